@@ -1,0 +1,60 @@
+# Build helpers shared by every folder.
+#
+# The build lays out a staging tree shaped like an installed sysroot:
+#   stage/bin                                  host programs (isis-scan, ...)
+#   stage/lib                                  host runtimes (libdv1.so, ...)
+#   stage/Program Files/Tarvo Electronics/...  our deliverables and the maker's libraries
+# Tests run against it; `cmake --install` writes the same layout under the prefix.
+
+set(M470_STAGE_DIR "${CMAKE_BINARY_DIR}/stage")
+set(M470_MAKER_DIR "Program Files/Tarvo Electronics")
+
+# Places a deliverable in the install tree: m470_deliver(<target> <folder below the maker's folder>)
+function(m470_deliver target folder)
+  set(dir "${M470_STAGE_DIR}/${M470_MAKER_DIR}/${folder}")
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${dir}"
+    RUNTIME_OUTPUT_DIRECTORY "${dir}"
+    BUILD_RPATH "$ORIGIN/../../../lib"
+    INSTALL_RPATH "$ORIGIN/../../../lib")
+  install(TARGETS ${target}
+    LIBRARY DESTINATION "${M470_MAKER_DIR}/${folder}"
+    RUNTIME DESTINATION "${M470_MAKER_DIR}/${folder}")
+endfunction()
+
+# A host-side runtime library (what loads our deliverables on the real system).
+function(m470_host_library target)
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${M470_STAGE_DIR}/lib")
+  install(TARGETS ${target} LIBRARY DESTINATION lib)
+endfunction()
+
+# A host-side program.
+function(m470_host_program target)
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${M470_STAGE_DIR}/bin"
+    BUILD_RPATH "$ORIGIN/../lib"
+    INSTALL_RPATH "$ORIGIN/../lib")
+  install(TARGETS ${target} RUNTIME DESTINATION bin)
+endfunction()
+
+# One static library per folder, from every source file below it.
+function(m470_folder_library target dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  add_library(${target} STATIC ${srcs} "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# One GoogleTest executable per test folder.
+function(m470_test_folder target)
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE m470_testsupport GTest::gtest GTest::gmock GTest::gtest_main ${ARGN})
+  target_compile_definitions(${target} PRIVATE M470_STAGE_DIR="${M470_STAGE_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "M470_STAGE_DIR=${M470_STAGE_DIR}")
+endfunction()

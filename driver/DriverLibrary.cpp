@@ -1,0 +1,1 @@
+// The driver library's own translation unit; the framework supplies DivOrod.

@@ -1,0 +1,1 @@
+// The event-service plug-in's own translation unit.

@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::printf("isis-scan\n");
+  return 0;
+}

@@ -1,0 +1,1 @@
+// Runtime stand-in; filled in by its own change.

@@ -1,0 +1,110 @@
+#include "platform/time/Clock.h"
+
+#include <atomic>
+#include <thread>
+
+namespace platform {
+
+namespace {
+RealClock g_realClock;
+std::atomic<Clock*> g_clock{&g_realClock};
+}  // namespace
+
+Clock& GetClock() { return *g_clock.load(std::memory_order_acquire); }
+
+ScopedClock::ScopedClock(Clock& clock) : m_previous(g_clock.exchange(&clock)) {}
+ScopedClock::~ScopedClock() { g_clock.store(m_previous); }
+
+void Clock::SleepMs(int64_t ms) {
+  std::mutex m;
+  std::condition_variable cv;
+  std::unique_lock lk(m);
+  WaitFor(lk, cv, ms < 0 ? 0 : ms, [] { return false; });
+}
+
+uint64_t RealClock::NowMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+uint64_t RealClock::HighResCounter() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void RealClock::LocalTime(std::tm* out, int* milliseconds) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  localtime_r(&t, out);
+  if (milliseconds) *milliseconds = static_cast<int>(duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+}
+
+void RealClock::WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, uint64_t deadlineMs) {
+  if (deadlineMs == UINT64_MAX) {
+    cv.wait(lk);
+    return;
+  }
+  const uint64_t now = NowMs();
+  if (deadlineMs <= now) return;
+  cv.wait_for(lk, std::chrono::milliseconds(deadlineMs - now));
+}
+
+VirtualClock::VirtualClock(uint64_t startMs, std::time_t wallStart)
+    : m_nowMs(startMs), m_startMs(startMs), m_wallStart(wallStart) {}
+
+uint64_t VirtualClock::NowMs() {
+  std::lock_guard g(m_lock);
+  return m_nowMs;
+}
+
+uint64_t VirtualClock::HighResCounter() { return NowMs() * 1000; }
+
+void VirtualClock::LocalTime(std::tm* out, int* milliseconds) {
+  const uint64_t elapsed = NowMs() - m_startMs;
+  const std::time_t t = m_wallStart + static_cast<std::time_t>(elapsed / 1000);
+  localtime_r(&t, out);
+  if (milliseconds) *milliseconds = static_cast<int>(elapsed % 1000);
+}
+
+void VirtualClock::NotifyOne(std::condition_variable& cv) { NotifyAll(cv); }
+
+void VirtualClock::NotifyAll(std::condition_variable&) {
+  std::lock_guard g(m_lock);
+  ++m_generation;
+  m_wake.notify_all();
+}
+
+void VirtualClock::Advance(uint64_t ms) {
+  std::lock_guard g(m_lock);
+  m_nowMs += ms;
+  ++m_generation;
+  m_wake.notify_all();
+}
+
+int VirtualClock::Waiters() {
+  std::lock_guard g(m_lock);
+  return m_parked;
+}
+
+bool VirtualClock::AwaitWaiters(int n, int realTimeoutMs) {
+  std::unique_lock g(m_lock);
+  return m_waiters.wait_for(g, std::chrono::milliseconds(realTimeoutMs), [&] { return m_parked >= n; });
+}
+
+void VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable&, uint64_t deadlineMs) {
+  // Take our lock before releasing the caller's: a notifier changes its state under the caller's
+  // lock and then bumps the generation under ours, so no wake-up falls between check and park.
+  std::unique_lock g(m_lock);
+  if (deadlineMs != UINT64_MAX && m_nowMs >= deadlineMs) return;
+  const uint64_t generation = m_generation;
+  lk.unlock();
+  ++m_parked;
+  m_waiters.notify_all();
+  m_wake.wait(g, [&] { return m_generation != generation; });
+  --m_parked;
+  g.unlock();
+  lk.lock();
+}
+
+}  // namespace platform

@@ -1,0 +1,1 @@
+// The property page's own translation unit.

@@ -1,0 +1,57 @@
+#include "tests/support/TestSysroot.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace m470test {
+
+namespace {
+void Mirror(const fs::path& from, const fs::path& to) {
+  fs::create_directories(to);
+  for (const auto& entry : fs::directory_iterator(from)) {
+    const fs::path target = to / entry.path().filename();
+    if (entry.is_directory()) {
+      Mirror(entry.path(), target);
+    } else if (!fs::exists(fs::symlink_status(target))) {
+      fs::create_symlink(entry.path(), target);
+    }
+  }
+}
+}  // namespace
+
+fs::path TestSysroot::StageDir() {
+  if (const char* env = std::getenv("M470_STAGE_DIR"); env && *env) return env;
+  return M470_STAGE_DIR;
+}
+
+TestSysroot::TestSysroot() {
+  std::string pattern = (fs::temp_directory_path() / "m470-sysroot-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  m_root = pattern;
+  if (const char* prev = std::getenv("M470_SYSROOT")) {
+    m_hadPrevious = true;
+    m_previous = prev;
+  }
+  setenv("M470_SYSROOT", m_root.c_str(), 1);
+}
+
+TestSysroot::~TestSysroot() {
+  if (m_hadPrevious) {
+    setenv("M470_SYSROOT", m_previous.c_str(), 1);
+  } else {
+    unsetenv("M470_SYSROOT");
+  }
+  std::error_code ec;
+  fs::remove_all(m_root, ec);
+}
+
+void TestSysroot::InstallStage() {
+  const fs::path stage = StageDir();
+  for (const char* top : {"Program Files", "bin", "lib"}) {
+    if (fs::exists(stage / top)) Mirror(stage / top, m_root / top);
+  }
+}
+
+}  // namespace m470test

@@ -1,0 +1,1 @@
+// The virtual scanner library's own translation unit.
