@@ -1,1 +1,0 @@
-// The driver library's own translation unit; the framework supplies DivOrod.
