@@ -1,5 +1,5 @@
 #include "framework/values/SDKRatC.h"
-#include "tests/framework/ValuesPrint.h"
+#include "tests/framework/ValuesRatParts.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,6 @@ struct Parts {
   int64_t den;
 };
 
-void ExpectParts(const SDKRatC& r, int32_t num, int32_t den) {
-  EXPECT_EQ(r.m_Num, num);
-  EXPECT_EQ(r.m_Den, den);
-}
-
 struct NormaliseCase {
   Parts in;
   int32_t num;
@@ -38,7 +33,7 @@ class RatNormalise : public testing::TestWithParam<NormaliseCase> {};
 
 TEST_P(RatNormalise, ConstructorFromTwoLongs) {
   const auto& c = GetParam();
-  ExpectParts(SDKRatC(c.in.num, c.in.den), c.num, c.den);
+  ExpectParts(SDKRatC(c.in.num, c.in.den), {c.num, c.den});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RatNormalise, testing::Values(
@@ -63,39 +58,39 @@ INSTANTIATE_TEST_SUITE_P(Table, RatNormalise, testing::Values(
     NormaliseCase{{int64_t{1} << 40, int64_t{1} << 41}, 1, 2},
     NormaliseCase{{int64_t{kMax} * 2, 1}, kMax, 1}));
 
-TEST(RatValue, DefaultIsZeroOverOne) { ExpectParts(SDKRatC(), 0, 1); }
+TEST(RatValue, DefaultIsZeroOverOne) { ExpectParts(SDKRatC(), {0, 1}); }
 
 TEST(RatValue, ALongIsHeldOverOneAndKeptInTheLongRange) {
-  ExpectParts(SDKRatC(5), 5, 1);
-  ExpectParts(SDKRatC(kMin), kMin, 1);
-  ExpectParts(SDKRatC(int64_t{1} << 40), kMax, 1);
-  ExpectParts(SDKRatC(-(int64_t{1} << 40)), kMin, 1);
+  ExpectParts(SDKRatC(5), {5, 1});
+  ExpectParts(SDKRatC(kMin), {kMin, 1});
+  ExpectParts(SDKRatC(int64_t{1} << 40), {kMax, 1});
+  ExpectParts(SDKRatC(-(int64_t{1} << 40)), {kMin, 1});
   SDKRatC r(3, 4);
   r = -9L;
-  ExpectParts(r, -9, 1);
+  ExpectParts(r, {-9, 1});
   r = int64_t{1} << 33;
-  ExpectParts(r, kMax, 1);
+  ExpectParts(r, {kMax, 1});
 }
 
 // 0/300000 is what normalising 1/3,000,000 leaves; a second normalisation reduces it further.
 TEST(RatValue, CopyConstructionNormalisesAssignmentAndCopyToDoNot) {
   const SDKRatC half = SDKRatC::Raw(2, 4);
-  ExpectParts(SDKRatC(half), 1, 2);
-  ExpectParts(SDKRatC(SDKRatC(1, 3000000)), 0, 300000);  // a returned value is built in place
+  ExpectParts(SDKRatC(half), {1, 2});
+  ExpectParts(SDKRatC(SDKRatC(1, 3000000)), {0, 300000});  // a returned value is built in place
   const SDKRatC capped(1, 3000000);
-  ExpectParts(SDKRatC(capped), 0, 1);
+  ExpectParts(SDKRatC(capped), {0, 1});
 
   SDKRatC assigned;
   assigned = SDKRatC::Raw(2, 4);
-  ExpectParts(assigned, 2, 4);
+  ExpectParts(assigned, {2, 4});
   assigned = capped;
-  ExpectParts(assigned, 0, 300000);
+  ExpectParts(assigned, {0, 300000});
 
   const SDKRatC raw = SDKRatC::Raw(6, 0);
   SDKRatC target(9, 1);
   SDKRatC& result = raw.CopyTo(target);
   EXPECT_EQ(&result, &target);
-  ExpectParts(target, 6, 0);
+  ExpectParts(target, {6, 0});
 }
 
 TEST(RatValue, HandingOverByValueNormalises) {
@@ -118,7 +113,7 @@ class RatReduce64 : public testing::TestWithParam<Reduce64Case> {};
 
 TEST_P(RatReduce64, HalvesIntoRangeThenNormalises) {
   const auto& c = GetParam();
-  ExpectParts(SDKRatC::Reduce64(c.in.num, c.in.den), c.num, c.den);
+  ExpectParts(SDKRatC::Reduce64(c.in.num, c.in.den), {c.num, c.den});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RatReduce64, testing::Values(
@@ -135,48 +130,49 @@ INSTANTIATE_TEST_SUITE_P(Table, RatReduce64, testing::Values(
 enum class Op { Mul, Div, Add, Sub };
 
 struct OpCase {
-  SDKRatC a;
+  RatParts a;
   Op op;
-  SDKRatC b;
+  RatParts b;
   int32_t num;
   int32_t den;
 };
 
 std::ostream& operator<<(std::ostream& os, const OpCase& c) {
-  return os << c.a.m_Num << "/" << c.a.m_Den << " op" << static_cast<int>(c.op) << " "
-            << c.b.m_Num << "/" << c.b.m_Den;
+  return os << c.a << " op" << static_cast<int>(c.op) << " " << c.b;
 }
 
 class RatArithmetic : public testing::TestWithParam<OpCase> {};
 
 TEST_P(RatArithmetic, ProductsInSixtyFourBitsThenReduced) {
   const auto& c = GetParam();
+  const SDKRatC a = c.a.Rat();
+  const SDKRatC b = c.b.Rat();
   SDKRatC r;
   switch (c.op) {
-    case Op::Mul: r = c.a * c.b; break;
-    case Op::Div: r = c.a / c.b; break;
-    case Op::Add: r = c.a + c.b; break;
-    case Op::Sub: r = c.a - c.b; break;
+    case Op::Mul: r = a * b; break;
+    case Op::Div: r = a / b; break;
+    case Op::Add: r = a + b; break;
+    case Op::Sub: r = a - b; break;
   }
-  ExpectParts(r, c.num, c.den);
+  ExpectParts(r, {c.num, c.den});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RatArithmetic, testing::Values(
-    OpCase{SDKRatC::Raw(kMax, 1), Op::Mul, SDKRatC::Raw(2, 1), kMax, 1},
-    OpCase{SDKRatC::Raw(1, 2), Op::Mul, SDKRatC::Raw(2, 3), 1, 3},
-    OpCase{SDKRatC::Raw(1, 2), Op::Add, SDKRatC::Raw(1, 3), 5, 6},
-    OpCase{SDKRatC::Raw(1, 2), Op::Sub, SDKRatC::Raw(1, 3), 1, 6},
-    OpCase{SDKRatC::Raw(1, 2), Op::Div, SDKRatC::Raw(1, 4), 2, 1},
-    OpCase{SDKRatC::Raw(3, 1), Op::Div, SDKRatC::Raw(0, 1), 3, 1},  // by a zero rational
-    OpCase{SDKRatC::Raw(1, -2), Op::Add, SDKRatC::Raw(1, 2), 0, -1},
-    OpCase{SDKRatC::Raw(kMin, 1), Op::Mul, SDKRatC::Raw(kMin, 1), 1 << 30, 1},
-    OpCase{SDKRatC::Raw(kMin, 1), Op::Sub, SDKRatC::Raw(kMax, 1), -kMax, 1},
+    OpCase{RatParts{kMax, 1}, Op::Mul, RatParts{2, 1}, kMax, 1},
+    OpCase{RatParts{1, 2}, Op::Mul, RatParts{2, 3}, 1, 3},
+    OpCase{RatParts{1, 2}, Op::Add, RatParts{1, 3}, 5, 6},
+    OpCase{RatParts{1, 2}, Op::Sub, RatParts{1, 3}, 1, 6},
+    OpCase{RatParts{1, 2}, Op::Div, RatParts{1, 4}, 2, 1},
+    OpCase{RatParts{3, 1}, Op::Div, RatParts{0, 1}, 3, 1},  // by a zero rational
+    OpCase{RatParts{1, -2}, Op::Add, RatParts{1, 2}, 0, -1},
+    OpCase{RatParts{kMin, 1}, Op::Mul, RatParts{kMin, 1}, 1 << 30, 1},
+    OpCase{RatParts{kMin, 1}, Op::Sub, RatParts{kMax, 1}, -kMax, 1},
     // The sum of the two cross products is 2^63 here.
-    OpCase{SDKRatC::Raw(kMin, kMin), Op::Add, SDKRatC::Raw(kMin, kMin), 2, 1},
-    OpCase{SDKRatC::Raw(kMin, kMin), Op::Sub, SDKRatC::Raw(kMax, kMin), 214748, 107374},
+    OpCase{RatParts{kMin, kMin}, Op::Add, RatParts{kMin, kMin}, 2, 1},
+    OpCase{RatParts{kMin, kMin}, Op::Sub, RatParts{kMax, kMin}, 214748, 107374},
     // A raw zero denominator counts as 1 in every operation.
-    OpCase{SDKRatC::Raw(5, 0), Op::Add, SDKRatC::Raw(1, 1), 6, 1},
-    OpCase{SDKRatC::Raw(5, 0), Op::Mul, SDKRatC::Raw(2, 0), 10, 1}));
+    OpCase{RatParts{5, 0}, Op::Add, RatParts{1, 1}, 6, 1},
+    OpCase{RatParts{5, 0}, Op::Mul, RatParts{2, 0}, 10, 1}));
 
 TEST(RatValue, ConversionToLongTruncatesTowardZero) {
   struct {
