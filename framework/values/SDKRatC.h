@@ -4,7 +4,8 @@
 // Numerator and denominator are 32-bit. Constructors normalise: a zero denominator becomes 1, both
 // parts are divided by their greatest common divisor, then, while the denominator exceeds
 // 1,000,000, both are divided by 10. A negative denominator keeps its sign and is never capped.
-// Assignment, moving and CopyTo keep the parts as they are.
+// Assignment, moving and CopyTo keep the parts as they are; copy construction normalises, and so
+// does the copy construction of any record or container element that holds an SDKRatC.
 
 #include <compare>
 #include <cstdint>
