@@ -8,10 +8,10 @@ class SDKAsciiChoiceItemC {
  public:
   SDKAsciiChoiceItemC() noexcept = default;
   SDKAsciiChoiceItemC(const char* text) : m_Text(text) {}
-  SDKAsciiChoiceItemC(const char* text, long value1, long value2)
+  SDKAsciiChoiceItemC(const char* text, int32_t value1, int32_t value2)
       : m_Text(text), m_Value1(value1), m_Value2(value2) {}
 
   SDKAsciiC m_Text;
-  long m_Value1 = 0;
-  long m_Value2 = 0;
+  int32_t m_Value1 = 0;
+  int32_t m_Value2 = 0;
 };

@@ -1,20 +1,20 @@
 #pragma once
-// The long value of long tags and their choices.
-//
-// Held at the width of `long`, which on our LP64 build is pointer width: a tag value that carries
-// an address is never cut to 32 bits.
+// The long value of long tags and their choices: a signed 32-bit value, as the ISIS interface
+// defines it. Addresses never travel in it; callbacks are registered through typed interfaces.
+
+#include <cstdint>
 
 class SDKLongC {
  public:
   constexpr SDKLongC() noexcept = default;
-  constexpr SDKLongC(long value) noexcept : m_Value(value) {}
+  constexpr SDKLongC(int32_t value) noexcept : m_Value(value) {}
 
-  constexpr SDKLongC& operator=(long value) noexcept {
+  constexpr SDKLongC& operator=(int32_t value) noexcept {
     m_Value = value;
     return *this;
   }
-  constexpr operator long() const noexcept { return m_Value; }
+  constexpr operator int32_t() const noexcept { return m_Value; }
 
  private:
-  long m_Value = 0;
+  int32_t m_Value = 0;
 };

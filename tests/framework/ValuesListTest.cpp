@@ -22,14 +22,13 @@ int ErrorOf(auto&& call) {
   return 0;
 }
 
-TEST(Long, HoldsALongAtFullWidth) {
+TEST(Long, HoldsASigned32BitValue) {
   SDKLongC v;
-  EXPECT_EQ(static_cast<long>(v), 0);
+  EXPECT_EQ(static_cast<int32_t>(v), 0);
   v = -7;
-  EXPECT_EQ(static_cast<long>(v), -7);
-  const long address = 0x12345678ABCL;  // a tag value that carries an address
-  const SDKLongC wide(address);
-  EXPECT_EQ(static_cast<long>(wide), address);
+  EXPECT_EQ(static_cast<int32_t>(v), -7);
+  v = INT32_MIN;
+  EXPECT_EQ(static_cast<int32_t>(v), INT32_MIN);
 }
 
 // Typed over the three value kinds: how to make a distinct value i and how to read it back.
