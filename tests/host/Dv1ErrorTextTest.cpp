@@ -25,6 +25,7 @@ TEST_F(ErrorTextTest, EveryFormOfACodeGivesItsText) {
   const Case cases[] = {
       {ZIZ_ERR_NOMEM, "Not enough memory."},
       {WithModule(ZIZ_ERR_NOMEM, 7), "Not enough memory."},          // a result with a module id
+      {WithModule(ZIZ_ERR_NOMEM, 0), "Not enough memory."},          // code << 16
       {static_cast<int32_t>(0xEE6C), "Not enough memory."},          // the code in the low half alone
       {ZIZ_ERR_NOPAGE, "No page was found in the feeder."},
       {ERR_DEVICE_LOCK, "The device could not be locked.  Check that another application isn't using the device."},
