@@ -1,1 +1,0 @@
-// Runtime stand-in; filled in by its own change.

@@ -1,0 +1,179 @@
+#include "host/isis/app/IsisHost.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "host/isis/runtime/Dv1.h"
+#include "tests/host/fixtures/FakeDriver.h"
+#include "tests/support/TestSysroot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class IsisHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Dv1HostReset(); }
+  void TearDown() override { Dv1HostReset(); }
+
+  m470test::TestSysroot m_root;
+};
+
+TEST_F(IsisHostTest, LoadsTheInstalledDriverAndResolvesDivOrod) {
+  m_root.InstallStage();
+  const int32_t liveBefore = Dv1HostLiveAllocations();
+  {
+    isis::IsisHost host;
+    ASSERT_EQ(host.Load(), 0) << host.LastError();
+    EXPECT_TRUE(host.IsLoaded());
+    EXPECT_NE(host.DivOrod(), nullptr);
+    EXPECT_EQ(host.DriverPath(), m_root.Root() / "Program Files" / "Tarvo Electronics" / "M470" / "libM470.so");
+    EXPECT_EQ(host.ModuleName(), "M470");
+
+    // The driver does not open instances yet; whatever it answers, a failed open leaves nothing.
+    EXPECT_LT(host.Open(), 0);
+    EXPECT_FALSE(host.IsOpen());
+    EXPECT_EQ(host.Close(), 0);
+  }
+  EXPECT_EQ(Dv1HostInstanceCount(), 0);
+  EXPECT_EQ(Dv1HostLiveAllocations(), liveBefore);
+  EXPECT_EQ(Dv1HostOpenFiles(), 0);
+}
+
+TEST_F(IsisHostTest, LoadFailures) {
+  std::ofstream(m_root.Root() / "text.so") << "not a library";
+  struct Case {
+    fs::path path;
+    int32_t result;
+    const char* said;  // part of LastError()
+  };
+  const Case cases[] = {
+      {isis::IsisHost::DefaultDriverPath(), ERR_LIBRARY_MISSING, "libM470.so"},  // nothing installed
+      {m_root.Root() / "nothing.so", ERR_LIBRARY_MISSING, "nothing.so"},
+      {m_root.Root() / "text.so", ERR_EXPORT_MISSING, "text.so"},
+      {FIXTURE_NO_DIVOROD, ERR_EXPORT_MISSING, "DivOrod"},
+  };
+  for (const Case& c : cases) {
+    isis::IsisHost host;
+    EXPECT_EQ(host.Load(c.path), c.result) << c.path;
+    EXPECT_NE(host.LastError().find(c.said), std::string::npos) << host.LastError();
+    EXPECT_FALSE(host.IsLoaded());
+    EXPECT_EQ(host.Open(), ERR_BAD_ARGUMENT);
+  }
+}
+
+// The fake driver opens instances as the framework does, which shows the host's side of it.
+class FakeDriverTest : public IsisHostTest {
+ protected:
+  void SetUp() override {
+    IsisHostTest::SetUp();
+    ASSERT_EQ(m_host.Load(FIXTURE_FAKE_DRIVER), 0) << m_host.LastError();
+    m_library = dlopen(FIXTURE_FAKE_DRIVER, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(m_library, nullptr);
+    m_script = reinterpret_cast<FakeDriverScriptFunc>(dlsym(m_library, "FakeDriverScript"));
+    ASSERT_NE(m_script, nullptr);
+    m_script(0, 0);
+    m_liveBefore = Dv1HostLiveAllocations();
+  }
+  void TearDown() override {
+    m_host.Unload();
+    if (m_library) dlclose(m_library);
+    IsisHostTest::TearDown();
+  }
+
+  isis::IsisHost m_host;
+  void* m_library = nullptr;
+  FakeDriverScriptFunc m_script = nullptr;
+  int32_t m_liveBefore = 0;
+};
+
+TEST_F(FakeDriverTest, OpenSendClose) {
+  EXPECT_EQ(m_host.Send(kFakeEcho, 1), ERR_BAD_ARGUMENT);  // nothing open yet
+  ASSERT_EQ(m_host.Open(), 0);
+  ASSERT_TRUE(m_host.IsOpen());
+  EXPECT_EQ(Dv1HostInstanceCount(), 1);
+  EXPECT_EQ(m_host.Open(), ERR_BAD_ARGUMENT);  // one instance per host
+
+  EXPECT_EQ(m_host.Send(kFakeEcho, 41), 42);
+  // The instance's own link word 0 reaches it through the runtime.
+  EXPECT_EQ(m_host.Send(kFakeSendToSelf, 9), 10);
+
+  EXPECT_EQ(m_host.Close(), 0);
+  EXPECT_FALSE(m_host.IsOpen());
+  EXPECT_EQ(Dv1HostInstanceCount(), 0);
+  EXPECT_EQ(Dv1HostLiveAllocations(), m_liveBefore);
+  EXPECT_EQ(m_host.Close(), 0);
+}
+
+TEST_F(FakeDriverTest, TheNextModuleRecordsAndAnswersAsScripted) {
+  ASSERT_EQ(m_host.Open(), 0);
+  m_host.Next().SetAnswer(kFakePassDown, 5);
+  EXPECT_EQ(m_host.Send(kFakePassDown, 1, 2), 5);  // through the runtime (Dv1PassDown)
+
+  EXPECT_EQ(m_host.Send(kFakeForward, 3, 4), 0);  // no SETNEXT yet
+  ASSERT_EQ(m_host.LinkNextModule(), 0);
+  m_host.Next().SetHandler([](const isis::NextModule::Message& m) -> std::optional<int32_t> {
+    if (m.arg1 == 3) return 33;
+    return std::nullopt;
+  });
+  EXPECT_EQ(m_host.Send(kFakeForward, 3, 4), 33);
+  EXPECT_EQ(m_host.Send(kFakeForward, 6, 7), 0);
+  EXPECT_EQ(m_host.Send(kFakePassDown, 8, 9), 5);  // the handler passes, the answer holds
+
+  const auto messages = m_host.Next().Messages();
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[0].message, kFakePassDown);
+  EXPECT_EQ(messages[0].arg1, 1);
+  EXPECT_EQ(messages[0].arg2, 2);
+  EXPECT_EQ(messages[1].message, kFakeForward);
+  EXPECT_EQ(m_host.Next().Count(kFakeForward), 2u);
+
+  void* instance = m_host.Instance();
+  ASSERT_EQ(m_host.Close(), 0);
+  m_host.Next().Clear();
+  // Closed: the runtime no longer links the old instance to the next module.
+  EXPECT_EQ(Dv1PassDown(instance, kFakePassDown, 0, 0), 0);
+  EXPECT_TRUE(m_host.Next().Messages().empty());
+}
+
+TEST_F(FakeDriverTest, ErrorResultsNameTheDriverModule) {
+  ASSERT_EQ(m_host.Open(), 0);
+  const int32_t result = m_host.Send(kFakeFail, ERR_TAG_NOT_FOUND);
+  EXPECT_EQ(result & 0xFFFF, isis::IsisHost::kDriverModuleId);  // from ZIZ_DRV_SET_ERROR
+  EXPECT_EQ(result >> 16, ERR_TAG_NOT_FOUND);
+  char name[64];
+  const int32_t query = static_cast<int32_t>((DV1_MODULE_NAME_TAG << 16) | (result & 0xFFFF));
+  ASSERT_GT(Dv1GetErrorText(0, m_host.Instance(), query, name, sizeof name), 0);
+  EXPECT_STREQ(name, "test_host_fakedriver");
+  EXPECT_EQ(isis::IsisHost::ErrorText(result), isis::IsisHost::ErrorText(ERR_TAG_NOT_FOUND));
+  EXPECT_EQ(isis::IsisHost::ErrorText(1), "error 1");
+}
+
+TEST_F(FakeDriverTest, FailedOpens) {
+  m_script(ZIZ_ERR_NOMEM, 0);
+  EXPECT_EQ(m_host.Open(), ZIZ_ERR_NOMEM);
+  EXPECT_FALSE(m_host.IsOpen());
+
+  m_script(0, 1);  // success without an instance
+  EXPECT_EQ(m_host.Open(), ZIZ_ERR_SOFTWARE);
+  EXPECT_FALSE(m_host.IsOpen());
+
+  m_script(0, 0);
+  Dv1HostFailAllocations(1);  // the driver cannot allocate its instance
+  EXPECT_EQ(m_host.Open(), ZIZ_ERR_NOMEM);
+  EXPECT_EQ(Dv1HostInstanceCount(), 0);
+  EXPECT_EQ(m_host.Close(), 0);
+}
+
+TEST_F(FakeDriverTest, UnloadClosesTheOpenInstance) {
+  ASSERT_EQ(m_host.Open(), 0);
+  EXPECT_EQ(m_host.Load(FIXTURE_FAKE_DRIVER), ERR_BAD_ARGUMENT);  // already loaded
+  m_host.Unload();
+  EXPECT_FALSE(m_host.IsLoaded());
+  EXPECT_EQ(Dv1HostInstanceCount(), 0);
+  EXPECT_EQ(Dv1HostLiveAllocations(), m_liveBefore);
+}
+
+}  // namespace
