@@ -1,0 +1,57 @@
+#pragma once
+// A queue with a budget for the bytes of page data waiting in it: a producer whose put leaves the
+// queue over budget waits until enough data is taken (it overshoots by at most its own item).
+
+#include <condition_variable>
+#include <cstdint>
+
+#include "framework/SDKErrors.h"
+#include "framework/queue/SDKQueueC.h"
+#include "platform/time/Clock.h"
+
+class SDKMaxByteQueueC : public SDKQueueC {
+ public:
+  // SetLimit(kNoLimit) (also written -1): producers never wait for the budget.
+  static constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
+
+  std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
+  // Queues the item, then waits while the queue is over budget. Throws the code given to
+  // AbortProducers (the item stays queued) when the wait is given up.
+  void Put(std::unique_ptr<SDKMsgC> item) override;
+
+  // Byte limit: kNoLimit, or the bytes of data that may wait. 0 (the initial limit) makes every
+  // producer wait until the queue holds no data at all, empty data items included.
+  void SetLimit(uint32_t bytes);
+  uint32_t GetLimit() const;
+  uint64_t GetBytesHeld() const;
+
+  // Ends every producer wait, now and until ResumeProducers: a producer that waits or would wait
+  // for the budget (or, in SDKScanQueueC, for a page) throws code after its item was queued.
+  // Releases a producer whose taker is gone, for example when a scan is torn down. A code of 0
+  // counts as ERR_QUEUE_TIMEOUT.
+  void AbortProducers(int32_t code = ERR_QUEUE_TIMEOUT);
+  void ResumeProducers();
+
+ protected:
+  // With m_lock held by lk: waits on m_producers until ready() holds; throws the abort code when
+  // producers are aborted and ready() does not hold.
+  template <class Ready>
+  void AwaitProducerTurn(std::unique_lock<std::mutex>& lk, Ready ready);
+
+  // Every producer wait (budget, pages) parks here; notify it with NotifyAll.
+  std::condition_variable m_producers;
+
+ private:
+  bool OverBudget() const;
+
+  uint32_t m_limit = 0;
+  uint64_t m_bytesHeld = 0;
+  uint32_t m_dataItems = 0;
+  int32_t m_abortCode = 0;  // non-zero while producers are aborted
+};
+
+template <class Ready>
+void SDKMaxByteQueueC::AwaitProducerTurn(std::unique_lock<std::mutex>& lk, Ready ready) {
+  platform::GetClock().WaitFor(lk, m_producers, platform::kInfinite, [&] { return ready() || m_abortCode != 0; });
+  if (!ready()) throw m_abortCode;
+}

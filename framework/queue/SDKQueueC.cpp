@@ -1,0 +1,79 @@
+#include "framework/queue/SDKQueueC.h"
+
+#include <algorithm>
+
+#include "framework/SDKErrors.h"
+#include "platform/time/Clock.h"
+
+namespace {
+// No real wait lasts this long (unsigned differences already span a wrap of the 32-bit tick
+// count): the start is taken as stale and the time-out starts again.
+constexpr uint32_t kTickWrapDifference = 0x80000000u;
+}  // namespace
+
+SDKQueueC::~SDKQueueC() {
+  while (m_head) {
+    SDKMsgC* item = m_head;
+    m_head = item->m_next;
+    delete item;
+  }
+}
+
+void SDKQueueC::Append(std::unique_ptr<SDKMsgC> item) {
+  SDKMsgC* raw = item.release();
+  raw->m_next = nullptr;
+  if (m_tail) {
+    m_tail->m_next = raw;
+  } else {
+    m_head = raw;
+  }
+  m_tail = raw;
+  platform::GetClock().NotifyOne(m_notEmpty);
+}
+
+std::unique_ptr<SDKMsgC> SDKQueueC::TakeHead() {
+  SDKMsgC* item = m_head;
+  if (!item) return nullptr;
+  m_head = item->m_next;
+  if (!m_head) m_tail = nullptr;
+  item->m_next = nullptr;
+  return std::unique_ptr<SDKMsgC>(item);
+}
+
+void SDKQueueC::Put(std::unique_ptr<SDKMsgC> item) {
+  if (!item) throw static_cast<int32_t>(ZIZ_ERR_NOMEM);
+  std::lock_guard lk(m_lock);
+  Append(std::move(item));
+}
+
+bool SDKQueueC::IsEmpty() const {
+  std::lock_guard lk(m_lock);
+  return m_head == nullptr;
+}
+
+std::unique_ptr<SDKMsgC> SDKQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t /*reserved*/) {
+  platform::Clock& clock = platform::GetClock();
+  uint32_t start = clock.TickCount();
+  for (;;) {
+    if (abort) {
+      const int32_t answer = abort();
+      if (answer < 0) throw answer;
+    }
+    std::unique_lock lk(m_lock);
+    if (std::unique_ptr<SDKMsgC> item = TakeHead()) return item;
+
+    int64_t waitMs = abort ? kAbortPollMs : platform::kInfinite;
+    if (timeoutMs > 0) {
+      const uint32_t now = clock.TickCount();
+      uint32_t elapsed = now - start;
+      if (elapsed > kTickWrapDifference) {
+        start = now;
+        elapsed = 0;
+      }
+      if (elapsed >= static_cast<uint32_t>(timeoutMs)) return nullptr;
+      const int64_t left = static_cast<int64_t>(static_cast<uint32_t>(timeoutMs) - elapsed);
+      waitMs = waitMs < 0 ? left : std::min(waitMs, left);
+    }
+    clock.WaitFor(lk, m_notEmpty, waitMs, [this] { return m_head != nullptr; });
+  }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A first-in first-out queue of items, linked through the items themselves (queueing allocates
+// nothing). Any number of producer and taker threads may share one.
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "framework/queue/SDKMsgC.h"
+
+// The abort callback that waits for items poll: a negative answer ends the wait with that code.
+using SDKAbortProc = int32_t (*)(void* context);
+
+struct SDKAbortCallback {
+  SDKAbortProc proc = nullptr;  // null: no callback
+  void* context = nullptr;
+
+  constexpr SDKAbortCallback(SDKAbortProc p = nullptr, void* c = nullptr) noexcept : proc(p), context(c) {}
+  explicit constexpr operator bool() const noexcept { return proc != nullptr; }
+  int32_t operator()() const { return proc(context); }
+};
+
+class SDKQueueC {
+ public:
+  // How often a wait re-asks the abort callback.
+  static constexpr int64_t kAbortPollMs = 100;
+
+  SDKQueueC() = default;
+  // Deletes the items still queued.
+  virtual ~SDKQueueC();
+  SDKQueueC(const SDKQueueC&) = delete;
+  SDKQueueC& operator=(const SDKQueueC&) = delete;
+
+  // Takes the oldest item. Waits up to timeoutMs (0 or below: for ever); null when nothing came in
+  // time. The abort callback, when given, is asked first and then at least every kAbortPollMs
+  // while waiting; a negative answer is thrown (as int32_t) and leaves the queue as it was.
+  // reserved is not used.
+  virtual std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved);
+  // Appends an item; the queue owns it from now on. A null item (a failed allocation) is refused
+  // with ZIZ_ERR_NOMEM: a queue never holds a null item.
+  virtual void Put(std::unique_ptr<SDKMsgC> item);
+  virtual bool IsEmpty() const;
+
+ protected:
+  // Both with m_lock held. Append wakes a waiting taker.
+  void Append(std::unique_ptr<SDKMsgC> item);
+  std::unique_ptr<SDKMsgC> TakeHead();
+
+  mutable std::mutex m_lock;
+
+ private:
+  std::condition_variable m_notEmpty;
+  SDKMsgC* m_head = nullptr;
+  SDKMsgC* m_tail = nullptr;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// The scan queue: a byte-budget queue that also limits how many finished pages may wait in it.
+// A window start counts a page; after putting a window done the producer waits for a free page
+// slot, which the taker gives back with PageTaken.
+
+#include <atomic>
+#include <cstdint>
+
+#include "framework/queue/SDKMaxByteQueueC.h"
+
+class SDKScanQueueC : public SDKMaxByteQueueC {
+ public:
+  void Put(std::unique_ptr<SDKMsgC> item) override;
+
+  // n - 1 finished pages pass without waiting; the n-th waits for a PageTaken. Below 1 counts as
+  // 1. Until it is first called no page passes. Meant for the start of a scan, while no producer
+  // waits.
+  void SetMaxPages(int32_t n);
+  // A page left the queue: one page less counted, one page slot free (never more than n).
+  void PageTaken();
+  // Pages counted in the queue; PageTaken may take it below 0.
+  int32_t GetPageCount() const { return m_pageCount.load(std::memory_order_acquire); }
+  void ResetPageCount() { m_pageCount.store(0, std::memory_order_release); }
+
+ private:
+  std::atomic<int32_t> m_pageCount{0};
+  int32_t m_pageSlots = 0;  // free page slots, under m_lock
+  int32_t m_maxPages = 1;
+};

@@ -1,0 +1,238 @@
+#include "framework/queue/SDKMsgC.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/SDKErrors.h"
+#include "framework/queue/SDKMsgBufferC.h"
+#include "platform/time/Clock.h"
+
+namespace {
+
+// One item of every type, and what its clone must keep.
+struct CloneCase {
+  const char* name;
+  int32_t type;
+  std::function<std::unique_ptr<SDKMsgC>()> make;
+  std::function<void(const SDKMsgC& clone)> check;
+};
+
+template <class T>
+const T& As(const SDKMsgC& item) {
+  const T* typed = dynamic_cast<const T*>(&item);
+  EXPECT_NE(typed, nullptr);
+  return *typed;
+}
+
+std::vector<CloneCase> CloneCases() {
+  return {
+      {"window start", SDK_MSG_WINDOW_START, [] { return std::make_unique<SDKMsgWindowStartC>(-1); },
+       [](const SDKMsgC& c) { EXPECT_EQ(As<SDKMsgWindowStartC>(c).GetValue(), -1); }},
+      {"window done", SDK_MSG_WINDOW_DONE, [] { return std::make_unique<SDKMsgWindowDoneC>(); },
+       [](const SDKMsgC& c) { As<SDKMsgWindowDoneC>(c); }},
+      {"tag long", SDK_MSG_TAG_LONG,
+       [] { return std::make_unique<SDKMsgTagLongC>(2169, static_cast<intptr_t>(0x7FFF'1234'5678'9ABCll)); },
+       [](const SDKMsgC& c) {
+         EXPECT_EQ(As<SDKMsgTagLongC>(c).GetTag(), 2169);
+         EXPECT_EQ(As<SDKMsgTagLongC>(c).GetValue(), static_cast<intptr_t>(0x7FFF'1234'5678'9ABCll));
+       }},
+      {"data", SDK_MSG_DATA,
+       [] {
+         auto d = std::make_unique<SDKMsgDataC<4096>>(2);
+         std::memset(d->GetData(), 0x5A, 4096);
+         d->SetSize(100);
+         return d;
+       },
+       [](const SDKMsgC& c) {
+         const auto& d = As<SDKMsgDataC<4096>>(c);
+         EXPECT_EQ(d.GetSize(), 100u);
+         EXPECT_EQ(d.GetKind(), 2);
+         EXPECT_EQ(d.GetData()[4095], 0x5A);
+       }},
+      {"error", SDK_MSG_ERROR, [] { return std::make_unique<SDKMsgErrorC>(ZIZ_ERR_CANCEL, 1); },
+       [](const SDKMsgC& c) {
+         EXPECT_EQ(As<SDKMsgErrorC>(c).GetCode(), ZIZ_ERR_CANCEL);
+         EXPECT_EQ(As<SDKMsgErrorC>(c).GetFlag(), 1);
+       }},
+      {"scan done", SDK_MSG_SCAN_DONE, [] { return std::make_unique<SDKMsgScanDoneC>(); },
+       [](const SDKMsgC& c) { As<SDKMsgScanDoneC>(c); }},
+      {"tag ascii", SDK_MSG_TAG_ASCII, [] { return std::make_unique<SDKMsgTagAsciiC>(1735, "PATCH2"); },
+       [](const SDKMsgC& c) {
+         EXPECT_EQ(As<SDKMsgTagAsciiC>(c).GetTag(), 1735);
+         EXPECT_STREQ(As<SDKMsgTagAsciiC>(c).GetText(), "PATCH2");
+       }},
+      {"tag rat", SDK_MSG_TAG_RAT, [] { return std::make_unique<SDKMsgTagRatC>(282, 300, 1); },
+       [](const SDKMsgC& c) {
+         EXPECT_EQ(As<SDKMsgTagRatC>(c).GetTag(), 282);
+         EXPECT_EQ(As<SDKMsgTagRatC>(c).GetNumerator(), 300);
+         EXPECT_EQ(As<SDKMsgTagRatC>(c).GetDenominator(), 1);
+       }},
+      {"bar data ready", SDK_MSG_BARDATAREADY, [] { return std::make_unique<SDKMsgBardataReadyC>(); },
+       [](const SDKMsgC& c) { As<SDKMsgBardataReadyC>(c); }},
+      {"next page", SDK_MSG_NEXTPAGE, [] { return std::make_unique<SDKMsgNextPageC>(); },
+       [](const SDKMsgC& c) { As<SDKMsgNextPageC>(c); }},
+      {"endorser start", SDK_MSG_ENDORSER_DATA_START, [] { return std::make_unique<SDKMsgEndorserDataStartC>(); },
+       [](const SDKMsgC& c) { As<SDKMsgEndorserDataStartC>(c); }},
+      {"endorser ready", SDK_MSG_ENDORSER_DATA_READY, [] { return std::make_unique<SDKMsgEndorserDataReadyC>(); },
+       [](const SDKMsgC& c) { As<SDKMsgEndorserDataReadyC>(c); }},
+  };
+}
+
+TEST(SDKMsg, EveryTypeClonesToANewItemOfItsClassAndContent) {
+  for (const CloneCase& c : CloneCases()) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<SDKMsgC> item = c.make();
+    EXPECT_EQ(item->GetType(), c.type);
+    std::unique_ptr<SDKMsgC> clone = item->Clone();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone.get(), item.get());
+    EXPECT_EQ(clone->GetType(), c.type);
+    item.reset();  // the clone owns nothing of the original
+    c.check(*clone);
+  }
+}
+
+TEST(SDKMsg, TextItemKeepsItsOwnCopy) {
+  char text[] = "first";
+  SDKMsgTagAsciiC item(1000, text);
+  std::strcpy(text, "other");
+  EXPECT_STREQ(item.GetText(), "first");
+  EXPECT_STREQ(SDKMsgTagAsciiC(1000, static_cast<const char*>(nullptr)).GetText(), "");
+}
+
+TEST(SDKMsgError, NoPaperCarriesTheTickOfItsCreationAndItsCloneANewOne) {
+  platform::VirtualClock clock(0xFFFF'FF00ull);
+  platform::ScopedClock use(clock);
+  SDKMsgErrorC noPaper(ZIZ_ERR_NOPAGE, 1);
+  EXPECT_EQ(noPaper.GetTick(), 0xFFFF'FF00u);
+  clock.Advance(0x200);  // across the 32-bit wrap
+  std::unique_ptr<SDKMsgC> clone = noPaper.Clone();
+  ASSERT_NE(clone, nullptr);
+  const auto& copy = As<SDKMsgErrorC>(*clone);
+  EXPECT_EQ(copy.GetTick(), 0x100u);
+  EXPECT_EQ(copy.GetCode(), ZIZ_ERR_NOPAGE);
+  EXPECT_EQ(copy.GetFlag(), 1);
+
+  SDKMsgErrorC other(ZIZ_ERR_SOFTWARE);
+  EXPECT_EQ(other.GetTick(), 0u);
+  EXPECT_EQ(other.GetFlag(), 0);
+}
+
+TEST(SDKMsgData, SizeStartsAtTheCapacityAndCannotPassIt) {
+  SDKMsgDataC<65550> item;
+  EXPECT_EQ(item.GetCapacity(), 65550u);
+  EXPECT_EQ(item.GetSize(), 65550u);
+  EXPECT_EQ(item.GetKind(), 0);
+  item.SetSize(0);
+  EXPECT_EQ(item.GetSize(), 0u);
+  EXPECT_THROW(item.SetSize(65551), int32_t);
+  EXPECT_EQ(item.GetSize(), 0u);
+}
+
+TEST(SDKMsgData, CloneOfInlineDataIsIndependent) {
+  SDKMsgDataC<8192> item;
+  for (uint32_t i = 0; i < 8192; ++i) item.GetData()[i] = static_cast<uint8_t>(i * 7);
+  item.SetSize(5000);
+  std::unique_ptr<SDKMsgC> clone = item.Clone();
+  ASSERT_NE(clone, nullptr);
+  item.GetData()[0] = 0xEE;
+  const SDKMsgDataBaseC* copy = SDKMsgAsData(clone.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetSize(), 5000u);
+  EXPECT_EQ(copy->GetData()[0], 0);
+  EXPECT_EQ(copy->GetData()[4999], static_cast<uint8_t>(4999 * 7));
+  EXPECT_NE(copy->GetData(), item.GetData());
+}
+
+TEST(SDKMsgData, VariableCapacityItem) {
+  std::unique_ptr<SDKMsgDataVarC> item = SDKMsgDataVarC::Create(3000, 1);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetCapacity(), 3000u);
+  EXPECT_EQ(item->GetSize(), 3000u);
+  std::memset(item->GetData(), 0x11, 3000);
+  item->SetSize(2999);
+  std::unique_ptr<SDKMsgC> clone = item->Clone();
+  ASSERT_NE(clone, nullptr);
+  item.reset();
+  const SDKMsgDataBaseC* copy = SDKMsgAsData(clone.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetCapacity(), 3000u);
+  EXPECT_EQ(copy->GetSize(), 2999u);
+  EXPECT_EQ(copy->GetKind(), 1);
+  EXPECT_EQ(copy->GetData()[2999], 0x11);
+}
+
+TEST(SDKMsgAsData, OnlyDataItemsAreData) {
+  SDKMsgDataC<4096> data;
+  SDKMsgWindowDoneC done;
+  EXPECT_EQ(SDKMsgAsData(static_cast<SDKMsgC*>(&data)), &data);
+  EXPECT_EQ(SDKMsgAsData(static_cast<SDKMsgC*>(&done)), nullptr);
+  EXPECT_EQ(SDKMsgAsData(static_cast<SDKMsgC*>(nullptr)), nullptr);
+}
+
+// A buffer whose external bytes count how often they are freed.
+struct ExternalBytes {
+  uint8_t bytes[64] = {};
+  int freed = 0;
+  static void Free(void* context, uint8_t* data) {
+    auto* self = static_cast<ExternalBytes*>(context);
+    EXPECT_EQ(data, self->bytes);
+    ++self->freed;
+  }
+};
+
+TEST(SDKMsgBuffer, ItemsShareTheBytesAndTheLastReleaseFreesThem) {
+  ExternalBytes external;
+  for (int i = 0; i < 64; ++i) external.bytes[i] = static_cast<uint8_t>(i);
+  SDKMsgBufferC* buffer = SDKMsgBufferC::CreateExternal(external.bytes, 64, &ExternalBytes::Free, &external);
+  ASSERT_NE(buffer, nullptr);
+
+  auto first = std::make_unique<SDKMsgDataC<4096>>();
+  auto second = std::make_unique<SDKMsgDataC<4096>>();
+  first->AttachBuffer(buffer, 0, 32);
+  second->AttachBuffer(buffer, 32, 32);
+  buffer->Release();  // the creator's reference; the items keep the buffer
+  EXPECT_EQ(buffer->GetRefCount(), 2);
+  EXPECT_EQ(first->GetData(), external.bytes);
+  EXPECT_EQ(second->GetData(), external.bytes + 32);
+  EXPECT_EQ(second->GetSize(), 32u);
+  EXPECT_THROW(second->SetSize(33), int32_t);  // past the buffer's end
+
+  std::unique_ptr<SDKMsgC> clone = second->Clone();
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(buffer->GetRefCount(), 3);
+  EXPECT_EQ(SDKMsgAsData(clone.get())->GetData(), external.bytes + 32);
+
+  first.reset();
+  second.reset();
+  EXPECT_EQ(external.freed, 0);
+  clone.reset();
+  EXPECT_EQ(external.freed, 1);
+}
+
+TEST(SDKMsgBuffer, InlineBufferAndAttachingOutsideItIsRefused) {
+  SDKMsgBufferC* buffer = SDKMsgBufferC::Create(100);
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(buffer->GetSize(), 100u);
+  std::memset(buffer->GetData(), 0x33, 100);
+
+  SDKMsgDataC<4096> item;
+  EXPECT_THROW(item.AttachBuffer(buffer, 101, 0), int32_t);
+  EXPECT_THROW(item.AttachBuffer(buffer, 50, 51), int32_t);
+  EXPECT_THROW(item.AttachBuffer(nullptr, 0, 0), int32_t);
+  EXPECT_EQ(item.GetBuffer(), nullptr);
+  EXPECT_EQ(buffer->GetRefCount(), 1);
+
+  item.AttachBuffer(buffer, 50, 50);
+  EXPECT_EQ(item.GetData(), buffer->GetData() + 50);
+  EXPECT_EQ(item.GetSize(), 50u);
+  EXPECT_EQ(buffer->AddRef(), 3);
+  EXPECT_EQ(buffer->Release(), 2);
+  EXPECT_EQ(buffer->Release(), 1);  // the item's reference remains; it frees the buffer
+}
+
+}  // namespace

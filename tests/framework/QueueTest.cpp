@@ -1,0 +1,429 @@
+#include "framework/queue/SDKQueueC.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "framework/SDKErrors.h"
+#include "framework/queue/SDKMaxByteQueueC.h"
+#include "framework/queue/SDKScanQueueC.h"
+#include "platform/time/Clock.h"
+#include "tests/framework/QueueTestSupport.h"
+
+namespace {
+
+using queuetest::Background;
+using queuetest::CountedMsg;
+
+// The abort callback of the tests: answers what the test sets and counts its calls.
+struct AbortFlag {
+  std::atomic<int32_t> answer{0};
+  std::atomic<int> calls{0};
+  static int32_t Proc(void* context) {
+    auto* self = static_cast<AbortFlag*>(context);
+    ++self->calls;
+    return self->answer.load();
+  }
+  SDKAbortCallback Callback() { return {&AbortFlag::Proc, this}; }
+  // Whether the callback was called n times, waiting up to 10 s of real time.
+  bool AwaitCalls(int n) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (calls < n) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+};
+
+std::unique_ptr<SDKMsgC> Data(uint32_t size) {
+  auto item = std::make_unique<SDKMsgDataC<65536>>();
+  item->SetSize(size);
+  return item;
+}
+
+class QueueTest : public ::testing::Test {
+ protected:
+  explicit QueueTest(uint64_t startMs = 1'000'000) : m_clock(startMs), m_use(m_clock) {}
+  uint64_t Now() { return m_clock.NowMs(); }
+
+  platform::VirtualClock m_clock;
+  platform::ScopedClock m_use;
+};
+
+TEST_F(QueueTest, ItemsLeaveInTheOrderTheyCame) {
+  SDKQueueC queue;
+  EXPECT_TRUE(queue.IsEmpty());
+  queue.Put(std::make_unique<SDKMsgWindowStartC>(1));
+  queue.Put(std::make_unique<SDKMsgTagLongC>(256, 1728));
+  queue.Put(Data(10));
+  queue.Put(std::make_unique<SDKMsgWindowDoneC>());
+  EXPECT_FALSE(queue.IsEmpty());
+  std::vector<int32_t> types;
+  while (!queue.IsEmpty()) types.push_back(queue.Get(-1, nullptr, 16)->GetType());
+  EXPECT_EQ(types, (std::vector<int32_t>{SDK_MSG_WINDOW_START, SDK_MSG_TAG_LONG, SDK_MSG_DATA, SDK_MSG_WINDOW_DONE}));
+
+  // An item taken out can be queued again, alone.
+  queue.Put(std::make_unique<SDKMsgNextPageC>());
+  queue.Put(std::make_unique<SDKMsgScanDoneC>());
+  std::unique_ptr<SDKMsgC> first = queue.Get(0, 0, 0);
+  SDKQueueC other;
+  other.Put(std::move(first));
+  EXPECT_EQ(other.Get(-1, nullptr, 0)->GetType(), SDK_MSG_NEXTPAGE);
+  EXPECT_TRUE(other.IsEmpty());
+  EXPECT_EQ(queue.Get(-1, nullptr, 0)->GetType(), SDK_MSG_SCAN_DONE);
+}
+
+TEST_F(QueueTest, NullItemIsRefused) {
+  SDKQueueC plain;
+  SDKMaxByteQueueC bytes;
+  SDKScanQueueC scan;
+  for (SDKQueueC* queue : {&plain, static_cast<SDKQueueC*>(&bytes), static_cast<SDKQueueC*>(&scan)}) {
+    try {
+      queue->Put(nullptr);
+      ADD_FAILURE() << "no throw";
+    } catch (int32_t code) {
+      EXPECT_EQ(code, ZIZ_ERR_NOMEM);
+    }
+    EXPECT_TRUE(queue->IsEmpty());
+  }
+}
+
+TEST_F(QueueTest, ItemsStillQueuedAreDeletedWithTheQueue) {
+  std::atomic<int> destroyed{0};
+  {
+    SDKScanQueueC queue;
+    queue.SetLimit(SDKMaxByteQueueC::kNoLimit);
+    queue.Put(std::make_unique<CountedMsg>(destroyed));
+    queue.Put(std::make_unique<CountedMsg>(destroyed));
+    queue.Get(-1, nullptr, 0).reset();
+    EXPECT_EQ(destroyed, 1);
+  }
+  EXPECT_EQ(destroyed, 2);
+}
+
+TEST_F(QueueTest, GetWithTimeOutReturnsNullOnlyWhenTheTimeOutHasPassed) {
+  SDKQueueC queue;
+  const uint64_t start = Now();
+  uint64_t returnedAt = 0;
+  bool gotNull = false;
+  Background taker([&] {
+    gotNull = queue.Get(500, nullptr, 16) == nullptr;
+    returnedAt = Now();
+  });
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  m_clock.Advance(499);
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  EXPECT_FALSE(taker.Finished(0));
+  m_clock.Advance(1);
+  ASSERT_TRUE(taker.Finished());
+  EXPECT_TRUE(gotNull);
+  EXPECT_EQ(returnedAt, start + 500);
+}
+
+TEST_F(QueueTest, GetWithTimeOutReturnsAnItemThatArrivesInTime) {
+  SDKQueueC queue;
+  std::unique_ptr<SDKMsgC> got;
+  Background taker([&] { got = queue.Get(500, nullptr, 16); });
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  m_clock.Advance(300);
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  queue.Put(std::make_unique<SDKMsgScanDoneC>());
+  ASSERT_TRUE(taker.Finished());
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->GetType(), SDK_MSG_SCAN_DONE);
+}
+
+TEST_F(QueueTest, WaitingForEverEndsWhenAnItemArrivesWithoutTimePassing) {
+  SDKQueueC queue;
+  const uint64_t start = Now();
+  std::unique_ptr<SDKMsgC> got;
+  Background taker([&] { got = queue.Get(-1, nullptr, 16); },
+                   [&] { queue.Put(std::make_unique<SDKMsgScanDoneC>()); });
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  queue.Put(std::make_unique<SDKMsgWindowStartC>(1));
+  ASSERT_TRUE(taker.Finished());
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->GetType(), SDK_MSG_WINDOW_START);
+  EXPECT_EQ(Now(), start);
+}
+
+TEST_F(QueueTest, WaitingForEverEndsWhenTheAbortCallbackTurnsNegative) {
+  SDKQueueC queue;
+  AbortFlag abort;
+  int32_t thrown = 0;
+  Background taker(
+      [&] {
+        try {
+          queue.Get(-1, abort.Callback(), 16);
+        } catch (int32_t code) {
+          thrown = code;
+        }
+      },
+      [&] { abort.answer = ZIZ_ERR_CANCEL; });
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  EXPECT_EQ(abort.calls, 1);
+  m_clock.Advance(1000);  // a zero answer keeps it waiting
+  ASSERT_TRUE(abort.AwaitCalls(2));
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  EXPECT_FALSE(taker.Finished(0));
+  abort.answer = ZIZ_ERR_CANCEL;
+  m_clock.Advance(SDKQueueC::kAbortPollMs);
+  ASSERT_TRUE(taker.Finished());
+  EXPECT_EQ(thrown, ZIZ_ERR_CANCEL);
+  EXPECT_EQ(abort.calls, 3);
+}
+
+TEST_F(QueueTest, NegativeAbortAnswerIsThrownEvenWithItemsQueuedAndLeavesThem) {
+  SDKMaxByteQueueC queue;
+  queue.SetLimit(SDKMaxByteQueueC::kNoLimit);
+  queue.Put(Data(100));
+  AbortFlag abort;
+  abort.answer = -4526;
+  try {
+    queue.Get(-1, abort.Callback(), 16);
+    ADD_FAILURE() << "no throw";
+  } catch (int32_t code) {
+    EXPECT_EQ(code, -4526);
+  }
+  EXPECT_FALSE(queue.IsEmpty());
+  EXPECT_EQ(queue.GetBytesHeld(), 100u);
+  abort.answer = 0;
+  EXPECT_EQ(queue.Get(-1, abort.Callback(), 16)->GetType(), SDK_MSG_DATA);
+  EXPECT_EQ(queue.GetBytesHeld(), 0u);
+}
+
+// Virtual time starts 200 ms before the 32-bit tick count wraps.
+class QueueTickWrapTest : public QueueTest {
+ protected:
+  QueueTickWrapTest() : QueueTest(0x1'0000'0000ull - 200) {}
+};
+
+TEST_F(QueueTickWrapTest, TimeOutCountsAcrossTheWrap) {
+  SDKQueueC queue;
+  const uint64_t start = Now();
+  uint64_t returnedAt = 0;
+  bool gotNull = false;
+  Background taker([&] {
+    gotNull = queue.Get(500, nullptr, 16) == nullptr;
+    returnedAt = Now();
+  });
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  m_clock.Advance(300);  // the tick count is now 100
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  EXPECT_FALSE(taker.Finished(0));
+  m_clock.Advance(199);
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  EXPECT_FALSE(taker.Finished(0));
+  m_clock.Advance(1);
+  ASSERT_TRUE(taker.Finished());
+  EXPECT_TRUE(gotNull);
+  EXPECT_EQ(returnedAt, start + 500);
+}
+
+// Byte budget: which put of a sequence blocks (the producer overshoots by its own item only).
+struct BudgetCase {
+  const char* name;
+  uint32_t limit;
+  std::vector<int64_t> sizes;  // data item sizes; -1 a window start (no data)
+  int blockingPut;             // -1: none blocks
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
+
+class QueueBudgetTest : public QueueTest, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(QueueBudgetTest, ProducerBlocksOnlyWhenOverBudgetUntilDataIsTaken) {
+  const BudgetCase& c = GetParam();
+  SDKMaxByteQueueC queue;
+  queue.SetLimit(c.limit);
+  std::atomic<int> done{0};
+  int32_t thrown = 0;
+  Background producer(
+      [&] {
+        try {
+          for (int64_t size : c.sizes) {
+            if (size < 0) {
+              queue.Put(std::make_unique<SDKMsgWindowStartC>(1));
+            } else {
+              queue.Put(Data(static_cast<uint32_t>(size)));
+            }
+            ++done;
+          }
+        } catch (int32_t code) {
+          thrown = code;
+        }
+      },
+      [&] { queue.AbortProducers(); });
+
+  if (c.blockingPut < 0) {
+    while (!producer.Finished(0)) {
+      ASSERT_EQ(m_clock.Waiters(), 0) << "a put blocked";
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(done, static_cast<int>(c.sizes.size()));
+    return;
+  }
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  EXPECT_FALSE(producer.Finished(0));
+  EXPECT_EQ(done, c.blockingPut);
+  while (queue.Get(-1, nullptr, 16)->GetType() != SDK_MSG_DATA) {
+  }
+  ASSERT_TRUE(producer.Finished());
+  EXPECT_EQ(thrown, 0);
+  EXPECT_EQ(done, c.blockingPut + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, QueueBudgetTest,
+    ::testing::Values(BudgetCase{"limit10000", 10'000, {8192, 8192}, 1},
+                      BudgetCase{"limitReachedExactly", 8192, {8192, -1, 1}, 2},
+                      BudgetCase{"noLimit", SDKMaxByteQueueC::kNoLimit, std::vector<int64_t>(64, 65536), -1},
+                      BudgetCase{"minusOneIsNoLimit", static_cast<uint32_t>(-1), std::vector<int64_t>(64, 65536), -1},
+                      BudgetCase{"zeroBlocksData", 0, {-1, -1, 8192}, 2},
+                      BudgetCase{"zeroBlocksEmptyData", 0, {0}, 0}),
+    [](const ::testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
+
+TEST_F(QueueTest, OnlyDataCountsAgainstTheBudget) {
+  SDKMaxByteQueueC queue;
+  queue.SetLimit(1000);
+  queue.Put(std::make_unique<SDKMsgTagAsciiC>(1735, "a long text that is not page data"));
+  queue.Put(Data(600));
+  queue.Put(std::make_unique<SDKMsgWindowDoneC>());
+  queue.Put(Data(400));
+  EXPECT_EQ(queue.GetBytesHeld(), 1000u);
+  EXPECT_EQ(queue.GetLimit(), 1000u);
+  queue.Get(-1, nullptr, 0);
+  EXPECT_EQ(queue.GetBytesHeld(), 1000u);
+  queue.Get(-1, nullptr, 0);
+  EXPECT_EQ(queue.GetBytesHeld(), 400u);
+}
+
+TEST_F(QueueTest, RaisingTheLimitReleasesABlockedProducer) {
+  SDKMaxByteQueueC queue;
+  queue.SetLimit(1000);
+  Background producer([&] { queue.Put(Data(2000)); }, [&] { queue.AbortProducers(); });
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  queue.SetLimit(SDKMaxByteQueueC::kNoLimit);
+  ASSERT_TRUE(producer.Finished());
+  EXPECT_EQ(queue.GetBytesHeld(), 2000u);
+}
+
+TEST_F(QueueTest, AbortedProducersThrowWithTheirItemQueuedUntilResumed) {
+  SDKMaxByteQueueC queue;
+  queue.SetLimit(100);
+  int32_t thrown = 0;
+  {
+    Background producer(
+        [&] {
+          try {
+            queue.Put(Data(200));
+          } catch (int32_t code) {
+            thrown = code;
+          }
+        },
+        [&] { queue.AbortProducers(); });
+    ASSERT_TRUE(m_clock.AwaitWaiters(1));
+    queue.AbortProducers(ZIZ_ERR_CANCEL);
+    ASSERT_TRUE(producer.Finished());
+  }
+  EXPECT_EQ(thrown, ZIZ_ERR_CANCEL);
+  EXPECT_EQ(queue.GetBytesHeld(), 200u);
+
+  // Still aborted: a put that would wait throws at once; one within the budget passes.
+  EXPECT_THROW(queue.Put(Data(1)), int32_t);
+  queue.Get(-1, nullptr, 0);
+  queue.Get(-1, nullptr, 0);
+  queue.Put(Data(50));
+
+  queue.ResumeProducers();
+  Background producer([&] { queue.Put(Data(200)); }, [&] { queue.AbortProducers(); });
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  EXPECT_FALSE(producer.Finished(0));
+  queue.Get(-1, nullptr, 0);
+  queue.Get(-1, nullptr, 0);
+  ASSERT_TRUE(producer.Finished());
+}
+
+// Puts count window dones that pass; returns the thrown code, 0 when none.
+int32_t PutWindowDones(SDKScanQueueC& queue, int count, std::atomic<int>& passed) {
+  try {
+    for (int i = 0; i < count; ++i) {
+      queue.Put(std::make_unique<SDKMsgWindowDoneC>());
+      ++passed;
+    }
+  } catch (int32_t code) {
+    return code;
+  }
+  return 0;
+}
+
+TEST_F(QueueTest, PageLimitLetsNMinusOnePagesPassAndBlocksTheNext) {
+  SDKScanQueueC queue;
+  queue.SetLimit(SDKMaxByteQueueC::kNoLimit);
+  queue.SetMaxPages(5);
+  std::atomic<int> passed{0};
+  Background producer([&] { PutWindowDones(queue, 5, passed); }, [&] { queue.AbortProducers(); });
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  EXPECT_EQ(passed, 4);
+  EXPECT_FALSE(producer.Finished(0));
+  queue.PageTaken();
+  ASSERT_TRUE(producer.Finished());
+  EXPECT_EQ(passed, 5);
+}
+
+TEST_F(QueueTest, NoPagePassesBeforeTheLimitIsSet) {
+  SDKScanQueueC queue;
+  queue.SetLimit(SDKMaxByteQueueC::kNoLimit);
+  std::atomic<int> passed{0};
+  Background producer([&] { PutWindowDones(queue, 1, passed); }, [&] { queue.AbortProducers(); });
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  EXPECT_EQ(passed, 0);
+  queue.PageTaken();
+  ASSERT_TRUE(producer.Finished());
+}
+
+TEST_F(QueueTest, ExtraPageTakensFreeNoMoreThanTheLimit) {
+  SDKScanQueueC queue;
+  queue.SetLimit(SDKMaxByteQueueC::kNoLimit);
+  queue.SetMaxPages(2);
+  for (int i = 0; i < 10; ++i) queue.PageTaken();  // as a scan's teardown does
+  EXPECT_EQ(queue.GetPageCount(), -10);
+  std::atomic<int> passed{0};
+  int32_t thrown = 0;
+  Background producer([&] { thrown = PutWindowDones(queue, 3, passed); }, [&] { queue.AbortProducers(); });
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  EXPECT_EQ(passed, 2);
+  queue.AbortProducers(ZIZ_ERR_CANCEL);  // releases the page wait as well
+  ASSERT_TRUE(producer.Finished());
+  EXPECT_EQ(thrown, ZIZ_ERR_CANCEL);
+  int items = 0;
+  while (!queue.IsEmpty()) {
+    queue.Get(-1, nullptr, 0);
+    ++items;
+  }
+  EXPECT_EQ(items, 3);  // the aborted window done was queued
+}
+
+TEST_F(QueueTest, WindowStartsCountPagesAndPageTakenUncountsThem) {
+  SDKScanQueueC queue;
+  queue.SetLimit(SDKMaxByteQueueC::kNoLimit);
+  queue.SetMaxPages(3);
+  for (int page = 0; page < 2; ++page) {
+    queue.Put(std::make_unique<SDKMsgWindowStartC>(1));
+    queue.Put(Data(10));
+    queue.Put(std::make_unique<SDKMsgWindowDoneC>());
+  }
+  queue.Put(std::make_unique<SDKMsgWindowStartC>(1));
+  EXPECT_EQ(queue.GetPageCount(), 3);
+  queue.PageTaken();
+  EXPECT_EQ(queue.GetPageCount(), 2);
+  queue.ResetPageCount();
+  EXPECT_EQ(queue.GetPageCount(), 0);
+}
+
+}  // namespace
