@@ -156,6 +156,8 @@ bool SDKBitPackerC::RunBits() {
   const uint64_t inStride = width + inGap;
   const uint64_t outStride = width + uint64_t{m_outGap};
   const uint64_t flushAt = 64 - width;  // a sample placed further on would not fit the accumulator
+  const uint64_t inRecip = ((uint64_t{1} << 32) + inStride - 1) / inStride;
+  const uint64_t outRecip = ((uint64_t{1} << 32) + outStride - 1) / outStride;
   const uint64_t lineBytes = m_outLineBytes;
   uint8_t* const line = m_outLine;
 
@@ -254,20 +256,22 @@ bool SDKBitPackerC::RunBits() {
       }
     }
 
-    // As many samples as the register holds and the accumulator takes, one shift each way.
+    // As many samples as the register holds and the accumulator takes, without checks between
+    // them. Counts below 64 bits divide exactly by multiplying with the rounded-up reciprocal.
+    const uint64_t inRoom = 1 + (((regBits - need) * inRecip) >> 32);
+    const uint64_t outRoom = 1 + (((flushAt - accBits) * outRecip) >> 32);
+    const uint64_t n = std::min({samples, inRoom, outRoom});
     int64_t low = static_cast<int64_t>(regBits - need);  // lowest bit of the sample in the register
+    int64_t place = static_cast<int64_t>(flushAt - accBits);
     uint64_t a = acc;
-    uint64_t ab = accBits;
-    uint64_t left = samples;
-    do {
-      a |= ((reg >> low) & sampleMask) << (flushAt - ab);
-      ab += outStride;
+    for (uint64_t k = 0; k < n; ++k) {
+      a |= ((reg >> low) & sampleMask) << place;
       low -= static_cast<int64_t>(inStride);
-      --left;
-    } while (left && low >= 0 && ab <= flushAt);
+      place -= static_cast<int64_t>(outStride);
+    }
     acc = a;
-    accBits = ab;
-    samples = left;
+    accBits += n * outStride;
+    samples -= n;
     const int64_t next = low + width;  // register bits before the next sample, its gap taken off
     if (next >= 0) {
       regBits = static_cast<uint32_t>(next);
