@@ -175,7 +175,7 @@ bool SDKBitPackerC::RunBits() {
 
   // Moves the accumulator's whole bytes into the line (ORed), dropping what falls past its end.
   // Leaves fewer than 8 bits, so that the next sample fits.
-  auto flush = [&] {
+  auto flush = [&]() __attribute__((always_inline)) {
     while (accBits >= 8) {
       if (outPos >= lineBytes) {
         acc = 0;
