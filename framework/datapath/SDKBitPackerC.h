@@ -8,9 +8,9 @@
 // input line, padding included, is consumed; the rest of the piece stays for the next line.
 //
 // Line-planar colour to chunky: per plane p, SetOutputLayout(p * bits, 2 * bits) on the same output
-// line. With 8-bit samples, output gap 16, input gap 0 and whole-byte start bits the samples are
-// stored (and the rest of the line behind the last one is zeroed); otherwise they are ORed into
-// the output, which the caller clears beforehand.
+// line. With 8-bit samples, input start and gap 0, output gap 16 and an output start on a byte
+// boundary the samples are stored (and the rest of the line behind the last one is zeroed);
+// otherwise they are ORed into the output, which the caller clears beforehand.
 
 #include <cstddef>
 #include <cstdint>
