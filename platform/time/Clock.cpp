@@ -72,6 +72,7 @@ void VirtualClock::NotifyOne(std::condition_variable& cv) { NotifyAll(cv); }
 void VirtualClock::NotifyAll(std::condition_variable&) {
   std::lock_guard g(m_lock);
   ++m_generation;
+  m_parked = 0;  // everyone parked is woken; a waiter that re-parks counts itself again
   m_wake.notify_all();
 }
 
@@ -79,6 +80,7 @@ void VirtualClock::Advance(uint64_t ms) {
   std::lock_guard g(m_lock);
   m_nowMs += ms;
   ++m_generation;
+  m_parked = 0;
   m_wake.notify_all();
 }
 
@@ -102,7 +104,6 @@ void VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_va
   ++m_parked;
   m_waiters.notify_all();
   m_wake.wait(g, [&] { return m_generation != generation; });
-  --m_parked;
   g.unlock();
   lk.lock();
 }

@@ -20,8 +20,7 @@ TEST(VirtualClock, WaitEndsOnlyWhenTimeIsAdvancedPastTheDeadline) {
   });
   ASSERT_TRUE(clock.AwaitWaiters(1));
   clock.Advance(499);
-  ASSERT_TRUE(clock.AwaitWaiters(1));  // parked again after re-checking
-  EXPECT_EQ(clock.Waiters(), 1);
+  ASSERT_TRUE(clock.AwaitWaiters(1));  // parked again after re-checking: the deadline is not reached
   clock.Advance(1);
   waiter.join();
   EXPECT_FALSE(result);

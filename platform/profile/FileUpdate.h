@@ -1,0 +1,42 @@
+#pragma once
+// Read-modify-write of small files shared between threads and processes. Readers need no lock:
+// a file is only ever replaced whole (a temporary file in the same folder, then rename), so a reader
+// sees the old or the new content. Writers hold an exclusive lock for the whole update: a
+// process-wide mutex plus an advisory flock on a lock file beside the file ("<name>.lock").
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class ReadResult { Ok, Missing, Failed };
+
+// Reads the whole file into `out` (emptied when the result is not Ok). Files larger than
+// kMaxFileBytes are refused (Failed): these are settings files, not data.
+inline constexpr size_t kMaxFileBytes = 64u << 20;
+ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& out);
+
+class FileUpdateLock {
+ public:
+  explicit FileUpdateLock(const std::filesystem::path& file);
+  ~FileUpdateLock();
+  FileUpdateLock(const FileUpdateLock&) = delete;
+  FileUpdateLock& operator=(const FileUpdateLock&) = delete;
+
+  // 0 when the lock is held, else the errno of the failure (ENOENT: the folder is missing).
+  int Error() const { return m_error; }
+
+ private:
+  std::unique_lock<std::recursive_mutex> m_process;
+  int m_fd = -1;
+  int m_error = 0;
+};
+
+// Replaces the file by `content`: written to a temporary file in the same folder, synced, renamed
+// over the file. A link at the place is replaced, not followed. The file keeps its permission
+// bits; a new one gets 0666 less the umask. Returns 0 or an errno.
+int ReplaceFile(const std::filesystem::path& path, std::string_view content);
+
+}  // namespace platform

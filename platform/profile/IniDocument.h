@@ -1,0 +1,66 @@
+#pragma once
+// An INI file as lines, with the lookup and edit rules of Windows profile files: sections and keys
+// compared without regard to ASCII case, names trimmed of blanks, the first match read and changed,
+// every line the edit does not touch (comments, blank lines, duplicates, odd lines) kept as it was.
+// Parsing never fails: whatever the bytes, each line is a blank, a comment, a header or an entry.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::profile {
+
+class IniDocument {
+ public:
+  IniDocument() = default;
+  static IniDocument Parse(std::string_view bytes);
+  // The text again; untouched lines byte for byte, line breaks in the document's style.
+  std::string Serialize() const;
+
+  std::vector<std::string> SectionNames() const;
+  // nullopt when the section is absent.
+  std::optional<std::vector<std::string>> KeyNames(std::string_view section) const;
+  // The section's entries as "key=value" (or "key" for a line without '='), values as written.
+  std::optional<std::vector<std::string>> SectionEntries(std::string_view section) const;
+  // The value of the first matching key, trimmed, one pair of surrounding quotes removed.
+  std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+
+  // Edits; each returns whether the document changed.
+  bool SetValue(std::string_view section, std::string_view key, std::string_view value);
+  bool DeleteKey(std::string_view section, std::string_view key);
+  bool DeleteSection(std::string_view section);
+  // Replaces the body of the section (created when absent) by the given lines.
+  bool ReplaceSection(std::string_view section, const std::vector<std::string>& lines);
+
+  bool UsesCrLf() const { return m_crlf; }
+
+ private:
+  enum class Kind { Blank, Comment, Header, Entry };
+  struct Line {
+    std::string text;  // as in the file, without the line break
+    Kind kind = Kind::Blank;
+    std::string name;   // section or key name, trimmed
+    std::string value;  // entry value, trimmed (quotes kept)
+    bool hasEquals = false;
+  };
+  struct Span {
+    size_t header;  // index of the header line
+    size_t end;     // one past the section's last line
+  };
+
+  static Line ParseLine(std::string_view text);
+  std::optional<Span> FindSection(std::string_view section) const;
+  std::optional<size_t> FindKey(const Span& span, std::string_view key) const;
+  Span AddSection(std::string_view section);
+  size_t InsertionPoint(const Span& span) const;
+
+  std::vector<Line> m_lines;
+  std::string m_bom;    // a UTF-8 byte order mark in front of the first line, kept
+  bool m_crlf = true;   // new documents use CRLF
+};
+
+// Case-insensitive (ASCII) equality.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+}  // namespace platform::profile
