@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/dialogs/SDKTranslate.h"
+#include "framework/driver/SDKLocaleScopeC.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "host/isis/runtime/Dv1.h"
 #include "platform/ui/MessageBox.h"
@@ -58,8 +58,8 @@ int32_t SDKShowErrorBox(SDKDriverBaseC* driver, int32_t value) {
   if (driver) scope.emplace(driver);
   char message[260] = "";
   const int32_t code = SDKFormatErrorText(driver, value, message, sizeof message, false);
-  const std::string title = SDKTranslateText("Scanner Error");
-  platform::ui::MessageBoxA(driver ? driver->GetWindow() : nullptr, message, title.c_str(),
+  const char* title = SDKTranslateText(driver, "Scanner Error");
+  platform::ui::MessageBoxA(driver ? driver->GetWindow() : nullptr, message, title,
                             platform::ui::MB_ICONINFORMATION);
   return code;
 }

@@ -2,6 +2,7 @@
 // The interface between an ISIS application (through the runtime) and a driver module.
 // Arguments are pointer-width: a pointer never passes through 32 bits.
 
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
@@ -22,6 +23,15 @@ struct SDKPipeLink {
   intptr_t reserved1;
   void* instance;
   intptr_t reserved3;
+};
+
+// The buffer that ZIZ_DRV_GET_STRING fills: at least this many bytes.
+inline constexpr std::size_t ISIS_STRING_SIZE = 128;
+
+// A rational value in argument 2 of the rational tag and choice messages.
+struct IsisRational {
+  int32_t numerator;
+  int32_t denominator;
 };
 
 // Status callback events.
