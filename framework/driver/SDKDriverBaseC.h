@@ -111,7 +111,10 @@ class SDKDriverBaseC {
   // ---- Identity (DriverBase.cpp) ----
   // The instance block; DivOrod sets it before the driver's first message.
   SDKInstanceBlock* GetInstanceBlock() const noexcept { return m_InstanceBlock; }
-  void SetInstanceBlock(SDKInstanceBlock* block) noexcept { m_InstanceBlock = block; }
+  void SetInstanceBlock(SDKInstanceBlock* block) noexcept {
+    m_InstanceBlock = block;
+    SetLocaleInstance(block);
+  }
   // The owner of the driver's boxes and dialogs (null: none).
   platform::ui::HWND GetWindow() const noexcept { return m_Window; }
   void SetWindow(platform::ui::HWND window) noexcept { m_Window = window; }
