@@ -55,6 +55,8 @@ struct SDKDimensionEntryC {
 class SDKTagBaseC {
  public:
   static constexpr int32_t kMaxDimensions = 3;
+  // Most elements a tag may have (the product of its dimension spans).
+  static constexpr int32_t kMaxElements = 1 << 16;
 
   // Registers the tag with `driver` (may be null: a tag of no driver).
   explicit SDKTagBaseC(SDKDriverBaseC* driver);

@@ -20,6 +20,8 @@ template <class T>
 class SDKTagC : public SDKTagBaseC {
  public:
   using ValueList = SDKValueListC<T>;
+  // Most values one element may hold.
+  static constexpr int32_t kMaxValues = 1 << 16;
 
   explicit SDKTagC(SDKDriverBaseC* driver) : SDKTagBaseC(driver) {}
   ~SDKTagC() override;
