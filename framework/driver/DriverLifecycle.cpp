@@ -10,6 +10,8 @@
 #include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/runtime/Dv1.h"
 
+#define NUMBER_ONE_TAG(i) NumberTags()
+
 namespace {
 
 // The framework's own tags: NewDriver prepares these, StartDriver all others.
@@ -90,7 +92,7 @@ void SDKDriverBaseC::NewDriver() {
     SDKTagBaseC* tag = GetTagEntry(i).m_Tag;
     if (!IsFrameworkTagName(tag->GetName())) continue;
     tag->InitValues();
-    NumberTag(i);
+    NUMBER_ONE_TAG(i);
     tag->ResetAllToDefault();
   }
   m_DeviceOpen = false;
@@ -102,7 +104,7 @@ void SDKDriverBaseC::StartDriver() {
     for (int32_t i = 0; i < GetTagCount(); ++i) {
       SDKTagBaseC* tag = GetTagEntry(i).m_Tag;
       if (IsFrameworkTagName(tag->GetName())) continue;
-      NumberTag(i);
+      NUMBER_ONE_TAG(i);
       tag->InitValues();
     }
   }
