@@ -2,6 +2,7 @@
 // scan-thread cache, defaults.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "tests/framework/TagTestDriver.h"
@@ -280,6 +281,35 @@ TEST_F(TagValidation, BaseTagAnswersWithPlaceholders) {
   EXPECT_EQ(rational.GetType(), SDK_TYPE_RATIONAL);
   EXPECT_EQ(text.GetType(), SDK_TYPE_ASCII);
   EXPECT_EQ(rational.GetLong(0), 1);  // a rational tag has no long value of its own
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tagtest;
+
+// The application changes a tag's modifications while the scan thread validates against them.
+TEST(TagConcurrency, ChoiceModificationsDuringAScan) {
+  TagTestDriverC driver;
+  TestLongTagC tag(&driver, "Mode", 101, LongChoices::List({1, 2, 4, 8, 16}, 2));
+  driver.InitTags();
+  tag.SetLong(0, 4);
+  std::atomic<bool> done{false};
+  std::thread scan([&] {
+    driver.SetScanThreadId(std::this_thread::get_id());
+    while (!done.load()) {
+      const int32_t v = tag.GetValidLong(0, true);
+      ASSERT_TRUE(v == 4 || v == 1 || v == 2) << v;
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    tag.AddExcludedChoice(4);
+    tag.AddExcludedChoice(8 + i);
+    tag.ClearExcludedChoices();
+  }
+  done.store(true);
+  scan.join();
 }
 
 }  // namespace
