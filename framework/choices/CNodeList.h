@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "framework/values/SDKAsciiChoiceItemC.h"
@@ -83,29 +84,34 @@ class CBaseChoiceManager {
   virtual ~CBaseChoiceManager() = default;
 };
 
+// The application changes the lists on its thread while the scan thread may build a choice set
+// from them: every change takes the manager's lock, and so does a set reading them (Lock).
 template <class T>
 class CNodeListManager : public CBaseChoiceManager {
  public:
-  void AddExcluded(const T& value) { m_Excluded.Add(value); }
-  void RemoveExcluded(const T& value) { m_Excluded.Remove(value); }
-  void ClearExcluded() noexcept { m_Excluded.Clear(); }
-  bool IsExcluded(const T& value) const noexcept { return m_Excluded.Contains(value); }
-  void AddIncluded(const T& value) { m_Included.Add(value); }
-  void RemoveIncluded(const T& value) { m_Included.Remove(value); }
-  void ClearIncluded() noexcept { m_Included.Clear(); }
-  bool IsIncluded(const T& value) const noexcept { return m_Included.Contains(value); }
-  bool HasIncluded() const noexcept { return !m_Included.IsEmpty(); }
+  void AddExcluded(const T& value) { std::lock_guard lock(m_Mutex); m_Excluded.Add(value); }
+  void RemoveExcluded(const T& value) { std::lock_guard lock(m_Mutex); m_Excluded.Remove(value); }
+  void ClearExcluded() { std::lock_guard lock(m_Mutex); m_Excluded.Clear(); }
+  bool IsExcluded(const T& value) const { std::lock_guard lock(m_Mutex); return m_Excluded.Contains(value); }
+  void AddIncluded(const T& value) { std::lock_guard lock(m_Mutex); m_Included.Add(value); }
+  void RemoveIncluded(const T& value) { std::lock_guard lock(m_Mutex); m_Included.Remove(value); }
+  void ClearIncluded() { std::lock_guard lock(m_Mutex); m_Included.Clear(); }
+  bool IsIncluded(const T& value) const { std::lock_guard lock(m_Mutex); return m_Included.Contains(value); }
+  bool HasIncluded() const { std::lock_guard lock(m_Mutex); return !m_Included.IsEmpty(); }
+  // The lists themselves, to be read under Lock().
   const CNodeList<T>& GetExcludedList() const noexcept { return m_Excluded; }
   const CNodeList<T>& GetIncludedList() const noexcept { return m_Included; }
 
-  // Whether a value stays in a modified choice set.
-  bool Keeps(const T& value) const noexcept {
-    return (!HasIncluded() || IsIncluded(value)) && !IsExcluded(value);
+  std::unique_lock<std::mutex> Lock() const { return std::unique_lock(m_Mutex); }
+  // Under Lock(): whether a value stays in a modified choice set, and whether any modification
+  // is recorded (a set without any stays as it is).
+  bool KeepsLocked(const T& value) const noexcept {
+    return (m_Included.IsEmpty() || m_Included.Contains(value)) && !m_Excluded.Contains(value);
   }
-  // Whether any modification is recorded (a set without any stays as it is).
-  bool IsEmpty() const noexcept { return m_Excluded.IsEmpty() && m_Included.IsEmpty(); }
+  bool IsEmptyLocked() const noexcept { return m_Excluded.IsEmpty() && m_Included.IsEmpty(); }
 
  private:
+  mutable std::mutex m_Mutex;
   CNodeList<T> m_Excluded;
   CNodeList<T> m_Included;
 };

@@ -9,8 +9,10 @@ template <class T>
 template <class Key, class ToKey>
 bool SDKChoiceListC<T>::Filter(const CBaseChoiceManager* manager, ToKey toKey) {
   const auto* lists = dynamic_cast<const CNodeListManager<Key>*>(manager);
+  if (!lists) return false;
+  const auto lock = lists->Lock();
   // A manager without any recorded modification changes nothing.
-  if (!lists || lists->IsEmpty()) return false;
+  if (lists->IsEmptyLocked()) return false;
   std::unique_ptr<T[]> kept;
   try {
     kept.reset(new T[m_Count > 0 ? m_Count : 1]);
@@ -19,7 +21,7 @@ bool SDKChoiceListC<T>::Filter(const CBaseChoiceManager* manager, ToKey toKey) {
   }
   int32_t n = 0;
   for (int32_t i = 0; i < m_Count; ++i) {
-    if (lists->Keeps(toKey(m_Array[i]))) kept[n++] = m_Array[i];
+    if (lists->KeepsLocked(toKey(m_Array[i]))) kept[n++] = m_Array[i];
   }
   if (n == 0 && m_Count > 0) kept[n++] = m_Array[m_Count / 2];
   ReleaseCallersArray();

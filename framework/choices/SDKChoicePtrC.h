@@ -16,7 +16,7 @@ class SDKChoicePtrC {
  public:
   static constexpr size_t kInline = 96;
 
-  SDKChoicePtrC() noexcept = default;
+  SDKChoicePtrC() noexcept {}
   // Takes over a set made with new (null: no set).
   explicit SDKChoicePtrC(SDKChoiceBaseC* set) noexcept : m_Set(set) {}
 

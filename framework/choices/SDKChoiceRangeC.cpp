@@ -65,9 +65,11 @@ int32_t SDKChoiceRangeC::GetLongDefault(int32_t i) const {
 
 void SDKChoiceRangeC::ApplyModifications(const CBaseChoiceManager* manager) {
   const auto* lists = dynamic_cast<const CNodeListManager<SDKRatC>*>(manager);
-  if (!lists || lists->IsEmpty() || m_List) return;
+  if (!lists || m_List) return;
   const int32_t count = RangeCount();
   if (count <= 0 || count >= kMaxExpanded) return;
+  const auto lock = lists->Lock();
+  if (lists->IsEmptyLocked()) return;
   std::unique_ptr<SDKRatC[]> kept;
   try {
     kept.reset(new SDKRatC[count]);
@@ -78,7 +80,7 @@ void SDKChoiceRangeC::ApplyModifications(const CBaseChoiceManager* manager) {
   bool hasDefault = false;
   for (int32_t k = 0; k < count; ++k) {
     const SDKRatC value = RangeItem(k);
-    if (!lists->Keeps(value)) continue;
+    if (!lists->KeepsLocked(value)) continue;
     hasDefault = hasDefault || value == m_Default;
     value.CopyTo(kept[n++]);
   }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "framework/choices/SDKChoicePtrC.h"
+#include "framework/tags/SDKTagIteratorC.h"
 #include "framework/values/SDKRatC.h"
 
 class SDKDriverBaseC;

@@ -220,15 +220,17 @@ TEST(ChoiceNodeList, AMissingTextCountsAsEmpty) {
 
 TEST(ChoiceNodeListManager, IncludedAndExcluded) {
   CNodeListManager<SDKRatC> m;
-  EXPECT_TRUE(m.Keeps(SDKRatC(1)));
+  EXPECT_TRUE(m.KeepsLocked(SDKRatC(1)));
   m.AddIncluded(SDKRatC(1));
   EXPECT_TRUE(m.HasIncluded());
-  EXPECT_FALSE(m.Keeps(SDKRatC(2)));
+  EXPECT_TRUE(m.IsIncluded(SDKRatC(1)));
+  EXPECT_FALSE(m.KeepsLocked(SDKRatC(2)));
   m.AddExcluded(SDKRatC(1));
-  EXPECT_FALSE(m.Keeps(SDKRatC(1)));
+  EXPECT_TRUE(m.IsExcluded(SDKRatC(1)));
+  EXPECT_FALSE(m.KeepsLocked(SDKRatC(1)));
   m.RemoveExcluded(SDKRatC(1));
   m.RemoveIncluded(SDKRatC(1));
-  EXPECT_TRUE(m.IsEmpty());
+  EXPECT_TRUE(m.IsEmptyLocked());
 }
 
 // ---- Any and one values ----
