@@ -126,24 +126,41 @@ std::string SDKDriverBaseC::GetDialogName(int32_t kind) {
   }
 }
 
-int32_t SDKDriverBaseC::ShowSettingsDialog(HWND parent, uint32_t options) {
-  ScopedValue<bool> open(m_DialogOpen, true);
-  SDKTagBaseC* window = GetWindowTag();
-  const int32_t savedWindow = window ? window->GetLong(0) : 0;
-  if (window) window->SetLong(0, 0);
-  int32_t result;
-  try {
-    result = DoDialog(parent, GetDialogName(0).c_str(), options | kDialogKeepsCancel);
-  } catch (...) {
-    if (window) window->SetLong(0, savedWindow);
-    throw;
+// A settings dialog shows the values of Window 0 and marks the driver's dialog open; both are put
+// back however the dialog ends.
+class SDKDriverBaseC::SettingsDialogScope {
+ public:
+  explicit SettingsDialogScope(SDKDriverBaseC& driver)
+      : m_Driver(driver), m_WasOpen(driver.m_DialogOpen), m_Window(driver.GetWindowTag()) {
+    if (m_Window) m_Saved = m_Window->GetLong(0);
+    m_Driver.m_DialogOpen = true;
+    if (m_Window) m_Window->SetLong(0, 0);
   }
-  if (window) window->SetLong(0, savedWindow);
+  ~SettingsDialogScope() {
+    m_Driver.m_DialogOpen = m_WasOpen;
+    try {
+      if (m_Window) m_Window->SetLong(0, m_Saved);
+    } catch (...) {
+    }
+  }
+  SettingsDialogScope(const SettingsDialogScope&) = delete;
+  SettingsDialogScope& operator=(const SettingsDialogScope&) = delete;
+
+ private:
+  SDKDriverBaseC& m_Driver;
+  bool m_WasOpen;
+  SDKTagBaseC* m_Window;
+  int32_t m_Saved = 0;
+};
+
+int32_t SDKDriverBaseC::ShowSettingsDialog(HWND parent, uint32_t options) {
+  SettingsDialogScope scope(*this);
+  const int32_t result = DoDialog(parent, GetDialogName(0).c_str(), options | kDialogKeepsCancel);
   return (options & kDialogKeepsCancel) ? result : 0;
 }
 
 int32_t SDKDriverBaseC::ShowMoreDialog(HWND parent) {
-  ScopedValue<bool> open(m_DialogOpen, true);
+  SettingsDialogScope scope(*this);
   DoDialog(parent, GetDialogName(1).c_str(), 0);
   return 0;
 }

@@ -307,6 +307,7 @@ class SDKDriverBaseC {
   int32_t OnNetwork(const SDKMessage& m);
   int32_t OnMessage1642(const SDKMessage& m);
   int32_t OnPresets(const SDKMessage& m);
+  class SettingsDialogScope;
   // Runs a dialog with UseOldAffects saved, set to 0 and restored.
   int32_t WithOldAffectsOff(const std::function<int32_t()>& run);
   // The tag message handlers, by group.
