@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "framework/SDKErrors.h"
 #include "framework/driver/SDKDriverBaseC.h"
@@ -15,6 +16,10 @@
 #include "framework/tags/SDKTagBaseC.h"
 #include "framework/tags/SDKTagLongC.h"
 #include "framework/tags/SDKTagRatC.h"
+
+// What the application passes is what the tags' save format calls.
+static_assert(std::is_same_v<SDKTagFileWriteFunc, SDKTagWriteFunc>);
+static_assert(std::is_same_v<SDKTagFileReadFunc, SDKTagReadFunc>);
 
 namespace {
 
@@ -119,11 +124,11 @@ int32_t SDKDriverBaseC::OnTagMessage(const SDKMessage& m) {
         return TagRestoreFile(reinterpret_cast<const char*>(m.arg1), reinterpret_cast<const char*>(m.arg2));
       }
       if (m.id == ZIZ_TAG_SAVE_FILEEX) {
-        auto write = reinterpret_cast<SDKTagWriteFunc>(m.arg1);
+        auto write = reinterpret_cast<SDKTagFileWriteFunc>(m.arg1);
         if (!write) throw static_cast<int>(ERR_BAD_ARGUMENT);
         return TagSaveFileEx(write, m.block, m.arg2);
       } else {
-        auto read = reinterpret_cast<SDKTagReadFunc>(m.arg1);
+        auto read = reinterpret_cast<SDKTagFileReadFunc>(m.arg1);
         if (!read) throw static_cast<int>(ERR_BAD_ARGUMENT);
         return TagRestoreFileEx(read, m.block, m.arg2);
       }

@@ -63,42 +63,43 @@ enum : uint32_t {
   ZIZ_DRV_GET_EXTENDED_ERROR_LENGTH = 549,
   ZIZ_DRV_GET_EXTENDED_ERROR = 550,  // argument 1: the error value; argument 2: the buffer
 
-  // Tag messages.
-  ZIZ_TAG_GET_LONG = 784,
-  ZIZ_TAG_GET_RATIONAL = 785,     // argument 2: two int32 {numerator, denominator}
-  ZIZ_TAG_GET_ASCII = 786,        // the buffer's size in the high half of argument 1
-  ZIZ_TAG_GET_LENGTH = 788,
+  // Tag messages. Argument 2 receives what a get message answers: int32 unless noted.
+  ZIZ_TAG_GET_LONG = 784,         // tag 0: the number of the numbered tag at the index
+  ZIZ_TAG_GET_RATIONAL = 785,     // IsisRational
+  ZIZ_TAG_GET_ASCII = 786,        // the text; the buffer's size in the high half of argument 1
+  ZIZ_TAG_GET_LENGTH = 788,       // values, or text length + 1; tag 0: the count of numbered tags
   ZIZ_TAG_GET_TWAIN_CAP = 789,
-  ZIZ_TAG_SET_ASCII = 800,
+  ZIZ_TAG_SET_ASCII = 800,        // argument 2: the text
   ZIZ_TAG_SET_LONG = 801,         // argument 2: the value itself
-  ZIZ_TAG_SET_RATIONAL = 802,     // argument 2: two int32 {numerator, denominator}
+  ZIZ_TAG_SET_RATIONAL = 802,     // argument 2: IsisRational
   ZIZ_TAG_SET_LENGTH = 803,       // argument 2: the count itself
   ZIZ_TAG_GET_LONG_DEF = 816,
-  ZIZ_TAG_GET_RATIONAL_DEF = 817,
-  ZIZ_TAG_GET_ASCII_DEF = 818,
-  ZIZ_TAG_GET_LENGTH_DEF = 819,   // the count itself is the answer
-  ZIZ_TAG_SET_DEFAULT = 832,
-  ZIZ_TAG_GET_FLAGS = 833,        // never answered by the driver: forwarded
-  ZIZ_TAG_GET_TYPE = 834,         // argument 2: an int16 that receives the TIFF type code
-  ZIZ_TAG_SAVE_VALUE = 835,
+  ZIZ_TAG_GET_RATIONAL_DEF = 817, // IsisRational
+  ZIZ_TAG_GET_ASCII_DEF = 818,    // as ZIZ_TAG_GET_ASCII
+  ZIZ_TAG_GET_LENGTH_DEF = 819,
+  ZIZ_TAG_SET_DEFAULT = 832,      // tag 0: every tag
+  ZIZ_TAG_GET_FLAGS = 833,        // never answered by the driver: passed down the pipe
+  ZIZ_TAG_GET_TYPE = 834,         // int16: the TIFF type code
+  ZIZ_TAG_SAVE_VALUE = 835,       // tag 0: every tag
   ZIZ_TAG_FLUSH_VALUE = 836,
   ZIZ_TAG_RESTORE_VALUE = 837,
   ZIZ_TAG_SAVE_FILE = 838,        // argument 1: section or null; argument 2: file or null
   ZIZ_TAG_RESTORE_FILE = 839,
   ZIZ_TAG_SAVE_FILEEX = 840,      // argument 1: SDKTagFileWriteFunc; argument 2: its user value
   ZIZ_TAG_RESTORE_FILEEX = 841,   // argument 1: SDKTagFileReadFunc; argument 2: its user value
-  ZIZ_TAG_MSG_866 = 866,          // 16-bit answer for the tag number (table in the dispatch)
-  ZIZ_TAG_MSG_867 = 867,          // 16-bit answer for the tag number and index
+  ZIZ_TAG_MSG_866 = 866,          // int16 for the tag number (the sub-tags of the format tags)
+  ZIZ_TAG_MSG_867 = 867,          // int16 for the tag number and index
 
-  // Choice messages.
-  ZIZ_CHOICE_GET_COUNT = 1040,
+  // Choice messages; the high half of argument 1 is the entry (0xFFFF first, 0xFFFE last,
+  // 0xFFFD the step of a range).
+  ZIZ_CHOICE_GET_COUNT = 1040,    // int16
   ZIZ_CHOICE_GET_LONG = 1041,
-  ZIZ_CHOICE_GET_RATIONAL = 1042,
-  ZIZ_CHOICE_GET_ASCII = 1043,
-  ZIZ_CHOICE_GET_ASCII_LEN = 1044,
-  ZIZ_CHOICE_GET_FLAGS = 1045,
-  ZIZ_CHOICE_MODIFY_LONG = 1060,      // high half of argument 1: the operation (1 to 6)
-  ZIZ_CHOICE_MODIFY_RATIONAL = 1061,  // argument 2: two int32 {numerator, denominator}
+  ZIZ_CHOICE_GET_RATIONAL = 1042, // IsisRational
+  ZIZ_CHOICE_GET_ASCII = 1043,    // the text; the buffer holds what ZIZ_CHOICE_GET_ASCII_LEN answers
+  ZIZ_CHOICE_GET_ASCII_LEN = 1044,  // int16: text length + 1
+  ZIZ_CHOICE_GET_FLAGS = 1045,    // uint32
+  ZIZ_CHOICE_MODIFY_LONG = 1060,      // high half of argument 1: the operation; argument 2: the value
+  ZIZ_CHOICE_MODIFY_RATIONAL = 1061,  // argument 2: IsisRational
   ZIZ_CHOICE_MODIFY_ASCII = 1062,     // argument 2: the text
 
   // Pipe levels: N (next) opens a level, S (start) reaches the module, E (end) closes it.
@@ -162,15 +163,14 @@ enum : uint32_t {
   ZIZ_CHOICE_ANY = 0x80000,
 };
 
-// The callbacks of ZIZ_TAG_SAVE_FILEEX and ZIZ_TAG_RESTORE_FILEEX. The write callback takes one
-// "key=value" pair; the read callback places the key's value (or `def`) into the buffer, at most
-// size - 1 characters and a terminator, and answers the characters placed. A negative answer of
-// either is an error code that ends the operation.
-extern "C" {
-typedef int32_t (*SDKTagFileWriteFunc)(void* context, const char* key, const char* value, intptr_t user);
-typedef int32_t (*SDKTagFileReadFunc)(void* context, const char* key, const char* def, char* buffer,
-                                      int32_t size, intptr_t user);
-}
+// The callbacks of ZIZ_TAG_SAVE_FILEEX and ZIZ_TAG_RESTORE_FILEEX, called with the instance as
+// context and the application's user value. The write callback takes one key and its value text;
+// the read callback places the key's value (or `def`) into the buffer, at most size - 1
+// characters and a terminator, and answers the characters placed. A negative answer of either is
+// an error code that ends the operation.
+using SDKTagFileWriteFunc = int32_t (*)(void* context, const char* key, const char* value, intptr_t user);
+using SDKTagFileReadFunc = int32_t (*)(void* context, const char* key, const char* def, char* buffer,
+                                       int32_t size, intptr_t user);
 
 // ---- Tag numbers the framework itself knows ---------------------------------------------------
 enum : uint16_t {
