@@ -26,6 +26,13 @@ void SDKDriverBaseC::NumberTags() {
   ForgetFrequentTags();
 }
 
+void SDKDriverBaseC::NumberTag(int32_t index) {
+  if (index < 0 || index >= GetTagCount()) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  TagEntry& entry = m_Tags[static_cast<size_t>(index)];
+  entry.m_Number = entry.m_Tag->GetNumber();
+  ForgetFrequentTags();
+}
+
 const SDKDriverBaseC::TagEntry& SDKDriverBaseC::GetTagEntry(int32_t index) const {
   if (index < 0 || index >= GetTagCount()) throw static_cast<int>(ERR_BAD_ARGUMENT);
   return m_Tags[static_cast<size_t>(index)];

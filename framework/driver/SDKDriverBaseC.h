@@ -41,6 +41,8 @@ class SDKDriverBaseC {
   void RemoveTag(const SDKTagBaseC* tag) noexcept;
   // Numbers every entry from its tag's GetNumber (call once all tags exist).
   void NumberTags();
+  // Numbers entry `index` alone; ERR_BAD_ARGUMENT outside the array.
+  void NumberTag(int32_t index);
   int32_t GetTagCount() const noexcept { return static_cast<int32_t>(m_Tags.size()); }
   // Entry `index` in registration order; ERR_BAD_ARGUMENT outside the array.
   const TagEntry& GetTagEntry(int32_t index) const;

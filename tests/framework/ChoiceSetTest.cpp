@@ -269,6 +269,8 @@ class BigSetC final : public SDKChoiceBaseC {
 
  private:
   int* m_Destroyed;
+
+ public:
   char m_Payload[512] = {};
 };
 

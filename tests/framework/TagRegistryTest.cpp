@@ -20,6 +20,9 @@ TEST_F(TagRegistry, FindsTagsByNumberOnceNumbered) {
   TestLongTagC mode(&m_Driver, "Mode", 101, LongChoices::Any(3));
   TestLongTagC nameOnly(&m_Driver, "SnapCoords", 0, LongChoices::Any(1));
   EXPECT_EQ(m_Driver.FindTag(101), nullptr);  // numbers stay 0 until numbered
+  m_Driver.NumberTag(2);
+  EXPECT_EQ(m_Driver.FindTag(101), &mode);
+  EXPECT_EQ(m_Driver.FindTag(SDK_TAG_WINDOW), nullptr);
   m_Driver.InitTags();
   EXPECT_EQ(m_Driver.GetTag(101), &mode);
   EXPECT_EQ(m_Driver.GetTag(0x12340000u | 101), &mode);  // the low 16 bits only
@@ -30,6 +33,8 @@ TEST_F(TagRegistry, FindsTagsByNumberOnceNumbered) {
   EXPECT_EQ(m_Driver.GetLongValueOr(101, 0, -5), 3);
   EXPECT_EQ(m_Driver.GetLongValueOr(999, 0, -5), -5);
 
+  m_Driver.NumberTag(2);  // numbering again changes nothing
+  EXPECT_EQ(ErrorOf([&] { m_Driver.NumberTag(4); }), ERR_BAD_ARGUMENT);
   ASSERT_EQ(m_Driver.GetTagCount(), 4);
   EXPECT_EQ(m_Driver.GetTagEntry(2).m_Tag, &mode);
   EXPECT_EQ(m_Driver.GetTagEntry(2).m_Number, 101);
