@@ -10,8 +10,6 @@
 #include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/runtime/Dv1.h"
 
-#define NUMBER_ONE_TAG(i) NumberTags()
-
 namespace {
 
 // The framework's own tags: NewDriver prepares these, StartDriver all others.
@@ -92,7 +90,7 @@ void SDKDriverBaseC::NewDriver() {
     SDKTagBaseC* tag = GetTagEntry(i).m_Tag;
     if (!IsFrameworkTagName(tag->GetName())) continue;
     tag->InitValues();
-    NUMBER_ONE_TAG(i);
+    NumberTag(i);
     tag->ResetAllToDefault();
   }
   m_DeviceOpen = false;
@@ -104,7 +102,7 @@ void SDKDriverBaseC::StartDriver() {
     for (int32_t i = 0; i < GetTagCount(); ++i) {
       SDKTagBaseC* tag = GetTagEntry(i).m_Tag;
       if (IsFrameworkTagName(tag->GetName())) continue;
-      NUMBER_ONE_TAG(i);
+      NumberTag(i);
       tag->InitValues();
     }
   }
