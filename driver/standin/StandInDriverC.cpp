@@ -16,24 +16,24 @@ const SDKAsciiChoiceItemC kPageSizes[] = {{"Letter"}, {"Legal"}, {"A4"}, {"A5"}}
 
 constexpr int32_t Count(const auto& array) { return static_cast<int32_t>(std::size(array)); }
 
-const StandInTextSpec kScannerId{ISIS_TAG_SCANNER_ID, "ScannerID", nullptr, 0, "Tarvo M-470", true};
-const StandInLongSpec kWindow{ISIS_TAG_WINDOW, "Window", StandInChoices::kRange, nullptr, 0, -1, 1, 1, 0,
+const StandInTextDesc kScannerId{ISIS_TAG_SCANNER_ID, "ScannerID", nullptr, 0, "Tarvo M-470", true};
+const StandInLongDesc kWindow{ISIS_TAG_WINDOW, "Window", StandInChoices::kRange, nullptr, 0, -1, 1, 1, 0,
                               kWindowLabels, Count(kWindowLabels), false, false, true};
-const StandInLongSpec kScanType{ISIS_TAG_SCAN_TYPE, "ScanType", StandInChoices::kList, kScanTypes, Count(kScanTypes),
+const StandInLongDesc kScanType{ISIS_TAG_SCAN_TYPE, "ScanType", StandInChoices::kList, kScanTypes, Count(kScanTypes),
                                 0, 0, 0, 3, kScanTypeLabels, Count(kScanTypeLabels), false, true, true};
-const StandInLongSpec kBrightness{ISIS_TAG_BRIGHTNESS, "Brightness", StandInChoices::kRange, nullptr, 0, 0, 255, 1,
+const StandInLongDesc kBrightness{ISIS_TAG_BRIGHTNESS, "Brightness", StandInChoices::kRange, nullptr, 0, 0, 255, 1,
                                   128, nullptr, 0, true, true, true};
-const StandInLongSpec kContrast{ISIS_TAG_CONTRAST, "Contrast", StandInChoices::kRange, nullptr, 0, 0, 250, 50, 100,
+const StandInLongDesc kContrast{ISIS_TAG_CONTRAST, "Contrast", StandInChoices::kRange, nullptr, 0, 0, 250, 50, 100,
                                 nullptr, 0, true, true, true};
 // Text enhancement is off on this device: the tag reads its disabled value and ignores sets.
-const StandInLongSpec kTextEnhanceBrightness{1850, "TextEnhanceBrightness", StandInChoices::kRange, nullptr, 0, 0,
+const StandInLongDesc kTextEnhanceBrightness{1850, "TextEnhanceBrightness", StandInChoices::kRange, nullptr, 0, 0,
                                              255, 1, 128, nullptr, 0, true, true, false};
-const StandInRatSpec kXResolution{ISIS_TAG_XRESOLUTION, "XResolution", SDKRatC(50), SDKRatC(600), SDKRatC(50),
+const StandInRatDesc kXResolution{ISIS_TAG_XRESOLUTION, "XResolution", SDKRatC(50), SDKRatC(600), SDKRatC(50),
                                   SDKRatC(200), false, true};
-const StandInTextSpec kPageSize{1294, "PageSize", kPageSizes, Count(kPageSizes), "Letter", true};
-const StandInLongSpec kJobSepDetected{ISIS_TAG_JOB_SEP_DETECTED, "JobSepDetected", StandInChoices::kAny, nullptr, 0, 0,
+const StandInTextDesc kPageSize{1294, "PageSize", kPageSizes, Count(kPageSizes), "Letter", true};
+const StandInLongDesc kJobSepDetected{ISIS_TAG_JOB_SEP_DETECTED, "JobSepDetected", StandInChoices::kAny, nullptr, 0, 0,
                                       0, 0, 0, nullptr, 0, false, false, true};
-const StandInLongSpec kUseOldAffects{ISIS_TAG_USE_OLD_AFFECTS, "UseOldAffects", StandInChoices::kList, kOnOff,
+const StandInLongDesc kUseOldAffects{ISIS_TAG_USE_OLD_AFFECTS, "UseOldAffects", StandInChoices::kList, kOnOff,
                                      Count(kOnOff), 0, 0, 0, 1, kOnOffLabels, Count(kOnOffLabels), false, false, true};
 
 }  // namespace

@@ -8,22 +8,22 @@
 // ---- Long tags ----
 
 SDKChoicePtrC StandInLongTagC::GetChoices() const {
-  switch (m_Spec.kind) {
+  switch (m_Desc.kind) {
     case StandInChoices::kList:
-      return SDKChoicePtrC::Make<SDKChoiceListLongC>(m_Spec.listCount, m_Spec.list, m_Spec.defaultValue,
+      return SDKChoicePtrC::Make<SDKChoiceListLongC>(m_Desc.listCount, m_Desc.list, m_Desc.defaultValue,
                                                      GetChoiceManager());
     case StandInChoices::kRange:
-      return SDKChoicePtrC::Make<SDKChoiceRangeC>(SDKRatC(m_Spec.minimum), SDKRatC(m_Spec.maximum),
-                                                  SDKRatC(m_Spec.step), SDKRatC(m_Spec.defaultValue), 1,
+      return SDKChoicePtrC::Make<SDKChoiceRangeC>(SDKRatC(m_Desc.minimum), SDKRatC(m_Desc.maximum),
+                                                  SDKRatC(m_Desc.step), SDKRatC(m_Desc.defaultValue), 1,
                                                   GetChoiceManager());
     default:
-      return SDKChoicePtrC::Make<SDKChoiceAnyLongC>(this, m_Spec.defaultValue);
+      return SDKChoicePtrC::Make<SDKChoiceAnyLongC>(this, m_Desc.defaultValue);
   }
 }
 
 SDKTagDimensionC* StandInLongTagC::GetDimensions(int32_t* count) {
-  *count = m_Spec.perWindow ? 1 : 0;
-  return m_Spec.perWindow ? m_Dimensions : nullptr;
+  *count = m_Desc.perWindow ? 1 : 0;
+  return m_Desc.perWindow ? m_Dimensions : nullptr;
 }
 
 int32_t StandInLongTagC::GetLong(int32_t i) const { return const_cast<StandInLongTagC*>(this)->GetValidLong(i, false); }
@@ -38,13 +38,13 @@ void StandInLongTagC::ResetToDefault() {
 }
 
 const char* StandInLongTagC::GetChoiceText(int32_t k, int32_t mask) const {
-  if (mask == 0 && m_Spec.labels) {
+  if (mask == 0 && m_Desc.labels) {
     SDKChoicePtrC choices = GetChoices();
     const int32_t value = choices->GetLong(k);
-    for (int32_t l = 0; l < m_Spec.labelCount; ++l) {
-      if (m_Spec.labels[l].value != value) continue;
+    for (int32_t l = 0; l < m_Desc.labelCount; ++l) {
+      if (m_Desc.labels[l].value != value) continue;
       SDKLocaleScopeC scope(GetDriver());
-      return SDKTranslateText(GetDriver(), m_Spec.labels[l].text);
+      return SDKTranslateText(GetDriver(), m_Desc.labels[l].text);
     }
   }
   return SDKTagLongC::GetChoiceText(k, mask);
@@ -53,13 +53,13 @@ const char* StandInLongTagC::GetChoiceText(int32_t k, int32_t mask) const {
 // ---- Rational tags ----
 
 SDKChoicePtrC StandInRatTagC::GetChoices() const {
-  return SDKChoicePtrC::Make<SDKChoiceRangeC>(m_Spec.minimum, m_Spec.maximum, m_Spec.step, m_Spec.defaultValue, 1,
+  return SDKChoicePtrC::Make<SDKChoiceRangeC>(m_Desc.minimum, m_Desc.maximum, m_Desc.step, m_Desc.defaultValue, 1,
                                               GetChoiceManager());
 }
 
 SDKTagDimensionC* StandInRatTagC::GetDimensions(int32_t* count) {
-  *count = m_Spec.perWindow ? 1 : 0;
-  return m_Spec.perWindow ? m_Dimensions : nullptr;
+  *count = m_Desc.perWindow ? 1 : 0;
+  return m_Desc.perWindow ? m_Dimensions : nullptr;
 }
 
 SDKRatC StandInRatTagC::GetRat(int32_t i) const { return const_cast<StandInRatTagC*>(this)->GetValidRat(i, false); }
@@ -76,9 +76,9 @@ void StandInRatTagC::ResetToDefault() {
 // ---- Text tags ----
 
 SDKChoicePtrC StandInTextTagC::GetChoices() const {
-  if (!m_Spec.list) return SDKChoicePtrC::Make<SDKChoiceAnyAsciiC>(this, m_Spec.defaultText);
-  SDKAsciiChoiceItemC defaultItem(m_Spec.defaultText);
-  return SDKChoicePtrC::Make<SDKChoiceListAsciiC>(m_Spec.listCount, m_Spec.list, defaultItem, GetChoiceManager());
+  if (!m_Desc.list) return SDKChoicePtrC::Make<SDKChoiceAnyAsciiC>(this, m_Desc.defaultText);
+  SDKAsciiChoiceItemC defaultItem(m_Desc.defaultText);
+  return SDKChoicePtrC::Make<SDKChoiceListAsciiC>(m_Desc.listCount, m_Desc.list, defaultItem, GetChoiceManager());
 }
 
 const char* StandInTextTagC::GetAscii() const { return const_cast<StandInTextTagC*>(this)->GetValidAscii(false); }

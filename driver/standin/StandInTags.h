@@ -20,7 +20,7 @@ struct StandInLabel {
 
 enum class StandInChoices { kAny, kList, kRange };
 
-struct StandInLongSpec {
+struct StandInLongDesc {
   uint16_t number;
   const char* name;
   StandInChoices kind;
@@ -35,7 +35,7 @@ struct StandInLongSpec {
   bool available;
 };
 
-struct StandInRatSpec {
+struct StandInRatDesc {
   uint16_t number;
   const char* name;
   SDKRatC minimum, maximum, step, defaultValue;  // a range
@@ -43,7 +43,7 @@ struct StandInRatSpec {
   bool saved;
 };
 
-struct StandInTextSpec {
+struct StandInTextDesc {
   uint16_t number;
   const char* name;
   const SDKAsciiChoiceItemC* list;  // null: any text
@@ -54,12 +54,12 @@ struct StandInTextSpec {
 
 class StandInLongTagC final : public SDKTagLongC {
  public:
-  StandInLongTagC(SDKDriverBaseC* driver, const StandInLongSpec& spec) : SDKTagLongC(driver), m_Spec(spec) {}
+  StandInLongTagC(SDKDriverBaseC* driver, const StandInLongDesc& desc) : SDKTagLongC(driver), m_Desc(desc) {}
 
-  uint16_t GetNumber() const override { return m_Spec.number; }
-  const char* GetName() const override { return m_Spec.name; }
-  bool IsSaved() const override { return m_Spec.saved; }
-  bool IsAvailable() const override { return m_Spec.available; }
+  uint16_t GetNumber() const override { return m_Desc.number; }
+  const char* GetName() const override { return m_Desc.name; }
+  bool IsSaved() const override { return m_Desc.saved; }
+  bool IsAvailable() const override { return m_Desc.available; }
   SDKChoicePtrC GetChoices() const override;
   SDKTagDimensionC* GetDimensions(int32_t* count) override;
 
@@ -71,17 +71,17 @@ class StandInLongTagC final : public SDKTagLongC {
   const char* GetChoiceText(int32_t k, int32_t mask) const override;
 
  private:
-  const StandInLongSpec& m_Spec;
+  const StandInLongDesc& m_Desc;
   SDKTagDimensionC m_Dimensions[1] = {{"Window"}};
 };
 
 class StandInRatTagC final : public SDKTagRatC {
  public:
-  StandInRatTagC(SDKDriverBaseC* driver, const StandInRatSpec& spec) : SDKTagRatC(driver), m_Spec(spec) {}
+  StandInRatTagC(SDKDriverBaseC* driver, const StandInRatDesc& desc) : SDKTagRatC(driver), m_Desc(desc) {}
 
-  uint16_t GetNumber() const override { return m_Spec.number; }
-  const char* GetName() const override { return m_Spec.name; }
-  bool IsSaved() const override { return m_Spec.saved; }
+  uint16_t GetNumber() const override { return m_Desc.number; }
+  const char* GetName() const override { return m_Desc.name; }
+  bool IsSaved() const override { return m_Desc.saved; }
   SDKChoicePtrC GetChoices() const override;
   SDKTagDimensionC* GetDimensions(int32_t* count) override;
 
@@ -92,17 +92,17 @@ class StandInRatTagC final : public SDKTagRatC {
   void ResetToDefault() override;
 
  private:
-  const StandInRatSpec& m_Spec;
+  const StandInRatDesc& m_Desc;
   SDKTagDimensionC m_Dimensions[1] = {{"Window"}};
 };
 
 class StandInTextTagC final : public SDKTagAsciiC {
  public:
-  StandInTextTagC(SDKDriverBaseC* driver, const StandInTextSpec& spec) : SDKTagAsciiC(driver), m_Spec(spec) {}
+  StandInTextTagC(SDKDriverBaseC* driver, const StandInTextDesc& desc) : SDKTagAsciiC(driver), m_Desc(desc) {}
 
-  uint16_t GetNumber() const override { return m_Spec.number; }
-  const char* GetName() const override { return m_Spec.name; }
-  bool IsSaved() const override { return m_Spec.saved; }
+  uint16_t GetNumber() const override { return m_Desc.number; }
+  const char* GetName() const override { return m_Desc.name; }
+  bool IsSaved() const override { return m_Desc.saved; }
   SDKChoicePtrC GetChoices() const override;
 
   const char* GetAscii() const override;
@@ -112,5 +112,5 @@ class StandInTextTagC final : public SDKTagAsciiC {
   void ResetToDefault() override;
 
  private:
-  const StandInTextSpec& m_Spec;
+  const StandInTextDesc& m_Desc;
 };
