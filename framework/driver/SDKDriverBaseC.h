@@ -268,7 +268,7 @@ class SDKDriverBaseC {
   virtual int32_t TagFileRead(const char* name, const char* def, char* buffer, int32_t size);
 
  protected:
-  // Window, UseOldAffects and JobSepDetected, found by number (null when missing).
+  // Sets value 0 of the tag with that number; nothing when the driver lacks it.
   void SetTagLongIfDeclared(uint32_t number, int32_t value);
 
  private:
