@@ -10,22 +10,12 @@ namespace {
 using dptest::Bytes;
 using dptest::Chain;
 using dptest::Drain;
+using dptest::GetBits;
+using dptest::SetBits;
 using dptest::Script;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-
-uint32_t GetBits(const Bytes& b, size_t bit, uint32_t n) {
-  uint32_t v = 0;
-  for (uint32_t k = 0; k < n; ++k, ++bit) v = v << 1 | ((b[bit / 8] >> (7 - bit % 8)) & 1);
-  return v;
-}
-
-void SetBits(Bytes& b, size_t bit, uint32_t n, uint32_t v) {
-  for (uint32_t k = 0; k < n; ++k, ++bit) {
-    if ((v >> (n - 1 - k)) & 1) b[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
-  }
-}
 
 size_t Align(size_t n, size_t alignment) { return alignment > 1 ? (n + alignment - 1) / alignment * alignment : n; }
 

@@ -108,4 +108,21 @@ Bytes RandomBytes(size_t n, uint32_t seed) {
   return bytes;
 }
 
+uint32_t GetBits(const Bytes& bytes, size_t bit, uint32_t n) {
+  uint32_t v = 0;
+  for (uint32_t k = 0; k < n; ++k, ++bit) v = v << 1 | ((bytes[bit / 8] >> (7 - bit % 8)) & 1);
+  return v;
+}
+
+void SetBits(Bytes& bytes, size_t bit, uint32_t n, uint32_t value) {
+  for (uint32_t k = 0; k < n; ++k, ++bit) {
+    const uint8_t mask = static_cast<uint8_t>(0x80 >> (bit % 8));
+    if ((value >> (n - 1 - k)) & 1) {
+      bytes[bit / 8] |= mask;
+    } else {
+      bytes[bit / 8] &= static_cast<uint8_t>(~mask);
+    }
+  }
+}
+
 }  // namespace dptest

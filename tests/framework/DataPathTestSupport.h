@@ -88,4 +88,8 @@ Taken Drain(SDKQueueC& queue, const std::function<void(SDKMsgC&)>& seen, int rea
 
 Bytes RandomBytes(size_t n, uint32_t seed);
 
+// Bit fields counted from the most significant bit of the first byte.
+uint32_t GetBits(const Bytes& bytes, size_t bit, uint32_t n);
+void SetBits(Bytes& bytes, size_t bit, uint32_t n, uint32_t value);
+
 }  // namespace dptest
