@@ -122,14 +122,7 @@ void SDKFixJPEGQueueC::Repair() {
     uint8_t* body = segment + (k - 1);  // from the 0xFF of the marker
     const size_t bodyBytes = segmentBytes - (k - 1);
 
-    if (marker == kMarkerSOF0) {
-      // Length, precision (1), lines (2), samples per line (2).
-      if (bodyBytes > 9) {
-        if (m_length > 0 && m_length <= 0xFFFF) PutBE16(body + 5, static_cast<uint16_t>(m_length));
-        if (m_width > 0 && m_width <= 0xFFFF) PutBE16(body + 7, static_cast<uint16_t>(m_width));
-      }
-      m_output.Put(datapath::NewDataItem(segment, segmentBytes));
-    } else if (marker == kMarkerAPP0) {
+    if (marker == kMarkerAPP0) {
       haveApp0 = true;
       // Replaced as a whole: a longer segment cut to the 16-byte length would leave its tail
       // where the next marker is due.
@@ -142,6 +135,11 @@ void SDKFixJPEGQueueC::Repair() {
       if (marker != kMarkerSOI && !haveApp0) {
         m_output.Put(datapath::NewDataItem(jfif, kJfifBytes));
         haveApp0 = true;
+      }
+      // Length, precision (1), lines (2), samples per line (2).
+      if (marker == kMarkerSOF0 && bodyBytes > 9) {
+        if (m_length > 0 && m_length <= 0xFFFF) PutBE16(body + 5, static_cast<uint16_t>(m_length));
+        if (m_width > 0 && m_width <= 0xFFFF) PutBE16(body + 7, static_cast<uint16_t>(m_width));
       }
       m_output.Put(datapath::NewDataItem(segment, segmentBytes));
     }
