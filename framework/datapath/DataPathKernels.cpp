@@ -135,7 +135,10 @@ void LineMap::Run(const uint8_t* in, uint8_t* out) const {
     const size_t pixelBytes = bits / 8;
     const uint8_t* last = in + (inWidth - 1) * pixelBytes;
     if (pixelBytes == 1) {
-      for (uint64_t i = 0; i < keep; ++i) out[i] = last[-static_cast<ptrdiff_t>(i)];
+      // Eight bytes at a time, reversed in a register.
+      uint64_t i = 0;
+      for (; i + 8 <= keep; i += 8) Store64(out + i, __builtin_bswap64(Load64(last - i - 7)));
+      for (; i < keep; ++i) out[i] = last[-static_cast<ptrdiff_t>(i)];
     } else if (pixelBytes == 3) {
       for (uint64_t i = 0; i < keep; ++i) {
         const uint8_t* p = last - 3 * i;
