@@ -44,11 +44,10 @@ int32_t SDKFormatErrorText(SDKDriverBaseC* driver, int32_t value, char* buffer, 
   char name[256];
   const uint32_t nameQuery = (DV1_MODULE_NAME_TAG << 16) | moduleId;
   const bool named = Dv1GetErrorText(0, instance, static_cast<int32_t>(nameQuery), name, sizeof name) >= 0;
-  if (named && !plain) {
-    std::snprintf(buffer, size, "%s [%s] (%d)", text, name, code);
-  } else {
-    std::snprintf(buffer, size, "%s (%d)", text, code);
-  }
+  // A long module name is cut to the caller's buffer, as any text is.
+  const int written = named && !plain ? std::snprintf(buffer, size, "%s [%s] (%d)", text, name, code)
+                                      : std::snprintf(buffer, size, "%s (%d)", text, code);
+  if (written < 0 && size > 0) buffer[0] = '\0';
   return code;
 }
 
