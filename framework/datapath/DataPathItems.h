@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 
+#include "framework/datapath/SDKDataPathTags.h"
 #include "framework/queue/SDKMsgC.h"
 
 namespace datapath {
@@ -63,5 +64,26 @@ inline constexpr uint64_t kMaxWidth = uint64_t{1} << 20;
 
 // Line bytes of width pixels of bitsPerPixel bits, rounded up to whole bytes.
 inline uint64_t LineBytes(uint64_t width, uint64_t bitsPerPixel) { return (width * bitsPerPixel + 7) / 8; }
+
+// The image format tags that several stages follow, with the values they assume before any tag.
+struct ImageFormat {
+  intptr_t width = 1728;
+  intptr_t bitsPerSample = 1;
+  intptr_t compression = 1;
+  intptr_t samplesPerPixel = 1;
+  intptr_t planar = 1;
+
+  // Takes the value when the tag is one of the followed ones.
+  bool Follow(int32_t tag, intptr_t value) {
+    switch (tag) {
+      case sdktag::kImageWidth: width = value; return true;
+      case sdktag::kBitsPerSample: bitsPerSample = value; return true;
+      case sdktag::kCompression: compression = value; return true;
+      case sdktag::kSamplesPerPixel: samplesPerPixel = value; return true;
+      case sdktag::kPlanarConfiguration: planar = value; return true;
+      default: return false;
+    }
+  }
+};
 
 }  // namespace datapath

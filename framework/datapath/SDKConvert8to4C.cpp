@@ -8,12 +8,12 @@
 using datapath::ItemRole;
 
 void SDKConvert8to4C::Decide() {
-  m_active = m_samplesPerPixel == 1 && m_bitsPerSample == 8 && m_compression == sdktag::kCompressionNone &&
-             m_convert && m_width >= 1;
+  m_active = m_format.samplesPerPixel == 1 && m_format.bitsPerSample == 8 && m_format.compression == sdktag::kCompressionNone &&
+             m_convert && m_format.width >= 1;
   m_sample = 0;
   m_pending = false;
   if (!m_active) return;
-  m_lineWidth = static_cast<uint64_t>(m_width);
+  m_lineWidth = static_cast<uint64_t>(m_format.width);
   m_ready.Put(datapath::NewTagLong(sdktag::kBitsPerSample, 4));
 }
 
@@ -71,22 +71,8 @@ std::unique_ptr<SDKMsgC> SDKConvert8to4C::Get(int32_t timeoutMs, SDKAbortCallbac
       case ItemRole::kTagLong: {
         const SDKMsgTagLongC* tag = datapath::AsTagLong(item.get());
         const intptr_t value = tag->GetValue();
+        if (m_format.Follow(tag->GetTag(), value)) break;
         switch (tag->GetTag()) {
-          case sdktag::kImageWidth:
-            m_width = value;
-            break;
-          case sdktag::kBitsPerSample:
-            m_bitsPerSample = value;
-            break;
-          case sdktag::kCompression:
-            m_compression = value;
-            break;
-          case sdktag::kSamplesPerPixel:
-            m_samplesPerPixel = value;
-            break;
-          case sdktag::kPlanarConfiguration:
-            m_planar = value;
-            break;
           case sdktag::kConvert8to4:
             m_convert = value != 0;
             continue;

@@ -5,6 +5,7 @@
 // converted in place; a sample left over at the end of an item is completed from the next, and
 // one left at the end of the window goes out with a zero low nibble.
 
+#include "framework/datapath/DataPathItems.h"
 #include "framework/datapath/SDKFixMirrorQueueC.h"
 
 class SDKConvert8to4C : public SDKFixMirrorQueueC {
@@ -22,11 +23,7 @@ class SDKConvert8to4C : public SDKFixMirrorQueueC {
   datapath::ReadyQueue m_ready;
   bool m_windowStarted = false;
   bool m_active = false;
-  intptr_t m_width = 1728;
-  intptr_t m_bitsPerSample = 1;
-  intptr_t m_compression = 1;
-  intptr_t m_samplesPerPixel = 1;
-  intptr_t m_planar = 1;
+  datapath::ImageFormat m_format;
   bool m_convert = false;
 
   uint64_t m_lineWidth = 1;

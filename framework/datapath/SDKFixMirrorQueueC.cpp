@@ -13,19 +13,19 @@ bool InRange(intptr_t v, int64_t low, int64_t high) { return v >= low && v <= hi
 void SDKFixMirrorQueueC::Decide() {
   m_active = false;
   m_out.Discard();
-  if (m_compression != sdktag::kCompressionNone) return;
-  if (!InRange(m_width, 1, datapath::kMaxWidth) || !InRange(m_samplesPerPixel, 1, 16) ||
-      !InRange(m_bitsPerSample, 1, 32)) {
+  if (m_format.compression != sdktag::kCompressionNone) return;
+  if (!InRange(m_format.width, 1, datapath::kMaxWidth) || !InRange(m_format.samplesPerPixel, 1, 16) ||
+      !InRange(m_format.bitsPerSample, 1, 32)) {
     return;
   }
-  if (m_samplesPerPixel > 1 && m_planar != sdktag::kPlanarChunky) return;
-  const bool resize = m_outputWidth != 0 && m_outputWidth != m_width && InRange(m_outputWidth, 1, datapath::kMaxWidth);
-  const uint32_t bitsPerPixel = static_cast<uint32_t>(m_samplesPerPixel * m_bitsPerSample);
+  if (m_format.samplesPerPixel > 1 && m_format.planar != sdktag::kPlanarChunky) return;
+  const bool resize = m_outputWidth != 0 && m_outputWidth != m_format.width && InRange(m_outputWidth, 1, datapath::kMaxWidth);
+  const uint32_t bitsPerPixel = static_cast<uint32_t>(m_format.samplesPerPixel * m_format.bitsPerSample);
   const bool mirror = m_mirror && datapath::LineMap::CanMirror(bitsPerPixel);
   if (!mirror && !resize) return;
 
   if (resize) m_ready.Put(datapath::NewTagLong(sdktag::kImageWidth, m_outputWidth));
-  const uint64_t width = static_cast<uint64_t>(m_width);
+  const uint64_t width = static_cast<uint64_t>(m_format.width);
   m_map.Set(bitsPerPixel, width, resize ? static_cast<uint64_t>(m_outputWidth) : width, mirror);
   m_lines.Start(m_map.inBytes);
   m_out.Start(kOutputItemBytes);
@@ -57,22 +57,8 @@ std::unique_ptr<SDKMsgC> SDKFixMirrorQueueC::Get(int32_t timeoutMs, SDKAbortCall
       case ItemRole::kTagLong: {
         const SDKMsgTagLongC* tag = datapath::AsTagLong(item.get());
         const intptr_t value = tag->GetValue();
+        if (m_format.Follow(tag->GetTag(), value)) break;
         switch (tag->GetTag()) {
-          case sdktag::kImageWidth:
-            m_width = value;
-            break;
-          case sdktag::kBitsPerSample:
-            m_bitsPerSample = value;
-            break;
-          case sdktag::kCompression:
-            m_compression = value;
-            break;
-          case sdktag::kSamplesPerPixel:
-            m_samplesPerPixel = value;
-            break;
-          case sdktag::kPlanarConfiguration:
-            m_planar = value;
-            break;
           case sdktag::kMirror:
             m_mirror = value != 0;
             continue;

@@ -4,6 +4,7 @@
 // at every window done) the lines are cut or widened with zero pixels, announced by a tag 256.
 // Both tags are consumed. Output items hold whole lines.
 
+#include "framework/datapath/DataPathItems.h"
 #include "framework/datapath/DataPathKernels.h"
 #include "framework/datapath/DataPathLines.h"
 #include "framework/datapath/SDKFixPackQueueC.h"
@@ -23,11 +24,7 @@ class SDKFixMirrorQueueC : public SDKFixPackQueueC {
   datapath::ReadyQueue m_ready;
   bool m_windowStarted = false;
   bool m_active = false;
-  intptr_t m_width = 1728;
-  intptr_t m_bitsPerSample = 1;
-  intptr_t m_compression = 1;
-  intptr_t m_samplesPerPixel = 1;
-  intptr_t m_planar = 1;
+  datapath::ImageFormat m_format;
   bool m_mirror = false;      // kept across windows
   intptr_t m_outputWidth = 0;
 

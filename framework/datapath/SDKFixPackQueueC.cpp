@@ -19,12 +19,12 @@ void SDKFixPackQueueC::Decide() {
   // Alignments of 0 and 1 (and nonsense) mean none.
   const uint64_t alignment = InRange(m_alignment, 2, 1 << 20) ? static_cast<uint64_t>(m_alignment) : 1;
 
-  if (m_samplesPerPixel == 3 && m_compression == sdktag::kCompressionNone && m_planar == sdktag::kPlanarLinePlanar) {
-    if (!InRange(m_width, 1, datapath::kMaxWidth) || !InRange(m_bitsPerSample, 1, SDKBitPackerC::kMaxBitsPerSample)) {
+  if (m_format.samplesPerPixel == 3 && m_format.compression == sdktag::kCompressionNone && m_format.planar == sdktag::kPlanarLinePlanar) {
+    if (!InRange(m_format.width, 1, datapath::kMaxWidth) || !InRange(m_format.bitsPerSample, 1, SDKBitPackerC::kMaxBitsPerSample)) {
       return;
     }
-    m_bits = static_cast<uint32_t>(m_bitsPerSample);
-    const uint32_t width = static_cast<uint32_t>(m_width);
+    m_bits = static_cast<uint32_t>(m_format.bitsPerSample);
+    const uint32_t width = static_cast<uint32_t>(m_format.width);
     m_outLineBytes = (uint64_t{m_bits} * width * 3 + 7) / 8;
     m_packer.Setup(width, m_bits, static_cast<uint32_t>(alignment), static_cast<uint32_t>(m_outLineBytes));
     m_packer.SetInputLayout(0, 0);
@@ -35,16 +35,16 @@ void SDKFixPackQueueC::Decide() {
     return;
   }
 
-  if (m_compression != sdktag::kCompressionNone || alignment == 1) return;
-  if (!InRange(m_width, 1, int64_t{1} << 32) || !InRange(m_samplesPerPixel, 1, 64) ||
-      !InRange(m_bitsPerSample, 1, 64)) {
+  if (m_format.compression != sdktag::kCompressionNone || alignment == 1) return;
+  if (!InRange(m_format.width, 1, int64_t{1} << 32) || !InRange(m_format.samplesPerPixel, 1, 64) ||
+      !InRange(m_format.bitsPerSample, 1, 64)) {
     return;
   }
-  const uint64_t width = static_cast<uint64_t>(m_width);
-  const uint64_t samples = m_samplesPerPixel == 3                     ? 3 * width
-                           : m_planar == sdktag::kPlanarLinePlanar ? width
-                                                                   : static_cast<uint64_t>(m_samplesPerPixel) * width;
-  const uint64_t lineBytes = datapath::LineBytes(samples, static_cast<uint64_t>(m_bitsPerSample));
+  const uint64_t width = static_cast<uint64_t>(m_format.width);
+  const uint64_t samples = m_format.samplesPerPixel == 3                     ? 3 * width
+                           : m_format.planar == sdktag::kPlanarLinePlanar ? width
+                                                                   : static_cast<uint64_t>(m_format.samplesPerPixel) * width;
+  const uint64_t lineBytes = datapath::LineBytes(samples, static_cast<uint64_t>(m_format.bitsPerSample));
   if (lineBytes % alignment == 0) return;
   m_padding.Start(lineBytes, alignment - lineBytes % alignment);
   m_mode = kModeStripPadding;
@@ -101,22 +101,8 @@ std::unique_ptr<SDKMsgC> SDKFixPackQueueC::Get(int32_t timeoutMs, SDKAbortCallba
       case ItemRole::kTagLong: {
         const SDKMsgTagLongC* tag = datapath::AsTagLong(item.get());
         const intptr_t value = tag->GetValue();
+        if (m_format.Follow(tag->GetTag(), value)) break;
         switch (tag->GetTag()) {
-          case sdktag::kImageWidth:
-            m_width = value;
-            break;
-          case sdktag::kBitsPerSample:
-            m_bitsPerSample = value;
-            break;
-          case sdktag::kCompression:
-            m_compression = value;
-            break;
-          case sdktag::kSamplesPerPixel:
-            m_samplesPerPixel = value;
-            break;
-          case sdktag::kPlanarConfiguration:
-            m_planar = value;
-            break;
           case sdktag::kLineAlignment:
             m_alignment = value;
             continue;

@@ -7,6 +7,7 @@
 // data whose lines are not a multiple of the line alignment (tag 41055, which this stage
 // consumes) lose the padding behind every line, in place. Everything else passes unchanged.
 
+#include "framework/datapath/DataPathItems.h"
 #include "framework/datapath/DataPathKernels.h"
 #include "framework/datapath/DataPathLines.h"
 #include "framework/datapath/SDKBitPackerC.h"
@@ -32,12 +33,8 @@ class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
   datapath::ReadyQueue m_ready;
   bool m_windowStarted = false;
   Mode m_mode = kModePass;
-  intptr_t m_samplesPerPixel = 1;
-  intptr_t m_bitsPerSample = 1;
-  intptr_t m_compression = 1;
-  intptr_t m_planar = 1;
+  datapath::ImageFormat m_format;
   intptr_t m_alignment = 1;
-  intptr_t m_width = 1728;
 
   datapath::PaddingRemover m_padding;
 

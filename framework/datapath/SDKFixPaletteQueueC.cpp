@@ -8,12 +8,12 @@ using datapath::ItemRole;
 void SDKFixPaletteQueueC::Decide() {
   m_active = false;
   m_out.Discard();
-  if (m_colorReductMethod <= 1 || m_samplesPerPixel != 3 || m_compression != sdktag::kCompressionNone) return;
-  if (m_bitsPerSample != 1 && m_bitsPerSample != 2 && m_bitsPerSample != 4 && m_bitsPerSample != 8) return;
-  if (m_width < 1 || static_cast<uint64_t>(m_width) > datapath::kMaxWidth) return;
+  if (m_colorReductMethod <= 1 || m_format.samplesPerPixel != 3 || m_format.compression != sdktag::kCompressionNone) return;
+  if (m_format.bitsPerSample != 1 && m_format.bitsPerSample != 2 && m_format.bitsPerSample != 4 && m_format.bitsPerSample != 8) return;
+  if (m_format.width < 1 || static_cast<uint64_t>(m_format.width) > datapath::kMaxWidth) return;
 
-  m_bits = static_cast<uint32_t>(m_bitsPerSample);
-  m_lineWidth = static_cast<uint64_t>(m_width);
+  m_bits = static_cast<uint32_t>(m_format.bitsPerSample);
+  m_lineWidth = static_cast<uint64_t>(m_format.width);
   m_inLineBytes = static_cast<size_t>(datapath::LineBytes(m_lineWidth, 3 * m_bits));
   m_outLineBytes = datapath::PaletteLineBytes(m_bits, m_lineWidth);
   m_outLine.resize(m_outLineBytes);
@@ -49,19 +49,8 @@ std::unique_ptr<SDKMsgC> SDKFixPaletteQueueC::Get(int32_t timeoutMs, SDKAbortCal
       case ItemRole::kTagLong: {
         const SDKMsgTagLongC* tag = datapath::AsTagLong(item.get());
         const intptr_t value = tag->GetValue();
+        if (m_format.Follow(tag->GetTag(), value)) break;
         switch (tag->GetTag()) {
-          case sdktag::kImageWidth:
-            m_width = value;
-            break;
-          case sdktag::kBitsPerSample:
-            m_bitsPerSample = value;
-            break;
-          case sdktag::kCompression:
-            m_compression = value;
-            break;
-          case sdktag::kSamplesPerPixel:
-            m_samplesPerPixel = value;
-            break;
           case sdktag::kColorReductMethod:
             m_colorReductMethod = value;
             continue;

@@ -6,6 +6,7 @@
 // 262 = 3 and 320 = 0 go ahead of the window's first data; the application side builds the colour
 // map from them. Output items hold 8192 bytes.
 
+#include "framework/datapath/DataPathItems.h"
 #include "framework/datapath/DataPathLines.h"
 #include "framework/datapath/SDKConvert8to4C.h"
 
@@ -25,10 +26,7 @@ class SDKFixPaletteQueueC : public SDKConvert8to4C {
   bool m_windowStarted = false;
   bool m_active = false;
   intptr_t m_colorReductMethod = 0;
-  intptr_t m_samplesPerPixel = 1;
-  intptr_t m_bitsPerSample = 1;
-  intptr_t m_compression = 1;
-  intptr_t m_width = 1728;
+  datapath::ImageFormat m_format;
 
   uint32_t m_bits = 1;
   uint64_t m_lineWidth = 1;
