@@ -100,7 +100,9 @@ int CImageInfo::WriteBmp(const char* path) const {
   if (width <= 0 || height <= 0 || sync <= 0) return 0;
   const int64_t rowBytes = (bitCount * width + 31) / 32 * 4;
   // Bytes of a line the writer reads; an image whose buffer is shorter is not written.
-  const int64_t lineUse = oneSample ? std::min(sync, rowBytes) : order == 0 ? 3 * width : 2 * sync + width;
+  // One sample: the line's pixel bytes (never its own padding: the row is padded with zeros).
+  const int64_t pixelBytes = (bitCount * width + 7) / 8;
+  const int64_t lineUse = oneSample ? std::min(sync, pixelBytes) : order == 0 ? 3 * width : 2 * sync + width;
   if (colour && order == 1 && sync < width) return 0;
   if ((height - 1) * pitch + lineUse > GetSize() || rowBytes * height > int64_t{UINT32_MAX} - 2048) return 0;
 

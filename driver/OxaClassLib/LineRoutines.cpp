@@ -116,7 +116,7 @@ int CompareBits(const void* a, const void* b, size_t n) {
   const auto* x = static_cast<const uint8_t*>(a);
   const auto* y = static_cast<const uint8_t*>(b);
   const size_t bytes = n / 8;
-  if (const int c = std::memcmp(x, y, bytes); c != 0) return c < 0 ? -1 : 1;
+  if (const int c = bytes ? std::memcmp(x, y, bytes) : 0; c != 0) return c < 0 ? -1 : 1;
   if (const size_t rest = n % 8; rest != 0) {
     const uint8_t mask = kLeadingMask[rest];
     return (x[bytes] & mask) - (y[bytes] & mask);
@@ -127,7 +127,7 @@ int CompareBits(const void* a, const void* b, size_t n) {
 void ShiftBytes(void* p, ptrdiff_t k, size_t n) {
   auto* b = static_cast<uint8_t*>(p);
   const size_t distance = k < 0 ? static_cast<size_t>(-k) : static_cast<size_t>(k);
-  if (distance == 0) return;
+  if (distance == 0 || n == 0) return;
   if (distance >= n) {
     std::memset(b, 0, n);
   } else if (k > 0) {
