@@ -5,7 +5,8 @@
 // The filter thread clears the TIP before every page, fills it from the tag messages that travel
 // with the page (TakeLongTag, TakeRationalTag, TakeTag) and releases the records it points to when
 // the page is done (ReleasePageData), also on failure. Records reach the TIP by address (tag 2169
-// and the pointer tags 2126, 2128, 2155); from then on the TIP owns them.
+// and the pointer tags 2126, 2128, 2155); from then on the TIP owns them. Stages are handed the
+// TIP's address; CTIP derives from TIP, so its accessors are reached from it with a static_cast.
 
 #include <cstdint>
 #include <functional>
@@ -312,3 +313,13 @@ class CTIP : public TIP {
 
   TipBlockRelease m_release;
 };
+
+// The driver's output polarity test (OxaDriverC::IsWhiteIsZeroInverted gives it the driver's
+// state): a 1-bit page is reported black-is-zero when the output-inversion option word has the
+// bit of the current side (bit 0 when the side flag is set, else bit 1), DetectPageType is not 0
+// and the page has one bit per sample and one sample per pixel.
+inline bool IsWhiteIsZeroInverted(uint32_t inversionOptions, int32_t detectPageType, bool sideFlag, const TIP& tip) {
+  const uint32_t sideBit = sideFlag ? 0x1u : 0x2u;
+  return (inversionOptions & 0x3u) != 0 && detectPageType != 0 && tip.BitsPerSample == 1 &&
+         tip.SamplesPerPixel == 1 && (inversionOptions & sideBit) != 0;
+}

@@ -333,6 +333,28 @@ TEST(TipTest, JpegFilterIsNeededOnlyForJpegPagesThatAskForWork) {
   }
 }
 
+TEST(TipTest, WhiteIsZeroInversionOfOneBitPages) {
+  struct Case {
+    uint32_t options;
+    int32_t detectPageType;
+    bool sideFlag;
+    int32_t bps, spp;
+    bool inverted;
+  };
+  const Case cases[] = {
+      {0x1, 1, true, 1, 1, true},   {0x1, 1, false, 1, 1, false}, {0x2, 1, false, 1, 1, true},
+      {0x2, 1, true, 1, 1, false},  {0x3, 2, false, 1, 1, true},  {0x3, 0, true, 1, 1, false},
+      {0x3, 1, true, 8, 1, false},  {0x3, 1, true, 1, 3, false},  {0x4, 1, true, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    CTIP tip;
+    tip.BitsPerSample = c.bps;
+    tip.SamplesPerPixel = c.spp;
+    EXPECT_EQ(IsWhiteIsZeroInverted(c.options, c.detectPageType, c.sideFlag, tip), c.inverted)
+        << c.options << " " << c.detectPageType << " " << c.sideFlag << " " << c.bps << "/" << c.spp;
+  }
+}
+
 TEST(TipTest, DeskewInfoIs52LittleEndianBytes) {
   const DESKEW_INFO fresh;
   uint8_t bytes[DESKEW_INFO::kBytes];
