@@ -1,0 +1,67 @@
+#include "driver/OxaClassLib/CDllHolder.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "driver/OxaClassLib/ClassLibTrace.h"
+#include "driver/OxaClassLib/SharedFilesLoader.h"
+#include "platform/ui/MessageBox.h"
+
+using namespace platform;
+
+namespace {
+
+void Report(const char* text) {
+  OxaClassLib::WriteTrace(text);
+  ui::MessageBoxA(nullptr, text, nullptr, ui::MB_OK | ui::MB_TOPMOST);
+}
+
+}  // namespace
+
+const char* LoadErrorText(DWORD code) {
+  switch (code) {
+    case ERROR_ACCESS_DENIED: return "The library lies outside the install tree.";
+    case ERROR_INVALID_PARAMETER: return "The library name is not acceptable.";
+    case ERROR_MOD_NOT_FOUND: return "The specified library could not be found.";
+    case ERROR_PROC_NOT_FOUND: return "The specified export could not be found.";
+    case library::ERROR_BAD_EXE_FORMAT: return "The file is not a valid library.";
+  }
+  return "";
+}
+
+CDllHolder::~CDllHolder() {
+  if (m_module.Loaded()) {
+    OxaClassLib::WriteTraceF("FreeLibrary(0x%08" PRIxPTR ")", m_module.Handle());
+    m_module.Free();
+  }
+}
+
+uintptr_t CDllHolder::Load(const char* name) {
+  if (m_module.Loaded()) return m_module.Handle();
+  if (!name) name = GetDllName();
+  if (OxaClassLib::IsTraceOn()) SetLoadFailureCallback(OxaClassLib::GetTraceWriter());
+  m_module = LoadSharedFilesDll(name ? name : "");
+  if (!m_module.Loaded()) {
+    const DWORD code = GetLastLoadError();
+    char text[1024];
+    std::snprintf(text, sizeof text, "A required .DLL file, %s, was not found.\r\n%s\r\n(%u)", name ? name : "",
+                  LoadErrorText(code), code);
+    Report(text);
+    OXA_THROW(ERR_LIBRARY_MISSING);
+  }
+  OxaClassLib::WriteTraceF("LoadLibrary(\"%s\") return 0x%08" PRIxPTR, name, m_module.Handle());
+  return m_module.Handle();
+}
+
+void* CDllHolder::GetProc(const char* exportName, bool required) {
+  if (!m_module.Loaded()) OXA_THROW(ZIZ_ERR_UNKNOWN);
+  const library::Export found = m_module.Resolve(exportName);
+  if (found) return found.address;
+  if (!required) return nullptr;
+  SetLastLoadError(ERROR_PROC_NOT_FOUND);
+  char text[1024];
+  std::snprintf(text, sizeof text, "Illegal library : %s (%s)\r\n%s\r\n(%u)", GetDllName(),
+                exportName ? exportName : "", LoadErrorText(ERROR_PROC_NOT_FOUND), ERROR_PROC_NOT_FOUND);
+  Report(text);
+  OXA_THROW(ERR_EXPORT_MISSING);
+}

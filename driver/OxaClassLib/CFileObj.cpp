@@ -1,0 +1,228 @@
+#include "driver/OxaClassLib/CFileObj.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <memory>
+#include <new>
+
+using namespace OxaClassLib;
+
+namespace {
+
+bool WriteFully(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+size_t ReadFully(int fd, uint8_t* p, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::read(fd, p + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return done;
+    }
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return done;
+}
+
+int Whence(DWORD method) {
+  switch (method) {
+    case FILE_BEGIN: return SEEK_SET;
+    case FILE_CURRENT: return SEEK_CUR;
+    case FILE_END: return SEEK_END;
+  }
+  return -1;
+}
+
+bool RangeLock(int fd, short type, DWORD offset, DWORD length) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(length);
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+}  // namespace
+
+CFileObj::~CFileObj() { Close(); }
+
+BOOL CFileObj::Flush() { return IsOpen() && fsync(m_fd) == 0; }
+
+DWORD CFileObj::Read(void* buffer, DWORD n) {
+  if (!buffer) return 0;
+  if (!IsOpen()) {
+    if (!m_hasPath) return 0;
+    CFileObj reader;
+    reader.SetReadOnly();
+    reader.SetOpenExisting();
+    if (!reader.OpenPath(m_path.c_str())) return 0;
+    return reader.Read(buffer, n);
+  }
+  return static_cast<DWORD>(ReadFully(m_fd, static_cast<uint8_t*>(buffer), n));
+}
+
+DWORD CFileObj::Write(const void* buffer, DWORD n) {
+  if (!IsOpen() || !buffer) return 0;
+  return WriteFully(m_fd, static_cast<const uint8_t*>(buffer), n) ? n : 0;
+}
+
+DWORD CFileObj::Tell() { return Seek(0, FILE_CURRENT); }
+
+DWORD CFileObj::Seek(LONG distance, DWORD method) {
+  const int whence = Whence(method);
+  if (!IsOpen() || whence < 0) return INVALID_SET_FILE_POINTER;
+  const off_t at = lseek(m_fd, distance, whence);
+  if (at < 0) return INVALID_SET_FILE_POINTER;
+  return static_cast<DWORD>(at);
+}
+
+BOOL CFileObj::SetEnd() {
+  if (!IsOpen()) return platform::FALSE_;
+  const off_t at = lseek(m_fd, 0, SEEK_CUR);
+  return at >= 0 && ftruncate(m_fd, at) == 0;
+}
+
+DWORD CFileObj::Cut(LONG offset, DWORD length, DWORD method) {
+  const DWORD start = Seek(offset, method);
+  if (start == INVALID_SET_FILE_POINTER) return INVALID_SET_FILE_POINTER;
+  struct stat st {};
+  if (fstat(m_fd, &st) != 0) return INVALID_SET_FILE_POINTER;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const uint64_t from = std::min<uint64_t>(uint64_t{start} + length, size);
+  const uint64_t rest = size - from;
+  std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[rest ? rest : 1]);
+  if (!work) return INVALID_SET_FILE_POINTER;
+  if (pread(m_fd, work.get(), rest, static_cast<off_t>(from)) != static_cast<ssize_t>(rest)) {
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (lseek(m_fd, start, SEEK_SET) < 0 || !WriteFully(m_fd, work.get(), rest)) return INVALID_SET_FILE_POINTER;
+  const uint64_t end = uint64_t{start} + rest;
+  if (ftruncate(m_fd, static_cast<off_t>(end)) != 0) return INVALID_SET_FILE_POINTER;
+  return static_cast<DWORD>(end);
+}
+
+const char* CFileObj::GetPath() const { return m_hasPath ? m_path.c_str() : nullptr; }
+
+DWORD CFileObj::GetSize() {
+  struct stat st {};
+  if (IsOpen()) {
+    if (fstat(m_fd, &st) != 0) return 0;
+  } else {
+    if (!m_hasPath) return 0;
+    CFileObj reader;
+    reader.SetReadOnly();
+    reader.SetOpenExisting();
+    if (!reader.OpenPath(m_path.c_str())) return 0;
+    return reader.GetSize();
+  }
+  return st.st_size >= (off_t{1} << 32) ? 0 : static_cast<DWORD>(st.st_size);
+}
+
+const SYSTEMTIME* CFileObj::GetTime() {
+  struct stat st {};
+  if (IsOpen()) {
+    if (fstat(m_fd, &st) != 0) return nullptr;
+  } else {
+    if (!m_hasPath) return nullptr;
+    CFileObj reader;
+    reader.SetReadOnly();
+    reader.SetOpenExisting();
+    if (!reader.OpenPath(m_path.c_str())) return nullptr;
+    const SYSTEMTIME* t = reader.GetTime();
+    if (!t) return nullptr;
+    m_time = *t;
+    return &m_time;
+  }
+  std::tm tm {};
+  if (!gmtime_r(&st.st_mtim.tv_sec, &tm)) return nullptr;
+  m_time.wYear = static_cast<WORD>(tm.tm_year + 1900);
+  m_time.wMonth = static_cast<WORD>(tm.tm_mon + 1);
+  m_time.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
+  m_time.wDay = static_cast<WORD>(tm.tm_mday);
+  m_time.wHour = static_cast<WORD>(tm.tm_hour);
+  m_time.wMinute = static_cast<WORD>(tm.tm_min);
+  m_time.wSecond = static_cast<WORD>(tm.tm_sec);
+  m_time.wMilliseconds = static_cast<WORD>(st.st_mtim.tv_nsec / 1000000);
+  return &m_time;
+}
+
+BOOL CFileObj::Lock(DWORD offset, DWORD length) { return IsOpen() && RangeLock(m_fd, F_WRLCK, offset, length); }
+
+BOOL CFileObj::Unlock(DWORD offset, DWORD length) { return IsOpen() && RangeLock(m_fd, F_UNLCK, offset, length); }
+
+const char* CFileObj::SetPath(const char* path) {
+  if (!path) return nullptr;
+  m_path = path;
+  m_hasPath = true;
+  return m_path.c_str();
+}
+
+bool CFileObj::OpenPath(const char* path) {
+  SetPath(path);
+  return Open();
+}
+
+bool CFileObj::Open() {
+  if (IsOpen()) Close();
+  if (!m_hasPath || m_path.empty()) return false;
+  const bool reading = (m_access & GENERIC_READ) != 0;
+  const bool writing = (m_access & GENERIC_WRITE) != 0;
+  int flags = O_CLOEXEC | (writing ? (reading ? O_RDWR : O_WRONLY) : O_RDONLY);
+  switch (m_creation) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    default: return false;
+  }
+  if (writing) {
+    if (m_creation != OPEN_EXISTING) flags |= O_NOFOLLOW;
+    if (const std::string dir = GetDir(); !dir.empty()) mkdir(dir.c_str(), 0755);
+  }
+  std::string native = m_path;
+  for (char& c : native) {
+    if (c == '\\') c = '/';
+  }
+  m_fd = ::open(native.c_str(), flags, 0666);
+  return m_fd >= 0;
+}
+
+void CFileObj::Close() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  RestoreDefaults();
+}
+
+std::string CFileObj::GetDir() const {
+  if (!m_hasPath) return {};
+  const size_t cut = m_path.find_last_of("/\\");
+  if (cut == std::string::npos) return {};
+  std::string dir = m_path.substr(0, cut);
+  for (char& c : dir) {
+    if (c == '\\') c = '/';
+  }
+  return dir;
+}
+
+void CFileObj::RestoreDefaults() {
+  m_access = GENERIC_READ | GENERIC_WRITE;
+  m_creation = OPEN_ALWAYS;
+}

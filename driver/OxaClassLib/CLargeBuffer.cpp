@@ -1,0 +1,233 @@
+#include "driver/OxaClassLib/CLargeBuffer.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "driver/OxaClassLib/ClassLibTrace.h"
+#include "driver/OxaClassLib/MemoryRetry.h"
+#include "platform/folders/Folders.h"
+
+using namespace OxaClassLib;
+
+namespace {
+
+// Writes n bytes at `offset` in pieces of at most 8 MiB; false when a write fails.
+bool WriteAll(int fd, const uint8_t* data, uint64_t n, uint64_t offset) {
+  while (n > 0) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(n, CLargeBuffer::kWritePiece));
+    const ssize_t w = pwrite(fd, data, piece, static_cast<off_t>(offset));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= static_cast<uint64_t>(w);
+    offset += static_cast<uint64_t>(w);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, uint8_t* data, uint64_t n, uint64_t offset) {
+  while (n > 0) {
+    const ssize_t r = pread(fd, data, static_cast<size_t>(std::min<uint64_t>(n, CLargeBuffer::kWritePiece)),
+                            static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    data += r;
+    n -= static_cast<uint64_t>(r);
+    offset += static_cast<uint64_t>(r);
+  }
+  return true;
+}
+
+}  // namespace
+
+CLargeBuffer::CLargeBuffer() {
+  try {
+    SetTempDir(platform::folders::TempDir());
+  } catch (const std::exception&) {
+    // No private folder: the stream works in memory up to its limit.
+  }
+}
+
+CLargeBuffer::~CLargeBuffer() { CloseFile(); }
+
+bool CLargeBuffer::SetTempDir(const std::filesystem::path& folder) {
+  std::lock_guard g(m_lock);
+  // The stream's bytes may live in the current file.
+  if (m_spilled) return false;
+  CloseFile();
+  std::string name = (folder / "QXXXXXXX").string();
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  // Unlinked at once: nothing can reach the file by name, and it goes away with the descriptor.
+  unlink(name.c_str());
+  m_fd = fd;
+  return true;
+}
+
+void CLargeBuffer::SetBufferSize(uint32_t limit) {
+  std::lock_guard g(m_lock);
+  m_limit = limit;
+}
+
+const void* CLargeBuffer::Write(const void* data, uint32_t n, bool rewind) {
+  std::lock_guard g(m_lock);
+  if (n > 0) {
+    if (!data) OXA_THROW(ERR_BAD_ARGUMENT);
+    const uint64_t end = uint64_t{m_dwOffset} + n;
+    if (end > UINT32_MAX) OXA_THROW(ERR_WRITE_FAILED);
+    // A region reserved under an earlier, larger limit still spills at the current one.
+    const uint64_t limit = m_reserved ? std::min<uint64_t>(m_limit, m_region.Size()) : m_limit;
+    if (!m_spilled && m_fd >= 0 && std::max<uint64_t>(m_total, end) > limit) SpillLocked();
+    if (m_spilled) {
+      WriteFileLocked(static_cast<const uint8_t*>(data), n, end);
+    } else {
+      WriteMemoryLocked(static_cast<const uint8_t*>(data), n, end);
+    }
+    m_total = static_cast<uint32_t>(std::max<uint64_t>(m_total, end));
+  }
+  m_dwOffset = rewind ? 0 : m_dwOffset + n;
+  return data;
+}
+
+void CLargeBuffer::SpillLocked() {
+  // The file gets every byte before the memory goes: a failure leaves the stream as it was.
+  if (m_total > 0 && !WriteAll(m_fd, m_lpPointer, m_total, 0)) OXA_THROW(ERR_WRITE_FAILED);
+  if (ftruncate(m_fd, m_total) != 0) OXA_THROW(ERR_WRITE_FAILED);
+  if (m_reserved) m_region.Release();
+  m_reserved = false;
+  m_lpPointer = nullptr;
+  m_spilled = true;
+}
+
+void CLargeBuffer::WriteMemoryLocked(const uint8_t* data, uint32_t n, uint64_t end) {
+  if (!m_reserved && m_lpPointer && end <= m_total) {
+    std::memcpy(m_lpPointer + m_dwOffset, data, n);  // inside the caller's attached bytes
+    return;
+  }
+  if (!m_reserved) {
+    RetryOnNoMemory(MemoryRetryCount(), "retry CLargeBuffer::Write\r\n", [&] {
+      if (!m_region.Reserve(m_limit)) OXA_THROW(ZIZ_ERR_NOMEM);
+    });
+    if (m_lpPointer && m_total > 0) {
+      // Attached bytes move into the stream's own memory before it grows.
+      if (!m_region.CommitTo(m_total)) {
+        m_region.Release();
+        OXA_THROW(ZIZ_ERR_NOMEM);
+      }
+      std::memcpy(m_region.Base(), m_lpPointer, m_total);
+    }
+    m_lpPointer = m_region.Base();
+    m_reserved = true;
+  }
+  if (!m_region.CommitTo(end)) OXA_THROW(ZIZ_ERR_NOMEM);
+  if (m_dwOffset > m_total) std::memset(m_lpPointer + m_total, 0, m_dwOffset - m_total);
+  std::memcpy(m_lpPointer + m_dwOffset, data, n);
+}
+
+void CLargeBuffer::WriteFileLocked(const uint8_t* data, uint32_t n, uint64_t) {
+  if (m_fd < 0) OXA_THROW(ERR_FILE_MISSING);
+  // The file ends at the stream's end, so a gap before the position reads as zeros.
+  if (!WriteAll(m_fd, data, n, m_dwOffset)) OXA_THROW(ERR_WRITE_FAILED);
+}
+
+void* CLargeBuffer::Read(void* destination, uint32_t n) {
+  std::lock_guard g(m_lock);
+  if (n == 0) return destination;
+  if (!destination) OXA_THROW(ERR_BAD_ARGUMENT);
+  if (uint64_t{m_dwOffset} + n > m_total) OXA_THROW(ERR_READ_PAST_END);
+  if (m_spilled) {
+    if (m_fd < 0) OXA_THROW(ERR_FILE_MISSING);
+    if (!ReadAll(m_fd, static_cast<uint8_t*>(destination), n, m_dwOffset)) OXA_THROW(ERR_READ_PAST_END);
+  } else {
+    std::memcpy(destination, m_lpPointer + m_dwOffset, n);
+  }
+  m_dwOffset += n;
+  return destination;
+}
+
+void CLargeBuffer::Clear() {
+  std::lock_guard g(m_lock);
+  m_dwOffset = 0;
+  m_total = 0;
+  m_spilled = false;
+}
+
+uint32_t CLargeBuffer::SetPointer(int32_t distance, int32_t* high, platform::DWORD method) {
+  std::lock_guard g(m_lock);
+  const int64_t move =
+      high ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*high)) << 32) |
+                                  static_cast<uint32_t>(distance))
+           : int64_t{distance};
+  int64_t base = 0;
+  switch (method) {
+    case 0: base = 0; break;
+    case 1: base = m_dwOffset; break;
+    case 2: base = m_total; break;
+    default: OXA_THROW(ERR_SEEK_FAILED);
+  }
+  const int64_t position = base + move;
+  if (position < 0 || position > int64_t{UINT32_MAX}) OXA_THROW(ERR_SEEK_FAILED);
+  m_dwOffset = static_cast<uint32_t>(position);
+  if (high) *high = 0;
+  return m_dwOffset;
+}
+
+uint32_t CLargeBuffer::GetOffset() const {
+  std::lock_guard g(m_lock);
+  return m_dwOffset;
+}
+
+uint32_t CLargeBuffer::GetSize() const {
+  std::lock_guard g(m_lock);
+  return m_total;
+}
+
+void CLargeBuffer::Truncate() {
+  std::lock_guard g(m_lock);
+  if (m_reserved) {
+    m_region.Decommit();
+  } else {
+    m_lpPointer = nullptr;
+  }
+  if (m_fd >= 0 && ftruncate(m_fd, 0) != 0) {
+    // The file keeps stale bytes; the next spill overwrites and cuts it.
+  }
+  m_total = 0;
+  m_spilled = false;
+}
+
+void CLargeBuffer::Attach(void* memory, uint32_t size) {
+  std::lock_guard g(m_lock);
+  m_region.Release();
+  m_reserved = false;
+  m_lpPointer = static_cast<uint8_t*>(memory);
+  m_total = memory ? size : 0;
+  m_dwOffset = 0;
+  m_spilled = false;
+}
+
+bool CLargeBuffer::IsSpilled() const {
+  std::lock_guard g(m_lock);
+  return m_spilled;
+}
+
+bool CLargeBuffer::HasTempFile() const {
+  std::lock_guard g(m_lock);
+  return m_fd >= 0;
+}
+
+uint32_t CLargeBuffer::Limit() const {
+  std::lock_guard g(m_lock);
+  return m_limit;
+}
+
+void CLargeBuffer::CloseFile() {
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
+}

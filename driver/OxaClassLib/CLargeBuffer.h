@@ -1,0 +1,76 @@
+#pragma once
+// CLargeBuffer: one byte stream with a position, kept in reserved memory up to a size limit and
+// moved to a private temporary file when a write would pass it.
+//
+// The temporary file is made with mkstemp in the private temporary folder and unlinked at once, so
+// it has no name anyone could reach and disappears with its descriptor. Memory is committed page
+// by page as data arrives; bytes between the end of the data and a write beyond it read as zeros,
+// in memory and in the file. Every operation holds the object's lock, so one thread may write
+// while another asks for the size. A spill copies the data to the file before the memory is given
+// back, so a failed spill loses nothing: the stream stays in memory and the write reports the code.
+//
+// Codes thrown (int32_t): ZIZ_ERR_NOMEM (-4500) memory, ERR_FILE_MISSING (-4510) no temporary file
+// when one is needed, ERR_WRITE_FAILED (-4512) the file cannot be written, ERR_SEEK_FAILED (-4517)
+// a position outside 0 .. 4 GiB - 1, ERR_READ_PAST_END (-4546) a read past the end or a failed read.
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+
+#include "driver/OxaClassLib/PageMemory.h"
+#include "platform/WinTypes.h"
+
+class CLargeBuffer {
+ public:
+  static constexpr uint32_t kDefaultLimit = 0x100000;
+  static constexpr uint32_t kWritePiece = 0x800000;
+
+  // Limit 0x100000; the temporary file in platform::folders::TempDir() (none when that folder
+  // cannot be had: the stream then stays within its limit).
+  CLargeBuffer();
+  ~CLargeBuffer();
+  CLargeBuffer(const CLargeBuffer&) = delete;
+  CLargeBuffer& operator=(const CLargeBuffer&) = delete;
+
+  // Drops any earlier temporary file and makes a new one in `folder`; false when it cannot.
+  bool SetTempDir(const std::filesystem::path& folder);
+  // The memory limit, for the next reservation.
+  void SetBufferSize(uint32_t limit);
+
+  // Writes n bytes at the position; afterwards the position is 0 with `rewind`, else advanced by n.
+  const void* Write(const void* data, uint32_t n, bool rewind = false);
+  // Reads n bytes at the position and advances it.
+  void* Read(void* destination, uint32_t n);
+  // Position and size 0, back to memory mode; the reserved region and the file stay.
+  void Clear();
+  // method 0 from the start, 1 from the position, 2 from the end. `high` (optional) carries the
+  // upper 32 bits of the distance in and of the new position out. Returns the new position.
+  uint32_t SetPointer(int32_t distance, int32_t* high, platform::DWORD method);
+  uint32_t GetOffset() const;
+  uint32_t GetSize() const;
+  // Gives back the memory, empties the file, size 0, memory mode; the position stays.
+  void Truncate();
+  // Uses the caller's `size` bytes as the stream's content (never freed here): position 0,
+  // memory mode. A write beyond them moves the stream into memory of its own first.
+  void Attach(void* memory, uint32_t size);
+
+  bool IsSpilled() const;
+  bool HasTempFile() const;
+  uint32_t Limit() const;
+
+ private:
+  void SpillLocked();
+  void WriteMemoryLocked(const uint8_t* data, uint32_t n, uint64_t end);
+  void WriteFileLocked(const uint8_t* data, uint32_t n, uint64_t end);
+  void CloseFile();
+
+  mutable std::mutex m_lock;
+  OxaClassLib::ReservedRegion m_region;
+  uint8_t* m_lpPointer = nullptr;  // the region's base, or the caller's memory after Attach
+  bool m_reserved = false;
+  uint32_t m_dwOffset = 0;
+  uint32_t m_limit = kDefaultLimit;
+  uint32_t m_total = 0;
+  int m_fd = -1;
+  bool m_spilled = false;
+};

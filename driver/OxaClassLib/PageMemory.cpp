@@ -1,0 +1,122 @@
+#include "driver/OxaClassLib/PageMemory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace OxaClassLib {
+
+namespace {
+
+std::mutex g_hookLock;
+AllocationFailureHook g_hook;
+
+size_t PageSize() {
+  static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+size_t RoundUp(size_t n, size_t unit) { return (n + unit - 1) / unit * unit; }
+
+// Every image buffer starts with this header, so that it can be released without knowing its kind
+// or size; the caller's bytes follow it, 64-byte aligned.
+struct BufferHeader {
+  size_t mappedBytes;  // 0 for a heap block
+  uint64_t magic;
+};
+constexpr size_t kHeaderBytes = 64;
+constexpr uint64_t kMagic = 0x4F58414255463031ull;
+static_assert(sizeof(BufferHeader) <= kHeaderBytes);
+
+}  // namespace
+
+void SetAllocationFailureHook(AllocationFailureHook hook) {
+  std::lock_guard g(g_hookLock);
+  g_hook = std::move(hook);
+}
+
+bool AllocationRefused(MemoryRequest request, size_t bytes) {
+  AllocationFailureHook hook;
+  {
+    std::lock_guard g(g_hookLock);
+    if (!g_hook) return false;
+    hook = g_hook;
+  }
+  return hook(request, bytes);
+}
+
+void* AllocateImageBuffer(size_t bytes, bool virtualMemory) {
+  if (bytes > SIZE_MAX - kHeaderBytes - PageSize()) return nullptr;
+  uint8_t* block = nullptr;
+  size_t mapped = 0;
+  if (virtualMemory) {
+    if (AllocationRefused(MemoryRequest::VirtualPages, bytes)) return nullptr;
+    mapped = RoundUp(bytes + kHeaderBytes, PageSize());
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    block = static_cast<uint8_t*>(p);
+  } else {
+    if (AllocationRefused(MemoryRequest::Heap, bytes)) return nullptr;
+    block = static_cast<uint8_t*>(std::aligned_alloc(kHeaderBytes, RoundUp(bytes + kHeaderBytes, kHeaderBytes)));
+    if (!block) return nullptr;
+  }
+  auto* header = reinterpret_cast<BufferHeader*>(block);
+  header->mappedBytes = mapped;
+  header->magic = kMagic;
+  return block + kHeaderBytes;
+}
+
+void FreeImageBuffer(void* buffer) {
+  if (!buffer) return;
+  uint8_t* block = static_cast<uint8_t*>(buffer) - kHeaderBytes;
+  auto* header = reinterpret_cast<BufferHeader*>(block);
+  if (header->magic != kMagic) std::abort();  // not one of ours: never guess how to free it
+  header->magic = 0;
+  if (header->mappedBytes) {
+    munmap(block, header->mappedBytes);
+  } else {
+    std::free(block);
+  }
+}
+
+bool ReservedRegion::Reserve(size_t bytes) {
+  Release();
+  if (bytes == 0) bytes = 1;
+  if (AllocationRefused(MemoryRequest::Reserve, bytes)) return false;
+  const size_t size = RoundUp(bytes, PageSize());
+  void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return false;
+  m_base = static_cast<uint8_t*>(p);
+  m_size = size;
+  m_committed = 0;
+  return true;
+}
+
+bool ReservedRegion::CommitTo(size_t end) {
+  if (!m_base || end > m_size) return false;
+  if (end <= m_committed) return true;
+  const size_t to = RoundUp(end, PageSize());
+  if (AllocationRefused(MemoryRequest::Commit, to - m_committed)) return false;
+  if (mprotect(m_base + m_committed, to - m_committed, PROT_READ | PROT_WRITE) != 0) return false;
+  m_committed = to;
+  return true;
+}
+
+void ReservedRegion::Decommit() {
+  if (!m_base || m_committed == 0) return;
+  // Fresh zero pages on the next commit, and the memory goes back to the system now.
+  madvise(m_base, m_committed, MADV_DONTNEED);
+  mprotect(m_base, m_committed, PROT_NONE);
+  m_committed = 0;
+}
+
+void ReservedRegion::Release() {
+  if (m_base) munmap(m_base, m_size);
+  m_base = nullptr;
+  m_size = 0;
+  m_committed = 0;
+}
+
+}  // namespace OxaClassLib

@@ -1,0 +1,54 @@
+#pragma once
+// Memory of whole pages: image buffers from the system's virtual memory (anonymous mappings) or
+// from the heap, and reserved address space that is committed piece by piece as a stream grows.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace OxaClassLib {
+
+// Tests make requests fail on purpose: the hook answers true to refuse a request.
+enum class MemoryRequest {
+  VirtualPages,  // an image buffer from virtual memory
+  Heap,          // an image buffer or block from the heap
+  Reserve,       // address space for a ReservedRegion
+  Commit,        // pages of a ReservedRegion
+};
+using AllocationFailureHook = std::function<bool(MemoryRequest request, size_t bytes)>;
+void SetAllocationFailureHook(AllocationFailureHook hook);  // null: no request is refused
+bool AllocationRefused(MemoryRequest request, size_t bytes);
+
+// An image buffer of `bytes` (zero-filled when it comes from virtual memory); null on failure.
+// Any buffer from here is released by FreeImageBuffer, whichever kind it is.
+void* AllocateImageBuffer(size_t bytes, bool virtualMemory);
+void FreeImageBuffer(void* buffer);
+
+// Address space reserved without access; Commit makes a range readable and writable (new pages
+// read as zeros), Decommit gives every page back while keeping the reservation.
+class ReservedRegion {
+ public:
+  ReservedRegion() = default;
+  ~ReservedRegion() { Release(); }
+  ReservedRegion(const ReservedRegion&) = delete;
+  ReservedRegion& operator=(const ReservedRegion&) = delete;
+
+  // Reserves `bytes` (rounded up to whole pages); false on failure. Releases an earlier region.
+  bool Reserve(size_t bytes);
+  // Commits the pages of [0, end) that are not committed yet; false beyond the region or on failure.
+  bool CommitTo(size_t end);
+  void Decommit();
+  void Release();
+
+  uint8_t* Base() const { return m_base; }
+  size_t Size() const { return m_size; }
+  size_t Committed() const { return m_committed; }
+  explicit operator bool() const { return m_base != nullptr; }
+
+ private:
+  uint8_t* m_base = nullptr;
+  size_t m_size = 0;
+  size_t m_committed = 0;
+};
+
+}  // namespace OxaClassLib

@@ -1,0 +1,278 @@
+#include "driver/OxaClassLib/CLargeBuffer.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <filesystem>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "framework/SDKErrors.h"
+#include "platform/folders/Folders.h"
+#include "tests/driver/ClassLibTestSupport.h"
+#include "tests/support/TestSysroot.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes Pattern(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes out(n);
+  for (auto& b : out) b = static_cast<uint8_t>(rng());
+  return out;
+}
+
+Bytes ReadAt(CLargeBuffer& buffer, uint32_t offset, uint32_t n) {
+  Bytes out(n);
+  buffer.SetPointer(static_cast<int32_t>(offset), nullptr, 0);
+  buffer.Read(out.data(), n);
+  return out;
+}
+
+int32_t CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (int32_t code) {
+    return code;
+  }
+  return 0;
+}
+
+// Lets the file of this process grow to `bytes` at most while the object lives (writes beyond fail).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    m_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = m_saved;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_saved);
+    signal(SIGXFSZ, m_handler);
+  }
+
+ private:
+  rlimit m_saved{};
+  sighandler_t m_handler;
+};
+
+class LargeBufferTest : public ::testing::Test {
+ protected:
+  m470test::TestSysroot root;
+};
+
+}  // namespace
+
+TEST_F(LargeBufferTest, StaysInMemoryUpToItsLimitThenMovesEverythingToTheFile) {
+  CLargeBuffer buffer;
+  ASSERT_TRUE(buffer.HasTempFile());
+  const Bytes data = Pattern(0x100001, 1);
+  buffer.Write(data.data(), 0x100000);
+  EXPECT_FALSE(buffer.IsSpilled());
+  EXPECT_EQ(buffer.GetSize(), 0x100000u);
+  buffer.Write(data.data() + 0x100000, 1);
+  EXPECT_TRUE(buffer.IsSpilled());
+  EXPECT_EQ(buffer.GetSize(), 0x100001u);
+  EXPECT_EQ(ReadAt(buffer, 0, 0x100001), data);
+}
+
+TEST_F(LargeBufferTest, ReadsGiveBackWhatWasWrittenAcrossTheSpillWithSeeks) {
+  CLargeBuffer buffer;
+  buffer.SetBufferSize(0x10000);
+  const Bytes data = Pattern(300000, 2);
+  // Pieces of uneven size; the spill falls inside one of them.
+  uint32_t at = 0;
+  for (const uint32_t piece : {1000u, 40000u, 30000u, 229000u}) {
+    buffer.Write(data.data() + at, piece);
+    at += piece;
+    EXPECT_EQ(buffer.GetOffset(), at);
+  }
+  EXPECT_TRUE(buffer.IsSpilled());
+  EXPECT_EQ(buffer.GetSize(), 300000u);
+  EXPECT_EQ(ReadAt(buffer, 0, 300000), data);
+
+  // Overwrite a range from the end, then read around it.
+  const Bytes patch = Pattern(5000, 3);
+  EXPECT_EQ(buffer.SetPointer(-10000, nullptr, 2), 290000u);
+  buffer.Write(patch.data(), 5000);
+  Bytes expected = data;
+  std::copy(patch.begin(), patch.end(), expected.begin() + 290000);
+  EXPECT_EQ(buffer.SetPointer(-295000, nullptr, 1), 0u);
+  EXPECT_EQ(ReadAt(buffer, 280000, 20000), Bytes(expected.begin() + 280000, expected.end()));
+  EXPECT_EQ(buffer.GetSize(), 300000u);
+}
+
+TEST_F(LargeBufferTest, PositionRules) {
+  CLargeBuffer buffer;
+  const Bytes data = Pattern(100, 4);
+  buffer.Write(data.data(), 100, true);
+  EXPECT_EQ(buffer.GetOffset(), 0u) << "rewind";
+  EXPECT_EQ(buffer.GetSize(), 100u);
+  EXPECT_EQ(buffer.SetPointer(-10, nullptr, 2), 90u);
+  EXPECT_EQ(buffer.SetPointer(5, nullptr, 1), 95u);
+  int32_t high = 0;
+  EXPECT_EQ(buffer.SetPointer(100, &high, 0), 100u);
+  EXPECT_EQ(high, 0);
+
+  uint8_t byte = 0;
+  EXPECT_EQ(CodeOf([&] { buffer.Read(&byte, 1); }), ERR_READ_PAST_END);
+  EXPECT_EQ(buffer.GetOffset(), 100u) << "a failed read leaves the position";
+  EXPECT_EQ(CodeOf([&] { buffer.SetPointer(-101, nullptr, 2); }), ERR_SEEK_FAILED);
+  high = 1;
+  EXPECT_EQ(CodeOf([&] { buffer.SetPointer(0, &high, 0); }), ERR_SEEK_FAILED) << "past 4 GiB";
+  EXPECT_EQ(CodeOf([&] { buffer.SetPointer(0, nullptr, 3); }), ERR_SEEK_FAILED);
+  EXPECT_EQ(buffer.GetOffset(), 100u);
+
+  buffer.Write(nullptr, 0, true);
+  EXPECT_EQ(buffer.GetOffset(), 0u) << "an empty write still rewinds";
+  buffer.Clear();
+  EXPECT_EQ(buffer.GetSize(), 0u);
+  EXPECT_EQ(CodeOf([&] { buffer.Read(&byte, 1); }), ERR_READ_PAST_END);
+}
+
+TEST_F(LargeBufferTest, AGapBeforeAWriteReadsAsZeros) {
+  for (const bool spilled : {false, true}) {
+    SCOPED_TRACE(spilled ? "in the file" : "in memory");
+    CLargeBuffer buffer;
+    buffer.SetBufferSize(spilled ? 16 : 0x10000);
+    // Old bytes that a later, shorter stream must not show through its gap.
+    const Bytes old(64, 0xEE);
+    buffer.Write(old.data(), 64);
+    buffer.Clear();
+    const Bytes a(8, 0xA1), b(8, 0xB2);
+    buffer.Write(a.data(), 8);
+    buffer.SetPointer(40, nullptr, 0);
+    buffer.Write(b.data(), 8);
+    EXPECT_EQ(buffer.IsSpilled(), spilled);
+    Bytes expected(48, 0);
+    std::fill(expected.begin(), expected.begin() + 8, 0xA1);
+    std::fill(expected.begin() + 40, expected.end(), 0xB2);
+    EXPECT_EQ(ReadAt(buffer, 0, 48), expected);
+  }
+}
+
+TEST_F(LargeBufferTest, AFailedSpillLosesNothing) {
+  CLargeBuffer buffer;
+  buffer.SetBufferSize(0x10000);
+  const Bytes data = Pattern(0x10000 + 100, 5);
+  buffer.Write(data.data(), 0x10000);
+  {
+    FileSizeLimit limit(4096);
+    EXPECT_EQ(CodeOf([&] { buffer.Write(data.data() + 0x10000, 100); }), ERR_WRITE_FAILED);
+  }
+  EXPECT_FALSE(buffer.IsSpilled());
+  EXPECT_EQ(buffer.GetSize(), 0x10000u);
+  EXPECT_EQ(buffer.GetOffset(), 0x10000u);
+  EXPECT_EQ(ReadAt(buffer, 0, 0x10000), Bytes(data.begin(), data.begin() + 0x10000));
+  // With room again the same write goes through and every byte is there.
+  buffer.Write(data.data() + 0x10000, 100);
+  EXPECT_TRUE(buffer.IsSpilled());
+  EXPECT_EQ(ReadAt(buffer, 0, 0x10064), data);
+}
+
+TEST_F(LargeBufferTest, TheTemporaryFileHasNoName) {
+  const fs::path temp = platform::folders::TempDir();
+  CLargeBuffer buffer;
+  buffer.SetBufferSize(16);
+  const Bytes data = Pattern(1000, 6);
+  buffer.Write(data.data(), 1000);
+  ASSERT_TRUE(buffer.IsSpilled());
+  EXPECT_TRUE(fs::is_empty(temp)) << "the file is unlinked as soon as it is made";
+  EXPECT_EQ(ReadAt(buffer, 0, 1000), data);
+
+  // A folder that cannot hold the file: the stream stays within its memory limit.
+  CLargeBuffer memoryOnly;
+  EXPECT_FALSE(memoryOnly.SetTempDir(root.Root() / "no-such-folder"));
+  EXPECT_FALSE(memoryOnly.HasTempFile());
+  memoryOnly.SetBufferSize(4096);
+  memoryOnly.Write(data.data(), 1000);
+  EXPECT_EQ(CodeOf([&] { memoryOnly.Write(data.data(), 4000); }), ZIZ_ERR_NOMEM);
+  EXPECT_EQ(ReadAt(memoryOnly, 0, 1000), data);
+  EXPECT_FALSE(buffer.SetTempDir(temp)) << "a stream that lives in its file keeps it";
+}
+
+TEST_F(LargeBufferTest, TruncateEmptiesAndStartsAgainInMemory) {
+  CLargeBuffer buffer;
+  buffer.SetBufferSize(64);
+  const Bytes data = Pattern(200, 7);
+  buffer.Write(data.data(), 200);
+  ASSERT_TRUE(buffer.IsSpilled());
+  buffer.Truncate();
+  EXPECT_FALSE(buffer.IsSpilled());
+  EXPECT_EQ(buffer.GetSize(), 0u);
+  EXPECT_EQ(buffer.GetOffset(), 200u) << "the position stays";
+  buffer.SetPointer(0, nullptr, 0);
+  buffer.Write(data.data(), 50);
+  EXPECT_FALSE(buffer.IsSpilled());
+  EXPECT_EQ(ReadAt(buffer, 0, 50), Bytes(data.begin(), data.begin() + 50));
+}
+
+TEST_F(LargeBufferTest, AttachedBytesAreReadAndNeverFreed) {
+  Bytes caller = Pattern(100, 8);
+  const Bytes original = caller;
+  {
+    CLargeBuffer buffer;
+    buffer.Attach(caller.data(), 100);
+    EXPECT_EQ(buffer.GetSize(), 100u);
+    EXPECT_EQ(ReadAt(buffer, 0, 100), original);
+    // A write beyond them moves the stream into memory of its own.
+    const Bytes more(20, 0x42);
+    buffer.SetPointer(0, nullptr, 2);
+    buffer.Write(more.data(), 20);
+    Bytes expected = original;
+    expected.insert(expected.end(), more.begin(), more.end());
+    EXPECT_EQ(ReadAt(buffer, 0, 120), expected);
+  }
+  EXPECT_EQ(caller, original);
+}
+
+TEST_F(LargeBufferTest, NoMemoryForTheRegionIsNoMemory) {
+  classlibtest::RefuseMemory refuse([](OxaClassLib::MemoryRequest request, size_t) {
+    return request == OxaClassLib::MemoryRequest::Commit;
+  });
+  CLargeBuffer buffer;
+  const Bytes data(10, 1);
+  EXPECT_EQ(CodeOf([&] { buffer.Write(data.data(), 10); }), ZIZ_ERR_NOMEM);
+  EXPECT_EQ(buffer.GetSize(), 0u);
+}
+
+TEST_F(LargeBufferTest, TheRegionWaitsForMemoryUnderTheRetryRule) {
+  classlibtest::LineCapture debug(classlibtest::LineCapture::Debug);
+  classlibtest::RefuseMemory refuse([](OxaClassLib::MemoryRequest request, size_t) {
+    return request == OxaClassLib::MemoryRequest::Reserve;
+  });
+  CLargeBuffer buffer;
+  const Bytes data(10, 1);
+  const auto run = classlibtest::RunWithVirtualPauses([&] { buffer.Write(data.data(), 10); });
+  EXPECT_EQ(run.code, ZIZ_ERR_NOMEM);
+  EXPECT_EQ(run.pauses, OxaClassLib::MemoryRetryCount());
+  EXPECT_EQ(debug.Take().back(), "retry CLargeBuffer::Write\r\n");
+}
+
+TEST_F(LargeBufferTest, SizeCanBeReadWhileAnotherThreadWrites) {
+  CLargeBuffer buffer;
+  buffer.SetBufferSize(0x8000);
+  const Bytes piece = Pattern(1000, 9);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 200; ++i) buffer.Write(piece.data(), 1000);
+    done = true;
+  });
+  uint32_t last = 0;
+  while (!done) {
+    const uint32_t size = buffer.GetSize();
+    EXPECT_GE(size, last);
+    EXPECT_EQ(size % 1000, 0u);
+    last = size;
+  }
+  writer.join();
+  EXPECT_EQ(buffer.GetSize(), 200000u);
+  for (uint32_t at = 0; at < 200000; at += 1000) ASSERT_EQ(ReadAt(buffer, at, 1000), piece);
+}
