@@ -3,7 +3,7 @@
 # build under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
+scripts/packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libjpeg-dev
 
 jobs=$(nproc)
 launcher=()

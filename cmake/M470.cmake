@@ -6,6 +6,14 @@
 #   stage/Program Files/Tarvo Electronics/...  our deliverables and the maker's libraries
 # Tests run against it; `cmake --install` writes the same layout under the prefix.
 
+# Shared libraries must resolve every symbol at link time; clang's sanitizer runtimes are only
+# linked into executables, so fuzz builds leave that check out.
+if(M470_FUZZ)
+  set(M470_NO_UNDEFINED "")
+else()
+  set(M470_NO_UNDEFINED "-Wl,--no-undefined")
+endif()
+
 set(M470_STAGE_DIR "${CMAKE_BINARY_DIR}/stage")
 set(M470_MAKER_DIR "Program Files/Tarvo Electronics")
 

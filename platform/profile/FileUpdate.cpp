@@ -100,7 +100,7 @@ FileUpdateLock::~FileUpdateLock() {
   if (m_fd >= 0) close(m_fd);  // closing releases the flock
 }
 
-int ReplaceFile(const fs::path& path, std::string_view content) {
+int ReplaceFile(const fs::path& path, std::string_view content, bool sync) {
   mode_t mode = 0666;  // less the umask, by open()
   bool keepMode = false;
   struct stat st {};
@@ -113,10 +113,18 @@ int ReplaceFile(const fs::path& path, std::string_view content) {
   if (fd < 0) return errno;
   int error = WriteAll(fd, content);
   if (!error && keepMode && fchmod(fd, mode) != 0) error = errno;
-  if (!error && fsync(fd) != 0) error = errno;
+  if (!error && sync && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && !error) error = errno;
   if (!error && rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error) unlink(temp.c_str());
+  return error;
+}
+
+int SyncFile(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? 0 : errno;
+  const int error = fsync(fd) == 0 ? 0 : errno;
+  close(fd);
   return error;
 }
 

@@ -34,9 +34,13 @@ class FileUpdateLock {
   int m_error = 0;
 };
 
-// Replaces the file by `content`: written to a temporary file in the same folder, synced, renamed
-// over the file. A link at the place is replaced, not followed. The file keeps its permission
-// bits; a new one gets 0666 less the umask. Returns 0 or an errno.
-int ReplaceFile(const std::filesystem::path& path, std::string_view content);
+// Replaces the file by `content`: written to a temporary file in the same folder (synced to disk
+// first when `sync`), renamed over the file. Readers never see a partial file; like Windows, a
+// plain write leaves it to the system when the data reaches the disk. A link at the place is
+// replaced, not followed. The file keeps its permission bits; a new one gets 0666 less the umask.
+// Returns 0 or an errno.
+int ReplaceFile(const std::filesystem::path& path, std::string_view content, bool sync = false);
+// Forces the file's data to disk (a missing file is no error). Returns 0 or an errno.
+int SyncFile(const std::filesystem::path& path);
 
 }  // namespace platform

@@ -32,10 +32,11 @@ TEST_F(IsisHostTest, LoadsTheInstalledDriverAndResolvesDivOrod) {
     EXPECT_EQ(host.DriverPath(), m_root.Root() / "Program Files" / "Tarvo Electronics" / "M470" / "libM470.so");
     EXPECT_EQ(host.ModuleName(), "M470");
 
-    // The driver does not open instances yet; whatever it answers, a failed open leaves nothing.
-    EXPECT_LT(host.Open(), 0);
-    EXPECT_FALSE(host.IsOpen());
+    // An instance opens and closes; closing leaves nothing behind.
+    EXPECT_GE(host.Open(), 0);
+    EXPECT_TRUE(host.IsOpen());
     EXPECT_EQ(host.Close(), 0);
+    EXPECT_FALSE(host.IsOpen());
   }
   EXPECT_EQ(Dv1HostInstanceCount(), 0);
   EXPECT_EQ(Dv1HostLiveAllocations(), liveBefore);

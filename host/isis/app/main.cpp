@@ -1,11 +1,17 @@
-// isis-scan: our ISIS application. It loads the M-470 driver, opens an instance and reports what
-// it finds; setting tags and scanning a batch into image files come with the driver's dispatch.
+// isis-scan: our ISIS application. It loads the M-470 driver, opens an instance, starts the
+// driver, prints every tag with its value and choices, and closes the instance. Scanning a batch
+// into image files comes with the driver's scan engine.
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/isis/app/IsisHost.h"
 #include "host/isis/runtime/Dv1.h"
@@ -14,20 +20,43 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum ExitCode { kOk = 0, kNoDriver = 1, kUsage = 2 };
+enum ExitCode { kOk = 0, kNoDriver = 1, kUsage = 2, kDriverFailed = 3 };
+
+// Names of the ISIS tags an application knows by number (the interface has no name message).
+struct TagName {
+  uint16_t number;
+  const char* name;
+};
+constexpr TagName kTagNames[] = {
+    {256, "ImageWidth"},        {257, "ImageLength"},      {258, "BitsPerSample"},
+    {259, "Compression"},       {262, "PhotoMetric"},      {277, "SamplesPerPixel"},
+    {282, "XResolution"},       {283, "YResolution"},      {286, "XPosition"},
+    {287, "YPosition"},         {296, "Units"},            {1281, "Contrast"},
+    {1282, "Brightness"},       {1283, "Feeder"},          {1290, "ScannerID"},
+    {1293, "ScanAhead"},        {1294, "PageSize"},        {1300, "ScanType"},
+    {1447, "DetectJobSep"},     {1448, "JobSepDetected"},  {1537, "Config_1"},
+    {1690, "Window"},           {1707, "WindowCountBack"}, {1708, "WindowCountFront"},
+    {1850, "TextEnhanceBrightness"}, {5374, "UseOldAffects"},
+};
+
+// The most choices a list prints.
+constexpr int kMaxListed = 24;
 
 struct Options {
   fs::path driver;
+  std::vector<std::pair<std::string, std::string>> sets;  // tag (number or name), text
   bool help = false;
 };
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
-               "Usage: isis-scan [--driver PATH]\n"
-               "Loads the M-470 ISIS driver, opens an instance and reports what it finds.\n"
+               "Usage: isis-scan [--driver PATH] [--set TAG=TEXT]...\n"
+               "Loads the M-470 ISIS driver, opens and starts an instance, prints every tag with its\n"
+               "value and choices, and closes the instance.\n"
                "\n"
-               "  --driver PATH  the driver library (default: %s)\n"
-               "  --help         show this text\n",
+               "  --driver PATH   the driver library (default: %s)\n"
+               "  --set TAG=TEXT  sets a tag (number or name) from a text before the tags are printed\n"
+               "  --help          show this text\n",
                isis::IsisHost::DefaultDriverPath().c_str());
 }
 
@@ -36,15 +65,28 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
   options.driver = isis::IsisHost::DefaultDriverPath();
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
+    const char* setting = nullptr;
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       options.help = true;
     } else if (std::strcmp(arg, "--driver") == 0 && i + 1 < argc) {
       options.driver = argv[++i];
     } else if (std::strncmp(arg, "--driver=", 9) == 0 && arg[9]) {
       options.driver = arg + 9;
+    } else if (std::strcmp(arg, "--set") == 0 && i + 1 < argc) {
+      setting = argv[++i];
+    } else if (std::strncmp(arg, "--set=", 6) == 0) {
+      setting = arg + 6;
     } else {
       std::fprintf(stderr, "isis-scan: unknown or incomplete argument \"%s\"\n", arg);
       return std::nullopt;
+    }
+    if (setting) {
+      const char* eq = std::strchr(setting, '=');
+      if (!eq || eq == setting) {
+        std::fprintf(stderr, "isis-scan: --set needs TAG=TEXT, not \"%s\"\n", setting);
+        return std::nullopt;
+      }
+      options.sets.emplace_back(std::string(setting, eq), std::string(eq + 1));
     }
   }
   return options;
@@ -52,6 +94,142 @@ std::optional<Options> ParseArgs(int argc, char** argv) {
 
 std::string Describe(int32_t result) {
   return std::to_string(result) + " (" + isis::IsisHost::ErrorText(result) + ")";
+}
+
+const char* NameOf(uint16_t number) {
+  for (const TagName& t : kTagNames) {
+    if (t.number == number) return t.name;
+  }
+  return nullptr;
+}
+
+std::optional<uint16_t> NumberOf(const std::string& tag) {
+  char* end = nullptr;
+  const long number = std::strtol(tag.c_str(), &end, 10);
+  if (end && *end == '\0' && number > 0 && number <= 0xFFFF) return static_cast<uint16_t>(number);
+  for (const TagName& t : kTagNames) {
+    if (strcasecmp(t.name, tag.c_str()) == 0) return t.number;
+  }
+  return std::nullopt;
+}
+
+intptr_t TagArg(uint16_t number, uint16_t high = 0) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(high) << 16) | number);
+}
+
+template <class T>
+intptr_t Ptr(T* p) {
+  return reinterpret_cast<intptr_t>(p);
+}
+
+// The tag's value as the driver shows it (a label where it has one).
+std::string ValueText(isis::IsisHost& host, uint16_t number) {
+  int32_t length = 0;
+  if (host.Send(ZIZ_TAG_GET_LENGTH, TagArg(number), Ptr(&length)) < 0) length = 0;
+  std::vector<char> text(static_cast<size_t>(std::max(length, 0)) + 256, '\0');
+  const uint16_t size = static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF));
+  const int32_t result = host.Send(ZIZ_TAG_GET_ASCII, TagArg(number, size), Ptr(text.data()));
+  if (result < 0) return "(" + Describe(result) + ")";
+  return text.data();
+}
+
+std::string RationalText(const IsisRational& r) {
+  return r.denominator == 1 ? std::to_string(r.numerator)
+                            : std::to_string(r.numerator) + "/" + std::to_string(r.denominator);
+}
+
+std::string ChoiceText(isis::IsisHost& host, uint16_t number, uint16_t k) {
+  int16_t length = 0;
+  if (host.Send(ZIZ_CHOICE_GET_ASCII_LEN, TagArg(number, k), Ptr(&length)) < 0 || length <= 0) return "";
+  std::vector<char> text(static_cast<size_t>(length), '\0');
+  if (host.Send(ZIZ_CHOICE_GET_ASCII, TagArg(number, k), Ptr(text.data())) < 0) return "";
+  text.back() = '\0';
+  return text.data();
+}
+
+// One choice value as a number (long or rational).
+std::string ChoiceValue(isis::IsisHost& host, uint16_t number, int16_t type, uint16_t k) {
+  if (type == 5) {
+    IsisRational r{0, 1};
+    if (host.Send(ZIZ_CHOICE_GET_RATIONAL, TagArg(number, k), Ptr(&r)) < 0) return "?";
+    return RationalText(r);
+  }
+  int32_t value = 0;
+  if (host.Send(ZIZ_CHOICE_GET_LONG, TagArg(number, k), Ptr(&value)) < 0) return "?";
+  return std::to_string(value);
+}
+
+void PrintChoices(isis::IsisHost& host, uint16_t number, int16_t type) {
+  uint32_t flags = 0;
+  int16_t count = 0;
+  if (host.Send(ZIZ_CHOICE_GET_FLAGS, TagArg(number), Ptr(&flags)) < 0 ||
+      host.Send(ZIZ_CHOICE_GET_COUNT, TagArg(number), Ptr(&count)) < 0) {
+    std::printf("    choices: none\n");
+    return;
+  }
+  if (flags & ZIZ_CHOICE_RANGE) {
+    std::printf("    choices: range %s .. %s step %s (%d values)\n", ChoiceValue(host, number, type, 0xFFFF).c_str(),
+                ChoiceValue(host, number, type, 0xFFFE).c_str(), ChoiceValue(host, number, type, 0xFFFD).c_str(),
+                count);
+    return;
+  }
+  if (!(flags & ZIZ_CHOICE_LIST)) {
+    std::printf("    choices: any value\n");
+    return;
+  }
+  std::string line;
+  for (int k = 0; k < count && k < kMaxListed; ++k) {
+    if (!line.empty()) line += ", ";
+    const std::string label = ChoiceText(host, number, static_cast<uint16_t>(k));
+    if (type == 2) {
+      line += "\"" + label + "\"";
+    } else {
+      const std::string value = ChoiceValue(host, number, type, static_cast<uint16_t>(k));
+      line += value;
+      if (!label.empty() && label != value) line += " \"" + label + "\"";
+    }
+  }
+  if (count > kMaxListed) line += ", ... (" + std::to_string(count) + " in all)";
+  std::printf("    choices: list %s\n", line.c_str());
+}
+
+const char* TypeName(int16_t type) {
+  switch (type) {
+    case 2:
+      return "text";
+    case 5:
+      return "rational";
+    default:
+      return "long";
+  }
+}
+
+void PrintTag(isis::IsisHost& host, uint16_t number) {
+  const char* name = NameOf(number);
+  int16_t type = 0;
+  const int32_t typed = host.Send(ZIZ_TAG_GET_TYPE, TagArg(number), Ptr(&type));
+  if (typed < 0) {
+    std::printf("tag %u%s%s: %s\n", number, name ? " " : "", name ? name : "", Describe(typed).c_str());
+    return;
+  }
+  std::string value;
+  if (type == 5) {
+    IsisRational r{0, 1};
+    const int32_t result = host.Send(ZIZ_TAG_GET_RATIONAL, TagArg(number), Ptr(&r));
+    value = result < 0 ? Describe(result) : RationalText(r);
+  } else if (type != 2) {
+    int32_t v = 0;
+    const int32_t result = host.Send(ZIZ_TAG_GET_LONG, TagArg(number), Ptr(&v));
+    value = result < 0 ? Describe(result) : std::to_string(v);
+  }
+  const std::string text = ValueText(host, number);
+  if (type == 2) {
+    value = "\"" + text + "\"";
+  } else if (text != value) {
+    value += " \"" + text + "\"";
+  }
+  std::printf("tag %u%s%s (%s) = %s\n", number, name ? " " : "", name ? name : "", TypeName(type), value.c_str());
+  PrintChoices(host, number, type);
 }
 
 bool LoadDriver(isis::IsisHost& host, const fs::path& driver) {
@@ -68,29 +246,61 @@ bool LoadDriver(isis::IsisHost& host, const fs::path& driver) {
   return true;
 }
 
-bool OpenInstance(isis::IsisHost& host) {
-  const int32_t result = host.Open();
-  if (result < 0) {
-    std::printf("open: failed, %s\n", Describe(result).c_str());
-    return false;
+bool ApplySets(isis::IsisHost& host, const Options& options) {
+  bool ok = true;
+  for (const auto& [tag, text] : options.sets) {
+    const std::optional<uint16_t> number = NumberOf(tag);
+    if (!number) {
+      std::printf("set %s: unknown tag\n", tag.c_str());
+      ok = false;
+      continue;
+    }
+    const int32_t result = host.Send(ZIZ_TAG_SET_ASCII, TagArg(*number), Ptr(text.c_str()));
+    std::printf("set %s = \"%s\": %s\n", tag.c_str(), text.c_str(),
+                result < 0 ? Describe(result).c_str() : "done");
+    ok = ok && result >= 0;
   }
-  std::printf("open: instance opened (%d)\n", result);
-  return true;
+  return ok;
 }
 
-void CloseInstance(isis::IsisHost& host) {
-  const int32_t result = host.Close();
-  std::printf("close: %s\n", result < 0 ? Describe(result).c_str() : std::to_string(result).c_str());
+void PrintTags(isis::IsisHost& host) {
+  int32_t count = 0;
+  const int32_t result = host.Send(ZIZ_TAG_GET_LENGTH, TagArg(0), Ptr(&count));
+  if (result < 0) {
+    std::printf("tags: %s\n", Describe(result).c_str());
+    return;
+  }
+  std::printf("tags: %d\n", count);
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t number = 0;
+    if (host.Send(ZIZ_TAG_GET_LONG, TagArg(0, static_cast<uint16_t>(i)), Ptr(&number)) < 0) break;
+    PrintTag(host, static_cast<uint16_t>(number));
+  }
 }
 
 int Run(const Options& options) {
   isis::IsisHost host;
   if (!LoadDriver(host, options.driver)) return kNoDriver;
-  if (OpenInstance(host)) {
-    // Next: print the tags, start the driver and scan a batch into image files.
-    CloseInstance(host);
+  const int32_t opened = host.Open();
+  if (opened < 0) {
+    std::printf("open: failed, %s\n", Describe(opened).c_str());
+    return kDriverFailed;
   }
-  return kOk;
+  std::printf("open: instance opened (%d)\n", opened);
+  host.LinkNextModule();
+  int exitCode = kOk;
+  const int32_t started = host.Send(ZIZ_DRV_SDRIVER);
+  if (started < 0) {
+    std::printf("start: failed, %s\n", Describe(started).c_str());
+    exitCode = kDriverFailed;
+  } else {
+    std::printf("start: driver started\n");
+    if (!ApplySets(host, options)) exitCode = kDriverFailed;
+    PrintTags(host);
+  }
+  const int32_t closed = host.Close();
+  std::printf("close: %s\n", closed < 0 ? Describe(closed).c_str() : std::to_string(closed).c_str());
+  return exitCode;
 }
 
 }  // namespace

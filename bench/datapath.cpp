@@ -1,0 +1,237 @@
+// The image data path: each stage of the scan queue chain on its own (the others pass), and whole
+// A4 pages at 300 dpi from a producer thread through the chain to a strip reader, each beside a
+// plain memcpy of the same bytes in the same pieces.
+//
+// Stage benchmarks run on one thread: a page of about 4 MB is put as items of 8 KB or 64 KB that
+// share one buffer (no copy on the producer side), then taken through the chain. Bytes counted
+// are the device bytes put in.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/datapath/SDKDataPathTags.h"
+#include "framework/datapath/SDKFixJPEGQueueC.h"
+#include "framework/queue/SDKMsgBufferC.h"
+
+namespace {
+
+struct PageFormat {
+  const char* name;
+  intptr_t width, bits, samples;
+  intptr_t photometric = 0;
+  intptr_t planar = sdktag::kPlanarChunky;
+  intptr_t alignment = 1;
+  intptr_t compression = sdktag::kCompressionNone;
+  std::vector<std::pair<int32_t, intptr_t>> options = {};  // the stage switches
+
+  // Bytes of one device line (line-planar: the three plane lines).
+  size_t LineBytes() const {
+    auto align = [&](size_t n) { return alignment > 1 ? (n + alignment - 1) / alignment * alignment : n; };
+    if (planar == sdktag::kPlanarLinePlanar) return 3 * align((width * bits + 7) / 8);
+    return align((width * bits * samples + 7) / 8);
+  }
+};
+
+// A page of the device's bytes; for JPEG a stream with a header to repair.
+std::vector<uint8_t> PageBytes(const PageFormat& f, size_t targetBytes) {
+  std::mt19937 random(7);
+  std::vector<uint8_t> bytes;
+  if (f.compression == sdktag::kCompressionJPEG) {
+    static const uint8_t kHeader[] = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    bytes.assign(kHeader, kHeader + sizeof kHeader);
+    bytes.resize(bytes.size() + 64, 1);
+    static const uint8_t kFrame[] = {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x00, 0x09, 0xB0, 0x03,
+                                     0x01, 0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01};
+    bytes.insert(bytes.end(), kFrame, kFrame + sizeof kFrame);
+    static const uint8_t kScan[] = {0xFF, 0xDA, 0x00, 0x0C, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3F, 0x00};
+    bytes.insert(bytes.end(), kScan, kScan + sizeof kScan);
+    while (bytes.size() < targetBytes) bytes.push_back(static_cast<uint8_t>(random() % 255));
+    return bytes;
+  }
+  const size_t lines = (targetBytes + f.LineBytes() - 1) / f.LineBytes();
+  bytes.resize(lines * f.LineBytes());
+  for (auto& b : bytes) b = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+// Puts one window of the page, the data as items of itemBytes over the shared buffer.
+void PutPage(SDKQueueC& queue, const PageFormat& f, SDKMsgBufferC* buffer, size_t itemBytes) {
+  queue.Put(std::make_unique<SDKMsgWindowStartC>(1));
+  const std::pair<int32_t, intptr_t> tags[] = {
+      {277, f.samples},         {258, f.bits},        {259, f.compression}, {262, f.photometric},
+      {284, f.planar},          {266, 1},             {sdktag::kLineAlignment, f.alignment},
+      {256, f.width},           {257, 3508}};
+  for (const auto& [tag, value] : tags) queue.Put(std::make_unique<SDKMsgTagLongC>(tag, value));
+  queue.Put(std::make_unique<SDKMsgTagRatC>(282, 300, 1));
+  for (const auto& [tag, value] : f.options) queue.Put(std::make_unique<SDKMsgTagLongC>(tag, value));
+  for (uint32_t at = 0; at < buffer->GetSize();) {
+    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(itemBytes), buffer->GetSize() - at);
+    auto item = std::make_unique<SDKMsgDataC<16>>();
+    item->AttachBuffer(buffer, at, n);
+    queue.Put(std::move(item));
+    at += n;
+  }
+  queue.Put(std::make_unique<SDKMsgWindowDoneC>());
+}
+
+// Takes one window, copying its data into strips as the application's reads do; returns the
+// bytes delivered.
+size_t TakePage(SDKFixJPEGQueueC& chain, std::vector<uint8_t>& strip) {
+  size_t delivered = 0, fill = 0;
+  for (;;) {
+    std::unique_ptr<SDKMsgC> item = chain.Get(-1, nullptr, 16);
+    if (item->GetType() == SDK_MSG_WINDOW_DONE) {
+      chain.PageTaken();
+      return delivered;
+    }
+    if (const SDKMsgDataBaseC* data = SDKMsgAsData(item.get())) {
+      const uint8_t* p = data->GetData();
+      for (size_t left = data->GetSize(); left;) {
+        const size_t n = std::min(left, strip.size() - fill);
+        std::memcpy(strip.data() + fill, p, n);
+        fill = (fill + n) % strip.size();
+        p += n;
+        left -= n;
+        delivered += n;
+      }
+    }
+  }
+}
+
+constexpr size_t kStageBytes = 4 << 20;
+constexpr size_t kStrip = 65536;
+
+// One stage at work; the others pass.
+void BM_Stage(benchmark::State& state, const PageFormat& format) {
+  const size_t itemBytes = static_cast<size_t>(state.range(0));
+  const std::vector<uint8_t> page = PageBytes(format, kStageBytes);
+  SDKMsgBufferC* buffer = SDKMsgBufferC::Create(static_cast<uint32_t>(page.size()));
+  SDKFixJPEGQueueC chain;
+  chain.SetLimit(SDKMaxByteQueueC::kNoLimit);
+  chain.SetMaxPages(2);
+  std::vector<uint8_t> strip(kStrip);
+  size_t delivered = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(buffer->GetData(), page.data(), page.size());  // in-place stages change it
+    PutPage(chain, format, buffer, itemBytes);
+    state.ResumeTiming();
+    delivered = TakePage(chain, strip);
+  }
+  buffer->Release();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  state.counters["out/in"] = static_cast<double>(delivered) / static_cast<double>(page.size());
+}
+
+// The reference: the same bytes, the same pieces, copied into strips.
+void BM_Memcpy(benchmark::State& state, size_t pageBytes) {
+  const size_t itemBytes = static_cast<size_t>(state.range(0));
+  const std::vector<uint8_t> page(pageBytes, 0x5A);
+  std::vector<uint8_t> strip(kStrip);
+  for (auto _ : state) {
+    size_t fill = 0;
+    for (size_t at = 0; at < page.size(); at += itemBytes) {
+      const uint8_t* p = page.data() + at;
+      for (size_t left = std::min(itemBytes, page.size() - at); left;) {
+        const size_t n = std::min(left, strip.size() - fill);
+        std::memcpy(strip.data() + fill, p, n);
+        fill = (fill + n) % strip.size();
+        p += n;
+        left -= n;
+      }
+    }
+    benchmark::DoNotOptimize(strip.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+
+// A whole page as the driver runs it: a producer thread puts it under the scan queue's usual
+// limits (2 MB, five pages) while this thread takes it in 64 KB strips.
+void BM_Page(benchmark::State& state, const PageFormat& format) {
+  const std::vector<uint8_t> page = PageBytes(format, format.LineBytes() * 3508);
+  SDKMsgBufferC* buffer = SDKMsgBufferC::Create(static_cast<uint32_t>(page.size()));
+  std::memcpy(buffer->GetData(), page.data(), page.size());
+  SDKFixJPEGQueueC chain;
+  chain.SetLimit(2048 * 1024);
+  chain.SetMaxPages(5);
+  std::vector<uint8_t> strip(kStrip);
+  size_t delivered = 0;
+  for (auto _ : state) {
+    // The in-place stages turn the shared bytes over each time; the cost is the same.
+    std::thread producer([&] { PutPage(chain, format, buffer, 65536); });
+    delivered = TakePage(chain, strip);
+    producer.join();
+  }
+  buffer->Release();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  state.counters["MB out"] = static_cast<double>(delivered) / 1e6;
+}
+
+using sdktag::kPlanarLinePlanar;
+
+const std::vector<PageFormat>& StageFormats() {
+  static const std::vector<PageFormat> formats = {
+      {"pass (gray, nothing to do)", 2480, 8, 1},
+      {"photometric inversion (gray)", 2480, 8, 1, sdktag::kPhotometricBlackIsZero},
+      {"strip padding (bilevel 1000, align 4)", 1000, 1, 1, 0, 1, 4},
+      {"planar to chunky 8-bit", 2480, 8, 3, 2, kPlanarLinePlanar},
+      {"planar to chunky 4-bit", 2480, 4, 3, 2, kPlanarLinePlanar},
+      {"planar to chunky 1-bit (align 4)", 2480, 1, 3, 2, kPlanarLinePlanar, 4},
+      {"mirror bilevel", 2480, 1, 1, 0, 1, 1, 1, {{sdktag::kMirror, 1}}},
+      {"mirror gray", 2480, 8, 1, 0, 1, 1, 1, {{sdktag::kMirror, 1}}},
+      {"mirror colour", 2480, 8, 3, 2, 1, 1, 1, {{sdktag::kMirror, 1}}},
+      {"8 to 4", 2480, 8, 1, 0, 1, 1, 1, {{sdktag::kConvert8to4, 1}}},
+      {"palette 8-bit colour", 2480, 8, 3, 2, 1, 1, 1, {{sdktag::kColorReductMethod, 3}}},
+      {"palette 4-bit colour", 2480, 4, 3, 2, 1, 1, 1, {{sdktag::kColorReductMethod, 3}}},
+      {"palette 1-bit colour", 2480, 1, 3, 2, 1, 1, 1, {{sdktag::kColorReductMethod, 3}}},
+      {"JPEG repair", 2480, 8, 3, 2, 1, 1, sdktag::kCompressionJPEG, {{sdktag::kFixJPEG, 1}}},
+  };
+  return formats;
+}
+
+// A4 at 300 dpi, 2480 x 3508, in the device's own forms.
+const std::vector<PageFormat>& PageFormats() {
+  static const std::vector<PageFormat> formats = {
+      {"A4 300 dpi colour (line-planar)", 2480, 8, 3, 2, kPlanarLinePlanar},
+      {"A4 300 dpi gray (black is zero)", 2480, 8, 1, sdktag::kPhotometricBlackIsZero},
+      {"A4 300 dpi bilevel (black is zero, align 4)", 2480, 1, 1, sdktag::kPhotometricBlackIsZero, 1, 4},
+  };
+  return formats;
+}
+
+int Register() {
+  for (const PageFormat& f : StageFormats()) {
+    benchmark::RegisterBenchmark(("stage/" + std::string(f.name)).c_str(), BM_Stage, f)
+        ->ArgName("item")
+        ->Arg(8192)
+        ->Arg(65536)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("stage/memcpy reference", BM_Memcpy, kStageBytes)
+      ->ArgName("item")
+      ->Arg(8192)
+      ->Arg(65536)
+      ->Unit(benchmark::kMillisecond);
+  for (const PageFormat& f : PageFormats()) {
+    benchmark::RegisterBenchmark(("page/" + std::string(f.name)).c_str(), BM_Page, f)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("page/memcpy reference, " + std::string(f.name)).c_str(), BM_Memcpy,
+                                 f.LineBytes() * 3508)
+        ->ArgName("item")
+        ->Arg(65536)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return 0;
+}
+
+const int kRegistered = Register();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,242 @@
+#include "framework/datapath/DataPathKernels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace datapath {
+
+namespace {
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+// Reverses the order of the pixels inside a byte, for pixels of 1, 2 and 4 bits.
+constexpr std::array<uint8_t, 256> ReverseTable(uint32_t bits) {
+  std::array<uint8_t, 256> table{};
+  const uint32_t count = 8 / bits;
+  const uint32_t mask = (1u << bits) - 1;
+  for (uint32_t b = 0; b < 256; ++b) {
+    uint32_t r = 0;
+    for (uint32_t k = 0; k < count; ++k) r |= ((b >> (k * bits)) & mask) << ((count - 1 - k) * bits);
+    table[b] = static_cast<uint8_t>(r);
+  }
+  return table;
+}
+
+constexpr std::array<uint8_t, 256> kReverse1 = ReverseTable(1);
+constexpr std::array<uint8_t, 256> kReverse2 = ReverseTable(2);
+constexpr std::array<uint8_t, 256> kReverse4 = ReverseTable(4);
+
+// 4-bit levels to the six levels of the 216-colour cube.
+constexpr uint8_t kCube6[16] = {0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5};
+
+constexpr std::array<uint8_t, 4096> MakeIndex12() {
+  std::array<uint8_t, 4096> table{};
+  for (uint32_t c = 0; c < 4096; ++c) table[c] = static_cast<uint8_t>(36 * kCube6[c >> 8] + 6 * kCube6[(c >> 4) & 15] + kCube6[c & 15]);
+  return table;
+}
+
+constexpr std::array<uint8_t, 4096> kIndex12 = MakeIndex12();
+
+// The three terms of the 8-bit colour's index: 36 x (v x 6 / 256), 6 x (...), (...).
+constexpr std::array<std::array<uint8_t, 256>, 3> MakeIndex24() {
+  std::array<std::array<uint8_t, 256>, 3> table{};
+  for (uint32_t v = 0; v < 256; ++v) {
+    const uint32_t level = v * 6 / 256;
+    table[0][v] = static_cast<uint8_t>(36 * level);
+    table[1][v] = static_cast<uint8_t>(6 * level);
+    table[2][v] = static_cast<uint8_t>(level);
+  }
+  return table;
+}
+
+constexpr std::array<std::array<uint8_t, 256>, 3> kIndex24 = MakeIndex24();
+
+}  // namespace
+
+void InvertBytes(uint8_t* bytes, size_t n) {
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const uint64_t a = Load64(bytes + i), b = Load64(bytes + i + 8), c = Load64(bytes + i + 16),
+                   d = Load64(bytes + i + 24);
+    Store64(bytes + i, ~a);
+    Store64(bytes + i + 8, ~b);
+    Store64(bytes + i + 16, ~c);
+    Store64(bytes + i + 24, ~d);
+  }
+  for (; i + 8 <= n; i += 8) Store64(bytes + i, ~Load64(bytes + i));
+  for (; i < n; ++i) bytes[i] = static_cast<uint8_t>(~bytes[i]);
+}
+
+void PaddingRemover::Start(uint64_t lineBytes, uint64_t padBytes) {
+  m_lineBytes = lineBytes < 1 ? 1 : lineBytes;
+  m_padBytes = padBytes;
+  m_left = m_lineBytes;
+  m_inPad = false;
+}
+
+size_t PaddingRemover::Run(uint8_t* data, size_t size) {
+  size_t read = 0, kept = 0;
+  while (read < size) {
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(m_left, size - read));
+    if (!m_inPad) {
+      if (kept != read) std::memmove(data + kept, data + read, take);
+      kept += take;
+    }
+    read += take;
+    m_left -= take;
+    if (m_left == 0) {
+      m_inPad = !m_inPad && m_padBytes != 0;
+      m_left = m_inPad ? m_padBytes : m_lineBytes;
+    }
+  }
+  return kept;
+}
+
+size_t PackHighNibbles(const uint8_t* in, size_t pairs, uint8_t* out) {
+  size_t k = 0;
+  // Four pairs per word; each store lands below the bytes still to be read.
+  for (; k + 4 <= pairs; k += 4) {
+    uint64_t w;
+    std::memcpy(&w, in + 2 * k, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    uint64_t r = (w & 0x00F000F000F000F0ull) | ((w >> 12) & 0x000F000F000F000Full);
+    r = (r | (r >> 8)) & 0x0000FFFF0000FFFFull;
+    r = (r | (r >> 16)) & 0x00000000FFFFFFFFull;
+    const uint8_t four[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r >> 16),
+                             static_cast<uint8_t>(r >> 24)};
+    std::memcpy(out + k, four, 4);
+  }
+  for (; k < pairs; ++k) out[k] = static_cast<uint8_t>((in[2 * k] & 0xF0) | (in[2 * k + 1] >> 4));
+  return pairs;
+}
+
+void LineMap::Set(uint32_t bits, uint64_t inW, uint64_t outW, bool mirrorLines) {
+  bitsPerPixel = bits;
+  inWidth = inW;
+  outWidth = outW;
+  mirror = mirrorLines && CanMirror(bits);
+  inBytes = static_cast<size_t>((inW * bits + 7) / 8);
+  outBytes = static_cast<size_t>((outW * bits + 7) / 8);
+}
+
+void LineMap::Run(const uint8_t* in, uint8_t* out) const {
+  const uint64_t keep = std::min(inWidth, outWidth);
+  const uint32_t bits = bitsPerPixel;
+  if (!mirror) {
+    std::memcpy(out, in, std::min(inBytes, outBytes));
+  } else if (bits % 8 == 0) {
+    const size_t pixelBytes = bits / 8;
+    const uint8_t* last = in + (inWidth - 1) * pixelBytes;
+    if (pixelBytes == 1) {
+      // Eight bytes at a time, reversed in a register.
+      uint64_t i = 0;
+      for (; i + 8 <= keep; i += 8) Store64(out + i, __builtin_bswap64(Load64(last - i - 7)));
+      for (; i < keep; ++i) out[i] = last[-static_cast<ptrdiff_t>(i)];
+    } else if (pixelBytes == 3) {
+      for (uint64_t i = 0; i < keep; ++i) {
+        const uint8_t* p = last - 3 * i;
+        out[3 * i] = p[0];
+        out[3 * i + 1] = p[1];
+        out[3 * i + 2] = p[2];
+      }
+    } else {
+      for (uint64_t i = 0; i < keep; ++i) std::memcpy(out + i * pixelBytes, last - i * pixelBytes, pixelBytes);
+    }
+  } else {
+    // Reversing the bytes and the pixels in each byte mirrors the whole line, the padding bits of
+    // its last byte included; shifting by those bits puts the first pixel back at bit 0.
+    const uint8_t* table = bits == 1 ? kReverse1.data() : bits == 2 ? kReverse2.data() : kReverse4.data();
+    const uint32_t pad = static_cast<uint32_t>(inBytes * 8 - inWidth * bits);
+    const size_t n = std::min(inBytes, outBytes);
+    const uint8_t* end = in + inBytes - 1;
+    if (pad == 0) {
+      for (size_t j = 0; j < n; ++j) out[j] = table[end[-static_cast<ptrdiff_t>(j)]];
+    } else {
+      for (size_t j = 0; j < n; ++j) {
+        const uint32_t high = table[end[-static_cast<ptrdiff_t>(j)]] << pad;
+        const uint32_t low = j + 1 < inBytes ? table[end[-static_cast<ptrdiff_t>(j) - 1]] >> (8 - pad) : 0;
+        out[j] = static_cast<uint8_t>(high | low);
+      }
+    }
+  }
+  // Zeros from the first bit past the kept pixels to the end of the output line.
+  const uint64_t keptBits = keep * bits;
+  size_t clear = static_cast<size_t>(keptBits / 8);
+  if (keptBits % 8) {
+    out[clear] &= static_cast<uint8_t>(0xFF00u >> (keptBits % 8));
+    ++clear;
+  }
+  if (clear < outBytes) std::memset(out + clear, 0, outBytes - clear);
+}
+
+std::array<std::array<uint16_t, 3>, PaletteCube::kEntries> PaletteCube::Palette(uint32_t bitsPerSample) {
+  static constexpr uint16_t kL4[4] = {0, 0x5555, 0xAAAA, 0xFFFF};
+  static constexpr uint16_t kL6[6] = {0, 0x3333, 0x6666, 0x9999, 0xCCCC, 0xFFFF};
+  std::array<std::array<uint16_t, 3>, kEntries> palette{};
+  if (bitsPerSample == 2) {
+    for (uint32_t i = 0; i < 64; ++i) palette[i] = {kL4[i / 16], kL4[(i / 4) % 4], kL4[i % 4]};
+  } else {
+    for (uint32_t i = 0; i < 216; ++i) palette[i] = {kL6[i / 36], kL6[(i / 6) % 6], kL6[i % 6]};
+  }
+  return palette;
+}
+
+uint8_t PaletteCube::Index12(uint32_t rgb) { return kIndex12[rgb & 0xFFF]; }
+
+uint8_t PaletteCube::Index24(uint8_t red, uint8_t green, uint8_t blue) {
+  return static_cast<uint8_t>(kIndex24[0][red] + kIndex24[1][green] + kIndex24[2][blue]);
+}
+
+size_t PaletteLineBytes(uint32_t bitsPerSample, uint64_t width) {
+  return static_cast<size_t>(bitsPerSample == 1 ? (width + 1) / 2 : width);
+}
+
+void PaletteLine(uint32_t bitsPerSample, const uint8_t* in, size_t inBytes, uint64_t width, uint8_t* out) {
+  if (bitsPerSample == 8) {
+    const auto& r36 = kIndex24[0];
+    const auto& g6 = kIndex24[1];
+    const auto& b1 = kIndex24[2];
+    for (uint64_t i = 0; i < width; ++i, in += 3) out[i] = static_cast<uint8_t>(r36[in[0]] + g6[in[1]] + b1[in[2]]);
+    return;
+  }
+  // Groups of three input bytes hold a whole number of pixels: 8, 4 or 2.
+  const uint32_t pixelBits = 3 * bitsPerSample;
+  const uint64_t perGroup = 24 / pixelBits;
+  const uint32_t mask = (1u << pixelBits) - 1;
+  uint64_t pixel = 0;
+  uint8_t* o = out;
+  for (size_t g = 0; pixel < width; g += 3) {
+    uint32_t v;
+    if (g + 3 <= inBytes) {
+      v = uint32_t{in[g]} << 16 | uint32_t{in[g + 1]} << 8 | in[g + 2];
+    } else {
+      uint8_t tail[3] = {0, 0, 0};
+      if (g < inBytes) std::memcpy(tail, in + g, inBytes - g);
+      v = uint32_t{tail[0]} << 16 | uint32_t{tail[1]} << 8 | tail[2];
+    }
+    const uint64_t count = std::min(perGroup, width - pixel);
+    if (bitsPerSample == 1) {
+      // Two 3-bit colours per output byte.
+      for (uint64_t k = 0; k < count; k += 2) {
+        const uint32_t first = (v >> (21 - 3 * k)) & 7;
+        const uint32_t second = k + 1 < count ? (v >> (18 - 3 * k)) & 7 : 0;
+        *o++ = static_cast<uint8_t>(first << 4 | second);
+      }
+    } else {
+      for (uint64_t k = 0; k < count; ++k) {
+        const uint32_t c = (v >> (24 - pixelBits * (k + 1))) & mask;
+        *o++ = bitsPerSample == 2 ? static_cast<uint8_t>(c) : kIndex12[c];
+      }
+    }
+    pixel += count;
+  }
+}
+
+}  // namespace datapath

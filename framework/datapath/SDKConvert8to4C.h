@@ -1,0 +1,36 @@
+#pragma once
+// 8-to-4-bit stage of the scan queue chain: with tag 30779 set (consumed), uncompressed 8-bit
+// gray becomes 4-bit gray, announced by a tag 258 = 4. Each sample keeps its high nibble, two
+// samples to a byte, the first in the high nibble; every line starts in a new byte. The items are
+// converted in place; a sample left over at the end of an item is completed from the next, and
+// one left at the end of the window goes out with a zero low nibble.
+
+#include "framework/datapath/SDKFixMirrorQueueC.h"
+
+class SDKConvert8to4C : public SDKFixMirrorQueueC {
+ public:
+  std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
+
+  bool IsConvertActive() const { return m_active; }
+
+ private:
+  void Decide();
+  // Converts in place; returns the bytes written.
+  size_t Convert(uint8_t* bytes, size_t size);
+  void EndWindow();
+
+  datapath::ReadyQueue m_ready;
+  bool m_windowStarted = false;
+  bool m_active = false;
+  intptr_t m_width = 1728;
+  intptr_t m_bitsPerSample = 1;
+  intptr_t m_compression = 1;
+  intptr_t m_samplesPerPixel = 1;
+  intptr_t m_planar = 1;
+  bool m_convert = false;
+
+  uint64_t m_lineWidth = 1;
+  uint64_t m_sample = 0;    // samples of the current line taken
+  bool m_pending = false;   // a high nibble waits for its partner
+  uint8_t m_high = 0;
+};

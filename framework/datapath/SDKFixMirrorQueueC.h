@@ -1,0 +1,37 @@
+#pragma once
+// Mirroring stage of the scan queue chain: with tag 30783 set, uncompressed lines are mirrored
+// (pixels in reverse order, whatever their size); with tag 30784 (pixels, 0 = unchanged, cleared
+// at every window done) the lines are cut or widened with zero pixels, announced by a tag 256.
+// Both tags are consumed. Output items hold whole lines.
+
+#include "framework/datapath/DataPathKernels.h"
+#include "framework/datapath/DataPathLines.h"
+#include "framework/datapath/SDKFixPackQueueC.h"
+
+class SDKFixMirrorQueueC : public SDKFixPackQueueC {
+ public:
+  static constexpr uint32_t kOutputItemBytes = 65536;
+
+  std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
+
+  bool IsMirrorActive() const { return m_active; }
+
+ private:
+  void Decide();
+  void EndWindow();
+
+  datapath::ReadyQueue m_ready;
+  bool m_windowStarted = false;
+  bool m_active = false;
+  intptr_t m_width = 1728;
+  intptr_t m_bitsPerSample = 1;
+  intptr_t m_compression = 1;
+  intptr_t m_samplesPerPixel = 1;
+  intptr_t m_planar = 1;
+  bool m_mirror = false;      // kept across windows
+  intptr_t m_outputWidth = 0;
+
+  datapath::LineMap m_map;
+  datapath::LineCollector m_lines;
+  datapath::OutputFiller m_out;
+};

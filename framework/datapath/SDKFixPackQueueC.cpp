@@ -1,0 +1,154 @@
+#include "framework/datapath/SDKFixPackQueueC.h"
+
+#include <cstring>
+
+#include "framework/datapath/SDKDataPathTags.h"
+
+using datapath::ItemRole;
+
+namespace {
+
+bool InRange(intptr_t v, int64_t low, int64_t high) { return v >= low && v <= high; }
+
+}  // namespace
+
+void SDKFixPackQueueC::Decide() {
+  m_mode = kModePass;
+  m_out.Discard();
+  DropLine();
+  // Alignments of 0 and 1 (and nonsense) mean none.
+  const uint64_t alignment = InRange(m_alignment, 2, 1 << 20) ? static_cast<uint64_t>(m_alignment) : 1;
+
+  if (m_samplesPerPixel == 3 && m_compression == sdktag::kCompressionNone && m_planar == sdktag::kPlanarLinePlanar) {
+    if (!InRange(m_width, 1, datapath::kMaxWidth) || !InRange(m_bitsPerSample, 1, SDKBitPackerC::kMaxBitsPerSample)) {
+      return;
+    }
+    m_bits = static_cast<uint32_t>(m_bitsPerSample);
+    const uint32_t width = static_cast<uint32_t>(m_width);
+    m_outLineBytes = (uint64_t{m_bits} * width * 3 + 7) / 8;
+    m_packer.Setup(width, m_bits, static_cast<uint32_t>(alignment), static_cast<uint32_t>(m_outLineBytes));
+    m_packer.SetInputLayout(0, 0);
+    m_clearLines = m_bits != 8;
+    m_out.Start(kOutputItemBytes);
+    m_ready.Put(datapath::NewTagLong(sdktag::kPlanarConfiguration, sdktag::kPlanarChunky));
+    m_mode = kModePlanarToChunky;
+    return;
+  }
+
+  if (m_compression != sdktag::kCompressionNone || alignment == 1) return;
+  if (!InRange(m_width, 1, int64_t{1} << 32) || !InRange(m_samplesPerPixel, 1, 64) ||
+      !InRange(m_bitsPerSample, 1, 64)) {
+    return;
+  }
+  const uint64_t width = static_cast<uint64_t>(m_width);
+  const uint64_t samples = m_samplesPerPixel == 3                     ? 3 * width
+                           : m_planar == sdktag::kPlanarLinePlanar ? width
+                                                                   : static_cast<uint64_t>(m_samplesPerPixel) * width;
+  const uint64_t lineBytes = datapath::LineBytes(samples, static_cast<uint64_t>(m_bitsPerSample));
+  if (lineBytes % alignment == 0) return;
+  m_padding.Start(lineBytes, alignment - lineBytes % alignment);
+  m_mode = kModeStripPadding;
+}
+
+void SDKFixPackQueueC::DropLine() {
+  m_line = nullptr;
+  m_plane = 0;
+  m_packer.Reset();
+}
+
+void SDKFixPackQueueC::EndWindow() {
+  if (m_mode != kModePlanarToChunky) return;
+  DropLine();
+  m_out.Flush(m_ready);
+}
+
+void SDKFixPackQueueC::PackItem(SDKMsgDataBaseC& data) {
+  m_packer.SetInput(data.GetData(), data.GetSize());
+  for (;;) {
+    if (!m_line) {
+      m_line = m_out.Slot(m_outLineBytes, m_ready);
+      if (m_clearLines) std::memset(m_line, 0, m_outLineBytes);
+      m_plane = 0;
+      m_packer.SetOutputLayout(0, 2 * m_bits);
+      m_packer.SetOutput(m_line);
+    }
+    if (m_packer.Run() == SDKBitPackerC::kNeedInput) return;
+    if (++m_plane < 3) {
+      m_packer.SetOutputLayout(m_plane * m_bits, 2 * m_bits);
+      m_packer.SetOutput(m_line);
+      continue;
+    }
+    m_line = nullptr;
+    m_out.Commit(m_outLineBytes, m_ready, m_outLineBytes);
+  }
+}
+
+std::unique_ptr<SDKMsgC> SDKFixPackQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
+  for (;;) {
+    if (!m_ready.IsEmpty()) return m_ready.TryGet();
+    std::unique_ptr<SDKMsgC> item = SDKFixPhotometricQueueC::Get(timeoutMs, abort, reserved);
+    if (!item) return nullptr;
+
+    switch (datapath::RoleOf(*item)) {
+      case ItemRole::kWindowStart:
+        EndWindow();
+        m_windowStarted = true;
+        break;
+      case ItemRole::kWindowDone:
+      case ItemRole::kBatchSeparator:
+        EndWindow();
+        break;
+      case ItemRole::kTagLong: {
+        const SDKMsgTagLongC* tag = datapath::AsTagLong(item.get());
+        const intptr_t value = tag->GetValue();
+        switch (tag->GetTag()) {
+          case sdktag::kImageWidth:
+            m_width = value;
+            break;
+          case sdktag::kBitsPerSample:
+            m_bitsPerSample = value;
+            break;
+          case sdktag::kCompression:
+            m_compression = value;
+            break;
+          case sdktag::kSamplesPerPixel:
+            m_samplesPerPixel = value;
+            break;
+          case sdktag::kPlanarConfiguration:
+            m_planar = value;
+            break;
+          case sdktag::kLineAlignment:
+            m_alignment = value;
+            continue;
+        }
+        break;
+      }
+      case ItemRole::kData: {
+        if (m_windowStarted) {
+          m_windowStarted = false;
+          Decide();
+        }
+        SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
+        if (m_mode == kModePlanarToChunky) {
+          PackItem(*data);
+          continue;
+        }
+        if (m_mode == kModeStripPadding) {
+          const size_t kept = m_padding.Run(data->GetData(), data->GetSize());
+          if (kept == 0) continue;
+          data->SetSize(static_cast<uint32_t>(kept));
+        }
+        break;
+      }
+      case ItemRole::kEnd:
+        m_ready.Clear();
+        m_out.Discard();
+        DropLine();
+        break;
+      case ItemRole::kOther:
+        break;
+    }
+    if (m_ready.IsEmpty()) return item;
+    m_ready.Put(std::move(item));
+  }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Packing stage of the scan queue chain.
+//
+// Line-planar colour (tag 284 = 5000: each line sent as its red, green and blue lines, each padded
+// to the device's line alignment) becomes chunky lines, red, green, blue per pixel, through the
+// bit packer, announced by a tag 284 = 1; the output items hold whole lines. Other uncompressed
+// data whose lines are not a multiple of the line alignment (tag 41055, which this stage
+// consumes) lose the padding behind every line, in place. Everything else passes unchanged.
+
+#include "framework/datapath/DataPathKernels.h"
+#include "framework/datapath/DataPathLines.h"
+#include "framework/datapath/SDKBitPackerC.h"
+#include "framework/datapath/SDKFixPhotometricQueueC.h"
+
+class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
+ public:
+  enum Mode : uint32_t { kModePass = 0, kModePlanarToChunky = 1, kModeStripPadding = 2 };
+  // Output items of the planar conversion hold this many bytes, or one line where it is longer.
+  static constexpr uint32_t kOutputItemBytes = 65536;
+
+  std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
+
+  Mode GetMode() const { return m_mode; }
+
+ private:
+  void Decide();
+  void PackItem(SDKMsgDataBaseC& data);
+  // The window ends: the lines converted so far go out, an unfinished line is dropped.
+  void EndWindow();
+  void DropLine();
+
+  datapath::ReadyQueue m_ready;
+  bool m_windowStarted = false;
+  Mode m_mode = kModePass;
+  intptr_t m_samplesPerPixel = 1;
+  intptr_t m_bitsPerSample = 1;
+  intptr_t m_compression = 1;
+  intptr_t m_planar = 1;
+  intptr_t m_alignment = 1;
+  intptr_t m_width = 1728;
+
+  datapath::PaddingRemover m_padding;
+
+  SDKBitPackerC m_packer;
+  uint32_t m_plane = 0;
+  uint32_t m_bits = 1;
+  size_t m_outLineBytes = 0;
+  bool m_clearLines = false;
+  uint8_t* m_line = nullptr;  // the output line being filled, inside the output item
+  datapath::OutputFiller m_out;
+};

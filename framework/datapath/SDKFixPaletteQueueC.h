@@ -1,0 +1,40 @@
+#pragma once
+// Palette stage of the scan queue chain: with ColorReductMethod (tag 4159, consumed) above 1,
+// uncompressed colour becomes palette indices: 1-bit colour as 3-bit indices two to a byte
+// (first in the high nibble, every line in new bytes), 2-bit colour as the 64-colour cube and 4-
+// and 8-bit colour as the 216-colour cube, one index per byte. Tags 277 = 1, 258 (4 or 8),
+// 262 = 3 and 320 = 0 go ahead of the window's first data; the application side builds the colour
+// map from them. Output items hold 8192 bytes.
+
+#include "framework/datapath/DataPathLines.h"
+#include "framework/datapath/SDKConvert8to4C.h"
+
+class SDKFixPaletteQueueC : public SDKConvert8to4C {
+ public:
+  static constexpr uint32_t kOutputItemBytes = 8192;
+
+  std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
+
+  bool IsPaletteActive() const { return m_active; }
+
+ private:
+  void Decide();
+  void EndWindow();
+
+  datapath::ReadyQueue m_ready;
+  bool m_windowStarted = false;
+  bool m_active = false;
+  intptr_t m_colorReductMethod = 0;
+  intptr_t m_samplesPerPixel = 1;
+  intptr_t m_bitsPerSample = 1;
+  intptr_t m_compression = 1;
+  intptr_t m_width = 1728;
+
+  uint32_t m_bits = 1;
+  uint64_t m_lineWidth = 1;
+  size_t m_inLineBytes = 0;
+  size_t m_outLineBytes = 0;
+  std::vector<uint8_t> m_outLine;  // a line that does not fit the rest of the output item
+  datapath::LineCollector m_lines;
+  datapath::OutputFiller m_out;
+};

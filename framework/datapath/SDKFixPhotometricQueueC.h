@@ -1,0 +1,24 @@
+#pragma once
+// Photometric stage of the scan queue chain: uncompressed gray and bilevel data reach the
+// application with white as zero, uncompressed colour as RGB. Where the data are inverted, or
+// the image has more than one sample per pixel, a tag 262 with the delivered interpretation goes
+// ahead of the window's first data item.
+
+#include "framework/datapath/SDKFixLineOrderQueueC.h"
+
+class SDKFixPhotometricQueueC : public SDKFixLineOrderQueueC {
+ public:
+  std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
+
+  bool IsInverting() const { return m_invert; }
+
+ private:
+  void Decide();
+
+  datapath::ReadyQueue m_ready;
+  bool m_windowStarted = false;
+  bool m_invert = false;
+  intptr_t m_photometric = 0;
+  intptr_t m_compression = 1;
+  intptr_t m_samplesPerPixel = 1;
+};

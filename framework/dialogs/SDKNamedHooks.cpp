@@ -1,0 +1,51 @@
+#include "framework/dialogs/SDKNamedHooks.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::map<std::string, SDKNamedHookFunc> hooks;
+};
+
+// Built on first use: registrars run during static initialisation in any order.
+Registry& TheRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+SDKNamedHookFunc Lookup(const std::string& name) {
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  const auto it = registry.hooks.find(name);
+  return it == registry.hooks.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+void SDKRegisterNamedHook(const char* name, SDKNamedHookFunc function) {
+  if (!name || !*name) return;
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  if (function) {
+    registry.hooks[name] = function;
+  } else {
+    registry.hooks.erase(name);
+  }
+}
+
+SDKNamedHookFunc SDKFindNamedHook(const char* name, const char* suffix, bool joined) {
+  if (!name || !*name || !suffix || !*suffix) return nullptr;
+  const std::string plain = std::string(name) + (joined ? "_" : "") + suffix;
+  if (SDKNamedHookFunc hook = Lookup(plain)) return hook;
+  return Lookup("_" + plain + "@8");
+}
+
+int32_t SDKCallNamedHook(const char* name, const char* suffix, SDKDriverBaseC* driver, platform::ui::HWND window,
+                         bool joined) {
+  const SDKNamedHookFunc hook = SDKFindNamedHook(name, suffix, joined);
+  return hook ? hook(driver, window) : 0;
+}

@@ -1,0 +1,138 @@
+// The framework's bodies of the driver's lifecycle: open, start and end. The device connection,
+// the capability table and the help system join them later; a maker's driver calls these bodies
+// from its own.
+#include <strings.h>
+
+#include "framework/SDKErrors.h"
+#include "framework/dialogs/SDKModuleName.h"
+#include "framework/driver/SDKDriverBaseC.h"
+#include "framework/driver/SDKLocaleScopeC.h"
+#include "framework/tags/SDKTagBaseC.h"
+#include "host/isis/runtime/Dv1.h"
+
+namespace {
+
+// The framework's own tags: NewDriver prepares these, StartDriver all others.
+constexpr const char* kFrameworkTagNames[] = {
+    "ScannerID",
+    "Configurations",
+    "Rescan",
+    "Config_1",
+    "Config_2",
+    "Config_3",
+    "Config_4",
+    "DefaultPageSize",
+    "CopyrightInfo",
+    "SelectedDeviceText",
+    "NetworkConnectionInfo",
+    "NetworkYieldProc",
+    "NetworkYieldProcParam",
+    "NetworkSocketHandle",
+    "NetworkSocketTimeout",
+    "NetworkNetworkConfig",
+    "NetworkLocalConfig",
+    "NetworkSharedConfig",
+    "NetworkLocalSelected",
+    "NetworkSharedSelected",
+    "NetworkNetworkSelected",
+    "NetworkAddServerType",
+    "NetworkAddServerName",
+    "NetworkAddServerIP",
+    "NetworkAddServerPort",
+    "NetworkAddShareName",
+    "NetworkAddUserName",
+    "NetworkAddTimeout",
+    "NetworkPortNumberText",
+    "NetworkIPText",
+    "NetworkDisableNetworking",
+    "NetworkDisableNetworkingDialog",
+    "ProfileUseAdvancedConfig",
+    "SupportsCitrix",
+    "NotUsingCitrix",
+    "WiaHandle",
+};
+
+// Tags StartDriver leaves at their values: the scanner's identity and the device selection.
+bool KeepsValueAtStart(const SDKTagBaseC* tag) {
+  const uint16_t number = tag->GetNumber();
+  if (number == ISIS_TAG_SCANNER_ID || (number >= 1536 && number <= 1540) || number == 0x7FFF) return true;
+  return strcasecmp(tag->GetName(), "Rescan") == 0;
+}
+
+// Sets the tag busy flag for a scope and puts the previous value back.
+struct TagBusyScope {
+  SDKDriverBaseC* driver;
+  bool previous;
+  explicit TagBusyScope(SDKDriverBaseC* d) : driver(d), previous(d->SetTagBusy(true)) {}
+  ~TagBusyScope() { driver->SetTagBusy(previous); }
+};
+
+}  // namespace
+
+bool SDKDriverBaseC::IsFrameworkTagName(const char* name) {
+  if (!name) return false;
+  for (const char* own : kFrameworkTagNames) {
+    if (strcasecmp(own, name) == 0) return true;
+  }
+  return false;
+}
+
+void SDKDriverBaseC::NewDriver() {
+  std::string module;
+  {
+    SDKLocaleScopeC scope(this);
+    module = SDKGetModuleName();
+  }
+  OnDriverReady();
+  // The driver's translations, when it has any; a missing file is no error.
+  Dv1LoadLocalization((module + ".loc").c_str());
+  for (int32_t i = 0; i < GetTagCount(); ++i) {
+    SDKTagBaseC* tag = GetTagEntry(i).m_Tag;
+    if (!IsFrameworkTagName(tag->GetName())) continue;
+    tag->InitValues();
+    NumberTag(i);
+    tag->ResetAllToDefault();
+  }
+  m_DeviceOpen = false;
+}
+
+void SDKDriverBaseC::StartDriver() {
+  {
+    TagBusyScope busy(this);
+    for (int32_t i = 0; i < GetTagCount(); ++i) {
+      SDKTagBaseC* tag = GetTagEntry(i).m_Tag;
+      if (IsFrameworkTagName(tag->GetName())) continue;
+      NumberTag(i);
+      tag->InitValues();
+    }
+  }
+  for (int32_t i = 0; i < GetTagCount(); ++i) {
+    SDKTagBaseC* tag = GetTagEntry(i).m_Tag;
+    if (!KeepsValueAtStart(tag)) tag->ResetAllToDefault();
+  }
+  if (SDKTagBaseC* window = GetWindowTag()) {
+    SDKChoicePtrC choices = window->GetChoices();
+    m_SeveralWindows = choices && choices->GetCount() > 1;
+  }
+  OnDriverReady();
+  m_DeviceOpen = true;
+  AddDeviceReference();
+  m_ReleaseAfterMessage = true;
+}
+
+void SDKDriverBaseC::EndDriver() {
+  EndStatusCallback();
+  if (m_DeviceOpen) AbortScan();
+  m_DeviceOpen = false;
+}
+
+void SDKDriverBaseC::OnDriverReady() {}
+
+void SDKDriverBaseC::SetPermissions(const char* text, intptr_t) {
+  if (!text || !*text) return;
+  if (SDKTagBaseC* scannerId = FindTag(ISIS_TAG_SCANNER_ID)) scannerId->SetAscii(text);
+}
+
+int32_t SDKDriverBaseC::GetCounters(intptr_t, intptr_t) { throw static_cast<int>(ERR_BAD_ARGUMENT); }
+
+int32_t SDKDriverBaseC::SetCounters(intptr_t) { throw static_cast<int>(ERR_BAD_ARGUMENT); }

@@ -1,0 +1,97 @@
+// Saving every saved tag into an INI section and reading it back: the tag files, with the user's
+// setscan.ini as the default file and the profile name as the default section.
+#include <cstring>
+#include <string>
+
+#include "framework/SDKErrors.h"
+#include "framework/driver/SDKDriverBaseC.h"
+#include "framework/driver/SDKTextBuffers.h"
+#include "framework/settings/Setscan.h"
+#include "framework/tags/SDKTagBaseC.h"
+#include "framework/tags/SDKTagIteratorC.h"
+
+namespace {
+
+struct TagBusyScope {
+  SDKDriverBaseC* driver;
+  bool previous;
+  explicit TagBusyScope(SDKDriverBaseC* d) : driver(d), previous(d->SetTagBusy(true)) {}
+  ~TagBusyScope() { driver->SetTagBusy(previous); }
+};
+
+int32_t WriteToDriver(void* context, const char* key, const char* value, intptr_t) {
+  return static_cast<SDKDriverBaseC*>(context)->TagFileWrite(key, value);
+}
+
+int32_t ReadFromDriver(void* context, const char* key, const char* def, char* buffer, int32_t size, intptr_t) {
+  return static_cast<SDKDriverBaseC*>(context)->TagFileRead(key, def, buffer, size);
+}
+
+std::string FileOrDefault(const char* file) {
+  if (!file) return GetUserSetscanPath();
+  if (std::strlen(file) > SDKDriverBaseC::kMaxTagFileName || !*file) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  return file;
+}
+
+}  // namespace
+
+int32_t SDKDriverBaseC::TagSaveFileEx(SDKTagWriteFunc write, void* context, intptr_t user) {
+  if (!write) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  TagBusyScope busy(this);
+  for (int32_t i = 0; i < GetTagCount(); ++i) {
+    SDKTagBaseC* tag = GetTagEntry(i).m_Tag;
+    if (tag->IsSaved()) SDKTagIteratorC(tag, -1).SaveAll(write, context, user);
+  }
+  return 0;
+}
+
+int32_t SDKDriverBaseC::TagRestoreFileEx(SDKTagReadFunc read, void* context, intptr_t user) {
+  if (!read) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  TagBusyScope busy(this);
+  for (int32_t i = 0; i < GetTagCount(); ++i) {
+    SDKTagBaseC* tag = GetTagEntry(i).m_Tag;
+    if (tag->IsSaved()) SDKTagIteratorC(tag, -1).RestoreAll(read, context, user);
+  }
+  return 0;
+}
+
+int32_t SDKDriverBaseC::TagSaveFile(const char* section, const char* file) {
+  const std::string path = FileOrDefault(file);
+  const std::string name = section ? std::string(section) : GetProfileName();
+  m_TagFileWriter.Clear();
+  try {
+    TagSaveFileEx(&WriteToDriver, this, 0);
+  } catch (...) {
+    m_TagFileWriter.Clear();
+    throw;
+  }
+  const bool written = !m_TagFileWriter.Empty() && m_TagFileWriter.WriteSection(path, name);
+  m_TagFileWriter.Clear();
+  if (!written) throw static_cast<int>(ERR_WRITE_FAILED);
+  return 0;
+}
+
+int32_t SDKDriverBaseC::TagRestoreFile(const char* section, const char* file) {
+  const std::string path = FileOrDefault(file);
+  const std::string name = section ? std::string(section) : GetProfileName();
+  m_TagFileReader.Load(path, name);
+  struct Forget {
+    SDKTagFileReaderC& reader;
+    ~Forget() { reader.Clear(); }
+  } forget{m_TagFileReader};
+  return TagRestoreFileEx(&ReadFromDriver, this, 0);
+}
+
+int32_t SDKDriverBaseC::TagFileWrite(const char* name, const char* value) {
+  if (!name) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  m_TagFileWriter.Append(name, value ? value : "");
+  return 0;
+}
+
+int32_t SDKDriverBaseC::TagFileRead(const char* name, const char* def, char* buffer, int32_t size) {
+  if (!buffer || size < 1) return 0;
+  const std::string* value = name ? m_TagFileReader.Find(name) : nullptr;
+  const char* text = value ? value->c_str() : (def ? def : "");
+  SDKCopyText(buffer, text, size);
+  return static_cast<int32_t>(std::strlen(buffer));
+}

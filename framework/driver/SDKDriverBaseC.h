@@ -1,0 +1,354 @@
+#pragma once
+// The framework's driver object: owner of the driver's tags and the place where ISIS messages
+// are dispatched.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "framework/driver/SDKTagFile.h"
+#include "framework/tags/SDKTagIteratorC.h"
+#include "host/isis/IsisAbi.h"
+#include "platform/ui/WindowHandle.h"
+
+class SDKTagBaseC;
+struct SDKInstanceBlock;
+struct SDKMessage;
+
+class SDKDriverBaseC {
+ public:
+  SDKDriverBaseC() = default;
+  SDKDriverBaseC(const SDKDriverBaseC&) = delete;
+  SDKDriverBaseC& operator=(const SDKDriverBaseC&) = delete;
+  virtual ~SDKDriverBaseC() = default;
+
+  // ==== tag core: registry, scan-time state, caches (framework/driver/DriverTags.cpp) ====
+
+  // One entry of the tag array: the tag and its ISIS number (0 until NumberTags).
+  struct TagEntry {
+    SDKTagBaseC* m_Tag;
+    uint16_t m_Number;
+  };
+
+  // Appends {tag, 0}; every tag constructor calls it. The array does not own the tags.
+  void AddTag(SDKTagBaseC* tag);
+  // Drops the tag's entry (its destructor calls it).
+  void RemoveTag(const SDKTagBaseC* tag) noexcept;
+  // Numbers every entry from its tag's GetNumber (call once all tags exist).
+  void NumberTags();
+  // Numbers entry `index` alone; ERR_BAD_ARGUMENT outside the array.
+  void NumberTag(int32_t index);
+  int32_t GetTagCount() const noexcept { return static_cast<int32_t>(m_Tags.size()); }
+  // Entry `index` in registration order; ERR_BAD_ARGUMENT outside the array.
+  const TagEntry& GetTagEntry(int32_t index) const;
+
+  // The tag whose number equals the low 16 bits of `number`; ERR_TAG_NOT_FOUND when none.
+  // Number 0 never matches. The entry found last is tried first.
+  SDKTagBaseC* GetTag(uint32_t number);
+  // Case-insensitive comparison with each tag's GetName; ERR_TAG_NOT_FOUND when none.
+  SDKTagBaseC* GetTagByName(const char* name) const;
+  // The same, null when there is no such tag.
+  SDKTagBaseC* FindTag(uint32_t number);
+  SDKTagBaseC* FindTagByName(const char* name) const;
+  // The tag's GetLong(index), or `defaultValue` when the driver has no such tag.
+  int32_t GetLongValueOr(uint32_t number, int32_t index, int32_t defaultValue);
+
+  // The Window and SubWindow tags (found by name), or null.
+  SDKTagBaseC* GetWindowTag() const;
+  SDKTagBaseC* GetSubWindowTag() const;
+
+  // Set while the framework initialises, saves, restores or defaults tags: unavailable tags are
+  // then read and written like available ones.
+  bool IsTagBusy() const noexcept { return m_TagBusy.load(); }
+  // Returns the previous value.
+  bool SetTagBusy(bool busy) noexcept { return m_TagBusy.exchange(busy); }
+
+  // The scan thread (stored by the scan engine when it starts the thread).
+  bool IsScanThread() const noexcept;
+  void SetScanThreadId(std::thread::id id) noexcept { m_ScanThreadId.store(id); }
+  std::thread::id GetScanThreadId() const noexcept { return m_ScanThreadId.load(); }
+
+  // Set while a scan runs: the scan thread then reads the tags' scan copies.
+  bool IsScanning() const noexcept { return m_Scanning.load(); }
+  void SetScanning(bool scanning) noexcept { m_Scanning.store(scanning); }
+
+  // Every tag's scan-time cache on (emptied) or off; the driver's caching flag follows.
+  void EnableTagCaches();
+  void DisableTagCaches();
+  bool AreTagCachesOn() const noexcept { return m_TagCachesOn.load(); }
+
+  // Every tag's scan copy made / released. A failed copy releases those made and is raised.
+  void MakeScanCopyAll();
+  void FreeScanCopyAll() noexcept;
+
+  // The runtime instance that translations make current (SDKLocaleScopeC); null when none.
+  void SetLocaleInstance(void* instance) noexcept { m_LocaleInstance.store(instance); }
+  void* GetLocaleInstance() const noexcept { return m_LocaleInstance.load(); }
+
+ private:
+  SDKTagBaseC* FindEntry(uint16_t number) noexcept;
+  void ForgetFrequentTags() noexcept;
+
+  std::vector<TagEntry> m_Tags;
+  std::atomic<size_t> m_LastTagIndex{0};  // of this driver's array only
+  std::atomic<bool> m_TagBusy{false};
+  std::atomic<bool> m_Scanning{false};
+  std::atomic<bool> m_TagCachesOn{false};
+  std::atomic<std::thread::id> m_ScanThreadId{};
+  mutable std::atomic<bool> m_FrequentTagsFound{false};
+  mutable std::atomic<SDKTagBaseC*> m_WindowTag{nullptr};
+  mutable std::atomic<SDKTagBaseC*> m_SubWindowTag{nullptr};
+  std::atomic<void*> m_LocaleInstance{nullptr};
+
+  // ==== end of tag core ====
+
+  // ==== entry and dispatch: identity, messages, pipe, callbacks, lifecycle, dialog services,
+  //      tag and choice messages, tag files (framework/driver/Driver*.cpp) ====
+ public:
+  // ---- Identity (DriverBase.cpp) ----
+  // The instance block; DivOrod sets it before the driver's first message.
+  SDKInstanceBlock* GetInstanceBlock() const noexcept { return m_InstanceBlock; }
+  void SetInstanceBlock(SDKInstanceBlock* block) noexcept {
+    m_InstanceBlock = block;
+    SetLocaleInstance(block);
+  }
+  // The owner of the driver's boxes and dialogs (null: none).
+  platform::ui::HWND GetWindow() const noexcept { return m_Window; }
+  void SetWindow(platform::ui::HWND window) noexcept { m_Window = window; }
+  // The driver's id in error results (ZIZ_DRV_SET_ERROR); 0 until set.
+  uint16_t GetModuleId() const noexcept { return m_ModuleId; }
+  // The module name in upper case, taken when the driver object is made ("M470").
+  const std::string& GetModuleNameUpper() const noexcept { return m_ModuleNameUpper; }
+
+  // ---- Message dispatch (DriverDispatch.cpp) ----
+  // Handles one ISIS message and returns its result: 0 or a positive value for success, else an
+  // error result. Nothing is thrown.
+  virtual int32_t HandleMessage(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2);
+  // The result of a thrown code: (code << 16) | module id for a plain code (the code itself while
+  // the module id is 0); a value that already carries a module id unchanged. A value that is not
+  // negative is no error code and becomes the result of ZIZ_ERR_SOFTWARE.
+  int32_t ErrorResult(int32_t code) const noexcept;
+  // Tick counts of the last message and of the last stack-level message.
+  uint32_t GetLastMessageTick() const noexcept { return m_LastMessageTick; }
+  uint32_t GetLastStackTick() const noexcept { return m_LastStackTick; }
+
+  // ---- Pipe: the next-module table (DriverPipe.cpp) ----
+  static constexpr int32_t kPipeLevels = 4;
+  int32_t GetPipeLevel() const noexcept { return m_PipeLevel; }
+  const SDKPipeLink& GetNextModule(int32_t level) const;
+  // Sends the message (bits 12-15 of its id cleared) to the next module of the current level;
+  // 0 when that entry has no module.
+  int32_t ForwardMessage(uint32_t message, intptr_t arg1, intptr_t arg2);
+  // ZIZ_DRV_NSTACK/NPAGE/NZONE, ZIZ_DRV_ESTACK/EPAGE/EZONE and ZIZ_DRV_NDATA.
+  int32_t HandleStackStart(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2);
+  int32_t HandleStackEnd(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2);
+  int32_t HandleDataStart(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2);
+
+  // ---- Status callback (DriverPipe.cpp) ----
+  // Registers the application's callback (message 294): a callback other than the new one is
+  // told ISIS_STATUS_END; a new callback is told ISIS_STATUS_START and is not kept when it
+  // answers negative.
+  void RegisterStatusCallback(IsisStatusCallback callback, intptr_t user);
+  // Tells the registered callback ISIS_STATUS_END and drops it.
+  void EndStatusCallback();
+  // Drops it without telling it.
+  void DropStatusCallback() noexcept;
+  IsisStatusCallback GetStatusCallback() const noexcept { return m_StatusCallback; }
+  intptr_t GetStatusUser() const noexcept { return m_StatusUser; }
+
+  // ---- Lifecycle (DriverLifecycle.cpp) ----
+  virtual void NewDriver();    // ZIZ_DRV_NDRIVER: the framework's own tags are prepared
+  virtual void StartDriver();  // ZIZ_DRV_SDRIVER: every other tag is prepared, the device taken
+  virtual void EndDriver();    // ZIZ_DRV_EDRIVER
+  virtual void OnDriverReady();  // at the end of NewDriver and StartDriver
+  // ZIZ_DRV_PERMS: a non-empty text becomes the ScannerID tag's text.
+  virtual void SetPermissions(const char* text, intptr_t unused);
+  // Messages 1622 and 1623; ERR_BAD_ARGUMENT (no counters) in the framework.
+  virtual int32_t GetCounters(intptr_t arg1, intptr_t buffer);
+  virtual int32_t SetCounters(intptr_t text);
+  // Whether a tag is one of the framework's own (by name): NewDriver prepares these.
+  static bool IsFrameworkTagName(const char* name);
+  bool IsDeviceOpen() const noexcept { return m_DeviceOpen; }
+  bool HasSeveralWindows() const noexcept { return m_SeveralWindows; }
+
+  // The device references StartDriver takes (the device part's count, ERR_DEVICE_REFCOUNT below
+  // zero) and the release DivOrod does when the start message returns.
+  void AddDeviceReference();
+  void ReleaseDeviceReference();
+  int32_t GetDeviceReferences() const noexcept { return m_DeviceReferences; }
+  bool TakeReleaseAfterMessage() noexcept { return std::exchange(m_ReleaseAfterMessage, false); }
+
+  // ---- Dialog services (DriverDialogs.cpp) ----
+  // Module name, "-" and the ScannerID tag's text (the module name alone without that tag).
+  std::string GetProfileName();
+  // The text of an error value (ZIZ_DRV_GET_STRING) into buffer (at most size - 1 characters).
+  void GetString(int32_t id, char* buffer, size_t size);
+  // The driver module's string resource, or null: the framework's error texts by the code's
+  // absolute value; a driver adds its own.
+  virtual const char* GetStringResource(uint32_t id) const;
+  virtual int32_t GetExtendedErrorLength();  // 8192
+  // ERR_NO_EXTENDED_ERROR with an empty text in the framework.
+  virtual int32_t GetExtendedError(int32_t code, char* buffer, size_t size);
+  // Runs a modal dialog with the given flags as the driver's dialog flags. A cancelled dialog
+  // runs the "<name>_exitcancel" hook and answers 0, or ZIZ_ERR_CANCEL with flag 0x04.
+  int32_t DoDialog(platform::ui::HWND owner, const char* name, uint32_t flags);
+  uint32_t GetDialogFlags() const noexcept { return m_DialogFlags; }
+  bool IsDialogOpen() const noexcept { return m_DialogOpen; }
+  bool IsDialogBinaryOnly() const noexcept { return m_DialogOpen && (m_DialogFlags & 0x01); }
+  bool IsDialogNoColor() const noexcept { return m_DialogOpen && (m_DialogFlags & 0x10); }
+  // "SETDIALOG" (kind 0), "MOREDIALOG" (1), "EXTENDEDDIALOG" (others).
+  virtual std::string GetDialogName(int32_t kind);
+  virtual int32_t ShowMoreDialog(platform::ui::HWND parent);
+  virtual int32_t ShowAboutDialog(platform::ui::HWND parent);
+  virtual int32_t ShowSettingsDialog(platform::ui::HWND parent, uint32_t options);
+  // The device selection dialog "CONFIGUREDIALOG" (flags 0x20).
+  int32_t ConfigureDialog(platform::ui::HWND parent);
+  // The connection ZIZ_DRV_CONFIGURE selects on an open device; nothing in the framework.
+  virtual void SelectConnection(const char* connection);
+  void CallExitCancelHook(const char* name);
+
+  // Gamma and dither tables: the readers come with the table files; Send* answer 0.
+  virtual int32_t ReadGammaFile(SDKTagBaseC* tag, SDKTagBaseC* lengthTag, platform::ui::HWND owner);
+  virtual int32_t OnReadGammaFile(uint32_t number, platform::ui::HWND owner);
+  virtual int32_t SendGamma(SDKTagBaseC* tag);
+  virtual int32_t OnSendGamma(uint32_t number);
+  virtual int32_t ReadDitherFile(SDKTagBaseC* tag, SDKTagBaseC* sizeTag, SDKTagBaseC* lengthTag,
+                                 platform::ui::HWND owner);
+  virtual int32_t OnReadDitherFile(uint32_t number, platform::ui::HWND owner);
+  virtual int32_t SendDither(SDKTagBaseC* tag);
+  virtual int32_t OnSendDither(uint32_t number);
+
+  // Network sharing belongs to the platform (0 here); presets need tags this framework lacks.
+  virtual int32_t NetworkMessage(uint16_t message, intptr_t arg1, intptr_t arg2);
+  virtual int32_t DriverMessage1642(intptr_t arg2);
+  virtual int32_t SavePreset(intptr_t arg1, intptr_t arg2);
+  virtual int32_t DeletePresetNamed(intptr_t arg2);
+  virtual int32_t ImportPresetFile(intptr_t arg2);
+
+  // ---- Scan control on the application's side (DriverScanControl.cpp) ----
+  // Scan state: 0 idle, 1 scanning, 2 page ready, 3 delivering.
+  int32_t GetScanState() const noexcept { return m_ScanState; }
+  virtual int32_t CheckFeeder(int32_t flags);           // ZIZ_DRV_STACK: 0, 1 or 2
+  virtual void StartOrAwaitPage(bool atPageStart);      // ZIZ_DRV_SPAGE
+  virtual void AwaitPageData();                         // ZIZ_DRV_FORWARD
+  virtual int32_t ReadPageData(void* buffer, int32_t length);  // ZIZ_DRV_DATA
+  virtual int32_t ClearScanAhead();                     // ZIZ_DRV_SCANAHEADCLEAR
+  virtual void AbortScan();
+  virtual void DrainScanAtStackEnd();                   // after ZIZ_DRV_ESTACK
+
+  // ---- Tag and choice messages (DriverTagMessages.cpp) ----
+  int32_t HandleTagMessage(uint16_t id, intptr_t arg1, intptr_t arg2);
+  // ZIZ_TAG_SET_DEFAULT: number 0 resets every tag, else that tag (nothing when undeclared).
+  virtual void SetTagDefault(uint32_t number);
+  // The saved-value stacks of one tag (ERR_TAG_NOT_FOUND when undeclared) or, for number 0, of
+  // every tag (an error of a single tag is ignored).
+  void TagSaveValue(uint32_t number);
+  void TagRestoreValue(uint32_t number);
+  void TagFlushValue(uint32_t number);
+
+  // ---- Tag files (DriverTagFiles.cpp) ----
+  // Every saved tag written as one INI section, "Name(d1)(d2)=value" per element: the section
+  // defaults to the profile name, the file to the user's setscan.ini (a bare name lies in the
+  // Windows directory). ERR_WRITE_FAILED when there is nothing to write or the file cannot be
+  // written; ERR_BAD_ARGUMENT for a file name longer than kMaxTagFileName.
+  static constexpr size_t kMaxTagFileName = 4095;
+  virtual int32_t TagSaveFile(const char* section, const char* file);
+  // The section read back (a key given twice counts with its last value).
+  virtual int32_t TagRestoreFile(const char* section, const char* file);
+  // Every saved tag through a callback: context and user value are handed to it unchanged.
+  virtual int32_t TagSaveFileEx(SDKTagWriteFunc write, void* context, intptr_t user);
+  virtual int32_t TagRestoreFileEx(SDKTagReadFunc read, void* context, intptr_t user);
+  // The callbacks of the two section operations: one key into the writer, one key from the reader.
+  virtual int32_t TagFileWrite(const char* name, const char* value);
+  virtual int32_t TagFileRead(const char* name, const char* def, char* buffer, int32_t size);
+
+ protected:
+  // Sets value 0 of the tag with that number; nothing when the driver lacks it.
+  void SetTagLongIfDeclared(uint32_t number, int32_t value);
+
+ private:
+  int32_t Dispatch(const SDKMessage& message);
+  int32_t OnPermissions(const SDKMessage& m);
+  int32_t OnSetNext(const SDKMessage& m);
+  int32_t OnGetNext(const SDKMessage& m);
+  int32_t OnSettingsDialog(const SDKMessage& m);
+  int32_t OnAboutDialog(const SDKMessage& m);
+  int32_t OnConfigure(const SDKMessage& m);
+  int32_t OnMoreDialog(const SDKMessage& m);
+  int32_t OnAreaDialog(const SDKMessage& m);
+  int32_t OnExtendedDialog(const SDKMessage& m);
+  int32_t OnStatusCallback(const SDKMessage& m);
+  int32_t OnWiaDialog(const SDKMessage& m);
+  int32_t OnSetError(const SDKMessage& m);
+  int32_t OnGetString(const SDKMessage& m);
+  int32_t OnExtendedErrorLength(const SDKMessage& m);
+  int32_t OnExtendedError(const SDKMessage& m);
+  int32_t OnTagMessage(const SDKMessage& m);
+  int32_t OnNewDriver(const SDKMessage& m);
+  int32_t OnStackStart(const SDKMessage& m);
+  int32_t OnStartDriver(const SDKMessage& m);
+  int32_t OnStackLevelStart(const SDKMessage& m);
+  int32_t OnStartPage(const SDKMessage& m);
+  int32_t OnEndDriver(const SDKMessage& m);
+  int32_t OnStackEnd(const SDKMessage& m);
+  int32_t OnDataStart(const SDKMessage& m);
+  int32_t OnData(const SDKMessage& m);
+  int32_t OnForward(const SDKMessage& m);
+  int32_t OnStack(const SDKMessage& m);
+  int32_t OnScanAheadClear(const SDKMessage& m);
+  int32_t OnSendGammaMessage(const SDKMessage& m);
+  int32_t OnSendDitherMessage(const SDKMessage& m);
+  int32_t OnReadGammaMessage(const SDKMessage& m);
+  int32_t OnReadDitherMessage(const SDKMessage& m);
+  int32_t OnCounters(const SDKMessage& m);
+  int32_t OnNetwork(const SDKMessage& m);
+  int32_t OnMessage1642(const SDKMessage& m);
+  int32_t OnPresets(const SDKMessage& m);
+  class SettingsDialogScope;
+  // Runs a dialog with UseOldAffects saved, set to 0 and restored.
+  int32_t WithOldAffectsOff(const std::function<int32_t()>& run);
+  // The tag message handlers, by group.
+  int32_t TagGetMessage(uint16_t id, SDKTagBaseC* tag, uint32_t number, int32_t index, intptr_t arg2);
+  int32_t TagDefaultMessage(uint16_t id, SDKTagBaseC* tag, int32_t index, int32_t size, intptr_t arg2);
+  void TagSetMessage(uint16_t id, uint32_t number, int32_t index, intptr_t arg2);
+  int32_t ChoiceMessage(uint16_t id, SDKTagBaseC* tag, int32_t index, intptr_t arg2);
+  int32_t ChoiceModifyMessage(uint16_t id, uint32_t number, int32_t operation, intptr_t arg2);
+  // Sets a value as asked; while Window reads 1 and the tag has back windows, window -1 too.
+  void SetFrontAndBack(SDKTagBaseC* tag, const std::function<void()>& set);
+  // The number of the i-th numbered tag, or 0 past the last; the count of numbered tags.
+  uint16_t NumberedTag(int32_t i) const;
+  int32_t NumberedTagCount() const;
+  static std::string ModuleNameUpper();
+
+  SDKInstanceBlock* m_InstanceBlock = nullptr;
+  platform::ui::HWND m_Window = nullptr;
+  uint16_t m_ModuleId = 0;
+  std::string m_ModuleNameUpper = ModuleNameUpper();
+  uint32_t m_LastMessageTick = 0;
+  uint32_t m_LastStackTick = 0;
+
+  SDKPipeLink m_NextModules[kPipeLevels] = {};
+  int32_t m_PipeLevel = 0;
+  IsisStatusCallback m_StatusCallback = nullptr;
+  intptr_t m_StatusUser = 0;
+
+  bool m_DeviceOpen = false;
+  bool m_SeveralWindows = false;
+  bool m_ReleaseAfterMessage = false;
+  int32_t m_DeviceReferences = 0;
+
+  uint32_t m_DialogFlags = 0;
+  bool m_DialogOpen = false;
+
+  std::atomic<int32_t> m_ScanState{0};
+
+  SDKTagFileWriterC m_TagFileWriter;
+  SDKTagFileReaderC m_TagFileReader;
+
+  // ==== end of entry and dispatch ====
+};

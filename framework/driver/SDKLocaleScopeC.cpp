@@ -1,0 +1,63 @@
+#include "framework/driver/SDKLocaleScopeC.h"
+
+#include <cstring>
+
+#include "framework/driver/SDKDriverBaseC.h"
+#include "framework/driver/SDKTextBuffers.h"
+#include "host/isis/runtime/Dv1.h"
+
+namespace {
+// The driver whose instance is current for translations on this thread, and how deeply its
+// scopes nest. The runtime's current instance is per thread as well.
+thread_local SDKDriverBaseC* t_Driver = nullptr;
+thread_local int t_Depth = 0;
+
+// Cuts a UTF-8 text at a character boundary to fit `size` bytes with its terminator.
+void CopyCut(char* buffer, const char* text, size_t size) {
+  size_t n = std::strlen(text);
+  if (n >= size) {
+    n = size - 1;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  }
+  std::memmove(buffer, text, n);
+  buffer[n] = '\0';
+}
+}  // namespace
+
+SDKLocaleScopeC::SDKLocaleScopeC(SDKDriverBaseC* driver) : m_Driver(driver) {
+  if (!driver) return;
+  if (t_Driver == driver) {
+    ++t_Depth;
+    return;
+  }
+  m_Outermost = true;
+  m_PreviousDriver = t_Driver;
+  m_PreviousDepth = t_Depth;
+  t_Driver = driver;
+  t_Depth = 1;
+  Dv1SetTranslationInstance(driver->GetLocaleInstance());
+}
+
+SDKLocaleScopeC::~SDKLocaleScopeC() {
+  if (!m_Driver) return;
+  if (!m_Outermost) {
+    --t_Depth;
+    return;
+  }
+  t_Driver = m_PreviousDriver;
+  t_Depth = m_PreviousDepth;
+  Dv1SetTranslationInstance(m_PreviousDriver ? m_PreviousDriver->GetLocaleInstance() : nullptr);
+}
+
+const char* SDKTranslateText(SDKDriverBaseC* driver, const char* text) {
+  if (!text) text = "";
+  char* const buffer = SDKGetTextBuffer();
+  SDKLocaleScopeC scope(driver);
+  int32_t length = 0;
+  if (const char16_t* const wide = Dv1TranslateWide(text, &length)) {
+    Dv1WideToNarrow(buffer, wide, static_cast<int32_t>(SDK_TEXT_BUFFER_SIZE));
+  } else {
+    CopyCut(buffer, text, SDK_TEXT_BUFFER_SIZE);
+  }
+  return buffer;
+}

@@ -1,0 +1,128 @@
+#include "framework/entry/SDKEntry.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_set>
+
+#include "framework/SDKErrors.h"
+#include "framework/driver/SDKDriverBaseC.h"
+#include "framework/entry/SDKInstanceBlock.h"
+#include "host/isis/runtime/Dv1.h"
+
+namespace {
+
+// The blocks of the open instances. A message for anything else is refused instead of being
+// followed as a pointer: a stale or foreign handle must not reach freed memory.
+std::mutex g_mutex;
+std::unordered_set<const void*> g_open;
+
+void Remember(const SDKInstanceBlock* block) {
+  std::lock_guard lock(g_mutex);
+  g_open.insert(block);
+}
+
+void Forget(const SDKInstanceBlock* block) {
+  std::lock_guard lock(g_mutex);
+  g_open.erase(block);
+}
+
+SDKInstanceBlock* FindOpen(void* instance) {
+  std::lock_guard lock(g_mutex);
+  return g_open.count(instance) ? static_cast<SDKInstanceBlock*>(instance) : nullptr;
+}
+
+void FreeInstance(SDKInstanceBlock* block) {
+  Forget(block);
+  delete block->driver;
+  block->driver = nullptr;
+  Dv1GlobalFree(block->memoryHandle);
+  Dv1EndInstance();
+}
+
+int32_t Open(uint32_t message, intptr_t arg1, intptr_t arg2, SDKDriverFactory factory) {
+  auto* caller = reinterpret_cast<SDKPipeLink*>(arg2);
+  if (!caller) return ERR_BAD_ARGUMENT;
+  Dv1InitInstance();
+  void* memory = Dv1GlobalAlloc(sizeof(SDKInstanceBlock), kSDKInstanceBlockAllocFlags);
+  if (!memory) {
+    Dv1EndInstance();
+    return ZIZ_ERR_NOMEM;
+  }
+  auto* block = static_cast<SDKInstanceBlock*>(memory);  // zero-filled by the runtime
+  block->size = kSDKInstanceBlockSize;
+  block->link.messageFunc = caller->messageFunc;
+  block->link.reserved1 = caller->reserved1;
+  block->link.instance = block;
+  block->link.reserved3 = caller->reserved3;
+  block->memoryHandle = memory;
+
+  SDKDriverBaseC* driver = nullptr;
+  try {
+    driver = factory ? factory() : nullptr;
+  } catch (...) {
+    driver = nullptr;
+  }
+  if (!driver) {
+    Dv1GlobalFree(memory);
+    Dv1EndInstance();
+    return ZIZ_ERR_NOMEM;
+  }
+  block->driver = driver;
+  driver->SetInstanceBlock(block);
+  Remember(block);
+  caller->instance = block;
+
+  const int32_t result = driver->HandleMessage(block, message, arg1, arg2);
+  if (result < 0) {
+    // The application takes a failed open as no instance: nothing may be left to close.
+    caller->instance = nullptr;
+    FreeInstance(block);
+  }
+  return result;
+}
+
+int32_t Close(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2) {
+  // The driver's end result is not used: the instance goes away in any case.
+  block->driver->HandleMessage(block, message, arg1, arg2);
+  FreeInstance(block);
+  return 0;
+}
+
+int32_t Message(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2) {
+  SDKDriverBaseC* driver = block->driver;
+  const int32_t result = driver->HandleMessage(block, message, arg1, arg2);
+  if (driver->TakeReleaseAfterMessage()) {
+    try {
+      driver->ReleaseDeviceReference();
+    } catch (...) {
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+int32_t SDKDriverEntry(void* instance, uint32_t message, intptr_t arg1, intptr_t arg2,
+                       SDKDriverFactory factory) noexcept {
+  try {
+    const uint16_t id = static_cast<uint16_t>(message);
+    if (id == ZIZ_DRV_NDRIVER) return Open(message, arg1, arg2, factory);
+    if (!instance) return 0;
+    SDKInstanceBlock* block = FindOpen(instance);
+    if (!block) return ERR_BAD_ARGUMENT;
+    if (id == ZIZ_DRV_EDRIVER) return Close(block, message, arg1, arg2);
+    return Message(block, message, arg1, arg2);
+  } catch (int code) {
+    return code;
+  } catch (const std::bad_alloc&) {
+    return ZIZ_ERR_NOMEM;
+  } catch (...) {
+    return ZIZ_ERR_SOFTWARE;
+  }
+}
+
+int32_t SDKOpenInstanceCount() {
+  std::lock_guard lock(g_mutex);
+  return static_cast<int32_t>(g_open.size());
+}

@@ -1,0 +1,234 @@
+// The bodies every tag shares.
+#include "framework/tags/SDKTagBaseC.h"
+
+#include <strings.h>
+
+#include "framework/SDKErrors.h"
+#include "framework/driver/SDKDriverBaseC.h"
+#include "framework/tags/SDKTagIteratorC.h"
+
+SDKTagBaseC::SDKTagBaseC(SDKDriverBaseC* driver) : m_Driver(driver) {
+  if (m_Driver) m_Driver->AddTag(this);
+}
+
+SDKTagBaseC::~SDKTagBaseC() {
+  if (m_Driver) m_Driver->RemoveTag(this);
+}
+
+void SDKTagBaseC::InitValues() {}
+void SDKTagBaseC::MakeScanCopy() {}
+void SDKTagBaseC::FreeScanCopy() {}
+int32_t SDKTagBaseC::GetType() const { return SDK_TYPE_LONG; }
+uint16_t SDKTagBaseC::GetNumber() const { return 0; }
+uint32_t SDKTagBaseC::GetNumberEx() const { return GetNumber(); }
+bool SDKTagBaseC::IsSaved() const { return GetNumber() != 0; }
+bool SDKTagBaseC::AcceptsScanValue() const { return true; }
+bool SDKTagBaseC::IsAvailable() const { return true; }
+bool SDKTagBaseC::IsCachedInScan() const { return false; }
+bool SDKTagBaseC::IsShown() const { return true; }
+
+bool SDKTagBaseC::ReadsWindowOne() const {
+  if (!m_HasWindowDimension) return false;
+  const SDKTagBaseC* const window = WindowTag();
+  return window && window->GetLong(0) == 0;
+}
+
+bool SDKTagBaseC::IsLockedForWindow() const {
+  if (m_HasWindowDimension) return false;
+  const SDKTagBaseC* const window = WindowTag();
+  return window && window->GetLong(0) != 0;
+}
+
+SDKChoicePtrC SDKTagBaseC::GetChoices() const { return SDKChoicePtrC(); }
+SDKChoicePtrC SDKTagBaseC::GetDisabledChoices() const { return SDKChoicePtrC(); }
+
+int32_t SDKTagBaseC::GetLong(int32_t) const { return 1; }
+void SDKTagBaseC::SetLong(int32_t, int32_t) {}
+int32_t SDKTagBaseC::GetValidLong(int32_t, bool) { return 1; }
+void SDKTagBaseC::SetValidLong(int32_t, int32_t) {}
+int32_t SDKTagBaseC::GetDisabledLong() const { return 0; }
+
+int32_t SDKTagBaseC::GetLongDefault(int32_t i) const {
+  const SDKChoicePtrC choices = GetChoices();
+  if (!choices) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  return choices->GetLongDefault(i);
+}
+
+void SDKTagBaseC::SetLongRaw(int32_t i, int32_t value) { SetLong(i, value); }
+int32_t SDKTagBaseC::GetLongRaw(int32_t i) const { return GetLong(i); }
+int32_t SDKTagBaseC::GetScanLong(int32_t) { return 0; }
+
+const char* SDKTagBaseC::GetAscii() const { return "bad"; }
+void SDKTagBaseC::SetAscii(const char*) {}
+const char* SDKTagBaseC::GetValidAscii(bool) { return "bad"; }
+void SDKTagBaseC::SetValidAscii(const char*) {}
+const char* SDKTagBaseC::GetDisabledAscii() const { return "bad; called SDKTagBaseC::GetDisabledAscii"; }
+
+std::string SDKTagBaseC::GetAsciiDefault(int32_t) const {
+  const SDKChoicePtrC choices = GetChoices();
+  if (!choices) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  return choices->GetAsciiDefault();
+}
+
+void SDKTagBaseC::SetAsciiRaw(const char*) {}
+const char* SDKTagBaseC::GetAsciiRaw() const { return "bad"; }
+const char* SDKTagBaseC::GetScanAscii() { return "bad"; }
+
+SDKRatC SDKTagBaseC::GetRat(int32_t) const { return SDKRatC::Raw(1, 1); }
+void SDKTagBaseC::SetRat(int32_t, const SDKRatC&) {}
+SDKRatC SDKTagBaseC::GetValidRat(int32_t, bool) { return SDKRatC::Raw(1, 1); }
+void SDKTagBaseC::SetValidRat(int32_t, const SDKRatC&) {}
+SDKRatC SDKTagBaseC::GetDisabledRat() const { return SDKRatC::Raw(0, 1); }
+
+SDKRatC SDKTagBaseC::GetRatDefault(int32_t i) const {
+  const SDKChoicePtrC choices = GetChoices();
+  if (!choices) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  return choices->GetRatDefault(i);
+}
+
+void SDKTagBaseC::SetRatRaw(int32_t, const SDKRatC&) {}
+SDKRatC SDKTagBaseC::GetRatRaw(int32_t) const { return SDKRatC::Raw(0, 1); }
+SDKRatC SDKTagBaseC::GetScanRat(int32_t) { return SDKRatC::Raw(0, 1); }
+
+void SDKTagBaseC::ResetToDefault() {}
+
+bool SDKTagBaseC::ResetAllToDefault() {
+  struct Busy {
+    SDKDriverBaseC* driver;
+    bool previous;
+    ~Busy() {
+      if (driver) driver->SetTagBusy(previous);
+    }
+  } busy{m_Driver, m_Driver ? m_Driver->SetTagBusy(true) : false};
+  try {
+    AllElements().ForEach();
+  } catch (int) {
+    // One element refusing its default ends the walk; the others keep what they hold.
+  }
+  return busy.previous;
+}
+
+int32_t SDKTagBaseC::GetDefaultCount() const {
+  const SDKChoicePtrC choices = GetChoices();
+  return choices ? choices->GetDefaultCount() : 1;
+}
+
+const char* SDKTagBaseC::GetName() const { return "bad; from SDKTagBaseC\n"; }
+
+void SDKTagBaseC::SetText(const char* text, int32_t mask) { SetTextAt(0, text, mask); }
+
+int32_t SDKTagBaseC::GetTwainCapNumber() const { return 0; }
+void SDKTagBaseC::SaveValue() {}
+void SDKTagBaseC::RestoreValue() {}
+void SDKTagBaseC::FlushValue() {}
+int32_t SDKTagBaseC::GetValueCount() const { return 1; }
+void SDKTagBaseC::SetValueCount(int32_t) {}
+
+SDKTagDimensionC* SDKTagBaseC::GetDimensions(int32_t* count) {
+  if (count) *count = 0;
+  return nullptr;
+}
+
+int32_t SDKTagBaseC::GetElementIndex() const {
+  int32_t index = 0;
+  int32_t stride = 1;
+  for (int32_t k = 0; k < m_DimensionCount; ++k) {
+    const SDKDimensionEntryC& dimension = m_DimensionTable[k];
+    const int64_t offset = int64_t{dimension.m_Tag->GetLong(0)} - dimension.m_First;
+    if (offset < 0 || offset >= dimension.m_Span) throw static_cast<int>(ERR_BAD_ARGUMENT);
+    index += static_cast<int32_t>(offset) * stride;
+    stride *= dimension.m_Span;
+  }
+  return index;
+}
+
+uint32_t SDKTagBaseC::GetControlTextColor() const { return SDK_NO_COLOR; }
+uint32_t SDKTagBaseC::GetControlBackColor() const { return SDK_NO_COLOR; }
+int32_t SDKTagBaseC::GetCompanionControl(int32_t) const { return 0; }
+void SDKTagBaseC::OnControlUpdate(void*) {}
+bool SDKTagBaseC::CanRefreshControl() const { return true; }
+
+// ---- Plain operations ----
+
+void SDKTagBaseC::SetAllRat(const SDKRatC& value) {
+  const int32_t count = GetValueCount();
+  for (int32_t i = 0; i < count; ++i) SetRat(i, value);
+}
+
+SDKTagIteratorC SDKTagBaseC::AllElements() { return SDKTagIteratorC(this, SDKTagIteratorC::kWalkAll); }
+
+SDKTagIteratorC SDKTagBaseC::At(int32_t w) {
+  const int32_t pinned[1] = {w};
+  return SDKTagIteratorC(this, -1, 1, pinned, m_Driver);
+}
+
+void SDKTagBaseC::EnableCache() noexcept {
+  m_CacheValid.store(false, std::memory_order_relaxed);
+  m_CacheEnabled.store(true, std::memory_order_relaxed);
+}
+
+void SDKTagBaseC::DisableCache() noexcept { m_CacheEnabled.store(false, std::memory_order_relaxed); }
+
+// ---- Helpers of the typed classes ----
+
+void SDKTagBaseC::BuildDimensions() {
+  m_HasWindowDimension = false;
+  m_SubWindowTag = nullptr;
+  int32_t count = 0;
+  SDKTagDimensionC* const list = GetDimensions(&count);
+  if (count < 0 || count > kMaxDimensions || (count > 0 && !list)) {
+    throw static_cast<int>(ERR_BAD_ARGUMENT);
+  }
+  auto table = count > 0 ? std::make_unique<SDKDimensionEntryC[]>(count) : nullptr;
+  SDKTagBaseC* subWindow = nullptr;
+  bool hasWindow = false;
+  int64_t elements = 1;
+  for (int32_t k = 0; k < count; ++k) {
+    if (!m_Driver) throw static_cast<int>(ERR_TAG_NOT_FOUND);
+    SDKTagBaseC* const tag = m_Driver->GetTagByName(list[k].m_Name);
+    if (list[k].m_Name && strcasecmp(list[k].m_Name, "Window") == 0) {
+      subWindow = m_Driver->GetSubWindowTag();
+    }
+    list[k].m_Tag = tag;
+    const SDKChoicePtrC choices = tag->GetChoices();
+    if (!choices) throw static_cast<int>(ERR_BAD_ARGUMENT);
+    SDKDimensionEntryC& entry = table[k];
+    entry.m_Tag = tag;
+    entry.m_First = choices->GetLong(SDK_CHOICE_FIRST);
+    entry.m_ChoiceCount = choices->GetCount();
+    const int64_t span = int64_t{choices->GetLong(SDK_CHOICE_LAST)} - entry.m_First + 1;
+    // Each element holds a value list: a dimension is bounded like any table.
+    if (span < 1 || span > kMaxElements || entry.m_ChoiceCount < 1) throw static_cast<int>(ERR_BAD_ARGUMENT);
+    entry.m_Span = static_cast<int32_t>(span);
+    elements *= span;
+    if (elements > kMaxElements) throw static_cast<int>(ERR_BAD_ARGUMENT);
+    if (tag->GetNumber() == SDK_TAG_WINDOW) hasWindow = true;
+  }
+  m_DimensionTable = std::move(table);
+  m_DimensionCount = count;
+  m_ElementCount = static_cast<int32_t>(elements);
+  m_HasWindowDimension = hasWindow;
+  m_SubWindowTag = subWindow;
+}
+
+int32_t SDKTagBaseC::CachedScanLong(int32_t i) {
+  if (!IsCachedInScan() || !m_CacheEnabled.load(std::memory_order_relaxed)) return GetScanLong(i);
+  if (!m_CacheValid.load(std::memory_order_acquire)) {
+    m_CachedLong.store(GetScanLong(i), std::memory_order_relaxed);
+    m_CacheValid.store(true, std::memory_order_release);
+  }
+  return m_CachedLong.load(std::memory_order_relaxed);
+}
+
+bool SDKTagBaseC::OnScanThread() const noexcept { return m_Driver && m_Driver->IsScanThread(); }
+
+bool SDKTagBaseC::TagBusy() const noexcept { return m_Driver && m_Driver->IsTagBusy(); }
+
+SDKTagBaseC* SDKTagBaseC::WindowTag() const noexcept {
+  if (!m_Driver) return nullptr;
+  try {
+    return m_Driver->GetWindowTag();
+  } catch (...) {
+    return nullptr;
+  }
+}

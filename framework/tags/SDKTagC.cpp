@@ -1,0 +1,147 @@
+// Value storage of the tags: live set, scan copy and saved sets.
+#include "framework/tags/SDKTagC.h"
+
+#include <new>
+
+#include "framework/SDKErrors.h"
+#include "framework/driver/SDKDriverBaseC.h"
+
+namespace {
+[[noreturn]] void Refuse() { throw static_cast<int>(ERR_BAD_ARGUMENT); }
+}  // namespace
+
+template <class T>
+SDKTagC<T>::~SDKTagC() = default;
+
+template <class T>
+std::unique_ptr<typename SDKTagC<T>::Table> SDKTagC<T>::NewTable(int32_t count) {
+  try {
+    auto table = std::make_unique<Table>();
+    table->m_Lists.reset(new ValueList[count]);
+    table->m_Count = count;
+    return table;
+  } catch (const std::bad_alloc&) {
+    throw static_cast<int>(ZIZ_ERR_NOMEM);
+  }
+}
+
+template <class T>
+std::unique_ptr<typename SDKTagC<T>::Table> SDKTagC<T>::CopyTable(const Table& table) {
+  auto copy = NewTable(table.m_Count);
+  for (int32_t i = 0; i < table.m_Count; ++i) copy->m_Lists[i] = table.m_Lists[i];
+  return copy;
+}
+
+template <class T>
+void SDKTagC<T>::InitValues() {
+  BuildDimensions();
+  m_Live = NewTable(m_ElementCount);
+  m_ScanCopy.reset();
+  m_LiveStack.clear();
+  m_ScanStack.clear();
+}
+
+template <class T>
+void SDKTagC<T>::MakeScanCopy() {
+  if (!m_Live) return;
+  m_ScanCopy = CopyTable(*m_Live);
+}
+
+template <class T>
+void SDKTagC<T>::FreeScanCopy() {
+  m_ScanCopy.reset();
+  m_ScanStack.clear();
+}
+
+template <class T>
+bool SDKTagC<T>::UsesScanCopy() const noexcept {
+  return m_ScanCopy && m_Driver && m_Driver->IsScanning() && m_Driver->IsScanThread();
+}
+
+template <class T>
+std::unique_ptr<typename SDKTagC<T>::Table>& SDKTagC<T>::CurrentSet() noexcept {
+  return UsesScanCopy() ? m_ScanCopy : m_Live;
+}
+
+template <class T>
+const typename SDKTagC<T>::Table* SDKTagC<T>::CurrentSet() const noexcept {
+  return UsesScanCopy() ? m_ScanCopy.get() : m_Live.get();
+}
+
+template <class T>
+std::vector<std::unique_ptr<typename SDKTagC<T>::Table>>& SDKTagC<T>::CurrentStack() noexcept {
+  return UsesScanCopy() ? m_ScanStack : m_LiveStack;
+}
+
+template <class T>
+int32_t SDKTagC<T>::GetSavedCount() const noexcept {
+  return static_cast<int32_t>(UsesScanCopy() ? m_ScanStack.size() : m_LiveStack.size());
+}
+
+template <class T>
+void SDKTagC<T>::SaveValue() {
+  std::unique_ptr<Table>& set = CurrentSet();
+  if (!set) Refuse();
+  auto copy = CopyTable(*set);
+  CurrentStack().push_back(std::move(copy));
+}
+
+template <class T>
+void SDKTagC<T>::RestoreValue() {
+  auto& stack = CurrentStack();
+  if (stack.empty()) Refuse();
+  CurrentSet() = std::move(stack.back());
+  stack.pop_back();
+}
+
+template <class T>
+void SDKTagC<T>::FlushValue() {
+  auto& stack = CurrentStack();
+  if (stack.empty()) Refuse();
+  stack.pop_back();
+}
+
+template <class T>
+typename SDKTagC<T>::ValueList& SDKTagC<T>::CurrentElement() {
+  std::unique_ptr<Table>& set = CurrentSet();
+  // Values exist from InitValues on; a tag read before it has none to give.
+  if (!set) Refuse();
+  const int32_t index = GetElementIndex();
+  if (index < 0 || index >= set->m_Count) Refuse();
+  return set->m_Lists[index];
+}
+
+template <class T>
+const typename SDKTagC<T>::ValueList& SDKTagC<T>::CurrentElement() const {
+  const Table* const set = CurrentSet();
+  if (!set) Refuse();
+  const int32_t index = GetElementIndex();
+  if (index < 0 || index >= set->m_Count) Refuse();
+  return set->m_Lists[index];
+}
+
+template <class T>
+int32_t SDKTagC<T>::GetValueCount() const {
+  return static_cast<int32_t>(CurrentElement().GetCount());
+}
+
+template <class T>
+void SDKTagC<T>::SetValueCount(int32_t n) {
+  // The count comes from the application: a table larger than any tag holds is refused.
+  if (n < 0 || n > kMaxValues) Refuse();
+  CurrentElement().Resize(n);
+}
+
+template <class T>
+const T& SDKTagC<T>::StoredValue(int32_t i) const {
+  return CurrentElement().At(i);
+}
+
+template <class T>
+void SDKTagC<T>::StoreValue(int32_t i, const T& value) {
+  CurrentElement().At(i) = value;
+}
+
+template class SDKTagC<SDKLongC>;
+template class SDKTagC<SDKRatC>;
+template class SDKTagC<SDKAsciiC>;

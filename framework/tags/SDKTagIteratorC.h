@@ -1,0 +1,67 @@
+#pragma once
+// Element accessor of a tag: walks every element (each combination of the dimension tags'
+// choice values) or reads one element with the first dimensions pinned, and always puts the
+// dimension tags back to their values, also when an operation fails.
+//
+// Dimension tags are shared (Window, SubWindow): an accessor is used on one thread at a time.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "framework/values/SDKRatC.h"
+
+class SDKDriverBaseC;
+class SDKTagBaseC;
+
+// Writes one key: a negative result is an error code.
+using SDKTagWriteFunc = int32_t (*)(void* context, const char* key, const char* value,
+                                    intptr_t parameter);
+// Reads one key into buffer (INI semantics: at most size - 1 characters and a terminator):
+// the number of characters placed, or a negative error code.
+using SDKTagReadFunc = int32_t (*)(void* context, const char* key, const char* defaultText,
+                                   char* buffer, int32_t size, intptr_t parameter);
+
+class SDKTagIteratorC {
+ public:
+  static constexpr int32_t kWalkAll = -1;
+
+  // Walks every element (mode -1) when valueNumber < 0, else visits the current element
+  // (mode 0); not bound to a driver.
+  SDKTagIteratorC(SDKTagBaseC* tag, int32_t valueNumber);
+  // Mode m >= 0 pins the first m dimensions to pinned[0 .. m-1]; bound to `driver` (may be
+  // null), whose tag caches are off while dimension tags move.
+  SDKTagIteratorC(SDKTagBaseC* tag, int32_t valueNumber, int32_t mode, const int32_t* pinned,
+                  SDKDriverBaseC* driver);
+
+  // Pinned reads.
+  int32_t GetLong(int32_t i);
+  SDKRatC GetRat(int32_t i);
+  int32_t GetLongAt();       // GetLong(max(value number, 0))
+  int32_t GetRatAsLong();    // GetRat(max(value number, 0)) as an integer quotient
+  SDKRatC GetRatAt();        // GetRat(max(value number, 0))
+
+  // ResetToDefault of the tag at every element.
+  void ForEach();
+  // Runs `visit` at every element the accessor addresses.
+  void Walk(const std::function<void()>& visit);
+
+  // The tag's values written as key=value texts, element by element: "Name(d1)(d2)" (one "(%d)"
+  // per dimension value), a "Name.Length" before a multi-valued element. Callback errors are
+  // raised at once.
+  void SaveAll(SDKTagWriteFunc write, void* context, intptr_t parameter);
+  // The same keys read back; an empty or missing value leaves the element as it was.
+  void RestoreAll(SDKTagReadFunc read, void* context, intptr_t parameter);
+
+  // The key of the element the dimension tags address now.
+  std::string ElementKey() const;
+
+ private:
+  void Pinned(const std::function<void()>& access);
+
+  SDKDriverBaseC* m_Driver;
+  SDKTagBaseC* m_Tag;
+  int32_t m_ValueNumber;
+  int32_t m_Mode;
+  int32_t m_Pinned[3] = {0, 0, 0};
+};

@@ -1,0 +1,175 @@
+// The tag save format: every element as key=value texts (tag files, presets).
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "framework/SDKErrors.h"
+#include "framework/tags/SDKTagC.h"
+#include "framework/tags/SDKTagIteratorC.h"
+#include "framework/tags/TagNumberText.h"
+
+namespace {
+
+constexpr int32_t kFirstReadSize = 64;
+// A value text longer than this is not a tag value: the reader stops doubling.
+constexpr int32_t kMaxReadSize = 16 * 1024 * 1024;
+
+// The values stored in the tag, past any override of a catalogue class; a tag without storage of
+// its type is read and written through its operations.
+std::string LongValues(SDKTagBaseC* tag, int32_t n) {
+  const auto* stored = dynamic_cast<const SDKTagC<SDKLongC>*>(tag);
+  std::string text;
+  char number[16];
+  for (int32_t i = 0; i < n; ++i) {
+    const long v = stored ? static_cast<int32_t>(stored->StoredValue(i)) : tag->GetLong(i);
+    std::snprintf(number, sizeof number, i == 0 ? "%ld" : " %ld", v);
+    text += number;
+  }
+  return text;
+}
+
+std::string RatValues(SDKTagBaseC* tag, int32_t n) {
+  const auto* stored = dynamic_cast<const SDKTagC<SDKRatC>*>(tag);
+  std::string text;
+  char number[32];
+  for (int32_t i = 0; i < n; ++i) {
+    SDKRatC r;
+    if (stored) {
+      stored->StoredValue(i).CopyTo(r);
+    } else {
+      tag->GetRat(i).CopyTo(r);
+    }
+    if (i > 0) text += ' ';
+    if (r.m_Den == 1) {
+      std::snprintf(number, sizeof number, "%ld", static_cast<long>(r.m_Num));
+    } else {
+      std::snprintf(number, sizeof number, "%ld/%ld", static_cast<long>(r.m_Num), static_cast<long>(r.m_Den));
+    }
+    text += number;
+  }
+  return text;
+}
+
+std::string TextValue(SDKTagBaseC* tag) {
+  const auto* stored = dynamic_cast<const SDKTagC<SDKAsciiC>*>(tag);
+  return stored ? stored->StoredValue(0).Get() : tag->GetAscii();
+}
+
+void Write(SDKTagWriteFunc write, void* context, const std::string& key, const std::string& value,
+           intptr_t parameter) {
+  const int32_t result = write(context, key.c_str(), value.c_str(), parameter);
+  if (result < 0) throw static_cast<int>(result);
+}
+
+// Reads a key with default "", doubling the buffer while the text fills it.
+std::string Read(SDKTagReadFunc read, void* context, const std::string& key, intptr_t parameter,
+                 bool* found) {
+  std::vector<char> buffer;
+  for (int32_t size = kFirstReadSize;; size *= 2) {
+    if (size > kMaxReadSize) throw static_cast<int>(ZIZ_ERR_NOMEM);
+    try {
+      buffer.assign(static_cast<size_t>(size), '\0');
+    } catch (const std::bad_alloc&) {
+      throw static_cast<int>(ZIZ_ERR_NOMEM);
+    }
+    const int32_t result = read(context, key.c_str(), "", buffer.data(), size, parameter);
+    if (result < 0) throw static_cast<int>(result);
+    if (result < size - 1) {
+      *found = result > 0;
+      return std::string(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(result)));
+    }
+  }
+}
+
+// Pieces of a value text split at single spaces.
+std::vector<std::string> Pieces(const std::string& text) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (;;) {
+    const size_t space = text.find(' ', start);
+    pieces.push_back(text.substr(start, space == std::string::npos ? std::string::npos : space - start));
+    if (space == std::string::npos) return pieces;
+    start = space + 1;
+  }
+}
+
+void StoreLongs(SDKTagBaseC* tag, const std::string& text, int32_t n) {
+  auto* stored = dynamic_cast<SDKTagC<SDKLongC>*>(tag);
+  const std::vector<std::string> pieces = Pieces(text);
+  for (int32_t i = 0; i < n && i < static_cast<int32_t>(pieces.size()); ++i) {
+    const int32_t v = SDKLeadingNumber(pieces[static_cast<size_t>(i)].c_str());
+    if (stored) {
+      stored->StoreValue(i, v);
+    } else {
+      tag->SetLong(i, v);
+    }
+  }
+}
+
+void StoreRats(SDKTagBaseC* tag, const std::string& text, int32_t n) {
+  auto* stored = dynamic_cast<SDKTagC<SDKRatC>*>(tag);
+  const std::vector<std::string> pieces = Pieces(text);
+  for (int32_t i = 0; i < n && i < static_cast<int32_t>(pieces.size()); ++i) {
+    const SDKRatC r = SDKRationalFromText(pieces[static_cast<size_t>(i)].c_str());
+    if (stored) {
+      stored->StoreValue(i, r);
+    } else {
+      tag->SetRat(i, r);
+    }
+  }
+}
+
+}  // namespace
+
+void SDKTagIteratorC::SaveAll(SDKTagWriteFunc write, void* context, intptr_t parameter) {
+  if (!write) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  const int32_t type = m_Tag->GetType();
+  if (!SDKIsLongType(type) && type != SDK_TYPE_RATIONAL && type != SDK_TYPE_ASCII) return;
+  Walk([&] {
+    const std::string key = ElementKey();
+    if (type == SDK_TYPE_ASCII) {
+      Write(write, context, key, TextValue(m_Tag), parameter);
+      return;
+    }
+    const int32_t n = m_Tag->GetValueCount();
+    if (n != 1) Write(write, context, key + ".Length", std::to_string(n), parameter);
+    Write(write, context, key, SDKIsLongType(type) ? LongValues(m_Tag, n) : RatValues(m_Tag, n), parameter);
+  });
+}
+
+void SDKTagIteratorC::RestoreAll(SDKTagReadFunc read, void* context, intptr_t parameter) {
+  if (!read) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  const int32_t type = m_Tag->GetType();
+  if (!SDKIsLongType(type) && type != SDK_TYPE_RATIONAL && type != SDK_TYPE_ASCII) return;
+  Walk([&] {
+    const std::string key = ElementKey();
+    bool found = false;
+    if (type == SDK_TYPE_ASCII) {
+      // A text element holds one text: a length line in a file is not followed.
+      const std::string text = Read(read, context, key, parameter, &found);
+      if (found && !text.empty()) {
+        if (auto* stored = dynamic_cast<SDKTagC<SDKAsciiC>*>(m_Tag)) {
+          stored->StoreValue(0, SDKAsciiC(text.c_str()));
+        } else {
+          m_Tag->SetAscii(text.c_str());
+        }
+      }
+      return;
+    }
+    int32_t n = m_Tag->GetValueCount();
+    const std::string length = Read(read, context, key + ".Length", parameter, &found);
+    if (found && !length.empty()) {
+      n = SDKLeadingNumber(length.c_str());
+      m_Tag->SetValueCount(n);
+    }
+    const std::string text = Read(read, context, key, parameter, &found);
+    if (!found || text.empty()) return;
+    if (SDKIsLongType(type)) {
+      StoreLongs(m_Tag, text, n);
+    } else {
+      StoreRats(m_Tag, text, n);
+    }
+  });
+}

@@ -1,0 +1,485 @@
+#include "platform/registry/Registry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/folders/Folders.h"
+#include "platform/profile/FileUpdate.h"
+#include "platform/registry/RegistryStore.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+using registry::Key;
+using registry::Store;
+
+enum Root { kLocalMachine = 0, kCurrentUser = 1, kRootCount = 2 };
+constexpr const char* kRootFiles[kRootCount] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"};
+
+struct Handle {
+  Root root;
+  std::vector<std::string> path;
+  REGSAM access;
+};
+
+// What identifies one version of a store file.
+struct FileStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+  uint64_t generation = 0;
+
+  bool operator==(const FileStamp& o) const {
+    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec &&
+           generation == o.generation;
+  }
+};
+
+struct CachedStore {
+  bool valid = false;
+  FileStamp stamp;
+  Store store;
+};
+
+std::mutex g_mutex;  // guards everything below and orders this process's store updates
+std::map<uintptr_t, Handle> g_handles;
+uintptr_t g_nextHandle = uintptr_t{1} << 32;  // far from the root values, never reused
+std::map<std::string, CachedStore> g_cache;   // by store file path
+std::atomic<bool> g_readOnly[kRootCount];
+
+fs::path StorePath(Root root) { return folders::RegistryDir() / kRootFiles[root]; }
+
+LONG FromErrno(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    default:
+      return ERROR_REGISTRY_IO_FAILED;
+  }
+}
+
+Store SeedStore(Root root) {
+  Store store;
+  if (root == kLocalMachine) {
+    Key& cv = store.root.Child("SOFTWARE").Child("Microsoft").Child("Windows").Child("CurrentVersion");
+    cv.SetValue("ProgramFilesDir", REG_SZ, folders::ProgramFiles().string() + '\0');
+    cv.SetValue("CommonFilesDir", REG_SZ, folders::CommonFiles().string() + '\0');
+  }
+  return store;
+}
+
+// Reads the stamp of the store file, and its whole text when `text` is given.
+bool ReadStore(const fs::path& path, FileStamp& stamp, std::string* text) {
+  stamp = FileStamp{};
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxFileBytes;
+  if (ok) {
+    stamp.exists = true;
+    stamp.dev = st.st_dev;
+    stamp.ino = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.mtime = st.st_mtim;
+    stamp.ctime = st.st_ctim;
+    char head[64];
+    const ssize_t n = pread(fd, head, sizeof head, 0);
+    stamp.generation = n > 0 ? registry::ParseGeneration(std::string_view(head, static_cast<size_t>(n))) : 0;
+  }
+  if (ok && text) {
+    text->clear();
+    char chunk[16384];
+    off_t offset = 0;
+    for (;;) {
+      const ssize_t n = pread(fd, chunk, sizeof chunk, offset);
+      if (n == 0) break;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || text->size() > kMaxFileBytes) {
+        ok = false;
+        break;
+      }
+      text->append(chunk, static_cast<size_t>(n));
+      offset += n;
+    }
+  }
+  close(fd);
+  return ok;
+}
+
+// Locked read-modify-write of a root's store. `change` edits the fresh store and tells whether it
+// changed anything; only then is the file rewritten. Caller holds g_mutex.
+LONG UpdateStore(Root root, const std::function<LONG(Store&, bool&)>& change) {
+  if (g_readOnly[root]) return ERROR_ACCESS_DENIED;
+  const fs::path path = StorePath(root);
+  try {
+    folders::EnsureDir(path.parent_path());
+  } catch (const fs::filesystem_error& e) {
+    return FromErrno(e.code().value());
+  }
+  FileUpdateLock lock(path);
+  if (lock.Error() != 0) return FromErrno(lock.Error());
+  FileStamp stamp;
+  std::string text;
+  if (!ReadStore(path, stamp, &text)) return ERROR_REGISTRY_IO_FAILED;
+  Store store = stamp.exists ? registry::ParseStore(text) : SeedStore(root);
+  bool changed = !stamp.exists && root == kLocalMachine;  // the seed is new
+  if (const LONG rc = change(store, changed); rc != ERROR_SUCCESS) return rc;
+  if (!changed) return ERROR_SUCCESS;
+  // The folder may allow the rename while the store itself is read-only: honour the file's mode.
+  if (stamp.exists && access(path.c_str(), W_OK) != 0) return FromErrno(errno);
+  ++store.generation;
+  if (const int error = ReplaceFile(path, registry::SerializeStore(store)); error != 0) return FromErrno(error);
+  CachedStore& cached = g_cache[path.string()];
+  cached.valid = ReadStore(path, cached.stamp, nullptr);
+  cached.store = std::move(store);
+  return ERROR_SUCCESS;
+}
+
+// The current store of a root, reloaded when another writer replaced the file. Caller holds g_mutex.
+Store& CurrentStore(Root root) {
+  const fs::path path = StorePath(root);
+  CachedStore& cached = g_cache[path.string()];
+  FileStamp stamp;
+  const bool readable = ReadStore(path, stamp, nullptr);
+  if (readable && !stamp.exists && root == kLocalMachine) {
+    UpdateStore(root, [](Store&, bool&) { return ERROR_SUCCESS; });  // writes the seed
+    ReadStore(path, stamp, nullptr);
+    if (!stamp.exists) {
+      // Nowhere to write it: the machine still holds what Windows would.
+      cached = CachedStore{true, stamp, SeedStore(root)};
+      return cached.store;
+    }
+  }
+  if (cached.valid && stamp == cached.stamp) return cached.store;
+  std::string text;
+  if (!ReadStore(path, stamp, &text)) text.clear();
+  cached = CachedStore{true, stamp, registry::ParseStore(text)};
+  return cached.store;
+}
+
+// Resolves a handle into root, path and access. Caller holds g_mutex.
+LONG Resolve(HKEY key, Handle& out) {
+  if (key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER) {
+    out = Handle{key == HKEY_LOCAL_MACHINE ? kLocalMachine : kCurrentUser, {}, KEY_ALL_ACCESS};
+    return ERROR_SUCCESS;
+  }
+  const auto it = g_handles.find(reinterpret_cast<uintptr_t>(key));
+  if (it == g_handles.end()) return ERROR_INVALID_HANDLE;
+  out = it->second;
+  return ERROR_SUCCESS;
+}
+
+bool Allows(const Handle& handle, REGSAM right) {
+  return (handle.access & MAXIMUM_ALLOWED) != 0 || (handle.access & right) == right;
+}
+
+// The key a handle stands for, in the current store. Caller holds g_mutex.
+LONG FindKey(HKEY hkey, REGSAM right, Handle& handle, Key*& key) {
+  if (const LONG rc = Resolve(hkey, handle); rc != ERROR_SUCCESS) return rc;
+  if (right && !Allows(handle, right)) return ERROR_ACCESS_DENIED;
+  key = CurrentStore(handle.root).Find(handle.path);
+  return key ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
+HKEY NewHandle(Handle handle) {
+  const uintptr_t id = g_nextHandle++;
+  g_handles.emplace(id, std::move(handle));
+  return reinterpret_cast<HKEY>(id);
+}
+
+std::vector<std::string> Join(const std::vector<std::string>& base, const char* subKey) {
+  std::vector<std::string> path = base;
+  if (subKey) {
+    for (std::string& part : registry::SplitPath(subKey)) path.push_back(std::move(part));
+  }
+  return path;
+}
+
+bool IsString(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// Copies value data in the manner of RegQueryValueExA.
+LONG CopyData(const registry::Value& value, DWORD* type, BYTE* data, DWORD* size) {
+  if (data && !size) return ERROR_INVALID_PARAMETER;
+  if (type) *type = value.type;
+  if (!size) return ERROR_SUCCESS;
+  const auto needed = static_cast<DWORD>(value.data.size());
+  if (!data) {
+    *size = needed;
+    return ERROR_SUCCESS;
+  }
+  if (*size < needed) {
+    *size = needed;
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(data, value.data.data(), needed);
+  const bool unterminated = value.data.empty() || value.data.back() != '\0';
+  if (IsString(value.type) && unterminated && *size > needed) data[needed] = 0;
+  *size = needed;
+  return ERROR_SUCCESS;
+}
+
+// Copies a name in the manner of the enumeration functions.
+LONG CopyName(const std::string& name, char* buffer, DWORD* size) {
+  if (!buffer || !size) return ERROR_INVALID_PARAMETER;
+  if (name.size() >= *size) return ERROR_MORE_DATA;
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  *size = static_cast<DWORD>(name.size());
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG RegCreateKeyExA(HKEY hkey, const char* subKey, DWORD, char*, DWORD, REGSAM access, const void*, HKEY* result,
+                     DWORD* disposition) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  std::lock_guard guard(g_mutex);
+  Handle parent;
+  Key* key = nullptr;
+  if (const LONG rc = FindKey(hkey, 0, parent, key); rc != ERROR_SUCCESS) return rc;
+  Handle handle{parent.root, Join(parent.path, subKey), access};
+  if (!registry::WithinLimits(handle.path)) return ERROR_INVALID_PARAMETER;
+  DWORD how = REG_OPENED_EXISTING_KEY;
+  if (!CurrentStore(handle.root).Find(handle.path)) {
+    const LONG rc = UpdateStore(handle.root, [&](Store& store, bool& changed) {
+      if (!store.Find(parent.path)) return ERROR_KEY_DELETED;
+      if (store.Find(handle.path)) return ERROR_SUCCESS;  // another process was quicker
+      Key* at = &store.root;
+      for (const std::string& part : handle.path) at = &at->Child(part);
+      how = REG_CREATED_NEW_KEY;
+      changed = true;
+      return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS) return rc;
+  }
+  *result = NewHandle(std::move(handle));
+  if (disposition) *disposition = how;
+  return ERROR_SUCCESS;
+}
+
+LONG RegOpenKeyExA(HKEY hkey, const char* subKey, DWORD, REGSAM access, HKEY* result) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  std::lock_guard guard(g_mutex);
+  Handle parent;
+  Key* key = nullptr;
+  if (const LONG rc = FindKey(hkey, 0, parent, key); rc != ERROR_SUCCESS) return rc;
+  Handle handle{parent.root, Join(parent.path, subKey), access};
+  if (!CurrentStore(handle.root).Find(handle.path)) return ERROR_FILE_NOT_FOUND;
+  *result = NewHandle(std::move(handle));
+  return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY hkey) {
+  if (hkey == HKEY_LOCAL_MACHINE || hkey == HKEY_CURRENT_USER) return ERROR_SUCCESS;
+  std::lock_guard guard(g_mutex);
+  return g_handles.erase(reinterpret_cast<uintptr_t>(hkey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG RegQueryValueExA(HKEY hkey, const char* name, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
+  std::lock_guard guard(g_mutex);
+  Handle handle;
+  Key* key = nullptr;
+  if (const LONG rc = FindKey(hkey, KEY_QUERY_VALUE, handle, key); rc != ERROR_SUCCESS) return rc;
+  const registry::Value* value = key->FindValue(name ? name : "");
+  if (!value) return ERROR_FILE_NOT_FOUND;
+  return CopyData(*value, type, data, size);
+}
+
+LONG RegSetValueExA(HKEY hkey, const char* name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+  if (!data && size) return ERROR_INVALID_PARAMETER;
+  std::lock_guard guard(g_mutex);
+  Handle handle;
+  Key* key = nullptr;
+  if (const LONG rc = FindKey(hkey, KEY_SET_VALUE, handle, key); rc != ERROR_SUCCESS) return rc;
+  std::string bytes(reinterpret_cast<const char*>(data), data ? size : 0);
+  return UpdateStore(handle.root, [&](Store& store, bool& changed) {
+    Key* at = store.Find(handle.path);
+    if (!at) return ERROR_KEY_DELETED;
+    const registry::Value* old = at->FindValue(name ? name : "");
+    changed = !old || old->type != type || old->data != bytes;
+    at->SetValue(name ? name : "", type, std::move(bytes));
+    return ERROR_SUCCESS;
+  });
+}
+
+LONG RegDeleteValueA(HKEY hkey, const char* name) {
+  std::lock_guard guard(g_mutex);
+  Handle handle;
+  Key* key = nullptr;
+  if (const LONG rc = FindKey(hkey, KEY_SET_VALUE, handle, key); rc != ERROR_SUCCESS) return rc;
+  if (!key->FindValue(name ? name : "")) return ERROR_FILE_NOT_FOUND;
+  return UpdateStore(handle.root, [&](Store& store, bool& changed) {
+    Key* at = store.Find(handle.path);
+    if (!at) return ERROR_KEY_DELETED;
+    changed = at->DeleteValue(name ? name : "");
+    return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+}
+
+LONG RegDeleteKeyA(HKEY hkey, const char* subKey) {
+  if (!subKey) return ERROR_INVALID_PARAMETER;
+  std::lock_guard guard(g_mutex);
+  Handle handle;
+  Key* key = nullptr;
+  if (const LONG rc = FindKey(hkey, 0, handle, key); rc != ERROR_SUCCESS) return rc;
+  const std::vector<std::string> path = Join(handle.path, subKey);
+  if (path.empty()) return ERROR_ACCESS_DENIED;  // a root
+  return UpdateStore(handle.root, [&](Store& store, bool& changed) {
+    const std::vector<std::string> parentPath(path.begin(), path.end() - 1);
+    Key* parent = store.Find(parentPath);
+    Key* victim = parent ? parent->Find(path.back()) : nullptr;
+    if (!victim) return ERROR_FILE_NOT_FOUND;
+    if (!victim->subkeys.empty()) return ERROR_ACCESS_DENIED;
+    parent->subkeys.erase(parent->subkeys.find(path.back()));
+    changed = true;
+    return ERROR_SUCCESS;
+  });
+}
+
+LONG RegEnumKeyExA(HKEY hkey, DWORD index, char* name, DWORD* nameSize, DWORD*, char*, DWORD* classSize, void*) {
+  std::lock_guard guard(g_mutex);
+  Handle handle;
+  Key* key = nullptr;
+  if (const LONG rc = FindKey(hkey, KEY_ENUMERATE_SUB_KEYS, handle, key); rc != ERROR_SUCCESS) return rc;
+  if (index >= key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+  if (classSize) *classSize = 0;
+  return CopyName(std::next(key->subkeys.begin(), index)->first, name, nameSize);
+}
+
+LONG RegEnumValueA(HKEY hkey, DWORD index, char* name, DWORD* nameSize, DWORD*, DWORD* type, BYTE* data,
+                   DWORD* dataSize) {
+  std::lock_guard guard(g_mutex);
+  Handle handle;
+  Key* key = nullptr;
+  if (const LONG rc = FindKey(hkey, KEY_QUERY_VALUE, handle, key); rc != ERROR_SUCCESS) return rc;
+  if (index >= key->values.size()) return ERROR_NO_MORE_ITEMS;
+  const registry::Value& value = key->values[index];
+  if (const LONG rc = CopyName(value.name, name, nameSize); rc != ERROR_SUCCESS) return rc;
+  return CopyData(value, type, data, dataSize);
+}
+
+LONG RegQueryInfoKeyA(HKEY hkey, char* className, DWORD* classSize, DWORD*, DWORD* subKeys, DWORD* maxSubKeyLen,
+                      DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen, DWORD* maxValueLen,
+                      DWORD* securityDescriptor, void*) {
+  std::lock_guard guard(g_mutex);
+  Handle handle;
+  Key* key = nullptr;
+  if (const LONG rc = FindKey(hkey, KEY_QUERY_VALUE, handle, key); rc != ERROR_SUCCESS) return rc;
+  size_t longestKey = 0, longestName = 0, longestData = 0;
+  for (const auto& entry : key->subkeys) longestKey = std::max(longestKey, entry.first.size());
+  for (const registry::Value& value : key->values) {
+    longestName = std::max(longestName, value.name.size());
+    longestData = std::max(longestData, value.data.size());
+  }
+  if (className && classSize && *classSize) className[0] = '\0';
+  if (classSize) *classSize = 0;
+  if (subKeys) *subKeys = static_cast<DWORD>(key->subkeys.size());
+  if (maxSubKeyLen) *maxSubKeyLen = static_cast<DWORD>(longestKey);
+  if (maxClassLen) *maxClassLen = 0;
+  if (values) *values = static_cast<DWORD>(key->values.size());
+  if (maxValueNameLen) *maxValueNameLen = static_cast<DWORD>(longestName);
+  if (maxValueLen) *maxValueLen = static_cast<DWORD>(longestData);
+  if (securityDescriptor) *securityDescriptor = 0;
+  return ERROR_SUCCESS;
+}
+
+LONG RegFlushKey(HKEY hkey) {
+  std::lock_guard guard(g_mutex);
+  Handle handle;
+  if (const LONG rc = Resolve(hkey, handle); rc != ERROR_SUCCESS) return rc;
+  const int error = SyncFile(StorePath(handle.root));
+  return error ? FromErrno(error) : ERROR_SUCCESS;
+}
+
+namespace registry {
+
+LONG GetValue(HKEY key, std::string_view subKey, std::string_view name, ValueData& out) {
+  HKEY opened = nullptr;
+  const std::string sub(subKey);
+  if (const LONG rc = RegOpenKeyExA(key, sub.c_str(), 0, KEY_QUERY_VALUE, &opened); rc != ERROR_SUCCESS) return rc;
+  const std::string valueName(name);
+  DWORD size = 0;
+  LONG rc = RegQueryValueExA(opened, valueName.c_str(), nullptr, &out.type, nullptr, &size);
+  // Another process may change the value between the two calls; ask again then.
+  while (rc == ERROR_SUCCESS) {
+    out.bytes.assign(size, '\0');
+    DWORD got = size;
+    rc = RegQueryValueExA(opened, valueName.c_str(), nullptr, &out.type, reinterpret_cast<BYTE*>(out.bytes.data()),
+                          &got);
+    if (rc == ERROR_MORE_DATA) {
+      size = got;
+      rc = ERROR_SUCCESS;
+      continue;
+    }
+    out.bytes.resize(got);
+    break;
+  }
+  RegCloseKey(opened);
+  return rc;
+}
+
+std::optional<std::string> GetString(HKEY key, std::string_view subKey, std::string_view name) {
+  ValueData value;
+  if (GetValue(key, subKey, name, value) != ERROR_SUCCESS || value.type != REG_SZ) return std::nullopt;
+  return value.bytes.substr(0, value.bytes.find('\0'));
+}
+
+std::optional<DWORD> GetDword(HKEY key, std::string_view subKey, std::string_view name) {
+  ValueData value;
+  if (GetValue(key, subKey, name, value) != ERROR_SUCCESS || value.type != REG_DWORD || value.bytes.size() != 4) {
+    return std::nullopt;
+  }
+  DWORD v;
+  std::memcpy(&v, value.bytes.data(), 4);
+  return v;
+}
+
+std::optional<QWORD> GetQword(HKEY key, std::string_view subKey, std::string_view name) {
+  ValueData value;
+  if (GetValue(key, subKey, name, value) != ERROR_SUCCESS || value.type != REG_QWORD || value.bytes.size() != 8) {
+    return std::nullopt;
+  }
+  QWORD v;
+  std::memcpy(&v, value.bytes.data(), 8);
+  return v;
+}
+
+LONG SetString(HKEY key, std::string_view name, std::string_view value, DWORD type) {
+  const std::string bytes = std::string(value) + '\0';
+  return RegSetValueExA(key, std::string(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                        static_cast<DWORD>(bytes.size()));
+}
+
+LONG SetDword(HKEY key, std::string_view name, DWORD value) {
+  return RegSetValueExA(key, std::string(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+}
+
+LONG SetQword(HKEY key, std::string_view name, QWORD value) {
+  return RegSetValueExA(key, std::string(name).c_str(), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&value), 8);
+}
+
+void SetRootReadOnly(HKEY root, bool readOnly) {
+  if (root == HKEY_LOCAL_MACHINE) g_readOnly[kLocalMachine] = readOnly;
+  if (root == HKEY_CURRENT_USER) g_readOnly[kCurrentUser] = readOnly;
+}
+
+}  // namespace registry
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+// A test ISIS application with the installed driver: a fresh sysroot, the driver loaded, an
+// instance opened, the next module linked and (unless a test says otherwise) the driver started.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/entry/SDKInstanceBlock.h"
+#include "host/isis/app/IsisHost.h"
+#include "host/isis/runtime/Dv1.h"
+#include "tests/support/TestSysroot.h"
+
+namespace e2e {
+
+// Tag numbers of the stand-in driver that the tests use besides the interface's own.
+inline constexpr uint16_t kTextEnhanceBrightness = 1850;  // unavailable: reads 0, ignores sets
+inline constexpr uint16_t kPageSize = 1294;
+inline constexpr uint16_t kUndeclared = 4444;
+
+inline intptr_t TagArg(uint16_t number, uint16_t high = 0) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(high) << 16) | number);
+}
+
+template <class T>
+intptr_t Ptr(T* p) {
+  return reinterpret_cast<intptr_t>(p);
+}
+
+class DriverSession : public ::testing::Test {
+ protected:
+  // The error result of a code thrown in the driver, whose module id the host set.
+  static int32_t Err(int32_t code) {
+    return static_cast<int32_t>((static_cast<uint32_t>(code) << 16) | isis::IsisHost::kDriverModuleId);
+  }
+
+  void SetUp() override {
+    Dv1HostReset();
+    m_root.InstallStage();
+    ASSERT_EQ(m_host.Load(), 0) << m_host.LastError();
+    ASSERT_GE(m_host.Open(), 0);
+    ASSERT_EQ(m_host.LinkNextModule(), 0);
+    if (StartDriver()) {
+      ASSERT_GE(m_host.Send(ZIZ_DRV_SDRIVER), 0);
+    }
+  }
+
+  void TearDown() override {
+    m_host.Unload();
+    Dv1HostReset();
+  }
+
+  virtual bool StartDriver() const { return true; }
+
+  SDKInstanceBlock* Block() { return static_cast<SDKInstanceBlock*>(m_host.Instance()); }
+
+  int32_t Send(uint32_t message, intptr_t arg1 = 0, intptr_t arg2 = 0) { return m_host.Send(message, arg1, arg2); }
+
+  int32_t GetLong(uint16_t tag, uint16_t index = 0) {
+    int32_t value = -12345;
+    const int32_t result = Send(ZIZ_TAG_GET_LONG, TagArg(tag, index), Ptr(&value));
+    return result < 0 ? result : value;
+  }
+  int32_t SetLong(uint16_t tag, int32_t value, uint16_t index = 0) {
+    return Send(ZIZ_TAG_SET_LONG, TagArg(tag, index), value);
+  }
+  std::string GetText(uint16_t tag) {
+    char text[256] = "";
+    const int32_t result = Send(ZIZ_TAG_GET_ASCII, TagArg(tag, sizeof text), Ptr(text));
+    return result < 0 ? "error " + std::to_string(result) : text;
+  }
+
+  m470test::TestSysroot m_root;
+  isis::IsisHost m_host;
+};
+
+}  // namespace e2e

@@ -1,0 +1,97 @@
+#pragma once
+// A driver for the dispatch tests: the tag test driver's Window and SubWindow, a per-window long,
+// a text and UseOldAffects, and switches that make its lifecycle operations fail. Instances are
+// opened through SDKDriverEntry with Factory(), as DivOrod opens them.
+
+#include <cstdint>
+#include <new>
+
+#include "framework/SDKErrors.h"
+#include "framework/entry/SDKEntry.h"
+#include "framework/entry/SDKInstanceBlock.h"
+#include "host/isis/runtime/Dv1.h"
+#include "tests/framework/TagTestDriver.h"
+
+namespace dispatchtest {
+
+struct Switches {
+  int32_t failNew = 0;  // a code NewDriver throws
+  int32_t failEnd = 0;  // a code EndDriver throws
+  bool releaseTwice = false;  // StartDriver gives its device reference back itself
+  bool factoryNull = false;
+  bool factoryThrows = false;
+  int destroyed = 0;
+};
+
+inline Switches g_switches;
+
+class DispatchTestDriverC : public tagtest::TagTestDriverC {
+ public:
+  tagtest::TestLongTagC m_Brightness{this, "Brightness", ISIS_TAG_BRIGHTNESS,
+                                     tagtest::LongChoices::Range(0, 255, 1, 128), {"Window"}};
+  tagtest::TestAsciiTagC m_ScannerId{this, "ScannerID", ISIS_TAG_SCANNER_ID};
+  tagtest::TestLongTagC m_UseOldAffects{this, "UseOldAffects", ISIS_TAG_USE_OLD_AFFECTS,
+                                        tagtest::LongChoices::List({0, 1}, 1)};
+
+  DispatchTestDriverC() { m_ScannerId.m_Default = "Model"; }
+  ~DispatchTestDriverC() override { ++g_switches.destroyed; }
+
+  void NewDriver() override {
+    SDKDriverBaseC::NewDriver();
+    if (g_switches.failNew) throw static_cast<int>(g_switches.failNew);
+  }
+  void StartDriver() override {
+    SDKDriverBaseC::StartDriver();
+    if (g_switches.releaseTwice) ReleaseDeviceReference();
+  }
+  void EndDriver() override {
+    SDKDriverBaseC::EndDriver();
+    if (g_switches.failEnd) throw static_cast<int>(g_switches.failEnd);
+  }
+};
+
+inline SDKDriverBaseC* Factory() {
+  if (g_switches.factoryThrows) throw std::bad_alloc();
+  if (g_switches.factoryNull) return nullptr;
+  return new DispatchTestDriverC();
+}
+
+template <class T>
+intptr_t Ptr(T* p) {
+  return reinterpret_cast<intptr_t>(p);
+}
+
+inline intptr_t TagArg(uint16_t number, uint16_t high = 0) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(high) << 16) | number);
+}
+
+// An instance opened through the entry, closed at the end of the scope.
+class Instance {
+ public:
+  Instance() {
+    m_result = SDKDriverEntry(nullptr, ZIZ_DRV_NDRIVER, 0, Ptr(&m_caller), &Factory);
+  }
+  ~Instance() { Close(); }
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  int32_t OpenResult() const { return m_result; }
+  SDKInstanceBlock* Block() const { return static_cast<SDKInstanceBlock*>(m_caller.instance); }
+  DispatchTestDriverC* Driver() const { return static_cast<DispatchTestDriverC*>(Block()->driver); }
+  const SDKPipeLink& Caller() const { return m_caller; }
+  int32_t Send(uint32_t message, intptr_t arg1 = 0, intptr_t arg2 = 0) {
+    return SDKDriverEntry(Block(), message, arg1, arg2, &Factory);
+  }
+  int32_t Close() {
+    if (!m_caller.instance) return 0;
+    const int32_t result = Send(ZIZ_DRV_EDRIVER);
+    m_caller.instance = nullptr;
+    return result;
+  }
+
+ private:
+  SDKPipeLink m_caller{&Dv1ModuleMessage, 0, nullptr, 0};
+  int32_t m_result;
+};
+
+}  // namespace dispatchtest

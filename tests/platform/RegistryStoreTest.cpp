@@ -1,0 +1,78 @@
+#include "platform/registry/RegistryStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform::registry;
+using namespace std::string_literals;
+
+namespace {
+
+const std::string kGolden =
+    "M470 registry 1\n"
+    "generation 7\n"
+    "key\n"
+    "value \"\" 1 sz:root%00\n"
+    "key Empty\n"
+    "key Software\\a%5Cb\\Values\n"
+    "value \"Width\" 4 dword:16646654\n"
+    "value \"Time\" 11 qword:18446744073709551615\n"
+    "value \"Text\" 1 sz:say %22hi%22 100%25%5C%0A%00\n"
+    "value \"Quoted %22name%22\" 7 sz:a%00b%00%00\n"
+    "value \"Custom\" 3 hex:00FF\n"
+    "value \"Short\" 4 hex:0102\n"
+    "key Software\\Zeta\n";
+
+Store Sample() {
+  Store store;
+  store.generation = 7;
+  store.root.SetValue("", 1, "root\0"s);
+  store.root.Child("Software").Child("Zeta");
+  Key& v = store.root.Child("Software").Child("a\\b").Child("Values");
+  v.SetValue("Width", 4, "\xFE\x01\xFE\x00"s);
+  v.SetValue("Time", 11, std::string(8, '\xFF'));
+  v.SetValue("Text", 1, "say \"hi\" 100%\\\n\0"s);
+  v.SetValue("Quoted \"name\"", 7, "a\0b\0\0"s);
+  v.SetValue("Custom", 3, "\x00\xFF"s);
+  v.SetValue("Short", 4, "\x01\x02"s);
+  store.root.Child("Empty");
+  return store;
+}
+
+}  // namespace
+
+TEST(RegistryStore, WritesTheDocumentedFormat) {
+  EXPECT_EQ(SerializeStore(Sample()), kGolden);
+  EXPECT_EQ(SerializeStore(ParseStore(kGolden)), kGolden);
+  EXPECT_EQ(ParseGeneration(kGolden), 7u);
+}
+
+TEST(RegistryStore, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
+  Store store = ParseStore("key Soft\\Key\nvalue \"Val\" 4 dword:1\nkey SOFT\\key\nvalue \"VAL\" 4 dword:2\n");
+  ASSERT_NE(store.Find({"soft", "KEY"}), nullptr);
+  EXPECT_EQ(SerializeStore(store), "M470 registry 1\ngeneration 0\nkey Soft\\Key\nvalue \"Val\" 4 dword:2\n");
+}
+
+TEST(RegistryStore, BadLinesAreSkipped) {
+  const std::string deep = "key " + [] {
+    std::string path;
+    for (size_t i = 0; i <= kMaxKeyDepth; ++i) path += "k\\";
+    return path;
+  }();
+  Store store = ParseStore(
+      "generation x\n"
+      "key Ok\n"
+      "value \"a\" 4 dword:4294967296\n"     // too large
+      "value \"b\" 4 qword:1\n"              // wrong encoding for the type
+      "value \"c\" 3 hex:0\n"                // odd digits
+      "value \"d\" 1 sz:%4\n"                // cut escape
+      "value \"e 1 sz:x\n"                   // unclosed name
+      "value \"f\" x sz:x\n"                 // no type
+      "value \"g\" 1 text:x\n"               // unknown encoding
+      "key Bad%G0\n"
+      "value \"lost\" 4 dword:1\n"           // belongs to the bad key
+      "key " + std::string(kMaxKeyNameLength + 1, 'n') + "\n" + deep + "\n"
+      "key Ok\r\n"
+      "value \"h\" 4 dword:8\r\n"
+      "value \"i\" 1 sz:cut");
+  EXPECT_EQ(SerializeStore(store), "M470 registry 1\ngeneration 0\nkey Ok\nvalue \"h\" 4 dword:8\nvalue \"i\" 1 sz:cut\n");
+}

@@ -1,0 +1,351 @@
+#include "platform/registry/Registry.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "platform/folders/Folders.h"
+#include "tests/support/TestSysroot.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+using namespace std::string_literals;
+
+namespace {
+
+constexpr const char* kGeneral = "Software\\Tarvo Electronics Inc.\\M470-X\\General";
+
+class Registry : public ::testing::Test {
+ protected:
+  HKEY Create(HKEY root, const char* path, REGSAM access = KEY_ALL_ACCESS, DWORD* disposition = nullptr) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key, disposition),
+              ERROR_SUCCESS);
+    return key;
+  }
+  static LONG Set(HKEY key, const char* name, DWORD type, const std::string& bytes) {
+    return RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                          static_cast<DWORD>(bytes.size()));
+  }
+  static std::vector<std::string> SubkeyNames(HKEY key) {
+    std::vector<std::string> names;
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+      DWORD size = sizeof name;
+      if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      names.emplace_back(name, size);
+    }
+    return names;
+  }
+  // Runs `body` in a child process; true when it exited with 0.
+  static pid_t Spawn(const std::function<bool()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body() ? 0 : 1);
+    return pid;
+  }
+  static bool Succeeded(pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  m470test::TestSysroot m_root;
+};
+
+}  // namespace
+
+TEST_F(Registry, LocalMachineIsSeededWithTheProgramFolders) {
+  EXPECT_EQ(registry::GetString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir"),
+            folders::ProgramFiles().string());
+  EXPECT_EQ(registry::GetString(HKEY_LOCAL_MACHINE, "software\\microsoft\\windows\\currentversion", "CommonFilesDir"),
+            folders::CommonFiles().string());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  DWORD type = 0, size = 0;
+  ASSERT_EQ(RegQueryValueExA(key, "ProgramFilesDir", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(size, folders::ProgramFiles().string().size() + 1) << "the terminating zero counts";
+  RegCloseKey(key);
+  EXPECT_TRUE(fs::exists(folders::RegistryDir() / "HKEY_LOCAL_MACHINE"));
+  EXPECT_FALSE(fs::exists(folders::RegistryDir() / "HKEY_CURRENT_USER")) << "reading creates no user store";
+}
+
+TEST_F(Registry, CreateAndOpenIgnoreCaseAndKeepTheFirstSpelling) {
+  DWORD disposition = 0;
+  HKEY a = Create(HKEY_CURRENT_USER, kGeneral, KEY_ALL_ACCESS, &disposition);
+  EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+  HKEY b = Create(HKEY_CURRENT_USER, "SOFTWARE\\tarvo electronics inc.\\m470-x\\GENERAL\\", KEY_ALL_ACCESS, &disposition);
+  EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+  ASSERT_EQ(registry::SetDword(a, "SCSI Timeout", 30), ERROR_SUCCESS);
+  EXPECT_EQ(registry::GetDword(b, "", "scsi timeout"), 30u);
+
+  HKEY parent = nullptr, missing = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "software\\TARVO ELECTRONICS INC.", 0, KEY_READ, &parent), ERROR_SUCCESS);
+  EXPECT_EQ(SubkeyNames(parent), std::vector<std::string>{"M470-X"});
+  EXPECT_EQ(RegOpenKeyExA(parent, "M470-Y", 0, KEY_READ, &missing), ERROR_FILE_NOT_FOUND);
+  for (HKEY key : {a, b, parent}) EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+TEST_F(Registry, ValuesKeepTypeAndBytes) {
+  HKEY key = Create(HKEY_CURRENT_USER, kGeneral);
+  const struct {
+    const char* name;
+    DWORD type;
+    std::string bytes;
+  } cases[] = {
+      {"Width", REG_DWORD, std::string("\x01\xFE\xFE\x00", 4)},
+      {"Reset Time", REG_QWORD, std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8)},
+      {"Text", REG_SZ, std::string("A4 \"wide\"\\%\n\0", 13)},
+      {"VsPageSize", REG_SZ, "Letter"},  // written without its zero
+      {"Path", REG_EXPAND_SZ, std::string("%TEMP%\\x\0", 9)},
+      {"List", REG_MULTI_SZ, std::string("a\0b\0\0", 5)},
+      {"Custom", REG_BINARY, std::string(1, '\0')},
+      {"Empty", REG_BINARY, ""},
+      {"Odd DWORD", REG_DWORD, "\x05\x06"},
+      {"", REG_SZ, std::string("default\0", 8)},
+  };
+  for (const auto& c : cases) ASSERT_EQ(Set(key, c.name, c.type, c.bytes), ERROR_SUCCESS) << c.name;
+  for (const auto& c : cases) {
+    registry::ValueData value;
+    ASSERT_EQ(registry::GetValue(HKEY_CURRENT_USER, kGeneral, c.name, value), ERROR_SUCCESS) << c.name;
+    EXPECT_EQ(value.type, c.type) << c.name;
+    EXPECT_EQ(value.bytes, c.bytes) << c.name;
+  }
+  EXPECT_EQ(registry::GetString(key, "", ""), "default");
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExA(key, nullptr, nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 8u) << "a null name is the default value";
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, QueryBufferSizes) {
+  HKEY key = Create(HKEY_CURRENT_USER, kGeneral);
+  ASSERT_EQ(registry::SetString(key, "Name", "abcdef"), ERROR_SUCCESS);
+  ASSERT_EQ(Set(key, "Bare", REG_SZ, "xyz"), ERROR_SUCCESS);
+
+  char buf[16];
+  DWORD type = 0, size = 4;
+  EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 7u);
+  size = 7;
+  EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size), ERROR_SUCCESS);
+  EXPECT_STREQ(buf, "abcdef");
+
+  // A string stored without its zero gets one behind it when there is room, not counted.
+  std::memset(buf, 'x', sizeof buf);
+  size = sizeof buf;
+  EXPECT_EQ(RegQueryValueExA(key, "Bare", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 3u);
+  EXPECT_STREQ(buf, "xyz");
+
+  EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, &type, reinterpret_cast<BYTE*>(buf), nullptr),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegQueryValueExA(key, "Absent", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, TypedHelpersCheckTypeAndSize) {
+  HKEY key = Create(HKEY_CURRENT_USER, kGeneral);
+  ASSERT_EQ(registry::SetDword(key, "D", 7), ERROR_SUCCESS);
+  ASSERT_EQ(registry::SetQword(key, "Q", 0x1122334455667788ull), ERROR_SUCCESS);
+  ASSERT_EQ(registry::SetString(key, "E", "%PATH%", REG_EXPAND_SZ), ERROR_SUCCESS);
+  ASSERT_EQ(Set(key, "B", REG_BINARY, "\x01\x02\x03\x04"), ERROR_SUCCESS);
+  EXPECT_EQ(registry::GetDword(key, "", "D"), 7u);
+  EXPECT_EQ(registry::GetQword(key, "", "Q"), 0x1122334455667788ull);
+  EXPECT_EQ(registry::GetDword(key, "", "B"), std::nullopt);
+  EXPECT_EQ(registry::GetDword(key, "", "Q"), std::nullopt);
+  EXPECT_EQ(registry::GetString(key, "", "D"), std::nullopt);
+  EXPECT_EQ(registry::GetString(key, "", "E"), std::nullopt) << "only plain strings";
+  EXPECT_EQ(registry::GetDword(HKEY_CURRENT_USER, "Software\\Nowhere", "D"), std::nullopt);
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, Deletion) {
+  HKEY store = Create(HKEY_CURRENT_USER, "Software\\T\\PageSize");
+  HKEY a4 = Create(store, "A4");
+  ASSERT_EQ(registry::SetDword(a4, "Width", 1), ERROR_SUCCESS);
+
+  EXPECT_EQ(RegDeleteValueA(a4, "Length"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteValueA(a4, "WIDTH"), ERROR_SUCCESS);
+  EXPECT_EQ(registry::GetDword(a4, "", "Width"), std::nullopt);
+
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\T\\PageSize"), ERROR_ACCESS_DENIED) << "has subkeys";
+  EXPECT_EQ(RegDeleteKeyA(store, "a4"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(store, "A4"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(registry::SetDword(a4, "Width", 1), ERROR_KEY_DELETED) << "the handle's key is gone";
+  EXPECT_EQ(RegCloseKey(a4), ERROR_SUCCESS);
+
+  EXPECT_EQ(RegDeleteKeyA(store, ""), ERROR_SUCCESS) << "an empty name deletes the handle's own key";
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\T\\PageSize", 0, KEY_READ, &a4), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED) << "a root stays";
+  RegCloseKey(store);
+}
+
+TEST_F(Registry, Enumeration) {
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\T\\UserPreference");
+  for (const char* name : {"beta", "Alpha", "gamma", "Delta"}) RegCloseKey(Create(key, name));
+  const std::string longName(33, 'n');
+  RegCloseKey(Create(key, longName.c_str()));
+  EXPECT_EQ(SubkeyNames(key), (std::vector<std::string>{"Alpha", "beta", "Delta", "gamma", longName}));
+
+  char name[33];
+  DWORD size = sizeof name;
+  EXPECT_EQ(RegEnumKeyExA(key, 4, name, &size, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  size = sizeof name;
+  EXPECT_EQ(RegEnumKeyExA(key, 5, name, &size, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+
+  HKEY values = Create(key, "Alpha");
+  for (const char* v : {"zeta", "Eta", "alpha"}) ASSERT_EQ(registry::SetDword(values, v, 1), ERROR_SUCCESS);
+  ASSERT_EQ(registry::SetDword(values, "ETA", 2), ERROR_SUCCESS);  // changes it in place
+  std::vector<std::string> order;
+  for (DWORD i = 0;; ++i) {
+    DWORD nameSize = sizeof name, type = 0, data = 0, dataSize = sizeof data;
+    const LONG rc = RegEnumValueA(values, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(&data), &dataSize);
+    if (rc == ERROR_NO_MORE_ITEMS) break;
+    ASSERT_EQ(rc, ERROR_SUCCESS);
+    order.push_back(std::string(name, nameSize) + "=" + std::to_string(data));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"zeta=1", "Eta=2", "alpha=1"}));
+
+  DWORD subKeys = 0, maxSub = 0, count = 0, maxName = 0, maxData = 0;
+  ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, &maxSub, nullptr, &count, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 5u);
+  EXPECT_EQ(maxSub, 33u);
+  EXPECT_EQ(count, 0u);
+  ASSERT_EQ(RegQueryInfoKeyA(values, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &maxName, &maxData,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(maxName, 5u);
+  EXPECT_EQ(maxData, 4u);
+  RegCloseKey(values);
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, HandlesAndAccess) {
+  HKEY key = Create(HKEY_CURRENT_USER, kGeneral);
+  ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(registry::SetDword(key, "x", 1), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegQueryValueExA(reinterpret_cast<HKEY>(uintptr_t{0x1234}), "x", nullptr, nullptr, nullptr, nullptr),
+            ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+
+  HKEY reader = nullptr, writer = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kGeneral, 0, KEY_READ, &reader), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kGeneral, 0, KEY_WRITE, &writer), ERROR_SUCCESS);
+  EXPECT_EQ(registry::SetDword(reader, "x", 1), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(registry::SetDword(writer, "x", 1), ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExA(writer, "x", nullptr, nullptr, nullptr, &size), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegQueryValueExA(reader, "x", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  RegCloseKey(reader);
+  RegCloseKey(writer);
+}
+
+TEST_F(Registry, ReadOnlyRootOpensButDoesNotCreate) {
+  const char* shared = "SOFTWARE\\Tarvo Electronics Inc.\\Shared Files";
+  RegCloseKey(Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tarvo Electronics Inc."));
+  struct Restore {
+    ~Restore() { registry::SetRootReadOnly(HKEY_LOCAL_MACHINE, false); }
+  } restore;
+  registry::SetRootReadOnly(HKEY_LOCAL_MACHINE, true);
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, shared, 0, nullptr, 0, KEY_READ, nullptr, &key, &disposition),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tarvo Electronics Inc.", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+  EXPECT_EQ(registry::SetDword(key, "x", 1), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(registry::SetDword(HKEY_CURRENT_USER, "x", 1), ERROR_SUCCESS) << "only that root";
+  registry::SetRootReadOnly(HKEY_LOCAL_MACHINE, false);
+  EXPECT_EQ(registry::SetDword(key, "x", 1), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, KeyNamesAreNeverPaths) {
+  HKEY key = Create(HKEY_CURRENT_USER, "..\\..\\/etc\\a/b");
+  ASSERT_EQ(registry::SetDword(key, "../x", 1), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(registry::GetDword(HKEY_CURRENT_USER, "..\\..\\/ETC\\A/B", "../x"), 1u);
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(m_root.Root())) {
+    files.insert(fs::relative(entry.path(), m_root.Root()).string());
+  }
+  EXPECT_EQ(files, (std::set<std::string>{"registry", "registry/HKEY_CURRENT_USER", "registry/HKEY_CURRENT_USER.lock"}));
+}
+
+TEST_F(Registry, ChangesOfAnotherProcessAreSeen) {
+  HKEY key = Create(HKEY_CURRENT_USER, kGeneral);
+  ASSERT_EQ(registry::SetDword(key, "Counter", 1), ERROR_SUCCESS);
+  EXPECT_EQ(registry::GetDword(key, "", "Counter"), 1u);
+  for (DWORD next = 2; next < 6; ++next) {
+    ASSERT_TRUE(Succeeded(Spawn([&] { return registry::SetDword(key, "Counter", next) == ERROR_SUCCESS; })));
+    EXPECT_EQ(registry::GetDword(key, "", "Counter"), next);  // same size, quick succession
+  }
+  ASSERT_TRUE(Succeeded(Spawn([&] { return RegDeleteKeyA(HKEY_CURRENT_USER, kGeneral) == ERROR_SUCCESS; })));
+  EXPECT_EQ(registry::GetDword(key, "", "Counter"), std::nullopt);
+  EXPECT_EQ(registry::SetDword(key, "Counter", 1), ERROR_KEY_DELETED);
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, ConcurrentProcessesLoseNoValue) {
+  constexpr int kProcesses = 4, kValues = 30;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    children.push_back(Spawn([p] {
+      HKEY key = nullptr;
+      if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                          nullptr) != ERROR_SUCCESS) {
+        return false;
+      }
+      bool ok = true;
+      for (int v = 0; v < kValues; ++v) {
+        const std::string name = "p" + std::to_string(p) + "v" + std::to_string(v);
+        ok = registry::SetDword(key, name, static_cast<DWORD>(v)) == ERROR_SUCCESS && ok;
+      }
+      RegCloseKey(key);
+      return ok;
+    }));
+  }
+  for (const pid_t pid : children) EXPECT_TRUE(Succeeded(pid));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Shared", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD count = 0;
+  ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(count, static_cast<DWORD>(kProcesses * kValues));
+  EXPECT_EQ(registry::GetDword(key, "", "p3v29"), 29u);
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, DamagedStoreFileKeepsWhatParses) {
+  fs::create_directories(folders::RegistryDir());
+  std::ofstream(folders::RegistryDir() / "HKEY_CURRENT_USER", std::ios::binary)
+      << "M470 registry 1\ngeneration 3\nkey Software\\Good\nvalue \"A\" 4 dword:5\nvalue \"B\" 4 dword:nope\n"
+         "value \"C\" 3 hex:0\nkey Soft%ZZ\nvalue \"Lost\" 4 dword:1\ngarbage\0line\nkey Software\\Good\n"
+         "value \"D\" 1 sz:d%00\nvalue \"E\" 4 dwo"s;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Good", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  DWORD count = 0;
+  RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                   nullptr);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(registry::GetDword(key, "", "A"), 5u);
+  EXPECT_EQ(registry::GetString(key, "", "D"), "d");
+  EXPECT_EQ(SubkeyNames(HKEY_CURRENT_USER), std::vector<std::string>{"Software"});
+  // The next write leaves a sound file.
+  ASSERT_EQ(registry::SetDword(key, "F", 6), ERROR_SUCCESS);
+  EXPECT_EQ(registry::GetDword(HKEY_CURRENT_USER, "Software\\Good", "F"), 6u);
+  RegCloseKey(key);
+}
