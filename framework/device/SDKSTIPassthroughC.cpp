@@ -1,0 +1,360 @@
+#include "framework/device/SDKSTIPassthroughC.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "framework/SDKErrors.h"
+#include "framework/device/SDKDevBlocks.h"
+#include "framework/device/SDKDevErrors.h"
+#include "framework/device/ScsiIoTypeSTI.h"
+#include "platform/ui/KeyState.h"
+#include "wire/StiEscape.h"
+
+namespace {
+
+struct StatusCode {
+  uint32_t status;
+  int32_t code;
+};
+constexpr StatusCode kStatusCodes[] = {
+    {wire::kStiStatusPending, ERR_DEVICE_PENDING},
+    {wire::kStiStatusAborted, ERR_DEVICE_ABORTED},
+    {wire::kStiStatusInvalidCommand, ERR_DEVICE_INVALID_COMMAND},
+    {wire::kStiStatusInvalidAdapter, ERR_DEVICE_INVALID_ADAPTER},
+    {wire::kStiStatusNoDevice, ERR_DEVICE_NOT_PRESENT},
+};
+
+// Set while this thread reads sense data, so that a failing REQUEST SENSE does not ask for its own.
+// Per thread: another thread's failing command still gets its sense.
+thread_local bool t_readingSense = false;
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool IStartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return Lower(a) == Lower(b); });
+}
+
+bool IEndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(),
+                                                    [](char a, char b) { return Lower(a) == Lower(b); });
+}
+
+bool ShiftAndCtrlHeld() {
+  using namespace platform::ui;
+  return GetAsyncKeyState(VK_SHIFT) < 0 && GetAsyncKeyState(VK_CONTROL) < 0;
+}
+
+}  // namespace
+
+SDKSTIPassthroughC::SDKSTIPassthroughC() = default;
+
+SDKSTIPassthroughC::~SDKSTIPassthroughC() = default;
+
+int32_t SDKSTIPassthroughC::MapStatus(uint32_t status) {
+  if (wire::StiStatusPasses(status)) return 0;
+  for (const StatusCode& s : kStatusCodes) {
+    if (s.status == status) return s.code;
+  }
+  return ERR_DEVICE_CHECK_CONDITION;
+}
+
+std::string SDKSTIPassthroughC::StiName(std::string_view internalName) {
+  std::string name(kNamePrefix);
+  if (internalName.size() > 3) name += internalName.substr(internalName.size() >= 4 ? internalName.size() - 4 : 0);
+  return name;
+}
+
+ScsiIoTypeSTI& SDKSTIPassthroughC::Sti() {
+  if (!m_sti) {
+    m_sti = std::make_unique<ScsiIoTypeSTI>();
+    m_sti->SetLockTimeout(m_lockTimeoutMs);
+  }
+  return *m_sti;
+}
+
+void SDKSTIPassthroughC::Initialize(uint32_t flags) {
+  m_inInitialize = true;
+  Terminate();
+  m_inInitialize = false;
+  m_flags = flags;
+  SetSenseLength(kDefaultSenseLength);
+  m_inAspiInitialize = true;
+  try {
+    SDKScsiC::Initialize(flags);
+  } catch (...) {
+  }
+  m_inAspiInitialize = false;
+}
+
+void SDKSTIPassthroughC::Terminate() {
+  if (!m_inAspiInitialize) m_sti.reset();
+  if (m_inInitialize || m_inAspiInitialize) return;
+  try {
+    SDKScsiC::Terminate();
+  } catch (...) {
+  }
+}
+
+void SDKSTIPassthroughC::RescanBus() { SDKScsiC::RescanBus(); }
+
+void SDKSTIPassthroughC::SelectDevice(std::string_view name) {
+  if (name.size() == 4 && IStartsWith(name, "None")) {
+    SetSimulated(true);
+    return;
+  }
+  SetSimulated(false);
+  if (!IStartsWith(name, kNamePrefix)) {
+    m_aspiSelected = true;
+    SDKScsiC::SelectDevice(name);
+    return;
+  }
+  m_aspiSelected = false;
+  ScsiIoTypeSTI& sti = Sti();
+  const std::string_view suffix = name.substr(kNamePrefix.size());
+  const SDKStiDeviceRecord* chosen = nullptr;
+  for (const SDKStiDeviceRecord& record : sti.GetRecords()) {
+    if (!AcceptStiDevice(record)) continue;
+    if (record.internalName.size() <= 3 || IEndsWith(record.internalName, suffix)) {
+      chosen = &record;
+      break;
+    }
+  }
+  if (!chosen) throw static_cast<int32_t>(ERR_BAD_ARGUMENT);
+  sti.SetDeviceName(chosen->internalName);
+  sti.OpenDevice();
+  if (!sti.IsOpen()) throw static_cast<int32_t>(ERR_DEVICE_BUSY);
+}
+
+void SDKSTIPassthroughC::CloseDevice() {}
+
+int32_t SDKSTIPassthroughC::SetTimeout(int32_t milliseconds) { return SDKScsiC::SetTimeout(milliseconds); }
+
+void SDKSTIPassthroughC::StartEnum() {
+  m_enumFirstCall = true;
+  if (!IsBuildingDeviceList()) SetSimulated(true);
+  m_enumCount = Sti().GetRecords().size();
+  m_enumIndex = 0;
+  m_stiDeviceFound = false;
+  m_aspiWalkStarted = false;
+  m_aspiWalkEnded = false;
+}
+
+bool SDKSTIPassthroughC::NextDevice(std::string* name, std::string* description) {
+  if (m_enumFirstCall && ShiftAndCtrlHeld()) {
+    m_enumFirstCall = false;
+    if (name) *name = "None";
+    if (description) *description = "Simulated Connection";
+    return true;
+  }
+  if (!name) {
+    if (description) description->clear();
+    return true;
+  }
+  ScsiIoTypeSTI& sti = Sti();
+  const auto& records = sti.GetRecords();
+  while (m_enumIndex < std::min(m_enumCount, records.size())) {
+    const SDKStiDeviceRecord record = records[m_enumIndex];
+    if (!AcceptStiDevice(record)) {
+      ++m_enumIndex;
+      continue;
+    }
+    sti.MarkDeviceFound();
+    sti.SetDeviceName(record.internalName);
+    const std::string stiName = StiName(record.internalName);
+    if (!IsBuildingDeviceList()) {
+      // Probe the device: a device that cannot be opened or does not answer is left out.
+      try {
+        SelectDevice(stiName);
+        AddRef();
+        try {
+          if (!sti.SupportsLargeTransfers()) Inquiry(36);
+        } catch (...) {
+          Release();
+          throw;
+        }
+        Release();
+        CloseDevice();
+      } catch (int32_t) {
+        ++m_enumIndex;
+        continue;
+      }
+    }
+    m_stiDeviceFound = true;
+    ++m_enumIndex;
+    *name = stiName;
+    return true;
+  }
+  if (!m_aspiWalkStarted && !m_stiDeviceFound) {
+    SDKScsiC::StartEnum();
+    m_aspiWalkStarted = true;
+    m_enumFirstCall = false;
+  }
+  if (description) description->clear();
+  // ASPI devices are listed only when there is no STI device.
+  if (m_stiDeviceFound || m_aspiWalkEnded) return false;
+  if (!SDKScsiC::NextDevice(name, description)) {
+    m_aspiWalkEnded = true;
+    return false;
+  }
+  return true;
+}
+
+bool SDKSTIPassthroughC::Match(std::string_view hex, std::string_view mask, int32_t length) {
+  if (IsSimulated()) return true;
+  ScsiIoTypeSTI& sti = Sti();
+  if (m_aspiSelected || !sti.IsDeviceSelected()) return SDKScsiC::Match(hex, mask, length);
+  return true;
+}
+
+int32_t SDKSTIPassthroughC::ReadData(uint8_t*, int32_t) { return 0; }
+
+void SDKSTIPassthroughC::SendData(const uint8_t*, int32_t) {}
+
+int32_t SDKSTIPassthroughC::CheckError(int32_t code, const SDKStatusBlock* block) {
+  if (m_aspiSelected) return SDKScsiC::CheckError(code, block);
+  if (code != 0) throw code;
+  if (!block) return 0;
+  const int32_t error = MapStatus(block->status);
+  if (error != 0) throw error;
+  return 0;
+}
+
+void SDKSTIPassthroughC::LockDevice() {
+  if (m_aspiSelected || !m_sti) return;
+  if (!m_sti->LockDevice(m_lockTimeoutMs)) throw static_cast<int32_t>(ERR_DEVICE_LOCK);
+}
+
+void SDKSTIPassthroughC::UnlockDevice() {
+  if (m_aspiSelected || !m_sti) return;
+  m_sti->UnlockDevice();
+}
+
+bool SDKSTIPassthroughC::AllocTransferBuffer(uint32_t size) {
+  return m_aspiSelected ? SDKScsiC::AllocTransferBuffer(size) : false;
+}
+
+void SDKSTIPassthroughC::Execute(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, uint32_t length,
+                                 uint32_t direction) {
+  if (m_aspiSelected) {
+    SDKScsiC::Execute(cdb, cdbLength, data, length, direction);
+    return;
+  }
+  AddRef();
+  try {
+    Run(cdb, cdbLength, data, length, direction, m_status);
+  } catch (...) {
+    try {
+      Release();
+    } catch (...) {
+    }
+    throw;
+  }
+  Release();
+}
+
+void SDKSTIPassthroughC::ExecuteAuto(const uint8_t* cdb, uint8_t* data, uint32_t length, uint32_t direction) {
+  Execute(cdb, 0, data, length, direction);
+}
+
+void SDKSTIPassthroughC::Run(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, uint32_t length,
+                             uint32_t direction, SDKStatusBlock& status) {
+  if (IsSimulated()) {
+    if (direction == kDataIn && data) std::memset(data, 0, length);
+    return;
+  }
+  if (!cdb || (length > 0 && !data)) Fail(ERR_BAD_ARGUMENT);
+  if (cdbLength == 0) cdbLength = CdbLength(cdb[0]);
+  // The escape request holds at most ten command bytes.
+  if (cdbLength == 0 || cdbLength > wire::kStiCdbMax) Fail(ERR_BAD_ARGUMENT);
+  if (!m_sti || !m_sti->IsOpen()) Fail(ERR_NO_DEVICE);
+
+  SDKStiRequest request;
+  request.direction = (direction & kDataIn) ? 1 : (direction & kDataOut) ? 2 : 0;
+  std::copy_n(cdb, cdbLength, request.cdb.begin());
+  request.cdbLength = static_cast<uint16_t>(cdbLength);
+  request.dataLength = length;
+  request.data = data;
+  request.status = &status;
+  // Nothing counts as done until a reply says so.
+  status = SDKStatusBlock{};
+  status.status = wire::kStiStatusPending;
+  m_sti->ExecScsi(request);
+
+  if (status.status != wire::kStiStatusGood && !t_readingSense) {
+    ReadSense(status);
+    status.status = wire::kStiStatusError;
+  }
+  CheckError(0, &status);
+}
+
+void SDKSTIPassthroughC::ReadSense(SDKStatusBlock& status) {
+  struct Flag {
+    Flag() { t_readingSense = true; }
+    ~Flag() { t_readingSense = false; }
+  } flag;
+  const uint32_t length = std::min<uint32_t>(GetSenseLength(), kMaxSenseLength);
+  SDKSenseCDB cdb;
+  cdb.Set(SDKSenseCDB::Length, length);
+  std::array<uint8_t, kMaxSenseLength> sense{};
+  SDKStatusBlock senseStatus;
+  Run(cdb.GetBuffer(), cdb.GetLength(), sense.data(), length, kDataIn, senseStatus);
+  status.sense = sense;
+}
+
+void SDKSTIPassthroughC::GetSense(SDKCmdC& block) {
+  if (m_aspiSelected) {
+    SDKScsiC::GetSense(block);
+    return;
+  }
+  const std::span<uint8_t> bytes = block.GetBytes();
+  std::copy_n(m_status.sense.begin(), std::min<size_t>(bytes.size(), kMaxSenseLength), bytes.begin());
+}
+
+void SDKSTIPassthroughC::Inquiry(uint32_t length) {
+  if (m_aspiSelected) {
+    SDKScsiC::Inquiry(length);
+    return;
+  }
+  const uint32_t n = std::min<uint32_t>(length, kInquiryBufferSize);
+  SDKStiInquiryCDB cdb;
+  cdb.Set(SDKStiInquiryCDB::ucAllocationLength, n);
+  SetInquiryBytes(0);
+  ExecReadCmdBuf(cdb, InquiryBuffer().data(), n);
+  SetInquiryBytes(n);
+}
+
+void SDKSTIPassthroughC::SetSenseLength(uint32_t value) {
+  SDKScsiC::SetSenseLength(value);
+  if (m_aspiSelected || value == kDefaultSenseLength || !m_sti) return;
+  SDKStiRequest request;
+  request.direction = static_cast<uint32_t>(wire::StiDirection::SetSenseLength);
+  request.cdb[0] = static_cast<uint8_t>(value);
+  request.cdb[1] = static_cast<uint8_t>(value >> 8);
+  request.cdbLength = 2;
+  SDKStatusBlock status;
+  request.status = &status;
+  AddRef();
+  try {
+    m_sti->ExecScsi(request);
+  } catch (...) {
+    Release();
+    throw;
+  }
+  Release();
+}
+
+void SDKSTIPassthroughC::SetLockTimeout(uint32_t milliseconds) {
+  m_lockTimeoutMs = milliseconds;
+  if (m_sti) m_sti->SetLockTimeout(milliseconds);
+}
+
+bool SDKSTIPassthroughC::SupportsLargeTransfers() { return !m_aspiSelected && m_sti && m_sti->SupportsLargeTransfers(); }
+
+int32_t SDKSTIPassthroughC::Escape(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
+                                   uint32_t* returned) {
+  if (returned) *returned = 0;
+  if (m_aspiSelected || !m_sti) return wire::kStiErrNotConnected;
+  return m_sti->Escape(code, in, inSize, out, outSize, returned);
+}

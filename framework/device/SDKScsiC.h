@@ -1,0 +1,143 @@
+#pragma once
+// The SCSI transport over ASPI. ASPI does not exist here: initialisation finds no ASPI library,
+// marks it missing, and every device listing is empty; an ASPI device name can still be selected
+// (its commands then report no device). What stays is the transport's own logic: device names
+// ("SCSI a-t:l"), the walk over adapter addresses, command lengths by operation code group, the
+// mapping of request status to error codes, the simulated device "None", and the command forms
+// the STI transport shares.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "framework/cmd/SDKCmdC.h"
+#include "framework/device/SDKDevC.h"
+
+class SDKMsgDataBaseC;
+
+struct SDKScsiAddress {
+  uint8_t adapter = 0;
+  uint8_t target = 0;
+  uint8_t lun = 0;
+  bool operator==(const SDKScsiAddress&) const = default;
+};
+
+class SDKScsiC : public SDKDevC {
+ public:
+  // Data directions of a command.
+  static constexpr uint32_t kNoData = 0;
+  static constexpr uint32_t kDataIn = 0x08;
+  static constexpr uint32_t kDataOut = 0x10;
+
+  static constexpr uint32_t kOptionWalkLuns = 0x1;  // Initialize flag: also walk LUNs 0-7 of each target
+  static constexpr int32_t kDefaultTimeoutMs = 5000;
+  static constexpr uint8_t kDefaultSenseLength = 14;
+  static constexpr int kMaxAdapters = 8;
+  static constexpr uint8_t kMaxTarget = 15;
+  static constexpr uint8_t kMaxLun = 7;
+  static constexpr uint32_t kNoTransferLimit = 0xFFFFFFFF;
+  static constexpr size_t kInquiryBufferSize = 111;  // "InquiryData"
+
+  SDKScsiC() = default;
+  ~SDKScsiC() override;
+
+  void Initialize(uint32_t flags) override;
+  void Terminate() override;
+  void RescanBus() override;
+  void SelectDevice(std::string_view name) override;
+  int32_t SetTimeout(int32_t milliseconds) override;
+  void StartEnum() override;
+  bool NextDevice(std::string* name, std::string* description) override;
+  bool Match(std::string_view hex, std::string_view mask, int32_t length) override;
+  int32_t ReadData(uint8_t* buffer, int32_t length) override;
+  void SendData(const uint8_t* buffer, int32_t length) override;
+  int32_t CheckError(int32_t code, const SDKStatusBlock* block) override;
+  uint32_t GetAspiVersion() override;
+  uint32_t SaveAddress() override;
+  void RestoreAddress() override;
+
+  // A transfer buffer from ASPI: none without it.
+  virtual bool AllocTransferBuffer(uint32_t size);
+
+  // Commands. Each goes through Execute; a command length of 0 is taken from the operation code.
+  // A data length larger than the data block given is cut to the block.
+  void ExecNone(const uint8_t* cdb, uint32_t cdbLength);
+  void ExecNoneCmd(const SDKCmdC& cdb);
+  void ExecRead(const uint8_t* cdb, uint8_t* buffer, uint32_t length);
+  void ExecReadCmd(const SDKCmdC& cdb, SDKCmdC& data, uint32_t length = 0);
+  void ExecReadCmdBuf(const SDKCmdC& cdb, uint8_t* buffer, uint32_t length);
+  void ExecReadMsg(const SDKCmdC& cdb, SDKMsgDataBaseC& message, uint32_t length = 0);
+  void ExecWrite(const uint8_t* cdb, const uint8_t* buffer, uint32_t length);
+  void ExecWriteCmd(const SDKCmdC& cdb, const SDKCmdC& data, uint32_t length = 0);
+  void ExecWriteCmdBuf(const SDKCmdC& cdb, const uint8_t* buffer, uint32_t length);
+  // One command. data is written only for kDataIn. The simulated device reads zeros; without ASPI
+  // every other command reports ERR_NO_DEVICE through CheckError.
+  virtual void Execute(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, uint32_t length, uint32_t direction);
+
+  // Copies the sense data of the last command into the block (at most 32 bytes over ASPI).
+  virtual void GetSense(SDKCmdC& block);
+  // INQUIRY of `length` bytes into the inquiry buffer, first filled with 0xFF.
+  virtual void Inquiry(uint32_t length);
+  virtual void SetSenseLength(uint32_t value);
+
+  uint8_t GetSenseLength() const { return m_senseLength; }
+  int32_t GetTimeout() const { return m_timeoutMs; }
+  uint32_t GetMaxTransfer() const { return m_maxTransfer; }
+  bool AspiMissing() const { return m_aspiMissing; }
+  const SDKScsiAddress& GetAddress() const { return m_address; }
+  // The INQUIRY bytes last read.
+  std::span<const uint8_t> GetInquiryData() const { return std::span(m_inquiry).first(m_inquiryBytes); }
+
+  // ---- The transport's own rules, without a bus --------------------------------------------------
+
+  // Command length by the operation code's group (top three bits): 6, 10, 10, -, -, 12, 6, 10;
+  // 0 for groups 3 and 4.
+  static uint32_t CdbLength(uint8_t opcode);
+  // "SCSI t", "SCSI t:l", "SCSI a-t", "SCSI a-t:l" (exact case, decimal). Throws ERR_BAD_ARGUMENT.
+  static SDKScsiAddress ParseDeviceName(std::string_view name);
+  // The name of an address: the adapter only when above 0, the LUN only with the LUN walk.
+  static std::string DeviceName(const SDKScsiAddress& address, bool withLun);
+  // The error of an ASPI request's outcome, 0 for success.
+  static int32_t MapRequestStatus(uint8_t status, uint8_t adapterStatus, uint8_t targetStatus);
+  // The walk over addresses: the first call (first set) gives target 0 (LUN 0) of the first
+  // present adapter; then the LUN (with the LUN walk) counts 0-7, the target 0-15, and the walk
+  // moves to the next present adapter. False past the last one.
+  static bool StepAddress(SDKScsiAddress& address, std::span<const bool, kMaxAdapters> present, bool withLun,
+                          bool& first);
+  // Compares INQUIRY data with the hex text under the mask text: byte i counts where mask
+  // character i is '1', as its two hex characters at 2i. Only as many bytes as the mask, the length
+  // and the data give are compared. 1 match, 0 no match, -1 a match so far but the data is shorter
+  // than the length (read more and compare again).
+  static int MatchInquiry(std::span<const uint8_t> data, std::string_view hex, std::string_view mask,
+                          int32_t length);
+
+ protected:
+  // Throws `code` through the device's CheckError (which a driver may replace), and by itself
+  // should that return.
+  [[noreturn]] void Fail(int32_t code);
+  void SetMaxTransfer(uint32_t bytes) { m_maxTransfer = bytes; }
+  std::span<uint8_t> InquiryBuffer() { return m_inquiry; }
+  void SetInquiryBytes(uint32_t count) { m_inquiryBytes = count; }
+  bool AspiLoaded() const { return m_aspiLoaded; }
+
+ private:
+  uint32_t m_optionFlags = 0;
+  int32_t m_timeoutMs = kDefaultTimeoutMs;
+  int32_t m_lastTimeoutSent = 0;
+  uint8_t m_senseLength = kDefaultSenseLength;
+  bool m_probing = false;
+  bool m_present[kMaxAdapters] = {};
+  int m_adapterCount = 0;
+  SDKScsiAddress m_address;
+  SDKScsiAddress m_savedAddress;
+  bool m_firstStep = true;
+  bool m_firstEnum = false;
+  std::array<uint8_t, kInquiryBufferSize> m_inquiry{};
+  uint32_t m_inquiryBytes = 0;
+  uint32_t m_maxTransfer = kNoTransferLimit;
+  bool m_aspiLoaded = false;
+  bool m_aspiMissing = false;
+  bool m_aspiUnusable = false;
+  uint32_t m_aspiVersion = 0;
+};

@@ -1,0 +1,79 @@
+#pragma once
+// The still-image side of the STI transport: the service instance, its device records, the one
+// device opened, its lock, and command blocks sent through escape 1 in the flat form (our
+// addresses are 64-bit, so no request carries a pointer to the driver). Calls are serialised.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/device/SDKDevC.h"
+#include "host/sti/Sti.h"
+
+// A command for the device: what the transport fills for each escape.
+struct SDKStiRequest {
+  uint32_t direction = 0;  // 0 none, 1 in, 2 out, 3 set the sense length
+  std::array<uint8_t, 10> cdb{};
+  uint16_t cdbLength = 0;
+  uint32_t dataLength = 0;
+  uint8_t* data = nullptr;          // data in is written here, data out read from here
+  SDKStatusBlock* status = nullptr; // filled from the reply
+};
+
+class ScsiIoTypeSTI {
+ public:
+  static constexpr uint32_t kDefaultLockTimeoutMs = 5000;
+
+  // Creates the service instance and records its devices: only the one whose event started this
+  // process when it is listed, else all in list order. Without the service nothing is recorded.
+  ScsiIoTypeSTI();
+  ~ScsiIoTypeSTI();
+  ScsiIoTypeSTI(const ScsiIoTypeSTI&) = delete;
+  ScsiIoTypeSTI& operator=(const ScsiIoTypeSTI&) = delete;
+
+  bool HasService() const { return m_image != nullptr; }
+  const std::vector<SDKStiDeviceRecord>& GetRecords() const { return m_records; }
+
+  void SetDeviceName(std::string_view internalName);
+  std::string GetDeviceName() const;
+  bool IsDeviceSelected() const;
+  void MarkDeviceFound();
+  bool DeviceFound() const;
+
+  void OpenDevice();
+  void CloseDevice();
+  bool IsOpen() const;
+  // True when locked (also without the service, without an open device, or when already locked).
+  bool LockDevice(uint32_t timeoutMs);
+  void UnlockDevice();
+  bool IsLocked() const;
+
+  // Sends one command. The status block is filled only from a reply of exactly the expected size;
+  // data in only then. Nothing is sent without an open device.
+  void ExecScsi(const SDKStiRequest& request);
+  // The device's answer to the large-transfer query, kept until the next open.
+  bool SupportsLargeTransfers();
+  // Any other escape (the command time-out); kStiErrNotConnected without an open device.
+  wire::StiResult Escape(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize, uint32_t* returned);
+
+  void SetLockTimeout(uint32_t milliseconds);
+  uint32_t GetLockTimeout() const;
+
+ private:
+  void CloseLocked();
+
+  mutable std::mutex m_gate;
+  IStillImageW* m_image = nullptr;
+  IStiDevice* m_device = nullptr;
+  std::vector<SDKStiDeviceRecord> m_records;
+  std::string m_name;
+  bool m_nameChanged = false;
+  bool m_selected = false;
+  bool m_found = false;
+  bool m_locked = false;
+  std::optional<bool> m_largeTransfers;
+  uint32_t m_lockTimeoutMs = kDefaultLockTimeoutMs;
+};

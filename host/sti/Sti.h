@@ -1,0 +1,107 @@
+#pragma once
+// libsti.so: our stand-in of the still-image service the deliverables call (sti.dll on the
+// original platform): list the imaging devices, open one, lock it against other users, and send
+// it escapes.
+//
+// The device behind it is the simulated M-470. When an m470-simulator program serves the
+// sysroot's socket, every process reaches that one device through it; otherwise each process runs
+// the simulator in-process on the sysroot's state. A host (a test) may put its own back end in.
+//
+// Locking is exclusive across processes and across device objects of one process: a lock file per
+// device in the sysroot's run directory, held with flock; a waiting lock polls it through the
+// process clock. An escape on a device that another holder has locked fails with kStiErrLocked.
+//
+// Escapes take their buffers in the forms the callers use (wire/StiEscape.h):
+//   1       the flat request and reply; the pointer form (in-size 0) cannot be honoured with 64-bit
+//           addresses and is refused (kStiErrInvalidArg)
+//   2, 0x8001  the answer into a 4-byte out buffer; or, with no out buffer, into the in buffer
+//           (in-size 4, or 0 for the pointer form)
+//   3       the value in a 4-byte in buffer; or, with in-size 0, the in pointer itself is the value
+//   0x8000  the time-out in a 4-byte in buffer
+// Objects are reference counted; each starts with one reference that Release gives back.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "wire/StiResult.h"
+
+#define STI_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace m470sim {
+class Access;
+}
+namespace platform {
+class Clock;
+}
+
+inline constexpr uint32_t STI_VERSION = 2;
+inline constexpr uint32_t STI_DEVICE_TYPE_ALL = 0;
+inline constexpr uint32_t STI_DEVICE_TYPE_SCANNER = 1;
+inline constexpr uint32_t STI_DEVICE_MODE_STATUS_AND_DATA = 3;
+inline constexpr size_t STI_MAX_NAME = 128;
+
+// The environment variable through which whoever starts a program on a device event names the
+// device (its internal name) to GetSTILaunchInformation.
+inline constexpr const char* STI_LAUNCH_DEVICE_VARIABLE = "M470_STI_LAUNCH_DEVICE";
+
+struct StiDeviceInformation {
+  uint32_t deviceType;               // STI_DEVICE_TYPE_SCANNER
+  char internalName[STI_MAX_NAME];   // unique; its last four characters name the device to the driver
+  char description[STI_MAX_NAME];    // the friendly name, e.g. "TARVO M-470 USB"
+};
+
+class IStiDevice {
+ public:
+  virtual uint32_t AddRef() = 0;
+  virtual uint32_t Release() = 0;
+  // kStiOk when locked (also when this object already holds the lock), kStiErrTimeout when another
+  // holder kept it for timeoutMs.
+  virtual wire::StiResult LockDevice(uint32_t timeoutMs) = 0;
+  // kStiErrNotLocked when this object does not hold the lock.
+  virtual wire::StiResult UnLockDevice() = 0;
+  // `returned` (may be null) gets the bytes written to the out buffer.
+  virtual wire::StiResult Escape(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
+                                 uint32_t* returned) = 0;
+
+ protected:
+  ~IStiDevice() = default;
+};
+
+class IStillImageW {
+ public:
+  virtual uint32_t AddRef() = 0;
+  virtual uint32_t Release() = 0;
+  // The devices of a type (STI_DEVICE_TYPE_ALL: all). The list belongs to this object and stays
+  // valid until its next GetDeviceList or its end.
+  virtual wire::StiResult GetDeviceList(uint32_t type, uint32_t flags, uint32_t* count,
+                                        const StiDeviceInformation** list) = 0;
+  // Opens a device by internal name; kStiErrNoDevice when there is none of that name.
+  virtual wire::StiResult CreateDevice(const char* internalName, uint32_t mode, IStiDevice** device,
+                                       void* outer) = 0;
+  // The device whose event started this process (its internal name), or kStiErrFail when the
+  // process was not started by a device event. eventCode gets 0.
+  virtual wire::StiResult GetSTILaunchInformation(char* deviceName, uint32_t size, uint32_t* eventCode) = 0;
+
+ protected:
+  ~IStillImageW() = default;
+};
+
+// module is not used; version must be STI_VERSION; outer must be null.
+STI_EXPORT wire::StiResult StiCreateInstanceW(void* module, uint32_t version, IStillImageW** out, void* outer);
+
+// ---- Host hooks (not part of the still-image interface) ------------------------------------------
+
+enum : int32_t {
+  STI_BACKEND_HOST = 0,        // the one a host put in
+  STI_BACKEND_SOCKET = 1,      // the sysroot's m470-simulator
+  STI_BACKEND_IN_PROCESS = 2,  // a simulator in this process
+};
+
+// Puts a back end in for instances created from now on (null: choose by what exists again). The
+// caller keeps it alive while instances made with it live.
+STI_EXPORT void StiHostSetAccess(m470sim::Access* access);
+// The clock lock waits go through (null: the real clock). libsti keeps its own process clock, so a
+// test's clock reaches it only this way.
+STI_EXPORT void StiHostSetClock(platform::Clock* clock);
+// The back end an instance created now would use.
+STI_EXPORT int32_t StiHostBackendKind(void);

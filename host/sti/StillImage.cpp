@@ -1,0 +1,116 @@
+// The still-image instance: the device list and device creation.
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "host/sti/Backend.h"
+#include "host/sti/StiDevice.h"
+
+namespace sti {
+
+namespace {
+
+void CopyName(char (&to)[STI_MAX_NAME], const std::string& from) {
+  const size_t n = std::min(from.size(), STI_MAX_NAME - 1);
+  std::memcpy(to, from.data(), n);
+  to[n] = '\0';
+}
+
+class StillImage final : public IStillImageW {
+ public:
+  explicit StillImage(Backend backend) : m_backend(std::move(backend)) {}
+
+  uint32_t AddRef() override { return ++m_refs; }
+  uint32_t Release() override {
+    const uint32_t left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  wire::StiResult GetDeviceList(uint32_t type, uint32_t, uint32_t* count, const StiDeviceInformation** list) override {
+    if (!count || !list) return wire::kStiErrPointer;
+    *count = 0;
+    *list = nullptr;
+    std::lock_guard g(m_lock);
+    try {
+      Refresh(type);
+    } catch (...) {
+      m_list.clear();
+      return wire::kStiErrOutOfMemory;
+    }
+    *count = static_cast<uint32_t>(m_list.size());
+    *list = m_list.empty() ? nullptr : m_list.data();
+    return wire::kStiOk;
+  }
+
+  wire::StiResult CreateDevice(const char* internalName, uint32_t, IStiDevice** device, void* outer) override {
+    if (!internalName || !device) return wire::kStiErrPointer;
+    *device = nullptr;
+    if (outer) return wire::kStiErrInvalidArg;
+    try {
+      std::unique_ptr<m470sim::Port> port = m_backend.access->Open(internalName);
+      if (!port) return wire::kStiErrNoDevice;
+      *device = new StiDevice(m_backend.access, std::move(port), internalName);
+      return wire::kStiOk;
+    } catch (...) {
+      return wire::kStiErrOutOfMemory;
+    }
+  }
+
+  wire::StiResult GetSTILaunchInformation(char* deviceName, uint32_t size, uint32_t* eventCode) override {
+    if (!deviceName || size == 0) return wire::kStiErrPointer;
+    deviceName[0] = '\0';
+    if (eventCode) *eventCode = 0;
+    const char* launched = std::getenv(STI_LAUNCH_DEVICE_VARIABLE);
+    if (!launched || !*launched) return wire::kStiErrFail;
+    const size_t length = std::strlen(launched);
+    if (length >= size) return wire::kStiErrInvalidArg;
+    std::memcpy(deviceName, launched, length + 1);
+    return wire::kStiOk;
+  }
+
+ private:
+  ~StillImage() = default;
+
+  void Refresh(uint32_t type) {
+    m_list.clear();
+    if (type == STI_DEVICE_TYPE_ALL || type == STI_DEVICE_TYPE_SCANNER) {
+      for (const m470sim::DeviceEntry& d : m_backend.access->Devices()) {
+        // A name the record cannot hold whole could open another device: leave it out.
+        if (d.internalName.empty() || d.internalName.size() >= STI_MAX_NAME) continue;
+        StiDeviceInformation info{};
+        info.deviceType = STI_DEVICE_TYPE_SCANNER;
+        CopyName(info.internalName, d.internalName);
+        CopyName(info.description, d.friendlyName);
+        m_list.push_back(info);
+      }
+    }
+  }
+
+  std::atomic<uint32_t> m_refs{1};
+  Backend m_backend;
+  std::mutex m_lock;
+  std::vector<StiDeviceInformation> m_list;
+};
+
+}  // namespace
+
+}  // namespace sti
+
+STI_EXPORT wire::StiResult StiCreateInstanceW(void*, uint32_t version, IStillImageW** out, void* outer) {
+  if (!out) return wire::kStiErrPointer;
+  *out = nullptr;
+  if (version != STI_VERSION || outer) return wire::kStiErrInvalidArg;
+  try {
+    *out = new sti::StillImage(sti::ChooseBackend());
+    return wire::kStiOk;
+  } catch (const std::bad_alloc&) {
+    return wire::kStiErrOutOfMemory;
+  } catch (...) {
+    return wire::kStiErrFail;
+  }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// How the still-image stand-in reaches a device: a list of devices and, per opened device, a port
+// that takes escapes. The simulator answers in-process; the socket client answers for a simulator
+// in another process.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "wire/StiResult.h"
+
+namespace m470sim {
+
+struct DeviceEntry {
+  std::string internalName;  // unique; the last four characters name it to the driver
+  std::string friendlyName;  // the description, e.g. "TARVO M-470 USB"
+};
+
+struct EscapeResult {
+  wire::StiResult result = wire::kStiOk;
+  uint32_t returned = 0;  // bytes written to the out buffer
+};
+
+// One opened device. A port is used by one thread at a time.
+class Port {
+ public:
+  virtual ~Port() = default;
+  // One escape in its flat form: escapes 3 and 0x8000 carry their 32-bit value in `in`, escapes 2
+  // and 0x8001 answer theirs in `out`.
+  virtual EscapeResult Escape(uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out) = 0;
+};
+
+class Access {
+ public:
+  virtual ~Access() = default;
+  virtual std::vector<DeviceEntry> Devices() = 0;
+  // Null when there is no such device or it cannot be reached.
+  virtual std::unique_ptr<Port> Open(const std::string& internalName) = 0;
+};
+
+}  // namespace m470sim

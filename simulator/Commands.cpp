@@ -1,0 +1,167 @@
+// The device's command set: one handler per operation code, looked up in a table.
+
+#include <algorithm>
+
+#include "simulator/Device.h"
+#include "wire/Bytes.h"
+
+namespace m470sim {
+
+namespace {
+
+using wire::kSenseIllegalRequest;
+using wire::MakeSense;
+
+constexpr uint16_t kParameterListLength = 0x1A00;
+constexpr uint16_t kInvalidFieldInCdb = 0x2400;
+constexpr uint16_t kInvalidFieldInParameters = 0x2600;
+
+constexpr uint8_t kDataTypePaperCheck = 0x8B;
+constexpr uint8_t kDataTypePaperInFeeder = 0x9C;
+constexpr uint8_t kUnitsPageCode = 0x03;
+constexpr size_t kUnitsPageSize = 12;
+
+// Data-in of at most `allocation` bytes.
+template <class Bytes>
+void Answer(std::vector<uint8_t>& dataIn, const Bytes& bytes, size_t allocation) {
+  dataIn.assign(bytes.begin(), bytes.begin() + std::min(bytes.size(), allocation));
+}
+
+std::optional<wire::SenseData> IllegalField() { return MakeSense(kSenseIllegalRequest, kInvalidFieldInCdb); }
+
+}  // namespace
+
+const Device::CommandSpec* Device::FindCommand(uint8_t opcode) {
+  static constexpr CommandSpec kCommands[] = {
+      {0x00, "TEST UNIT READY", 6, false, &Device::TestUnitReady},
+      {0x03, "REQUEST SENSE", 6, true, &Device::RequestSense},
+      {0x12, "INQUIRY", 6, true, &Device::Inquiry},
+      {0x15, "MODE SELECT", 6, false, &Device::ModeSelect},
+      {0x16, "RESERVE UNIT", 6, true, &Device::ReserveUnit},
+      {0x17, "RELEASE UNIT", 6, true, &Device::ReleaseUnit},
+      {0x1C, "RECEIVE DIAGNOSTIC RESULTS", 6, true, &Device::ReceiveDiagnosticResults},
+      {0x28, "READ(10)", 10, false, &Device::Read10},
+      {0x2A, "SEND(10)", 10, false, &Device::Send10},
+  };
+  for (const CommandSpec& c : kCommands) {
+    if (c.opcode == opcode) return &c;
+  }
+  return nullptr;
+}
+
+Device::Result Device::TestUnitReady(const Request&, std::vector<uint8_t>&) { return std::nullopt; }
+
+Device::Result Device::RequestSense(const Request& r, std::vector<uint8_t>& dataIn) {
+  const wire::SenseData sense = r.session.pendingSense.value_or(wire::SenseData{});
+  r.session.pendingSense.reset();
+  Answer(dataIn, wire::EncodeSense(sense), r.cdb[4]);
+  return std::nullopt;
+}
+
+Device::Result Device::Inquiry(const Request& r, std::vector<uint8_t>& dataIn) {
+  const bool vital = (r.cdb[1] & 0x01) != 0;
+  const uint8_t page = r.cdb[2];
+  const size_t allocation = r.cdb[4];
+  if (!vital && page == 0) {
+    Answer(dataIn, StandardInquiry(), allocation);
+  } else if (vital && page == kVendorPageCode) {
+    Answer(dataIn, VendorPage(), allocation);
+  } else {
+    return IllegalField();
+  }
+  return std::nullopt;
+}
+
+Device::Result Device::ModeSelect(const Request& r, std::vector<uint8_t>&) {
+  const size_t length = r.cdb[4];
+  if (length == 0) return std::nullopt;
+  if (r.dataOut.size() < length || length < kUnitsPageSize) return MakeSense(kSenseIllegalRequest, kParameterListLength);
+  const uint8_t* p = r.dataOut.data();
+  const uint16_t divisor = wire::LoadBE16(p + 8);
+  if ((p[4] & 0x3F) != kUnitsPageCode || p[5] != 6 || divisor == 0) {
+    return MakeSense(kSenseIllegalRequest, kInvalidFieldInParameters);
+  }
+  m_unitsDivisor = divisor;
+  return std::nullopt;
+}
+
+// Reservations are recorded, not enforced: the driver keeps the unit reserved for its whole
+// connection while the event service and the property page still poll the panel and the counters.
+Device::Result Device::ReserveUnit(const Request& r, std::vector<uint8_t>&) {
+  m_reservedBy = r.session.id;
+  return std::nullopt;
+}
+
+Device::Result Device::ReleaseUnit(const Request& r, std::vector<uint8_t>&) {
+  if (m_reservedBy == r.session.id) m_reservedBy.reset();
+  return std::nullopt;
+}
+
+Device::Result Device::ReceiveDiagnosticResults(const Request& r, std::vector<uint8_t>& dataIn) {
+  std::array<uint8_t, 8> page{};
+  page[0] = 0x80;
+  wire::StoreBE16(&page[2], 4);
+  wire::StoreBE32(&page[4], m_diagnostic);
+  Answer(dataIn, page, wire::LoadBE16(&r.cdb[3]));
+  return std::nullopt;
+}
+
+Device::Result Device::Read10(const Request& r, std::vector<uint8_t>& dataIn) {
+  const uint8_t type = r.cdb[2];
+  const uint8_t bank = r.cdb[5];
+  const uint32_t length = wire::LoadBE24(&r.cdb[6]);
+  std::vector<uint8_t> page;
+  switch (type) {
+    case wire::kDataTypePanel: {
+      // Reading nothing takes no event off the queue.
+      if (length == 0) return std::nullopt;
+      const wire::PanelPage panel = m_panel.Read();
+      page.assign(panel.Bytes().begin(), panel.Bytes().end());
+      break;
+    }
+    case wire::kDataTypeServiceData:
+      if (bank > wire::ServiceDataPage::kBankSettings) return IllegalField();
+      page.assign(m_state.banks[bank].Bytes().begin(), m_state.banks[bank].Bytes().end());
+      break;
+    case kDataTypePaperCheck:
+      page.push_back(m_sheets > 0 ? 0x01 : 0x00);
+      break;
+    case kDataTypePaperInFeeder:
+      page.push_back(m_ready && m_sheets > 0 ? 0x01 : 0x00);
+      break;
+    default:
+      return IllegalField();
+  }
+  Answer(dataIn, page, length);
+  // Asking for more than the page holds is a short transfer: the rest stays untransferred.
+  if (length > page.size()) return wire::MakeShortTransferSense(length - static_cast<uint32_t>(page.size()));
+  return std::nullopt;
+}
+
+Device::Result Device::Send10(const Request& r, std::vector<uint8_t>&) {
+  const uint8_t type = r.cdb[2];
+  const uint8_t bank = r.cdb[5];
+  const uint32_t length = wire::LoadBE24(&r.cdb[6]);
+  if (r.dataOut.size() < length) return MakeSense(kSenseIllegalRequest, kParameterListLength);
+  const auto data = r.dataOut.first(length);
+  switch (type) {
+    case wire::kDataTypePanel:
+      if (length < wire::PanelPage::kSize) return MakeSense(kSenseIllegalRequest, kParameterListLength);
+      m_panel.Send(wire::PanelPage(data));
+      return std::nullopt;
+    case wire::kDataTypeServiceData: {
+      if (bank > wire::ServiceDataPage::kBankSettings) return IllegalField();
+      if (length < wire::ServiceDataPage::kSize) return MakeSense(kSenseIllegalRequest, kParameterListLength);
+      auto& stored = m_state.banks[bank].Bytes();
+      // The front/back offset is the factory's: a SEND does not change it.
+      const size_t from = bank == wire::ServiceDataPage::kBankCounters ? wire::ServiceDataPage::kReadOnlyBytes : 0;
+      std::copy(data.begin() + from, data.begin() + wire::ServiceDataPage::kSize, stored.begin() + from);
+      Persist();
+      return std::nullopt;
+    }
+    default:
+      return IllegalField();
+  }
+}
+
+}  // namespace m470sim

@@ -1,0 +1,57 @@
+#pragma once
+// What a test or a person does to the device besides sending it commands: press a panel key, turn
+// the job digit, load the feeder, take the device off line, break it; and what the device can tell
+// about itself, including the commands it received.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace m470sim {
+
+enum class PanelKey : uint8_t { Start = 0, Stop = 1 };
+
+struct ReceivedCommand {
+  std::vector<uint8_t> cdb;
+  uint8_t direction = 0;  // wire::StiDirection
+  uint32_t dataLength = 0;
+  std::vector<uint8_t> dataOut;  // the first bytes sent with it (at most kReceivedDataMax)
+  uint32_t status = 0;           // status word answered
+  uint8_t senseKey = 0;          // with status 4: the condition
+  uint16_t senseCode = 0;        // ASC x 256 + ASCQ
+};
+inline constexpr size_t kReceivedDataMax = 256;
+inline constexpr size_t kReceivedLogMax = 512;
+
+struct DeviceStatus {
+  bool ready = true;
+  uint32_t sheets = 0;
+  uint8_t jobDigit = 0;
+  uint8_t busy = 0;
+  uint32_t pendingEvents = 0;
+  bool startLED = false;
+  bool powerLEDBlink = false;
+  bool hardwareErrorPending = false;
+  uint16_t unitsDivisor = 0;  // from MODE SELECT, 0 until one arrives
+  bool reserved = false;
+  uint32_t commands = 0;  // received since start
+};
+
+class Control {
+ public:
+  virtual ~Control() = default;
+  // Each answers false when the request cannot be carried out (bad argument, no device).
+  virtual bool PressButton(PanelKey key) = 0;
+  virtual bool SetJobDigit(uint8_t digit) = 0;  // 0-9
+  virtual bool LoadSheets(uint32_t count) = 0;  // sheets now in the feeder
+  virtual bool SetReady(bool ready) = 0;
+  // The next command other than INQUIRY, REQUEST SENSE and RECEIVE DIAGNOSTIC RESULTS ends in
+  // HARDWARE ERROR with this ASC/ASCQ; RECEIVE DIAGNOSTIC RESULTS then reports `diagnostic`.
+  virtual bool InjectHardwareError(uint16_t code, uint32_t diagnostic) = 0;
+  virtual bool SetBusy(uint8_t bits) = 0;  // panel busy bits 0-3
+  virtual std::optional<DeviceStatus> Status() = 0;
+  virtual std::optional<std::vector<ReceivedCommand>> Received() = 0;
+  virtual bool ClearReceived() = 0;
+};
+
+}  // namespace m470sim

@@ -1,0 +1,125 @@
+#pragma once
+// The model of the M-470: its command set as the device answers it, the panel, the feeder, the
+// persistent service data, and the still-image driver's escapes in front of it. Thread-safe: every
+// command and every control runs under one lock, as the device handles one thing at a time.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "simulator/Access.h"
+#include "simulator/Control.h"
+#include "simulator/Identity.h"
+#include "simulator/Panel.h"
+#include "simulator/StateStore.h"
+#include "wire/SenseData.h"
+#include "wire/StiEscape.h"
+
+namespace m470sim {
+
+struct DeviceOptions {
+  std::filesystem::path stateFile;  // empty: the sysroot's (StateStore::DefaultPath)
+  std::string internalName = kInternalName;
+  std::string friendlyName = kFriendlyName;
+};
+
+// One initiator: an opened device handle. Sense data is kept per initiator.
+struct Session {
+  uint32_t id = 0;
+  std::optional<wire::SenseData> pendingSense;
+  bool largeTransfers = false;
+  uint32_t timeoutMs = 0;
+  uint16_t senseLength = wire::kSenseDataSize;
+};
+
+struct ScsiOutcome {
+  uint32_t status = wire::kStiStatusGood;
+  std::vector<uint8_t> dataIn;
+  std::optional<wire::SenseData> sense;  // with status kStiStatusError
+};
+
+class Device {
+ public:
+  explicit Device(DeviceOptions options);
+
+  const DeviceOptions& Options() const { return m_options; }
+  // A problem met loading the state file (the factory state was used instead), else empty.
+  const std::string& StateProblem() const { return m_stateProblem; }
+
+  Session OpenSession();
+  void CloseSession(const Session& session);
+
+  // One command block. dataInCapacity bounds the data returned.
+  ScsiOutcome Execute(Session& session, std::span<const uint8_t> cdb, wire::StiDirection direction,
+                      std::span<const uint8_t> dataOut, uint32_t dataInCapacity);
+  // The still-image driver's escapes (the flat forms).
+  EscapeResult Escape(Session& session, uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out);
+
+  // Control.
+  bool PressButton(PanelKey key);
+  bool SetJobDigit(uint8_t digit);
+  void LoadSheets(uint32_t count);
+  void SetReady(bool ready);
+  void InjectHardwareError(uint16_t code, uint32_t diagnostic);
+  void SetBusy(uint8_t bits);
+  DeviceStatus Status();
+  std::vector<ReceivedCommand> Received();
+  void ClearReceived();
+
+ private:
+  struct Request {
+    Session& session;
+    std::span<const uint8_t> cdb;
+    std::span<const uint8_t> dataOut;
+  };
+  using Result = std::optional<wire::SenseData>;  // nothing: GOOD
+  using Handler = Result (Device::*)(const Request&, std::vector<uint8_t>& dataIn);
+
+  struct CommandSpec {
+    uint8_t opcode;
+    const char* name;
+    uint8_t cdbLength;
+    bool answeredWhenNotReady;  // also exempt from an injected hardware error
+    Handler handler;
+  };
+  static const CommandSpec* FindCommand(uint8_t opcode);
+
+  Result TestUnitReady(const Request&, std::vector<uint8_t>&);
+  Result RequestSense(const Request&, std::vector<uint8_t>&);
+  Result Inquiry(const Request&, std::vector<uint8_t>&);
+  Result ModeSelect(const Request&, std::vector<uint8_t>&);
+  Result ReserveUnit(const Request&, std::vector<uint8_t>&);
+  Result ReleaseUnit(const Request&, std::vector<uint8_t>&);
+  Result ReceiveDiagnosticResults(const Request&, std::vector<uint8_t>&);
+  Result Read10(const Request&, std::vector<uint8_t>&);
+  Result Send10(const Request&, std::vector<uint8_t>&);
+
+  EscapeResult ScsiEscape(Session& session, std::span<const uint8_t> in, std::span<uint8_t> out);
+  uint32_t StatusWord() const;
+  void Log(std::span<const uint8_t> cdb, wire::StiDirection direction, uint32_t dataLength,
+           std::span<const uint8_t> dataOut, const ScsiOutcome& outcome);
+  void Persist();
+
+  const DeviceOptions m_options;
+  std::mutex m_lock;
+  StateStore m_store;
+  std::string m_stateProblem;
+  PersistentState m_state;
+  Panel m_panel;
+  uint32_t m_sheets = 0;
+  bool m_ready = true;
+  std::optional<uint16_t> m_hardwareError;
+  uint32_t m_diagnostic = 0;
+  uint16_t m_unitsDivisor = 0;
+  std::optional<uint32_t> m_reservedBy;
+  uint32_t m_nextSession = 1;
+  uint32_t m_commands = 0;
+  std::deque<ReceivedCommand> m_received;
+};
+
+}  // namespace m470sim

@@ -1,0 +1,75 @@
+// The device's still-image driver: the escapes that carry command blocks and its few settings.
+
+#include <algorithm>
+
+#include "simulator/Device.h"
+#include "wire/Bytes.h"
+
+namespace m470sim {
+
+EscapeResult Device::Escape(Session& session, uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out) {
+  using namespace wire;
+  switch (code) {
+    case kStiEscapeScsi:
+      return ScsiEscape(session, in, out);
+    case kStiEscapeLargeTransferQuery:
+    case kStiEscapeDeviceStatus: {
+      if (out.size() < kStiValueSize) return {kStiErrInvalidArg, 0};
+      uint32_t value = 1;  // large transfers are supported
+      if (code == kStiEscapeDeviceStatus) {
+        std::lock_guard g(m_lock);
+        value = StatusWord();
+      }
+      StoreLE32(out.data(), value);
+      return {kStiOk, static_cast<uint32_t>(kStiValueSize)};
+    }
+    case kStiEscapeLargeTransferSet:
+    case kStiEscapeSetTimeout: {
+      if (in.size() < kStiValueSize) return {kStiErrInvalidArg, 0};
+      const uint32_t value = LoadLE32(in.data());
+      if (code == kStiEscapeLargeTransferSet) {
+        session.largeTransfers = value == 1;
+      } else {
+        session.timeoutMs = value;
+      }
+      return {kStiOk, 0};
+    }
+    default:
+      return {kStiErrNotImplemented, 0};
+  }
+}
+
+EscapeResult Device::ScsiEscape(Session& session, std::span<const uint8_t> in, std::span<uint8_t> out) {
+  using namespace wire;
+  StiDecodedRequest request;
+  if (StiDecodeRequest(in, &request) != StiRequestError::None) return {kStiErrInvalidArg, 0};
+  const StiScsiCommand& command = request.command;
+  const size_t needed = kStiStatusBlockSize + (command.direction == StiDirection::In ? command.dataLength : 0);
+  if (out.size() < needed) return {kStiErrInvalidArg, 0};
+
+  StiStatusBlock status;
+  std::span<const uint8_t> dataIn;
+  ScsiOutcome outcome;
+  if (command.direction == StiDirection::SetSenseLength) {
+    session.senseLength = LoadLE16(command.cdb.data());
+    status.status = kStiStatusGood;
+  } else {
+    outcome = Execute(session, std::span(command.cdb).first(command.cdbLength), command.direction, request.dataOut,
+                      command.direction == StiDirection::In ? command.dataLength : 0);
+    status.status = outcome.status;
+    // The driver hands the sense data back with the status as well (REQUEST SENSE still gets it).
+    if (outcome.sense) {
+      const auto sense = EncodeSense(*outcome.sense);
+      std::copy(sense.begin(), sense.end(), status.sense.begin());
+    }
+    dataIn = outcome.dataIn;
+  }
+  StiEncodeReply(status, dataIn, out);
+  // Data the device did not deliver reads as zeros, not as whatever the buffer held.
+  if (command.direction == StiDirection::In) {
+    std::fill(out.begin() + kStiStatusBlockSize + dataIn.size(), out.begin() + needed, uint8_t{0});
+  }
+  return {kStiOk, static_cast<uint32_t>(out.size())};
+}
+
+}  // namespace m470sim

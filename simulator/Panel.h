@@ -1,0 +1,55 @@
+#pragma once
+// The operator panel: a start and a stop key whose presses queue up as events until the host reads
+// the panel page, a one-digit job display, the job keys, the LEDs, the busy bits and a counter.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "simulator/Control.h"
+#include "wire/PanelPage.h"
+
+namespace m470sim {
+
+class Panel {
+ public:
+  // Presses beyond this wait nowhere: a full queue drops the new press.
+  static constexpr size_t kMaxEvents = 64;
+  static constexpr uint8_t kDefaultJobDigit = 1;
+
+  // False when the queue is full.
+  bool Press(PanelKey key);
+  // False for a digit above 9.
+  bool SetJobDigit(uint8_t digit);
+  void SetBusy(uint8_t bits) { m_busy = bits & wire::PanelPage::kBusyMask; }
+
+  // The page the host reads: the oldest waiting event (taken off the queue) or none, with the
+  // current state. The job number is the one shown when the key was pressed.
+  wire::PanelPage Read();
+  // The host writes the job keys, the LEDs, the counter and the job number. Byte 0 (the keys) is
+  // the device's own; a job number of 0 or above 9 leaves the display as it is, so that the
+  // driver's writes (which carry 0 there) do not clear the operator's choice.
+  void Send(const wire::PanelPage& page);
+
+  size_t PendingEvents() const { return m_events.size(); }
+  uint8_t JobDigit() const { return m_jobDigit; }
+  uint8_t Busy() const { return m_busy; }
+  bool StartLED() const { return m_startLED; }
+  bool PowerLEDBlink() const { return m_powerBlink; }
+
+ private:
+  struct Event {
+    PanelKey key;
+    uint8_t jobDigit;
+  };
+
+  std::deque<Event> m_events;
+  uint8_t m_jobDigit = kDefaultJobDigit;
+  uint8_t m_jobKeys = 0;  // byte 1 bits 0-2
+  uint8_t m_busy = 0;
+  bool m_startLED = false;
+  bool m_powerBlink = false;
+  uint32_t m_counter = 0;
+};
+
+}  // namespace m470sim

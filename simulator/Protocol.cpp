@@ -1,0 +1,149 @@
+#include "simulator/Protocol.h"
+
+#include <algorithm>
+
+#include "simulator/Socket.h"
+#include "wire/Bytes.h"
+
+namespace m470sim::proto {
+
+Writer& Writer::U8(uint8_t v) {
+  m_payload.push_back(v);
+  return *this;
+}
+
+Writer& Writer::U16(uint16_t v) {
+  uint8_t b[2];
+  wire::StoreLE16(b, v);
+  m_payload.insert(m_payload.end(), b, b + 2);
+  return *this;
+}
+
+Writer& Writer::U32(uint32_t v) {
+  uint8_t b[4];
+  wire::StoreLE32(b, v);
+  m_payload.insert(m_payload.end(), b, b + 4);
+  return *this;
+}
+
+Writer& Writer::Text(std::string_view text) {
+  text = text.substr(0, std::min(text.size(), kMaxText));
+  U16(static_cast<uint16_t>(text.size()));
+  m_payload.insert(m_payload.end(), text.begin(), text.end());
+  return *this;
+}
+
+Writer& Writer::Bytes(std::span<const uint8_t> bytes) {
+  U32(static_cast<uint32_t>(bytes.size()));
+  m_payload.insert(m_payload.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+
+const uint8_t* Reader::Take(size_t n) {
+  if (!m_ok || m_payload.size() - m_pos < n) {
+    m_ok = false;
+    return nullptr;
+  }
+  const uint8_t* p = m_payload.data() + m_pos;
+  m_pos += n;
+  return p;
+}
+
+uint8_t Reader::U8() {
+  const uint8_t* p = Take(1);
+  return p ? *p : 0;
+}
+
+uint16_t Reader::U16() {
+  const uint8_t* p = Take(2);
+  return p ? wire::LoadLE16(p) : 0;
+}
+
+uint32_t Reader::U32() {
+  const uint8_t* p = Take(4);
+  return p ? wire::LoadLE32(p) : 0;
+}
+
+std::string Reader::Text() {
+  const uint16_t length = U16();
+  if (length > kMaxText) m_ok = false;
+  const uint8_t* p = Take(length);
+  if (!p) return {};
+  std::string text(reinterpret_cast<const char*>(p), length);
+  if (text.find('\0') != std::string::npos) {
+    m_ok = false;
+    return {};
+  }
+  return text;
+}
+
+std::span<const uint8_t> Reader::Bytes(uint32_t maxLength) {
+  const uint32_t length = U32();
+  if (length > maxLength) m_ok = false;
+  const uint8_t* p = Take(length);
+  return p ? std::span<const uint8_t>(p, length) : std::span<const uint8_t>{};
+}
+
+void WriteStatus(Writer& w, const DeviceStatus& s) {
+  w.U8(s.ready).U32(s.sheets).U8(s.jobDigit).U8(s.busy).U32(s.pendingEvents).U8(s.startLED).U8(s.powerLEDBlink);
+  w.U8(s.hardwareErrorPending).U16(s.unitsDivisor).U8(s.reserved).U32(s.commands);
+}
+
+DeviceStatus ReadStatus(Reader& r) {
+  DeviceStatus s;
+  s.ready = r.U8() != 0;
+  s.sheets = r.U32();
+  s.jobDigit = r.U8();
+  s.busy = r.U8();
+  s.pendingEvents = r.U32();
+  s.startLED = r.U8() != 0;
+  s.powerLEDBlink = r.U8() != 0;
+  s.hardwareErrorPending = r.U8() != 0;
+  s.unitsDivisor = r.U16();
+  s.reserved = r.U8() != 0;
+  s.commands = r.U32();
+  return s;
+}
+
+void WriteReceived(Writer& w, const ReceivedCommand& c) {
+  w.Bytes(c.cdb).U8(c.direction).U32(c.dataLength).Bytes(c.dataOut).U32(c.status).U8(c.senseKey).U16(c.senseCode);
+}
+
+ReceivedCommand ReadReceived(Reader& r) {
+  ReceivedCommand c;
+  const auto cdb = r.Bytes(wire::kStiCdbMax);
+  c.cdb.assign(cdb.begin(), cdb.end());
+  c.direction = r.U8();
+  c.dataLength = r.U32();
+  const auto data = r.Bytes(kReceivedDataMax);
+  c.dataOut.assign(data.begin(), data.end());
+  c.status = r.U32();
+  c.senseKey = r.U8();
+  c.senseCode = r.U16();
+  return c;
+}
+
+bool Send(int fd, uint8_t type, std::span<const uint8_t> payload) {
+  if (payload.size() + 1 > kMaxFrame) return false;
+  uint8_t header[5];
+  wire::StoreLE32(header, static_cast<uint32_t>(payload.size() + 1));
+  header[4] = type;
+  // One buffer, one send: the frame is small next to the data it usually carries.
+  std::vector<uint8_t> frame(header, header + 5);
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  return net::WriteAll(fd, frame);
+}
+
+std::optional<Message> Receive(int fd) {
+  uint8_t header[4];
+  if (!net::ReadAll(fd, header)) return std::nullopt;
+  const uint32_t length = wire::LoadLE32(header);
+  if (length == 0 || length > kMaxFrame) return std::nullopt;
+  Message message;
+  if (!net::ReadAll(fd, std::span(&message.type, 1))) return std::nullopt;
+  message.payload.resize(length - 1);
+  if (!net::ReadAll(fd, message.payload)) return std::nullopt;
+  return message;
+}
+
+}  // namespace m470sim::proto

@@ -1,0 +1,95 @@
+#pragma once
+// Messages between the simulator program and its clients (the still-image stand-in, and the
+// program itself in its control role). Every message is a frame:
+//
+//   u32 length of the rest (little-endian), u8 type, payload
+//
+// A reply has the request's type with the high bit set. Payload fields are little-endian integers,
+// texts (u16 length, at most 255 bytes, no zero byte) and byte strings (u32 length, then the
+// bytes). A frame or payload that does not parse ends the connection; it never reaches the device.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "simulator/Control.h"
+#include "wire/StiEscape.h"
+
+namespace m470sim::proto {
+
+enum class Type : uint8_t {
+  Devices = 1,  // -> u8 count, count x (text internal name, text friendly name)
+  Open = 2,     // text internal name -> i32 result
+  Escape = 3,   // u32 code, u32 out size, bytes in -> i32 result, bytes out (the bytes returned)
+  PressButton = 16,          // u8 key -> u8 ok
+  SetJobDigit = 17,          // u8 digit -> u8 ok
+  LoadSheets = 18,           // u32 count -> u8 ok
+  SetReady = 19,             // u8 ready -> u8 ok
+  InjectHardwareError = 20,  // u16 code, u32 diagnostic -> u8 ok
+  SetBusy = 21,              // u8 bits -> u8 ok
+  Status = 22,               // -> u8 ok, status fields
+  Received = 23,             // -> u8 ok, u32 count, count x command
+  ClearReceived = 24,        // -> u8 ok
+  Stop = 25,                 // -> u8 ok; the simulator then stops
+};
+inline constexpr uint8_t kReply = 0x80;
+inline constexpr size_t kMaxText = 255;
+// Room for the largest escape and its header.
+inline constexpr uint32_t kMaxFrame = wire::kStiMaxDataLength + 64 * 1024;
+
+struct Message {
+  uint8_t type = 0;
+  std::vector<uint8_t> payload;
+};
+
+class Writer {
+ public:
+  Writer& U8(uint8_t v);
+  Writer& U16(uint16_t v);
+  Writer& U32(uint32_t v);
+  Writer& I32(int32_t v) { return U32(static_cast<uint32_t>(v)); }
+  // Texts longer than kMaxText are cut.
+  Writer& Text(std::string_view text);
+  Writer& Bytes(std::span<const uint8_t> bytes);
+  const std::vector<uint8_t>& Payload() const { return m_payload; }
+
+ private:
+  std::vector<uint8_t> m_payload;
+};
+
+// Reads a payload. A read past the end, a bad text or an oversized byte string marks the reader
+// failed; values read after that are 0 or empty.
+class Reader {
+ public:
+  explicit Reader(std::span<const uint8_t> payload) : m_payload(payload) {}
+  uint8_t U8();
+  uint16_t U16();
+  uint32_t U32();
+  int32_t I32() { return static_cast<int32_t>(U32()); }
+  std::string Text();
+  std::span<const uint8_t> Bytes(uint32_t maxLength = kMaxFrame);
+  bool Ok() const { return m_ok; }
+  // Everything was read, nothing is left over.
+  bool Done() const { return m_ok && m_pos == m_payload.size(); }
+
+ private:
+  const uint8_t* Take(size_t n);
+
+  std::span<const uint8_t> m_payload;
+  size_t m_pos = 0;
+  bool m_ok = true;
+};
+
+void WriteStatus(Writer& w, const DeviceStatus& status);
+DeviceStatus ReadStatus(Reader& r);
+void WriteReceived(Writer& w, const ReceivedCommand& command);
+ReceivedCommand ReadReceived(Reader& r);
+
+bool Send(int fd, uint8_t type, std::span<const uint8_t> payload);
+// Nothing on the peer's end, an error, or a frame of length 0 or above kMaxFrame.
+std::optional<Message> Receive(int fd);
+
+}  // namespace m470sim::proto

@@ -1,0 +1,61 @@
+#include "simulator/Simulator.h"
+
+namespace m470sim {
+
+namespace {
+
+class DevicePort final : public Port {
+ public:
+  explicit DevicePort(std::shared_ptr<Device> device) : m_device(std::move(device)), m_session(m_device->OpenSession()) {}
+  ~DevicePort() override { m_device->CloseSession(m_session); }
+
+  EscapeResult Escape(uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out) override {
+    return m_device->Escape(m_session, code, in, out);
+  }
+
+ private:
+  std::shared_ptr<Device> m_device;
+  Session m_session;
+};
+
+}  // namespace
+
+Simulator::Simulator(DeviceOptions options) : m_device(std::make_shared<Device>(std::move(options))) {}
+
+Simulator::~Simulator() = default;
+
+std::vector<DeviceEntry> Simulator::Devices() {
+  return {DeviceEntry{m_device->Options().internalName, m_device->Options().friendlyName}};
+}
+
+std::unique_ptr<Port> Simulator::Open(const std::string& internalName) {
+  if (internalName != m_device->Options().internalName) return nullptr;
+  return std::make_unique<DevicePort>(m_device);
+}
+
+bool Simulator::LoadSheets(uint32_t count) {
+  m_device->LoadSheets(count);
+  return true;
+}
+
+bool Simulator::SetReady(bool ready) {
+  m_device->SetReady(ready);
+  return true;
+}
+
+bool Simulator::InjectHardwareError(uint16_t code, uint32_t diagnostic) {
+  m_device->InjectHardwareError(code, diagnostic);
+  return true;
+}
+
+bool Simulator::SetBusy(uint8_t bits) {
+  m_device->SetBusy(bits);
+  return true;
+}
+
+bool Simulator::ClearReceived() {
+  m_device->ClearReceived();
+  return true;
+}
+
+}  // namespace m470sim

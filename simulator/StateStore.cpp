@@ -1,0 +1,132 @@
+#include "simulator/StateStore.h"
+
+#include <cerrno>
+#include <sstream>
+#include <string_view>
+
+#include "platform/folders/Folders.h"
+#include "platform/profile/FileUpdate.h"
+
+namespace m470sim {
+
+namespace {
+
+constexpr std::string_view kHeader = "# M-470 simulator state";
+constexpr std::string_view kFormatLine = "format=1";
+constexpr size_t kMaxStateFile = 64 * 1024;
+constexpr const char* kBankKeys[] = {"bank0", "bank1"};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool ParseHex(std::string_view hex, std::array<uint8_t, wire::ServiceDataPage::kSize>& out) {
+  if (hex.size() != out.size() * 2) return false;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const int hi = HexDigit(hex[2 * i]);
+    const int lo = HexDigit(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out[i] = static_cast<uint8_t>(hi << 4 | lo);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PersistentState::operator==(const PersistentState& other) const {
+  return banks[0].Bytes() == other.banks[0].Bytes() && banks[1].Bytes() == other.banks[1].Bytes();
+}
+
+std::filesystem::path StateStore::DefaultPath() {
+  return platform::folders::Sysroot() / "simulator" / "M-470.state";
+}
+
+PersistentState StateStore::Factory() {
+  using wire::ServiceField;
+  PersistentState s;
+  s.banks[0].Set(ServiceField::FrontBackOffset, 1200);  // micrometres between the reading lines
+  s.banks[0].SetSerialNumber("M470SIM000000001");
+  s.banks[1].Set(ServiceField::SleepTime, wire::ServiceDataPage::kSleepModeOn);
+  s.banks[1].Set(ServiceField::MaxDocumentLength, wire::ServiceDataPage::kNormalDocumentLength);
+  return s;
+}
+
+std::string StateStore::Format(const PersistentState& state) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  text += kHeader;
+  text += '\n';
+  text += kFormatLine;
+  text += '\n';
+  for (size_t bank = 0; bank < state.banks.size(); ++bank) {
+    text += kBankKeys[bank];
+    text += '=';
+    for (uint8_t b : state.banks[bank].Bytes()) {
+      text += kHex[b >> 4];
+      text += kHex[b & 0xF];
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+bool StateStore::Parse(const std::string& text, PersistentState* out) {
+  PersistentState state;
+  bool format = false;
+  bool seen[2] = {false, false};
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    const std::string_view key(line.data(), eq);
+    const std::string_view value(line.data() + eq + 1, line.size() - eq - 1);
+    if (key == "format") {
+      if (value != "1") return false;
+      format = true;
+      continue;
+    }
+    for (size_t bank = 0; bank < 2; ++bank) {
+      if (key != kBankKeys[bank]) continue;
+      if (seen[bank] || !ParseHex(value, state.banks[bank].Bytes())) return false;
+      seen[bank] = true;
+    }
+    // Other keys belong to later versions of the model: kept out, not refused.
+  }
+  if (!format || !seen[0] || !seen[1]) return false;
+  *out = state;
+  return true;
+}
+
+PersistentState StateStore::Load(std::string* problem) const {
+  std::string text;
+  switch (platform::ReadWholeFile(m_file, text)) {
+    case platform::ReadResult::Missing:
+      return Factory();
+    case platform::ReadResult::Failed:
+      if (problem) *problem = "cannot read " + m_file.string();
+      return Factory();
+    case platform::ReadResult::Ok:
+      break;
+  }
+  PersistentState state;
+  if (text.size() > kMaxStateFile || !Parse(text, &state)) {
+    if (problem) *problem = m_file.string() + " is not a state file";
+    return Factory();
+  }
+  return state;
+}
+
+int StateStore::Save(const PersistentState& state) const {
+  std::error_code ec;
+  std::filesystem::create_directories(m_file.parent_path(), ec);
+  if (ec) return ec.value() ? ec.value() : EIO;
+  return platform::ReplaceFile(m_file, Format(state));
+}
+
+}  // namespace m470sim

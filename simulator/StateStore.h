@@ -1,0 +1,43 @@
+#pragma once
+// What the device keeps across power cycles: the two banks of the service-data page. They live in
+// one small text file in the sysroot, replaced whole on every change, so that a restart of the
+// simulator (program or in-process) finds the counters it had.
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "wire/ServiceDataPage.h"
+
+namespace m470sim {
+
+struct PersistentState {
+  std::array<wire::ServiceDataPage, 2> banks;
+  bool operator==(const PersistentState& other) const;
+};
+
+class StateStore {
+ public:
+  // The sysroot's state file: <sysroot>/simulator/M-470.state.
+  static std::filesystem::path DefaultPath();
+  // A device fresh from the factory.
+  static PersistentState Factory();
+
+  explicit StateStore(std::filesystem::path file) : m_file(std::move(file)) {}
+
+  const std::filesystem::path& File() const { return m_file; }
+  // The stored state; the factory state when there is no file. A file that cannot be read or does
+  // not follow the format also gives the factory state, with *problem saying why.
+  PersistentState Load(std::string* problem = nullptr) const;
+  // Writes the whole state (temporary file, then rename). Returns 0 or an errno.
+  int Save(const PersistentState& state) const;
+
+  static std::string Format(const PersistentState& state);
+  // False when the text does not follow the format.
+  static bool Parse(const std::string& text, PersistentState* out);
+
+ private:
+  std::filesystem::path m_file;
+};
+
+}  // namespace m470sim

@@ -1,0 +1,113 @@
+#pragma once
+// Devices behind the STI transport for its tests: simulators under names of our choosing, listed
+// in a given order, with a hook that sees (and may replace) every escape, put in as libsti's back
+// end; and the device class a driver would make from the transport.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/device/SDKSTIPassthroughC.h"
+#include "host/sti/Sti.h"
+#include "simulator/Simulator.h"
+#include "tests/support/TestSysroot.h"
+
+namespace devtest {
+
+struct EscapeCall {
+  std::string device;
+  uint32_t code = 0;
+  std::vector<uint8_t> in;
+  size_t outSize = 0;
+};
+
+class Bench : public m470sim::Access {
+ public:
+  using Hook = std::function<std::optional<m470sim::EscapeResult>(const EscapeCall&, std::span<uint8_t> out)>;
+
+  // A working device (a simulator of its own) or one that is listed but cannot be opened.
+  void Add(const std::string& internalName, const std::string& friendlyName = "TARVO M-470 USB", bool works = true) {
+    m_entries.push_back({internalName, friendlyName});
+    if (!works) return;
+    m470sim::DeviceOptions options;
+    options.internalName = internalName;
+    options.friendlyName = friendlyName;
+    options.stateFile = m470sim::StateStore::DefaultPath().parent_path() / (std::to_string(m_entries.size()) + ".state");
+    m_simulators.emplace(internalName, std::make_unique<m470sim::Simulator>(options));
+  }
+  m470sim::Simulator& Sim(const std::string& internalName) { return *m_simulators.at(internalName); }
+
+  std::vector<m470sim::DeviceEntry> Devices() override { return m_entries; }
+  std::unique_ptr<m470sim::Port> Open(const std::string& name) override;
+
+  std::vector<EscapeCall> escapes;  // every escape, in order
+  Hook hook;                    // answers instead of the device when it returns a result
+
+ private:
+  std::vector<m470sim::DeviceEntry> m_entries;
+  std::map<std::string, std::unique_ptr<m470sim::Simulator>> m_simulators;
+};
+
+class BenchPort : public m470sim::Port {
+ public:
+  BenchPort(Bench& bench, std::string name, std::unique_ptr<m470sim::Port> inner)
+      : m_bench(bench), m_name(std::move(name)), m_inner(std::move(inner)) {}
+  m470sim::EscapeResult Escape(uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out) override {
+    EscapeCall record{m_name, code, {in.begin(), in.end()}, out.size()};
+    m_bench.escapes.push_back(record);
+    if (m_bench.hook) {
+      if (auto answer = m_bench.hook(record, out)) return *answer;
+    }
+    return m_inner->Escape(code, in, out);
+  }
+
+ private:
+  Bench& m_bench;
+  std::string m_name;
+  std::unique_ptr<m470sim::Port> m_inner;
+};
+
+inline std::unique_ptr<m470sim::Port> Bench::Open(const std::string& name) {
+  const auto it = m_simulators.find(name);
+  if (it == m_simulators.end()) return nullptr;
+  auto inner = it->second->Open(name);
+  if (!inner) return nullptr;
+  return std::make_unique<BenchPort>(*this, name, std::move(inner));
+}
+
+// The transport as a driver makes it its device: it accepts the M-470 and sees every judgement.
+class DriverDevice : public SDKSTIPassthroughC {
+ public:
+  bool AcceptStiDevice(const SDKStiDeviceRecord& record) override {
+    return record.description == "TARVO M-470 USB";
+  }
+  int32_t CheckError(int32_t code, const SDKStatusBlock* block) override {
+    ++checks;
+    if (block) lastStatus = *block;
+    return SDKSTIPassthroughC::CheckError(code, block);
+  }
+  int checks = 0;
+  SDKStatusBlock lastStatus;
+};
+
+// libsti talks to the bench for the lifetime of the object.
+struct ScopedBench {
+  explicit ScopedBench(Bench& bench) { StiHostSetAccess(&bench); }
+  ~ScopedBench() { StiHostSetAccess(nullptr); }
+};
+
+inline int32_t Thrown(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (int32_t code) {
+    return code;
+  }
+  return 0;
+}
+
+}  // namespace devtest

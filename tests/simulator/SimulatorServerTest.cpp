@@ -1,0 +1,230 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+#include "simulator/Client.h"
+#include "simulator/Server.h"
+#include "simulator/Simulator.h"
+#include "tests/simulator/SimHost.h"
+#include "tests/simulator/SimulatorProgram.h"
+#include "tests/support/TestSysroot.h"
+#include "wire/Bytes.h"
+#include "wire/PanelPage.h"
+#include "wire/ServiceDataPage.h"
+
+namespace {
+
+using namespace simtest;
+using m470sim::Client;
+using m470sim::PanelKey;
+using wire::kStiStatusGood;
+
+// A simulator served from a thread of the test.
+class ServedSimulator : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(m_server.Listen(), 0);
+    m_thread = std::thread([this] { m_server.Run(); });
+  }
+  void TearDown() override {
+    m_server.RequestStop();
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+  // A raw connection to the socket, for messages a well-behaved client never sends.
+  m470sim::net::Fd Raw() {
+    m470sim::net::Fd fd;
+    EXPECT_EQ(Client::ConnectChecked(m470sim::net::SocketPath(), &fd), 0);
+    return fd;
+  }
+
+  m470test::TestSysroot m_sysroot;
+  m470sim::Simulator m_sim;
+  m470sim::Server m_server{m_sim};
+  std::thread m_thread;
+};
+
+TEST_F(ServedSimulator, AClientInAnotherRoleSeesTheSameDevice) {
+  Client client;
+  const auto devices = client.Devices();
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].internalName, m470sim::kInternalName);
+  EXPECT_EQ(devices[0].friendlyName, "TARVO M-470 USB");
+
+  auto port = client.Open(m470sim::kInternalName);
+  ASSERT_TRUE(port);
+  EXPECT_FALSE(client.Open("M-470\\0009"));
+
+  const Reply inquiry = In(*port, {0x12, 0, 0, 0, 36, 0}, 36);
+  ASSERT_EQ(inquiry.status, kStiStatusGood);
+  EXPECT_EQ(std::string(inquiry.data.begin() + 16, inquiry.data.begin() + 21), "M-470");
+
+  // Control over the socket reaches the device that the port talks to.
+  ASSERT_TRUE(client.SetJobDigit(6));
+  ASSERT_TRUE(client.PressButton(PanelKey::Start));
+  EXPECT_FALSE(client.SetJobDigit(12));
+  const auto first = wire::PanelPage(In(*port, ReadCdb(wire::kDataTypePanel, 0, 8), 8).data);
+  EXPECT_TRUE(first.HasEvent());
+  EXPECT_EQ(first.JobNumber(), 6);
+  EXPECT_FALSE(wire::PanelPage(In(*port, ReadCdb(wire::kDataTypePanel, 0, 8), 8).data).HasEvent());
+
+  ASSERT_TRUE(client.LoadSheets(2));
+  ASSERT_TRUE(client.SetBusy(2));
+  ASSERT_TRUE(client.InjectHardwareError(0x8001, 7));
+  const auto status = client.Status();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->sheets, 2u);
+  EXPECT_EQ(status->busy, 2);
+  EXPECT_TRUE(status->hardwareErrorPending);
+  EXPECT_EQ(status->jobDigit, 6);
+
+  const auto received = client.Received();
+  ASSERT_TRUE(received);
+  ASSERT_EQ(received->size(), 3u);
+  EXPECT_EQ((*received)[0].cdb[0], 0x12);
+  EXPECT_EQ((*received)[1].cdb[2], wire::kDataTypePanel);
+  ASSERT_TRUE(client.ClearReceived());
+  EXPECT_TRUE(client.Received()->empty());
+
+  // Value escapes cross as well.
+  std::vector<uint8_t> word(4);
+  const auto r = port->Escape(wire::kStiEscapeDeviceStatus, {}, word);
+  EXPECT_EQ(r.result, wire::kStiOk);
+  EXPECT_EQ(r.returned, 4u);
+  EXPECT_EQ(wire::LoadLE32(word.data()) & wire::kStiDevicePaper, wire::kStiDevicePaper);
+}
+
+TEST_F(ServedSimulator, BadMessagesEndOnlyTheirConnection) {
+  Client client;
+  auto port = client.Open(m470sim::kInternalName);
+  ASSERT_TRUE(port);
+
+  const std::vector<std::vector<uint8_t>> bad = {
+      {0, 0, 0, 0},                              // empty frame
+      {0xFF, 0xFF, 0xFF, 0x7F, 3},               // announces far too much
+      {1, 0, 0, 0, 99},                          // unknown type
+      {3, 0, 0, 0, 3, 1, 0},                     // escape cut short
+      {4, 0, 0, 0, 2, 0x10, 0, 'x'},             // text longer than sent
+      {4, 0, 0, 0, 2, 1, 0, 0},                  // text with a zero byte
+      {5, 0, 0, 0, 1, 0, 0, 0, 0},               // devices request with a payload
+  };
+  for (size_t i = 0; i < bad.size(); ++i) {
+    m470sim::net::Fd fd = Raw();
+    ASSERT_TRUE(m470sim::net::WriteAll(fd.Get(), bad[i]));
+    shutdown(fd.Get(), SHUT_WR);
+    uint8_t byte;
+    // The server hangs up without an answer.
+    EXPECT_FALSE(m470sim::net::ReadAll(fd.Get(), std::span(&byte, 1))) << i;
+  }
+  EXPECT_EQ(In(*port, {0x12, 0, 0, 0, 36, 0}, 36).status, kStiStatusGood) << "others are served on";
+}
+
+TEST_F(ServedSimulator, EscapesNeedAnOpenedDeviceAndOneDevicePerConnection) {
+  m470sim::net::Fd fd = Raw();
+  m470sim::proto::Writer escape;
+  std::vector<uint8_t> none;
+  escape.U32(wire::kStiEscapeLargeTransferQuery).U32(4).Bytes(none);
+  ASSERT_TRUE(m470sim::proto::Send(fd.Get(), 3, escape.Payload()));
+  auto reply = m470sim::proto::Receive(fd.Get());
+  ASSERT_TRUE(reply);
+  m470sim::proto::Reader r(reply->payload);
+  EXPECT_EQ(r.I32(), wire::kStiErrNoDevice);
+
+  m470sim::proto::Writer open;
+  open.Text(m470sim::kInternalName);
+  for (int32_t expected : {wire::kStiOk, wire::kStiErrInvalidArg}) {
+    ASSERT_TRUE(m470sim::proto::Send(fd.Get(), 2, open.Payload()));
+    reply = m470sim::proto::Receive(fd.Get());
+    ASSERT_TRUE(reply);
+    m470sim::proto::Reader answer(reply->payload);
+    EXPECT_EQ(answer.I32(), expected);
+  }
+}
+
+TEST_F(ServedSimulator, ASecondServerIsRefused) {
+  m470sim::Simulator other;
+  m470sim::Server second(other);
+  EXPECT_EQ(second.Listen(), -EADDRINUSE);
+}
+
+TEST(SimulatorClient, NobodyServingMeansNoDevice) {
+  m470test::TestSysroot sysroot;
+  Client client;
+  EXPECT_TRUE(client.Devices().empty());
+  EXPECT_FALSE(client.Open(m470sim::kInternalName));
+  EXPECT_FALSE(client.PressButton(PanelKey::Start));
+  EXPECT_FALSE(client.Status());
+  m470sim::net::Fd fd;
+  EXPECT_EQ(Client::ConnectChecked(m470sim::net::SocketPath(), &fd), -ENOENT);
+}
+
+TEST(SimulatorServer, ALeftoverSocketFileIsReplaced) {
+  m470test::TestSysroot sysroot;
+  {
+    // A socket file whose server is gone.
+    const int fd = m470sim::net::Listen(m470sim::net::SocketPath());
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  ASSERT_TRUE(m470sim::net::SocketExists(m470sim::net::SocketPath()));
+  m470sim::Simulator sim;
+  m470sim::Server server(sim);
+  EXPECT_EQ(server.Listen(), 0);
+}
+
+// The program: several processes share one device, and what it keeps survives its restart.
+TEST(SimulatorProgramTest, ServesSeveralProcessesAndKeepsServiceDataAcrossARestart) {
+  m470test::TestSysroot sysroot;
+  {
+    SimulatorProgram program;
+    ASSERT_TRUE(program.Start({"--load-sheets=2"}));
+    Client client;
+    auto port = client.Open(m470sim::kInternalName);
+    ASSERT_TRUE(port);
+
+    wire::ServiceDataPage bank0(In(*port, ReadCdb(wire::kDataTypeServiceData, 0, 128), 128).data);
+    bank0.Set(wire::ServiceField::PaperSupply, 777);
+    ASSERT_EQ(Out(*port, SendCdb(wire::kDataTypeServiceData, 0, 128),
+                  std::vector<uint8_t>(bank0.Bytes().begin(), bank0.Bytes().end()))
+                  .status,
+              kStiStatusGood);
+
+    // Another process presses the button.
+    EXPECT_EQ(RunSimulator({"--job-digit=3", "--press-button"}).exitCode, 0);
+    const auto page = wire::PanelPage(In(*port, ReadCdb(wire::kDataTypePanel, 0, 8), 8).data);
+    EXPECT_TRUE(page.HasEvent());
+    EXPECT_EQ(page.JobNumber(), 3);
+    EXPECT_FALSE(wire::PanelPage(In(*port, ReadCdb(wire::kDataTypePanel, 0, 8), 8).data).HasEvent());
+
+    const RunResult status = RunSimulator({"--status"});
+    EXPECT_EQ(status.exitCode, 0);
+    EXPECT_NE(status.output.find("sheets=2 job=3"), std::string::npos) << status.output;
+    const RunResult received = RunSimulator({"--received"});
+    EXPECT_NE(received.output.find("2A 00 8C 00 00 00 00 00 80 00 dir=out len=128 status=1"), std::string::npos)
+        << received.output;
+
+    EXPECT_EQ(RunSimulator({"--stop"}).exitCode, 0);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_FALSE(m470sim::net::SocketExists(m470sim::net::SocketPath())) << "the socket goes with it";
+  }
+  SimulatorProgram restarted;
+  ASSERT_TRUE(restarted.Start());
+  Client client;
+  auto port = client.Open(m470sim::kInternalName);
+  ASSERT_TRUE(port);
+  const wire::ServiceDataPage bank0(In(*port, ReadCdb(wire::kDataTypeServiceData, 0, 128), 128).data);
+  EXPECT_EQ(bank0.Get(wire::ServiceField::PaperSupply), 777u);
+  EXPECT_EQ(restarted.Stop(), 0);
+}
+
+TEST(SimulatorProgramTest, UsageAndMissingServer) {
+  m470test::TestSysroot sysroot;
+  EXPECT_EQ(RunSimulator({"--bogus"}).exitCode, 2);
+  EXPECT_EQ(RunSimulator({"--job-digit=x"}).exitCode, 2);
+  EXPECT_EQ(RunSimulator({"--serve", "--status"}).exitCode, 2);
+  EXPECT_EQ(RunSimulator({"--press-button"}).exitCode, 1) << "no simulator runs";
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "simulator/Identity.h"
+#include "simulator/Socket.h"
+#include "tests/simulator/SimulatorProgram.h"
+#include "tests/sti/StiTestSupport.h"
+#include "tests/support/TestSysroot.h"
+#include "wire/PanelPage.h"
+#include "wire/ServiceDataPage.h"
+
+namespace {
+
+using namespace stitest;
+
+const std::vector<uint8_t> kReadPanel = {0x28, 0, 0x84, 0, 0, 0, 0, 0, 8, 0};
+const std::vector<uint8_t> kReadBank0 = {0x28, 0, 0x8C, 0, 0, 0, 0, 0, 0x80, 0};
+const std::vector<uint8_t> kSendBank0 = {0x2A, 0, 0x8C, 0, 0, 0, 0, 0, 0x80, 0};
+
+TEST(StiSocket, ProcessesShareTheSimulatorProgramsDevice) {
+  m470test::TestSysroot sysroot;
+  simtest::SimulatorProgram program;
+  ASSERT_TRUE(program.Start());
+  EXPECT_EQ(StiHostBackendKind(), STI_BACKEND_SOCKET);
+
+  Image image = CreateImage();
+  const auto devices = List(*image);
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_STREQ(devices[0].description, "TARVO M-470 USB");
+  Device device = Open(*image, devices[0].internalName);
+
+  // Another process presses the button; this one reads the event once.
+  EXPECT_EQ(simtest::RunSimulator({"--job-digit=5", "--press-button"}).exitCode, 0);
+  const wire::PanelPage event(Command(*device, kReadPanel, 8).data);
+  EXPECT_TRUE(event.HasEvent());
+  EXPECT_EQ(event.JobNumber(), 5);
+  EXPECT_FALSE(wire::PanelPage(Command(*device, kReadPanel, 8).data).HasEvent());
+
+  // Service data written through SEND is there after the program restarts.
+  wire::ServiceDataPage bank0(Command(*device, kReadBank0, 128).data);
+  bank0.Set(wire::ServiceField::PadBaseCount, 31337);
+  EXPECT_EQ(Command(*device, kSendBank0, 0, {bank0.Bytes().begin(), bank0.Bytes().end()}).status,
+            wire::kStiStatusGood);
+  EXPECT_EQ(program.Stop(), 0);
+
+  EXPECT_EQ(Command(*device, {0x00, 0, 0, 0, 0, 0}, 0).result, wire::kStiErrNotConnected)
+      << "a device whose program went away";
+
+  simtest::SimulatorProgram restarted;
+  ASSERT_TRUE(restarted.Start());
+  Image again = CreateImage();
+  Device reopened = Open(*again, m470sim::kInternalName);
+  EXPECT_EQ(wire::ServiceDataPage(Command(*reopened, kReadBank0, 128).data).Get(wire::ServiceField::PadBaseCount),
+            31337u);
+}
+
+TEST(StiSocket, ASocketNobodyAnswersAtIsPassedOver) {
+  m470test::TestSysroot sysroot;
+  const int fd = m470sim::net::Listen(m470sim::net::SocketPath());
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_TRUE(m470sim::net::SocketExists(m470sim::net::SocketPath()));
+  EXPECT_EQ(StiHostBackendKind(), STI_BACKEND_IN_PROCESS);
+  Image image = CreateImage();
+  EXPECT_EQ(List(*image).size(), 1u);
+}
+
+}  // namespace

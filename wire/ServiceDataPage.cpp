@@ -1,0 +1,45 @@
+#include "wire/ServiceDataPage.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "wire/Bytes.h"
+
+namespace wire {
+
+const ServiceFieldSpec& GetServiceFieldSpec(ServiceField field) {
+  // The table is in enum order (checked by the tests).
+  return kServiceFields[static_cast<size_t>(field)];
+}
+
+ServiceDataPage::ServiceDataPage(std::span<const uint8_t> bytes) {
+  std::copy_n(bytes.begin(), std::min(bytes.size(), kSize), m_bytes.begin());
+}
+
+uint32_t ServiceDataPage::Get(ServiceField field) const {
+  return LoadBE32(&m_bytes[GetServiceFieldSpec(field).offset]);
+}
+
+void ServiceDataPage::Set(ServiceField field, uint32_t value) {
+  StoreBE32(&m_bytes[GetServiceFieldSpec(field).offset], value);
+}
+
+std::string ServiceDataPage::SerialNumber() const {
+  const auto* begin = reinterpret_cast<const char*>(&m_bytes[kSerialOffset]);
+  const auto* end = std::find(begin, begin + kSerialSize, '\0');
+  return std::string(begin, end);
+}
+
+void ServiceDataPage::SetSerialNumber(std::string_view serial) {
+  const size_t n = std::min(serial.size(), kSerialSize);
+  std::fill_n(&m_bytes[kSerialOffset], kSerialSize, uint8_t{0});
+  std::copy_n(serial.begin(), n, &m_bytes[kSerialOffset]);
+}
+
+int32_t ServiceDataPage::PlausibleVendorValue(int index) const {
+  const int32_t value = GetSigned(index == 0 ? ServiceField::RollerBaseCount : ServiceField::RollerResetTime);
+  // Compare in 64 bits: the magnitude of INT32_MIN does not fit 32.
+  return std::llabs(int64_t{value}) > kVendorValueLimit ? 0 : value;
+}
+
+}  // namespace wire
