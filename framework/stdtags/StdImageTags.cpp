@@ -459,11 +459,10 @@ bool SDKStdColorReductMethodC::IsAvailable() const {
 SDKStdColorMapC::SDKStdColorMapC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kColorMapDesc) {}
 
 SDKChoicePtrC SDKStdColorMapC::GetChoices() const {
-  return SDKChoicePtrC::Make<SDKChoiceRangeC>(SDKRatC(0), SDKRatC(65535), SDKRatC(1), SDKRatC(0), GetValueCount(),
+  const int32_t count = LongOf(kBitsPerSample, 1) == 4 ? 48 : 768;
+  return SDKChoicePtrC::Make<SDKChoiceRangeC>(SDKRatC(0), SDKRatC(65535), SDKRatC(1), SDKRatC(0), count,
                                               GetChoiceManager());
 }
-
-int32_t SDKStdColorMapC::GetValueCount() const { return LongOf(kBitsPerSample, 1) == 4 ? 48 : 768; }
 
 int32_t SDKStdColorMapC::GetLong(int32_t i) const {
   return SDKStdColorMapValue(i, LongOf(kBitsPerSample, 1), LongOf(kScanBitsPerPixel, 0));

@@ -122,7 +122,6 @@ class SDKStdColorMapC : public SDKStdLongC {
   explicit SDKStdColorMapC(SDKDriverBaseC* driver);
   SDKChoicePtrC GetChoices() const override;
   int32_t GetLong(int32_t i) const override;
-  int32_t GetValueCount() const override;
   bool ResetAllToDefault() override { return Driver().IsTagBusy(); }
 };
 

@@ -234,6 +234,30 @@ const char* SDKStdLevelC::GetText(int32_t i, int32_t mask) const {
   return SDKStdLongC::GetText(i, mask);
 }
 
+template <class Op>
+void SDKStdLevelC::ForParts(Op op) {
+  static constexpr SDKStdTagId kBrightnessParts[] = {kBrightnessAuto, kBrightnessManual};
+  static constexpr SDKStdTagId kContrastParts[] = {kContrastAuto, kContrastManual};
+  for (SDKStdTagId id : m_Brightness ? kBrightnessParts : kContrastParts) {
+    if (SDKTagBaseC* tag = Tag(id)) op(tag);
+  }
+}
+
+void SDKStdLevelC::SaveValue() {
+  ForParts([](SDKTagBaseC* t) { t->SaveValue(); });
+}
+void SDKStdLevelC::RestoreValue() {
+  ForParts([](SDKTagBaseC* t) { t->RestoreValue(); });
+}
+void SDKStdLevelC::FlushValue() {
+  ForParts([](SDKTagBaseC* t) { t->FlushValue(); });
+}
+bool SDKStdLevelC::ResetAllToDefault() {
+  bool result = Driver().IsTagBusy();
+  ForParts([&result](SDKTagBaseC* t) { result = t->ResetAllToDefault(); });
+  return result;
+}
+
 void SDKStdLevelC::SetTextWithAuto(int32_t i, const char* text) {
   const char* automatic = Translate(m_Brightness ? "Auto" : "auto");
   if (text && std::strcmp(text, automatic) == 0) {

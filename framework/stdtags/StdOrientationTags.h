@@ -71,6 +71,11 @@ class SDKStdLevelC : public SDKStdLongC {
   int32_t GetLong(int32_t i) const override;
   void SetLong(int32_t i, int32_t value) override;
   const char* GetText(int32_t i, int32_t mask) const override;
+  // The value lives in the automatic and manual tags: their values are saved and restored.
+  void SaveValue() override;
+  void RestoreValue() override;
+  void FlushValue() override;
+  bool ResetAllToDefault() override;
   // The dialogs' text setter: the translated automatic word sets the automatic value.
   virtual void SetTextWithAuto(int32_t i, const char* text);
 
@@ -78,6 +83,10 @@ class SDKStdLevelC : public SDKStdLongC {
   SDKStdLevelC(SDKDriverBaseC* driver, const SDKStdLongDesc& desc, bool brightness);
   int32_t AutoValue() const { return m_Brightness ? -3 : 0; }
   bool m_Brightness;
+
+ private:
+  template <class Op>
+  void ForParts(Op op);
 };
 
 class SDKStdBrightnessC : public SDKStdLevelC {
