@@ -93,19 +93,20 @@ class StdTestDriverC : public SDKDriverBaseC {
   }
 };
 
+// Every long choice of a tag.
+inline std::vector<int32_t> Longs(const SDKTagBaseC& tag) {
+  SDKChoicePtrC set = tag.GetChoices();
+  std::vector<int32_t> values;
+  for (int32_t k = 0; k < set->GetCount(); ++k) values.push_back(set->GetLong(k));
+  return values;
+}
+
 // A started driver in a fresh sysroot.
 class StdTagTest : public ::testing::Test {
  protected:
   void SetUp() override { m_Driver.Start(); }
 
   SDKStdTagSet& Tags() { return m_Driver.m_Tags; }
-  // Every long choice of a tag.
-  static std::vector<int32_t> Longs(const SDKTagBaseC& tag) {
-    SDKChoicePtrC set = tag.GetChoices();
-    std::vector<int32_t> values;
-    for (int32_t k = 0; k < set->GetCount(); ++k) values.push_back(set->GetLong(k));
-    return values;
-  }
 
   m470test::TestSysroot m_Root;
   StdTestDriverC m_Driver;
