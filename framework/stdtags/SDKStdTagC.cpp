@@ -13,6 +13,7 @@ const char* SDKStdTranslate(SDKDriverBaseC* driver, const char* english) {
 
 SDKChoicePtrC SDKStdOwnedList(const std::vector<SDKLongC>& values, int32_t defaultValue,
                               const CBaseChoiceManager* manager) {
+  if (values.empty()) return SDKChoicePtrC::Make<SDKChoiceOneLongC>(defaultValue);
   try {
     const auto count = static_cast<int32_t>(values.size());
     std::unique_ptr<SDKLongC[]> array(new SDKLongC[values.empty() ? 1 : values.size()]);
@@ -28,6 +29,7 @@ SDKChoicePtrC SDKStdOwnedList(const std::vector<SDKLongC>& values, int32_t defau
 }
 
 SDKChoicePtrC SDKStdList(const std::vector<SDKLongC>& values, int32_t defaultValue, const CBaseChoiceManager* manager) {
+  if (values.empty()) return SDKChoicePtrC::Make<SDKChoiceOneLongC>(defaultValue);
   return SDKChoicePtrC::Make<SDKChoiceListLongC>(static_cast<int32_t>(values.size()), values.data(), defaultValue,
                                                  manager);
 }

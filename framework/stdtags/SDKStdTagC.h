@@ -23,7 +23,8 @@ struct SDKStdText {
 // The translation of an English text in the next rotating text buffer.
 const char* SDKStdTranslate(SDKDriverBaseC* driver, const char* english);
 
-// A list of long values the set owns (a copy of `values`), modifications applied.
+// A list of long values the set owns (a copy of `values`), modifications applied. An empty list
+// (a model that offers nothing of the kind) offers the default alone, so that reads stay valid.
 SDKChoicePtrC SDKStdOwnedList(const std::vector<SDKLongC>& values, int32_t defaultValue,
                               const CBaseChoiceManager* manager);
 // A list over values that outlive the call (features, static arrays).

@@ -79,6 +79,7 @@ SDKChoicePtrC ResolutionChoices(const SDKResolutionSetC& set, const CBaseChoiceM
     return SDKChoicePtrC::Make<SDKChoiceRangeC>(set.m_Minimum, set.m_Maximum, set.m_Step, set.m_Default, 1, manager);
   }
   if (set.m_Kind == SDKResolutionSetC::kList) {
+    if (set.m_List.empty()) return SDKChoicePtrC::Make<SDKChoiceOneRatC>(set.m_Default.m_Num, set.m_Default.m_Den);
     return SDKChoicePtrC::Make<SDKChoiceListRatC>(static_cast<int32_t>(set.m_List.size()), set.m_List.data(),
                                                   set.m_Default, manager);
   }
