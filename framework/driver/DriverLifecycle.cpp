@@ -4,9 +4,10 @@
 
 #include "framework/SDKErrors.h"
 #include "framework/dialogs/SDKModuleName.h"
-#include "framework/driver/SDKDriverBaseC.h"
 #include "framework/device/SDKDevC.h"
+#include "framework/driver/SDKDriverBaseC.h"
 #include "framework/driver/SDKLocaleScopeC.h"
+#include "framework/driver/SDKVersionText.h"
 #include "framework/stdtags/SDKStdTagC.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/runtime/Dv1.h"
@@ -177,3 +178,5 @@ void SDKDriverBaseC::SetPermissions(const char* text, intptr_t) {
 int32_t SDKDriverBaseC::GetCounters(intptr_t, intptr_t) { throw static_cast<int>(ERR_BAD_ARGUMENT); }
 
 int32_t SDKDriverBaseC::SetCounters(intptr_t) { throw static_cast<int>(ERR_BAD_ARGUMENT); }
+
+const char* SDKGetVersionText() noexcept { return "Drelvik Version 1.0.10905.13001"; }
