@@ -59,20 +59,20 @@ TEST(IsisScanTags, PrintsEveryTagWithItsValueAndChoices) {
   const char* lines[] = {
       "open: instance opened",
       "start: driver started",
-      "offer:\n"
-      "  mode Black and White (1 x 1 bits): resolutions 150, 200, 300, 400, 600 dpi\n"
-      "  mode 256-level Gray (1 x 8 bits): resolutions 150, 200, 300, 400, 600 dpi\n"
-      "  mode 24-bit Color (3 x 8 bits): resolutions 150, 200, 300, 400, 600 dpi\n"
-      "  page sizes: \"Legal - 8.5 x 14 in\", \"Letter - 8.5 x 11 in\", \"A4 - 210 x 297 mm\", \"A5 - 148 x 210 mm\", "
-      "\"A5 (Rotated) - 210 x 148 mm\", \"A6 - 105 x 148 mm\", \"A6 (Rotated) - 148 x 105 mm\", "
-      "\"B5 (JIS) - 182 x 257 mm\", \"B6 (JIS) - 128 x 182 mm\", \"B6 (JIS) (Rotated) - 182 x 128 mm\", "
-      "\"Scanner's Maximum\"\n",
+      ("offer:\n"
+       "  mode Black and White (1 x 1 bits): resolutions 150, 200, 300, 400, 600 dpi\n"
+       "  mode 256-level Gray (1 x 8 bits): resolutions 150, 200, 300, 400, 600 dpi\n"
+       "  mode 24-bit Color (3 x 8 bits): resolutions 150, 200, 300, 400, 600 dpi\n"
+       "  page sizes: \"Legal - 8.5 x 14 in\", \"Letter - 8.5 x 11 in\", \"A4 - 210 x 297 mm\", \"A5 - 148 x 210 mm\", "
+       "\"A5 (Rotated) - 210 x 148 mm\", \"A6 - 105 x 148 mm\", \"A6 (Rotated) - 148 x 105 mm\", "
+       "\"B5 (JIS) - 182 x 257 mm\", \"B6 (JIS) - 128 x 182 mm\", \"B6 (JIS) (Rotated) - 182 x 128 mm\", "
+       "\"Scanner's Maximum\"\n"),
       "tags: 54",
       "tag 1537 Config_1 (text) = \"Tarvo M-470 on None\"",
       "tag 1290 ScannerID (text) = \"Tarvo M-470\"\n    choices: any value",
       "tag 1690 Window (long) = 0 \"Both\"\n    choices: range -1 .. 1 step 1 (3 values)",
-      "tag 1300 ScanType (long) = 0 \"Automatic\"\n    choices: list 0 \"Automatic\", 3 \"Feeder\", 4 \"Duplex\", "
-      "5 \"Back then Front\", 6 \"Back Only\"",
+      ("tag 1300 ScanType (long) = 0 \"Automatic\"\n    choices: list 0 \"Automatic\", 3 \"Feeder\", 4 \"Duplex\", "
+       "5 \"Back then Front\", 6 \"Back Only\""),
       "tag 1283 Feeder (long) = 136904709\n",
       "tag 1282 Brightness (long) = -3 \"Auto\"\n    choices: range -3 .. 255 step 1 (259 values)",
       "tag 1281 Contrast (long) = 4\n    choices: range 1 .. 7 step 1 (7 values)",
