@@ -3,6 +3,7 @@
 
 #include "framework/SDKErrors.h"
 #include "framework/dialogs/SDKModuleName.h"
+#include "framework/device/SDKDevC.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/tags/SDKTagBaseC.h"
 
@@ -17,12 +18,11 @@ std::string SDKDriverBaseC::ModuleNameUpper() {
   return name;
 }
 
-void SDKDriverBaseC::AddDeviceReference() { ++m_DeviceReferences; }
+void SDKDriverBaseC::AddDeviceReference() { GetDevice().AddRef(); }
 
-void SDKDriverBaseC::ReleaseDeviceReference() {
-  if (m_DeviceReferences <= 0) throw static_cast<int>(ERR_DEVICE_REFCOUNT);
-  --m_DeviceReferences;
-}
+void SDKDriverBaseC::ReleaseDeviceReference() { GetDevice().Release(); }
+
+int32_t SDKDriverBaseC::GetDeviceReferences() const { return GetDevice().GetRefCount(); }
 
 void SDKDriverBaseC::SetTagLongIfDeclared(uint32_t number, int32_t value) {
   if (SDKTagBaseC* tag = FindTag(number)) tag->SetLong(0, value);

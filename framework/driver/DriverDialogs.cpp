@@ -173,6 +173,7 @@ int32_t SDKDriverBaseC::ShowAboutDialog(HWND parent) {
 int32_t SDKDriverBaseC::ConfigureDialog(HWND parent) {
   SDKTagBaseC* config = FindTag(ISIS_TAG_CONFIG_1);
   if (!config) return 0;
+  ForgetDeviceList();
   DoDialog(parent, "CONFIGUREDIALOG", kConfigureFlags);
   // Setting the text again selects the device chosen in the dialog.
   const std::string chosen = config->GetAscii();

@@ -1,12 +1,14 @@
-// The framework's bodies of the driver's lifecycle: open, start and end. The device connection,
-// the capability table and the help system join them later; a maker's driver calls these bodies
-// from its own.
+// The framework's bodies of the driver's lifecycle: open, start and end; a maker's driver calls
+// these bodies from its own.
 #include <strings.h>
 
 #include "framework/SDKErrors.h"
 #include "framework/dialogs/SDKModuleName.h"
+#include "framework/device/SDKDevC.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/driver/SDKLocaleScopeC.h"
+#include "framework/driver/SDKVersionText.h"
+#include "framework/stdtags/SDKStdTagC.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/runtime/Dv1.h"
 
@@ -83,6 +85,7 @@ void SDKDriverBaseC::NewDriver() {
     SDKLocaleScopeC scope(this);
     module = SDKGetModuleName();
   }
+  ReadHelpSettings();
   OnDriverReady();
   // The driver's translations, when it has any; a missing file is no error.
   Dv1LoadLocalization((module + ".loc").c_str());
@@ -93,17 +96,23 @@ void SDKDriverBaseC::NewDriver() {
     NumberTag(i);
     tag->ResetAllToDefault();
   }
+  ForgetStdTags();
   m_DeviceOpen = false;
 }
 
 void SDKDriverBaseC::StartDriver() {
+  OpenDevice();
+  GetDevice().SetTimeout(ModelCaps().GetLong(12004, 25000));
+  DeriveFeatures();
+  for (int32_t i = 0; i < GetTagCount(); ++i) {
+    if (!IsFrameworkTagName(GetTagEntry(i).m_Tag->GetName())) NumberTag(i);
+  }
+  FindFrameworkTags();
   {
     TagBusyScope busy(this);
     for (int32_t i = 0; i < GetTagCount(); ++i) {
       SDKTagBaseC* tag = GetTagEntry(i).m_Tag;
-      if (IsFrameworkTagName(tag->GetName())) continue;
-      NumberTag(i);
-      tag->InitValues();
+      if (!IsFrameworkTagName(tag->GetName())) tag->InitValues();
     }
   }
   for (int32_t i = 0; i < GetTagCount(); ++i) {
@@ -114,17 +123,50 @@ void SDKDriverBaseC::StartDriver() {
     SDKChoicePtrC choices = window->GetChoices();
     m_SeveralWindows = choices && choices->GetCount() > 1;
   }
+  ReadHelpSettings();
   OnDriverReady();
   m_DeviceOpen = true;
-  AddDeviceReference();
   m_ReleaseAfterMessage = true;
+  try {
+    AddDeviceReference();
+  } catch (...) {
+    // The device part gave the count back already; no release follows the message.
+    m_ReleaseAfterMessage = false;
+    throw;
+  }
 }
 
 void SDKDriverBaseC::EndDriver() {
   EndStatusCallback();
-  if (m_DeviceOpen) AbortScan();
+  if (m_DevicePrepared) {
+    if (m_DeviceOpen) AbortScan();
+    GetDevice().Terminate();
+    m_DevicePrepared = false;
+  }
+  GetDevice().CloseDevice();
   m_DeviceOpen = false;
 }
+
+void SDKDriverBaseC::ReadHelpSettings() {
+  const SDKCapsC caps = ModelCaps();
+  m_HelpFile = caps.GetString(14011, "");
+  m_HelpFlags = caps.GetLong(14010, 0);
+}
+
+void SDKDriverBaseC::RequireChoice(SDKTagBaseC* tag, int32_t value) {
+  if (!tag) return;
+  SDKChoicePtrC choices = tag->GetChoices();
+  if (!SDKStdOffers(choices, value)) throw static_cast<int>(ERR_BAD_ARGUMENT);
+}
+
+void SDKDriverBaseC::ResetAreaTags() {
+  using enum SDKStdTagId;
+  for (SDKStdTagId id : {kXPositionInch, kYPositionInch, kImageWidthInch, kImageLengthInch}) {
+    if (SDKTagBaseC* tag = StdTag(id)) tag->ResetAllToDefault();
+  }
+}
+
+void SDKDriverBaseC::SetScanStop() {}
 
 void SDKDriverBaseC::OnDriverReady() {}
 
@@ -136,3 +178,5 @@ void SDKDriverBaseC::SetPermissions(const char* text, intptr_t) {
 int32_t SDKDriverBaseC::GetCounters(intptr_t, intptr_t) { throw static_cast<int>(ERR_BAD_ARGUMENT); }
 
 int32_t SDKDriverBaseC::SetCounters(intptr_t) { throw static_cast<int>(ERR_BAD_ARGUMENT); }
+
+const char* SDKGetVersionText() noexcept { return "Drelvik Version 1.0.10905.13001"; }

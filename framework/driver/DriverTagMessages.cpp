@@ -272,7 +272,8 @@ void SDKDriverBaseC::TagSetMessage(uint16_t id, uint32_t number, int32_t index, 
 void SDKDriverBaseC::SetFrontAndBack(SDKTagBaseC* tag, const std::function<void()>& set) {
   set();
   SDKTagBaseC* window = GetWindowTag();
-  if (!window || window->GetLong(0) != 1 || !tag->HasWindowDimension()) return;
+  // Before the start the Window tag holds no value yet: the framework's own tags are set alone.
+  if (!window || !m_DeviceOpen || window->GetLong(0) != 1 || !tag->HasWindowDimension()) return;
   bool hasBack = false;
   for (int32_t k = 0; k < tag->GetDimensionCount(); ++k) {
     const SDKDimensionEntryC& dimension = tag->GetDimensionEntry(k);

@@ -11,21 +11,25 @@
 #include <utility>
 #include <vector>
 
+#include "framework/caps/SDKCapsC.h"
+#include "framework/caps/SDKFeatures.h"
 #include "framework/driver/SDKTagFile.h"
+#include "framework/stdtags/SDKStdTagIds.h"
 #include "framework/tags/SDKTagIteratorC.h"
 #include "host/isis/IsisAbi.h"
 #include "platform/ui/WindowHandle.h"
 
+class SDKDevC;
 class SDKTagBaseC;
 struct SDKInstanceBlock;
 struct SDKMessage;
 
 class SDKDriverBaseC {
  public:
-  SDKDriverBaseC() = default;
+  SDKDriverBaseC();
   SDKDriverBaseC(const SDKDriverBaseC&) = delete;
   SDKDriverBaseC& operator=(const SDKDriverBaseC&) = delete;
-  virtual ~SDKDriverBaseC() = default;
+  virtual ~SDKDriverBaseC();
 
   // ==== tag core: registry, scan-time state, caches (framework/driver/DriverTags.cpp) ====
 
@@ -180,7 +184,7 @@ class SDKDriverBaseC {
   // zero) and the release DivOrod does when the start message returns.
   void AddDeviceReference();
   void ReleaseDeviceReference();
-  int32_t GetDeviceReferences() const noexcept { return m_DeviceReferences; }
+  int32_t GetDeviceReferences() const;
   bool TakeReleaseAfterMessage() noexcept { return std::exchange(m_ReleaseAfterMessage, false); }
 
   // ---- Dialog services (DriverDialogs.cpp) ----
@@ -340,7 +344,6 @@ class SDKDriverBaseC {
   bool m_DeviceOpen = false;
   bool m_SeveralWindows = false;
   bool m_ReleaseAfterMessage = false;
-  int32_t m_DeviceReferences = 0;
 
   uint32_t m_DialogFlags = 0;
   bool m_DialogOpen = false;
@@ -351,4 +354,124 @@ class SDKDriverBaseC {
   SDKTagFileReaderC m_TagFileReader;
 
   // ==== end of entry and dispatch ====
+  // ==== lifecycle, capabilities and standard tags (framework/driver/DriverLifecycle.cpp,
+  //      DriverDevice.cpp, DriverFeatures.cpp, DriverGeometry.cpp, DriverPreview.cpp) ====
+ public:
+  // ---- Device part ----
+  // The device part the framework selects, matches and references. A framework driver has the
+  // default one (a simulated connection named "None"); a driver hands over its transport.
+  SDKDevC& GetDevice() const noexcept { return *m_Device; }
+  void SetDevice(std::unique_ptr<SDKDevC> device);
+  bool IsDevicePrepared() const noexcept { return m_DevicePrepared; }
+  // Initialises the device part once (command time-out from capability 12003 of set 470).
+  void PrepareDevice();
+  // Set while Config_1 lists the connected devices.
+  bool IsEnumerating() const noexcept { return m_Enumerating.load(); }
+  void SetEnumerating(bool on) noexcept;
+  // Config_1 lists the devices again at its next request and stops taking any text.
+  void ForgetDeviceList();
+  // Whether the driver takes the device whose identity text the model's set gives (true here).
+  virtual bool CheckDevice(const char* identity);
+  // Finds the model (Config_1's "model on connection", ScannerID, setscan.ini's Model and
+  // Connection) and connects its device; ERR_NO_DEVICE, or the connection's error, when none.
+  virtual void OpenDevice();
+  // Tick of the last empty-feeder report (OpenDevice puts it an hour back).
+  uint32_t GetEmptyFeederTick() const noexcept { return m_EmptyFeederTick; }
+
+  // ---- Capabilities and derived features ----
+  // The model's capability table; the framework's is empty (every capability its default).
+  virtual const SDKCapsEntry* GetCapabilities() const;
+  virtual bool GetBit2(uint32_t word) const { return (word & 4u) != 0; }
+  virtual void DeriveFeatures();
+  virtual void BuildPageSizeList();
+  bool IsModeDeliverable(int32_t mode) const noexcept { return SDKIsModeDeliverable(mode); }
+  // The capability set in use: -1 until the model is found.
+  int32_t GetCapsSet() const noexcept { return m_nCapsSet.load(); }
+  void SetCapsSet(int32_t set) noexcept { m_nCapsSet.store(set); }
+  SDKCapsC Caps() const { return SDKCapsC(GetCapsSet(), GetCapabilities()); }
+  // The model's set (470), which the help settings and device time-outs are read from.
+  SDKCapsC ModelCaps() const { return SDKCapsC(SDK_CAPS_SET_M470, GetCapabilities()); }
+  const SDKFeaturesC& Features() const noexcept { return m_Features; }
+  SDKFeaturesC& MutableFeatures() noexcept { return m_Features; }
+  // Help settings from capabilities 14010 and 14011 of set 470.
+  int32_t GetHelpFlags() const noexcept { return m_HelpFlags; }
+  const std::string& GetHelpFile() const noexcept { return m_HelpFile; }
+
+  // ---- The image the settings describe ----
+  // 0 black and white, 1 one-sample image, 2 colour (three samples or a palette image).
+  bool IsImageType(int32_t kind);
+  // 2 colour or palette, 0 for one bit or less, else 1.
+  int32_t GetImageType();
+  // ((DataOrientation - ScanOrientation) mod 4) + 1, each 1 when missing.
+  int32_t GetTotalOrientation();
+  bool IsPaletteImage();
+  // Whether ModeLimit takes an offered mode bit away; *allowed is then what remains.
+  bool ModeLimitRestricts(uint32_t* allowed);
+  // No mode taken away, and no settings dialog open or it allows every mode (option 0x40).
+  bool IsModeUnrestricted();
+
+  // ---- Geometry of the scan area (axis 1 X, 0 Y; which 0 start, 1 extent) ----
+  virtual SDKRatC GetMinimumWidth();
+  virtual SDKRatC GetMinimumLength();
+  virtual bool PageFitsRotated();
+  virtual bool IsPageSizeAllowed() { return true; }
+  virtual int32_t GetStartAlignment(int32_t index);
+  virtual int32_t GetExtentAlignment(int32_t index);
+  virtual void GetAxisRange(int32_t axis, SDKRatC* minimum, SDKRatC* maximum);
+  virtual void GetAxisLimits(int32_t axis, int32_t* minimum, int32_t* maximum, int32_t* extentAlignment,
+                             int32_t* startAlignment);
+  virtual int32_t GetAreaPixels(int32_t axis, int32_t which);
+  virtual int32_t GetOrientedPixels(int32_t axis, int32_t which);
+  // The selected page's packed width and length, swapped for an even orientation; false when
+  // the PageSize tag is missing or has no such entry.
+  bool GetPageDimensions(SDKRatC* width, SDKRatC* length);
+
+  // ---- Standard tags reached by the framework ----
+  // The tag, or null when the driver lacks it.
+  SDKTagBaseC* StdTag(SDKStdTagId id) const;
+  // Forgets the cached pointers and looks them up again; ERR_TAG_NOT_FOUND when a tag StartDriver
+  // needs is missing. A driver without the standard tags replaces it.
+  virtual void FindFrameworkTags();
+  // The long value of a standard tag, or `missing` when the driver lacks it.
+  int32_t StdLong(SDKStdTagId id, int32_t missing, int32_t index = 0);
+
+  // ---- Small lifecycle services ----
+  // ERR_BAD_ARGUMENT unless the tag's choices list the value; a null tag passes.
+  static void RequireChoice(SDKTagBaseC* tag, int32_t value);
+  // The four inch tags back to their defaults, for every window.
+  void ResetAreaTags();
+  // The preview scan through the runtime's "PIXMISIS" module; images go to the list.
+  int32_t RunPreviewScan();
+  int32_t RunPreviewPipe(std::vector<void*>& images);
+  const std::vector<void*>& GetPreviewImages() const noexcept { return m_PreviewImages; }
+  // The callback that scan-engine waits poll (the YieldProc tag's value is only stored).
+  void SetYieldValue(int32_t value) noexcept { m_YieldValue.store(value); }
+  int32_t GetYieldValue() const noexcept { return m_YieldValue.load(); }
+  // ScanAhead set to 0 stops reading ahead.
+  virtual void SetScanStop();
+
+ private:
+  void SetPreviewTags();
+  void ReadHelpSettings();
+  int32_t AlignmentInPixels(int32_t alignment);
+  void ForgetStdTags() noexcept;
+  // One pass of OpenDevice; true when the device is connected.
+  bool TryOpenDevice(bool secondPass, int32_t* rememberedError);
+  void ShowDeviceSelection();
+  void ReleasePreviewImages();
+
+  std::unique_ptr<SDKDevC> m_Device;
+  bool m_DevicePrepared = false;
+  std::atomic<bool> m_Enumerating{false};
+  uint32_t m_EmptyFeederTick = 0;
+  std::atomic<int32_t> m_nCapsSet{-1};
+  SDKFeaturesC m_Features;
+  int32_t m_HelpFlags = 0;
+  std::string m_HelpFile;
+  mutable std::atomic<SDKTagBaseC*> m_StdTags[kSDKStdTagCount] = {};
+  mutable std::atomic<bool> m_StdTagFound[kSDKStdTagCount] = {};
+  std::vector<void*> m_PreviewImages;
+  std::atomic<int32_t> m_YieldValue{0};
+
+  // ==== end of lifecycle, capabilities and standard tags ====
 };

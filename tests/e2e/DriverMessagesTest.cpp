@@ -58,7 +58,7 @@ TEST_F(DriverMessages, TheRestrictedStateAcceptsOnlyItsMessages) {
     }
   }
   Block()->state = 0;
-  EXPECT_EQ(GetLong(ISIS_TAG_BRIGHTNESS), 128);
+  EXPECT_EQ(GetLong(ISIS_TAG_BRIGHTNESS), -3);  // automatic
   Block()->state = SDK_INSTANCE_STATE_RESTRICTED;
   EXPECT_EQ(m_host.Close(), 0);  // the end is always accepted
 }

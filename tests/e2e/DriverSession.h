@@ -16,8 +16,8 @@
 
 namespace e2e {
 
-// Tag numbers of the stand-in driver that the tests use besides the interface's own.
-inline constexpr uint16_t kTextEnhanceBrightness = 1850;  // unavailable: reads 0, ignores sets
+// Tag numbers of the standard tags that the tests use besides the interface's own.
+inline constexpr uint16_t kPlanarConfiguration = 284;  // unavailable for one sample: reads 1
 inline constexpr uint16_t kPageSize = 1294;
 inline constexpr uint16_t kUndeclared = 4444;
 

@@ -53,10 +53,10 @@ std::string Format(Out out, const void* buffer) {
 // clang-format off
 const Step kScript[] = {
     // Listing: tag 0 enumerates the numbered tags in registration order.
-    {"count of tags", ZIZ_TAG_GET_LENGTH, 0, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "10"},
-    {"first tag", ZIZ_TAG_GET_LONG, 0, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1290"},
-    {"last tag", ZIZ_TAG_GET_LONG, 0, 9, In::kNone, 0, 1, nullptr, Out::kLong, 0, "5374"},
-    {"past the last tag", ZIZ_TAG_GET_LONG, 0, 10, In::kNone, 0, 1, nullptr, Out::kLong, E(ERR_BAD_ARGUMENT)},
+    {"count of tags", ZIZ_TAG_GET_LENGTH, 0, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "54"},
+    {"first tag", ZIZ_TAG_GET_LONG, 0, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1536"},
+    {"last tag", ZIZ_TAG_GET_LONG, 0, 53, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1681"},
+    {"past the last tag", ZIZ_TAG_GET_LONG, 0, 54, In::kNone, 0, 1, nullptr, Out::kLong, E(ERR_BAD_ARGUMENT)},
     {"type of a long", ZIZ_TAG_GET_TYPE, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "4"},
     {"type of a rational", ZIZ_TAG_GET_TYPE, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "5"},
     {"type of a text", ZIZ_TAG_GET_TYPE, kPageSize, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "2"},
@@ -65,17 +65,19 @@ const Step kScript[] = {
     {"TWAIN capability", ZIZ_TAG_GET_TWAIN_CAP, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
 
     // Values after the start: every tag at its default.
-    {"long default", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "128"},
+    {"automatic brightness", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "-3"},
+    {"long default", ZIZ_TAG_GET_LONG, ISIS_TAG_CONTRAST, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
     {"rational default", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "200/1"},
-    {"text", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter"},
-    {"label of a list", ZIZ_TAG_GET_ASCII, ISIS_TAG_SCAN_TYPE, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Feeder"},
+    {"text", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter - 8.5 x 11 in"},
+    {"label of a list", ZIZ_TAG_GET_ASCII, ISIS_TAG_SCAN_TYPE, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Automatic"},
     {"label of a range", ZIZ_TAG_GET_ASCII, ISIS_TAG_WINDOW, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Both"},
-    {"number as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_BRIGHTNESS, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "128"},
+    {"automatic as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_BRIGHTNESS, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Auto"},
+    {"number as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_CONTRAST, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "4"},
     {"rational as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_XRESOLUTION, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "200"},
     {"text cut to the size", ZIZ_TAG_GET_ASCII, kPageSize, 5, In::kNone, 0, 1, nullptr, Out::kText, 0, "Lett"},
     {"size 1: empty", ZIZ_TAG_GET_ASCII, kPageSize, 1, In::kNone, 0, 1, nullptr, Out::kText, 0, ""},
-    {"length of a text", ZIZ_TAG_GET_LENGTH, kPageSize, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "7"},
-    {"values of a long", ZIZ_TAG_GET_LENGTH, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1"},
+    {"length of a text", ZIZ_TAG_GET_LENGTH, kPageSize, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "21"},
+    {"values of a long", ZIZ_TAG_GET_LENGTH, ISIS_TAG_CONTRAST, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1"},
 
     // Window 0: a per-window set writes windows 1 and -1, a read shows window 1.
     {"set at Window 0", ZIZ_TAG_SET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kLong, 50, 1, nullptr, Out::kNone, 0, "", 1},
@@ -99,101 +101,101 @@ const Step kScript[] = {
     {"Window 0", ZIZ_TAG_SET_LONG, ISIS_TAG_WINDOW, 0, In::kLong, 0},
     {"Window 0 reads window 1", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "33"},
 
-    // Values outside the choices: snapped to a range's step, limited to its ends.
-    {"between steps", ZIZ_TAG_SET_LONG, ISIS_TAG_CONTRAST, 0, In::kLong, 130},
-    {"snapped up", ZIZ_TAG_GET_LONG, ISIS_TAG_CONTRAST, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "150"},
-    {"below half a step", ZIZ_TAG_SET_LONG, ISIS_TAG_CONTRAST, 0, In::kLong, 120},
-    {"snapped down", ZIZ_TAG_GET_LONG, ISIS_TAG_CONTRAST, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "100"},
+    // Values outside the choices: limited to a range's ends.
     {"above the range", ZIZ_TAG_SET_LONG, ISIS_TAG_CONTRAST, 0, In::kLong, 999},
-    {"the last value", ZIZ_TAG_GET_LONG, ISIS_TAG_CONTRAST, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "250"},
-    {"rational between steps", ZIZ_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kRat, 325, 1},
-    {"rational snapped", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "350/1"},
-    {"rational 644/2", ZIZ_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kRat, 644, 2},
-    {"rational snapped down", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "300/1"},
-    {"rational below", ZIZ_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kRat, 1, 2},
-    {"the first value", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "50/1"},
+    {"the last value", ZIZ_TAG_GET_LONG, ISIS_TAG_CONTRAST, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "7"},
+    {"below the manual range", ZIZ_TAG_SET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kLong, -100},
+    {"the first manual value", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1"},
+    {"a preset", ZIZ_TAG_SET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kLong, -2},
+    {"its level", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "160"},
     // A list: a value it does not list reads as the default; a label sets its value.
-    {"not listed", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 5},
-    {"the default", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "3"},
+    {"rational not listed", ZIZ_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kRat, 325, 1},
+    {"the default resolution", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "200/1"},
+    {"rational 600/2", ZIZ_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kRat, 600, 2},
+    {"is listed", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "300/1"},
+    {"Y follows X", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_YRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "300/1"},
+    {"not listed", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 2},
+    {"the default", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
     {"by label", ZIZ_TAG_SET_ASCII, ISIS_TAG_SCAN_TYPE, 0, In::kText, 0, 1, "Duplex"},
     {"the labelled value", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
-    {"text list", ZIZ_TAG_SET_ASCII, kPageSize, 0, In::kText, 0, 1, "A4"},
-    {"listed text", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "A4"},
+    {"text list", ZIZ_TAG_SET_ASCII, kPageSize, 0, In::kText, 0, 1, "A4 - 210 x 297 mm"},
+    {"listed text", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "A4 - 210 x 297 mm"},
     {"unlisted text", ZIZ_TAG_SET_ASCII, kPageSize, 0, In::kText, 0, 1, "B5"},
-    {"reads the default", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter"},
-    // An unavailable tag reads its disabled value and ignores sets; its sets stay in the driver.
-    {"unavailable", ZIZ_TAG_SET_LONG, kTextEnhanceBrightness, 0, In::kLong, 99, 1, nullptr, Out::kNone, 0, "", 0},
-    {"disabled value", ZIZ_TAG_GET_LONG, kTextEnhanceBrightness, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
+    {"reads the default", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter - 8.5 x 11 in"},
+    // An unavailable tag reads its disabled value and ignores sets; sets of 1792-1898 stay in the driver.
+    {"unavailable", ZIZ_TAG_SET_LONG, kPlanarConfiguration, 0, In::kLong, 2},
+    {"disabled value", ZIZ_TAG_GET_LONG, kPlanarConfiguration, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1"},
 
     // Choices.
-    {"list count", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "3"},
+    {"list count", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "5"},
     {"list entry", ZIZ_CHOICE_GET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kNone, 0, 1, nullptr, Out::kLong, 0, "3"},
-    {"first entry", ZIZ_CHOICE_GET_LONG, ISIS_TAG_SCAN_TYPE, 0xFFFF, In::kNone, 0, 1, nullptr, Out::kLong, 0, "2"},
-    {"last entry", ZIZ_CHOICE_GET_LONG, ISIS_TAG_SCAN_TYPE, 0xFFFE, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
+    {"first entry", ZIZ_CHOICE_GET_LONG, ISIS_TAG_SCAN_TYPE, 0xFFFF, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
+    {"last entry", ZIZ_CHOICE_GET_LONG, ISIS_TAG_SCAN_TYPE, 0xFFFE, In::kNone, 0, 1, nullptr, Out::kLong, 0, "6"},
     {"no step in a list", ZIZ_CHOICE_GET_LONG, ISIS_TAG_SCAN_TYPE, 0xFFFD, In::kNone, 0, 1, nullptr, Out::kLong, E(ERR_BAD_ARGUMENT)},
     {"outside the list", ZIZ_CHOICE_GET_LONG, ISIS_TAG_SCAN_TYPE, 7, In::kNone, 0, 1, nullptr, Out::kLong, E(ERR_BAD_ARGUMENT)},
     {"entry label", ZIZ_CHOICE_GET_ASCII, ISIS_TAG_SCAN_TYPE, 2, In::kNone, 0, 1, nullptr, Out::kText, 0, "Duplex"},
     {"label length", ZIZ_CHOICE_GET_ASCII_LEN, ISIS_TAG_SCAN_TYPE, 2, In::kNone, 0, 1, nullptr, Out::kShort, 0, "7"},
     {"range label", ZIZ_CHOICE_GET_ASCII, ISIS_TAG_WINDOW, 0, In::kNone, 0, 1, nullptr, Out::kText, 0, "Back"},
     {"range entry", ZIZ_CHOICE_GET_LONG, ISIS_TAG_WINDOW, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "-1"},
+    {"automatic label", ZIZ_CHOICE_GET_ASCII, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kText, 0, "Auto"},
     {"list flags", ZIZ_CHOICE_GET_FLAGS, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kFlags, 0, "0x40000"},
     {"range flags", ZIZ_CHOICE_GET_FLAGS, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kFlags, 0, "0x20000"},
     {"any-value flags", ZIZ_CHOICE_GET_FLAGS, ISIS_TAG_SCANNER_ID, 0, In::kNone, 0, 1, nullptr, Out::kFlags, 0, "0x80000"},
-    {"range count", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "256"},
-    {"rational step", ZIZ_CHOICE_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0xFFFD, In::kNone, 0, 1, nullptr, Out::kRat, 0, "50/1"},
+    {"range count", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "259"},
+    {"no step in a rational list", ZIZ_CHOICE_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0xFFFD, In::kNone, 0, 1, nullptr, Out::kRat, E(ERR_BAD_ARGUMENT)},
     {"rational last", ZIZ_CHOICE_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0xFFFE, In::kNone, 0, 1, nullptr, Out::kRat, 0, "600/1"},
     {"choices of an undeclared tag", ZIZ_CHOICE_GET_COUNT, kUndeclared, 0, In::kNone, 0, 1, nullptr, Out::kShort, E(ERR_TAG_NOT_FOUND)},
 
     // Modifications: excluded and included values, cleared again.
-    {"exclude 3", ZIZ_CHOICE_MODIFY_LONG, ISIS_TAG_SCAN_TYPE, ZIZ_MODIFY_ADD_EXCLUDED, In::kLong, 3},
-    {"two left", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "2"},
-    {"default moves to the first", ZIZ_TAG_GET_LONG_DEF, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "2"},
+    {"exclude 0", ZIZ_CHOICE_MODIFY_LONG, ISIS_TAG_SCAN_TYPE, ZIZ_MODIFY_ADD_EXCLUDED, In::kLong, 0},
+    {"four left", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "4"},
+    {"default moves to the first", ZIZ_TAG_GET_LONG_DEF, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "3"},
     {"include 4 only", ZIZ_CHOICE_MODIFY_LONG, ISIS_TAG_SCAN_TYPE, ZIZ_MODIFY_ADD_INCLUDED, In::kLong, 4},
     {"one left", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "1"},
     {"unknown operation", ZIZ_CHOICE_MODIFY_LONG, ISIS_TAG_SCAN_TYPE, 9, In::kLong, 2},
     {"clear included", ZIZ_CHOICE_MODIFY_LONG, ISIS_TAG_SCAN_TYPE, ZIZ_MODIFY_CLEAR_INCLUDED, In::kNone},
     {"clear excluded", ZIZ_CHOICE_MODIFY_LONG, ISIS_TAG_SCAN_TYPE, ZIZ_MODIFY_CLEAR_EXCLUDED, In::kNone},
-    {"all back", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "3"},
-    {"exclude a text", ZIZ_CHOICE_MODIFY_ASCII, kPageSize, ZIZ_MODIFY_ADD_EXCLUDED, In::kText, 0, 1, "A4"},
-    {"texts left", ZIZ_CHOICE_GET_COUNT, kPageSize, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "3"},
+    {"all back", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "5"},
+    {"exclude a text", ZIZ_CHOICE_MODIFY_ASCII, kPageSize, ZIZ_MODIFY_ADD_EXCLUDED, In::kText, 0, 1, "A4 - 210 x 297 mm"},
+    {"texts left", ZIZ_CHOICE_GET_COUNT, kPageSize, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "10"},
     {"include a rational", ZIZ_CHOICE_MODIFY_RATIONAL, ISIS_TAG_XRESOLUTION, ZIZ_MODIFY_ADD_INCLUDED, In::kRat, 300, 1},
-    {"the range became a list", ZIZ_CHOICE_GET_FLAGS, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kFlags, 0, "0x40000"},
     {"of one value", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "1"},
     {"a long modification of a rational tag", ZIZ_CHOICE_MODIFY_LONG, ISIS_TAG_XRESOLUTION, ZIZ_MODIFY_CLEAR_INCLUDED, In::kNone},
     {"does nothing", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "1"},
     {"clear it", ZIZ_CHOICE_MODIFY_RATIONAL, ISIS_TAG_XRESOLUTION, ZIZ_MODIFY_CLEAR_INCLUDED, In::kNone},
-    {"the range again", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "12"},
+    {"the list again", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "5"},
     {"modifying an undeclared tag", ZIZ_CHOICE_MODIFY_LONG, kUndeclared, ZIZ_MODIFY_ADD_EXCLUDED, In::kLong, 1},
 
     // Defaults.
-    {"long default", ZIZ_TAG_GET_LONG_DEF, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "128"},
+    {"long default", ZIZ_TAG_GET_LONG_DEF, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "-3"},
     {"rational default", ZIZ_TAG_GET_RATIONAL_DEF, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "200/1"},
-    {"text default", ZIZ_TAG_GET_ASCII_DEF, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter"},
-    {"text default length", ZIZ_TAG_GET_LENGTH_DEF, kPageSize, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "7"},
+    {"text default", ZIZ_TAG_GET_ASCII_DEF, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter - 8.5 x 11 in"},
+    {"text default length", ZIZ_TAG_GET_LENGTH_DEF, kPageSize, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "21"},
     {"long default count", ZIZ_TAG_GET_LENGTH_DEF, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1"},
 
     // Several values in one element; each value is checked against the choices.
     {"three values", ZIZ_TAG_SET_LENGTH, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 3},
     {"counted", ZIZ_TAG_GET_LENGTH, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "3"},
-    {"third value set", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 2, In::kLong, 4},
-    {"third value read", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 2, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
-    {"a new value of 0 is not listed", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kNone, 0, 1, nullptr, Out::kLong, 0, "3"},
+    {"third value set", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 2, In::kLong, 5},
+    {"third value read", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 2, In::kNone, 0, 1, nullptr, Out::kLong, 0, "5"},
+    {"an unlisted value reads the default", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kLong, 1},
+    {"second value read", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
     {"no fourth value", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 3, In::kNone, 0, 1, nullptr, Out::kLong, E(ERR_BAD_ARGUMENT)},
     {"one value again", ZIZ_TAG_SET_LENGTH, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 1},
 
     // Back to the defaults: one tag, then all.
     {"one tag's default", ZIZ_TAG_SET_DEFAULT, ISIS_TAG_CONTRAST},
-    {"its default value", ZIZ_TAG_GET_LONG, ISIS_TAG_CONTRAST, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "100"},
+    {"its default value", ZIZ_TAG_GET_LONG, ISIS_TAG_CONTRAST, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
     {"every tag's default", ZIZ_TAG_SET_DEFAULT, 0},
-    {"list default", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "3"},
-    {"brightness default", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "128"},
+    {"list default", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
+    {"brightness default", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "-3"},
     {"an undeclared tag's default", ZIZ_TAG_SET_DEFAULT, kUndeclared},
 
-    // Saved values.
+    // Saved values: Brightness saves the automatic and manual values it is made of.
     {"save", ZIZ_TAG_SAVE_VALUE, ISIS_TAG_BRIGHTNESS},
     {"change", ZIZ_TAG_SET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kLong, 10},
     {"restore", ZIZ_TAG_RESTORE_VALUE, ISIS_TAG_BRIGHTNESS},
-    {"the saved value", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "128"},
+    {"the saved value", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "-3"},
     {"nothing more to restore", ZIZ_TAG_RESTORE_VALUE, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kNone, E(ERR_BAD_ARGUMENT)},
     {"nothing to flush", ZIZ_TAG_FLUSH_VALUE, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kNone, E(ERR_BAD_ARGUMENT)},
     {"save again", ZIZ_TAG_SAVE_VALUE, ISIS_TAG_BRIGHTNESS},
@@ -202,11 +204,11 @@ const Step kScript[] = {
     {"the new value", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "20"},
     {"save an undeclared tag", ZIZ_TAG_SAVE_VALUE, kUndeclared, 0, In::kNone, 0, 1, nullptr, Out::kNone, E(ERR_TAG_NOT_FOUND)},
     {"save every tag", ZIZ_TAG_SAVE_VALUE, 0},
-    {"change two", ZIZ_TAG_SET_LONG, ISIS_TAG_CONTRAST, 0, In::kLong, 200},
-    {"and a text", ZIZ_TAG_SET_ASCII, kPageSize, 0, In::kText, 0, 1, "A5"},
+    {"change two", ZIZ_TAG_SET_LONG, ISIS_TAG_CONTRAST, 0, In::kLong, 6},
+    {"and a text", ZIZ_TAG_SET_ASCII, kPageSize, 0, In::kText, 0, 1, "A5 - 148 x 210 mm"},
     {"restore every tag", ZIZ_TAG_RESTORE_VALUE, 0},
-    {"contrast back", ZIZ_TAG_GET_LONG, ISIS_TAG_CONTRAST, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "100"},
-    {"text back", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter"},
+    {"contrast back", ZIZ_TAG_GET_LONG, ISIS_TAG_CONTRAST, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
+    {"text back", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter - 8.5 x 11 in"},
     {"empty stacks are no error for all", ZIZ_TAG_RESTORE_VALUE, 0},
 
     // The sub-tags of the image format tags.
@@ -225,7 +227,7 @@ const Step kScript[] = {
     // What the driver passes down the pipe.
     {"flags are the next module's", ZIZ_TAG_GET_FLAGS, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kNone, 5, "", 1},
     {"set of an undeclared tag", ZIZ_TAG_SET_LONG, kUndeclared, 0, In::kLong, 1, 1, nullptr, Out::kNone, 0, "", 1},
-    {"set of a declared tag", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 2, 1, nullptr, Out::kNone, 0, "", 1},
+    {"set of a declared tag", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 3, 1, nullptr, Out::kNone, 0, "", 1},
     {"sets of 1792-1898 stay", ZIZ_TAG_SET_LONG, 1800, 0, In::kLong, 1, 1, nullptr, Out::kNone, 0, "", 0},
     {"reads stay", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "20", 0},
 
@@ -293,12 +295,12 @@ TEST_F(TagMessages, DeviceTagsHaveNoNumberBeforeTheStart) {
   ASSERT_GE(other.Open(), 0);
   int32_t count = -1;
   ASSERT_EQ(other.Send(ZIZ_TAG_GET_LENGTH, TagArg(0), Ptr(&count)), 0);
-  EXPECT_EQ(count, 1);  // ScannerID
+  EXPECT_EQ(count, 4);  // ScannerID, Configurations, Config_1, DefaultPageSize
   int32_t value = 0;
   EXPECT_EQ(other.Send(ZIZ_TAG_GET_LONG, TagArg(ISIS_TAG_BRIGHTNESS), Ptr(&value)), Err(ERR_TAG_NOT_FOUND));
   ASSERT_GE(other.Send(ZIZ_DRV_SDRIVER), 0);
   EXPECT_EQ(other.Send(ZIZ_TAG_GET_LONG, TagArg(ISIS_TAG_BRIGHTNESS), Ptr(&value)), 0);
-  EXPECT_EQ(value, 128);
+  EXPECT_EQ(value, -3);
   EXPECT_EQ(other.Close(), 0);
 }
 
@@ -307,16 +309,16 @@ TEST_F(TagMessages, TwoInstancesKeepTheirOwnValues) {
   ASSERT_EQ(other.Load(), 0);
   ASSERT_GE(other.Open(), 0);
   ASSERT_GE(other.Send(ZIZ_DRV_SDRIVER), 0);
-  ASSERT_EQ(SetLong(ISIS_TAG_CONTRAST, 50), 0);
+  ASSERT_EQ(SetLong(ISIS_TAG_CONTRAST, 5), 0);
   int32_t value = 0;
   ASSERT_EQ(other.Send(ZIZ_TAG_GET_LONG, TagArg(ISIS_TAG_CONTRAST), Ptr(&value)), 0);
-  EXPECT_EQ(value, 100);
+  EXPECT_EQ(value, 4);
   // Lookups alternate between the two drivers' arrays.
   for (uint16_t tag : {ISIS_TAG_USE_OLD_AFFECTS, ISIS_TAG_SCANNER_ID, ISIS_TAG_CONTRAST}) {
     EXPECT_GE(other.Send(ZIZ_TAG_GET_TYPE, TagArg(tag), Ptr(&value)), 0);
     EXPECT_GE(GetLong(tag), 0);
   }
-  EXPECT_EQ(GetLong(ISIS_TAG_CONTRAST), 50);
+  EXPECT_EQ(GetLong(ISIS_TAG_CONTRAST), 5);
   EXPECT_EQ(other.Close(), 0);
 }
 

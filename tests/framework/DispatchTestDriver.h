@@ -40,6 +40,9 @@ class DispatchTestDriverC : public tagtest::TagTestDriverC {
     SDKDriverBaseC::NewDriver();
     if (g_switches.failNew) throw static_cast<int>(g_switches.failNew);
   }
+  // No model to find and none of the standard tags: the start prepares the tags it has.
+  void OpenDevice() override {}
+  void FindFrameworkTags() override {}
   void StartDriver() override {
     SDKDriverBaseC::StartDriver();
     if (g_switches.releaseTwice) ReleaseDeviceReference();

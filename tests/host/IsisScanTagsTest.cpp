@@ -59,13 +59,26 @@ TEST(IsisScanTags, PrintsEveryTagWithItsValueAndChoices) {
   const char* lines[] = {
       "open: instance opened",
       "start: driver started",
-      "tags: 10",
+      ("offer:\n"
+       "  mode Black and White (1 x 1 bits): resolutions 150, 200, 300, 400, 600 dpi\n"
+       "  mode 256-level Gray (1 x 8 bits): resolutions 150, 200, 300, 400, 600 dpi\n"
+       "  mode 24-bit Color (3 x 8 bits): resolutions 150, 200, 300, 400, 600 dpi\n"
+       "  page sizes: \"Legal - 8.5 x 14 in\", \"Letter - 8.5 x 11 in\", \"A4 - 210 x 297 mm\", \"A5 - 148 x 210 mm\", "
+       "\"A5 (Rotated) - 210 x 148 mm\", \"A6 - 105 x 148 mm\", \"A6 (Rotated) - 148 x 105 mm\", "
+       "\"B5 (JIS) - 182 x 257 mm\", \"B6 (JIS) - 128 x 182 mm\", \"B6 (JIS) (Rotated) - 182 x 128 mm\", "
+       "\"Scanner's Maximum\"\n"),
+      "tags: 54",
+      "tag 1537 Config_1 (text) = \"Tarvo M-470 on None\"",
       "tag 1290 ScannerID (text) = \"Tarvo M-470\"\n    choices: any value",
       "tag 1690 Window (long) = 0 \"Both\"\n    choices: range -1 .. 1 step 1 (3 values)",
-      "tag 1300 ScanType (long) = 3 \"Feeder\"\n    choices: list 2 \"Flatbed\", 3 \"Feeder\", 4 \"Duplex\"",
-      "tag 1282 Brightness (long) = 128\n    choices: range 0 .. 255 step 1 (256 values)",
-      "tag 282 XResolution (rational) = 200\n    choices: range 50 .. 600 step 50 (12 values)",
-      "tag 1294 PageSize (text) = \"Letter\"\n    choices: list \"Letter\", \"Legal\", \"A4\", \"A5\"",
+      ("tag 1300 ScanType (long) = 0 \"Automatic\"\n    choices: list 0 \"Automatic\", 3 \"Feeder\", 4 \"Duplex\", "
+       "5 \"Back then Front\", 6 \"Back Only\""),
+      "tag 1283 Feeder (long) = 136904709\n",
+      "tag 1282 Brightness (long) = -3 \"Auto\"\n    choices: range -3 .. 255 step 1 (259 values)",
+      "tag 1281 Contrast (long) = 4\n    choices: range 1 .. 7 step 1 (7 values)",
+      "tag 282 XResolution (rational) = 200\n    choices: list 150, 200, 300, 400, 600",
+      "tag 256 ImageWidth (long) = 1700\n    choices: range 64 .. 1700 step 1",
+      "tag 1294 PageSize (text) = \"Letter - 8.5 x 11 in\"",
       "close: 0",
   };
   for (const char* line : lines) EXPECT_TRUE(Has(run, line)) << line << "\n" << run.out;
@@ -74,12 +87,13 @@ TEST(IsisScanTags, PrintsEveryTagWithItsValueAndChoices) {
 TEST(IsisScanTags, SetsTagsFromTheCommandLine) {
   m470test::TestSysroot root;
   root.InstallStage();
-  const ProgramRun run = IsisScan({"--set", "Brightness=60", "--set=1300=Duplex", "--set", "XResolution=322"});
+  const ProgramRun run = IsisScan({"--set", "Brightness=60", "--set=1300=Duplex", "--set", "XResolution=300"});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_TRUE(Has(run, "set Brightness = \"60\": done")) << run.out;
   EXPECT_TRUE(Has(run, "tag 1282 Brightness (long) = 60\n")) << run.out;
   EXPECT_TRUE(Has(run, "tag 1300 ScanType (long) = 4 \"Duplex\"")) << run.out;
   EXPECT_TRUE(Has(run, "tag 282 XResolution (rational) = 300\n")) << run.out;
+  EXPECT_TRUE(Has(run, "tag 256 ImageWidth (long) = 2550\n")) << run.out;  // Letter at 300 dpi
 
   const ProgramRun unknown = IsisScan({"--set", "NoSuchTag=1"});
   EXPECT_EQ(unknown.exitCode, 3) << unknown.out;

@@ -1,5 +1,6 @@
 // isis-scan: our ISIS application. It loads the M-470 driver, opens an instance, starts the
-// driver, prints every tag with its value and choices, and closes the instance. Scanning a batch
+// driver, prints what the scanner offers and every tag with its value and choices, and closes the
+// instance. Scanning a batch
 // into image files comes with the driver's scan engine.
 
 #include <strings.h>
@@ -28,15 +29,25 @@ struct TagName {
   const char* name;
 };
 constexpr TagName kTagNames[] = {
-    {256, "ImageWidth"},        {257, "ImageLength"},      {258, "BitsPerSample"},
-    {259, "Compression"},       {262, "PhotoMetric"},      {277, "SamplesPerPixel"},
-    {282, "XResolution"},       {283, "YResolution"},      {286, "XPosition"},
-    {287, "YPosition"},         {296, "Units"},            {1281, "Contrast"},
-    {1282, "Brightness"},       {1283, "Feeder"},          {1290, "ScannerID"},
-    {1293, "ScanAhead"},        {1294, "PageSize"},        {1300, "ScanType"},
-    {1447, "DetectJobSep"},     {1448, "JobSepDetected"},  {1537, "Config_1"},
-    {1690, "Window"},           {1707, "WindowCountBack"}, {1708, "WindowCountFront"},
-    {1850, "TextEnhanceBrightness"}, {5374, "UseOldAffects"},
+    {256, "ImageWidth"},         {257, "ImageLength"},        {258, "BitsPerSample"},
+    {259, "Compression"},        {262, "PhotoMetric"},        {266, "FillOrder"},
+    {275, "ScanOrientation"},    {276, "DataOrientation"},    {277, "SamplesPerPixel"},
+    {282, "XResolution"},        {283, "YResolution"},        {284, "PlanarConfiguration"},
+    {286, "XPosition"},          {287, "YPosition"},          {292, "Group3Options"},
+    {296, "Units"},              {320, "ColorMap"},           {1280, "Dither"},
+    {1281, "Contrast"},          {1282, "Brightness"},        {1283, "Feeder"},
+    {1284, "MaxPages"},          {1285, "MaxTime"},           {1287, "Bufsize"},
+    {1288, "Bell"},              {1290, "ScannerID"},         {1292, "KFactor"},
+    {1293, "ScanAhead"},         {1294, "PageSize"},          {1298, "MoreSettings"},
+    {1299, "YieldProc"},         {1300, "ScanType"},          {1301, "ScanAheadPages"},
+    {1404, "ScanAheadMaxPages"}, {1447, "DetectJobSep"},      {1448, "JobSepDetected"},
+    {1536, "Configurations"},    {1537, "Config_1"},          {1538, "DefaultPageSize"},
+    {1680, "ExtendedDialog"},    {1681, "PreviewCallback"},   {1690, "Window"},
+    {1702, "ManualTimeout"},     {1707, "WindowCountBack"},   {1708, "WindowCountFront"},
+    {1709, "SubWindow"},         {1711, "SubWindowCount"},    {4159, "ColorReductMethod"},
+    {5361, "NopageTimeout"},     {5363, "TwainScanMode"},     {5371, "ModeLimit"},
+    {5373, "PreviewResolution"}, {5374, "UseOldAffects"},     {5411, "PreviewMode"},
+    {5412, "ScanBitsPerPixel"},  {5632, "DisableTimer"},
 };
 
 // The most choices a list prints.
@@ -51,8 +62,9 @@ struct Options {
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
                "Usage: isis-scan [--driver PATH] [--set TAG=TEXT]...\n"
-               "Loads the M-470 ISIS driver, opens and starts an instance, prints every tag with its\n"
-               "value and choices, and closes the instance.\n"
+               "Loads the M-470 ISIS driver, opens and starts an instance, prints what the scanner\n"
+               "offers (image modes with their resolutions, page sizes) and every tag with its value\n"
+               "and choices, and closes the instance.\n"
                "\n"
                "  --driver PATH   the driver library (default: %s)\n"
                "  --set TAG=TEXT  sets a tag (number or name) from a text before the tags are printed\n"
@@ -263,6 +275,58 @@ bool ApplySets(isis::IsisHost& host, const Options& options) {
   return ok;
 }
 
+// The long choices of a tag (none when it has no list or range).
+std::vector<int32_t> LongChoices(isis::IsisHost& host, uint16_t number) {
+  std::vector<int32_t> values;
+  int16_t count = 0;
+  if (host.Send(ZIZ_CHOICE_GET_COUNT, TagArg(number), Ptr(&count)) < 0) return values;
+  for (int k = 0; k < count && k < kMaxListed; ++k) {
+    int32_t value = 0;
+    if (host.Send(ZIZ_CHOICE_GET_LONG, TagArg(number, static_cast<uint16_t>(k)), Ptr(&value)) >= 0) {
+      values.push_back(value);
+    }
+  }
+  return values;
+}
+
+std::string ModeName(int32_t samples, int32_t bits) {
+  if (samples == 1 && bits == 1) return "Black and White";
+  if (samples == 3) return std::to_string(3 * bits) + "-bit Color";
+  return std::to_string(1L << std::min(bits, 30)) + "-level Gray";
+}
+
+// What the scanner offers: each image mode (samples per pixel and bits per sample) with the
+// resolutions offered for it, and the page sizes. The settings are put back afterwards.
+void PrintOffer(isis::IsisHost& host) {
+  constexpr uint16_t kSamples = 277, kBits = 258, kXResolution = 282, kPageSize = 1294;
+  std::printf("offer:\n");
+  if (host.Send(ZIZ_TAG_SAVE_VALUE, TagArg(0), 0) < 0) return;
+  for (int32_t samples : LongChoices(host, kSamples)) {
+    if (host.Send(ZIZ_TAG_SET_LONG, TagArg(kSamples), samples) < 0) continue;
+    for (int32_t bits : LongChoices(host, kBits)) {
+      if (host.Send(ZIZ_TAG_SET_LONG, TagArg(kBits), bits) < 0) continue;
+      std::string line;
+      int16_t count = 0;
+      host.Send(ZIZ_CHOICE_GET_COUNT, TagArg(kXResolution), Ptr(&count));
+      for (int k = 0; k < count && k < kMaxListed; ++k) {
+        if (!line.empty()) line += ", ";
+        line += ChoiceValue(host, kXResolution, 5, static_cast<uint16_t>(k));
+      }
+      std::printf("  mode %s (%d x %d bits): resolutions %s dpi\n", ModeName(samples, bits).c_str(), samples, bits,
+                  line.c_str());
+    }
+  }
+  host.Send(ZIZ_TAG_RESTORE_VALUE, TagArg(0), 0);
+  int16_t count = 0;
+  if (host.Send(ZIZ_CHOICE_GET_COUNT, TagArg(kPageSize), Ptr(&count)) < 0) return;
+  std::string sizes;
+  for (int k = 0; k < count && k < kMaxListed; ++k) {
+    if (!sizes.empty()) sizes += ", ";
+    sizes += "\"" + ChoiceText(host, kPageSize, static_cast<uint16_t>(k)) + "\"";
+  }
+  std::printf("  page sizes: %s\n", sizes.c_str());
+}
+
 void PrintTags(isis::IsisHost& host) {
   int32_t count = 0;
   const int32_t result = host.Send(ZIZ_TAG_GET_LENGTH, TagArg(0), Ptr(&count));
@@ -296,6 +360,7 @@ int Run(const Options& options) {
   } else {
     std::printf("start: driver started\n");
     if (!ApplySets(host, options)) exitCode = kDriverFailed;
+    PrintOffer(host);
     PrintTags(host);
   }
   const int32_t closed = host.Close();

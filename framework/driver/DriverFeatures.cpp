@@ -1,0 +1,61 @@
+// The model's capabilities, the features derived from them, and what the current settings make
+// of the image.
+#include "framework/driver/SDKDriverBaseC.h"
+#include "framework/tags/SDKTagBaseC.h"
+
+namespace {
+
+constexpr SDKCapsEntry kNoCapabilities[] = {SDKCapsEnd()};
+
+}  // namespace
+
+const SDKCapsEntry* SDKDriverBaseC::GetCapabilities() const { return kNoCapabilities; }
+
+void SDKDriverBaseC::DeriveFeatures() {
+  const SDKCapsC caps = Caps();
+  m_Features = SDKDeriveFeatures(caps, GetBit2(static_cast<uint32_t>(caps.GetLong(11100, 37))));
+}
+
+void SDKDriverBaseC::BuildPageSizeList() { SDKBuildPageSizes(Caps(), m_Features); }
+
+bool SDKDriverBaseC::IsPaletteImage() {
+  return StdLong(SDKStdTagId::kPhotoMetric, 0) == 3 && (m_Features.m_PaletteOptions & 1u);
+}
+
+bool SDKDriverBaseC::IsImageType(int32_t kind) {
+  const int32_t samples = StdLong(SDKStdTagId::kSamplesPerPixel, 1);
+  const int32_t bits = StdLong(SDKStdTagId::kBitsPerSample, 1);
+  switch (kind) {
+    case 0:
+      return samples == 1 && bits == 1;
+    case 1:
+      return samples == 1 && bits >= 1 && !IsPaletteImage();
+    case 2:
+      return samples == 3 || IsPaletteImage();
+    default:
+      return false;
+  }
+}
+
+int32_t SDKDriverBaseC::GetImageType() {
+  if (StdLong(SDKStdTagId::kSamplesPerPixel, 1) == 3 || IsPaletteImage()) return SDK_IMAGE_COLOR;
+  return StdLong(SDKStdTagId::kBitsPerSample, 1) <= 1 ? SDK_IMAGE_BINARY : SDK_IMAGE_GRAY;
+}
+
+int32_t SDKDriverBaseC::GetTotalOrientation() {
+  return ((StdLong(SDKStdTagId::kDataOrientation, 1) - StdLong(SDKStdTagId::kScanOrientation, 1)) & 3) + 1;
+}
+
+bool SDKDriverBaseC::ModeLimitRestricts(uint32_t* allowed) {
+  SDKTagBaseC* limit = StdTag(SDKStdTagId::kModeLimit);
+  if (!limit) return false;
+  const uint32_t mask = m_Features.m_ModeMask;
+  const uint32_t left = mask & ~static_cast<uint32_t>(limit->GetLong(0));
+  if (allowed) *allowed = left;
+  return left != mask;
+}
+
+bool SDKDriverBaseC::IsModeUnrestricted() {
+  if (ModeLimitRestricts(nullptr)) return false;
+  return !IsDialogOpen() || (GetDialogFlags() & 0x40u);
+}

@@ -1,0 +1,4 @@
+#pragma once
+// The framework's version text, which the about dialog shows.
+
+const char* SDKGetVersionText() noexcept;

@@ -1,0 +1,281 @@
+// Device selection, scan source, feeding and batch tags.
+#include "framework/stdtags/StdDeviceTags.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "framework/SDKErrors.h"
+#include "framework/device/SDKDevC.h"
+#include "framework/dialogs/SDKModuleName.h"
+#include "framework/settings/Setscan.h"
+
+namespace {
+
+constexpr const char kOn[] = " on ";
+constexpr const char kNoDevices[] = "No Devices Found";
+
+using D = SDKStdLongDesc;
+
+const SDKStdLongDesc kRescanDesc{"Rescan", 0, false, D::kRange, {}, 0, 1, 1, 0, 0, {}, nullptr};
+const SDKStdLongDesc kFeederDesc{"Feeder", 1283, false, D::kList, {}, 0, 0, 0, 0, 0, {}, nullptr};
+const SDKStdLongDesc kMaxPagesDesc{"MaxPages", 1284, false, D::kList, {}, 0, 0, 0, 0, 0, {}, nullptr};
+const SDKStdLongDesc kScanTypeDesc{"ScanType", 1300, true, D::kList, {}, 0, 0, 0, 0, 0,
+                               {{0, "Automatic"}, {1, "Transparency"}, {2, "Flatbed"}, {3, "Feeder"},
+                                {4, "Duplex"}, {5, "Back then Front"}, {6, "Back Only"}},
+                               "Bad ScanType Choice"};
+const SDKStdLongDesc kTwainScanModeDesc{"TwainScanMode", 5363, true, D::kList, {}, 0, 0, 0, 0, 0,
+                                    {{0, "Batch"}, {1, "Page"}}, "Bad Value"};
+const SDKStdLongDesc kManualTimeoutDesc{"ManualTimeout", 1702, true, D::kList, {}, 0, 0, 0, 0, 0, {}, nullptr};
+const SDKStdLongDesc kNopageTimeoutDesc{"NopageTimeout", 5361, true, D::kRange, {}, 100, 32000, 1, 250, 0, {}, nullptr};
+const SDKStdLongDesc kScanAheadDesc{"ScanAhead", 1293, false, D::kList, {0, 1}, 0, 0, 0, 0, 0, {}, nullptr};
+const SDKStdLongDesc kScanAheadMaxPagesDesc{"ScanAheadMaxPages", 1404, false, D::kRange, {}, 0, 0, 1, 0, 0, {}, nullptr};
+const SDKStdLongDesc kScanAheadPagesDesc{"ScanAheadPages", 1301, false, D::kAny, {}, 0, 0, 0, 0, 0, {}, nullptr};
+const SDKStdLongDesc kMoreSettingsDesc{"MoreSettings", 1298, false, D::kList, {}, 0, 0, 0, 0, 0, {}, nullptr};
+const SDKStdLongDesc kExtendedDialogDesc{"ExtendedDialog", 1680, false, D::kList, {}, 0, 0, 0, 0, 0, {}, nullptr};
+const SDKStdLongDesc kYieldProcDesc{"YieldProc", 1299, false, D::kAny, {}, 0, 0, 0, 0, 0, {}, nullptr};
+
+std::string ModuleSection() { return SDKGetModuleName(); }
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  return strncasecmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+// The last " on " that starts at most five characters before the end, searching backwards.
+size_t LastOn(const std::string& text) {
+  if (text.size() < 5) return std::string::npos;
+  return text.rfind(kOn, text.size() - 5);
+}
+
+}  // namespace
+
+const SDKStdLongDesc kSDKStdUseOldAffects{"UseOldAffects", 5374, false, D::kList, {0, 1}, 0, 0, 0, 1, 0, {}, nullptr};
+const SDKStdLongDesc kSDKStdBufsize{"Bufsize", 1287, false, D::kList, {8192}, 0, 0, 0, 8192, 0, {}, nullptr};
+const SDKStdLongDesc kSDKStdMaxTime{"MaxTime", 1285, false, D::kList, {10}, 0, 0, 0, 10, 0, {}, nullptr};
+const SDKStdLongDesc kSDKStdBell{"Bell", 1288, false, D::kList, {0}, 0, 0, 0, 0, 0, {}, nullptr};
+const SDKStdLongDesc kSDKStdDisableTimer{"DisableTimer", 5632, false, D::kList, {0, 1}, 0, 0, 0, 0, 0, {}, nullptr};
+const SDKStdLongDesc kSDKStdJobSepDetected{"JobSepDetected", 1448, false, D::kAny, {}, 0, 0, 0, 0, 0, {}, nullptr};
+// Eject texts 4 and 6 have always read the same.
+const SDKStdLongDesc kSDKStdDetectJobSep{"DetectJobSep", 1447, true, D::kList, {0}, 0, 0, 0, 0, 0,
+                                         {{0, "Off"},
+                                          {1, "Scan Separator"},
+                                          {2, "Eject Separator"},
+                                          {3, "Scan Separator & Stop Scanning"},
+                                          {4, "Eject on Scanning & Stop Scanning"},
+                                          {5, "Eject on Scanning"},
+                                          {6, "Eject on Scanning & Stop Scanning"}},
+                                         "Bad Value"};
+
+// ---- Configurations ----
+
+SDKChoicePtrC SDKStdConfigurationsC::GetChoices() const {
+  if (!m_Entry.m_Text.Get() || !*m_Entry.m_Text.Get()) m_Entry = SDKAsciiChoiceItemC(Translate("Select Device"));
+  return SDKChoicePtrC::Make<SDKChoiceListAsciiC>(1, &m_Entry, m_Entry, GetChoiceManager());
+}
+
+// ---- Config_1 ----
+
+void SDKStdConfig1C::InitValues() {
+  SDKTagAsciiC::InitValues();
+  m_ListBuilt = false;
+  m_AnyText = true;
+}
+
+SDKChoicePtrC SDKStdConfig1C::GetChoices() const {
+  if (m_AnyText) return SDKChoicePtrC::Make<SDKChoiceAnyAsciiC>(this, "");
+  if (!m_ListBuilt) BuildList();
+  const SDKAsciiChoiceItemC& first = m_Entries.front();
+  return SDKChoicePtrC::Make<SDKChoiceListAsciiC>(static_cast<int32_t>(m_Entries.size()), m_Entries.data(), first,
+                                                  GetChoiceManager());
+}
+
+void SDKStdConfig1C::BuildList() const {
+  m_Entries.clear();
+  SDKDriverBaseC& driver = Driver();
+  driver.PrepareDevice();
+  std::string filter;
+  if (SDKTagBaseC* scannerId = Tag(SDKStdTagId::kScannerId)) filter = scannerId->GetAscii();
+  struct Enumerating {
+    SDKDriverBaseC& driver;
+    explicit Enumerating(SDKDriverBaseC& d) : driver(d) { driver.SetEnumerating(true); }
+    ~Enumerating() { driver.SetEnumerating(false); }
+  };
+  {
+    Enumerating scope(driver);
+    ListDevices(filter);
+    if (m_Entries.empty() && !filter.empty()) ListDevices("");
+  }
+  if (m_Entries.empty()) m_Entries.emplace_back(Translate(kNoDevices), 0, 0);
+  m_ListBuilt = true;
+}
+
+void SDKStdConfig1C::ListDevices(const std::string& filter) const {
+  SDKDriverBaseC& driver = Driver();
+  SDKDevC& device = driver.GetDevice();
+  device.StartEnum();
+  std::string name, description;
+  while (device.NextDevice(&name, &description)) {
+    const int32_t savedSet = driver.GetCapsSet();
+    for (uint32_t set = SDK_CAPS_SET_M470;; ++set) {
+      const char* model = driver.GetStringResource(set);
+      if (!model && set == static_cast<uint32_t>(SDK_CAPS_SET_M470)) model = driver.GetStringResource(131);
+      if (!model) {
+        driver.SetCapsSet(savedSet);
+        break;
+      }
+      if (!filter.empty() && strcasecmp(filter.c_str(), model) != 0) continue;
+      const SDKCapsC caps(static_cast<int32_t>(set), driver.GetCapabilities());
+      const bool unprobed =
+          StartsWithNoCase(name, "Network - ") || StartsWithNoCase(name, "Citrix") || StartsWithNoCase(name, "none");
+      if (!unprobed) {
+        driver.SetCapsSet(static_cast<int32_t>(set));
+        if (!device.Match(caps.GetString(12001, ""), caps.GetString(12002, ""), caps.GetLong(12000, 36))) continue;
+      }
+      if (m_Entries.size() < kMaxEntries) {
+        m_Entries.emplace_back((std::string(model) + kOn + name).c_str(), static_cast<int32_t>(set), 0);
+      }
+    }
+  }
+}
+
+void SDKStdConfig1C::SetAscii(const char* text) {
+  SDKTagAsciiC::SetAscii(text);
+  const std::string value = text ? text : "";
+  const std::string section = ModuleSection();
+  if (value == Translate(kNoDevices)) WriteSetscanString(section.c_str(), "Connection", "");
+  const size_t on = LastOn(value);
+  if (on == std::string::npos) return;
+  WriteSetscanString(section.c_str(), "Model", value.substr(0, on).c_str());
+  WriteSetscanString(section.c_str(), "Connection", value.substr(on + std::strlen(kOn)).c_str());
+}
+
+bool SDKStdConfig1C::ResetAllToDefault() {
+  const bool previous = Driver().SetTagBusy(true);
+  const std::string section = ModuleSection();
+  const std::string joined =
+      GetSetscanString(section.c_str(), "Model", "") + kOn + GetSetscanString(section.c_str(), "Connection", "");
+  try {
+    SDKTagAsciiC::SetAscii(joined.c_str());
+  } catch (int) {
+    // A value that cannot be stored leaves the previous one.
+  }
+  Driver().SetTagBusy(previous);
+  return previous;
+}
+
+const char* SDKStdConfig1C::GetChoiceText(int32_t k, int32_t mask) const {
+  if (m_AnyText) return SDKTagAsciiC::GetChoiceText(k, mask);
+  SDKChoicePtrC choices = GetChoices();
+  return choices->GetAscii(k);
+}
+
+// ---- Rescan ----
+
+SDKStdRescanC::SDKStdRescanC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kRescanDesc) {}
+
+void SDKStdRescanC::SetLong(int32_t, int32_t value) {
+  if (value != 1) return;
+  Driver().GetDevice().RescanBus();
+  if (auto* config = dynamic_cast<SDKStdConfig1C*>(Tag(SDKStdTagId::kConfig1))) config->ForgetList();
+}
+
+bool SDKStdRescanC::IsAvailable() const {
+  SDKTagBaseC* citrix = Tag(SDKStdTagId::kNotUsingCitrix);
+  return !(citrix && citrix->GetLong(0) == 0);
+}
+
+// ---- Feeder and MaxPages ----
+
+SDKChoicePtrC SDKStdFeatureValueC::GetChoices() const {
+  if (!m_Taken) {
+    m_Value = {FeatureValue()};
+    m_Taken = true;
+  }
+  return SDKStdList(m_Value, m_Value.front(), GetChoiceManager());
+}
+
+SDKStdFeederC::SDKStdFeederC(SDKDriverBaseC* driver) : SDKStdFeatureValueC(driver, kFeederDesc) {}
+SDKStdMaxPagesC::SDKStdMaxPagesC(SDKDriverBaseC* driver) : SDKStdFeatureValueC(driver, kMaxPagesDesc) {}
+
+// ---- ScanType, TwainScanMode, ManualTimeout ----
+
+SDKStdScanTypeC::SDKStdScanTypeC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kScanTypeDesc) {}
+
+SDKChoicePtrC SDKStdScanTypeC::GetChoices() const { return SDKStdList(F().m_ScanTypeList, 0, GetChoiceManager()); }
+
+SDKStdTwainScanModeC::SDKStdTwainScanModeC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kTwainScanModeDesc) {}
+
+SDKChoicePtrC SDKStdTwainScanModeC::GetChoices() const {
+  static const std::vector<SDKLongC> kBoth{0, 1};
+  static const std::vector<SDKLongC> kPage{1};
+  const std::vector<SDKLongC>& list = (F().m_SourceFlags & 4u) ? kBoth : kPage;
+  return SDKStdList(list, list.front(), GetChoiceManager());
+}
+
+SDKStdManualTimeoutC::SDKStdManualTimeoutC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kManualTimeoutDesc) {}
+
+bool SDKStdManualTimeoutC::Offered() const {
+  return (F().m_SourceFlags & 0x1000u) && (F().m_SourceFlags & 0x10000u);
+}
+
+SDKChoicePtrC SDKStdManualTimeoutC::GetChoices() const {
+  if (!Offered()) return SDKChoicePtrC::Make<SDKChoiceOneLongC>(0);
+  const auto& t = F().m_ManualTimeout;
+  return SDKStdRange(t[0], t[1], 1, t[2], GetChoiceManager());
+}
+
+bool SDKStdManualTimeoutC::IsAvailable() const {
+  SDKTagBaseC* manualFeed = Tag(SDKStdTagId::kManualFeed);
+  return manualFeed && manualFeed->GetLong(0) != 0;
+}
+
+int32_t SDKStdManualTimeoutC::GetDisabledValue() const { return Offered() ? F().m_ManualTimeout[2] : 0; }
+
+// ---- Feeding ----
+
+SDKStdNopageTimeoutC::SDKStdNopageTimeoutC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kNopageTimeoutDesc) {}
+
+SDKStdScanAheadC::SDKStdScanAheadC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kScanAheadDesc) {}
+
+void SDKStdScanAheadC::SetLong(int32_t i, int32_t value) {
+  SDKStdLongC::SetLong(i, value);
+  if (value == 0) Driver().SetScanStop();
+}
+
+SDKStdScanAheadMaxPagesC::SDKStdScanAheadMaxPagesC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kScanAheadMaxPagesDesc) {}
+
+SDKChoicePtrC SDKStdScanAheadMaxPagesC::GetChoices() const {
+  return SDKStdRange(0, F().m_MaxPages, 1, 0, GetChoiceManager());
+}
+
+SDKStdScanAheadPagesC::SDKStdScanAheadPagesC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kScanAheadPagesDesc) {}
+
+// The framework keeps no pages of its own ahead: its scan queue is empty until the engine runs.
+int32_t SDKStdScanAheadPagesC::GetLong(int32_t) const { return 0; }
+
+// ---- Dialog offers ----
+
+void SDKStdDialogOfferC::InitValues() {
+  SDKStdLongC::InitValues();
+  m_Offered = HasDialog() ? 1 : 0;
+}
+
+SDKChoicePtrC SDKStdDialogOfferC::GetChoices() const { return SDKChoicePtrC::Make<SDKChoiceOneLongC>(m_Offered); }
+
+SDKStdMoreSettingsC::SDKStdMoreSettingsC(SDKDriverBaseC* driver) : SDKStdDialogOfferC(driver, kMoreSettingsDesc) {}
+
+bool SDKStdMoreSettingsC::HasDialog() { return !Driver().GetDialogName(1).empty(); }
+
+SDKStdExtendedDialogC::SDKStdExtendedDialogC(SDKDriverBaseC* driver) : SDKStdDialogOfferC(driver, kExtendedDialogDesc) {}
+
+// The driver module carries no dialog resources of its own.
+bool SDKStdExtendedDialogC::HasDialog() { return false; }
+
+// ---- YieldProc ----
+
+SDKStdYieldProcC::SDKStdYieldProcC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kYieldProcDesc) {}
+
+void SDKStdYieldProcC::SetLong(int32_t i, int32_t value) {
+  SDKStdLongC::SetLong(i, value);
+  Driver().SetYieldValue(value);
+}

@@ -1,0 +1,58 @@
+// The capability table reader: sets, numbers, texts, free entries, and what a missing set, table
+// or entry gives.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "framework/caps/SDKCapsC.h"
+
+namespace {
+
+TEST(CapsTable, EachSetAnswersForItselfOnly) {
+  const SDKCapsEntry table[] = {
+      SDKCap(1, 99),  // before any set: belongs to none
+      SDKCapsSet(470), SDKCap(1000, 1), SDKCapText(3000, "Letter,8.5in,11in"), SDKCap(1000, 7),
+      SDKCapsSet(471), SDKCap(1000, 2), SDKCapText(3000, nullptr),
+      SDKCapsEnd(), SDKCapsSet(472), SDKCap(1000, 3),  // past the end
+  };
+  const SDKCapsC m470(470, table), m471(471, table), m472(472, table), none(-1, table);
+  EXPECT_EQ(m470.GetLong(1000, -5), 1);  // the first entry of the set wins
+  EXPECT_EQ(m471.GetLong(1000, -5), 2);
+  EXPECT_EQ(m472.GetLong(1000, -5), -5);
+  EXPECT_EQ(none.GetLong(1, -5), -5);
+  EXPECT_STREQ(m470.GetString(3000, "x"), "Letter,8.5in,11in");
+  EXPECT_STREQ(m471.GetString(3000, "x"), "x");  // a null text counts as missing
+  // A number is no text and a text no number.
+  EXPECT_STREQ(m470.GetString(1000, "x"), "x");
+  EXPECT_EQ(m470.GetLong(3000, -5), -5);
+  EXPECT_EQ(SDKCapsC(470, nullptr).GetLong(1000, 8), 8);
+}
+
+TEST(CapsTable, AWriterClaimsAFreeEntryOfTheSameSet) {
+  SDKCapsEntry table[] = {SDKCapsSet(1), SDKCapFree(), SDKCapsSet(2), SDKCap(5, 50), SDKCapFree(), SDKCapsEnd()};
+  EXPECT_EQ(SDKCapsC::Find(table, 2, 6, false), nullptr);
+  SDKCapsEntry* claimed = SDKCapsC::Find(table, 2, 6, true);
+  ASSERT_EQ(claimed, &table[4]);
+  claimed->value = 60;
+  EXPECT_EQ(SDKCapsC(2, table).GetLong(6, 0), 60);
+  EXPECT_EQ(SDKCapsC(1, table).GetLong(6, 0), 0);
+  // Found again rather than claimed twice; a full set claims nothing.
+  EXPECT_EQ(SDKCapsC::Find(table, 2, 6, true), &table[4]);
+  EXPECT_EQ(SDKCapsC::Find(table, 2, 7, true), nullptr);
+}
+
+TEST(CapsTable, TheModelsSetNamesItsDevice) {
+  const SDKCapsC caps(SDK_CAPS_SET_M470, SDKCapsTableM470());
+  EXPECT_EQ(caps.GetLong(12000, 0), 36);
+  // The identity: device type 06 and "TARVO   M-470" in the hex text, compared under the mask.
+  const char* identity = caps.GetString(12001, "");
+  EXPECT_EQ(std::strlen(identity), 72u);
+  EXPECT_EQ(std::strncmp(identity, "06", 2), 0);
+  EXPECT_NE(std::strstr(identity, "544152564F202020"), nullptr);
+  EXPECT_EQ(std::strlen(caps.GetString(12002, "")), 36u);
+  EXPECT_EQ(caps.GetLong(12004, 0), 30000);
+  EXPECT_EQ(caps.GetLong(12003, 0), 1000);
+  EXPECT_STREQ(caps.GetString(14001, ""), "Tarvo Electronics Inc.");
+}
+
+}  // namespace
