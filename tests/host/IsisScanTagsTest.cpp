@@ -1,60 +1,24 @@
 // isis-scan opens and starts the installed driver, prints every tag with its value and choices,
 // sets tags from the command line, and closes the driver.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/host/IsisScanRun.h"
 #include "tests/support/TestSysroot.h"
-
-extern char** environ;
 
 namespace {
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::string out;
-};
-
-ProgramRun IsisScan(std::vector<std::string> args) {
-  const std::string program = (m470test::TestSysroot::StageDir() / "bin" / "isis-scan").string();
-  args.insert(args.begin(), program);
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  ProgramRun run;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  if (spawned != 0) return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-bool Has(const ProgramRun& run, const std::string& text) { return run.out.find(text) != std::string::npos; }
+using isistest::Has;
+using isistest::ProgramRun;
+using isistest::RunIsisScan;
 
 TEST(IsisScanTags, PrintsEveryTagWithItsValueAndChoices) {
   m470test::TestSysroot root;
   root.InstallStage();
-  const ProgramRun run = IsisScan({});
+  const ProgramRun run = RunIsisScan({});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   const char* lines[] = {
       "open: instance opened",
@@ -87,7 +51,7 @@ TEST(IsisScanTags, PrintsEveryTagWithItsValueAndChoices) {
 TEST(IsisScanTags, SetsTagsFromTheCommandLine) {
   m470test::TestSysroot root;
   root.InstallStage();
-  const ProgramRun run = IsisScan({"--set", "Brightness=60", "--set=1300=Duplex", "--set", "XResolution=300"});
+  const ProgramRun run = RunIsisScan({"--set", "Brightness=60", "--set=1300=Duplex", "--set", "XResolution=300"});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_TRUE(Has(run, "set Brightness = \"60\": done")) << run.out;
   EXPECT_TRUE(Has(run, "tag 1282 Brightness (long) = 60\n")) << run.out;
@@ -95,11 +59,11 @@ TEST(IsisScanTags, SetsTagsFromTheCommandLine) {
   EXPECT_TRUE(Has(run, "tag 282 XResolution (rational) = 300\n")) << run.out;
   EXPECT_TRUE(Has(run, "tag 256 ImageWidth (long) = 2550\n")) << run.out;  // Letter at 300 dpi
 
-  const ProgramRun unknown = IsisScan({"--set", "NoSuchTag=1"});
+  const ProgramRun unknown = RunIsisScan({"--set", "NoSuchTag=1"});
   EXPECT_EQ(unknown.exitCode, 3) << unknown.out;
   EXPECT_TRUE(Has(unknown, "set NoSuchTag: unknown tag")) << unknown.out;
   EXPECT_TRUE(Has(unknown, "close: 0")) << unknown.out;
-  const ProgramRun malformed = IsisScan({"--set", "=5"});
+  const ProgramRun malformed = RunIsisScan({"--set", "=5"});
   EXPECT_EQ(malformed.exitCode, 2) << malformed.out;
 }
 
