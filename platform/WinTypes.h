@@ -32,6 +32,7 @@ enum : LONG {
   ERROR_ALREADY_EXISTS = 183,
   ERROR_MOD_NOT_FOUND = 126,
   ERROR_PROC_NOT_FOUND = 127,
+  ERROR_BAD_EXE_FORMAT = 193,
   ERROR_REGISTRY_IO_FAILED = 1016,
   ERROR_KEY_DELETED = 1018,
   ERROR_TIMEOUT = 1460,
@@ -44,5 +45,13 @@ enum : DWORD {
   WAIT_FAILED = 0xFFFFFFFF,
 };
 inline constexpr DWORD INFINITE = 0xFFFFFFFF;
+
+// Message parameters and the messages every thread queue knows.
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+inline constexpr UINT WM_QUIT = 0x0012;
+inline constexpr UINT WM_TIMER = 0x0113;
+inline constexpr UINT WM_USER = 0x0400;
+inline constexpr UINT WM_APP = 0x8000;
 
 }  // namespace platform

@@ -24,7 +24,7 @@ const char* LoadErrorText(DWORD code) {
     case ERROR_INVALID_PARAMETER: return "The library name is not acceptable.";
     case ERROR_MOD_NOT_FOUND: return "The specified library could not be found.";
     case ERROR_PROC_NOT_FOUND: return "The specified export could not be found.";
-    case library::ERROR_BAD_EXE_FORMAT: return "The file is not a valid library.";
+    case ERROR_BAD_EXE_FORMAT: return "The file is not a valid library.";
   }
   return "";
 }

@@ -18,8 +18,6 @@
 #include "framework/tags/SDKTagRatC.h"
 
 // What the application passes is what the tags' save format calls.
-static_assert(std::is_same_v<SDKTagFileWriteFunc, SDKTagWriteFunc>);
-static_assert(std::is_same_v<SDKTagFileReadFunc, SDKTagReadFunc>);
 
 namespace {
 

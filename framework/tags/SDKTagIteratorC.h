@@ -10,17 +10,14 @@
 #include <string>
 
 #include "framework/values/SDKRatC.h"
+#include "host/isis/IsisAbi.h"
 
 class SDKDriverBaseC;
 class SDKTagBaseC;
 
-// Writes one key: a negative result is an error code.
-using SDKTagWriteFunc = int32_t (*)(void* context, const char* key, const char* value,
-                                    intptr_t parameter);
-// Reads one key into buffer (INI semantics: at most size - 1 characters and a terminator):
-// the number of characters placed, or a negative error code.
-using SDKTagReadFunc = int32_t (*)(void* context, const char* key, const char* defaultText,
-                                   char* buffer, int32_t size, intptr_t parameter);
+// The element walks speak the save format through the application's tag-file callbacks.
+using SDKTagWriteFunc = SDKTagFileWriteFunc;
+using SDKTagReadFunc = SDKTagFileReadFunc;
 
 class SDKTagIteratorC {
  public:

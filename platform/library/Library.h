@@ -23,7 +23,6 @@ enum class LoadStatus {
 
 // The Windows code a failed load corresponds to: ERROR_MOD_NOT_FOUND for a missing library,
 // ERROR_INVALID_PARAMETER for a bad name, ERROR_BAD_EXE_FORMAT for a file that is no library.
-inline constexpr LONG ERROR_BAD_EXE_FORMAT = 193;
 LONG Win32Error(LoadStatus status);
 
 // The library file name a Windows-style name stands for ("OxaVS.dll" -> "libOxaVS.so");

@@ -23,8 +23,6 @@
 
 namespace platform {
 
-using WPARAM = uintptr_t;
-using LPARAM = intptr_t;
 
 // What a message carries by ownership. The receiver finds its type with ThreadMessage::PayloadAs.
 class MessagePayload {
@@ -50,7 +48,7 @@ struct ThreadMessage {
 class MessageThread {
  public:
   // The quit message (WM_QUIT); its wParam is the exit code given to PostQuit.
-  static constexpr UINT kQuit = 0x0012;
+  static constexpr UINT kQuit = WM_QUIT;
   // Exit code of a thread whose procedure let an exception escape.
   static constexpr DWORD kExitAbnormal = 0xFFFFFFFF;
   // ExitCode while the thread runs (STILL_ACTIVE).

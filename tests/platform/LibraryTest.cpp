@@ -127,7 +127,7 @@ TEST_F(LibraryTest, AFileThatIsNoLibraryKeepsTheLoadersText) {
   auto result = Library::Load("Shared Files", "Broken.dll");
   EXPECT_EQ(result.Status(), LoadStatus::LoadFailed);
   EXPECT_NE(result.Error().find("libBroken.so"), std::string::npos) << result.Error();
-  EXPECT_EQ(platform::library::Win32Error(result.Status()), platform::library::ERROR_BAD_EXE_FORMAT);
+  EXPECT_EQ(platform::library::Win32Error(result.Status()), platform::ERROR_BAD_EXE_FORMAT);
 }
 
 TEST(LibraryNames, WindowsNamesMapToSharedObjects) {
