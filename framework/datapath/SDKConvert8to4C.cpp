@@ -5,8 +5,6 @@
 #include "framework/datapath/DataPathKernels.h"
 #include "framework/datapath/SDKDataPathTags.h"
 
-using datapath::ItemRole;
-
 void SDKConvert8to4C::Decide() {
   m_active = m_format.samplesPerPixel == 1 && m_format.bitsPerSample == 8 && m_format.compression == sdktag::kCompressionNone &&
              m_convert && m_format.width >= 1;
@@ -53,55 +51,33 @@ void SDKConvert8to4C::EndWindow() {
   m_sample = 0;
 }
 
-std::unique_ptr<SDKMsgC> SDKConvert8to4C::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
-  for (;;) {
-    if (!m_ready.IsEmpty()) return m_ready.TryGet();
-    std::unique_ptr<SDKMsgC> item = SDKFixMirrorQueueC::Get(timeoutMs, abort, reserved);
-    if (!item) return nullptr;
+void SDKConvert8to4C::StartWindow() { EndWindow(); }
 
-    switch (datapath::RoleOf(*item)) {
-      case ItemRole::kWindowStart:
-        EndWindow();
-        m_windowStarted = true;
-        break;
-      case ItemRole::kWindowDone:
-      case ItemRole::kBatchSeparator:
-        EndWindow();
-        break;
-      case ItemRole::kTagLong: {
-        const SDKMsgTagLongC* tag = datapath::AsTagLong(item.get());
-        const intptr_t value = tag->GetValue();
-        if (m_format.Follow(tag->GetTag(), value)) break;
-        switch (tag->GetTag()) {
-          case sdktag::kConvert8to4:
-            m_convert = value != 0;
-            continue;
-          case sdktag::kLineAlignment:
-            continue;
-        }
-        break;
-      }
-      case ItemRole::kData: {
-        if (m_windowStarted) {
-          m_windowStarted = false;
-          Decide();
-        }
-        if (!m_active) break;
-        SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
-        const size_t written = Convert(data->GetData(), data->GetSize());
-        if (written == 0) continue;
-        data->SetSize(static_cast<uint32_t>(written));
-        break;
-      }
-      case ItemRole::kEnd:
-        m_ready.Clear();
-        m_pending = false;
-        m_sample = 0;
-        break;
-      case ItemRole::kOther:
-        break;
-    }
-    if (m_ready.IsEmpty()) return item;
-    m_ready.Put(std::move(item));
+bool SDKConvert8to4C::TakeTag(int32_t tag, intptr_t value) {
+  switch (tag) {
+    case sdktag::kConvert8to4:
+      m_convert = value != 0;
+      return true;
+    case sdktag::kLineAlignment:
+      return true;
+    default:
+      return false;
   }
+}
+
+bool SDKConvert8to4C::TakeData(SDKMsgDataBaseC& data) {
+  if (!m_active) return true;
+  const size_t written = Convert(data.GetData(), data.GetSize());
+  if (written == 0) return false;
+  data.SetSize(static_cast<uint32_t>(written));
+  return true;
+}
+
+void SDKConvert8to4C::EndScan() {
+  m_pending = false;
+  m_sample = 0;
+}
+
+std::unique_ptr<SDKMsgC> SDKConvert8to4C::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
+  return datapath::RunStage(*this, [&] { return SDKFixMirrorQueueC::Get(timeoutMs, abort, reserved); });
 }

@@ -6,6 +6,7 @@
 // one left at the end of the window goes out with a zero low nibble.
 
 #include "framework/datapath/DataPathItems.h"
+#include "framework/datapath/DataPathStage.h"
 #include "framework/datapath/SDKFixMirrorQueueC.h"
 
 class SDKConvert8to4C : public SDKFixMirrorQueueC {
@@ -15,6 +16,12 @@ class SDKConvert8to4C : public SDKFixMirrorQueueC {
   bool IsConvertActive() const { return m_active; }
 
  private:
+  template <class Stage, class Fetch>
+  friend std::unique_ptr<SDKMsgC> datapath::RunStage(Stage&, Fetch);
+  void StartWindow();
+  bool TakeTag(int32_t tag, intptr_t value);
+  bool TakeData(SDKMsgDataBaseC& data);
+  void EndScan();
   void Decide();
   // Converts in place; returns the bytes written.
   size_t Convert(uint8_t* bytes, size_t size);

@@ -2,8 +2,6 @@
 
 #include "framework/datapath/SDKDataPathTags.h"
 
-using datapath::ItemRole;
-
 namespace {
 
 bool InRange(intptr_t v, int64_t low, int64_t high) { return v >= low && v <= high; }
@@ -38,59 +36,39 @@ void SDKFixMirrorQueueC::EndWindow() {
   m_out.Flush(m_ready);
 }
 
-std::unique_ptr<SDKMsgC> SDKFixMirrorQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
-  for (;;) {
-    if (!m_ready.IsEmpty()) return m_ready.TryGet();
-    std::unique_ptr<SDKMsgC> item = SDKFixPackQueueC::Get(timeoutMs, abort, reserved);
-    if (!item) return nullptr;
+void SDKFixMirrorQueueC::StartWindow() {
+  m_lines.Forget();
+  m_out.Flush(m_ready);
+}
 
-    switch (datapath::RoleOf(*item)) {
-      case ItemRole::kWindowStart:
-        m_lines.Forget();
-        m_out.Flush(m_ready);
-        m_windowStarted = true;
-        break;
-      case ItemRole::kWindowDone:
-      case ItemRole::kBatchSeparator:
-        EndWindow();
-        break;
-      case ItemRole::kTagLong: {
-        const SDKMsgTagLongC* tag = datapath::AsTagLong(item.get());
-        const intptr_t value = tag->GetValue();
-        if (m_format.Follow(tag->GetTag(), value)) break;
-        switch (tag->GetTag()) {
-          case sdktag::kMirror:
-            m_mirror = value != 0;
-            continue;
-          case sdktag::kOutputWidth:
-            m_outputWidth = value;
-            continue;
-        }
-        break;
-      }
-      case ItemRole::kData: {
-        if (m_windowStarted) {
-          m_windowStarted = false;
-          Decide();
-        }
-        if (!m_active) break;
-        const SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
-        const size_t outBytes = m_map.outBytes;
-        m_lines.Feed(data->GetData(), data->GetSize(), [&](const uint8_t* line) {
-          m_map.Run(line, m_out.Slot(outBytes, m_ready));
-          m_out.Commit(outBytes, m_ready, outBytes);
-        });
-        continue;
-      }
-      case ItemRole::kEnd:
-        m_ready.Clear();
-        m_lines.Forget();
-        m_out.Discard();
-        break;
-      case ItemRole::kOther:
-        break;
-    }
-    if (m_ready.IsEmpty()) return item;
-    m_ready.Put(std::move(item));
+bool SDKFixMirrorQueueC::TakeTag(int32_t tag, intptr_t value) {
+  switch (tag) {
+    case sdktag::kMirror:
+      m_mirror = value != 0;
+      return true;
+    case sdktag::kOutputWidth:
+      m_outputWidth = value;
+      return true;
+    default:
+      return false;
   }
+}
+
+bool SDKFixMirrorQueueC::TakeData(SDKMsgDataBaseC& data) {
+  if (!m_active) return true;
+  const size_t outBytes = m_map.outBytes;
+  m_lines.Feed(data.GetData(), data.GetSize(), [&](const uint8_t* line) {
+    m_map.Run(line, m_out.Slot(outBytes, m_ready));
+    m_out.Commit(outBytes, m_ready, outBytes);
+  });
+  return false;
+}
+
+void SDKFixMirrorQueueC::EndScan() {
+  m_lines.Forget();
+  m_out.Discard();
+}
+
+std::unique_ptr<SDKMsgC> SDKFixMirrorQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
+  return datapath::RunStage(*this, [&] { return SDKFixPackQueueC::Get(timeoutMs, abort, reserved); });
 }

@@ -5,6 +5,7 @@
 // Both tags are consumed. Output items hold whole lines.
 
 #include "framework/datapath/DataPathItems.h"
+#include "framework/datapath/DataPathStage.h"
 #include "framework/datapath/DataPathKernels.h"
 #include "framework/datapath/DataPathLines.h"
 #include "framework/datapath/SDKFixPackQueueC.h"
@@ -18,6 +19,12 @@ class SDKFixMirrorQueueC : public SDKFixPackQueueC {
   bool IsMirrorActive() const { return m_active; }
 
  private:
+  template <class Stage, class Fetch>
+  friend std::unique_ptr<SDKMsgC> datapath::RunStage(Stage&, Fetch);
+  void StartWindow();
+  bool TakeTag(int32_t tag, intptr_t value);
+  bool TakeData(SDKMsgDataBaseC& data);
+  void EndScan();
   void Decide();
   void EndWindow();
 

@@ -4,8 +4,6 @@
 
 #include "framework/datapath/SDKDataPathTags.h"
 
-using datapath::ItemRole;
-
 namespace {
 
 bool InRange(intptr_t v, int64_t low, int64_t high) { return v >= low && v <= high; }
@@ -83,58 +81,32 @@ void SDKFixPackQueueC::PackItem(SDKMsgDataBaseC& data) {
   }
 }
 
-std::unique_ptr<SDKMsgC> SDKFixPackQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
-  for (;;) {
-    if (!m_ready.IsEmpty()) return m_ready.TryGet();
-    std::unique_ptr<SDKMsgC> item = SDKFixPhotometricQueueC::Get(timeoutMs, abort, reserved);
-    if (!item) return nullptr;
+void SDKFixPackQueueC::StartWindow() { EndWindow(); }
 
-    switch (datapath::RoleOf(*item)) {
-      case ItemRole::kWindowStart:
-        EndWindow();
-        m_windowStarted = true;
-        break;
-      case ItemRole::kWindowDone:
-      case ItemRole::kBatchSeparator:
-        EndWindow();
-        break;
-      case ItemRole::kTagLong: {
-        const SDKMsgTagLongC* tag = datapath::AsTagLong(item.get());
-        const intptr_t value = tag->GetValue();
-        if (m_format.Follow(tag->GetTag(), value)) break;
-        switch (tag->GetTag()) {
-          case sdktag::kLineAlignment:
-            m_alignment = value;
-            continue;
-        }
-        break;
-      }
-      case ItemRole::kData: {
-        if (m_windowStarted) {
-          m_windowStarted = false;
-          Decide();
-        }
-        SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
-        if (m_mode == kModePlanarToChunky) {
-          PackItem(*data);
-          continue;
-        }
-        if (m_mode == kModeStripPadding) {
-          const size_t kept = m_padding.Run(data->GetData(), data->GetSize());
-          if (kept == 0) continue;
-          data->SetSize(static_cast<uint32_t>(kept));
-        }
-        break;
-      }
-      case ItemRole::kEnd:
-        m_ready.Clear();
-        m_out.Discard();
-        DropLine();
-        break;
-      case ItemRole::kOther:
-        break;
-    }
-    if (m_ready.IsEmpty()) return item;
-    m_ready.Put(std::move(item));
+bool SDKFixPackQueueC::TakeTag(int32_t tag, intptr_t value) {
+  if (tag != sdktag::kLineAlignment) return false;
+  m_alignment = value;
+  return true;
+}
+
+bool SDKFixPackQueueC::TakeData(SDKMsgDataBaseC& data) {
+  if (m_mode == kModePlanarToChunky) {
+    PackItem(data);
+    return false;
   }
+  if (m_mode == kModeStripPadding) {
+    const size_t kept = m_padding.Run(data.GetData(), data.GetSize());
+    if (kept == 0) return false;
+    data.SetSize(static_cast<uint32_t>(kept));
+  }
+  return true;
+}
+
+void SDKFixPackQueueC::EndScan() {
+  m_out.Discard();
+  DropLine();
+}
+
+std::unique_ptr<SDKMsgC> SDKFixPackQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
+  return datapath::RunStage(*this, [&] { return SDKFixPhotometricQueueC::Get(timeoutMs, abort, reserved); });
 }

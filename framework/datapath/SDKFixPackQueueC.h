@@ -8,6 +8,7 @@
 // consumes) lose the padding behind every line, in place. Everything else passes unchanged.
 
 #include "framework/datapath/DataPathItems.h"
+#include "framework/datapath/DataPathStage.h"
 #include "framework/datapath/DataPathKernels.h"
 #include "framework/datapath/DataPathLines.h"
 #include "framework/datapath/SDKBitPackerC.h"
@@ -24,6 +25,12 @@ class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
   Mode GetMode() const { return m_mode; }
 
  private:
+  template <class Stage, class Fetch>
+  friend std::unique_ptr<SDKMsgC> datapath::RunStage(Stage&, Fetch);
+  void StartWindow();
+  bool TakeTag(int32_t tag, intptr_t value);
+  bool TakeData(SDKMsgDataBaseC& data);
+  void EndScan();
   void Decide();
   void PackItem(SDKMsgDataBaseC& data);
   // The window ends: the lines converted so far go out, an unfinished line is dropped.

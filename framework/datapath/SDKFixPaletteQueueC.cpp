@@ -3,8 +3,6 @@
 #include "framework/datapath/DataPathKernels.h"
 #include "framework/datapath/SDKDataPathTags.h"
 
-using datapath::ItemRole;
-
 void SDKFixPaletteQueueC::Decide() {
   m_active = false;
   m_out.Discard();
@@ -31,59 +29,33 @@ void SDKFixPaletteQueueC::EndWindow() {
   m_out.Flush(m_ready);
 }
 
-std::unique_ptr<SDKMsgC> SDKFixPaletteQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
-  for (;;) {
-    if (!m_ready.IsEmpty()) return m_ready.TryGet();
-    std::unique_ptr<SDKMsgC> item = SDKConvert8to4C::Get(timeoutMs, abort, reserved);
-    if (!item) return nullptr;
+void SDKFixPaletteQueueC::StartWindow() { EndWindow(); }
 
-    switch (datapath::RoleOf(*item)) {
-      case ItemRole::kWindowStart:
-        EndWindow();
-        m_windowStarted = true;
-        break;
-      case ItemRole::kWindowDone:
-      case ItemRole::kBatchSeparator:
-        EndWindow();
-        break;
-      case ItemRole::kTagLong: {
-        const SDKMsgTagLongC* tag = datapath::AsTagLong(item.get());
-        const intptr_t value = tag->GetValue();
-        if (m_format.Follow(tag->GetTag(), value)) break;
-        switch (tag->GetTag()) {
-          case sdktag::kColorReductMethod:
-            m_colorReductMethod = value;
-            continue;
-        }
-        break;
-      }
-      case ItemRole::kData: {
-        if (m_windowStarted) {
-          m_windowStarted = false;
-          Decide();
-        }
-        if (!m_active) break;
-        const SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
-        m_lines.Feed(data->GetData(), data->GetSize(), [&](const uint8_t* line) {
-          if (uint8_t* out = m_out.TryReserve(m_outLineBytes)) {
-            datapath::PaletteLine(m_bits, line, m_inLineBytes, m_lineWidth, out);
-            m_out.Commit(m_outLineBytes, m_ready, 1);
-          } else {
-            datapath::PaletteLine(m_bits, line, m_inLineBytes, m_lineWidth, m_outLine.data());
-            m_out.Write(m_outLine.data(), m_outLineBytes, m_ready);
-          }
-        });
-        continue;
-      }
-      case ItemRole::kEnd:
-        m_ready.Clear();
-        m_lines.Forget();
-        m_out.Discard();
-        break;
-      case ItemRole::kOther:
-        break;
+bool SDKFixPaletteQueueC::TakeTag(int32_t tag, intptr_t value) {
+  if (tag != sdktag::kColorReductMethod) return false;
+  m_colorReductMethod = value;
+  return true;
+}
+
+bool SDKFixPaletteQueueC::TakeData(SDKMsgDataBaseC& data) {
+  if (!m_active) return true;
+  m_lines.Feed(data.GetData(), data.GetSize(), [&](const uint8_t* line) {
+    if (uint8_t* out = m_out.TryReserve(m_outLineBytes)) {
+      datapath::PaletteLine(m_bits, line, m_inLineBytes, m_lineWidth, out);
+      m_out.Commit(m_outLineBytes, m_ready, 1);
+    } else {
+      datapath::PaletteLine(m_bits, line, m_inLineBytes, m_lineWidth, m_outLine.data());
+      m_out.Write(m_outLine.data(), m_outLineBytes, m_ready);
     }
-    if (m_ready.IsEmpty()) return item;
-    m_ready.Put(std::move(item));
-  }
+  });
+  return false;
+}
+
+void SDKFixPaletteQueueC::EndScan() {
+  m_lines.Forget();
+  m_out.Discard();
+}
+
+std::unique_ptr<SDKMsgC> SDKFixPaletteQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
+  return datapath::RunStage(*this, [&] { return SDKConvert8to4C::Get(timeoutMs, abort, reserved); });
 }

@@ -7,6 +7,7 @@
 // map from them. Output items hold 8192 bytes.
 
 #include "framework/datapath/DataPathItems.h"
+#include "framework/datapath/DataPathStage.h"
 #include "framework/datapath/DataPathLines.h"
 #include "framework/datapath/SDKConvert8to4C.h"
 
@@ -19,6 +20,12 @@ class SDKFixPaletteQueueC : public SDKConvert8to4C {
   bool IsPaletteActive() const { return m_active; }
 
  private:
+  template <class Stage, class Fetch>
+  friend std::unique_ptr<SDKMsgC> datapath::RunStage(Stage&, Fetch);
+  void StartWindow();
+  bool TakeTag(int32_t tag, intptr_t value);
+  bool TakeData(SDKMsgDataBaseC& data);
+  void EndScan();
   void Decide();
   void EndWindow();
 

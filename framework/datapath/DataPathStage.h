@@ -1,0 +1,62 @@
+#pragma once
+// The Get loop that the reformatting stages share: hand out what the stage holds first, else take
+// the next item from the stage below and sort it by its role. The stage (which befriends RunStage)
+// supplies its state and what differs:
+//   m_ready, m_format, m_windowStarted
+//   Decide()                       the window's layout is known: at its first data
+//   StartWindow(), EndWindow()     a window starts; a window ends (done or separator)
+//   bool TakeTag(tag, value)       true when the stage consumes a tag that is not a format tag
+//   bool TakeData(data)            true when the (possibly changed) data item goes on
+//   EndScan()                      the scan ended; the ready queue is already empty
+
+#include <memory>
+
+#include "framework/datapath/DataPathItems.h"
+
+namespace datapath {
+
+template <class Stage, class Fetch>
+std::unique_ptr<SDKMsgC> RunStage(Stage& stage, Fetch fetch) {
+  for (;;) {
+    if (!stage.m_ready.IsEmpty()) return stage.m_ready.TryGet();
+    std::unique_ptr<SDKMsgC> item = fetch();
+    if (!item) return nullptr;
+
+    bool passes = true;
+    switch (RoleOf(*item)) {
+      case ItemRole::kWindowStart:
+        stage.StartWindow();
+        stage.m_windowStarted = true;
+        break;
+      case ItemRole::kWindowDone:
+      case ItemRole::kBatchSeparator:
+        stage.EndWindow();
+        break;
+      case ItemRole::kTagLong: {
+        const SDKMsgTagLongC* tag = AsTagLong(item.get());
+        if (!stage.m_format.Follow(tag->GetTag(), tag->GetValue())) {
+          passes = !stage.TakeTag(tag->GetTag(), tag->GetValue());
+        }
+        break;
+      }
+      case ItemRole::kData:
+        if (stage.m_windowStarted) {
+          stage.m_windowStarted = false;
+          stage.Decide();
+        }
+        passes = stage.TakeData(*SDKMsgAsData(item.get()));
+        break;
+      case ItemRole::kEnd:
+        stage.m_ready.Clear();
+        stage.EndScan();
+        break;
+      case ItemRole::kOther:
+        break;
+    }
+    if (!passes) continue;
+    if (stage.m_ready.IsEmpty()) return item;
+    stage.m_ready.Put(std::move(item));
+  }
+}
+
+}  // namespace datapath
