@@ -55,6 +55,7 @@ TEST_F(DispatchEntry, AnInstanceThatCannotBeMade) {
       {"no memory for the block", [] { Dv1HostFailAllocations(1); }, ZIZ_ERR_NOMEM, 0},
       {"no driver object", [] { g_switches.factoryNull = true; }, ZIZ_ERR_NOMEM, 0},
       {"the driver object throws", [] { g_switches.factoryThrows = true; }, ZIZ_ERR_NOMEM, 0},
+      {"the driver object throws a code", [] { g_switches.factoryCode = ERR_NO_DEVICE; }, ERR_NO_DEVICE, 0},
       {"the driver refuses the open", [] { g_switches.failNew = ERR_NO_DEVICE; }, ERR_NO_DEVICE, 1},
   };
   for (const Case& c : cases) {

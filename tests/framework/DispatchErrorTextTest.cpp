@@ -59,7 +59,7 @@ class ThrowingTagC : public tagtest::TestLongTagC {
   int32_t GetLong(int32_t) const override {
     if (m_throw == 1) throw std::bad_alloc();
     if (m_throw == 2) throw std::runtime_error("broken");
-    throw static_cast<int>(ERR_BAD_ARGUMENT);
+    IsisThrow(ERR_BAD_ARGUMENT);
   }
   int m_throw = 0;
 };
