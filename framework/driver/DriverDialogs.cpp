@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/SDKErrors.h"
+#include "framework/device/SDKDevC.h"
 #include "framework/dialogs/SDKDialogRunner.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/dialogs/SDKNamedHooks.h"
@@ -178,7 +179,10 @@ int32_t SDKDriverBaseC::ConfigureDialog(HWND parent) {
   return 0;
 }
 
-void SDKDriverBaseC::SelectConnection(const char*) {}
+void SDKDriverBaseC::SelectConnection(const char* connection) {
+  m_Device->CloseDevice();
+  m_Device->SelectDevice(connection);
+}
 
 int32_t SDKDriverBaseC::WithOldAffectsOff(const std::function<int32_t()>& run) {
   SDKTagBaseC* tag = FindTag(ISIS_TAG_USE_OLD_AFFECTS);

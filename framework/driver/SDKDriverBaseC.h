@@ -212,7 +212,7 @@ class SDKDriverBaseC {
   virtual int32_t ShowSettingsDialog(platform::ui::HWND parent, uint32_t options);
   // The device selection dialog "CONFIGUREDIALOG" (flags 0x20).
   int32_t ConfigureDialog(platform::ui::HWND parent);
-  // The connection ZIZ_DRV_CONFIGURE selects on an open device; nothing in the framework.
+  // ZIZ_DRV_CONFIGURE on an open device: the device part is closed and selects the connection.
   virtual void SelectConnection(const char* connection);
   void CallExitCancelHook(const char* name);
 
