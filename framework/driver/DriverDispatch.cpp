@@ -29,7 +29,6 @@ bool AcceptedWhenRestricted(uint16_t id) {
 
 int32_t SDKDriverBaseC::ErrorResult(int32_t code) const noexcept {
   if (code >= 0) code = ZIZ_ERR_SOFTWARE;
-  if (m_ModuleId == 0) return code;
   return IsisErrorResult(code, m_ModuleId);
 }
 

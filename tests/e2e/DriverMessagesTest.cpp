@@ -19,7 +19,7 @@ TEST_F(DriverMessages, ErrorResultsCarryTheModuleId) {
   EXPECT_EQ(result & 0xFFFF, 7);
   EXPECT_EQ(m_host.ErrorText(result), "The driver does not support this setting.");
   ASSERT_EQ(Send(ZIZ_DRV_SET_ERROR, 0x10000 | 0), 0);  // only the low half counts
-  EXPECT_EQ(Send(ZIZ_TAG_GET_LONG, TagArg(kUndeclared), Ptr(&value)), ERR_TAG_NOT_FOUND);
+  EXPECT_EQ(Send(ZIZ_TAG_GET_LONG, TagArg(kUndeclared), Ptr(&value)), IsisErrorResult(ERR_TAG_NOT_FOUND, 0));
 }
 
 // A value that already carries a module id passes unchanged: here an application's callback
