@@ -76,7 +76,10 @@ void SDKDriverBaseC::GetString(int32_t id, char* buffer, size_t size) {
     text.assign(resource, std::min(std::strlen(resource), ISIS_STRING_SIZE - 1));
   } else {
     char runtime[ISIS_STRING_SIZE];
-    if (Dv1GetErrorText(0, nullptr, code, runtime, sizeof runtime) <= 0) return;
+    if (Dv1GetErrorText(0, nullptr, code, runtime, sizeof runtime) <= 0) {
+      buffer[0] = '\0';  // a value without a text has an empty one
+      return;
+    }
     text = runtime;
   }
   SDKLocaleScopeC scope(this);

@@ -94,8 +94,8 @@ TEST_F(DriverMessages, StringsOfErrorValues) {
     EXPECT_STREQ(text, c.text) << c.id;
   }
   char text[ISIS_STRING_SIZE] = "untouched";
-  EXPECT_EQ(Send(ZIZ_DRV_GET_STRING, -4999, Ptr(text)), 0);  // no text anywhere: left alone
-  EXPECT_STREQ(text, "untouched");
+  EXPECT_EQ(Send(ZIZ_DRV_GET_STRING, -4999, Ptr(text)), 0);  // no text anywhere: an empty one
+  EXPECT_STREQ(text, "");
   EXPECT_EQ(Send(ZIZ_DRV_GET_STRING, ZIZ_ERR_NOPAGE, 0), Err(ERR_BAD_ARGUMENT));
 
   std::vector<char> extended(static_cast<size_t>(Send(ZIZ_DRV_GET_EXTENDED_ERROR_LENGTH)), 'x');
