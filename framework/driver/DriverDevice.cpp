@@ -32,7 +32,7 @@ SDKDriverBaseC::SDKDriverBaseC() : m_Device(std::make_unique<SDKDevC>()) { m_Dev
 SDKDriverBaseC::~SDKDriverBaseC() = default;
 
 void SDKDriverBaseC::SetDevice(std::unique_ptr<SDKDevC> device) {
-  if (!device) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!device) IsisThrow(ERR_BAD_ARGUMENT);
   m_Device = std::move(device);
   m_Device->SetUserPointer(this);
   m_DevicePrepared = false;
@@ -66,7 +66,7 @@ void SDKDriverBaseC::OpenDevice() {
     ForgetDeviceList();
     if (pass == 0) ShowDeviceSelection();
   }
-  throw static_cast<int>(remembered ? remembered : ERR_NO_DEVICE);
+  IsisThrow(remembered ? remembered : ERR_NO_DEVICE);
 }
 
 bool SDKDriverBaseC::TryOpenDevice(bool secondPass, int32_t* remembered) {
@@ -96,11 +96,10 @@ bool SDKDriverBaseC::TryOpenDevice(bool secondPass, int32_t* remembered) {
     if (strcasecmp(Cut(name, kModelSize).c_str(), model.c_str()) != 0) continue;
 
     PrepareDevice();
-    try {
-      m_Device->SelectDevice(connection);
-    } catch (int code) {
-      if (code == kConnectionRefused || code == kConnectionGone) throw;
-      *remembered = code;
+    const int32_t selected = IsisGuard([&] { m_Device->SelectDevice(connection); });
+    if (selected == kConnectionRefused || selected == kConnectionGone) IsisThrow(selected);
+    if (selected < 0) {
+      *remembered = selected;
       return false;
     }
     const SDKCapsC caps(static_cast<int32_t>(set), GetCapabilities());
@@ -160,7 +159,7 @@ void SDKDriverBaseC::FindFrameworkTags() {
                                                    kBrightnessManual, kContrastAuto, kContrastManual};
   static constexpr uint16_t kRequiredNumbers[] = {256, 257, 258, 259, 262, 277, 282, 283, 286, 287, 1281, 1282, 1294};
   for (SDKStdTagId id : kRequiredNames) {
-    if (!StdTag(id)) throw static_cast<int>(ERR_TAG_NOT_FOUND);
+    if (!StdTag(id)) IsisThrow(ERR_TAG_NOT_FOUND);
   }
   for (uint16_t number : kRequiredNumbers) GetTag(number);
   for (int32_t k = 0; k < kSDKStdTagCount; ++k) StdTag(static_cast<SDKStdTagId>(k));

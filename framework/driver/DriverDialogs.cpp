@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/SDKErrors.h"
+#include "framework/device/SDKDevC.h"
 #include "framework/dialogs/SDKDialogRunner.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/dialogs/SDKNamedHooks.h"
@@ -54,7 +55,7 @@ std::string SDKDriverBaseC::GetProfileName() {
 const char* SDKDriverBaseC::GetStringResource(uint32_t id) const { return SDKFrameworkString(id); }
 
 void SDKDriverBaseC::GetString(int32_t id, char* buffer, size_t size) {
-  if (!buffer || size == 0) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!buffer || size == 0) IsisThrow(ERR_BAD_ARGUMENT);
   auto value = static_cast<uint32_t>(id);
   if ((value >> 16) == kPlainHigh) value <<= 16;  // a plain code: module id 0
   const auto moduleId = static_cast<uint16_t>(value);
@@ -75,7 +76,10 @@ void SDKDriverBaseC::GetString(int32_t id, char* buffer, size_t size) {
     text.assign(resource, std::min(std::strlen(resource), ISIS_STRING_SIZE - 1));
   } else {
     char runtime[ISIS_STRING_SIZE];
-    if (Dv1GetErrorText(0, nullptr, code, runtime, sizeof runtime) <= 0) return;
+    if (Dv1GetErrorText(0, nullptr, code, runtime, sizeof runtime) <= 0) {
+      buffer[0] = '\0';  // a value without a text has an empty one
+      return;
+    }
     text = runtime;
   }
   SDKLocaleScopeC scope(this);
@@ -92,7 +96,7 @@ int32_t SDKDriverBaseC::GetExtendedError(int32_t, char* buffer, size_t size) {
 // ---- Dialog runs ----
 
 int32_t SDKDriverBaseC::DoDialog(HWND owner, const char* name, uint32_t flags) {
-  if (!name || !*name) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!name || !*name) IsisThrow(ERR_BAD_ARGUMENT);
   const bool keepsTags = (flags & kDialogKeepsTags) != 0;
   if (!keepsTags) TagSaveValue(0);
   int32_t result;
@@ -138,10 +142,7 @@ class SDKDriverBaseC::SettingsDialogScope {
   }
   ~SettingsDialogScope() {
     m_Driver.m_DialogOpen = m_WasOpen;
-    try {
-      if (m_Window) m_Window->SetLong(0, m_Saved);
-    } catch (...) {
-    }
+    if (m_Window) IsisGuard([this] { m_Window->SetLong(0, m_Saved); });
   }
   SettingsDialogScope(const SettingsDialogScope&) = delete;
   SettingsDialogScope& operator=(const SettingsDialogScope&) = delete;
@@ -181,7 +182,10 @@ int32_t SDKDriverBaseC::ConfigureDialog(HWND parent) {
   return 0;
 }
 
-void SDKDriverBaseC::SelectConnection(const char*) {}
+void SDKDriverBaseC::SelectConnection(const char* connection) {
+  m_Device->CloseDevice();
+  m_Device->SelectDevice(connection);
+}
 
 int32_t SDKDriverBaseC::WithOldAffectsOff(const std::function<int32_t()>& run) {
   SDKTagBaseC* tag = FindTag(ISIS_TAG_USE_OLD_AFFECTS);
@@ -190,10 +194,7 @@ int32_t SDKDriverBaseC::WithOldAffectsOff(const std::function<int32_t()>& run) {
   struct Restore {
     SDKTagBaseC* tag;
     ~Restore() {
-      try {
-        tag->RestoreValue();
-      } catch (...) {
-      }
+      IsisGuard([this] { tag->RestoreValue(); });
     }
   } restore{tag};
   tag->SetLong(0, 0);
@@ -218,11 +219,9 @@ int32_t SDKDriverBaseC::OnConfigure(const SDKMessage& m) {
   if (m_DeviceOpen) {
     char connection[kConnectionSize];
     GetSetscanString(SDKGetModuleName().c_str(), "Connection", "", connection, sizeof connection);
-    try {
-      SelectConnection(connection);
-    } catch (int code) {
-      if (code != ERR_BAD_ARGUMENT) throw;
-    }
+    // A connection that names no device leaves the device as it is.
+    const int32_t selected = IsisGuard([&] { SelectConnection(connection); });
+    if (selected < 0 && selected != ERR_BAD_ARGUMENT) IsisThrow(selected);
   }
   return 0;
 }
@@ -249,7 +248,7 @@ int32_t SDKDriverBaseC::OnWiaDialog(const SDKMessage& m) {
 
 int32_t SDKDriverBaseC::ReadGammaFile(SDKTagBaseC*, SDKTagBaseC*, HWND) {
   // No table file is chosen without a file dialog.
-  throw static_cast<int>(ZIZ_ERR_CANCEL);
+  IsisThrow(ZIZ_ERR_CANCEL);
 }
 
 int32_t SDKDriverBaseC::OnReadGammaFile(uint32_t number, HWND owner) {
@@ -261,7 +260,7 @@ int32_t SDKDriverBaseC::SendGamma(SDKTagBaseC*) { return 0; }
 int32_t SDKDriverBaseC::OnSendGamma(uint32_t number) { return SendGamma(GetTag(number)); }
 
 int32_t SDKDriverBaseC::ReadDitherFile(SDKTagBaseC*, SDKTagBaseC*, SDKTagBaseC*, HWND) {
-  throw static_cast<int>(ZIZ_ERR_CANCEL);
+  IsisThrow(ZIZ_ERR_CANCEL);
 }
 
 int32_t SDKDriverBaseC::OnReadDitherFile(uint32_t number, HWND owner) {
@@ -279,8 +278,8 @@ int32_t SDKDriverBaseC::NetworkMessage(uint16_t, intptr_t, intptr_t) { return 0;
 int32_t SDKDriverBaseC::DriverMessage1642(intptr_t) { return 0; }
 
 // The preset operations need the preset tags, which this framework does not declare.
-int32_t SDKDriverBaseC::SavePreset(intptr_t, intptr_t) { throw static_cast<int>(ERR_TAG_NOT_FOUND); }
+int32_t SDKDriverBaseC::SavePreset(intptr_t, intptr_t) { IsisThrow(ERR_TAG_NOT_FOUND); }
 
-int32_t SDKDriverBaseC::DeletePresetNamed(intptr_t) { throw static_cast<int>(ERR_TAG_NOT_FOUND); }
+int32_t SDKDriverBaseC::DeletePresetNamed(intptr_t) { IsisThrow(ERR_TAG_NOT_FOUND); }
 
-int32_t SDKDriverBaseC::ImportPresetFile(intptr_t) { throw static_cast<int>(ERR_TAG_NOT_FOUND); }
+int32_t SDKDriverBaseC::ImportPresetFile(intptr_t) { IsisThrow(ERR_TAG_NOT_FOUND); }

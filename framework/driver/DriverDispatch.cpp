@@ -1,7 +1,6 @@
 // The ISIS message dispatch: restricted state, the dispatch table, error results, and the small
 // handlers that only call a driver operation.
 #include <algorithm>
-#include <new>
 
 #include "framework/SDKErrors.h"
 #include "framework/driver/SDKDriverBaseC.h"
@@ -26,37 +25,29 @@ bool AcceptedWhenRestricted(uint16_t id) {
   return false;
 }
 
-constexpr uint32_t kPlainHigh = 0xFFFF;
-
 }  // namespace
 
 int32_t SDKDriverBaseC::ErrorResult(int32_t code) const noexcept {
   if (code >= 0) code = ZIZ_ERR_SOFTWARE;
-  const auto bits = static_cast<uint32_t>(code);
-  if ((bits >> 16) != kPlainHigh || m_ModuleId == 0) return code;
-  return static_cast<int32_t>((bits << 16) | m_ModuleId);
+  return IsisErrorResult(code, m_ModuleId);
 }
 
 int32_t SDKDriverBaseC::HandleMessage(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2) {
-  try {
-    m_LastMessageTick = platform::GetClock().TickCount();
-    const SDKMessage m{block, message, static_cast<uint16_t>(message), arg1, arg2};
-    if (block) {
-      if (m.id == ZIZ_DRV_SDRIVER && block->state == SDK_INSTANCE_STATE_NEW) {
-        Dv1PassDown(block, ZIZ_DRV_SCANAHEADCLEAR, 0, 0);
-      }
-      if (block->state == SDK_INSTANCE_STATE_RESTRICTED && !AcceptedWhenRestricted(m.id)) {
-        throw static_cast<int>(ERR_RESTRICTED);
-      }
-    }
-    return Dispatch(m);
-  } catch (int code) {
-    return ErrorResult(code);
-  } catch (const std::bad_alloc&) {
-    return ErrorResult(ZIZ_ERR_NOMEM);
-  } catch (...) {
-    return ErrorResult(ZIZ_ERR_SOFTWARE);
-  }
+  return IsisGuard(
+      [&] {
+        m_LastMessageTick = platform::GetClock().TickCount();
+        const SDKMessage m{block, message, static_cast<uint16_t>(message), arg1, arg2};
+        if (block) {
+          if (m.id == ZIZ_DRV_SDRIVER && block->state == SDK_INSTANCE_STATE_NEW) {
+            Dv1PassDown(block, ZIZ_DRV_SCANAHEADCLEAR, 0, 0);
+          }
+          if (block->state == SDK_INSTANCE_STATE_RESTRICTED && !AcceptedWhenRestricted(m.id)) {
+            IsisThrow(ERR_RESTRICTED);
+          }
+        }
+        return Dispatch(m);
+      },
+      [this](int32_t code) noexcept { return ErrorResult(code); });
 }
 
 int32_t SDKDriverBaseC::Dispatch(const SDKMessage& m) {
@@ -153,7 +144,7 @@ int32_t SDKDriverBaseC::OnEndDriver(const SDKMessage&) {
 
 int32_t SDKDriverBaseC::OnGetString(const SDKMessage& m) {
   auto* buffer = reinterpret_cast<char*>(m.arg2);
-  if (!buffer) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!buffer) IsisThrow(ERR_BAD_ARGUMENT);
   GetString(static_cast<int32_t>(m.arg1), buffer, ISIS_STRING_SIZE);
   return 0;
 }
@@ -162,18 +153,13 @@ int32_t SDKDriverBaseC::OnExtendedErrorLength(const SDKMessage&) { return GetExt
 
 int32_t SDKDriverBaseC::OnExtendedError(const SDKMessage& m) {
   auto* buffer = reinterpret_cast<char*>(m.arg2);
-  if (!buffer) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!buffer) IsisThrow(ERR_BAD_ARGUMENT);
   const auto value = static_cast<int32_t>(m.arg1);
-  const auto bits = static_cast<uint32_t>(value);
-  const int32_t code = (bits >> 16) == kPlainHigh ? value : static_cast<int16_t>(bits >> 16);
+  const int32_t code = IsisErrorCode(value);
   const int32_t length = GetExtendedErrorLength();
   const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
-  int32_t result = -1;
-  try {
-    result = GetExtendedError(code, buffer, size);
-  } catch (int) {
-    result = -1;
-  }
+  // A driver without its own text falls back on the code's text.
+  int32_t result = IsisGuard([&] { return GetExtendedError(code, buffer, size); });
   if (result < 0 || buffer[0] == '\0') {
     GetString(value, buffer, std::min(size, ISIS_STRING_SIZE));
     result = 0;
@@ -197,7 +183,7 @@ int32_t SDKDriverBaseC::OnReadDitherMessage(const SDKMessage& m) {
 
 int32_t SDKDriverBaseC::OnCounters(const SDKMessage& m) {
   SDKTagBaseC* mode = FindTag(ISIS_TAG_COUNTERS_MODE);
-  if (!mode) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!mode) IsisThrow(ERR_BAD_ARGUMENT);
   if (mode->GetLong(0) == 0) return 0;
   return m.id == ZIZ_DRV_GET_COUNTERS ? GetCounters(m.arg1, m.arg2) : SetCounters(m.arg2);
 }

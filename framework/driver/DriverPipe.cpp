@@ -16,7 +16,7 @@ SDKPipeLink* LinkArgument(intptr_t arg) { return reinterpret_cast<SDKPipeLink*>(
 }  // namespace
 
 const SDKPipeLink& SDKDriverBaseC::GetNextModule(int32_t level) const {
-  if (level < 0 || level >= kPipeLevels) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (level < 0 || level >= kPipeLevels) IsisThrow(ERR_BAD_ARGUMENT);
   return m_NextModules[level];
 }
 
@@ -37,7 +37,7 @@ int32_t SDKDriverBaseC::OnSetNext(const SDKMessage& m) {
 
 int32_t SDKDriverBaseC::OnGetNext(const SDKMessage& m) {
   SDKPipeLink* record = LinkArgument(m.arg2);
-  if (!record) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!record) IsisThrow(ERR_BAD_ARGUMENT);
   std::memcpy(record, &m_NextModules[m_PipeLevel], sizeof(SDKPipeLink));
   return 0;
 }
@@ -54,20 +54,17 @@ int32_t SDKDriverBaseC::OnDataStart(const SDKMessage& m) { return HandleDataStar
 
 int32_t SDKDriverBaseC::HandleStackStart(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2) {
   SDKPipeLink* record = LinkArgument(arg2);
-  if (!record) throw static_cast<int>(ERR_BAD_ARGUMENT);
-  const SDKPipeLink& next = m_NextModules[m_PipeLevel];
-  const bool hasNext = next.instance && next.messageFunc;
+  if (!record) IsisThrow(ERR_BAD_ARGUMENT);
   // The table has kPipeLevels entries: a level beyond the last cannot be opened.
-  if (hasNext && m_PipeLevel + 1 >= kPipeLevels) throw static_cast<int>(ZIZ_ERR_SOFTWARE);
+  if (m_PipeLevel + 1 >= kPipeLevels) IsisThrow(ZIZ_ERR_SOFTWARE);
 
   if (block) std::memcpy(record, &block->link, sizeof(SDKPipeLink));
   int32_t result = 0;
   if (record->messageFunc) result = record->messageFunc(record->instance, message + 16, 0, 0);
-  if (result >= 0 && hasNext) {
-    result = next.messageFunc(next.instance, message & kForwardMask, arg1,
-                              reinterpret_cast<intptr_t>(&m_NextModules[m_PipeLevel + 1]));
-    if (result >= 0) ++m_PipeLevel;
-  }
+  if (result < 0) return result;
+  // The level opens even when no module follows: its E message closes it again.
+  result = ForwardMessage(message, arg1, reinterpret_cast<intptr_t>(&m_NextModules[m_PipeLevel + 1]));
+  if (result >= 0) ++m_PipeLevel;
   return result;
 }
 

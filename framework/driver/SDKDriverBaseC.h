@@ -133,9 +133,9 @@ class SDKDriverBaseC {
   // Handles one ISIS message and returns its result: 0 or a positive value for success, else an
   // error result. Nothing is thrown.
   virtual int32_t HandleMessage(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2);
-  // The result of a thrown code: (code << 16) | module id for a plain code (the code itself while
-  // the module id is 0); a value that already carries a module id unchanged. A value that is not
-  // negative is no error code and becomes the result of ZIZ_ERR_SOFTWARE.
+  // The result of a thrown code: (code << 16) | module id for a plain code, module id 0 included;
+  // a value that already carries a module id unchanged. A value that is not negative is no error
+  // code and becomes the result of ZIZ_ERR_SOFTWARE.
   int32_t ErrorResult(int32_t code) const noexcept;
   // Tick counts of the last message and of the last stack-level message.
   uint32_t GetLastMessageTick() const noexcept { return m_LastMessageTick; }
@@ -212,7 +212,7 @@ class SDKDriverBaseC {
   virtual int32_t ShowSettingsDialog(platform::ui::HWND parent, uint32_t options);
   // The device selection dialog "CONFIGUREDIALOG" (flags 0x20).
   int32_t ConfigureDialog(platform::ui::HWND parent);
-  // The connection ZIZ_DRV_CONFIGURE selects on an open device; nothing in the framework.
+  // ZIZ_DRV_CONFIGURE on an open device: the device part is closed and selects the connection.
   virtual void SelectConnection(const char* connection);
   void CallExitCancelHook(const char* name);
 

@@ -1,8 +1,8 @@
 #include "framework/entry/SDKEntry.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <new>
 #include <unordered_set>
 
 #include "framework/SDKErrors.h"
@@ -40,40 +40,55 @@ void FreeInstance(SDKInstanceBlock* block) {
   Dv1EndInstance();
 }
 
+// The runtime's instance and the block of an open that has not succeeded yet; given back unless
+// the open is kept.
+class PendingOpen {
+ public:
+  PendingOpen() { Dv1InitInstance(); }
+  ~PendingOpen() {
+    if (!m_kept) {
+      if (m_memory) Dv1GlobalFree(m_memory);
+      Dv1EndInstance();
+    }
+  }
+  PendingOpen(const PendingOpen&) = delete;
+  PendingOpen& operator=(const PendingOpen&) = delete;
+
+  void* Allocate() { return m_memory = Dv1GlobalAlloc(sizeof(SDKInstanceBlock), kSDKInstanceBlockAllocFlags); }
+  void Keep() noexcept { m_kept = true; }
+
+ private:
+  void* m_memory = nullptr;
+  bool m_kept = false;
+};
+
 int32_t Open(uint32_t message, intptr_t arg1, intptr_t arg2, SDKDriverFactory factory) {
   auto* caller = reinterpret_cast<SDKPipeLink*>(arg2);
   if (!caller) return ERR_BAD_ARGUMENT;
-  Dv1InitInstance();
-  void* memory = Dv1GlobalAlloc(sizeof(SDKInstanceBlock), kSDKInstanceBlockAllocFlags);
-  if (!memory) {
-    Dv1EndInstance();
-    return ZIZ_ERR_NOMEM;
-  }
-  auto* block = static_cast<SDKInstanceBlock*>(memory);  // zero-filled by the runtime
-  block->size = kSDKInstanceBlockSize;
-  block->link.messageFunc = caller->messageFunc;
-  block->link.reserved1 = caller->reserved1;
-  block->link.instance = block;
-  block->link.reserved3 = caller->reserved3;
-  block->memoryHandle = memory;
+  SDKInstanceBlock* block = nullptr;
+  {
+    PendingOpen pending;
+    void* memory = pending.Allocate();
+    if (!memory) return ZIZ_ERR_NOMEM;
+    block = static_cast<SDKInstanceBlock*>(memory);  // zero-filled by the runtime
+    block->size = kSDKInstanceBlockSize;
+    block->link.messageFunc = caller->messageFunc;
+    block->link.reserved1 = caller->reserved1;
+    block->link.instance = block;
+    block->link.reserved3 = caller->reserved3;
+    block->memoryHandle = memory;
 
-  SDKDriverBaseC* driver = nullptr;
-  try {
-    driver = factory ? factory() : nullptr;
-  } catch (...) {
-    driver = nullptr;
+    // A code thrown while the driver object is made is the open's result.
+    std::unique_ptr<SDKDriverBaseC> driver(factory ? factory() : nullptr);
+    if (!driver) return ZIZ_ERR_NOMEM;
+    driver->SetInstanceBlock(block);
+    Remember(block);
+    block->driver = driver.release();
+    pending.Keep();
   }
-  if (!driver) {
-    Dv1GlobalFree(memory);
-    Dv1EndInstance();
-    return ZIZ_ERR_NOMEM;
-  }
-  block->driver = driver;
-  driver->SetInstanceBlock(block);
-  Remember(block);
   caller->instance = block;
 
-  const int32_t result = driver->HandleMessage(block, message, arg1, arg2);
+  const int32_t result = block->driver->HandleMessage(block, message, arg1, arg2);
   if (result < 0) {
     // The application takes a failed open as no instance: nothing may be left to close.
     caller->instance = nullptr;
@@ -92,12 +107,8 @@ int32_t Close(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t
 int32_t Message(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2) {
   SDKDriverBaseC* driver = block->driver;
   const int32_t result = driver->HandleMessage(block, message, arg1, arg2);
-  if (driver->TakeReleaseAfterMessage()) {
-    try {
-      driver->ReleaseDeviceReference();
-    } catch (...) {
-    }
-  }
+  // The message has its answer already: a failing release does not change it.
+  if (driver->TakeReleaseAfterMessage()) IsisGuard([driver] { driver->ReleaseDeviceReference(); });
   return result;
 }
 
@@ -105,21 +116,15 @@ int32_t Message(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr
 
 int32_t SDKDriverEntry(void* instance, uint32_t message, intptr_t arg1, intptr_t arg2,
                        SDKDriverFactory factory) noexcept {
-  try {
+  return IsisGuard([&] {
     const uint16_t id = static_cast<uint16_t>(message);
     if (id == ZIZ_DRV_NDRIVER) return Open(message, arg1, arg2, factory);
     if (!instance) return 0;
     SDKInstanceBlock* block = FindOpen(instance);
-    if (!block) return ERR_BAD_ARGUMENT;
+    if (!block) return static_cast<int32_t>(ERR_BAD_ARGUMENT);
     if (id == ZIZ_DRV_EDRIVER) return Close(block, message, arg1, arg2);
     return Message(block, message, arg1, arg2);
-  } catch (int code) {
-    return code;
-  } catch (const std::bad_alloc&) {
-    return ZIZ_ERR_NOMEM;
-  } catch (...) {
-    return ZIZ_ERR_SOFTWARE;
-  }
+  });
 }
 
 int32_t SDKOpenInstanceCount() {

@@ -12,8 +12,8 @@ using SDKDriverFactory = SDKDriverBaseC* (*)();
 
 // ZIZ_DRV_NDRIVER (argument 2: the caller's link record): the block is allocated and filled, the
 // caller's word 2 receives it, the driver object is made and the message handled; ZIZ_ERR_NOMEM
-// when block or driver cannot be had, ERR_BAD_ARGUMENT without a link record. An open that the
-// driver refuses is undone at once (nothing to close, word 2 cleared) and answers its error.
+// when block or driver cannot be had (a code thrown by the driver's construction is answered
+// as it is), ERR_BAD_ARGUMENT without a link record. A refused open is undone at once.
 // ZIZ_DRV_EDRIVER: the driver handles it (its answer is not used), then driver and block are
 // freed; 0. Other messages: the driver's answer. A message without an instance answers 0; an
 // instance that is not open answers ERR_BAD_ARGUMENT. Nothing is thrown.

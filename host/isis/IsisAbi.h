@@ -25,6 +25,56 @@ struct SDKPipeLink {
   intptr_t reserved3;
 };
 
+// ---- Error results ----------------------------------------------------------------------------
+// Error codes are negative 16-bit numbers. A module answers a failed message with its error
+// result: the code in the high 16 bits and the module's id (ZIZ_DRV_SET_ERROR) in the low 16 bits.
+// A plain code (all bits of the high half set) carries no module id.
+enum : int32_t {
+  ZIZ_ERR_NOPAGE = -4401,          // the feeder is empty; ends a batch normally
+  ERR_NO_EXTENDED_ERROR = -4403,
+  ERR_QUEUE_TIMEOUT = -4410,       // a wait on a queue's byte budget failed
+  ZIZ_ERR_SOFTWARE = -4433,        // an unexpected item or state during a scan
+  ZIZ_ERR_BATCHSEP = -4464,        // a batch (job) separator
+  ZIZ_ERR_NOMEM = -4500,
+  ERR_BAD_ARGUMENT = -4501,        // no such value, bad argument
+  ERR_TAG_NOT_FOUND = -4502,
+  ERR_FILE_MISSING = -4510,
+  ERR_WRITE_FAILED = -4512,
+  ZIZ_ERR_NOTFOUND = -4514,
+  ZIZ_ERR_OPEN = -4515,
+  ERR_SEEK_FAILED = -4517,
+  ZIZ_ERR_ENDZONE = -4522,         // the end of a page's data
+  ZIZ_ERR_UNKNOWN = -4523,
+  ZIZ_ERR_CANCEL = -4526,
+  ERR_NO_DEVICE = -4536,           // no model matched, or the device did not connect
+  ZIZ_ERR_DRIVERBUSY = -4539,
+  ERR_READ_PAST_END = -4546,
+  ERR_RESTRICTED = -4587,          // a message arrived in the restricted instance state
+  ERR_DEVICE_REFCOUNT = -4629,
+  ERR_DEVICE_LOCK = -4630,
+  ERR_SHORT_READ = -4700,          // end of page data
+  ERR_LIBRARY_MISSING = -4702,
+  ERR_EXPORT_MISSING = -4703,
+};
+
+// Whether an error value carries a module id (its high half is not all ones).
+constexpr bool IsisHasModuleId(int32_t value) { return (static_cast<uint32_t>(value) >> 16) != 0xFFFFu; }
+// The code of an error value, plain or with a module id, sign-extended from 16 bits.
+constexpr int32_t IsisErrorCode(int32_t value) {
+  const auto bits = static_cast<uint32_t>(value);
+  return static_cast<int16_t>(IsisHasModuleId(value) ? bits >> 16 : bits);
+}
+// The module id of an error value; 0 for a plain code.
+constexpr uint16_t IsisErrorModule(int32_t value) {
+  return IsisHasModuleId(value) ? static_cast<uint16_t>(value) : uint16_t{0};
+}
+// The error result of a code for a module: (code << 16) | module id, whatever the id, 0 included.
+// A value that already carries a module id stays as it is.
+constexpr int32_t IsisErrorResult(int32_t code, uint16_t moduleId) {
+  if (IsisHasModuleId(code)) return code;
+  return static_cast<int32_t>((static_cast<uint32_t>(code) << 16) | moduleId);
+}
+
 // The buffer that ZIZ_DRV_GET_STRING fills: at least this many bytes.
 inline constexpr std::size_t ISIS_STRING_SIZE = 128;
 

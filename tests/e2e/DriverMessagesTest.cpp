@@ -19,7 +19,7 @@ TEST_F(DriverMessages, ErrorResultsCarryTheModuleId) {
   EXPECT_EQ(result & 0xFFFF, 7);
   EXPECT_EQ(m_host.ErrorText(result), "The driver does not support this setting.");
   ASSERT_EQ(Send(ZIZ_DRV_SET_ERROR, 0x10000 | 0), 0);  // only the low half counts
-  EXPECT_EQ(Send(ZIZ_TAG_GET_LONG, TagArg(kUndeclared), Ptr(&value)), ERR_TAG_NOT_FOUND);
+  EXPECT_EQ(Send(ZIZ_TAG_GET_LONG, TagArg(kUndeclared), Ptr(&value)), IsisErrorResult(ERR_TAG_NOT_FOUND, 0));
 }
 
 // A value that already carries a module id passes unchanged: here an application's callback
@@ -94,8 +94,8 @@ TEST_F(DriverMessages, StringsOfErrorValues) {
     EXPECT_STREQ(text, c.text) << c.id;
   }
   char text[ISIS_STRING_SIZE] = "untouched";
-  EXPECT_EQ(Send(ZIZ_DRV_GET_STRING, -4999, Ptr(text)), 0);  // no text anywhere: left alone
-  EXPECT_STREQ(text, "untouched");
+  EXPECT_EQ(Send(ZIZ_DRV_GET_STRING, -4999, Ptr(text)), 0);  // no text anywhere: an empty one
+  EXPECT_STREQ(text, "");
   EXPECT_EQ(Send(ZIZ_DRV_GET_STRING, ZIZ_ERR_NOPAGE, 0), Err(ERR_BAD_ARGUMENT));
 
   std::vector<char> extended(static_cast<size_t>(Send(ZIZ_DRV_GET_EXTENDED_ERROR_LENGTH)), 'x');

@@ -55,7 +55,10 @@ TEST_F(DispatchEntry, AnInstanceThatCannotBeMade) {
       {"no memory for the block", [] { Dv1HostFailAllocations(1); }, ZIZ_ERR_NOMEM, 0},
       {"no driver object", [] { g_switches.factoryNull = true; }, ZIZ_ERR_NOMEM, 0},
       {"the driver object throws", [] { g_switches.factoryThrows = true; }, ZIZ_ERR_NOMEM, 0},
-      {"the driver refuses the open", [] { g_switches.failNew = ERR_NO_DEVICE; }, ERR_NO_DEVICE, 1},
+      {"the driver object throws a code", [] { g_switches.factoryCode = ERR_NO_DEVICE; }, ERR_NO_DEVICE, 0},
+      // Refused before the application set a module id: the code still goes to the high half.
+      {"the driver refuses the open", [] { g_switches.failNew = ERR_NO_DEVICE; },
+       static_cast<int32_t>(0xEE480000u), 1},
   };
   for (const Case& c : cases) {
     g_switches = Switches{};

@@ -41,7 +41,7 @@ TEST_F(DispatchErrors, ThrownCodesBecomeResults) {
   };
   const Case cases[] = {
       {7, ERR_TAG_NOT_FOUND, WithModule(ERR_TAG_NOT_FOUND, 7)},
-      {0, ERR_TAG_NOT_FOUND, ERR_TAG_NOT_FOUND},  // no module id yet: the code itself
+      {0, ERR_TAG_NOT_FOUND, static_cast<int32_t>(0xEE6A0000u)},  // module id 0 is an id as well
       {7, WithModule(ZIZ_ERR_NOPAGE, 3), WithModule(ZIZ_ERR_NOPAGE, 3)},
       {7, 0, WithModule(ZIZ_ERR_SOFTWARE, 7)},  // no error code at all
       {7, 5, WithModule(ZIZ_ERR_SOFTWARE, 7)},
@@ -59,7 +59,7 @@ class ThrowingTagC : public tagtest::TestLongTagC {
   int32_t GetLong(int32_t) const override {
     if (m_throw == 1) throw std::bad_alloc();
     if (m_throw == 2) throw std::runtime_error("broken");
-    throw static_cast<int>(ERR_BAD_ARGUMENT);
+    IsisThrow(ERR_BAD_ARGUMENT);
   }
   int m_throw = 0;
 };

@@ -19,7 +19,8 @@ struct Switches {
   int32_t failEnd = 0;  // a code EndDriver throws
   bool releaseTwice = false;  // StartDriver gives its device reference back itself
   bool factoryNull = false;
-  bool factoryThrows = false;
+  bool factoryThrows = false;  // std::bad_alloc
+  int32_t factoryCode = 0;     // a code the driver object's construction throws
   int destroyed = 0;
 };
 
@@ -38,7 +39,7 @@ class DispatchTestDriverC : public tagtest::TagTestDriverC {
 
   void NewDriver() override {
     SDKDriverBaseC::NewDriver();
-    if (g_switches.failNew) throw static_cast<int>(g_switches.failNew);
+    if (g_switches.failNew) IsisThrow(g_switches.failNew);
   }
   // No model to find and none of the standard tags: the start prepares the tags it has.
   void OpenDevice() override {}
@@ -49,12 +50,13 @@ class DispatchTestDriverC : public tagtest::TagTestDriverC {
   }
   void EndDriver() override {
     SDKDriverBaseC::EndDriver();
-    if (g_switches.failEnd) throw static_cast<int>(g_switches.failEnd);
+    if (g_switches.failEnd) IsisThrow(g_switches.failEnd);
   }
 };
 
 inline SDKDriverBaseC* Factory() {
   if (g_switches.factoryThrows) throw std::bad_alloc();
+  if (g_switches.factoryCode) IsisThrow(g_switches.factoryCode);
   if (g_switches.factoryNull) return nullptr;
   return new DispatchTestDriverC();
 }

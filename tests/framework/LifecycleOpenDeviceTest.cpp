@@ -144,7 +144,8 @@ TEST(LifecycleEntry, AStartWithoutTheDeviceFailsAndTheInstanceStaysOpen) {
   ASSERT_EQ(SDKDriverEntry(caller.instance, ZIZ_TAG_SET_ASCII, ISIS_TAG_CONFIG_1, reinterpret_cast<intptr_t>(device),
                            &NonMatchingDriver),
             0);
-  EXPECT_EQ(SDKDriverEntry(caller.instance, ZIZ_DRV_SDRIVER, 0, 0, &NonMatchingDriver), ERR_NO_DEVICE);
+  EXPECT_EQ(SDKDriverEntry(caller.instance, ZIZ_DRV_SDRIVER, 0, 0, &NonMatchingDriver),
+            IsisErrorResult(ERR_NO_DEVICE, 0));
   EXPECT_EQ(g_Device->GetRefCount(), 0);
   // Once the device answers, the next start works.
   g_Device->matches = true;

@@ -66,7 +66,8 @@ class UnsavedDriverC : public SDKDriverBaseC {
 TEST_F(TagFile, NothingToSave) {
   UnsavedDriverC driver;
   const std::string file = File("empty.ini");
-  EXPECT_EQ(driver.HandleMessage(nullptr, ZIZ_TAG_SAVE_FILE, Ptr("Scan"), Ptr(file.c_str())), ERR_WRITE_FAILED);
+  EXPECT_EQ(driver.HandleMessage(nullptr, ZIZ_TAG_SAVE_FILE, Ptr("Scan"), Ptr(file.c_str())),
+            IsisErrorResult(ERR_WRITE_FAILED, 0));
   EXPECT_FALSE(fs::exists(file));
 }
 

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include "framework/SDKErrors.h"
 #include "host/isis/runtime/Dv1.h"
 #include "platform/folders/Folders.h"
 

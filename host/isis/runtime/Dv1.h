@@ -41,7 +41,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/SDKErrors.h"
 #include "host/isis/IsisAbi.h"
 
 #define DV1_EXPORT extern "C" __attribute__((visibility("default")))

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "host/isis/IsisErrorBoundary.h"
 #include "host/isis/runtime/Dv1.h"
 #include "host/isis/runtime/Internal.h"
 
@@ -71,13 +72,8 @@ DV1_EXPORT int32_t Dv1GetErrorText(int32_t /*reserved*/, void* /*instance*/, int
     return DV1_ERR_NO_TEXT;
   }
   // A plain code has all bits of its high half set; a code in the low half alone has none; any
-  // other high half is the code of a result that carries a module id in its low half.
-  int32_t code;
-  if (high == 0xFFFF || high == 0) {
-    code = static_cast<int16_t>(low);
-  } else {
-    code = static_cast<int16_t>(high);
-  }
+  // other high half is the code of a result that carries a module id (0 included) in its low half.
+  const int32_t code = high == 0 ? static_cast<int16_t>(low) : IsisErrorCode(value);
   const char* text = code < 0 ? FindText(code) : nullptr;
   if (!text) {
     buffer[0] = '\0';
@@ -87,12 +83,14 @@ DV1_EXPORT int32_t Dv1GetErrorText(int32_t /*reserved*/, void* /*instance*/, int
 }
 
 DV1_EXPORT void Dv1HostSetModuleName(uint16_t moduleId, const char* name) {
-  std::lock_guard lock(g_mutex);
-  if (name && *name) {
-    g_moduleNames[moduleId] = name;
-  } else {
-    g_moduleNames.erase(moduleId);
-  }
+  IsisGuard([&] {
+    std::lock_guard lock(g_mutex);
+    if (name && *name) {
+      g_moduleNames[moduleId] = name;
+    } else {
+      g_moduleNames.erase(moduleId);
+    }
+  });
 }
 
 namespace dv1 {

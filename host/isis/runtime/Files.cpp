@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "host/isis/IsisErrorBoundary.h"
 #include "host/isis/runtime/Dv1.h"
 #include "host/isis/runtime/Internal.h"
 
@@ -19,10 +20,22 @@ namespace {
 
 class ReadFile {
  public:
-  explicit ReadFile(int fd) : m_fd(fd) {}
-  ~ReadFile() { ::close(m_fd); }
+  ReadFile() = default;
+  ~ReadFile() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
   ReadFile(const ReadFile&) = delete;
   ReadFile& operator=(const ReadFile&) = delete;
+
+  // Opens a regular file for reading: 0, or ERR_FILE_MISSING / ZIZ_ERR_OPEN.
+  int32_t Open(const char* name) {
+    m_fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (m_fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERR_FILE_MISSING : ZIZ_ERR_OPEN;
+    struct stat st {};
+    // Only regular files: a device or a fifo could block the driver's thread for ever.
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return ZIZ_ERR_OPEN;
+    return 0;
+  }
 
   int32_t Read(unsigned char* out, int32_t count) {
     std::lock_guard lock(m_mutex);
@@ -48,7 +61,7 @@ class ReadFile {
 
  private:
   std::mutex m_mutex;
-  int m_fd;
+  int m_fd = -1;
   unsigned char m_buffer[4096];
   size_t m_pos = 0;
   size_t m_end = 0;
@@ -69,24 +82,16 @@ std::shared_ptr<ReadFile> Find(int32_t handle) {
 DV1_EXPORT int32_t Dv1OpenFile(const char* name, int32_t mode, int32_t /*reserved1*/, int32_t /*reserved2*/,
                                int32_t /*reserved3*/) {
   if (!name || !*name || mode != 0) return DV1_ERR_BAD_ARGUMENT;
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERR_FILE_MISSING : ZIZ_ERR_OPEN;
-  struct stat st {};
-  // Only regular files: a device or a fifo could block the driver's thread for ever.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ZIZ_ERR_OPEN;
-  }
-  try {
-    auto file = std::make_shared<ReadFile>(fd);
+  return IsisGuard([&] {
+    // The holder exists before the file is opened, so the descriptor is never left behind.
+    auto file = std::make_shared<ReadFile>();
+    if (const int32_t failed = file->Open(name)) return failed;
     std::lock_guard lock(g_mutex);
-    if (g_lastHandle == INT32_MAX) return ZIZ_ERR_OPEN;  // file closes with `file`
+    if (g_lastHandle == INT32_MAX) return static_cast<int32_t>(ZIZ_ERR_OPEN);  // file closes with `file`
     const int32_t handle = ++g_lastHandle;
     g_files.emplace(handle, std::move(file));
     return handle;
-  } catch (...) {
-    return ZIZ_ERR_NOMEM;
-  }
+  });
 }
 
 DV1_EXPORT int32_t Dv1ReadFile(int32_t handle, void* out, int32_t count) {

@@ -1,9 +1,11 @@
 // The runtime's allocator: two families of zero-filled blocks, each freeing only its own.
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
+#include "host/isis/IsisErrorBoundary.h"
 #include "host/isis/runtime/Dv1.h"
 #include "host/isis/runtime/Internal.h"
 
@@ -24,15 +26,10 @@ void* Allocate(size_t size, Family family) {
     return nullptr;
   }
   if (size > kMaxBlock) return nullptr;
-  void* block = std::calloc(size ? size : 1, 1);
+  std::unique_ptr<void, decltype(&std::free)> block(std::calloc(size ? size : 1, 1), &std::free);
   if (!block) return nullptr;
-  try {
-    g_blocks.emplace(block, family);
-  } catch (...) {
-    std::free(block);
-    return nullptr;
-  }
-  return block;
+  g_blocks.emplace(block.get(), family);
+  return block.release();
 }
 
 int32_t Free(void* block, Family family) {
@@ -49,8 +46,12 @@ int32_t Free(void* block, Family family) {
 
 }  // namespace
 
-DV1_EXPORT void* Dv1GlobalAlloc(size_t size, uint32_t /*flags*/) { return Allocate(size, Family::Global); }
-DV1_EXPORT void* Dv1LocalAlloc(size_t size, uint32_t /*flags*/) { return Allocate(size, Family::Local); }
+DV1_EXPORT void* Dv1GlobalAlloc(size_t size, uint32_t /*flags*/) {
+  return IsisGuardOr<void*>(nullptr, [&] { return Allocate(size, Family::Global); });
+}
+DV1_EXPORT void* Dv1LocalAlloc(size_t size, uint32_t /*flags*/) {
+  return IsisGuardOr<void*>(nullptr, [&] { return Allocate(size, Family::Local); });
+}
 DV1_EXPORT int32_t Dv1GlobalFree(void* block) { return Free(block, Family::Global); }
 DV1_EXPORT int32_t Dv1LocalFree(void* block) { return Free(block, Family::Local); }
 

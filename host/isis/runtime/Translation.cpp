@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/isis/IsisErrorBoundary.h"
 #include "host/isis/runtime/Dv1.h"
 #include "host/isis/runtime/Internal.h"
 #include "host/isis/runtime/LocFile.h"
@@ -101,13 +102,7 @@ int32_t LoadFile(const char* fileName) {
 }  // namespace
 
 DV1_EXPORT int32_t Dv1LoadLocalization(const char* fileName) {
-  try {
-    return LoadFile(fileName);
-  } catch (const std::bad_alloc&) {
-    return ZIZ_ERR_NOMEM;
-  } catch (...) {
-    return ZIZ_ERR_OPEN;
-  }
+  return IsisGuard([&] { return LoadFile(fileName); });
 }
 
 DV1_EXPORT const char16_t* Dv1TranslateWide(const char* text, int32_t* length) {
@@ -160,12 +155,7 @@ DV1_EXPORT void* Dv1HostTranslationInstance(void) { return t_instance; }
 DV1_EXPORT int32_t Dv1HostAddTranslation(const char* english, const char* translation) {
   if (!english || !*english || !translation || !*translation) return DV1_ERR_BAD_ARGUMENT;
   if (!dv1::Utf8ToUtf16(english) || !dv1::Utf8ToUtf16(translation)) return DV1_ERR_BAD_ARGUMENT;
-  try {
-    AddPairs({{english, translation}});
-  } catch (...) {
-    return ZIZ_ERR_NOMEM;
-  }
-  return 0;
+  return IsisGuard([&] { AddPairs({{english, translation}}); });
 }
 
 DV1_EXPORT void Dv1HostClearTranslations(void) {
@@ -176,15 +166,14 @@ DV1_EXPORT void Dv1HostClearTranslations(void) {
 
 DV1_EXPORT void Dv1HostAddLocalizationFolder(const char* folder) {
   if (!folder || !*folder) return;
-  std::unique_lock lock(g_mutex);
-  try {
+  IsisGuard([&] {
+    std::unique_lock lock(g_mutex);
     const fs::path path(folder);
     for (const auto& known : g_folders) {
       if (known == path) return;
     }
     g_folders.push_back(path);
-  } catch (...) {
-  }
+  });
 }
 
 namespace dv1 {
