@@ -114,23 +114,26 @@ def blob(b):
     return u32(len(b)) + b
 
 
+INTERNAL_NAME = "M-470\\0000"  # the simulated device's internal name
+
+
 def protoserver():
     write("protoserver", "devices", frame(1))
-    write("protoserver", "open", frame(1) + frame(2, text("STI - 0001")))
+    write("protoserver", "open", frame(1) + frame(2, text(INTERNAL_NAME)))
     inquiry, reply = COMMANDS["inquiry"]
     write("protoserver", "open_escape",
-          frame(2, text("STI - 0001")) + frame(3, u32(1) + u32(reply) + blob(inquiry)))
-    session = frame(2, text("STI - 0001"))
+          frame(2, text(INTERNAL_NAME)) + frame(3, u32(1) + u32(reply) + blob(inquiry)))
+    session = frame(2, text(INTERNAL_NAME))
     for name in ("test_unit_ready", "reserve", "read_image", "request_sense", "release"):
         request, size = COMMANDS[name]
         session += frame(3, u32(1) + u32(size) + blob(request))
     write("protoserver", "session", session)
-    write("protoserver", "status_escape", frame(2, text("STI - 0001")) + frame(3, u32(0x8001) + u32(4) + blob(b"")))
+    write("protoserver", "status_escape", frame(2, text(INTERNAL_NAME)) + frame(3, u32(0x8001) + u32(4) + blob(b"")))
     write("protoserver", "controls",
           frame(16, u8(0)) + frame(17, u8(3)) + frame(18, u32(2)) + frame(19, u8(1)) + frame(20, u16(0x3A00) + u32(7))
           + frame(21, u8(4)) + frame(22) + frame(23) + frame(24))
     write("protoserver", "escape_without_open", frame(3, u32(1) + u32(72) + blob(COMMANDS["test_unit_ready"][0])))
-    write("protoserver", "truncated", frame(2, text("STI - 0001"))[:-3])
+    write("protoserver", "truncated", frame(2, text(INTERNAL_NAME))[:-3])
     write("protoserver", "zero_length", u32(0) + u8(1))
     write("protoserver", "unknown_type", frame(99, b"abc"))
 
@@ -142,7 +145,7 @@ def status_fields():
 def protoclient():
     # u8 call, u8 escapes, u16 out size, then the server's bytes
     reply = 0x80
-    devices = frame(1 | reply, u8(2) + text("STI - 0001") + text("TARVO M-470 USB") + text("STI - 0002") + text("TARVO M-470 SCSI"))
+    devices = frame(1 | reply, u8(2) + text(INTERNAL_NAME) + text("TARVO M-470 USB") + text("STI - 0002") + text("TARVO M-470 SCSI"))
     write("protoclient", "devices", u8(0) + u8(0) + u16(0) + devices)
     write("protoclient", "devices_short", u8(0) + u8(0) + u16(0) + devices[:-4])
     write("protoclient", "devices_long_text", u8(0) + u8(0) + u16(0) + frame(1 | reply, u8(1) + u16(300) + b"x" * 300 + text("y")))
