@@ -125,6 +125,9 @@ class CImageInfo {
   int64_t ColumnOffset(int32_t x) const;
   // Lines of lSync bytes the buffer holds: height, times spp for order 1.
   int64_t PlaneLines() const;
+  // The first lineBytes of every plane line lie inside the line pitch and inside dwBufferSize, as
+  // the writers demand before they read a line. True when there is nothing to touch.
+  bool LinesFit(int64_t lineBytes) const;
   void TakeBuffer(uint8_t* buffer, bool virtualMemory);
 
   IMAGEINFO* m_info = nullptr;

@@ -202,6 +202,8 @@ bool CImageInfo::IsSameImage(const CImageInfo& other) const {
   const auto bits = static_cast<size_t>(int64_t{Width()} * Bps() * (Order() == 0 ? Spp() : 1));
   const int64_t lines = PlaneLines();
   if (lines > 0 && bits > 0 && (!GetPtr() || !other.GetPtr())) return GetPtr() == other.GetPtr();
+  // A record whose lines do not fit its pitch or its buffer cannot be compared.
+  if (!LinesFit(LineBytes()) || !other.LinesFit(other.LineBytes())) return false;
   for (int64_t i = 0; i < lines; ++i) {
     if (CompareBits(GetPtr() + i * Sync(), other.GetPtr() + i * other.Sync(), bits) != 0) return false;
   }
@@ -221,6 +223,7 @@ bool CImageInfo::Crop(int32_t x, int32_t y, int32_t w, int32_t h) {
     if (p) SetBufferPointer(p + y * pitch + column);
     return true;
   }
+  if (!LinesFit(LineBytes()) || !LinesFit(Sync())) return false;
   if (p && pitch > 0) {
     const auto keep = static_cast<size_t>(pitch - column);
     for (int64_t i = 0; i < h; ++i) std::memmove(p + i * pitch, p + (y + i) * pitch + column, keep);
@@ -249,6 +252,7 @@ void CImageInfo::CutLeft(int32_t n) {
   if (Bps() == 1) {
     const auto bits = static_cast<ptrdiff_t>(int64_t{n} * (Order() == 0 ? Spp() : 1));
     const auto bytes = static_cast<size_t>(LineBytes());
+    if (!LinesFit(LineBytes())) return;
     for (int64_t i = 0; p && i < PlaneLines(); ++i) ShiftBits(p + i * Sync(), -bits, bytes);
     SetWidth(Width() - n);
     return;
@@ -271,7 +275,7 @@ void CImageInfo::PackLines(int32_t x) {
   if (!m_info || x < 0) return;
   const int64_t packed = LineBytes();
   const int64_t column = ColumnOffset(x);
-  if (packed == Sync() || column + packed > Sync()) return;
+  if (packed == Sync() || column + packed > Sync() || !LinesFit(Sync())) return;
   uint8_t* p = GetPtr();
   for (int64_t i = 0; p && i < PlaneLines(); ++i) {
     std::memmove(p + i * packed, p + i * Sync() + column, static_cast<size_t>(packed));
@@ -284,7 +288,7 @@ void CImageInfo::Realign(int32_t align, int32_t x) {
   const int64_t bits = int64_t{Width()} * Bps() * (Order() == 0 ? Spp() : 1);
   const int64_t pitch = align * ((bits + 8 * int64_t{align} - 1) / (8 * int64_t{align}));
   const int64_t old = Sync();
-  if (pitch == old) return;
+  if (pitch == old || !LinesFit(old)) return;
   const int64_t column = std::min(ColumnOffset(x), old);
   const int64_t lines = PlaneLines();
   uint8_t* p = GetPtr();
@@ -316,7 +320,7 @@ void CImageInfo::DeleteLines(int32_t first, int32_t count) {
   if (!m_info || height <= 0 || count <= 0) return;
   const int64_t from = std::max<int64_t>(first, 0);
   const int64_t to = std::min<int64_t>(int64_t{first} + count - 1, height - 1);
-  if (from > to) return;
+  if (from > to || !LinesFit(Sync())) return;
   const int64_t pitch = LinePitch();
   if (uint8_t* p = GetPtr()) {
     std::memmove(p + from * pitch, p + (to + 1) * pitch, static_cast<size_t>((height - to - 1) * pitch));
@@ -344,16 +348,19 @@ int CImageInfo::Mirror() {
   if (!m_info) return 0;
   const int64_t width = Width();
   if (Bps() == 8 && Spp() == 3 && Order() == 0) {
+    if (!LinesFit(3 * width)) return 0;
     for (int64_t i = 0; p && i < Height(); ++i) ReverseTriplets(p + i * Sync(), static_cast<size_t>(3 * width));
     return 1;
   }
   if (Bps() == 8 && (Spp() == 1 || (Spp() == 3 && Order() == 1))) {
+    if (!LinesFit(width)) return 0;
     for (int64_t i = 0; p && i < PlaneLines(); ++i) ReverseBytes(p + i * Sync(), static_cast<size_t>(width));
     return 1;
   }
   if (Bps() == 1 && (Spp() == 1 || Order() == 1)) {
     const auto bytes = static_cast<size_t>((width + 7) / 8);
     const auto pad = static_cast<ptrdiff_t>(((width + 7) & ~int64_t{7}) - width);
+    if (!LinesFit(static_cast<int64_t>(bytes))) return 0;
     for (int64_t i = 0; p && i < PlaneLines(); ++i) {
       ReverseBits(p + i * Sync(), bytes);
       ShiftBits(p + i * Sync(), -pad, bytes);
@@ -374,11 +381,13 @@ void CImageInfo::FillColumn(int32_t x, int32_t y, int32_t count, uint32_t value)
       NoCodeHere(__FILE__, 615);
       return;
     }
+    if (!LinesFit(x / 8 + 1)) return;
     SetBitRun(line, static_cast<size_t>(x), pitch, n);
     return;
   }
   if (Bps() != 8) return;
   if (Spp() == 1) {
+    if (!LinesFit(int64_t{x} + 1)) return;
     FillStrided(line + x, static_cast<uint8_t>(value), pitch, n);
     return;
   }
@@ -389,6 +398,7 @@ void CImageInfo::FillColumn(int32_t x, int32_t y, int32_t count, uint32_t value)
   const auto red = static_cast<uint8_t>(value >> 16);
   const auto green = static_cast<uint8_t>(value >> 8);
   const auto blue = static_cast<uint8_t>(value);
+  if ((Order() == 0 || Order() == 1) && !LinesFit(Order() == 0 ? 3 * int64_t{x} + 3 : int64_t{x} + 1)) return;
   if (Order() == 1) {
     FillStrided(line + x, red, pitch, n);
     FillStrided(line + Sync() + x, green, pitch, n);
@@ -419,6 +429,13 @@ int64_t CImageInfo::LineBytes() const {
 }
 
 int64_t CImageInfo::ColumnOffset(int32_t x) const { return int64_t{x} * Bps() * (Order() == 0 ? Spp() : 1) / 8; }
+
+bool CImageInfo::LinesFit(int64_t lineBytes) const {
+  const int64_t lines = PlaneLines();
+  if (lines <= 0 || lineBytes <= 0) return true;
+  if (!GetPtr() || lineBytes > Sync()) return false;
+  return (lines - 1) * Sync() + lineBytes <= int64_t{GetSize()};
+}
 
 int64_t CImageInfo::PlaneLines() const { return int64_t{Height()} * (Order() == 1 ? Spp() : 1); }
 

@@ -122,14 +122,13 @@ int CImageInfo::WriteBmp(const char* path) const {
   Put32(h + 34, imageBytes);
   Put32(h + 46, colours);
   Put32(h + 50, colours);
+  // Blue, green, red, 0 per entry. The palette follows the image's polarity at every depth, so the
+  // BMP of a white-is-zero gray image looks like its TIFF (which says white is zero) and like the page.
   uint8_t* palette = h + 54;
-  if (bitCount == 1) {
-    // Blue, green, red, 0: the colour of value 0 first.
-    const uint8_t zero = IsWhiteIsZero() ? 255 : 0;
-    std::memset(palette, zero, 3);
-    std::memset(palette + 4, 255 - zero, 3);
-  } else if (bitCount == 8) {
-    for (uint32_t i = 0; i < 256; ++i) std::memset(palette + 4 * i, static_cast<int>(i), 3);
+  const uint32_t top = colours - 1;
+  for (uint32_t i = 0; i < colours; ++i) {
+    const uint32_t level = (IsWhiteIsZero() ? top - i : i) * 255 / top;
+    std::memset(palette + 4 * i, static_cast<int>(level), 3);
   }
 
   OutputFile out(path);
@@ -211,7 +210,8 @@ int CImageInfo::WriteTiff(const char* path) const {
     add(258, kShort, 1, static_cast<uint32_t>(bps));
   }
   add(259, kShort, 1, 1);
-  // RGB; one sample: 1 (black is zero), or 0 for an image whose value 0 is white.
+  // RGB; one sample: 1 (black is zero), or 0 for an image whose value 0 is white, so a reader shows
+  // the page as it is, and as the BMP of the same image shows it.
   add(262, kShort, 1, spp == 3 ? 2 : IsWhiteIsZero() ? 0 : 1);
   add(273, kLong, 1, 256);
   add(277, kShort, 1, static_cast<uint32_t>(spp));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -446,4 +447,74 @@ TEST(ImageInfoTest, BadGeometryIsAnErrorCode) {
   } catch (int32_t code) {
     EXPECT_EQ(code, ZIZ_ERR_SOFTWARE);
   }
+}
+
+TEST(ImageInfoTest, LineEditsStayInsideTheLineAndTheBuffer) {
+  // Records that describe more than their pitch or their buffer holds: the edits leave them as they
+  // are and never touch the bytes behind the buffer.
+  struct Case {
+    const char* what;
+    int32_t width, sync, height, bps, spp, order;
+    uint32_t size;
+  };
+  const Case cases[] = {
+      {"gray line longer than its pitch", 100, 10, 2, 8, 1, 1, 20},
+      {"1-bit line longer than its pitch", 100, 2, 4, 1, 1, 1, 8},
+      {"interleaved colour line longer than its pitch", 10, 12, 2, 8, 3, 0, 24},
+      {"planar colour line longer than its pitch", 16, 8, 1, 8, 3, 1, 24},
+      {"more lines than the buffer", 8, 8, 4, 8, 1, 1, 16},
+  };
+  enum Edit { kMirror, kCutLeft, kFillColumn, kDeleteLines, kPackLines, kRealign, kCrop };
+  constexpr uint8_t kGuard = 0xA5;
+  for (const Case& c : cases) {
+    for (const Edit edit : {kMirror, kCutLeft, kFillColumn, kDeleteLines, kPackLines, kRealign, kCrop}) {
+      SCOPED_TRACE(std::string(c.what) + ", edit " + std::to_string(edit));
+      Bytes memory = Iota(c.size, 1);
+      memory.resize(c.size + 512, kGuard);
+      const Bytes before = memory;
+      // An owned image with the same record, so that the edits that only work on owned buffers run.
+      auto owned = std::make_unique<CImageInfo>(1, 4, 1, 8, 1, 1);
+      uint8_t* own = owned->GetPtr();
+      CImageInfo view(c.width, c.sync, c.height, c.bps, c.spp, c.order, memory.data(), c.size);
+      switch (edit) {
+        case kMirror:
+          EXPECT_EQ(view.Mirror(), 0);
+          break;
+        case kCutLeft:
+          view.CutLeft(c.bps == 1 ? 3 : 1);
+          break;
+        case kFillColumn:
+          view.FillColumn(c.width - 1, 0, c.height, 0xFFFFFF);
+          break;
+        case kDeleteLines:
+          view.DeleteLines(0, 1);
+          break;
+        case kPackLines:
+          view.PackLines(0);
+          break;
+        case kRealign:
+          view.Realign(4, 0);
+          break;
+        case kCrop: {
+          // Crop moves the lines only in a buffer the image owns: give it this one's record.
+          const uint32_t ownSize = owned->GetSize();
+          owned->SetImage(c.width, c.sync, c.height, c.bps, c.spp, c.order, own, 0);
+          owned->SetSize(std::min(ownSize, c.size));
+          EXPECT_FALSE(owned->Crop(1, 1, c.width - 1, c.height - 1));
+          owned->SetImage(1, 4, 1, 8, 1, 1, own, ownSize);
+          break;
+        }
+      }
+      EXPECT_TRUE(std::equal(memory.begin() + c.size, memory.end(), before.begin() + c.size)) << "behind the buffer";
+      // Whole lines and deeper samples move inside dwBufferSize; a line that does not fit is left alone.
+      if (edit == kDeleteLines || (edit == kCutLeft && c.bps != 1)) continue;
+      EXPECT_EQ(memory, before);
+    }
+  }
+
+  // Lines that do not fit cannot be compared.
+  Bytes a = Iota(40), b = Iota(40);
+  CImageInfo first(100, 10, 2, 8, 1, 1, a.data(), 20);
+  CImageInfo second(100, 10, 2, 8, 1, 1, b.data(), 20);
+  EXPECT_FALSE(first.IsSameImage(second));
 }

@@ -175,7 +175,7 @@ TEST_F(ImageWritersTest, BmpFilesShowThePixelsWritten) {
         EXPECT_EQ(bmp.palette[1], whiteIsZero ? 0u : 0xFFFFFFu);
       } else if (f.spp == 1) {
         ASSERT_EQ(bmp.palette.size(), 256u);
-        for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(bmp.palette[i], i * 0x010101u);
+        for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(bmp.palette[i], (whiteIsZero ? 255 - i : i) * 0x010101u);
       } else {
         EXPECT_TRUE(bmp.palette.empty());
       }
@@ -240,6 +240,34 @@ TEST_F(ImageWritersTest, TiffFilesShowThePixelsWritten) {
             ASSERT_EQ(read, expected) << x << "," << y << " sample " << k;
           }
         }
+      }
+    }
+  }
+}
+
+TEST_F(ImageWritersTest, BmpAndTiffOfOneImageShowTheSamePage) {
+  // Each reader turns the file into what a viewer shows: the BMP through its palette, the TIFF
+  // through its photometric interpretation. Both must agree with the image's own polarity.
+  for (const bool whiteIsZero : {false, true}) {
+    SCOPED_TRACE(whiteIsZero ? "white is zero" : "black is zero");
+    auto image = Synthetic({"8-bit gray", 8, 1, 1}, 9, 3, 7);
+    if (whiteIsZero) image->SetWhiteIsZero(true);
+    ASSERT_EQ(image->WriteBmp(File("page.bmp").c_str()), 1);
+    ASSERT_EQ(image->WriteTiff(File("page.tif").c_str()), 1);
+    const Bmp bmp = ReadBmp(File("page.bmp"));
+    const Tiff tiff = ReadTiff(File("page.tif"));
+    ASSERT_EQ(bmp.rows.size(), 3u);
+    ASSERT_EQ(tiff.rows.size(), 3u);
+    ASSERT_EQ(bmp.palette.size(), 256u);
+    for (int32_t y = 0; y < 3; ++y) {
+      for (int32_t x = 0; x < 9; ++x) {
+        const uint32_t value = Sample(*image, x, y, 0);
+        const uint32_t bmpShows = bmp.palette[bmp.rows[static_cast<size_t>(y)][static_cast<size_t>(x)]] & 0xFF;
+        const uint8_t stored = tiff.rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
+        const uint32_t tiffShows = tiff.photometric == PHOTOMETRIC_MINISWHITE ? 255u - stored : stored;
+        const uint32_t looks = whiteIsZero ? 255 - value : value;  // 255 = white
+        ASSERT_EQ(bmpShows, looks) << x << "," << y;
+        ASSERT_EQ(tiffShows, looks) << x << "," << y;
       }
     }
   }

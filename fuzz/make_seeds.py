@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target into tests/data/fuzz/<target>/.
+
+Each seed is a small, valid (or nearly valid) input that leads the target somewhere deep: a
+command block the device answers, a frame the server takes, a page format the data path reformats.
+Run it again after changing an input layout; the seeds are committed with the targets.
+"""
+import os
+import struct
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "fuzz")
+
+
+def u8(v): return struct.pack("<B", v)
+def u16(v): return struct.pack("<H", v)
+def u32(v): return struct.pack("<I", v)
+
+
+def write(target, name, data):
+    folder = os.path.join(ROOT, target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+# ---- the device's command blocks, as the flat escape request carries them ----------------------
+DIR_NONE, DIR_IN, DIR_OUT, DIR_SENSE = 0, 1, 2, 3
+
+
+def scsi_request(direction, cdb, data_length=0, data_out=b""):
+    """The flat request: direction, 10-byte command block, its length, 0, data length, data out."""
+    block = bytes(cdb) + bytes(10 - len(cdb))
+    request = u32(direction) + block + u16(len(cdb)) + u32(0) + u32(data_length) + data_out
+    return request + bytes(max(0, 28 - len(request)))
+
+
+COMMANDS = {
+    "test_unit_ready": (scsi_request(DIR_NONE, [0x00, 0, 0, 0, 0, 0]), 72),
+    "inquiry": (scsi_request(DIR_IN, [0x12, 0, 0, 0, 96, 0], 96), 68 + 96),
+    "inquiry_vital": (scsi_request(DIR_IN, [0x12, 1, 0x80, 0, 64, 0], 64), 68 + 64),
+    "request_sense": (scsi_request(DIR_IN, [0x03, 0, 0, 0, 18, 0], 18), 68 + 18),
+    "reserve": (scsi_request(DIR_NONE, [0x16, 0, 0, 0, 0, 0]), 72),
+    "release": (scsi_request(DIR_NONE, [0x17, 0, 0, 0, 0, 0]), 72),
+    "diagnostic": (scsi_request(DIR_IN, [0x1C, 0, 0, 0, 32, 0], 32), 68 + 32),
+    "read_panel": (scsi_request(DIR_IN, [0x28, 0, 0x84, 0, 0, 0, 0, 0, 32, 0], 32), 68 + 32),
+    "read_service": (scsi_request(DIR_IN, [0x28, 0, 0x8C, 0, 0, 0, 0, 0, 128, 0], 128), 68 + 128),
+    "read_paper": (scsi_request(DIR_IN, [0x28, 0, 0x9C, 0, 0, 0, 0, 0, 1, 0], 1), 68 + 1),
+    "read_image": (scsi_request(DIR_IN, [0x28, 0, 0x00, 0, 0, 0, 0, 0x10, 0, 0], 4096), 68 + 4096),
+    "send_service": (scsi_request(DIR_OUT, [0x2A, 0, 0x8C, 0, 0, 0, 0, 0, 128, 0], 128, bytes(128)), 72),
+    "mode_select": (scsi_request(DIR_OUT, [0x15, 0x10, 0, 0, 12, 0], 12,
+                                 bytes([0, 0, 0, 0, 0x03, 6, 0, 1, 0, 0, 0, 0])), 72),
+    "sense_length": (scsi_request(DIR_SENSE, [18, 0]), 72),
+}
+VALUE_ESCAPES = {  # code index in the targets' tables, the value
+    "large_query": (1, None),
+    "large_set": (2, 1),
+    "timeout": (3, 30000),
+    "status": (4, None),
+}
+
+
+def simescape():
+    # { u8 code choice, u16 out size, u16 in size, in bytes }
+    for name, (request, reply) in COMMANDS.items():
+        write("simescape", name, u8(0) + u16(reply) + u16(len(request)) + request)
+    for name, (code, value) in VALUE_ESCAPES.items():
+        payload = b"" if value is None else u32(value)
+        write("simescape", name, u8(code) + u16(4 if value is None else 0) + u16(len(payload)) + payload)
+    session = b""
+    for name in ("test_unit_ready", "reserve", "inquiry", "read_image", "read_image", "request_sense", "release"):
+        request, reply = COMMANDS[name]
+        session += u8(0) + u16(reply) + u16(len(request)) + request
+    write("simescape", "session", session)
+    write("simescape", "unknown_code", u8(5) + u16(16) + u16(4) + b"\x01\x02\x03\x04")
+
+
+def stiescape():
+    # { u8 code choice, u8 forms, u16 in size, u16 out size, in bytes }
+    for name, (request, reply) in COMMANDS.items():
+        write("stiescape", name, u8(0) + u8(0) + u16(len(request)) + u16(reply) + request)
+    write("stiescape", "status_into_in", u8(4) + u8(0) + u16(4) + u16(0) + bytes(4))
+    write("stiescape", "status_pointer_form", u8(4) + u8(2) + u16(0) + u16(0))
+    write("stiescape", "large_set_pointer_form", u8(2) + u8(0) + u16(0) + u16(0))
+    write("stiescape", "timeout", u8(3) + u8(0) + u16(4) + u16(0) + u32(1000))
+    write("stiescape", "scsi_pointer_form", u8(0) + u8(1) + u16(0) + u16(72))
+    write("stiescape", "short_reply", u8(0) + u8(4) + u16(28) + u16(10) + COMMANDS["inquiry"][0])
+
+
+def simstate():
+    header = "# M-470 simulator state\nformat=1\n"
+    bank0 = bytearray(128)
+    bank0[0:16] = b"M470SIM000000001"
+    write("simstate", "factory", header + "bank0=" + bank0.hex().upper() + "\nbank1=" + "00" * 128 + "\n")
+    write("simstate", "crlf", (header + "bank0=" + "11" * 128 + "\nbank1=" + "ff" * 128 + "\n").replace("\n", "\r\n"))
+    write("simstate", "short_bank", header + "bank0=" + "00" * 127 + "\nbank1=" + "00" * 128 + "\n")
+    write("simstate", "one_bank", header + "bank1=" + "00" * 128 + "\n")
+    write("simstate", "no_format", "bank0=" + "00" * 128 + "\nbank1=" + "00" * 128 + "\n")
+    write("simstate", "empty", "")
+
+
+# ---- the socket protocol ------------------------------------------------------------------------
+def frame(kind, payload=b""):
+    return u32(1 + len(payload)) + u8(kind) + payload
+
+
+def text(t):
+    return u16(len(t)) + t.encode()
+
+
+def blob(b):
+    return u32(len(b)) + b
+
+
+INTERNAL_NAME = "M-470\\0000"  # the simulated device's internal name
+
+
+def protoserver():
+    write("protoserver", "devices", frame(1))
+    write("protoserver", "open", frame(1) + frame(2, text(INTERNAL_NAME)))
+    inquiry, reply = COMMANDS["inquiry"]
+    write("protoserver", "open_escape",
+          frame(2, text(INTERNAL_NAME)) + frame(3, u32(1) + u32(reply) + blob(inquiry)))
+    session = frame(2, text(INTERNAL_NAME))
+    for name in ("test_unit_ready", "reserve", "read_image", "request_sense", "release"):
+        request, size = COMMANDS[name]
+        session += frame(3, u32(1) + u32(size) + blob(request))
+    write("protoserver", "session", session)
+    write("protoserver", "status_escape", frame(2, text(INTERNAL_NAME)) + frame(3, u32(0x8001) + u32(4) + blob(b"")))
+    write("protoserver", "controls",
+          frame(16, u8(0)) + frame(17, u8(3)) + frame(18, u32(2)) + frame(19, u8(1)) + frame(20, u16(0x3A00) + u32(7))
+          + frame(21, u8(4)) + frame(22) + frame(23) + frame(24))
+    write("protoserver", "escape_without_open", frame(3, u32(1) + u32(72) + blob(COMMANDS["test_unit_ready"][0])))
+    write("protoserver", "truncated", frame(2, text(INTERNAL_NAME))[:-3])
+    write("protoserver", "zero_length", u32(0) + u8(1))
+    write("protoserver", "unknown_type", frame(99, b"abc"))
+
+
+def status_fields():
+    return bytes(64)
+
+
+def protoclient():
+    # u8 call, u8 escapes, u16 out size, then the server's bytes
+    reply = 0x80
+    devices = frame(1 | reply, u8(2) + text(INTERNAL_NAME) + text("TARVO M-470 USB") + text("STI - 0002") + text("TARVO M-470 SCSI"))
+    write("protoclient", "devices", u8(0) + u8(0) + u16(0) + devices)
+    write("protoclient", "devices_short", u8(0) + u8(0) + u16(0) + devices[:-4])
+    write("protoclient", "devices_long_text", u8(0) + u8(0) + u16(0) + frame(1 | reply, u8(1) + u16(300) + b"x" * 300 + text("y")))
+    write("protoclient", "status", u8(1) + u8(0) + u16(0) + frame(22 | reply, u8(1) + status_fields()))
+    write("protoclient", "received", u8(2) + u8(0) + u16(0) + frame(23 | reply, u8(1) + u32(1) + bytes(32)))
+    write("protoclient", "received_huge_count", u8(2) + u8(0) + u16(0) + frame(23 | reply, u8(1) + u32(0xFFFFFFFF)))
+    write("protoclient", "press", u8(3) + u8(0) + u16(0) + frame(16 | reply, u8(1)))
+    write("protoclient", "load_wrong_type", u8(4) + u8(0) + u16(0) + frame(16 | reply, u8(1)))
+    write("protoclient", "stop", u8(5) + u8(0) + u16(0) + frame(25 | reply, u8(1)))
+    escape = frame(3 | reply, u32(0) + blob(bytes(72)))
+    write("protoclient", "open_escapes", u8(6) + u8(3) + u16(72) + frame(2 | reply, u32(0)) + escape * 3)
+    write("protoclient", "escape_longer_than_asked", u8(6) + u8(1) + u16(16) + frame(2 | reply, u32(0)) + escape)
+    write("protoclient", "open_refused", u8(6) + u8(1) + u16(72) + frame(2 | reply, u32(0x80000001)))
+    write("protoclient", "frame_too_large", u8(0) + u8(0) + u16(0) + u32(0x7FFFFFFF) + u8(0x81))
+
+
+# ---- files --------------------------------------------------------------------------------------
+TAG_LINES = [
+    "ScanType=0", "BrightnessAuto(-1)=0", "BrightnessAuto(1)=0", "BrightnessManual(-1)=40",
+    "BrightnessManual(1)=40", "ContrastManual(1)=4", "XResolution(1)=200", "ImageWidthInch(1)(0)=17/2",
+    "ColorReductMethod(1)=3", "PageSize=Letter - 8.5 x 11 in",
+]
+
+
+def tagfile():
+    write("tagfile", "saved", "[Scan]\r\n" + "\r\n".join(TAG_LINES) + "\r\n")
+    write("tagfile", "odd_values", "[Scan]\nScanType=4 3\nXResolution(1)=600/2\nContrastManual(1)=\n"
+          "PageSize=A4 - 210 x 297 mm\nImageWidthInch(1)(0)=-1/0\nBrightnessManual(1)=99999999999\n"
+          "Gamma.Length=3\nGamma=0 128 255\nGamma(1).Length=70000\n")
+    write("tagfile", "dimensions", "[scan]\nXResolution(1)(7)=300\nXResolution(99999)=1\nXResolution()=2\n"
+          "XResolution(-1)(0)(0)=3\nPageSize(1)=Custom\n")
+    write("tagfile", "other_section", "[Other]\nScanType=1\n")
+
+
+def setscan():
+    # u8 which file, u8 buffer size, text
+    body = "[ISIS Drivers]\nM470=1\nPath=C:\\Scans\nMissing=ERR5435454142677\n[M-470]\nJob=0x10\nNeg=-5\n"
+    for which in range(3):
+        write("setscan", "file%d" % which, u8(which) + u8(16) + body.encode())
+    write("setscan", "tiny_buffer", u8(0) + u8(1) + body.encode())
+    write("setscan", "no_buffer", u8(1) + u8(0) + body.encode())
+    write("setscan", "quoted", u8(0) + u8(200) + "[S]\nK=\"quoted value\"\nK2='x'\n  spaced key  =  v  \n".encode())
+
+
+def profilebuffer():
+    # u8 buffer size, u16 block length, block, file text
+    text_ = "[One]\na=1\nb=2\n[Two]\nlong=" + "x" * 80 + "\n; comment\n[Three]\n"
+    block = b"k1=v1\0k2=v2\0"
+    for size in (0, 1, 2, 3, 8, 40, 255):
+        write("profilebuffer", "size%d" % size, u8(size) + u16(len(block)) + block + text_.encode())
+    write("profilebuffer", "bad_block", u8(16) + u16(9) + b"=x\0[s]\0a\n" + text_.encode())
+
+
+def profile():
+    write("profile", "plain", "[Section]\nKey=Value\n; comment\n[Other]\nA = 1\n")
+    write("profile", "crlf_duplicates", "[s]\r\nk=1\r\nK=2\r\n[S]\r\nk=3\r\n")
+    write("profile", "odd", "no section\n[unclosed\n=novalue\n[ ]\n")
+
+
+def registry():
+    write("registry", "store", "M470 registry 1\ngeneration 3\nkey HKLM\\Software\\Tarvo\n"
+          "value \"Name\" 1 sz:M-470\nvalue \"Count\" 4 dword:7\nvalue \"Big\" 11 qword:9\n"
+          "value \"Raw\" 3 hex:00ff10\nkey HKCU\\Software\nkey\n")
+    write("registry", "escaped", "M470 registry 1\ngeneration 1\nkey A%5Cb\\%25\nvalue \"%22q\" 2 sz:a%0Ab\n")
+
+
+def locfile():
+    write("locfile", "pairs", "\ufeff# translations\n\"Scan\" = \"Numériser\"\n\"Page ~title\"=\"Seite\"\n")
+    write("locfile", "escapes", "\"a\\n\\t\\\"b\\\\\" = \"\\u00e9\\uD83D\\uDE00\"\r\n\r\n")
+    write("locfile", "bad", "\"\" = \"x\"\n\"unterminated = \"y\n\"\\uD800\" = \"z\"\n")
+
+
+def rattext():
+    for i, t in enumerate(["8.5", "210", "1/3", "-0.25", "12345678901234567890", "1e5", "  3 ", ""]):
+        write("rattext", "text%d" % i, u8(i % 5) + t.encode())
+
+
+def wire_():
+    inquiry = COMMANDS["inquiry"][0]
+    write("wire", "request", inquiry)
+    write("wire", "data_out", COMMANDS["send_service"][0])
+    reply = u32(1) + bytes(64) + b"M-470   " * 4
+    write("wire", "reply", u16(len(reply)) + reply[2:])
+    sense = bytes([0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x24, 0x00]) + bytes(4)
+    write("wire", "sense", sense)
+
+
+def jpegrepair():
+    # u8 piece size choice, u8 lines, then the stream
+    soi, eoi = b"\xff\xd8", b"\xff\xd9"
+    sof = b"\xff\xc0" + u16(17)[::-1] + b"\x08" + b"\x00\x00" + b"\x00\x64" + b"\x03" + b"\x01\x22\x00\x02\x11\x01\x03\x11\x01"
+    sos = b"\xff\xda" + b"\x00\x0c\x03\x01\x00\x02\x11\x03\x11\x00\x3f\x00"
+    stream = soi + b"\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00" + sof + sos + bytes(64) + eoi
+    write("jpegrepair", "page", u8(3) + u8(4) + stream)
+    write("jpegrepair", "two_pages", u8(0) + u8(1) + stream + stream)
+    write("jpegrepair", "cut_marker", u8(1) + u8(2) + stream[:40])
+
+
+def datapath():
+    # per window: u8 bits, u8 samples, u8 photometric, u8 planar, u8 alignment, u8 switches,
+    # u16 width, u16 lines, u16 piece size, u16 data length, data
+    def window(bits, samples, photometric, planar, alignment, switches, width, lines, piece, data):
+        return (u8(bits) + u8(samples) + u8(photometric) + u8(planar) + u8(alignment) + u8(switches)
+                + u16(width - 1) + u16(lines) + u16(piece - 1) + u16(len(data)) + data)
+    pattern = bytes((i * 37) & 0xFF for i in range(3000))
+    write("datapath", "bilevel", window(0, 0, 0, 0, 0, 0, 100, 20, 64, pattern[:13 * 20]))
+    write("datapath", "bilevel_mirror", window(0, 0, 1, 0, 3, 0x02, 100, 20, 7, pattern[:16 * 20]))
+    write("datapath", "gray_to_4", window(1, 0, 1, 0, 0, 0x04, 50, 10, 100, pattern[:500]))
+    write("datapath", "gray_narrower", window(1, 0, 1, 0, 2, 0x08 | (3 << 5), 50, 10, 33, pattern[:500]))
+    write("datapath", "colour_planar", window(1, 1, 2, 1, 0, 0, 30, 10, 90, pattern[:900]))
+    write("datapath", "colour_mirror", window(1, 1, 2, 0, 4, 0x02, 30, 10, 1, pattern[:900]))
+    write("datapath", "deep_gray", window(2, 0, 1, 0, 0, 0, 20, 10, 40, pattern[:400]))
+    write("datapath", "skip_and_separator", window(1, 0, 1, 0, 0, 0x10 | 0x20, 20, 5, 20, pattern[:100])
+          + window(0, 0, 0, 0, 0, 0x01, 64, 4, 8, pattern[:32]))
+
+
+def main():
+    for make in (simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
+                 profile, registry, locfile, rattext, wire_, jpegrepair, datapath):
+        make()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
