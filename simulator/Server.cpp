@@ -200,10 +200,15 @@ bool Server::Handle(Connection& connection, const proto::Message& request, std::
       return Reply(fd, request.type, proto::Writer().I32(result.result).Bytes(std::span(out).first(returned)));
     }
   }
-  VerbTarget target{.device = m_simulator.GetDevice(), .stop = [this] { RequestStop(); }};
+  VerbTarget target{.device = m_simulator.GetDevice(), .served = true};
   const auto reply = RunVerb(target, request.type, request.payload);
   if (!reply) return false;  // an unknown type, or a payload that does not parse
-  return proto::Send(fd, request.type | proto::kReply, *reply, net::After(m_limits.ioTimeout));
+  const bool sent = proto::Send(fd, request.type | proto::kReply, *reply, net::After(m_limits.ioTimeout));
+  if (target.stop) {
+    RequestStop();
+    return false;
+  }
+  return sent;
 }
 
 }  // namespace m470sim

@@ -36,7 +36,7 @@ std::unique_ptr<Port> Simulator::Open(const std::string& internalName) {
 }
 
 std::optional<std::vector<uint8_t>> Simulator::Call(uint8_t request, std::span<const uint8_t> payload) {
-  VerbTarget target{.device = *m_device, .stop = nullptr};
+  VerbTarget target{.device = *m_device};
   return RunVerb(target, request, payload);
 }
 

@@ -188,8 +188,8 @@ bool ClearReceived(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
 
 bool Stop(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   if (!r.Done()) return false;
-  if (t.stop) t.stop();
-  return Ok(reply, static_cast<bool>(t.stop));
+  t.stop = t.served;
+  return Ok(reply, t.served);
 }
 
 constexpr Verb kVerbs[] = {

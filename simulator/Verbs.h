@@ -8,7 +8,6 @@
 // printer shows the rest of the reply to a person.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,10 +34,12 @@ enum class VerbRequest : uint8_t {
   Stop = 25,                 // the simulator program stops after the reply
 };
 
-// What a handler acts on: the device, and the program that serves it (no stop in-process).
+// What a handler acts on: the device, and whether a server serves it. A handler asks the server
+// to stop through `stop`; the server stops once the reply is sent.
 struct VerbTarget {
   Device& device;
-  std::function<void()> stop;
+  bool served = false;
+  bool stop = false;
 };
 
 enum class VerbValue : uint8_t { None, Optional, Required };

@@ -150,7 +150,8 @@ TEST(SimulatorProgramTest, OneOfSeveralServersStartedTogetherServes) {
     }
   }
   ASSERT_EQ(serving, 1);
-  EXPECT_EQ(RunSimulator({"--stop"}).exitCode, 0);
+  const RunResult stop = RunSimulator({"--stop"});
+  EXPECT_EQ(stop.exitCode, 0) << stop.errors;
   EXPECT_EQ(server->Wait(), 0) << "the one that serves is the one the socket reaches";
   EXPECT_FALSE(Client().Status()) << "no other server is left listening";
   for (auto& program : programs) program->Stop();

@@ -63,7 +63,8 @@ class GuardedServer : public ::testing::Test {
 };
 
 TEST_F(GuardedServer, DropsAConnectionThatStopsTalking) {
-  Serve({.maxConnections = 8, .idleTimeout = 100ms, .ioTimeout = 100ms});
+  // The idle time-out leaves room between a connect and the request that follows it at once.
+  Serve({.maxConnections = 8, .idleTimeout = 500ms, .ioTimeout = 100ms});
   auto openDevice = [](const Fd& fd) {
     ASSERT_TRUE(m470sim::proto::Send(fd.Get(), 2, m470sim::proto::Writer().Text(m470sim::kInternalName).Payload()));
     ASSERT_TRUE(m470sim::proto::Receive(fd.Get(), m470sim::net::After(kGuard)));
@@ -92,11 +93,13 @@ TEST_F(GuardedServer, DropsAConnectionThatStopsTalking) {
 }
 
 TEST_F(GuardedServer, KeepsAnIdleOpenedDeviceWhileThereIsRoom) {
-  Serve({.maxConnections = 8, .idleTimeout = 1ms, .ioTimeout = 5s});
+  Serve({.maxConnections = 8, .idleTimeout = 100ms, .ioTimeout = 5s});
   Client client;
   auto port = client.Open(m470sim::kInternalName);
   ASSERT_TRUE(port);
-  // Other clients come and go; the idle port has room and keeps its device.
+  // The port stays idle past the time-out while other clients come and go; there is room, so it
+  // keeps its device.
+  std::this_thread::sleep_for(300ms);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Client().Devices().size(), 1u);
   EXPECT_EQ(simtest::None(*port, {0x00, 0, 0, 0, 0, 0}).result, wire::kStiOk);
 }
