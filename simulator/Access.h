@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,23 @@ class Port {
   virtual EscapeResult Escape(uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out) = 0;
 };
 
+// Thrown by an Access whose devices cannot be reached: the list or the device is not known, which
+// is not the same as there being none. The result says how (kStiErrNotConnected, kStiErrTimeout).
+class Unreachable : public std::runtime_error {
+ public:
+  Unreachable(wire::StiResult result, const std::string& what) : std::runtime_error(what), m_result(result) {}
+  wire::StiResult Result() const { return m_result; }
+
+ private:
+  wire::StiResult m_result;
+};
+
 class Access {
  public:
   virtual ~Access() = default;
+  // Throws Unreachable when the devices cannot be listed.
   virtual std::vector<DeviceEntry> Devices() = 0;
-  // Null when there is no such device or it cannot be reached.
+  // Null when there is no such device; throws Unreachable when it cannot be reached.
   virtual std::unique_ptr<Port> Open(const std::string& internalName) = 0;
 };
 

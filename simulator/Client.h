@@ -1,7 +1,10 @@
 #pragma once
 // A simulator in another process, reached over its Unix socket: the device list, opened devices
-// (one connection each) and the control panel. A server that is not our user's is not talked to.
+// (one connection each) and the verbs. A server that is not our user's is not talked to, and one
+// that does not answer within the reply time-out counts as unreachable, never as a device
+// without devices.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -16,38 +19,35 @@ namespace m470sim {
 
 class Client final : public Access, public Control {
  public:
-  explicit Client(std::filesystem::path path = net::SocketPath());
+  // Longer than anything the device does in one request, short enough that a stalled program
+  // is reported while its user still waits.
+  static constexpr std::chrono::milliseconds kReplyTimeout{30000};
+
+  explicit Client(std::filesystem::path path = net::SocketPath(), std::chrono::milliseconds replyTimeout = kReplyTimeout);
   ~Client() override;
 
-  // Connects and checks the peer. 0, or -errno: -ECONNREFUSED or -ENOENT when nobody serves the
-  // socket, -EACCES when the server runs as another user.
-  static int ConnectChecked(const std::filesystem::path& path, net::Fd* out);
+  // Connects within the time-out and checks the peer. 0, or -errno: -ECONNREFUSED or -ENOENT when
+  // nobody serves the socket, -EACCES when the server runs as another user, -ELOOP for a link at
+  // the path, -ETIMEDOUT when the server takes no new connection.
+  static int ConnectChecked(const std::filesystem::path& path, net::Fd* out,
+                            std::chrono::milliseconds timeout = kReplyTimeout);
 
   const std::filesystem::path& Path() const { return m_path; }
 
-  // Access. An unreachable simulator lists no device and opens none.
+  // Access.
   std::vector<DeviceEntry> Devices() override;
   std::unique_ptr<Port> Open(const std::string& internalName) override;
 
-  // Control. False (or nothing) when the simulator cannot be reached.
-  bool PressButton(PanelKey key) override;
-  bool SetJobDigit(uint8_t digit) override;
-  bool LoadSheets(uint32_t count) override;
-  bool SetReady(bool ready) override;
-  bool InjectHardwareError(uint16_t code, uint32_t diagnostic) override;
-  bool SetBusy(uint8_t bits) override;
-  std::optional<DeviceStatus> Status() override;
-  std::optional<std::vector<ReceivedCommand>> Received() override;
-  bool ClearReceived() override;
-  // Asks the simulator program to stop.
-  bool Stop();
+  // Control. Nothing when the simulator cannot be reached.
+  std::optional<std::vector<uint8_t>> Call(uint8_t request, std::span<const uint8_t> payload) override;
 
  private:
   // One request and its reply on the control connection (made on first use, again after a failure).
-  std::optional<proto::Message> Call(proto::Type type, const proto::Writer& request);
-  bool CallOk(proto::Type type, const proto::Writer& request);
+  std::optional<proto::Message> Request(uint8_t type, std::span<const uint8_t> payload, bool* timedOut);
+  [[noreturn]] void ThrowUnreachable(bool timedOut) const;
 
   std::filesystem::path m_path;
+  std::chrono::milliseconds m_replyTimeout;
   std::mutex m_lock;
   net::Fd m_control;
 };

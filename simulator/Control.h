@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace m470sim {
@@ -37,21 +38,31 @@ struct DeviceStatus {
   uint32_t commands = 0;  // received since start
 };
 
+// The verbs as calls. Each is one request of the verb table (Verbs.h), carried out by the
+// simulator in this process or sent to the simulator program.
 class Control {
  public:
   virtual ~Control() = default;
-  // Each answers false when the request cannot be carried out (bad argument, no device).
-  virtual bool PressButton(PanelKey key) = 0;
-  virtual bool SetJobDigit(uint8_t digit) = 0;  // 0-9
-  virtual bool LoadSheets(uint32_t count) = 0;  // sheets now in the feeder
-  virtual bool SetReady(bool ready) = 0;
+
+  // Each answers false (or nothing) when the request cannot be carried out: a bad argument, or
+  // no simulator to carry it out.
+  bool PressButton(PanelKey key);
+  bool SetJobDigit(uint8_t digit);  // 0-9
+  bool LoadSheets(uint32_t count);  // sheets now in the feeder
+  bool SetReady(bool ready);
   // The next command other than INQUIRY, REQUEST SENSE and RECEIVE DIAGNOSTIC RESULTS ends in
   // HARDWARE ERROR with this ASC/ASCQ; RECEIVE DIAGNOSTIC RESULTS then reports `diagnostic`.
-  virtual bool InjectHardwareError(uint16_t code, uint32_t diagnostic) = 0;
-  virtual bool SetBusy(uint8_t bits) = 0;  // panel busy bits 0-3
-  virtual std::optional<DeviceStatus> Status() = 0;
-  virtual std::optional<std::vector<ReceivedCommand>> Received() = 0;
-  virtual bool ClearReceived() = 0;
+  bool InjectHardwareError(uint16_t code, uint32_t diagnostic);
+  bool SetBusy(uint8_t bits);  // panel busy bits 0-3
+  std::optional<DeviceStatus> Status();
+  std::optional<std::vector<ReceivedCommand>> Received();
+  bool ClearReceived();
+  // Stops the simulator program (a simulator in this process is not stopped this way).
+  bool Stop();
+
+  // One verb request and its reply payload; nothing when the request does not parse or no reply
+  // comes.
+  virtual std::optional<std::vector<uint8_t>> Call(uint8_t request, std::span<const uint8_t> payload) = 0;
 };
 
 }  // namespace m470sim

@@ -123,7 +123,8 @@ ReceivedCommand ReadReceived(Reader& r) {
   return c;
 }
 
-bool Send(int fd, uint8_t type, std::span<const uint8_t> payload) {
+bool Send(int fd, uint8_t type, std::span<const uint8_t> payload, net::Deadline deadline, bool* timedOut) {
+  if (timedOut) *timedOut = false;
   if (payload.size() + 1 > kMaxFrame) return false;
   uint8_t header[5];
   wire::StoreLE32(header, static_cast<uint32_t>(payload.size() + 1));
@@ -131,18 +132,18 @@ bool Send(int fd, uint8_t type, std::span<const uint8_t> payload) {
   // One buffer, one send: the frame is small next to the data it usually carries.
   std::vector<uint8_t> frame(header, header + 5);
   frame.insert(frame.end(), payload.begin(), payload.end());
-  return net::WriteAll(fd, frame);
+  return net::WriteAll(fd, frame, deadline, timedOut);
 }
 
-std::optional<Message> Receive(int fd) {
+std::optional<Message> Receive(int fd, net::Deadline deadline, bool* timedOut) {
   uint8_t header[4];
-  if (!net::ReadAll(fd, header)) return std::nullopt;
+  if (!net::ReadAll(fd, header, deadline, timedOut)) return std::nullopt;
   const uint32_t length = wire::LoadLE32(header);
   if (length == 0 || length > kMaxFrame) return std::nullopt;
   Message message;
-  if (!net::ReadAll(fd, std::span(&message.type, 1))) return std::nullopt;
+  if (!net::ReadAll(fd, std::span(&message.type, 1), deadline, timedOut)) return std::nullopt;
   message.payload.resize(length - 1);
-  if (!net::ReadAll(fd, message.payload)) return std::nullopt;
+  if (!net::ReadAll(fd, message.payload, deadline, timedOut)) return std::nullopt;
   return message;
 }
 

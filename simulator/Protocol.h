@@ -7,6 +7,9 @@
 // A reply has the request's type with the high bit set. Payload fields are little-endian integers,
 // texts (u16 length, at most 255 bytes, no zero byte) and byte strings (u32 length, then the
 // bytes). A frame or payload that does not parse ends the connection; it never reaches the device.
+//
+// Types 1-3 reach the device as a still-image client does; types from kFirstVerb on are the
+// control verbs of simulator/Verbs.h, whose replies all begin with an ok byte (1: done).
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "simulator/Control.h"
+#include "simulator/Socket.h"
 #include "wire/StiEscape.h"
 
 namespace m470sim::proto {
@@ -24,17 +28,8 @@ enum class Type : uint8_t {
   Devices = 1,  // -> u8 count, count x (text internal name, text friendly name)
   Open = 2,     // text internal name -> i32 result
   Escape = 3,   // u32 code, u32 out size, bytes in -> i32 result, bytes out (the bytes returned)
-  PressButton = 16,          // u8 key -> u8 ok
-  SetJobDigit = 17,          // u8 digit -> u8 ok
-  LoadSheets = 18,           // u32 count -> u8 ok
-  SetReady = 19,             // u8 ready -> u8 ok
-  InjectHardwareError = 20,  // u16 code, u32 diagnostic -> u8 ok
-  SetBusy = 21,              // u8 bits -> u8 ok
-  Status = 22,               // -> u8 ok, status fields
-  Received = 23,             // -> u8 ok, u32 count, count x command
-  ClearReceived = 24,        // -> u8 ok
-  Stop = 25,                 // -> u8 ok; the simulator then stops
 };
+inline constexpr uint8_t kFirstVerb = 16;
 inline constexpr uint8_t kReply = 0x80;
 inline constexpr size_t kMaxText = 255;
 // Room for the largest escape and its header.
@@ -88,8 +83,10 @@ DeviceStatus ReadStatus(Reader& r);
 void WriteReceived(Writer& w, const ReceivedCommand& command);
 ReceivedCommand ReadReceived(Reader& r);
 
-bool Send(int fd, uint8_t type, std::span<const uint8_t> payload);
-// Nothing on the peer's end, an error, or a frame of length 0 or above kMaxFrame.
-std::optional<Message> Receive(int fd);
+// Whole frames by the deadline; timedOut (may be null) tells a passed deadline from other failures.
+bool Send(int fd, uint8_t type, std::span<const uint8_t> payload, net::Deadline deadline = net::kNoDeadline,
+          bool* timedOut = nullptr);
+// Nothing on the peer's end, an error, the deadline, or a frame of length 0 or above kMaxFrame.
+std::optional<Message> Receive(int fd, net::Deadline deadline = net::kNoDeadline, bool* timedOut = nullptr);
 
 }  // namespace m470sim::proto

@@ -5,7 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "simulator/Verbs.h"
 
 namespace m470sim {
 
@@ -13,15 +16,13 @@ namespace {
 
 using proto::Type;
 
-bool Reply(int fd, Type type, const proto::Writer& w) {
-  return proto::Send(fd, static_cast<uint8_t>(type) | proto::kReply, w.Payload());
+int Milliseconds(std::chrono::milliseconds time) {
+  return static_cast<int>(std::clamp<int64_t>(time.count(), 0, INT32_MAX));
 }
-
-bool ReplyOk(int fd, Type type, bool ok) { return Reply(fd, type, proto::Writer().U8(ok ? 1 : 0)); }
 
 }  // namespace
 
-Server::Server(Simulator& simulator) : m_simulator(simulator) {
+Server::Server(Simulator& simulator, ServerLimits limits) : m_simulator(simulator), m_limits(limits) {
   if (pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) m_wake[0] = m_wake[1] = -1;
 }
 
@@ -39,48 +40,96 @@ Server::~Server() {
 
 int Server::Listen(const std::filesystem::path& path) {
   if (m_wake[0] < 0) return -EMFILE;
+  const int lock = net::LockSocket(path);
+  if (lock < 0) return lock;
+  net::Fd held(lock);
   const int fd = net::Listen(path);
   if (fd < 0) return fd;
+  m_lock = std::move(held);
   m_listen = net::Fd(fd);
   m_path = path;
   return 0;
 }
 
-void Server::RequestStop() {
-  m_stop.store(true);
+void Server::Wake() {
   if (m_wake[1] >= 0) {
     const char c = 1;
     (void)!write(m_wake[1], &c, 1);
   }
 }
 
+void Server::RequestStop() {
+  m_stop.store(true);
+  Wake();
+}
+
 void Server::Run() {
   while (!m_stop.load() && m_listen.Valid()) {
-    pollfd fds[2] = {{m_listen.Get(), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
-    if (fds[1].revents != 0) continue;  // the loop condition sees the stop
     Reap(false);
-    if (fds[0].revents & POLLIN) Accept();
+    // At the limit, the listening socket is only looked at to learn that a client waits.
+    int timeout = -1;
+    bool accepting = m_connections.size() < m_limits.maxConnections;
+    if (!accepting) {
+      pollfd waiting{m_listen.Get(), POLLIN, 0};
+      if (poll(&waiting, 1, 0) > 0) {
+        const auto wait = MakeRoom();
+        timeout = wait ? Milliseconds(*wait) : -1;
+      } else {
+        accepting = true;  // wake when one arrives; the next round makes room
+      }
+    }
+    pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {m_listen.Get(), static_cast<short>(accepting ? POLLIN : 0), 0}};
+    if (poll(fds, 2, timeout) < 0 && errno != EINTR) break;
+    if (fds[0].revents != 0) {
+      char drain[64];
+      while (read(m_wake[0], drain, sizeof(drain)) > 0) {
+      }
+    }
+    if ((fds[1].revents & POLLIN) && m_connections.size() < m_limits.maxConnections) Accept();
   }
   if (m_listen.Valid()) {
     m_listen.Close();
     unlink(m_path.c_str());
   }
   Reap(true);
+  m_lock.Close();
 }
 
 void Server::Accept() {
   net::Fd fd(accept4(m_listen.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-  if (!fd.Valid()) return;
-  if (!net::PeerIsSameUser(fd.Get()) || m_connections.size() >= kMaxConnections) return;
+  if (!fd.Valid() || !net::PeerIsSameUser(fd.Get())) return;
   Connection& connection = m_connections.emplace_back();
   connection.fd = fd.Release();
+  connection.lastActive.store(Clock::now().time_since_epoch().count());
   connection.thread = std::thread([this, &connection] { Serve(connection); });
+}
+
+std::optional<std::chrono::milliseconds> Server::MakeRoom() {
+  const auto now = Clock::now();
+  std::optional<std::chrono::milliseconds> soonest;
+  for (Connection& c : m_connections) {
+    // One at a time: room is made once the dropped one has ended.
+    if (c.dropped.load() && !c.done.load()) return std::nullopt;
+  }
+  for (Connection& c : m_connections) {
+    if (c.done.load() || c.busy.load()) continue;
+    const auto idleSince = Clock::time_point(Clock::duration(c.lastActive.load()));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(idleSince + m_limits.idleTimeout - now);
+    if (left.count() <= 0) {
+      // Its thread sees the hang-up, ends and wakes the accept loop.
+      c.dropped.store(true);
+      shutdown(c.fd, SHUT_RDWR);
+      return std::nullopt;
+    }
+    soonest = soonest ? std::min(*soonest, left) : left;
+  }
+  // All busy: one is done or dropped within the I/O time-out.
+  return soonest ? soonest : std::optional(m_limits.ioTimeout);
 }
 
 void Server::Reap(bool all) {
   for (auto it = m_connections.begin(); it != m_connections.end();) {
-    // Wake a connection thread out of its read; the descriptor stays open until it is joined, so
+    // Wake a connection thread out of its wait; the descriptor stays open until it is joined, so
     // its number cannot meanwhile name another file.
     if (all) shutdown(it->fd, SHUT_RDWR);
     if (all || it->done.load()) {
@@ -96,26 +145,37 @@ void Server::Reap(bool all) {
 void Server::Serve(Connection& connection) {
   std::unique_ptr<Port> port;
   while (!m_stop.load()) {
-    const auto request = proto::Receive(connection.fd);
-    if (!request || !Handle(connection.fd, *request, port)) break;
+    // A client holding a device may pause between requests; one without may not for long.
+    const net::Deadline idle = connection.hasDevice.load() ? net::kNoDeadline : net::After(m_limits.idleTimeout);
+    if (!net::WaitReadable(connection.fd, idle)) break;
+    connection.busy.store(true);
+    const auto request = proto::Receive(connection.fd, net::After(m_limits.ioTimeout));
+    if (!request || !Handle(connection, *request, port)) break;
+    connection.lastActive.store(Clock::now().time_since_epoch().count());
+    connection.busy.store(false);
   }
   port.reset();
   // Hang up now; the descriptor itself is closed when the accept loop joins this thread.
   shutdown(connection.fd, SHUT_RDWR);
   connection.done.store(true);
+  Wake();
 }
 
-bool Server::Handle(int fd, const proto::Message& request, std::unique_ptr<Port>& port) {
+bool Server::Reply(int fd, uint8_t type, const proto::Writer& w) {
+  return proto::Send(fd, type | proto::kReply, w.Payload(), net::After(m_limits.ioTimeout));
+}
+
+bool Server::Handle(Connection& connection, const proto::Message& request, std::unique_ptr<Port>& port) {
+  const int fd = connection.fd;
   proto::Reader r(request.payload);
-  const auto type = static_cast<Type>(request.type);
-  switch (type) {
+  switch (static_cast<Type>(request.type)) {
     case Type::Devices: {
       if (!r.Done()) return false;
       const auto devices = m_simulator.Devices();
       proto::Writer w;
       w.U8(static_cast<uint8_t>(devices.size()));
       for (const DeviceEntry& d : devices) w.Text(d.internalName).Text(d.friendlyName);
-      return Reply(fd, type, w);
+      return Reply(fd, request.type, w);
     }
     case Type::Open: {
       const std::string name = r.Text();
@@ -124,8 +184,9 @@ bool Server::Handle(int fd, const proto::Message& request, std::unique_ptr<Port>
       if (!port) {
         port = m_simulator.Open(name);
         result = port ? wire::kStiOk : wire::kStiErrNoDevice;
+        connection.hasDevice.store(port != nullptr);
       }
-      return Reply(fd, type, proto::Writer().I32(result));
+      return Reply(fd, request.type, proto::Writer().I32(result));
     }
     case Type::Escape: {
       const uint32_t code = r.U32();
@@ -136,64 +197,18 @@ bool Server::Handle(int fd, const proto::Message& request, std::unique_ptr<Port>
       EscapeResult result{wire::kStiErrNoDevice, 0};
       if (port) result = port->Escape(code, in, out);
       const uint32_t returned = std::min<uint32_t>(result.returned, outSize);
-      return Reply(fd, type, proto::Writer().I32(result.result).Bytes(std::span(out).first(returned)));
+      return Reply(fd, request.type, proto::Writer().I32(result.result).Bytes(std::span(out).first(returned)));
     }
-    case Type::PressButton: {
-      const uint8_t key = r.U8();
-      if (!r.Done()) return false;
-      return ReplyOk(fd, type, key <= 1 && m_simulator.PressButton(static_cast<PanelKey>(key)));
-    }
-    case Type::SetJobDigit: {
-      const uint8_t digit = r.U8();
-      if (!r.Done()) return false;
-      return ReplyOk(fd, type, m_simulator.SetJobDigit(digit));
-    }
-    case Type::LoadSheets: {
-      const uint32_t count = r.U32();
-      if (!r.Done()) return false;
-      return ReplyOk(fd, type, m_simulator.LoadSheets(count));
-    }
-    case Type::SetReady: {
-      const uint8_t ready = r.U8();
-      if (!r.Done()) return false;
-      return ReplyOk(fd, type, m_simulator.SetReady(ready != 0));
-    }
-    case Type::InjectHardwareError: {
-      const uint16_t code = r.U16();
-      const uint32_t diagnostic = r.U32();
-      if (!r.Done()) return false;
-      return ReplyOk(fd, type, m_simulator.InjectHardwareError(code, diagnostic));
-    }
-    case Type::SetBusy: {
-      const uint8_t bits = r.U8();
-      if (!r.Done()) return false;
-      return ReplyOk(fd, type, m_simulator.SetBusy(bits));
-    }
-    case Type::Status: {
-      if (!r.Done()) return false;
-      proto::Writer w;
-      w.U8(1);
-      proto::WriteStatus(w, *m_simulator.Status());
-      return Reply(fd, type, w);
-    }
-    case Type::Received: {
-      if (!r.Done()) return false;
-      const auto received = *m_simulator.Received();
-      proto::Writer w;
-      w.U8(1).U32(static_cast<uint32_t>(received.size()));
-      for (const ReceivedCommand& c : received) proto::WriteReceived(w, c);
-      return Reply(fd, type, w);
-    }
-    case Type::ClearReceived:
-      if (!r.Done()) return false;
-      return ReplyOk(fd, type, m_simulator.ClearReceived());
-    case Type::Stop:
-      if (!r.Done()) return false;
-      ReplyOk(fd, type, true);
-      RequestStop();
-      return false;
   }
-  return false;  // an unknown type
+  VerbTarget target{.device = m_simulator.GetDevice(), .served = true};
+  const auto reply = RunVerb(target, request.type, request.payload);
+  if (!reply) return false;  // an unknown type, or a payload that does not parse
+  const bool sent = proto::Send(fd, request.type | proto::kReply, *reply, net::After(m_limits.ioTimeout));
+  if (target.stop) {
+    RequestStop();
+    return false;
+  }
+  return sent;
 }
 
 }  // namespace m470sim

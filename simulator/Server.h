@@ -1,12 +1,21 @@
 #pragma once
 // Serves a simulator to other processes over the Unix socket: the still-image stand-in of each
-// process opens the device through it, and the control role of m470-simulator drives the panel and
-// the feeder. One thread per connection; the device itself handles one command at a time.
+// process opens the device through it, and the control role of m470-simulator sends it verbs.
+// One thread per connection; the device itself handles one command at a time.
+//
+// Whoever serves holds the socket's lock (net::LockSocket) until the socket is gone, so two
+// servers never both listen. A connection stays open while its client uses it, within limits:
+//   - a request that has begun must arrive whole, and its reply be taken, within the I/O time-out;
+//   - a connection without an opened device is dropped after the idle time-out;
+//   - at the connection limit, new clients wait in the backlog, and a connection with an opened
+//     device that has been idle past the idle time-out makes room for one.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <list>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "simulator/Protocol.h"
@@ -15,17 +24,21 @@
 
 namespace m470sim {
 
+struct ServerLimits {
+  size_t maxConnections = 32;
+  std::chrono::milliseconds idleTimeout{10000};
+  std::chrono::milliseconds ioTimeout{10000};
+};
+
 class Server {
  public:
-  static constexpr size_t kMaxConnections = 32;
-
-  explicit Server(Simulator& simulator);
+  explicit Server(Simulator& simulator, ServerLimits limits = {});
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Listens at the path (the sysroot's socket unless given). 0 or -errno; -EADDRINUSE when another
-  // simulator answers there.
+  // Takes the socket's lock and listens at the path (the sysroot's socket unless given). 0 or
+  // -errno; -EADDRINUSE when another simulator serves there.
   int Listen(const std::filesystem::path& path = net::SocketPath());
   // Serves until a stop is requested, then closes the socket, ends every connection and joins
   // their threads.
@@ -34,19 +47,32 @@ class Server {
   void RequestStop();
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   struct Connection {
     std::thread thread;
     int fd = -1;
     std::atomic<bool> done{false};
+    std::atomic<bool> busy{false};        // inside a request
+    std::atomic<bool> dropped{false};     // hung up on to make room
+    std::atomic<bool> hasDevice{false};
+    std::atomic<Clock::rep> lastActive{0};  // end of the last request
   };
 
   void Accept();
   void Reap(bool all);
+  // At the limit with a client waiting: drops one connection idle past the time-out. The time
+  // until one can be dropped (none: one was dropped, or none will become idle by itself).
+  std::optional<std::chrono::milliseconds> MakeRoom();
   void Serve(Connection& connection);
   // Answers one request; false ends the connection.
-  bool Handle(int fd, const proto::Message& request, std::unique_ptr<Port>& port);
+  bool Handle(Connection& connection, const proto::Message& request, std::unique_ptr<Port>& port);
+  bool Reply(int fd, uint8_t type, const proto::Writer& w);
+  void Wake();
 
   Simulator& m_simulator;
+  const ServerLimits m_limits;
+  net::Fd m_lock;
   net::Fd m_listen;
   std::filesystem::path m_path;
   int m_wake[2] = {-1, -1};

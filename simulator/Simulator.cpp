@@ -1,5 +1,7 @@
 #include "simulator/Simulator.h"
 
+#include "simulator/Verbs.h"
+
 namespace m470sim {
 
 namespace {
@@ -33,29 +35,9 @@ std::unique_ptr<Port> Simulator::Open(const std::string& internalName) {
   return std::make_unique<DevicePort>(m_device);
 }
 
-bool Simulator::LoadSheets(uint32_t count) {
-  m_device->LoadSheets(count);
-  return true;
-}
-
-bool Simulator::SetReady(bool ready) {
-  m_device->SetReady(ready);
-  return true;
-}
-
-bool Simulator::InjectHardwareError(uint16_t code, uint32_t diagnostic) {
-  m_device->InjectHardwareError(code, diagnostic);
-  return true;
-}
-
-bool Simulator::SetBusy(uint8_t bits) {
-  m_device->SetBusy(bits);
-  return true;
-}
-
-bool Simulator::ClearReceived() {
-  m_device->ClearReceived();
-  return true;
+std::optional<std::vector<uint8_t>> Simulator::Call(uint8_t request, std::span<const uint8_t> payload) {
+  VerbTarget target{.device = *m_device};
+  return RunVerb(target, request, payload);
 }
 
 }  // namespace m470sim

@@ -24,16 +24,8 @@ class Simulator final : public Access, public Control {
   std::vector<DeviceEntry> Devices() override;
   std::unique_ptr<Port> Open(const std::string& internalName) override;
 
-  // Control
-  bool PressButton(PanelKey key) override { return m_device->PressButton(key); }
-  bool SetJobDigit(uint8_t digit) override { return m_device->SetJobDigit(digit); }
-  bool LoadSheets(uint32_t count) override;
-  bool SetReady(bool ready) override;
-  bool InjectHardwareError(uint16_t code, uint32_t diagnostic) override;
-  bool SetBusy(uint8_t bits) override;
-  std::optional<DeviceStatus> Status() override { return m_device->Status(); }
-  std::optional<std::vector<ReceivedCommand>> Received() override { return m_device->Received(); }
-  bool ClearReceived() override;
+  // Control: the verbs run on the device here.
+  std::optional<std::vector<uint8_t>> Call(uint8_t request, std::span<const uint8_t> payload) override;
 
  private:
   std::shared_ptr<Device> m_device;

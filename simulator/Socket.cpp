@@ -1,11 +1,16 @@
 #include "simulator/Socket.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/folders/Folders.h"
@@ -51,28 +56,76 @@ bool SocketExists(const std::filesystem::path& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-int Connect(const std::filesystem::path& path) {
+int CheckSocketFile(const std::filesystem::path& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return -errno;
+  if (S_ISLNK(st.st_mode)) return -ELOOP;
+  if (!S_ISSOCK(st.st_mode)) return -ENOTSOCK;
+  if (st.st_uid != geteuid()) return -EACCES;
+  return 0;
+}
+
+std::filesystem::path SocketLockPath(const std::filesystem::path& socket) {
+  std::filesystem::path lock = socket;
+  lock += ".lock";
+  return lock;
+}
+
+int LockSocket(const std::filesystem::path& socket) {
+  const std::filesystem::path path = SocketLockPath(socket);
+  // Not blocking: a FIFO put at the lock's place must not hold the program up.
+  Fd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+  if (!fd.Valid()) return -errno;
+  struct stat st {};
+  if (fstat(fd.Get(), &st) != 0) return -errno;
+  if (!S_ISREG(st.st_mode)) return -EEXIST;
+  while (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return -EADDRINUSE;
+    if (errno != EINTR) return -errno;
+  }
+  return fd.Release();
+}
+
+int Connect(const std::filesystem::path& path, Deadline deadline) {
   sockaddr_un address;
   if (!MakeAddress(path, &address)) return -ENAMETOOLONG;
+  // connect() would follow a link; the run directory is private, so what is checked here is
+  // what is connected to.
+  if (const int check = CheckSocketFile(path); check != 0) return check;
   Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd.Valid()) return -errno;
-  if (connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return -errno;
+  if (deadline != kNoDeadline) {
+    // A server whose backlog is full keeps connect() waiting; the send time-out bounds that wait.
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return -ETIMEDOUT;
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(left.count() / 1000000);
+    tv.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
+    if (setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv)) != 0) return -errno;
+  }
+  while (connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    if (errno == EISCONN) break;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EINPROGRESS ? -ETIMEDOUT : -errno;
+  }
   return fd.Release();
 }
 
 int Listen(const std::filesystem::path& path) {
   sockaddr_un address;
   if (!MakeAddress(path, &address)) return -ENAMETOOLONG;
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0) {
-    if (!S_ISSOCK(st.st_mode)) return -EEXIST;
-    const int probe = Connect(path);
-    if (probe >= 0) {
-      close(probe);
+  const int check = CheckSocketFile(path);
+  if (check == 0) {
+    // Only a socket nobody answers at is replaced; a full backlog (EAGAIN) is someone's too.
+    Fd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!probe.Valid()) return -errno;
+    if (connect(probe.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 || errno == EAGAIN) {
       return -EADDRINUSE;
     }
-    if (probe != -ECONNREFUSED) return probe;
-    unlink(path.c_str());
+    if (errno != ECONNREFUSED) return -errno;
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) return -errno;
+  } else if (check != -ENOENT) {
+    return check;
   }
   Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd.Valid()) return -errno;
@@ -95,20 +148,54 @@ bool PeerIsSameUser(int fd) {
   return cred.uid == geteuid();
 }
 
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+namespace {
+
+// Waits for `events` on fd until the deadline: 1 ready, 0 deadline passed, -1 error.
+int WaitFor(int fd, short events, Deadline deadline) {
+  for (;;) {
+    int timeout = -1;
+    if (deadline != kNoDeadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return 0;
+      timeout = static_cast<int>(std::min<int64_t>(left.count(), INT32_MAX));
+    }
+    pollfd p{fd, events, 0};
+    const int n = poll(&p, 1, timeout);
+    if (n > 0) return 1;
+    if (n < 0 && errno != EINTR) return -1;
+  }
+}
+
+}  // namespace
+
+bool WaitReadable(int fd, Deadline deadline) { return WaitFor(fd, POLLIN, deadline) != 0; }
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes, Deadline deadline, bool* timedOut) {
+  if (timedOut) *timedOut = false;
   while (!bytes.empty()) {
-    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    const int ready = WaitFor(fd, POLLOUT, deadline);
+    if (ready <= 0) {
+      if (timedOut) *timedOut = ready == 0;
+      return false;
+    }
+    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;
     bytes = bytes.subspan(static_cast<size_t>(n));
   }
   return true;
 }
 
-bool ReadAll(int fd, std::span<uint8_t> bytes) {
+bool ReadAll(int fd, std::span<uint8_t> bytes, Deadline deadline, bool* timedOut) {
+  if (timedOut) *timedOut = false;
   while (!bytes.empty()) {
-    const ssize_t n = recv(fd, bytes.data(), bytes.size(), 0);
-    if (n < 0 && errno == EINTR) continue;
+    const int ready = WaitFor(fd, POLLIN, deadline);
+    if (ready <= 0) {
+      if (timedOut) *timedOut = ready == 0;
+      return false;
+    }
+    const ssize_t n = recv(fd, bytes.data(), bytes.size(), MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;
     bytes = bytes.subspan(static_cast<size_t>(n));
   }

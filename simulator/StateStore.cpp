@@ -1,5 +1,9 @@
 #include "simulator/StateStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <sstream>
 #include <string_view>
@@ -32,6 +36,42 @@ bool ParseHex(std::string_view hex, std::array<uint8_t, wire::ServiceDataPage::k
     out[i] = static_cast<uint8_t>(hi << 4 | lo);
   }
   return true;
+}
+
+enum class ReadOutcome { Ok, Missing, NotRegular, TooLarge, Failed };
+
+// Reads a small file. Opened without blocking, so that a FIFO or a device at the place cannot
+// hold the simulator up, and refused unless it is a regular file.
+ReadOutcome ReadSmallFile(const std::filesystem::path& path, std::string& out) {
+  out.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Failed;
+  ReadOutcome outcome = ReadOutcome::Ok;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    outcome = ReadOutcome::Failed;
+  } else if (!S_ISREG(st.st_mode)) {
+    outcome = ReadOutcome::NotRegular;
+  } else {
+    char chunk[4096];
+    for (;;) {
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        outcome = ReadOutcome::Failed;
+        break;
+      }
+      out.append(chunk, static_cast<size_t>(n));
+      if (out.size() > kMaxStateFile) {
+        outcome = ReadOutcome::TooLarge;
+        break;
+      }
+    }
+  }
+  close(fd);
+  if (outcome != ReadOutcome::Ok) out.clear();
+  return outcome;
 }
 
 }  // namespace
@@ -105,27 +145,37 @@ bool StateStore::Parse(const std::string& text, PersistentState* out) {
 
 PersistentState StateStore::Load(std::string* problem) const {
   std::string text;
-  switch (platform::ReadWholeFile(m_file, text)) {
-    case platform::ReadResult::Missing:
+  std::string why;
+  switch (ReadSmallFile(m_file, text)) {
+    case ReadOutcome::Missing:
       return Factory();
-    case platform::ReadResult::Failed:
-      if (problem) *problem = "cannot read " + m_file.string();
-      return Factory();
-    case platform::ReadResult::Ok:
+    case ReadOutcome::NotRegular:
+      why = m_file.string() + " is not a regular file";
       break;
+    case ReadOutcome::Failed:
+      why = "cannot read " + m_file.string();
+      break;
+    case ReadOutcome::TooLarge:
+      why = m_file.string() + " is not a state file";
+      break;
+    case ReadOutcome::Ok: {
+      PersistentState state;
+      if (Parse(text, &state)) return state;
+      why = m_file.string() + " is not a state file";
+      break;
+    }
   }
-  PersistentState state;
-  if (text.size() > kMaxStateFile || !Parse(text, &state)) {
-    if (problem) *problem = m_file.string() + " is not a state file";
-    return Factory();
-  }
-  return state;
+  if (problem) *problem = why;
+  return Factory();
 }
 
 int StateStore::Save(const PersistentState& state) const {
-  std::error_code ec;
-  std::filesystem::create_directories(m_file.parent_path(), ec);
-  if (ec) return ec.value() ? ec.value() : EIO;
+  try {
+    // The device's own folder: nobody else's business, whatever the umask.
+    platform::folders::EnsureDir(m_file.parent_path(), 0700);
+  } catch (const std::filesystem::filesystem_error& e) {
+    return e.code().value() ? e.code().value() : EIO;
+  }
   return platform::ReplaceFile(m_file, Format(state));
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "host/sti/Backend.h"
@@ -38,9 +39,16 @@ class StillImage final : public IStillImageW {
     std::lock_guard g(m_lock);
     try {
       Refresh(type);
-    } catch (...) {
+    } catch (const m470sim::Unreachable& e) {
+      // A device list that could not be had is an error, not a list without devices.
+      m_list.clear();
+      return e.Result();
+    } catch (const std::bad_alloc&) {
       m_list.clear();
       return wire::kStiErrOutOfMemory;
+    } catch (...) {
+      m_list.clear();
+      return wire::kStiErrFail;
     }
     *count = static_cast<uint32_t>(m_list.size());
     *list = m_list.empty() ? nullptr : m_list.data();
@@ -56,8 +64,12 @@ class StillImage final : public IStillImageW {
       if (!port) return wire::kStiErrNoDevice;
       *device = new StiDevice(m_backend.access, std::move(port), internalName);
       return wire::kStiOk;
-    } catch (...) {
+    } catch (const m470sim::Unreachable& e) {
+      return e.Result();
+    } catch (const std::bad_alloc&) {
       return wire::kStiErrOutOfMemory;
+    } catch (...) {
+      return wire::kStiErrFail;
     }
   }
 

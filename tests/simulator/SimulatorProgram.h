@@ -20,27 +20,43 @@ namespace simtest {
 
 inline std::string SimulatorPath() { return (m470test::TestSysroot::StageDir() / "bin" / "m470-simulator").string(); }
 
-// Starts the program with `args`, its descriptor `childFd` bound to a new pipe whose read end is
-// returned in *readEnd. The child's pid, or -1.
-inline pid_t SpawnWithPipe(const std::vector<std::string>& args, int childFd, int* readEnd) {
-  int p[2];
-  if (pipe2(p, O_CLOEXEC) != 0) return -1;
+// Starts the program with `args`, its descriptors `childFds` each bound to a new pipe whose read
+// end is returned in readEnds. The child's pid, or -1.
+inline pid_t SpawnWithPipes(const std::vector<std::string>& args, const std::vector<int>& childFds,
+                            std::vector<int>* readEnds) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, p[1], childFd);
+  std::vector<int> writeEnds;
+  readEnds->clear();
+  for (int childFd : childFds) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) break;
+    readEnds->push_back(p[0]);
+    writeEnds.push_back(p[1]);
+    posix_spawn_file_actions_adddup2(&actions, p[1], childFd);
+  }
   const std::string program = SimulatorPath();
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(p[1]);
-  if (pid < 0) {
-    close(p[0]);
-    return -1;
+  if (writeEnds.size() != childFds.size() ||
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+    pid = -1;
   }
-  *readEnd = p[0];
+  posix_spawn_file_actions_destroy(&actions);
+  for (int fd : writeEnds) close(fd);
+  if (pid < 0) {
+    for (int fd : *readEnds) close(fd);
+    readEnds->clear();
+  }
+  return pid;
+}
+
+inline pid_t SpawnWithPipe(const std::vector<std::string>& args, int childFd, int* readEnd) {
+  std::vector<int> ends;
+  const pid_t pid = SpawnWithPipes(args, {childFd}, &ends);
+  if (pid > 0) *readEnd = ends[0];
   return pid;
 }
 
@@ -59,12 +75,19 @@ inline std::string ReadToEnd(int fd) {
 class SimulatorProgram {
  public:
   // Starts it and returns once its socket listens (false when it ended instead).
-  bool Start(std::vector<std::string> args = {}) {
+  bool Start(std::vector<std::string> args = {}) { return Launch(std::move(args)) && Ready(); }
+  // Starts it without waiting: several can then start together.
+  bool Launch(std::vector<std::string> args = {}) {
     args.insert(args.begin(), "--ready-fd=3");
-    int ready = -1;
-    m_pid = SpawnWithPipe(args, 3, &ready);
-    if (m_pid < 0) return false;
-    return ReadToEnd(ready) == "ready\n";
+    m_pid = SpawnWithPipe(args, 3, &m_ready);
+    return m_pid > 0;
+  }
+  // Whether a launched program listens (false when it ended instead).
+  bool Ready() {
+    if (m_ready < 0) return false;
+    const bool ready = ReadToEnd(m_ready) == "ready\n";
+    m_ready = -1;
+    return ready;
   }
   // Asks it to stop with SIGTERM and collects its exit status.
   int Stop() {
@@ -80,6 +103,7 @@ class SimulatorProgram {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   ~SimulatorProgram() {
+    if (m_ready >= 0) close(m_ready);
     if (m_pid > 0) {
       kill(m_pid, SIGKILL);
       waitpid(m_pid, nullptr, 0);
@@ -88,20 +112,24 @@ class SimulatorProgram {
 
  private:
   pid_t m_pid = -1;
+  int m_ready = -1;
 };
 
 struct RunResult {
   int exitCode = -1;
-  std::string output;
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 // Runs the program once (control options) and collects what it prints.
 inline RunResult RunSimulator(const std::vector<std::string>& args) {
   RunResult result;
-  int out = -1;
-  const pid_t pid = SpawnWithPipe(args, 1, &out);
+  std::vector<int> ends;
+  const pid_t pid = SpawnWithPipes(args, {1, 2}, &ends);
   if (pid < 0) return result;
-  result.output = ReadToEnd(out);
+  // The program prints little: its error output fits the pipe while the output is read.
+  result.output = ReadToEnd(ends[0]);
+  result.errors = ReadToEnd(ends[1]);
   int status = 0;
   waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -149,11 +149,16 @@ TEST_F(ServedSimulator, ASecondServerIsRefused) {
   EXPECT_EQ(second.Listen(), -EADDRINUSE);
 }
 
-TEST(SimulatorClient, NobodyServingMeansNoDevice) {
+TEST(SimulatorClient, NobodyServingIsAnErrorNotAnEmptyList) {
   m470test::TestSysroot sysroot;
   Client client;
-  EXPECT_TRUE(client.Devices().empty());
-  EXPECT_FALSE(client.Open(m470sim::kInternalName));
+  try {
+    client.Devices();
+    ADD_FAILURE() << "a list came back";
+  } catch (const m470sim::Unreachable& e) {
+    EXPECT_EQ(e.Result(), wire::kStiErrNotConnected);
+  }
+  EXPECT_THROW(client.Open(m470sim::kInternalName), m470sim::Unreachable);
   EXPECT_FALSE(client.PressButton(PanelKey::Start));
   EXPECT_FALSE(client.Status());
   m470sim::net::Fd fd;
@@ -172,59 +177,6 @@ TEST(SimulatorServer, ALeftoverSocketFileIsReplaced) {
   m470sim::Simulator sim;
   m470sim::Server server(sim);
   EXPECT_EQ(server.Listen(), 0);
-}
-
-// The program: several processes share one device, and what it keeps survives its restart.
-TEST(SimulatorProgramTest, ServesSeveralProcessesAndKeepsServiceDataAcrossARestart) {
-  m470test::TestSysroot sysroot;
-  {
-    SimulatorProgram program;
-    ASSERT_TRUE(program.Start({"--load-sheets=2"}));
-    Client client;
-    auto port = client.Open(m470sim::kInternalName);
-    ASSERT_TRUE(port);
-
-    wire::ServiceDataPage bank0(In(*port, ReadCdb(wire::kDataTypeServiceData, 0, 128), 128).data);
-    bank0.Set(wire::ServiceField::PaperSupply, 777);
-    ASSERT_EQ(Out(*port, SendCdb(wire::kDataTypeServiceData, 0, 128),
-                  std::vector<uint8_t>(bank0.Bytes().begin(), bank0.Bytes().end()))
-                  .status,
-              kStiStatusGood);
-
-    // Another process presses the button.
-    EXPECT_EQ(RunSimulator({"--job-digit=3", "--press-button"}).exitCode, 0);
-    const auto page = wire::PanelPage(In(*port, ReadCdb(wire::kDataTypePanel, 0, 8), 8).data);
-    EXPECT_TRUE(page.HasEvent());
-    EXPECT_EQ(page.JobNumber(), 3);
-    EXPECT_FALSE(wire::PanelPage(In(*port, ReadCdb(wire::kDataTypePanel, 0, 8), 8).data).HasEvent());
-
-    const RunResult status = RunSimulator({"--status"});
-    EXPECT_EQ(status.exitCode, 0);
-    EXPECT_NE(status.output.find("sheets=2 job=3"), std::string::npos) << status.output;
-    const RunResult received = RunSimulator({"--received"});
-    EXPECT_NE(received.output.find("2A 00 8C 00 00 00 00 00 80 00 dir=out len=128 status=1"), std::string::npos)
-        << received.output;
-
-    EXPECT_EQ(RunSimulator({"--stop"}).exitCode, 0);
-    EXPECT_EQ(program.Wait(), 0);
-    EXPECT_FALSE(m470sim::net::SocketExists(m470sim::net::SocketPath())) << "the socket goes with it";
-  }
-  SimulatorProgram restarted;
-  ASSERT_TRUE(restarted.Start());
-  Client client;
-  auto port = client.Open(m470sim::kInternalName);
-  ASSERT_TRUE(port);
-  const wire::ServiceDataPage bank0(In(*port, ReadCdb(wire::kDataTypeServiceData, 0, 128), 128).data);
-  EXPECT_EQ(bank0.Get(wire::ServiceField::PaperSupply), 777u);
-  EXPECT_EQ(restarted.Stop(), 0);
-}
-
-TEST(SimulatorProgramTest, UsageAndMissingServer) {
-  m470test::TestSysroot sysroot;
-  EXPECT_EQ(RunSimulator({"--bogus"}).exitCode, 2);
-  EXPECT_EQ(RunSimulator({"--job-digit=x"}).exitCode, 2);
-  EXPECT_EQ(RunSimulator({"--serve", "--status"}).exitCode, 2);
-  EXPECT_EQ(RunSimulator({"--press-button"}).exitCode, 1) << "no simulator runs";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "simulator/StateStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -65,6 +68,52 @@ TEST(StateStore, MissingOrBrokenFileGivesTheFactoryState) {
   changed.banks[0].SetSerialNumber("X");
   ASSERT_EQ(store.Save(changed), 0);
   EXPECT_EQ(store.Load(), changed);
+}
+
+// What is at the state file's place but is not a file: the device reports it and starts from the
+// factory state, without waiting for a writer that never comes. The load runs in a child process
+// that an alarm ends if the load blocks.
+TEST(StateStore, RefusesWhatIsNotARegularFile) {
+  m470test::TestSysroot sysroot;
+  const StateStore store(StateStore::DefaultPath());
+  std::filesystem::create_directories(store.File().parent_path());
+  struct Case {
+    const char* what;
+    void (*make)(const std::filesystem::path&);
+  };
+  const Case cases[] = {
+      {.what = "a FIFO", .make = [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {.what = "a folder", .make = [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(store.File());
+    c.make(store.File());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(20);
+      std::string problem;
+      const bool factory = store.Load(&problem) == StateStore::Factory();
+      _exit(factory && problem.find("not a regular file") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << c.what << ": the load blocked";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+  }
+}
+
+// The state's folder is private, whatever the umask.
+TEST(StateStore, CreatesItsFolderPrivate) {
+  m470test::TestSysroot sysroot;
+  const StateStore store(StateStore::DefaultPath());
+  const mode_t previous = umask(0);
+  const int saved = store.Save(StateStore::Factory());
+  umask(previous);
+  ASSERT_EQ(saved, 0);
+  struct stat st {};
+  ASSERT_EQ(stat(store.File().parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 }  // namespace

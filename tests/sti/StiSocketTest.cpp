@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <thread>
 
 #include "simulator/Identity.h"
 #include "simulator/Socket.h"
@@ -62,6 +65,32 @@ TEST(StiSocket, ASocketNobodyAnswersAtIsPassedOver) {
   EXPECT_EQ(StiHostBackendKind(), STI_BACKEND_IN_PROCESS);
   Image image = CreateImage();
   EXPECT_EQ(List(*image).size(), 1u);
+}
+
+// A simulator program that takes connections and hangs up without a word: the device list is an
+// error, not a list of no devices.
+TEST(StiSocket, AProgramThatDoesNotAnswerIsAnError) {
+  m470test::TestSysroot sysroot;
+  const int listening = m470sim::net::Listen(m470sim::net::SocketPath());
+  ASSERT_GE(listening, 0);
+  std::thread hangingUp([listening] {
+    int fd;
+    while ((fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC)) >= 0) close(fd);
+  });
+  EXPECT_EQ(StiHostBackendKind(), STI_BACKEND_SOCKET);
+  Image image = CreateImage();
+  uint32_t count = 99;
+  const StiDeviceInformation* list = nullptr;
+  EXPECT_EQ(image->GetDeviceList(STI_DEVICE_TYPE_ALL, 0, &count, &list), wire::kStiErrNotConnected);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(list, nullptr);
+  IStiDevice* device = nullptr;
+  EXPECT_EQ(image->CreateDevice(m470sim::kInternalName, STI_DEVICE_MODE_STATUS_AND_DATA, &device, nullptr),
+            wire::kStiErrNotConnected);
+  EXPECT_EQ(device, nullptr);
+  shutdown(listening, SHUT_RDWR);
+  hangingUp.join();
+  close(listening);
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#include "simulator/Control.h"
+
+#include "simulator/Protocol.h"
+#include "simulator/Verbs.h"
+
+namespace m470sim {
+
+namespace {
+
+std::optional<std::vector<uint8_t>> Ask(Control& control, VerbRequest request, const proto::Writer& payload = {}) {
+  return control.Call(static_cast<uint8_t>(request), payload.Payload());
+}
+
+bool Done(Control& control, VerbRequest request, const proto::Writer& payload = {}) {
+  return VerbDone(Ask(control, request, payload));
+}
+
+}  // namespace
+
+bool Control::PressButton(PanelKey key) {
+  return Done(*this, VerbRequest::PressButton, proto::Writer().U8(static_cast<uint8_t>(key)));
+}
+
+bool Control::SetJobDigit(uint8_t digit) { return Done(*this, VerbRequest::SetJobDigit, proto::Writer().U8(digit)); }
+
+bool Control::LoadSheets(uint32_t count) { return Done(*this, VerbRequest::LoadSheets, proto::Writer().U32(count)); }
+
+bool Control::SetReady(bool ready) { return Done(*this, VerbRequest::SetReady, proto::Writer().U8(ready ? 1 : 0)); }
+
+bool Control::InjectHardwareError(uint16_t code, uint32_t diagnostic) {
+  return Done(*this, VerbRequest::InjectHardwareError, proto::Writer().U16(code).U32(diagnostic));
+}
+
+bool Control::SetBusy(uint8_t bits) { return Done(*this, VerbRequest::SetBusy, proto::Writer().U8(bits)); }
+
+bool Control::ClearReceived() { return Done(*this, VerbRequest::ClearReceived); }
+
+bool Control::Stop() { return Done(*this, VerbRequest::Stop); }
+
+std::optional<DeviceStatus> Control::Status() {
+  const auto reply = Ask(*this, VerbRequest::Status);
+  if (!VerbDone(reply)) return std::nullopt;
+  proto::Reader r{std::span(*reply).subspan(1)};
+  const DeviceStatus status = proto::ReadStatus(r);
+  if (!r.Done()) return std::nullopt;
+  return status;
+}
+
+std::optional<std::vector<ReceivedCommand>> Control::Received() {
+  const auto reply = Ask(*this, VerbRequest::Received);
+  if (!VerbDone(reply)) return std::nullopt;
+  proto::Reader r{std::span(*reply).subspan(1)};
+  const uint32_t count = r.U32();
+  if (count > kReceivedLogMax) return std::nullopt;
+  std::vector<ReceivedCommand> commands;
+  for (uint32_t i = 0; i < count && r.Ok(); ++i) commands.push_back(proto::ReadReceived(r));
+  if (!r.Done()) return std::nullopt;
+  return commands;
+}
+
+}  // namespace m470sim

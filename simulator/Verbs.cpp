@@ -1,0 +1,263 @@
+#include "simulator/Verbs.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "simulator/Device.h"
+
+namespace m470sim {
+
+namespace {
+
+template <class T>
+std::optional<T> Number(std::optional<std::string_view> text, int base = 10) {
+  if (!text || text->empty()) return std::nullopt;
+  T value{};
+  const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value, base);
+  if (ec != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return value;
+}
+
+bool NoValue(std::optional<std::string_view>, proto::Writer&) { return true; }
+
+bool Ok(proto::Writer& reply, bool ok) {
+  reply.U8(ok ? 1 : 0);
+  return true;
+}
+
+void Append(std::string& text, const char* format, auto... values) {
+  char line[256];
+  const int n = std::snprintf(line, sizeof(line), format, values...);
+  if (n > 0) text.append(line, std::min<size_t>(static_cast<size_t>(n), sizeof(line) - 1));
+}
+
+// --press-button[=start|stop]
+
+bool EncodeKey(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (value && *value != "start" && *value != "stop") return false;
+  payload.U8(static_cast<uint8_t>(value == "stop" ? PanelKey::Stop : PanelKey::Start));
+  return true;
+}
+
+bool PressButton(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t key = r.U8();
+  if (!r.Done()) return false;
+  return Ok(reply, key <= static_cast<uint8_t>(PanelKey::Stop) && t.device.PressButton(static_cast<PanelKey>(key)));
+}
+
+// --job-digit=D
+
+bool EncodeDigit(std::optional<std::string_view> value, proto::Writer& payload) {
+  const auto digit = Number<uint8_t>(value);
+  if (!digit || *digit > 9) return false;
+  payload.U8(*digit);
+  return true;
+}
+
+bool SetJobDigit(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t digit = r.U8();
+  if (!r.Done()) return false;
+  return Ok(reply, t.device.SetJobDigit(digit));
+}
+
+// --load-sheets=N
+
+bool EncodeCount(std::optional<std::string_view> value, proto::Writer& payload) {
+  const auto count = Number<uint32_t>(value);
+  if (!count) return false;
+  payload.U32(*count);
+  return true;
+}
+
+bool LoadSheets(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint32_t count = r.U32();
+  if (!r.Done()) return false;
+  t.device.LoadSheets(count);
+  return Ok(reply, true);
+}
+
+// --ready, --not-ready
+
+bool EncodeReady(std::optional<std::string_view>, proto::Writer& payload) {
+  payload.U8(1);
+  return true;
+}
+
+bool EncodeNotReady(std::optional<std::string_view>, proto::Writer& payload) {
+  payload.U8(0);
+  return true;
+}
+
+bool SetReady(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t ready = r.U8();
+  if (!r.Done()) return false;
+  t.device.SetReady(ready != 0);
+  return Ok(reply, true);
+}
+
+// --hardware-error=CODE[,DIAG]
+
+bool EncodeHardwareError(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (!value) return false;
+  const size_t comma = value->find(',');
+  const auto code = Number<uint16_t>(value->substr(0, comma), 16);
+  const auto diagnostic =
+      comma == std::string_view::npos ? std::optional<uint32_t>(0) : Number<uint32_t>(value->substr(comma + 1), 16);
+  if (!code || !diagnostic) return false;
+  payload.U16(*code).U32(*diagnostic);
+  return true;
+}
+
+bool InjectHardwareError(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint16_t code = r.U16();
+  const uint32_t diagnostic = r.U32();
+  if (!r.Done()) return false;
+  t.device.InjectHardwareError(code, diagnostic);
+  return Ok(reply, true);
+}
+
+// --busy=BITS
+
+bool EncodeBusy(std::optional<std::string_view> value, proto::Writer& payload) {
+  const auto bits = Number<uint8_t>(value);
+  if (!bits || *bits > 3) return false;
+  payload.U8(*bits);
+  return true;
+}
+
+bool SetBusy(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t bits = r.U8();
+  if (!r.Done()) return false;
+  if (bits > 3) return Ok(reply, false);
+  t.device.SetBusy(bits);
+  return Ok(reply, true);
+}
+
+// --status
+
+bool Status(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  if (!r.Done()) return false;
+  Ok(reply, true);
+  proto::WriteStatus(reply, t.device.Status());
+  return true;
+}
+
+bool PrintStatus(proto::Reader& r, std::string& text) {
+  const DeviceStatus s = proto::ReadStatus(r);
+  if (!r.Done()) return false;
+  Append(text,
+         "ready=%d sheets=%u job=%u busy=%u events=%u start-led=%d power-blink=%d hardware-error=%d units=%u "
+         "reserved=%d commands=%u\n",
+         s.ready, s.sheets, s.jobDigit, s.busy, s.pendingEvents, s.startLED, s.powerLEDBlink, s.hardwareErrorPending,
+         s.unitsDivisor, s.reserved, s.commands);
+  return true;
+}
+
+// --received, --clear-received
+
+bool Received(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  if (!r.Done()) return false;
+  const std::vector<ReceivedCommand> received = t.device.Received();
+  Ok(reply, true);
+  reply.U32(static_cast<uint32_t>(received.size()));
+  for (const ReceivedCommand& c : received) proto::WriteReceived(reply, c);
+  return true;
+}
+
+bool PrintReceived(proto::Reader& r, std::string& text) {
+  static constexpr const char* kDirections[] = {"none", "in", "out", "sense-length"};
+  const uint32_t count = r.U32();
+  if (count > kReceivedLogMax) return false;
+  for (uint32_t i = 0; i < count && r.Ok(); ++i) {
+    const ReceivedCommand c = proto::ReadReceived(r);
+    for (uint8_t b : c.cdb) Append(text, "%02X ", b);
+    Append(text, "dir=%s len=%u status=%u", c.direction < 4 ? kDirections[c.direction] : "?", c.dataLength, c.status);
+    if (c.status == wire::kStiStatusError) Append(text, " sense=%X/%04X", c.senseKey, c.senseCode);
+    text += '\n';
+  }
+  return r.Done();
+}
+
+bool ClearReceived(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  if (!r.Done()) return false;
+  t.device.ClearReceived();
+  return Ok(reply, true);
+}
+
+// --stop
+
+bool Stop(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  if (!r.Done()) return false;
+  t.stop = t.served;
+  return Ok(reply, t.served);
+}
+
+constexpr Verb kVerbs[] = {
+    {.option = "--press-button", .value = VerbValue::Optional, .scope = VerbScope::Setting,
+     .request = VerbRequest::PressButton, .argument = "[=start|stop]", .help = "queue a panel key press",
+     .encode = EncodeKey, .handle = PressButton, .print = nullptr},
+    {.option = "--job-digit", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetJobDigit, .argument = "=D", .help = "show job D (0-9) on the panel",
+     .encode = EncodeDigit, .handle = SetJobDigit, .print = nullptr},
+    {.option = "--load-sheets", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::LoadSheets, .argument = "=N", .help = "put N sheets into the feeder",
+     .encode = EncodeCount, .handle = LoadSheets, .print = nullptr},
+    {.option = "--ready", .value = VerbValue::None, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetReady, .argument = "", .help = "take the device on line",
+     .encode = EncodeReady, .handle = SetReady, .print = nullptr},
+    {.option = "--not-ready", .value = VerbValue::None, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetReady, .argument = "", .help = "take the device off line",
+     .encode = EncodeNotReady, .handle = SetReady, .print = nullptr},
+    {.option = "--hardware-error", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::InjectHardwareError,
+     .argument = "=CODE[,DIAG]",
+     .help = "fail the next command with HARDWARE ERROR, ASC/ASCQ CODE\n"
+             "(hex, e.g. 8001) and diagnostic number DIAG (hex)",
+     .encode = EncodeHardwareError, .handle = InjectHardwareError, .print = nullptr},
+    {.option = "--busy", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetBusy, .argument = "=BITS", .help = "panel busy bits (0-3)",
+     .encode = EncodeBusy, .handle = SetBusy, .print = nullptr},
+    {.option = "--status", .value = VerbValue::None, .scope = VerbScope::Running,
+     .request = VerbRequest::Status, .argument = "", .help = "print the device's state",
+     .encode = NoValue, .handle = Status, .print = PrintStatus},
+    {.option = "--received", .value = VerbValue::None, .scope = VerbScope::Running,
+     .request = VerbRequest::Received, .argument = "", .help = "print the commands the device received",
+     .encode = NoValue, .handle = Received, .print = PrintReceived},
+    {.option = "--clear-received", .value = VerbValue::None, .scope = VerbScope::Running,
+     .request = VerbRequest::ClearReceived, .argument = "", .help = "forget the commands the device received",
+     .encode = NoValue, .handle = ClearReceived, .print = nullptr},
+    {.option = "--stop", .value = VerbValue::None, .scope = VerbScope::Running,
+     .request = VerbRequest::Stop, .argument = "", .help = "stop the simulator",
+     .encode = NoValue, .handle = Stop, .print = nullptr},
+};
+
+}  // namespace
+
+std::span<const Verb> Verbs() { return kVerbs; }
+
+const Verb* FindVerb(std::string_view option) {
+  for (const Verb& verb : kVerbs) {
+    if (verb.option == option) return &verb;
+  }
+  return nullptr;
+}
+
+const Verb* FindVerb(uint8_t request) {
+  for (const Verb& verb : kVerbs) {
+    if (static_cast<uint8_t>(verb.request) == request) return &verb;
+  }
+  return nullptr;
+}
+
+std::optional<std::vector<uint8_t>> RunVerb(VerbTarget& target, uint8_t request, std::span<const uint8_t> payload) {
+  const Verb* verb = FindVerb(request);
+  if (!verb) return std::nullopt;
+  proto::Reader r(payload);
+  proto::Writer reply;
+  if (!verb->handle(target, r, reply)) return std::nullopt;
+  return reply.Payload();
+}
+
+bool VerbDone(const std::optional<std::vector<uint8_t>>& reply) { return reply && !reply->empty() && (*reply)[0] == 1; }
+
+}  // namespace m470sim

@@ -1,0 +1,75 @@
+#pragma once
+// The simulator's controls, one row per verb: its command-line option, its request on the socket
+// and its handler on the device. The program's command line, the socket server and the client
+// (Control) all go through this table; a new verb is a new row and a new request number.
+//
+// A row's encoder turns the option's value into the request payload; its handler reads the
+// payload, acts on the device and writes the reply, which begins with an ok byte; a query's
+// printer shows the rest of the reply to a person.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "simulator/Protocol.h"
+
+namespace m470sim {
+
+class Device;
+
+// Socket requests of the verbs (the still-image messages are below proto::kFirstVerb).
+enum class VerbRequest : uint8_t {
+  PressButton = 16,          // u8 key
+  SetJobDigit = 17,          // u8 digit
+  LoadSheets = 18,           // u32 count
+  SetReady = 19,             // u8 ready
+  InjectHardwareError = 20,  // u16 code, u32 diagnostic
+  SetBusy = 21,              // u8 bits
+  Status = 22,               // -> status fields
+  Received = 23,             // -> u32 count, count x command
+  ClearReceived = 24,
+  Stop = 25,                 // the simulator program stops after the reply
+};
+
+// What a handler acts on: the device, and whether a server serves it. A handler asks the server
+// to stop through `stop`; the server stops once the reply is sent.
+struct VerbTarget {
+  Device& device;
+  bool served = false;
+  bool stop = false;
+};
+
+enum class VerbValue : uint8_t { None, Optional, Required };
+// Setting: also given to a simulator that is about to serve. Running: only to a running one.
+enum class VerbScope : uint8_t { Setting, Running };
+
+struct Verb {
+  std::string_view option;  // "--job-digit"
+  VerbValue value;
+  VerbScope scope;
+  VerbRequest request;  // rows that share a request share its handler
+  std::string_view argument;  // for the help: "=D"
+  std::string_view help;      // what it does; lines apart by '\n'
+  // The option's value as a payload; false when the value is not valid.
+  bool (*encode)(std::optional<std::string_view> value, proto::Writer& payload);
+  // Carries the request out; false when the payload does not parse (the request is refused).
+  bool (*handle)(VerbTarget& target, proto::Reader& payload, proto::Writer& reply);
+  // Shows a query's reply after its ok byte; false when it does not parse. Null: nothing to show.
+  bool (*print)(proto::Reader& reply, std::string& text);
+};
+
+std::span<const Verb> Verbs();
+const Verb* FindVerb(std::string_view option);
+const Verb* FindVerb(uint8_t request);
+
+// Runs one verb request on the device: the reply payload, or nothing when the request is unknown
+// or does not parse.
+std::optional<std::vector<uint8_t>> RunVerb(VerbTarget& target, uint8_t request, std::span<const uint8_t> payload);
+
+// Whether a reply says the verb was carried out (its ok byte is 1).
+bool VerbDone(const std::optional<std::vector<uint8_t>>& reply);
+
+}  // namespace m470sim
