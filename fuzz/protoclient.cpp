@@ -79,37 +79,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // One connection per input: a fresh client, and either one control call or an opened device.
   m470sim::Client client(server.Path());
-  switch (call % 8) {
-    case 0: {
-      const auto devices = client.Devices();
-      for (const auto& d : devices) fuzz::Check(d.internalName.size() <= m470sim::proto::kMaxText);
-      break;
-    }
-    case 1:
-      client.Status();
-      break;
-    case 2:
-      if (const auto received = client.Received()) fuzz::Check(received->size() <= m470sim::kReceivedLogMax);
-      break;
-    case 3:
-      client.PressButton(m470sim::PanelKey{});
-      break;
-    case 4:
-      client.LoadSheets(3);
-      break;
-    case 5:
-      client.Stop();
-      break;
-    default: {
-      auto port = client.Open("fuzz");
-      if (!port) break;
-      std::vector<uint8_t> in(28, 0x62), out(outSize);
-      for (uint8_t i = 0; i < escapes; ++i) {
-        const m470sim::EscapeResult r = port->Escape(wire::kStiEscapeScsi, in, out);
-        fuzz::Check(r.returned <= out.size());
+  // A reply that makes no sense is an error the caller is told of: that is the point.
+  try {
+    switch (call % 8) {
+      case 0: {
+        const auto devices = client.Devices();
+        for (const auto& d : devices) fuzz::Check(d.internalName.size() <= m470sim::proto::kMaxText);
+        break;
       }
-      break;
+      case 1:
+        client.Status();
+        break;
+      case 2:
+        if (const auto received = client.Received()) fuzz::Check(received->size() <= m470sim::kReceivedLogMax);
+        break;
+      case 3:
+        client.PressButton(m470sim::PanelKey{});
+        break;
+      case 4:
+        client.LoadSheets(3);
+        break;
+      case 5:
+        client.Stop();
+        break;
+      default: {
+        auto port = client.Open("fuzz");
+        if (!port) break;
+        std::vector<uint8_t> in(28, 0x62), out(outSize);
+        for (uint8_t i = 0; i < escapes; ++i) {
+          const m470sim::EscapeResult r = port->Escape(wire::kStiEscapeScsi, in, out);
+          fuzz::Check(r.returned <= out.size());
+        }
+        break;
+      }
     }
+  } catch (const m470sim::Unreachable&) {
   }
   return 0;
 }

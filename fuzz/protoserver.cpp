@@ -13,6 +13,7 @@
 #include "simulator/Protocol.h"
 #include "simulator/Server.h"
 #include "simulator/Simulator.h"
+#include "simulator/Verbs.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ void KeepServing(std::vector<uint8_t>& bytes) {
   for (size_t at = 0; at + 5 <= bytes.size();) {
     const uint32_t length = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t{bytes[at + 3]} << 24;
     if (length == 0 || length > m470sim::proto::kMaxFrame) return;
-    if (bytes[at + 4] == static_cast<uint8_t>(m470sim::proto::Type::Stop)) {
-      bytes[at + 4] = static_cast<uint8_t>(m470sim::proto::Type::ClearReceived);
+    if (bytes[at + 4] == static_cast<uint8_t>(m470sim::VerbRequest::Stop)) {
+      bytes[at + 4] = static_cast<uint8_t>(m470sim::VerbRequest::ClearReceived);
     }
     at += 4 + size_t{length};
   }
