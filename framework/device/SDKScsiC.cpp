@@ -147,7 +147,7 @@ int SDKScsiC::MatchInquiry(std::span<const uint8_t> data, std::string_view hex, 
     if (mask[i] != '1') continue;
     char text[3];
     std::snprintf(text, sizeof(text), "%02X", data[i]);
-    if (hex.size() < 2 * i + 2 || !IEquals(hex.substr(2 * i, 2), text)) return 0;
+    if (hex.size() < 2 * i + 2 || hex.substr(2 * i, 2) != text) return 0;
   }
   return data.size() >= limit ? 1 : -1;
 }
