@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "framework/SDKErrors.h"
-#include "framework/cmd/SDKDevBlocks.h"
 #include "framework/device/SDKDevBlocks.h"
 #include "framework/device/SDKDevErrors.h"
 #include "framework/queue/SDKMsgC.h"
