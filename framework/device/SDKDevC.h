@@ -62,6 +62,8 @@ class SDKDevC {
   // Judges a command: a code of 0 or above is returned, a negative one thrown; transports judge
   // the status block too.
   virtual int32_t CheckError(int32_t code, const SDKStatusBlock* block);
+  // The driver that owns the device (an SDKDriverBaseC), or null: the transports show their
+  // messages in its language.
   virtual void* SetUserPointer(void* pointer);
   virtual uint32_t GetAspiVersion();
   virtual uint32_t SaveAddress();

@@ -36,10 +36,7 @@ bool IStartsWith(std::string_view text, std::string_view prefix) {
          std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return Lower(a) == Lower(b); });
 }
 
-bool IEndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(),
-                                                    [](char a, char b) { return Lower(a) == Lower(b); });
-}
+bool IEquals(std::string_view a, std::string_view b) { return a.size() == b.size() && IStartsWith(a, b); }
 
 bool ShiftAndCtrlHeld() {
   using namespace platform::ui;
@@ -112,11 +109,10 @@ void SDKSTIPassthroughC::SelectDevice(std::string_view name) {
   }
   m_aspiSelected = false;
   ScsiIoTypeSTI& sti = Sti();
-  const std::string_view suffix = name.substr(kNamePrefix.size());
+  // The device listed under this name: the whole tail compares, so that a part of it opens nothing.
   const SDKStiDeviceRecord* chosen = nullptr;
   for (const SDKStiDeviceRecord& record : sti.GetRecords()) {
-    if (!AcceptStiDevice(record)) continue;
-    if (record.internalName.size() <= 3 || IEndsWith(record.internalName, suffix)) {
+    if (AcceptStiDevice(record) && IEquals(StiName(record.internalName), name)) {
       chosen = &record;
       break;
     }

@@ -1,16 +1,22 @@
 #include "framework/device/SDKScsiC.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "framework/SDKErrors.h"
-#include "framework/cmd/SDKDevBlocks.h"
 #include "framework/device/SDKDevBlocks.h"
 #include "framework/device/SDKDevErrors.h"
+#include "framework/driver/SDKLocaleScopeC.h"
 #include "framework/queue/SDKMsgC.h"
+#include "platform/sync/Event.h"
+#include "platform/time/Clock.h"
 #include "platform/ui/KeyState.h"
+#include "platform/ui/MessageBox.h"
+#include "wire/Bytes.h"
 
 namespace {
 
@@ -31,6 +37,21 @@ constexpr StatusCode kTargetStatus[] = {
     {0x02, ERR_DEVICE_CHECK_CONDITION}, {0x08, ERR_DEVICE_BUSY}, {0x18, ERR_DEVICE_RESERVED},
 };
 constexpr uint8_t kRequestComplete = 0x01;
+
+// The ASPI layer, a system library: at the root of the install tree.
+constexpr const char* kAspiFolder = "";
+constexpr const char* kAspiLibrary = "wnaspi32.dll";
+
+// Adapters whose transfer limit the inquiry does not tell.
+constexpr std::string_view kUnlimitedAdapters[] = {"adpu160m", "kf650"};
+
+constexpr uint8_t kInquiryStatusBefore = 4;
+constexpr uint8_t kInquiryFlags = 8;
+
+constexpr const char* kHungCaption = "SCSI Command Hung";
+constexpr const char* kHungText =
+    "Retry means wait for command to abort, Cancel means exit loop.  Note that cancelling may cause unexpected "
+    "results including crashing your computer";
 
 bool ShiftAndCtrlHeld() {
   using namespace platform::ui;
@@ -60,7 +81,9 @@ bool TakeNumber(std::string_view& text, uint8_t* out) {
 
 }  // namespace
 
-SDKScsiC::~SDKScsiC() = default;
+SDKScsiC::SDKScsiC() = default;
+
+SDKScsiC::~SDKScsiC() { ReleaseAspi(); }
 
 uint32_t SDKScsiC::CdbLength(uint8_t opcode) { return kGroupLengths[opcode >> 5]; }
 
@@ -147,35 +170,125 @@ int SDKScsiC::MatchInquiry(std::span<const uint8_t> data, std::string_view hex, 
     if (mask[i] != '1') continue;
     char text[3];
     std::snprintf(text, sizeof(text), "%02X", data[i]);
-    if (hex.size() < 2 * i + 2 || !IEquals(hex.substr(2 * i, 2), text)) return 0;
+    if (hex.size() < 2 * i + 2 || hex.substr(2 * i, 2) != text) return 0;
   }
   return data.size() >= limit ? 1 : -1;
 }
 
-void SDKScsiC::Fail(int32_t code) {
-  CheckError(code, nullptr);
+void SDKScsiC::Fail(int32_t code, const SDKStatusBlock* block) {
+  CheckError(code, block);
   throw code;
 }
 
 void SDKScsiC::Initialize(uint32_t flags) {
   m_probing = false;
   Terminate();
+  ReleaseAspi();
   m_optionFlags = flags;
   m_lastTimeoutSent = 0;
   SetTimeout(kDefaultTimeoutMs);
   m_senseLength = kDefaultSenseLength;
-  // There is no ASPI library to load: the transport stays without adapters and lists nothing.
-  m_aspiLoaded = false;
-  m_aspiMissing = true;
-  m_aspiUnusable = true;
+  m_inquiryBytes = 0;
+  LoadAspi();
+}
+
+void SDKScsiC::LoadAspi() {
+  m_aspiMissing = false;
+  m_aspiUnusable = false;
+  m_newerAspi = false;
   m_aspiVersion = 0;
   m_adapterCount = 0;
   std::fill(std::begin(m_present), std::end(m_present), false);
+
+  platform::library::LoadResult loaded = platform::library::Library::Load(kAspiFolder, kAspiLibrary);
+  if (!loaded) {
+    m_aspiMissing = true;
+    return;
+  }
+  m_aspi = loaded.Take();
+  m_send = m_aspi.Resolve<SendASPI32CommandFn>("SendASPI32Command");
+  m_supportInfo = m_aspi.Resolve<GetASPI32SupportInfoFn>("GetASPI32SupportInfo");
+  if (!m_send || !m_supportInfo) {
+    m_aspiMissing = m_aspiUnusable = true;
+    ReleaseAspi();
+    return;
+  }
+  m_getBuffer = m_aspi.Resolve<GetASPI32BufferFn>("GetASPI32Buffer");
+  m_freeBuffer = m_aspi.Resolve<FreeASPI32BufferFn>("FreeASPI32Buffer");
+
+  const uint32_t support = m_supportInfo();
+  if ((support >> 8 & 0xFF) == kRequestComplete) {
+    m_adapterCount = static_cast<int>(support & 0xFF);
+  } else if (!ShiftAndCtrlHeld()) {
+    m_aspiMissing = m_aspiUnusable = true;
+    ReleaseAspi();
+    return;
+  }
+  m_aspiLoaded = true;
+
+  // The library's version: layers from 4.5 on tell each adapter's transfer limit.
+  if (auto* version = m_aspi.Resolve<AspiFileVersionFn>("AspiFileVersion")) {
+    m_aspiVersion = static_cast<uint32_t>(version() >> 32);
+    const uint32_t major = m_aspiVersion >> 16;
+    const uint32_t minor = m_aspiVersion & 0xFFFF;
+    m_newerAspi = major > 4 || (major == 4 && minor >= 5);
+  }
+
+  for (int i = 0; i < std::min(m_adapterCount, kMaxAdapters); ++i) {
+    m_present[i] = true;
+    AspiAdapterInquiry inquiry{};
+    if (!AdapterInquiry(static_cast<uint8_t>(i), inquiry)) break;
+    if (inquiry.scsiId == 0xFF) {
+      m_present[i] = false;
+      continue;
+    }
+    const uint16_t mask = wire::LoadLE16(inquiry.alignmentMask);
+    if (mask != 0 && mask >= m_alignment && mask <= 256) m_alignment = static_cast<uint16_t>(mask + 1);
+  }
+  if (m_alignment < 2) m_alignment = 16;
+
+  try {
+    m_completion = std::make_unique<platform::Event>(platform::EventReset::Manual);
+  } catch (const std::bad_alloc&) {
+    throw static_cast<int32_t>(ZIZ_ERR_NOMEM);
+  }
 }
 
-void SDKScsiC::Terminate() { m_aspiLoaded = false; }
+bool SDKScsiC::AdapterInquiry(uint8_t adapter, AspiAdapterInquiry& inquiry) {
+  inquiry = {};
+  inquiry.command = ASPI_CMD_ADAPTER_INQUIRY;
+  inquiry.status = kInquiryStatusBefore;
+  inquiry.adapter = adapter;
+  inquiry.flags = kInquiryFlags;
+  m_send(&inquiry);
+  return inquiry.status == kRequestComplete;
+}
 
-void SDKScsiC::RescanBus() {}
+void SDKScsiC::Terminate() { ReleaseAspi(); }
+
+void SDKScsiC::ReleaseAspi() {
+  AbortPending();
+  m_completion.reset();
+  if (m_transfer.buffer && m_freeBuffer) m_freeBuffer(&m_transfer);
+  m_transfer = {};
+  m_send = nullptr;
+  m_supportInfo = nullptr;
+  m_getBuffer = nullptr;
+  m_freeBuffer = nullptr;
+  m_aspi.Free();
+  m_aspiLoaded = false;
+}
+
+void SDKScsiC::RescanBus() {
+  if (!m_aspiLoaded) return;
+  for (int i = 0; i < kMaxAdapters; ++i) {
+    if (!m_present[i]) continue;
+    AspiRescan rescan{};
+    rescan.command = ASPI_CMD_RESCAN_BUS;
+    rescan.adapter = static_cast<uint8_t>(i);
+    m_send(&rescan);
+  }
+}
 
 void SDKScsiC::SelectDevice(std::string_view name) {
   if (IEquals(name, "None")) {
@@ -186,7 +299,23 @@ void SDKScsiC::SelectDevice(std::string_view name) {
   m_address = {};
   m_address = ParseDeviceName(name);
   m_inquiryBytes = 0;
+  if (!m_aspiLoaded) return;
   m_maxTransfer = kNoTransferLimit;
+  AspiAdapterInquiry inquiry{};
+  // An adapter that does not answer tells nothing about its limits.
+  if (!AdapterInquiry(m_address.adapter, inquiry)) return;
+  const uint16_t mask = wire::LoadLE16(inquiry.alignmentMask);
+  if (mask > m_alignment && mask <= 256) m_alignment = static_cast<uint16_t>(mask + 1);
+  std::string identifier(inquiry.identifier, strnlen(inquiry.identifier, sizeof(inquiry.identifier)));
+  std::transform(identifier.begin(), identifier.end(), identifier.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  if (!m_newerAspi) return;
+  for (std::string_view unlimited : kUnlimitedAdapters) {
+    if (identifier.starts_with(unlimited)) return;
+  }
+  // (units - 1) x 4 KB, in 32 bits as the layer counts.
+  const uint32_t limit = (wire::LoadLE32(inquiry.transferUnits) + 0xFFFFF) << 12;
+  if (limit != 0 && limit <= m_maxTransfer) m_maxTransfer = limit;
 }
 
 int32_t SDKScsiC::SetTimeout(int32_t milliseconds) {
@@ -217,18 +346,14 @@ bool SDKScsiC::NextDevice(std::string* name, std::string* description) {
   if (m_adapterCount == 0 || !m_aspiLoaded) return false;
   const bool withLun = (m_optionFlags & kOptionWalkLuns) != 0;
   while (StepAddress(m_address, m_present, withLun, m_firstStep)) {
-    m_probing = true;
-    bool device = true;
-    try {
-      Inquiry(36);
-    } catch (int32_t) {
-      // Only a probe that left the buffer untouched found nothing there.
-      device = !std::all_of(m_inquiry.begin(), m_inquiry.begin() + 36, [](uint8_t b) { return b == 0xFF; });
+    // Only a probe that left the buffer untouched found nothing there.
+    const std::span<const uint8_t> inquiry = InquiryArea();
+    if (!ProbingInquiry(36) &&
+        std::all_of(inquiry.begin(), inquiry.begin() + 36, [](uint8_t b) { return b == 0xFF; })) {
+      continue;
     }
-    m_probing = false;
-    if (!device) continue;
     char text[40];
-    std::snprintf(text, sizeof(text), "%03d%.28s", m_inquiry[0] & 0x1F, reinterpret_cast<const char*>(&m_inquiry[8]));
+    std::snprintf(text, sizeof(text), "%03d%.28s", inquiry[0] & 0x1F, reinterpret_cast<const char*>(&inquiry[8]));
     if (name) *name = DeviceName(m_address, withLun);
     if (description) *description = text;
     return true;
@@ -240,16 +365,9 @@ bool SDKScsiC::NextDevice(std::string* name, std::string* description) {
 bool SDKScsiC::Match(std::string_view hex, std::string_view mask, int32_t length) {
   if (IsSimulated()) return true;
   if (!m_aspiLoaded) return false;
-  int result = MatchInquiry(GetInquiryData(), hex, mask, length);
+  const int result = MatchInquiry(GetInquiryData(), hex, mask, length);
   if (result >= 0) return result == 1;
-  try {
-    m_probing = true;
-    Inquiry(static_cast<uint32_t>(length));
-    m_probing = false;
-  } catch (int32_t) {
-    m_probing = false;
-    return false;
-  }
+  if (!ProbingInquiry(static_cast<uint32_t>(length))) return false;
   return MatchInquiry(GetInquiryData(), hex, mask, length) == 1;
 }
 
@@ -288,7 +406,23 @@ uint32_t SDKScsiC::SaveAddress() {
 
 void SDKScsiC::RestoreAddress() { m_address = m_savedAddress; }
 
-bool SDKScsiC::AllocTransferBuffer(uint32_t) { return false; }
+bool SDKScsiC::AllocTransferBuffer(uint32_t size) {
+  if (size == 0 || size > 0x7FFFF) size = kDefaultTransferBufferSize;
+  if (!m_getBuffer || !m_freeBuffer) return false;
+  // One buffer at a time: the one held goes back first.
+  if (m_transfer.buffer) m_freeBuffer(&m_transfer);
+  m_transfer = {};
+  constexpr uint32_t kStep = 8192;
+  for (uint32_t n = std::min(size, m_maxTransfer); n > 0; n = n > kStep ? n - kStep : 0) {
+    AspiBuffer wanted{};
+    wanted.length = n;
+    if (m_getBuffer(&wanted) == 1 && wanted.buffer) {
+      m_transfer = wanted;
+      return true;
+    }
+  }
+  return false;
+}
 
 void SDKScsiC::ExecNone(const uint8_t* cdb, uint32_t cdbLength) { Execute(cdb, cdbLength, nullptr, 0, kNoData); }
 
@@ -329,26 +463,130 @@ void SDKScsiC::Execute(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, ui
     if (direction == kDataIn && data) std::memset(data, 0, length);
     return;
   }
+  length = std::min(length, m_maxTransfer);
   if (!cdb || (length > 0 && !data)) Fail(ERR_BAD_ARGUMENT);
   if (cdbLength == 0) cdbLength = CdbLength(cdb[0]);
-  if (cdbLength == 0) Fail(ERR_BAD_ARGUMENT);
-  // There is no ASPI bus here to send it on.
-  Fail(ERR_NO_DEVICE);
+  if (cdbLength == 0 || cdbLength > ASPI_CDB_MAX) Fail(ERR_BAD_ARGUMENT);
+  if (!m_aspiLoaded || !m_completion) Fail(ERR_NO_DEVICE);
+
+  if (m_timeoutMs != m_lastTimeoutSent) {
+    AspiSetTimeouts timeouts{};
+    timeouts.command = ASPI_CMD_SET_TIMEOUTS;
+    timeouts.adapter = m_address.adapter;
+    timeouts.flags = ASPI_FLAG_DATA_OUT;
+    timeouts.target = m_address.target;
+    timeouts.lun = m_address.lun;
+    timeouts.seconds = static_cast<uint32_t>(std::max<int64_t>(0, (int64_t{m_timeoutMs} + 999) / 1000));
+    m_send(&timeouts);
+    m_lastTimeoutSent = m_timeoutMs;
+  }
+
+  m_request = {};
+  m_request.command = ASPI_CMD_EXECUTE;
+  m_request.adapter = m_address.adapter;
+  m_request.flags = static_cast<uint8_t>((direction & (kDataIn | kDataOut)) | ASPI_FLAG_EVENT_NOTIFY);
+  m_request.target = m_address.target;
+  m_request.lun = m_address.lun;
+  m_request.dataLength = length;
+  m_request.data = length > 0 ? data : nullptr;
+  m_request.senseLength = std::min<uint8_t>(m_senseLength, ASPI_SENSE_MAX);
+  m_request.cdbLength = static_cast<uint8_t>(cdbLength);
+  m_request.event = m_completion.get();
+  std::copy_n(cdb, cdbLength, m_request.cdb);
+  m_completion->Reset();
+  m_send(&m_request);
+
+  if (!AwaitRequest()) {
+    const SDKStatusBlock outcome = RequestOutcome();
+    if (m_probing) {
+      SDKScsiC::CheckError(0, &outcome);
+      throw static_cast<int32_t>(ERR_DEVICE_PENDING);
+    }
+    Fail(ERR_DEVICE_TIMEOUT, &outcome);
+  }
+  const SDKStatusBlock outcome = RequestOutcome();
+  Judge(0, &outcome);
+}
+
+uint8_t SDKScsiC::RequestStatus() const {
+  return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(m_request.status)).load(std::memory_order_acquire);
+}
+
+SDKStatusBlock SDKScsiC::RequestOutcome() const {
+  SDKStatusBlock block;
+  block.status = RequestStatus();
+  block.adapterStatus = m_request.adapterStatus;
+  block.targetStatus = m_request.targetStatus;
+  std::copy(std::begin(m_request.sense), std::end(m_request.sense), block.sense.begin());
+  return block;
+}
+
+bool SDKScsiC::AwaitRequest() {
+  if (RequestStatus() != ASPI_STATUS_PENDING) return true;
+  const int64_t wait = std::max<int64_t>(0, int64_t{m_timeoutMs}) + kHungGraceMs;
+  if (m_completion->Wait(wait) == platform::WAIT_OBJECT_0 || RequestStatus() != ASPI_STATUS_PENDING) return true;
+
+  auto* driver = static_cast<SDKDriverBaseC*>(GetUserPointer());
+  SDKLocaleScopeC scope(driver);
+  const std::string caption = SDKTranslateText(driver, kHungCaption);
+  const std::string text = SDKTranslateText(driver, kHungText);
+  using namespace platform::ui;
+  while (MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY) {
+    platform::GetClock().SleepMs(kHungRetryMs);
+    if (RequestStatus() != ASPI_STATUS_PENDING) break;
+  }
+  AbortPending();
+  return false;
+}
+
+void SDKScsiC::AbortPending() {
+  if (!m_send || RequestStatus() != ASPI_STATUS_PENDING || m_request.command != ASPI_CMD_EXECUTE) return;
+  AspiAbort abort{};
+  abort.command = ASPI_CMD_ABORT;
+  abort.adapter = m_request.adapter;
+  abort.request = &m_request;
+  m_send(&abort);
+}
+
+int32_t SDKScsiC::Judge(int32_t code, const SDKStatusBlock* block) {
+  // A probe is judged by the transport alone: a driver's judgement may report or retry.
+  return m_probing ? SDKScsiC::CheckError(code, block) : CheckError(code, block);
+}
+
+bool SDKScsiC::ProbingInquiry(uint32_t length) {
+  struct Probing {
+    bool& flag;
+    explicit Probing(bool& f) : flag(f) { flag = true; }
+    ~Probing() { flag = false; }
+  } probing(m_probing);
+  try {
+    SDKScsiC::Inquiry(length);
+    return true;
+  } catch (int32_t) {
+    return false;
+  }
+}
+
+std::span<uint8_t> SDKScsiC::InquiryArea() const {
+  const auto address = reinterpret_cast<uintptr_t>(m_inquiryArea.data());
+  const size_t offset = (m_alignment - address % m_alignment) % m_alignment;
+  return std::span<uint8_t>(m_inquiryArea).subspan(offset, kInquiryBufferSize);
 }
 
 void SDKScsiC::GetSense(SDKCmdC& block) {
-  // ASPI keeps at most 32 sense bytes per request; without it there are none.
   const std::span<uint8_t> bytes = block.GetBytes();
-  std::fill_n(bytes.begin(), std::min<size_t>(bytes.size(), 32), uint8_t{0});
+  std::copy_n(m_request.sense, std::min<size_t>(bytes.size(), ASPI_SENSE_MAX), bytes.begin());
 }
 
 void SDKScsiC::Inquiry(uint32_t length) {
   const uint32_t n = std::min<uint32_t>(length, kInquiryBufferSize);
-  std::fill(m_inquiry.begin(), m_inquiry.end(), uint8_t{0xFF});
+  const std::span<uint8_t> buffer = InquiryArea();
+  std::fill(buffer.begin(), buffer.end(), uint8_t{0xFF});
   m_inquiryBytes = 0;
   SDKScsiInquiryCDB cdb;
   cdb.Set(SDKScsiInquiryCDB::ucAllocationLength, n);
-  Execute(cdb.GetBuffer(), cdb.GetLength(), m_inquiry.data(), n, kDataIn);
+  // The ASPI transport's own command, also under a transport that derives from it.
+  SDKScsiC::Execute(cdb.GetBuffer(), cdb.GetLength(), buffer.data(), n, kDataIn);
   m_inquiryBytes = n;
 }
 

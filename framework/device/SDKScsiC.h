@@ -1,18 +1,28 @@
 #pragma once
-// The SCSI transport over ASPI. ASPI does not exist here: initialisation finds no ASPI library,
-// marks it missing, and every device listing is empty; an ASPI device name can still be selected
-// (its commands then report no device). What stays is the transport's own logic: device names
-// ("SCSI a-t:l"), the walk over adapter addresses, command lengths by operation code group, the
-// mapping of request status to error codes, the simulated device "None", and the command forms
-// the STI transport shares.
+// The SCSI transport over ASPI (libwnaspi32, loaded by name from the install tree): host adapters
+// and their targets, devices named by address ("SCSI a-t:l"), request blocks sent to the ASPI layer
+// and waited for with a watchdog that asks the user whether to keep waiting, and the request's
+// status turned into error codes. Without the ASPI layer nothing is listed and an ASPI device's
+// commands report no device. "None" is the simulated device, whose reads give zeros.
+//
+// A command that hangs is aborted before it is reported (-4410), so that the ASPI layer never
+// writes into the request block or the caller's data after the caller has gone on.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "framework/cmd/SDKCmdC.h"
 #include "framework/device/SDKDevC.h"
+#include "host/sti/Aspi.h"
+#include "platform/library/Library.h"
+
+namespace platform {
+class Event;
+}
 
 class SDKMsgDataBaseC;
 
@@ -38,8 +48,13 @@ class SDKScsiC : public SDKDevC {
   static constexpr uint8_t kMaxLun = 7;
   static constexpr uint32_t kNoTransferLimit = 0xFFFFFFFF;
   static constexpr size_t kInquiryBufferSize = 111;  // "InquiryData"
+  static constexpr uint32_t kDefaultTransferBufferSize = 0x80000;
+  // How much longer than the command time-out a command may take before the user is asked, and
+  // how long each "Retry" waits.
+  static constexpr int64_t kHungGraceMs = 10000;
+  static constexpr int64_t kHungRetryMs = 5000;
 
-  SDKScsiC() = default;
+  SDKScsiC();
   ~SDKScsiC() override;
 
   void Initialize(uint32_t flags) override;
@@ -57,8 +72,10 @@ class SDKScsiC : public SDKDevC {
   uint32_t SaveAddress() override;
   void RestoreAddress() override;
 
-  // A transfer buffer from ASPI: none without it.
+  // A transfer buffer from ASPI, the largest it gives of `size` (0 or above 0x7FFFF: 512 KB) or
+  // the maximum transfer, in steps of 8 KB. False without one.
   virtual bool AllocTransferBuffer(uint32_t size);
+  std::span<uint8_t> GetTransferBuffer() const { return {m_transfer.buffer, m_transfer.buffer ? m_transfer.length : 0}; }
 
   // Commands. Each goes through Execute; a command length of 0 is taken from the operation code.
   // A data length larger than the data block given is cut to the block.
@@ -71,8 +88,9 @@ class SDKScsiC : public SDKDevC {
   void ExecWrite(const uint8_t* cdb, const uint8_t* buffer, uint32_t length);
   void ExecWriteCmd(const SDKCmdC& cdb, const SDKCmdC& data, uint32_t length = 0);
   void ExecWriteCmdBuf(const SDKCmdC& cdb, const uint8_t* buffer, uint32_t length);
-  // One command. data is written only for kDataIn. The simulated device reads zeros; without ASPI
-  // every other command reports ERR_NO_DEVICE through CheckError.
+  // One command. data is written only for kDataIn; the length is cut to the maximum transfer. The
+  // simulated device reads zeros; without ASPI every other command reports ERR_NO_DEVICE through
+  // CheckError.
   virtual void Execute(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, uint32_t length, uint32_t direction);
 
   // Copies the sense data of the last command into the block (at most 32 bytes over ASPI).
@@ -85,9 +103,14 @@ class SDKScsiC : public SDKDevC {
   int32_t GetTimeout() const { return m_timeoutMs; }
   uint32_t GetMaxTransfer() const { return m_maxTransfer; }
   bool AspiMissing() const { return m_aspiMissing; }
+  bool AspiUnusable() const { return m_aspiUnusable; }
+  bool NewerAspi() const { return m_newerAspi; }
+  int GetAdapterCount() const { return m_adapterCount; }
+  bool AdapterPresent(int adapter) const { return adapter >= 0 && adapter < kMaxAdapters && m_present[adapter]; }
+  uint16_t GetAlignment() const { return m_alignment; }
   const SDKScsiAddress& GetAddress() const { return m_address; }
   // The INQUIRY bytes last read.
-  std::span<const uint8_t> GetInquiryData() const { return std::span(m_inquiry).first(m_inquiryBytes); }
+  std::span<const uint8_t> GetInquiryData() const { return InquiryArea().first(m_inquiryBytes); }
 
   // ---- The transport's own rules, without a bus --------------------------------------------------
 
@@ -115,13 +138,28 @@ class SDKScsiC : public SDKDevC {
  protected:
   // Throws `code` through the device's CheckError (which a driver may replace), and by itself
   // should that return.
-  [[noreturn]] void Fail(int32_t code);
+  [[noreturn]] void Fail(int32_t code, const SDKStatusBlock* block = nullptr);
   void SetMaxTransfer(uint32_t bytes) { m_maxTransfer = bytes; }
-  std::span<uint8_t> InquiryBuffer() { return m_inquiry; }
+  std::span<uint8_t> InquiryBuffer() { return InquiryArea(); }
   void SetInquiryBytes(uint32_t count) { m_inquiryBytes = count; }
   bool AspiLoaded() const { return m_aspiLoaded; }
 
  private:
+  // The inquiry buffer inside the area, at the next multiple of the alignment.
+  std::span<uint8_t> InquiryArea() const;
+  void LoadAspi();
+  // Closes the event, gives back the transfer buffer and unloads ASPI; a pending request is
+  // aborted first.
+  void ReleaseAspi();
+  bool AdapterInquiry(uint8_t adapter, AspiAdapterInquiry& inquiry);
+  void AbortPending();
+  uint8_t RequestStatus() const;
+  SDKStatusBlock RequestOutcome() const;
+  // Waits for a pending request; false when it hung (the user has been asked).
+  bool AwaitRequest();
+  bool ProbingInquiry(uint32_t length);
+  int32_t Judge(int32_t code, const SDKStatusBlock* block);
+
   uint32_t m_optionFlags = 0;
   int32_t m_timeoutMs = kDefaultTimeoutMs;
   int32_t m_lastTimeoutSent = 0;
@@ -133,11 +171,21 @@ class SDKScsiC : public SDKDevC {
   SDKScsiAddress m_savedAddress;
   bool m_firstStep = true;
   bool m_firstEnum = false;
-  std::array<uint8_t, kInquiryBufferSize> m_inquiry{};
+  uint16_t m_alignment = 1;
+  mutable std::array<uint8_t, kInquiryBufferSize + 256> m_inquiryArea{};
   uint32_t m_inquiryBytes = 0;
+  AspiExecute m_request{};
+  AspiBuffer m_transfer{};
+  platform::library::Library m_aspi;
+  SendASPI32CommandFn* m_send = nullptr;
+  GetASPI32SupportInfoFn* m_supportInfo = nullptr;
+  GetASPI32BufferFn* m_getBuffer = nullptr;
+  FreeASPI32BufferFn* m_freeBuffer = nullptr;
+  std::unique_ptr<platform::Event> m_completion;
   uint32_t m_maxTransfer = kNoTransferLimit;
   bool m_aspiLoaded = false;
   bool m_aspiMissing = false;
   bool m_aspiUnusable = false;
+  bool m_newerAspi = false;
   uint32_t m_aspiVersion = 0;
 };

@@ -106,6 +106,12 @@ TEST(DeviceScsi, InquiryMatchUnderAMask) {
   EXPECT_EQ(SDKScsiC::MatchInquiry(data, "123456", "111", 3), 1);
   EXPECT_EQ(SDKScsiC::MatchInquiry(data, "12", "11", 2), 0) << "hex text shorter than the mask wants";
   EXPECT_EQ(SDKScsiC::MatchInquiry(data, "1234560000", "11100", 5), -1) << "more bytes needed";
+  // Compared as "%02X" writes them: upper-case hex digits only.
+  const std::vector<uint8_t> letters = {0x5A, 0xBC};
+  EXPECT_EQ(SDKScsiC::MatchInquiry(letters, "5ABC", "11", 2), 1);
+  EXPECT_EQ(SDKScsiC::MatchInquiry(letters, "5abc", "11", 2), 0);
+  EXPECT_EQ(SDKScsiC::MatchInquiry(letters, "5Abc", "10", 2), 1) << "an unmasked byte is not looked at";
+  EXPECT_EQ(SDKScsiC::MatchInquiry(letters, "5aBC", "10", 2), 0);
 }
 
 TEST(DeviceScsi, WithoutAspiNothingIsListedAndCommandsFindNoDevice) {

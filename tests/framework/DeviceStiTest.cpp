@@ -76,6 +76,36 @@ TEST_F(DeviceStiBench, SelectingByNameFindsTheDeviceAgainInAnyCase) {
   EXPECT_EQ(Thrown([&] { m_dev.SelectDevice("STI - 0002"); }), ERR_BAD_ARGUMENT);
 }
 
+// A name opens only the device listed under it: its whole four-character tail, not a part of it,
+// and not any device whose internal name is too short to have one.
+TEST(DeviceStiNames, SelectionNeedsTheWholeListedName) {
+  m470test::TestSysroot sysroot;
+  Bench bench;
+  bench.Add("Image\\0000");
+  bench.Add("ab");
+  ScopedBench scoped(bench);
+  struct Case {
+    const char* name;
+    const char* opens;  // null: none
+  };
+  const Case cases[] = {
+      {"STI - 0000", "Image\\0000"}, {"sti - 0000", "Image\\0000"}, {"STI - ", "ab"},
+      {"STI - 0", nullptr},           {"STI - 000", nullptr},         {"STI - 00000", nullptr},
+      {"STI - ab", nullptr},          {"STI - 0001", nullptr},
+  };
+  for (const Case& c : cases) {
+    DriverDevice dev;
+    dev.Initialize(0);
+    if (!c.opens) {
+      EXPECT_EQ(Thrown([&] { dev.SelectDevice(c.name); }), ERR_BAD_ARGUMENT) << c.name;
+      continue;
+    }
+    dev.SelectDevice(c.name);
+    EXPECT_EQ(dev.GetSti()->GetDeviceName(), c.opens) << c.name;
+    EXPECT_EQ(SDKSTIPassthroughC::StiName(c.opens).size(), std::string_view(c.name).size());
+  }
+}
+
 TEST_F(DeviceStiBench, CheckConditionIsFollowedByOneSenseReadAndBecomesMinus4561) {
   m_dev.SelectDevice("STI - 0001");
   Sim().ClearReceived();

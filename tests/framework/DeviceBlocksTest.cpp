@@ -1,4 +1,4 @@
-#include "framework/cmd/SDKDevBlocks.h"
+#include "framework/device/SDKDevBlocks.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ std::vector<std::string> FieldNames(const Block& block) {
   return names;
 }
 
-TEST(CmdDevBlocks, ReadCDBIsSixBytesOfRead6) {
+TEST(DeviceBlocks, ReadCDBIsSixBytesOfRead6) {
   SDKReadCDB cdb;
   EXPECT_STREQ(cdb.GetName(), "ReadCDB");
   EXPECT_EQ(cdb.GetBuildResult(), 0);
@@ -38,7 +38,7 @@ TEST(CmdDevBlocks, ReadCDBIsSixBytesOfRead6) {
   EXPECT_EQ(cdb.GetBuffer()[5], 0x80);
 }
 
-TEST(CmdDevBlocks, SendCDBDiffersInOperationCodeAndControlName) {
+TEST(DeviceBlocks, SendCDBDiffersInOperationCodeAndControlName) {
   SDKSendCDB cdb;
   EXPECT_STREQ(cdb.GetName(), "SendCDB");
   cdb.Set(SDKSendCDB::TransferLength, 128);
@@ -46,7 +46,7 @@ TEST(CmdDevBlocks, SendCDBDiffersInOperationCodeAndControlName) {
   EXPECT_STREQ(cdb.Field(SDKSendCDB::reserved_76).GetName(), "reserved_76");
 }
 
-TEST(CmdDevBlocks, BlocksCopyAsValues) {
+TEST(DeviceBlocks, BlocksCopyAsValues) {
   SDKReadCDB a;
   a.Set(SDKReadCDB::TransferLength, 6);
   SDKReadCDB b = a;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "simulator/Simulator.h"
-#include "tests/sti/StiTestSupport.h"
+#include "tests/host/sti/StiTestSupport.h"
 #include "tests/support/TestSysroot.h"
 #include "wire/PanelPage.h"
 

@@ -6,7 +6,7 @@
 #include "simulator/Identity.h"
 #include "simulator/Socket.h"
 #include "tests/simulator/SimulatorProgram.h"
-#include "tests/sti/StiTestSupport.h"
+#include "tests/host/sti/StiTestSupport.h"
 #include "tests/support/TestSysroot.h"
 #include "wire/PanelPage.h"
 #include "wire/ServiceDataPage.h"

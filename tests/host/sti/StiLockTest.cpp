@@ -6,7 +6,7 @@
 
 #include "platform/time/Clock.h"
 #include "simulator/Identity.h"
-#include "tests/sti/StiTestSupport.h"
+#include "tests/host/sti/StiTestSupport.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
