@@ -9,6 +9,8 @@
 
 #include "framework/tags/SDKTagBaseC.h"
 
+class SDKDriverBaseC;
+
 template <class Std>
 class SDKStdLeafC final : public Std {
  public:

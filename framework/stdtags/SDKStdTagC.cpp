@@ -4,7 +4,7 @@
 #include <new>
 
 #include "framework/SDKErrors.h"
-#include "framework/driver/SDKLocaleScopeC.h"
+#include "framework/tags/SDKLocaleScopeC.h"
 
 const char* SDKStdTranslate(SDKDriverBaseC* driver, const char* english) {
   SDKLocaleScopeC scope(driver);

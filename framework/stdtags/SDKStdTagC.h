@@ -40,17 +40,17 @@ bool SDKStdOffers(const SDKChoiceBaseC* set, int32_t value);
 template <class Base>
 class SDKStdC : public Base {
  public:
-  explicit SDKStdC(SDKDriverBaseC* driver) : Base(driver) {}
+  explicit SDKStdC(SDKDriverBaseC* driver) : Base(driver), m_Owner(driver) {}
 
  protected:
-  SDKDriverBaseC& Driver() const { return *this->GetDriver(); }
+  SDKDriverBaseC& Driver() const { return *m_Owner; }
   const SDKFeaturesC& F() const { return Driver().Features(); }
   SDKTagBaseC* Tag(SDKStdTagId id) const { return Driver().StdTag(id); }
   int32_t LongOf(SDKStdTagId id, int32_t missing, int32_t i = 0) const {
     SDKTagBaseC* tag = Tag(id);
     return tag ? tag->GetLong(i) : missing;
   }
-  const char* Translate(const char* english) const { return SDKStdTranslate(this->GetDriver(), english); }
+  const char* Translate(const char* english) const { return SDKStdTranslate(m_Owner, english); }
   // The text of `value` in a table, else `other` (translated); null when neither.
   const char* TextOf(const SDKStdText* texts, int32_t count, int32_t value, const char* other) const {
     for (int32_t k = 0; k < count; ++k) {
@@ -58,6 +58,8 @@ class SDKStdC : public Base {
     }
     return other ? Translate(other) : nullptr;
   }
+ private:
+  SDKDriverBaseC* m_Owner;
 };
 
 // One long tag described by a table row: number, name, saved, choices, default, disabled value

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "framework/SDKErrors.h"
-#include "framework/driver/SDKDriverBaseC.h"
+#include "framework/tags/SDKTagRegistryC.h"
 #include "framework/tags/SDKTagBaseC.h"
 
 namespace {
@@ -14,17 +14,17 @@ namespace {
 // they were on.
 class CachesOffC {
  public:
-  explicit CachesOffC(SDKDriverBaseC* driver) : m_Driver(driver && driver->AreTagCachesOn() ? driver : nullptr) {
-    if (m_Driver) m_Driver->DisableTagCaches();
+  explicit CachesOffC(SDKTagRegistryC* registry) : m_Registry(registry && registry->AreTagCachesOn() ? registry : nullptr) {
+    if (m_Registry) m_Registry->DisableTagCaches();
   }
   ~CachesOffC() {
-    if (m_Driver) m_Driver->EnableTagCaches();
+    if (m_Registry) m_Registry->EnableTagCaches();
   }
   CachesOffC(const CachesOffC&) = delete;
   CachesOffC& operator=(const CachesOffC&) = delete;
 
  private:
-  SDKDriverBaseC* m_Driver;
+  SDKTagRegistryC* m_Registry;
 };
 
 // Dimension tags whose values are put back when the accessor is done, on every path.
@@ -64,18 +64,18 @@ int32_t ChoiceValue(SDKTagBaseC* dimensionTag, int32_t position) {
 }  // namespace
 
 SDKTagIteratorC::SDKTagIteratorC(SDKTagBaseC* tag, int32_t valueNumber)
-    : m_Driver(nullptr), m_Tag(tag), m_ValueNumber(valueNumber), m_Mode(valueNumber < 0 ? kWalkAll : 0) {}
+    : m_Registry(nullptr), m_Tag(tag), m_ValueNumber(valueNumber), m_Mode(valueNumber < 0 ? kWalkAll : 0) {}
 
 SDKTagIteratorC::SDKTagIteratorC(SDKTagBaseC* tag, int32_t valueNumber, int32_t mode,
-                                 const int32_t* pinned, SDKDriverBaseC* driver)
-    : m_Driver(driver), m_Tag(tag), m_ValueNumber(valueNumber), m_Mode(mode < 0 ? kWalkAll : mode) {
+                                 const int32_t* pinned, SDKTagRegistryC* registry)
+    : m_Registry(registry), m_Tag(tag), m_ValueNumber(valueNumber), m_Mode(mode < 0 ? kWalkAll : mode) {
   const int32_t n = std::min(std::max(mode, 0), SDKTagBaseC::kMaxDimensions);
   for (int32_t k = 0; k < n; ++k) m_Pinned[k] = pinned ? pinned[k] : 0;
 }
 
 void SDKTagIteratorC::Pinned(const std::function<void()>& access) {
   const int32_t m = std::min(m_Tag->GetDimensionCount(), std::min(m_Mode, SDKTagBaseC::kMaxDimensions));
-  CachesOffC caches(m_Driver);
+  CachesOffC caches(m_Registry);
   SavedTagsC saved;
   for (int32_t k = 0; k < m; ++k) saved.Save(m_Tag->GetDimensionEntry(k).m_Tag);
   if (m_Tag->HasSubWindowFlag() && m_Tag->GetSubWindowTag()) saved.Save(m_Tag->GetSubWindowTag());
@@ -113,7 +113,7 @@ void SDKTagIteratorC::Walk(const std::function<void()>& visit) {
     visit();
     return;
   }
-  CachesOffC caches(m_Driver);
+  CachesOffC caches(m_Registry);
   SavedTagsC saved;
   SDKTagBaseC* tags[SDKTagBaseC::kMaxDimensions];
   int32_t counts[SDKTagBaseC::kMaxDimensions];

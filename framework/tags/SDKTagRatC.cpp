@@ -4,7 +4,7 @@
 #include "framework/SDKErrors.h"
 #include "framework/choices/SDKChoiceAnyC.h"
 #include "framework/choices/SDKChoiceOneC.h"
-#include "framework/driver/SDKDriverBaseC.h"
+#include "framework/tags/SDKTagRegistryC.h"
 
 SDKTagRatC::~SDKTagRatC() = default;
 
