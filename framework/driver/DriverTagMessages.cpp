@@ -77,6 +77,13 @@ int16_t Subtag(uint16_t number, uint16_t index) {
   }
 }
 
+// What an application reads, shows or sets as text of Config_1 is the device list of now.
+bool ListsDevices(uint16_t id) {
+  return (id >= ZIZ_TAG_GET_LONG && id <= ZIZ_TAG_GET_TWAIN_CAP) || id == ZIZ_TAG_SET_ASCII ||
+         (id >= ZIZ_TAG_GET_LONG_DEF && id <= ZIZ_TAG_GET_LENGTH_DEF) ||
+         (id >= ZIZ_CHOICE_GET_COUNT && id <= ZIZ_CHOICE_GET_FLAGS);
+}
+
 bool StaysInDriver(uint16_t number) {
   return number >= ISIS_TAG_NOT_FORWARDED_FIRST && number <= ISIS_TAG_NOT_FORWARDED_LAST;
 }
@@ -85,6 +92,7 @@ bool StaysInDriver(uint16_t number) {
 
 int32_t SDKDriverBaseC::OnTagMessage(const SDKMessage& m) {
   const uint16_t number = m.TagNumber();
+  if (number == ISIS_TAG_CONFIG_1 && ListsDevices(m.id)) ForgetDeviceList();
   switch (m.id) {
     case ZIZ_TAG_SET_ASCII:
     case ZIZ_TAG_SET_LONG:

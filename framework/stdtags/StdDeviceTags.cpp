@@ -165,8 +165,11 @@ bool SDKStdConfig1C::ResetAllToDefault() {
 
 const char* SDKStdConfig1C::GetChoiceText(int32_t k, int32_t mask) const {
   if (m_AnyText) return SDKTagAsciiC::GetChoiceText(k, mask);
+  // The set, and with it a filtered copy of the entries, is gone when this returns.
   SDKChoicePtrC choices = GetChoices();
-  return choices->GetAscii(k);
+  const char* text = choices->GetAscii(k);
+  m_ChoiceText = text ? text : "";
+  return m_ChoiceText.c_str();
 }
 
 // ---- Rescan ----
