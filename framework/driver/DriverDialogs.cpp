@@ -176,7 +176,7 @@ int32_t SDKDriverBaseC::ConfigureDialog(HWND parent) {
   ForgetDeviceList();
   DoDialog(parent, "CONFIGUREDIALOG", kConfigureFlags);
   // Setting the text again selects the device chosen in the dialog.
-  const std::string chosen = config->GetAscii();
+  const std::string chosen = config->GetValidAscii(false);
   config->SetAscii(chosen.c_str());
   return 0;
 }

@@ -48,7 +48,7 @@ class SDKStdC : public Base {
   SDKTagBaseC* Tag(SDKStdTagId id) const { return Driver().StdTag(id); }
   int32_t LongOf(SDKStdTagId id, int32_t missing, int32_t i = 0) const {
     SDKTagBaseC* tag = Tag(id);
-    return tag ? tag->GetLong(i) : missing;
+    return tag ? tag->GetValidLong(i, false) : missing;
   }
   const char* Translate(const char* english) const { return SDKStdTranslate(m_Owner, english); }
   // The text of `value` in a table, else `other` (translated); null when neither.

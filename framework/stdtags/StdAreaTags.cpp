@@ -63,7 +63,7 @@ int64_t CeilDiv(int64_t a, int64_t b) { return b <= 0 ? a : (a >= 0 ? (a + b - 1
 
 SDKRatC ResolutionOf(const SDKDriverBaseC& driver, int32_t axis) {
   SDKTagBaseC* tag = driver.StdTag(axis == SDK_AXIS_X ? kXResolution : kYResolution);
-  SDKRatC r = tag ? tag->GetRat(0) : SDKRatC(1);
+  SDKRatC r = tag ? tag->GetValidRat(0, false) : SDKRatC(1);
   if (r.m_Num <= 0) r = SDKRatC(1);
   return r;
 }
@@ -239,7 +239,7 @@ SDKChoicePtrC SDKStdAreaInchC::GetChoices() const {
     return SDKChoicePtrC::Make<SDKChoiceRangeC>(SDKRatC(0), top, SDKRatC(0), SDKRatC(0), 1, GetChoiceManager());
   }
   SDKTagBaseC* position = Tag(axis == SDK_AXIS_X ? kXPositionInch : kYPositionInch);
-  const SDKRatC offset = position ? position->GetRat(0) : SDKRatC(0);
+  const SDKRatC offset = position ? position->GetValidRat(0, false) : SDKRatC(0);
   const SDKRatC whole = maximum - offset;
   SDKRatC available = whole;
   SDKRatC resolution;
@@ -343,8 +343,8 @@ SDKChoicePtrC SDKStdPageSizeC::GetChoices() const {
   SDKTagBaseC* width = Tag(kCustomPageSizeWidthInch);
   SDKTagBaseC* length = Tag(kCustomPageSizeLengthInch);
   if (m_CustomIndex >= 0 && static_cast<size_t>(m_CustomIndex) < sizes.size() && width && length) {
-    const SDKRatC w = width->GetRat(0);
-    const SDKRatC l = length->GetRat(0);
+    const SDKRatC w = width->GetValidRat(0, false);
+    const SDKRatC l = length->GetValidRat(0, false);
     sizes[static_cast<size_t>(m_CustomIndex)].m_Value1 = static_cast<int32_t>(PackRational16(w.m_Num, w.m_Den));
     sizes[static_cast<size_t>(m_CustomIndex)].m_Value2 = static_cast<int32_t>(PackRational16(l.m_Num, l.m_Den));
   }

@@ -184,7 +184,7 @@ void SDKStdRescanC::SetLong(int32_t, int32_t value) {
 
 bool SDKStdRescanC::IsAvailable() const {
   SDKTagBaseC* citrix = Tag(SDKStdTagId::kNotUsingCitrix);
-  return !(citrix && citrix->GetLong(0) == 0);
+  return !(citrix && citrix->GetValidLong(0, false) == 0);
 }
 
 // ---- Feeder and MaxPages ----
@@ -229,7 +229,7 @@ SDKChoicePtrC SDKStdManualTimeoutC::GetChoices() const {
 
 bool SDKStdManualTimeoutC::IsAvailable() const {
   SDKTagBaseC* manualFeed = Tag(SDKStdTagId::kManualFeed);
-  return manualFeed && manualFeed->GetLong(0) != 0;
+  return manualFeed && manualFeed->GetValidLong(0, false) != 0;
 }
 
 int32_t SDKStdManualTimeoutC::GetDisabledValue() const { return Offered() ? F().m_ManualTimeout[2] : 0; }

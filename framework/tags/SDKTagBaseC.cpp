@@ -92,6 +92,22 @@ SDKRatC SDKTagBaseC::GetScanRat(int32_t) { return SDKRatC::Raw(0, 1); }
 
 void SDKTagBaseC::ResetToDefault() {}
 
+int32_t SDKTagBaseC::GetShownLong(int32_t i) {
+  if (!TagBusy() && !IsAvailable()) return GetDisabledLong();
+  return ReadsWindowOne() ? WithWindow(1, [&] { return GetLongRaw(i); }) : GetLongRaw(i);
+}
+
+SDKRatC SDKTagBaseC::GetShownRat(int32_t i) {
+  if (!TagBusy() && !IsAvailable()) return GetDisabledRat();
+  return ReadsWindowOne() ? WithWindow(1, [&] { return GetRatRaw(i); }) : GetRatRaw(i);
+}
+
+const char* SDKTagBaseC::GetShownAscii() {
+  if (!TagBusy() && !IsAvailable()) return GetDisabledAscii();
+  const char* t = ReadsWindowOne() ? WithWindow(1, [&] { return GetAscii(); }) : GetAsciiRaw();
+  return t ? t : "";
+}
+
 bool SDKTagBaseC::ResetAllToDefault() {
   const bool previous = m_Registry ? m_Registry->IsTagBusy() : false;
   SDKTagBusyScopeC busy(m_Registry);

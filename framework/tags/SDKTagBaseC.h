@@ -148,6 +148,12 @@ class SDKTagBaseC {
   virtual bool CanRefreshControl() const;          // true
 
   // ---- Plain operations ----
+  // The stored value as an application reads it: the disabled value while the tag is unavailable
+  // (and the owner not busy), window 1's value while Window selects both; not fitted into the
+  // choices. GetValidLong and its kin fit it.
+  int32_t GetShownLong(int32_t i);
+  SDKRatC GetShownRat(int32_t i);
+  const char* GetShownAscii();
   SDKTagRegistryC* GetRegistry() const noexcept { return m_Registry; }
   // SetRat(i, value) for every value of the current element.
   void SetAllRat(const SDKRatC& value);
