@@ -2,7 +2,9 @@
 // What the standard tags share: their driver's features and cached tag pointers, choice sets
 // built from the features, translated texts, and tags described by a table row.
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "framework/choices/SDKChoiceAnyC.h"
@@ -22,6 +24,12 @@ struct SDKStdText {
 
 // The translation of an English text in the next rotating text buffer.
 const char* SDKStdTranslate(SDKDriverBaseC* driver, const char* english);
+
+// A translated label with its numbers put in: each "%d" of the translation takes the next number
+// (a "%d" past the last number stays as it is); nothing else of the translation is a format, so a
+// translation file cannot make the label read arguments that are not there. Into `buffer` of
+// `size` bytes, cut to fit.
+const char* SDKStdFillNumbers(char* buffer, size_t size, const char* translated, std::initializer_list<long> numbers);
 
 // A list of long values the set owns (a copy of `values`), modifications applied. An empty list
 // (a model that offers nothing of the kind) offers the default alone, so that reads stay valid.

@@ -132,9 +132,9 @@ const char* SDKStdWindowC::GetChoiceText(int32_t k, int32_t mask) const {
       break;
   }
   if (value < -1) {
-    std::snprintf(text, sizeof text, Translate("Back Window %d"), -value);
+    SDKStdFillNumbers(text, sizeof text, Translate("Back Window %d"), {-static_cast<long>(value)});
   } else {
-    std::snprintf(text, sizeof text, Translate("Front Window %d"), value);
+    SDKStdFillNumbers(text, sizeof text, Translate("Front Window %d"), {value});
   }
   return text;
 }
@@ -147,7 +147,7 @@ const char* SDKStdSubWindowC::GetChoiceText(int32_t k, int32_t mask) const {
   const int32_t value = choices->GetLong(k);
   if (value == 0) return Translate("Scan Area");
   static thread_local char text[64];
-  std::snprintf(text, sizeof text, Translate("Settings Area %d"), value);
+  SDKStdFillNumbers(text, sizeof text, Translate("Settings Area %d"), {value});
   return text;
 }
 

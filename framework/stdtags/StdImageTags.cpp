@@ -107,13 +107,14 @@ const char* SDKStdModeC::GetChoiceText(int32_t k, int32_t mask) const {
   static thread_local char text[128];
   if (mode == 0x101) return Translate("Black and White");
   if (palette < 2 && mode > 767) {
-    std::snprintf(text, sizeof text, Translate("%d-bit Color"), bits * 3);
+    SDKStdFillNumbers(text, sizeof text, Translate("%d-bit Color"), {bits * 3L});
   } else if (palette < 2) {
-    std::snprintf(text, sizeof text, Translate("%d-level Gray"), 1 << std::min(bits, 30));
+    SDKStdFillNumbers(text, sizeof text, Translate("%d-level Gray"), {1L << std::min(bits, 30)});
   } else if (palette == 2) {
-    std::snprintf(text, sizeof text, Translate("%d-Color Optimized Palette"), 1 << std::min(bits, 30));
+    SDKStdFillNumbers(text, sizeof text, Translate("%d-Color Optimized Palette"), {1L << std::min(bits, 30)});
   } else {
-    std::snprintf(text, sizeof text, Translate("%d-Bit Color -> %d-Bit Palette"), SDKModeScanBits(mode), bits);
+    SDKStdFillNumbers(text, sizeof text, Translate("%d-Bit Color -> %d-Bit Palette"),
+                      {SDKModeScanBits(mode), bits});
   }
   return text;
 }
