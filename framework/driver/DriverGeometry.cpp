@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <string>
 
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/stdtags/StdAreaTags.h"
@@ -37,15 +38,15 @@ SDKRatC SDKDriverBaseC::GetMinimumLength() { return m_Features.m_AreaLimits.m_Mi
 bool SDKDriverBaseC::GetPageDimensions(SDKRatC* width, SDKRatC* length) {
   SDKTagBaseC* pageSize = StdTag(kPageSize);
   if (!pageSize) return false;
-  const char* name = pageSize->GetValidAscii(false);
+  const std::string name = pageSize->GetValidAscii(false);
+  // The tag's own list: its Custom entry carries the custom measures of now.
+  const SDKChoicePtrC choices = pageSize->GetChoices();
+  const auto* list = dynamic_cast<const SDKChoiceListAsciiC*>(choices.Get());
   const SDKAsciiChoiceItemC* entry = nullptr;
-  for (const SDKAsciiChoiceItemC& e : m_Features.m_PageSizes) {
-    if (strcasecmp(e.m_Text.Get(), name) == 0) {
-      entry = &e;
-      break;
-    }
+  for (int32_t k = 0; list && k < list->GetCount() && !entry; ++k) {
+    if (strcasecmp(list->GetItem(k).m_Text.Get(), name.c_str()) == 0) entry = &list->GetItem(k);
   }
-  if (!entry) entry = &m_Features.m_DefaultPageSize;
+  if (!entry) entry = list ? &list->GetDefaultItem() : &m_Features.m_DefaultPageSize;
   *width = UnpackRational16(static_cast<uint32_t>(entry->m_Value1));
   *length = UnpackRational16(static_cast<uint32_t>(entry->m_Value2));
   return true;

@@ -3,7 +3,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "framework/SDKErrors.h"
@@ -339,17 +341,28 @@ void SDKStdPageSizeC::InitValues() {
 }
 
 SDKChoicePtrC SDKStdPageSizeC::GetChoices() const {
-  auto& sizes = Driver().MutableFeatures().m_PageSizes;
+  const auto& sizes = F().m_PageSizes;
   SDKTagBaseC* width = Tag(kCustomPageSizeWidthInch);
   SDKTagBaseC* length = Tag(kCustomPageSizeLengthInch);
-  if (m_CustomIndex >= 0 && static_cast<size_t>(m_CustomIndex) < sizes.size() && width && length) {
-    const SDKRatC w = width->GetValidRat(0, false);
-    const SDKRatC l = length->GetValidRat(0, false);
-    sizes[static_cast<size_t>(m_CustomIndex)].m_Value1 = static_cast<int32_t>(PackRational16(w.m_Num, w.m_Den));
-    sizes[static_cast<size_t>(m_CustomIndex)].m_Value2 = static_cast<int32_t>(PackRational16(l.m_Num, l.m_Den));
+  if (m_CustomIndex < 0 || static_cast<size_t>(m_CustomIndex) >= sizes.size() || !width || !length) {
+    return SDKChoicePtrC::Make<SDKChoiceListAsciiC>(static_cast<int32_t>(sizes.size()), sizes.data(),
+                                                    F().m_DefaultPageSize, GetChoiceManager());
   }
-  return SDKChoicePtrC::Make<SDKChoiceListAsciiC>(static_cast<int32_t>(sizes.size()), sizes.data(),
-                                                  F().m_DefaultPageSize, GetChoiceManager());
+  // The features are shared with the scan thread: the Custom entry of now goes into a copy the
+  // set owns.
+  const size_t n = sizes.size();
+  auto entries = std::make_unique<SDKAsciiChoiceItemC[]>(n);
+  std::copy(sizes.begin(), sizes.end(), entries.get());
+  const SDKRatC w = width->GetValidRat(0, false);
+  const SDKRatC l = length->GetValidRat(0, false);
+  entries[static_cast<size_t>(m_CustomIndex)].m_Value1 = static_cast<int32_t>(PackRational16(w.m_Num, w.m_Den));
+  entries[static_cast<size_t>(m_CustomIndex)].m_Value2 = static_cast<int32_t>(PackRational16(l.m_Num, l.m_Den));
+  auto set = std::make_unique<SDKChoiceListAsciiC>(static_cast<int32_t>(n), entries.get(), F().m_DefaultPageSize,
+                                                   nullptr);
+  set->SetOwnsArray(true);
+  entries.release();
+  set->ApplyModifications(GetChoiceManager());
+  return SDKChoicePtrC(set.release());
 }
 
 void SDKStdPageSizeC::SetAscii(const char* text) {
@@ -373,12 +386,14 @@ SDKChoicePtrC SDKStdDefaultPageSizeC::GetChoices() const {
     m_SetSeen = driver.GetCapsSet();
     driver.BuildPageSizeList();
   }
-  SDKFeaturesC& f = driver.MutableFeatures();
-  const std::string name = GetSetscanString(SDKGetModuleName().c_str(), "DefaultPageSize",
-                                            std::string(f.m_DefaultPageSize.m_Text.Get()).substr(0, 127).c_str());
-  f.m_DefaultPageSize.m_Text = SDKAsciiC(name.c_str());
+  const SDKFeaturesC& f = driver.Features();
+  // The stored choice is this set's default; the model's default stays as the features hold it.
+  SDKAsciiChoiceItemC chosen = f.m_DefaultPageSize;
+  chosen.m_Text = SDKAsciiC(GetSetscanString(SDKGetModuleName().c_str(), "DefaultPageSize",
+                                             std::string(chosen.m_Text.Get()).substr(0, 127).c_str())
+                                .c_str());
   return SDKChoicePtrC::Make<SDKChoiceListAsciiC>(static_cast<int32_t>(f.m_PageSizes.size()), f.m_PageSizes.data(),
-                                                  f.m_DefaultPageSize, GetChoiceManager());
+                                                  chosen, GetChoiceManager());
 }
 
 void SDKStdDefaultPageSizeC::SetAscii(const char* text) {
