@@ -143,7 +143,7 @@ SDKTagBaseC* SDKDriverBaseC::StdTag(SDKStdTagId id) const {
 
 int32_t SDKDriverBaseC::StdLong(SDKStdTagId id, int32_t missing, int32_t index) {
   SDKTagBaseC* tag = StdTag(id);
-  return tag ? tag->GetLong(index) : missing;
+  return tag ? tag->GetValidLong(index, false) : missing;
 }
 
 void SDKDriverBaseC::ForgetStdTags() noexcept {

@@ -11,9 +11,9 @@
 #include "framework/dialogs/SDKNamedHooks.h"
 #include "framework/dialogs/SDKStringResources.h"
 #include "framework/driver/SDKDriverBaseC.h"
-#include "framework/driver/SDKLocaleScopeC.h"
+#include "framework/tags/SDKLocaleScopeC.h"
 #include "framework/driver/SDKMessage.h"
-#include "framework/driver/SDKTextBuffers.h"
+#include "framework/tags/SDKTextBuffers.h"
 #include "framework/settings/Setscan.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/runtime/Dv1.h"
@@ -177,7 +177,7 @@ int32_t SDKDriverBaseC::ConfigureDialog(HWND parent) {
   ForgetDeviceList();
   DoDialog(parent, "CONFIGUREDIALOG", kConfigureFlags);
   // Setting the text again selects the device chosen in the dialog.
-  const std::string chosen = config->GetAscii();
+  const std::string chosen = config->GetValidAscii(false);
   config->SetAscii(chosen.c_str());
   return 0;
 }
@@ -219,7 +219,7 @@ int32_t SDKDriverBaseC::OnConfigure(const SDKMessage& m) {
   if (m_DeviceOpen) {
     char connection[kConnectionSize];
     GetSetscanString(SDKGetModuleName().c_str(), "Connection", "", connection, sizeof connection);
-    // A connection that names no device leaves the device as it is.
+    // A stored connection that names no device is no error of this message.
     const int32_t selected = IsisGuard([&] { SelectConnection(connection); });
     if (selected < 0 && selected != ERR_BAD_ARGUMENT) IsisThrow(selected);
   }

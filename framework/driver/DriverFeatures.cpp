@@ -50,7 +50,7 @@ bool SDKDriverBaseC::ModeLimitRestricts(uint32_t* allowed) {
   SDKTagBaseC* limit = StdTag(SDKStdTagId::kModeLimit);
   if (!limit) return false;
   const uint32_t mask = m_Features.m_ModeMask;
-  const uint32_t left = mask & ~static_cast<uint32_t>(limit->GetLong(0));
+  const uint32_t left = mask & ~static_cast<uint32_t>(limit->GetValidLong(0, false));
   if (allowed) *allowed = left;
   return left != mask;
 }

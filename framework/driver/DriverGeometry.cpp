@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <string>
 
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/stdtags/StdAreaTags.h"
@@ -37,15 +38,15 @@ SDKRatC SDKDriverBaseC::GetMinimumLength() { return m_Features.m_AreaLimits.m_Mi
 bool SDKDriverBaseC::GetPageDimensions(SDKRatC* width, SDKRatC* length) {
   SDKTagBaseC* pageSize = StdTag(kPageSize);
   if (!pageSize) return false;
-  const char* name = pageSize->GetAscii();
+  const std::string name = pageSize->GetValidAscii(false);
+  // The tag's own list: its Custom entry carries the custom measures of now.
+  const SDKChoicePtrC choices = pageSize->GetChoices();
+  const auto* list = dynamic_cast<const SDKChoiceListAsciiC*>(choices.Get());
   const SDKAsciiChoiceItemC* entry = nullptr;
-  for (const SDKAsciiChoiceItemC& e : m_Features.m_PageSizes) {
-    if (strcasecmp(e.m_Text.Get(), name) == 0) {
-      entry = &e;
-      break;
-    }
+  for (int32_t k = 0; list && k < list->GetCount() && !entry; ++k) {
+    if (strcasecmp(list->GetItem(k).m_Text.Get(), name.c_str()) == 0) entry = &list->GetItem(k);
   }
-  if (!entry) entry = &m_Features.m_DefaultPageSize;
+  if (!entry) entry = list ? &list->GetDefaultItem() : &m_Features.m_DefaultPageSize;
   *width = UnpackRational16(static_cast<uint32_t>(entry->m_Value1));
   *length = UnpackRational16(static_cast<uint32_t>(entry->m_Value2));
   return true;
@@ -85,7 +86,7 @@ void SDKDriverBaseC::GetAxisRange(int32_t axis, SDKRatC* minimum, SDKRatC* maxim
   const SDKAreaLimitC& low = alongWidth ? limits.m_MinWidth : limits.m_MinLength;
   const SDKAreaLimitC& high = alongWidth ? limits.m_MaxWidth : limits.m_MaxLength;
   SDKTagBaseC* resolutionTag = StdTag(alongWidth ? kXResolution : kYResolution);
-  SDKRatC resolution = resolutionTag ? resolutionTag->GetRat(0) : SDKRatC(1);
+  SDKRatC resolution = resolutionTag ? resolutionTag->GetValidRat(0, false) : SDKRatC(1);
   if (resolution.m_Num <= 0) resolution = SDKRatC(1);
   const SDKRatC fromPixels = SDKRatC(low.m_Pixels) / resolution;
   *minimum = fromPixels > low.m_Inches ? fromPixels : low.m_Inches;
@@ -100,7 +101,7 @@ void SDKDriverBaseC::GetAxisLimits(int32_t axis, int32_t* minimum, int32_t* maxi
   SDKRatC low, high;
   GetAxisRange(axis, &low, &high);
   SDKTagBaseC* resolutionTag = StdTag(axis == SDK_AXIS_X ? kXResolution : kYResolution);
-  SDKRatC resolution = resolutionTag ? resolutionTag->GetRat(0) : SDKRatC(1);
+  SDKRatC resolution = resolutionTag ? resolutionTag->GetValidRat(0, false) : SDKRatC(1);
   if (resolution.m_Num <= 0) resolution = SDKRatC(1);
   int64_t lo = std::max<int64_t>(PixelsUp(low, resolution), 1);
   int64_t hi = Pixels(high, resolution);
@@ -126,14 +127,14 @@ int32_t SDKDriverBaseC::GetAreaPixels(int32_t axis, int32_t which) {
   SDKTagBaseC* positionTag = StdTag(x ? kXPositionInch : kYPositionInch);
   SDKTagBaseC* lengthTag = StdTag(x ? kImageWidthInch : kImageLengthInch);
   SDKTagBaseC* resolutionTag = StdTag(x ? kXResolution : kYResolution);
-  SDKRatC resolution = resolutionTag ? resolutionTag->GetRat(0) : SDKRatC(1);
+  SDKRatC resolution = resolutionTag ? resolutionTag->GetValidRat(0, false) : SDKRatC(1);
   if (resolution.m_Num <= 0) resolution = SDKRatC(1);
   int32_t minimum = 0, maximum = 0, extentAlignment = 1, startAlignment = 1;
   GetAxisLimits(axis, &minimum, &maximum, &extentAlignment, &startAlignment);
-  const int64_t start = positionTag ? Pixels(positionTag->GetRat(0), resolution) : 0;
+  const int64_t start = positionTag ? Pixels(positionTag->GetValidRat(0, false), resolution) : 0;
   const int64_t aligned = FloorTo(start, startAlignment);
   if (which == 0) return static_cast<int32_t>(aligned);
-  int64_t extent = (lengthTag ? Pixels(lengthTag->GetRat(0), resolution) : 0) + (start - aligned);
+  int64_t extent = (lengthTag ? Pixels(lengthTag->GetValidRat(0, false), resolution) : 0) + (start - aligned);
   extent = std::max<int64_t>(extent, minimum);
   extent = CeilTo(extent, extentAlignment);
   if (aligned + extent > maximum) extent = FloorTo(std::max<int64_t>(maximum - aligned, 0), extentAlignment);

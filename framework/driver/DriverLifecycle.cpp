@@ -6,7 +6,7 @@
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/device/SDKDevC.h"
 #include "framework/driver/SDKDriverBaseC.h"
-#include "framework/driver/SDKLocaleScopeC.h"
+#include "framework/tags/SDKLocaleScopeC.h"
 #include "framework/driver/SDKVersionText.h"
 #include "framework/stdtags/SDKStdTagC.h"
 #include "framework/tags/SDKTagBaseC.h"

@@ -5,19 +5,12 @@
 
 #include "framework/SDKErrors.h"
 #include "framework/driver/SDKDriverBaseC.h"
-#include "framework/driver/SDKTextBuffers.h"
 #include "framework/settings/Setscan.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "framework/tags/SDKTagIteratorC.h"
+#include "framework/tags/SDKTextBuffers.h"
 
 namespace {
-
-struct TagBusyScope {
-  SDKDriverBaseC* driver;
-  bool previous;
-  explicit TagBusyScope(SDKDriverBaseC* d) : driver(d), previous(d->SetTagBusy(true)) {}
-  ~TagBusyScope() { driver->SetTagBusy(previous); }
-};
 
 int32_t WriteToDriver(void* context, const char* key, const char* value, intptr_t) {
   return static_cast<SDKDriverBaseC*>(context)->TagFileWrite(key, value);
@@ -37,21 +30,13 @@ std::string FileOrDefault(const char* file) {
 
 int32_t SDKDriverBaseC::TagSaveFileEx(SDKTagWriteFunc write, void* context, intptr_t user) {
   if (!write) throw static_cast<int>(ERR_BAD_ARGUMENT);
-  TagBusyScope busy(this);
-  for (int32_t i = 0; i < GetTagCount(); ++i) {
-    SDKTagBaseC* tag = GetTagEntry(i).m_Tag;
-    if (tag->IsSaved()) SDKTagIteratorC(tag, -1).SaveAll(write, context, user);
-  }
+  SaveAllTags(write, context, user);
   return 0;
 }
 
 int32_t SDKDriverBaseC::TagRestoreFileEx(SDKTagReadFunc read, void* context, intptr_t user) {
   if (!read) throw static_cast<int>(ERR_BAD_ARGUMENT);
-  TagBusyScope busy(this);
-  for (int32_t i = 0; i < GetTagCount(); ++i) {
-    SDKTagBaseC* tag = GetTagEntry(i).m_Tag;
-    if (tag->IsSaved()) SDKTagIteratorC(tag, -1).RestoreAll(read, context, user);
-  }
+  RestoreAllTags(read, context, user);
   return 0;
 }
 

@@ -11,11 +11,11 @@
 #include "framework/SDKErrors.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/driver/SDKMessage.h"
-#include "framework/driver/SDKTextBuffers.h"
 #include "framework/tags/SDKTagAsciiC.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "framework/tags/SDKTagLongC.h"
 #include "framework/tags/SDKTagRatC.h"
+#include "framework/tags/SDKTextBuffers.h"
 
 // What the application passes is what the tags' save format calls.
 
@@ -77,6 +77,13 @@ int16_t Subtag(uint16_t number, uint16_t index) {
   }
 }
 
+// What an application reads, shows or sets as text of Config_1 is the device list of now.
+bool ListsDevices(uint16_t id) {
+  return (id >= ZIZ_TAG_GET_LONG && id <= ZIZ_TAG_GET_TWAIN_CAP) || id == ZIZ_TAG_SET_ASCII ||
+         (id >= ZIZ_TAG_GET_LONG_DEF && id <= ZIZ_TAG_GET_LENGTH_DEF) ||
+         (id >= ZIZ_CHOICE_GET_COUNT && id <= ZIZ_CHOICE_GET_FLAGS);
+}
+
 bool StaysInDriver(uint16_t number) {
   return number >= ISIS_TAG_NOT_FORWARDED_FIRST && number <= ISIS_TAG_NOT_FORWARDED_LAST;
 }
@@ -85,6 +92,7 @@ bool StaysInDriver(uint16_t number) {
 
 int32_t SDKDriverBaseC::OnTagMessage(const SDKMessage& m) {
   const uint16_t number = m.TagNumber();
+  if (number == ISIS_TAG_CONFIG_1 && ListsDevices(m.id)) ForgetDeviceList();
   switch (m.id) {
     case ZIZ_TAG_SET_ASCII:
     case ZIZ_TAG_SET_LONG:
@@ -158,20 +166,6 @@ int32_t SDKDriverBaseC::OnTagMessage(const SDKMessage& m) {
     return TagDefaultMessage(m.id, tag, m.High(), m.High(), m.arg2);
   }
   return TagGetMessage(m.id, tag, number, m.High(), m.arg2);
-}
-
-uint16_t SDKDriverBaseC::NumberedTag(int32_t i) const {
-  for (int32_t k = 0; k < GetTagCount(); ++k) {
-    const TagEntry& entry = GetTagEntry(k);
-    if (entry.m_Number != 0 && i-- == 0) return entry.m_Number;
-  }
-  return 0;
-}
-
-int32_t SDKDriverBaseC::NumberedTagCount() const {
-  int32_t count = 0;
-  for (int32_t k = 0; k < GetTagCount(); ++k) count += GetTagEntry(k).m_Number != 0;
-  return count;
 }
 
 int32_t SDKDriverBaseC::TagGetMessage(uint16_t id, SDKTagBaseC* tag, uint32_t, int32_t index, intptr_t arg2) {
@@ -341,43 +335,12 @@ int32_t SDKDriverBaseC::ChoiceModifyMessage(uint16_t id, uint32_t number, int32_
   return 0;
 }
 
-// ---- Defaults and saved values ----
+// ---- Defaults ----
 
 void SDKDriverBaseC::SetTagDefault(uint32_t number) {
   if (static_cast<uint16_t>(number) != 0) {
     if (SDKTagBaseC* tag = FindTag(number)) tag->ResetAllToDefault();
     return;
   }
-  for (int32_t i = 0; i < GetTagCount(); ++i) GetTagEntry(i).m_Tag->ResetAllToDefault();
-}
-
-namespace {
-
-template <class Op>
-void ForTagOrAll(SDKDriverBaseC& driver, uint32_t number, Op op) {
-  if (static_cast<uint16_t>(number) != 0) {
-    op(driver.GetTag(number));
-    return;
-  }
-  for (int32_t i = 0; i < driver.GetTagCount(); ++i) {
-    try {
-      op(driver.GetTagEntry(i).m_Tag);
-    } catch (int) {
-      // One tag's empty stack does not stop the others.
-    }
-  }
-}
-
-}  // namespace
-
-void SDKDriverBaseC::TagSaveValue(uint32_t number) {
-  ForTagOrAll(*this, number, [](SDKTagBaseC* tag) { tag->SaveValue(); });
-}
-
-void SDKDriverBaseC::TagRestoreValue(uint32_t number) {
-  ForTagOrAll(*this, number, [](SDKTagBaseC* tag) { tag->RestoreValue(); });
-}
-
-void SDKDriverBaseC::TagFlushValue(uint32_t number) {
-  ForTagOrAll(*this, number, [](SDKTagBaseC* tag) { tag->FlushValue(); });
+  ResetAllTags();
 }

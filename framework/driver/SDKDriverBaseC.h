@@ -1,13 +1,18 @@
 #pragma once
-// The framework's driver object: owner of the driver's tags and the place where ISIS messages
-// are dispatched.
+// The framework's driver object: the place where ISIS messages are dispatched, owner of the
+// device part, the capabilities and the features derived from them. The tag array and the state
+// the tags read come from SDKTagRegistryC.
+//
+// Sections below, by topic: construction; identity; message dispatch; pipe and status callback;
+// lifecycle; device; capabilities and features; standard tags; the image the settings describe;
+// geometry; tag and choice messages; tag files; strings and dialogs; gamma and dither tables;
+// scan control; preview; other messages. Private handlers and members follow in the same order.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,7 +20,7 @@
 #include "framework/caps/SDKFeatures.h"
 #include "framework/driver/SDKTagFile.h"
 #include "framework/stdtags/SDKStdTagIds.h"
-#include "framework/tags/SDKTagIteratorC.h"
+#include "framework/tags/SDKTagRegistryC.h"
 #include "host/isis/IsisAbi.h"
 #include "platform/ui/WindowHandle.h"
 
@@ -24,96 +29,14 @@ class SDKTagBaseC;
 struct SDKInstanceBlock;
 struct SDKMessage;
 
-class SDKDriverBaseC {
+class SDKDriverBaseC : public SDKTagRegistryC {
  public:
+  // ---- Construction ----
   SDKDriverBaseC();
   SDKDriverBaseC(const SDKDriverBaseC&) = delete;
   SDKDriverBaseC& operator=(const SDKDriverBaseC&) = delete;
-  virtual ~SDKDriverBaseC();
+  ~SDKDriverBaseC() override;
 
-  // ==== tag core: registry, scan-time state, caches (framework/driver/DriverTags.cpp) ====
-
-  // One entry of the tag array: the tag and its ISIS number (0 until NumberTags).
-  struct TagEntry {
-    SDKTagBaseC* m_Tag;
-    uint16_t m_Number;
-  };
-
-  // Appends {tag, 0}; every tag constructor calls it. The array does not own the tags.
-  void AddTag(SDKTagBaseC* tag);
-  // Drops the tag's entry (its destructor calls it).
-  void RemoveTag(const SDKTagBaseC* tag) noexcept;
-  // Numbers every entry from its tag's GetNumber (call once all tags exist).
-  void NumberTags();
-  // Numbers entry `index` alone; ERR_BAD_ARGUMENT outside the array.
-  void NumberTag(int32_t index);
-  int32_t GetTagCount() const noexcept { return static_cast<int32_t>(m_Tags.size()); }
-  // Entry `index` in registration order; ERR_BAD_ARGUMENT outside the array.
-  const TagEntry& GetTagEntry(int32_t index) const;
-
-  // The tag whose number equals the low 16 bits of `number`; ERR_TAG_NOT_FOUND when none.
-  // Number 0 never matches. The entry found last is tried first.
-  SDKTagBaseC* GetTag(uint32_t number);
-  // Case-insensitive comparison with each tag's GetName; ERR_TAG_NOT_FOUND when none.
-  SDKTagBaseC* GetTagByName(const char* name) const;
-  // The same, null when there is no such tag.
-  SDKTagBaseC* FindTag(uint32_t number);
-  SDKTagBaseC* FindTagByName(const char* name) const;
-  // The tag's GetLong(index), or `defaultValue` when the driver has no such tag.
-  int32_t GetLongValueOr(uint32_t number, int32_t index, int32_t defaultValue);
-
-  // The Window and SubWindow tags (found by name), or null.
-  SDKTagBaseC* GetWindowTag() const;
-  SDKTagBaseC* GetSubWindowTag() const;
-
-  // Set while the framework initialises, saves, restores or defaults tags: unavailable tags are
-  // then read and written like available ones.
-  bool IsTagBusy() const noexcept { return m_TagBusy.load(); }
-  // Returns the previous value.
-  bool SetTagBusy(bool busy) noexcept { return m_TagBusy.exchange(busy); }
-
-  // The scan thread (stored by the scan engine when it starts the thread).
-  bool IsScanThread() const noexcept;
-  void SetScanThreadId(std::thread::id id) noexcept { m_ScanThreadId.store(id); }
-  std::thread::id GetScanThreadId() const noexcept { return m_ScanThreadId.load(); }
-
-  // Set while a scan runs: the scan thread then reads the tags' scan copies.
-  bool IsScanning() const noexcept { return m_Scanning.load(); }
-  void SetScanning(bool scanning) noexcept { m_Scanning.store(scanning); }
-
-  // Every tag's scan-time cache on (emptied) or off; the driver's caching flag follows.
-  void EnableTagCaches();
-  void DisableTagCaches();
-  bool AreTagCachesOn() const noexcept { return m_TagCachesOn.load(); }
-
-  // Every tag's scan copy made / released. A failed copy releases those made and is raised.
-  void MakeScanCopyAll();
-  void FreeScanCopyAll() noexcept;
-
-  // The runtime instance that translations make current (SDKLocaleScopeC); null when none.
-  void SetLocaleInstance(void* instance) noexcept { m_LocaleInstance.store(instance); }
-  void* GetLocaleInstance() const noexcept { return m_LocaleInstance.load(); }
-
- private:
-  SDKTagBaseC* FindEntry(uint16_t number) noexcept;
-  void ForgetFrequentTags() noexcept;
-
-  std::vector<TagEntry> m_Tags;
-  std::atomic<size_t> m_LastTagIndex{0};  // of this driver's array only
-  std::atomic<bool> m_TagBusy{false};
-  std::atomic<bool> m_Scanning{false};
-  std::atomic<bool> m_TagCachesOn{false};
-  std::atomic<std::thread::id> m_ScanThreadId{};
-  mutable std::atomic<bool> m_FrequentTagsFound{false};
-  mutable std::atomic<SDKTagBaseC*> m_WindowTag{nullptr};
-  mutable std::atomic<SDKTagBaseC*> m_SubWindowTag{nullptr};
-  std::atomic<void*> m_LocaleInstance{nullptr};
-
-  // ==== end of tag core ====
-
-  // ==== entry and dispatch: identity, messages, pipe, callbacks, lifecycle, dialog services,
-  //      tag and choice messages, tag files (framework/driver/Driver*.cpp) ====
- public:
   // ---- Identity (DriverBase.cpp) ----
   // The instance block; DivOrod sets it before the driver's first message.
   SDKInstanceBlock* GetInstanceBlock() const noexcept { return m_InstanceBlock; }
@@ -179,15 +102,124 @@ class SDKDriverBaseC {
   static bool IsFrameworkTagName(const char* name);
   bool IsDeviceOpen() const noexcept { return m_DeviceOpen; }
   bool HasSeveralWindows() const noexcept { return m_SeveralWindows; }
+  // ERR_BAD_ARGUMENT unless the tag's choices list the value; a null tag passes.
+  static void RequireChoice(SDKTagBaseC* tag, int32_t value);
+  // The callback that scan-engine waits poll (the YieldProc tag's value is only stored).
+  void SetYieldValue(int32_t value) noexcept { m_YieldValue.store(value); }
+  int32_t GetYieldValue() const noexcept { return m_YieldValue.load(); }
 
+  // ---- Device (DriverDevice.cpp) ----
+  // The device part the framework selects, matches and references. A framework driver has the
+  // default one (a simulated connection named "None"); a driver hands over its transport.
+  SDKDevC& GetDevice() const noexcept { return *m_Device; }
+  void SetDevice(std::unique_ptr<SDKDevC> device);
+  bool IsDevicePrepared() const noexcept { return m_DevicePrepared; }
+  // Initialises the device part once (command time-out from capability 12003 of set 470).
+  void PrepareDevice();
+  // Set while Config_1 lists the connected devices.
+  bool IsEnumerating() const noexcept { return m_Enumerating.load(); }
+  void SetEnumerating(bool on) noexcept;
+  // Config_1 lists the devices again at its next request and stops taking any text.
+  void ForgetDeviceList();
+  // Whether the driver takes the device whose identity text the model's set gives (true here).
+  virtual bool CheckDevice(const char* identity);
+  // Finds the model (Config_1's "model on connection", ScannerID, setscan.ini's Model and
+  // Connection) and connects its device; ERR_NO_DEVICE, or the connection's error, when none.
+  virtual void OpenDevice();
+  // ZIZ_DRV_CONFIGURE on an open device: closes the device part and selects the connection.
+  virtual void SelectConnection(const char* connection);
   // The device references StartDriver takes (the device part's count, ERR_DEVICE_REFCOUNT below
   // zero) and the release DivOrod does when the start message returns.
   void AddDeviceReference();
   void ReleaseDeviceReference();
   int32_t GetDeviceReferences() const;
   bool TakeReleaseAfterMessage() noexcept { return std::exchange(m_ReleaseAfterMessage, false); }
+  // Tick of the last empty-feeder report (OpenDevice puts it an hour back).
+  uint32_t GetEmptyFeederTick() const noexcept { return m_EmptyFeederTick; }
 
-  // ---- Dialog services (DriverDialogs.cpp) ----
+  // ---- Capabilities and derived features (DriverFeatures.cpp) ----
+  // The model's capability table; the framework's is empty (every capability its default).
+  virtual const SDKCapsEntry* GetCapabilities() const;
+  virtual bool GetBit2(uint32_t word) const { return (word & 4u) != 0; }
+  virtual void DeriveFeatures();
+  virtual void BuildPageSizeList();
+  bool IsModeDeliverable(int32_t mode) const noexcept { return SDKIsModeDeliverable(mode); }
+  // The capability set in use: -1 until the model is found.
+  int32_t GetCapsSet() const noexcept { return m_nCapsSet.load(); }
+  void SetCapsSet(int32_t set) noexcept { m_nCapsSet.store(set); }
+  SDKCapsC Caps() const { return SDKCapsC(GetCapsSet(), GetCapabilities()); }
+  // The model's set (470), which the help settings and device time-outs are read from.
+  SDKCapsC ModelCaps() const { return SDKCapsC(SDK_CAPS_SET_M470, GetCapabilities()); }
+  const SDKFeaturesC& Features() const noexcept { return m_Features; }
+  SDKFeaturesC& MutableFeatures() noexcept { return m_Features; }
+  // Help settings from capabilities 14010 and 14011 of set 470.
+  int32_t GetHelpFlags() const noexcept { return m_HelpFlags; }
+  const std::string& GetHelpFile() const noexcept { return m_HelpFile; }
+
+  // ---- Standard tags reached by the framework (DriverLifecycle.cpp) ----
+  // The tag, or null when the driver lacks it.
+  SDKTagBaseC* StdTag(SDKStdTagId id) const;
+  // Forgets the cached pointers and looks them up again; ERR_TAG_NOT_FOUND when a tag StartDriver
+  // needs is missing. A driver without the standard tags replaces it.
+  virtual void FindFrameworkTags();
+  // The long value of a standard tag, or `missing` when the driver lacks it.
+  int32_t StdLong(SDKStdTagId id, int32_t missing, int32_t index = 0);
+  // The four inch tags back to their defaults, for every window.
+  void ResetAreaTags();
+  // ScanAhead set to 0 stops reading ahead.
+  virtual void SetScanStop();
+
+  // ---- The image the settings describe (DriverGeometry.cpp) ----
+  // 0 black and white, 1 one-sample image, 2 colour (three samples or a palette image).
+  bool IsImageType(int32_t kind);
+  // 2 colour or palette, 0 for one bit or less, else 1.
+  int32_t GetImageType();
+  // ((DataOrientation - ScanOrientation) mod 4) + 1, each 1 when missing.
+  int32_t GetTotalOrientation();
+  bool IsPaletteImage();
+  // Whether ModeLimit takes an offered mode bit away; *allowed is then what remains.
+  bool ModeLimitRestricts(uint32_t* allowed);
+  // No mode taken away, and no settings dialog open or it allows every mode (option 0x40).
+  bool IsModeUnrestricted();
+
+  // ---- Geometry of the scan area (DriverGeometry.cpp; axis 1 X, 0 Y; which 0 start, 1 extent) ----
+  virtual SDKRatC GetMinimumWidth();
+  virtual SDKRatC GetMinimumLength();
+  virtual bool PageFitsRotated();
+  virtual bool IsPageSizeAllowed() { return true; }
+  virtual int32_t GetStartAlignment(int32_t index);
+  virtual int32_t GetExtentAlignment(int32_t index);
+  virtual void GetAxisRange(int32_t axis, SDKRatC* minimum, SDKRatC* maximum);
+  virtual void GetAxisLimits(int32_t axis, int32_t* minimum, int32_t* maximum, int32_t* extentAlignment,
+                             int32_t* startAlignment);
+  virtual int32_t GetAreaPixels(int32_t axis, int32_t which);
+  virtual int32_t GetOrientedPixels(int32_t axis, int32_t which);
+  // The selected page's packed width and length, swapped for an even orientation; false when
+  // the PageSize tag is missing or has no such entry.
+  bool GetPageDimensions(SDKRatC* width, SDKRatC* length);
+
+  // ---- Tag and choice messages (DriverTagMessages.cpp) ----
+  int32_t HandleTagMessage(uint16_t id, intptr_t arg1, intptr_t arg2);
+  // ZIZ_TAG_SET_DEFAULT: number 0 resets every tag, else that tag (nothing when undeclared).
+  virtual void SetTagDefault(uint32_t number);
+
+  // ---- Tag files (DriverTagFiles.cpp) ----
+  // Every saved tag written as one INI section, "Name(d1)(d2)=value" per element: the section
+  // defaults to the profile name, the file to the user's setscan.ini (a bare name lies in the
+  // Windows directory). ERR_WRITE_FAILED when there is nothing to write or the file cannot be
+  // written; ERR_BAD_ARGUMENT for a file name longer than kMaxTagFileName.
+  static constexpr size_t kMaxTagFileName = 4095;
+  virtual int32_t TagSaveFile(const char* section, const char* file);
+  // The section read back (a key given twice counts with its last value).
+  virtual int32_t TagRestoreFile(const char* section, const char* file);
+  // Every saved tag through a callback: context and user value are handed to it unchanged.
+  virtual int32_t TagSaveFileEx(SDKTagWriteFunc write, void* context, intptr_t user);
+  virtual int32_t TagRestoreFileEx(SDKTagReadFunc read, void* context, intptr_t user);
+  // The callbacks of the two section operations: one key into the writer, one key from the reader.
+  virtual int32_t TagFileWrite(const char* name, const char* value);
+  virtual int32_t TagFileRead(const char* name, const char* def, char* buffer, int32_t size);
+
+  // ---- Strings and dialogs (DriverDialogs.cpp) ----
   // Module name, "-" and the ScannerID tag's text (the module name alone without that tag).
   std::string GetProfileName();
   // The text of an error value (ZIZ_DRV_GET_STRING) into buffer (at most size - 1 characters).
@@ -212,11 +244,9 @@ class SDKDriverBaseC {
   virtual int32_t ShowSettingsDialog(platform::ui::HWND parent, uint32_t options);
   // The device selection dialog "CONFIGUREDIALOG" (flags 0x20).
   int32_t ConfigureDialog(platform::ui::HWND parent);
-  // ZIZ_DRV_CONFIGURE on an open device: the device part is closed and selects the connection.
-  virtual void SelectConnection(const char* connection);
   void CallExitCancelHook(const char* name);
 
-  // Gamma and dither tables: the readers come with the table files; Send* answer 0.
+  // ---- Gamma and dither tables (DriverDialogs.cpp): readers come with the table files; Send* answer 0 ----
   virtual int32_t ReadGammaFile(SDKTagBaseC* tag, SDKTagBaseC* lengthTag, platform::ui::HWND owner);
   virtual int32_t OnReadGammaFile(uint32_t number, platform::ui::HWND owner);
   virtual int32_t SendGamma(SDKTagBaseC* tag);
@@ -226,13 +256,6 @@ class SDKDriverBaseC {
   virtual int32_t OnReadDitherFile(uint32_t number, platform::ui::HWND owner);
   virtual int32_t SendDither(SDKTagBaseC* tag);
   virtual int32_t OnSendDither(uint32_t number);
-
-  // Network sharing belongs to the platform (0 here); presets need tags this framework lacks.
-  virtual int32_t NetworkMessage(uint16_t message, intptr_t arg1, intptr_t arg2);
-  virtual int32_t DriverMessage1642(intptr_t arg2);
-  virtual int32_t SavePreset(intptr_t arg1, intptr_t arg2);
-  virtual int32_t DeletePresetNamed(intptr_t arg2);
-  virtual int32_t ImportPresetFile(intptr_t arg2);
 
   // ---- Scan control on the application's side (DriverScanControl.cpp) ----
   // Scan state: 0 idle, 1 scanning, 2 page ready, 3 delivering.
@@ -245,37 +268,27 @@ class SDKDriverBaseC {
   virtual void AbortScan();
   virtual void DrainScanAtStackEnd();                   // after ZIZ_DRV_ESTACK
 
-  // ---- Tag and choice messages (DriverTagMessages.cpp) ----
-  int32_t HandleTagMessage(uint16_t id, intptr_t arg1, intptr_t arg2);
-  // ZIZ_TAG_SET_DEFAULT: number 0 resets every tag, else that tag (nothing when undeclared).
-  virtual void SetTagDefault(uint32_t number);
-  // The saved-value stacks of one tag (ERR_TAG_NOT_FOUND when undeclared) or, for number 0, of
-  // every tag (an error of a single tag is ignored).
-  void TagSaveValue(uint32_t number);
-  void TagRestoreValue(uint32_t number);
-  void TagFlushValue(uint32_t number);
+  // ---- Preview (DriverPreview.cpp) ----
+  // The preview scan through the runtime's "PIXMISIS" module; images go to the list.
+  int32_t RunPreviewScan();
+  int32_t RunPreviewPipe(std::vector<void*>& images);
+  const std::vector<void*>& GetPreviewImages() const noexcept { return m_PreviewImages; }
 
-  // ---- Tag files (DriverTagFiles.cpp) ----
-  // Every saved tag written as one INI section, "Name(d1)(d2)=value" per element: the section
-  // defaults to the profile name, the file to the user's setscan.ini (a bare name lies in the
-  // Windows directory). ERR_WRITE_FAILED when there is nothing to write or the file cannot be
-  // written; ERR_BAD_ARGUMENT for a file name longer than kMaxTagFileName.
-  static constexpr size_t kMaxTagFileName = 4095;
-  virtual int32_t TagSaveFile(const char* section, const char* file);
-  // The section read back (a key given twice counts with its last value).
-  virtual int32_t TagRestoreFile(const char* section, const char* file);
-  // Every saved tag through a callback: context and user value are handed to it unchanged.
-  virtual int32_t TagSaveFileEx(SDKTagWriteFunc write, void* context, intptr_t user);
-  virtual int32_t TagRestoreFileEx(SDKTagReadFunc read, void* context, intptr_t user);
-  // The callbacks of the two section operations: one key into the writer, one key from the reader.
-  virtual int32_t TagFileWrite(const char* name, const char* value);
-  virtual int32_t TagFileRead(const char* name, const char* def, char* buffer, int32_t size);
+  // ---- Other messages: network sharing belongs to the platform (0 here); presets need tags
+  //      this framework lacks ----
+  virtual int32_t NetworkMessage(uint16_t message, intptr_t arg1, intptr_t arg2);
+  virtual int32_t DriverMessage1642(intptr_t arg2);
+  virtual int32_t SavePreset(intptr_t arg1, intptr_t arg2);
+  virtual int32_t DeletePresetNamed(intptr_t arg2);
+  virtual int32_t ImportPresetFile(intptr_t arg2);
 
  protected:
+  // ---- For the drivers built on the framework ----
   // Sets value 0 of the tag with that number; nothing when the driver lacks it.
   void SetTagLongIfDeclared(uint32_t number, int32_t value);
 
  private:
+  // ---- Message handlers (DriverDispatch.cpp) ----
   int32_t Dispatch(const SDKMessage& message);
   int32_t OnPermissions(const SDKMessage& m);
   int32_t OnSetNext(const SDKMessage& m);
@@ -313,10 +326,20 @@ class SDKDriverBaseC {
   int32_t OnNetwork(const SDKMessage& m);
   int32_t OnMessage1642(const SDKMessage& m);
   int32_t OnPresets(const SDKMessage& m);
-  class SettingsDialogScope;
-  // Runs a dialog with UseOldAffects saved, set to 0 and restored.
-  int32_t WithOldAffectsOff(const std::function<int32_t()>& run);
-  // The tag message handlers, by group.
+  static std::string ModuleNameUpper();
+
+  // ---- Lifecycle and device helpers (DriverLifecycle.cpp, DriverDevice.cpp) ----
+  void SetPreviewTags();
+  void ReadHelpSettings();
+  void ForgetStdTags() noexcept;
+  // One pass of OpenDevice; true when the device is connected.
+  bool TryOpenDevice(bool secondPass, int32_t* rememberedError);
+  void ShowDeviceSelection();
+
+  // ---- Geometry helpers (DriverGeometry.cpp) ----
+  int32_t AlignmentInPixels(int32_t alignment);
+
+  // ---- Tag message handlers, by group (DriverTagMessages.cpp) ----
   int32_t TagGetMessage(uint16_t id, SDKTagBaseC* tag, uint32_t number, int32_t index, intptr_t arg2);
   int32_t TagDefaultMessage(uint16_t id, SDKTagBaseC* tag, int32_t index, int32_t size, intptr_t arg2);
   void TagSetMessage(uint16_t id, uint32_t number, int32_t index, intptr_t arg2);
@@ -324,11 +347,16 @@ class SDKDriverBaseC {
   int32_t ChoiceModifyMessage(uint16_t id, uint32_t number, int32_t operation, intptr_t arg2);
   // Sets a value as asked; while Window reads 1 and the tag has back windows, window -1 too.
   void SetFrontAndBack(SDKTagBaseC* tag, const std::function<void()>& set);
-  // The number of the i-th numbered tag, or 0 past the last; the count of numbered tags.
-  uint16_t NumberedTag(int32_t i) const;
-  int32_t NumberedTagCount() const;
-  static std::string ModuleNameUpper();
 
+  // ---- Dialog helpers (DriverDialogs.cpp) ----
+  class SettingsDialogScope;
+  // Runs a dialog with UseOldAffects saved, set to 0 and restored.
+  int32_t WithOldAffectsOff(const std::function<int32_t()>& run);
+
+  // ---- Preview helpers (DriverPreview.cpp) ----
+  void ReleasePreviewImages();
+
+  // ---- Identity and dispatch ----
   SDKInstanceBlock* m_InstanceBlock = nullptr;
   platform::ui::HWND m_Window = nullptr;
   uint16_t m_ModuleId = 0;
@@ -336,142 +364,43 @@ class SDKDriverBaseC {
   uint32_t m_LastMessageTick = 0;
   uint32_t m_LastStackTick = 0;
 
+  // ---- Pipe and status callback ----
   SDKPipeLink m_NextModules[kPipeLevels] = {};
   int32_t m_PipeLevel = 0;
   IsisStatusCallback m_StatusCallback = nullptr;
   intptr_t m_StatusUser = 0;
 
+  // ---- Lifecycle ----
   bool m_DeviceOpen = false;
   bool m_SeveralWindows = false;
   bool m_ReleaseAfterMessage = false;
+  std::atomic<int32_t> m_YieldValue{0};
 
-  uint32_t m_DialogFlags = 0;
-  bool m_DialogOpen = false;
-
-  std::atomic<int32_t> m_ScanState{0};
-
-  SDKTagFileWriterC m_TagFileWriter;
-  SDKTagFileReaderC m_TagFileReader;
-
-  // ==== end of entry and dispatch ====
-  // ==== lifecycle, capabilities and standard tags (framework/driver/DriverLifecycle.cpp,
-  //      DriverDevice.cpp, DriverFeatures.cpp, DriverGeometry.cpp, DriverPreview.cpp) ====
- public:
-  // ---- Device part ----
-  // The device part the framework selects, matches and references. A framework driver has the
-  // default one (a simulated connection named "None"); a driver hands over its transport.
-  SDKDevC& GetDevice() const noexcept { return *m_Device; }
-  void SetDevice(std::unique_ptr<SDKDevC> device);
-  bool IsDevicePrepared() const noexcept { return m_DevicePrepared; }
-  // Initialises the device part once (command time-out from capability 12003 of set 470).
-  void PrepareDevice();
-  // Set while Config_1 lists the connected devices.
-  bool IsEnumerating() const noexcept { return m_Enumerating.load(); }
-  void SetEnumerating(bool on) noexcept;
-  // Config_1 lists the devices again at its next request and stops taking any text.
-  void ForgetDeviceList();
-  // Whether the driver takes the device whose identity text the model's set gives (true here).
-  virtual bool CheckDevice(const char* identity);
-  // Finds the model (Config_1's "model on connection", ScannerID, setscan.ini's Model and
-  // Connection) and connects its device; ERR_NO_DEVICE, or the connection's error, when none.
-  virtual void OpenDevice();
-  // Tick of the last empty-feeder report (OpenDevice puts it an hour back).
-  uint32_t GetEmptyFeederTick() const noexcept { return m_EmptyFeederTick; }
-
-  // ---- Capabilities and derived features ----
-  // The model's capability table; the framework's is empty (every capability its default).
-  virtual const SDKCapsEntry* GetCapabilities() const;
-  virtual bool GetBit2(uint32_t word) const { return (word & 4u) != 0; }
-  virtual void DeriveFeatures();
-  virtual void BuildPageSizeList();
-  bool IsModeDeliverable(int32_t mode) const noexcept { return SDKIsModeDeliverable(mode); }
-  // The capability set in use: -1 until the model is found.
-  int32_t GetCapsSet() const noexcept { return m_nCapsSet.load(); }
-  void SetCapsSet(int32_t set) noexcept { m_nCapsSet.store(set); }
-  SDKCapsC Caps() const { return SDKCapsC(GetCapsSet(), GetCapabilities()); }
-  // The model's set (470), which the help settings and device time-outs are read from.
-  SDKCapsC ModelCaps() const { return SDKCapsC(SDK_CAPS_SET_M470, GetCapabilities()); }
-  const SDKFeaturesC& Features() const noexcept { return m_Features; }
-  SDKFeaturesC& MutableFeatures() noexcept { return m_Features; }
-  // Help settings from capabilities 14010 and 14011 of set 470.
-  int32_t GetHelpFlags() const noexcept { return m_HelpFlags; }
-  const std::string& GetHelpFile() const noexcept { return m_HelpFile; }
-
-  // ---- The image the settings describe ----
-  // 0 black and white, 1 one-sample image, 2 colour (three samples or a palette image).
-  bool IsImageType(int32_t kind);
-  // 2 colour or palette, 0 for one bit or less, else 1.
-  int32_t GetImageType();
-  // ((DataOrientation - ScanOrientation) mod 4) + 1, each 1 when missing.
-  int32_t GetTotalOrientation();
-  bool IsPaletteImage();
-  // Whether ModeLimit takes an offered mode bit away; *allowed is then what remains.
-  bool ModeLimitRestricts(uint32_t* allowed);
-  // No mode taken away, and no settings dialog open or it allows every mode (option 0x40).
-  bool IsModeUnrestricted();
-
-  // ---- Geometry of the scan area (axis 1 X, 0 Y; which 0 start, 1 extent) ----
-  virtual SDKRatC GetMinimumWidth();
-  virtual SDKRatC GetMinimumLength();
-  virtual bool PageFitsRotated();
-  virtual bool IsPageSizeAllowed() { return true; }
-  virtual int32_t GetStartAlignment(int32_t index);
-  virtual int32_t GetExtentAlignment(int32_t index);
-  virtual void GetAxisRange(int32_t axis, SDKRatC* minimum, SDKRatC* maximum);
-  virtual void GetAxisLimits(int32_t axis, int32_t* minimum, int32_t* maximum, int32_t* extentAlignment,
-                             int32_t* startAlignment);
-  virtual int32_t GetAreaPixels(int32_t axis, int32_t which);
-  virtual int32_t GetOrientedPixels(int32_t axis, int32_t which);
-  // The selected page's packed width and length, swapped for an even orientation; false when
-  // the PageSize tag is missing or has no such entry.
-  bool GetPageDimensions(SDKRatC* width, SDKRatC* length);
-
-  // ---- Standard tags reached by the framework ----
-  // The tag, or null when the driver lacks it.
-  SDKTagBaseC* StdTag(SDKStdTagId id) const;
-  // Forgets the cached pointers and looks them up again; ERR_TAG_NOT_FOUND when a tag StartDriver
-  // needs is missing. A driver without the standard tags replaces it.
-  virtual void FindFrameworkTags();
-  // The long value of a standard tag, or `missing` when the driver lacks it.
-  int32_t StdLong(SDKStdTagId id, int32_t missing, int32_t index = 0);
-
-  // ---- Small lifecycle services ----
-  // ERR_BAD_ARGUMENT unless the tag's choices list the value; a null tag passes.
-  static void RequireChoice(SDKTagBaseC* tag, int32_t value);
-  // The four inch tags back to their defaults, for every window.
-  void ResetAreaTags();
-  // The preview scan through the runtime's "PIXMISIS" module; images go to the list.
-  int32_t RunPreviewScan();
-  int32_t RunPreviewPipe(std::vector<void*>& images);
-  const std::vector<void*>& GetPreviewImages() const noexcept { return m_PreviewImages; }
-  // The callback that scan-engine waits poll (the YieldProc tag's value is only stored).
-  void SetYieldValue(int32_t value) noexcept { m_YieldValue.store(value); }
-  int32_t GetYieldValue() const noexcept { return m_YieldValue.load(); }
-  // ScanAhead set to 0 stops reading ahead.
-  virtual void SetScanStop();
-
- private:
-  void SetPreviewTags();
-  void ReadHelpSettings();
-  int32_t AlignmentInPixels(int32_t alignment);
-  void ForgetStdTags() noexcept;
-  // One pass of OpenDevice; true when the device is connected.
-  bool TryOpenDevice(bool secondPass, int32_t* rememberedError);
-  void ShowDeviceSelection();
-  void ReleasePreviewImages();
-
+  // ---- Device ----
   std::unique_ptr<SDKDevC> m_Device;
   bool m_DevicePrepared = false;
   std::atomic<bool> m_Enumerating{false};
   uint32_t m_EmptyFeederTick = 0;
+
+  // ---- Capabilities and features ----
   std::atomic<int32_t> m_nCapsSet{-1};
   SDKFeaturesC m_Features;
   int32_t m_HelpFlags = 0;
   std::string m_HelpFile;
+
+  // ---- Standard tags ----
   mutable std::atomic<SDKTagBaseC*> m_StdTags[kSDKStdTagCount] = {};
   mutable std::atomic<bool> m_StdTagFound[kSDKStdTagCount] = {};
-  std::vector<void*> m_PreviewImages;
-  std::atomic<int32_t> m_YieldValue{0};
 
-  // ==== end of lifecycle, capabilities and standard tags ====
+  // ---- Tag files ----
+  SDKTagFileWriterC m_TagFileWriter;
+  SDKTagFileReaderC m_TagFileReader;
+
+  // ---- Dialogs ----
+  uint32_t m_DialogFlags = 0;
+  bool m_DialogOpen = false;
+
+  // ---- Scan control and preview ----
+  std::atomic<int32_t> m_ScanState{0};
+  std::vector<void*> m_PreviewImages;
 };

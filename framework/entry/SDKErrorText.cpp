@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/driver/SDKLocaleScopeC.h"
+#include "framework/tags/SDKLocaleScopeC.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "host/isis/runtime/Dv1.h"
 #include "platform/ui/MessageBox.h"

@@ -1,13 +1,17 @@
 #pragma once
-// The leaf of a standard tag: what the driver registers. Every plain accessor becomes the
-// framework's validating one (availability, the window rule, fitting into the choices), whose raw
-// accessor runs the standard class's own accessor without virtual dispatch; an unavailable tag
-// offers its disabled value as its only choice. The dimension names are given per tag.
+// The leaf of a standard tag: what the driver registers. A plain read shows the stored value as
+// an application sees it (availability and the window rule, not fitted into the choices: a value
+// set outside them reads as set); a plain write is the framework's validating one. The driver's
+// own reads fit the value (GetValidLong and its kin). The raw accessors run the standard class's
+// own accessor without virtual dispatch; an unavailable tag offers its disabled value as its only
+// choice. The dimension names are given per tag.
 
 #include <initializer_list>
 #include <vector>
 
 #include "framework/tags/SDKTagBaseC.h"
+
+class SDKDriverBaseC;
 
 template <class Std>
 class SDKStdLeafC final : public Std {
@@ -26,17 +30,17 @@ class SDKStdLeafC final : public Std {
     return m_Dimensions.empty() ? nullptr : m_Dimensions.data();
   }
 
-  int32_t GetLong(int32_t i) const override { return Self()->GetValidLong(i, false); }
+  int32_t GetLong(int32_t i) const override { return Self()->GetShownLong(i); }
   void SetLong(int32_t i, int32_t value) override { this->SetValidLong(i, value); }
   int32_t GetLongRaw(int32_t i) const override { return Std::GetLong(i); }
   void SetLongRaw(int32_t i, int32_t value) override { Std::SetLong(i, value); }
 
-  SDKRatC GetRat(int32_t i) const override { return Self()->GetValidRat(i, false); }
+  SDKRatC GetRat(int32_t i) const override { return Self()->GetShownRat(i); }
   void SetRat(int32_t i, const SDKRatC& value) override { this->SetValidRat(i, value); }
   SDKRatC GetRatRaw(int32_t i) const override { return Std::GetRat(i); }
   void SetRatRaw(int32_t i, const SDKRatC& value) override { Std::SetRat(i, value); }
 
-  const char* GetAscii() const override { return Self()->GetValidAscii(false); }
+  const char* GetAscii() const override { return Self()->GetShownAscii(); }
   void SetAscii(const char* text) override { this->SetValidAscii(text); }
   const char* GetAsciiRaw() const override { return Std::GetAscii(); }
   void SetAsciiRaw(const char* text) override { Std::SetAscii(text); }

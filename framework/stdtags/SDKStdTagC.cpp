@@ -2,9 +2,27 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 #include "framework/SDKErrors.h"
-#include "framework/driver/SDKLocaleScopeC.h"
+#include "framework/tags/SDKLocaleScopeC.h"
+#include "framework/tags/SDKTextBuffers.h"
+
+const char* SDKStdFillNumbers(char* buffer, size_t size, const char* translated, std::initializer_list<long> numbers) {
+  if (!buffer || size == 0) return "";
+  std::string text;
+  const long* next = numbers.begin();
+  for (const char* p = translated ? translated : ""; *p; ++p) {
+    if (p[0] == '%' && p[1] == 'd' && next != numbers.end()) {
+      text += std::to_string(*next++);
+      ++p;
+    } else {
+      text += *p;
+    }
+  }
+  SDKCopyText(buffer, text.c_str(), static_cast<int32_t>(size));
+  return buffer;
+}
 
 const char* SDKStdTranslate(SDKDriverBaseC* driver, const char* english) {
   SDKLocaleScopeC scope(driver);

@@ -2,7 +2,9 @@
 // What the standard tags share: their driver's features and cached tag pointers, choice sets
 // built from the features, translated texts, and tags described by a table row.
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "framework/choices/SDKChoiceAnyC.h"
@@ -23,6 +25,12 @@ struct SDKStdText {
 // The translation of an English text in the next rotating text buffer.
 const char* SDKStdTranslate(SDKDriverBaseC* driver, const char* english);
 
+// A translated label with its numbers put in: each "%d" of the translation takes the next number
+// (a "%d" past the last number stays as it is); nothing else of the translation is a format, so a
+// translation file cannot make the label read arguments that are not there. Into `buffer` of
+// `size` bytes, cut to fit.
+const char* SDKStdFillNumbers(char* buffer, size_t size, const char* translated, std::initializer_list<long> numbers);
+
 // A list of long values the set owns (a copy of `values`), modifications applied. An empty list
 // (a model that offers nothing of the kind) offers the default alone, so that reads stay valid.
 SDKChoicePtrC SDKStdOwnedList(const std::vector<SDKLongC>& values, int32_t defaultValue,
@@ -40,17 +48,17 @@ bool SDKStdOffers(const SDKChoiceBaseC* set, int32_t value);
 template <class Base>
 class SDKStdC : public Base {
  public:
-  explicit SDKStdC(SDKDriverBaseC* driver) : Base(driver) {}
+  explicit SDKStdC(SDKDriverBaseC* driver) : Base(driver), m_Owner(driver) {}
 
  protected:
-  SDKDriverBaseC& Driver() const { return *this->GetDriver(); }
+  SDKDriverBaseC& Driver() const { return *m_Owner; }
   const SDKFeaturesC& F() const { return Driver().Features(); }
   SDKTagBaseC* Tag(SDKStdTagId id) const { return Driver().StdTag(id); }
   int32_t LongOf(SDKStdTagId id, int32_t missing, int32_t i = 0) const {
     SDKTagBaseC* tag = Tag(id);
-    return tag ? tag->GetLong(i) : missing;
+    return tag ? tag->GetValidLong(i, false) : missing;
   }
-  const char* Translate(const char* english) const { return SDKStdTranslate(this->GetDriver(), english); }
+  const char* Translate(const char* english) const { return SDKStdTranslate(m_Owner, english); }
   // The text of `value` in a table, else `other` (translated); null when neither.
   const char* TextOf(const SDKStdText* texts, int32_t count, int32_t value, const char* other) const {
     for (int32_t k = 0; k < count; ++k) {
@@ -58,6 +66,8 @@ class SDKStdC : public Base {
     }
     return other ? Translate(other) : nullptr;
   }
+ private:
+  SDKDriverBaseC* m_Owner;
 };
 
 // One long tag described by a table row: number, name, saved, choices, default, disabled value

@@ -3,7 +3,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "framework/SDKErrors.h"
@@ -63,7 +65,7 @@ int64_t CeilDiv(int64_t a, int64_t b) { return b <= 0 ? a : (a >= 0 ? (a + b - 1
 
 SDKRatC ResolutionOf(const SDKDriverBaseC& driver, int32_t axis) {
   SDKTagBaseC* tag = driver.StdTag(axis == SDK_AXIS_X ? kXResolution : kYResolution);
-  SDKRatC r = tag ? tag->GetRat(0) : SDKRatC(1);
+  SDKRatC r = tag ? tag->GetValidRat(0, false) : SDKRatC(1);
   if (r.m_Num <= 0) r = SDKRatC(1);
   return r;
 }
@@ -132,9 +134,9 @@ const char* SDKStdWindowC::GetChoiceText(int32_t k, int32_t mask) const {
       break;
   }
   if (value < -1) {
-    std::snprintf(text, sizeof text, Translate("Back Window %d"), -value);
+    SDKStdFillNumbers(text, sizeof text, Translate("Back Window %d"), {-static_cast<long>(value)});
   } else {
-    std::snprintf(text, sizeof text, Translate("Front Window %d"), value);
+    SDKStdFillNumbers(text, sizeof text, Translate("Front Window %d"), {value});
   }
   return text;
 }
@@ -147,7 +149,7 @@ const char* SDKStdSubWindowC::GetChoiceText(int32_t k, int32_t mask) const {
   const int32_t value = choices->GetLong(k);
   if (value == 0) return Translate("Scan Area");
   static thread_local char text[64];
-  std::snprintf(text, sizeof text, Translate("Settings Area %d"), value);
+  SDKStdFillNumbers(text, sizeof text, Translate("Settings Area %d"), {value});
   return text;
 }
 
@@ -239,7 +241,7 @@ SDKChoicePtrC SDKStdAreaInchC::GetChoices() const {
     return SDKChoicePtrC::Make<SDKChoiceRangeC>(SDKRatC(0), top, SDKRatC(0), SDKRatC(0), 1, GetChoiceManager());
   }
   SDKTagBaseC* position = Tag(axis == SDK_AXIS_X ? kXPositionInch : kYPositionInch);
-  const SDKRatC offset = position ? position->GetRat(0) : SDKRatC(0);
+  const SDKRatC offset = position ? position->GetValidRat(0, false) : SDKRatC(0);
   const SDKRatC whole = maximum - offset;
   SDKRatC available = whole;
   SDKRatC resolution;
@@ -339,17 +341,28 @@ void SDKStdPageSizeC::InitValues() {
 }
 
 SDKChoicePtrC SDKStdPageSizeC::GetChoices() const {
-  auto& sizes = Driver().MutableFeatures().m_PageSizes;
+  const auto& sizes = F().m_PageSizes;
   SDKTagBaseC* width = Tag(kCustomPageSizeWidthInch);
   SDKTagBaseC* length = Tag(kCustomPageSizeLengthInch);
-  if (m_CustomIndex >= 0 && static_cast<size_t>(m_CustomIndex) < sizes.size() && width && length) {
-    const SDKRatC w = width->GetRat(0);
-    const SDKRatC l = length->GetRat(0);
-    sizes[static_cast<size_t>(m_CustomIndex)].m_Value1 = static_cast<int32_t>(PackRational16(w.m_Num, w.m_Den));
-    sizes[static_cast<size_t>(m_CustomIndex)].m_Value2 = static_cast<int32_t>(PackRational16(l.m_Num, l.m_Den));
+  if (m_CustomIndex < 0 || static_cast<size_t>(m_CustomIndex) >= sizes.size() || !width || !length) {
+    return SDKChoicePtrC::Make<SDKChoiceListAsciiC>(static_cast<int32_t>(sizes.size()), sizes.data(),
+                                                    F().m_DefaultPageSize, GetChoiceManager());
   }
-  return SDKChoicePtrC::Make<SDKChoiceListAsciiC>(static_cast<int32_t>(sizes.size()), sizes.data(),
-                                                  F().m_DefaultPageSize, GetChoiceManager());
+  // The features are shared with the scan thread: the Custom entry of now goes into a copy the
+  // set owns.
+  const size_t n = sizes.size();
+  auto entries = std::make_unique<SDKAsciiChoiceItemC[]>(n);
+  std::copy(sizes.begin(), sizes.end(), entries.get());
+  const SDKRatC w = width->GetValidRat(0, false);
+  const SDKRatC l = length->GetValidRat(0, false);
+  entries[static_cast<size_t>(m_CustomIndex)].m_Value1 = static_cast<int32_t>(PackRational16(w.m_Num, w.m_Den));
+  entries[static_cast<size_t>(m_CustomIndex)].m_Value2 = static_cast<int32_t>(PackRational16(l.m_Num, l.m_Den));
+  auto set = std::make_unique<SDKChoiceListAsciiC>(static_cast<int32_t>(n), entries.get(), F().m_DefaultPageSize,
+                                                   nullptr);
+  set->SetOwnsArray(true);
+  entries.release();
+  set->ApplyModifications(GetChoiceManager());
+  return SDKChoicePtrC(set.release());
 }
 
 void SDKStdPageSizeC::SetAscii(const char* text) {
@@ -373,12 +386,14 @@ SDKChoicePtrC SDKStdDefaultPageSizeC::GetChoices() const {
     m_SetSeen = driver.GetCapsSet();
     driver.BuildPageSizeList();
   }
-  SDKFeaturesC& f = driver.MutableFeatures();
-  const std::string name = GetSetscanString(SDKGetModuleName().c_str(), "DefaultPageSize",
-                                            std::string(f.m_DefaultPageSize.m_Text.Get()).substr(0, 127).c_str());
-  f.m_DefaultPageSize.m_Text = SDKAsciiC(name.c_str());
+  const SDKFeaturesC& f = driver.Features();
+  // The stored choice is this set's default; the model's default stays as the features hold it.
+  SDKAsciiChoiceItemC chosen = f.m_DefaultPageSize;
+  chosen.m_Text = SDKAsciiC(GetSetscanString(SDKGetModuleName().c_str(), "DefaultPageSize",
+                                             std::string(chosen.m_Text.Get()).substr(0, 127).c_str())
+                                .c_str());
   return SDKChoicePtrC::Make<SDKChoiceListAsciiC>(static_cast<int32_t>(f.m_PageSizes.size()), f.m_PageSizes.data(),
-                                                  f.m_DefaultPageSize, GetChoiceManager());
+                                                  chosen, GetChoiceManager());
 }
 
 void SDKStdDefaultPageSizeC::SetAscii(const char* text) {

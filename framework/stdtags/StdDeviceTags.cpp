@@ -165,8 +165,11 @@ bool SDKStdConfig1C::ResetAllToDefault() {
 
 const char* SDKStdConfig1C::GetChoiceText(int32_t k, int32_t mask) const {
   if (m_AnyText) return SDKTagAsciiC::GetChoiceText(k, mask);
+  // The set, and with it a filtered copy of the entries, is gone when this returns.
   SDKChoicePtrC choices = GetChoices();
-  return choices->GetAscii(k);
+  const char* text = choices->GetAscii(k);
+  m_ChoiceText = text ? text : "";
+  return m_ChoiceText.c_str();
 }
 
 // ---- Rescan ----
@@ -181,7 +184,7 @@ void SDKStdRescanC::SetLong(int32_t, int32_t value) {
 
 bool SDKStdRescanC::IsAvailable() const {
   SDKTagBaseC* citrix = Tag(SDKStdTagId::kNotUsingCitrix);
-  return !(citrix && citrix->GetLong(0) == 0);
+  return !(citrix && citrix->GetValidLong(0, false) == 0);
 }
 
 // ---- Feeder and MaxPages ----
@@ -226,7 +229,7 @@ SDKChoicePtrC SDKStdManualTimeoutC::GetChoices() const {
 
 bool SDKStdManualTimeoutC::IsAvailable() const {
   SDKTagBaseC* manualFeed = Tag(SDKStdTagId::kManualFeed);
-  return manualFeed && manualFeed->GetLong(0) != 0;
+  return manualFeed && manualFeed->GetValidLong(0, false) != 0;
 }
 
 int32_t SDKStdManualTimeoutC::GetDisabledValue() const { return Offered() ? F().m_ManualTimeout[2] : 0; }

@@ -47,6 +47,7 @@ class SDKStdConfig1C : public SDKStdC<SDKTagAsciiC> {
   void ListDevices(const std::string& filter) const;
 
   mutable std::vector<SDKAsciiChoiceItemC> m_Entries;
+  mutable std::string m_ChoiceText;  // the last GetChoiceText answer
   mutable bool m_ListBuilt = false;
   bool m_AnyText = true;
 };

@@ -73,7 +73,7 @@ int32_t SDKStdModeC::GetLong(int32_t i) const {
   int32_t mode = (LongOf(kSamplesPerPixel, 1, i) << 8) | LongOf(kBitsPerSample, 1, i);
   if (LongOf(kPhotoMetric, 0, i) == 3) {
     SDKTagBaseC* reduct = Tag(kColorReductMethod);
-    if (reduct && reduct->GetLong(i) == 2) {
+    if (reduct && reduct->GetValidLong(i, false) == 2) {
       mode |= 0x20000;
     } else {
       mode |= static_cast<int32_t>((static_cast<uint32_t>(LongOf(kScanBitsPerPixel, 0, i)) << 24) + 0x30000u);
@@ -107,13 +107,14 @@ const char* SDKStdModeC::GetChoiceText(int32_t k, int32_t mask) const {
   static thread_local char text[128];
   if (mode == 0x101) return Translate("Black and White");
   if (palette < 2 && mode > 767) {
-    std::snprintf(text, sizeof text, Translate("%d-bit Color"), bits * 3);
+    SDKStdFillNumbers(text, sizeof text, Translate("%d-bit Color"), {bits * 3L});
   } else if (palette < 2) {
-    std::snprintf(text, sizeof text, Translate("%d-level Gray"), 1 << std::min(bits, 30));
+    SDKStdFillNumbers(text, sizeof text, Translate("%d-level Gray"), {1L << std::min(bits, 30)});
   } else if (palette == 2) {
-    std::snprintf(text, sizeof text, Translate("%d-Color Optimized Palette"), 1 << std::min(bits, 30));
+    SDKStdFillNumbers(text, sizeof text, Translate("%d-Color Optimized Palette"), {1L << std::min(bits, 30)});
   } else {
-    std::snprintf(text, sizeof text, Translate("%d-Bit Color -> %d-Bit Palette"), SDKModeScanBits(mode), bits);
+    SDKStdFillNumbers(text, sizeof text, Translate("%d-Bit Color -> %d-Bit Palette"),
+                      {SDKModeScanBits(mode), bits});
   }
   return text;
 }
@@ -277,7 +278,7 @@ int32_t SDKStdBitsPerSampleC::GetScanLong(int32_t i) {
   const int32_t r = GetValidLong(i, true);
   const int32_t samples = LongOf(kSamplesPerPixel, 1, i);
   if (samples == 1 && LongOf(kPhotoMetric, 0, i) == 3) {
-    if (SDKTagBaseC* scanBits = Tag(kScanBitsPerPixel)) return scanBits->GetLong(i) / 3;
+    if (SDKTagBaseC* scanBits = Tag(kScanBitsPerPixel)) return scanBits->GetValidLong(i, false) / 3;
     return r == 4 ? 1 : r;
   }
   if (samples == 1 && r == 4 && F().m_Gray4Through8) return 8;

@@ -183,8 +183,8 @@ SDKChoicePtrC SDKStdTotalOrientationC::GetChoices() const {
 int32_t SDKStdTotalOrientationC::GetLong(int32_t i) const {
   SDKTagBaseC* page = Tag(kPageOrientation);
   SDKTagBaseC* feed = Tag(kFeedOrientation);
-  const int32_t p = page ? page->GetLong(i) : LongOf(kDataOrientation, 1, i);
-  const int32_t f = feed ? feed->GetLong(i) : 1;
+  const int32_t p = page ? page->GetValidLong(i, false) : LongOf(kDataOrientation, 1, i);
+  const int32_t f = feed ? feed->GetValidLong(i, false) : 1;
   return p * 4 - 4 + f;
 }
 

@@ -7,7 +7,7 @@
 #include "framework/SDKErrors.h"
 #include "framework/choices/SDKChoiceAnyC.h"
 #include "framework/choices/SDKChoiceOneC.h"
-#include "framework/driver/SDKDriverBaseC.h"
+#include "framework/tags/SDKTagRegistryC.h"
 
 namespace {
 // The list default GetValidAscii hands out, per thread.
@@ -33,8 +33,7 @@ void SDKTagAsciiC::SetAscii(const char* text) { StoreValue(0, SDKAsciiC(text)); 
 const char* SDKTagAsciiC::GetValidAscii(bool direct) {
   if (!direct && OnScanThread()) return GetScanAscii();
   if (!TagBusy() && !IsAvailable()) return GetDisabledAscii();
-  const char* t = ReadsWindowOne() ? WithWindow(1, [&] { return GetAscii(); }) : GetAsciiRaw();
-  if (!t) t = "";
+  const char* t = GetShownAscii();
 
   const SDKChoicePtrC choices = GetChoices();
   if (!choices || choices->GetFlags() != SDK_CHOICE_LIST) return t;
@@ -63,7 +62,8 @@ void SDKTagAsciiC::ResetToDefault() {
   if (!choices) return;
   // The default may be the tag's own text: copy it before storing.
   const std::string text = choices->GetAsciiDefault();
-  SetAscii(text.c_str());
+  // Raw: the walk over every element addresses Window 0 as an element of its own.
+  SetAsciiRaw(text.c_str());
 }
 
 const char* SDKTagAsciiC::GetDisabledValue() const { return "bad; called SDKTagAsciiC::GetDisabledValue"; }

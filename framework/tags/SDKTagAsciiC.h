@@ -8,7 +8,7 @@
 
 class SDKTagAsciiC : public SDKTagC<SDKAsciiC> {
  public:
-  explicit SDKTagAsciiC(SDKDriverBaseC* driver) : SDKTagC(driver) {}
+  explicit SDKTagAsciiC(SDKTagRegistryC* registry) : SDKTagC(registry) {}
   ~SDKTagAsciiC() override;
 
   int32_t GetType() const override;                   // 2

@@ -4,15 +4,15 @@
 #include <strings.h>
 
 #include "framework/SDKErrors.h"
-#include "framework/driver/SDKDriverBaseC.h"
+#include "framework/tags/SDKTagRegistryC.h"
 #include "framework/tags/SDKTagIteratorC.h"
 
-SDKTagBaseC::SDKTagBaseC(SDKDriverBaseC* driver) : m_Driver(driver) {
-  if (m_Driver) m_Driver->AddTag(this);
+SDKTagBaseC::SDKTagBaseC(SDKTagRegistryC* registry) : m_Registry(registry) {
+  if (m_Registry) m_Registry->AddTag(this);
 }
 
 SDKTagBaseC::~SDKTagBaseC() {
-  if (m_Driver) m_Driver->RemoveTag(this);
+  if (m_Registry) m_Registry->RemoveTag(this);
 }
 
 void SDKTagBaseC::InitValues() {}
@@ -92,20 +92,31 @@ SDKRatC SDKTagBaseC::GetScanRat(int32_t) { return SDKRatC::Raw(0, 1); }
 
 void SDKTagBaseC::ResetToDefault() {}
 
+int32_t SDKTagBaseC::GetShownLong(int32_t i) {
+  if (!TagBusy() && !IsAvailable()) return GetDisabledLong();
+  return ReadsWindowOne() ? WithWindow(1, [&] { return GetLongRaw(i); }) : GetLongRaw(i);
+}
+
+SDKRatC SDKTagBaseC::GetShownRat(int32_t i) {
+  if (!TagBusy() && !IsAvailable()) return GetDisabledRat();
+  return ReadsWindowOne() ? WithWindow(1, [&] { return GetRatRaw(i); }) : GetRatRaw(i);
+}
+
+const char* SDKTagBaseC::GetShownAscii() {
+  if (!TagBusy() && !IsAvailable()) return GetDisabledAscii();
+  const char* t = ReadsWindowOne() ? WithWindow(1, [&] { return GetAscii(); }) : GetAsciiRaw();
+  return t ? t : "";
+}
+
 bool SDKTagBaseC::ResetAllToDefault() {
-  struct Busy {
-    SDKDriverBaseC* driver;
-    bool previous;
-    ~Busy() {
-      if (driver) driver->SetTagBusy(previous);
-    }
-  } busy{m_Driver, m_Driver ? m_Driver->SetTagBusy(true) : false};
+  const bool previous = m_Registry ? m_Registry->IsTagBusy() : false;
+  SDKTagBusyScopeC busy(m_Registry);
   try {
     AllElements().ForEach();
   } catch (int) {
     // One element refusing its default ends the walk; the others keep what they hold.
   }
-  return busy.previous;
+  return previous;
 }
 
 int32_t SDKTagBaseC::GetDefaultCount() const {
@@ -159,7 +170,7 @@ SDKTagIteratorC SDKTagBaseC::AllElements() { return SDKTagIteratorC(this, SDKTag
 
 SDKTagIteratorC SDKTagBaseC::At(int32_t w) {
   const int32_t pinned[1] = {w};
-  return SDKTagIteratorC(this, -1, 1, pinned, m_Driver);
+  return SDKTagIteratorC(this, -1, 1, pinned, m_Registry);
 }
 
 void SDKTagBaseC::EnableCache() noexcept {
@@ -184,10 +195,10 @@ void SDKTagBaseC::BuildDimensions() {
   bool hasWindow = false;
   int64_t elements = 1;
   for (int32_t k = 0; k < count; ++k) {
-    if (!m_Driver) throw static_cast<int>(ERR_TAG_NOT_FOUND);
-    SDKTagBaseC* const tag = m_Driver->GetTagByName(list[k].m_Name);
+    if (!m_Registry) throw static_cast<int>(ERR_TAG_NOT_FOUND);
+    SDKTagBaseC* const tag = m_Registry->GetTagByName(list[k].m_Name);
     if (list[k].m_Name && strcasecmp(list[k].m_Name, "Window") == 0) {
-      subWindow = m_Driver->GetSubWindowTag();
+      subWindow = m_Registry->GetSubWindowTag();
     }
     list[k].m_Tag = tag;
     const SDKChoicePtrC choices = tag->GetChoices();
@@ -220,14 +231,14 @@ int32_t SDKTagBaseC::CachedScanLong(int32_t i) {
   return m_CachedLong.load(std::memory_order_relaxed);
 }
 
-bool SDKTagBaseC::OnScanThread() const noexcept { return m_Driver && m_Driver->IsScanThread(); }
+bool SDKTagBaseC::OnScanThread() const noexcept { return m_Registry && m_Registry->IsScanThread(); }
 
-bool SDKTagBaseC::TagBusy() const noexcept { return m_Driver && m_Driver->IsTagBusy(); }
+bool SDKTagBaseC::TagBusy() const noexcept { return m_Registry && m_Registry->IsTagBusy(); }
 
 SDKTagBaseC* SDKTagBaseC::WindowTag() const noexcept {
-  if (!m_Driver) return nullptr;
+  if (!m_Registry) return nullptr;
   try {
-    return m_Driver->GetWindowTag();
+    return m_Registry->GetWindowTag();
   } catch (...) {
     return nullptr;
   }

@@ -18,7 +18,7 @@
 #include "framework/tags/SDKTagIteratorC.h"
 #include "framework/values/SDKRatC.h"
 
-class SDKDriverBaseC;
+class SDKTagRegistryC;
 class SDKTagBaseC;
 class SDKTagIteratorC;
 
@@ -59,8 +59,8 @@ class SDKTagBaseC {
   // Most elements a tag may have (the product of its dimension spans).
   static constexpr int32_t kMaxElements = 1 << 16;
 
-  // Registers the tag with `driver` (may be null: a tag of no driver).
-  explicit SDKTagBaseC(SDKDriverBaseC* driver);
+  // Registers the tag with `registry` (may be null: a tag of no driver).
+  explicit SDKTagBaseC(SDKTagRegistryC* registry);
   SDKTagBaseC(const SDKTagBaseC&) = delete;
   SDKTagBaseC& operator=(const SDKTagBaseC&) = delete;
 
@@ -148,7 +148,13 @@ class SDKTagBaseC {
   virtual bool CanRefreshControl() const;          // true
 
   // ---- Plain operations ----
-  SDKDriverBaseC* GetDriver() const noexcept { return m_Driver; }
+  // The stored value as an application reads it: the disabled value while the tag is unavailable
+  // (and the owner not busy), window 1's value while Window selects both; not fitted into the
+  // choices. GetValidLong and its kin fit it.
+  int32_t GetShownLong(int32_t i);
+  SDKRatC GetShownRat(int32_t i);
+  const char* GetShownAscii();
+  SDKTagRegistryC* GetRegistry() const noexcept { return m_Registry; }
   // SetRat(i, value) for every value of the current element.
   void SetAllRat(const SDKRatC& value);
   // Accessor walking every element (not bound to a driver).
@@ -164,7 +170,7 @@ class SDKTagBaseC {
   bool HasSubWindowFlag() const noexcept { return m_SubWindowFlag; }
   SDKTagBaseC* GetSubWindowTag() const noexcept { return m_SubWindowTag; }
 
-  // The scan-time cache of GetValidLong (SDKDriverBaseC::EnableTagCaches and DisableTagCaches).
+  // The scan-time cache of GetValidLong (SDKTagRegistryC::EnableTagCaches and DisableTagCaches).
   void EnableCache() noexcept;
   void DisableCache() noexcept;
   bool IsCacheEnabled() const noexcept { return m_CacheEnabled.load(std::memory_order_relaxed); }
@@ -195,7 +201,7 @@ class SDKTagBaseC {
   bool m_HasWindowDimension = false;
   bool m_SubWindowFlag = false;
   SDKTagBaseC* m_SubWindowTag = nullptr;
-  SDKDriverBaseC* m_Driver;
+  SDKTagRegistryC* m_Registry;
   std::unique_ptr<SDKDimensionEntryC[]> m_DimensionTable;
   std::atomic<int32_t> m_CachedLong{0};
   std::atomic<bool> m_CacheValid{false};

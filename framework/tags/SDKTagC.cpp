@@ -4,7 +4,7 @@
 #include <new>
 
 #include "framework/SDKErrors.h"
-#include "framework/driver/SDKDriverBaseC.h"
+#include "framework/tags/SDKTagRegistryC.h"
 
 namespace {
 [[noreturn]] void Refuse() { throw static_cast<int>(ERR_BAD_ARGUMENT); }
@@ -55,7 +55,7 @@ void SDKTagC<T>::FreeScanCopy() {
 
 template <class T>
 bool SDKTagC<T>::UsesScanCopy() const noexcept {
-  return m_ScanCopy && m_Driver && m_Driver->IsScanning() && m_Driver->IsScanThread();
+  return m_ScanCopy && m_Registry && m_Registry->IsScanning() && m_Registry->IsScanThread();
 }
 
 template <class T>

@@ -23,7 +23,7 @@ class SDKTagC : public SDKTagBaseC {
   // Most values one element may hold.
   static constexpr int32_t kMaxValues = 1 << 16;
 
-  explicit SDKTagC(SDKDriverBaseC* driver) : SDKTagBaseC(driver) {}
+  explicit SDKTagC(SDKTagRegistryC* registry) : SDKTagBaseC(registry) {}
   ~SDKTagC() override;
 
   // Builds the dimension table and a live set of default values (0, 0/1 or no text);

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "framework/SDKErrors.h"
-#include "framework/driver/SDKDriverBaseC.h"
+#include "framework/tags/SDKTagRegistryC.h"
 #include "framework/tags/SDKTagBaseC.h"
 
 namespace {
@@ -14,17 +15,17 @@ namespace {
 // they were on.
 class CachesOffC {
  public:
-  explicit CachesOffC(SDKDriverBaseC* driver) : m_Driver(driver && driver->AreTagCachesOn() ? driver : nullptr) {
-    if (m_Driver) m_Driver->DisableTagCaches();
+  explicit CachesOffC(SDKTagRegistryC* registry) : m_Registry(registry && registry->AreTagCachesOn() ? registry : nullptr) {
+    if (m_Registry) m_Registry->DisableTagCaches();
   }
   ~CachesOffC() {
-    if (m_Driver) m_Driver->EnableTagCaches();
+    if (m_Registry) m_Registry->EnableTagCaches();
   }
   CachesOffC(const CachesOffC&) = delete;
   CachesOffC& operator=(const CachesOffC&) = delete;
 
  private:
-  SDKDriverBaseC* m_Driver;
+  SDKTagRegistryC* m_Registry;
 };
 
 // Dimension tags whose values are put back when the accessor is done, on every path.
@@ -55,27 +56,32 @@ class SavedTagsC {
   int m_Count = 0;
 };
 
-int32_t ChoiceValue(SDKTagBaseC* dimensionTag, int32_t position) {
+// The values a dimension tag offers now: an application may have narrowed them since the
+// tag's layout was made.
+std::vector<int32_t> ChoiceValues(SDKTagBaseC* dimensionTag) {
   const SDKChoicePtrC choices = dimensionTag->GetChoices();
-  if (!choices) throw static_cast<int>(ERR_BAD_ARGUMENT);
-  return choices->GetLong(position);
+  const int32_t count = choices ? choices->GetCount() : 0;
+  if (count <= 0) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  std::vector<int32_t> values(static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k) values[static_cast<size_t>(k)] = choices->GetLong(k);
+  return values;
 }
 
 }  // namespace
 
 SDKTagIteratorC::SDKTagIteratorC(SDKTagBaseC* tag, int32_t valueNumber)
-    : m_Driver(nullptr), m_Tag(tag), m_ValueNumber(valueNumber), m_Mode(valueNumber < 0 ? kWalkAll : 0) {}
+    : m_Registry(nullptr), m_Tag(tag), m_ValueNumber(valueNumber), m_Mode(valueNumber < 0 ? kWalkAll : 0) {}
 
 SDKTagIteratorC::SDKTagIteratorC(SDKTagBaseC* tag, int32_t valueNumber, int32_t mode,
-                                 const int32_t* pinned, SDKDriverBaseC* driver)
-    : m_Driver(driver), m_Tag(tag), m_ValueNumber(valueNumber), m_Mode(mode < 0 ? kWalkAll : mode) {
+                                 const int32_t* pinned, SDKTagRegistryC* registry)
+    : m_Registry(registry), m_Tag(tag), m_ValueNumber(valueNumber), m_Mode(mode < 0 ? kWalkAll : mode) {
   const int32_t n = std::min(std::max(mode, 0), SDKTagBaseC::kMaxDimensions);
   for (int32_t k = 0; k < n; ++k) m_Pinned[k] = pinned ? pinned[k] : 0;
 }
 
 void SDKTagIteratorC::Pinned(const std::function<void()>& access) {
   const int32_t m = std::min(m_Tag->GetDimensionCount(), std::min(m_Mode, SDKTagBaseC::kMaxDimensions));
-  CachesOffC caches(m_Driver);
+  CachesOffC caches(m_Registry);
   SavedTagsC saved;
   for (int32_t k = 0; k < m; ++k) saved.Save(m_Tag->GetDimensionEntry(k).m_Tag);
   if (m_Tag->HasSubWindowFlag() && m_Tag->GetSubWindowTag()) saved.Save(m_Tag->GetSubWindowTag());
@@ -113,30 +119,34 @@ void SDKTagIteratorC::Walk(const std::function<void()>& visit) {
     visit();
     return;
   }
-  CachesOffC caches(m_Driver);
+  CachesOffC caches(m_Registry);
   SavedTagsC saved;
   SDKTagBaseC* tags[SDKTagBaseC::kMaxDimensions];
-  int32_t counts[SDKTagBaseC::kMaxDimensions];
-  int32_t positions[SDKTagBaseC::kMaxDimensions] = {};
+  std::vector<int32_t> values[SDKTagBaseC::kMaxDimensions];
+  size_t positions[SDKTagBaseC::kMaxDimensions] = {};
   for (int32_t k = 0; k < n; ++k) {
     tags[k] = m_Tag->GetDimensionEntry(k).m_Tag;
-    counts[k] = m_Tag->GetDimensionEntry(k).m_ChoiceCount;
     saved.Save(tags[k]);
   }
-  for (int32_t k = 0; k < n; ++k) tags[k]->SetLong(0, ChoiceValue(tags[k], 0));
+  // A dimension starts over at its first value, with its choices as they are at that moment.
+  const auto start = [&](int32_t k) {
+    values[k] = ChoiceValues(tags[k]);
+    positions[k] = 0;
+    tags[k]->SetLong(0, values[k][0]);
+  };
+  for (int32_t k = 0; k < n; ++k) start(k);
   // An odometer whose last dimension turns fastest; a dimension that has run through its
   // choices goes back to its saved value and carries to the one before.
   for (;;) {
     visit();
     int32_t k = n - 1;
-    while (++positions[k] >= counts[k]) {
+    while (++positions[k] >= values[k].size()) {
       tags[k]->SetLong(0, saved.Value(k));
-      positions[k] = 0;
       if (k == 0) return;
       --k;
     }
-    tags[k]->SetLong(0, ChoiceValue(tags[k], positions[k]));
-    for (int32_t j = k + 1; j < n; ++j) tags[j]->SetLong(0, ChoiceValue(tags[j], 0));
+    tags[k]->SetLong(0, values[k][positions[k]]);
+    for (int32_t j = k + 1; j < n; ++j) start(j);
   }
 }
 

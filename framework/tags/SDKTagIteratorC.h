@@ -12,7 +12,7 @@
 #include "framework/values/SDKRatC.h"
 #include "host/isis/IsisAbi.h"
 
-class SDKDriverBaseC;
+class SDKTagRegistryC;
 class SDKTagBaseC;
 
 // The element walks speak the save format through the application's tag-file callbacks.
@@ -26,10 +26,10 @@ class SDKTagIteratorC {
   // Walks every element (mode -1) when valueNumber < 0, else visits the current element
   // (mode 0); not bound to a driver.
   SDKTagIteratorC(SDKTagBaseC* tag, int32_t valueNumber);
-  // Mode m >= 0 pins the first m dimensions to pinned[0 .. m-1]; bound to `driver` (may be
+  // Mode m >= 0 pins the first m dimensions to pinned[0 .. m-1]; bound to `registry` (may be
   // null), whose tag caches are off while dimension tags move.
   SDKTagIteratorC(SDKTagBaseC* tag, int32_t valueNumber, int32_t mode, const int32_t* pinned,
-                  SDKDriverBaseC* driver);
+                  SDKTagRegistryC* registry);
 
   // Pinned reads.
   int32_t GetLong(int32_t i);
@@ -56,7 +56,7 @@ class SDKTagIteratorC {
  private:
   void Pinned(const std::function<void()>& access);
 
-  SDKDriverBaseC* m_Driver;
+  SDKTagRegistryC* m_Registry;
   SDKTagBaseC* m_Tag;
   int32_t m_ValueNumber;
   int32_t m_Mode;

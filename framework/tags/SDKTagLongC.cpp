@@ -6,7 +6,7 @@
 #include "framework/SDKErrors.h"
 #include "framework/choices/SDKChoiceAnyC.h"
 #include "framework/choices/SDKChoiceOneC.h"
-#include "framework/driver/SDKDriverBaseC.h"
+#include "framework/tags/SDKTagRegistryC.h"
 
 SDKTagLongC::~SDKTagLongC() = default;
 
@@ -25,7 +25,7 @@ void SDKTagLongC::SetLong(int32_t i, int32_t value) { StoreValue(i, value); }
 int32_t SDKTagLongC::GetValidLong(int32_t i, bool direct) {
   if (!direct && OnScanThread()) return CachedScanLong(i);
   if (!TagBusy() && !IsAvailable()) return GetDisabledLong();
-  const int32_t v = ReadsWindowOne() ? WithWindow(1, [&] { return GetLongRaw(i); }) : GetLongRaw(i);
+  const int32_t v = GetShownLong(i);
 
   const SDKChoicePtrC choices = GetChoices();
   if (!choices) return v;
@@ -71,7 +71,8 @@ void SDKTagLongC::ResetToDefault() {
   if (!choices) return;
   const int32_t n = choices->GetDefaultCount();
   SetValueCount(n);
-  for (int32_t i = 0; i < n; ++i) SetLong(i, choices->GetLongDefault(i));
+  // Raw: the walk over every element addresses Window 0 as an element of its own.
+  for (int32_t i = 0; i < n; ++i) SetLongRaw(i, choices->GetLongDefault(i));
 }
 
 int32_t SDKTagLongC::GetDisabledValue() const { return 0; }

@@ -7,7 +7,7 @@
 
 class SDKTagLongC : public SDKTagC<SDKLongC> {
  public:
-  explicit SDKTagLongC(SDKDriverBaseC* driver) : SDKTagC(driver) {}
+  explicit SDKTagLongC(SDKTagRegistryC* registry) : SDKTagC(registry) {}
   ~SDKTagLongC() override;
 
   SDKChoicePtrC GetChoices() const override;          // any value, default GetLongRaw(0)

@@ -4,7 +4,7 @@
 #include "framework/SDKErrors.h"
 #include "framework/choices/SDKChoiceAnyC.h"
 #include "framework/choices/SDKChoiceOneC.h"
-#include "framework/driver/SDKDriverBaseC.h"
+#include "framework/tags/SDKTagRegistryC.h"
 
 SDKTagRatC::~SDKTagRatC() = default;
 
@@ -36,7 +36,7 @@ void SDKTagRatC::SetRat(int32_t i, const SDKRatC& value) { StoreValue(i, value);
 SDKRatC SDKTagRatC::GetValidRat(int32_t i, bool direct) {
   if (!direct && OnScanThread()) return GetScanRat(i);
   if (!TagBusy() && !IsAvailable()) return GetDisabledRat();
-  const SDKRatC r = ReadsWindowOne() ? WithWindow(1, [&] { return GetRatRaw(i); }) : GetRatRaw(i);
+  const SDKRatC r = GetShownRat(i);
 
   const SDKChoicePtrC choices = GetChoices();
   if (!choices) return r;
@@ -78,7 +78,8 @@ void SDKTagRatC::ResetToDefault() {
   if (!choices) return;
   const int32_t n = choices->GetDefaultCount();
   SetValueCount(n);
-  for (int32_t i = 0; i < n; ++i) SetRat(i, choices->GetRatDefault(i));
+  // Raw: the walk over every element addresses Window 0 as an element of its own.
+  for (int32_t i = 0; i < n; ++i) SetRatRaw(i, choices->GetRatDefault(i));
 }
 
 SDKRatC SDKTagRatC::GetDisabledValue() const { return SDKRatC::Raw(0, 1); }

@@ -8,7 +8,7 @@
 
 class SDKTagRatC : public SDKTagC<SDKRatC> {
  public:
-  explicit SDKTagRatC(SDKDriverBaseC* driver) : SDKTagC(driver) {}
+  explicit SDKTagRatC(SDKTagRegistryC* registry) : SDKTagC(registry) {}
   ~SDKTagRatC() override;
 
   int32_t GetType() const override;                   // 5

@@ -6,7 +6,7 @@
 
 #include "framework/SDKErrors.h"
 #include "framework/choices/SDKChoiceBaseC.h"
-#include "framework/driver/SDKLocaleScopeC.h"
+#include "framework/tags/SDKLocaleScopeC.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "framework/tags/TagNumberText.h"
 
@@ -89,7 +89,7 @@ const char* SDKTagBaseC::GetText(int32_t i, int32_t mask) const {
   }
   if (type == SDK_TYPE_ASCII) {
     const char* const t = GetAscii();
-    if (flags == SDK_CHOICE_ANY && Same(t, choices->GetAsciiDefault())) return SDKTranslateText(m_Driver, t);
+    if (flags == SDK_CHOICE_ANY && Same(t, choices->GetAsciiDefault())) return SDKTranslateText(m_Registry, t);
     return t ? t : "";
   }
   if (type == SDK_TYPE_RATIONAL) return FormatRat(t_Text, GetRat(i));
@@ -108,9 +108,9 @@ const char* SDKTagBaseC::GetChoiceText(int32_t k, int32_t mask) const {
   }
   if (type == SDK_TYPE_RATIONAL) return FormatRat(t_ChoiceText, choices->GetRat(k));
   const uint32_t flags = choices->GetFlags();
-  if (flags == SDK_CHOICE_LIST) return SDKTranslateText(m_Driver, choices->GetAscii(k));
+  if (flags == SDK_CHOICE_LIST) return SDKTranslateText(m_Registry, choices->GetAscii(k));
   const char* const t = choices->GetAscii(k);
-  if (flags == SDK_CHOICE_ANY && Same(t, choices->GetAsciiDefault())) return SDKTranslateText(m_Driver, t);
+  if (flags == SDK_CHOICE_ANY && Same(t, choices->GetAsciiDefault())) return SDKTranslateText(m_Registry, t);
   return t ? t : "";
 }
 
@@ -172,7 +172,7 @@ void SDKTagBaseC::SetTextAt(int32_t i, const char* text, int32_t mask) {
   if (type == SDK_TYPE_ASCII) {
     if (choices && choices->GetFlags() == SDK_CHOICE_ANY) {
       const std::string untranslated = choices->GetAsciiDefault();
-      if (Same(text, SDKTranslateText(m_Driver, untranslated.c_str()))) {
+      if (Same(text, SDKTranslateText(m_Registry, untranslated.c_str()))) {
         SetAscii(untranslated.c_str());
         return;
       }

@@ -108,20 +108,21 @@ const Step kScript[] = {
     {"the first manual value", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1"},
     {"a preset", ZIZ_TAG_SET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kLong, -2},
     {"its level", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "160"},
-    // A list: a value it does not list reads as the default; a label sets its value.
+    // A list: a value it does not list reads as set (the driver's own reads take the default);
+    // a label sets its value.
     {"rational not listed", ZIZ_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kRat, 325, 1},
-    {"the default resolution", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "200/1"},
+    {"read as set", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "325/1"},
     {"rational 600/2", ZIZ_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kRat, 600, 2},
     {"is listed", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "300/1"},
     {"Y follows X", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_YRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "300/1"},
     {"not listed", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 2},
-    {"the default", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
+    {"read as set", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "2"},
     {"by label", ZIZ_TAG_SET_ASCII, ISIS_TAG_SCAN_TYPE, 0, In::kText, 0, 1, "Duplex"},
     {"the labelled value", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
     {"text list", ZIZ_TAG_SET_ASCII, kPageSize, 0, In::kText, 0, 1, "A4 - 210 x 297 mm"},
     {"listed text", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "A4 - 210 x 297 mm"},
     {"unlisted text", ZIZ_TAG_SET_ASCII, kPageSize, 0, In::kText, 0, 1, "B5"},
-    {"reads the default", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter - 8.5 x 11 in"},
+    {"reads as set", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "B5"},
     // An unavailable tag reads its disabled value and ignores sets; sets of 1792-1898 stay in the driver.
     {"unavailable", ZIZ_TAG_SET_LONG, kPlanarConfiguration, 0, In::kLong, 2},
     {"disabled value", ZIZ_TAG_GET_LONG, kPlanarConfiguration, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1"},
@@ -178,8 +179,8 @@ const Step kScript[] = {
     {"counted", ZIZ_TAG_GET_LENGTH, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "3"},
     {"third value set", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 2, In::kLong, 5},
     {"third value read", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 2, In::kNone, 0, 1, nullptr, Out::kLong, 0, "5"},
-    {"an unlisted value reads the default", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kLong, 1},
-    {"second value read", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
+    {"an unlisted value", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kLong, 1},
+    {"second value read", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1"},
     {"no fourth value", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 3, In::kNone, 0, 1, nullptr, Out::kLong, E(ERR_BAD_ARGUMENT)},
     {"one value again", ZIZ_TAG_SET_LENGTH, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 1},
 

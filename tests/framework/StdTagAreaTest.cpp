@@ -1,5 +1,8 @@
 // Windows, resolutions, the scan area in inches and its pixel views, and page sizes.
+#include "framework/dialogs/SDKModuleName.h"
+#include "framework/settings/Setscan.h"
 #include "framework/stdtags/StdAreaTags.h"
+#include "framework/values/PackRational16.h"
 #include "tests/framework/StdTagTestDriver.h"
 
 namespace stdtest {
@@ -150,6 +153,26 @@ TEST_F(StdTagCustomPageTest, TheCustomEntryTakesTheCustomMeasures) {
   tags.m_PageSize.SetAscii("Letter");
   EXPECT_FALSE(tags.m_PageSize.IsCustom());
   EXPECT_EQ(tags.m_ImageWidth.GetLong(0), 1700);
+}
+
+TEST_F(StdTagCustomPageTest, ChoicesLeaveTheSharedFeaturesAlone) {
+  m_Width.InitValues();
+  m_Length.InitValues();
+  m_Width.SetRat(0, SDKRatC(7));
+  m_Length.SetRat(0, SDKRatC(9));
+  SDKStdTagSet& tags = m_Driver.m_Tags;
+  const SDKFeaturesC& features = m_Driver.Features();
+  const int32_t customWidth = features.m_PageSizes[1].m_Value1;
+  int32_t length = 0;
+  EXPECT_EQ(UnpackRational16(static_cast<uint32_t>(tags.m_PageSize.GetChoices()->FindAscii("Custom", &length))),
+            SDKRatC(7));
+  EXPECT_EQ(UnpackRational16(static_cast<uint32_t>(length)), SDKRatC(9));
+  EXPECT_EQ(features.m_PageSizes[1].m_Value1, customWidth);
+
+  const std::string modelDefault = features.m_DefaultPageSize.m_Text.Get();
+  WriteSetscanString(SDKGetModuleName().c_str(), "DefaultPageSize", "Custom");
+  EXPECT_STREQ(tags.m_DefaultPageSize.GetChoices()->GetAsciiDefault(), "Custom");
+  EXPECT_EQ(features.m_DefaultPageSize.m_Text.Get(), modelDefault);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST_F(StdTagTest, TheModelsModesAndWhatEachSets) {
     EXPECT_EQ(Tags().m_PlanarConfiguration.IsAvailable(), c.planarAvailable);
     EXPECT_EQ(Tags().m_Dither.IsAvailable(), c.ditherAvailable);
     EXPECT_EQ(Longs(Tags().m_Compression), (Ints{1}));
-    EXPECT_EQ(Tags().m_ScanBitsPerPixel.GetLong(0), c.samples * c.bits);
+    EXPECT_EQ(Tags().m_ScanBitsPerPixel.GetValidLong(0, false), c.samples * c.bits);
   }
   // Colour is asked of the device as line-planar data, which the data path packs.
   Tags().m_Mode.SetLong(0, 0x308);

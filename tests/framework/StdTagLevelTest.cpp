@@ -98,7 +98,7 @@ TEST_F(StdTagTest, ContrastWithoutAutomaticContrast) {
 
 TEST_F(StdTagTest, PreviewSettingsFollowTheSpeed) {
   EXPECT_EQ(Tags().m_PreviewSpeed.GetLong(0), 1);
-  EXPECT_EQ(Tags().m_PreviewResolution.GetRat(0), SDKRatC(150));
+  EXPECT_EQ(Tags().m_PreviewResolution.GetValidRat(0, false), SDKRatC(150));
   EXPECT_STREQ(Tags().m_PreviewSpeed.GetChoiceText(1, 0), "Fast");
   Tags().m_PreviewSpeed.SetLong(0, 0);
   EXPECT_EQ(Tags().m_PreviewResolution.GetRat(0), SDKRatC(0));

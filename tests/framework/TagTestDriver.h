@@ -131,7 +131,7 @@ class TestRatTagC : public SDKTagRatC {
   SDKTagDimensionC* GetDimensions(int32_t* count) override { return m_Parts.Dimensions(count); }
   SDKRatC GetRatRaw(int32_t i) const override { return GetRat(i); }
   void SetRatRaw(int32_t i, const SDKRatC& value) override {
-    SDKTagBaseC* const window = GetDriver()->GetWindowTag();
+    SDKTagBaseC* const window = GetRegistry()->GetWindowTag();
     if (m_FailAtWindow != 0 && window && window->GetLong(0) == m_FailAtWindow) {
       throw static_cast<int>(ERR_BAD_ARGUMENT);
     }

@@ -4,8 +4,8 @@
 #include <string>
 #include <thread>
 
-#include "framework/driver/SDKLocaleScopeC.h"
-#include "framework/driver/SDKTextBuffers.h"
+#include "framework/tags/SDKLocaleScopeC.h"
+#include "framework/tags/SDKTextBuffers.h"
 #include "host/isis/runtime/Dv1.h"
 #include "tests/framework/TagTestDriver.h"
 

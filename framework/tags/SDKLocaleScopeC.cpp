@@ -1,15 +1,15 @@
-#include "framework/driver/SDKLocaleScopeC.h"
+#include "framework/tags/SDKLocaleScopeC.h"
 
 #include <cstring>
 
-#include "framework/driver/SDKDriverBaseC.h"
-#include "framework/driver/SDKTextBuffers.h"
+#include "framework/tags/SDKTagRegistryC.h"
+#include "framework/tags/SDKTextBuffers.h"
 #include "host/isis/runtime/Dv1.h"
 
 namespace {
 // The driver whose instance is current for translations on this thread, and how deeply its
 // scopes nest. The runtime's current instance is per thread as well.
-thread_local SDKDriverBaseC* t_Driver = nullptr;
+thread_local SDKTagRegistryC* t_Registry = nullptr;
 thread_local int t_Depth = 0;
 
 // Cuts a UTF-8 text at a character boundary to fit `size` bytes with its terminator.
@@ -24,35 +24,35 @@ void CopyCut(char* buffer, const char* text, size_t size) {
 }
 }  // namespace
 
-SDKLocaleScopeC::SDKLocaleScopeC(SDKDriverBaseC* driver) : m_Driver(driver) {
-  if (!driver) return;
-  if (t_Driver == driver) {
+SDKLocaleScopeC::SDKLocaleScopeC(SDKTagRegistryC* registry) : m_Registry(registry) {
+  if (!registry) return;
+  if (t_Registry == registry) {
     ++t_Depth;
     return;
   }
   m_Outermost = true;
-  m_PreviousDriver = t_Driver;
+  m_PreviousRegistry = t_Registry;
   m_PreviousDepth = t_Depth;
-  t_Driver = driver;
+  t_Registry = registry;
   t_Depth = 1;
-  Dv1SetTranslationInstance(driver->GetLocaleInstance());
+  Dv1SetTranslationInstance(registry->GetLocaleInstance());
 }
 
 SDKLocaleScopeC::~SDKLocaleScopeC() {
-  if (!m_Driver) return;
+  if (!m_Registry) return;
   if (!m_Outermost) {
     --t_Depth;
     return;
   }
-  t_Driver = m_PreviousDriver;
+  t_Registry = m_PreviousRegistry;
   t_Depth = m_PreviousDepth;
-  Dv1SetTranslationInstance(m_PreviousDriver ? m_PreviousDriver->GetLocaleInstance() : nullptr);
+  Dv1SetTranslationInstance(m_PreviousRegistry ? m_PreviousRegistry->GetLocaleInstance() : nullptr);
 }
 
-const char* SDKTranslateText(SDKDriverBaseC* driver, const char* text) {
+const char* SDKTranslateText(SDKTagRegistryC* registry, const char* text) {
   if (!text) text = "";
   char* const buffer = SDKGetTextBuffer();
-  SDKLocaleScopeC scope(driver);
+  SDKLocaleScopeC scope(registry);
   int32_t length = 0;
   if (const char16_t* const wide = Dv1TranslateWide(text, &length)) {
     Dv1WideToNarrow(buffer, wide, static_cast<int32_t>(SDK_TEXT_BUFFER_SIZE));

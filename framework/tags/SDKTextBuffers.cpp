@@ -1,4 +1,4 @@
-#include "framework/driver/SDKTextBuffers.h"
+#include "framework/tags/SDKTextBuffers.h"
 
 #include <cstring>
 
