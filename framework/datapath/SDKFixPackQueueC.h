@@ -3,7 +3,8 @@
 //
 // Line-planar colour (tag 284 = 5000: each line sent as its red, green and blue lines, each padded
 // to the device's line alignment) becomes chunky lines, red, green, blue per pixel, through the
-// bit packer, announced by a tag 284 = 1; the output items hold whole lines. Other uncompressed
+// line kernel (1, 4 and 8 bits per sample) or the bit packer (other sample sizes), announced by
+// a tag 284 = 1; the output items hold whole lines. Other uncompressed
 // data whose lines are not a multiple of the line alignment (tag 41055, which this stage
 // consumes) lose the padding behind every line, in place. Everything else passes unchanged.
 
@@ -48,7 +49,11 @@ class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
   SDKBitPackerC m_packer;
   uint32_t m_plane = 0;
   uint32_t m_bits = 1;
+  uint32_t m_width = 0;
+  size_t m_planeLineBytes = 0;
   size_t m_outLineBytes = 0;
+  bool m_interleave = false;  // through the line kernel (1, 4 and 8 bits), else the packer
+  datapath::LineCollector m_lines;
   bool m_clearLines = false;
   uint8_t* m_line = nullptr;  // the output line being filled, inside the output item
   datapath::OutputFiller m_out;
