@@ -310,7 +310,7 @@ M470_SSSE3 void Palette3Ssse3(const uint8_t* in, size_t groups, uint8_t* out) {
   kPlainKernels.palette3(in + 3 * i, groups - i, out + 4 * i);
 }
 
-// ---- AVX2: the kernels that gain from 32 bytes at a time; the others are the SSSE3 forms.
+// ---- AVX2: 32 units at a time, the rest in the SSSE3 forms.
 
 M470_AVX2 inline __m256i Load256(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 M470_AVX2 inline void Store256(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
@@ -415,6 +415,117 @@ M470_AVX2 void ReverseBitsAvx2(const uint8_t* in, size_t n, uint8_t* out) {
   ReverseBitsSsse3(in, n - i, out + i);
 }
 
+// 96 chunky bytes as two lanes of 16 units each (units 0-15 low, 16-31 high) to their three byte
+// planes: the lanes need no crossing, so the SSSE3 masks serve.
+M470_AVX2 inline __m256i LoadLanes(const uint8_t* low, const uint8_t* high) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+M470_AVX2 inline void LoadDeinterleaved256(const uint8_t* in, __m256i& x, __m256i& y, __m256i& z) {
+  const __m256i a = LoadLanes(in, in + 48), b = LoadLanes(in + 16, in + 64), c = LoadLanes(in + 32, in + 80);
+  __m256i* planes[3] = {&x, &y, &z};
+  for (int p = 0; p < 3; ++p) {
+    *planes[p] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a, Table256(kDeinterleave[p][0])),
+                                                 _mm256_shuffle_epi8(b, Table256(kDeinterleave[p][1]))),
+                                 _mm256_shuffle_epi8(c, Table256(kDeinterleave[p][2])));
+  }
+}
+
+M470_AVX2 inline void CubeLevels256(__m256i v, __m256i& low, __m256i& high) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i six = _mm256_set1_epi16(6 * 256);
+  low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(v, zero), six);
+  high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(v, zero), six);
+}
+
+M470_AVX2 void Palette24Avx2(const uint8_t* in, size_t pixels, uint8_t* out) {
+  size_t i = 0;
+  const __m256i k36 = _mm256_set1_epi16(36), k6 = _mm256_set1_epi16(6);
+  for (; i + 32 <= pixels; i += 32) {
+    __m256i r, g, b;
+    LoadDeinterleaved256(in + 3 * i, r, g, b);
+    __m256i rl, rh, gl, gh, bl, bh;
+    CubeLevels256(r, rl, rh);
+    CubeLevels256(g, gl, gh);
+    CubeLevels256(b, bl, bh);
+    const __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(rl, k36), _mm256_mullo_epi16(gl, k6)), bl);
+    const __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(rh, k36), _mm256_mullo_epi16(gh, k6)), bh);
+    // Unpacking and packing within each lane leave the pixels in order.
+    Store256(out + i, _mm256_packus_epi16(lo, hi));
+  }
+  Palette24Ssse3(in + 3 * i, pixels - i, out + i);
+}
+
+M470_AVX2 void Palette12Avx2(const uint8_t* in, size_t pairs, uint8_t* out) {
+  size_t i = 0;
+  for (; i + 32 <= pairs; i += 32) {
+    __m256i p, q, s;
+    LoadDeinterleaved256(in + 3 * i, p, q, s);
+    const __m256i first =
+        _mm256_add_epi8(_mm256_add_epi8(Lookup256(kCube.times36, HighNibbles256(p)), Lookup256(kCube.times6, LowNibbles256(p))),
+                        Lookup256(kCube.times1, HighNibbles256(q)));
+    const __m256i second =
+        _mm256_add_epi8(_mm256_add_epi8(Lookup256(kCube.times36, LowNibbles256(q)), Lookup256(kCube.times6, HighNibbles256(s))),
+                        Lookup256(kCube.times1, LowNibbles256(s)));
+    // Per lane: pairs 0-7 and 8-15 of the lane; the four quarters go out low lane first.
+    const __m256i a = _mm256_unpacklo_epi8(first, second), b = _mm256_unpackhi_epi8(first, second);
+    Store256(out + 2 * i, _mm256_permute2x128_si256(a, b, 0x20));
+    Store256(out + 2 * i + 32, _mm256_permute2x128_si256(a, b, 0x31));
+  }
+  Palette12Ssse3(in + 3 * i, pairs - i, out + 2 * i);
+}
+
+M470_AVX2 inline __m256i Right256(__m256i v, int n, int mask) {
+  return _mm256_and_si256(_mm256_srli_epi16(v, n), _mm256_set1_epi8(static_cast<char>(mask)));
+}
+M470_AVX2 inline __m256i Left256(__m256i v, int n, int mask) {
+  return _mm256_and_si256(_mm256_slli_epi16(v, n), _mm256_set1_epi8(static_cast<char>(mask)));
+}
+
+M470_AVX2 void Palette3Avx2(const uint8_t* in, size_t groups, uint8_t* out) {
+  size_t i = 0;
+  for (; i + 32 <= groups; i += 32) {
+    __m256i p, q, s;
+    LoadDeinterleaved256(in + 3 * i, p, q, s);
+    const __m256i o0 = _mm256_or_si256(Right256(p, 1, 0x70), Right256(p, 2, 0x07));
+    const __m256i o1 = _mm256_or_si256(_mm256_or_si256(Left256(p, 5, 0x60), Right256(q, 3, 0x10)), Right256(q, 4, 0x07));
+    const __m256i o2 = _mm256_or_si256(_mm256_or_si256(Left256(q, 3, 0x70), Left256(q, 2, 0x04)), Right256(s, 6, 0x03));
+    const __m256i o3 = _mm256_or_si256(Left256(s, 1, 0x70), _mm256_and_si256(s, _mm256_set1_epi8(0x07)));
+    const __m256i a = _mm256_unpacklo_epi8(o0, o1), b = _mm256_unpacklo_epi8(o2, o3);
+    const __m256i c = _mm256_unpackhi_epi8(o0, o1), d = _mm256_unpackhi_epi8(o2, o3);
+    // Per lane, groups 0-3, 4-7, 8-11, 12-15 of the lane.
+    const __m256i g0 = _mm256_unpacklo_epi16(a, b), g1 = _mm256_unpackhi_epi16(a, b);
+    const __m256i g2 = _mm256_unpacklo_epi16(c, d), g3 = _mm256_unpackhi_epi16(c, d);
+    Store256(out + 4 * i, _mm256_permute2x128_si256(g0, g1, 0x20));
+    Store256(out + 4 * i + 32, _mm256_permute2x128_si256(g2, g3, 0x20));
+    Store256(out + 4 * i + 64, _mm256_permute2x128_si256(g0, g1, 0x31));
+    Store256(out + 4 * i + 96, _mm256_permute2x128_si256(g2, g3, 0x31));
+  }
+  Palette3Ssse3(in + 3 * i, groups - i, out + 4 * i);
+}
+
+M470_AVX2 void ReversePixels24Avx2(const uint8_t* in, size_t pixels, uint8_t* out) {
+  // 32 pixels: the low output lane reverses the block's last 16 pixels, the high lane its first.
+  size_t i = 0;
+  for (; i + 32 <= pixels; i += 32) {
+    const uint8_t* block = in + 3 * (pixels - i - 32);
+    const __m256i v[3] = {LoadLanes(block + 48, block), LoadLanes(block + 64, block + 16), LoadLanes(block + 80, block + 32)};
+    __m256i o[3];
+    for (int j = 0; j < 3; ++j) {
+      o[j] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(v[0], Table256(kReversePixels[j][0])),
+                                             _mm256_shuffle_epi8(v[1], Table256(kReversePixels[j][1]))),
+                             _mm256_shuffle_epi8(v[2], Table256(kReversePixels[j][2])));
+    }
+    // Lane k of o[j] is output bytes 48k + 16j.
+    uint8_t* dst = out + 3 * i;
+    for (int j = 0; j < 3; ++j) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16 * j), _mm256_castsi256_si128(o[j]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 48 + 16 * j), _mm256_extracti128_si256(o[j], 1));
+    }
+  }
+  ReversePixels24Ssse3(in, pixels - i, out + 3 * i);
+}
+
 const KernelSet kSsse3 = {
     .invert = InvertSsse3,
     .packHighNibbles = PackHighSsse3,
@@ -437,10 +548,10 @@ const KernelSet kAvx2 = {
     .interleave1 = Interleave1Avx2,
     .reverseBytes = ReverseBytesAvx2,
     .reverseBits = ReverseBitsAvx2,
-    .reversePixels24 = ReversePixels24Ssse3,
-    .palette24 = Palette24Ssse3,
-    .palette12 = Palette12Ssse3,
-    .palette3 = Palette3Ssse3,
+    .reversePixels24 = ReversePixels24Avx2,
+    .palette24 = Palette24Avx2,
+    .palette12 = Palette12Avx2,
+    .palette3 = Palette3Avx2,
 };
 
 }  // namespace
