@@ -79,17 +79,20 @@ inline double MemcpyInCache(size_t size, size_t itemBytes) {
 }
 
 // The same with every byte read from memory: each run reads another part of a region larger
-// than the last-level cache.
+// than the last-level cache (made once per program; at most 1 GB).
 inline double MemcpyOutOfCache(size_t size, size_t itemBytes) {
-  const long llc = sysconf(_SC_LEVEL3_CACHE_SIZE);
-  const size_t region = std::min<size_t>(size_t{1} << 30, std::max<size_t>(2 * size, llc > 0 ? size_t(llc) + (64u << 20) : 256u << 20));
-  std::vector<uint8_t> source(region, 0x5A), strip(65536);
+  static const std::vector<uint8_t> region = [] {
+    const long llc = sysconf(_SC_LEVEL3_CACHE_SIZE);
+    return std::vector<uint8_t>(std::min<size_t>(size_t{1} << 30, llc > 0 ? size_t(llc) + (64u << 20) : 256u << 20), 0x5A);
+  }();
+  std::vector<uint8_t> strip(65536);
+  if (size > region.size()) return 0;
   size_t at = 0;
   return BestSeconds([&] {
-    if (at + size > region) at = 0;
-    CopyToStrips(source.data() + at, size, itemBytes, strip);
+    if (at + size > region.size()) at = 0;
+    CopyToStrips(region.data() + at, size, itemBytes, strip);
     at += size;
-  }, 5);
+  }, 3);
 }
 
 }  // namespace bench

@@ -49,8 +49,9 @@ std::vector<uint8_t> PageBytes(const PageFormat& f, size_t targetBytes) {
   std::vector<uint8_t> bytes;
   if (f.compression == sdktag::kCompressionJPEG) {
     static const uint8_t kHeader[] = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    bytes.reserve(targetBytes + 128);
     bytes.assign(kHeader, kHeader + sizeof kHeader);
-    bytes.resize(bytes.size() + 64, 1);
+    for (int i = 0; i < 64; ++i) bytes.push_back(1);
     static const uint8_t kFrame[] = {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x00, 0x09, 0xB0, 0x03,
                                      0x01, 0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01};
     bytes.insert(bytes.end(), kFrame, kFrame + sizeof kFrame);

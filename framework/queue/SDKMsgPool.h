@@ -1,8 +1,8 @@
 #pragma once
 // Spare memory blocks of one size for the data items: a page in flight takes its items from here
 // and gives them back when they are deleted, instead of asking the allocator for every 64 KB
-// item on one thread and freeing it on another. A pool keeps at most about 8 MB; what it cannot
-// keep goes back to the allocator. Under AddressSanitizer it keeps nothing, so that a use after
+// item on one thread and freeing it on another. A pool keeps at most 256 blocks and about 8 MB;
+// what it cannot keep goes back to the allocator. Under AddressSanitizer it keeps nothing, so that a use after
 // delete is still found.
 
 #include <cstddef>
@@ -22,6 +22,9 @@ class SDKMsgPool {
 
  private:
   static constexpr size_t kKeepBytes = size_t{8} << 20;
+  static constexpr size_t Keep(size_t bytes) noexcept {
+    return bytes >= kKeepBytes / 4 ? 4 : kKeepBytes / bytes < 256 ? kKeepBytes / bytes : 256;
+  }
   static constexpr size_t KeepFor(size_t bytes) noexcept {
 #if defined(__SANITIZE_ADDRESS__)
     return 0 * bytes;
@@ -29,10 +32,10 @@ class SDKMsgPool {
 #if __has_feature(address_sanitizer)
     return 0 * bytes;
 #else
-    return bytes >= kKeepBytes / 4 ? 4 : kKeepBytes / bytes;
+    return Keep(bytes);
 #endif
 #else
-    return bytes >= kKeepBytes / 4 ? 4 : kKeepBytes / bytes;
+    return Keep(bytes);
 #endif
   }
 
