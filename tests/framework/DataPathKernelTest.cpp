@@ -43,7 +43,7 @@ struct KernelCase {
 const KernelCase kKernels[] = {
     {"invert", 1, 1,
      [](const KernelSet& k, const uint8_t* in, size_t n, uint8_t* out) {
-       std::memcpy(out, in, n);
+       if (n) std::memcpy(out, in, n);
        k.invert(out, n);
      }},
     {"packHighNibbles", 2, 1, [](const KernelSet& k, const uint8_t* in, size_t n, uint8_t* out) { k.packHighNibbles(in, n, out); }},
