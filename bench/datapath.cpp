@@ -1,18 +1,25 @@
 // The image data path: each stage of the scan queue chain on its own (the others pass), and whole
-// A4 pages at 300 dpi from a producer thread through the chain to a strip reader, each beside a
-// plain memcpy of the same bytes in the same pieces.
+// A4 pages at 300 dpi from a producer thread through the chain to a strip reader. Every figure
+// comes with memcpy of the same bytes measured in the same run, in cache and out of cache, and
+// the ratio to it ("x memcpy"). Times are CPU time (the page: of both threads), so that other
+// programs on the machine do not count; run pinned to one core (taskset -c N) for the page
+// figures to mean one core.
 //
 // Stage benchmarks run on one thread: a page of about 4 MB is put as items of 8 KB or 64 KB that
-// share one buffer (no copy on the producer side), then taken through the chain. Bytes counted
-// are the device bytes put in.
+// share one buffer (no copy on the producer side), then taken through the chain and copied into
+// 64 KB strips as the application's reads do. Bytes counted are the device bytes put in.
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
+#include "framework/datapath/DataPathKernels.h"
 #include "framework/datapath/SDKDataPathTags.h"
 #include "framework/datapath/SDKFixJPEGQueueC.h"
 #include "framework/queue/SDKMsgBufferC.h"
@@ -42,8 +49,9 @@ std::vector<uint8_t> PageBytes(const PageFormat& f, size_t targetBytes) {
   std::vector<uint8_t> bytes;
   if (f.compression == sdktag::kCompressionJPEG) {
     static const uint8_t kHeader[] = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+    bytes.reserve(targetBytes + 128);
     bytes.assign(kHeader, kHeader + sizeof kHeader);
-    bytes.resize(bytes.size() + 64, 1);
+    for (int i = 0; i < 64; ++i) bytes.push_back(1);
     static const uint8_t kFrame[] = {0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x00, 0x09, 0xB0, 0x03,
                                      0x01, 0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01};
     bytes.insert(bytes.end(), kFrame, kFrame + sizeof kFrame);
@@ -58,8 +66,7 @@ std::vector<uint8_t> PageBytes(const PageFormat& f, size_t targetBytes) {
   return bytes;
 }
 
-// Puts one window of the page, the data as items of itemBytes over the shared buffer.
-void PutPage(SDKQueueC& queue, const PageFormat& f, SDKMsgBufferC* buffer, size_t itemBytes) {
+void PutWindowStart(SDKQueueC& queue, const PageFormat& f) {
   queue.Put(std::make_unique<SDKMsgWindowStartC>(1));
   const std::pair<int32_t, intptr_t> tags[] = {
       {277, f.samples},         {258, f.bits},        {259, f.compression}, {262, f.photometric},
@@ -68,10 +75,30 @@ void PutPage(SDKQueueC& queue, const PageFormat& f, SDKMsgBufferC* buffer, size_
   for (const auto& [tag, value] : tags) queue.Put(std::make_unique<SDKMsgTagLongC>(tag, value));
   queue.Put(std::make_unique<SDKMsgTagRatC>(282, 300, 1));
   for (const auto& [tag, value] : f.options) queue.Put(std::make_unique<SDKMsgTagLongC>(tag, value));
+}
+
+// Puts one window of the page, the data as items of itemBytes over the shared buffer.
+void PutSharedPage(SDKQueueC& queue, const PageFormat& f, SDKMsgBufferC* buffer, size_t itemBytes) {
+  PutWindowStart(queue, f);
   for (uint32_t at = 0; at < buffer->GetSize();) {
     const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(itemBytes), buffer->GetSize() - at);
     auto item = std::make_unique<SDKMsgDataC<16>>();
     item->AttachBuffer(buffer, at, n);
+    queue.Put(std::move(item));
+    at += n;
+  }
+  queue.Put(std::make_unique<SDKMsgWindowDoneC>());
+}
+
+// Puts one window as a scanner does: every 64 KB of the device's bytes read into an item of its
+// own.
+void PutScannedPage(SDKQueueC& queue, const PageFormat& f, const std::vector<uint8_t>& page) {
+  PutWindowStart(queue, f);
+  for (size_t at = 0; at < page.size();) {
+    const size_t n = std::min<size_t>(65536, page.size() - at);
+    auto item = std::make_unique<SDKMsgDataC<65536>>();
+    std::memcpy(item->GetData(), page.data() + at, n);
+    item->SetSize(static_cast<uint32_t>(n));
     queue.Put(std::move(item));
     at += n;
   }
@@ -86,6 +113,8 @@ size_t TakePage(SDKFixJPEGQueueC& chain, std::vector<uint8_t>& strip) {
     std::unique_ptr<SDKMsgC> item = chain.Get(-1, nullptr, 16);
     if (item->GetType() == SDK_MSG_WINDOW_DONE) {
       chain.PageTaken();
+      benchmark::DoNotOptimize(strip.data());
+      benchmark::ClobberMemory();
       return delivered;
     }
     if (const SDKMsgDataBaseC* data = SDKMsgAsData(item.get())) {
@@ -105,9 +134,32 @@ size_t TakePage(SDKFixJPEGQueueC& chain, std::vector<uint8_t>& strip) {
 constexpr size_t kStageBytes = 4 << 20;
 constexpr size_t kStrip = 65536;
 
-// One stage at work; the others pass.
+// Sets the kernel level for one benchmark and the level before back afterwards.
+class LevelScope {
+ public:
+  LevelScope(benchmark::State& state, int64_t level)
+      : m_before(datapath::CurrentKernelLevel()) {
+    const datapath::KernelLevel used = datapath::UseKernelLevel(static_cast<datapath::KernelLevel>(level));
+    static const char* const kNames[] = {"plain", "ssse3", "avx2"};
+    state.SetLabel(kNames[static_cast<int>(used)]);
+  }
+  ~LevelScope() { datapath::UseKernelLevel(m_before); }
+
+ private:
+  datapath::KernelLevel m_before;
+};
+
+void ReportAgainstMemcpy(benchmark::State& state, double seconds, size_t bytes, size_t itemBytes) {
+  const double perIteration = seconds / static_cast<double>(state.iterations());
+  const double inCache = bench::MemcpyInCache(bytes, itemBytes);
+  state.counters["memcpy ms"] = inCache * 1e3;
+  state.counters["x memcpy"] = perIteration / inCache;
+}
+
+// One stage at work; the others pass. range(0): item bytes; range(1): kernel level.
 void BM_Stage(benchmark::State& state, const PageFormat& format) {
   const size_t itemBytes = static_cast<size_t>(state.range(0));
+  LevelScope level(state, state.range(1));
   const std::vector<uint8_t> page = PageBytes(format, kStageBytes);
   SDKMsgBufferC* buffer = SDKMsgBufferC::Create(static_cast<uint32_t>(page.size()));
   SDKFixJPEGQueueC chain;
@@ -115,61 +167,105 @@ void BM_Stage(benchmark::State& state, const PageFormat& format) {
   chain.SetMaxPages(2);
   std::vector<uint8_t> strip(kStrip);
   size_t delivered = 0;
+  double seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(buffer->GetData(), page.data(), page.size());  // in-place stages change it
-    PutPage(chain, format, buffer, itemBytes);
+    PutSharedPage(chain, format, buffer, itemBytes);
     state.ResumeTiming();
+    const double start = bench::ThreadSeconds();
     delivered = TakePage(chain, strip);
+    seconds += bench::ThreadSeconds() - start;
   }
   buffer->Release();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
   state.counters["out/in"] = static_cast<double>(delivered) / static_cast<double>(page.size());
+  ReportAgainstMemcpy(state, seconds, page.size(), itemBytes);
 }
 
-// The reference: the same bytes, the same pieces, copied into strips.
-void BM_Memcpy(benchmark::State& state, size_t pageBytes) {
-  const size_t itemBytes = static_cast<size_t>(state.range(0));
-  const std::vector<uint8_t> page(pageBytes, 0x5A);
-  std::vector<uint8_t> strip(kStrip);
-  for (auto _ : state) {
-    size_t fill = 0;
-    for (size_t at = 0; at < page.size(); at += itemBytes) {
-      const uint8_t* p = page.data() + at;
-      for (size_t left = std::min(itemBytes, page.size() - at); left;) {
-        const size_t n = std::min(left, strip.size() - fill);
-        std::memcpy(strip.data() + fill, p, n);
-        fill = (fill + n) % strip.size();
-        p += n;
-        left -= n;
-      }
+// A whole page as the driver runs it: a producer thread (started once) puts it as a scanner does
+// under the scan queue's usual limits (2 MB, five pages) while this thread takes it in 64 KB
+// strips. Time is CPU time of the process, both threads; switches are the process's.
+class Producer {
+ public:
+  Producer(SDKFixJPEGQueueC& chain, const PageFormat& format, const std::vector<uint8_t>& page)
+      : m_thread([this, &chain, &format, &page] {
+          for (;;) {
+            {
+              std::unique_lock lk(m_lock);
+              m_wake.wait(lk, [&] { return m_pages > 0 || m_quit; });
+              if (m_pages == 0) return;
+              --m_pages;
+            }
+            PutScannedPage(chain, format, page);
+          }
+        }) {}
+  ~Producer() {
+    {
+      std::lock_guard lk(m_lock);
+      m_quit = true;
     }
-    benchmark::DoNotOptimize(strip.data());
-    benchmark::ClobberMemory();
+    m_wake.notify_one();
+    m_thread.join();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
-}
+  void PutPage() {
+    {
+      std::lock_guard lk(m_lock);
+      ++m_pages;
+    }
+    m_wake.notify_one();
+  }
 
-// A whole page as the driver runs it: a producer thread puts it under the scan queue's usual
-// limits (2 MB, five pages) while this thread takes it in 64 KB strips.
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  int m_pages = 0;
+  bool m_quit = false;
+  std::thread m_thread;
+};
+
 void BM_Page(benchmark::State& state, const PageFormat& format) {
+  LevelScope level(state, state.range(0));
   const std::vector<uint8_t> page = PageBytes(format, format.LineBytes() * 3508);
-  SDKMsgBufferC* buffer = SDKMsgBufferC::Create(static_cast<uint32_t>(page.size()));
-  std::memcpy(buffer->GetData(), page.data(), page.size());
   SDKFixJPEGQueueC chain;
   chain.SetLimit(2048 * 1024);
   chain.SetMaxPages(5);
   std::vector<uint8_t> strip(kStrip);
   size_t delivered = 0;
-  for (auto _ : state) {
-    // The in-place stages turn the shared bytes over each time; the cost is the same.
-    std::thread producer([&] { PutPage(chain, format, buffer, 65536); });
-    delivered = TakePage(chain, strip);
-    producer.join();
+  double seconds = 0;
+  bench::Switches switches;
+  {
+    Producer producer(chain, format, page);
+    producer.PutPage();  // a first page warms the pools and the caches
+    TakePage(chain, strip);
+    for (auto _ : state) {
+      const double start = bench::ProcessSeconds();
+      const bench::Switches switchesBefore = bench::ContextSwitches();
+      producer.PutPage();
+      delivered = TakePage(chain, strip);
+      switches += bench::ContextSwitches() - switchesBefore;
+      seconds += bench::ProcessSeconds() - start;
+      state.SetIterationTime(bench::ProcessSeconds() - start);
+    }
   }
-  buffer->Release();
+  const double iterations = static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
   state.counters["MB out"] = static_cast<double>(delivered) / 1e6;
+  state.counters["switches/page"] = static_cast<double>(switches.Total()) / iterations;
+  state.counters["waits/page"] = static_cast<double>(switches.voluntary) / iterations;
+  const double outOfCache = bench::MemcpyOutOfCache(page.size(), 65536);
+  state.counters["memcpy ooc ms"] = outOfCache * 1e3;
+  state.counters["x memcpy ooc"] = seconds / iterations / outOfCache;
+  ReportAgainstMemcpy(state, seconds, page.size(), 65536);
+}
+
+// The reference alone: the same bytes, the same pieces, copied into strips.
+void BM_Memcpy(benchmark::State& state, size_t pageBytes) {
+  const size_t itemBytes = static_cast<size_t>(state.range(0));
+  const std::vector<uint8_t> page(pageBytes, 0x5A);
+  std::vector<uint8_t> strip(kStrip);
+  for (auto _ : state) bench::CopyToStrips(page.data(), page.size(), itemBytes, strip);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
 
 using sdktag::kPlanarLinePlanar;
@@ -197,7 +293,9 @@ const std::vector<PageFormat>& StageFormats() {
 // A4 at 300 dpi, 2480 x 3508, in the device's own forms.
 const std::vector<PageFormat>& PageFormats() {
   static const std::vector<PageFormat> formats = {
-      {"A4 300 dpi colour (line-planar)", 2480, 8, 3, 2, kPlanarLinePlanar},
+      {"A4 300 dpi colour 8-bit (line-planar)", 2480, 8, 3, 2, kPlanarLinePlanar},
+      {"A4 300 dpi colour 4-bit (line-planar)", 2480, 4, 3, 2, kPlanarLinePlanar},
+      {"A4 300 dpi colour 1-bit (line-planar, align 4)", 2480, 1, 3, 2, kPlanarLinePlanar, 4},
       {"A4 300 dpi gray (black is zero)", 2480, 8, 1, sdktag::kPhotometricBlackIsZero},
       {"A4 300 dpi bilevel (black is zero, align 4)", 2480, 1, 1, sdktag::kPhotometricBlackIsZero, 1, 4},
   };
@@ -205,11 +303,13 @@ const std::vector<PageFormat>& PageFormats() {
 }
 
 int Register() {
+  const int64_t best = static_cast<int64_t>(datapath::BestKernelLevel());
   for (const PageFormat& f : StageFormats()) {
     benchmark::RegisterBenchmark(("stage/" + std::string(f.name)).c_str(), BM_Stage, f)
-        ->ArgName("item")
-        ->Arg(8192)
-        ->Arg(65536)
+        ->ArgNames({"item", "level"})
+        ->Args({8192, best})
+        ->Args({65536, best})
+        ->Args({65536, 0})
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("stage/memcpy reference", BM_Memcpy, kStageBytes)
@@ -219,13 +319,11 @@ int Register() {
       ->Unit(benchmark::kMillisecond);
   for (const PageFormat& f : PageFormats()) {
     benchmark::RegisterBenchmark(("page/" + std::string(f.name)).c_str(), BM_Page, f)
+        ->ArgName("level")
+        ->Arg(best)
+        ->Arg(0)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(("page/memcpy reference, " + std::string(f.name)).c_str(), BM_Memcpy,
-                                 f.LineBytes() * 3508)
-        ->ArgName("item")
-        ->Arg(65536)
-        ->Unit(benchmark::kMillisecond);
+        ->UseManualTime();
   }
   return 0;
 }

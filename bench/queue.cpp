@@ -9,6 +9,7 @@
 
 #include <thread>
 
+#include "BenchSupport.h"
 #include "framework/queue/SDKMaxByteQueueC.h"
 
 namespace {
@@ -41,6 +42,7 @@ void BM_HandOff(benchmark::State& state) {
     }
   });
 
+  const bench::Switches switchesBefore = bench::ContextSwitches();
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) {
       std::unique_ptr<SDKMsgC> item;
@@ -55,9 +57,12 @@ void BM_HandOff(benchmark::State& state) {
     queue.Put(std::make_unique<SDKMsgWindowDoneC>());
     acks.Get(-1, nullptr, 16);
   }
+  const int64_t switches = (bench::ContextSwitches() - switchesBefore).Total();
   queue.Put(std::make_unique<SDKMsgScanDoneC>());
   consumer.join();
 
+  state.counters["switches/MB"] =
+      static_cast<double>(switches) / (static_cast<double>(state.iterations()) * kBatch * N / 1e6);
   state.SetItemsProcessed(state.iterations() * kBatch);
   state.SetBytesProcessed(state.iterations() * kBatch * int64_t{N});
   state.SetLabel(std::string(budget ? "2 MB budget" : "no limit") + (reuse ? ", items reused" : ", new items"));
@@ -78,6 +83,31 @@ void BM_PutGetOneThread(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t{N});
 }
 
+// Hand-off latency: one item goes to the other thread and one comes back; the time is a round
+// trip, two hand-offs with a wake-up each.
+void BM_HandOffLatency(benchmark::State& state) {
+  SDKMaxByteQueueC there;
+  SDKMaxByteQueueC back;
+  there.SetLimit(kBudget);
+  back.SetLimit(kBudget);
+  std::thread echo([&] {
+    for (;;) {
+      std::unique_ptr<SDKMsgC> item = there.Get(-1, nullptr, 16);
+      if (item->GetType() != SDK_MSG_DATA) return;
+      back.Put(std::move(item));
+    }
+  });
+  std::unique_ptr<SDKMsgC> item = std::make_unique<SDKMsgDataC<8192>>();
+  for (auto _ : state) {
+    there.Put(std::move(item));
+    item = back.Get(-1, nullptr, 16);
+    benchmark::DoNotOptimize(item.get());
+  }
+  there.Put(std::make_unique<SDKMsgScanDoneC>());
+  echo.join();
+}
+
+BENCHMARK(BM_HandOffLatency)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_HandOff, 8192)->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime();
 BENCHMARK_TEMPLATE(BM_HandOff, 65536)->ArgsProduct({{0, 1}, {0, 1}})->UseRealTime();
 BENCHMARK_TEMPLATE(BM_PutGetOneThread, 8192);

@@ -26,10 +26,10 @@ ItemRole RoleOf(const SDKMsgC& item) {
   }
 }
 
-const SDKMsgTagLongC* AsTagLong(const SDKMsgC* item) { return dynamic_cast<const SDKMsgTagLongC*>(item); }
+const SDKMsgTagLongC* AsTagLong(const SDKMsgC* item) { return SDKMsgAsTagLong(item); }
 
 int32_t ErrorCode(const SDKMsgC& item) {
-  const auto* error = dynamic_cast<const SDKMsgErrorC*>(&item);
+  const SDKMsgErrorC* error = SDKMsgAsError(&item);
   return error ? error->GetCode() : 0;
 }
 

@@ -1,8 +1,11 @@
 #include "framework/datapath/DataPathKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+
+#include "framework/datapath/DataPathKernelSet.h"
 
 namespace datapath {
 
@@ -33,9 +36,6 @@ constexpr std::array<uint8_t, 256> kReverse1 = ReverseTable(1);
 constexpr std::array<uint8_t, 256> kReverse2 = ReverseTable(2);
 constexpr std::array<uint8_t, 256> kReverse4 = ReverseTable(4);
 
-// 4-bit levels to the six levels of the 216-colour cube.
-constexpr uint8_t kCube6[16] = {0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5};
-
 constexpr std::array<uint8_t, 4096> MakeIndex12() {
   std::array<uint8_t, 4096> table{};
   for (uint32_t c = 0; c < 4096; ++c) table[c] = static_cast<uint8_t>(36 * kCube6[c >> 8] + 6 * kCube6[(c >> 4) & 15] + kCube6[c & 15]);
@@ -58,9 +58,12 @@ constexpr std::array<std::array<uint8_t, 256>, 3> MakeIndex24() {
 
 constexpr std::array<std::array<uint8_t, 256>, 3> kIndex24 = MakeIndex24();
 
-}  // namespace
 
-void InvertBytes(uint8_t* bytes, size_t n) {
+// ---- The plain forms: the reference for the vector forms.
+
+namespace plain {
+
+void Invert(uint8_t* bytes, size_t n) {
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     const uint64_t a = Load64(bytes + i), b = Load64(bytes + i + 8), c = Load64(bytes + i + 16),
@@ -72,6 +75,186 @@ void InvertBytes(uint8_t* bytes, size_t n) {
   }
   for (; i + 8 <= n; i += 8) Store64(bytes + i, ~Load64(bytes + i));
   for (; i < n; ++i) bytes[i] = static_cast<uint8_t>(~bytes[i]);
+}
+
+void PackHigh(const uint8_t* in, size_t pairs, uint8_t* out) {
+  size_t k = 0;
+  // Four pairs per word; each store lands below the bytes still to be read.
+  for (; k + 4 <= pairs; k += 4) {
+    uint64_t w;
+    std::memcpy(&w, in + 2 * k, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    uint64_t r = (w & 0x00F000F000F000F0ull) | ((w >> 12) & 0x000F000F000F000Full);
+    r = (r | (r >> 8)) & 0x0000FFFF0000FFFFull;
+    r = (r | (r >> 16)) & 0x00000000FFFFFFFFull;
+    const uint8_t four[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r >> 16),
+                             static_cast<uint8_t>(r >> 24)};
+    std::memcpy(out + k, four, 4);
+  }
+  for (; k < pairs; ++k) out[k] = static_cast<uint8_t>((in[2 * k] & 0xF0) | (in[2 * k + 1] >> 4));
+}
+
+void Interleave8(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n, uint8_t* out) {
+  for (size_t i = 0; i < n; ++i, out += 3) {
+    out[0] = r[i];
+    out[1] = g[i];
+    out[2] = b[i];
+  }
+}
+
+void Interleave4(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n, uint8_t* out) {
+  for (size_t i = 0; i < n; ++i, out += 3) {
+    out[0] = static_cast<uint8_t>((r[i] & 0xF0) | (g[i] >> 4));
+    out[1] = static_cast<uint8_t>((b[i] & 0xF0) | (r[i] & 0x0F));
+    out[2] = static_cast<uint8_t>((g[i] << 4) | (b[i] & 0x0F));
+  }
+}
+
+void Interleave1(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n, uint8_t* out) {
+  for (size_t i = 0; i < n; ++i, out += 3) {
+    const uint32_t v = SpreadBits3(r[i]) << 2 | SpreadBits3(g[i]) << 1 | SpreadBits3(b[i]);
+    out[0] = static_cast<uint8_t>(v >> 16);
+    out[1] = static_cast<uint8_t>(v >> 8);
+    out[2] = static_cast<uint8_t>(v);
+  }
+}
+
+void ReverseBytes(const uint8_t* in, size_t n, uint8_t* out) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) Store64(out + i, __builtin_bswap64(Load64(in + n - i - 8)));
+  for (; i < n; ++i) out[i] = in[n - 1 - i];
+}
+
+void ReverseBits(const uint8_t* in, size_t n, uint8_t* out) {
+  for (size_t i = 0; i < n; ++i) out[i] = kReverse1[in[n - 1 - i]];
+}
+
+void ReversePixels24(const uint8_t* in, size_t pixels, uint8_t* out) {
+  const uint8_t* last = in + 3 * pixels;
+  for (size_t i = 0; i < pixels; ++i, out += 3) {
+    last -= 3;
+    out[0] = last[0];
+    out[1] = last[1];
+    out[2] = last[2];
+  }
+}
+
+void Palette24(const uint8_t* in, size_t pixels, uint8_t* out) {
+  const auto& r36 = kIndex24[0];
+  const auto& g6 = kIndex24[1];
+  const auto& b1 = kIndex24[2];
+  for (size_t i = 0; i < pixels; ++i, in += 3) out[i] = static_cast<uint8_t>(r36[in[0]] + g6[in[1]] + b1[in[2]]);
+}
+
+void Palette12(const uint8_t* in, size_t pairs, uint8_t* out) {
+  for (size_t i = 0; i < pairs; ++i, in += 3, out += 2) {
+    const uint32_t v = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+    out[0] = kIndex12[v >> 12];
+    out[1] = kIndex12[v & 0xFFF];
+  }
+}
+
+void Palette3(const uint8_t* in, size_t groups, uint8_t* out) {
+  for (size_t i = 0; i < groups; ++i, in += 3, out += 4) {
+    // Each 3-bit colour moves into a nibble of its own: 12-bit halves, 6-bit quarters, 3-bit eighths.
+    uint32_t v = uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+    v = ((v & 0xFFF000u) << 4) | (v & 0xFFFu);
+    v = ((v & 0x0FC00FC0u) << 2) | (v & 0x003F003Fu);
+    v = ((v & 0x38383838u) << 1) | (v & 0x07070707u);
+    out[0] = static_cast<uint8_t>(v >> 24);
+    out[1] = static_cast<uint8_t>(v >> 16);
+    out[2] = static_cast<uint8_t>(v >> 8);
+    out[3] = static_cast<uint8_t>(v);
+  }
+}
+
+}  // namespace plain
+
+}  // namespace
+
+const KernelSet kPlainKernels = {
+    .invert = plain::Invert,
+    .packHighNibbles = plain::PackHigh,
+    .interleave8 = plain::Interleave8,
+    .interleave4 = plain::Interleave4,
+    .interleave1 = plain::Interleave1,
+    .reverseBytes = plain::ReverseBytes,
+    .reverseBits = plain::ReverseBits,
+    .reversePixels24 = plain::ReversePixels24,
+    .palette24 = plain::Palette24,
+    .palette12 = plain::Palette12,
+    .palette3 = plain::Palette3,
+};
+
+namespace {
+
+const KernelSet* SetFor(KernelLevel level) {
+  if (level == KernelLevel::kAvx2 && Avx2Kernels()) return Avx2Kernels();
+  if (level >= KernelLevel::kSsse3 && Ssse3Kernels()) return Ssse3Kernels();
+  return &kPlainKernels;
+}
+
+KernelLevel LevelOf(const KernelSet* set) {
+  if (set == &kPlainKernels) return KernelLevel::kPlain;
+  return set == Ssse3Kernels() ? KernelLevel::kSsse3 : KernelLevel::kAvx2;
+}
+
+std::atomic<const KernelSet*>& ActiveSet() {
+  static std::atomic<const KernelSet*> active{SetFor(BestKernelLevel())};
+  return active;
+}
+
+}  // namespace
+
+KernelLevel BestKernelLevel() {
+  __builtin_cpu_init();
+  if (Avx2Kernels() && __builtin_cpu_supports("avx2")) return KernelLevel::kAvx2;
+  if (Ssse3Kernels() && __builtin_cpu_supports("ssse3")) return KernelLevel::kSsse3;
+  return KernelLevel::kPlain;
+}
+
+KernelLevel UseKernelLevel(KernelLevel level) {
+  const KernelSet* set = SetFor(std::min(level, BestKernelLevel()));
+  ActiveSet().store(set, std::memory_order_release);
+  return LevelOf(set);
+}
+
+KernelLevel CurrentKernelLevel() { return LevelOf(&Kernels()); }
+
+const KernelSet& Kernels() { return *ActiveSet().load(std::memory_order_acquire); }
+
+void InvertBytes(uint8_t* bytes, size_t n) { Kernels().invert(bytes, n); }
+
+size_t PackHighNibbles(const uint8_t* in, size_t pairs, uint8_t* out) {
+  Kernels().packHighNibbles(in, pairs, out);
+  return pairs;
+}
+
+bool CanInterleave(uint32_t bitsPerSample) { return bitsPerSample == 1 || bitsPerSample == 4 || bitsPerSample == 8; }
+
+void InterleavePlanes(uint32_t bits, const uint8_t* r, const uint8_t* g, const uint8_t* b, uint64_t width, uint8_t* out) {
+  const KernelSet& k = Kernels();
+  if (bits == 8) {
+    k.interleave8(r, g, b, width, out);
+  } else if (bits == 4) {
+    const size_t whole = width / 2;
+    k.interleave4(r, g, b, whole, out);
+    if (width & 1) {
+      out[3 * whole] = static_cast<uint8_t>((r[whole] & 0xF0) | (g[whole] >> 4));
+      out[3 * whole + 1] = static_cast<uint8_t>(b[whole] & 0xF0);
+    }
+  } else {
+    const size_t whole = width / 8;
+    k.interleave1(r, g, b, whole, out);
+    if (const uint32_t rest = width % 8) {
+      // The first rest pixels of the last byte of each plane: 3 x rest bits, high first.
+      const uint32_t keep = 0xFF00u >> rest;
+      const uint32_t v = SpreadBits3(r[whole] & keep) << 2 | SpreadBits3(g[whole] & keep) << 1 | SpreadBits3(b[whole] & keep);
+      uint8_t* o = out + 3 * whole;
+      const size_t bytes = (3 * rest + 7) / 8;
+      for (size_t j = 0; j < bytes; ++j) o[j] = static_cast<uint8_t>(v >> (16 - 8 * j));
+    }
+  }
 }
 
 void PaddingRemover::Start(uint64_t lineBytes, uint64_t padBytes) {
@@ -99,24 +282,6 @@ size_t PaddingRemover::Run(uint8_t* data, size_t size) {
   return kept;
 }
 
-size_t PackHighNibbles(const uint8_t* in, size_t pairs, uint8_t* out) {
-  size_t k = 0;
-  // Four pairs per word; each store lands below the bytes still to be read.
-  for (; k + 4 <= pairs; k += 4) {
-    uint64_t w;
-    std::memcpy(&w, in + 2 * k, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    uint64_t r = (w & 0x00F000F000F000F0ull) | ((w >> 12) & 0x000F000F000F000Full);
-    r = (r | (r >> 8)) & 0x0000FFFF0000FFFFull;
-    r = (r | (r >> 16)) & 0x00000000FFFFFFFFull;
-    const uint8_t four[4] = {static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8), static_cast<uint8_t>(r >> 16),
-                             static_cast<uint8_t>(r >> 24)};
-    std::memcpy(out + k, four, 4);
-  }
-  for (; k < pairs; ++k) out[k] = static_cast<uint8_t>((in[2 * k] & 0xF0) | (in[2 * k + 1] >> 4));
-  return pairs;
-}
-
 void LineMap::Set(uint32_t bits, uint64_t inW, uint64_t outW, bool mirrorLines) {
   bitsPerPixel = bits;
   inWidth = inW;
@@ -135,34 +300,31 @@ void LineMap::Run(const uint8_t* in, uint8_t* out) const {
     const size_t pixelBytes = bits / 8;
     const uint8_t* last = in + (inWidth - 1) * pixelBytes;
     if (pixelBytes == 1) {
-      // Eight bytes at a time, reversed in a register.
-      uint64_t i = 0;
-      for (; i + 8 <= keep; i += 8) Store64(out + i, __builtin_bswap64(Load64(last - i - 7)));
-      for (; i < keep; ++i) out[i] = last[-static_cast<ptrdiff_t>(i)];
+      Kernels().reverseBytes(in + inWidth - keep, keep, out);
     } else if (pixelBytes == 3) {
-      for (uint64_t i = 0; i < keep; ++i) {
-        const uint8_t* p = last - 3 * i;
-        out[3 * i] = p[0];
-        out[3 * i + 1] = p[1];
-        out[3 * i + 2] = p[2];
-      }
+      Kernels().reversePixels24(in + 3 * (inWidth - keep), keep, out);
     } else {
       for (uint64_t i = 0; i < keep; ++i) std::memcpy(out + i * pixelBytes, last - i * pixelBytes, pixelBytes);
     }
   } else {
     // Reversing the bytes and the pixels in each byte mirrors the whole line, the padding bits of
     // its last byte included; shifting by those bits puts the first pixel back at bit 0.
-    const uint8_t* table = bits == 1 ? kReverse1.data() : bits == 2 ? kReverse2.data() : kReverse4.data();
     const uint32_t pad = static_cast<uint32_t>(inBytes * 8 - inWidth * bits);
     const size_t n = std::min(inBytes, outBytes);
-    const uint8_t* end = in + inBytes - 1;
-    if (pad == 0) {
-      for (size_t j = 0; j < n; ++j) out[j] = table[end[-static_cast<ptrdiff_t>(j)]];
+    if (bits == 1) {
+      Kernels().reverseBits(in + inBytes - n, n, out);
     } else {
+      const uint8_t* table = bits == 2 ? kReverse2.data() : kReverse4.data();
+      const uint8_t* end = in + inBytes - 1;
+      for (size_t j = 0; j < n; ++j) out[j] = table[end[-static_cast<ptrdiff_t>(j)]];
+    }
+    if (pad != 0) {
+      // The byte behind the last one mirrored supplies the low bits of the last.
+      const uint8_t* table = bits == 1 ? kReverse1.data() : bits == 2 ? kReverse2.data() : kReverse4.data();
+      const uint32_t after = n < inBytes ? table[in[inBytes - 1 - n]] : 0;
       for (size_t j = 0; j < n; ++j) {
-        const uint32_t high = table[end[-static_cast<ptrdiff_t>(j)]] << pad;
-        const uint32_t low = j + 1 < inBytes ? table[end[-static_cast<ptrdiff_t>(j) - 1]] >> (8 - pad) : 0;
-        out[j] = static_cast<uint8_t>(high | low);
+        const uint32_t next = j + 1 < n ? out[j + 1] : after;
+        out[j] = static_cast<uint8_t>((out[j] << pad) | (next >> (8 - pad)));
       }
     }
   }
@@ -200,10 +362,7 @@ size_t PaletteLineBytes(uint32_t bitsPerSample, uint64_t width) {
 
 void PaletteLine(uint32_t bitsPerSample, const uint8_t* in, size_t inBytes, uint64_t width, uint8_t* out) {
   if (bitsPerSample == 8) {
-    const auto& r36 = kIndex24[0];
-    const auto& g6 = kIndex24[1];
-    const auto& b1 = kIndex24[2];
-    for (uint64_t i = 0; i < width; ++i, in += 3) out[i] = static_cast<uint8_t>(r36[in[0]] + g6[in[1]] + b1[in[2]]);
+    Kernels().palette24(in, width, out);
     return;
   }
   // Groups of three input bytes hold a whole number of pixels: 8, 4 or 2.
@@ -212,7 +371,21 @@ void PaletteLine(uint32_t bitsPerSample, const uint8_t* in, size_t inBytes, uint
   const uint32_t mask = (1u << pixelBits) - 1;
   uint64_t pixel = 0;
   uint8_t* o = out;
-  for (size_t g = 0; pixel < width; g += 3) {
+  size_t g = 0;
+  // Whole groups inside the line go to the kernels.
+  const size_t whole = std::min<size_t>(width / perGroup, inBytes / 3);
+  if (bitsPerSample == 4) {
+    Kernels().palette12(in, whole, out);
+    o += 2 * whole;
+  } else if (bitsPerSample == 1) {
+    Kernels().palette3(in, whole, out);
+    o += 4 * whole;
+  }
+  if (bitsPerSample != 2) {
+    g = 3 * whole;
+    pixel = whole * perGroup;
+  }
+  for (; pixel < width; g += 3) {
     uint32_t v;
     if (g + 3 <= inBytes) {
       v = uint32_t{in[g]} << 16 | uint32_t{in[g + 1]} << 8 | in[g + 2];

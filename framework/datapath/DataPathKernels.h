@@ -1,11 +1,31 @@
 #pragma once
 // The per-byte work of the data path stages, on whole lines and words.
+//
+// The kernels come in a plain form and in SSSE3 and AVX2 forms, chosen once from what the CPU
+// offers. The plain form is the reference: every vector form gives the same bytes for every
+// length, and hands the bytes behind its last whole block to the plain form.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace datapath {
+
+enum class KernelLevel { kPlain = 0, kSsse3 = 1, kAvx2 = 2 };
+
+// The widest level this CPU runs.
+KernelLevel BestKernelLevel();
+// The kernels run at level (no wider than BestKernelLevel) from now on; returns the level in use.
+// Tests and benchmarks force each level this way; nothing else needs to.
+KernelLevel UseKernelLevel(KernelLevel level);
+KernelLevel CurrentKernelLevel();
+
+// Line-planar colour to chunky: width samples of bitsPerSample 1, 4 or 8 from each plane line
+// (padding bits behind the last sample ignored) into one chunky line of LineBytes(width,
+// 3 x bitsPerSample) bytes, red, green, blue per pixel; the bits behind the last pixel are zero.
+bool CanInterleave(uint32_t bitsPerSample);
+void InterleavePlanes(uint32_t bitsPerSample, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                      uint64_t width, uint8_t* out);
 
 // Inverts every bit of n bytes in place.
 void InvertBytes(uint8_t* bytes, size_t n);

@@ -26,6 +26,10 @@ void SDKFixPackQueueC::Decide() {
     m_outLineBytes = (uint64_t{m_bits} * width * 3 + 7) / 8;
     m_packer.Setup(width, m_bits, static_cast<uint32_t>(alignment), static_cast<uint32_t>(m_outLineBytes));
     m_packer.SetInputLayout(0, 0);
+    m_planeLineBytes = m_packer.GetInputLineBytes();
+    m_width = width;
+    m_interleave = datapath::CanInterleave(m_bits);
+    if (m_interleave) m_lines.Start(3 * m_planeLineBytes);
     m_clearLines = m_bits != 8;
     m_out.Start(kOutputItemBytes);
     m_ready.Put(datapath::NewTagLong(sdktag::kPlanarConfiguration, sdktag::kPlanarChunky));
@@ -49,6 +53,7 @@ void SDKFixPackQueueC::Decide() {
 }
 
 void SDKFixPackQueueC::DropLine() {
+  m_lines.Forget();
   m_line = nullptr;
   m_plane = 0;
   m_packer.Reset();
@@ -61,6 +66,17 @@ void SDKFixPackQueueC::EndWindow() {
 }
 
 void SDKFixPackQueueC::PackItem(SDKMsgDataBaseC& data) {
+  if (m_interleave) {
+    // Whole lines go straight from the item into the output item; a line cut by the end of an
+    // item is gathered first.
+    const size_t planeBytes = m_planeLineBytes;
+    m_lines.Feed(data.GetData(), data.GetSize(), [&](const uint8_t* in) {
+      uint8_t* line = m_out.Slot(m_outLineBytes, m_ready);
+      datapath::InterleavePlanes(m_bits, in, in + planeBytes, in + 2 * planeBytes, m_width, line);
+      m_out.Commit(m_outLineBytes, m_ready, m_outLineBytes);
+    });
+    return;
+  }
   m_packer.SetInput(data.GetData(), data.GetSize());
   for (;;) {
     if (!m_line) {

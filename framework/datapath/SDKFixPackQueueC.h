@@ -2,10 +2,12 @@
 // Packing stage of the scan queue chain.
 //
 // Line-planar colour (tag 284 = 5000: each line sent as its red, green and blue lines, each padded
-// to the device's line alignment) becomes chunky lines, red, green, blue per pixel, through the
-// bit packer, announced by a tag 284 = 1; the output items hold whole lines. Other uncompressed
-// data whose lines are not a multiple of the line alignment (tag 41055, which this stage
-// consumes) lose the padding behind every line, in place. Everything else passes unchanged.
+// to the device's line alignment) becomes chunky lines, red, green, blue per pixel, announced by a
+// tag 284 = 1; the output items hold whole lines. At 1, 4 and 8 bits per sample the line kernel
+// writes each line straight from the input item into the output item (a line cut by the end of an
+// item is gathered first); other sample sizes go through the bit packer. Other uncompressed data
+// whose lines are not a multiple of the line alignment (tag 41055, which this stage consumes) lose
+// the padding behind every line, in place. Everything else passes unchanged.
 
 #include "framework/datapath/DataPathItems.h"
 #include "framework/datapath/DataPathStage.h"
@@ -48,7 +50,11 @@ class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
   SDKBitPackerC m_packer;
   uint32_t m_plane = 0;
   uint32_t m_bits = 1;
+  uint32_t m_width = 0;
+  size_t m_planeLineBytes = 0;
   size_t m_outLineBytes = 0;
+  bool m_interleave = false;  // through the line kernel (1, 4 and 8 bits), else the packer
+  datapath::LineCollector m_lines;
   bool m_clearLines = false;
   uint8_t* m_line = nullptr;  // the output line being filled, inside the output item
   datapath::OutputFiller m_out;

@@ -6,6 +6,14 @@ bool SDKMaxByteQueueC::OverBudget() const {
   return m_bytesHeld > m_limit;
 }
 
+bool SDKMaxByteQueueC::AtLowWater() const {
+  if (m_limit == kNoLimit) return true;
+  if (m_limit == 0) return m_dataItems == 0;
+  // A producer woken at every take would trade places with the taker item by item. With one item
+  // left the taker would soon run dry, so that is low enough too.
+  return m_bytesHeld <= m_limit / 2 || (m_dataItems <= 1 && m_bytesHeld <= m_limit);
+}
+
 void SDKMaxByteQueueC::Put(std::unique_ptr<SDKMsgC> item) {
   if (!item) throw static_cast<int32_t>(ZIZ_ERR_NOMEM);
   const SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
@@ -16,17 +24,17 @@ void SDKMaxByteQueueC::Put(std::unique_ptr<SDKMsgC> item) {
     ++m_dataItems;
   }
   Append(std::move(item));
-  AwaitProducerTurn(lk, [this] { return !OverBudget(); });
+  if (OverBudget()) AwaitProducerTurn(lk, [this] { return AtLowWater(); });
 }
 
 std::unique_ptr<SDKMsgC> SDKMaxByteQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
   std::unique_ptr<SDKMsgC> item = SDKQueueC::Get(timeoutMs, abort, reserved);
   if (const SDKMsgDataBaseC* data = SDKMsgAsData(item.get())) {
     std::lock_guard lk(m_lock);
-    const bool wasOver = OverBudget();
+    const bool wasHigh = !AtLowWater();
     m_bytesHeld -= data->GetSize();
     --m_dataItems;
-    if (wasOver && !OverBudget()) platform::GetClock().NotifyAll(m_producers);
+    if (wasHigh && AtLowWater()) platform::GetClock().NotifyAll(m_producers);
   }
   return item;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A queue with a budget for the bytes of page data waiting in it: a producer whose put leaves the
-// queue over budget waits until enough data is taken (it overshoots by at most its own item).
+// queue over budget waits until enough data is taken (it overshoots by at most its own item):
+// until half the limit is left, or a single item within the limit. So a producer ahead of its
+// taker sleeps once per half budget, not once per item.
 
 #include <condition_variable>
 #include <cstdint>
@@ -43,6 +45,7 @@ class SDKMaxByteQueueC : public SDKQueueC {
 
  private:
   bool OverBudget() const;
+  bool AtLowWater() const;  // where a producer waiting for the budget goes on
 
   uint32_t m_limit = 0;
   uint64_t m_bytesHeld = 0;

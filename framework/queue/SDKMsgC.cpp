@@ -6,7 +6,7 @@
 #include "framework/queue/SDKMsgBufferC.h"
 #include "platform/time/Clock.h"
 
-SDKMsgErrorC::SDKMsgErrorC(int32_t code, int32_t flag) : m_code(code), m_flag(flag) {
+SDKMsgErrorC::SDKMsgErrorC(int32_t code, int32_t flag) : SDKMsgC(Class::kError), m_code(code), m_flag(flag) {
   if (code == ZIZ_ERR_NOPAGE) m_tick = platform::GetClock().TickCount();
 }
 

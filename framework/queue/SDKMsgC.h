@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/queue/SDKMsgPool.h"
+
 class SDKMsgBufferC;
 class SDKQueueC;
 
@@ -29,6 +31,11 @@ enum : int32_t {
 
 class SDKMsgC {
  public:
+  // The item classes that takers look into, fixed by the constructor: a taker checks it before
+  // it casts, without a virtual call or a dynamic_cast. Whatever else derives from SDKMsgC is
+  // kOther, whatever its GetType says.
+  enum class Class : uint8_t { kOther, kData, kTagLong, kError };
+
   virtual ~SDKMsgC() = default;
   SDKMsgC& operator=(const SDKMsgC&) = delete;
 
@@ -37,14 +44,17 @@ class SDKMsgC {
   // A class derived from a concrete item overrides it, or its clone is cut to the base.
   virtual std::unique_ptr<SDKMsgC> Clone() const = 0;
 
+  Class GetClass() const { return m_class; }
+
  protected:
-  SDKMsgC() = default;
+  explicit SDKMsgC(Class itemClass = Class::kOther) noexcept : m_class(itemClass) {}
   // A copy is never queued: the link stays with the original.
-  SDKMsgC(const SDKMsgC&) noexcept {}
+  SDKMsgC(const SDKMsgC& other) noexcept : m_class(other.m_class) {}
 
  private:
   friend class SDKQueueC;
   SDKMsgC* m_next = nullptr;  // next item in the queue that holds this one
+  const Class m_class;
 };
 
 // Copies an item for Clone; null instead of an exception when memory is short.
@@ -63,6 +73,9 @@ class SDKMsgTypedC : public SDKMsgC {
  public:
   int32_t GetType() const override { return Type; }
   std::unique_ptr<SDKMsgC> Clone() const override { return SDKMsgCopy(static_cast<const Self&>(*this)); }
+
+ protected:
+  explicit SDKMsgTypedC(Class itemClass = Class::kOther) noexcept : SDKMsgC(itemClass) {}
 };
 
 class SDKMsgWindowStartC : public SDKMsgTypedC<SDKMsgWindowStartC, SDK_MSG_WINDOW_START> {
@@ -84,7 +97,7 @@ class SDKMsgEndorserDataReadyC : public SDKMsgTypedC<SDKMsgEndorserDataReadyC, S
 // A long tag value. Pointer-width: some tags carry the address of a record.
 class SDKMsgTagLongC : public SDKMsgTypedC<SDKMsgTagLongC, SDK_MSG_TAG_LONG> {
  public:
-  SDKMsgTagLongC(int32_t tag, intptr_t value) : m_tag(tag), m_value(value) {}
+  SDKMsgTagLongC(int32_t tag, intptr_t value) : SDKMsgTypedC(Class::kTagLong), m_tag(tag), m_value(value) {}
   int32_t GetTag() const { return m_tag; }
   intptr_t GetValue() const { return m_value; }
 
@@ -164,7 +177,8 @@ class SDKMsgDataBaseC : public SDKMsgC {
 
  protected:
   SDKMsgDataBaseC(uint8_t* inlineBytes, uint32_t capacity, int32_t kind) noexcept
-      : m_inline(inlineBytes), m_capacity(capacity), m_size(capacity), m_kind(kind) {}
+      : SDKMsgC(Class::kData),
+        m_inline(inlineBytes), m_capacity(capacity), m_size(capacity), m_kind(kind) {}
   SDKMsgDataBaseC(const SDKMsgDataBaseC&) = delete;
   // For Clone: size, kind, buffer (shared) and offset, and all inline bytes of an item of the
   // same capacity.
@@ -185,6 +199,28 @@ template <uint32_t N>
 class SDKMsgDataC final : public SDKMsgDataBaseC {
  public:
   explicit SDKMsgDataC(int32_t kind = 0) noexcept : SDKMsgDataBaseC(m_bytes, N, kind) {}
+
+  // The items of one capacity share a pool of their memory.
+  static void* operator new(size_t size) {
+    void* block = size == sizeof(SDKMsgDataC) ? Pool().Take() : ::operator new(size, std::nothrow);
+    if (!block) throw std::bad_alloc();
+    return block;
+  }
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return size == sizeof(SDKMsgDataC) ? Pool().Take() : ::operator new(size, std::nothrow);
+  }
+  static void operator delete(void* block, size_t size) noexcept {
+    if (size == sizeof(SDKMsgDataC)) {
+      Pool().Give(block);
+    } else {
+      ::operator delete(block);
+    }
+  }
+  static SDKMsgPool& Pool() noexcept {
+    // Never destroyed: items may outlive every other static object.
+    static SDKMsgPool* pool = new SDKMsgPool(sizeof(SDKMsgDataC));
+    return *pool;
+  }
 
   std::unique_ptr<SDKMsgC> Clone() const override {
     auto* copy = new (std::nothrow) SDKMsgDataC<N>(GetKind());
@@ -210,7 +246,17 @@ class SDKMsgDataVarC final : public SDKMsgDataBaseC {
 };
 
 // The data item behind an item of type SDK_MSG_DATA, else null.
-inline SDKMsgDataBaseC* SDKMsgAsData(SDKMsgC* item) { return dynamic_cast<SDKMsgDataBaseC*>(item); }
+inline SDKMsgDataBaseC* SDKMsgAsData(SDKMsgC* item) {
+  return item && item->GetClass() == SDKMsgC::Class::kData ? static_cast<SDKMsgDataBaseC*>(item) : nullptr;
+}
 inline const SDKMsgDataBaseC* SDKMsgAsData(const SDKMsgC* item) {
-  return dynamic_cast<const SDKMsgDataBaseC*>(item);
+  return item && item->GetClass() == SDKMsgC::Class::kData ? static_cast<const SDKMsgDataBaseC*>(item) : nullptr;
+}
+// The tag item behind an item of type SDK_MSG_TAG_LONG, else null.
+inline const SDKMsgTagLongC* SDKMsgAsTagLong(const SDKMsgC* item) {
+  return item && item->GetClass() == SDKMsgC::Class::kTagLong ? static_cast<const SDKMsgTagLongC*>(item) : nullptr;
+}
+// The error item behind an item of type SDK_MSG_ERROR, else null.
+inline const SDKMsgErrorC* SDKMsgAsError(const SDKMsgC* item) {
+  return item && item->GetClass() == SDKMsgC::Class::kError ? static_cast<const SDKMsgErrorC*>(item) : nullptr;
 }

@@ -43,18 +43,20 @@ TEST(DataPath8to4, GrayBecomesFourBitsWithTheNewDepthTag) {
 }
 
 TEST(DataPath8to4, MatchesTheReferenceWhateverTheItemCuts) {
-  for (size_t width : {1, 2, 5, 8, 33}) {
+  for (size_t width : {1, 2, 5, 8, 33, 135}) {
     const size_t lines = 9;
     const Bytes in = dptest::RandomBytes(width * lines, static_cast<uint32_t>(width));
-    for (size_t piece : {size_t{1}, size_t{3}, width, width + 1, size_t{4096}}) {
-      Chain chain;
-      Script s;
-      GrayPage(s, width).Chunks(in, piece).WindowDone().ScanDone();
-      s.PutInto(chain);
-      const dptest::Taken taken = Drain(chain);
-      ASSERT_EQ(taken.data.size(), 1u);
-      EXPECT_EQ(taken.data[0], Reduce(in, width)) << "width " << width << ", pieces of " << piece;
-    }
+    dptest::ForEachKernelLevel([&] {
+      for (size_t piece : {size_t{1}, size_t{3}, width, width + 1, size_t{4096}}) {
+        Chain chain;
+        Script s;
+        GrayPage(s, width).Chunks(in, piece).WindowDone().ScanDone();
+        s.PutInto(chain);
+        const dptest::Taken taken = Drain(chain);
+        ASSERT_EQ(taken.data.size(), 1u);
+        EXPECT_EQ(taken.data[0], Reduce(in, width)) << "width " << width << ", pieces of " << piece;
+      }
+    });
   }
 }
 
@@ -93,13 +95,15 @@ TEST(DataPath8to4, OtherFormatsPassUnchanged) {
 }
 
 TEST(DataPath8to4Kernel, PacksPairsInPlace) {
-  for (size_t pairs : {0, 1, 3, 4, 5, 8, 17}) {
-    Bytes bytes = dptest::RandomBytes(2 * pairs, static_cast<uint32_t>(pairs));
-    Bytes want(pairs);
-    for (size_t k = 0; k < pairs; ++k) want[k] = static_cast<uint8_t>((bytes[2 * k] & 0xF0) | bytes[2 * k + 1] >> 4);
-    EXPECT_EQ(datapath::PackHighNibbles(bytes.data(), pairs, bytes.data()), pairs);
-    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(pairs)), want) << pairs << " pairs";
-  }
+  dptest::ForEachKernelLevel([&] {
+    for (size_t pairs : {0, 1, 3, 4, 5, 8, 17, 31, 32, 33, 100}) {
+      Bytes bytes = dptest::RandomBytes(2 * pairs, static_cast<uint32_t>(pairs));
+      Bytes want(pairs);
+      for (size_t k = 0; k < pairs; ++k) want[k] = static_cast<uint8_t>((bytes[2 * k] & 0xF0) | bytes[2 * k + 1] >> 4);
+      EXPECT_EQ(datapath::PackHighNibbles(bytes.data(), pairs, bytes.data()), pairs);
+      EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(pairs)), want) << pairs << " pairs";
+    }
+  });
 }
 
 }  // namespace

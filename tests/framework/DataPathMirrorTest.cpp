@@ -94,22 +94,26 @@ TEST_P(DataPathMirrorMap, MatchesPixelByPixelWhateverTheItemCuts) {
   const size_t outWidth = c.outWidth ? c.outWidth : c.width;
   const Bytes in = dptest::RandomBytes(lines * inBytes, static_cast<uint32_t>(c.width + bpp));
   const Bytes want = MapLines(in, bpp, c.width, outWidth, c.mirror, lines);
-  for (size_t piece : {size_t{1}, inBytes - 1 ? inBytes - 1 : 1, inBytes + 1, size_t{4096}}) {
-    Chain chain;
-    Script s;
-    Page(s, c.format, c.width).Tag(sdktag::kMirror, c.mirror).Tag(sdktag::kOutputWidth, c.outWidth);
-    s.Chunks(in, piece).WindowDone().ScanDone().PutInto(chain);
-    const dptest::Taken taken = Drain(chain);
-    ASSERT_EQ(taken.data.size(), 1u);
-    EXPECT_EQ(taken.data[0], want) << "pieces of " << piece;
-    const bool widthTag = c.outWidth && c.outWidth != c.width;
-    EXPECT_EQ(std::count(taken.events.begin(), taken.events.end(), "tag 256=" + std::to_string(c.outWidth)),
-              widthTag ? 1 : 0);
-  }
+  dptest::ForEachKernelLevel([&] {
+    for (size_t piece : {size_t{1}, inBytes - 1 ? inBytes - 1 : 1, inBytes + 1, size_t{4096}}) {
+      Chain chain;
+      Script s;
+      Page(s, c.format, c.width).Tag(sdktag::kMirror, c.mirror).Tag(sdktag::kOutputWidth, c.outWidth);
+      s.Chunks(in, piece).WindowDone().ScanDone().PutInto(chain);
+      const dptest::Taken taken = Drain(chain);
+      ASSERT_EQ(taken.data.size(), 1u);
+      EXPECT_EQ(taken.data[0], want) << "pieces of " << piece;
+      const bool widthTag = c.outWidth && c.outWidth != c.width;
+      EXPECT_EQ(std::count(taken.events.begin(), taken.events.end(), "tag 256=" + std::to_string(c.outWidth)),
+                widthTag ? 1 : 0);
+    }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataPathMirrorMap,
                          ::testing::Values(MapCase{"Bilevel", {1, 1}, 61, 0, true},
+                                           MapCase{"BilevelWide", {1, 1}, 333, 0, true},
+                                           MapCase{"BilevelWholeBytes", {1, 1}, 512, 0, true},
                                            MapCase{"BilevelNarrower", {1, 1}, 61, 19, true},
                                            MapCase{"BilevelWider", {1, 1}, 61, 90, true},
                                            MapCase{"BilevelNarrowerUnmirrored", {1, 1}, 61, 19, false},

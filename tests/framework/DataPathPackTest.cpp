@@ -73,25 +73,29 @@ TEST_P(DataPathPackPlanar, MatchesSampleBySampleWhateverTheItemCuts) {
   const Bytes want = PlanarToChunky(in, c.width, static_cast<uint32_t>(c.bits), c.alignment, c.lines);
   const size_t outLine = (3 * c.width * c.bits + 7) / 8;
 
-  for (size_t piece : {size_t{1}, size_t{5}, planeBytes - 1, planeBytes + 3, size_t{8192}}) {
-    if (piece == 0) continue;
-    Chain chain;
-    Script s;
-    PlanarPage(s, c.width, c.bits, c.alignment).Chunks(in, piece).WindowDone().ScanDone();
-    s.PutInto(chain);
-    const dptest::Taken taken = Drain(chain);
-    ASSERT_EQ(taken.data.size(), 1u) << "pieces of " << piece;
-    EXPECT_EQ(taken.data[0], want) << "pieces of " << piece;
-    // Whole lines in every output item.
-    for (uint32_t size : taken.itemSizes) EXPECT_EQ(size % outLine, 0u) << "pieces of " << piece;
-  }
+  dptest::ForEachKernelLevel([&] {
+    for (size_t piece : {size_t{1}, size_t{5}, planeBytes - 1, planeBytes + 3, size_t{8192}}) {
+      if (piece == 0) continue;
+      Chain chain;
+      Script s;
+      PlanarPage(s, c.width, c.bits, c.alignment).Chunks(in, piece).WindowDone().ScanDone();
+      s.PutInto(chain);
+      const dptest::Taken taken = Drain(chain);
+      ASSERT_EQ(taken.data.size(), 1u) << "pieces of " << piece;
+      EXPECT_EQ(taken.data[0], want) << "pieces of " << piece;
+      // Whole lines in every output item.
+      for (uint32_t size : taken.itemSizes) EXPECT_EQ(size % outLine, 0u) << "pieces of " << piece;
+    }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataPathPackPlanar,
                          ::testing::Values(PlanarCase{"Bits8", 37, 8, 1, 5}, PlanarCase{"Bits8Aligned4", 37, 8, 4, 5},
                                            PlanarCase{"Bits1", 61, 1, 4, 6}, PlanarCase{"Bits4", 13, 4, 2, 7},
                                            PlanarCase{"Bits2Aligned8", 9, 2, 8, 4},
-                                           PlanarCase{"Bits16", 11, 16, 1, 3}),
+                                           PlanarCase{"Bits16", 11, 16, 1, 3},
+                                           PlanarCase{"Bits8Wide", 100, 8, 4, 3}, PlanarCase{"Bits4Wide", 131, 4, 4, 3},
+                                           PlanarCase{"Bits1Wide", 301, 1, 4, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DataPathPack, OutputItemsHoldWholeLinesUpTo64K) {

@@ -125,16 +125,18 @@ TEST_P(DataPathPaletteCuts, MatchesTheReferenceWhateverTheItemCuts) {
   const size_t lines = 40, inLine = (3 * c.bits * c.width + 7) / 8;
   const Bytes in = dptest::RandomBytes(inLine * lines, static_cast<uint32_t>(c.width * c.bits));
   const Bytes want = Reference(in, static_cast<uint32_t>(c.bits), c.width, lines);
-  for (size_t piece : {size_t{1}, size_t{2}, inLine - 1, inLine + 2, size_t{8191}}) {
-    Chain chain;
-    Script s;
-    ColourPage(s, c.width, c.bits).Chunks(in, piece).WindowDone().ScanDone();
-    s.PutInto(chain);
-    const dptest::Taken taken = Drain(chain);
-    ASSERT_EQ(taken.data.size(), 1u);
-    EXPECT_EQ(taken.data[0], want) << "pieces of " << piece;
-    for (size_t i = 0; i + 1 < taken.itemSizes.size(); ++i) EXPECT_EQ(taken.itemSizes[i], 8192u);
-  }
+  dptest::ForEachKernelLevel([&] {
+    for (size_t piece : {size_t{1}, size_t{2}, inLine - 1, inLine + 2, size_t{8191}}) {
+      Chain chain;
+      Script s;
+      ColourPage(s, c.width, c.bits).Chunks(in, piece).WindowDone().ScanDone();
+      s.PutInto(chain);
+      const dptest::Taken taken = Drain(chain);
+      ASSERT_EQ(taken.data.size(), 1u);
+      EXPECT_EQ(taken.data[0], want) << "pieces of " << piece;
+      for (size_t i = 0; i + 1 < taken.itemSizes.size(); ++i) EXPECT_EQ(taken.itemSizes[i], 8192u);
+    }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataPathPaletteCuts,

@@ -99,15 +99,17 @@ TEST(DataPathPhotometricWindows, EachWindowDecidesAgain) {
 }
 
 TEST(DataPathPhotometricKernel, InvertsEveryByteOfAnyLength) {
-  for (size_t n : {0, 1, 7, 8, 9, 31, 32, 33, 100}) {
-    Bytes bytes = dptest::RandomBytes(n + 2, static_cast<uint32_t>(n));
-    const Bytes before = bytes;
-    datapath::InvertBytes(bytes.data() + 1, n);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      const bool inside = i >= 1 && i <= n;
-      EXPECT_EQ(bytes[i], inside ? static_cast<uint8_t>(~before[i]) : before[i]) << "length " << n << " byte " << i;
+  dptest::ForEachKernelLevel([&] {
+    for (size_t n : {0, 1, 7, 8, 9, 31, 32, 33, 100}) {
+      Bytes bytes = dptest::RandomBytes(n + 2, static_cast<uint32_t>(n));
+      const Bytes before = bytes;
+      datapath::InvertBytes(bytes.data() + 1, n);
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        const bool inside = i >= 1 && i <= n;
+        EXPECT_EQ(bytes[i], inside ? static_cast<uint8_t>(~before[i]) : before[i]) << "length " << n << " byte " << i;
+      }
     }
-  }
+  });
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "tests/framework/DataPathTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
+
+#include "framework/datapath/DataPathKernels.h"
 
 namespace dptest {
 
@@ -99,6 +103,19 @@ Taken Drain(SDKQueueC& queue, const std::function<void(SDKMsgC&)>& seen, int rea
     taken.events.push_back(event);
     if (last) return taken;
   }
+}
+
+void ForEachKernelLevel(const std::function<void()>& fn) {
+  using datapath::KernelLevel;
+  const KernelLevel before = datapath::CurrentKernelLevel();
+  for (KernelLevel level : {KernelLevel::kPlain, KernelLevel::kSsse3, KernelLevel::kAvx2}) {
+    if (level > datapath::BestKernelLevel()) break;
+    ASSERT_EQ(datapath::UseKernelLevel(level), level);
+    static const char* const kNames[] = {"plain kernels", "SSSE3 kernels", "AVX2 kernels"};
+    SCOPED_TRACE(kNames[static_cast<int>(level)]);
+    fn();
+  }
+  datapath::UseKernelLevel(before);
 }
 
 Bytes RandomBytes(size_t n, uint32_t seed) {

@@ -88,6 +88,10 @@ Taken Drain(SDKQueueC& queue, const std::function<void(SDKMsgC&)>& seen, int rea
 
 Bytes RandomBytes(size_t n, uint32_t seed);
 
+// Runs fn once at every kernel level this CPU has (plain, SSSE3, AVX2), the level in the trace of
+// a failure; the level in use before comes back afterwards.
+void ForEachKernelLevel(const std::function<void()>& fn);
+
 // Bit fields counted from the most significant bit of the first byte.
 uint32_t GetBits(const Bytes& bytes, size_t bit, uint32_t n);
 void SetBits(Bytes& bytes, size_t bit, uint32_t n, uint32_t value);

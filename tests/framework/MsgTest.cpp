@@ -174,6 +174,49 @@ TEST(SDKMsgAsData, OnlyDataItemsAreData) {
   EXPECT_EQ(SDKMsgAsData(static_cast<SDKMsgC*>(nullptr)), nullptr);
 }
 
+// An item of another class that calls itself data or a tag is not taken apart as one.
+class Impostor : public SDKMsgC {
+ public:
+  explicit Impostor(int32_t type) : m_type(type) {}
+  int32_t GetType() const override { return m_type; }
+  std::unique_ptr<SDKMsgC> Clone() const override { return std::make_unique<Impostor>(m_type); }
+
+ private:
+  int32_t m_type;
+};
+
+TEST(SDKMsgAsData, TheClassDecidesNotTheTypeNumber) {
+  const Impostor data(SDK_MSG_DATA), tag(SDK_MSG_TAG_LONG), error(SDK_MSG_ERROR);
+  EXPECT_EQ(SDKMsgAsData(&data), nullptr);
+  EXPECT_EQ(SDKMsgAsTagLong(&tag), nullptr);
+  EXPECT_EQ(SDKMsgAsError(&error), nullptr);
+
+  const SDKMsgTagLongC realTag(256, 7);
+  const SDKMsgErrorC realError(-4433);
+  ASSERT_EQ(SDKMsgAsTagLong(&realTag), &realTag);
+  EXPECT_EQ(SDKMsgAsError(&realError)->GetCode(), -4433);
+  // A clone keeps its class.
+  const std::unique_ptr<SDKMsgC> cloned = realTag.Clone();
+  ASSERT_NE(SDKMsgAsTagLong(cloned.get()), nullptr);
+  EXPECT_EQ(SDKMsgAsTagLong(cloned.get())->GetValue(), 7);
+  EXPECT_EQ(SDKMsgAsTagLong(static_cast<const SDKMsgC*>(nullptr)), nullptr);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(SDKMsgData, ADeletedItemsMemoryServesTheNextItemOfItsCapacity) {
+  auto first = std::make_unique<SDKMsgDataC<65536>>();
+  first->GetData()[0] = 1;
+  const void* memory = first.get();
+  const size_t spares = SDKMsgDataC<65536>::Pool().Spares();
+  first.reset();
+  EXPECT_EQ(SDKMsgDataC<65536>::Pool().Spares(), spares + 1);
+  auto second = std::make_unique<SDKMsgDataC<65536>>();
+  EXPECT_EQ(static_cast<const void*>(second.get()), memory);
+  EXPECT_EQ(second->GetSize(), 65536u);
+  EXPECT_EQ(SDKMsgAsData(static_cast<SDKMsgC*>(second.get())), second.get());
+}
+#endif
+
 // A buffer whose external bytes count how often they are freed.
 struct ExternalBytes {
   uint8_t bytes[64] = {};

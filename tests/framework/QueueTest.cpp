@@ -288,6 +288,32 @@ INSTANTIATE_TEST_SUITE_P(
                       BudgetCase{"zeroBlocksEmptyData", 0, {0}, 0}),
     [](const ::testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
 
+// A producer stopped by the budget goes on at half the limit, not at the first take that brings
+// the queue within it: else it would wake for every item.
+TEST_F(QueueTest, AProducerOverBudgetWaitsUntilHalfTheLimitIsLeft) {
+  SDKMaxByteQueueC queue;
+  queue.SetLimit(4 * 8192);
+  std::atomic<int> done{0};
+  Background producer(
+      [&] {
+        for (int i = 0; i < 5; ++i) {
+          queue.Put(Data(8192));
+          ++done;
+        }
+      },
+      [&] { queue.AbortProducers(); });
+  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  EXPECT_EQ(done, 4);
+  for (int taken = 1; taken <= 2; ++taken) {
+    ASSERT_EQ(queue.Get(-1, nullptr, 16)->GetType(), SDK_MSG_DATA);
+    EXPECT_EQ(queue.GetBytesHeld(), (5u - taken) * 8192);
+    EXPECT_FALSE(producer.Finished(100)) << taken << " taken, within the limit but above half of it";
+  }
+  ASSERT_EQ(queue.Get(-1, nullptr, 16)->GetType(), SDK_MSG_DATA);
+  ASSERT_TRUE(producer.Finished());
+  EXPECT_EQ(done, 5);
+}
+
 TEST_F(QueueTest, OnlyDataCountsAgainstTheBudget) {
   SDKMaxByteQueueC queue;
   queue.SetLimit(1000);

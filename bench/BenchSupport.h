@@ -1,0 +1,98 @@
+#pragma once
+// What the benchmark programs share: CPU clocks, context switch counts and the memcpy references
+// that every figure is set against in the same run.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace bench {
+
+// CPU seconds of this thread, or of the whole process: other programs on a shared machine do
+// not count, unlike wall time.
+inline double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+inline double ThreadSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+inline double ProcessSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+// Context switches of the process so far: voluntary (a thread waited) and involuntary (a thread
+// was preempted).
+struct Switches {
+  int64_t voluntary = 0, involuntary = 0;
+  int64_t Total() const { return voluntary + involuntary; }
+  Switches operator-(const Switches& o) const { return {voluntary - o.voluntary, involuntary - o.involuntary}; }
+  Switches& operator+=(const Switches& o) {
+    voluntary += o.voluntary;
+    involuntary += o.involuntary;
+    return *this;
+  }
+};
+inline Switches ContextSwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return {usage.ru_nvcsw, usage.ru_nivcsw};
+}
+
+// Copies bytes into a strip of the application's size, as its reads do, in pieces of itemBytes.
+inline void CopyToStrips(const uint8_t* bytes, size_t size, size_t itemBytes, std::vector<uint8_t>& strip) {
+  size_t fill = 0;
+  for (size_t at = 0; at < size; at += itemBytes) {
+    const uint8_t* p = bytes + at;
+    for (size_t left = std::min(itemBytes, size - at); left;) {
+      const size_t n = std::min(left, strip.size() - fill);
+      std::memcpy(strip.data() + fill, p, n);
+      fill = (fill + n) % strip.size();
+      p += n;
+      left -= n;
+    }
+  }
+  benchmark::DoNotOptimize(strip.data());
+  benchmark::ClobberMemory();
+}
+
+// The best of a few runs of fn, in CPU seconds of this thread.
+template <class Fn>
+double BestSeconds(Fn&& fn, int runs = 7) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    const double start = ThreadSeconds();
+    fn();
+    best = std::min(best, ThreadSeconds() - start);
+  }
+  return best;
+}
+
+// memcpy of size bytes in pieces of itemBytes into strips, the source in cache (warmed first).
+inline double MemcpyInCache(size_t size, size_t itemBytes) {
+  std::vector<uint8_t> source(size, 0x5A), strip(65536);
+  CopyToStrips(source.data(), size, itemBytes, strip);
+  return BestSeconds([&] { CopyToStrips(source.data(), size, itemBytes, strip); });
+}
+
+// The same with every byte read from memory: each run reads another part of a region larger
+// than the last-level cache (made once per program; at most 1 GB).
+inline double MemcpyOutOfCache(size_t size, size_t itemBytes) {
+  static const std::vector<uint8_t> region = [] {
+    const long llc = sysconf(_SC_LEVEL3_CACHE_SIZE);
+    return std::vector<uint8_t>(std::min<size_t>(size_t{1} << 30, llc > 0 ? size_t(llc) + (64u << 20) : 256u << 20), 0x5A);
+  }();
+  std::vector<uint8_t> strip(65536);
+  if (size > region.size()) return 0;
+  size_t at = 0;
+  return BestSeconds([&] {
+    if (at + size > region.size()) at = 0;
+    CopyToStrips(region.data() + at, size, itemBytes, strip);
+    at += size;
+  }, 3);
+}
+
+}  // namespace bench

@@ -1,0 +1,51 @@
+#pragma once
+// Spare memory blocks of one size for the data items: a page in flight takes its items from here
+// and gives them back when they are deleted, instead of asking the allocator for every 64 KB
+// item on one thread and freeing it on another. A pool keeps at most 256 blocks and about 8 MB;
+// what it cannot keep goes back to the allocator. Under AddressSanitizer it keeps nothing, so that a use after
+// delete is still found.
+
+#include <cstddef>
+#include <mutex>
+
+class SDKMsgPool {
+ public:
+  explicit constexpr SDKMsgPool(size_t bytes) noexcept : m_bytes(bytes), m_keep(KeepFor(bytes)) {}
+  SDKMsgPool(const SDKMsgPool&) = delete;
+  SDKMsgPool& operator=(const SDKMsgPool&) = delete;
+
+  // A block of the pool's size: a spare one, else a new one; null when memory is short.
+  void* Take() noexcept;
+  // Gives a block taken from this pool back.
+  void Give(void* block) noexcept;
+  size_t Spares() const noexcept;
+
+ private:
+  static constexpr size_t kKeepBytes = size_t{8} << 20;
+  static constexpr size_t Keep(size_t bytes) noexcept {
+    return bytes >= kKeepBytes / 4 ? 4 : kKeepBytes / bytes < 256 ? kKeepBytes / bytes : 256;
+  }
+  static constexpr size_t KeepFor(size_t bytes) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+    return 0 * bytes;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return 0 * bytes;
+#else
+    return Keep(bytes);
+#endif
+#else
+    return Keep(bytes);
+#endif
+  }
+
+  struct Spare {
+    Spare* next;
+  };
+
+  const size_t m_bytes;
+  const size_t m_keep;
+  mutable std::mutex m_lock;
+  Spare* m_spares = nullptr;  // the spare blocks are linked through their first bytes
+  size_t m_count = 0;
+};
