@@ -23,7 +23,7 @@ uint8_t* CMemBuffer::Allocate(size_t n) {
   try {
     block = RetryOnNoMemory(MemoryRetryCount(), "retry CMemBuffer::Allocate\r\n", [&] {
       void* p = AllocateImageBuffer(request, kind == VirtualMemory);
-      if (!p) throw static_cast<int32_t>(ZIZ_ERR_NOMEM);
+      if (!p) IsisThrow(ZIZ_ERR_NOMEM);
       return static_cast<uint8_t*>(p);
     });
   } catch (int32_t) {

@@ -46,7 +46,7 @@ void NoCodeHere(const char* sourceFile, int caseNumber) {
 
 void ThrowCode(int32_t code, const char* name, const char* file, int line) {
   WriteTraceF("%s(%d) : %s", file, line, name);
-  throw code;
+  IsisThrow(code);
 }
 
 }  // namespace OxaClassLib

@@ -35,7 +35,7 @@ decltype(auto) RetryOnNoMemory(int tries, const char* debugLine, Attempt&& attem
     platform::GetClock().SleepMs(kMemoryRetryPauseMs);
     DebugOutput(debugLine);
   }
-  throw static_cast<int32_t>(ZIZ_ERR_NOMEM);
+  IsisThrow(ZIZ_ERR_NOMEM);
 }
 
 }  // namespace OxaClassLib

@@ -3,7 +3,7 @@
 #include "framework/SDKErrors.h"
 
 namespace {
-[[noreturn]] void Refuse() { throw static_cast<int>(ERR_BAD_ARGUMENT); }
+[[noreturn]] void Refuse() { IsisThrow(ERR_BAD_ARGUMENT); }
 }  // namespace
 
 const char* SDKChoiceBaseC::GetAscii(int32_t) const { Refuse(); }

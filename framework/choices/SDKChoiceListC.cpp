@@ -17,7 +17,7 @@ bool SDKChoiceListC<T>::Filter(const CBaseChoiceManager* manager, ToKey toKey) {
   try {
     kept.reset(new T[m_Count > 0 ? m_Count : 1]);
   } catch (const std::bad_alloc&) {
-    throw static_cast<int>(ZIZ_ERR_NOMEM);
+    IsisThrow(ZIZ_ERR_NOMEM);
   }
   int32_t n = 0;
   for (int32_t i = 0; i < m_Count; ++i) {

@@ -74,7 +74,7 @@ void SDKChoiceRangeC::ApplyModifications(const CBaseChoiceManager* manager) {
   try {
     kept.reset(new SDKRatC[count]);
   } catch (const std::bad_alloc&) {
-    throw static_cast<int>(ZIZ_ERR_NOMEM);
+    IsisThrow(ZIZ_ERR_NOMEM);
   }
   int32_t n = 0;
   bool hasDefault = false;

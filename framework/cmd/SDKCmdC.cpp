@@ -97,12 +97,12 @@ size_t SDKCmdC::Load(std::span<const uint8_t> bytes) {
 }
 
 SDKCmdFieldC& SDKCmdC::GetField(size_t index) {
-  if (index >= m_fields.size()) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (index >= m_fields.size()) IsisThrow(ERR_BAD_ARGUMENT);
   return m_fields[index];
 }
 
 const SDKCmdFieldC& SDKCmdC::GetField(size_t index) const {
-  if (index >= m_fields.size()) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (index >= m_fields.size()) IsisThrow(ERR_BAD_ARGUMENT);
   return m_fields[index];
 }
 

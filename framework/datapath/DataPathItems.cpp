@@ -58,7 +58,7 @@ std::unique_ptr<SDKMsgDataBaseC> NewDataItem(uint32_t capacity) {
 }
 
 std::unique_ptr<SDKMsgDataBaseC> NewDataItem(const uint8_t* bytes, size_t size) {
-  if (size > UINT32_MAX) throw static_cast<int32_t>(ERR_BAD_ARGUMENT);
+  if (size > UINT32_MAX) IsisThrow(ERR_BAD_ARGUMENT);
   std::unique_ptr<SDKMsgDataBaseC> item = NewDataItem(static_cast<uint32_t>(size));
   if (size) std::memcpy(item->GetData(), bytes, size);
   item->SetSize(static_cast<uint32_t>(size));

@@ -32,7 +32,7 @@ int32_t SDKDevC::ReadData(uint8_t* buffer, int32_t length) {
 void SDKDevC::SendData(const uint8_t*, int32_t) {}
 
 int32_t SDKDevC::CheckError(int32_t code, const SDKStatusBlock*) {
-  if (code < 0) throw code;
+  if (code < 0) IsisThrow(code);
   return code;
 }
 
@@ -65,7 +65,7 @@ void SDKDevC::Release() {
   std::lock_guard g(m_section);
   if (m_refCount <= 0) {
     m_refCount = 0;
-    throw static_cast<int32_t>(ERR_DEVICE_REFCOUNT);
+    IsisThrow(ERR_DEVICE_REFCOUNT);
   }
   if (--m_refCount == 0) UnlockDevice();
 }

@@ -117,10 +117,10 @@ void SDKSTIPassthroughC::SelectDevice(std::string_view name) {
       break;
     }
   }
-  if (!chosen) throw static_cast<int32_t>(ERR_BAD_ARGUMENT);
+  if (!chosen) IsisThrow(ERR_BAD_ARGUMENT);
   sti.SetDeviceName(chosen->internalName);
   sti.OpenDevice();
-  if (!sti.IsOpen()) throw static_cast<int32_t>(ERR_DEVICE_BUSY);
+  if (!sti.IsOpen()) IsisThrow(ERR_DEVICE_BUSY);
 }
 
 void SDKSTIPassthroughC::CloseDevice() {}
@@ -210,16 +210,16 @@ void SDKSTIPassthroughC::SendData(const uint8_t*, int32_t) {}
 
 int32_t SDKSTIPassthroughC::CheckError(int32_t code, const SDKStatusBlock* block) {
   if (m_aspiSelected) return SDKScsiC::CheckError(code, block);
-  if (code != 0) throw code;
+  if (code != 0) IsisThrow(code);
   if (!block) return 0;
   const int32_t error = MapStatus(block->status);
-  if (error != 0) throw error;
+  if (error != 0) IsisThrow(error);
   return 0;
 }
 
 void SDKSTIPassthroughC::LockDevice() {
   if (m_aspiSelected || !m_sti) return;
-  if (!m_sti->LockDevice(m_lockTimeoutMs)) throw static_cast<int32_t>(ERR_DEVICE_LOCK);
+  if (!m_sti->LockDevice(m_lockTimeoutMs)) IsisThrow(ERR_DEVICE_LOCK);
 }
 
 void SDKSTIPassthroughC::UnlockDevice() {

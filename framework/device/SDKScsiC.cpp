@@ -90,22 +90,22 @@ uint32_t SDKScsiC::CdbLength(uint8_t opcode) { return kGroupLengths[opcode >> 5]
 
 SDKScsiAddress SDKScsiC::ParseDeviceName(std::string_view name) {
   constexpr std::string_view kPrefix = "SCSI ";
-  if (name.substr(0, kPrefix.size()) != kPrefix) throw static_cast<int32_t>(ERR_BAD_ARGUMENT);
+  if (name.substr(0, kPrefix.size()) != kPrefix) IsisThrow(ERR_BAD_ARGUMENT);
   name.remove_prefix(kPrefix.size());
   SDKScsiAddress address;
   uint8_t first = 0;
-  if (!TakeNumber(name, &first)) throw static_cast<int32_t>(ERR_BAD_ARGUMENT);
+  if (!TakeNumber(name, &first)) IsisThrow(ERR_BAD_ARGUMENT);
   address.target = first;
   if (!name.empty() && name.front() == '-') {
     name.remove_prefix(1);
     address.adapter = first;
-    if (!TakeNumber(name, &address.target)) throw static_cast<int32_t>(ERR_BAD_ARGUMENT);
+    if (!TakeNumber(name, &address.target)) IsisThrow(ERR_BAD_ARGUMENT);
   }
   if (!name.empty() && name.front() == ':') {
     name.remove_prefix(1);
-    if (!TakeNumber(name, &address.lun)) throw static_cast<int32_t>(ERR_BAD_ARGUMENT);
+    if (!TakeNumber(name, &address.lun)) IsisThrow(ERR_BAD_ARGUMENT);
   }
-  if (!name.empty()) throw static_cast<int32_t>(ERR_BAD_ARGUMENT);
+  if (!name.empty()) IsisThrow(ERR_BAD_ARGUMENT);
   return address;
 }
 
@@ -178,7 +178,7 @@ int SDKScsiC::MatchInquiry(std::span<const uint8_t> data, std::string_view hex, 
 
 void SDKScsiC::Fail(int32_t code, const SDKStatusBlock* block) {
   CheckError(code, block);
-  throw code;
+  IsisThrow(code);
 }
 
 void SDKScsiC::Initialize(uint32_t flags) {
@@ -251,7 +251,7 @@ void SDKScsiC::LoadAspi() {
   try {
     m_completion = std::make_unique<platform::Event>(platform::EventReset::Manual);
   } catch (const std::bad_alloc&) {
-    throw static_cast<int32_t>(ZIZ_ERR_NOMEM);
+    IsisThrow(ZIZ_ERR_NOMEM);
   }
 }
 
@@ -390,10 +390,10 @@ void SDKScsiC::SendData(const uint8_t* buffer, int32_t length) {
 }
 
 int32_t SDKScsiC::CheckError(int32_t code, const SDKStatusBlock* block) {
-  if (code != 0) throw code;
+  if (code != 0) IsisThrow(code);
   if (!block) return 0;
   const int32_t error = MapRequestStatus(static_cast<uint8_t>(block->status), block->adapterStatus, block->targetStatus);
-  if (error != 0) throw error;
+  if (error != 0) IsisThrow(error);
   return 0;
 }
 
@@ -501,7 +501,7 @@ void SDKScsiC::Execute(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, ui
     const SDKStatusBlock outcome = RequestOutcome();
     if (m_probing) {
       SDKScsiC::CheckError(0, &outcome);
-      throw static_cast<int32_t>(ERR_DEVICE_PENDING);
+      IsisThrow(ERR_DEVICE_PENDING);
     }
     Fail(ERR_DEVICE_TIMEOUT, &outcome);
   }

@@ -16,13 +16,13 @@ std::string SDKModuleNameFromPath(std::string_view path) {
 std::string SDKGetModuleName() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&SDKModuleNameFromPath), &info) == 0 || !info.dli_fname || !*info.dli_fname) {
-    throw static_cast<int>(ZIZ_ERR_SOFTWARE);
+    IsisThrow(ZIZ_ERR_SOFTWARE);
   }
   return SDKModuleNameFromPath(info.dli_fname);
 }
 
 void SDKGetModuleName(char* buffer, std::size_t size) {
-  if (!buffer || size == 0) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!buffer || size == 0) IsisThrow(ERR_BAD_ARGUMENT);
   const std::string name = SDKGetModuleName();
   const std::size_t n = std::min(name.size(), size - 1);
   std::memcpy(buffer, name.data(), n);

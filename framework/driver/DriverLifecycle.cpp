@@ -156,7 +156,7 @@ void SDKDriverBaseC::ReadHelpSettings() {
 void SDKDriverBaseC::RequireChoice(SDKTagBaseC* tag, int32_t value) {
   if (!tag) return;
   SDKChoicePtrC choices = tag->GetChoices();
-  if (!SDKStdOffers(choices, value)) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!SDKStdOffers(choices, value)) IsisThrow(ERR_BAD_ARGUMENT);
 }
 
 void SDKDriverBaseC::ResetAreaTags() {
@@ -175,8 +175,8 @@ void SDKDriverBaseC::SetPermissions(const char* text, intptr_t) {
   if (SDKTagBaseC* scannerId = FindTag(ISIS_TAG_SCANNER_ID)) scannerId->SetAscii(text);
 }
 
-int32_t SDKDriverBaseC::GetCounters(intptr_t, intptr_t) { throw static_cast<int>(ERR_BAD_ARGUMENT); }
+int32_t SDKDriverBaseC::GetCounters(intptr_t, intptr_t) { IsisThrow(ERR_BAD_ARGUMENT); }
 
-int32_t SDKDriverBaseC::SetCounters(intptr_t) { throw static_cast<int>(ERR_BAD_ARGUMENT); }
+int32_t SDKDriverBaseC::SetCounters(intptr_t) { IsisThrow(ERR_BAD_ARGUMENT); }
 
 const char* SDKGetVersionText() noexcept { return "Drelvik Version 1.0.10905.13001"; }

@@ -31,7 +31,7 @@ int32_t SDKDriverBaseC::OnForward(const SDKMessage& m) {
 
 int32_t SDKDriverBaseC::OnStack(const SDKMessage& m) {
   auto* feeder = reinterpret_cast<int32_t*>(m.arg2);
-  if (!feeder) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!feeder) IsisThrow(ERR_BAD_ARGUMENT);
   Dv1PassDown(m.block, m.message, m.arg1, m.arg2);  // its answer is not used
   SetTagLongIfDeclared(ISIS_TAG_JOB_SEP_DETECTED, 0);
   *feeder = CheckFeeder(static_cast<int32_t>(m.arg1));
@@ -45,11 +45,11 @@ int32_t SDKDriverBaseC::OnScanAheadClear(const SDKMessage& m) {
 
 int32_t SDKDriverBaseC::CheckFeeder(int32_t) { return 0; }
 
-void SDKDriverBaseC::StartOrAwaitPage(bool) { throw static_cast<int>(ZIZ_ERR_NOPAGE); }
+void SDKDriverBaseC::StartOrAwaitPage(bool) { IsisThrow(ZIZ_ERR_NOPAGE); }
 
-void SDKDriverBaseC::AwaitPageData() { throw static_cast<int>(ZIZ_ERR_SOFTWARE); }
+void SDKDriverBaseC::AwaitPageData() { IsisThrow(ZIZ_ERR_SOFTWARE); }
 
-int32_t SDKDriverBaseC::ReadPageData(void*, int32_t) { throw static_cast<int>(ZIZ_ERR_ENDZONE); }
+int32_t SDKDriverBaseC::ReadPageData(void*, int32_t) { IsisThrow(ZIZ_ERR_ENDZONE); }
 
 int32_t SDKDriverBaseC::ClearScanAhead() {
   AbortScan();

@@ -22,20 +22,20 @@ int32_t ReadFromDriver(void* context, const char* key, const char* def, char* bu
 
 std::string FileOrDefault(const char* file) {
   if (!file) return GetUserSetscanPath();
-  if (std::strlen(file) > SDKDriverBaseC::kMaxTagFileName || !*file) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (std::strlen(file) > SDKDriverBaseC::kMaxTagFileName || !*file) IsisThrow(ERR_BAD_ARGUMENT);
   return file;
 }
 
 }  // namespace
 
 int32_t SDKDriverBaseC::TagSaveFileEx(SDKTagWriteFunc write, void* context, intptr_t user) {
-  if (!write) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!write) IsisThrow(ERR_BAD_ARGUMENT);
   SaveAllTags(write, context, user);
   return 0;
 }
 
 int32_t SDKDriverBaseC::TagRestoreFileEx(SDKTagReadFunc read, void* context, intptr_t user) {
-  if (!read) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!read) IsisThrow(ERR_BAD_ARGUMENT);
   RestoreAllTags(read, context, user);
   return 0;
 }
@@ -52,7 +52,7 @@ int32_t SDKDriverBaseC::TagSaveFile(const char* section, const char* file) {
   }
   const bool written = !m_TagFileWriter.Empty() && m_TagFileWriter.WriteSection(path, name);
   m_TagFileWriter.Clear();
-  if (!written) throw static_cast<int>(ERR_WRITE_FAILED);
+  if (!written) IsisThrow(ERR_WRITE_FAILED);
   return 0;
 }
 
@@ -68,7 +68,7 @@ int32_t SDKDriverBaseC::TagRestoreFile(const char* section, const char* file) {
 }
 
 int32_t SDKDriverBaseC::TagFileWrite(const char* name, const char* value) {
-  if (!name) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!name) IsisThrow(ERR_BAD_ARGUMENT);
   m_TagFileWriter.Append(name, value ? value : "");
   return 0;
 }

@@ -24,19 +24,19 @@ namespace {
 template <class T>
 T* Out(intptr_t arg) {
   auto* out = reinterpret_cast<T*>(arg);
-  if (!out) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!out) IsisThrow(ERR_BAD_ARGUMENT);
   return out;
 }
 
 const char* TextIn(intptr_t arg) {
   const auto* text = reinterpret_cast<const char*>(arg);
-  if (!text) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!text) IsisThrow(ERR_BAD_ARGUMENT);
   return text;
 }
 
 SDKRatC RationalIn(intptr_t arg) {
   const auto* in = reinterpret_cast<const IsisRational*>(arg);
-  if (!in) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!in) IsisThrow(ERR_BAD_ARGUMENT);
   return SDKRatC(in->numerator, in->denominator);
 }
 
@@ -131,11 +131,11 @@ int32_t SDKDriverBaseC::OnTagMessage(const SDKMessage& m) {
       }
       if (m.id == ZIZ_TAG_SAVE_FILEEX) {
         auto write = reinterpret_cast<SDKTagFileWriteFunc>(m.arg1);
-        if (!write) throw static_cast<int>(ERR_BAD_ARGUMENT);
+        if (!write) IsisThrow(ERR_BAD_ARGUMENT);
         return TagSaveFileEx(write, m.block, m.arg2);
       } else {
         auto read = reinterpret_cast<SDKTagFileReadFunc>(m.arg1);
-        if (!read) throw static_cast<int>(ERR_BAD_ARGUMENT);
+        if (!read) IsisThrow(ERR_BAD_ARGUMENT);
         return TagRestoreFileEx(read, m.block, m.arg2);
       }
     case ZIZ_TAG_MSG_866:
@@ -156,7 +156,7 @@ int32_t SDKDriverBaseC::OnTagMessage(const SDKMessage& m) {
       return 0;
     }
     const uint16_t listed = NumberedTag(m.High());
-    if (listed == 0) throw static_cast<int>(ERR_BAD_ARGUMENT);
+    if (listed == 0) IsisThrow(ERR_BAD_ARGUMENT);
     *out = listed;
     return 0;
   }
@@ -297,7 +297,7 @@ int32_t SDKDriverBaseC::ChoiceMessage(uint16_t id, SDKTagBaseC* tag, int32_t ind
     return 0;
   }
   SDKChoicePtrC choices = tag->GetChoices();
-  if (!choices) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!choices) IsisThrow(ERR_BAD_ARGUMENT);
   switch (id) {
     case ZIZ_CHOICE_GET_COUNT:
       *Out<int16_t>(arg2) = static_cast<int16_t>(choices->GetCount());

@@ -15,7 +15,7 @@ bool SDKMaxByteQueueC::AtLowWater() const {
 }
 
 void SDKMaxByteQueueC::Put(std::unique_ptr<SDKMsgC> item) {
-  if (!item) throw static_cast<int32_t>(ZIZ_ERR_NOMEM);
+  if (!item) IsisThrow(ZIZ_ERR_NOMEM);
   const SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
   std::unique_lock lk(m_lock);
   // Counted before it is visible to takers, so that a take never subtracts bytes not yet added.

@@ -56,5 +56,5 @@ class SDKMaxByteQueueC : public SDKQueueC {
 template <class Ready>
 void SDKMaxByteQueueC::AwaitProducerTurn(std::unique_lock<std::mutex>& lk, Ready ready) {
   platform::GetClock().WaitFor(lk, m_producers, platform::kInfinite, [&] { return ready() || m_abortCode != 0; });
-  if (!ready()) throw m_abortCode;
+  if (!ready()) IsisThrow(m_abortCode);
 }

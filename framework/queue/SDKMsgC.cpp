@@ -20,7 +20,7 @@ SDKMsgDataBaseC::~SDKMsgDataBaseC() {
 
 void SDKMsgDataBaseC::SetSize(uint32_t size) {
   const uint32_t available = m_buffer ? m_buffer->GetSize() - m_offset : m_capacity;
-  if (size > available) throw static_cast<int32_t>(ERR_BAD_ARGUMENT);
+  if (size > available) IsisThrow(ERR_BAD_ARGUMENT);
   m_size = size;
 }
 
@@ -32,7 +32,7 @@ const uint8_t* SDKMsgDataBaseC::GetData() const {
 
 void SDKMsgDataBaseC::AttachBuffer(SDKMsgBufferC* buffer, uint32_t offset, uint32_t size) {
   if (!buffer || offset > buffer->GetSize() || size > buffer->GetSize() - offset) {
-    throw static_cast<int32_t>(ERR_BAD_ARGUMENT);
+    IsisThrow(ERR_BAD_ARGUMENT);
   }
   buffer->AddRef();
   if (m_buffer) m_buffer->Release();

@@ -41,7 +41,7 @@ std::unique_ptr<SDKMsgC> SDKQueueC::TakeHead() {
 }
 
 void SDKQueueC::Put(std::unique_ptr<SDKMsgC> item) {
-  if (!item) throw static_cast<int32_t>(ZIZ_ERR_NOMEM);
+  if (!item) IsisThrow(ZIZ_ERR_NOMEM);
   std::lock_guard lk(m_lock);
   Append(std::move(item));
 }
@@ -57,7 +57,7 @@ std::unique_ptr<SDKMsgC> SDKQueueC::Get(int32_t timeoutMs, SDKAbortCallback abor
   for (;;) {
     if (abort) {
       const int32_t answer = abort();
-      if (answer < 0) throw answer;
+      if (answer < 0) IsisThrow(answer);
     }
     std::unique_lock lk(m_lock);
     if (std::unique_ptr<SDKMsgC> item = TakeHead()) return item;

@@ -1,7 +1,7 @@
 #include "framework/queue/SDKScanQueueC.h"
 
 void SDKScanQueueC::Put(std::unique_ptr<SDKMsgC> item) {
-  if (!item) throw static_cast<int32_t>(ZIZ_ERR_NOMEM);
+  if (!item) IsisThrow(ZIZ_ERR_NOMEM);
   const int32_t type = item->GetType();
   if (type == SDK_MSG_WINDOW_START) m_pageCount.fetch_add(1, std::memory_order_acq_rel);
   SDKMaxByteQueueC::Put(std::move(item));

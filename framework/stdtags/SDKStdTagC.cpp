@@ -42,7 +42,7 @@ SDKChoicePtrC SDKStdOwnedList(const std::vector<SDKLongC>& values, int32_t defau
     set->ApplyModifications(manager);
     return SDKChoicePtrC(set.release());
   } catch (const std::bad_alloc&) {
-    throw static_cast<int>(ZIZ_ERR_NOMEM);
+    IsisThrow(ZIZ_ERR_NOMEM);
   }
 }
 

@@ -85,7 +85,7 @@ SDKChoicePtrC ResolutionChoices(const SDKResolutionSetC& set, const CBaseChoiceM
     return SDKChoicePtrC::Make<SDKChoiceListRatC>(static_cast<int32_t>(set.m_List.size()), set.m_List.data(),
                                                   set.m_Default, manager);
   }
-  throw static_cast<int>(ZIZ_ERR_SOFTWARE);
+  IsisThrow(ZIZ_ERR_SOFTWARE);
 }
 
 // The image pixel limit across the device direction of an axis, and the resolution it counts in.

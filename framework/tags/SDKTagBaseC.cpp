@@ -50,7 +50,7 @@ int32_t SDKTagBaseC::GetDisabledLong() const { return 0; }
 
 int32_t SDKTagBaseC::GetLongDefault(int32_t i) const {
   const SDKChoicePtrC choices = GetChoices();
-  if (!choices) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!choices) IsisThrow(ERR_BAD_ARGUMENT);
   return choices->GetLongDefault(i);
 }
 
@@ -66,7 +66,7 @@ const char* SDKTagBaseC::GetDisabledAscii() const { return "bad; called SDKTagBa
 
 std::string SDKTagBaseC::GetAsciiDefault(int32_t) const {
   const SDKChoicePtrC choices = GetChoices();
-  if (!choices) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!choices) IsisThrow(ERR_BAD_ARGUMENT);
   return choices->GetAsciiDefault();
 }
 
@@ -82,7 +82,7 @@ SDKRatC SDKTagBaseC::GetDisabledRat() const { return SDKRatC::Raw(0, 1); }
 
 SDKRatC SDKTagBaseC::GetRatDefault(int32_t i) const {
   const SDKChoicePtrC choices = GetChoices();
-  if (!choices) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!choices) IsisThrow(ERR_BAD_ARGUMENT);
   return choices->GetRatDefault(i);
 }
 
@@ -146,7 +146,7 @@ int32_t SDKTagBaseC::GetElementIndex() const {
   for (int32_t k = 0; k < m_DimensionCount; ++k) {
     const SDKDimensionEntryC& dimension = m_DimensionTable[k];
     const int64_t offset = int64_t{dimension.m_Tag->GetLong(0)} - dimension.m_First;
-    if (offset < 0 || offset >= dimension.m_Span) throw static_cast<int>(ERR_BAD_ARGUMENT);
+    if (offset < 0 || offset >= dimension.m_Span) IsisThrow(ERR_BAD_ARGUMENT);
     index += static_cast<int32_t>(offset) * stride;
     stride *= dimension.m_Span;
   }
@@ -188,31 +188,31 @@ void SDKTagBaseC::BuildDimensions() {
   int32_t count = 0;
   SDKTagDimensionC* const list = GetDimensions(&count);
   if (count < 0 || count > kMaxDimensions || (count > 0 && !list)) {
-    throw static_cast<int>(ERR_BAD_ARGUMENT);
+    IsisThrow(ERR_BAD_ARGUMENT);
   }
   auto table = count > 0 ? std::make_unique<SDKDimensionEntryC[]>(count) : nullptr;
   SDKTagBaseC* subWindow = nullptr;
   bool hasWindow = false;
   int64_t elements = 1;
   for (int32_t k = 0; k < count; ++k) {
-    if (!m_Registry) throw static_cast<int>(ERR_TAG_NOT_FOUND);
+    if (!m_Registry) IsisThrow(ERR_TAG_NOT_FOUND);
     SDKTagBaseC* const tag = m_Registry->GetTagByName(list[k].m_Name);
     if (list[k].m_Name && strcasecmp(list[k].m_Name, "Window") == 0) {
       subWindow = m_Registry->GetSubWindowTag();
     }
     list[k].m_Tag = tag;
     const SDKChoicePtrC choices = tag->GetChoices();
-    if (!choices) throw static_cast<int>(ERR_BAD_ARGUMENT);
+    if (!choices) IsisThrow(ERR_BAD_ARGUMENT);
     SDKDimensionEntryC& entry = table[k];
     entry.m_Tag = tag;
     entry.m_First = choices->GetLong(SDK_CHOICE_FIRST);
     entry.m_ChoiceCount = choices->GetCount();
     const int64_t span = int64_t{choices->GetLong(SDK_CHOICE_LAST)} - entry.m_First + 1;
     // Each element holds a value list: a dimension is bounded like any table.
-    if (span < 1 || span > kMaxElements || entry.m_ChoiceCount < 1) throw static_cast<int>(ERR_BAD_ARGUMENT);
+    if (span < 1 || span > kMaxElements || entry.m_ChoiceCount < 1) IsisThrow(ERR_BAD_ARGUMENT);
     entry.m_Span = static_cast<int32_t>(span);
     elements *= span;
-    if (elements > kMaxElements) throw static_cast<int>(ERR_BAD_ARGUMENT);
+    if (elements > kMaxElements) IsisThrow(ERR_BAD_ARGUMENT);
     if (tag->GetNumber() == SDK_TAG_WINDOW) hasWindow = true;
   }
   m_DimensionTable = std::move(table);

@@ -7,7 +7,7 @@
 #include "framework/tags/SDKTagRegistryC.h"
 
 namespace {
-[[noreturn]] void Refuse() { throw static_cast<int>(ERR_BAD_ARGUMENT); }
+[[noreturn]] void Refuse() { IsisThrow(ERR_BAD_ARGUMENT); }
 }  // namespace
 
 template <class T>
@@ -21,7 +21,7 @@ std::unique_ptr<typename SDKTagC<T>::Table> SDKTagC<T>::NewTable(int32_t count) 
     table->m_Count = count;
     return table;
   } catch (const std::bad_alloc&) {
-    throw static_cast<int>(ZIZ_ERR_NOMEM);
+    IsisThrow(ZIZ_ERR_NOMEM);
   }
 }
 

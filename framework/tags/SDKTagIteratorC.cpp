@@ -61,7 +61,7 @@ class SavedTagsC {
 std::vector<int32_t> ChoiceValues(SDKTagBaseC* dimensionTag) {
   const SDKChoicePtrC choices = dimensionTag->GetChoices();
   const int32_t count = choices ? choices->GetCount() : 0;
-  if (count <= 0) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (count <= 0) IsisThrow(ERR_BAD_ARGUMENT);
   std::vector<int32_t> values(static_cast<size_t>(count));
   for (int32_t k = 0; k < count; ++k) values[static_cast<size_t>(k)] = choices->GetLong(k);
   return values;

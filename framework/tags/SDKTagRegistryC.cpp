@@ -8,7 +8,7 @@
 #include "framework/tags/SDKTagRegistryC.h"
 
 void SDKTagRegistryC::AddTag(SDKTagBaseC* tag) {
-  if (!tag) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!tag) IsisThrow(ERR_BAD_ARGUMENT);
   m_Tags.push_back({tag, 0});
   ForgetFrequentTags();
 }
@@ -28,14 +28,14 @@ void SDKTagRegistryC::NumberTags() {
 }
 
 void SDKTagRegistryC::NumberTag(int32_t index) {
-  if (index < 0 || index >= GetTagCount()) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (index < 0 || index >= GetTagCount()) IsisThrow(ERR_BAD_ARGUMENT);
   TagEntry& entry = m_Tags[static_cast<size_t>(index)];
   entry.m_Number = entry.m_Tag->GetNumber();
   ForgetFrequentTags();
 }
 
 const SDKTagRegistryC::TagEntry& SDKTagRegistryC::GetTagEntry(int32_t index) const {
-  if (index < 0 || index >= GetTagCount()) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (index < 0 || index >= GetTagCount()) IsisThrow(ERR_BAD_ARGUMENT);
   return m_Tags[static_cast<size_t>(index)];
 }
 
@@ -58,7 +58,7 @@ SDKTagBaseC* SDKTagRegistryC::FindTag(uint32_t number) { return FindEntry(static
 
 SDKTagBaseC* SDKTagRegistryC::GetTag(uint32_t number) {
   SDKTagBaseC* const tag = FindTag(number);
-  if (!tag) throw static_cast<int>(ERR_TAG_NOT_FOUND);
+  if (!tag) IsisThrow(ERR_TAG_NOT_FOUND);
   return tag;
 }
 
@@ -73,7 +73,7 @@ SDKTagBaseC* SDKTagRegistryC::FindTagByName(const char* name) const {
 
 SDKTagBaseC* SDKTagRegistryC::GetTagByName(const char* name) const {
   SDKTagBaseC* const tag = FindTagByName(name);
-  if (!tag) throw static_cast<int>(ERR_TAG_NOT_FOUND);
+  if (!tag) IsisThrow(ERR_TAG_NOT_FOUND);
   return tag;
 }
 

@@ -60,7 +60,7 @@ std::string TextValue(SDKTagBaseC* tag) {
 void Write(SDKTagWriteFunc write, void* context, const std::string& key, const std::string& value,
            intptr_t parameter) {
   const int32_t result = write(context, key.c_str(), value.c_str(), parameter);
-  if (result < 0) throw static_cast<int>(result);
+  if (result < 0) IsisThrow(result);
 }
 
 // Reads a key with default "", doubling the buffer while the text fills it.
@@ -68,14 +68,14 @@ std::string Read(SDKTagReadFunc read, void* context, const std::string& key, int
                  bool* found) {
   std::vector<char> buffer;
   for (int32_t size = kFirstReadSize;; size *= 2) {
-    if (size > kMaxReadSize) throw static_cast<int>(ZIZ_ERR_NOMEM);
+    if (size > kMaxReadSize) IsisThrow(ZIZ_ERR_NOMEM);
     try {
       buffer.assign(static_cast<size_t>(size), '\0');
     } catch (const std::bad_alloc&) {
-      throw static_cast<int>(ZIZ_ERR_NOMEM);
+      IsisThrow(ZIZ_ERR_NOMEM);
     }
     const int32_t result = read(context, key.c_str(), "", buffer.data(), size, parameter);
-    if (result < 0) throw static_cast<int>(result);
+    if (result < 0) IsisThrow(result);
     if (result < size - 1) {
       *found = result > 0;
       return std::string(buffer.data(), strnlen(buffer.data(), static_cast<size_t>(result)));
@@ -124,7 +124,7 @@ void StoreRats(SDKTagBaseC* tag, const std::string& text, int32_t n) {
 }  // namespace
 
 void SDKTagIteratorC::SaveAll(SDKTagWriteFunc write, void* context, intptr_t parameter) {
-  if (!write) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!write) IsisThrow(ERR_BAD_ARGUMENT);
   const int32_t type = m_Tag->GetType();
   if (!SDKIsLongType(type) && type != SDK_TYPE_RATIONAL && type != SDK_TYPE_ASCII) return;
   Walk([&] {
@@ -140,7 +140,7 @@ void SDKTagIteratorC::SaveAll(SDKTagWriteFunc write, void* context, intptr_t par
 }
 
 void SDKTagIteratorC::RestoreAll(SDKTagReadFunc read, void* context, intptr_t parameter) {
-  if (!read) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!read) IsisThrow(ERR_BAD_ARGUMENT);
   const int32_t type = m_Tag->GetType();
   if (!SDKIsLongType(type) && type != SDK_TYPE_RATIONAL && type != SDK_TYPE_ASCII) return;
   Walk([&] {

@@ -101,7 +101,7 @@ const char* SDKTagBaseC::GetChoiceText(int32_t k, int32_t mask) const {
   if (mask != 0 && (type == SDK_TYPE_ASCII || type == SDK_TYPE_RATIONAL)) return GetChoiceText(k, 0);
   if (!SDKIsLongType(type) && type != SDK_TYPE_ASCII && type != SDK_TYPE_RATIONAL) return kBadType;
   const SDKChoicePtrC choices = GetChoices();
-  if (!choices) throw static_cast<int>(ERR_BAD_ARGUMENT);
+  if (!choices) IsisThrow(ERR_BAD_ARGUMENT);
   if (SDKIsLongType(type)) {
     const int32_t v = choices->GetLong(k);
     return FormatLong(t_ChoiceText, mask != 0 ? MaskedValue(v, mask) : v);

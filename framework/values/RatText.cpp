@@ -110,7 +110,7 @@ const char* SDKRatToText(const SDKRatC& value, long unit) {
       FormatG(v * 72, "pt");
       return t_Text;
     default:
-      throw static_cast<int>(ERR_BAD_ARGUMENT);
+      IsisThrow(ERR_BAD_ARGUMENT);
   }
 }
 
@@ -128,7 +128,7 @@ SDKRatC SDKTextToRat(const char* text, long defaultUnit, const SDKRatC& resoluti
     p = SkipBlanks(p);
     if (IsDigit(*p)) {
       const long numerator = ReadDigits(p);
-      if (*p != '/') throw static_cast<int>(ERR_BAD_ARGUMENT);
+      if (*p != '/') IsisThrow(ERR_BAD_ARGUMENT);
       ++p;
       const long denominator = ReadDigits(p);
       value = Add(value, SDKRatC(numerator, denominator));

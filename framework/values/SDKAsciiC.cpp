@@ -9,7 +9,7 @@ std::unique_ptr<char[]> SDKAsciiC::Copy(const char* text) {
   if (text == nullptr) return nullptr;
   const size_t size = std::strlen(text) + 1;
   std::unique_ptr<char[]> copy(new (std::nothrow) char[size]);
-  if (!copy) throw static_cast<int>(ZIZ_ERR_NOMEM);
+  if (!copy) IsisThrow(ZIZ_ERR_NOMEM);
   std::memcpy(copy.get(), text, size);
   return copy;
 }

@@ -64,7 +64,7 @@ class SDKValueListC {
   // n default values, the first min(n, count) taken from the old ones. ERR_BAD_ARGUMENT for a
   // negative n, ZIZ_ERR_NOMEM when the array cannot be had; either leaves the list unchanged.
   void Resize(long n) {
-    if (n < 0) throw static_cast<int>(ERR_BAD_ARGUMENT);
+    if (n < 0) IsisThrow(ERR_BAD_ARGUMENT);
     std::unique_ptr<T[]> values = Allocate(n);
     const long keep = n < m_Count ? n : m_Count;
     for (long i = 0; i < keep; ++i) values[i] = m_Values[i];
@@ -77,12 +77,12 @@ class SDKValueListC {
     try {
       return std::unique_ptr<T[]>(new T[static_cast<size_t>(n)]);
     } catch (const std::bad_alloc&) {
-      throw static_cast<int>(ZIZ_ERR_NOMEM);
+      IsisThrow(ZIZ_ERR_NOMEM);
     }
   }
 
   void Check(long i) const {
-    if (i < 0 || i >= m_Count) throw static_cast<int>(ERR_BAD_ARGUMENT);
+    if (i < 0 || i >= m_Count) IsisThrow(ERR_BAD_ARGUMENT);
   }
 
   long m_Count;
