@@ -14,6 +14,7 @@
 #include "platform/folders/Folders.h"
 #include "tests/driver/ClassLibTestSupport.h"
 #include "tests/support/TestSysroot.h"
+#include "tests/support/ThrownCode.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -32,15 +33,6 @@ Bytes ReadAt(CLargeBuffer& buffer, uint32_t offset, uint32_t n) {
   buffer.SetPointer(static_cast<int32_t>(offset), nullptr, 0);
   buffer.Read(out.data(), n);
   return out;
-}
-
-int32_t CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (int32_t code) {
-    return code;
-  }
-  return 0;
 }
 
 // Lets the file of this process grow to `bytes` at most while the object lives (writes beyond fail).
@@ -122,19 +114,19 @@ TEST_F(LargeBufferTest, PositionRules) {
   EXPECT_EQ(high, 0);
 
   uint8_t byte = 0;
-  EXPECT_EQ(CodeOf([&] { buffer.Read(&byte, 1); }), ERR_READ_PAST_END);
+  EXPECT_EQ(m470test::ThrownCode([&] { buffer.Read(&byte, 1); }), ERR_READ_PAST_END);
   EXPECT_EQ(buffer.GetOffset(), 100u) << "a failed read leaves the position";
-  EXPECT_EQ(CodeOf([&] { buffer.SetPointer(-101, nullptr, 2); }), ERR_SEEK_FAILED);
+  EXPECT_EQ(m470test::ThrownCode([&] { buffer.SetPointer(-101, nullptr, 2); }), ERR_SEEK_FAILED);
   high = 1;
-  EXPECT_EQ(CodeOf([&] { buffer.SetPointer(0, &high, 0); }), ERR_SEEK_FAILED) << "past 4 GiB";
-  EXPECT_EQ(CodeOf([&] { buffer.SetPointer(0, nullptr, 3); }), ERR_SEEK_FAILED);
+  EXPECT_EQ(m470test::ThrownCode([&] { buffer.SetPointer(0, &high, 0); }), ERR_SEEK_FAILED) << "past 4 GiB";
+  EXPECT_EQ(m470test::ThrownCode([&] { buffer.SetPointer(0, nullptr, 3); }), ERR_SEEK_FAILED);
   EXPECT_EQ(buffer.GetOffset(), 100u);
 
   buffer.Write(nullptr, 0, true);
   EXPECT_EQ(buffer.GetOffset(), 0u) << "an empty write still rewinds";
   buffer.Clear();
   EXPECT_EQ(buffer.GetSize(), 0u);
-  EXPECT_EQ(CodeOf([&] { buffer.Read(&byte, 1); }), ERR_READ_PAST_END);
+  EXPECT_EQ(m470test::ThrownCode([&] { buffer.Read(&byte, 1); }), ERR_READ_PAST_END);
 }
 
 TEST_F(LargeBufferTest, AGapBeforeAWriteReadsAsZeros) {
@@ -165,7 +157,7 @@ TEST_F(LargeBufferTest, AFailedSpillLosesNothing) {
   buffer.Write(data.data(), 0x10000);
   {
     FileSizeLimit limit(4096);
-    EXPECT_EQ(CodeOf([&] { buffer.Write(data.data() + 0x10000, 100); }), ERR_WRITE_FAILED);
+    EXPECT_EQ(m470test::ThrownCode([&] { buffer.Write(data.data() + 0x10000, 100); }), ERR_WRITE_FAILED);
   }
   EXPECT_FALSE(buffer.IsSpilled());
   EXPECT_EQ(buffer.GetSize(), 0x10000u);
@@ -193,7 +185,7 @@ TEST_F(LargeBufferTest, TheTemporaryFileHasNoName) {
   EXPECT_FALSE(memoryOnly.HasTempFile());
   memoryOnly.SetBufferSize(4096);
   memoryOnly.Write(data.data(), 1000);
-  EXPECT_EQ(CodeOf([&] { memoryOnly.Write(data.data(), 4000); }), ZIZ_ERR_NOMEM);
+  EXPECT_EQ(m470test::ThrownCode([&] { memoryOnly.Write(data.data(), 4000); }), ZIZ_ERR_NOMEM);
   EXPECT_EQ(ReadAt(memoryOnly, 0, 1000), data);
   EXPECT_FALSE(buffer.SetTempDir(temp)) << "a stream that lives in its file keeps it";
 }
@@ -239,7 +231,7 @@ TEST_F(LargeBufferTest, NoMemoryForTheRegionIsNoMemory) {
   });
   CLargeBuffer buffer;
   const Bytes data(10, 1);
-  EXPECT_EQ(CodeOf([&] { buffer.Write(data.data(), 10); }), ZIZ_ERR_NOMEM);
+  EXPECT_EQ(m470test::ThrownCode([&] { buffer.Write(data.data(), 10); }), ZIZ_ERR_NOMEM);
   EXPECT_EQ(buffer.GetSize(), 0u);
 }
 

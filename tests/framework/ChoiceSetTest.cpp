@@ -16,7 +16,6 @@
 
 namespace {
 
-using tagtest::ErrorOf;
 
 std::vector<int32_t> Longs(const SDKChoiceBaseC& c) {
   std::vector<int32_t> out;
@@ -61,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ChoiceRange, RefusesEntriesOutsideIt) {
   const SDKChoiceRangeC range(SDKRatC(100), SDKRatC(600), SDKRatC(50), SDKRatC(300), 1, nullptr);
   for (const int32_t k : {11, -4, 0xFFFC, 0x10000}) {
-    EXPECT_EQ(ErrorOf([&] { range.GetRat(k); }), ERR_BAD_ARGUMENT) << k;
+    EXPECT_EQ(m470test::ThrownCode([&] { range.GetRat(k); }), ERR_BAD_ARGUMENT) << k;
   }
   EXPECT_EQ(range.GetLong(10), 600);
   EXPECT_EQ(range.GetLongDefault(0), 300);
@@ -78,7 +77,7 @@ TEST(ChoiceRange, ModificationsTurnItIntoARationalList) {
   EXPECT_EQ(Longs(range), (std::vector<int32_t>{2, 4, 5}));
   EXPECT_EQ(range.GetLongDefault(0), 2);
   EXPECT_EQ(range.GetDefaultCount(), 2);
-  EXPECT_EQ(ErrorOf([&] { range.GetRat(0xFFFD); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { range.GetRat(0xFFFD); }), ERR_BAD_ARGUMENT);
 }
 
 TEST(ChoiceRange, WithNothingLeftOffersItsMiddleValue) {
@@ -145,10 +144,10 @@ TEST(ChoiceList, SpecialIndexesAndEntriesOutside) {
   const SDKChoiceListLongC list(3, kList, 2, nullptr);
   EXPECT_EQ(list.GetLong(0xFFFF), 1);
   EXPECT_EQ(list.GetLong(-2), 4);
-  EXPECT_EQ(ErrorOf([&] { list.GetLong(0xFFFD); }), ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ErrorOf([&] { list.GetLong(3); }), ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ErrorOf([&] { list.GetLong(-4); }), ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ErrorOf([&] { list.GetRat(0); }), ERR_BAD_ARGUMENT);  // not a rational list
+  EXPECT_EQ(m470test::ThrownCode([&] { list.GetLong(0xFFFD); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { list.GetLong(3); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { list.GetLong(-4); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { list.GetRat(0); }), ERR_BAD_ARGUMENT);  // not a rational list
   EXPECT_EQ(list.GetDefaultCount(), 1);
   EXPECT_FALSE(list.IsRangeList());
 }
@@ -251,7 +250,7 @@ TEST(ChoiceAnyAndOne, AnswerWithoutIndexes) {
   EXPECT_EQ(one.GetFlags(), SDK_CHOICE_LIST);
   EXPECT_EQ(one.GetLong(0xFFFD), 7);
   EXPECT_EQ(one.GetLongDefault(3), 7);
-  EXPECT_EQ(ErrorOf([&] { one.GetRat(0); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { one.GetRat(0); }), ERR_BAD_ARGUMENT);
   const SDKChoiceOneAsciiC off("Off");
   EXPECT_EQ(off.GetDefaultCount(), 4);
 }

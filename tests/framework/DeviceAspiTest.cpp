@@ -186,7 +186,7 @@ TEST_F(DeviceAspi, CommandsRunAndFailuresCarryTheirSense) {
   EXPECT_EQ(LastDataLength(), 128u);
   EXPECT_NE(page, std::vector<uint8_t>(128, 0xAA));
 
-  EXPECT_EQ(Thrown([&] { dev.ExecNone(kRezeroUnit, 0); }), ERR_DEVICE_CHECK_CONDITION);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.ExecNone(kRezeroUnit, 0); }), ERR_DEVICE_CHECK_CONDITION);
   SDKCmdC sense("SenseData", std::vector<SDKCmdFieldSpec>{SDKCmdReserved("bytes", 40)});
   dev.GetSense(sense);
   const auto decoded = wire::DecodeSense(sense.GetBytes().first(14));
@@ -196,9 +196,9 @@ TEST_F(DeviceAspi, CommandsRunAndFailuresCarryTheirSense) {
       << "at most 32 sense bytes";
 
   dev.SelectDevice("SCSI 3");
-  EXPECT_EQ(Thrown([&] { dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_NOT_PRESENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_NOT_PRESENT);
   dev.SelectDevice("SCSI 5-0");
-  EXPECT_EQ(Thrown([&] { dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_INVALID_ADAPTER);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_INVALID_ADAPTER);
 }
 
 TEST_F(DeviceAspi, ADeviceAnotherHolderLockedAnswersBusy) {
@@ -209,7 +209,7 @@ TEST_F(DeviceAspi, ADeviceAnotherHolderLockedAnswersBusy) {
   SDKScsiC dev;
   dev.Initialize(0);
   dev.SelectDevice("SCSI 0");
-  EXPECT_EQ(Thrown([&] { dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_BUSY);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_BUSY);
   sti.Release();
   dev.ExecNone(kTestUnitReady, 0);
 }
@@ -268,7 +268,7 @@ TEST_F(DeviceAspi, TheTransferLimitComesFromTheAdapterOfANewerLayer) {
   dev.ExecRead(kReadServiceData, big.data(), static_cast<uint32_t>(big.size()));
   EXPECT_EQ(LastDataLength(), 65536u);
   // READ(6) is not in the device's set; what it was asked for still shows.
-  EXPECT_EQ(Thrown([&] { dev.ReadData(big.data(), 100000); }), ERR_DEVICE_CHECK_CONDITION);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.ReadData(big.data(), 100000); }), ERR_DEVICE_CHECK_CONDITION);
   const auto received = *Sim().Received();
   const auto read6 = std::find_if(received.rbegin(), received.rend(), [](const auto& c) { return c.cdb[0] == 0x08; });
   ASSERT_NE(read6, received.rend());
@@ -340,7 +340,7 @@ class DeviceAspiHung : public DeviceAspi {
 
   // Runs a command on another thread; the test moves the clock.
   std::future<int32_t> Start(const std::function<void()>& command) {
-    return std::async(std::launch::async, [command] { return Thrown(command); });
+    return std::async(std::launch::async, [command] { return m470test::ThrownCode(command); });
   }
   void PassMs(uint64_t ms) {
     ASSERT_TRUE(m_clock.AwaitWaiters(1));
@@ -418,7 +418,7 @@ TEST_F(DeviceAspi, TheStiTransportFallsBackToAspiDevices) {
   EXPECT_TRUE(dev.IsAspiSelected());
   dev.Inquiry(36);
   EXPECT_EQ(std::string(dev.GetInquiryData().begin() + 16, dev.GetInquiryData().begin() + 21), "M-470");
-  EXPECT_EQ(Thrown([&] { dev.ExecNone(kRezeroUnit, 0); }), ERR_DEVICE_CHECK_CONDITION);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.ExecNone(kRezeroUnit, 0); }), ERR_DEVICE_CHECK_CONDITION);
   EXPECT_TRUE(dev.AllocTransferBuffer(0));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/SDKErrors.h"
+#include "tests/support/ThrownCode.h"
 
 namespace {
 
@@ -23,15 +24,6 @@ class CountingDevice : public SDKDevC {
   bool failLock = false;
 };
 
-int32_t Thrown(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (int32_t code) {
-    return code;
-  }
-  return 0;
-}
-
 TEST(DeviceDev, EveryReferenceLocksAndTheLastReleaseUnlocks) {
   CountingDevice dev;
   dev.AddRef();
@@ -47,7 +39,7 @@ TEST(DeviceDev, EveryReferenceLocksAndTheLastReleaseUnlocks) {
 
 TEST(DeviceDev, ReleaseBelowZeroThrowsAndLeavesTheCountAtZero) {
   CountingDevice dev;
-  EXPECT_EQ(Thrown([&] { dev.Release(); }), ERR_DEVICE_REFCOUNT);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.Release(); }), ERR_DEVICE_REFCOUNT);
   EXPECT_EQ(dev.GetRefCount(), 0);
   EXPECT_EQ(dev.unlocks, 0);
   dev.AddRef();
@@ -58,7 +50,7 @@ TEST(DeviceDev, ReleaseBelowZeroThrowsAndLeavesTheCountAtZero) {
 TEST(DeviceDev, AFailedLockTakesNoReference) {
   CountingDevice dev;
   dev.failLock = true;
-  EXPECT_EQ(Thrown([&] { dev.AddRef(); }), ERR_DEVICE_LOCK);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.AddRef(); }), ERR_DEVICE_LOCK);
   EXPECT_EQ(dev.GetRefCount(), 0);
   dev.failLock = false;
   dev.AddRef();
@@ -99,7 +91,7 @@ TEST(DeviceDev, Defaults) {
   EXPECT_EQ(dev.ReadData(buffer, 4), 0);
   EXPECT_EQ(buffer[3], 0);
   EXPECT_EQ(dev.CheckError(5, nullptr), 5);
-  EXPECT_EQ(Thrown([&] { dev.CheckError(-4401, nullptr); }), -4401);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.CheckError(-4401, nullptr); }), -4401);
   EXPECT_EQ(dev.SetTimeout(1234), 1234);
   EXPECT_TRUE(dev.Match("", "", 0));
   EXPECT_FALSE(dev.AcceptStiDevice({"TARVO M-470 USB", "M-470\\0000"}));

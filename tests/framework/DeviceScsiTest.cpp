@@ -8,17 +8,9 @@
 #include "framework/SDKErrors.h"
 #include "framework/device/SDKDevErrors.h"
 #include "platform/ui/KeyState.h"
+#include "tests/support/ThrownCode.h"
 
 namespace {
-
-int32_t Thrown(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (int32_t code) {
-    return code;
-  }
-  return 0;
-}
 
 TEST(DeviceScsi, CommandLengthByOperationCodeGroup) {
   const std::pair<uint8_t, uint32_t> cases[] = {
@@ -34,7 +26,7 @@ TEST(DeviceScsi, DeviceNamesParse) {
   for (const auto& [name, address] : good) EXPECT_EQ(SDKScsiC::ParseDeviceName(name), address) << name;
   for (const char* bad : {"SCSI x", "scsi 2", "SCSI", "SCSI ", "SCSI 2-", "SCSI 2:", "SCSI 1-2-3", "SCSI 300",
                           "SCSI 2 ", "SCSI -2", "STI - 0001"}) {
-    EXPECT_EQ(Thrown([&] { SDKScsiC::ParseDeviceName(bad); }), ERR_BAD_ARGUMENT) << bad;
+    EXPECT_EQ(m470test::ThrownCode([&] { SDKScsiC::ParseDeviceName(bad); }), ERR_BAD_ARGUMENT) << bad;
   }
 }
 
@@ -131,17 +123,17 @@ TEST(DeviceScsi, WithoutAspiNothingIsListedAndCommandsFindNoDevice) {
   dev.SelectDevice("SCSI 1-3:1");
   EXPECT_EQ(dev.SaveAddress(), 0x010301u);
   const uint8_t tur[6] = {};
-  EXPECT_EQ(Thrown([&] { dev.ExecNone(tur, 0); }), ERR_NO_DEVICE);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.ExecNone(tur, 0); }), ERR_NO_DEVICE);
   EXPECT_FALSE(dev.Match("06", "1", 1));
   const uint8_t group3[6] = {0x7F};
-  EXPECT_EQ(Thrown([&] { dev.ExecNone(group3, 0); }), ERR_BAD_ARGUMENT);
-  EXPECT_EQ(Thrown([&] { dev.SelectDevice("SCSI x"); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.ExecNone(group3, 0); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.SelectDevice("SCSI x"); }), ERR_BAD_ARGUMENT);
 
   SDKStatusBlock block;
   block.status = 1;
   block.targetStatus = 8;
-  EXPECT_EQ(Thrown([&] { dev.CheckError(0, &block); }), ERR_DEVICE_BUSY);
-  EXPECT_EQ(Thrown([&] { dev.CheckError(-4401, &block); }), -4401);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.CheckError(0, &block); }), ERR_DEVICE_BUSY);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.CheckError(-4401, &block); }), -4401);
   EXPECT_EQ(dev.CheckError(0, nullptr), 0);
 }
 

@@ -97,7 +97,7 @@ TEST_F(DeviceStiEnum, NoAcceptedDeviceMeansNoList) {
   SDKSTIPassthroughC plain;  // accepts nothing, as no driver told it what to accept
   plain.Initialize(0);
   EXPECT_TRUE(Enumerate(plain).empty());
-  EXPECT_EQ(Thrown([&] { plain.SelectDevice("STI - 0003"); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { plain.SelectDevice("STI - 0003"); }), ERR_BAD_ARGUMENT);
 }
 
 TEST(DeviceStiNames, LastFourCharactersOfTheInternalName) {
@@ -116,11 +116,11 @@ TEST(DeviceStiNames, WithoutTheServiceNothingIsListed) {
   dev.Initialize(0);
   EXPECT_TRUE(Enumerate(dev).empty());
   EXPECT_FALSE(dev.IsSimulated());
-  EXPECT_EQ(Thrown([&] { dev.SelectDevice("STI - 0001"); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.SelectDevice("STI - 0001"); }), ERR_BAD_ARGUMENT);
   dev.SelectDevice("SCSI 0");
   EXPECT_TRUE(dev.IsAspiSelected());
   const uint8_t tur[6] = {};
-  EXPECT_EQ(Thrown([&] { dev.ExecNone(tur, 0); }), ERR_NO_DEVICE);
+  EXPECT_EQ(m470test::ThrownCode([&] { dev.ExecNone(tur, 0); }), ERR_NO_DEVICE);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(DeviceStiBench, SelectingByNameFindsTheDeviceAgainInAnyCase) {
   m_dev.SelectDevice("sti - 0001");
   EXPECT_TRUE(m_dev.GetSti()->IsOpen());
   EXPECT_EQ(m_dev.GetSti()->GetDeviceName(), "Image\\0001");
-  EXPECT_EQ(Thrown([&] { m_dev.SelectDevice("STI - 0002"); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_dev.SelectDevice("STI - 0002"); }), ERR_BAD_ARGUMENT);
 }
 
 // A name opens only the device listed under it: its whole four-character tail, not a part of it,
@@ -97,7 +97,7 @@ TEST(DeviceStiNames, SelectionNeedsTheWholeListedName) {
     DriverDevice dev;
     dev.Initialize(0);
     if (!c.opens) {
-      EXPECT_EQ(Thrown([&] { dev.SelectDevice(c.name); }), ERR_BAD_ARGUMENT) << c.name;
+      EXPECT_EQ(m470test::ThrownCode([&] { dev.SelectDevice(c.name); }), ERR_BAD_ARGUMENT) << c.name;
       continue;
     }
     dev.SelectDevice(c.name);
@@ -109,7 +109,7 @@ TEST(DeviceStiNames, SelectionNeedsTheWholeListedName) {
 TEST_F(DeviceStiBench, CheckConditionIsFollowedByOneSenseReadAndBecomesMinus4561) {
   m_dev.SelectDevice("STI - 0001");
   Sim().ClearReceived();
-  EXPECT_EQ(Thrown([&] { m_dev.ExecNone(kRezeroUnit, 0); }), ERR_DEVICE_CHECK_CONDITION);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_dev.ExecNone(kRezeroUnit, 0); }), ERR_DEVICE_CHECK_CONDITION);
   EXPECT_THAT(Opcodes(Sim()), ElementsAre(0x01, 0x03));
   EXPECT_EQ(Sim().Received()->at(1).cdb.at(4), 14) << "the sense length asked for";
 
@@ -124,7 +124,7 @@ TEST_F(DeviceStiBench, CheckConditionIsFollowedByOneSenseReadAndBecomesMinus4561
 
   // A not-ready device maps the same way; the sense tells it apart.
   Sim().SetReady(false);
-  EXPECT_EQ(Thrown([&] { m_dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_CHECK_CONDITION);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_CHECK_CONDITION);
   m_dev.GetSense(sense);
   EXPECT_EQ(wire::DecodeSense(sense.GetBytes())->senseKey, wire::kSenseNotReady);
   Sim().SetReady(true);
@@ -142,13 +142,13 @@ TEST_F(DeviceStiBench, AFailingSenseReadDoesNotAskForItsOwnSense) {
     return m470sim::EscapeResult{wire::kStiOk, static_cast<uint32_t>(out.size())};
   };
   m_bench.escapes.clear();
-  EXPECT_EQ(Thrown([&] { m_dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_CHECK_CONDITION);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_CHECK_CONDITION);
   ASSERT_EQ(m_bench.escapes.size(), 2u) << "the command and one REQUEST SENSE";
   EXPECT_EQ(m_bench.escapes[1].in[4], 0x03);
 
   // The guard is not left set: the next failure reads sense again.
   m_bench.escapes.clear();
-  EXPECT_EQ(Thrown([&] { m_dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_CHECK_CONDITION);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_CHECK_CONDITION);
   EXPECT_EQ(m_bench.escapes.size(), 2u);
 }
 
@@ -177,7 +177,7 @@ TEST_F(DeviceStiBench, AFailedEscapeOrAReplyOfTheWrongSizeIsNeverASuccess) {
     };
     std::vector<uint8_t> data(36, 0xAA);
     const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
-    EXPECT_EQ(Thrown([&] { m_dev.ExecRead(inquiry, data.data(), 36); }), ERR_DEVICE_PENDING);
+    EXPECT_EQ(m470test::ThrownCode([&] { m_dev.ExecRead(inquiry, data.data(), 36); }), ERR_DEVICE_PENDING);
     EXPECT_THAT(data, ::testing::Each(uint8_t{0xAA})) << "no data from a reply that does not count";
   }
 }
@@ -185,10 +185,10 @@ TEST_F(DeviceStiBench, AFailedEscapeOrAReplyOfTheWrongSizeIsNeverASuccess) {
 TEST_F(DeviceStiBench, CommandsWithoutAnOpenedDeviceFindNoDevice) {
   DriverDevice fresh;
   fresh.Initialize(0);
-  EXPECT_EQ(Thrown([&] { fresh.ExecNone(kTestUnitReady, 0); }), ERR_NO_DEVICE);
+  EXPECT_EQ(m470test::ThrownCode([&] { fresh.ExecNone(kTestUnitReady, 0); }), ERR_NO_DEVICE);
   std::vector<uint8_t> data(8, 0xAA);
   const uint8_t read[10] = {0x28, 0, 0x84, 0, 0, 0, 0, 0, 8, 0};
-  EXPECT_EQ(Thrown([&] { fresh.ExecRead(read, data.data(), 8); }), ERR_NO_DEVICE);
+  EXPECT_EQ(m470test::ThrownCode([&] { fresh.ExecRead(read, data.data(), 8); }), ERR_NO_DEVICE);
   EXPECT_THAT(data, ::testing::Each(uint8_t{0xAA}));
   EXPECT_EQ(fresh.GetRefCount(), 0);
 
@@ -196,7 +196,7 @@ TEST_F(DeviceStiBench, CommandsWithoutAnOpenedDeviceFindNoDevice) {
   m_bench.Add("Image\\0002", "TARVO M-470 USB", false);
   DriverDevice other;
   other.Initialize(0);
-  EXPECT_EQ(Thrown([&] { other.SelectDevice("STI - 0002"); }), ERR_DEVICE_BUSY);
+  EXPECT_EQ(m470test::ThrownCode([&] { other.SelectDevice("STI - 0002"); }), ERR_DEVICE_BUSY);
 }
 
 TEST_F(DeviceStiBench, TheSimulatedDeviceNoneReadsZeros) {
@@ -223,13 +223,13 @@ TEST_F(DeviceStiBench, ASecondHolderCannotLockTheDevice) {
   other.SetLockTimeout(0);
 
   m_dev.AddRef();  // holds the device locked
-  EXPECT_EQ(Thrown([&] { other.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_LOCK);
+  EXPECT_EQ(m470test::ThrownCode([&] { other.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_LOCK);
   EXPECT_EQ(other.GetRefCount(), 0) << "a lock not taken is no reference";
   m_dev.ExecNone(kTestUnitReady, 0);
   m_dev.Release();
   EXPECT_FALSE(m_dev.GetSti()->IsLocked());
   other.ExecNone(kTestUnitReady, 0);
-  EXPECT_EQ(Thrown([&] { other.Release(); }), ERR_DEVICE_REFCOUNT);
+  EXPECT_EQ(m470test::ThrownCode([&] { other.Release(); }), ERR_DEVICE_REFCOUNT);
 }
 
 TEST_F(DeviceStiBench, ServiceDataSentThroughTheDeviceSurvivesARestart) {
@@ -272,7 +272,7 @@ TEST_F(DeviceStiBench, SenseLengthOtherThan14IsToldToTheDevice) {
 
   // The sense read then asks for 18 bytes.
   Sim().ClearReceived();
-  EXPECT_EQ(Thrown([&] { m_dev.ExecNone(kRezeroUnit, 0); }), ERR_DEVICE_CHECK_CONDITION);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_dev.ExecNone(kRezeroUnit, 0); }), ERR_DEVICE_CHECK_CONDITION);
   EXPECT_EQ(Sim().Received()->at(1).cdb.at(4), 18);
 }
 
@@ -294,9 +294,9 @@ TEST_F(DeviceStiBench, CommandTimeoutEscapeAndStatusMapping) {
     EXPECT_EQ(SDKSTIPassthroughC::MapStatus(status), code) << status;
     SDKStatusBlock block;
     block.status = status;
-    EXPECT_EQ(Thrown([&] { m_dev.CheckError(0, &block); }), code) << status;
+    EXPECT_EQ(m470test::ThrownCode([&] { m_dev.CheckError(0, &block); }), code) << status;
   }
-  EXPECT_EQ(Thrown([&] { m_dev.CheckError(-4401, nullptr); }), -4401);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_dev.CheckError(-4401, nullptr); }), -4401);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "host/sti/Sti.h"
 #include "simulator/Simulator.h"
 #include "tests/support/TestSysroot.h"
+#include "tests/support/ThrownCode.h"
 
 namespace devtest {
 
@@ -100,14 +101,5 @@ struct ScopedBench {
   explicit ScopedBench(Bench& bench) { StiHostSetAccess(&bench); }
   ~ScopedBench() { StiHostSetAccess(nullptr); }
 };
-
-inline int32_t Thrown(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (int32_t code) {
-    return code;
-  }
-  return 0;
-}
 
 }  // namespace devtest

@@ -4,18 +4,10 @@
 
 #include "framework/dialogs/SDKModuleName.h"
 #include "tests/framework/StdTagTestDriver.h"
+#include "tests/support/ThrownCode.h"
 
 namespace stdtest {
 namespace {
-
-int32_t CodeOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (int code) {
-    return code;
-  }
-  return 0;
-}
 
 class LifecycleStart : public ::testing::Test {
  protected:
@@ -26,13 +18,13 @@ class LifecycleStart : public ::testing::Test {
 TEST_F(LifecycleStart, TheTagsTheFrameworkNeedsMustExist) {
   // One required by name, one by number; a tag the framework only looks at may be missing.
   m_Driver.RemoveTag(&m_Driver.m_Tags.m_Units);
-  EXPECT_EQ(CodeOf([&] { m_Driver.Start(); }), ERR_TAG_NOT_FOUND);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Driver.Start(); }), ERR_TAG_NOT_FOUND);
   StdTestDriverC other;
   other.RemoveTag(&other.m_Tags.m_ImageLength);
-  EXPECT_EQ(CodeOf([&] { other.Start(); }), ERR_TAG_NOT_FOUND);
+  EXPECT_EQ(m470test::ThrownCode([&] { other.Start(); }), ERR_TAG_NOT_FOUND);
   StdTestDriverC enough;
   enough.RemoveTag(&enough.m_Tags.m_PreviewSpeed);
-  EXPECT_EQ(CodeOf([&] { enough.Start(); }), 0);
+  EXPECT_EQ(m470test::ThrownCode([&] { enough.Start(); }), 0);
   EXPECT_EQ(enough.StdTag(SDKStdTagId::kPreviewSpeed), nullptr);
 }
 
@@ -77,10 +69,10 @@ TEST_F(LifecycleStart, PermissionsSetTheScannerId) {
 
 TEST_F(LifecycleStart, RequireChoice) {
   m_Driver.Start();
-  EXPECT_EQ(CodeOf([&] { SDKDriverBaseC::RequireChoice(&m_Driver.m_Tags.m_Units, 2); }), 0);
-  EXPECT_EQ(CodeOf([&] { SDKDriverBaseC::RequireChoice(&m_Driver.m_Tags.m_Units, 7); }), ERR_BAD_ARGUMENT);
-  EXPECT_EQ(CodeOf([&] { SDKDriverBaseC::RequireChoice(&m_Driver.m_Tags.m_Brightness, 200); }), 0);
-  EXPECT_EQ(CodeOf([&] { SDKDriverBaseC::RequireChoice(nullptr, 7); }), 0);
+  EXPECT_EQ(m470test::ThrownCode([&] { SDKDriverBaseC::RequireChoice(&m_Driver.m_Tags.m_Units, 2); }), 0);
+  EXPECT_EQ(m470test::ThrownCode([&] { SDKDriverBaseC::RequireChoice(&m_Driver.m_Tags.m_Units, 7); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { SDKDriverBaseC::RequireChoice(&m_Driver.m_Tags.m_Brightness, 200); }), 0);
+  EXPECT_EQ(m470test::ThrownCode([&] { SDKDriverBaseC::RequireChoice(nullptr, 7); }), 0);
 }
 
 TEST_F(LifecycleStart, APreviewWithoutTheImageModuleFailsAndPutsTheSettingsBack) {
@@ -95,7 +87,7 @@ TEST_F(LifecycleStart, APreviewWithoutTheImageModuleFailsAndPutsTheSettingsBack)
   EXPECT_EQ(m_Driver.m_Tags.m_ScanAhead.GetLong(0), 1);
   EXPECT_EQ(m_Driver.m_Tags.m_XPosition.GetLong(0), 300);
   // Nothing left saved.
-  EXPECT_EQ(CodeOf([&] { m_Driver.m_Tags.m_XResolution.RestoreValue(); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Driver.m_Tags.m_XResolution.RestoreValue(); }), ERR_BAD_ARGUMENT);
 }
 
 }  // namespace

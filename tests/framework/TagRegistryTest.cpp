@@ -27,26 +27,26 @@ TEST_F(TagRegistry, FindsTagsByNumberOnceNumbered) {
   EXPECT_EQ(m_Driver.GetTag(101), &mode);
   EXPECT_EQ(m_Driver.GetTag(0x12340000u | 101), &mode);  // the low 16 bits only
   EXPECT_EQ(m_Driver.GetTag(SDK_TAG_WINDOW), &m_Driver.m_Window);
-  EXPECT_EQ(ErrorOf([&] { m_Driver.GetTag(0); }), ERR_TAG_NOT_FOUND);  // not the name-only tag
-  EXPECT_EQ(ErrorOf([&] { m_Driver.GetTag(999); }), ERR_TAG_NOT_FOUND);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Driver.GetTag(0); }), ERR_TAG_NOT_FOUND);  // not the name-only tag
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Driver.GetTag(999); }), ERR_TAG_NOT_FOUND);
   EXPECT_EQ(m_Driver.FindTag(999), nullptr);
   EXPECT_EQ(m_Driver.GetLongValueOr(101, 0, -5), 3);
   EXPECT_EQ(m_Driver.GetLongValueOr(999, 0, -5), -5);
 
   m_Driver.NumberTag(2);  // numbering again changes nothing
-  EXPECT_EQ(ErrorOf([&] { m_Driver.NumberTag(4); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Driver.NumberTag(4); }), ERR_BAD_ARGUMENT);
   ASSERT_EQ(m_Driver.GetTagCount(), 4);
   EXPECT_EQ(m_Driver.GetTagEntry(2).m_Tag, &mode);
   EXPECT_EQ(m_Driver.GetTagEntry(2).m_Number, 101);
   EXPECT_EQ(m_Driver.GetTagEntry(3).m_Number, 0);
-  EXPECT_EQ(ErrorOf([&] { m_Driver.GetTagEntry(4); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Driver.GetTagEntry(4); }), ERR_BAD_ARGUMENT);
 }
 
 TEST_F(TagRegistry, FindsTagsByNameWithoutRegardToCase) {
   TestLongTagC snap(&m_Driver, "SnapCoords", 0, LongChoices::Any(1));
   EXPECT_EQ(m_Driver.GetTagByName("snapcoords"), &snap);
   EXPECT_EQ(m_Driver.FindTagByName("WINDOW"), &m_Driver.m_Window);
-  EXPECT_EQ(ErrorOf([&] { m_Driver.GetTagByName("Snap"); }), ERR_TAG_NOT_FOUND);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Driver.GetTagByName("Snap"); }), ERR_TAG_NOT_FOUND);
   EXPECT_EQ(m_Driver.FindTagByName(nullptr), nullptr);
   EXPECT_EQ(m_Driver.GetWindowTag(), &m_Driver.m_Window);
   EXPECT_EQ(m_Driver.GetSubWindowTag(), &m_Driver.m_SubWindow);
@@ -115,7 +115,7 @@ class NoCopyTagC : public TestLongTagC {
 TEST_F(TagRegistry, AFailedScanCopyReleasesTheOthers) {
   NoCopyTagC last(&m_Driver, "Last", 130);
   m_Driver.InitTags();
-  EXPECT_EQ(ErrorOf([&] { m_Driver.MakeScanCopyAll(); }), ZIZ_ERR_NOMEM);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Driver.MakeScanCopyAll(); }), ZIZ_ERR_NOMEM);
   EXPECT_FALSE(m_Driver.m_Window.HasScanCopy());
   EXPECT_FALSE(m_Driver.m_SubWindow.HasScanCopy());
 }

@@ -168,20 +168,20 @@ TEST_F(TagSaveFormat, CallbackErrorsEndTheWalk) {
   Store store;
   store.failWith = ERR_WRITE_FAILED;
   store.failAfter = 1;
-  EXPECT_EQ(ErrorOf([&] { tag.AllElements().SaveAll(&Store::Write, &store, 77); }), ERR_WRITE_FAILED);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.AllElements().SaveAll(&Store::Write, &store, 77); }), ERR_WRITE_FAILED);
   EXPECT_EQ(store.written, (Lines{{"Brightness(-1)", "9"}}));
   EXPECT_EQ(m_Driver.m_Window.GetLong(0), 1);
 
   store.failWith = ZIZ_ERR_OPEN;
-  EXPECT_EQ(ErrorOf([&] { tag.AllElements().RestoreAll(&Store::Read, &store, 0); }), ZIZ_ERR_OPEN);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.AllElements().RestoreAll(&Store::Read, &store, 0); }), ZIZ_ERR_OPEN);
   EXPECT_EQ(m_Driver.m_Window.GetLong(0), 1);
 }
 
 TEST_F(TagSaveFormat, AnImpossibleLengthIsRefused) {
   TestLongTagC table(&m_Driver, "Curve", 120, LongChoices::Any(0));
   m_Driver.InitTags();
-  EXPECT_EQ(ErrorOf([&] { Restore(table, {{"Curve.Length", "-3"}, {"Curve", "1"}}); }), ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ErrorOf([&] { Restore(table, {{"Curve.Length", "99999999"}}); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { Restore(table, {{"Curve.Length", "-3"}, {"Curve", "1"}}); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { Restore(table, {{"Curve.Length", "99999999"}}); }), ERR_BAD_ARGUMENT);
   EXPECT_EQ(table.GetValueCount(), 1);
 }
 

@@ -57,7 +57,7 @@ TEST_F(TagStorage, SetValueCountKeepsTheLeadingValues) {
   tag.SetValueCount(1);
   EXPECT_EQ(tag.GetValueCount(), 1);
   EXPECT_EQ(tag.GetLong(0), 7);
-  EXPECT_EQ(ErrorOf([&] { tag.SetValueCount(-1); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.SetValueCount(-1); }), ERR_BAD_ARGUMENT);
 }
 
 TEST_F(TagStorage, SavedValuesComeBackInStackOrder) {
@@ -72,14 +72,14 @@ TEST_F(TagStorage, SavedValuesComeBackInStackOrder) {
   EXPECT_EQ(tag.GetLong(0), 5);
   tag.RestoreValue();
   EXPECT_EQ(tag.GetLong(0), 1);
-  EXPECT_EQ(ErrorOf([&] { tag.RestoreValue(); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.RestoreValue(); }), ERR_BAD_ARGUMENT);
   EXPECT_EQ(tag.GetLong(0), 1);
 
   tag.SaveValue();
   tag.SetLong(0, 8);
   tag.FlushValue();
   EXPECT_EQ(tag.GetLong(0), 8);
-  EXPECT_EQ(ErrorOf([&] { tag.FlushValue(); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.FlushValue(); }), ERR_BAD_ARGUMENT);
 }
 
 TEST_F(TagStorage, SavedSetsHoldEveryElementAndText) {
@@ -187,7 +187,7 @@ TEST_F(TagWalk, VisitsEveryCombinationLikeAnOdometer) {
 
 TEST_F(TagWalk, PutsTheDimensionsBackWhenAVisitFails) {
   int visits = 0;
-  EXPECT_EQ(ErrorOf([&] {
+  EXPECT_EQ(m470test::ThrownCode([&] {
               m_Tag.AllElements().Walk([&] {
                 if (++visits == 4) throw static_cast<int>(ERR_BAD_ARGUMENT);
               });

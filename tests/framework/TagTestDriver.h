@@ -15,6 +15,7 @@
 #include "framework/tags/SDKTagAsciiC.h"
 #include "framework/tags/SDKTagLongC.h"
 #include "framework/tags/SDKTagRatC.h"
+#include "tests/support/ThrownCode.h"
 
 namespace tagtest {
 
@@ -201,14 +202,4 @@ class TagTestDriverC : public SDKDriverBaseC {
 };
 
 // The error code a call throws, 0 when it returns.
-template <class F>
-int ErrorOf(F&& call) {
-  try {
-    call();
-  } catch (int code) {
-    return code;
-  }
-  return 0;
-}
-
 }  // namespace tagtest

@@ -155,13 +155,13 @@ TEST_F(TagValidation, AFailingWriteLeavesWindowWhereItWas) {
   TestRatTagC tag(&m_Driver, "XPositionInch", 0, {"Window"});
   m_Driver.InitTags();
   tag.m_FailAtWindow = -1;
-  EXPECT_EQ(ErrorOf([&] { tag.SetValidRat(0, SDKRatC(2)); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.SetValidRat(0, SDKRatC(2)); }), ERR_BAD_ARGUMENT);
   EXPECT_EQ(m_Driver.m_Window.GetLong(0), 0);
   EXPECT_EQ(tag.At(1).GetRatAt(), SDKRatC(2));  // the front write happened
   EXPECT_EQ(tag.At(-1).GetRatAt(), SDKRatC(0));
 
   tag.m_FailAtWindow = 1;
-  EXPECT_EQ(ErrorOf([&] { tag.SetValidRat(0, SDKRatC(3)); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.SetValidRat(0, SDKRatC(3)); }), ERR_BAD_ARGUMENT);
   EXPECT_EQ(m_Driver.m_Window.GetLong(0), 0);
   EXPECT_EQ(tag.At(-1).GetRatAt(), SDKRatC(0));  // no back write after a failed front write
 }
@@ -233,22 +233,22 @@ TEST_F(TagValidation, ResetToDefaultWritesTheDefaultCount) {
 TEST_F(TagValidation, ValueNumbersAndWindowsOutsideTheTablesAreRefused) {
   TestLongTagC tag(&m_Driver, "Brightness", 105, LongChoices::Any(5), {"Window"});
   m_Driver.InitTags();
-  EXPECT_EQ(ErrorOf([&] { tag.GetLong(1); }), ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ErrorOf([&] { tag.SetLong(-1, 7); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.GetLong(1); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.SetLong(-1, 7); }), ERR_BAD_ARGUMENT);
   m_Driver.m_Window.SetLong(0, 2);
-  EXPECT_EQ(ErrorOf([&] { tag.SetLong(0, 7); }), ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ErrorOf([&] { tag.GetValueCount(); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.SetLong(0, 7); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.GetValueCount(); }), ERR_BAD_ARGUMENT);
   m_Driver.m_Window.SetLong(0, -2);
-  EXPECT_EQ(ErrorOf([&] { tag.GetLong(0); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.GetLong(0); }), ERR_BAD_ARGUMENT);
   m_Driver.m_Window.SetLong(0, 0);
   for (const int32_t w : {-1, 0, 1}) EXPECT_EQ(AtWindow(tag, w), 5);
-  EXPECT_EQ(ErrorOf([&] { tag.SetValueCount(SDKTagC<SDKLongC>::kMaxValues + 1); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.SetValueCount(SDKTagC<SDKLongC>::kMaxValues + 1); }), ERR_BAD_ARGUMENT);
 }
 
 TEST_F(TagValidation, ADimensionTheDriverLacksFailsInitValues) {
   TestLongTagC tag(&m_Driver, "Brightness", 105, LongChoices::Any(5), {"Zone"});
-  EXPECT_EQ(ErrorOf([&] { tag.InitValues(); }), ERR_TAG_NOT_FOUND);
-  EXPECT_EQ(ErrorOf([&] { tag.GetLong(0); }), ERR_BAD_ARGUMENT);  // no values to read
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.InitValues(); }), ERR_TAG_NOT_FOUND);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.GetLong(0); }), ERR_BAD_ARGUMENT);  // no values to read
 }
 
 TEST_F(TagValidation, ChoiceModificationsReachTheValidation) {
@@ -274,7 +274,7 @@ TEST_F(TagValidation, BaseTagAnswersWithPlaceholders) {
   EXPECT_EQ(tag.GetControlTextColor(), 0xFF010101u);
   EXPECT_FALSE(tag.IsSaved());
   EXPECT_FALSE(tag.GetChoices());
-  EXPECT_EQ(ErrorOf([&] { tag.GetLongDefault(0); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { tag.GetLongDefault(0); }), ERR_BAD_ARGUMENT);
 
   TestRatTagC rational(&m_Driver, "Gamma", 102);
   TestAsciiTagC text(&m_Driver, "Note", 104);

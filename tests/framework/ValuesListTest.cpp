@@ -3,6 +3,7 @@
 #include "framework/values/SDKLongC.h"
 #include "framework/values/SDKRatC.h"
 #include "framework/values/SDKValueListC.h"
+#include "tests/support/ThrownCode.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,6 @@
 #include <vector>
 
 namespace {
-
-int ErrorOf(auto&& call) {
-  try {
-    call();
-  } catch (int code) {
-    return code;
-  }
-  return 0;
-}
 
 TEST(Long, HoldsASigned32BitValue) {
   SDKLongC v;
@@ -112,7 +104,7 @@ TYPED_TEST(ValueList, ResizeKeepsTheFirstValuesAndAddsDefaults) {
 
 TYPED_TEST(ValueList, NegativeSizeIsABadArgumentAndChangesNothing) {
   SDKValueListC<TypeParam> list = this->Filled(2);
-  EXPECT_EQ(ErrorOf([&] { list.Resize(-1); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { list.Resize(-1); }), ERR_BAD_ARGUMENT);
   EXPECT_EQ(this->Values(list), this->Expected(2, 0));
 }
 
@@ -139,8 +131,8 @@ TYPED_TEST(ValueList, MoveHandsTheValuesOver) {
 
 TYPED_TEST(ValueList, CheckedAccessRefusesIndexesOutsideTheList) {
   SDKValueListC<TypeParam> list = this->Filled(2);
-  EXPECT_EQ(ErrorOf([&] { list.At(2); }), ERR_BAD_ARGUMENT);
-  EXPECT_EQ(ErrorOf([&] { list.At(-1); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { list.At(2); }), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(m470test::ThrownCode([&] { list.At(-1); }), ERR_BAD_ARGUMENT);
   using K = Kind<TypeParam>;
   EXPECT_EQ(K::Read(list.At(1)), K::Read(K::Make(1)));
 }

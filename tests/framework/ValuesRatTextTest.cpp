@@ -2,6 +2,7 @@
 
 #include "framework/SDKErrors.h"
 #include "tests/framework/ValuesRatParts.h"
+#include "tests/support/ThrownCode.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,6 @@
 namespace {
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-
-int ErrorOf(auto&& call) {
-  try {
-    call();
-  } catch (int code) {
-    return code;
-  }
-  return 0;
-}
 
 // ---- SDKRatToText
 
@@ -70,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(CentimetresAndPoints, RatToText, testing::Values(
 
 TEST(RatToTextErrors, AnyOtherUnitIsABadArgument) {
   for (long unit : {0L, 4L, -1L, 1000L}) {
-    EXPECT_EQ(ErrorOf([&] { SDKRatToText(SDKRatC(1), unit); }), ERR_BAD_ARGUMENT) << unit;
+    EXPECT_EQ(m470test::ThrownCode([&] { SDKRatToText(SDKRatC(1), unit); }), ERR_BAD_ARGUMENT) << unit;
   }
 }
 
@@ -161,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, TextToRat, testing::Values(
 
 TEST(TextToRatErrors, SecondNumberWithoutSlashIsABadArgument) {
   for (const char* text : {"8 1", "8 1 2", "8 1.5", "8 1in"}) {
-    EXPECT_EQ(ErrorOf([&] { SDKTextToRat(text, 1, k300); }), ERR_BAD_ARGUMENT) << text;
+    EXPECT_EQ(m470test::ThrownCode([&] { SDKTextToRat(text, 1, k300); }), ERR_BAD_ARGUMENT) << text;
   }
 }
 
