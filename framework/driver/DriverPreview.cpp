@@ -10,27 +10,23 @@ namespace {
 
 constexpr int32_t kPreviewBufferSize = 8192;
 
-intptr_t TagArg(uint16_t number, uint16_t high = 0) {
-  return static_cast<intptr_t>((static_cast<uint32_t>(high) << 16) | number);
-}
-
 }  // namespace
 
 void SDKDriverBaseC::SetPreviewTags() {
   SDKInstanceBlock* block = GetInstanceBlock();
   auto send = [&](uint32_t message, intptr_t arg1, intptr_t arg2) { return HandleMessage(block, message, arg1, arg2); };
-  send(ZIZ_TAG_SET_LONG, TagArg(1293), 0);
-  send(ZIZ_TAG_SET_LONG, TagArg(ISIS_TAG_COMPRESSION), 1);
+  send(ZIZ_TAG_SET_LONG, IsisTagArgument(1293), 0);
+  send(ZIZ_TAG_SET_LONG, IsisTagArgument(ISIS_TAG_COMPRESSION), 1);
   IsisRational resolution{0, 1};
-  if (send(ZIZ_CHOICE_GET_RATIONAL, TagArg(ISIS_TAG_XRESOLUTION, 0xFFFF), reinterpret_cast<intptr_t>(&resolution)) >= 0) {
-    send(ZIZ_TAG_SET_RATIONAL, TagArg(ISIS_TAG_XRESOLUTION), reinterpret_cast<intptr_t>(&resolution));
+  if (send(ZIZ_CHOICE_GET_RATIONAL, IsisTagArgument(ISIS_TAG_XRESOLUTION, 0xFFFF), reinterpret_cast<intptr_t>(&resolution)) >= 0) {
+    send(ZIZ_TAG_SET_RATIONAL, IsisTagArgument(ISIS_TAG_XRESOLUTION), reinterpret_cast<intptr_t>(&resolution));
   }
-  send(ZIZ_TAG_SET_LONG, TagArg(286), 0);
-  send(ZIZ_TAG_SET_LONG, TagArg(287), 0);
+  send(ZIZ_TAG_SET_LONG, IsisTagArgument(286), 0);
+  send(ZIZ_TAG_SET_LONG, IsisTagArgument(287), 0);
   for (uint16_t extent : {ISIS_TAG_IMAGE_WIDTH, ISIS_TAG_IMAGE_LENGTH}) {
     int32_t whole = 0;
-    if (send(ZIZ_CHOICE_GET_LONG, TagArg(extent, 0xFFFE), reinterpret_cast<intptr_t>(&whole)) >= 0) {
-      send(ZIZ_TAG_SET_LONG, TagArg(extent), whole);
+    if (send(ZIZ_CHOICE_GET_LONG, IsisTagArgument(extent, 0xFFFE), reinterpret_cast<intptr_t>(&whole)) >= 0) {
+      send(ZIZ_TAG_SET_LONG, IsisTagArgument(extent), whole);
     }
   }
 }
@@ -60,7 +56,7 @@ int32_t SDKDriverBaseC::RunPreviewPipe(std::vector<void*>& images) {
   SDKInstanceBlock* block = GetInstanceBlock();
   auto read = [&](uint16_t number) {
     int32_t value = 0;
-    return HandleMessage(block, ZIZ_TAG_GET_LONG, TagArg(number), reinterpret_cast<intptr_t>(&value)) < 0 ? 0 : value;
+    return HandleMessage(block, ZIZ_TAG_GET_LONG, IsisTagArgument(number), reinterpret_cast<intptr_t>(&value)) < 0 ? 0 : value;
   };
   const int32_t front = read(1708);
   const int32_t back = read(1707);

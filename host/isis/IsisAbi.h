@@ -75,6 +75,12 @@ constexpr int32_t IsisErrorResult(int32_t code, uint16_t moduleId) {
   return static_cast<int32_t>((static_cast<uint32_t>(code) << 16) | moduleId);
 }
 
+// Argument 1 of a tag or choice message: the tag number in the low half; the window index,
+// buffer size or entry number in the high half.
+constexpr intptr_t IsisTagArgument(uint16_t number, uint16_t high = 0) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(high) << 16) | number);
+}
+
 // The buffer that ZIZ_DRV_GET_STRING fills: at least this many bytes.
 inline constexpr std::size_t ISIS_STRING_SIZE = 128;
 

@@ -25,21 +25,21 @@ class Config1Messages : public DriverSession {
 
   uint32_t Flags() {
     uint32_t flags = 0;
-    EXPECT_EQ(Send(ZIZ_CHOICE_GET_FLAGS, TagArg(ISIS_TAG_CONFIG_1), Ptr(&flags)), 0);
+    EXPECT_EQ(Send(ZIZ_CHOICE_GET_FLAGS, IsisTagArgument(ISIS_TAG_CONFIG_1), Ptr(&flags)), 0);
     return flags;
   }
   int16_t Count() {
     int16_t count = -1;
-    EXPECT_EQ(Send(ZIZ_CHOICE_GET_COUNT, TagArg(ISIS_TAG_CONFIG_1), Ptr(&count)), 0);
+    EXPECT_EQ(Send(ZIZ_CHOICE_GET_COUNT, IsisTagArgument(ISIS_TAG_CONFIG_1), Ptr(&count)), 0);
     return count;
   }
   // Choice k as ZIZ_CHOICE_GET_ASCII_LEN sizes it and ZIZ_CHOICE_GET_ASCII fills it.
   std::string Choice(uint16_t k) {
     int16_t length = 0;
-    EXPECT_EQ(Send(ZIZ_CHOICE_GET_ASCII_LEN, TagArg(ISIS_TAG_CONFIG_1, k), Ptr(&length)), 0);
+    EXPECT_EQ(Send(ZIZ_CHOICE_GET_ASCII_LEN, IsisTagArgument(ISIS_TAG_CONFIG_1, k), Ptr(&length)), 0);
     if (length <= 0) return "no length";
     std::string text(static_cast<size_t>(length), '\x7F');
-    EXPECT_EQ(Send(ZIZ_CHOICE_GET_ASCII, TagArg(ISIS_TAG_CONFIG_1, k), Ptr(text.data())), 0);
+    EXPECT_EQ(Send(ZIZ_CHOICE_GET_ASCII, IsisTagArgument(ISIS_TAG_CONFIG_1, k), Ptr(text.data())), 0);
     EXPECT_EQ(text.back(), '\0') << "the length answered does not fit the text";
     return text.c_str();
   }
@@ -54,11 +54,11 @@ TEST_F(Config1Messages, ListsTheConnectedDevicesAfterAStart) {
 TEST_F(Config1Messages, RestrictedListIsReadAfterTheConfigureDialog) {
   ASSERT_GE(Send(ZIZ_DRV_CONFIGURE), 0);
   const std::string first = Choice(0);
-  ASSERT_EQ(Send(ZIZ_CHOICE_MODIFY_ASCII, TagArg(ISIS_TAG_CONFIG_1, ZIZ_MODIFY_ADD_EXCLUDED), Ptr("Nothing on None")),
+  ASSERT_EQ(Send(ZIZ_CHOICE_MODIFY_ASCII, IsisTagArgument(ISIS_TAG_CONFIG_1, ZIZ_MODIFY_ADD_EXCLUDED), Ptr("Nothing on None")),
             0);
   // The set built for each answer holds the filtered entries of its own.
   EXPECT_EQ(Choice(0), first);
-  ASSERT_EQ(Send(ZIZ_CHOICE_MODIFY_ASCII, TagArg(ISIS_TAG_CONFIG_1, ZIZ_MODIFY_ADD_INCLUDED), Ptr(first.c_str())), 0);
+  ASSERT_EQ(Send(ZIZ_CHOICE_MODIFY_ASCII, IsisTagArgument(ISIS_TAG_CONFIG_1, ZIZ_MODIFY_ADD_INCLUDED), Ptr(first.c_str())), 0);
   EXPECT_EQ(Count(), 1);
   EXPECT_EQ(Choice(0), first);
 }

@@ -14,23 +14,23 @@ class DriverMessages : public DriverSession {};
 TEST_F(DriverMessages, ErrorResultsCarryTheModuleId) {
   int32_t value = 0;
   ASSERT_EQ(Send(ZIZ_DRV_SET_ERROR, 7), 0);
-  const int32_t result = Send(ZIZ_TAG_GET_LONG, TagArg(kUndeclared), Ptr(&value));
+  const int32_t result = Send(ZIZ_TAG_GET_LONG, IsisTagArgument(kUndeclared), Ptr(&value));
   EXPECT_EQ(result >> 16, ERR_TAG_NOT_FOUND);
   EXPECT_EQ(result & 0xFFFF, 7);
   EXPECT_EQ(m_host.ErrorText(result), "The driver does not support this setting.");
   ASSERT_EQ(Send(ZIZ_DRV_SET_ERROR, 0x10000 | 0), 0);  // only the low half counts
-  EXPECT_EQ(Send(ZIZ_TAG_GET_LONG, TagArg(kUndeclared), Ptr(&value)), IsisErrorResult(ERR_TAG_NOT_FOUND, 0));
+  EXPECT_EQ(Send(ZIZ_TAG_GET_LONG, IsisTagArgument(kUndeclared), Ptr(&value)), IsisErrorResult(ERR_TAG_NOT_FOUND, 0));
 }
 
 // A value that already carries a module id passes unchanged: here an application's callback
 // fails a tag-file save with another module's error result.
 int32_t FailWithOtherModule(void*, const char*, const char*, intptr_t) {
-  return static_cast<int32_t>((static_cast<uint32_t>(ERR_WRITE_FAILED) << 16) | 9);
+  return IsisErrorResult(ERR_WRITE_FAILED, 9);
 }
 
 TEST_F(DriverMessages, AResultWithAModuleIdPassesUnchanged) {
   EXPECT_EQ(Send(ZIZ_TAG_SAVE_FILEEX, Ptr(&FailWithOtherModule), 0),
-            static_cast<int32_t>((static_cast<uint32_t>(ERR_WRITE_FAILED) << 16) | 9));
+            IsisErrorResult(ERR_WRITE_FAILED, 9));
 }
 
 TEST_F(DriverMessages, TheRestrictedStateAcceptsOnlyItsMessages) {
@@ -50,7 +50,7 @@ TEST_F(DriverMessages, TheRestrictedStateAcceptsOnlyItsMessages) {
   int32_t value = 0;
   for (const Case& c : cases) {
     const intptr_t arg2 = c.message == ZIZ_DRV_GET_STRING ? Ptr(text) : Ptr(&value);
-    const int32_t result = Send(c.message, c.message == ZIZ_DRV_GET_STRING ? intptr_t{ZIZ_ERR_NOPAGE} : TagArg(ISIS_TAG_BRIGHTNESS), arg2);
+    const int32_t result = Send(c.message, c.message == ZIZ_DRV_GET_STRING ? intptr_t{ZIZ_ERR_NOPAGE} : IsisTagArgument(ISIS_TAG_BRIGHTNESS), arg2);
     if (c.accepted) {
       EXPECT_GE(result, 0) << c.message;
     } else {
@@ -72,21 +72,18 @@ TEST_F(DriverMessages, StringsOfErrorValues) {
     std::strcpy(reinterpret_cast<char*>(m.arg2), "Text of module nine");
     return 0;
   });
-  const auto Composite = [](int32_t code, uint16_t module) {
-    return static_cast<int32_t>((static_cast<uint32_t>(code) << 16) | module);
-  };
   struct Case {
     int32_t id;
     const char* text;
   };
   const Case cases[] = {
       {ZIZ_ERR_NOPAGE, "No page was found in the feeder."},                      // the driver's resource
-      {Composite(ZIZ_ERR_NOPAGE, isis::IsisHost::kDriverModuleId), "No page was found in the feeder."},
-      {Composite(ZIZ_ERR_NOPAGE, 0), "No page was found in the feeder."},
+      {IsisErrorResult(ZIZ_ERR_NOPAGE, isis::IsisHost::kDriverModuleId), "No page was found in the feeder."},
+      {IsisErrorResult(ZIZ_ERR_NOPAGE, 0), "No page was found in the feeder."},
       {ERR_TAG_NOT_FOUND, "The driver does not support this setting."},          // the runtime's text
       {ZIZ_ERR_CANCEL, "Vom Benutzer abgebrochen."},                             // translated
-      {Composite(ZIZ_ERR_SOFTWARE, 9), "Text of module nine"},                   // asked of module 9
-      {Composite(ZIZ_ERR_SOFTWARE, 8), "Scanner control software detected error."},  // nobody knows 8
+      {IsisErrorResult(ZIZ_ERR_SOFTWARE, 9), "Text of module nine"},                   // asked of module 9
+      {IsisErrorResult(ZIZ_ERR_SOFTWARE, 8), "Scanner control software detected error."},  // nobody knows 8
   };
   for (const Case& c : cases) {
     char text[ISIS_STRING_SIZE] = "untouched";
@@ -100,7 +97,7 @@ TEST_F(DriverMessages, StringsOfErrorValues) {
 
   std::vector<char> extended(static_cast<size_t>(Send(ZIZ_DRV_GET_EXTENDED_ERROR_LENGTH)), 'x');
   EXPECT_EQ(extended.size(), 8192u);
-  EXPECT_EQ(Send(ZIZ_DRV_GET_EXTENDED_ERROR, Composite(ZIZ_ERR_NOMEM, 1), Ptr(extended.data())), 0);
+  EXPECT_EQ(Send(ZIZ_DRV_GET_EXTENDED_ERROR, IsisErrorResult(ZIZ_ERR_NOMEM, 1), Ptr(extended.data())), 0);
   EXPECT_STREQ(extended.data(), "Not enough memory.");
 }
 

@@ -21,10 +21,6 @@ inline constexpr uint16_t kPlanarConfiguration = 284;  // unavailable for one sa
 inline constexpr uint16_t kPageSize = 1294;
 inline constexpr uint16_t kUndeclared = 4444;
 
-inline intptr_t TagArg(uint16_t number, uint16_t high = 0) {
-  return static_cast<intptr_t>((static_cast<uint32_t>(high) << 16) | number);
-}
-
 template <class T>
 intptr_t Ptr(T* p) {
   return reinterpret_cast<intptr_t>(p);
@@ -34,7 +30,7 @@ class DriverSession : public ::testing::Test {
  protected:
   // The error result of a code thrown in the driver, whose module id the host set.
   static int32_t Err(int32_t code) {
-    return static_cast<int32_t>((static_cast<uint32_t>(code) << 16) | isis::IsisHost::kDriverModuleId);
+    return IsisErrorResult(code, isis::IsisHost::kDriverModuleId);
   }
 
   void SetUp() override {
@@ -61,15 +57,15 @@ class DriverSession : public ::testing::Test {
 
   int32_t GetLong(uint16_t tag, uint16_t index = 0) {
     int32_t value = -12345;
-    const int32_t result = Send(ZIZ_TAG_GET_LONG, TagArg(tag, index), Ptr(&value));
+    const int32_t result = Send(ZIZ_TAG_GET_LONG, IsisTagArgument(tag, index), Ptr(&value));
     return result < 0 ? result : value;
   }
   int32_t SetLong(uint16_t tag, int32_t value, uint16_t index = 0) {
-    return Send(ZIZ_TAG_SET_LONG, TagArg(tag, index), value);
+    return Send(ZIZ_TAG_SET_LONG, IsisTagArgument(tag, index), value);
   }
   std::string GetText(uint16_t tag) {
     char text[256] = "";
-    const int32_t result = Send(ZIZ_TAG_GET_ASCII, TagArg(tag, sizeof text), Ptr(text));
+    const int32_t result = Send(ZIZ_TAG_GET_ASCII, IsisTagArgument(tag, sizeof text), Ptr(text));
     return result < 0 ? "error " + std::to_string(result) : text;
   }
 

@@ -28,7 +28,7 @@ TEST_F(ModelLookup, TheDeviceChosenBefore) {
 }
 
 TEST_F(ModelLookup, AnApplicationChoosesModelOnConnection) {
-  ASSERT_EQ(Send(ZIZ_TAG_SET_ASCII, TagArg(kConfig1), Ptr("tarvo m-470 on None")), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(kConfig1), Ptr("tarvo m-470 on None")), 0);
   EXPECT_EQ(Setting("Model"), "tarvo m-470");
   EXPECT_EQ(Setting("Connection"), "None");
   ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);

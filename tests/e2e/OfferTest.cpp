@@ -29,33 +29,33 @@ class Offers : public DriverSession {
   std::string Value(uint16_t tag, uint16_t k, bool rational) {
     if (rational) {
       IsisRational r{0, 0};
-      if (Send(ZIZ_CHOICE_GET_RATIONAL, TagArg(tag, k), Ptr(&r)) < 0) return "?";
+      if (Send(ZIZ_CHOICE_GET_RATIONAL, IsisTagArgument(tag, k), Ptr(&r)) < 0) return "?";
       return r.denominator == 1 ? std::to_string(r.numerator) : std::to_string(r.numerator) + "/" + std::to_string(r.denominator);
     }
     int32_t v = 0;
-    if (Send(ZIZ_CHOICE_GET_LONG, TagArg(tag, k), Ptr(&v)) < 0) return "?";
+    if (Send(ZIZ_CHOICE_GET_LONG, IsisTagArgument(tag, k), Ptr(&v)) < 0) return "?";
     return std::to_string(v);
   }
   std::string Default(uint16_t tag, int16_t type) {
     if (type == 2) {
       char text[128] = "";
-      Send(ZIZ_TAG_GET_ASCII_DEF, TagArg(tag, sizeof text), Ptr(text));
+      Send(ZIZ_TAG_GET_ASCII_DEF, IsisTagArgument(tag, sizeof text), Ptr(text));
       return std::string("\"") + text + "\"";
     }
     if (type == 5) {
       IsisRational r{0, 0};
-      Send(ZIZ_TAG_GET_RATIONAL_DEF, TagArg(tag), Ptr(&r));
+      Send(ZIZ_TAG_GET_RATIONAL_DEF, IsisTagArgument(tag), Ptr(&r));
       return std::to_string(r.numerator / (r.denominator ? r.denominator : 1));
     }
     int32_t v = 0;
-    Send(ZIZ_TAG_GET_LONG_DEF, TagArg(tag), Ptr(&v));
+    Send(ZIZ_TAG_GET_LONG_DEF, IsisTagArgument(tag), Ptr(&v));
     return std::to_string(v);
   }
   std::string Describe(uint16_t tag) {
     int16_t type = 0, count = 0;
     uint32_t flags = 0;
-    if (Send(ZIZ_TAG_GET_TYPE, TagArg(tag), Ptr(&type)) < 0 || Send(ZIZ_CHOICE_GET_FLAGS, TagArg(tag), Ptr(&flags)) < 0 ||
-        Send(ZIZ_CHOICE_GET_COUNT, TagArg(tag), Ptr(&count)) < 0) {
+    if (Send(ZIZ_TAG_GET_TYPE, IsisTagArgument(tag), Ptr(&type)) < 0 || Send(ZIZ_CHOICE_GET_FLAGS, IsisTagArgument(tag), Ptr(&flags)) < 0 ||
+        Send(ZIZ_CHOICE_GET_COUNT, IsisTagArgument(tag), Ptr(&count)) < 0) {
       return "no choices";
     }
     const bool rational = type == 5;
@@ -68,7 +68,7 @@ class Offers : public DriverSession {
       if (k) text += ", ";
       if (type == 2) {
         char entry[128] = "";
-        Send(ZIZ_CHOICE_GET_ASCII, TagArg(tag, static_cast<uint16_t>(k)), Ptr(entry));
+        Send(ZIZ_CHOICE_GET_ASCII, IsisTagArgument(tag, static_cast<uint16_t>(k)), Ptr(entry));
         text += std::string("\"") + entry + "\"";
       } else {
         text += Value(tag, static_cast<uint16_t>(k), rational);
@@ -116,7 +116,7 @@ const Offer kOffers[] = {
 TEST_F(Offers, EveryChoiceListIsTheModels) {
   for (const Offer& offer : kOffers) {
     SCOPED_TRACE(offer.what);
-    ASSERT_EQ(Send(ZIZ_TAG_SET_DEFAULT, TagArg(0)), 0);
+    ASSERT_EQ(Send(ZIZ_TAG_SET_DEFAULT, IsisTagArgument(0)), 0);
     for (const Set& set : offer.first) ASSERT_EQ(SetLong(set.tag, set.value), 0);
     EXPECT_EQ(Describe(offer.tag), offer.expected);
   }
@@ -124,13 +124,13 @@ TEST_F(Offers, EveryChoiceListIsTheModels) {
 
 TEST_F(Offers, TheAreaInPixelsAndTheLevelsThroughMessages) {
   IsisRational r{300, 1};
-  ASSERT_EQ(Send(ZIZ_TAG_SET_RATIONAL, TagArg(ISIS_TAG_XRESOLUTION), Ptr(&r)), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_SET_RATIONAL, IsisTagArgument(ISIS_TAG_XRESOLUTION), Ptr(&r)), 0);
   r = {0, 0};
-  ASSERT_EQ(Send(ZIZ_TAG_GET_RATIONAL, TagArg(ISIS_TAG_YRESOLUTION), Ptr(&r)), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_GET_RATIONAL, IsisTagArgument(ISIS_TAG_YRESOLUTION), Ptr(&r)), 0);
   EXPECT_EQ(r.numerator, 300);
   EXPECT_EQ(GetLong(ISIS_TAG_IMAGE_WIDTH), 2550);
   EXPECT_EQ(GetLong(ISIS_TAG_IMAGE_LENGTH), 3300);
-  ASSERT_EQ(Send(ZIZ_TAG_SET_ASCII, TagArg(kPageSize), Ptr("A4 - 210 x 297 mm")), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(kPageSize), Ptr("A4 - 210 x 297 mm")), 0);
   EXPECT_EQ(GetLong(ISIS_TAG_IMAGE_WIDTH), 2480);
   EXPECT_EQ(GetLong(ISIS_TAG_IMAGE_LENGTH), 3507);
   ASSERT_EQ(SetLong(286, 300), 0);  // XPosition: one inch in

@@ -66,7 +66,7 @@ TEST_F(TagFiles, EverySavedTagIntoOneSection) {
 }
 
 TEST_F(TagFiles, SeveralValuesSaveTheirCount) {
-  ASSERT_EQ(Send(ZIZ_TAG_SET_LENGTH, TagArg(ISIS_TAG_SCAN_TYPE), 3), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_SET_LENGTH, IsisTagArgument(ISIS_TAG_SCAN_TYPE), 3), 0);
   ASSERT_EQ(SetLong(ISIS_TAG_SCAN_TYPE, 3, 1), 0);
   ASSERT_EQ(SetLong(ISIS_TAG_SCAN_TYPE, 4, 2), 0);
   const std::string file = File("tags.ini");
@@ -98,13 +98,13 @@ TEST_F(TagFiles, RestoreTakesTheLastValueOfAKey) {
   EXPECT_EQ(GetLong(ISIS_TAG_BRIGHTNESS), 60);
   EXPECT_EQ(GetLong(ISIS_TAG_CONTRAST), 4);  // an empty value keeps the element
   int32_t count = 0;
-  ASSERT_EQ(Send(ZIZ_TAG_GET_LENGTH, TagArg(ISIS_TAG_SCAN_TYPE), Ptr(&count)), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_GET_LENGTH, IsisTagArgument(ISIS_TAG_SCAN_TYPE), Ptr(&count)), 0);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE, 0), 4);
   EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE, 1), 3);
   EXPECT_EQ(GetText(kPageSize), "A4 - 210 x 297 mm");
   IsisRational resolution{};
-  ASSERT_EQ(Send(ZIZ_TAG_GET_RATIONAL, TagArg(ISIS_TAG_XRESOLUTION), Ptr(&resolution)), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_GET_RATIONAL, IsisTagArgument(ISIS_TAG_XRESOLUTION), Ptr(&resolution)), 0);
   EXPECT_EQ(resolution.numerator, 300);
   EXPECT_EQ(resolution.denominator, 1);
   // A missing section changes nothing.
@@ -116,7 +116,7 @@ TEST_F(TagFiles, DefaultsAreTheProfileNameInTheUsersSetscan) {
   ASSERT_EQ(Send(ZIZ_TAG_SAVE_FILE, 0, 0), 0);
   const fs::path setscan = platform::folders::AppData() / "ISIS Drivers" / "setscan.ini";
   EXPECT_EQ(platform::profile::ReadString(setscan, "M470-Tarvo M-470", "PageSize"), "Letter - 8.5 x 11 in");
-  ASSERT_EQ(Send(ZIZ_TAG_SET_ASCII, TagArg(kPageSize), Ptr("A5 - 148 x 210 mm")), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(kPageSize), Ptr("A5 - 148 x 210 mm")), 0);
   ASSERT_EQ(Send(ZIZ_TAG_RESTORE_FILE, 0, 0), 0);
   EXPECT_EQ(GetText(kPageSize), "Letter - 8.5 x 11 in");
 

@@ -266,7 +266,7 @@ TEST_F(TagMessages, ScriptOfEveryMessage) {
     }
     if (step.out != Out::kNone) arg2 = Ptr(out);
     const size_t before = m_host.Next().Count(step.message);
-    const int32_t result = Send(step.message, TagArg(step.tag, step.high), arg2);
+    const int32_t result = Send(step.message, IsisTagArgument(step.tag, step.high), arg2);
     const int32_t expected = step.result < -4000 ? Err(step.result) : step.result;
     ASSERT_EQ(result, expected) << m_host.ErrorText(result);
     if (step.out != Out::kNone && result >= 0) {
@@ -281,11 +281,11 @@ TEST_F(TagMessages, ScriptOfEveryMessage) {
 TEST_F(TagMessages, TextCopyNeverWritesPastTheSizeGiven) {
   char buffer[8];
   std::memset(buffer, '#', sizeof buffer);
-  ASSERT_EQ(Send(ZIZ_TAG_GET_ASCII, TagArg(kPageSize, 3), Ptr(buffer)), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_GET_ASCII, IsisTagArgument(kPageSize, 3), Ptr(buffer)), 0);
   EXPECT_STREQ(buffer, "Le");
   EXPECT_EQ(buffer[3], '#');
   std::memset(buffer, '#', sizeof buffer);
-  ASSERT_EQ(Send(ZIZ_TAG_GET_ASCII, TagArg(kPageSize, 0), Ptr(buffer)), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_GET_ASCII, IsisTagArgument(kPageSize, 0), Ptr(buffer)), 0);
   EXPECT_EQ(buffer[0], '#');  // size 0: nothing written at all
 }
 
@@ -295,12 +295,12 @@ TEST_F(TagMessages, DeviceTagsHaveNoNumberBeforeTheStart) {
   ASSERT_EQ(other.Load(), 0);
   ASSERT_GE(other.Open(), 0);
   int32_t count = -1;
-  ASSERT_EQ(other.Send(ZIZ_TAG_GET_LENGTH, TagArg(0), Ptr(&count)), 0);
+  ASSERT_EQ(other.Send(ZIZ_TAG_GET_LENGTH, IsisTagArgument(0), Ptr(&count)), 0);
   EXPECT_EQ(count, 4);  // ScannerID, Configurations, Config_1, DefaultPageSize
   int32_t value = 0;
-  EXPECT_EQ(other.Send(ZIZ_TAG_GET_LONG, TagArg(ISIS_TAG_BRIGHTNESS), Ptr(&value)), Err(ERR_TAG_NOT_FOUND));
+  EXPECT_EQ(other.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(ISIS_TAG_BRIGHTNESS), Ptr(&value)), Err(ERR_TAG_NOT_FOUND));
   ASSERT_GE(other.Send(ZIZ_DRV_SDRIVER), 0);
-  EXPECT_EQ(other.Send(ZIZ_TAG_GET_LONG, TagArg(ISIS_TAG_BRIGHTNESS), Ptr(&value)), 0);
+  EXPECT_EQ(other.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(ISIS_TAG_BRIGHTNESS), Ptr(&value)), 0);
   EXPECT_EQ(value, -3);
   EXPECT_EQ(other.Close(), 0);
 }
@@ -312,11 +312,11 @@ TEST_F(TagMessages, TwoInstancesKeepTheirOwnValues) {
   ASSERT_GE(other.Send(ZIZ_DRV_SDRIVER), 0);
   ASSERT_EQ(SetLong(ISIS_TAG_CONTRAST, 5), 0);
   int32_t value = 0;
-  ASSERT_EQ(other.Send(ZIZ_TAG_GET_LONG, TagArg(ISIS_TAG_CONTRAST), Ptr(&value)), 0);
+  ASSERT_EQ(other.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(ISIS_TAG_CONTRAST), Ptr(&value)), 0);
   EXPECT_EQ(value, 4);
   // Lookups alternate between the two drivers' arrays.
   for (uint16_t tag : {ISIS_TAG_USE_OLD_AFFECTS, ISIS_TAG_SCANNER_ID, ISIS_TAG_CONTRAST}) {
-    EXPECT_GE(other.Send(ZIZ_TAG_GET_TYPE, TagArg(tag), Ptr(&value)), 0);
+    EXPECT_GE(other.Send(ZIZ_TAG_GET_TYPE, IsisTagArgument(tag), Ptr(&value)), 0);
     EXPECT_GE(GetLong(tag), 0);
   }
   EXPECT_EQ(GetLong(ISIS_TAG_CONTRAST), 5);

@@ -45,15 +45,15 @@ TEST_F(TagValuesMessages, EveryWindowHoldsItsDefault) {
     ASSERT_EQ(SetLong(ISIS_TAG_WINDOW, 1), 0);
     ASSERT_EQ(SetLong(ISIS_TAG_BRIGHTNESS, 40), 0);
     ASSERT_EQ(SetLong(ISIS_TAG_WINDOW, 0), 0);
-    ASSERT_EQ(Send(ZIZ_TAG_SET_DEFAULT, TagArg(0)), 0);
+    ASSERT_EQ(Send(ZIZ_TAG_SET_DEFAULT, IsisTagArgument(0)), 0);
   }
 }
 
 TEST_F(TagValuesMessages, NarrowedWindowChoicesStillSaveRestoreAndDefault) {
   ASSERT_EQ(SetLong(ISIS_TAG_WINDOW, 1), 0);
-  ASSERT_EQ(Send(ZIZ_CHOICE_MODIFY_LONG, TagArg(ISIS_TAG_WINDOW, ZIZ_MODIFY_ADD_INCLUDED), 1), 0);
+  ASSERT_EQ(Send(ZIZ_CHOICE_MODIFY_LONG, IsisTagArgument(ISIS_TAG_WINDOW, ZIZ_MODIFY_ADD_INCLUDED), 1), 0);
   int16_t count = 0;
-  ASSERT_EQ(Send(ZIZ_CHOICE_GET_COUNT, TagArg(ISIS_TAG_WINDOW), Ptr(&count)), 0);
+  ASSERT_EQ(Send(ZIZ_CHOICE_GET_COUNT, IsisTagArgument(ISIS_TAG_WINDOW), Ptr(&count)), 0);
   ASSERT_EQ(count, 1);
 
   ASSERT_EQ(SetLong(ISIS_TAG_BRIGHTNESS, 40), 0);
@@ -67,9 +67,9 @@ TEST_F(TagValuesMessages, NarrowedWindowChoicesStillSaveRestoreAndDefault) {
   EXPECT_EQ(GetLong(ISIS_TAG_WINDOW), 1);
 
   int32_t brightnessDefault = 0;
-  ASSERT_EQ(Send(ZIZ_TAG_GET_LONG_DEF, TagArg(ISIS_TAG_BRIGHTNESS), Ptr(&brightnessDefault)), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_GET_LONG_DEF, IsisTagArgument(ISIS_TAG_BRIGHTNESS), Ptr(&brightnessDefault)), 0);
   ASSERT_EQ(SetLong(ISIS_TAG_SCAN_TYPE, 4), 0);
-  ASSERT_EQ(Send(ZIZ_TAG_SET_DEFAULT, TagArg(0)), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_SET_DEFAULT, IsisTagArgument(0)), 0);
   EXPECT_EQ(GetLong(ISIS_TAG_BRIGHTNESS), brightnessDefault);
   EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 0);
 }

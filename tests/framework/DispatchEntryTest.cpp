@@ -131,7 +131,7 @@ TEST_F(DispatchEntry, InstancesOfSeveralThreads) {
         Instance instance;
         int32_t value = 0;
         if (instance.OpenResult() != 0 || instance.Send(ZIZ_DRV_SDRIVER) != 0 ||
-            instance.Send(ZIZ_TAG_GET_LONG, TagArg(ISIS_TAG_BRIGHTNESS), Ptr(&value)) != 0 || value != 128) {
+            instance.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(ISIS_TAG_BRIGHTNESS), Ptr(&value)) != 0 || value != 128) {
           ++failures;
         }
       }

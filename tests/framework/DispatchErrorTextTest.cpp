@@ -15,10 +15,6 @@
 namespace dispatchtest {
 namespace {
 
-int32_t WithModule(int32_t code, uint16_t module) {
-  return static_cast<int32_t>((static_cast<uint32_t>(code) << 16) | module);
-}
-
 class DispatchErrors : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,11 +36,11 @@ TEST_F(DispatchErrors, ThrownCodesBecomeResults) {
     int32_t result;
   };
   const Case cases[] = {
-      {7, ERR_TAG_NOT_FOUND, WithModule(ERR_TAG_NOT_FOUND, 7)},
+      {7, ERR_TAG_NOT_FOUND, IsisErrorResult(ERR_TAG_NOT_FOUND, 7)},
       {0, ERR_TAG_NOT_FOUND, static_cast<int32_t>(0xEE6A0000u)},  // module id 0 is an id as well
-      {7, WithModule(ZIZ_ERR_NOPAGE, 3), WithModule(ZIZ_ERR_NOPAGE, 3)},
-      {7, 0, WithModule(ZIZ_ERR_SOFTWARE, 7)},  // no error code at all
-      {7, 5, WithModule(ZIZ_ERR_SOFTWARE, 7)},
+      {7, IsisErrorResult(ZIZ_ERR_NOPAGE, 3), IsisErrorResult(ZIZ_ERR_NOPAGE, 3)},
+      {7, 0, IsisErrorResult(ZIZ_ERR_SOFTWARE, 7)},  // no error code at all
+      {7, 5, IsisErrorResult(ZIZ_ERR_SOFTWARE, 7)},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(driver.HandleMessage(nullptr, ZIZ_DRV_SET_ERROR, c.module, 0), 0);
@@ -70,8 +66,8 @@ TEST_F(DispatchErrors, NothingEscapesTheDispatch) {
   driver.InitTags();
   ASSERT_EQ(driver.HandleMessage(nullptr, ZIZ_DRV_SET_ERROR, 2, 0), 0);
   int32_t value = 0;
-  const int32_t expected[] = {WithModule(ERR_BAD_ARGUMENT, 2), WithModule(ZIZ_ERR_NOMEM, 2),
-                              WithModule(ZIZ_ERR_SOFTWARE, 2)};
+  const int32_t expected[] = {IsisErrorResult(ERR_BAD_ARGUMENT, 2), IsisErrorResult(ZIZ_ERR_NOMEM, 2),
+                              IsisErrorResult(ZIZ_ERR_SOFTWARE, 2)};
   for (int kind = 0; kind < 3; ++kind) {
     tag.m_throw = kind;
     EXPECT_EQ(driver.HandleMessage(nullptr, ZIZ_TAG_GET_LONG, 999, Ptr(&value)), expected[kind]);
@@ -90,10 +86,10 @@ TEST_F(DispatchErrors, Texts) {
   const Case cases[] = {
       {false, ZIZ_ERR_NOMEM, false, ZIZ_ERR_NOMEM, "Not enough memory. (-4500)"},
       {true, ZIZ_ERR_NOMEM, false, ZIZ_ERR_NOMEM, "Not enough memory. (-4500)"},
-      {true, WithModule(ZIZ_ERR_NOMEM, 3), false, ZIZ_ERR_NOMEM, "Not enough memory. [PIXIP] (-4500)"},
-      {true, WithModule(ZIZ_ERR_NOMEM, 3), true, ZIZ_ERR_NOMEM, "Not enough memory. (-4500)"},
-      {false, WithModule(ZIZ_ERR_NOMEM, 3), false, ZIZ_ERR_NOMEM, "Not enough memory. (-4500)"},
-      {true, WithModule(ZIZ_ERR_NOMEM, 4), false, ZIZ_ERR_NOMEM, "Not enough memory. (-4500)"},  // no name
+      {true, IsisErrorResult(ZIZ_ERR_NOMEM, 3), false, ZIZ_ERR_NOMEM, "Not enough memory. [PIXIP] (-4500)"},
+      {true, IsisErrorResult(ZIZ_ERR_NOMEM, 3), true, ZIZ_ERR_NOMEM, "Not enough memory. (-4500)"},
+      {false, IsisErrorResult(ZIZ_ERR_NOMEM, 3), false, ZIZ_ERR_NOMEM, "Not enough memory. (-4500)"},
+      {true, IsisErrorResult(ZIZ_ERR_NOMEM, 4), false, ZIZ_ERR_NOMEM, "Not enough memory. (-4500)"},  // no name
       {false, -4999, false, -4999, " (-4999)"},
       {false, 0, false, 0, "untouched"},
       {true, 17, false, 0, "untouched"},
@@ -141,7 +137,7 @@ TEST_F(DispatchErrors, ErrorBox) {
   EXPECT_EQ(SDKShowErrorBox(&driver, 5), 0);
   EXPECT_TRUE(boxes.empty());
 
-  EXPECT_EQ(SDKShowErrorBox(&driver, WithModule(ZIZ_ERR_CANCEL, 3)), ZIZ_ERR_CANCEL);
+  EXPECT_EQ(SDKShowErrorBox(&driver, IsisErrorResult(ZIZ_ERR_CANCEL, 3)), ZIZ_ERR_CANCEL);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "User cancelled operation. [PIXIP] (-4526)");
   EXPECT_EQ(boxes[0].caption, "Scannerfehler");

@@ -66,10 +66,6 @@ intptr_t Ptr(T* p) {
   return reinterpret_cast<intptr_t>(p);
 }
 
-inline intptr_t TagArg(uint16_t number, uint16_t high = 0) {
-  return static_cast<intptr_t>((static_cast<uint32_t>(high) << 16) | number);
-}
-
 // An instance opened through the entry, closed at the end of the scope.
 class Instance {
  public:

@@ -13,10 +13,6 @@ std::string Text(int32_t value, int32_t size = 256, int32_t* result = nullptr) {
   return buffer.c_str();
 }
 
-int32_t WithModule(int32_t code, uint16_t module) {
-  return static_cast<int32_t>((static_cast<uint32_t>(code) << 16) | module);
-}
-
 TEST_F(ErrorTextTest, EveryFormOfACodeGivesItsText) {
   struct Case {
     int32_t value;
@@ -24,8 +20,8 @@ TEST_F(ErrorTextTest, EveryFormOfACodeGivesItsText) {
   };
   const Case cases[] = {
       {ZIZ_ERR_NOMEM, "Not enough memory."},
-      {WithModule(ZIZ_ERR_NOMEM, 7), "Not enough memory."},          // a result with a module id
-      {WithModule(ZIZ_ERR_NOMEM, 0), "Not enough memory."},          // code << 16
+      {IsisErrorResult(ZIZ_ERR_NOMEM, 7), "Not enough memory."},          // a result with a module id
+      {IsisErrorResult(ZIZ_ERR_NOMEM, 0), "Not enough memory."},          // code << 16
       {static_cast<int32_t>(0xEE6C), "Not enough memory."},          // the code in the low half alone
       {ZIZ_ERR_NOPAGE, "No page was found in the feeder."},
       {ERR_DEVICE_LOCK, "The device could not be locked.  Check that another application isn't using the device."},
@@ -55,7 +51,7 @@ TEST_F(ErrorTextTest, EveryFrameworkCodeHasAText) {
 }
 
 TEST_F(ErrorTextTest, ValuesWithoutTextEmptyTheBuffer) {
-  for (const int32_t value : {0, 5, -1, -9999, WithModule(-9999, 3), 0x7FFF}) {
+  for (const int32_t value : {0, 5, -1, -9999, IsisErrorResult(-9999, 3), 0x7FFF}) {
     int32_t result = 0;
     EXPECT_EQ(Text(value, 64, &result), "") << value;
     EXPECT_EQ(result, DV1_ERR_NO_TEXT) << value;

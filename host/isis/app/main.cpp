@@ -125,10 +125,6 @@ std::optional<uint16_t> NumberOf(const std::string& tag) {
   return std::nullopt;
 }
 
-intptr_t TagArg(uint16_t number, uint16_t high = 0) {
-  return static_cast<intptr_t>((static_cast<uint32_t>(high) << 16) | number);
-}
-
 template <class T>
 intptr_t Ptr(T* p) {
   return reinterpret_cast<intptr_t>(p);
@@ -137,10 +133,10 @@ intptr_t Ptr(T* p) {
 // The tag's value as the driver shows it (a label where it has one).
 std::string ValueText(isis::IsisHost& host, uint16_t number) {
   int32_t length = 0;
-  if (host.Send(ZIZ_TAG_GET_LENGTH, TagArg(number), Ptr(&length)) < 0) length = 0;
+  if (host.Send(ZIZ_TAG_GET_LENGTH, IsisTagArgument(number), Ptr(&length)) < 0) length = 0;
   std::vector<char> text(static_cast<size_t>(std::max(length, 0)) + 256, '\0');
   const uint16_t size = static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF));
-  const int32_t result = host.Send(ZIZ_TAG_GET_ASCII, TagArg(number, size), Ptr(text.data()));
+  const int32_t result = host.Send(ZIZ_TAG_GET_ASCII, IsisTagArgument(number, size), Ptr(text.data()));
   if (result < 0) return "(" + Describe(result) + ")";
   return text.data();
 }
@@ -152,9 +148,9 @@ std::string RationalText(const IsisRational& r) {
 
 std::string ChoiceText(isis::IsisHost& host, uint16_t number, uint16_t k) {
   int16_t length = 0;
-  if (host.Send(ZIZ_CHOICE_GET_ASCII_LEN, TagArg(number, k), Ptr(&length)) < 0 || length <= 0) return "";
+  if (host.Send(ZIZ_CHOICE_GET_ASCII_LEN, IsisTagArgument(number, k), Ptr(&length)) < 0 || length <= 0) return "";
   std::vector<char> text(static_cast<size_t>(length), '\0');
-  if (host.Send(ZIZ_CHOICE_GET_ASCII, TagArg(number, k), Ptr(text.data())) < 0) return "";
+  if (host.Send(ZIZ_CHOICE_GET_ASCII, IsisTagArgument(number, k), Ptr(text.data())) < 0) return "";
   text.back() = '\0';
   return text.data();
 }
@@ -163,19 +159,19 @@ std::string ChoiceText(isis::IsisHost& host, uint16_t number, uint16_t k) {
 std::string ChoiceValue(isis::IsisHost& host, uint16_t number, int16_t type, uint16_t k) {
   if (type == 5) {
     IsisRational r{0, 1};
-    if (host.Send(ZIZ_CHOICE_GET_RATIONAL, TagArg(number, k), Ptr(&r)) < 0) return "?";
+    if (host.Send(ZIZ_CHOICE_GET_RATIONAL, IsisTagArgument(number, k), Ptr(&r)) < 0) return "?";
     return RationalText(r);
   }
   int32_t value = 0;
-  if (host.Send(ZIZ_CHOICE_GET_LONG, TagArg(number, k), Ptr(&value)) < 0) return "?";
+  if (host.Send(ZIZ_CHOICE_GET_LONG, IsisTagArgument(number, k), Ptr(&value)) < 0) return "?";
   return std::to_string(value);
 }
 
 void PrintChoices(isis::IsisHost& host, uint16_t number, int16_t type) {
   uint32_t flags = 0;
   int16_t count = 0;
-  if (host.Send(ZIZ_CHOICE_GET_FLAGS, TagArg(number), Ptr(&flags)) < 0 ||
-      host.Send(ZIZ_CHOICE_GET_COUNT, TagArg(number), Ptr(&count)) < 0) {
+  if (host.Send(ZIZ_CHOICE_GET_FLAGS, IsisTagArgument(number), Ptr(&flags)) < 0 ||
+      host.Send(ZIZ_CHOICE_GET_COUNT, IsisTagArgument(number), Ptr(&count)) < 0) {
     std::printf("    choices: none\n");
     return;
   }
@@ -219,7 +215,7 @@ const char* TypeName(int16_t type) {
 void PrintTag(isis::IsisHost& host, uint16_t number) {
   const char* name = NameOf(number);
   int16_t type = 0;
-  const int32_t typed = host.Send(ZIZ_TAG_GET_TYPE, TagArg(number), Ptr(&type));
+  const int32_t typed = host.Send(ZIZ_TAG_GET_TYPE, IsisTagArgument(number), Ptr(&type));
   if (typed < 0) {
     std::printf("tag %u%s%s: %s\n", number, name ? " " : "", name ? name : "", Describe(typed).c_str());
     return;
@@ -227,11 +223,11 @@ void PrintTag(isis::IsisHost& host, uint16_t number) {
   std::string value;
   if (type == 5) {
     IsisRational r{0, 1};
-    const int32_t result = host.Send(ZIZ_TAG_GET_RATIONAL, TagArg(number), Ptr(&r));
+    const int32_t result = host.Send(ZIZ_TAG_GET_RATIONAL, IsisTagArgument(number), Ptr(&r));
     value = result < 0 ? Describe(result) : RationalText(r);
   } else if (type != 2) {
     int32_t v = 0;
-    const int32_t result = host.Send(ZIZ_TAG_GET_LONG, TagArg(number), Ptr(&v));
+    const int32_t result = host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(number), Ptr(&v));
     value = result < 0 ? Describe(result) : std::to_string(v);
   }
   const std::string text = ValueText(host, number);
@@ -267,7 +263,7 @@ bool ApplySets(isis::IsisHost& host, const Options& options) {
       ok = false;
       continue;
     }
-    const int32_t result = host.Send(ZIZ_TAG_SET_ASCII, TagArg(*number), Ptr(text.c_str()));
+    const int32_t result = host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(*number), Ptr(text.c_str()));
     std::printf("set %s = \"%s\": %s\n", tag.c_str(), text.c_str(),
                 result < 0 ? Describe(result).c_str() : "done");
     ok = ok && result >= 0;
@@ -279,10 +275,10 @@ bool ApplySets(isis::IsisHost& host, const Options& options) {
 std::vector<int32_t> LongChoices(isis::IsisHost& host, uint16_t number) {
   std::vector<int32_t> values;
   int16_t count = 0;
-  if (host.Send(ZIZ_CHOICE_GET_COUNT, TagArg(number), Ptr(&count)) < 0) return values;
+  if (host.Send(ZIZ_CHOICE_GET_COUNT, IsisTagArgument(number), Ptr(&count)) < 0) return values;
   for (int k = 0; k < count && k < kMaxListed; ++k) {
     int32_t value = 0;
-    if (host.Send(ZIZ_CHOICE_GET_LONG, TagArg(number, static_cast<uint16_t>(k)), Ptr(&value)) >= 0) {
+    if (host.Send(ZIZ_CHOICE_GET_LONG, IsisTagArgument(number, static_cast<uint16_t>(k)), Ptr(&value)) >= 0) {
       values.push_back(value);
     }
   }
@@ -300,14 +296,14 @@ std::string ModeName(int32_t samples, int32_t bits) {
 void PrintOffer(isis::IsisHost& host) {
   constexpr uint16_t kSamples = 277, kBits = 258, kXResolution = 282, kPageSize = 1294;
   std::printf("offer:\n");
-  if (host.Send(ZIZ_TAG_SAVE_VALUE, TagArg(0), 0) < 0) return;
+  if (host.Send(ZIZ_TAG_SAVE_VALUE, IsisTagArgument(0), 0) < 0) return;
   for (int32_t samples : LongChoices(host, kSamples)) {
-    if (host.Send(ZIZ_TAG_SET_LONG, TagArg(kSamples), samples) < 0) continue;
+    if (host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kSamples), samples) < 0) continue;
     for (int32_t bits : LongChoices(host, kBits)) {
-      if (host.Send(ZIZ_TAG_SET_LONG, TagArg(kBits), bits) < 0) continue;
+      if (host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kBits), bits) < 0) continue;
       std::string line;
       int16_t count = 0;
-      host.Send(ZIZ_CHOICE_GET_COUNT, TagArg(kXResolution), Ptr(&count));
+      host.Send(ZIZ_CHOICE_GET_COUNT, IsisTagArgument(kXResolution), Ptr(&count));
       for (int k = 0; k < count && k < kMaxListed; ++k) {
         if (!line.empty()) line += ", ";
         line += ChoiceValue(host, kXResolution, 5, static_cast<uint16_t>(k));
@@ -316,9 +312,9 @@ void PrintOffer(isis::IsisHost& host) {
                   line.c_str());
     }
   }
-  host.Send(ZIZ_TAG_RESTORE_VALUE, TagArg(0), 0);
+  host.Send(ZIZ_TAG_RESTORE_VALUE, IsisTagArgument(0), 0);
   int16_t count = 0;
-  if (host.Send(ZIZ_CHOICE_GET_COUNT, TagArg(kPageSize), Ptr(&count)) < 0) return;
+  if (host.Send(ZIZ_CHOICE_GET_COUNT, IsisTagArgument(kPageSize), Ptr(&count)) < 0) return;
   std::string sizes;
   for (int k = 0; k < count && k < kMaxListed; ++k) {
     if (!sizes.empty()) sizes += ", ";
@@ -329,7 +325,7 @@ void PrintOffer(isis::IsisHost& host) {
 
 void PrintTags(isis::IsisHost& host) {
   int32_t count = 0;
-  const int32_t result = host.Send(ZIZ_TAG_GET_LENGTH, TagArg(0), Ptr(&count));
+  const int32_t result = host.Send(ZIZ_TAG_GET_LENGTH, IsisTagArgument(0), Ptr(&count));
   if (result < 0) {
     std::printf("tags: %s\n", Describe(result).c_str());
     return;
@@ -337,7 +333,7 @@ void PrintTags(isis::IsisHost& host) {
   std::printf("tags: %d\n", count);
   for (int32_t i = 0; i < count; ++i) {
     int32_t number = 0;
-    if (host.Send(ZIZ_TAG_GET_LONG, TagArg(0, static_cast<uint16_t>(i)), Ptr(&number)) < 0) break;
+    if (host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(0, static_cast<uint16_t>(i)), Ptr(&number)) < 0) break;
     PrintTag(host, static_cast<uint16_t>(number));
   }
 }
