@@ -2,9 +2,12 @@
 #
 # The build lays out a staging tree shaped like an installed sysroot:
 #   stage/bin                                  host programs (isis-scan, ...)
-#   stage/lib                                  host runtimes (libdv1.so, ...)
+#   stage/lib                                  host runtimes (libdv1.so, ...) and the platform
+#                                              library every binary links (libm470_platform.so)
 #   stage/Program Files/Tarvo Electronics/...  our deliverables and the maker's libraries
-# Tests run against it; `cmake --install` writes the same layout under the prefix.
+# Tests run against it; `cmake --install` writes the same layout under the prefix. Binaries of the
+# tree find their libraries relative to themselves ($ORIGIN), in the stage as after an install, so a
+# staged or installed tree never reaches back into the build folders.
 
 # Shared libraries must resolve every symbol at link time; clang's sanitizer runtimes are only
 # linked into executables, so fuzz builds leave that check out.
@@ -23,8 +26,9 @@ function(m470_deliver target folder)
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${dir}"
     RUNTIME_OUTPUT_DIRECTORY "${dir}"
-    BUILD_RPATH "$ORIGIN/../../../lib"
+    BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "$ORIGIN/../../../lib")
+  target_link_libraries(${target} PRIVATE m470_platform)
   install(TARGETS ${target}
     LIBRARY DESTINATION "${M470_MAKER_DIR}/${folder}"
     RUNTIME DESTINATION "${M470_MAKER_DIR}/${folder}")
@@ -33,7 +37,12 @@ endfunction()
 # A host-side runtime library (what loads our deliverables on the real system).
 function(m470_host_library target)
   set_target_properties(${target} PROPERTIES
-    LIBRARY_OUTPUT_DIRECTORY "${M470_STAGE_DIR}/lib")
+    LIBRARY_OUTPUT_DIRECTORY "${M470_STAGE_DIR}/lib"
+    BUILD_WITH_INSTALL_RPATH ON
+    INSTALL_RPATH "$ORIGIN")
+  if(NOT target STREQUAL "m470_platform")
+    target_link_libraries(${target} PRIVATE m470_platform)
+  endif()
   install(TARGETS ${target} LIBRARY DESTINATION lib)
 endfunction()
 
@@ -41,8 +50,9 @@ endfunction()
 function(m470_host_program target)
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${M470_STAGE_DIR}/bin"
-    BUILD_RPATH "$ORIGIN/../lib"
+    BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "$ORIGIN/../lib")
+  target_link_libraries(${target} PRIVATE m470_platform)
   install(TARGETS ${target} RUNTIME DESTINATION bin)
 endfunction()
 
