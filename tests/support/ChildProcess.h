@@ -17,6 +17,6 @@ struct ChildOutcome {
 
 // `body` returns the child's exit code (0: success). GoogleTest assertions in the child do not
 // reach the parent; report through the code.
-ChildOutcome RunInChild(const std::function<int()>& body, unsigned guardSeconds = 60);
+ChildOutcome RunInChild(const std::function<int()>& body, unsigned guardSeconds = 30);
 
 }  // namespace m470test
