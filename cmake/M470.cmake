@@ -64,7 +64,12 @@ function(m470_folder_library target dir)
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# One GoogleTest executable per test folder.
+# One GoogleTest executable per test folder. Where a folder has enough files to pay for it, the
+# GoogleTest and GoogleMock headers are compiled once for the folder (a precompiled header).
+# Tests are listed one by one for CTest, so that each runs in a process of its own; under the
+# sanitizers each program runs once as a whole instead, since their runtimes make every process
+# start dear.
+set(M470_TEST_PCH_MIN_FILES 6)
 function(m470_test_folder target)
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs)
@@ -73,6 +78,15 @@ function(m470_test_folder target)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE m470_testsupport GTest::gtest GTest::gmock GTest::gtest_main ${ARGN})
   target_compile_definitions(${target} PRIVATE M470_STAGE_DIR="${M470_STAGE_DIR}")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "M470_STAGE_DIR=${M470_STAGE_DIR}")
+  list(LENGTH srcs count)
+  if(count GREATER_EQUAL M470_TEST_PCH_MIN_FILES)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  if(M470_SANITIZE)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "M470_STAGE_DIR=${M470_STAGE_DIR}" TIMEOUT 3600)
+  else()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "M470_STAGE_DIR=${M470_STAGE_DIR}")
+  endif()
 endfunction()
