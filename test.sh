@@ -1,24 +1,35 @@
 #!/usr/bin/env bash
 # Installs what the build needs, then builds and runs every test twice: an optimised build, and a
 # build under AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+# Compiles go through ccache. Its cache (by default ~/.cache/ccache, or $CCACHE_DIR) outlives the
+# checkout, and paths are hashed relative to the checkout, so a fresh clone in another folder of
+# the same machine builds from the cache.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libjpeg-dev libtiff-dev
+scripts/packages.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev libjpeg-dev libtiff-dev
 
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=true
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 jobs=$(nproc)
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Line tables are enough for the stack traces of a failing run and take half the compile time of
+# full debug information.
+debug=-g1
 
 echo "== optimised build"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" \
+  "${launcher[@]}" >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300
 
 echo "== sanitizer build"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 $debug" \
   -DM470_SANITIZE=ON -DM470_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build/asan -j "$jobs"
+# One process per test program here: the sanitizer runtimes make every process start dear.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600
+  ctest --test-dir build/asan -j "$jobs" --output-on-failure
+

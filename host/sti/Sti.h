@@ -30,9 +30,6 @@
 namespace m470sim {
 class Access;
 }
-namespace platform {
-class Clock;
-}
 
 inline constexpr uint32_t STI_VERSION = 2;
 inline constexpr uint32_t STI_DEVICE_TYPE_ALL = 0;
@@ -100,8 +97,5 @@ enum : int32_t {
 // Puts a back end in for instances created from now on (null: choose by what exists again). The
 // caller keeps it alive while instances made with it live.
 STI_EXPORT void StiHostSetAccess(m470sim::Access* access);
-// The clock lock waits go through (null: the real clock). libsti keeps its own process clock, so a
-// test's clock reaches it only this way.
-STI_EXPORT void StiHostSetClock(platform::Clock* clock);
 // The back end an instance created now would use.
 STI_EXPORT int32_t StiHostBackendKind(void);

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 
 namespace fs = std::filesystem;
@@ -32,14 +35,18 @@ int WriteAll(int fd, std::string_view data) {
   return 0;
 }
 
-// A fresh, unique name beside the file; created exclusively, so nothing there is followed.
+constexpr mode_t kNewFileMode = 0644;
+constexpr std::string_view kTempSuffix = ".tmp";
+
+// A fresh, unique name beside the file, "<name>.<pid>-<counter>-<stamp>.tmp"; created exclusively,
+// so nothing there is followed.
 int CreateTemp(const fs::path& path, mode_t mode, fs::path& temp) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     temp = path;
     temp += "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-            std::to_string(static_cast<unsigned long long>(stamp) % 1000000007ull) + ".tmp";
+            std::to_string(static_cast<unsigned long long>(stamp) % 1000000007ull) + std::string(kTempSuffix);
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -47,15 +54,72 @@ int CreateTemp(const fs::path& path, mode_t mode, fs::path& temp) {
   return -1;
 }
 
+// The writer's process id of a temporary file of `name` ("<name>.<pid>-<n>-<n>.tmp"), or 0.
+pid_t TempWriter(std::string_view entry, std::string_view name) {
+  if (entry.size() <= name.size() + 1 + kTempSuffix.size() || !entry.starts_with(name) || entry[name.size()] != '.' ||
+      !entry.ends_with(kTempSuffix)) {
+    return 0;
+  }
+  std::string_view middle = entry.substr(name.size() + 1, entry.size() - name.size() - 1 - kTempSuffix.size());
+  long numbers[3] = {};
+  for (long& n : numbers) {
+    const auto [end, ec] = std::from_chars(middle.data(), middle.data() + middle.size(), n);
+    if (ec != std::errc() || end == middle.data()) return 0;
+    middle.remove_prefix(static_cast<size_t>(end - middle.data()));
+    if (&n != &numbers[2]) {
+      if (middle.empty() || middle.front() != '-') return 0;
+      middle.remove_prefix(1);
+    }
+  }
+  if (!middle.empty() || numbers[0] <= 0) return 0;
+  return static_cast<pid_t>(numbers[0]);
+}
+
+// Removes the temporary files of `path` whose writer no longer runs: a writer killed between
+// creating its temporary file and the rename leaves one behind, and nobody else would remove it.
+void RemoveOrphanTemps(const fs::path& path) {
+  const std::string name = path.filename().string();
+  if (name.empty()) return;
+  std::error_code ec;
+  fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const pid_t writer = TempWriter(it->path().filename().native(), name);
+    if (writer == 0 || writer == getpid()) continue;
+    if (kill(writer, 0) == 0 || errno != ESRCH) continue;  // still running (or not ours to ask)
+    struct stat st {};
+    if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(it->path().c_str());
+  }
+}
+
 }  // namespace
+
+int OpenRegularFile(const fs::path& path, int flags, unsigned mode) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));
+  if (fd < 0) return -1;
+  struct stat st {};
+  int error = 0;
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
 
 ReadResult ReadWholeFile(const fs::path& path, std::string& out) {
   out.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
   struct stat st {};
   ReadResult result = ReadResult::Ok;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+  if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
     result = ReadResult::Failed;
   } else {
     char chunk[16384];
@@ -82,8 +146,8 @@ ReadResult ReadWholeFile(const fs::path& path, std::string& out) {
 FileUpdateLock::FileUpdateLock(const fs::path& file) : m_process(ProcessLock()) {
   fs::path lockPath = file;
   lockPath += ".lock";
-  m_fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (m_fd < 0 && errno == EACCES) m_fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  m_fd = OpenRegularFile(lockPath, O_RDWR | O_CREAT | O_NOFOLLOW, kNewFileMode);
+  if (m_fd < 0 && errno == EACCES) m_fd = OpenRegularFile(lockPath, O_RDONLY | O_NOFOLLOW);
   if (m_fd < 0) {
     m_error = errno;
     return;
@@ -101,7 +165,8 @@ FileUpdateLock::~FileUpdateLock() {
 }
 
 int ReplaceFile(const fs::path& path, std::string_view content, bool sync) {
-  mode_t mode = 0666;  // less the umask, by open()
+  RemoveOrphanTemps(path);
+  mode_t mode = kNewFileMode;  // less the umask, by open()
   bool keepMode = false;
   struct stat st {};
   if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -121,7 +186,7 @@ int ReplaceFile(const fs::path& path, std::string_view content, bool sync) {
 }
 
 int SyncFile(const fs::path& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return errno == ENOENT ? 0 : errno;
   const int error = fsync(fd) == 0 ? 0 : errno;
   close(fd);

@@ -13,8 +13,15 @@ namespace platform {
 
 enum class ReadResult { Ok, Missing, Failed };
 
+// Opens a file with open()'s `flags` (and `mode` for O_CREAT) without ever blocking on what sits at
+// the path: a FIFO, a device or a socket is refused with EINVAL (a folder with EISDIR), so a
+// settings file that is no file cannot hang its reader. The descriptor returned is blocking again
+// and closed on exec. -1 with errno on failure.
+int OpenRegularFile(const std::filesystem::path& path, int flags, unsigned mode = 0);
+
 // Reads the whole file into `out` (emptied when the result is not Ok). Files larger than
-// kMaxFileBytes are refused (Failed): these are settings files, not data.
+// kMaxFileBytes are refused (Failed): these are settings files, not data. What is not a regular
+// file is refused (Failed) as well.
 inline constexpr size_t kMaxFileBytes = 64u << 20;
 ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& out);
 
@@ -37,7 +44,9 @@ class FileUpdateLock {
 // Replaces the file by `content`: written to a temporary file in the same folder (synced to disk
 // first when `sync`), renamed over the file. Readers never see a partial file; like Windows, a
 // plain write leaves it to the system when the data reaches the disk. A link at the place is
-// replaced, not followed. The file keeps its permission bits; a new one gets 0666 less the umask.
+// replaced, not followed. The file keeps its permission bits; a new one gets 0644 less the umask
+// (never writable by others, whatever the umask). The temporary file is "<name>.<pid>-<n>-<n>.tmp";
+// those of this path whose writer no longer runs (killed before its rename) are removed first.
 // Returns 0 or an errno.
 int ReplaceFile(const std::filesystem::path& path, std::string_view content, bool sync = false);
 // Forces the file's data to disk (a missing file is no error). Returns 0 or an errno.

@@ -89,10 +89,10 @@ Store SeedStore(Root root) {
 // Reads the stamp of the store file, and its whole text when `text` is given.
 bool ReadStore(const fs::path& path, FileStamp& stamp, std::string* text) {
   stamp = FileStamp{};
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return errno == ENOENT;
   struct stat st {};
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxFileBytes;
+  bool ok = fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) <= kMaxFileBytes;
   if (ok) {
     stamp.exists = true;
     stamp.dev = st.st_dev;

@@ -45,22 +45,7 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 bool Valid(int vk) { return vk > 0 && vk < kKeys; }
 
-// Whether M470_KEYS holds vk down.
-bool HeldByEnvironment(int vk) {
-  const char* env = std::getenv("M470_KEYS");
-  if (!env || !*env) return false;
-  const std::string_view list(env);
-  size_t start = 0;
-  while (start < list.size()) {
-    size_t end = list.find_first_of(",+ ", start);
-    if (end == std::string_view::npos) end = list.size();
-    if (end > start && VirtualKeyFromName(list.substr(start, end - start)) == vk) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-bool Down(int vk) { return g_down[vk].load() || HeldByEnvironment(vk); }
+bool Down(int vk) { return g_down[vk].load(); }
 
 }  // namespace
 

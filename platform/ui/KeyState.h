@@ -1,8 +1,6 @@
 #pragma once
-// Keyboard and mouse-button state without a keyboard. No key is down unless a test presses it, or
-// the environment variable M470_KEYS names keys held for the whole process, e.g.
-//   M470_KEYS="shift,ctrl"
-// (names as in VirtualKeyFromName, separated by ',', '+' or blanks). Safe from any thread.
+// Keyboard and mouse-button state without a keyboard. No key is down unless a test or a host program
+// presses it; the state is the process's, seen alike by every library of it. Safe from any thread.
 
 #include <cstdint>
 #include <initializer_list>

@@ -22,7 +22,6 @@ class UiHooksTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetUiHooks();
-    unsetenv("M470_KEYS");
     unsetenv("M470_UI_TRACE");
   }
 
@@ -235,20 +234,6 @@ TEST_F(UiHooksTest, NoKeyIsDownUnlessPressed) {
     EXPECT_LT(GetAsyncKeyState(VK_SHIFT), 0);
     EXPECT_LT(GetAsyncKeyState(VK_CONTROL), 0);
   }
-  EXPECT_EQ(GetAsyncKeyState(VK_SHIFT), 0);
-}
-
-TEST_F(UiHooksTest, TheEnvironmentHoldsKeysForTheWholeProcess) {
-  setenv("M470_KEYS", "Shift, ctrl+home,nonsense", 1);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(static_cast<uint16_t>(GetAsyncKeyState(VK_SHIFT)), 0x8001);
-    EXPECT_EQ(static_cast<uint16_t>(GetAsyncKeyState(VK_CONTROL)), 0x8001);
-    EXPECT_LT(GetAsyncKeyState(VK_HOME), 0);
-  }
-  EXPECT_EQ(GetAsyncKeyState(VK_MENU), 0);
-  ReleaseKey(VK_SHIFT);
-  EXPECT_LT(GetAsyncKeyState(VK_SHIFT), 0) << "held by the environment, not by a test";
-  unsetenv("M470_KEYS");
   EXPECT_EQ(GetAsyncKeyState(VK_SHIFT), 0);
 }
 

@@ -13,12 +13,6 @@ namespace {
 
 using namespace stitest;
 
-// libsti's waits on the test's clock for the lifetime of the object.
-struct ScopedStiClock {
-  explicit ScopedStiClock(platform::Clock& clock) { StiHostSetClock(&clock); }
-  ~ScopedStiClock() { StiHostSetClock(nullptr); }
-};
-
 // Another process that opens the device and locks it, reports, and holds the lock until told to
 // let go (or killed).
 class OtherProcessHolding {
@@ -94,7 +88,7 @@ TEST_F(StiLock, OneHolderAtATimeEvenInOneProcess) {
 
 TEST_F(StiLock, AWaitingLockTakesTheDeviceWhenItIsFreed) {
   platform::VirtualClock clock;
-  ScopedStiClock scoped(clock);
+  platform::ScopedClock scoped(clock);  // libsti waits on the process clock
   ASSERT_EQ(m_a->LockDevice(0), wire::kStiOk);
   auto waiting = std::async(std::launch::async, [&] { return m_b->LockDevice(10000); });
   ASSERT_TRUE(clock.AwaitWaiters(1));
@@ -110,7 +104,7 @@ TEST_F(StiLock, ASecondProcessWaitsAndTimesOutWhileTheFirstHoldsTheDevice) {
   ASSERT_TRUE(other.Locked());
   {
     platform::VirtualClock clock;
-    ScopedStiClock scoped(clock);
+    platform::ScopedClock scoped(clock);  // libsti waits on the process clock
     auto waiting = std::async(std::launch::async, [&] { return m_a->LockDevice(5000); });
     ASSERT_TRUE(clock.AwaitWaiters(1));
     clock.Advance(4000);
