@@ -129,7 +129,8 @@ void SDKStdConfig1C::ListDevices(const std::string& filter) const {
           StartsWithNoCase(name, "Network - ") || StartsWithNoCase(name, "Citrix") || StartsWithNoCase(name, "none");
       if (!unprobed) {
         driver.SetCapsSet(static_cast<int32_t>(set));
-        if (!device.Match(caps.GetString(12001, ""), caps.GetString(12002, ""), caps.GetLong(12000, 36))) continue;
+        if (!device.Match(caps.GetString(SDK_CAP_INQUIRY_DATA, ""), caps.GetString(SDK_CAP_INQUIRY_MASK, ""),
+                          caps.GetLong(SDK_CAP_INQUIRY_LENGTH, 36))) continue;
       }
       if (m_Entries.size() < kMaxEntries) {
         m_Entries.emplace_back((std::string(model) + kOn + name).c_str(), static_cast<int32_t>(set), 0);
