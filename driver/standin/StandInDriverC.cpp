@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "driver/caps/CapsTableM470.h"
 #include "framework/driver/SDKDriverFactory.h"
 
 StandInDriverC::StandInDriverC() : m_Tags(this) {}
@@ -19,6 +20,6 @@ const char* StandInDriverC::GetStringResource(uint32_t id) const {
   }
 }
 
-const SDKCapsEntry* StandInDriverC::GetCapabilities() const { return SDKCapsTableM470(); }
+const SDKCapsEntry* StandInDriverC::GetCapabilities() const { return CapsTableM470(); }
 
 SDKDriverBaseC* CreateDriverObject() { return new (std::nothrow) StandInDriverC(); }

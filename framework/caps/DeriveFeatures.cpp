@@ -18,17 +18,17 @@ void SetMaskBit(SDKFeaturesC& f, int n) {
 
 // Black and white, gray depths and colour depths with their mode words and mask bits.
 void DeriveModes(const SDKCapsC& caps, SDKFeaturesC& f) {
-  if (caps.GetLong(1000, 0) != 0 || caps.GetLong(1100, 0) != 0) {
+  if (caps.GetLong(SDK_CAP_BW_OFFERED, 0) != 0 || caps.GetLong(SDK_CAP_GRAY_OFFERED, 0) != 0) {
     f.m_SamplesList.push_back(1);
     AppendMode(f, 0x101);
     f.m_BitsList[0].push_back(1);
     f.m_ValidBitsList[0].push_back(1);
     SetMaskBit(f, 0);
-    f.m_ScanPhotometric[SDK_IMAGE_BINARY] = caps.GetLong(1003, 0);
+    f.m_ScanPhotometric[SDK_IMAGE_BINARY] = caps.GetLong(SDK_CAP_BW_PHOTOMETRIC, 0);
   }
-  f.m_Gray4Through8 = caps.GetLong(13500, 0) != 0;
-  if (caps.GetLong(1100, 0) != 0) {
-    const auto depths = static_cast<uint32_t>(caps.GetLong(1105, 0));
+  f.m_Gray4Through8 = caps.GetLong(SDK_CAP_GRAY4_THROUGH_8, 0) != 0;
+  if (caps.GetLong(SDK_CAP_GRAY_OFFERED, 0) != 0) {
+    const auto depths = static_cast<uint32_t>(caps.GetLong(SDK_CAP_GRAY_DEPTHS, 0));
     for (int n = 1; n <= 32; ++n) {
       if (!Bit(depths, n - 1) && !(n == 4 && f.m_Gray4Through8)) continue;
       f.m_BitsList[0].push_back(n);
@@ -36,11 +36,11 @@ void DeriveModes(const SDKCapsC& caps, SDKFeaturesC& f) {
       AppendMode(f, 0x100 | n);
       SetMaskBit(f, n - 1);
     }
-    f.m_ScanPhotometric[SDK_IMAGE_GRAY] = caps.GetLong(1103, 1);
+    f.m_ScanPhotometric[SDK_IMAGE_GRAY] = caps.GetLong(SDK_CAP_GRAY_PHOTOMETRIC, 1);
   }
-  if (caps.GetLong(1200, 0) != 0) {
+  if (caps.GetLong(SDK_CAP_COLOR_OFFERED, 0) != 0) {
     f.m_SamplesList.push_back(3);
-    const auto depths = static_cast<uint32_t>(caps.GetLong(1205, 0));
+    const auto depths = static_cast<uint32_t>(caps.GetLong(SDK_CAP_COLOR_DEPTHS, 0));
     for (int i = 1; i <= 31; ++i) {
       if (!Bit(depths, i - 1)) continue;
       if (i == 1) f.m_Color1Bit = true;
@@ -59,13 +59,13 @@ void DeriveModes(const SDKCapsC& caps, SDKFeaturesC& f) {
       SetMaskBit(f, 31);
     }
     if (f.m_Color1Bit) SetMaskBit(f, 29);
-    f.m_ScanPhotometric[SDK_IMAGE_COLOR] = caps.GetLong(1203, 1);
+    f.m_ScanPhotometric[SDK_IMAGE_COLOR] = caps.GetLong(SDK_CAP_COLOR_PHOTOMETRIC, 1);
   }
 }
 
 void DeriveCompressions(const SDKCapsC& caps, SDKFeaturesC& f) {
   for (int t = 0; t < 3; ++t) {
-    const auto word = static_cast<uint32_t>(caps.GetLong(1004 + 100 * t, 1));
+    const auto word = static_cast<uint32_t>(caps.GetLong(SDK_CAP_BW_COMPRESSIONS + SDK_CAP_TYPE_STEP * t, 1));
     auto& list = f.m_CompressionList[static_cast<size_t>(t)];
     auto add = [&list](int32_t c) {
       if (list.size() < SDKFeaturesC::kMaxCompressions) list.push_back(c);
@@ -96,16 +96,16 @@ void DeriveCompressions(const SDKCapsC& caps, SDKFeaturesC& f) {
 
 void DeriveResolutions(const SDKCapsC& caps, SDKFeaturesC& f) {
   for (int k = 0; k < 6; ++k) {
-    const int32_t g = 5000 + 1000 * k;
+    const int32_t g = SDK_CAP_XRES_BW + SDK_CAP_RES_GROUP_STEP * k;
     SDKResolutionSetC& set = f.m_ResolutionSets[static_cast<size_t>(k)];
-    set.m_Kind = caps.GetLong(g, 0);
-    set.m_Default = SDKRatC(caps.GetLong(g + 4, 200));
+    set.m_Kind = caps.GetLong(g + SDK_RES_KIND, 0);
+    set.m_Default = SDKRatC(caps.GetLong(g + SDK_RES_DEFAULT, 200));
     if (set.m_Kind == SDKResolutionSetC::kRange) {
-      set.m_Minimum = SDKRatC(caps.GetLong(g + 1, 100));
-      set.m_Maximum = SDKRatC(caps.GetLong(g + 2, 1200));
-      set.m_Step = SDKRatC(caps.GetLong(g + 3, 100));
+      set.m_Minimum = SDKRatC(caps.GetLong(g + SDK_RES_MINIMUM, 100));
+      set.m_Maximum = SDKRatC(caps.GetLong(g + SDK_RES_MAXIMUM, 1200));
+      set.m_Step = SDKRatC(caps.GetLong(g + SDK_RES_STEP, 100));
     } else if (set.m_Kind == SDKResolutionSetC::kList) {
-      for (int32_t id = g + 10; id < g + 1000; ++id) {
+      for (int32_t id = g + SDK_RES_LIST; id < g + SDK_CAP_RES_GROUP_STEP; ++id) {
         const int32_t value = caps.GetLong(id, 0);
         if (value == 0) break;
         set.m_List.push_back(SDKRatC(value));
@@ -115,10 +115,11 @@ void DeriveResolutions(const SDKCapsC& caps, SDKFeaturesC& f) {
 }
 
 void DeriveSources(const SDKCapsC& caps, bool bit2, SDKFeaturesC& f) {
-  auto w = static_cast<uint32_t>(caps.GetLong(11100, 37));
+  auto w = static_cast<uint32_t>(caps.GetLong(SDK_CAP_SOURCES, 37));
   if (!bit2 && Bit(w, 2)) w &= ~0x1FFFCu;  // bits 2 to 16
-  f.m_MaxPages = caps.GetLong(11101, 500);
-  f.m_ManualTimeout = {caps.GetLong(11102, 3), caps.GetLong(11103, 60), caps.GetLong(11104, 30)};
+  f.m_MaxPages = caps.GetLong(SDK_CAP_MAX_PAGES, 500);
+  f.m_ManualTimeout = {caps.GetLong(SDK_CAP_MANUAL_TIMEOUT_MINIMUM, 3), caps.GetLong(SDK_CAP_MANUAL_TIMEOUT_MAXIMUM, 60),
+                     caps.GetLong(SDK_CAP_MANUAL_TIMEOUT_DEFAULT, 30)};
   f.m_ScanTypeList.push_back(0);
   if (Bit(w, 1)) f.m_ScanTypeList.push_back(1);
   if (!Bit(w, 2) || Bit(w, 3)) f.m_ScanTypeList.push_back(2);
@@ -138,11 +139,11 @@ void DeriveSources(const SDKCapsC& caps, bool bit2, SDKFeaturesC& f) {
   if (Bit(w, 10)) bits |= 0x8000000;
   if ((bits & 1u) && ((Bit(w, 10) && Bit(w, 11)) || !Bit(w, 10))) bits |= 0x200000;
   f.m_FeatureBits = bits;
-  f.m_OrientationExtent = caps.GetLong(11105, 0) == 1;
+  f.m_OrientationExtent = caps.GetLong(SDK_CAP_ORIENTATION_EXTENT, 0) == 1;
 }
 
 void DerivePaletteModes(const SDKCapsC& caps, SDKFeaturesC& f) {
-  f.m_PaletteOptions = static_cast<uint32_t>(caps.GetLong(13300, 0));
+  f.m_PaletteOptions = static_cast<uint32_t>(caps.GetLong(SDK_CAP_PALETTE_OPTIONS, 0));
   if (!(f.m_PaletteOptions & 1u)) return;
   auto append = [&f](int32_t mode) {
     if (f.m_ModeList.size() >= SDKFeaturesC::kMaxModes) return;
@@ -172,16 +173,16 @@ SDKFeaturesC SDKDeriveFeatures(const SDKCapsC& caps, bool bit2) {
   SDKFeaturesC f;
   DeriveModes(caps, f);
 
-  const auto planar = static_cast<uint32_t>(caps.GetLong(1206, 1));
+  const auto planar = static_cast<uint32_t>(caps.GetLong(SDK_CAP_COLOR_PLANAR, 1));
   if (Bit(planar, 0) || Bit(planar, 1)) f.m_PlanarList.push_back(1);
   if (Bit(planar, 2)) f.m_PlanarList.push_back(2);
   f.m_ChunkyAsIs = Bit(planar, 0);
 
   DeriveCompressions(caps, f);
-  f.m_FillOrder = caps.GetLong(3301, 1);
+  f.m_FillOrder = caps.GetLong(SDK_CAP_FILL_ORDER, 1);
 
-  for (int32_t id = 1050;; ++id) {
-    const char* name = caps.GetString(id, id == 1050 ? "None" : "");
+  for (int32_t id = SDK_CAP_DITHER_NAMES;; ++id) {
+    const char* name = caps.GetString(id, id == SDK_CAP_DITHER_NAMES ? "None" : "");
     if (!*name) break;
     f.m_DitherNames.emplace_back(name);
   }
@@ -192,34 +193,41 @@ SDKFeaturesC SDKDeriveFeatures(const SDKCapsC& caps, bool bit2) {
   }
   SDKBuildPageSizes(caps, f);
 
-  f.m_Alignment = {caps.GetLong(3200, 1), caps.GetLong(3202, 1), caps.GetLong(3201, 1), caps.GetLong(3203, 1)};
-  f.m_LineAlignment = caps.GetLong(3300, 1);
-  f.m_AutoBrightnessOffered = {caps.GetLong(1001, 1) != 0, caps.GetLong(1101, 1) != 0, caps.GetLong(1201, 1) != 0};
-  f.m_AutoContrastOffered = {caps.GetLong(1002, 0) != 0, caps.GetLong(1102, 1) != 0, caps.GetLong(1202, 1) != 0};
-  f.m_BrightnessLevels = caps.GetLong(4000, 255);
-  f.m_BrightnessPresets = {caps.GetLong(4001, 150), caps.GetLong(4002, 128), caps.GetLong(4003, 115)};
-  f.m_AutoBrightness = caps.GetLong(4005, 0);
-  f.m_ContrastMaximum = caps.GetLong(4100, 255);
-  f.m_AutoContrast = caps.GetLong(4101, 0);
+  f.m_Alignment = {caps.GetLong(SDK_CAP_START_ALIGN_X, 1), caps.GetLong(SDK_CAP_START_ALIGN_Y, 1),
+                   caps.GetLong(SDK_CAP_EXTENT_ALIGN_X, 1), caps.GetLong(SDK_CAP_EXTENT_ALIGN_Y, 1)};
+  f.m_LineAlignment = caps.GetLong(SDK_CAP_LINE_ALIGNMENT, 1);
+  f.m_AutoBrightnessOffered = {caps.GetLong(SDK_CAP_BW_AUTO_BRIGHTNESS, 1) != 0,
+                               caps.GetLong(SDK_CAP_GRAY_AUTO_BRIGHTNESS, 1) != 0,
+                               caps.GetLong(SDK_CAP_COLOR_AUTO_BRIGHTNESS, 1) != 0};
+  f.m_AutoContrastOffered = {caps.GetLong(SDK_CAP_BW_AUTO_CONTRAST, 0) != 0,
+                             caps.GetLong(SDK_CAP_GRAY_AUTO_CONTRAST, 1) != 0,
+                             caps.GetLong(SDK_CAP_COLOR_AUTO_CONTRAST, 1) != 0};
+  f.m_BrightnessLevels = caps.GetLong(SDK_CAP_BRIGHTNESS_MAXIMUM, 255);
+  f.m_BrightnessPresets = {caps.GetLong(SDK_CAP_BRIGHTNESS_PRESET_MINUS2, 150),
+                         caps.GetLong(SDK_CAP_BRIGHTNESS_PRESET_MINUS1, 128),
+                         caps.GetLong(SDK_CAP_BRIGHTNESS_PRESET_0, 115)};
+  f.m_AutoBrightness = caps.GetLong(SDK_CAP_AUTO_BRIGHTNESS, 0);
+  f.m_ContrastMaximum = caps.GetLong(SDK_CAP_CONTRAST_MAXIMUM, 255);
+  f.m_AutoContrast = caps.GetLong(SDK_CAP_AUTO_CONTRAST, 0);
 
   DeriveResolutions(caps, f);
   for (int t = 0; t < 3; ++t) {
-    f.m_PreviewResolution[static_cast<size_t>(t)] = SDKRatC(caps.GetLong(1007 + 100 * t, 0), 1);
-    f.m_PreviewMode[static_cast<size_t>(t)] = caps.GetLong(1008 + 100 * t, 0);
+    f.m_PreviewResolution[static_cast<size_t>(t)] = SDKRatC(caps.GetLong(SDK_CAP_BW_PREVIEW_RESOLUTION + SDK_CAP_TYPE_STEP * t, 0), 1);
+    f.m_PreviewMode[static_cast<size_t>(t)] = caps.GetLong(SDK_CAP_BW_PREVIEW_MODE + SDK_CAP_TYPE_STEP * t, 0);
   }
 
-  f.m_PagesAhead = caps.GetLong(11000, 5);
-  f.m_ByteLimit = static_cast<int64_t>(caps.GetLong(11001, 2048)) * 1024;
+  f.m_PagesAhead = caps.GetLong(SDK_CAP_PAGES_AHEAD, 5);
+  f.m_ByteLimit = static_cast<int64_t>(caps.GetLong(SDK_CAP_BYTE_LIMIT_KB, 2048)) * 1024;
 
   DeriveSources(caps, bit2, f);
-  f.m_JpegRepair = caps.GetLong(15001, 0) == 1;
-  f.m_OrientationOffered = caps.GetLong(13000, 1) != 0;
-  f.m_RotationKind = caps.GetLong(13001, 1);
-  f.m_OffsetRule = f.m_RotationKind == 1 ? 0 : caps.GetLong(13002, 1);
-  f.m_ImageProcessing = caps.GetLong(13100, 0);
-  f.m_ImageProcessingVariant = caps.GetLong(13200, 0);
-  f.m_EngineOnly = caps.GetLong(12050, 1);
-  f.m_EngineVariant = caps.GetLong(13150, 1);
+  f.m_JpegRepair = caps.GetLong(SDK_CAP_JPEG_REPAIR, 0) == 1;
+  f.m_OrientationOffered = caps.GetLong(SDK_CAP_ORIENTATION_OFFERED, 1) != 0;
+  f.m_RotationKind = caps.GetLong(SDK_CAP_ROTATION_KIND, 1);
+  f.m_OffsetRule = f.m_RotationKind == 1 ? 0 : caps.GetLong(SDK_CAP_OFFSET_RULE, 1);
+  f.m_ImageProcessing = caps.GetLong(SDK_CAP_IMAGE_PROCESSING, 0);
+  f.m_ImageProcessingVariant = caps.GetLong(SDK_CAP_IMAGE_PROCESSING_VARIANT, 0);
+  f.m_EngineOnly = caps.GetLong(SDK_CAP_ENGINE_ONLY, 1);
+  f.m_EngineVariant = caps.GetLong(SDK_CAP_ENGINE_VARIANT, 1);
   DerivePaletteModes(caps, f);
   return f;
 }

@@ -26,8 +26,8 @@ SDKAsciiChoiceItemC PageSizeEntry(const char* text) {
   return {name.c_str(), Pack(SDKMeasureInches(width.c_str())), Pack(SDKMeasureInches(length.c_str()))};
 }
 
-SDKAreaLimitC Limit(const SDKCapsC& caps, int32_t measureId) {
-  return {SDKMeasureInches(caps.GetString(measureId, "0")), caps.GetLong(measureId + 1, 0)};
+SDKAreaLimitC Limit(const SDKCapsC& caps, int32_t measureId, int32_t pixelsId) {
+  return {SDKMeasureInches(caps.GetString(measureId, "0")), caps.GetLong(pixelsId, 0)};
 }
 
 }  // namespace
@@ -43,12 +43,17 @@ SDKRatC SDKMeasureInches(const char* text) noexcept {
 void SDKBuildPageSizes(const SDKCapsC& caps, SDKFeaturesC& f) {
   f.m_PageSizes.clear();
   int32_t count = 0;
-  while (*caps.GetString(3001 + count, "")) ++count;
+  while (*caps.GetString(SDK_CAP_PAGE_SIZES + count, "")) ++count;
   if (count == 0) count = 1;
-  for (int32_t k = 0; k < count; ++k) f.m_PageSizes.push_back(PageSizeEntry(caps.GetString(3001 + k, kMissingPageSize)));
-  f.m_DefaultPageSize = PageSizeEntry(caps.GetString(3000, kMissingPageSize));
-  f.m_AreaLimits = {Limit(caps, 3100), Limit(caps, 3102), Limit(caps, 3104), Limit(caps, 3106)};
-  f.m_ImageLimitPixels = {caps.GetLong(3108, 0), caps.GetLong(3109, 0)};
+  for (int32_t k = 0; k < count; ++k) {
+    f.m_PageSizes.push_back(PageSizeEntry(caps.GetString(SDK_CAP_PAGE_SIZES + k, kMissingPageSize)));
+  }
+  f.m_DefaultPageSize = PageSizeEntry(caps.GetString(SDK_CAP_DEFAULT_PAGE_SIZE, kMissingPageSize));
+  f.m_AreaLimits = {Limit(caps, SDK_CAP_MIN_WIDTH, SDK_CAP_MIN_WIDTH_PIXELS),
+                   Limit(caps, SDK_CAP_MAX_WIDTH, SDK_CAP_MAX_WIDTH_PIXELS),
+                   Limit(caps, SDK_CAP_MIN_LENGTH, SDK_CAP_MIN_LENGTH_PIXELS),
+                   Limit(caps, SDK_CAP_MAX_LENGTH, SDK_CAP_MAX_LENGTH_PIXELS)};
+  f.m_ImageLimitPixels = {caps.GetLong(SDK_CAP_IMAGE_LIMIT_X_PIXELS, 0), caps.GetLong(SDK_CAP_IMAGE_LIMIT_Y_PIXELS, 0)};
   f.m_PageSizes.emplace_back("Scanner's Maximum", Pack(f.m_AreaLimits.m_MaxWidth.m_Inches),
                              Pack(f.m_AreaLimits.m_MaxLength.m_Inches));
 }

@@ -39,7 +39,7 @@ int32_t SDKCapsC::GetLong(int32_t id, int32_t defaultValue) const noexcept {
 }
 
 const char* SDKCapsC::GetString(int32_t id, const char* defaultText) const noexcept {
-  const int32_t key = static_cast<int32_t>(static_cast<uint32_t>(id) | SDK_CAPS_TEXT);
+  const int32_t key = SDKCapTextId(id);
   const SDKCapsEntry* e = Find(m_Table, m_Set, key);
   return e && e->text ? e->text : defaultText;
 }

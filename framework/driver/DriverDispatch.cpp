@@ -184,7 +184,7 @@ int32_t SDKDriverBaseC::OnReadDitherMessage(const SDKMessage& m) {
 int32_t SDKDriverBaseC::OnCounters(const SDKMessage& m) {
   SDKTagBaseC* mode = FindTag(ISIS_TAG_COUNTERS_MODE);
   if (!mode) IsisThrow(ERR_BAD_ARGUMENT);
-  if (mode->GetLong(0) == 0) return 0;
+  if (mode->GetValidLong(0, false) == 0) return 0;
   return m.id == ZIZ_DRV_GET_COUNTERS ? GetCounters(m.arg1, m.arg2) : SetCounters(m.arg2);
 }
 

@@ -15,11 +15,12 @@
 #include "framework/tags/SDKTagAsciiC.h"
 #include "framework/tags/SDKTagLongC.h"
 #include "framework/tags/SDKTagRatC.h"
+#include "host/isis/IsisAbi.h"
 
 // A choice text of a value.
 struct SDKStdText {
-  int32_t value;
-  const char* text;  // English; shown translated
+  int32_t value = 0;
+  const char* text = nullptr;  // English; shown translated
 };
 
 // The translation of an English text in the next rotating text buffer.
@@ -70,20 +71,22 @@ class SDKStdC : public Base {
   SDKDriverBaseC* m_Owner;
 };
 
-// One long tag described by a table row: number, name, saved, choices, default, disabled value
-// and choice texts. Classes with behaviour of their own derive from it.
+// One long tag described by a table row, its fields named; a field a row leaves out is empty, 0 or
+// false. Classes with behaviour of their own derive from it.
 struct SDKStdLongDesc {
   enum Kind { kAny, kList, kRange };
-  const char* name;
-  uint16_t number;
-  bool saved;
-  Kind kind;
-  std::vector<SDKLongC> values;  // kList
-  int32_t minimum, maximum, step;  // kRange
-  int32_t defaultValue;
-  int32_t disabledValue;
-  std::vector<SDKStdText> texts;
-  const char* otherText;  // the text of any value not in `texts`; null: the number
+  const char* name = nullptr;
+  uint16_t number = 0;  // the ISIS tag number; 0: the tag has none
+  bool saved = false;   // kept in tag files
+  Kind kind = kAny;
+  std::vector<SDKLongC> values{};  // kList
+  int32_t minimum = 0;             // kRange
+  int32_t maximum = 0;
+  int32_t step = 0;
+  int32_t defaultValue = 0;
+  int32_t disabledValue = 0;
+  std::vector<SDKStdText> texts{};  // choice texts by value
+  const char* otherText = nullptr;  // the text of any value not in `texts`; null: the number
 };
 
 class SDKStdLongC : public SDKStdC<SDKTagLongC> {

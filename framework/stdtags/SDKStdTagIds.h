@@ -55,7 +55,7 @@ enum class SDKStdTagId : int32_t {
   kBarcodeEnabled,
   kBlackBorderRemoval,
   kDeskew,
-  kImageProcessingSwitch,  // number 5409
+  kImageProcessingSwitch,  // found by number
   kScanType,
   kUIPreviewWindow,
   kCount
@@ -64,10 +64,14 @@ enum class SDKStdTagId : int32_t {
 inline constexpr int32_t kSDKStdTagCount = static_cast<int32_t>(SDKStdTagId::kCount);
 
 struct SDKStdTagKey {
-  SDKStdTagId id;
-  const char* name;  // null: found by number
-  uint16_t number;
+  SDKStdTagId id = SDKStdTagId::kCount;
+  const char* name = nullptr;  // null: found by number
+  uint16_t number = 0;
 };
+
+// The extended numbers of the scan-area tags that have no ISIS number.
+inline constexpr uint32_t SDK_TAG_EX_SNAP_COORDS = 0x100010;
+inline constexpr uint32_t SDK_TAG_EX_XPOSITION_INCH = 0x100011;  // then Y position, width, length
 
 // One key per id, in id order.
 extern const SDKStdTagKey kSDKStdTagKeys[kSDKStdTagCount];

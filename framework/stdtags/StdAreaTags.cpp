@@ -19,17 +19,29 @@ namespace {
 using D = SDKStdLongDesc;
 using enum SDKStdTagId;
 
-const SDKStdLongDesc kWindowDesc{"Window", 1690, false, D::kRange, {}, -1, 1, 1, 0, 0, {}, nullptr};
-const SDKStdLongDesc kSubWindowDesc{"SubWindow", 1709, false, D::kList, {0}, 0, 0, 0, 0, 0, {}, nullptr};
-const SDKStdLongDesc kSubWindowCountDesc{"SubWindowCount", 1711, true, D::kRange, {}, 0, 0, 1, 0, 0, {}, nullptr};
-const SDKStdLongDesc kWindowCountFrontDesc{"WindowCountFront", 1708, true, D::kRange, {}, 1, 1, 1, 1, 0, {}, nullptr};
-const SDKStdLongDesc kWindowCountBackDesc{"WindowCountBack", 1707, true, D::kRange, {}, 1, 1, 1, 1, 0, {}, nullptr};
-const SDKStdLongDesc kUnitsDesc{"Units", 296, true, D::kList, {0, 1, 2, 3}, 0, 0, 0, 1, 0, {}, nullptr};
-const SDKStdLongDesc kSnapCoordsDesc{"SnapCoords", 0, true, D::kList, {0, 1}, 0, 0, 0, 1, 0, {}, nullptr};
-const SDKStdLongDesc kXPositionDesc{"XPosition", 286, false, D::kRange, {}, 0, 0, 1, 0, 0, {}, nullptr};
-const SDKStdLongDesc kYPositionDesc{"YPosition", 287, false, D::kRange, {}, 0, 0, 1, 0, 0, {}, nullptr};
-const SDKStdLongDesc kImageWidthDesc{"ImageWidth", 256, false, D::kRange, {}, 0, 0, 1, 0, 0, {}, nullptr};
-const SDKStdLongDesc kImageLengthDesc{"ImageLength", 257, false, D::kRange, {}, 0, 0, 1, 0, 0, {}, nullptr};
+const SDKStdLongDesc kWindowDesc{
+    .name = "Window", .number = ISIS_TAG_WINDOW, .kind = D::kRange, .minimum = -1, .maximum = 1, .step = 1};
+const SDKStdLongDesc kSubWindowDesc{
+    .name = "SubWindow", .number = ISIS_TAG_SUB_WINDOW, .kind = D::kList, .values = {0}};
+const SDKStdLongDesc kSubWindowCountDesc{
+    .name = "SubWindowCount", .number = ISIS_TAG_SUB_WINDOW_COUNT, .saved = true, .kind = D::kRange, .step = 1};
+const SDKStdLongDesc kWindowCountFrontDesc{
+    .name = "WindowCountFront", .number = ISIS_TAG_WINDOW_COUNT_FRONT, .saved = true, .kind = D::kRange, .minimum = 1,
+    .maximum = 1, .step = 1, .defaultValue = 1};
+const SDKStdLongDesc kWindowCountBackDesc{
+    .name = "WindowCountBack", .number = ISIS_TAG_WINDOW_COUNT_BACK, .saved = true, .kind = D::kRange, .minimum = 1,
+    .maximum = 1, .step = 1, .defaultValue = 1};
+const SDKStdLongDesc kUnitsDesc{
+    .name = "Units", .number = ISIS_TAG_UNITS, .saved = true, .kind = D::kList, .values = {0, 1, 2, 3},
+    .defaultValue = 1};
+const SDKStdLongDesc kSnapCoordsDesc{
+    .name = "SnapCoords", .saved = true, .kind = D::kList, .values = {0, 1}, .defaultValue = 1};
+const SDKStdLongDesc kXPositionDesc{.name = "XPosition", .number = ISIS_TAG_XPOSITION, .kind = D::kRange, .step = 1};
+const SDKStdLongDesc kYPositionDesc{.name = "YPosition", .number = ISIS_TAG_YPOSITION, .kind = D::kRange, .step = 1};
+const SDKStdLongDesc kImageWidthDesc{
+    .name = "ImageWidth", .number = ISIS_TAG_IMAGE_WIDTH, .kind = D::kRange, .step = 1};
+const SDKStdLongDesc kImageLengthDesc{
+    .name = "ImageLength", .number = ISIS_TAG_IMAGE_LENGTH, .kind = D::kRange, .step = 1};
 
 const SDKStdLongDesc& PixelDesc(SDKStdAreaInchC::Part part) {
   switch (part) {
@@ -105,7 +117,7 @@ int32_t PixelLimit(SDKDriverBaseC& driver, int32_t axis, SDKRatC* resolution) {
 
 SDKStdWindowC::SDKStdWindowC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kWindowDesc) {}
 
-uint16_t SDKStdWindowC::GetNumber() const { return (F().m_SourceFlags & 0x380u) ? 1690 : 0; }
+uint16_t SDKStdWindowC::GetNumber() const { return (F().m_SourceFlags & 0x380u) ? ISIS_TAG_WINDOW : 0; }
 
 SDKChoicePtrC SDKStdWindowC::GetChoices() const {
   if (GetNumber() == 0) return SDKChoicePtrC::Make<SDKChoiceOneLongC>(0);

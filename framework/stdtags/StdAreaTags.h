@@ -53,7 +53,7 @@ class SDKStdWindowCountBackC : public SDKStdWindowCountC {
 class SDKStdXResolutionC : public SDKStdC<SDKTagRatC> {
  public:
   using SDKStdC::SDKStdC;
-  uint16_t GetNumber() const override { return 282; }
+  uint16_t GetNumber() const override { return ISIS_TAG_XRESOLUTION; }
   const char* GetName() const override { return "XResolution"; }
   SDKChoicePtrC GetChoices() const override;
   void SetRat(int32_t i, const SDKRatC& value) override;
@@ -65,7 +65,7 @@ class SDKStdXResolutionC : public SDKStdC<SDKTagRatC> {
 class SDKStdYResolutionC : public SDKStdC<SDKTagRatC> {
  public:
   using SDKStdC::SDKStdC;
-  uint16_t GetNumber() const override { return 283; }
+  uint16_t GetNumber() const override { return ISIS_TAG_YRESOLUTION; }
   const char* GetName() const override { return "YResolution"; }
   SDKChoicePtrC GetChoices() const override;
   SDKRatC GetRat(int32_t i) const override;
@@ -84,7 +84,7 @@ class SDKStdUnitsC : public SDKStdLongC {
 class SDKStdSnapCoordsC : public SDKStdLongC {
  public:
   explicit SDKStdSnapCoordsC(SDKDriverBaseC* driver);
-  uint32_t GetNumberEx() const override { return 0x100010; }
+  uint32_t GetNumberEx() const override { return SDK_TAG_EX_SNAP_COORDS; }
   bool IsSaved() const override { return true; }
   bool IsAvailable() const override;
   bool IsLockedForWindow() const override { return false; }
@@ -96,7 +96,7 @@ class SDKStdAreaInchC : public SDKStdC<SDKTagRatC> {
   enum class Part { kXPosition, kYPosition, kWidth, kLength };
   SDKStdAreaInchC(SDKDriverBaseC* driver, Part part) : SDKStdC(driver), m_Part(part) {}
   const char* GetName() const override;
-  uint32_t GetNumberEx() const override { return 0x100011 + static_cast<uint32_t>(m_Part); }
+  uint32_t GetNumberEx() const override { return SDK_TAG_EX_XPOSITION_INCH + static_cast<uint32_t>(m_Part); }
   bool IsSaved() const override { return true; }
   bool AcceptsScanValue() const override { return false; }
   SDKChoicePtrC GetChoices() const override;
@@ -166,7 +166,7 @@ class SDKStdImageLengthC : public SDKStdAreaPixelC {
 class SDKStdPageSizeC : public SDKStdC<SDKTagAsciiC> {
  public:
   using SDKStdC::SDKStdC;
-  uint16_t GetNumber() const override { return 1294; }
+  uint16_t GetNumber() const override { return ISIS_TAG_PAGE_SIZE; }
   const char* GetName() const override { return "PageSize"; }
   void InitValues() override;
   SDKChoicePtrC GetChoices() const override;
@@ -180,7 +180,7 @@ class SDKStdPageSizeC : public SDKStdC<SDKTagAsciiC> {
 class SDKStdDefaultPageSizeC : public SDKStdC<SDKTagAsciiC> {
  public:
   using SDKStdC::SDKStdC;
-  uint16_t GetNumber() const override { return 1538; }
+  uint16_t GetNumber() const override { return ISIS_TAG_DEFAULT_PAGE_SIZE; }
   const char* GetName() const override { return "DefaultPageSize"; }
   bool IsSaved() const override { return false; }
   SDKChoicePtrC GetChoices() const override;

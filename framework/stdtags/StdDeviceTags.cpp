@@ -17,23 +17,43 @@ constexpr const char kNoDevices[] = "No Devices Found";
 
 using D = SDKStdLongDesc;
 
-const SDKStdLongDesc kRescanDesc{"Rescan", 0, false, D::kRange, {}, 0, 1, 1, 0, 0, {}, nullptr};
-const SDKStdLongDesc kFeederDesc{"Feeder", 1283, false, D::kList, {}, 0, 0, 0, 0, 0, {}, nullptr};
-const SDKStdLongDesc kMaxPagesDesc{"MaxPages", 1284, false, D::kList, {}, 0, 0, 0, 0, 0, {}, nullptr};
-const SDKStdLongDesc kScanTypeDesc{"ScanType", 1300, true, D::kList, {}, 0, 0, 0, 0, 0,
-                               {{0, "Automatic"}, {1, "Transparency"}, {2, "Flatbed"}, {3, "Feeder"},
-                                {4, "Duplex"}, {5, "Back then Front"}, {6, "Back Only"}},
-                               "Bad ScanType Choice"};
-const SDKStdLongDesc kTwainScanModeDesc{"TwainScanMode", 5363, true, D::kList, {}, 0, 0, 0, 0, 0,
-                                    {{0, "Batch"}, {1, "Page"}}, "Bad Value"};
-const SDKStdLongDesc kManualTimeoutDesc{"ManualTimeout", 1702, true, D::kList, {}, 0, 0, 0, 0, 0, {}, nullptr};
-const SDKStdLongDesc kNopageTimeoutDesc{"NopageTimeout", 5361, true, D::kRange, {}, 100, 32000, 1, 250, 0, {}, nullptr};
-const SDKStdLongDesc kScanAheadDesc{"ScanAhead", 1293, false, D::kList, {0, 1}, 0, 0, 0, 0, 0, {}, nullptr};
-const SDKStdLongDesc kScanAheadMaxPagesDesc{"ScanAheadMaxPages", 1404, false, D::kRange, {}, 0, 0, 1, 0, 0, {}, nullptr};
-const SDKStdLongDesc kScanAheadPagesDesc{"ScanAheadPages", 1301, false, D::kAny, {}, 0, 0, 0, 0, 0, {}, nullptr};
-const SDKStdLongDesc kMoreSettingsDesc{"MoreSettings", 1298, false, D::kList, {}, 0, 0, 0, 0, 0, {}, nullptr};
-const SDKStdLongDesc kExtendedDialogDesc{"ExtendedDialog", 1680, false, D::kList, {}, 0, 0, 0, 0, 0, {}, nullptr};
-const SDKStdLongDesc kYieldProcDesc{"YieldProc", 1299, false, D::kAny, {}, 0, 0, 0, 0, 0, {}, nullptr};
+const SDKStdLongDesc kRescanDesc{.name = "Rescan", .kind = D::kRange, .maximum = 1, .step = 1};
+const SDKStdLongDesc kFeederDesc{.name = "Feeder", .number = ISIS_TAG_FEEDER, .kind = D::kList};
+const SDKStdLongDesc kMaxPagesDesc{.name = "MaxPages", .number = ISIS_TAG_MAX_PAGES, .kind = D::kList};
+const SDKStdLongDesc kScanTypeDesc{
+    .name = "ScanType", .number = ISIS_TAG_SCAN_TYPE, .saved = true, .kind = D::kList,
+    .texts = {
+        {.value = 0, .text = "Automatic"},
+        {.value = 1, .text = "Transparency"},
+        {.value = 2, .text = "Flatbed"},
+        {.value = 3, .text = "Feeder"},
+        {.value = 4, .text = "Duplex"},
+        {.value = 5, .text = "Back then Front"},
+        {.value = 6, .text = "Back Only"},
+    },
+    .otherText = "Bad ScanType Choice"};
+const SDKStdLongDesc kTwainScanModeDesc{
+    .name = "TwainScanMode", .number = ISIS_TAG_TWAIN_SCAN_MODE, .saved = true, .kind = D::kList,
+    .texts = {
+        {.value = 0, .text = "Batch"},
+        {.value = 1, .text = "Page"},
+    },
+    .otherText = "Bad Value"};
+const SDKStdLongDesc kManualTimeoutDesc{
+    .name = "ManualTimeout", .number = ISIS_TAG_MANUAL_TIMEOUT, .saved = true, .kind = D::kList};
+const SDKStdLongDesc kNopageTimeoutDesc{
+    .name = "NopageTimeout", .number = ISIS_TAG_NOPAGE_TIMEOUT, .saved = true, .kind = D::kRange, .minimum = 100,
+    .maximum = 32000, .step = 1, .defaultValue = 250};
+const SDKStdLongDesc kScanAheadDesc{
+    .name = "ScanAhead", .number = ISIS_TAG_SCAN_AHEAD, .kind = D::kList, .values = {0, 1}};
+const SDKStdLongDesc kScanAheadMaxPagesDesc{
+    .name = "ScanAheadMaxPages", .number = ISIS_TAG_SCAN_AHEAD_MAX_PAGES, .kind = D::kRange, .step = 1};
+const SDKStdLongDesc kScanAheadPagesDesc{
+    .name = "ScanAheadPages", .number = ISIS_TAG_SCAN_AHEAD_PAGES, .kind = D::kAny};
+const SDKStdLongDesc kMoreSettingsDesc{.name = "MoreSettings", .number = ISIS_TAG_MORE_SETTINGS, .kind = D::kList};
+const SDKStdLongDesc kExtendedDialogDesc{
+    .name = "ExtendedDialog", .number = ISIS_TAG_EXTENDED_DIALOG, .kind = D::kList};
+const SDKStdLongDesc kYieldProcDesc{.name = "YieldProc", .number = ISIS_TAG_YIELD_PROC, .kind = D::kAny};
 
 std::string ModuleSection() { return SDKGetModuleName(); }
 
@@ -49,22 +69,30 @@ size_t LastOn(const std::string& text) {
 
 }  // namespace
 
-const SDKStdLongDesc kSDKStdUseOldAffects{"UseOldAffects", 5374, false, D::kList, {0, 1}, 0, 0, 0, 1, 0, {}, nullptr};
-const SDKStdLongDesc kSDKStdBufsize{"Bufsize", 1287, false, D::kList, {8192}, 0, 0, 0, 8192, 0, {}, nullptr};
-const SDKStdLongDesc kSDKStdMaxTime{"MaxTime", 1285, false, D::kList, {10}, 0, 0, 0, 10, 0, {}, nullptr};
-const SDKStdLongDesc kSDKStdBell{"Bell", 1288, false, D::kList, {0}, 0, 0, 0, 0, 0, {}, nullptr};
-const SDKStdLongDesc kSDKStdDisableTimer{"DisableTimer", 5632, false, D::kList, {0, 1}, 0, 0, 0, 0, 0, {}, nullptr};
-const SDKStdLongDesc kSDKStdJobSepDetected{"JobSepDetected", 1448, false, D::kAny, {}, 0, 0, 0, 0, 0, {}, nullptr};
+const SDKStdLongDesc kSDKStdUseOldAffects{
+    .name = "UseOldAffects", .number = ISIS_TAG_USE_OLD_AFFECTS, .kind = D::kList, .values = {0, 1}, .defaultValue = 1};
+const SDKStdLongDesc kSDKStdBufsize{
+    .name = "Bufsize", .number = ISIS_TAG_BUFSIZE, .kind = D::kList, .values = {8192}, .defaultValue = 8192};
+const SDKStdLongDesc kSDKStdMaxTime{
+    .name = "MaxTime", .number = ISIS_TAG_MAX_TIME, .kind = D::kList, .values = {10}, .defaultValue = 10};
+const SDKStdLongDesc kSDKStdBell{.name = "Bell", .number = ISIS_TAG_BELL, .kind = D::kList, .values = {0}};
+const SDKStdLongDesc kSDKStdDisableTimer{
+    .name = "DisableTimer", .number = ISIS_TAG_DISABLE_TIMER, .kind = D::kList, .values = {0, 1}};
+const SDKStdLongDesc kSDKStdJobSepDetected{
+    .name = "JobSepDetected", .number = ISIS_TAG_JOB_SEP_DETECTED, .kind = D::kAny};
 // Eject texts 4 and 6 have always read the same.
-const SDKStdLongDesc kSDKStdDetectJobSep{"DetectJobSep", 1447, true, D::kList, {0}, 0, 0, 0, 0, 0,
-                                         {{0, "Off"},
-                                          {1, "Scan Separator"},
-                                          {2, "Eject Separator"},
-                                          {3, "Scan Separator & Stop Scanning"},
-                                          {4, "Eject on Scanning & Stop Scanning"},
-                                          {5, "Eject on Scanning"},
-                                          {6, "Eject on Scanning & Stop Scanning"}},
-                                         "Bad Value"};
+const SDKStdLongDesc kSDKStdDetectJobSep{
+    .name = "DetectJobSep", .number = ISIS_TAG_DETECT_JOB_SEP, .saved = true, .kind = D::kList, .values = {0},
+    .texts = {
+        {.value = 0, .text = "Off"},
+        {.value = 1, .text = "Scan Separator"},
+        {.value = 2, .text = "Eject Separator"},
+        {.value = 3, .text = "Scan Separator & Stop Scanning"},
+        {.value = 4, .text = "Eject on Scanning & Stop Scanning"},
+        {.value = 5, .text = "Eject on Scanning"},
+        {.value = 6, .text = "Eject on Scanning & Stop Scanning"},
+    },
+    .otherText = "Bad Value"};
 
 // ---- Configurations ----
 
@@ -129,7 +157,8 @@ void SDKStdConfig1C::ListDevices(const std::string& filter) const {
           StartsWithNoCase(name, "Network - ") || StartsWithNoCase(name, "Citrix") || StartsWithNoCase(name, "none");
       if (!unprobed) {
         driver.SetCapsSet(static_cast<int32_t>(set));
-        if (!device.Match(caps.GetString(12001, ""), caps.GetString(12002, ""), caps.GetLong(12000, 36))) continue;
+        if (!device.Match(caps.GetString(SDK_CAP_INQUIRY_DATA, ""), caps.GetString(SDK_CAP_INQUIRY_MASK, ""),
+                          caps.GetLong(SDK_CAP_INQUIRY_LENGTH, 36))) continue;
       }
       if (m_Entries.size() < kMaxEntries) {
         m_Entries.emplace_back((std::string(model) + kOn + name).c_str(), static_cast<int32_t>(set), 0);

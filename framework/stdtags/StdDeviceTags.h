@@ -9,7 +9,7 @@
 class SDKStdConfigurationsC : public SDKStdC<SDKTagAsciiC> {
  public:
   using SDKStdC::SDKStdC;
-  uint16_t GetNumber() const override { return 1536; }
+  uint16_t GetNumber() const override { return ISIS_TAG_CONFIGURATIONS; }
   const char* GetName() const override { return "Configurations"; }
   bool IsSaved() const override { return false; }
   SDKChoicePtrC GetChoices() const override;
@@ -25,7 +25,7 @@ class SDKStdConfig1C : public SDKStdC<SDKTagAsciiC> {
   static constexpr size_t kMaxEntries = 25;
 
   using SDKStdC::SDKStdC;
-  uint16_t GetNumber() const override { return 1537; }
+  uint16_t GetNumber() const override { return ISIS_TAG_CONFIG_1; }
   const char* GetName() const override { return "Config_1"; }
   bool IsSaved() const override { return false; }
   void InitValues() override;
@@ -55,7 +55,7 @@ class SDKStdConfig1C : public SDKStdC<SDKTagAsciiC> {
 class SDKStdScannerIdC : public SDKStdC<SDKTagAsciiC> {
  public:
   using SDKStdC::SDKStdC;
-  uint16_t GetNumber() const override { return 1290; }
+  uint16_t GetNumber() const override { return ISIS_TAG_SCANNER_ID; }
   const char* GetName() const override { return "ScannerID"; }
   bool IsSaved() const override { return false; }
 };
@@ -112,7 +112,7 @@ class SDKStdTwainScanModeC : public SDKStdLongC {
 class SDKStdManualTimeoutC : public SDKStdLongC {
  public:
   explicit SDKStdManualTimeoutC(SDKDriverBaseC* driver);
-  uint16_t GetNumber() const override { return Offered() ? 1702 : 0; }
+  uint16_t GetNumber() const override { return Offered() ? ISIS_TAG_MANUAL_TIMEOUT : 0; }
   SDKChoicePtrC GetChoices() const override;
   bool IsAvailable() const override;
   int32_t GetDisabledValue() const override;

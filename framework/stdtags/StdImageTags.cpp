@@ -11,19 +11,34 @@ namespace {
 using D = SDKStdLongDesc;
 using enum SDKStdTagId;
 
-const SDKStdLongDesc kModeDesc{"Mode", 0, false, D::kList, {}, 0, 0, 0, 0x101, 0, {}, nullptr};
-const SDKStdLongDesc kSamplesDesc{"SamplesPerPixel", 277, true, D::kList, {}, 0, 0, 0, 1, 0, {}, nullptr};
-const SDKStdLongDesc kBitsDesc{"BitsPerSample", 258, true, D::kList, {}, 0, 0, 0, 1, 0, {}, nullptr};
-const SDKStdLongDesc kPhotoMetricDesc{"PhotoMetric", 262, true, D::kList, {}, 0, 0, 0, 0, 0, {}, nullptr};
-const SDKStdLongDesc kScanBitsDesc{"ScanBitsPerPixel", 5412, true, D::kList, {}, 0, 0, 0, 1, 0, {}, nullptr};
-const SDKStdLongDesc kModeLimitDesc{"ModeLimit", 5371, false, D::kAny, {}, 0, 0, 0, 0, 0, {}, nullptr};
-const SDKStdLongDesc kCompressionDesc{"Compression", 259, false, D::kList, {}, 0, 0, 0, 1, 0, {}, nullptr};
-const SDKStdLongDesc kGroup3OptionsDesc{"Group3Options", 292, false, D::kList, {}, 0, 0, 0, 0, 0, {}, nullptr};
-const SDKStdLongDesc kKFactorDesc{"KFactor", 1292, false, D::kRange, {}, 0, 255, 1, 4, 4, {}, nullptr};
-const SDKStdLongDesc kPlanarDesc{"PlanarConfiguration", 284, false, D::kList, {}, 0, 0, 0, 1, 1, {}, nullptr};
-const SDKStdLongDesc kFillOrderDesc{"FillOrder", 266, false, D::kList, {1}, 0, 0, 0, 1, 0, {}, nullptr};
-const SDKStdLongDesc kColorReductDesc{"ColorReductMethod", 4159, true, D::kList, {}, 0, 0, 0, 3, 0, {}, nullptr};
-const SDKStdLongDesc kColorMapDesc{"ColorMap", 320, true, D::kRange, {}, 0, 65535, 1, 0, 0, {}, nullptr};
+const SDKStdLongDesc kModeDesc{.name = "Mode", .kind = D::kList, .defaultValue = 0x101};
+const SDKStdLongDesc kSamplesDesc{
+    .name = "SamplesPerPixel", .number = ISIS_TAG_SAMPLES_PER_PIXEL, .saved = true, .kind = D::kList,
+    .defaultValue = 1};
+const SDKStdLongDesc kBitsDesc{
+    .name = "BitsPerSample", .number = ISIS_TAG_BITS_PER_SAMPLE, .saved = true, .kind = D::kList, .defaultValue = 1};
+const SDKStdLongDesc kPhotoMetricDesc{
+    .name = "PhotoMetric", .number = ISIS_TAG_PHOTOMETRIC, .saved = true, .kind = D::kList};
+const SDKStdLongDesc kScanBitsDesc{
+    .name = "ScanBitsPerPixel", .number = ISIS_TAG_SCAN_BITS_PER_PIXEL, .saved = true, .kind = D::kList,
+    .defaultValue = 1};
+const SDKStdLongDesc kModeLimitDesc{.name = "ModeLimit", .number = ISIS_TAG_MODE_LIMIT, .kind = D::kAny};
+const SDKStdLongDesc kCompressionDesc{
+    .name = "Compression", .number = ISIS_TAG_COMPRESSION, .kind = D::kList, .defaultValue = 1};
+const SDKStdLongDesc kGroup3OptionsDesc{.name = "Group3Options", .number = ISIS_TAG_GROUP3_OPTIONS, .kind = D::kList};
+const SDKStdLongDesc kKFactorDesc{
+    .name = "KFactor", .number = ISIS_TAG_KFACTOR, .kind = D::kRange, .maximum = 255, .step = 1, .defaultValue = 4,
+    .disabledValue = 4};
+const SDKStdLongDesc kPlanarDesc{
+    .name = "PlanarConfiguration", .number = ISIS_TAG_PLANAR_CONFIGURATION, .kind = D::kList, .defaultValue = 1,
+    .disabledValue = 1};
+const SDKStdLongDesc kFillOrderDesc{
+    .name = "FillOrder", .number = ISIS_TAG_FILL_ORDER, .kind = D::kList, .values = {1}, .defaultValue = 1};
+const SDKStdLongDesc kColorReductDesc{
+    .name = "ColorReductMethod", .number = ISIS_TAG_COLOR_REDUCT_METHOD, .saved = true, .kind = D::kList,
+    .defaultValue = 3};
+const SDKStdLongDesc kColorMapDesc{
+    .name = "ColorMap", .number = ISIS_TAG_COLOR_MAP, .saved = true, .kind = D::kRange, .maximum = 65535, .step = 1};
 
 constexpr int32_t kJbig = 34661;
 constexpr int32_t kJpeg = 6;
@@ -401,7 +416,7 @@ int32_t SDKStdCompressionC::GetScanLong(int32_t i) {
 SDKStdGroup3OptionsC::SDKStdGroup3OptionsC(SDKDriverBaseC* driver) : SDKStdLongC(driver, kGroup3OptionsDesc) {}
 
 uint16_t SDKStdGroup3OptionsC::GetNumber() const {
-  return F().m_G3OneDimensional || F().m_G3TwoDimensional ? 292 : 0;
+  return F().m_G3OneDimensional || F().m_G3TwoDimensional ? ISIS_TAG_GROUP3_OPTIONS : 0;
 }
 
 SDKChoicePtrC SDKStdGroup3OptionsC::GetChoices() const {

@@ -102,7 +102,7 @@ class SDKStdFillOrderC : public SDKStdLongC {
 class SDKStdDitherC : public SDKStdC<SDKTagAsciiC> {
  public:
   using SDKStdC::SDKStdC;
-  uint16_t GetNumber() const override { return 1280; }
+  uint16_t GetNumber() const override { return ISIS_TAG_DITHER; }
   const char* GetName() const override { return "Dither"; }
   SDKChoicePtrC GetChoices() const override;
   bool IsAvailable() const override;

@@ -10,28 +10,52 @@ namespace {
 using D = SDKStdLongDesc;
 using enum SDKStdTagId;
 
-const std::vector<SDKStdText> kOrientationTexts{{1, "Portrait"}, {2, "Landscape"}, {3, "180-Degrees"}, {4, "270-Degrees"}};
-const std::vector<SDKStdText> kFeedTexts{{1, "Top edge first"},    {2, "Left edge first"},  {3, "Bottom edge first"},
-                                         {4, "Right edge first"},  {5, "Top edge first"},   {6, "Left edge first"},
-                                         {7, "Bottom edge first"}, {8, "Right edge first"}};
+const std::vector<SDKStdText> kOrientationTexts{
+    {.value = 1, .text = "Portrait"},
+    {.value = 2, .text = "Landscape"},
+    {.value = 3, .text = "180-Degrees"},
+    {.value = 4, .text = "270-Degrees"},
+};
+const std::vector<SDKStdText> kFeedTexts{
+    {.value = 1, .text = "Top edge first"},
+    {.value = 2, .text = "Left edge first"},
+    {.value = 3, .text = "Bottom edge first"},
+    {.value = 4, .text = "Right edge first"},
+    {.value = 5, .text = "Top edge first"},
+    {.value = 6, .text = "Left edge first"},
+    {.value = 7, .text = "Bottom edge first"},
+    {.value = 8, .text = "Right edge first"},
+};
 
-const SDKStdLongDesc kScanOrientationDesc{"ScanOrientation", 275, true, D::kList, {}, 0, 0, 0, 1, 0, kOrientationTexts,
-                                      nullptr};
-const SDKStdLongDesc kDataOrientationDesc{"DataOrientation", 276, true, D::kList, {}, 0, 0, 0, 1, 0, kOrientationTexts,
-                                      nullptr};
-const SDKStdLongDesc kPageOrientationDesc{"PageOrientation", 0, false, D::kList, {}, 0, 0, 0, 1, 0, kOrientationTexts,
-                                      nullptr};
-const SDKStdLongDesc kFeedOrientationDesc{"FeedOrientation", 0, false, D::kList, {}, 0, 0, 0, 1, 1, kFeedTexts, nullptr};
-const SDKStdLongDesc kTotalOrientationDesc{"TotalOrientation", 0, false, D::kList, {}, 0, 0, 0, 1, 0, {}, nullptr};
-const SDKStdLongDesc kBrightnessDesc{"Brightness", 1282, false, D::kRange, {}, 0, 0, 1, 0, 0, {}, nullptr};
-const SDKStdLongDesc kContrastDesc{"Contrast", 1281, false, D::kRange, {}, 0, 0, 1, 0, 0, {}, nullptr};
-const SDKStdLongDesc kBrightnessAutoDesc{"BrightnessAuto", 0, true, D::kRange, {}, 0, 0, 1, 0, 0, {}, nullptr};
-const SDKStdLongDesc kContrastAutoDesc{"ContrastAuto", 0, true, D::kRange, {}, 0, 0, 1, 0, 0, {}, nullptr};
-const SDKStdLongDesc kBrightnessManualDesc{"BrightnessManual", 0, true, D::kRange, {}, 1, 0, 1, 0, 0, {}, nullptr};
-const SDKStdLongDesc kContrastManualDesc{"ContrastManual", 0, true, D::kRange, {}, 1, 0, 1, 0, 0, {}, nullptr};
-const SDKStdLongDesc kPreviewModeDesc{"PreviewMode", 5411, true, D::kList, {}, 0, 0, 0, 0, 0, {}, nullptr};
-const SDKStdLongDesc kPreviewSpeedDesc{"PreviewSpeed", 0, true, D::kList, {0, 1}, 0, 0, 0, 1, 0, {{0, "Normal"}}, "Fast"};
-const SDKStdLongDesc kPreviewCallbackDesc{"PreviewCallback", 1681, false, D::kAny, {}, 0, 0, 0, 0, 0, {}, nullptr};
+const SDKStdLongDesc kScanOrientationDesc{
+    .name = "ScanOrientation", .number = ISIS_TAG_SCAN_ORIENTATION, .saved = true, .kind = D::kList, .defaultValue = 1,
+    .texts = kOrientationTexts};
+const SDKStdLongDesc kDataOrientationDesc{
+    .name = "DataOrientation", .number = ISIS_TAG_DATA_ORIENTATION, .saved = true, .kind = D::kList, .defaultValue = 1,
+    .texts = kOrientationTexts};
+const SDKStdLongDesc kPageOrientationDesc{
+    .name = "PageOrientation", .kind = D::kList, .defaultValue = 1, .texts = kOrientationTexts};
+const SDKStdLongDesc kFeedOrientationDesc{
+    .name = "FeedOrientation", .kind = D::kList, .defaultValue = 1, .disabledValue = 1, .texts = kFeedTexts};
+const SDKStdLongDesc kTotalOrientationDesc{.name = "TotalOrientation", .kind = D::kList, .defaultValue = 1};
+const SDKStdLongDesc kBrightnessDesc{.name = "Brightness", .number = ISIS_TAG_BRIGHTNESS, .kind = D::kRange, .step = 1};
+const SDKStdLongDesc kContrastDesc{.name = "Contrast", .number = ISIS_TAG_CONTRAST, .kind = D::kRange, .step = 1};
+const SDKStdLongDesc kBrightnessAutoDesc{.name = "BrightnessAuto", .saved = true, .kind = D::kRange, .step = 1};
+const SDKStdLongDesc kContrastAutoDesc{.name = "ContrastAuto", .saved = true, .kind = D::kRange, .step = 1};
+const SDKStdLongDesc kBrightnessManualDesc{
+    .name = "BrightnessManual", .saved = true, .kind = D::kRange, .minimum = 1, .step = 1};
+const SDKStdLongDesc kContrastManualDesc{
+    .name = "ContrastManual", .saved = true, .kind = D::kRange, .minimum = 1, .step = 1};
+const SDKStdLongDesc kPreviewModeDesc{
+    .name = "PreviewMode", .number = ISIS_TAG_PREVIEW_MODE, .saved = true, .kind = D::kList};
+const SDKStdLongDesc kPreviewSpeedDesc{
+    .name = "PreviewSpeed", .saved = true, .kind = D::kList, .values = {0, 1}, .defaultValue = 1,
+    .texts = {
+        {.value = 0, .text = "Normal"},
+    },
+    .otherText = "Fast"};
+const SDKStdLongDesc kPreviewCallbackDesc{
+    .name = "PreviewCallback", .number = ISIS_TAG_PREVIEW_CALLBACK, .kind = D::kAny};
 
 SDKChoicePtrC One(int32_t value) { return SDKChoicePtrC::Make<SDKChoiceOneLongC>(value); }
 

@@ -155,7 +155,7 @@ class SDKStdContrastManualC : public SDKStdLevelManualC {
 class SDKStdPreviewResolutionC : public SDKStdC<SDKTagRatC> {
  public:
   using SDKStdC::SDKStdC;
-  uint16_t GetNumber() const override { return 5373; }
+  uint16_t GetNumber() const override { return ISIS_TAG_PREVIEW_RESOLUTION; }
   const char* GetName() const override { return "PreviewResolution"; }
   bool IsSaved() const override { return false; }
   SDKChoicePtrC GetChoices() const override;

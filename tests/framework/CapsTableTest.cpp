@@ -2,8 +2,6 @@
 // or entry gives.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "framework/caps/SDKCapsC.h"
 
 namespace {
@@ -39,20 +37,6 @@ TEST(CapsTable, AWriterClaimsAFreeEntryOfTheSameSet) {
   // Found again rather than claimed twice; a full set claims nothing.
   EXPECT_EQ(SDKCapsC::Find(table, 2, 6, true), &table[4]);
   EXPECT_EQ(SDKCapsC::Find(table, 2, 7, true), nullptr);
-}
-
-TEST(CapsTable, TheModelsSetNamesItsDevice) {
-  const SDKCapsC caps(SDK_CAPS_SET_M470, SDKCapsTableM470());
-  EXPECT_EQ(caps.GetLong(12000, 0), 36);
-  // The identity: device type 06 and "TARVO   M-470" in the hex text, compared under the mask.
-  const char* identity = caps.GetString(12001, "");
-  EXPECT_EQ(std::strlen(identity), 72u);
-  EXPECT_EQ(std::strncmp(identity, "06", 2), 0);
-  EXPECT_NE(std::strstr(identity, "544152564F202020"), nullptr);
-  EXPECT_EQ(std::strlen(caps.GetString(12002, "")), 36u);
-  EXPECT_EQ(caps.GetLong(12004, 0), 30000);
-  EXPECT_EQ(caps.GetLong(12003, 0), 1000);
-  EXPECT_STREQ(caps.GetString(14001, ""), "Tarvo Electronics Inc.");
 }
 
 }  // namespace

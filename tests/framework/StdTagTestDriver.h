@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/caps/CapsTableM470.h"
 #include "framework/SDKErrors.h"
 #include "framework/caps/SDKCapsTable.h"
 #include "framework/device/SDKDevC.h"
@@ -68,7 +69,7 @@ class FakeDeviceC : public SDKDevC {
 class StdTestDriverC : public SDKDriverBaseC {
  public:
   SDKStdTagSet m_Tags{this};
-  const SDKCapsEntry* m_Table = SDKCapsTableM470();
+  const SDKCapsEntry* m_Table = CapsTableM470();
   std::map<uint32_t, std::string> m_Strings{{470, "Tarvo M-470"}};
   FakeDeviceC* m_Fake;
 
