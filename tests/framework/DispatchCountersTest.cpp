@@ -60,7 +60,7 @@ TEST_F(DispatchCounters, FollowTheFittedMode) {
     Driver().m_Calls = 0;
     Driver().m_CountersMode.SetLongRaw(0, c.stored);
     int32_t shown = -1;
-    ASSERT_EQ(Send(ZIZ_TAG_GET_LONG, TagArg(ISIS_TAG_COUNTERS_MODE), Ptr(&shown)), 0);
+    ASSERT_EQ(Send(ZIZ_TAG_GET_LONG, IsisTagArgument(ISIS_TAG_COUNTERS_MODE), Ptr(&shown)), 0);
     EXPECT_EQ(shown, c.stored);
     Send(ZIZ_DRV_GET_COUNTERS, sizeof buffer, text);
     Send(ZIZ_DRV_SET_COUNTERS, 0, text);
