@@ -1,13 +1,12 @@
 #include "platform/lock/DeviceLock.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
 
 #include "platform/folders/Folders.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSysroot.h"
 
 namespace fs = std::filesystem;
@@ -18,59 +17,17 @@ namespace {
 
 constexpr const char* kName = "OXA_MUTEX_M470-Tarvo M-470";
 
-// A child process that takes a lock, reports the outcome through a pipe and then holds the lock
-// until the parent closes its end of a second pipe (or kills it).
-class LockHolder {
- public:
-  explicit LockHolder(const char* name) {
-    int report[2];
-    int hold[2];
-    if (pipe(report) != 0 || pipe(hold) != 0) throw std::runtime_error("pipe");
-    m_pid = fork();
-    if (m_pid == 0) {
-      close(report[0]);
-      close(hold[1]);
-      auto result = DeviceLock::TryAcquire(name);
-      const char status = static_cast<char>(result.Status());
-      DeviceLock lock = result.Take();
-      if (write(report[1], &status, 1) != 1) _exit(2);
-      char c;
-      while (read(hold[0], &c, 1) > 0) {
-      }
-      _exit(0);
-    }
-    close(report[1]);
-    close(hold[0]);
-    m_hold = hold[1];
-    char status = -1;
-    if (read(report[0], &status, 1) != 1) status = -1;
-    close(report[0]);
-    m_status = static_cast<LockStatus>(status);
-  }
-  ~LockHolder() {
-    if (m_hold >= 0) close(m_hold);
-    if (m_pid > 0) waitpid(m_pid, nullptr, 0);
-  }
+// A child process that takes the lock and holds it until it is let go.
+m470test::HoldingChild HoldLock(const char* name) {
+  return m470test::HoldingChild([name] {
+    auto result = DeviceLock::TryAcquire(name);
+    const char status = static_cast<char>(result.Status());
+    new DeviceLock(result.Take());  // held until the child ends
+    return status;
+  });
+}
 
-  LockStatus Status() const { return m_status; }
-  // Lets the child end normally and waits for it.
-  void Finish() {
-    close(m_hold);
-    m_hold = -1;
-    waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-  }
-  void Kill() {
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-  }
-
- private:
-  pid_t m_pid = -1;
-  int m_hold = -1;
-  LockStatus m_status = LockStatus::Failed;
-};
+LockStatus StatusOf(const m470test::HoldingChild& child) { return static_cast<LockStatus>(child.Report()); }
 
 }  // namespace
 
@@ -105,8 +62,8 @@ TEST(DeviceLock, ProbeOfAnUnusedNameCreatesNothing) {
 
 TEST(DeviceLock, TwoProcessesExcludeEachOther) {
   m470test::TestSysroot root;
-  LockHolder child(kName);
-  ASSERT_EQ(child.Status(), LockStatus::Acquired);
+  m470test::HoldingChild child = HoldLock(kName);
+  ASSERT_EQ(StatusOf(child), LockStatus::Acquired);
   EXPECT_EQ(DeviceLock::TryAcquire(kName).Status(), LockStatus::Busy);
   EXPECT_TRUE(DeviceLock::IsHeld(kName));
 
@@ -114,14 +71,14 @@ TEST(DeviceLock, TwoProcessesExcludeEachOther) {
   auto result = DeviceLock::TryAcquire(kName);
   EXPECT_EQ(result.Status(), LockStatus::Acquired);
 
-  LockHolder second(kName);
-  EXPECT_EQ(second.Status(), LockStatus::Busy) << "the parent's lock keeps a new child out";
+  m470test::HoldingChild second = HoldLock(kName);
+  EXPECT_EQ(StatusOf(second), LockStatus::Busy) << "the parent's lock keeps a new child out";
 }
 
 TEST(DeviceLock, AKilledHolderLeavesTheDeviceFree) {
   m470test::TestSysroot root;
-  LockHolder child(kName);
-  ASSERT_EQ(child.Status(), LockStatus::Acquired);
+  m470test::HoldingChild child = HoldLock(kName);
+  ASSERT_EQ(StatusOf(child), LockStatus::Acquired);
   child.Kill();
   EXPECT_FALSE(DeviceLock::IsHeld(kName));
   EXPECT_EQ(DeviceLock::TryAcquire(kName).Status(), LockStatus::Acquired);

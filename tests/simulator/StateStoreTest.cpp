@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include "simulator/Simulator.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
@@ -72,7 +72,7 @@ TEST(StateStore, MissingOrBrokenFileGivesTheFactoryState) {
 
 // What is at the state file's place but is not a file: the device reports it and starts from the
 // factory state, without waiting for a writer that never comes. The load runs in a child process
-// that an alarm ends if the load blocks.
+// that a guard ends if the load blocks.
 TEST(StateStore, RefusesWhatIsNotARegularFile) {
   m470test::TestSysroot sysroot;
   const StateStore store(StateStore::DefaultPath());
@@ -88,18 +88,13 @@ TEST(StateStore, RefusesWhatIsNotARegularFile) {
   for (const Case& c : cases) {
     std::filesystem::remove_all(store.File());
     c.make(store.File());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      alarm(20);
+    const m470test::ChildOutcome outcome = m470test::RunInChild([&] {
       std::string problem;
       const bool factory = store.Load(&problem) == StateStore::Factory();
-      _exit(factory && problem.find("not a regular file") != std::string::npos ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status)) << c.what << ": the load blocked";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+      return factory && problem.find("not a regular file") != std::string::npos ? 0 : 1;
+    });
+    EXPECT_FALSE(outcome.hung) << c.what << ": the load blocked";
+    EXPECT_TRUE(outcome.Succeeded()) << c.what;
   }
 }
 

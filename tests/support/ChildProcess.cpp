@@ -37,4 +37,55 @@ ChildOutcome RunInChild(const std::function<int()>& body, unsigned guardSeconds)
   return outcome;
 }
 
+HoldingChild::HoldingChild(const std::function<char()>& take) {
+  int report[2];
+  int hold[2];
+  if (pipe(report) != 0) return;
+  if (pipe(hold) != 0) {
+    close(report[0]);
+    close(report[1]);
+    return;
+  }
+  std::fflush(nullptr);
+  m_pid = fork();
+  if (m_pid == 0) {
+    close(report[0]);
+    close(hold[1]);
+    char answer = -1;
+    try {
+      answer = take();
+    } catch (...) {
+    }
+    if (write(report[1], &answer, 1) != 1) _exit(2);
+    char c;
+    while (read(hold[0], &c, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(report[1]);
+  close(hold[0]);
+  m_hold = hold[1];
+  if (m_pid < 0 || read(report[0], &m_report, 1) != 1) m_report = -1;
+  close(report[0]);
+}
+
+HoldingChild::~HoldingChild() { Finish(); }
+
+void HoldingChild::Finish() {
+  if (m_hold >= 0) close(m_hold);
+  m_hold = -1;
+  if (m_pid > 0) waitpid(m_pid, nullptr, 0);
+  m_pid = -1;
+}
+
+void HoldingChild::Kill() {
+  if (m_pid > 0) {
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+  }
+  m_pid = -1;
+  if (m_hold >= 0) close(m_hold);
+  m_hold = -1;
+}
+
 }  // namespace m470test

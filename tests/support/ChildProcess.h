@@ -3,6 +3,8 @@
 // after `guardSeconds`, so a call that would block for ever fails its test instead of stopping the
 // whole run. The guard is a safety net far above any honest run time, not a measurement.
 
+#include <sys/types.h>
+
 #include <functional>
 
 namespace m470test {
@@ -18,5 +20,27 @@ struct ChildOutcome {
 // `body` returns the child's exit code (0: success). GoogleTest assertions in the child do not
 // reach the parent; report through the code.
 ChildOutcome RunInChild(const std::function<int()>& body, unsigned guardSeconds = 30);
+
+// A child process that takes something (a lock, a device) with `take`, reports the one byte
+// `take` answers, and holds what it took until the parent lets it go or kills it: what a process
+// holds the kernel gives back when it ends.
+class HoldingChild {
+ public:
+  explicit HoldingChild(const std::function<char()>& take);
+  ~HoldingChild();
+  HoldingChild(const HoldingChild&) = delete;
+  HoldingChild& operator=(const HoldingChild&) = delete;
+
+  // What `take` answered; -1 when the child could not report.
+  char Report() const { return m_report; }
+  // Lets the child end normally and waits for it.
+  void Finish();
+  void Kill();
+
+ private:
+  pid_t m_pid = -1;
+  int m_hold = -1;
+  char m_report = -1;
+};
 
 }  // namespace m470test

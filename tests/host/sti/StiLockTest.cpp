@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <future>
@@ -7,59 +6,23 @@
 #include "platform/time/Clock.h"
 #include "simulator/Identity.h"
 #include "tests/host/sti/StiTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
 
 using namespace stitest;
 
-// Another process that opens the device and locks it, reports, and holds the lock until told to
-// let go (or killed).
-class OtherProcessHolding {
- public:
-  OtherProcessHolding() {
-    int report[2];
-    int hold[2];
-    if (pipe(report) != 0 || pipe(hold) != 0) throw std::runtime_error("pipe");
-    m_pid = fork();
-    if (m_pid == 0) {
-      close(report[0]);
-      close(hold[1]);
-      Image image = CreateImage();
-      IStiDevice* device = nullptr;
-      char ok = 0;
-      if (image && image->CreateDevice(m470sim::kInternalName, 3, &device, nullptr) == wire::kStiOk &&
-          device->LockDevice(0) == wire::kStiOk) {
-        ok = 1;
-      }
-      if (write(report[1], &ok, 1) != 1) _exit(2);
-      char c;
-      while (read(hold[0], &c, 1) > 0) {
-      }
-      _exit(0);  // the kernel drops the lock with the process
-    }
-    close(report[1]);
-    close(hold[0]);
-    m_hold = hold[1];
-    char ok = 0;
-    m_locked = read(report[0], &ok, 1) == 1 && ok == 1;
-    close(report[0]);
-  }
-  ~OtherProcessHolding() { Exit(); }
-
-  bool Locked() const { return m_locked; }
-  void Exit() {
-    if (m_hold >= 0) close(m_hold);
-    m_hold = -1;
-    if (m_pid > 0) waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-  }
-
- private:
-  pid_t m_pid = -1;
-  int m_hold = -1;
-  bool m_locked = false;
-};
+// Another process that opens the device, locks it and holds the lock until it is let go; it
+// reports 1 when it holds the lock.
+m470test::HoldingChild OtherProcessHolding() {
+  return m470test::HoldingChild([] {
+    static Image image = CreateImage();
+    IStiDevice* device = nullptr;
+    return static_cast<char>(image && image->CreateDevice(m470sim::kInternalName, 3, &device, nullptr) == wire::kStiOk &&
+                             device->LockDevice(0) == wire::kStiOk);
+  });
+}
 
 class StiLock : public ::testing::Test {
  protected:
@@ -100,8 +63,8 @@ TEST_F(StiLock, AWaitingLockTakesTheDeviceWhenItIsFreed) {
 }
 
 TEST_F(StiLock, ASecondProcessWaitsAndTimesOutWhileTheFirstHoldsTheDevice) {
-  OtherProcessHolding other;
-  ASSERT_TRUE(other.Locked());
+  m470test::HoldingChild other = OtherProcessHolding();
+  ASSERT_EQ(other.Report(), 1);
   {
     platform::VirtualClock clock;
     platform::ScopedClock scoped(clock);  // libsti waits on the process clock
@@ -112,7 +75,7 @@ TEST_F(StiLock, ASecondProcessWaitsAndTimesOutWhileTheFirstHoldsTheDevice) {
     clock.Advance(1000);
     EXPECT_EQ(waiting.get(), wire::kStiErrTimeout);
   }
-  other.Exit();
+  other.Finish();  // the kernel drops the lock with the process
   EXPECT_EQ(m_a->LockDevice(0), wire::kStiOk) << "free again once the holder is gone";
 }
 
