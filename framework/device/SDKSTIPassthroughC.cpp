@@ -8,6 +8,7 @@
 #include "framework/device/SDKDevBlocks.h"
 #include "framework/device/SDKDevErrors.h"
 #include "framework/device/ScsiIoTypeSTI.h"
+#include "platform/text/NoCase.h"
 #include "platform/ui/KeyState.h"
 #include "wire/StiEscape.h"
 
@@ -28,15 +29,6 @@ constexpr StatusCode kStatusCodes[] = {
 // Set while this thread reads sense data, so that a failing REQUEST SENSE does not ask for its own.
 // Per thread: another thread's failing command still gets its sense.
 thread_local bool t_readingSense = false;
-
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool IStartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return Lower(a) == Lower(b); });
-}
-
-bool IEquals(std::string_view a, std::string_view b) { return a.size() == b.size() && IStartsWith(a, b); }
 
 bool ShiftAndCtrlHeld() {
   using namespace platform::ui;
@@ -97,12 +89,12 @@ void SDKSTIPassthroughC::Terminate() {
 void SDKSTIPassthroughC::RescanBus() { SDKScsiC::RescanBus(); }
 
 void SDKSTIPassthroughC::SelectDevice(std::string_view name) {
-  if (name.size() == 4 && IStartsWith(name, "None")) {
+  if (name.size() == 4 && platform::text::StartsWithNoCase(name, "None")) {
     SetSimulated(true);
     return;
   }
   SetSimulated(false);
-  if (!IStartsWith(name, kNamePrefix)) {
+  if (!platform::text::StartsWithNoCase(name, kNamePrefix)) {
     m_aspiSelected = true;
     SDKScsiC::SelectDevice(name);
     return;
@@ -112,7 +104,7 @@ void SDKSTIPassthroughC::SelectDevice(std::string_view name) {
   // The device listed under this name: the whole tail compares, so that a part of it opens nothing.
   const SDKStiDeviceRecord* chosen = nullptr;
   for (const SDKStiDeviceRecord& record : sti.GetRecords()) {
-    if (AcceptStiDevice(record) && IEquals(StiName(record.internalName), name)) {
+    if (AcceptStiDevice(record) && platform::text::EqualsNoCase(StiName(record.internalName), name)) {
       chosen = &record;
       break;
     }

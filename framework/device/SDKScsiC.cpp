@@ -14,6 +14,7 @@
 #include "framework/tags/SDKLocaleScopeC.h"
 #include "framework/queue/SDKMsgC.h"
 #include "platform/sync/Event.h"
+#include "platform/text/NoCase.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/MessageBox.h"
@@ -57,12 +58,6 @@ constexpr const char* kHungText =
 bool ShiftAndCtrlHeld() {
   using namespace platform::ui;
   return GetAsyncKeyState(VK_SHIFT) < 0 && GetAsyncKeyState(VK_CONTROL) < 0;
-}
-
-bool IEquals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // A decimal number that fits a byte, from the front of `text`.
@@ -292,7 +287,7 @@ void SDKScsiC::RescanBus() {
 }
 
 void SDKScsiC::SelectDevice(std::string_view name) {
-  if (IEquals(name, "None")) {
+  if (platform::text::EqualsNoCase(name, "None")) {
     SetSimulated(true);
     return;
   }

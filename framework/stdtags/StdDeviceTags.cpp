@@ -9,6 +9,7 @@
 #include "framework/device/SDKDevC.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/settings/Setscan.h"
+#include "platform/text/NoCase.h"
 
 namespace {
 
@@ -56,10 +57,6 @@ const SDKStdLongDesc kExtendedDialogDesc{
 const SDKStdLongDesc kYieldProcDesc{.name = "YieldProc", .number = ISIS_TAG_YIELD_PROC, .kind = D::kAny};
 
 std::string ModuleSection() { return SDKGetModuleName(); }
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-  return strncasecmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
-}
 
 // The last " on " that starts at most five characters before the end, searching backwards.
 size_t LastOn(const std::string& text) {
@@ -154,7 +151,7 @@ void SDKStdConfig1C::ListDevices(const std::string& filter) const {
       if (!filter.empty() && strcasecmp(filter.c_str(), model) != 0) continue;
       const SDKCapsC caps(static_cast<int32_t>(set), driver.GetCapabilities());
       const bool unprobed =
-          StartsWithNoCase(name, "Network - ") || StartsWithNoCase(name, "Citrix") || StartsWithNoCase(name, "none");
+          platform::text::StartsWithNoCase(name, "Network - ") || platform::text::StartsWithNoCase(name, "Citrix") || platform::text::StartsWithNoCase(name, "none");
       if (!unprobed) {
         driver.SetCapsSet(static_cast<int32_t>(set));
         if (!device.Match(caps.GetString(SDK_CAP_INQUIRY_DATA, ""), caps.GetString(SDK_CAP_INQUIRY_MASK, ""),

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/folders/Folders.h"
+#include "platform/text/NoCase.h"
 
 namespace fs = std::filesystem;
 
@@ -14,17 +15,6 @@ namespace platform::library {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerCase(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), Lower);
-  return out;
-}
-
-bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && LowerCase(s.substr(s.size() - suffix.size())) == suffix;
-}
 
 bool HasControl(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
@@ -55,12 +45,11 @@ bool IsRegularFile(const fs::path& p) {
 
 // The file in dir whose name equals `file` ignoring case; the first in name order when several do.
 std::optional<fs::path> FindNoCase(const fs::path& dir, const std::string& file) {
-  const std::string wanted = LowerCase(file);
   std::optional<std::string> best;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (LowerCase(name) != wanted || !IsRegularFile(it->path())) continue;
+    if (!text::EqualsNoCase(name, file) || !IsRegularFile(it->path())) continue;
     if (!best || name < *best) best = name;
   }
   if (!best) return std::nullopt;
@@ -80,7 +69,7 @@ LONG Win32Error(LoadStatus status) {
 }
 
 std::string SharedObjectName(std::string_view name) {
-  if (EndsWithNoCase(name, ".dll")) name.remove_suffix(4);
+  if (text::EndsWithNoCase(name, ".dll")) name.remove_suffix(4);
   if (name.empty() || name == "." || name.find("..") != std::string_view::npos ||
       name.find_first_of("/\\") != std::string_view::npos || HasControl(name)) {
     return {};

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/NoCase.h"
+
 namespace platform::profile {
 
 class IniDocument {
@@ -60,7 +62,6 @@ class IniDocument {
   bool m_crlf = true;   // new documents use CRLF
 };
 
-// Case-insensitive (ASCII) equality.
-bool EqualsNoCase(std::string_view a, std::string_view b);
+using text::EqualsNoCase;
 
 }  // namespace platform::profile

@@ -10,7 +10,6 @@ constexpr std::string_view kMagic = "M470 registry 1";
 constexpr uint32_t kSz = 1, kExpandSz = 2, kDword = 4, kMultiSz = 7, kQword = 11;
 constexpr char kHex[] = "0123456789ABCDEF";
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -169,23 +168,6 @@ void SerializeKey(const Key& key, std::string& path, std::string& out) {
 }
 
 }  // namespace
-
-bool NoCaseLess::operator()(std::string_view a, std::string_view b) const {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const char x = Lower(a[i]), y = Lower(b[i]);
-    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-  }
-  return a.size() < b.size();
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 Key* Key::Find(std::string_view child) const {
   const auto it = subkeys.find(child);

@@ -21,14 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/NoCase.h"
+
 namespace platform::registry {
 
-// Orders names without regard to ASCII case.
-struct NoCaseLess {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const;
-};
-bool EqualsNoCase(std::string_view a, std::string_view b);
+using text::EqualsNoCase;
+using text::NoCaseLess;
 
 struct Value {
   std::string name;  // as written; "" is the key's default value
