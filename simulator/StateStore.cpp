@@ -38,42 +38,6 @@ bool ParseHex(std::string_view hex, std::array<uint8_t, wire::ServiceDataPage::k
   return true;
 }
 
-enum class ReadOutcome { Ok, Missing, NotRegular, TooLarge, Failed };
-
-// Reads a small file. Opened without blocking, so that a FIFO or a device at the place cannot
-// hold the simulator up, and refused unless it is a regular file.
-ReadOutcome ReadSmallFile(const std::filesystem::path& path, std::string& out) {
-  out.clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Failed;
-  ReadOutcome outcome = ReadOutcome::Ok;
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    outcome = ReadOutcome::Failed;
-  } else if (!S_ISREG(st.st_mode)) {
-    outcome = ReadOutcome::NotRegular;
-  } else {
-    char chunk[4096];
-    for (;;) {
-      const ssize_t n = read(fd, chunk, sizeof chunk);
-      if (n == 0) break;
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        outcome = ReadOutcome::Failed;
-        break;
-      }
-      out.append(chunk, static_cast<size_t>(n));
-      if (out.size() > kMaxStateFile) {
-        outcome = ReadOutcome::TooLarge;
-        break;
-      }
-    }
-  }
-  close(fd);
-  if (outcome != ReadOutcome::Ok) out.clear();
-  return outcome;
-}
-
 }  // namespace
 
 bool PersistentState::operator==(const PersistentState& other) const {
@@ -146,19 +110,23 @@ bool StateStore::Parse(const std::string& text, PersistentState* out) {
 PersistentState StateStore::Load(std::string* problem) const {
   std::string text;
   std::string why;
-  switch (ReadSmallFile(m_file, text)) {
-    case ReadOutcome::Missing:
+  // Read without ever blocking: a FIFO or a device at the place cannot hold the simulator up.
+  switch (platform::ReadWholeFile(m_file, text, kMaxStateFile)) {
+    case platform::ReadResult::Missing:
       return Factory();
-    case ReadOutcome::NotRegular:
-      why = m_file.string() + " is not a regular file";
+    case platform::ReadResult::Failed: {
+      std::error_code ec;
+      const auto status = std::filesystem::status(m_file, ec);
+      if (!ec && !std::filesystem::is_regular_file(status)) {
+        why = m_file.string() + " is not a regular file";
+      } else if (!ec && std::filesystem::file_size(m_file, ec) > kMaxStateFile) {
+        why = m_file.string() + " is not a state file";
+      } else {
+        why = "cannot read " + m_file.string();
+      }
       break;
-    case ReadOutcome::Failed:
-      why = "cannot read " + m_file.string();
-      break;
-    case ReadOutcome::TooLarge:
-      why = m_file.string() + " is not a state file";
-      break;
-    case ReadOutcome::Ok: {
+    }
+    case platform::ReadResult::Ok: {
       PersistentState state;
       if (Parse(text, &state)) return state;
       why = m_file.string() + " is not a state file";

@@ -113,13 +113,13 @@ int OpenRegularFile(const fs::path& path, int flags, unsigned mode) {
   return fd;
 }
 
-ReadResult ReadWholeFile(const fs::path& path, std::string& out) {
+ReadResult ReadWholeFile(const fs::path& path, std::string& out, size_t maxBytes) {
   out.clear();
   const int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
   struct stat st {};
   ReadResult result = ReadResult::Ok;
-  if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+  if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) > maxBytes) {
     result = ReadResult::Failed;
   } else {
     char chunk[16384];
@@ -132,7 +132,7 @@ ReadResult ReadWholeFile(const fs::path& path, std::string& out) {
         break;
       }
       out.append(chunk, static_cast<size_t>(n));
-      if (out.size() > kMaxFileBytes) {
+      if (out.size() > maxBytes) {
         result = ReadResult::Failed;
         break;
       }

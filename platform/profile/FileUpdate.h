@@ -20,10 +20,10 @@ enum class ReadResult { Ok, Missing, Failed };
 int OpenRegularFile(const std::filesystem::path& path, int flags, unsigned mode = 0);
 
 // Reads the whole file into `out` (emptied when the result is not Ok). Files larger than
-// kMaxFileBytes are refused (Failed): these are settings files, not data. What is not a regular
+// `maxBytes` are refused (Failed): these are settings files, not data. What is not a regular
 // file is refused (Failed) as well.
 inline constexpr size_t kMaxFileBytes = 64u << 20;
-ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& out);
+ReadResult ReadWholeFile(const std::filesystem::path& path, std::string& out, size_t maxBytes = kMaxFileBytes);
 
 class FileUpdateLock {
  public:
