@@ -138,15 +138,15 @@ constexpr size_t kStrip = 65536;
 class LevelScope {
  public:
   LevelScope(benchmark::State& state, int64_t level)
-      : m_before(datapath::CurrentKernelLevel()) {
+      : m_Before(datapath::CurrentKernelLevel()) {
     const datapath::KernelLevel used = datapath::UseKernelLevel(static_cast<datapath::KernelLevel>(level));
     static const char* const kNames[] = {"plain", "ssse3", "avx2"};
     state.SetLabel(kNames[static_cast<int>(used)]);
   }
-  ~LevelScope() { datapath::UseKernelLevel(m_before); }
+  ~LevelScope() { datapath::UseKernelLevel(m_Before); }
 
  private:
-  datapath::KernelLevel m_before;
+  datapath::KernelLevel m_Before;
 };
 
 void ReportAgainstMemcpy(benchmark::State& state, double seconds, size_t bytes, size_t itemBytes) {
@@ -189,39 +189,39 @@ void BM_Stage(benchmark::State& state, const PageFormat& format) {
 class Producer {
  public:
   Producer(SDKFixJPEGQueueC& chain, const PageFormat& format, const std::vector<uint8_t>& page)
-      : m_thread([this, &chain, &format, &page] {
+      : m_Thread([this, &chain, &format, &page] {
           for (;;) {
             {
-              std::unique_lock lk(m_lock);
-              m_wake.wait(lk, [&] { return m_pages > 0 || m_quit; });
-              if (m_pages == 0) return;
-              --m_pages;
+              std::unique_lock lk(m_Lock);
+              m_Wake.wait(lk, [&] { return m_Pages > 0 || m_Quit; });
+              if (m_Pages == 0) return;
+              --m_Pages;
             }
             PutScannedPage(chain, format, page);
           }
         }) {}
   ~Producer() {
     {
-      std::lock_guard lk(m_lock);
-      m_quit = true;
+      std::lock_guard lk(m_Lock);
+      m_Quit = true;
     }
-    m_wake.notify_one();
-    m_thread.join();
+    m_Wake.notify_one();
+    m_Thread.join();
   }
   void PutPage() {
     {
-      std::lock_guard lk(m_lock);
-      ++m_pages;
+      std::lock_guard lk(m_Lock);
+      ++m_Pages;
     }
-    m_wake.notify_one();
+    m_Wake.notify_one();
   }
 
  private:
-  std::mutex m_lock;
-  std::condition_variable m_wake;
-  int m_pages = 0;
-  bool m_quit = false;
-  std::thread m_thread;
+  std::mutex m_Lock;
+  std::condition_variable m_Wake;
+  int m_Pages = 0;
+  bool m_Quit = false;
+  std::thread m_Thread;
 };
 
 void BM_Page(benchmark::State& state, const PageFormat& format) {

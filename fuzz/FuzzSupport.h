@@ -20,17 +20,17 @@ inline void Check(bool condition) {
 // Takes values from the front of the input; past its end every value is 0 and every run empty.
 class Input {
  public:
-  Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-  bool Empty() const { return m_pos >= m_size; }
-  size_t Left() const { return m_size - m_pos; }
-  uint8_t U8() { return Empty() ? 0 : m_data[m_pos++]; }
+  Input(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+  bool Empty() const { return m_Pos >= m_Size; }
+  size_t Left() const { return m_Size - m_Pos; }
+  uint8_t U8() { return Empty() ? 0 : m_Data[m_Pos++]; }
   uint16_t U16() { return static_cast<uint16_t>(U8() | U8() << 8); }
   uint32_t U32() { return U16() | static_cast<uint32_t>(U16()) << 16; }
   // Up to n bytes.
   std::span<const uint8_t> Bytes(size_t n) {
     n = std::min(n, Left());
-    const std::span<const uint8_t> out(m_data + m_pos, n);
-    m_pos += n;
+    const std::span<const uint8_t> out(m_Data + m_Pos, n);
+    m_Pos += n;
     return out;
   }
   std::span<const uint8_t> Rest() { return Bytes(Left()); }
@@ -40,9 +40,9 @@ class Input {
   }
 
  private:
-  const uint8_t* m_data;
-  size_t m_size;
-  size_t m_pos = 0;
+  const uint8_t* m_Data;
+  size_t m_Size;
+  size_t m_Pos = 0;
 };
 
 // A fresh emulated machine for the whole run (M470_SYSROOT points at it), removed at exit.

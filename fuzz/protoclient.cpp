@@ -19,36 +19,36 @@ namespace {
 
 class FakeServer {
  public:
-  FakeServer() : m_path(fuzz::Sysroot().Root() / "fake.sock"), m_listen(m470sim::net::Listen(m_path)) {
-    fuzz::Check(m_listen.Valid() && pipe(m_wake) == 0);
-    m_thread = std::thread([this] { Run(); });
+  FakeServer() : m_Path(fuzz::Sysroot().Root() / "fake.sock"), m_Listen(m470sim::net::Listen(m_Path)) {
+    fuzz::Check(m_Listen.Valid() && pipe(m_Wake) == 0);
+    m_Thread = std::thread([this] { Run(); });
   }
   ~FakeServer() {
-    (void)!write(m_wake[1], "x", 1);
-    m_thread.join();
-    close(m_wake[0]);
-    close(m_wake[1]);
+    (void)!write(m_Wake[1], "x", 1);
+    m_Thread.join();
+    close(m_Wake[0]);
+    close(m_Wake[1]);
   }
 
-  const std::filesystem::path& Path() const { return m_path; }
+  const std::filesystem::path& Path() const { return m_Path; }
   // What the next connection gets.
   void SetReplies(std::span<const uint8_t> bytes) {
-    std::lock_guard g(m_lock);
-    m_replies.assign(bytes.begin(), bytes.end());
+    std::lock_guard g(m_Lock);
+    m_Replies.assign(bytes.begin(), bytes.end());
   }
 
  private:
   void Run() {
     for (;;) {
-      pollfd p[2] = {{m_listen.Get(), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+      pollfd p[2] = {{m_Listen.Get(), POLLIN, 0}, {m_Wake[0], POLLIN, 0}};
       if (poll(p, 2, -1) < 0) continue;
       if (p[1].revents) return;
-      m470sim::net::Fd fd(accept4(m_listen.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+      m470sim::net::Fd fd(accept4(m_Listen.Get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!fd.Valid()) continue;
       std::vector<uint8_t> replies;
       {
-        std::lock_guard g(m_lock);
-        replies = m_replies;
+        std::lock_guard g(m_Lock);
+        replies = m_Replies;
       }
       // Everything at once, then the end: the client reads its replies from the stream in order.
       m470sim::net::WriteAll(fd.Get(), replies);
@@ -59,12 +59,12 @@ class FakeServer {
     }
   }
 
-  std::filesystem::path m_path;
-  m470sim::net::Fd m_listen;
-  int m_wake[2] = {-1, -1};
-  std::mutex m_lock;
-  std::vector<uint8_t> m_replies;
-  std::thread m_thread;
+  std::filesystem::path m_Path;
+  m470sim::net::Fd m_Listen;
+  int m_Wake[2] = {-1, -1};
+  std::mutex m_Lock;
+  std::vector<uint8_t> m_Replies;
+  std::thread m_Thread;
 };
 
 }  // namespace

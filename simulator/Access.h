@@ -37,11 +37,11 @@ class Port {
 // is not the same as there being none. The result says how (kStiErrNotConnected, kStiErrTimeout).
 class Unreachable : public std::runtime_error {
  public:
-  Unreachable(wire::StiResult result, const std::string& what) : std::runtime_error(what), m_result(result) {}
-  wire::StiResult Result() const { return m_result; }
+  Unreachable(wire::StiResult result, const std::string& what) : std::runtime_error(what), m_Result(result) {}
+  wire::StiResult Result() const { return m_Result; }
 
  private:
-  wire::StiResult m_result;
+  wire::StiResult m_Result;
 };
 
 class Access {

@@ -20,19 +20,19 @@ std::optional<proto::Message> Exchange(int fd, uint8_t type, std::span<const uin
 
 class ClientPort final : public Port {
  public:
-  ClientPort(net::Fd fd, std::chrono::milliseconds replyTimeout) : m_fd(std::move(fd)), m_replyTimeout(replyTimeout) {}
+  ClientPort(net::Fd fd, std::chrono::milliseconds replyTimeout) : m_Fd(std::move(fd)), m_ReplyTimeout(replyTimeout) {}
 
   EscapeResult Escape(uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out) override {
-    std::lock_guard g(m_lock);
-    if (!m_fd.Valid()) return {wire::kStiErrNotConnected, 0};
+    std::lock_guard g(m_Lock);
+    if (!m_Fd.Valid()) return {wire::kStiErrNotConnected, 0};
     if (in.size() > wire::kStiMaxDataLength + 1024 || out.size() > wire::kStiMaxDataLength + 1024) {
       return {wire::kStiErrInvalidArg, 0};
     }
     proto::Writer request;
     request.U32(code).U32(static_cast<uint32_t>(out.size())).Bytes(in);
     bool timedOut = false;
-    const auto reply = Exchange(m_fd.Get(), static_cast<uint8_t>(Type::Escape), request.Payload(),
-                                net::After(m_replyTimeout), &timedOut);
+    const auto reply = Exchange(m_Fd.Get(), static_cast<uint8_t>(Type::Escape), request.Payload(),
+                                net::After(m_ReplyTimeout), &timedOut);
     if (reply) {
       proto::Reader r(reply->payload);
       const int32_t result = r.I32();
@@ -43,20 +43,20 @@ class ClientPort final : public Port {
       }
     }
     // A broken exchange leaves the connection out of step: the device is gone for this port.
-    m_fd.Close();
+    m_Fd.Close();
     return {timedOut ? wire::kStiErrTimeout : wire::kStiErrNotConnected, 0};
   }
 
  private:
-  std::mutex m_lock;
-  net::Fd m_fd;
-  const std::chrono::milliseconds m_replyTimeout;
+  std::mutex m_Lock;
+  net::Fd m_Fd;
+  const std::chrono::milliseconds m_ReplyTimeout;
 };
 
 }  // namespace
 
 Client::Client(std::filesystem::path path, std::chrono::milliseconds replyTimeout)
-    : m_path(std::move(path)), m_replyTimeout(replyTimeout) {}
+    : m_Path(std::move(path)), m_ReplyTimeout(replyTimeout) {}
 
 Client::~Client() = default;
 
@@ -70,22 +70,22 @@ int Client::ConnectChecked(const std::filesystem::path& path, net::Fd* out, std:
 }
 
 std::optional<proto::Message> Client::Request(uint8_t type, std::span<const uint8_t> payload, bool* timedOut) {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   *timedOut = false;
   // A kept connection may have been dropped as idle or belong to a simulator that has since
   // restarted: one fresh try then. A server that let the time run out gets no second wait.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const bool kept = m_control.Valid();
+    const bool kept = m_Control.Valid();
     if (!kept) {
-      const int connected = ConnectChecked(m_path, &m_control, m_replyTimeout);
+      const int connected = ConnectChecked(m_Path, &m_Control, m_ReplyTimeout);
       if (connected != 0) {
         *timedOut = connected == -ETIMEDOUT;
         return std::nullopt;
       }
     }
-    auto reply = Exchange(m_control.Get(), type, payload, net::After(m_replyTimeout), timedOut);
+    auto reply = Exchange(m_Control.Get(), type, payload, net::After(m_ReplyTimeout), timedOut);
     if (reply) return reply;
-    m_control.Close();
+    m_Control.Close();
     if (!kept || *timedOut) break;
   }
   return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<proto::Message> Client::Request(uint8_t type, std::span<const uint
 
 void Client::ThrowUnreachable(bool timedOut) const {
   throw Unreachable(timedOut ? wire::kStiErrTimeout : wire::kStiErrNotConnected,
-                    "the simulator at " + m_path.string() + (timedOut ? " does not answer" : " cannot be reached"));
+                    "the simulator at " + m_Path.string() + (timedOut ? " does not answer" : " cannot be reached"));
 }
 
 std::optional<std::vector<uint8_t>> Client::Call(uint8_t request, std::span<const uint8_t> payload) {
@@ -119,17 +119,17 @@ std::vector<DeviceEntry> Client::Devices() {
 
 std::unique_ptr<Port> Client::Open(const std::string& internalName) {
   net::Fd fd;
-  const int connected = ConnectChecked(m_path, &fd, m_replyTimeout);
+  const int connected = ConnectChecked(m_Path, &fd, m_ReplyTimeout);
   if (connected != 0) ThrowUnreachable(connected == -ETIMEDOUT);
   bool timedOut = false;
   const auto reply = Exchange(fd.Get(), static_cast<uint8_t>(Type::Open), proto::Writer().Text(internalName).Payload(),
-                              net::After(m_replyTimeout), &timedOut);
+                              net::After(m_ReplyTimeout), &timedOut);
   if (!reply) ThrowUnreachable(timedOut);
   proto::Reader r(reply->payload);
   const int32_t result = r.I32();
   if (!r.Done()) ThrowUnreachable(false);
   if (result != wire::kStiOk) return nullptr;
-  return std::make_unique<ClientPort>(std::move(fd), m_replyTimeout);
+  return std::make_unique<ClientPort>(std::move(fd), m_ReplyTimeout);
 }
 
 }  // namespace m470sim

@@ -32,7 +32,7 @@ class Client final : public Access, public Control {
   static int ConnectChecked(const std::filesystem::path& path, net::Fd* out,
                             std::chrono::milliseconds timeout = kReplyTimeout);
 
-  const std::filesystem::path& Path() const { return m_path; }
+  const std::filesystem::path& Path() const { return m_Path; }
 
   // Access.
   std::vector<DeviceEntry> Devices() override;
@@ -46,10 +46,10 @@ class Client final : public Access, public Control {
   std::optional<proto::Message> Request(uint8_t type, std::span<const uint8_t> payload, bool* timedOut);
   [[noreturn]] void ThrowUnreachable(bool timedOut) const;
 
-  std::filesystem::path m_path;
-  std::chrono::milliseconds m_replyTimeout;
-  std::mutex m_lock;
-  net::Fd m_control;
+  std::filesystem::path m_Path;
+  std::chrono::milliseconds m_ReplyTimeout;
+  std::mutex m_Lock;
+  net::Fd m_Control;
 };
 
 }  // namespace m470sim

@@ -81,19 +81,19 @@ Device::Result Device::ModeSelect(const Request& r, std::vector<uint8_t>&) {
   if ((p[4] & 0x3F) != kUnitsPageCode || p[5] != 6 || divisor == 0) {
     return MakeSense(kSenseIllegalRequest, kInvalidFieldInParameters);
   }
-  m_unitsDivisor = divisor;
+  m_UnitsDivisor = divisor;
   return std::nullopt;
 }
 
 // Reservations are recorded, not enforced: the driver keeps the unit reserved for its whole
 // connection while the event service and the property page still poll the panel and the counters.
 Device::Result Device::ReserveUnit(const Request& r, std::vector<uint8_t>&) {
-  m_reservedBy = r.session.id;
+  m_ReservedBy = r.session.id;
   return std::nullopt;
 }
 
 Device::Result Device::ReleaseUnit(const Request& r, std::vector<uint8_t>&) {
-  if (m_reservedBy == r.session.id) m_reservedBy.reset();
+  if (m_ReservedBy == r.session.id) m_ReservedBy.reset();
   return std::nullopt;
 }
 
@@ -101,7 +101,7 @@ Device::Result Device::ReceiveDiagnosticResults(const Request& r, std::vector<ui
   std::array<uint8_t, 8> page{};
   page[0] = 0x80;
   wire::StoreBE16(&page[2], 4);
-  wire::StoreBE32(&page[4], m_diagnostic);
+  wire::StoreBE32(&page[4], m_Diagnostic);
   Answer(dataIn, page, wire::LoadBE16(&r.cdb[3]));
   return std::nullopt;
 }
@@ -115,19 +115,19 @@ Device::Result Device::Read10(const Request& r, std::vector<uint8_t>& dataIn) {
     case wire::kDataTypePanel: {
       // Reading nothing takes no event off the queue.
       if (length == 0) return std::nullopt;
-      const wire::PanelPage panel = m_panel.Read();
+      const wire::PanelPage panel = m_Panel.Read();
       page.assign(panel.Bytes().begin(), panel.Bytes().end());
       break;
     }
     case wire::kDataTypeServiceData:
       if (bank > wire::ServiceDataPage::kBankSettings) return IllegalField();
-      page.assign(m_state.banks[bank].Bytes().begin(), m_state.banks[bank].Bytes().end());
+      page.assign(m_State.banks[bank].Bytes().begin(), m_State.banks[bank].Bytes().end());
       break;
     case kDataTypePaperCheck:
-      page.push_back(m_sheets > 0 ? 0x01 : 0x00);
+      page.push_back(m_Sheets > 0 ? 0x01 : 0x00);
       break;
     case kDataTypePaperInFeeder:
-      page.push_back(m_ready && m_sheets > 0 ? 0x01 : 0x00);
+      page.push_back(m_Ready && m_Sheets > 0 ? 0x01 : 0x00);
       break;
     default:
       return IllegalField();
@@ -147,12 +147,12 @@ Device::Result Device::Send10(const Request& r, std::vector<uint8_t>&) {
   switch (type) {
     case wire::kDataTypePanel:
       if (length < wire::PanelPage::kSize) return MakeSense(kSenseIllegalRequest, kParameterListLength);
-      m_panel.Send(wire::PanelPage(data));
+      m_Panel.Send(wire::PanelPage(data));
       return std::nullopt;
     case wire::kDataTypeServiceData: {
       if (bank > wire::ServiceDataPage::kBankSettings) return IllegalField();
       if (length < wire::ServiceDataPage::kSize) return MakeSense(kSenseIllegalRequest, kParameterListLength);
-      auto& stored = m_state.banks[bank].Bytes();
+      auto& stored = m_State.banks[bank].Bytes();
       // The front/back offset is the factory's: a SEND does not change it.
       const size_t from = bank == wire::ServiceDataPage::kBankCounters ? wire::ServiceDataPage::kReadOnlyBytes : 0;
       std::copy(data.begin() + from, data.begin() + wire::ServiceDataPage::kSize, stored.begin() + from);

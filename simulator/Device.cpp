@@ -11,27 +11,27 @@ constexpr uint16_t kBecomingReady = 0x0401;
 }  // namespace
 
 Device::Device(DeviceOptions options)
-    : m_options(std::move(options)),
-      m_store(m_options.stateFile.empty() ? StateStore::DefaultPath() : m_options.stateFile) {
-  m_state = m_store.Load(&m_stateProblem);
+    : m_Options(std::move(options)),
+      m_Store(m_Options.stateFile.empty() ? StateStore::DefaultPath() : m_Options.stateFile) {
+  m_State = m_Store.Load(&m_StateProblem);
 }
 
 Session Device::OpenSession() {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   Session session;
-  session.id = m_nextSession++;
+  session.id = m_NextSession++;
   return session;
 }
 
 void Device::CloseSession(const Session& session) {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   // A reservation ends with the initiator that holds it.
-  if (m_reservedBy == session.id) m_reservedBy.reset();
+  if (m_ReservedBy == session.id) m_ReservedBy.reset();
 }
 
 ScsiOutcome Device::Execute(Session& session, std::span<const uint8_t> cdb, wire::StiDirection direction,
                             std::span<const uint8_t> dataOut, uint32_t dataInCapacity) {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   ScsiOutcome outcome;
   Result result;
   const CommandSpec* spec = nullptr;
@@ -42,11 +42,11 @@ ScsiOutcome Device::Execute(Session& session, std::span<const uint8_t> cdb, wire
   }
   if (!spec || cdb.size() < spec->cdbLength) {
     result = wire::MakeSense(wire::kSenseIllegalRequest, kInvalidOpcode);
-  } else if (!m_ready && !spec->answeredWhenNotReady) {
+  } else if (!m_Ready && !spec->answeredWhenNotReady) {
     result = wire::MakeSense(wire::kSenseNotReady, kBecomingReady);
-  } else if (m_hardwareError && !spec->answeredWhenNotReady) {
-    result = wire::MakeSense(wire::kSenseHardwareError, *m_hardwareError);
-    m_hardwareError.reset();
+  } else if (m_HardwareError && !spec->answeredWhenNotReady) {
+    result = wire::MakeSense(wire::kSenseHardwareError, *m_HardwareError);
+    m_HardwareError.reset();
   } else {
     result = (this->*spec->handler)(Request{session, cdb, dataOut}, outcome.dataIn);
   }
@@ -63,7 +63,7 @@ ScsiOutcome Device::Execute(Session& session, std::span<const uint8_t> cdb, wire
 
 void Device::Log(std::span<const uint8_t> cdb, wire::StiDirection direction, uint32_t dataLength,
                  std::span<const uint8_t> dataOut, const ScsiOutcome& outcome) {
-  ++m_commands;
+  ++m_Commands;
   ReceivedCommand entry;
   entry.cdb.assign(cdb.begin(), cdb.end());
   entry.direction = static_cast<uint8_t>(direction);
@@ -74,80 +74,80 @@ void Device::Log(std::span<const uint8_t> cdb, wire::StiDirection direction, uin
     entry.senseKey = outcome.sense->senseKey;
     entry.senseCode = outcome.sense->Code();
   }
-  if (m_received.size() >= kReceivedLogMax) m_received.pop_front();
-  m_received.push_back(std::move(entry));
+  if (m_Received.size() >= kReceivedLogMax) m_Received.pop_front();
+  m_Received.push_back(std::move(entry));
 }
 
 void Device::Persist() {
   // The model keeps running on its in-memory state when the file cannot be written; the next
   // successful write brings the file up to date.
-  (void)m_store.Save(m_state);
+  (void)m_Store.Save(m_State);
 }
 
 bool Device::PressButton(PanelKey key) {
-  std::lock_guard g(m_lock);
-  return m_panel.Press(key);
+  std::lock_guard g(m_Lock);
+  return m_Panel.Press(key);
 }
 
 bool Device::SetJobDigit(uint8_t digit) {
-  std::lock_guard g(m_lock);
-  return m_panel.SetJobDigit(digit);
+  std::lock_guard g(m_Lock);
+  return m_Panel.SetJobDigit(digit);
 }
 
 void Device::LoadSheets(uint32_t count) {
-  std::lock_guard g(m_lock);
-  m_sheets = count;
+  std::lock_guard g(m_Lock);
+  m_Sheets = count;
 }
 
 void Device::SetReady(bool ready) {
-  std::lock_guard g(m_lock);
-  m_ready = ready;
+  std::lock_guard g(m_Lock);
+  m_Ready = ready;
 }
 
 void Device::InjectHardwareError(uint16_t code, uint32_t diagnostic) {
-  std::lock_guard g(m_lock);
-  m_hardwareError = code;
-  m_diagnostic = diagnostic;
+  std::lock_guard g(m_Lock);
+  m_HardwareError = code;
+  m_Diagnostic = diagnostic;
 }
 
 void Device::SetBusy(uint8_t bits) {
-  std::lock_guard g(m_lock);
-  m_panel.SetBusy(bits);
+  std::lock_guard g(m_Lock);
+  m_Panel.SetBusy(bits);
 }
 
 DeviceStatus Device::Status() {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   DeviceStatus s;
-  s.ready = m_ready;
-  s.sheets = m_sheets;
-  s.jobDigit = m_panel.JobDigit();
-  s.busy = m_panel.Busy();
-  s.pendingEvents = static_cast<uint32_t>(m_panel.PendingEvents());
-  s.startLED = m_panel.StartLED();
-  s.powerLEDBlink = m_panel.PowerLEDBlink();
-  s.hardwareErrorPending = m_hardwareError.has_value();
-  s.unitsDivisor = m_unitsDivisor;
-  s.reserved = m_reservedBy.has_value();
-  s.commands = m_commands;
+  s.ready = m_Ready;
+  s.sheets = m_Sheets;
+  s.jobDigit = m_Panel.JobDigit();
+  s.busy = m_Panel.Busy();
+  s.pendingEvents = static_cast<uint32_t>(m_Panel.PendingEvents());
+  s.startLED = m_Panel.StartLED();
+  s.powerLEDBlink = m_Panel.PowerLEDBlink();
+  s.hardwareErrorPending = m_HardwareError.has_value();
+  s.unitsDivisor = m_UnitsDivisor;
+  s.reserved = m_ReservedBy.has_value();
+  s.commands = m_Commands;
   return s;
 }
 
 std::vector<ReceivedCommand> Device::Received() {
-  std::lock_guard g(m_lock);
-  return {m_received.begin(), m_received.end()};
+  std::lock_guard g(m_Lock);
+  return {m_Received.begin(), m_Received.end()};
 }
 
 void Device::ClearReceived() {
-  std::lock_guard g(m_lock);
-  m_received.clear();
+  std::lock_guard g(m_Lock);
+  m_Received.clear();
 }
 
 uint32_t Device::StatusWord() const {
   uint32_t word = 0;
-  if (m_ready) word |= wire::kStiDeviceReady;
-  if (m_sheets > 0) word |= wire::kStiDevicePaper;
-  if (m_panel.Busy() != 0) word |= wire::kStiDeviceBusy;
-  if (m_panel.PendingEvents() > 0) word |= wire::kStiDeviceButtonEvent;
+  if (m_Ready) word |= wire::kStiDeviceReady;
+  if (m_Sheets > 0) word |= wire::kStiDevicePaper;
+  if (m_Panel.Busy() != 0) word |= wire::kStiDeviceBusy;
+  if (m_Panel.PendingEvents() > 0) word |= wire::kStiDeviceButtonEvent;
   return word;
 }
 

@@ -47,9 +47,9 @@ class Device {
  public:
   explicit Device(DeviceOptions options);
 
-  const DeviceOptions& Options() const { return m_options; }
+  const DeviceOptions& Options() const { return m_Options; }
   // A problem met loading the state file (the factory state was used instead), else empty.
-  const std::string& StateProblem() const { return m_stateProblem; }
+  const std::string& StateProblem() const { return m_StateProblem; }
 
   Session OpenSession();
   void CloseSession(const Session& session);
@@ -105,21 +105,21 @@ class Device {
            std::span<const uint8_t> dataOut, const ScsiOutcome& outcome);
   void Persist();
 
-  const DeviceOptions m_options;
-  std::mutex m_lock;
-  StateStore m_store;
-  std::string m_stateProblem;
-  PersistentState m_state;
-  Panel m_panel;
-  uint32_t m_sheets = 0;
-  bool m_ready = true;
-  std::optional<uint16_t> m_hardwareError;
-  uint32_t m_diagnostic = 0;
-  uint16_t m_unitsDivisor = 0;
-  std::optional<uint32_t> m_reservedBy;
-  uint32_t m_nextSession = 1;
-  uint32_t m_commands = 0;
-  std::deque<ReceivedCommand> m_received;
+  const DeviceOptions m_Options;
+  std::mutex m_Lock;
+  StateStore m_Store;
+  std::string m_StateProblem;
+  PersistentState m_State;
+  Panel m_Panel;
+  uint32_t m_Sheets = 0;
+  bool m_Ready = true;
+  std::optional<uint16_t> m_HardwareError;
+  uint32_t m_Diagnostic = 0;
+  uint16_t m_UnitsDivisor = 0;
+  std::optional<uint32_t> m_ReservedBy;
+  uint32_t m_NextSession = 1;
+  uint32_t m_Commands = 0;
+  std::deque<ReceivedCommand> m_Received;
 };
 
 }  // namespace m470sim

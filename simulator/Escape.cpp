@@ -17,7 +17,7 @@ EscapeResult Device::Escape(Session& session, uint32_t code, std::span<const uin
       if (out.size() < kStiValueSize) return {kStiErrInvalidArg, 0};
       uint32_t value = 1;  // large transfers are supported
       if (code == kStiEscapeDeviceStatus) {
-        std::lock_guard g(m_lock);
+        std::lock_guard g(m_Lock);
         value = StatusWord();
       }
       StoreLE32(out.data(), value);

@@ -7,43 +7,43 @@ constexpr uint8_t kJobKeyMask = 0x07;
 }
 
 bool Panel::Press(PanelKey key) {
-  if (m_events.size() >= kMaxEvents) return false;
-  m_events.push_back({key, m_jobDigit});
+  if (m_Events.size() >= kMaxEvents) return false;
+  m_Events.push_back({key, m_JobDigit});
   return true;
 }
 
 bool Panel::SetJobDigit(uint8_t digit) {
   if (digit > wire::PanelPage::kMaxJobNumber) return false;
-  m_jobDigit = digit;
+  m_JobDigit = digit;
   return true;
 }
 
 wire::PanelPage Panel::Read() {
   wire::PanelPage page;
-  uint8_t shown = m_jobDigit;
-  if (!m_events.empty()) {
-    const Event event = m_events.front();
-    m_events.pop_front();
+  uint8_t shown = m_JobDigit;
+  if (!m_Events.empty()) {
+    const Event event = m_Events.front();
+    m_Events.pop_front();
     page.SetStartKey(event.key == PanelKey::Start);
     page.SetStopKey(event.key == PanelKey::Stop);
     shown = event.jobDigit;
   }
-  page.SetBusy(m_busy);
-  page.Bytes()[1] = m_jobKeys;
-  page.SetStartLED(m_startLED);
-  page.SetPowerLEDBlink(m_powerBlink);
+  page.SetBusy(m_Busy);
+  page.Bytes()[1] = m_JobKeys;
+  page.SetStartLED(m_StartLED);
+  page.SetPowerLEDBlink(m_PowerBlink);
   page.SetJobNumber(shown);
-  page.SetPanelCounter(m_counter);
+  page.SetPanelCounter(m_Counter);
   return page;
 }
 
 void Panel::Send(const wire::PanelPage& page) {
-  m_jobKeys = page.Bytes()[1] & kJobKeyMask;
-  m_startLED = page.StartLED();
-  m_powerBlink = page.PowerLEDBlink();
-  m_counter = page.PanelCounter();
+  m_JobKeys = page.Bytes()[1] & kJobKeyMask;
+  m_StartLED = page.StartLED();
+  m_PowerBlink = page.PowerLEDBlink();
+  m_Counter = page.PanelCounter();
   const uint8_t job = page.JobNumber();
-  if (job >= 1 && job <= wire::PanelPage::kMaxJobNumber) m_jobDigit = job;
+  if (job >= 1 && job <= wire::PanelPage::kMaxJobNumber) m_JobDigit = job;
 }
 
 }  // namespace m470sim

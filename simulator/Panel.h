@@ -21,7 +21,7 @@ class Panel {
   bool Press(PanelKey key);
   // False for a digit above 9.
   bool SetJobDigit(uint8_t digit);
-  void SetBusy(uint8_t bits) { m_busy = bits & wire::PanelPage::kBusyMask; }
+  void SetBusy(uint8_t bits) { m_Busy = bits & wire::PanelPage::kBusyMask; }
 
   // The page the host reads: the oldest waiting event (taken off the queue) or none, with the
   // current state. The job number is the one shown when the key was pressed.
@@ -31,11 +31,11 @@ class Panel {
   // driver's writes (which carry 0 there) do not clear the operator's choice.
   void Send(const wire::PanelPage& page);
 
-  size_t PendingEvents() const { return m_events.size(); }
-  uint8_t JobDigit() const { return m_jobDigit; }
-  uint8_t Busy() const { return m_busy; }
-  bool StartLED() const { return m_startLED; }
-  bool PowerLEDBlink() const { return m_powerBlink; }
+  size_t PendingEvents() const { return m_Events.size(); }
+  uint8_t JobDigit() const { return m_JobDigit; }
+  uint8_t Busy() const { return m_Busy; }
+  bool StartLED() const { return m_StartLED; }
+  bool PowerLEDBlink() const { return m_PowerBlink; }
 
  private:
   struct Event {
@@ -43,13 +43,13 @@ class Panel {
     uint8_t jobDigit;
   };
 
-  std::deque<Event> m_events;
-  uint8_t m_jobDigit = kDefaultJobDigit;
-  uint8_t m_jobKeys = 0;  // byte 1 bits 0-2
-  uint8_t m_busy = 0;
-  bool m_startLED = false;
-  bool m_powerBlink = false;
-  uint32_t m_counter = 0;
+  std::deque<Event> m_Events;
+  uint8_t m_JobDigit = kDefaultJobDigit;
+  uint8_t m_JobKeys = 0;  // byte 1 bits 0-2
+  uint8_t m_Busy = 0;
+  bool m_StartLED = false;
+  bool m_PowerBlink = false;
+  uint32_t m_Counter = 0;
 };
 
 }  // namespace m470sim

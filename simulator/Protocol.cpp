@@ -8,44 +8,44 @@
 namespace m470sim::proto {
 
 Writer& Writer::U8(uint8_t v) {
-  m_payload.push_back(v);
+  m_Payload.push_back(v);
   return *this;
 }
 
 Writer& Writer::U16(uint16_t v) {
   uint8_t b[2];
   wire::StoreLE16(b, v);
-  m_payload.insert(m_payload.end(), b, b + 2);
+  m_Payload.insert(m_Payload.end(), b, b + 2);
   return *this;
 }
 
 Writer& Writer::U32(uint32_t v) {
   uint8_t b[4];
   wire::StoreLE32(b, v);
-  m_payload.insert(m_payload.end(), b, b + 4);
+  m_Payload.insert(m_Payload.end(), b, b + 4);
   return *this;
 }
 
 Writer& Writer::Text(std::string_view text) {
   text = text.substr(0, std::min(text.size(), kMaxText));
   U16(static_cast<uint16_t>(text.size()));
-  m_payload.insert(m_payload.end(), text.begin(), text.end());
+  m_Payload.insert(m_Payload.end(), text.begin(), text.end());
   return *this;
 }
 
 Writer& Writer::Bytes(std::span<const uint8_t> bytes) {
   U32(static_cast<uint32_t>(bytes.size()));
-  m_payload.insert(m_payload.end(), bytes.begin(), bytes.end());
+  m_Payload.insert(m_Payload.end(), bytes.begin(), bytes.end());
   return *this;
 }
 
 const uint8_t* Reader::Take(size_t n) {
-  if (!m_ok || m_payload.size() - m_pos < n) {
-    m_ok = false;
+  if (!m_Ok || m_Payload.size() - m_Pos < n) {
+    m_Ok = false;
     return nullptr;
   }
-  const uint8_t* p = m_payload.data() + m_pos;
-  m_pos += n;
+  const uint8_t* p = m_Payload.data() + m_Pos;
+  m_Pos += n;
   return p;
 }
 
@@ -66,12 +66,12 @@ uint32_t Reader::U32() {
 
 std::string Reader::Text() {
   const uint16_t length = U16();
-  if (length > kMaxText) m_ok = false;
+  if (length > kMaxText) m_Ok = false;
   const uint8_t* p = Take(length);
   if (!p) return {};
   std::string text(reinterpret_cast<const char*>(p), length);
   if (text.find('\0') != std::string::npos) {
-    m_ok = false;
+    m_Ok = false;
     return {};
   }
   return text;
@@ -79,7 +79,7 @@ std::string Reader::Text() {
 
 std::span<const uint8_t> Reader::Bytes(uint32_t maxLength) {
   const uint32_t length = U32();
-  if (length > maxLength) m_ok = false;
+  if (length > maxLength) m_Ok = false;
   const uint8_t* p = Take(length);
   return p ? std::span<const uint8_t>(p, length) : std::span<const uint8_t>{};
 }

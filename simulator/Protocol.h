@@ -49,33 +49,33 @@ class Writer {
   // Texts longer than kMaxText are cut.
   Writer& Text(std::string_view text);
   Writer& Bytes(std::span<const uint8_t> bytes);
-  const std::vector<uint8_t>& Payload() const { return m_payload; }
+  const std::vector<uint8_t>& Payload() const { return m_Payload; }
 
  private:
-  std::vector<uint8_t> m_payload;
+  std::vector<uint8_t> m_Payload;
 };
 
 // Reads a payload. A read past the end, a bad text or an oversized byte string marks the reader
 // failed; values read after that are 0 or empty.
 class Reader {
  public:
-  explicit Reader(std::span<const uint8_t> payload) : m_payload(payload) {}
+  explicit Reader(std::span<const uint8_t> payload) : m_Payload(payload) {}
   uint8_t U8();
   uint16_t U16();
   uint32_t U32();
   int32_t I32() { return static_cast<int32_t>(U32()); }
   std::string Text();
   std::span<const uint8_t> Bytes(uint32_t maxLength = kMaxFrame);
-  bool Ok() const { return m_ok; }
+  bool Ok() const { return m_Ok; }
   // Everything was read, nothing is left over.
-  bool Done() const { return m_ok && m_pos == m_payload.size(); }
+  bool Done() const { return m_Ok && m_Pos == m_Payload.size(); }
 
  private:
   const uint8_t* Take(size_t n);
 
-  std::span<const uint8_t> m_payload;
-  size_t m_pos = 0;
-  bool m_ok = true;
+  std::span<const uint8_t> m_Payload;
+  size_t m_Pos = 0;
+  bool m_Ok = true;
 };
 
 void WriteStatus(Writer& w, const DeviceStatus& status);

@@ -22,55 +22,55 @@ int Milliseconds(std::chrono::milliseconds time) {
 
 }  // namespace
 
-Server::Server(Simulator& simulator, ServerLimits limits) : m_simulator(simulator), m_limits(limits) {
-  if (pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) m_wake[0] = m_wake[1] = -1;
+Server::Server(Simulator& simulator, ServerLimits limits) : m_Simulator(simulator), m_Limits(limits) {
+  if (pipe2(m_Wake, O_CLOEXEC | O_NONBLOCK) != 0) m_Wake[0] = m_Wake[1] = -1;
 }
 
 Server::~Server() {
   RequestStop();
   Reap(true);
-  if (m_listen.Valid()) {
-    m_listen.Close();
-    unlink(m_path.c_str());
+  if (m_Listen.Valid()) {
+    m_Listen.Close();
+    unlink(m_Path.c_str());
   }
-  for (int fd : m_wake) {
+  for (int fd : m_Wake) {
     if (fd >= 0) close(fd);
   }
 }
 
 int Server::Listen(const std::filesystem::path& path) {
-  if (m_wake[0] < 0) return -EMFILE;
+  if (m_Wake[0] < 0) return -EMFILE;
   const int lock = net::LockSocket(path);
   if (lock < 0) return lock;
   net::Fd held(lock);
   const int fd = net::Listen(path);
   if (fd < 0) return fd;
-  m_lock = std::move(held);
-  m_listen = net::Fd(fd);
-  m_path = path;
+  m_Lock = std::move(held);
+  m_Listen = net::Fd(fd);
+  m_Path = path;
   return 0;
 }
 
 void Server::Wake() {
-  if (m_wake[1] >= 0) {
+  if (m_Wake[1] >= 0) {
     const char c = 1;
-    (void)!write(m_wake[1], &c, 1);
+    (void)!write(m_Wake[1], &c, 1);
   }
 }
 
 void Server::RequestStop() {
-  m_stop.store(true);
+  m_Stop.store(true);
   Wake();
 }
 
 void Server::Run() {
-  while (!m_stop.load() && m_listen.Valid()) {
+  while (!m_Stop.load() && m_Listen.Valid()) {
     Reap(false);
     // At the limit, the listening socket is only looked at to learn that a client waits.
     int timeout = -1;
-    bool accepting = m_connections.size() < m_limits.maxConnections;
+    bool accepting = m_Connections.size() < m_Limits.maxConnections;
     if (!accepting) {
-      pollfd waiting{m_listen.Get(), POLLIN, 0};
+      pollfd waiting{m_Listen.Get(), POLLIN, 0};
       if (poll(&waiting, 1, 0) > 0) {
         const auto wait = MakeRoom();
         timeout = wait ? Milliseconds(*wait) : -1;
@@ -78,27 +78,27 @@ void Server::Run() {
         accepting = true;  // wake when one arrives; the next round makes room
       }
     }
-    pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {m_listen.Get(), static_cast<short>(accepting ? POLLIN : 0), 0}};
+    pollfd fds[2] = {{m_Wake[0], POLLIN, 0}, {m_Listen.Get(), static_cast<short>(accepting ? POLLIN : 0), 0}};
     if (poll(fds, 2, timeout) < 0 && errno != EINTR) break;
     if (fds[0].revents != 0) {
       char drain[64];
-      while (read(m_wake[0], drain, sizeof(drain)) > 0) {
+      while (read(m_Wake[0], drain, sizeof(drain)) > 0) {
       }
     }
-    if ((fds[1].revents & POLLIN) && m_connections.size() < m_limits.maxConnections) Accept();
+    if ((fds[1].revents & POLLIN) && m_Connections.size() < m_Limits.maxConnections) Accept();
   }
-  if (m_listen.Valid()) {
-    m_listen.Close();
-    unlink(m_path.c_str());
+  if (m_Listen.Valid()) {
+    m_Listen.Close();
+    unlink(m_Path.c_str());
   }
   Reap(true);
-  m_lock.Close();
+  m_Lock.Close();
 }
 
 void Server::Accept() {
-  net::Fd fd(accept4(m_listen.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+  net::Fd fd(accept4(m_Listen.Get(), nullptr, nullptr, SOCK_CLOEXEC));
   if (!fd.Valid() || !net::PeerIsSameUser(fd.Get())) return;
-  Connection& connection = m_connections.emplace_back();
+  Connection& connection = m_Connections.emplace_back();
   connection.fd = fd.Release();
   connection.lastActive.store(Clock::now().time_since_epoch().count());
   connection.thread = std::thread([this, &connection] { Serve(connection); });
@@ -107,14 +107,14 @@ void Server::Accept() {
 std::optional<std::chrono::milliseconds> Server::MakeRoom() {
   const auto now = Clock::now();
   std::optional<std::chrono::milliseconds> soonest;
-  for (Connection& c : m_connections) {
+  for (Connection& c : m_Connections) {
     // One at a time: room is made once the dropped one has ended.
     if (c.dropped.load() && !c.done.load()) return std::nullopt;
   }
-  for (Connection& c : m_connections) {
+  for (Connection& c : m_Connections) {
     if (c.done.load() || c.busy.load()) continue;
     const auto idleSince = Clock::time_point(Clock::duration(c.lastActive.load()));
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(idleSince + m_limits.idleTimeout - now);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(idleSince + m_Limits.idleTimeout - now);
     if (left.count() <= 0) {
       // Its thread sees the hang-up, ends and wakes the accept loop.
       c.dropped.store(true);
@@ -124,18 +124,18 @@ std::optional<std::chrono::milliseconds> Server::MakeRoom() {
     soonest = soonest ? std::min(*soonest, left) : left;
   }
   // All busy: one is done or dropped within the I/O time-out.
-  return soonest ? soonest : std::optional(m_limits.ioTimeout);
+  return soonest ? soonest : std::optional(m_Limits.ioTimeout);
 }
 
 void Server::Reap(bool all) {
-  for (auto it = m_connections.begin(); it != m_connections.end();) {
+  for (auto it = m_Connections.begin(); it != m_Connections.end();) {
     // Wake a connection thread out of its wait; the descriptor stays open until it is joined, so
     // its number cannot meanwhile name another file.
     if (all) shutdown(it->fd, SHUT_RDWR);
     if (all || it->done.load()) {
       it->thread.join();
       close(it->fd);
-      it = m_connections.erase(it);
+      it = m_Connections.erase(it);
     } else {
       ++it;
     }
@@ -144,12 +144,12 @@ void Server::Reap(bool all) {
 
 void Server::Serve(Connection& connection) {
   std::unique_ptr<Port> port;
-  while (!m_stop.load()) {
+  while (!m_Stop.load()) {
     // A client holding a device may pause between requests; one without may not for long.
-    const net::Deadline idle = connection.hasDevice.load() ? net::kNoDeadline : net::After(m_limits.idleTimeout);
+    const net::Deadline idle = connection.hasDevice.load() ? net::kNoDeadline : net::After(m_Limits.idleTimeout);
     if (!net::WaitReadable(connection.fd, idle)) break;
     connection.busy.store(true);
-    const auto request = proto::Receive(connection.fd, net::After(m_limits.ioTimeout));
+    const auto request = proto::Receive(connection.fd, net::After(m_Limits.ioTimeout));
     if (!request || !Handle(connection, *request, port)) break;
     connection.lastActive.store(Clock::now().time_since_epoch().count());
     connection.busy.store(false);
@@ -162,7 +162,7 @@ void Server::Serve(Connection& connection) {
 }
 
 bool Server::Reply(int fd, uint8_t type, const proto::Writer& w) {
-  return proto::Send(fd, type | proto::kReply, w.Payload(), net::After(m_limits.ioTimeout));
+  return proto::Send(fd, type | proto::kReply, w.Payload(), net::After(m_Limits.ioTimeout));
 }
 
 bool Server::Handle(Connection& connection, const proto::Message& request, std::unique_ptr<Port>& port) {
@@ -171,7 +171,7 @@ bool Server::Handle(Connection& connection, const proto::Message& request, std::
   switch (static_cast<Type>(request.type)) {
     case Type::Devices: {
       if (!r.Done()) return false;
-      const auto devices = m_simulator.Devices();
+      const auto devices = m_Simulator.Devices();
       proto::Writer w;
       w.U8(static_cast<uint8_t>(devices.size()));
       for (const DeviceEntry& d : devices) w.Text(d.internalName).Text(d.friendlyName);
@@ -182,7 +182,7 @@ bool Server::Handle(Connection& connection, const proto::Message& request, std::
       if (!r.Done()) return false;
       wire::StiResult result = wire::kStiErrInvalidArg;  // one device per connection
       if (!port) {
-        port = m_simulator.Open(name);
+        port = m_Simulator.Open(name);
         result = port ? wire::kStiOk : wire::kStiErrNoDevice;
         connection.hasDevice.store(port != nullptr);
       }
@@ -200,10 +200,10 @@ bool Server::Handle(Connection& connection, const proto::Message& request, std::
       return Reply(fd, request.type, proto::Writer().I32(result.result).Bytes(std::span(out).first(returned)));
     }
   }
-  VerbTarget target{.device = m_simulator.GetDevice(), .served = true};
+  VerbTarget target{.device = m_Simulator.GetDevice(), .served = true};
   const auto reply = RunVerb(target, request.type, request.payload);
   if (!reply) return false;  // an unknown type, or a payload that does not parse
-  const bool sent = proto::Send(fd, request.type | proto::kReply, *reply, net::After(m_limits.ioTimeout));
+  const bool sent = proto::Send(fd, request.type | proto::kReply, *reply, net::After(m_Limits.ioTimeout));
   if (target.stop) {
     RequestStop();
     return false;

@@ -70,14 +70,14 @@ class Server {
   bool Reply(int fd, uint8_t type, const proto::Writer& w);
   void Wake();
 
-  Simulator& m_simulator;
-  const ServerLimits m_limits;
-  net::Fd m_lock;
-  net::Fd m_listen;
-  std::filesystem::path m_path;
-  int m_wake[2] = {-1, -1};
-  std::atomic<bool> m_stop{false};
-  std::list<Connection> m_connections;  // touched by the Run thread only
+  Simulator& m_Simulator;
+  const ServerLimits m_Limits;
+  net::Fd m_Lock;
+  net::Fd m_Listen;
+  std::filesystem::path m_Path;
+  int m_Wake[2] = {-1, -1};
+  std::atomic<bool> m_Stop{false};
+  std::list<Connection> m_Connections;  // touched by the Run thread only
 };
 
 }  // namespace m470sim

@@ -8,35 +8,35 @@ namespace {
 
 class DevicePort final : public Port {
  public:
-  explicit DevicePort(std::shared_ptr<Device> device) : m_device(std::move(device)), m_session(m_device->OpenSession()) {}
-  ~DevicePort() override { m_device->CloseSession(m_session); }
+  explicit DevicePort(std::shared_ptr<Device> device) : m_Device(std::move(device)), m_Session(m_Device->OpenSession()) {}
+  ~DevicePort() override { m_Device->CloseSession(m_Session); }
 
   EscapeResult Escape(uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out) override {
-    return m_device->Escape(m_session, code, in, out);
+    return m_Device->Escape(m_Session, code, in, out);
   }
 
  private:
-  std::shared_ptr<Device> m_device;
-  Session m_session;
+  std::shared_ptr<Device> m_Device;
+  Session m_Session;
 };
 
 }  // namespace
 
-Simulator::Simulator(DeviceOptions options) : m_device(std::make_shared<Device>(std::move(options))) {}
+Simulator::Simulator(DeviceOptions options) : m_Device(std::make_shared<Device>(std::move(options))) {}
 
 Simulator::~Simulator() = default;
 
 std::vector<DeviceEntry> Simulator::Devices() {
-  return {DeviceEntry{m_device->Options().internalName, m_device->Options().friendlyName}};
+  return {DeviceEntry{m_Device->Options().internalName, m_Device->Options().friendlyName}};
 }
 
 std::unique_ptr<Port> Simulator::Open(const std::string& internalName) {
-  if (internalName != m_device->Options().internalName) return nullptr;
-  return std::make_unique<DevicePort>(m_device);
+  if (internalName != m_Device->Options().internalName) return nullptr;
+  return std::make_unique<DevicePort>(m_Device);
 }
 
 std::optional<std::vector<uint8_t>> Simulator::Call(uint8_t request, std::span<const uint8_t> payload) {
-  VerbTarget target{.device = *m_device};
+  VerbTarget target{.device = *m_Device};
   return RunVerb(target, request, payload);
 }
 

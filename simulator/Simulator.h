@@ -18,7 +18,7 @@ class Simulator final : public Access, public Control {
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
-  Device& GetDevice() { return *m_device; }
+  Device& GetDevice() { return *m_Device; }
 
   // Access
   std::vector<DeviceEntry> Devices() override;
@@ -28,7 +28,7 @@ class Simulator final : public Access, public Control {
   std::optional<std::vector<uint8_t>> Call(uint8_t request, std::span<const uint8_t> payload) override;
 
  private:
-  std::shared_ptr<Device> m_device;
+  std::shared_ptr<Device> m_Device;
 };
 
 }  // namespace m470sim

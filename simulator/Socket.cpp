@@ -33,20 +33,20 @@ bool MakeAddress(const std::filesystem::path& path, sockaddr_un* address) {
 Fd& Fd::operator=(Fd&& other) noexcept {
   if (this != &other) {
     Close();
-    m_fd = other.Release();
+    m_Fd = other.Release();
   }
   return *this;
 }
 
 int Fd::Release() {
-  const int fd = m_fd;
-  m_fd = -1;
+  const int fd = m_Fd;
+  m_Fd = -1;
   return fd;
 }
 
 void Fd::Close() {
-  if (m_fd >= 0) close(m_fd);
-  m_fd = -1;
+  if (m_Fd >= 0) close(m_Fd);
+  m_Fd = -1;
 }
 
 std::filesystem::path SocketPath() { return platform::folders::RunDir() / "m470-simulator.sock"; }

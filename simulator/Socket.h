@@ -22,20 +22,20 @@ inline Deadline After(std::chrono::milliseconds time) { return std::chrono::stea
 class Fd {
  public:
   Fd() = default;
-  explicit Fd(int fd) : m_fd(fd) {}
+  explicit Fd(int fd) : m_Fd(fd) {}
   ~Fd() { Close(); }
-  Fd(Fd&& other) noexcept : m_fd(other.Release()) {}
+  Fd(Fd&& other) noexcept : m_Fd(other.Release()) {}
   Fd& operator=(Fd&& other) noexcept;
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
 
-  int Get() const { return m_fd; }
-  bool Valid() const { return m_fd >= 0; }
+  int Get() const { return m_Fd; }
+  bool Valid() const { return m_Fd >= 0; }
   int Release();
   void Close();
 
  private:
-  int m_fd = -1;
+  int m_Fd = -1;
 };
 
 // The simulator's socket: <run directory>/m470-simulator.sock.

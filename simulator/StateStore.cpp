@@ -111,25 +111,25 @@ PersistentState StateStore::Load(std::string* problem) const {
   std::string text;
   std::string why;
   // Read without ever blocking: a FIFO or a device at the place cannot hold the simulator up.
-  switch (platform::ReadWholeFile(m_file, text, kMaxStateFile)) {
+  switch (platform::ReadWholeFile(m_File, text, kMaxStateFile)) {
     case platform::ReadResult::Missing:
       return Factory();
     case platform::ReadResult::Failed: {
       std::error_code ec;
-      const auto status = std::filesystem::status(m_file, ec);
+      const auto status = std::filesystem::status(m_File, ec);
       if (!ec && !std::filesystem::is_regular_file(status)) {
-        why = m_file.string() + " is not a regular file";
-      } else if (!ec && std::filesystem::file_size(m_file, ec) > kMaxStateFile) {
-        why = m_file.string() + " is not a state file";
+        why = m_File.string() + " is not a regular file";
+      } else if (!ec && std::filesystem::file_size(m_File, ec) > kMaxStateFile) {
+        why = m_File.string() + " is not a state file";
       } else {
-        why = "cannot read " + m_file.string();
+        why = "cannot read " + m_File.string();
       }
       break;
     }
     case platform::ReadResult::Ok: {
       PersistentState state;
       if (Parse(text, &state)) return state;
-      why = m_file.string() + " is not a state file";
+      why = m_File.string() + " is not a state file";
       break;
     }
   }
@@ -140,11 +140,11 @@ PersistentState StateStore::Load(std::string* problem) const {
 int StateStore::Save(const PersistentState& state) const {
   try {
     // The device's own folder: nobody else's business, whatever the umask.
-    platform::folders::EnsureDir(m_file.parent_path(), 0700);
+    platform::folders::EnsureDir(m_File.parent_path(), 0700);
   } catch (const std::filesystem::filesystem_error& e) {
     return e.code().value() ? e.code().value() : EIO;
   }
-  return platform::ReplaceFile(m_file, Format(state));
+  return platform::ReplaceFile(m_File, Format(state));
 }
 
 }  // namespace m470sim

@@ -23,9 +23,9 @@ class StateStore {
   // A device fresh from the factory.
   static PersistentState Factory();
 
-  explicit StateStore(std::filesystem::path file) : m_file(std::move(file)) {}
+  explicit StateStore(std::filesystem::path file) : m_File(std::move(file)) {}
 
-  const std::filesystem::path& File() const { return m_file; }
+  const std::filesystem::path& File() const { return m_File; }
   // The stored state; the factory state when there is no file. A file that cannot be read or does
   // not follow the format also gives the factory state, with *problem saying why.
   PersistentState Load(std::string* problem = nullptr) const;
@@ -37,7 +37,7 @@ class StateStore {
   static bool Parse(const std::string& text, PersistentState* out);
 
  private:
-  std::filesystem::path m_file;
+  std::filesystem::path m_File;
 };
 
 }  // namespace m470sim

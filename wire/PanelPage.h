@@ -30,29 +30,29 @@ class PanelPage {
   // A page read from the device; missing bytes read as 0, extra bytes are ignored.
   explicit PanelPage(std::span<const uint8_t> bytes);
 
-  std::array<uint8_t, kSize>& Bytes() { return m_bytes; }
-  const std::array<uint8_t, kSize>& Bytes() const { return m_bytes; }
+  std::array<uint8_t, kSize>& Bytes() { return m_Bytes; }
+  const std::array<uint8_t, kSize>& Bytes() const { return m_Bytes; }
 
   bool StartKey() const { return Bit(0, 0x80); }
   bool StopKey() const { return Bit(0, 0x40); }
-  uint8_t Busy() const { return m_bytes[0] & kBusyMask; }
+  uint8_t Busy() const { return m_Bytes[0] & kBusyMask; }
   bool MFKey() const { return Bit(1, 0x04); }
   bool CountOnlyKey() const { return Bit(1, 0x02); }
   bool NewFileKey() const { return Bit(1, 0x01); }
   bool StartLED() const { return Bit(2, 0x01); }
   bool PowerLEDBlink() const { return Bit(2, 0x02); }
-  uint8_t JobNumber() const { return m_bytes[3]; }
+  uint8_t JobNumber() const { return m_Bytes[3]; }
   uint32_t PanelCounter() const;
 
   void SetStartKey(bool on) { SetBit(0, 0x80, on); }
   void SetStopKey(bool on) { SetBit(0, 0x40, on); }
-  void SetBusy(uint8_t bits) { m_bytes[0] = static_cast<uint8_t>((m_bytes[0] & ~kBusyMask) | (bits & kBusyMask)); }
+  void SetBusy(uint8_t bits) { m_Bytes[0] = static_cast<uint8_t>((m_Bytes[0] & ~kBusyMask) | (bits & kBusyMask)); }
   void SetMFKey(bool on) { SetBit(1, 0x04, on); }
   void SetCountOnlyKey(bool on) { SetBit(1, 0x02, on); }
   void SetNewFileKey(bool on) { SetBit(1, 0x01, on); }
   void SetStartLED(bool on) { SetBit(2, 0x01, on); }
   void SetPowerLEDBlink(bool on) { SetBit(2, 0x02, on); }
-  void SetJobNumber(uint8_t number) { m_bytes[3] = number; }
+  void SetJobNumber(uint8_t number) { m_Bytes[3] = number; }
   void SetPanelCounter(uint32_t value);
 
   // A button event is waiting.
@@ -61,12 +61,12 @@ class PanelPage {
   bool IsEmpty() const;
 
  private:
-  bool Bit(size_t byte, uint8_t mask) const { return (m_bytes[byte] & mask) != 0; }
+  bool Bit(size_t byte, uint8_t mask) const { return (m_Bytes[byte] & mask) != 0; }
   void SetBit(size_t byte, uint8_t mask, bool on) {
-    m_bytes[byte] = static_cast<uint8_t>(on ? m_bytes[byte] | mask : m_bytes[byte] & ~mask);
+    m_Bytes[byte] = static_cast<uint8_t>(on ? m_Bytes[byte] | mask : m_Bytes[byte] & ~mask);
   }
 
-  std::array<uint8_t, kSize> m_bytes{};
+  std::array<uint8_t, kSize> m_Bytes{};
 };
 
 }  // namespace wire

@@ -13,27 +13,27 @@ const ServiceFieldSpec& GetServiceFieldSpec(ServiceField field) {
 }
 
 ServiceDataPage::ServiceDataPage(std::span<const uint8_t> bytes) {
-  std::copy_n(bytes.begin(), std::min(bytes.size(), kSize), m_bytes.begin());
+  std::copy_n(bytes.begin(), std::min(bytes.size(), kSize), m_Bytes.begin());
 }
 
 uint32_t ServiceDataPage::Get(ServiceField field) const {
-  return LoadBE32(&m_bytes[GetServiceFieldSpec(field).offset]);
+  return LoadBE32(&m_Bytes[GetServiceFieldSpec(field).offset]);
 }
 
 void ServiceDataPage::Set(ServiceField field, uint32_t value) {
-  StoreBE32(&m_bytes[GetServiceFieldSpec(field).offset], value);
+  StoreBE32(&m_Bytes[GetServiceFieldSpec(field).offset], value);
 }
 
 std::string ServiceDataPage::SerialNumber() const {
-  const auto* begin = reinterpret_cast<const char*>(&m_bytes[kSerialOffset]);
+  const auto* begin = reinterpret_cast<const char*>(&m_Bytes[kSerialOffset]);
   const auto* end = std::find(begin, begin + kSerialSize, '\0');
   return std::string(begin, end);
 }
 
 void ServiceDataPage::SetSerialNumber(std::string_view serial) {
   const size_t n = std::min(serial.size(), kSerialSize);
-  std::fill_n(&m_bytes[kSerialOffset], kSerialSize, uint8_t{0});
-  std::copy_n(serial.begin(), n, &m_bytes[kSerialOffset]);
+  std::fill_n(&m_Bytes[kSerialOffset], kSerialSize, uint8_t{0});
+  std::copy_n(serial.begin(), n, &m_Bytes[kSerialOffset]);
 }
 
 int32_t ServiceDataPage::PlausibleVendorValue(int index) const {

@@ -99,8 +99,8 @@ class ServiceDataPage {
   // A page read from the device; missing bytes read as 0, extra bytes are ignored.
   explicit ServiceDataPage(std::span<const uint8_t> bytes);
 
-  std::array<uint8_t, kSize>& Bytes() { return m_bytes; }
-  const std::array<uint8_t, kSize>& Bytes() const { return m_bytes; }
+  std::array<uint8_t, kSize>& Bytes() { return m_Bytes; }
+  const std::array<uint8_t, kSize>& Bytes() const { return m_Bytes; }
 
   // The field's 32 bits; the field's bank is the caller's business (the page does not know which
   // bank it came from).
@@ -108,8 +108,8 @@ class ServiceDataPage {
   int32_t GetSigned(ServiceField field) const { return static_cast<int32_t>(Get(field)); }
   void Set(ServiceField field, uint32_t value);
 
-  std::span<uint8_t> VendorArea() { return std::span(m_bytes).subspan(kVendorOffset); }
-  std::span<const uint8_t> VendorArea() const { return std::span(m_bytes).subspan(kVendorOffset); }
+  std::span<uint8_t> VendorArea() { return std::span(m_Bytes).subspan(kVendorOffset); }
+  std::span<const uint8_t> VendorArea() const { return std::span(m_Bytes).subspan(kVendorOffset); }
 
   // The serial number as text: up to the first zero byte, at most 16 characters.
   std::string SerialNumber() const;
@@ -121,7 +121,7 @@ class ServiceDataPage {
   int32_t PlausibleVendorValue(int index) const;
 
  private:
-  std::array<uint8_t, kSize> m_bytes{};
+  std::array<uint8_t, kSize> m_Bytes{};
 };
 
 }  // namespace wire

@@ -9,21 +9,21 @@ class CCritSec {
   CCritSec(const CCritSec&) = delete;
   CCritSec& operator=(const CCritSec&) = delete;
 
-  void Enter() { m_mutex.lock(); }
-  void Leave() { m_mutex.unlock(); }
-  bool TryEnter() { return m_mutex.try_lock(); }
+  void Enter() { m_Mutex.lock(); }
+  void Leave() { m_Mutex.unlock(); }
+  bool TryEnter() { return m_Mutex.try_lock(); }
 
  private:
-  std::recursive_mutex m_mutex;
+  std::recursive_mutex m_Mutex;
 };
 
 class CCritSecLock {
  public:
-  explicit CCritSecLock(CCritSec& section) : m_section(&section) { m_section->Enter(); }
-  ~CCritSecLock() { m_section->Leave(); }
+  explicit CCritSecLock(CCritSec& section) : m_Section(&section) { m_Section->Enter(); }
+  ~CCritSecLock() { m_Section->Leave(); }
   CCritSecLock(const CCritSecLock&) = delete;
   CCritSecLock& operator=(const CCritSecLock&) = delete;
 
  private:
-  CCritSec* m_section;
+  CCritSec* m_Section;
 };

@@ -30,18 +30,18 @@ const char* LoadErrorText(DWORD code) {
 }
 
 CDllHolder::~CDllHolder() {
-  if (m_module.Loaded()) {
-    OxaClassLib::WriteTraceF("FreeLibrary(0x%08" PRIxPTR ")", m_module.Handle());
-    m_module.Free();
+  if (m_Module.Loaded()) {
+    OxaClassLib::WriteTraceF("FreeLibrary(0x%08" PRIxPTR ")", m_Module.Handle());
+    m_Module.Free();
   }
 }
 
 uintptr_t CDllHolder::Load(const char* name) {
-  if (m_module.Loaded()) return m_module.Handle();
+  if (m_Module.Loaded()) return m_Module.Handle();
   if (!name) name = GetDllName();
   if (OxaClassLib::IsTraceOn()) SetLoadFailureCallback(OxaClassLib::GetTraceWriter());
-  m_module = LoadSharedFilesDll(name ? name : "");
-  if (!m_module.Loaded()) {
+  m_Module = LoadSharedFilesDll(name ? name : "");
+  if (!m_Module.Loaded()) {
     const DWORD code = GetLastLoadError();
     char text[1024];
     std::snprintf(text, sizeof text, "A required .DLL file, %s, was not found.\r\n%s\r\n(%u)", name ? name : "",
@@ -49,13 +49,13 @@ uintptr_t CDllHolder::Load(const char* name) {
     Report(text);
     OXA_THROW(ERR_LIBRARY_MISSING);
   }
-  OxaClassLib::WriteTraceF("LoadLibrary(\"%s\") return 0x%08" PRIxPTR, name, m_module.Handle());
-  return m_module.Handle();
+  OxaClassLib::WriteTraceF("LoadLibrary(\"%s\") return 0x%08" PRIxPTR, name, m_Module.Handle());
+  return m_Module.Handle();
 }
 
 void* CDllHolder::GetProc(const char* exportName, bool required) {
-  if (!m_module.Loaded()) OXA_THROW(ZIZ_ERR_UNKNOWN);
-  const library::Export found = m_module.Resolve(exportName);
+  if (!m_Module.Loaded()) OXA_THROW(ZIZ_ERR_UNKNOWN);
+  const library::Export found = m_Module.Resolve(exportName);
   if (found) return found.address;
   if (!required) return nullptr;
   SetLastLoadError(ERROR_PROC_NOT_FOUND);

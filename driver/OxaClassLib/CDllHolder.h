@@ -32,11 +32,11 @@ class CDllHolder {
     return reinterpret_cast<F*>(GetProc(exportName, required));
   }
 
-  uintptr_t GetModule() const { return m_module.Handle(); }
-  const platform::library::Library& Module() const { return m_module; }
+  uintptr_t GetModule() const { return m_Module.Handle(); }
+  const platform::library::Library& Module() const { return m_Module; }
 
  private:
-  platform::library::Library m_module;
+  platform::library::Library m_Module;
 };
 
 // The text of a Windows code as the holder's messages show it ("" for an unknown code).

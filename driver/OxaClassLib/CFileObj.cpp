@@ -63,24 +63,24 @@ bool RangeLock(int fd, short type, DWORD offset, DWORD length) {
 
 CFileObj::~CFileObj() { Close(); }
 
-BOOL CFileObj::Flush() { return IsOpen() && fsync(m_fd) == 0; }
+BOOL CFileObj::Flush() { return IsOpen() && fsync(m_Fd) == 0; }
 
 DWORD CFileObj::Read(void* buffer, DWORD n) {
   if (!buffer) return 0;
   if (!IsOpen()) {
-    if (!m_hasPath) return 0;
+    if (!m_HasPath) return 0;
     CFileObj reader;
     reader.SetReadOnly();
     reader.SetOpenExisting();
-    if (!reader.OpenPath(m_path.c_str())) return 0;
+    if (!reader.OpenPath(m_Path.c_str())) return 0;
     return reader.Read(buffer, n);
   }
-  return static_cast<DWORD>(ReadFully(m_fd, static_cast<uint8_t*>(buffer), n));
+  return static_cast<DWORD>(ReadFully(m_Fd, static_cast<uint8_t*>(buffer), n));
 }
 
 DWORD CFileObj::Write(const void* buffer, DWORD n) {
   if (!IsOpen() || !buffer) return 0;
-  return WriteFully(m_fd, static_cast<const uint8_t*>(buffer), n) ? n : 0;
+  return WriteFully(m_Fd, static_cast<const uint8_t*>(buffer), n) ? n : 0;
 }
 
 DWORD CFileObj::Tell() { return Seek(0, FILE_CURRENT); }
@@ -88,48 +88,48 @@ DWORD CFileObj::Tell() { return Seek(0, FILE_CURRENT); }
 DWORD CFileObj::Seek(LONG distance, DWORD method) {
   const int whence = Whence(method);
   if (!IsOpen() || whence < 0) return INVALID_SET_FILE_POINTER;
-  const off_t at = lseek(m_fd, distance, whence);
+  const off_t at = lseek(m_Fd, distance, whence);
   if (at < 0) return INVALID_SET_FILE_POINTER;
   return static_cast<DWORD>(at);
 }
 
 BOOL CFileObj::SetEnd() {
   if (!IsOpen()) return platform::FALSE_;
-  const off_t at = lseek(m_fd, 0, SEEK_CUR);
-  return at >= 0 && ftruncate(m_fd, at) == 0;
+  const off_t at = lseek(m_Fd, 0, SEEK_CUR);
+  return at >= 0 && ftruncate(m_Fd, at) == 0;
 }
 
 DWORD CFileObj::Cut(LONG offset, DWORD length, DWORD method) {
   const DWORD start = Seek(offset, method);
   if (start == INVALID_SET_FILE_POINTER) return INVALID_SET_FILE_POINTER;
   struct stat st {};
-  if (fstat(m_fd, &st) != 0) return INVALID_SET_FILE_POINTER;
+  if (fstat(m_Fd, &st) != 0) return INVALID_SET_FILE_POINTER;
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   const uint64_t from = std::min<uint64_t>(uint64_t{start} + length, size);
   const uint64_t rest = size - from;
   std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[rest ? rest : 1]);
   if (!work) return INVALID_SET_FILE_POINTER;
-  if (pread(m_fd, work.get(), rest, static_cast<off_t>(from)) != static_cast<ssize_t>(rest)) {
+  if (pread(m_Fd, work.get(), rest, static_cast<off_t>(from)) != static_cast<ssize_t>(rest)) {
     return INVALID_SET_FILE_POINTER;
   }
-  if (lseek(m_fd, start, SEEK_SET) < 0 || !WriteFully(m_fd, work.get(), rest)) return INVALID_SET_FILE_POINTER;
+  if (lseek(m_Fd, start, SEEK_SET) < 0 || !WriteFully(m_Fd, work.get(), rest)) return INVALID_SET_FILE_POINTER;
   const uint64_t end = uint64_t{start} + rest;
-  if (ftruncate(m_fd, static_cast<off_t>(end)) != 0) return INVALID_SET_FILE_POINTER;
+  if (ftruncate(m_Fd, static_cast<off_t>(end)) != 0) return INVALID_SET_FILE_POINTER;
   return static_cast<DWORD>(end);
 }
 
-const char* CFileObj::GetPath() const { return m_hasPath ? m_path.c_str() : nullptr; }
+const char* CFileObj::GetPath() const { return m_HasPath ? m_Path.c_str() : nullptr; }
 
 DWORD CFileObj::GetSize() {
   struct stat st {};
   if (IsOpen()) {
-    if (fstat(m_fd, &st) != 0) return 0;
+    if (fstat(m_Fd, &st) != 0) return 0;
   } else {
-    if (!m_hasPath) return 0;
+    if (!m_HasPath) return 0;
     CFileObj reader;
     reader.SetReadOnly();
     reader.SetOpenExisting();
-    if (!reader.OpenPath(m_path.c_str())) return 0;
+    if (!reader.OpenPath(m_Path.c_str())) return 0;
     return reader.GetSize();
   }
   return st.st_size >= (off_t{1} << 32) ? 0 : static_cast<DWORD>(st.st_size);
@@ -138,40 +138,40 @@ DWORD CFileObj::GetSize() {
 const SYSTEMTIME* CFileObj::GetTime() {
   struct stat st {};
   if (IsOpen()) {
-    if (fstat(m_fd, &st) != 0) return nullptr;
+    if (fstat(m_Fd, &st) != 0) return nullptr;
   } else {
-    if (!m_hasPath) return nullptr;
+    if (!m_HasPath) return nullptr;
     CFileObj reader;
     reader.SetReadOnly();
     reader.SetOpenExisting();
-    if (!reader.OpenPath(m_path.c_str())) return nullptr;
+    if (!reader.OpenPath(m_Path.c_str())) return nullptr;
     const SYSTEMTIME* t = reader.GetTime();
     if (!t) return nullptr;
-    m_time = *t;
-    return &m_time;
+    m_Time = *t;
+    return &m_Time;
   }
   std::tm tm {};
   if (!gmtime_r(&st.st_mtim.tv_sec, &tm)) return nullptr;
-  m_time.wYear = static_cast<WORD>(tm.tm_year + 1900);
-  m_time.wMonth = static_cast<WORD>(tm.tm_mon + 1);
-  m_time.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
-  m_time.wDay = static_cast<WORD>(tm.tm_mday);
-  m_time.wHour = static_cast<WORD>(tm.tm_hour);
-  m_time.wMinute = static_cast<WORD>(tm.tm_min);
-  m_time.wSecond = static_cast<WORD>(tm.tm_sec);
-  m_time.wMilliseconds = static_cast<WORD>(st.st_mtim.tv_nsec / 1000000);
-  return &m_time;
+  m_Time.wYear = static_cast<WORD>(tm.tm_year + 1900);
+  m_Time.wMonth = static_cast<WORD>(tm.tm_mon + 1);
+  m_Time.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
+  m_Time.wDay = static_cast<WORD>(tm.tm_mday);
+  m_Time.wHour = static_cast<WORD>(tm.tm_hour);
+  m_Time.wMinute = static_cast<WORD>(tm.tm_min);
+  m_Time.wSecond = static_cast<WORD>(tm.tm_sec);
+  m_Time.wMilliseconds = static_cast<WORD>(st.st_mtim.tv_nsec / 1000000);
+  return &m_Time;
 }
 
-BOOL CFileObj::Lock(DWORD offset, DWORD length) { return IsOpen() && RangeLock(m_fd, F_WRLCK, offset, length); }
+BOOL CFileObj::Lock(DWORD offset, DWORD length) { return IsOpen() && RangeLock(m_Fd, F_WRLCK, offset, length); }
 
-BOOL CFileObj::Unlock(DWORD offset, DWORD length) { return IsOpen() && RangeLock(m_fd, F_UNLCK, offset, length); }
+BOOL CFileObj::Unlock(DWORD offset, DWORD length) { return IsOpen() && RangeLock(m_Fd, F_UNLCK, offset, length); }
 
 const char* CFileObj::SetPath(const char* path) {
   if (!path) return nullptr;
-  m_path = path;
-  m_hasPath = true;
-  return m_path.c_str();
+  m_Path = path;
+  m_HasPath = true;
+  return m_Path.c_str();
 }
 
 bool CFileObj::OpenPath(const char* path) {
@@ -181,11 +181,11 @@ bool CFileObj::OpenPath(const char* path) {
 
 bool CFileObj::Open() {
   if (IsOpen()) Close();
-  if (!m_hasPath || m_path.empty()) return false;
-  const bool reading = (m_access & GENERIC_READ) != 0;
-  const bool writing = (m_access & GENERIC_WRITE) != 0;
+  if (!m_HasPath || m_Path.empty()) return false;
+  const bool reading = (m_Access & GENERIC_READ) != 0;
+  const bool writing = (m_Access & GENERIC_WRITE) != 0;
   int flags = O_CLOEXEC | (writing ? (reading ? O_RDWR : O_WRONLY) : O_RDONLY);
-  switch (m_creation) {
+  switch (m_Creation) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
     case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
     case OPEN_EXISTING: break;
@@ -194,28 +194,28 @@ bool CFileObj::Open() {
     default: return false;
   }
   if (writing) {
-    if (m_creation != OPEN_EXISTING) flags |= O_NOFOLLOW;
+    if (m_Creation != OPEN_EXISTING) flags |= O_NOFOLLOW;
     if (const std::string dir = GetDir(); !dir.empty()) mkdir(dir.c_str(), 0755);
   }
-  std::string native = m_path;
+  std::string native = m_Path;
   for (char& c : native) {
     if (c == '\\') c = '/';
   }
-  m_fd = ::open(native.c_str(), flags, 0666);
-  return m_fd >= 0;
+  m_Fd = ::open(native.c_str(), flags, 0666);
+  return m_Fd >= 0;
 }
 
 void CFileObj::Close() {
-  if (m_fd >= 0) ::close(m_fd);
-  m_fd = -1;
+  if (m_Fd >= 0) ::close(m_Fd);
+  m_Fd = -1;
   RestoreDefaults();
 }
 
 std::string CFileObj::GetDir() const {
-  if (!m_hasPath) return {};
-  const size_t cut = m_path.find_last_of("/\\");
+  if (!m_HasPath) return {};
+  const size_t cut = m_Path.find_last_of("/\\");
   if (cut == std::string::npos) return {};
-  std::string dir = m_path.substr(0, cut);
+  std::string dir = m_Path.substr(0, cut);
   for (char& c : dir) {
     if (c == '\\') c = '/';
   }
@@ -223,6 +223,6 @@ std::string CFileObj::GetDir() const {
 }
 
 void CFileObj::RestoreDefaults() {
-  m_access = GENERIC_READ | GENERIC_WRITE;
-  m_creation = OPEN_ALWAYS;
+  m_Access = GENERIC_READ | GENERIC_WRITE;
+  m_Creation = OPEN_ALWAYS;
 }

@@ -85,23 +85,23 @@ class CFileObj {
   // The path up to its last separator, or "".
   virtual std::string GetDir() const;
 
-  void SetCreateAlways() { m_creation = OxaClassLib::CREATE_ALWAYS; }
-  void SetOpenExisting() { m_creation = OxaClassLib::OPEN_EXISTING; }
-  void SetReadOnly() { m_access = OxaClassLib::GENERIC_READ; }
-  void SetAccess(platform::DWORD access) { m_access = access; }
-  void SetCreation(platform::DWORD creation) { m_creation = creation; }
+  void SetCreateAlways() { m_Creation = OxaClassLib::CREATE_ALWAYS; }
+  void SetOpenExisting() { m_Creation = OxaClassLib::OPEN_EXISTING; }
+  void SetReadOnly() { m_Access = OxaClassLib::GENERIC_READ; }
+  void SetAccess(platform::DWORD access) { m_Access = access; }
+  void SetCreation(platform::DWORD creation) { m_Creation = creation; }
 
-  bool IsOpen() const { return m_fd >= 0; }
-  platform::DWORD Access() const { return m_access; }
-  platform::DWORD Creation() const { return m_creation; }
+  bool IsOpen() const { return m_Fd >= 0; }
+  platform::DWORD Access() const { return m_Access; }
+  platform::DWORD Creation() const { return m_Creation; }
 
  private:
   void RestoreDefaults();
 
-  int m_fd = -1;
-  std::string m_path;
-  bool m_hasPath = false;
-  platform::DWORD m_access = OxaClassLib::GENERIC_READ | OxaClassLib::GENERIC_WRITE;
-  platform::DWORD m_creation = OxaClassLib::OPEN_ALWAYS;
-  OxaClassLib::SYSTEMTIME m_time{};
+  int m_Fd = -1;
+  std::string m_Path;
+  bool m_HasPath = false;
+  platform::DWORD m_Access = OxaClassLib::GENERIC_READ | OxaClassLib::GENERIC_WRITE;
+  platform::DWORD m_Creation = OxaClassLib::OPEN_ALWAYS;
+  OxaClassLib::SYSTEMTIME m_Time{};
 };

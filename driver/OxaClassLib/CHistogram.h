@@ -24,14 +24,14 @@ class CHistogram {
   // Writes every counter as "%d\n" to a file made anew; false when it cannot be written.
   bool Dump(const char* path) const;
 
-  const uint32_t* Counts() const { return m_counts.get(); }
-  int Bits() const { return m_bits; }
-  size_t Size() const { return m_counts ? size_t{1} << m_bits : 0; }
+  const uint32_t* Counts() const { return m_Counts.get(); }
+  int Bits() const { return m_Bits; }
+  size_t Size() const { return m_Counts ? size_t{1} << m_Bits : 0; }
 
  private:
   enum class Counter { Nothing, Bytes, Words12 };
 
-  std::unique_ptr<uint32_t[]> m_counts;
-  int m_bits = 0;
-  Counter m_counter = Counter::Nothing;
+  std::unique_ptr<uint32_t[]> m_Counts;
+  int m_Bits = 0;
+  Counter m_Counter = Counter::Nothing;
 };

@@ -6,33 +6,33 @@
 
 bool CImageBandList::Add(std::unique_ptr<CImageInfo> band) {
   if (!band || !band->Info()) return false;
-  if (!m_bands.empty()) {
-    const CImageInfo& first = *m_bands.front();
+  if (!m_Bands.empty()) {
+    const CImageInfo& first = *m_Bands.front();
     if (band->Width() != first.Width() || band->Sync() != first.Sync() || band->Bps() != first.Bps() ||
         band->Spp() != first.Spp() || band->Order() != first.Order()) {
       return false;
     }
   }
-  m_bands.push_back(std::move(band));
+  m_Bands.push_back(std::move(band));
   return true;
 }
 
 int64_t CImageBandList::TotalHeight() const {
   int64_t total = 0;
-  for (const auto& band : m_bands) total += band->Height();
+  for (const auto& band : m_Bands) total += band->Height();
   return total;
 }
 
 uint64_t CImageBandList::TotalBytes() const {
   uint64_t total = 0;
-  for (const auto& band : m_bands) total += band->GetSize();
+  for (const auto& band : m_Bands) total += band->GetSize();
   return total;
 }
 
 uint32_t CImageBandList::Read(void* destination, uint64_t offset, uint32_t length) const {
   auto* out = static_cast<uint8_t*>(destination);
   uint32_t copied = 0;
-  for (const auto& band : m_bands) {
+  for (const auto& band : m_Bands) {
     if (copied == length) break;
     const uint64_t size = band->GetSize();
     if (offset >= size) {
@@ -50,14 +50,14 @@ uint32_t CImageBandList::Read(void* destination, uint64_t offset, uint32_t lengt
 uint32_t CImageBandList::Consume(void* destination, uint32_t length) {
   auto* out = static_cast<uint8_t*>(destination);
   uint32_t taken = 0;
-  while (taken < length && !m_bands.empty()) {
-    CImageInfo& band = *m_bands.front();
+  while (taken < length && !m_Bands.empty()) {
+    CImageInfo& band = *m_Bands.front();
     const uint32_t size = band.GetSize();
     const uint32_t n = std::min(size, length - taken);
     if (out && band.GetPtr()) std::memcpy(out + taken, band.GetPtr(), n);
     taken += n;
     if (n == size) {
-      m_bands.pop_front();
+      m_Bands.pop_front();
       continue;
     }
     const uint32_t rest = size - n;
@@ -71,8 +71,8 @@ uint32_t CImageBandList::Consume(void* destination, uint32_t length) {
 }
 
 std::unique_ptr<CImageInfo> CImageBandList::Merge() {
-  if (m_bands.empty()) return nullptr;
-  const CImageInfo& first = *m_bands.front();
+  if (m_Bands.empty()) return nullptr;
+  const CImageInfo& first = *m_Bands.front();
   const int64_t height = TotalHeight();
   if (height > INT32_MAX) return nullptr;
   std::unique_ptr<CImageInfo> page;
@@ -91,6 +91,6 @@ std::unique_ptr<CImageInfo> CImageBandList::Merge() {
   }
   const auto bytes = static_cast<uint32_t>(std::min<uint64_t>(TotalBytes(), page->GetSize()));
   Consume(page->GetPtr(), bytes);
-  m_bands.clear();
+  m_Bands.clear();
   return page;
 }

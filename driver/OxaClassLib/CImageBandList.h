@@ -14,8 +14,8 @@ class CImageBandList {
   // Appends a band; false (the band is deleted) when it does not match the first band's geometry.
   bool Add(std::unique_ptr<CImageInfo> band);
 
-  size_t Count() const { return m_bands.size(); }
-  bool IsEmpty() const { return m_bands.empty(); }
+  size_t Count() const { return m_Bands.size(); }
+  bool IsEmpty() const { return m_Bands.empty(); }
   int64_t TotalHeight() const;
   uint64_t TotalBytes() const;
 
@@ -31,5 +31,5 @@ class CImageBandList {
   std::unique_ptr<CImageInfo> Merge();
 
  private:
-  std::list<std::unique_ptr<CImageInfo>> m_bands;
+  std::list<std::unique_ptr<CImageInfo>> m_Bands;
 };

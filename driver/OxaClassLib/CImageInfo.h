@@ -92,14 +92,14 @@ class CImageInfo {
 
   // The record, made on first use.
   IMAGEINFO* GetInfo();
-  const IMAGEINFO* Info() const { return m_info; }
+  const IMAGEINFO* Info() const { return m_Info; }
   IMAGEINFO GetImageInfo() const;
   struct Rect {
     int32_t x, y, width, height;
   };
   Rect GetRect() const;
-  uint8_t* GetPtr() const { return m_info ? m_info->lpBuffer : nullptr; }
-  uint32_t GetSize() const { return m_info ? m_info->dwBufferSize : 0; }
+  uint8_t* GetPtr() const { return m_Info ? m_Info->lpBuffer : nullptr; }
+  uint32_t GetSize() const { return m_Info ? m_Info->dwBufferSize : 0; }
   int32_t Width() const { return Word(&IMAGEINFO::lWidth); }
   int32_t Height() const { return Word(&IMAGEINFO::lHeight); }
   int32_t Sync() const { return Word(&IMAGEINFO::lSync); }
@@ -113,12 +113,12 @@ class CImageInfo {
   int32_t YPosition() const { return Word(&IMAGEINFO::lYPosition); }
   int32_t XRes() const { return Word(&IMAGEINFO::lXResolution); }
   int32_t YRes() const { return Word(&IMAGEINFO::lYResolution); }
-  bool IsWhiteIsZero() const { return m_whiteIsZero; }
-  bool OwnsBuffer() const { return m_ownsBuffer; }
-  bool IsVirtualMemory() const { return m_virtualMemory; }
+  bool IsWhiteIsZero() const { return m_WhiteIsZero; }
+  bool OwnsBuffer() const { return m_OwnsBuffer; }
+  bool IsVirtualMemory() const { return m_VirtualMemory; }
 
  private:
-  int32_t Word(int32_t IMAGEINFO::*field) const { return m_info ? m_info->*field : 0; }
+  int32_t Word(int32_t IMAGEINFO::*field) const { return m_Info ? m_Info->*field : 0; }
   // Bytes of one line's pixels (one plane line for order 1), rounded up to whole bytes.
   int64_t LineBytes() const;
   // Byte offset of column x inside a (plane) line.
@@ -130,9 +130,9 @@ class CImageInfo {
   bool LinesFit(int64_t lineBytes) const;
   void TakeBuffer(uint8_t* buffer, bool virtualMemory);
 
-  IMAGEINFO* m_info = nullptr;
-  bool m_ownsInfo = false;
-  bool m_ownsBuffer = false;
-  bool m_virtualMemory = false;
-  bool m_whiteIsZero = false;
+  IMAGEINFO* m_Info = nullptr;
+  bool m_OwnsInfo = false;
+  bool m_OwnsBuffer = false;
+  bool m_VirtualMemory = false;
+  bool m_WhiteIsZero = false;
 };

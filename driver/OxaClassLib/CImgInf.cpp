@@ -33,14 +33,14 @@ int32_t ToWord(int64_t value) {
 
 }  // namespace
 
-CImageInfo::CImageInfo(IMAGEINFO* info) : m_info(info) {
-  if (m_info) m_info->dwBufferSize = ToSize(int64_t{LinePitch()} * Height());
+CImageInfo::CImageInfo(IMAGEINFO* info) : m_Info(info) {
+  if (m_Info) m_Info->dwBufferSize = ToSize(int64_t{LinePitch()} * Height());
 }
 
-CImageInfo::CImageInfo(const CImageInfo& other) : m_whiteIsZero(other.m_whiteIsZero) {
-  if (other.m_info) {
-    m_info = new IMAGEINFO(*other.m_info);
-    m_ownsInfo = true;
+CImageInfo::CImageInfo(const CImageInfo& other) : m_WhiteIsZero(other.m_WhiteIsZero) {
+  if (other.m_Info) {
+    m_Info = new IMAGEINFO(*other.m_Info);
+    m_OwnsInfo = true;
   }
 }
 
@@ -60,7 +60,7 @@ CImageInfo::CImageInfo(int32_t width, int32_t sync, int32_t height, int32_t bps,
 
 CImageInfo::~CImageInfo() {
   FreeBuffer();
-  if (m_ownsInfo) delete m_info;
+  if (m_OwnsInfo) delete m_Info;
 }
 
 uint8_t* CImageInfo::AllocateBuffer(uint32_t size) {
@@ -70,35 +70,35 @@ uint8_t* CImageInfo::AllocateBuffer(uint32_t size) {
     if (size > 0) OXA_THROW(ZIZ_ERR_NOMEM);
     return nullptr;
   }
-  m_ownsBuffer = true;
-  m_virtualMemory = size > 0;
+  m_OwnsBuffer = true;
+  m_VirtualMemory = size > 0;
   return static_cast<uint8_t*>(p);
 }
 
 void CImageInfo::FreeBuffer() {
-  if (!m_ownsBuffer) return;
-  if (m_info && m_info->lpBuffer) {
-    FreeImageBuffer(m_info->lpBuffer);
-    m_info->lpBuffer = nullptr;
+  if (!m_OwnsBuffer) return;
+  if (m_Info && m_Info->lpBuffer) {
+    FreeImageBuffer(m_Info->lpBuffer);
+    m_Info->lpBuffer = nullptr;
   }
-  m_ownsBuffer = false;
-  m_virtualMemory = false;
+  m_OwnsBuffer = false;
+  m_VirtualMemory = false;
 }
 
 uint8_t* CImageInfo::AttachBuffer(void* p) {
-  if (!m_ownsBuffer) GetInfo()->lpBuffer = static_cast<uint8_t*>(p);
+  if (!m_OwnsBuffer) GetInfo()->lpBuffer = static_cast<uint8_t*>(p);
   return GetPtr();
 }
 
 uint8_t* CImageInfo::DetachBuffer() {
-  if (!m_ownsBuffer) return nullptr;
-  m_ownsBuffer = false;
-  m_virtualMemory = false;
+  if (!m_OwnsBuffer) return nullptr;
+  m_OwnsBuffer = false;
+  m_VirtualMemory = false;
   return GetPtr();
 }
 
 uint8_t* CImageInfo::SetBufferPointer(void* p) {
-  if (m_ownsBuffer) return nullptr;
+  if (m_OwnsBuffer) return nullptr;
   GetInfo()->lpBuffer = static_cast<uint8_t*>(p);
   return GetPtr();
 }
@@ -139,7 +139,7 @@ void CImageInfo::SetOrder(int32_t order) { GetInfo()->lRGBOrder = order; }
 
 void CImageInfo::SetResolution(int32_t x, int32_t y) {
   GetInfo()->lXResolution = x;
-  if (y > 0) m_info->lYResolution = y;
+  if (y > 0) m_Info->lYResolution = y;
 }
 
 void CImageInfo::Create(int32_t width, int32_t sync, int32_t height, int32_t bps, int32_t spp, int32_t order) {
@@ -166,11 +166,11 @@ void CImageInfo::SetImage(int32_t width, int32_t sync, int32_t height, int32_t b
 }
 
 bool CImageInfo::SetWhiteIsZero(bool whiteIsZero) {
-  if (whiteIsZero != m_whiteIsZero) {
+  if (whiteIsZero != m_WhiteIsZero) {
     Invert();
-    m_whiteIsZero = whiteIsZero;
+    m_WhiteIsZero = whiteIsZero;
   }
-  return m_whiteIsZero;
+  return m_WhiteIsZero;
 }
 
 bool CImageInfo::SetBlackIsZero(bool blackIsZero) { return !SetWhiteIsZero(!blackIsZero); }
@@ -178,12 +178,12 @@ bool CImageInfo::SetBlackIsZero(bool blackIsZero) { return !SetWhiteIsZero(!blac
 void CImageInfo::Invert() { InvertBytesChecked(GetPtr(), GetSize()); }
 
 std::unique_ptr<CImageInfo> CImageInfo::CreateCompatible() const {
-  if (!m_info) return nullptr;
+  if (!m_Info) return nullptr;
   try {
     auto image = std::make_unique<CImageInfo>(Width(), Sync(), Height(), Bps(), Spp(), Order());
-    image->m_info->lXResolution = XRes();
-    image->m_info->lYResolution = YRes();
-    image->m_whiteIsZero = m_whiteIsZero;
+    image->m_Info->lXResolution = XRes();
+    image->m_Info->lYResolution = YRes();
+    image->m_WhiteIsZero = m_WhiteIsZero;
     return image;
   } catch (int32_t) {
     return nullptr;
@@ -193,7 +193,7 @@ std::unique_ptr<CImageInfo> CImageInfo::CreateCompatible() const {
 }
 
 bool CImageInfo::IsSameImage(const CImageInfo& other) const {
-  if (!m_info || !other.m_info) return false;
+  if (!m_Info || !other.m_Info) return false;
   if (Width() != other.Width() || Height() != other.Height() || Bps() != other.Bps() || Spp() != other.Spp() ||
       Order() != other.Order()) {
     return false;
@@ -211,13 +211,13 @@ bool CImageInfo::IsSameImage(const CImageInfo& other) const {
 }
 
 bool CImageInfo::Crop(int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (!m_info || x < 0 || y < 0 || w < 0 || h < 0 || int64_t{x} + w > Width() || int64_t{y} + h > Height()) {
+  if (!m_Info || x < 0 || y < 0 || w < 0 || h < 0 || int64_t{x} + w > Width() || int64_t{y} + h > Height()) {
     return false;
   }
   const int64_t pitch = LinePitch();
   const int64_t column = ColumnOffset(x);
   uint8_t* p = GetPtr();
-  if (!m_ownsBuffer) {
+  if (!m_OwnsBuffer) {
     SetWidth(w);
     SetHeight(h);
     if (p) SetBufferPointer(p + y * pitch + column);
@@ -247,7 +247,7 @@ void CImageInfo::CropCenter(double r) {
 }
 
 void CImageInfo::CutLeft(int32_t n) {
-  if (!m_info || n <= 0 || n > Width()) return;
+  if (!m_Info || n <= 0 || n > Width()) return;
   uint8_t* p = GetPtr();
   if (Bps() == 1) {
     const auto bits = static_cast<ptrdiff_t>(int64_t{n} * (Order() == 0 ? Spp() : 1));
@@ -272,7 +272,7 @@ void CImageInfo::CutLeft(int32_t n) {
 }
 
 void CImageInfo::PackLines(int32_t x) {
-  if (!m_info || x < 0) return;
+  if (!m_Info || x < 0) return;
   const int64_t packed = LineBytes();
   const int64_t column = ColumnOffset(x);
   if (packed == Sync() || column + packed > Sync() || !LinesFit(Sync())) return;
@@ -284,7 +284,7 @@ void CImageInfo::PackLines(int32_t x) {
 }
 
 void CImageInfo::Realign(int32_t align, int32_t x) {
-  if (!m_info || align <= 0 || x < 0) return;
+  if (!m_Info || align <= 0 || x < 0) return;
   const int64_t bits = int64_t{Width()} * Bps() * (Order() == 0 ? Spp() : 1);
   const int64_t pitch = align * ((bits + 8 * int64_t{align} - 1) / (8 * int64_t{align}));
   const int64_t old = Sync();
@@ -300,7 +300,7 @@ void CImageInfo::Realign(int32_t align, int32_t x) {
   }
   const uint32_t size = ToSize(pitch * lines);
   const uint32_t spare = ToSize(pitch * (Order() == 1 ? Spp() : 1));
-  auto* grown = static_cast<uint8_t*>(AllocateImageBuffer(size_t{size} + spare, m_virtualMemory));
+  auto* grown = static_cast<uint8_t*>(AllocateImageBuffer(size_t{size} + spare, m_VirtualMemory));
   if (!grown) OXA_THROW(ZIZ_ERR_NOMEM);
   const auto copy = static_cast<size_t>(old - column);
   for (int64_t i = 0; i < lines; ++i) {
@@ -309,7 +309,7 @@ void CImageInfo::Realign(int32_t align, int32_t x) {
     std::memset(line + copy, 0, static_cast<size_t>(pitch) - copy);
   }
   std::memset(grown + size, 0, spare);
-  const bool virtualMemory = m_virtualMemory;
+  const bool virtualMemory = m_VirtualMemory;
   FreeBuffer();
   TakeBuffer(grown, virtualMemory);
   SetSync(ToWord(pitch));
@@ -317,7 +317,7 @@ void CImageInfo::Realign(int32_t align, int32_t x) {
 
 void CImageInfo::DeleteLines(int32_t first, int32_t count) {
   const int64_t height = Height();
-  if (!m_info || height <= 0 || count <= 0) return;
+  if (!m_Info || height <= 0 || count <= 0) return;
   const int64_t from = std::max<int64_t>(first, 0);
   const int64_t to = std::min<int64_t>(int64_t{first} + count - 1, height - 1);
   if (from > to || !LinesFit(Sync())) return;
@@ -345,7 +345,7 @@ void CImageInfo::FlipVertical() {
 
 int CImageInfo::Mirror() {
   uint8_t* p = GetPtr();
-  if (!m_info) return 0;
+  if (!m_Info) return 0;
   const int64_t width = Width();
   if (Bps() == 8 && Spp() == 3 && Order() == 0) {
     if (!LinesFit(3 * width)) return 0;
@@ -413,14 +413,14 @@ void CImageInfo::FillColumn(int32_t x, int32_t y, int32_t count, uint32_t value)
 }
 
 IMAGEINFO* CImageInfo::GetInfo() {
-  if (!m_info) {
-    m_info = new IMAGEINFO(MakeImageInfoRecord());
-    m_ownsInfo = true;
+  if (!m_Info) {
+    m_Info = new IMAGEINFO(MakeImageInfoRecord());
+    m_OwnsInfo = true;
   }
-  return m_info;
+  return m_Info;
 }
 
-IMAGEINFO CImageInfo::GetImageInfo() const { return m_info ? *m_info : MakeImageInfoRecord(); }
+IMAGEINFO CImageInfo::GetImageInfo() const { return m_Info ? *m_Info : MakeImageInfoRecord(); }
 
 CImageInfo::Rect CImageInfo::GetRect() const { return {XPosition(), YPosition(), Width(), Height()}; }
 
@@ -441,6 +441,6 @@ int64_t CImageInfo::PlaneLines() const { return int64_t{Height()} * (Order() == 
 
 void CImageInfo::TakeBuffer(uint8_t* buffer, bool virtualMemory) {
   GetInfo()->lpBuffer = buffer;
-  m_ownsBuffer = true;
-  m_virtualMemory = virtualMemory;
+  m_OwnsBuffer = true;
+  m_VirtualMemory = virtualMemory;
 }

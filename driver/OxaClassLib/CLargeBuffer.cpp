@@ -57,39 +57,39 @@ CLargeBuffer::CLargeBuffer() {
 CLargeBuffer::~CLargeBuffer() { CloseFile(); }
 
 bool CLargeBuffer::SetTempDir(const std::filesystem::path& folder) {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   // The stream's bytes may live in the current file.
-  if (m_spilled) return false;
+  if (m_Spilled) return false;
   CloseFile();
   std::string name = (folder / "QXXXXXXX").string();
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return false;
   // Unlinked at once: nothing can reach the file by name, and it goes away with the descriptor.
   unlink(name.c_str());
-  m_fd = fd;
+  m_Fd = fd;
   return true;
 }
 
 void CLargeBuffer::SetBufferSize(uint32_t limit) {
-  std::lock_guard g(m_lock);
-  m_limit = limit;
+  std::lock_guard g(m_Lock);
+  m_Limit = limit;
 }
 
 const void* CLargeBuffer::Write(const void* data, uint32_t n, bool rewind) {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   if (n > 0) {
     if (!data) OXA_THROW(ERR_BAD_ARGUMENT);
     const uint64_t end = uint64_t{m_dwOffset} + n;
     if (end > UINT32_MAX) OXA_THROW(ERR_WRITE_FAILED);
     // A region reserved under an earlier, larger limit still spills at the current one.
-    const uint64_t limit = m_reserved ? std::min<uint64_t>(m_limit, m_region.Size()) : m_limit;
-    if (!m_spilled && m_fd >= 0 && std::max<uint64_t>(m_total, end) > limit) SpillLocked();
-    if (m_spilled) {
+    const uint64_t limit = m_Reserved ? std::min<uint64_t>(m_Limit, m_Region.Size()) : m_Limit;
+    if (!m_Spilled && m_Fd >= 0 && std::max<uint64_t>(m_Total, end) > limit) SpillLocked();
+    if (m_Spilled) {
       WriteFileLocked(static_cast<const uint8_t*>(data), n, end);
     } else {
       WriteMemoryLocked(static_cast<const uint8_t*>(data), n, end);
     }
-    m_total = static_cast<uint32_t>(std::max<uint64_t>(m_total, end));
+    m_Total = static_cast<uint32_t>(std::max<uint64_t>(m_Total, end));
   }
   m_dwOffset = rewind ? 0 : m_dwOffset + n;
   return data;
@@ -97,53 +97,53 @@ const void* CLargeBuffer::Write(const void* data, uint32_t n, bool rewind) {
 
 void CLargeBuffer::SpillLocked() {
   // The file gets every byte before the memory goes: a failure leaves the stream as it was.
-  if (m_total > 0 && !WriteAll(m_fd, m_lpPointer, m_total, 0)) OXA_THROW(ERR_WRITE_FAILED);
-  if (ftruncate(m_fd, m_total) != 0) OXA_THROW(ERR_WRITE_FAILED);
-  if (m_reserved) m_region.Release();
-  m_reserved = false;
+  if (m_Total > 0 && !WriteAll(m_Fd, m_lpPointer, m_Total, 0)) OXA_THROW(ERR_WRITE_FAILED);
+  if (ftruncate(m_Fd, m_Total) != 0) OXA_THROW(ERR_WRITE_FAILED);
+  if (m_Reserved) m_Region.Release();
+  m_Reserved = false;
   m_lpPointer = nullptr;
-  m_spilled = true;
+  m_Spilled = true;
 }
 
 void CLargeBuffer::WriteMemoryLocked(const uint8_t* data, uint32_t n, uint64_t end) {
-  if (!m_reserved && m_lpPointer && end <= m_total) {
+  if (!m_Reserved && m_lpPointer && end <= m_Total) {
     std::memcpy(m_lpPointer + m_dwOffset, data, n);  // inside the caller's attached bytes
     return;
   }
-  if (!m_reserved) {
+  if (!m_Reserved) {
     RetryOnNoMemory(MemoryRetryCount(), "retry CLargeBuffer::Write\r\n", [&] {
-      if (!m_region.Reserve(m_limit)) OXA_THROW(ZIZ_ERR_NOMEM);
+      if (!m_Region.Reserve(m_Limit)) OXA_THROW(ZIZ_ERR_NOMEM);
     });
-    if (m_lpPointer && m_total > 0) {
+    if (m_lpPointer && m_Total > 0) {
       // Attached bytes move into the stream's own memory before it grows.
-      if (!m_region.CommitTo(m_total)) {
-        m_region.Release();
+      if (!m_Region.CommitTo(m_Total)) {
+        m_Region.Release();
         OXA_THROW(ZIZ_ERR_NOMEM);
       }
-      std::memcpy(m_region.Base(), m_lpPointer, m_total);
+      std::memcpy(m_Region.Base(), m_lpPointer, m_Total);
     }
-    m_lpPointer = m_region.Base();
-    m_reserved = true;
+    m_lpPointer = m_Region.Base();
+    m_Reserved = true;
   }
-  if (!m_region.CommitTo(end)) OXA_THROW(ZIZ_ERR_NOMEM);
-  if (m_dwOffset > m_total) std::memset(m_lpPointer + m_total, 0, m_dwOffset - m_total);
+  if (!m_Region.CommitTo(end)) OXA_THROW(ZIZ_ERR_NOMEM);
+  if (m_dwOffset > m_Total) std::memset(m_lpPointer + m_Total, 0, m_dwOffset - m_Total);
   std::memcpy(m_lpPointer + m_dwOffset, data, n);
 }
 
 void CLargeBuffer::WriteFileLocked(const uint8_t* data, uint32_t n, uint64_t) {
-  if (m_fd < 0) OXA_THROW(ERR_FILE_MISSING);
+  if (m_Fd < 0) OXA_THROW(ERR_FILE_MISSING);
   // The file ends at the stream's end, so a gap before the position reads as zeros.
-  if (!WriteAll(m_fd, data, n, m_dwOffset)) OXA_THROW(ERR_WRITE_FAILED);
+  if (!WriteAll(m_Fd, data, n, m_dwOffset)) OXA_THROW(ERR_WRITE_FAILED);
 }
 
 void* CLargeBuffer::Read(void* destination, uint32_t n) {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   if (n == 0) return destination;
   if (!destination) OXA_THROW(ERR_BAD_ARGUMENT);
-  if (uint64_t{m_dwOffset} + n > m_total) OXA_THROW(ERR_READ_PAST_END);
-  if (m_spilled) {
-    if (m_fd < 0) OXA_THROW(ERR_FILE_MISSING);
-    if (!ReadAll(m_fd, static_cast<uint8_t*>(destination), n, m_dwOffset)) OXA_THROW(ERR_READ_PAST_END);
+  if (uint64_t{m_dwOffset} + n > m_Total) OXA_THROW(ERR_READ_PAST_END);
+  if (m_Spilled) {
+    if (m_Fd < 0) OXA_THROW(ERR_FILE_MISSING);
+    if (!ReadAll(m_Fd, static_cast<uint8_t*>(destination), n, m_dwOffset)) OXA_THROW(ERR_READ_PAST_END);
   } else {
     std::memcpy(destination, m_lpPointer + m_dwOffset, n);
   }
@@ -152,14 +152,14 @@ void* CLargeBuffer::Read(void* destination, uint32_t n) {
 }
 
 void CLargeBuffer::Clear() {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   m_dwOffset = 0;
-  m_total = 0;
-  m_spilled = false;
+  m_Total = 0;
+  m_Spilled = false;
 }
 
 uint32_t CLargeBuffer::SetPointer(int32_t distance, int32_t* high, platform::DWORD method) {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   const int64_t move =
       high ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*high)) << 32) |
                                   static_cast<uint32_t>(distance))
@@ -168,7 +168,7 @@ uint32_t CLargeBuffer::SetPointer(int32_t distance, int32_t* high, platform::DWO
   switch (method) {
     case 0: base = 0; break;
     case 1: base = m_dwOffset; break;
-    case 2: base = m_total; break;
+    case 2: base = m_Total; break;
     default: OXA_THROW(ERR_SEEK_FAILED);
   }
   const int64_t position = base + move;
@@ -179,55 +179,55 @@ uint32_t CLargeBuffer::SetPointer(int32_t distance, int32_t* high, platform::DWO
 }
 
 uint32_t CLargeBuffer::GetOffset() const {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   return m_dwOffset;
 }
 
 uint32_t CLargeBuffer::GetSize() const {
-  std::lock_guard g(m_lock);
-  return m_total;
+  std::lock_guard g(m_Lock);
+  return m_Total;
 }
 
 void CLargeBuffer::Truncate() {
-  std::lock_guard g(m_lock);
-  if (m_reserved) {
-    m_region.Decommit();
+  std::lock_guard g(m_Lock);
+  if (m_Reserved) {
+    m_Region.Decommit();
   } else {
     m_lpPointer = nullptr;
   }
-  if (m_fd >= 0 && ftruncate(m_fd, 0) != 0) {
+  if (m_Fd >= 0 && ftruncate(m_Fd, 0) != 0) {
     // The file keeps stale bytes; the next spill overwrites and cuts it.
   }
-  m_total = 0;
-  m_spilled = false;
+  m_Total = 0;
+  m_Spilled = false;
 }
 
 void CLargeBuffer::Attach(void* memory, uint32_t size) {
-  std::lock_guard g(m_lock);
-  m_region.Release();
-  m_reserved = false;
+  std::lock_guard g(m_Lock);
+  m_Region.Release();
+  m_Reserved = false;
   m_lpPointer = static_cast<uint8_t*>(memory);
-  m_total = memory ? size : 0;
+  m_Total = memory ? size : 0;
   m_dwOffset = 0;
-  m_spilled = false;
+  m_Spilled = false;
 }
 
 bool CLargeBuffer::IsSpilled() const {
-  std::lock_guard g(m_lock);
-  return m_spilled;
+  std::lock_guard g(m_Lock);
+  return m_Spilled;
 }
 
 bool CLargeBuffer::HasTempFile() const {
-  std::lock_guard g(m_lock);
-  return m_fd >= 0;
+  std::lock_guard g(m_Lock);
+  return m_Fd >= 0;
 }
 
 uint32_t CLargeBuffer::Limit() const {
-  std::lock_guard g(m_lock);
-  return m_limit;
+  std::lock_guard g(m_Lock);
+  return m_Limit;
 }
 
 void CLargeBuffer::CloseFile() {
-  if (m_fd >= 0) close(m_fd);
-  m_fd = -1;
+  if (m_Fd >= 0) close(m_Fd);
+  m_Fd = -1;
 }

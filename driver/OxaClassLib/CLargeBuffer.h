@@ -64,13 +64,13 @@ class CLargeBuffer {
   void WriteFileLocked(const uint8_t* data, uint32_t n, uint64_t end);
   void CloseFile();
 
-  mutable std::mutex m_lock;
-  OxaClassLib::ReservedRegion m_region;
+  mutable std::mutex m_Lock;
+  OxaClassLib::ReservedRegion m_Region;
   uint8_t* m_lpPointer = nullptr;  // the region's base, or the caller's memory after Attach
-  bool m_reserved = false;
+  bool m_Reserved = false;
   uint32_t m_dwOffset = 0;
-  uint32_t m_limit = kDefaultLimit;
-  uint32_t m_total = 0;
-  int m_fd = -1;
-  bool m_spilled = false;
+  uint32_t m_Limit = kDefaultLimit;
+  uint32_t m_Total = 0;
+  int m_Fd = -1;
+  bool m_Spilled = false;
 };

@@ -11,7 +11,7 @@ using namespace OxaClassLib;
 
 CMemBuffer::~CMemBuffer() { Free(); }
 
-void CMemBuffer::Invert() { InvertBytesChecked(m_data, m_size); }
+void CMemBuffer::Invert() { InvertBytesChecked(m_Data, m_Size); }
 
 uint8_t* CMemBuffer::Allocate(size_t n) {
   Free();
@@ -31,11 +31,11 @@ uint8_t* CMemBuffer::Allocate(size_t n) {
   }
   const CMemBuffer* owner = this;
   std::memcpy(block, &owner, kOwnerWordBytes);
-  m_data = block + kOwnerWordBytes;
-  m_capacity = request - kOwnerWordBytes;
-  m_size = n;
-  m_kind = kind;
-  return m_data;
+  m_Data = block + kOwnerWordBytes;
+  m_Capacity = request - kOwnerWordBytes;
+  m_Size = n;
+  m_Kind = kind;
+  return m_Data;
 }
 
 bool CMemBuffer::Resize(size_t n) {
@@ -43,29 +43,29 @@ bool CMemBuffer::Resize(size_t n) {
     Free();
     return true;
   }
-  if (n <= m_capacity) {
-    m_size = n;
+  if (n <= m_Capacity) {
+    m_Size = n;
     return true;
   }
-  uint8_t* oldBlock = m_data ? m_data - kOwnerWordBytes : nullptr;
-  const size_t oldSize = m_size;
-  const size_t oldCapacity = m_capacity;
-  const Kind oldKind = m_kind;
+  uint8_t* oldBlock = m_Data ? m_Data - kOwnerWordBytes : nullptr;
+  const size_t oldSize = m_Size;
+  const size_t oldCapacity = m_Capacity;
+  const Kind oldKind = m_Kind;
   // Keep the old block until the new one has the bytes.
-  m_data = nullptr;
-  m_size = m_capacity = 0;
-  m_kind = None;
+  m_Data = nullptr;
+  m_Size = m_Capacity = 0;
+  m_Kind = None;
   if (!Allocate(n)) {
     if (oldBlock) {
-      m_data = oldBlock + kOwnerWordBytes;
-      m_size = oldSize;
-      m_capacity = oldCapacity;
-      m_kind = oldKind;
+      m_Data = oldBlock + kOwnerWordBytes;
+      m_Size = oldSize;
+      m_Capacity = oldCapacity;
+      m_Kind = oldKind;
     }
     return false;
   }
   if (oldBlock) {
-    std::memcpy(m_data, oldBlock + kOwnerWordBytes, oldSize);
+    std::memcpy(m_Data, oldBlock + kOwnerWordBytes, oldSize);
     FreeImageBuffer(oldBlock);
   }
   return true;
@@ -73,19 +73,19 @@ bool CMemBuffer::Resize(size_t n) {
 
 bool CMemBuffer::SetData(const void* source, size_t n) {
   if (!Resize(n)) return false;
-  if (n && source) std::memcpy(m_data, source, n);
+  if (n && source) std::memcpy(m_Data, source, n);
   return true;
 }
 
 void CMemBuffer::Fill(uint8_t value) {
-  if (m_data) std::memset(m_data, value, m_size);
+  if (m_Data) std::memset(m_Data, value, m_Size);
 }
 
 void CMemBuffer::Free() {
-  if (m_data) FreeImageBuffer(m_data - kOwnerWordBytes);
-  m_data = nullptr;
-  m_size = m_capacity = 0;
-  m_kind = None;
+  if (m_Data) FreeImageBuffer(m_Data - kOwnerWordBytes);
+  m_Data = nullptr;
+  m_Size = m_Capacity = 0;
+  m_Kind = None;
 }
 
 void CLineAccumulator::Add(const uint8_t* line, size_t n) {

@@ -29,23 +29,23 @@ class CMemBuffer {
   void Clear() { Fill(0); }
   void Free();
 
-  uint8_t* GetPtr() const { return m_data; }
-  size_t GetSize() const { return m_size; }
-  uint8_t* End() const { return m_data + m_size; }
-  size_t Capacity() const { return m_capacity; }
-  Kind StorageKind() const { return m_kind; }
+  uint8_t* GetPtr() const { return m_Data; }
+  size_t GetSize() const { return m_Size; }
+  uint8_t* End() const { return m_Data + m_Size; }
+  size_t Capacity() const { return m_Capacity; }
+  Kind StorageKind() const { return m_Kind; }
   // The block's bytes as requested from the system (the owner word included).
-  size_t RequestBytes() const { return m_capacity ? m_capacity + kOwnerWordBytes : 0; }
+  size_t RequestBytes() const { return m_Capacity ? m_Capacity + kOwnerWordBytes : 0; }
 
   static constexpr size_t kOwnerWordBytes = sizeof(void*);
   static constexpr size_t kHeapLimit = 0x100000;
   static constexpr size_t kVirtualUnit = 0x10000;
 
  private:
-  uint8_t* m_data = nullptr;
-  size_t m_size = 0;
-  size_t m_capacity = 0;
-  Kind m_kind = None;
+  uint8_t* m_Data = nullptr;
+  size_t m_Size = 0;
+  size_t m_Capacity = 0;
+  Kind m_Kind = None;
 };
 
 // Sums of line bytes: one 32-bit counter per pixel position.

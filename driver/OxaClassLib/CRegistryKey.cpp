@@ -11,7 +11,7 @@ LONG CRegistryKey::Create(HKEY root, const char* subkey, char* className, DWORD 
   const LONG result = RegCreateKeyExA(root, subkey, 0, className, options, access, security, &key, &how);
   if (result == ERROR_SUCCESS) {
     Close();
-    m_key = key;
+    m_Key = key;
     if (disposition) *disposition = how;
   }
   return result;
@@ -26,34 +26,34 @@ LONG CRegistryKey::OpenForRead(HKEY root, const char* subkey) {
   const LONG result = RegOpenKeyExA(root, subkey, 0, KEY_READ, &key);
   if (result == ERROR_SUCCESS) {
     Close();
-    m_key = key;
+    m_Key = key;
   }
   return result;
 }
 
 LONG CRegistryKey::Close() {
-  if (!m_key) return ERROR_SUCCESS;
-  const LONG result = RegCloseKey(m_key);
-  m_key = nullptr;
+  if (!m_Key) return ERROR_SUCCESS;
+  const LONG result = RegCloseKey(m_Key);
+  m_Key = nullptr;
   return result;
 }
 
 LONG CRegistryKey::ReadDword(DWORD& out, const char* name) const {
   DWORD value = 0;
   DWORD size = sizeof value;
-  const LONG result = RegQueryValueExA(m_key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+  const LONG result = RegQueryValueExA(m_Key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
   if (result == ERROR_SUCCESS) out = value;
   return result;
 }
 
 LONG CRegistryKey::ReadValue(void* buffer, const char* name, DWORD& size) const {
-  return RegQueryValueExA(m_key, name, nullptr, nullptr, static_cast<BYTE*>(buffer), &size);
+  return RegQueryValueExA(m_Key, name, nullptr, nullptr, static_cast<BYTE*>(buffer), &size);
 }
 
 DWORD CRegistryKey::ReadDwordDefault(const char* name, DWORD fallback) const {
   DWORD value = 0;
   DWORD size = sizeof value;
-  if (RegQueryValueExA(m_key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+  if (RegQueryValueExA(m_Key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
       size != sizeof value) {
     return fallback;
   }
@@ -61,13 +61,13 @@ DWORD CRegistryKey::ReadDwordDefault(const char* name, DWORD fallback) const {
 }
 
 LONG CRegistryKey::WriteDword(DWORD value, const char* name) {
-  return RegSetValueExA(m_key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  return RegSetValueExA(m_Key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
 char* CRegistryKey::ReadString(const char* name, char* buffer, DWORD size) const {
   if (!buffer || size == 0) return nullptr;
   DWORD got = size;
-  if (RegQueryValueExA(m_key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &got) != ERROR_SUCCESS) {
+  if (RegQueryValueExA(m_Key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &got) != ERROR_SUCCESS) {
     return nullptr;
   }
   // A value stored without its zero gets one behind the data when there is room.

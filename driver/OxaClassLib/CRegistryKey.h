@@ -33,9 +33,9 @@ class CRegistryKey {
   // value does not fit the buffer with a zero behind it.
   char* ReadString(const char* name, char* buffer, platform::DWORD size) const;
 
-  platform::HKEY Handle() const { return m_key; }
-  bool IsOpen() const { return m_key != nullptr; }
+  platform::HKEY Handle() const { return m_Key; }
+  bool IsOpen() const { return m_Key != nullptr; }
 
  private:
-  platform::HKEY m_key = nullptr;
+  platform::HKEY m_Key = nullptr;
 };

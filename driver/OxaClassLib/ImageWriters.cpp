@@ -32,24 +32,24 @@ void Put32(uint8_t* p, uint32_t v) {
 // A file made anew (never through a symbolic link), written in large pieces.
 class OutputFile {
  public:
-  explicit OutputFile(const char* path) : m_path(path) {
-    std::replace(m_path.begin(), m_path.end(), '\\', '/');
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    m_ok = m_fd >= 0;
+  explicit OutputFile(const char* path) : m_Path(path) {
+    std::replace(m_Path.begin(), m_Path.end(), '\\', '/');
+    m_Fd = ::open(m_Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    m_Ok = m_Fd >= 0;
   }
   ~OutputFile() {
-    if (m_fd >= 0) ::close(m_fd);
-    if (m_fd >= 0 && !m_ok) ::unlink(m_path.c_str());
+    if (m_Fd >= 0) ::close(m_Fd);
+    if (m_Fd >= 0 && !m_Ok) ::unlink(m_Path.c_str());
   }
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(const uint8_t* p, size_t n) {
-    while (m_ok && n > 0) {
-      const ssize_t w = ::write(m_fd, p, n);
+    while (m_Ok && n > 0) {
+      const ssize_t w = ::write(m_Fd, p, n);
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
-        m_ok = false;
+        m_Ok = false;
         return;
       }
       p += w;
@@ -58,16 +58,16 @@ class OutputFile {
   }
   // Closes the file; false when anything failed (the file is then removed).
   bool Finish() {
-    if (m_fd >= 0 && ::close(m_fd) != 0) m_ok = false;
-    if (!m_ok && m_fd >= 0) ::unlink(m_path.c_str());
-    m_fd = -1;
-    return m_ok;
+    if (m_Fd >= 0 && ::close(m_Fd) != 0) m_Ok = false;
+    if (!m_Ok && m_Fd >= 0) ::unlink(m_Path.c_str());
+    m_Fd = -1;
+    return m_Ok;
   }
 
  private:
-  std::string m_path;
-  int m_fd = -1;
-  bool m_ok = false;
+  std::string m_Path;
+  int m_Fd = -1;
+  bool m_Ok = false;
 };
 
 // Rows are gathered into pieces of about this size before they are written.

@@ -88,35 +88,35 @@ bool ReservedRegion::Reserve(size_t bytes) {
   const size_t size = RoundUp(bytes, PageSize());
   void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) return false;
-  m_base = static_cast<uint8_t*>(p);
-  m_size = size;
-  m_committed = 0;
+  m_Base = static_cast<uint8_t*>(p);
+  m_Size = size;
+  m_Committed = 0;
   return true;
 }
 
 bool ReservedRegion::CommitTo(size_t end) {
-  if (!m_base || end > m_size) return false;
-  if (end <= m_committed) return true;
+  if (!m_Base || end > m_Size) return false;
+  if (end <= m_Committed) return true;
   const size_t to = RoundUp(end, PageSize());
-  if (AllocationRefused(MemoryRequest::Commit, to - m_committed)) return false;
-  if (mprotect(m_base + m_committed, to - m_committed, PROT_READ | PROT_WRITE) != 0) return false;
-  m_committed = to;
+  if (AllocationRefused(MemoryRequest::Commit, to - m_Committed)) return false;
+  if (mprotect(m_Base + m_Committed, to - m_Committed, PROT_READ | PROT_WRITE) != 0) return false;
+  m_Committed = to;
   return true;
 }
 
 void ReservedRegion::Decommit() {
-  if (!m_base || m_committed == 0) return;
+  if (!m_Base || m_Committed == 0) return;
   // Fresh zero pages on the next commit, and the memory goes back to the system now.
-  madvise(m_base, m_committed, MADV_DONTNEED);
-  mprotect(m_base, m_committed, PROT_NONE);
-  m_committed = 0;
+  madvise(m_Base, m_Committed, MADV_DONTNEED);
+  mprotect(m_Base, m_Committed, PROT_NONE);
+  m_Committed = 0;
 }
 
 void ReservedRegion::Release() {
-  if (m_base) munmap(m_base, m_size);
-  m_base = nullptr;
-  m_size = 0;
-  m_committed = 0;
+  if (m_Base) munmap(m_Base, m_Size);
+  m_Base = nullptr;
+  m_Size = 0;
+  m_Committed = 0;
 }
 
 }  // namespace OxaClassLib

@@ -40,15 +40,15 @@ class ReservedRegion {
   void Decommit();
   void Release();
 
-  uint8_t* Base() const { return m_base; }
-  size_t Size() const { return m_size; }
-  size_t Committed() const { return m_committed; }
-  explicit operator bool() const { return m_base != nullptr; }
+  uint8_t* Base() const { return m_Base; }
+  size_t Size() const { return m_Size; }
+  size_t Committed() const { return m_Committed; }
+  explicit operator bool() const { return m_Base != nullptr; }
 
  private:
-  uint8_t* m_base = nullptr;
-  size_t m_size = 0;
-  size_t m_committed = 0;
+  uint8_t* m_Base = nullptr;
+  size_t m_Size = 0;
+  size_t m_Committed = 0;
 };
 
 }  // namespace OxaClassLib

@@ -276,10 +276,10 @@ void Replace(T*& held, T* record, const Release& release, const char* what) {
 
 }  // namespace
 
-void CTIP::SetShading(void* record) { Replace(FrontBackShadingPointer, record, m_release.shading, "shading"); }
-void CTIP::SetGamma(GammaDataRecord* record) { Replace(GammaDataPointer, record, m_release.gamma, "gamma"); }
-void CTIP::SetOcr(void* block) { Replace(OcrStrPointer, block, m_release.ocr, "OCR"); }
-void CTIP::SetLayout(void* record) { Replace(LayoutRecord, record, m_release.layout, "layout"); }
+void CTIP::SetShading(void* record) { Replace(FrontBackShadingPointer, record, m_Release.shading, "shading"); }
+void CTIP::SetGamma(GammaDataRecord* record) { Replace(GammaDataPointer, record, m_Release.gamma, "gamma"); }
+void CTIP::SetOcr(void* block) { Replace(OcrStrPointer, block, m_Release.ocr, "OCR"); }
+void CTIP::SetLayout(void* record) { Replace(LayoutRecord, record, m_Release.layout, "layout"); }
 
 void CTIP::SetDeskew(DESKEW_INFO* record) {
   if (lpDeskewInfo != record) delete lpDeskewInfo;

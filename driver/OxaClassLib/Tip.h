@@ -226,7 +226,7 @@ class CTIP : public TIP {
   CTIP(const CTIP&) = delete;
   CTIP& operator=(const CTIP&) = delete;
 
-  void SetBlockRelease(TipBlockRelease release) { m_release = std::move(release); }
+  void SetBlockRelease(TipBlockRelease release) { m_Release = std::move(release); }
 
   // The per-page clear: "ThreadProcessInitialize" to the trace log, the records still held
   // released, every field 0.
@@ -311,7 +311,7 @@ class CTIP : public TIP {
   void SetLayout(void* record);
   void SetDeskew(DESKEW_INFO* record);
 
-  TipBlockRelease m_release;
+  TipBlockRelease m_Release;
 };
 
 // The driver's output polarity test (OxaDriverC::IsWhiteIsZeroInverted gives it the driver's

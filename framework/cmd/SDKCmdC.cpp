@@ -7,20 +7,20 @@
 
 int SDKCmdC::Build(const char* name, std::span<const SDKCmdFieldSpec> fields) {
   Clear();
-  m_name = name ? name : "";
+  m_Name = name ? name : "";
 
   size_t count = 0;
   while (count < fields.size() && fields[count].kind != CMD_END) ++count;
   fields = fields.first(count);
 
   const uint32_t length = SDKCmdLayoutLength(fields);
-  m_buffer = std::make_unique<uint8_t[]>(length);  // zeroed
-  m_fields.reserve(count);
+  m_Buffer = std::make_unique<uint8_t[]>(length);  // zeroed
+  m_Fields.reserve(count);
 
   int result = 0;
   uint32_t position = 0;
   for (const SDKCmdFieldSpec& spec : fields) {
-    uint8_t* data = m_buffer.get() + position;
+    uint8_t* data = m_Buffer.get() + position;
     uint8_t mask = spec.mask;
     if (spec.kind == CMD_BITS) {
       // A bit field lives in the last byte laid out before it; with no such byte it has nowhere to be.
@@ -30,35 +30,35 @@ int SDKCmdC::Build(const char* name, std::span<const SDKCmdFieldSpec> fields) {
       }
       data = position ? data - 1 : nullptr;
     }
-    m_fields.push_back(SDKCmdFieldC(spec, data, mask));
-    m_fields.back().SetDefault();
-    position += m_fields.back().GetSize();
+    m_Fields.push_back(SDKCmdFieldC(spec, data, mask));
+    m_Fields.back().SetDefault();
+    position += m_Fields.back().GetSize();
   }
   m_length = length;
-  m_buildResult = result;
+  m_BuildResult = result;
   return result;
 }
 
 void SDKCmdC::Clear() noexcept {
   m_length = 0;
-  m_buffer.reset();
-  m_name = "";
-  m_fields.clear();
-  m_buildResult = 0;
+  m_Buffer.reset();
+  m_Name = "";
+  m_Fields.clear();
+  m_BuildResult = 0;
 }
 
 void SDKCmdC::CopyFrom(const SDKCmdC& other) {
   auto buffer = std::make_unique<uint8_t[]>(other.m_length);
-  if (other.m_length) std::memcpy(buffer.get(), other.m_buffer.get(), other.m_length);
-  std::vector<SDKCmdFieldC> fields = other.m_fields;
+  if (other.m_length) std::memcpy(buffer.get(), other.m_Buffer.get(), other.m_length);
+  std::vector<SDKCmdFieldC> fields = other.m_Fields;
   for (SDKCmdFieldC& f : fields) {
-    if (f.m_data) f.m_data = buffer.get() + (f.m_data - other.m_buffer.get());
+    if (f.m_Data) f.m_Data = buffer.get() + (f.m_Data - other.m_Buffer.get());
   }
   m_length = other.m_length;
-  m_buffer = std::move(buffer);
-  m_name = other.m_name;
-  m_fields = std::move(fields);
-  m_buildResult = other.m_buildResult;
+  m_Buffer = std::move(buffer);
+  m_Name = other.m_Name;
+  m_Fields = std::move(fields);
+  m_BuildResult = other.m_BuildResult;
 }
 
 SDKCmdC::SDKCmdC(const SDKCmdC& other) { CopyFrom(other); }
@@ -71,20 +71,20 @@ SDKCmdC& SDKCmdC::operator=(const SDKCmdC& other) {
 // The fields point into the buffer, and both move along unchanged.
 SDKCmdC::SDKCmdC(SDKCmdC&& other) noexcept
     : m_length(other.m_length),
-      m_buffer(std::move(other.m_buffer)),
-      m_name(other.m_name),
-      m_fields(std::move(other.m_fields)),
-      m_buildResult(other.m_buildResult) {
+      m_Buffer(std::move(other.m_Buffer)),
+      m_Name(other.m_Name),
+      m_Fields(std::move(other.m_Fields)),
+      m_BuildResult(other.m_BuildResult) {
   other.Clear();
 }
 
 SDKCmdC& SDKCmdC::operator=(SDKCmdC&& other) noexcept {
   if (this != &other) {
     m_length = other.m_length;
-    m_buffer = std::move(other.m_buffer);
-    m_name = other.m_name;
-    m_fields = std::move(other.m_fields);
-    m_buildResult = other.m_buildResult;
+    m_Buffer = std::move(other.m_Buffer);
+    m_Name = other.m_Name;
+    m_Fields = std::move(other.m_Fields);
+    m_BuildResult = other.m_BuildResult;
     other.Clear();
   }
   return *this;
@@ -92,22 +92,22 @@ SDKCmdC& SDKCmdC::operator=(SDKCmdC&& other) noexcept {
 
 size_t SDKCmdC::Load(std::span<const uint8_t> bytes) {
   const size_t n = std::min<size_t>(bytes.size(), GetBytes().size());
-  if (n) std::memcpy(m_buffer.get(), bytes.data(), n);
+  if (n) std::memcpy(m_Buffer.get(), bytes.data(), n);
   return n;
 }
 
 SDKCmdFieldC& SDKCmdC::GetField(size_t index) {
-  if (index >= m_fields.size()) IsisThrow(ERR_BAD_ARGUMENT);
-  return m_fields[index];
+  if (index >= m_Fields.size()) IsisThrow(ERR_BAD_ARGUMENT);
+  return m_Fields[index];
 }
 
 const SDKCmdFieldC& SDKCmdC::GetField(size_t index) const {
-  if (index >= m_fields.size()) IsisThrow(ERR_BAD_ARGUMENT);
-  return m_fields[index];
+  if (index >= m_Fields.size()) IsisThrow(ERR_BAD_ARGUMENT);
+  return m_Fields[index];
 }
 
 SDKCmdFieldC* SDKCmdC::FindField(std::string_view name) {
-  for (SDKCmdFieldC& f : m_fields) {
+  for (SDKCmdFieldC& f : m_Fields) {
     if (name == f.GetName()) return &f;
   }
   return nullptr;

@@ -43,19 +43,19 @@ class SDKCmdC {
   // Returns 0, or 99 when a bit field could not be placed (invalid mask, or no byte before it): such
   // a field is inert. Replaces whatever the block held.
   int Build(const char* name, std::span<const SDKCmdFieldSpec> fields);
-  int GetBuildResult() const { return m_buildResult; }
+  int GetBuildResult() const { return m_BuildResult; }
 
   uint32_t GetLength() const { return m_length; }
-  uint8_t* GetBuffer() { return m_buffer.get(); }
-  const uint8_t* GetBuffer() const { return m_buffer.get(); }
-  std::span<uint8_t> GetBytes() { return {m_buffer.get(), m_buffer ? m_length : 0}; }
-  std::span<const uint8_t> GetBytes() const { return {m_buffer.get(), m_buffer ? m_length : 0}; }
-  const char* GetName() const { return m_name; }
+  uint8_t* GetBuffer() { return m_Buffer.get(); }
+  const uint8_t* GetBuffer() const { return m_Buffer.get(); }
+  std::span<uint8_t> GetBytes() { return {m_Buffer.get(), m_Buffer ? m_length : 0}; }
+  std::span<const uint8_t> GetBytes() const { return {m_Buffer.get(), m_Buffer ? m_length : 0}; }
+  const char* GetName() const { return m_Name; }
 
   // Copies up to GetLength() bytes into the buffer (a page read from the device); returns how many.
   size_t Load(std::span<const uint8_t> bytes);
 
-  size_t GetFieldCount() const { return m_fields.size(); }
+  size_t GetFieldCount() const { return m_Fields.size(); }
   // Throws ERR_BAD_ARGUMENT for an index past the table.
   SDKCmdFieldC& GetField(size_t index);
   const SDKCmdFieldC& GetField(size_t index) const;
@@ -72,10 +72,10 @@ class SDKCmdC {
   void Clear() noexcept;
 
   uint32_t m_length = 0;
-  std::unique_ptr<uint8_t[]> m_buffer;
-  const char* m_name = "";
-  std::vector<SDKCmdFieldC> m_fields;
-  int m_buildResult = 0;
+  std::unique_ptr<uint8_t[]> m_Buffer;
+  const char* m_Name = "";
+  std::vector<SDKCmdFieldC> m_Fields;
+  int m_BuildResult = 0;
 };
 
 // A block class from a layout: Layout gives kName, the table kFields and an enum Id of the fields in

@@ -4,30 +4,30 @@
 #include <cstring>
 
 SDKCmdFieldC::SDKCmdFieldC(const SDKCmdFieldSpec& spec, uint8_t* data, uint8_t mask)
-    : m_data(data),
-      m_kind(spec.kind),
-      m_size(SDKCmdKindSize(spec.kind, spec.size)),
-      m_mask(mask),
-      m_name(spec.name ? spec.name : ""),
-      m_default(spec.value),
-      m_defaultBytes(spec.bytes) {}
+    : m_Data(data),
+      m_Kind(spec.kind),
+      m_Size(SDKCmdKindSize(spec.kind, spec.size)),
+      m_Mask(mask),
+      m_Name(spec.name ? spec.name : ""),
+      m_Default(spec.value),
+      m_DefaultBytes(spec.bytes) {}
 
 uint32_t SDKCmdFieldC::Reach() const {
-  if (!m_data) return 0;
-  return m_kind == CMD_BITS ? 1 : m_size;
+  if (!m_Data) return 0;
+  return m_Kind == CMD_BITS ? 1 : m_Size;
 }
 
 uint32_t SDKCmdFieldC::ReadBE(uint32_t width) const {
   if (Reach() < width) return 0;
   uint32_t value = 0;
-  for (uint32_t i = 0; i < width; ++i) value = (value << 8) | m_data[i];
+  for (uint32_t i = 0; i < width; ++i) value = (value << 8) | m_Data[i];
   return value;
 }
 
 void SDKCmdFieldC::WriteBE(uint32_t width, uint32_t value) {
   if (Reach() < width) return;
   for (uint32_t i = width; i-- > 0;) {
-    m_data[i] = static_cast<uint8_t>(value);
+    m_Data[i] = static_cast<uint8_t>(value);
     value >>= 8;
   }
 }
@@ -42,21 +42,21 @@ void SDKCmdFieldC::Set3Byte(uint32_t value) { WriteBE(3, value); }
 void SDKCmdFieldC::SetDword(uint32_t value) { WriteBE(4, value); }
 
 uint32_t SDKCmdFieldC::GetBits() const {
-  const uint8_t shift = kSDKCmdShiftTable[m_mask];
+  const uint8_t shift = kSDKCmdShiftTable[m_Mask];
   if (shift == kSDKCmdBadMask || Reach() < 1) return 0;
-  return static_cast<uint32_t>((m_data[0] & m_mask) >> shift);
+  return static_cast<uint32_t>((m_Data[0] & m_Mask) >> shift);
 }
 
 void SDKCmdFieldC::SetBits(uint32_t value) {
-  const uint8_t shift = kSDKCmdShiftTable[m_mask];
+  const uint8_t shift = kSDKCmdShiftTable[m_Mask];
   if (shift == kSDKCmdBadMask || Reach() < 1) return;
   // Only the bits the mask can hold take part, so the shift never leaves the word.
-  const uint32_t bits = value & (static_cast<uint32_t>(m_mask) >> shift);
-  m_data[0] = static_cast<uint8_t>((m_data[0] & ~m_mask) | ((bits << shift) & m_mask));
+  const uint32_t bits = value & (static_cast<uint32_t>(m_Mask) >> shift);
+  m_Data[0] = static_cast<uint8_t>((m_Data[0] & ~m_Mask) | ((bits << shift) & m_Mask));
 }
 
 uint32_t SDKCmdFieldC::Get() const {
-  switch (m_kind) {
+  switch (m_Kind) {
     case CMD_BYTE:
     case CMD_BITFIELD: return GetByte();
     case CMD_WORD: return GetWord();
@@ -68,7 +68,7 @@ uint32_t SDKCmdFieldC::Get() const {
 }
 
 void SDKCmdFieldC::Set(uint32_t value) {
-  switch (m_kind) {
+  switch (m_Kind) {
     case CMD_BYTE:
     case CMD_BITFIELD: SetByte(value); break;
     case CMD_WORD: SetWord(value); break;
@@ -80,16 +80,16 @@ void SDKCmdFieldC::Set(uint32_t value) {
 }
 
 void SDKCmdFieldC::SetDefault() {
-  switch (m_kind) {
+  switch (m_Kind) {
     case CMD_BITFIELD: SetByte(0); break;
     case CMD_RESERVED:
     case CMD_STRING: {
-      if (!m_data) break;
-      const size_t n = std::min<size_t>(m_size, m_defaultBytes.size());
-      if (n) std::memcpy(m_data, m_defaultBytes.data(), n);
-      std::memset(m_data + n, 0, m_size - n);
+      if (!m_Data) break;
+      const size_t n = std::min<size_t>(m_Size, m_DefaultBytes.size());
+      if (n) std::memcpy(m_Data, m_DefaultBytes.data(), n);
+      std::memset(m_Data + n, 0, m_Size - n);
       break;
     }
-    default: Set(m_default); break;
+    default: Set(m_Default); break;
   }
 }

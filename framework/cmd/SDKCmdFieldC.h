@@ -117,16 +117,16 @@ class SDKCmdFieldC {
  public:
   SDKCmdFieldC() = default;
 
-  uint8_t* GetData() { return m_data; }
-  const uint8_t* GetData() const { return m_data; }
-  CMDType GetKind() const { return m_kind; }
-  uint32_t GetSize() const { return m_size; }
-  uint8_t GetMask() const { return m_mask; }
-  const char* GetName() const { return m_name; }
-  uint32_t GetDefault() const { return m_default; }
+  uint8_t* GetData() { return m_Data; }
+  const uint8_t* GetData() const { return m_Data; }
+  CMDType GetKind() const { return m_Kind; }
+  uint32_t GetSize() const { return m_Size; }
+  uint8_t GetMask() const { return m_Mask; }
+  const char* GetName() const { return m_Name; }
+  uint32_t GetDefault() const { return m_Default; }
   // The field's own bytes (kinds 7 and 8; empty for kind 6).
-  std::span<uint8_t> GetBytes() { return {m_data, m_data ? m_size : 0}; }
-  std::span<const uint8_t> GetBytes() const { return {m_data, m_data ? m_size : 0}; }
+  std::span<uint8_t> GetBytes() { return {m_Data, m_Data ? m_Size : 0}; }
+  std::span<const uint8_t> GetBytes() const { return {m_Data, m_Data ? m_Size : 0}; }
 
   uint32_t GetByte() const;
   uint32_t GetWord() const;
@@ -151,16 +151,16 @@ class SDKCmdFieldC {
   friend class SDKCmdC;
   SDKCmdFieldC(const SDKCmdFieldSpec& spec, uint8_t* data, uint8_t mask);
 
-  // Bytes the accessors may touch from m_data: a bit field reaches its holder byte.
+  // Bytes the accessors may touch from m_Data: a bit field reaches its holder byte.
   uint32_t Reach() const;
   uint32_t ReadBE(uint32_t width) const;
   void WriteBE(uint32_t width, uint32_t value);
 
-  uint8_t* m_data = nullptr;
-  CMDType m_kind = CMD_END;
-  uint32_t m_size = 0;
-  uint8_t m_mask = 0;
-  const char* m_name = "";
-  uint32_t m_default = 0;
-  std::string_view m_defaultBytes{};
+  uint8_t* m_Data = nullptr;
+  CMDType m_Kind = CMD_END;
+  uint32_t m_Size = 0;
+  uint8_t m_Mask = 0;
+  const char* m_Name = "";
+  uint32_t m_Default = 0;
+  std::string_view m_DefaultBytes{};
 };

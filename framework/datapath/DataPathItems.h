@@ -16,20 +16,20 @@ namespace datapath {
 // stage, so it needs no lock.
 class ReadyQueue {
  public:
-  bool IsEmpty() const { return m_items.empty(); }
-  size_t Size() const { return m_items.size(); }
-  void Put(std::unique_ptr<SDKMsgC> item) { m_items.push_back(std::move(item)); }
+  bool IsEmpty() const { return m_Items.empty(); }
+  size_t Size() const { return m_Items.size(); }
+  void Put(std::unique_ptr<SDKMsgC> item) { m_Items.push_back(std::move(item)); }
   // The oldest item, or null when there is none.
   std::unique_ptr<SDKMsgC> TryGet() {
-    if (m_items.empty()) return nullptr;
-    std::unique_ptr<SDKMsgC> item = std::move(m_items.front());
-    m_items.pop_front();
+    if (m_Items.empty()) return nullptr;
+    std::unique_ptr<SDKMsgC> item = std::move(m_Items.front());
+    m_Items.pop_front();
     return item;
   }
-  void Clear() { m_items.clear(); }
+  void Clear() { m_Items.clear(); }
 
  private:
-  std::deque<std::unique_ptr<SDKMsgC>> m_items;
+  std::deque<std::unique_ptr<SDKMsgC>> m_Items;
 };
 
 // How the stages treat an item.

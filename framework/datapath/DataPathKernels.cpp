@@ -258,25 +258,25 @@ void InterleavePlanes(uint32_t bits, const uint8_t* r, const uint8_t* g, const u
 }
 
 void PaddingRemover::Start(uint64_t lineBytes, uint64_t padBytes) {
-  m_lineBytes = lineBytes < 1 ? 1 : lineBytes;
-  m_padBytes = padBytes;
-  m_left = m_lineBytes;
-  m_inPad = false;
+  m_LineBytes = lineBytes < 1 ? 1 : lineBytes;
+  m_PadBytes = padBytes;
+  m_Left = m_LineBytes;
+  m_InPad = false;
 }
 
 size_t PaddingRemover::Run(uint8_t* data, size_t size) {
   size_t read = 0, kept = 0;
   while (read < size) {
-    const size_t take = static_cast<size_t>(std::min<uint64_t>(m_left, size - read));
-    if (!m_inPad) {
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(m_Left, size - read));
+    if (!m_InPad) {
       if (kept != read) std::memmove(data + kept, data + read, take);
       kept += take;
     }
     read += take;
-    m_left -= take;
-    if (m_left == 0) {
-      m_inPad = !m_inPad && m_padBytes != 0;
-      m_left = m_inPad ? m_padBytes : m_lineBytes;
+    m_Left -= take;
+    if (m_Left == 0) {
+      m_InPad = !m_InPad && m_PadBytes != 0;
+      m_Left = m_InPad ? m_PadBytes : m_LineBytes;
     }
   }
   return kept;

@@ -39,10 +39,10 @@ class PaddingRemover {
   size_t Run(uint8_t* data, size_t size);
 
  private:
-  uint64_t m_lineBytes = 1;
-  uint64_t m_padBytes = 0;
-  uint64_t m_left = 1;  // bytes left in the current line or padding
-  bool m_inPad = false;
+  uint64_t m_LineBytes = 1;
+  uint64_t m_PadBytes = 0;
+  uint64_t m_Left = 1;  // bytes left in the current line or padding
+  bool m_InPad = false;
 };
 
 // Two 8-bit samples per byte: keeps the high nibble of each. Converts pairs in place (out may be

@@ -2,7 +2,7 @@
 // The Get loop that the reformatting stages share: hand out what the stage holds first, else take
 // the next item from the stage below and sort it by its role. The stage (which befriends RunStage)
 // supplies its state and what differs:
-//   m_ready, m_format, m_windowStarted
+//   m_Ready, m_Format, m_WindowStarted
 //   Decide()                       the window's layout is known: at its first data
 //   StartWindow(), EndWindow()     a window starts; a window ends (done or separator)
 //   bool TakeTag(tag, value)       true when the stage consumes a tag that is not a format tag
@@ -18,7 +18,7 @@ namespace datapath {
 template <class Stage, class Fetch>
 std::unique_ptr<SDKMsgC> RunStage(Stage& stage, Fetch fetch) {
   for (;;) {
-    if (!stage.m_ready.IsEmpty()) return stage.m_ready.TryGet();
+    if (!stage.m_Ready.IsEmpty()) return stage.m_Ready.TryGet();
     std::unique_ptr<SDKMsgC> item = fetch();
     if (!item) return nullptr;
 
@@ -26,7 +26,7 @@ std::unique_ptr<SDKMsgC> RunStage(Stage& stage, Fetch fetch) {
     switch (RoleOf(*item)) {
       case ItemRole::kWindowStart:
         stage.StartWindow();
-        stage.m_windowStarted = true;
+        stage.m_WindowStarted = true;
         break;
       case ItemRole::kWindowDone:
       case ItemRole::kBatchSeparator:
@@ -34,28 +34,28 @@ std::unique_ptr<SDKMsgC> RunStage(Stage& stage, Fetch fetch) {
         break;
       case ItemRole::kTagLong: {
         const SDKMsgTagLongC* tag = AsTagLong(item.get());
-        if (!stage.m_format.Follow(tag->GetTag(), tag->GetValue())) {
+        if (!stage.m_Format.Follow(tag->GetTag(), tag->GetValue())) {
           passes = !stage.TakeTag(tag->GetTag(), tag->GetValue());
         }
         break;
       }
       case ItemRole::kData:
-        if (stage.m_windowStarted) {
-          stage.m_windowStarted = false;
+        if (stage.m_WindowStarted) {
+          stage.m_WindowStarted = false;
           stage.Decide();
         }
         passes = stage.TakeData(*SDKMsgAsData(item.get()));
         break;
       case ItemRole::kEnd:
-        stage.m_ready.Clear();
+        stage.m_Ready.Clear();
         stage.EndScan();
         break;
       case ItemRole::kOther:
         break;
     }
     if (!passes) continue;
-    if (stage.m_ready.IsEmpty()) return item;
-    stage.m_ready.Put(std::move(item));
+    if (stage.m_Ready.IsEmpty()) return item;
+    stage.m_Ready.Put(std::move(item));
   }
 }
 

@@ -28,106 +28,106 @@ inline void OrBE64(uint8_t* p, uint64_t bits) {
 }  // namespace
 
 void SDKBitPackerC::Reset() {
-  m_state = kStateLineStart;
-  m_in = nullptr;
-  m_inAvail = 0;
-  m_inLineFixed = false;
-  m_reg = 0;
-  m_regBits = 0;
-  m_skip = 0;
+  m_State = kStateLineStart;
+  m_In = nullptr;
+  m_InAvail = 0;
+  m_InLineFixed = false;
+  m_Reg = 0;
+  m_RegBits = 0;
+  m_Skip = 0;
 }
 
 bool SDKBitPackerC::Setup(uint32_t samplesPerLine, uint32_t bitsPerSample, uint32_t inputAlignment,
                           uint32_t outputAlignment) {
-  m_valid = samplesPerLine >= 1 && samplesPerLine <= kMaxSamples && bitsPerSample >= 1 &&
+  m_Valid = samplesPerLine >= 1 && samplesPerLine <= kMaxSamples && bitsPerSample >= 1 &&
             bitsPerSample <= kMaxBitsPerSample;
-  m_samples = samplesPerLine;
-  m_bits = bitsPerSample;
-  m_inAlign = inputAlignment;
-  m_outAlign = outputAlignment;
-  m_inLineFixed = m_outLineFixed = false;
-  m_state = kStateLineStart;
-  return m_valid;
+  m_Samples = samplesPerLine;
+  m_Bits = bitsPerSample;
+  m_InAlign = inputAlignment;
+  m_OutAlign = outputAlignment;
+  m_InLineFixed = m_OutLineFixed = false;
+  m_State = kStateLineStart;
+  return m_Valid;
 }
 
 bool SDKBitPackerC::SetInputLayout(uint32_t startBit, uint32_t gapBits) {
   if (startBit > kMaxLayoutBits || gapBits > kMaxLayoutBits) return false;
-  m_inStart = startBit;
-  m_inGap = gapBits;
-  if (!m_inLineFixed) {
-    m_inLineBytes = GetInputLineBytes();
-    m_inLineFixed = true;
+  m_InStart = startBit;
+  m_InGap = gapBits;
+  if (!m_InLineFixed) {
+    m_InLineBytes = GetInputLineBytes();
+    m_InLineFixed = true;
   }
   return true;
 }
 
 bool SDKBitPackerC::SetOutputLayout(uint32_t startBit, uint32_t gapBits) {
   if (startBit > kMaxLayoutBits || gapBits > kMaxLayoutBits) return false;
-  m_outStart = startBit;
-  m_outGap = gapBits;
-  if (!m_outLineFixed) {
-    m_outLineBytes = GetOutputLineBytes();
-    m_outLineFixed = true;
+  m_OutStart = startBit;
+  m_OutGap = gapBits;
+  if (!m_OutLineFixed) {
+    m_OutLineBytes = GetOutputLineBytes();
+    m_OutLineFixed = true;
   }
   return true;
 }
 
 size_t SDKBitPackerC::GetInputLineBytes() const {
-  if (m_inLineFixed) return m_inLineBytes;
-  return m_valid ? LineBytes(m_samples, m_bits, m_inStart, m_inGap, m_inAlign) : 0;
+  if (m_InLineFixed) return m_InLineBytes;
+  return m_Valid ? LineBytes(m_Samples, m_Bits, m_InStart, m_InGap, m_InAlign) : 0;
 }
 
 size_t SDKBitPackerC::GetOutputLineBytes() const {
-  if (m_outLineFixed) return m_outLineBytes;
-  return m_valid ? LineBytes(m_samples, m_bits, m_outStart, m_outGap, m_outAlign) : 0;
+  if (m_OutLineFixed) return m_OutLineBytes;
+  return m_Valid ? LineBytes(m_Samples, m_Bits, m_OutStart, m_OutGap, m_OutAlign) : 0;
 }
 
 void SDKBitPackerC::SetInput(const uint8_t* data, size_t bytes) {
-  m_in = data;
-  m_inAvail = data ? bytes : 0;
+  m_In = data;
+  m_InAvail = data ? bytes : 0;
 }
 
-void SDKBitPackerC::SetOutput(uint8_t* lineStart) { m_outLine = lineStart; }
+void SDKBitPackerC::SetOutput(uint8_t* lineStart) { m_OutLine = lineStart; }
 
 int SDKBitPackerC::Run() {
-  if (!m_valid || !m_outLine) {
-    m_in += m_inAvail;
-    m_inAvail = 0;
+  if (!m_Valid || !m_OutLine) {
+    m_In += m_InAvail;
+    m_InAvail = 0;
     return kNeedInput;
   }
-  if (m_state == kStateLineStart) StartLine();
-  if (m_state == kStateBytes && !RunBytes()) return kNeedInput;
-  if (m_state == kStateBits && !RunBits()) return kNeedInput;
+  if (m_State == kStateLineStart) StartLine();
+  if (m_State == kStateBytes && !RunBytes()) return kNeedInput;
+  if (m_State == kStateBits && !RunBits()) return kNeedInput;
   return FinishInputLine();
 }
 
 void SDKBitPackerC::StartLine() {
-  if (!m_inLineFixed) SetInputLayout(m_inStart, m_inGap);
-  if (!m_outLineFixed) SetOutputLayout(m_outStart, m_outGap);
-  m_inLeft = m_inLineBytes;
-  m_samplesLeft = m_samples;
-  m_outPos = m_outStart / 8;
+  if (!m_InLineFixed) SetInputLayout(m_InStart, m_InGap);
+  if (!m_OutLineFixed) SetOutputLayout(m_OutStart, m_OutGap);
+  m_InLeft = m_InLineBytes;
+  m_SamplesLeft = m_Samples;
+  m_OutPos = m_OutStart / 8;
   // Whole bytes to whole bytes, every third one: a strided copy.
-  if (m_bits == 8 && m_outGap == 16 && m_inGap == 0 && m_inStart == 0 && m_outStart % 8 == 0) {
-    m_state = kStateBytes;
+  if (m_Bits == 8 && m_OutGap == 16 && m_InGap == 0 && m_InStart == 0 && m_OutStart % 8 == 0) {
+    m_State = kStateBytes;
     return;
   }
-  m_reg = 0;
-  m_regBits = 0;
-  m_skip = m_inStart;
-  m_acc = 0;
-  m_accBits = m_outStart % 8;
-  m_state = kStateBits;
+  m_Reg = 0;
+  m_RegBits = 0;
+  m_Skip = m_InStart;
+  m_Acc = 0;
+  m_AccBits = m_OutStart % 8;
+  m_State = kStateBits;
 }
 
 bool SDKBitPackerC::RunBytes() {
-  const uint64_t n = std::min<uint64_t>({m_samplesLeft, m_inAvail, m_inLeft});
-  const uint64_t lineBytes = m_outLineBytes;
-  if (m_outPos < lineBytes) {
+  const uint64_t n = std::min<uint64_t>({m_SamplesLeft, m_InAvail, m_InLeft});
+  const uint64_t lineBytes = m_OutLineBytes;
+  if (m_OutPos < lineBytes) {
     // Samples that would land past the line are dropped.
-    const uint64_t fit = std::min<uint64_t>(n, (lineBytes - m_outPos + 2) / 3);
-    uint8_t* out = m_outLine + m_outPos;
-    const uint8_t* in = m_in;
+    const uint64_t fit = std::min<uint64_t>(n, (lineBytes - m_OutPos + 2) / 3);
+    uint8_t* out = m_OutLine + m_OutPos;
+    const uint8_t* in = m_In;
     uint64_t i = 0;
     for (; i + 4 <= fit; i += 4) {
       out[0] = in[i];
@@ -138,39 +138,39 @@ bool SDKBitPackerC::RunBytes() {
     }
     for (; i < fit; ++i, out += 3) *out = in[i];
   }
-  m_outPos += 3 * n;
-  m_in += n;
-  m_inAvail -= n;
-  m_inLeft -= n;
-  m_samplesLeft -= n;
-  if (m_samplesLeft && m_inLeft) return false;
-  if (m_outPos < lineBytes) std::memset(m_outLine + m_outPos, 0, lineBytes - m_outPos);
-  m_outPos = lineBytes;
+  m_OutPos += 3 * n;
+  m_In += n;
+  m_InAvail -= n;
+  m_InLeft -= n;
+  m_SamplesLeft -= n;
+  if (m_SamplesLeft && m_InLeft) return false;
+  if (m_OutPos < lineBytes) std::memset(m_OutLine + m_OutPos, 0, lineBytes - m_OutPos);
+  m_OutPos = lineBytes;
   return true;
 }
 
 bool SDKBitPackerC::RunBits() {
-  const uint32_t width = m_bits;
+  const uint32_t width = m_Bits;
   const uint64_t sampleMask = (uint64_t{1} << width) - 1;
-  const uint64_t inGap = m_inGap;
+  const uint64_t inGap = m_InGap;
   const uint64_t inStride = width + inGap;
-  const uint64_t outStride = width + uint64_t{m_outGap};
+  const uint64_t outStride = width + uint64_t{m_OutGap};
   const uint64_t flushAt = 64 - width;  // a sample placed further on would not fit the accumulator
   const uint64_t inRecip = ((uint64_t{1} << 32) + inStride - 1) / inStride;
   const uint64_t outRecip = ((uint64_t{1} << 32) + outStride - 1) / outStride;
-  const uint64_t lineBytes = m_outLineBytes;
-  uint8_t* const line = m_outLine;
+  const uint64_t lineBytes = m_OutLineBytes;
+  uint8_t* const line = m_OutLine;
 
-  uint64_t reg = m_reg;
-  uint32_t regBits = m_regBits;
-  uint64_t skip = m_skip;
-  const uint8_t* in = m_in;
-  uint64_t avail = m_inAvail;
-  uint64_t inLeft = m_inLeft;
-  uint64_t acc = m_acc;
-  uint64_t accBits = m_accBits;
-  uint64_t outPos = m_outPos;
-  uint64_t samples = m_samplesLeft;
+  uint64_t reg = m_Reg;
+  uint32_t regBits = m_RegBits;
+  uint64_t skip = m_Skip;
+  const uint8_t* in = m_In;
+  uint64_t avail = m_InAvail;
+  uint64_t inLeft = m_InLeft;
+  uint64_t acc = m_Acc;
+  uint64_t accBits = m_AccBits;
+  uint64_t outPos = m_OutPos;
+  uint64_t samples = m_SamplesLeft;
   bool done = true;
 
   // Moves the accumulator's whole bytes into the line (ORed), dropping what falls past its end.
@@ -292,28 +292,28 @@ bool SDKBitPackerC::RunBits() {
     accBits = 0;
   }
 
-  m_reg = reg;
-  m_regBits = regBits;
-  m_skip = skip;
-  m_in = in;
-  m_inAvail = avail;
-  m_inLeft = inLeft;
-  m_acc = acc;
-  m_accBits = accBits;
-  m_outPos = outPos;
-  m_samplesLeft = samples;
+  m_Reg = reg;
+  m_RegBits = regBits;
+  m_Skip = skip;
+  m_In = in;
+  m_InAvail = avail;
+  m_InLeft = inLeft;
+  m_Acc = acc;
+  m_AccBits = accBits;
+  m_OutPos = outPos;
+  m_SamplesLeft = samples;
   return done;
 }
 
 int SDKBitPackerC::FinishInputLine() {
-  const uint64_t n = std::min<uint64_t>(m_inLeft, m_inAvail);
-  m_in += n;
-  m_inAvail -= n;
-  m_inLeft -= n;
-  if (m_inLeft) {
-    m_state = kStateSkip;
+  const uint64_t n = std::min<uint64_t>(m_InLeft, m_InAvail);
+  m_In += n;
+  m_InAvail -= n;
+  m_InLeft -= n;
+  if (m_InLeft) {
+    m_State = kStateSkip;
     return kNeedInput;
   }
-  m_state = kStateLineStart;
+  m_State = kStateLineStart;
   return kLineDone;
 }

@@ -46,9 +46,9 @@ class SDKBitPackerC {
   // Fixed line sizes, or what the current layout would fix.
   size_t GetInputLineBytes() const;
   size_t GetOutputLineBytes() const;
-  size_t GetInputAvailable() const { return m_inAvail; }
-  uint32_t GetState() const { return m_state; }
-  bool IsValid() const { return m_valid; }
+  size_t GetInputAvailable() const { return m_InAvail; }
+  uint32_t GetState() const { return m_State; }
+  bool IsValid() const { return m_Valid; }
 
  private:
   void StartLine();
@@ -57,29 +57,29 @@ class SDKBitPackerC {
   int FinishInputLine();
 
   // Setup
-  bool m_valid = false;
-  uint32_t m_samples = 0;
-  uint32_t m_bits = 0;
-  uint32_t m_inAlign = 0;
-  uint32_t m_outAlign = 0;
-  uint32_t m_inStart = 0, m_inGap = 0;
-  uint32_t m_outStart = 0, m_outGap = 0;
-  bool m_inLineFixed = false, m_outLineFixed = false;
-  size_t m_inLineBytes = 0, m_outLineBytes = 0;
+  bool m_Valid = false;
+  uint32_t m_Samples = 0;
+  uint32_t m_Bits = 0;
+  uint32_t m_InAlign = 0;
+  uint32_t m_OutAlign = 0;
+  uint32_t m_InStart = 0, m_InGap = 0;
+  uint32_t m_OutStart = 0, m_OutGap = 0;
+  bool m_InLineFixed = false, m_OutLineFixed = false;
+  size_t m_InLineBytes = 0, m_OutLineBytes = 0;
 
   // Current input piece and line
-  uint32_t m_state = kStateLineStart;
-  const uint8_t* m_in = nullptr;
-  size_t m_inAvail = 0;
-  uint64_t m_inLeft = 0;    // bytes of the input line not yet taken
-  uint64_t m_reg = 0;       // the low m_regBits bits are input not yet used
-  uint32_t m_regBits = 0;
-  uint64_t m_skip = 0;      // input bits to drop before the next sample
+  uint32_t m_State = kStateLineStart;
+  const uint8_t* m_In = nullptr;
+  size_t m_InAvail = 0;
+  uint64_t m_InLeft = 0;    // bytes of the input line not yet taken
+  uint64_t m_Reg = 0;       // the low m_RegBits bits are input not yet used
+  uint32_t m_RegBits = 0;
+  uint64_t m_Skip = 0;      // input bits to drop before the next sample
 
   // Current output line
-  uint8_t* m_outLine = nullptr;
-  uint64_t m_outPos = 0;    // next output byte, from the line start
-  uint64_t m_acc = 0;       // bits for the output from m_outPos on, most significant first
-  uint64_t m_accBits = 0;
-  uint64_t m_samplesLeft = 0;
+  uint8_t* m_OutLine = nullptr;
+  uint64_t m_OutPos = 0;    // next output byte, from the line start
+  uint64_t m_Acc = 0;       // bits for the output from m_OutPos on, most significant first
+  uint64_t m_AccBits = 0;
+  uint64_t m_SamplesLeft = 0;
 };

@@ -13,7 +13,7 @@ class SDKConvert8to4C : public SDKFixMirrorQueueC {
  public:
   std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
 
-  bool IsConvertActive() const { return m_active; }
+  bool IsConvertActive() const { return m_Active; }
 
  private:
   template <class Stage, class Fetch>
@@ -27,14 +27,14 @@ class SDKConvert8to4C : public SDKFixMirrorQueueC {
   size_t Convert(uint8_t* bytes, size_t size);
   void EndWindow();
 
-  datapath::ReadyQueue m_ready;
-  bool m_windowStarted = false;
-  bool m_active = false;
-  datapath::ImageFormat m_format;
-  bool m_convert = false;
+  datapath::ReadyQueue m_Ready;
+  bool m_WindowStarted = false;
+  bool m_Active = false;
+  datapath::ImageFormat m_Format;
+  bool m_Convert = false;
 
-  uint64_t m_lineWidth = 1;
-  uint64_t m_sample = 0;    // samples of the current line taken
-  bool m_pending = false;   // a high nibble waits for its partner
-  uint8_t m_high = 0;
+  uint64_t m_LineWidth = 1;
+  uint64_t m_Sample = 0;    // samples of the current line taken
+  bool m_Pending = false;   // a high nibble waits for its partner
+  uint8_t m_High = 0;
 };

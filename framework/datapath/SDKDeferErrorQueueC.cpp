@@ -5,67 +5,67 @@
 using datapath::ItemRole;
 
 std::unique_ptr<SDKMsgC> SDKDeferErrorQueueC::HoldOrPass(std::unique_ptr<SDKMsgC> item) {
-  if (m_discard) return nullptr;
-  if (!m_holding) return item;
-  m_ready.Put(std::move(item));
+  if (m_Discard) return nullptr;
+  if (!m_Holding) return item;
+  m_Ready.Put(std::move(item));
   return nullptr;
 }
 
 std::unique_ptr<SDKMsgC> SDKDeferErrorQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
   for (;;) {
-    if (!m_holding && !m_ready.IsEmpty()) return m_ready.TryGet();
+    if (!m_Holding && !m_Ready.IsEmpty()) return m_Ready.TryGet();
     std::unique_ptr<SDKMsgC> item = SDKScanQueueC::Get(timeoutMs, abort, reserved);
     if (!item) return nullptr;
 
     switch (datapath::RoleOf(*item)) {
       case ItemRole::kWindowStart:
-        m_holding = true;
+        m_Holding = true;
         break;
       case ItemRole::kWindowDone:
-        if (m_discard) {
+        if (m_Discard) {
           PageTaken();
           continue;
         }
-        m_holding = false;
-        m_ready.Put(std::move(item));
+        m_Holding = false;
+        m_Ready.Put(std::move(item));
         continue;
       case ItemRole::kData:
-        if (m_discard) continue;
-        m_holding = false;
-        m_ready.Put(std::move(item));
+        if (m_Discard) continue;
+        m_Holding = false;
+        m_Ready.Put(std::move(item));
         continue;
       case ItemRole::kTagLong: {
         const SDKMsgTagLongC* tag = datapath::AsTagLong(item.get());
         if (tag->GetTag() == sdktag::kHoldWindow) {
-          m_holding = true;
+          m_Holding = true;
         } else if (tag->GetTag() == sdktag::kSkipPage) {
-          m_discard = tag->GetValue() != 0;
-          if (m_discard) m_ready.Clear();
+          m_Discard = tag->GetValue() != 0;
+          if (m_Discard) m_Ready.Clear();
           continue;
         }
         break;
       }
       case ItemRole::kBatchSeparator:
-        if (!m_holding) return item;
-        m_holding = false;
-        m_ready.Put(std::move(item));
+        if (!m_Holding) return item;
+        m_Holding = false;
+        m_Ready.Put(std::move(item));
         continue;
       case ItemRole::kEnd:
         // The scan ends: a skip or a hold does not reach into the next one.
-        m_discard = false;
+        m_Discard = false;
         if (item->GetType() == SDK_MSG_SCAN_DONE) {
-          m_holding = false;
-          m_ready.Put(std::move(item));
+          m_Holding = false;
+          m_Ready.Put(std::move(item));
           continue;
         }
-        if (m_holding) m_ready.Clear();
-        m_holding = false;
+        if (m_Holding) m_Ready.Clear();
+        m_Holding = false;
         return item;
       case ItemRole::kOther:
         if (item->GetType() == SDK_MSG_NEXTPAGE) {
-          if (!m_discard) return item;
-          m_discard = false;
-          m_holding = false;
+          if (!m_Discard) return item;
+          m_Discard = false;
+          m_Holding = false;
           continue;
         }
         break;

@@ -19,14 +19,14 @@ class SDKDeferErrorQueueC : public SDKScanQueueC {
  public:
   std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
 
-  bool IsHolding() const { return m_holding; }
-  bool IsDiscarding() const { return m_discard; }
+  bool IsHolding() const { return m_Holding; }
+  bool IsDiscarding() const { return m_Discard; }
 
  private:
   // An item that is neither held nor discarded is returned.
   std::unique_ptr<SDKMsgC> HoldOrPass(std::unique_ptr<SDKMsgC> item);
 
-  datapath::ReadyQueue m_ready;
-  bool m_holding = false;
-  bool m_discard = false;
+  datapath::ReadyQueue m_Ready;
+  bool m_Holding = false;
+  bool m_Discard = false;
 };

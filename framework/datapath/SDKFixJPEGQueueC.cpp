@@ -35,69 +35,69 @@ void SDKFixJPEGQueueC::MakeJfif(uint8_t out[kJfifBytes], uint16_t dpi) {
 }
 
 uint16_t SDKFixJPEGQueueC::Density() const {
-  const int64_t denominator = m_resolutionDenominator == 0 ? 1 : m_resolutionDenominator;
-  return static_cast<uint16_t>(std::clamp<int64_t>(m_resolutionNumerator / denominator, 0, 0xFFFF));
+  const int64_t denominator = m_ResolutionDenominator == 0 ? 1 : m_ResolutionDenominator;
+  return static_cast<uint16_t>(std::clamp<int64_t>(m_ResolutionNumerator / denominator, 0, 0xFFFF));
 }
 
 void SDKFixJPEGQueueC::RecordTag(const SDKMsgC& item) {
   if (const SDKMsgTagLongC* tag = datapath::AsTagLong(&item)) {
     switch (tag->GetTag()) {
       case sdktag::kImageWidth:
-        m_width = tag->GetValue();
+        m_Width = tag->GetValue();
         break;
       case sdktag::kImageLength:
         m_length = tag->GetValue();
         break;
       case sdktag::kCompression:
-        m_compression = tag->GetValue();
+        m_Compression = tag->GetValue();
         break;
       case sdktag::kFixJPEG:
-        m_repair = tag->GetValue() != 0;
+        m_Repair = tag->GetValue() != 0;
         break;
     }
   } else if (const auto* rat = dynamic_cast<const SDKMsgTagRatC*>(&item)) {
     if (rat->GetTag() == sdktag::kXResolution) {
-      m_resolutionNumerator = rat->GetNumerator();
-      m_resolutionDenominator = rat->GetDenominator();
+      m_ResolutionNumerator = rat->GetNumerator();
+      m_ResolutionDenominator = rat->GetDenominator();
     }
   }
 }
 
 void SDKFixJPEGQueueC::ResetWindow() {
-  m_width = 0;
+  m_Width = 0;
   m_length = 0;
-  m_resolutionNumerator = 0;
-  m_resolutionDenominator = 1;
-  m_compression = 1;
-  m_repair = false;
-  std::vector<uint8_t>().swap(m_accumulated);
-  m_read = 0;
+  m_ResolutionNumerator = 0;
+  m_ResolutionDenominator = 1;
+  m_Compression = 1;
+  m_Repair = false;
+  std::vector<uint8_t>().swap(m_Accumulated);
+  m_Read = 0;
 }
 
 bool SDKFixJPEGQueueC::Ensure(size_t n) {
-  while (m_accumulated.size() - m_read < n) {
-    std::unique_ptr<SDKMsgC> item = m_heldData.TryGet();
+  while (m_Accumulated.size() - m_Read < n) {
+    std::unique_ptr<SDKMsgC> item = m_HeldData.TryGet();
     if (!item) return false;
     const SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
-    if (m_read) {
-      m_accumulated.erase(m_accumulated.begin(), m_accumulated.begin() + static_cast<ptrdiff_t>(m_read));
-      m_read = 0;
+    if (m_Read) {
+      m_Accumulated.erase(m_Accumulated.begin(), m_Accumulated.begin() + static_cast<ptrdiff_t>(m_Read));
+      m_Read = 0;
     }
-    m_accumulated.insert(m_accumulated.end(), data->GetData(), data->GetData() + data->GetSize());
+    m_Accumulated.insert(m_Accumulated.end(), data->GetData(), data->GetData() + data->GetSize());
   }
   return true;
 }
 
 void SDKFixJPEGQueueC::Repair() {
-  m_accumulated.clear();
-  m_read = 0;
+  m_Accumulated.clear();
+  m_Read = 0;
   uint8_t jfif[kJfifBytes];
   MakeJfif(jfif, Density());
   bool haveApp0 = false;
 
   for (;;) {
     // Fill bytes (0xFF) before a marker belong to its segment; k is the marker's offset.
-    if (!Ensure(2) || m_accumulated[m_read] != 0xFF) break;
+    if (!Ensure(2) || m_Accumulated[m_Read] != 0xFF) break;
     size_t k = 1;
     bool complete = true;
     for (;; ++k) {
@@ -105,20 +105,20 @@ void SDKFixJPEGQueueC::Repair() {
         complete = false;
         break;
       }
-      if (m_accumulated[m_read + k] != 0xFF) break;
+      if (m_Accumulated[m_Read + k] != 0xFF) break;
     }
     if (!complete) break;
-    const uint8_t marker = m_accumulated[m_read + k];
+    const uint8_t marker = m_Accumulated[m_Read + k];
     if (marker == 0x00) break;  // a stuffed 0xFF of entropy-coded data, not a marker
     size_t segmentBytes = k + 1;
     if (!IsStandalone(marker)) {
       if (!Ensure(k + 3)) break;
-      const size_t length = size_t{m_accumulated[m_read + k + 1]} << 8 | m_accumulated[m_read + k + 2];
+      const size_t length = size_t{m_Accumulated[m_Read + k + 1]} << 8 | m_Accumulated[m_Read + k + 2];
       if (length < 2) break;  // a length counts its own two bytes
       segmentBytes = k + 1 + length;
       if (!Ensure(segmentBytes)) break;
     }
-    uint8_t* segment = m_accumulated.data() + m_read;
+    uint8_t* segment = m_Accumulated.data() + m_Read;
     uint8_t* body = segment + (k - 1);  // from the 0xFF of the marker
     const size_t bodyBytes = segmentBytes - (k - 1);
 
@@ -127,43 +127,43 @@ void SDKFixJPEGQueueC::Repair() {
       // Replaced as a whole: a longer segment cut to the 16-byte length would leave its tail
       // where the next marker is due.
       if (bodyBytes >= kJfifBytes) {
-        m_output.Put(datapath::NewDataItem(jfif, kJfifBytes));
+        m_Output.Put(datapath::NewDataItem(jfif, kJfifBytes));
       } else {
-        m_output.Put(datapath::NewDataItem(segment, segmentBytes));
+        m_Output.Put(datapath::NewDataItem(segment, segmentBytes));
       }
     } else {
       if (marker != kMarkerSOI && !haveApp0) {
-        m_output.Put(datapath::NewDataItem(jfif, kJfifBytes));
+        m_Output.Put(datapath::NewDataItem(jfif, kJfifBytes));
         haveApp0 = true;
       }
       // Length, precision (1), lines (2), samples per line (2).
       if (marker == kMarkerSOF0 && bodyBytes > 9) {
         if (m_length > 0 && m_length <= 0xFFFF) PutBE16(body + 5, static_cast<uint16_t>(m_length));
-        if (m_width > 0 && m_width <= 0xFFFF) PutBE16(body + 7, static_cast<uint16_t>(m_width));
+        if (m_Width > 0 && m_Width <= 0xFFFF) PutBE16(body + 7, static_cast<uint16_t>(m_Width));
       }
-      m_output.Put(datapath::NewDataItem(segment, segmentBytes));
+      m_Output.Put(datapath::NewDataItem(segment, segmentBytes));
     }
-    m_read += segmentBytes;
+    m_Read += segmentBytes;
     if (marker == kMarkerSOS || marker == kMarkerEOI) break;
   }
 
-  for (size_t left = m_accumulated.size() - m_read; left;) {
+  for (size_t left = m_Accumulated.size() - m_Read; left;) {
     const size_t n = std::min<size_t>(left, kOutputItemBytes);
-    m_output.Put(datapath::NewDataItem(m_accumulated.data() + m_read, n));
-    m_read += n;
+    m_Output.Put(datapath::NewDataItem(m_Accumulated.data() + m_Read, n));
+    m_Read += n;
     left -= n;
   }
-  std::vector<uint8_t>().swap(m_accumulated);
-  m_read = 0;
-  m_active = false;
+  std::vector<uint8_t>().swap(m_Accumulated);
+  m_Read = 0;
+  m_Active = false;
 }
 
 std::unique_ptr<SDKMsgC> SDKFixJPEGQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
   for (;;) {
-    if (!m_active) {
-      if (!m_output.IsEmpty()) return m_output.TryGet();
-      if (!m_heldData.IsEmpty()) return m_heldData.TryGet();
-      if (!m_heldOthers.IsEmpty()) return m_heldOthers.TryGet();
+    if (!m_Active) {
+      if (!m_Output.IsEmpty()) return m_Output.TryGet();
+      if (!m_HeldData.IsEmpty()) return m_HeldData.TryGet();
+      if (!m_HeldOthers.IsEmpty()) return m_HeldOthers.TryGet();
     }
     std::unique_ptr<SDKMsgC> item = SDKFixPaletteQueueC::Get(timeoutMs, abort, reserved);
     if (!item) return nullptr;
@@ -171,35 +171,35 @@ std::unique_ptr<SDKMsgC> SDKFixJPEGQueueC::Get(int32_t timeoutMs, SDKAbortCallba
 
     switch (datapath::RoleOf(*item)) {
       case ItemRole::kWindowStart:
-        if (m_active) {
+        if (m_Active) {
           // A window that ended without its window done.
           Repair();
           ResetWindow();
-          m_windowStarted = true;
-          m_heldOthers.Put(std::move(item));
+          m_WindowStarted = true;
+          m_HeldOthers.Put(std::move(item));
           continue;
         }
         ResetWindow();
-        m_windowStarted = true;
+        m_WindowStarted = true;
         return item;
       case ItemRole::kData:
-        if (m_windowStarted) {
-          m_windowStarted = false;
-          m_active = m_compression == sdktag::kCompressionJPEG && m_repair;
+        if (m_WindowStarted) {
+          m_WindowStarted = false;
+          m_Active = m_Compression == sdktag::kCompressionJPEG && m_Repair;
         }
-        if (!m_active) return item;
-        m_heldData.Put(std::move(item));
+        if (!m_Active) return item;
+        m_HeldData.Put(std::move(item));
         continue;
       case ItemRole::kWindowDone:
       case ItemRole::kBatchSeparator:
       case ItemRole::kEnd:
-        if (!m_active) return item;
-        m_heldOthers.Put(std::move(item));
+        if (!m_Active) return item;
+        m_HeldOthers.Put(std::move(item));
         Repair();
         continue;
       default:
-        if (!m_active) return item;
-        m_heldOthers.Put(std::move(item));
+        if (!m_Active) return item;
+        m_HeldOthers.Put(std::move(item));
         continue;
     }
   }

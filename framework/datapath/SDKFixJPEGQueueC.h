@@ -26,7 +26,7 @@ class SDKFixJPEGQueueC : public SDKFixPaletteQueueC {
 
   std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
 
-  bool IsRepairActive() const { return m_active; }
+  bool IsRepairActive() const { return m_Active; }
 
   // The JFIF APP0 segment with a density of dpi dots per inch in both directions.
   static void MakeJfif(uint8_t out[kJfifBytes], uint16_t dpi);
@@ -40,18 +40,18 @@ class SDKFixJPEGQueueC : public SDKFixPaletteQueueC {
   bool Ensure(size_t n);
   uint16_t Density() const;
 
-  datapath::ReadyQueue m_output;
-  datapath::ReadyQueue m_heldData;
-  datapath::ReadyQueue m_heldOthers;
-  bool m_windowStarted = false;
-  bool m_active = false;
-  intptr_t m_width = 0;
+  datapath::ReadyQueue m_Output;
+  datapath::ReadyQueue m_HeldData;
+  datapath::ReadyQueue m_HeldOthers;
+  bool m_WindowStarted = false;
+  bool m_Active = false;
+  intptr_t m_Width = 0;
   intptr_t m_length = 0;
-  int64_t m_resolutionNumerator = 0;
-  int64_t m_resolutionDenominator = 1;
-  intptr_t m_compression = 1;
-  bool m_repair = false;
+  int64_t m_ResolutionNumerator = 0;
+  int64_t m_ResolutionDenominator = 1;
+  intptr_t m_Compression = 1;
+  bool m_Repair = false;
 
-  std::vector<uint8_t> m_accumulated;
-  size_t m_read = 0;
+  std::vector<uint8_t> m_Accumulated;
+  size_t m_Read = 0;
 };

@@ -16,7 +16,7 @@ class SDKFixMirrorQueueC : public SDKFixPackQueueC {
 
   std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
 
-  bool IsMirrorActive() const { return m_active; }
+  bool IsMirrorActive() const { return m_Active; }
 
  private:
   template <class Stage, class Fetch>
@@ -28,14 +28,14 @@ class SDKFixMirrorQueueC : public SDKFixPackQueueC {
   void Decide();
   void EndWindow();
 
-  datapath::ReadyQueue m_ready;
-  bool m_windowStarted = false;
-  bool m_active = false;
-  datapath::ImageFormat m_format;
-  bool m_mirror = false;      // kept across windows
-  intptr_t m_outputWidth = 0;
+  datapath::ReadyQueue m_Ready;
+  bool m_WindowStarted = false;
+  bool m_Active = false;
+  datapath::ImageFormat m_Format;
+  bool m_Mirror = false;      // kept across windows
+  intptr_t m_OutputWidth = 0;
 
-  datapath::LineMap m_map;
-  datapath::LineCollector m_lines;
-  datapath::OutputFiller m_out;
+  datapath::LineMap m_Map;
+  datapath::LineCollector m_Lines;
+  datapath::OutputFiller m_Out;
 };

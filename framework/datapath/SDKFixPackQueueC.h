@@ -24,7 +24,7 @@ class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
 
   std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
 
-  Mode GetMode() const { return m_mode; }
+  Mode GetMode() const { return m_Mode; }
 
  private:
   template <class Stage, class Fetch>
@@ -39,23 +39,23 @@ class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
   void EndWindow();
   void DropLine();
 
-  datapath::ReadyQueue m_ready;
-  bool m_windowStarted = false;
-  Mode m_mode = kModePass;
-  datapath::ImageFormat m_format;
-  intptr_t m_alignment = 1;
+  datapath::ReadyQueue m_Ready;
+  bool m_WindowStarted = false;
+  Mode m_Mode = kModePass;
+  datapath::ImageFormat m_Format;
+  intptr_t m_Alignment = 1;
 
-  datapath::PaddingRemover m_padding;
+  datapath::PaddingRemover m_Padding;
 
-  SDKBitPackerC m_packer;
-  uint32_t m_plane = 0;
-  uint32_t m_bits = 1;
-  uint32_t m_width = 0;
-  size_t m_planeLineBytes = 0;
-  size_t m_outLineBytes = 0;
-  bool m_interleave = false;  // through the line kernel (1, 4 and 8 bits), else the packer
-  datapath::LineCollector m_lines;
-  bool m_clearLines = false;
-  uint8_t* m_line = nullptr;  // the output line being filled, inside the output item
-  datapath::OutputFiller m_out;
+  SDKBitPackerC m_Packer;
+  uint32_t m_Plane = 0;
+  uint32_t m_Bits = 1;
+  uint32_t m_Width = 0;
+  size_t m_PlaneLineBytes = 0;
+  size_t m_OutLineBytes = 0;
+  bool m_Interleave = false;  // through the line kernel (1, 4 and 8 bits), else the packer
+  datapath::LineCollector m_Lines;
+  bool m_ClearLines = false;
+  uint8_t* m_Line = nullptr;  // the output line being filled, inside the output item
+  datapath::OutputFiller m_Out;
 };

@@ -17,7 +17,7 @@ class SDKFixPaletteQueueC : public SDKConvert8to4C {
 
   std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
 
-  bool IsPaletteActive() const { return m_active; }
+  bool IsPaletteActive() const { return m_Active; }
 
  private:
   template <class Stage, class Fetch>
@@ -29,17 +29,17 @@ class SDKFixPaletteQueueC : public SDKConvert8to4C {
   void Decide();
   void EndWindow();
 
-  datapath::ReadyQueue m_ready;
-  bool m_windowStarted = false;
-  bool m_active = false;
-  intptr_t m_colorReductMethod = 0;
-  datapath::ImageFormat m_format;
+  datapath::ReadyQueue m_Ready;
+  bool m_WindowStarted = false;
+  bool m_Active = false;
+  intptr_t m_ColorReductMethod = 0;
+  datapath::ImageFormat m_Format;
 
-  uint32_t m_bits = 1;
-  uint64_t m_lineWidth = 1;
-  size_t m_inLineBytes = 0;
-  size_t m_outLineBytes = 0;
-  std::vector<uint8_t> m_outLine;  // a line that does not fit the rest of the output item
-  datapath::LineCollector m_lines;
-  datapath::OutputFiller m_out;
+  uint32_t m_Bits = 1;
+  uint64_t m_LineWidth = 1;
+  size_t m_InLineBytes = 0;
+  size_t m_OutLineBytes = 0;
+  std::vector<uint8_t> m_OutLine;  // a line that does not fit the rest of the output item
+  datapath::LineCollector m_Lines;
+  datapath::OutputFiller m_Out;
 };

@@ -6,58 +6,58 @@
 using datapath::ItemRole;
 
 void SDKFixPhotometricQueueC::Decide() {
-  m_invert = false;
-  if (m_compression == sdktag::kCompressionNone) {
-    if (m_samplesPerPixel == 3) {
-      m_invert = m_photometric == sdktag::kPhotometricWhiteIsZero;
-      m_photometric = sdktag::kPhotometricRGB;
-    } else if (m_samplesPerPixel == 1 && m_photometric == sdktag::kPhotometricBlackIsZero) {
-      m_invert = true;
-      m_photometric = sdktag::kPhotometricWhiteIsZero;
+  m_Invert = false;
+  if (m_Compression == sdktag::kCompressionNone) {
+    if (m_SamplesPerPixel == 3) {
+      m_Invert = m_Photometric == sdktag::kPhotometricWhiteIsZero;
+      m_Photometric = sdktag::kPhotometricRGB;
+    } else if (m_SamplesPerPixel == 1 && m_Photometric == sdktag::kPhotometricBlackIsZero) {
+      m_Invert = true;
+      m_Photometric = sdktag::kPhotometricWhiteIsZero;
     }
   }
-  if (m_invert || m_samplesPerPixel != 1) m_ready.Put(datapath::NewTagLong(sdktag::kPhotometric, m_photometric));
+  if (m_Invert || m_SamplesPerPixel != 1) m_Ready.Put(datapath::NewTagLong(sdktag::kPhotometric, m_Photometric));
 }
 
 std::unique_ptr<SDKMsgC> SDKFixPhotometricQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
-  if (!m_ready.IsEmpty()) return m_ready.TryGet();
+  if (!m_Ready.IsEmpty()) return m_Ready.TryGet();
   std::unique_ptr<SDKMsgC> item = SDKFixLineOrderQueueC::Get(timeoutMs, abort, reserved);
   if (!item) return nullptr;
 
   switch (datapath::RoleOf(*item)) {
     case ItemRole::kWindowStart:
-      m_windowStarted = true;
+      m_WindowStarted = true;
       break;
     case ItemRole::kTagLong: {
       const SDKMsgTagLongC* tag = datapath::AsTagLong(item.get());
       switch (tag->GetTag()) {
         case sdktag::kCompression:
-          m_compression = tag->GetValue();
+          m_Compression = tag->GetValue();
           break;
         case sdktag::kPhotometric:
-          m_photometric = tag->GetValue();
+          m_Photometric = tag->GetValue();
           break;
         case sdktag::kSamplesPerPixel:
-          m_samplesPerPixel = tag->GetValue();
+          m_SamplesPerPixel = tag->GetValue();
           break;
       }
       break;
     }
     case ItemRole::kData: {
-      if (m_windowStarted) {
-        m_windowStarted = false;
+      if (m_WindowStarted) {
+        m_WindowStarted = false;
         Decide();
       }
-      if (m_invert) {
+      if (m_Invert) {
         SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
         datapath::InvertBytes(data->GetData(), data->GetSize());
       }
-      if (m_ready.IsEmpty()) return item;
-      m_ready.Put(std::move(item));
-      return m_ready.TryGet();
+      if (m_Ready.IsEmpty()) return item;
+      m_Ready.Put(std::move(item));
+      return m_Ready.TryGet();
     }
     case ItemRole::kEnd:
-      m_ready.Clear();
+      m_Ready.Clear();
       break;
     default:
       break;

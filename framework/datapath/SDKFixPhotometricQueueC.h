@@ -10,15 +10,15 @@ class SDKFixPhotometricQueueC : public SDKFixLineOrderQueueC {
  public:
   std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
 
-  bool IsInverting() const { return m_invert; }
+  bool IsInverting() const { return m_Invert; }
 
  private:
   void Decide();
 
-  datapath::ReadyQueue m_ready;
-  bool m_windowStarted = false;
-  bool m_invert = false;
-  intptr_t m_photometric = 0;
-  intptr_t m_compression = 1;
-  intptr_t m_samplesPerPixel = 1;
+  datapath::ReadyQueue m_Ready;
+  bool m_WindowStarted = false;
+  bool m_Invert = false;
+  intptr_t m_Photometric = 0;
+  intptr_t m_Compression = 1;
+  intptr_t m_SamplesPerPixel = 1;
 };

@@ -11,11 +11,11 @@ void SDKDevC::SelectDevice(std::string_view) {}
 void SDKDevC::CloseDevice() {}
 int32_t SDKDevC::SetTimeout(int32_t milliseconds) { return milliseconds; }
 
-void SDKDevC::StartEnum() { m_enumDone = false; }
+void SDKDevC::StartEnum() { m_EnumDone = false; }
 
 bool SDKDevC::NextDevice(std::string* name, std::string* description) {
-  if (m_enumDone) return false;
-  m_enumDone = true;
+  if (m_EnumDone) return false;
+  m_EnumDone = true;
   if (name) *name = "None";
   if (description) *description = "n/a";
   return true;
@@ -37,7 +37,7 @@ int32_t SDKDevC::CheckError(int32_t code, const SDKStatusBlock*) {
 }
 
 void* SDKDevC::SetUserPointer(void* pointer) {
-  m_userPointer.store(pointer);
+  m_UserPointer.store(pointer);
   return pointer;
 }
 
@@ -49,28 +49,28 @@ void SDKDevC::LockDevice() {}
 void SDKDevC::UnlockDevice() {}
 
 void SDKDevC::AddRef() {
-  std::lock_guard g(m_section);
-  ++m_refCount;
+  std::lock_guard g(m_Section);
+  ++m_RefCount;
   try {
     LockDevice();
   } catch (...) {
     // A lock that was not taken is no reference: else the count would never return to zero and
     // the next lock would stay held.
-    --m_refCount;
+    --m_RefCount;
     throw;
   }
 }
 
 void SDKDevC::Release() {
-  std::lock_guard g(m_section);
-  if (m_refCount <= 0) {
-    m_refCount = 0;
+  std::lock_guard g(m_Section);
+  if (m_RefCount <= 0) {
+    m_RefCount = 0;
     IsisThrow(ERR_DEVICE_REFCOUNT);
   }
-  if (--m_refCount == 0) UnlockDevice();
+  if (--m_RefCount == 0) UnlockDevice();
 }
 
 int32_t SDKDevC::GetRefCount() const {
-  std::lock_guard g(m_section);
-  return m_refCount;
+  std::lock_guard g(m_Section);
+  return m_RefCount;
 }

@@ -78,23 +78,23 @@ class SDKDevC {
   // One user less; at zero the device is unlocked. Below zero throws ERR_DEVICE_REFCOUNT and leaves
   // the count at zero.
   void Release();
-  bool IsSimulated() const { return m_simulated.load(); }
-  void* GetUserPointer() const { return m_userPointer.load(); }
+  bool IsSimulated() const { return m_Simulated.load(); }
+  void* GetUserPointer() const { return m_UserPointer.load(); }
   int32_t GetRefCount() const;
 
   // The driver sets this while it builds its list of devices to choose from: the enumeration then
   // names devices without probing them and does not switch to the simulated device.
-  void SetBuildingDeviceList(bool building) { m_buildingDeviceList.store(building); }
-  bool IsBuildingDeviceList() const { return m_buildingDeviceList.load(); }
+  void SetBuildingDeviceList(bool building) { m_BuildingDeviceList.store(building); }
+  bool IsBuildingDeviceList() const { return m_BuildingDeviceList.load(); }
 
  protected:
-  void SetSimulated(bool simulated) { m_simulated.store(simulated); }
+  void SetSimulated(bool simulated) { m_Simulated.store(simulated); }
 
  private:
-  std::atomic<void*> m_userPointer{nullptr};
-  std::atomic<bool> m_simulated{false};
-  mutable std::recursive_mutex m_section;  // the count and the lock calls
-  int32_t m_refCount = 0;
-  bool m_enumDone = false;
-  std::atomic<bool> m_buildingDeviceList{false};
+  std::atomic<void*> m_UserPointer{nullptr};
+  std::atomic<bool> m_Simulated{false};
+  mutable std::recursive_mutex m_Section;  // the count and the lock calls
+  int32_t m_RefCount = 0;
+  bool m_EnumDone = false;
+  std::atomic<bool> m_BuildingDeviceList{false};
 };

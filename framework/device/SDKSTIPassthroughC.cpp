@@ -56,30 +56,30 @@ std::string SDKSTIPassthroughC::StiName(std::string_view internalName) {
 }
 
 ScsiIoTypeSTI& SDKSTIPassthroughC::Sti() {
-  if (!m_sti) {
-    m_sti = std::make_unique<ScsiIoTypeSTI>();
-    m_sti->SetLockTimeout(m_lockTimeoutMs);
+  if (!m_Sti) {
+    m_Sti = std::make_unique<ScsiIoTypeSTI>();
+    m_Sti->SetLockTimeout(m_LockTimeoutMs);
   }
-  return *m_sti;
+  return *m_Sti;
 }
 
 void SDKSTIPassthroughC::Initialize(uint32_t flags) {
-  m_inInitialize = true;
+  m_InInitialize = true;
   Terminate();
-  m_inInitialize = false;
-  m_flags = flags;
+  m_InInitialize = false;
+  m_Flags = flags;
   SetSenseLength(kDefaultSenseLength);
-  m_inAspiInitialize = true;
+  m_InAspiInitialize = true;
   try {
     SDKScsiC::Initialize(flags);
   } catch (...) {
   }
-  m_inAspiInitialize = false;
+  m_InAspiInitialize = false;
 }
 
 void SDKSTIPassthroughC::Terminate() {
-  if (!m_inAspiInitialize) m_sti.reset();
-  if (m_inInitialize || m_inAspiInitialize) return;
+  if (!m_InAspiInitialize) m_Sti.reset();
+  if (m_InInitialize || m_InAspiInitialize) return;
   try {
     SDKScsiC::Terminate();
   } catch (...) {
@@ -95,11 +95,11 @@ void SDKSTIPassthroughC::SelectDevice(std::string_view name) {
   }
   SetSimulated(false);
   if (!platform::text::StartsWithNoCase(name, kNamePrefix)) {
-    m_aspiSelected = true;
+    m_AspiSelected = true;
     SDKScsiC::SelectDevice(name);
     return;
   }
-  m_aspiSelected = false;
+  m_AspiSelected = false;
   ScsiIoTypeSTI& sti = Sti();
   // The device listed under this name: the whole tail compares, so that a part of it opens nothing.
   const SDKStiDeviceRecord* chosen = nullptr;
@@ -120,18 +120,18 @@ void SDKSTIPassthroughC::CloseDevice() {}
 int32_t SDKSTIPassthroughC::SetTimeout(int32_t milliseconds) { return SDKScsiC::SetTimeout(milliseconds); }
 
 void SDKSTIPassthroughC::StartEnum() {
-  m_enumFirstCall = true;
+  m_EnumFirstCall = true;
   if (!IsBuildingDeviceList()) SetSimulated(true);
-  m_enumCount = Sti().GetRecords().size();
-  m_enumIndex = 0;
-  m_stiDeviceFound = false;
-  m_aspiWalkStarted = false;
-  m_aspiWalkEnded = false;
+  m_EnumCount = Sti().GetRecords().size();
+  m_EnumIndex = 0;
+  m_StiDeviceFound = false;
+  m_AspiWalkStarted = false;
+  m_AspiWalkEnded = false;
 }
 
 bool SDKSTIPassthroughC::NextDevice(std::string* name, std::string* description) {
-  if (m_enumFirstCall && ShiftAndCtrlHeld()) {
-    m_enumFirstCall = false;
+  if (m_EnumFirstCall && ShiftAndCtrlHeld()) {
+    m_EnumFirstCall = false;
     if (name) *name = "None";
     if (description) *description = "Simulated Connection";
     return true;
@@ -142,10 +142,10 @@ bool SDKSTIPassthroughC::NextDevice(std::string* name, std::string* description)
   }
   ScsiIoTypeSTI& sti = Sti();
   const auto& records = sti.GetRecords();
-  while (m_enumIndex < std::min(m_enumCount, records.size())) {
-    const SDKStiDeviceRecord record = records[m_enumIndex];
+  while (m_EnumIndex < std::min(m_EnumCount, records.size())) {
+    const SDKStiDeviceRecord record = records[m_EnumIndex];
     if (!AcceptStiDevice(record)) {
-      ++m_enumIndex;
+      ++m_EnumIndex;
       continue;
     }
     sti.MarkDeviceFound();
@@ -165,25 +165,25 @@ bool SDKSTIPassthroughC::NextDevice(std::string* name, std::string* description)
         Release();
         CloseDevice();
       } catch (int32_t) {
-        ++m_enumIndex;
+        ++m_EnumIndex;
         continue;
       }
     }
-    m_stiDeviceFound = true;
-    ++m_enumIndex;
+    m_StiDeviceFound = true;
+    ++m_EnumIndex;
     *name = stiName;
     return true;
   }
-  if (!m_aspiWalkStarted && !m_stiDeviceFound) {
+  if (!m_AspiWalkStarted && !m_StiDeviceFound) {
     SDKScsiC::StartEnum();
-    m_aspiWalkStarted = true;
-    m_enumFirstCall = false;
+    m_AspiWalkStarted = true;
+    m_EnumFirstCall = false;
   }
   if (description) description->clear();
   // ASPI devices are listed only when there is no STI device.
-  if (m_stiDeviceFound || m_aspiWalkEnded) return false;
+  if (m_StiDeviceFound || m_AspiWalkEnded) return false;
   if (!SDKScsiC::NextDevice(name, description)) {
-    m_aspiWalkEnded = true;
+    m_AspiWalkEnded = true;
     return false;
   }
   return true;
@@ -192,7 +192,7 @@ bool SDKSTIPassthroughC::NextDevice(std::string* name, std::string* description)
 bool SDKSTIPassthroughC::Match(std::string_view hex, std::string_view mask, int32_t length) {
   if (IsSimulated()) return true;
   ScsiIoTypeSTI& sti = Sti();
-  if (m_aspiSelected || !sti.IsDeviceSelected()) return SDKScsiC::Match(hex, mask, length);
+  if (m_AspiSelected || !sti.IsDeviceSelected()) return SDKScsiC::Match(hex, mask, length);
   return true;
 }
 
@@ -201,7 +201,7 @@ int32_t SDKSTIPassthroughC::ReadData(uint8_t*, int32_t) { return 0; }
 void SDKSTIPassthroughC::SendData(const uint8_t*, int32_t) {}
 
 int32_t SDKSTIPassthroughC::CheckError(int32_t code, const SDKStatusBlock* block) {
-  if (m_aspiSelected) return SDKScsiC::CheckError(code, block);
+  if (m_AspiSelected) return SDKScsiC::CheckError(code, block);
   if (code != 0) IsisThrow(code);
   if (!block) return 0;
   const int32_t error = MapStatus(block->status);
@@ -210,28 +210,28 @@ int32_t SDKSTIPassthroughC::CheckError(int32_t code, const SDKStatusBlock* block
 }
 
 void SDKSTIPassthroughC::LockDevice() {
-  if (m_aspiSelected || !m_sti) return;
-  if (!m_sti->LockDevice(m_lockTimeoutMs)) IsisThrow(ERR_DEVICE_LOCK);
+  if (m_AspiSelected || !m_Sti) return;
+  if (!m_Sti->LockDevice(m_LockTimeoutMs)) IsisThrow(ERR_DEVICE_LOCK);
 }
 
 void SDKSTIPassthroughC::UnlockDevice() {
-  if (m_aspiSelected || !m_sti) return;
-  m_sti->UnlockDevice();
+  if (m_AspiSelected || !m_Sti) return;
+  m_Sti->UnlockDevice();
 }
 
 bool SDKSTIPassthroughC::AllocTransferBuffer(uint32_t size) {
-  return m_aspiSelected ? SDKScsiC::AllocTransferBuffer(size) : false;
+  return m_AspiSelected ? SDKScsiC::AllocTransferBuffer(size) : false;
 }
 
 void SDKSTIPassthroughC::Execute(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, uint32_t length,
                                  uint32_t direction) {
-  if (m_aspiSelected) {
+  if (m_AspiSelected) {
     SDKScsiC::Execute(cdb, cdbLength, data, length, direction);
     return;
   }
   AddRef();
   try {
-    Run(cdb, cdbLength, data, length, direction, m_status);
+    Run(cdb, cdbLength, data, length, direction, m_Status);
   } catch (...) {
     try {
       Release();
@@ -256,7 +256,7 @@ void SDKSTIPassthroughC::Run(const uint8_t* cdb, uint32_t cdbLength, uint8_t* da
   if (cdbLength == 0) cdbLength = CdbLength(cdb[0]);
   // The escape request holds at most ten command bytes.
   if (cdbLength == 0 || cdbLength > wire::kStiCdbMax) Fail(ERR_BAD_ARGUMENT);
-  if (!m_sti || !m_sti->IsOpen()) Fail(ERR_NO_DEVICE);
+  if (!m_Sti || !m_Sti->IsOpen()) Fail(ERR_NO_DEVICE);
 
   SDKStiRequest request;
   request.direction = (direction & kDataIn) ? 1 : (direction & kDataOut) ? 2 : 0;
@@ -268,7 +268,7 @@ void SDKSTIPassthroughC::Run(const uint8_t* cdb, uint32_t cdbLength, uint8_t* da
   // Nothing counts as done until a reply says so.
   status = SDKStatusBlock{};
   status.status = wire::kStiStatusPending;
-  m_sti->ExecScsi(request);
+  m_Sti->ExecScsi(request);
 
   if (status.status != wire::kStiStatusGood && !t_readingSense) {
     ReadSense(status);
@@ -292,16 +292,16 @@ void SDKSTIPassthroughC::ReadSense(SDKStatusBlock& status) {
 }
 
 void SDKSTIPassthroughC::GetSense(SDKCmdC& block) {
-  if (m_aspiSelected) {
+  if (m_AspiSelected) {
     SDKScsiC::GetSense(block);
     return;
   }
   const std::span<uint8_t> bytes = block.GetBytes();
-  std::copy_n(m_status.sense.begin(), std::min<size_t>(bytes.size(), kMaxSenseLength), bytes.begin());
+  std::copy_n(m_Status.sense.begin(), std::min<size_t>(bytes.size(), kMaxSenseLength), bytes.begin());
 }
 
 void SDKSTIPassthroughC::Inquiry(uint32_t length) {
-  if (m_aspiSelected) {
+  if (m_AspiSelected) {
     SDKScsiC::Inquiry(length);
     return;
   }
@@ -315,7 +315,7 @@ void SDKSTIPassthroughC::Inquiry(uint32_t length) {
 
 void SDKSTIPassthroughC::SetSenseLength(uint32_t value) {
   SDKScsiC::SetSenseLength(value);
-  if (m_aspiSelected || value == kDefaultSenseLength || !m_sti) return;
+  if (m_AspiSelected || value == kDefaultSenseLength || !m_Sti) return;
   SDKStiRequest request;
   request.direction = static_cast<uint32_t>(wire::StiDirection::SetSenseLength);
   request.cdb[0] = static_cast<uint8_t>(value);
@@ -325,7 +325,7 @@ void SDKSTIPassthroughC::SetSenseLength(uint32_t value) {
   request.status = &status;
   AddRef();
   try {
-    m_sti->ExecScsi(request);
+    m_Sti->ExecScsi(request);
   } catch (...) {
     Release();
     throw;
@@ -334,15 +334,15 @@ void SDKSTIPassthroughC::SetSenseLength(uint32_t value) {
 }
 
 void SDKSTIPassthroughC::SetLockTimeout(uint32_t milliseconds) {
-  m_lockTimeoutMs = milliseconds;
-  if (m_sti) m_sti->SetLockTimeout(milliseconds);
+  m_LockTimeoutMs = milliseconds;
+  if (m_Sti) m_Sti->SetLockTimeout(milliseconds);
 }
 
-bool SDKSTIPassthroughC::SupportsLargeTransfers() { return !m_aspiSelected && m_sti && m_sti->SupportsLargeTransfers(); }
+bool SDKSTIPassthroughC::SupportsLargeTransfers() { return !m_AspiSelected && m_Sti && m_Sti->SupportsLargeTransfers(); }
 
 int32_t SDKSTIPassthroughC::Escape(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
                                    uint32_t* returned) {
   if (returned) *returned = 0;
-  if (m_aspiSelected || !m_sti) return wire::kStiErrNotConnected;
-  return m_sti->Escape(code, in, inSize, out, outSize, returned);
+  if (m_AspiSelected || !m_Sti) return wire::kStiErrNotConnected;
+  return m_Sti->Escape(code, in, inSize, out, outSize, returned);
 }

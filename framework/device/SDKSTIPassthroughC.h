@@ -56,17 +56,17 @@ class SDKSTIPassthroughC : public SDKScsiC {
   // Also tells the device's driver, for a length other than 14.
   void SetSenseLength(uint32_t value) override;
   void SetLockTimeout(uint32_t milliseconds);
-  uint32_t GetLockTimeout() const { return m_lockTimeoutMs; }
+  uint32_t GetLockTimeout() const { return m_LockTimeoutMs; }
 
   // Whether the opened device allows large transfers (8 MB instead of 64 KB per command).
   bool SupportsLargeTransfers();
   // An escape of the driver's own (the command time-out); kStiErrNotConnected without a device.
   int32_t Escape(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize, uint32_t* returned);
 
-  bool IsAspiSelected() const { return m_aspiSelected; }
-  const SDKStatusBlock& GetStatusBlock() const { return m_status; }
+  bool IsAspiSelected() const { return m_AspiSelected; }
+  const SDKStatusBlock& GetStatusBlock() const { return m_Status; }
   // The still-image side, once an operation needed it.
-  ScsiIoTypeSTI* GetSti() { return m_sti.get(); }
+  ScsiIoTypeSTI* GetSti() { return m_Sti.get(); }
 
   // The error of a status word, 0 when it passes.
   static int32_t MapStatus(uint32_t status);
@@ -80,18 +80,18 @@ class SDKSTIPassthroughC : public SDKScsiC {
            SDKStatusBlock& status);
   void ReadSense(SDKStatusBlock& status);
 
-  std::unique_ptr<ScsiIoTypeSTI> m_sti;
-  bool m_aspiSelected = false;
-  uint32_t m_flags = 0;
-  uint32_t m_lockTimeoutMs = kDefaultLockTimeoutMs;
-  bool m_inInitialize = false;
-  bool m_inAspiInitialize = false;
+  std::unique_ptr<ScsiIoTypeSTI> m_Sti;
+  bool m_AspiSelected = false;
+  uint32_t m_Flags = 0;
+  uint32_t m_LockTimeoutMs = kDefaultLockTimeoutMs;
+  bool m_InInitialize = false;
+  bool m_InAspiInitialize = false;
   // Enumeration.
-  size_t m_enumCount = 0;
-  size_t m_enumIndex = 0;
-  bool m_enumFirstCall = false;
-  bool m_stiDeviceFound = false;
-  bool m_aspiWalkStarted = false;
-  bool m_aspiWalkEnded = false;
-  SDKStatusBlock m_status;
+  size_t m_EnumCount = 0;
+  size_t m_EnumIndex = 0;
+  bool m_EnumFirstCall = false;
+  bool m_StiDeviceFound = false;
+  bool m_AspiWalkStarted = false;
+  bool m_AspiWalkEnded = false;
+  SDKStatusBlock m_Status;
 };

@@ -177,74 +177,74 @@ void SDKScsiC::Fail(int32_t code, const SDKStatusBlock* block) {
 }
 
 void SDKScsiC::Initialize(uint32_t flags) {
-  m_probing = false;
+  m_Probing = false;
   Terminate();
   ReleaseAspi();
-  m_optionFlags = flags;
-  m_lastTimeoutSent = 0;
+  m_OptionFlags = flags;
+  m_LastTimeoutSent = 0;
   SetTimeout(kDefaultTimeoutMs);
-  m_senseLength = kDefaultSenseLength;
-  m_inquiryBytes = 0;
+  m_SenseLength = kDefaultSenseLength;
+  m_InquiryBytes = 0;
   LoadAspi();
 }
 
 void SDKScsiC::LoadAspi() {
-  m_aspiMissing = false;
-  m_aspiUnusable = false;
-  m_newerAspi = false;
-  m_aspiVersion = 0;
-  m_adapterCount = 0;
-  std::fill(std::begin(m_present), std::end(m_present), false);
+  m_AspiMissing = false;
+  m_AspiUnusable = false;
+  m_NewerAspi = false;
+  m_AspiVersion = 0;
+  m_AdapterCount = 0;
+  std::fill(std::begin(m_Present), std::end(m_Present), false);
 
   platform::library::LoadResult loaded = platform::library::Library::Load(kAspiFolder, kAspiLibrary);
   if (!loaded) {
-    m_aspiMissing = true;
+    m_AspiMissing = true;
     return;
   }
-  m_aspi = loaded.Take();
-  m_send = m_aspi.Resolve<SendASPI32CommandFn>("SendASPI32Command");
-  m_supportInfo = m_aspi.Resolve<GetASPI32SupportInfoFn>("GetASPI32SupportInfo");
-  if (!m_send || !m_supportInfo) {
-    m_aspiMissing = m_aspiUnusable = true;
+  m_Aspi = loaded.Take();
+  m_Send = m_Aspi.Resolve<SendASPI32CommandFn>("SendASPI32Command");
+  m_SupportInfo = m_Aspi.Resolve<GetASPI32SupportInfoFn>("GetASPI32SupportInfo");
+  if (!m_Send || !m_SupportInfo) {
+    m_AspiMissing = m_AspiUnusable = true;
     ReleaseAspi();
     return;
   }
-  m_getBuffer = m_aspi.Resolve<GetASPI32BufferFn>("GetASPI32Buffer");
-  m_freeBuffer = m_aspi.Resolve<FreeASPI32BufferFn>("FreeASPI32Buffer");
+  m_GetBuffer = m_Aspi.Resolve<GetASPI32BufferFn>("GetASPI32Buffer");
+  m_FreeBuffer = m_Aspi.Resolve<FreeASPI32BufferFn>("FreeASPI32Buffer");
 
-  const uint32_t support = m_supportInfo();
+  const uint32_t support = m_SupportInfo();
   if ((support >> 8 & 0xFF) == kRequestComplete) {
-    m_adapterCount = static_cast<int>(support & 0xFF);
+    m_AdapterCount = static_cast<int>(support & 0xFF);
   } else if (!ShiftAndCtrlHeld()) {
-    m_aspiMissing = m_aspiUnusable = true;
+    m_AspiMissing = m_AspiUnusable = true;
     ReleaseAspi();
     return;
   }
-  m_aspiLoaded = true;
+  m_AspiLoaded = true;
 
   // The library's version: layers from 4.5 on tell each adapter's transfer limit.
-  if (auto* version = m_aspi.Resolve<AspiFileVersionFn>("AspiFileVersion")) {
-    m_aspiVersion = static_cast<uint32_t>(version() >> 32);
-    const uint32_t major = m_aspiVersion >> 16;
-    const uint32_t minor = m_aspiVersion & 0xFFFF;
-    m_newerAspi = major > 4 || (major == 4 && minor >= 5);
+  if (auto* version = m_Aspi.Resolve<AspiFileVersionFn>("AspiFileVersion")) {
+    m_AspiVersion = static_cast<uint32_t>(version() >> 32);
+    const uint32_t major = m_AspiVersion >> 16;
+    const uint32_t minor = m_AspiVersion & 0xFFFF;
+    m_NewerAspi = major > 4 || (major == 4 && minor >= 5);
   }
 
-  for (int i = 0; i < std::min(m_adapterCount, kMaxAdapters); ++i) {
-    m_present[i] = true;
+  for (int i = 0; i < std::min(m_AdapterCount, kMaxAdapters); ++i) {
+    m_Present[i] = true;
     AspiAdapterInquiry inquiry{};
     if (!AdapterInquiry(static_cast<uint8_t>(i), inquiry)) break;
     if (inquiry.scsiId == 0xFF) {
-      m_present[i] = false;
+      m_Present[i] = false;
       continue;
     }
     const uint16_t mask = wire::LoadLE16(inquiry.alignmentMask);
-    if (mask != 0 && mask >= m_alignment && mask <= 256) m_alignment = static_cast<uint16_t>(mask + 1);
+    if (mask != 0 && mask >= m_Alignment && mask <= 256) m_Alignment = static_cast<uint16_t>(mask + 1);
   }
-  if (m_alignment < 2) m_alignment = 16;
+  if (m_Alignment < 2) m_Alignment = 16;
 
   try {
-    m_completion = std::make_unique<platform::Event>(platform::EventReset::Manual);
+    m_Completion = std::make_unique<platform::Event>(platform::EventReset::Manual);
   } catch (const std::bad_alloc&) {
     IsisThrow(ZIZ_ERR_NOMEM);
   }
@@ -256,7 +256,7 @@ bool SDKScsiC::AdapterInquiry(uint8_t adapter, AspiAdapterInquiry& inquiry) {
   inquiry.status = kInquiryStatusBefore;
   inquiry.adapter = adapter;
   inquiry.flags = kInquiryFlags;
-  m_send(&inquiry);
+  m_Send(&inquiry);
   return inquiry.status == kRequestComplete;
 }
 
@@ -264,25 +264,25 @@ void SDKScsiC::Terminate() { ReleaseAspi(); }
 
 void SDKScsiC::ReleaseAspi() {
   AbortPending();
-  m_completion.reset();
-  if (m_transfer.buffer && m_freeBuffer) m_freeBuffer(&m_transfer);
-  m_transfer = {};
-  m_send = nullptr;
-  m_supportInfo = nullptr;
-  m_getBuffer = nullptr;
-  m_freeBuffer = nullptr;
-  m_aspi.Free();
-  m_aspiLoaded = false;
+  m_Completion.reset();
+  if (m_Transfer.buffer && m_FreeBuffer) m_FreeBuffer(&m_Transfer);
+  m_Transfer = {};
+  m_Send = nullptr;
+  m_SupportInfo = nullptr;
+  m_GetBuffer = nullptr;
+  m_FreeBuffer = nullptr;
+  m_Aspi.Free();
+  m_AspiLoaded = false;
 }
 
 void SDKScsiC::RescanBus() {
-  if (!m_aspiLoaded) return;
+  if (!m_AspiLoaded) return;
   for (int i = 0; i < kMaxAdapters; ++i) {
-    if (!m_present[i]) continue;
+    if (!m_Present[i]) continue;
     AspiRescan rescan{};
     rescan.command = ASPI_CMD_RESCAN_BUS;
     rescan.adapter = static_cast<uint8_t>(i);
-    m_send(&rescan);
+    m_Send(&rescan);
   }
 }
 
@@ -292,46 +292,46 @@ void SDKScsiC::SelectDevice(std::string_view name) {
     return;
   }
   SetSimulated(false);
-  m_address = {};
-  m_address = ParseDeviceName(name);
-  m_inquiryBytes = 0;
-  if (!m_aspiLoaded) return;
-  m_maxTransfer = kNoTransferLimit;
+  m_Address = {};
+  m_Address = ParseDeviceName(name);
+  m_InquiryBytes = 0;
+  if (!m_AspiLoaded) return;
+  m_MaxTransfer = kNoTransferLimit;
   AspiAdapterInquiry inquiry{};
   // An adapter that does not answer tells nothing about its limits.
-  if (!AdapterInquiry(m_address.adapter, inquiry)) return;
+  if (!AdapterInquiry(m_Address.adapter, inquiry)) return;
   const uint16_t mask = wire::LoadLE16(inquiry.alignmentMask);
-  if (mask > m_alignment && mask <= 256) m_alignment = static_cast<uint16_t>(mask + 1);
+  if (mask > m_Alignment && mask <= 256) m_Alignment = static_cast<uint16_t>(mask + 1);
   std::string identifier(inquiry.identifier, strnlen(inquiry.identifier, sizeof(inquiry.identifier)));
   std::transform(identifier.begin(), identifier.end(), identifier.begin(),
                  [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-  if (!m_newerAspi) return;
+  if (!m_NewerAspi) return;
   for (std::string_view unlimited : kUnlimitedAdapters) {
     if (identifier.starts_with(unlimited)) return;
   }
   // (units - 1) x 4 KB, in 32 bits as the layer counts.
   const uint32_t limit = (wire::LoadLE32(inquiry.transferUnits) + 0xFFFFF) << 12;
-  if (limit != 0 && limit <= m_maxTransfer) m_maxTransfer = limit;
+  if (limit != 0 && limit <= m_MaxTransfer) m_MaxTransfer = limit;
 }
 
 int32_t SDKScsiC::SetTimeout(int32_t milliseconds) {
-  const int32_t previous = m_timeoutMs;
-  m_timeoutMs = milliseconds;
+  const int32_t previous = m_TimeoutMs;
+  m_TimeoutMs = milliseconds;
   return previous;
 }
 
 void SDKScsiC::StartEnum() {
-  m_savedAddress = m_address;
-  m_address = {};
-  m_firstStep = true;
-  m_inquiryBytes = 0;
-  m_firstEnum = true;
+  m_SavedAddress = m_Address;
+  m_Address = {};
+  m_FirstStep = true;
+  m_InquiryBytes = 0;
+  m_FirstEnum = true;
   SetSimulated(true);
 }
 
 bool SDKScsiC::NextDevice(std::string* name, std::string* description) {
-  if (m_firstEnum) {
-    m_firstEnum = false;
+  if (m_FirstEnum) {
+    m_FirstEnum = false;
     if (ShiftAndCtrlHeld()) {
       if (name) *name = "None";
       if (description) *description = "Simulated Connection";
@@ -339,9 +339,9 @@ bool SDKScsiC::NextDevice(std::string* name, std::string* description) {
     }
   }
   SetSimulated(false);
-  if (m_adapterCount == 0 || !m_aspiLoaded) return false;
-  const bool withLun = (m_optionFlags & kOptionWalkLuns) != 0;
-  while (StepAddress(m_address, m_present, withLun, m_firstStep)) {
+  if (m_AdapterCount == 0 || !m_AspiLoaded) return false;
+  const bool withLun = (m_OptionFlags & kOptionWalkLuns) != 0;
+  while (StepAddress(m_Address, m_Present, withLun, m_FirstStep)) {
     // Only a probe that left the buffer untouched found nothing there.
     const std::span<const uint8_t> inquiry = InquiryArea();
     if (!ProbingInquiry(36) &&
@@ -350,17 +350,17 @@ bool SDKScsiC::NextDevice(std::string* name, std::string* description) {
     }
     char text[40];
     std::snprintf(text, sizeof(text), "%03d%.28s", inquiry[0] & 0x1F, reinterpret_cast<const char*>(&inquiry[8]));
-    if (name) *name = DeviceName(m_address, withLun);
+    if (name) *name = DeviceName(m_Address, withLun);
     if (description) *description = text;
     return true;
   }
-  m_address = m_savedAddress;
+  m_Address = m_SavedAddress;
   return false;
 }
 
 bool SDKScsiC::Match(std::string_view hex, std::string_view mask, int32_t length) {
   if (IsSimulated()) return true;
-  if (!m_aspiLoaded) return false;
+  if (!m_AspiLoaded) return false;
   const int result = MatchInquiry(GetInquiryData(), hex, mask, length);
   if (result >= 0) return result == 1;
   if (!ProbingInquiry(static_cast<uint32_t>(length))) return false;
@@ -369,7 +369,7 @@ bool SDKScsiC::Match(std::string_view hex, std::string_view mask, int32_t length
 
 int32_t SDKScsiC::ReadData(uint8_t* buffer, int32_t length) {
   if (!buffer || length <= 0) return 0;
-  const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(length), std::min(m_maxTransfer, 0xFFFFFFu));
+  const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(length), std::min(m_MaxTransfer, 0xFFFFFFu));
   SDKReadCDB cdb;
   cdb.Set(SDKReadCDB::TransferLength, n);
   ExecReadCmdBuf(cdb, buffer, n);
@@ -392,28 +392,28 @@ int32_t SDKScsiC::CheckError(int32_t code, const SDKStatusBlock* block) {
   return 0;
 }
 
-uint32_t SDKScsiC::GetAspiVersion() { return m_aspiVersion; }
+uint32_t SDKScsiC::GetAspiVersion() { return m_AspiVersion; }
 
 uint32_t SDKScsiC::SaveAddress() {
-  const uint32_t packed = uint32_t{m_address.adapter} << 16 | uint32_t{m_address.target} << 8 | m_address.lun;
-  m_savedAddress = m_address;
+  const uint32_t packed = uint32_t{m_Address.adapter} << 16 | uint32_t{m_Address.target} << 8 | m_Address.lun;
+  m_SavedAddress = m_Address;
   return packed;
 }
 
-void SDKScsiC::RestoreAddress() { m_address = m_savedAddress; }
+void SDKScsiC::RestoreAddress() { m_Address = m_SavedAddress; }
 
 bool SDKScsiC::AllocTransferBuffer(uint32_t size) {
   if (size == 0 || size > 0x7FFFF) size = kDefaultTransferBufferSize;
-  if (!m_getBuffer || !m_freeBuffer) return false;
+  if (!m_GetBuffer || !m_FreeBuffer) return false;
   // One buffer at a time: the one held goes back first.
-  if (m_transfer.buffer) m_freeBuffer(&m_transfer);
-  m_transfer = {};
+  if (m_Transfer.buffer) m_FreeBuffer(&m_Transfer);
+  m_Transfer = {};
   constexpr uint32_t kStep = 8192;
-  for (uint32_t n = std::min(size, m_maxTransfer); n > 0; n = n > kStep ? n - kStep : 0) {
+  for (uint32_t n = std::min(size, m_MaxTransfer); n > 0; n = n > kStep ? n - kStep : 0) {
     AspiBuffer wanted{};
     wanted.length = n;
-    if (m_getBuffer(&wanted) == 1 && wanted.buffer) {
-      m_transfer = wanted;
+    if (m_GetBuffer(&wanted) == 1 && wanted.buffer) {
+      m_Transfer = wanted;
       return true;
     }
   }
@@ -459,42 +459,42 @@ void SDKScsiC::Execute(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, ui
     if (direction == kDataIn && data) std::memset(data, 0, length);
     return;
   }
-  length = std::min(length, m_maxTransfer);
+  length = std::min(length, m_MaxTransfer);
   if (!cdb || (length > 0 && !data)) Fail(ERR_BAD_ARGUMENT);
   if (cdbLength == 0) cdbLength = CdbLength(cdb[0]);
   if (cdbLength == 0 || cdbLength > ASPI_CDB_MAX) Fail(ERR_BAD_ARGUMENT);
-  if (!m_aspiLoaded || !m_completion) Fail(ERR_NO_DEVICE);
+  if (!m_AspiLoaded || !m_Completion) Fail(ERR_NO_DEVICE);
 
-  if (m_timeoutMs != m_lastTimeoutSent) {
+  if (m_TimeoutMs != m_LastTimeoutSent) {
     AspiSetTimeouts timeouts{};
     timeouts.command = ASPI_CMD_SET_TIMEOUTS;
-    timeouts.adapter = m_address.adapter;
+    timeouts.adapter = m_Address.adapter;
     timeouts.flags = ASPI_FLAG_DATA_OUT;
-    timeouts.target = m_address.target;
-    timeouts.lun = m_address.lun;
-    timeouts.seconds = static_cast<uint32_t>(std::max<int64_t>(0, (int64_t{m_timeoutMs} + 999) / 1000));
-    m_send(&timeouts);
-    m_lastTimeoutSent = m_timeoutMs;
+    timeouts.target = m_Address.target;
+    timeouts.lun = m_Address.lun;
+    timeouts.seconds = static_cast<uint32_t>(std::max<int64_t>(0, (int64_t{m_TimeoutMs} + 999) / 1000));
+    m_Send(&timeouts);
+    m_LastTimeoutSent = m_TimeoutMs;
   }
 
-  m_request = {};
-  m_request.command = ASPI_CMD_EXECUTE;
-  m_request.adapter = m_address.adapter;
-  m_request.flags = static_cast<uint8_t>((direction & (kDataIn | kDataOut)) | ASPI_FLAG_EVENT_NOTIFY);
-  m_request.target = m_address.target;
-  m_request.lun = m_address.lun;
-  m_request.dataLength = length;
-  m_request.data = length > 0 ? data : nullptr;
-  m_request.senseLength = std::min<uint8_t>(m_senseLength, ASPI_SENSE_MAX);
-  m_request.cdbLength = static_cast<uint8_t>(cdbLength);
-  m_request.event = m_completion.get();
-  std::copy_n(cdb, cdbLength, m_request.cdb);
-  m_completion->Reset();
-  m_send(&m_request);
+  m_Request = {};
+  m_Request.command = ASPI_CMD_EXECUTE;
+  m_Request.adapter = m_Address.adapter;
+  m_Request.flags = static_cast<uint8_t>((direction & (kDataIn | kDataOut)) | ASPI_FLAG_EVENT_NOTIFY);
+  m_Request.target = m_Address.target;
+  m_Request.lun = m_Address.lun;
+  m_Request.dataLength = length;
+  m_Request.data = length > 0 ? data : nullptr;
+  m_Request.senseLength = std::min<uint8_t>(m_SenseLength, ASPI_SENSE_MAX);
+  m_Request.cdbLength = static_cast<uint8_t>(cdbLength);
+  m_Request.event = m_Completion.get();
+  std::copy_n(cdb, cdbLength, m_Request.cdb);
+  m_Completion->Reset();
+  m_Send(&m_Request);
 
   if (!AwaitRequest()) {
     const SDKStatusBlock outcome = RequestOutcome();
-    if (m_probing) {
+    if (m_Probing) {
       SDKScsiC::CheckError(0, &outcome);
       IsisThrow(ERR_DEVICE_PENDING);
     }
@@ -505,22 +505,22 @@ void SDKScsiC::Execute(const uint8_t* cdb, uint32_t cdbLength, uint8_t* data, ui
 }
 
 uint8_t SDKScsiC::RequestStatus() const {
-  return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(m_request.status)).load(std::memory_order_acquire);
+  return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(m_Request.status)).load(std::memory_order_acquire);
 }
 
 SDKStatusBlock SDKScsiC::RequestOutcome() const {
   SDKStatusBlock block;
   block.status = RequestStatus();
-  block.adapterStatus = m_request.adapterStatus;
-  block.targetStatus = m_request.targetStatus;
-  std::copy(std::begin(m_request.sense), std::end(m_request.sense), block.sense.begin());
+  block.adapterStatus = m_Request.adapterStatus;
+  block.targetStatus = m_Request.targetStatus;
+  std::copy(std::begin(m_Request.sense), std::end(m_Request.sense), block.sense.begin());
   return block;
 }
 
 bool SDKScsiC::AwaitRequest() {
   if (RequestStatus() != ASPI_STATUS_PENDING) return true;
-  const int64_t wait = std::max<int64_t>(0, int64_t{m_timeoutMs}) + kHungGraceMs;
-  if (m_completion->Wait(wait) == platform::WAIT_OBJECT_0 || RequestStatus() != ASPI_STATUS_PENDING) return true;
+  const int64_t wait = std::max<int64_t>(0, int64_t{m_TimeoutMs}) + kHungGraceMs;
+  if (m_Completion->Wait(wait) == platform::WAIT_OBJECT_0 || RequestStatus() != ASPI_STATUS_PENDING) return true;
 
   auto* driver = static_cast<SDKDriverBaseC*>(GetUserPointer());
   SDKLocaleScopeC scope(driver);
@@ -536,17 +536,17 @@ bool SDKScsiC::AwaitRequest() {
 }
 
 void SDKScsiC::AbortPending() {
-  if (!m_send || RequestStatus() != ASPI_STATUS_PENDING || m_request.command != ASPI_CMD_EXECUTE) return;
+  if (!m_Send || RequestStatus() != ASPI_STATUS_PENDING || m_Request.command != ASPI_CMD_EXECUTE) return;
   AspiAbort abort{};
   abort.command = ASPI_CMD_ABORT;
-  abort.adapter = m_request.adapter;
-  abort.request = &m_request;
-  m_send(&abort);
+  abort.adapter = m_Request.adapter;
+  abort.request = &m_Request;
+  m_Send(&abort);
 }
 
 int32_t SDKScsiC::Judge(int32_t code, const SDKStatusBlock* block) {
   // A probe is judged by the transport alone: a driver's judgement may report or retry.
-  return m_probing ? SDKScsiC::CheckError(code, block) : CheckError(code, block);
+  return m_Probing ? SDKScsiC::CheckError(code, block) : CheckError(code, block);
 }
 
 bool SDKScsiC::ProbingInquiry(uint32_t length) {
@@ -554,7 +554,7 @@ bool SDKScsiC::ProbingInquiry(uint32_t length) {
     bool& flag;
     explicit Probing(bool& f) : flag(f) { flag = true; }
     ~Probing() { flag = false; }
-  } probing(m_probing);
+  } probing(m_Probing);
   try {
     SDKScsiC::Inquiry(length);
     return true;
@@ -564,26 +564,26 @@ bool SDKScsiC::ProbingInquiry(uint32_t length) {
 }
 
 std::span<uint8_t> SDKScsiC::InquiryArea() const {
-  const auto address = reinterpret_cast<uintptr_t>(m_inquiryArea.data());
-  const size_t offset = (m_alignment - address % m_alignment) % m_alignment;
-  return std::span<uint8_t>(m_inquiryArea).subspan(offset, kInquiryBufferSize);
+  const auto address = reinterpret_cast<uintptr_t>(m_InquiryArea.data());
+  const size_t offset = (m_Alignment - address % m_Alignment) % m_Alignment;
+  return std::span<uint8_t>(m_InquiryArea).subspan(offset, kInquiryBufferSize);
 }
 
 void SDKScsiC::GetSense(SDKCmdC& block) {
   const std::span<uint8_t> bytes = block.GetBytes();
-  std::copy_n(m_request.sense, std::min<size_t>(bytes.size(), ASPI_SENSE_MAX), bytes.begin());
+  std::copy_n(m_Request.sense, std::min<size_t>(bytes.size(), ASPI_SENSE_MAX), bytes.begin());
 }
 
 void SDKScsiC::Inquiry(uint32_t length) {
   const uint32_t n = std::min<uint32_t>(length, kInquiryBufferSize);
   const std::span<uint8_t> buffer = InquiryArea();
   std::fill(buffer.begin(), buffer.end(), uint8_t{0xFF});
-  m_inquiryBytes = 0;
+  m_InquiryBytes = 0;
   SDKScsiInquiryCDB cdb;
   cdb.Set(SDKScsiInquiryCDB::ucAllocationLength, n);
   // The ASPI transport's own command, also under a transport that derives from it.
   SDKScsiC::Execute(cdb.GetBuffer(), cdb.GetLength(), buffer.data(), n, kDataIn);
-  m_inquiryBytes = n;
+  m_InquiryBytes = n;
 }
 
-void SDKScsiC::SetSenseLength(uint32_t value) { m_senseLength = static_cast<uint8_t>(std::min<uint32_t>(value, 255)); }
+void SDKScsiC::SetSenseLength(uint32_t value) { m_SenseLength = static_cast<uint8_t>(std::min<uint32_t>(value, 255)); }

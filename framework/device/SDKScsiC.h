@@ -75,7 +75,7 @@ class SDKScsiC : public SDKDevC {
   // A transfer buffer from ASPI, the largest it gives of `size` (0 or above 0x7FFFF: 512 KB) or
   // the maximum transfer, in steps of 8 KB. False without one.
   virtual bool AllocTransferBuffer(uint32_t size);
-  std::span<uint8_t> GetTransferBuffer() const { return {m_transfer.buffer, m_transfer.buffer ? m_transfer.length : 0}; }
+  std::span<uint8_t> GetTransferBuffer() const { return {m_Transfer.buffer, m_Transfer.buffer ? m_Transfer.length : 0}; }
 
   // Commands. Each goes through Execute; a command length of 0 is taken from the operation code.
   // A data length larger than the data block given is cut to the block.
@@ -99,18 +99,18 @@ class SDKScsiC : public SDKDevC {
   virtual void Inquiry(uint32_t length);
   virtual void SetSenseLength(uint32_t value);
 
-  uint8_t GetSenseLength() const { return m_senseLength; }
-  int32_t GetTimeout() const { return m_timeoutMs; }
-  uint32_t GetMaxTransfer() const { return m_maxTransfer; }
-  bool AspiMissing() const { return m_aspiMissing; }
-  bool AspiUnusable() const { return m_aspiUnusable; }
-  bool NewerAspi() const { return m_newerAspi; }
-  int GetAdapterCount() const { return m_adapterCount; }
-  bool AdapterPresent(int adapter) const { return adapter >= 0 && adapter < kMaxAdapters && m_present[adapter]; }
-  uint16_t GetAlignment() const { return m_alignment; }
-  const SDKScsiAddress& GetAddress() const { return m_address; }
+  uint8_t GetSenseLength() const { return m_SenseLength; }
+  int32_t GetTimeout() const { return m_TimeoutMs; }
+  uint32_t GetMaxTransfer() const { return m_MaxTransfer; }
+  bool AspiMissing() const { return m_AspiMissing; }
+  bool AspiUnusable() const { return m_AspiUnusable; }
+  bool NewerAspi() const { return m_NewerAspi; }
+  int GetAdapterCount() const { return m_AdapterCount; }
+  bool AdapterPresent(int adapter) const { return adapter >= 0 && adapter < kMaxAdapters && m_Present[adapter]; }
+  uint16_t GetAlignment() const { return m_Alignment; }
+  const SDKScsiAddress& GetAddress() const { return m_Address; }
   // The INQUIRY bytes last read.
-  std::span<const uint8_t> GetInquiryData() const { return InquiryArea().first(m_inquiryBytes); }
+  std::span<const uint8_t> GetInquiryData() const { return InquiryArea().first(m_InquiryBytes); }
 
   // ---- The transport's own rules, without a bus --------------------------------------------------
 
@@ -139,10 +139,10 @@ class SDKScsiC : public SDKDevC {
   // Throws `code` through the device's CheckError (which a driver may replace), and by itself
   // should that return.
   [[noreturn]] void Fail(int32_t code, const SDKStatusBlock* block = nullptr);
-  void SetMaxTransfer(uint32_t bytes) { m_maxTransfer = bytes; }
+  void SetMaxTransfer(uint32_t bytes) { m_MaxTransfer = bytes; }
   std::span<uint8_t> InquiryBuffer() { return InquiryArea(); }
-  void SetInquiryBytes(uint32_t count) { m_inquiryBytes = count; }
-  bool AspiLoaded() const { return m_aspiLoaded; }
+  void SetInquiryBytes(uint32_t count) { m_InquiryBytes = count; }
+  bool AspiLoaded() const { return m_AspiLoaded; }
 
  private:
   // The inquiry buffer inside the area, at the next multiple of the alignment.
@@ -160,32 +160,32 @@ class SDKScsiC : public SDKDevC {
   bool ProbingInquiry(uint32_t length);
   int32_t Judge(int32_t code, const SDKStatusBlock* block);
 
-  uint32_t m_optionFlags = 0;
-  int32_t m_timeoutMs = kDefaultTimeoutMs;
-  int32_t m_lastTimeoutSent = 0;
-  uint8_t m_senseLength = kDefaultSenseLength;
-  bool m_probing = false;
-  bool m_present[kMaxAdapters] = {};
-  int m_adapterCount = 0;
-  SDKScsiAddress m_address;
-  SDKScsiAddress m_savedAddress;
-  bool m_firstStep = true;
-  bool m_firstEnum = false;
-  uint16_t m_alignment = 1;
-  mutable std::array<uint8_t, kInquiryBufferSize + 256> m_inquiryArea{};
-  uint32_t m_inquiryBytes = 0;
-  AspiExecute m_request{};
-  AspiBuffer m_transfer{};
-  platform::library::Library m_aspi;
-  SendASPI32CommandFn* m_send = nullptr;
-  GetASPI32SupportInfoFn* m_supportInfo = nullptr;
-  GetASPI32BufferFn* m_getBuffer = nullptr;
-  FreeASPI32BufferFn* m_freeBuffer = nullptr;
-  std::unique_ptr<platform::Event> m_completion;
-  uint32_t m_maxTransfer = kNoTransferLimit;
-  bool m_aspiLoaded = false;
-  bool m_aspiMissing = false;
-  bool m_aspiUnusable = false;
-  bool m_newerAspi = false;
-  uint32_t m_aspiVersion = 0;
+  uint32_t m_OptionFlags = 0;
+  int32_t m_TimeoutMs = kDefaultTimeoutMs;
+  int32_t m_LastTimeoutSent = 0;
+  uint8_t m_SenseLength = kDefaultSenseLength;
+  bool m_Probing = false;
+  bool m_Present[kMaxAdapters] = {};
+  int m_AdapterCount = 0;
+  SDKScsiAddress m_Address;
+  SDKScsiAddress m_SavedAddress;
+  bool m_FirstStep = true;
+  bool m_FirstEnum = false;
+  uint16_t m_Alignment = 1;
+  mutable std::array<uint8_t, kInquiryBufferSize + 256> m_InquiryArea{};
+  uint32_t m_InquiryBytes = 0;
+  AspiExecute m_Request{};
+  AspiBuffer m_Transfer{};
+  platform::library::Library m_Aspi;
+  SendASPI32CommandFn* m_Send = nullptr;
+  GetASPI32SupportInfoFn* m_SupportInfo = nullptr;
+  GetASPI32BufferFn* m_GetBuffer = nullptr;
+  FreeASPI32BufferFn* m_FreeBuffer = nullptr;
+  std::unique_ptr<platform::Event> m_Completion;
+  uint32_t m_MaxTransfer = kNoTransferLimit;
+  bool m_AspiLoaded = false;
+  bool m_AspiMissing = false;
+  bool m_AspiUnusable = false;
+  bool m_NewerAspi = false;
+  uint32_t m_AspiVersion = 0;
 };

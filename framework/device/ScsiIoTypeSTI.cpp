@@ -8,113 +8,113 @@
 ScsiIoTypeSTI::ScsiIoTypeSTI() {
   IStillImageW* image = nullptr;
   if (StiCreateInstanceW(nullptr, STI_VERSION, &image, nullptr) != wire::kStiOk || !image) return;
-  m_image = image;
+  m_Image = image;
   uint32_t count = 0;
   const StiDeviceInformation* list = nullptr;
-  if (m_image->GetDeviceList(STI_DEVICE_TYPE_ALL, 0, &count, &list) != wire::kStiOk || !list) return;
+  if (m_Image->GetDeviceList(STI_DEVICE_TYPE_ALL, 0, &count, &list) != wire::kStiOk || !list) return;
   for (uint32_t i = 0; i < count; ++i) {
-    m_records.push_back({std::string(list[i].description, strnlen(list[i].description, STI_MAX_NAME)),
+    m_Records.push_back({std::string(list[i].description, strnlen(list[i].description, STI_MAX_NAME)),
                          std::string(list[i].internalName, strnlen(list[i].internalName, STI_MAX_NAME))});
   }
   char launched[STI_MAX_NAME] = {};
-  if (m_image->GetSTILaunchInformation(launched, sizeof(launched), nullptr) == wire::kStiOk) {
-    const auto it = std::find_if(m_records.begin(), m_records.end(),
+  if (m_Image->GetSTILaunchInformation(launched, sizeof(launched), nullptr) == wire::kStiOk) {
+    const auto it = std::find_if(m_Records.begin(), m_Records.end(),
                                  [&](const SDKStiDeviceRecord& r) { return r.internalName == launched; });
-    if (it != m_records.end()) m_records = {*it};
+    if (it != m_Records.end()) m_Records = {*it};
   }
 }
 
 ScsiIoTypeSTI::~ScsiIoTypeSTI() {
-  std::lock_guard g(m_gate);
+  std::lock_guard g(m_Gate);
   CloseLocked();
-  if (m_image) m_image->Release();
+  if (m_Image) m_Image->Release();
 }
 
 void ScsiIoTypeSTI::SetDeviceName(std::string_view internalName) {
-  std::lock_guard g(m_gate);
-  if (m_name != internalName) m_nameChanged = true;
-  m_name = internalName;
-  m_selected = true;
+  std::lock_guard g(m_Gate);
+  if (m_Name != internalName) m_NameChanged = true;
+  m_Name = internalName;
+  m_Selected = true;
 }
 
 std::string ScsiIoTypeSTI::GetDeviceName() const {
-  std::lock_guard g(m_gate);
-  return m_name;
+  std::lock_guard g(m_Gate);
+  return m_Name;
 }
 
 bool ScsiIoTypeSTI::IsDeviceSelected() const {
-  std::lock_guard g(m_gate);
-  return m_selected;
+  std::lock_guard g(m_Gate);
+  return m_Selected;
 }
 
 void ScsiIoTypeSTI::MarkDeviceFound() {
-  std::lock_guard g(m_gate);
-  m_found = true;
+  std::lock_guard g(m_Gate);
+  m_Found = true;
 }
 
 bool ScsiIoTypeSTI::DeviceFound() const {
-  std::lock_guard g(m_gate);
-  return m_found;
+  std::lock_guard g(m_Gate);
+  return m_Found;
 }
 
 void ScsiIoTypeSTI::OpenDevice() {
-  std::lock_guard g(m_gate);
-  m_largeTransfers.reset();
-  if (!m_image) return;
-  if (m_device) {
-    if (!m_nameChanged) return;
+  std::lock_guard g(m_Gate);
+  m_LargeTransfers.reset();
+  if (!m_Image) return;
+  if (m_Device) {
+    if (!m_NameChanged) return;
     CloseLocked();
   }
-  m_nameChanged = false;
-  if (m_name.empty()) return;
+  m_NameChanged = false;
+  if (m_Name.empty()) return;
   IStiDevice* device = nullptr;
-  if (m_image->CreateDevice(m_name.c_str(), STI_DEVICE_MODE_STATUS_AND_DATA, &device, nullptr) == wire::kStiOk) {
-    m_device = device;
+  if (m_Image->CreateDevice(m_Name.c_str(), STI_DEVICE_MODE_STATUS_AND_DATA, &device, nullptr) == wire::kStiOk) {
+    m_Device = device;
   }
 }
 
 void ScsiIoTypeSTI::CloseDevice() {
-  std::lock_guard g(m_gate);
+  std::lock_guard g(m_Gate);
   CloseLocked();
 }
 
 void ScsiIoTypeSTI::CloseLocked() {
-  if (!m_device) return;
-  if (m_locked) m_device->UnLockDevice();
-  m_locked = false;
-  m_device->Release();
-  m_device = nullptr;
+  if (!m_Device) return;
+  if (m_Locked) m_Device->UnLockDevice();
+  m_Locked = false;
+  m_Device->Release();
+  m_Device = nullptr;
 }
 
 bool ScsiIoTypeSTI::IsOpen() const {
-  std::lock_guard g(m_gate);
-  return m_device != nullptr;
+  std::lock_guard g(m_Gate);
+  return m_Device != nullptr;
 }
 
 bool ScsiIoTypeSTI::LockDevice(uint32_t timeoutMs) {
-  std::lock_guard g(m_gate);
-  if (!m_image || !m_device || m_locked) return true;
-  if (m_device->LockDevice(timeoutMs) != wire::kStiOk) return false;
-  m_locked = true;
+  std::lock_guard g(m_Gate);
+  if (!m_Image || !m_Device || m_Locked) return true;
+  if (m_Device->LockDevice(timeoutMs) != wire::kStiOk) return false;
+  m_Locked = true;
   return true;
 }
 
 void ScsiIoTypeSTI::UnlockDevice() {
-  std::lock_guard g(m_gate);
-  if (!m_device || !m_locked) return;
-  m_device->UnLockDevice();
-  m_locked = false;
+  std::lock_guard g(m_Gate);
+  if (!m_Device || !m_Locked) return;
+  m_Device->UnLockDevice();
+  m_Locked = false;
 }
 
 bool ScsiIoTypeSTI::IsLocked() const {
-  std::lock_guard g(m_gate);
-  return m_locked;
+  std::lock_guard g(m_Gate);
+  return m_Locked;
 }
 
 void ScsiIoTypeSTI::ExecScsi(const SDKStiRequest& request) {
   using namespace wire;
-  std::lock_guard g(m_gate);
-  if (!m_device || request.direction > static_cast<uint32_t>(StiDirection::SetSenseLength)) return;
+  std::lock_guard g(m_Gate);
+  if (!m_Device || request.direction > static_cast<uint32_t>(StiDirection::SetSenseLength)) return;
   StiScsiCommand command;
   command.direction = static_cast<StiDirection>(request.direction);
   command.cdb = request.cdb;
@@ -134,7 +134,7 @@ void ScsiIoTypeSTI::ExecScsi(const SDKStiRequest& request) {
       out ? std::span<const uint8_t>(request.data, command.dataLength) : std::span<const uint8_t>{};
   if (!StiEncodeRequest(command, dataOut, buffer)) return;
   uint32_t returned = 0;
-  const StiResult result = m_device->Escape(kStiEscapeScsi, buffer.data(), static_cast<uint32_t>(buffer.size()),
+  const StiResult result = m_Device->Escape(kStiEscapeScsi, buffer.data(), static_cast<uint32_t>(buffer.size()),
                                             reply.data(), static_cast<uint32_t>(reply.size()), &returned);
   // A failed escape or a reply of another size leaves data and status as they were.
   StiStatusBlock status;
@@ -150,31 +150,31 @@ void ScsiIoTypeSTI::ExecScsi(const SDKStiRequest& request) {
 }
 
 bool ScsiIoTypeSTI::SupportsLargeTransfers() {
-  std::lock_guard g(m_gate);
-  if (m_largeTransfers) return *m_largeTransfers;
+  std::lock_guard g(m_Gate);
+  if (m_LargeTransfers) return *m_LargeTransfers;
   uint32_t answer = 0;
   uint32_t returned = 0;
-  const bool asked = m_device && m_device->Escape(wire::kStiEscapeLargeTransferQuery, nullptr, 0, &answer,
+  const bool asked = m_Device && m_Device->Escape(wire::kStiEscapeLargeTransferQuery, nullptr, 0, &answer,
                                                   sizeof(answer), &returned) == wire::kStiOk &&
                      returned == sizeof(answer);
-  m_largeTransfers = asked && answer == 1;
-  return *m_largeTransfers;
+  m_LargeTransfers = asked && answer == 1;
+  return *m_LargeTransfers;
 }
 
 wire::StiResult ScsiIoTypeSTI::Escape(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
                                       uint32_t* returned) {
-  std::lock_guard g(m_gate);
+  std::lock_guard g(m_Gate);
   if (returned) *returned = 0;
-  if (!m_device) return wire::kStiErrNotConnected;
-  return m_device->Escape(code, in, inSize, out, outSize, returned);
+  if (!m_Device) return wire::kStiErrNotConnected;
+  return m_Device->Escape(code, in, inSize, out, outSize, returned);
 }
 
 void ScsiIoTypeSTI::SetLockTimeout(uint32_t milliseconds) {
-  std::lock_guard g(m_gate);
-  m_lockTimeoutMs = milliseconds;
+  std::lock_guard g(m_Gate);
+  m_LockTimeoutMs = milliseconds;
 }
 
 uint32_t ScsiIoTypeSTI::GetLockTimeout() const {
-  std::lock_guard g(m_gate);
-  return m_lockTimeoutMs;
+  std::lock_guard g(m_Gate);
+  return m_LockTimeoutMs;
 }

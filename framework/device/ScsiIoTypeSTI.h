@@ -34,8 +34,8 @@ class ScsiIoTypeSTI {
   ScsiIoTypeSTI(const ScsiIoTypeSTI&) = delete;
   ScsiIoTypeSTI& operator=(const ScsiIoTypeSTI&) = delete;
 
-  bool HasService() const { return m_image != nullptr; }
-  const std::vector<SDKStiDeviceRecord>& GetRecords() const { return m_records; }
+  bool HasService() const { return m_Image != nullptr; }
+  const std::vector<SDKStiDeviceRecord>& GetRecords() const { return m_Records; }
 
   void SetDeviceName(std::string_view internalName);
   std::string GetDeviceName() const;
@@ -65,15 +65,15 @@ class ScsiIoTypeSTI {
  private:
   void CloseLocked();
 
-  mutable std::mutex m_gate;
-  IStillImageW* m_image = nullptr;
-  IStiDevice* m_device = nullptr;
-  std::vector<SDKStiDeviceRecord> m_records;
-  std::string m_name;
-  bool m_nameChanged = false;
-  bool m_selected = false;
-  bool m_found = false;
-  bool m_locked = false;
-  std::optional<bool> m_largeTransfers;
-  uint32_t m_lockTimeoutMs = kDefaultLockTimeoutMs;
+  mutable std::mutex m_Gate;
+  IStillImageW* m_Image = nullptr;
+  IStiDevice* m_Device = nullptr;
+  std::vector<SDKStiDeviceRecord> m_Records;
+  std::string m_Name;
+  bool m_NameChanged = false;
+  bool m_Selected = false;
+  bool m_Found = false;
+  bool m_Locked = false;
+  std::optional<bool> m_LargeTransfers;
+  uint32_t m_LockTimeoutMs = kDefaultLockTimeoutMs;
 };

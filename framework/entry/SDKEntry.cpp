@@ -46,20 +46,20 @@ class PendingOpen {
  public:
   PendingOpen() { Dv1InitInstance(); }
   ~PendingOpen() {
-    if (!m_kept) {
-      if (m_memory) Dv1GlobalFree(m_memory);
+    if (!m_Kept) {
+      if (m_Memory) Dv1GlobalFree(m_Memory);
       Dv1EndInstance();
     }
   }
   PendingOpen(const PendingOpen&) = delete;
   PendingOpen& operator=(const PendingOpen&) = delete;
 
-  void* Allocate() { return m_memory = Dv1GlobalAlloc(sizeof(SDKInstanceBlock), kSDKInstanceBlockAllocFlags); }
-  void Keep() noexcept { m_kept = true; }
+  void* Allocate() { return m_Memory = Dv1GlobalAlloc(sizeof(SDKInstanceBlock), kSDKInstanceBlockAllocFlags); }
+  void Keep() noexcept { m_Kept = true; }
 
  private:
-  void* m_memory = nullptr;
-  bool m_kept = false;
+  void* m_Memory = nullptr;
+  bool m_Kept = false;
 };
 
 int32_t Open(uint32_t message, intptr_t arg1, intptr_t arg2, SDKDriverFactory factory) {

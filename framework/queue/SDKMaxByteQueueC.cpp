@@ -1,27 +1,27 @@
 #include "framework/queue/SDKMaxByteQueueC.h"
 
 bool SDKMaxByteQueueC::OverBudget() const {
-  if (m_limit == kNoLimit) return false;
-  if (m_limit == 0) return m_dataItems != 0;
-  return m_bytesHeld > m_limit;
+  if (m_Limit == kNoLimit) return false;
+  if (m_Limit == 0) return m_DataItems != 0;
+  return m_BytesHeld > m_Limit;
 }
 
 bool SDKMaxByteQueueC::AtLowWater() const {
-  if (m_limit == kNoLimit) return true;
-  if (m_limit == 0) return m_dataItems == 0;
+  if (m_Limit == kNoLimit) return true;
+  if (m_Limit == 0) return m_DataItems == 0;
   // A producer woken at every take would trade places with the taker item by item. With one item
   // left the taker would soon run dry, so that is low enough too.
-  return m_bytesHeld <= m_limit / 2 || (m_dataItems <= 1 && m_bytesHeld <= m_limit);
+  return m_BytesHeld <= m_Limit / 2 || (m_DataItems <= 1 && m_BytesHeld <= m_Limit);
 }
 
 void SDKMaxByteQueueC::Put(std::unique_ptr<SDKMsgC> item) {
   if (!item) IsisThrow(ZIZ_ERR_NOMEM);
   const SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
-  std::unique_lock lk(m_lock);
+  std::unique_lock lk(m_Lock);
   // Counted before it is visible to takers, so that a take never subtracts bytes not yet added.
   if (data) {
-    m_bytesHeld += data->GetSize();
-    ++m_dataItems;
+    m_BytesHeld += data->GetSize();
+    ++m_DataItems;
   }
   Append(std::move(item));
   if (OverBudget()) AwaitProducerTurn(lk, [this] { return AtLowWater(); });
@@ -30,38 +30,38 @@ void SDKMaxByteQueueC::Put(std::unique_ptr<SDKMsgC> item) {
 std::unique_ptr<SDKMsgC> SDKMaxByteQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
   std::unique_ptr<SDKMsgC> item = SDKQueueC::Get(timeoutMs, abort, reserved);
   if (const SDKMsgDataBaseC* data = SDKMsgAsData(item.get())) {
-    std::lock_guard lk(m_lock);
+    std::lock_guard lk(m_Lock);
     const bool wasHigh = !AtLowWater();
-    m_bytesHeld -= data->GetSize();
-    --m_dataItems;
-    if (wasHigh && AtLowWater()) platform::GetClock().NotifyAll(m_producers);
+    m_BytesHeld -= data->GetSize();
+    --m_DataItems;
+    if (wasHigh && AtLowWater()) platform::GetClock().NotifyAll(m_Producers);
   }
   return item;
 }
 
 void SDKMaxByteQueueC::SetLimit(uint32_t bytes) {
-  std::lock_guard lk(m_lock);
-  m_limit = bytes;
-  platform::GetClock().NotifyAll(m_producers);
+  std::lock_guard lk(m_Lock);
+  m_Limit = bytes;
+  platform::GetClock().NotifyAll(m_Producers);
 }
 
 uint32_t SDKMaxByteQueueC::GetLimit() const {
-  std::lock_guard lk(m_lock);
-  return m_limit;
+  std::lock_guard lk(m_Lock);
+  return m_Limit;
 }
 
 uint64_t SDKMaxByteQueueC::GetBytesHeld() const {
-  std::lock_guard lk(m_lock);
-  return m_bytesHeld;
+  std::lock_guard lk(m_Lock);
+  return m_BytesHeld;
 }
 
 void SDKMaxByteQueueC::AbortProducers(int32_t code) {
-  std::lock_guard lk(m_lock);
-  m_abortCode = code != 0 ? code : ERR_QUEUE_TIMEOUT;
-  platform::GetClock().NotifyAll(m_producers);
+  std::lock_guard lk(m_Lock);
+  m_AbortCode = code != 0 ? code : ERR_QUEUE_TIMEOUT;
+  platform::GetClock().NotifyAll(m_Producers);
 }
 
 void SDKMaxByteQueueC::ResumeProducers() {
-  std::lock_guard lk(m_lock);
-  m_abortCode = 0;
+  std::lock_guard lk(m_Lock);
+  m_AbortCode = 0;
 }

@@ -35,26 +35,26 @@ class SDKMaxByteQueueC : public SDKQueueC {
   void ResumeProducers();
 
  protected:
-  // With m_lock held by lk: waits on m_producers until ready() holds; throws the abort code when
+  // With m_Lock held by lk: waits on m_Producers until ready() holds; throws the abort code when
   // producers are aborted and ready() does not hold.
   template <class Ready>
   void AwaitProducerTurn(std::unique_lock<std::mutex>& lk, Ready ready);
 
   // Every producer wait (budget, pages) parks here; notify it with NotifyAll.
-  std::condition_variable m_producers;
+  std::condition_variable m_Producers;
 
  private:
   bool OverBudget() const;
   bool AtLowWater() const;  // where a producer waiting for the budget goes on
 
-  uint32_t m_limit = 0;
-  uint64_t m_bytesHeld = 0;
-  uint32_t m_dataItems = 0;
-  int32_t m_abortCode = 0;  // non-zero while producers are aborted
+  uint32_t m_Limit = 0;
+  uint64_t m_BytesHeld = 0;
+  uint32_t m_DataItems = 0;
+  int32_t m_AbortCode = 0;  // non-zero while producers are aborted
 };
 
 template <class Ready>
 void SDKMaxByteQueueC::AwaitProducerTurn(std::unique_lock<std::mutex>& lk, Ready ready) {
-  platform::GetClock().WaitFor(lk, m_producers, platform::kInfinite, [&] { return ready() || m_abortCode != 0; });
-  if (!ready()) IsisThrow(m_abortCode);
+  platform::GetClock().WaitFor(lk, m_Producers, platform::kInfinite, [&] { return ready() || m_AbortCode != 0; });
+  if (!ready()) IsisThrow(m_AbortCode);
 }

@@ -15,13 +15,13 @@ SDKMsgBufferC* SDKMsgBufferC::CreateExternal(uint8_t* data, uint32_t size, Relea
 }
 
 SDKMsgBufferC::~SDKMsgBufferC() {
-  if (m_external && m_release) m_release(m_context, m_external);
+  if (m_External && m_Release) m_Release(m_Context, m_External);
 }
 
-int32_t SDKMsgBufferC::AddRef() noexcept { return m_refs.fetch_add(1, std::memory_order_relaxed) + 1; }
+int32_t SDKMsgBufferC::AddRef() noexcept { return m_Refs.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 int32_t SDKMsgBufferC::Release() noexcept {
-  const int32_t left = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  const int32_t left = m_Refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
   if (left == 0) delete this;
   return left;
 }

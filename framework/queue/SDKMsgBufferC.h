@@ -23,24 +23,24 @@ class SDKMsgBufferC {
   // Both return the new count.
   int32_t AddRef() noexcept;
   int32_t Release() noexcept;
-  int32_t GetRefCount() const noexcept { return m_refs.load(std::memory_order_acquire); }
+  int32_t GetRefCount() const noexcept { return m_Refs.load(std::memory_order_acquire); }
 
-  uint8_t* GetData() noexcept { return m_external ? m_external : InlineBytes(); }
-  const uint8_t* GetData() const noexcept { return m_external ? m_external : InlineBytes(); }
-  uint32_t GetSize() const noexcept { return m_size; }
+  uint8_t* GetData() noexcept { return m_External ? m_External : InlineBytes(); }
+  const uint8_t* GetData() const noexcept { return m_External ? m_External : InlineBytes(); }
+  uint32_t GetSize() const noexcept { return m_Size; }
 
   static void operator delete(void* p) noexcept { ::operator delete(p); }
 
  private:
   SDKMsgBufferC(uint8_t* external, uint32_t size, ReleaseProc release, void* context) noexcept
-      : m_external(external), m_size(size), m_release(release), m_context(context) {}
+      : m_External(external), m_Size(size), m_Release(release), m_Context(context) {}
   ~SDKMsgBufferC();
   // The inline bytes follow the object in its allocation.
   uint8_t* InlineBytes() const noexcept { return reinterpret_cast<uint8_t*>(const_cast<SDKMsgBufferC*>(this) + 1); }
 
-  std::atomic<int32_t> m_refs{1};
-  uint8_t* m_external;
-  uint32_t m_size;
-  ReleaseProc m_release;
-  void* m_context;
+  std::atomic<int32_t> m_Refs{1};
+  uint8_t* m_External;
+  uint32_t m_Size;
+  ReleaseProc m_Release;
+  void* m_Context;
 };

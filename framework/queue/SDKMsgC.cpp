@@ -6,28 +6,28 @@
 #include "framework/queue/SDKMsgBufferC.h"
 #include "platform/time/Clock.h"
 
-SDKMsgErrorC::SDKMsgErrorC(int32_t code, int32_t flag) : SDKMsgC(Class::kError), m_code(code), m_flag(flag) {
-  if (code == ZIZ_ERR_NOPAGE) m_tick = platform::GetClock().TickCount();
+SDKMsgErrorC::SDKMsgErrorC(int32_t code, int32_t flag) : SDKMsgC(Class::kError), m_Code(code), m_Flag(flag) {
+  if (code == ZIZ_ERR_NOPAGE) m_Tick = platform::GetClock().TickCount();
 }
 
 std::unique_ptr<SDKMsgC> SDKMsgErrorC::Clone() const {
-  return std::unique_ptr<SDKMsgC>(new (std::nothrow) SDKMsgErrorC(m_code, m_flag));
+  return std::unique_ptr<SDKMsgC>(new (std::nothrow) SDKMsgErrorC(m_Code, m_Flag));
 }
 
 SDKMsgDataBaseC::~SDKMsgDataBaseC() {
-  if (m_buffer) m_buffer->Release();
+  if (m_Buffer) m_Buffer->Release();
 }
 
 void SDKMsgDataBaseC::SetSize(uint32_t size) {
-  const uint32_t available = m_buffer ? m_buffer->GetSize() - m_offset : m_capacity;
+  const uint32_t available = m_Buffer ? m_Buffer->GetSize() - m_Offset : m_Capacity;
   if (size > available) IsisThrow(ERR_BAD_ARGUMENT);
-  m_size = size;
+  m_Size = size;
 }
 
-uint8_t* SDKMsgDataBaseC::GetData() { return m_buffer ? m_buffer->GetData() + m_offset : m_inline; }
+uint8_t* SDKMsgDataBaseC::GetData() { return m_Buffer ? m_Buffer->GetData() + m_Offset : m_Inline; }
 
 const uint8_t* SDKMsgDataBaseC::GetData() const {
-  return m_buffer ? static_cast<const SDKMsgBufferC*>(m_buffer)->GetData() + m_offset : m_inline;
+  return m_Buffer ? static_cast<const SDKMsgBufferC*>(m_Buffer)->GetData() + m_Offset : m_Inline;
 }
 
 void SDKMsgDataBaseC::AttachBuffer(SDKMsgBufferC* buffer, uint32_t offset, uint32_t size) {
@@ -35,20 +35,20 @@ void SDKMsgDataBaseC::AttachBuffer(SDKMsgBufferC* buffer, uint32_t offset, uint3
     IsisThrow(ERR_BAD_ARGUMENT);
   }
   buffer->AddRef();
-  if (m_buffer) m_buffer->Release();
-  m_buffer = buffer;
-  m_offset = offset;
-  m_size = size;
+  if (m_Buffer) m_Buffer->Release();
+  m_Buffer = buffer;
+  m_Offset = offset;
+  m_Size = size;
 }
 
 void SDKMsgDataBaseC::CopyContentFrom(const SDKMsgDataBaseC& other) noexcept {
-  if (other.m_buffer) other.m_buffer->AddRef();
-  if (m_buffer) m_buffer->Release();
-  m_buffer = other.m_buffer;
-  m_offset = other.m_offset;
-  m_size = other.m_size;
-  m_kind = other.m_kind;
-  std::memcpy(m_inline, other.m_inline, m_capacity < other.m_capacity ? m_capacity : other.m_capacity);
+  if (other.m_Buffer) other.m_Buffer->AddRef();
+  if (m_Buffer) m_Buffer->Release();
+  m_Buffer = other.m_Buffer;
+  m_Offset = other.m_Offset;
+  m_Size = other.m_Size;
+  m_Kind = other.m_Kind;
+  std::memcpy(m_Inline, other.m_Inline, m_Capacity < other.m_Capacity ? m_Capacity : other.m_Capacity);
 }
 
 std::unique_ptr<SDKMsgDataVarC> SDKMsgDataVarC::Create(uint32_t capacity, int32_t kind) noexcept {

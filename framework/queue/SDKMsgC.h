@@ -44,17 +44,17 @@ class SDKMsgC {
   // A class derived from a concrete item overrides it, or its clone is cut to the base.
   virtual std::unique_ptr<SDKMsgC> Clone() const = 0;
 
-  Class GetClass() const { return m_class; }
+  Class GetClass() const { return m_Class; }
 
  protected:
-  explicit SDKMsgC(Class itemClass = Class::kOther) noexcept : m_class(itemClass) {}
+  explicit SDKMsgC(Class itemClass = Class::kOther) noexcept : m_Class(itemClass) {}
   // A copy is never queued: the link stays with the original.
-  SDKMsgC(const SDKMsgC& other) noexcept : m_class(other.m_class) {}
+  SDKMsgC(const SDKMsgC& other) noexcept : m_Class(other.m_Class) {}
 
  private:
   friend class SDKQueueC;
-  SDKMsgC* m_next = nullptr;  // next item in the queue that holds this one
-  const Class m_class;
+  SDKMsgC* m_Next = nullptr;  // next item in the queue that holds this one
+  const Class m_Class;
 };
 
 // Copies an item for Clone; null instead of an exception when memory is short.
@@ -80,11 +80,11 @@ class SDKMsgTypedC : public SDKMsgC {
 
 class SDKMsgWindowStartC : public SDKMsgTypedC<SDKMsgWindowStartC, SDK_MSG_WINDOW_START> {
  public:
-  explicit SDKMsgWindowStartC(int32_t value) : m_value(value) {}
-  int32_t GetValue() const { return m_value; }
+  explicit SDKMsgWindowStartC(int32_t value) : m_Value(value) {}
+  int32_t GetValue() const { return m_Value; }
 
  private:
-  int32_t m_value;  // the window being started
+  int32_t m_Value;  // the window being started
 };
 
 class SDKMsgWindowDoneC : public SDKMsgTypedC<SDKMsgWindowDoneC, SDK_MSG_WINDOW_DONE> {};
@@ -97,40 +97,40 @@ class SDKMsgEndorserDataReadyC : public SDKMsgTypedC<SDKMsgEndorserDataReadyC, S
 // A long tag value. Pointer-width: some tags carry the address of a record.
 class SDKMsgTagLongC : public SDKMsgTypedC<SDKMsgTagLongC, SDK_MSG_TAG_LONG> {
  public:
-  SDKMsgTagLongC(int32_t tag, intptr_t value) : SDKMsgTypedC(Class::kTagLong), m_tag(tag), m_value(value) {}
-  int32_t GetTag() const { return m_tag; }
-  intptr_t GetValue() const { return m_value; }
+  SDKMsgTagLongC(int32_t tag, intptr_t value) : SDKMsgTypedC(Class::kTagLong), m_Tag(tag), m_Value(value) {}
+  int32_t GetTag() const { return m_Tag; }
+  intptr_t GetValue() const { return m_Value; }
 
  private:
-  int32_t m_tag;
-  intptr_t m_value;
+  int32_t m_Tag;
+  intptr_t m_Value;
 };
 
 class SDKMsgTagAsciiC : public SDKMsgTypedC<SDKMsgTagAsciiC, SDK_MSG_TAG_ASCII> {
  public:
   // Keeps its own copy of the text; a null text is empty.
-  SDKMsgTagAsciiC(int32_t tag, const char* text) : m_tag(tag), m_text(text ? text : "") {}
-  SDKMsgTagAsciiC(int32_t tag, std::string_view text) : m_tag(tag), m_text(text) {}
-  int32_t GetTag() const { return m_tag; }
-  const char* GetText() const { return m_text.c_str(); }
+  SDKMsgTagAsciiC(int32_t tag, const char* text) : m_Tag(tag), m_Text(text ? text : "") {}
+  SDKMsgTagAsciiC(int32_t tag, std::string_view text) : m_Tag(tag), m_Text(text) {}
+  int32_t GetTag() const { return m_Tag; }
+  const char* GetText() const { return m_Text.c_str(); }
 
  private:
-  int32_t m_tag;
-  std::string m_text;
+  int32_t m_Tag;
+  std::string m_Text;
 };
 
 class SDKMsgTagRatC : public SDKMsgTypedC<SDKMsgTagRatC, SDK_MSG_TAG_RAT> {
  public:
   SDKMsgTagRatC(int32_t tag, int32_t numerator, int32_t denominator)
-      : m_tag(tag), m_numerator(numerator), m_denominator(denominator) {}
-  int32_t GetTag() const { return m_tag; }
-  int32_t GetNumerator() const { return m_numerator; }
-  int32_t GetDenominator() const { return m_denominator; }
+      : m_Tag(tag), m_Numerator(numerator), m_Denominator(denominator) {}
+  int32_t GetTag() const { return m_Tag; }
+  int32_t GetNumerator() const { return m_Numerator; }
+  int32_t GetDenominator() const { return m_Denominator; }
 
  private:
-  int32_t m_tag;
-  int32_t m_numerator;
-  int32_t m_denominator;
+  int32_t m_Tag;
+  int32_t m_Numerator;
+  int32_t m_Denominator;
 };
 
 class SDKMsgErrorC : public SDKMsgC {
@@ -141,14 +141,14 @@ class SDKMsgErrorC : public SDKMsgC {
   // The copy of a no-paper error records its own tick count.
   std::unique_ptr<SDKMsgC> Clone() const override;
 
-  int32_t GetCode() const { return m_code; }
-  uint32_t GetTick() const { return m_tick; }
-  int32_t GetFlag() const { return m_flag; }
+  int32_t GetCode() const { return m_Code; }
+  uint32_t GetTick() const { return m_Tick; }
+  int32_t GetFlag() const { return m_Flag; }
 
  private:
-  int32_t m_code;
-  uint32_t m_tick = 0;
-  int32_t m_flag;
+  int32_t m_Code;
+  uint32_t m_Tick = 0;
+  int32_t m_Flag;
 };
 
 // A block of page data: the bytes lie in a shared buffer at an offset when one is attached, else
@@ -158,13 +158,13 @@ class SDKMsgDataBaseC : public SDKMsgC {
   ~SDKMsgDataBaseC() override;
   int32_t GetType() const final { return SDK_MSG_DATA; }
 
-  uint32_t GetCapacity() const { return m_capacity; }
-  uint32_t GetSize() const { return m_size; }
+  uint32_t GetCapacity() const { return m_Capacity; }
+  uint32_t GetSize() const { return m_Size; }
   // Throws ERR_BAD_ARGUMENT beyond the inline capacity, or beyond the attached buffer's end.
   void SetSize(uint32_t size);
   // The creator's value (the plane index of the line-order stage; 0 in this driver).
-  int32_t GetKind() const { return m_kind; }
-  void SetKind(int32_t kind) { m_kind = kind; }
+  int32_t GetKind() const { return m_Kind; }
+  void SetKind(int32_t kind) { m_Kind = kind; }
 
   uint8_t* GetData();
   const uint8_t* GetData() const;
@@ -172,25 +172,25 @@ class SDKMsgDataBaseC : public SDKMsgC {
   // Shares size bytes at offset of buffer (one more reference; an earlier buffer is released).
   // Throws ERR_BAD_ARGUMENT when they are not all inside the buffer, or for a null buffer.
   void AttachBuffer(SDKMsgBufferC* buffer, uint32_t offset, uint32_t size);
-  SDKMsgBufferC* GetBuffer() const { return m_buffer; }
-  uint32_t GetOffset() const { return m_offset; }
+  SDKMsgBufferC* GetBuffer() const { return m_Buffer; }
+  uint32_t GetOffset() const { return m_Offset; }
 
  protected:
   SDKMsgDataBaseC(uint8_t* inlineBytes, uint32_t capacity, int32_t kind) noexcept
       : SDKMsgC(Class::kData),
-        m_inline(inlineBytes), m_capacity(capacity), m_size(capacity), m_kind(kind) {}
+        m_Inline(inlineBytes), m_Capacity(capacity), m_Size(capacity), m_Kind(kind) {}
   SDKMsgDataBaseC(const SDKMsgDataBaseC&) = delete;
   // For Clone: size, kind, buffer (shared) and offset, and all inline bytes of an item of the
   // same capacity.
   void CopyContentFrom(const SDKMsgDataBaseC& other) noexcept;
 
  private:
-  uint8_t* const m_inline;
-  const uint32_t m_capacity;
-  uint32_t m_size;
-  int32_t m_kind;
-  SDKMsgBufferC* m_buffer = nullptr;
-  uint32_t m_offset = 0;
+  uint8_t* const m_Inline;
+  const uint32_t m_Capacity;
+  uint32_t m_Size;
+  int32_t m_Kind;
+  SDKMsgBufferC* m_Buffer = nullptr;
+  uint32_t m_Offset = 0;
 };
 
 // The data item of capacity N bytes (4096, 8192, 65536, 65550 and 0x100000 are in use). The
@@ -198,7 +198,7 @@ class SDKMsgDataBaseC : public SDKMsgC {
 template <uint32_t N>
 class SDKMsgDataC final : public SDKMsgDataBaseC {
  public:
-  explicit SDKMsgDataC(int32_t kind = 0) noexcept : SDKMsgDataBaseC(m_bytes, N, kind) {}
+  explicit SDKMsgDataC(int32_t kind = 0) noexcept : SDKMsgDataBaseC(m_Bytes, N, kind) {}
 
   // The items of one capacity share a pool of their memory.
   static void* operator new(size_t size) {
@@ -230,7 +230,7 @@ class SDKMsgDataC final : public SDKMsgDataBaseC {
   }
 
  private:
-  uint8_t m_bytes[N];
+  uint8_t m_Bytes[N];
 };
 
 // A data item whose capacity is chosen at run time; header and bytes in one allocation.

@@ -4,24 +4,24 @@
 
 void* SDKMsgPool::Take() noexcept {
   {
-    std::lock_guard lk(m_lock);
-    if (Spare* spare = m_spares) {
-      m_spares = spare->next;
-      --m_count;
+    std::lock_guard lk(m_Lock);
+    if (Spare* spare = m_Spares) {
+      m_Spares = spare->next;
+      --m_Count;
       spare->~Spare();
       return spare;
     }
   }
-  return ::operator new(m_bytes < sizeof(Spare) ? sizeof(Spare) : m_bytes, std::nothrow);
+  return ::operator new(m_Bytes < sizeof(Spare) ? sizeof(Spare) : m_Bytes, std::nothrow);
 }
 
 void SDKMsgPool::Give(void* block) noexcept {
   if (!block) return;
   {
-    std::lock_guard lk(m_lock);
-    if (m_count < m_keep) {
-      m_spares = new (block) Spare{m_spares};
-      ++m_count;
+    std::lock_guard lk(m_Lock);
+    if (m_Count < m_Keep) {
+      m_Spares = new (block) Spare{m_Spares};
+      ++m_Count;
       return;
     }
   }
@@ -29,6 +29,6 @@ void SDKMsgPool::Give(void* block) noexcept {
 }
 
 size_t SDKMsgPool::Spares() const noexcept {
-  std::lock_guard lk(m_lock);
-  return m_count;
+  std::lock_guard lk(m_Lock);
+  return m_Count;
 }

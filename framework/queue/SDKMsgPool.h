@@ -10,7 +10,7 @@
 
 class SDKMsgPool {
  public:
-  explicit constexpr SDKMsgPool(size_t bytes) noexcept : m_bytes(bytes), m_keep(KeepFor(bytes)) {}
+  explicit constexpr SDKMsgPool(size_t bytes) noexcept : m_Bytes(bytes), m_Keep(KeepFor(bytes)) {}
   SDKMsgPool(const SDKMsgPool&) = delete;
   SDKMsgPool& operator=(const SDKMsgPool&) = delete;
 
@@ -43,9 +43,9 @@ class SDKMsgPool {
     Spare* next;
   };
 
-  const size_t m_bytes;
-  const size_t m_keep;
-  mutable std::mutex m_lock;
-  Spare* m_spares = nullptr;  // the spare blocks are linked through their first bytes
-  size_t m_count = 0;
+  const size_t m_Bytes;
+  const size_t m_Keep;
+  mutable std::mutex m_Lock;
+  Spare* m_Spares = nullptr;  // the spare blocks are linked through their first bytes
+  size_t m_Count = 0;
 };

@@ -12,43 +12,43 @@ constexpr uint32_t kTickWrapDifference = 0x80000000u;
 }  // namespace
 
 SDKQueueC::~SDKQueueC() {
-  while (m_head) {
-    SDKMsgC* item = m_head;
-    m_head = item->m_next;
+  while (m_Head) {
+    SDKMsgC* item = m_Head;
+    m_Head = item->m_Next;
     delete item;
   }
 }
 
 void SDKQueueC::Append(std::unique_ptr<SDKMsgC> item) {
   SDKMsgC* raw = item.release();
-  raw->m_next = nullptr;
-  if (m_tail) {
-    m_tail->m_next = raw;
+  raw->m_Next = nullptr;
+  if (m_Tail) {
+    m_Tail->m_Next = raw;
   } else {
-    m_head = raw;
+    m_Head = raw;
   }
-  m_tail = raw;
-  platform::GetClock().NotifyOne(m_notEmpty);
+  m_Tail = raw;
+  platform::GetClock().NotifyOne(m_NotEmpty);
 }
 
 std::unique_ptr<SDKMsgC> SDKQueueC::TakeHead() {
-  SDKMsgC* item = m_head;
+  SDKMsgC* item = m_Head;
   if (!item) return nullptr;
-  m_head = item->m_next;
-  if (!m_head) m_tail = nullptr;
-  item->m_next = nullptr;
+  m_Head = item->m_Next;
+  if (!m_Head) m_Tail = nullptr;
+  item->m_Next = nullptr;
   return std::unique_ptr<SDKMsgC>(item);
 }
 
 void SDKQueueC::Put(std::unique_ptr<SDKMsgC> item) {
   if (!item) IsisThrow(ZIZ_ERR_NOMEM);
-  std::lock_guard lk(m_lock);
+  std::lock_guard lk(m_Lock);
   Append(std::move(item));
 }
 
 bool SDKQueueC::IsEmpty() const {
-  std::lock_guard lk(m_lock);
-  return m_head == nullptr;
+  std::lock_guard lk(m_Lock);
+  return m_Head == nullptr;
 }
 
 std::unique_ptr<SDKMsgC> SDKQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t /*reserved*/) {
@@ -59,7 +59,7 @@ std::unique_ptr<SDKMsgC> SDKQueueC::Get(int32_t timeoutMs, SDKAbortCallback abor
       const int32_t answer = abort();
       if (answer < 0) IsisThrow(answer);
     }
-    std::unique_lock lk(m_lock);
+    std::unique_lock lk(m_Lock);
     if (std::unique_ptr<SDKMsgC> item = TakeHead()) return item;
 
     int64_t waitMs = abort ? kAbortPollMs : platform::kInfinite;
@@ -74,6 +74,6 @@ std::unique_ptr<SDKMsgC> SDKQueueC::Get(int32_t timeoutMs, SDKAbortCallback abor
       const int64_t left = static_cast<int64_t>(static_cast<uint32_t>(timeoutMs) - elapsed);
       waitMs = waitMs < 0 ? left : std::min(waitMs, left);
     }
-    clock.WaitFor(lk, m_notEmpty, waitMs, [this] { return m_head != nullptr; });
+    clock.WaitFor(lk, m_NotEmpty, waitMs, [this] { return m_Head != nullptr; });
   }
 }

@@ -43,14 +43,14 @@ class SDKQueueC {
   virtual bool IsEmpty() const;
 
  protected:
-  // Both with m_lock held. Append wakes a waiting taker.
+  // Both with m_Lock held. Append wakes a waiting taker.
   void Append(std::unique_ptr<SDKMsgC> item);
   std::unique_ptr<SDKMsgC> TakeHead();
 
-  mutable std::mutex m_lock;
+  mutable std::mutex m_Lock;
 
  private:
-  std::condition_variable m_notEmpty;
-  SDKMsgC* m_head = nullptr;
-  SDKMsgC* m_tail = nullptr;
+  std::condition_variable m_NotEmpty;
+  SDKMsgC* m_Head = nullptr;
+  SDKMsgC* m_Tail = nullptr;
 };

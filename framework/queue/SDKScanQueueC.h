@@ -19,11 +19,11 @@ class SDKScanQueueC : public SDKMaxByteQueueC {
   // A page left the queue: one page less counted, one page slot free (never more than n).
   void PageTaken();
   // Pages counted in the queue; PageTaken may take it below 0.
-  int32_t GetPageCount() const { return m_pageCount.load(std::memory_order_acquire); }
-  void ResetPageCount() { m_pageCount.store(0, std::memory_order_release); }
+  int32_t GetPageCount() const { return m_PageCount.load(std::memory_order_acquire); }
+  void ResetPageCount() { m_PageCount.store(0, std::memory_order_release); }
 
  private:
-  std::atomic<int32_t> m_pageCount{0};
-  int32_t m_pageSlots = 0;  // free page slots, under m_lock
-  int32_t m_maxPages = 1;
+  std::atomic<int32_t> m_PageCount{0};
+  int32_t m_PageSlots = 0;  // free page slots, under m_Lock
+  int32_t m_MaxPages = 1;
 };

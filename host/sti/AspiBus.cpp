@@ -47,81 +47,81 @@ Bus& Bus::Instance() {
 Bus::Bus() { ResetLocked(); }
 
 Bus::~Bus() {
-  std::lock_guard g(m_lock);
-  m_open.clear();
-  m_image.reset();
-  for (uint8_t* p : m_buffers) ::operator delete[](p, std::align_val_t{kBufferAlignment});
+  std::lock_guard g(m_Lock);
+  m_Open.clear();
+  m_Image.reset();
+  for (uint8_t* p : m_Buffers) ::operator delete[](p, std::align_val_t{kBufferAlignment});
 }
 
 void Bus::Reset() {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   ResetLocked();
 }
 
 void Bus::ResetLocked() {
-  for (AspiExecute* request : m_pending) Finish(*request, ASPI_STATUS_ABORTED);
-  m_pending.clear();
-  m_adapters.assign(1, kDefaultAdapter);
-  m_placed.clear();
-  m_devices.clear();
-  m_open.clear();
-  m_image.reset();
-  m_scanned = false;
-  m_version = kDefaultVersion;
-  m_bufferLimit = kDefaultBufferLimit;
-  m_stall = false;
-  m_timeouts.clear();
-  m_rescans.fill(0);
+  for (AspiExecute* request : m_Pending) Finish(*request, ASPI_STATUS_ABORTED);
+  m_Pending.clear();
+  m_Adapters.assign(1, kDefaultAdapter);
+  m_Placed.clear();
+  m_Devices.clear();
+  m_Open.clear();
+  m_Image.reset();
+  m_Scanned = false;
+  m_Version = kDefaultVersion;
+  m_BufferLimit = kDefaultBufferLimit;
+  m_Stall = false;
+  m_Timeouts.clear();
+  m_Rescans.fill(0);
 }
 
 void Bus::ScanLocked() {
-  m_open.clear();
-  m_devices.clear();
-  m_image.reset();
-  m_scanned = true;
+  m_Open.clear();
+  m_Devices.clear();
+  m_Image.reset();
+  m_Scanned = true;
   IStillImageW* image = nullptr;
   if (StiCreateInstanceW(nullptr, STI_VERSION, &image, nullptr) != wire::kStiOk || !image) return;
-  m_image.reset(image);
+  m_Image.reset(image);
   uint32_t count = 0;
   const StiDeviceInformation* list = nullptr;
-  if (m_image->GetDeviceList(STI_DEVICE_TYPE_ALL, 0, &count, &list) != wire::kStiOk || !list) return;
+  if (m_Image->GetDeviceList(STI_DEVICE_TYPE_ALL, 0, &count, &list) != wire::kStiOk || !list) return;
   std::vector<std::string> listed;
   for (uint32_t i = 0; i < count; ++i) listed.emplace_back(list[i].internalName, strnlen(list[i].internalName, STI_MAX_NAME));
 
-  if (!m_placed.empty()) {
-    for (const auto& [address, name] : m_placed) {
-      if (std::find(listed.begin(), listed.end(), name) != listed.end()) m_devices[address] = name;
+  if (!m_Placed.empty()) {
+    for (const auto& [address, name] : m_Placed) {
+      if (std::find(listed.begin(), listed.end(), name) != listed.end()) m_Devices[address] = name;
     }
     return;
   }
-  if (m_adapters.empty()) return;
-  const uint8_t own = m_adapters[0].scsiId;
+  if (m_Adapters.empty()) return;
+  const uint8_t own = m_Adapters[0].scsiId;
   uint8_t target = 0;
   for (const std::string& name : listed) {
     if (target == own) ++target;
     if (target >= kTargetsPerAdapter) break;
-    m_devices[{0, target, 0}] = name;
+    m_Devices[{0, target, 0}] = name;
     ++target;
   }
 }
 
 const AspiHostAdapter* Bus::AdapterLocked(uint8_t adapter) const {
-  if (adapter >= m_adapters.size() || m_adapters[adapter].scsiId == 0xFF) return nullptr;
-  return &m_adapters[adapter];
+  if (adapter >= m_Adapters.size() || m_Adapters[adapter].scsiId == 0xFF) return nullptr;
+  return &m_Adapters[adapter];
 }
 
 uint32_t Bus::SupportInfo() {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   ScanLocked();
-  if (m_adapters.empty()) return uint32_t{ASPI_STATUS_NO_ADAPTERS} << 8;
-  return uint32_t{ASPI_STATUS_COMPLETE} << 8 | static_cast<uint32_t>(m_adapters.size());
+  if (m_Adapters.empty()) return uint32_t{ASPI_STATUS_NO_ADAPTERS} << 8;
+  return uint32_t{ASPI_STATUS_COMPLETE} << 8 | static_cast<uint32_t>(m_Adapters.size());
 }
 
 uint8_t Bus::Send(void* request) {
   if (!request) return ASPI_STATUS_INVALID_BLOCK;
   auto* header = static_cast<AspiHeader*>(request);
-  std::lock_guard g(m_lock);
-  if (!m_scanned) ScanLocked();
+  std::lock_guard g(m_Lock);
+  if (!m_Scanned) ScanLocked();
   switch (header->command) {
     case ASPI_CMD_ADAPTER_INQUIRY:
       InquiryLocked(*static_cast<AspiAdapterInquiry*>(request));
@@ -137,7 +137,7 @@ uint8_t Bus::Send(void* request) {
         header->status = ASPI_STATUS_INVALID_ADAPTER;
         break;
       }
-      ++m_rescans[header->adapter];
+      ++m_Rescans[header->adapter];
       ScanLocked();
       header->status = ASPI_STATUS_COMPLETE;
       break;
@@ -147,7 +147,7 @@ uint8_t Bus::Send(void* request) {
         block.status = ASPI_STATUS_INVALID_ADAPTER;
         break;
       }
-      m_timeouts[{block.adapter, block.target, block.lun}] = block.seconds;
+      m_Timeouts[{block.adapter, block.target, block.lun}] = block.seconds;
       block.status = ASPI_STATUS_COMPLETE;
       break;
     }
@@ -160,11 +160,11 @@ uint8_t Bus::Send(void* request) {
 
 void Bus::InquiryLocked(AspiAdapterInquiry& inquiry) {
   const AspiHostAdapter* adapter = AdapterLocked(inquiry.adapter);
-  if (inquiry.adapter >= m_adapters.size()) {
+  if (inquiry.adapter >= m_Adapters.size()) {
     inquiry.status = ASPI_STATUS_INVALID_ADAPTER;
     return;
   }
-  inquiry.adapterCount = static_cast<uint8_t>(m_adapters.size());
+  inquiry.adapterCount = static_cast<uint8_t>(m_Adapters.size());
   CopyText(inquiry.managerId, sizeof(inquiry.managerId), "ASPI for M470");
   if (!adapter) {
     inquiry.scsiId = 0xFF;
@@ -199,12 +199,12 @@ void Bus::ExecuteLocked(AspiExecute& request) {
     return;
   }
   if (request.target >= kTargetsPerAdapter || request.lun >= kLunsPerTarget ||
-      !m_devices.contains({request.adapter, request.target, request.lun})) {
+      !m_Devices.contains({request.adapter, request.target, request.lun})) {
     Finish(request, ASPI_STATUS_NO_DEVICE);
     return;
   }
-  if (m_stall) {
-    m_pending.push_back(&request);
+  if (m_Stall) {
+    m_Pending.push_back(&request);
     return;
   }
   IStiDevice* device = DeviceLocked({request.adapter, request.target, request.lun});
@@ -280,24 +280,24 @@ std::optional<uint32_t> Bus::SendLocked(IStiDevice& device, const uint8_t* cdb, 
 }
 
 IStiDevice* Bus::DeviceLocked(const Address& address) {
-  if (const auto it = m_open.find(address); it != m_open.end()) return it->second.get();
-  const auto named = m_devices.find(address);
-  if (named == m_devices.end() || !m_image) return nullptr;
+  if (const auto it = m_Open.find(address); it != m_Open.end()) return it->second.get();
+  const auto named = m_Devices.find(address);
+  if (named == m_Devices.end() || !m_Image) return nullptr;
   IStiDevice* device = nullptr;
-  if (m_image->CreateDevice(named->second.c_str(), STI_DEVICE_MODE_STATUS_AND_DATA, &device, nullptr) != wire::kStiOk ||
+  if (m_Image->CreateDevice(named->second.c_str(), STI_DEVICE_MODE_STATUS_AND_DATA, &device, nullptr) != wire::kStiOk ||
       !device) {
     return nullptr;
   }
-  return m_open.emplace(address, DevicePtr(device)).first->second.get();
+  return m_Open.emplace(address, DevicePtr(device)).first->second.get();
 }
 
 void Bus::AbortLocked(AspiAbort& abort) {
-  const auto it = std::find(m_pending.begin(), m_pending.end(), abort.request);
-  if (!abort.request || it == m_pending.end()) {
+  const auto it = std::find(m_Pending.begin(), m_Pending.end(), abort.request);
+  if (!abort.request || it == m_Pending.end()) {
     abort.status = ASPI_STATUS_ABORT_FAILED;
     return;
   }
-  m_pending.erase(it);
+  m_Pending.erase(it);
   Finish(*abort.request, ASPI_STATUS_ABORTED);
   abort.status = ASPI_STATUS_COMPLETE;
 }
@@ -305,90 +305,90 @@ void Bus::AbortLocked(AspiAbort& abort) {
 bool Bus::GetBuffer(AspiBuffer* buffer) {
   if (!buffer) return false;
   buffer->buffer = nullptr;
-  std::lock_guard g(m_lock);
-  if (buffer->length == 0 || buffer->length > m_bufferLimit) return false;
+  std::lock_guard g(m_Lock);
+  if (buffer->length == 0 || buffer->length > m_BufferLimit) return false;
   auto* p = static_cast<uint8_t*>(::operator new[](buffer->length, std::align_val_t{kBufferAlignment}, std::nothrow));
   if (!p) return false;
   if (buffer->zeroFill) std::memset(p, 0, buffer->length);
-  m_buffers.insert(p);
+  m_Buffers.insert(p);
   buffer->buffer = p;
   return true;
 }
 
 bool Bus::FreeBuffer(AspiBuffer* buffer) {
   if (!buffer) return false;
-  std::lock_guard g(m_lock);
-  const auto it = m_buffers.find(buffer->buffer);
-  if (it == m_buffers.end()) return false;
+  std::lock_guard g(m_Lock);
+  const auto it = m_Buffers.find(buffer->buffer);
+  if (it == m_Buffers.end()) return false;
   ::operator delete[](*it, std::align_val_t{kBufferAlignment});
-  m_buffers.erase(it);
+  m_Buffers.erase(it);
   buffer->buffer = nullptr;
   return true;
 }
 
 uint64_t Bus::FileVersion() {
-  std::lock_guard g(m_lock);
-  return m_version;
+  std::lock_guard g(m_Lock);
+  return m_Version;
 }
 
 void Bus::SetAdapters(uint32_t count, const AspiHostAdapter* adapters) {
-  std::lock_guard g(m_lock);
-  m_adapters.clear();
+  std::lock_guard g(m_Lock);
+  m_Adapters.clear();
   if (!adapters) count = 0;
-  for (uint32_t i = 0; i < std::min<uint32_t>(count, 255); ++i) m_adapters.push_back(adapters[i]);
-  m_scanned = false;
+  for (uint32_t i = 0; i < std::min<uint32_t>(count, 255); ++i) m_Adapters.push_back(adapters[i]);
+  m_Scanned = false;
 }
 
 bool Bus::PlaceDevice(const Address& address, const std::string& internalName) {
   const auto& [adapter, target, lun] = address;
   if (target >= kTargetsPerAdapter || lun >= kLunsPerTarget || internalName.empty()) return false;
-  std::lock_guard g(m_lock);
-  if (adapter >= m_adapters.size()) return false;
-  std::erase_if(m_placed, [&](const auto& p) { return p.first == address; });
-  m_placed.emplace_back(address, internalName);
+  std::lock_guard g(m_Lock);
+  if (adapter >= m_Adapters.size()) return false;
+  std::erase_if(m_Placed, [&](const auto& p) { return p.first == address; });
+  m_Placed.emplace_back(address, internalName);
   return true;
 }
 
 void Bus::SetFileVersion(uint64_t version) {
-  std::lock_guard g(m_lock);
-  m_version = version;
+  std::lock_guard g(m_Lock);
+  m_Version = version;
 }
 
 void Bus::SetBufferLimit(uint32_t bytes) {
-  std::lock_guard g(m_lock);
-  m_bufferLimit = bytes;
+  std::lock_guard g(m_Lock);
+  m_BufferLimit = bytes;
 }
 
 void Bus::Stall(bool on) {
-  std::lock_guard g(m_lock);
-  m_stall = on;
+  std::lock_guard g(m_Lock);
+  m_Stall = on;
 }
 
 uint32_t Bus::CompleteStalled() {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   std::vector<AspiExecute*> pending;
-  pending.swap(m_pending);
-  const bool stall = m_stall;
-  m_stall = false;
+  pending.swap(m_Pending);
+  const bool stall = m_Stall;
+  m_Stall = false;
   for (AspiExecute* request : pending) ExecuteLocked(*request);
-  m_stall = stall;
+  m_Stall = stall;
   return static_cast<uint32_t>(pending.size());
 }
 
 uint32_t Bus::PendingCount() {
-  std::lock_guard g(m_lock);
-  return static_cast<uint32_t>(m_pending.size());
+  std::lock_guard g(m_Lock);
+  return static_cast<uint32_t>(m_Pending.size());
 }
 
 uint32_t Bus::TargetTimeout(const Address& address) {
-  std::lock_guard g(m_lock);
-  const auto it = m_timeouts.find(address);
-  return it == m_timeouts.end() ? 0 : it->second;
+  std::lock_guard g(m_Lock);
+  const auto it = m_Timeouts.find(address);
+  return it == m_Timeouts.end() ? 0 : it->second;
 }
 
 uint32_t Bus::RescanCount(uint8_t adapter) {
-  std::lock_guard g(m_lock);
-  return m_rescans[adapter];
+  std::lock_guard g(m_Lock);
+  return m_Rescans[adapter];
 }
 
 }  // namespace aspi

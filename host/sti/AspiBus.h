@@ -52,7 +52,7 @@ class Bus {
   Bus();
   ~Bus();
 
-  // All with m_lock held.
+  // All with m_Lock held.
   void ResetLocked();
   void ScanLocked();
   const AspiHostAdapter* AdapterLocked(uint8_t adapter) const;
@@ -66,20 +66,20 @@ class Bus {
                                      uint8_t* data, uint32_t dataLength, uint8_t& targetStatus);
   static void Finish(AspiExecute& request, uint8_t status);
 
-  std::mutex m_lock;
-  std::vector<AspiHostAdapter> m_adapters;
-  std::vector<std::pair<Address, std::string>> m_placed;  // a host's placement; empty: automatic
-  std::map<Address, std::string> m_devices;                // the bus as last scanned
-  std::map<Address, DevicePtr> m_open;
-  ImagePtr m_image;
-  bool m_scanned = false;
-  uint64_t m_version = 0;
-  uint32_t m_bufferLimit = 0;
-  bool m_stall = false;
-  std::vector<AspiExecute*> m_pending;
-  std::map<Address, uint32_t> m_timeouts;
-  std::array<uint32_t, 256> m_rescans{};
-  std::set<uint8_t*> m_buffers;
+  std::mutex m_Lock;
+  std::vector<AspiHostAdapter> m_Adapters;
+  std::vector<std::pair<Address, std::string>> m_Placed;  // a host's placement; empty: automatic
+  std::map<Address, std::string> m_Devices;                // the bus as last scanned
+  std::map<Address, DevicePtr> m_Open;
+  ImagePtr m_Image;
+  bool m_Scanned = false;
+  uint64_t m_Version = 0;
+  uint32_t m_BufferLimit = 0;
+  bool m_Stall = false;
+  std::vector<AspiExecute*> m_Pending;
+  std::map<Address, uint32_t> m_Timeouts;
+  std::array<uint32_t, 256> m_Rescans{};
+  std::set<uint8_t*> m_Buffers;
 };
 
 }  // namespace aspi

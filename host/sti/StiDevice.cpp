@@ -31,14 +31,14 @@ wire::StiResult FromLockStatus(platform::lock::LockStatus status) {
 
 StiDevice::StiDevice(std::shared_ptr<m470sim::Access> access, std::unique_ptr<m470sim::Port> port,
                      std::string internalName)
-    : m_access(std::move(access)), m_port(std::move(port)), m_name(std::move(internalName)) {}
+    : m_Access(std::move(access)), m_Port(std::move(port)), m_Name(std::move(internalName)) {}
 
 StiDevice::~StiDevice() = default;
 
-uint32_t StiDevice::AddRef() { return ++m_refs; }
+uint32_t StiDevice::AddRef() { return ++m_Refs; }
 
 uint32_t StiDevice::Release() {
-  const uint32_t left = --m_refs;
+  const uint32_t left = --m_Refs;
   if (left == 0) delete this;
   return left;
 }
@@ -46,14 +46,14 @@ uint32_t StiDevice::Release() {
 std::string StiDevice::LockName(const std::string& internalName) { return "sti-device-" + internalName; }
 
 wire::StiResult StiDevice::LockDevice(uint32_t timeoutMs) {
-  std::lock_guard g(m_lock);
-  if (m_deviceLock.Held()) return wire::kStiOk;
+  std::lock_guard g(m_Lock);
+  if (m_DeviceLock.Held()) return wire::kStiOk;
   platform::Clock& clock = platform::GetClock();
   const uint64_t deadline = clock.NowMs() + timeoutMs;
   for (;;) {
-    auto result = platform::lock::DeviceLock::TryAcquire(LockName(m_name));
+    auto result = platform::lock::DeviceLock::TryAcquire(LockName(m_Name));
     if (result) {
-      m_deviceLock = result.Take();
+      m_DeviceLock = result.Take();
       return wire::kStiOk;
     }
     if (result.Status() != platform::lock::LockStatus::Busy) return FromLockStatus(result.Status());
@@ -64,20 +64,20 @@ wire::StiResult StiDevice::LockDevice(uint32_t timeoutMs) {
 }
 
 wire::StiResult StiDevice::UnLockDevice() {
-  std::lock_guard g(m_lock);
-  if (!m_deviceLock.Held()) return wire::kStiErrNotLocked;
-  m_deviceLock.Release();
+  std::lock_guard g(m_Lock);
+  if (!m_DeviceLock.Held()) return wire::kStiErrNotLocked;
+  m_DeviceLock.Release();
   return wire::kStiOk;
 }
 
 wire::StiResult StiDevice::Escape(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
                                   uint32_t* returned) {
   if (returned) *returned = 0;
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   // Without the lock of its own, an escape may go only while nobody else holds the device.
   platform::lock::DeviceLock passing;
-  if (!m_deviceLock.Held()) {
-    auto result = platform::lock::DeviceLock::TryAcquire(LockName(m_name));
+  if (!m_DeviceLock.Held()) {
+    auto result = platform::lock::DeviceLock::TryAcquire(LockName(m_Name));
     if (!result) return FromLockStatus(result.Status());
     passing = result.Take();
   }
@@ -96,17 +96,17 @@ wire::StiResult StiDevice::EscapeLocked(uint32_t code, void* in, uint32_t inSize
     case kStiEscapeScsi:
       // The pointer form would hand 32-bit addresses to the driver.
       if (inSize == 0) return kStiErrInvalidArg;
-      r = m_port->Escape(code, inBytes, outBytes);
+      r = m_Port->Escape(code, inBytes, outBytes);
       break;
     case kStiEscapeLargeTransferQuery:
     case kStiEscapeDeviceStatus:
       if (outSize >= kStiValueSize) {
-        r = m_port->Escape(code, {}, outBytes);
+        r = m_Port->Escape(code, {}, outBytes);
         break;
       }
       // The answer goes back through the in buffer (in-size 4, or 0 in the pointer form).
       if (!in || outSize != 0 || (inSize != 0 && inSize < kStiValueSize)) return kStiErrInvalidArg;
-      r = m_port->Escape(code, {}, value);
+      r = m_Port->Escape(code, {}, value);
       if (StiSucceeded(r.result)) std::memcpy(in, value.data(), value.size());
       r.returned = 0;
       break;
@@ -120,10 +120,10 @@ wire::StiResult StiDevice::EscapeLocked(uint32_t code, void* in, uint32_t inSize
       } else {
         return kStiErrInvalidArg;
       }
-      r = m_port->Escape(code, value, {});
+      r = m_Port->Escape(code, value, {});
       break;
     default:
-      r = m_port->Escape(code, inBytes, outBytes);
+      r = m_Port->Escape(code, inBytes, outBytes);
       break;
   }
   if (returned) *returned = std::min(r.returned, outSize);

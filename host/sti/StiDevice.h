@@ -31,12 +31,12 @@ class StiDevice final : public IStiDevice {
   wire::StiResult EscapeLocked(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
                                uint32_t* returned);
 
-  std::atomic<uint32_t> m_refs{1};
-  std::shared_ptr<m470sim::Access> m_access;  // keeps the back end alive for the port
-  std::mutex m_lock;
-  std::unique_ptr<m470sim::Port> m_port;
-  const std::string m_name;
-  platform::lock::DeviceLock m_deviceLock;
+  std::atomic<uint32_t> m_Refs{1};
+  std::shared_ptr<m470sim::Access> m_Access;  // keeps the back end alive for the port
+  std::mutex m_Lock;
+  std::unique_ptr<m470sim::Port> m_Port;
+  const std::string m_Name;
+  platform::lock::DeviceLock m_DeviceLock;
 };
 
 }  // namespace sti

@@ -23,11 +23,11 @@ void CopyName(char (&to)[STI_MAX_NAME], const std::string& from) {
 
 class StillImage final : public IStillImageW {
  public:
-  explicit StillImage(Backend backend) : m_backend(std::move(backend)) {}
+  explicit StillImage(Backend backend) : m_Backend(std::move(backend)) {}
 
-  uint32_t AddRef() override { return ++m_refs; }
+  uint32_t AddRef() override { return ++m_Refs; }
   uint32_t Release() override {
-    const uint32_t left = --m_refs;
+    const uint32_t left = --m_Refs;
     if (left == 0) delete this;
     return left;
   }
@@ -36,22 +36,22 @@ class StillImage final : public IStillImageW {
     if (!count || !list) return wire::kStiErrPointer;
     *count = 0;
     *list = nullptr;
-    std::lock_guard g(m_lock);
+    std::lock_guard g(m_Lock);
     try {
       Refresh(type);
     } catch (const m470sim::Unreachable& e) {
       // A device list that could not be had is an error, not a list without devices.
-      m_list.clear();
+      m_List.clear();
       return e.Result();
     } catch (const std::bad_alloc&) {
-      m_list.clear();
+      m_List.clear();
       return wire::kStiErrOutOfMemory;
     } catch (...) {
-      m_list.clear();
+      m_List.clear();
       return wire::kStiErrFail;
     }
-    *count = static_cast<uint32_t>(m_list.size());
-    *list = m_list.empty() ? nullptr : m_list.data();
+    *count = static_cast<uint32_t>(m_List.size());
+    *list = m_List.empty() ? nullptr : m_List.data();
     return wire::kStiOk;
   }
 
@@ -60,9 +60,9 @@ class StillImage final : public IStillImageW {
     *device = nullptr;
     if (outer) return wire::kStiErrInvalidArg;
     try {
-      std::unique_ptr<m470sim::Port> port = m_backend.access->Open(internalName);
+      std::unique_ptr<m470sim::Port> port = m_Backend.access->Open(internalName);
       if (!port) return wire::kStiErrNoDevice;
-      *device = new StiDevice(m_backend.access, std::move(port), internalName);
+      *device = new StiDevice(m_Backend.access, std::move(port), internalName);
       return wire::kStiOk;
     } catch (const m470sim::Unreachable& e) {
       return e.Result();
@@ -89,24 +89,24 @@ class StillImage final : public IStillImageW {
   ~StillImage() = default;
 
   void Refresh(uint32_t type) {
-    m_list.clear();
+    m_List.clear();
     if (type == STI_DEVICE_TYPE_ALL || type == STI_DEVICE_TYPE_SCANNER) {
-      for (const m470sim::DeviceEntry& d : m_backend.access->Devices()) {
+      for (const m470sim::DeviceEntry& d : m_Backend.access->Devices()) {
         // A name the record cannot hold whole could open another device: leave it out.
         if (d.internalName.empty() || d.internalName.size() >= STI_MAX_NAME) continue;
         StiDeviceInformation info{};
         info.deviceType = STI_DEVICE_TYPE_SCANNER;
         CopyName(info.internalName, d.internalName);
         CopyName(info.description, d.friendlyName);
-        m_list.push_back(info);
+        m_List.push_back(info);
       }
     }
   }
 
-  std::atomic<uint32_t> m_refs{1};
-  Backend m_backend;
-  std::mutex m_lock;
-  std::vector<StiDeviceInformation> m_list;
+  std::atomic<uint32_t> m_Refs{1};
+  Backend m_Backend;
+  std::mutex m_Lock;
+  std::vector<StiDeviceInformation> m_List;
 };
 
 }  // namespace

@@ -102,30 +102,30 @@ LoadResult Library::Load(std::string_view folder, std::string_view name) {
 Library::~Library() { Free(); }
 
 Library::Library(Library&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, nullptr)), m_path(std::move(other.m_path)) {
-  other.m_path.clear();
+    : m_Handle(std::exchange(other.m_Handle, nullptr)), m_Path(std::move(other.m_Path)) {
+  other.m_Path.clear();
 }
 
 Library& Library::operator=(Library&& other) noexcept {
   if (this != &other) {
     Free();
-    m_handle = std::exchange(other.m_handle, nullptr);
-    m_path = std::move(other.m_path);
-    other.m_path.clear();
+    m_Handle = std::exchange(other.m_Handle, nullptr);
+    m_Path = std::move(other.m_Path);
+    other.m_Path.clear();
   }
   return *this;
 }
 
 void Library::Free() {
-  if (m_handle) dlclose(m_handle);
-  m_handle = nullptr;
-  m_path.clear();
+  if (m_Handle) dlclose(m_Handle);
+  m_Handle = nullptr;
+  m_Path.clear();
 }
 
 Export Library::Resolve(const char* symbol) const {
-  if (!m_handle || !symbol || !*symbol) return {};
+  if (!m_Handle || !symbol || !*symbol) return {};
   dlerror();
-  void* address = dlsym(m_handle, symbol);
+  void* address = dlsym(m_Handle, symbol);
   // A null address is a valid export only when the loader reports no error.
   if (!address && dlerror()) return {};
   return {address, true};

@@ -50,10 +50,10 @@ class Library {
   // folder: relative to the install root, '/' or '\\' separated, "" for the root itself.
   static LoadResult Load(std::string_view folder, std::string_view name);
 
-  bool Loaded() const { return m_handle != nullptr; }
-  const std::filesystem::path& Path() const { return m_path; }
+  bool Loaded() const { return m_Handle != nullptr; }
+  const std::filesystem::path& Path() const { return m_Path; }
   // A number that identifies the loaded library in trace lines.
-  uintptr_t Handle() const { return reinterpret_cast<uintptr_t>(m_handle); }
+  uintptr_t Handle() const { return reinterpret_cast<uintptr_t>(m_Handle); }
 
   Export Resolve(const char* symbol) const;
   // The export as a pointer of the given function type; null when missing.
@@ -66,27 +66,27 @@ class Library {
   void Free();
 
  private:
-  Library(void* handle, std::filesystem::path path) : m_handle(handle), m_path(std::move(path)) {}
+  Library(void* handle, std::filesystem::path path) : m_Handle(handle), m_Path(std::move(path)) {}
 
-  void* m_handle = nullptr;
-  std::filesystem::path m_path;
+  void* m_Handle = nullptr;
+  std::filesystem::path m_Path;
 };
 
 class LoadResult {
  public:
   LoadResult(LoadStatus status, std::string error, Library library = {})
-      : m_status(status), m_error(std::move(error)), m_library(std::move(library)) {}
+      : m_Status(status), m_Error(std::move(error)), m_Library(std::move(library)) {}
 
-  LoadStatus Status() const { return m_status; }
-  explicit operator bool() const { return m_status == LoadStatus::Loaded; }
+  LoadStatus Status() const { return m_Status; }
+  explicit operator bool() const { return m_Status == LoadStatus::Loaded; }
   // What went wrong, for trace lines (the loader's own text for LoadFailed).
-  const std::string& Error() const { return m_error; }
-  Library Take() { return std::move(m_library); }
+  const std::string& Error() const { return m_Error; }
+  Library Take() { return std::move(m_Library); }
 
  private:
-  LoadStatus m_status;
-  std::string m_error;
-  Library m_library;
+  LoadStatus m_Status;
+  std::string m_Error;
+  Library m_Library;
 };
 
 }  // namespace platform::library

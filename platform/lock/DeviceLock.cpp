@@ -92,28 +92,28 @@ bool DeviceLock::IsHeld(std::string_view name) {
 
 DeviceLock::~DeviceLock() { Release(); }
 
-DeviceLock::DeviceLock(DeviceLock&& other) noexcept : m_fd(other.m_fd), m_name(std::move(other.m_name)) {
-  other.m_fd = -1;
-  other.m_name.clear();
+DeviceLock::DeviceLock(DeviceLock&& other) noexcept : m_Fd(other.m_Fd), m_Name(std::move(other.m_Name)) {
+  other.m_Fd = -1;
+  other.m_Name.clear();
 }
 
 DeviceLock& DeviceLock::operator=(DeviceLock&& other) noexcept {
   if (this != &other) {
     Release();
-    m_fd = other.m_fd;
-    m_name = std::move(other.m_name);
-    other.m_fd = -1;
-    other.m_name.clear();
+    m_Fd = other.m_Fd;
+    m_Name = std::move(other.m_Name);
+    other.m_Fd = -1;
+    other.m_Name.clear();
   }
   return *this;
 }
 
 void DeviceLock::Release() {
-  if (m_fd >= 0) {
-    close(m_fd);  // closing the last descriptor of the open file drops the lock
-    m_fd = -1;
+  if (m_Fd >= 0) {
+    close(m_Fd);  // closing the last descriptor of the open file drops the lock
+    m_Fd = -1;
   }
-  m_name.clear();
+  m_Name.clear();
 }
 
 }  // namespace platform::lock

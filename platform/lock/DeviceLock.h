@@ -43,33 +43,33 @@ class DeviceLock {
   // The lock file's name inside the run directory; empty when the name cannot be a lock name.
   static std::string FileName(std::string_view name);
 
-  bool Held() const { return m_fd >= 0; }
-  const std::string& Name() const { return m_name; }
+  bool Held() const { return m_Fd >= 0; }
+  const std::string& Name() const { return m_Name; }
   void Release();
 
  private:
-  DeviceLock(int fd, std::string name) : m_fd(fd), m_name(std::move(name)) {}
+  DeviceLock(int fd, std::string name) : m_Fd(fd), m_Name(std::move(name)) {}
 
-  int m_fd = -1;
-  std::string m_name;
+  int m_Fd = -1;
+  std::string m_Name;
 };
 
 class LockResult {
  public:
   LockResult(LockStatus status, int error, DeviceLock lock = {})
-      : m_status(status), m_error(error), m_lock(std::move(lock)) {}
+      : m_Status(status), m_Error(error), m_Lock(std::move(lock)) {}
 
-  LockStatus Status() const { return m_status; }
-  explicit operator bool() const { return m_status == LockStatus::Acquired; }
+  LockStatus Status() const { return m_Status; }
+  explicit operator bool() const { return m_Status == LockStatus::Acquired; }
   // errno of a Failed result, else 0.
-  int Error() const { return m_error; }
+  int Error() const { return m_Error; }
   // The held lock (moves it out); an empty lock unless Acquired.
-  DeviceLock Take() { return std::move(m_lock); }
+  DeviceLock Take() { return std::move(m_Lock); }
 
  private:
-  LockStatus m_status;
-  int m_error;
-  DeviceLock m_lock;
+  LockStatus m_Status;
+  int m_Error;
+  DeviceLock m_Lock;
 };
 
 }  // namespace platform::lock

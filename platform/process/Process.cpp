@@ -54,8 +54,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 class SpawnAttributes {
  public:
   SpawnAttributes() {
-    posix_spawnattr_init(&m_attr);
-    posix_spawn_file_actions_init(&m_actions);
+    posix_spawnattr_init(&m_Attr);
+    posix_spawn_file_actions_init(&m_Actions);
     // The program starts with no blocked signals and default handling of ignored ones, whatever
     // the host process arranged for itself.
     sigset_t none;
@@ -64,27 +64,27 @@ class SpawnAttributes {
     sigfillset(&all);
     sigdelset(&all, SIGKILL);
     sigdelset(&all, SIGSTOP);
-    posix_spawnattr_setsigmask(&m_attr, &none);
-    posix_spawnattr_setsigdefault(&m_attr, &all);
-    posix_spawnattr_setflags(&m_attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&m_Attr, &none);
+    posix_spawnattr_setsigdefault(&m_Attr, &all);
+    posix_spawnattr_setflags(&m_Attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // Descriptors the host forgot to mark close-on-exec do not leak into the program.
-    posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
+    posix_spawn_file_actions_addclosefrom_np(&m_Actions, 3);
 #endif
   }
   ~SpawnAttributes() {
-    posix_spawn_file_actions_destroy(&m_actions);
-    posix_spawnattr_destroy(&m_attr);
+    posix_spawn_file_actions_destroy(&m_Actions);
+    posix_spawnattr_destroy(&m_Attr);
   }
   SpawnAttributes(const SpawnAttributes&) = delete;
   SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 
-  const posix_spawnattr_t* attr() const { return &m_attr; }
-  const posix_spawn_file_actions_t* actions() const { return &m_actions; }
+  const posix_spawnattr_t* attr() const { return &m_Attr; }
+  const posix_spawn_file_actions_t* actions() const { return &m_Actions; }
 
  private:
-  posix_spawnattr_t m_attr;
-  posix_spawn_file_actions_t m_actions;
+  posix_spawnattr_t m_Attr;
+  posix_spawn_file_actions_t m_Actions;
 };
 
 }  // namespace
@@ -132,34 +132,34 @@ SpawnResult Process::Spawn(const fs::path& program, const std::vector<std::strin
 Process::~Process() { Detach(); }
 
 Process::Process(Process&& other) noexcept
-    : m_pid(std::exchange(other.m_pid, -1)),
-      m_ended(other.m_ended),
-      m_statusKnown(other.m_statusKnown),
-      m_status(other.m_status) {}
+    : m_Pid(std::exchange(other.m_Pid, -1)),
+      m_Ended(other.m_Ended),
+      m_StatusKnown(other.m_StatusKnown),
+      m_Status(other.m_Status) {}
 
 Process& Process::operator=(Process&& other) noexcept {
   if (this != &other) {
     Detach();
-    m_pid = std::exchange(other.m_pid, -1);
-    m_ended = other.m_ended;
-    m_statusKnown = other.m_statusKnown;
-    m_status = other.m_status;
+    m_Pid = std::exchange(other.m_Pid, -1);
+    m_Ended = other.m_Ended;
+    m_StatusKnown = other.m_StatusKnown;
+    m_Status = other.m_Status;
   }
   return *this;
 }
 
 bool Process::Poll() {
-  if (m_pid <= 0 || m_ended) return true;
+  if (m_Pid <= 0 || m_Ended) return true;
   int status = 0;
   pid_t r;
   do {
-    r = waitpid(m_pid, &status, WNOHANG);
+    r = waitpid(m_Pid, &status, WNOHANG);
   } while (r < 0 && errno == EINTR);
   if (r == 0) return false;
-  m_ended = true;
-  if (r == m_pid) {
-    m_statusKnown = true;
-    m_status = status;
+  m_Ended = true;
+  if (r == m_Pid) {
+    m_StatusKnown = true;
+    m_Status = status;
   }
   return true;
 }
@@ -179,33 +179,33 @@ bool Process::Wait(int64_t timeoutMs) {
   return true;
 }
 
-bool Process::IsRunning() { return m_pid > 0 && !Poll(); }
+bool Process::IsRunning() { return m_Pid > 0 && !Poll(); }
 
 std::optional<int> Process::ExitCode() {
-  if (!Poll() || !m_statusKnown || !WIFEXITED(m_status)) return std::nullopt;
-  return WEXITSTATUS(m_status);
+  if (!Poll() || !m_StatusKnown || !WIFEXITED(m_Status)) return std::nullopt;
+  return WEXITSTATUS(m_Status);
 }
 
 int Process::TermSignal() {
-  if (!Poll() || !m_statusKnown || !WIFSIGNALED(m_status)) return 0;
-  return WTERMSIG(m_status);
+  if (!Poll() || !m_StatusKnown || !WIFSIGNALED(m_Status)) return 0;
+  return WTERMSIG(m_Status);
 }
 
 bool Process::Terminate(int signal) {
   // An unreaped child keeps its pid, so the signal cannot reach a stranger.
-  if (m_pid <= 0 || Poll()) return false;
-  return kill(m_pid, signal) == 0;
+  if (m_Pid <= 0 || Poll()) return false;
+  return kill(m_Pid, signal) == 0;
 }
 
 void Process::Detach() {
-  if (m_pid > 0 && !Poll()) {
+  if (m_Pid > 0 && !Poll()) {
     std::lock_guard g(g_detachedLock);
-    g_detached.push_back(m_pid);
+    g_detached.push_back(m_Pid);
   }
-  m_pid = -1;
-  m_ended = false;
-  m_statusKnown = false;
-  m_status = 0;
+  m_Pid = -1;
+  m_Ended = false;
+  m_StatusKnown = false;
+  m_Status = 0;
 }
 
 void ReapDetached() {

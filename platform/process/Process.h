@@ -48,8 +48,8 @@ class Process {
   static SpawnResult Spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
                            const SpawnOptions& options = {});
 
-  pid_t Pid() const { return m_pid; }
-  bool Valid() const { return m_pid > 0; }
+  pid_t Pid() const { return m_Pid; }
+  bool Valid() const { return m_Pid > 0; }
 
   // Waits up to timeoutMs (platform::kInfinite: no limit) for the program to end, polling with
   // sleeps of the process clock. True when it has ended.
@@ -65,30 +65,30 @@ class Process {
   void Detach();
 
  private:
-  explicit Process(pid_t pid) : m_pid(pid) {}
+  explicit Process(pid_t pid) : m_Pid(pid) {}
   // Collects the exit status without waiting; true when the program has ended.
   bool Poll();
 
-  pid_t m_pid = -1;
-  bool m_ended = false;
-  bool m_statusKnown = false;  // false when someone else reaped it
-  int m_status = 0;            // wait status once ended
+  pid_t m_Pid = -1;
+  bool m_Ended = false;
+  bool m_StatusKnown = false;  // false when someone else reaped it
+  int m_Status = 0;            // wait status once ended
 };
 
 class SpawnResult {
  public:
   SpawnResult(SpawnStatus status, int error, Process process = {})
-      : m_status(status), m_error(error), m_process(std::move(process)) {}
+      : m_Status(status), m_Error(error), m_Process(std::move(process)) {}
 
-  SpawnStatus Status() const { return m_status; }
-  explicit operator bool() const { return m_status == SpawnStatus::Started; }
-  int Error() const { return m_error; }
-  Process Take() { return std::move(m_process); }
+  SpawnStatus Status() const { return m_Status; }
+  explicit operator bool() const { return m_Status == SpawnStatus::Started; }
+  int Error() const { return m_Error; }
+  Process Take() { return std::move(m_Process); }
 
  private:
-  SpawnStatus m_status;
-  int m_error;
-  Process m_process;
+  SpawnStatus m_Status;
+  int m_Error;
+  Process m_Process;
 };
 
 // Reaps detached programs that have ended.

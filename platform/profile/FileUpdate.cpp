@@ -143,25 +143,25 @@ ReadResult ReadWholeFile(const fs::path& path, std::string& out, size_t maxBytes
   return result;
 }
 
-FileUpdateLock::FileUpdateLock(const fs::path& file) : m_process(ProcessLock()) {
+FileUpdateLock::FileUpdateLock(const fs::path& file) : m_Process(ProcessLock()) {
   fs::path lockPath = file;
   lockPath += ".lock";
-  m_fd = OpenRegularFile(lockPath, O_RDWR | O_CREAT | O_NOFOLLOW, kNewFileMode);
-  if (m_fd < 0 && errno == EACCES) m_fd = OpenRegularFile(lockPath, O_RDONLY | O_NOFOLLOW);
-  if (m_fd < 0) {
-    m_error = errno;
+  m_Fd = OpenRegularFile(lockPath, O_RDWR | O_CREAT | O_NOFOLLOW, kNewFileMode);
+  if (m_Fd < 0 && errno == EACCES) m_Fd = OpenRegularFile(lockPath, O_RDONLY | O_NOFOLLOW);
+  if (m_Fd < 0) {
+    m_Error = errno;
     return;
   }
-  while (flock(m_fd, LOCK_EX) != 0) {
+  while (flock(m_Fd, LOCK_EX) != 0) {
     if (errno != EINTR) {
-      m_error = errno;
+      m_Error = errno;
       return;
     }
   }
 }
 
 FileUpdateLock::~FileUpdateLock() {
-  if (m_fd >= 0) close(m_fd);  // closing releases the flock
+  if (m_Fd >= 0) close(m_Fd);  // closing releases the flock
 }
 
 int ReplaceFile(const fs::path& path, std::string_view content, bool sync) {

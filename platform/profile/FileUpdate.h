@@ -33,12 +33,12 @@ class FileUpdateLock {
   FileUpdateLock& operator=(const FileUpdateLock&) = delete;
 
   // 0 when the lock is held, else the errno of the failure (ENOENT: the folder is missing).
-  int Error() const { return m_error; }
+  int Error() const { return m_Error; }
 
  private:
-  std::unique_lock<std::recursive_mutex> m_process;
-  int m_fd = -1;
-  int m_error = 0;
+  std::unique_lock<std::recursive_mutex> m_Process;
+  int m_Fd = -1;
+  int m_Error = 0;
 };
 
 // Replaces the file by `content`: written to a temporary file in the same folder (synced to disk

@@ -43,26 +43,26 @@ IniDocument::Line IniDocument::ParseLine(std::string_view text) {
 IniDocument IniDocument::Parse(std::string_view bytes) {
   IniDocument doc;
   if (bytes.substr(0, kBom.size()) == kBom) {
-    doc.m_bom = std::string(kBom);
+    doc.m_Bom = std::string(kBom);
     bytes.remove_prefix(kBom.size());
   }
   const size_t firstBreak = bytes.find('\n');
-  doc.m_crlf = firstBreak == std::string_view::npos || (firstBreak > 0 && bytes[firstBreak - 1] == '\r');
+  doc.m_Crlf = firstBreak == std::string_view::npos || (firstBreak > 0 && bytes[firstBreak - 1] == '\r');
   while (!bytes.empty()) {
     const size_t nl = bytes.find('\n');
     std::string_view text = bytes.substr(0, nl);
     bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
     // Carriage returns before the break are line-break material, never content.
     while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    doc.m_lines.push_back(ParseLine(text));
+    doc.m_Lines.push_back(ParseLine(text));
   }
   return doc;
 }
 
 std::string IniDocument::Serialize() const {
-  const std::string_view eol = m_crlf ? "\r\n" : "\n";
-  std::string out = m_bom;
-  for (const Line& line : m_lines) {
+  const std::string_view eol = m_Crlf ? "\r\n" : "\n";
+  std::string out = m_Bom;
+  for (const Line& line : m_Lines) {
     out += line.text;
     out += eol;
   }
@@ -71,10 +71,10 @@ std::string IniDocument::Serialize() const {
 
 std::optional<IniDocument::Span> IniDocument::FindSection(std::string_view section) const {
   section = Trim(section);
-  for (size_t i = 0; i < m_lines.size(); ++i) {
-    if (m_lines[i].kind != Kind::Header || !EqualsNoCase(m_lines[i].name, section)) continue;
+  for (size_t i = 0; i < m_Lines.size(); ++i) {
+    if (m_Lines[i].kind != Kind::Header || !EqualsNoCase(m_Lines[i].name, section)) continue;
     size_t end = i + 1;
-    while (end < m_lines.size() && m_lines[end].kind != Kind::Header) ++end;
+    while (end < m_Lines.size() && m_Lines[end].kind != Kind::Header) ++end;
     return Span{i, end};
   }
   return std::nullopt;
@@ -83,27 +83,27 @@ std::optional<IniDocument::Span> IniDocument::FindSection(std::string_view secti
 std::optional<size_t> IniDocument::FindKey(const Span& span, std::string_view key) const {
   key = Trim(key);
   for (size_t i = span.header + 1; i < span.end; ++i) {
-    if (m_lines[i].kind == Kind::Entry && EqualsNoCase(m_lines[i].name, key)) return i;
+    if (m_Lines[i].kind == Kind::Entry && EqualsNoCase(m_Lines[i].name, key)) return i;
   }
   return std::nullopt;
 }
 
 IniDocument::Span IniDocument::AddSection(std::string_view section) {
-  m_lines.push_back(ParseLine("[" + std::string(Trim(section)) + "]"));
-  return Span{m_lines.size() - 1, m_lines.size()};
+  m_Lines.push_back(ParseLine("[" + std::string(Trim(section)) + "]"));
+  return Span{m_Lines.size() - 1, m_Lines.size()};
 }
 
 size_t IniDocument::InsertionPoint(const Span& span) const {
   // After the last entry, so that comments and blank lines closing the section stay behind it.
   for (size_t i = span.end; i > span.header + 1; --i) {
-    if (m_lines[i - 1].kind == Kind::Entry) return i;
+    if (m_Lines[i - 1].kind == Kind::Entry) return i;
   }
   return span.header + 1;
 }
 
 std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
-  for (const Line& line : m_lines) {
+  for (const Line& line : m_Lines) {
     if (line.kind == Kind::Header) names.push_back(line.name);
   }
   return names;
@@ -114,7 +114,7 @@ std::optional<std::vector<std::string>> IniDocument::KeyNames(std::string_view s
   if (!span) return std::nullopt;
   std::vector<std::string> keys;
   for (size_t i = span->header + 1; i < span->end; ++i) {
-    if (m_lines[i].kind == Kind::Entry) keys.push_back(m_lines[i].name);
+    if (m_Lines[i].kind == Kind::Entry) keys.push_back(m_Lines[i].name);
   }
   return keys;
 }
@@ -124,7 +124,7 @@ std::optional<std::vector<std::string>> IniDocument::SectionEntries(std::string_
   if (!span) return std::nullopt;
   std::vector<std::string> entries;
   for (size_t i = span->header + 1; i < span->end; ++i) {
-    const Line& line = m_lines[i];
+    const Line& line = m_Lines[i];
     if (line.kind == Kind::Entry) entries.push_back(line.hasEquals ? line.name + "=" + line.value : line.name);
   }
   return entries;
@@ -135,7 +135,7 @@ std::optional<std::string> IniDocument::Value(std::string_view section, std::str
   if (!span) return std::nullopt;
   const auto at = FindKey(*span, key);
   if (!at) return std::nullopt;
-  std::string_view value = m_lines[*at].value;
+  std::string_view value = m_Lines[*at].value;
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
@@ -146,14 +146,14 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
   auto span = FindSection(section);
   if (!span) span = AddSection(section);
   if (const auto at = FindKey(*span, key)) {
-    Line& line = m_lines[*at];
+    Line& line = m_Lines[*at];
     std::string text = line.name + "=" + std::string(value);
     if (text == line.text) return false;
     line = ParseLine(text);
     return true;
   }
   const auto pos = static_cast<std::ptrdiff_t>(InsertionPoint(*span));
-  m_lines.insert(m_lines.begin() + pos, ParseLine(std::string(Trim(key)) + "=" + std::string(value)));
+  m_Lines.insert(m_Lines.begin() + pos, ParseLine(std::string(Trim(key)) + "=" + std::string(value)));
   return true;
 }
 
@@ -162,15 +162,15 @@ bool IniDocument::DeleteKey(std::string_view section, std::string_view key) {
   if (!span) return false;
   const auto at = FindKey(*span, key);
   if (!at) return false;
-  m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(*at));
+  m_Lines.erase(m_Lines.begin() + static_cast<std::ptrdiff_t>(*at));
   return true;
 }
 
 bool IniDocument::DeleteSection(std::string_view section) {
   const auto span = FindSection(section);
   if (!span) return false;
-  m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(span->header),
-                m_lines.begin() + static_cast<std::ptrdiff_t>(span->end));
+  m_Lines.erase(m_Lines.begin() + static_cast<std::ptrdiff_t>(span->header),
+                m_Lines.begin() + static_cast<std::ptrdiff_t>(span->end));
   return true;
 }
 
@@ -181,13 +181,13 @@ bool IniDocument::ReplaceSection(std::string_view section, const std::vector<std
   // The new entries take the place of the first old one; comments and blank lines stay.
   size_t pos = InsertionPoint(*span);
   for (size_t i = span->end; i > span->header + 1; --i) {
-    if (m_lines[i - 1].kind != Kind::Entry) continue;
-    m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(i - 1));
+    if (m_Lines[i - 1].kind != Kind::Entry) continue;
+    m_Lines.erase(m_Lines.begin() + static_cast<std::ptrdiff_t>(i - 1));
     pos = i - 1;
   }
   std::vector<Line> added;
   for (const std::string& text : lines) added.push_back(ParseLine(text));
-  m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(pos), added.begin(), added.end());
+  m_Lines.insert(m_Lines.begin() + static_cast<std::ptrdiff_t>(pos), added.begin(), added.end());
   return Serialize() != before;
 }
 

@@ -35,7 +35,7 @@ class IniDocument {
   // Replaces the body of the section (created when absent) by the given lines.
   bool ReplaceSection(std::string_view section, const std::vector<std::string>& lines);
 
-  bool UsesCrLf() const { return m_crlf; }
+  bool UsesCrLf() const { return m_Crlf; }
 
  private:
   enum class Kind { Blank, Comment, Header, Entry };
@@ -57,9 +57,9 @@ class IniDocument {
   Span AddSection(std::string_view section);
   size_t InsertionPoint(const Span& span) const;
 
-  std::vector<Line> m_lines;
-  std::string m_bom;    // a UTF-8 byte order mark in front of the first line, kept
-  bool m_crlf = true;   // new documents use CRLF
+  std::vector<Line> m_Lines;
+  std::string m_Bom;    // a UTF-8 byte order mark in front of the first line, kept
+  bool m_Crlf = true;   // new documents use CRLF
 };
 
 using text::EqualsNoCase;

@@ -2,27 +2,27 @@
 
 namespace platform {
 
-Event::Event(EventReset reset, bool initiallySet) : m_manual(reset == EventReset::Manual), m_set(initiallySet) {}
+Event::Event(EventReset reset, bool initiallySet) : m_Manual(reset == EventReset::Manual), m_Set(initiallySet) {}
 
 void Event::Set() {
-  std::lock_guard g(m_lock);
-  if (m_set) return;
-  m_set = true;
+  std::lock_guard g(m_Lock);
+  if (m_Set) return;
+  m_Set = true;
   WakeLocked();
 }
 
 void Event::Reset() {
-  std::lock_guard g(m_lock);
-  m_set = false;
+  std::lock_guard g(m_Lock);
+  m_Set = false;
 }
 
 bool Event::IsSet() const {
-  std::lock_guard g(m_lock);
-  return m_set;
+  std::lock_guard g(m_Lock);
+  return m_Set;
 }
 
 void Event::TakeLocked() {
-  if (!m_manual) m_set = false;
+  if (!m_Manual) m_Set = false;
 }
 
 }  // namespace platform

@@ -16,15 +16,15 @@ class Event final : public Waitable {
   void Reset();
   // The state without taking it.
   bool IsSet() const;
-  bool IsManualReset() const { return m_manual; }
+  bool IsManualReset() const { return m_Manual; }
 
  protected:
-  bool ReadyLocked() const override { return m_set; }
+  bool ReadyLocked() const override { return m_Set; }
   void TakeLocked() override;
 
  private:
-  const bool m_manual;
-  bool m_set;
+  const bool m_Manual;
+  bool m_Set;
 };
 
 }  // namespace platform

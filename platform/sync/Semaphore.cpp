@@ -8,7 +8,7 @@ namespace {
 bool ValidCounts(LONG initial, LONG maximum) { return maximum > 0 && initial >= 0 && initial <= maximum; }
 }  // namespace
 
-Semaphore::Semaphore(LONG initial, LONG maximum) : m_count(initial), m_maximum(maximum) {
+Semaphore::Semaphore(LONG initial, LONG maximum) : m_Count(initial), m_Maximum(maximum) {
   if (!ValidCounts(initial, maximum)) throw std::invalid_argument("semaphore counts out of range");
 }
 
@@ -18,17 +18,17 @@ std::shared_ptr<Semaphore> Semaphore::Create(LONG initial, LONG maximum) {
 }
 
 bool Semaphore::Release(LONG count, LONG* previous) {
-  std::lock_guard g(m_lock);
-  if (count <= 0 || count > m_maximum - m_count) return false;
-  if (previous) *previous = m_count;
-  m_count += count;
+  std::lock_guard g(m_Lock);
+  if (count <= 0 || count > m_Maximum - m_Count) return false;
+  if (previous) *previous = m_Count;
+  m_Count += count;
   WakeLocked();
   return true;
 }
 
 LONG Semaphore::Count() const {
-  std::lock_guard g(m_lock);
-  return m_count;
+  std::lock_guard g(m_Lock);
+  return m_Count;
 }
 
 }  // namespace platform

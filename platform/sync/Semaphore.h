@@ -21,15 +21,15 @@ class Semaphore final : public Waitable {
   bool Release(LONG count = 1, LONG* previous = nullptr);
 
   LONG Count() const;
-  LONG Maximum() const { return m_maximum; }
+  LONG Maximum() const { return m_Maximum; }
 
  protected:
-  bool ReadyLocked() const override { return m_count > 0; }
-  void TakeLocked() override { --m_count; }
+  bool ReadyLocked() const override { return m_Count > 0; }
+  void TakeLocked() override { --m_Count; }
 
  private:
-  LONG m_count;
-  const LONG m_maximum;
+  LONG m_Count;
+  const LONG m_Maximum;
 };
 
 }  // namespace platform

@@ -19,8 +19,8 @@ int64_t WaitLimitMs(int64_t timeoutMs) {
 }
 
 DWORD Waitable::Wait(int64_t timeoutMs) {
-  std::unique_lock lk(m_lock);
-  if (!GetClock().WaitFor(lk, m_changed, WaitLimitMs(timeoutMs), [this] { return ReadyLocked(); })) {
+  std::unique_lock lk(m_Lock);
+  if (!GetClock().WaitFor(lk, m_Changed, WaitLimitMs(timeoutMs), [this] { return ReadyLocked(); })) {
     return WAIT_TIMEOUT;
   }
   TakeLocked();
@@ -29,8 +29,8 @@ DWORD Waitable::Wait(int64_t timeoutMs) {
 
 void Waitable::WakeLocked() {
   Clock& clock = GetClock();
-  clock.NotifyAll(m_changed);
-  for (detail::WaitGroup* group : m_groups) {
+  clock.NotifyAll(m_Changed);
+  for (detail::WaitGroup* group : m_Groups) {
     std::lock_guard g(group->lock);
     group->pending = true;
     clock.NotifyAll(group->changed);
@@ -38,7 +38,7 @@ void Waitable::WakeLocked() {
 }
 
 bool Waitable::TryTake() {
-  std::lock_guard g(m_lock);
+  std::lock_guard g(m_Lock);
   if (!ReadyLocked()) return false;
   TakeLocked();
   return true;
@@ -50,16 +50,16 @@ DWORD WaitAny(std::span<Waitable* const> objects, int64_t timeoutMs) {
   // Join every object before the first look, so that no change between look and park is missed.
   detail::WaitGroup group;
   for (Waitable* object : objects) {
-    std::lock_guard g(object->m_lock);
-    object->m_groups.push_back(&group);
+    std::lock_guard g(object->m_Lock);
+    object->m_Groups.push_back(&group);
   }
   struct Leave {
     std::span<Waitable* const> objects;
     detail::WaitGroup* group;
     ~Leave() {
       for (Waitable* object : objects) {
-        std::lock_guard g(object->m_lock);
-        std::erase(object->m_groups, group);
+        std::lock_guard g(object->m_Lock);
+        std::erase(object->m_Groups, group);
       }
     }
   } leave{objects, &group};

@@ -35,22 +35,22 @@ class Waitable {
  protected:
   Waitable() = default;
 
-  // Both run with m_lock held.
+  // Both run with m_Lock held.
   virtual bool ReadyLocked() const = 0;
   virtual void TakeLocked() = 0;
 
-  // Wakes every waiter after a change that may let one through; m_lock held.
+  // Wakes every waiter after a change that may let one through; m_Lock held.
   void WakeLocked();
 
-  mutable std::mutex m_lock;
+  mutable std::mutex m_Lock;
 
  private:
   friend DWORD WaitAny(std::span<Waitable* const> objects, int64_t timeoutMs);
 
   bool TryTake();
 
-  std::condition_variable m_changed;
-  std::vector<detail::WaitGroup*> m_groups;  // WaitAny calls parked on this object
+  std::condition_variable m_Changed;
+  std::vector<detail::WaitGroup*> m_Groups;  // WaitAny calls parked on this object
 };
 
 // Waits until one of the objects is signalled and takes that one only (the lowest index when several

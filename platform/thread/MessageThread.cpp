@@ -37,8 +37,8 @@ bool PostById(DWORD threadId, PostFn post) {
 MessageThread::~MessageThread() {
   bool started;
   {
-    std::lock_guard g(m_lock);
-    started = m_started;
+    std::lock_guard g(m_Lock);
+    started = m_Started;
   }
   if (!started) return;
   Quit(0);
@@ -47,13 +47,13 @@ MessageThread::~MessageThread() {
 
 bool MessageThread::Start(Procedure procedure) {
   {
-    std::lock_guard g(m_lock);
-    if (m_started || !procedure) return false;
-    m_started = true;
+    std::lock_guard g(m_Lock);
+    if (m_Started || !procedure) return false;
+    m_Started = true;
   }
   try {
-    std::lock_guard j(m_joinLock);
-    m_thread = std::thread([this, procedure = std::move(procedure)]() mutable {
+    std::lock_guard j(m_JoinLock);
+    m_Thread = std::thread([this, procedure = std::move(procedure)]() mutable {
       t_current = this;
       const DWORD id = CurrentThreadId();
       {
@@ -62,21 +62,21 @@ bool MessageThread::Start(Procedure procedure) {
         registry.threads[id] = this;
       }
       {
-        std::lock_guard g(m_lock);
-        m_threadId.store(id, std::memory_order_release);
-        GetClock().NotifyAll(m_changed);
+        std::lock_guard g(m_Lock);
+        m_ThreadId.store(id, std::memory_order_release);
+        GetClock().NotifyAll(m_Changed);
       }
       Run(std::move(procedure));
     });
   } catch (const std::system_error&) {
-    std::lock_guard g(m_lock);
-    m_ended = true;
-    m_exitCode = kExitAbnormal;
+    std::lock_guard g(m_Lock);
+    m_Ended = true;
+    m_ExitCode = kExitAbnormal;
     return false;
   }
   // The id is known, and posting by id works, once Start returns.
-  std::unique_lock lk(m_lock);
-  GetClock().WaitFor(lk, m_changed, kInfinite, [this] { return m_threadId.load(std::memory_order_relaxed) != 0; });
+  std::unique_lock lk(m_Lock);
+  GetClock().WaitFor(lk, m_Changed, kInfinite, [this] { return m_ThreadId.load(std::memory_order_relaxed) != 0; });
   return true;
 }
 
@@ -91,15 +91,15 @@ void MessageThread::Run(Procedure procedure) {
   {
     Registry& registry = GetRegistry();
     std::lock_guard g(registry.lock);
-    registry.threads.erase(m_threadId.load(std::memory_order_relaxed));
+    registry.threads.erase(m_ThreadId.load(std::memory_order_relaxed));
   }
   std::deque<ThreadMessage> dropped;
   {
-    std::lock_guard g(m_lock);
-    m_ended = true;
-    m_exitCode = code;
-    dropped.swap(m_queue);
-    GetClock().NotifyAll(m_changed);
+    std::lock_guard g(m_Lock);
+    m_Ended = true;
+    m_ExitCode = code;
+    dropped.swap(m_Queue);
+    GetClock().NotifyAll(m_Changed);
   }
   for (ThreadMessage& message : dropped) {
     if (!message.payload) continue;
@@ -112,10 +112,10 @@ void MessageThread::Run(Procedure procedure) {
 }
 
 bool MessageThread::Enqueue(ThreadMessage message) {
-  std::lock_guard g(m_lock);
-  if (!m_started || m_ended) return false;
-  m_queue.push_back(std::move(message));
-  GetClock().NotifyAll(m_changed);
+  std::lock_guard g(m_Lock);
+  if (!m_Started || m_Ended) return false;
+  m_Queue.push_back(std::move(message));
+  GetClock().NotifyAll(m_Changed);
   return true;
 }
 
@@ -129,64 +129,64 @@ bool MessageThread::Post(UINT message, WPARAM wParam, std::shared_ptr<MessagePay
 }
 
 bool MessageThread::Peek(ThreadMessage& out, bool remove) {
-  std::lock_guard g(m_lock);
-  if (!m_queue.empty()) {
+  std::lock_guard g(m_Lock);
+  if (!m_Queue.empty()) {
     if (remove) {
-      out = std::move(m_queue.front());
-      m_queue.pop_front();
+      out = std::move(m_Queue.front());
+      m_Queue.pop_front();
     } else {
-      out = m_queue.front();
+      out = m_Queue.front();
     }
     return true;
   }
-  if (!m_quit) return false;
-  out = ThreadMessage{kQuit, static_cast<WPARAM>(m_quitCode), 0, nullptr};
-  if (remove) m_quit = false;
+  if (!m_Quit) return false;
+  out = ThreadMessage{kQuit, static_cast<WPARAM>(m_QuitCode), 0, nullptr};
+  if (remove) m_Quit = false;
   return true;
 }
 
 bool MessageThread::Get(ThreadMessage& out) {
-  std::unique_lock lk(m_lock);
-  GetClock().WaitFor(lk, m_changed, kInfinite, [this] { return !m_queue.empty() || m_quit; });
-  if (!m_queue.empty()) {
-    out = std::move(m_queue.front());
-    m_queue.pop_front();
+  std::unique_lock lk(m_Lock);
+  GetClock().WaitFor(lk, m_Changed, kInfinite, [this] { return !m_Queue.empty() || m_Quit; });
+  if (!m_Queue.empty()) {
+    out = std::move(m_Queue.front());
+    m_Queue.pop_front();
   } else {
-    out = ThreadMessage{kQuit, static_cast<WPARAM>(m_quitCode), 0, nullptr};
-    m_quit = false;
+    out = ThreadMessage{kQuit, static_cast<WPARAM>(m_QuitCode), 0, nullptr};
+    m_Quit = false;
   }
   return out.message != kQuit;
 }
 
 bool MessageThread::PostQuit(int exitCode) {
-  std::lock_guard g(m_lock);
-  if (!m_started || m_ended) return false;
-  m_quit = true;
-  m_quitCode = exitCode;
-  GetClock().NotifyAll(m_changed);
+  std::lock_guard g(m_Lock);
+  if (!m_Started || m_Ended) return false;
+  m_Quit = true;
+  m_QuitCode = exitCode;
+  GetClock().NotifyAll(m_Changed);
   return true;
 }
 
 bool MessageThread::Join(int64_t timeoutMs) {
   if (t_current == this) return false;
   {
-    std::unique_lock lk(m_lock);
-    if (!m_started) return false;
-    if (!GetClock().WaitFor(lk, m_changed, WaitLimitMs(timeoutMs), [this] { return m_ended; })) return false;
+    std::unique_lock lk(m_Lock);
+    if (!m_Started) return false;
+    if (!GetClock().WaitFor(lk, m_Changed, WaitLimitMs(timeoutMs), [this] { return m_Ended; })) return false;
   }
-  std::lock_guard j(m_joinLock);
-  if (m_thread.joinable()) m_thread.join();
+  std::lock_guard j(m_JoinLock);
+  if (m_Thread.joinable()) m_Thread.join();
   return true;
 }
 
 bool MessageThread::Ended() const {
-  std::lock_guard g(m_lock);
-  return m_ended;
+  std::lock_guard g(m_Lock);
+  return m_Ended;
 }
 
 DWORD MessageThread::ExitCode() const {
-  std::lock_guard g(m_lock);
-  return m_exitCode;
+  std::lock_guard g(m_Lock);
+  return m_ExitCode;
 }
 
 MessageThread* MessageThread::Current() { return t_current; }

@@ -67,7 +67,7 @@ class MessageThread {
   bool Start(Procedure procedure);
 
   // The thread's system id (as CurrentThreadId answers on it), 0 before Start.
-  DWORD ThreadId() const { return m_threadId.load(std::memory_order_acquire); }
+  DWORD ThreadId() const { return m_ThreadId.load(std::memory_order_acquire); }
 
   // From any thread. False before Start and once the thread has ended.
   bool Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -97,18 +97,18 @@ class MessageThread {
   void Run(Procedure procedure);
   bool Enqueue(ThreadMessage message);
 
-  mutable std::mutex m_lock;
-  std::condition_variable m_changed;  // a message, the quit flag, or the end
-  std::deque<ThreadMessage> m_queue;
-  bool m_started = false;
-  bool m_ended = false;
-  bool m_quit = false;
-  int m_quitCode = 0;
-  DWORD m_exitCode = kStillActive;
-  std::atomic<DWORD> m_threadId{0};
+  mutable std::mutex m_Lock;
+  std::condition_variable m_Changed;  // a message, the quit flag, or the end
+  std::deque<ThreadMessage> m_Queue;
+  bool m_Started = false;
+  bool m_Ended = false;
+  bool m_Quit = false;
+  int m_QuitCode = 0;
+  DWORD m_ExitCode = kStillActive;
+  std::atomic<DWORD> m_ThreadId{0};
 
-  std::mutex m_joinLock;
-  std::thread m_thread;
+  std::mutex m_JoinLock;
+  std::thread m_Thread;
 };
 
 // Posts to the running MessageThread with that id. False when no such thread runs.

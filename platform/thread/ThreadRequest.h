@@ -20,48 +20,48 @@ namespace platform {
 template <class Q, class A>
 class ThreadRequest final : public MessagePayload {
  public:
-  explicit ThreadRequest(Q query) : m_query(std::move(query)) {}
+  explicit ThreadRequest(Q query) : m_Query(std::move(query)) {}
 
-  const Q& Query() const { return m_query; }
+  const Q& Query() const { return m_Query; }
 
   // On the answering thread. False when the asker no longer waits; the answer is then dropped.
   bool Answer(A answer) {
-    std::lock_guard g(m_lock);
-    if (m_closed) return false;
-    m_answer = std::move(answer);
-    m_closed = true;
-    GetClock().NotifyAll(m_changed);
+    std::lock_guard g(m_Lock);
+    if (m_Closed) return false;
+    m_Answer = std::move(answer);
+    m_Closed = true;
+    GetClock().NotifyAll(m_Changed);
     return true;
   }
 
   // On the asking thread: the answer, or nothing when timeoutMs passed or the request was dropped.
   // Once it returned nothing the request is closed and later answers are dropped.
   std::optional<A> WaitAnswer(int64_t timeoutMs) {
-    std::unique_lock lk(m_lock);
-    GetClock().WaitFor(lk, m_changed, WaitLimitMs(timeoutMs), [this] { return m_closed; });
-    m_closed = true;
-    return m_answer;
+    std::unique_lock lk(m_Lock);
+    GetClock().WaitFor(lk, m_Changed, WaitLimitMs(timeoutMs), [this] { return m_Closed; });
+    m_Closed = true;
+    return m_Answer;
   }
 
   // True once answered, given up or dropped.
   bool Closed() const {
-    std::lock_guard g(m_lock);
-    return m_closed;
+    std::lock_guard g(m_Lock);
+    return m_Closed;
   }
 
   void Discarded() override {
-    std::lock_guard g(m_lock);
-    if (m_closed) return;
-    m_closed = true;
-    GetClock().NotifyAll(m_changed);
+    std::lock_guard g(m_Lock);
+    if (m_Closed) return;
+    m_Closed = true;
+    GetClock().NotifyAll(m_Changed);
   }
 
  private:
-  const Q m_query;
-  mutable std::mutex m_lock;
-  std::condition_variable m_changed;
-  bool m_closed = false;
-  std::optional<A> m_answer;
+  const Q m_Query;
+  mutable std::mutex m_Lock;
+  std::condition_variable m_Changed;
+  bool m_Closed = false;
+  std::optional<A> m_Answer;
 };
 
 // Posts message (wParam 0) carrying a new request with query to the thread and waits up to timeoutMs

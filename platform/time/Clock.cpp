@@ -12,8 +12,8 @@ std::atomic<Clock*> g_clock{&g_realClock};
 
 Clock& GetClock() { return *g_clock.load(std::memory_order_acquire); }
 
-ScopedClock::ScopedClock(Clock& clock) : m_previous(g_clock.exchange(&clock)) {}
-ScopedClock::~ScopedClock() { g_clock.store(m_previous); }
+ScopedClock::ScopedClock(Clock& clock) : m_Previous(g_clock.exchange(&clock)) {}
+ScopedClock::~ScopedClock() { g_clock.store(m_Previous); }
 
 void Clock::SleepMs(int64_t ms) {
   std::mutex m;
@@ -51,18 +51,18 @@ void RealClock::WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_varia
 }
 
 VirtualClock::VirtualClock(uint64_t startMs, std::time_t wallStart)
-    : m_nowMs(startMs), m_startMs(startMs), m_wallStart(wallStart) {}
+    : m_NowMs(startMs), m_StartMs(startMs), m_WallStart(wallStart) {}
 
 uint64_t VirtualClock::NowMs() {
-  std::lock_guard g(m_lock);
-  return m_nowMs;
+  std::lock_guard g(m_Lock);
+  return m_NowMs;
 }
 
 uint64_t VirtualClock::HighResCounter() { return NowMs() * 1000; }
 
 void VirtualClock::LocalTime(std::tm* out, int* milliseconds) {
-  const uint64_t elapsed = NowMs() - m_startMs;
-  const std::time_t t = m_wallStart + static_cast<std::time_t>(elapsed / 1000);
+  const uint64_t elapsed = NowMs() - m_StartMs;
+  const std::time_t t = m_WallStart + static_cast<std::time_t>(elapsed / 1000);
   localtime_r(&t, out);
   if (milliseconds) *milliseconds = static_cast<int>(elapsed % 1000);
 }
@@ -70,40 +70,40 @@ void VirtualClock::LocalTime(std::tm* out, int* milliseconds) {
 void VirtualClock::NotifyOne(std::condition_variable& cv) { NotifyAll(cv); }
 
 void VirtualClock::NotifyAll(std::condition_variable&) {
-  std::lock_guard g(m_lock);
-  ++m_generation;
-  m_parked = 0;  // everyone parked is woken; a waiter that re-parks counts itself again
-  m_wake.notify_all();
+  std::lock_guard g(m_Lock);
+  ++m_Generation;
+  m_Parked = 0;  // everyone parked is woken; a waiter that re-parks counts itself again
+  m_Wake.notify_all();
 }
 
 void VirtualClock::Advance(uint64_t ms) {
-  std::lock_guard g(m_lock);
-  m_nowMs += ms;
-  ++m_generation;
-  m_parked = 0;
-  m_wake.notify_all();
+  std::lock_guard g(m_Lock);
+  m_NowMs += ms;
+  ++m_Generation;
+  m_Parked = 0;
+  m_Wake.notify_all();
 }
 
 int VirtualClock::Waiters() {
-  std::lock_guard g(m_lock);
-  return m_parked;
+  std::lock_guard g(m_Lock);
+  return m_Parked;
 }
 
 bool VirtualClock::AwaitWaiters(int n, int realTimeoutMs) {
-  std::unique_lock g(m_lock);
-  return m_waiters.wait_for(g, std::chrono::milliseconds(realTimeoutMs), [&] { return m_parked >= n; });
+  std::unique_lock g(m_Lock);
+  return m_Waiters.wait_for(g, std::chrono::milliseconds(realTimeoutMs), [&] { return m_Parked >= n; });
 }
 
 void VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable&, uint64_t deadlineMs) {
   // Take our lock before releasing the caller's: a notifier changes its state under the caller's
   // lock and then bumps the generation under ours, so no wake-up falls between check and park.
-  std::unique_lock g(m_lock);
-  if (deadlineMs != UINT64_MAX && m_nowMs >= deadlineMs) return;
-  const uint64_t generation = m_generation;
+  std::unique_lock g(m_Lock);
+  if (deadlineMs != UINT64_MAX && m_NowMs >= deadlineMs) return;
+  const uint64_t generation = m_Generation;
   lk.unlock();
-  ++m_parked;
-  m_waiters.notify_all();
-  m_wake.wait(g, [&] { return m_generation != generation; });
+  ++m_Parked;
+  m_Waiters.notify_all();
+  m_Wake.wait(g, [&] { return m_Generation != generation; });
   g.unlock();
   lk.lock();
 }

@@ -93,14 +93,14 @@ class VirtualClock final : public Clock {
   void WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, uint64_t deadlineMs) override;
 
  private:
-  std::mutex m_lock;
-  std::condition_variable m_wake;     // parked waiters
-  std::condition_variable m_waiters;  // AwaitWaiters
-  uint64_t m_nowMs;
-  uint64_t m_generation = 0;
-  int m_parked = 0;
-  uint64_t m_startMs;
-  std::time_t m_wallStart;
+  std::mutex m_Lock;
+  std::condition_variable m_Wake;     // parked waiters
+  std::condition_variable m_Waiters;  // AwaitWaiters
+  uint64_t m_NowMs;
+  uint64_t m_Generation = 0;
+  int m_Parked = 0;
+  uint64_t m_StartMs;
+  std::time_t m_WallStart;
 };
 
 // Installs a clock for the lifetime of the object (tests only; not thread-safe against running waits).
@@ -112,7 +112,7 @@ class ScopedClock {
   ScopedClock& operator=(const ScopedClock&) = delete;
 
  private:
-  Clock* m_previous;
+  Clock* m_Previous;
 };
 
 }  // namespace platform

@@ -8,100 +8,100 @@
 namespace platform {
 
 TimerService::~TimerService() {
-  decltype(m_timers) dropped;
+  decltype(m_Timers) dropped;
   {
-    std::lock_guard g(m_lock);
-    m_stop = true;
-    dropped.swap(m_timers);
-    ++m_generation;
-    m_idle.notify_all();
-    GetClock().NotifyAll(m_changed);
+    std::lock_guard g(m_Lock);
+    m_Stop = true;
+    dropped.swap(m_Timers);
+    ++m_Generation;
+    m_Idle.notify_all();
+    GetClock().NotifyAll(m_Changed);
   }
-  if (m_thread.joinable()) m_thread.join();
+  if (m_Thread.joinable()) m_Thread.join();
 }
 
 TimerId TimerService::SetTimer(UINT intervalMs, TimerProc callback, void* context) {
   if (!callback) return 0;
   const uint64_t interval = std::clamp(intervalMs, kMinimumIntervalMs, kMaximumIntervalMs);
   Clock& clock = GetClock();
-  std::lock_guard g(m_lock);
-  if (m_stop) return 0;
-  if (!m_thread.joinable()) {
+  std::lock_guard g(m_Lock);
+  if (m_Stop) return 0;
+  if (!m_Thread.joinable()) {
     try {
-      m_thread = std::thread([this] { Loop(); });
+      m_Thread = std::thread([this] { Loop(); });
     } catch (const std::system_error&) {
       return 0;
     }
-    m_threadId = m_thread.get_id();
+    m_ThreadId = m_Thread.get_id();
   }
-  while (m_nextId == 0 || m_timers.contains(m_nextId)) ++m_nextId;
-  const TimerId id = m_nextId++;
-  m_timers.emplace(id, Entry{interval, clock.NowMs() + interval,
+  while (m_NextId == 0 || m_Timers.contains(m_NextId)) ++m_NextId;
+  const TimerId id = m_NextId++;
+  m_Timers.emplace(id, Entry{interval, clock.NowMs() + interval,
                              std::make_shared<const TimerProc>(std::move(callback)), context});
-  ++m_generation;
-  m_idle.notify_all();
-  clock.NotifyAll(m_changed);
+  ++m_Generation;
+  m_Idle.notify_all();
+  clock.NotifyAll(m_Changed);
   return id;
 }
 
 bool TimerService::KillTimer(TimerId id) {
   Clock& clock = GetClock();
-  decltype(m_timers)::node_type killed;  // its callback goes after the lock is released
-  std::unique_lock lk(m_lock);
-  killed = m_timers.extract(id);
+  decltype(m_Timers)::node_type killed;  // its callback goes after the lock is released
+  std::unique_lock lk(m_Lock);
+  killed = m_Timers.extract(id);
   if (killed.empty()) return false;
-  ++m_generation;
-  clock.NotifyAll(m_changed);
-  if (std::this_thread::get_id() == m_threadId) return true;
-  if (m_running == id) {
-    ++m_killWaiters;
-    clock.WaitFor(lk, m_changed, kInfinite, [&] { return m_running != id; });
-    --m_killWaiters;
+  ++m_Generation;
+  clock.NotifyAll(m_Changed);
+  if (std::this_thread::get_id() == m_ThreadId) return true;
+  if (m_Running == id) {
+    ++m_KillWaiters;
+    clock.WaitFor(lk, m_Changed, kInfinite, [&] { return m_Running != id; });
+    --m_KillWaiters;
   }
   // With the last timer gone the thread leaves the clock, so that nothing of it touches a clock that
   // its user may now replace or destroy.
-  if (m_timers.empty()) m_idle.wait(lk, [this] { return !m_inClockWait; });
+  if (m_Timers.empty()) m_Idle.wait(lk, [this] { return !m_InClockWait; });
   return true;
 }
 
 void* TimerService::Context(TimerId id) const {
-  std::lock_guard g(m_lock);
-  const auto it = m_timers.find(id);
-  return it == m_timers.end() ? nullptr : it->second.context;
+  std::lock_guard g(m_Lock);
+  const auto it = m_Timers.find(id);
+  return it == m_Timers.end() ? nullptr : it->second.context;
 }
 
 void TimerService::Loop() {
-  std::unique_lock lk(m_lock);
-  while (!m_stop) {
-    if (m_timers.empty()) {
-      m_idle.wait(lk, [this] { return m_stop || !m_timers.empty(); });
+  std::unique_lock lk(m_Lock);
+  while (!m_Stop) {
+    if (m_Timers.empty()) {
+      m_Idle.wait(lk, [this] { return m_Stop || !m_Timers.empty(); });
       continue;
     }
     Clock& clock = GetClock();
     const uint64_t now = clock.NowMs();
     // Earliest due first; std::map keeps ids ascending, so the earlier set wins a tie.
-    auto next = m_timers.begin();
-    for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
+    auto next = m_Timers.begin();
+    for (auto it = m_Timers.begin(); it != m_Timers.end(); ++it) {
       if (it->second.dueMs < next->second.dueMs) next = it;
     }
     Entry& entry = next->second;
     if (entry.dueMs > now) {
       // The due time is checked again in the predicate: time that moves while this wait is being set
       // up must not push the wake-up past it.
-      const uint64_t generation = m_generation;
+      const uint64_t generation = m_Generation;
       const uint64_t due = entry.dueMs;
-      m_inClockWait = true;
-      clock.WaitFor(lk, m_changed, static_cast<int64_t>(due - now),
-                    [&] { return m_stop || m_generation != generation || clock.NowMs() >= due; });
-      m_inClockWait = false;
-      m_idle.notify_all();
+      m_InClockWait = true;
+      clock.WaitFor(lk, m_Changed, static_cast<int64_t>(due - now),
+                    [&] { return m_Stop || m_Generation != generation || clock.NowMs() >= due; });
+      m_InClockWait = false;
+      m_Idle.notify_all();
       continue;
     }
     const TimerId id = next->first;
     std::shared_ptr<const TimerProc> callback = entry.callback;  // lives on if killed meanwhile
     entry.dueMs += entry.intervalMs;
     if (entry.dueMs <= now) entry.dueMs = now + entry.intervalMs;
-    m_running = id;
+    m_Running = id;
     lk.unlock();
     try {
       (*callback)(id);
@@ -110,8 +110,8 @@ void TimerService::Loop() {
     }
     callback.reset();  // a killed timer's callback goes here, outside the lock
     lk.lock();
-    m_running = 0;
-    if (m_killWaiters > 0) clock.NotifyAll(m_changed);
+    m_Running = 0;
+    if (m_KillWaiters > 0) clock.NotifyAll(m_Changed);
   }
 }
 

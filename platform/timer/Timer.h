@@ -60,18 +60,18 @@ class TimerService {
 
   void Loop();
 
-  mutable std::mutex m_lock;
-  std::condition_variable m_changed;  // clock waits: next due time, end of a callback
-  std::condition_variable m_idle;     // waits outside the clock: for a first timer, for leaving it
-  std::map<TimerId, Entry> m_timers;
-  TimerId m_nextId = 1;
-  TimerId m_running = 0;      // whose callback runs now
-  uint64_t m_generation = 0;  // bumped by every change of m_timers
-  int m_killWaiters = 0;      // KillTimer calls waiting for m_running's callback
-  bool m_inClockWait = false;
-  bool m_stop = false;
-  std::thread m_thread;
-  std::thread::id m_threadId;
+  mutable std::mutex m_Lock;
+  std::condition_variable m_Changed;  // clock waits: next due time, end of a callback
+  std::condition_variable m_Idle;     // waits outside the clock: for a first timer, for leaving it
+  std::map<TimerId, Entry> m_Timers;
+  TimerId m_NextId = 1;
+  TimerId m_Running = 0;      // whose callback runs now
+  uint64_t m_Generation = 0;  // bumped by every change of m_Timers
+  int m_KillWaiters = 0;      // KillTimer calls waiting for m_Running's callback
+  bool m_InClockWait = false;
+  bool m_Stop = false;
+  std::thread m_Thread;
+  std::thread::id m_ThreadId;
 };
 
 // On TimerService::Default().

@@ -101,12 +101,12 @@ void ReleaseAllKeys() {
   }
 }
 
-ScopedKeys::ScopedKeys(std::initializer_list<int> keys) : m_keys(keys) {
-  for (const int vk : m_keys) PressKey(vk);
+ScopedKeys::ScopedKeys(std::initializer_list<int> keys) : m_Keys(keys) {
+  for (const int vk : m_Keys) PressKey(vk);
 }
 
 ScopedKeys::~ScopedKeys() {
-  for (const int vk : m_keys) ReleaseKey(vk);
+  for (const int vk : m_Keys) ReleaseKey(vk);
 }
 
 }  // namespace platform::ui

@@ -68,7 +68,7 @@ class ScopedKeys {
   ScopedKeys& operator=(const ScopedKeys&) = delete;
 
  private:
-  std::vector<int> m_keys;
+  std::vector<int> m_Keys;
 };
 
 }  // namespace platform::ui

@@ -22,16 +22,16 @@ namespace classlibtest {
 class LineCapture {
  public:
   enum Sink { Trace, Debug };
-  explicit LineCapture(Sink sink) : m_sink(sink) {
+  explicit LineCapture(Sink sink) : m_Sink(sink) {
     Lines().clear();
-    if (m_sink == Trace) {
+    if (m_Sink == Trace) {
       OxaClassLib::SetTraceWriter(&Append);
     } else {
       OxaClassLib::SetDebugOutput(&Append);
     }
   }
   ~LineCapture() {
-    if (m_sink == Trace) {
+    if (m_Sink == Trace) {
       OxaClassLib::SetTraceWriter(nullptr);
     } else {
       OxaClassLib::SetDebugOutput(nullptr);
@@ -65,7 +65,7 @@ class LineCapture {
     Lines().emplace_back(line);
   }
 
-  Sink m_sink;
+  Sink m_Sink;
 };
 
 // Message boxes shown while the object lives (answered with their default).
@@ -73,8 +73,8 @@ class BoxCapture {
  public:
   BoxCapture() {
     platform::ui::SetMessageBoxScript([this](const platform::ui::MessageBoxCall& call) -> std::optional<int> {
-      std::lock_guard g(m_lock);
-      m_calls.push_back(call);
+      std::lock_guard g(m_Lock);
+      m_Calls.push_back(call);
       return std::nullopt;
     });
   }
@@ -83,13 +83,13 @@ class BoxCapture {
   BoxCapture& operator=(const BoxCapture&) = delete;
 
   std::vector<platform::ui::MessageBoxCall> Calls() {
-    std::lock_guard g(m_lock);
-    return m_calls;
+    std::lock_guard g(m_Lock);
+    return m_Calls;
   }
 
  private:
-  std::mutex m_lock;
-  std::vector<platform::ui::MessageBoxCall> m_calls;
+  std::mutex m_Lock;
+  std::vector<platform::ui::MessageBoxCall> m_Calls;
 };
 
 // Refuses the memory requests the predicate picks while the object lives.

@@ -39,20 +39,20 @@ Bytes ReadAt(CLargeBuffer& buffer, uint32_t offset, uint32_t n) {
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_saved);
-    m_handler = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = m_saved;
+    getrlimit(RLIMIT_FSIZE, &m_Saved);
+    m_Handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = m_Saved;
     limit.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_saved);
-    signal(SIGXFSZ, m_handler);
+    setrlimit(RLIMIT_FSIZE, &m_Saved);
+    signal(SIGXFSZ, m_Handler);
   }
 
  private:
-  rlimit m_saved{};
-  sighandler_t m_handler;
+  rlimit m_Saved{};
+  sighandler_t m_Handler;
 };
 
 class LargeBufferTest : public ::testing::Test {

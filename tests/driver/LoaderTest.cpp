@@ -39,11 +39,11 @@ class LoaderTest : public ::testing::Test {
       std::lock_guard g(g_reportLock);
       g_reports.clear();
     }
-    m_previous = SetLoadFailureCallback(&Collect);
+    m_Previous = SetLoadFailureCallback(&Collect);
     fs::create_directories(platform::folders::SharedFiles());
   }
   void TearDown() override {
-    SetLoadFailureCallback(m_previous);
+    SetLoadFailureCallback(m_Previous);
     registry::SetRootReadOnly(HKEY_LOCAL_MACHINE, false);
   }
 
@@ -76,17 +76,17 @@ class LoaderTest : public ::testing::Test {
   }
 
   m470test::TestSysroot root;
-  LoadFailureCallback m_previous = nullptr;
+  LoadFailureCallback m_Previous = nullptr;
 };
 
 // A wrapper over one library, as the image-library wrappers are made.
 class FixtureHolder : public CDllHolder {
  public:
-  explicit FixtureHolder(const char* name) : m_name(name) {}
-  const char* GetDllName() const override { return m_name; }
+  explicit FixtureHolder(const char* name) : m_Name(name) {}
+  const char* GetDllName() const override { return m_Name; }
 
  private:
-  const char* m_name;
+  const char* m_Name;
 };
 
 }  // namespace

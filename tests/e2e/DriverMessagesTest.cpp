@@ -17,7 +17,7 @@ TEST_F(DriverMessages, ErrorResultsCarryTheModuleId) {
   const int32_t result = Send(ZIZ_TAG_GET_LONG, IsisTagArgument(kUndeclared), Ptr(&value));
   EXPECT_EQ(result >> 16, ERR_TAG_NOT_FOUND);
   EXPECT_EQ(result & 0xFFFF, 7);
-  EXPECT_EQ(m_host.ErrorText(result), "The driver does not support this setting.");
+  EXPECT_EQ(m_Host.ErrorText(result), "The driver does not support this setting.");
   ASSERT_EQ(Send(ZIZ_DRV_SET_ERROR, 0x10000 | 0), 0);  // only the low half counts
   EXPECT_EQ(Send(ZIZ_TAG_GET_LONG, IsisTagArgument(kUndeclared), Ptr(&value)), IsisErrorResult(ERR_TAG_NOT_FOUND, 0));
 }
@@ -60,13 +60,13 @@ TEST_F(DriverMessages, TheRestrictedStateAcceptsOnlyItsMessages) {
   Block()->state = 0;
   EXPECT_EQ(GetLong(ISIS_TAG_BRIGHTNESS), -3);  // automatic
   Block()->state = SDK_INSTANCE_STATE_RESTRICTED;
-  EXPECT_EQ(m_host.Close(), 0);  // the end is always accepted
+  EXPECT_EQ(m_Host.Close(), 0);  // the end is always accepted
 }
 
 TEST_F(DriverMessages, StringsOfErrorValues) {
   ASSERT_EQ(Dv1HostAddTranslation("User cancelled operation.", "Vom Benutzer abgebrochen."), 0);
   // Another module's error goes to the next module first.
-  m_host.Next().SetHandler([](const isis::NextModule::Message& m) -> std::optional<int32_t> {
+  m_Host.Next().SetHandler([](const isis::NextModule::Message& m) -> std::optional<int32_t> {
     if (m.message != ZIZ_DRV_GET_STRING) return std::nullopt;
     if ((m.arg1 & 0xFFFF) != 9) return ZIZ_ERR_NOTFOUND;
     std::strcpy(reinterpret_cast<char*>(m.arg2), "Text of module nine");
@@ -140,7 +140,7 @@ TEST_F(DriverMessages, StatusCallbackRegistration) {
   EXPECT_EQ(g_calls, (std::vector<StatusCall>{{2, ISIS_STATUS_END, 21}, {1, ISIS_STATUS_START, 13}}));
   g_calls.clear();
   g_answer = 0;
-  EXPECT_EQ(m_host.Close(), 0);
+  EXPECT_EQ(m_Host.Close(), 0);
   EXPECT_TRUE(g_calls.empty());
 }
 
@@ -148,7 +148,7 @@ TEST_F(DriverMessages, TheEndTellsTheStatusCallback) {
   g_calls.clear();
   g_answer = 0;
   ASSERT_EQ(Send(ZIZ_DRV_STATUS_CALLBACK, Ptr(&StatusTwo), 5), 0);
-  EXPECT_EQ(m_host.Close(), 0);
+  EXPECT_EQ(m_Host.Close(), 0);
   EXPECT_EQ(g_calls, (std::vector<StatusCall>{{2, ISIS_STATUS_START, 5}, {2, ISIS_STATUS_END, 5}}));
 }
 
@@ -157,7 +157,7 @@ TEST_F(DriverMessages, TheSettingsDialogDropsTheStatusCallback) {
   g_answer = 0;
   ASSERT_EQ(Send(ZIZ_DRV_STATUS_CALLBACK, Ptr(&StatusTwo), 5), 0);
   EXPECT_EQ(Send(ZIZ_DRV_SET_DIALOG, 0, 0), 0);
-  EXPECT_EQ(m_host.Close(), 0);
+  EXPECT_EQ(m_Host.Close(), 0);
   EXPECT_EQ(g_calls.size(), 1u);  // only the start
 }
 
@@ -207,11 +207,11 @@ TEST_F(DriverMessages, MessagesOfTheLaterParts) {
       {"unknown message", 0x0F00, 1, 2, 0, 1},
   };
   for (const Case& c : cases) {
-    const size_t before = m_host.Next().Count(c.message);
+    const size_t before = m_Host.Next().Count(c.message);
     const int32_t result = Send(c.message, c.arg1, c.arg2);
-    EXPECT_EQ(result, c.result < -4000 ? Err(c.result) : c.result) << c.what << ": " << m_host.ErrorText(result);
+    EXPECT_EQ(result, c.result < -4000 ? Err(c.result) : c.result) << c.what << ": " << m_Host.ErrorText(result);
     if (c.passedDown >= 0) {
-      EXPECT_EQ(m_host.Next().Count(c.message) - before, size_t(c.passedDown)) << c.what;
+      EXPECT_EQ(m_Host.Next().Count(c.message) - before, size_t(c.passedDown)) << c.what;
     }
   }
   EXPECT_EQ(feeder, 0);  // no feeder without a scan engine
@@ -221,7 +221,7 @@ TEST_F(DriverMessages, MessagesOfTheLaterParts) {
 
 TEST_F(DriverMessages, UnknownMessagesLoseTheirHighIdBits) {
   EXPECT_EQ(Send(0xABCD7F00u, 1, 2), 0);
-  const auto messages = m_host.Next().Messages();
+  const auto messages = m_Host.Next().Messages();
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back().message, 0xABCD0F00u);
   EXPECT_EQ(messages.back().arg1, 1);

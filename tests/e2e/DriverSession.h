@@ -35,25 +35,25 @@ class DriverSession : public ::testing::Test {
 
   void SetUp() override {
     Dv1HostReset();
-    m_root.InstallStage();
-    ASSERT_EQ(m_host.Load(), 0) << m_host.LastError();
-    ASSERT_GE(m_host.Open(), 0);
-    ASSERT_EQ(m_host.LinkNextModule(), 0);
+    m_Root.InstallStage();
+    ASSERT_EQ(m_Host.Load(), 0) << m_Host.LastError();
+    ASSERT_GE(m_Host.Open(), 0);
+    ASSERT_EQ(m_Host.LinkNextModule(), 0);
     if (StartDriver()) {
-      ASSERT_GE(m_host.Send(ZIZ_DRV_SDRIVER), 0);
+      ASSERT_GE(m_Host.Send(ZIZ_DRV_SDRIVER), 0);
     }
   }
 
   void TearDown() override {
-    m_host.Unload();
+    m_Host.Unload();
     Dv1HostReset();
   }
 
   virtual bool StartDriver() const { return true; }
 
-  SDKInstanceBlock* Block() { return static_cast<SDKInstanceBlock*>(m_host.Instance()); }
+  SDKInstanceBlock* Block() { return static_cast<SDKInstanceBlock*>(m_Host.Instance()); }
 
-  int32_t Send(uint32_t message, intptr_t arg1 = 0, intptr_t arg2 = 0) { return m_host.Send(message, arg1, arg2); }
+  int32_t Send(uint32_t message, intptr_t arg1 = 0, intptr_t arg2 = 0) { return m_Host.Send(message, arg1, arg2); }
 
   int32_t GetLong(uint16_t tag, uint16_t index = 0) {
     int32_t value = -12345;
@@ -69,8 +69,8 @@ class DriverSession : public ::testing::Test {
     return result < 0 ? "error " + std::to_string(result) : text;
   }
 
-  m470test::TestSysroot m_root;
-  isis::IsisHost m_host;
+  m470test::TestSysroot m_Root;
+  isis::IsisHost m_Host;
 };
 
 }  // namespace e2e

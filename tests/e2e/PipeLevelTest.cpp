@@ -13,9 +13,9 @@ class PipeLevel : public DriverSession {
   }
   // Whether a message passed on now reaches the module linked at level 0.
   bool ReachesLevelZero() {
-    const size_t before = m_host.Next().Count(0x0F00);
+    const size_t before = m_Host.Next().Count(0x0F00);
     Send(0x0F00);
-    return m_host.Next().Count(0x0F00) > before;
+    return m_Host.Next().Count(0x0F00) > before;
   }
 };
 

@@ -19,7 +19,7 @@ namespace {
 
 class TagFiles : public DriverSession {
  protected:
-  std::string File(const char* name) { return (m_root.Root() / name).string(); }
+  std::string File(const char* name) { return (m_Root.Root() / name).string(); }
   int32_t Save(const char* section, const std::string& file) {
     return Send(ZIZ_TAG_SAVE_FILE, Ptr(section), Ptr(file.c_str()));
   }
@@ -131,7 +131,7 @@ TEST_F(TagFiles, FileNamesThatCannotBeUsed) {
   EXPECT_EQ(Save("Scan", longName), Err(ERR_BAD_ARGUMENT));
   EXPECT_EQ(Restore("Scan", longName), Err(ERR_BAD_ARGUMENT));
   EXPECT_EQ(Save("Scan", ""), Err(ERR_BAD_ARGUMENT));
-  fs::create_directories(m_root.Root() / "folder.ini");
+  fs::create_directories(m_Root.Root() / "folder.ini");
   EXPECT_EQ(Save("Scan", File("folder.ini")), Err(ERR_WRITE_FAILED));
   EXPECT_EQ(Save("Scan", File("no/such/folder/tags.ini")), Err(ERR_WRITE_FAILED));
 }
@@ -166,7 +166,7 @@ int32_t Serve(void*, const char* key, const char* def, char* buffer, int32_t siz
 TEST_F(TagFiles, ApplicationCallbacks) {
   Collected collected;
   ASSERT_EQ(Send(ZIZ_TAG_SAVE_FILEEX, Ptr(&Collect), Ptr(&collected)), 0);
-  EXPECT_EQ(collected.context, m_host.Instance());
+  EXPECT_EQ(collected.context, m_Host.Instance());
   EXPECT_EQ(collected.user, Ptr(&collected));
   const std::pair<std::string, std::string> manual("BrightnessManual(-1)", "128");
   EXPECT_NE(std::find(collected.pairs.begin(), collected.pairs.end(), manual), collected.pairs.end());

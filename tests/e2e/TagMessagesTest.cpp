@@ -243,7 +243,7 @@ const Step kScript[] = {
 class TagMessages : public DriverSession {};
 
 TEST_F(TagMessages, ScriptOfEveryMessage) {
-  m_host.Next().SetAnswer(ZIZ_TAG_GET_FLAGS, 5);
+  m_Host.Next().SetAnswer(ZIZ_TAG_GET_FLAGS, 5);
   for (const Step& step : kScript) {
     SCOPED_TRACE(step.what);
     intptr_t arg2 = 0;
@@ -265,15 +265,15 @@ TEST_F(TagMessages, ScriptOfEveryMessage) {
         break;
     }
     if (step.out != Out::kNone) arg2 = Ptr(out);
-    const size_t before = m_host.Next().Count(step.message);
+    const size_t before = m_Host.Next().Count(step.message);
     const int32_t result = Send(step.message, IsisTagArgument(step.tag, step.high), arg2);
     const int32_t expected = step.result < -4000 ? Err(step.result) : step.result;
-    ASSERT_EQ(result, expected) << m_host.ErrorText(result);
+    ASSERT_EQ(result, expected) << m_Host.ErrorText(result);
     if (step.out != Out::kNone && result >= 0) {
       EXPECT_EQ(Format(step.out, out), step.expected);
     }
     if (step.forwarded >= 0) {
-      EXPECT_EQ(m_host.Next().Count(step.message) - before, size_t(step.forwarded));
+      EXPECT_EQ(m_Host.Next().Count(step.message) - before, size_t(step.forwarded));
     }
   }
 }

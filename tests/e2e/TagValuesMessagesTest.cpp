@@ -13,7 +13,7 @@ namespace {
 
 class TagValuesMessages : public DriverSession {
  protected:
-  std::string File() { return (m_root.Root() / "values.ini").string(); }
+  std::string File() { return (m_Root.Root() / "values.ini").string(); }
   int32_t Save() { return Send(ZIZ_TAG_SAVE_FILE, Ptr("Values"), Ptr(File().c_str())); }
   int32_t Restore() { return Send(ZIZ_TAG_RESTORE_FILE, Ptr("Values"), Ptr(File().c_str())); }
   std::string Saved(const char* key) {

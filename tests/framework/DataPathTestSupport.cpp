@@ -48,8 +48,8 @@ Script& Script::SharedPieces(const Bytes& bytes, size_t maxPiece, uint32_t seed)
 }
 
 void Script::PutInto(SDKQueueC& queue) {
-  for (auto& item : m_items) queue.Put(std::move(item));
-  m_items.clear();
+  for (auto& item : m_Items) queue.Put(std::move(item));
+  m_Items.clear();
 }
 
 Taken Drain(SDKQueueC& queue, int realMs) {

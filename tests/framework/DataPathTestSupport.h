@@ -59,16 +59,16 @@ class Script {
     return Tag(277, samplesPerPixel).Tag(258, bitsPerSample).Tag(259, compression).Tag(256, width);
   }
 
-  size_t Size() const { return m_items.size(); }
+  size_t Size() const { return m_Items.size(); }
   // Puts every item (the queue's Put, as a producer does); the script is empty afterwards.
   void PutInto(SDKQueueC& queue);
 
  private:
   Script& Add(std::unique_ptr<SDKMsgC> item) {
-    m_items.push_back(std::move(item));
+    m_Items.push_back(std::move(item));
     return *this;
   }
-  std::vector<std::unique_ptr<SDKMsgC>> m_items;
+  std::vector<std::unique_ptr<SDKMsgC>> m_Items;
 };
 
 // What the application side took.

@@ -56,18 +56,18 @@ std::vector<std::string> Enumerate(SDKDevC& dev, std::vector<std::string>* descr
 class DeviceAspi : public ::testing::Test {
  protected:
   DeviceAspi() {
-    m_bench.Add(kDevice);
+    m_Bench.Add(kDevice);
     platform::ui::ResetUiHooks();
   }
   ~DeviceAspi() override { platform::ui::ResetUiHooks(); }
 
-  m470sim::Simulator& Sim() { return m_bench.Sim(kDevice); }
+  m470sim::Simulator& Sim() { return m_Bench.Sim(kDevice); }
   uint32_t LastDataLength() { return Sim().Received()->back().dataLength; }
 
-  aspitest::StagedSysroot m_sysroot;
-  Bench m_bench;
-  ScopedBench m_scoped{m_bench};
-  aspitest::AspiHost m_aspi;
+  aspitest::StagedSysroot m_Sysroot;
+  Bench m_Bench;
+  ScopedBench m_Scoped{m_Bench};
+  aspitest::AspiHost m_Aspi;
 };
 
 TEST_F(DeviceAspi, InitialisationFindsTheLayerItsAdaptersAndItsVersion) {
@@ -76,7 +76,7 @@ TEST_F(DeviceAspi, InitialisationFindsTheLayerItsAdaptersAndItsVersion) {
       aspitest::AspiHost::Adapter("", 0, 0, 0xFF),  // an empty slot
       aspitest::AspiHost::Adapter("SECOND", 0x001F, 17),
   };
-  m_aspi.setAdapters(3, adapters);
+  m_Aspi.setAdapters(3, adapters);
   SDKScsiC dev;
   dev.Initialize(0);
   EXPECT_FALSE(dev.AspiMissing());
@@ -96,8 +96,8 @@ TEST_F(DeviceAspi, InitialisationFindsTheLayerItsAdaptersAndItsVersion) {
 
   // Masks of 0 leave an alignment below 2, which becomes 16; version 4.4 is not a newer layer.
   const AspiHostAdapter plain[] = {aspitest::AspiHost::Adapter("PLAIN", 0, 17)};
-  m_aspi.setAdapters(1, plain);
-  m_aspi.setFileVersion(uint64_t{4} << 48 | uint64_t{4} << 32);
+  m_Aspi.setAdapters(1, plain);
+  m_Aspi.setFileVersion(uint64_t{4} << 48 | uint64_t{4} << 32);
   SDKScsiC other;
   other.Initialize(0);
   EXPECT_EQ(other.GetAlignment(), 16);
@@ -106,7 +106,7 @@ TEST_F(DeviceAspi, InitialisationFindsTheLayerItsAdaptersAndItsVersion) {
 }
 
 TEST_F(DeviceAspi, ALayerWithoutAdaptersIsUnusableUnlessShiftAndCtrlAreHeld) {
-  m_aspi.setAdapters(0, nullptr);
+  m_Aspi.setAdapters(0, nullptr);
   SDKScsiC dev;
   dev.Initialize(0);
   EXPECT_TRUE(dev.AspiMissing());
@@ -124,10 +124,10 @@ TEST_F(DeviceAspi, ALayerWithoutAdaptersIsUnusableUnlessShiftAndCtrlAreHeld) {
 TEST_F(DeviceAspi, TheProbeWalkListsEveryAnsweringAddress) {
   // The M-470 at target 4 of adapter 0 and at target 3 LUN 2 of adapter 1.
   const AspiHostAdapter adapters[] = {aspitest::AspiHost::Adapter("A0", 3, 17), aspitest::AspiHost::Adapter("A1", 3, 17)};
-  m_aspi.setAdapters(2, adapters);
-  m_bench.Add("M-470\\0001");
-  ASSERT_EQ(m_aspi.placeDevice(0, 4, 0, kDevice), 1);
-  ASSERT_EQ(m_aspi.placeDevice(1, 3, 2, "M-470\\0001"), 1);
+  m_Aspi.setAdapters(2, adapters);
+  m_Bench.Add("M-470\\0001");
+  ASSERT_EQ(m_Aspi.placeDevice(0, 4, 0, kDevice), 1);
+  ASSERT_EQ(m_Aspi.placeDevice(1, 3, 2, "M-470\\0001"), 1);
 
   SDKScsiC dev;
   dev.Initialize(0);
@@ -218,12 +218,12 @@ TEST_F(DeviceAspi, TheTimeOutIsSentInWholeSecondsWhenItChanges) {
   SDKScsiC dev;
   dev.Initialize(0);
   dev.SelectDevice("SCSI 0");
-  EXPECT_EQ(m_aspi.targetTimeout(0, 0, 0), 0u);
+  EXPECT_EQ(m_Aspi.targetTimeout(0, 0, 0), 0u);
   dev.ExecNone(kTestUnitReady, 0);
-  EXPECT_EQ(m_aspi.targetTimeout(0, 0, 0), 5u);
+  EXPECT_EQ(m_Aspi.targetTimeout(0, 0, 0), 5u);
   EXPECT_EQ(dev.SetTimeout(12001), SDKScsiC::kDefaultTimeoutMs);
   dev.ExecNone(kTestUnitReady, 0);
-  EXPECT_EQ(m_aspi.targetTimeout(0, 0, 0), 13u);
+  EXPECT_EQ(m_Aspi.targetTimeout(0, 0, 0), 13u);
 }
 
 TEST_F(DeviceAspi, TheTransferLimitComesFromTheAdapterOfANewerLayer) {
@@ -249,8 +249,8 @@ TEST_F(DeviceAspi, TheTransferLimitComesFromTheAdapterOfANewerLayer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const AspiHostAdapter adapter = aspitest::AspiHost::Adapter(c.identifier, 3, c.units);
-    m_aspi.setAdapters(1, &adapter);
-    m_aspi.setFileVersion(c.version);
+    m_Aspi.setAdapters(1, &adapter);
+    m_Aspi.setFileVersion(c.version);
     SDKScsiC dev;
     dev.Initialize(0);
     dev.SelectDevice("SCSI 0");
@@ -259,8 +259,8 @@ TEST_F(DeviceAspi, TheTransferLimitComesFromTheAdapterOfANewerLayer) {
 
   // A read longer than the limit asks the device for the limit.
   const AspiHostAdapter adapter = aspitest::AspiHost::Adapter("M470 SIM ASPI", 3, 17);
-  m_aspi.setAdapters(1, &adapter);
-  m_aspi.setFileVersion(k460);
+  m_Aspi.setAdapters(1, &adapter);
+  m_Aspi.setFileVersion(k460);
   SDKScsiC dev;
   dev.Initialize(0);
   dev.SelectDevice("SCSI 0");
@@ -294,8 +294,8 @@ TEST_F(DeviceAspi, TransferBufferSearchStepsDownBy8K) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.asked << " " << c.layerLimit);
-    m_aspi.setBufferLimit(c.layerLimit);
-    m_aspi.setFileVersion(c.newer ? uint64_t{4} << 48 | uint64_t{60} << 32 : uint64_t{4} << 48);
+    m_Aspi.setBufferLimit(c.layerLimit);
+    m_Aspi.setFileVersion(c.newer ? uint64_t{4} << 48 | uint64_t{60} << 32 : uint64_t{4} << 48);
     SDKScsiC dev;
     dev.Initialize(0);
     dev.SelectDevice("SCSI 0");
@@ -314,17 +314,17 @@ TEST_F(DeviceAspi, RescanReachesEveryPresentAdapter) {
   const AspiHostAdapter adapters[] = {aspitest::AspiHost::Adapter("A0", 3, 17),
                                       aspitest::AspiHost::Adapter("", 0, 0, 0xFF),
                                       aspitest::AspiHost::Adapter("A2", 3, 17)};
-  m_aspi.setAdapters(3, adapters);
+  m_Aspi.setAdapters(3, adapters);
   SDKScsiC dev;
   dev.Initialize(0);
   EXPECT_THAT(Enumerate(dev), ElementsAre("SCSI 0"));
 
   // A device placed since is seen after the rescan.
-  ASSERT_EQ(m_aspi.placeDevice(2, 6, 0, kDevice), 1);
+  ASSERT_EQ(m_Aspi.placeDevice(2, 6, 0, kDevice), 1);
   dev.RescanBus();
-  EXPECT_EQ(m_aspi.rescanCount(0), 1u);
-  EXPECT_EQ(m_aspi.rescanCount(1), 0u);
-  EXPECT_EQ(m_aspi.rescanCount(2), 1u);
+  EXPECT_EQ(m_Aspi.rescanCount(0), 1u);
+  EXPECT_EQ(m_Aspi.rescanCount(1), 0u);
+  EXPECT_EQ(m_Aspi.rescanCount(2), 1u);
   EXPECT_THAT(Enumerate(dev), ElementsAre("SCSI 2-6"));
 }
 
@@ -332,10 +332,10 @@ TEST_F(DeviceAspi, RescanReachesEveryPresentAdapter) {
 class DeviceAspiHung : public DeviceAspi {
  protected:
   DeviceAspiHung() {
-    m_dev.Initialize(0);
-    m_dev.SelectDevice("SCSI 0");
-    m_dev.ExecNone(kTestUnitReady, 0);  // the time-out is sent
-    m_aspi.stall(1);
+    m_Dev.Initialize(0);
+    m_Dev.SelectDevice("SCSI 0");
+    m_Dev.ExecNone(kTestUnitReady, 0);  // the time-out is sent
+    m_Aspi.stall(1);
   }
 
   // Runs a command on another thread; the test moves the clock.
@@ -343,67 +343,67 @@ class DeviceAspiHung : public DeviceAspi {
     return std::async(std::launch::async, [command] { return m470test::ThrownCode(command); });
   }
   void PassMs(uint64_t ms) {
-    ASSERT_TRUE(m_clock.AwaitWaiters(1));
-    m_clock.Advance(ms);
+    ASSERT_TRUE(m_Clock.AwaitWaiters(1));
+    m_Clock.Advance(ms);
   }
 
-  platform::VirtualClock m_clock;
-  platform::ScopedClock m_scopedClock{m_clock};
-  JudgedScsi m_dev;
-  std::vector<platform::ui::MessageBoxCall> m_boxes;
+  platform::VirtualClock m_Clock;
+  platform::ScopedClock m_ScopedClock{m_Clock};
+  JudgedScsi m_Dev;
+  std::vector<platform::ui::MessageBoxCall> m_Boxes;
 };
 
 TEST_F(DeviceAspiHung, CancelAbortsTheCommandAndReportsATimeOut) {
   platform::ui::SetMessageBoxScript([&](const platform::ui::MessageBoxCall& call) -> std::optional<int> {
-    m_boxes.push_back(call);
-    return m_boxes.size() < 3 ? IDRETRY : IDCANCEL;
+    m_Boxes.push_back(call);
+    return m_Boxes.size() < 3 ? IDRETRY : IDCANCEL;
   });
   std::vector<uint8_t> data(128, 0xAA);
-  auto result = Start([&] { m_dev.ExecRead(kReadServiceData, data.data(), 128); });
+  auto result = Start([&] { m_Dev.ExecRead(kReadServiceData, data.data(), 128); });
   PassMs(SDKScsiC::kDefaultTimeoutMs + SDKScsiC::kHungGraceMs);
   PassMs(SDKScsiC::kHungRetryMs);
   PassMs(SDKScsiC::kHungRetryMs);
   EXPECT_EQ(result.get(), ERR_DEVICE_TIMEOUT);
-  ASSERT_EQ(m_boxes.size(), 3u);
-  EXPECT_EQ(m_boxes[0].caption, "SCSI Command Hung");
-  EXPECT_EQ(m_boxes[0].text,
+  ASSERT_EQ(m_Boxes.size(), 3u);
+  EXPECT_EQ(m_Boxes[0].caption, "SCSI Command Hung");
+  EXPECT_EQ(m_Boxes[0].text,
             "Retry means wait for command to abort, Cancel means exit loop.  Note that cancelling may cause "
             "unexpected results including crashing your computer");
-  EXPECT_EQ(m_boxes[0].type, platform::ui::MB_RETRYCANCEL | platform::ui::MB_ICONWARNING);
-  EXPECT_EQ(m_boxes[0].owner, platform::ui::HWND{});
-  EXPECT_EQ(m_dev.codes.back(), ERR_DEVICE_TIMEOUT);
+  EXPECT_EQ(m_Boxes[0].type, platform::ui::MB_RETRYCANCEL | platform::ui::MB_ICONWARNING);
+  EXPECT_EQ(m_Boxes[0].owner, platform::ui::HWND{});
+  EXPECT_EQ(m_Dev.codes.back(), ERR_DEVICE_TIMEOUT);
 
   // The layer holds nothing of ours any more: letting it go on changes nothing.
-  EXPECT_EQ(m_aspi.pendingCount(), 0u);
-  EXPECT_EQ(m_aspi.completeStalled(), 0u);
+  EXPECT_EQ(m_Aspi.pendingCount(), 0u);
+  EXPECT_EQ(m_Aspi.completeStalled(), 0u);
   EXPECT_THAT(data, ::testing::Each(uint8_t{0xAA}));
 }
 
 TEST_F(DeviceAspiHung, ACommandThatEndsWhileTheUserWaitsStillFails) {
   platform::ui::SetMessageBoxScript([&](const platform::ui::MessageBoxCall& call) -> std::optional<int> {
-    m_boxes.push_back(call);
-    if (m_boxes.size() == 2) m_aspi.completeStalled();
+    m_Boxes.push_back(call);
+    if (m_Boxes.size() == 2) m_Aspi.completeStalled();
     return IDRETRY;
   });
-  auto result = Start([&] { m_dev.ExecNone(kTestUnitReady, 0); });
+  auto result = Start([&] { m_Dev.ExecNone(kTestUnitReady, 0); });
   PassMs(SDKScsiC::kDefaultTimeoutMs + SDKScsiC::kHungGraceMs);
   PassMs(SDKScsiC::kHungRetryMs);
   PassMs(SDKScsiC::kHungRetryMs);
   EXPECT_EQ(result.get(), ERR_DEVICE_TIMEOUT);
-  EXPECT_EQ(m_boxes.size(), 2u) << "no box once the command has ended";
+  EXPECT_EQ(m_Boxes.size(), 2u) << "no box once the command has ended";
 
-  m_aspi.stall(0);
-  m_dev.ExecNone(kTestUnitReady, 0);
+  m_Aspi.stall(0);
+  m_Dev.ExecNone(kTestUnitReady, 0);
 }
 
 TEST_F(DeviceAspiHung, AHungProbeFindsNoDevice) {
   platform::ui::QueueMessageBoxAnswer(IDCANCEL);
-  m_dev.codes.clear();
-  auto result = Start([&] { EXPECT_TRUE(Enumerate(m_dev).empty()); });
+  m_Dev.codes.clear();
+  auto result = Start([&] { EXPECT_TRUE(Enumerate(m_Dev).empty()); });
   PassMs(SDKScsiC::kDefaultTimeoutMs + SDKScsiC::kHungGraceMs);
   EXPECT_EQ(result.get(), 0);
-  EXPECT_TRUE(m_dev.codes.empty()) << "the driver does not judge a probe";
-  EXPECT_EQ(m_aspi.pendingCount(), 0u);
+  EXPECT_TRUE(m_Dev.codes.empty()) << "the driver does not judge a probe";
+  EXPECT_EQ(m_Aspi.pendingCount(), 0u);
 }
 
 TEST_F(DeviceAspi, TheStiTransportFallsBackToAspiDevices) {

@@ -26,15 +26,15 @@ class DeviceStiEnum : public ::testing::Test {
   void SetUp() override {
     platform::ui::ReleaseAllKeys();
     unsetenv(STI_LAUNCH_DEVICE_VARIABLE);
-    m_bench.Add("Image\\0003");
-    m_bench.Add("Image\\0001", "ANOTHER SCANNER");
-    m_bench.Add("Image\\0002", "TARVO M-470 USB", false);  // listed, cannot be opened
-    m_bench.Add("Image\\0004");
+    m_Bench.Add("Image\\0003");
+    m_Bench.Add("Image\\0001", "ANOTHER SCANNER");
+    m_Bench.Add("Image\\0002", "TARVO M-470 USB", false);  // listed, cannot be opened
+    m_Bench.Add("Image\\0004");
   }
 
-  m470test::TestSysroot m_sysroot;
-  Bench m_bench;
-  ScopedBench m_scoped{m_bench};
+  m470test::TestSysroot m_Sysroot;
+  Bench m_Bench;
+  ScopedBench m_Scoped{m_Bench};
 };
 
 TEST_F(DeviceStiEnum, ListsAcceptedDevicesThatAnswerInListOrder) {
@@ -44,8 +44,8 @@ TEST_F(DeviceStiEnum, ListsAcceptedDevicesThatAnswerInListOrder) {
   std::string name;
   EXPECT_FALSE(dev.NextDevice(&name, nullptr)) << "and no ASPI devices after STI ones";
   // Each listed device was probed; this device answers the large-transfer query, so no INQUIRY.
-  EXPECT_FALSE(m_bench.escapes.empty());
-  for (const EscapeCall& call : m_bench.escapes) EXPECT_EQ(call.code, wire::kStiEscapeLargeTransferQuery);
+  EXPECT_FALSE(m_Bench.escapes.empty());
+  for (const EscapeCall& call : m_Bench.escapes) EXPECT_EQ(call.code, wire::kStiEscapeLargeTransferQuery);
 }
 
 TEST_F(DeviceStiEnum, WhileTheDriverBuildsItsChoiceListDevicesAreNamedWithoutAProbe) {
@@ -53,7 +53,7 @@ TEST_F(DeviceStiEnum, WhileTheDriverBuildsItsChoiceListDevicesAreNamedWithoutAPr
   dev.Initialize(0);
   dev.SetBuildingDeviceList(true);
   EXPECT_THAT(Enumerate(dev), ElementsAre("STI - 0003", "STI - 0002", "STI - 0004"));
-  EXPECT_TRUE(m_bench.escapes.empty());
+  EXPECT_TRUE(m_Bench.escapes.empty());
   EXPECT_FALSE(dev.IsSimulated());
   EXPECT_TRUE(dev.GetSti()->DeviceFound());
 }

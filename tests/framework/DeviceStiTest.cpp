@@ -58,22 +58,22 @@ TEST(DeviceSti, OpensTheSimulatedDeviceByItsStiNameAndReadsItsIdentity) {
 class DeviceStiBench : public ::testing::Test {
  protected:
   DeviceStiBench() {
-    m_bench.Add("Image\\0001");
-    m_dev.Initialize(0);
+    m_Bench.Add("Image\\0001");
+    m_Dev.Initialize(0);
   }
-  m470sim::Simulator& Sim() { return m_bench.Sim("Image\\0001"); }
+  m470sim::Simulator& Sim() { return m_Bench.Sim("Image\\0001"); }
 
-  m470test::TestSysroot m_sysroot;
-  Bench m_bench;
-  ScopedBench m_scoped{m_bench};
-  DriverDevice m_dev;
+  m470test::TestSysroot m_Sysroot;
+  Bench m_Bench;
+  ScopedBench m_Scoped{m_Bench};
+  DriverDevice m_Dev;
 };
 
 TEST_F(DeviceStiBench, SelectingByNameFindsTheDeviceAgainInAnyCase) {
-  m_dev.SelectDevice("sti - 0001");
-  EXPECT_TRUE(m_dev.GetSti()->IsOpen());
-  EXPECT_EQ(m_dev.GetSti()->GetDeviceName(), "Image\\0001");
-  EXPECT_EQ(m470test::ThrownCode([&] { m_dev.SelectDevice("STI - 0002"); }), ERR_BAD_ARGUMENT);
+  m_Dev.SelectDevice("sti - 0001");
+  EXPECT_TRUE(m_Dev.GetSti()->IsOpen());
+  EXPECT_EQ(m_Dev.GetSti()->GetDeviceName(), "Image\\0001");
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Dev.SelectDevice("STI - 0002"); }), ERR_BAD_ARGUMENT);
 }
 
 // A name opens only the device listed under it: its whole four-character tail, not a part of it,
@@ -107,16 +107,16 @@ TEST(DeviceStiNames, SelectionNeedsTheWholeListedName) {
 }
 
 TEST_F(DeviceStiBench, CheckConditionIsFollowedByOneSenseReadAndBecomesMinus4561) {
-  m_dev.SelectDevice("STI - 0001");
+  m_Dev.SelectDevice("STI - 0001");
   Sim().ClearReceived();
-  EXPECT_EQ(m470test::ThrownCode([&] { m_dev.ExecNone(kRezeroUnit, 0); }), ERR_DEVICE_CHECK_CONDITION);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Dev.ExecNone(kRezeroUnit, 0); }), ERR_DEVICE_CHECK_CONDITION);
   EXPECT_THAT(Opcodes(Sim()), ElementsAre(0x01, 0x03));
   EXPECT_EQ(Sim().Received()->at(1).cdb.at(4), 14) << "the sense length asked for";
 
   // The driver's judgement sees the status after the sense read, with the sense bytes in it.
-  EXPECT_EQ(m_dev.lastStatus.status, wire::kStiStatusError);
+  EXPECT_EQ(m_Dev.lastStatus.status, wire::kStiStatusError);
   SDKCmdC sense("SenseData", std::vector<SDKCmdFieldSpec>{SDKCmdReserved("bytes", 14)});
-  m_dev.GetSense(sense);
+  m_Dev.GetSense(sense);
   const auto decoded = wire::DecodeSense(sense.GetBytes());
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->senseKey, wire::kSenseIllegalRequest);
@@ -124,37 +124,37 @@ TEST_F(DeviceStiBench, CheckConditionIsFollowedByOneSenseReadAndBecomesMinus4561
 
   // A not-ready device maps the same way; the sense tells it apart.
   Sim().SetReady(false);
-  EXPECT_EQ(m470test::ThrownCode([&] { m_dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_CHECK_CONDITION);
-  m_dev.GetSense(sense);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_CHECK_CONDITION);
+  m_Dev.GetSense(sense);
   EXPECT_EQ(wire::DecodeSense(sense.GetBytes())->senseKey, wire::kSenseNotReady);
   Sim().SetReady(true);
-  m_dev.ExecNone(kTestUnitReady, 0);
-  EXPECT_EQ(m_dev.GetRefCount(), 0);
+  m_Dev.ExecNone(kTestUnitReady, 0);
+  EXPECT_EQ(m_Dev.GetRefCount(), 0);
 }
 
 TEST_F(DeviceStiBench, AFailingSenseReadDoesNotAskForItsOwnSense) {
-  m_dev.SelectDevice("STI - 0001");
+  m_Dev.SelectDevice("STI - 0001");
   // Every command block fails.
-  m_bench.hook = [](const EscapeCall& call, std::span<uint8_t> out) -> std::optional<m470sim::EscapeResult> {
+  m_Bench.hook = [](const EscapeCall& call, std::span<uint8_t> out) -> std::optional<m470sim::EscapeResult> {
     if (call.code != wire::kStiEscapeScsi) return std::nullopt;
     std::fill(out.begin(), out.end(), uint8_t{0});
     wire::StoreLE32(out.data(), wire::kStiStatusError);
     return m470sim::EscapeResult{wire::kStiOk, static_cast<uint32_t>(out.size())};
   };
-  m_bench.escapes.clear();
-  EXPECT_EQ(m470test::ThrownCode([&] { m_dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_CHECK_CONDITION);
-  ASSERT_EQ(m_bench.escapes.size(), 2u) << "the command and one REQUEST SENSE";
-  EXPECT_EQ(m_bench.escapes[1].in[4], 0x03);
+  m_Bench.escapes.clear();
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_CHECK_CONDITION);
+  ASSERT_EQ(m_Bench.escapes.size(), 2u) << "the command and one REQUEST SENSE";
+  EXPECT_EQ(m_Bench.escapes[1].in[4], 0x03);
 
   // The guard is not left set: the next failure reads sense again.
-  m_bench.escapes.clear();
-  EXPECT_EQ(m470test::ThrownCode([&] { m_dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_CHECK_CONDITION);
-  EXPECT_EQ(m_bench.escapes.size(), 2u);
+  m_Bench.escapes.clear();
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Dev.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_CHECK_CONDITION);
+  EXPECT_EQ(m_Bench.escapes.size(), 2u);
 }
 
 TEST_F(DeviceStiBench, AFailedEscapeOrAReplyOfTheWrongSizeIsNeverASuccess) {
-  m_dev.SelectDevice("STI - 0001");
-  m_dev.ExecNone(kTestUnitReady, 0);  // a good status word before
+  m_Dev.SelectDevice("STI - 0001");
+  m_Dev.ExecNone(kTestUnitReady, 0);  // a good status word before
   struct Case {
     const char* what;
     m470sim::EscapeResult answer;
@@ -167,7 +167,7 @@ TEST_F(DeviceStiBench, AFailedEscapeOrAReplyOfTheWrongSizeIsNeverASuccess) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    m_bench.hook = [&](const EscapeCall& call, std::span<uint8_t> out) -> std::optional<m470sim::EscapeResult> {
+    m_Bench.hook = [&](const EscapeCall& call, std::span<uint8_t> out) -> std::optional<m470sim::EscapeResult> {
       if (call.code != wire::kStiEscapeScsi) return std::nullopt;
       std::fill(out.begin(), out.end(), uint8_t{0});
       wire::StoreLE32(out.data(), wire::kStiStatusGood);  // a good word, but the reply does not count
@@ -177,7 +177,7 @@ TEST_F(DeviceStiBench, AFailedEscapeOrAReplyOfTheWrongSizeIsNeverASuccess) {
     };
     std::vector<uint8_t> data(36, 0xAA);
     const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
-    EXPECT_EQ(m470test::ThrownCode([&] { m_dev.ExecRead(inquiry, data.data(), 36); }), ERR_DEVICE_PENDING);
+    EXPECT_EQ(m470test::ThrownCode([&] { m_Dev.ExecRead(inquiry, data.data(), 36); }), ERR_DEVICE_PENDING);
     EXPECT_THAT(data, ::testing::Each(uint8_t{0xAA})) << "no data from a reply that does not count";
   }
 }
@@ -193,53 +193,53 @@ TEST_F(DeviceStiBench, CommandsWithoutAnOpenedDeviceFindNoDevice) {
   EXPECT_EQ(fresh.GetRefCount(), 0);
 
   // A device listed but not to be opened.
-  m_bench.Add("Image\\0002", "TARVO M-470 USB", false);
+  m_Bench.Add("Image\\0002", "TARVO M-470 USB", false);
   DriverDevice other;
   other.Initialize(0);
   EXPECT_EQ(m470test::ThrownCode([&] { other.SelectDevice("STI - 0002"); }), ERR_DEVICE_BUSY);
 }
 
 TEST_F(DeviceStiBench, TheSimulatedDeviceNoneReadsZeros) {
-  m_dev.SelectDevice("NONE");
-  EXPECT_TRUE(m_dev.IsSimulated());
+  m_Dev.SelectDevice("NONE");
+  EXPECT_TRUE(m_Dev.IsSimulated());
   std::vector<uint8_t> data(64, 0xAA);
   const uint8_t read[10] = {0x28, 0, 0x8C, 0, 0, 0, 0, 0, 0x40, 0};
-  m_dev.ExecRead(read, data.data(), 64);
+  m_Dev.ExecRead(read, data.data(), 64);
   EXPECT_THAT(data, ::testing::Each(uint8_t{0}));
   SDKMsgDataC<16> message;
   std::fill_n(message.GetData(), 16, uint8_t{0x77});
-  m_dev.ExecReadMsg(SDKSenseCDB(), message);
+  m_Dev.ExecReadMsg(SDKSenseCDB(), message);
   EXPECT_EQ(message.GetData()[15], 0);
-  m_dev.ExecNone(kRezeroUnit, 0);
-  EXPECT_TRUE(m_dev.Match("FFFF", "11", 2));
-  EXPECT_TRUE(m_bench.escapes.empty()) << "nothing reaches a device";
+  m_Dev.ExecNone(kRezeroUnit, 0);
+  EXPECT_TRUE(m_Dev.Match("FFFF", "11", 2));
+  EXPECT_TRUE(m_Bench.escapes.empty()) << "nothing reaches a device";
 }
 
 TEST_F(DeviceStiBench, ASecondHolderCannotLockTheDevice) {
-  m_dev.SelectDevice("STI - 0001");
+  m_Dev.SelectDevice("STI - 0001");
   DriverDevice other;
   other.Initialize(0);
   other.SelectDevice("STI - 0001");
   other.SetLockTimeout(0);
 
-  m_dev.AddRef();  // holds the device locked
+  m_Dev.AddRef();  // holds the device locked
   EXPECT_EQ(m470test::ThrownCode([&] { other.ExecNone(kTestUnitReady, 0); }), ERR_DEVICE_LOCK);
   EXPECT_EQ(other.GetRefCount(), 0) << "a lock not taken is no reference";
-  m_dev.ExecNone(kTestUnitReady, 0);
-  m_dev.Release();
-  EXPECT_FALSE(m_dev.GetSti()->IsLocked());
+  m_Dev.ExecNone(kTestUnitReady, 0);
+  m_Dev.Release();
+  EXPECT_FALSE(m_Dev.GetSti()->IsLocked());
   other.ExecNone(kTestUnitReady, 0);
   EXPECT_EQ(m470test::ThrownCode([&] { other.Release(); }), ERR_DEVICE_REFCOUNT);
 }
 
 TEST_F(DeviceStiBench, ServiceDataSentThroughTheDeviceSurvivesARestart) {
-  m_dev.SelectDevice("STI - 0001");
+  m_Dev.SelectDevice("STI - 0001");
   const uint8_t readBank0[10] = {0x28, 0, 0x8C, 0, 0, 0, 0, 0, 0x80, 0};
   const uint8_t sendBank0[10] = {0x2A, 0, 0x8C, 0, 0, 0, 0, 0, 0x80, 0};
   wire::ServiceDataPage page;
-  m_dev.ExecRead(readBank0, page.Bytes().data(), 128);
+  m_Dev.ExecRead(readBank0, page.Bytes().data(), 128);
   page.Set(wire::ServiceField::PaperSupply, 2024);
-  m_dev.ExecWrite(sendBank0, page.Bytes().data(), 128);
+  m_Dev.ExecWrite(sendBank0, page.Bytes().data(), 128);
 
   m470sim::DeviceOptions options;
   options.internalName = "Image\\0001";
@@ -259,28 +259,28 @@ TEST_F(DeviceStiBench, ServiceDataSentThroughTheDeviceSurvivesARestart) {
 }
 
 TEST_F(DeviceStiBench, SenseLengthOtherThan14IsToldToTheDevice) {
-  m_dev.SelectDevice("STI - 0001");
-  m_bench.escapes.clear();
-  m_dev.SetSenseLength(14);
-  EXPECT_TRUE(m_bench.escapes.empty());
-  m_dev.SetSenseLength(18);
-  ASSERT_EQ(m_bench.escapes.size(), 1u);
-  const auto& in = m_bench.escapes[0].in;
+  m_Dev.SelectDevice("STI - 0001");
+  m_Bench.escapes.clear();
+  m_Dev.SetSenseLength(14);
+  EXPECT_TRUE(m_Bench.escapes.empty());
+  m_Dev.SetSenseLength(18);
+  ASSERT_EQ(m_Bench.escapes.size(), 1u);
+  const auto& in = m_Bench.escapes[0].in;
   ASSERT_EQ(in.size(), 24u);
   EXPECT_THAT(std::vector<uint8_t>(in.begin(), in.begin() + 6), ElementsAre(3, 0, 0, 0, 18, 0));
   EXPECT_EQ(wire::LoadLE16(&in[14]), 2);
 
   // The sense read then asks for 18 bytes.
   Sim().ClearReceived();
-  EXPECT_EQ(m470test::ThrownCode([&] { m_dev.ExecNone(kRezeroUnit, 0); }), ERR_DEVICE_CHECK_CONDITION);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Dev.ExecNone(kRezeroUnit, 0); }), ERR_DEVICE_CHECK_CONDITION);
   EXPECT_EQ(Sim().Received()->at(1).cdb.at(4), 18);
 }
 
 TEST_F(DeviceStiBench, CommandTimeoutEscapeAndStatusMapping) {
-  m_dev.SelectDevice("STI - 0001");
+  m_Dev.SelectDevice("STI - 0001");
   uint32_t timeout = 30000;
-  EXPECT_EQ(m_dev.Escape(wire::kStiEscapeSetTimeout, &timeout, 4, nullptr, 0, nullptr), wire::kStiOk);
-  EXPECT_EQ(m_bench.escapes.back().code, wire::kStiEscapeSetTimeout);
+  EXPECT_EQ(m_Dev.Escape(wire::kStiEscapeSetTimeout, &timeout, 4, nullptr, 0, nullptr), wire::kStiOk);
+  EXPECT_EQ(m_Bench.escapes.back().code, wire::kStiEscapeSetTimeout);
   DriverDevice none;
   EXPECT_EQ(none.Escape(wire::kStiEscapeSetTimeout, &timeout, 4, nullptr, 0, nullptr), wire::kStiErrNotConnected);
 
@@ -294,9 +294,9 @@ TEST_F(DeviceStiBench, CommandTimeoutEscapeAndStatusMapping) {
     EXPECT_EQ(SDKSTIPassthroughC::MapStatus(status), code) << status;
     SDKStatusBlock block;
     block.status = status;
-    EXPECT_EQ(m470test::ThrownCode([&] { m_dev.CheckError(0, &block); }), code) << status;
+    EXPECT_EQ(m470test::ThrownCode([&] { m_Dev.CheckError(0, &block); }), code) << status;
   }
-  EXPECT_EQ(m470test::ThrownCode([&] { m_dev.CheckError(-4401, nullptr); }), -4401);
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Dev.CheckError(-4401, nullptr); }), -4401);
 }
 
 }  // namespace

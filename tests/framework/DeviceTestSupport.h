@@ -33,49 +33,49 @@ class Bench : public m470sim::Access {
 
   // A working device (a simulator of its own) or one that is listed but cannot be opened.
   void Add(const std::string& internalName, const std::string& friendlyName = "TARVO M-470 USB", bool works = true) {
-    m_entries.push_back({internalName, friendlyName});
+    m_Entries.push_back({internalName, friendlyName});
     if (!works) return;
     m470sim::DeviceOptions options;
     options.internalName = internalName;
     options.friendlyName = friendlyName;
-    options.stateFile = m470sim::StateStore::DefaultPath().parent_path() / (std::to_string(m_entries.size()) + ".state");
-    m_simulators.emplace(internalName, std::make_unique<m470sim::Simulator>(options));
+    options.stateFile = m470sim::StateStore::DefaultPath().parent_path() / (std::to_string(m_Entries.size()) + ".state");
+    m_Simulators.emplace(internalName, std::make_unique<m470sim::Simulator>(options));
   }
-  m470sim::Simulator& Sim(const std::string& internalName) { return *m_simulators.at(internalName); }
+  m470sim::Simulator& Sim(const std::string& internalName) { return *m_Simulators.at(internalName); }
 
-  std::vector<m470sim::DeviceEntry> Devices() override { return m_entries; }
+  std::vector<m470sim::DeviceEntry> Devices() override { return m_Entries; }
   std::unique_ptr<m470sim::Port> Open(const std::string& name) override;
 
   std::vector<EscapeCall> escapes;  // every escape, in order
   Hook hook;                    // answers instead of the device when it returns a result
 
  private:
-  std::vector<m470sim::DeviceEntry> m_entries;
-  std::map<std::string, std::unique_ptr<m470sim::Simulator>> m_simulators;
+  std::vector<m470sim::DeviceEntry> m_Entries;
+  std::map<std::string, std::unique_ptr<m470sim::Simulator>> m_Simulators;
 };
 
 class BenchPort : public m470sim::Port {
  public:
   BenchPort(Bench& bench, std::string name, std::unique_ptr<m470sim::Port> inner)
-      : m_bench(bench), m_name(std::move(name)), m_inner(std::move(inner)) {}
+      : m_Bench(bench), m_Name(std::move(name)), m_Inner(std::move(inner)) {}
   m470sim::EscapeResult Escape(uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out) override {
-    EscapeCall record{m_name, code, {in.begin(), in.end()}, out.size()};
-    m_bench.escapes.push_back(record);
-    if (m_bench.hook) {
-      if (auto answer = m_bench.hook(record, out)) return *answer;
+    EscapeCall record{m_Name, code, {in.begin(), in.end()}, out.size()};
+    m_Bench.escapes.push_back(record);
+    if (m_Bench.hook) {
+      if (auto answer = m_Bench.hook(record, out)) return *answer;
     }
-    return m_inner->Escape(code, in, out);
+    return m_Inner->Escape(code, in, out);
   }
 
  private:
-  Bench& m_bench;
-  std::string m_name;
-  std::unique_ptr<m470sim::Port> m_inner;
+  Bench& m_Bench;
+  std::string m_Name;
+  std::unique_ptr<m470sim::Port> m_Inner;
 };
 
 inline std::unique_ptr<m470sim::Port> Bench::Open(const std::string& name) {
-  const auto it = m_simulators.find(name);
-  if (it == m_simulators.end()) return nullptr;
+  const auto it = m_Simulators.find(name);
+  if (it == m_Simulators.end()) return nullptr;
   auto inner = it->second->Open(name);
   if (!inner) return nullptr;
   return std::make_unique<BenchPort>(*this, name, std::move(inner));

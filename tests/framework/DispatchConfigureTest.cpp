@@ -24,15 +24,15 @@ struct DeviceLog {
 
 class RecordingDevC : public SDKDevC {
  public:
-  explicit RecordingDevC(DeviceLog* log) : m_log(log) {}
+  explicit RecordingDevC(DeviceLog* log) : m_Log(log) {}
   void SelectDevice(std::string_view name) override {
-    m_log->calls.push_back("select " + std::string(name));
-    if (m_log->selectFails) IsisThrow(m_log->selectFails);
+    m_Log->calls.push_back("select " + std::string(name));
+    if (m_Log->selectFails) IsisThrow(m_Log->selectFails);
   }
-  void CloseDevice() override { m_log->calls.push_back("close"); }
+  void CloseDevice() override { m_Log->calls.push_back("close"); }
 
  private:
-  DeviceLog* m_log;
+  DeviceLog* m_Log;
 };
 
 class DispatchConfigure : public ::testing::Test {
@@ -41,34 +41,34 @@ class DispatchConfigure : public ::testing::Test {
     Dv1HostReset();
     g_switches = Switches{};
     WriteSetscanString(SDKGetModuleName().c_str(), "Connection", "STI - 0002");
-    ASSERT_EQ(m_instance.OpenResult(), 0);
-    m_instance.Driver()->SetDevice(std::make_unique<RecordingDevC>(&m_log));
+    ASSERT_EQ(m_Instance.OpenResult(), 0);
+    m_Instance.Driver()->SetDevice(std::make_unique<RecordingDevC>(&m_Log));
   }
   void TearDown() override { Dv1HostReset(); }
 
-  DeviceLog m_log;  // outlives the instance, whose end closes the device
-  m470test::TestSysroot m_root;
-  Instance m_instance;
+  DeviceLog m_Log;  // outlives the instance, whose end closes the device
+  m470test::TestSysroot m_Root;
+  Instance m_Instance;
 };
 
 TEST_F(DispatchConfigure, AStartedDriverSelectsTheStoredConnection) {
-  ASSERT_GE(m_instance.Send(ZIZ_DRV_SDRIVER), 0);
-  m_log.calls.clear();
-  EXPECT_EQ(m_instance.Send(ZIZ_DRV_CONFIGURE), 0);
-  EXPECT_EQ(m_log.calls, (std::vector<std::string>{"close", "select STI - 0002"}));
+  ASSERT_GE(m_Instance.Send(ZIZ_DRV_SDRIVER), 0);
+  m_Log.calls.clear();
+  EXPECT_EQ(m_Instance.Send(ZIZ_DRV_CONFIGURE), 0);
+  EXPECT_EQ(m_Log.calls, (std::vector<std::string>{"close", "select STI - 0002"}));
 }
 
 TEST_F(DispatchConfigure, ADriverNotStartedHasNoDeviceToSwitch) {
-  EXPECT_EQ(m_instance.Send(ZIZ_DRV_CONFIGURE), 0);
-  EXPECT_TRUE(m_log.calls.empty());
+  EXPECT_EQ(m_Instance.Send(ZIZ_DRV_CONFIGURE), 0);
+  EXPECT_TRUE(m_Log.calls.empty());
 }
 
 TEST_F(DispatchConfigure, OnlyAConnectionThatNamesNoDeviceIsIgnored) {
-  ASSERT_GE(m_instance.Send(ZIZ_DRV_SDRIVER), 0);
-  m_log.selectFails = ERR_BAD_ARGUMENT;
-  EXPECT_EQ(m_instance.Send(ZIZ_DRV_CONFIGURE), 0);
-  m_log.selectFails = ERR_DEVICE_LOCK;
-  EXPECT_EQ(m_instance.Send(ZIZ_DRV_CONFIGURE), static_cast<int32_t>(0xEDEA0000u));  // -4630 << 16
+  ASSERT_GE(m_Instance.Send(ZIZ_DRV_SDRIVER), 0);
+  m_Log.selectFails = ERR_BAD_ARGUMENT;
+  EXPECT_EQ(m_Instance.Send(ZIZ_DRV_CONFIGURE), 0);
+  m_Log.selectFails = ERR_DEVICE_LOCK;
+  EXPECT_EQ(m_Instance.Send(ZIZ_DRV_CONFIGURE), static_cast<int32_t>(0xEDEA0000u));  // -4630 << 16
 }
 
 }  // namespace

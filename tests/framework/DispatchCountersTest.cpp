@@ -25,7 +25,7 @@ class DispatchCounters : public ::testing::Test {
   void SetUp() override {
     Dv1HostReset();
     g_switches = Switches{};
-    ASSERT_EQ(SDKDriverEntry(nullptr, ZIZ_DRV_NDRIVER, 0, Ptr(&m_caller), &CountersFactory), 0);
+    ASSERT_EQ(SDKDriverEntry(nullptr, ZIZ_DRV_NDRIVER, 0, Ptr(&m_Caller), &CountersFactory), 0);
     ASSERT_EQ(Send(ZIZ_DRV_SDRIVER), 0);
   }
   void TearDown() override {
@@ -33,13 +33,13 @@ class DispatchCounters : public ::testing::Test {
     Dv1HostReset();
   }
   int32_t Send(uint32_t message, intptr_t arg1 = 0, intptr_t arg2 = 0) {
-    return SDKDriverEntry(static_cast<SDKInstanceBlock*>(m_caller.instance), message, arg1, arg2, &CountersFactory);
+    return SDKDriverEntry(static_cast<SDKInstanceBlock*>(m_Caller.instance), message, arg1, arg2, &CountersFactory);
   }
   CountersDriverC& Driver() {
-    return *static_cast<CountersDriverC*>(static_cast<SDKInstanceBlock*>(m_caller.instance)->driver);
+    return *static_cast<CountersDriverC*>(static_cast<SDKInstanceBlock*>(m_Caller.instance)->driver);
   }
 
-  SDKPipeLink m_caller{&Dv1ModuleMessage, 0, nullptr, 0};
+  SDKPipeLink m_Caller{&Dv1ModuleMessage, 0, nullptr, 0};
 };
 
 TEST_F(DispatchCounters, FollowTheFittedMode) {

@@ -19,7 +19,7 @@ class DispatchDialogs : public ::testing::Test {
   void SetUp() override {
     Dv1HostReset();
     g_switches = Switches{};
-    m_driver.InitTags();
+    m_Driver.InitTags();
   }
   void TearDown() override {
     SDKResetDialogScript();
@@ -27,10 +27,10 @@ class DispatchDialogs : public ::testing::Test {
   }
 
   int32_t Send(uint32_t message, intptr_t arg1 = 0, intptr_t arg2 = 0) {
-    return m_driver.HandleMessage(nullptr, message, arg1, arg2);
+    return m_Driver.HandleMessage(nullptr, message, arg1, arg2);
   }
 
-  DispatchTestDriverC m_driver;
+  DispatchTestDriverC m_Driver;
 };
 
 TEST_F(DispatchDialogs, ResultsOfARun) {
@@ -49,19 +49,19 @@ TEST_F(DispatchDialogs, ResultsOfARun) {
       {"a dialog that could not run", -4999, 0, -4999, 128},
   };
   for (const Case& c : cases) {
-    m_driver.m_Brightness.ResetAllToDefault();
+    m_Driver.m_Brightness.ResetAllToDefault();
     uint32_t flagsSeen = 0;
     SDKSetDialogScript([&](const SDKDialogRun& run) -> std::optional<int32_t> {
       flagsSeen = run.driver->GetDialogFlags();
       static_cast<DispatchTestDriverC*>(run.driver)->m_Brightness.SetLong(0, 40);
       return c.answer;
     });
-    EXPECT_EQ(m_driver.DoDialog(nullptr, "TESTDIALOG", c.flags), c.result) << c.what;
+    EXPECT_EQ(m_Driver.DoDialog(nullptr, "TESTDIALOG", c.flags), c.result) << c.what;
     EXPECT_EQ(flagsSeen, c.flags) << c.what;
-    EXPECT_EQ(m_driver.GetDialogFlags(), 0u) << c.what;
-    EXPECT_EQ(m_driver.m_Brightness.GetLong(0), c.brightness) << c.what;
+    EXPECT_EQ(m_Driver.GetDialogFlags(), 0u) << c.what;
+    EXPECT_EQ(m_Driver.m_Brightness.GetLong(0), c.brightness) << c.what;
   }
-  EXPECT_THROW(m_driver.DoDialog(nullptr, "", 0), int);
+  EXPECT_THROW(m_Driver.DoDialog(nullptr, "", 0), int);
 }
 
 std::vector<std::string> g_hookCalls;
@@ -78,11 +78,11 @@ int32_t DecoratedExitCancel(SDKDriverBaseC*, platform::ui::HWND) {
 TEST_F(DispatchDialogs, ACancelledDialogCallsItsExitCancelHook) {
   g_hookCalls.clear();
   SDKRegisterNamedHook("_HOOKDIALOG_exitcancel@8", &DecoratedExitCancel);
-  m_driver.DoDialog(nullptr, "HOOKDIALOG", 0);
+  m_Driver.DoDialog(nullptr, "HOOKDIALOG", 0);
   SDKRegisterNamedHook("HOOKDIALOG_exitcancel", &PlainExitCancel);  // the plain name comes first
-  m_driver.DoDialog(nullptr, "HOOKDIALOG", 0);
+  m_Driver.DoDialog(nullptr, "HOOKDIALOG", 0);
   SDKSetDialogScript([](const SDKDialogRun&) { return std::optional<int32_t>(0); });
-  m_driver.DoDialog(nullptr, "HOOKDIALOG", 0);  // OK: no exit-cancel hook
+  m_Driver.DoDialog(nullptr, "HOOKDIALOG", 0);  // OK: no exit-cancel hook
   EXPECT_EQ(g_hookCalls, (std::vector<std::string>{"decorated", "plain"}));
   SDKRegisterNamedHook("HOOKDIALOG_exitcancel", nullptr);
   SDKRegisterNamedHook("_HOOKDIALOG_exitcancel@8", nullptr);
@@ -96,7 +96,7 @@ TEST_F(DispatchDialogs, HookNames) {
   EXPECT_EQ(SDKFindNamedHook("", "Open", false), nullptr);
   EXPECT_EQ(SDKFindNamedHook("OnSDKDialog", "", false), nullptr);
   EXPECT_EQ(SDKFindNamedHook(nullptr, "Open", false), nullptr);
-  EXPECT_EQ(SDKCallNamedHook("NOSUCH", "start", &m_driver, nullptr), 0);
+  EXPECT_EQ(SDKCallNamedHook("NOSUCH", "start", &m_Driver, nullptr), 0);
   SDKRegisterNamedHook("OnSDKDialogOpen", nullptr);
 }
 
@@ -107,12 +107,12 @@ TEST_F(DispatchDialogs, TheDialogMessages) {
   bool openSeen = false;
   SDKSetDialogScript([&](const SDKDialogRun& run) -> std::optional<int32_t> {
     runs.push_back(run);
-    oldAffectsSeen = m_driver.m_UseOldAffects.GetLong(0);
-    windowSeen = m_driver.m_Window.GetLong(0);
-    openSeen = m_driver.IsDialogOpen();
+    oldAffectsSeen = m_Driver.m_UseOldAffects.GetLong(0);
+    windowSeen = m_Driver.m_Window.GetLong(0);
+    openSeen = m_Driver.IsDialogOpen();
     return 7;  // the dialog's own result
   });
-  m_driver.m_Window.SetLong(0, 1);
+  m_Driver.m_Window.SetLong(0, 1);
   auto* parent = reinterpret_cast<platform::ui::HWND>(0x42);
   struct Case {
     uint32_t message;
@@ -144,9 +144,9 @@ TEST_F(DispatchDialogs, TheDialogMessages) {
     EXPECT_EQ(windowSeen, c.window) << c.dialog;
     EXPECT_EQ(openSeen, c.open) << c.dialog;
     // Everything as it was afterwards.
-    EXPECT_EQ(m_driver.m_UseOldAffects.GetLong(0), 1) << c.dialog;
-    EXPECT_EQ(m_driver.m_Window.GetLong(0), 1) << c.dialog;
-    EXPECT_FALSE(m_driver.IsDialogOpen()) << c.dialog;
+    EXPECT_EQ(m_Driver.m_UseOldAffects.GetLong(0), 1) << c.dialog;
+    EXPECT_EQ(m_Driver.m_Window.GetLong(0), 1) << c.dialog;
+    EXPECT_FALSE(m_Driver.IsDialogOpen()) << c.dialog;
   }
   // The device selection runs only for a driver with a Config_1 tag.
   runs.clear();
@@ -176,13 +176,13 @@ TEST_F(DispatchDialogs, ModuleNames) {
   SDKGetModuleName(buffer, sizeof buffer);
   EXPECT_STREQ(buffer, "test");
   EXPECT_THROW(SDKGetModuleName(nullptr, 10), int);
-  EXPECT_EQ(m_driver.GetModuleNameUpper(), "TEST_FRAMEWORK");
+  EXPECT_EQ(m_Driver.GetModuleNameUpper(), "TEST_FRAMEWORK");
 }
 
 TEST_F(DispatchDialogs, ProfileName) {
-  EXPECT_EQ(m_driver.GetProfileName(), "test_framework-Model");
-  m_driver.m_ScannerId.SetAscii("Office");
-  EXPECT_EQ(m_driver.GetProfileName(), "test_framework-Office");
+  EXPECT_EQ(m_Driver.GetProfileName(), "test_framework-Model");
+  m_Driver.m_ScannerId.SetAscii("Office");
+  EXPECT_EQ(m_Driver.GetProfileName(), "test_framework-Office");
   tagtest::TagTestDriverC withoutScannerId;
   EXPECT_EQ(withoutScannerId.GetProfileName(), "test_framework");
 }

@@ -16,15 +16,15 @@ class DispatchEntry : public ::testing::Test {
   void SetUp() override {
     Dv1HostReset();
     g_switches = Switches{};
-    m_live = Dv1HostLiveAllocations();
+    m_Live = Dv1HostLiveAllocations();
   }
   void TearDown() override {
     EXPECT_EQ(SDKOpenInstanceCount(), 0);
     EXPECT_EQ(Dv1HostInstanceCount(), 0);
-    EXPECT_EQ(Dv1HostLiveAllocations(), m_live);
+    EXPECT_EQ(Dv1HostLiveAllocations(), m_Live);
     Dv1HostReset();
   }
-  int32_t m_live = 0;
+  int32_t m_Live = 0;
 };
 
 TEST_F(DispatchEntry, OpenFillsTheBlockAndTheCallersRecord) {
@@ -69,7 +69,7 @@ TEST_F(DispatchEntry, AnInstanceThatCannotBeMade) {
     EXPECT_EQ(g_switches.destroyed, c.destroyed) << c.what;
     EXPECT_EQ(SDKOpenInstanceCount(), 0) << c.what;
     EXPECT_EQ(Dv1HostInstanceCount(), 0) << c.what;
-    EXPECT_EQ(Dv1HostLiveAllocations(), m_live) << c.what;
+    EXPECT_EQ(Dv1HostLiveAllocations(), m_Live) << c.what;
     Dv1HostFailAllocations(0);
   }
   EXPECT_EQ(SDKDriverEntry(nullptr, ZIZ_DRV_NDRIVER, 0, 0, &Factory), ERR_BAD_ARGUMENT);

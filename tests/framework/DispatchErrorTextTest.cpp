@@ -53,11 +53,11 @@ class ThrowingTagC : public tagtest::TestLongTagC {
  public:
   using TestLongTagC::TestLongTagC;
   int32_t GetLong(int32_t) const override {
-    if (m_throw == 1) throw std::bad_alloc();
-    if (m_throw == 2) throw std::runtime_error("broken");
+    if (m_Throw == 1) throw std::bad_alloc();
+    if (m_Throw == 2) throw std::runtime_error("broken");
     IsisThrow(ERR_BAD_ARGUMENT);
   }
-  int m_throw = 0;
+  int m_Throw = 0;
 };
 
 TEST_F(DispatchErrors, NothingEscapesTheDispatch) {
@@ -69,7 +69,7 @@ TEST_F(DispatchErrors, NothingEscapesTheDispatch) {
   const int32_t expected[] = {IsisErrorResult(ERR_BAD_ARGUMENT, 2), IsisErrorResult(ZIZ_ERR_NOMEM, 2),
                               IsisErrorResult(ZIZ_ERR_SOFTWARE, 2)};
   for (int kind = 0; kind < 3; ++kind) {
-    tag.m_throw = kind;
+    tag.m_Throw = kind;
     EXPECT_EQ(driver.HandleMessage(nullptr, ZIZ_TAG_GET_LONG, 999, Ptr(&value)), expected[kind]);
   }
 }

@@ -70,29 +70,29 @@ intptr_t Ptr(T* p) {
 class Instance {
  public:
   Instance() {
-    m_result = SDKDriverEntry(nullptr, ZIZ_DRV_NDRIVER, 0, Ptr(&m_caller), &Factory);
+    m_Result = SDKDriverEntry(nullptr, ZIZ_DRV_NDRIVER, 0, Ptr(&m_Caller), &Factory);
   }
   ~Instance() { Close(); }
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 
-  int32_t OpenResult() const { return m_result; }
-  SDKInstanceBlock* Block() const { return static_cast<SDKInstanceBlock*>(m_caller.instance); }
+  int32_t OpenResult() const { return m_Result; }
+  SDKInstanceBlock* Block() const { return static_cast<SDKInstanceBlock*>(m_Caller.instance); }
   DispatchTestDriverC* Driver() const { return static_cast<DispatchTestDriverC*>(Block()->driver); }
-  const SDKPipeLink& Caller() const { return m_caller; }
+  const SDKPipeLink& Caller() const { return m_Caller; }
   int32_t Send(uint32_t message, intptr_t arg1 = 0, intptr_t arg2 = 0) {
     return SDKDriverEntry(Block(), message, arg1, arg2, &Factory);
   }
   int32_t Close() {
-    if (!m_caller.instance) return 0;
+    if (!m_Caller.instance) return 0;
     const int32_t result = Send(ZIZ_DRV_EDRIVER);
-    m_caller.instance = nullptr;
+    m_Caller.instance = nullptr;
     return result;
   }
 
  private:
-  SDKPipeLink m_caller{&Dv1ModuleMessage, 0, nullptr, 0};
-  int32_t m_result;
+  SDKPipeLink m_Caller{&Dv1ModuleMessage, 0, nullptr, 0};
+  int32_t m_Result;
 };
 
 }  // namespace dispatchtest

@@ -177,12 +177,12 @@ TEST(SDKMsgAsData, OnlyDataItemsAreData) {
 // An item of another class that calls itself data or a tag is not taken apart as one.
 class Impostor : public SDKMsgC {
  public:
-  explicit Impostor(int32_t type) : m_type(type) {}
-  int32_t GetType() const override { return m_type; }
-  std::unique_ptr<SDKMsgC> Clone() const override { return std::make_unique<Impostor>(m_type); }
+  explicit Impostor(int32_t type) : m_Type(type) {}
+  int32_t GetType() const override { return m_Type; }
+  std::unique_ptr<SDKMsgC> Clone() const override { return std::make_unique<Impostor>(m_Type); }
 
  private:
-  int32_t m_type;
+  int32_t m_Type;
 };
 
 TEST(SDKMsgAsData, TheClassDecidesNotTheTypeNumber) {

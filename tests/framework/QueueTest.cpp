@@ -48,11 +48,11 @@ std::unique_ptr<SDKMsgC> Data(uint32_t size) {
 
 class QueueTest : public ::testing::Test {
  protected:
-  explicit QueueTest(uint64_t startMs = 1'000'000) : m_clock(startMs), m_use(m_clock) {}
-  uint64_t Now() { return m_clock.NowMs(); }
+  explicit QueueTest(uint64_t startMs = 1'000'000) : m_Clock(startMs), m_Use(m_Clock) {}
+  uint64_t Now() { return m_Clock.NowMs(); }
 
-  platform::VirtualClock m_clock;
-  platform::ScopedClock m_use;
+  platform::VirtualClock m_Clock;
+  platform::ScopedClock m_Use;
 };
 
 TEST_F(QueueTest, ItemsLeaveInTheOrderTheyCame) {
@@ -115,11 +115,11 @@ TEST_F(QueueTest, GetWithTimeOutReturnsNullOnlyWhenTheTimeOutHasPassed) {
     gotNull = queue.Get(500, nullptr, 16) == nullptr;
     returnedAt = Now();
   });
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
-  m_clock.Advance(499);
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
+  m_Clock.Advance(499);
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   EXPECT_FALSE(taker.Finished(0));
-  m_clock.Advance(1);
+  m_Clock.Advance(1);
   ASSERT_TRUE(taker.Finished());
   EXPECT_TRUE(gotNull);
   EXPECT_EQ(returnedAt, start + 500);
@@ -129,9 +129,9 @@ TEST_F(QueueTest, GetWithTimeOutReturnsAnItemThatArrivesInTime) {
   SDKQueueC queue;
   std::unique_ptr<SDKMsgC> got;
   Background taker([&] { got = queue.Get(500, nullptr, 16); });
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
-  m_clock.Advance(300);
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
+  m_Clock.Advance(300);
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   queue.Put(std::make_unique<SDKMsgScanDoneC>());
   ASSERT_TRUE(taker.Finished());
   ASSERT_NE(got, nullptr);
@@ -144,7 +144,7 @@ TEST_F(QueueTest, WaitingForEverEndsWhenAnItemArrivesWithoutTimePassing) {
   std::unique_ptr<SDKMsgC> got;
   Background taker([&] { got = queue.Get(-1, nullptr, 16); },
                    [&] { queue.Put(std::make_unique<SDKMsgScanDoneC>()); });
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   queue.Put(std::make_unique<SDKMsgWindowStartC>(1));
   ASSERT_TRUE(taker.Finished());
   ASSERT_NE(got, nullptr);
@@ -165,14 +165,14 @@ TEST_F(QueueTest, WaitingForEverEndsWhenTheAbortCallbackTurnsNegative) {
         }
       },
       [&] { abort.answer = ZIZ_ERR_CANCEL; });
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   EXPECT_EQ(abort.calls, 1);
-  m_clock.Advance(1000);  // a zero answer keeps it waiting
+  m_Clock.Advance(1000);  // a zero answer keeps it waiting
   ASSERT_TRUE(abort.AwaitCalls(2));
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   EXPECT_FALSE(taker.Finished(0));
   abort.answer = ZIZ_ERR_CANCEL;
-  m_clock.Advance(SDKQueueC::kAbortPollMs);
+  m_Clock.Advance(SDKQueueC::kAbortPollMs);
   ASSERT_TRUE(taker.Finished());
   EXPECT_EQ(thrown, ZIZ_ERR_CANCEL);
   EXPECT_EQ(abort.calls, 3);
@@ -212,14 +212,14 @@ TEST_F(QueueTickWrapTest, TimeOutCountsAcrossTheWrap) {
     gotNull = queue.Get(500, nullptr, 16) == nullptr;
     returnedAt = Now();
   });
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
-  m_clock.Advance(300);  // the tick count is now 100
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
+  m_Clock.Advance(300);  // the tick count is now 100
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   EXPECT_FALSE(taker.Finished(0));
-  m_clock.Advance(199);
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  m_Clock.Advance(199);
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   EXPECT_FALSE(taker.Finished(0));
-  m_clock.Advance(1);
+  m_Clock.Advance(1);
   ASSERT_TRUE(taker.Finished());
   EXPECT_TRUE(gotNull);
   EXPECT_EQ(returnedAt, start + 500);
@@ -262,13 +262,13 @@ TEST_P(QueueBudgetTest, ProducerBlocksOnlyWhenOverBudgetUntilDataIsTaken) {
 
   if (c.blockingPut < 0) {
     while (!producer.Finished(0)) {
-      ASSERT_EQ(m_clock.Waiters(), 0) << "a put blocked";
+      ASSERT_EQ(m_Clock.Waiters(), 0) << "a put blocked";
       std::this_thread::yield();
     }
     EXPECT_EQ(done, static_cast<int>(c.sizes.size()));
     return;
   }
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   EXPECT_FALSE(producer.Finished(0));
   EXPECT_EQ(done, c.blockingPut);
   while (queue.Get(-1, nullptr, 16)->GetType() != SDK_MSG_DATA) {
@@ -302,7 +302,7 @@ TEST_F(QueueTest, AProducerOverBudgetWaitsUntilHalfTheLimitIsLeft) {
         }
       },
       [&] { queue.AbortProducers(); });
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   EXPECT_EQ(done, 4);
   for (int taken = 1; taken <= 2; ++taken) {
     ASSERT_EQ(queue.Get(-1, nullptr, 16)->GetType(), SDK_MSG_DATA);
@@ -333,7 +333,7 @@ TEST_F(QueueTest, RaisingTheLimitReleasesABlockedProducer) {
   SDKMaxByteQueueC queue;
   queue.SetLimit(1000);
   Background producer([&] { queue.Put(Data(2000)); }, [&] { queue.AbortProducers(); });
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   queue.SetLimit(SDKMaxByteQueueC::kNoLimit);
   ASSERT_TRUE(producer.Finished());
   EXPECT_EQ(queue.GetBytesHeld(), 2000u);
@@ -353,7 +353,7 @@ TEST_F(QueueTest, AbortedProducersThrowWithTheirItemQueuedUntilResumed) {
           }
         },
         [&] { queue.AbortProducers(); });
-    ASSERT_TRUE(m_clock.AwaitWaiters(1));
+    ASSERT_TRUE(m_Clock.AwaitWaiters(1));
     queue.AbortProducers(ZIZ_ERR_CANCEL);
     ASSERT_TRUE(producer.Finished());
   }
@@ -368,7 +368,7 @@ TEST_F(QueueTest, AbortedProducersThrowWithTheirItemQueuedUntilResumed) {
 
   queue.ResumeProducers();
   Background producer([&] { queue.Put(Data(200)); }, [&] { queue.AbortProducers(); });
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   EXPECT_FALSE(producer.Finished(0));
   queue.Get(-1, nullptr, 0);
   queue.Get(-1, nullptr, 0);
@@ -394,7 +394,7 @@ TEST_F(QueueTest, PageLimitLetsNMinusOnePagesPassAndBlocksTheNext) {
   queue.SetMaxPages(5);
   std::atomic<int> passed{0};
   Background producer([&] { PutWindowDones(queue, 5, passed); }, [&] { queue.AbortProducers(); });
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   EXPECT_EQ(passed, 4);
   EXPECT_FALSE(producer.Finished(0));
   queue.PageTaken();
@@ -407,7 +407,7 @@ TEST_F(QueueTest, NoPagePassesBeforeTheLimitIsSet) {
   queue.SetLimit(SDKMaxByteQueueC::kNoLimit);
   std::atomic<int> passed{0};
   Background producer([&] { PutWindowDones(queue, 1, passed); }, [&] { queue.AbortProducers(); });
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   EXPECT_EQ(passed, 0);
   queue.PageTaken();
   ASSERT_TRUE(producer.Finished());
@@ -422,7 +422,7 @@ TEST_F(QueueTest, ExtraPageTakensFreeNoMoreThanTheLimit) {
   std::atomic<int> passed{0};
   int32_t thrown = 0;
   Background producer([&] { thrown = PutWindowDones(queue, 3, passed); }, [&] { queue.AbortProducers(); });
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   EXPECT_EQ(passed, 2);
   queue.AbortProducers(ZIZ_ERR_CANCEL);  // releases the page wait as well
   ASSERT_TRUE(producer.Finished());

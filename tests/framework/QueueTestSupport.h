@@ -17,36 +17,36 @@ namespace queuetest {
 class Background {
  public:
   explicit Background(std::function<void()> fn, std::function<void()> release = {})
-      : m_release(std::move(release)), m_future(m_done.get_future()), m_thread([this, fn = std::move(fn)] {
+      : m_Release(std::move(release)), m_Future(m_Done.get_future()), m_Thread([this, fn = std::move(fn)] {
           fn();
-          m_done.set_value();
+          m_Done.set_value();
         }) {}
   ~Background() {
-    if (!Finished(0) && m_release) m_release();
-    m_thread.join();
+    if (!Finished(0) && m_Release) m_Release();
+    m_Thread.join();
   }
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
 
   // Whether fn has returned, waiting up to realMs of real time.
   bool Finished(int realMs = 10'000) {
-    return m_future.wait_for(std::chrono::milliseconds(realMs)) == std::future_status::ready;
+    return m_Future.wait_for(std::chrono::milliseconds(realMs)) == std::future_status::ready;
   }
 
  private:
-  std::function<void()> m_release;
-  std::promise<void> m_done;
-  std::future<void> m_future;
-  std::thread m_thread;
+  std::function<void()> m_Release;
+  std::promise<void> m_Done;
+  std::future<void> m_Future;
+  std::thread m_Thread;
 };
 
 class CountedMsg : public SDKMsgTypedC<CountedMsg, SDK_MSG_NEXTPAGE> {
  public:
-  explicit CountedMsg(std::atomic<int>& destroyed) : m_destroyed(&destroyed) {}
-  ~CountedMsg() override { ++*m_destroyed; }
+  explicit CountedMsg(std::atomic<int>& destroyed) : m_Destroyed(&destroyed) {}
+  ~CountedMsg() override { ++*m_Destroyed; }
 
  private:
-  std::atomic<int>* m_destroyed;
+  std::atomic<int>* m_Destroyed;
 };
 
 }  // namespace queuetest

@@ -19,9 +19,9 @@ class TagFile : public ::testing::Test {
  protected:
   void SetUp() override { Dv1HostReset(); }
   void TearDown() override { Dv1HostReset(); }
-  std::string File(const char* name) const { return (m_root.Root() / name).string(); }
+  std::string File(const char* name) const { return (m_Root.Root() / name).string(); }
 
-  m470test::TestSysroot m_root;
+  m470test::TestSysroot m_Root;
 };
 
 TEST_F(TagFile, WriterReplacesTheSection) {

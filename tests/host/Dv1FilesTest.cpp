@@ -11,12 +11,12 @@ namespace {
 class FilesTest : public RuntimeTest {
  protected:
   std::string Write(const std::string& name, const std::string& content) {
-    const auto path = m_root.Root() / name;
+    const auto path = m_Root.Root() / name;
     std::ofstream(path, std::ios::binary) << content;
     return path.string();
   }
 
-  m470test::TestSysroot m_root;
+  m470test::TestSysroot m_Root;
 };
 
 TEST_F(FilesTest, ReadsByteByByteAcrossBufferRefills) {
@@ -48,17 +48,17 @@ TEST_F(FilesTest, ReadsSeveralBytesAtOnce) {
 }
 
 TEST_F(FilesTest, OpenFailures) {
-  mkfifo((m_root.Root() / "fifo").c_str(), 0600);
+  mkfifo((m_Root.Root() / "fifo").c_str(), 0600);
   struct Case {
     std::string name;
     int32_t mode;
     int32_t result;
   };
   const Case cases[] = {
-      {(m_root.Root() / "missing").string(), 0, ERR_FILE_MISSING},
-      {(m_root.Root() / "missing" / "deeper").string(), 0, ERR_FILE_MISSING},
-      {m_root.Root().string(), 0, ZIZ_ERR_OPEN},                   // a folder
-      {(m_root.Root() / "fifo").string(), 0, ZIZ_ERR_OPEN},        // would block the reader
+      {(m_Root.Root() / "missing").string(), 0, ERR_FILE_MISSING},
+      {(m_Root.Root() / "missing" / "deeper").string(), 0, ERR_FILE_MISSING},
+      {m_Root.Root().string(), 0, ZIZ_ERR_OPEN},                   // a folder
+      {(m_Root.Root() / "fifo").string(), 0, ZIZ_ERR_OPEN},        // would block the reader
       {Write("exists", "x"), 1, DV1_ERR_BAD_ARGUMENT},             // only reading
       {"", 0, DV1_ERR_BAD_ARGUMENT},
   };

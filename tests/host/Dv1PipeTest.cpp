@@ -29,9 +29,9 @@ class PipeTest : public RuntimeTest {
     RuntimeTest::SetUp();
     g_calls.clear();
   }
-  int m_driver = 0;
-  int m_next = 0;
-  int m_last = 0;
+  int m_Driver = 0;
+  int m_Next = 0;
+  int m_Last = 0;
 };
 
 TEST_F(PipeTest, InstancesAreCountedAndAnEndNeedsAStart) {
@@ -46,42 +46,42 @@ TEST_F(PipeTest, InstancesAreCountedAndAnEndNeedsAStart) {
 }
 
 TEST_F(PipeTest, PassDownReachesTheRegisteredNextModule) {
-  EXPECT_EQ(Dv1PassDown(&m_driver, 1542, 0, 0), 0);  // nothing registered
+  EXPECT_EQ(Dv1PassDown(&m_Driver, 1542, 0, 0), 0);  // nothing registered
 
-  Dv1HostSetNext(&m_driver, &Recorder, &m_next);
-  EXPECT_EQ(Dv1PassDown(&m_driver, 1540, -5, 1234567890123), 77);
+  Dv1HostSetNext(&m_Driver, &Recorder, &m_Next);
+  EXPECT_EQ(Dv1PassDown(&m_Driver, 1540, -5, 1234567890123), 77);
   ASSERT_EQ(g_calls.size(), 1u);
-  EXPECT_EQ(g_calls[0].instance, &m_next);
+  EXPECT_EQ(g_calls[0].instance, &m_Next);
   EXPECT_EQ(g_calls[0].message, 1540u);
   EXPECT_EQ(g_calls[0].arg1, -5);
   EXPECT_EQ(g_calls[0].arg2, 1234567890123);  // pointer-width arguments pass whole
 
-  EXPECT_EQ(Dv1PassDown(&m_next, 1540, 0, 0), 0);  // only the instance it was registered for
+  EXPECT_EQ(Dv1PassDown(&m_Next, 1540, 0, 0), 0);  // only the instance it was registered for
 
-  Dv1HostSetNext(&m_driver, nullptr, &m_next);
-  EXPECT_EQ(Dv1PassDown(&m_driver, 1540, 0, 0), 0);
+  Dv1HostSetNext(&m_Driver, nullptr, &m_Next);
+  EXPECT_EQ(Dv1PassDown(&m_Driver, 1540, 0, 0), 0);
   EXPECT_EQ(g_calls.size(), 1u);
 }
 
 TEST_F(PipeTest, ANextModuleMayPassOnItself) {
-  Dv1HostSetNext(&m_driver, &PassingOn, &m_next);
-  Dv1HostSetNext(&m_next, &Recorder, &m_last);
-  EXPECT_EQ(Dv1PassDown(&m_driver, 1540, 1, 2), 78);
+  Dv1HostSetNext(&m_Driver, &PassingOn, &m_Next);
+  Dv1HostSetNext(&m_Next, &Recorder, &m_Last);
+  EXPECT_EQ(Dv1PassDown(&m_Driver, 1540, 1, 2), 78);
   ASSERT_EQ(g_calls.size(), 1u);
-  EXPECT_EQ(g_calls[0].instance, &m_last);
+  EXPECT_EQ(g_calls[0].instance, &m_Last);
 }
 
 TEST_F(PipeTest, ModuleMessageReachesTheInstancesOwnFunction) {
-  EXPECT_EQ(Dv1ModuleMessage(&m_driver, 800, 0, 0), DV1_ERR_BAD_ARGUMENT);
-  Dv1HostSetModule(&m_driver, &Recorder);
-  EXPECT_EQ(Dv1ModuleMessage(&m_driver, 800, 3, 4), 77);
+  EXPECT_EQ(Dv1ModuleMessage(&m_Driver, 800, 0, 0), DV1_ERR_BAD_ARGUMENT);
+  Dv1HostSetModule(&m_Driver, &Recorder);
+  EXPECT_EQ(Dv1ModuleMessage(&m_Driver, 800, 3, 4), 77);
   ASSERT_EQ(g_calls.size(), 1u);
-  EXPECT_EQ(g_calls[0].instance, &m_driver);
+  EXPECT_EQ(g_calls[0].instance, &m_Driver);
 
-  Dv1HostSetNext(&m_driver, &Recorder, &m_next);
-  Dv1HostForget(&m_driver);
-  EXPECT_EQ(Dv1ModuleMessage(&m_driver, 800, 0, 0), DV1_ERR_BAD_ARGUMENT);
-  EXPECT_EQ(Dv1PassDown(&m_driver, 800, 0, 0), 0);
+  Dv1HostSetNext(&m_Driver, &Recorder, &m_Next);
+  Dv1HostForget(&m_Driver);
+  EXPECT_EQ(Dv1ModuleMessage(&m_Driver, 800, 0, 0), DV1_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(Dv1PassDown(&m_Driver, 800, 0, 0), 0);
   EXPECT_EQ(g_calls.size(), 1u);
 }
 

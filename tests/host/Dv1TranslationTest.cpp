@@ -38,7 +38,7 @@ class TranslationTest : public RuntimeTest {
     return text;
   }
 
-  m470test::TestSysroot m_root;
+  m470test::TestSysroot m_Root;
 };
 
 TEST_F(TranslationTest, NoTranslationByDefault) {
@@ -119,7 +119,7 @@ TEST_F(TranslationTest, LocFileWithEscapesCommentsAndCrLf) {
 }
 
 TEST_F(TranslationTest, LocFileSearchOrderAndNames) {
-  const fs::path driverFolder = m_root.Root() / "driver";
+  const fs::path driverFolder = m_Root.Root() / "driver";
   fs::create_directories(driverFolder);
   std::ofstream(driverFolder / "Drv.loc") << "\"A\" = \"from the driver's folder\"\n";
   EXPECT_EQ(Dv1LoadLocalization("Drv.loc"), ERR_FILE_MISSING);
@@ -132,8 +132,8 @@ TEST_F(TranslationTest, LocFileSearchOrderAndNames) {
   ASSERT_EQ(Dv1LoadLocalization("Drv.loc"), 0);
   EXPECT_EQ(Narrow("A"), "from the runtime's folder");
 
-  std::ofstream(m_root.Root() / "abs.loc") << "\"B\" = \"absolute\"\n";
-  ASSERT_EQ(Dv1LoadLocalization((m_root.Root() / "abs.loc").c_str()), 0);
+  std::ofstream(m_Root.Root() / "abs.loc") << "\"B\" = \"absolute\"\n";
+  ASSERT_EQ(Dv1LoadLocalization((m_Root.Root() / "abs.loc").c_str()), 0);
   EXPECT_EQ(Narrow("B"), "absolute");
 
   EXPECT_EQ(Dv1LoadLocalization("../abs.loc"), DV1_ERR_BAD_ARGUMENT);

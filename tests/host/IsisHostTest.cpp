@@ -18,18 +18,18 @@ class IsisHostTest : public ::testing::Test {
   void SetUp() override { Dv1HostReset(); }
   void TearDown() override { Dv1HostReset(); }
 
-  m470test::TestSysroot m_root;
+  m470test::TestSysroot m_Root;
 };
 
 TEST_F(IsisHostTest, LoadsTheInstalledDriverAndResolvesDivOrod) {
-  m_root.InstallStage();
+  m_Root.InstallStage();
   const int32_t liveBefore = Dv1HostLiveAllocations();
   {
     isis::IsisHost host;
     ASSERT_EQ(host.Load(), 0) << host.LastError();
     EXPECT_TRUE(host.IsLoaded());
     EXPECT_NE(host.DivOrod(), nullptr);
-    EXPECT_EQ(host.DriverPath(), m_root.Root() / "Program Files" / "Tarvo Electronics" / "M470" / "libM470.so");
+    EXPECT_EQ(host.DriverPath(), m_Root.Root() / "Program Files" / "Tarvo Electronics" / "M470" / "libM470.so");
     EXPECT_EQ(host.ModuleName(), "M470");
 
     // An instance opens and closes; closing leaves nothing behind.
@@ -44,7 +44,7 @@ TEST_F(IsisHostTest, LoadsTheInstalledDriverAndResolvesDivOrod) {
 }
 
 TEST_F(IsisHostTest, LoadFailures) {
-  std::ofstream(m_root.Root() / "text.so") << "not a library";
+  std::ofstream(m_Root.Root() / "text.so") << "not a library";
   struct Case {
     fs::path path;
     int32_t result;
@@ -52,8 +52,8 @@ TEST_F(IsisHostTest, LoadFailures) {
   };
   const Case cases[] = {
       {isis::IsisHost::DefaultDriverPath(), ERR_LIBRARY_MISSING, "libM470.so"},  // nothing installed
-      {m_root.Root() / "nothing.so", ERR_LIBRARY_MISSING, "nothing.so"},
-      {m_root.Root() / "text.so", ERR_EXPORT_MISSING, "text.so"},
+      {m_Root.Root() / "nothing.so", ERR_LIBRARY_MISSING, "nothing.so"},
+      {m_Root.Root() / "text.so", ERR_EXPORT_MISSING, "text.so"},
       {FIXTURE_NO_DIVOROD, ERR_EXPORT_MISSING, "DivOrod"},
   };
   for (const Case& c : cases) {
@@ -70,111 +70,111 @@ class FakeDriverTest : public IsisHostTest {
  protected:
   void SetUp() override {
     IsisHostTest::SetUp();
-    ASSERT_EQ(m_host.Load(FIXTURE_FAKE_DRIVER), 0) << m_host.LastError();
-    m_library = dlopen(FIXTURE_FAKE_DRIVER, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(m_library, nullptr);
-    m_script = reinterpret_cast<FakeDriverScriptFunc>(dlsym(m_library, "FakeDriverScript"));
-    ASSERT_NE(m_script, nullptr);
-    m_script(0, 0);
-    m_liveBefore = Dv1HostLiveAllocations();
+    ASSERT_EQ(m_Host.Load(FIXTURE_FAKE_DRIVER), 0) << m_Host.LastError();
+    m_Library = dlopen(FIXTURE_FAKE_DRIVER, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(m_Library, nullptr);
+    m_Script = reinterpret_cast<FakeDriverScriptFunc>(dlsym(m_Library, "FakeDriverScript"));
+    ASSERT_NE(m_Script, nullptr);
+    m_Script(0, 0);
+    m_LiveBefore = Dv1HostLiveAllocations();
   }
   void TearDown() override {
-    m_host.Unload();
-    if (m_library) dlclose(m_library);
+    m_Host.Unload();
+    if (m_Library) dlclose(m_Library);
     IsisHostTest::TearDown();
   }
 
-  isis::IsisHost m_host;
-  void* m_library = nullptr;
-  FakeDriverScriptFunc m_script = nullptr;
-  int32_t m_liveBefore = 0;
+  isis::IsisHost m_Host;
+  void* m_Library = nullptr;
+  FakeDriverScriptFunc m_Script = nullptr;
+  int32_t m_LiveBefore = 0;
 };
 
 TEST_F(FakeDriverTest, OpenSendClose) {
-  EXPECT_EQ(m_host.Send(kFakeEcho, 1), ERR_BAD_ARGUMENT);  // nothing open yet
-  ASSERT_EQ(m_host.Open(), 0);
-  ASSERT_TRUE(m_host.IsOpen());
+  EXPECT_EQ(m_Host.Send(kFakeEcho, 1), ERR_BAD_ARGUMENT);  // nothing open yet
+  ASSERT_EQ(m_Host.Open(), 0);
+  ASSERT_TRUE(m_Host.IsOpen());
   EXPECT_EQ(Dv1HostInstanceCount(), 1);
-  EXPECT_EQ(m_host.Open(), ERR_BAD_ARGUMENT);  // one instance per host
+  EXPECT_EQ(m_Host.Open(), ERR_BAD_ARGUMENT);  // one instance per host
 
-  EXPECT_EQ(m_host.Send(kFakeEcho, 41), 42);
+  EXPECT_EQ(m_Host.Send(kFakeEcho, 41), 42);
   // The instance's own link word 0 reaches it through the runtime.
-  EXPECT_EQ(m_host.Send(kFakeSendToSelf, 9), 10);
+  EXPECT_EQ(m_Host.Send(kFakeSendToSelf, 9), 10);
 
-  EXPECT_EQ(m_host.Close(), 0);
-  EXPECT_FALSE(m_host.IsOpen());
+  EXPECT_EQ(m_Host.Close(), 0);
+  EXPECT_FALSE(m_Host.IsOpen());
   EXPECT_EQ(Dv1HostInstanceCount(), 0);
-  EXPECT_EQ(Dv1HostLiveAllocations(), m_liveBefore);
-  EXPECT_EQ(m_host.Close(), 0);
+  EXPECT_EQ(Dv1HostLiveAllocations(), m_LiveBefore);
+  EXPECT_EQ(m_Host.Close(), 0);
 }
 
 TEST_F(FakeDriverTest, TheNextModuleRecordsAndAnswersAsScripted) {
-  ASSERT_EQ(m_host.Open(), 0);
-  m_host.Next().SetAnswer(kFakePassDown, 5);
-  EXPECT_EQ(m_host.Send(kFakePassDown, 1, 2), 5);  // through the runtime (Dv1PassDown)
+  ASSERT_EQ(m_Host.Open(), 0);
+  m_Host.Next().SetAnswer(kFakePassDown, 5);
+  EXPECT_EQ(m_Host.Send(kFakePassDown, 1, 2), 5);  // through the runtime (Dv1PassDown)
 
-  EXPECT_EQ(m_host.Send(kFakeForward, 3, 4), 0);  // no SETNEXT yet
-  ASSERT_EQ(m_host.LinkNextModule(), 0);
-  m_host.Next().SetHandler([](const isis::NextModule::Message& m) -> std::optional<int32_t> {
+  EXPECT_EQ(m_Host.Send(kFakeForward, 3, 4), 0);  // no SETNEXT yet
+  ASSERT_EQ(m_Host.LinkNextModule(), 0);
+  m_Host.Next().SetHandler([](const isis::NextModule::Message& m) -> std::optional<int32_t> {
     if (m.arg1 == 3) return 33;
     return std::nullopt;
   });
-  EXPECT_EQ(m_host.Send(kFakeForward, 3, 4), 33);
-  EXPECT_EQ(m_host.Send(kFakeForward, 6, 7), 0);
-  EXPECT_EQ(m_host.Send(kFakePassDown, 8, 9), 5);  // the handler passes, the answer holds
+  EXPECT_EQ(m_Host.Send(kFakeForward, 3, 4), 33);
+  EXPECT_EQ(m_Host.Send(kFakeForward, 6, 7), 0);
+  EXPECT_EQ(m_Host.Send(kFakePassDown, 8, 9), 5);  // the handler passes, the answer holds
 
-  const auto messages = m_host.Next().Messages();
+  const auto messages = m_Host.Next().Messages();
   ASSERT_EQ(messages.size(), 4u);
   EXPECT_EQ(messages[0].message, kFakePassDown);
   EXPECT_EQ(messages[0].arg1, 1);
   EXPECT_EQ(messages[0].arg2, 2);
   EXPECT_EQ(messages[1].message, kFakeForward);
-  EXPECT_EQ(m_host.Next().Count(kFakeForward), 2u);
+  EXPECT_EQ(m_Host.Next().Count(kFakeForward), 2u);
 
-  void* instance = m_host.Instance();
-  ASSERT_EQ(m_host.Close(), 0);
-  m_host.Next().Clear();
+  void* instance = m_Host.Instance();
+  ASSERT_EQ(m_Host.Close(), 0);
+  m_Host.Next().Clear();
   // Closed: the runtime no longer links the old instance to the next module.
   EXPECT_EQ(Dv1PassDown(instance, kFakePassDown, 0, 0), 0);
-  EXPECT_TRUE(m_host.Next().Messages().empty());
+  EXPECT_TRUE(m_Host.Next().Messages().empty());
 }
 
 TEST_F(FakeDriverTest, ErrorResultsNameTheDriverModule) {
-  ASSERT_EQ(m_host.Open(), 0);
-  const int32_t result = m_host.Send(kFakeFail, ERR_TAG_NOT_FOUND);
+  ASSERT_EQ(m_Host.Open(), 0);
+  const int32_t result = m_Host.Send(kFakeFail, ERR_TAG_NOT_FOUND);
   EXPECT_EQ(result & 0xFFFF, isis::IsisHost::kDriverModuleId);  // from ZIZ_DRV_SET_ERROR
   EXPECT_EQ(result >> 16, ERR_TAG_NOT_FOUND);
   char name[64];
   const int32_t query = static_cast<int32_t>((DV1_MODULE_NAME_TAG << 16) | (result & 0xFFFF));
-  ASSERT_GT(Dv1GetErrorText(0, m_host.Instance(), query, name, sizeof name), 0);
+  ASSERT_GT(Dv1GetErrorText(0, m_Host.Instance(), query, name, sizeof name), 0);
   EXPECT_STREQ(name, "test_host_fakedriver");
   EXPECT_EQ(isis::IsisHost::ErrorText(result), isis::IsisHost::ErrorText(ERR_TAG_NOT_FOUND));
   EXPECT_EQ(isis::IsisHost::ErrorText(1), "error 1");
 }
 
 TEST_F(FakeDriverTest, FailedOpens) {
-  m_script(ZIZ_ERR_NOMEM, 0);
-  EXPECT_EQ(m_host.Open(), ZIZ_ERR_NOMEM);
-  EXPECT_FALSE(m_host.IsOpen());
+  m_Script(ZIZ_ERR_NOMEM, 0);
+  EXPECT_EQ(m_Host.Open(), ZIZ_ERR_NOMEM);
+  EXPECT_FALSE(m_Host.IsOpen());
 
-  m_script(0, 1);  // success without an instance
-  EXPECT_EQ(m_host.Open(), ZIZ_ERR_SOFTWARE);
-  EXPECT_FALSE(m_host.IsOpen());
+  m_Script(0, 1);  // success without an instance
+  EXPECT_EQ(m_Host.Open(), ZIZ_ERR_SOFTWARE);
+  EXPECT_FALSE(m_Host.IsOpen());
 
-  m_script(0, 0);
+  m_Script(0, 0);
   Dv1HostFailAllocations(1);  // the driver cannot allocate its instance
-  EXPECT_EQ(m_host.Open(), ZIZ_ERR_NOMEM);
+  EXPECT_EQ(m_Host.Open(), ZIZ_ERR_NOMEM);
   EXPECT_EQ(Dv1HostInstanceCount(), 0);
-  EXPECT_EQ(m_host.Close(), 0);
+  EXPECT_EQ(m_Host.Close(), 0);
 }
 
 TEST_F(FakeDriverTest, UnloadClosesTheOpenInstance) {
-  ASSERT_EQ(m_host.Open(), 0);
-  EXPECT_EQ(m_host.Load(FIXTURE_FAKE_DRIVER), ERR_BAD_ARGUMENT);  // already loaded
-  m_host.Unload();
-  EXPECT_FALSE(m_host.IsLoaded());
+  ASSERT_EQ(m_Host.Open(), 0);
+  EXPECT_EQ(m_Host.Load(FIXTURE_FAKE_DRIVER), ERR_BAD_ARGUMENT);  // already loaded
+  m_Host.Unload();
+  EXPECT_FALSE(m_Host.IsLoaded());
   EXPECT_EQ(Dv1HostInstanceCount(), 0);
-  EXPECT_EQ(Dv1HostLiveAllocations(), m_liveBefore);
+  EXPECT_EQ(Dv1HostLiveAllocations(), m_LiveBefore);
 }
 
 }  // namespace

@@ -34,11 +34,11 @@ unsigned Mode(const fs::path& path) {
 // Sets the process's umask for the lifetime of the object.
 class ScopedUmask {
  public:
-  explicit ScopedUmask(mode_t mask) : m_previous(umask(mask)) {}
-  ~ScopedUmask() { umask(m_previous); }
+  explicit ScopedUmask(mode_t mask) : m_Previous(umask(mask)) {}
+  ~ScopedUmask() { umask(m_Previous); }
 
  private:
-  mode_t m_previous;
+  mode_t m_Previous;
 };
 
 std::string TempNameOf(const std::string& file, pid_t writer) {

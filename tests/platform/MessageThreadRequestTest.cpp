@@ -24,8 +24,8 @@ using Request = platform::ThreadRequest<int, int>;
 
 class ThreadRequestTest : public ::testing::Test {
  protected:
-  VirtualClock m_clock;
-  platform::ScopedClock m_use{m_clock};
+  VirtualClock m_Clock;
+  platform::ScopedClock m_Use{m_Clock};
 };
 
 TEST_F(ThreadRequestTest, TheAnswerComesBackToTheAsker) {
@@ -88,8 +88,8 @@ TEST_F(ThreadRequestTest, AnAnswerAfterTheAskerTimedOutIsDropped) {
   }));
   std::optional<int> answer = 99;
   std::thread asker([&] { answer = platform::AskThread<int>(thread, kAsk, 1, 60'000); });
-  ASSERT_TRUE(m_clock.AwaitWaiters(2));
-  m_clock.Advance(60'000);
+  ASSERT_TRUE(m_Clock.AwaitWaiters(2));
+  m_Clock.Advance(60'000);
   asker.join();
   EXPECT_EQ(answer, std::nullopt);
 
@@ -110,12 +110,12 @@ TEST_F(ThreadRequestTest, ARequestDroppedByAnEndingThreadReleasesTheAsker) {
   }));
   std::optional<int> answer = 99;
   std::thread asker([&] { answer = platform::AskThread<int>(thread, kAsk, 1, 60'000); });
-  ASSERT_TRUE(m_clock.AwaitWaiters(2));
-  const uint64_t before = m_clock.NowMs();
+  ASSERT_TRUE(m_Clock.AwaitWaiters(2));
+  const uint64_t before = m_Clock.NowMs();
   end.Set();
   asker.join();
   EXPECT_EQ(answer, std::nullopt);
-  EXPECT_EQ(m_clock.NowMs(), before);
+  EXPECT_EQ(m_Clock.NowMs(), before);
 }
 
 TEST_F(ThreadRequestTest, AskingAThreadThatIsNotThereFailsAtOnce) {

@@ -26,9 +26,9 @@ constexpr UINT kThird = 0x8003;
 // A thread held at a gate until the test has posted what it wants, so the order is the test's.
 class GatedThread : public ::testing::Test {
  protected:
-  VirtualClock m_clock;
-  platform::ScopedClock m_use{m_clock};
-  Event m_gate{EventReset::Manual};
+  VirtualClock m_Clock;
+  platform::ScopedClock m_Use{m_Clock};
+  Event m_Gate{EventReset::Manual};
 };
 
 TEST_F(GatedThread, GetTakesMessagesInPostOrderAndTheQuitLast) {
@@ -36,7 +36,7 @@ TEST_F(GatedThread, GetTakesMessagesInPostOrderAndTheQuitLast) {
   ThreadMessage quit;
   MessageThread thread;
   ASSERT_TRUE(thread.Start([&](MessageThread& self) -> DWORD {
-    m_gate.Wait(platform::kInfinite);
+    m_Gate.Wait(platform::kInfinite);
     ThreadMessage message;
     while (self.Get(message)) taken.push_back(message);
     quit = message;
@@ -47,7 +47,7 @@ TEST_F(GatedThread, GetTakesMessagesInPostOrderAndTheQuitLast) {
   EXPECT_TRUE(thread.PostQuit(2));
   // Posted after the quit request, still taken before the quit message.
   EXPECT_TRUE(thread.Post(kThird, 3, 0));
-  m_gate.Set();
+  m_Gate.Set();
   ASSERT_TRUE(thread.Join(platform::kInfinite));
 
   ASSERT_EQ(taken.size(), 3u);
@@ -71,18 +71,18 @@ TEST_F(GatedThread, PeekReadsOrTakesWithoutWaiting) {
   ASSERT_TRUE(thread.Start([&](MessageThread& self) -> DWORD {
     ThreadMessage message;
     seen.push_back({self.Peek(message, true), 0});  // nothing yet
-    m_gate.Wait(platform::kInfinite);
+    m_Gate.Wait(platform::kInfinite);
     for (bool remove : {false, true, true, false, true, true}) {
       const bool found = self.Peek(message, remove);
       seen.push_back({found, found ? message.message : 0});
     }
     return 0;
   }));
-  ASSERT_TRUE(m_clock.AwaitWaiters(1));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
   thread.Post(kFirst);
   thread.Post(kSecond);
   thread.Quit(5);
-  m_gate.Set();
+  m_Gate.Set();
   ASSERT_TRUE(thread.Join(platform::kInfinite));
 
   const std::vector<std::pair<bool, UINT>> expected = {
@@ -152,19 +152,19 @@ TEST(MessageThread, AnEscapingExceptionEndsTheThreadWithTheAbnormalCode) {
 TEST_F(GatedThread, JoinReportsAThreadThatDoesNotEndInTime) {
   MessageThread thread;
   ASSERT_TRUE(thread.Start([&](MessageThread&) -> DWORD {
-    m_gate.Wait(platform::kInfinite);  // deaf to messages
+    m_Gate.Wait(platform::kInfinite);  // deaf to messages
     return 7;
   }));
   std::atomic<int> joined{-1};
   std::thread joiner([&] { joined = thread.Join(5000) ? 1 : 0; });
-  ASSERT_TRUE(m_clock.AwaitWaiters(2));
+  ASSERT_TRUE(m_Clock.AwaitWaiters(2));
   thread.Quit();
-  m_clock.Advance(5000);
+  m_Clock.Advance(5000);
   joiner.join();
   EXPECT_EQ(joined, 0);
   EXPECT_FALSE(thread.Ended());
   EXPECT_EQ(thread.ExitCode(), MessageThread::kStillActive);
-  m_gate.Set();
+  m_Gate.Set();
   EXPECT_TRUE(thread.Join(platform::kInfinite));
   EXPECT_EQ(thread.ExitCode(), 7u);
 }

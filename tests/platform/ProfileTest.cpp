@@ -38,7 +38,7 @@ class Profile : public ::testing::Test {
   }
   static std::string List(const char* buf, DWORD n) { return std::string(buf, n); }
 
-  m470test::TestSysroot m_root;
+  m470test::TestSysroot m_Root;
 };
 
 struct ReadCase {
@@ -207,7 +207,7 @@ TEST_F(Profile, RefusesWhatCouldNotBeReadBack) {
 }
 
 TEST_F(Profile, FilesWithFolders) {
-  const fs::path dir = m_root.Root() / "ProgramData" / "ISIS Drivers";
+  const fs::path dir = m_Root.Root() / "ProgramData" / "ISIS Drivers";
   const std::string file = (dir / "setscan.ini").string();
   EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", file.c_str())) << "a missing folder is not created";
   fs::create_directories(dir);

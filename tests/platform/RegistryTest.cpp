@@ -53,7 +53,7 @@ class Registry : public ::testing::Test {
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
-  m470test::TestSysroot m_root;
+  m470test::TestSysroot m_Root;
 };
 
 }  // namespace
@@ -278,8 +278,8 @@ TEST_F(Registry, KeyNamesAreNeverPaths) {
   RegCloseKey(key);
   EXPECT_EQ(registry::GetDword(HKEY_CURRENT_USER, "..\\..\\/ETC\\A/B", "../x"), 1u);
   std::set<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(m_root.Root())) {
-    files.insert(fs::relative(entry.path(), m_root.Root()).string());
+  for (const auto& entry : fs::recursive_directory_iterator(m_Root.Root())) {
+    files.insert(fs::relative(entry.path(), m_Root.Root()).string());
   }
   EXPECT_EQ(files, (std::set<std::string>{"registry", "registry/HKEY_CURRENT_USER", "registry/HKEY_CURRENT_USER.lock"}));
 }

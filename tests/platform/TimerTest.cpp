@@ -27,16 +27,16 @@ class TimerTest : public ::testing::Test {
  protected:
   static constexpr uint64_t kStart = 1'000'000;
 
-  VirtualClock m_clock{kStart};
-  platform::ScopedClock m_use{m_clock};
-  std::mutex m_lock;
-  std::condition_variable m_ticked;
-  std::vector<Tick> m_ticks;
+  VirtualClock m_Clock{kStart};
+  platform::ScopedClock m_Use{m_Clock};
+  std::mutex m_Lock;
+  std::condition_variable m_Ticked;
+  std::vector<Tick> m_Ticks;
 
   void Record(TimerId id) {
-    std::lock_guard g(m_lock);
-    m_ticks.emplace_back(id, m_clock.NowMs() - kStart);
-    m_ticked.notify_all();
+    std::lock_guard g(m_Lock);
+    m_Ticks.emplace_back(id, m_Clock.NowMs() - kStart);
+    m_Ticked.notify_all();
   }
 
   platform::TimerProc Recorder() {
@@ -45,15 +45,15 @@ class TimerTest : public ::testing::Test {
 
   // Advances virtual time and waits until `total` ticks have come.
   void AdvanceUntilTicks(uint64_t ms, size_t total) {
-    m_clock.Advance(ms);
-    std::unique_lock lk(m_lock);
-    ASSERT_TRUE(m_ticked.wait_for(lk, std::chrono::seconds(10), [&] { return m_ticks.size() >= total; }))
-        << "only " << m_ticks.size() << " of " << total << " ticks";
+    m_Clock.Advance(ms);
+    std::unique_lock lk(m_Lock);
+    ASSERT_TRUE(m_Ticked.wait_for(lk, std::chrono::seconds(10), [&] { return m_Ticks.size() >= total; }))
+        << "only " << m_Ticks.size() << " of " << total << " ticks";
   }
 
   std::vector<Tick> Ticks() {
-    std::lock_guard g(m_lock);
-    return m_ticks;
+    std::lock_guard g(m_Lock);
+    return m_Ticks;
   }
 };
 
@@ -153,7 +153,7 @@ TEST_F(TimerTest, KillWaitsForTheRunningCallback) {
     release.Wait(platform::kInfinite);
     inCallback = false;
   });
-  m_clock.Advance(100);
+  m_Clock.Advance(100);
   while (!inCallback) std::this_thread::yield();
 
   std::atomic<int> callbackRunningAfterKill{-1};
@@ -161,7 +161,7 @@ TEST_F(TimerTest, KillWaitsForTheRunningCallback) {
     EXPECT_TRUE(service.KillTimer(slow));
     callbackRunningAfterKill = inCallback ? 1 : 0;
   });
-  ASSERT_TRUE(m_clock.AwaitWaiters(2));  // the callback at its gate, the killer behind it
+  ASSERT_TRUE(m_Clock.AwaitWaiters(2));  // the callback at its gate, the killer behind it
   EXPECT_EQ(callbackRunningAfterKill, -1);
   release.Set();
   killer.join();

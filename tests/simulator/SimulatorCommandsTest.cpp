@@ -21,9 +21,9 @@ using wire::kStiStatusGood;
 
 class SimulatorTest : public ::testing::Test {
  protected:
-  SimulatorTest() : m_port(m_sim.Open(m470sim::kInternalName)) {}
+  SimulatorTest() : m_Port(m_Sim.Open(m470sim::kInternalName)) {}
 
-  m470sim::Port& port() { return *m_port; }
+  m470sim::Port& port() { return *m_Port; }
 
   // The command fails with CHECK CONDITION and REQUEST SENSE tells key and code.
   void ExpectCondition(const Reply& r, uint8_t key, uint16_t code) {
@@ -34,9 +34,9 @@ class SimulatorTest : public ::testing::Test {
     EXPECT_EQ(sense.Code(), code);
   }
 
-  m470test::TestSysroot m_sysroot;
-  Simulator m_sim;
-  std::unique_ptr<m470sim::Port> m_port;
+  m470test::TestSysroot m_Sysroot;
+  Simulator m_Sim;
+  std::unique_ptr<m470sim::Port> m_Port;
 };
 
 TEST_F(SimulatorTest, StandardInquiryNamesTheDevice) {
@@ -98,7 +98,7 @@ TEST_F(SimulatorTest, SenseLastsUntilTheNextCommandOfItsInitiator) {
   EXPECT_EQ(wire::DecodeSense(again.sense)->Code(), 0x2000);
 
   // Another initiator has no sense of its own.
-  auto other = m_sim.Open(m470sim::kInternalName);
+  auto other = m_Sim.Open(m470sim::kInternalName);
   EXPECT_EQ(Sense(*other).senseKey, wire::kSenseNoSense);
 
   EXPECT_EQ(Sense(port()).senseKey, wire::kSenseIllegalRequest);
@@ -110,16 +110,16 @@ TEST_F(SimulatorTest, SenseLastsUntilTheNextCommandOfItsInitiator) {
 }
 
 TEST_F(SimulatorTest, NotReadyAnswersOnlyIdentityAndSense) {
-  m_sim.SetReady(false);
+  m_Sim.SetReady(false);
   ExpectCondition(None(port(), {0x00, 0, 0, 0, 0, 0}), wire::kSenseNotReady, 0x0401);
   ExpectCondition(In(port(), ReadCdb(wire::kDataTypePanel, 0, 8), 8), wire::kSenseNotReady, 0x0401);
   EXPECT_EQ(In(port(), {0x12, 0, 0, 0, 36, 0}, 36).status, kStiStatusGood);
-  m_sim.SetReady(true);
+  m_Sim.SetReady(true);
   EXPECT_EQ(None(port(), {0x00, 0, 0, 0, 0, 0}).status, kStiStatusGood);
 }
 
 TEST_F(SimulatorTest, InjectedHardwareErrorFailsOneCommandAndLeavesItsDiagnostic) {
-  m_sim.InjectHardwareError(0x8003, 0x2A);
+  m_Sim.InjectHardwareError(0x8003, 0x2A);
   EXPECT_EQ(In(port(), {0x12, 0, 0, 0, 36, 0}, 36).status, kStiStatusGood) << "identity still answers";
   ExpectCondition(None(port(), {0x00, 0, 0, 0, 0, 0}), wire::kSenseHardwareError, 0x8003);
   EXPECT_EQ(None(port(), {0x00, 0, 0, 0, 0, 0}).status, kStiStatusGood);
@@ -148,7 +148,7 @@ TEST_F(SimulatorTest, ReadingPastThePageIsAShortTransfer) {
 TEST_F(SimulatorTest, ModeSelectTakesTheUnitsPage) {
   std::vector<uint8_t> page = {0, 0, 0, 0, 0x03, 6, 0, 0, 0x04, 0xB0, 0, 0};
   EXPECT_EQ(Out(port(), {0x15, 0x10, 0, 0, 12, 0}, page).status, kStiStatusGood);
-  EXPECT_EQ(m_sim.Status()->unitsDivisor, 1200);
+  EXPECT_EQ(m_Sim.Status()->unitsDivisor, 1200);
 
   page[4] = 0x32;
   ExpectCondition(Out(port(), {0x15, 0x10, 0, 0, 12, 0}, page), wire::kSenseIllegalRequest, 0x2600);
@@ -157,28 +157,28 @@ TEST_F(SimulatorTest, ModeSelectTakesTheUnitsPage) {
 }
 
 TEST_F(SimulatorTest, ReservationEndsWithItsInitiator) {
-  auto other = m_sim.Open(m470sim::kInternalName);
+  auto other = m_Sim.Open(m470sim::kInternalName);
   EXPECT_EQ(None(*other, {0x16, 0, 0, 0, 0, 0}).status, kStiStatusGood);
-  EXPECT_TRUE(m_sim.Status()->reserved);
+  EXPECT_TRUE(m_Sim.Status()->reserved);
   EXPECT_EQ(None(port(), {0x17, 0, 0, 0, 0, 0}).status, kStiStatusGood);
-  EXPECT_TRUE(m_sim.Status()->reserved) << "released only by its holder";
+  EXPECT_TRUE(m_Sim.Status()->reserved) << "released only by its holder";
   other.reset();
-  EXPECT_FALSE(m_sim.Status()->reserved);
+  EXPECT_FALSE(m_Sim.Status()->reserved);
 }
 
 TEST_F(SimulatorTest, PaperChecksFollowTheFeeder) {
   EXPECT_THAT(In(port(), ReadCdb(0x8B, 0, 1), 1).data, ElementsAreArray<uint8_t>({0}));
-  m_sim.LoadSheets(3);
+  m_Sim.LoadSheets(3);
   EXPECT_THAT(In(port(), ReadCdb(0x8B, 0, 1), 1).data, ElementsAreArray<uint8_t>({1}));
   EXPECT_THAT(In(port(), ReadCdb(0x9C, 0, 1), 1).data, ElementsAreArray<uint8_t>({1}));
-  EXPECT_EQ(m_sim.Status()->sheets, 3u);
+  EXPECT_EQ(m_Sim.Status()->sheets, 3u);
 }
 
 TEST_F(SimulatorTest, ReceivedCommandsCanBeReadBack) {
-  m_sim.ClearReceived();
+  m_Sim.ClearReceived();
   None(port(), {0x00, 0, 0, 0, 0, 0});
   Out(port(), SendCdb(wire::kDataTypePanel, 0, 8), {0, 0, 1, 0, 0, 0, 0, 0});
-  const auto received = m_sim.Received();
+  const auto received = m_Sim.Received();
   ASSERT_TRUE(received);
   ASSERT_EQ(received->size(), 2u);
   EXPECT_THAT((*received)[0].cdb, ElementsAreArray<uint8_t>({0, 0, 0, 0, 0, 0}));
@@ -186,7 +186,7 @@ TEST_F(SimulatorTest, ReceivedCommandsCanBeReadBack) {
   EXPECT_EQ((*received)[1].dataLength, 8u);
   EXPECT_THAT((*received)[1].dataOut, ElementsAreArray<uint8_t>({0, 0, 1, 0, 0, 0, 0, 0}));
   EXPECT_EQ((*received)[1].status, kStiStatusGood);
-  EXPECT_TRUE(m_sim.Status()->startLED);
+  EXPECT_TRUE(m_Sim.Status()->startLED);
 }
 
 }  // namespace

@@ -14,22 +14,22 @@ using namespace wire;
 
 class SimulatorEscape : public ::testing::Test {
  protected:
-  SimulatorEscape() : m_port(m_sim.Open(m470sim::kInternalName)) {}
+  SimulatorEscape() : m_Port(m_Sim.Open(m470sim::kInternalName)) {}
 
   m470sim::EscapeResult Escape(uint32_t code, std::vector<uint8_t> in, std::vector<uint8_t>& out) {
-    return m_port->Escape(code, in, out);
+    return m_Port->Escape(code, in, out);
   }
 
-  m470test::TestSysroot m_sysroot;
-  Simulator m_sim;
-  std::unique_ptr<m470sim::Port> m_port;
+  m470test::TestSysroot m_Sysroot;
+  Simulator m_Sim;
+  std::unique_ptr<m470sim::Port> m_Port;
 };
 
 TEST_F(SimulatorEscape, OnlyTheDevicesOwnNameOpens) {
-  EXPECT_EQ(m_sim.Devices().size(), 1u);
-  EXPECT_EQ(m_sim.Devices()[0].friendlyName, "TARVO M-470 USB");
-  EXPECT_FALSE(m_sim.Open("M-470\\0001"));
-  EXPECT_FALSE(m_sim.Open(""));
+  EXPECT_EQ(m_Sim.Devices().size(), 1u);
+  EXPECT_EQ(m_Sim.Devices()[0].friendlyName, "TARVO M-470 USB");
+  EXPECT_FALSE(m_Sim.Open("M-470\\0001"));
+  EXPECT_FALSE(m_Sim.Open(""));
 }
 
 TEST_F(SimulatorEscape, ValueEscapes) {
@@ -44,8 +44,8 @@ TEST_F(SimulatorEscape, ValueEscapes) {
   EXPECT_EQ(Escape(kStiEscapeSetTimeout, {0x30, 0x75, 0, 0}, none).result, kStiOk);
   EXPECT_EQ(Escape(kStiEscapeSetTimeout, {0x30}, none).result, kStiErrInvalidArg);
 
-  m_sim.LoadSheets(1);
-  m_sim.PressButton(m470sim::PanelKey::Start);
+  m_Sim.LoadSheets(1);
+  m_Sim.PressButton(m470sim::PanelKey::Start);
   ASSERT_EQ(Escape(kStiEscapeDeviceStatus, {}, word).result, kStiOk);
   EXPECT_EQ(LoadLE32(word.data()), kStiDeviceReady | kStiDevicePaper | kStiDeviceButtonEvent);
   std::vector<uint8_t> small(3);
@@ -74,7 +74,7 @@ TEST_F(SimulatorEscape, MalformedPassThroughRequestsAreRefused) {
   c.dataLength = 0;
   ASSERT_TRUE(StiEncodeRequest(c, {}, request));
   EXPECT_EQ(Escape(kStiEscapeScsi, request, tiny).result, kStiErrInvalidArg);
-  EXPECT_EQ(m_sim.Status()->commands, 0u) << "nothing reached the device";
+  EXPECT_EQ(m_Sim.Status()->commands, 0u) << "nothing reached the device";
 }
 
 TEST_F(SimulatorEscape, ServiceSizedRequestsWorkToo) {
@@ -109,7 +109,7 @@ TEST_F(SimulatorEscape, SetSenseLengthIsAcceptedWithoutACommand) {
   const auto r = Escape(kStiEscapeScsi, request, reply);
   ASSERT_EQ(r.result, kStiOk);
   EXPECT_EQ(LoadLE32(reply.data()), kStiStatusGood);
-  EXPECT_EQ(m_sim.Status()->commands, 0u);
+  EXPECT_EQ(m_Sim.Status()->commands, 0u);
 }
 
 }  // namespace

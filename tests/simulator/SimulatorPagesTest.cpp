@@ -36,7 +36,7 @@ void SendBank(m470sim::Port& port, uint8_t bank, const ServiceDataPage& page) {
 
 class SimulatorPages : public ::testing::Test {
  protected:
-  m470test::TestSysroot m_sysroot;
+  m470test::TestSysroot m_Sysroot;
 };
 
 TEST_F(SimulatorPages, AButtonPressIsReadOnce) {

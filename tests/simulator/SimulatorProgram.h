@@ -79,40 +79,40 @@ class SimulatorProgram {
   // Starts it without waiting: several can then start together.
   bool Launch(std::vector<std::string> args = {}) {
     args.insert(args.begin(), "--ready-fd=3");
-    m_pid = SpawnWithPipe(args, 3, &m_ready);
-    return m_pid > 0;
+    m_Pid = SpawnWithPipe(args, 3, &m_Ready);
+    return m_Pid > 0;
   }
   // Whether a launched program listens (false when it ended instead).
   bool Ready() {
-    if (m_ready < 0) return false;
-    const bool ready = ReadToEnd(m_ready) == "ready\n";
-    m_ready = -1;
+    if (m_Ready < 0) return false;
+    const bool ready = ReadToEnd(m_Ready) == "ready\n";
+    m_Ready = -1;
     return ready;
   }
   // Asks it to stop with SIGTERM and collects its exit status.
   int Stop() {
-    if (m_pid <= 0) return -1;
-    kill(m_pid, SIGTERM);
+    if (m_Pid <= 0) return -1;
+    kill(m_Pid, SIGTERM);
     return Wait();
   }
   // Waits for it to end on its own (after --stop).
   int Wait() {
     int status = 0;
-    if (m_pid <= 0 || waitpid(m_pid, &status, 0) != m_pid) return -1;
-    m_pid = -1;
+    if (m_Pid <= 0 || waitpid(m_Pid, &status, 0) != m_Pid) return -1;
+    m_Pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   ~SimulatorProgram() {
-    if (m_ready >= 0) close(m_ready);
-    if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
+    if (m_Ready >= 0) close(m_Ready);
+    if (m_Pid > 0) {
+      kill(m_Pid, SIGKILL);
+      waitpid(m_Pid, nullptr, 0);
     }
   }
 
  private:
-  pid_t m_pid = -1;
-  int m_ready = -1;
+  pid_t m_Pid = -1;
+  int m_Ready = -1;
 };
 
 struct RunResult {

@@ -25,12 +25,12 @@ using wire::kStiStatusGood;
 class ServedSimulator : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(m_server.Listen(), 0);
-    m_thread = std::thread([this] { m_server.Run(); });
+    ASSERT_EQ(m_Server.Listen(), 0);
+    m_Thread = std::thread([this] { m_Server.Run(); });
   }
   void TearDown() override {
-    m_server.RequestStop();
-    if (m_thread.joinable()) m_thread.join();
+    m_Server.RequestStop();
+    if (m_Thread.joinable()) m_Thread.join();
   }
 
   // A raw connection to the socket, for messages a well-behaved client never sends.
@@ -40,10 +40,10 @@ class ServedSimulator : public ::testing::Test {
     return fd;
   }
 
-  m470test::TestSysroot m_sysroot;
-  m470sim::Simulator m_sim;
-  m470sim::Server m_server{m_sim};
-  std::thread m_thread;
+  m470test::TestSysroot m_Sysroot;
+  m470sim::Simulator m_Sim;
+  m470sim::Server m_Server{m_Sim};
+  std::thread m_Thread;
 };
 
 TEST_F(ServedSimulator, AClientInAnotherRoleSeesTheSameDevice) {

@@ -33,13 +33,13 @@ constexpr auto kGuard = 30s;
 class GuardedServer : public ::testing::Test {
  protected:
   void Serve(m470sim::ServerLimits limits) {
-    m_server = std::make_unique<m470sim::Server>(m_sim, limits);
-    ASSERT_EQ(m_server->Listen(), 0);
-    m_thread = std::thread([this] { m_server->Run(); });
+    m_Server = std::make_unique<m470sim::Server>(m_Sim, limits);
+    ASSERT_EQ(m_Server->Listen(), 0);
+    m_Thread = std::thread([this] { m_Server->Run(); });
   }
   void TearDown() override {
-    if (m_server) m_server->RequestStop();
-    if (m_thread.joinable()) m_thread.join();
+    if (m_Server) m_Server->RequestStop();
+    if (m_Thread.joinable()) m_Thread.join();
   }
 
   // A connection that sends what a test wants.
@@ -56,10 +56,10 @@ class GuardedServer : public ::testing::Test {
     return !read && !timedOut;
   }
 
-  m470test::TestSysroot m_sysroot;
-  m470sim::Simulator m_sim;
-  std::unique_ptr<m470sim::Server> m_server;
-  std::thread m_thread;
+  m470test::TestSysroot m_Sysroot;
+  m470sim::Simulator m_Sim;
+  std::unique_ptr<m470sim::Server> m_Server;
+  std::thread m_Thread;
 };
 
 TEST_F(GuardedServer, DropsAConnectionThatStopsTalking) {

@@ -47,8 +47,8 @@ HoldingChild::HoldingChild(const std::function<char()>& take) {
     return;
   }
   std::fflush(nullptr);
-  m_pid = fork();
-  if (m_pid == 0) {
+  m_Pid = fork();
+  if (m_Pid == 0) {
     close(report[0]);
     close(hold[1]);
     char answer = -1;
@@ -64,28 +64,28 @@ HoldingChild::HoldingChild(const std::function<char()>& take) {
   }
   close(report[1]);
   close(hold[0]);
-  m_hold = hold[1];
-  if (m_pid < 0 || read(report[0], &m_report, 1) != 1) m_report = -1;
+  m_Hold = hold[1];
+  if (m_Pid < 0 || read(report[0], &m_Report, 1) != 1) m_Report = -1;
   close(report[0]);
 }
 
 HoldingChild::~HoldingChild() { Finish(); }
 
 void HoldingChild::Finish() {
-  if (m_hold >= 0) close(m_hold);
-  m_hold = -1;
-  if (m_pid > 0) waitpid(m_pid, nullptr, 0);
-  m_pid = -1;
+  if (m_Hold >= 0) close(m_Hold);
+  m_Hold = -1;
+  if (m_Pid > 0) waitpid(m_Pid, nullptr, 0);
+  m_Pid = -1;
 }
 
 void HoldingChild::Kill() {
-  if (m_pid > 0) {
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
+  if (m_Pid > 0) {
+    kill(m_Pid, SIGKILL);
+    waitpid(m_Pid, nullptr, 0);
   }
-  m_pid = -1;
-  if (m_hold >= 0) close(m_hold);
-  m_hold = -1;
+  m_Pid = -1;
+  if (m_Hold >= 0) close(m_Hold);
+  m_Hold = -1;
 }
 
 }  // namespace m470test

@@ -32,15 +32,15 @@ class HoldingChild {
   HoldingChild& operator=(const HoldingChild&) = delete;
 
   // What `take` answered; -1 when the child could not report.
-  char Report() const { return m_report; }
+  char Report() const { return m_Report; }
   // Lets the child end normally and waits for it.
   void Finish();
   void Kill();
 
  private:
-  pid_t m_pid = -1;
-  int m_hold = -1;
-  char m_report = -1;
+  pid_t m_Pid = -1;
+  int m_Hold = -1;
+  char m_Report = -1;
 };
 
 }  // namespace m470test

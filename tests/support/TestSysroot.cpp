@@ -29,28 +29,28 @@ fs::path TestSysroot::StageDir() {
 TestSysroot::TestSysroot() {
   std::string pattern = (fs::temp_directory_path() / "m470-sysroot-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  m_root = pattern;
+  m_Root = pattern;
   if (const char* prev = std::getenv("M470_SYSROOT")) {
-    m_hadPrevious = true;
-    m_previous = prev;
+    m_HadPrevious = true;
+    m_Previous = prev;
   }
-  setenv("M470_SYSROOT", m_root.c_str(), 1);
+  setenv("M470_SYSROOT", m_Root.c_str(), 1);
 }
 
 TestSysroot::~TestSysroot() {
-  if (m_hadPrevious) {
-    setenv("M470_SYSROOT", m_previous.c_str(), 1);
+  if (m_HadPrevious) {
+    setenv("M470_SYSROOT", m_Previous.c_str(), 1);
   } else {
     unsetenv("M470_SYSROOT");
   }
   std::error_code ec;
-  fs::remove_all(m_root, ec);
+  fs::remove_all(m_Root, ec);
 }
 
 void TestSysroot::InstallStage() {
   const fs::path stage = StageDir();
   for (const char* top : {"Program Files", "bin", "lib"}) {
-    if (fs::exists(stage / top)) Mirror(stage / top, m_root / top);
+    if (fs::exists(stage / top)) Mirror(stage / top, m_Root / top);
   }
 }
 

@@ -15,16 +15,16 @@ class TestSysroot {
   TestSysroot(const TestSysroot&) = delete;
   TestSysroot& operator=(const TestSysroot&) = delete;
 
-  const std::filesystem::path& Root() const { return m_root; }
+  const std::filesystem::path& Root() const { return m_Root; }
   // Mirrors the staged install tree (stage/Program Files, stage/bin, stage/lib) into this sysroot.
   void InstallStage();
 
   static std::filesystem::path StageDir();
 
  private:
-  std::filesystem::path m_root;
-  std::string m_previous;
-  bool m_hadPrevious = false;
+  std::filesystem::path m_Root;
+  std::string m_Previous;
+  bool m_HadPrevious = false;
 };
 
 }  // namespace m470test

@@ -12,32 +12,32 @@ namespace isis {
 // ---- NextModule ----
 
 void NextModule::SetAnswer(uint32_t message, int32_t result) {
-  std::lock_guard lock(m_mutex);
-  m_answers[message] = result;
+  std::lock_guard lock(m_Mutex);
+  m_Answers[message] = result;
 }
 
 void NextModule::SetHandler(Handler handler) {
-  std::lock_guard lock(m_mutex);
-  m_handler = std::move(handler);
+  std::lock_guard lock(m_Mutex);
+  m_Handler = std::move(handler);
 }
 
 std::vector<NextModule::Message> NextModule::Messages() const {
-  std::lock_guard lock(m_mutex);
-  return m_messages;
+  std::lock_guard lock(m_Mutex);
+  return m_Messages;
 }
 
 size_t NextModule::Count(uint32_t message) const {
-  std::lock_guard lock(m_mutex);
+  std::lock_guard lock(m_Mutex);
   size_t n = 0;
-  for (const Message& m : m_messages) n += m.message == message;
+  for (const Message& m : m_Messages) n += m.message == message;
   return n;
 }
 
 void NextModule::Clear() {
-  std::lock_guard lock(m_mutex);
-  m_messages.clear();
-  m_answers.clear();
-  m_handler = nullptr;
+  std::lock_guard lock(m_Mutex);
+  m_Messages.clear();
+  m_Answers.clear();
+  m_Handler = nullptr;
 }
 
 SDKPipeLink NextModule::Link() { return SDKPipeLink{&NextModule::MessageFunc, 0, this, 0}; }
@@ -50,17 +50,17 @@ int32_t NextModule::MessageFunc(void* instance, uint32_t message, intptr_t arg1,
 int32_t NextModule::Receive(const Message& message) {
   Handler handler;
   {
-    std::lock_guard lock(m_mutex);
-    m_messages.push_back(message);
-    handler = m_handler;
+    std::lock_guard lock(m_Mutex);
+    m_Messages.push_back(message);
+    handler = m_Handler;
   }
   // The handler runs unlocked: it may send messages back into the pipe.
   if (handler) {
     if (const std::optional<int32_t> answer = handler(message)) return *answer;
   }
-  std::lock_guard lock(m_mutex);
-  const auto it = m_answers.find(message.message);
-  return it == m_answers.end() ? 0 : it->second;
+  std::lock_guard lock(m_Mutex);
+  const auto it = m_Answers.find(message.message);
+  return it == m_Answers.end() ? 0 : it->second;
 }
 
 // ---- IsisHost ----
@@ -70,36 +70,36 @@ IsisHost::~IsisHost() { Unload(); }
 fs::path IsisHost::DefaultDriverPath() { return platform::folders::InstallRoot() / "M470" / "libM470.so"; }
 
 int32_t IsisHost::Load(const fs::path& driver) {
-  if (m_library) {
-    m_lastError = "a driver is already loaded: " + m_path.string();
+  if (m_Library) {
+    m_LastError = "a driver is already loaded: " + m_Path.string();
     return ERR_BAD_ARGUMENT;
   }
   std::error_code ec;
   const fs::path path = fs::absolute(driver, ec);
   if (ec || !fs::exists(path, ec)) {
-    m_lastError = "no driver library at " + driver.string();
+    m_LastError = "no driver library at " + driver.string();
     return ERR_LIBRARY_MISSING;
   }
   // An absolute path: dlopen does not search.
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* why = dlerror();
-    m_lastError = why ? why : "the driver library cannot be loaded";
+    m_LastError = why ? why : "the driver library cannot be loaded";
     return ERR_EXPORT_MISSING;
   }
   dlerror();
   auto* divOrod = reinterpret_cast<IsisMessageFunc>(dlsym(library, "DivOrod"));
   if (!divOrod) {
-    m_lastError = "the driver library " + path.string() + " does not export DivOrod";
+    m_LastError = "the driver library " + path.string() + " does not export DivOrod";
     dlclose(library);
     return ERR_EXPORT_MISSING;
   }
-  m_library = library;
-  m_divOrod = divOrod;
-  m_path = path;
-  m_moduleName = path.stem().string();
-  if (m_moduleName.rfind("lib", 0) == 0 && m_moduleName.size() > 3) m_moduleName.erase(0, 3);
-  m_lastError.clear();
+  m_Library = library;
+  m_DivOrod = divOrod;
+  m_Path = path;
+  m_ModuleName = path.stem().string();
+  if (m_ModuleName.rfind("lib", 0) == 0 && m_ModuleName.size() > 3) m_ModuleName.erase(0, 3);
+  m_LastError.clear();
   // The driver's localisation file may lie next to it.
   Dv1HostAddLocalizationFolder(path.parent_path().c_str());
   return 0;
@@ -107,41 +107,41 @@ int32_t IsisHost::Load(const fs::path& driver) {
 
 void IsisHost::Unload() {
   Close();
-  if (m_library) dlclose(m_library);
-  m_library = nullptr;
-  m_divOrod = nullptr;
+  if (m_Library) dlclose(m_Library);
+  m_Library = nullptr;
+  m_DivOrod = nullptr;
 }
 
 int32_t IsisHost::Open() {
-  if (!m_divOrod || m_instance) return ERR_BAD_ARGUMENT;
+  if (!m_DivOrod || m_Instance) return ERR_BAD_ARGUMENT;
   SDKPipeLink link{&Dv1ModuleMessage, 0, nullptr, 0};
-  const int32_t result = m_divOrod(nullptr, ZIZ_DRV_NDRIVER, 0, reinterpret_cast<intptr_t>(&link));
+  const int32_t result = m_DivOrod(nullptr, ZIZ_DRV_NDRIVER, 0, reinterpret_cast<intptr_t>(&link));
   if (result < 0) return result;
   if (!link.instance) return ZIZ_ERR_SOFTWARE;
-  m_instance = link.instance;
-  Dv1HostSetModule(m_instance, m_divOrod);
-  m_nextLink = m_next.Link();
-  Dv1HostSetNext(m_instance, m_nextLink.messageFunc, m_nextLink.instance);
-  Dv1HostSetModuleName(kDriverModuleId, m_moduleName.c_str());
+  m_Instance = link.instance;
+  Dv1HostSetModule(m_Instance, m_DivOrod);
+  m_NextLink = m_Next.Link();
+  Dv1HostSetNext(m_Instance, m_NextLink.messageFunc, m_NextLink.instance);
+  Dv1HostSetModuleName(kDriverModuleId, m_ModuleName.c_str());
   Send(ZIZ_DRV_SET_ERROR, kDriverModuleId, 0);
   return result;
 }
 
 int32_t IsisHost::Send(uint32_t message, intptr_t arg1, intptr_t arg2) {
-  if (!m_instance) return ERR_BAD_ARGUMENT;
-  return m_divOrod(m_instance, message, arg1, arg2);
+  if (!m_Instance) return ERR_BAD_ARGUMENT;
+  return m_DivOrod(m_Instance, message, arg1, arg2);
 }
 
 int32_t IsisHost::LinkNextModule() {
-  m_nextLink = m_next.Link();
-  return Send(ZIZ_DRV_SETNEXT, reinterpret_cast<intptr_t>(&m_nextLink), 0);
+  m_NextLink = m_Next.Link();
+  return Send(ZIZ_DRV_SETNEXT, reinterpret_cast<intptr_t>(&m_NextLink), 0);
 }
 
 int32_t IsisHost::Close() {
-  if (!m_instance) return 0;
-  const int32_t result = m_divOrod(m_instance, ZIZ_DRV_EDRIVER, 0, 0);
-  Dv1HostForget(m_instance);
-  m_instance = nullptr;
+  if (!m_Instance) return 0;
+  const int32_t result = m_DivOrod(m_Instance, ZIZ_DRV_EDRIVER, 0, 0);
+  Dv1HostForget(m_Instance);
+  m_Instance = nullptr;
   return result;
 }
 

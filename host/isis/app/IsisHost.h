@@ -42,10 +42,10 @@ class NextModule {
  private:
   int32_t Receive(const Message& message);
 
-  mutable std::mutex m_mutex;
-  std::vector<Message> m_messages;
-  std::map<uint32_t, int32_t> m_answers;
-  Handler m_handler;
+  mutable std::mutex m_Mutex;
+  std::vector<Message> m_Messages;
+  std::map<uint32_t, int32_t> m_Answers;
+  Handler m_Handler;
 };
 
 class IsisHost {
@@ -67,12 +67,12 @@ class IsisHost {
   // already loaded. LastError() then holds the loader's words.
   int32_t Load(const std::filesystem::path& driver = DefaultDriverPath());
   void Unload();
-  bool IsLoaded() const { return m_divOrod != nullptr; }
-  IsisMessageFunc DivOrod() const { return m_divOrod; }
-  const std::filesystem::path& DriverPath() const { return m_path; }
+  bool IsLoaded() const { return m_DivOrod != nullptr; }
+  IsisMessageFunc DivOrod() const { return m_DivOrod; }
+  const std::filesystem::path& DriverPath() const { return m_Path; }
   // The file name without "lib" and extension: "M470".
-  const std::string& ModuleName() const { return m_moduleName; }
-  const std::string& LastError() const { return m_lastError; }
+  const std::string& ModuleName() const { return m_ModuleName; }
+  const std::string& LastError() const { return m_LastError; }
 
   // ZIZ_DRV_NDRIVER with a link record {Dv1ModuleMessage, 0, null, 0}; the driver writes the
   // instance into its word 2. On success the runtime learns the instance's module function and
@@ -81,8 +81,8 @@ class IsisHost {
   // ZIZ_ERR_SOFTWARE when it claims success without an instance; ERR_BAD_ARGUMENT when no
   // driver is loaded or an instance is open. A failed open leaves nothing to close.
   int32_t Open();
-  bool IsOpen() const { return m_instance != nullptr; }
-  void* Instance() const { return m_instance; }
+  bool IsOpen() const { return m_Instance != nullptr; }
+  void* Instance() const { return m_Instance; }
   // A message to the open instance: the driver's answer; ERR_BAD_ARGUMENT without an instance.
   int32_t Send(uint32_t message, intptr_t arg1 = 0, intptr_t arg2 = 0);
   // ZIZ_DRV_SETNEXT with the link record of Next().
@@ -91,20 +91,20 @@ class IsisHost {
   // instance is open.
   int32_t Close();
 
-  NextModule& Next() { return m_next; }
+  NextModule& Next() { return m_Next; }
 
   // The runtime's text of a result ("Not enough memory."), or "error <value>" without one.
   static std::string ErrorText(int32_t result);
 
  private:
-  void* m_library = nullptr;
-  IsisMessageFunc m_divOrod = nullptr;
-  void* m_instance = nullptr;
-  std::filesystem::path m_path;
-  std::string m_moduleName;
-  std::string m_lastError;
-  NextModule m_next;
-  SDKPipeLink m_nextLink{};
+  void* m_Library = nullptr;
+  IsisMessageFunc m_DivOrod = nullptr;
+  void* m_Instance = nullptr;
+  std::filesystem::path m_Path;
+  std::string m_ModuleName;
+  std::string m_LastError;
+  NextModule m_Next;
+  SDKPipeLink m_NextLink{};
 };
 
 }  // namespace isis

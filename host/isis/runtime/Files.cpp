@@ -22,49 +22,49 @@ class ReadFile {
  public:
   ReadFile() = default;
   ~ReadFile() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_Fd >= 0) ::close(m_Fd);
   }
   ReadFile(const ReadFile&) = delete;
   ReadFile& operator=(const ReadFile&) = delete;
 
   // Opens a regular file for reading: 0, or ERR_FILE_MISSING / ZIZ_ERR_OPEN.
   int32_t Open(const char* name) {
-    m_fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (m_fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERR_FILE_MISSING : ZIZ_ERR_OPEN;
+    m_Fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (m_Fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERR_FILE_MISSING : ZIZ_ERR_OPEN;
     struct stat st {};
     // Only regular files: a device or a fifo could block the driver's thread for ever.
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return ZIZ_ERR_OPEN;
+    if (::fstat(m_Fd, &st) != 0 || !S_ISREG(st.st_mode)) return ZIZ_ERR_OPEN;
     return 0;
   }
 
   int32_t Read(unsigned char* out, int32_t count) {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_Mutex);
     int32_t done = 0;
     while (done < count) {
-      if (m_pos == m_end) {
-        const ssize_t got = ::read(m_fd, m_buffer, sizeof m_buffer);
+      if (m_Pos == m_End) {
+        const ssize_t got = ::read(m_Fd, m_Buffer, sizeof m_Buffer);
         if (got < 0) {
           if (errno == EINTR) continue;
           return done > 0 ? done : ERR_READ_PAST_END;
         }
         if (got == 0) break;
-        m_pos = 0;
-        m_end = static_cast<size_t>(got);
+        m_Pos = 0;
+        m_End = static_cast<size_t>(got);
       }
-      const size_t n = std::min(m_end - m_pos, static_cast<size_t>(count - done));
-      std::memcpy(out + done, m_buffer + m_pos, n);
-      m_pos += n;
+      const size_t n = std::min(m_End - m_Pos, static_cast<size_t>(count - done));
+      std::memcpy(out + done, m_Buffer + m_Pos, n);
+      m_Pos += n;
       done += static_cast<int32_t>(n);
     }
     return done;
   }
 
  private:
-  std::mutex m_mutex;
-  int m_fd = -1;
-  unsigned char m_buffer[4096];
-  size_t m_pos = 0;
-  size_t m_end = 0;
+  std::mutex m_Mutex;
+  int m_Fd = -1;
+  unsigned char m_Buffer[4096];
+  size_t m_Pos = 0;
+  size_t m_End = 0;
 };
 
 std::mutex g_mutex;

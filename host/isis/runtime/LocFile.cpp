@@ -10,15 +10,15 @@ namespace {
 
 class LineReader {
  public:
-  explicit LineReader(std::string_view line) : m_line(line) {}
+  explicit LineReader(std::string_view line) : m_Line(line) {}
 
   void SkipBlanks() {
-    while (m_pos < m_line.size() && (m_line[m_pos] == ' ' || m_line[m_pos] == '\t')) ++m_pos;
+    while (m_Pos < m_Line.size() && (m_Line[m_Pos] == ' ' || m_Line[m_Pos] == '\t')) ++m_Pos;
   }
-  bool AtEnd() const { return m_pos == m_line.size(); }
+  bool AtEnd() const { return m_Pos == m_Line.size(); }
   bool Take(char c) {
-    if (m_pos < m_line.size() && m_line[m_pos] == c) {
-      ++m_pos;
+    if (m_Pos < m_Line.size() && m_Line[m_Pos] == c) {
+      ++m_Pos;
       return true;
     }
     return false;
@@ -29,16 +29,16 @@ class LineReader {
     if (!Take('"')) return std::nullopt;
     std::string out;
     while (true) {
-      if (m_pos == m_line.size()) return std::nullopt;
-      const char c = m_line[m_pos++];
+      if (m_Pos == m_Line.size()) return std::nullopt;
+      const char c = m_Line[m_Pos++];
       if (c == '"') break;
       if (c == '\0') return std::nullopt;
       if (c != '\\') {
         out.push_back(c);
         continue;
       }
-      if (m_pos == m_line.size()) return std::nullopt;
-      switch (m_line[m_pos++]) {
+      if (m_Pos == m_Line.size()) return std::nullopt;
+      switch (m_Line[m_Pos++]) {
         case '\\': out.push_back('\\'); break;
         case '"': out.push_back('"'); break;
         case 'n': out.push_back('\n'); break;
@@ -68,10 +68,10 @@ class LineReader {
 
  private:
   std::optional<char32_t> Hex4() {
-    if (m_line.size() - m_pos < 4) return std::nullopt;
+    if (m_Line.size() - m_Pos < 4) return std::nullopt;
     char32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-      const char c = m_line[m_pos++];
+      const char c = m_Line[m_Pos++];
       int digit;
       if (c >= '0' && c <= '9') {
         digit = c - '0';
@@ -87,8 +87,8 @@ class LineReader {
     return value;
   }
 
-  std::string_view m_line;
-  size_t m_pos = 0;
+  std::string_view m_Line;
+  size_t m_Pos = 0;
 };
 
 }  // namespace

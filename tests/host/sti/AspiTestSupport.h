@@ -25,7 +25,7 @@ class AspiHost {
   AspiHost() {
     auto loaded = platform::library::Library::Load("", "wnaspi32.dll");
     EXPECT_TRUE(loaded) << loaded.Error();
-    m_library = loaded.Take();
+    m_Library = loaded.Take();
     Resolve(send, "SendASPI32Command");
     Resolve(supportInfo, "GetASPI32SupportInfo");
     Resolve(getBuffer, "GetASPI32Buffer");
@@ -76,11 +76,11 @@ class AspiHost {
  private:
   template <class F>
   void Resolve(F*& to, const char* name) {
-    to = m_library.Resolve<F>(name);
+    to = m_Library.Resolve<F>(name);
     EXPECT_NE(to, nullptr) << name;
   }
 
-  platform::library::Library m_library;
+  platform::library::Library m_Library;
 };
 
 }  // namespace aspitest

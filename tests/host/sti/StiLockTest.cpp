@@ -26,38 +26,38 @@ m470test::HoldingChild OtherProcessHolding() {
 
 class StiLock : public ::testing::Test {
  protected:
-  StiLock() : m_image(CreateImage()), m_a(Open(*m_image, m470sim::kInternalName)), m_b(Open(*m_image, m470sim::kInternalName)) {}
+  StiLock() : m_Image(CreateImage()), m_A(Open(*m_Image, m470sim::kInternalName)), m_B(Open(*m_Image, m470sim::kInternalName)) {}
 
-  m470test::TestSysroot m_sysroot;
-  Image m_image;
-  Device m_a;
-  Device m_b;
+  m470test::TestSysroot m_Sysroot;
+  Image m_Image;
+  Device m_A;
+  Device m_B;
 };
 
 TEST_F(StiLock, OneHolderAtATimeEvenInOneProcess) {
-  ASSERT_EQ(m_a->LockDevice(0), wire::kStiOk);
-  EXPECT_EQ(m_a->LockDevice(0), wire::kStiOk) << "the holder may ask again";
-  EXPECT_EQ(m_b->LockDevice(0), wire::kStiErrTimeout);
-  EXPECT_EQ(Command(*m_b, {0x00, 0, 0, 0, 0, 0}, 0).result, wire::kStiErrLocked) << "no escape past the holder";
-  EXPECT_EQ(Command(*m_a, {0x00, 0, 0, 0, 0, 0}, 0).status, wire::kStiStatusGood);
-  EXPECT_EQ(m_b->UnLockDevice(), wire::kStiErrNotLocked);
+  ASSERT_EQ(m_A->LockDevice(0), wire::kStiOk);
+  EXPECT_EQ(m_A->LockDevice(0), wire::kStiOk) << "the holder may ask again";
+  EXPECT_EQ(m_B->LockDevice(0), wire::kStiErrTimeout);
+  EXPECT_EQ(Command(*m_B, {0x00, 0, 0, 0, 0, 0}, 0).result, wire::kStiErrLocked) << "no escape past the holder";
+  EXPECT_EQ(Command(*m_A, {0x00, 0, 0, 0, 0, 0}, 0).status, wire::kStiStatusGood);
+  EXPECT_EQ(m_B->UnLockDevice(), wire::kStiErrNotLocked);
 
-  ASSERT_EQ(m_a->UnLockDevice(), wire::kStiOk);
-  EXPECT_EQ(Command(*m_b, {0x00, 0, 0, 0, 0, 0}, 0).status, wire::kStiStatusGood) << "a free device takes escapes";
-  EXPECT_EQ(m_b->LockDevice(0), wire::kStiOk);
-  m_b.reset();
-  EXPECT_EQ(m_a->LockDevice(0), wire::kStiOk) << "released with its holder";
+  ASSERT_EQ(m_A->UnLockDevice(), wire::kStiOk);
+  EXPECT_EQ(Command(*m_B, {0x00, 0, 0, 0, 0, 0}, 0).status, wire::kStiStatusGood) << "a free device takes escapes";
+  EXPECT_EQ(m_B->LockDevice(0), wire::kStiOk);
+  m_B.reset();
+  EXPECT_EQ(m_A->LockDevice(0), wire::kStiOk) << "released with its holder";
 }
 
 TEST_F(StiLock, AWaitingLockTakesTheDeviceWhenItIsFreed) {
   platform::VirtualClock clock;
   platform::ScopedClock scoped(clock);  // libsti waits on the process clock
-  ASSERT_EQ(m_a->LockDevice(0), wire::kStiOk);
-  auto waiting = std::async(std::launch::async, [&] { return m_b->LockDevice(10000); });
+  ASSERT_EQ(m_A->LockDevice(0), wire::kStiOk);
+  auto waiting = std::async(std::launch::async, [&] { return m_B->LockDevice(10000); });
   ASSERT_TRUE(clock.AwaitWaiters(1));
   clock.Advance(1000);
   ASSERT_TRUE(clock.AwaitWaiters(1)) << "still waiting";
-  ASSERT_EQ(m_a->UnLockDevice(), wire::kStiOk);
+  ASSERT_EQ(m_A->UnLockDevice(), wire::kStiOk);
   clock.Advance(100);
   EXPECT_EQ(waiting.get(), wire::kStiOk);
 }
@@ -68,7 +68,7 @@ TEST_F(StiLock, ASecondProcessWaitsAndTimesOutWhileTheFirstHoldsTheDevice) {
   {
     platform::VirtualClock clock;
     platform::ScopedClock scoped(clock);  // libsti waits on the process clock
-    auto waiting = std::async(std::launch::async, [&] { return m_a->LockDevice(5000); });
+    auto waiting = std::async(std::launch::async, [&] { return m_A->LockDevice(5000); });
     ASSERT_TRUE(clock.AwaitWaiters(1));
     clock.Advance(4000);
     ASSERT_TRUE(clock.AwaitWaiters(1));
@@ -76,7 +76,7 @@ TEST_F(StiLock, ASecondProcessWaitsAndTimesOutWhileTheFirstHoldsTheDevice) {
     EXPECT_EQ(waiting.get(), wire::kStiErrTimeout);
   }
   other.Finish();  // the kernel drops the lock with the process
-  EXPECT_EQ(m_a->LockDevice(0), wire::kStiOk) << "free again once the holder is gone";
+  EXPECT_EQ(m_A->LockDevice(0), wire::kStiOk) << "free again once the holder is gone";
 }
 
 }  // namespace

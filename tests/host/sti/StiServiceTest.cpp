@@ -17,12 +17,12 @@ using ::testing::ElementsAre;
 // A back end with several devices, to see what the list passes on.
 class ListedDevices final : public m470sim::Access {
  public:
-  std::vector<m470sim::DeviceEntry> Devices() override { return m_devices; }
+  std::vector<m470sim::DeviceEntry> Devices() override { return m_Devices; }
   std::unique_ptr<m470sim::Port> Open(const std::string& name) override {
     opened.push_back(name);
     return nullptr;
   }
-  std::vector<m470sim::DeviceEntry> m_devices;
+  std::vector<m470sim::DeviceEntry> m_Devices;
   std::vector<std::string> opened;
 };
 
@@ -69,7 +69,7 @@ TEST(StiService, RefusesBadArguments) {
 TEST(StiService, AHostsBackEndListsItsDevicesInOrder) {
   m470test::TestSysroot sysroot;
   ListedDevices listed;
-  listed.m_devices = {{"Image\\0002", "TARVO M-470 USB"},
+  listed.m_Devices = {{"Image\\0002", "TARVO M-470 USB"},
                       {std::string(200, 'x'), "too long to hold"},
                       {"Image\\0001", "OTHER SCANNER"}};
   ScopedAccess scoped(&listed);
@@ -109,58 +109,58 @@ TEST(StiService, LaunchInformationNamesTheDeviceOfTheEvent) {
 // A simulator of the test, put in as the back end, so that the test can work its panel.
 class StiWithSimulator : public ::testing::Test {
  protected:
-  StiWithSimulator() : m_scoped(&m_sim), m_image(CreateImage()), m_device(Open(*m_image, m470sim::kInternalName)) {}
+  StiWithSimulator() : m_Scoped(&m_Sim), m_Image(CreateImage()), m_Device(Open(*m_Image, m470sim::kInternalName)) {}
 
-  m470test::TestSysroot m_sysroot;
-  m470sim::Simulator m_sim;
-  ScopedAccess m_scoped;
-  Image m_image;
-  Device m_device;
+  m470test::TestSysroot m_Sysroot;
+  m470sim::Simulator m_Sim;
+  ScopedAccess m_Scoped;
+  Image m_Image;
+  Device m_Device;
 };
 
 TEST_F(StiWithSimulator, AButtonPressIsReadOnceThroughThePanelPage) {
-  m_sim.SetJobDigit(2);
-  ASSERT_TRUE(m_sim.PressButton(m470sim::PanelKey::Start));
+  m_Sim.SetJobDigit(2);
+  ASSERT_TRUE(m_Sim.PressButton(m470sim::PanelKey::Start));
   const std::vector<uint8_t> read = {0x28, 0, 0x84, 0, 0, 0, 0, 0, 8, 0};
-  const wire::PanelPage first(Command(*m_device, read, 8).data);
+  const wire::PanelPage first(Command(*m_Device, read, 8).data);
   EXPECT_TRUE(first.HasEvent());
   EXPECT_EQ(first.JobNumber(), 2);
-  EXPECT_FALSE(wire::PanelPage(Command(*m_device, read, 8).data).HasEvent());
+  EXPECT_FALSE(wire::PanelPage(Command(*m_Device, read, 8).data).HasEvent());
 }
 
 TEST_F(StiWithSimulator, ValueEscapesInEveryFormTheCallersUse) {
   uint32_t word = 0;
   uint32_t returned = 9;
   // Flat: the answer in the out buffer.
-  EXPECT_EQ(m_device->Escape(wire::kStiEscapeLargeTransferQuery, nullptr, 0, &word, 4, &returned), wire::kStiOk);
+  EXPECT_EQ(m_Device->Escape(wire::kStiEscapeLargeTransferQuery, nullptr, 0, &word, 4, &returned), wire::kStiOk);
   EXPECT_EQ(word, 1u);
   EXPECT_EQ(returned, 4u);
   // In the in buffer, with its size or without (the pointer form).
   for (uint32_t size : {4u, 0u}) {
     word = 0;
-    EXPECT_EQ(m_device->Escape(wire::kStiEscapeLargeTransferQuery, &word, size, nullptr, 0, &returned), wire::kStiOk);
+    EXPECT_EQ(m_Device->Escape(wire::kStiEscapeLargeTransferQuery, &word, size, nullptr, 0, &returned), wire::kStiOk);
     EXPECT_EQ(word, 1u) << size;
     EXPECT_EQ(returned, 0u);
   }
   word = 0;
-  EXPECT_EQ(m_device->Escape(wire::kStiEscapeDeviceStatus, &word, 0, nullptr, 0, nullptr), wire::kStiOk);
+  EXPECT_EQ(m_Device->Escape(wire::kStiEscapeDeviceStatus, &word, 0, nullptr, 0, nullptr), wire::kStiOk);
   EXPECT_EQ(word & wire::kStiDeviceReady, wire::kStiDeviceReady);
 
   // The value itself in place of the in pointer, or in a 4-byte buffer.
-  EXPECT_EQ(m_device->Escape(wire::kStiEscapeLargeTransferSet, reinterpret_cast<void*>(uintptr_t{1}), 0, nullptr, 0,
+  EXPECT_EQ(m_Device->Escape(wire::kStiEscapeLargeTransferSet, reinterpret_cast<void*>(uintptr_t{1}), 0, nullptr, 0,
                              nullptr),
             wire::kStiOk);
   uint32_t timeout = 30000;
-  EXPECT_EQ(m_device->Escape(wire::kStiEscapeSetTimeout, &timeout, 4, nullptr, 0, nullptr), wire::kStiOk);
-  EXPECT_EQ(m_device->Escape(wire::kStiEscapeSetTimeout, &timeout, 0, nullptr, 0, nullptr), wire::kStiErrInvalidArg);
+  EXPECT_EQ(m_Device->Escape(wire::kStiEscapeSetTimeout, &timeout, 4, nullptr, 0, nullptr), wire::kStiOk);
+  EXPECT_EQ(m_Device->Escape(wire::kStiEscapeSetTimeout, &timeout, 0, nullptr, 0, nullptr), wire::kStiErrInvalidArg);
 
   // The pointer form of the pass-through would carry 32-bit addresses: refused, nothing sent.
-  m_sim.ClearReceived();
+  m_Sim.ClearReceived();
   uint8_t request[32] = {};
-  EXPECT_EQ(m_device->Escape(wire::kStiEscapeScsi, request, 0, nullptr, 0, nullptr), wire::kStiErrInvalidArg);
-  EXPECT_TRUE(m_sim.Received()->empty());
-  EXPECT_EQ(m_device->Escape(wire::kStiEscapeScsi, nullptr, 28, nullptr, 0, nullptr), wire::kStiErrPointer);
-  EXPECT_EQ(m_device->Escape(0x1234, nullptr, 0, nullptr, 0, nullptr), wire::kStiErrNotImplemented);
+  EXPECT_EQ(m_Device->Escape(wire::kStiEscapeScsi, request, 0, nullptr, 0, nullptr), wire::kStiErrInvalidArg);
+  EXPECT_TRUE(m_Sim.Received()->empty());
+  EXPECT_EQ(m_Device->Escape(wire::kStiEscapeScsi, nullptr, 28, nullptr, 0, nullptr), wire::kStiErrPointer);
+  EXPECT_EQ(m_Device->Escape(0x1234, nullptr, 0, nullptr, 0, nullptr), wire::kStiErrNotImplemented);
 }
 
 }  // namespace
