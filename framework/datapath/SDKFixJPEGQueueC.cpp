@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/datapath/SDKDataPathTags.h"
+#include "wire/Bytes.h"
 
 using datapath::ItemRole;
 
@@ -18,18 +19,13 @@ constexpr uint8_t kMarkerAPP0 = 0xE0;
 // Markers without a length: TEM, RST0-7, SOI, EOI.
 bool IsStandalone(uint8_t marker) { return marker == 0x01 || (marker >= 0xD0 && marker <= kMarkerEOI); }
 
-void PutBE16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-
 }  // namespace
 
 void SDKFixJPEGQueueC::MakeJfif(uint8_t out[kJfifBytes], uint16_t dpi) {
   static constexpr uint8_t kHead[] = {0xFF, kMarkerAPP0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 1, 2, 1};
   std::memcpy(out, kHead, sizeof kHead);
-  PutBE16(out + 12, dpi);
-  PutBE16(out + 14, dpi);
+  wire::StoreBE16(out + 12, dpi);
+  wire::StoreBE16(out + 14, dpi);
   out[16] = 0;
   out[17] = 0;
 }
@@ -113,7 +109,7 @@ void SDKFixJPEGQueueC::Repair() {
     size_t segmentBytes = k + 1;
     if (!IsStandalone(marker)) {
       if (!Ensure(k + 3)) break;
-      const size_t length = size_t{m_Accumulated[m_Read + k + 1]} << 8 | m_Accumulated[m_Read + k + 2];
+      const size_t length = wire::LoadBE16(&m_Accumulated[m_Read + k + 1]);
       if (length < 2) break;  // a length counts its own two bytes
       segmentBytes = k + 1 + length;
       if (!Ensure(segmentBytes)) break;
@@ -138,8 +134,8 @@ void SDKFixJPEGQueueC::Repair() {
       }
       // Length, precision (1), lines (2), samples per line (2).
       if (marker == kMarkerSOF0 && bodyBytes > 9) {
-        if (m_length > 0 && m_length <= 0xFFFF) PutBE16(body + 5, static_cast<uint16_t>(m_length));
-        if (m_Width > 0 && m_Width <= 0xFFFF) PutBE16(body + 7, static_cast<uint16_t>(m_Width));
+        if (m_length > 0 && m_length <= 0xFFFF) wire::StoreBE16(body + 5, static_cast<uint16_t>(m_length));
+        if (m_Width > 0 && m_Width <= 0xFFFF) wire::StoreBE16(body + 7, static_cast<uint16_t>(m_Width));
       }
       m_Output.Put(datapath::NewDataItem(segment, segmentBytes));
     }
