@@ -68,7 +68,8 @@ endfunction()
 # GoogleTest and GoogleMock headers are compiled once for the folder (a precompiled header).
 # Tests are listed one by one for CTest, so that each runs in a process of its own; under the
 # sanitizers each program runs once as a whole instead, since their runtimes make every process
-# start dear.
+# start dear. Paths of the build stay out of the compile lines (tests find the stage through
+# tests/support), so that another clone's build takes its compiles from the compiler cache.
 set(M470_TEST_PCH_MIN_FILES 6)
 function(m470_test_folder target)
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -77,7 +78,6 @@ function(m470_test_folder target)
   endif()
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE m470_testsupport GTest::gtest GTest::gmock GTest::gtest_main ${ARGN})
-  target_compile_definitions(${target} PRIVATE M470_STAGE_DIR="${M470_STAGE_DIR}")
   list(LENGTH srcs count)
   if(count GREATER_EQUAL M470_TEST_PCH_MIN_FILES)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
