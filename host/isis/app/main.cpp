@@ -338,6 +338,15 @@ void PrintTags(isis::IsisHost& host) {
   }
 }
 
+// The driver's version text: its string resource 128, asked as the text of error value -128.
+void PrintVersion(isis::IsisHost& host) {
+  char text[ISIS_STRING_SIZE] = {};
+  constexpr int32_t kVersionResource = -128;
+  if (host.Send(ZIZ_DRV_GET_STRING, kVersionResource, Ptr(text)) >= 0 && text[0]) {
+    std::printf("version: %s\n", text);
+  }
+}
+
 int Run(const Options& options) {
   isis::IsisHost host;
   if (!LoadDriver(host, options.driver)) return kNoDriver;
@@ -347,6 +356,7 @@ int Run(const Options& options) {
     return kDriverFailed;
   }
   std::printf("open: instance opened (%d)\n", opened);
+  PrintVersion(host);
   host.LinkNextModule();
   int exitCode = kOk;
   const int32_t started = host.Send(ZIZ_DRV_SDRIVER);

@@ -1,0 +1,41 @@
+#include "driver/core/BrskDriverC.h"
+
+#include "driver/caps/CapsTableM470.h"
+
+namespace {
+
+constexpr uint32_t kTransferGranularity = 2;
+
+constexpr SupportedDeviceEntry kSupportedDevices[] = {
+    {.name = "TARVO M-470 USB", .modelNumber = SDK_CAPS_SET_M470, .busKind = kBusUsb},
+    {.name = nullptr, .modelNumber = 0, .busKind = 0},
+};
+
+}  // namespace
+
+BrskDriverC::BrskDriverC() = default;
+
+BrskDriverC::~BrskDriverC() = default;
+
+void BrskDriverC::NewDriver() {
+  OxaDriverC::NewDriver();
+  pM->m_TransferGranularity = kTransferGranularity;
+  pM->UseVirtualScanner.store(true);
+}
+
+const SupportedDeviceEntry* BrskDriverC::GetSupportedDeviceList() const { return kSupportedDevices; }
+
+const char* BrskDriverC::GetStringResource(uint32_t id) const {
+  switch (id) {
+    case 128:
+      return "Tarvo M-470 Driver Version 1.0.10907.27001";
+    case 129:
+      return "Tarvo M-470 Driver";
+    case 470:
+      return "Tarvo M-470";
+    default:
+      return OxaDriverC::GetStringResource(id);
+  }
+}
+
+const SDKCapsEntry* BrskDriverC::GetCapabilities() const { return CapsTableM470(); }

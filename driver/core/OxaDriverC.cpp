@@ -1,0 +1,89 @@
+// Construction and destruction of the common driver, and the member block's small records.
+#include "driver/core/OxaDriverC.h"
+
+#include <new>
+
+#include "driver/OxaClassLib/SharedFilesLoader.h"
+#include "driver/core/DriverListC.h"
+#include "driver/core/TraceLog.h"
+#include "driver/dialogs/PixProfileC.h"
+#include "framework/SDKErrors.h"
+#include "framework/queue/SDKMsgC.h"
+#include "host/isis/IsisErrorBoundary.h"
+#include "platform/time/Clock.h"
+
+namespace {
+constexpr const char kControlLibrary[] = "davuvoz.dll";
+}  // namespace
+
+std::atomic<int32_t>& OpenDriverInstances() {
+  static std::atomic<int32_t> count{0};
+  return count;
+}
+
+// ---- Member block ----
+
+void TimedStateC::Start(int32_t value, int32_t type) {
+  m_Value = value;
+  m_Type = type;
+  m_StartTick = platform::GetClock().TickCount();
+  m_Active = true;
+}
+
+void ScannerSeparationC::SetNextPage() {
+  m_Value = 1;
+  WriteTraceLog("m_ScannerSeparation.SetNextPage");
+}
+
+PageImageBufferC::PageImageBufferC() = default;
+PageImageBufferC::~PageImageBufferC() = default;
+
+void PageImageBufferC::Clear() {
+  m_Buffer.Clear();
+  m_Attached.reset();
+  m_Width = m_Length = m_LineBytes = 0;
+  m_Flags = 0;
+  m_HoldsData = 0;
+  for (auto& block : m_OwnedBlocks) block.reset();
+  m_Parameters = TIP{};
+}
+
+DriverMembersC::DriverMembersC() = default;
+DriverMembersC::~DriverMembersC() = default;
+
+// ---- Driver ----
+
+OxaDriverC::OxaDriverC() : m_Tags(this) {
+  SetLogThreadName(kThreadTagAppli);
+  pM.reset(new (std::nothrow) DriverMembersC());
+  if (!pM) {
+    ClearLogThreadName();
+    IsisThrow(ZIZ_ERR_NOMEM);
+  }
+  InstallExceptionHandler();
+  DriverListC::Instance().Add(this);
+  // A missing control library is no error: the handle stays empty.
+  pM->m_ControlLibrary = LoadSharedFilesDll(kControlLibrary);
+}
+
+OxaDriverC::~OxaDriverC() {
+  // First of all: no keep-alive command may run on a driver that is going.
+  pM->m_Ending.store(true);
+  StopTimer();
+  pM->m_pPageFrontImageBuffer.reset();
+  pM->m_pPageBackImageBuffer.reset();
+  DriverListC::Instance().Remove(this);
+  pM->m_ControlLibrary.Free();
+  ClearLogThreadName();
+  pM.reset();
+}
+
+void OxaDriverC::UpdateScannerState(uint32_t set, uint32_t clear) {
+  if (clear == 0xFFFF) WriteTraceLog("****AllReset State****");
+  pM->m_ScannerState = (pM->m_ScannerState & ~clear) | set;
+}
+
+void OxaDriverC::ClearPageBuffers(bool front, bool back) {
+  if (front && pM->m_pPageFrontImageBuffer) pM->m_pPageFrontImageBuffer->Clear();
+  if (back && pM->m_pPageBackImageBuffer) pM->m_pPageBackImageBuffer->Clear();
+}

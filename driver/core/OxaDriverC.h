@@ -1,0 +1,137 @@
+#pragma once
+// The maker's common driver class, shared by its device variants: the tag members, the member
+// block, the options read at open, device matching and the common services. It is never made on
+// its own; the model class derives from it.
+//
+// Sections: construction; options at open (DriverOptions.cpp); device matching (DriverOptions.cpp);
+// keep-alive timer (DriverTimer.cpp); capabilities, texts and settings (DriverServices.cpp); support
+// library (DriverServices.cpp).
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "driver/OxaClassLib/CCritSec.h"
+#include "driver/core/DriverMembersC.h"
+#include "driver/core/OxaDriverBaseC.h"
+#include "framework/caps/SDKCapsC.h"
+#include "framework/queue/SDKQueueC.h"
+#include "framework/stdtags/SDKStdTagSet.h"
+#include "platform/timer/Timer.h"
+#include "platform/ui/WindowHandle.h"
+
+// An element of a model's supported-device list; the list ends with an entry whose name is null.
+struct SupportedDeviceEntry {
+  const char* name;      // the STI device description
+  int32_t modelNumber;   // becomes the capability set in use when the device is accepted
+  int32_t busKind;       // kBusScsi or kBusUsb
+};
+inline constexpr int32_t kBusScsi = 1;  // governed by "StiScsi"
+inline constexpr int32_t kBusUsb = 2;   // governed by "StiUsb"
+
+// Process-wide count of open driver instances: NewDriver raises it, EndDriver lowers it.
+std::atomic<int32_t>& OpenDriverInstances();
+
+class OxaDriverC : public OxaDriverBaseC {
+ public:
+  // ---- Construction ----
+  OxaDriverC();
+  ~OxaDriverC() override;
+
+  DriverMembersC* Members() const { return pM.get(); }
+
+  // ---- Options at open ----
+  void NewDriver() override;
+  // Whether the language may be used, by the maker's language list "oxalang.lst" (every language
+  // when the list is missing).
+  bool IsLanguageAvailable(int32_t languageId);
+  // The tags back to their defaults and then the host program's section of "default.ini"
+  // ("<module>-<program file name>"); -4608 when that section is missing or empty.
+  int32_t RestoreHostDefaults();
+  // The device's base unit: 1200 per inch.
+  virtual int32_t GetBaseUnit() { return 1200; }
+  // The model's list, ended by an entry with a null name; the common class has none.
+  virtual const SupportedDeviceEntry* GetSupportedDeviceList() const { return nullptr; }
+
+  // Whether the device reports the scanned paper size before the size notice.
+  virtual bool ReportsScannedPaperSize() const { return false; }
+  // The value passed on with each page's information.
+  virtual int32_t GetPageInfoValue() const { return 2; }
+
+  // ---- Device matching ----
+  // Whether the STI device with this description is one of the model's and its bus is enabled.
+  bool MatchSTI(const char* description);
+  bool DeviceAcceptSti(const SDKStiDeviceRecord& record) override { return MatchSTI(record.description.c_str()); }
+  // The pass-through's INQUIRY match, narrowed by the member block's device-id filter.
+  bool DeviceMatch(std::string_view hex, std::string_view mask, int32_t length) override;
+
+  // ---- Keep-alive timer ----
+  void StartTimer(uint32_t milliseconds, bool fireNow);
+  void StopTimer();
+  void RestartTimer(uint32_t milliseconds, bool fireNow);
+  // Keeps the device awake while the driver is started and a scan runs.
+  void OnTimer();
+  // Whether the device connection is up (the connection start sets it).
+  bool IsDriverStarted() const { return m_Started.load(); }
+
+  // ---- Capabilities, texts and settings ----
+  // A reader over the model's table for the set in use; null when out of memory.
+  std::unique_ptr<SDKCapsC> CreateCapsReader() const;
+  // Value of a capability of the set in use, or the default.
+  int32_t GetCapsLong(int32_t id, int32_t def) const;
+  const char* GetCapsString(int32_t id, const char* def) const;
+  // The partner of a name in the model's name pairs (none for this model).
+  const char* FindPairName(const char* name) const;
+  // A named page size of the model's own table (empty for this model): false, outputs untouched.
+  bool FindPageSizeByName(const char* name, SDKRatC* width, SDKRatC* length) const;
+  bool IsStiDevice() const;
+  // Whether the host has given this instance a value of its own.
+  bool HasHostValue() const;
+  // The text of an error (a code, or an ISIS result carrying it in its high half).
+  void GetErrorText(int32_t code, char* buffer, size_t size);
+  // The imprinter's own text of its error; false when there is none.
+  virtual bool GetImprinterErrorText(char* buffer, size_t size);
+  // A message box with the error's text; the caption defaults to the driver's title.
+  int32_t ShowErrorBox(platform::ui::HWND window, int32_t code, const char* caption, uint32_t type);
+  // "GomiEraseMode" of the driver's section, read once per driver.
+  int32_t GetGomiEraseMode();
+  // Restores the settings from "<host program path>.<module>.ini" when that file exists; 0, or
+  // -4433 when the host program's path cannot be read.
+  int32_t ApplyHostSettings();
+
+  // ---- Support library ----
+  void SaveSupportRecord();
+  void RestoreSupportRecord();
+  int32_t IsMultiStartChecked();
+  int32_t InstallExceptionHandler();
+
+  // ---- Scanner state ----
+  // Sets and clears bits of the member block's scanner state word.
+  void UpdateScannerState(uint32_t set, uint32_t clear);
+  void ClearPageBuffers(bool front, bool back);
+
+ protected:
+  // Marks the connection up or down (the connection start and end).
+  void SetDriverStarted(bool started) { m_Started.store(started); }
+  // Whether a scan runs (the scan engine's flag).
+  virtual bool IsScanning() const { return GetScanState() != 0; }
+  // The keep-alive command; the command layer gives it its TEST UNIT READY.
+  virtual void KeepAlive() {}
+
+  // ---- Members, in construction order ----
+  SDKStdTagSet m_Tags;
+  CCritSec m_Section;
+  struct ExtInfoRecord {
+    uint32_t m_Size = 0;
+    uintptr_t m_Area = 0;
+  } m_ExtInfo;
+  SDKQueueC m_qExtInfo;
+  std::unique_ptr<DriverMembersC> pM;
+
+ private:
+  static void TimerProc(platform::TimerId id);
+  std::atomic<bool> m_Started{false};
+};
