@@ -16,7 +16,15 @@ constexpr uint16_t kParameterListLength = 0x1A00;
 constexpr uint16_t kInvalidFieldInCdb = 0x2400;
 constexpr uint16_t kInvalidFieldInParameters = 0x2600;
 
+constexpr uint8_t kDataTypeGamma = 0x03;
+constexpr uint8_t kDataTypeMargins = 0x80;
 constexpr uint8_t kDataTypePaperCheck = 0x8B;
+constexpr uint8_t kDataTypeColorMode = 0xA0;
+constexpr size_t kGammaSize = 256;
+constexpr uint16_t kMarginsIdentification = 1;
+constexpr size_t kMarginsSize = 16;
+constexpr size_t kColorModeSize = 8;
+constexpr uint16_t kColorLines = 100;  // lines of a page side judged colour
 constexpr uint8_t kDataTypePaperInFeeder = 0x9C;
 constexpr uint8_t kUnitsPageCode = 0x03;
 constexpr size_t kUnitsPageSize = 12;
@@ -28,6 +36,16 @@ void Answer(std::vector<uint8_t>& dataIn, const Bytes& bytes, size_t allocation)
 }
 
 std::optional<wire::SenseData> IllegalField() { return MakeSense(kSenseIllegalRequest, kInvalidFieldInCdb); }
+
+// A gamma channel: bit 15 set, bit 14 the back side, exactly one of red (12), green (11), blue (10)
+// and gray (9), nothing else.
+bool IsGammaChannel(uint16_t id) {
+  constexpr uint16_t kMarker = 0x8000;
+  constexpr uint16_t kBack = 0x4000;
+  constexpr uint16_t kChannels = 0x1E00;
+  const uint16_t channel = id & kChannels;
+  return (id & kMarker) && (id & ~(kMarker | kBack | kChannels)) == 0 && channel != 0 && (channel & (channel - 1)) == 0;
+}
 
 }  // namespace
 
@@ -63,9 +81,9 @@ Device::Result Device::Inquiry(const Request& r, std::vector<uint8_t>& dataIn) {
   const uint8_t page = r.cdb[2];
   const size_t allocation = r.cdb[4];
   if (!vital && page == 0) {
-    Answer(dataIn, StandardInquiry(), allocation);
+    Answer(dataIn, StandardInquiry(m_Options.revision), allocation);
   } else if (vital && page == kVendorPageCode) {
-    Answer(dataIn, VendorPage(), allocation);
+    Answer(dataIn, VendorPage({}, m_Options.revision), allocation);
   } else {
     return IllegalField();
   }
@@ -129,6 +147,26 @@ Device::Result Device::Read10(const Request& r, std::vector<uint8_t>& dataIn) {
     case kDataTypePaperInFeeder:
       page.push_back(m_Ready && m_Sheets > 0 ? 0x01 : 0x00);
       break;
+    case kDataTypeGamma: {
+      const uint16_t id = wire::LoadBE16(&r.cdb[4]);
+      if (!IsGammaChannel(id)) return IllegalField();
+      const auto it = m_Gamma.find(id);
+      page.resize(kGammaSize);
+      for (size_t i = 0; i < kGammaSize; ++i) page[i] = it != m_Gamma.end() ? it->second[i] : static_cast<uint8_t>(i);
+      break;
+    }
+    case kDataTypeMargins:
+      // The margins the device keeps around a detected document: none on this model.
+      if (wire::LoadBE16(&r.cdb[4]) != kMarginsIdentification) return IllegalField();
+      page.assign(kMarginsSize, 0);
+      break;
+    case kDataTypeColorMode:
+      page.assign(kColorModeSize, 0);
+      page[0] = m_ColorFront ? 1 : 0;
+      wire::StoreBE16(&page[1], m_ColorFront ? kColorLines : 0);
+      page[4] = m_ColorBack ? 1 : 0;
+      wire::StoreBE16(&page[5], m_ColorBack ? kColorLines : 0);
+      break;
     default:
       return IllegalField();
   }
@@ -157,6 +195,13 @@ Device::Result Device::Send10(const Request& r, std::vector<uint8_t>&) {
       const size_t from = bank == wire::ServiceDataPage::kBankCounters ? wire::ServiceDataPage::kReadOnlyBytes : 0;
       std::copy(data.begin() + from, data.begin() + wire::ServiceDataPage::kSize, stored.begin() + from);
       Persist();
+      return std::nullopt;
+    }
+    case kDataTypeGamma: {
+      const uint16_t id = wire::LoadBE16(&r.cdb[4]);
+      if (!IsGammaChannel(id)) return IllegalField();
+      if (length != kGammaSize) return MakeSense(kSenseIllegalRequest, kParameterListLength);
+      std::copy(data.begin(), data.end(), m_Gamma[id].begin());
       return std::nullopt;
     }
     default:

@@ -33,6 +33,18 @@ bool Control::InjectHardwareError(uint16_t code, uint32_t diagnostic) {
 
 bool Control::SetBusy(uint8_t bits) { return Done(*this, VerbRequest::SetBusy, proto::Writer().U8(bits)); }
 
+bool Control::InjectSense(uint8_t senseKey, uint16_t code) {
+  return Done(*this, VerbRequest::InjectSense, proto::Writer().U8(senseKey).U16(code).U8(0).U32(0));
+}
+
+bool Control::InjectShortRead(uint32_t residue) {
+  return Done(*this, VerbRequest::InjectSense, proto::Writer().U8(0).U16(0).U8(1).U32(residue));
+}
+
+bool Control::SetColorResult(bool front, bool back) {
+  return Done(*this, VerbRequest::SetColorResult, proto::Writer().U8(front ? 1 : 0).U8(back ? 1 : 0));
+}
+
 bool Control::ClearReceived() { return Done(*this, VerbRequest::ClearReceived); }
 
 bool Control::Stop() { return Done(*this, VerbRequest::Stop); }

@@ -54,6 +54,13 @@ class Control {
   // HARDWARE ERROR with this ASC/ASCQ; RECEIVE DIAGNOSTIC RESULTS then reports `diagnostic`.
   bool InjectHardwareError(uint16_t code, uint32_t diagnostic);
   bool SetBusy(uint8_t bits);  // panel busy bits 0-3
+  // The next command other than REQUEST SENSE ends in CHECK CONDITION with this sense key and
+  // ASC/ASCQ (ASC x 256 + ASCQ).
+  bool InjectSense(uint8_t senseKey, uint16_t code);
+  // The next command other than REQUEST SENSE ends as a short transfer: ILI with the residue.
+  bool InjectShortRead(uint32_t residue);
+  // Which sides of the current page the colour-mode result calls colour.
+  bool SetColorResult(bool front, bool back);
   std::optional<DeviceStatus> Status();
   std::optional<std::vector<ReceivedCommand>> Received();
   bool ClearReceived();

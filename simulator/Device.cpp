@@ -40,7 +40,10 @@ ScsiOutcome Device::Execute(Session& session, std::span<const uint8_t> cdb, wire
     // Any command but REQUEST SENSE ends the life of the sense data kept for the initiator.
     if (cdb[0] != kRequestSenseOpcode) session.pendingSense.reset();
   }
-  if (!spec || cdb.size() < spec->cdbLength) {
+  if (m_InjectedSense && !cdb.empty() && cdb[0] != kRequestSenseOpcode) {
+    result = m_InjectedSense;
+    m_InjectedSense.reset();
+  } else if (!spec || cdb.size() < spec->cdbLength) {
     result = wire::MakeSense(wire::kSenseIllegalRequest, kInvalidOpcode);
   } else if (!m_Ready && !spec->answeredWhenNotReady) {
     result = wire::MakeSense(wire::kSenseNotReady, kBecomingReady);
@@ -108,6 +111,26 @@ void Device::InjectHardwareError(uint16_t code, uint32_t diagnostic) {
   std::lock_guard g(m_Lock);
   m_HardwareError = code;
   m_Diagnostic = diagnostic;
+}
+
+void Device::InjectSense(const wire::SenseData& sense) {
+  std::lock_guard g(m_Lock);
+  m_InjectedSense = sense;
+}
+
+void Device::SetColorResult(bool front, bool back) {
+  std::lock_guard g(m_Lock);
+  m_ColorFront = front;
+  m_ColorBack = back;
+}
+
+std::array<uint8_t, 256> Device::GammaTable(uint16_t identification) {
+  std::lock_guard g(m_Lock);
+  const auto it = m_Gamma.find(identification);
+  if (it != m_Gamma.end()) return it->second;
+  std::array<uint8_t, 256> identity{};
+  for (size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<uint8_t>(i);
+  return identity;
 }
 
 void Device::SetBusy(uint8_t bits) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -26,6 +27,8 @@ struct DeviceOptions {
   std::filesystem::path stateFile;  // empty: the sysroot's (StateStore::DefaultPath)
   std::string internalName = kInternalName;
   std::string friendlyName = kFriendlyName;
+  // The firmware revision; from '2' on the vendor page has its 48-byte form.
+  std::string revision = kRevision;
 };
 
 // One initiator: an opened device handle. Sense data is kept per initiator.
@@ -67,6 +70,12 @@ class Device {
   void SetReady(bool ready);
   void InjectHardwareError(uint16_t code, uint32_t diagnostic);
   void SetBusy(uint8_t bits);
+  // The next command other than REQUEST SENSE ends in CHECK CONDITION with this sense.
+  void InjectSense(const wire::SenseData& sense);
+  // What READ of the colour-mode result answers for the two sides of the current page.
+  void SetColorResult(bool front, bool back);
+  // The gamma table last sent for a channel identification (identity until one is sent).
+  std::array<uint8_t, 256> GammaTable(uint16_t identification);
   DeviceStatus Status();
   std::vector<ReceivedCommand> Received();
   void ClearReceived();
@@ -114,6 +123,10 @@ class Device {
   uint32_t m_Sheets = 0;
   bool m_Ready = true;
   std::optional<uint16_t> m_HardwareError;
+  std::optional<wire::SenseData> m_InjectedSense;
+  std::map<uint16_t, std::array<uint8_t, 256>> m_Gamma;
+  bool m_ColorFront = false;
+  bool m_ColorBack = false;
   uint32_t m_Diagnostic = 0;
   uint16_t m_UnitsDivisor = 0;
   std::optional<uint32_t> m_ReservedBy;

@@ -5,6 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "wire/VendorInquiryPage.h"
 
 namespace m470sim {
 
@@ -16,7 +20,7 @@ inline constexpr const char* kInternalName = "M-470\\0000";
 
 inline constexpr size_t kInquirySize = 36;
 inline constexpr uint8_t kVendorPageCode = 0xF0;
-inline constexpr size_t kVendorPageSize = 40;
+inline constexpr size_t kVendorPageSize = wire::VendorInquiryPage::kSize;
 
 struct OpticalLimits {
   uint16_t basicX = 600;
@@ -34,9 +38,14 @@ struct OpticalLimits {
   bool imprinter = false;
   bool ultrasonic = true;  // double-feed sensor
   uint32_t memoryBytes = 128u << 20;
+  // Firmware from revision 2 on reports the flatbed's extent in two extension words.
+  uint32_t extension1 = 10200;
+  uint32_t extension2 = 14028;
 };
 
-std::array<uint8_t, kInquirySize> StandardInquiry();
-std::array<uint8_t, kVendorPageSize> VendorPage(const OpticalLimits& limits = {});
+// The revision text is blank-padded or cut to its four characters.
+std::array<uint8_t, kInquirySize> StandardInquiry(std::string_view revision = kRevision);
+// 40 bytes, or 48 with the extension words when the revision starts with '2' or higher.
+std::vector<uint8_t> VendorPage(const OpticalLimits& limits = {}, std::string_view revision = kRevision);
 
 }  // namespace m470sim

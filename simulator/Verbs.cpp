@@ -116,6 +116,57 @@ bool InjectHardwareError(VerbTarget& t, proto::Reader& r, proto::Writer& reply) 
   return Ok(reply, true);
 }
 
+// --sense=KEY,CODE and --short-read=RESIDUE
+
+bool EncodeSense(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (!value) return false;
+  const size_t comma = value->find(',');
+  if (comma == std::string_view::npos) return false;
+  const auto key = Number<uint8_t>(value->substr(0, comma), 16);
+  const auto code = Number<uint16_t>(value->substr(comma + 1), 16);
+  if (!key || *key > 0x0F || !code) return false;
+  payload.U8(*key).U16(*code).U8(0).U32(0);
+  return true;
+}
+
+bool EncodeShortRead(std::optional<std::string_view> value, proto::Writer& payload) {
+  const auto residue = Number<uint32_t>(value);
+  if (!residue) return false;
+  payload.U8(0).U16(0).U8(1).U32(*residue);
+  return true;
+}
+
+bool InjectSense(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t key = r.U8();
+  const uint16_t code = r.U16();
+  const uint8_t ili = r.U8();
+  const uint32_t information = r.U32();
+  if (!r.Done()) return false;
+  if (key > 0x0F || ili > 1) return Ok(reply, false);
+  wire::SenseData sense = ili ? wire::MakeShortTransferSense(information) : wire::MakeSense(key, code);
+  t.device.InjectSense(sense);
+  return Ok(reply, true);
+}
+
+// --colour-page=front|back|both|none
+
+bool EncodeColorPage(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (!value) return false;
+  const bool front = *value == "front" || *value == "both";
+  const bool back = *value == "back" || *value == "both";
+  if (!front && !back && *value != "none") return false;
+  payload.U8(front ? 1 : 0).U8(back ? 1 : 0);
+  return true;
+}
+
+bool SetColorResult(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t front = r.U8();
+  const uint8_t back = r.U8();
+  if (!r.Done()) return false;
+  t.device.SetColorResult(front != 0, back != 0);
+  return Ok(reply, true);
+}
+
 // --busy=BITS
 
 bool EncodeBusy(std::optional<std::string_view> value, proto::Writer& payload) {
@@ -214,6 +265,18 @@ constexpr Verb kVerbs[] = {
      .help = "fail the next command with HARDWARE ERROR, ASC/ASCQ CODE\n"
              "(hex, e.g. 8001) and diagnostic number DIAG (hex)",
      .encode = EncodeHardwareError, .handle = InjectHardwareError, .print = nullptr},
+    {.option = "--sense", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::InjectSense, .argument = "=KEY,CODE",
+     .help = "fail the next command with sense key KEY and ASC/ASCQ CODE (hex, e.g. 3,8000)",
+     .encode = EncodeSense, .handle = InjectSense, .print = nullptr},
+    {.option = "--short-read", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::InjectSense, .argument = "=RESIDUE",
+     .help = "end the next command as a short transfer with RESIDUE bytes left",
+     .encode = EncodeShortRead, .handle = InjectSense, .print = nullptr},
+    {.option = "--colour-page", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetColorResult, .argument = "=front|back|both|none",
+     .help = "which sides of the current page are in colour",
+     .encode = EncodeColorPage, .handle = SetColorResult, .print = nullptr},
     {.option = "--busy", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::SetBusy, .argument = "=BITS", .help = "panel busy bits (0-3)",
      .encode = EncodeBusy, .handle = SetBusy, .print = nullptr},

@@ -32,6 +32,8 @@ enum class VerbRequest : uint8_t {
   Received = 23,             // -> u32 count, count x command
   ClearReceived = 24,
   Stop = 25,                 // the simulator program stops after the reply
+  InjectSense = 26,          // u8 key, u16 ASC/ASCQ, u8 ILI, u32 information (residue)
+  SetColorResult = 27,       // u8 front, u8 back
 };
 
 // What a handler acts on: the device, and whether a server serves it. A handler asks the server

@@ -17,4 +17,12 @@ class BrskDriverC final : public OxaDriverC {
   const SDKCapsEntry* GetCapabilities() const override;
   bool ReportsScannedPaperSize() const override { return true; }
   int32_t GetPageInfoValue() const override { return 1; }
+
+  // ---- Device commands (driver/commands/) ----
+  // The 40-byte vendor page, once per process (VendorInquiry.cpp).
+  VendorInquiryInfo GetVendorInquiry(bool force) override;
+  // The connection's maximum, capped at 4 MiB.
+  uint32_t GetMaxTransferBytes(int32_t adapter) override;
+  // Both sides come in one line each: a duplex line is not doubled.
+  int32_t GetDuplexReadMode() override { return 4; }
 };

@@ -2,6 +2,7 @@
 // The driver's mutable working state, kept apart from its tag members and the framework parts.
 // OxaDriverC owns one block (pM); members are built in declaration order and destroyed in reverse.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "driver/OxaClassLib/CCritSec.h"
 #include "driver/OxaClassLib/CLargeBuffer.h"
 #include "driver/OxaClassLib/Tip.h"
+#include "driver/commands/CommandRecords.h"
 #include "framework/values/SDKRatC.h"
 #include "platform/library/Library.h"
 #include "platform/timer/Timer.h"
@@ -210,4 +212,18 @@ struct DriverMembersC {
   FlagC m_Flag;
   PageInfoRecordC m_PageInfo;
   PairAccumulatorC m_PageBytes;
+
+  // ---- Command layer state (driver/commands/) ----
+  // Bytes the last short transfer left untransferred; the page reader subtracts them.
+  uint32_t m_ShortReadResidue = 0;
+  // The number the last RECEIVE DIAGNOSTIC RESULTS gave (or its error code).
+  int32_t m_HardwareDiagnostic = 0;
+  // The service-data page of the last successful read (zeros after open) and what it reported.
+  std::array<uint8_t, 128> m_ServicePage{};
+  ServiceInfo m_ServiceInfo;
+  // The simulated connection's page: its size and the bytes delivered so far.
+  uint32_t m_SimulatedPageSize = 0;
+  uint32_t m_SimulatedPageDelivered = 0;
+  // The side of the page being read: the back when set.
+  bool m_ReadingBackSide = false;
 };

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "driver/OxaClassLib/CCritSec.h"
+#include "driver/commands/CommandRecords.h"
 #include "driver/core/DriverMembersC.h"
 #include "driver/core/OxaDriverBaseC.h"
 #include "framework/caps/SDKCapsC.h"
@@ -108,6 +109,91 @@ class OxaDriverC : public OxaDriverBaseC {
   int32_t IsMultiStartChecked();
   int32_t InstallExceptionHandler();
 
+  // ---- Device commands (driver/commands/) ----
+  // The executors (CommandCore.cpp), in this order: every command runs through exactly one, under
+  // the process-wide command lock, traced and, for READ(10), counted. A null command or data is
+  // -4500; without a connection -4536 (the simulated connection "None" reads zeros). Errors of the
+  // command arrive as the driver's codes (CheckError) and are thrown after the lock is released.
+  virtual void ExecNone(const SDKCmdC* cdb);
+  virtual void ExecNone(const uint8_t* cdb, uint32_t length);
+  // Length 0: the message's data size.
+  virtual void ExecRead(const SDKCmdC* cdb, SDKMsgDataBaseC* message, uint32_t length);
+  virtual void ExecRead(const SDKCmdC* cdb, uint8_t* buffer, uint32_t length);
+  // Length 0: the data block's length.
+  virtual void ExecRead(const SDKCmdC* cdb, SDKCmdC* data, uint32_t length);
+  virtual void ExecRead(const uint8_t* cdb, uint8_t* buffer, uint32_t length);
+  virtual void ExecWrite(const SDKCmdC* cdb, const uint8_t* buffer, uint32_t length);
+  virtual void ExecWrite(const SDKCmdC* cdb, const SDKCmdC* data, uint32_t length);
+  virtual void ExecWrite(const uint8_t* cdb, const uint8_t* buffer, uint32_t length);
+  virtual bool LockCommand();
+  virtual bool UnlockCommand();
+  // The device's command time-out; returns the previous one.
+  int32_t SetScsiTimeout(int32_t milliseconds);
+  int32_t DeviceSetTimeout(int32_t milliseconds) override { return SetScsiTimeout(milliseconds); }
+
+  // Sense data to error codes (SenseTable.cpp). Returns for a successful command, else throws the
+  // driver's code: -4700 for a short transfer (residue in the member block), the sense table's
+  // code otherwise; a hardware error is diagnosed once and logged.
+  int32_t CheckError(int32_t code, const SDKStatusBlock* block);
+  int32_t DeviceCheckError(int32_t code, const SDKStatusBlock* block) override { return CheckError(code, block); }
+  // The driver's texts of its device errors, then the framework's.
+  const char* GetStringResource(uint32_t id) const override;
+  // Throws the code of the sense key and ASC x 256 + ASCQ.
+  [[noreturn]] virtual void MapSenseToError(int32_t senseKey, uint16_t qualifier);
+  // The code the caller sees; erases the kept page data the code spoils.
+  virtual int32_t TranslateDeviceError(int32_t code);
+  // The sense bytes kept from the last command (no command is sent).
+  virtual void RequestSense(SDKCmdC* senseData);
+  // The device's hardware error number, or the command's error code.
+  int32_t ReceiveDiagnosticResults();
+  // The text of a hardware error number (at most 255 characters): its length, or with a null
+  // text the length + 1.
+  int32_t GetHardwareErrorText(int32_t number, char* text);
+
+  // Basic commands (BasicCommands.cpp). TestUnitReady and ReserveUnit return 0 or the error code.
+  virtual int32_t TestUnitReady();
+  // Negative delays: none before, "TestUnitReadyTime" after.
+  virtual int32_t WaitTestUnitReady(int32_t delayBefore, int32_t delayAfter);
+  // The standard INQUIRY data, read once per process (kInquiryCacheSize bytes).
+  virtual const uint8_t* Inquiry();
+  virtual int32_t ReserveUnit();
+  // Vendor, product and revision without trailing blanks, each cut to its text's size; any text may
+  // be null. Nothing while the device is not open.
+  void GetInquiryStrings(char* vendor, size_t vendorSize, char* product, size_t productSize, char* revision,
+                         size_t revisionSize);
+
+  // Vendor INQUIRY page and transfer sizing (VendorInquiry.cpp).
+  // The device record, read when not yet valid or when forced.
+  virtual VendorInquiryInfo GetVendorInquiry(bool force);
+  // Widest window in pixels at the resolution (0: the XResolution tag); -4463 without a base
+  // resolution.
+  virtual int32_t GetMaxWidthPixels(int32_t resolution);
+  // Bytes of a scan line of the current window; the model's scan-area geometry gives the width.
+  virtual int32_t GetLineBytes(int32_t resolution, bool unrotated, bool check, int32_t samplesPerPixel,
+                               int32_t bitsPerSample);
+  virtual int32_t GetSyncFromWidth(int32_t width, bool check, int32_t samplesPerPixel, int32_t bitsPerSample);
+  virtual TransferSize ReadTransferByteCalc(uint32_t maxBytes, int32_t resolution, bool unrotated, bool check,
+                                            int32_t samplesPerPixel, int32_t bitsPerSample);
+  // Copies `lines` lines of `width` bytes from `xOffset` of each `stride`-byte line, starting at
+  // `firstLine` of a buffer of `lineCount` lines, packed into target (the source when null). False
+  // without copying when the lines do not lie inside the buffer.
+  virtual bool CropLines(uint32_t stride, uint32_t lineCount, uint32_t xOffset, uint32_t firstLine, uint32_t width,
+                         uint32_t lines, uint8_t* source, uint8_t* target);
+  virtual int32_t GetDuplexReadMode() { return 1; }
+
+  // READ and SEND data types (ReadSend.cpp). The bool results say "failed" for the image and
+  // gamma operations and "ok" for the service data.
+  virtual bool ReadImageData(uint8_t* buffer, uint32_t count, int32_t* error);
+  virtual bool WriteGammaTable(int32_t tagNumber, int32_t* error);
+  virtual bool SendGammaData(uint16_t identification, const uint8_t* table, int32_t* error);
+  virtual bool GetServiceData(ServiceInfo* info);
+  virtual bool SetServiceData(const ServiceInfo* info);
+  // A document is on the feeder.
+  virtual bool GetReadPaperCheck();
+  // The current side's page is in colour.
+  virtual bool GetColorMode();
+  virtual uint32_t GetMaxTransferBytes(int32_t adapter);
+
   // ---- Scanner state ----
   // Sets and clears bits of the member block's scanner state word.
   void UpdateScannerState(uint32_t set, uint32_t clear);
@@ -119,7 +205,7 @@ class OxaDriverC : public OxaDriverBaseC {
   // Whether a scan runs (the scan engine's flag).
   virtual bool IsScanning() const { return GetScanState() != 0; }
   // The keep-alive command; the command layer gives it its TEST UNIT READY.
-  virtual void KeepAlive() {}
+  virtual void KeepAlive();
 
   // ---- Members, in construction order ----
   SDKStdTagSet m_Tags;
