@@ -10,6 +10,7 @@
 #include "driver/OxaClassLib/CCritSec.h"
 #include "driver/OxaClassLib/CLargeBuffer.h"
 #include "driver/OxaClassLib/Tip.h"
+#include "driver/core/SupportLibrary.h"
 #include "framework/values/SDKRatC.h"
 #include "platform/library/Library.h"
 #include "platform/timer/Timer.h"
@@ -196,8 +197,7 @@ struct DriverMembersC {
   // The device-id filter of Match: a target id, and whether it applies.
   bool m_DeviceIdFilterOn = false;
   int32_t m_DeviceIdFilter = 0;
-  // Support-library record: size word and value.
-  int32_t m_SupportRecord[2] = {8, 0};
+  SupportRecord m_SupportRecord;
   // "GomiEraseMode", read once.
   int32_t m_GomiEraseMode = 0;
   bool m_GomiEraseModeRead = false;
