@@ -55,8 +55,8 @@ bool CLightAdjFile::Open() {
   const auto status = std::filesystem::status(native, ec);
   if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return false;
   if (!CFileObj::Open()) return false;
-  // A file that is not whole records after the open (swapped in meanwhile) is refused below as
-  // damaged or too large; a non-regular one has no size.
+  // Something swapped in between the two looks cannot be measured (no seek), so every record
+  // operation on it fails as on a damaged file.
   if (!std::filesystem::is_regular_file(native, ec)) {
     Close();
     return false;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -118,6 +121,47 @@ TEST_F(CLightAdjFileTest, WriteRecordReplacesEveryMatchAndKeepsTheRest) {
   EXPECT_FALSE(file.DeleteRecord(0x21, 600, 1));
   EXPECT_EQ(file.ReadRecord(got, 0x21, 600, 1, sizeof got), nullptr);
   EXPECT_EQ(file.GetSize(), 4u + 13 + 5);
+}
+
+// While it lives, files of this process cannot grow beyond `bytes` (writes fail with EFBIG).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    m_PreviousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_Previous);
+    rlimit limit = m_Previous;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_Previous);
+    std::signal(SIGXFSZ, m_PreviousSignal);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit m_Previous{};
+  void (*m_PreviousSignal)(int) = SIG_DFL;
+};
+
+TEST_F(CLightAdjFileTest, FailedReplacementKeepsTheOldRecord) {
+  CLightAdjFile file;
+  ASSERT_TRUE(file.OpenForWriting(Path().c_str()));
+  ASSERT_TRUE(file.SetHeader(0));
+  const uint8_t old[] = {1, 2, 3};
+  ASSERT_TRUE(file.AppendRecord(old, 0x11, 600, 1, sizeof old));
+  const Bytes before = ReadAll(Path());
+
+  const uint8_t fresh[64] = {};
+  {
+    FileSizeLimit full(before.size() + 20);
+    EXPECT_FALSE(file.WriteRecord(fresh, 0x11, 600, 1, sizeof fresh));
+  }
+  EXPECT_EQ(ReadAll(Path()), before) << "no partial record, the old one in place";
+  uint8_t got[3] = {};
+  ASSERT_EQ(file.ReadRecord(got, 0x11, 600, 1, sizeof got), got);
+  EXPECT_EQ(std::memcmp(got, old, sizeof old), 0);
 }
 
 // Damaged files: readers find what lies before the damage and nothing after it; writers refuse
