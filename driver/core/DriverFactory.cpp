@@ -4,6 +4,7 @@
 
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/DriverListC.h"
+#include "driver/core/SupportLibrary.h"
 #include "driver/core/TraceLog.h"
 #include "driver/dialogs/PixProfileC.h"
 #include "framework/driver/SDKDriverFactory.h"
@@ -20,8 +21,15 @@ struct ModuleObjects {
     PixProfile();
     LogClockStart();
     OpenDriverInstances().store(0);
+    // Made now, the trace log's and the support library's own state outlive this object, so the
+    // unload below still finds them.
+    CloseTraceLog();
+    FreeSupportLibrary();
   }
-  ~ModuleObjects() { CloseTraceLog(); }
+  ~ModuleObjects() {
+    FreeSupportLibrary();
+    CloseTraceLog();
+  }
 } g_ModuleObjects;
 
 }  // namespace

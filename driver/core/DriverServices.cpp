@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/core/OxaDriverC.h"
+#include "driver/core/SupportLibrary.h"
 #include "driver/dialogs/PixProfileC.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "host/isis/runtime/Dv1.h"
@@ -87,3 +88,13 @@ int32_t OxaDriverC::ApplyHostSettings() {
   TagRestoreFile(GetProfileName().c_str(), file.c_str());
   return 0;
 }
+
+// ---- Support library ----
+
+void OxaDriverC::SaveSupportRecord() { ::SaveSupportRecord(pM->m_SupportRecord); }
+
+void OxaDriverC::RestoreSupportRecord() { ::RestoreSupportRecord(pM->m_SupportRecord); }
+
+int32_t OxaDriverC::IsMultiStartChecked() { return ::IsMultiStartChecked(); }
+
+int32_t OxaDriverC::InstallExceptionHandler() { return ::InstallExceptionHandler(PixProfile()); }

@@ -20,7 +20,7 @@ using ::testing::ElementsAre;
 
 std::string Hex(uint32_t from, uint32_t to) {
   std::string text;
-  char byte[4];
+  char byte[8];
   for (uint32_t i = from; i < to; ++i) {
     std::snprintf(byte, sizeof byte, "%02X ", i & 0xFF);
     text += byte;

@@ -180,3 +180,20 @@ TEST_F(DriverObjectTest, ErrorBoxShowsTheErrorTextUnderTheDriversTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverObjectTest, HostValueCountsOnlyWhenTheHostGaveOne) {
+  BrskDriverC driver;
+  EXPECT_FALSE(driver.HasHostValue());  // the runtime's "no value"
+  for (uint16_t value : {uint16_t{0}, uint16_t{5}, uint16_t{0x7FFD}}) {
+    Dv1HostSetHostValue(value);
+    EXPECT_TRUE(driver.HasHostValue()) << value;
+  }
+  for (uint16_t value : {uint16_t{0x7FFE}, uint16_t{0x7FFF}}) {
+    Dv1HostSetHostValue(value);
+    EXPECT_FALSE(driver.HasHostValue()) << value;
+  }
+}
+
+}  // namespace

@@ -89,7 +89,8 @@ TEST_F(DriverOptionsTest, WriteLogSwitchesTheTraceLogAndWritesTheOpeningLines) {
   EXPECT_NE(GetLogTimeMode(), 0);
   std::ifstream in(log);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const char* line : {"NewDriver Start", "Tarvo M-470 Driver Version 1.0.10907.27001", "VedAvaviC Version 0.008",
+  // The log is switched on after the first line of the open.
+  for (const char* line : {"Tarvo M-470 Driver Version 1.0.10907.27001", "VedAvaviC Version 0.008",
                            "****AllReset State****", "NewDriver End"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
@@ -194,20 +195,23 @@ TEST_F(DriverOptionsTest, MatchStiAcceptsTheModelsDeviceOnAnEnabledBus) {
 TEST_F(DriverOptionsTest, HostDefaultsComeFromTheHostProgramsSection) {
   BrskDriverC driver;
   driver.NewDriver();
-  SDKTagBaseC* contrast = driver.FindTag(ISIS_TAG_CONTRAST);
+  driver.StartDriver();
+  SDKTagBaseC* contrast = driver.FindTagByName("ContrastManual");
   ASSERT_NE(contrast, nullptr);
   const int32_t before = contrast->GetLong(0);
 
   // No section for this program: -4608 and nothing changes.
-  ASSERT_TRUE(platform::profile::WriteString(m_Shared / "default.ini", "M470-otherprogram.exe", "Contrast", "6"));
+  ASSERT_TRUE(platform::profile::WriteString(m_Shared / "default.ini", "M470-otherprogram.exe", "ContrastManual(1)", "6"));
   EXPECT_EQ(driver.RestoreHostDefaults(), -4608);
   EXPECT_EQ(contrast->GetLong(0), before);
 
   const auto program = platform::process::HostProgramPath();
   ASSERT_TRUE(program);
   const std::string section = SDKGetModuleName() + "-" + program->filename().string();
-  ASSERT_TRUE(platform::profile::WriteString(m_Shared / "default.ini", section, "Contrast", "6"));
+  // ContrastManual keeps one value per window: window 1 is what a read gives while no window is selected.
+  ASSERT_TRUE(platform::profile::WriteString(m_Shared / "default.ini", section, "ContrastManual(1)", "6"));
   EXPECT_EQ(driver.RestoreHostDefaults(), 0);
+
   EXPECT_EQ(contrast->GetLong(0), 6);
 }
 

@@ -52,8 +52,11 @@ TEST_F(MakerDriver, WriteLogOpensTheTraceLogFromTheApplicationsThread) {
   platform::folders::EnsureDir(platform::folders::WindowsDir());
   ASSERT_TRUE(platform::profile::WriteString(platform::folders::WindowsDir() / "setscan.ini", "M470", "WriteLog", "2"));
   ASSERT_EQ(m_Host.Load(), 0) << m_Host.LastError();
-  ASSERT_GE(m_Host.Open(), 0);
-  ASSERT_EQ(m_Host.Close(), 0);
+  // The first open switches the log on after its first line; the second writes every line.
+  for (int open = 0; open < 2; ++open) {
+    ASSERT_GE(m_Host.Open(), 0);
+    ASSERT_EQ(m_Host.Close(), 0);
+  }
   m_Host.Unload();
 
   std::ifstream in(platform::folders::TempDir() / "Brsk_Driver.LOG", std::ios::binary);

@@ -37,18 +37,19 @@ TEST_F(ModelLookup, AnApplicationChoosesModelOnConnection) {
 
 TEST_F(ModelLookup, NothingChosenYetTakesTheFirstDeviceListed) {
   // The first pass finds no model; the device-selection dialog, cancelled as nobody is there,
-  // leaves the first device of its list chosen, and the second pass connects it.
+  // leaves the first device of its list chosen (the simulated M-470 on its STI connection), and
+  // the second pass connects it.
   EXPECT_EQ(Setting("Connection"), std::nullopt);
   ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
   EXPECT_EQ(Setting("Model"), "Tarvo M-470");
-  EXPECT_EQ(Setting("Connection"), "None");
+  EXPECT_EQ(Setting("Connection"), "STI - 0000");
 }
 
 TEST_F(ModelLookup, AScannerIdOfNoModel) {
   ASSERT_EQ(Send(ZIZ_DRV_PERMS, Ptr("Some Other Scanner"), 0), 0);
   ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
   EXPECT_EQ(GetText(ISIS_TAG_SCANNER_ID), "Tarvo M-470");
-  EXPECT_EQ(GetText(kConfig1), "Tarvo M-470 on None");
+  EXPECT_EQ(GetText(kConfig1), "Tarvo M-470 on STI - 0000");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// isis-scan opens and starts the installed driver, prints every tag with its value and choices,
+// isis-scan opens and starts the installed driver, prints its version and every tag with its value and choices,
 // sets tags from the command line, and closes the driver.
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@ TEST(IsisScanTags, PrintsEveryTagWithItsValueAndChoices) {
   EXPECT_EQ(run.exitCode, 0) << run.out;
   const char* lines[] = {
       "open: instance opened",
+      "version: Tarvo M-470 Driver Version 1.0.10907.27001\n",
       "start: driver started",
       ("offer:\n"
        "  mode Black and White (1 x 1 bits): resolutions 150, 200, 300, 400, 600 dpi\n"
@@ -32,7 +33,7 @@ TEST(IsisScanTags, PrintsEveryTagWithItsValueAndChoices) {
        "\"B5 (JIS) - 182 x 257 mm\", \"B6 (JIS) - 128 x 182 mm\", \"B6 (JIS) (Rotated) - 182 x 128 mm\", "
        "\"Scanner's Maximum\"\n"),
       "tags: 54",
-      "tag 1537 Config_1 (text) = \"Tarvo M-470 on None\"",
+      "tag 1537 Config_1 (text) = \"Tarvo M-470 on STI - 0000\"",
       "tag 1290 ScannerID (text) = \"Tarvo M-470\"\n    choices: any value",
       "tag 1690 Window (long) = 0 \"Both\"\n    choices: range -1 .. 1 step 1 (3 values)",
       ("tag 1300 ScanType (long) = 0 \"Automatic\"\n    choices: list 0 \"Automatic\", 3 \"Feeder\", 4 \"Duplex\", "
