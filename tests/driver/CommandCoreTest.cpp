@@ -190,26 +190,27 @@ TEST_F(CommandTest, StatisticsCountReadTransfersBySizeInTheOrderFirstSeen) {
 TEST(CommandStatistics, ClearAndReportRaceNoRecord) {
   CommandStatisticsC statistics;
   statistics.SetEnabled(true);
-  std::atomic<bool> stop{false};
+  constexpr uint32_t kRecords = 100000;
+  std::atomic<int> running{4};
   std::vector<std::thread> recorders;
-  for (int t = 0; t < 4; ++t) {
+  for (uint32_t t = 0; t < 4; ++t) {
     recorders.emplace_back([&, t] {
-      for (uint32_t i = 0; !stop.load(); ++i) {
+      for (uint32_t i = 0; i < kRecords; ++i) {
         statistics.Start();
-        statistics.Record(1000 * static_cast<uint32_t>(t) + i % 64);
+        statistics.Record(100000 * t + i % 1024);
       }
+      --running;
     });
   }
-  for (int i = 0; i < 2000; ++i) {
-    statistics.Clear();
+  uint32_t length = 0;
+  uint32_t count = 0;
+  for (int i = 0; running.load() > 0; ++i) {
+    if (i % 8 == 0) statistics.Clear();
     (void)statistics.Report();
-    uint32_t length = 0;
-    uint32_t count = 0;
     for (size_t e = 0; e < 8; ++e) statistics.GetEntry(e, &length, &count);
   }
-  stop.store(true);
   for (std::thread& t : recorders) t.join();
-  EXPECT_LE(statistics.GetEntryCount(), 4u * 64u);
+  EXPECT_LE(statistics.GetEntryCount(), 4u * 1024u);
 }
 
 TEST_F(CommandTest, TheTimeOutGoesToTheDeviceDriverAndTheFramework) {
