@@ -75,6 +75,29 @@ TEST_F(CommandTest, TheKeepAliveIsATestUnitReady) {
   EXPECT_THAT(Opcodes(), ElementsAre(0x00));
 }
 
+TEST_F(CommandTest, TheInquiryTextsOfAnOpenDeviceWithoutTheirBlanks) {
+  char vendor[9] = "x";
+  char product[17] = "x";
+  char revision[5] = "x";
+  Driver().GetInquiryStrings(vendor, sizeof vendor, product, sizeof product, revision, sizeof revision);
+  EXPECT_STREQ(vendor, "x") << "nothing before the device is open";
+  EXPECT_TRUE(Cdbs().empty());
+
+  Driver().NewDriver();
+  Driver().StartDriver();
+  if (Driver().TakeReleaseAfterMessage()) Driver().ReleaseDeviceReference();
+  ASSERT_TRUE(Driver().IsDeviceOpen());
+  Driver().GetInquiryStrings(vendor, sizeof vendor, product, sizeof product, revision, sizeof revision);
+  EXPECT_STREQ(vendor, "TARVO");
+  EXPECT_STREQ(product, "M-470");
+  EXPECT_STREQ(revision, "1.00");
+  // Short texts take what fits; no text is needed at all.
+  char two[3];
+  Driver().GetInquiryStrings(nullptr, 0, two, sizeof two, nullptr, 0);
+  EXPECT_STREQ(two, "M-");
+  Driver().EndDriver();
+}
+
 TEST(CutTrailingBlanks, OnlyTrailingBlanksGo) {
   struct Case {
     const char* in;
