@@ -152,7 +152,7 @@ TEST(LineOps, ADescriptorClaimingMoreLinesThanTheBufferHoldsIsRefused) {
 }
 
 TEST(LineOps, InvertComplementsEveryByteWhateverTheLength) {
-  for (uint32_t n = 0; n < 40; ++n) {
+  for (uint32_t n = 0; n < 140; ++n) {
     SCOPED_TRACE(n);
     COxaImageRaster raster;
     std::unique_ptr<rst::COxaBufferBase> bytes = vstest::List({n / 2, n - n / 2}, 3);

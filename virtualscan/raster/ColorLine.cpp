@@ -31,9 +31,10 @@ namespace {
 // Sums of three 8-bit samples times coefficients below this bound fit 32 bits.
 constexpr int32_t kNarrowCoefficient = 1 << 21;
 
+// A negative sum ends at 0 whether the division truncates or floors, so a shift serves.
 template <class Sum>
 inline uint8_t Mix(Sum c0, Sum c1, Sum c2, Sum r, Sum g, Sum b) {
-  const Sum v = (c0 * r + c1 * g + c2 * b + 512) / 1024;
+  const Sum v = (c0 * r + c1 * g + c2 * b + 512) >> 10;
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 

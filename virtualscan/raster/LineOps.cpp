@@ -72,7 +72,15 @@ bool COxaImageRaster::Invert() {
   if (size == 0) return true;
   uint8_t* bytes = GetBuffer();
   if (!bytes) return false;
+  // 64 bytes a step in four 16-byte vectors, then 8-byte words, then the last bytes.
+  using Block = uint64_t __attribute__((vector_size(16)));
   size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    Block v[4];
+    std::memcpy(v, bytes + i, 64);
+    for (Block& b : v) b = ~b;
+    std::memcpy(bytes + i, v, 64);
+  }
   for (; i + 8 <= size; i += 8) {
     uint64_t word;
     std::memcpy(&word, bytes + i, 8);
