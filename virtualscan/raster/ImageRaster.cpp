@@ -96,6 +96,7 @@ bool COxaImageRaster::CreateImageEx(const VSImageInfo& info) {
 bool COxaImageRaster::Copy(COxaImageRaster& source) {
   if (&source == this) return true;
   m_Info = source.GetImageInfo();
+  m_Info.Image = nullptr;
   if (!SetType(rst::VECTORBUFFER)) {
     Log().WriteLine("COxaImageRaster::Copy SetType Failed");
     return false;
