@@ -16,12 +16,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "virtualscan/VsTypes.h"
 #include "virtualscan/process/Queue.h"
-
-// Which side the pieces belong to.
-enum VSSide : uint32_t { FRONT = 0, BACK = 1 };
-// Where an image piece lies in its page.
-enum VSImageStatus : uint32_t { FIRST_IMAGE = 0, MIDLE_IMAGE = 1, LAST_IMAGE = 2, COMPLETE_IMAGE = 3 };
 
 class COxaProcess {
  public:

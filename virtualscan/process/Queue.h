@@ -12,6 +12,8 @@
 // one changes nothing. Whatever is still queued when a queue is destroyed is deleted with it, so no
 // message and no payload (raster, result page, page credit) outlives its queue.
 //
+// A queue is destroyed only when no thread waits on it any more (its owner joins them first).
+//
 // COxaMsgQueue puts an OXA_MSG_ABORT at the front, so that it overtakes everything queued.
 // COxaMsgNullQueue is a sink: it takes and deletes every message, and never has one to give.
 
