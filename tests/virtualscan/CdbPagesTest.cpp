@@ -273,6 +273,34 @@ TEST(CdbPages, ScanModePagesShareTheirBytes) {
   EXPECT_EQ(mode.GetDataContent(RemoveBackPageSetting), 0x80u);
 }
 
+TEST(CdbPages, AddOnPageFieldByField) {
+  COxaDefineScanModeData addOn;
+  addOn.SetSize(COxaDefineScanModeCDB::kPageSize);
+  using enum ScanModeField;
+  for (ScanModeField bit : {Renewal, Imprinter, Addon, DFDlength, DFDultrasonic, Deskew, DeskewDetect, MICREnable,
+                            DetectColorOrGray, ReSampling, ContinueScan, RemoveBackPage, HighQtyReduceMoire,
+                            HighSpdReduceMoire}) {
+    EXPECT_TRUE(addOn.SetDataContent(bit, 1)) << COxaDefineScanModeData::Row(bit).name;
+  }
+  EXPECT_TRUE(addOn.SetDataContent(PageCode, COxaDefineScanModeData::kPageAddOn));
+  EXPECT_TRUE(addOn.SetDataContent(DetectColorOrGray1, 0x11));
+  EXPECT_TRUE(addOn.SetDataContent(DetectColorOrGray2, 0x22));
+  EXPECT_TRUE(addOn.SetDataContent(RemoveBackPageSetting, 0x33));
+  EXPECT_THAT(BytesOf(addOn), ElementsAreArray<uint8_t>({
+                                  0, 0, 0, 0,  // header
+                                  0xB0,        // renewal, page code 0x30
+                                  0,           //
+                                  0x03,        // add-on, imprinter
+                                  0x65,        // deskew detect, deskew, ultrasonic and length double feed
+                                  0x84,        // colour-or-gray detection, MICR
+                                  0xF8,        // both moire reductions, back page, continue, re-sampling
+                                  0x11, 0x22,  // colour-or-gray levels
+                                  0, 0,        //
+                                  0x33,        // back page removal setting
+                                  0, 0, 0, 0, 0,
+                              }));
+}
+
 TEST(CdbPages, DropOutPageQueriesAndClears) {
   COxaDefineScanModeData dropOut;
   dropOut.SetSize(COxaDefineScanModeCDB::kPageSize);
