@@ -117,7 +117,7 @@ class COxaAdjustData : public COxaCdbPage<AdjustField, kAdjustFields> {
 
   // Both gains and both offsets of the feeder at 1, bytes 1 and 3 at 1, every LED power at 0.
   COxaAdjustData();
-  virtual ~COxaAdjustData() = default;
+  ~COxaAdjustData() override = default;
 
   // Scales the six LED powers of one side by numerator / denominator (truncated toward zero); a
   // power whose result does not fit stays as it was. Nothing for a zero denominator. The result is

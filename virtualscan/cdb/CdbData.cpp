@@ -1,8 +1,6 @@
 #include "virtualscan/cdb/CdbData.h"
 
 #include <bit>
-#include <cstring>
-#include <stdexcept>
 
 #include "wire/Bytes.h"
 
@@ -25,37 +23,15 @@ uint32_t FieldLimit(const CdbField& field) {
 
 }  // namespace
 
-bool COxaCdbData::SetSize(uint32_t size) {
-  m_Bytes.resize(size);
-  return true;
-}
-
-uint8_t* COxaCdbData::At(uint32_t index) {
-  if (index >= m_Bytes.size()) throw std::out_of_range("invalid vector<T> subscript");
-  return &m_Bytes[index];
-}
-
-const uint8_t* COxaCdbData::At(uint32_t index) const {
-  if (index >= m_Bytes.size()) throw std::out_of_range("invalid vector<T> subscript");
-  return &m_Bytes[index];
-}
-
-bool COxaCdbData::Copy(const void* src, uint32_t length) {
-  if (src == nullptr || length == 0) return false;
-  const auto* bytes = static_cast<const uint8_t*>(src);
-  m_Bytes.assign(bytes, bytes + length);
-  return true;
-}
-
 bool COxaCdbData::Holds(const CdbField& field) const {
   const uint32_t width = CdbFieldBytes(field.kind);
-  return width != 0 && uint32_t{field.offset} + width <= m_Bytes.size();
+  return width != 0 && uint32_t{field.offset} + width <= GetSize();
 }
 
 uint32_t COxaCdbData::GetField(const CdbField& field) const {
   if (CdbFieldBytes(field.kind) == 0) return 0;
   if (!Holds(field)) IsisThrow(kVsInvalid);
-  const uint8_t* p = m_Bytes.data() + field.offset;
+  const uint8_t* p = Data() + field.offset;
   switch (field.kind) {
     case CdbKind::U32: return wire::LoadBE32(p);
     case CdbKind::U24: return wire::LoadBE24(p);
@@ -68,7 +44,7 @@ uint32_t COxaCdbData::GetField(const CdbField& field) const {
 
 bool COxaCdbData::SetField(const CdbField& field, uint32_t value) {
   if (!Holds(field) || value > FieldLimit(field)) return false;
-  uint8_t* p = m_Bytes.data() + field.offset;
+  uint8_t* p = GetBuffer() + field.offset;
   switch (field.kind) {
     case CdbKind::U32: wire::StoreBE32(p, value); break;
     case CdbKind::U24: wire::StoreBE24(p, value); break;

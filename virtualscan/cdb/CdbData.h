@@ -1,6 +1,6 @@
 #pragma once
-// COxaCdbData: a command block or data page, held as the bytes travel (big-endian, no conversion on
-// copy), with its fields read and written through CdbField descriptors.
+// COxaCdbData: a command block or data page, a memory buffer holding the bytes as they travel
+// (big-endian, no conversion on copy), with its fields read and written through CdbField descriptors.
 //
 // Every field access checks the whole field against the bytes held: a page that the driver or the
 // device sent too short for a field is refused, never read or written past its end. A read of such
@@ -12,33 +12,17 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
-#include <vector>
 
 #include "virtualscan/VsError.h"
 #include "virtualscan/cdb/CdbField.h"
+#include "virtualscan/raster/VectorBuffer.h"
 
-class COxaCdbData {
+class COxaCdbData : public rst::COxaVectorBuffer {
  public:
   COxaCdbData() = default;
-  COxaCdbData(std::initializer_list<uint8_t> bytes) : m_Bytes(bytes) {}
-  COxaCdbData(const COxaCdbData&) = default;
-  COxaCdbData& operator=(const COxaCdbData&) = default;
-  COxaCdbData(COxaCdbData&&) = default;
-  COxaCdbData& operator=(COxaCdbData&&) = default;
-  virtual ~COxaCdbData() = default;
+  COxaCdbData(std::initializer_list<uint8_t> bytes) { Copy(bytes.begin(), static_cast<uint32_t>(bytes.size())); }
 
-  uint32_t GetSize() const { return static_cast<uint32_t>(m_Bytes.size()); }
-  // Resizes (new bytes 0). Always true: the result is the buffer's.
-  bool SetSize(uint32_t size);
-  // Address of the byte at index; an index at or past the end throws std::out_of_range.
-  uint8_t* At(uint32_t index);
-  const uint8_t* At(uint32_t index) const;
-  // Becomes exactly the length bytes at src; false for a null pointer or a zero length.
-  bool Copy(const void* src, uint32_t length);
-  // The first byte; null when empty.
-  uint8_t* GetBuffer() { return m_Bytes.empty() ? nullptr : m_Bytes.data(); }
-  const uint8_t* GetBuffer() const { return m_Bytes.empty() ? nullptr : m_Bytes.data(); }
-  std::span<const uint8_t> Bytes() const { return m_Bytes; }
+  std::span<const uint8_t> Bytes() const { return {Data(), GetSize()}; }
 
   // Whether every byte of the field lies inside the page (false for an unknown kind).
   bool Holds(const CdbField& field) const;
@@ -48,9 +32,6 @@ class COxaCdbData {
   // field takes no more than its mask holds) or the kind is unknown. A bit field with a zero mask
   // takes nothing and succeeds.
   bool SetField(const CdbField& field, uint32_t value);
-
- private:
-  std::vector<uint8_t> m_Bytes;
 };
 
 // A page class with its field table; Rows is a std::array of CdbFieldRow<Id> in id order.

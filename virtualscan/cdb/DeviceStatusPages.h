@@ -33,7 +33,7 @@ class COxaGetScannerStatusCDB : public COxaCdbPage<GetScannerStatusField, kGetSc
 
   // Whether the status page the device returned says a batch is running; false for a short page.
   static bool IsBatchRunning(const COxaCdbData& status) {
-    return status.GetSize() >= 1 && (*status.At(0) & kBatchRunningBit) != 0;
+    return status.GetSize() >= 1 && (status.Data()[0] & kBatchRunningBit) != 0;
   }
 
  private:

@@ -17,7 +17,7 @@ class COxaInquiryCDB : public COxaCdbPage<InquiryCdbField, kInquiryCdbFields> {
   COxaInquiryCDB() : COxaCdbPage({0x12, 0x00, 0x00, 0x00, 0x00, 0x00}) {}
 
   // Byte 1 bit 0: a vital product data page is asked for.
-  bool IsEVPD() const { return GetSize() > 1 && (*At(1) & 0x01) != 0; }
+  bool IsEVPD() const { return GetSize() > 1 && (Data()[1] & 0x01) != 0; }
   // Becomes the request for the vendor page 0xF0 of the given length.
   bool MakeCDBEx(uint32_t allocationLength);
   uint32_t GetAllocationLength() const { return GetDataContent(InquiryCdbField::AllocationLength); }
