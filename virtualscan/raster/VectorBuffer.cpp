@@ -11,7 +11,7 @@ uint32_t COxaVectorBuffer::Read(void* dst, uint32_t len) {
   const uint32_t size = GetSize();
   if (!dst || size == 0 || m_Position > size) return 0;
   const uint32_t n = std::min(len, size - m_Position);
-  if (n) std::memcpy(dst, m_Bytes.data() + m_Position, n);
+  if (n) std::memcpy(dst, m_Bytes.get() + m_Position, n);
   m_Position += n;
   return n;
 }
@@ -20,26 +20,29 @@ uint32_t COxaVectorBuffer::Write(const void* src, uint32_t len) {
   const uint32_t size = GetSize();
   if (!src || size == 0 || m_Position > size) return 0;
   const uint32_t n = std::min(len, size - m_Position);
-  if (n) std::memmove(m_Bytes.data() + m_Position, src, n);
+  if (n) std::memmove(m_Bytes.get() + m_Position, src, n);
   m_Position += n;
   return n;
 }
 
 bool COxaVectorBuffer::Grow(uint32_t n) {
-  try {
-    // A buffer cut to less than half of what it holds gives the rest back.
-    if (n < m_Bytes.capacity() / 2) {
-      decltype(m_Bytes) smaller(m_Bytes.begin(), m_Bytes.begin() + std::min<size_t>(n, m_Bytes.size()));
-      smaller.resize(n);
-      m_Bytes.swap(smaller);
-    } else {
-      m_Bytes.resize(n);
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
+  // A buffer cut to less than half of what it holds gives the rest back.
+  if (n <= m_Capacity && n >= m_Capacity / 2) {
+    m_Size = n;
+    return true;
   }
+  uint32_t capacity = n;
+  if (n > m_Capacity) capacity = static_cast<uint32_t>(std::min<uint64_t>(UINT32_MAX, std::max<uint64_t>(n, uint64_t{m_Capacity} * 3 / 2)));
+  std::unique_ptr<uint8_t[]> bytes;
+  if (capacity) {
+    bytes.reset(new (std::nothrow) uint8_t[capacity]);
+    if (!bytes && capacity > n) bytes.reset(new (std::nothrow) uint8_t[capacity = n]);
+    if (!bytes) return false;
+    if (m_Size) std::memcpy(bytes.get(), m_Bytes.get(), std::min(m_Size, n));
+  }
+  m_Bytes = std::move(bytes);
+  m_Capacity = capacity;
+  m_Size = n;
   return true;
 }
 
@@ -50,7 +53,7 @@ bool COxaVectorBuffer::SetSize(uint32_t n) {
   }
   const uint32_t old = GetSize();
   if (!Grow(n)) return false;
-  if (n > old) std::memset(m_Bytes.data() + old, 0, n - old);
+  if (n > old) std::memset(m_Bytes.get() + old, 0, n - old);
   return Seek(0, OXA_SEEK_SET);
 }
 
@@ -61,8 +64,21 @@ bool COxaVectorBuffer::SetSizeForFill(uint32_t n) {
 }
 
 void COxaVectorBuffer::Clear() {
-  decltype(m_Bytes)().swap(m_Bytes);
-  m_Position = 0;
+  m_Bytes.reset();
+  m_Size = m_Capacity = m_Position = 0;
+}
+
+COxaVectorBuffer::COxaVectorBuffer(const COxaVectorBuffer& other) : COxaBufferBase(other) { *this = other; }
+
+COxaVectorBuffer& COxaVectorBuffer::operator=(const COxaVectorBuffer& other) {
+  if (this == &other) return *this;
+  Clear();
+  if (other.m_Size) {
+    if (!Grow(other.m_Size)) throw std::bad_alloc();
+    std::memcpy(m_Bytes.get(), other.m_Bytes.get(), other.m_Size);
+  }
+  m_Position = other.m_Position;
+  return *this;
 }
 
 bool COxaVectorBuffer::Append(std::unique_ptr<COxaBufferBase>& other) {
@@ -76,7 +92,7 @@ bool COxaVectorBuffer::Append(std::unique_ptr<COxaBufferBase>& other) {
   if (add > UINT32_MAX - size || !other->Seek(0, OXA_SEEK_SET)) return false;
   if (!Grow(size + add)) return false;
   m_Position = 0;
-  if (other->Read(m_Bytes.data() + size, add) != add) {
+  if (other->Read(m_Bytes.get() + size, add) != add) {
     Grow(size);
     return false;
   }
@@ -109,22 +125,25 @@ bool COxaVectorBuffer::Seek(int32_t offset, int origin, uint32_t* moved) {
 
 uint8_t* COxaVectorBuffer::At(uint32_t index) {
   if (index >= GetSize()) throw std::out_of_range("invalid vector<T> subscript");
-  return m_Bytes.data() + index;
+  return m_Bytes.get() + index;
 }
 
 bool COxaVectorBuffer::Copy(const void* src, uint32_t len) {
   if (!src || len == 0) return false;
-  // src may lie inside this buffer: take it before the array moves.
-  if (src >= static_cast<const void*>(m_Bytes.data()) &&
-      src < static_cast<const void*>(m_Bytes.data() + m_Bytes.size())) {
-    decltype(m_Bytes) copy(static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + len);
-    m_Bytes.swap(copy);
+  // src may lie inside this buffer: keep the old block until the bytes are copied.
+  const auto* from = static_cast<const uint8_t*>(src);
+  if (m_Bytes && from >= m_Bytes.get() && from < m_Bytes.get() + m_Capacity) {
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[len]);
+    if (!bytes) return false;
+    std::memcpy(bytes.get(), from, len);
+    m_Bytes = std::move(bytes);
+    m_Size = m_Capacity = len;
     m_Position = 0;
     return true;
   }
   if (!Grow(len)) return false;
   m_Position = 0;
-  std::memcpy(m_Bytes.data(), src, len);
+  std::memcpy(m_Bytes.get(), src, len);
   return true;
 }
 

@@ -4,38 +4,16 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "virtualscan/raster/OxaBuffer.h"
 
 namespace rst {
 
-// Leaves new elements uninitialised, so that growing for an append does not clear bytes that are
-// overwritten at once; SetSize clears its new bytes itself.
-template <class T>
-struct UninitAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitAllocator<U>;
-  };
-  UninitAllocator() = default;
-  template <class U>
-  UninitAllocator(const UninitAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
 class COxaVectorBuffer : public COxaBufferBase {
  public:
   COxaVectorBuffer() = default;
-  COxaVectorBuffer(const COxaVectorBuffer&) = default;
-  COxaVectorBuffer& operator=(const COxaVectorBuffer&) = default;
+  COxaVectorBuffer(const COxaVectorBuffer& other);
+  COxaVectorBuffer& operator=(const COxaVectorBuffer& other);
   ~COxaVectorBuffer() override = default;
 
   uint32_t GetBufferTypeID() const override { return VECTORBUFFER; }
@@ -43,9 +21,9 @@ class COxaVectorBuffer : public COxaBufferBase {
   uint32_t Write(const void* src, uint32_t len) override;
   uint32_t Extract(void* dst, uint32_t len) override { return Read(dst, len); }
   bool SetSize(uint32_t n) override;
-  uint32_t GetSize() const override { return static_cast<uint32_t>(m_Bytes.size()); }
+  uint32_t GetSize() const override { return m_Size; }
   void Clear() override;
-  uint8_t* GetBuffer() override { return m_Bytes.empty() ? nullptr : m_Bytes.data(); }
+  uint8_t* GetBuffer() override { return m_Size ? m_Bytes.get() : nullptr; }
   bool Append(std::unique_ptr<COxaBufferBase>& other) override;
   std::unique_ptr<COxaBufferBase> DetachFront() override { return nullptr; }
   uint32_t GetRestSize() const override;
@@ -60,14 +38,17 @@ class COxaVectorBuffer : public COxaBufferBase {
   // Resizes without clearing new bytes, for a caller that fills them at once; rewinds.
   bool SetSizeForFill(uint32_t n);
 
-  const uint8_t* Data() const { return m_Bytes.empty() ? nullptr : m_Bytes.data(); }
+  const uint8_t* Data() const { return m_Size ? m_Bytes.get() : nullptr; }
   uint32_t Position() const { return m_Position; }
 
  private:
-  // Resizes without clearing new bytes; false when n does not fit or memory runs out.
+  // Resizes without clearing new bytes (growing by half again at least, so appends move each byte
+  // a bounded number of times); false when memory runs out.
   bool Grow(uint32_t n);
 
-  std::vector<uint8_t, UninitAllocator<uint8_t>> m_Bytes;
+  std::unique_ptr<uint8_t[]> m_Bytes;
+  uint32_t m_Size = 0;
+  uint32_t m_Capacity = 0;
   uint32_t m_Position = 0;
 };
 
