@@ -245,9 +245,6 @@ TEST(MessageQueue, MessagesCarryTheirPayloads) {
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->GetID(), OXA_MSG_ERROR);
   EXPECT_TRUE(error->GetSense().IsSense(7, 0x0100));
-
-  EXPECT_STREQ(OxaMsgName(OXA_MSG_TAG_RASTER), "OXA_MSG_TAG_RASTER");
-  EXPECT_STREQ(OxaMsgName(15), "OXA_MSG_UNKNOWN");
 }
 
 }  // namespace

@@ -1,23 +1,23 @@
 #include "virtualscan/process/Messages.h"
 
-#include <array>
-
-namespace {
-
-constexpr std::array<const char*, 15> kMsgNames = {
-    "OXA_MSG_ABORT",      "OXA_MSG_BATCH_START", "OXA_MSG_IMAGE_START",   "OXA_MSG_IMAGE",
-    "OXA_MSG_IMAGE_DONE", "OXA_MSG_NEXT_INFORMATION", "OXA_MSG_NEXT_PAGE", "OXA_MSG_BATCH_DONE",
-    "OXA_MSG_ERROR",      "OXA_MSG_TAG_LONG",    "OXA_MSG_TAG_ASCII",     "OXA_MSG_TAG_RAT",
-    "OXA_MSG_TAG_POINTER", "OXA_MSG_TAG_RASTER", "OXA_MSG_SEMAPHORE",
-};
-
-}  // namespace
-
-const char* OxaMsgName(uint32_t id) { return id < kMsgNames.size() ? kMsgNames[id] : "OXA_MSG_UNKNOWN"; }
+#include "virtualscan/log/COxaLog.h"
+#include "virtualscan/raster/ImageRaster.h"
 
 COxaSemaphoreMsg::~COxaSemaphoreMsg() {
-  if (m_Semaphore) m_Semaphore->Release(1);
+  if (!m_Semaphore) return;
+  m_Semaphore->Release(1);
+  if (COxaLog* log = COxaLog::GetInstance()) log->Write("ScanPage close handle end(semaphore)");
 }
+
+COxaImgMsg::COxaImgMsg(uint32_t id) : COxaMsg(id) {}
+
+COxaImgMsg::COxaImgMsg(uint32_t id, std::unique_ptr<COxaImageRaster> piece) : COxaMsg(id), m_Piece(std::move(piece)) {}
+
+COxaImgMsg::~COxaImgMsg() = default;
+
+std::unique_ptr<COxaImageRaster> COxaImgMsg::Release() { return std::move(m_Piece); }
+
+void COxaImgMsg::Reset(std::unique_ptr<COxaImageRaster> piece) { m_Piece = std::move(piece); }
 
 std::unique_ptr<COxaErrorMsg> MakeUnknownErrorMsg() {
   auto msg = std::make_unique<COxaErrorMsg>();

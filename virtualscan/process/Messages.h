@@ -30,9 +30,6 @@ enum OxaMsgId : uint32_t {
   OXA_MSG_SEMAPHORE = 14,  // COxaSemaphoreMsg: returns a page credit when destroyed
 };
 
-// The trace name of a message id ("OXA_MSG_IMAGE"); "OXA_MSG_UNKNOWN" for any other id.
-const char* OxaMsgName(uint32_t id);
-
 // Tags of OXA_MSG_TAG_LONG and OXA_MSG_TAG_POINTER.
 enum OxaTagId : uint32_t {
   OXA_SCAN_SIDE = 0,                     // long: the side of the pieces that follow (0 front, 1 back)

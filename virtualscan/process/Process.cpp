@@ -2,6 +2,14 @@
 
 #include <exception>
 
+#include "virtualscan/log/COxaLog.h"
+
+namespace {
+
+void Trace(const char* text) { COxaLog::GetInstance()->WriteLine(text); }
+
+}  // namespace
+
 uint32_t COxaProcess::ExecuteProcess() {
   uint32_t last = OXA_MSG_BATCH_DONE;
   try {
@@ -10,6 +18,9 @@ uint32_t COxaProcess::ExecuteProcess() {
       last = DispatchMessage();
       if (last == OXA_MSG_BATCH_DONE) break;
     }
+  } catch (const std::exception& e) {
+    COxaLog::GetInstance()->Write("ExecuteProcess catched error %s", e.what());
+    UnknownErrorProcess();
   } catch (...) {
     UnknownErrorProcess();
   }
@@ -64,7 +75,10 @@ void COxaProcess::PopUntilBatchDone() { Drain(true); }
 void COxaProcess::Drain(bool forward) {
   for (;;) {
     OxaMsgPtr msg;
-    if (!m_PopQueue.Pop(msg, platform::INFINITE) || !msg) return;
+    if (!m_PopQueue.Pop(msg, platform::INFINITE) || !msg) {
+      Trace("PopUntilBatchDone !m_PopQueue.Pop(msg) || msg == NULL");
+      return;
+    }
     if (msg->GetID() != OXA_MSG_BATCH_DONE) continue;
     m_BatchDone = true;
     if (forward) OnBatchDone(std::move(msg));
@@ -77,8 +91,9 @@ void COxaProcess::UnknownErrorProcess() {
   // the batch.
   const bool inputEnded = m_BatchDone;
   try {
+    Trace("throw error: UnknownErrorProcess");
     if (OxaMsgPtr error = MakeUnknownErrorMsg()) Forward(std::move(error));
-    Forward(std::make_unique<COxaMsg>(OXA_MSG_BATCH_DONE));
+    if (!Forward(std::make_unique<COxaMsg>(OXA_MSG_BATCH_DONE))) Trace("COxaProcess::UnknownErrorProcess error");
     if (!inputEnded) Drain(false);
   } catch (...) {
     // Out of memory while reporting a failure: nothing more can be sent.

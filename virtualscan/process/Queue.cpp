@@ -1,7 +1,8 @@
 #include "virtualscan/process/Queue.h"
 
 #include <mutex>
-#include <stdexcept>
+
+#include "virtualscan/process/MessageTrace.h"
 
 COxaQueue::COxaQueue(platform::LONG capacity)
     : m_Capacity(capacity),
@@ -45,9 +46,18 @@ bool COxaQueue::Insert(OxaMsgPtr& msg, uint32_t timeoutMs, bool front) {
   return true;
 }
 
+bool COxaMsgQueue::Pop(OxaMsgPtr& msg, uint32_t timeoutMs) {
+  if (!COxaQueue::Pop(msg, timeoutMs)) return false;
+  COxaMsgTrace(msg.get()).Write("Pop");
+  return true;
+}
+
 bool COxaMsgQueue::Push(OxaMsgPtr& msg, uint32_t timeoutMs) {
-  if (msg && msg->GetID() == OXA_MSG_ABORT) return PushTop(msg, timeoutMs);
-  return COxaQueue::Push(msg, timeoutMs);
+  COxaMsgTrace trace(msg.get());
+  const bool abort = msg && msg->GetID() == OXA_MSG_ABORT;
+  const bool pushed = abort ? PushTop(msg, timeoutMs) : COxaQueue::Push(msg, timeoutMs);
+  if (pushed) trace.Write(abort ? "PushTop" : "Push");
+  return pushed;
 }
 
 bool COxaMsgNullQueue::Pop(OxaMsgPtr&, uint32_t) { return false; }

@@ -62,10 +62,12 @@ class COxaQueue {
   std::deque<OxaMsgPtr> m_Messages;
 };
 
+// Traces every message it passes ("Push", "PushTop", "Pop").
 class COxaMsgQueue : public COxaQueue {
  public:
   using COxaQueue::COxaQueue;
 
+  bool Pop(OxaMsgPtr& msg, uint32_t timeoutMs) override;
   bool Push(OxaMsgPtr& msg, uint32_t timeoutMs) override;
 
  protected:
