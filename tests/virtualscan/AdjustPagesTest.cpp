@@ -59,7 +59,11 @@ TEST(AdjustPage, LimitingChannelIsTheLargestRatioAndTheEarliestOfEquals) {
     int32_t expectedAvailable;
   };
   const Case cases[] = {
-      {"channel 3 before the equal channel 4", {100, 100, 100, 100, 100, 100}, {200, 100, 100, 50, 50, 100}, 100, 50},
+      {"channel 3 before the equal channel 4",
+       {100, 100, 100, 100, 100, 100},
+       {200, 100, 100, 50, 50, 100},
+       100,
+       50},
       {"channel 0 when none is larger", {1, 1, 1, 1, 1, 1}, {1, 2, 3, 4, 5, 6}, 1, 1},
       {"0/0 never wins", {0, 0, 0, 0, 0, 0}, {10, 0, 10, 10, 10, 10}, 0, 10},
       {"last channel", {1, 1, 1, 1, 1, 9}, {1, 1, 1, 1, 1, 1}, 9, 1},

@@ -41,7 +41,9 @@ class CountedPiece : public COxaImageRaster {
   int* m_Deleted;
 };
 
-OxaMsgPtr ImageMsg(int* deleted) { return std::make_unique<COxaImgMsg>(OXA_MSG_IMAGE, std::make_unique<CountedPiece>(deleted)); }
+OxaMsgPtr ImageMsg(int* deleted) {
+  return std::make_unique<COxaImgMsg>(OXA_MSG_IMAGE, std::make_unique<CountedPiece>(deleted));
+}
 
 TEST(ImageMessage, APieceIsDeletedOnceWhereverItsMessageEnds) {
   int deleted = 0;
@@ -145,7 +147,8 @@ TEST_F(MessageTrace, EveryTransferIsTracedWithWhatTheMessageCarries) {
                                    "w=0x1340, len=0x1b68",
                                    "Push,@OXA_MSG_TAG_POINTER tagID :OXA_MARGIN_RESULT left=0x0, top=0x0, right=0x0, "
                                    "bottom=0x0",
-                                   "Push,@OXA_MSG_ERROR", "Error Sense Data   F0 00 07 00 00 00 00 06 00 00 00 00 01 00 ",
+                                   "Push,@OXA_MSG_ERROR",
+                                   "Error Sense Data   F0 00 07 00 00 00 00 06 00 00 00 00 01 00 ",
                                    "PushTop,@OXA_MSG_ABORT", "Pop,@OXA_MSG_ABORT", "Push,@OXA_MSG_BATCH_START"));
 }
 

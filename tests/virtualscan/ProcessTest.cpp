@@ -137,7 +137,8 @@ TEST(Process, FailingHandlerSendsErrorAndBatchDoneAndDrainsTheInput) {
     FailingStage stage(in, out, 1, how);
     EXPECT_NO_THROW(stage.ExecuteProcess());
     // One ERROR and one BATCH_DONE: the input's own BATCH_DONE is not sent a second time.
-    EXPECT_THAT(Drain(out), ElementsAre(OXA_MSG_BATCH_START, OXA_MSG_IMAGE_START, kUnknownError, OXA_MSG_BATCH_DONE));
+    EXPECT_THAT(Drain(out),
+                ElementsAre(OXA_MSG_BATCH_START, OXA_MSG_IMAGE_START, kUnknownError, OXA_MSG_BATCH_DONE));
     EXPECT_THAT(Drain(in), ElementsAre(OXA_MSG_BATCH_START));
     EXPECT_EQ(pages->Count(), 1);
   }

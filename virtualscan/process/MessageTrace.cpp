@@ -22,7 +22,9 @@ COxaMsgTrace::COxaMsgTrace(const COxaMsg* msg) {
       // By field number; a field the page is too short for shows 0.
       for (const auto& row : COxaReadData::Table()) {
         const auto number = static_cast<size_t>(row.id);
-        if (number < m_Msg.Fields.size() && page->HoldsField(row.id)) m_Msg.Fields[number] = page->GetDataContent(row.id);
+        if (number < m_Msg.Fields.size() && page->HoldsField(row.id)) {
+          m_Msg.Fields[number] = page->GetDataContent(row.id);
+        }
       }
     }
   } else if (const auto* tag = dynamic_cast<const COxaTagMsg*>(msg)) {

@@ -11,7 +11,8 @@ COxaSemaphoreMsg::~COxaSemaphoreMsg() {
 
 COxaImgMsg::COxaImgMsg(uint32_t id) : COxaMsg(id) {}
 
-COxaImgMsg::COxaImgMsg(uint32_t id, std::unique_ptr<COxaImageRaster> piece) : COxaMsg(id), m_Piece(std::move(piece)) {}
+COxaImgMsg::COxaImgMsg(uint32_t id, std::unique_ptr<COxaImageRaster> piece)
+    : COxaMsg(id), m_Piece(std::move(piece)) {}
 
 COxaImgMsg::~COxaImgMsg() = default;
 
