@@ -277,9 +277,9 @@ TEST(CdbPages, AddOnPageFieldByField) {
   COxaDefineScanModeData addOn;
   addOn.SetSize(COxaDefineScanModeCDB::kPageSize);
   using enum ScanModeField;
-  for (ScanModeField bit : {Renewal, Imprinter, Addon, DFDlength, DFDultrasonic, Deskew, DeskewDetect, MICREnable,
-                            DetectColorOrGray, ReSampling, ContinueScan, RemoveBackPage, HighQtyReduceMoire,
-                            HighSpdReduceMoire}) {
+  for (ScanModeField bit : {Renewal, Imprinter, Addon, DFDlength, DFDthickness, DFDultrasonic, Deskew, DeskewDetect,
+                            MICREnable, DetectColorOrGray, ReSamplingCompatible, ReSampling, ContinueScan,
+                            RemoveBackPage, HighQtyReduceMoire, HighSpdReduceMoire}) {
     EXPECT_TRUE(addOn.SetDataContent(bit, 1)) << COxaDefineScanModeData::Row(bit).name;
   }
   EXPECT_TRUE(addOn.SetDataContent(PageCode, COxaDefineScanModeData::kPageAddOn));
@@ -291,9 +291,9 @@ TEST(CdbPages, AddOnPageFieldByField) {
                                   0xB0,        // renewal, page code 0x30
                                   0,           //
                                   0x03,        // add-on, imprinter
-                                  0x65,        // deskew detect, deskew, ultrasonic and length double feed
+                                  0x67,        // deskew detect, deskew, double feed: ultrasonic, thickness, length
                                   0x84,        // colour-or-gray detection, MICR
-                                  0xF8,        // both moire reductions, back page, continue, re-sampling
+                                  0xF9,        // both moire reductions, back page, continue, both re-samplings
                                   0x11, 0x22,  // colour-or-gray levels
                                   0, 0,        //
                                   0x33,        // back page removal setting

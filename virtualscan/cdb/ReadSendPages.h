@@ -4,7 +4,8 @@
 
 #include "virtualscan/cdb/CdbData.h"
 
-// Download, Back and ColorType share byte 4 with the high byte of DataTypeQualifier.
+// The command set calls TransferDataType the data type code and DataTypeQualifier the transfer
+// identification. Download, Back and ColorType share byte 4 with the high byte of DataTypeQualifier.
 enum class TransferCdbField : uint8_t {
   TransferDataType,
   Download,

@@ -1,7 +1,9 @@
 #pragma once
 // DEFINE SCAN MODE and GET SCAN MODE: the command blocks and the one page class for every page code
 // (0x30 add-on, 0x32 scan mode, 0x36 drop-out; other codes are held unread). The pages share their
-// bytes, so a reader checks PageCode before it reads a page's own fields.
+// bytes, so a reader checks PageCode before it reads a page's own fields. The add-on page has all the
+// bits the device command set defines, the thickness double-feed bit and the compatible re-sampling
+// bit included.
 
 #include "virtualscan/cdb/CdbData.h"
 
@@ -40,11 +42,13 @@ enum class ScanModeField : uint8_t {
   Imprinter,
   Addon,
   DFDlength,
+  DFDthickness,
   DFDultrasonic,
   Deskew,
   DeskewDetect,
   MICREnable,
   DetectColorOrGray,
+  ReSamplingCompatible,
   ReSampling,
   ContinueScan,
   RemoveBackPage,
@@ -77,19 +81,22 @@ enum class ScanModeField : uint8_t {
   BackDropOutOption2,
 };
 
-inline constexpr std::array<CdbFieldRow<ScanModeField>, 38> kScanModeFields = {{
+inline constexpr std::array<CdbFieldRow<ScanModeField>, 40> kScanModeFields = {{
     {.id = ScanModeField::PageCode, .name = "PageCode", .kind = CdbKind::Bits, .offset = 4, .mask = 0x3F},
     {.id = ScanModeField::Renewal, .name = "Renewal", .kind = CdbKind::Bits, .offset = 4, .mask = 0x80},
 
     {.id = ScanModeField::Imprinter, .name = "Imprinter", .kind = CdbKind::Bits, .offset = 6, .mask = 0x01},
     {.id = ScanModeField::Addon, .name = "Addon", .kind = CdbKind::Bits, .offset = 6, .mask = 0x02},
     {.id = ScanModeField::DFDlength, .name = "DFDlength", .kind = CdbKind::Bits, .offset = 7, .mask = 0x01},
+    {.id = ScanModeField::DFDthickness, .name = "DFDthickness", .kind = CdbKind::Bits, .offset = 7, .mask = 0x02},
     {.id = ScanModeField::DFDultrasonic, .name = "DFDultrasonic", .kind = CdbKind::Bits, .offset = 7, .mask = 0x04},
     {.id = ScanModeField::Deskew, .name = "Deskew", .kind = CdbKind::Bits, .offset = 7, .mask = 0x20},
     {.id = ScanModeField::DeskewDetect, .name = "DeskewDetect", .kind = CdbKind::Bits, .offset = 7, .mask = 0x40},
     {.id = ScanModeField::MICREnable, .name = "MICREnable", .kind = CdbKind::Bits, .offset = 8, .mask = 0x04},
     {.id = ScanModeField::DetectColorOrGray, .name = "DetectColorOrGray", .kind = CdbKind::Bits, .offset = 8,
      .mask = 0x80},
+    {.id = ScanModeField::ReSamplingCompatible, .name = "ReSamplingCompatible", .kind = CdbKind::Bits, .offset = 9,
+     .mask = 0x01},
     {.id = ScanModeField::ReSampling, .name = "ReSampling", .kind = CdbKind::Bits, .offset = 9, .mask = 0x08},
     {.id = ScanModeField::ContinueScan, .name = "ContinueScan", .kind = CdbKind::Bits, .offset = 9, .mask = 0x10},
     {.id = ScanModeField::RemoveBackPage, .name = "RemoveBackPage", .kind = CdbKind::Bits, .offset = 9,

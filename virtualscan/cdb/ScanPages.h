@@ -1,6 +1,7 @@
 #pragma once
 // SCAN and the paper-handling commands around it: the SCAN command block and its page of window
-// identifiers, OBJECT POSITION, and the pages of RESCAN and DISCARD.
+// identifiers, OBJECT POSITION, and the pages of RESCAN and DISCARD (RescanSide and DiscardSide are the
+// front-or-back byte of the driver's pages).
 
 #include "virtualscan/cdb/CdbData.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 // SET WINDOW: the command block and its 52-byte page, an 8-byte header and one 44-byte window
-// descriptor. Byte numbers count from the start of the page, header included.
+// descriptor. Byte numbers count from the start of the page, header included. XResolution, ULX, Width
+// and Length are the command set's X axis resolution, X axis upper left, window width and window
+// length; positions and sizes are in units of 1/MUD inch.
 
 #include "virtualscan/cdb/CdbData.h"
 
