@@ -3,8 +3,9 @@
 // into a page, then taken out with READs of 64 KiB into the application's strip. The list takes
 // pieces without copying, so its one copy is the extract; the memory buffer copies each piece once
 // more on append. "x memcpy" sets the time against memcpy of the same bytes in 64 KiB pieces;
-// "x fresh" against memcpy of the page into newly allocated memory, which on some machines costs
-// far more than the copy (every first touch of a page faults). Freed blocks stay with the process
+// "x fresh" against memcpy of the page into one newly allocated block. A memory page that grows
+// piece by piece touches new memory on every append; where first touches are dear (some virtual
+// machines take milliseconds per MB) that, not the copying, sets its time. Freed blocks stay with the process
 // between pages, as in a scanner that runs page after page.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -35,7 +36,7 @@ double FreshCopySeconds(const std::vector<uint8_t>& page) {
     std::unique_ptr<uint8_t[]> out(new uint8_t[page.size()]);
     std::memcpy(out.get(), page.data(), page.size());
     benchmark::DoNotOptimize(out.get());
-  }, 2);
+  }, 1);
 }
 
 std::vector<std::unique_ptr<rst::COxaBufferBase>> Pieces(const std::vector<uint8_t>& page, uint32_t pieceLines) {
@@ -73,7 +74,7 @@ void BM_AppendExtract(benchmark::State& state) {
 }
 
 BENCHMARK_TEMPLATE(BM_AppendExtract, rst::COxaListBuffer)->ArgName("lines")->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_AppendExtract, rst::COxaVectorBuffer)->ArgName("lines")->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_AppendExtract, rst::COxaVectorBuffer)->ArgName("lines")->Arg(512)->Unit(benchmark::kMillisecond);
 
 // A page made one block (GetBuffer of a list of pieces): one copy of every byte.
 void BM_ListCompact(benchmark::State& state) {

@@ -93,14 +93,14 @@ void BM_ConvertToSRGB(benchmark::State& state) {
 void BM_DropOut(benchmark::State& state) {
   RunOnPiece(state, [](COxaImageRaster& r) {
     uint8_t* image = r.GetBuffer();
-    for (uint32_t y = 0; y < kLines; ++y) DropOutLine(image + size_t{y} * kSync, COLOR_GREEN, kWidth);
+    for (uint32_t y = 0; y < kLines; ++y) DropOutLine(image + size_t{y} * kSync, DROPOUT_COLOR_GREEN, kWidth);
     return image;
   }, false);
 }
 void BM_Emphasis(benchmark::State& state) {
   RunOnPiece(state, [](COxaImageRaster& r) {
     uint8_t* image = r.GetBuffer();
-    for (uint32_t y = 0; y < kLines; ++y) EmphasisLine(image + size_t{y} * kSync, COLOR_RED, kWidth);
+    for (uint32_t y = 0; y < kLines; ++y) EmphasisLine(image + size_t{y} * kSync, DROPOUT_COLOR_RED, kWidth);
     return image;
   }, false);
 }

@@ -17,11 +17,11 @@ struct ColourCase {
 };
 
 const ColourCase kColours[] = {
-    {.in = {10, 200, 30}, .code = COLOR_RED, .dropOut = {10, 10, 10}, .emphasis = {115, 115, 115}},
-    {.in = {10, 200, 30}, .code = COLOR_GREEN, .dropOut = {200, 200, 200}, .emphasis = {20, 20, 20}},
-    {.in = {10, 200, 30}, .code = COLOR_BLUE, .dropOut = {30, 30, 30}, .emphasis = {105, 105, 105}},
-    {.in = {255, 255, 254}, .code = COLOR_RED, .dropOut = {255, 255, 255}, .emphasis = {254, 254, 254}},
-    {.in = {0, 1, 0}, .code = COLOR_BLUE, .dropOut = {0, 0, 0}, .emphasis = {0, 0, 0}},
+    {.in = {10, 200, 30}, .code = DROPOUT_COLOR_RED, .dropOut = {10, 10, 10}, .emphasis = {115, 115, 115}},
+    {.in = {10, 200, 30}, .code = DROPOUT_COLOR_GREEN, .dropOut = {200, 200, 200}, .emphasis = {20, 20, 20}},
+    {.in = {10, 200, 30}, .code = DROPOUT_COLOR_BLUE, .dropOut = {30, 30, 30}, .emphasis = {105, 105, 105}},
+    {.in = {255, 255, 254}, .code = DROPOUT_COLOR_RED, .dropOut = {255, 255, 255}, .emphasis = {254, 254, 254}},
+    {.in = {0, 1, 0}, .code = DROPOUT_COLOR_BLUE, .dropOut = {0, 0, 0}, .emphasis = {0, 0, 0}},
     {.in = {7, 8, 9}, .code = 0, .dropOut = {7, 8, 9}, .emphasis = {7, 8, 9}},
     {.in = {7, 8, 9}, .code = 4, .dropOut = {7, 8, 9}, .emphasis = {7, 8, 9}},
 };

@@ -35,7 +35,7 @@ Image MakeImage(const Layout& l, uint32_t seed) {
   image.info.Bps = l.bps;
   image.info.Spp = l.spp;
   image.info.Order = l.order;
-  image.bytes.resize(LineBytes(image.info) * l.height);
+  image.bytes.resize(ImageLineBytes(image.info) * l.height);
   std::mt19937 random(seed);
   for (auto& b : image.bytes) b = static_cast<uint8_t>(random());
   return image;
@@ -112,7 +112,7 @@ TEST(LineOps, ClipVerticalKeepsTheLines) {
         const Image image = MakeImage(l, y * 7 + h);
         auto raster = RasterOf(image);
         ASSERT_TRUE(raster->ClipVertical(y, h));
-        const uint32_t line = static_cast<uint32_t>(LineBytes(image.info));
+        const uint32_t line = static_cast<uint32_t>(ImageLineBytes(image.info));
         EXPECT_EQ(raster->Info().Height, h);
         EXPECT_EQ(Bytes(*raster), Rows(image.bytes, h, line, y * line, line));
       }

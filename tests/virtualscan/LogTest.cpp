@@ -2,6 +2,8 @@
 // command-block and message lines, raw dumps, and files planted at the log's names.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -87,6 +89,39 @@ TEST_F(Log, LinesCarryTheTimeStampTheThreadNameAndId) {
                                Prefix(61'234, "MORVANTI") + "\r\n";
   EXPECT_EQ(ReadText(LogPath()), expected);
   EXPECT_EQ(Prefix(0, "VELA").size(), 46u);
+}
+
+TEST_F(Log, FormattedTextIsCutAt1023Characters) {
+  const std::string longText(2000, 'z');
+  ASSERT_TRUE(m_Log->Write("%s", longText.c_str()));
+  EXPECT_EQ(Texts(), std::vector<std::string>{std::string(1023, 'z')});
+}
+
+TEST_F(Log, TwoProcessesWritingAtOnceLoseNoLine) {
+  constexpr int kLines = 300;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int i = 0; i < kLines; ++i) m_Log->Write("child %d", i);
+    _exit(0);
+  }
+  for (int i = 0; i < kLines; ++i) m_Log->Write("parent %d", i);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const auto texts = Texts();
+  ASSERT_EQ(texts.size(), 2u * kLines);
+  int children = 0, parents = 0;
+  for (const std::string& text : texts) {
+    if (text == "child " + std::to_string(children)) {
+      ++children;
+    } else if (text == "parent " + std::to_string(parents)) {
+      ++parents;
+    } else {
+      ADD_FAILURE() << "mixed line: " << text;
+    }
+  }
+  EXPECT_EQ(children, kLines);
+  EXPECT_EQ(parents, kLines);
 }
 
 TEST_F(Log, TheDateMovesOnPastMidnight) {

@@ -395,7 +395,7 @@ bool COxaLog::AppendRawImage(COxaImageRaster& raster) {
   char header[kRawHeaderBytes] = {};
   std::snprintf(header, sizeof header,
                 "height=%d\r\nwidth=%d\r\nsync=%d\r\nbps=%d\r\nspp=%d\r\nbpp=%d\r\ndpi=%d\r\n\r\nData:",
-                static_cast<int>(height), static_cast<int>(info.Width), static_cast<int>(LineBytes(info)),
+                static_cast<int>(height), static_cast<int>(info.Width), static_cast<int>(ImageLineBytes(info)),
                 static_cast<int>(info.Bps), static_cast<int>(info.Spp), static_cast<int>(info.Spp * info.Bps),
                 static_cast<int>(info.XRes));
   if (dump.WriteAt(0, header, sizeof header) != sizeof header) return true;

@@ -73,7 +73,7 @@ bool COxaImageRaster::WriteBitmap(const char* name, COxaImageRaster& raster) {
   }
   const uint64_t bmpLine = ((uint64_t{bitsPerPixel} * info.Width + 31) & ~uint64_t{31}) / 8;
   const uint64_t imageBytes = bmpLine * info.Height;
-  const uint64_t line = LineBytes(info);
+  const uint64_t line = ImageLineBytes(info);
   const bool planar = bitsPerPixel == 24 && info.Order == LINE_ORDER;
   if (info.Height == 0 || imageBytes + 1078 > UINT32_MAX) return false;
   // Every raster line must lie inside the buffer and hold the pixels it is read for.

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 void DropOutLine(uint8_t* line, int code, uint32_t n) {
-  if (!line || code < COLOR_RED || code > COLOR_BLUE) return;
-  const int channel = code - COLOR_RED;
+  if (!line || code < DROPOUT_COLOR_RED || code > DROPOUT_COLOR_BLUE) return;
+  const int channel = code - DROPOUT_COLOR_RED;
   for (uint32_t p = 0; p < n; ++p, line += 3) {
     const uint8_t gray = line[channel];
     line[0] = gray;
@@ -14,10 +14,10 @@ void DropOutLine(uint8_t* line, int code, uint32_t n) {
 }
 
 void EmphasisLine(uint8_t* line, int code, uint32_t n) {
-  if (!line || code < COLOR_RED || code > COLOR_BLUE) return;
+  if (!line || code < DROPOUT_COLOR_RED || code > DROPOUT_COLOR_BLUE) return;
   // The two channels that are kept, by code.
-  const int first = code == COLOR_RED ? 1 : 0;
-  const int second = code == COLOR_BLUE ? 1 : 2;
+  const int first = code == DROPOUT_COLOR_RED ? 1 : 0;
+  const int second = code == DROPOUT_COLOR_BLUE ? 1 : 2;
   for (uint32_t p = 0; p < n; ++p, line += 3) {
     const uint8_t gray = static_cast<uint8_t>((line[first] + line[second]) / 2);
     line[0] = gray;

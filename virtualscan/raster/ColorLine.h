@@ -2,14 +2,17 @@
 // Colour operations on one line of pixel-interleaved 24-bit pixels (red, green, blue), in place:
 // the filter chain's colour drop-out, colour emphasis and sRGB steps.
 //
-// Colour codes: 1 red, 2 green, 3 blue; any other code leaves the line as it is.
+// Colour codes as the drop-out page gives them: 1 red, 2 green, 3 blue; any other code (0 none,
+// 4 the custom colour, handled elsewhere) leaves the line as it is.
 
 #include <cstdint>
 
-enum VSColorCode : int {
-  COLOR_RED = 1,
-  COLOR_GREEN = 2,
-  COLOR_BLUE = 3,
+enum VSDropOutColor : int {
+  DROPOUT_COLOR_NONE = 0,
+  DROPOUT_COLOR_RED = 1,
+  DROPOUT_COLOR_GREEN = 2,
+  DROPOUT_COLOR_BLUE = 3,
+  DROPOUT_COLOR_CUSTOM = 4,
 };
 
 // Every pixel becomes gray from the chosen channel.

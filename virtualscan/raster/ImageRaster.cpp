@@ -12,7 +12,7 @@ COxaLog& Log() { return *COxaLog::GetInstance(); }
 
 }  // namespace
 
-uint64_t LineBytes(const VSImageInfo& info) {
+uint64_t ImageLineBytes(const VSImageInfo& info) {
   return info.Spp == 3 && info.Order == LINE_ORDER ? uint64_t{info.Sync} * 3 : uint64_t{info.Sync};
 }
 
@@ -57,7 +57,7 @@ bool COxaImageRaster::SetSize(uint32_t n) {
 }
 
 bool COxaImageRaster::AllocateImage() {
-  const uint64_t line = LineBytes(m_Info);
+  const uint64_t line = ImageLineBytes(m_Info);
   if (m_Info.Height == 0) {
     if (!COxaRaster::SetSize(0)) return false;
     m_Info.Size = 0;
@@ -96,6 +96,7 @@ bool COxaImageRaster::CreateImageEx(const VSImageInfo& info) {
 bool COxaImageRaster::Copy(COxaImageRaster& source) {
   if (&source == this) return true;
   m_Info = source.GetImageInfo();
+  m_Info.Image = nullptr;
   if (!SetType(rst::VECTORBUFFER)) {
     Log().WriteLine("COxaImageRaster::Copy SetType Failed");
     return false;
@@ -169,7 +170,7 @@ bool COxaImageRaster::PutContent(std::unique_ptr<COxaImageRaster>& source) {
 }
 
 void COxaImageRaster::SetHeightFromSize(uint32_t n) {
-  const uint64_t line = LineBytes(m_Info);
+  const uint64_t line = ImageLineBytes(m_Info);
   if (line == 0) {
     SetSize(n);
     return;
@@ -180,7 +181,7 @@ void COxaImageRaster::SetHeightFromSize(uint32_t n) {
 
 bool COxaImageRaster::MoveFrontPiece(COxaImageRaster& target) {
   if (&target == this || target.GetSize() != 0 || !DetachFrontTo(target)) return false;
-  const uint64_t line = LineBytes(m_Info);
+  const uint64_t line = ImageLineBytes(m_Info);
   if (m_Info.Sync == 0 || line == 0) return true;
   const uint32_t lines = static_cast<uint32_t>(target.GetSize() / line);
   const uint32_t bytes = static_cast<uint32_t>(lines * line);

@@ -45,7 +45,7 @@ inline VSImageInfo EmptyImageInfo() {
 }
 
 // Bytes of one image line for the descriptor.
-uint64_t LineBytes(const VSImageInfo& info);
+uint64_t ImageLineBytes(const VSImageInfo& info);
 
 // A page (or piece) that grows past this many bytes while being assembled in a list moves the
 // piece being added to a temporary file first.

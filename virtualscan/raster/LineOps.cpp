@@ -43,7 +43,7 @@ bool COxaImageRaster::ClipHorizontal(uint32_t x, uint32_t w) {
 
 bool COxaImageRaster::ClipVertical(uint32_t y, uint32_t h) {
   if (uint64_t{y} + h > m_Info.Height) return false;
-  const uint64_t line = LineBytes(m_Info);
+  const uint64_t line = ImageLineBytes(m_Info);
   if (y && h && line) {
     uint8_t* image = CheckedImage(uint64_t{y} + h, line);
     if (!image) return false;

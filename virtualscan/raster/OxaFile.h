@@ -32,7 +32,8 @@ class COxaFile {
   // The file's length, or -1.
   int64_t Length() const;
 
-  // Bytes written since the last Flush.
+  // Bytes written since the last Flush. Writes go straight to the kernel, so nothing waits in
+  // this process; Flush only restarts the count.
   uint32_t Unflushed() const { return m_Unflushed; }
   void Flush() { m_Unflushed = 0; }
 
