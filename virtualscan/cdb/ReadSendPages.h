@@ -36,7 +36,7 @@ class COxaReadCDB : public COxaCdbPage<TransferCdbField, kTransferCdbFields> {
     ColorOrGray = 0xA0,   // the 8-byte colour-or-gray page
   };
 
-  COxaReadCDB(uint32_t dataType = Image, uint32_t qualifier = 0) { SetTransferDataType(dataType, qualifier); }
+  explicit COxaReadCDB(uint32_t dataType = Image, uint32_t qualifier = 0) { SetTransferDataType(dataType, qualifier); }
 
   // Becomes a READ of the type and qualifier; the types the device answers with a page of fixed size
   // get that size as their transfer length.
