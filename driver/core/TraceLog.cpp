@@ -136,10 +136,11 @@ int32_t WriteTraceLog(const char* text) {
 
 int32_t WriteTraceLogF(const char* format, ...) {
   if (GetTraceLogMode() == kTraceLogOff) return 0;
+  if (!format) return WriteTraceLog("");
   char line[kMaxLine];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format ? format : "", args);
+  std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   return WriteTraceLog(line);
 }
@@ -153,10 +154,11 @@ int32_t WriteUserLog(const char* name, const char* text) {
 }
 
 int32_t WriteUserLogF(const char* name, const char* format, ...) {
+  if (!format) return WriteUserLog(name, "");
   char line[kMaxLine];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format ? format : "", args);
+  std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   return WriteUserLog(name, line);
 }

@@ -285,6 +285,24 @@ TEST_F(TraceLogTest, KeepOpenModeRotatesOnceOnTheFirstLine) {
   EXPECT_EQ(Texts(LogPath()), std::vector<std::string>{"kept again"});
 }
 
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// The file that mode 2 kept is closed when the mode changes, not left behind by the next open.
+TEST_F(TraceLogTest, LeavingKeepOpenModeClosesTheKeptFile) {
+  const size_t before = OpenDescriptors();
+  for (const uint16_t next : {kTraceLogReopen, kTraceLogOff}) {
+    SetTraceLogMode(kTraceLogKeepOpen);
+    WriteTraceLog("kept");
+    SetTraceLogMode(next);
+    WriteTraceLog("next");
+    EXPECT_EQ(OpenDescriptors(), before) << next;
+  }
+}
+
 TEST_F(TraceLogTest, RotationShiftsPredecessorsAndDropsTheOldest) {
   WriteFile(LogPath(), "current");
   for (int n = 0; n <= 10; ++n) WriteFile(Predecessor(n), "p" + std::to_string(n));
