@@ -12,6 +12,7 @@
 
 #include "driver/core/LogClock.h"
 #include "driver/core/TraceLog.h"
+#include "platform/profile/FileUpdate.h"
 #include "platform/thread/ThreadId.h"
 #include "platform/time/Clock.h"
 
@@ -19,22 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-
-// Keeps the descriptor only when it names a regular file.
-int KeepRegular(int fd) {
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // The size of the file, created when missing; -1 when it cannot be read.
 int64_t FileSize(const fs::path& name) {
-  const int fd = KeepRegular(open(name.c_str(), O_RDONLY | O_CREAT | kOpenFlags, 0600));
+  const int fd = platform::OpenRegularFile(name, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600);
   if (fd < 0) return -1;
   struct stat st {};
   const int64_t size = fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
@@ -126,7 +114,7 @@ void WriteLine(int fd, const char* text, LogPrefix prefix) {
 }  // namespace
 
 int OpenRegularForAppend(const fs::path& name) {
-  return KeepRegular(open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | kOpenFlags, 0600));
+  return platform::OpenRegularFile(name, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
 }
 
 bool WriteAll(int fd, const void* data, size_t length) {
