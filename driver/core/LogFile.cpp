@@ -59,8 +59,8 @@ void FormatTracePrefix(char* out, size_t size) {
   std::tm t{};
   int ms = 0;
   LogClockLocalTime(&t, &ms);
-  std::snprintf(out, size, "%04d/%02d/%02d %02d:%02d:%02d.%03d  [%s]  ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                t.tm_hour, t.tm_min, t.tm_sec, ms, label);
+  std::snprintf(out, size, "%04d/%02d/%02d %02d:%02d:%02d.%03d  [%s]  ", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ms, label);
 }
 
 // The user's short date and time, in fixed formats.

@@ -131,7 +131,8 @@ int32_t WriteTraceLog(const char* text) {
   const uint16_t mode = GetTraceLogMode();
   if (mode == kTraceLogOff) return 0;
   TraceFile& trace = Trace();
-  return WriteLogFile(trace.file, trace.lock, &TempFolder, kTraceLogBaseName, text, mode, LogPrefix::Trace, true);
+  return WriteLogFile(trace.file, trace.lock, &TempFolder, kTraceLogBaseName, text, mode, LogPrefix::Trace,
+                      true);
 }
 
 int32_t WriteTraceLogF(const char* format, ...) {
