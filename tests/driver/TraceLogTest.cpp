@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -367,6 +368,39 @@ TEST_F(TraceLogTest, ConcurrentWritersNeverInterleaveLines) {
                                std::string(300, static_cast<char>('a' + t));
       EXPECT_EQ(line, stamp + Label(Tag(t).c_str(), ids[t]) + "  " + text);
     }
+  }
+}
+
+// A second driver process of the user writes to the same file; its lines arrive whole as well.
+TEST_F(TraceLogTest, TwoProcessesShareTheLogLineByLine) {
+  constexpr int kLines = 300;
+  SetTraceLogMode(kTraceLogReopen);
+  const auto writeLines = [](char writer) {
+    const std::string filler(300, writer);
+    for (int n = 0; n < kLines; ++n) WriteTraceLogF("%c %d %s", writer, n, filler.c_str());
+  };
+  // Forked while this process runs no other thread, so no lock can be left held in the child.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(60);  // a hung child ends instead of stalling the run
+    writeLines('c');
+    _exit(0);
+  }
+  writeLines('p');
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  int next[2] = {0, 0};
+  const std::vector<std::string> texts = Texts(LogPath());
+  EXPECT_EQ(texts.size(), 2u * kLines);
+  for (const std::string& text : texts) {
+    ASSERT_FALSE(text.empty());
+    const char writer = text[0];
+    ASSERT_TRUE(writer == 'c' || writer == 'p') << text;
+    int& n = next[writer == 'c'];
+    EXPECT_EQ(text, std::string(1, writer) + " " + std::to_string(n++) + " " + std::string(300, writer));
   }
 }
 
