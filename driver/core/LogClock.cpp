@@ -16,8 +16,9 @@ struct LogClockState {
   int startMs = 0;
 };
 
+// Lives for ever: a line may still be written while static objects are destroyed.
 LogClockState& State() {
-  static LogClockState state;
+  static LogClockState& state = *new LogClockState;
   return state;
 }
 

@@ -26,19 +26,28 @@ std::atomic<uint16_t> g_traceMode{kTraceLogOff};
 std::atomic<int32_t> g_timeMode{0};
 std::atomic<bool> g_imageDump{false};
 
+// The locks and state live for ever: a destructor of another static object may still write a line
+// while the library is unloaded. Only the kept file is closed then.
 struct TraceFile {
   std::mutex lock;
   LogFileHandle file;
-  ~TraceFile() { CloseLogFile(file); }  // the library is unloaded
 };
 
 TraceFile& Trace() {
-  static TraceFile trace;
+  static TraceFile& trace = *new TraceFile;
   return trace;
 }
 
+struct CloseAtUnload {
+  ~CloseAtUnload() {
+    TraceFile& trace = Trace();
+    std::lock_guard guard(trace.lock);
+    CloseLogFile(trace.file);
+  }
+} g_closeAtUnload;
+
 std::mutex& UserLogLock() {
-  static std::mutex lock;
+  static std::mutex& lock = *new std::mutex;
   return lock;
 }
 
@@ -49,7 +58,7 @@ struct DumpState {
 };
 
 DumpState& Dump() {
-  static DumpState dump;
+  static DumpState& dump = *new DumpState;
   return dump;
 }
 
