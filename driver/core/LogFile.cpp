@@ -126,6 +126,7 @@ void CloseLogFile(LogFileHandle& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
   file.writeCount = 0;
+  file.rotated = false;
 }
 
 int32_t WriteLogFile(LogFileHandle& file, std::mutex& lock, LogFolder folder, const char* baseName,
@@ -134,9 +135,11 @@ int32_t WriteLogFile(LogFileHandle& file, std::mutex& lock, LogFolder folder, co
   try {
     std::lock_guard guard(lock);
     ++file.writeCount;
-    const bool sizeDue = sizeCheck && mode == 1 && file.writeCount > kLogWritesPerSizeCheck;
-    const bool firstOpen = mode == 2 && file.fd < 0;
-    const bool needName = sizeDue || firstOpen || mode == 1;
+    const bool keepOpen = mode != 1;
+    const bool sizeDue = sizeCheck && !keepOpen && file.writeCount > kLogWritesPerSizeCheck;
+    // Once only: a file that cannot be opened must not push the predecessors on with every line.
+    const bool firstOpen = keepOpen && file.fd < 0 && !file.rotated;
+    const bool needName = file.fd < 0 || !keepOpen;
     fs::path dir;
     fs::path name;
     if (needName) {
@@ -146,16 +149,17 @@ int32_t WriteLogFile(LogFileHandle& file, std::mutex& lock, LogFolder folder, co
     }
     if (sizeDue || firstOpen) {
       file.writeCount = 0;
+      file.rotated = firstOpen;
       if (firstOpen || FileSize(name) >= kLogRotateSize) Rotate(dir, baseName, name);
     }
-    if (mode == 1 || file.fd < 0) {
+    if (!keepOpen || file.fd < 0) {
       // A handle kept from mode 2 is not carried into mode 1.
       if (file.fd >= 0) close(file.fd);
       file.fd = OpenRegularForAppend(name);
       if (file.fd < 0) return 0;
     }
     WriteLine(file.fd, text, prefix);
-    if (mode == 1) {
+    if (!keepOpen) {
       close(file.fd);
       file.fd = -1;
     }

@@ -102,10 +102,10 @@ void SetTraceLogMode(uint16_t mode) {
   } else if (OxaClassLib::GetTraceWriter() == &ClassLibWriter) {
     OxaClassLib::SetTraceWriter(nullptr);  // a writer someone else installed stays
   }
-  if (mode != kTraceLogKeepOpen) {
+  if (mode == kTraceLogOff || mode == kTraceLogReopen) {
     TraceFile& trace = Trace();
     std::lock_guard guard(trace.lock);
-    if (trace.file.fd >= 0) CloseLogFile(trace.file);
+    if (trace.file.fd >= 0 || trace.file.rotated) CloseLogFile(trace.file);
   }
 }
 

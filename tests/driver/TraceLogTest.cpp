@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,11 +11,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "driver/OxaClassLib/ClassLibTrace.h"
+#include "driver/core/LogFile.h"
 #include "platform/WinTypes.h"
 #include "platform/folders/Folders.h"
 #include "platform/thread/ThreadId.h"
@@ -314,6 +317,51 @@ TEST_F(TraceLogTest, LeavingKeepOpenModeClosesTheKeptFile) {
     WriteTraceLog("next");
     EXPECT_EQ(OpenDescriptors(), before) << next;
   }
+}
+
+fs::path g_writerFolder;
+fs::path WriterFolder() { return g_writerFolder; }
+
+// Out of descriptors, the kept file cannot be opened; the lines are lost, but the predecessors
+// must not move on with each of them. (The common writer on a folder of its own: finding the
+// temporary folder needs descriptors too.)
+TEST_F(TraceLogTest, KeepOpenModeRotatesOnceEvenWhenTheOpenFails) {
+  g_writerFolder = m_Sysroot.Root() / "logs";
+  fs::create_directories(g_writerFolder);
+  WriteFile(g_writerFolder / "Test.LOG", "old");
+  LogFileHandle file;
+  std::mutex lock;
+  const auto write = [&](const char* text) {
+    WriteLogFile(file, lock, &WriterFolder, "Test", text, kTraceLogKeepOpen, LogPrefix::None, true);
+  };
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  for (int n = 0; n < 3; ++n) write("lost");
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+  EXPECT_EQ(ReadFile(g_writerFolder / "Test0.LOG"), "old");
+  EXPECT_FALSE(fs::exists(g_writerFolder / "Test1.LOG"));
+  write("written");
+  EXPECT_EQ(ReadFile(g_writerFolder / "Test0.LOG"), "old");
+  EXPECT_EQ(ReadFile(g_writerFolder / "Test.LOG"), "written\r\n");
+  std::lock_guard guard(lock);
+  CloseLogFile(file);
+}
+
+// "WriteLog" values beyond 2 keep the file open as 2 does, rather than losing every line.
+TEST_F(TraceLogTest, OtherModesKeepTheFileOpen) {
+  WriteFile(LogPath(), "old\r\n");
+  SetTraceLogMode(7);
+  WriteTraceLog("first");
+  WriteTraceLog("second");
+  EXPECT_EQ(ReadFile(Predecessor(0)), "old\r\n");
+  EXPECT_EQ(Texts(LogPath()), (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(TraceLogTest, RotationShiftsPredecessorsAndDropsTheOldest) {
