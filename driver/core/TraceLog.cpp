@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include "driver/OxaClassLib/ClassLibTrace.h"
 #include "driver/core/LogFile.h"
@@ -26,30 +27,25 @@ std::atomic<uint16_t> g_traceMode{kTraceLogOff};
 std::atomic<int32_t> g_timeMode{0};
 std::atomic<bool> g_imageDump{false};
 
-// The locks and state live for ever: a destructor of another static object may still write a line
-// while the library is unloaded. Only the kept file is closed then.
+// The locks are never destroyed (constant-initialised, nothing to tear down): a destructor of
+// another static object may still write a line while the library is unloaded. Only the kept file
+// is closed then.
 struct TraceFile {
   std::mutex lock;
   LogFileHandle file;
 };
+static_assert(std::is_trivially_destructible_v<TraceFile>);
+constinit TraceFile g_trace;
+constinit std::mutex g_userLogLock;
 
-TraceFile& Trace() {
-  static TraceFile& trace = *new TraceFile;
-  return trace;
-}
+TraceFile& Trace() { return g_trace; }
 
 struct CloseAtUnload {
   ~CloseAtUnload() {
-    TraceFile& trace = Trace();
-    std::lock_guard guard(trace.lock);
-    CloseLogFile(trace.file);
+    std::lock_guard guard(g_trace.lock);
+    CloseLogFile(g_trace.file);
   }
 } g_closeAtUnload;
-
-std::mutex& UserLogLock() {
-  static std::mutex& lock = *new std::mutex;
-  return lock;
-}
 
 // The page reader is the only caller, but a lock keeps a stray second caller from tearing the name.
 struct DumpState {
@@ -58,7 +54,7 @@ struct DumpState {
 };
 
 DumpState& Dump() {
-  static DumpState& dump = *new DumpState;
+  static DumpState dump;
   return dump;
 }
 
@@ -159,7 +155,7 @@ int32_t WriteUserLog(const char* name, const char* text) {
   if (!IsPlainFileName(name)) return platform::ERROR_INVALID_PARAMETER;
   if (UserLogFolder().empty()) return platform::ERROR_PATH_NOT_FOUND;
   LogFileHandle file;
-  WriteLogFile(file, UserLogLock(), &UserLogFolder, name, text, kTraceLogReopen, LogPrefix::User, false);
+  WriteLogFile(file, g_userLogLock, &UserLogFolder, name, text, kTraceLogReopen, LogPrefix::User, false);
   return 0;
 }
 
