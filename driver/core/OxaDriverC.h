@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ struct SupportedDeviceEntry {
 };
 inline constexpr int32_t kBusScsi = 1;  // governed by "StiScsi"
 inline constexpr int32_t kBusUsb = 2;   // governed by "StiUsb"
+
+// The host program's settings file: its full path, ".", the driver module's name and ".ini".
+std::filesystem::path HostSettingsFile(const std::filesystem::path& program, const std::string& module);
 
 // Process-wide count of open driver instances: NewDriver raises it, EndDriver lowers it.
 std::atomic<int32_t>& OpenDriverInstances();
