@@ -15,7 +15,15 @@ constexpr SupportedDeviceEntry kSupportedDevices[] = {
 
 BrskDriverC::BrskDriverC() = default;
 
-BrskDriverC::~BrskDriverC() = default;
+BrskDriverC::~BrskDriverC() { StopBackgroundWork(); }
+
+void BrskDriverC::StartDriver() {
+  OxaDriverC::StartDriver();
+  try {
+    GetVendorInquiry(false);
+  } catch (int32_t) {
+  }
+}
 
 void BrskDriverC::NewDriver() {
   OxaDriverC::NewDriver();

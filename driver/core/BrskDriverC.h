@@ -3,6 +3,7 @@
 // the only driver class the factory makes.
 
 #include "driver/core/OxaDriverC.h"
+#include "driver/core/OxaVSDllC.h"
 
 class BrskDriverC final : public OxaDriverC {
  public:
@@ -12,11 +13,35 @@ class BrskDriverC final : public OxaDriverC {
   // The common options, then the model's: transfers in multiples of 2 bytes, every command through
   // the virtual scanner.
   void NewDriver() override;
+  // The common start, then the vendor page read again (its failure is not the start's).
+  void StartDriver() override;
   const SupportedDeviceEntry* GetSupportedDeviceList() const override;
   const char* GetStringResource(uint32_t id) const override;
   const SDKCapsEntry* GetCapabilities() const override;
   bool ReportsScannedPaperSize() const override { return true; }
   int32_t GetPageInfoValue() const override { return 1; }
+
+  // ---- Virtual scanner binding (BrskVirtualScan.cpp) ----
+  // Loads "<maker folder>/<module>/OxaVS.dll", binds its 13 entry points (-4702, -4703), creates and
+  // reserves the virtual scanner with the driver's callbacks (-4523 when refused).
+  void InitVirtualScan() override;
+  void TermVirtualScan() override;
+  // While the routing flag is set, each executor hands its block to the virtual scanner and turns
+  // its result into the driver's code; otherwise the common executor runs.
+  void ExecNone(const SDKCmdC* cdb) override;
+  void ExecNone(const uint8_t* cdb, uint32_t length) override;
+  void ExecRead(const SDKCmdC* cdb, SDKMsgDataBaseC* message, uint32_t length) override;
+  void ExecRead(const SDKCmdC* cdb, uint8_t* buffer, uint32_t length) override;
+  void ExecRead(const SDKCmdC* cdb, SDKCmdC* data, uint32_t length) override;
+  void ExecRead(const uint8_t* cdb, uint8_t* buffer, uint32_t length) override;
+  void ExecWrite(const SDKCmdC* cdb, const uint8_t* buffer, uint32_t length) override;
+  void ExecWrite(const SDKCmdC* cdb, const SDKCmdC* data, uint32_t length) override;
+  void ExecWrite(const uint8_t* cdb, const uint8_t* buffer, uint32_t length) override;
+  // Returns for 0 and for a sense that maps to no error; throws the driver's code otherwise.
+  void CheckVirtualScanResult(int32_t result);
+  // A failed device command of the virtual scanner: its sense goes to the virtual scanner.
+  int32_t DeviceCheckError(int32_t code, const SDKStatusBlock* block) override;
+  const OxaVSDllC& VirtualScan() const { return m_VirtualScan; }
 
   // ---- Device commands (driver/commands/) ----
   // The 40-byte vendor page, once per process (VendorInquiry.cpp).
@@ -25,4 +50,16 @@ class BrskDriverC final : public OxaDriverC {
   uint32_t GetMaxTransferBytes(int32_t adapter) override;
   // Both sides come in one line each: a duplex line is not doubled.
   int32_t GetDuplexReadMode() override { return 4; }
+
+ private:
+  static int32_t DeviceWrite(const uint8_t* cdb, const uint8_t* data, uint32_t length, void* context);
+  static int32_t DeviceRead(const uint8_t* cdb, uint8_t* data, uint32_t length, void* context);
+  static int32_t DeviceNoData(const uint8_t* cdb, uint32_t cdbLength, void* context);
+  static int32_t VirtualScannerError(int32_t code, void* user);
+  // Reads and logs the device's diagnostic once for a hardware problem; `running` keeps the rule
+  // from re-entering itself on its path.
+  void DiagnoseHardwareProblem(int32_t code, std::atomic<bool>& running);
+
+  // Destroyed before the common class: the library is freed with the driver.
+  OxaVSDllC m_VirtualScan;
 };

@@ -125,7 +125,7 @@ void OxaDriverC::StartDriver() {
   PrepareStiTransport();
 
   const uint32_t deviceMaximum =
-      StiDevice().IsSimulated() ? kSimulatedMaxTransfer : GetDeviceMaxTransferBytes();
+      StiDevice().IsSimulated() ? kSimulatedMaxTransfer : GetMaxTransferBytes(StiDevice().GetAddress().adapter);
   const uint32_t fallback = deviceMaximum > kTransferReserve ? deviceMaximum - kTransferReserve : 0;
   const int32_t configured = profile.GetInt(module, "MaxTransferBytes", static_cast<int32_t>(fallback));
   const uint32_t granularity = std::max<uint32_t>(pM->m_TransferGranularity, 1);

@@ -66,11 +66,15 @@ OxaDriverC::OxaDriverC() : m_Tags(this) {
   pM->m_ControlLibrary = LoadSharedFilesDll(kControlLibrary);
 }
 
-OxaDriverC::~OxaDriverC() {
-  // First of all: no keep-alive command may run on a driver that is going.
+void OxaDriverC::StopBackgroundWork() {
   pM->m_Ending.store(true);
   StopTimer();
   StopStiThread();
+}
+
+OxaDriverC::~OxaDriverC() {
+  // First of all: no keep-alive command may run on a driver that is going.
+  StopBackgroundWork();
   // A driver that goes without its end (an open that failed half-way) is no longer open either.
   if (m_CountedOpen) --OpenDriverInstances();
   pM->m_pPageFrontImageBuffer.reset();

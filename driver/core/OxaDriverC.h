@@ -247,14 +247,15 @@ class OxaDriverC : public OxaDriverBaseC {
   void ClearPageBuffers(bool front, bool back);
 
  protected:
+  // Stops the keep-alive timer and the STI thread; the first step of every destructor, before any
+  // part they use goes.
+  void StopBackgroundWork();
   // Marks the connection up or down (the connection start and end).
   void SetDriverStarted(bool started) { m_Started.store(started); }
   // Whether a scan runs (the scan engine's flag).
   virtual bool IsScanning() const { return GetScanState() != 0; }
   // The keep-alive command; the command layer gives it its TEST UNIT READY.
   virtual void KeepAlive();
-  // The device's largest transfer, asked of the device by the command layer.
-  virtual uint32_t GetDeviceMaxTransferBytes() { return 0x10000; }
   // Brings the device to its start state; an error is traced and the start goes on.
   virtual void InitializeScannerAtStart() {}
 

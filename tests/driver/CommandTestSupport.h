@@ -17,6 +17,7 @@
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/TraceLog.h"
 #include "platform/folders/Folders.h"
+#include "tests/driver/VirtualScanInstall.h"
 #include "tests/framework/DeviceTestSupport.h"
 #include "tests/support/ThrownCode.h"
 
@@ -68,6 +69,9 @@ inline std::string ReadText(const std::filesystem::path& path) {
 class CommandTest : public ::testing::Test {
  protected:
   CommandTest() {
+    // The virtual scanner library that a start binds.
+    m_Root.InstallStage();
+    drivertest::InstallVirtualScannerForThisModule();
     m_Bench.Add(kDeviceName);
     ForgetInquiryCache();
     ForgetVendorInquiry();

@@ -13,6 +13,7 @@
 #include "platform/lock/DeviceLock.h"
 #include "platform/profile/Profile.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/driver/VirtualScanInstall.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/support/ThrownCode.h"
 
@@ -22,6 +23,9 @@ class DeviceConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Dv1HostReset();
+    // The virtual scanner library that a start binds.
+    m_Root.InstallStage();
+    drivertest::InstallVirtualScannerForThisModule();
     platform::folders::EnsureDir(platform::folders::WindowsDir());
   }
   void TearDown() override { Dv1HostReset(); }
@@ -130,7 +134,7 @@ struct TransferCase {
 
 TEST_F(DeviceConnectionTest, TransferSizeFromTheSettingInWholeWords) {
   const TransferCase cases[] = {
-      {.setting = nullptr, .bytes = 0x10000 - 32},
+      {.setting = nullptr, .bytes = 0x400000 - 32},  // the model's largest transfer over STI
       {.setting = "65535", .bytes = 65534},
       {.setting = "4096", .bytes = 4096},
   };

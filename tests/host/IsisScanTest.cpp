@@ -49,6 +49,7 @@ TEST(IsisScan, ExitCodes) {
 
 TEST(IsisScan, DriverGivenOnTheCommandLine) {
   m470test::TestSysroot root;
+  root.InstallStage();
   const ProgramRun run = RunIsisScan(
       {"--driver", (m470test::TestSysroot::StageDir() / "Program Files/Tarvo Electronics/M470/libM470.so").string()});
   EXPECT_EQ(run.exitCode, 0) << run.out;

@@ -1,0 +1,208 @@
+// The model's binding to the virtual scanner: every command block goes to the virtual scanner,
+// whose own device commands come back through the driver's three callbacks to the device.
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include "driver/commands/SenseTable.h"
+#include "driver/core/BrskDriverC.h"
+#include "driver/core/MakerFolder.h"
+#include "driver/core/TraceLog.h"
+#include "framework/SDKErrors.h"
+#include "framework/cmd/SDKCmdC.h"
+#include "framework/device/SDKDevErrors.h"
+#include "framework/dialogs/SDKModuleName.h"
+#include "framework/queue/SDKMsgC.h"
+#include "host/isis/IsisErrorBoundary.h"
+
+namespace {
+
+constexpr int32_t kVsOutOfMemory = -4997;
+constexpr int32_t kVsDeviceError = -4999;
+
+// One re-entry flag per path of the hardware-problem rule, process-wide.
+std::atomic<bool> g_ResultRuleRunning{false};
+std::atomic<bool> g_SenseRuleRunning{false};
+
+const uint8_t* Bytes(const SDKCmdC* block) {
+  if (!block) IsisThrow(ZIZ_ERR_NOMEM);
+  return block->GetBuffer();
+}
+
+// A device callback's answer: 0, or the code the raw executor threw. Nothing escapes into the
+// virtual scanner's code as an exception.
+template <class Run>
+int32_t Answer(Run&& run) {
+  try {
+    run();
+    return 0;
+  } catch (int32_t code) {
+    return code;
+  } catch (...) {
+    return ZIZ_ERR_UNKNOWN;
+  }
+}
+
+}  // namespace
+
+int32_t BrskDriverC::DeviceWrite(const uint8_t* cdb, const uint8_t* data, uint32_t length, void* context) {
+  auto* driver = static_cast<BrskDriverC*>(context);
+  return Answer([&] { driver->OxaDriverC::ExecWrite(cdb, data, length); });
+}
+
+int32_t BrskDriverC::DeviceRead(const uint8_t* cdb, uint8_t* data, uint32_t length, void* context) {
+  auto* driver = static_cast<BrskDriverC*>(context);
+  return Answer([&] { driver->OxaDriverC::ExecRead(cdb, data, length); });
+}
+
+int32_t BrskDriverC::DeviceNoData(const uint8_t* cdb, uint32_t cdbLength, void* context) {
+  auto* driver = static_cast<BrskDriverC*>(context);
+  return Answer([&] { driver->OxaDriverC::ExecNone(cdb, cdbLength); });
+}
+
+int32_t BrskDriverC::VirtualScannerError(int32_t code, void* user) {
+  (void)user;
+  WriteTraceLogF("Error %d occurred in VirtualScanner", code);
+  return code;
+}
+
+void BrskDriverC::InitVirtualScan() {
+  std::filesystem::path folder;
+  if (GetMakerFolder(folder, static_cast<int32_t>(MakerFolderKind::kMaker)) != 0) IsisThrow(ZIZ_ERR_UNKNOWN);
+  const std::string path = (folder / SDKGetModuleName() / m_VirtualScan.GetDllName()).string();
+  // A library loaded before stays loaded and is used again.
+  m_VirtualScan.Load(path.c_str());
+  m_VirtualScan.BindExports();
+  auto refuse = [](int line) {
+    WriteTraceLogF("BrskVirtualScan.cpp(%d) : ZIZ_ERR_UNKNOWN", line);
+    IsisThrow(ZIZ_ERR_UNKNOWN);
+  };
+  if (m_VirtualScan.CreateVirtualScan() == 0) refuse(21);
+  const VSDriverInformation information{
+      .write = &BrskDriverC::DeviceWrite,
+      .read = &BrskDriverC::DeviceRead,
+      .noData = &BrskDriverC::DeviceNoData,
+      .context = this,
+      .maxTransferBytes = pM->m_MaxTransferBytes,
+  };
+  if (m_VirtualScan.SetDriverInformation(&information) == 0) refuse(32);
+  if (m_VirtualScan.ReserveScanner() == 0) refuse(35);
+  m_VirtualScan.SetNotifyErrorInfo(&BrskDriverC::VirtualScannerError, this);
+  m_VirtualScan.SetSimulationMode(StiDevice().IsSimulated() ? 1 : 0);
+}
+
+void BrskDriverC::TermVirtualScan() {
+  m_VirtualScan.ReleaseScanner();
+  m_VirtualScan.DestroyVirtualScan();
+}
+
+void BrskDriverC::DiagnoseHardwareProblem(int32_t code, std::atomic<bool>& running) {
+  if (code != kErrHardware || running.exchange(true)) return;
+  pM->m_HardwareDiagnostic = ReceiveDiagnosticResults();
+  WriteUserLogF(SDKGetModuleName().c_str(), "Scanner hardware problem: %03X",
+                static_cast<unsigned>(pM->m_HardwareDiagnostic));
+  running.store(false);
+}
+
+void BrskDriverC::CheckVirtualScanResult(int32_t result) {
+  if (result == 0) return;
+  if (result == kVsOutOfMemory) IsisThrow(ZIZ_ERR_NOMEM);
+  if (result != kVsDeviceError) {
+    pM->m_ReSampling.Clear();
+    DiagnoseHardwareProblem(result, g_ResultRuleRunning);
+    IsisThrow(result);
+  }
+  SenseDataBlock sense;
+  m_VirtualScan.GetSenseData(sense.GetBuffer(), sense.GetLength());
+  if (sense.Get(SenseDataBlock::ILI) != 0) {
+    pM->m_ShortReadResidue = sense.Get(SenseDataBlock::dwInformationBytes);
+    IsisThrow(kErrEndOfPage);
+  }
+  try {
+    MapSenseToError(static_cast<int32_t>(sense.Get(SenseDataBlock::SenseKey)),
+                    static_cast<uint16_t>(sense.Get(SenseDataBlock::wSenseCodeQualifier)));
+  } catch (int32_t code) {
+    if (code == 0) return;
+    pM->m_ReSampling.Clear();
+    const int32_t translated = TranslateDeviceError(code);
+    DiagnoseHardwareProblem(translated, g_SenseRuleRunning);
+    WriteTraceLogF("BrskVirtualScan.cpp(229) : throw %d", translated);
+    IsisThrow(translated);
+  }
+}
+
+int32_t BrskDriverC::DeviceCheckError(int32_t code, const SDKStatusBlock* block) {
+  if (!pM->UseVirtualScanner.load()) return OxaDriverC::DeviceCheckError(code, block);
+  if (IsTraceLogOn() && block) {
+    WriteTraceLogF("CheckError: iError = %d, SRB_Cmd = %d, SRB_Status = %d, SRB_HaId = %d", code, 2,
+                   static_cast<int32_t>(block->status), static_cast<int32_t>(StiDevice().GetAddress().adapter));
+  }
+  try {
+    return StiDevice().PassThroughCheckError(code, block);
+  } catch (int32_t thrown) {
+    if (thrown != ERR_DEVICE_CHECK_CONDITION) throw;
+  }
+  SenseDataBlock sense;
+  RequestSense(&sense);
+  m_VirtualScan.SetSenseData(sense.GetBuffer(), sense.GetLength());
+  if (sense.Get(SenseDataBlock::ILI) != 0) IsisThrow(kErrEndOfPage);
+  try {
+    MapSenseToError(static_cast<int32_t>(sense.Get(SenseDataBlock::SenseKey)),
+                    static_cast<uint16_t>(sense.Get(SenseDataBlock::wSenseCodeQualifier)));
+  } catch (int32_t mapped) {
+    if (mapped == 0) return 0;
+    WriteTraceLogF("BrskVirtualScan.cpp(291) : throw %d", mapped);
+    throw;
+  }
+  return 0;
+}
+
+// ---- Routing executors ----
+
+void BrskDriverC::ExecNone(const SDKCmdC* cdb) {
+  if (!pM->UseVirtualScanner.load()) return OxaDriverC::ExecNone(cdb);
+  CheckVirtualScanResult(m_VirtualScan.ExecNone(Bytes(cdb), cdb->GetLength()));
+}
+
+void BrskDriverC::ExecNone(const uint8_t* cdb, uint32_t length) {
+  if (!pM->UseVirtualScanner.load()) return OxaDriverC::ExecNone(cdb, length);
+  CheckVirtualScanResult(m_VirtualScan.ExecNone(cdb, length));
+}
+
+void BrskDriverC::ExecRead(const SDKCmdC* cdb, SDKMsgDataBaseC* message, uint32_t length) {
+  if (!pM->UseVirtualScanner.load()) return OxaDriverC::ExecRead(cdb, message, length);
+  CheckVirtualScanResult(m_VirtualScan.ExecRead(Bytes(cdb), message ? message->GetData() : nullptr, length));
+}
+
+void BrskDriverC::ExecRead(const SDKCmdC* cdb, uint8_t* buffer, uint32_t length) {
+  if (!pM->UseVirtualScanner.load()) return OxaDriverC::ExecRead(cdb, buffer, length);
+  CheckVirtualScanResult(m_VirtualScan.ExecRead(Bytes(cdb), buffer, length));
+}
+
+void BrskDriverC::ExecRead(const SDKCmdC* cdb, SDKCmdC* data, uint32_t length) {
+  if (!pM->UseVirtualScanner.load()) return OxaDriverC::ExecRead(cdb, data, length);
+  if (!data) IsisThrow(ZIZ_ERR_NOMEM);
+  CheckVirtualScanResult(
+      m_VirtualScan.ExecRead(Bytes(cdb), data->GetBuffer(), length ? length : data->GetLength()));
+}
+
+void BrskDriverC::ExecRead(const uint8_t* cdb, uint8_t* buffer, uint32_t length) {
+  if (!pM->UseVirtualScanner.load()) return OxaDriverC::ExecRead(cdb, buffer, length);
+  CheckVirtualScanResult(m_VirtualScan.ExecRead(cdb, buffer, length));
+}
+
+void BrskDriverC::ExecWrite(const SDKCmdC* cdb, const uint8_t* buffer, uint32_t length) {
+  if (!pM->UseVirtualScanner.load()) return OxaDriverC::ExecWrite(cdb, buffer, length);
+  CheckVirtualScanResult(m_VirtualScan.ExecWrite(Bytes(cdb), buffer, length));
+}
+
+void BrskDriverC::ExecWrite(const SDKCmdC* cdb, const SDKCmdC* data, uint32_t length) {
+  if (!pM->UseVirtualScanner.load()) return OxaDriverC::ExecWrite(cdb, data, length);
+  CheckVirtualScanResult(
+      m_VirtualScan.ExecWrite(Bytes(cdb), Bytes(data), length ? length : data->GetLength()));
+}
+
+void BrskDriverC::ExecWrite(const uint8_t* cdb, const uint8_t* buffer, uint32_t length) {
+  if (!pM->UseVirtualScanner.load()) return OxaDriverC::ExecWrite(cdb, buffer, length);
+  CheckVirtualScanResult(m_VirtualScan.ExecWrite(cdb, buffer, length));
+}
