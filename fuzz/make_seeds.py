@@ -231,6 +231,11 @@ def wire_():
     write("wire", "reply", u16(len(reply)) + reply[2:])
     sense = bytes([0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x24, 0x00]) + bytes(4)
     write("wire", "sense", sense)
+    # The vendor INQUIRY page in its 48-byte form: 600 dpi, 5104 x 8400, USS, 128 MiB, extensions.
+    page = bytes([0x06, 0xF0, 0, 0, 43, 0x02, 0x58, 0x02, 0x58, 0x11, 0x02, 0x58, 0x02, 0x58, 0, 50, 0, 50,
+                  0x01, 0x2C, 0, 0, 0x13, 0xF0, 0, 0, 0x20, 0xD0, 0, 0, 0, 0x40, 0, 0, 0x08, 0, 0, 0, 0, 0,
+                  0, 0, 0x27, 0xD8, 0, 0, 0x36, 0xCC])
+    write("wire", "vendor_page", page)
 
 
 def jpegrepair():

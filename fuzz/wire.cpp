@@ -1,10 +1,12 @@
-// Escape requests, replies and sense data cross between processes and come from the device.
+// Escape requests, replies, sense data and the vendor INQUIRY page: they cross between processes
+// and come from the device.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "wire/SenseData.h"
 #include "wire/StiEscape.h"
+#include "wire/VendorInquiryPage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
@@ -17,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wire::StiReplyData(bytes, returned);
   }
   wire::DecodeSense(bytes);
+  wire::DecodeVendorInquiryPage(bytes);
   return 0;
 }
