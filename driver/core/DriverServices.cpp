@@ -1,5 +1,6 @@
 // Common services of the driver: capability readers, error texts and the error box, the host
 // program's settings file and the settings read through the accessor.
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,8 @@
 
 namespace {
 constexpr int32_t kImprinterError = -4791;
+constexpr int32_t kHardwareProblem = -4431;
+constexpr size_t kHardwareTextBytes = 256;
 constexpr int32_t kHostPathUnreadable = -4433;
 constexpr size_t kErrorTextBytes = 2048;
 constexpr uint32_t kTitleResource = 129;
@@ -61,6 +64,12 @@ void OxaDriverC::GetErrorText(int32_t code, char* buffer, size_t size) {
   // An ISIS result carries the code in its high half.
   const int32_t plain = (code >= -65536 && code <= -1) ? code : static_cast<int16_t>(static_cast<uint32_t>(code) >> 16);
   if (plain == kImprinterError && GetImprinterErrorText(buffer, size)) return;
+  if (plain == kHardwareProblem && pM->m_HardwareDiagnostic > 0) {
+    char text[kHardwareTextBytes];
+    GetHardwareErrorText(pM->m_HardwareDiagnostic, text);
+    std::snprintf(buffer, size, "%s", text);
+    return;
+  }
   GetString(code, buffer, size);
 }
 

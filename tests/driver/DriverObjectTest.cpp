@@ -212,3 +212,20 @@ TEST_F(DriverObjectTest, ADriverThatGoesWithoutItsEndIsNoLongerCountedOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverObjectTest, AHardwareProblemIsShownWithTheDevicesNumber) {
+  BrskDriverC driver;
+  char text[256];
+  driver.GetErrorText(-4431, text, sizeof text);
+  EXPECT_STREQ(text, "Scanner hardware problem.");
+  driver.Members()->m_HardwareDiagnostic = 0x2A;
+  driver.GetErrorText(-4431, text, sizeof text);
+  EXPECT_STREQ(text, "Scanner hardware problem: 02A");
+  char small[10];
+  driver.GetErrorText(-4431, small, sizeof small);
+  EXPECT_STREQ(small, "Scanner h");
+}
+
+}  // namespace
