@@ -171,9 +171,12 @@ void OxaDriverC::StartDriver() {
     GetDevice().SetTimeout(static_cast<int32_t>(timeout));
   }
 
+  // The service data twice: the device reports some values only from the second read on.
+  GetServiceData(&pM->m_ServiceInfo);
   pM->m_StopWords[0] = pM->m_StopWords[1] = 0;
   SetDriverStarted(true);
   StartTimer(kKeepAliveMs, false);
+  GetServiceData(&pM->m_ServiceInfo);
 
   std::string file(260, '\0');
   const int32_t restore = profile.GetInt(module, "RestoreSettings", 0);
@@ -181,6 +184,10 @@ void OxaDriverC::StartDriver() {
   if (restore != 0 && !file.empty()) TagRestoreFile(module, file.c_str());
 
   pM->m_PendingSides.Reset();
+  try {
+    GetVendorInquiry(false);
+  } catch (int32_t) {
+  }
   WriteTraceLog("StartDriver End");
 }
 
