@@ -9,11 +9,7 @@
 
 namespace {
 
-std::string Lower(const char* name) {
-  std::string key(name ? name : "");
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return key;
-}
+unsigned char Folded(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
 
 SDKTagBaseC* MakeValueTag(OxaDriverC* driver, const TagRowC& row) {
   switch (row.kind) {
@@ -57,7 +53,7 @@ TagCatalogueC::TagCatalogueC(OxaDriverC* driver) : m_Notices(std::make_unique<Ta
     for (const TagRowC* row : rows) {
       std::unique_ptr<SDKTagBaseC> tag(row->kit ? row->kit(driver, *row) : MakeValueTag(driver, *row));
       m_Catalogue.push_back(dynamic_cast<CatalogueTagI*>(tag.get()));
-      m_ByName.emplace(Lower(row->name), tag.get());
+      m_ByName.emplace(row->name, tag.get());
       m_Tags.push_back(std::move(tag));
     }
   } catch (...) {
@@ -71,8 +67,23 @@ TagCatalogueC::~TagCatalogueC() {
   while (!m_Tags.empty()) m_Tags.pop_back();
 }
 
+size_t TagCatalogueC::NameHash::operator()(std::string_view name) const noexcept {
+  size_t hash = 14695981039346656037u;
+  for (char c : name) hash = (hash ^ Folded(c)) * 1099511628211u;
+  return hash;
+}
+
+bool TagCatalogueC::NameEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (Folded(a[k]) != Folded(b[k])) return false;
+  }
+  return true;
+}
+
 SDKTagBaseC* TagCatalogueC::Find(const char* name) const {
-  const auto it = m_ByName.find(Lower(name));
+  if (!name) return nullptr;
+  const auto it = m_ByName.find(std::string_view(name));
   return it == m_ByName.end() ? nullptr : it->second;
 }
 

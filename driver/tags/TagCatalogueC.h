@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +55,13 @@ class TagCatalogueC {
  private:
   std::vector<std::unique_ptr<SDKTagBaseC>> m_Tags;
   std::vector<CatalogueTagI*> m_Catalogue;
-  std::unordered_map<std::string, SDKTagBaseC*> m_ByName;  // lower-case names
+  // Names compared without regard to case; the keys are the rows' own names.
+  struct NameHash {
+    size_t operator()(std::string_view name) const noexcept;
+  };
+  struct NameEqual {
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+  };
+  std::unordered_map<std::string_view, SDKTagBaseC*, NameHash, NameEqual> m_ByName;
   std::unique_ptr<TagNoticeSinkC> m_Notices;
 };
