@@ -9,7 +9,6 @@
 #include "driver/core/TraceLog.h"
 #include "framework/SDKErrors.h"
 #include "framework/tags/SDKTagBaseC.h"
-#include "framework/tags/SDKTagIteratorC.h"
 #include "framework/tags/SDKTagRegistryC.h"
 
 namespace {
@@ -283,8 +282,13 @@ void OxaDriverC::ApplySideBrightnessToWindows() {
 }
 
 void OxaDriverC::ReadSideBrightnessFromWindows() {
-  const auto windowOne = [](SDKTagBaseC* tag) {
-    return tag->HasWindowDimension() ? tag->At(1).GetLong(0) : tag->GetLongRaw(0);
+  // The stored value of window 1, as it is; Window is put back.
+  SDKTagBaseC* const window = GetWindowTag();
+  const auto windowOne = [window](SDKTagBaseC* tag) {
+    if (!window || !tag->HasWindowDimension()) return tag->GetLongRaw(0);
+    WindowRestoreC restore(window, window->GetLong(0));
+    window->SetLong(0, 1);
+    return tag->GetLongRaw(0);
   };
   SDKTagBaseC* const manualFront = m_Tags.Find("BrightnessManualFront");
   SDKTagBaseC* const brightnessManual = m_Tags.Find("BrightnessManual");

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <optional>
 
+#include "driver/tags/CatalogueTagC.h"
 #include "driver/tags/ExtendedTagRequest.h"
 #include "driver/tags/TagSymbols.h"
+#include "driver/tags/behaviours/WindowBehaviours.h"
 #include "framework/dialogs/SDKDialogRunner.h"
 #include "tests/driver/TagAccessSupport.h"
 #include "tests/support/ThrownCode.h"
@@ -302,6 +304,54 @@ TEST_F(TagAccess, DisableTagsHidesItsGroupsOnlyWhileTheSettingsDialogIsOpen) {
   SDKResetDialogScript();
   EXPECT_TRUE(ran);
   for (const char* name : hidden) EXPECT_TRUE(Tag(name)->IsAvailable()) << name;
+}
+
+}  // namespace
+
+namespace {
+
+class TagWindowCounts : public tagtest::StartedTags {
+ protected:
+  WindowCountBehaviourC& Front() {
+    auto* const tag = dynamic_cast<CatalogueTagI*>(Tag("WindowCountFront"));
+    return *dynamic_cast<WindowCountBehaviourC*>(tag->Behaviour());
+  }
+  CatalogueTagI& FrontTag() { return *dynamic_cast<CatalogueTagI*>(Tag("WindowCountFront")); }
+};
+
+TEST_F(TagWindowCounts, ALimitWithinTheChoicesBoundsTheWindowsInUse) {
+  Front().SetLongWithLimit(FrontTag(), 0, 2);
+  EXPECT_EQ(Front().Limit(), 2);
+  EXPECT_EQ(Front().CountUsedWindows(FrontTag()), 2);
+  // Windows detecting the page type count once.
+  Tag("DetectPageType")->SetLong(0, 1);
+  EXPECT_EQ(Front().CountUsedWindows(FrontTag()), 1);
+  Front().SetLongWithLimit(FrontTag(), 0, 5);
+  EXPECT_EQ(Front().Limit(), 2);
+  Tag("WindowCountFront")->ResetAllToDefault();
+  EXPECT_EQ(Front().Limit(), 1);
+  EXPECT_EQ(Window()->GetLong(0), 0);
+}
+
+TEST_F(TagWindowCounts, SideBrightnessIsCopiedIntoEveryWindowAndBack) {
+  Tag("BrightnessManualFront")->SetLongRaw(0, 50);
+  Tag("ContrastManualUser")->SetLongRaw(0, 3);
+  Window()->SetLong(0, 2);
+  m_Driver->ApplySideBrightnessToWindows();
+  EXPECT_EQ(Window()->GetLong(0), 2);
+  for (int32_t w : {-2, -1, 0, 1, 2}) {
+    EXPECT_EQ(StoredAt(Tag("BrightnessManual"), w), 50) << w;
+    EXPECT_EQ(StoredAt(Tag("ContrastManual"), w), 3) << w;
+  }
+  Tag("BrightnessBackEnabled")->SetLong(0, 1);
+  Tag("BrightnessManualBack")->SetLongRaw(0, 70);
+  m_Driver->ApplySideBrightnessToWindows();
+  EXPECT_EQ(StoredAt(Tag("BrightnessManual"), -1), 70);
+  EXPECT_EQ(StoredAt(Tag("BrightnessManual"), 1), 50);
+
+  StoreAt(Tag("BrightnessManual"), 1, 77);
+  m_Driver->ReadSideBrightnessFromWindows();
+  EXPECT_EQ(Tag("BrightnessManualFront")->GetLongRaw(0), 77);
 }
 
 }  // namespace
