@@ -9,10 +9,12 @@
 
 #include "driver/OxaClassLib/CCritSec.h"
 #include "driver/OxaClassLib/CLargeBuffer.h"
+#include "driver/OxaClassLib/CRegistryKey.h"
 #include "driver/OxaClassLib/Tip.h"
 #include "driver/core/SupportLibrary.h"
 #include "framework/values/SDKRatC.h"
 #include "platform/library/Library.h"
+#include "platform/lock/DeviceLock.h"
 #include "platform/timer/Timer.h"
 
 class SDKMsgC;
@@ -174,8 +176,8 @@ struct DriverMembersC {
   uint32_t m_DefaultTransferBytes = 0;
   // Transfers are rounded down to a multiple of this.
   uint32_t m_TransferGranularity = 1;
-  uintptr_t m_DeviceMutex = 0;
-  uintptr_t m_ConnectionMutex = 0;
+  // The device-exclusion locks: the profile's, and the device's own.
+  platform::lock::DeviceLock m_DeviceLocks[2];
   CCritSec m_PanelSection;
   VedAvaviC* m_pVedAvavi = nullptr;
   VedAvaviLogC* m_pVedAvaviLog = nullptr;
@@ -187,6 +189,21 @@ struct DriverMembersC {
   std::atomic<platform::TimerId> m_TimerId{0};
   uintptr_t m_Window = 0;
   CCritSec m_LastSection;
+  // The device's current lock was taken on the STI thread.
+  bool m_LockedThroughThread = false;
+  // The hold of the device while a page is loaded.
+  CCritSec m_PageHoldSection;
+  bool m_PageHold = false;
+
+  // The driver's "General" registry key, open while the driver is started.
+  std::unique_ptr<CRegistryKey> m_GeneralKey;
+  SDKRatC m_MaxXResolution;
+  SDKRatC m_MaxYResolution;
+  // Taken from the capabilities at the start.
+  bool m_CapsFeatureFlags[2] = {};
+  int32_t m_CapsFeatureValues[2] = {};
+  int32_t m_JpegQuality = 0;
+  bool m_UseAdditionalFilterThread = false;
 
   // The device's base unit (dots per inch of its coordinates).
   int32_t m_BaseUnit = 0;

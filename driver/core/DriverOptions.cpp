@@ -4,6 +4,7 @@
 #include <climits>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "driver/core/MakerFolder.h"
 #include "driver/core/OxaDriverC.h"
@@ -48,7 +49,7 @@ int32_t ReadIntOr(const std::filesystem::path& file, const std::string& section,
 
 void OxaDriverC::NewDriver() {
   WriteTraceLog("NewDriver Start");
-  ++OpenDriverInstances();
+  if (!std::exchange(m_CountedOpen, true)) ++OpenDriverInstances();
   SDKDriverBaseC::NewDriver();
 
   // A buffer that cannot be had stays empty; its users check.

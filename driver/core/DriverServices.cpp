@@ -79,10 +79,14 @@ int32_t OxaDriverC::GetGomiEraseMode() {
   return pM->m_GomiEraseMode;
 }
 
+std::filesystem::path HostSettingsFile(const std::filesystem::path& program, const std::string& module) {
+  return program.string() + "." + module + ".ini";
+}
+
 int32_t OxaDriverC::ApplyHostSettings() {
   const auto program = platform::process::HostProgramPath();
   if (!program) return kHostPathUnreadable;
-  const std::filesystem::path file = program->string() + "." + SDKGetModuleName() + ".ini";
+  const std::filesystem::path file = HostSettingsFile(*program, SDKGetModuleName());
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return 0;
   TagRestoreFile(GetProfileName().c_str(), file.c_str());

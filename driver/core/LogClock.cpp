@@ -1,6 +1,7 @@
 #include "driver/core/LogClock.h"
 
 #include <mutex>
+#include <type_traits>
 
 #include "platform/time/Clock.h"
 
@@ -16,10 +17,11 @@ struct LogClockState {
   int startMs = 0;
 };
 
-LogClockState& State() {
-  static LogClockState state;
-  return state;
-}
+// Never destroyed: a line may still be written while static objects are destroyed.
+static_assert(std::is_trivially_destructible_v<LogClockState>);
+constinit LogClockState g_state;
+
+LogClockState& State() { return g_state; }
 
 void StartLocked(LogClockState& state) {
   platform::Clock& clock = platform::GetClock();

@@ -12,6 +12,7 @@
 
 #include "driver/core/LogClock.h"
 #include "driver/core/TraceLog.h"
+#include "platform/profile/FileUpdate.h"
 #include "platform/thread/ThreadId.h"
 #include "platform/time/Clock.h"
 
@@ -19,22 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-
-// Keeps the descriptor only when it names a regular file.
-int KeepRegular(int fd) {
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // The size of the file, created when missing; -1 when it cannot be read.
 int64_t FileSize(const fs::path& name) {
-  const int fd = KeepRegular(open(name.c_str(), O_RDONLY | O_CREAT | kOpenFlags, 0600));
+  const int fd = platform::OpenRegularFile(name, O_RDONLY | O_CREAT | O_NOFOLLOW, 0600);
   if (fd < 0) return -1;
   struct stat st {};
   const int64_t size = fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
@@ -71,8 +59,8 @@ void FormatTracePrefix(char* out, size_t size) {
   std::tm t{};
   int ms = 0;
   LogClockLocalTime(&t, &ms);
-  std::snprintf(out, size, "%04d/%02d/%02d %02d:%02d:%02d.%03d  [%s]  ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                t.tm_hour, t.tm_min, t.tm_sec, ms, label);
+  std::snprintf(out, size, "%04d/%02d/%02d %02d:%02d:%02d.%03d  [%s]  ", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ms, label);
 }
 
 // The user's short date and time, in fixed formats.
@@ -126,7 +114,7 @@ void WriteLine(int fd, const char* text, LogPrefix prefix) {
 }  // namespace
 
 int OpenRegularForAppend(const fs::path& name) {
-  return KeepRegular(open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | kOpenFlags, 0600));
+  return platform::OpenRegularFile(name, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0600);
 }
 
 bool WriteAll(int fd, const void* data, size_t length) {
@@ -138,6 +126,7 @@ void CloseLogFile(LogFileHandle& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
   file.writeCount = 0;
+  file.rotated = false;
 }
 
 int32_t WriteLogFile(LogFileHandle& file, std::mutex& lock, LogFolder folder, const char* baseName,
@@ -146,9 +135,11 @@ int32_t WriteLogFile(LogFileHandle& file, std::mutex& lock, LogFolder folder, co
   try {
     std::lock_guard guard(lock);
     ++file.writeCount;
-    const bool sizeDue = sizeCheck && mode == 1 && file.writeCount > kLogWritesPerSizeCheck;
-    const bool firstOpen = mode == 2 && file.fd < 0;
-    const bool needName = sizeDue || firstOpen || mode == 1;
+    const bool keepOpen = mode != 1;
+    const bool sizeDue = sizeCheck && !keepOpen && file.writeCount > kLogWritesPerSizeCheck;
+    // Once only: a file that cannot be opened must not push the predecessors on with every line.
+    const bool firstOpen = keepOpen && file.fd < 0 && !file.rotated;
+    const bool needName = file.fd < 0 || !keepOpen;
     fs::path dir;
     fs::path name;
     if (needName) {
@@ -158,16 +149,17 @@ int32_t WriteLogFile(LogFileHandle& file, std::mutex& lock, LogFolder folder, co
     }
     if (sizeDue || firstOpen) {
       file.writeCount = 0;
+      file.rotated = firstOpen;
       if (firstOpen || FileSize(name) >= kLogRotateSize) Rotate(dir, baseName, name);
     }
-    if (mode == 1 || file.fd < 0) {
+    if (!keepOpen || file.fd < 0) {
       // A handle kept from mode 2 is not carried into mode 1.
       if (file.fd >= 0) close(file.fd);
       file.fd = OpenRegularForAppend(name);
       if (file.fd < 0) return 0;
     }
     WriteLine(file.fd, text, prefix);
-    if (mode == 1) {
+    if (!keepOpen) {
       close(file.fd);
       file.fd = -1;
     }

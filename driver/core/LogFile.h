@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <mutex>
 
-// One log file's process-wide state: the kept handle (-1 when closed) and the write count.
+// One log file's process-wide state: the kept handle (-1 when closed), the write count, and whether
+// the file kept open has had its one rotation.
 struct LogFileHandle {
   int fd = -1;
   uint32_t writeCount = 0;
+  bool rotated = false;
 };
 
 enum class LogPrefix {
@@ -32,12 +34,13 @@ inline constexpr uint32_t kLogWritesPerSizeCheck = 100;
 inline constexpr int kLogPredecessors = 10;
 
 // Writes one line (text, or only the line end when text is null) under `lock`. Mode 1 opens and
-// closes the file for the line; mode 2 keeps it open in `file` and rotates once when first opening
-// it; mode 0 does nothing. Returns 0; failures leave the line unwritten.
+// closes the file for the line; mode 2 (and any other mode) keeps it open in `file` and rotates
+// once before first opening it, even when that open fails; mode 0 does nothing. Returns 0;
+// failures leave the line unwritten.
 int32_t WriteLogFile(LogFileHandle& file, std::mutex& lock, LogFolder folder, const char* baseName,
                      const char* text, uint16_t mode, LogPrefix prefix, bool sizeCheck);
 
-// Closes a kept file and forgets its write count (call under the log's lock).
+// Closes a kept file and forgets its write count and rotation (call under the log's lock).
 void CloseLogFile(LogFileHandle& file);
 
 // Opens a regular file for appending, created (0600) when missing; never follows a link at the

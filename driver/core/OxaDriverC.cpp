@@ -70,6 +70,9 @@ OxaDriverC::~OxaDriverC() {
   // First of all: no keep-alive command may run on a driver that is going.
   pM->m_Ending.store(true);
   StopTimer();
+  StopStiThread();
+  // A driver that goes without its end (an open that failed half-way) is no longer open either.
+  if (m_CountedOpen) --OpenDriverInstances();
   pM->m_pPageFrontImageBuffer.reset();
   pM->m_pPageBackImageBuffer.reset();
   DriverListC::Instance().Remove(this);

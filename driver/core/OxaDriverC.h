@@ -10,9 +10,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/OxaClassLib/CCritSec.h"
 #include "driver/core/DriverMembersC.h"
@@ -21,6 +23,8 @@
 #include "framework/queue/SDKQueueC.h"
 #include "driver/tags/TagCatalogueC.h"
 #include "driver/tags/TagListC.h"
+#include "platform/sync/Event.h"
+#include "platform/thread/MessageThread.h"
 #include "platform/timer/Timer.h"
 #include "platform/ui/WindowHandle.h"
 
@@ -32,6 +36,9 @@ struct SupportedDeviceEntry {
 };
 inline constexpr int32_t kBusScsi = 1;  // governed by "StiScsi"
 inline constexpr int32_t kBusUsb = 2;   // governed by "StiUsb"
+
+// The host program's settings file: its full path, ".", the driver module's name and ".ini".
+std::filesystem::path HostSettingsFile(const std::filesystem::path& program, const std::string& module);
 
 // Process-wide count of open driver instances: NewDriver raises it, EndDriver lowers it.
 std::atomic<int32_t>& OpenDriverInstances();
@@ -109,6 +116,46 @@ class OxaDriverC : public OxaDriverBaseC {
   int32_t IsMultiStartChecked();
   int32_t InstallExceptionHandler();
 
+  // ---- Device connection (DeviceConnection.cpp, DeviceRestart.cpp) ----
+  // The connection start: the framework's start wrapped in the device-exclusion locks (-4539 when
+  // another program holds the device), the transfer limits and timers from the settings, the
+  // virtual scanner binding, the STI thread and the keep-alive timer.
+  void StartDriver() override;
+  // Gives back everything the start took, also when a step fails.
+  void EndDriver() override;
+  // Reconnects after a device change; nothing is thrown.
+  void RestartDriver();
+  // Finds the model's scanner among the STI devices: without a name it is recorded as the
+  // "Connection" and "Model" settings; with a name it must be that connection.
+  bool CheckScannerConnection(const char* connection);
+  // The maker's job-application link library: 0 device in use, 1 device free.
+  void NotifyJobLink(int32_t flag);
+  // "OXA_MUTEX_<profile>" (1) and the name of the device itself (2).
+  std::string DeviceMutexName(int32_t which);
+  void PrepareStiTransport();
+  void CloseStiDevice();
+  void ReopenStiDevice();
+  // The largest X and Y resolutions into the member block.
+  void StoreMaxResolutions();
+  // Binding of the virtual scanner; the common class has none.
+  virtual void InitVirtualScan() {}
+  virtual void TermVirtualScan() {}
+
+  // ---- STI thread and device lock (StiThread.cpp) ----
+  // Starts the thread that alone locks and unlocks the STI device and waits up to 5 s for it to be
+  // ready; false when no thread could be started (lock requests then go to the device directly).
+  bool StartStiThread();
+  // Asks the thread to end and waits up to 5 s. A thread that does not end is never killed: it is
+  // kept until the driver goes, and the device can no longer be locked.
+  void StopStiThread();
+  bool HasStiThread() const { return m_StiThread != nullptr; }
+  // The framework's device lock and unlock, through the STI thread while it runs.
+  void DeviceLock() override;
+  void DeviceUnlock() override;
+  // The hold of the device while a page is loaded: taken at most once, given back once.
+  void OxaDeviceLock();
+  void OxaDeviceUnlock();
+
   // ---- Scanner state ----
   // Sets and clears bits of the member block's scanner state word.
   void UpdateScannerState(uint32_t set, uint32_t clear);
@@ -171,6 +218,10 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual bool IsScanning() const { return GetScanState() != 0; }
   // The keep-alive command; the command layer gives it its TEST UNIT READY.
   virtual void KeepAlive() {}
+  // The device's largest transfer, asked of the device by the command layer.
+  virtual uint32_t GetDeviceMaxTransferBytes() { return 0x10000; }
+  // Brings the device to its start state; an error is traced and the start goes on.
+  virtual void InitializeScannerAtStart() {}
 
   // ---- Members, in construction order ----
   TagCatalogueC m_Tags;
@@ -185,5 +236,17 @@ class OxaDriverC : public OxaDriverBaseC {
 
  private:
   static void TimerProc(platform::TimerId id);
+  void TakeDeviceLocks();
+  void OpenGeneralKey();
+  platform::DWORD StiThread(platform::MessageThread& self, platform::Event& ready);
+  // 0, or the code with which the thread answered or gave up.
+  int32_t RequestLockOnStiThread(int32_t operation);
+
   std::atomic<bool> m_Started{false};
+  // This driver is counted among the open instances (from NewDriver to EndDriver).
+  bool m_CountedOpen = false;
+  std::unique_ptr<platform::MessageThread> m_StiThread;
+  std::atomic<platform::DWORD> m_StiThreadId{0};
+  std::atomic<bool> m_StiUnusable{false};
+  std::vector<std::unique_ptr<platform::MessageThread>> m_StuckStiThreads;
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include "driver/OxaClassLib/ClassLibTrace.h"
 #include "driver/core/LogFile.h"
@@ -26,21 +27,25 @@ std::atomic<uint16_t> g_traceMode{kTraceLogOff};
 std::atomic<int32_t> g_timeMode{0};
 std::atomic<bool> g_imageDump{false};
 
+// The locks are never destroyed (constant-initialised, nothing to tear down): a destructor of
+// another static object may still write a line while the library is unloaded. Only the kept file
+// is closed then.
 struct TraceFile {
   std::mutex lock;
   LogFileHandle file;
-  ~TraceFile() { CloseLogFile(file); }  // the library is unloaded
 };
+static_assert(std::is_trivially_destructible_v<TraceFile>);
+constinit TraceFile g_trace;
+constinit std::mutex g_userLogLock;
 
-TraceFile& Trace() {
-  static TraceFile trace;
-  return trace;
-}
+TraceFile& Trace() { return g_trace; }
 
-std::mutex& UserLogLock() {
-  static std::mutex lock;
-  return lock;
-}
+struct CloseAtUnload {
+  ~CloseAtUnload() {
+    std::lock_guard guard(g_trace.lock);
+    CloseLogFile(g_trace.file);
+  }
+} g_closeAtUnload;
 
 // The page reader is the only caller, but a lock keeps a stray second caller from tearing the name.
 struct DumpState {
@@ -93,10 +98,10 @@ void SetTraceLogMode(uint16_t mode) {
   } else if (OxaClassLib::GetTraceWriter() == &ClassLibWriter) {
     OxaClassLib::SetTraceWriter(nullptr);  // a writer someone else installed stays
   }
-  if (mode != kTraceLogKeepOpen) {
+  if (mode == kTraceLogOff || mode == kTraceLogReopen) {
     TraceFile& trace = Trace();
     std::lock_guard guard(trace.lock);
-    if (trace.file.fd >= 0) CloseLogFile(trace.file);
+    if (trace.file.fd >= 0 || trace.file.rotated) CloseLogFile(trace.file);
   }
 }
 
@@ -131,15 +136,17 @@ int32_t WriteTraceLog(const char* text) {
   const uint16_t mode = GetTraceLogMode();
   if (mode == kTraceLogOff) return 0;
   TraceFile& trace = Trace();
-  return WriteLogFile(trace.file, trace.lock, &TempFolder, kTraceLogBaseName, text, mode, LogPrefix::Trace, true);
+  return WriteLogFile(trace.file, trace.lock, &TempFolder, kTraceLogBaseName, text, mode, LogPrefix::Trace,
+                      true);
 }
 
 int32_t WriteTraceLogF(const char* format, ...) {
   if (GetTraceLogMode() == kTraceLogOff) return 0;
+  if (!format) return WriteTraceLog("");
   char line[kMaxLine];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format ? format : "", args);
+  std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   return WriteTraceLog(line);
 }
@@ -148,15 +155,16 @@ int32_t WriteUserLog(const char* name, const char* text) {
   if (!IsPlainFileName(name)) return platform::ERROR_INVALID_PARAMETER;
   if (UserLogFolder().empty()) return platform::ERROR_PATH_NOT_FOUND;
   LogFileHandle file;
-  WriteLogFile(file, UserLogLock(), &UserLogFolder, name, text, kTraceLogReopen, LogPrefix::User, false);
+  WriteLogFile(file, g_userLogLock, &UserLogFolder, name, text, kTraceLogReopen, LogPrefix::User, false);
   return 0;
 }
 
 int32_t WriteUserLogF(const char* name, const char* format, ...) {
+  if (!format) return WriteUserLog(name, "");
   char line[kMaxLine];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format ? format : "", args);
+  std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   return WriteUserLog(name, line);
 }

@@ -32,8 +32,8 @@ inline constexpr const char kThreadTagSti[] = "STITHRD ";
 // The trace log's file name in the temporary folder.
 inline constexpr const char kTraceLogBaseName[] = "Brsk_Driver";
 
-// Process-wide settings that each NewDriver writes. A mode other than 2 closes a file that mode 2
-// kept open; the next line in mode 2 then rotates again.
+// Process-wide settings that each NewDriver writes. Modes other than 0 and 1 keep the file open as
+// mode 2 does. Mode 0 or 1 closes a file kept open; the next line kept open then rotates again.
 void SetTraceLogMode(uint16_t mode);
 uint16_t GetTraceLogMode();  // one atomic read, no lock
 inline bool IsTraceLogOn() { return GetTraceLogMode() != kTraceLogOff; }

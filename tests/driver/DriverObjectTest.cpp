@@ -197,3 +197,18 @@ TEST_F(DriverObjectTest, HostValueCountsOnlyWhenTheHostGaveOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverObjectTest, ADriverThatGoesWithoutItsEndIsNoLongerCountedOpen) {
+  const int32_t before = OpenDriverInstances().load();
+  {
+    BrskDriverC driver;
+    driver.NewDriver();
+    driver.NewDriver();  // counted once
+    EXPECT_EQ(OpenDriverInstances().load(), before + 1);
+  }
+  EXPECT_EQ(OpenDriverInstances().load(), before);
+}
+
+}  // namespace

@@ -223,3 +223,16 @@ TEST_F(DriverOptionsTest, TheOpenInstanceCountRisesWithEachOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverOptionsTest, HostSettingsFileLiesBesideTheHostProgram) {
+  EXPECT_EQ(HostSettingsFile("/opt/app/scanapp", "M470"), fs::path("/opt/app/scanapp.M470.ini"));
+  EXPECT_EQ(HostSettingsFile("/opt/app/scan.app", "M470"), fs::path("/opt/app/scan.app.M470.ini"));
+  // Without such a file nothing changes.
+  BrskDriverC driver;
+  driver.NewDriver();
+  EXPECT_EQ(driver.ApplyHostSettings(), 0);
+}
+
+}  // namespace

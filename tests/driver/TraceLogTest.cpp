@@ -2,19 +2,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <regex>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "driver/OxaClassLib/ClassLibTrace.h"
+#include "driver/core/LogFile.h"
 #include "platform/WinTypes.h"
 #include "platform/folders/Folders.h"
 #include "platform/thread/ThreadId.h"
@@ -70,6 +73,18 @@ std::string Label(const char* tag, platform::DWORD threadId) {
   char label[64];
   std::snprintf(label, sizeof label, "[%s:%08x]", tag ? tag : "unknown ", static_cast<unsigned>(threadId));
   return label;
+}
+
+std::string Tag(int thread) { return "T" + std::to_string(thread) + "      "; }
+
+// "Img", six letters or digits from mkstemp, then the suffix.
+bool IsDumpName(const std::string& name, const std::string& suffix) {
+  if (name.size() != 9 + suffix.size() || name.compare(0, 3, "Img") != 0) return false;
+  if (name.compare(9, suffix.size(), suffix) != 0) return false;
+  for (size_t i = 3; i < 9; ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
 }
 
 std::string Hex8(platform::DWORD id) { return Label("", id).substr(2, 8); }
@@ -156,10 +171,11 @@ TEST_F(TraceLogTest, TagIsCopiedAndClearedForTheCallingThreadOnly) {
   ClearLogThreadName();
   WriteTraceLog("cleared");
   const std::vector<std::string> lines = LinesOf(LogPath());
+  const std::string self = Hex8(platform::CurrentThreadId());
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_NE(lines[0].find("  [APPLI   :" + Hex8(platform::CurrentThreadId()) + "]  tagged"), std::string::npos);
+  EXPECT_NE(lines[0].find("  [APPLI   :" + self + "]  tagged"), std::string::npos);
   EXPECT_NE(lines[1].find("  [unknown :"), std::string::npos);
-  EXPECT_NE(lines[2].find("  [unknown :" + Hex8(platform::CurrentThreadId()) + "]  cleared"), std::string::npos);
+  EXPECT_NE(lines[2].find("  [unknown :" + self + "]  cleared"), std::string::npos);
 }
 
 TEST_F(TraceLogTest, FormattedLinesAreCutAt1023Characters) {
@@ -285,6 +301,69 @@ TEST_F(TraceLogTest, KeepOpenModeRotatesOnceOnTheFirstLine) {
   EXPECT_EQ(Texts(LogPath()), std::vector<std::string>{"kept again"});
 }
 
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// The file that mode 2 kept is closed when the mode changes, not left behind by the next open.
+TEST_F(TraceLogTest, LeavingKeepOpenModeClosesTheKeptFile) {
+  const size_t before = OpenDescriptors();
+  for (const uint16_t next : {kTraceLogReopen, kTraceLogOff}) {
+    SetTraceLogMode(kTraceLogKeepOpen);
+    WriteTraceLog("kept");
+    SetTraceLogMode(next);
+    WriteTraceLog("next");
+    EXPECT_EQ(OpenDescriptors(), before) << next;
+  }
+}
+
+fs::path g_writerFolder;
+fs::path WriterFolder() { return g_writerFolder; }
+
+// Out of descriptors, the kept file cannot be opened; the lines are lost, but the predecessors
+// must not move on with each of them. (The common writer on a folder of its own: finding the
+// temporary folder needs descriptors too.)
+TEST_F(TraceLogTest, KeepOpenModeRotatesOnceEvenWhenTheOpenFails) {
+  g_writerFolder = m_Sysroot.Root() / "logs";
+  fs::create_directories(g_writerFolder);
+  WriteFile(g_writerFolder / "Test.LOG", "old");
+  LogFileHandle file;
+  std::mutex lock;
+  const auto write = [&](const char* text) {
+    WriteLogFile(file, lock, &WriterFolder, "Test", text, kTraceLogKeepOpen, LogPrefix::None, true);
+  };
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  for (int n = 0; n < 3; ++n) write("lost");
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+  EXPECT_EQ(ReadFile(g_writerFolder / "Test0.LOG"), "old");
+  EXPECT_FALSE(fs::exists(g_writerFolder / "Test1.LOG"));
+  write("written");
+  EXPECT_EQ(ReadFile(g_writerFolder / "Test0.LOG"), "old");
+  EXPECT_EQ(ReadFile(g_writerFolder / "Test.LOG"), "written\r\n");
+  std::lock_guard guard(lock);
+  CloseLogFile(file);
+}
+
+// "WriteLog" values beyond 2 keep the file open as 2 does, rather than losing every line.
+TEST_F(TraceLogTest, OtherModesKeepTheFileOpen) {
+  WriteFile(LogPath(), "old\r\n");
+  SetTraceLogMode(7);
+  WriteTraceLog("first");
+  WriteTraceLog("second");
+  EXPECT_EQ(ReadFile(Predecessor(0)), "old\r\n");
+  EXPECT_EQ(Texts(LogPath()), (std::vector<std::string>{"first", "second"}));
+}
+
 TEST_F(TraceLogTest, RotationShiftsPredecessorsAndDropsTheOldest) {
   WriteFile(LogPath(), "current");
   for (int n = 0; n <= 10; ++n) WriteFile(Predecessor(n), "p" + std::to_string(n));
@@ -306,10 +385,11 @@ TEST_F(TraceLogTest, ConcurrentWritersNeverInterleaveLines) {
     fs::remove_all(Temp());
     SetTraceLogMode(mode);
     std::vector<std::thread> threads;
+    std::vector<platform::DWORD> ids(kThreads);
     for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([t] {
-        const std::string tag = "T" + std::to_string(t) + "      ";
-        SetLogThreadName(tag.c_str());
+      threads.emplace_back([t, &ids] {
+        ids[t] = platform::CurrentThreadId();
+        SetLogThreadName(Tag(t).c_str());
         const std::string filler(300, static_cast<char>('a' + t));
         for (int n = 0; n < kLines; ++n) {
           if (n % 2) {
@@ -323,18 +403,52 @@ TEST_F(TraceLogTest, ConcurrentWritersNeverInterleaveLines) {
     }
     for (std::thread& thread : threads) thread.join();
 
-    const std::regex shape(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\.\d{3}  \[T(\d)      :[0-9a-f]{8}\]  (\d) (\d+) ([a-z]{300}))");
-    std::map<int, int> next;
+    // Virtual time stands still, so each thread's lines are known to the byte.
+    const std::string stamp = "2026/03/14 10:20:30.000  ";
+    std::vector<int> next(kThreads, 0);
     const std::vector<std::string> lines = LinesOf(LogPath());
     EXPECT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
     for (const std::string& line : lines) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
-      const int t = std::stoi(m[1]);
-      EXPECT_EQ(std::stoi(m[2]), t);
-      EXPECT_EQ(std::stoi(m[3]), next[t]++);
-      EXPECT_EQ(m[4].str(), std::string(300, static_cast<char>('a' + t)));
+      ASSERT_EQ(line.compare(0, stamp.size() + 2, stamp + "[T"), 0) << line;
+      const int t = line[stamp.size() + 2] - '0';
+      ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+      const std::string text = std::to_string(t) + " " + std::to_string(next[t]++) + " " +
+                               std::string(300, static_cast<char>('a' + t));
+      EXPECT_EQ(line, stamp + Label(Tag(t).c_str(), ids[t]) + "  " + text);
     }
+  }
+}
+
+// A second driver process of the user writes to the same file; its lines arrive whole as well.
+TEST_F(TraceLogTest, TwoProcessesShareTheLogLineByLine) {
+  constexpr int kLines = 300;
+  SetTraceLogMode(kTraceLogReopen);
+  const auto writeLines = [](char writer) {
+    const std::string filler(300, writer);
+    for (int n = 0; n < kLines; ++n) WriteTraceLogF("%c %d %s", writer, n, filler.c_str());
+  };
+  // Forked while this process runs no other thread, so no lock can be left held in the child.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(60);  // a hung child ends instead of stalling the run
+    writeLines('c');
+    _exit(0);
+  }
+  writeLines('p');
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  int next[2] = {0, 0};
+  const std::vector<std::string> texts = Texts(LogPath());
+  EXPECT_EQ(texts.size(), 2u * kLines);
+  for (const std::string& text : texts) {
+    ASSERT_FALSE(text.empty());
+    const char writer = text[0];
+    ASSERT_TRUE(writer == 'c' || writer == 'p') << text;
+    int& n = next[writer == 'c'];
+    EXPECT_EQ(text, std::string(1, writer) + " " + std::to_string(n++) + " " + std::string(300, writer));
   }
 }
 
@@ -402,7 +516,8 @@ TEST_F(TraceLogTest, UserLogHasDateAndTimePrefixAndIsWrittenWithTheTraceOff) {
   m_Clock.Advance(3'600'000);
   EXPECT_EQ(WriteUserLogF("Brsk_Error", "Hardware error %d", -4711), 0);
   EXPECT_EQ(LinesOf(UserLogDir() / "Brsk_Error.LOG"),
-            (std::vector<std::string>{"2026/03/14  10:20:32  Paper jam", "2026/03/14  11:20:32  Hardware error -4711"}));
+            (std::vector<std::string>{"2026/03/14  10:20:32  Paper jam",
+                                      "2026/03/14  11:20:32  Hardware error -4711"}));
   EXPECT_TRUE(fs::is_empty(Temp())) << "no trace file while the trace is off";
 }
 
@@ -411,7 +526,8 @@ TEST_F(TraceLogTest, UserLogIsNeverRotated) {
   WriteFile(UserLogDir() / "Big.LOG", std::string(0x80000, 'o'));
   for (int n = 0; n < 250; ++n) WriteUserLog("Big", "line");
   EXPECT_FALSE(fs::exists(UserLogDir() / "Big0.LOG"));
-  EXPECT_EQ(fs::file_size(UserLogDir() / "Big.LOG"), 0x80000u + 250 * std::string("2026/03/14  10:20:30  line\r\n").size());
+  const size_t line = std::string("2026/03/14  10:20:30  line\r\n").size();
+  EXPECT_EQ(fs::file_size(UserLogDir() / "Big.LOG"), 0x80000u + 250 * line);
 }
 
 TEST_F(TraceLogTest, UserLogFallsBackToTheTemporaryFolder) {
@@ -456,7 +572,7 @@ TEST_F(TraceLogTest, BinaryImageDumpsGoToFreshPrivateFiles) {
 
   const fs::path raw(first);
   EXPECT_EQ(raw.parent_path(), Temp());
-  EXPECT_TRUE(std::regex_match(raw.filename().string(), std::regex(R"(Img[A-Za-z0-9]{6}\.tmp)"))) << raw;
+  EXPECT_TRUE(IsDumpName(raw.filename().string(), ".tmp")) << raw;
   EXPECT_EQ(ReadFile(raw), "abcdef");
   struct stat st {};
   ASSERT_EQ(lstat(raw.c_str(), &st), 0);
@@ -466,7 +582,7 @@ TEST_F(TraceLogTest, BinaryImageDumpsGoToFreshPrivateFiles) {
   for (const auto& entry : fs::directory_iterator(Temp())) {
     if (entry.path().extension() == ".jpg") jpeg = entry.path();
   }
-  EXPECT_TRUE(std::regex_match(jpeg.filename().string(), std::regex(R"(Img[A-Za-z0-9]{6}\.tmp\.jpg)"))) << jpeg;
+  EXPECT_TRUE(IsDumpName(jpeg.filename().string(), ".tmp.jpg")) << jpeg;
   EXPECT_EQ(ReadFile(jpeg), "\xFF\xD8jpeg");
 
   EXPECT_EQ(Texts(LogPath()), (std::vector<std::string>{"WriteBinaryImage save to " + raw.string(),

@@ -30,9 +30,10 @@ class Pipe : public DriverSession {
 
 TEST_F(Pipe, StartTellsTheModulesBelowToClearScanAhead) {
   EXPECT_EQ(m_Host.Next().Count(ZIZ_DRV_SCANAHEADCLEAR), 1u);
-  // Not again for an instance whose state is no longer 0.
+  // Not again for an instance whose state is no longer 0 (the driver, started already, finds its own
+  // device locks held).
   Block()->state = 1;
-  ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
+  EXPECT_EQ(Send(ZIZ_DRV_SDRIVER), Err(ZIZ_ERR_DRIVERBUSY));
   EXPECT_EQ(m_Host.Next().Count(ZIZ_DRV_SCANAHEADCLEAR), 1u);
 }
 

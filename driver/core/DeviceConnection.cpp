@@ -1,0 +1,231 @@
+// Start and end of the device connection: the device-exclusion locks, the STI thread, the transfer
+// limits and timers from the settings, the virtual scanner binding and the keep-alive timer.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "driver/OxaClassLib/CRegistryKey.h"
+#include "driver/OxaClassLib/SharedFilesLoader.h"
+#include "driver/core/OxaDriverC.h"
+#include "driver/core/SafeName.h"
+#include "driver/core/TraceLog.h"
+#include "driver/dialogs/PixProfileC.h"
+#include "framework/SDKErrors.h"
+#include "framework/dialogs/SDKModuleName.h"
+#include "framework/tags/SDKTagBaseC.h"
+#include "host/isis/IsisErrorBoundary.h"
+#include "host/isis/runtime/Dv1.h"
+#include "wire/StiEscape.h"
+
+namespace {
+
+constexpr int32_t kDefaultLockTimeoutMs = 10000;
+constexpr uint32_t kSimulatedMaxTransfer = 0x10000;
+constexpr uint32_t kTransferReserve = 32;
+constexpr int32_t kDefaultNoDefinitionTransfer = 0x100000;
+constexpr int32_t kDefaultNoPageTimerMs = 2000;
+constexpr int32_t kDefaultManualFeedWaitMs = 10000;
+constexpr int32_t kDefaultJpegQuality = 75;
+constexpr uint32_t kKeepAliveMs = 300000;
+constexpr uint32_t kStiSenseLength = 14;
+constexpr const char kJobLinkLibrary[] = "Velgrin.dll";
+constexpr const char kJobLinkModel[] = "M-470";
+constexpr const char kMakerKey[] = "Software\\Tarvo Electronics Inc.\\";
+constexpr int32_t kCapsFeatureFlags[] = {1001, 1101, 1201};
+constexpr int32_t kCapsFeatureValueA = 4000;
+constexpr int32_t kCapsFeatureValueB = 4002;
+
+}  // namespace
+
+void OxaDriverC::NotifyJobLink(int32_t flag) {
+  platform::library::Library library = LoadSharedFilesDll(kJobLinkLibrary);
+  if (!library.Loaded()) return;
+  using Velgrin3Fn = int(int, const char*, int);
+  using VelgrinFn = int(const char*, int);
+  if (auto* notify3 = library.Resolve<Velgrin3Fn>("Velgrin3")) {
+    notify3(flag, kJobLinkModel, flag);
+  } else if (auto* notify = library.Resolve<VelgrinFn>("Velgrin")) {
+    notify(kJobLinkModel, flag);
+  }
+}
+
+std::string OxaDriverC::DeviceMutexName(int32_t which) {
+  const std::string profile = SafeProfileName(GetProfileName());
+  if (which == 1) return "OXA_MUTEX_" + profile;
+  if (pM->m_DeviceIdFilterOn) return "OXA_MUTEX_" + profile + "_" + std::to_string(pM->m_DeviceIdFilter);
+  if (StiDevice().IsSimulated()) return "OXA_MUTEX_" + profile + "_None";
+  return "OXA_MUTEX_" + profile + "_" + std::to_string(StiDevice().GetAddress().target);
+}
+
+void OxaDriverC::TakeDeviceLocks() {
+  if (pM->m_DeviceLocks[0].Held() || pM->m_DeviceLocks[1].Held()) {
+    WriteTraceLogF("OxaDriverCommon.cpp(61) : throw %d", ZIZ_ERR_DRIVERBUSY);
+    IsisThrow(ZIZ_ERR_DRIVERBUSY);
+  }
+  if (OpenDriverInstances().load() != 1 || !IsMultiStartChecked()) return;
+  const std::string names[2] = {DeviceMutexName(1), DeviceMutexName(2)};
+  auto busy = [&](const std::string& name, int line) {
+    if (IsTraceLogOn()) WriteTraceLogF("ZIZ_ERR_DRIVERBUSY: mutex %s", name.c_str());
+    WriteTraceLogF("OxaDriverCommon.cpp(%d) : throw %d", line, ZIZ_ERR_DRIVERBUSY);
+    IsisThrow(ZIZ_ERR_DRIVERBUSY);
+  };
+  if (!pM->m_DeviceIdFilterOn) {
+    platform::lock::LockResult first = platform::lock::DeviceLock::TryAcquire(names[0]);
+    if (!first) busy(names[0], 89);
+    pM->m_DeviceLocks[0] = first.Take();
+  }
+  platform::lock::LockResult second = platform::lock::DeviceLock::TryAcquire(names[1]);
+  if (!second) {
+    pM->m_DeviceLocks[0].Release();
+    busy(names[1], 108);
+  }
+  pM->m_DeviceLocks[1] = second.Take();
+}
+
+void OxaDriverC::PrepareStiTransport() {
+  if (IsStiDevice()) {
+    // Large transfers on; a transport that does not know the request keeps its own size.
+    auto value = wire::StiEncodeValue(1);
+    uint32_t returned = 0;
+    StiDevice().Escape(wire::kStiEscapeLargeTransferSet, value.data(), static_cast<uint32_t>(value.size()), nullptr,
+                       0, &returned);
+  }
+  StiDevice().SetSenseLength(kStiSenseLength);
+}
+
+void OxaDriverC::StoreMaxResolutions() {
+  for (auto [name, out] : {std::pair{"XResolution", &pM->m_MaxXResolution}, std::pair{"YResolution", &pM->m_MaxYResolution}}) {
+    SDKTagBaseC* tag = FindTagByName(name);
+    if (!tag) continue;
+    SDKChoicePtrC choices = tag->GetChoices();
+    if (choices) *out = choices->GetRat(0xFFFE);
+  }
+}
+
+void OxaDriverC::StartDriver() {
+  WriteTraceLog("StartDriver Start");
+  const std::string section = SDKGetModuleName();
+  const char* module = section.c_str();
+  PixProfileC& profile = PixProfile();
+  StiDevice().SetLockTimeout(static_cast<uint32_t>(profile.GetInt(module, "LockTimeout", kDefaultLockTimeoutMs)));
+  NotifyJobLink(0);
+
+  {
+    // The scan engine's notifications stay out while the framework starts.
+    const bool busy = SetTagBusy(false);
+    SDKDriverBaseC::StartDriver();
+    SetTagBusy(busy);
+  }
+  ApplyHostSettings();
+
+  TakeDeviceLocks();
+  PrepareStiTransport();
+
+  const uint32_t deviceMaximum =
+      StiDevice().IsSimulated() ? kSimulatedMaxTransfer : GetDeviceMaxTransferBytes();
+  const uint32_t fallback = deviceMaximum > kTransferReserve ? deviceMaximum - kTransferReserve : 0;
+  const int32_t configured = profile.GetInt(module, "MaxTransferBytes", static_cast<int32_t>(fallback));
+  const uint32_t granularity = std::max<uint32_t>(pM->m_TransferGranularity, 1);
+  pM->m_MaxTransferBytes = static_cast<uint32_t>(configured) / granularity * granularity;
+  pM->m_DefaultTransferBytes =
+      static_cast<uint32_t>(profile.GetInt(module, "NoDefinitionTransferBytes", kDefaultNoDefinitionTransfer));
+  WriteTraceLogF("m_MaxTransferBytes = %d", static_cast<int32_t>(pM->m_MaxTransferBytes));
+
+  InitVirtualScan();
+
+  bool featured = false;
+  for (int32_t id : kCapsFeatureFlags) featured = featured || GetCapsLong(id, 0) != 0;
+  pM->m_CapsFeatureFlags[0] = pM->m_CapsFeatureFlags[1] = featured;
+  pM->m_CapsFeatureValues[0] = featured ? GetCapsLong(kCapsFeatureValueA, 255) : 0;
+  pM->m_CapsFeatureValues[1] = featured ? GetCapsLong(kCapsFeatureValueB, 128) : 0;
+
+  pM->m_ScannerSeparation.SetNone();
+  pM->m_ReSampling.Clear();
+  pM->m_PendingSides.Reset();
+  pM->m_PageInfo.Reset();
+
+  pM->m_NoPageTimer.m_TimeoutMs = static_cast<uint32_t>(profile.GetInt(module, "NoPageTimer", kDefaultNoPageTimerMs));
+  WriteTraceLogF("m_NoPageTimer.TimerSet(%d)", static_cast<int32_t>(pM->m_NoPageTimer.m_TimeoutMs));
+  pM->m_ManualFeedPanelWait.m_TimeoutMs =
+      static_cast<uint32_t>(profile.GetInt(module, "ManualFeedPaneWaitTimer", kDefaultManualFeedWaitMs));
+  WriteTraceLogF("m_ManualFeedPanelWait.TimerSet(%d)", static_cast<int32_t>(pM->m_ManualFeedPanelWait.m_TimeoutMs));
+
+  pM->m_JpegQuality = profile.GetInt(module, "JPEG_CompressionArgument", kDefaultJpegQuality);
+  if (SDKTagBaseC* jpeg = FindTagByName("JpegCompressionFactor")) jpeg->SetLong(0, pM->m_JpegQuality);
+
+  StartStiThread();
+  StoreMaxResolutions();
+  InitializeScannerAtStart();
+  pM->m_Ending.store(false);
+
+  WriteTraceLog("StartDriver m_bUseAdditionalFilterThread = true");
+  pM->m_UseAdditionalFilterThread = true;
+
+  OpenGeneralKey();
+  platform::DWORD timeout = 0;
+  if (pM->m_GeneralKey && pM->m_GeneralKey->ReadDword(timeout, "SCSI Timeout") == platform::ERROR_SUCCESS &&
+      timeout != 0) {
+    GetDevice().SetTimeout(static_cast<int32_t>(timeout));
+  }
+
+  pM->m_StopWords[0] = pM->m_StopWords[1] = 0;
+  SetDriverStarted(true);
+  StartTimer(kKeepAliveMs, false);
+
+  std::string file(260, '\0');
+  const int32_t restore = profile.GetInt(module, "RestoreSettings", 0);
+  file.resize(profile.GetString(module, "SettingFileName", "", file.data(), static_cast<uint32_t>(file.size())));
+  if (restore != 0 && !file.empty()) TagRestoreFile(module, file.c_str());
+
+  pM->m_PendingSides.Reset();
+  WriteTraceLog("StartDriver End");
+}
+
+void OxaDriverC::OpenGeneralKey() {
+  auto key = std::unique_ptr<CRegistryKey>(new (std::nothrow) CRegistryKey());
+  if (!key) {
+    WriteTraceLogF("OxaDriverCommon.cpp(345) : throw %d", ZIZ_ERR_NOMEM);
+    IsisThrow(ZIZ_ERR_NOMEM);
+  }
+  const std::string path = std::string(kMakerKey) + SafeProfileName(GetProfileName()) + "\\General";
+  key->Create(platform::HKEY_CURRENT_USER, path.c_str());
+  pM->m_GeneralKey = std::move(key);
+}
+
+void OxaDriverC::EndDriver() {
+  WriteTraceLog("EndDriver Start");
+  OxaDeviceUnlock();
+  if (std::exchange(m_CountedOpen, false)) --OpenDriverInstances();
+
+  pM->m_Ending.store(true);
+  if (IsScanning()) SetScanStop();
+
+  StopTimer();
+  pM->m_DeviceLocks[0].Release();
+  pM->m_DeviceLocks[1].Release();
+
+  if (Dv1GetLanguage() != pM->m_SavedLanguage) Dv1SetLanguage(pM->m_SavedLanguage);
+
+  WriteTraceLog("EndHookDriver start");
+  TermVirtualScan();
+  WriteTraceLog("EndHookDriver end");
+
+  // Whatever fails below, the rest is still given back.
+  int32_t error = 0;
+  try {
+    SDKDriverBaseC::EndDriver();
+  } catch (int32_t code) {
+    error = code;
+  }
+  StopStiThread();
+  ClearPageBuffers(true, true);
+  pM->m_GeneralKey.reset();
+  NotifyJobLink(1);
+  SetDriverStarted(false);
+  pM->m_Ending.store(false);
+  WriteTraceLog("EndDriver End");
+  if (error != 0) IsisThrow(error);
+}

@@ -1,0 +1,157 @@
+// The driver's STI thread, which alone locks and unlocks the STI device, and the device lock the
+// framework asks of the driver, which goes through that thread while it runs.
+#include <memory>
+
+#include "driver/core/OxaDriverC.h"
+#include "driver/core/TraceLog.h"
+#include "framework/SDKErrors.h"
+#include "host/isis/IsisErrorBoundary.h"
+#include "platform/sync/Event.h"
+#include "platform/thread/MessageThread.h"
+
+namespace {
+
+constexpr platform::UINT OXA_WM_LOCKDEVICE = 0x8002;
+constexpr platform::UINT OXA_WM_QUITSTI = 0x8003;
+constexpr int64_t kReadyWaitMs = 5000;
+constexpr int64_t kQuitWaitMs = 5000;
+constexpr int64_t kLockWaitMs = 60000;
+constexpr int32_t kLock = 1;
+constexpr int32_t kUnlock = 0;
+
+}  // namespace
+
+// One lock or unlock request. Shared by the requester and the thread, so a requester that gave up
+// waiting leaves nothing dangling behind.
+struct LockRequestC final : platform::MessagePayload {
+  explicit LockRequestC(int32_t op) : operation(op) {}
+  void Discarded() override {
+    result = ERR_DEVICE_LOCK;
+    done.Set();
+  }
+  const int32_t operation;
+  platform::Event done{platform::EventReset::Manual};
+  std::atomic<int32_t> result{0};
+};
+
+bool OxaDriverC::StartStiThread() {
+  platform::Event ready(platform::EventReset::Manual);
+  WriteTraceLog("Create STI thread and wait...");
+  auto thread = std::make_unique<platform::MessageThread>();
+  const bool started = thread->Start([this, &ready](platform::MessageThread& self) -> platform::DWORD {
+    return StiThread(self, ready);
+  });
+  if (!started) {
+    WriteTraceLog("Fail to create STI thread");
+    return false;
+  }
+  // The thread may still be starting after the wait: it then runs without anybody waiting on it.
+  ready.Wait(kReadyWaitMs);
+  WriteTraceLog("STI thread ready");
+  m_StiThreadId.store(thread->ThreadId());
+  m_StiThread = std::move(thread);
+  return true;
+}
+
+platform::DWORD OxaDriverC::StiThread(platform::MessageThread& self, platform::Event& ready) {
+  SetLogThreadName(kThreadTagSti);
+  WriteTraceLog("StiThread start");
+  WriteTraceLog("StiThread ready");
+  ready.Set();
+  platform::ThreadMessage message;
+  platform::WPARAM last = 0;
+  while (self.Get(message)) {
+    last = message.wParam;
+    if (message.message == OXA_WM_QUITSTI) break;
+    if (message.message != OXA_WM_LOCKDEVICE) continue;
+    auto request = message.PayloadAs<LockRequestC>();
+    if (!request) {
+      WriteTraceLog("OXA_WM_LOCKDEVICE  bad pointer");
+      continue;
+    }
+    request->result = 0;
+    try {
+      if (request->operation == kLock) StiDevice().PassThroughLock();
+      else StiDevice().PassThroughUnlock();
+    } catch (int32_t code) {
+      request->result = code;
+    } catch (...) {
+      request->result = ERR_DEVICE_LOCK;
+    }
+    request->done.Set();
+  }
+  WriteTraceLog("StiThread end");
+  ClearLogThreadName();
+  return static_cast<platform::DWORD>(last);
+}
+
+void OxaDriverC::StopStiThread() {
+  if (!m_StiThread) return;
+  WriteTraceLog("Post OXA_WM_QUITSTI and wait...");
+  m_StiThread->Post(OXA_WM_QUITSTI);
+  if (!m_StiThread->Join(kQuitWaitMs)) {
+    // A thread is never killed: it keeps the device, which no request may use any more.
+    WriteTraceLog("timeout and terminate STI thread");
+    m_StiUnusable.store(true);
+    m_StuckStiThreads.push_back(std::move(m_StiThread));
+  }
+  m_StiThread.reset();
+  m_StiThreadId.store(0);
+  WriteTraceLog("complete STI thread and restart");
+}
+
+int32_t OxaDriverC::RequestLockOnStiThread(int32_t operation) {
+  auto request = std::make_shared<LockRequestC>(operation);
+  if (!m_StiThread || !m_StiThread->Post(OXA_WM_LOCKDEVICE, 0, request)) return ERR_DEVICE_LOCK;
+  if (request->done.Wait(kLockWaitMs) != platform::WAIT_OBJECT_0) return ERR_DEVICE_LOCK;
+  return request->result.load();
+}
+
+void OxaDriverC::DeviceLock() {
+  WriteTraceLog("DoLockDeviceThrow");
+  if (m_StiUnusable.load()) IsisThrow(ERR_DEVICE_LOCK);
+  if (!m_StiThread) {
+    if (StiDevice().GetRefCount() == 1) pM->m_LockedThroughThread = false;
+    StiDevice().PassThroughLock();
+    return;
+  }
+  const int32_t result = RequestLockOnStiThread(kLock);
+  WriteTraceLogF("DoLockDeviceThrow end %d", result);
+  if (result != 0) IsisThrow(result);
+  if (StiDevice().GetRefCount() == 1) pM->m_LockedThroughThread = true;
+}
+
+void OxaDriverC::DeviceUnlock() {
+  WriteTraceLog("DoUnlockDeviceThrow");
+  if (m_StiThread && pM->m_LockedThroughThread) {
+    if (StiDevice().GetRefCount() == 0) pM->m_LockedThroughThread = false;
+    const int32_t result = RequestLockOnStiThread(kUnlock);
+    WriteTraceLogF("DoUnlockDeviceThrow end %d", result);
+    if (result != 0) IsisThrow(result);
+    return;
+  }
+  StiDevice().PassThroughUnlock();
+}
+
+void OxaDriverC::OxaDeviceLock() {
+  if (!IsDriverStarted() || !IsDeviceOpen()) return;
+  CCritSecLock lock(pM->m_PageHoldSection);
+  if (pM->m_PageHold) return;
+  WriteTraceLog("OxaDeviceLock");
+  pM->m_PageHold = true;
+  try {
+    StiDevice().AddRef();
+  } catch (...) {
+    pM->m_PageHold = false;
+    throw;
+  }
+}
+
+void OxaDriverC::OxaDeviceUnlock() {
+  if (!IsDriverStarted() || !IsDeviceOpen()) return;
+  CCritSecLock lock(pM->m_PageHoldSection);
+  if (!pM->m_PageHold) return;
+  WriteTraceLog("OxaDeviceUnlock");
+  pM->m_PageHold = false;
+  StiDevice().Release();
+}
