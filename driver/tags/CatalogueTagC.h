@@ -117,7 +117,9 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
   uint16_t GetNumber() const override {
     return m_Row.numbering == tagrow::Numbering::kByDevice ? Base::GetNumber() : m_Row.number;
   }
-  bool IsSaved() const override { return m_Row.saved == tagrow::Saved::kByNumber && m_Row.kit ? Base::IsSaved() : RuleSaved(); }
+  bool IsSaved() const override {
+    return (m_Row.kit && m_Row.saved == tagrow::Saved::kByNumber) ? Base::IsSaved() : RuleSaved();
+  }
   bool AcceptsScanValue() const override { return m_Row.pageValuesStored && Base::AcceptsScanValue(); }
   int32_t GetTwainCapNumber() const override { return static_cast<int32_t>(RuleTwainCap()); }
   SDKTagDimensionC* GetDimensions(int32_t* count) override {

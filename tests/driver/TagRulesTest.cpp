@@ -250,3 +250,26 @@ TEST_F(TagRules, WindowIndexedTagsIsBuiltOnceAndThenKeepsItsList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TagRulesPerDriver, AListDefaultTakenFromTheMemberBlockIsEachDriversOwn) {
+  Dv1HostReset();
+  m470test::TestSysroot root;
+  BrskDriverC first;
+  BrskDriverC second;
+  second.Members()->m_DuplexOrientationDefault = 2;
+  // Values are not built yet: the choices are asked as the start asks them, availability aside.
+  SDKTagBusyScopeC firstBusy(&first);
+  SDKTagBusyScopeC secondBusy(&second);
+  const SDKChoicePtrC a = first.Tags().Find("DuplexOrientation")->GetChoices();
+  const SDKChoicePtrC b = second.Tags().Find("DuplexOrientation")->GetChoices();
+  EXPECT_EQ(a->GetLongDefault(0), 1);
+  EXPECT_EQ(b->GetLongDefault(0), 2);
+  // Read once: a later change of the member block does not move the default.
+  first.Members()->m_DuplexOrientationDefault = 2;
+  EXPECT_EQ(first.Tags().Find("DuplexOrientation")->GetChoices()->GetLongDefault(0), 1);
+  Dv1HostReset();
+}
+
+}  // namespace
