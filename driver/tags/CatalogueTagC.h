@@ -12,6 +12,7 @@
 // GetChoices is gated: while the tag is unavailable (and availability is not being ignored) it
 // offers its disabled value alone.
 
+#include <atomic>
 #include <memory>
 #include <type_traits>
 
@@ -95,8 +96,8 @@ class CatalogueTagI {
   std::unique_ptr<TagBehaviourC> m_Behaviour;
   mutable SDKTagDimensionC m_Window{"Window"};
   // Rule L's default taken from the member block, read on the first request (per driver).
-  mutable bool m_ListDefaultRead = false;
-  mutable int32_t m_ListDefault = 0;
+  mutable std::atomic<bool> m_ListDefaultRead{false};
+  mutable std::atomic<int32_t> m_ListDefault{0};
 };
 
 template <class Base>

@@ -39,11 +39,12 @@ int32_t CatalogueTagI::Source(const ValueSrc& src) const { return src.member ? M
 int32_t CatalogueTagI::ListDefault() const {
   const ValueSrc& def = m_Row.choices.def;
   if (!def.member) return def.value;
-  if (!m_ListDefaultRead) {
-    m_ListDefault = Members().*def.member;
-    m_ListDefaultRead = true;
+  // Threads that read it first together read the same member value.
+  if (!m_ListDefaultRead.load(std::memory_order_acquire)) {
+    m_ListDefault.store(Members().*def.member, std::memory_order_relaxed);
+    m_ListDefaultRead.store(true, std::memory_order_release);
   }
-  return m_ListDefault;
+  return m_ListDefault.load(std::memory_order_relaxed);
 }
 
 void CatalogueTagI::Notice() const { m_Driver->Tags().Notices().ClearPreferenceSelection(); }
