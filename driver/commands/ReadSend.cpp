@@ -12,6 +12,7 @@
 #include "driver/commands/VendorInquiry.h"
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/TraceLog.h"
+#include "framework/tags/SDKTagBaseC.h"
 #include "framework/SDKErrors.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/KeyState.h"

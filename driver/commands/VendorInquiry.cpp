@@ -9,6 +9,7 @@
 #include "driver/commands/SenseTable.h"
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/TraceLog.h"
+#include "framework/tags/SDKTagBaseC.h"
 #include "framework/SDKErrors.h"
 
 namespace {

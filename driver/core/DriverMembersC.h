@@ -243,4 +243,155 @@ struct DriverMembersC {
   uint32_t m_SimulatedPageDelivered = 0;
   // The side of the page being read: the back when set.
   bool m_ReadingBackSide = false;
+
+  // ---- Values the tags read (driver/tags/) ----
+  // As the driver object's construction leaves them for this model (the common values, then the
+  // M-470's). Switches are bytes: non-zero offers the feature.
+  // The extended tag table: tags an application reaches by a 16-bit id of the driver's.
+  struct ExtendedTagEntry {
+    class SDKTagBaseC* m_Tag = nullptr;  // a tag member of the driver: not owned
+    uint16_t m_Id = 0;
+  };
+  std::unique_ptr<ExtendedTagEntry[]> m_ExtendedTags;
+  int32_t m_ExtendedTagCount = 0;
+  int32_t m_ExtendedTagCapacity = 0;
+  // Set once the host has asked a tag's TWAIN capability number: the TWAIN bridge drives us.
+  std::atomic<bool> m_TwainBridge{false};
+  // The whole address of the ExtendedTag request being set (a tag value holds 32 bits only).
+  std::atomic<uintptr_t> m_PendingExtendedRequest{0};
+  // Windows.
+  int32_t m_MaxFrontWindows = 2;
+  int32_t m_MaxBackWindows = 2;
+  uint8_t m_SingleWindow = 0;
+  uint8_t m_BrightnessPerWindow = 1;
+  uint8_t m_ContrastPerWindow = 1;
+  int32_t m_DataOrientationDisabled = 1;
+  int32_t m_MaxTime = 1500;
+  // Feeding, blank skip, scan wait.
+  uint8_t m_BlankSkipSupported = 1;
+  uint8_t m_ReverseScanSupported = 0;
+  uint8_t m_ScanWaitSupported = 1;
+  int32_t m_ScanWaitMin = 0;
+  int32_t m_ScanWaitMax = 60;
+  int32_t m_ScanWaitDefault = 0;
+  SDKRatC m_BlankSkipThresholdMin{0, 1000};
+  SDKRatC m_BlankSkipThresholdMax{200, 1000};
+  SDKRatC m_BlankSkipThresholdDefault{2, 1000};
+  uint8_t m_BlankSkipFirstMethod = 0;
+  uint8_t m_BlankSkipSecondMethod = 1;
+  int32_t m_BlankSkipSecondMin = 0;
+  int32_t m_BlankSkipSecondMax = 100;
+  int32_t m_BlankSkipSecondStep = 1;
+  int32_t m_BlankSkipSecondDefault = 10;
+  // Sides, counters, double feed, deskew, feeder, page type.
+  uint8_t m_DuplexOrientationSupported = 0;
+  int32_t m_DuplexOrientationDefault = 1;
+  int32_t m_DuplexOrientationDisabled = 1;
+  int32_t m_ScanOrientationDefault = 1;
+  uint8_t m_VerifyCountSupported = 0;
+  uint8_t m_DoubleFeedThicknessSupported = 0;
+  uint8_t m_DoubleFeedLengthSupported = 1;
+  uint8_t m_DoubleFeedUltrasonicSupported = 0;
+  uint8_t m_StapleDetectSupported = 0;
+  // Ultrasonic zone limits, three entries per zone (left, centre, right); the start sets them.
+  int32_t m_ZoneDefault[9] = {};
+  int32_t m_ZoneMax[9] = {};
+  int32_t m_ZoneMin[9] = {};
+  int32_t m_ZoneStep[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  uint8_t m_AutoDeskewSupported = 0;
+  int32_t m_AutoDeskewDefault = 0;
+  int32_t m_AutoDeskewDisabled = 0;
+  uint8_t m_ScanMixtureSupported = 0;
+  int32_t m_ScanMixtureDefault = 1;
+  int32_t m_ScanMixtureDisabled = 1;
+  uint8_t m_JamlessSupported = 1;
+  uint8_t m_TransferModeSupported = 0;
+  uint8_t m_BackgroundSupported = 0;
+  int32_t m_BackgroundDisabled = 0;
+  uint8_t m_PageTypeSupported = 1;
+  uint8_t m_PageTypeAmountSupported = 1;
+  int32_t m_PageTypeAmountMin = 1;
+  int32_t m_PageTypeAmountMax = 7;
+  int32_t m_PageTypeAmountDefault = 2;
+  int32_t m_PageTypeAmountDisabled = 2;
+  int32_t m_PageTypeAmountStep = 1;
+  int32_t m_PageTypeAmountCount = 1;
+  uint8_t m_PageTypeThresholdSupported = 1;
+  int32_t m_PageTypeThresholdMin = 1;
+  int32_t m_PageTypeThresholdMax = 7;
+  int32_t m_PageTypeThresholdDefault = 2;
+  int32_t m_PageTypeThresholdDisabled = 2;
+  int32_t m_PageTypeThresholdStep = 1;
+  int32_t m_PageTypeThresholdCount = 1;
+  // The front/back processing record's front and not-reversed flags.
+  uint8_t m_FrontSideFlag = 0;
+  uint8_t m_NotReversedFlag = 0;
+  int32_t m_FeederAlignment = 0;
+  // Page size, margin, border.
+  int32_t m_MarginMin = -10;
+  int32_t m_MarginMax = 10;
+  int32_t m_MarginDefault = 0;
+  int32_t m_MarginDisabled = 0;
+  int32_t m_MarginSwitchDefault = 0;
+  int32_t m_BorderMarginMin = 0;
+  int32_t m_BorderMarginMax = 0;
+  int32_t m_BorderMarginDefault = 0;
+  uint8_t m_AutoSizeMethodSupported = 0;
+  int32_t m_AutoSizeMethodDefault = 1;
+  int32_t m_AutoSizeMethodDisabled = 1;
+  uint8_t m_AutoSizeOptionSupported = 0;
+  int32_t m_AutoSizeOptionDefault = 0;
+  int32_t m_AutoSizeOptionDisabled = 0;
+  // Image processing.
+  int32_t m_EdgeEmphasisDefault = 1;
+  int32_t m_EdgeIntensityMin = 1;
+  int32_t m_EdgeIntensityMax = 5;
+  int32_t m_EdgeIntensityDefault = 3;
+  int32_t m_AutoExposureMin = 0;
+  int32_t m_AutoExposureMax = 0;
+  int32_t m_AutoExposureDefault = 0;
+  uint8_t m_AscSupported = 0;
+  uint8_t m_AutoExposureSupported = 0;
+  uint8_t m_TextEnhanceSupported = 1;
+  int32_t m_AscBrightnessMin = 1;
+  int32_t m_AscBrightnessMax = 9;
+  int32_t m_AscBrightnessDefault = 5;
+  int32_t m_AscBrightnessDisabled = 0;
+  uint8_t m_EnhancedColorFeederSupported = 0;
+  uint8_t m_EnhancedColorFlatbedSupported = 0;
+  int32_t m_EnhancedColorFeederDefault = 0;
+  int32_t m_EnhancedColorFlatbedDefault = 0;
+  int32_t m_EnhancedColorDisabled = 0;
+  uint8_t m_ThinLineSupported = 0;
+  // Colour dropout and effects.
+  uint8_t m_EmbossSupported = 0;
+  int32_t m_EmbossDefault = 0;
+  int32_t m_EmbossDisabled = 0;
+  uint8_t m_DropOutRgbSupported = 0;
+  uint8_t m_DropOutRangeSupported = 0;
+  // Panel, buttons, counters.
+  uint32_t m_PanelFeatureBits = 0;  // bit 2: no pre-scan mode
+  uint8_t m_ButtonSupported = 1;
+  uint8_t m_PanelCounterSupported = 0;
+  int32_t m_PanelCounterMin = 0;
+  int32_t m_PanelCounterMax = 99999;
+  int32_t m_PanelCounterDefault = 0;
+  int32_t m_PanelCounterDisabled = 0;
+  uint8_t m_TotalCounterSupported = 1;
+  int32_t m_TotalCounterMin = 0;
+  int32_t m_TotalCounterMax = 2147483647;
+  int32_t m_TotalCounterDefault = 0;
+  int32_t m_TotalCounterDisabled = 0;
+  // JPEG and TWAIN.
+  int32_t m_JpegQualityDefault = 75;
+  uint8_t m_BatchSepDialogSupported = 1;
+  uint8_t m_MultistreamSupported = 0;
+  uint8_t m_DocumentTagSupported = 0;
+  // Deskew suppression on the scan thread while both are set.
+  TwoFlagC m_DeskewSuppression;
+  // Names of the settings sheet's tabs.
+  static constexpr int32_t kMaxTabNames = 20;
+  static constexpr size_t kTabNameSize = 100;
+  int32_t m_TabNameCount = 0;
+  char m_TabNames[kMaxTabNames][kTabNameSize] = {};
 };

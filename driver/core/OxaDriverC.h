@@ -22,7 +22,8 @@
 #include "driver/core/OxaDriverBaseC.h"
 #include "framework/caps/SDKCapsC.h"
 #include "framework/queue/SDKQueueC.h"
-#include "framework/stdtags/SDKStdTagSet.h"
+#include "driver/tags/TagCatalogueC.h"
+#include "driver/tags/TagListC.h"
 #include "platform/sync/Event.h"
 #include "platform/thread/MessageThread.h"
 #include "platform/timer/Timer.h"
@@ -246,6 +247,56 @@ class OxaDriverC : public OxaDriverBaseC {
   void UpdateScannerState(uint32_t set, uint32_t clear);
   void ClearPageBuffers(bool front, bool back);
 
+  // ---- Tag access (driver/tags/) ----
+  TagCatalogueC& Tags() { return m_Tags; }
+  TagListC& TagList() { return m_TagList; }
+  // m_bIgnoreAvailability: the framework's tag busy flag, set while tags are saved, restored,
+  // defaulted or swapped; unavailable tags are then read and written like available ones.
+  bool IgnoresAvailability() const { return IsTagBusy(); }
+  // The extended tag table (ids of the driver's choosing; id 0 is never entered).
+  void AddExtendedTag(SDKTagBaseC* tag, uint32_t id);
+  SDKTagBaseC* FindExtendedTag(uint32_t id) const;
+  SDKTagBaseC* GetExtendedTag(uint32_t id) const;  // ERR_TAG_NOT_FOUND when none
+  SDKTagBaseC* FindExtendedTagByName(const char* name) const;
+  SDKTagBaseC* GetExtendedTagByName(const char* name) const;
+  // Performs the ISIS tag or choice operation a request record names; its result word tells how
+  // it went. A null or short record is left untouched. Never throws.
+  void HandleExtendedTagRequest(ExtendedTagRequest* request);
+  // The maker's symbol of a tag number (into buffer, at most size - 1 characters; its length + 1
+  // with a null buffer); a negative result when there is none.
+  int32_t GetTagSymbol(uint32_t number, char* buffer, int32_t size, int32_t flags);
+  int32_t GetTagName(uint32_t number, char* buffer, int32_t size, int32_t option) {
+    return GetTagSymbol(number, buffer, size, option);
+  }
+  // A setter applied to every window (scope 0: the current window first, then -back .. front;
+  // 1: the front windows; 2: the back windows; other: all windows), Window 0 afterwards also when
+  // a setter fails. Tags without a window dimension, or with a window selected, are set once.
+  void SetLongForWindows(SDKTagBaseC* tag, int32_t index, int32_t value, int32_t scope);
+  void SetLongForWindowsRaw(SDKTagBaseC* tag, int32_t index, int32_t value, int32_t scope);
+  void SetRatForWindows(SDKTagBaseC* tag, int32_t index, const SDKRatC& value, int32_t scope);
+  void SetRatForWindowsRaw(SDKTagBaseC* tag, int32_t index, const SDKRatC& value, int32_t scope);
+  void SetAsciiForWindows(SDKTagBaseC* tag, const char* text, int32_t scope);
+  int32_t GetFrontWindowOf(SDKTagBaseC* tag);
+  int32_t GetBackWindowOf(SDKTagBaseC* tag);
+  // More than one window on a side.
+  bool IsMultiWindow() const;
+  // Exchanges every per-window value of two windows; Window and the availability flag are put
+  // back on every path. 0.
+  int32_t SwapWindows(int32_t a, int32_t b);
+  // The tags with a window dimension (listed ones only when asked), into `tags` when given.
+  int32_t CollectWindowTags(SDKTagBaseC** tags, bool listedOnly);
+  void ApplySideBrightnessToWindows();
+  void ReadSideBrightnessFromWindows();
+  // Once the host has asked a tag's TWAIN capability number, the TWAIN bridge drives the driver.
+  bool IsTwainMode() const;
+  bool IsIsisMode() const { return !IsTwainMode(); }
+  void NoteTwainCapabilityAsked();
+  bool IsAutomaticFeeding();
+  // Fills WindowIndexedTags once (the connection start calls it).
+  void BuildWindowIndexedTags();
+  // ExtendedTag's value is the address of a request: taken whole before the value narrows.
+  int32_t HandleMessage(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2) override;
+
  protected:
   // Stops the keep-alive timer and the STI thread; the first step of every destructor, before any
   // part they use goes.
@@ -260,7 +311,8 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual void InitializeScannerAtStart() {}
 
   // ---- Members, in construction order ----
-  SDKStdTagSet m_Tags;
+  TagCatalogueC m_Tags;
+  TagListC m_TagList;
   CCritSec m_Section;
   struct ExtInfoRecord {
     uint32_t m_Size = 0;

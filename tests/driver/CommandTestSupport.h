@@ -16,6 +16,7 @@
 #include "driver/commands/VendorInquiry.h"
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/TraceLog.h"
+#include "framework/tags/SDKTagBaseC.h"
 #include "platform/folders/Folders.h"
 #include "tests/driver/VirtualScanInstall.h"
 #include "tests/framework/DeviceTestSupport.h"

@@ -98,17 +98,26 @@ TEST_F(CommandTest, APageWithoutBaseResolutionIsRefusedAndReadAgain) {
 }
 
 TEST_F(CommandTest, BytesPerLineByDepthDeskewAndTextEnhancement) {
+  Driver().NewDriver();
+  Driver().StartDriver();
+  if (Driver().TakeReleaseAfterMessage()) Driver().ReleaseDeviceReference();
+  SDKTagBaseC* deskew = Driver().FindTagByName("OxaDeskew");
+  SDKTagBaseC* text = Driver().FindTagByName("FilterTextEnhanced");
+  ASSERT_NE(deskew, nullptr);
+  ASSERT_NE(text, nullptr);
+  deskew->SetLong(0, 0);
+  text->SetLong(0, 0);
   EXPECT_EQ(Driver().GetSyncFromWidth(1001, false, 1, 1), 126);
   EXPECT_EQ(Driver().GetSyncFromWidth(1001, false, 3, 8), 3003);
   EXPECT_EQ(Driver().GetSyncFromWidth(1001, false, 1, 8), 1001);
   EXPECT_EQ(m470test::ThrownCode([&] { Driver().GetSyncFromWidth(0, false, 1, 1); }), ZIZ_ERR_SOFTWARE);
-  {
-    FixedTag deskew(&Driver(), 4176, "OxaDeskew", On);
-    EXPECT_EQ(Driver().GetSyncFromWidth(1001, false, 1, 1), 1001) << "deskew scans bitonal pages as grey";
-  }
-  FixedTag text(&Driver(), 0, "FilterTextEnhanced", On);
+  deskew->SetLong(0, 1);
+  EXPECT_EQ(Driver().GetSyncFromWidth(1001, false, 1, 1), 1001) << "deskew scans bitonal pages as grey";
+  deskew->SetLong(0, 0);
+  text->SetLong(0, 1);
   EXPECT_EQ(Driver().GetSyncFromWidth(1001, false, 3, 8), 1001);
   EXPECT_EQ(Driver().GetSyncFromWidth(1001, true, 3, 8), 3003) << "the check flag ignores text enhancement";
+  Driver().EndDriver();
 }
 
 TEST_F(CommandTest, ATransferHoldsAnEvenNumberOfWholeLines) {

@@ -43,16 +43,16 @@ TEST_F(TagFiles, EverySavedTagIntoOneSection) {
   ASSERT_EQ(Save("Scan", file), 0);
   const std::optional<std::vector<std::string>> section = platform::profile::ReadSection(file, "Scan");
   ASSERT_TRUE(section);
-  // Brightness is kept as its automatic and manual values, the area in inches per window and
-  // settings area; unavailable tags are saved too.
+  // Brightness is kept as its automatic and manual values, the area in inches as one value for all
+  // windows; unavailable tags are saved too.
   for (const char* line : {"ScanType=0", "BrightnessAuto(-1)=0", "BrightnessAuto(1)=0", "BrightnessManual(-1)=40",
                            "BrightnessManual(1)=40", "ContrastManual(1)=4", "XResolution(1)=200",
-                           "ImageWidthInch(1)(0)=17/2", "ColorReductMethod(1)=3", "PageSize=Letter - 8.5 x 11 in"}) {
+                           "ImageWidthInch=17/2", "ColorReductMethod=3", "ScanAhead=0", "PageSize=Letter - 8.5 x 11 in"}) {
     EXPECT_NE(std::find(section->begin(), section->end(), line), section->end()) << line;
   }
   // Tags that are not saved: views, pixel values, the device selection.
   const std::vector<std::string> keys = Keys(*section);
-  for (const char* key : {"Brightness(1)", "Mode(1)", "ImageWidth(1)(0)", "Config_1", "ScannerID", "ScanAhead"}) {
+  for (const char* key : {"Brightness(1)", "Mode(1)", "ImageWidth", "Config_1", "ScannerID"}) {
     EXPECT_EQ(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
   }
 

@@ -53,10 +53,10 @@ std::string Format(Out out, const void* buffer) {
 // clang-format off
 const Step kScript[] = {
     // Listing: tag 0 enumerates the numbered tags in registration order.
-    {"count of tags", ZIZ_TAG_GET_LENGTH, 0, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "54"},
+    {"count of tags", ZIZ_TAG_GET_LENGTH, 0, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "169"},
     {"first tag", ZIZ_TAG_GET_LONG, 0, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1536"},
-    {"last tag", ZIZ_TAG_GET_LONG, 0, 53, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1681"},
-    {"past the last tag", ZIZ_TAG_GET_LONG, 0, 54, In::kNone, 0, 1, nullptr, Out::kLong, E(ERR_BAD_ARGUMENT)},
+    {"last tag", ZIZ_TAG_GET_LONG, 0, 168, In::kNone, 0, 1, nullptr, Out::kLong, 0, "5928"},
+    {"past the last tag", ZIZ_TAG_GET_LONG, 0, 169, In::kNone, 0, 1, nullptr, Out::kLong, E(ERR_BAD_ARGUMENT)},
     {"type of a long", ZIZ_TAG_GET_TYPE, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "4"},
     {"type of a rational", ZIZ_TAG_GET_TYPE, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "5"},
     {"type of a text", ZIZ_TAG_GET_TYPE, kPageSize, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "2"},
@@ -70,7 +70,7 @@ const Step kScript[] = {
     {"rational default", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "200/1"},
     {"text", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter - 8.5 x 11 in"},
     {"label of a list", ZIZ_TAG_GET_ASCII, ISIS_TAG_SCAN_TYPE, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Automatic"},
-    {"label of a range", ZIZ_TAG_GET_ASCII, ISIS_TAG_WINDOW, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Both"},
+    {"label of a range", ZIZ_TAG_GET_ASCII, ISIS_TAG_WINDOW, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, " "},
     {"automatic as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_BRIGHTNESS, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Auto"},
     {"number as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_CONTRAST, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "4"},
     {"rational as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_XRESOLUTION, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "200"},
@@ -108,21 +108,21 @@ const Step kScript[] = {
     {"the first manual value", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1"},
     {"a preset", ZIZ_TAG_SET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kLong, -2},
     {"its level", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "160"},
-    // A list: a value it does not list reads as set (the driver's own reads take the default);
-    // a label sets its value.
+    // A list: a value it does not list is kept but reads as the list's default; a label sets its
+    // value.
     {"rational not listed", ZIZ_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kRat, 325, 1},
-    {"read as set", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "325/1"},
+    {"read as the default", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "200/1"},
     {"rational 600/2", ZIZ_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kRat, 600, 2},
     {"is listed", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "300/1"},
     {"Y follows X", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_YRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "300/1"},
     {"not listed", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 2},
-    {"read as set", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "2"},
+    {"read as the default", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
     {"by label", ZIZ_TAG_SET_ASCII, ISIS_TAG_SCAN_TYPE, 0, In::kText, 0, 1, "Duplex"},
     {"the labelled value", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
     {"text list", ZIZ_TAG_SET_ASCII, kPageSize, 0, In::kText, 0, 1, "A4 - 210 x 297 mm"},
     {"listed text", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "A4 - 210 x 297 mm"},
     {"unlisted text", ZIZ_TAG_SET_ASCII, kPageSize, 0, In::kText, 0, 1, "B5"},
-    {"reads as set", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "B5"},
+    {"reads as the default", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter - 8.5 x 11 in"},
     // An unavailable tag reads its disabled value and ignores sets; sets of 1792-1898 stay in the driver.
     {"unavailable", ZIZ_TAG_SET_LONG, kPlanarConfiguration, 0, In::kLong, 2},
     {"disabled value", ZIZ_TAG_GET_LONG, kPlanarConfiguration, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1"},
@@ -136,8 +136,8 @@ const Step kScript[] = {
     {"outside the list", ZIZ_CHOICE_GET_LONG, ISIS_TAG_SCAN_TYPE, 7, In::kNone, 0, 1, nullptr, Out::kLong, E(ERR_BAD_ARGUMENT)},
     {"entry label", ZIZ_CHOICE_GET_ASCII, ISIS_TAG_SCAN_TYPE, 2, In::kNone, 0, 1, nullptr, Out::kText, 0, "Duplex"},
     {"label length", ZIZ_CHOICE_GET_ASCII_LEN, ISIS_TAG_SCAN_TYPE, 2, In::kNone, 0, 1, nullptr, Out::kShort, 0, "7"},
-    {"range label", ZIZ_CHOICE_GET_ASCII, ISIS_TAG_WINDOW, 0, In::kNone, 0, 1, nullptr, Out::kText, 0, "Back"},
-    {"range entry", ZIZ_CHOICE_GET_LONG, ISIS_TAG_WINDOW, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "-1"},
+    {"range label", ZIZ_CHOICE_GET_ASCII, ISIS_TAG_WINDOW, 0, In::kNone, 0, 1, nullptr, Out::kText, 0, " "},
+    {"range entry", ZIZ_CHOICE_GET_LONG, ISIS_TAG_WINDOW, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "-2"},
     {"automatic label", ZIZ_CHOICE_GET_ASCII, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kText, 0, "Auto"},
     {"list flags", ZIZ_CHOICE_GET_FLAGS, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kFlags, 0, "0x40000"},
     {"range flags", ZIZ_CHOICE_GET_FLAGS, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kFlags, 0, "0x20000"},
@@ -180,7 +180,7 @@ const Step kScript[] = {
     {"third value set", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 2, In::kLong, 5},
     {"third value read", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 2, In::kNone, 0, 1, nullptr, Out::kLong, 0, "5"},
     {"an unlisted value", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kLong, 1},
-    {"second value read", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1"},
+    {"second value read", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
     {"no fourth value", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 3, In::kNone, 0, 1, nullptr, Out::kLong, E(ERR_BAD_ARGUMENT)},
     {"one value again", ZIZ_TAG_SET_LENGTH, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 1},
 

@@ -21,18 +21,17 @@ class TagValuesMessages : public DriverSession {
   }
 };
 
-TEST_F(TagValuesMessages, AValueOutsideTheListReadsAsSetAndAsSaved) {
+TEST_F(TagValuesMessages, AValueOutsideTheListIsSavedAsSetAndReadsAsTheListsDefault) {
   ASSERT_EQ(SetLong(ISIS_TAG_SCAN_TYPE, 99), 0);
-  EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 99);
-  EXPECT_EQ(GetText(ISIS_TAG_SCAN_TYPE), "99");
+  EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 0);
+  EXPECT_EQ(GetText(ISIS_TAG_SCAN_TYPE), "Automatic");
   ASSERT_EQ(Save(), 0);
   EXPECT_EQ(Saved("ScanType"), "99");
 
-  // A listed value shows its label again.
-  ASSERT_EQ(SetLong(ISIS_TAG_SCAN_TYPE, 0), 0);
-  EXPECT_EQ(GetText(ISIS_TAG_SCAN_TYPE), "Automatic");
+  ASSERT_EQ(SetLong(ISIS_TAG_SCAN_TYPE, 4), 0);
+  EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 4);
   ASSERT_EQ(Restore(), 0);
-  EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 99);
+  EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 0);
 }
 
 TEST_F(TagValuesMessages, EveryWindowHoldsItsDefault) {

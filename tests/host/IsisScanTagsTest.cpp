@@ -32,10 +32,10 @@ TEST(IsisScanTags, PrintsEveryTagWithItsValueAndChoices) {
        "\"A5 (Rotated) - 210 x 148 mm\", \"A6 - 105 x 148 mm\", \"A6 (Rotated) - 148 x 105 mm\", "
        "\"B5 (JIS) - 182 x 257 mm\", \"B6 (JIS) - 128 x 182 mm\", \"B6 (JIS) (Rotated) - 182 x 128 mm\", "
        "\"Scanner's Maximum\"\n"),
-      "tags: 54",
+      "tags: 169",
       "tag 1537 Config_1 (text) = \"Tarvo M-470 on STI - 0000\"",
       "tag 1290 ScannerID (text) = \"Tarvo M-470\"\n    choices: any value",
-      "tag 1690 Window (long) = 0 \"Both\"\n    choices: range -1 .. 1 step 1 (3 values)",
+      "tag 1690 Window (long) = 0 \" \"\n    choices: range -2 .. 2 step 1 (5 values)",
       ("tag 1300 ScanType (long) = 0 \"Automatic\"\n    choices: list 0 \"Automatic\", 3 \"Feeder\", 4 \"Duplex\", "
        "5 \"Back then Front\", 6 \"Back Only\""),
       "tag 1283 Feeder (long) = 136904709\n",

@@ -1,0 +1,46 @@
+#pragma once
+// The hook through which a behaviour class's own bodies reach a catalogue tag. A catalogue row
+// names its behaviour class; when a behaviour of that name is registered, every tag of the row
+// gets its own instance, and the operations the behaviour declares in Slots() replace the row's
+// rules for that tag (they are the class's own accessors: the framework's validation still runs
+// around them). Everything else stays as the row says.
+
+#include <cstdint>
+#include <memory>
+
+#include "framework/choices/SDKChoicePtrC.h"
+
+class CatalogueTagI;
+
+class TagBehaviourC {
+ public:
+  enum Slot : uint32_t {
+    kAvailable = 1u << 0,
+    kChoices = 1u << 1,
+    kGetLong = 1u << 2,
+    kSetLong = 1u << 3,
+    kChoiceText = 1u << 4,
+    kDisabled = 1u << 5,
+    kResetAll = 1u << 6,
+    kInitValues = 1u << 7,
+    kSetValueCount = 1u << 8,
+  };
+
+  virtual ~TagBehaviourC() = default;
+  virtual uint32_t Slots() const = 0;
+
+  virtual bool IsAvailable(const CatalogueTagI&) const { return true; }
+  virtual SDKChoicePtrC GetChoices(const CatalogueTagI&) const { return SDKChoicePtrC(); }
+  // The class's own accessors: the raw accessors of the tag end here.
+  virtual int32_t GetLong(const CatalogueTagI&, int32_t) const { return 0; }
+  virtual void SetLong(CatalogueTagI&, int32_t, int32_t) {}
+  virtual const char* GetChoiceText(const CatalogueTagI&, int32_t, int32_t) const { return ""; }
+  virtual int32_t GetDisabledValue(const CatalogueTagI&) const { return 0; }
+  virtual bool ResetAllToDefault(CatalogueTagI&) { return false; }
+  // After the value set is built.
+  virtual void InitValues(CatalogueTagI&) {}
+  virtual void SetValueCount(CatalogueTagI&, int32_t) {}
+};
+
+// The behaviour registered under a class name, or null.
+std::unique_ptr<TagBehaviourC> MakeTagBehaviour(const char* className);

@@ -1,0 +1,474 @@
+// The tag catalogue against an expectation table typed separately from the catalogue's rows:
+// every tag's name, number, value kind, window dimension, broadcast rule, choice set with its
+// default, and whether this model saves it, in declaration order; and the catalogue's counts.
+#include <gtest/gtest.h>
+
+#include <strings.h>
+
+#include <cctype>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "driver/core/BrskDriverC.h"
+#include "driver/tags/CatalogueTagC.h"
+#include "driver/tags/TagCatalogueC.h"
+#include "driver/tags/TagRow.h"
+#include "host/isis/runtime/Dv1.h"
+#include "tests/support/TestSysroot.h"
+
+namespace {
+
+using namespace tagrow;
+
+// kind: L long, R rational, T text. dims: n none, w per window, m per window while multi-window,
+// b and c per window by the brightness and contrast switches. choices: "kit" the kit class's set,
+// "cur" any value around the current one, "L:a,b/d" a list with its default, "G:min..max/step/d"
+// a range (xN: N values by default), "Y" any value (Y:n/d for rationals), "1:v" one value, "X:Tag"
+// another tag's set, "fn" a set the tag computes.
+struct Expected {
+  const char* name;
+  uint16_t number;
+  char kind;
+  char dims;
+  bool broadcast;
+  bool saved;
+  const char* choices;
+};
+
+// clang-format off
+const Expected kExpected[] = {
+    {.name = "Configurations", .number = 1536, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "Config_1", .number = 1537, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "ScannerID", .number = 1290, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "Rescan", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "DefaultPageSize", .number = 1538, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "Feeder", .number = 1283, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "ScanType", .number = 1300, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "TwainScanMode", .number = 5363, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "ManualTimeout", .number = 1702, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,-1/-1"},
+    {.name = "NopageTimeout", .number = 5361, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "MaxPages", .number = 1284, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "ScanAhead", .number = 1293, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "ScanAheadMaxPages", .number = 1404, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "ScanAheadPages", .number = 1301, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "Window", .number = 1690, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "SubWindow", .number = 1709, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0/0"},
+    {.name = "SubWindowCount", .number = 1711, .kind = 'L', .dims = 'w', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "WindowCountFront", .number = 1708, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "WindowCountBack", .number = 1707, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "PageSize", .number = 1294, .kind = 'T', .dims = 'n', .broadcast = true, .saved = true, .choices = "kit"},
+    {.name = "XResolution", .number = 282, .kind = 'R', .dims = 'm', .broadcast = true, .saved = true, .choices = "kit"},
+    {.name = "YResolution", .number = 283, .kind = 'R', .dims = 'm', .broadcast = true, .saved = true, .choices = "kit"},
+    {.name = "ScanOrientation", .number = 275, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "DataOrientation", .number = 276, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "PageOrientation", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "FeedOrientation", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "TotalOrientation", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "SnapCoords", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/1"},
+    {.name = "XPositionInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "YPositionInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "ImageWidthInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "ImageLengthInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "XPosition", .number = 286, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "YPosition", .number = 287, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "ImageWidth", .number = 256, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "ImageLength", .number = 257, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "Mode", .number = 0, .kind = 'L', .dims = 'm', .broadcast = true, .saved = false, .choices = "kit"},
+    {.name = "SamplesPerPixel", .number = 277, .kind = 'L', .dims = 'm', .broadcast = true, .saved = true, .choices = "kit"},
+    {.name = "BitsPerSample", .number = 258, .kind = 'L', .dims = 'm', .broadcast = true, .saved = true, .choices = "kit"},
+    {.name = "PhotoMetric", .number = 262, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "ScanBitsPerPixel", .number = 5412, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "ModeLimit", .number = 5371, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "Compression", .number = 259, .kind = 'L', .dims = 'm', .broadcast = true, .saved = false, .choices = "kit"},
+    {.name = "Group3Options", .number = 292, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "KFactor", .number = 1292, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "PlanarConfiguration", .number = 284, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "FillOrder", .number = 266, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "Dither", .number = 1280, .kind = 'T', .dims = 'm', .broadcast = true, .saved = true, .choices = "kit"},
+    {.name = "ColorReductMethod", .number = 4159, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "ColorMap", .number = 320, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "BrightnessAuto", .number = 0, .kind = 'L', .dims = 'b', .broadcast = true, .saved = true, .choices = "kit"},
+    {.name = "BrightnessManual", .number = 0, .kind = 'L', .dims = 'b', .broadcast = true, .saved = true, .choices = "kit"},
+    {.name = "Brightness", .number = 1282, .kind = 'L', .dims = 'b', .broadcast = true, .saved = false, .choices = "kit"},
+    {.name = "ContrastAuto", .number = 0, .kind = 'L', .dims = 'c', .broadcast = true, .saved = true, .choices = "kit"},
+    {.name = "ContrastManual", .number = 0, .kind = 'L', .dims = 'c', .broadcast = true, .saved = true, .choices = "kit"},
+    {.name = "Contrast", .number = 1281, .kind = 'L', .dims = 'c', .broadcast = true, .saved = false, .choices = "kit"},
+    {.name = "PreviewResolution", .number = 5373, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "PreviewMode", .number = 5411, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "PreviewSpeed", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/1"},
+    {.name = "PreviewCallback", .number = 1681, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "MoreSettings", .number = 1298, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "ExtendedDialog", .number = 1680, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "YieldProc", .number = 1299, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "UseOldAffects", .number = 5374, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/1"},
+    {.name = "Bufsize", .number = 1287, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:8192/8192"},
+    {.name = "MaxTime", .number = 1285, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "1:1500"},
+    {.name = "Bell", .number = 1288, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0/0"},
+    {.name = "DisableTimer", .number = 5632, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
+    {.name = "JobSepDetected", .number = 1448, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0/0"},
+    {.name = "DetectJobSep", .number = 1447, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "DocumentPlace", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1,2/0"},
+    {.name = "TwainScanTypeAuto", .number = 2175, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "TwainDocumentPlace", .number = 2177, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1,2/0"},
+    {.name = "ScanningSide", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "ScanAheadEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ManualFeedEx", .number = 2140, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ManualFeedDlg", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ManualFeedEx"},
+    {.name = "FeedOption", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0/0"},
+    {.name = "NotSeparateButton", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "TagBlankSkip", .number = 5440, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "TagBlankSkipMode", .number = 1916, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
+    {.name = "BlankSkipCompatible", .number = 1793, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "BlankSkipSlice", .number = 5441, .kind = 'R', .dims = 'n', .broadcast = false, .saved = true, .choices = "cur"},
+    {.name = "BlankSkipSliceEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "fn"},
+    {.name = "BlankSkipSliceCompatible", .number = 1794, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "fn"},
+    {.name = "BlankSkipSliceNew", .number = 1917, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "G:0..100/1/10"},
+    {.name = "ReverseScanType", .number = 1797, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "TagReadPage", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ScanSide", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "TagScanWait", .number = 1792, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "G:0..60/1/0"},
+    {.name = "TagScanWaitDlg", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:TagScanWait"},
+    {.name = "TagBatchPartition", .number = 1803, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1,2/0"},
+    {.name = "AutoNewFile", .number = 5336, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:TagBatchPartition"},
+    {.name = "TagBatchPartitionEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "TwainScanModeEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1,2/0"},
+    {.name = "FrontBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "TagScannedPageCount", .number = 1829, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:0..2147483647/1/0"},
+    {.name = "TagFeedCount", .number = 1830, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:0..2147483647/1/0"},
+    {.name = "FeederAlignment", .number = 2143, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "1:fn"},
+    {.name = "DuplexOrientation", .number = 1843, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:1,2/1"},
+    {.name = "OxaScanOrientation", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:1,2,3,4/1"},
+    {.name = "DetectDoubleFeedThickness", .number = 5318, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "DetectDoubleFeedUltrasonic", .number = 1844, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "DetectStaple", .number = 1845, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "DetectDoubleFeedLength", .number = 5319, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "DetectDoubleFeedPosition", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1,2,3,4,5,6,7/7"},
+    {.name = "DetectDoubleFeedIndifferentStartPositionY_Left", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
+    {.name = "DetectDoubleFeedIndifferentEndPositionY_Left", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
+    {.name = "DetectDoubleFeedIndifferentStartPositionY_Center", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
+    {.name = "DetectDoubleFeedIndifferentEndPositionY_Center", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
+    {.name = "DetectDoubleFeedIndifferentStartPositionY_Right", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
+    {.name = "DetectDoubleFeedIndifferentEndPositionY_Right", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
+    {.name = "VerifyCount", .number = 5337, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "DocumentDetected", .number = 1837, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "AutoDeskew", .number = 1110, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "DeskewEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "fn"},
+    {.name = "ScanMixture", .number = 1885, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/1"},
+    {.name = "FeederMaxWidth", .number = 1887, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "1:fn"},
+    {.name = "FeederMaxLength", .number = 5045, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "1:fn"},
+    {.name = "FeederJamless", .number = 1881, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1,2/0"},
+    {.name = "TransferMode", .number = 1882, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "FeederPauseType", .number = 5284, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "1:1"},
+    {.name = "NonSeparationFeed", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "BackgroundColor", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0/0"},
+    {.name = "DetectPageType", .number = 5792, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "TwainDetectPageType", .number = 1924, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "DetectPageTypeAmount", .number = 1922, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
+    {.name = "DispDetectPageTypeAmount", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "DetectPageTypeThreshold", .number = 1921, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
+    {.name = "DispDetectPageTypeThreshold", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "GammaColor", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "fn"},
+    {.name = "GammaGrayFront", .number = 1387, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..255/1/0x256"},
+    {.name = "GammaGrayBack", .number = 1801, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..255/1/0x256"},
+    {.name = "GammaGrayLength", .number = 1371, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:256/256"},
+    {.name = "GammaRedFront", .number = 1384, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..255/1/0x256"},
+    {.name = "GammaGreenFront", .number = 1385, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..255/1/0x256"},
+    {.name = "GammaBlueFront", .number = 1386, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..255/1/0x256"},
+    {.name = "GammaRedBack", .number = 1798, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..255/1/0x256"},
+    {.name = "GammaGreenBack", .number = 1799, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..255/1/0x256"},
+    {.name = "GammaBlueBack", .number = 1800, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..255/1/0x256"},
+    {.name = "GammaRedLength", .number = 1368, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:256/256"},
+    {.name = "GammaGreenLength", .number = 1369, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:256/256"},
+    {.name = "GammaBlueLength", .number = 1370, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:256/256"},
+    {.name = "GammaMode", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/1"},
+    {.name = "GammaModeGrayFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/1"},
+    {.name = "GammaModeGrayBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/1"},
+    {.name = "GammaModeRedFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/1"},
+    {.name = "GammaModeGreenFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/1"},
+    {.name = "GammaModeBlueFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/1"},
+    {.name = "GammaModeRedBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/1"},
+    {.name = "GammaModeGreenBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/1"},
+    {.name = "GammaModeBlueBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/1"},
+    {.name = "GammaFactor", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y:1/1"},
+    {.name = "GammaFactorLong", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:2..50/1/10"},
+    {.name = "GammaFactorGrayFront", .number = 0, .kind = 'R', .dims = 'n', .broadcast = true, .saved = true, .choices = "Y:1/1"},
+    {.name = "GammaFactorGrayBack", .number = 0, .kind = 'R', .dims = 'n', .broadcast = true, .saved = true, .choices = "Y:1/1"},
+    {.name = "GammaFactorRedFront", .number = 0, .kind = 'R', .dims = 'n', .broadcast = true, .saved = true, .choices = "Y:1/1"},
+    {.name = "GammaFactorGreenFront", .number = 0, .kind = 'R', .dims = 'n', .broadcast = true, .saved = true, .choices = "Y:1/1"},
+    {.name = "GammaFactorBlueFront", .number = 0, .kind = 'R', .dims = 'n', .broadcast = true, .saved = true, .choices = "Y:1/1"},
+    {.name = "GammaFactorRedBack", .number = 0, .kind = 'R', .dims = 'n', .broadcast = true, .saved = true, .choices = "Y:1/1"},
+    {.name = "GammaFactorGreenBack", .number = 0, .kind = 'R', .dims = 'n', .broadcast = true, .saved = true, .choices = "Y:1/1"},
+    {.name = "GammaFactorBlueBack", .number = 0, .kind = 'R', .dims = 'n', .broadcast = true, .saved = true, .choices = "Y:1/1"},
+    {.name = "Gamma", .number = 1295, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/0"},
+    {.name = "GammaOpenDialogEnabled", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "PageWidthInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "PageLengthInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "PageWidth", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "PageLength", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "TagAutoSize", .number = 1403, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/0"},
+    {.name = "TagAutoSizeMedthod", .number = 1839, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:1,2/1"},
+    {.name = "TagAutoSizeMedthodEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "TagAutoSizeOption", .number = 1842, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "PageSizeEx", .number = 2121, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "Margin", .number = 5316, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/0"},
+    {.name = "Marginmm", .number = 5317, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:-10..10/1/0"},
+    {.name = "MarginLengthEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = true, .saved = false, .choices = "G:-10..10/1/0"},
+    {.name = "ImageWidthPlusMargin", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ImageLengthPlusMargin", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "CustomPageSize", .number = 0, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
+    {.name = "CustomPageWidthInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "CustomPageLengthInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "AddPageSizeEnabled", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "DeletePageSizeEnabled", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "BorderModeMethod", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "cur"},
+    {.name = "BorderMarginMM", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "G:0..0/1/0"},
+    {.name = "BorderMode", .number = 1811, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1,2,3/0"},
+    {.name = "TagSpreadSize", .number = 1831, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "TagRotationPage", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "RecognizeDirection", .number = 1840, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/0"},
+    {.name = "RecognizedAngle", .number = 1841, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1,2,3,4/1"},
+    {.name = "PageSizeLegal", .number = 2164, .kind = 'L', .dims = 'n', .broadcast = true, .saved = false, .choices = "L:0,1/0"},
+    {.name = "PageSizeRotated", .number = 2165, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "LastPageSide", .number = 1791, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "TagGomiErase", .number = 5144, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/0"},
+    {.name = "TagNotchErase", .number = 5145, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/0"},
+    {.name = "MedianFilter", .number = 1819, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/0"},
+    {.name = "OxaDeskew", .number = 4176, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/0"},
+    {.name = "DeskewCompatible", .number = 2166, .kind = 'L', .dims = 'n', .broadcast = true, .saved = false, .choices = "X:OxaDeskew"},
+    {.name = "CropDetect", .number = 1821, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,2/0"},
+    {.name = "CropMethod", .number = 4194, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0/0"},
+    {.name = "EdgeEmphasis", .number = 5141, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/1"},
+    {.name = "EdgeEmphasisIntensity", .number = 5142, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:1..5/1/3"},
+    {.name = "EdgeEmphasisEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:1..5/1/3"},
+    {.name = "AEAdjustment", .number = 5143, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..0/1/0"},
+    {.name = "BrightnessEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ContrastEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "FilterTextEnhancedEx", .number = 4880, .kind = 'L', .dims = 'm', .broadcast = true, .saved = false, .choices = "L:0,1/0"},
+    {.name = "FilterTextEnhanced", .number = 0, .kind = 'L', .dims = 'm', .broadcast = true, .saved = false, .choices = "L:0,1/0"},
+    {.name = "FilterTextEnhancedMode", .number = 1848, .kind = 'L', .dims = 'm', .broadcast = true, .saved = true, .choices = "cur"},
+    {.name = "FilterTextEnhancedModeDlg", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "FilterEnhancedColorFeeder", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "FilterEnhancedColorFlatbed", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "FilterEnhancedColor", .number = 1828, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "FilterEnhancedColorInternal", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:FilterEnhancedColor"},
+    {.name = "FilterIncreaseThinLine", .number = 5146, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/0"},
+    {.name = "TextEnhanceBrightness", .number = 1850, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:1..255/1/128"},
+    {.name = "TextEnhanceContrast", .number = 1902, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:1..255/1/128"},
+    {.name = "TextEnhanceContrastExtended", .number = 0, .kind = 'L', .dims = 'n', .broadcast = true, .saved = false, .choices = "X:TextEnhanceContrast"},
+    {.name = "FilterAsc", .number = 5149, .kind = 'L', .dims = 'm', .broadcast = true, .saved = false, .choices = "L:0,1/0"},
+    {.name = "FilterAscBrightness", .number = 1851, .kind = 'L', .dims = 'm', .broadcast = true, .saved = false, .choices = "G:1..9/1/5"},
+    {.name = "TagDeleteHole", .number = 1891, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "TagImageQuality", .number = 4737, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "cur"},
+    {.name = "TagMoireRemove", .number = 4189, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "cur"},
+    {.name = "TransparentAndGroundColorRemoveEnable", .number = 1918, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "TransparentAndGroundColorRemoveManual", .number = 1919, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "G:1..7/1/4"},
+    {.name = "ScannerMemoryCheckComment", .number = 0, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ColorEmphasis", .number = 1823, .kind = 'L', .dims = 'w', .broadcast = true, .saved = true, .choices = "cur"},
+    {.name = "ColorEmphasisFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ColorEmphasis"},
+    {.name = "ColorEmphasisBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ColorEmphasis"},
+    {.name = "DropOut", .number = 1410, .kind = 'L', .dims = 'w', .broadcast = true, .saved = true, .choices = "cur"},
+    {.name = "DropOutFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "DropOutBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ColorEffectTitle", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0/0"},
+    {.name = "ColorEffect", .number = 0, .kind = 'L', .dims = 'w', .broadcast = true, .saved = false, .choices = "cur"},
+    {.name = "ColorEffectFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ColorEffect"},
+    {.name = "ColorEffectBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ColorEffect"},
+    {.name = "EmbossEnhance", .number = 1886, .kind = 'L', .dims = 'n', .broadcast = true, .saved = false, .choices = "L:0,1/0"},
+    {.name = "DropOutRGB", .number = 1892, .kind = 'L', .dims = 'w', .broadcast = true, .saved = true, .choices = "Y"},
+    {.name = "DropOutRange", .number = 1893, .kind = 'L', .dims = 'w', .broadcast = true, .saved = true, .choices = "G:6..358/2/40"},
+    {.name = "CustomDropoutDialogFrontEnabled", .number = 0, .kind = 'L', .dims = 'n', .broadcast = true, .saved = false, .choices = "L:0,1/0"},
+    {.name = "CustomDropoutDialogBackEnabled", .number = 0, .kind = 'L', .dims = 'n', .broadcast = true, .saved = false, .choices = "L:0,1/0"},
+    {.name = "TransparencyType", .number = 4736, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "Units", .number = 296, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1,2/1"},
+    {.name = "OptionUnit", .number = 1816, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
+    {.name = "UserPreference", .number = 0, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "AddUserPreferenceEnabled", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "UserPreferenceEnabled", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "ModeEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ACDBinaryMode", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ACDBrightness", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ACDContrast", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "LastError", .number = 2120, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
+    {.name = "PanelType", .number = 1804, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "cur"},
+    {.name = "PanelMode", .number = 1805, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "cur"},
+    {.name = "PrescanMode", .number = 1806, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1,2,3/1"},
+    {.name = "TagPreScan", .number = 1807, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "cur"},
+    {.name = "ScannerProductInfo", .number = 1817, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ScannerButton", .number = 1818, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1,2,3/0"},
+    {.name = "DriverIcon16", .number = 2141, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "DriverIcon32", .number = 2142, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "StartButtonColor", .number = 2152, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:1,2/1"},
+    {.name = "PanelStatusText", .number = 2153, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "BrightnessManualFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:BrightnessManual"},
+    {.name = "BrightnessAutoFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:BrightnessAuto"},
+    {.name = "BrightnessFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:Brightness"},
+    {.name = "BrightnessBackEnabled", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "BrightnessManualBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "X:BrightnessManual"},
+    {.name = "BrightnessAutoBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "X:BrightnessAuto"},
+    {.name = "BrightnessBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:Brightness"},
+    {.name = "ContrastManualFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ContrastManual"},
+    {.name = "ContrastAutoFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ContrastAuto"},
+    {.name = "ContrastFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:Contrast"},
+    {.name = "ContrastBackEnabled", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
+    {.name = "ContrastManualBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "X:ContrastManual"},
+    {.name = "ContrastAutoBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "X:ContrastAuto"},
+    {.name = "ContrastBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:Contrast"},
+    {.name = "ContrastAutoUser", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "ContrastManualUser", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ContrastUser", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:Contrast"},
+    {.name = "ScannerPanelCounter", .number = 1846, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:0..99999/1/0"},
+    {.name = "ScannerTotalCounter", .number = 1847, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:0..2147483647/1/0"},
+    {.name = "JpegCompressionFactor", .number = 4992, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:0..100/1/75"},
+    {.name = "TwainJpegQuality", .number = 2172, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:-3..100/1/75"},
+    {.name = "TransferHighJpegQuality", .number = 1923, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "G:0..100/1/75"},
+    {.name = "TwainBatchsepDlg", .number = 2171, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
+    {.name = "TwainBrightness", .number = 2173, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:0..255/1/128"},
+    {.name = "TwainMultistream", .number = 5782, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "1:fn"},
+    {.name = "TwainYieldProc", .number = 2176, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
+    {.name = "WindowIndexedTags", .number = 1889, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "DisableTags", .number = 1890, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
+    {.name = "CustomDialog", .number = 1883, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
+    {.name = "E_DocumentTag", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+    {.name = "ExtendedTag", .number = 1879, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
+    {.name = "ScannerConnected", .number = 5928, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
+};
+// clang-format on
+
+char KindLetter(Kind kind) {
+  switch (kind) {
+    case Kind::kRational:
+      return 'R';
+    case Kind::kText:
+      return 'T';
+    case Kind::kLong:
+      break;
+  }
+  return 'L';
+}
+
+char DimsLetter(Dims dims) {
+  switch (dims) {
+    case Dims::kWindow:
+      return 'w';
+    case Dims::kWindowWhileMulti:
+      return 'm';
+    case Dims::kBrightness:
+      return 'b';
+    case Dims::kContrast:
+      return 'c';
+    case Dims::kNone:
+      break;
+  }
+  return 'n';
+}
+
+// The row's choice rule in the notation of the table, member-block values as this model has them.
+std::string Render(const TagRowC& row, const DriverMembersC& m) {
+  const auto value = [&m](const ValueSrc& src) { return std::to_string(src.member ? m.*src.member : src.value); };
+  if (row.view.tag && (row.view.ops & kViewChoices)) return std::string("X:") + row.view.tag;
+  const ChoiceRule& c = row.choices;
+  switch (c.kind) {
+    case ChoiceKind::kInherited:
+      return row.kit ? "kit" : "cur";
+    case ChoiceKind::kList: {
+      std::string text = "L:";
+      for (int32_t k = 0; k < c.count; ++k) text += (k ? "," : "") + std::to_string(c.values[k]);
+      return text + "/" + value(c.def);
+    }
+    case ChoiceKind::kRange: {
+      std::string text = "G:" + value(c.first) + ".." + value(c.last) + "/" + value(c.step) + "/" + value(c.def);
+      return c.defaultCount == 1 ? text : text + "x" + std::to_string(c.defaultCount);
+    }
+    case ChoiceKind::kAny:
+      return row.kind == Kind::kRational ? "Y:" + std::to_string(c.num) + "/" + std::to_string(c.den) : "Y";
+    case ChoiceKind::kOne:
+      return "1:" + value(c.def);
+    case ChoiceKind::kComputed:
+      return "1:fn";
+    case ChoiceKind::kBuilt:
+      return "fn";
+    case ChoiceKind::kView:
+      return std::string("X:") + c.tag;
+  }
+  return "?";
+}
+
+class TagCatalogueTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Dv1HostReset(); }
+  void TearDown() override { Dv1HostReset(); }
+  m470test::TestSysroot m_Root;
+};
+
+TEST_F(TagCatalogueTest, EveryRowMatchesTheExpectationTableInDeclarationOrder) {
+  const auto& rows = TagCatalogueRows();
+  ASSERT_EQ(rows.size(), std::size(kExpected));
+  const DriverMembersC members;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const TagRowC& row = *rows[k];
+    const Expected& e = kExpected[k];
+    SCOPED_TRACE(std::string("order ") + std::to_string(k + 1) + " " + e.name);
+    EXPECT_STREQ(row.name, e.name);
+    EXPECT_EQ(row.number, e.number);
+    EXPECT_EQ(KindLetter(row.kind), e.kind);
+    EXPECT_EQ(DimsLetter(row.dims), e.dims);
+    EXPECT_EQ(row.broadcast, e.broadcast);
+    EXPECT_EQ(Render(row, members), e.choices);
+  }
+}
+
+TEST_F(TagCatalogueTest, TheDriverBuildsEveryTagInOrderAndSavesWhatTheTableSays) {
+  BrskDriverC driver;
+  ASSERT_EQ(driver.GetTagCount(), static_cast<int32_t>(std::size(kExpected)));
+  for (int32_t k = 0; k < driver.GetTagCount(); ++k) {
+    SDKTagBaseC* const tag = driver.GetTagEntry(k).m_Tag;
+    const Expected& e = kExpected[k];
+    SCOPED_TRACE(e.name);
+    EXPECT_STREQ(tag->GetName(), e.name);
+    EXPECT_EQ(tag->IsSaved(), e.saved);
+    const int32_t type = e.kind == 'T' ? SDK_TYPE_ASCII : e.kind == 'R' ? SDK_TYPE_RATIONAL : SDK_TYPE_LONG;
+    EXPECT_EQ(tag->GetType(), type);
+  }
+}
+
+TEST_F(TagCatalogueTest, CountsOfTheCatalogue) {
+  int kinds[3] = {};
+  int numbered = 0, nameOnly = 0, byDevice = 0, kit = 0, broadcast = 0;
+  for (const TagRowC* row : TagCatalogueRows()) {
+    ++kinds[static_cast<int>(row->kind)];
+    if (row->numbering == Numbering::kByDevice) {
+      ++byDevice;
+    } else if (row->number != 0) {
+      ++numbered;
+    } else {
+      ++nameOnly;
+    }
+    kit += row->kit != nullptr;
+    broadcast += row->broadcast;
+  }
+  EXPECT_EQ(TagCatalogueRows().size(), 294u);
+  EXPECT_EQ(kinds[static_cast<int>(Kind::kLong)], 260);
+  EXPECT_EQ(kinds[static_cast<int>(Kind::kRational)], 22);
+  EXPECT_EQ(kinds[static_cast<int>(Kind::kText)], 12);
+  EXPECT_EQ(numbered, 169);
+  EXPECT_EQ(nameOnly, 123);
+  EXPECT_EQ(byDevice, 2);
+  EXPECT_EQ(kit, 71);
+  EXPECT_EQ(broadcast, 72);
+}
+
+TEST_F(TagCatalogueTest, NamesAreUniqueWithoutRegardToCaseAndNumbersUnique) {
+  std::set<std::string> names;
+  std::set<uint16_t> numbers;
+  for (const TagRowC* row : TagCatalogueRows()) {
+    std::string lower(row->name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(names.insert(lower).second) << row->name;
+    if (row->number != 0) {
+      EXPECT_TRUE(numbers.insert(row->number).second) << row->name;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// Every catalogued tag, one after the other, as an application and a dialog use it: its value
+// read, its choices listed with their texts, its value shown as text, a listed value set and read
+// back, and after a reset its default again.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "tests/driver/TagAccessSupport.h"
+#include "tests/support/ThrownCode.h"
+
+namespace {
+
+using tagtest::StartedTags;
+
+// Tags whose write does not read back, as their rows say: FrontBack's read recomputes the flag its
+// write set, TwainJpegQuality reads JpegCompressionFactor, the kit's Rescan starts a rescan and its
+// ColorMap reads the palette.
+const std::set<std::string> kWriteDoesNotReadBack = {"FrontBack", "TwainJpegQuality", "Rescan", "ColorMap"};
+
+class TagEveryTag : public StartedTags {
+ protected:
+  // A listed (or range) long choice other than the current value, if the set offers one.
+  static bool OtherChoice(const SDKChoiceBaseC& set, int32_t current, int32_t* value) {
+    if (!(set.GetFlags() & (SDK_CHOICE_LIST | SDK_CHOICE_RANGE))) return false;
+    for (int32_t k = set.GetCount() - 1; k >= 0; --k) {
+      if (set.GetLong(k) != current) {
+        *value = set.GetLong(k);
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+TEST_F(TagEveryTag, EachTagReadsListsShowsSetsAndResets) {
+  int32_t setCount = 0;
+  for (int32_t order = 0; order < m_Driver->GetTagCount(); ++order) {
+    SDKTagBaseC* const tag = m_Driver->GetTagEntry(order).m_Tag;
+    SCOPED_TRACE(tag->GetName());
+    const int32_t type = tag->GetType();
+    EXPECT_EQ(m470test::ThrownCode([&] {
+                if (type == SDK_TYPE_ASCII) {
+                  EXPECT_NE(tag->GetAscii(), nullptr);
+                } else if (type == SDK_TYPE_RATIONAL) {
+                  tag->GetRat(0);
+                } else {
+                  tag->GetLong(0);
+                }
+                EXPECT_NE(tag->GetText(0, 0), nullptr);
+                const SDKChoicePtrC set = tag->GetChoices();
+                ASSERT_TRUE(set);
+                // A text list may be empty (no dither files installed).
+                ASSERT_GE(set->GetCount(), type == SDK_TYPE_ASCII ? 0 : 1);
+                for (int32_t k = 0; k < std::min(set->GetCount(), 8); ++k) {
+                  if (type == SDK_TYPE_ASCII) {
+                    EXPECT_NE(set->GetAscii(k), nullptr);
+                  }
+                  EXPECT_NE(tag->GetChoiceText(k, 0), nullptr);
+                }
+              }),
+              0);
+
+    if (type != SDK_TYPE_LONG || !tag->IsAvailable() || kWriteDoesNotReadBack.count(tag->GetName())) continue;
+    const SDKChoicePtrC set = tag->GetChoices();
+    int32_t value = 0;
+    if (!OtherChoice(*set, tag->GetLong(0), &value)) continue;
+    EXPECT_EQ(m470test::ThrownCode([&] { tag->SetLong(0, value); }), 0);
+    EXPECT_EQ(tag->GetLong(0), value);
+    ++setCount;
+    Window()->SetLong(0, 0);
+  }
+  EXPECT_GT(setCount, 90);
+
+  {
+    SDKTagBusyScopeC busy(m_Driver.get());
+    m_Driver->ResetAllTags();
+  }
+  for (int32_t order = 0; order < m_Driver->GetTagCount(); ++order) {
+    SDKTagBaseC* const tag = m_Driver->GetTagEntry(order).m_Tag;
+    SCOPED_TRACE(tag->GetName());
+    if (tag->GetType() != SDK_TYPE_LONG || !tag->IsAvailable()) continue;
+    const SDKChoicePtrC set = tag->GetChoices();
+    if (!(set->GetFlags() & (SDK_CHOICE_LIST | SDK_CHOICE_RANGE))) continue;
+    EXPECT_EQ(tag->GetLong(0), set->GetLongDefault(0));
+  }
+}
+
+}  // namespace
