@@ -147,10 +147,10 @@ void OxaDriverC::StartDriver() {
   pM->m_PendingSides.Reset();
   pM->m_PageInfo.Reset();
 
-  pM->m_NoPageTimer.m_TimeoutMs = static_cast<uint32_t>(profile.GetInt(module, "NoPageTimer", kDefaultNoPageTimerMs));
+  pM->m_NoPageTimer.SetTimeout(static_cast<uint32_t>(profile.GetInt(module, "NoPageTimer", kDefaultNoPageTimerMs)));
   WriteTraceLogF("m_NoPageTimer.TimerSet(%d)", static_cast<int32_t>(pM->m_NoPageTimer.m_TimeoutMs));
-  pM->m_ManualFeedPanelWait.m_TimeoutMs =
-      static_cast<uint32_t>(profile.GetInt(module, "ManualFeedPaneWaitTimer", kDefaultManualFeedWaitMs));
+  pM->m_ManualFeedPanelWait.SetTimeout(
+      static_cast<uint32_t>(profile.GetInt(module, "ManualFeedPaneWaitTimer", kDefaultManualFeedWaitMs)));
   WriteTraceLogF("m_ManualFeedPanelWait.TimerSet(%d)", static_cast<int32_t>(pM->m_ManualFeedPanelWait.m_TimeoutMs));
 
   pM->m_JpegQuality = profile.GetInt(module, "JPEG_CompressionArgument", kDefaultJpegQuality);

@@ -59,14 +59,50 @@ struct ReSamplingStateC {
 
 // A state with a time limit; the start tick comes from the process clock.
 struct TimedStateC {
-  int32_t m_Value = 0;
-  int32_t m_SecondValue = 0;
+  int32_t m_Value = -1;
+  int32_t m_SecondValue = -1;
   int32_t m_Type = 0;
-  uint32_t m_TimeoutMs = 0;
+  uint32_t m_TimeoutMs = 10000;
   uint32_t m_StartTick = 0;
   bool m_Active = false;
 
   void Start(int32_t value, int32_t type);
+  // Replaces the time limit and nothing else.
+  void SetTimeout(uint32_t milliseconds) { m_TimeoutMs = milliseconds; }
+};
+
+// A timer on the tick count: running while armed and within its time-out.
+struct TickTimerC {
+  uint32_t m_TimeoutMs = 10000;
+  uint32_t m_StartTick = 0;
+  bool m_Armed = false;
+
+  void Arm();
+  // A query that finds the timer no longer running clears it.
+  bool IsRunning();
+  void SetTimeout(uint32_t milliseconds) { m_TimeoutMs = milliseconds; }
+};
+
+// The driver's open settings dialogs: a window and its kind per slot.
+class OpenDialogListC {
+ public:
+  static constexpr int32_t kSlots = 39;
+  explicit OpenDialogListC(void* owner) : m_Owner(owner) {}
+  // The first free slot takes the dialog; false when all are taken.
+  bool Register(uintptr_t window, int32_t kind);
+  void Clear(uintptr_t window);
+  // Whether a dialog of the kind is open; a kind below 0 asks for any.
+  bool IsOpen(int32_t kind = -1) const;
+  void* Owner() const { return m_Owner; }
+
+ private:
+  struct Entry {
+    uintptr_t m_Window = 0;
+    int32_t m_Kind = 0;
+  };
+  void* m_Owner;
+  Entry m_Entries[kSlots] = {};
+  int32_t m_Final = 0;
 };
 
 // One side's page held in the driver: the data, an attached object and the page's parameters.
@@ -138,9 +174,10 @@ struct PageSizeRangeC {
 // Whether the page, this page or the next starts a new separation.
 class ScannerSeparationC {
  public:
-  void SetNone() { m_Value = 0; }
-  void SetThisPage() { m_Value = 2; }
-  void SetNextPage();  // writes its trace line
+  // Each writes its trace line.
+  void SetNone();
+  void SetThisPage();
+  void SetNextPage();
   int32_t Get() const { return m_Value; }
 
  private:
@@ -162,7 +199,7 @@ struct DriverMembersC {
   CCritSec m_Sections[3];
   TIP m_NowImageParameter{};
   TIP m_LastImageParameter{};
-  TimedStateC m_NoPageTimer;
+  TickTimerC m_NoPageTimer;
   TimedStateC m_ManualFeedPanelWait;
   int32_t m_HardPaperSizeDetect = 0;
   ScannerSeparationC m_ScannerSeparation;
@@ -225,7 +262,6 @@ struct DriverMembersC {
 
   SideFlagsC m_PendingSides;
   ReSamplingStateC m_ReSampling;
-  TwoFlagC m_TwoFlags;
   FlagC m_Flag;
   PageInfoRecordC m_PageInfo;
   PairAccumulatorC m_PageBytes;

@@ -30,6 +30,50 @@ void TimedStateC::Start(int32_t value, int32_t type) {
   m_Active = true;
 }
 
+void TickTimerC::Arm() {
+  m_StartTick = platform::GetClock().TickCount();
+  m_Armed = true;
+}
+
+bool TickTimerC::IsRunning() {
+  if (m_Armed && platform::GetClock().TickCount() - m_StartTick < m_TimeoutMs) return true;
+  m_StartTick = 0;
+  m_Armed = false;
+  return false;
+}
+
+bool OpenDialogListC::Register(uintptr_t window, int32_t kind) {
+  for (Entry& entry : m_Entries) {
+    if (entry.m_Window != 0) continue;
+    entry = {.m_Window = window, .m_Kind = kind};
+    return true;
+  }
+  return false;
+}
+
+void OpenDialogListC::Clear(uintptr_t window) {
+  for (Entry& entry : m_Entries) {
+    if (entry.m_Window == window) entry = {};
+  }
+}
+
+bool OpenDialogListC::IsOpen(int32_t kind) const {
+  for (const Entry& entry : m_Entries) {
+    if (entry.m_Window != 0 && (kind < 0 || entry.m_Kind == kind)) return true;
+  }
+  return false;
+}
+
+void ScannerSeparationC::SetNone() {
+  m_Value = 0;
+  WriteTraceLog("m_ScannerSeparation.SetNone");
+}
+
+void ScannerSeparationC::SetThisPage() {
+  m_Value = 2;
+  WriteTraceLog("m_ScannerSeparation.SetThisPage");
+}
+
 void ScannerSeparationC::SetNextPage() {
   m_Value = 1;
   WriteTraceLog("m_ScannerSeparation.SetNextPage");

@@ -97,6 +97,9 @@ class OxaDriverC : public OxaDriverBaseC {
   // A named page size of the model's own table (empty for this model): false, outputs untouched.
   bool FindPageSizeByName(const char* name, SDKRatC* width, SDKRatC* length) const;
   bool IsStiDevice() const;
+  // Whether one of the driver's settings dialogs is open.
+  bool IsDialogWindowOpen() const { return m_OpenDialogs.IsOpen(); }
+  OpenDialogListC& OpenDialogs() { return m_OpenDialogs; }
   // Whether the host has given this instance a value of its own.
   bool HasHostValue() const;
   // The text of an error (a code, or an ISIS result carrying it in its high half).
@@ -320,6 +323,7 @@ class OxaDriverC : public OxaDriverBaseC {
   } m_ExtInfo;
   SDKQueueC m_qExtInfo;
   std::unique_ptr<DriverMembersC> pM;
+  OpenDialogListC m_OpenDialogs{this};
 
  private:
   static void TimerProc(platform::TimerId id);

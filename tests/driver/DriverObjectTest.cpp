@@ -229,3 +229,50 @@ TEST_F(DriverObjectTest, AHardwareProblemIsShownWithTheDevicesNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverObjectTest, AFreshDriverHoldsItsRecordsAtRest) {
+  BrskDriverC driver;
+  DriverMembersC& m = *driver.Members();
+  EXPECT_FALSE(driver.IsDialogWindowOpen());
+  EXPECT_TRUE(m.m_PendingSides.None());
+  EXPECT_EQ(m.m_ScannerSeparation.Get(), 0);
+  EXPECT_FALSE(m.m_ManualFeedPanelWait.m_Active);
+  EXPECT_EQ(m.m_ManualFeedPanelWait.m_Value, -1);
+  EXPECT_EQ(m.m_ManualFeedPanelWait.m_SecondValue, -1);
+  EXPECT_EQ(m.m_ManualFeedPanelWait.m_TimeoutMs, 10000u);
+  EXPECT_EQ(m.m_NoPageTimer.m_TimeoutMs, 10000u);
+  EXPECT_FALSE(m.m_NoPageTimer.m_Armed);
+  EXPECT_EQ(m.m_DeskewSuppression.m_First + m.m_DeskewSuppression.m_Second, 0);
+}
+
+TEST_F(DriverObjectTest, OpenDialogsAreTrackedByKindInTheirSlots) {
+  BrskDriverC driver;
+  OpenDialogListC& dialogs = driver.OpenDialogs();
+  EXPECT_EQ(dialogs.Owner(), &driver);
+  for (int32_t i = 0; i < OpenDialogListC::kSlots; ++i) EXPECT_TRUE(dialogs.Register(100 + i, i % 3));
+  EXPECT_FALSE(dialogs.Register(999, 1));  // every slot taken
+  EXPECT_TRUE(dialogs.IsOpen(2));
+  for (int32_t i = 0; i < OpenDialogListC::kSlots; ++i) {
+    if (i % 3 == 2) dialogs.Clear(100 + i);
+  }
+  EXPECT_FALSE(dialogs.IsOpen(2));
+  EXPECT_TRUE(driver.IsDialogWindowOpen());
+}
+
+TEST_F(DriverObjectTest, TheNoPageTimerRunsWithinItsTimeOut) {
+  platform::VirtualClock clock;
+  platform::ScopedClock scoped(clock);
+  TickTimerC timer;
+  timer.SetTimeout(2000);
+  EXPECT_FALSE(timer.IsRunning());
+  timer.Arm();
+  clock.Advance(1999);
+  EXPECT_TRUE(timer.IsRunning());
+  clock.Advance(1);
+  EXPECT_FALSE(timer.IsRunning());
+  EXPECT_FALSE(timer.m_Armed);  // cleared by the query
+}
+
+}  // namespace
