@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/isis/app/IsisHost.h"
+#include "host/isis/runtime/Dv1.h"
 #include "tests/host/IsisScanRun.h"
 #include "tests/support/TestSysroot.h"
 
@@ -54,6 +56,32 @@ TEST(IsisScan, DriverGivenOnTheCommandLine) {
       {"--driver", (m470test::TestSysroot::StageDir() / "Program Files/Tarvo Electronics/M470/libM470.so").string()});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_TRUE(Has(run, "DivOrod: resolved")) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IsisScan, ASecondProgramFindsTheScannerInUseUntilTheFirstCloses) {
+  Dv1HostReset();
+  m470test::TestSysroot root;
+  root.InstallStage();
+  isis::IsisHost first;
+  ASSERT_EQ(first.Load(), 0) << first.LastError();
+  ASSERT_GE(first.Open(), 0);
+  ASSERT_EQ(first.LinkNextModule(), 0);
+  ASSERT_GE(first.Send(ZIZ_DRV_SDRIVER), 0);
+
+  const ProgramRun busy = RunIsisScan({});
+  EXPECT_TRUE(Has(busy, "start: failed")) << busy.out;
+  EXPECT_TRUE(Has(busy, "Driver in use by another program.")) << busy.out;
+
+  EXPECT_EQ(first.Close(), 0);
+  first.Unload();
+  const ProgramRun free = RunIsisScan({});
+  EXPECT_EQ(free.exitCode, 0) << free.out;
+  EXPECT_TRUE(Has(free, "start: driver started")) << free.out;
+  Dv1HostReset();
 }
 
 }  // namespace
