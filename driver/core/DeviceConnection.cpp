@@ -120,6 +120,7 @@ void OxaDriverC::StartDriver() {
     SetTagBusy(busy);
   }
   ApplyHostSettings();
+  BuildWindowIndexedTags();
 
   TakeDeviceLocks();
   PrepareStiTransport();
@@ -174,6 +175,9 @@ void OxaDriverC::StartDriver() {
   // The service data twice: the device reports some values only from the second read on.
   GetServiceData(&pM->m_ServiceInfo);
   pM->m_StopWords[0] = pM->m_StopWords[1] = 0;
+  for (const char* counter : {"TagScannedPageCount", "TagFeedCount"}) {
+    if (SDKTagBaseC* tag = FindTagByName(counter)) tag->SetLong(0, 0);
+  }
   SetDriverStarted(true);
   StartTimer(kKeepAliveMs, false);
   GetServiceData(&pM->m_ServiceInfo);
