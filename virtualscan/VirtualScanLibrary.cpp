@@ -42,6 +42,14 @@ struct Scanner {
 std::mutex g_Lock;
 Scanner* g_Scanner = nullptr;
 
+// A scanner nobody destroyed goes with the library.
+struct UnloadCleanup {
+  ~UnloadCleanup() {
+    delete g_Scanner;
+    g_Scanner = nullptr;
+  }
+} g_UnloadCleanup;
+
 // The driver's record, or null before SetDriverInformation.
 bool Driver(DriverInformation* out) {
   std::lock_guard<std::mutex> lock(g_Lock);

@@ -15,7 +15,10 @@ constexpr SupportedDeviceEntry kSupportedDevices[] = {
 
 BrskDriverC::BrskDriverC() = default;
 
-BrskDriverC::~BrskDriverC() { StopBackgroundWork(); }
+BrskDriverC::~BrskDriverC() {
+  StopBackgroundWork();
+  if (m_VirtualScanCreated) TermVirtualScan();
+}
 
 void BrskDriverC::StartDriver() {
   OxaDriverC::StartDriver();

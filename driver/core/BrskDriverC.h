@@ -62,4 +62,6 @@ class BrskDriverC final : public OxaDriverC {
 
   // Destroyed before the common class: the library is freed with the driver.
   OxaVSDllC m_VirtualScan;
+  // A virtual scanner made and not yet destroyed (a driver that goes without its end).
+  bool m_VirtualScanCreated = false;
 };

@@ -78,6 +78,7 @@ void BrskDriverC::InitVirtualScan() {
     IsisThrow(ZIZ_ERR_UNKNOWN);
   };
   if (m_VirtualScan.CreateVirtualScan() == 0) refuse(21);
+  m_VirtualScanCreated = true;
   const VSDriverInformation information{
       .write = &BrskDriverC::DeviceWrite,
       .read = &BrskDriverC::DeviceRead,
@@ -94,6 +95,7 @@ void BrskDriverC::InitVirtualScan() {
 void BrskDriverC::TermVirtualScan() {
   m_VirtualScan.ReleaseScanner();
   m_VirtualScan.DestroyVirtualScan();
+  m_VirtualScanCreated = false;
 }
 
 void BrskDriverC::DiagnoseHardwareProblem(int32_t code, std::atomic<bool>& running) {
