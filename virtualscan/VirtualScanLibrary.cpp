@@ -8,22 +8,11 @@
 #include <mutex>
 #include <new>
 
+#include "virtualscan/VSDriverInformation.h"
+
 #define VS_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-
-using WriteCallback = int32_t (*)(const uint8_t* cdb, const uint8_t* data, uint32_t length, void* context);
-using ReadCallback = int32_t (*)(const uint8_t* cdb, uint8_t* data, uint32_t length, void* context);
-using NoDataCallback = int32_t (*)(const uint8_t* cdb, uint32_t cdbLength, void* context);
-using NotifyCallback = int32_t (*)(int32_t code, void* user);
-
-struct DriverInformation {
-  WriteCallback write;
-  ReadCallback read;
-  NoDataCallback noData;
-  void* context;
-  uint32_t maxTransferBytes;
-};
 
 constexpr int32_t kNullPointer = -4998;
 constexpr int32_t kInvalidCommand = -4996;
@@ -31,10 +20,10 @@ constexpr int32_t kNoDevice = -1;
 constexpr uint32_t kSenseBytes = 14;
 
 struct Scanner {
-  DriverInformation driver{};
+  VSDriverInformation driver{};
   bool informed = false;
   uint8_t sense[kSenseBytes] = {};
-  NotifyCallback notify = nullptr;
+  VSNotifyCallback notify = nullptr;
   void* notifyUser = nullptr;
   int32_t simulation = 0;
 };
@@ -51,7 +40,7 @@ struct UnloadCleanup {
 } g_UnloadCleanup;
 
 // The driver's record, or null before SetDriverInformation.
-bool Driver(DriverInformation* out) {
+bool Driver(VSDriverInformation* out) {
   std::lock_guard<std::mutex> lock(g_Lock);
   if (!g_Scanner || !g_Scanner->informed) return false;
   *out = g_Scanner->driver;
@@ -59,7 +48,7 @@ bool Driver(DriverInformation* out) {
 }
 
 int32_t Report(int32_t code) {
-  NotifyCallback notify = nullptr;
+  VSNotifyCallback notify = nullptr;
   void* user = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_Lock);
@@ -85,7 +74,7 @@ VS_EXPORT int32_t DestroyVirtualScan() {
   return 1;
 }
 
-VS_EXPORT int32_t SetDriverInformation(const DriverInformation* information) {
+VS_EXPORT int32_t SetDriverInformation(const VSDriverInformation* information) {
   if (!information || !information->write || !information->read || !information->noData || !information->context ||
       information->maxTransferBytes == 0) {
     return 0;
@@ -99,21 +88,21 @@ VS_EXPORT int32_t SetDriverInformation(const DriverInformation* information) {
 
 VS_EXPORT int32_t ExecWrite(const uint8_t* cdb, const uint8_t* data, uint32_t length) {
   if (!cdb || !data) return Report(kNullPointer);
-  DriverInformation driver;
+  VSDriverInformation driver;
   if (!Driver(&driver)) return kNoDevice;
   return driver.write(cdb, data, length, driver.context);
 }
 
 VS_EXPORT int32_t ExecRead(const uint8_t* cdb, uint8_t* data, uint32_t length) {
   if (!cdb || !data) return Report(kNullPointer);
-  DriverInformation driver;
+  VSDriverInformation driver;
   if (!Driver(&driver)) return kNoDevice;
   return driver.read(cdb, data, length, driver.context);
 }
 
 VS_EXPORT int32_t ExecNone(const uint8_t* cdb, uint32_t cdbLength) {
   if (!cdb) return kInvalidCommand;
-  DriverInformation driver;
+  VSDriverInformation driver;
   if (!Driver(&driver)) return kNoDevice;
   return driver.noData(cdb, cdbLength, driver.context);
 }
@@ -135,7 +124,7 @@ VS_EXPORT int32_t GetSenseData(uint8_t* buffer, uint32_t length) {
   return 0;
 }
 
-VS_EXPORT void SetNotifyErrorInfo(NotifyCallback callback, void* user) {
+VS_EXPORT void SetNotifyErrorInfo(VSNotifyCallback callback, void* user) {
   std::lock_guard<std::mutex> lock(g_Lock);
   if (!g_Scanner) return;
   g_Scanner->notify = callback;

@@ -5,21 +5,7 @@
 #include <cstdint>
 
 #include "driver/OxaClassLib/CDllHolder.h"
-
-// The record the virtual scanner copies: three device callbacks, their context (the driver) and the
-// largest data transfer. On this platform the callback and context words are pointer-wide.
-using VSWriteCallback = int32_t (*)(const uint8_t* cdb, const uint8_t* data, uint32_t length, void* context);
-using VSReadCallback = int32_t (*)(const uint8_t* cdb, uint8_t* data, uint32_t length, void* context);
-using VSNoDataCallback = int32_t (*)(const uint8_t* cdb, uint32_t cdbLength, void* context);
-using VSNotifyCallback = int32_t (*)(int32_t code, void* user);
-
-struct VSDriverInformation {
-  VSWriteCallback write;
-  VSReadCallback read;
-  VSNoDataCallback noData;
-  void* context;
-  uint32_t maxTransferBytes;
-};
+#include "virtualscan/VSDriverInformation.h"
 
 class OxaVSDllC final : public CDllHolder {
  public:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "virtualscan/raster/FileBuffer.h"
+#include "virtualscan/raster/Raster.h"
 #include "virtualscan/raster/ListBuffer.h"
 #include "virtualscan/raster/VectorBuffer.h"
 
@@ -55,6 +56,14 @@ inline std::vector<uint8_t> Rest(rst::COxaBufferBase& buffer) {
 inline std::vector<uint8_t> Whole(rst::COxaBufferBase& buffer) {
   buffer.Seek(0, rst::OXA_SEEK_SET);
   return Rest(buffer);
+}
+
+// Every byte of a raster, read from its start.
+inline std::vector<uint8_t> Bytes(rst::COxaRaster& raster) {
+  std::vector<uint8_t> bytes(raster.GetSize());
+  raster.Seek(0, rst::OXA_SEEK_SET);
+  bytes.resize(raster.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  return bytes;
 }
 
 }  // namespace vstest

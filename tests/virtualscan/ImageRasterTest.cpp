@@ -38,12 +38,7 @@ std::unique_ptr<COxaImageRaster> GrayPiece(uint32_t width, uint32_t height, uint
   return raster;
 }
 
-std::vector<uint8_t> Bytes(rst::COxaRaster& raster) {
-  std::vector<uint8_t> bytes(raster.GetSize());
-  raster.Seek(0, rst::OXA_SEEK_SET);
-  bytes.resize(raster.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
-  return bytes;
-}
+using vstest::Bytes;
 
 TEST_F(ImageRaster, AFreshRasterHasAnEmptyDescriptorCarryingItsSize) {
   COxaImageRaster raster;

@@ -22,12 +22,7 @@ std::unique_ptr<rst::COxaRaster> RasterWith(std::unique_ptr<rst::COxaBufferBase>
   return raster;
 }
 
-std::vector<uint8_t> Bytes(rst::COxaRaster& raster) {
-  std::vector<uint8_t> bytes(raster.GetSize());
-  raster.Seek(0, rst::OXA_SEEK_SET);
-  bytes.resize(raster.Read(bytes.data(), static_cast<uint32_t>(bytes.size())));
-  return bytes;
-}
+using vstest::Bytes;
 
 TEST_F(Raster, SetTypeMovesTheContentThroughEveryStorage) {
   auto raster = RasterWith(vstest::List({5, 7}));
