@@ -13,6 +13,7 @@
 #include "platform/lock/DeviceLock.h"
 #include "platform/profile/Profile.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/driver/CommandTestSupport.h"
 #include "tests/driver/VirtualScanInstall.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/support/ThrownCode.h"
@@ -185,6 +186,33 @@ TEST(SafeProfileName, NamesFromApplicationsCannotLeaveTheirPlace) {
       {.given = "", .safe = "_"},
   };
   for (const NameCase& c : cases) EXPECT_EQ(SafeProfileName(c.given), c.safe) << c.given;
+}
+
+}  // namespace
+
+namespace {
+
+using cmdtest::CommandTest;
+
+TEST_F(CommandTest, RestartReconnectsOnceAfterTheScannerComesBack) {
+  Driver().NewDriver();
+  Driver().StartDriver();
+  if (Driver().TakeReleaseAfterMessage()) Driver().ReleaseDeviceReference();
+  SetTraceLogMode(kTraceLogReopen);
+
+  m_Bench.Unlist(cmdtest::kDeviceName);
+  Driver().RestartDriver();
+  EXPECT_EQ(TraceLines("RestartDriver disconnect").size(), 1u);
+  EXPECT_FALSE(Driver().CheckScannerConnection("STI - 0000"));
+
+  m_Bench.Relist(cmdtest::kDeviceName);
+  Driver().RestartDriver();
+  Driver().RestartDriver();  // connected already: nothing again
+  EXPECT_EQ(TraceLines("RestartDriver connect start").size(), 1u);
+  EXPECT_EQ(TraceLines("RestartDriver success").size(), 1u);
+  EXPECT_TRUE(Driver().CheckScannerConnection("STI - 0000"));
+  EXPECT_EQ(Driver().TestUnitReady(), 0);
+  Driver().EndDriver();
 }
 
 }  // namespace

@@ -42,6 +42,13 @@ class Bench : public m470sim::Access {
     m_Simulators.emplace(internalName, std::make_unique<m470sim::Simulator>(options));
   }
   m470sim::Simulator& Sim(const std::string& internalName) { return *m_Simulators.at(internalName); }
+  // The device leaves the list (unplugged); its simulator stays for a later Add of the same name.
+  void Unlist(const std::string& internalName) {
+    std::erase_if(m_Entries, [&](const m470sim::DeviceEntry& e) { return e.internalName == internalName; });
+  }
+  void Relist(const std::string& internalName, const std::string& friendlyName = "TARVO M-470 USB") {
+    m_Entries.push_back({internalName, friendlyName});
+  }
 
   std::vector<m470sim::DeviceEntry> Devices() override { return m_Entries; }
   std::unique_ptr<m470sim::Port> Open(const std::string& name) override;
