@@ -267,9 +267,24 @@ def datapath():
           + window(0, 0, 0, 0, 0, 0x01, 64, 4, 8, pattern[:32]))
 
 
+def lightadj():
+    """u8 kind, i32 key 1, i32 key 2, u8 read buffer size, then the record file."""
+    def record(kind, key1, key2, data):
+        return u8(kind) + u32(key1) + u32(key2) + u32(len(data)) + data
+    def query(kind, key1, key2, size):
+        return u8(kind) + u32(key1) + u32(key2) + u8(size)
+    whole = u32(0x12345678) + record(1, 300, 1, bytes(range(16))) + record(2, 600, 2, b"\xff" * 8)
+    write("lightadj", "found", query(1, 300, 1, 64) + whole)
+    write("lightadj", "same_ratio", query(2, 300, 1, 8) + whole)
+    write("lightadj", "small_buffer", query(1, 300, 1, 4) + whole)
+    write("lightadj", "cut_header", query(1, 300, 1, 64) + whole[:20])
+    write("lightadj", "length_past_end", query(1, 300, 1, 64) + u32(0) + u8(1) + u32(300) + u32(1) + u32(0xFFFFFFF0) + b"ab")
+    write("lightadj", "empty", query(3, 1, 1, 16))
+
+
 def main():
     for make in (simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
-                 profile, registry, locfile, rattext, wire_, jpegrepair, datapath):
+                 profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj):
         make()
     return 0
 
