@@ -120,8 +120,10 @@ VS_EXPORT int32_t GetSenseData(uint8_t* buffer, uint32_t length) {
   if (!buffer) return 0;
   std::lock_guard<std::mutex> lock(g_Lock);
   if (!g_Scanner) return 0;
-  std::memcpy(buffer, g_Scanner->sense, std::min(length, kSenseBytes));
-  return 0;
+  const uint32_t copied = std::min(length, kSenseBytes);
+  std::memcpy(buffer, g_Scanner->sense, copied);
+  // 1 only when every byte asked for was there.
+  return copied == length ? 1 : 0;
 }
 
 VS_EXPORT void SetNotifyErrorInfo(VSNotifyCallback callback, void* user) {
