@@ -90,14 +90,16 @@ void OxaDriverC::PrepareStiTransport() {
     // Large transfers on; a transport that does not know the request keeps its own size.
     auto value = wire::StiEncodeValue(1);
     uint32_t returned = 0;
-    StiDevice().Escape(wire::kStiEscapeLargeTransferSet, value.data(), static_cast<uint32_t>(value.size()), nullptr,
-                       0, &returned);
+    StiDevice().Escape(wire::kStiEscapeLargeTransferSet, value.data(), static_cast<uint32_t>(value.size()),
+                       nullptr, 0, &returned);
   }
   StiDevice().SetSenseLength(kStiSenseLength);
 }
 
 void OxaDriverC::StoreMaxResolutions() {
-  for (auto [name, out] : {std::pair{"XResolution", &pM->m_MaxXResolution}, std::pair{"YResolution", &pM->m_MaxYResolution}}) {
+  const std::pair<const char*, SDKRatC*> targets[] = {{"XResolution", &pM->m_MaxXResolution},
+                                                       {"YResolution", &pM->m_MaxYResolution}};
+  for (auto [name, out] : targets) {
     SDKTagBaseC* tag = FindTagByName(name);
     if (!tag) continue;
     SDKChoicePtrC choices = tag->GetChoices();
@@ -148,11 +150,12 @@ void OxaDriverC::StartDriver() {
   pM->m_PendingSides.Reset();
   pM->m_PageInfo.Reset();
 
-  pM->m_NoPageTimer.SetTimeout(static_cast<uint32_t>(profile.GetInt(module, "NoPageTimer", kDefaultNoPageTimerMs)));
-  WriteTraceLogF("m_NoPageTimer.TimerSet(%d)", static_cast<int32_t>(pM->m_NoPageTimer.m_TimeoutMs));
-  pM->m_ManualFeedPanelWait.SetTimeout(
-      static_cast<uint32_t>(profile.GetInt(module, "ManualFeedPaneWaitTimer", kDefaultManualFeedWaitMs)));
-  WriteTraceLogF("m_ManualFeedPanelWait.TimerSet(%d)", static_cast<int32_t>(pM->m_ManualFeedPanelWait.m_TimeoutMs));
+  const int32_t noPageMs = profile.GetInt(module, "NoPageTimer", kDefaultNoPageTimerMs);
+  pM->m_NoPageTimer.SetTimeout(static_cast<uint32_t>(noPageMs));
+  WriteTraceLogF("m_NoPageTimer.TimerSet(%d)", noPageMs);
+  const int32_t manualFeedMs = profile.GetInt(module, "ManualFeedPaneWaitTimer", kDefaultManualFeedWaitMs);
+  pM->m_ManualFeedPanelWait.SetTimeout(static_cast<uint32_t>(manualFeedMs));
+  WriteTraceLogF("m_ManualFeedPanelWait.TimerSet(%d)", manualFeedMs);
 
   pM->m_JpegQuality = profile.GetInt(module, "JPEG_CompressionArgument", kDefaultJpegQuality);
   if (SDKTagBaseC* jpeg = FindTagByName("JpegCompressionFactor")) jpeg->SetLong(0, pM->m_JpegQuality);

@@ -62,7 +62,8 @@ void OxaDriverC::GetErrorText(int32_t code, char* buffer, size_t size) {
   if (!buffer || size == 0) return;
   buffer[0] = '\0';
   // An ISIS result carries the code in its high half.
-  const int32_t plain = (code >= -65536 && code <= -1) ? code : static_cast<int16_t>(static_cast<uint32_t>(code) >> 16);
+  const int32_t plain =
+      (code >= -65536 && code <= -1) ? code : static_cast<int16_t>(static_cast<uint32_t>(code) >> 16);
   if (plain == kImprinterError && GetImprinterErrorText(buffer, size)) return;
   if (plain == kHardwareProblem && pM->m_HardwareDiagnostic > 0) {
     char text[kHardwareTextBytes];

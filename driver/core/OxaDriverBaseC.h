@@ -58,7 +58,9 @@ class OxaDriverBaseC : public SDKDriverBaseC {
   OxaDeviceC& StiDevice() const { return *m_StiDevice; }
 
   // The six device operations the maker's classes decide; see the table above.
-  virtual int32_t DeviceSetTimeout(int32_t milliseconds) { return m_StiDevice->PassThroughSetTimeout(milliseconds); }
+  virtual int32_t DeviceSetTimeout(int32_t milliseconds) {
+    return m_StiDevice->PassThroughSetTimeout(milliseconds);
+  }
   virtual bool DeviceMatch(std::string_view hex, std::string_view mask, int32_t length) {
     return m_StiDevice->PassThroughMatch(hex, mask, length);
   }

@@ -69,7 +69,9 @@ void OxaVSDllC::SetNotifyErrorInfo(VSNotifyCallback callback, void* user) const 
   if (m_SetNotifyErrorInfo) m_SetNotifyErrorInfo(callback, user);
 }
 
-int32_t OxaVSDllC::SetSimulationMode(int32_t flag) const { return m_SetSimulationMode ? m_SetSimulationMode(flag) : 0; }
+int32_t OxaVSDllC::SetSimulationMode(int32_t flag) const {
+  return m_SetSimulationMode ? m_SetSimulationMode(flag) : 0;
+}
 
 int32_t OxaVSDllC::IsSimulationMode() const { return m_IsSimulationMode ? m_IsSimulationMode() : 0; }
 

@@ -205,7 +205,8 @@ TEST_F(DriverOptionsTest, HostDefaultsComeFromTheHostProgramsSection) {
   const int32_t before = contrast->GetLong(0);
 
   // No section for this program: -4608 and nothing changes.
-  ASSERT_TRUE(platform::profile::WriteString(m_Shared / "default.ini", "M470-otherprogram.exe", "ContrastManual(1)", "6"));
+  ASSERT_TRUE(
+      platform::profile::WriteString(m_Shared / "default.ini", "M470-otherprogram.exe", "ContrastManual(1)", "6"));
   EXPECT_EQ(driver.RestoreHostDefaults(), -4608);
   EXPECT_EQ(contrast->GetLong(0), before);
 
