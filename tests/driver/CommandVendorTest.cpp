@@ -12,8 +12,6 @@ namespace {
 using namespace cmdtest;
 using ::testing::ElementsAre;
 
-int32_t On(int32_t) { return 1; }
-
 TEST_F(CommandTest, TheVendorPageIsReadOnceUnlessForced) {
   const VendorInquiryInfo info = Driver().GetVendorInquiry(false);
   EXPECT_THAT(Cdbs(), ElementsAre(ElementsAre(0x12, 0x01, 0xF0, 0x00, 40, 0x00)));
