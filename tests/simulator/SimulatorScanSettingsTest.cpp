@@ -179,7 +179,7 @@ TEST_F(SimulatorScanSettingsTest, CommandsAnswerAsTheDeviceDoes) {
     std::vector<uint8_t> answer;  // data in expected, when given
   };
   using enum wire::StiDirection;
-  device().SetLightCurveStamp(0x12345678);
+  ASSERT_TRUE(m_Sim.SetLightCurveStamp(0x12345678));
   const Case cases[] = {
       {"unload", {0x31, 0, 0, 0, 0, 0, 0, 0, 0, 0}, None, 0, 0, 0, {}},
       {"absolute position", {0x31, 2, 0, 0, 0, 0, 0, 0, 0, 0}, None, 0, 0, 0, {}},
@@ -206,6 +206,8 @@ TEST_F(SimulatorScanSettingsTest, CommandsAnswerAsTheDeviceDoes) {
       {"sleep control", {0xD9, 0, 0, 0, 0, 0}, None, 0, 0, 0, {}},
       {"get adjust data", {0xE0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0}, In, 0x20, 0, 0, {}},
       {"send diagnostic", {0x1D, 0, 0, 0, 0, 0}, None, 0, 0, 0, {}},
+      {"read 0x86", {0x28, 0, 0x86, 0, 0, 0, 0, 0, 16, 0}, In, 16, 0, 0, std::vector<uint8_t>(16)},
+      {"read 0x86 huge", {0x28, 0, 0x86, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}, In, 16, 5, 0x2400, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,7 +235,7 @@ TEST_F(SimulatorScanSettingsTest, CommandsAnswerAsTheDeviceDoes) {
 }
 
 TEST_F(SimulatorScanSettingsTest, StatusTellsARunningBatchUntilStopped) {
-  device().SetBatchRunning(true);
+  ASSERT_TRUE(m_Sim.SetBatchRunning(true));
   EXPECT_EQ(In(port(), {0xC5, 0, 0, 0, 8, 0}, 8).data[0] & 0x04, 0x04);
   ASSERT_EQ(None(port(), {0xD8, 0, 0, 0, 0, 0}).status, kStiStatusGood);
   EXPECT_EQ(In(port(), {0xC5, 0, 0, 0, 8, 0}, 8).data[0] & 0x04, 0);
