@@ -85,8 +85,7 @@ Device::Result Device::GetScanMode(const Request& r, std::vector<uint8_t>& dataI
   return std::nullopt;
 }
 
-Device::Result Device::DefineScanMode(const Request& r, std::vector<uint8_t>& dataIn) {
-  (void)dataIn;
+Device::Result Device::DefineScanMode(const Request& r, std::vector<uint8_t>&) {
   const auto data = ParameterList(r.dataOut, r.cdb[4]);
   if (!data || data->size() < wire::kScanModePageSize) return ShortParameters();
   const uint8_t code = *wire::ScanModePageCode(*data);
