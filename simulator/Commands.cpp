@@ -26,6 +26,8 @@ constexpr size_t kMarginsSize = 16;
 constexpr size_t kColorModeSize = 8;
 constexpr uint16_t kColorLines = 100;  // lines of a page side judged colour
 constexpr uint8_t kDataTypePaperInFeeder = 0x9C;
+constexpr uint8_t kDataType86 = 0x86;
+constexpr uint32_t kDataType86Max = 0x10000;  // no content of the model's: only bounded zeros
 constexpr uint8_t kUnitsPageCode = 0x03;
 constexpr size_t kUnitsPageSize = 12;
 
@@ -57,9 +59,23 @@ const Device::CommandSpec* Device::FindCommand(uint8_t opcode) {
       {0x15, "MODE SELECT", 6, false, &Device::ModeSelect},
       {0x16, "RESERVE UNIT", 6, true, &Device::ReserveUnit},
       {0x17, "RELEASE UNIT", 6, true, &Device::ReleaseUnit},
+      {0x1A, "MODE SENSE", 6, true, &Device::Benign},
       {0x1C, "RECEIVE DIAGNOSTIC RESULTS", 6, true, &Device::ReceiveDiagnosticResults},
+      {0x1D, "SEND DIAGNOSTIC", 6, false, &Device::Benign},
+      {0x24, "SET WINDOW", 10, false, &Device::SetWindow},
+      {0x25, "GET WINDOW", 10, false, &Device::Benign},
       {0x28, "READ(10)", 10, false, &Device::Read10},
       {0x2A, "SEND(10)", 10, false, &Device::Send10},
+      {0x31, "OBJECT POSITION", 10, false, &Device::ObjectPosition},
+      {0x3B, "GET MEMORY", 10, false, &Device::GetMemory},
+      {0xC5, "GET SCANNER STATUS", 6, true, &Device::GetScannerStatus},
+      {0xD5, "GET SCAN MODE", 6, false, &Device::GetScanMode},
+      {0xD6, "DEFINE SCAN MODE", 6, false, &Device::DefineScanMode},
+      {0xD8, "STOP BATCH", 6, true, &Device::StopBatch},
+      {0xD9, "SLEEP CONTROL", 6, true, &Device::Benign},
+      {0xE0, "GET ADJUST DATA", 10, false, &Device::Benign},
+      {0xE1, "SET ADJUST DATA", 10, false, &Device::SetAdjustData},
+      {0xFF, "SERVICE", 10, false, &Device::Service},
   };
   for (const CommandSpec& c : kCommands) {
     if (c.opcode == opcode) return &c;
@@ -145,7 +161,8 @@ Device::Result Device::Read10(const Request& r, std::vector<uint8_t>& dataIn) {
       page.push_back(m_Sheets > 0 ? 0x01 : 0x00);
       break;
     case kDataTypePaperInFeeder:
-      page.push_back(m_Ready && m_Sheets > 0 ? 0x01 : 0x00);
+      // Ready for the next read: not tied to paper, or the last page of a batch would never end.
+      page.push_back(m_Ready ? 0x01 : 0x00);
       break;
     case kDataTypeGamma: {
       const uint16_t id = wire::LoadBE16(&r.cdb[4]);
@@ -159,6 +176,10 @@ Device::Result Device::Read10(const Request& r, std::vector<uint8_t>& dataIn) {
       // The margins the device keeps around a detected document: none on this model.
       if (wire::LoadBE16(&r.cdb[4]) != kMarginsIdentification) return IllegalField();
       page.assign(kMarginsSize, 0);
+      break;
+    case kDataType86:
+      if (length > kDataType86Max) return IllegalField();
+      page.assign(length, 0);
       break;
     case kDataTypeColorMode:
       page.assign(kColorModeSize, 0);

@@ -45,6 +45,14 @@ bool Control::SetColorResult(bool front, bool back) {
   return Done(*this, VerbRequest::SetColorResult, proto::Writer().U8(front ? 1 : 0).U8(back ? 1 : 0));
 }
 
+bool Control::SetBatchRunning(bool running) {
+  return Done(*this, VerbRequest::SetBatchRunning, proto::Writer().U8(running ? 1 : 0));
+}
+
+bool Control::SetLightCurveStamp(uint32_t stamp) {
+  return Done(*this, VerbRequest::SetLightCurveStamp, proto::Writer().U32(stamp));
+}
+
 bool Control::ClearReceived() { return Done(*this, VerbRequest::ClearReceived); }
 
 bool Control::Stop() { return Done(*this, VerbRequest::Stop); }

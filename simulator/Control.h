@@ -61,6 +61,8 @@ class Control {
   bool InjectShortRead(uint32_t residue);
   // Which sides of the current page the colour-mode result calls colour.
   bool SetColorResult(bool front, bool back);
+  bool SetBatchRunning(bool running);
+  bool SetLightCurveStamp(uint32_t stamp);
   std::optional<DeviceStatus> Status();
   std::optional<std::vector<ReceivedCommand>> Received();
   bool ClearReceived();

@@ -18,6 +18,7 @@
 #include "simulator/Identity.h"
 #include "simulator/Panel.h"
 #include "simulator/StateStore.h"
+#include "wire/ScanSettingsPages.h"
 #include "wire/SenseData.h"
 #include "wire/StiEscape.h"
 
@@ -76,6 +77,18 @@ class Device {
   void SetColorResult(bool front, bool back);
   // The gamma table last sent for a channel identification (identity until one is sent).
   std::array<uint8_t, 256> GammaTable(uint16_t identification);
+  // The scan settings as the device holds them: a scan-mode page by its code, a window by its
+  // identifier, the adjust page; nothing until one is received.
+  std::optional<std::array<uint8_t, wire::kScanModePageSize>> ScanModePage(uint8_t code);
+  std::optional<std::array<uint8_t, wire::kWindowPageSize>> Window(uint8_t identifier);
+  std::optional<std::array<uint8_t, wire::kAdjustPageSize>> AdjustPage();
+  // The position function of the last OBJECT POSITION; the STOP BATCH requests received.
+  std::optional<uint8_t> LastObjectPosition();
+  uint32_t StopBatchRequests();
+  // Whether a batch runs (GET SCANNER STATUS tells it).
+  void SetBatchRunning(bool running);
+  // The light-curve time stamp in device memory (0xFFFFFFFF: no curve).
+  void SetLightCurveStamp(uint32_t stamp);
   DeviceStatus Status();
   std::vector<ReceivedCommand> Received();
   void ClearReceived();
@@ -107,6 +120,17 @@ class Device {
   Result ReceiveDiagnosticResults(const Request&, std::vector<uint8_t>&);
   Result Read10(const Request&, std::vector<uint8_t>&);
   Result Send10(const Request&, std::vector<uint8_t>&);
+  Result GetScanMode(const Request&, std::vector<uint8_t>&);
+  Result DefineScanMode(const Request&, std::vector<uint8_t>&);
+  Result SetWindow(const Request&, std::vector<uint8_t>&);
+  Result SetAdjustData(const Request&, std::vector<uint8_t>&);
+  Result ObjectPosition(const Request&, std::vector<uint8_t>&);
+  Result StopBatch(const Request&, std::vector<uint8_t>&);
+  Result GetScannerStatus(const Request&, std::vector<uint8_t>&);
+  Result GetMemory(const Request&, std::vector<uint8_t>&);
+  Result Service(const Request&, std::vector<uint8_t>&);
+  // The device's commands the model has nothing to do for: GOOD, nothing stored.
+  Result Benign(const Request&, std::vector<uint8_t>&);
 
   EscapeResult ScsiEscape(Session& session, std::span<const uint8_t> in, std::span<uint8_t> out);
   uint32_t StatusWord() const;
@@ -130,6 +154,15 @@ class Device {
   uint32_t m_Diagnostic = 0;
   uint16_t m_UnitsDivisor = 0;
   std::optional<uint32_t> m_ReservedBy;
+  // Power-up: the first GET SCAN MODE reports the reset.
+  bool m_ResetPending = true;
+  std::map<uint8_t, std::array<uint8_t, wire::kScanModePageSize>> m_ScanModePages;
+  std::map<uint8_t, std::array<uint8_t, wire::kWindowPageSize>> m_Windows;
+  std::optional<std::array<uint8_t, wire::kAdjustPageSize>> m_AdjustPage;
+  std::optional<uint8_t> m_ObjectPosition;
+  uint32_t m_StopBatchRequests = 0;
+  bool m_BatchRunning = false;
+  uint32_t m_LightCurveStamp = 0xFFFFFFFF;
   uint32_t m_NextSession = 1;
   uint32_t m_Commands = 0;
   std::deque<ReceivedCommand> m_Received;

@@ -167,6 +167,37 @@ bool SetColorResult(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   return Ok(reply, true);
 }
 
+// --batch-running=0|1
+
+bool EncodeBatchRunning(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (value != "0" && value != "1") return false;
+  payload.U8(value == "1" ? 1 : 0);
+  return true;
+}
+
+bool SetBatchRunning(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t running = r.U8();
+  if (!r.Done()) return false;
+  t.device.SetBatchRunning(running != 0);
+  return Ok(reply, true);
+}
+
+// --light-curve-stamp=HEX
+
+bool EncodeStamp(std::optional<std::string_view> value, proto::Writer& payload) {
+  const auto stamp = Number<uint32_t>(value, 16);
+  if (!stamp) return false;
+  payload.U32(*stamp);
+  return true;
+}
+
+bool SetLightCurveStamp(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint32_t stamp = r.U32();
+  if (!r.Done()) return false;
+  t.device.SetLightCurveStamp(stamp);
+  return Ok(reply, true);
+}
+
 // --busy=BITS
 
 bool EncodeBusy(std::optional<std::string_view> value, proto::Writer& payload) {
@@ -277,6 +308,14 @@ constexpr Verb kVerbs[] = {
      .request = VerbRequest::SetColorResult, .argument = "=front|back|both|none",
      .help = "which sides of the current page are in colour",
      .encode = EncodeColorPage, .handle = SetColorResult, .print = nullptr},
+    {.option = "--batch-running", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetBatchRunning, .argument = "=0|1",
+     .help = "whether GET SCANNER STATUS reports a batch in progress",
+     .encode = EncodeBatchRunning, .handle = SetBatchRunning, .print = nullptr},
+    {.option = "--light-curve-stamp", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetLightCurveStamp, .argument = "=HEX",
+     .help = "time stamp of the light curve in device memory (FFFFFFFF: none)",
+     .encode = EncodeStamp, .handle = SetLightCurveStamp, .print = nullptr},
     {.option = "--busy", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::SetBusy, .argument = "=BITS", .help = "panel busy bits (0-3)",
      .encode = EncodeBusy, .handle = SetBusy, .print = nullptr},

@@ -34,6 +34,8 @@ enum class VerbRequest : uint8_t {
   Stop = 25,                 // the simulator program stops after the reply
   InjectSense = 26,          // u8 key, u16 ASC/ASCQ, u8 ILI, u32 information (residue)
   SetColorResult = 27,       // u8 front, u8 back
+  SetBatchRunning = 28,      // u8 running
+  SetLightCurveStamp = 29,   // u32 stamp
 };
 
 // What a handler acts on: the device, and whether a server serves it. A handler asks the server

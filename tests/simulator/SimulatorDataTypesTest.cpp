@@ -93,6 +93,9 @@ TEST_F(SimulatorDataTest, TheVerbsTakeTheirValuesFromTheCommandLine) {
       {"--sense", "3,8000", true},     {"--sense", "10,0", false},  {"--sense", "3", false},
       {"--short-read", "400", true},   {"--short-read", "", false}, {"--colour-page", "both", true},
       {"--colour-page", "none", true}, {"--colour-page", "red", false},
+      {"--batch-running", "1", true},  {"--batch-running", "yes", false},
+      {"--light-curve-stamp", "FFFFFFFF", true}, {"--light-curve-stamp", "1FFFFFFFF", false},
+      {"--light-curve-stamp", "", false},
   };
   for (const Case& c : cases) {
     const m470sim::Verb* verb = m470sim::FindVerb(c.option);

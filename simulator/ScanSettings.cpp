@@ -1,0 +1,236 @@
+// The device's scan settings commands: scan modes, windows, the adjust page, the feeder's position
+// and batch, device memory and the service commands.
+
+#include <algorithm>
+
+#include "simulator/Device.h"
+#include "wire/Bytes.h"
+
+namespace m470sim {
+
+namespace {
+
+using wire::kSenseIllegalRequest;
+using wire::MakeSense;
+
+constexpr uint16_t kParameterListLength = 0x1A00;
+constexpr uint16_t kAddressOutOfRange = 0x2100;
+constexpr uint16_t kInvalidFieldInCdb = 0x2400;
+constexpr uint16_t kInvalidFieldInParameters = 0x2600;
+constexpr uint16_t kPowerOnReset = 0x2900;
+
+constexpr uint16_t kDefaultUnitsDivisor = 1200;
+constexpr uint16_t kMinimumYResolution = 150;
+constexpr uint8_t kLastScanSide = 3;
+constexpr uint8_t kLastNativeColor = 3;  // drop-out and emphasis colours the device does itself
+
+constexpr size_t kStatusSize = 8;
+constexpr uint8_t kStatusBatchRunning = 0x04;
+
+constexpr uint8_t kPositionUnload = 0;
+constexpr uint8_t kPositionAbsolute = 2;
+constexpr uint8_t kPositionMask = 0x07;
+
+constexpr uint32_t kLightCurveAddress = 0x10080000;
+constexpr uint32_t kLightCurveSize = 0x80000;
+
+enum class ServiceDirection : uint8_t { In, Out, None };
+struct ServiceCode {
+  uint8_t code;
+  ServiceDirection direction;
+};
+constexpr ServiceCode kServiceCodes[] = {
+    {.code = 0x29, .direction = ServiceDirection::In},   {.code = 0x47, .direction = ServiceDirection::In},
+    {.code = 0x49, .direction = ServiceDirection::In},   {.code = 0x4D, .direction = ServiceDirection::In},
+    {.code = 0x52, .direction = ServiceDirection::In},   {.code = 0x55, .direction = ServiceDirection::In},
+    {.code = 0xCF, .direction = ServiceDirection::In},   {.code = 0x48, .direction = ServiceDirection::Out},
+    {.code = 0x4A, .direction = ServiceDirection::Out},  {.code = 0x4E, .direction = ServiceDirection::Out},
+    {.code = 0x50, .direction = ServiceDirection::Out},  {.code = 0x53, .direction = ServiceDirection::Out},
+    {.code = 0x5E, .direction = ServiceDirection::Out},  {.code = 0x5F, .direction = ServiceDirection::Out},
+    {.code = 0x65, .direction = ServiceDirection::None}, {.code = 0xC3, .direction = ServiceDirection::None},
+    {.code = 0xC4, .direction = ServiceDirection::None}, {.code = 0xC5, .direction = ServiceDirection::None},
+    {.code = 0xC7, .direction = ServiceDirection::None}, {.code = 0xFC, .direction = ServiceDirection::None},
+};
+// A service answer carries no content of the model's; it is bounded so a hostile length costs nothing.
+constexpr uint32_t kServiceAnswerMax = 0x10000;
+
+std::optional<wire::SenseData> ShortParameters() { return MakeSense(kSenseIllegalRequest, kParameterListLength); }
+std::optional<wire::SenseData> BadParameter() { return MakeSense(kSenseIllegalRequest, kInvalidFieldInParameters); }
+std::optional<wire::SenseData> BadCdbField() { return MakeSense(kSenseIllegalRequest, kInvalidFieldInCdb); }
+
+bool IsScanModePageCode(uint8_t code) {
+  return code == wire::kScanModePageAddOn || code == wire::kScanModePageScanMode ||
+         code == wire::kScanModePageDropOut || code == wire::kScanModePage3A;
+}
+
+// The data-out of a command whose parameter list length the block gives: those bytes, or nothing
+// when fewer arrived.
+std::optional<std::span<const uint8_t>> ParameterList(std::span<const uint8_t> dataOut, uint32_t length) {
+  if (dataOut.size() < length) return std::nullopt;
+  return dataOut.first(length);
+}
+
+}  // namespace
+
+Device::Result Device::GetScanMode(const Request& r, std::vector<uint8_t>& dataIn) {
+  if (m_ResetPending) {
+    m_ResetPending = false;
+    return MakeSense(wire::kSenseUnitAttention, kPowerOnReset);
+  }
+  const uint8_t code = r.cdb[2] & 0x3F;
+  if (!IsScanModePageCode(code)) return BadCdbField();
+  const auto it = m_ScanModePages.find(code);
+  const auto page = it != m_ScanModePages.end() ? it->second : wire::MakeScanModePage(code);
+  dataIn.assign(page.begin(), page.begin() + std::min<size_t>(page.size(), r.cdb[4]));
+  return std::nullopt;
+}
+
+Device::Result Device::DefineScanMode(const Request& r, std::vector<uint8_t>&) {
+  const auto data = ParameterList(r.dataOut, r.cdb[4]);
+  if (!data || data->size() < wire::kScanModePageSize) return ShortParameters();
+  const uint8_t code = *wire::ScanModePageCode(*data);
+  if (!IsScanModePageCode(code)) return BadParameter();
+  if (const auto mode = wire::DecodeScanMode(*data); mode && mode->scanSide > kLastScanSide) return BadParameter();
+  if (const auto colors = wire::DecodeDropOut(*data)) {
+    const uint8_t highest =
+        std::max({colors->frontDropOut, colors->backDropOut, colors->frontEmphasis, colors->backEmphasis});
+    if (highest > kLastNativeColor) return BadParameter();
+  }
+  std::copy_n(data->begin(), wire::kScanModePageSize, m_ScanModePages[code].begin());
+  return std::nullopt;
+}
+
+Device::Result Device::SetWindow(const Request& r, std::vector<uint8_t>&) {
+  const auto data = ParameterList(r.dataOut, wire::LoadBE24(&r.cdb[6]));
+  if (!data) return ShortParameters();
+  const auto window = wire::DecodeWindow(*data);
+  if (!window) return ShortParameters();
+  const OpticalLimits limits;
+  const uint32_t mud = m_UnitsDivisor != 0 ? m_UnitsDivisor : kDefaultUnitsDivisor;
+  const uint32_t fullWidth = limits.windowWidth * mud / limits.basicX;
+  // A two-sided scan without automatic size may take the union of its sides' areas, narrower than
+  // the device; otherwise the device reads its full width.
+  const auto mode = m_ScanModePages.find(wire::kScanModePageScanMode);
+  const auto fields = mode != m_ScanModePages.end() ? wire::DecodeScanMode(mode->second) : std::nullopt;
+  const bool unionArea = fields && fields->scanSide != 0 && !fields->autoSize;
+  const bool widthOk = unionArea ? window->width != 0 && window->ulx <= fullWidth && window->width <= fullWidth - window->ulx
+                                 : window->ulx == 0 && window->width == fullWidth;
+  const bool ok = window->identifier <= 1 && (window->xResolution == 300 || window->xResolution == 600) &&
+                  window->yResolution >= kMinimumYResolution && window->yResolution <= limits.maximumY &&
+                  widthOk && window->length != 0 &&
+                  (window->composition == wire::kCompositionGray || window->composition == wire::kCompositionColor) &&
+                  (window->bitsPerPixel == 8 || window->bitsPerPixel == 12);
+  if (!ok) return BadParameter();
+  std::copy_n(data->begin(), wire::kWindowPageSize, m_Windows[window->identifier].begin());
+  return std::nullopt;
+}
+
+Device::Result Device::SetAdjustData(const Request& r, std::vector<uint8_t>&) {
+  const uint32_t length = wire::LoadBE24(&r.cdb[6]);
+  const auto data = ParameterList(r.dataOut, length);
+  if (!data || length != wire::kAdjustPageSize) return ShortParameters();
+  m_AdjustPage.emplace();
+  std::copy_n(data->begin(), wire::kAdjustPageSize, m_AdjustPage->begin());
+  return std::nullopt;
+}
+
+Device::Result Device::ObjectPosition(const Request& r, std::vector<uint8_t>&) {
+  const uint8_t function = r.cdb[1] & kPositionMask;
+  if (function > kPositionAbsolute) return BadCdbField();
+  m_ObjectPosition = function;
+  // Unloading ends what the feeder was doing.
+  if (function == kPositionUnload) m_BatchRunning = false;
+  return std::nullopt;
+}
+
+Device::Result Device::StopBatch(const Request&, std::vector<uint8_t>&) {
+  ++m_StopBatchRequests;
+  m_BatchRunning = false;
+  return std::nullopt;
+}
+
+Device::Result Device::GetScannerStatus(const Request& r, std::vector<uint8_t>& dataIn) {
+  std::array<uint8_t, kStatusSize> page{};
+  if (m_BatchRunning) page[0] |= kStatusBatchRunning;
+  dataIn.assign(page.begin(), page.begin() + std::min<size_t>(page.size(), r.cdb[4]));
+  return std::nullopt;
+}
+
+Device::Result Device::GetMemory(const Request& r, std::vector<uint8_t>& dataIn) {
+  const uint32_t address = wire::LoadBE32(&r.cdb[2]);
+  const uint32_t length = wire::LoadBE24(&r.cdb[6]);
+  // Only the light-curve block is readable; it holds the stamp and no curve.
+  if (address < kLightCurveAddress || address - kLightCurveAddress > kLightCurveSize ||
+      length > kLightCurveSize - (address - kLightCurveAddress)) {
+    return MakeSense(kSenseIllegalRequest, kAddressOutOfRange);
+  }
+  dataIn.assign(length, 0);
+  std::array<uint8_t, 4> stamp{};
+  wire::StoreBE32(stamp.data(), m_LightCurveStamp);
+  const uint32_t offset = address - kLightCurveAddress;
+  for (uint32_t i = offset; i < stamp.size() && i - offset < length; ++i) dataIn[i - offset] = stamp[i];
+  return std::nullopt;
+}
+
+Device::Result Device::Service(const Request& r, std::vector<uint8_t>& dataIn) {
+  const uint8_t code = r.cdb[2];
+  const uint32_t length = wire::LoadBE24(&r.cdb[6]);
+  const auto row = std::find_if(std::begin(kServiceCodes), std::end(kServiceCodes),
+                                [code](const ServiceCode& c) { return c.code == code; });
+  if (row == std::end(kServiceCodes)) return BadCdbField();
+  switch (row->direction) {
+    case ServiceDirection::In:
+      if (length > kServiceAnswerMax) return BadCdbField();
+      dataIn.assign(length, 0);
+      return std::nullopt;
+    case ServiceDirection::Out:
+      if (!ParameterList(r.dataOut, length)) return ShortParameters();
+      return std::nullopt;
+    case ServiceDirection::None:
+      return std::nullopt;
+  }
+  return BadCdbField();
+}
+
+Device::Result Device::Benign(const Request&, std::vector<uint8_t>&) { return std::nullopt; }
+
+std::optional<std::array<uint8_t, wire::kScanModePageSize>> Device::ScanModePage(uint8_t code) {
+  std::lock_guard g(m_Lock);
+  const auto it = m_ScanModePages.find(code);
+  if (it == m_ScanModePages.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::array<uint8_t, wire::kWindowPageSize>> Device::Window(uint8_t identifier) {
+  std::lock_guard g(m_Lock);
+  const auto it = m_Windows.find(identifier);
+  if (it == m_Windows.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::array<uint8_t, wire::kAdjustPageSize>> Device::AdjustPage() {
+  std::lock_guard g(m_Lock);
+  return m_AdjustPage;
+}
+
+std::optional<uint8_t> Device::LastObjectPosition() {
+  std::lock_guard g(m_Lock);
+  return m_ObjectPosition;
+}
+
+uint32_t Device::StopBatchRequests() {
+  std::lock_guard g(m_Lock);
+  return m_StopBatchRequests;
+}
+
+void Device::SetBatchRunning(bool running) {
+  std::lock_guard g(m_Lock);
+  m_BatchRunning = running;
+}
+
+void Device::SetLightCurveStamp(uint32_t stamp) {
+  std::lock_guard g(m_Lock);
+  m_LightCurveStamp = stamp;
+}
+
+}  // namespace m470sim
