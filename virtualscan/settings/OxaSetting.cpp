@@ -203,13 +203,11 @@ uint32_t COxaSetting::GetEdgeEmphasisIntensity(uint32_t direction) const {
 }
 
 uint32_t COxaSetting::GetDropOutColor(uint32_t direction, bool back) const {
-  return FilterControl(direction).GetDataContent(back ? ScanModeField::BackDropOutColor
-                                                      : ScanModeField::FrontDropOutColor);
+  return FilterControl(direction).GetDropOutColor(back ? BACK : FRONT);
 }
 
 uint32_t COxaSetting::GetEmphasisColor(uint32_t direction, bool back) const {
-  return FilterControl(direction).GetDataContent(back ? ScanModeField::BackEmphasisColor
-                                                      : ScanModeField::FrontEmphasisColor);
+  return FilterControl(direction).GetEmphasisColor(back ? BACK : FRONT);
 }
 
 uint32_t COxaSetting::GetFilterMode(uint32_t direction, bool back) const {
