@@ -150,7 +150,9 @@ TEST(SettingMode, FilterControlBySideAndDirection) {
 
 TEST(SettingMode, AddOnSwitches) {
   COxaSetting setting;
-  for (uint32_t direction : {DRIVER, RESAMPLING}) MakePage(setting.AddOn(direction), COxaDefineScanModeData::kPageAddOn);
+  for (uint32_t direction : {DRIVER, RESAMPLING}) {
+    MakePage(setting.AddOn(direction), COxaDefineScanModeData::kPageAddOn);
+  }
   COxaDefineScanModeData& driver = setting.AddOn(DRIVER);
   EXPECT_FALSE(setting.IsDeskewDetect(DRIVER));
   EXPECT_FALSE(setting.IsDetectColorOrGray());

@@ -13,7 +13,8 @@ constexpr std::string_view kSharedObjectExtension = ".so";
 
 std::string ModuleTitleOf(std::string_view moduleFileName) {
   const size_t folderEnd = moduleFileName.find_last_of("/\\");
-  std::string_view title = folderEnd == std::string_view::npos ? moduleFileName : moduleFileName.substr(folderEnd + 1);
+  std::string_view title =
+      folderEnd == std::string_view::npos ? moduleFileName : moduleFileName.substr(folderEnd + 1);
   const size_t dot = title.rfind('.');
   if (dot != std::string_view::npos) {
     const bool sharedObject = title.substr(dot) == kSharedObjectExtension;

@@ -44,7 +44,9 @@ COxaSetting::COxaSetting() {
   for (size_t i = 0; i < kGammaCodes.size(); ++i) m_GammaTable[i].code = kGammaCodes[i];
 }
 
-COxaWindowData& COxaSetting::Window(uint32_t direction, uint32_t side) { return At(At(m_WindowData, direction), side); }
+COxaWindowData& COxaSetting::Window(uint32_t direction, uint32_t side) {
+  return At(At(m_WindowData, direction), side);
+}
 const COxaWindowData& COxaSetting::Window(uint32_t direction, uint32_t side) const {
   return At(At(m_WindowData, direction), side);
 }
@@ -96,21 +98,22 @@ uint32_t COxaSetting::GetPixelLength(uint32_t side, uint32_t direction) const {
 }
 
 int32_t COxaSetting::UnitsToPixelsX(uint32_t side, uint32_t direction, int32_t units) const {
-  const int64_t pixels =
-      ScaleBy(units, WindowValue(direction, side, WindowField::XResolution), GetMUD(), "UnitsToPixelsX", "MUD == 0");
+  const uint32_t resolution = WindowValue(direction, side, WindowField::XResolution);
+  const int64_t pixels = ScaleBy(units, resolution, GetMUD(), "UnitsToPixelsX", "MUD == 0");
   return Narrow<int32_t>(pixels, "UnitsToPixelsX");
 }
 
 int32_t COxaSetting::GetScannerOffsetX(uint32_t side) const {
   const int64_t pixels = ScaleBy(SignedWindowValue(SCANNER, side, WindowField::ULX),
-                                 WindowValue(SCANNER, side, WindowField::XResolution), GetMUD(), "GetScannerOffsetX",
-                                 "MUD == 0");
+                                 WindowValue(SCANNER, side, WindowField::XResolution), GetMUD(),
+                                 "GetScannerOffsetX", "MUD == 0");
   return Narrow<int32_t>(pixels, "GetScannerOffsetX");
 }
 
 int32_t COxaSetting::ResamplingOffset(uint32_t side, uint32_t resolution, WindowField field,
                                       const char* operation) const {
-  const int64_t shift = int64_t{SignedWindowValue(RESAMPLING, side, field)} - SignedWindowValue(DRIVER, side, field);
+  const int64_t shift =
+      int64_t{SignedWindowValue(RESAMPLING, side, field)} - SignedWindowValue(DRIVER, side, field);
   return Narrow<int32_t>(ScaleBy(resolution, shift, GetMUD(), operation, "MUD == 0"), operation);
 }
 
@@ -240,8 +243,8 @@ uint32_t COxaSetting::GetRemoveBackPageSetting(uint32_t direction) const {
 }
 
 int32_t COxaSetting::ServiceDataOffset() const {
-  const auto& spec = wire::GetServiceFieldSpec(wire::ServiceField::FrontBackOffset);
-  if (m_ReadServiceData.GetSize() < spec.offset + sizeof(uint32_t)) Fail("GetCutOffset", "no service data");
+  const auto& offsetField = wire::GetServiceFieldSpec(wire::ServiceField::FrontBackOffset);
+  if (m_ReadServiceData.GetSize() < offsetField.offset + sizeof(uint32_t)) Fail("GetCutOffset", "no service data");
   return wire::ServiceDataPage(m_ReadServiceData.Bytes()).GetSigned(wire::ServiceField::FrontBackOffset);
 }
 
