@@ -63,7 +63,10 @@ class COxaSetting {
   virtual uint32_t GetImageWidth(uint32_t direction, uint32_t side) const;
   virtual uint32_t GetMaxImageWidth(uint32_t direction, uint32_t side, uint32_t resolution) const;
 
-  uint32_t GetPixelWidth(uint32_t side, uint32_t direction) const { return GetImageWidth(direction, side); }
+  // The base formula, whatever a device model makes of GetImageWidth.
+  uint32_t GetPixelWidth(uint32_t side, uint32_t direction) const {
+    return COxaSetting::GetImageWidth(direction, side);
+  }
   uint32_t GetPixelLength(uint32_t side, uint32_t direction) const;
   int32_t UnitsToPixelsX(uint32_t side, uint32_t direction, int32_t units) const;
   int32_t GetScannerOffsetX(uint32_t side) const;
