@@ -22,6 +22,12 @@ bool COxaDefineScanModeData::SetEmphasisColor(uint32_t side, uint32_t value) {
   return SetDataContent(BySide(side, ScanModeField::FrontEmphasisColor, ScanModeField::BackEmphasisColor), value);
 }
 
+uint32_t COxaDefineScanModeData::GetReduceMoireMode() const {
+  if (GetDataContent(ScanModeField::HighQtyReduceMoire) != 0) return 1;
+  if (GetDataContent(ScanModeField::HighSpdReduceMoire) != 0) return 2;
+  return 0;
+}
+
 bool COxaDefineScanModeData::IsDropOutOrEmphasis() const {
   static constexpr ScanModeField kAsked[] = {
       ScanModeField::FrontDropOutColor,  ScanModeField::BackDropOutColor,   ScanModeField::FrontEmphasisColor,

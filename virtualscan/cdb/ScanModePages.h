@@ -152,6 +152,9 @@ class COxaDefineScanModeData : public COxaCdbPage<ScanModeField, kScanModeFields
   bool SetDropOutColor(uint32_t side, uint32_t value);
   bool SetEmphasisColor(uint32_t side, uint32_t value);
 
+  // Moire reduction of an add-on page: 1 high quality, 2 high speed, 0 none (quality wins when both are set).
+  uint32_t GetReduceMoireMode() const;
+
   // Whether the drop-out page asks for any drop-out or emphasis.
   bool IsDropOutOrEmphasis() const;
   // Clears every drop-out, emphasis and filter field, front before back; false at the first field the
