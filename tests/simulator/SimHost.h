@@ -68,6 +68,15 @@ inline wire::SenseData Sense(m470sim::Port& port) {
   return sense.value_or(wire::SenseData{});
 }
 
+// The command failed with CHECK CONDITION, and REQUEST SENSE tells this key and code.
+inline void ExpectCondition(m470sim::Port& port, const Reply& r, uint8_t key, uint16_t code) {
+  EXPECT_EQ(r.result, wire::kStiOk);
+  EXPECT_EQ(r.status, wire::kStiStatusError);
+  const wire::SenseData sense = Sense(port);
+  EXPECT_EQ(sense.senseKey, key);
+  EXPECT_EQ(sense.Code(), code);
+}
+
 inline std::vector<uint8_t> ReadCdb(uint8_t type, uint8_t bank, uint32_t length) {
   return {0x28, 0, type, 0, 0, bank, static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 8),
           static_cast<uint8_t>(length), 0};

@@ -25,13 +25,8 @@ class SimulatorTest : public ::testing::Test {
 
   m470sim::Port& port() { return *m_Port; }
 
-  // The command fails with CHECK CONDITION and REQUEST SENSE tells key and code.
   void ExpectCondition(const Reply& r, uint8_t key, uint16_t code) {
-    EXPECT_EQ(r.result, wire::kStiOk);
-    EXPECT_EQ(r.status, kStiStatusError);
-    const wire::SenseData sense = Sense(port());
-    EXPECT_EQ(sense.senseKey, key);
-    EXPECT_EQ(sense.Code(), code);
+    simtest::ExpectCondition(port(), r, key, code);
   }
 
   m470test::TestSysroot m_Sysroot;

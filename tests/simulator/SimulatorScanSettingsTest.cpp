@@ -53,10 +53,7 @@ class SimulatorScanSettingsTest : public ::testing::Test {
   m470sim::Device& device() { return m_Sim.GetDevice(); }
 
   void ExpectCondition(const Reply& r, uint8_t key, uint16_t code) {
-    EXPECT_EQ(r.status, kStiStatusError);
-    const wire::SenseData sense = Sense(port());
-    EXPECT_EQ(sense.senseKey, key);
-    EXPECT_EQ(sense.Code(), code);
+    simtest::ExpectCondition(port(), r, key, code);
   }
 
   m470test::TestSysroot m_Sysroot;
