@@ -84,8 +84,7 @@ TEST_F(CommandTest, TheInquiryTextsOfAnOpenDeviceWithoutTheirBlanks) {
   EXPECT_TRUE(Cdbs().empty());
 
   Driver().NewDriver();
-  Driver().StartDriver();
-  if (Driver().TakeReleaseAfterMessage()) Driver().ReleaseDeviceReference();
+  drivertest::StartLikeDivOrod(Driver());
   ASSERT_TRUE(Driver().IsDeviceOpen());
   Driver().GetInquiryStrings(vendor, sizeof vendor, product, sizeof product, revision, sizeof revision);
   EXPECT_STREQ(vendor, "TARVO");

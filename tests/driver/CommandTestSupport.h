@@ -18,7 +18,7 @@
 #include "driver/core/TraceLog.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "platform/folders/Folders.h"
-#include "tests/driver/VirtualScanInstall.h"
+#include "tests/driver/DriverTestSupport.h"
 #include "tests/framework/DeviceTestSupport.h"
 #include "tests/support/ThrownCode.h"
 
@@ -70,9 +70,7 @@ inline std::string ReadText(const std::filesystem::path& path) {
 class CommandTest : public ::testing::Test {
  protected:
   CommandTest() {
-    // The virtual scanner library that a start binds.
-    m_Root.InstallStage();
-    drivertest::InstallVirtualScannerForThisModule();
+    drivertest::PrepareDriverSysroot(m_Root);
     m_Bench.Add(kDeviceName);
     ForgetInquiryCache();
     ForgetVendorInquiry();

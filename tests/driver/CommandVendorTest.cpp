@@ -97,8 +97,7 @@ TEST_F(CommandTest, APageWithoutBaseResolutionIsRefusedAndReadAgain) {
 
 TEST_F(CommandTest, BytesPerLineByDepthDeskewAndTextEnhancement) {
   Driver().NewDriver();
-  Driver().StartDriver();
-  if (Driver().TakeReleaseAfterMessage()) Driver().ReleaseDeviceReference();
+  drivertest::StartLikeDivOrod(Driver());
   SDKTagBaseC* deskew = Driver().FindTagByName("OxaDeskew");
   SDKTagBaseC* text = Driver().FindTagByName("FilterTextEnhanced");
   ASSERT_NE(deskew, nullptr);

@@ -14,7 +14,7 @@
 #include "platform/profile/Profile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/driver/CommandTestSupport.h"
-#include "tests/driver/VirtualScanInstall.h"
+#include "tests/driver/DriverTestSupport.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/support/ThrownCode.h"
 
@@ -24,10 +24,7 @@ class DeviceConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Dv1HostReset();
-    // The virtual scanner library that a start binds.
-    m_Root.InstallStage();
-    drivertest::InstallVirtualScannerForThisModule();
-    platform::folders::EnsureDir(platform::folders::WindowsDir());
+    drivertest::PrepareDriverSysroot(m_Root);
   }
   void TearDown() override { Dv1HostReset(); }
 
@@ -35,12 +32,7 @@ class DeviceConnectionTest : public ::testing::Test {
     ASSERT_TRUE(platform::profile::WriteString(platform::folders::WindowsDir() / "setscan.ini",
                                                SDKGetModuleName(), key, value));
   }
-  // Opened and started as DivOrod does it: the device reference of the start message is given
-  // back when the message returns.
-  static void Start(BrskDriverC& driver) {
-    driver.StartDriver();
-    if (driver.TakeReleaseAfterMessage()) driver.ReleaseDeviceReference();
-  }
+  static void Start(BrskDriverC& driver) { drivertest::StartLikeDivOrod(driver); }
   static std::unique_ptr<BrskDriverC> Started() {
     auto driver = std::make_unique<BrskDriverC>();
     driver->NewDriver();
@@ -196,8 +188,7 @@ using cmdtest::CommandTest;
 
 TEST_F(CommandTest, RestartReconnectsOnceAfterTheScannerComesBack) {
   Driver().NewDriver();
-  Driver().StartDriver();
-  if (Driver().TakeReleaseAfterMessage()) Driver().ReleaseDeviceReference();
+  drivertest::StartLikeDivOrod(Driver());
   SetTraceLogMode(kTraceLogReopen);
 
   m_Bench.Unlist(cmdtest::kDeviceName);

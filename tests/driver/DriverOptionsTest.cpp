@@ -15,7 +15,7 @@
 #include "platform/folders/Folders.h"
 #include "platform/process/HostProgram.h"
 #include "platform/profile/Profile.h"
-#include "tests/driver/VirtualScanInstall.h"
+#include "tests/driver/DriverTestSupport.h"
 #include "tests/support/TestSysroot.h"
 
 namespace fs = std::filesystem;
@@ -26,10 +26,7 @@ class DriverOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Dv1HostReset();
-    // The virtual scanner library that a start binds.
-    m_Root.InstallStage();
-    drivertest::InstallVirtualScannerForThisModule();
-    platform::folders::EnsureDir(platform::folders::WindowsDir());
+    drivertest::PrepareDriverSysroot(m_Root);
     ASSERT_EQ(GetMakerFolder(m_Shared, static_cast<int32_t>(MakerFolderKind::kSharedFiles)), 0);
     platform::folders::EnsureDir(m_Shared);
   }

@@ -19,11 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using cmdtest::CommandTest;
 
-// The driver started as DivOrod starts it.
+// The driver opened and started as DivOrod does it.
 void Start(BrskDriverC& driver) {
   driver.NewDriver();
-  driver.StartDriver();
-  if (driver.TakeReleaseAfterMessage()) driver.ReleaseDeviceReference();
+  drivertest::StartLikeDivOrod(driver);
 }
 
 fs::path ModuleVirtualScanner() {
