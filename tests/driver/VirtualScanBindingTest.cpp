@@ -11,6 +11,7 @@
 #include <string>
 
 #include "driver/commands/SenseTable.h"
+#include "platform/lock/DeviceLock.h"
 #include "tests/driver/CommandTestSupport.h"
 #include "tests/support/ThrownCode.h"
 
@@ -136,7 +137,12 @@ TEST_F(CommandTest, ALibraryWithoutAnExportOrNoLibraryIsRefused) {
   fs::copy_file(FIXTURE_SCRIPTED_VS_INCOMPLETE, ModuleVirtualScanner(), fs::copy_options::overwrite_existing);
   Driver().NewDriver();
   EXPECT_EQ(m470test::ThrownCode([&] { Driver().StartDriver(); }), -4703);
+  // The failed start took the device; its end gives it back.
+  EXPECT_TRUE(platform::lock::DeviceLock::IsHeld(Driver().DeviceMutexName(1)));
   Driver().EndDriver();
+  EXPECT_FALSE(platform::lock::DeviceLock::IsHeld(Driver().DeviceMutexName(1)));
+  EXPECT_FALSE(platform::lock::DeviceLock::IsHeld(Driver().DeviceMutexName(2)));
+  EXPECT_FALSE(Driver().HasStiThread());
   m_Driver.reset();
 
   fs::remove(ModuleVirtualScanner());
