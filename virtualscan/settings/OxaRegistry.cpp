@@ -56,6 +56,19 @@ bool COxaRegistry::Open(std::string_view subkeyPath) {
   return true;
 }
 
+bool COxaRegistry::OpenExisting(std::string_view subkeyPath) {
+  const std::string path(subkeyPath);
+  platform::HKEY key = nullptr;
+  if (platform::RegOpenKeyExA(platform::HKEY_CURRENT_USER, path.c_str(), 0, platform::KEY_ALL_ACCESS, &key) !=
+          platform::ERROR_SUCCESS ||
+      key == nullptr) {
+    return false;
+  }
+  Close();
+  m_Key = key;
+  return true;
+}
+
 void COxaRegistry::Close() {
   if (m_Key == nullptr) return;
   platform::RegCloseKey(m_Key);

@@ -30,6 +30,8 @@ class COxaRegistry {
   // Creates or opens the key with full access. On success the key held so far is closed and the new
   // one held; on failure the old one stays.
   bool Open(std::string_view subkeyPath);
+  // The same for a key that must exist already: a missing key is not created.
+  bool OpenExisting(std::string_view subkeyPath);
   void Close();
   bool IsOpen() const { return m_Key != nullptr; }
 
