@@ -43,13 +43,13 @@ void BuildGammaT3(GammaTable& table, uint32_t level);
 
 // What picks a page's table.
 struct GammaChoice {
-  bool colour;                // 3 samples per pixel
-  bool destinationGrayOrColour;  // the destination window's colour mode
-  bool sourceBinary;          // the source window's BitsPerPixel is 1
-  bool destinationHalftone;   // image composition 1
-  uint32_t filterMode;        // the drop-out page's filter mode of the side
-  uint32_t brightness;        // window field, before GammaBrightness
-  uint32_t contrast;          // window field, before GammaLevel
+  bool colour = false;                   // 3 samples per pixel
+  bool destinationGrayOrColour = false;  // the destination window's colour mode
+  bool sourceBinary = false;             // the source window's BitsPerPixel is 1
+  bool destinationHalftone = false;      // image composition 1
+  uint32_t filterMode = 0;               // the drop-out page's filter mode of the side
+  uint32_t brightness = 0;               // window field, before GammaBrightness
+  uint32_t contrast = 0;                 // window field, before GammaLevel
 };
 // The table for the choice: colour T1; gray T2 for a gray or colour destination or a bi-level
 // source, T1 for halftone, else T3; a filter mode other than 0 replaces it: 1 T3, 2 T1, others the
