@@ -1,0 +1,160 @@
+// The image functions exported for other programs, called as another program calls them: rasters
+// made from descriptors, sRGB, resizing, BMP files, and refusals of bad handles and sizes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/folders/Folders.h"
+#include "tests/support/TestSysroot.h"
+#include "virtualscan/ImageEntryPoints.h"
+#include "virtualscan/image/StretchKernels.h"
+#include "virtualscan/log/COxaLog.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+VSImageInfo Descriptor(uint32_t width, uint32_t height, uint32_t bps, uint32_t spp) {
+  VSImageInfo info = EmptyImageInfo();
+  info.Width = width;
+  info.Height = height;
+  info.Bps = bps;
+  info.Spp = spp;
+  info.XRes = info.YRes = 300;
+  return info;
+}
+
+// A handle with its descriptor as VSCreateImageRaster wrote it back.
+struct Handle {
+  VSHANDLE handle = nullptr;
+  VSImageInfo info{};
+  Handle(uint32_t width, uint32_t height, uint32_t bps, uint32_t spp) : info(Descriptor(width, height, bps, spp)) {
+    handle = VSCreateImageRaster(&info);
+  }
+  ~Handle() { VSReleaseHandle(handle); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  uint8_t* Line(uint32_t y) const { return info.Image + size_t{y} * info.Sync; }
+};
+
+class ImageEntryPoints : public ::testing::Test {
+ protected:
+  m470test::TestSysroot m_Sysroot;
+};
+
+TEST_F(ImageEntryPoints, CreateWritesBackAddressSyncAndSize) {
+  Handle image(100, 10, 1, 1);
+  ASSERT_NE(image.handle, nullptr);
+  EXPECT_EQ(image.info.Sync, 16u);
+  EXPECT_EQ(image.info.Size, 160u);
+  ASSERT_NE(image.info.Image, nullptr);
+  EXPECT_EQ(image.info.StructSize, kVSImageInfoSize);
+  for (uint32_t i = 0; i < 160; ++i) ASSERT_EQ(image.info.Image[i], 0) << i;
+}
+
+TEST_F(ImageEntryPoints, CreateRefusesBadDescriptors) {
+  EXPECT_EQ(VSCreateImageRaster(nullptr), nullptr);
+  VSImageInfo info = Descriptor(100, 10, 8, 1);
+  info.StructSize = 52;
+  EXPECT_EQ(VSCreateImageRaster(&info), nullptr);
+  info = Descriptor(100, 0, 8, 1);
+  EXPECT_EQ(VSCreateImageRaster(&info), nullptr);
+  info = Descriptor(0x7FFFFFFF, 1, 8, 3);
+  EXPECT_EQ(VSCreateImageRaster(&info), nullptr);
+}
+
+TEST_F(ImageEntryPoints, FilterConvertsColourToSRGBInTheDestination) {
+  Handle source(2, 1, 8, 3), destination(2, 1, 8, 3);
+  const uint8_t pixels[] = {255, 0, 0, 0, 0, 255};
+  std::memcpy(source.Line(0), pixels, sizeof pixels);
+  EXPECT_EQ(VSFilter(VS_FILTER_SRGB, destination.handle, source.handle), 1);
+  EXPECT_EQ(Bytes(destination.Line(0), destination.Line(0) + 6), (Bytes{201, 9, 16, 3, 0, 252}));
+  EXPECT_EQ(Bytes(source.Line(0), source.Line(0) + 6), Bytes(pixels, pixels + 6));
+}
+
+TEST_F(ImageEntryPoints, FilterWithAnotherModeOnlyCopies) {
+  Handle source(4, 2, 8, 1), destination(4, 2, 8, 1);
+  for (uint32_t i = 0; i < source.info.Size; ++i) source.info.Image[i] = static_cast<uint8_t>(i + 1);
+  EXPECT_EQ(VSFilter(2, destination.handle, source.handle), 0);
+  EXPECT_EQ(Bytes(destination.info.Image, destination.info.Image + destination.info.Size),
+            Bytes(source.info.Image, source.info.Image + source.info.Size));
+  // Gray images pass the sRGB mode unchanged.
+  EXPECT_EQ(VSFilter(VS_FILTER_SRGB, destination.handle, source.handle), 1);
+  EXPECT_EQ(destination.info.Image[0], 1);
+}
+
+TEST_F(ImageEntryPoints, FilterRefusesADestinationSmallerThanTheSource) {
+  Handle source(64, 64, 8, 3), destination(8, 8, 8, 3);
+  std::memset(source.info.Image, 0x5A, source.info.Size);
+  EXPECT_EQ(VSFilter(VS_FILTER_SRGB, destination.handle, source.handle), 0);
+  EXPECT_EQ(VSFilter(2, destination.handle, source.handle), 0);
+  for (uint32_t i = 0; i < destination.info.Size; ++i) ASSERT_EQ(destination.info.Image[i], 0) << i;
+}
+
+TEST_F(ImageEntryPoints, ResizeThroughTheTwoThirdsKernel) {
+  Handle source(300, 200, 8, 1), destination(200, 200, 8, 1);
+  for (uint32_t y = 0; y < 200; ++y) {
+    for (uint32_t x = 0; x < 300; ++x) source.Line(y)[x] = static_cast<uint8_t>(x * 7 + y);
+  }
+  ASSERT_EQ(VSResize(destination.handle, source.handle), 1);
+  Bytes expected(200);
+  for (uint32_t y = 0; y < 200; ++y) {
+    ASSERT_EQ(StretchFix2_3Data(expected.data(), 200, source.Line(y), 300, nullptr), 0);
+    ASSERT_EQ(Bytes(destination.Line(y), destination.Line(y) + 200), expected) << y;
+  }
+}
+
+TEST_F(ImageEntryPoints, ResizeAveragesRunsAcrossAndBandsDown) {
+  Handle source(300, 300, 8, 1), destination(200, 200, 8, 1);
+  // Map 300 to 200 is 1, 0, 1: pixel 0 alone, pixels 1 and 2 together; the same for lines.
+  for (uint32_t y = 0; y < 300; ++y) {
+    for (uint32_t x = 0; x < 300; ++x) source.Line(y)[x] = static_cast<uint8_t>((x % 3) * 10 + (y % 3) * 100);
+  }
+  ASSERT_EQ(VSResize(destination.handle, source.handle), 1);
+  const uint8_t top[] = {0, 15}, bottom[] = {150, 165};
+  for (uint32_t y = 0; y < 200; ++y) {
+    for (uint32_t x = 0; x < 200; ++x) {
+      ASSERT_EQ(destination.Line(y)[x], (y % 2 ? bottom : top)[x % 2]) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(ImageEntryPoints, ResizeRefusals) {
+  Handle gray(30, 20, 8, 1), colour(20, 20, 8, 3), small(20, 10, 8, 1);
+  EXPECT_EQ(VSResize(colour.handle, gray.handle), 0);
+  EXPECT_EQ(VSResize(nullptr, gray.handle), 0);
+  EXPECT_EQ(VSResize(gray.handle, gray.handle), 0);
+  int notAHandle = 0;
+  EXPECT_EQ(VSResize(small.handle, &notAHandle), 0);
+  EXPECT_EQ(VSResize(small.handle, gray.handle), 1);
+}
+
+TEST_F(ImageEntryPoints, SaveWritesABitmapIntoTheTemporaryFolder) {
+  Handle image(10, 2, 1, 1);
+  EXPECT_EQ(VSSaveImageRasterA(image.handle, "/some/where/else/ExportOneBit.bmp"), 1);
+  const std::filesystem::path file = platform::folders::TempDir() / "ExportOneBit.bmp";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::file_size(file), 62u + 2 * 4);
+  EXPECT_EQ(VSSaveImageRasterA(image.handle, nullptr), 0);
+  EXPECT_EQ(VSSaveImageRasterA(nullptr, "x.bmp"), 0);
+  EXPECT_EQ(VSSaveImageRasterW(image.handle, L"wide.bmp"), 0);
+  EXPECT_FALSE(std::filesystem::exists(platform::folders::TempDir() / "wide.bmp"));
+}
+
+TEST_F(ImageEntryPoints, ReleasedHandlesAreRefused) {
+  VSImageInfo info = Descriptor(8, 8, 8, 1);
+  VSHANDLE handle = VSCreateImageRaster(&info);
+  ASSERT_NE(handle, nullptr);
+  Handle other(8, 8, 8, 1);
+  VSReleaseHandle(handle);
+  VSReleaseHandle(handle);
+  VSReleaseHandle(nullptr);
+  EXPECT_EQ(VSFilter(2, other.handle, handle), 0);
+  EXPECT_EQ(VSResize(other.handle, handle), 0);
+  EXPECT_EQ(VSSaveImageRasterA(handle, "gone.bmp"), 0);
+}
+
+}  // namespace
