@@ -47,8 +47,7 @@ int StretchData(uint8_t* dst, uint32_t dstWidth, const uint8_t* src, uint32_t sr
       *dst++ = static_cast<uint8_t>((runSum + p) / (runLength + 1));
       runSum = runLength = 0;
     } else {
-      std::memset(dst, static_cast<int>(p), static_cast<size_t>(v));
-      dst += v;
+      for (int32_t k = 0; k < v; ++k) *dst++ = static_cast<uint8_t>(p);
     }
   }
   return 0;
