@@ -24,6 +24,10 @@ const ColourCase kColours[] = {
     {.in = {0, 1, 0}, .code = DROPOUT_COLOR_BLUE, .dropOut = {0, 0, 0}, .emphasis = {0, 0, 0}},
     {.in = {7, 8, 9}, .code = 0, .dropOut = {7, 8, 9}, .emphasis = {7, 8, 9}},
     {.in = {7, 8, 9}, .code = 4, .dropOut = {7, 8, 9}, .emphasis = {7, 8, 9}},
+    // Codes the drop-out page does not define leave the pixels as they are.
+    {.in = {7, 8, 9}, .code = 5, .dropOut = {7, 8, 9}, .emphasis = {7, 8, 9}},
+    {.in = {7, 8, 9}, .code = 255, .dropOut = {7, 8, 9}, .emphasis = {7, 8, 9}},
+    {.in = {7, 8, 9}, .code = -1, .dropOut = {7, 8, 9}, .emphasis = {7, 8, 9}},
 };
 
 // Each case as a line of four copies, so every pixel of a line is seen to.

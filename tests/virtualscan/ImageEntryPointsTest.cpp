@@ -11,7 +11,10 @@
 #include "tests/support/TestSysroot.h"
 #include "virtualscan/ImageEntryPoints.h"
 #include "virtualscan/image/StretchKernels.h"
+#include "platform/registry/Registry.h"
 #include "virtualscan/log/COxaLog.h"
+#include "virtualscan/settings/OxaRegistry.h"
+#include "virtualscan/settings/RegistryValues.h"
 
 namespace {
 
@@ -42,6 +45,17 @@ struct Handle {
 
 class ImageEntryPoints : public ::testing::Test {
  protected:
+  static void SetFilterValue(const char* name, uint32_t value) {
+    using namespace platform;
+    HKEY key = nullptr;
+    const std::string path = VsRegistryKeyPath(VsRegistryKey::Filter, OwnModuleTitle());
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+  }
+
   m470test::TestSysroot m_Sysroot;
 };
 
@@ -73,6 +87,29 @@ TEST_F(ImageEntryPoints, FilterConvertsColourToSRGBInTheDestination) {
   EXPECT_EQ(VSFilter(VS_FILTER_SRGB, destination.handle, source.handle), 1);
   EXPECT_EQ(Bytes(destination.Line(0), destination.Line(0) + 6), (Bytes{201, 9, 16, 3, 0, 252}));
   EXPECT_EQ(Bytes(source.Line(0), source.Line(0) + 6), Bytes(pixels, pixels + 6));
+}
+
+TEST_F(ImageEntryPoints, FilterFollowsTheFilterKeysMatrixAndCancel) {
+  Handle source(1, 1, 8, 3), destination(1, 1, 8, 3);
+  const uint8_t pixel[] = {100, 50, 200};
+  std::memcpy(source.Line(0), pixel, 3);
+  // Output R = 2 × G, G = B, B = R − B (clamped at 0).
+  const struct {
+    const char* name;
+    uint32_t value;
+  } matrix[] = {{"FeederSRGB00", 0}, {"FeederSRGB01", 2048}, {"FeederSRGB02", 0},
+                {"FeederSRGB10", 0}, {"FeederSRGB11", 0},    {"FeederSRGB12", 1024},
+                {"FeederSRGB20", 1024}, {"FeederSRGB21", 0}, {"FeederSRGB22", static_cast<uint32_t>(-1024)}};
+  for (const auto& m : matrix) SetFilterValue(m.name, m.value);
+  EXPECT_EQ(VSFilter(VS_FILTER_SRGB, destination.handle, source.handle), 1);
+  // "CustomSRGB" still 0: the built-in matrix, (807·100 + 204·50 + 11·200 + 512) / 1024 = 91 ...
+  EXPECT_EQ(Bytes(destination.Line(0), destination.Line(0) + 3), (Bytes{91, 49, 201}));
+  SetFilterValue("CustomSRGB", 1);
+  EXPECT_EQ(VSFilter(VS_FILTER_SRGB, destination.handle, source.handle), 1);
+  EXPECT_EQ(Bytes(destination.Line(0), destination.Line(0) + 3), (Bytes{100, 200, 0}));
+  SetFilterValue("CancelSRGB", 1);
+  EXPECT_EQ(VSFilter(VS_FILTER_SRGB, destination.handle, source.handle), 1);
+  EXPECT_EQ(Bytes(destination.Line(0), destination.Line(0) + 3), Bytes(pixel, pixel + 3));
 }
 
 TEST_F(ImageEntryPoints, FilterWithAnotherModeOnlyCopies) {
