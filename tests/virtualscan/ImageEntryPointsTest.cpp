@@ -151,11 +151,10 @@ TEST_F(ImageEntryPoints, ResizeAveragesRunsAcrossAndBandsDown) {
     for (uint32_t x = 0; x < 300; ++x) source.Line(y)[x] = static_cast<uint8_t>((x % 3) * 10 + (y % 3) * 100);
   }
   ASSERT_EQ(VSResize(destination.handle, source.handle), 1);
-  const uint8_t top[] = {0, 15}, bottom[] = {150, 165};
+  // Lines: even from line 0 alone, odd from lines 1 and 2; columns the same.
+  const uint8_t expected[2][2] = {{0, 15}, {150, 165}};
   for (uint32_t y = 0; y < 200; ++y) {
-    for (uint32_t x = 0; x < 200; ++x) {
-      ASSERT_EQ(destination.Line(y)[x], (y % 2 ? bottom : top)[x % 2]) << x << "," << y;
-    }
+    for (uint32_t x = 0; x < 200; ++x) ASSERT_EQ(destination.Line(y)[x], expected[y % 2][x % 2]) << x << "," << y;
   }
 }
 
