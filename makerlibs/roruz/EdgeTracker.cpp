@@ -110,6 +110,63 @@ EdgeLine FitEdge(const Profile& p, double t0) {
   return edge;
 }
 
+// The slope all found edges agree on, and each edge's offset with it.
+double CommonSlope(const Profile (&profiles)[4], EdgeLine (&edges)[4]) {
+  double sum = 0, weights = 0;
+  for (const EdgeLine& e : edges) {
+    if (e.found) {
+      sum += e.weight * e.slope;
+      weights += e.weight;
+    }
+  }
+  const double t = weights > 0 ? std::clamp(sum / weights, -kMaxSlope, kMaxSlope) : 0.0;
+  for (int e = 0; e < 4; ++e) {
+    if (!edges[e].found) continue;
+    const Profile& p = profiles[e];
+    double offset = 0;
+    for (size_t i : edges[e].inliers) offset += p.r[i] - p.sign * t * p.s[i];
+    edges[e].offset = offset / static_cast<double>(edges[e].inliers.size());
+  }
+  return t;
+}
+
+// How many points of an edge lie beyond another edge's line by more than kOverstep pixels, on
+// the outer side (sign +1: beyond means larger). Profiles 0, 1 run along x; 2, 3 along y.
+size_t Overstepping(const Profile& p, const EdgeLine& points, const EdgeLine& line, int lineIndex, int outward,
+                    double t) {
+  constexpr double kOverstep = 1.5;
+  size_t count = 0;
+  for (size_t i : points.inliers) {
+    // The point in image coordinates.
+    const bool alongX = p.sign > 0;
+    const double x = alongX ? p.s[i] : p.r[i], y = alongX ? p.r[i] : p.s[i];
+    const double beyond = lineIndex < 2 ? y - (line.offset + t * x) : x - (line.offset - t * y);
+    if (outward * beyond > kOverstep) ++count;
+  }
+  return count;
+}
+
+bool DropOverstepped(const Profile (&profiles)[4], EdgeLine (&edges)[4], double t) {
+  constexpr size_t kTolerated = 2;
+  constexpr int kOutward[4] = {-1, +1, -1, +1};  // above the top, below the bottom, left, right
+  bool dropped[4] = {};
+  for (int line = 0; line < 4; ++line) {
+    if (!edges[line].found) continue;
+    const int first = line < 2 ? 2 : 0;  // the crossing edges
+    for (int other = first; other < first + 2; ++other) {
+      if (edges[other].found &&
+          Overstepping(profiles[other], edges[other], edges[line], line, kOutward[line], t) > kTolerated) {
+        dropped[line] = true;
+      }
+    }
+  }
+  bool any = false;
+  for (int e = 0; e < 4; ++e) {
+    if (dropped[e]) edges[e].found = false, any = true;
+  }
+  return any;
+}
+
 // x = (av + nv ah) / (1 - nv mh) for y = ah + mh x and x = av + nv y.
 RorUzPoint Cross(double ah, double mh, double av, double nv) {
   constexpr double kFar = 1 << 24;  // far outside any image; keeps a wild line inside int32
@@ -245,24 +302,13 @@ SideResult EdgeTracker::Compute(const DeviceMeasure& device) const {
   const double t0 = slopes.empty() ? 0.0 : Median(slopes);
 
   EdgeLine edges[4];
-  double sum = 0, weights = 0;
-  for (int e = 0; e < 4; ++e) {
-    edges[e] = FitEdge(profiles[e], t0);
-    if (edges[e].found) {
-      sum += edges[e].weight * edges[e].slope;
-      weights += edges[e].weight;
-    }
-  }
+  for (int e = 0; e < 4; ++e) edges[e] = FitEdge(profiles[e], t0);
+  double t = CommonSlope(profiles, edges);
+  // Text near the image's first or last line ends strokes along a line parallel to the sheet: an
+  // edge that the other edges' points overstep is such a line, not the sheet's edge.
+  if (DropOverstepped(profiles, edges, t)) t = CommonSlope(profiles, edges);
   const bool across = edges[0].found || edges[1].found, along = edges[2].found || edges[3].found;
   if (!across || !along) return FromDevice(device, m_Width, m_Lines);
-  const double t = std::clamp(sum / weights, -kMaxSlope, kMaxSlope);
-  for (int e = 0; e < 4; ++e) {
-    if (!edges[e].found) continue;
-    const Profile& p = profiles[e];
-    double offset = 0;
-    for (size_t i : edges[e].inliers) offset += p.r[i] - p.sign * t * p.s[i];
-    edges[e].offset = offset / static_cast<double>(edges[e].inliers.size());
-  }
   // Lines y = a + m x (top, bottom) and x = a + n y (left, right); the border where an edge is missing.
   const double top = edges[0].found ? edges[0].offset : 0.0, mTop = edges[0].found ? t : 0.0;
   const double bot = edges[1].found ? edges[1].offset : static_cast<double>(m_Lines), mBot = edges[1].found ? t : 0.0;
