@@ -167,12 +167,19 @@ bool DropOverstepped(const Profile (&profiles)[4], EdgeLine (&edges)[4], double 
   return any;
 }
 
+struct Corner {
+  double x, y;
+  RorUzPoint Rounded() const {
+    return RorUzPoint{static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
+  }
+};
+
 // x = (av + nv ah) / (1 - nv mh) for y = ah + mh x and x = av + nv y.
-RorUzPoint Cross(double ah, double mh, double av, double nv) {
+Corner Cross(double ah, double mh, double av, double nv) {
   constexpr double kFar = 1 << 24;  // far outside any image; keeps a wild line inside int32
   const double x = std::clamp((av + nv * ah) / (1.0 - nv * mh), -kFar, kFar);
   const double y = std::clamp(ah + mh * x, -kFar, kFar);
-  return RorUzPoint{static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
+  return Corner{x, y};
 }
 
 RorUzPoint SlantOf(double t) {
@@ -181,13 +188,17 @@ RorUzPoint SlantOf(double t) {
                     static_cast<int32_t>(std::lround(kSlantVectorLength * t / n))};
 }
 
-RorUzRect Bounds(const RorUzCorners& c, int64_t width, int64_t lines) {
-  const int32_t xs[] = {c.leftTop.x, c.rightTop.x, c.leftBottom.x, c.rightBottom.x};
-  const int32_t ys[] = {c.leftTop.y, c.rightTop.y, c.leftBottom.y, c.rightBottom.y};
-  const int64_t left = std::clamp<int64_t>(*std::min_element(xs, xs + 4), 0, width);
-  const int64_t right = std::clamp<int64_t>(*std::max_element(xs, xs + 4), 0, width);
-  const int64_t top = std::clamp<int64_t>(*std::min_element(ys, ys + 4), 0, lines);
-  const int64_t bottom = std::clamp<int64_t>(*std::max_element(ys, ys + 4), 0, lines);
+// The pixel-aligned rectangle that holds the corners, cut to the image.
+RorUzRect Bounds(const Corner (&c)[4], int64_t width, int64_t lines) {
+  double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (const Corner& p : c) {
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  const auto cut = [](double v, int64_t limit) {
+    return std::clamp<int64_t>(static_cast<int64_t>(v), 0, limit);
+  };
+  const int64_t left = cut(std::floor(x0), width), right = cut(std::ceil(x1), width);
+  const int64_t top = cut(std::floor(y0), lines), bottom = cut(std::ceil(y1), lines);
   return RorUzRect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
                    static_cast<int32_t>(bottom - top)};
 }
@@ -315,12 +326,11 @@ SideResult EdgeTracker::Compute(const DeviceMeasure& device) const {
   const double lft = edges[2].found ? edges[2].offset : 0.0, nLft = edges[2].found ? -t : 0.0;
   const double rgt = edges[3].found ? edges[3].offset : static_cast<double>(m_Width), nRgt = edges[3].found ? -t : 0.0;
 
+  const Corner corners[4] = {Cross(top, mTop, lft, nLft), Cross(top, mTop, rgt, nRgt), Cross(bot, mBot, lft, nLft),
+                             Cross(bot, mBot, rgt, nRgt)};
   SideResult r{};
-  r.corners.leftTop = Cross(top, mTop, lft, nLft);
-  r.corners.rightTop = Cross(top, mTop, rgt, nRgt);
-  r.corners.leftBottom = Cross(bot, mBot, lft, nLft);
-  r.corners.rightBottom = Cross(bot, mBot, rgt, nRgt);
-  r.rect = Bounds(r.corners, m_Width, m_Lines);
+  r.corners = RorUzCorners{corners[0].Rounded(), corners[1].Rounded(), corners[2].Rounded(), corners[3].Rounded()};
+  r.rect = Bounds(corners, m_Width, m_Lines);
   r.slant = SlantOf(t);
   return r;
 }

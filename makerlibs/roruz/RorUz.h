@@ -12,7 +12,8 @@
 // (pieces count on from where the previous one ended); pixel (i, j) covers [i, i+1) x [j, j+1).
 // Corners are rounded to the nearest pixel. The top edge is the one that enters the scanner first;
 // left and right are as seen on the image. The rectangle is the smallest pixel-aligned one holding
-// the four corners: the area a crop to the slanted page keeps.
+// the four corners (before they are rounded), cut to the image: the area a crop to the slanted
+// page keeps.
 //
 // Margins: the four words after the paper size hold the device's margins in the order right,
 // bottom, left, top (pixels); RorUzMargins names them, so callers that hold left, right, top,
