@@ -16,6 +16,10 @@ constexpr double kMinSheetMm = 20.0, kMaxSheetMm = 1000.0, kMaxAngle = 45.0;
 constexpr double kLeadOutMm = 10.0;
 constexpr int32_t kSlantLength = 65536;
 
+// Floor and ceiling that do not step past a whole number the arithmetic missed by a rounding error.
+double Down(double v) { return std::floor(v + 1e-6); }
+double Up(double v) { return std::ceil(v - 1e-6); }
+
 uint8_t Luma(const uint8_t* p) { return static_cast<uint8_t>((299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u); }
 uint16_t To12(uint8_t v) { return static_cast<uint16_t>((v * 4095u + 127u) / 255u); }
 
@@ -64,7 +68,7 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
   const double lowest = *std::max_element(ys, ys + 4);
 
   m_Width = s.imageWidth != 0 ? s.imageWidth : static_cast<uint32_t>(std::lround(8.5 * s.xres));
-  m_Length = s.imageLength != 0 ? s.imageLength : static_cast<uint32_t>(std::max(1.0, std::ceil(lowest + kLeadOutMm * py)));
+  m_Length = s.imageLength != 0 ? s.imageLength : static_cast<uint32_t>(std::max(1.0, Up(lowest + kLeadOutMm * py)));
   if (m_Width > kMaxPixels || m_Length > kMaxPixels) throw std::runtime_error("page: image too large");
 
   t.angleDegrees = s.angleDegrees;
@@ -72,10 +76,10 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
   t.slantX = static_cast<int32_t>(std::lround(kSlantLength * dx / n));
   t.slantY = static_cast<int32_t>(std::lround(kSlantLength * dy / n));
   const auto clampTo = [](double v, uint32_t limit) { return static_cast<int32_t>(std::clamp(v, 0.0, double(limit))); };
-  t.left = clampTo(std::floor(*std::min_element(xs, xs + 4)), m_Width);
-  t.top = clampTo(std::floor(*std::min_element(ys, ys + 4)), m_Length);
-  const int32_t right = clampTo(std::ceil(*std::max_element(xs, xs + 4)), m_Width);
-  const int32_t bottom = clampTo(std::ceil(lowest), m_Length);
+  t.left = clampTo(Down(*std::min_element(xs, xs + 4)), m_Width);
+  t.top = clampTo(Down(*std::min_element(ys, ys + 4)), m_Length);
+  const int32_t right = clampTo(Up(*std::max_element(xs, xs + 4)), m_Width);
+  const int32_t bottom = clampTo(Up(lowest), m_Length);
   t.width = right - t.left;
   t.height = bottom - t.top;
   t.marginLeft = t.left;
@@ -93,8 +97,8 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
         hi = std::max(hi, p.y);
       }
     }
-    t.colorLines.push_back({static_cast<uint32_t>(clampTo(std::floor(lo), m_Length)),
-                            static_cast<uint32_t>(clampTo(std::ceil(hi), m_Length))});
+    t.colorLines.push_back({static_cast<uint32_t>(clampTo(Down(lo), m_Length)),
+                            static_cast<uint32_t>(clampTo(Up(hi), m_Length))});
   }
 }
 
