@@ -26,6 +26,10 @@
 // the virtual scanner's VSImageInfo; every descriptor is checked before one byte of its image is
 // read (see ImageAccess.h).
 //
+// Streaming: the detectors read pieces and never change them nor hold lines back, so a piece's
+// Height comes back as it went; the result of a page fed in pieces of any size is the result of the
+// page fed whole. Between pieces a session keeps a few lines' worth of state (EdgeTracker.h).
+//
 // Failures: DetectSlantAndSizeEx and IsColorImage return 0 on success and an RorUzError otherwise;
 // DetectWidth returns non-zero on success and 0 on failure. IpGetLastError gives the calling
 // thread's last error either way.
