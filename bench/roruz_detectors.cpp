@@ -1,0 +1,160 @@
+// The image library's detectors on an A4 sheet (210 x 297 mm, turned by 3 degrees on the backing)
+// scanned at 300 and 600 dpi across the device's full 8.5-inch width: slant and size on the colour
+// page, colour or gray on the colour page, the paper of each piece on the gray page, all fed in
+// pieces of 256 lines as the filter feeds them. "x copy" sets each against a memcpy of the same
+// page in the same run; "held KiB" is what the detector keeps between pieces (heap growth while
+// its session is open) and "held lines" the same in lines of the page.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "makerlibs/roruz/RorUz.h"
+#include "simulator/pages/PageGenerator.h"
+
+namespace {
+
+using m470sim::pages::DocumentKind;
+using m470sim::pages::PageGenerator;
+using m470sim::pages::PageSpec;
+using m470sim::pages::PixelFormat;
+
+constexpr uint32_t kPieceLines = 256;
+
+struct Page {
+  uint32_t width = 0, length = 0, dpi = 0, bytesPerPixel = 0;
+  std::vector<uint8_t> bytes;
+  size_t LineBytes() const { return size_t{width} * bytesPerPixel; }
+};
+
+const Page& PageAt(uint32_t dpi, bool colour) {
+  static std::map<std::pair<uint32_t, bool>, std::unique_ptr<Page>> pages;
+  auto& slot = pages[{dpi, colour}];
+  if (!slot) {
+    PageSpec spec;
+    spec.xres = spec.yres = dpi;
+    spec.angleDegrees = 3;
+    spec.document.kind = DocumentKind::ColorPatches;
+    spec.format = colour ? PixelFormat::Rgb8 : PixelFormat::Gray8;
+    const PageGenerator generator(spec);
+    slot = std::make_unique<Page>();
+    slot->width = generator.Width();
+    slot->length = generator.Length();
+    slot->dpi = dpi;
+    slot->bytesPerPixel = colour ? 3 : 1;
+    slot->bytes = generator.RenderPage();
+  }
+  return *slot;
+}
+
+RorUzImageInfo Piece(const Page& page, uint32_t first, uint32_t lines) {
+  RorUzImageInfo info{};
+  info.StructSize = sizeof info;
+  info.Image = const_cast<uint8_t*>(page.bytes.data()) + first * page.LineBytes();
+  info.Width = page.width;
+  info.Height = lines;
+  info.Sync = static_cast<uint32_t>(page.LineBytes());
+  info.Size = static_cast<uint32_t>(lines * page.LineBytes());
+  info.Bps = 8;
+  info.Spp = page.bytesPerPixel;
+  info.XRes = info.YRes = page.dpi;
+  return info;
+}
+
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+template <class Detect>
+void Run(benchmark::State& state, const Page& page, Detect detect) {
+  double seconds = 0;
+  size_t held = 0;
+  for (auto _ : state) {
+    const double start = bench::ThreadSeconds();
+    held = detect(page);
+    seconds += bench::ThreadSeconds() - start;
+  }
+  std::vector<uint8_t> copy(page.bytes.size());
+  const double copySeconds = bench::BestSeconds([&] {
+    std::memcpy(copy.data(), page.bytes.data(), copy.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }, 3);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.bytes.size()));
+  state.counters["copy ms"] = copySeconds * 1e3;
+  state.counters["x copy"] = seconds / static_cast<double>(state.iterations()) / copySeconds;
+  state.counters["held KiB"] = static_cast<double>(held) / 1024;
+  state.counters["held lines"] = static_cast<double>(held) / static_cast<double>(page.LineBytes());
+}
+
+void BM_DetectSlantAndSize(benchmark::State& state) {
+  Run(state, PageAt(static_cast<uint32_t>(state.range(0)), true), [](const Page& page) {
+    RorUzSlantRecord r{};
+    r.Size = sizeof r;
+    const size_t before = HeapInUse();
+    RorUzImageInfo start = Piece(page, 0, page.length);
+    start.Image = nullptr;
+    r.Phase = kSlantStart;
+    DetectSlantAndSizeEx(&start, &r);
+    size_t held = 0;
+    for (uint32_t y = 0; y < page.length; y += kPieceLines) {
+      const RorUzImageInfo piece = Piece(page, y, std::min(kPieceLines, page.length - y));
+      r.Phase = y == 0 ? kSlantFirst : kSlantMiddle;
+      DetectSlantAndSizeEx(&piece, &r);
+      held = std::max(held, HeapInUse() - before);
+    }
+    r.Phase = kSlantCompute;
+    DetectSlantAndSizeEx(nullptr, &r);
+    benchmark::DoNotOptimize(r.FrontSlant);
+    r.Phase = kSlantRelease;
+    DetectSlantAndSizeEx(nullptr, &r);
+    return held;
+  });
+}
+
+void BM_IsColorImage(benchmark::State& state) {
+  Run(state, PageAt(static_cast<uint32_t>(state.range(0)), true), [](const Page& page) {
+    RorUzColorRecord r{};
+    r.Size = sizeof r;
+    r.XRes = r.YRes = page.dpi;
+    r.ThresholdMode = kColorThresholdLevels;
+    r.Level1 = r.Level2 = 2;
+    const size_t before = HeapInUse();
+    r.Phase = kColorStart;
+    IsColorImage(nullptr, &r);
+    size_t held = 0;
+    for (uint32_t y = 0; y < page.length; y += kPieceLines) {
+      const RorUzImageInfo piece = Piece(page, y, std::min(kPieceLines, page.length - y));
+      r.Phase = kColorPiece;
+      IsColorImage(&piece, &r);
+      held = std::max(held, HeapInUse() - before);
+    }
+    benchmark::DoNotOptimize(r.ColorLines);
+    r.Phase = kColorRelease;
+    IsColorImage(nullptr, &r);
+    return held;
+  });
+}
+
+void BM_DetectWidth(benchmark::State& state) {
+  Run(state, PageAt(static_cast<uint32_t>(state.range(0)), false), [](const Page& page) {
+    RorUzDetectWidthRecord r{};
+    r.Size = sizeof r;
+    for (uint32_t y = 0; y < page.length; y += kPieceLines) {
+      const RorUzImageInfo piece = Piece(page, y, std::min(kPieceLines, page.length - y));
+      DetectWidth(&piece, &r);
+      benchmark::DoNotOptimize(r.Width);
+    }
+    return size_t{0};  // nothing is kept between pieces
+  });
+}
+
+BENCHMARK(BM_DetectSlantAndSize)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IsColorImage)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectWidth)->Arg(300)->Arg(600)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,163 @@
+// The exports: one guard each, which turns a Failure or an exception into the export's result
+// and the thread's last error.
+
+#include <new>
+#include <optional>
+
+#include "makerlibs/roruz/ColorCounter.h"
+#include "makerlibs/roruz/EdgeTracker.h"
+#include "makerlibs/roruz/Failure.h"
+#include "makerlibs/roruz/Handles.h"
+#include "makerlibs/roruz/ImageAccess.h"
+#include "makerlibs/roruz/PieceWidth.h"
+#include "makerlibs/roruz/RorUz.h"
+
+namespace roruz {
+
+namespace {
+
+thread_local int32_t t_LastError = kRorUzOk;
+
+template <class Work>
+int32_t Guard(Work&& work) {
+  int32_t code = kRorUzOk;
+  try {
+    work();
+  } catch (const Failure& failure) {
+    code = failure.code;
+  } catch (const std::bad_alloc&) {
+    code = kRorUzNoMemory;
+  } catch (...) {
+    code = kRorUzInternal;
+  }
+  t_LastError = code;
+  return code;
+}
+
+// Only the size word is read before it is known that the whole record is there.
+template <class Record>
+Record& Checked(Record* record) {
+  if (record == nullptr || record->Size != sizeof(Record)) Fail(kRorUzBadRecord);
+  return *record;
+}
+
+class SlantSession : public Session {
+ public:
+  explicit SlantSession(const PageGeometry& page) : front(page.width, page.length), m_Page(page) {}
+
+  void Feed(const RorUzImageInfo* image, const RorUzImageInfo* backImage) {
+    front.Feed(ImageView(image));
+    if (backImage == nullptr) return;
+    const ImageView back(backImage);
+    if (!m_Back) m_Back.emplace(m_Page.width, m_Page.length);
+    m_Back->Feed(back);
+  }
+
+  EdgeTracker front;
+  const std::optional<EdgeTracker>& Back() const { return m_Back; }
+
+ private:
+  PageGeometry m_Page;
+  std::optional<EdgeTracker> m_Back;
+};
+
+class ColorSession : public Session {
+ public:
+  ColorCounter counter;
+};
+
+void WriteSide(const SideResult& r, RorUzRect& rect, RorUzCorners& corners, RorUzPoint& slant) {
+  rect = r.rect;
+  corners = r.corners;
+  slant = r.slant;
+}
+
+void DetectSlant(const RorUzImageInfo* image, RorUzSlantRecord& record) {
+  switch (record.Phase) {
+    case kSlantStart: {
+      const PageGeometry page = ReadPageGeometry(image);
+      if (record.Handle != 0 && !CloseSession(record.Handle)) Fail(kRorUzBadHandle);
+      record.Handle = 0;
+      record.Handle = OpenSession(std::make_unique<SlantSession>(page));
+      return;
+    }
+    case kSlantFirst:
+    case kSlantMiddle:
+    case kSlantLast:
+      SessionOf<SlantSession>(record.Handle).Feed(image, record.Back);
+      return;
+    case kSlantCompute: {
+      const SlantSession& session = SessionOf<SlantSession>(record.Handle);
+      const DeviceMeasure device{.paperLength = record.PaperLength, .margins = record.Margins};
+      WriteSide(session.front.Compute(device), record.Front, record.FrontCorners, record.FrontSlant);
+      if (session.Back()) WriteSide(session.Back()->Compute(device), record.BackRect, record.BackCorners, record.BackSlant);
+      return;
+    }
+    case kSlantRelease:
+      if (record.Handle != 0 && !CloseSession(record.Handle)) Fail(kRorUzBadHandle);
+      record.Handle = 0;
+      return;
+    default:
+      Fail(kRorUzBadPhase);
+  }
+}
+
+void DetectColor(const RorUzImageInfo* image, RorUzColorRecord& record) {
+  const auto feed = [&](bool last) {
+    ColorSession& session = SessionOf<ColorSession>(record.Handle);
+    const ImageView piece(image);
+    session.counter.Feed(piece, RulesOf(record, record.XRes, record.YRes));
+    record.ColorLines = session.counter.ColorLines();
+    if (last) record.Result = record.ColorLines >= RulesOf(record, record.XRes, record.YRes).linesNeeded ? 1 : 0;
+  };
+  switch (record.Phase) {
+    case kColorStart:
+      if (record.Handle != 0 && !CloseSession(record.Handle)) Fail(kRorUzBadHandle);
+      record.Handle = 0;
+      record.Result = 0;
+      record.ColorLines = 0;
+      record.Handle = OpenSession(std::make_unique<ColorSession>());
+      return;
+    case kColorPiece:
+      feed(false);
+      return;
+    case kColorLast:
+    case kColorWholePage:
+      feed(true);
+      return;
+    case kColorRelease:
+      if (record.Handle != 0 && !CloseSession(record.Handle)) Fail(kRorUzBadHandle);
+      record.Handle = 0;
+      return;
+    default:
+      Fail(kRorUzBadPhase);
+  }
+}
+
+}  // namespace
+
+}  // namespace roruz
+
+using namespace roruz;
+
+RORUZ_EXPORT int32_t DetectWidth(const RorUzImageInfo* image, RorUzDetectWidthRecord* record) {
+  const int32_t code = Guard([&] {
+    RorUzDetectWidthRecord& r = Checked(record);
+    const PieceRect found = FindPaperInPiece(ImageView(image), r.Parameter);
+    r.X = found.x;
+    r.Y = found.y;
+    r.Width = found.width;
+    r.Length = found.length;
+  });
+  return code == kRorUzOk ? 1 : 0;
+}
+
+RORUZ_EXPORT int32_t DetectSlantAndSizeEx(const RorUzImageInfo* image, RorUzSlantRecord* record) {
+  return Guard([&] { DetectSlant(image, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t IsColorImage(const RorUzImageInfo* image, RorUzColorRecord* record) {
+  return Guard([&] { DetectColor(image, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t IpGetLastError() { return t_LastError; }

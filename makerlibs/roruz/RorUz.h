@@ -1,0 +1,157 @@
+#pragma once
+// The detection exports of the image-processing library "roruz.dll" (C calling convention) and the
+// records they take, as the virtual scanner binds them by name.
+//
+// Slant vector: the direction of the paper's top edge, from its left-top corner towards its
+// right-top corner, in the pixel coordinates of the image (x to the right, y down the page), scaled
+// to the length kSlantVectorLength. A page turned clockwise as it lies on the image (its right end
+// lower) has y > 0, one turned counter-clockwise y < 0; an upright page has (65536, 0). The angle
+// of the page is atan2(y, x).
+//
+// Coordinates: pixels of the page, x from the left end of a line, y from the page's first line
+// (pieces count on from where the previous one ended); pixel (i, j) covers [i, i+1) x [j, j+1).
+// Corners are rounded to the nearest pixel. The top edge is the one that enters the scanner first;
+// left and right are as seen on the image. The rectangle is the smallest pixel-aligned one holding
+// the four corners (before they are rounded), cut to the image: the area a crop to the slanted
+// page keeps.
+//
+// Margins: the four words after the paper size hold the device's margins in the order right,
+// bottom, left, top (pixels); RorUzMargins names them, so callers that hold left, right, top,
+// bottom assign by name.
+//
+// Records: every record starts with its size in bytes. On this 64-bit build the words that carry an
+// address (the library's handle, the back side's descriptor) are pointer-wide, so the size word is
+// sizeof(record) and works as a version check: a record whose size word differs is refused, and
+// nothing past that size is read or written. Image descriptors are RorUzImageInfo, the layout of
+// the virtual scanner's VSImageInfo; every descriptor is checked before one byte of its image is
+// read (see ImageAccess.h).
+//
+// Streaming: the detectors read pieces and never change them nor hold lines back, so a piece's
+// Height comes back as it went; the result of a page fed in pieces of any size is the result of the
+// page fed whole. Between pieces a session keeps a few lines' worth of state (EdgeTracker.h).
+//
+// Failures: DetectSlantAndSizeEx and IsColorImage return 0 on success and an RorUzError otherwise;
+// DetectWidth returns non-zero on success and 0 on failure. IpGetLastError gives the calling
+// thread's last error either way.
+
+#include <cstdint>
+
+#define RORUZ_EXPORT extern "C" __attribute__((visibility("default")))
+
+inline constexpr int32_t kSlantVectorLength = 65536;
+
+enum RorUzError : int32_t {
+  kRorUzOk = 0,
+  kRorUzBadRecord = 1,   // null record, or a size word other than the record's size
+  kRorUzBadImage = 2,    // descriptor missing, of another size, of a format not handled, or
+                         // whose lines do not lie inside its Size bytes
+  kRorUzBadHandle = 3,   // a handle this library did not give out, or one already released
+  kRorUzBadPhase = 4,    // a phase the function does not know, or out of order
+  kRorUzNoMemory = 5,
+  kRorUzNoPaper = 6,     // no paper edge on the page, and no device measurement to fall back on
+  kRorUzInternal = 7,
+};
+
+struct RorUzImageInfo {
+  uint32_t StructSize;  // sizeof(RorUzImageInfo)
+  uint8_t* Image;
+  uint32_t Reserved1, Reserved2;
+  uint32_t Width, Height, Sync, Size, Bps, Spp, Order, XRes, YRes;
+};
+inline constexpr uint32_t kRorUzLineOrder = 1;  // Order: a line is three colour planes of Sync bytes
+
+struct RorUzPoint {
+  int32_t x, y;
+};
+struct RorUzRect {
+  int32_t left, top, width, height;
+};
+// Left-top, right-top, left-bottom, right-bottom.
+struct RorUzCorners {
+  RorUzPoint leftTop, rightTop, leftBottom, rightBottom;
+};
+struct RorUzMargins {
+  int32_t right, bottom, left, top;
+};
+
+// DetectWidth: the paper in one piece, in the piece's own pixels and lines; all four 0 when the
+// piece holds no paper. Parameter: the paper threshold in percent of full scale (0: the default).
+struct RorUzDetectWidthRecord {
+  uint32_t Size;
+  int32_t X, Y, Width, Length;
+  uint32_t Reserved[6];
+  uint32_t Parameter;
+};
+static_assert(sizeof(RorUzDetectWidthRecord) == 48);
+
+enum RorUzSlantPhase : uint32_t {
+  kSlantStart = 0,    // descriptor: the page's width, length, format and resolution, no image
+  kSlantFirst = 1,
+  kSlantMiddle = 2,
+  kSlantLast = 3,
+  kSlantRelease = 4,  // null descriptor; the handle is freed and cleared
+  kSlantCompute = 6,  // fills the results from what the pieces showed
+};
+
+struct RorUzSlantRecord {
+  uint32_t Size;
+  uint32_t Kind;        // 11, set by the caller; carried
+  uintptr_t Handle;     // the library's; 0 until the start phase
+  uint32_t Phase;
+  uint32_t Format;      // 31, set by the caller; carried
+  RorUzRect Front;
+  RorUzCorners FrontCorners;
+  RorUzPoint FrontSlant;
+  uint32_t Reserved76;
+  RorUzPoint Reference[2];  // on the top line; (-1, -1) for an unset point; carried
+  uint32_t PaperWidth, PaperLength;  // from the device, before the compute phase; 0 = not known
+  RorUzMargins Margins;              // from the device, before the compute phase
+  uint32_t Reserved120;
+  const RorUzImageInfo* Back;  // the back side's piece of a two-sided scan, or null
+  int32_t BackOffset;          // lines between front and back; carried
+  uint32_t Reserved132[5];
+  RorUzRect BackRect;
+  RorUzCorners BackCorners;
+  RorUzPoint BackSlant;
+};
+
+enum RorUzColorPhase : uint32_t {
+  kColorStart = 0,  // null descriptor; width, length, XRes and YRes in the record
+  kColorPiece = 1,
+  kColorLast = 3,   // the last piece (it may be empty); the result is final
+  kColorRelease = 4,
+  kColorWholePage = 5,
+};
+
+enum RorUzColorThreshold : uint32_t {
+  kColorThresholdLevels = 2,  // Level1 = sensitivity 1..7, Level2 = amount 1..7
+  kColorThresholdTable = 3,   // Table[lightness] = the largest chroma still gray; Level2 = amount
+};
+
+struct RorUzColorRecord {
+  uint32_t Size;
+  int32_t Result;       // non-zero: colour
+  uint32_t ColorLines;  // lines that hold colour, so far
+  uintptr_t Handle;
+  uint32_t Phase;
+  uint32_t Width, Length, XRes, YRes;
+  uint32_t ThresholdMode;
+  uint32_t Reserved40[3];
+  uint8_t Table[256];
+  uint32_t Reserved308;
+  uint32_t Level1, Level2;
+  uint32_t Word320;  // 1 at start; carried
+  uint32_t Reserved324[2];
+  uint32_t Word332;  // 0 at start; carried
+  uint32_t Reserved336[2];
+};
+
+using RorUzDetectWidthFn = int32_t(const RorUzImageInfo* image, RorUzDetectWidthRecord* record);
+using RorUzDetectSlantAndSizeExFn = int32_t(const RorUzImageInfo* image, RorUzSlantRecord* record);
+using RorUzIsColorImageFn = int32_t(const RorUzImageInfo* image, RorUzColorRecord* record);
+using RorUzIpGetLastErrorFn = int32_t();
+
+RORUZ_EXPORT int32_t DetectWidth(const RorUzImageInfo* image, RorUzDetectWidthRecord* record);
+RORUZ_EXPORT int32_t DetectSlantAndSizeEx(const RorUzImageInfo* image, RorUzSlantRecord* record);
+RORUZ_EXPORT int32_t IsColorImage(const RorUzImageInfo* image, RorUzColorRecord* record);
+RORUZ_EXPORT int32_t IpGetLastError();

@@ -1,0 +1,230 @@
+#include "simulator/pages/Documents.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "simulator/pages/PictureFile.h"
+
+namespace m470sim::pages {
+
+namespace {
+
+constexpr double kBorderMm = 10.0;
+constexpr Rgb kInk{25, 25, 25};
+constexpr uint8_t kCovered = 255, kHole = 0;
+
+// Drawing in millimetres on a sheet of pixels.
+class Canvas {
+ public:
+  Canvas(Sheet& sheet, uint32_t xres, uint32_t yres) : m_Sheet(sheet), m_Xres(xres), m_Yres(yres) {}
+
+  uint32_t X(double mm) const { return ToPixels(mm, m_Xres, m_Sheet.width); }
+  uint32_t Y(double mm) const { return ToPixels(mm, m_Yres, m_Sheet.length); }
+  double WidthMm() const { return m_Sheet.width * 25.4 / m_Xres; }
+  double LengthMm() const { return m_Sheet.length * 25.4 / m_Yres; }
+  double PixelMm() const { return 25.4 / m_Xres; }
+
+  void Fill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Rgb c, uint8_t cover = kCovered) {
+    x1 = std::min(x1, m_Sheet.width);
+    y1 = std::min(y1, m_Sheet.length);
+    for (uint32_t y = y0; y < y1; ++y) {
+      uint8_t* p = Row(y) + 4 * size_t{x0};
+      for (uint32_t x = x0; x < x1; ++x, p += 4) {
+        p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = cover;
+      }
+    }
+  }
+  void FillMm(double x0, double y0, double x1, double y1, Rgb c) { Fill(X(x0), Y(y0), X(x1), Y(y1), c); }
+  void Colored(double x0, double y0, double x1, double y1, Rgb c) {
+    FillMm(x0, y0, x1, y1, c);
+    m_Sheet.colorAreas.push_back(Area{X(x0), Y(y0), X(x1), Y(y1)});
+  }
+  // A disc; cover 0 punches it out.
+  void Disc(double cxMm, double cyMm, double rMm, Rgb c, uint8_t cover) {
+    const double cx = cxMm * m_Xres / 25.4, cy = cyMm * m_Yres / 25.4;
+    const double rx = rMm * m_Xres / 25.4, ry = rMm * m_Yres / 25.4;
+    const uint32_t y0 = Clip(cy - ry, m_Sheet.length), y1 = Clip(cy + ry + 1, m_Sheet.length);
+    for (uint32_t y = y0; y < y1; ++y) {
+      const double dy = (y + 0.5 - cy) / ry;
+      if (dy * dy > 1) continue;
+      const double half = rx * std::sqrt(1 - dy * dy);
+      Fill(Clip(cx - half, m_Sheet.width), y, Clip(cx + half, m_Sheet.width), y + 1, c, cover);
+    }
+  }
+  uint8_t* Row(uint32_t y) { return m_Sheet.rgba.data() + 4 * size_t{m_Sheet.width} * y; }
+  uint32_t Xres() const { return m_Xres; }
+  uint32_t Yres() const { return m_Yres; }
+
+ private:
+  static uint32_t Clip(double px, uint32_t limit) {
+    return static_cast<uint32_t>(std::clamp(std::floor(px), 0.0, static_cast<double>(limit)));
+  }
+  static uint32_t ToPixels(double mm, uint32_t res, uint32_t limit) { return Clip(mm * res / 25.4 + 0.5, limit); }
+
+  Sheet& m_Sheet;
+  uint32_t m_Xres, m_Yres;
+};
+
+double Unit(uint64_t h) { return static_cast<double>(h >> 11) / static_cast<double>(1ull << 53); }
+
+// Lines of words made of strokes, from top down to bottom, inside the border; mirrored for the
+// other side of the sheet seen through it.
+void Words(Canvas& c, uint64_t seed, double topMm, double bottomMm, Rgb ink, bool mirrored) {
+  const double left = kBorderMm + 10, right = c.WidthMm() - kBorderMm - 10;
+  const double stroke = std::max(0.3, c.PixelMm()), gap = 0.45;
+  uint64_t line = 0;
+  for (double y = topMm; y + 3.0 <= bottomMm; y += 6.0, ++line) {
+    double x = left;
+    for (uint64_t word = 0; x < right; ++word) {
+      const double length = 4.0 + 16.0 * Unit(Hash(seed, line, word));
+      const double end = std::min(x + length, right);
+      for (double s = x; s + stroke <= end; s += stroke + gap) {
+        const double a = mirrored ? c.WidthMm() - s - stroke : s;
+        c.FillMm(a, y, a + stroke, y + 3.0, ink);
+      }
+      x = end + 2.5;
+    }
+  }
+}
+
+void DrawText(Canvas& c, uint64_t seed, double topMm) {
+  Words(c, seed, topMm, c.LengthMm() - kBorderMm - 10, kInk, false);
+}
+
+void DrawPatches(Canvas& c, uint64_t seed) {
+  constexpr Rgb kColors[] = {{210, 40, 40}, {40, 160, 60}, {40, 70, 200}, {40, 180, 200}, {200, 50, 170}, {230, 210, 40}};
+  double x = kBorderMm + 10;
+  for (const Rgb& colour : kColors) {
+    c.Colored(x, 20, x + 25, 35, colour);
+    x += 28;
+  }
+  x = kBorderMm + 10;
+  for (int step = 0; step < 8; ++step, x += 20) {
+    const uint8_t level = static_cast<uint8_t>(20 + step * 30);
+    c.FillMm(x, 40, x + 20, 50, Rgb{level, level, level});
+  }
+  DrawText(c, seed, 60);
+}
+
+void DrawThinLines(Canvas& c) {
+  const uint32_t x0 = c.X(kBorderMm + 10), x1 = c.X(c.WidthMm() - kBorderMm - 10);
+  const uint32_t y0 = c.Y(kBorderMm + 10), y1 = c.Y(c.LengthMm() - kBorderMm - 10);
+  for (double y = kBorderMm + 10; y < c.LengthMm() / 2; y += 5) c.Fill(x0, c.Y(y), x1, c.Y(y) + 1, kInk);
+  for (double x = kBorderMm + 10; x < c.WidthMm() - kBorderMm - 10; x += 5) {
+    c.Fill(c.X(x), c.Y(c.LengthMm() / 2), c.X(x) + 1, y1, kInk);
+  }
+  // A fan of one-pixel lines from the left-top corner of the drawing.
+  for (int ray = 1; ray < 12; ++ray) {
+    const double a = ray * 3.14159265358979 / 48;
+    const double steps = std::hypot(x1 - x0, y1 - y0);
+    for (double s = 0; s < steps; s += 0.5) {
+      const double x = x0 + s * std::cos(a), y = y0 + s * std::sin(a);
+      if (x >= x1 || y >= y1) break;
+      c.Fill(static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(x) + 1,
+             static_cast<uint32_t>(y) + 1, kInk);
+    }
+  }
+}
+
+void DrawHalftone(Canvas& c) {
+  constexpr double kLinesPerInch = 85.0;
+  const double cell = 25.4 / kLinesPerInch;
+  const double band = (c.LengthMm() - 2 * kBorderMm - 20) / 4;
+  const uint32_t x0 = c.X(kBorderMm + 10), x1 = c.X(c.WidthMm() - kBorderMm - 10);
+  for (int b = 0; b < 4; ++b) {
+    const double coverage = 0.15 + 0.2 * b;
+    const double radius = cell * std::sqrt(coverage / 3.14159265358979);
+    const uint32_t y0 = c.Y(kBorderMm + 10 + b * band), y1 = c.Y(kBorderMm + 10 + (b + 1) * band - 3);
+    for (uint32_t y = y0; y < y1; ++y) {
+      uint8_t* p = c.Row(y);
+      const double ym = (y + 0.5) * 25.4 / c.Yres();
+      for (uint32_t x = x0; x < x1; ++x) {
+        const double xm = (x + 0.5) * 25.4 / c.Xres();
+        // The screen turned by 45 degrees; the distance to the nearest dot centre.
+        const double u = (xm + ym) * 0.70710678 / cell, v = (ym - xm) * 0.70710678 / cell;
+        const double du = (u - std::floor(u) - 0.5) * cell, dv = (v - std::floor(v) - 0.5) * cell;
+        if (du * du + dv * dv <= radius * radius) {
+          uint8_t* q = p + 4 * size_t{x};
+          q[0] = q[1] = q[2] = kInk.r;
+        }
+      }
+    }
+  }
+}
+
+void DrawSpecks(Canvas& c, uint64_t seed, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const double x = kBorderMm + (c.WidthMm() - 2 * kBorderMm) * Unit(Hash(seed, 0x5ec, 3 * i));
+    const double y = kBorderMm + (c.LengthMm() - 2 * kBorderMm) * Unit(Hash(seed, 0x5ec, 3 * i + 1));
+    const double r = 0.1 + 0.2 * Unit(Hash(seed, 0x5ec, 3 * i + 2));
+    c.Disc(x, y, r, kInk, kCovered);
+  }
+}
+
+void DrawPunchHoles(Canvas& c, uint64_t seed) {
+  DrawText(c, seed, 20);
+  // Two holes of 6 mm, 80 mm apart about the middle, their centres 12 mm from the left edge.
+  for (double dy : {-40.0, 40.0}) c.Disc(12, c.LengthMm() / 2 + dy, 3, Rgb{0, 0, 0}, kHole);
+}
+
+void DrawShowThrough(Canvas& c, uint64_t seed, Rgb paper) {
+  const auto faint = [](uint8_t v) { return static_cast<uint8_t>(v > 22 ? v - 22 : 0); };
+  Words(c, seed ^ 0xbac, 20, c.LengthMm() - kBorderMm - 10, Rgb{faint(paper.r), faint(paper.g), faint(paper.b)}, true);
+}
+
+void DrawCustom(Canvas& c, uint64_t seed, const Document& d) {
+  const double side = std::clamp(d.customSizeMm, 0.5, std::min(c.WidthMm(), c.LengthMm()) - 2 * kBorderMm - 20);
+  c.Colored(kBorderMm + 10, kBorderMm + 10, kBorderMm + 10 + side, kBorderMm + 10 + side, d.custom);
+  DrawText(c, seed, kBorderMm + 15 + side);
+}
+
+void DrawPicture(Canvas& c, const std::string& file) {
+  const Picture picture = LoadPicture(file);
+  const uint32_t x0 = c.X(kBorderMm), x1 = c.X(c.WidthMm() - kBorderMm);
+  const uint32_t y0 = c.Y(kBorderMm), y1 = c.Y(c.LengthMm() - kBorderMm);
+  if (x1 <= x0 || y1 <= y0) return;
+  for (uint32_t y = y0; y < y1; ++y) {
+    const uint64_t py = uint64_t{y - y0} * picture.height / (y1 - y0);
+    const uint8_t* src = picture.rgb.data() + 3 * py * picture.width;
+    uint8_t* p = c.Row(y) + 4 * size_t{x0};
+    for (uint32_t x = x0; x < x1; ++x, p += 4) {
+      const uint8_t* s = src + 3 * (uint64_t{x - x0} * picture.width / (x1 - x0));
+      p[0] = s[0], p[1] = s[1], p[2] = s[2];
+    }
+  }
+}
+
+}  // namespace
+
+uint64_t Hash(uint64_t seed, uint64_t a, uint64_t b) {
+  uint64_t z = seed * 0x9E3779B97F4A7C15ull ^ (a + 0x632BE59BD9B4E019ull) * 0xBF58476D1CE4E5B9ull ^
+               (b + 0x8CB92BA72F3D8DD7ull) * 0x94D049BB133111EBull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint32_t xres, uint32_t yres,
+                uint64_t seed) {
+  Sheet sheet;
+  sheet.width = width;
+  sheet.length = length;
+  sheet.rgba.resize(4 * size_t{width} * length);
+  Canvas c(sheet, xres, yres);
+  c.Fill(0, 0, width, length, document.paper);
+  switch (document.kind) {
+    case DocumentKind::Text: DrawText(c, seed, 20); break;
+    case DocumentKind::ColorPatches: DrawPatches(c, seed); break;
+    case DocumentKind::ThinLines: DrawThinLines(c); break;
+    case DocumentKind::Halftone: DrawHalftone(c); break;
+    case DocumentKind::Blank: DrawSpecks(c, seed, document.specks); break;
+    case DocumentKind::PunchHoles: DrawPunchHoles(c, seed); break;
+    case DocumentKind::ShowThrough: DrawShowThrough(c, seed, document.paper); break;
+    case DocumentKind::CustomColor: DrawCustom(c, seed, document); break;
+    case DocumentKind::Picture: DrawPicture(c, document.picture); break;
+  }
+  return sheet;
+}
+
+}  // namespace m470sim::pages

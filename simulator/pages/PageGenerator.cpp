@@ -1,0 +1,174 @@
+#include "simulator/pages/PageGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace m470sim::pages {
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+constexpr uint32_t kMinRes = 50, kMaxRes = 1200;
+constexpr uint32_t kMaxPixels = 30000;  // along either side of the image
+constexpr double kMinSheetMm = 20.0, kMaxSheetMm = 1000.0, kMaxAngle = 45.0;
+constexpr double kLeadOutMm = 10.0;
+constexpr int32_t kSlantLength = 65536;
+
+// Floor and ceiling that do not step past a whole number the arithmetic missed by a rounding error.
+double Down(double v) { return std::floor(v + 1e-6); }
+double Up(double v) { return std::ceil(v - 1e-6); }
+
+uint8_t Luma(const uint8_t* p) { return static_cast<uint8_t>((299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u); }
+uint16_t To12(uint8_t v) { return static_cast<uint16_t>((v * 4095u + 127u) / 255u); }
+
+void Store16(uint8_t* at, uint16_t v) { std::memcpy(at, &v, sizeof v); }
+
+}  // namespace
+
+uint32_t BytesPerLine(PixelFormat format, uint32_t width) {
+  switch (format) {
+    case PixelFormat::Gray8: return width;
+    case PixelFormat::Rgb8:
+    case PixelFormat::Rgb8LineOrder: return 3 * width;
+    case PixelFormat::Gray16: return 2 * width;
+    case PixelFormat::Rgb16LineOrder: return 6 * width;
+  }
+  return 0;
+}
+
+PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
+  const PageSpec& s = m_Spec;
+  if (s.xres < kMinRes || s.xres > kMaxRes || s.yres < kMinRes || s.yres > kMaxRes) {
+    throw std::runtime_error("page: resolution out of range");
+  }
+  if (!(s.paperWidthMm >= kMinSheetMm && s.paperWidthMm <= kMaxSheetMm && s.paperLengthMm >= kMinSheetMm &&
+        s.paperLengthMm <= kMaxSheetMm && std::fabs(s.angleDegrees) <= kMaxAngle && std::isfinite(s.offsetXmm) &&
+        std::isfinite(s.offsetYmm) && std::fabs(s.offsetXmm) < kMaxSheetMm && std::fabs(s.offsetYmm) < kMaxSheetMm)) {
+    throw std::runtime_error("page: sheet size, angle or offset out of range");
+  }
+  const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
+  const auto sheetWidth = static_cast<uint32_t>(std::lround(s.paperWidthMm * px));
+  const auto sheetLength = static_cast<uint32_t>(std::lround(s.paperLengthMm * py));
+  m_Sheet = DrawSheet(s.document, sheetWidth, sheetLength, s.xres, s.yres, s.seed);
+
+  const double a = s.angleDegrees * M_PI / 180.0, c = std::cos(a), sn = std::sin(a);
+  const double cx = s.offsetXmm + s.paperWidthMm / 2, cy = s.offsetYmm + s.paperLengthMm / 2;
+  // A point of the upright sheet, relative to its centre, to image pixels.
+  const auto place = [&](double u, double v) { return PointF{(cx + u * c - v * sn) * px, (cy + u * sn + v * c) * py}; };
+  const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
+  PageTruth& t = m_Truth;
+  t.leftTop = place(-hw, -hl);
+  t.rightTop = place(hw, -hl);
+  t.leftBottom = place(-hw, hl);
+  t.rightBottom = place(hw, hl);
+  const double xs[] = {t.leftTop.x, t.rightTop.x, t.leftBottom.x, t.rightBottom.x};
+  const double ys[] = {t.leftTop.y, t.rightTop.y, t.leftBottom.y, t.rightBottom.y};
+  const double lowest = *std::max_element(ys, ys + 4);
+
+  m_Width = s.imageWidth != 0 ? s.imageWidth : static_cast<uint32_t>(std::lround(8.5 * s.xres));
+  m_Length = s.imageLength != 0 ? s.imageLength : static_cast<uint32_t>(std::max(1.0, Up(lowest + kLeadOutMm * py)));
+  if (m_Width > kMaxPixels || m_Length > kMaxPixels) throw std::runtime_error("page: image too large");
+
+  t.angleDegrees = s.angleDegrees;
+  const double dx = t.rightTop.x - t.leftTop.x, dy = t.rightTop.y - t.leftTop.y, n = std::hypot(dx, dy);
+  t.slantX = static_cast<int32_t>(std::lround(kSlantLength * dx / n));
+  t.slantY = static_cast<int32_t>(std::lround(kSlantLength * dy / n));
+  const auto clampTo = [](double v, uint32_t limit) { return static_cast<int32_t>(std::clamp(v, 0.0, double(limit))); };
+  t.left = clampTo(Down(*std::min_element(xs, xs + 4)), m_Width);
+  t.top = clampTo(Down(*std::min_element(ys, ys + 4)), m_Length);
+  const int32_t right = clampTo(Up(*std::max_element(xs, xs + 4)), m_Width);
+  const int32_t bottom = clampTo(Up(lowest), m_Length);
+  t.width = right - t.left;
+  t.height = bottom - t.top;
+  t.marginLeft = t.left;
+  t.marginTop = t.top;
+  t.marginRight = static_cast<int32_t>(m_Width) - right;
+  t.marginBottom = static_cast<int32_t>(m_Length) - bottom;
+  t.paperWidth = sheetWidth;
+  t.paperLength = sheetLength;
+  for (const Area& area : m_Sheet.colorAreas) {
+    double lo = 1e18, hi = -1e18;
+    for (uint32_t sx : {area.x0, area.x1}) {
+      for (uint32_t sy : {area.y0, area.y1}) {
+        const PointF p = place(sx / px - hw, sy / py - hl);
+        lo = std::min(lo, p.y);
+        hi = std::max(hi, p.y);
+      }
+    }
+    t.colorLines.push_back({static_cast<uint32_t>(clampTo(Down(lo), m_Length)),
+                            static_cast<uint32_t>(clampTo(Up(hi), m_Length))});
+  }
+}
+
+void PageGenerator::RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& rgb) const {
+  const PageSpec& s = m_Spec;
+  const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
+  const double a = s.angleDegrees * M_PI / 180.0, c = std::cos(a), sn = std::sin(a);
+  const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
+  const double cx = s.offsetXmm + hw, cy = s.offsetYmm + hl;
+  // Sheet coordinates (mm from its centre) of the first pixel centre, and their step along the line.
+  const double dx0 = 0.5 / px - cx, dy = (y + 0.5) / py - cy;
+  double u = dx0 * c + dy * sn, v = -dx0 * sn + dy * c;
+  const double du = c / px, dv = -sn / px;
+  const int64_t sw = m_Sheet.width, sl = m_Sheet.length;
+  const int noise = s.noise;
+  uint8_t* p = rgb.data();
+  for (uint32_t x = 0; x < m_Width; ++x, u += du, v += dv, p += 3) {
+    const double ramp = std::clamp(0.5 + (hw - std::fabs(u)) * px, 0.0, 1.0) *
+                        std::clamp(0.5 + (hl - std::fabs(v)) * py, 0.0, 1.0);
+    int r = s.backing.r, g = s.backing.g, b = s.backing.b;
+    if (ramp > 0) {
+      const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>(std::floor((u + hw) * px)), 0, sw - 1);
+      const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>(std::floor((v + hl) * py)), 0, sl - 1);
+      const uint8_t* q = m_Sheet.rgba.data() + 4 * (sy * sw + sx);
+      const double k = ramp * q[3] / 255.0;
+      r += static_cast<int>(std::lround((q[0] - r) * k));
+      g += static_cast<int>(std::lround((q[1] - g) * k));
+      b += static_cast<int>(std::lround((q[2] - b) * k));
+    }
+    if (noise != 0) {
+      const int n = static_cast<int>(Hash(s.seed, x, y) % static_cast<uint64_t>(2 * noise + 1)) - noise;
+      r += n, g += n, b += n;
+    }
+    p[0] = static_cast<uint8_t>(std::clamp(r, 0, 255));
+    p[1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
+    p[2] = static_cast<uint8_t>(std::clamp(b, 0, 255));
+  }
+  const uint8_t* src = rgb.data();
+  const uint32_t w = m_Width;
+  switch (s.format) {
+    case PixelFormat::Gray8:
+      for (uint32_t x = 0; x < w; ++x) out[x] = Luma(src + 3 * x);
+      break;
+    case PixelFormat::Rgb8: std::memcpy(out, src, 3 * size_t{w}); break;
+    case PixelFormat::Rgb8LineOrder:
+      for (uint32_t x = 0; x < w; ++x) {
+        for (uint32_t k = 0; k < 3; ++k) out[k * w + x] = src[3 * x + k];
+      }
+      break;
+    case PixelFormat::Gray16:
+      for (uint32_t x = 0; x < w; ++x) Store16(out + 2 * x, To12(Luma(src + 3 * x)));
+      break;
+    case PixelFormat::Rgb16LineOrder:
+      for (uint32_t x = 0; x < w; ++x) {
+        for (uint32_t k = 0; k < 3; ++k) Store16(out + 2 * (k * size_t{w} + x), To12(src[3 * x + k]));
+      }
+      break;
+  }
+}
+
+void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out) const {
+  std::vector<uint8_t> rgb(3 * size_t{m_Width});
+  const size_t lineBytes = LineBytes();
+  for (uint32_t i = 0; i < count && first + i < m_Length; ++i) RenderLine(first + i, out + i * lineBytes, rgb);
+}
+
+std::vector<uint8_t> PageGenerator::RenderPage() const {
+  std::vector<uint8_t> page(size_t{LineBytes()} * m_Length);
+  RenderLines(0, m_Length, page.data());
+  return page;
+}
+
+}  // namespace m470sim::pages

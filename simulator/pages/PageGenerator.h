@@ -1,0 +1,94 @@
+#pragma once
+// Pages as the M-470's sensor sees them: a sheet (a built-in test document or a loaded picture)
+// lying on the backing, turned by an angle about its centre and moved by an offset, rendered at the
+// scan resolution with the sheet's edges anti-aliased, and the truth of where the sheet lies.
+//
+// Geometry: the upright sheet's left-top corner lies at the offset (millimetres from the image's
+// left-top corner); the sheet is then turned about its centre by the angle, clockwise as seen on
+// the image (y down) for a positive angle. Image coordinates are pixels: pixel (i, j) covers
+// [i, i+1) x [j, j+1). The truth follows the conventions of the image library's records
+// (makerlibs/roruz/RorUz.h): top edge = the edge that enters first, the slant vector along the top
+// edge from left-top to right-top with length 65536, the rectangle the pixel-aligned bounds of
+// the corners cut to the image.
+//
+// Rendering: each output pixel samples the sheet (nearest sheet pixel) at its centre, weighted by
+// how far inside the sheet's edge it lies (a one-pixel ramp across each edge), over the backing.
+// Noise is a function of (seed, x, y), the same for the three samples of a pixel, so any band of
+// lines renders alone to the same bytes as the whole page; the same spec always gives the same page.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "simulator/pages/Documents.h"
+
+namespace m470sim::pages {
+
+enum class PixelFormat : uint8_t {
+  Gray8,           // one byte per pixel (luma 299/587/114 of the colour)
+  Rgb8,            // red, green, blue side by side
+  Rgb8LineOrder,   // a line is three planes: red, green, blue
+  Gray16,          // 16-bit samples of 12 significant bits, as the sensor sends before shading
+  Rgb16LineOrder,  // three planes of such samples
+};
+
+uint32_t BytesPerLine(PixelFormat format, uint32_t width);  // all planes of a line
+
+struct PageSpec {
+  Document document{};
+  double paperWidthMm = 210.0, paperLengthMm = 297.0;  // the sheet, upright
+  double angleDegrees = 0.0;
+  double offsetXmm = 2.0, offsetYmm = 10.0;  // the upright sheet's left-top corner
+  uint32_t xres = 300, yres = 300;
+  uint32_t imageWidth = 0;   // pixels; 0: 8.5 inches, the device's full width
+  uint32_t imageLength = 0;  // lines; 0: down to 10 mm below the lowest corner
+  Rgb backing{40, 40, 40};   // the M-470's dark backing
+  uint8_t noise = 2;         // largest noise step, in 8-bit levels
+  uint64_t seed = 1;
+  PixelFormat format = PixelFormat::Gray8;
+};
+
+struct PointF {
+  double x, y;
+};
+
+struct PageTruth {
+  PointF leftTop, rightTop, leftBottom, rightBottom;
+  double angleDegrees;
+  int32_t slantX, slantY;                  // the record's convention
+  int32_t left, top, width, height;        // rectangle
+  int32_t marginLeft, marginTop, marginRight, marginBottom;  // from the image's edges to the rectangle
+  uint32_t paperWidth, paperLength;        // the sheet's own size in pixels and lines
+  // Image lines that show colour of the document, first and one past the last, one per coloured
+  // area (areas may overlap).
+  std::vector<std::array<uint32_t, 2>> colorLines;
+};
+
+class PageGenerator {
+ public:
+  // Renders the sheet; throws std::runtime_error for a spec that makes no page (resolution 0,
+  // sizes out of range, a picture that cannot be read).
+  explicit PageGenerator(const PageSpec& spec);
+
+  uint32_t Width() const { return m_Width; }
+  uint32_t Length() const { return m_Length; }
+  uint32_t LineBytes() const { return BytesPerLine(m_Spec.format, m_Width); }
+  const PageSpec& Spec() const { return m_Spec; }
+  const PageTruth& Truth() const { return m_Truth; }
+
+  // Lines [first, first + count) into out (count x LineBytes() bytes); lines past the end are
+  // not written.
+  void RenderLines(uint32_t first, uint32_t count, uint8_t* out) const;
+  std::vector<uint8_t> RenderPage() const;
+
+ private:
+  void RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& rgb) const;
+
+  PageSpec m_Spec;
+  Sheet m_Sheet;
+  uint32_t m_Width = 0, m_Length = 0;
+  PageTruth m_Truth{};
+};
+
+}  // namespace m470sim::pages

@@ -1,0 +1,204 @@
+// Slant and size of sheets on the backing, fed piece by piece as the device filter feeds them,
+// against the truth of the page generator.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "tests/makerlibs/RorUzFixture.h"
+
+namespace {
+
+using namespace roruztest;
+using m470sim::pages::DocumentKind;
+using m470sim::pages::PageTruth;
+using m470sim::pages::PointF;
+
+class SlantAndSize : public RorUzLibrary {
+ protected:
+  // Start, the pieces (first, middle, last), compute; the record as the compute phase left it.
+  RorUzSlantRecord Detect(const PageGenerator& page, std::vector<uint8_t>& bytes, uint32_t pieceLines,
+                          const PageGenerator* back = nullptr, std::vector<uint8_t>* backBytes = nullptr) {
+    RorUzSlantRecord r = NewSlantRecord();
+    const RorUzImageInfo start = StartBlock(page);
+    r.Phase = kSlantStart;
+    EXPECT_EQ(detectSlant(&start, &r), kRorUzOk);
+    for (uint32_t y = 0; y < page.Length(); y += pieceLines) {
+      const uint32_t n = std::min(pieceLines, page.Length() - y);
+      const RorUzImageInfo piece = Describe(page, bytes, y, n);
+      RorUzImageInfo backPiece{};
+      if (back != nullptr) {
+        backPiece = Describe(*back, *backBytes, y, n);
+        r.Back = &backPiece;
+      }
+      r.Phase = y == 0 ? kSlantFirst : y + n == page.Length() ? kSlantLast : kSlantMiddle;
+      EXPECT_EQ(detectSlant(&piece, &r), kRorUzOk) << "piece at line " << y;
+      r.Back = nullptr;
+    }
+    RorUzImageInfo empty{};
+    empty.StructSize = sizeof empty;
+    r.Phase = kSlantCompute;
+    EXPECT_EQ(detectSlant(&empty, &r), kRorUzOk);
+    RorUzSlantRecord result = r;
+    r.Phase = kSlantRelease;
+    EXPECT_EQ(detectSlant(nullptr, &r), kRorUzOk);
+    EXPECT_EQ(r.Handle, 0u);
+    return result;
+  }
+};
+
+double AngleOf(const RorUzPoint& slant) { return std::atan2(slant.y, slant.x) * 180.0 / M_PI; }
+
+void ExpectNear(const RorUzPoint& found, const PointF& truth, double pixels, const char* name) {
+  EXPECT_NEAR(found.x, truth.x, pixels) << name;
+  EXPECT_NEAR(found.y, truth.y, pixels) << name;
+}
+
+void ExpectMatches(const RorUzRect& rect, const RorUzCorners& corners, const RorUzPoint& slant, const PageTruth& t) {
+  EXPECT_NEAR(rect.left, t.left, 2);
+  EXPECT_NEAR(rect.top, t.top, 2);
+  EXPECT_NEAR(rect.width, t.width, 2);
+  EXPECT_NEAR(rect.height, t.height, 2);
+  ExpectNear(corners.leftTop, t.leftTop, 3, "left-top");
+  ExpectNear(corners.rightTop, t.rightTop, 3, "right-top");
+  ExpectNear(corners.leftBottom, t.leftBottom, 3, "left-bottom");
+  ExpectNear(corners.rightBottom, t.rightBottom, 3, "right-bottom");
+  EXPECT_NEAR(AngleOf(slant), t.angleDegrees, 0.05);
+  EXPECT_NEAR(std::hypot(slant.x, slant.y), kSlantVectorLength, 1.0);
+}
+
+struct AngleCase {
+  double degrees;
+  PixelFormat format;
+  DocumentKind document;
+};
+
+class SlantAngles : public SlantAndSize, public ::testing::WithParamInterface<AngleCase> {};
+
+TEST_P(SlantAngles, PiecesGiveTheSheetWithinTolerance) {
+  const AngleCase& c = GetParam();
+  PageSpec spec;
+  spec.xres = spec.yres = 150;
+  spec.angleDegrees = c.degrees;
+  spec.offsetXmm = 6;
+  spec.offsetYmm = 20;
+  spec.format = c.format;
+  spec.document.kind = c.document;
+  spec.seed = 7;
+  const PageGenerator page(spec);
+  std::vector<uint8_t> bytes = page.RenderPage();
+  const RorUzSlantRecord r = Detect(page, bytes, 37);
+  ExpectMatches(r.Front, r.FrontCorners, r.FrontSlant, page.Truth());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Angles, SlantAngles,
+    ::testing::Values(AngleCase{-10, PixelFormat::Gray8, DocumentKind::Text},
+                      AngleCase{-5, PixelFormat::Rgb8, DocumentKind::ColorPatches},
+                      AngleCase{-1, PixelFormat::Gray8, DocumentKind::PunchHoles},
+                      AngleCase{-0.3, PixelFormat::Gray16, DocumentKind::Text},
+                      AngleCase{0, PixelFormat::Gray8, DocumentKind::Blank},
+                      AngleCase{0.3, PixelFormat::Rgb16LineOrder, DocumentKind::ThinLines},
+                      AngleCase{1, PixelFormat::Rgb8LineOrder, DocumentKind::Halftone},
+                      AngleCase{5, PixelFormat::Gray8, DocumentKind::ShowThrough},
+                      AngleCase{10, PixelFormat::Gray8, DocumentKind::CustomColor}));
+
+// The convention the driver's deskew follows: along the top edge, y down, length 65536.
+TEST_F(SlantAndSize, SlantVectorFollowsTheTopEdgeWithItsSign) {
+  for (double degrees : {4.0, -4.0}) {
+    PageSpec spec;
+    spec.xres = spec.yres = 100;
+    spec.angleDegrees = degrees;
+    spec.offsetXmm = 10;
+    const PageGenerator page(spec);
+    std::vector<uint8_t> bytes = page.RenderPage();
+    const RorUzSlantRecord r = Detect(page, bytes, 64);
+    const double expected = kSlantVectorLength * std::sin(degrees * M_PI / 180);
+    EXPECT_NEAR(r.FrontSlant.y, expected, 60) << degrees;
+    EXPECT_GT(r.FrontSlant.x, 65000);
+    // The top edge runs from the left-top corner towards the right-top one along the vector.
+    const double dy = r.FrontCorners.rightTop.y - r.FrontCorners.leftTop.y;
+    EXPECT_EQ(dy > 0, degrees > 0);
+  }
+}
+
+TEST_F(SlantAndSize, PiecewiseEqualsWholePage) {
+  PageSpec spec;
+  spec.xres = spec.yres = 100;
+  spec.angleDegrees = 3.7;
+  spec.format = PixelFormat::Rgb8;
+  spec.document.kind = DocumentKind::ColorPatches;
+  const PageGenerator page(spec);
+  std::vector<uint8_t> bytes = page.RenderPage();
+  const RorUzSlantRecord whole = Detect(page, bytes, page.Length());
+  for (uint32_t lines : {1u, 2u, 13u, 200u}) {
+    const RorUzSlantRecord pieces = Detect(page, bytes, lines);
+    EXPECT_EQ(std::memcmp(&pieces.Front, &whole.Front, sizeof whole.Front), 0) << lines;
+    EXPECT_EQ(std::memcmp(&pieces.FrontCorners, &whole.FrontCorners, sizeof whole.FrontCorners), 0) << lines;
+    EXPECT_EQ(std::memcmp(&pieces.FrontSlant, &whole.FrontSlant, sizeof whole.FrontSlant), 0) << lines;
+  }
+}
+
+TEST_F(SlantAndSize, TwoSidedPageGivesBothSides) {
+  PageSpec front;
+  front.xres = front.yres = 100;
+  front.angleDegrees = 2;
+  PageSpec back = front;
+  back.angleDegrees = -2;
+  back.offsetXmm = 8;
+  back.document.kind = DocumentKind::ShowThrough;
+  const PageGenerator frontPage(front), backPage(back);
+  ASSERT_EQ(frontPage.Length(), backPage.Length());
+  std::vector<uint8_t> frontBytes = frontPage.RenderPage(), backBytes = backPage.RenderPage();
+  const RorUzSlantRecord r = Detect(frontPage, frontBytes, 50, &backPage, &backBytes);
+  ExpectMatches(r.Front, r.FrontCorners, r.FrontSlant, frontPage.Truth());
+  ExpectMatches(r.BackRect, r.BackCorners, r.BackSlant, backPage.Truth());
+}
+
+// A sheet longer than the image: its bottom is the image's last line.
+TEST_F(SlantAndSize, SheetRunningOffTheImageEndsAtTheBorder) {
+  PageSpec spec;
+  spec.xres = spec.yres = 100;
+  spec.angleDegrees = 1.5;
+  spec.imageLength = 800;
+  const PageGenerator page(spec);
+  std::vector<uint8_t> bytes = page.RenderPage();
+  const RorUzSlantRecord r = Detect(page, bytes, 100);
+  ExpectNear(r.FrontCorners.leftTop, page.Truth().leftTop, 3, "left-top");
+  ExpectNear(r.FrontCorners.rightTop, page.Truth().rightTop, 3, "right-top");
+  EXPECT_EQ(r.FrontCorners.leftBottom.y, 800);
+  EXPECT_EQ(r.Front.top + r.Front.height, 800);
+  EXPECT_NEAR(AngleOf(r.FrontSlant), 1.5, 0.05);
+}
+
+TEST_F(SlantAndSize, EmptyBackingFallsBackOnTheDeviceOrFails) {
+  PageSpec spec;
+  spec.xres = spec.yres = 100;
+  spec.offsetXmm = 500;  // the sheet is beside the image
+  spec.imageLength = 300;
+  const PageGenerator page(spec);
+  std::vector<uint8_t> bytes = page.RenderPage();
+  RorUzSlantRecord r = NewSlantRecord();
+  const RorUzImageInfo start = StartBlock(page);
+  ASSERT_EQ(detectSlant(&start, &r), kRorUzOk);
+  const RorUzImageInfo whole = Describe(page, bytes, 0, page.Length());
+  r.Phase = kSlantFirst;
+  ASSERT_EQ(detectSlant(&whole, &r), kRorUzOk);
+  r.Phase = kSlantCompute;
+  EXPECT_EQ(detectSlant(nullptr, &r), kRorUzNoPaper);
+  EXPECT_EQ(lastError(), kRorUzNoPaper);
+  r.PaperLength = 250;
+  r.Margins = RorUzMargins{.right = 20, .bottom = 0, .left = 30, .top = 10};
+  ASSERT_EQ(detectSlant(nullptr, &r), kRorUzOk);
+  EXPECT_EQ(r.Front.left, 30);
+  EXPECT_EQ(r.Front.top, 10);
+  EXPECT_EQ(r.Front.width, static_cast<int32_t>(page.Width()) - 50);
+  EXPECT_EQ(r.Front.height, 250);
+  EXPECT_EQ(r.FrontSlant.x, kSlantVectorLength);
+  r.Phase = kSlantRelease;
+  EXPECT_EQ(detectSlant(nullptr, &r), kRorUzOk);
+}
+
+}  // namespace

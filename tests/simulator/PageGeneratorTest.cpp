@@ -1,0 +1,187 @@
+// The page generator: where the sheet lies, what the documents look like on the backing, and that
+// the same spec always renders the same bytes, in any band.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "simulator/pages/PageGenerator.h"
+
+namespace {
+
+using namespace m470sim::pages;
+
+PageSpec Small(DocumentKind kind, double degrees = 0) {
+  PageSpec spec;
+  spec.xres = spec.yres = 100;
+  spec.document.kind = kind;
+  spec.angleDegrees = degrees;
+  return spec;
+}
+
+uint8_t At(const PageGenerator& page, const std::vector<uint8_t>& bytes, double x, double y) {
+  return bytes[static_cast<size_t>(y) * page.LineBytes() + static_cast<size_t>(x)];
+}
+
+TEST(PageGenerator, TruthOfAnUprightSheet) {
+  PageSpec spec = Small(DocumentKind::Text);
+  spec.offsetXmm = 25.4;
+  spec.offsetYmm = 50.8;
+  spec.paperWidthMm = 101.6;
+  spec.paperLengthMm = 152.4;
+  const PageGenerator page(spec);
+  const PageTruth& t = page.Truth();
+  EXPECT_DOUBLE_EQ(t.leftTop.x, 100);
+  EXPECT_DOUBLE_EQ(t.leftTop.y, 200);
+  EXPECT_NEAR(t.rightBottom.x, 500, 1e-9);
+  EXPECT_NEAR(t.rightBottom.y, 800, 1e-9);
+  EXPECT_EQ(t.left, 100);
+  EXPECT_EQ(t.top, 200);
+  EXPECT_EQ(t.width, 400);
+  EXPECT_EQ(t.height, 600);
+  EXPECT_EQ(t.paperWidth, 400u);
+  EXPECT_EQ(t.paperLength, 600u);
+  EXPECT_EQ(t.slantX, 65536);
+  EXPECT_EQ(t.slantY, 0);
+  EXPECT_EQ(page.Width(), 850u);                // 8.5 inches
+  EXPECT_EQ(page.Length(), 800u + 40u);         // 10 mm below the sheet, rounded up
+  EXPECT_EQ(t.marginRight, 850 - 500);
+  EXPECT_EQ(t.marginBottom, 40);
+}
+
+// Turned clockwise on the image: the right end lower, the slant vector's y positive.
+TEST(PageGenerator, TruthOfATurnedSheet) {
+  for (double degrees : {7.0, -7.0}) {
+    PageSpec spec = Small(DocumentKind::Text, degrees);
+    spec.offsetXmm = 20;
+    spec.offsetYmm = 40;
+    const PageGenerator page(spec);
+    const PageTruth& t = page.Truth();
+    const double a = degrees * M_PI / 180;
+    EXPECT_NEAR(t.rightTop.y - t.leftTop.y, std::sin(a) * 210 * 100 / 25.4, 1e-6);
+    EXPECT_NEAR(t.leftBottom.x - t.leftTop.x, -std::sin(a) * 297 * 100 / 25.4, 1e-6);
+    EXPECT_NEAR(t.slantY, 65536 * std::sin(a), 1);
+    // The centre stays where the upright sheet had it.
+    EXPECT_NEAR((t.leftTop.x + t.rightBottom.x) / 2, (20 + 105) * 100 / 25.4, 1e-6);
+    EXPECT_NEAR((t.leftTop.y + t.rightBottom.y) / 2, (40 + 148.5) * 100 / 25.4, 1e-6);
+    EXPECT_EQ(t.top, static_cast<int32_t>(std::floor(degrees > 0 ? t.leftTop.y : t.rightTop.y)));
+    EXPECT_EQ(t.left, static_cast<int32_t>(std::floor(degrees > 0 ? t.leftBottom.x : t.leftTop.x)));
+  }
+}
+
+TEST(PageGenerator, SheetOnTheBackingInEveryFormat) {
+  for (PixelFormat format : {PixelFormat::Gray8, PixelFormat::Rgb8, PixelFormat::Rgb8LineOrder, PixelFormat::Gray16,
+                             PixelFormat::Rgb16LineOrder}) {
+    PageSpec spec = Small(DocumentKind::Blank);
+    spec.document.specks = 0;
+    spec.noise = 0;
+    spec.format = format;
+    const PageGenerator page(spec);
+    const std::vector<uint8_t> bytes = page.RenderPage();
+    ASSERT_EQ(bytes.size(), size_t{page.LineBytes()} * page.Length());
+    const size_t mid = size_t{page.Length() / 2} * page.LineBytes();
+    const bool wide = format == PixelFormat::Gray16 || format == PixelFormat::Rgb16LineOrder;
+    uint16_t backing = 0, paper = 0;
+    if (wide) {
+      std::memcpy(&backing, &bytes[mid + 2 * (page.Width() - 1)], 2);
+      std::memcpy(&paper, &bytes[mid + 2 * 300], 2);
+      EXPECT_EQ(backing, (40 * 4095 + 127) / 255);
+      EXPECT_EQ(paper, (235 * 4095 + 127) / 255);
+    } else {
+      const size_t step = format == PixelFormat::Rgb8 ? 3 : 1;
+      EXPECT_EQ(bytes[mid + step * (page.Width() - 1)], 40);
+      EXPECT_EQ(bytes[mid + step * 300], 235);
+    }
+  }
+}
+
+TEST(PageGenerator, SameSpecSameBytesInAnyBand) {
+  PageSpec spec = Small(DocumentKind::Halftone, 2.5);
+  spec.format = PixelFormat::Rgb8;
+  spec.seed = 99;
+  const PageGenerator page(spec), again(spec);
+  const std::vector<uint8_t> whole = page.RenderPage();
+  EXPECT_EQ(whole, again.RenderPage());
+  std::vector<uint8_t> band(size_t{37} * page.LineBytes());
+  page.RenderLines(500, 37, band.data());
+  EXPECT_EQ(0, std::memcmp(band.data(), whole.data() + size_t{500} * page.LineBytes(), band.size()));
+  spec.seed = 100;
+  EXPECT_NE(whole, PageGenerator(spec).RenderPage());
+}
+
+TEST(PageGenerator, BackingColourIsASetting) {
+  PageSpec spec = Small(DocumentKind::Text);
+  spec.format = PixelFormat::Rgb8;
+  spec.noise = 0;
+  spec.backing = {10, 200, 30};
+  const PageGenerator page(spec);
+  const std::vector<uint8_t> bytes = page.RenderPage();
+  EXPECT_EQ(bytes[0], 10);
+  EXPECT_EQ(bytes[1], 200);
+  EXPECT_EQ(bytes[2], 30);
+}
+
+TEST(PageGenerator, PunchHolesShowTheBacking) {
+  PageSpec spec = Small(DocumentKind::PunchHoles);
+  spec.noise = 0;
+  const PageGenerator page(spec);
+  const std::vector<uint8_t> bytes = page.RenderPage();
+  // Hole centres 12 mm in from the sheet's left edge, 40 mm above and below its middle.
+  const double x = (spec.offsetXmm + 12) * 100 / 25.4;
+  for (double dy : {-40.0, 40.0}) {
+    const double y = (spec.offsetYmm + 148.5 + dy) * 100 / 25.4;
+    EXPECT_EQ(At(page, bytes, x, y), 40);
+    EXPECT_EQ(At(page, bytes, x, y - 20), 235);  // 5 mm off the centre: paper
+  }
+}
+
+TEST(PageGenerator, DocumentsDifferAsDescribed) {
+  const auto darkShare = [](DocumentKind kind, uint8_t below) {
+    PageSpec spec = Small(kind);
+    spec.noise = 0;
+    spec.offsetXmm = 0;
+    spec.paperWidthMm = 215.9;  // the sheet fills the width: only the document counts
+    const PageGenerator page(spec);
+    const std::vector<uint8_t> bytes = page.RenderPage();
+    size_t dark = 0, all = 0;
+    for (uint32_t y = page.Truth().top + 1; y + 1 < uint32_t(page.Truth().top + page.Truth().height); ++y, ++all) {
+      for (uint32_t x = 0; x < page.Width(); ++x) dark += bytes[size_t{y} * page.Width() + x] < below;
+    }
+    return double(dark) / double(all * page.Width());
+  };
+  EXPECT_GT(darkShare(DocumentKind::Text, 100), 0.05);
+  EXPECT_GT(darkShare(DocumentKind::Halftone, 100), 0.1);
+  EXPECT_LT(darkShare(DocumentKind::Blank, 100), 0.001);
+  EXPECT_GT(darkShare(DocumentKind::Blank, 100), 0.0);  // the specks
+  EXPECT_EQ(darkShare(DocumentKind::ShowThrough, 100), 0.0);
+  EXPECT_GT(darkShare(DocumentKind::ShowThrough, 230), 0.05);  // faint, but there
+}
+
+TEST(PageGenerator, ColourAreasAreInTheTruth) {
+  PageSpec spec = Small(DocumentKind::CustomColor);
+  spec.document.customSizeMm = 25.4;
+  spec.offsetYmm = 0;
+  spec.format = PixelFormat::Rgb8;
+  const PageGenerator page(spec);
+  ASSERT_EQ(page.Truth().colorLines.size(), 1u);
+  EXPECT_EQ(page.Truth().colorLines[0][0], 79u);  // 20 mm down the sheet
+  EXPECT_EQ(page.Truth().colorLines[0][1], 179u);
+}
+
+TEST(PageGenerator, SpecsThatMakeNoPageAreRefused) {
+  PageSpec spec;
+  spec.xres = 0;
+  EXPECT_THROW(PageGenerator{spec}, std::runtime_error);
+  spec = PageSpec{};
+  spec.angleDegrees = NAN;
+  EXPECT_THROW(PageGenerator{spec}, std::runtime_error);
+  spec = PageSpec{};
+  spec.paperLengthMm = 5000;
+  EXPECT_THROW(PageGenerator{spec}, std::runtime_error);
+  spec = PageSpec{};
+  spec.imageWidth = 1u << 30;
+  EXPECT_THROW(PageGenerator{spec}, std::runtime_error);
+}
+
+}  // namespace
