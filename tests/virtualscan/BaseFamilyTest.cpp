@@ -220,3 +220,23 @@ TEST_F(ScanTest, AScanStartsWhenThePriorityCannotBeRaised) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScanTest, AWindowTheDeviceNeverGotIsSentBeforeTheScan) {
+  // A window set before the units: kept for the driver, but the device got none.
+  Vs().m_ModeSelect.SetSize(0);
+  EXPECT_EQ(SetWindow(DriverWindow(0)), kVsInvalid);
+  const auto units = UnitsPage(1200);
+  ASSERT_EQ(Vs().ExecWrite(kModeSelectCdb, units.data(), units.size()), 0);
+  device().ClearReceived();
+  const uint8_t scan[6] = {0x1B, 0, 0, 0, 1, 0};
+  const uint8_t front = 0;
+  EXPECT_EQ(Vs().ExecWrite(scan, &front, 1), 0);
+  EXPECT_THAT(vstest::Opcodes(device()), ElementsAre(0x28, 0x24, 0x1B));
+  const auto sent = device().Window(0);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(wire::DecodeWindow(*sent)->width, kFullWidth);
+}
+
+}  // namespace

@@ -104,16 +104,43 @@ int32_t COxaVSNuv::PrepareScanSettings() {
     }
     if (const int32_t result = DeviceRead(cdb, m_InquiryEx[SCANNER]); result != 0) return result;
   }
-  if (m_ReadServiceData.GetSize() != 0) return 0;
-  COxaReadCDB read(COxaReadCDB::ServiceData, 0);
-  if (!m_ReadServiceData.SetSize(read.GetTransferLength())) {
-    Log().WriteLine("COxaVSNuv::CheckScanSettings m_ReadServiceData.SetSize(readCDB.GetTransferLength()) failed");
-    return kVsInvalid;
+  if (m_ReadServiceData.GetSize() == 0) {
+    COxaReadCDB read(COxaReadCDB::ServiceData, 0);
+    if (!m_ReadServiceData.SetSize(read.GetTransferLength())) {
+      Log().WriteLine("COxaVSNuv::CheckScanSettings m_ReadServiceData.SetSize(readCDB.GetTransferLength()) failed");
+      return kVsInvalid;
+    }
+    const int32_t result = DeviceRead(read, m_ReadServiceData);
+    if (result != 0) {
+      // A page the device did not give is asked again next time.
+      m_ReadServiceData.SetSize(0);
+      return result;
+    }
   }
-  const int32_t result = DeviceRead(read, m_ReadServiceData);
-  // A page the device did not give is asked again next time.
-  if (result != 0) m_ReadServiceData.SetSize(0);
-  return result;
+  return SendChangedWindows();
+}
+
+int32_t COxaVSNuv::SendChangedWindows() {
+  const uint32_t sides = IsDuplex() ? kSideCount : 1;
+  for (uint32_t side = FRONT; side < sides; ++side) {
+    COxaWindowData window = Window(DRIVER, side);
+    if (window.GetSize() == 0) continue;
+    if (!ChangeSetWindow(window)) {
+      Log().WriteLine("COxaVSNuv::PrepareScanSettings ChangeSetWindow(tmpSetWindow) failed");
+      return kVsInvalid;
+    }
+    // A window of another length is another window: an empty device window is never "the same".
+    const auto sent = Window(SCANNER, side).Bytes();
+    const auto wanted = window.Bytes();
+    if (std::equal(wanted.begin(), wanted.end(), sent.begin(), sent.end())) {
+      Log().WriteLine("Avairable SetWindow has already been set.");
+      continue;
+    }
+    const COxaSetWindowCDB cdb;
+    if (const int32_t result = DeviceWrite(cdb, window); result != 0) return result;
+    Window(SCANNER, side) = window;
+  }
+  return 0;
 }
 
 int32_t COxaVSNuv::PrepareBatch() {

@@ -67,6 +67,8 @@ class COxaVSNuv : public COxaVS, public COxaSetting {
   int32_t DefineScanModePage(const VsCommand& c, std::array<COxaDefineScanModeData, kDirectionCount>& pages,
                              bool (COxaVSNuv::*change)(COxaDefineScanModeData&), const char* failure);
   int32_t AnswerInquiry(const VsCommand& c);
+  // Sends each side's window again when its rewrite differs from what the device holds.
+  int32_t SendChangedWindows();
 
   std::unique_ptr<COxaDriverProcess> m_DriverProcess;
   bool m_Unloading = false;
