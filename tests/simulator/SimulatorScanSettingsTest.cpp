@@ -301,7 +301,8 @@ TEST_F(SimulatorScanSettingsTest, AScanTakesTheWindowsTheDeviceHolds) {
   EXPECT_EQ(device().LastScanWindows(), std::vector<uint8_t>{0});
   ExpectCondition(Out(port(), scanTwo, {0, 1}), kSenseIllegalRequest, 0x2600);  // no back window
   ExpectCondition(Out(port(), {0x1B, 0, 0, 0, 3, 0}, {0, 1, 0}), kSenseIllegalRequest, 0x2400);
-  ExpectCondition(Out(port(), scanTwo, {0}), kSenseIllegalRequest, 0x1A00);  // fewer bytes than the block says
+  // Fewer bytes than the block says.
+  ExpectCondition(Out(port(), scanTwo, {0}), kSenseIllegalRequest, 0x1A00);
 
   // A batch runs from the scan until the sheet is unloaded.
   const Reply status = In(port(), {0xC5, 0, 0, 0, 8, 0}, 8);

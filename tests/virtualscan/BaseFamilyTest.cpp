@@ -56,7 +56,8 @@ template <class Family>
 class FamilyFixture : public ::testing::Test {
  protected:
   FamilyFixture() : m_Driver(m_Sim.GetDevice()) {
-    m_Driver.SetSenseSink([this](const uint8_t* sense, uint32_t length) { return Vs().SetSenseData(sense, length); });
+    m_Driver.SetSenseSink(
+        [this](const uint8_t* sense, uint32_t length) { return Vs().SetSenseData(sense, length); });
     EXPECT_TRUE(Vs().SetDriverInformation(m_Driver.Information()));
     const auto units = UnitsPage(1200);
     EXPECT_EQ(Vs().ExecWrite(kModeSelectCdb, units.data(), units.size()), 0);

@@ -33,7 +33,8 @@ struct ScriptedDevice {
   std::function<int32_t(uint8_t*, uint32_t)> answerRead = [](uint8_t*, uint32_t) { return 0; };
 
   VSDriverInformation Information(uint32_t maxTransfer) {
-    return {.write = &Write, .read = &Read, .noData = &None, .context = this, .maxTransferBytes = maxTransfer};
+    return {.write = &Write, .read = &Read, .noData = &None, .context = this,
+            .maxTransferBytes = maxTransfer};
   }
   void Record(const uint8_t* cdb, uint32_t length) { sent.push_back({{cdb, cdb + 10}, length}); }
   static int32_t Write(const uint8_t* cdb, const uint8_t*, uint32_t length, void* context) {
@@ -127,7 +128,8 @@ class FrameOnDeviceTest : public ::testing::Test {
 
   template <class Vs>
   void Bind(Vs& vs) {
-    m_Driver.SetSenseSink([&vs](const uint8_t* sense, uint32_t length) { return vs.SetSenseData(sense, length); });
+    m_Driver.SetSenseSink(
+        [&vs](const uint8_t* sense, uint32_t length) { return vs.SetSenseData(sense, length); });
     ASSERT_TRUE(vs.SetDriverInformation(m_Driver.Information()));
     device().ClearReceived();
   }

@@ -33,7 +33,8 @@ class SimDriver {
 
   void SetSenseSink(SenseSink sink) { m_Sink = std::move(sink); }
   VSDriverInformation Information(uint32_t maxTransfer = kMaxTransfer) {
-    return {.write = &Write, .read = &Read, .noData = &None, .context = this, .maxTransferBytes = maxTransfer};
+    return {.write = &Write, .read = &Read, .noData = &None, .context = this,
+            .maxTransferBytes = maxTransfer};
   }
 
  private:

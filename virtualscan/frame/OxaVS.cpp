@@ -331,8 +331,10 @@ int32_t COxaVS::ExecReadImage(COxaImageRaster& raster) {
       // The residue the device reported is of this piece; the caller wants the whole raster's.
       COxaRequestSenseData sense = GetSensePage(SCANNER);
       if (sense.GetSize() >= COxaRequestSenseData::kSize && sense.IsILISet()) {
-        const uint64_t residue = uint64_t{sense.GetDataContent(SenseField::Information)} + (size - done - piece);
-        sense.SetDataContent(SenseField::Information, static_cast<uint32_t>(std::min<uint64_t>(residue, UINT32_MAX)));
+        const uint64_t residue =
+            uint64_t{sense.GetDataContent(SenseField::Information)} + (size - done - piece);
+        sense.SetDataContent(SenseField::Information,
+                             static_cast<uint32_t>(std::min<uint64_t>(residue, UINT32_MAX)));
         SetSensePage(SCANNER, sense);
       }
       return result;

@@ -254,7 +254,8 @@ int32_t COxaVSNuv::OnModeSelect(const VsCommand& c) {
 
 int32_t COxaVSNuv::DefineScanModePage(const VsCommand& c,
                                       std::array<COxaDefineScanModeData, kDirectionCount>& pages,
-                                      bool (COxaVSNuv::*change)(COxaDefineScanModeData&), const char* failure) {
+                                      bool (COxaVSNuv::*change)(COxaDefineScanModeData&),
+                                      const char* failure) {
   COxaDefineScanModeData page;
   if (!page.Copy(c.data, c.length)) return kVsInvalid;
   if (page.GetDataContent(ScanModeField::Renewal) != 0) {
@@ -295,10 +296,12 @@ int32_t COxaVSNuv::OnScan(const VsCommand& c) {
   m_DriverProcess->Reset();
   m_CurrentSide = IsBackSide() ? BACK : FRONT;
   const COxaWindowData& front = Window(SCANNER, FRONT);
-  m_ScannerTopOffset =
-      front.HoldsField(WindowField::ULY)
-          ? static_cast<uint32_t>(std::abs(static_cast<int64_t>(static_cast<int32_t>(front.GetDataContent(WindowField::ULY)))))
-          : 0;
+  if (front.HoldsField(WindowField::ULY)) {
+    const auto top = static_cast<int32_t>(front.GetDataContent(WindowField::ULY));
+    m_ScannerTopOffset = static_cast<uint32_t>(std::abs(int64_t{top}));
+  } else {
+    m_ScannerTopOffset = 0;
+  }
   if (!StartThread()) {
     Log().WriteLine("COxaVSNuv::OnScan COxaVS::StartThread() failed");
     return kVsInvalid;
