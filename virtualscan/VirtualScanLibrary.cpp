@@ -20,6 +20,18 @@ namespace {
 std::mutex g_InstanceLock;
 std::shared_ptr<COxaVSNuv> g_Instance;
 
+// What the library made goes with it when it is unloaded: an object nobody destroyed, and the logger.
+struct UnloadCleanup {
+  ~UnloadCleanup() {
+    {
+      std::lock_guard lock(g_InstanceLock);
+      g_Instance.reset();
+    }
+    COxaLog::ClearThreadName();
+    COxaLog::Release();
+  }
+} g_UnloadCleanup;
+
 // The one object, made when there is none; null when it cannot be made.
 std::shared_ptr<COxaVSNuv> GetInstance() {
   std::lock_guard lock(g_InstanceLock);

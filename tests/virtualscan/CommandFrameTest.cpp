@@ -36,7 +36,10 @@ struct ScriptedDevice {
     return {.write = &Write, .read = &Read, .noData = &None, .context = this,
             .maxTransferBytes = maxTransfer};
   }
-  void Record(const uint8_t* cdb, uint32_t length) { sent.push_back({{cdb, cdb + 10}, length}); }
+  void Record(const uint8_t* cdb, uint32_t length) {
+    const COxaVS::Opcode* row = COxaVS::FindOpcode(cdb[0]);
+    sent.push_back({{cdb, cdb + (row ? row->cdbLength : 10)}, length});
+  }
   static int32_t Write(const uint8_t* cdb, const uint8_t*, uint32_t length, void* context) {
     static_cast<ScriptedDevice*>(context)->Record(cdb, length);
     return 0;
