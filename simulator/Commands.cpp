@@ -60,6 +60,7 @@ const Device::CommandSpec* Device::FindCommand(uint8_t opcode) {
       {0x16, "RESERVE UNIT", 6, true, &Device::ReserveUnit},
       {0x17, "RELEASE UNIT", 6, true, &Device::ReleaseUnit},
       {0x1A, "MODE SENSE", 6, true, &Device::Benign},
+      {0x1B, "SCAN", 6, false, &Device::Scan},
       {0x1C, "RECEIVE DIAGNOSTIC RESULTS", 6, true, &Device::ReceiveDiagnosticResults},
       {0x1D, "SEND DIAGNOSTIC", 6, false, &Device::Benign},
       {0x24, "SET WINDOW", 10, false, &Device::SetWindow},

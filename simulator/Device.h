@@ -85,6 +85,8 @@ class Device {
   // The position function of the last OBJECT POSITION; the STOP BATCH requests received.
   std::optional<uint8_t> LastObjectPosition();
   uint32_t StopBatchRequests();
+  // The window identifiers of the last SCAN; empty until one is received.
+  std::vector<uint8_t> LastScanWindows();
   // Whether a batch runs (GET SCANNER STATUS tells it).
   void SetBatchRunning(bool running);
   // The light-curve time stamp in device memory (0xFFFFFFFF: no curve).
@@ -126,6 +128,7 @@ class Device {
   Result SetAdjustData(const Request&, std::vector<uint8_t>&);
   Result ObjectPosition(const Request&, std::vector<uint8_t>&);
   Result StopBatch(const Request&, std::vector<uint8_t>&);
+  Result Scan(const Request&, std::vector<uint8_t>&);
   Result GetScannerStatus(const Request&, std::vector<uint8_t>&);
   Result GetMemory(const Request&, std::vector<uint8_t>&);
   Result Service(const Request&, std::vector<uint8_t>&);
@@ -161,6 +164,7 @@ class Device {
   std::optional<std::array<uint8_t, wire::kAdjustPageSize>> m_AdjustPage;
   std::optional<uint8_t> m_ObjectPosition;
   uint32_t m_StopBatchRequests = 0;
+  std::vector<uint8_t> m_ScanWindows;
   bool m_BatchRunning = false;
   uint32_t m_LightCurveStamp = 0xFFFFFFFF;
   uint32_t m_NextSession = 1;

@@ -5,6 +5,7 @@
 
 #include "simulator/Device.h"
 #include "wire/Bytes.h"
+#include "wire/ServiceCodes.h"
 
 namespace m470sim {
 
@@ -24,6 +25,10 @@ constexpr uint16_t kMinimumYResolution = 150;
 constexpr uint8_t kLastScanSide = 3;
 constexpr uint8_t kLastNativeColor = 3;  // drop-out and emphasis colours the device does itself
 
+constexpr size_t kScanWindowsMax = 2;  // one per side
+constexpr uint8_t kCalibrationDark = 0xFF;
+constexpr uint8_t kCalibrationLight = 0xFE;
+
 constexpr size_t kStatusSize = 8;
 constexpr uint8_t kStatusBatchRunning = 0x04;
 
@@ -34,23 +39,6 @@ constexpr uint8_t kPositionMask = 0x07;
 constexpr uint32_t kLightCurveAddress = 0x10080000;
 constexpr uint32_t kLightCurveSize = 0x80000;
 
-enum class ServiceDirection : uint8_t { In, Out, None };
-struct ServiceCode {
-  uint8_t code;
-  ServiceDirection direction;
-};
-constexpr ServiceCode kServiceCodes[] = {
-    {.code = 0x29, .direction = ServiceDirection::In},   {.code = 0x47, .direction = ServiceDirection::In},
-    {.code = 0x49, .direction = ServiceDirection::In},   {.code = 0x4D, .direction = ServiceDirection::In},
-    {.code = 0x52, .direction = ServiceDirection::In},   {.code = 0x55, .direction = ServiceDirection::In},
-    {.code = 0xCF, .direction = ServiceDirection::In},   {.code = 0x48, .direction = ServiceDirection::Out},
-    {.code = 0x4A, .direction = ServiceDirection::Out},  {.code = 0x4E, .direction = ServiceDirection::Out},
-    {.code = 0x50, .direction = ServiceDirection::Out},  {.code = 0x53, .direction = ServiceDirection::Out},
-    {.code = 0x5E, .direction = ServiceDirection::Out},  {.code = 0x5F, .direction = ServiceDirection::Out},
-    {.code = 0x65, .direction = ServiceDirection::None}, {.code = 0xC3, .direction = ServiceDirection::None},
-    {.code = 0xC4, .direction = ServiceDirection::None}, {.code = 0xC5, .direction = ServiceDirection::None},
-    {.code = 0xC7, .direction = ServiceDirection::None}, {.code = 0xFC, .direction = ServiceDirection::None},
-};
 // A service answer carries no content of the model's; it is bounded so a hostile length costs nothing.
 constexpr uint32_t kServiceAnswerMax = 0x10000;
 
@@ -149,6 +137,20 @@ Device::Result Device::StopBatch(const Request&, std::vector<uint8_t>&) {
   return std::nullopt;
 }
 
+Device::Result Device::Scan(const Request& r, std::vector<uint8_t>&) {
+  const auto data = ParameterList(r.dataOut, r.cdb[4]);
+  if (!data) return ShortParameters();
+  if (data->empty() || data->size() > kScanWindowsMax) return BadCdbField();
+  // A window the driver set, or one of the calibration scans (dark and light).
+  for (const uint8_t id : *data) {
+    const bool calibration = id == kCalibrationDark || id == kCalibrationLight;
+    if (!calibration && !m_Windows.contains(id)) return BadParameter();
+  }
+  m_ScanWindows.assign(data->begin(), data->end());
+  m_BatchRunning = true;
+  return std::nullopt;
+}
+
 Device::Result Device::GetScannerStatus(const Request& r, std::vector<uint8_t>& dataIn) {
   std::array<uint8_t, kStatusSize> page{};
   if (m_BatchRunning) page[0] |= kStatusBatchRunning;
@@ -175,18 +177,17 @@ Device::Result Device::GetMemory(const Request& r, std::vector<uint8_t>& dataIn)
 Device::Result Device::Service(const Request& r, std::vector<uint8_t>& dataIn) {
   const uint8_t code = r.cdb[2];
   const uint32_t length = wire::LoadBE24(&r.cdb[6]);
-  const auto row = std::find_if(std::begin(kServiceCodes), std::end(kServiceCodes),
-                                [code](const ServiceCode& c) { return c.code == code; });
-  if (row == std::end(kServiceCodes)) return BadCdbField();
-  switch (row->direction) {
-    case ServiceDirection::In:
+  const auto direction = wire::FindServiceDirection(code);
+  if (!direction) return BadCdbField();
+  switch (*direction) {
+    case wire::ServiceDirection::In:
       if (length > kServiceAnswerMax) return BadCdbField();
       dataIn.assign(length, 0);
       return std::nullopt;
-    case ServiceDirection::Out:
+    case wire::ServiceDirection::Out:
       if (!ParameterList(r.dataOut, length)) return ShortParameters();
       return std::nullopt;
-    case ServiceDirection::None:
+    case wire::ServiceDirection::None:
       return std::nullopt;
   }
   return BadCdbField();
@@ -216,6 +217,11 @@ std::optional<std::array<uint8_t, wire::kAdjustPageSize>> Device::AdjustPage() {
 std::optional<uint8_t> Device::LastObjectPosition() {
   std::lock_guard g(m_Lock);
   return m_ObjectPosition;
+}
+
+std::vector<uint8_t> Device::LastScanWindows() {
+  std::lock_guard g(m_Lock);
+  return m_ScanWindows;
 }
 
 uint32_t Device::StopBatchRequests() {

@@ -1,147 +1,161 @@
-// The virtual scanner library's entry points. Until the emulation of the full command set sits
-// behind them, every command goes to the device unchanged through the driver's callbacks, and the
-// sense the driver hands over for a failed device command is what the driver reads back.
+// The virtual scanner library's entry points. Behind them lives one scanner object, made by the first
+// entry point that needs it and deleted by DestroyVirtualScan. Each entry point holds its own share
+// of the object, so a DestroyVirtualScan on one thread never pulls the object from under a command on
+// another. Nothing thrown leaves an entry point.
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 
 #include "virtualscan/VSDriverInformation.h"
+#include "virtualscan/VsError.h"
+#include "virtualscan/log/COxaLog.h"
+#include "virtualscan/nuv/OxaVSNuv.h"
 
 #define VS_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-constexpr int32_t kNullPointer = -4998;
-constexpr int32_t kInvalidCommand = -4996;
-constexpr int32_t kNoDevice = -1;
-constexpr uint32_t kSenseBytes = 14;
+std::mutex g_InstanceLock;
+std::shared_ptr<COxaVSNuv> g_Instance;
 
-struct Scanner {
-  VSDriverInformation driver{};
-  bool informed = false;
-  uint8_t sense[kSenseBytes] = {};
-  VSNotifyCallback notify = nullptr;
-  void* notifyUser = nullptr;
-  int32_t simulation = 0;
-};
-
-std::mutex g_Lock;
-Scanner* g_Scanner = nullptr;
-
-// A scanner nobody destroyed goes with the library.
+// What the library made goes with it when it is unloaded: an object nobody destroyed, and the logger.
 struct UnloadCleanup {
   ~UnloadCleanup() {
-    delete g_Scanner;
-    g_Scanner = nullptr;
+    {
+      std::lock_guard lock(g_InstanceLock);
+      g_Instance.reset();
+    }
+    COxaLog::ClearThreadName();
+    COxaLog::Release();
   }
 } g_UnloadCleanup;
 
-// The driver's record, or null before SetDriverInformation.
-bool Driver(VSDriverInformation* out) {
-  std::lock_guard<std::mutex> lock(g_Lock);
-  if (!g_Scanner || !g_Scanner->informed) return false;
-  *out = g_Scanner->driver;
-  return true;
+// The one object, made when there is none; null when it cannot be made.
+std::shared_ptr<COxaVSNuv> GetInstance() {
+  std::lock_guard lock(g_InstanceLock);
+  if (!g_Instance) {
+    try {
+      g_Instance = std::make_shared<COxaVSNuv>();
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  return g_Instance;
 }
 
-int32_t Report(int32_t code) {
-  VSNotifyCallback notify = nullptr;
-  void* user = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(g_Lock);
-    if (g_Scanner) notify = g_Scanner->notify, user = g_Scanner->notifyUser;
+// A BOOL-valued entry point: any failure is 0.
+template <class Body>
+int32_t GuardBool(Body&& body) noexcept {
+  try {
+    return body() ? 1 : 0;
+  } catch (...) {
+    return 0;
   }
-  if (notify) notify(code, user);
-  return code;
+}
+
+// A command entry point: a code thrown on the way is the result; anything else is unexpected.
+template <class Body>
+int32_t GuardCommand(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (int code) {
+    return code < 0 ? code : kVsUnexpected;
+  } catch (...) {
+    return kVsUnexpected;
+  }
 }
 
 }  // namespace
 
-VS_EXPORT int32_t CreateVirtualScan() {
-  std::lock_guard<std::mutex> lock(g_Lock);
-  if (!g_Scanner) g_Scanner = new (std::nothrow) Scanner();
-  return g_Scanner ? 1 : 0;
-}
-
-VS_EXPORT int32_t DestroyVirtualScan() {
-  std::lock_guard<std::mutex> lock(g_Lock);
-  if (!g_Scanner) return 0;
-  delete g_Scanner;
-  g_Scanner = nullptr;
-  return 1;
-}
-
-VS_EXPORT int32_t SetDriverInformation(const VSDriverInformation* information) {
-  if (!information || !information->write || !information->read || !information->noData || !information->context ||
-      information->maxTransferBytes == 0) {
-    return 0;
-  }
-  std::lock_guard<std::mutex> lock(g_Lock);
-  if (!g_Scanner) return 0;
-  g_Scanner->driver = *information;
-  g_Scanner->informed = true;
-  return 1;
-}
-
 VS_EXPORT int32_t ExecWrite(const uint8_t* cdb, const uint8_t* data, uint32_t length) {
-  if (!cdb || !data) return Report(kNullPointer);
-  VSDriverInformation driver;
-  if (!Driver(&driver)) return kNoDevice;
-  return driver.write(cdb, data, length, driver.context);
+  return GuardCommand([&] {
+    const auto scanner = GetInstance();
+    return scanner ? scanner->ExecWrite(cdb, data, length) : kVsRefused;
+  });
 }
 
 VS_EXPORT int32_t ExecRead(const uint8_t* cdb, uint8_t* data, uint32_t length) {
-  if (!cdb || !data) return Report(kNullPointer);
-  VSDriverInformation driver;
-  if (!Driver(&driver)) return kNoDevice;
-  return driver.read(cdb, data, length, driver.context);
+  return GuardCommand([&] {
+    const auto scanner = GetInstance();
+    return scanner ? scanner->ExecRead(cdb, data, length) : kVsRefused;
+  });
 }
 
 VS_EXPORT int32_t ExecNone(const uint8_t* cdb, uint32_t cdbLength) {
-  if (!cdb) return kInvalidCommand;
-  VSDriverInformation driver;
-  if (!Driver(&driver)) return kNoDevice;
-  return driver.noData(cdb, cdbLength, driver.context);
+  return GuardCommand([&] {
+    const auto scanner = GetInstance();
+    return scanner ? scanner->ExecNone(cdb, cdbLength) : kVsRefused;
+  });
+}
+
+VS_EXPORT int32_t CreateVirtualScan() {
+  return GuardBool([] {
+    COxaLog::GetInstance()->WriteLine("CreateVirtualScan");
+    return GetInstance() != nullptr;
+  });
+}
+
+VS_EXPORT int32_t DestroyVirtualScan() {
+  return GuardBool([] {
+    COxaLog::GetInstance()->WriteLine("DestroyVirtualScan");
+    std::shared_ptr<COxaVSNuv> scanner;
+    {
+      std::lock_guard lock(g_InstanceLock);
+      scanner.swap(g_Instance);
+    }
+    return scanner != nullptr;
+  });
+}
+
+VS_EXPORT int32_t SetDriverInformation(const VSDriverInformation* information) {
+  return GuardBool([&] {
+    if (!information) return false;
+    const auto scanner = GetInstance();
+    return scanner && scanner->SetDriverInformation(*information);
+  });
 }
 
 VS_EXPORT int32_t SetSenseData(const uint8_t* sense, uint32_t length) {
-  if (!sense) return 0;
-  std::lock_guard<std::mutex> lock(g_Lock);
-  if (!g_Scanner) return 0;
-  std::memset(g_Scanner->sense, 0, kSenseBytes);
-  std::memcpy(g_Scanner->sense, sense, std::min(length, kSenseBytes));
-  return 1;
+  return GuardBool([&] {
+    if (!sense) return false;
+    const auto scanner = GetInstance();
+    return scanner && scanner->SetSenseData(sense, length);
+  });
 }
 
 VS_EXPORT int32_t GetSenseData(uint8_t* buffer, uint32_t length) {
-  if (!buffer) return 0;
-  std::lock_guard<std::mutex> lock(g_Lock);
-  if (!g_Scanner) return 0;
-  const uint32_t copied = std::min(length, kSenseBytes);
-  std::memcpy(buffer, g_Scanner->sense, copied);
-  // 1 only when every byte asked for was there.
-  return copied == length ? 1 : 0;
+  return GuardBool([&] {
+    if (!buffer) return false;
+    const auto scanner = GetInstance();
+    return scanner && scanner->GetSenseData(buffer, length);
+  });
 }
 
 VS_EXPORT void SetNotifyErrorInfo(VSNotifyCallback callback, void* user) {
-  std::lock_guard<std::mutex> lock(g_Lock);
-  if (!g_Scanner) return;
-  g_Scanner->notify = callback;
-  g_Scanner->notifyUser = user;
+  GuardBool([&] {
+    const auto scanner = GetInstance();
+    if (scanner) scanner->SetNotifyErrorInfo(callback, user);
+    return true;
+  });
 }
 
+// The driver binds it with a result; the flag is kept and the call always succeeds.
 VS_EXPORT int32_t SetSimulationMode(int32_t flag) {
-  std::lock_guard<std::mutex> lock(g_Lock);
-  if (g_Scanner) g_Scanner->simulation = flag;
+  GuardBool([&] {
+    const auto scanner = GetInstance();
+    if (scanner) scanner->SetSimulationMode(flag);
+    return true;
+  });
   return 1;
 }
 
 VS_EXPORT int32_t IsSimulationMode() {
-  std::lock_guard<std::mutex> lock(g_Lock);
-  return g_Scanner ? g_Scanner->simulation : 0;
+  return GuardBool([] {
+    const auto scanner = GetInstance();
+    return scanner && scanner->IsSimulationMode() != 0;
+  });
 }
 
 VS_EXPORT int32_t ReserveScanner() { return 1; }

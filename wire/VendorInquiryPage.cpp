@@ -1,76 +1,83 @@
 #include "wire/VendorInquiryPage.h"
 
-#include "wire/Bytes.h"
-
 namespace wire {
 
 namespace {
-uint8_t Bit(bool on, int bit) { return on ? static_cast<uint8_t>(1u << bit) : 0; }
-bool IsSet(uint8_t byte, int bit) { return (byte >> bit) & 1u; }
+
+uint32_t Get(std::span<const uint8_t> page, InquiryExField id) { return LoadField(page, kInquiryExFields, id); }
+void Put(std::span<uint8_t> page, InquiryExField id, uint32_t value) { StoreField(page, kInquiryExFields, id, value); }
+
+// The bytes before the page length and the length byte itself are not counted in it.
+constexpr size_t kHeaderBytes = 5;
+
 }  // namespace
 
 std::vector<uint8_t> EncodeVendorInquiryPage(const VendorInquiryPage& p, size_t size) {
   if (size != VendorInquiryPage::kExtendedSize) size = VendorInquiryPage::kSize;
   std::vector<uint8_t> d(size, 0);
-  d[0] = p.deviceType;
-  d[1] = kVendorInquiryPageCode;
-  d[2] = p.jisVersion;
-  d[4] = static_cast<uint8_t>(size - 5);
-  StoreBE16(&d[5], p.basicX);
-  StoreBE16(&d[7], p.basicY);
-  d[9] = static_cast<uint8_t>((p.stepX & 0x0F) << 4 | (p.stepY & 0x0F));
-  StoreBE16(&d[10], p.maximumX);
-  StoreBE16(&d[12], p.maximumY);
-  StoreBE16(&d[14], p.minimumX);
-  StoreBE16(&d[16], p.minimumY);
-  StoreBE16(&d[18], p.standard);
-  StoreBE32(&d[20], p.windowWidth);
-  StoreBE32(&d[24], p.windowLength);
-  d[28] = p.function;
-  d[29] = Bit(p.barcode, 7) | Bit(p.imprinter, 6) | Bit(p.endorser, 5) | Bit(p.micr, 4);
-  d[30] = Bit(p.imprinter2, 6) | Bit(p.endorser2, 5);
-  d[31] = Bit(p.flatbed, 7) | Bit(p.uss, 6);
-  StoreBE32(&d[34], p.memoryBytes);
-  d[38] = p.compression;
-  if (size == VendorInquiryPage::kExtendedSize) {
-    StoreBE32(&d[40], p.extension1);
-    StoreBE32(&d[44], p.extension2);
-  }
+  Put(d, InquiryExField::DeviceType, p.deviceType);
+  Put(d, InquiryExField::PageCode, kVendorInquiryPageCode);
+  Put(d, InquiryExField::JISVersion, p.jisVersion);
+  Put(d, InquiryExField::PageLength, static_cast<uint32_t>(size - kHeaderBytes));
+  Put(d, InquiryExField::Basic_X_Resolution, p.basicX);
+  Put(d, InquiryExField::Basic_Y_Resolution, p.basicY);
+  Put(d, InquiryExField::ResStepX, p.stepX & 0x0F);
+  Put(d, InquiryExField::ResStepY, p.stepY & 0x0F);
+  Put(d, InquiryExField::Maximum_X_Resolution, p.maximumX);
+  Put(d, InquiryExField::Maximum_Y_Resolution, p.maximumY);
+  Put(d, InquiryExField::Minimum_X_Resolution, p.minimumX);
+  Put(d, InquiryExField::Minimum_Y_Resolution, p.minimumY);
+  Put(d, InquiryExField::StandardResolution, p.standard);
+  Put(d, InquiryExField::WindowWidth, p.windowWidth);
+  Put(d, InquiryExField::WindowLength, p.windowLength);
+  Put(d, InquiryExField::Function, p.function);
+  Put(d, InquiryExField::Barcode, p.barcode);
+  Put(d, InquiryExField::Imprinter, p.imprinter);
+  Put(d, InquiryExField::Endorser, p.endorser);
+  Put(d, InquiryExField::MICR, p.micr);
+  Put(d, InquiryExField::Imprinter2, p.imprinter2);
+  Put(d, InquiryExField::Endorser2, p.endorser2);
+  Put(d, InquiryExField::Flatbed, p.flatbed);
+  Put(d, InquiryExField::USS, p.uss);
+  Put(d, InquiryExField::MemorySize, p.memoryBytes);
+  Put(d, InquiryExField::Compression, p.compression);
+  // Only the 48-byte form holds the extension words; the 40-byte form takes none.
+  Put(d, InquiryExField::ExtensionWord1, p.extension1);
+  Put(d, InquiryExField::ExtensionWord2, p.extension2);
   return d;
 }
 
 std::optional<VendorInquiryPage> DecodeVendorInquiryPage(std::span<const uint8_t> d) {
   if (d.size() < VendorInquiryPage::kSize) return std::nullopt;
-  VendorInquiryPage p;
-  p.deviceType = d[0];
-  p.jisVersion = d[2];
-  p.basicX = LoadBE16(&d[5]);
-  p.basicY = LoadBE16(&d[7]);
-  p.stepX = d[9] >> 4;
-  p.stepY = d[9] & 0x0F;
-  p.maximumX = LoadBE16(&d[10]);
-  p.maximumY = LoadBE16(&d[12]);
-  p.minimumX = LoadBE16(&d[14]);
-  p.minimumY = LoadBE16(&d[16]);
-  p.standard = LoadBE16(&d[18]);
-  p.windowWidth = LoadBE32(&d[20]);
-  p.windowLength = LoadBE32(&d[24]);
-  p.function = d[28];
-  p.barcode = IsSet(d[29], 7);
-  p.imprinter = IsSet(d[29], 6);
-  p.endorser = IsSet(d[29], 5);
-  p.micr = IsSet(d[29], 4);
-  p.imprinter2 = IsSet(d[30], 6);
-  p.endorser2 = IsSet(d[30], 5);
-  p.flatbed = IsSet(d[31], 7);
-  p.uss = IsSet(d[31], 6);
-  p.memoryBytes = LoadBE32(&d[34]);
-  p.compression = d[38];
-  if (d.size() >= VendorInquiryPage::kExtendedSize) {
-    p.extension1 = LoadBE32(&d[40]);
-    p.extension2 = LoadBE32(&d[44]);
-  }
-  return p;
+  return VendorInquiryPage{
+      .deviceType = static_cast<uint8_t>(Get(d, InquiryExField::DeviceType)),
+      .jisVersion = static_cast<uint8_t>(Get(d, InquiryExField::JISVersion)),
+      .basicX = static_cast<uint16_t>(Get(d, InquiryExField::Basic_X_Resolution)),
+      .basicY = static_cast<uint16_t>(Get(d, InquiryExField::Basic_Y_Resolution)),
+      .stepX = static_cast<uint8_t>(Get(d, InquiryExField::ResStepX)),
+      .stepY = static_cast<uint8_t>(Get(d, InquiryExField::ResStepY)),
+      .maximumX = static_cast<uint16_t>(Get(d, InquiryExField::Maximum_X_Resolution)),
+      .maximumY = static_cast<uint16_t>(Get(d, InquiryExField::Maximum_Y_Resolution)),
+      .minimumX = static_cast<uint16_t>(Get(d, InquiryExField::Minimum_X_Resolution)),
+      .minimumY = static_cast<uint16_t>(Get(d, InquiryExField::Minimum_Y_Resolution)),
+      .standard = static_cast<uint16_t>(Get(d, InquiryExField::StandardResolution)),
+      .windowWidth = Get(d, InquiryExField::WindowWidth),
+      .windowLength = Get(d, InquiryExField::WindowLength),
+      .function = static_cast<uint8_t>(Get(d, InquiryExField::Function)),
+      .barcode = Get(d, InquiryExField::Barcode) != 0,
+      .imprinter = Get(d, InquiryExField::Imprinter) != 0,
+      .endorser = Get(d, InquiryExField::Endorser) != 0,
+      .micr = Get(d, InquiryExField::MICR) != 0,
+      .imprinter2 = Get(d, InquiryExField::Imprinter2) != 0,
+      .endorser2 = Get(d, InquiryExField::Endorser2) != 0,
+      .flatbed = Get(d, InquiryExField::Flatbed) != 0,
+      .uss = Get(d, InquiryExField::USS) != 0,
+      .memoryBytes = Get(d, InquiryExField::MemorySize),
+      .compression = static_cast<uint8_t>(Get(d, InquiryExField::Compression)),
+      // A 40-byte page reads them as 0.
+      .extension1 = Get(d, InquiryExField::ExtensionWord1),
+      .extension2 = Get(d, InquiryExField::ExtensionWord2),
+  };
 }
 
 size_t VendorInquiryPageSize(char revisionFirst) {

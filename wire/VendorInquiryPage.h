@@ -21,7 +21,73 @@
 #include <span>
 #include <vector>
 
+#include "wire/FieldTable.h"
+
 namespace wire {
+
+enum class InquiryExField : uint8_t {
+  Basic_X_Resolution,
+  Basic_Y_Resolution,
+  ResStepX,
+  ResStepY,
+  Maximum_X_Resolution,
+  Maximum_Y_Resolution,
+  Minimum_X_Resolution,
+  Minimum_Y_Resolution,
+  StandardResolution,
+  WindowWidth,
+  WindowLength,
+  Function,
+  Options,
+  USS,
+  ExtensionWord1,
+  ExtensionWord2,
+  DeviceType,
+  PageCode,
+  JISVersion,
+  PageLength,
+  Barcode,
+  Imprinter,
+  Endorser,
+  MICR,
+  Imprinter2,
+  Endorser2,
+  Flatbed,
+  MemorySize,
+  Compression,
+};
+
+inline constexpr std::array<CdbFieldRow<InquiryExField>, 29> kInquiryExFields = {{
+    {.id = InquiryExField::Basic_X_Resolution, .name = "Basic_X_Resolution", .kind = CdbKind::U16, .offset = 5},
+    {.id = InquiryExField::Basic_Y_Resolution, .name = "Basic_Y_Resolution", .kind = CdbKind::U16, .offset = 7},
+    {.id = InquiryExField::ResStepX, .name = "ResStepX", .kind = CdbKind::Bits, .offset = 9, .mask = 0xF0},
+    {.id = InquiryExField::ResStepY, .name = "ResStepY", .kind = CdbKind::Bits, .offset = 9, .mask = 0x0F},
+    {.id = InquiryExField::Maximum_X_Resolution, .name = "Maximum_X_Resolution", .kind = CdbKind::U16, .offset = 10},
+    {.id = InquiryExField::Maximum_Y_Resolution, .name = "Maximum_Y_Resolution", .kind = CdbKind::U16, .offset = 12},
+    {.id = InquiryExField::Minimum_X_Resolution, .name = "Minimum_X_Resolution", .kind = CdbKind::U16, .offset = 14},
+    {.id = InquiryExField::Minimum_Y_Resolution, .name = "Minimum_Y_Resolution", .kind = CdbKind::U16, .offset = 16},
+    {.id = InquiryExField::StandardResolution, .name = "StandardResolution", .kind = CdbKind::U16, .offset = 18},
+    {.id = InquiryExField::WindowWidth, .name = "WindowWidth", .kind = CdbKind::U32, .offset = 20},
+    {.id = InquiryExField::WindowLength, .name = "WindowLength", .kind = CdbKind::U32, .offset = 24},
+    {.id = InquiryExField::Function, .name = "Function", .kind = CdbKind::Byte, .offset = 28},
+    {.id = InquiryExField::Options, .name = "Options", .kind = CdbKind::U24, .offset = 29},
+    {.id = InquiryExField::USS, .name = "USS", .kind = CdbKind::Bits, .offset = 31, .mask = 0x40},
+    {.id = InquiryExField::ExtensionWord1, .name = "ExtensionWord1", .kind = CdbKind::U32, .offset = 40},
+    {.id = InquiryExField::ExtensionWord2, .name = "ExtensionWord2", .kind = CdbKind::U32, .offset = 44},
+    {.id = InquiryExField::DeviceType, .name = "DeviceType", .kind = CdbKind::Byte, .offset = 0},
+    {.id = InquiryExField::PageCode, .name = "PageCode", .kind = CdbKind::Byte, .offset = 1},
+    {.id = InquiryExField::JISVersion, .name = "JISVersion", .kind = CdbKind::Byte, .offset = 2},
+    {.id = InquiryExField::PageLength, .name = "PageLength", .kind = CdbKind::Byte, .offset = 4},
+    {.id = InquiryExField::Barcode, .name = "Barcode", .kind = CdbKind::Bits, .offset = 29, .mask = 0x80},
+    {.id = InquiryExField::Imprinter, .name = "Imprinter", .kind = CdbKind::Bits, .offset = 29, .mask = 0x40},
+    {.id = InquiryExField::Endorser, .name = "Endorser", .kind = CdbKind::Bits, .offset = 29, .mask = 0x20},
+    {.id = InquiryExField::MICR, .name = "MICR", .kind = CdbKind::Bits, .offset = 29, .mask = 0x10},
+    {.id = InquiryExField::Imprinter2, .name = "Imprinter2", .kind = CdbKind::Bits, .offset = 30, .mask = 0x40},
+    {.id = InquiryExField::Endorser2, .name = "Endorser2", .kind = CdbKind::Bits, .offset = 30, .mask = 0x20},
+    {.id = InquiryExField::Flatbed, .name = "Flatbed", .kind = CdbKind::Bits, .offset = 31, .mask = 0x80},
+    {.id = InquiryExField::MemorySize, .name = "MemorySize", .kind = CdbKind::U32, .offset = 34},
+    {.id = InquiryExField::Compression, .name = "Compression", .kind = CdbKind::Byte, .offset = 38},
+}};
 
 inline constexpr uint8_t kVendorInquiryPageCode = 0xF0;
 

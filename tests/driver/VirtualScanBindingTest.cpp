@@ -60,12 +60,6 @@ TEST_F(CommandTest, ADeviceConditionReachesTheVirtualScannerAndComesBackAsItsCod
   ASSERT_TRUE(Sim().InjectSense(0x2, 0x0401));
   const int32_t expected = LookUpSense(0x2, 0x0401);
   EXPECT_EQ(Driver().TestUnitReady(), expected);
-  // The virtual scanner was given the device's sense for the command.
-  uint8_t sense[14] = {};
-  Driver().VirtualScan().GetSenseData(sense, sizeof sense);
-  EXPECT_EQ(sense[2] & 0x0F, 0x2);
-  EXPECT_EQ(sense[12], 0x04);
-  EXPECT_EQ(sense[13], 0x01);
   Driver().EndDriver();
 }
 

@@ -285,3 +285,28 @@ TEST_F(SimulatorScanSettingsTest, PagesWithValuesTheDeviceLacksAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimulatorScanSettingsTest, AScanTakesTheWindowsTheDeviceHolds) {
+  const std::vector<uint8_t> scanOne = {0x1B, 0, 0, 0, 1, 0};
+  const std::vector<uint8_t> scanTwo = {0x1B, 0, 0, 0, 2, 0};
+  // No window yet: only the calibration scans (dark 0xFF, light 0xFE) need none.
+  ExpectCondition(Out(port(), scanOne, {0}), kSenseIllegalRequest, 0x2600);
+  ASSERT_EQ(Out(port(), scanOne, {0xFF}).status, kStiStatusGood);
+  ASSERT_EQ(Out(port(), scanOne, {0xFE}).status, kStiStatusGood);
+
+  ASSERT_EQ(Out(port(), kSetWindowCdb, Bytes(wire::EncodeWindow(FullWindow()))).status, kStiStatusGood);
+  ASSERT_EQ(Out(port(), scanOne, {0}).status, kStiStatusGood);
+  EXPECT_EQ(device().LastScanWindows(), std::vector<uint8_t>{0});
+  ExpectCondition(Out(port(), scanTwo, {0, 1}), kSenseIllegalRequest, 0x2600);  // no back window
+  ExpectCondition(Out(port(), {0x1B, 0, 0, 0, 3, 0}, {0, 1, 0}), kSenseIllegalRequest, 0x2400);
+  // Fewer bytes than the block says.
+  ExpectCondition(Out(port(), scanTwo, {0}), kSenseIllegalRequest, 0x1A00);
+
+  // A batch runs from the scan until the sheet is unloaded.
+  const Reply status = In(port(), {0xC5, 0, 0, 0, 8, 0}, 8);
+  EXPECT_EQ(status.data.at(0) & 0x04, 0x04);
+}
+
+}  // namespace

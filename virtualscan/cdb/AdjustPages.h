@@ -6,6 +6,10 @@
 #include <array>
 
 #include "virtualscan/cdb/CdbData.h"
+#include "wire/ScanSettingsPages.h"
+
+using wire::AdjustField;
+using wire::kAdjustFields;
 
 class COxaSetAdjustDataCDB : public COxaCdbData {
  public:
@@ -13,73 +17,6 @@ class COxaSetAdjustDataCDB : public COxaCdbData {
   COxaSetAdjustDataCDB() : COxaCdbData({0xE1, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, kPageSize, 0x00}) {}
 };
 
-enum class AdjustField : uint8_t {
-  Feeder_Front_Offset,
-  Feeder_Front_Gain,
-  Feeder_Front_LED_Red,
-  Feeder_Front_LED_Green,
-  Feeder_Front_LED_Blue,
-  Feeder_Front_OppositeLED_Red,
-  Feeder_Front_OppositeLED_Green,
-  Feeder_Front_OppositeLED_Blue,
-  Feeder_Back_Offset,
-  Feeder_Back_Gain,
-  Feeder_Back_LED_Red,
-  Feeder_Back_LED_Green,
-  Feeder_Back_LED_Blue,
-  Feeder_Back_OppositeLED_Red,
-  Feeder_Back_OppositeLED_Green,
-  Feeder_Back_OppositeLED_Blue,
-  Flatbed_Offset_Red,
-  Flatbed_Offset_Green,
-  Flatbed_Offset_Blue,
-  Flatbed_Offset_Gray_Odd,
-  Flatbed_Offset_Gray_Even,
-  Flatbed_Gain_Red,
-  Flatbed_Gain_Green,
-  Flatbed_Gain_Blue,
-  Flatbed_Gain_Gray_Odd,
-  Flatbed_Gain_Gray_Even,
-};
-
-inline constexpr std::array<CdbFieldRow<AdjustField>, 26> kAdjustFields = {{
-    {.id = AdjustField::Feeder_Front_Offset, .name = "Feeder_Front_Offset", .kind = CdbKind::Byte, .offset = 2},
-    {.id = AdjustField::Feeder_Front_Gain, .name = "Feeder_Front_Gain", .kind = CdbKind::Byte, .offset = 0},
-    {.id = AdjustField::Feeder_Front_LED_Red, .name = "Feeder_Front_LED_Red", .kind = CdbKind::U16, .offset = 4},
-    {.id = AdjustField::Feeder_Front_LED_Green, .name = "Feeder_Front_LED_Green", .kind = CdbKind::U16,
-     .offset = 6},
-    {.id = AdjustField::Feeder_Front_LED_Blue, .name = "Feeder_Front_LED_Blue", .kind = CdbKind::U16, .offset = 8},
-    {.id = AdjustField::Feeder_Front_OppositeLED_Red, .name = "Feeder_Front_OppositeLED_Red", .kind = CdbKind::U16,
-     .offset = 10},
-    {.id = AdjustField::Feeder_Front_OppositeLED_Green, .name = "Feeder_Front_OppositeLED_Green",
-     .kind = CdbKind::U16, .offset = 12},
-    {.id = AdjustField::Feeder_Front_OppositeLED_Blue, .name = "Feeder_Front_OppositeLED_Blue",
-     .kind = CdbKind::U16, .offset = 14},
-    {.id = AdjustField::Feeder_Back_Offset, .name = "Feeder_Back_Offset", .kind = CdbKind::Byte, .offset = 18},
-    {.id = AdjustField::Feeder_Back_Gain, .name = "Feeder_Back_Gain", .kind = CdbKind::Byte, .offset = 16},
-    {.id = AdjustField::Feeder_Back_LED_Red, .name = "Feeder_Back_LED_Red", .kind = CdbKind::U16, .offset = 20},
-    {.id = AdjustField::Feeder_Back_LED_Green, .name = "Feeder_Back_LED_Green", .kind = CdbKind::U16, .offset = 22},
-    {.id = AdjustField::Feeder_Back_LED_Blue, .name = "Feeder_Back_LED_Blue", .kind = CdbKind::U16, .offset = 24},
-    {.id = AdjustField::Feeder_Back_OppositeLED_Red, .name = "Feeder_Back_OppositeLED_Red", .kind = CdbKind::U16,
-     .offset = 26},
-    {.id = AdjustField::Feeder_Back_OppositeLED_Green, .name = "Feeder_Back_OppositeLED_Green",
-     .kind = CdbKind::U16, .offset = 28},
-    {.id = AdjustField::Feeder_Back_OppositeLED_Blue, .name = "Feeder_Back_OppositeLED_Blue", .kind = CdbKind::U16,
-     .offset = 30},
-    {.id = AdjustField::Flatbed_Offset_Red, .name = "Flatbed_Offset_Red", .kind = CdbKind::Byte, .offset = 2},
-    {.id = AdjustField::Flatbed_Offset_Green, .name = "Flatbed_Offset_Green", .kind = CdbKind::Byte, .offset = 3},
-    {.id = AdjustField::Flatbed_Offset_Blue, .name = "Flatbed_Offset_Blue", .kind = CdbKind::Byte, .offset = 18},
-    {.id = AdjustField::Flatbed_Offset_Gray_Odd, .name = "Flatbed_Offset_Gray_Odd", .kind = CdbKind::Byte,
-     .offset = 3},
-    {.id = AdjustField::Flatbed_Offset_Gray_Even, .name = "Flatbed_Offset_Gray_Even", .kind = CdbKind::Byte,
-     .offset = 18},
-    {.id = AdjustField::Flatbed_Gain_Red, .name = "Flatbed_Gain_Red", .kind = CdbKind::Byte, .offset = 0},
-    {.id = AdjustField::Flatbed_Gain_Green, .name = "Flatbed_Gain_Green", .kind = CdbKind::Byte, .offset = 1},
-    {.id = AdjustField::Flatbed_Gain_Blue, .name = "Flatbed_Gain_Blue", .kind = CdbKind::Byte, .offset = 16},
-    {.id = AdjustField::Flatbed_Gain_Gray_Odd, .name = "Flatbed_Gain_Gray_Odd", .kind = CdbKind::Byte, .offset = 1},
-    {.id = AdjustField::Flatbed_Gain_Gray_Even, .name = "Flatbed_Gain_Gray_Even", .kind = CdbKind::Byte,
-     .offset = 16},
-}};
 
 // The calibration results kept per side, in the order they are logged.
 enum class AdjustResultId : uint8_t {

@@ -14,8 +14,8 @@
 #include <span>
 
 #include "virtualscan/VsError.h"
-#include "virtualscan/cdb/CdbField.h"
 #include "virtualscan/raster/VectorBuffer.h"
+#include "wire/FieldTable.h"
 
 class COxaCdbData : public rst::COxaVectorBuffer {
  public:

@@ -3,6 +3,10 @@
 // extension words) and the MODE SELECT units page that carries the measurement unit divisor.
 
 #include "virtualscan/cdb/CdbData.h"
+#include "wire/VendorInquiryPage.h"
+
+using wire::InquiryExField;
+using wire::kInquiryExFields;
 
 enum class InquiryCdbField : uint8_t { AllocationLength };
 
@@ -25,43 +29,6 @@ class COxaInquiryCDB : public COxaCdbPage<InquiryCdbField, kInquiryCdbFields> {
 
 class COxaInquiryData : public COxaCdbData {};
 
-enum class InquiryExField : uint8_t {
-  Basic_X_Resolution,
-  Basic_Y_Resolution,
-  ResStepX,
-  ResStepY,
-  Maximum_X_Resolution,
-  Maximum_Y_Resolution,
-  Minimum_X_Resolution,
-  Minimum_Y_Resolution,
-  StandardResolution,
-  WindowWidth,
-  WindowLength,
-  Function,
-  Options,
-  USS,
-  ExtensionWord1,
-  ExtensionWord2,
-};
-
-inline constexpr std::array<CdbFieldRow<InquiryExField>, 16> kInquiryExFields = {{
-    {.id = InquiryExField::Basic_X_Resolution, .name = "Basic_X_Resolution", .kind = CdbKind::U16, .offset = 5},
-    {.id = InquiryExField::Basic_Y_Resolution, .name = "Basic_Y_Resolution", .kind = CdbKind::U16, .offset = 7},
-    {.id = InquiryExField::ResStepX, .name = "ResStepX", .kind = CdbKind::Bits, .offset = 9, .mask = 0xF0},
-    {.id = InquiryExField::ResStepY, .name = "ResStepY", .kind = CdbKind::Bits, .offset = 9, .mask = 0x0F},
-    {.id = InquiryExField::Maximum_X_Resolution, .name = "Maximum_X_Resolution", .kind = CdbKind::U16, .offset = 10},
-    {.id = InquiryExField::Maximum_Y_Resolution, .name = "Maximum_Y_Resolution", .kind = CdbKind::U16, .offset = 12},
-    {.id = InquiryExField::Minimum_X_Resolution, .name = "Minimum_X_Resolution", .kind = CdbKind::U16, .offset = 14},
-    {.id = InquiryExField::Minimum_Y_Resolution, .name = "Minimum_Y_Resolution", .kind = CdbKind::U16, .offset = 16},
-    {.id = InquiryExField::StandardResolution, .name = "StandardResolution", .kind = CdbKind::U16, .offset = 18},
-    {.id = InquiryExField::WindowWidth, .name = "WindowWidth", .kind = CdbKind::U32, .offset = 20},
-    {.id = InquiryExField::WindowLength, .name = "WindowLength", .kind = CdbKind::U32, .offset = 24},
-    {.id = InquiryExField::Function, .name = "Function", .kind = CdbKind::Byte, .offset = 28},
-    {.id = InquiryExField::Options, .name = "Options", .kind = CdbKind::U24, .offset = 29},
-    {.id = InquiryExField::USS, .name = "USS", .kind = CdbKind::Bits, .offset = 31, .mask = 0x40},
-    {.id = InquiryExField::ExtensionWord1, .name = "ExtensionWord1", .kind = CdbKind::U32, .offset = 40},
-    {.id = InquiryExField::ExtensionWord2, .name = "ExtensionWord2", .kind = CdbKind::U32, .offset = 44},
-}};
 
 // The vendor page. The extension words exist only in the 48-byte form; a shorter page reads them
 // as the default words (0 until set).
