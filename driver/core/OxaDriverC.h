@@ -20,6 +20,7 @@
 #include "driver/commands/CommandRecords.h"
 #include "driver/core/DriverMembersC.h"
 #include "driver/core/OxaDriverBaseC.h"
+#include "driver/core/ScanAreaGeometry.h"
 #include "framework/caps/SDKCapsC.h"
 #include "framework/queue/SDKQueueC.h"
 #include "driver/tags/TagCatalogueC.h"
@@ -245,6 +246,53 @@ class OxaDriverC : public OxaDriverBaseC {
   void OxaDeviceLock();
   void OxaDeviceUnlock();
 
+  // ---- Scan-area geometry (ScanAreaGeometry.cpp, PageRect.cpp) ----
+  // The page in inches: image width, image length, device width, device length. The common class
+  // answers the PageSize tag's size, turned by TotalOrientation unless `unrotated`. -4523 for a
+  // null rectangle.
+  virtual void GetPageRect(PageInchRect* rect, bool unrotated);
+  // GetPageRect in whole units of the resolution (0: XResolution across, YResolution along).
+  virtual void GetScanRect(PageScanRect* rect, int32_t resolution, bool unrotated);
+  // The angle by which the page is turned: the page flow's rule with the default angle 0.
+  virtual void GetRotationAngle(int32_t* angle, bool useDetection);
+  // The page flow's rule: the recognised direction, else the OxaScanOrientation tag, else `def`.
+  void GetRotationAngleOr(int32_t* angle, bool useDetection, int32_t def);
+  // What the geometry steps read, for the side (0 front, 1 back) at r and s with the margin in mm.
+  ScanAreaInputs MakeScanAreaInputs(const PageScanRect& page, const VendorInquiryInfo& info, int32_t side,
+                                    int32_t resolution, int32_t secondResolution, int32_t marginMm);
+  // The window step (words 4-7) and the image-size step (words 0-3); see ScanAreaGeometry.h. The
+  // common device does not centre the page.
+  virtual int64_t GetWindowArea(PlusArea& area, const ScanAreaInputs& inputs);
+  virtual int32_t GetImageArea(PlusArea& area, const ScanAreaInputs& inputs);
+  // One detected size valid and the other not: the valid one is copied with X mirrored across the
+  // device's width. -4463 without base resolutions.
+  void MirrorDetectedSize(DetectedSizeRecord& first, DetectedSizeRecord& second);
+  // The named page larger than the area by 4 pixels or more in a direction (remembered per process
+  // when not recomputed).
+  bool IsPageLargerThanArea(bool recompute);
+  bool NeedsWholePage(bool recompute);
+  int64_t GetImageBytes(int32_t bytesPerLine, int32_t lines, int32_t samplesPerPixel);
+  bool IsRotatePage();
+  bool IsFixedWindowScan();
+
+  // ---- Page flow geometry (driver/scan/) ----
+  // The side's record from the page rectangle (pixels at r, 0: XResolution): the image-size and
+  // window steps, with the Marginmm tag; without the automatic size the image and the window are
+  // made to agree. The current side is the member block's.
+  void ImageTerritoryPLUS_Ex(PlusArea& area, const PageScanRect& page, int32_t resolution, int32_t secondResolution,
+                             bool unrotated);
+  // The same for a side (0 front, 1 back) with an explicit margin in mm, the rectangle in units of
+  // 1/R inch (R 0: XResolution); a second resolution makes the margin whole pixels at it.
+  void ImageTerritoryPLUS_Margin(PlusArea& area, const PageScanRect& page, int32_t marginMm, int32_t side,
+                                 int32_t resolution, int32_t secondResolution);
+  // The current side's detected size (rescaled) into the inch tags of the window.
+  void RestoreScanArea(int32_t window, int32_t xResolution, int32_t yResolution);
+  // Reads the device's corners of the page (READ type 0x80) into the current side's deskew record
+  // and, with `send`, queues a copy for the filter stage. True.
+  bool ImageRotDeskewProccess(bool send);
+  // A queue for the page's items: the scan queue of the engine, or the one a test gives.
+  void SetPageItemSink(SDKQueueC* queue) { m_PageItemSink = queue; }
+
   // ---- Scanner state ----
   // Sets and clears bits of the member block's scanner state word.
   void UpdateScannerState(uint32_t set, uint32_t clear);
@@ -340,4 +388,5 @@ class OxaDriverC : public OxaDriverBaseC {
   std::atomic<platform::DWORD> m_StiThreadId{0};
   std::atomic<bool> m_StiUnusable{false};
   std::vector<std::unique_ptr<platform::MessageThread>> m_StuckStiThreads;
+  SDKQueueC* m_PageItemSink = nullptr;
 };
