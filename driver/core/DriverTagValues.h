@@ -17,6 +17,11 @@ inline SDKRatC TagRat(const OxaDriverC& driver, const char* name, int32_t index 
   return tag ? tag->GetRat(index) : SDKRatC(0);
 }
 
+// A resolution tag holds a rational; its whole dots per inch.
+inline int32_t TagDpi(const OxaDriverC& driver, const char* name) {
+  return static_cast<int32_t>(static_cast<long>(TagRat(driver, name)));
+}
+
 inline bool TagOn(const OxaDriverC& driver, const char* name) { return TagLong(driver, name) != 0; }
 
 inline constexpr int32_t kScanTypeDuplex = 4;

@@ -32,7 +32,7 @@ SDKRatC DeviceMaxLength(const VendorInquiryInfo& info) {
 }
 
 int32_t ResolutionOr(const OxaDriverC& driver, int32_t resolution, const char* tag) {
-  return resolution != 0 ? resolution : TagLong(driver, tag);
+  return resolution != 0 ? resolution : TagDpi(driver, tag);
 }
 
 std::atomic<bool>& PageLargerThanArea() {
@@ -85,8 +85,8 @@ void BrskDriverC::GetPageRect(PageInchRect* rect, bool unrotated) {
 
 void OxaDriverC::GetScanRect(PageScanRect* rect, int32_t resolution, bool unrotated) {
   if (!rect) TraceAndThrow(kUnit, __LINE__, kErrUnknown);
-  const int32_t xres = resolution != 0 ? resolution : TagLong(*this, "XResolution");
-  const int32_t yres = resolution != 0 ? resolution : TagLong(*this, "YResolution");
+  const int32_t xres = resolution != 0 ? resolution : TagDpi(*this, "XResolution");
+  const int32_t yres = resolution != 0 ? resolution : TagDpi(*this, "YResolution");
   PageInchRect page;
   GetPageRect(&page, unrotated);
   *rect = {.ImageWidth = InchToPixels(page.ImageWidth, xres),
@@ -173,7 +173,7 @@ void OxaDriverC::MirrorDetectedSize(DetectedSizeRecord& first, DetectedSizeRecor
   const VendorInquiryInfo info = GetVendorInquiry(false);
   RequireBase(info, __LINE__);
   if ((first.Valid != 0) == (second.Valid != 0)) return;
-  const int64_t deviceWidth = int64_t{TagLong(*this, "XResolution")} * info.WindowWidth / info.BasicXResolution;
+  const int64_t deviceWidth = int64_t{TagDpi(*this, "XResolution")} * info.WindowWidth / info.BasicXResolution;
   DetectedSizeRecord& from = first.Valid ? first : second;
   DetectedSizeRecord& to = first.Valid ? second : first;
   to = from;
@@ -183,7 +183,7 @@ void OxaDriverC::MirrorDetectedSize(DetectedSizeRecord& first, DetectedSizeRecor
 bool OxaDriverC::IsPageLargerThanArea(bool recompute) {
   if (TagOn(*this, "TagAutoSize")) return false;
   if (!recompute) return PageLargerThanArea().load();
-  const int32_t xres = TagLong(*this, "XResolution"), yres = TagLong(*this, "YResolution");
+  const int32_t xres = TagDpi(*this, "XResolution"), yres = TagDpi(*this, "YResolution");
   SDKRatC width, length;
   if (!GetPageDimensions(&width, &length)) width = length = SDKRatC(0);
   int32_t pageWidth = InchToPixels(width, xres), pageLength = InchToPixels(length, yres);

@@ -69,7 +69,7 @@ void OxaDriverC::ImageTerritoryPLUS_Ex(PlusArea& area, const PageScanRect& page,
 void OxaDriverC::ImageTerritoryPLUS_Margin(PlusArea& area, const PageScanRect& page, int32_t marginMm, int32_t side,
                                            int32_t resolution, int32_t secondResolution) {
   area.fill(0);
-  const int32_t r = resolution != 0 ? resolution : TagLong(*this, "XResolution");
+  const int32_t r = resolution != 0 ? resolution : TagDpi(*this, "XResolution");
   if (r <= 0) TraceAndThrow(kUnit, __LINE__, kErrParameters);
   WriteTraceLogF("ImageTerritoryPLUS_Margin computes area at %d dpi (lResolution2 = %d)", r, secondResolution);
   const ScanAreaInputs in =
