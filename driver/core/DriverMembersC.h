@@ -324,6 +324,9 @@ struct DriverMembersC {
   int32_t m_LowerOffset = 0;
   // The gamma download at the scan start.
   uint8_t m_GammaDownload = 0;
+  // Drop-out and emphasis are read for every window, not only the side's own.
+  uint8_t m_DropOutPerWindow = 0;
+  uint8_t m_EmphasisPerWindow = 0;
 
   // ---- Command layer state (driver/commands/) ----
   // Bytes the last short transfer left untransferred; the page reader subtracts them.

@@ -19,6 +19,8 @@
 #include "driver/OxaClassLib/CCritSec.h"
 #include "driver/commands/CommandRecords.h"
 #include "driver/core/DriverMembersC.h"
+#include "driver/core/HeavyImage.h"
+#include "driver/core/TableSets.h"
 #include "driver/core/OxaDriverBaseC.h"
 #include "driver/core/ScanAreaGeometry.h"
 #include "framework/caps/SDKCapsC.h"
@@ -292,6 +294,62 @@ class OxaDriverC : public OxaDriverBaseC {
   bool ImageRotDeskewProccess(bool send);
   // A queue for the page's items: the scan queue of the engine, or the one a test gives.
   void SetPageItemSink(SDKQueueC* queue) { m_PageItemSink = queue; }
+
+  // ---- Page, window and image-parameter operations (PageOperations.cpp) ----
+  // WindowCountFront or WindowCountBack above 1.
+  bool IsMultiWindowSelected();
+  // Whether the window (0: the current one, or 1) needs the re-sampling pass; a window outside the
+  // member block's table answers false.
+  bool IsReSamplingWindow(int32_t window);
+  // The share of n per image of a sheet: ceil(n / windows), at least 1; 0 for 0.
+  int32_t DivideByWindowCount(int32_t n, bool duplex);
+  void CountActiveWindows();
+  bool HasTextEnhanceMode2();
+  // The largest X and Y resolutions of every window.
+  void GetMaxResolutions(std::array<int32_t, 2>& record);
+  bool IsLastSide();
+  bool IsFrontBackSameCondition();
+  // The current window's image parameters, and the heaviest of all windows of the page.
+  void GetHeavistImageOne(HEAVY_IMAGE& image);
+  void GetHeavistImageMulti(HEAVY_IMAGE& image);
+  // The model's merge of two windows' records.
+  virtual void MergeHeavyImage(const HEAVY_IMAGE& a, const HEAVY_IMAGE& b, HEAVY_IMAGE& result) {
+    MergeHeavyImages(a, b, result);
+  }
+  // Copies of a side's sets (-4500 when memory runs out); a gamma set without tables copies to null.
+  std::unique_ptr<ShadingTableSet> CopyShadingSet(const ShadingTableSet* set);
+  void FreeShadingSet(ShadingTableSet* set);
+  std::unique_ptr<GammaTableSet> CopyGammaSet(const GammaTableSet* set);
+  void FreeGammaSet(GammaTableSet* set);
+  // The gamma tables, and the identity tables, when the member block asks for the download;
+  // a failed SEND is thrown. False.
+  bool SendGammaTables();
+  bool SendIdentityTables();
+  // The end of a side of a page: queue items, deskew record, re-sampling and size bookkeeping.
+  void FinishPageSide(bool withTags);
+  // Ends the re-sampling of one side (DISCARD to the device) when the page is kept whole. 0.
+  virtual int32_t ReSamplingEnd(bool front);
+  void CountPage(bool sheet, bool feed);
+  void CountPageAfterRead(bool sheet, bool feed);
+  void SetPageOffsets(bool apply, bool direct);
+  // Feeder errors read as "no paper" in jam-less feeding: returned without manual feeding, thrown
+  // with it.
+  int32_t FilterJamlessError(int32_t code);
+  bool ResetScanState();
+  PageImageBufferC* GetCurrentImageData();
+  static constexpr int32_t kFilterDefaultWords = 13;
+  bool GetFilterDefaults(std::array<uint32_t, kFilterDefaultWords>& record, int32_t kind);
+  void GetSupportFlags(bool* a, bool* b, bool check);
+  bool WillBeMemoryNotEnough();
+  bool IsTextEnhanceMode2();
+  bool IsTextEnhanceMode2To4();
+  bool IsAutoColorTransfer();
+  int32_t GetDefaultBrightness() const { return pM->m_DefaultBrightness; }
+  int32_t GetDefaultContrast() const { return pM->m_DefaultContrast; }
+  bool CountDownRetry();
+  bool GetSkipFlag() const { return pM->m_SkipFlag != 0; }
+  // Hands a page item to the scan queue (dropped, traced, without one).
+  void PutPageItem(std::unique_ptr<SDKMsgC> item);
 
   // ---- Scanner state ----
   // Sets and clears bits of the member block's scanner state word.
