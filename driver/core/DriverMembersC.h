@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/OxaClassLib/CCritSec.h"
 #include "driver/OxaClassLib/CLargeBuffer.h"
@@ -324,6 +325,25 @@ struct DriverMembersC {
   int32_t m_LowerOffset = 0;
   // The gamma download at the scan start.
   uint8_t m_GammaDownload = 0;
+  // The windows' scan areas in inches as the scan started (front windows, then back windows), put
+  // back after a page changed them; the rotation they were taken with.
+  struct WindowAreaRecord {
+    SDKRatC X;
+    SDKRatC Y;
+    SDKRatC Width;
+    SDKRatC Length;
+  };
+  std::vector<WindowAreaRecord> m_pWindowAreaTable;
+  int32_t m_lRotationPage = 0;
+  // The margins added around a detected size when the device deskews a page found by its own size
+  // detection (inches).
+  SDKRatC m_AutoSizeMarginX;
+  SDKRatC m_AutoSizeMarginY;
+  // The area RestoreScanArea last wrote.
+  SDKRatC m_XPositionInch;
+  SDKRatC m_YPositionInch;
+  SDKRatC m_ImageWidthInch;
+  SDKRatC m_ImageLengthInch;
   // Drop-out and emphasis are read for every window, not only the side's own.
   uint8_t m_DropOutPerWindow = 0;
   uint8_t m_EmphasisPerWindow = 0;

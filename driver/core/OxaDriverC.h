@@ -287,7 +287,11 @@ class OxaDriverC : public OxaDriverBaseC {
   // 1/R inch (R 0: XResolution); a second resolution makes the margin whole pixels at it.
   void ImageTerritoryPLUS_Margin(PlusArea& area, const PageScanRect& page, int32_t marginMm, int32_t side,
                                  int32_t resolution, int32_t secondResolution);
-  // The current side's detected size (rescaled) into the inch tags of the window.
+  // Keeps every window's inch area (and TagRotationPage) for RestoreScanArea.
+  void SaveScanAreas();
+  // The window's area back into its inch tags: the current side's detected size with the automatic
+  // size, else the area kept at the scan start. Resolutions of 0 mean the tags. -4408 for a window
+  // the driver does not have.
   void RestoreScanArea(int32_t window, int32_t xResolution, int32_t yResolution);
   // Reads the device's corners of the page (READ type 0x80) into the current side's deskew record
   // and, with `send`, queues a copy for the filter stage. True.

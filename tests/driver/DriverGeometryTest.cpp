@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "driver/core/WindowGuardC.h"
+#include "driver/scan/DeskewSizeDetect.h"
 #include "driver/scan/ScanGeometry.h"
 #include "tests/driver/CommandTestSupport.h"
 
@@ -201,6 +202,52 @@ TEST_F(GeometryDriverTest, RotationAngleFollowsTheDirectionThenTheOrientationTag
   Driver().GetRotationAngle(&angle, true);
   EXPECT_EQ(angle, 0);  // recognition on without a result
   EXPECT_EQ(m470test::ThrownCode([&] { Driver().GetRotationAngle(nullptr, true); }), -4523);
+}
+
+TEST_F(GeometryDriverTest, DeskewReadReachesTheDeviceAndItsRefusalIsPassedOn) {
+  Members().m_DeskewByDevice = 1;
+  const int32_t code = m470test::ThrownCode([&] { Driver().ImageRotDeskewProccess(true); });
+  EXPECT_LT(code, 0);
+  // The READ, then the device's sense of its refusal.
+  const auto cdbs = Cdbs();
+  ASSERT_EQ(cdbs.size(), 2u);
+  EXPECT_EQ(cdbs[0], (std::vector<uint8_t>{0x28, 0x00, 0x80, 0x00, 0x00, 0x64, 0x00, 0x00, 0x28, 0x00}));
+  EXPECT_EQ(cdbs[1].at(0), 0x03);
+  EXPECT_EQ(TraceLines("ImageRotDeskewProccess Error " + std::to_string(code)).size(), 1u);
+  EXPECT_EQ(Members().m_DeskewInfo[0].isPrecise, 0);
+}
+
+TEST_F(GeometryDriverTest, ScanAreaIsPutBackAfterAPage) {
+  SetDpi(300);
+  SetLong("TagAutoSize", 0);
+  auto setArea = [&](SDKRatC x, SDKRatC y, SDKRatC w, SDKRatC l) {
+    SDKTagBusyScopeC busy(m_Driver.get());
+    Tag("XPositionInch")->SetRat(0, x);
+    Tag("YPositionInch")->SetRat(0, y);
+    Tag("ImageWidthInch")->SetRat(0, w);
+    Tag("ImageLengthInch")->SetRat(0, l);
+  };
+  const SDKRatC x = Tag("XPositionInch")->GetRat(0), w = Tag("ImageWidthInch")->GetRat(0);
+  Driver().SaveScanAreas();
+  setArea(SDKRatC(1), SDKRatC(1), SDKRatC(2), SDKRatC(2));
+  Driver().RestoreScanArea(1, 0, 0);
+  EXPECT_EQ(Tag("XPositionInch")->GetRat(0), x);
+  EXPECT_EQ(Tag("ImageWidthInch")->GetRat(0), w);
+  EXPECT_EQ(TraceLines("RestoreScanArea  nWindow=1, XRes=300, YRes=300").size(), 1u);
+  // The automatic size takes the side's detected size.
+  SetLong("TagAutoSize", 1);
+  Members().m_PageState[0].Size = {.X = 30, .Y = 60, .Width = 600, .Length = 900, .XResolution = 300,
+                                   .YResolution = 300, .Valid = 1, .Extended = 0};
+  Driver().RestoreScanArea(1, 0, 0);
+  EXPECT_EQ(Members().m_ImageWidthInch, SDKRatC(2));
+  EXPECT_EQ(Members().m_ImageLengthInch, SDKRatC(3));
+  EXPECT_EQ(TraceLines("RestoreScanArea sets m_XPositionInch=30, m_YPositionInch=60, m_ImageWidthInch=600, "
+                       "m_ImageLengthInch=900").size(),
+            1u);
+  // A window the driver does not have.
+  for (int32_t window : {0, 9, -9, INT32_MIN}) {
+    EXPECT_EQ(m470test::ThrownCode([&] { Driver().RestoreScanArea(window, 0, 0); }), -4408) << window;
+  }
 }
 
 }  // namespace
