@@ -3,8 +3,10 @@
 // page, the page counters and offsets, and flags and defaults of the member block.
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "driver/commands/CommandCore.h"
 #include "driver/commands/SenseTable.h"

@@ -2,6 +2,7 @@
 // units, the inputs of the two geometry steps gathered from the tags and the member block, the
 // mirroring of a detected size, and the small page-size tests of the page flow.
 #include <atomic>
+#include <utility>
 
 #include "driver/commands/CommandCore.h"
 #include "driver/commands/SenseTable.h"
