@@ -19,7 +19,6 @@ constexpr const char kUnit[] = "BrskInquiry";
 enum : uint32_t {
   kTagBitsPerSample = 258,
   kTagSamplesPerPixel = 277,
-  kTagXResolution = 282,
   kTagAutoSize = 1403,
   kTagOxaDeskew = 4176,
 };
@@ -74,6 +73,15 @@ void CopyCommonFields(const Block& page, VendorInquiryInfo& info) {
   info.WindowLength = page.Get(Block::WindowLength);
   info.Function = static_cast<uint8_t>(page.Get(Block::Function));
 }
+
+// The XResolution tag holds a rational: its whole dots per inch.
+int32_t XResolutionDpi(OxaDriverC& driver) {
+  const SDKTagBaseC* const tag = driver.FindTagByName("XResolution");
+  return tag ? static_cast<int32_t>(static_cast<long>(tag->GetRat(0))) : 0;
+}
+
+// The margin scanned around the page while the device corrects its skew.
+constexpr int32_t kDeskewMarginMm = 10;
 
 void RequireBaseResolution(const VendorInquiryInfo& info, int line) {
   if (info.BasicXResolution == 0 || info.BasicYResolution == 0) TraceAndThrow(kUnit, line, kErrNoBaseResolution);
@@ -136,7 +144,7 @@ VendorInquiryInfo BrskDriverC::GetVendorInquiry(bool force) {
 }
 
 int32_t OxaDriverC::GetMaxWidthPixels(int32_t resolution) {
-  if (resolution == 0) resolution = GetLongValueOr(kTagXResolution, 0, 0);
+  if (resolution == 0) resolution = XResolutionDpi(*this);
   const VendorInquiryInfo info = GetVendorInquiry(false);
   RequireBaseResolution(info, __LINE__);
   return static_cast<int32_t>(static_cast<int64_t>(resolution) * info.WindowWidth / info.BasicXResolution);
@@ -144,12 +152,21 @@ int32_t OxaDriverC::GetMaxWidthPixels(int32_t resolution) {
 
 int32_t OxaDriverC::GetLineBytes(int32_t resolution, bool unrotated, bool check, int32_t samplesPerPixel,
                                  int32_t bitsPerSample) {
-  (void)unrotated;
-  if (resolution == 0) resolution = GetLongValueOr(kTagXResolution, 0, 0);
-  // The window's own width comes from the scan-area geometry, which reports none until it has a
-  // page rectangle; the widest window stands in for it while the page size is detected.
-  if (GetLongValueOr(kTagAutoSize, 0, 0) == 0) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_SOFTWARE);
-  return GetSyncFromWidth(GetMaxWidthPixels(resolution), check, samplesPerPixel, bitsPerSample);
+  if (resolution == 0) resolution = XResolutionDpi(*this);
+  const int32_t side = pM->m_ReadingBackSide ? 1 : 0;
+  int32_t width;
+  if (GetLongValueOr(kTagAutoSize, 0, 0) != 0 && !pM->m_PageState[side].Size.IsValid()) {
+    // No size noticed yet: the widest window stands in while the page size is detected.
+    width = GetMaxWidthPixels(resolution);
+  } else {
+    PageScanRect page;
+    GetScanRect(&page, resolution, unrotated);
+    PlusArea area{};
+    const int32_t margin = GetLongValueOr(kTagOxaDeskew, 0, 0) != 0 ? kDeskewMarginMm : 0;
+    ImageTerritoryPLUS_Margin(area, page, margin, side, resolution, 0);
+    width = area[kImageWidthPLUS];
+  }
+  return GetSyncFromWidth(width, check, samplesPerPixel, bitsPerSample);
 }
 
 int32_t OxaDriverC::GetSyncFromWidth(int32_t width, bool check, int32_t samplesPerPixel, int32_t bitsPerSample) {

@@ -80,6 +80,16 @@ class BrskDriverC final : public OxaDriverC {
   // Both sides come in one line each: a duplex line is not doubled.
   int32_t GetDuplexReadMode() override { return 4; }
 
+  // ---- Page rectangle and scan-area geometry (PageRect.cpp) ----
+  // With the automatic size the device's whole width and length (the image turned by a quarter
+  // when the page is), otherwise the common page rectangle. -4463 without base resolutions.
+  void GetPageRect(PageInchRect* rect, bool unrotated) override;
+  void GetScanRect(PageScanRect* rect, int32_t resolution, bool unrotated) override;
+  void GetRotationAngle(int32_t* angle, bool useDetection) override;
+  // The sheet feeder centres the paper and scans a margin around it.
+  int64_t GetWindowArea(PlusArea& area, const ScanAreaInputs& inputs) override;
+  int32_t GetImageArea(PlusArea& area, const ScanAreaInputs& inputs) override;
+
  private:
   static int32_t DeviceWrite(const uint8_t* cdb, const uint8_t* data, uint32_t length, void* context);
   static int32_t DeviceRead(const uint8_t* cdb, uint8_t* data, uint32_t length, void* context);

@@ -13,6 +13,8 @@
 #include "driver/OxaClassLib/CRegistryKey.h"
 #include "driver/OxaClassLib/Tip.h"
 #include "driver/commands/CommandRecords.h"
+#include "driver/OxaClassLib/DeskewInfo.h"
+#include "driver/core/PageFlowState.h"
 #include "driver/core/SupportLibrary.h"
 #include "framework/values/SDKRatC.h"
 #include "platform/library/Library.h"
@@ -56,6 +58,8 @@ struct ReSamplingStateC {
     m_Active = m_FullReread = false;
     m_Value = 0;
   }
+  // The page is read again whole.
+  bool IsFull() const { return m_FullReread; }
 };
 
 // A state with a time limit; the start tick comes from the process clock.
@@ -202,7 +206,7 @@ struct DriverMembersC {
   TIP m_LastImageParameter{};
   TickTimerC m_NoPageTimer;
   TimedStateC m_ManualFeedPanelWait;
-  int32_t m_HardPaperSizeDetect = 0;
+  HardPaperSizeC m_HardPaperSizeDetect;
   ScannerSeparationC m_ScannerSeparation;
   int32_t m_NewFile = 0;
   // The scanner state word and its second word.
@@ -266,6 +270,64 @@ struct DriverMembersC {
   FlagC m_Flag;
   PageInfoRecordC m_PageInfo;
   PairAccumulatorC m_PageBytes;
+
+  // ---- Page flow state (driver/scan/, driver/core/PageOperations.cpp) ----
+  // Per side, front [0] and back [1]: the page-state record with the detected size, the blank-skip
+  // record and the device's deskew result.
+  PageStateC m_PageState[2];
+  BlankSkipRecordC m_BlankSkip[2];
+  DESKEW_INFO m_DeskewInfo[2];
+  ScanFlagsC m_Direction;
+  // The two detected sizes kept after the hardware result.
+  DetectedSizeRecord m_FurtherSizes[2];
+  DetectedArea m_DetectedArea;
+  SideFlagsC m_PageProcessingSides;
+  uint8_t m_SizePass = 0;
+  uint8_t m_SideDone = 0;
+  uint8_t m_LastSide = 0;
+  uint8_t m_PageProcessingRequest = 0;
+  uint8_t m_TwoSidedProcessing = 0;
+  uint8_t m_PageStart = 0;
+  int32_t m_ReSamplingRequest = 0;
+  int32_t m_ReSamplingHold = 0;
+  // Set while the re-sampling pass of a page sends its windows.
+  uint8_t m_ReSamplingPass = 0;
+  // The page is only being measured (its direction not yet known).
+  uint8_t m_DetectionOnly = 0;
+  // The application's window areas are scanned as set (the page flow clears it for whole pages).
+  uint8_t m_FixedWindowScan = 1;
+  // Windows that need the re-sampling pass: front window n at n, back window -n at n + WindowCountFront.
+  static constexpr int32_t kReSamplingWindowSlots = 50;
+  std::array<uint8_t, kReSamplingWindowSlots> m_ReSamplingWindows{};
+  // Per side, the count of windows read again.
+  int32_t m_ReSamplingCounters[2] = {};
+  // -1 while reading ahead, else the windows of a sheet.
+  int32_t m_ActiveWindows = 0;
+  // The scan-state byte flags, set at open.
+  static constexpr int32_t kScanStateFlags = 31;
+  uint8_t m_ScanStateFlags[kScanStateFlags] = {};
+  int32_t m_RetryCounter = 0;
+  uint8_t m_SkipFlag = 0;
+  // The device corrects skew itself and reports its corners.
+  uint8_t m_DeskewByDevice = 1;
+  // The offsets of the page in the device's image (pixels), subtracted from the deskew corners;
+  // with a whole-page re-read the stored ratios apply at the resolution.
+  int32_t m_DeskewOffsetX = 0;
+  int32_t m_DeskewOffsetY = 0;
+  SDKRatC m_DeskewOffsetRatioX;
+  SDKRatC m_DeskewOffsetRatioY;
+  int32_t m_RotationCode = 1;
+  // Page offsets: the signed value in micrometres and the lines it gives.
+  uint8_t m_PageOffsetFeature = 0;
+  uint8_t m_KeepPageOffsets = 0;
+  int32_t m_PageOffsetMicrons = 0;
+  int32_t m_UpperOffset = 0;
+  int32_t m_LowerOffset = 0;
+  // The gamma download at the scan start.
+  uint8_t m_GammaDownload = 0;
+  // Drop-out and emphasis are read for every window, not only the side's own.
+  uint8_t m_DropOutPerWindow = 0;
+  uint8_t m_EmphasisPerWindow = 0;
 
   // ---- Command layer state (driver/commands/) ----
   // Bytes the last short transfer left untransferred; the page reader subtracts them.

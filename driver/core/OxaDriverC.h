@@ -20,7 +20,10 @@
 #include "driver/commands/CommandRecords.h"
 #include "driver/commands/SetWindowParam.h"
 #include "driver/core/DriverMembersC.h"
+#include "driver/core/HeavyImage.h"
+#include "driver/core/TableSets.h"
 #include "driver/core/OxaDriverBaseC.h"
+#include "driver/core/ScanAreaGeometry.h"
 #include "framework/caps/SDKCapsC.h"
 #include "framework/queue/SDKQueueC.h"
 #include "driver/tags/TagCatalogueC.h"
@@ -287,6 +290,109 @@ class OxaDriverC : public OxaDriverBaseC {
   void OxaDeviceLock();
   void OxaDeviceUnlock();
 
+  // ---- Scan-area geometry (ScanAreaGeometry.cpp, PageRect.cpp) ----
+  // The page in inches: image width, image length, device width, device length. The common class
+  // answers the PageSize tag's size, turned by TotalOrientation unless `unrotated`. -4523 for a
+  // null rectangle.
+  virtual void GetPageRect(PageInchRect* rect, bool unrotated);
+  // GetPageRect in whole units of the resolution (0: XResolution across, YResolution along).
+  virtual void GetScanRect(PageScanRect* rect, int32_t resolution, bool unrotated);
+  // The angle by which the page is turned: the page flow's rule with the default angle 0.
+  virtual void GetRotationAngle(int32_t* angle, bool useDetection);
+  // The page flow's rule: the recognised direction, else the OxaScanOrientation tag, else `def`.
+  void GetRotationAngleOr(int32_t* angle, bool useDetection, int32_t def);
+  // What the geometry steps read, for the side (0 front, 1 back) at r and s with the margin in mm.
+  ScanAreaInputs MakeScanAreaInputs(const PageScanRect& page, const VendorInquiryInfo& info, int32_t side,
+                                    int32_t resolution, int32_t secondResolution, int32_t marginMm);
+  // The window step (words 4-7) and the image-size step (words 0-3); see ScanAreaGeometry.h. The
+  // common device does not centre the page.
+  virtual int64_t GetWindowArea(PlusArea& area, const ScanAreaInputs& inputs);
+  virtual int32_t GetImageArea(PlusArea& area, const ScanAreaInputs& inputs);
+  // One detected size valid and the other not: the valid one is copied with X mirrored across the
+  // device's width. -4463 without base resolutions.
+  void MirrorDetectedSize(DetectedSizeRecord& first, DetectedSizeRecord& second);
+  // The named page larger than the area by 4 pixels or more in a direction (remembered per process
+  // when not recomputed).
+  bool IsPageLargerThanArea(bool recompute);
+  bool NeedsWholePage(bool recompute);
+  int64_t GetImageBytes(int32_t bytesPerLine, int32_t lines, int32_t samplesPerPixel);
+  bool IsRotatePage();
+  bool IsFixedWindowScan();
+
+  // ---- Page flow geometry (driver/scan/) ----
+  // The side's record from the page rectangle (pixels at r, 0: XResolution): the image-size and
+  // window steps, with the Marginmm tag; without the automatic size the image and the window are
+  // made to agree. The current side is the member block's.
+  void ImageTerritoryPLUS_Ex(PlusArea& area, const PageScanRect& page, int32_t resolution, int32_t secondResolution,
+                             bool unrotated);
+  // The same for a side (0 front, 1 back) with an explicit margin in mm, the rectangle in units of
+  // 1/R inch (R 0: XResolution); a second resolution makes the margin whole pixels at it.
+  void ImageTerritoryPLUS_Margin(PlusArea& area, const PageScanRect& page, int32_t marginMm, int32_t side,
+                                 int32_t resolution, int32_t secondResolution);
+  // The current side's detected size (rescaled) into the inch tags of the window.
+  void RestoreScanArea(int32_t window, int32_t xResolution, int32_t yResolution);
+  // Reads the device's corners of the page (READ type 0x80) into the current side's deskew record
+  // and, with `send`, queues a copy for the filter stage. True.
+  bool ImageRotDeskewProccess(bool send);
+  // A queue for the page's items: the scan queue of the engine, or the one a test gives.
+  void SetPageItemSink(SDKQueueC* queue) { m_PageItemSink = queue; }
+
+  // ---- Page, window and image-parameter operations (PageOperations.cpp) ----
+  // WindowCountFront or WindowCountBack above 1.
+  bool IsMultiWindowSelected();
+  // Whether the window (0: the current one, or 1) needs the re-sampling pass; a window outside the
+  // member block's table answers false.
+  bool IsReSamplingWindow(int32_t window);
+  // The share of n per image of a sheet: ceil(n / windows), at least 1; 0 for 0.
+  int32_t DivideByWindowCount(int32_t n, bool duplex);
+  void CountActiveWindows();
+  bool HasTextEnhanceMode2();
+  // The largest X and Y resolutions of every window.
+  void GetMaxResolutions(std::array<int32_t, 2>& record);
+  bool IsLastSide();
+  bool IsFrontBackSameCondition();
+  // The current window's image parameters, and the heaviest of all windows of the page.
+  void GetHeavistImageOne(HEAVY_IMAGE& image);
+  void GetHeavistImageMulti(HEAVY_IMAGE& image);
+  // The model's merge of two windows' records.
+  virtual void MergeHeavyImage(const HEAVY_IMAGE& a, const HEAVY_IMAGE& b, HEAVY_IMAGE& result) {
+    MergeHeavyImages(a, b, result);
+  }
+  // Copies of a side's sets (-4500 when memory runs out); a gamma set without tables copies to null.
+  std::unique_ptr<ShadingTableSet> CopyShadingSet(const ShadingTableSet* set);
+  void FreeShadingSet(ShadingTableSet* set);
+  std::unique_ptr<GammaTableSet> CopyGammaSet(const GammaTableSet* set);
+  void FreeGammaSet(GammaTableSet* set);
+  // The gamma tables, and the identity tables, when the member block asks for the download;
+  // a failed SEND is thrown. False.
+  bool SendGammaTables();
+  bool SendIdentityTables();
+  // The end of a side of a page: queue items, deskew record, re-sampling and size bookkeeping.
+  void FinishPageSide(bool withTags);
+  // Ends the re-sampling of one side (DISCARD to the device) when the page is kept whole. 0.
+  virtual int32_t ReSamplingEnd(bool front);
+  void CountPage(bool sheet, bool feed);
+  void CountPageAfterRead(bool sheet, bool feed);
+  void SetPageOffsets(bool apply, bool direct);
+  // Feeder errors read as "no paper" in jam-less feeding: returned without manual feeding, thrown
+  // with it.
+  int32_t FilterJamlessError(int32_t code);
+  bool ResetScanState();
+  PageImageBufferC* GetCurrentImageData();
+  static constexpr int32_t kFilterDefaultWords = 13;
+  bool GetFilterDefaults(std::array<uint32_t, kFilterDefaultWords>& record, int32_t kind);
+  void GetSupportFlags(bool* a, bool* b, bool check);
+  bool WillBeMemoryNotEnough();
+  bool IsTextEnhanceMode2();
+  bool IsTextEnhanceMode2To4();
+  bool IsAutoColorTransfer();
+  int32_t GetDefaultBrightness() const { return pM->m_DefaultBrightness; }
+  int32_t GetDefaultContrast() const { return pM->m_DefaultContrast; }
+  bool CountDownRetry();
+  bool GetSkipFlag() const { return pM->m_SkipFlag != 0; }
+  // Hands a page item to the scan queue (dropped, traced, without one).
+  void PutPageItem(std::unique_ptr<SDKMsgC> item);
+
   // ---- Scanner state ----
   // Sets and clears bits of the member block's scanner state word.
   void UpdateScannerState(uint32_t set, uint32_t clear);
@@ -382,4 +488,5 @@ class OxaDriverC : public OxaDriverBaseC {
   std::atomic<platform::DWORD> m_StiThreadId{0};
   std::atomic<bool> m_StiUnusable{false};
   std::vector<std::unique_ptr<platform::MessageThread>> m_StuckStiThreads;
+  SDKQueueC* m_PageItemSink = nullptr;
 };
