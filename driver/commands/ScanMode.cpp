@@ -37,13 +37,6 @@ struct SideColors {
 
 }  // namespace
 
-int32_t DivideByWindowCount(int32_t pages, int32_t windows) {
-  if (pages <= 0) return 0;
-  if (windows < 1) windows = 1;
-  const int32_t count = pages / windows + (pages % windows != 0 ? 1 : 0);
-  return count < 1 ? 1 : count;
-}
-
 // ---- Common class ----
 
 int32_t OxaDriverC::DefineScanMode(int32_t batch, int32_t, int32_t, int32_t, int32_t, int32_t) {
@@ -91,9 +84,7 @@ int32_t BrskDriverC::DefineScanMode(int32_t batch, int32_t samplesPerPixel, int3
     count = 1;
     batchBit = false;
   } else {
-    int32_t windows = TagLong(*this, "WindowCountFront", 1);
-    if (duplex && TagLong(*this, "TagSpreadSize") == 0) windows += TagLong(*this, "WindowCountBack", 1);
-    count = DivideByWindowCount(count, windows);
+    count = DivideByWindowCount(count, duplex && TagLong(*this, "TagSpreadSize") == 0);
   }
   s.m_BatchCount = count;
   mode.Set(DefineScanModeData::BATCH, Flag(batchBit));

@@ -147,7 +147,3 @@ static_assert(DefineScanModeCDB::kLength == 6 && GetScanModeCDB::kLength == 6);
 static_assert(DefineScanModeData::kLength == kScanModePageLength && ScanModeData::kLength == kScanModePageLength);
 static_assert(DefineScanModeDataDropOut::kLength == kScanModePageLength);
 static_assert(DefineScanModeDataAddon::kLength == kScanModePageLength);
-
-// The batch count for one sheet: the page limit over the images a sheet gives, rounded up and at
-// least 1; a limit of 0 (no limit) stays 0. Fewer than one image counts as one.
-int32_t DivideByWindowCount(int32_t pages, int32_t windows);

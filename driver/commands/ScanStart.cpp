@@ -43,11 +43,6 @@ void CopyCut(char* target, size_t size, const std::string& text) {
 
 }  // namespace
 
-// ---- Shared values ----
-
-int32_t OxaDriverC::GetDefaultBrightness() const { return pM->m_DefaultBrightness; }
-int32_t OxaDriverC::GetDefaultContrast() const { return pM->m_DefaultContrast; }
-
 // ---- Common class ----
 
 int32_t OxaDriverC::ObjectPosition(int32_t function) {

@@ -91,7 +91,7 @@ int32_t WindowLineBytes(int32_t pixels, int32_t bitsPerPixel, int32_t compositio
 int32_t OxaDriverC::ModeSelect() {
   ModeSelectCDB cdb;
   ModeSelectUnitsPage page;
-  page.Set(ModeSelectUnitsPage::MeasurementUnitDivisor, Word(TagLong(*this, "XResolution")) & 0xFFFFu);
+  page.Set(ModeSelectUnitsPage::MeasurementUnitDivisor, Word(TagDpi(*this, "XResolution")) & 0xFFFFu);
   ExecWrite(&cdb, static_cast<const SDKCmdC*>(&page), kUnitsPageLength);
   WriteTraceLog("ModeSelect");
   return 0;
@@ -139,8 +139,8 @@ class WindowBuilder {
       guard.Select(front ? n : -n);
     }
     SetWindowCDB cdb;
-    xres = p.XResolution != 0 ? p.XResolution : TagLong(d, "XResolution");
-    yres = p.YResolution != 0 ? p.YResolution : TagLong(d, "YResolution");
+    xres = p.XResolution != 0 ? p.XResolution : TagDpi(d, "XResolution");
+    yres = p.YResolution != 0 ? p.YResolution : TagDpi(d, "YResolution");
     data.Set(SetWindowData::XAxisResolution, Word(xres) & 0xFFFFu);
     data.Set(SetWindowData::YAxisResolution, Word(yres) & 0xFFFFu);
     Rectangle();

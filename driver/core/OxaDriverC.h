@@ -237,9 +237,6 @@ class OxaDriverC : public OxaDriverBaseC {
   // when there is no adjustment program (the common class).
   virtual const char* GetShadingToolCommand(char* program, size_t programSize, char* arguments,
                                             size_t argumentsSize);
-  // The scanner's default levels, as the model's tables give them.
-  int32_t GetDefaultBrightness() const;
-  int32_t GetDefaultContrast() const;
   // Steps of scan-flow Parts not built yet; each does nothing so far.
   // The panel's separation key released before a page that carries the separation.
   virtual void ClearPanelSeparationKey() {}

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "platform/ui/MessageBox.h"
 #include "tests/driver/CommandTestSupport.h"
 #include "wire/ScanSettingsPages.h"
+#include "wire/VendorInquiryPage.h"
 
 namespace {
 
@@ -73,6 +75,7 @@ class SetupCommands : public cmdtest::CommandTest {
     Driver().NewDriver();
     drivertest::StartLikeDivOrod(Driver());
     ASSERT_TRUE(Members().UseVirtualScanner.load());
+    SetTraceLogMode(kTraceLogReopen);  // the open read "WriteLog" off
     m_Handle = dlopen((folder / "libOxaVS.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(m_Handle, nullptr);
     Script<void()>("ScriptClearReceived")();
@@ -185,15 +188,173 @@ TEST(WindowLines, BytesPerLineAreEven) {
   for (const Case& c : cases) EXPECT_EQ(WindowLineBytes(c.pixels, c.bits, c.composition), c.bytes) << c.pixels;
 }
 
-// ---- DEFINE SCAN MODE ----
-
-TEST(BatchCount, DividedOverTheImagesOfASheet) {
-  struct Case {
-    int32_t pages, windows, count;
+// The fields of a SET WINDOW parameter list as the device reads them.
+struct WindowFields {
+  int32_t id, xres, yres, left, top, width, length;
+  int32_t brightness, threshold, contrast, composition, bits, compression, argument, byte50;
+};
+WindowFields Decode(const Bytes& d) {
+  const auto be16 = [&](size_t at) { return static_cast<int32_t>(d.at(at) << 8 | d.at(at + 1)); };
+  const auto be32 = [&](size_t at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(d.at(at)) << 24 | d.at(at + 1) << 16 | d.at(at + 2) << 8 |
+                                d.at(at + 3));
   };
-  const Case cases[] = {{10, 2, 5}, {11, 2, 6}, {0, 2, 0}, {1, 2, 1}, {7, 1, 7}, {7, 0, 7}, {-3, 2, 0}};
-  for (const Case& c : cases) EXPECT_EQ(DivideByWindowCount(c.pages, c.windows), c.count) << c.pages;
+  return {.id = d.at(8), .xres = be16(10), .yres = be16(12), .left = be32(14), .top = be32(18),
+          .width = be32(22), .length = be32(26), .brightness = d.at(30), .threshold = d.at(31),
+          .contrast = d.at(32), .composition = d.at(33), .bits = d.at(34), .compression = d.at(40),
+          .argument = d.at(41), .byte50 = d.at(50)};
 }
+
+class SetWindowTest : public SetupCommands {
+ protected:
+  void SetUp() override {
+    SetupCommands::SetUp();
+    if (HasFatalFailure()) return;
+    Set("ScanType", 3);
+    Set("ReverseScanType", 0);
+    Set("TagAutoSize", 0);
+    Set("TagPreScan", 0);
+    Set("BitsPerSample", 1);
+    Set("SamplesPerPixel", 1);
+    Set("OxaDeskew", 0);
+    Set("FilterTextEnhanced", 0);
+    Set("Brightness", 128);
+    Set("Contrast", 4);
+    Set("Gamma", 0);
+    Set("TagImageQuality", 1);
+    // The device's limits as the virtual scanner reports them: 600 dpi, 5104 x 8400 pixels.
+    wire::VendorInquiryPage page;
+    page.basicX = page.basicY = 600;
+    page.windowWidth = 5104;
+    page.windowLength = 8400;
+    const auto bytes = wire::EncodeVendorInquiryPage(page, 40);
+    ReadData(Bytes(bytes.begin(), bytes.end()));
+    Driver().GetVendorInquiry(true);
+    ReadData({});
+    Clear();
+  }
+  // SET WINDOW of a side; its parameter list after checking the block.
+  Bytes Window(const SetWindowParam& param) {
+    Clear();
+    EXPECT_EQ(Driver().SetWindow(param), 0);
+    const auto sent = Received();
+    EXPECT_EQ(sent.size(), 1u);
+    if (sent.empty()) return Bytes(52);
+    EXPECT_THAT(sent[0].cdb, ElementsAre(0x24, 0, 0, 0, 0, 0, 0, 0, 52, 0));
+    EXPECT_EQ(sent[0].data.size(), 52u);
+    return sent[0].data;
+  }
+  Bytes Window(uint8_t side) { return Window(SetWindowParam{.Side = side}); }
+};
+
+// Auto size before the device has found the sheet: the whole device from 10 mm above the sheet,
+// the top negative as it goes to the device.
+TEST_F(SetWindowTest, AutoSizeWithoutADetectedSizeTakesTheWholeDevice) {
+  Set("TagAutoSize", 1);
+  const Bytes d = Window(0);
+  const WindowFields f = Decode(d);
+  EXPECT_EQ(f.left, 0);
+  EXPECT_EQ(f.top, -472);
+  EXPECT_THAT(Bytes(d.begin() + 18, d.begin() + 22), ElementsAre(0xFF, 0xFF, 0xFE, 0x28));
+  EXPECT_EQ(f.width, 10208);
+  EXPECT_EQ(f.length, 16800);
+  EXPECT_EQ(f.id, 0);
+  EXPECT_EQ(f.composition, kCompositionLineArt);
+  EXPECT_EQ(f.bits, 1);
+  EXPECT_EQ(f.brightness, 128);
+  EXPECT_EQ(f.threshold, 128);
+  EXPECT_EQ(f.contrast, 128);
+  EXPECT_EQ(d[6] << 8 | d[7], 44);
+  EXPECT_EQ((d[37] >> 4) & 7, 2) << "RGB format";
+  EXPECT_EQ(TraceLines("SetWindowData  XAxisUpperLeft=0, YAxisUpperLeft=-472, WindowWidth=10208").size(), 1u);
+  const auto window = wire::DecodeWindow(d);
+  ASSERT_TRUE(window.has_value());
+  EXPECT_EQ(static_cast<int32_t>(window->uly), -472);
+  EXPECT_EQ(window->width, 10208u);
+}
+
+TEST_F(SetWindowTest, ContrastStepsAndHighSpeed) {
+  const LevelCase cases[] = {{1, 1}, {4, 128}, {7, 255}};
+  for (const LevelCase& c : cases) {
+    Set("Contrast", c.step);
+    EXPECT_EQ(Decode(Window(0)).contrast, c.device) << c.step;
+  }
+  Set("TagImageQuality", 0);
+  EXPECT_EQ(Decode(Window(0)).byte50 & 0x80, 0x80);
+  Set("Gamma", 1);
+  EXPECT_EQ(Decode(Window(0)).byte50 & 0x08, 0x08) << "GRC";
+}
+
+TEST_F(SetWindowTest, TheBackWindowTakesTheBackLevels) {
+  Set("ScanType", 4);
+  Set("BrightnessBackEnabled", 1);
+  Set("BrightnessBack", 200);
+  Set("ContrastBackEnabled", 1);
+  Set("ContrastBack", 7);
+  const WindowFields front = Decode(Window(0));
+  const WindowFields back = Decode(Window(1));
+  EXPECT_EQ(front.id, 0);
+  EXPECT_EQ(front.brightness, 128);
+  EXPECT_EQ(front.contrast, 128);
+  EXPECT_EQ(back.id, 1);
+  EXPECT_EQ(back.brightness, 200);
+  EXPECT_EQ(back.threshold, 200);
+  EXPECT_EQ(back.contrast, 255);
+  EXPECT_EQ(Driver().GetWindowTag()->GetLong(0), 0) << "Window put back";
+}
+
+TEST_F(SetWindowTest, BitonalPagesWithDeskewAreScannedGrey) {
+  const WindowFields plain = Decode(Window(0));
+  EXPECT_EQ(plain.composition, kCompositionLineArt);
+  Set("OxaDeskew", 1);
+  const WindowFields deskew = Decode(Window(0));
+  EXPECT_EQ(deskew.composition, kCompositionGrey);
+  EXPECT_EQ(deskew.bits, 8);
+  EXPECT_LT(deskew.top, plain.top) << "a margin of 10 mm above";
+  EXPECT_GT(deskew.length, plain.length);
+}
+
+TEST_F(SetWindowTest, ColourPagesCanComeAsJpeg) {
+  Set("SamplesPerPixel", 3);
+  Set("BitsPerSample", 8);
+  Set("JpegCompressionFactor", 80);
+  Members().m_NowImageParameter.Compression = 6;
+  WindowFields f = Decode(Window(0));
+  EXPECT_EQ(f.composition, kCompositionColour);
+  EXPECT_EQ(f.bits, 8);
+  EXPECT_EQ(f.compression, 0x80);
+  EXPECT_EQ(f.argument, 80);
+  Set("TagPreScan", 1);
+  f = Decode(Window(0));
+  EXPECT_EQ(f.compression, 0);
+  EXPECT_EQ(f.argument, 0);
+  EXPECT_EQ(Members().m_ScanSetup.m_LastWindow.Composition, kCompositionColour);
+  EXPECT_EQ(Members().m_ScanSetup.m_WindowSize[0].BytesPerLine % 2, 0);
+}
+
+TEST_F(SetWindowTest, TheReSamplingPassStaysInsideTheFirstWindow) {
+  const WindowFields first = Decode(Window(0));
+  Members().m_ReSamplingPass = 1;
+  const WindowFields again = Decode(Window(SetWindowParam{.Side = 0, .ImageKind = 1, .BitsPerPixel = 8,
+                                                          .XResolution = 150, .YResolution = 150}));
+  Members().m_ReSamplingPass = 0;
+  EXPECT_EQ(again.id, 2);
+  EXPECT_EQ(again.xres, 150);
+  EXPECT_EQ(again.composition, kCompositionGrey);
+  EXPECT_EQ(again.bits, 8);
+  EXPECT_GE(again.left, first.left);
+  EXPECT_LE(again.left + again.width, first.left + first.width);
+  EXPECT_GE(again.top, first.top);
+  EXPECT_LE(again.top + again.length, first.top + first.length);
+}
+
+TEST_F(SetWindowTest, AFailedWindowPutsTheWindowTagBack) {
+  Script<void(int32_t, const uint8_t*)>("ScriptNextResult")(-4996, nullptr);
+  EXPECT_NE(m470test::ThrownCode([&] { Driver().SetWindow(SetWindowParam{.Side = 1}); }), 0);
+  EXPECT_EQ(Driver().GetWindowTag()->GetLong(0), 0);
+}
+
+// ---- DEFINE SCAN MODE ----
 
 class ScanModePages : public SetupCommands {
  protected:
@@ -206,6 +367,8 @@ class ScanModePages : public SetupCommands {
     Set("ManualFeedEx", 0);
     Set("TagPreScan", 0);
     Set("ScanAheadMaxPages", 10);
+    Set("WindowCountFront", 1);
+    Set("WindowCountBack", 1);
     Set("BitsPerSample", 1);
     Set("SamplesPerPixel", 1);
     Set("OxaDeskew", 0);
@@ -281,7 +444,7 @@ TEST_F(ScanModePages, SidesBatchAndCountFollowTheFeedSettings) {
       {"duplex", 4, 0, 0, 10, 1, 2, 0x40, 5},
       {"duplex, odd limit", 4, 0, 0, 11, 1, 2, 0x40, 6},
       {"duplex, no limit", 4, 0, 0, 0, 1, 2, 0x40, 0},
-      {"duplex, back first", 4, 1, 0, 10, 0, 3, 0x00, 5},
+      {"duplex, no batch", 4, 0, 0, 10, 0, 2, 0x00, 5},
       {"pre-scan", 3, 0, 1, 10, 1, 0, 0x00, 1},
   };
   for (const Case& c : cases) {
@@ -515,31 +678,40 @@ TEST_F(SetupCommands, StopBatchHasNoData) {
 
 // ---- A scanner getting ready ----
 
-TEST_F(CommandTest, AScannerThatStaysNotReadyIsAskedFourTimesOverOneAndAHalfSeconds) {
+// TEST UNIT READY commands among those the device received (each failure adds its REQUEST SENSE).
+class ReadyWait : public CommandTest {
+ protected:
+  int TestUnitReadys() {
+    const auto ops = Opcodes();
+    return static_cast<int>(std::count(ops.begin(), ops.end(), 0x00));
+  }
+};
+
+TEST_F(ReadyWait, AScannerThatStaysNotReadyIsAskedFourTimesOverOneAndAHalfSeconds) {
   SleepLogClock clock;
   platform::ScopedClock scoped(clock);
   ASSERT_TRUE(Sim().SetReady(false));
   EXPECT_EQ(Driver().TestUnitReadyRetry(), kErrNotReady);
-  EXPECT_EQ(Opcodes(), Bytes(4, 0x00));
+  EXPECT_EQ(TestUnitReadys(), 4);
   EXPECT_THAT(clock.sleeps, ElementsAre(100, 200, 400, 800));
 }
 
-TEST_F(CommandTest, AScannerThatBecomesReadyEndsTheWaiting) {
+TEST_F(ReadyWait, AScannerThatBecomesReadyEndsTheWaiting) {
   SleepLogClock clock;
   platform::ScopedClock scoped(clock);
   ASSERT_TRUE(Sim().InjectSense(0x2, 0x0401));
   EXPECT_EQ(Driver().TestUnitReadyRetry(), 0);
-  EXPECT_EQ(Opcodes(), Bytes(2, 0x00));
+  EXPECT_EQ(TestUnitReadys(), 2);
   EXPECT_THAT(clock.sleeps, ElementsAre(100));
 
   // Another condition ends it at once, as its code.
   Sim().ClearReceived();
   ASSERT_TRUE(Sim().InjectSense(0x4, 0x4400));
   EXPECT_NE(Driver().TestUnitReadyRetry(), 0);
-  EXPECT_EQ(Opcodes(), Bytes(1, 0x00));
+  EXPECT_EQ(TestUnitReadys(), 1);
 }
 
-TEST_F(CommandTest, TheCommonClassDoesNotWaitForTheScanner) {
+TEST_F(ReadyWait, TheCommonClassDoesNotWaitForTheScanner) {
   cmdtest::CommonDriver common;
   Connect(common);
   Sim().ClearReceived();
