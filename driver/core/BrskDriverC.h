@@ -4,6 +4,7 @@
 
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/OxaVSDllC.h"
+#include "platform/process/Process.h"
 
 class BrskDriverC final : public OxaDriverC {
  public:
@@ -42,6 +43,34 @@ class BrskDriverC final : public OxaDriverC {
   // A failed device command of the virtual scanner: its sense goes to the virtual scanner.
   int32_t DeviceCheckError(int32_t code, const SDKStatusBlock* block) override;
   const OxaVSDllC& VirtualScan() const { return m_VirtualScan; }
+
+  // ---- Scan set-up commands (driver/commands/) ----
+  // MODE SELECT with the measurement unit 1/1200 inch.
+  int32_t ModeSelect() override;
+  // SET WINDOW with the fixed 100 dpi grey window of the whole sheet.
+  int32_t SetWindowSimple() override;
+  // ModeSelect, then SetWindowSimple: before an OBJECT POSITION with function 2.
+  int32_t PrepareSimpleWindow() override;
+  int32_t SetWindow(const SetWindowParam& param) override;
+  // Pages 0x32, 0x36 and, outside the re-sampling pass, 0x30; then the custom-colour lattices.
+  int32_t DefineScanMode(int32_t batch, int32_t samplesPerPixel, int32_t bitsPerSample, int32_t dropOutColor,
+                         int32_t dropOutRgb, int32_t dropOutRange) override;
+  // Reads page 0x32; unless only asked, writes it back with MF = (value == 1). Returns the
+  // scanner's bit when asked, else the value.
+  int32_t SetManualFeedMode(int32_t value, bool queryOnly) override;
+  // Up to four TEST UNIT READY while the scanner is getting ready, waiting 100, 200, 400 and 800 ms
+  // after each not-ready answer; the last code, never thrown.
+  int32_t TestUnitReadyRetry() override;
+  int32_t ObjectPosition(int32_t function) override;
+  int32_t Scan(bool duplex, bool front) override;
+  void ScanReadPanel() override;
+  // The shading data file of the connected scanner (cut to the buffer); null for a null buffer.
+  char* GetShadingFilePath(char* buffer, size_t size);
+  const char* GetShadingToolCommand(char* program, size_t programSize, char* arguments,
+                                    size_t argumentsSize) override;
+  // Starts the shading program by its path in the install tree with integer arguments; false
+  // when it is missing or cannot be started.
+  bool StartShadingTool(platform::process::Process& started);
 
   // ---- Device commands (driver/commands/) ----
   // The 40-byte vendor page, once per process (VendorInquiry.cpp).

@@ -21,6 +21,7 @@
 #include "platform/library/Library.h"
 #include "platform/lock/DeviceLock.h"
 #include "platform/timer/Timer.h"
+#include "driver/commands/ScanSetupState.h"
 
 class SDKMsgC;
 
@@ -361,6 +362,8 @@ struct DriverMembersC {
   uint32_t m_SimulatedPageDelivered = 0;
   // The side of the page being read: the back when set.
   bool m_ReadingBackSide = false;
+  // The scan set-up commands' records (ScanSetupState.h).
+  ScanSetupStateC m_ScanSetup;
 
   // ---- Values the tags read (driver/tags/) ----
   // As the driver object's construction leaves them for this model (the common values, then the

@@ -18,6 +18,7 @@
 
 #include "driver/OxaClassLib/CCritSec.h"
 #include "driver/commands/CommandRecords.h"
+#include "driver/commands/SetWindowParam.h"
 #include "driver/core/DriverMembersC.h"
 #include "driver/core/HeavyImage.h"
 #include "driver/core/TableSets.h"
@@ -207,6 +208,44 @@ class OxaDriverC : public OxaDriverBaseC {
   // The current side's page is in colour.
   virtual bool GetColorMode();
   virtual uint32_t GetMaxTransferBytes(int32_t adapter);
+
+  // Scan set-up commands (ModeSelect.cpp, SetWindow.cpp, ScanMode.cpp, ScanStart.cpp): the common
+  // class's versions; the model class sends more. Command errors are thrown codes.
+  // MODE SELECT with the units page; the divisor is the XResolution tag here.
+  virtual int32_t ModeSelect();
+  // The simple 100 dpi window before an absolute positioning; nothing here.
+  virtual int32_t SetWindowSimple() { return 0; }
+  virtual int32_t PrepareSimpleWindow() { return 0; }
+  // One window of a side.
+  virtual int32_t SetWindow(const SetWindowParam& param);
+  // Page 0x32 with the batch bit only.
+  virtual int32_t DefineScanMode(int32_t batch, int32_t samplesPerPixel, int32_t bitsPerSample, int32_t dropOutColor,
+                                 int32_t dropOutRgb, int32_t dropOutRange);
+  // The scanner's manual-feed bit; the common class has none and answers 0.
+  virtual int32_t SetManualFeedMode(int32_t value, bool queryOnly);
+  // TEST UNIT READY until ready; the common class sends nothing. Returns a code, never throws.
+  virtual int32_t TestUnitReadyRetry() { return 0; }
+  // OBJECT POSITION: 0 eject, 1 feed, 2 absolute positioning.
+  virtual int32_t ObjectPosition(int32_t function);
+  // SCAN with the window ids of the sheet.
+  virtual int32_t Scan(bool duplex, bool front);
+  // STOP BATCH: ends scan-ahead feeding.
+  int32_t StopBatch();
+  // The operator-panel read at scan start; the common read of the scan flow.
+  virtual void ScanReadPanel();
+  // The shading program and its arguments, each cut to its buffer: the program buffer, or null
+  // when there is no adjustment program (the common class).
+  virtual const char* GetShadingToolCommand(char* program, size_t programSize, char* arguments,
+                                            size_t argumentsSize);
+  // Steps of scan-flow Parts not built yet; each does nothing so far.
+  // The panel's separation key released before a page that carries the separation.
+  virtual void ClearPanelSeparationKey() {}
+  // The colour lattice of a custom drop-out or emphasis colour sent to the device.
+  virtual void DownloadColorLattice(const LatticeRequest&) {}
+  // The panel state read for the scan start; false when nothing was read.
+  virtual bool ReadPanelForScanStart(PanelKeyState&) { return false; }
+  // The scan flow's common panel read at the scan start.
+  virtual void CommonScanReadPanel() {}
 
   // ---- Device connection (DeviceConnection.cpp, DeviceRestart.cpp) ----
   // The connection start: the framework's start wrapped in the device-exclusion locks (-4539 when

@@ -1,0 +1,115 @@
+#pragma once
+// What the scan set-up commands leave in the member block for the rest of the scan: the batch
+// state of DEFINE SCAN MODE, the window each SET WINDOW sent and the panel snapshot of the scan
+// start. Written on the scan thread (and by SetManualFeedMode on the application thread), read
+// later by the image data path.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "driver/OxaClassLib/CCritSec.h"
+
+// Side indexes of the per-side records.
+inline constexpr int32_t kSideFront = 0;
+inline constexpr int32_t kSideBack = 1;
+
+// A colour-lattice download that a drop-out page asks for.
+struct LatticeRequest {
+  int32_t Window = 0;
+  bool DropOut = false;
+  bool Emphasis = false;
+  int32_t Rgb = 0;
+  int32_t Range = 0;
+};
+
+// A window rectangle in 1/1200 inch: left, top, right, bottom.
+struct WindowRectC {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+};
+
+// A window as left, top, width and length.
+struct WindowPlaceC {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Width = 0;
+  int32_t Length = 0;
+};
+
+// What the last SET WINDOW sent, read back from its parameter block.
+struct SentWindowC {
+  int32_t WindowId = 0;
+  int32_t XResolution = 0;
+  int32_t YResolution = 0;
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Width = 0;
+  int32_t Length = 0;
+  int32_t BitsPerPixel = 0;
+  int32_t Composition = 0;
+  int32_t CompressionType = 0;
+  int32_t Rotation = 0;
+};
+
+// The size of one side's window as the device delivers it.
+struct WindowSizeC {
+  int32_t Pixels = 0;
+  int32_t Lines = 0;
+  int32_t BytesPerLine = 0;
+  int64_t BufferSize = 0;
+};
+
+// The operator panel's keys and lamp as the scan start read them (all zero when not read).
+struct PanelKeyState {
+  uint8_t StartKey = 0;
+  uint8_t StopKey = 0;
+  uint8_t MFKey = 0;
+  uint8_t CountOnlyKey = 0;
+  uint8_t NewFileKey = 0;
+  uint8_t StartLED = 0;
+  int32_t PanelCounter = 0;
+};
+
+struct ScanSetupStateC {
+  // ---- DEFINE SCAN MODE ----
+  // The BATCH bit last sent (the re-sampling pass sends it again).
+  bool m_LastBatchBit = false;
+  // Batch mode for the scan: ScanAhead was not 0 at the set-up. STOP BATCH only then.
+  bool m_BatchMode = false;
+  // The scan-ahead page limit at batch start, and the count per sheet last sent.
+  int32_t m_ScanAheadMaxPages = 0;
+  int32_t m_BatchCount = 0;
+  // A second separation state: 2 is reset after a page carried the separation.
+  int32_t m_SecondSeparation = 0;
+  // Drop-out colours and colour emphasis kept per window (else window 1 serves every window).
+  bool m_DropOutPerWindow = false;
+  bool m_EmphasisPerWindow = false;
+  // The device finds the skew itself (set for this model at open).
+  bool m_DeskewDetect = true;
+  // Brightness steps of the ASC filter.
+  int32_t m_BrightnessSteps = 9;
+  // The colour lattices the last drop-out page asked for, in download order.
+  std::vector<LatticeRequest> m_LatticeRequests;
+
+  // ---- SET WINDOW ----
+  SentWindowC m_LastWindow;
+  std::array<int32_t, 2> m_Rotation{};
+  int32_t m_LastRotation = 0;
+  std::array<WindowSizeC, 2> m_WindowSize{};
+  // Each side's window outside the re-sampling pass; the pass stays inside it.
+  std::array<WindowRectC, 2> m_SavedWindow{};
+  // Each side's window in pixels at the scan resolution.
+  std::array<WindowPlaceC, 2> m_WindowPixels{};
+
+  // ---- Scan start ----
+  PanelKeyState m_PanelSnapshot;
+  // Serialises the snapshot's copy with its other users.
+  CCritSec m_SnapshotSection;
+  // Off: the scan start takes no panel snapshot.
+  bool m_PanelReadSwitch = true;
+  // Set by the dialog start hook, cleared by a panel read.
+  bool m_DialogPanelFlag = false;
+};
