@@ -25,13 +25,14 @@ constexpr TagRemapPair kTagRemapTable[] = {
     {.application = 0, .driver = 0},
 };
 
-// The messages whose argument 1 carries a tag number that the remap applies to.
+// The messages whose argument 1 carries a tag number that the remap applies to. Every choice
+// read is among them: a number the enumeration lists must answer its choice texts too.
 bool CarriesRemappedTag(uint16_t id) {
   return (id >= ZIZ_TAG_GET_LONG && id <= ZIZ_TAG_GET_ASCII) || id == ZIZ_TAG_GET_LENGTH ||
          id == ZIZ_TAG_GET_TWAIN_CAP || (id >= ZIZ_TAG_SET_ASCII && id <= ZIZ_TAG_SET_LENGTH) ||
          (id >= ZIZ_TAG_GET_LONG_DEF && id <= ZIZ_TAG_GET_LENGTH_DEF) ||
-         (id >= ZIZ_TAG_SET_DEFAULT && id <= ZIZ_TAG_RESTORE_FILE) || id == 848 || id == ZIZ_CHOICE_GET_COUNT ||
-         id == ZIZ_CHOICE_GET_LONG || id == ZIZ_CHOICE_GET_FLAGS;
+         (id >= ZIZ_TAG_SET_DEFAULT && id <= ZIZ_TAG_RESTORE_FILE) || id == 848 ||
+         (id >= ZIZ_CHOICE_GET_COUNT && id <= ZIZ_CHOICE_GET_FLAGS);
 }
 
 // "WaitFilterThread" of the "Options" section, read again at every new stack.

@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/IsisErrorBoundary.h"
 #include "host/isis/runtime/Dv1.h"
+#include "platform/time/Clock.h"
 #include "tests/driver/DriverTestSupport.h"
 
 namespace {
@@ -106,8 +109,9 @@ class MessageHooks : public ::testing::Test {
     drivertest::PrepareDriverSysroot(m_Root);
     ASSERT_GE(SDKDriverEntry(nullptr, ZIZ_DRV_NDRIVER, 0, Ptr(&m_Caller), &MakeHookDriver), 0);
     ASSERT_EQ(Send(ZIZ_DRV_SET_ERROR, kModule), 0);
-    ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
+    if (StartsDriver()) ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
   }
+  virtual bool StartsDriver() const { return true; }
   void TearDown() override {
     if (m_Caller.instance) SDKDriverEntry(m_Caller.instance, ZIZ_DRV_EDRIVER, 0, 0, &MakeHookDriver);
     Dv1HostReset();
@@ -365,6 +369,37 @@ TEST_F(MessageHooks, DialogRequestsRecordTheirKindAndAdjustTheFlags) {
   EXPECT_EQ(State().m_DialogKind, 3);
   EXPECT_TRUE(State().m_DialogWithoutScan);
   EXPECT_EQ(record[2], 0xBD02u);
+}
+
+// Before the start no background thread waits on the clock: the test's virtual clock sees only
+// the message's own pause.
+class MessageHooksBeforeStart : public MessageHooks {
+ public:
+  bool StartsDriver() const override { return false; }
+};
+
+TEST_F(MessageHooksBeforeStart, ClearingTheNextModuleWaitsHalfASecondOutsideTwainMode) {
+  platform::VirtualClock clock;
+  platform::ScopedClock scoped(clock);
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    Send(ZIZ_DRV_SETNEXT, 0, 0);
+    done = true;
+  });
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  clock.Advance(499);
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_FALSE(done.load());
+  clock.Advance(1);
+  sender.join();
+  EXPECT_TRUE(done.load());
+
+  // In TWAIN-bridge mode the message passes at once; the mode comes even with a tag not yet offered.
+  uint32_t cap = 0;
+  Send(ZIZ_TAG_GET_TWAIN_CAP, IsisTagArgument(ISIS_TAG_BRIGHTNESS), Ptr(&cap));
+  ASSERT_TRUE(Driver().IsTwainMode());
+  EXPECT_EQ(Send(ZIZ_DRV_SETNEXT, 0, 0), 0);
+  EXPECT_EQ(clock.Waiters(), 0);
 }
 
 // ---- Tag messages ----

@@ -189,9 +189,10 @@ TEST_F(DriverMessages, MessagesOfTheLaterParts) {
       {"extended dialog", ZIZ_DRV_EXTENDED_DIALOG, 0, 0, 0},
       {"WIA dialog", ZIZ_DRV_WIA_DIALOG, 0, 0, 0},
       {"send gamma", ZIZ_DRV_SENDGAMMA, ISIS_TAG_BRIGHTNESS, 0, 0},
-      {"send gamma of no tag", ZIZ_DRV_SENDGAMMA, kUndeclared, 0, ERR_TAG_NOT_FOUND},
+      // The driver switches the gamma channels a number names to their tables; any other number none.
+      {"send gamma of no tag", ZIZ_DRV_SENDGAMMA, kUndeclared, 0, 0},
       {"send dither", ZIZ_DRV_SENDDITHER, ISIS_TAG_BRIGHTNESS, 0, 0},
-      {"gamma file: no file chosen", ZIZ_DRV_READGAMMAFILE, ISIS_TAG_BRIGHTNESS, 0, ZIZ_ERR_CANCEL},
+      {"gamma file for a tag without a table", ZIZ_DRV_READGAMMAFILE, ISIS_TAG_BRIGHTNESS, 0, ERR_BAD_ARGUMENT},
       {"dither file: no file chosen", ZIZ_DRV_READDITHERFILE, ISIS_TAG_BRIGHTNESS, 0, ZIZ_ERR_CANCEL},
       {"no counters", ZIZ_DRV_GET_COUNTERS, 64, Ptr(name), ERR_BAD_ARGUMENT},
       {"no counters to set", ZIZ_DRV_SET_COUNTERS, 0, Ptr(name), ERR_BAD_ARGUMENT},
