@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/presets/SDKPresetNames.h"
 #include "tests/e2e/DriverSession.h"
 
 namespace e2e {
@@ -201,7 +202,7 @@ TEST_F(DriverMessages, MessagesOfTheLaterParts) {
       {"message 1642", ZIZ_DRV_MESSAGE_1642, 0, 0, 0, 0},
       {"no presets", ZIZ_DRV_SAVE_PRESET, 0, Ptr(name), ERR_TAG_NOT_FOUND},
       {"no presets to delete", ZIZ_DRV_DELETE_PRESET, 0, Ptr(name), ERR_TAG_NOT_FOUND},
-      {"no presets to import", ZIZ_DRV_IMPORT_PRESET, 0, Ptr(name), ERR_TAG_NOT_FOUND},
+      {"no preset file to import", ZIZ_DRV_IMPORT_PRESET, 0, Ptr(name), ERR_PRESET_IMPORT},
       {"permissions", ZIZ_DRV_PERMS, Ptr(name), 0, 0},
       {"empty permissions", ZIZ_DRV_PERMS, Ptr(empty), 0, 0},
       {"no permissions", ZIZ_DRV_PERMS, 0, 0, 0},
