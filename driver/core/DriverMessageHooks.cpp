@@ -69,9 +69,6 @@ int32_t LongOfTag(OxaDriverC& driver, const char* name) {
 // The dialog's flags word: bits 9 and 14 off, bits 1 and 13 on.
 uint32_t AdjustDialogFlags(uint32_t flags) { return (flags & ~0x4200u) | 0x2002u; }
 
-// The framework's reader of a named gamma file; none before the table files come.
-int32_t ReadGammaTableFile(OxaDriverC&, SDKTagBaseC*, SDKTagBaseC*, const char*) { return ZIZ_ERR_OPEN; }
-
 void CloseScanPanel(OxaDriverC& driver) {
   if (driver.HookHasScanPanel() && LongOfTag(driver, "ManualFeedEx") != 0 && LongOfTag(driver, "PanelMode") != 0) {
     driver.HookShowScanPanel(kPanelStateManualFeed, true);
@@ -117,9 +114,10 @@ bool ReadGammaFile(MessageHookCall& call) {
   SDKTagBaseC* const tag = driver.GetTag(target->number);
   SDKTagBaseC* const length = driver.GetTag(target->lengthNumber);
   const auto* const file = reinterpret_cast<const char*>(*call.arg2);
+  // The reader may have changed the length before it failed: both go back.
   tag->SaveValue();
   length->SaveValue();
-  const int32_t code = IsisGuard([&] { return ReadGammaTableFile(driver, tag, length, file); });
+  const int32_t code = IsisGuard([&] { return driver.ReadGammaFileNamed(tag, length, file); });
   if (code < 0) {
     tag->RestoreValue();
     length->RestoreValue();

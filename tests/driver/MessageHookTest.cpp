@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <set>
@@ -265,9 +266,44 @@ TEST_F(MessageHooks, SendGammaSwitchesTheAddressedChannelsToTheirTablesWithoutTh
   }
 }
 
-TEST_F(MessageHooks, ReadGammaFileRefusesATagThatIsNoGammaTable) {
-  char file[] = "/nonexistent/gamma.pxg";
-  EXPECT_EQ(Send(ZIZ_DRV_READGAMMAFILE, 1388, Ptr(file)), ErrorWithModule(ERR_BAD_ARGUMENT, kModule));
+TEST_F(MessageHooks, AGammaFileIsReadIntoItsTableOrLeavesTheTableAsItWas) {
+  const auto write = [&](const char* name, int32_t count, int32_t entries) {
+    const std::filesystem::path path = m_Root.Root() / name;
+    std::ofstream out(path, std::ios::binary);
+    out << "Curve\r\n" << count << "\r\n";
+    for (int32_t k = 0; k < entries; ++k) out << (255 - k) << "\r\n";
+    return path.string();
+  };
+  const std::string whole = write("whole.pxg", 256, 256);
+  const std::string truncated = write("truncated.pxg", 256, 10);
+  const std::string sized = write("sized.pxg", 3, 3);
+  struct Case {
+    const char* what;
+    intptr_t tag;
+    const std::string* file;
+    int32_t result;
+    int32_t entry5;    // GammaBlueBack[5] afterwards
+    int32_t entry100;  // GammaBlueBack[100] afterwards
+  };
+  const Case cases[] = {
+      {"a whole table", TAG_GAMMA_BLUE_BACK, &whole, 0, 250, 155},
+      {"a truncated table leaves it", TAG_GAMMA_BLUE_BACK, &truncated, ErrorWithModule(ERR_BAD_ARGUMENT, kModule), 250,
+       155},
+      {"a size the tag does not offer", TAG_GAMMA_BLUE_BACK, &sized, ErrorWithModule(ERR_BAD_ARGUMENT, kModule), 250,
+       155},
+      {"a tag that is no table", 1388, &whole, ErrorWithModule(ERR_BAD_ARGUMENT, kModule), 250, 155},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Send(ZIZ_DRV_READGAMMAFILE, c.tag, Ptr(c.file->c_str())), c.result) << c.what;
+    EXPECT_EQ(GetLong(TAG_GAMMA_BLUE_BACK, 5), c.entry5) << c.what;
+    EXPECT_EQ(GetLong(TAG_GAMMA_BLUE_BACK, 100), c.entry100) << c.what;
+    EXPECT_EQ(GetLong(TAG_GAMMA_BLUE_LENGTH), 256) << c.what;
+  }
+  // The table read is what the scan uses once its channel is switched to it.
+  ASSERT_EQ(SetLong(TAG_GAMMA, 1), 0);
+  Tag("GammaModeBlueBack")->SetLong(0, 1);
+  EXPECT_EQ(Send(ZIZ_DRV_SENDGAMMA, TAG_GAMMA_BLUE_BACK), 0);
+  EXPECT_EQ(Tag("GammaModeBlueBack")->GetLong(0), 0);
 }
 
 TEST_F(MessageHooks, ScanAheadClearEndsThePanelScanAndReinitialises) {

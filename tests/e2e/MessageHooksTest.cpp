@@ -1,6 +1,8 @@
 // The maker's pre-hooks as an application meets them through DivOrod: tag numbers it may use,
 // errors a hook answers with the driver's module id, and the side effects of setting tags.
 #include <cstdint>
+#include <fstream>
+#include <string>
 
 #include "tests/e2e/DriverSession.h"
 
@@ -53,6 +55,18 @@ TEST_F(MessageHooks, SettingATagSetsItsCompanions) {
   EXPECT_EQ(GetLong(kCropDetect), 2);
   ASSERT_EQ(SetLong(kGammaRedFront, 99, 10), 0);
   EXPECT_EQ(GetLong(kGammaRedBack, 10), 99);
+}
+
+TEST_F(MessageHooks, AGammaFileNamedByTheApplicationFillsTheTable) {
+  const std::string file = (m_Root.Root() / "curve.pxg").string();
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "Curve\r\n256\r\n";
+    for (int k = 0; k < 256; ++k) out << (k == 7 ? 70000 : k / 2) << "\r\n";
+  }
+  ASSERT_EQ(Send(kReadGammaFile, kGammaRedFront, Ptr(file.c_str())), 0);
+  EXPECT_EQ(GetLong(kGammaRedFront, 9), 4);
+  EXPECT_EQ(GetLong(kGammaRedFront, 255), 127);
 }
 
 }  // namespace
