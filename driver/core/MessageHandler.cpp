@@ -48,7 +48,8 @@ intptr_t WithTagNumber(intptr_t arg1, uint16_t number) {
 
 int32_t OxaDriverC::HookErrorResult(int32_t code) const {
   const uint16_t word = GetModuleId();
-  const uint32_t low = static_cast<uint32_t>(code) & 0xFFFFu;
+  // A result that already carries a module id gives its code, never its module id.
+  const uint32_t low = static_cast<uint32_t>(IsisErrorCode(code)) & 0xFFFFu;
   if (word == 0) return static_cast<int32_t>(low | 0xFFFF0000u);
   return static_cast<int32_t>(low << 16 | word);
 }

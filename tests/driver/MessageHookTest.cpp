@@ -110,7 +110,9 @@ class MessageHooks : public ::testing::Test {
     drivertest::PrepareDriverSysroot(m_Root);
     ASSERT_GE(SDKDriverEntry(nullptr, ZIZ_DRV_NDRIVER, 0, Ptr(&m_Caller), &MakeHookDriver), 0);
     ASSERT_EQ(Send(ZIZ_DRV_SET_ERROR, kModule), 0);
-    if (StartsDriver()) ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
+    if (StartsDriver()) {
+      ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
+    }
   }
   virtual bool StartsDriver() const { return true; }
   void TearDown() override {
@@ -185,6 +187,39 @@ TEST(HookCache, AnEntryServesOneDriverAndOneIdAtATime) {
   }
 }
 
+TEST_F(MessageHooks, TwoDriversOnTwoThreadsShareTheCacheAndEachGetsItsOwnAnswers) {
+  SDKPipeLink second{&ApplicationModule, 0, nullptr, 0};
+  ASSERT_GE(SDKDriverEntry(nullptr, ZIZ_DRV_NDRIVER, 0, Ptr(&second), &MakeHookDriver), 0);
+  const auto sendSecond = [&](uint32_t message, intptr_t arg1, intptr_t arg2) {
+    return SDKDriverEntry(second.instance, message, arg1, arg2, &MakeHookDriver);
+  };
+  ASSERT_GE(sendSecond(ZIZ_DRV_SDRIVER, 0, 0), 0);
+  auto* const other = static_cast<HookDriverC*>(static_cast<SDKInstanceBlock*>(second.instance)->driver);
+  Driver().rect.width = 1000;
+  other->rect.width = 3000;
+  // ZIZ_DRV_SETNEXT (0x110) and ZIZ_TAG_GET_LONG (0x310) share a cache entry.
+  std::atomic<int> wrong{0};
+  SDKPipeLink next{&ApplicationModule, 0, nullptr, 0};
+  std::thread first([&] {
+    for (int k = 0; k < 200; ++k) {
+      if (GetLong(ISIS_TAG_IMAGE_WIDTH) != 1000) ++wrong;
+    }
+  });
+  std::thread secondThread([&] {
+    for (int k = 0; k < 200; ++k) {
+      int32_t width = 0;
+      if (sendSecond(ZIZ_DRV_SETNEXT, Ptr(&next), 0) < 0) ++wrong;
+      if (sendSecond(ZIZ_TAG_GET_LONG, IsisTagArgument(ISIS_TAG_IMAGE_WIDTH), Ptr(&width)) != 0 || width != 3000) {
+        ++wrong;
+      }
+    }
+  });
+  first.join();
+  secondThread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  SDKDriverEntry(second.instance, ZIZ_DRV_EDRIVER, 0, 0, &MakeHookDriver);
+}
+
 // ---- Remap, errors and the flag ----
 
 TEST_F(MessageHooks, TheApplicationsManualFeedNumberReachesTheTagAndTheDriversOwnIsRefused) {
@@ -216,9 +251,11 @@ TEST_F(MessageHooks, ACodeAPreHookThrowsIsTheResultWithTheErrorWord) {
     EXPECT_EQ(Tag("LastError")->GetLong(0), -4608) << c.errorWord;
     Tag("LastError")->SetLong(0, 0);
   }
-  // Answered: the framework's scan-ahead clear did not run after the hook failed.
-  Driver().eraseThrows = 0;
+  // A result of another module that reaches the hook keeps its code and takes this driver's id.
   ASSERT_EQ(Send(ZIZ_DRV_SET_ERROR, kModule), 0);
+  Driver().eraseThrows = ErrorWithModule(-4608, 3);
+  EXPECT_EQ(Send(ZIZ_DRV_SCANAHEADCLEAR), ErrorWithModule(-4608, kModule));
+  Driver().eraseThrows = 0;
   EXPECT_EQ(static_cast<uint32_t>(Send(ZIZ_DRV_GET_STRING, -128, 0)),
             static_cast<uint32_t>(ErrorWithModule(ERR_BAD_ARGUMENT, kModule)));
 }
