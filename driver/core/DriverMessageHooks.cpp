@@ -57,10 +57,6 @@ constexpr int32_t kPanelStateManualFeed = 8;
 
 void ClearFlag() { PageSizeJustSet().store(false); }
 
-int32_t ErrorInHighHalf(const OxaDriverC& driver, int32_t code) {
-  return static_cast<int32_t>((static_cast<uint32_t>(code) & 0xFFFFu) << 16 | driver.GetModuleId());
-}
-
 int32_t LongOfTag(OxaDriverC& driver, const char* name) {
   SDKTagBaseC* const tag = driver.Tags().Find(name);
   return tag ? tag->GetLong(0) : 0;
@@ -70,7 +66,8 @@ int32_t LongOfTag(OxaDriverC& driver, const char* name) {
 uint32_t AdjustDialogFlags(uint32_t flags) { return (flags & ~0x4200u) | 0x2002u; }
 
 void CloseScanPanel(OxaDriverC& driver) {
-  if (driver.HookHasScanPanel() && LongOfTag(driver, "ManualFeedEx") != 0 && LongOfTag(driver, "PanelMode") != 0) {
+  const bool manualFeedPanel = LongOfTag(driver, "ManualFeedEx") != 0 && LongOfTag(driver, "PanelMode") != 0;
+  if (driver.HookHasScanPanel() && manualFeedPanel) {
     driver.HookShowScanPanel(kPanelStateManualFeed, true);
   }
   driver.HookSendToDialogs(1, kWmDestroy, false);
@@ -108,7 +105,7 @@ bool ReadGammaFile(MessageHookCall& call) {
     if (row.number == static_cast<uint32_t>(*call.arg1)) target = &row;
   }
   if (!target) {
-    *call.result = ErrorInHighHalf(driver, ERR_BAD_ARGUMENT);
+    *call.result = IsisErrorResult(ERR_BAD_ARGUMENT, driver.GetModuleId());
     return false;
   }
   SDKTagBaseC* const tag = driver.GetTag(target->number);
@@ -121,7 +118,7 @@ bool ReadGammaFile(MessageHookCall& call) {
   if (code < 0) {
     tag->RestoreValue();
     length->RestoreValue();
-    *call.result = ErrorInHighHalf(driver, IsisErrorCode(code));
+    *call.result = IsisErrorResult(IsisErrorCode(code), driver.GetModuleId());
   } else {
     tag->FlushValue();
     length->FlushValue();
@@ -179,7 +176,8 @@ bool Stack(MessageHookCall& call) {
   }
   if ((driver.IsTwainMode() || driver.HookIsScanPanelShown()) && !driver.HookIsStopPending() &&
       !hooks.m_PanelKeptOpen) {
-    if (platform::GetClock().TickCount() - hooks.m_StackEndTick > kPanelCloseAfterStackMs) CloseScanPanel(driver);
+    const uint32_t sinceStackEnd = platform::GetClock().TickCount() - hooks.m_StackEndTick;
+    if (sinceStackEnd > kPanelCloseAfterStackMs) CloseScanPanel(driver);
   }
   if (driver.IsTwainMode() && hooks.m_StackActive.load()) WriteTraceLog("EnterNewStack");
   return true;
@@ -271,7 +269,8 @@ void OxaDriverC::HookDestroyScanPanel() { WriteTraceLog("DestroyScanPanel"); }
 
 void OxaDriverC::HookSendToDialogs(int32_t kind, uint32_t windowMessage, bool windowBefore) {
   if (!m_OpenDialogs.IsOpen(kind)) return;
-  WriteTraceLogF("Dialog kind %d: message 0x%04x%s", kind, windowMessage, windowBefore ? " to the window before" : "");
+  WriteTraceLogF("Dialog kind %d: message 0x%04x%s", kind, windowMessage,
+                 windowBefore ? " to the window before" : "");
 }
 
 void OxaDriverC::HookWaitForStack() {

@@ -63,7 +63,9 @@ bool OxaDriverC::RemapTagNumber(uint32_t message, intptr_t* arg1, int32_t* resul
     return textEnhanced && IsisGuard([&] { return textEnhanced->GetLong(kAnyWindow) != 0 ? 1 : 0; }) == 1;
   };
   if (t == ISIS_TAG_BRIGHTNESS) {
-    if (pM->m_Hooks.m_TextEnhanceBrightness && textEnhancedOn()) *arg1 = WithTagNumber(*arg1, TAG_TEXT_ENHANCE_BRIGHTNESS);
+    if (pM->m_Hooks.m_TextEnhanceBrightness && textEnhancedOn()) {
+      *arg1 = WithTagNumber(*arg1, TAG_TEXT_ENHANCE_BRIGHTNESS);
+    }
     return true;
   }
   if (t == ISIS_TAG_CONTRAST) {
@@ -78,14 +80,15 @@ bool OxaDriverC::RemapTagNumber(uint32_t message, intptr_t* arg1, int32_t* resul
     }
     if (t == pair->driver) {
       // Only the application's number reaches this tag.
-      *result = static_cast<int32_t>((static_cast<uint32_t>(ERR_TAG_NOT_FOUND) & 0xFFFFu) << 16 | GetModuleId());
+      *result = IsisErrorResult(ERR_TAG_NOT_FOUND, GetModuleId());
       return false;
     }
   }
   return true;
 }
 
-int32_t OxaDriverC::CallKitHandleMessage(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2) {
+int32_t OxaDriverC::CallKitHandleMessage(SDKInstanceBlock* block, uint32_t message, intptr_t arg1,
+                                         intptr_t arg2) {
   try {
     return OxaDriverBaseC::HandleMessage(block, message, arg1, arg2);
   } catch (int code) {

@@ -43,7 +43,9 @@ bool IsImageSize(uint16_t t) { return t == ISIS_TAG_IMAGE_WIDTH || t == ISIS_TAG
 bool IsWindowCount(uint16_t t) { return t == ISIS_TAG_WINDOW_COUNT_BACK || t == ISIS_TAG_WINDOW_COUNT_FRONT; }
 bool IsRotatePage(OxaDriverC& driver) { return LongOf(driver, "TagRotationPage") != 0; }
 bool SingleWindow(OxaDriverC& driver) { return driver.Members()->m_SingleWindow != 0; }
-bool NoPageType(OxaDriverC& driver) { return (driver.HookState().m_DeviceFeatureWord & kNoPageTypeFeature) != 0; }
+bool NoPageType(OxaDriverC& driver) {
+  return (driver.HookState().m_DeviceFeatureWord & kNoPageTypeFeature) != 0;
+}
 
 // The window-count behaviour of WindowCountFront or WindowCountBack.
 struct WindowCountTag {
@@ -123,7 +125,8 @@ bool TagGetLong(MessageHookCall& call) {
       if (PageSizeJustSet().load()) return true;
       const bool width = t == ISIS_TAG_IMAGE_WIDTH;
       int32_t* const out = ValueOut<int32_t>(call);
-      *out = SpreadSizeApplies(driver) ? SpreadSize(driver, width, window) : ComputedImageSize(driver, width, window);
+      *out = SpreadSizeApplies(driver) ? SpreadSize(driver, width, window)
+                                       : ComputedImageSize(driver, width, window);
       *call.result = 0;
       return false;
     }
@@ -201,7 +204,8 @@ bool TagSetLong(MessageHookCall& call) {
       const uint16_t resolutionTag = t == ISIS_TAG_IMAGE_WIDTH ? ISIS_TAG_XRESOLUTION : ISIS_TAG_YRESOLUTION;
       const SDKRatC resolution = driver.GetTag(resolutionTag)->GetRat(0);
       const double dpi = resolution.m_Den != 0 ? static_cast<double>(resolution.m_Num) / resolution.m_Den : 0.0;
-      const auto margin = static_cast<int64_t>(std::lround(LongOf(driver, "Marginmm") * dpi / kMillimetresPerInch));
+      const auto margin =
+          static_cast<int64_t>(std::lround(LongOf(driver, "Marginmm") * dpi / kMillimetresPerInch));
       *call.arg2 = static_cast<intptr_t>(static_cast<int32_t>(value - 2 * margin));
       return true;
     }
@@ -226,8 +230,8 @@ bool TagSetLong(MessageHookCall& call) {
     case ISIS_TAG_WINDOW_COUNT_BACK:
     case ISIS_TAG_WINDOW_COUNT_FRONT: {
       const WindowCountTag count = FindWindowCount(driver, t);
-      const int32_t largest =
-          t == ISIS_TAG_WINDOW_COUNT_BACK ? driver.Members()->m_MaxBackWindows : driver.Members()->m_MaxFrontWindows;
+      const DriverMembersC& m = *driver.Members();
+      const int32_t largest = t == ISIS_TAG_WINDOW_COUNT_BACK ? m.m_MaxBackWindows : m.m_MaxFrontWindows;
       if (value > 1 && largest >= value) driver.HookSetMultiStreamApp(true);
       count.behaviour->SetLongWithLimit(*count.tag, window, value);
       *call.result = 0;
@@ -245,8 +249,7 @@ bool TagSetLong(MessageHookCall& call) {
     case TAG_EXTENDED_TAG:
       // The request's whole address: the tag's value holds 32 bits only.
       if (*call.arg2 == 0) {
-        *call.result = static_cast<int32_t>((static_cast<uint32_t>(ERR_BAD_ARGUMENT) & 0xFFFFu) << 16 |
-                                            driver.GetModuleId());
+        *call.result = IsisErrorResult(ERR_BAD_ARGUMENT, driver.GetModuleId());
         return false;
       }
       driver.Members()->m_PendingExtendedRequest.store(static_cast<uintptr_t>(*call.arg2));

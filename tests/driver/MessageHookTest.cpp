@@ -54,12 +54,17 @@ class HookDriverC final : public BrskDriverC {
   void HookSetPanelState(int32_t state, int32_t flag) override {
     calls.push_back("SetPanelState " + std::to_string(state) + " " + std::to_string(flag));
   }
-  void HookCreateScanPanel(int32_t kind) override { calls.push_back("CreateScanPanel " + std::to_string(kind)); }
+  void HookCreateScanPanel(int32_t kind) override {
+    calls.push_back("CreateScanPanel " + std::to_string(kind));
+  }
   bool HookIsScanPanelShown() const override { return panelShown; }
-  void HookShowScanPanel(int32_t state, bool) override { calls.push_back("ShowScanPanel " + std::to_string(state)); }
+  void HookShowScanPanel(int32_t state, bool) override {
+    calls.push_back("ShowScanPanel " + std::to_string(state));
+  }
   void HookDestroyScanPanel() override { calls.push_back("DestroyScanPanel"); }
   void HookSendToDialogs(int32_t kind, uint32_t message, bool before) override {
-    calls.push_back("SendToDialogs " + std::to_string(kind) + " " + std::to_string(message) + (before ? " before" : ""));
+    calls.push_back("SendToDialogs " + std::to_string(kind) + " " + std::to_string(message) +
+                    (before ? " before" : ""));
   }
   void HookEraseSides(bool front, bool back) override {
     calls.push_back(std::string("EraseSides") + (front ? " front" : "") + (back ? " back" : ""));
@@ -120,7 +125,9 @@ class MessageHooks : public ::testing::Test {
     Dv1HostReset();
   }
 
-  HookDriverC& Driver() { return *static_cast<HookDriverC*>(static_cast<SDKInstanceBlock*>(m_Caller.instance)->driver); }
+  HookDriverC& Driver() {
+    return *static_cast<HookDriverC*>(static_cast<SDKInstanceBlock*>(m_Caller.instance)->driver);
+  }
   MessageHookStateC& State() { return Driver().HookState(); }
   int32_t Send(uint32_t message, intptr_t arg1 = 0, intptr_t arg2 = 0) {
     return SDKDriverEntry(m_Caller.instance, message, arg1, arg2, &MakeHookDriver);
@@ -209,9 +216,8 @@ TEST_F(MessageHooks, TwoDriversOnTwoThreadsShareTheCacheAndEachGetsItsOwnAnswers
     for (int k = 0; k < 200; ++k) {
       int32_t width = 0;
       if (sendSecond(ZIZ_DRV_SETNEXT, Ptr(&next), 0) < 0) ++wrong;
-      if (sendSecond(ZIZ_TAG_GET_LONG, IsisTagArgument(ISIS_TAG_IMAGE_WIDTH), Ptr(&width)) != 0 || width != 3000) {
-        ++wrong;
-      }
+      const int32_t result = sendSecond(ZIZ_TAG_GET_LONG, IsisTagArgument(ISIS_TAG_IMAGE_WIDTH), Ptr(&width));
+      if (result != 0 || width != 3000) ++wrong;
     }
   });
   first.join();
@@ -276,8 +282,9 @@ TEST_F(MessageHooks, PageSizeJustSetKeepsTheStoredSizeUntilAMessageWithoutHook) 
 // ---- Driver messages ----
 
 TEST_F(MessageHooks, SendGammaSwitchesTheAddressedChannelsToTheirTablesWithoutTheFrameworksSender) {
-  const char* const modes[] = {"GammaModeGrayFront", "GammaModeGrayBack",  "GammaModeRedFront", "GammaModeGreenFront",
-                               "GammaModeBlueFront", "GammaModeRedBack",   "GammaModeGreenBack", "GammaModeBlueBack"};
+  const char* const modes[] = {"GammaModeGrayFront",  "GammaModeGrayBack",  "GammaModeRedFront",
+                               "GammaModeGreenFront", "GammaModeBlueFront", "GammaModeRedBack",
+                               "GammaModeGreenBack",  "GammaModeBlueBack"};
   struct Case {
     const char* what;
     uint32_t message;
@@ -314,6 +321,7 @@ TEST_F(MessageHooks, AGammaFileIsReadIntoItsTableOrLeavesTheTableAsItWas) {
   const std::string whole = write("whole.pxg", 256, 256);
   const std::string truncated = write("truncated.pxg", 256, 10);
   const std::string sized = write("sized.pxg", 3, 3);
+  const int32_t refused = ErrorWithModule(ERR_BAD_ARGUMENT, kModule);
   struct Case {
     const char* what;
     intptr_t tag;
@@ -324,11 +332,9 @@ TEST_F(MessageHooks, AGammaFileIsReadIntoItsTableOrLeavesTheTableAsItWas) {
   };
   const Case cases[] = {
       {"a whole table", TAG_GAMMA_BLUE_BACK, &whole, 0, 250, 155},
-      {"a truncated table leaves it", TAG_GAMMA_BLUE_BACK, &truncated, ErrorWithModule(ERR_BAD_ARGUMENT, kModule), 250,
-       155},
-      {"a size the tag does not offer", TAG_GAMMA_BLUE_BACK, &sized, ErrorWithModule(ERR_BAD_ARGUMENT, kModule), 250,
-       155},
-      {"a tag that is no table", 1388, &whole, ErrorWithModule(ERR_BAD_ARGUMENT, kModule), 250, 155},
+      {"a truncated table leaves it", TAG_GAMMA_BLUE_BACK, &truncated, refused, 250, 155},
+      {"a size the tag does not offer", TAG_GAMMA_BLUE_BACK, &sized, refused, 250, 155},
+      {"a tag that is no table", 1388, &whole, refused, 250, 155},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Send(ZIZ_DRV_READGAMMAFILE, c.tag, Ptr(c.file->c_str())), c.result) << c.what;
@@ -572,9 +578,12 @@ TEST_F(MessageHooks, SingleWindowModelsAndDevicesWithoutPageTypeAnswerOneChoice)
     int32_t value;
   };
   const Case cases[] = {
-      {ZIZ_TAG_GET_LONG_DEF, ISIS_TAG_WINDOW_COUNT_FRONT, 1}, {ZIZ_CHOICE_GET_LONG, ISIS_TAG_WINDOW_COUNT_BACK, 1},
-      {ZIZ_CHOICE_GET_COUNT, ISIS_TAG_WINDOW_COUNT_BACK, 1},  {ZIZ_CHOICE_GET_COUNT, TAG_DETECT_PAGE_TYPE, 1},
-      {ZIZ_CHOICE_GET_LONG, TAG_DETECT_PAGE_TYPE, 0},         {ZIZ_TAG_GET_LONG, TAG_DETECT_PAGE_TYPE, 0},
+      {ZIZ_TAG_GET_LONG_DEF, ISIS_TAG_WINDOW_COUNT_FRONT, 1},
+      {ZIZ_CHOICE_GET_LONG, ISIS_TAG_WINDOW_COUNT_BACK, 1},
+      {ZIZ_CHOICE_GET_COUNT, ISIS_TAG_WINDOW_COUNT_BACK, 1},
+      {ZIZ_CHOICE_GET_COUNT, TAG_DETECT_PAGE_TYPE, 1},
+      {ZIZ_CHOICE_GET_LONG, TAG_DETECT_PAGE_TYPE, 0},
+      {ZIZ_TAG_GET_LONG, TAG_DETECT_PAGE_TYPE, 0},
   };
   for (const Case& c : cases) {
     int32_t value = -1;
