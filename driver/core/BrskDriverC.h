@@ -1,12 +1,12 @@
 #pragma once
 // The model class of the M-470: what differs for this scanner from the maker's common driver. It is
-// the only driver class the factory makes.
+// the only driver class the factory makes (tests derive from it to watch the pre-hooks' actions).
 
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/OxaVSDllC.h"
 #include "platform/process/Process.h"
 
-class BrskDriverC final : public OxaDriverC {
+class BrskDriverC : public OxaDriverC {
  public:
   BrskDriverC();
   ~BrskDriverC() override;

@@ -10,7 +10,7 @@
 #include "driver/OxaClassLib/CRegistryKey.h"
 #include "driver/OxaClassLib/SharedFilesLoader.h"
 #include "driver/core/OxaDriverC.h"
-#include "driver/core/SafeName.h"
+#include "framework/settings/SafeName.h"
 #include "driver/core/TraceLog.h"
 #include "driver/dialogs/PixProfileC.h"
 #include "framework/SDKErrors.h"

@@ -15,6 +15,7 @@
 #include "driver/OxaClassLib/Tip.h"
 #include "driver/commands/CommandRecords.h"
 #include "driver/OxaClassLib/DeskewInfo.h"
+#include "driver/core/MessageHookState.h"
 #include "driver/core/PageFlowState.h"
 #include "driver/core/SupportLibrary.h"
 #include "framework/values/SDKRatC.h"
@@ -380,6 +381,8 @@ struct DriverMembersC {
   std::atomic<bool> m_TwainBridge{false};
   // The whole address of the ExtendedTag request being set (a tag value holds 32 bits only).
   std::atomic<uintptr_t> m_PendingExtendedRequest{0};
+  // What the message pre-hooks keep.
+  MessageHookStateC m_Hooks;
   // Windows.
   int32_t m_MaxFrontWindows = 2;
   int32_t m_MaxBackWindows = 2;

@@ -439,15 +439,70 @@ class OxaDriverC : public OxaDriverBaseC {
   int32_t CollectWindowTags(SDKTagBaseC** tags, bool listedOnly);
   void ApplySideBrightnessToWindows();
   void ReadSideBrightnessFromWindows();
-  // Once the host has asked a tag's TWAIN capability number, the TWAIN bridge drives the driver.
+  // Once the host has asked a tag's TWAIN capability number (ZIZ_TAG_GET_TWAIN_CAP), the TWAIN
+  // bridge drives the driver; the mode stays until the driver object goes.
   bool IsTwainMode() const;
   bool IsIsisMode() const { return !IsTwainMode(); }
-  void NoteTwainCapabilityAsked();
+  void EnterTwainMode();
   bool IsAutomaticFeeding();
   // Fills WindowIndexedTags once (the connection start calls it).
   void BuildWindowIndexedTags();
-  // ExtendedTag's value is the address of a request: taken whole before the value narrows.
+
+  // ---- Message pre-hooks (MessageHandler.cpp; the table in MessageHookTable.cpp) ----
+  // The maker's handler of every message: the tag remap, the message's pre-hook under HookLock,
+  // the framework's dispatch in the exception guard, the adjustments after it and LastError.
   int32_t HandleMessage(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2) override;
+  // The framework's dispatch; an int thrown out of it is the result (traced).
+  int32_t CallKitHandleMessage(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2);
+  // Application tag numbers to the driver's own; false (with *result) when the message is answered.
+  bool RemapTagNumber(uint32_t message, intptr_t* arg1, int32_t* result);
+  // The result of a code a pre-hook throws: the code in the high half and the error word (the
+  // module id) in the low half; without an error word the code itself.
+  int32_t HookErrorResult(int32_t code) const;
+  MessageHookStateC& HookState() { return pM->m_Hooks; }
+
+  // Actions of the pre-hooks whose full form belongs to the scan flow, the scan panel and the
+  // dialogs. Each does what the driver has today; the parts that come later replace them.
+  // Scan panel: the panel notices and states are traced.
+  virtual void HookNotifyPanelScanEnd();
+  virtual void HookSetPanelState(int32_t state, int32_t flag);
+  virtual void HookCreateScanPanel(int32_t kind);
+  virtual bool HookHasScanPanel() const { return false; }
+  virtual bool HookIsScanPanelShown() const { return false; }
+  virtual void HookShowScanPanel(int32_t state, bool move);
+  virtual void HookDestroyScanPanel();
+  // A window message to the open dialogs of a kind (to the window before each, when asked).
+  virtual void HookSendToDialogs(int32_t kind, uint32_t windowMessage, bool windowBefore);
+  // The kept page data of the sides.
+  virtual void HookEraseSides(bool front, bool back) { ClearPageBuffers(front, back); }
+  // The device back to its start state; errors are thrown.
+  virtual void HookInitializeScanner() { InitializeScannerAtStart(); }
+  // Waits for a stack to be loaded: throws ZIZ_ERR_NOPAGE while the feeder is empty.
+  virtual void HookWaitForStack();
+  // The operator panel read before the image size is computed.
+  virtual void HookReadOperatorPanel() {}
+  // The automatic-size width and length; none yet (-4523), so the stored values answer.
+  virtual int32_t HookAutoSizeWidth();
+  virtual int32_t HookAutoSizeLength();
+  // The scan rectangle of the current settings in pixels {x, y, width, length}.
+  struct ScanRectC {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t length = 0;
+  };
+  virtual ScanRectC HookScanRect(bool recognizeDirection);
+  // What the application told the maker's capability library.
+  virtual void HookSetBatchSepApp(bool on) { pM->m_Hooks.m_BatchSepApp = on; }
+  virtual void HookSetMultiStreamApp(bool on) { pM->m_Hooks.m_MultiStreamApp = on; }
+  // DataOrientation between the application's values and the driver's (direction 0 out, 1 in).
+  virtual int32_t ConvertOrientationValue(int32_t value, int32_t) { return value; }
+  // The device counter behind ScannerPanelCounter and ScannerTotalCounter.
+  virtual void HookWriteScannerCounter(SDKTagBaseC* tag, int32_t value);
+  // A stop the framework has been asked for and not yet done.
+  virtual bool HookIsStopPending() const { return false; }
+  // Blocks until the filter thread is done.
+  virtual void HookWaitForFilterThread() {}
 
  protected:
   // Stops the keep-alive timer and the STI thread; the first step of every destructor, before any

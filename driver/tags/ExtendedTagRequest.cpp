@@ -7,7 +7,6 @@
 #include <string>
 
 #include "driver/core/OxaDriverC.h"
-#include "driver/tags/TagNumbers.h"
 #include "framework/SDKErrors.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "framework/tags/SDKTextBuffers.h"
@@ -174,13 +173,4 @@ void OxaDriverC::HandleExtendedTagRequest(ExtendedTagRequest* request) {
   if (code < 0) {
     request->result = (static_cast<uint32_t>(code) & 0xFFFFu) << 16 | GetModuleId();
   }
-}
-
-int32_t OxaDriverC::HandleMessage(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2) {
-  const bool request = static_cast<uint16_t>(message) == ZIZ_TAG_SET_LONG &&
-                       static_cast<uint16_t>(arg1) == TAG_EXTENDED_TAG && pM;
-  if (request) pM->m_PendingExtendedRequest.store(static_cast<uintptr_t>(arg2));
-  const int32_t result = OxaDriverBaseC::HandleMessage(block, message, arg1, arg2);
-  if (request) pM->m_PendingExtendedRequest.store(0);
-  return result;
 }

@@ -303,7 +303,7 @@ void OxaDriverC::ReadSideBrightnessFromWindows() {
 
 bool OxaDriverC::IsTwainMode() const { return pM->m_TwainBridge.load(); }
 
-void OxaDriverC::NoteTwainCapabilityAsked() {
+void OxaDriverC::EnterTwainMode() {
   if (pM) pM->m_TwainBridge.store(true);
 }
 

@@ -301,10 +301,7 @@ bool CatalogueTagI::RuleHasWindow() const {
   return false;
 }
 
-uint32_t CatalogueTagI::RuleTwainCap() const {
-  m_Driver->NoteTwainCapabilityAsked();
-  return m_Row.twainCap;
-}
+uint32_t CatalogueTagI::RuleTwainCap() const { return m_Row.twainCap; }
 
 void CatalogueTagI::RuleInit() {
   if (m_Row.extendedId != 0) m_Driver->AddExtendedTag(&Tag(), m_Row.extendedId);

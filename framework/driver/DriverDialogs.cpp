@@ -244,42 +244,8 @@ int32_t SDKDriverBaseC::OnWiaDialog(const SDKMessage& m) {
   return WithOldAffectsOff([&] { return DoDialog(WindowArgument(m.arg1), "WIADIALOG", 0); });
 }
 
-// ---- Gamma and dither tables ----
-
-int32_t SDKDriverBaseC::ReadGammaFile(SDKTagBaseC*, SDKTagBaseC*, HWND) {
-  // No table file is chosen without a file dialog.
-  IsisThrow(ZIZ_ERR_CANCEL);
-}
-
-int32_t SDKDriverBaseC::OnReadGammaFile(uint32_t number, HWND owner) {
-  return ReadGammaFile(FindTag(number), FindTag(number - 16), owner);
-}
-
-int32_t SDKDriverBaseC::SendGamma(SDKTagBaseC*) { return 0; }
-
-int32_t SDKDriverBaseC::OnSendGamma(uint32_t number) { return SendGamma(GetTag(number)); }
-
-int32_t SDKDriverBaseC::ReadDitherFile(SDKTagBaseC*, SDKTagBaseC*, SDKTagBaseC*, HWND) {
-  IsisThrow(ZIZ_ERR_CANCEL);
-}
-
-int32_t SDKDriverBaseC::OnReadDitherFile(uint32_t number, HWND owner) {
-  return ReadDitherFile(FindTag(number), FindTag(number - 48), FindTag(number - 16), owner);
-}
-
-int32_t SDKDriverBaseC::SendDither(SDKTagBaseC*) { return 0; }
-
-int32_t SDKDriverBaseC::OnSendDither(uint32_t number) { return SendDither(GetTag(number)); }
-
-// ---- Network sharing and presets ----
+// ---- Network sharing ----
 
 int32_t SDKDriverBaseC::NetworkMessage(uint16_t, intptr_t, intptr_t) { return 0; }
 
 int32_t SDKDriverBaseC::DriverMessage1642(intptr_t) { return 0; }
-
-// The preset operations need the preset tags, which this framework does not declare.
-int32_t SDKDriverBaseC::SavePreset(intptr_t, intptr_t) { IsisThrow(ERR_TAG_NOT_FOUND); }
-
-int32_t SDKDriverBaseC::DeletePresetNamed(intptr_t) { IsisThrow(ERR_TAG_NOT_FOUND); }
-
-int32_t SDKDriverBaseC::ImportPresetFile(intptr_t) { IsisThrow(ERR_TAG_NOT_FOUND); }

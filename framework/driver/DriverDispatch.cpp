@@ -174,7 +174,10 @@ int32_t SDKDriverBaseC::OnSendDitherMessage(const SDKMessage& m) {
 }
 
 int32_t SDKDriverBaseC::OnReadGammaMessage(const SDKMessage& m) {
-  return OnReadGammaFile(static_cast<uint32_t>(m.arg1), reinterpret_cast<platform::ui::HWND>(m.arg2));
+  // A cancelled dialog is answered, not thrown: it leaves as the driver's error result all the same.
+  const int32_t result = OnReadGammaFile(static_cast<uint32_t>(m.arg1), reinterpret_cast<platform::ui::HWND>(m.arg2));
+  if (result < 0) IsisThrow(result);
+  return result;
 }
 
 int32_t SDKDriverBaseC::OnReadDitherMessage(const SDKMessage& m) {
@@ -193,12 +196,19 @@ int32_t SDKDriverBaseC::OnNetwork(const SDKMessage& m) { return NetworkMessage(m
 int32_t SDKDriverBaseC::OnMessage1642(const SDKMessage& m) { return DriverMessage1642(m.arg2); }
 
 int32_t SDKDriverBaseC::OnPresets(const SDKMessage& m) {
+  int32_t result;
   switch (m.id) {
     case ZIZ_DRV_SAVE_PRESET:
-      return SavePreset(m.arg1, m.arg2);
+      result = SavePreset(static_cast<int32_t>(m.arg2));
+      break;
     case ZIZ_DRV_DELETE_PRESET:
-      return DeletePresetNamed(m.arg2);
+      result = DeletePresetNamed(reinterpret_cast<const char*>(m.arg2));
+      break;
     default:
-      return ImportPresetFile(m.arg2);
+      result = ImportPresetFile(reinterpret_cast<const char*>(m.arg2));
+      break;
   }
+  // The operations answer their codes; they leave as the driver's error results.
+  if (result < 0) IsisThrow(result);
+  return result;
 }

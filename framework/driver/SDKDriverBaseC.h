@@ -20,6 +20,7 @@
 #include "framework/caps/SDKFeatures.h"
 #include "framework/driver/SDKTagFile.h"
 #include "framework/stdtags/SDKStdTagIds.h"
+#include "framework/values/SDKAsciiChoiceItemC.h"
 #include "framework/tags/SDKTagRegistryC.h"
 #include "host/isis/IsisAbi.h"
 #include "platform/ui/WindowHandle.h"
@@ -246,16 +247,23 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   int32_t ConfigureDialog(platform::ui::HWND parent);
   void CallExitCancelHook(const char* name);
 
-  // ---- Gamma and dither tables (DriverDialogs.cpp): readers come with the table files; Send* answer 0 ----
+  // ---- Gamma and dither tables (framework/tablefiles/DriverTableFiles.cpp) ----
+  // The user picks the file in an open-file dialog: cancelled, the gamma reader answers
+  // ZIZ_ERR_CANCEL and the dither reader throws it. A missing table tag is ERR_TAG_NOT_FOUND.
   virtual int32_t ReadGammaFile(SDKTagBaseC* tag, SDKTagBaseC* lengthTag, platform::ui::HWND owner);
   virtual int32_t OnReadGammaFile(uint32_t number, platform::ui::HWND owner);
   virtual int32_t SendGamma(SDKTagBaseC* tag);
   virtual int32_t OnSendGamma(uint32_t number);
-  virtual int32_t ReadDitherFile(SDKTagBaseC* tag, SDKTagBaseC* sizeTag, SDKTagBaseC* lengthTag,
+  virtual int32_t ReadDitherFile(SDKTagBaseC* tag, SDKTagBaseC* heightTag, SDKTagBaseC* widthTag,
                                  platform::ui::HWND owner);
   virtual int32_t OnReadDitherFile(uint32_t number, platform::ui::HWND owner);
   virtual int32_t SendDither(SDKTagBaseC* tag);
   virtual int32_t OnSendDither(uint32_t number);
+  // The readers behind the dialogs, for a file already named (a driver's own message may carry
+  // the name): the sizes are checked against the size tags and the values stored in the tag.
+  // ZIZ_ERR_OPEN, ERR_BAD_ARGUMENT for a size the tags do not offer or a bad file, ZIZ_ERR_NOMEM.
+  int32_t ReadGammaFileNamed(SDKTagBaseC* tag, SDKTagBaseC* lengthTag, const char* file);
+  int32_t ReadDitherFileNamed(SDKTagBaseC* tag, SDKTagBaseC* heightTag, SDKTagBaseC* widthTag, const char* file);
 
   // ---- Scan control on the application's side (DriverScanControl.cpp) ----
   // Scan state: 0 idle, 1 scanning, 2 page ready, 3 delivering.
@@ -274,13 +282,55 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   int32_t RunPreviewPipe(std::vector<void*>& images);
   const std::vector<void*>& GetPreviewImages() const noexcept { return m_PreviewImages; }
 
-  // ---- Other messages: network sharing belongs to the platform (0 here); presets need tags
-  //      this framework lacks ----
+  // ---- Other messages: network sharing belongs to the platform (0 here) ----
   virtual int32_t NetworkMessage(uint16_t message, intptr_t arg1, intptr_t arg2);
   virtual int32_t DriverMessage1642(intptr_t arg2);
-  virtual int32_t SavePreset(intptr_t arg1, intptr_t arg2);
-  virtual int32_t DeletePresetNamed(intptr_t arg2);
-  virtual int32_t ImportPresetFile(intptr_t arg2);
+
+  // ---- Presets (framework/presets/DriverPresets.cpp) ----
+  // Named snapshots of the settings, "<name>.IDP" in the preset folder. The operations work
+  // through the tags ProfileNameSelect, ProfileNewName, ProfileNewDescription and
+  // ProfileDialogUpdate, found by name; one that needs a missing tag ends with ERR_TAG_NOT_FOUND.
+  // Results are 0 or a code; the operations that throw say so.
+  // "<CommonAppData>/ISIS Drivers/Presets/<module>/<ScannerID made safe, or "Model <n>">".
+  virtual std::string GetPresetFolder();
+  // The folder and the name made a file name, cut to keep the path within 255 characters, and
+  // ".IDP"; empty when no such path can be formed.
+  virtual std::string GetPresetFile(const char* name);
+  virtual std::string MakePresetFileName(const char* name);
+  // Whether preset A holds a counted key that B lacks or holds with another value (texts compared
+  // without regard to case). A "[Default]" that does not exist yet is made first.
+  virtual bool PresetsDiffer(const char* nameA, const char* nameB);
+  // Saves the framework defaults as "[Default]"; `keepSettings` puts the current values back after.
+  virtual void CreateDefaultPreset(bool keepSettings);
+  // "[Default]", then the names of the folder's presets (sorted), at most `maximum` entries.
+  virtual std::vector<SDKAsciiChoiceItemC> ListPresets(int32_t maximum);
+  // Saves the tag values (parts bit 0), "Preset Driver" (bit 1) and the description (bit 2) under
+  // ProfileNewName's name; 0 means all. ERR_PRESET_NAME_EMPTY, ERR_PRESET_PATH, ERR_WRITE_FAILED.
+  virtual int32_t SavePreset(int32_t parts);
+  virtual int32_t SaveSelectedPreset(int32_t parts);
+  virtual bool PresetExists(const char* name);
+  // The name, or the name with "[2]", "[3]" ... when a preset of that name exists.
+  virtual std::string MakeUniquePresetName(const char* name);
+  virtual void WritePresetDescription(const char* text, const std::string& file);
+  // Restores the selected preset's tags and its description.
+  virtual int32_t LoadPreset();
+  virtual int32_t DeletePresetNamed(const char* name);
+  virtual int32_t DeletePreset();
+  // The dialog operations: new, delete and import (push buttons), and the "PROFILE_NEW" dialog's
+  // start and exit. They throw their codes; the exit answers ZIZ_ERR_CANCEL to keep its dialog open.
+  virtual int32_t NewPreset(platform::ui::HWND window);
+  virtual int32_t DeletePresetAsk(platform::ui::HWND window);
+  virtual int32_t ImportPresets(platform::ui::HWND window);
+  virtual int32_t NewPresetDialogStart(platform::ui::HWND window);
+  virtual int32_t ConfirmNewPreset(platform::ui::HWND window);
+  // Copies a file into the preset folder under its own file name (its last component, a name
+  // ending in ".IDP"), never replacing a preset; ERR_PRESET_IMPORT for every refusal.
+  virtual int32_t ImportPresetFile(const char* path);
+  // The settings dialog's private copy of the preset folder, in the private temporary folder.
+  void BeginPresetEdit();
+  void CommitPresetEdit();
+  void DiscardPresetEdit();
+  const std::string& GetPresetEditFolder() const noexcept { return m_PresetEditFolder; }
 
  protected:
   // ---- For the drivers built on the framework ----
@@ -399,6 +449,9 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   // ---- Dialogs ----
   uint32_t m_DialogFlags = 0;
   bool m_DialogOpen = false;
+
+  // ---- Presets ----
+  std::string m_PresetEditFolder;  // the settings dialog's copy of the preset folder, or empty
 
   // ---- Scan control and preview ----
   std::atomic<int32_t> m_ScanState{0};

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "driver/core/BrskDriverC.h"
-#include "driver/core/SafeName.h"
+#include "framework/settings/SafeName.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "host/isis/runtime/Dv1.h"
 #include "platform/folders/Folders.h"

@@ -276,8 +276,9 @@ TEST_F(TagAccess, TagsAnswerWithTheirTwainCapabilityWords) {
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<uint32_t>(Tag(c.tag)->GetTwainCapNumber()), c.word) << c.tag;
   }
-  EXPECT_TRUE(m_Driver->IsTwainMode());
-  EXPECT_FALSE(m_Driver->IsIsisMode());
+  // The mode comes with the TWAIN capability message, not with a tag's answer.
+  EXPECT_FALSE(m_Driver->IsTwainMode());
+  EXPECT_TRUE(m_Driver->IsIsisMode());
 }
 
 TEST_F(TagAccess, DisableTagsHidesItsGroupsOnlyWhileTheSettingsDialogIsOpen) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/presets/SDKPresetNames.h"
 #include "tests/e2e/DriverSession.h"
 
 namespace e2e {
@@ -189,9 +190,10 @@ TEST_F(DriverMessages, MessagesOfTheLaterParts) {
       {"extended dialog", ZIZ_DRV_EXTENDED_DIALOG, 0, 0, 0},
       {"WIA dialog", ZIZ_DRV_WIA_DIALOG, 0, 0, 0},
       {"send gamma", ZIZ_DRV_SENDGAMMA, ISIS_TAG_BRIGHTNESS, 0, 0},
-      {"send gamma of no tag", ZIZ_DRV_SENDGAMMA, kUndeclared, 0, ERR_TAG_NOT_FOUND},
+      // The driver switches the gamma channels a number names to their tables; any other number none.
+      {"send gamma of no tag", ZIZ_DRV_SENDGAMMA, kUndeclared, 0, 0},
       {"send dither", ZIZ_DRV_SENDDITHER, ISIS_TAG_BRIGHTNESS, 0, 0},
-      {"gamma file: no file chosen", ZIZ_DRV_READGAMMAFILE, ISIS_TAG_BRIGHTNESS, 0, ZIZ_ERR_CANCEL},
+      {"gamma file for a tag without a table", ZIZ_DRV_READGAMMAFILE, ISIS_TAG_BRIGHTNESS, 0, ERR_BAD_ARGUMENT},
       {"dither file: no file chosen", ZIZ_DRV_READDITHERFILE, ISIS_TAG_BRIGHTNESS, 0, ZIZ_ERR_CANCEL},
       {"no counters", ZIZ_DRV_GET_COUNTERS, 64, Ptr(name), ERR_BAD_ARGUMENT},
       {"no counters to set", ZIZ_DRV_SET_COUNTERS, 0, Ptr(name), ERR_BAD_ARGUMENT},
@@ -200,7 +202,7 @@ TEST_F(DriverMessages, MessagesOfTheLaterParts) {
       {"message 1642", ZIZ_DRV_MESSAGE_1642, 0, 0, 0, 0},
       {"no presets", ZIZ_DRV_SAVE_PRESET, 0, Ptr(name), ERR_TAG_NOT_FOUND},
       {"no presets to delete", ZIZ_DRV_DELETE_PRESET, 0, Ptr(name), ERR_TAG_NOT_FOUND},
-      {"no presets to import", ZIZ_DRV_IMPORT_PRESET, 0, Ptr(name), ERR_TAG_NOT_FOUND},
+      {"no preset file to import", ZIZ_DRV_IMPORT_PRESET, 0, Ptr(name), ERR_PRESET_IMPORT},
       {"permissions", ZIZ_DRV_PERMS, Ptr(name), 0, 0},
       {"empty permissions", ZIZ_DRV_PERMS, Ptr(empty), 0, 0},
       {"no permissions", ZIZ_DRV_PERMS, 0, 0, 0},

@@ -19,9 +19,11 @@ constexpr uint16_t kExtendedTag = 1879;
 constexpr uint16_t kTextEnhanceContrast = 1902;
 constexpr uint16_t kTagBlankSkip = 5440;
 constexpr uint16_t kNopageTimeout = 5361;
+constexpr uint16_t kScannerConnected = 5928;
 // Tags whose written value does not read back: TwainJpegQuality reads JpegCompressionFactor, the
-// kit's ColorMap reads the palette, ExtendedTag and WindowIndexedTags keep no written value.
-constexpr uint16_t kNoReadBack[] = {2172, 320, kExtendedTag, 1889};
+// kit's ColorMap reads the palette, ExtendedTag and WindowIndexedTags keep no written value,
+// ScannerConnected answers whether the device is there.
+constexpr uint16_t kNoReadBack[] = {2172, 320, kExtendedTag, 1889, kScannerConnected};
 
 class TagCatalogueSession : public DriverSession {
  protected:
@@ -106,8 +108,8 @@ TEST_F(TagCatalogueSession, TheExtendedTagRequestTravelsWithItsWholeAddress) {
   EXPECT_EQ(missing.result, static_cast<uint32_t>(Err(ERR_TAG_NOT_FOUND)));
   EXPECT_EQ(out, -1);
 
-  // A null request is ignored.
-  EXPECT_EQ(SetLong(kExtendedTag, 0), 0);
+  // A null request is refused.
+  EXPECT_EQ(SetLong(kExtendedTag, 0), Err(ERR_BAD_ARGUMENT));
 }
 
 TEST_F(TagCatalogueSession, TwainCapabilityWords) {

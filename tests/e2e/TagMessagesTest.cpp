@@ -228,7 +228,8 @@ const Step kScript[] = {
     // What the driver passes down the pipe.
     {"flags are the next module's", ZIZ_TAG_GET_FLAGS, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kNone, 5, "", 1},
     {"set of an undeclared tag", ZIZ_TAG_SET_LONG, kUndeclared, 0, In::kLong, 1, 1, nullptr, Out::kNone, 0, "", 1},
-    {"set of a declared tag", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 3, 1, nullptr, Out::kNone, 0, "", 1},
+    {"set of a declared tag", ZIZ_TAG_SET_LONG, ISIS_TAG_CONTRAST, 0, In::kLong, 3, 1, nullptr, Out::kNone, 0, "", 1},
+    {"the scan type is the driver's own", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 3, 1, nullptr, Out::kNone, 0, "", 0},
     {"sets of 1792-1898 stay", ZIZ_TAG_SET_LONG, 1800, 0, In::kLong, 1, 1, nullptr, Out::kNone, 0, "", 0},
     {"reads stay", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "20", 0},
 

@@ -1,4 +1,4 @@
-#include "driver/core/SafeName.h"
+#include "framework/settings/SafeName.h"
 
 #include <cstring>
 

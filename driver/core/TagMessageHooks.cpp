@@ -1,0 +1,342 @@
+// The pre-hooks of the tag and choice messages: computed image width and length, the manual-feed
+// scan type, window counts, the side effects of setting a tag, the settings-file modes.
+//
+// The image width and length an application reads are computed from the scan rectangle (or the
+// automatic size in TWAIN-bridge mode), unless PageSize was just set in that mode. DataOrientation
+// 1 and 3 answer the rectangle's width and length, 2 and 4 exchange them. A rotated page
+// (TagRotationPage) exchanges the measures of the fallback and of the spread size.
+#include <cmath>
+
+#include "driver/core/MessageHooks.h"
+#include "driver/core/OxaDriverC.h"
+#include "driver/core/TraceLog.h"
+#include "driver/tags/CatalogueTagC.h"
+#include "driver/tags/TagNumbers.h"
+#include "driver/tags/behaviours/WindowBehaviours.h"
+#include "framework/stdtags/StdAreaTags.h"
+#include "framework/tags/SDKTagBaseC.h"
+#include "host/isis/IsisErrorBoundary.h"
+
+namespace {
+
+constexpr uint32_t kNoPageTypeFeature = 0x8000;
+constexpr uint16_t kTagNumber5400 = 5400;
+constexpr int32_t kManualFeedScanType = 3;
+constexpr int32_t kCropDetectOn = 2;
+constexpr double kMillimetresPerInch = 25.4;
+
+void ClearFlag() { PageSizeJustSet().store(false); }
+
+int32_t LongOf(OxaDriverC& driver, const char* name, int32_t index = 0) {
+  SDKTagBaseC* const tag = driver.Tags().Find(name);
+  return tag ? tag->GetLong(index) : 0;
+}
+
+template <class T>
+T* ValueOut(const MessageHookCall& call) {
+  auto* const out = reinterpret_cast<T*>(*call.arg2);
+  if (!out) IsisThrow(ERR_BAD_ARGUMENT);
+  return out;
+}
+
+bool IsImageSize(uint16_t t) { return t == ISIS_TAG_IMAGE_WIDTH || t == ISIS_TAG_IMAGE_LENGTH; }
+bool IsWindowCount(uint16_t t) { return t == ISIS_TAG_WINDOW_COUNT_BACK || t == ISIS_TAG_WINDOW_COUNT_FRONT; }
+bool IsRotatePage(OxaDriverC& driver) { return LongOf(driver, "TagRotationPage") != 0; }
+bool SingleWindow(OxaDriverC& driver) { return driver.Members()->m_SingleWindow != 0; }
+bool NoPageType(OxaDriverC& driver) {
+  return (driver.HookState().m_DeviceFeatureWord & kNoPageTypeFeature) != 0;
+}
+
+// The window-count behaviour of WindowCountFront or WindowCountBack.
+struct WindowCountTag {
+  CatalogueTagI* tag;
+  WindowCountBehaviourC* behaviour;
+};
+WindowCountTag FindWindowCount(OxaDriverC& driver, uint16_t number) {
+  auto* const tag = dynamic_cast<CatalogueTagI*>(driver.GetTag(number));
+  auto* const behaviour = tag ? dynamic_cast<WindowCountBehaviourC*>(tag->Behaviour()) : nullptr;
+  if (!behaviour) IsisThrow(ERR_TAG_NOT_FOUND);
+  return {.tag = tag, .behaviour = behaviour};
+}
+
+// Steps 1 to 6 of the computed answer; any of them may throw.
+int32_t ComputeImageSize(OxaDriverC& driver, bool width) {
+  MessageHookStateC& hooks = driver.HookState();
+  if (!hooks.m_PanelRead) {
+    driver.HookReadOperatorPanel();
+    hooks.m_PanelRead = true;
+  }
+  IsisGuard([&] { driver.GetVendorInquiry(true); });
+  if (driver.IsTwainMode() && LongOf(driver, "TagAutoSize") != 0) {
+    const bool exchanged = IsRotatePage(driver);
+    return width == exchanged ? driver.HookAutoSizeWidth() : driver.HookAutoSizeLength();
+  }
+  if (hooks.m_FixedAnswerMode == 1) return 1;
+  const OxaDriverC::ScanRectC rect = driver.HookScanRect(LongOf(driver, "RecognizeDirection") != 0);
+  switch (LongOf(driver, "DataOrientation")) {
+    case 1:
+    case 3:
+      return width ? rect.width : rect.length;
+    case 2:
+    case 4:
+      return width ? rect.length : rect.width;
+    default:
+      return 0;
+  }
+}
+
+// The computed answer; a failed computation answers the stored value of the other measure's tag
+// when the page is rotated.
+int32_t ComputedImageSize(OxaDriverC& driver, bool width, int32_t window) {
+  int32_t value = 0;
+  const int32_t code = IsisGuard([&] { value = ComputeImageSize(driver, width); });
+  if (code >= 0) return value;
+  const bool rotated = IsRotatePage(driver);
+  const uint16_t stored = (width != rotated) ? ISIS_TAG_IMAGE_WIDTH : ISIS_TAG_IMAGE_LENGTH;
+  return driver.GetTag(stored)->GetLong(window);
+}
+
+bool SpreadSizeApplies(OxaDriverC& driver) {
+  return LongOf(driver, "TagSpreadSize") != 0 && LongOf(driver, "ScanningSide") == 0 &&
+         LongOf(driver, "TagBlankSkip") == 0;
+}
+
+// Twice the measure along which the spread pages lie side by side.
+int32_t SpreadSize(OxaDriverC& driver, bool width, int32_t window) {
+  const int32_t orientation = LongOf(driver, "DataOrientation");
+  const bool across = orientation == 1 || orientation == 3;
+  const bool along = orientation == 2 || orientation == 4;
+  const int32_t factor = (width ? across : along) ? 2 : 1;
+  const bool measureWidth = IsRotatePage(driver) ? !width : width;
+  return factor * ComputedImageSize(driver, measureWidth, window);
+}
+
+}  // namespace
+
+namespace prehook {
+
+bool TagGetLong(MessageHookCall& call) {
+  OxaDriverC& driver = call.driver;
+  const uint16_t t = call.TagNumber();
+  const int32_t window = call.High();
+  switch (t) {
+    case ISIS_TAG_IMAGE_WIDTH:
+    case ISIS_TAG_IMAGE_LENGTH: {
+      if (PageSizeJustSet().load()) return true;
+      const bool width = t == ISIS_TAG_IMAGE_WIDTH;
+      int32_t* const out = ValueOut<int32_t>(call);
+      *out = SpreadSizeApplies(driver) ? SpreadSize(driver, width, window)
+                                       : ComputedImageSize(driver, width, window);
+      *call.result = 0;
+      return false;
+    }
+    case ISIS_TAG_SCAN_TYPE: {
+      int32_t* const out = ValueOut<int32_t>(call);
+      const int32_t value = driver.GetTag(t)->GetLong(window);
+      const bool manualFeed = LongOf(driver, "ManualFeedEx") != 0;
+      *out = manualFeed && (value == 0 || value == 2) ? kManualFeedScanType : value;
+      return false;
+    }
+    case ISIS_TAG_WINDOW_COUNT_BACK:
+    case ISIS_TAG_WINDOW_COUNT_FRONT: {
+      int32_t* const out = ValueOut<int32_t>(call);
+      const WindowCountTag count = FindWindowCount(driver, t);
+      *out = count.behaviour->CountUsedWindows(*count.tag);
+      *call.result = 0;
+      return false;
+    }
+    case TAG_MANUAL_FEED_EX:
+      driver.WaitTestUnitReady(-1, -1);
+      return true;
+    case TAG_DETECT_PAGE_TYPE:
+      if (!NoPageType(driver)) return true;
+      *ValueOut<int32_t>(call) = 0;
+      return false;
+    case TAG_SCANNER_CONNECTED:
+      *ValueOut<int32_t>(call) = driver.HookIsStopPending() || driver.TestUnitReady() == 0 ? 1 : 0;
+      return false;
+    default:
+      ClearFlag();
+      return true;
+  }
+}
+
+bool TagGetRational(MessageHookCall& call) {
+  if (call.TagNumber() != ISIS_TAG_XRESOLUTION) ClearFlag();
+  return true;
+}
+
+bool TwainCapability(MessageHookCall& call) {
+  ClearFlag();
+  OxaDriverC& driver = call.driver;
+  if (!driver.IsTwainMode()) driver.EnterTwainMode();
+  return true;
+}
+
+bool TagSaveValue(MessageHookCall& call) {
+  OxaDriverC& driver = call.driver;
+  if (call.TagNumber() == 0) ++driver.HookState().m_SaveAllNesting;
+  if (!driver.IsTwainMode() || SingleWindow(driver)) IsisGuard([&] { driver.HookReadOperatorPanel(); });
+  return true;
+}
+
+bool TagRestoreValue(MessageHookCall& call) {
+  MessageHookStateC& hooks = call.driver.HookState();
+  if (call.TagNumber() == 0 && hooks.m_SaveAllNesting > 0) --hooks.m_SaveAllNesting;
+  return true;
+}
+
+bool TagSetAscii(MessageHookCall& call) {
+  PageSizeJustSet().store(call.TagNumber() == ISIS_TAG_PAGE_SIZE && call.driver.IsTwainMode());
+  return true;
+}
+
+bool TagSetLong(MessageHookCall& call) {
+  ClearFlag();
+  OxaDriverC& driver = call.driver;
+  const uint16_t t = call.TagNumber();
+  const int32_t window = call.High();
+  const auto value = static_cast<int32_t>(*call.arg2);
+  switch (t) {
+    case ISIS_TAG_IMAGE_WIDTH:
+    case ISIS_TAG_IMAGE_LENGTH: {
+      // The margin on both sides, in pixels at the axis' resolution.
+      const uint16_t resolutionTag = t == ISIS_TAG_IMAGE_WIDTH ? ISIS_TAG_XRESOLUTION : ISIS_TAG_YRESOLUTION;
+      const SDKRatC resolution = driver.GetTag(resolutionTag)->GetRat(0);
+      const double dpi = resolution.m_Den != 0 ? static_cast<double>(resolution.m_Num) / resolution.m_Den : 0.0;
+      const auto margin =
+          static_cast<int64_t>(std::lround(LongOf(driver, "Marginmm") * dpi / kMillimetresPerInch));
+      *call.arg2 = static_cast<intptr_t>(static_cast<int32_t>(value - 2 * margin));
+      return true;
+    }
+    case ISIS_TAG_DATA_ORIENTATION:
+      *call.arg2 = driver.ConvertOrientationValue(value, 1);
+      return true;
+    case ISIS_TAG_SCAN_TYPE:
+      driver.GetTag(t)->SetLong(window, value);
+      *call.result = 0;
+      return false;
+    case TAG_GAMMA_RED_FRONT:
+    case TAG_GAMMA_GREEN_FRONT:
+    case TAG_GAMMA_BLUE_FRONT:
+    case TAG_GAMMA_GRAY_FRONT: {
+      constexpr uint16_t kBackOfFront = TAG_GAMMA_RED_BACK - TAG_GAMMA_RED_FRONT;
+      driver.GetTag(t + kBackOfFront)->SetLong(window, value);
+      return true;
+    }
+    case ISIS_TAG_DETECT_JOB_SEP:
+      if (value != 0) driver.HookSetBatchSepApp(true);
+      return true;
+    case ISIS_TAG_WINDOW_COUNT_BACK:
+    case ISIS_TAG_WINDOW_COUNT_FRONT: {
+      const WindowCountTag count = FindWindowCount(driver, t);
+      const DriverMembersC& m = *driver.Members();
+      const int32_t largest = t == ISIS_TAG_WINDOW_COUNT_BACK ? m.m_MaxBackWindows : m.m_MaxFrontWindows;
+      if (value > 1 && largest >= value) driver.HookSetMultiStreamApp(true);
+      count.behaviour->SetLongWithLimit(*count.tag, window, value);
+      *call.result = 0;
+      return false;
+    }
+    case TAG_CROP_DETECT:
+      if (value == 1) *call.arg2 = kCropDetectOn;
+      return true;
+    case TAG_SCANNER_PANEL_COUNTER:
+    case TAG_SCANNER_TOTAL_COUNTER: {
+      SDKTagBaseC* const tag = driver.FindTag(t);
+      if (tag && tag->IsAvailable()) driver.HookWriteScannerCounter(tag, value);
+      return true;
+    }
+    case TAG_EXTENDED_TAG:
+      // The request's whole address: the tag's value holds 32 bits only.
+      if (*call.arg2 == 0) {
+        *call.result = IsisErrorResult(ERR_BAD_ARGUMENT, driver.GetModuleId());
+        return false;
+      }
+      driver.Members()->m_PendingExtendedRequest.store(static_cast<uintptr_t>(*call.arg2));
+      return true;
+    case ISIS_TAG_TWAIN_SCAN_MODE:
+      driver.HookState().m_TwainScanMode = value;
+      return true;
+    case kTagNumber5400:
+      driver.HookState().m_Tag5400Seen = true;
+      return true;
+    default:
+      return true;
+  }
+}
+
+bool TagGetLongDefault(MessageHookCall& call) {
+  OxaDriverC& driver = call.driver;
+  const uint16_t t = call.TagNumber();
+  if (IsImageSize(t) && SpreadSizeApplies(driver)) {
+    *ValueOut<int32_t>(call) = SpreadSize(driver, t == ISIS_TAG_IMAGE_WIDTH, call.High());
+    return false;
+  }
+  if (IsWindowCount(t) && SingleWindow(driver)) {
+    *ValueOut<int32_t>(call) = 1;
+    return false;
+  }
+  return true;
+}
+
+bool SaveFile(MessageHookCall& call) {
+  *call.result = 0;
+  const MessageHookStateC& hooks = call.driver.HookState();
+  if (hooks.m_SaveMode == 1) return false;
+  return hooks.m_PassOnDefault;
+}
+
+bool RestoreFile(MessageHookCall& call) {
+  *call.result = 0;
+  OxaDriverC& driver = call.driver;
+  const MessageHookStateC& hooks = driver.HookState();
+  switch (hooks.m_RestoreMode) {
+    case 1:
+      return false;
+    case 2:
+      driver.SetTagDefault(0);
+      return hooks.m_PassOnDefault;
+    case 3:
+      if (driver.RestoreHostDefaults() >= 0) return false;
+      return hooks.m_PassOnDefault;
+    default:
+      return hooks.m_PassOnDefault;
+  }
+}
+
+bool ChoiceGetCount(MessageHookCall& call) {
+  OxaDriverC& driver = call.driver;
+  const uint16_t t = call.TagNumber();
+  if ((IsWindowCount(t) && SingleWindow(driver)) || (t == TAG_DETECT_PAGE_TYPE && NoPageType(driver))) {
+    *ValueOut<int16_t>(call) = 1;
+    return false;
+  }
+  return true;
+}
+
+bool ChoiceGetLong(MessageHookCall& call) {
+  OxaDriverC& driver = call.driver;
+  const uint16_t t = call.TagNumber();
+  if (IsImageSize(t) && SpreadSizeApplies(driver)) {
+    *ValueOut<int32_t>(call) = SpreadSize(driver, t == ISIS_TAG_IMAGE_WIDTH, 0);
+    return false;
+  }
+  if (IsWindowCount(t) && SingleWindow(driver)) {
+    *ValueOut<int32_t>(call) = 1;
+    return false;
+  }
+  if (t == TAG_DETECT_PAGE_TYPE && NoPageType(driver)) {
+    *ValueOut<int32_t>(call) = 0;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace prehook
+
+OxaDriverC::ScanRectC OxaDriverC::HookScanRect(bool) {
+  return {.x = GetAreaPixels(SDK_AXIS_X, 0),
+          .y = GetAreaPixels(SDK_AXIS_Y, 0),
+          .width = GetAreaPixels(SDK_AXIS_X, 1),
+          .length = GetAreaPixels(SDK_AXIS_Y, 1)};
+}
