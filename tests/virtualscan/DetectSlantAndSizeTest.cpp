@@ -111,7 +111,9 @@ TEST_F(SlantWrapper, MarginsGoInByNameAndTheResultIsComputedOnce) {
 }
 
 TEST_F(SlantWrapper, TwoSidedFormAnswersBothSides) {
-  const PageGenerator front(Sheet(100, 3)), back(Sheet(100, -1.5));
+  PageSpec frontSpec = Sheet(100, 3), backSpec = Sheet(100, -1.5);
+  frontSpec.imageLength = backSpec.imageLength = 1300;  // both sides of one sheet have the same lines
+  const PageGenerator front(frontSpec), back(backSpec);
   const std::vector<uint8_t> frontBytes = front.RenderPage(), backBytes = back.RenderPage();
   COxaDetectSlantAndSizeWithDuplex d;
   d.SetFrontBackOffset(0);
