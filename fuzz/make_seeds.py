@@ -282,9 +282,41 @@ def lightadj():
     write("lightadj", "empty", query(3, 1, 1, 16))
 
 
+def gammafile():
+    write("gammafile", "three", "Gamma table\r\n3\r\n0\r\n128\r\n255\r\n")
+    write("gammafile", "modulo", "T\r\n2\r\n70000\r\n65536\r\n")
+    write("gammafile", "ramp", "Ramp\r\n256\r\n" + "".join("%d\r\n" % i for i in range(256)))
+    write("gammafile", "bad_line", "T\r\n3\r\n1\r\nx\r\n3\r\n")
+    write("gammafile", "lf_only", "T\n3\n5\n6\n7\n")
+    write("gammafile", "overflow", "T\r\n2\r\n4294967296\r\n1\r\n")
+    write("gammafile", "long_line", "T\r\n2\r\n" + "1" * 90 + "\r\n2\r\n")
+    write("gammafile", "huge_count", "T\r\n999999999\r\n1\r\n")
+
+
+def ditherfile():
+    write("ditherfile", "two_by_two", "Pattern\r\n2,2\r\n1,2\r\n3,4\r\n")
+    write("ditherfile", "short_rows", "P\r\n4 2\r\n1 2 3 4\r\n5\r\n")
+    write("ditherfile", "bayer8", "Bayer\r\n8,8\r\n" + "".join(
+        ",".join(str((r * 8 + c) * 4) for c in range(8)) + "\r\n" for r in range(8)))
+    write("ditherfile", "largest", "P\r\n32,32\r\n" + ("1," * 32 + "\r\n") * 32)
+    write("ditherfile", "too_large", "P\r\n33,32\r\n")
+    write("ditherfile", "cells_wrap", "P\r\n65536,65536\r\n1\r\n")
+    write("ditherfile", "value_overflow", "P\r\n1,1\r\n99999999999\r\n")
+
+
+def presetfile():
+    write("presetfile", "saved", "[Preset]\r\nBrightness=200\r\nTable.Length=3\r\nTable=1 2 3\r\n"
+          "Text=Office\r\nPreset Description=Line one\x01\x02Line two\r\nPreset Driver=M470\r\n")
+    write("presetfile", "odd_values", "[preset]\nBrightness=99999999999\nTable.Length=70000\nTable=-1\n"
+          "Brightness=\nWindow=7\nPreset Description=" + "d" * 1500 + "\n")
+    write("presetfile", "other_sections", "; comment\n[Other]\nBrightness=1\n[Preset]\n[Preset]\nText=x\n")
+    write("presetfile", "empty", "")
+
+
 def main():
     for make in (simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
-                 profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj):
+                 profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
+                 presetfile):
         make()
     return 0
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kEnd = -1;
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A count or size from the header: it must fit in a non-negative 32-bit value.
@@ -38,14 +36,14 @@ int SDKTableFileC::ReadByte() {
   return got == 0 ? kEnd : byte;
 }
 
-std::string SDKTableFileC::ReadLine() {
+std::string SDKReadTextLine(SDKTableFileC& file) {
   std::string line;
   for (;;) {
-    const int c = ReadByte();
-    if (c == kEnd || c == '\n') break;
+    const int c = file.ReadByte();
+    if (c == SDKTableFileC::kEnd || c == '\n') break;
     if (c == '\r') {
       // The LF after the CR belongs to this line; anything else starts the next one.
-      if (const int next = ReadByte(); next != '\n') m_Pending = next;
+      if (const int next = file.ReadByte(); next != '\n') file.PutBack(next);
       break;
     }
     if (line.size() == static_cast<size_t>(kSDKTableLineChars)) IsisThrow(ERR_BAD_ARGUMENT);
@@ -69,8 +67,8 @@ SDKDecimal SDKParseDecimal(const char* text) {
 }
 
 int32_t SDKReadGammaCount(SDKTableFileC& file) {
-  file.ReadLine();
-  const std::string line = file.ReadLine();
+  SDKReadTextLine(file);
+  const std::string line = SDKReadTextLine(file);
   return HeaderNumber(SDKParseDecimal(line.c_str()));
 }
 
@@ -79,7 +77,7 @@ int32_t SDKReadGammaEntries(SDKTableFileC& file, int32_t count, std::vector<uint
   entries.reserve(static_cast<size_t>(std::clamp(count, 0, 1 << 16)));
   return IsisGuard([&] {
     for (int32_t i = 0; i < count; ++i) {
-      const std::string line = file.ReadLine();
+      const std::string line = SDKReadTextLine(file);
       const SDKDecimal number = SDKParseDecimal(line.c_str());
       if (number.digits == 0 || number.overflow) IsisThrow(ERR_BAD_ARGUMENT);
       entries.push_back(static_cast<uint16_t>(number.value));
@@ -88,8 +86,8 @@ int32_t SDKReadGammaEntries(SDKTableFileC& file, int32_t count, std::vector<uint
 }
 
 SDKDitherSize SDKReadDitherSize(SDKTableFileC& file) {
-  file.ReadLine();
-  const std::string line = file.ReadLine();
+  SDKReadTextLine(file);
+  const std::string line = SDKReadTextLine(file);
   const SDKDecimal width = SDKParseDecimal(line.c_str());
   // H starts one character after W's digits, and never past the end of the line.
   const size_t at = std::min(line.size(), static_cast<size_t>(width.digits) + 1);
@@ -101,7 +99,7 @@ SDKDitherSize SDKReadDitherSize(SDKTableFileC& file) {
 
 void SDKReadDitherRows(SDKTableFileC& file, SDKDitherSize size, uint16_t* cells) {
   for (int32_t r = 0; r < size.height; ++r) {
-    const std::string line = file.ReadLine();
+    const std::string line = SDKReadTextLine(file);
     size_t at = 0;
     for (int32_t c = 0; c < size.width; ++c) {
       const SDKDecimal number = SDKParseDecimal(line.c_str() + at);

@@ -28,17 +28,20 @@ class SDKTableFileC {
   SDKTableFileC(const SDKTableFileC&) = delete;
   SDKTableFileC& operator=(const SDKTableFileC&) = delete;
 
-  // The next line without its line end; empty at the end of the file. ERR_BAD_ARGUMENT for a line
-  // longer than kSDKTableLineChars; a read error of the runtime as its code.
-  std::string ReadLine();
+  // The next byte, or kEnd at the end of the file; a read error of the runtime as its code.
+  static constexpr int kEnd = -1;
+  int ReadByte();
+  // Gives a byte read ahead back: the next ReadByte answers it.
+  void PutBack(int byte) noexcept { m_Pending = byte; }
 
  private:
-  // The next byte, or -1 at the end of the file.
-  int ReadByte();
-
   int32_t m_Handle;
-  int m_Pending = -1;  // a byte read ahead after a CR that was not followed by LF
+  int m_Pending = kEnd;
 };
+
+// The next line without its line end; empty at the end of the file. ERR_BAD_ARGUMENT for a line
+// longer than kSDKTableLineChars; a read error of the runtime as its code.
+std::string SDKReadTextLine(SDKTableFileC& file);
 
 // The digits at `text`: their value and their number (0 when `text` holds no digit). A value past
 // UINT32_MAX sets `overflow` and stops growing.
