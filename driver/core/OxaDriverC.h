@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "driver/OxaClassLib/CCritSec.h"
@@ -25,6 +26,7 @@
 #include "driver/core/OxaDriverBaseC.h"
 #include "driver/core/ScanAreaGeometry.h"
 #include "framework/caps/SDKCapsC.h"
+#include "framework/queue/SDKMaxByteQueueC.h"
 #include "framework/queue/SDKQueueC.h"
 #include "driver/tags/TagCatalogueC.h"
 #include "driver/tags/TagListC.h"
@@ -394,6 +396,60 @@ class OxaDriverC : public OxaDriverBaseC {
   // Hands a page item to the scan queue (dropped, traced, without one).
   void PutPageItem(std::unique_ptr<SDKMsgC> item);
 
+  // ---- Scan hooks of the framework's engine (ScanHooks.cpp) ----
+  // Until the driver's page flow reads pages, the feeder of this driver reads empty.
+  void ScanBatchStart(int32_t startMode) override;
+  bool ScanPageLoaded(int32_t flags) override;
+
+  // ---- Queue hand-off, stop and cancel checks (QueueHandoff.cpp) ----
+  // Every item that crosses the driver's threads goes through these two: one trace format, and a
+  // producer that stops at once when its consumer is gone.
+  std::unique_ptr<SDKMsgC> GetBuffer(SDKQueueC* queue, int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved);
+  // On success the queue owns the item (item is null); on a throw the item stays with the caller.
+  // A put to the scan queue after the filter thread ended unexpectedly, or while the driver is
+  // being terminated, throws ZIZ_ERR_CANCEL.
+  void PutBuffer(SDKQueueC* queue, std::unique_ptr<SDKMsgC>& item);
+  // The engine's puts into the scan queue go through PutBuffer.
+  void QueueScanItem(std::unique_ptr<SDKMsgC> item) override;
+  // On the scan thread the item goes to the scan queue wrapped in an OxaMsgPointerC; on the filter
+  // thread to the extended-information queue. On any other thread it is handed back (the caller
+  // still owns it); null when it was taken.
+  std::unique_ptr<SDKMsgC> ForwardTagMessage(std::unique_ptr<SDKMsgC> item);
+  void ScanCancelCommon();
+  // Flushes the extra queue and waits for the filter thread; then an error (when one was flushed)
+  // and a scan done go into the extra queue.
+  void EndDriverScanWaitProc();
+  uint8_t CheckStopRequest(int32_t phase);
+  void CheckStopBeforeFeed(int32_t phase);
+  void NoteCancelRequest(int32_t phase);
+  bool CheckJobSeparation(uint32_t* flags);
+  // The trace's words for a queue and an item.
+  const char* QueueTraceName(const SDKQueueC* queue) const;
+  std::string DescribeQueueItem(const SDKMsgC* item);
+  SDKMaxByteQueueC& ExtraQueue() { return m_qExtra; }
+  SDKQueueC& ExtInfoQueue() { return m_qExtInfo; }
+  // The filter thread: its id, and its end (expected or not).
+  void SetFilterThread(std::thread::id id);
+  void FilterThreadEnded(bool unexpectedly);
+  void SetDriverTerminated(bool on) { m_DriverTerminated.store(on); }
+  // Panel and device hooks of the checks; the model class gives them their bodies.
+  virtual uint32_t CheckButton(int32_t) { return 0; }
+  virtual uint32_t GetPanelState(int32_t) { return 0; }
+  virtual void InitializeScanner() {}
+  virtual void InitializeVariables() {}
+  virtual void NotifyPanelScanEnd(int32_t) {}
+  virtual void SetPanelState(int32_t, int32_t) {}
+  virtual void SendSettingsToPanel(int32_t, int32_t) {}
+  virtual void ScanStopDevice(int32_t /*argument*/) {}
+  // Member-block words of the checks, shared by the scan thread, the application's thread and the
+  // panel callbacks.
+  std::atomic<bool> m_StopAfterPage{false};
+  std::atomic<bool> m_ContinuousRun{false};
+  std::atomic<bool> m_StartLatch{false};
+  std::atomic<int32_t> m_StopArgument{0};
+  std::atomic<int32_t> m_SeparationKind{0};
+  std::atomic<uint32_t> m_SeparationTick{0};
+
   // ---- Scanner state ----
   // Sets and clears bits of the member block's scanner state word.
   void UpdateScannerState(uint32_t set, uint32_t clear);
@@ -537,6 +593,11 @@ class OxaDriverC : public OxaDriverBaseC {
   // 0, or the code with which the thread answered or gave up.
   int32_t RequestLockOnStiThread(int32_t operation);
 
+  SDKMaxByteQueueC m_qExtra;
+  std::atomic<std::thread::id> m_FilterThreadId{};
+  std::atomic<bool> m_FilterThreadTerminated{false};
+  std::atomic<bool> m_DriverTerminated{false};
+  platform::Event m_FilterThreadGone{platform::EventReset::Manual, true};
   std::atomic<bool> m_Started{false};
   // This driver is counted among the open instances (from NewDriver to EndDriver).
   bool m_CountedOpen = false;

@@ -137,6 +137,8 @@ void SDKDriverBaseC::StartDriver() {
 }
 
 void SDKDriverBaseC::EndDriver() {
+  // A scan still running ends before anything it uses goes.
+  if (m_ScanState != 0 || !IsScanIdle()) AbortScan();
   EndStatusCallback();
   if (m_DevicePrepared) {
     if (m_DeviceOpen) AbortScan();
@@ -165,8 +167,6 @@ void SDKDriverBaseC::ResetAreaTags() {
     if (SDKTagBaseC* tag = StdTag(id)) tag->ResetAllToDefault();
   }
 }
-
-void SDKDriverBaseC::SetScanStop() {}
 
 void SDKDriverBaseC::OnDriverReady() {}
 

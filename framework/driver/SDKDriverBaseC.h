@@ -19,6 +19,7 @@
 #include "framework/caps/SDKCapsC.h"
 #include "framework/caps/SDKFeatures.h"
 #include "framework/driver/SDKTagFile.h"
+#include "framework/scan/SDKScanState.h"
 #include "framework/stdtags/SDKStdTagIds.h"
 #include "framework/values/SDKAsciiChoiceItemC.h"
 #include "framework/tags/SDKTagRegistryC.h"
@@ -275,6 +276,78 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   virtual int32_t ClearScanAhead();                     // ZIZ_DRV_SCANAHEADCLEAR
   virtual void AbortScan();
   virtual void DrainScanAtStackEnd();                   // after ZIZ_DRV_ESTACK
+  // Ends the filter stages and joins every scan thread (cancels unless a stop was asked).
+  void EndScanThreads();
+  // Takes and deletes items of the queue up to the end of the scan (an error other than a
+  // separator, or the scan done), cancelling a running scan first.
+  void DrainUntilScanEnd(SDKQueueC& queue);
+  // The callback that the application side's waits poll (none by default).
+  void SetAbortCallback(SDKAbortCallback callback) noexcept { m_AbortCallback = callback; }
+  SDKAbortCallback GetAbortCallback() const noexcept { return m_AbortCallback; }
+  // A tag item on the application's side: to the next module when forwarding, then into the
+  // driver's own tag of that number. The item is consumed.
+  void ApplyTagItem(std::unique_ptr<SDKMsgC> item, bool forward);
+
+  // ---- Scan engine on the scan thread (framework/scan/ScanEngine.cpp, ScanThread.cpp) ----
+  // Requests of the application's side; the engine polls them before each page and each read.
+  virtual void SetScanCancel();
+  bool IsScanCancelRequested() const noexcept { return m_Scan.cancelRequested.load(); }
+  bool IsScanStopRequested() const noexcept { return m_Scan.stopRequested.load(); }
+  bool IsScanThreadRunning() const noexcept { return m_Scan.scanning.load(); }
+  // No scan thread or stage thread exists.
+  bool IsScanIdle() const noexcept;
+  // The engine: a batch of `pages` pages (-1: no limit).
+  virtual void ScanPages(int32_t pages, int32_t startMode);
+  virtual void NextWindow();
+  virtual void ScanForwardTags(int32_t startMode);
+  // Job separators and feed modes, called by the driver's scan code on the scan thread.
+  virtual void OnJobSeparator();
+  virtual void CheckFeedMode();
+  virtual void QueueSeparatorPage();
+  // Scan hooks; the driver class overrides them. A hook may throw a code.
+  virtual void ScanBatchStart(int32_t /*startMode*/) {}
+  virtual void ScanBatchFinish(int32_t /*startMode*/) {}
+  virtual bool ScanPageLoaded(int32_t /*flags*/) { return true; }
+  virtual void ScanPageStart(int32_t /*startMode*/) {}
+  virtual void ScanPageFinish(int32_t /*startMode*/) {}
+  virtual void ScanPageQueued(int32_t /*startMode*/) {}
+  virtual void ScanCancel(int32_t /*startMode*/) {}
+  virtual void ScanStop(int32_t /*startMode*/) {}
+  virtual void ScanReadPanel() {}
+  // On the application's side: the code that ended a page's data.
+  virtual void ScanPageToAppFinish(int32_t /*code*/) {}
+  // Reads of a page: an item left in `item` is queued; the answer 0 reads on, ZIZ_ERR_ENDZONE
+  // ends the page, ZIZ_ERR_BATCHSEP ends it with a separator, another code (or a thrown one)
+  // ends the scan. The framework has no data: its pages end at once.
+  virtual int32_t ScanReadDataFirst(std::unique_ptr<SDKMsgC>& item, int32_t startMode);
+  virtual int32_t ScanReadData(std::unique_ptr<SDKMsgC>& item, int32_t startMode);
+  virtual void OnScanThreadStart();
+  virtual void OnScanThreadEnd() {}
+  // Window to 0 when the Window tag is 1690, tag 5955 to 0 when declared.
+  virtual void ResetWindowAfterScan();
+  // Puts an item into the scan queue (the driver's hand-off traces and checks it).
+  virtual void QueueScanItem(std::unique_ptr<SDKMsgC> item);
+  SDKScanQueueC& ScanQueue() noexcept { return m_Scan.qScan; }
+  SDKQueueC& HeldItems() noexcept { return m_Scan.qHeld; }
+  SDKQueueC& OutputQueue() noexcept { return *m_Scan.qOutput.load(); }
+  int32_t GetPagesToScan() const noexcept { return m_Scan.pagesToScan.load(); }
+  int32_t GetCurrentWindow() const noexcept { return m_Scan.currentWindow.load(); }
+  std::thread::id GetScanThreadIdValue() const noexcept { return GetScanThreadId(); }
+
+  // ---- Filter stages (framework/scan/FilterStages.cpp, SubPipe.cpp) ----
+  SDKScanOptions& ScanOptions() noexcept { return m_ScanOptions; }
+  CFilterManager& FilterManager() noexcept { return m_Scan.filters; }
+  virtual void OnFilterChainSetup() {}
+  virtual void AddFilter(std::unique_ptr<CBaseFilter> filter);
+  virtual void StartFilterThreads();
+  // The custom stages' bodies: items from in to out, each page beginning with a window start.
+  virtual void CustomFilterPages(SDKQueueC& in, SDKQueueC& out);
+  virtual void CustomFilterPagesBack(SDKQueueC& in, SDKQueueC& out);
+  // The sub-pipe runner and the text that selects its modules (empty: no sub-pipe).
+  virtual void FilterThreadProc();
+  virtual std::string GetFilterPipeSpec();
+  // Whether the driver turns pages in software (the framework does not).
+  virtual bool RotatesInSoftware() const { return false; }
 
   // ---- Preview (DriverPreview.cpp) ----
   // The preview scan through the runtime's "PIXMISIS" module; images go to the list.
@@ -406,6 +479,23 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   // ---- Preview helpers (DriverPreview.cpp) ----
   void ReleasePreviewImages();
 
+  // ---- Scan engine helpers (framework/scan/, DriverScanControl.cpp) ----
+  void StartScan(bool atPageStart);
+  void SetUpFilterStages();
+  void StartScanThread();
+  void ScanThreadProc();
+  // The next item of the output queue for the application's side; a failed wait aborts the scan.
+  std::unique_ptr<SDKMsgC> TakeOutputItem();
+  // Ends the scan after an error item of the output; throws the code unless it is handled.
+  void EndPageWithError(std::unique_ptr<SDKMsgC> item);
+  void ResolveScanType(int32_t startMode, bool* paperKnown);
+  void RunPageLoop(int32_t startMode, bool stopCapable, bool* pageFinishPending, bool* paperKnown);
+  void ServeScanRequests(int32_t startMode, bool stopCapable, bool inReadLoop, bool paperKnown);
+  void LowerPagesForSeparator();
+  void MoveHeldTagItems();
+  int32_t ReadTagLong(uint32_t number, int32_t missing);
+  void RunSubPipe();
+
   // ---- Identity and dispatch ----
   SDKInstanceBlock* m_InstanceBlock = nullptr;
   platform::ui::HWND m_Window = nullptr;
@@ -455,5 +545,8 @@ class SDKDriverBaseC : public SDKTagRegistryC {
 
   // ---- Scan control and preview ----
   std::atomic<int32_t> m_ScanState{0};
+  SDKScanState m_Scan;
+  SDKScanOptions m_ScanOptions;
+  SDKAbortCallback m_AbortCallback;
   std::vector<void*> m_PreviewImages;
 };

@@ -178,7 +178,7 @@ TEST_F(DriverMessages, MessagesOfTheLaterParts) {
       {"feeder check", ZIZ_DRV_STACK, 1, Ptr(&feeder), 0, 1},
       {"feeder check without a place", ZIZ_DRV_STACK, 1, 0, ERR_BAD_ARGUMENT, 0},
       {"page start: no page", ZIZ_DRV_SPAGE, 0, 0, ZIZ_ERR_NOPAGE},
-      {"data without a page", ZIZ_DRV_DATA, 100, Ptr(name), ZIZ_ERR_ENDZONE},
+      {"data without a page", ZIZ_DRV_DATA, 100, Ptr(name), ZIZ_ERR_SOFTWARE},
       {"forward without a page", ZIZ_DRV_FORWARD, 0, 0, ZIZ_ERR_SOFTWARE},
       {"scan-ahead clear", ZIZ_DRV_SCANAHEADCLEAR, 0, 0, 0, 1},
       {"stack start", ZIZ_DRV_SSTACK, 0, 0, 0, 0},
@@ -216,7 +216,7 @@ TEST_F(DriverMessages, MessagesOfTheLaterParts) {
       EXPECT_EQ(m_Host.Next().Count(c.message) - before, size_t(c.passedDown)) << c.what;
     }
   }
-  EXPECT_EQ(feeder, 0);  // no feeder without a scan engine
+  EXPECT_EQ(feeder, 1);  // the feeder reads empty until the driver reads pages
   EXPECT_EQ(GetText(ISIS_TAG_SCANNER_ID), "Office scanner");
   EXPECT_EQ(GetLong(ISIS_TAG_USE_OLD_AFFECTS), 1);  // back after every dialog
 }
