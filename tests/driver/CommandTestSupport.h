@@ -26,17 +26,20 @@ namespace cmdtest {
 
 inline constexpr const char kDeviceName[] = "M-470\\0000";
 
+// The model's device list, for common-class drivers of the tests.
+inline const SupportedDeviceEntry* ModelDeviceList() {
+  static constexpr SupportedDeviceEntry kList[] = {
+      {.name = "TARVO M-470 USB", .modelNumber = 470, .busKind = kBusUsb},
+      {.name = nullptr, .modelNumber = 0, .busKind = 0},
+  };
+  return kList;
+}
+
 // The common class with the model's device list, its protected operations opened, and a line
 // length the test chooses.
 class CommonDriver final : public OxaDriverC {
  public:
-  const SupportedDeviceEntry* GetSupportedDeviceList() const override {
-    static constexpr SupportedDeviceEntry kList[] = {
-        {.name = "TARVO M-470 USB", .modelNumber = 470, .busKind = kBusUsb},
-        {.name = nullptr, .modelNumber = 0, .busKind = 0},
-    };
-    return kList;
-  }
+  const SupportedDeviceEntry* GetSupportedDeviceList() const override { return ModelDeviceList(); }
   int32_t GetLineBytes(int32_t resolution, bool unrotated, bool check, int32_t spp, int32_t bps) override {
     if (lineBytes < 0) return OxaDriverC::GetLineBytes(resolution, unrotated, check, spp, bps);
     return lineBytes;

@@ -20,13 +20,7 @@ namespace {
 // The common class whose raw READs and WRITEs are answered by the test: the deskew page, DISCARD.
 class ScriptedDriver final : public OxaDriverC {
  public:
-  const SupportedDeviceEntry* GetSupportedDeviceList() const override {
-    static constexpr SupportedDeviceEntry kList[] = {
-        {.name = "TARVO M-470 USB", .modelNumber = 470, .busKind = kBusUsb},
-        {.name = nullptr, .modelNumber = 0, .busKind = 0},
-    };
-    return kList;
-  }
+  const SupportedDeviceEntry* GetSupportedDeviceList() const override { return cmdtest::ModelDeviceList(); }
   void ExecRead(const uint8_t* cdb, uint8_t* buffer, uint32_t length) override {
     reads.emplace_back(cdb, cdb + 10);
     if (readError != 0) throw readError;

@@ -9,6 +9,7 @@
 
 #include "platform/folders/Folders.h"
 #include "tests/support/TestSysroot.h"
+#include "tests/virtualscan/FilterKeySupport.h"
 #include "virtualscan/ImageEntryPoints.h"
 #include "virtualscan/image/StretchKernels.h"
 #include "platform/registry/Registry.h"
@@ -45,16 +46,7 @@ struct Handle {
 
 class ImageEntryPoints : public ::testing::Test {
  protected:
-  static void SetFilterValue(const char* name, uint32_t value) {
-    using namespace platform;
-    HKEY key = nullptr;
-    const std::string path = VsRegistryKeyPath(VsRegistryKey::Filter, OwnModuleTitle());
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
-  }
+  static void SetFilterValue(const char* name, uint32_t value) { vstest::SetFilterValue(name, value); }
 
   m470test::TestSysroot m_Sysroot;
 };

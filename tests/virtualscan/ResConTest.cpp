@@ -12,6 +12,7 @@
 #include "platform/folders/Folders.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSysroot.h"
+#include "tests/virtualscan/FilterKeySupport.h"
 #include "virtualscan/image/ResCon.h"
 #include "virtualscan/log/COxaLog.h"
 #include "virtualscan/settings/RegistryValues.h"
@@ -179,16 +180,7 @@ class ResCon : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  static void SetFilterValue(const char* name, uint32_t value) {
-    using namespace platform;
-    HKEY key = nullptr;
-    const std::string path = VsRegistryKeyPath(VsRegistryKey::Filter, OwnModuleTitle());
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
-  }
+  static void SetFilterValue(const char* name, uint32_t value) { vstest::SetFilterValue(name, value); }
 
   m470test::TestSysroot m_Sysroot;
 };

@@ -145,6 +145,17 @@ RorUzPoint COxaDetectSlantAndSize::Scaled(const RorUzPoint& p, uint32_t unit) co
   return RorUzPoint{ScaleToUnit(p.x, unit, m_XRes), ScaleToUnit(p.y, unit, m_YRes)};
 }
 
+void COxaDetectSlantAndSize::ScaledCorners(const char* who, const RorUzCorners& corners, const RorUzPoint& slantIn,
+                                           uint32_t unit, RorUzPoint& leftTop, RorUzPoint& rightTop,
+                                           RorUzPoint& leftBottom, RorUzPoint& rightBottom, RorUzPoint& slant) const {
+  leftTop = Scaled(corners.leftTop, unit);
+  rightTop = Scaled(corners.rightTop, unit);
+  leftBottom = Scaled(corners.leftBottom, unit);
+  rightBottom = Scaled(corners.rightBottom, unit);
+  slant = Scaled(slantIn, unit);
+  LogCorners(who, RorUzCorners{leftTop, rightTop, leftBottom, rightBottom}, slant);
+}
+
 bool COxaDetectSlantAndSize::GetAutoSizeResult(int32_t& left, int32_t& top, int32_t& width, int32_t& length,
                                                uint32_t unit, DetectPaperSize paper, const DetectMargins* margins) {
   if (!Compute("COxaDetectSlantAndSize", 1, paper, margins)) return false;
@@ -158,13 +169,8 @@ bool COxaDetectSlantAndSize::GetFourPointResult(RorUzPoint& leftTop, RorUzPoint&
                                                 RorUzPoint& rightBottom, RorUzPoint& slant, uint32_t unit,
                                                 DetectPaperSize paper, const DetectMargins* margins) {
   if (!Compute("COxaDetectSlantAndSize", 2, paper, margins)) return false;
-  const RorUzCorners& c = m_Record.FrontCorners;
-  leftTop = Scaled(c.leftTop, unit);
-  rightTop = Scaled(c.rightTop, unit);
-  leftBottom = Scaled(c.leftBottom, unit);
-  rightBottom = Scaled(c.rightBottom, unit);
-  slant = Scaled(m_Record.FrontSlant, unit);
-  LogCorners("GetFourPointResult", RorUzCorners{leftTop, rightTop, leftBottom, rightBottom}, slant);
+  ScaledCorners("GetFourPointResult", m_Record.FrontCorners, m_Record.FrontSlant, unit, leftTop, rightTop, leftBottom,
+                rightBottom, slant);
   return true;
 }
 
@@ -223,13 +229,8 @@ bool COxaDetectSlantAndSizeWithDuplex::GetFourPointResult(RorUzPoint& leftTop, R
                                                           RorUzPoint& slant, uint32_t unit, DetectPaperSize paper,
                                                           const DetectMargins* margins) {
   if (!Compute("COxaDetectSlantAndSizeWidthDuplex", 2, paper, margins)) return false;
-  const RorUzCorners& c = m_Record.FrontCorners;
-  leftTop = Scaled(c.leftTop, unit);
-  rightTop = Scaled(c.rightTop, unit);
-  leftBottom = Scaled(c.leftBottom, unit);
-  rightBottom = Scaled(c.rightBottom, unit);
-  slant = Scaled(m_Record.FrontSlant, unit);
-  LogCorners("GetFourPointResult", RorUzCorners{leftTop, rightTop, leftBottom, rightBottom}, slant);
+  ScaledCorners("GetFourPointResult", m_Record.FrontCorners, m_Record.FrontSlant, unit, leftTop, rightTop, leftBottom,
+                rightBottom, slant);
   return true;
 }
 
@@ -250,12 +251,7 @@ bool COxaDetectSlantAndSizeWithDuplex::GetFourPointAndSlantBackSideResult(
     RorUzPoint& leftTop, RorUzPoint& rightTop, RorUzPoint& leftBottom, RorUzPoint& rightBottom, RorUzPoint& slant,
     uint32_t unit, DetectPaperSize paper, const DetectMargins* margins) {
   if (!Compute("COxaDetectSlantAndSizeWidthDuplex", 2, paper, margins)) return false;
-  const RorUzCorners& c = m_Record.BackCorners;
-  leftTop = Scaled(c.leftTop, unit);
-  rightTop = Scaled(c.rightTop, unit);
-  leftBottom = Scaled(c.leftBottom, unit);
-  rightBottom = Scaled(c.rightBottom, unit);
-  slant = Scaled(m_Record.BackSlant, unit);
-  LogCorners("GetFourPointAndSlantBackSideResult", RorUzCorners{leftTop, rightTop, leftBottom, rightBottom}, slant);
+  ScaledCorners("GetFourPointAndSlantBackSideResult", m_Record.BackCorners, m_Record.BackSlant, unit, leftTop, rightTop, leftBottom,
+                rightBottom, slant);
   return true;
 }

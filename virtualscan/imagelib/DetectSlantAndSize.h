@@ -66,6 +66,10 @@ class COxaDetectSlantAndSize : public CRorUzBase {
   void Scaled(const RorUzRect& rect, int32_t& left, int32_t& top, int32_t& width, int32_t& length,
               uint32_t unit) const;
   RorUzPoint Scaled(const RorUzPoint& p, uint32_t unit) const;
+  // A side's corners and slant scaled to the unit, with their log line.
+  void ScaledCorners(const char* who, const RorUzCorners& corners, const RorUzPoint& slantIn, uint32_t unit,
+                     RorUzPoint& leftTop, RorUzPoint& rightTop, RorUzPoint& leftBottom, RorUzPoint& rightBottom,
+                     RorUzPoint& slant) const;
 
   RorUzDetectSlantAndSizeExFn* m_DetectSlantAndSizeEx = nullptr;
   COxaRegistry m_FilterKey;
