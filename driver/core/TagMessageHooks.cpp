@@ -9,6 +9,7 @@
 
 #include "driver/core/MessageHooks.h"
 #include "driver/core/OxaDriverC.h"
+#include "driver/core/ScanAreaGeometry.h"
 #include "driver/core/TraceLog.h"
 #include "driver/tags/CatalogueTagC.h"
 #include "driver/tags/TagNumbers.h"
@@ -334,9 +335,15 @@ bool ChoiceGetLong(MessageHookCall& call) {
 
 }  // namespace prehook
 
-OxaDriverC::ScanRectC OxaDriverC::HookScanRect(bool) {
-  return {.x = GetAreaPixels(SDK_AXIS_X, 0),
-          .y = GetAreaPixels(SDK_AXIS_Y, 0),
-          .width = GetAreaPixels(SDK_AXIS_X, 1),
-          .length = GetAreaPixels(SDK_AXIS_Y, 1)};
+// The page's scan area at the scan resolution, as the scan would compute it (the area is taken
+// unrotated, as the scan's cached computation does).
+OxaDriverC::ScanRectC OxaDriverC::HookScanRect(bool recognizeDirection) {
+  PageScanRect page;
+  GetScanRect(&page, 0, recognizeDirection);
+  PlusArea area{};
+  ImageTerritoryPLUS_Ex(area, page, 0, 0, true);
+  return {.x = area[kImageXPositionPLUS],
+          .y = area[kImageYPositionPLUS],
+          .width = area[kImageWidthPLUS],
+          .length = area[kImageLengthPLUS]};
 }

@@ -46,6 +46,7 @@ class HookDriverC final : public BrskDriverC {
   int32_t eraseThrows = 0;
   int32_t waitForStackThrows = 0;
   bool rectThrows = false;
+  bool realRect = false;  // the model's own scan area instead of `rect`
   ScanRectC rect{.x = 0, .y = 0, .width = 1000, .length = 2000};
   uint32_t dialogOptions = 0;
   int32_t gammaSends = 0;
@@ -78,8 +79,9 @@ class HookDriverC final : public BrskDriverC {
   void HookReadOperatorPanel() override { calls.push_back("ReadOperatorPanel"); }
   int32_t HookAutoSizeWidth() override { return 111; }
   int32_t HookAutoSizeLength() override { return 222; }
-  ScanRectC HookScanRect(bool) override {
+  ScanRectC HookScanRect(bool recognizeDirection) override {
     if (rectThrows) IsisThrow(ZIZ_ERR_SOFTWARE);
+    if (realRect) return BrskDriverC::HookScanRect(recognizeDirection);
     return rect;
   }
   void HookWriteScannerCounter(SDKTagBaseC* tag, int32_t value) override {
@@ -553,6 +555,22 @@ TEST_F(MessageHooks, ImageWidthAndLengthAreComputed) {
     EXPECT_EQ(GetLong(ISIS_TAG_IMAGE_LENGTH), c.length);
   }
   EXPECT_TRUE(Driver().Called("ReadOperatorPanel"));
+}
+
+TEST_F(MessageHooks, TheComputedSizeIsThePagesScanAreaAtTheScanResolution) {
+  Driver().realRect = true;
+  ASSERT_EQ(SetLong(TAG_AUTO_SIZE, 0), 0);
+  IsisRational dpi{300, 1};
+  ASSERT_EQ(Send(ZIZ_TAG_SET_RATIONAL, IsisTagArgument(ISIS_TAG_XRESOLUTION), Ptr(&dpi)), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_SET_RATIONAL, IsisTagArgument(ISIS_TAG_YRESOLUTION), Ptr(&dpi)), 0);
+  SDKRatC width, length;
+  ASSERT_TRUE(Driver().GetPageDimensions(&width, &length));
+  const int32_t across = static_cast<int32_t>(static_cast<long>(width * SDKRatC(300)));
+  const int32_t along = static_cast<int32_t>(static_cast<long>(length * SDKRatC(300)));
+  ASSERT_GT(across, 1000);  // a real page, not an empty area
+  ASSERT_EQ(SetLong(ISIS_TAG_DATA_ORIENTATION, 1), 0);
+  EXPECT_EQ(GetLong(ISIS_TAG_IMAGE_WIDTH), across);
+  EXPECT_EQ(GetLong(ISIS_TAG_IMAGE_LENGTH), along);
 }
 
 TEST_F(MessageHooks, AFailedComputationAnswersTheStoredSize) {
