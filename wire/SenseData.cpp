@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "wire/Bytes.h"
 
 namespace wire {
 
@@ -24,15 +23,19 @@ SenseData MakeShortTransferSense(uint32_t residue) {
 
 std::array<uint8_t, kSenseDataSize> EncodeSense(const SenseData& sense) {
   std::array<uint8_t, kSenseDataSize> b{};
-  b[0] = static_cast<uint8_t>((sense.valid ? 0x80 : 0) | (sense.responseCode & 0x7F));
-  b[1] = sense.segment;
-  b[2] = static_cast<uint8_t>((sense.filemark ? 0x80 : 0) | (sense.endOfMedium ? 0x40 : 0) | (sense.ili ? 0x20 : 0) |
-                              (sense.senseKey & 0x0F));
-  StoreBE32(&b[3], sense.information);
-  b[7] = kSenseDataSize - 8;
-  StoreBE32(&b[8], sense.commandSpecific);
-  b[12] = sense.asc;
-  b[13] = sense.ascq;
+  const auto put = [&b](SenseField id, uint32_t value) { StoreField(std::span<uint8_t>(b), kSenseFields, id, value); };
+  put(SenseField::Valid, sense.valid ? 1 : 0);
+  put(SenseField::ErrorCode, sense.responseCode & 0x7F);
+  put(SenseField::SegmentNumber, sense.segment);
+  put(SenseField::Filemark, sense.filemark ? 1 : 0);
+  put(SenseField::EOM, sense.endOfMedium ? 1 : 0);
+  put(SenseField::ILI, sense.ili ? 1 : 0);
+  put(SenseField::SenseKey, sense.senseKey & 0x0F);
+  put(SenseField::Information, sense.information);
+  put(SenseField::AdditionalSenseLength, kSenseDataSize - 8);
+  put(SenseField::CommandSpecificInformation, sense.commandSpecific);
+  put(SenseField::ASC, sense.asc);
+  put(SenseField::ASCQ, sense.ascq);
   return b;
 }
 
@@ -45,18 +48,19 @@ std::optional<SenseData> DecodeSense(std::span<const uint8_t> bytes) {
   size_t present = std::min(bytes.size(), kSenseDataSize);
   if (present >= 8) present = std::min<size_t>(present, 8u + bytes[7]);
   std::copy_n(bytes.begin(), present, b.begin());
+  const auto get = [&b](SenseField id) { return LoadField(std::span<const uint8_t>(b), kSenseFields, id); };
   SenseData sense;
-  sense.valid = (b[0] & 0x80) != 0;
+  sense.valid = get(SenseField::Valid) != 0;
   sense.responseCode = code;
-  sense.segment = b[1];
-  sense.filemark = (b[2] & 0x80) != 0;
-  sense.endOfMedium = (b[2] & 0x40) != 0;
-  sense.ili = (b[2] & 0x20) != 0;
-  sense.senseKey = b[2] & 0x0F;
-  sense.information = LoadBE32(&b[3]);
-  sense.commandSpecific = LoadBE32(&b[8]);
-  sense.asc = b[12];
-  sense.ascq = b[13];
+  sense.segment = static_cast<uint8_t>(get(SenseField::SegmentNumber));
+  sense.filemark = get(SenseField::Filemark) != 0;
+  sense.endOfMedium = get(SenseField::EOM) != 0;
+  sense.ili = get(SenseField::ILI) != 0;
+  sense.senseKey = static_cast<uint8_t>(get(SenseField::SenseKey));
+  sense.information = get(SenseField::Information);
+  sense.commandSpecific = get(SenseField::CommandSpecificInformation);
+  sense.asc = static_cast<uint8_t>(get(SenseField::ASC));
+  sense.ascq = static_cast<uint8_t>(get(SenseField::ASCQ));
   return sense;
 }
 

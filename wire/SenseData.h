@@ -15,9 +15,43 @@
 #include <optional>
 #include <span>
 
+#include "wire/FieldTable.h"
+
 namespace wire {
 
 inline constexpr size_t kSenseDataSize = 14;
+
+enum class SenseField : uint8_t {
+  Valid,
+  ErrorCode,
+  SegmentNumber,
+  Filemark,
+  EOM,
+  ILI,
+  SenseKey,
+  Information,
+  AdditionalSenseLength,
+  CommandSpecificInformation,
+  ASC,
+  ASCQ,
+};
+
+inline constexpr std::array<CdbFieldRow<SenseField>, 12> kSenseFields = {{
+    {.id = SenseField::Valid, .name = "Valid", .kind = CdbKind::Bits, .offset = 0, .mask = 0x80},
+    {.id = SenseField::ErrorCode, .name = "ErrorCode", .kind = CdbKind::Bits, .offset = 0, .mask = 0x7F},
+    {.id = SenseField::SegmentNumber, .name = "SegmentNumber", .kind = CdbKind::Byte, .offset = 1},
+    {.id = SenseField::Filemark, .name = "Filemark", .kind = CdbKind::Bits, .offset = 2, .mask = 0x80},
+    {.id = SenseField::EOM, .name = "EOM", .kind = CdbKind::Bits, .offset = 2, .mask = 0x40},
+    {.id = SenseField::ILI, .name = "ILI", .kind = CdbKind::Bits, .offset = 2, .mask = 0x20},
+    {.id = SenseField::SenseKey, .name = "SenseKey", .kind = CdbKind::Bits, .offset = 2, .mask = 0x0F},
+    {.id = SenseField::Information, .name = "Information", .kind = CdbKind::U32, .offset = 3},
+    {.id = SenseField::AdditionalSenseLength, .name = "AdditionalSenseLength", .kind = CdbKind::Byte, .offset = 7},
+    {.id = SenseField::CommandSpecificInformation, .name = "CommandSpecificInformation", .kind = CdbKind::U32,
+     .offset = 8},
+    {.id = SenseField::ASC, .name = "ASC", .kind = CdbKind::Byte, .offset = 12},
+    {.id = SenseField::ASCQ, .name = "ASCQ", .kind = CdbKind::Byte, .offset = 13},
+}};
+static_assert(CdbRowsFollowIds(kSenseFields));
 inline constexpr uint8_t kSenseCurrentError = 0x70;
 
 enum : uint8_t {
