@@ -3,6 +3,8 @@
 // of the object, so a DestroyVirtualScan on one thread never pulls the object from under a command on
 // another. Nothing thrown leaves an entry point.
 
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -10,6 +12,7 @@
 
 #include "virtualscan/VSDriverInformation.h"
 #include "virtualscan/VsError.h"
+#include "virtualscan/frame/LibraryLoad.h"
 #include "virtualscan/log/COxaLog.h"
 #include "virtualscan/nuv/OxaVSNuv.h"
 
@@ -19,6 +22,15 @@ namespace {
 
 std::mutex g_InstanceLock;
 std::shared_ptr<COxaVSNuv> g_Instance;
+
+// The trace log a user asked for is opened as the library is loaded.
+struct LoadTrace {
+  LoadTrace() {
+    Dl_info info{};
+    const bool found = dladdr(reinterpret_cast<const void*>(&OpenTraceLogAtLoad), &info) != 0;
+    OpenTraceLogAtLoad(found ? info.dli_fbase : nullptr);
+  }
+} g_LoadTrace;
 
 // What the library made goes with it when it is unloaded: an object nobody destroyed, and the logger.
 struct UnloadCleanup {
