@@ -22,19 +22,9 @@ enum : int32_t {
   kScanBackOnly = 6,
 };
 
-// Image tags that ScanForwardTags sends with every page.
+// Image tags that ScanForwardTags sends with every page and that the ISIS header does not name.
 enum : uint32_t {
-  kTagImageWidth = 256,
-  kTagImageLength = 257,
-  kTagCompression = 259,
-  kTagPhotoMetric = 262,
-  kTagFillOrder = 266,
-  kTagSamplesPerPixel = 277,
-  kTagXResolution = 282,
-  kTagYResolution = 283,
-  kTagPlanar = 284,
   kTagT6Options = 292,
-  kTagColorReduct = 4159,
   kTagFourBit = 30779,
   kTagDriverValue = 41055,
 };
@@ -409,30 +399,30 @@ void SDKDriverBaseC::ScanForwardTags(int32_t) {
   auto forwardOwn = [&](uint32_t number) {
     if (SDKTagBaseC* tag = FindTag(number)) queueLong(number, tag->GetLong(0));
   };
-  const int32_t samples = ReadTagLong(kTagSamplesPerPixel, 1);
+  const int32_t samples = ReadTagLong(ISIS_TAG_SAMPLES_PER_PIXEL, 1);
   const int32_t bits = ReadTagLong(ISIS_TAG_BITS_PER_SAMPLE, 1);
-  forwardOwn(kTagSamplesPerPixel);
+  forwardOwn(ISIS_TAG_SAMPLES_PER_PIXEL);
   forwardOwn(ISIS_TAG_BITS_PER_SAMPLE);
-  if (SDKTagBaseC* compression = FindTag(kTagCompression)) {
+  if (SDKTagBaseC* compression = FindTag(ISIS_TAG_COMPRESSION)) {
     if (compression->GetLongRaw(0) == 1 && compression->GetLong(0) != 1) queueLong(kSDKTagRawCompression, 1);
-    queueLong(kTagCompression, compression->GetLong(0));
+    queueLong(ISIS_TAG_COMPRESSION, compression->GetLong(0));
   }
   forwardOwn(kTagT6Options);
-  forwardOwn(kTagPhotoMetric);
-  if (samples == 3) forwardOwn(kTagPlanar);
-  forwardOwn(kTagFillOrder);
+  forwardOwn(ISIS_TAG_PHOTOMETRIC);
+  if (samples == 3) forwardOwn(ISIS_TAG_PLANAR_CONFIGURATION);
+  forwardOwn(ISIS_TAG_FILL_ORDER);
   forwardOwn(kTagDriverValue);
-  forwardOwn(kTagImageWidth);
-  forwardOwn(kTagImageLength);
-  for (uint32_t number : {kTagXResolution, kTagYResolution}) {
+  forwardOwn(ISIS_TAG_IMAGE_WIDTH);
+  forwardOwn(ISIS_TAG_IMAGE_LENGTH);
+  for (uint32_t number : {ISIS_TAG_XRESOLUTION, ISIS_TAG_YRESOLUTION}) {
     if (SDKTagBaseC* tag = FindTag(number)) {
       const SDKRatC value = tag->GetRat(0);
       QueueScanItem(std::make_unique<SDKMsgTagRatC>(static_cast<int32_t>(number), value.m_Num, value.m_Den));
     }
   }
-  const int32_t photometric = ReadTagLong(kTagPhotoMetric, 0);
+  const int32_t photometric = ReadTagLong(ISIS_TAG_PHOTOMETRIC, 0);
   const bool palette = samples == 1 && (bits == 8 || bits == 4) && photometric == 3;
-  queueLong(kTagColorReduct, palette ? ReadTagLong(ISIS_TAG_COLOR_REDUCT_METHOD, 3) : 0);
+  queueLong(ISIS_TAG_COLOR_REDUCT_METHOD, palette ? ReadTagLong(ISIS_TAG_COLOR_REDUCT_METHOD, 3) : 0);
   queueLong(kTagFourBit, 0);
 }
 
