@@ -28,10 +28,7 @@ inline int64_t MulDiv(int64_t a, int64_t b, int64_t c) { return c == 0 ? 0 : a *
 
 // Moire reduction the add-on page asks for: 1 high quality, 2 high speed, 0 none.
 inline uint32_t ReduceMoireMode(const COxaSetting& s, uint32_t direction) {
-  const COxaDefineScanModeData& page = s.AddOn(direction);
-  if (page.GetDataContent(ScanModeField::HighQtyReduceMoire)) return 1;
-  if (page.GetDataContent(ScanModeField::HighSpdReduceMoire)) return 2;
-  return 0;
+  return s.AddOn(direction).GetReduceMoireMode();
 }
 
 inline bool IsResamplingPass(VSDirection source, VSDirection destination) {

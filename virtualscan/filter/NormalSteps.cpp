@@ -95,8 +95,7 @@ bool COxaFilter::DropOutColor(COxaImageRaster& image, VSImageStatus, VSDirection
   Log().WriteLine("COxaFilter::DropOutColor Start");
   const VSImageInfo& info = image.Info();
   const COxaSetting& s = *m_Setting;
-  const bool asked = s.GetDropOutColor(destination, false) || s.GetDropOutColor(destination, true) ||
-                     s.GetEmphasisColor(destination, false) || s.GetEmphasisColor(destination, true);
+  const bool asked = s.FilterControl(destination).IsDropOutOrEmphasis();
   if (image.GetSize() == 0 || !IsPixelOrderColour(info) || !asked) return true;
   const uint32_t colour = s.GetDropOutColor(destination, side == BACK);
   if (colour == DROPOUT_COLOR_CUSTOM) return CustomColorDropOut(image, side);
@@ -114,8 +113,7 @@ bool COxaFilter::EmphasisColor(COxaImageRaster& image, VSImageStatus, VSDirectio
   Log().WriteLine("COxaFilter::EmphasisColor Start");
   const VSImageInfo& info = image.Info();
   const COxaSetting& s = *m_Setting;
-  const bool asked = s.GetDropOutColor(destination, false) || s.GetDropOutColor(destination, true) ||
-                     s.GetEmphasisColor(destination, false) || s.GetEmphasisColor(destination, true);
+  const bool asked = s.FilterControl(destination).IsDropOutOrEmphasis();
   if (image.GetSize() == 0 || !IsPixelOrderColour(info) || !asked) return true;
   const uint32_t colour = s.GetEmphasisColor(destination, side == BACK);
   if (colour == DROPOUT_COLOR_CUSTOM) return CustomColorEmphasis(image, side);
