@@ -41,13 +41,13 @@ bool COxaFilter::PlainResolutionConvert(COxaImageRaster& image, VSImageStatus st
                                         VSDirection destination, VSSide side) {
   const COxaSetting& s = *m_Setting;
   const VSImageInfo info = image.GetImageInfo();
-  if (NothingToConvert(s, info, source, destination, side)) return true;
+  // An empty piece has no lines to convert (and sizes no converter).
+  if (NothingToConvert(s, info, source, destination, side) || image.GetSize() == 0) return true;
   const uint32_t mud = s.GetMUD();
   const uint32_t dstXRes = s.GetXResolution(side, destination), dstYRes = s.GetYResolution(side, destination);
   const uint32_t srcXRes = s.GetXResolution(side, source), srcYRes = s.GetYResolution(side, source);
   auto& converter = m_ResCon[side];
   if (!IsResamplingPass(source, destination) && !converter) {
-    if (info.Height == 0) return true;  // nothing yet to size the converter by
     auto made = std::make_unique<COxaResCon>();
     uint32_t dstWidth = PixelWidth(s, destination, side), dstLength = PixelLength(s, destination, side);
     uint32_t srcWidth = info.Width, srcLength = PixelLength(s, source, side);
@@ -75,7 +75,7 @@ bool COxaFilter::PlainResolutionConvert(COxaImageRaster& image, VSImageStatus st
     converter = std::move(made);
   }
   if (!converter) return false;
-  if (info.Height == 0 || image.GetSize() == 0) return true;
+  if (info.Height == 0) return true;
   const uint64_t srcStride = ImageLineBytes(info);
   if (info.Order == LINE_ORDER || uint64_t{info.Height} * srcStride > image.GetSize()) return false;
 
