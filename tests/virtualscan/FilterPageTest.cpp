@@ -1,0 +1,257 @@
+// Whole pages from the simulator's page generator, sent the way the device sends them (12-bit
+// samples packed, colour as planes, the front mirrored, two-sided lines interleaved sample by
+// sample), cut into pieces and filtered: the exact steps (unpack, separate, mirror, shading, crop,
+// sRGB, resolution, gamma) give the bytes of a plain reference computed from the page itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "simulator/pages/PageGenerator.h"
+#include "tests/virtualscan/FilterFixtures.h"
+#include "tests/virtualscan/FilterKeySupport.h"
+#include "virtualscan/filter/OxaBriskoFilter.h"
+#include "virtualscan/image/DeviceGamma.h"
+#include "virtualscan/image/ResCon.h"
+#include "virtualscan/image/SensorLine.h"
+#include "virtualscan/image/ShadingLine.h"
+#include "virtualscan/raster/ColorLine.h"
+
+namespace {
+
+using namespace filtertest;
+using m470sim::pages::DocumentKind;
+using m470sim::pages::PageGenerator;
+using m470sim::pages::PageSpec;
+using m470sim::pages::PixelFormat;
+
+constexpr uint32_t kWidth = 300, kLength = 300;  // the scanned window, 300 dpi
+constexpr uint32_t kCropX = 20, kCropWidth = 240;  // the driver's window inside it
+
+// A page's 12-bit samples: plane-major lines (spp planes of kWidth samples each).
+std::vector<uint16_t> Samples(DocumentKind kind, PixelFormat format, uint64_t seed) {
+  PageSpec spec;
+  spec.document.kind = kind;
+  spec.paperWidthMm = 20;
+  spec.paperLengthMm = 21;
+  spec.offsetXmm = 2;
+  spec.offsetYmm = 2;
+  spec.angleDegrees = 2;
+  spec.imageWidth = kWidth;
+  spec.imageLength = kLength;
+  spec.seed = seed;
+  spec.format = format;
+  const PageGenerator page(spec);
+  const std::vector<uint8_t> bytes = page.RenderPage();
+  std::vector<uint16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// Packed 12-bit planes of Sync bytes, 32-bit aligned as the device sends them.
+uint32_t RawSync(uint32_t samples) { return (12 * samples + 31) / 32 * 4; }
+
+// Shading lines with a black level and a white level that vary by column and plane.
+struct ShadingLines {
+  std::vector<uint16_t> black, white;  // 16-bit values, planes of kWidth
+};
+
+ShadingLines MakeShading(uint32_t planes, uint32_t seed) {
+  ShadingLines s;
+  for (uint32_t c = 0; c < planes; ++c) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      s.black.push_back(static_cast<uint16_t>(16 * (40 + (x * 7 + seed) % 13)));
+      s.white.push_back(static_cast<uint16_t>(2600 + (x * 31 + c * 97 + seed) % 500));
+    }
+  }
+  return s;
+}
+
+std::unique_ptr<COxaImageRaster> ShadingRaster(const std::vector<uint16_t>& values, uint32_t planes) {
+  std::vector<uint8_t> bytes(values.size() * 2);
+  std::memcpy(bytes.data(), values.data(), bytes.size());
+  return Raster(Info(kWidth, 1, 16, planes, planes == 3 ? LINE_ORDER : PIXEL_ORDER, 2 * kWidth), bytes);
+}
+
+// The plain reference of the special chain: shading, crop, sRGB for colour; pixel-ordered 8-bit.
+std::vector<uint8_t> Reference(const std::vector<uint16_t>& page, const ShadingLines& s, uint32_t planes) {
+  const uint32_t targets[4] = {4312, 4281, 4365, 4362};
+  std::vector<uint8_t> out;
+  for (uint32_t y = 0; y < kLength; ++y) {
+    for (uint32_t x = kCropX; x < kCropX + kCropWidth; ++x) {
+      uint8_t pixel[3];
+      for (uint32_t c = 0; c < planes; ++c) {
+        const uint32_t d = page[(size_t{y} * planes + c) * kWidth + x];
+        const uint32_t black12 = s.black[x] >> 4;  // the first plane's black, at 12 bits
+        const uint32_t span = s.white[c * kWidth + x] > s.black[c * kWidth + x]
+                                  ? s.white[c * kWidth + x] - s.black[c * kWidth + x]
+                                  : 0;
+        const uint32_t gain = ShadingGain(span, targets[planes == 3 ? 1 + c : 0]);
+        const uint32_t e = d > black12 ? d - black12 : 0;
+        pixel[c] = static_cast<uint8_t>(std::min<uint64_t>(255, (uint64_t{e} * gain) >> 16));
+      }
+      if (planes == 3) ConvertLineToSRGB(pixel, 1, nullptr);
+      out.insert(out.end(), pixel, pixel + planes);
+    }
+  }
+  return out;
+}
+
+// The reference at the driver's resolution, through one converter over the whole page, and gamma.
+std::vector<uint8_t> AtDriverWindow(const std::vector<uint8_t>& native, uint32_t planes, uint32_t dpi,
+                                    const GammaTable& gamma) {
+  std::vector<uint8_t> out = native;
+  if (dpi != 300) {
+    COxaResCon converter;
+    EXPECT_TRUE(converter.SetFormat(8, planes));
+    const uint32_t w = kCropWidth * dpi / 300, h = kLength * dpi / 300;
+    EXPECT_TRUE(converter.SetXRatio(w, kCropWidth));
+    EXPECT_TRUE(converter.SetYRatio(h, kLength));
+    out.assign(size_t{w} * planes * (h + 1), 0);
+    converter.SetOutputSync(w * planes);
+    converter.SetOutputBuffer(out.data(), out.size());
+    size_t lines = 0;
+    for (uint32_t y = 0; y < kLength; ++y) {
+      lines += static_cast<size_t>(std::max(0, converter.WriteLine(native.data() + size_t{y} * kCropWidth * planes, kCropWidth)));
+    }
+    out.resize(lines * w * planes);
+  }
+  for (uint8_t& v : out) v = gamma[v];
+  return out;
+}
+
+class FilterPage : public FilterTest {
+ protected:
+  void Windows(uint32_t composition, uint32_t dpi, uint32_t scanSide) {
+    Window scanner;
+    scanner.composition = composition;
+    scanner.width = kWidth * kMud / 300;
+    scanner.length = kLength * kMud / 300;
+    SetWindow(m_Setting, SCANNER, scanner);
+    Window driver = scanner;
+    driver.xres = driver.yres = dpi;
+    driver.ulx = static_cast<int32_t>(kCropX * kMud / 300);
+    driver.width = kCropWidth * kMud / 300;
+    SetWindow(m_Setting, DRIVER, driver);
+    ASSERT_TRUE(m_Setting.ReadControl(DRIVER).SetDataContent(ScanModeField::ScanSide, scanSide));
+    // The colour gap is the library's; the exact steps are compared without it.
+    vstest::SetFilterValue("CancelColorGap", 1);
+  }
+
+  // Filters pieces of `pieceLines` raw lines; returns the concatenated output of each side.
+  std::array<std::vector<uint8_t>, 2> Run(COxaBriskoFilter& filter, const std::vector<uint8_t>& raw,
+                                          uint32_t rawLineBytes, const VSImageInfo& rawInfo, bool duplex,
+                                          uint32_t pieceLines) {
+    std::array<std::vector<uint8_t>, 2> out;
+    auto append = [&](COxaImageRaster& r, VSSide side) {
+      const std::vector<uint8_t> b = Bytes(r);
+      out[side].insert(out[side].end(), b.begin(), b.end());
+    };
+    filter.ResetBatch();
+    for (uint32_t y = 0; y < kLength; y += pieceLines) {
+      const uint32_t n = std::min(pieceLines, kLength - y);
+      VSImageInfo info = rawInfo;
+      info.Height = n;
+      auto piece = Raster(info, std::vector<uint8_t>(raw.begin() + size_t{y} * rawLineBytes,
+                                                     raw.begin() + size_t{y + n} * rawLineBytes));
+      const VSImageStatus status = y == 0 ? FIRST_IMAGE : MIDLE_IMAGE;
+      if (duplex) {
+        COxaImageRaster back;
+        EXPECT_TRUE(filter.Separate(*piece, back));
+        EXPECT_TRUE(filter.Filter(*piece, back, status));
+        EXPECT_TRUE(filter.Filter(back, status, BACK));
+        append(back, BACK);
+      } else {
+        EXPECT_TRUE(filter.ArrayCollect(*piece));
+      }
+      EXPECT_TRUE(filter.Filter(*piece, status, FRONT));
+      append(*piece, FRONT);
+    }
+    for (VSSide side : {FRONT, BACK}) {
+      if (side == BACK && !duplex) break;
+      COxaImageRaster last;
+      EXPECT_TRUE(filter.Filter(last, LAST_IMAGE, side));
+      append(last, side);
+    }
+    return out;
+  }
+};
+
+TEST_F(FilterPage, TwoSidedColourAtHalfResolution) {
+  Windows(kCompositionColor, 150, 2);
+  const std::vector<uint16_t> front = Samples(DocumentKind::ColorPatches, PixelFormat::Rgb16LineOrder, 1);
+  const std::vector<uint16_t> back = Samples(DocumentKind::Text, PixelFormat::Rgb16LineOrder, 2);
+  // The device's stream: per plane line, front (mirrored) and back sample by sample, packed.
+  const uint32_t sync = RawSync(2 * kWidth);
+  std::vector<uint8_t> raw(size_t{kLength} * 3 * sync);
+  std::vector<uint16_t> line(2 * kWidth);
+  for (uint32_t y = 0; y < kLength; ++y) {
+    for (uint32_t c = 0; c < 3; ++c) {
+      const size_t at = (size_t{y} * 3 + c) * kWidth;
+      for (uint32_t i = 0; i < kWidth; ++i) {
+        line[2 * i] = front[at + kWidth - 1 - i];
+        line[2 * i + 1] = back[at + i];
+      }
+      Pack12Line(raw.data() + (size_t{y} * 3 + c) * sync, line.data(), 2 * kWidth);
+    }
+  }
+  const ShadingLines frontShading = MakeShading(3, 1), backShading = MakeShading(3, 5);
+  GammaTable t1;
+  BuildGammaT1(t1, 128, 4);
+  const auto expectedFront = AtDriverWindow(Reference(front, frontShading, 3), 3, 150, t1);
+  const auto expectedBack = AtDriverWindow(Reference(back, backShading, 3), 3, 150, t1);
+
+  for (uint32_t pieceLines : {37u, 150u}) {
+    COxaBriskoFilter filter(&m_Setting);
+    for (auto [side, lines] : {std::pair{FRONT, &frontShading}, std::pair{BACK, &backShading}}) {
+      auto black = ShadingRaster(lines->black, 3), white = ShadingRaster(lines->white, 3);
+      ASSERT_TRUE(filter.SetShadingData(*black, *white, side));
+    }
+    const auto out = Run(filter, raw, 3 * sync, Info(2 * kWidth, 0, 12, 3, LINE_ORDER, sync), true, pieceLines);
+    EXPECT_EQ(out[FRONT], expectedFront) << "pieces of " << pieceLines;
+    EXPECT_EQ(out[BACK], expectedBack) << "pieces of " << pieceLines;
+  }
+}
+
+TEST_F(FilterPage, OneSidedGrayAtTheScannedResolution) {
+  Windows(kCompositionGray, 300, 0);
+  const std::vector<uint16_t> page = Samples(DocumentKind::Text, PixelFormat::Gray16, 3);
+  const uint32_t sync = RawSync(kWidth);
+  std::vector<uint8_t> raw(size_t{kLength} * sync);
+  std::vector<uint16_t> line(kWidth);
+  for (uint32_t y = 0; y < kLength; ++y) {
+    for (uint32_t i = 0; i < kWidth; ++i) line[i] = page[size_t{y} * kWidth + kWidth - 1 - i];
+    Pack12Line(raw.data() + size_t{y} * sync, line.data(), kWidth);
+  }
+  const ShadingLines shading = MakeShading(1, 3);
+  GammaTable t2;
+  BuildGammaT2(t2, 128, 4);
+  const auto expected = AtDriverWindow(Reference(page, shading, 1), 1, 300, t2);
+  COxaBriskoFilter filter(&m_Setting);
+  auto black = ShadingRaster(shading.black, 1), white = ShadingRaster(shading.white, 1);
+  ASSERT_TRUE(filter.SetShadingData(*black, *white, FRONT));
+  const auto out = Run(filter, raw, sync, Info(kWidth, 0, 12, 1, PIXEL_ORDER, sync), false, 16);
+  EXPECT_EQ(out[FRONT], expected);
+  EXPECT_EQ(filter.FilteredLines(FRONT), kLength);
+}
+
+TEST_F(FilterPage, ColourGapCorrectionKeepsThePageWhole) {
+  Windows(kCompositionColor, 300, 0);
+  vstest::SetFilterValue("CancelColorGap", 0);
+  const std::vector<uint16_t> page = Samples(DocumentKind::ColorPatches, PixelFormat::Rgb16LineOrder, 4);
+  const uint32_t sync = RawSync(kWidth);
+  std::vector<uint8_t> raw(size_t{kLength} * 3 * sync);
+  std::vector<uint16_t> line(kWidth);
+  for (uint32_t y = 0; y < kLength; ++y) {
+    for (uint32_t c = 0; c < 3; ++c) {
+      const size_t at = (size_t{y} * 3 + c) * kWidth;
+      for (uint32_t i = 0; i < kWidth; ++i) line[i] = page[at + kWidth - 1 - i];
+      Pack12Line(raw.data() + (size_t{y} * 3 + c) * sync, line.data(), kWidth);
+    }
+  }
+  COxaBriskoFilter filter(&m_Setting);
+  const auto out = Run(filter, raw, 3 * sync, Info(kWidth, 0, 12, 3, LINE_ORDER, sync), false, 40);
+  EXPECT_EQ(out[FRONT].size(), size_t{kCropWidth} * 3 * kLength);
+}
+
+}  // namespace
