@@ -48,6 +48,14 @@ COxaBriskoFilter::COxaBriskoFilter(COxaSetting* setting) : COxaNuvFilter(setting
 COxaBriskoFilter::~COxaBriskoFilter() = default;
 
 bool COxaBriskoFilter::ArrayCollect(COxaImageRaster& image) {
+  return GuardedStep([&] { return CollectPiece(image); });
+}
+
+bool COxaBriskoFilter::Separate(COxaImageRaster& image, COxaImageRaster& back) {
+  return GuardedStep([&] { return SeparatePiece(image, back); });
+}
+
+bool COxaBriskoFilter::CollectPiece(COxaImageRaster& image) {
   Log().WriteLine("COxaBriskoFilter::ArrayCollect Start");
   const VSImageInfo info = image.Info();
   if (image.GetSize() != 0 && info.Bps == 8) {
@@ -57,7 +65,7 @@ bool COxaBriskoFilter::ArrayCollect(COxaImageRaster& image) {
     const uint64_t rowBytes = pixels ? uint64_t{info.Width} * 3 : info.Width;
     if (info.Sync < rowBytes || !Holds(image, rows, info.Sync)) return false;
     uint8_t* bytes = image.GetBuffer();
-    for (uint64_t r = 0; r < rows; ++r) {
+    for (uint64_t r = 0; info.Width != 0 && r < rows; ++r) {
       uint8_t* line = bytes + r * info.Sync;
       if (!pixels) {
         MirrorLine8(line, info.Width);
@@ -97,7 +105,7 @@ bool COxaBriskoFilter::ArrayCollect(COxaImageRaster& image) {
   return true;
 }
 
-bool COxaBriskoFilter::Separate(COxaImageRaster& image, COxaImageRaster& back) {
+bool COxaBriskoFilter::SeparatePiece(COxaImageRaster& image, COxaImageRaster& back) {
   const VSImageInfo info = image.Info();
   const uint32_t half = info.Width / 2;
   const uint64_t rows = SampleRows(info);
@@ -249,19 +257,20 @@ bool COxaBriskoFilter::SpecialChain(COxaImageRaster& image, VSImageStatus status
               static_cast<int>(info.Width), static_cast<int>(info.Height), static_cast<int>(info.Sync),
               static_cast<int>(info.Bps), static_cast<int>(info.Spp), static_cast<int>(info.Order),
               static_cast<int>(image.GetSize()));
+  const uint32_t number = FilterValue("DebugFilteringImage");
   uint32_t stepNumber = 1;
   for (const SpecialStep& row : kChain) {
     LogImage(row.before, sideText, image.Info(), image.GetSize());
     if (!(this->*row.step)(image, status, SCANNER, DRIVER, side)) return false;
     const bool blankGap = stepNumber == kColorGapStep && image.IsBlankSpace();
-    DumpStep(image, blankGap ? "ColorGapCorrectImage[Blank]%03d.bmp" : row.dump);
+    Dump(image, blankGap ? "ColorGapCorrectImage[Blank]%03d.bmp" : row.dump, number);
     ++stepNumber;
   }
   LogImage("COxaBriskoFilter::Packing1 (%s) before (w=%d, h=%d, syn=%d, b=%d, s=%d, o=%d size=%d)", sideText,
            image.Info(), image.GetSize());
   Packing1(image, status, SCANNER, DRIVER, side);  // its result does not end the chain
-  DumpStep(image, "Packing1Image%03d.bmp");
-  if (const uint32_t n = FilterValue("DebugFilteringImage"); n != 0) SetFilterValue("DebugFilteringImage", n + 1);
+  Dump(image, "Packing1Image%03d.bmp", number);
+  if (number != 0) SetFilterValue("DebugFilteringImage", number + 1);
   const VSImageInfo& done = image.Info();
   Log().Write("COxaBriskoFilter::SpecialFilter end (w=%d, h=%d, syn=%d, b=%d, s=%d, o=%d size=%d)",
               static_cast<int>(done.Width), static_cast<int>(done.Height), static_cast<int>(done.Sync),

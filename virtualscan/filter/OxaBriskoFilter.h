@@ -77,6 +77,9 @@ class COxaBriskoFilter : public COxaNuvFilter {
   const GammaTable* LastGammaTable(uint32_t side) const;
 
  protected:
+  // The device's pixel order undone, without the guard of the entry points.
+  bool CollectPiece(COxaImageRaster& image);
+  bool SeparatePiece(COxaImageRaster& image, COxaImageRaster& back);
   void CalcBackGrouundAvarageLevel(COxaImageRaster& raster, uint32_t side, std::array<uint16_t, 4>& levels);
   bool SpecialChain(COxaImageRaster& image, VSImageStatus status, VSSide side);
   bool SlantDuplex(COxaImageRaster& front, COxaImageRaster& back, VSImageStatus status);

@@ -65,10 +65,6 @@ void COxaFilter::Dump(COxaImageRaster& image, const char* pattern, uint32_t numb
   COxaImageRaster::WriteBitmap(name, image);
 }
 
-void COxaFilter::DumpStep(COxaImageRaster& image, const char* pattern) {
-  Dump(image, pattern, FilterValue("DebugFilteringImage"));
-}
-
 bool COxaFilter::Filter(COxaImageRaster& image, VSImageStatus status, VSSide side) {
   return GuardedStep([&] {
     Log().WriteLine("COxaFilter::Filter start");
@@ -117,13 +113,15 @@ bool COxaFilter::raw_NormalFilter(COxaImageRaster& image, VSImageStatus status, 
                                   VSDirection destination, VSSide side) {
   Log().WriteLine("COxaFilter::raw_NormalFilter start");
   const uint32_t light = FilterValue("DebugFilteringImageLight");
+  // The chain never changes the dump number, so one read serves all its steps.
+  const uint32_t number = FilterValue("DebugFilteringImage");
   Dump(image, "NormalFilterStartImage%03d.bmp", light);
   for (const NormalStep& row : kNormalChain) {
     if (!(this->*row.step)(image, status, source, destination, side)) return false;
     const VSImageInfo& info = image.Info();
     Log().Write("raw_NormalFilter[%s]%sImage width=%d,length=%d", row.label, SideText(side),
                 static_cast<int>(info.Width), static_cast<int>(info.Height));
-    DumpStep(image, row.dump);
+    Dump(image, row.dump, number);
   }
   Dump(image, "NormalFilterEndImage%03d.bmp", light);
   Log().WriteLine("COxaFilter::raw_NormalFilter end");

@@ -138,7 +138,6 @@ class COxaFilter {
   void SetFilterValue(const char* name, uint32_t value);
   // Writes the image as the dump file named by the pattern and the number, when number is not 0.
   void Dump(COxaImageRaster& image, const char* pattern, uint32_t number);
-  void DumpStep(COxaImageRaster& image, const char* pattern);
 
   // CutOut of one piece with the side's cut-out.
   bool ApplyCutOut(COxaImageRaster& image, COxaCutOut& cut);
