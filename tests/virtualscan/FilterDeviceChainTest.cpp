@@ -9,6 +9,7 @@
 
 #include "tests/virtualscan/FilterFixtures.h"
 #include "tests/virtualscan/FilterKeySupport.h"
+#include "virtualscan/VsError.h"
 #include "virtualscan/filter/OxaBriskoFilter.h"
 #include "virtualscan/settings/RegistryValues.h"
 
@@ -218,6 +219,41 @@ TEST_F(DeviceChain, DumpsDoNotFollowALinkPlantedInTheTemporaryFolder) {
   std::string text;
   in >> text;
   EXPECT_EQ(text, "keep");
+}
+
+TEST_F(DeviceChain, PiecesThatClaimMoreThanTheyHoldAreRefused) {
+  Narrow(4);
+  COxaBriskoFilter filter(&m_Setting);
+  const struct {
+    const char* name;
+    VSImageInfo info;
+    size_t bytes;
+  } cases[] = {
+      {.name = "12-bit, ten lines claimed", .info = Info(4, 10, 12, 1, PIXEL_ORDER, 8), .bytes = 8},
+      {.name = "8-bit, five lines claimed", .info = Info(4, 5, 8, 1, PIXEL_ORDER, 4), .bytes = 4},
+      {.name = "colour planes, two lines claimed", .info = Info(4, 2, 8, 3, LINE_ORDER, 4), .bytes = 12},
+      {.name = "line shorter than its width", .info = Info(4, 1, 8, 1, PIXEL_ORDER, 2), .bytes = 2},
+  };
+  for (const auto& c : cases) {
+    auto piece = Raster(c.info, std::vector<uint8_t>(c.bytes, 0x55));
+    const bool collected = filter.ArrayCollect(*piece);
+    EXPECT_FALSE(collected && filter.Filter(*piece, FIRST_IMAGE, FRONT)) << c.name;
+    auto pair = Raster(c.info, std::vector<uint8_t>(c.bytes, 0x55));
+    COxaImageRaster back;
+    EXPECT_FALSE(filter.Separate(*pair, back) && filter.Filter(*pair, FIRST_IMAGE, FRONT)) << c.name;
+  }
+}
+
+TEST_F(DeviceChain, SettingsWithoutAUnitFailThePieceInsteadOfDividingByZero) {
+  ASSERT_TRUE(m_Setting.m_ModeSelect.SetDataContent(ModeSelectField::MUD, 0));
+  COxaBriskoFilter filter(&m_Setting);
+  auto piece = Raster(Info(4, 1, 8, 1, PIXEL_ORDER, 4), {1, 2, 3, 4});
+  EXPECT_FALSE(filter.ArrayCollect(*piece));
+  EXPECT_FALSE(filter.Filter(*piece, FIRST_IMAGE, FRONT));
+  COxaImageRaster stored, out;
+  ASSERT_TRUE(stored.PutContent(*Raster(Info(4, 1, 8, 1, PIXEL_ORDER, 4), {1, 2, 3, 4})));
+  EXPECT_EQ(filter.Resample(stored, out), kVsUnexpected);
+  EXPECT_EQ(Bytes(stored), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
 
 }  // namespace
