@@ -128,4 +128,20 @@ TEST_F(DeviceGammaStep, DebugFileHoldsTheTable) {
   EXPECT_EQ(text, expected);
 }
 
+TEST_F(DeviceGammaStep, BaseFamilyGammaReachesEveryPage) {
+  COxaNuvFilter filter(&m_Setting);
+  std::vector<std::vector<uint8_t>> pages;
+  for (int page = 0; page < 2; ++page) {
+    for (VSImageStatus status : {FIRST_IMAGE, LAST_IMAGE}) {
+      auto image = status == LAST_IMAGE ? std::make_unique<COxaImageRaster>()
+                                        : Raster(Info(16, 1, 8, 1, PIXEL_ORDER, 16), Ramp(16, 16));
+      ASSERT_TRUE(filter.GRC(*image, status, SCANNER, DRIVER, FRONT)) << page;
+      if (image->GetSize() != 0) pages.push_back(Bytes(*image));
+    }
+  }
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_NE(pages[0], Ramp(16, 16));
+  EXPECT_EQ(pages[1], pages[0]);
+}
+
 }  // namespace

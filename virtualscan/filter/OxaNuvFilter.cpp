@@ -125,7 +125,11 @@ bool COxaNuvFilter::InternalGamma(COxaImageRaster& image, VSImageStatus status, 
     }
     if (!gamma->Apply(image)) return false;
   }
-  if (gamma && (status == LAST_IMAGE || status == COMPLETE_IMAGE)) gamma->Reset();
+  if (gamma && (status == LAST_IMAGE || status == COMPLETE_IMAGE)) {
+    // The reset gives up the tables too, so the next page sets them up again.
+    gamma->Reset();
+    gamma->SetReady(false);
+  }
   Log().WriteLine("COxaNuvFilter::InternalGamma End");
   return true;
 }
