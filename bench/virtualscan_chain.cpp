@@ -239,9 +239,14 @@ struct Fixture {
   uint32_t width = 0, pieces = 0;
 };
 
-std::unique_ptr<Fixture> Prepare(const PageKind& kind) {
+// Made once per page kind: rendering an A4 sheet costs more than filtering it.
+Fixture* Prepare(const PageKind& kind) {
   TheMachine();
-  auto fx = std::make_unique<Fixture>();
+  static std::map<std::string, std::unique_ptr<Fixture>> made;
+  std::unique_ptr<Fixture>& slot = made[kind.name];
+  if (slot) return slot.get();
+  slot = std::make_unique<Fixture>();
+  Fixture* fx = slot.get();
   fx->kind = kind;
   FillSettings(fx->setting, kind);
   fx->width = kind.dpi * 85 / 10;
@@ -272,7 +277,7 @@ double MemcpySeconds(const Fixture& fx) {
 
 // Every step timed on its own, pieces in order, both sides.
 void BM_ChainPerStep(benchmark::State& state, PageKind kind) {
-  auto fx = Prepare(kind);
+  Fixture* fx = Prepare(kind);
   std::map<std::string, double> seconds;
   std::map<std::string, uint64_t> allocations;
   double order = 0, total = 0;
@@ -325,7 +330,7 @@ void BM_ChainPerStep(benchmark::State& state, PageKind kind) {
 
 // The same page through the filter's own entry points.
 void BM_ChainFilter(benchmark::State& state, PageKind kind) {
-  auto fx = Prepare(kind);
+  Fixture* fx = Prepare(kind);
   double seconds = 0;
   uint64_t allocations = 0;
   for (auto _ : state) {

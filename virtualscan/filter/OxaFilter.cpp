@@ -179,7 +179,7 @@ bool COxaFilter::GetDetectColorOrGrayResult(uint32_t& result, uint32_t& colorLin
   result = 0;
   colorLines = 0;
   if (side > 1 || !m_DetectColorOrGray[side]) return false;
-  result = m_DetectColorOrGray[side]->IsColor() ? 1 : 0;
+  result = static_cast<uint32_t>(m_DetectColorOrGray[side]->Record().Result);
   colorLines = m_DetectColorOrGray[side]->ColorLines();
   Log().Write("COxaDetectColorOrGray::GetDetectColorOrGrayResult(%d, %d)", static_cast<int>(result),
               static_cast<int>(colorLines));
