@@ -450,6 +450,15 @@ class OxaDriverC : public OxaDriverBaseC {
   std::atomic<int32_t> m_SeparationKind{0};
   std::atomic<uint32_t> m_SeparationTick{0};
 
+  // ---- Filter thread (driver/filter/) ----
+  // The framework's filter stage: the driver's filter thread from the scan queue to the output.
+  void CustomFilterPages(SDKQueueC& in, SDKQueueC& out) override;
+  // The filter thread failed: the scan thread's next put into the scan queue is refused.
+  void SetFilterFailed() { m_FilterThreadTerminated.store(true); }
+  bool IsFilterFailed() const { return m_FilterThreadTerminated.load(); }
+  // The connection end has begun (m_bDriverEnding).
+  bool IsDriverEnding() const { return pM->m_Ending.load(); }
+
   // ---- Scanner state ----
   // Sets and clears bits of the member block's scanner state word.
   void UpdateScannerState(uint32_t set, uint32_t clear);
