@@ -25,6 +25,7 @@
 #include "driver/core/TableSets.h"
 #include "driver/core/OxaDriverBaseC.h"
 #include "driver/core/ScanAreaGeometry.h"
+#include "driver/pipeline/FilterStageCache.h"
 #include "framework/caps/SDKCapsC.h"
 #include "framework/queue/SDKMaxByteQueueC.h"
 #include "framework/queue/SDKQueueC.h"
@@ -34,6 +35,14 @@
 #include "platform/thread/MessageThread.h"
 #include "platform/timer/Timer.h"
 #include "platform/ui/WindowHandle.h"
+
+class CImageInfo;
+class CLargeBuffer;
+class CMultiScanList;
+class CTIP;
+class SDKMsgDataBaseC;
+struct ShadingRecord;
+struct TIP;
 
 // An element of a model's supported-device list; the list ends with an entry whose name is null.
 struct SupportedDeviceEntry {
@@ -569,6 +578,31 @@ class OxaDriverC : public OxaDriverBaseC {
   // Blocks until the filter thread is done.
   virtual void HookWaitForFilterThread() {}
 
+  // ---- Page filter pipeline (driver/pipeline/) ----
+  // Entry operations. Each owns the image it is given: it returns the image for the caller, or,
+  // when a code leaves it, it has deleted every image it held. Position flags of the stages: bit 0
+  // first piece of the page, bit 1 last piece, bit 2 the whole page is present.
+  // Brackets a batch: the filter index into the TIP and the index's line counter (returned).
+  virtual OxaCFilter* BeginFilterProcess(CTIP* pTIP);
+  // Frees the calling thread's line counter and stage objects.
+  virtual void EndFilterProcess();
+  // On every piece of page data: black-is-zero multi-bit data, 12-bit unpacking, shading.
+  virtual std::unique_ptr<CImageInfo> PreFilterProcess(std::unique_ptr<CImageInfo> image, CTIP* pTIP,
+                                                       const ShadingRecord* shading);
+  // The band-capable stages on one band of a page.
+  virtual std::unique_ptr<CImageInfo> BlockFilterProcess(std::unique_ptr<CImageInfo> band, CTIP* pTIP,
+                                                         const ShadingRecord* shading, CMultiScanList* list);
+  // Every stage, in order, on the whole page.
+  virtual std::unique_ptr<CImageInfo> PageFilterProcess(std::unique_ptr<CImageInfo> page, CTIP* pTIP,
+                                                        const ShadingRecord* shading, CMultiScanList* list);
+  // The image of a page data message; null for an empty message.
+  std::unique_ptr<CImageInfo> CreateImageInfoFromMsg(const SDKMsgDataBaseC* message, const TIP* pTIP);
+  // The image of a whole page gathered in a large buffer (-4546 when it cannot be read).
+  std::unique_ptr<CImageInfo> CreateImageInfoFromBuffer(CLargeBuffer& buffer, const TIP* pTIP);
+  // 0 on the filter thread, 1 on any other thread.
+  int32_t GetFilterIndex() const;
+  FilterStageSlots& FilterStages(int32_t index) { return m_FilterStages[index]; }
+
  protected:
   // Stops the keep-alive timer and the STI thread; the first step of every destructor, before any
   // part they use goes.
@@ -615,4 +649,6 @@ class OxaDriverC : public OxaDriverBaseC {
   std::atomic<bool> m_StiUnusable{false};
   std::vector<std::unique_ptr<platform::MessageThread>> m_StuckStiThreads;
   SDKQueueC* m_PageItemSink = nullptr;
+  // Page filter pipeline: the stage objects per filter index.
+  FilterStageCache m_FilterStages;
 };
