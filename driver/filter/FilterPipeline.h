@@ -40,5 +40,5 @@ class DriverFilterPipelineC final : public FilterPipelineC {
   std::unique_ptr<CImageInfo> ImageFromJpeg(SDKMsgDataListC& data, CTIP& tip) override;
 
  private:
-  [[maybe_unused]] OxaDriverC& m_Driver;
+  OxaDriverC& m_Driver;
 };

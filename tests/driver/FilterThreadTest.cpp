@@ -373,3 +373,110 @@ TEST_F(FilterThreadTest, TheDriverEndingStopsTheThreadWithItsError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The driver's own stage body, with the driver's page filter pipeline.
+TEST_F(FilterThreadTest, TheDriversFilterStageRunsThePageThroughItsOwnPipeline) {
+  const PageSpec page{.width = 30, .length = 4, .chunk = 7};
+  Queue(PageItems(page));
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  m_Driver.CustomFilterPages(m_Input, m_Driver.ExtraQueue());
+  const std::vector<std::string> out = Output();
+  EXPECT_EQ(m_Data, PageBytes(page));
+  EXPECT_EQ(out.back(), "scan done");
+  EXPECT_FALSE(m_Driver.IsFilterFailed());
+}
+
+// SendImage on its own: the bytes of a line as the application receives them.
+TEST(SendImageTest, LinesArePackedInvertedOrReorderedAsTheApplicationAsks) {
+  struct Case {
+    const char* what;
+    int32_t bps, spp, order, photometric, planar;
+    bool whiteIsZero;
+    std::vector<uint8_t> line;  // the image's first line (padded to its sync)
+    std::vector<uint8_t> sent;
+  };
+  const Case cases[] = {
+      {"gray", 8, 1, 0, 1, 1, false, {1, 2, 3, 9}, {1, 2, 3}},
+      {"1-bit as marked", 1, 1, 0, 0, 1, true, {0xF0, 0, 0, 0}, {0xF0}},
+      {"1-bit inverted", 1, 1, 0, 1, 1, true, {0xF0, 0, 0, 0}, {0x0F}},
+      {"colour interleaved", 8, 3, 0, 2, 1, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"colour to planes", 8, 3, 0, 2, 2, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0}, {1, 4, 7, 2, 5, 8, 3, 6, 9}},
+      {"planes to interleaved", 8, 3, 1, 2, 1, false, {1, 4, 7, 0, 2, 5, 8, 0, 3, 6, 9, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"planes kept", 8, 3, 1, 2, 2, false, {1, 4, 7, 0, 2, 5, 8, 0, 3, 6, 9, 0}, {1, 4, 7, 2, 5, 8, 3, 6, 9}},
+  };
+  for (const Case& c : cases) {
+    FilterDriver driver;
+    driver.ExtraQueue().SetLimit(SDKMaxByteQueueC::kNoLimit);
+    const int32_t width = c.bps == 1 ? 4 : 3;
+    const int32_t sync = c.spp == 3 && c.order == 0 ? 12 : 4;
+    CImageInfo image(width, sync, 1, c.bps, c.spp, c.order);
+    image.SetWhiteIsZero(c.whiteIsZero);
+    std::memcpy(image.GetPtr(), c.line.data(), c.line.size());
+    TIP tip{};
+    tip.PhotometricInterpretation = c.photometric;
+    tip.SamplesPerPixel = c.spp;
+    tip.PlanarConfiguration = c.planar;
+    FilterOutputC out(driver, driver.ExtraQueue());
+    EXPECT_EQ(SendImage(image, tip, out), static_cast<int64_t>(c.sent.size())) << c.what;
+    std::unique_ptr<SDKMsgC> item = driver.ExtraQueue().Get(1, {}, 0);
+    const SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
+    ASSERT_NE(data, nullptr) << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(data->GetData(), data->GetData() + data->GetSize()), c.sent) << c.what;
+  }
+}
+
+TEST(SendImageTest, AnImageOfAnotherKindIsRefusedAndSmallMessagesSplitTheLines) {
+  FilterDriver driver;
+  driver.ExtraQueue().SetLimit(SDKMaxByteQueueC::kNoLimit);
+  FilterOutputC out(driver, driver.ExtraQueue());
+  TIP tip{};
+  CImageInfo fourBit(8, 2, 4, 1, 0);
+  EXPECT_EQ(ThrownCode([&] { SendImage(fourBit, tip, out); }), ZIZ_ERR_UNKNOWN);
+  CImageInfo twoSamples(8, 2, 8, 2, 0);
+  EXPECT_EQ(ThrownCode([&] { SendImage(twoSamples, tip, out); }), ZIZ_ERR_UNKNOWN);
+  EXPECT_TRUE(driver.ExtraQueue().IsEmpty());
+
+  // 3000 lines of 5 bytes in 8 KB messages: 15000 bytes as 8192 + 6808.
+  CImageInfo gray(5, 3000, 8, 1, 0);
+  EXPECT_EQ(SendImage(gray, tip, out, kSendMessage8K), 15000);
+  std::vector<uint32_t> sizes;
+  while (!driver.ExtraQueue().IsEmpty()) sizes.push_back(SDKMsgAsData(driver.ExtraQueue().Get(1, {}, 0).get())->GetSize());
+  EXPECT_EQ(sizes, (std::vector<uint32_t>{8192, 6808}));
+}
+
+TEST(SendImageTest, TheParametersTellTheLayoutThatIsSent) {
+  struct Case {
+    const char* what;
+    int32_t spp, photometric, planar;
+    uint32_t state;
+    std::vector<std::string> tags;
+  };
+  const Case cases[] = {
+      {"gray", 1, 1, 1, 0, {"tag 258=8", "tag 277=1", "tag 262=1", "tag 256=40", "tag 257=30"}},
+      {"white is zero", 1, 0, 1, 0, {"tag 258=8", "tag 277=1", "tag 262=0", "tag 256=40", "tag 257=30"}},
+      {"colour", 3, 2, 1, 0, {"tag 258=8", "tag 277=3", "tag 262=2", "tag 284=1", "tag 256=40", "tag 257=30"}},
+      {"colour planes", 3, 2, 2, 0, {"tag 258=8", "tag 277=3", "tag 262=2", "tag 284=2", "tag 256=40", "tag 257=30"}},
+      {"quarter turn", 1, 1, 1, SS_ROTATE90, {"tag 258=8", "tag 277=1", "tag 262=1", "tag 256=30", "tag 257=40"}},
+  };
+  for (const Case& c : cases) {
+    FilterDriver driver;
+    driver.ExtraQueue().SetLimit(SDKMaxByteQueueC::kNoLimit);
+    FilterOutputC out(driver, driver.ExtraQueue());
+    CTIP tip;
+    tip.BitsPerSample = 8;
+    tip.SamplesPerPixel = c.spp;
+    tip.PhotometricInterpretation = c.photometric;
+    tip.PlanarConfiguration = c.planar;
+    tip.ImageWidth = 40;
+    tip.ImageLength = 30;
+    tip.ScannerState = c.state;
+    SendImageParameters(tip, out);
+    std::vector<std::string> tags;
+    while (!driver.ExtraQueue().IsEmpty()) tags.push_back(Describe(*driver.ExtraQueue().Get(1, {}, 0)));
+    EXPECT_EQ(tags, c.tags) << c.what;
+  }
+}
+
+}  // namespace
