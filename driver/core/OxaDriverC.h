@@ -346,6 +346,25 @@ class OxaDriverC : public OxaDriverBaseC {
   // Reads the device's corners of the page (READ type 0x80) into the current side's deskew record
   // and, with `send`, queues a copy for the filter stage. True.
   bool ImageRotDeskewProccess(bool send);
+  // ---- Hardware size detection (SizeDetect.cpp) ----
+  // The document area the device measured on the sheet just scanned, widened by Marginmm, bounded
+  // by the reference area, the width cut to a multiple of 12; kept as the side's detected
+  // rectangle. -4433 when it does not fit the current window, -4463 without resolutions.
+  virtual DetectedSizeC SizeDetect(bool front);
+  // The margins around the last sheet into m_HardPaperSizeDetect (inches).
+  virtual void ReadMarginData();
+  // SizeDetect for the current side, kept in the member block, and the side's detected-size record
+  // at the resolutions.
+  virtual DetectedSizeRecord SizeDetectToRect(int32_t xResolution, int32_t yResolution);
+  // An area the caller found (x, y, width, length at the resolution) as the side's folded-sheet
+  // record (window -1 or 1 the front); null clears it. -4463 for a resolution of 0.
+  void SetDetectedArea(int32_t window, const int32_t* area, int32_t resolution);
+  // Before a page is read: OBJECT POSITION 1 and the size detection, kept with the resolutions.
+  void DetectSizeForRead();
+  // The polls of SizeDetect, and the pause after each one that finds no document.
+  static constexpr int32_t kSizeDetectPolls = 200;
+  static constexpr int64_t kSizeDetectPollMs = 200;
+
   // A queue for the page's items: the scan queue of the engine, or the one a test gives.
   void SetPageItemSink(SDKQueueC* queue) { m_PageItemSink = queue; }
 
