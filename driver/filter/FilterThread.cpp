@@ -161,7 +161,12 @@ bool FilterThreadC::TakeItem(std::unique_ptr<SDKMsgC>& item) {
     return true;
   }
   if (IsLongTag(m, kTagBatchPartition)) m_PartitionEnd = SDKMsgAsTagLong(m)->GetValue() != 0;
-  if (IsWindowStart(m)) ++m_Windows;
+  if (IsWindowStart(m)) {
+    // A window that ended without its window done (a batch separator) leaves nothing behind.
+    if (m_InPage) EndPage();
+    ++m_Windows;
+  }
+  if (m_InPage && SDKMsgAsError(m)) EndPage();
   if (IsLongTag(m, kTagExtInfo)) {
     ForwardExtInfo(std::move(item));
     return true;
@@ -426,6 +431,8 @@ void FilterThreadC::ErrorPath(int32_t code) {
   } catch (...) {
     WriteTraceLog("CustomFilterPages: the error did not reach the application");
   }
+  // What the page held goes; its extended information never reaches the application.
+  m_InPage = false;
   EndPage();
   ThreadProcessInitialize();
   ThreadEnd(std::make_unique<SDKMsgScanDoneC>());
@@ -433,6 +440,12 @@ void FilterThreadC::ErrorPath(int32_t code) {
 
 void FilterThreadC::ThreadEnd(std::unique_ptr<SDKMsgC> last) {
   WriteTraceLog("SDK_DRIVERC ThreadProcess  ->  EXIT_Check Yes");
+  try {
+    EndPage();  // a page the stack's end cut short: its extended information before the end
+  } catch (...) {
+    m_InPage = false;
+    EndPage();
+  }
   try {
     if (last) m_Driver.PutBuffer(&m_Out.Queue(), last);
   } catch (...) {
@@ -446,7 +459,6 @@ void FilterThreadC::ThreadEnd(std::unique_ptr<SDKMsgC> last) {
     }
     m_PipelineBegun = false;
   }
-  EndPage();
   m_Driver.FilterThreadEnded(false);
   WriteTraceLog("SDK_DRIVERC ThreadProcess   -->>  End process");
   ClearLogThreadName();

@@ -480,3 +480,24 @@ TEST(SendImageTest, TheParametersTellTheLayoutThatIsSent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilterThreadTest, AWindowEndedByASeparatorLeavesNothingToTheNextPage) {
+  const PageSpec first{.width = 10, .length = 4, .state = SS_PAGE_PROCESS};
+  std::vector<std::unique_ptr<SDKMsgC>> items = PageItems(first);
+  items.resize(items.size() - 2);  // no window done, no next page
+  items.push_back(std::make_unique<SDKMsgErrorC>(ZIZ_ERR_BATCHSEP));
+  Queue(std::move(items));
+  const PageSpec second{.width = 6, .length = 3};
+  Queue(PageItems(second));
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  Run();
+  const std::vector<std::string> out = Output();
+  // The held first page went with the separator; the second page is whole.
+  EXPECT_EQ(m_Data, PageBytes(second));
+  EXPECT_EQ(std::count(out.begin(), out.end(), "error " + std::to_string(ZIZ_ERR_BATCHSEP)), 1);
+  EXPECT_EQ(out.back(), "scan done");
+}
+
+}  // namespace
