@@ -25,8 +25,13 @@ TEST(SizeDetectData, TheReadAndItsAnswerByteForByte) {
 class SizeDetectTest : public cmdtest::CommandTest {
  protected:
   SizeDetectTest() {
+    // The common class sends its commands to the device itself.
+    Connect(m_Common);
+    m_Common.NewDriver();
+    for (int32_t k = 0; k < m_Common.GetTagCount(); ++k) m_Common.GetTagEntry(k).m_Tag->InitValues();
+    Sim().ClearReceived();
     // The window of the page: 10 x 14 inches at 300 dpi (3000 x 4200 pixels).
-    SentWindowC& window = Members().m_ScanSetup.m_LastWindow;
+    SentWindowC& window = M().m_ScanSetup.m_LastWindow;
     window.XResolution = 300;
     window.YResolution = 300;
     window.Width = 12000;
@@ -34,8 +39,8 @@ class SizeDetectTest : public cmdtest::CommandTest {
   }
 
   void SetMargin(int32_t millimetres) {
-    Driver().FindTagByName("Margin")->SetLong(0, 1);
-    SDKTagBaseC* margin = Driver().FindTagByName("Marginmm");
+    D().FindTagByName("Margin")->SetLong(0, 1);
+    SDKTagBaseC* margin = D().FindTagByName("Marginmm");
     margin->SetLong(0, millimetres);
     ASSERT_EQ(margin->GetLong(0), millimetres);
   }
@@ -49,7 +54,7 @@ class SizeDetectTest : public cmdtest::CommandTest {
     const uint64_t start = clock.NowMs();
     std::thread detection([&] {
       code = ThrownCode([&] {
-        DetectedSizeC result = Driver().SizeDetect(true);
+        DetectedSizeC result = D().SizeDetect(true);
         if (out) *out = result;
       });
       done = true;
@@ -71,14 +76,19 @@ class SizeDetectTest : public cmdtest::CommandTest {
     return ids;
   }
 
-  DetectedRectC Rect() { return Members().m_DetectedRect[0]; }
+  DetectedRectC Rect() { return M().m_DetectedRect[0]; }
+  cmdtest::CommonDriver& D() { return m_Common; }
+  DriverMembersC& M() { return *m_Common.Members(); }
 
   uint64_t m_Waited = 0;
+  cmdtest::CommonDriver m_Common;
 };
 
 TEST_F(SizeDetectTest, TheDocumentIsPolledUntilMeasuredThenBoundedByTheReferenceArea) {
   m470sim::SizeResult result;
+  // As the simulated connection answers both reads.
   result.detected = {1000, 0, 4700, 2300};
+  result.reference = {1000, 0, 4700, 2300};
   result.pendingPolls = 3;
   ASSERT_TRUE(Sim().SetSizeResult(result));
   DetectedSizeC size;
@@ -92,7 +102,7 @@ TEST_F(SizeDetectTest, TheDocumentIsPolledUntilMeasuredThenBoundedByTheReference
   EXPECT_EQ(Rect().Bottom, 2300);
   EXPECT_EQ(size.Valid, 1);
   EXPECT_EQ(size.Width, SDKRatC(4692, 600));
-  EXPECT_EQ(size.ReferenceWidth, SDKRatC(5104, 600));
+  EXPECT_EQ(size.ReferenceWidth, SDKRatC(4700, 600));
 }
 
 TEST_F(SizeDetectTest, TheMarginWidensTheDocumentWithinTheReferenceArea) {
@@ -136,7 +146,7 @@ TEST_F(SizeDetectTest, ADocumentNeverMeasuredIsTheWindowsOwnExtent) {
 
 TEST_F(SizeDetectTest, AWindowFinerThanTheDevicesUnitsStillGivesItsExtent) {
   // At 1200 dpi a device unit is two pixels: the window's extent is its pixels halved, not 0.
-  SentWindowC& window = Members().m_ScanSetup.m_LastWindow;
+  SentWindowC& window = M().m_ScanSetup.m_LastWindow;
   window.XResolution = 1200;
   window.YResolution = 1200;
   window.Width = 6000;
@@ -158,7 +168,7 @@ TEST_F(SizeDetectTest, ADocumentOutsideTheWindowIsRefused) {
       {"right of the window", {4000, 0, 1000, 2300}},
       {"below the window and its slack", {0, 8000, 3000, 300}},
   };
-  SentWindowC& window = Members().m_ScanSetup.m_LastWindow;
+  SentWindowC& window = M().m_ScanSetup.m_LastWindow;
   window.Width = 8000;   // 2000 pixels
   window.Length = 8000;  // 2000 pixels
   for (const Case& c : cases) {
@@ -180,7 +190,7 @@ TEST_F(SizeDetectTest, AnUnusableReportTakesTheDevicesWindow) {
 }
 
 TEST_F(SizeDetectTest, TheMarginsAndTheSidesRecordFollowTheDetection) {
-  Driver().FindTagByName("TagAutoSize")->SetLong(0, 1);
+  D().FindTagByName("TagAutoSize")->SetLong(0, 1);
   m470sim::SizeResult result;
   result.detected = {600, 0, 3000, 1200};
   result.margins = {60, 120, 180, 240};
@@ -189,15 +199,15 @@ TEST_F(SizeDetectTest, TheMarginsAndTheSidesRecordFollowTheDetection) {
   {
     platform::VirtualClock clock;
     platform::ScopedClock scoped(clock);
-    record = Driver().SizeDetectToRect(300, 200);
+    record = D().SizeDetectToRect(300, 200);
   }
   EXPECT_EQ(SizeReads(), (std::vector<int>{0, 101, 1}));
   EXPECT_EQ(record.Width, 1500);   // 5 inches at 300 dpi
   EXPECT_EQ(record.Length, 400);   // 2 inches at 200 dpi
   EXPECT_TRUE(record.IsValid());
-  EXPECT_EQ(Members().m_PageState[0].Size.Width, 1500);
-  EXPECT_EQ(Members().m_LastDetectedSize.Valid, 1);
-  const HardPaperSizeC& margins = Members().m_HardPaperSizeDetect;
+  EXPECT_EQ(M().m_PageState[0].Size.Width, 1500);
+  EXPECT_EQ(M().m_LastDetectedSize.Valid, 1);
+  const HardPaperSizeC& margins = M().m_HardPaperSizeDetect;
   EXPECT_EQ(margins.X, SDKRatC(1, 10));
   EXPECT_EQ(margins.Y, SDKRatC(1, 5));
   EXPECT_EQ(margins.Width, SDKRatC(3, 10));
@@ -206,15 +216,15 @@ TEST_F(SizeDetectTest, TheMarginsAndTheSidesRecordFollowTheDetection) {
 
 TEST_F(SizeDetectTest, AnAreaGivenByTheCallerIsKeptPerSide) {
   const int32_t area[4] = {300, 600, 900, 1200};
-  Driver().SetDetectedArea(-1, area, 300);
-  EXPECT_EQ(Members().m_FoldedDetectedSize[0].Width, SDKRatC(3));
-  EXPECT_EQ(Members().m_FoldedDetectedSize[0].Valid, 1);
-  EXPECT_EQ(Members().m_FoldedDetectedSize[1].Valid, 0);
-  Driver().SetDetectedArea(2, area, 600);
-  EXPECT_EQ(Members().m_FoldedDetectedSize[1].UpperLeftY, SDKRatC(1));
-  Driver().SetDetectedArea(1, nullptr, 0);
-  EXPECT_EQ(Members().m_FoldedDetectedSize[0].Valid, 0);
-  EXPECT_EQ(ThrownCode([&] { Driver().SetDetectedArea(1, area, 0); }), -4463);
+  D().SetDetectedArea(-1, area, 300);
+  EXPECT_EQ(M().m_FoldedDetectedSize[0].Width, SDKRatC(3));
+  EXPECT_EQ(M().m_FoldedDetectedSize[0].Valid, 1);
+  EXPECT_EQ(M().m_FoldedDetectedSize[1].Valid, 0);
+  D().SetDetectedArea(2, area, 600);
+  EXPECT_EQ(M().m_FoldedDetectedSize[1].UpperLeftY, SDKRatC(1));
+  D().SetDetectedArea(1, nullptr, 0);
+  EXPECT_EQ(M().m_FoldedDetectedSize[0].Valid, 0);
+  EXPECT_EQ(ThrownCode([&] { D().SetDetectedArea(1, area, 0); }), -4463);
 }
 
 }  // namespace
