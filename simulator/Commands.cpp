@@ -22,6 +22,8 @@ constexpr uint8_t kDataTypePaperCheck = 0x8B;
 constexpr uint8_t kDataTypeColorMode = 0xA0;
 constexpr size_t kGammaSize = 256;
 constexpr uint16_t kMarginsIdentification = 1;
+constexpr uint16_t kDetectedAreaIdentification = 0;
+constexpr uint16_t kReferenceAreaIdentification = 101;
 constexpr size_t kMarginsSize = 16;
 constexpr size_t kColorModeSize = 8;
 constexpr uint16_t kColorLines = 100;  // lines of a page side judged colour
@@ -173,11 +175,28 @@ Device::Result Device::Read10(const Request& r, std::vector<uint8_t>& dataIn) {
       for (size_t i = 0; i < kGammaSize; ++i) page[i] = it != m_Gamma.end() ? it->second[i] : static_cast<uint8_t>(i);
       break;
     }
-    case kDataTypeMargins:
-      // The margins the device keeps around a detected document: none on this model.
-      if (wire::LoadBE16(&r.cdb[4]) != kMarginsIdentification) return IllegalField();
+    case kDataTypeMargins: {
+      // The size detection: the document's area, the reference area, the margins around it.
+      const uint16_t id = wire::LoadBE16(&r.cdb[4]);
+      PaperArea area = m_SizeResult.margins;
+      if (id == kDetectedAreaIdentification) {
+        area = m_SizeResult.detected;
+        if (m_SizeResult.pendingPolls > 0) {
+          --m_SizeResult.pendingPolls;
+          area.width = 0;
+        }
+      } else if (id == kReferenceAreaIdentification) {
+        area = m_SizeResult.reference;
+      } else if (id != kMarginsIdentification) {
+        return IllegalField();
+      }
       page.assign(kMarginsSize, 0);
+      wire::StoreBE32(&page[0], static_cast<uint32_t>(area.x));
+      wire::StoreBE32(&page[4], static_cast<uint32_t>(area.y));
+      wire::StoreBE32(&page[8], static_cast<uint32_t>(area.width));
+      wire::StoreBE32(&page[12], static_cast<uint32_t>(area.length));
       break;
+    }
     case kDataType86:
       if (length > kDataType86Max) return IllegalField();
       page.assign(length, 0);

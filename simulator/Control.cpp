@@ -41,6 +41,15 @@ bool Control::InjectShortRead(uint32_t residue) {
   return Done(*this, VerbRequest::InjectSense, proto::Writer().U8(0).U16(0).U8(1).U32(residue));
 }
 
+bool Control::SetSizeResult(const SizeResult& result) {
+  proto::Writer payload;
+  for (const PaperArea& a : {result.detected, result.reference, result.margins}) {
+    payload.I32(a.x).I32(a.y).I32(a.width).I32(a.length);
+  }
+  payload.U32(result.pendingPolls);
+  return Done(*this, VerbRequest::SetSizeResult, payload);
+}
+
 bool Control::SetColorResult(bool front, bool back) {
   return Done(*this, VerbRequest::SetColorResult, proto::Writer().U8(front ? 1 : 0).U8(back ? 1 : 0));
 }

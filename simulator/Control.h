@@ -38,6 +38,23 @@ struct DeviceStatus {
   uint32_t commands = 0;  // received since start
 };
 
+// What the device measured of the sheet it scanned, in units of its basic resolution: the
+// document's area (answered as not yet measured, width 0, for the first `pendingPolls` reads),
+// the reference area that bounds it, and the margins around the document (left, top, right,
+// bottom in the four fields).
+struct PaperArea {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t length = 0;
+};
+struct SizeResult {
+  PaperArea detected{0, 0, 5104, 8400};
+  PaperArea reference{0, 0, 5104, 8400};
+  PaperArea margins;
+  uint32_t pendingPolls = 0;
+};
+
 // The verbs as calls. Each is one request of the verb table (Verbs.h), carried out by the
 // simulator in this process or sent to the simulator program.
 class Control {
@@ -61,6 +78,8 @@ class Control {
   bool InjectShortRead(uint32_t residue);
   // Which sides of the current page the colour-mode result calls colour.
   bool SetColorResult(bool front, bool back);
+  // What READ of the size detection answers from now on.
+  bool SetSizeResult(const SizeResult& result);
   bool SetBatchRunning(bool running);
   bool SetLightCurveStamp(uint32_t stamp);
   std::optional<DeviceStatus> Status();

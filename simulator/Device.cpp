@@ -118,6 +118,11 @@ void Device::InjectSense(const wire::SenseData& sense) {
   m_InjectedSense = sense;
 }
 
+void Device::SetSizeResult(const SizeResult& result) {
+  std::lock_guard g(m_Lock);
+  m_SizeResult = result;
+}
+
 void Device::SetColorResult(bool front, bool back) {
   std::lock_guard g(m_Lock);
   m_ColorFront = front;

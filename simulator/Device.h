@@ -75,6 +75,8 @@ class Device {
   void InjectSense(const wire::SenseData& sense);
   // What READ of the colour-mode result answers for the two sides of the current page.
   void SetColorResult(bool front, bool back);
+  // What READ of the size detection (data type 0x80) answers.
+  void SetSizeResult(const SizeResult& result);
   // The gamma table last sent for a channel identification (identity until one is sent).
   std::array<uint8_t, 256> GammaTable(uint16_t identification);
   // The scan settings as the device holds them: a scan-mode page by its code, a window by its
@@ -154,6 +156,7 @@ class Device {
   std::map<uint16_t, std::array<uint8_t, 256>> m_Gamma;
   bool m_ColorFront = false;
   bool m_ColorBack = false;
+  SizeResult m_SizeResult;
   uint32_t m_Diagnostic = 0;
   uint16_t m_UnitsDivisor = 0;
   std::optional<uint32_t> m_ReservedBy;

@@ -167,6 +167,43 @@ bool SetColorResult(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   return Ok(reply, true);
 }
 
+// --size-result=X,Y,W,L[,POLLS]: the document's area; the reference area stays the device's
+// whole window and the margins 0.
+
+bool EncodeSizeResult(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (!value) return false;
+  std::vector<int32_t> numbers;
+  std::string_view rest = *value;
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    const auto number = Number<int32_t>(rest.substr(0, comma), 10);
+    if (!number) return false;
+    numbers.push_back(*number);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  if (numbers.size() != 4 && numbers.size() != 5) return false;
+  const SizeResult defaults;
+  payload.I32(numbers[0]).I32(numbers[1]).I32(numbers[2]).I32(numbers[3]);
+  const PaperArea& r = defaults.reference;
+  payload.I32(r.x).I32(r.y).I32(r.width).I32(r.length).I32(0).I32(0).I32(0).I32(0);
+  payload.U32(numbers.size() == 5 ? static_cast<uint32_t>(numbers[4]) : 0);
+  return true;
+}
+
+bool SetSizeResult(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  SizeResult result;
+  for (PaperArea* a : {&result.detected, &result.reference, &result.margins}) {
+    a->x = r.I32();
+    a->y = r.I32();
+    a->width = r.I32();
+    a->length = r.I32();
+  }
+  result.pendingPolls = r.U32();
+  if (!r.Done()) return false;
+  t.device.SetSizeResult(result);
+  return Ok(reply, true);
+}
+
 // --batch-running=0|1
 
 bool EncodeBatchRunning(std::optional<std::string_view> value, proto::Writer& payload) {
@@ -308,6 +345,11 @@ constexpr Verb kVerbs[] = {
      .request = VerbRequest::SetColorResult, .argument = "=front|back|both|none",
      .help = "which sides of the current page are in colour",
      .encode = EncodeColorPage, .handle = SetColorResult, .print = nullptr},
+    {.option = "--size-result", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetSizeResult, .argument = "=X,Y,W,L[,POLLS]",
+     .help = "the document area the size detection reports (basic-resolution units),\n"
+             "after POLLS reads of an area not yet measured",
+     .encode = EncodeSizeResult, .handle = SetSizeResult, .print = nullptr},
     {.option = "--batch-running", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::SetBatchRunning, .argument = "=0|1",
      .help = "whether GET SCANNER STATUS reports a batch in progress",

@@ -36,6 +36,7 @@ enum class VerbRequest : uint8_t {
   SetColorResult = 27,       // u8 front, u8 back
   SetBatchRunning = 28,      // u8 running
   SetLightCurveStamp = 29,   // u32 stamp
+  SetSizeResult = 30,        // 3 x (i32 x, y, width, length): detected, reference, margins; u32 polls
 };
 
 // What a handler acts on: the device, and whether a server serves it. A handler asks the server

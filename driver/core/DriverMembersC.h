@@ -194,6 +194,28 @@ class ScannerSeparationC {
 class VedAvaviC;
 class VedAvaviLogC;
 
+// One size detection of the device: the document's area and the reference area that bounds it,
+// in inches (values over the basic resolution).
+struct DetectedSizeC {
+  SDKRatC UpperLeftX;
+  SDKRatC UpperLeftY;
+  SDKRatC Width;
+  SDKRatC Length;
+  SDKRatC ReferenceUpperLeftX;
+  SDKRatC ReferenceUpperLeftY;
+  SDKRatC ReferenceWidth;
+  SDKRatC ReferenceLength;
+  uint8_t Valid = 0;
+};
+
+// A detected rectangle in the device's basic-resolution units.
+struct DetectedRectC {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+};
+
 struct DriverMembersC {
   DriverMembersC();
   ~DriverMembersC();
@@ -349,6 +371,18 @@ struct DriverMembersC {
   // Drop-out and emphasis are read for every window, not only the side's own.
   uint8_t m_DropOutPerWindow = 0;
   uint8_t m_EmphasisPerWindow = 0;
+
+  // ---- Hardware size detection (driver/scan/SizeDetect.cpp) ----
+  // The last detection, and per side (front [0], back [1]) the folded-sheet copy and the detected
+  // rectangle; the resolutions the read-time detection was made for.
+  DetectedSizeC m_LastDetectedSize;
+  DetectedSizeC m_FoldedDetectedSize[2];
+  DetectedRectC m_DetectedRect[2];
+  SDKRatC m_DetectedXResolution;
+  SDKRatC m_DetectedYResolution;
+  // The area used when the device reports none (basic-resolution units; 0: the device's window).
+  int32_t m_SizeFallbackWidth = 0;
+  int32_t m_SizeFallbackLength = 0;
 
   // ---- Command layer state (driver/commands/) ----
   // Bytes the last short transfer left untransferred; the page reader subtracts them.

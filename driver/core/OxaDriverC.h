@@ -25,6 +25,7 @@
 #include "driver/core/TableSets.h"
 #include "driver/core/OxaDriverBaseC.h"
 #include "driver/core/ScanAreaGeometry.h"
+#include "driver/pipeline/FilterStageCache.h"
 #include "framework/caps/SDKCapsC.h"
 #include "framework/queue/SDKMaxByteQueueC.h"
 #include "framework/queue/SDKQueueC.h"
@@ -34,6 +35,14 @@
 #include "platform/thread/MessageThread.h"
 #include "platform/timer/Timer.h"
 #include "platform/ui/WindowHandle.h"
+
+class CImageInfo;
+class CLargeBuffer;
+class CMultiScanList;
+class CTIP;
+class SDKMsgDataBaseC;
+struct ShadingRecord;
+struct TIP;
 
 // An element of a model's supported-device list; the list ends with an entry whose name is null.
 struct SupportedDeviceEntry {
@@ -337,6 +346,25 @@ class OxaDriverC : public OxaDriverBaseC {
   // Reads the device's corners of the page (READ type 0x80) into the current side's deskew record
   // and, with `send`, queues a copy for the filter stage. True.
   bool ImageRotDeskewProccess(bool send);
+  // ---- Hardware size detection (SizeDetect.cpp) ----
+  // The document area the device measured on the sheet just scanned, widened by Marginmm, bounded
+  // by the reference area, the width cut to a multiple of 12; kept as the side's detected
+  // rectangle. -4433 when it does not fit the current window, -4463 without resolutions.
+  virtual DetectedSizeC SizeDetect(bool front);
+  // The margins around the last sheet into m_HardPaperSizeDetect (inches).
+  virtual void ReadMarginData();
+  // SizeDetect for the current side, kept in the member block, and the side's detected-size record
+  // at the resolutions.
+  virtual DetectedSizeRecord SizeDetectToRect(int32_t xResolution, int32_t yResolution);
+  // An area the caller found (x, y, width, length at the resolution) as the side's folded-sheet
+  // record (window -1 or 1 the front); null clears it. -4463 for a resolution of 0.
+  void SetDetectedArea(int32_t window, const int32_t* area, int32_t resolution);
+  // Before a page is read: OBJECT POSITION 1 and the size detection, kept with the resolutions.
+  void DetectSizeForRead();
+  // The polls of SizeDetect, and the pause after each one that finds no document.
+  static constexpr int32_t kSizeDetectPolls = 200;
+  static constexpr int64_t kSizeDetectPollMs = 200;
+
   // A queue for the page's items: the scan queue of the engine, or the one a test gives.
   void SetPageItemSink(SDKQueueC* queue) { m_PageItemSink = queue; }
 
@@ -450,6 +478,15 @@ class OxaDriverC : public OxaDriverBaseC {
   std::atomic<int32_t> m_SeparationKind{0};
   std::atomic<uint32_t> m_SeparationTick{0};
 
+  // ---- Filter thread (driver/filter/) ----
+  // The framework's filter stage: the driver's filter thread from the scan queue to the output.
+  void CustomFilterPages(SDKQueueC& in, SDKQueueC& out) override;
+  // The filter thread failed: the scan thread's next put into the scan queue is refused.
+  void SetFilterFailed() { m_FilterThreadTerminated.store(true); }
+  bool IsFilterFailed() const { return m_FilterThreadTerminated.load(); }
+  // The connection end has begun (m_bDriverEnding).
+  bool IsDriverEnding() const { return pM->m_Ending.load(); }
+
   // ---- Scanner state ----
   // Sets and clears bits of the member block's scanner state word.
   void UpdateScannerState(uint32_t set, uint32_t clear);
@@ -560,6 +597,31 @@ class OxaDriverC : public OxaDriverBaseC {
   // Blocks until the filter thread is done.
   virtual void HookWaitForFilterThread() {}
 
+  // ---- Page filter pipeline (driver/pipeline/) ----
+  // Entry operations. Each owns the image it is given: it returns the image for the caller, or,
+  // when a code leaves it, it has deleted every image it held. Position flags of the stages: bit 0
+  // first piece of the page, bit 1 last piece, bit 2 the whole page is present.
+  // Brackets a batch: the filter index into the TIP and the index's line counter (returned).
+  virtual OxaCFilter* BeginFilterProcess(CTIP* pTIP);
+  // Frees the calling thread's line counter and stage objects.
+  virtual void EndFilterProcess();
+  // On every piece of page data: black-is-zero multi-bit data, 12-bit unpacking, shading.
+  virtual std::unique_ptr<CImageInfo> PreFilterProcess(std::unique_ptr<CImageInfo> image, CTIP* pTIP,
+                                                       const ShadingRecord* shading);
+  // The band-capable stages on one band of a page.
+  virtual std::unique_ptr<CImageInfo> BlockFilterProcess(std::unique_ptr<CImageInfo> band, CTIP* pTIP,
+                                                         const ShadingRecord* shading, CMultiScanList* list);
+  // Every stage, in order, on the whole page.
+  virtual std::unique_ptr<CImageInfo> PageFilterProcess(std::unique_ptr<CImageInfo> page, CTIP* pTIP,
+                                                        const ShadingRecord* shading, CMultiScanList* list);
+  // The image of a page data message; null for an empty message.
+  std::unique_ptr<CImageInfo> CreateImageInfoFromMsg(const SDKMsgDataBaseC* message, const TIP* pTIP);
+  // The image of a whole page gathered in a large buffer (-4546 when it cannot be read).
+  std::unique_ptr<CImageInfo> CreateImageInfoFromBuffer(CLargeBuffer& buffer, const TIP* pTIP);
+  // 0 on the filter thread, 1 on any other thread.
+  int32_t GetFilterIndex() const;
+  FilterStageSlots& FilterStages(int32_t index) { return m_FilterStages[index]; }
+
  protected:
   // Stops the keep-alive timer and the STI thread; the first step of every destructor, before any
   // part they use goes.
@@ -606,4 +668,6 @@ class OxaDriverC : public OxaDriverBaseC {
   std::atomic<bool> m_StiUnusable{false};
   std::vector<std::unique_ptr<platform::MessageThread>> m_StuckStiThreads;
   SDKQueueC* m_PageItemSink = nullptr;
+  // Page filter pipeline: the stage objects per filter index.
+  FilterStageCache m_FilterStages;
 };

@@ -17,6 +17,8 @@ class OxaMsgPointerC final : public SDKMsgTagLongC {
   std::unique_ptr<SDKMsgC> Clone() const override;
 
   SDKMsgC* Item() const { return m_Item.get(); }
+  // Hands the carried item over; the value no longer names a live item.
+  std::unique_ptr<SDKMsgC> TakeItem() { return std::move(m_Item); }
 
  private:
   std::unique_ptr<SDKMsgC> m_Item;

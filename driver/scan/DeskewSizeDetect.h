@@ -31,6 +31,8 @@ class DeskewInfoMsgC final : public SDKMsgTagLongC {
       : SDKMsgTagLongC(TAG_VORN_DRIVER_POINTERTAG, reinterpret_cast<intptr_t>(info.get())), m_Info(std::move(info)) {}
   std::unique_ptr<SDKMsgC> Clone() const override;
   const DESKEW_INFO* Info() const { return m_Info.get(); }
+  // Hands the record over; the value no longer names a live record.
+  std::unique_ptr<DESKEW_INFO> TakeInfo() { return std::move(m_Info); }
 
  private:
   std::unique_ptr<DESKEW_INFO> m_Info;

@@ -1,0 +1,36 @@
+#include "driver/filter/FilterMessages.h"
+
+#include "driver/scan/DeskewSizeDetect.h"
+#include "framework/SDKErrors.h"
+
+bool IsLongTag(const SDKMsgC* item, int32_t tag) {
+  const SDKMsgTagLongC* const value = SDKMsgAsTagLong(item);
+  return value && value->GetTag() == tag;
+}
+
+bool IsLongTagSet(const SDKMsgC* item, int32_t tag) {
+  return IsLongTag(item, tag) && SDKMsgAsTagLong(item)->GetValue() != 0;
+}
+
+bool IsEndOfStack(const SDKMsgC* item) {
+  if (!item) return false;
+  if (item->GetType() == SDK_MSG_SCAN_DONE) return true;
+  const SDKMsgErrorC* const error = SDKMsgAsError(item);
+  return error && error->GetCode() != ZIZ_ERR_BATCHSEP;
+}
+
+TipTake AbsorbTag(SDKMsgC& item, CTIP& tip) {
+  if (const SDKMsgTagLongC* const tag = SDKMsgAsTagLong(&item)) {
+    if (auto* deskew = dynamic_cast<DeskewInfoMsgC*>(&item)) {
+      std::unique_ptr<DESKEW_INFO> record = deskew->TakeInfo();
+      const TipTake take = tip.TakeLongTag(TAG_VORN_DRIVER_POINTERTAG, reinterpret_cast<intptr_t>(record.get()));
+      record.release();  // the TIP's now
+      return take;
+    }
+    return tip.TakeLongTag(tag->GetTag(), tag->GetValue());
+  }
+  if (const auto* rat = dynamic_cast<const SDKMsgTagRatC*>(&item)) {
+    return tip.TakeRationalTag(rat->GetTag(), rat->GetNumerator(), rat->GetDenominator());
+  }
+  return {};
+}

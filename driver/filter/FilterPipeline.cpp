@@ -1,0 +1,40 @@
+// The filter thread's view of the driver's page filter pipeline.
+#include "driver/filter/FilterPipeline.h"
+
+#include "driver/OxaClassLib/CLargeBuffer.h"
+#include "driver/core/OxaDriverC.h"
+#include "driver/filter/MsgDataList.h"
+#include "driver/pipeline/ShadingRecord.h"
+
+namespace {
+
+const ShadingRecord* Shading(const CTIP& tip) { return static_cast<const ShadingRecord*>(tip.FrontBackShadingPointer); }
+
+}  // namespace
+
+void DriverFilterPipelineC::Begin(CTIP& tip) { m_Driver.BeginFilterProcess(&tip); }
+
+void DriverFilterPipelineC::End() { m_Driver.EndFilterProcess(); }
+
+std::unique_ptr<CImageInfo> DriverFilterPipelineC::Pre(std::unique_ptr<CImageInfo> image, CTIP& tip) {
+  return m_Driver.PreFilterProcess(std::move(image), &tip, Shading(tip));
+}
+
+std::unique_ptr<CImageInfo> DriverFilterPipelineC::Block(std::unique_ptr<CImageInfo> band, CTIP& tip,
+                                                         void* multiScan) {
+  return m_Driver.BlockFilterProcess(std::move(band), &tip, Shading(tip), static_cast<CMultiScanList*>(multiScan));
+}
+
+std::unique_ptr<CImageInfo> DriverFilterPipelineC::Page(std::unique_ptr<CImageInfo> page, CTIP& tip,
+                                                        void* multiScan) {
+  return m_Driver.PageFilterProcess(std::move(page), &tip, Shading(tip), static_cast<CMultiScanList*>(multiScan));
+}
+
+std::unique_ptr<CImageInfo> DriverFilterPipelineC::ImageFromJpeg(SDKMsgDataListC& data, CTIP& tip) {
+  CLargeBuffer stream;
+  while (std::unique_ptr<SDKMsgDataBaseC> message = data.GetBufferData()) {
+    if (message->GetSize() > 0 && !stream.Write(message->GetData(), message->GetSize())) return nullptr;
+  }
+  stream.SetPointer(0, nullptr, 0);
+  return m_Driver.CreateImageInfoFromBuffer(stream, &tip);
+}

@@ -1,0 +1,465 @@
+// The driver's filter thread: scan queue in, the application's items out.
+#include "driver/filter/FilterThread.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "driver/commands/CommandCore.h"
+#include "driver/core/OxaDriverC.h"
+#include "driver/core/OxaMsgPointerC.h"
+#include "driver/core/TraceLog.h"
+#include "driver/dialogs/PixProfileC.h"
+#include "driver/filter/FilterMessages.h"
+#include "driver/scan/DeskewSizeDetect.h"
+#include "framework/SDKErrors.h"
+#include "framework/queue/SDKQueueC.h"
+#include "platform/time/Clock.h"
+
+namespace {
+
+constexpr const char kUnit[] = "Thread";
+constexpr int kEndingLine = 124;
+constexpr int kPageLine = 343;
+constexpr int kJpegLine = 357;
+constexpr int64_t kScanThreadWaitMs = 1000;
+
+// Bytes of one line of the page as the scan thread delivers it: TransferWidthSync per plane (or
+// for all samples when they are interleaved), else the packed line.
+int64_t InputLineBytes(const TIP& tip) {
+  const bool interleaved = tip.SamplesPerPixel != 3 || tip.PlanarConfiguration != 2;
+  const int64_t planes = interleaved ? 1 : tip.SamplesPerPixel;
+  if (tip.TransferWidthSync > 0) return int64_t{tip.TransferWidthSync} * planes;
+  const int64_t samples = interleaved ? tip.SamplesPerPixel : 1;
+  return (int64_t{tip.ImageWidth} * tip.BitsPerSample * samples + 7) / 8 * planes;
+}
+
+// Whole lines of page data as an image of the delivered format; null when memory is short.
+std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, const uint8_t* bytes, int64_t lineBytes, int32_t lines) {
+  const bool planes = tip.SamplesPerPixel == 3 && tip.PlanarConfiguration == 2;
+  const int64_t sync = planes ? lineBytes / 3 : lineBytes;
+  std::unique_ptr<CImageInfo> piece;
+  try {
+    piece = std::make_unique<CImageInfo>(tip.ImageWidth, static_cast<int32_t>(sync), lines, tip.BitsPerSample,
+                                         tip.SamplesPerPixel, planes ? 1 : 0);
+  } catch (...) {
+    return nullptr;
+  }
+  if (!piece->GetPtr() || piece->GetSize() < static_cast<uint64_t>(lineBytes) * lines) return nullptr;
+  // The mark first, so that the bytes stay as delivered.
+  piece->SetWhiteIsZero(tip.PhotometricInterpretation == 0);
+  std::memcpy(piece->GetPtr(), bytes, static_cast<size_t>(lineBytes) * lines);
+  piece->SetResolution(tip.XResolution.Denominator ? tip.XResolution.Numerator / tip.XResolution.Denominator : 0,
+                       tip.YResolution.Denominator ? tip.YResolution.Numerator / tip.YResolution.Denominator : 0);
+  return piece;
+}
+
+// The pieces of a page, one under the other, as one image; null when memory is short.
+std::unique_ptr<CImageInfo> JoinPieces(std::vector<std::unique_ptr<CImageInfo>>& pieces) {
+  pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const auto& p) { return !p || p->Height() <= 0; }),
+               pieces.end());
+  if (pieces.empty()) return nullptr;
+  if (pieces.size() == 1) {
+    std::unique_ptr<CImageInfo> only = std::move(pieces.front());
+    pieces.clear();
+    return only;
+  }
+  const CImageInfo& first = *pieces.front();
+  int64_t lines = 0;
+  for (const auto& p : pieces) {
+    if (p->Width() != first.Width() || p->LinePitch() != first.LinePitch() || p->Bps() != first.Bps() ||
+        p->Spp() != first.Spp() || p->Order() != first.Order()) {
+      IsisThrow(ZIZ_ERR_SOFTWARE);
+    }
+    lines += p->Height();
+  }
+  if (lines > INT32_MAX) IsisThrow(ZIZ_ERR_SOFTWARE);
+  std::unique_ptr<CImageInfo> page;
+  try {
+    page = std::make_unique<CImageInfo>(first.Width(), first.Sync(), static_cast<int32_t>(lines), first.Bps(),
+                                        first.Spp(), first.Order());
+  } catch (...) {
+    return nullptr;
+  }
+  page->SetResolution(first.XRes(), first.YRes());
+  if (page->IsWhiteIsZero() != first.IsWhiteIsZero()) {
+    page->SetWhiteIsZero(first.IsWhiteIsZero());
+  }
+  uint8_t* target = page->GetPtr();
+  for (const auto& p : pieces) {
+    const size_t bytes = static_cast<size_t>(p->LinePitch()) * p->Height();
+    std::memcpy(target, p->GetPtr(), bytes);
+    target += bytes;
+  }
+  pieces.clear();
+  return page;
+}
+
+int64_t ElapsedMs(uint64_t start, uint64_t stop) {
+  const uint64_t frequency = platform::GetClock().HighResFrequency();
+  return frequency ? static_cast<int64_t>((stop - start) * 1000 / frequency) : 0;
+}
+
+}  // namespace
+
+bool NeedsWholePage(const CTIP& tip) {
+  return tip.IsPageProcess() || tip.IsTextEnhanced() || tip.IsAutoSize() || tip.IsSkewCorrect() ||
+         tip.IsAutoExposure() || tip.IsCropDetect() || tip.IsScaled() || tip.IsRotate90() || tip.IsStateBit28() ||
+         tip.IsRecognizeDirection() || tip.IsState2Bit3() || tip.IsDeleteHole() || tip.IsJpeg() ||
+         tip.HasRotation() || tip.IsJpegThawing();
+}
+
+FilterThreadC::FilterThreadC(OxaDriverC& driver, SDKQueueC& in, SDKQueueC& out, FilterPipelineC& pipeline)
+    : m_Driver(driver), m_In(in), m_Out(driver, out), m_Pipeline(pipeline) {}
+
+void FilterThreadC::Run() {
+  SetLogThreadName(kThreadTagFilter);
+  m_Driver.SetFilterThread(std::this_thread::get_id());
+  WriteTraceLog("CustomFilterPages Start");
+  ThreadProcessInitialize();
+  std::unique_ptr<SDKMsgC> last;
+  int32_t code = 0;
+  try {
+    last = Loop();
+  } catch (...) {
+    code = IsisCaughtCode();
+  }
+  if (code != 0) {
+    ErrorPath(code);
+  } else {
+    ThreadEnd(std::move(last));
+  }
+}
+
+std::unique_ptr<SDKMsgC> FilterThreadC::Loop() {
+  for (;;) {
+    std::unique_ptr<SDKMsgC> item = m_Driver.GetBuffer(&m_In, -1, {}, 0);
+    if (m_Driver.IsDriverEnding() || !item) TraceAndThrow(kUnit, kEndingLine, ZIZ_ERR_SOFTWARE);
+    if (IsJobSepDetected(item.get()) && m_InPage && !m_ParametersSent) {
+      SendImageParameters(m_Tip, m_Out);
+      m_ParametersSent = true;
+    }
+    if (IsEndOfStack(item.get())) return item;
+    if (TakeItem(item)) continue;
+    if (IsLongTag(item.get(), INTERNAL_TAG_PROCESS_THIS_PAGE) || IsLongTag(item.get(), kTagBatchPartition) ||
+        (IsJobSepDetected(item.get()) && m_PartitionEnd)) {
+      continue;
+    }
+    if (IsLongTag(item.get(), TAG_VORN_DRIVER_POINTERTAG)) {
+      FreePointerRecord(std::move(item));
+      continue;
+    }
+    m_Out.Put(std::move(item), kUnit, kPageLine);
+  }
+}
+
+bool FilterThreadC::TakeItem(std::unique_ptr<SDKMsgC>& item) {
+  SDKMsgC* const m = item.get();
+  if (IsProcessThisPage(m)) m_InPage = true;
+  if (IsLongTag(m, kTagMultiScanList)) {
+    m_MultiScan = std::move(item);
+    return true;
+  }
+  if (IsLongTag(m, kTagBatchPartition)) m_PartitionEnd = SDKMsgAsTagLong(m)->GetValue() != 0;
+  if (IsWindowStart(m)) {
+    // A window that ended without its window done (a batch separator) leaves nothing behind.
+    if (m_InPage) EndPage();
+    ++m_Windows;
+  }
+  if (m_InPage && SDKMsgAsError(m)) EndPage();
+  if (IsLongTag(m, kTagExtInfo)) {
+    ForwardExtInfo(std::move(item));
+    return true;
+  }
+  if (m_InPage) {
+    const TipTake take = AbsorbTag(*m, m_Tip);
+    if (take.stored && !take.forward) return true;
+    if (IsDataMsg(m)) {
+      OnData(std::move(item));
+      return true;
+    }
+    if (IsWindowDone(m)) FinishPage();
+  }
+  if (IsNextPage(m)) {
+    EndPage();
+    ThreadProcessInitialize();
+  }
+  return false;
+}
+
+void FilterThreadC::StartPageData() {
+  if (!m_PipelineBegun) {
+    m_Pipeline.Begin(m_Tip);
+    m_PipelineBegun = true;
+  }
+  m_Tip.LinesReceived = 0;
+  m_Tip.LinesSent = 0;
+  m_BytesSent = 0;
+  if (!m_ParametersSent) {
+    SendImageParameters(m_Tip, m_Out);
+    m_ParametersSent = true;
+  }
+  m_JpegPage = m_Tip.IsJpeg();
+  m_WholePage = NeedsWholePage(m_Tip) || PixProfile().GetInt("Options", "Page Process", 0) != 0;
+  m_PageData = true;
+}
+
+void FilterThreadC::OnData(std::unique_ptr<SDKMsgC> item) {
+  if (!m_PageData) StartPageData();
+  std::unique_ptr<SDKMsgDataBaseC> data(static_cast<SDKMsgDataBaseC*>(item.release()));
+  if (m_JpegPage) {
+    m_JpegData.PutBufferData(std::move(data));
+    return;
+  }
+  const int64_t lineBytes = InputLineBytes(m_Tip);
+  if (lineBytes <= 0 || m_Tip.ImageWidth <= 0) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_SOFTWARE);
+  const uint8_t* bytes = data->GetData();
+  uint32_t size = data->GetSize();
+  // A line split between two messages is completed from the next one.
+  if (!m_Partial.empty()) {
+    const size_t take = std::min<size_t>(size, static_cast<size_t>(lineBytes) - m_Partial.size());
+    m_Partial.insert(m_Partial.end(), bytes, bytes + take);
+    bytes += take;
+    size -= static_cast<uint32_t>(take);
+    if (m_Partial.size() == static_cast<size_t>(lineBytes)) {
+      ProcessLines(m_Partial.data(), static_cast<uint32_t>(lineBytes));
+      m_Partial.clear();
+    }
+  }
+  const uint32_t whole = static_cast<uint32_t>(size / lineBytes * lineBytes);
+  if (whole > 0) ProcessLines(bytes, whole);
+  m_Partial.insert(m_Partial.end(), bytes + whole, bytes + size);
+}
+
+void FilterThreadC::ProcessLines(const uint8_t* bytes, uint32_t size) {
+  const int64_t lineBytes = InputLineBytes(m_Tip);
+  const int64_t lines = size / lineBytes;
+  if (lines <= 0) return;
+  std::unique_ptr<CImageInfo> piece = MakePiece(m_Tip, bytes, lineBytes, static_cast<int32_t>(lines));
+  if (!piece) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
+  m_Tip.LinesReceived += piece->Height();
+  piece = m_Pipeline.Pre(std::move(piece), m_Tip);
+  if (!piece) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
+  if (m_WholePage) {
+    m_Collected.push_back(std::move(piece));
+    return;
+  }
+  piece = m_Pipeline.Block(std::move(piece), m_Tip, MultiScanList());
+  if (!piece) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
+  SendBand(std::move(piece));
+}
+
+int32_t FilterThreadC::LinesOwed() const {
+  const int64_t sent = m_Tip.LinesSent;
+  int64_t held = 0;
+  for (const auto& band : m_Deferred) held += band->Height();
+  return static_cast<int32_t>(std::max<int64_t>(0, m_Tip.ImageLength - sent - held));
+}
+
+void FilterThreadC::SendBand(std::unique_ptr<CImageInfo> band) {
+  if (band->Height() <= 0) return;
+  if (m_Tip.ImageLength > 0) {
+    const int32_t owed = LinesOwed();
+    if (owed == 0) return;
+    if (band->Height() > owed) band->SetHeight(owed);
+  }
+  if (m_Tip.BottomUp()) {
+    m_Deferred.push_back(std::move(band));
+    return;
+  }
+  m_BytesSent += SendImage(*band, m_Tip, m_Out);
+  m_Tip.LinesSent += band->Height();
+}
+
+void FilterThreadC::FinishPage() {
+  if (!m_PageData) {
+    EndPage();
+    return;
+  }
+  std::unique_ptr<CImageInfo> page;
+  if (m_JpegPage) {
+    if (!m_Tip.IsJpegFilterNeeded()) {
+      // The application takes the JPEG stream as it came.
+      while (std::unique_ptr<SDKMsgDataBaseC> data = m_JpegData.GetBufferData()) m_Out.Put(std::move(data), kUnit, kPageLine);
+      EndPage();
+      return;
+    }
+    page = m_Pipeline.ImageFromJpeg(m_JpegData, m_Tip);
+    if (!page) TraceAndThrow(kUnit, kJpegLine, ZIZ_ERR_NOMEM);
+    m_Out.PutLong(kTagCompression, 1, kUnit, kJpegLine);
+    m_WholePage = true;
+  } else if (!m_Partial.empty()) {
+    // The last line came incomplete: it is completed with the background and kept.
+    m_Partial.resize(static_cast<size_t>(InputLineBytes(m_Tip)), m_Tip.PhotometricInterpretation == 1 ? 0xFF : 0x00);
+    std::vector<uint8_t> last = std::move(m_Partial);
+    m_Partial.clear();
+    ProcessLines(last.data(), static_cast<uint32_t>(last.size()));
+  }
+  WriteTraceLogF("CustomFilterPages Image Data (1Page) Send %d %d", static_cast<int32_t>(m_Tip.ScannerState),
+                 static_cast<int32_t>(m_Tip.ScannerState2));
+  if (m_WholePage) {
+    if (!page) page = JoinPieces(m_Collected);
+    if (!page && !m_Collected.empty()) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
+    if (page) {
+      page = m_Pipeline.Page(std::move(page), m_Tip, MultiScanList());
+      if (!page) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
+      if (m_Tip.IsAutoSize()) {
+        std::unique_ptr<SDKMsgC> width = std::make_unique<SDKMsgTagLongC>(kTagDetectedWidth, m_Tip.ImageWidth);
+        std::unique_ptr<SDKMsgC> length = std::make_unique<SDKMsgTagLongC>(kTagDetectedLength, m_Tip.ImageLength);
+        m_Driver.PutBuffer(&m_Driver.ExtInfoQueue(), width);
+        m_Driver.PutBuffer(&m_Driver.ExtInfoQueue(), length);
+      }
+      if (m_Tip.ImageLength > 0 && page->Height() > m_Tip.ImageLength) page->SetHeight(m_Tip.ImageLength);
+    }
+  } else if (!m_Deferred.empty()) {
+    page = JoinPieces(m_Deferred);
+    if (!page) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
+  }
+  const int32_t pageLines = page ? page->Height() : 0;
+  const int64_t missing = int64_t{m_Tip.ImageLength} - m_Tip.LinesSent - pageLines;
+  std::unique_ptr<CImageInfo> filler;
+  if (missing > 0) {
+    filler = MakeFillerImage(m_Tip, static_cast<int32_t>(missing));
+    if (!filler) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
+  }
+  platform::Clock& clock = platform::GetClock();
+  const uint64_t start = clock.HighResCounter();
+  const bool fillerFirst = m_Tip.BottomUp();
+  int64_t bytes = 0;
+  if (filler && fillerFirst) bytes += SendImage(*filler, m_Tip, m_Out);
+  if (page) bytes += SendImage(*page, m_Tip, m_Out);
+  if (filler && !fillerFirst) bytes += SendImage(*filler, m_Tip, m_Out);
+  m_Tip.LinesSent += pageLines + (filler ? filler->Height() : 0);
+  m_BytesSent += bytes;
+  const uint64_t stop = clock.HighResCounter();
+  if (IsTraceLogOn()) {
+    WriteTraceLogF("Send image data to application. %lld[bytes], %lld[milliseconds]", static_cast<long long>(m_BytesSent),
+                   static_cast<long long>(ElapsedMs(start, stop)));
+  }
+  EndPage();
+}
+
+void FilterThreadC::EndPage() {
+  m_Tip.ReleasePageData();
+  m_MultiScan.reset();
+  m_Collected.clear();
+  m_Deferred.clear();
+  m_JpegData.Clear();
+  m_Partial.clear();
+  const bool hadPage = m_InPage;
+  m_InPage = false;
+  m_PageData = false;
+  m_ParametersSent = false;
+  m_WholePage = false;
+  m_JpegPage = false;
+  if (hadPage) PutExtraQueueFromExtInfoQueue();
+}
+
+void FilterThreadC::ThreadProcessInitialize() {
+  m_Tip.Clear();
+  FlushExtInfoQueue();
+}
+
+void FilterThreadC::PutExtraQueueFromExtInfoQueue() {
+  WriteTraceLog("PutExtraQueueFromExtInfoQueue");
+  SDKQueueC& info = m_Driver.ExtInfoQueue();
+  while (!info.IsEmpty()) {
+    std::unique_ptr<SDKMsgC> item = info.Get(1, {}, 0);
+    if (item) m_Out.Put(std::move(item), kUnit, kPageLine);
+  }
+}
+
+void FilterThreadC::FlushExtInfoQueue() {
+  SDKQueueC& info = m_Driver.ExtInfoQueue();
+  while (!info.IsEmpty()) info.Get(1, {}, 0);
+}
+
+void FilterThreadC::ForwardExtInfo(std::unique_ptr<SDKMsgC> item) {
+  auto* carrier = dynamic_cast<OxaMsgPointerC*>(item.get());
+  std::unique_ptr<SDKMsgC> carried = carrier ? carrier->TakeItem() : nullptr;
+  if (!carried) {
+    // Only an item that owns what it carries can be trusted with an address.
+    WriteTraceLog("CustomFilterPages: extended information without its item dropped");
+    return;
+  }
+  m_Driver.PutBuffer(&m_Driver.ExtInfoQueue(), carried);
+}
+
+void FilterThreadC::FreePointerRecord(std::unique_ptr<SDKMsgC> item) {
+  // An item that owns its record frees it; a bare address is the record's only owner.
+  if (dynamic_cast<DeskewInfoMsgC*>(item.get())) return;
+  CTIP holder;
+  holder.TakeLongTag(TAG_VORN_DRIVER_POINTERTAG, SDKMsgAsTagLong(item.get())->GetValue());
+}
+
+void* FilterThreadC::MultiScanList() const {
+  const SDKMsgTagLongC* const tag = SDKMsgAsTagLong(m_MultiScan.get());
+  return tag ? reinterpret_cast<void*>(tag->GetValue()) : nullptr;
+}
+
+void FilterThreadC::DrainInput() {
+  for (;;) {
+    const bool scanning = m_Driver.GetScanThreadIdValue() != std::thread::id{};
+    if (!scanning && m_In.IsEmpty()) return;
+    bool took = false;
+    if (!m_In.IsEmpty()) {
+      WriteTraceLog("Flush m_pqExtraGet");
+      while (!m_In.IsEmpty() && m_In.Get(1, {}, 0)) took = true;
+    }
+    if (scanning) {
+      WriteTraceLog("WaitForSingleObject(m_hScanThread)");
+      m_In.Get(static_cast<int32_t>(kScanThreadWaitMs), {}, 0);
+    } else if (!took) {
+      return;  // what is left cannot be taken, and nobody adds to it any more
+    }
+  }
+}
+
+void FilterThreadC::ErrorPath(int32_t code) {
+  WriteTraceLogF("Error %d in filter thread", code);
+  m_Driver.SetFilterFailed();
+  if (code == ZIZ_ERR_NOMEM) WriteTraceLogF("Error %d occurred in CustomFilterPages", code);
+  try {
+    DrainInput();
+  } catch (...) {
+    WriteTraceLog("CustomFilterPages: the scan queue could not be drained");
+  }
+  WriteTraceLog("Put SDKMsgErrorC and SDKMsgScanDoneC");
+  try {
+    std::unique_ptr<SDKMsgC> error = std::make_unique<SDKMsgErrorC>(code);
+    m_Driver.PutBuffer(&m_Out.Queue(), error);
+  } catch (...) {
+    WriteTraceLog("CustomFilterPages: the error did not reach the application");
+  }
+  // What the page held goes; its extended information never reaches the application.
+  m_InPage = false;
+  EndPage();
+  ThreadProcessInitialize();
+  ThreadEnd(std::make_unique<SDKMsgScanDoneC>());
+}
+
+void FilterThreadC::ThreadEnd(std::unique_ptr<SDKMsgC> last) {
+  WriteTraceLog("SDK_DRIVERC ThreadProcess  ->  EXIT_Check Yes");
+  try {
+    EndPage();  // a page the stack's end cut short: its extended information before the end
+  } catch (...) {
+    m_InPage = false;
+    EndPage();
+  }
+  try {
+    if (last) m_Driver.PutBuffer(&m_Out.Queue(), last);
+  } catch (...) {
+    WriteTraceLog("CustomFilterPages: the end of the stack did not reach the application");
+  }
+  if (m_PipelineBegun) {
+    try {
+      m_Pipeline.End();
+    } catch (...) {
+      WriteTraceLog("CustomFilterPages: the filter pipeline did not end cleanly");
+    }
+    m_PipelineBegun = false;
+  }
+  m_Driver.FilterThreadEnded(false);
+  WriteTraceLog("SDK_DRIVERC ThreadProcess   -->>  End process");
+  ClearLogThreadName();
+}

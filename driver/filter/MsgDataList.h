@@ -1,0 +1,32 @@
+#pragma once
+// A list of page data messages that keeps the byte count of what it holds, so a page collected
+// from the scan queue can be measured without walking it. One producer and one taker may share it.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "framework/queue/SDKMsgC.h"
+
+class SDKMsgDataListC {
+ public:
+  SDKMsgDataListC() = default;
+  // The messages still held go with the list.
+  ~SDKMsgDataListC() = default;
+  SDKMsgDataListC(const SDKMsgDataListC&) = delete;
+  SDKMsgDataListC& operator=(const SDKMsgDataListC&) = delete;
+
+  // The list owns the message from now on; a null message is refused with ZIZ_ERR_NOMEM.
+  void PutBufferData(std::unique_ptr<SDKMsgDataBaseC> message);
+  // The oldest message, or null when the list is empty.
+  std::unique_ptr<SDKMsgDataBaseC> GetBufferData();
+  uint64_t GetTotal() const;
+  bool IsEmpty() const;
+  void Clear();
+
+ private:
+  mutable std::mutex m_Lock;
+  std::deque<std::unique_ptr<SDKMsgDataBaseC>> m_Messages;
+  uint64_t m_Total = 0;
+};

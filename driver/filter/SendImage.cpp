@@ -1,0 +1,185 @@
+// The page to the application: parameter tags and data messages.
+#include "driver/filter/SendImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "driver/commands/CommandCore.h"
+#include "driver/core/OxaDriverC.h"
+#include "driver/core/TraceLog.h"
+#include "framework/SDKErrors.h"
+
+namespace {
+
+constexpr const char kUnit[] = "Thread";
+constexpr int kParameterLine = 737;
+constexpr int kDataLine = 841;
+constexpr int kNoMessageLine = 860;
+
+enum : int32_t {
+  kTagImageWidth = 256,
+  kTagImageLength = 257,
+  kTagBitsPerSample = 258,
+  kTagPhotometric = 262,
+  kTagSamplesPerPixel = 277,
+  kTagPlanarConfiguration = 284,
+};
+
+std::unique_ptr<SDKMsgDataBaseC> NewMessage(uint32_t bytes) {
+  switch (bytes) {
+    case kSendMessage8K: return std::unique_ptr<SDKMsgDataBaseC>(new (std::nothrow) SDKMsgDataC<kSendMessage8K>);
+    case kSendMessage64K: return std::unique_ptr<SDKMsgDataBaseC>(new (std::nothrow) SDKMsgDataC<kSendMessage64K>);
+    default: return std::unique_ptr<SDKMsgDataBaseC>(new (std::nothrow) SDKMsgDataC<kSendMessage1M>);
+  }
+}
+
+// Fills messages with a stream of bytes and hands each on when full.
+class MessageWriter {
+ public:
+  MessageWriter(FilterOutputC& out, uint32_t capacity) : m_Out(out), m_Capacity(capacity) {}
+  void Write(const uint8_t* bytes, size_t n) {
+    while (n > 0) {
+      if (!m_Message) Start();
+      const size_t room = m_Capacity - m_Used;
+      const size_t take = std::min(room, n);
+      std::memcpy(m_Message->GetData() + m_Used, bytes, take);
+      m_Used += static_cast<uint32_t>(take);
+      bytes += take;
+      n -= take;
+      if (m_Used == m_Capacity) Flush();
+    }
+  }
+  void Flush() {
+    if (!m_Message) return;
+    m_Message->SetSize(m_Used);
+    m_Sent += m_Used;
+    m_Used = 0;
+    m_Out.Put(std::move(m_Message), kUnit, kDataLine);
+  }
+  int64_t Sent() const { return m_Sent; }
+
+ private:
+  void Start() {
+    m_Message = NewMessage(m_Capacity);
+    if (!m_Message) TraceAndThrow(kUnit, kNoMessageLine, ZIZ_ERR_NOMEM);
+    m_Capacity = m_Message->GetCapacity();
+  }
+  FilterOutputC& m_Out;
+  uint32_t m_Capacity;
+  std::unique_ptr<SDKMsgDataBaseC> m_Message;
+  uint32_t m_Used = 0;
+  int64_t m_Sent = 0;
+};
+
+bool IsSendable(int32_t bps, int32_t spp) {
+  if (spp == 1) return bps == 1 || bps == 8 || bps == 16;
+  if (spp == 3) return bps == 8 || bps == 16;
+  return false;
+}
+
+}  // namespace
+
+void FilterOutputC::Put(std::unique_ptr<SDKMsgC> item, const char* unit, int line) {
+  if (m_Driver.IsDriverEnding()) TraceAndThrow(unit, line, ZIZ_ERR_SOFTWARE);
+  m_Driver.PutBuffer(&m_Queue, item);
+}
+
+void FilterOutputC::PutLong(int32_t tag, int32_t value, const char* unit, int line) {
+  Put(std::make_unique<SDKMsgTagLongC>(tag, value), unit, line);
+}
+
+int32_t OutputPhotometric(const TIP& tip) {
+  if (tip.SamplesPerPixel == 3) return 2;
+  return tip.PhotometricInterpretation == 1 ? 1 : 0;
+}
+
+bool SendsInterleaved(const TIP& tip) { return tip.PlanarConfiguration != 2; }
+
+void SendImageParameters(const CTIP& tip, FilterOutputC& out) {
+  WriteTraceLog("CustomFilterPages Image Parameter Send");
+  out.PutLong(kTagBitsPerSample, tip.BitsPerSample, kUnit, kParameterLine);
+  out.PutLong(kTagSamplesPerPixel, tip.SamplesPerPixel, kUnit, kParameterLine);
+  out.PutLong(kTagPhotometric, OutputPhotometric(tip), kUnit, kParameterLine);
+  if (tip.SamplesPerPixel == 3) {
+    out.PutLong(kTagPlanarConfiguration, SendsInterleaved(tip) ? 1 : 2, kUnit, kParameterLine);
+  }
+  const bool turned = tip.IsRotated90();
+  out.PutLong(kTagImageWidth, turned ? tip.ImageLength : tip.ImageWidth, kUnit, kParameterLine);
+  out.PutLong(kTagImageLength, turned ? tip.ImageWidth : tip.ImageLength, kUnit, kParameterLine);
+}
+
+int64_t SendImage(const CImageInfo& image, const TIP& tip, FilterOutputC& out, uint32_t messageBytes) {
+  const int32_t width = image.Width();
+  const int32_t height = image.Height();
+  const int32_t bps = image.Bps();
+  const int32_t spp = image.Spp();
+  if (!IsSendable(bps, spp)) TraceAndThrow(kUnit, kDataLine, ZIZ_ERR_UNKNOWN);
+  if (height <= 0 || width <= 0) return 0;
+  const int64_t sampleBytes = bps / 8;
+  const int64_t planeLine = spp == 3 ? width * sampleBytes : (int64_t{width} * bps + 7) / 8;
+  const int64_t lineBytes = planeLine * (spp == 3 ? 3 : 1);
+  const bool planesInImage = spp == 3 && image.Order() == 1;
+  // The bytes each line reads must lie inside the image's buffer.
+  const int64_t pitch = image.LinePitch();
+  const int64_t readPerLine = planesInImage ? int64_t{image.Sync()} * 2 + planeLine : lineBytes;
+  if (!image.GetPtr() || pitch < readPerLine || (planesInImage && image.Sync() < planeLine) ||
+      pitch * (height - 1) + readPerLine > int64_t{image.GetSize()}) {
+    TraceAndThrow(kUnit, kDataLine, ZIZ_ERR_SOFTWARE);
+  }
+
+  const bool invert = bps == 1 && (OutputPhotometric(tip) == 0) != image.IsWhiteIsZero();
+  const bool wantPlanes = spp == 3 && !SendsInterleaved(tip);
+  const bool direct = !invert && !planesInImage && !wantPlanes;
+  std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
+  MessageWriter writer(out, messageBytes);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* source = image.GetPtr() + pitch * y;
+    if (direct) {
+      writer.Write(source, static_cast<size_t>(lineBytes));
+      continue;
+    }
+    if (invert) {
+      for (int64_t i = 0; i < lineBytes; ++i) line[i] = static_cast<uint8_t>(~source[i]);
+    } else if (planesInImage && wantPlanes) {
+      for (int32_t p = 0; p < 3; ++p) {
+        std::memcpy(line.data() + p * planeLine, source + int64_t{p} * image.Sync(), planeLine);
+      }
+    } else if (wantPlanes) {
+      // Interleaved samples to three plane lines.
+      for (int32_t p = 0; p < 3; ++p) {
+        uint8_t* plane = line.data() + p * planeLine;
+        for (int32_t x = 0; x < width; ++x) {
+          std::memcpy(plane + x * sampleBytes, source + (int64_t{x} * 3 + p) * sampleBytes, sampleBytes);
+        }
+      }
+    } else {
+      // Three plane lines to interleaved samples.
+      for (int32_t p = 0; p < 3; ++p) {
+        const uint8_t* plane = source + int64_t{p} * image.Sync();
+        for (int32_t x = 0; x < width; ++x) {
+          std::memcpy(line.data() + (int64_t{x} * 3 + p) * sampleBytes, plane + x * sampleBytes, sampleBytes);
+        }
+      }
+    }
+    writer.Write(line.data(), line.size());
+  }
+  writer.Flush();
+  return writer.Sent();
+}
+
+std::unique_ptr<CImageInfo> MakeFillerImage(const TIP& tip, int32_t lines) {
+  if (lines <= 0 || tip.ImageWidth <= 0 || !IsSendable(tip.BitsPerSample, tip.SamplesPerPixel)) return nullptr;
+  std::unique_ptr<CImageInfo> filler;
+  try {
+    filler = std::make_unique<CImageInfo>(tip.ImageWidth, lines, tip.BitsPerSample, tip.SamplesPerPixel, 0);
+  } catch (...) {
+    return nullptr;
+  }
+  const int32_t photometric = OutputPhotometric(tip);
+  // Marked as the application wants it, so that nothing is inverted on the way out.
+  filler->SetWhiteIsZero(photometric == 0);
+  if (filler->GetPtr()) std::memset(filler->GetPtr(), photometric == 1 ? 0x00 : 0xFF, filler->GetSize());
+  return filler;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The page as the application receives it: the image parameter tags, then the image's lines packed
+// without padding in data messages of a fixed size (the last one shorter).
+//
+// One bit per pixel is inverted when the application's photometric wish and the image disagree;
+// colour goes out interleaved (PlanarConfiguration 1) or with the three planes of each line one
+// after another (2), re-ordered from whichever the image holds. One or three samples of 1 (one
+// sample only), 8 or 16 bits are sent; any other image is refused with ZIZ_ERR_UNKNOWN.
+
+#include <cstdint>
+#include <memory>
+
+#include "driver/OxaClassLib/CImageInfo.h"
+#include "driver/OxaClassLib/Tip.h"
+#include "framework/queue/SDKMsgC.h"
+
+class OxaDriverC;
+class SDKQueueC;
+
+// The filter thread's output queue, reached through the driver's traced hand-off. Every put
+// throws ZIZ_ERR_SOFTWARE while the driver is ending.
+class FilterOutputC {
+ public:
+  FilterOutputC(OxaDriverC& driver, SDKQueueC& queue) : m_Driver(driver), m_Queue(queue) {}
+  void Put(std::unique_ptr<SDKMsgC> item, const char* unit, int line);
+  void PutLong(int32_t tag, int32_t value, const char* unit, int line);
+  SDKQueueC& Queue() { return m_Queue; }
+  OxaDriverC& Driver() { return m_Driver; }
+
+ private:
+  OxaDriverC& m_Driver;
+  SDKQueueC& m_Queue;
+};
+
+// Message sizes of the data the filter thread sends.
+inline constexpr uint32_t kSendMessage1M = 0x100000;
+inline constexpr uint32_t kSendMessage64K = 0x10000;
+inline constexpr uint32_t kSendMessage8K = 0x2000;
+
+// Photometric interpretation told to the application: 2 for colour, 1 for black-is-zero, else 0.
+int32_t OutputPhotometric(const TIP& tip);
+// The colour layout sent: true for interleaved samples.
+bool SendsInterleaved(const TIP& tip);
+
+// 258, 277, (262 and 284 for colour, else 262), 256 and 257 (exchanged for a quarter turn).
+void SendImageParameters(const CTIP& tip, FilterOutputC& out);
+
+// Sends every line of the image in messages of `messageBytes` (one of the sizes above); returns
+// the bytes sent. ZIZ_ERR_NOMEM when a message cannot be had.
+int64_t SendImage(const CImageInfo& image, const TIP& tip, FilterOutputC& out, uint32_t messageBytes = kSendMessage1M);
+
+// `lines` lines of the application's format, filled with its background for the photometric
+// interpretation: 0x00 for 1, else 0xFF. Null when memory is short.
+std::unique_ptr<CImageInfo> MakeFillerImage(const TIP& tip, int32_t lines);

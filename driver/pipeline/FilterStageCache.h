@@ -1,0 +1,34 @@
+#pragma once
+// The library objects the filter stages keep, one set per filter index: 0 for the driver's filter
+// thread, 1 for any other thread (preview, re-scan, folded-sheet merging), so the two never share
+// an object. A stage makes its object on its first use after BeginFilterProcess, with that page's
+// parameters, and EndFilterProcess frees them all: band state (start, continue, finish) lives in
+// them and must outlive one call.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class OxaCFilter;
+
+struct FilterStageSlots {
+  // The page's line counter in band mode: its mode word counts the lines already processed.
+  std::unique_ptr<OxaCFilter> lineCounter;
+};
+
+class FilterStageCache {
+ public:
+  static constexpr int32_t kIndexes = 2;
+  FilterStageCache();
+  ~FilterStageCache();
+  FilterStageCache(const FilterStageCache&) = delete;
+  FilterStageCache& operator=(const FilterStageCache&) = delete;
+
+  // Index 0 or 1; anything else is the other-thread index.
+  FilterStageSlots& operator[](int32_t index) { return m_Slots[index == 0 ? 0 : 1]; }
+  // Frees every object of the index.
+  void Release(int32_t index);
+
+ private:
+  std::array<FilterStageSlots, kIndexes> m_Slots;
+};

@@ -1,0 +1,503 @@
+// The driver's filter thread between the scan queue and the application's output: what the
+// application receives for a page, and how the thread ends on the end of the stack or an error.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/core/OxaDriverC.h"
+#include "driver/core/OxaMsgPointerC.h"
+#include "driver/filter/FilterMessages.h"
+#include "driver/filter/FilterThread.h"
+#include "driver/scan/DeskewSizeDetect.h"
+#include "host/isis/runtime/Dv1.h"
+#include "tests/support/TestSysroot.h"
+#include "tests/support/ThrownCode.h"
+
+namespace {
+
+using m470test::ThrownCode;
+
+// The pipeline as the filter thread sees it, passing images through; a test makes it fail or
+// shorten pages, and decode JPEG pages into an image of its choosing.
+class TestPipeline final : public FilterPipelineC {
+ public:
+  void Begin(CTIP&) override { ++begins; }
+  void End() override { ++ends; }
+  std::unique_ptr<CImageInfo> Pre(std::unique_ptr<CImageInfo> image, CTIP&) override { return image; }
+  std::unique_ptr<CImageInfo> Block(std::unique_ptr<CImageInfo> band, CTIP&, void*) override {
+    if (++blocks == failBlock) return nullptr;
+    return band;
+  }
+  std::unique_ptr<CImageInfo> Page(std::unique_ptr<CImageInfo> page, CTIP&, void*) override {
+    ++pages;
+    if (pageLines >= 0 && page->Height() > pageLines) page->SetHeight(pageLines);
+    return page;
+  }
+  std::unique_ptr<CImageInfo> ImageFromJpeg(SDKMsgDataListC&, CTIP& tip) override {
+    auto image = std::make_unique<CImageInfo>(tip.ImageWidth, tip.ImageLength, 8, 1, 0);
+    std::memset(image->GetPtr(), 0x5A, image->GetSize());
+    return image;
+  }
+
+  int32_t begins = 0;
+  int32_t ends = 0;
+  int32_t blocks = 0;
+  int32_t pages = 0;
+  int32_t failBlock = -1;
+  int32_t pageLines = -1;
+};
+
+struct PageSpec {
+  int32_t width = 100;
+  int32_t length = 20;
+  int32_t delivered = -1;  // lines the scanner delivers (-1: length)
+  int32_t bps = 8;
+  int32_t spp = 1;
+  int32_t photometric = 1;
+  int32_t planar = 1;
+  uint32_t chunk = 0;  // bytes per data message (0: one message)
+  uint32_t state = 0;  // ScannerState
+  int32_t compression = 0;
+  int32_t jpegThaw = 0;
+};
+
+int32_t LineBytes(const PageSpec& p) { return (p.width * p.bps * p.spp + 7) / 8; }
+
+// The page's delivered bytes: byte i of the page is i * 7 + 3.
+std::vector<uint8_t> PageBytes(const PageSpec& p) {
+  const int32_t lines = p.delivered < 0 ? p.length : p.delivered;
+  std::vector<uint8_t> bytes(static_cast<size_t>(LineBytes(p)) * lines);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+  return bytes;
+}
+
+std::unique_ptr<SDKMsgC> Data(const uint8_t* bytes, uint32_t n) {
+  std::unique_ptr<SDKMsgDataVarC> data = SDKMsgDataVarC::Create(n);
+  std::memcpy(data->GetData(), bytes, n);
+  data->SetSize(n);
+  return data;
+}
+
+std::unique_ptr<SDKMsgC> Long(int32_t tag, intptr_t value) { return std::make_unique<SDKMsgTagLongC>(tag, value); }
+
+// What the scan thread queues for one page marked for processing.
+std::vector<std::unique_ptr<SDKMsgC>> PageItems(const PageSpec& p) {
+  std::vector<std::unique_ptr<SDKMsgC>> items;
+  items.push_back(std::make_unique<SDKMsgWindowStartC>(1));
+  items.push_back(Long(INTERNAL_TAG_PROCESS_THIS_PAGE, 1));
+  items.push_back(Long(256, p.width));
+  items.push_back(Long(257, p.length));
+  items.push_back(Long(258, p.bps));
+  items.push_back(Long(277, p.spp));
+  items.push_back(Long(262, p.photometric));
+  items.push_back(Long(284, p.planar));
+  items.push_back(Long(2106, p.state));
+  if (p.compression) items.push_back(Long(259, p.compression));
+  items.push_back(std::make_unique<SDKMsgTagRatC>(282, 300, 1));
+  const std::vector<uint8_t> bytes = PageBytes(p);
+  const uint32_t chunk = p.chunk ? p.chunk : static_cast<uint32_t>(bytes.size());
+  for (size_t at = 0; at < bytes.size(); at += chunk) {
+    items.push_back(Data(bytes.data() + at, static_cast<uint32_t>(std::min<size_t>(chunk, bytes.size() - at))));
+  }
+  items.push_back(std::make_unique<SDKMsgWindowDoneC>());
+  items.push_back(std::make_unique<SDKMsgNextPageC>());
+  return items;
+}
+
+// One output item as the test compares it.
+std::string Describe(const SDKMsgC& item) {
+  if (const SDKMsgTagLongC* tag = SDKMsgAsTagLong(&item)) {
+    return "tag " + std::to_string(tag->GetTag()) + "=" + std::to_string(tag->GetValue());
+  }
+  if (const SDKMsgErrorC* error = SDKMsgAsError(&item)) return "error " + std::to_string(error->GetCode());
+  switch (item.GetType()) {
+    case SDK_MSG_WINDOW_START: return "window start";
+    case SDK_MSG_WINDOW_DONE: return "window done";
+    case SDK_MSG_SCAN_DONE: return "scan done";
+    case SDK_MSG_NEXTPAGE: return "next page";
+    case SDK_MSG_DATA: return "data " + std::to_string(SDKMsgAsData(&item)->GetSize());
+    case SDK_MSG_TAG_RAT: return "tag " + std::to_string(static_cast<const SDKMsgTagRatC&>(item).GetTag()) + " rat";
+    default: return "other";
+  }
+}
+
+class FilterDriver final : public OxaDriverC {};
+
+class FilterThreadTest : public ::testing::Test {
+ protected:
+  FilterThreadTest() {
+    Dv1HostReset();
+    m_Driver.ScanQueue().SetLimit(SDKMaxByteQueueC::kNoLimit);
+    m_Driver.ScanQueue().SetMaxPages(1000);
+    m_Driver.ExtraQueue().SetLimit(SDKMaxByteQueueC::kNoLimit);
+    m_Input.SetLimit(SDKMaxByteQueueC::kNoLimit);
+  }
+  ~FilterThreadTest() override { Dv1HostReset(); }
+
+  void Queue(std::vector<std::unique_ptr<SDKMsgC>> items) {
+    for (auto& item : items) m_Input.Put(std::move(item));
+  }
+  void Queue(std::unique_ptr<SDKMsgC> item) { m_Input.Put(std::move(item)); }
+
+  // Runs the thread over what is queued (the stack's end included) on this thread. The input is
+  // a plain queue: the scan queue's own data path would change the items on their way.
+  void Run(SDKQueueC* input = nullptr) {
+    FilterThreadC thread(m_Driver, input ? *input : m_Input, m_Driver.ExtraQueue(), m_Pipeline);
+    thread.Run();
+  }
+
+  // The output's items described, and its page data joined.
+  std::vector<std::string> Output() {
+    std::vector<std::string> out;
+    while (!m_Driver.ExtraQueue().IsEmpty()) {
+      std::unique_ptr<SDKMsgC> item = m_Driver.ExtraQueue().Get(1, {}, 0);
+      if (const SDKMsgDataBaseC* data = SDKMsgAsData(item.get())) {
+        m_Data.insert(m_Data.end(), data->GetData(), data->GetData() + data->GetSize());
+      }
+      out.push_back(Describe(*item));
+    }
+    return out;
+  }
+
+  m470test::TestSysroot m_Root;
+  FilterDriver m_Driver;
+  SDKMaxByteQueueC m_Input;
+  TestPipeline m_Pipeline;
+  std::vector<uint8_t> m_Data;
+};
+
+// The parameter tags of a one-sample page, as the application receives them.
+std::vector<std::string> GrayParameters(const PageSpec& p) {
+  return {"tag 258=" + std::to_string(p.bps), "tag 277=1", "tag 262=" + std::to_string(p.photometric),
+          "tag 256=" + std::to_string(p.width), "tag 257=" + std::to_string(p.length)};
+}
+
+TEST_F(FilterThreadTest, APageReachesTheApplicationWithItsTagsFirstAndInMegabyteMessages) {
+  // 1000 x 2000 bytes in messages that split lines: the lines come out whole and in order.
+  const PageSpec page{.width = 1000, .length = 2000, .chunk = 65536};
+  Queue(PageItems(page));
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  Run();
+
+  std::vector<std::string> expected = {"window start", "tag 282 rat"};
+  for (const std::string& tag : GrayParameters(page)) expected.push_back(tag);
+  // Band by band: each band's lines go out as they come, so the message sizes follow the bands.
+  const std::vector<std::string> out = Output();
+  ASSERT_GE(out.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + expected.size()), expected);
+  EXPECT_EQ(out[expected.size()].rfind("data", 0), 0u);
+  EXPECT_EQ(m_Data, PageBytes(page));
+  EXPECT_EQ(out.back(), "scan done");
+  EXPECT_EQ(out[out.size() - 2], "next page");
+  EXPECT_EQ(out[out.size() - 3], "window done");
+  EXPECT_EQ(m_Pipeline.begins, 1);
+  EXPECT_EQ(m_Pipeline.ends, 1);
+}
+
+TEST_F(FilterThreadTest, AWholePageGoesOutInMessagesOfOneMegabyteTheLastOneShorter) {
+  const PageSpec page{.width = 1000, .length = 2000, .chunk = 65536, .state = SS_PAGE_PROCESS};
+  Queue(PageItems(page));
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  Run();
+  std::vector<std::string> expected = {"window start", "tag 282 rat"};
+  for (const std::string& tag : GrayParameters(page)) expected.push_back(tag);
+  expected.insert(expected.end(), {"data 1048576", "data 951424", "window done", "next page", "scan done"});
+  EXPECT_EQ(Output(), expected);
+  EXPECT_EQ(m_Data, PageBytes(page));
+  EXPECT_EQ(m_Pipeline.pages, 1);
+}
+
+TEST_F(FilterThreadTest, AShortPageIsFilledWithTheBackgroundOfItsPhotometricInterpretation) {
+  struct Case {
+    const char* what;
+    PageSpec page;
+    uint8_t fill;
+  };
+  const Case cases[] = {
+      {"gray, black is zero", {.width = 64, .length = 30, .delivered = 25, .bps = 8, .photometric = 1}, 0x00},
+      {"gray, white is zero", {.width = 64, .length = 30, .delivered = 25, .bps = 8, .photometric = 0}, 0xFF},
+      {"1-bit, white is zero", {.width = 64, .length = 30, .delivered = 25, .bps = 1, .photometric = 0}, 0xFF},
+      {"1-bit, black is zero", {.width = 64, .length = 30, .delivered = 25, .bps = 1, .photometric = 1}, 0x00},
+      {"whole page", {.width = 64, .length = 30, .delivered = 25, .photometric = 1, .state = SS_PAGE_PROCESS}, 0x00},
+      {"colour", {.width = 16, .length = 30, .delivered = 25, .spp = 3, .photometric = 2}, 0xFF},
+  };
+  for (const Case& c : cases) {
+    FilterDriver driver;
+    driver.ExtraQueue().SetLimit(SDKMaxByteQueueC::kNoLimit);
+    SDKMaxByteQueueC input;
+    input.SetLimit(SDKMaxByteQueueC::kNoLimit);
+    for (auto& item : PageItems(c.page)) input.Put(std::move(item));
+    input.Put(std::make_unique<SDKMsgScanDoneC>());
+    TestPipeline pipeline;
+    FilterThreadC(driver, input, driver.ExtraQueue(), pipeline).Run();
+    std::vector<uint8_t> data;
+    while (!driver.ExtraQueue().IsEmpty()) {
+      std::unique_ptr<SDKMsgC> item = driver.ExtraQueue().Get(1, {}, 0);
+      if (const SDKMsgDataBaseC* d = SDKMsgAsData(item.get())) data.insert(data.end(), d->GetData(), d->GetData() + d->GetSize());
+    }
+    std::vector<uint8_t> expected = PageBytes(c.page);
+    expected.resize(static_cast<size_t>(LineBytes(c.page)) * c.page.length, c.fill);
+    EXPECT_EQ(data, expected) << c.what;
+  }
+}
+
+TEST_F(FilterThreadTest, AJpegPageTheApplicationWantsUncompressedIsToldCompression1BeforeItsData) {
+  PageSpec page{.width = 40, .length = 10, .compression = 6};
+  std::vector<std::unique_ptr<SDKMsgC>> items = PageItems(page);
+  // JpegThaw comes with the page's parameter record.
+  auto* bulk = new PageParameterRecord;
+  bulk->Compression = 6;
+  bulk->JpegThaw = 1;
+  items.insert(items.begin() + 2, Long(TAG_VORN_DRIVER_POINTERTAG, reinterpret_cast<intptr_t>(bulk)));
+  Queue(std::move(items));
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  Run();
+  const std::vector<std::string> out = Output();
+  const auto at = [&](const std::string& s) { return std::find(out.begin(), out.end(), s) - out.begin(); };
+  ASSERT_LT(at("tag 259=1"), static_cast<long>(out.size()));
+  EXPECT_LT(at("tag 257=10"), at("tag 259=1"));
+  EXPECT_EQ(at("tag 259=1") + 1, at("data 400"));
+  EXPECT_EQ(m_Data, std::vector<uint8_t>(400, 0x5A));
+}
+
+TEST_F(FilterThreadTest, AJpegPageTheApplicationTakesCompressedPassesAsItCame) {
+  const PageSpec page{.width = 40, .length = 10, .chunk = 150, .compression = 6};
+  Queue(PageItems(page));
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  Run();
+  const std::vector<std::string> out = Output();
+  EXPECT_EQ(std::count(out.begin(), out.end(), "tag 259=1"), 0);
+  EXPECT_EQ(std::count(out.begin(), out.end(), "tag 259=6"), 1);
+  EXPECT_EQ(m_Data, PageBytes(page));
+}
+
+TEST_F(FilterThreadTest, ItemsOutsideAMarkedPagePassUntouchedAndABatchSeparatorDoesNotEndTheStack) {
+  Queue(std::make_unique<SDKMsgWindowStartC>(1));
+  Queue(Long(256, 10));
+  const uint8_t bytes[3] = {1, 2, 3};
+  Queue(Data(bytes, 3));
+  Queue(std::make_unique<SDKMsgWindowDoneC>());
+  Queue(std::make_unique<SDKMsgErrorC>(ZIZ_ERR_BATCHSEP));
+  Queue(Long(kTagBatchPartition, 1));
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  Queue(std::make_unique<SDKMsgWindowStartC>(1));  // after the end: never taken
+  Run();
+  EXPECT_EQ(Output(), (std::vector<std::string>{"window start", "tag 256=10", "data 3", "window done",
+                                                "error " + std::to_string(ZIZ_ERR_BATCHSEP), "scan done"}));
+}
+
+TEST_F(FilterThreadTest, ExtendedInformationFollowsThePageData) {
+  PageSpec page{.width = 10, .length = 2};
+  std::vector<std::unique_ptr<SDKMsgC>> items = PageItems(page);
+  items.insert(items.begin() + 3, std::make_unique<OxaMsgPointerC>(Long(1691, 7)));
+  Queue(std::move(items));
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  Run();
+  const std::vector<std::string> out = Output();
+  const auto at = [&](const std::string& s) { return std::find(out.begin(), out.end(), s) - out.begin(); };
+  EXPECT_EQ(at("tag 1691=7") + 1, at("window done"));
+  EXPECT_EQ(at("data 20") + 1, at("tag 1691=7"));
+}
+
+TEST_F(FilterThreadTest, TheDeviceDeskewRecordIsHandedToThePageAndFreedOnce) {
+  PageSpec page{.width = 10, .length = 2};
+  std::vector<std::unique_ptr<SDKMsgC>> items = PageItems(page);
+  items.insert(items.begin() + 3, std::make_unique<DeskewInfoMsgC>(std::make_unique<DESKEW_INFO>()));
+  Queue(std::move(items));
+  // One outside a page, too: freed with its item.
+  Queue(std::make_unique<DeskewInfoMsgC>(std::make_unique<DESKEW_INFO>()));
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  Run();
+  const std::vector<std::string> out = Output();
+  EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& s) { return s.rfind("tag 2169", 0) == 0; }), 0);
+}
+
+// An error during a page: the scan thread is refused its next put, and once it has ended the
+// application gets exactly one error with the code and then the scan done.
+TEST_F(FilterThreadTest, AnErrorDuringAPageEndsTheStackWithOneErrorAfterTheScanThreadEnded) {
+  m_Pipeline.failBlock = 2;
+  std::atomic<bool> refused{false};
+  std::thread scan([&] {
+    m_Driver.SetScanThreadId(std::this_thread::get_id());
+    const PageSpec page{.width = 100, .length = 50, .chunk = 500};
+    try {
+      for (auto& item : PageItems(page)) m_Driver.PutBuffer(&m_Driver.ScanQueue(), item);
+      // Pages go on until the driver refuses them.
+      for (;;) {
+        std::unique_ptr<SDKMsgC> item = std::make_unique<SDKMsgWindowStartC>(1);
+        m_Driver.PutBuffer(&m_Driver.ScanQueue(), item);
+        std::this_thread::yield();
+      }
+    } catch (int code) {
+      refused = code == ZIZ_ERR_CANCEL;
+      m_Driver.ScanQueue().Put(std::make_unique<SDKMsgErrorC>(code));
+    }
+    m_Driver.SetScanThreadId({});
+  });
+  std::thread filter([&] { Run(&m_Driver.ScanQueue()); });
+  // The application's side: everything up to the scan done.
+  std::vector<std::string> out;
+  bool scanEndedBeforeError = false;
+  for (;;) {
+    std::unique_ptr<SDKMsgC> item = m_Driver.ExtraQueue().Get(-1, {}, 0);
+    if (SDKMsgAsError(item.get())) scanEndedBeforeError = m_Driver.GetScanThreadIdValue() == std::thread::id{};
+    out.push_back(Describe(*item));
+    if (item->GetType() == SDK_MSG_SCAN_DONE) break;
+  }
+  scan.join();
+  filter.join();
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(scanEndedBeforeError);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out[out.size() - 2], "error " + std::to_string(ZIZ_ERR_NOMEM));
+  EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& s) { return s.rfind("error", 0) == 0; }), 1);
+  EXPECT_TRUE(m_Driver.ScanQueue().IsEmpty());
+  EXPECT_EQ(m_Pipeline.ends, 1);
+  // The failure stays until the next filter thread starts.
+  std::unique_ptr<SDKMsgC> late = std::make_unique<SDKMsgWindowDoneC>();
+  EXPECT_EQ(ThrownCode([&] { m_Driver.PutBuffer(&m_Driver.ScanQueue(), late); }), ZIZ_ERR_CANCEL);
+}
+
+TEST_F(FilterThreadTest, TheDriverEndingStopsTheThreadWithItsError) {
+  m_Driver.Members()->m_Ending.store(true);
+  Queue(std::make_unique<SDKMsgWindowStartC>(1));
+  Run();
+  m_Driver.Members()->m_Ending.store(false);
+  EXPECT_EQ(Output(), (std::vector<std::string>{"error " + std::to_string(ZIZ_ERR_SOFTWARE), "scan done"}));
+  EXPECT_TRUE(m_Driver.IsFilterFailed());
+}
+
+}  // namespace
+
+namespace {
+
+// The driver's own stage body, with the driver's page filter pipeline.
+TEST_F(FilterThreadTest, TheDriversFilterStageRunsThePageThroughItsOwnPipeline) {
+  const PageSpec page{.width = 30, .length = 4, .chunk = 7};
+  Queue(PageItems(page));
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  m_Driver.CustomFilterPages(m_Input, m_Driver.ExtraQueue());
+  const std::vector<std::string> out = Output();
+  EXPECT_EQ(m_Data, PageBytes(page));
+  EXPECT_EQ(out.back(), "scan done");
+  EXPECT_FALSE(m_Driver.IsFilterFailed());
+}
+
+// SendImage on its own: the bytes of a line as the application receives them.
+TEST(SendImageTest, LinesArePackedInvertedOrReorderedAsTheApplicationAsks) {
+  struct Case {
+    const char* what;
+    int32_t bps, spp, order, photometric, planar;
+    bool whiteIsZero;
+    std::vector<uint8_t> line;  // the image's first line (padded to its sync)
+    std::vector<uint8_t> sent;
+  };
+  const Case cases[] = {
+      {"gray", 8, 1, 0, 1, 1, false, {1, 2, 3, 9}, {1, 2, 3}},
+      {"1-bit as marked", 1, 1, 0, 0, 1, true, {0xF0, 0, 0, 0}, {0xF0}},
+      {"1-bit inverted", 1, 1, 0, 1, 1, true, {0xF0, 0, 0, 0}, {0x0F}},
+      {"colour interleaved", 8, 3, 0, 2, 1, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"colour to planes", 8, 3, 0, 2, 2, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0}, {1, 4, 7, 2, 5, 8, 3, 6, 9}},
+      {"planes to interleaved", 8, 3, 1, 2, 1, false, {1, 4, 7, 0, 2, 5, 8, 0, 3, 6, 9, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"planes kept", 8, 3, 1, 2, 2, false, {1, 4, 7, 0, 2, 5, 8, 0, 3, 6, 9, 0}, {1, 4, 7, 2, 5, 8, 3, 6, 9}},
+  };
+  for (const Case& c : cases) {
+    FilterDriver driver;
+    driver.ExtraQueue().SetLimit(SDKMaxByteQueueC::kNoLimit);
+    const int32_t width = c.bps == 1 ? 4 : 3;
+    const int32_t sync = c.spp == 3 && c.order == 0 ? 12 : 4;
+    CImageInfo image(width, sync, 1, c.bps, c.spp, c.order);
+    image.SetWhiteIsZero(c.whiteIsZero);
+    std::memcpy(image.GetPtr(), c.line.data(), c.line.size());
+    TIP tip{};
+    tip.PhotometricInterpretation = c.photometric;
+    tip.SamplesPerPixel = c.spp;
+    tip.PlanarConfiguration = c.planar;
+    FilterOutputC out(driver, driver.ExtraQueue());
+    EXPECT_EQ(SendImage(image, tip, out), static_cast<int64_t>(c.sent.size())) << c.what;
+    std::unique_ptr<SDKMsgC> item = driver.ExtraQueue().Get(1, {}, 0);
+    const SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
+    ASSERT_NE(data, nullptr) << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(data->GetData(), data->GetData() + data->GetSize()), c.sent) << c.what;
+  }
+}
+
+TEST(SendImageTest, AnImageOfAnotherKindIsRefusedAndSmallMessagesSplitTheLines) {
+  FilterDriver driver;
+  driver.ExtraQueue().SetLimit(SDKMaxByteQueueC::kNoLimit);
+  FilterOutputC out(driver, driver.ExtraQueue());
+  TIP tip{};
+  CImageInfo fourBit(8, 2, 4, 1, 0);
+  EXPECT_EQ(ThrownCode([&] { SendImage(fourBit, tip, out); }), ZIZ_ERR_UNKNOWN);
+  CImageInfo twoSamples(8, 2, 8, 2, 0);
+  EXPECT_EQ(ThrownCode([&] { SendImage(twoSamples, tip, out); }), ZIZ_ERR_UNKNOWN);
+  EXPECT_TRUE(driver.ExtraQueue().IsEmpty());
+
+  // 3000 lines of 5 bytes in 8 KB messages: 15000 bytes as 8192 + 6808.
+  CImageInfo gray(5, 3000, 8, 1, 0);
+  EXPECT_EQ(SendImage(gray, tip, out, kSendMessage8K), 15000);
+  std::vector<uint32_t> sizes;
+  while (!driver.ExtraQueue().IsEmpty()) sizes.push_back(SDKMsgAsData(driver.ExtraQueue().Get(1, {}, 0).get())->GetSize());
+  EXPECT_EQ(sizes, (std::vector<uint32_t>{8192, 6808}));
+}
+
+TEST(SendImageTest, TheParametersTellTheLayoutThatIsSent) {
+  struct Case {
+    const char* what;
+    int32_t spp, photometric, planar;
+    uint32_t state;
+    std::vector<std::string> tags;
+  };
+  const Case cases[] = {
+      {"gray", 1, 1, 1, 0, {"tag 258=8", "tag 277=1", "tag 262=1", "tag 256=40", "tag 257=30"}},
+      {"white is zero", 1, 0, 1, 0, {"tag 258=8", "tag 277=1", "tag 262=0", "tag 256=40", "tag 257=30"}},
+      {"colour", 3, 2, 1, 0, {"tag 258=8", "tag 277=3", "tag 262=2", "tag 284=1", "tag 256=40", "tag 257=30"}},
+      {"colour planes", 3, 2, 2, 0, {"tag 258=8", "tag 277=3", "tag 262=2", "tag 284=2", "tag 256=40", "tag 257=30"}},
+      {"quarter turn", 1, 1, 1, SS_ROTATE90, {"tag 258=8", "tag 277=1", "tag 262=1", "tag 256=30", "tag 257=40"}},
+  };
+  for (const Case& c : cases) {
+    FilterDriver driver;
+    driver.ExtraQueue().SetLimit(SDKMaxByteQueueC::kNoLimit);
+    FilterOutputC out(driver, driver.ExtraQueue());
+    CTIP tip;
+    tip.BitsPerSample = 8;
+    tip.SamplesPerPixel = c.spp;
+    tip.PhotometricInterpretation = c.photometric;
+    tip.PlanarConfiguration = c.planar;
+    tip.ImageWidth = 40;
+    tip.ImageLength = 30;
+    tip.ScannerState = c.state;
+    SendImageParameters(tip, out);
+    std::vector<std::string> tags;
+    while (!driver.ExtraQueue().IsEmpty()) tags.push_back(Describe(*driver.ExtraQueue().Get(1, {}, 0)));
+    EXPECT_EQ(tags, c.tags) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FilterThreadTest, AWindowEndedByASeparatorLeavesNothingToTheNextPage) {
+  const PageSpec first{.width = 10, .length = 4, .state = SS_PAGE_PROCESS};
+  std::vector<std::unique_ptr<SDKMsgC>> items = PageItems(first);
+  items.resize(items.size() - 2);  // no window done, no next page
+  items.push_back(std::make_unique<SDKMsgErrorC>(ZIZ_ERR_BATCHSEP));
+  Queue(std::move(items));
+  const PageSpec second{.width = 6, .length = 3};
+  Queue(PageItems(second));
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  Run();
+  const std::vector<std::string> out = Output();
+  // The held first page went with the separator; the second page is whole.
+  EXPECT_EQ(m_Data, PageBytes(second));
+  EXPECT_EQ(std::count(out.begin(), out.end(), "error " + std::to_string(ZIZ_ERR_BATCHSEP)), 1);
+  EXPECT_EQ(out.back(), "scan done");
+}
+
+}  // namespace

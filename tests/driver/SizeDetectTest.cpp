@@ -1,0 +1,230 @@
+// Hardware size detection against the simulated M-470: the polls, the document's rectangle with
+// the user's margin, and the checks against the window the page was scanned with.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "driver/scan/SizeDetect.h"
+#include "platform/time/Clock.h"
+#include "tests/driver/CommandTestSupport.h"
+
+namespace {
+
+using m470test::ThrownCode;
+
+TEST(SizeDetectData, TheReadAndItsAnswerByteForByte) {
+  // READ, data type 0x80, identification 101, 16 bytes.
+  EXPECT_EQ(SizeDetectCdb(kSizeDetectReference),
+            (std::array<uint8_t, 10>{0x28, 0x00, 0x80, 0x00, 0x00, 0x65, 0x00, 0x00, 0x10, 0x00}));
+  const uint8_t data[kSizeDetectDataLength] = {0x00, 0x00, 0x03, 0xE8,  0x00, 0x00, 0x00, 0x00,
+                                               0x00, 0x00, 0x12, 0x5C,  0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(ParseSizeDetectData(data), (SizeAreaC{1000, 0, 4700, -1}));
+}
+
+class SizeDetectTest : public cmdtest::CommandTest {
+ protected:
+  SizeDetectTest() {
+    // The common class sends its commands to the device itself.
+    Connect(m_Common);
+    m_Common.NewDriver();
+    for (int32_t k = 0; k < m_Common.GetTagCount(); ++k) m_Common.GetTagEntry(k).m_Tag->InitValues();
+    Sim().ClearReceived();
+    // The window of the page: 10 x 14 inches at 300 dpi (3000 x 4200 pixels).
+    SentWindowC& window = M().m_ScanSetup.m_LastWindow;
+    window.XResolution = 300;
+    window.YResolution = 300;
+    window.Width = 12000;
+    window.Length = 16800;
+  }
+
+  void SetMargin(int32_t millimetres) {
+    D().FindTagByName("Margin")->SetLong(0, 1);
+    SDKTagBaseC* margin = D().FindTagByName("Marginmm");
+    margin->SetLong(0, millimetres);
+    ASSERT_EQ(margin->GetLong(0), millimetres);
+  }
+
+  // SizeDetect on a thread of its own while this one moves virtual time on; the code it threw.
+  int32_t Detect(DetectedSizeC* out = nullptr) {
+    platform::VirtualClock clock;
+    platform::ScopedClock scoped(clock);
+    std::atomic<bool> done{false};
+    int32_t code = 0;
+    const uint64_t start = clock.NowMs();
+    std::thread detection([&] {
+      code = ThrownCode([&] {
+        DetectedSizeC result = D().SizeDetect(true);
+        if (out) *out = result;
+      });
+      done = true;
+    });
+    while (!done.load()) {
+      if (clock.AwaitWaiters(1, 20)) clock.Advance(OxaDriverC::kSizeDetectPollMs);
+    }
+    detection.join();
+    m_Waited = clock.NowMs() - start;
+    return code;
+  }
+
+  // The identifications of the size reads the device received, in order.
+  std::vector<int> SizeReads() {
+    std::vector<int> ids;
+    for (const auto& cdb : Cdbs()) {
+      if (cdb.at(0) == 0x28 && cdb.at(2) == 0x80) ids.push_back(cdb.at(4) * 256 + cdb.at(5));
+    }
+    return ids;
+  }
+
+  DetectedRectC Rect() { return M().m_DetectedRect[0]; }
+  cmdtest::CommonDriver& D() { return m_Common; }
+  DriverMembersC& M() { return *m_Common.Members(); }
+
+  uint64_t m_Waited = 0;
+  cmdtest::CommonDriver m_Common;
+};
+
+TEST_F(SizeDetectTest, TheDocumentIsPolledUntilMeasuredThenBoundedByTheReferenceArea) {
+  m470sim::SizeResult result;
+  // As the simulated connection answers both reads.
+  result.detected = {1000, 0, 4700, 2300};
+  result.reference = {1000, 0, 4700, 2300};
+  result.pendingPolls = 3;
+  ASSERT_TRUE(Sim().SetSizeResult(result));
+  DetectedSizeC size;
+  ASSERT_EQ(Detect(&size), 0);
+  EXPECT_EQ(SizeReads(), (std::vector<int>{0, 0, 0, 0, 101}));
+  EXPECT_EQ(m_Waited, 3 * 200u) << "a pause after each read that found no document";
+  // No margin: the width cut to the multiple of 12 below it.
+  EXPECT_EQ(Rect().Left, 1000);
+  EXPECT_EQ(Rect().Top, 0);
+  EXPECT_EQ(Rect().Right, 1000 + 4692);
+  EXPECT_EQ(Rect().Bottom, 2300);
+  EXPECT_EQ(size.Valid, 1);
+  EXPECT_EQ(size.Width, SDKRatC(4692, 600));
+  EXPECT_EQ(size.ReferenceWidth, SDKRatC(4700, 600));
+}
+
+TEST_F(SizeDetectTest, TheMarginWidensTheDocumentWithinTheReferenceArea) {
+  struct Case {
+    const char* what;
+    int32_t marginMm;
+    m470sim::PaperArea detected;
+    DetectedRectC rect;
+  };
+  // Marginmm 2 at 600 dpi is 47 units on every side.
+  const Case cases[] = {
+      {"a sheet at the left edge starts at 0", 2, {20, 100, 4700, 2300}, {0, 53, 4788, 53 + 2394}},
+      {"the right edge stops at the reference", 2, {1000, 0, 4100, 2300}, {953, 0, 953 + 4140, 2394}},
+      {"a width of 11 becomes 12", 0, {600, 0, 11, 2300}, {600, 0, 612, 2300}},
+  };
+  for (const Case& c : cases) {
+    SetMargin(c.marginMm);
+    m470sim::SizeResult result;
+    result.detected = c.detected;
+    ASSERT_TRUE(Sim().SetSizeResult(result));
+    ASSERT_EQ(Detect(), 0) << c.what;
+    EXPECT_EQ(Rect().Left, c.rect.Left) << c.what;
+    EXPECT_EQ(Rect().Top, c.rect.Top) << c.what;
+    EXPECT_EQ(Rect().Right, c.rect.Right) << c.what;
+    EXPECT_EQ(Rect().Bottom, c.rect.Bottom) << c.what;
+  }
+}
+
+TEST_F(SizeDetectTest, ADocumentNeverMeasuredIsTheWindowsOwnExtent) {
+  m470sim::SizeResult result;
+  result.pendingPolls = 1000;
+  ASSERT_TRUE(Sim().SetSizeResult(result));
+  ASSERT_EQ(Detect(), 0);
+  const std::vector<int> reads = SizeReads();
+  EXPECT_EQ(std::count(reads.begin(), reads.end(), 0), 200);
+  EXPECT_EQ(m_Waited, 200 * 200u);
+  // 3000 x 4200 pixels at 300 dpi in units of 1/600 inch; the reference area bounds the width.
+  EXPECT_EQ(Rect().Right, 5100);
+  EXPECT_EQ(Rect().Bottom, 8400);
+}
+
+TEST_F(SizeDetectTest, AWindowFinerThanTheDevicesUnitsStillGivesItsExtent) {
+  // At 1200 dpi a device unit is two pixels: the window's extent is its pixels halved, not 0.
+  SentWindowC& window = M().m_ScanSetup.m_LastWindow;
+  window.XResolution = 1200;
+  window.YResolution = 1200;
+  window.Width = 6000;
+  window.Length = 6000;
+  m470sim::SizeResult result;
+  result.pendingPolls = 1000;
+  ASSERT_TRUE(Sim().SetSizeResult(result));
+  ASSERT_EQ(Detect(), 0);
+  EXPECT_EQ(Rect().Right, 3000);
+  EXPECT_EQ(Rect().Bottom, 3000);
+}
+
+TEST_F(SizeDetectTest, ADocumentOutsideTheWindowIsRefused) {
+  struct Case {
+    const char* what;
+    m470sim::PaperArea detected;
+  };
+  const Case cases[] = {
+      {"right of the window", {4000, 0, 1000, 2300}},
+      {"below the window and its slack", {0, 8000, 3000, 300}},
+  };
+  SentWindowC& window = M().m_ScanSetup.m_LastWindow;
+  window.Width = 8000;   // 2000 pixels
+  window.Length = 8000;  // 2000 pixels
+  for (const Case& c : cases) {
+    m470sim::SizeResult result;
+    result.detected = c.detected;
+    ASSERT_TRUE(Sim().SetSizeResult(result));
+    EXPECT_EQ(Detect(), ZIZ_ERR_SOFTWARE) << c.what;
+  }
+}
+
+TEST_F(SizeDetectTest, AnUnusableReportTakesTheDevicesWindow) {
+  m470sim::SizeResult result;
+  result.detected = {10, 10, -20, 300};
+  ASSERT_TRUE(Sim().SetSizeResult(result));
+  ASSERT_EQ(Detect(), 0);
+  EXPECT_EQ(Rect().Left, 0);
+  EXPECT_EQ(Rect().Right, 5100);
+  EXPECT_EQ(Rect().Bottom, 8400);
+}
+
+TEST_F(SizeDetectTest, TheMarginsAndTheSidesRecordFollowTheDetection) {
+  D().FindTagByName("TagAutoSize")->SetLong(0, 1);
+  m470sim::SizeResult result;
+  result.detected = {600, 0, 3000, 1200};
+  result.margins = {60, 120, 180, 240};
+  ASSERT_TRUE(Sim().SetSizeResult(result));
+  DetectedSizeRecord record;
+  {
+    platform::VirtualClock clock;
+    platform::ScopedClock scoped(clock);
+    record = D().SizeDetectToRect(300, 200);
+  }
+  EXPECT_EQ(SizeReads(), (std::vector<int>{0, 101, 1}));
+  EXPECT_EQ(record.Width, 1500);   // 5 inches at 300 dpi
+  EXPECT_EQ(record.Length, 400);   // 2 inches at 200 dpi
+  EXPECT_TRUE(record.IsValid());
+  EXPECT_EQ(M().m_PageState[0].Size.Width, 1500);
+  EXPECT_EQ(M().m_LastDetectedSize.Valid, 1);
+  const HardPaperSizeC& margins = M().m_HardPaperSizeDetect;
+  EXPECT_EQ(margins.X, SDKRatC(1, 10));
+  EXPECT_EQ(margins.Y, SDKRatC(1, 5));
+  EXPECT_EQ(margins.Width, SDKRatC(3, 10));
+  EXPECT_EQ(margins.Length, SDKRatC(2, 5));
+}
+
+TEST_F(SizeDetectTest, AnAreaGivenByTheCallerIsKeptPerSide) {
+  const int32_t area[4] = {300, 600, 900, 1200};
+  D().SetDetectedArea(-1, area, 300);
+  EXPECT_EQ(M().m_FoldedDetectedSize[0].Width, SDKRatC(3));
+  EXPECT_EQ(M().m_FoldedDetectedSize[0].Valid, 1);
+  EXPECT_EQ(M().m_FoldedDetectedSize[1].Valid, 0);
+  D().SetDetectedArea(2, area, 600);
+  EXPECT_EQ(M().m_FoldedDetectedSize[1].UpperLeftY, SDKRatC(1));
+  D().SetDetectedArea(1, nullptr, 0);
+  EXPECT_EQ(M().m_FoldedDetectedSize[0].Valid, 0);
+  EXPECT_EQ(ThrownCode([&] { D().SetDetectedArea(1, area, 0); }), -4463);
+}
+
+}  // namespace
