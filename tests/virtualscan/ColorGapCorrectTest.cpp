@@ -129,6 +129,27 @@ TEST_F(ColorGapWrapper, TheNextPageDoesNotStartWithThisPagesPadding) {
   EXPECT_EQ(end.GetImageInfo().Height, 1u);
 }
 
+// Padding before the first image lines goes ahead of them, through the run, and the result is no
+// longer padding.
+TEST_F(ColorGapWrapper, PaddingBeforeTheImageGoesFirst) {
+  Lines out;
+  auto pad = Piece(3, 240, true);
+  ASSERT_TRUE(m_Gap.Mid(*pad));
+  out.Append(*pad);
+  auto image = Piece(5, 100);
+  ASSERT_TRUE(m_Gap.Mid(*image));
+  EXPECT_FALSE(image->IsBlankSpace());
+  EXPECT_FALSE(m_Gap.BlankHeld());
+  out.Append(*image);
+  COxaImageRaster last;
+  ASSERT_TRUE(m_Gap.Last(last));
+  EXPECT_FALSE(last.IsBlankSpace());
+  out.Append(last);
+  ASSERT_EQ(out.height, 8u);
+  EXPECT_EQ(out.bytes[0], 240);
+  EXPECT_EQ(out.bytes[7 * 48], 100);
+}
+
 TEST_F(ColorGapWrapper, AWholePageKeepsItsHeightAndClosesTheRun) {
   auto page = Piece(9, 77);
   ASSERT_TRUE(m_Gap.Whole(*page));
