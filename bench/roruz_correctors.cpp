@@ -31,23 +31,37 @@ struct Page {
   uint32_t LineBytes() const { return width * spp; }
 };
 
+// The colour page is rendered once per resolution; the gray page is its luma.
 const Page& PageAt(uint32_t dpi, bool colour) {
   static std::map<std::pair<uint32_t, bool>, std::unique_ptr<Page>> pages;
   auto& slot = pages[{dpi, colour}];
-  if (!slot) {
+  if (slot) return *slot;
+  if (colour) {
     PageSpec spec;
     spec.xres = spec.yres = dpi;
     spec.document.kind = DocumentKind::ColorPatches;
-    spec.format = colour ? PixelFormat::Rgb8 : PixelFormat::Gray8;
-    spec.channelShiftLines = {0.0, 1.0 / 3, 2.0 / 3};
+    spec.format = PixelFormat::Rgb8;
     const PageGenerator generator(spec);
     slot = std::make_unique<Page>();
     slot->width = generator.Width();
     slot->length = generator.Length();
     slot->dpi = dpi;
-    slot->spp = colour ? 3 : 1;
+    slot->spp = 3;
     slot->bytes = generator.RenderPage();
+    return *slot;
   }
+  const Page& rgb = PageAt(dpi, true);
+  auto gray = std::make_unique<Page>();
+  gray->width = rgb.width;
+  gray->length = rgb.length;
+  gray->dpi = dpi;
+  gray->spp = 1;
+  gray->bytes.resize(rgb.bytes.size() / 3);
+  for (size_t i = 0; i < gray->bytes.size(); ++i) {
+    const uint8_t* p = rgb.bytes.data() + 3 * i;
+    gray->bytes[i] = static_cast<uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+  }
+  slot = std::move(gray);
   return *slot;
 }
 
