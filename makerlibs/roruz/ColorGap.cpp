@@ -1,5 +1,7 @@
 #include "makerlibs/roruz/ColorGap.h"
 
+#include <memory>
+
 #include "makerlibs/roruz/Failure.h"
 #include "makerlibs/roruz/Handles.h"
 #include "makerlibs/roruz/ImageRows.h"
@@ -32,6 +34,8 @@ void CorrectColorGap(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzColorG
   const ImageRows in(src, RowFormat::Rgb8);
   const ImageRows out(dst, RowFormat::Rgb8);
   const bool last = record.LastCall != 0;
+  // A new run is opened only once the call is known to be good.
+  std::unique_ptr<ColorGapRun> opening;
   if (record.Handle == 0) {
     if (in.Height() == 0) {
       // A run without a line: nothing to open, nothing to give back.
@@ -39,12 +43,13 @@ void CorrectColorGap(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzColorG
       record.HeldLines = 0;
       return;
     }
-    record.Handle = OpenSession(std::make_unique<ColorGapRun>(in.Width()));
+    opening = std::make_unique<ColorGapRun>(in.Width());
   }
-  ColorGapRun& run = SessionOf<ColorGapRun>(record.Handle);
+  ColorGapRun& run = opening ? *opening : SessionOf<ColorGapRun>(record.Handle);
   if (in.Height() != 0 && in.Width() != run.width) Fail(kRorUzBadImage);
   const uint64_t lines = last ? run.window.OutOfFlush(in.Height()) : run.window.OutOfFeed(in.Height());
   if (lines > out.Height() || (lines != 0 && out.Width() != run.width)) Fail(kRorUzBadImage);
+  if (opening) record.Handle = OpenSession(std::move(opening));
   uint32_t written = 0;
   const auto emit = [&](const uint8_t* const* rows) { CorrectLine(rows, out.Row(written++), run.width); };
   if (in.Height() != 0) run.window.Feed(in.Row(0), in.Stride(), in.Height(), emit);

@@ -27,14 +27,18 @@ std::array<uint16_t, 256> Pull(uint32_t setting) {
 }
 
 void EraseRow(const uint8_t* in, uint8_t* out, uint32_t width, uint32_t level, const std::array<uint16_t, 256>& pull) {
+  const bool inPlace = in == out;
   for (uint32_t i = 0; i < 3 * width; i += 3) {
-    const uint8_t r = in[i], g = in[i + 1], b = in[i + 2];
-    const uint8_t lo = std::min({r, g, b}), hi = std::max({r, g, b});
+    const uint32_t r = in[i], g = in[i + 1], b = in[i + 2];
+    const uint32_t lo = r < g ? (r < b ? r : b) : (g < b ? g : b);
+    const uint32_t hi = r > g ? (r > b ? r : b) : (g > b ? g : b);
     const uint32_t p = pull[lo];
-    if (p == 0 || uint32_t{hi} - lo > level) {
-      out[i] = r;
-      out[i + 1] = g;
-      out[i + 2] = b;
+    if (p == 0 || hi - lo > level) {
+      if (!inPlace) {
+        out[i] = static_cast<uint8_t>(r);
+        out[i + 1] = static_cast<uint8_t>(g);
+        out[i + 2] = static_cast<uint8_t>(b);
+      }
       continue;
     }
     out[i] = static_cast<uint8_t>(r + ((255 - r) * p + 128) / 256);

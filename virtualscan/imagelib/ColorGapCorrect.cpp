@@ -63,6 +63,7 @@ bool COxaColorGapCorrect::First(COxaImageRaster& piece) {
   if (m_BlankHeld) {
     COxaImageRaster joined;
     if (!joined.Attach(m_Held) || !joined.PutContent(piece) || !piece.Attach(joined)) return false;
+    piece.SetBlankSpace(false);
     m_BlankHeld = false;
   }
   m_FirstInfo = piece.GetImageInfo();

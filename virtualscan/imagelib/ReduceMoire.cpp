@@ -117,7 +117,10 @@ bool COxaReduceMoire::Convert(COxaImageRaster& piece) {
 
 bool COxaReduceMoire::Last(COxaImageRaster& piece) {
   m_Record.Phase = kMoireLast;
-  if (m_Record.SavedLine2 == 0) return Process(piece);
+  // Held lines come back only through a piece the library converts; any other passes as it is.
+  if (m_Record.SavedLine2 == 0 || (piece.GetSize() != 0 && !ConvertedResolution(piece.GetImageInfo()))) {
+    return Process(piece);
+  }
   Log().WriteLine("COxaReduceMoire::Last m_Info.savedLine2");
   VSImageInfo geometry;
   uint32_t height;
