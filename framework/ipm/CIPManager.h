@@ -105,6 +105,7 @@ class CIPManager {
   void ReportResults(IPPage& results, IsisMessageFunc fn, void* user);
 
   void SetModule(void* module, IsisMessageFunc callback);
+  SDKDriverBaseC* Driver() const { return m_Driver; }
 
  private:
   SDKDriverBaseC* m_Driver;

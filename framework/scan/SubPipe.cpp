@@ -70,7 +70,12 @@ void SDKDriverBaseC::RunSubPipe() {
     last = std::make_unique<SDKMsgErrorC>(code);
   } else {
     SDKSubPipePages pages(*this, manager, *input, *output, link);
-    last = pages.Run();
+    try {
+      last = pages.Run();
+    } catch (...) {
+      // Taking the rest of the scan failed too (an aborted queue): the module still closes below.
+      last = std::make_unique<SDKMsgErrorC>(IsisCaughtCode());
+    }
   }
   manager.Message(2);
   if (link.instance) {

@@ -129,6 +129,8 @@ std::unique_ptr<SDKMsgC> SDKSubPipePages::Run() {
     Configure();
   } catch (const IPComError&) {
     return DrainWithError(kConfigureFailed);
+  } catch (...) {
+    return DrainWithError(IsisCaughtCode());
   }
   std::unique_ptr<SDKMsgC> last;
   try {
@@ -137,6 +139,8 @@ std::unique_ptr<SDKMsgC> SDKSubPipePages::Run() {
     last = EndWithError(ZIZ_ERR_SOFTWARE);
   } catch (int code) {
     last = EndWithError(code < 0 ? code : ZIZ_ERR_SOFTWARE);
+  } catch (...) {
+    last = EndWithError(IsisCaughtCode());
   }
   if (m_ImageOpen) m_Manager.CloseImage();
   m_ImageOpen = false;

@@ -13,6 +13,7 @@
 #include "framework/scan/SubPipePages.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/framework/StdTagTestDriver.h"
+#include "tests/framework/TagTestDriver.h"
 #include "tests/framework/fixtures/SubPipeModules.h"
 
 namespace {
@@ -263,6 +264,146 @@ TEST_F(SubPipe, StartFilterThreadsPutsTheSubPipeBehindTheDriversFilters) {
   EXPECT_EQ(out.back(), "end");
   EXPECT_EQ(std::count(out.begin(), out.end(), "data 10"), 1);
   EXPECT_EQ(m_State->replays, 1);
+}
+
+// ---- A page searched for barcodes by an engine built for the test ----
+
+class FoundBarcode final : public IPBarcodeResult {
+ public:
+  std::string Text(bool* present) override {
+    *present = true;
+    return "4711";
+  }
+  uint32_t Flags() override { return 0x100; }
+  int32_t Position(int32_t k) override { return k + 1; }
+};
+
+class BarcodeResult final : public IPResult {
+ public:
+  std::string TypeName() override { return "Barcode"; }
+  std::string ValueText() override { return ""; }
+  std::shared_ptr<IPBarcodeResult> ValueBarcode() override { return std::make_shared<FoundBarcode>(); }
+};
+
+// The page after processing is delivered by the runtime's replay module on the page image.
+class SearchedPage final : public IPPage {
+ public:
+  ~SearchedPage() override {
+    if (link.instance) SDKGetSubPipeRuntime().closeModule(&link);
+  }
+  void SetImage(void* image) override { this->image = image; }
+  SDKPipeLink* DeliveryLink() override {
+    ++g_deliveries;
+    const SDKSubPipeRuntime& runtime = SDKGetSubPipeRuntime();
+    if (runtime.openModule(0, "FROMPIXM", &link, 0) < 0 || runtime.bindModule(&link, 0, image) < 0) return nullptr;
+    return &link;
+  }
+  int32_t ResultCount() override { return image ? 1 : 0; }
+  std::shared_ptr<IPResult> Result(int32_t) override { return std::make_shared<BarcodeResult>(); }
+  void* image = nullptr;
+  SDKPipeLink link{};
+  static inline int g_deliveries = 0;
+};
+
+class Straightener final : public IPDeskew {
+ public:
+  void Enable(int32_t) override {}
+  void SetFillColour(uint32_t) override {}
+  void SetDirection(int32_t) override {}
+};
+
+class SearchingEngine final : public IPEngine, public IPSettings {
+ public:
+  int32_t Count() override { return m_Count; }
+  void Add(std::shared_ptr<IPObject>, int32_t) override { ++m_Count; }
+  std::string GetConfig() override { return "search"; }
+  void SetConfig(const std::string&) override {}
+  std::shared_ptr<IPPage> Process(std::shared_ptr<IPPage> page) override { return page; }
+  std::string GetText() override { return "all codes"; }
+  void SetText(const std::string&) override {}
+
+ private:
+  int32_t m_Count = 0;
+};
+
+class SearchingProvider final : public IPEngineProvider {
+ public:
+  std::shared_ptr<IPObject> Create(const char* classId, const char* interfaceId) override {
+    if (std::strcmp(classId, ipclass::kPage) == 0) return std::make_shared<SearchedPage>();
+    if (std::strcmp(classId, ipclass::kDeskew) == 0) return std::make_shared<Straightener>();
+    if (std::strcmp(classId, ipclass::kEngine) == 0 || std::strcmp(classId, ipclass::kBarcodeReader1) == 0) {
+      return std::make_shared<SearchingEngine>();
+    }
+    throw IPComError(interfaceId);
+  }
+};
+
+class BarcodeDriver final : public stdtest::StdTestDriverC {
+ public:
+  BarcodeDriver() {
+    AddTag(&m_Barcode);
+    AddTag(&m_Deskew);
+  }
+  ~BarcodeDriver() override {
+    RemoveTag(&m_Barcode);
+    RemoveTag(&m_Deskew);
+  }
+  tagtest::TestLongTagC m_Barcode{this, "BarcodeEnabled", 5801};
+  tagtest::TestLongTagC m_Deskew{this, "Deskew", 5802};
+};
+
+Texts RunDriver(BarcodeDriver& driver, In& in) {
+  SDKMaxByteQueueC source;
+  source.SetLimit(SDKMaxByteQueueC::kNoLimit);
+  for (auto& item : in.items) source.Put(std::move(item));
+  CFilterManager& manager = driver.FilterManager();
+  manager.SetSource(&source);
+  driver.StartFilterThreads();
+  manager.Start();
+  driver.OnScanThreadStart();
+  manager.Join();
+  Texts out;
+  while (!manager.GetOutput()->IsEmpty()) out.push_back(Describe(*manager.GetOutput()->Get(1, {}, 0)));
+  manager.Clear();
+  return out;
+}
+
+// A one-bit page with only barcode search on: replayed, then searched; its results come after its
+// data and before its held tags.
+TEST_F(SubPipe, ABarcodePageIsReplayedThenSearched) {
+  SearchingProvider provider;
+  SDKSetIPEngineProvider(&provider);
+  BarcodeDriver driver;
+  driver.Start();
+  driver.m_Barcode.SetLong(0, 1);
+  In in;
+  in.Start().Long(256, 8).Long(257, 1).Long(258, 1).Long(277, 1).Ascii(4000, "held").Data(1).Done().Next().End();
+  const Texts out = RunDriver(driver, in);
+  SDKSetIPEngineProvider(nullptr);
+  EXPECT_EQ(out, (Texts{"start", "long 256=8", "long 257=1", "long 277=1", "long 258=1", "long 262=0", "long 284=0",
+                        "long 259=1", "data 1", "long 1730=2", "ascii 1735=4711", "long 1731=1", "long 1732=2",
+                        "long 1733=3", "long 1734=4", "bardata", "ascii 4000=held", "done", "next", "end"}));
+  EXPECT_EQ(m_State->replays, 1);
+  EXPECT_EQ(m_State->imagesOpen, 0);
+}
+
+// With deskew on, a gray page goes through the processing engine, which delivers it through a
+// runtime module of its own.
+TEST_F(SubPipe, AGrayPageGoesThroughTheProcessingEngine) {
+  SearchingProvider provider;
+  SDKSetIPEngineProvider(&provider);
+  BarcodeDriver driver;
+  driver.Start();
+  driver.m_Deskew.SetLong(0, 1);
+  SearchedPage::g_deliveries = 0;
+  In in;
+  in.Start().Long(256, 8).Long(257, 1).Long(258, 8).Long(277, 1).Long(5000, 3).Data(8).Done().Next().End();
+  const Texts out = RunDriver(driver, in);
+  SDKSetIPEngineProvider(nullptr);
+  EXPECT_EQ(out, (Texts{"start", "long 256=8", "long 257=1", "data 8", "long 5000=3", "done", "next", "end"}));
+  EXPECT_EQ(SearchedPage::g_deliveries, 1);
+  EXPECT_EQ(m_State->modulesOpen, 0);
+  EXPECT_EQ(m_State->imagesOpen, 0);
 }
 
 TEST(SubPipeResolution, PacksNumeratorAndDenominatorIntoFifteenBitsEach) {
