@@ -219,6 +219,17 @@ TEST_F(SubPipe, ASeparatorBetweenPagesPassesOn) {
   EXPECT_EQ(out.back(), "end");
 }
 
+// A page that follows without a next page item still starts (it is not taken as out of order).
+TEST_F(SubPipe, APageWithoutANextPageItemBeforeItStillStarts) {
+  In in;
+  in.Start().Data(2).Done().Start().Data(3).Done().End();
+  const Texts out = Run(in);
+  EXPECT_EQ(std::count(out.begin(), out.end(), "done"), 2);
+  EXPECT_EQ(std::count(out.begin(), out.end(), "data 3"), 1);
+  EXPECT_EQ(out.back(), "end");
+  EXPECT_EQ(m_State->imagesOpen, 0);
+}
+
 TEST_F(SubPipe, FailuresEndTheRunWithTheirCodeAndTakeTheRestOfTheScan) {
   const struct {
     const char* what;
