@@ -1,8 +1,10 @@
 // The image pipeline's line kernels on A4 at 600 dpi: pieces of 256 lines of the sensor's 5100
 // pixels (colour unless the kernel is gray or 1-bit by nature; 12-bit and 16-bit data as the sensor
 // gives them). Every figure is set against memcpy of the piece's input bytes in the same run
-// ("x memcpy"); the resolution converter also reports destination lines a second. All buffers are
-// made before the timed loop: the kernels allocate nothing per line.
+// ("x memcpy", and the copy's own time as "memcpy us"); the resolution converter also reports
+// destination lines a second. 1-bit lines are measured both ways: the word-wise form the converter
+// uses and the plain per-pixel StretchBinData. All buffers are made before the timed loop: the
+// kernels allocate nothing per line.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "virtualscan/image/BinStretch.h"
 #include "virtualscan/image/DeviceGamma.h"
 #include "virtualscan/image/GrayLine.h"
 #include "virtualscan/image/LightCurveLine.h"
@@ -54,6 +57,7 @@ void Measure(benchmark::State& state, size_t inputBytes, const std::function<voi
   }, 21);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * inputBytes));
   state.counters["x memcpy"] = seconds / static_cast<double>(state.iterations()) / copy;
+  state.counters["memcpy us"] = copy * 1e6;
 }
 
 // ---- Resolution converter over a whole piece ----
@@ -99,9 +103,49 @@ const ResConCase kResConCases[] = {
     {.name = "gray 600 to 300", .bps = 8, .spp = 1, .srcDpi = 600, .dstDpi = 300, .keepLength = false},
     {.name = "gray 600 to 400 across (two-thirds)", .bps = 8, .spp = 1, .srcDpi = 600, .dstDpi = 400, .keepLength = true},
     {.name = "gray 300 to 600", .bps = 8, .spp = 1, .srcDpi = 300, .dstDpi = 600, .keepLength = false},
+    {.name = "1-bit 600 to 200", .bps = 1, .spp = 1, .srcDpi = 600, .dstDpi = 200, .keepLength = false},
     {.name = "1-bit 600 to 300", .bps = 1, .spp = 1, .srcDpi = 600, .dstDpi = 300, .keepLength = false},
     {.name = "1-bit 600 to 400 across", .bps = 1, .spp = 1, .srcDpi = 600, .dstDpi = 400, .keepLength = true},
     {.name = "1-bit 300 to 600", .bps = 1, .spp = 1, .srcDpi = 300, .dstDpi = 600, .keepLength = false},
+};
+
+// ---- The 1-bit line kernel alone: word-wise plan and plain form ----
+
+struct BinKernelCase {
+  const char* name;
+  uint32_t srcWidth, dstWidth;
+};
+
+template <bool kPlain>
+void BM_BinKernel(benchmark::State& state, BinKernelCase c) {
+  std::vector<int32_t> map(c.srcWidth);
+  MakeStretchMap(c.srcWidth, map.data(), c.dstWidth);
+  BinStretchPlan plan;
+  if (!plan.Build(map.data(), c.srcWidth, c.dstWidth)) {
+    state.SkipWithError("map out of the plan's reach");
+    return;
+  }
+  const size_t srcLine = (size_t{c.srcWidth} + 7) / 8, dstLine = (size_t{c.dstWidth} + 7) / 8;
+  const std::vector<uint8_t> src = Noise(srcLine * kLines, 25);
+  std::vector<uint8_t> dst(dstLine * kLines);
+  Measure(state, src.size(), [&] {
+    for (uint32_t y = 0; y < kLines; ++y) {
+      if (kPlain) {
+        StretchBinData(dst.data() + y * dstLine, c.dstWidth, src.data() + y * srcLine, c.srcWidth, map.data());
+      } else {
+        plan.Stretch(dst.data() + y * dstLine, src.data() + y * srcLine);
+      }
+    }
+  });
+}
+
+const BinKernelCase kBinKernelCases[] = {
+    {.name = "600 to 300", .srcWidth = kWidth, .dstWidth = kWidth / 2},
+    {.name = "600 to 200", .srcWidth = kWidth, .dstWidth = kWidth / 3},
+    {.name = "600 to 400", .srcWidth = kWidth, .dstWidth = kWidth * 2 / 3},
+    {.name = "300 to 600", .srcWidth = kWidth, .dstWidth = kWidth * 2},
+    {.name = "200 to 300", .srcWidth = kWidth, .dstWidth = kWidth * 3 / 2},
+    {.name = "odd: 5099 to 3001", .srcWidth = kWidth - 1, .dstWidth = 3001},
 };
 
 // ---- The other line kernels over a whole piece ----
@@ -289,6 +333,12 @@ const struct {
 const bool kRegistered = [] {
   for (const ResConCase& c : kResConCases) {
     benchmark::RegisterBenchmark((std::string("ResCon/") + c.name).c_str(), BM_ResCon, c)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  for (const BinKernelCase& c : kBinKernelCases) {
+    benchmark::RegisterBenchmark((std::string("StretchBin/word-wise ") + c.name).c_str(), BM_BinKernel<false>, c)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((std::string("StretchBin/plain ") + c.name).c_str(), BM_BinKernel<true>, c)
         ->Unit(benchmark::kMicrosecond);
   }
   for (const auto& k : kKernels) benchmark::RegisterBenchmark(k.name, k.fn)->Unit(benchmark::kMicrosecond);

@@ -1,11 +1,14 @@
-// The image-processing sub-pipe: the stage that would run the runtime's image modules over each
-// page. Which modules a scan needs is decided by GetFilterPipeSpec; the run itself needs the
-// runtime's in-process module, and a runtime that cannot open it ends the run with its code, after
-// taking the rest of the scan from its input so that the scan thread can finish.
+// The image-processing sub-pipe: the stage that runs the runtime's image modules over each page
+// (the page loop: SubPipePages.cpp). Which modules a scan needs is decided by GetFilterPipeSpec;
+// the run itself needs the runtime's in-process module, and a runtime that cannot open it ends the
+// run with its code, after taking the rest of the scan from its input so that the scan thread can
+// finish.
 #include "framework/SDKErrors.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/entry/SDKErrorText.h"
+#include "framework/ipm/CIPManager.h"
 #include "framework/scan/SDKMiniModule.h"
+#include "framework/scan/SubPipePages.h"
 #include "framework/tags/SDKTagBaseC.h"
 
 std::string SDKDriverBaseC::GetFilterPipeSpec() {
@@ -53,6 +56,7 @@ void SDKDriverBaseC::RunSubPipe() {
   if (code >= 0 && link.instance) code = SDKMiniFilterProc(link.instance, ZIZ_DRV_SDRIVER, 0, reinterpret_cast<intptr_t>(&context));
 
   std::unique_ptr<SDKMsgC> last;
+  CIPManager manager(this);
   if (code < 0) {
     // Without its module the sub-pipe cannot pass a page: the scan ends with the runtime's code
     // instead of a scan done that would look like an empty batch.
@@ -65,19 +69,15 @@ void SDKDriverBaseC::RunSubPipe() {
     }
     last = std::make_unique<SDKMsgErrorC>(code);
   } else {
-    // Pages pass through the module unprocessed: each item goes on as it came.
-    for (;;) {
-      std::unique_ptr<SDKMsgC> item = input->Get(-1, {}, 0);
-      if (!item) break;
-      const int32_t type = item->GetType();
-      const SDKMsgErrorC* error = SDKMsgAsError(item.get());
-      if (type == SDK_MSG_SCAN_DONE || (error && error->GetCode() != ZIZ_ERR_BATCHSEP)) {
-        last = std::move(item);
-        break;
-      }
-      output->Put(std::move(item));
+    SDKSubPipePages pages(*this, manager, *input, *output, link);
+    try {
+      last = pages.Run();
+    } catch (...) {
+      // Taking the rest of the scan failed too (an aborted queue): the module still closes below.
+      last = std::make_unique<SDKMsgErrorC>(IsisCaughtCode());
     }
   }
+  manager.Message(2);
   if (link.instance) {
     SDKMiniForget(link.instance);
     runtime.closeFunctionModule(&link);

@@ -463,6 +463,63 @@ TEST_F(ResCon, ScannerResolutionsMatchTheReferenceModel) {
   }
 }
 
+// 1-bit images in both directions, each length and width up or down, against the reference model
+// (block votes by the rules, the plain kernel line by line); the output buffer is given in pieces
+// of a few lines, as the filter gives it, so bands also close across buffers.
+TEST_F(ResCon, BinaryImagesMatchTheReferenceModelOverManyRatios) {
+  const struct {
+    uint32_t srcWidth, srcHeight, dstWidth, dstHeight;
+  } sizes[] = {
+      {.srcWidth = 5100, .srcHeight = 12, .dstWidth = 2550, .dstHeight = 6},
+      {.srcWidth = 5100, .srcHeight = 12, .dstWidth = 1700, .dstHeight = 4},
+      {.srcWidth = 5100, .srcHeight = 9, .dstWidth = 3400, .dstHeight = 6},
+      {.srcWidth = 2550, .srcHeight = 6, .dstWidth = 5100, .dstHeight = 12},
+      {.srcWidth = 301, .srcHeight = 40, .dstWidth = 700, .dstHeight = 13},   // wider, shorter
+      {.srcWidth = 700, .srcHeight = 13, .dstWidth = 301, .dstHeight = 40},   // narrower, longer
+      {.srcWidth = 129, .srcHeight = 200, .dstWidth = 65, .dstHeight = 3},    // bands of 66 and 67 lines
+      {.srcWidth = 1000, .srcHeight = 7, .dstWidth = 17, .dstHeight = 2},     // runs of 58 and 59
+      {.srcWidth = 6500, .srcHeight = 9, .dstWidth = 100, .dstHeight = 4},    // runs of 65: the plain form
+      {.srcWidth = 77, .srcHeight = 31, .dstWidth = 77, .dstHeight = 30},
+      {.srcWidth = 13, .srcHeight = 5, .dstWidth = 40, .dstHeight = 1},
+      {.srcWidth = 64, .srcHeight = 3, .dstWidth = 1, .dstHeight = 1},
+  };
+  uint32_t seed = 100;
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.srcWidth << "x" << s.srcHeight << " -> " << s.dstWidth << "x" << s.dstHeight);
+    COxaResCon converter;
+    ASSERT_TRUE(converter.SetFormat(1, 1) && converter.SetXRatio(s.dstWidth, s.srcWidth) &&
+                converter.SetYRatio(s.dstHeight, s.srcHeight));
+    for (int kind = 0; kind < 2; ++kind) {
+      Image src = RandomImage(RESCON_BINARY, s.srcWidth, s.srcHeight, seed++);
+      // Mostly set: every vote is near its threshold.
+      if (kind == 1) {
+        std::mt19937 random(seed++);
+        for (uint8_t& b : src.bytes) b |= static_cast<uint8_t>(random() & random());
+      }
+      const Image expected = Reference(src, RESCON_BINARY, s.dstWidth, s.dstHeight, StretchBinData);
+      Image dst{s.dstWidth, s.dstHeight, LineBytes(RESCON_BINARY, s.dstWidth), {}};
+      dst.bytes.assign(size_t{dst.bytesPerLine} * s.dstHeight + 1, 0xEE);
+      converter.SetOutputSync(dst.bytesPerLine);
+      converter.m_SrcLine = 0;
+      uint32_t given = 0;
+      for (uint32_t y = 0; y < s.srcHeight; ++y) {
+        if (y % 3 == 0) {
+          const uint32_t at = std::min(given, s.dstHeight);
+          converter.SetOutputBuffer(dst.bytes.data() + size_t{at} * dst.bytesPerLine,
+                                    size_t{s.dstHeight - at} * dst.bytesPerLine);
+        }
+        const int n = converter.WriteLine(src.bytes.data() + size_t{y} * src.bytesPerLine, s.srcWidth);
+        ASSERT_GE(n, 0) << "line " << y;
+        given += static_cast<uint32_t>(n);
+      }
+      EXPECT_EQ(given, s.dstHeight);
+      EXPECT_EQ(dst.bytes.back(), 0xEE);
+      dst.bytes.pop_back();
+      EXPECT_TRUE(dst.bytes == expected.bytes);
+    }
+  }
+}
+
 // Hand-worked images: each destination value from the Part's rules by hand.
 TEST_F(ResCon, HandWorkedImages) {
   const struct {

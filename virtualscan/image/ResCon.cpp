@@ -49,7 +49,11 @@ bool COxaResCon::SetFormat(uint32_t bps, uint32_t spp) {
     return false;
   }
   // The kernel and the band arrays were made for the old format.
-  if (mode != m_Mode) m_Kernel = nullptr;
+  if (mode != m_Mode) {
+    m_Kernel = nullptr;
+    m_BinPlan.Clear();
+    m_BinVoteReady = false;
+  }
   m_Mode = mode;
   return true;
 }
@@ -96,7 +100,28 @@ bool COxaResCon::SetXRatio(uint32_t dstWidth, uint32_t srcWidth) {
         break;
     }
   }
+  if (m_Mode == RESCON_BINARY) {
+    m_BinPlan.Build(m_XMap.data(), srcWidth, dstWidth);
+  } else {
+    m_BinPlan.Clear();
+  }
+  PrepareBinary();
   return m_Kernel != nullptr;
+}
+
+void COxaResCon::PrepareBinary() {
+  m_BinVoteReady = false;
+  if (!BinaryFast()) return;
+  // The counters are sized for the longest band; an owner that restarts mid-band makes them grow.
+  uint32_t longest = 1, band = 0;
+  for (int32_t v : m_YMap) {
+    ++band;
+    if (v != 0) {
+      longest = std::max(longest, band);
+      band = 0;
+    }
+  }
+  m_BinVoteReady = m_BinVote.Reset(m_BinPlan, std::max(longest, band));
 }
 
 bool COxaResCon::SetYRatio(uint32_t dstLength, uint32_t srcLength) {
@@ -110,6 +135,8 @@ bool COxaResCon::SetYRatio(uint32_t dstLength, uint32_t srcLength) {
   m_DstLength = dstLength;
   m_SrcLength = srcLength;
   MakeStretchMap(srcLength, m_YMap.data(), dstLength);
+  // An open band keeps its counters.
+  if (!m_BinVoteReady || m_BinVote.Lines() == 0) PrepareBinary();
   return true;
 }
 
@@ -124,7 +151,11 @@ int COxaResCon::WriteExpandLine(const uint8_t* src, uint32_t srcWidth) {
   if (v != 0) {
     if (!HasRoomForLine()) return -1;
     uint8_t* first = m_Output;
-    m_Kernel(first, m_DstWidth, src, m_SrcWidth, m_XMap.data());
+    if (m_Kernel == StretchBinData && BinaryFast()) {
+      m_BinPlan.Stretch(first, src);
+    } else {
+      m_Kernel(first, m_DstWidth, src, m_SrcWidth, m_XMap.data());
+    }
     const size_t copy = std::max<size_t>(DstLineBytes(), m_Sync);
     for (int32_t k = 1; k < v; ++k) {
       if (!NextOutputLine() || !HasRoomForLine()) return -1;
@@ -219,18 +250,29 @@ int COxaResCon::WriteReductLine(const uint8_t* src, uint32_t srcWidth) {
     Log().WriteLine("WriteReductLine detects overrun error.");
     return 0;
   }
-  AddToBand(src);
+  const bool fastBand = BinaryFast() && m_BinVoteReady;
+  if (fastBand) {
+    if (!m_BinVote.AddLine(m_BinPlan, src)) return -1;
+  } else {
+    AddToBand(src);
+  }
   ++m_BandLines;
   if (m_YMap[m_SrcLine] == 0) {
     ++m_SrcLine;
     return 0;
   }
   if (!HasRoomForLine()) return -1;
-  WriteBand(m_Output);
+  if (fastBand) {
+    m_BinVote.WriteBand(m_BinPlan, m_Output);
+  } else {
+    WriteBand(m_Output);
+  }
   m_BandLines = 0;
   if (!NextOutputLine()) return -1;
-  std::fill(m_Sums.begin(), m_Sums.end(), 0);
-  std::fill(m_Counts.begin(), m_Counts.end(), 0);
+  if (!fastBand) {
+    std::fill(m_Sums.begin(), m_Sums.end(), 0);
+    std::fill(m_Counts.begin(), m_Counts.end(), 0);
+  }
   ++m_SrcLine;
   return 1;
 }

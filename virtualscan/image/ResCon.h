@@ -12,11 +12,16 @@
 // WriteLine fails (-1) where the next line would not fit. A line of another width than the
 // source width set is refused (-1). When the two-thirds kernel cannot run on the widths (fewer
 // than 4 destination or 6 source pixels) the plain averaging kernel is taken instead.
+//
+// 1-bit lines go through a word-wise plan made with the widths (BinStretch.h): the selected kernel
+// stays StretchBinData, and the plan gives its bytes; maps out of the plan's reach keep the plain
+// per-pixel forms.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "virtualscan/image/BinStretch.h"
 #include "virtualscan/image/StretchKernels.h"
 #include "virtualscan/settings/OxaRegistry.h"
 
@@ -69,6 +74,9 @@ class COxaResCon {
   bool HasRoomForLine() const;
   void AddToBand(const uint8_t* src);
   void WriteBand(uint8_t* dst) const;
+  // The 1-bit plan and band counters for the widths and lengths set, when the plan takes the map.
+  void PrepareBinary();
+  bool BinaryFast() const { return m_Mode == RESCON_BINARY && m_BinPlan.Ready(); }
 
   uint32_t m_DstWidth = 0, m_SrcWidth = 1;
   uint32_t m_DstLength = 0, m_SrcLength = 1;
@@ -80,4 +88,7 @@ class COxaResCon {
   std::vector<int32_t> m_XMap, m_YMap;
   std::vector<uint64_t> m_Sums, m_Counts;  // wide: a band may hold many long runs
   StretchKernel m_Kernel = nullptr;
+  BinStretchPlan m_BinPlan;
+  BinBandVote m_BinVote;
+  bool m_BinVoteReady = false;
 };
