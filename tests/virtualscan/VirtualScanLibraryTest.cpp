@@ -101,7 +101,8 @@ TEST_F(VirtualScanLibraryTest, BindingReadsWhatTheDeviceKnowsAboutItself) {
               ElementsAre(0x00, 0x31, 0x12, 0x12, 0xD5, 0x03, 0xD5, 0xD5, 0xD5))
       << "TEST UNIT READY, OBJECT POSITION, INQUIRY x2, GET SCAN MODE with one retry";
   const auto received = m_Sim.GetDevice().Received();
-  EXPECT_THAT(received[3].cdb, ElementsAre(0x12, 0x01, 0xF0, 0x00, 30, 0x00));
+  // The M-470 with firmware revision 1 gives its 40-byte vendor page.
+  EXPECT_THAT(received[3].cdb, ElementsAre(0x12, 0x01, 0xF0, 0x00, 40, 0x00));
   EXPECT_EQ(received[4].cdb[2], 0x32);
   EXPECT_EQ(received[4].senseKey, 6);
   EXPECT_EQ(received[4].senseCode, 0x2900);
