@@ -12,7 +12,7 @@ namespace {
 
 COxaLog& Log() { return *COxaLog::GetInstance(); }
 
-constexpr uint32_t kColor = COxaWindowData::kCompositionColor;
+constexpr uint32_t kColorComposition = COxaWindowData::kCompositionColor;
 
 // Two pages are the same only when they have the same length and bytes: an empty copy is never the
 // page the device was given.
@@ -39,7 +39,7 @@ int32_t COxaVSBrisko::PrepareScanSettings() {
     if (resampling && (addOn.GetDataContent(ScanModeField::DetectColorOrGray) == 1 ||
                        addOn.GetDataContent(ScanModeField::RemoveBackPage) == 1)) {
       for (uint32_t s = FRONT; s < kSideCount; ++s) {
-        if (Window(DRIVER, s).SetDataContent(WindowField::ImageComposition, kColor)) {
+        if (Window(DRIVER, s).SetDataContent(WindowField::ImageComposition, kColorComposition)) {
           Window(DRIVER, s).SetDataContent(WindowField::BitsPerPixel, 8);
         }
       }

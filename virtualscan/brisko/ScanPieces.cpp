@@ -12,7 +12,7 @@ namespace {
 
 COxaLog& Log() { return *COxaLog::GetInstance(); }
 
-constexpr uint32_t kColor = COxaWindowData::kCompositionColor;
+constexpr uint32_t kColorComposition = COxaWindowData::kCompositionColor;
 constexpr uint32_t kPaperQualifier = 4;
 constexpr uint32_t kLengthUnknown = 0xFFFFFFFF;
 constexpr uint32_t kLengthNeverKnown = 0x7FFFFFFF;
@@ -41,7 +41,7 @@ std::unique_ptr<COxaImageRaster> COxaVSBrisko::CreateImageRasterObject() {
   const uint32_t yres = window.GetDataContent(WindowField::YResolution);
   const uint32_t bits = window.GetDataContent(WindowField::BitsPerPixel);
   const uint64_t px = uint64_t{window.GetDataContent(WindowField::Width)} * xres / mud;
-  const uint32_t spp = window.GetDataContent(WindowField::ImageComposition) == kColor ? 3 : 1;
+  const uint32_t spp = window.GetDataContent(WindowField::ImageComposition) == kColorComposition ? 3 : 1;
   uint64_t sync = (bits * px + 31) / 8 / 4 * 4;
   const uint32_t most = GetMaxTransferBytes();
   if (sync == 0 || sync > most) return nullptr;
@@ -95,7 +95,7 @@ bool COxaVSBrisko::AddBlankSpace(uint64_t completed) {
   const uint32_t bits = window.GetDataContent(WindowField::BitsPerPixel);
   const uint64_t px = uint64_t{window.GetDataContent(WindowField::Width)} *
                       window.GetDataContent(WindowField::XResolution) / mud;
-  const bool color = window.GetDataContent(WindowField::ImageComposition) == kColor;
+  const bool color = window.GetDataContent(WindowField::ImageComposition) == kColorComposition;
   const uint32_t spp = color ? 3 : 1;
   uint64_t sync = (bits * px + 31) / 32 * 32 * spp / 8;
   if (duplex) sync *= 2;

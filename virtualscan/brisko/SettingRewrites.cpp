@@ -7,7 +7,7 @@ namespace {
 
 COxaLog& Log() { return *COxaLog::GetInstance(); }
 
-constexpr uint32_t kColor = COxaWindowData::kCompositionColor;
+constexpr uint32_t kColorComposition = COxaWindowData::kCompositionColor;
 constexpr uint32_t kLowResolution = 300;
 constexpr uint32_t kHighResolution = 600;
 constexpr uint32_t kLeastYResolution = 150;
@@ -36,7 +36,7 @@ bool COxaVSBrisko::ChangeSetWindow(COxaWindowData& window) {
   const bool addOnHeld = addOn.HoldsField(ScanModeField::RemoveBackPageSetting);
   const bool wantsColor = addOnHeld && (addOn.GetDataContent(ScanModeField::DetectColorOrGray) == 1 ||
                                         addOn.GetDataContent(ScanModeField::RemoveBackPage) == 1);
-  if (wantsColor && !(window.SetDataContent(WindowField::ImageComposition, kColor) &&
+  if (wantsColor && !(window.SetDataContent(WindowField::ImageComposition, kColorComposition) &&
                       window.SetDataContent(WindowField::BitsPerPixel, 8))) {
     return false;
   }
@@ -84,7 +84,7 @@ bool COxaVSBrisko::ChangeFilterControlData(COxaDefineScanModeData& page) {
   for (uint32_t side = FRONT; side < (duplex ? kSideCount : 1); ++side) {
     const COxaWindowData& window = Window(SCANNER, side);
     if (!window.HoldsField(WindowField::BitsPerPixel)) continue;
-    const uint32_t planes = window.GetDataContent(WindowField::ImageComposition) == kColor ? 3 : 1;
+    const uint32_t planes = window.GetDataContent(WindowField::ImageComposition) == kColorComposition ? 3 : 1;
     if (planes * window.GetDataContent(WindowField::BitsPerPixel) != kDeepColorBits) continue;
     if (!page.ClearDropOutAndEmphasis() || !page.SetDataContent(ScanModeField::FrontDropOutOption2, 0) ||
         !page.SetDataContent(ScanModeField::BackDropOutOption2, 0)) {
