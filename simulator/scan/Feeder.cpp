@@ -191,7 +191,12 @@ std::optional<std::array<uint8_t, Feeder::kResultPageSize>> Feeder::ResultPage(u
   if (qualifier != kSize && qualifier != kPaper) return std::nullopt;
   std::array<uint8_t, kResultPageSize> page{};
   const pages::PageGenerator* source = ResultSource();
-  if (!source) return page;
+  if (!source) {
+    if (qualifier == kPaper && m_PaperSizeReads++ < m_Script.paperSizeUnknownReads) {
+      wire::StoreBE32(&page[12], kLengthUnknown);
+    }
+    return page;
+  }
   const pages::PageTruth& t = source->Truth();
   const uint32_t mud = m_Settings.mud, xres = source->Spec().xres, yres = source->Spec().yres;
   wire::StoreBE32(&page[0], Scale(t.left, mud, xres));
