@@ -368,8 +368,14 @@ void COxaBriskoDriverProcess::OnImageStart(OxaMsgPtr msg) {
 void COxaBriskoDriverProcess::OnImageData(OxaMsgPtr msg) {
   if (const COxaImageRaster* piece = static_cast<COxaImgMsg*>(msg.get())->Get()) {
     const VSImageInfo& info = piece->Info();
-    // Lines become a length through the resolution along the page.
-    if (info.YRes != 0) m_TotalLength += static_cast<uint32_t>(uint64_t{info.Height} * m_ScanSetting.GetMUD() / info.YRes);
+    // Lines become a length through the resolution along the page; without a unit the page keeps its
+    // bytes and only its length goes unknown.
+    try {
+      if (info.YRes != 0) {
+        m_TotalLength += static_cast<uint32_t>(uint64_t{info.Height} * m_ScanSetting.GetMUD() / info.YRes);
+      }
+    } catch (int) {
+    }
   }
   COxaDriverProcess::OnImageData(std::move(msg));
 }
