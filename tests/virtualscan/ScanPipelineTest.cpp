@@ -13,6 +13,7 @@
 #include "simulator/Simulator.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/virtualscan/SimDriverHarness.h"
+#include "tests/virtualscan/VirtualTicker.h"
 #include "tests/virtualscan/VsLibrary.h"
 #include "virtualscan/VsError.h"
 #include "virtualscan/brisko/OxaVSBrisko.h"
@@ -254,6 +255,91 @@ TEST_P(ScanPipelinePagesTest, PagesAreTheFiltersOwnBytesOfTheRawPages) {
     EXPECT_EQ(loaded, kVsSenseForDriver);
     EXPECT_TRUE(m_LastSense.IsSense(3, 0x3A00)) << "the device found no further sheet";
   }
+}
+
+TEST_F(ScanPipelineTest, AShortPageIsPaddedToItsWindow) {
+  ASSERT_TRUE(m_Library.Bound());
+  device().LoadSheet({.front = Sheet(0), .back = {}});
+  const Job job{.name = "long window", .pages = 1, .length = 4 * 1200};  // four inches of a sheet of 60 mm
+  Setup(job);
+  ASSERT_EQ(Scan(job), 0);
+  const std::vector<uint8_t> page = ReadSide();
+  EXPECT_EQ(page.size(), 2552u * 4 * 300) << "every line of the window, the missing ones of the background";
+}
+
+TEST_F(ScanPipelineTest, UnloadingEndsTheBatchAndTheDeviceIsTold) {
+  ASSERT_TRUE(m_Library.Bound());
+  for (uint32_t i = 0; i < 6; ++i) device().LoadSheet({.front = Sheet(i), .back = {}});
+  const Job job{.name = "unload", .pages = 6};
+  Setup(job);
+  ASSERT_EQ(Scan(job), 0);
+  std::vector<uint8_t> piece(kPiece);
+  ASSERT_EQ(m_Vs.ExecNone(kLoadCdb, 10), 0);
+  ASSERT_EQ(m_Vs.ExecRead(kReadImageCdb, piece.data(), kPiece), 0);
+  EXPECT_EQ(m_Vs.ExecNone(kUnloadCdb, 10), 0);
+  EXPECT_EQ(device().LastObjectPosition(), 0) << "the unload reached the device";
+  EXPECT_EQ(m_Vs.ExecRead(kReadImageCdb, piece.data(), kPiece), kVsSenseForDriver);
+  EXPECT_TRUE(Sense().IsSense(5, 0x2C00)) << "no page after the unload";
+  EXPECT_LT(device().PagesFed(), 6u) << "the scan stopped before the tray was empty";
+  // The next batch starts clean.
+  device().ClearTray();
+  device().LoadSheet({.front = Sheet(0), .back = {}});
+  ASSERT_EQ(Scan(job), 0);
+  EXPECT_EQ(ReadSide().size(), 2552u * 300);
+}
+
+TEST_F(ScanPipelineTest, AJamEndsThePageWithTheDevicesSense) {
+  ASSERT_TRUE(m_Library.Bound());
+  for (uint32_t i = 0; i < 2; ++i) device().LoadSheet({.front = Sheet(i), .back = {}});
+  device().SetScanScript({.jamPage = 1, .jamAfterBytes = 200000});
+  const Job job{.name = "jam", .pages = 2};
+  Setup(job);
+  ASSERT_EQ(Scan(job), 0);
+  ReadSide();
+  EXPECT_TRUE(m_LastSense.IsSense(3, 0x8000)) << "paper jam";
+}
+
+TEST_F(ScanPipelineTest, ADeviceThatNeverGetsReadyReportsADoubleFeedAndItsThreadWaitsMeanwhile) {
+  ASSERT_TRUE(m_Library.Bound());
+  vstest::VirtualTicker ticker;
+  ticker.Hold(true);
+  for (uint32_t i = 0; i < 2; ++i) device().LoadSheet({.front = Sheet(i), .back = {}});
+  device().SetScanScript({.neverReadyAfterPage = 1});
+  const Job job{.name = "never ready", .pages = 2};
+  Setup(job);
+  ASSERT_EQ(Scan(job), 0);
+  int32_t loaded = -1;
+  std::vector<uint8_t> page;
+  std::thread driver([&] { page = ReadSide(&loaded); });
+  // The driver waits for the page, the edit thread for pieces, the scan thread between its polls: a
+  // poll that spun instead would never wait on the clock.
+  EXPECT_TRUE(ticker.Clock().AwaitWaiters(3));
+  ticker.Hold(false);
+  driver.join();
+  EXPECT_EQ(loaded, 0);
+  EXPECT_LT(page.size(), 2552u * 300) << "the page's last piece never came";
+  EXPECT_TRUE(m_LastSense.IsSense(3, 0x8101)) << "double feed";
+  int polls = 0;
+  for (const m470sim::ReceivedCommand& c : device().Received()) polls += c.cdb[0] == 0x28 && c.cdb[2] == 0x9C;
+  EXPECT_LE(polls, 120000 / 100 + 1) << "one poll every 100 ms for the default two minutes";
+}
+
+TEST_F(ScanPipelineTest, ABatchTheDriverLeavesUnreadEndsWithTheLibrary) {
+  ASSERT_TRUE(m_Library.Bound());
+  for (uint32_t i = 0; i < 30; ++i) device().LoadSheet({.front = Sheet(i % 2), .back = {}});
+  const Job job{.name = "left", .pages = 30};
+  Setup(job);
+  ASSERT_EQ(Scan(job), 0);
+  std::vector<uint8_t> piece(kPiece);
+  ASSERT_EQ(m_Vs.ExecRead(kReadImageCdb, piece.data(), kPiece), 0);
+  // A second SCAN while the first batch's threads wait on full queues, then the library goes.
+  device().ClearTray();
+  device().LoadSheet({.front = Sheet(1), .back = {}});
+  ASSERT_EQ(Scan(job), 0);
+  EXPECT_EQ(ReadSide().size(), 2552u * 300) << "the new batch's page, nothing of the old one";
+  for (uint32_t i = 0; i < 30; ++i) device().LoadSheet({.front = Sheet(i % 2), .back = {}});
+  ASSERT_EQ(Scan(job), 0);
+  EXPECT_EQ(m_Vs.DestroyVirtualScan(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
