@@ -10,6 +10,8 @@
 
 #include "platform/time/Clock.h"
 #include "platform/folders/Folders.h"
+#include "virtualscan/settings/OxaRegistry.h"
+#include <filesystem>
 #include "simulator/Simulator.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/virtualscan/SimDriverHarness.h"
@@ -340,6 +342,78 @@ TEST_F(ScanPipelineTest, ABatchTheDriverLeavesUnreadEndsWithTheLibrary) {
   for (uint32_t i = 0; i < 30; ++i) device().LoadSheet({.front = Sheet(i % 2), .back = {}});
   ASSERT_EQ(Scan(job), 0);
   EXPECT_EQ(m_Vs.DestroyVirtualScan(), 1);
+}
+
+TEST_F(ScanPipelineTest, ResultReadsOfAPageComeFromTheBatchNotTheDevice) {
+  ASSERT_TRUE(m_Library.Bound());
+  device().LoadSheet({.front = Sheet(0), .back = {}});
+  const Job job{.name = "results", .pages = 1};
+  Setup(job);
+  ASSERT_EQ(Scan(job), 0);
+  // The operator presses the start key while the sheet is scanned.
+  ASSERT_TRUE(device().PressButton(m470sim::PanelKey::Start));
+  const std::vector<uint8_t> page = ReadSide();
+  ASSERT_FALSE(page.empty());
+  device().ClearReceived();
+  std::array<uint8_t, 16> size{};
+  size.fill(0xEE);
+  const uint8_t autoSize[10] = {0x28, 0, 0x80, 0, 0, 0, 0, 0, 16, 0};
+  ASSERT_EQ(m_Vs.ExecRead(autoSize, size.data(), size.size()), 0);
+  EXPECT_THAT(size, ::testing::Each(0)) << "no automatic size asked";
+  const uint8_t margins[10] = {0x28, 0, 0x80, 0, 0, 1, 0, 0, 16, 0};
+  ASSERT_EQ(m_Vs.ExecRead(margins, size.data(), size.size()), 0) << "the page's margins as the device read them";
+  std::array<uint8_t, 8> color{};
+  const uint8_t colorMode[10] = {0x28, 0, 0xA0, 0, 0, 0, 0, 0, 8, 0};
+  ASSERT_EQ(m_Vs.ExecRead(colorMode, color.data(), color.size()), 0);
+  EXPECT_THAT(color, ::testing::Each(0)) << "no detection asked";
+  std::array<uint8_t, 8> panel{};
+  const uint8_t readPanel[10] = {0x28, 0, 0x84, 0, 0, 0, 0, 0, 8, 0};
+  ASSERT_EQ(m_Vs.ExecRead(readPanel, panel.data(), panel.size()), 0);
+  EXPECT_NE(panel[0] & 0x80, 0) << "the key pressed during the batch";
+  EXPECT_TRUE(vstest::Opcodes(device()).empty()) << "every answer came from the batch";
+}
+
+TEST_F(ScanPipelineTest, ThePageSemaphoreHoldsColourAt600DpiToTwoPagesAhead) {
+  ASSERT_TRUE(m_Library.Bound());
+  vstest::VirtualTicker ticker;
+  ticker.Hold(true);
+  for (uint32_t i = 0; i < 5; ++i) device().LoadSheet({.front = Sheet(i), .back = {}});
+  const auto units = UnitsPage();
+  ASSERT_EQ(m_Vs.ExecWrite(kModeSelectCdb, units.data(), units.size()), 0);
+  const auto mode = wire::EncodeScanMode({.batch = true});
+  ASSERT_EQ(m_Vs.ExecWrite(kDefineScanModeCdb, mode.data(), mode.size()), 0);
+  const auto window = wire::EncodeWindow({.identifier = 0, .xResolution = 600, .yResolution = 600, .width = kFullWidth,
+                                          .length = 200, .composition = wire::kCompositionColor, .bitsPerPixel = 8});
+  ASSERT_EQ(m_Vs.ExecWrite(kSetWindowCdb, window.data(), window.size()), 0);
+  const Job job{.name = "ahead", .pages = 5};
+  ASSERT_EQ(Scan(job), 0);
+  // Both threads rest: the scan thread on the semaphore, the edit thread on its empty input.
+  ASSERT_TRUE(ticker.Clock().AwaitWaiters(2));
+  EXPECT_EQ(device().PagesFed(), 2u);
+  ticker.Hold(false);
+  // The library goes while the ticker still keeps the time that its threads wait on.
+  EXPECT_EQ(m_Vs.DestroyVirtualScan(), 1);
+}
+
+TEST_F(ScanPipelineTest, RawDumpsGoToThePrivateFolderAndFollowNoLink) {
+  ASSERT_TRUE(m_Library.Bound());
+  COxaRegistry general;
+  ASSERT_TRUE(general.Open(GetVScanKeyName("OxaVSBrisko") + "\\General"));
+  ASSERT_TRUE(general.SetDWord("DebugScannerRawBinary", 1));
+  const std::filesystem::path folder = platform::folders::TempDir();
+  const std::filesystem::path target = m_Sysroot.Root() / "victim";
+  std::filesystem::create_symlink(target, folder / "DebugRawScannerBin0.rusk");
+  device().LoadSheet({.front = Sheet(0), .back = {}});
+  const Job job{.name = "dump", .pages = 1};
+  Setup(job);
+  ASSERT_EQ(Scan(job), 0);
+  ReadSide();
+  EXPECT_FALSE(std::filesystem::exists(target)) << "the planted link was not followed";
+  const auto dump = folder / "DebugRawScannerBin1.rusk";
+  ASSERT_TRUE(std::filesystem::exists(dump));
+  EXPECT_EQ(std::filesystem::status(dump).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_GT(std::filesystem::file_size(dump), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

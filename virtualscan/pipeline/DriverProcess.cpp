@@ -218,6 +218,11 @@ int32_t COxaDriverProcess::ReadMargin(uint8_t* data, uint32_t len) {
 }
 
 int32_t COxaDriverProcess::ReadColorOrGray(uint8_t* data, uint32_t len) {
+  // Without the detection no result ever comes: waiting for one would eat the rest of the batch.
+  if (!m_ScanSetting.IsDetectColorOrGray()) {
+    std::memset(data, 0, len);
+    return 0;
+  }
   const uint32_t side = AnswerSide();
   PumpUntil([&] { return m_ColorOrGrayResult[side] != nullptr; });
   if (IsError()) return ReportSense(&COxaRequestSenseData::SetMediumNotPresent);
