@@ -373,6 +373,33 @@ TEST_F(ScanPipelineTest, ResultReadsOfAPageComeFromTheBatchNotTheDevice) {
   EXPECT_TRUE(vstest::Opcodes(device()).empty()) << "every answer came from the batch";
 }
 
+TEST_F(ScanPipelineTest, APageKeptForResamplingIsNotReadBeforeItsRescanAndIsDroppedOnDiscard) {
+  ASSERT_TRUE(m_Library.Bound());
+  device().LoadSheet({.front = Sheet(0), .back = {}});
+  const Job job{.name = "rescan", .pages = 1};
+  Setup(job);
+  auto addOn = wire::MakeScanModePage(wire::kScanModePageAddOn);
+  addOn[9] = 0x08;  // re-sampling
+  ASSERT_EQ(m_Vs.ExecWrite(kDefineScanModeCdb, addOn.data(), addOn.size()), 0);
+  const auto resampling = wire::EncodeWindow({.identifier = 2, .xResolution = 150, .yResolution = 150,
+                                              .width = kFullWidth, .length = 1200,
+                                              .composition = wire::kCompositionGray, .bitsPerPixel = 8});
+  ASSERT_EQ(m_Vs.ExecWrite(kSetWindowCdb, resampling.data(), resampling.size()), 0);
+  ASSERT_EQ(Scan(job), 0);
+  ASSERT_EQ(m_Vs.ExecNone(kLoadCdb, 10), 0);
+  std::vector<uint8_t> piece(kPiece);
+  EXPECT_EQ(m_Vs.ExecRead(kReadImageCdb, piece.data(), kPiece), kVsSenseForDriver) << "not re-sampled yet";
+  EXPECT_TRUE(Sense().IsSense(5, 0x2C00));
+  // The page's margins come after its last piece: the raw page is all here.
+  std::array<uint8_t, 16> margins{};
+  const uint8_t readMargins[10] = {0x28, 0, 0x80, 0, 0, 1, 0, 0, 16, 0};
+  ASSERT_EQ(m_Vs.ExecRead(readMargins, margins.data(), margins.size()), 0);
+  const uint8_t front = 0;
+  const uint8_t discard[10] = {0xC4, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+  EXPECT_EQ(m_Vs.ExecWrite(discard, &front, 1), 0);
+  EXPECT_EQ(m_Vs.ExecWrite(discard, &front, 1), kVsInvalid) << "nothing kept any more";
+}
+
 TEST_F(ScanPipelineTest, ThePageSemaphoreHoldsColourAt600DpiToTwoPagesAhead) {
   ASSERT_TRUE(m_Library.Bound());
   vstest::VirtualTicker ticker;
