@@ -147,6 +147,8 @@ Device::Result Device::Read10(const Request& r, std::vector<uint8_t>& dataIn) {
   const uint8_t type = r.cdb[2];
   const uint8_t bank = r.cdb[5];
   const uint32_t length = wire::LoadBE24(&r.cdb[6]);
+  // ---- scanning (simulator/scan) ----
+  if (auto scanned = ReadScanData(r, dataIn)) return *scanned;
   std::vector<uint8_t> page;
   switch (type) {
     case wire::kDataTypePanel: {

@@ -18,6 +18,7 @@
 #include "simulator/Identity.h"
 #include "simulator/Panel.h"
 #include "simulator/StateStore.h"
+#include "simulator/scan/Feeder.h"
 #include "wire/ScanSettingsPages.h"
 #include "wire/SenseData.h"
 #include "wire/StiEscape.h"
@@ -97,6 +98,16 @@ class Device {
   std::vector<ReceivedCommand> Received();
   void ClearReceived();
 
+  // ---- scanning (simulator/scan/Feeder.h) ----
+  // Puts a sheet into the tray behind those already there.
+  void LoadSheet(const scan::Sheet& sheet);
+  void ClearTray();
+  size_t SheetsInTray();
+  // Faults of the next batches.
+  void SetScanScript(const scan::ScanScript& script);
+  // Sheets the current or last batch fed.
+  uint32_t PagesFed();
+
  private:
   struct Request {
     Session& session;
@@ -137,6 +148,12 @@ class Device {
   // The device's commands the model has nothing to do for: GOOD, nothing stored.
   Result Benign(const Request&, std::vector<uint8_t>&);
 
+  // ---- scanning ----
+  // A READ of the data types the feeder answers (image, readiness, size and paper-size results);
+  // nothing for the others.
+  std::optional<Result> ReadScanData(const Request& r, std::vector<uint8_t>& dataIn);
+  void StartFeeder(uint8_t windowIdentifier);
+
   EscapeResult ScsiEscape(Session& session, std::span<const uint8_t> in, std::span<uint8_t> out);
   uint32_t StatusWord() const;
   void Log(std::span<const uint8_t> cdb, wire::StiDirection direction, uint32_t dataLength,
@@ -173,6 +190,7 @@ class Device {
   uint32_t m_NextSession = 1;
   uint32_t m_Commands = 0;
   std::deque<ReceivedCommand> m_Received;
+  scan::Feeder m_Feeder;
 };
 
 }  // namespace m470sim

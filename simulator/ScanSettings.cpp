@@ -127,13 +127,17 @@ Device::Result Device::ObjectPosition(const Request& r, std::vector<uint8_t>&) {
   if (function > kPositionAbsolute) return BadCdbField();
   m_ObjectPosition = function;
   // Unloading ends what the feeder was doing.
-  if (function == kPositionUnload) m_BatchRunning = false;
+  if (function == kPositionUnload) {
+    m_BatchRunning = false;
+    m_Feeder.Unload();
+  }
   return std::nullopt;
 }
 
 Device::Result Device::StopBatch(const Request&, std::vector<uint8_t>&) {
   ++m_StopBatchRequests;
   m_BatchRunning = false;
+  m_Feeder.Stop();
   return std::nullopt;
 }
 
@@ -148,6 +152,7 @@ Device::Result Device::Scan(const Request& r, std::vector<uint8_t>&) {
   }
   m_ScanWindows.assign(data->begin(), data->end());
   m_BatchRunning = true;
+  StartFeeder(data->front());
   return std::nullopt;
 }
 

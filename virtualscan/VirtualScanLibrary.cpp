@@ -14,14 +14,14 @@
 #include "virtualscan/VsError.h"
 #include "virtualscan/frame/LibraryLoad.h"
 #include "virtualscan/log/COxaLog.h"
-#include "virtualscan/nuv/OxaVSNuv.h"
+#include "virtualscan/brisko/OxaVSBrisko.h"
 
 #define VS_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 std::mutex g_InstanceLock;
-std::shared_ptr<COxaVSNuv> g_Instance;
+std::shared_ptr<COxaVSBrisko> g_Instance;
 
 // The trace log a user asked for is opened as the library is loaded.
 struct LoadTrace {
@@ -45,11 +45,11 @@ struct UnloadCleanup {
 } g_UnloadCleanup;
 
 // The one object, made when there is none; null when it cannot be made.
-std::shared_ptr<COxaVSNuv> GetInstance() {
+std::shared_ptr<COxaVSBrisko> GetInstance() {
   std::lock_guard lock(g_InstanceLock);
   if (!g_Instance) {
     try {
-      g_Instance = std::make_shared<COxaVSNuv>();
+      g_Instance = std::make_shared<COxaVSBrisko>();
     } catch (...) {
       return nullptr;
     }
@@ -112,7 +112,7 @@ VS_EXPORT int32_t CreateVirtualScan() {
 VS_EXPORT int32_t DestroyVirtualScan() {
   return GuardBool([] {
     COxaLog::GetInstance()->WriteLine("DestroyVirtualScan");
-    std::shared_ptr<COxaVSNuv> scanner;
+    std::shared_ptr<COxaVSBrisko> scanner;
     {
       std::lock_guard lock(g_InstanceLock);
       scanner.swap(g_Instance);

@@ -174,7 +174,8 @@ TEST_F(CommandTest, AnImageReadAsksForTheCountAndReportsTheDevicesRefusal) {
   std::vector<uint8_t> buffer(1000);
   int32_t error = 0;
   EXPECT_TRUE(Driver().ReadImageData(buffer.data(), 1000, &error));
-  EXPECT_EQ(error, kErrParameters) << "the device has no page to give";
+  // Outside a batch the virtual scanner has no page: "command invalid in current state".
+  EXPECT_EQ(error, -4438);
   EXPECT_THAT(Cdbs().at(0), ElementsAre(0x28, 0, 0x00, 0, 0, 0, 0, 0x03, 0xE8, 0));
 }
 

@@ -182,9 +182,10 @@ TEST_F(BaseFamilyTest, DiscardingFlipsTheSideOfATwoSidedBatch) {
   const uint8_t discard[10] = {0xC4, 0, 0, 0, 0, 0, 0, 0, 1, 0};
   const uint8_t side = 0;
   const uint32_t before = Vs().m_CurrentSide;
-  EXPECT_EQ(Vs().ExecWrite(discard, &side, 1), 0);
+  // No page was kept for re-sampling, so there is nothing to drop; the side flips all the same.
+  EXPECT_EQ(Vs().ExecWrite(discard, &side, 1), kVsInvalid);
   EXPECT_NE(Vs().m_CurrentSide, before);
-  EXPECT_EQ(Vs().ExecWrite(discard, &side, 1), 0);
+  EXPECT_EQ(Vs().ExecWrite(discard, &side, 1), kVsInvalid);
   EXPECT_EQ(Vs().m_CurrentSide, before);
 }
 

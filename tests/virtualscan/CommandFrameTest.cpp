@@ -21,6 +21,7 @@
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using ::testing::Each;
 
 // A device that records every command and answers reads through a script.
@@ -147,11 +148,13 @@ TEST_F(FrameOnDeviceTest, ReadsOfResultPagesGoByTheirTransferIdentification) {
   COxaVSNuv vs;
   Bind(vs);
   std::array<uint8_t, 16> page{};
+  // The margins are the batch stage's: with no batch there are none ("medium not present").
   const uint8_t margins[10] = {0x28, 0, 0x80, 0, 0, 1, 0, 0, 16, 0};
-  EXPECT_EQ(vs.ExecRead(margins, page.data(), page.size()), 0);
+  EXPECT_EQ(vs.ExecRead(margins, page.data(), page.size()), kVsSenseForDriver);
+  EXPECT_TRUE(vs.GetSensePage(DRIVER).IsSense(3, 0x3A00));
   const uint8_t other[10] = {0x28, 0, 0x80, 0, 0, 2, 0, 0, 16, 0};
   EXPECT_EQ(vs.ExecRead(other, page.data(), page.size()), kVsRefused);
-  EXPECT_THAT(vstest::Opcodes(device()), ElementsAre(0x28)) << "only the margins reached the device";
+  EXPECT_THAT(vstest::Opcodes(device()), IsEmpty()) << "no result READ reached the device";
 }
 
 TEST_F(FrameOnDeviceTest, ASenseLongerThanThePageKeepsItsFirstBytes) {

@@ -10,29 +10,13 @@
 
 #include "tests/support/TestSysroot.h"
 #include "tests/virtualscan/SimDriverHarness.h"
+#include "tests/virtualscan/VsLibrary.h"
 #include "virtualscan/VsError.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using vstest::Opcodes;
-
-// The library's entry points, bound by name as the driver binds them.
-struct Exports {
-  int32_t (*ExecWrite)(const uint8_t*, const uint8_t*, uint32_t);
-  int32_t (*ExecRead)(const uint8_t*, uint8_t*, uint32_t);
-  int32_t (*ExecNone)(const uint8_t*, uint32_t);
-  int32_t (*CreateVirtualScan)();
-  int32_t (*DestroyVirtualScan)();
-  int32_t (*SetDriverInformation)(const VSDriverInformation*);
-  int32_t (*SetSenseData)(const uint8_t*, uint32_t);
-  int32_t (*GetSenseData)(uint8_t*, uint32_t);
-  void (*SetNotifyErrorInfo)(VSNotifyCallback, void*);
-  int32_t (*SetSimulationMode)(int32_t);
-  int32_t (*IsSimulationMode)();
-  int32_t (*ReserveScanner)();
-  int32_t (*ReleaseScanner)();
-};
 
 // Notifications the library gave: (code) in order.
 int32_t Collect(int32_t code, void* user) {
@@ -43,36 +27,10 @@ int32_t Collect(int32_t code, void* user) {
 class VirtualScanLibraryTest : public ::testing::Test {
  protected:
   VirtualScanLibraryTest() : m_Driver(m_Sim.GetDevice()) {
-    m_Handle = dlopen(VS_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
-    EXPECT_NE(m_Handle, nullptr) << dlerror();
-    if (!m_Handle) return;
-    Bind(m_Vs.ExecWrite, "ExecWrite");
-    Bind(m_Vs.ExecRead, "ExecRead");
-    Bind(m_Vs.ExecNone, "ExecNone");
-    Bind(m_Vs.CreateVirtualScan, "CreateVirtualScan");
-    Bind(m_Vs.DestroyVirtualScan, "DestroyVirtualScan");
-    Bind(m_Vs.SetDriverInformation, "SetDriverInformation");
-    Bind(m_Vs.SetSenseData, "SetSenseData");
-    Bind(m_Vs.GetSenseData, "GetSenseData");
-    Bind(m_Vs.SetNotifyErrorInfo, "SetNotifyErrorInfo");
-    Bind(m_Vs.SetSimulationMode, "SetSimulationMode");
-    Bind(m_Vs.IsSimulationMode, "IsSimulationMode");
-    Bind(m_Vs.ReserveScanner, "ReserveScanner");
-    Bind(m_Vs.ReleaseScanner, "ReleaseScanner");
-    m_Driver.SetSenseSink(m_Vs.SetSenseData);
-  }
-  ~VirtualScanLibraryTest() override {
-    if (!m_Handle) return;
-    m_Vs.DestroyVirtualScan();
-    dlclose(m_Handle);
+    if (m_Library.Bound()) m_Driver.SetSenseSink(m_Vs.SetSenseData);
   }
 
-  template <class F>
-  void Bind(F& slot, const char* name) {
-    slot = reinterpret_cast<F>(dlsym(m_Handle, name));
-    EXPECT_NE(slot, nullptr) << name;
-  }
-  bool Bound() const { return m_Handle && m_Vs.ReleaseScanner; }
+  bool Bound() const { return m_Library.Bound(); }
 
   // Starts the library as the driver does.
   void Start() {
@@ -87,8 +45,8 @@ class VirtualScanLibraryTest : public ::testing::Test {
   m470test::TestSysroot m_Sysroot;
   m470sim::Simulator m_Sim;
   vstest::SimDriver m_Driver;
-  void* m_Handle = nullptr;
-  Exports m_Vs{};
+  vstest::VsLibrary m_Library;
+  const vstest::VsExports& m_Vs = *m_Library;
   std::vector<int32_t> m_Notified;
 };
 
@@ -101,7 +59,8 @@ TEST_F(VirtualScanLibraryTest, BindingReadsWhatTheDeviceKnowsAboutItself) {
               ElementsAre(0x00, 0x31, 0x12, 0x12, 0xD5, 0x03, 0xD5, 0xD5, 0xD5))
       << "TEST UNIT READY, OBJECT POSITION, INQUIRY x2, GET SCAN MODE with one retry";
   const auto received = m_Sim.GetDevice().Received();
-  EXPECT_THAT(received[3].cdb, ElementsAre(0x12, 0x01, 0xF0, 0x00, 30, 0x00));
+  // The M-470 with firmware revision 1 gives its 40-byte vendor page.
+  EXPECT_THAT(received[3].cdb, ElementsAre(0x12, 0x01, 0xF0, 0x00, 40, 0x00));
   EXPECT_EQ(received[4].cdb[2], 0x32);
   EXPECT_EQ(received[4].senseKey, 6);
   EXPECT_EQ(received[4].senseCode, 0x2900);

@@ -8,6 +8,7 @@
 #include "virtualscan/cdb/DeviceStatusPages.h"
 #include "virtualscan/cdb/ScanModePages.h"
 #include "virtualscan/cdb/ScanPages.h"
+#include "virtualscan/filter/OxaFilter.h"
 #include "virtualscan/log/COxaLog.h"
 
 namespace {
@@ -42,7 +43,10 @@ COxaVSNuv::COxaVSNuv() {
   m_ComplexedDuplex = true;
 }
 
-COxaVSNuv::~COxaVSNuv() { JoinThreads(); }
+COxaVSNuv::~COxaVSNuv() {
+  // Threads blocked on a full queue or the page semaphore are freed by draining what the driver left.
+  AbandonBatch();
+}
 
 bool COxaVSNuv::ReadInquiry() {
   COxaInquiryCDB cdb;
@@ -91,6 +95,11 @@ bool COxaVSNuv::CreateDriverProcess() {
 }
 
 int32_t COxaVSNuv::PrepareScanSettings() {
+  if (const int32_t result = CheckScanSettings(); result != 0) return result;
+  return SendChangedWindows();
+}
+
+int32_t COxaVSNuv::CheckScanSettings() {
   if (m_InquiryEx[SCANNER].GetSize() == 0) {
     COxaInquiryCDB cdb;
     if (!cdb.MakeCDBEx(kInquiryExLength)) {
@@ -117,7 +126,7 @@ int32_t COxaVSNuv::PrepareScanSettings() {
       return result;
     }
   }
-  return SendChangedWindows();
+  return 0;
 }
 
 int32_t COxaVSNuv::SendChangedWindows() {
@@ -144,9 +153,11 @@ int32_t COxaVSNuv::SendChangedWindows() {
 }
 
 int32_t COxaVSNuv::PrepareBatch() {
-  auto stage = std::unique_ptr<COxaDriverProcess>(new (std::nothrow) COxaDriverProcess(*this));
-  if (!stage) return kVsUnexpected;
-  m_DriverProcess = std::move(stage);
+  if (!m_qEditedImage) return kVsUnexpected;
+  std::unique_ptr<COxaFilter> filter = CreateResamplingFilter();
+  if (!filter) return kVsUnexpected;
+  m_DriverProcess.reset();
+  m_DriverProcess = std::make_unique<COxaDriverProcess>(*this, *this, *m_qEditedImage, std::move(filter));
   return 0;
 }
 
@@ -288,11 +299,13 @@ int32_t COxaVSNuv::OnDefineAddOn(const VsCommand& c) {
 
 int32_t COxaVSNuv::OnScan(const VsCommand& c) {
   if (!m_DriverProcess) return kVsRefused;
+  // What an earlier batch left must be gone before its stage is replaced and its threads joined.
+  AbandonBatch();
   if (const int32_t result = PrepareScanSettings(); result != 0) return result;
   if (const int32_t result = PrepareBatch(); result != 0) return result;
   if (const int32_t result = PassOut(c); result != 0) return result;
   if (!m_ScanData.Copy(c.data, c.length)) return kVsRefused;
-  m_DriverProcess->Abandon();
+  m_DriverProcess->Abort();
   m_DriverProcess->Reset();
   m_CurrentSide = IsBackSide() ? BACK : FRONT;
   const COxaWindowData& front = Window(SCANNER, FRONT);
@@ -323,7 +336,11 @@ int32_t COxaVSNuv::OnRescan(const VsCommand& c) {
       return kVsSenseForDriver;
     }
   }
-  return m_DriverProcess->Rescan();
+  if (!m_DriverProcess->ClearPage()) {
+    Log().WriteLine("COxaDriverProcess::Rescan m_ImageRaster.SetSize(0) failed.");
+    return kVsInvalid;
+  }
+  return m_DriverProcess->MakeResampledImage();
 }
 
 int32_t COxaVSNuv::OnDiscard(const VsCommand& c) {
@@ -334,17 +351,17 @@ int32_t COxaVSNuv::OnDiscard(const VsCommand& c) {
 
 int32_t COxaVSNuv::OnUnloadObject(const VsCommand& c) {
   if (!m_DriverProcess) return kVsRefused;
-  m_Unloading = true;
-  m_DriverProcess->Abandon();
+  m_Unloading.store(true, std::memory_order_release);
+  m_DriverProcess->Abort();
   const int32_t result = PassNone(c);
-  m_Unloading = false;
+  m_Unloading.store(false, std::memory_order_release);
   return result;
 }
 
 int32_t COxaVSNuv::OnLoadObject(const VsCommand& c) {
   if (!m_DriverProcess) return kVsRefused;
   if (m_DriverProcess->IsPageReady(m_CurrentSide)) return 0;
-  if (!m_DriverProcess->HasError() && !m_DriverProcess->IsBatchEnd()) {
+  if (!m_DriverProcess->IsError() && !m_DriverProcess->IsBatchDone()) {
     const int32_t waited = m_DriverProcess->WaitNextPage();
     if (waited != kVsNoFurtherPage) {
       if (waited != 0) NotifyError(waited);
@@ -367,15 +384,21 @@ int32_t COxaVSNuv::OnSendGammaData(const VsCommand& c) {
 }
 
 int32_t COxaVSNuv::OnReadImage(const VsCommand& c) {
-  return m_DriverProcess ? m_DriverProcess->ReadImage(c) : kVsRefused;
+  if (!m_DriverProcess) return kVsRefused;
+  if (!c.buffer) return NotifyError(kVsNullPointer);
+  return m_DriverProcess->ReadImage(c.buffer, c.length);
 }
 
 int32_t COxaVSNuv::OnReadAutoSizeResult(const VsCommand& c) {
-  return m_DriverProcess ? m_DriverProcess->ReadAutoSizeResult(c) : kVsRefused;
+  if (!m_DriverProcess) return kVsRefused;
+  if (!c.buffer) return NotifyError(kVsNullPointer);
+  return m_DriverProcess->ReadAutoSize(c.buffer, c.length);
 }
 
 int32_t COxaVSNuv::OnReadMarginResult(const VsCommand& c) {
-  return m_DriverProcess ? m_DriverProcess->ReadMarginResult(c) : kVsRefused;
+  if (!m_DriverProcess) return kVsRefused;
+  if (!c.buffer) return NotifyError(kVsNullPointer);
+  return m_DriverProcess->ReadMargin(c.buffer, c.length);
 }
 
 int32_t COxaVSNuv::OnReadServiceData(const VsCommand& c) {

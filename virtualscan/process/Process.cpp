@@ -32,9 +32,21 @@ void COxaProcess::Reset() {
   m_BatchDone = false;
 }
 
+bool COxaProcess::PopInput(OxaMsgPtr& msg) {
+  if (m_Held) {
+    msg = std::move(m_Held);
+    return true;
+  }
+  return m_PopQueue.Pop(msg, platform::INFINITE) && msg;
+}
+
 uint32_t COxaProcess::DispatchMessage() {
   OxaMsgPtr msg;
-  if (!m_PopQueue.Pop(msg, platform::INFINITE) || !msg) return OXA_MSG_BATCH_DONE;
+  if (!PopInput(msg)) return OXA_MSG_BATCH_DONE;
+  return HandleMessage(std::move(msg));
+}
+
+uint32_t COxaProcess::HandleMessage(OxaMsgPtr msg) {
   const uint32_t id = msg->GetID();
   switch (id) {
     case OXA_MSG_ABORT: OnAbort(std::move(msg)); break;
@@ -75,7 +87,7 @@ void COxaProcess::PopUntilBatchDone() { Drain(true); }
 void COxaProcess::Drain(bool forward) {
   for (;;) {
     OxaMsgPtr msg;
-    if (!m_PopQueue.Pop(msg, platform::INFINITE) || !msg) {
+    if (!PopInput(msg)) {
       Trace("PopUntilBatchDone !m_PopQueue.Pop(msg) || msg == NULL");
       return;
     }

@@ -33,8 +33,10 @@ class COxaProcess {
   virtual void Reset();
 
   // Pops one message (waiting for ever) and hands it to its handler; its id. A failed pop or an
-  // empty message gives OXA_MSG_BATCH_DONE and handles nothing.
+  // empty message gives OXA_MSG_BATCH_DONE and handles nothing. A message put back is taken first.
   uint32_t DispatchMessage();
+  // Hands one message to its handler; its id.
+  uint32_t HandleMessage(OxaMsgPtr msg);
   // Discards the input up to its BATCH_DONE, which goes to OnBatchDone.
   void PopUntilBatchDone();
   // The stage's last word after an unexpected failure (see the contract above).
@@ -64,6 +66,10 @@ class COxaProcess {
   // Pushes to the output queue, waiting for ever; false when the queue refused the message (it is
   // then deleted here).
   bool Forward(OxaMsgPtr msg);
+  // The next input message, the one put back first; false when the queue fails.
+  bool PopInput(OxaMsgPtr& msg);
+  // A message popped ahead of its turn, handled by the next DispatchMessage.
+  void PutBack(OxaMsgPtr msg) { m_Held = std::move(msg); }
 
   COxaQueue& m_PopQueue;
   COxaQueue& m_PushQueue;
@@ -73,6 +79,7 @@ class COxaProcess {
   bool m_BatchDone = true;
   bool m_ImageDone = false;
   bool m_NextPage = false;
+  OxaMsgPtr m_Held;
 
  private:
   // Pops up to the BATCH_DONE; it goes to OnBatchDone when forward is set, else it is only noted.

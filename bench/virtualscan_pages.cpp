@@ -1,0 +1,141 @@
+// Whole pages through the virtual scanner with the simulated M-470 below, as the driver reads them:
+// SCAN, then OBJECT POSITION and READs of 64 KiB per side up to the short one, with logging off.
+// Reported: pages a minute (sides count once per sheet), the time from SCAN to the first READ that
+// brings data, and the process's peak resident memory. The simulator renders the sheets as it goes,
+// so its cost is part of every figure; the same sheet is drawn once per run.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "simulator/Simulator.h"
+#include "virtualscan/brisko/OxaVSBrisko.h"
+#include "wire/Bytes.h"
+#include "wire/ScanSettingsPages.h"
+
+namespace {
+
+constexpr uint32_t kMaxTransfer = 0x10000;
+constexpr uint32_t kFullWidth = 10208;
+constexpr uint32_t kA4Length = 14031;  // 297 mm in 1/1200 inch
+constexpr uint32_t kPagesPerBatch = 2;
+
+// The driver's three callbacks over the simulated device (REQUEST SENSE after a failed command).
+class Driver {
+ public:
+  Driver(m470sim::Device& device, COxaVSBrisko& vs) : m_Device(device), m_Vs(vs), m_Session(device.OpenSession()) {}
+  ~Driver() { m_Device.CloseSession(m_Session); }
+  VSDriverInformation Information() {
+    return {.write = &Write, .read = &Read, .noData = &None, .context = this, .maxTransferBytes = kMaxTransfer};
+  }
+
+ private:
+  int32_t Run(const uint8_t* cdb, wire::StiDirection direction, std::span<const uint8_t> out, uint8_t* in,
+              uint32_t length) {
+    const COxaVS::Opcode* row = COxaVS::FindOpcode(cdb[0]);
+    const auto outcome = m_Device.Execute(m_Session, {cdb, row ? row->cdbLength : 10u}, direction, out,
+                                          direction == wire::StiDirection::In ? length : 0);
+    if (in) std::copy_n(outcome.dataIn.begin(), std::min<size_t>(outcome.dataIn.size(), length), in);
+    if (outcome.status == wire::kStiStatusGood) return 0;
+    const uint8_t requestSense[] = {0x03, 0, 0, 0, wire::kSenseDataSize, 0};
+    const auto sense = m_Device.Execute(m_Session, requestSense, wire::StiDirection::In, {}, wire::kSenseDataSize);
+    m_Vs.SetSenseData(sense.dataIn.data(), static_cast<uint32_t>(sense.dataIn.size()));
+    const auto decoded = wire::DecodeSense(sense.dataIn);
+    return decoded && decoded->ili ? -4700 : -4411;
+  }
+  static int32_t Write(const uint8_t* cdb, const uint8_t* data, uint32_t length, void* c) {
+    return static_cast<Driver*>(c)->Run(cdb, wire::StiDirection::Out, {data, length}, nullptr, 0);
+  }
+  static int32_t Read(const uint8_t* cdb, uint8_t* data, uint32_t length, void* c) {
+    return static_cast<Driver*>(c)->Run(cdb, wire::StiDirection::In, {}, data, length);
+  }
+  static int32_t None(const uint8_t* cdb, uint32_t, void* c) {
+    return static_cast<Driver*>(c)->Run(cdb, wire::StiDirection::None, {}, nullptr, 0);
+  }
+
+  m470sim::Device& m_Device;
+  COxaVSBrisko& m_Vs;
+  m470sim::Session m_Session;
+};
+
+template <size_t N>
+int32_t Send(COxaVSBrisko& vs, const uint8_t* cdb, const std::array<uint8_t, N>& data) {
+  return vs.ExecWrite(cdb, data.data(), static_cast<uint32_t>(N));
+}
+
+void Pages(benchmark::State& state, uint8_t composition, uint16_t resolution, bool duplex) {
+  m470sim::Simulator sim;
+  COxaVSBrisko vs;
+  Driver driver(sim.GetDevice(), vs);
+  if (!vs.SetDriverInformation(driver.Information())) {
+    state.SkipWithError("the virtual scanner did not bind to the device");
+    return;
+  }
+  const uint8_t modeSelect[6] = {0x15, 0x10, 0, 0, 12, 0};
+  std::array<uint8_t, 12> units{};
+  units[4] = 0x03;
+  units[5] = 6;
+  wire::StoreBE16(&units[8], 1200);
+  Send(vs, modeSelect, units);
+  const uint8_t define[6] = {0xD6, 0x10, 0, 0, 0x14, 0};
+  Send(vs, define, wire::EncodeScanMode({.scanSide = static_cast<uint8_t>(duplex ? 2 : 0), .batch = true,
+                                         .maximumDocuments = kPagesPerBatch}));
+  Send(vs, define, wire::MakeScanModePage(wire::kScanModePageDropOut));
+  Send(vs, define, wire::MakeScanModePage(wire::kScanModePageAddOn));
+  const uint8_t setWindow[10] = {0x24, 0, 0, 0, 0, 0, 0, 0, 52, 0};
+  for (uint8_t id = 0; id < (duplex ? 2 : 1); ++id) {
+    Send(vs, setWindow, wire::EncodeWindow({.identifier = id, .xResolution = resolution, .yResolution = resolution,
+                                            .width = kFullWidth, .length = kA4Length, .composition = composition,
+                                            .bitsPerPixel = 8}));
+  }
+  m470sim::pages::PageSpec sheet;
+  sheet.document.kind = m470sim::pages::DocumentKind::ColorPatches;
+  sheet.offsetYmm = 0;
+  std::vector<uint8_t> buffer(kMaxTransfer);
+  const uint8_t read[10] = {0x28, 0, 0x00, 0, 0, 0, kMaxTransfer >> 16, 0, 0, 0};
+  const uint8_t load[10] = {0x31, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};
+  const uint8_t ids[2] = {0, 1};
+  const uint8_t scan[6] = {0x1B, 0, 0, 0, static_cast<uint8_t>(duplex ? 2 : 1), 0};
+  double firstData = 0;
+  uint64_t bytes = 0, pages = 0;
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < kPagesPerBatch; ++i) sim.GetDevice().LoadSheet({.front = sheet, .back = sheet});
+    const auto start = std::chrono::steady_clock::now();
+    if (vs.ExecWrite(scan, ids, scan[4]) != 0) {
+      state.SkipWithError("SCAN failed");
+      break;
+    }
+    bool first = true;
+    for (uint32_t side = 0; side < kPagesPerBatch * (duplex ? 2 : 1); ++side) {
+      vs.ExecNone(load, 10);
+      while (vs.ExecRead(read, buffer.data(), kMaxTransfer) == 0) {
+        if (first) {
+          firstData += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+          first = false;
+        }
+        bytes += kMaxTransfer;
+      }
+    }
+    pages += kPagesPerBatch;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["pages/min"] = benchmark::Counter(static_cast<double>(pages) * 60, benchmark::Counter::kIsRate);
+  state.counters["first READ ms"] = firstData / std::max<double>(1, static_cast<double>(state.iterations()));
+  state.counters["peak MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+
+void Gray300(benchmark::State& state) { Pages(state, wire::kCompositionGray, 300, false); }
+void Colour300(benchmark::State& state) { Pages(state, wire::kCompositionColor, 300, false); }
+void Colour600Duplex(benchmark::State& state) { Pages(state, wire::kCompositionColor, 600, true); }
+
+BENCHMARK(Gray300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Colour300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Colour600Duplex)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

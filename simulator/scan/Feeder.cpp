@@ -1,0 +1,222 @@
+#include "simulator/scan/Feeder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "wire/Bytes.h"
+
+namespace m470sim::scan {
+
+namespace {
+
+constexpr uint16_t kCommandSequence = 0x2C00;
+constexpr uint16_t kMediumNotPresent = 0x3A00;
+constexpr uint16_t kPaperJam = 0x8000;
+constexpr uint16_t kDoubleFeed = 0x8101;
+constexpr int64_t kMicrometresPerInch = 25400;
+constexpr size_t kRenderedKept = 4;
+constexpr uint8_t kBackOnly = 1;
+constexpr uint8_t kFirstTwoSided = 2;
+
+bool SameDocument(const pages::Document& a, const pages::Document& b) {
+  return a.kind == b.kind && a.paper.r == b.paper.r && a.paper.g == b.paper.g && a.paper.b == b.paper.b &&
+         a.custom.r == b.custom.r && a.custom.g == b.custom.g && a.custom.b == b.custom.b &&
+         a.customSizeMm == b.customSizeMm && a.specks == b.specks && a.picture == b.picture;
+}
+
+bool SameSpec(const pages::PageSpec& a, const pages::PageSpec& b) {
+  return SameDocument(a.document, b.document) && a.paperWidthMm == b.paperWidthMm &&
+         a.paperLengthMm == b.paperLengthMm && a.angleDegrees == b.angleDegrees && a.offsetXmm == b.offsetXmm &&
+         a.offsetYmm == b.offsetYmm && a.xres == b.xres && a.yres == b.yres && a.imageWidth == b.imageWidth &&
+         a.imageLength == b.imageLength && a.backing.r == b.backing.r && a.backing.g == b.backing.g &&
+         a.backing.b == b.backing.b && a.noise == b.noise && a.seed == b.seed && a.format == b.format;
+}
+
+uint32_t Scale(int64_t value, uint32_t mud, uint32_t resolution) {
+  return resolution == 0 ? 0 : static_cast<uint32_t>(std::max<int64_t>(value, 0) * mud / resolution);
+}
+
+}  // namespace
+
+void Feeder::Start(const BatchSettings& settings) {
+  m_Settings = settings;
+  m_Running = true;
+  m_Stopped = false;
+  m_InPage = false;
+  m_Page = 0;
+}
+
+void Feeder::Unload() {
+  m_InPage = false;
+  m_Running = false;
+}
+
+std::shared_ptr<const pages::PageGenerator> Feeder::Render(const pages::PageSpec& spec) {
+  for (const auto& page : m_Rendered) {
+    if (SameSpec(page->Spec(), spec)) return page;
+  }
+  auto page = std::make_shared<const pages::PageGenerator>(spec);
+  m_Rendered.push_front(page);
+  if (m_Rendered.size() > kRenderedKept) m_Rendered.pop_back();
+  return page;
+}
+
+bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
+  if (!m_Running) {
+    refusal = wire::MakeSense(wire::kSenseIllegalRequest, kCommandSequence);
+    return false;
+  }
+  const wire::ScanModeFields& mode = m_Settings.mode;
+  const bool countReached = (!mode.batch && m_Page >= 1) || (mode.maximumDocuments != 0 && m_Page >= mode.maximumDocuments);
+  if (m_Stopped || m_Tray.empty() || countReached) {
+    m_Running = false;
+    refusal = wire::MakeSense(wire::kSenseMediumError, kMediumNotPresent);
+    return false;
+  }
+  const Sheet sheet = m_Tray.front();
+  m_Tray.pop_front();
+  ++m_Page;
+  m_ResultSide = 0;
+  m_PaperSizeReads = 0;
+  if (m_Script.doubleFeedPage == m_Page) {
+    // Two sheets went in together; both leave, and the device stops.
+    if (!m_Tray.empty()) m_Tray.pop_front();
+    m_Stopped = true;
+    refusal = wire::MakeSense(wire::kSenseMediumError, kDoubleFeed);
+    return false;
+  }
+
+  const wire::WindowDescriptor& w = m_Settings.window;
+  const uint32_t mud = m_Settings.mud;
+  RawGeometry g;
+  g.px = mud != 0 ? static_cast<uint32_t>(uint64_t{w.width} * w.xResolution / mud) : 0;
+  g.bits = w.bitsPerPixel == 12 ? 12 : 8;
+  g.planes = w.composition == wire::kCompositionColor ? 3 : 1;
+  g.duplex = mode.scanSide >= kFirstTwoSided;
+  g.sync = PlaneLineBytes(g.px, g.bits, g.duplex);
+  g.offsetLines = g.duplex ? static_cast<int32_t>(int64_t{m_Settings.offsetMicrometres} * w.yResolution /
+                                                  kMicrometresPerInch)
+                           : 0;
+  const bool wide = g.bits == 12;
+  const pages::PixelFormat format = g.planes == 3 ? (wide ? pages::PixelFormat::Rgb16LineOrder
+                                                          : pages::PixelFormat::Rgb8LineOrder)
+                                                  : (wide ? pages::PixelFormat::Gray16 : pages::PixelFormat::Gray8);
+  auto sideSource = [&](const pages::PageSpec& original) {
+    pages::PageSpec spec = original;
+    spec.xres = w.xResolution;
+    spec.yres = w.yResolution;
+    spec.imageWidth = g.px;
+    spec.imageLength = 0;
+    spec.format = format;
+    SideSource source;
+    source.page = Render(spec);
+    const uint32_t gray = (299u * spec.backing.r + 587u * spec.backing.g + 114u * spec.backing.b + 500u) / 1000u;
+    source.backing = static_cast<uint16_t>(wide ? (gray * 4095u + 127u) / 255u : gray);
+    return source;
+  };
+  pages::PageSpec backSpec = sheet.back.value_or(sheet.front);
+  if (!sheet.back) {
+    backSpec.document = pages::Document{};
+    backSpec.document.kind = pages::DocumentKind::Blank;
+  }
+  try {
+    m_Front = sideSource(mode.scanSide == kBackOnly ? backSpec : sheet.front);
+    m_Back = g.duplex ? sideSource(backSpec) : SideSource{};
+  } catch (const std::exception&) {
+    // A sheet the head cannot take (too small, too large, an unreadable picture) stops in the feeder.
+    m_Stopped = true;
+    refusal = wire::MakeSense(wire::kSenseMediumError, kPaperJam);
+    return false;
+  }
+
+  const uint32_t windowLines = mud != 0 ? static_cast<uint32_t>(uint64_t{w.length} * w.yResolution / mud) : 0;
+  uint32_t natural = m_Front.page->Length();
+  if (m_Back.page) natural = std::max(natural, m_Back.page->Length());
+  g.lines = (mode.autoSize ? natural : std::min(windowLines, natural)) +
+            static_cast<uint32_t>(std::abs(g.offsetLines));
+  m_Geometry = g;
+  m_Line.assign(g.LineBytes(), 0);
+  m_LineIndex = UINT32_MAX;
+  m_Position = 0;
+  m_InPage = true;
+  return true;
+}
+
+std::optional<wire::SenseData> Feeder::ReadImage(uint32_t length, std::vector<uint8_t>& dataIn) {
+  dataIn.clear();
+  if (!m_InPage) {
+    std::optional<wire::SenseData> refusal;
+    if (!FeedNext(refusal)) return refusal;
+  }
+  if (m_Script.jamPage == m_Page && m_Position + length > m_Script.jamAfterBytes) {
+    m_InPage = false;
+    m_Stopped = true;
+    return wire::MakeSense(wire::kSenseMediumError, kPaperJam);
+  }
+  const uint64_t remaining = m_Geometry.TotalBytes() - m_Position;
+  const auto n = static_cast<uint32_t>(std::min<uint64_t>(length, remaining));
+  dataIn.resize(n);
+  const uint32_t lineBytes = m_Geometry.LineBytes();
+  for (uint32_t done = 0; done < n;) {
+    const auto line = static_cast<uint32_t>(m_Position / lineBytes);
+    const auto at = static_cast<uint32_t>(m_Position % lineBytes);
+    if (line != m_LineIndex) {
+      RenderRawLine(m_Geometry, m_Front, m_Back, line, m_Line.data(), m_Scratch);
+      m_LineIndex = line;
+    }
+    const uint32_t take = std::min(n - done, lineBytes - at);
+    std::memcpy(dataIn.data() + done, m_Line.data() + at, take);
+    done += take;
+    m_Position += take;
+  }
+  if (n == length) return std::nullopt;
+  m_InPage = false;
+  return wire::MakeShortTransferSense(length - n);
+}
+
+bool Feeder::ReadyForNextRead() const {
+  return m_Script.neverReadyAfterPage == 0 || m_Page < m_Script.neverReadyAfterPage;
+}
+
+const pages::PageGenerator* Feeder::ResultSource() const {
+  const SideSource& side = m_ResultSide == 0 || !m_Back.page ? m_Front : m_Back;
+  return side.page.get();
+}
+
+std::optional<std::array<uint8_t, Feeder::kResultPageSize>> Feeder::ResultPage(uint16_t qualifier) {
+  constexpr uint16_t kSize = 0;
+  constexpr uint16_t kPaper = 4;
+  if (qualifier != kSize && qualifier != kPaper) return std::nullopt;
+  std::array<uint8_t, kResultPageSize> page{};
+  const pages::PageGenerator* source = ResultSource();
+  if (!source) {
+    if (qualifier == kPaper && m_PaperSizeReads++ < m_Script.paperSizeUnknownReads) {
+      wire::StoreBE32(&page[12], kLengthUnknown);
+    }
+    return page;
+  }
+  const pages::PageTruth& t = source->Truth();
+  const uint32_t mud = m_Settings.mud, xres = source->Spec().xres, yres = source->Spec().yres;
+  wire::StoreBE32(&page[0], Scale(t.left, mud, xres));
+  wire::StoreBE32(&page[4], Scale(t.top, mud, yres));
+  if (qualifier == kSize) {
+    wire::StoreBE32(&page[8], Scale(t.width, mud, xres));
+    wire::StoreBE32(&page[12], Scale(t.height, mud, yres));
+    return page;
+  }
+  wire::StoreBE32(&page[8], Scale(t.paperWidth, mud, xres));
+  const bool known = m_PaperSizeReads >= m_Script.paperSizeUnknownReads;
+  ++m_PaperSizeReads;
+  wire::StoreBE32(&page[12], known ? Scale(t.paperLength, mud, yres) : kLengthUnknown);
+  return page;
+}
+
+void Feeder::PanelRead() {
+  if (!m_Geometry.duplex) return;
+  m_ResultSide ^= 1;
+  m_PaperSizeReads = 0;
+}
+
+}  // namespace m470sim::scan

@@ -1,0 +1,106 @@
+#pragma once
+// The M-470's feeder and scan head as a batch sees them: sheets wait in the tray; SCAN starts a batch
+// over the windows it names; each READ of image data feeds the next sheet when none is under the
+// head and hands out its raw lines (RawLines.h) until the page ends, which the READ that passes the
+// end reports as a short transfer (ILI, the bytes not delivered as residue). Between pages the
+// readiness page tells whether the next read may start, and the result pages tell what the device
+// measured of the sheet: its size, its margins, the paper size (unknown for the first few reads).
+// In a two-sided batch the result reads come once per side, front first; a panel read closes a side's
+// set.
+//
+// The batch ends by its count (BATCH clear: one sheet; a document count), by STOP BATCH (the sheet under
+// the head is finished, no further one is fed) or at the first READ that finds no sheet: that READ
+// answers "medium not present". A script adds faults: a jam after some bytes of a page, a double feed
+// at a page, a device that never gets ready again after a page.
+//
+// Not thread-safe: the device calls it under its own lock.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "simulator/pages/PageGenerator.h"
+#include "simulator/scan/RawLines.h"
+#include "wire/ScanSettingsPages.h"
+#include "wire/SenseData.h"
+
+namespace m470sim::scan {
+
+// One sheet in the tray: its front and, for two-sided batches, its back (blank paper when absent).
+struct Sheet {
+  pages::PageSpec front;
+  std::optional<pages::PageSpec> back;
+};
+
+// Faults of a batch; pages count from 1 within the batch, 0 is never.
+struct ScanScript {
+  uint32_t jamPage = 0;
+  uint64_t jamAfterBytes = 0;       // bytes of that page delivered before it jams
+  uint32_t doubleFeedPage = 0;      // its first READ reports the double feed
+  uint32_t neverReadyAfterPage = 0; // after that page the readiness page answers "not ready" for ever
+  uint32_t paperSizeUnknownReads = 0;  // per page side: paper-size reads that answer the length unknown
+};
+
+struct BatchSettings {
+  wire::WindowDescriptor window;  // the first window SCAN named
+  wire::ScanModeFields mode;
+  uint16_t mud = 1200;
+  int32_t offsetMicrometres = 0;  // back reading line behind the front one
+};
+
+class Feeder {
+ public:
+  static constexpr uint32_t kResultPageSize = 16;
+  static constexpr uint32_t kLengthUnknown = 0xFFFFFFFF;
+
+  void Load(const Sheet& sheet) { m_Tray.push_back(sheet); }
+  size_t Count() const { return m_Tray.size(); }
+  void Clear() { m_Tray.clear(); }
+  void SetScript(const ScanScript& script) { m_Script = script; }
+
+  // A new batch; the sheet of an earlier one that was left under the head is ejected.
+  void Start(const BatchSettings& settings);
+  // STOP BATCH: no further sheet is fed.
+  void Stop() { m_Stopped = true; }
+  // OBJECT POSITION unload: the sheet under the head leaves, the batch ends.
+  void Unload();
+  bool Running() const { return m_Running; }
+  uint32_t PagesFed() const { return m_Page; }
+
+  // READ image of `length` bytes: the data delivered, and a sense when the READ does not end GOOD.
+  std::optional<wire::SenseData> ReadImage(uint32_t length, std::vector<uint8_t>& dataIn);
+  // The readiness page's byte.
+  bool ReadyForNextRead() const;
+  // Result pages: qualifier 0 the size the device found, 4 the paper size; nothing for another one.
+  std::optional<std::array<uint8_t, kResultPageSize>> ResultPage(uint16_t qualifier);
+  // A panel read closes the result reads of a side.
+  void PanelRead();
+
+ private:
+  bool FeedNext(std::optional<wire::SenseData>& refusal);
+  std::shared_ptr<const pages::PageGenerator> Render(const pages::PageSpec& spec);
+  const pages::PageGenerator* ResultSource() const;
+
+  std::deque<Sheet> m_Tray;
+  ScanScript m_Script;
+  BatchSettings m_Settings;
+  bool m_Running = false;
+  bool m_Stopped = false;
+  bool m_InPage = false;
+  uint32_t m_Page = 0;  // sheets fed in this batch
+  RawGeometry m_Geometry;
+  SideSource m_Front, m_Back;
+  uint64_t m_Position = 0;
+  std::vector<uint8_t> m_Line;  // the raw line the position is in
+  uint32_t m_LineIndex = UINT32_MAX;
+  RawScratch m_Scratch;
+  uint32_t m_ResultSide = 0;
+  uint32_t m_PaperSizeReads = 0;
+  // Rendered sheets of recent pages, so that a tray of the same sheet renders it once.
+  std::deque<std::shared_ptr<const pages::PageGenerator>> m_Rendered;
+};
+
+}  // namespace m470sim::scan

@@ -1,0 +1,86 @@
+#include "simulator/scan/RawLines.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace m470sim::scan {
+
+namespace {
+
+// One side's levels for a stream line, plane after plane (planes x px values).
+void SideLevels(const RawGeometry& g, const SideSource& side, int64_t line, std::vector<uint8_t>& rendered,
+                std::vector<uint16_t>& levels) {
+  const size_t count = size_t{g.planes} * g.px;
+  levels.assign(count, side.backing);
+  if (!side.page || line < 0 || line >= side.page->Length()) return;
+  const pages::PageGenerator& page = *side.page;
+  rendered.resize(page.LineBytes());
+  page.RenderLines(static_cast<uint32_t>(line), 1, rendered.data());
+  const uint32_t width = std::min(page.Width(), g.px);
+  const bool wide = page.Spec().format == pages::PixelFormat::Gray16 ||
+                    page.Spec().format == pages::PixelFormat::Rgb16LineOrder;
+  const uint32_t planes = page.LineBytes() / (page.Width() * (wide ? 2 : 1));
+  for (uint32_t p = 0; p < g.planes; ++p) {
+    const uint32_t from = std::min(p, planes - 1);
+    uint16_t* to = levels.data() + size_t{p} * g.px;
+    if (wide) {
+      for (uint32_t x = 0; x < width; ++x) {
+        std::memcpy(&to[x], rendered.data() + 2 * (size_t{from} * page.Width() + x), sizeof(uint16_t));
+      }
+    } else {
+      const uint8_t* src = rendered.data() + size_t{from} * page.Width();
+      for (uint32_t x = 0; x < width; ++x) to[x] = src[x];
+    }
+  }
+}
+
+void Pack(const uint16_t* samples, uint32_t count, uint32_t bits, uint8_t* out) {
+  if (bits == 8) {
+    for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(samples[i]);
+    return;
+  }
+  uint32_t i = 0;
+  for (; i + 1 < count; i += 2, out += 3) {
+    const uint32_t a = samples[i] & 0xFFF, b = samples[i + 1] & 0xFFF;
+    out[0] = static_cast<uint8_t>(a);
+    out[1] = static_cast<uint8_t>((a >> 8) | (b << 4));
+    out[2] = static_cast<uint8_t>(b >> 4);
+  }
+  if (i < count) {
+    out[0] = static_cast<uint8_t>(samples[i]);
+    out[1] = static_cast<uint8_t>((samples[i] >> 8) & 0x0F);
+  }
+}
+
+}  // namespace
+
+uint32_t PlaneLineBytes(uint32_t px, uint32_t bits, bool duplex) {
+  const uint64_t samples = uint64_t{px} * (duplex ? 2 : 1);
+  return static_cast<uint32_t>((samples * bits + 31) / 32 * 4);
+}
+
+void RenderRawLine(const RawGeometry& g, const SideSource& front, const SideSource& back, uint32_t line,
+                   uint8_t* out, RawScratch& s) {
+  std::memset(out, 0, g.LineBytes());
+  const int64_t frontLine = g.duplex && g.offsetLines < 0 ? int64_t{line} + g.offsetLines : line;
+  const int64_t backLine = g.duplex && g.offsetLines > 0 ? int64_t{line} - g.offsetLines : line;
+  SideLevels(g, front, frontLine, s.rendered, s.front);
+  if (g.duplex) SideLevels(g, back, backLine, s.rendered, s.back);
+  const uint32_t count = g.px * (g.duplex ? 2 : 1);
+  s.samples.resize(count);
+  for (uint32_t p = 0; p < g.planes; ++p) {
+    const uint16_t* f = s.front.data() + size_t{p} * g.px;
+    if (g.duplex) {
+      const uint16_t* b = s.back.data() + size_t{p} * g.px;
+      for (uint32_t i = 0; i < g.px; ++i) {
+        s.samples[2 * i] = f[g.px - 1 - i];
+        s.samples[2 * i + 1] = b[i];
+      }
+    } else {
+      for (uint32_t i = 0; i < g.px; ++i) s.samples[i] = f[g.px - 1 - i];
+    }
+    Pack(s.samples.data(), count, g.bits, out + size_t{p} * g.sync);
+  }
+}
+
+}  // namespace m470sim::scan

@@ -1,0 +1,57 @@
+#pragma once
+// The raw lines the M-470 delivers for a scan: the geometry of its data stream and the one function
+// that turns a sheet into sensor levels. A calibration-aware sensor model replaces RenderRawLine.
+//
+// Stream layout (what the virtual scanner's special chain undoes):
+// - px = the window's width at its X resolution; a plane line is Sync bytes, the bits of its samples
+//   rounded up to whole 32-bit words;
+// - gray is one plane, colour three (red, green, blue), one after the other in each line;
+// - 8-bit samples are one byte; 12-bit samples are packed two in three bytes, the 24 bits read
+//   little-endian, low 12 bits first;
+// - a one-sided line is mirrored: the sensor reads it right to left;
+// - a two-sided stream alternates the sides sample by sample: even samples the front (mirrored), odd
+//   samples the back (not mirrored), so a plane line holds 2 x px samples;
+// - two-sided, the back reading line lies `offsetLines` behind the front one (negative: ahead), so that
+//   side's image starts that many lines late; the stream is as long as the later side needs.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "simulator/pages/PageGenerator.h"
+
+namespace m470sim::scan {
+
+struct RawGeometry {
+  uint32_t px = 0;          // pixels of one side's line
+  uint32_t bits = 8;        // 8 or 12
+  uint32_t planes = 1;      // 1 gray, 3 colour
+  bool duplex = false;      // both sides in one stream
+  uint32_t sync = 0;        // bytes of one plane line
+  int32_t offsetLines = 0;  // back behind front (two-sided only)
+  uint32_t lines = 0;       // lines the stream delivers
+
+  uint32_t LineBytes() const { return sync * planes; }
+  uint64_t TotalBytes() const { return uint64_t{LineBytes()} * lines; }
+};
+
+// Sync for px samples a side (doubled for two sides) of the depth.
+uint32_t PlaneLineBytes(uint32_t px, uint32_t bits, bool duplex);
+
+// What one side of the stream shows: a rendered sheet, or nothing (the backing).
+struct SideSource {
+  std::shared_ptr<const pages::PageGenerator> page;  // 16-bit format for 12-bit streams
+  uint16_t backing = 0;                              // level outside the sheet's lines
+};
+
+// Working memory of RenderRawLine, kept by the caller so that a page allocates it once.
+struct RawScratch {
+  std::vector<uint8_t> rendered;
+  std::vector<uint16_t> front, back, samples;
+};
+
+// Raw line `line` of the stream into out (LineBytes() bytes).
+void RenderRawLine(const RawGeometry& geometry, const SideSource& front, const SideSource& back, uint32_t line,
+                   uint8_t* out, RawScratch& scratch);
+
+}  // namespace m470sim::scan

@@ -1,0 +1,258 @@
+// The simulated M-470 scanning: sheets from the tray come out of READ as the device's raw stream
+// (mirrored lines, line-ordered colour, packed 12-bit samples, two sides alternating), pages end in a
+// short transfer, and the batch ends by its count, by STOP BATCH or at the first READ without a sheet.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "simulator/Simulator.h"
+#include "simulator/scan/RawLines.h"
+#include "tests/simulator/SimHost.h"
+#include "tests/support/TestSysroot.h"
+#include "wire/Bytes.h"
+#include "wire/ScanSettingsPages.h"
+
+namespace {
+
+using namespace simtest;
+using m470sim::pages::PageGenerator;
+using m470sim::pages::PageSpec;
+using m470sim::pages::PixelFormat;
+using wire::kStiStatusError;
+using wire::kStiStatusGood;
+
+constexpr uint32_t kFullWidth = 10208;  // 5104 at 600 dpi in 1/1200 inch
+constexpr uint32_t kPx300 = 2552;
+const std::vector<uint8_t> kDefineScanModeCdb = {0xD6, 0x10, 0, 0, 0x14, 0};
+const std::vector<uint8_t> kSetWindowCdb = {0x24, 0, 0, 0, 0, 0, 0, 0, 52, 0};
+
+template <size_t N>
+std::vector<uint8_t> Bytes(const std::array<uint8_t, N>& a) {
+  return {a.begin(), a.end()};
+}
+
+struct Batch {
+  uint8_t composition = wire::kCompositionGray;
+  uint8_t bits = 8;
+  uint8_t scanSide = 0;
+  bool autoSize = false;
+  bool batch = true;
+  uint16_t maximumDocuments = 0;
+  uint32_t length = 2400;  // 1/1200 inch: 600 lines at 300 dpi
+};
+
+// A small sheet that renders fast: 25 x 20 mm at the top left, so a 300-dpi window of 600 lines
+// holds the whole sheet on its backing.
+PageSpec SmallSheet(uint64_t seed) {
+  PageSpec spec;
+  spec.paperWidthMm = 25;
+  spec.paperLengthMm = 20;
+  spec.offsetXmm = 3;
+  spec.offsetYmm = 1;
+  spec.seed = seed;
+  return spec;
+}
+
+class SimulatorScanningTest : public ::testing::Test {
+ protected:
+  SimulatorScanningTest() : m_Port(m_Sim.Open(m470sim::kInternalName)) {
+    In(port(), {0xD5, 0, 0x32, 0, 0x14, 0}, 20);  // past the power-up report
+  }
+
+  m470sim::Port& port() { return *m_Port; }
+  m470sim::Device& device() { return m_Sim.GetDevice(); }
+
+  void Start(const Batch& b, std::vector<uint8_t> windows = {0}) {
+    wire::ScanModeFields mode{.scanSide = b.scanSide, .bothScanMode = 1, .autoSize = b.autoSize, .batch = b.batch,
+                              .maximumDocuments = b.maximumDocuments};
+    ASSERT_EQ(Out(port(), kDefineScanModeCdb, Bytes(wire::EncodeScanMode(mode))).status, kStiStatusGood);
+    for (uint8_t id = 0; id < 2; ++id) {
+      const wire::WindowDescriptor w{.identifier = id, .xResolution = 300, .yResolution = 300, .width = kFullWidth,
+                                     .length = b.length, .composition = b.composition, .bitsPerPixel = b.bits,
+                                     .rgbFormat = 1};
+      ASSERT_EQ(Out(port(), kSetWindowCdb, Bytes(wire::EncodeWindow(w))).status, kStiStatusGood);
+    }
+    ASSERT_EQ(Out(port(), {0x1B, 0, 0, 0, static_cast<uint8_t>(windows.size()), 0}, windows).status,
+              kStiStatusGood);
+  }
+
+  // The generator's own lines of the sheet at the window's format.
+  static std::vector<uint8_t> Expected(PageSpec spec, PixelFormat format) {
+    spec.xres = spec.yres = 300;
+    spec.imageWidth = kPx300;
+    spec.format = format;
+    return PageGenerator(spec).RenderPage();
+  }
+
+  // Reads the page in READs of `piece` bytes up to its short end; the residue of that last READ.
+  std::vector<uint8_t> ReadPage(uint32_t piece, uint32_t* residue) {
+    std::vector<uint8_t> page;
+    for (;;) {
+      const Reply r = In(port(), ReadCdb(0x00, 0, piece), piece);
+      if (r.status == kStiStatusGood) {
+        page.insert(page.end(), r.data.begin(), r.data.end());
+        continue;
+      }
+      const wire::SenseData sense = Sense(port());
+      EXPECT_TRUE(sense.ili);
+      *residue = sense.information;
+      page.insert(page.end(), r.data.begin(), r.data.begin() + (piece - sense.information));
+      return page;
+    }
+  }
+
+  m470test::TestSysroot m_Sysroot;
+  m470sim::Simulator m_Sim;
+  std::unique_ptr<m470sim::Port> m_Port;
+};
+
+TEST_F(SimulatorScanningTest, GrayPageComesMirroredAndEndsWithItsResidue) {
+  const PageSpec sheet = SmallSheet(3);
+  device().LoadSheet({.front = sheet, .back = {}});
+  Start({});
+  uint32_t residue = 0;
+  const std::vector<uint8_t> raw = ReadPage(50000, &residue);
+  const std::vector<uint8_t> want = Expected(sheet, PixelFormat::Gray8);
+  const uint32_t lines = static_cast<uint32_t>(want.size() / kPx300);
+  ASSERT_EQ(raw.size(), size_t{lines} * kPx300) << "Sync of 2552 gray samples is 2552 bytes";
+  EXPECT_EQ(residue, 50000 - raw.size() % 50000);
+  for (uint32_t y = 0; y < lines; y += 7) {
+    for (uint32_t x = 0; x < kPx300; ++x) ASSERT_EQ(raw[y * kPx300 + x], want[y * kPx300 + kPx300 - 1 - x]) << y;
+  }
+  const Reply next = In(port(), ReadCdb(0x00, 0, 4096), 4096);
+  ASSERT_EQ(next.status, kStiStatusError);
+  const wire::SenseData sense = Sense(port());
+  EXPECT_EQ(sense.senseKey, wire::kSenseMediumError);
+  EXPECT_EQ(sense.Code(), 0x3A00) << "no sheet left ends the batch";
+}
+
+TEST_F(SimulatorScanningTest, ReadExactlyAtTheEndDeliversNothingWithTheWholeLengthAsResidue) {
+  device().LoadSheet({.front = SmallSheet(4), .back = {}});
+  Start({});
+  const uint32_t total = static_cast<uint32_t>(Expected(SmallSheet(4), PixelFormat::Gray8).size());
+  EXPECT_EQ(In(port(), ReadCdb(0x00, 0, total), total).status, kStiStatusGood);
+  const Reply end = In(port(), ReadCdb(0x00, 0, 100), 100);
+  ASSERT_EQ(end.status, kStiStatusError);
+  const wire::SenseData sense = Sense(port());
+  EXPECT_TRUE(sense.ili);
+  EXPECT_EQ(sense.information, 100u);
+}
+
+TEST_F(SimulatorScanningTest, ColourTwelveBitLinesArePackedPlanes) {
+  const PageSpec sheet = SmallSheet(5);
+  device().LoadSheet({.front = sheet, .back = {}});
+  Start({.composition = wire::kCompositionColor, .bits = 12});
+  uint32_t residue = 0;
+  const std::vector<uint8_t> raw = ReadPage(0x10000, &residue);
+  const uint32_t sync = m470sim::scan::PlaneLineBytes(kPx300, 12, false);
+  ASSERT_EQ(sync, 3828u);
+  const std::vector<uint8_t> want = Expected(sheet, PixelFormat::Rgb16LineOrder);
+  const uint32_t line = 40;  // across the sheet
+  for (uint32_t plane = 0; plane < 3; ++plane) {
+    const uint8_t* at = raw.data() + (size_t{line} * 3 + plane) * sync;
+    for (uint32_t i = 0; i < kPx300; ++i) {
+      const uint8_t* g = at + (i / 2) * 3;
+      const uint32_t sample = i % 2 == 0 ? g[0] | (g[1] & 0x0F) << 8 : (g[1] >> 4) | g[2] << 4;
+      uint16_t level;
+      std::memcpy(&level, want.data() + 2 * ((size_t{line} * 3 + plane) * kPx300 + (kPx300 - 1 - i)), 2);
+      ASSERT_EQ(sample, level) << plane << " " << i;
+    }
+  }
+}
+
+TEST_F(SimulatorScanningTest, TwoSidesAlternateSampleBySampleBehindTheReadingOffset) {
+  const PageSpec front = SmallSheet(6), back = SmallSheet(7);
+  device().LoadSheet({.front = front, .back = back});
+  Start({.scanSide = 2}, {0, 1});
+  uint32_t residue = 0;
+  const std::vector<uint8_t> raw = ReadPage(0x10000, &residue);
+  const std::vector<uint8_t> f = Expected(front, PixelFormat::Gray8), b = Expected(back, PixelFormat::Gray8);
+  const uint32_t sync = 2 * kPx300;
+  const uint32_t offset = 1200 * 300 / 25400;  // the factory's 1.2 mm between the reading lines
+  const uint32_t line = 50;
+  for (uint32_t i = 0; i < kPx300; ++i) {
+    ASSERT_EQ(raw[size_t{line} * sync + 2 * i], f[size_t{line} * kPx300 + kPx300 - 1 - i]);
+    ASSERT_EQ(raw[size_t{line} * sync + 2 * i + 1], b[size_t{line - offset} * kPx300 + i]);
+  }
+  EXPECT_EQ(raw.size() / sync, f.size() / kPx300 + offset);
+}
+
+TEST_F(SimulatorScanningTest, ResultPagesAnswerPerSideAndThePaperLengthIsUnknownAtFirst) {
+  device().LoadSheet({.front = SmallSheet(8), .back = SmallSheet(9)});
+  device().SetScanScript({.paperSizeUnknownReads = 2});
+  Start({.scanSide = 2}, {0, 1});
+  uint32_t residue = 0;
+  ReadPage(0x10000, &residue);
+  auto length = [&] { return wire::LoadBE32(In(port(), ReadCdb(0x80, 4, 16), 16).data.data() + 12); };
+  EXPECT_EQ(length(), 0xFFFFFFFFu);
+  EXPECT_EQ(length(), 0xFFFFFFFFu);
+  const uint32_t frontLength = length();
+  PageSpec spec = SmallSheet(8);
+  spec.imageWidth = kPx300;
+  EXPECT_EQ(frontLength, PageGenerator(spec).Truth().paperLength * 1200 / 300) << "in 1/1200 inch";
+  In(port(), ReadCdb(0x84, 0, 8), 8);
+  EXPECT_EQ(length(), 0xFFFFFFFFu) << "the back side's reads start again";
+}
+
+struct BatchEndCase {
+  const char* name;
+  Batch batch;
+  uint32_t pagesRead;
+};
+
+class SimulatorBatchEndTest : public SimulatorScanningTest, public ::testing::WithParamInterface<BatchEndCase> {};
+
+TEST_P(SimulatorBatchEndTest, TheReadAfterTheLastPageFindsNoSheet) {
+  for (uint64_t i = 0; i < 4; ++i) device().LoadSheet({.front = SmallSheet(10), .back = {}});
+  Start(GetParam().batch);
+  for (uint32_t page = 0; page < GetParam().pagesRead; ++page) {
+    uint32_t residue = 0;
+    EXPECT_FALSE(ReadPage(0x10000, &residue).empty()) << page;
+  }
+  ASSERT_EQ(In(port(), ReadCdb(0x00, 0, 4096), 4096).status, kStiStatusError);
+  EXPECT_EQ(Sense(port()).Code(), 0x3A00);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SimulatorBatchEndTest,
+                         ::testing::Values(BatchEndCase{"OneSheetPerScan", {.batch = false}, 1},
+                                           BatchEndCase{"DocumentCount", {.maximumDocuments = 2}, 2},
+                                           BatchEndCase{"EmptyTray", {}, 4}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(SimulatorScanningTest, StopBatchFinishesTheSheetUnderTheHead) {
+  for (int i = 0; i < 3; ++i) device().LoadSheet({.front = SmallSheet(11), .back = {}});
+  Start({});
+  EXPECT_EQ(In(port(), ReadCdb(0x00, 0, 4096), 4096).status, kStiStatusGood);
+  EXPECT_EQ(None(port(), {0xD8, 0, 0, 0, 0, 0}).status, kStiStatusGood);
+  uint32_t residue = 0;
+  EXPECT_FALSE(ReadPage(0x10000, &residue).empty());
+  ASSERT_EQ(In(port(), ReadCdb(0x00, 0, 4096), 4096).status, kStiStatusError);
+  EXPECT_EQ(Sense(port()).Code(), 0x3A00);
+  EXPECT_EQ(device().SheetsInTray(), 2u);
+}
+
+TEST_F(SimulatorScanningTest, ScriptedFaultsAnswerTheirSenses) {
+  for (int i = 0; i < 4; ++i) device().LoadSheet({.front = SmallSheet(12), .back = {}});
+  device().SetScanScript({.jamPage = 2, .jamAfterBytes = 10000});
+  Start({});
+  uint32_t residue = 0;
+  ReadPage(0x10000, &residue);
+  EXPECT_EQ(In(port(), ReadCdb(0x00, 0, 8192), 8192).status, kStiStatusGood);
+  ASSERT_EQ(In(port(), ReadCdb(0x00, 0, 8192), 8192).status, kStiStatusError);
+  EXPECT_EQ(Sense(port()).Code(), 0x8000) << "paper jam";
+
+  device().SetScanScript({.doubleFeedPage = 1, .neverReadyAfterPage = 0});
+  Start({});
+  ASSERT_EQ(In(port(), ReadCdb(0x00, 0, 8192), 8192).status, kStiStatusError);
+  EXPECT_EQ(Sense(port()).Code(), 0x8101) << "double feed";
+
+  device().LoadSheet({.front = SmallSheet(12), .back = {}});
+  device().SetScanScript({.neverReadyAfterPage = 1});
+  Start({});
+  EXPECT_EQ(In(port(), ReadCdb(0x9C, 0, 1), 1).data.at(0), 1) << "ready before the first page";
+  ReadPage(0x10000, &residue);
+  EXPECT_EQ(In(port(), ReadCdb(0x9C, 0, 1), 1).data.at(0), 0);
+}
+
+}  // namespace
