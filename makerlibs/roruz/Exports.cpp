@@ -1,11 +1,13 @@
 // The exports: one guard each, which turns a Failure or an exception into the export's result
 // and the thread's last error.
 
+#include <functional>
 #include <new>
 #include <optional>
 
 #include "makerlibs/roruz/ColorCounter.h"
 #include "makerlibs/roruz/EdgeTracker.h"
+#include "makerlibs/roruz/ExportGuard.h"
 #include "makerlibs/roruz/Failure.h"
 #include "makerlibs/roruz/Handles.h"
 #include "makerlibs/roruz/ImageAccess.h"
@@ -135,6 +137,9 @@ void DetectColor(const RorUzImageInfo* image, RorUzColorRecord& record) {
 }
 
 }  // namespace
+
+// Filter exports of the other files go through the same guard and the same last error.
+int32_t GuardExport(const std::function<void()>& work) { return Guard(work); }
 
 }  // namespace roruz
 
