@@ -5,12 +5,19 @@
 #include <new>
 #include <optional>
 
+#include "makerlibs/roruz/Binalize.h"
 #include "makerlibs/roruz/ColorCounter.h"
+#include "makerlibs/roruz/ColorDrop.h"
+#include "makerlibs/roruz/ColorGap.h"
+#include "makerlibs/roruz/Edge.h"
 #include "makerlibs/roruz/EdgeTracker.h"
+#include "makerlibs/roruz/EraseBackPage.h"
 #include "makerlibs/roruz/ExportGuard.h"
 #include "makerlibs/roruz/Failure.h"
+#include "makerlibs/roruz/Gamma.h"
 #include "makerlibs/roruz/Handles.h"
 #include "makerlibs/roruz/ImageAccess.h"
+#include "makerlibs/roruz/Moire.h"
 #include "makerlibs/roruz/PieceWidth.h"
 #include "makerlibs/roruz/RorUz.h"
 
@@ -166,3 +173,103 @@ RORUZ_EXPORT int32_t IsColorImage(const RorUzImageInfo* image, RorUzColorRecord*
 }
 
 RORUZ_EXPORT int32_t IpGetLastError() { return t_LastError; }
+
+// ---- Correctors and output functions --------------------------------------------------------------
+
+
+RORUZ_EXPORT int32_t ColorGapCorrect(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzColorGapRecord* record) {
+  return Guard([&] { CorrectColorGap(dst, src, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t ReleaseColorGapHandle(RorUzColorGapRecord* record) {
+  return Guard([&] { ReleaseColorGap(Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t ReduceMoire(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzMoireRecord* record) {
+  return Guard([&] { ReduceMoireCall(dst, src, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t MaskFilterH(RorUzImageInfo*, const RorUzImageInfo*, RorUzMoireRecord* record) {
+  return Guard([&] { ReleaseMoireStage(MoireStage::MaskFilterH, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t MaskFilterV(RorUzImageInfo*, const RorUzImageInfo*, RorUzMoireRecord* record) {
+  return Guard([&] { ReleaseMoireStage(MoireStage::MaskFilterV, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t ResolutionConvertH(RorUzImageInfo*, const RorUzImageInfo*, RorUzMoireRecord* record) {
+  return Guard([&] { ReleaseMoireStage(MoireStage::ResolutionConvertH, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t ResolutionConvertV(RorUzImageInfo*, const RorUzImageInfo*, RorUzMoireRecord* record) {
+  return Guard([&] { ReleaseMoireStage(MoireStage::ResolutionConvertV, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t EraseBackPage(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEraseBackPageRecord* record) {
+  const int32_t code = Guard([&] { EraseShowThrough(dst, src, Checked(record)); });
+  return code == kRorUzOk ? 1 : 0;
+}
+
+RORUZ_EXPORT uintptr_t CreateFullColorDropHandle() {
+  uintptr_t handle = 0;
+  Guard([&] { handle = CreateColorDrop(); });
+  return handle;
+}
+
+RORUZ_EXPORT int32_t SetFullColorDropInfo(RorUzFullColorDropRecord* record) {
+  return Guard([&] { SetColorDrop(Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t FullColorDropFilterImage(RorUzImageInfo* dst, const RorUzImageInfo* src,
+                                              RorUzFullColorDropRecord* record) {
+  return Guard([&] { DropColor(dst, src, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t ReleaseFullColorDropHandle(RorUzFullColorDropRecord* record) {
+  return Guard([&] { ReleaseColorDrop(Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t GetGammaData(uint8_t* table, uint32_t levels, uint32_t bits, uint32_t kind,
+                                  int32_t brightnessOffset, uint32_t contrastLevel) {
+  return Guard([&] { FillGammaTable(table, levels, bits, kind, brightnessOffset, contrastLevel); });
+}
+
+RORUZ_EXPORT int32_t GammaFuncEx(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzGammaRecord* record) {
+  return Guard([&] { ApplyGamma(dst, src, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t CreateEdgeFuncHandle(RorUzEdgeRecord* record) {
+  return Guard([&] { CreateEdgeRun(Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t EdgeFuncStartEx(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEdgeRecord* record) {
+  return Guard([&] { EmphasizeEdges(EdgeCall::Start, dst, src, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t EdgeFuncContEx(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEdgeRecord* record) {
+  return Guard([&] { EmphasizeEdges(EdgeCall::Continue, dst, src, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t EdgeFuncFinishEx(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEdgeRecord* record) {
+  return Guard([&] { EmphasizeEdges(EdgeCall::Finish, dst, src, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t EdgeFuncEx(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEdgeRecord* record) {
+  return Guard([&] { EmphasizeEdges(EdgeCall::Whole, dst, src, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t ReleaseEdgeFuncHandle(RorUzEdgeRecord* record) {
+  return Guard([&] { ReleaseEdgeRun(Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t BinalizeRectEx(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinalizeRecord* record) {
+  return Guard([&] { Binalize(dst, src, Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t CreateBinalizeHandle(RorUzBinalizeRecord* record) {
+  return Guard([&] { CreateBinalizeRun(Checked(record)); });
+}
+
+RORUZ_EXPORT int32_t ReleaseBinalizeHandle(RorUzBinalizeRecord* record) {
+  return Guard([&] { ReleaseBinalizeRun(Checked(record)); });
+}

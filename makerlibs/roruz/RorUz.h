@@ -155,3 +155,153 @@ RORUZ_EXPORT int32_t DetectWidth(const RorUzImageInfo* image, RorUzDetectWidthRe
 RORUZ_EXPORT int32_t DetectSlantAndSizeEx(const RorUzImageInfo* image, RorUzSlantRecord* record);
 RORUZ_EXPORT int32_t IsColorImage(const RorUzImageInfo* image, RorUzColorRecord* record);
 RORUZ_EXPORT int32_t IpGetLastError();
+
+// ---- Correctors and output functions --------------------------------------------------------------
+//
+// Calls take (destination descriptor, source descriptor, record); an in-place call passes two
+// copies of one descriptor. The library writes the number of lines it produced into the
+// destination's Height and never writes past the destination's Height lines (nor its Size bytes).
+//
+// Held lines: a streaming function may return fewer lines than it was given and keep the rest (and
+// a few lines of context) in its session; the last call of a page returns them after the lines of
+// its own piece, and that piece may be empty. Pages cut into pieces of any height come out, joined,
+// byte for byte as the page given whole.
+//
+// Polarity of bi-level output: a set bit is white (the chain inverts at its end). Bits run from
+// the most significant bit of a byte; the pad bits of a line are 0.
+//
+// Custom colour: 0x00BBGGRR (red in the low byte) as the driver's colour dialog gives it; the range
+// is a hue tolerance in degrees (a pixel's hue matches when it differs by at most the range).
+//
+// Success: ColorGapCorrect, ReduceMoire, MaskFilterH/V, ResolutionConvertH/V, SetFullColorDropInfo,
+// FullColorDropFilterImage, the edge functions, BinalizeRectEx and the release functions return 0
+// on success and an RorUzError otherwise; EraseBackPage returns non-zero on success and 0 on
+// failure; GammaFuncEx and GetGammaData return 0 on success (their callers do not look).
+
+struct RorUzColorGapRecord {
+  uint32_t Size;
+  uint8_t LastCall;  // 1: the last piece of a run, or a whole page; the run closes after it
+  uint8_t Reserved5[3];
+  uint32_t HeldLines;  // lines of the run not yet returned
+  uint32_t Reserved12;
+  uintptr_t Handle;    // the library's; non-zero while a run is open
+  uint32_t Library[5];
+};
+
+enum RorUzMoirePhase : uint32_t {
+  kMoireStart = 0,  // null descriptors; the geometry words of the record are read
+  kMoireFirst = 1,
+  kMoireMiddle = 2,
+  kMoireLast = 3,   // the source's last SavedLine2 lines are padding, not image
+  kMoireRelease = 4,
+  kMoireWholePage = 5,
+};
+
+struct RorUzMoireRecord {
+  uint32_t Size;
+  uint32_t Phase;
+  uintptr_t Handle;  // the library's
+  uint32_t Reserved16[2];
+  uint32_t DstXRes, DstYRes, DstWidth, DstLength;
+  uint32_t SrcXRes, SrcYRes, SrcWidth, SrcLength;
+  // 0 while the stage holds resources, non-zero once released.
+  uint32_t MaskFilterVState, ResolutionConvertVState, MaskFilterHState, ResolutionConvertHState;
+  uint32_t SavedLine2;  // source lines' worth the library holds back
+};
+
+struct RorUzEraseBackPageRecord {
+  uint32_t Size;
+  uint32_t Setting;  // strength 1 (faint show-through only) .. 9 (strong); 0: nothing erased
+  uint32_t Level;    // 30: the largest chroma (max - min sample) that may still be show-through
+};
+static_assert(sizeof(RorUzEraseBackPageRecord) == 12);
+
+enum RorUzFullColorDropMode : uint32_t {
+  kFullColorEmphasis = 0,
+  kFullColorDropOut = 1,
+};
+
+struct RorUzFullColorDropRecord {
+  uint32_t Size;
+  uintptr_t Handle;         // from CreateFullColorDropHandle
+  const uint32_t* Color;    // address of the 0x00BBGGRR colour; read by SetFullColorDropInfo
+  uint32_t Reserved;
+  uint32_t Mode;            // RorUzFullColorDropMode
+  uint32_t Count;           // colours at Color; 1
+  uint32_t Range;           // hue tolerance in degrees
+};
+
+struct RorUzGammaRecord {
+  uint32_t Size;
+  const uint8_t* Red;    // the gray table of an 8-bit image
+  const uint8_t* Green;
+  const uint8_t* Blue;
+};
+
+// Kinds of GetGammaData's tone curves.
+enum RorUzGammaKind : uint32_t {
+  kGammaBinary = 1,      // bi-level from gray: a steep curve around the middle
+  kGammaGray = 8,
+  kGammaColor = 24,
+  kGammaHalftone = 0x81,
+};
+
+struct RorUzEdgeRecord {
+  uint32_t Size;
+  uint32_t Intensity;  // 0 off .. 255 strongest; a colour page adds kEdgeColorBias
+  uintptr_t Handle;    // the library's; 0 until a run starts, 0 again once it finished
+  uint32_t Mode;       // kEdgeColorMode for pixel-interleaved colour
+};
+inline constexpr uint32_t kEdgeColorBias = 512;
+inline constexpr uint32_t kEdgeColorMode = 5;
+
+struct RorUzBinalizeRecord {
+  uint32_t Size;
+  uint32_t Halftone;  // 1: ordered dither around the slice levels; 0: a fixed threshold
+  uint32_t Slice1, Slice2;  // a pixel at or above the slice level is white
+  uint32_t Parameter;       // 0
+  uintptr_t Handle;         // the library's; made at the first call of a page
+};
+
+using RorUzColorGapCorrectFn = int32_t(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzColorGapRecord* record);
+using RorUzReleaseColorGapHandleFn = int32_t(RorUzColorGapRecord* record);
+using RorUzMoireFn = int32_t(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzMoireRecord* record);
+using RorUzEraseBackPageFn = int32_t(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEraseBackPageRecord* record);
+using RorUzCreateFullColorDropHandleFn = uintptr_t();
+using RorUzSetFullColorDropInfoFn = int32_t(RorUzFullColorDropRecord* record);
+using RorUzFullColorDropFilterImageFn = int32_t(RorUzImageInfo* dst, const RorUzImageInfo* src,
+                                                RorUzFullColorDropRecord* record);
+using RorUzReleaseFullColorDropHandleFn = int32_t(RorUzFullColorDropRecord* record);
+using RorUzGetGammaDataFn = int32_t(uint8_t* table, uint32_t levels, uint32_t bits, uint32_t kind,
+                                    int32_t brightnessOffset, uint32_t contrastLevel);
+using RorUzGammaFuncExFn = int32_t(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzGammaRecord* record);
+using RorUzEdgeFn = int32_t(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEdgeRecord* record);
+using RorUzEdgeHandleFn = int32_t(RorUzEdgeRecord* record);
+using RorUzBinalizeRectExFn = int32_t(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinalizeRecord* record);
+using RorUzBinalizeHandleFn = int32_t(RorUzBinalizeRecord* record);
+
+RORUZ_EXPORT int32_t ColorGapCorrect(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzColorGapRecord* record);
+RORUZ_EXPORT int32_t ReleaseColorGapHandle(RorUzColorGapRecord* record);
+RORUZ_EXPORT int32_t ReduceMoire(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzMoireRecord* record);
+RORUZ_EXPORT int32_t MaskFilterH(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzMoireRecord* record);
+RORUZ_EXPORT int32_t MaskFilterV(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzMoireRecord* record);
+RORUZ_EXPORT int32_t ResolutionConvertH(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzMoireRecord* record);
+RORUZ_EXPORT int32_t ResolutionConvertV(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzMoireRecord* record);
+RORUZ_EXPORT int32_t EraseBackPage(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEraseBackPageRecord* record);
+RORUZ_EXPORT uintptr_t CreateFullColorDropHandle();
+RORUZ_EXPORT int32_t SetFullColorDropInfo(RorUzFullColorDropRecord* record);
+RORUZ_EXPORT int32_t FullColorDropFilterImage(RorUzImageInfo* dst, const RorUzImageInfo* src,
+                                              RorUzFullColorDropRecord* record);
+RORUZ_EXPORT int32_t ReleaseFullColorDropHandle(RorUzFullColorDropRecord* record);
+RORUZ_EXPORT int32_t GetGammaData(uint8_t* table, uint32_t levels, uint32_t bits, uint32_t kind,
+                                  int32_t brightnessOffset, uint32_t contrastLevel);
+RORUZ_EXPORT int32_t GammaFuncEx(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzGammaRecord* record);
+RORUZ_EXPORT int32_t CreateEdgeFuncHandle(RorUzEdgeRecord* record);
+RORUZ_EXPORT int32_t EdgeFuncStartEx(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEdgeRecord* record);
+RORUZ_EXPORT int32_t EdgeFuncContEx(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEdgeRecord* record);
+RORUZ_EXPORT int32_t EdgeFuncFinishEx(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEdgeRecord* record);
+RORUZ_EXPORT int32_t EdgeFuncEx(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEdgeRecord* record);
+RORUZ_EXPORT int32_t ReleaseEdgeFuncHandle(RorUzEdgeRecord* record);
+RORUZ_EXPORT int32_t BinalizeRectEx(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinalizeRecord* record);
+RORUZ_EXPORT int32_t CreateBinalizeHandle(RorUzBinalizeRecord* record);
+RORUZ_EXPORT int32_t ReleaseBinalizeHandle(RorUzBinalizeRecord* record);

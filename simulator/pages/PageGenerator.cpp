@@ -48,6 +48,9 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
         std::isfinite(s.offsetYmm) && std::fabs(s.offsetXmm) < kMaxSheetMm && std::fabs(s.offsetYmm) < kMaxSheetMm)) {
     throw std::runtime_error("page: sheet size, angle or offset out of range");
   }
+  for (const double shift : s.channelShiftLines) {
+    if (!(shift >= 0.0 && shift <= 1.0)) throw std::runtime_error("page: channel shift out of range");
+  }
   const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
   const auto sheetWidth = static_cast<uint32_t>(std::lround(s.paperWidthMm * px));
   const auto sheetLength = static_cast<uint32_t>(std::lround(s.paperLengthMm * py));
@@ -102,7 +105,7 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
   }
 }
 
-void PageGenerator::RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& rgb) const {
+void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb) const {
   const PageSpec& s = m_Spec;
   const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
   const double a = s.angleDegrees * M_PI / 180.0, c = std::cos(a), sn = std::sin(a);
@@ -114,7 +117,7 @@ void PageGenerator::RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& r
   const double du = c / px, dv = -sn / px;
   const int64_t sw = m_Sheet.width, sl = m_Sheet.length;
   const int noise = s.noise;
-  uint8_t* p = rgb.data();
+  uint8_t* p = rgb;
   for (uint32_t x = 0; x < m_Width; ++x, u += du, v += dv, p += 3) {
     const double ramp = std::clamp(0.5 + (hw - std::fabs(u)) * px, 0.0, 1.0) *
                         std::clamp(0.5 + (hl - std::fabs(v)) * py, 0.0, 1.0);
@@ -136,6 +139,24 @@ void PageGenerator::RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& r
     p[1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
     p[2] = static_cast<uint8_t>(std::clamp(b, 0, 255));
   }
+}
+
+void PageGenerator::ShiftChannels(uint32_t y, std::vector<uint8_t>& rgb) const {
+  const size_t n = 3 * size_t{m_Width};
+  rgb.resize(2 * n);
+  SampleLine(y + 1, rgb.data() + n);
+  const uint8_t* next = rgb.data() + n;
+  for (uint32_t k = 0; k < 3; ++k) {
+    const double f = m_Spec.channelShiftLines[k];
+    if (f == 0) continue;
+    for (size_t i = k; i < n; i += 3) rgb[i] = static_cast<uint8_t>(std::lround(rgb[i] * (1 - f) + next[i] * f));
+  }
+}
+
+void PageGenerator::RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& rgb) const {
+  const PageSpec& s = m_Spec;
+  SampleLine(y, rgb.data());
+  if (s.channelShiftLines != std::array<double, 3>{0.0, 0.0, 0.0}) ShiftChannels(y, rgb);
   const uint8_t* src = rgb.data();
   const uint32_t w = m_Width;
   switch (s.format) {

@@ -47,6 +47,9 @@ struct PageSpec {
   uint8_t noise = 2;         // largest noise step, in 8-bit levels
   uint64_t seed = 1;
   PixelFormat format = PixelFormat::Gray8;
+  // Colour misregistration of a sensor that lights red, green and blue one after the other: channel
+  // c of line y shows the sheet at y + channelShiftLines[c] (0 to 1; linear between two lines).
+  std::array<double, 3> channelShiftLines{0.0, 0.0, 0.0};
 };
 
 struct PointF {
@@ -84,6 +87,8 @@ class PageGenerator {
 
  private:
   void RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& rgb) const;
+  void SampleLine(uint32_t y, uint8_t* rgb) const;
+  void ShiftChannels(uint32_t y, std::vector<uint8_t>& rgb) const;
 
   PageSpec m_Spec;
   Sheet m_Sheet;

@@ -1,0 +1,63 @@
+#include "makerlibs/roruz/ColorGap.h"
+
+#include "makerlibs/roruz/Failure.h"
+#include "makerlibs/roruz/Handles.h"
+#include "makerlibs/roruz/ImageRows.h"
+#include "makerlibs/roruz/LineWindow.h"
+
+namespace roruz {
+
+namespace {
+
+class ColorGapRun : public Session {
+ public:
+  explicit ColorGapRun(uint32_t width) : width(width), window(width * 3, 1) {}
+  uint32_t width;
+  LineWindow window;
+};
+
+// rows: the line above, the line itself, the line below.
+void CorrectLine(const uint8_t* const* rows, uint8_t* out, uint32_t width) {
+  const uint8_t *above = rows[0], *line = rows[1], *below = rows[2];
+  for (uint32_t i = 0; i < 3 * width; i += 3) {
+    out[i] = static_cast<uint8_t>((2 * line[i] + below[i] + 1) / 3);
+    out[i + 1] = line[i + 1];
+    out[i + 2] = static_cast<uint8_t>((2 * line[i + 2] + above[i + 2] + 1) / 3);
+  }
+}
+
+}  // namespace
+
+void CorrectColorGap(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzColorGapRecord& record) {
+  const ImageRows in(src, RowFormat::Rgb8);
+  const ImageRows out(dst, RowFormat::Rgb8);
+  const bool last = record.LastCall != 0;
+  if (record.Handle == 0) {
+    if (in.Height() == 0) {
+      // A run without a line: nothing to open, nothing to give back.
+      dst->Height = 0;
+      record.HeldLines = 0;
+      return;
+    }
+    record.Handle = OpenSession(std::make_unique<ColorGapRun>(in.Width()));
+  }
+  ColorGapRun& run = SessionOf<ColorGapRun>(record.Handle);
+  if (in.Height() != 0 && in.Width() != run.width) Fail(kRorUzBadImage);
+  const uint64_t lines = last ? run.window.OutOfFlush(in.Height()) : run.window.OutOfFeed(in.Height());
+  if (lines > out.Height() || (lines != 0 && out.Width() != run.width)) Fail(kRorUzBadImage);
+  uint32_t written = 0;
+  const auto emit = [&](const uint8_t* const* rows) { CorrectLine(rows, out.Row(written++), run.width); };
+  if (in.Height() != 0) run.window.Feed(in.Row(0), in.Stride(), in.Height(), emit);
+  if (last) run.window.Flush(emit);
+  dst->Height = written;
+  record.HeldLines = run.window.Held();
+  if (last) ReleaseColorGap(record);
+}
+
+void ReleaseColorGap(RorUzColorGapRecord& record) {
+  if (record.Handle != 0 && !CloseSession(record.Handle)) Fail(kRorUzBadHandle);
+  record.Handle = 0;
+  record.HeldLines = 0;
+}
+
+}  // namespace roruz
