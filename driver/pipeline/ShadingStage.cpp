@@ -16,7 +16,8 @@
 namespace {
 
 // One side's line of a table as 16-bit elements: bytes widen, 16-bit words are read as they are,
-// and packed 12-bit samples are unpacked and de-interleaved as FltUnpack12 arranges the image.
+// and packed 12-bit samples are unpacked and de-interleaved as FltUnpack12 arranges the image,
+// every table line alike.
 std::vector<uint16_t> TableLine(const ShadingRecord& record, int32_t word, bool back, int32_t bits) {
   const uint8_t* table = word >= 0 && word < ShadingRecord::kTables ? record.Tables[word] : nullptr;
   if (!table || record.LineBytes <= 0) OXA_THROW(-4433);
@@ -79,10 +80,7 @@ OxaDriverC::ImagePtr OxaDriverC::FltShading(ImagePtr image, CTIP* pTIP, const Sh
   const ShadingTableWords& words = pTIP->IsShadingSecondSet() ? kShadingSecondSet : kShadingFirstSet;
   const bool back = !pTIP->IsFrontSide();
   const bool debug = ReadFilterValue("ShadingDebug", 0) != 0;
-  auto line = [&](int32_t word) {
-    std::vector<uint16_t> v = TableLine(*shading, word, back, recordBits);
-    return recordBits == 12 ? Deinterleave(v) : v;
-  };
+  auto line = [&](int32_t word) { return TableLine(*shading, word, back, recordBits); };
   sh.Black().SetData(line(words.black), {});
   if (debug) WriteElementDump("ShBlack.txt", sh.Black().Data().data(), sh.Black().Data().size());
   sh.SetCurveIndex(-1, 0);
