@@ -1,7 +1,5 @@
 // FltUnpack12: the device's packed 12-bit samples become 16-bit words.
 
-#include <cstring>
-#include <vector>
 
 #include "driver/OxaClassLib/Tip.h"
 #include "driver/core/OxaDriverC.h"
@@ -40,10 +38,9 @@ OxaDriverC::ImagePtr OxaDriverC::FltUnpack12(ImagePtr image, CTIP*, int32_t) {
   }
   const uint8_t* in = image->GetPtr();
   uint8_t* out = unpacked->GetPtr();
-  std::vector<uint16_t> line(static_cast<size_t>(samples));
+  // Lines of the new image start on 4-byte boundaries: the words are written in place.
   for (int64_t i = 0; i < lines; ++i) {
-    Unpack12Line(in + i * image->Sync(), line.data(), samples);
-    std::memcpy(out + i * unpacked->Sync(), line.data(), line.size() * 2);
+    Unpack12Line(in + i * image->Sync(), reinterpret_cast<uint16_t*>(out + i * unpacked->Sync()), samples);
   }
   return unpacked;
 }
