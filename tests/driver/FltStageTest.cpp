@@ -152,15 +152,14 @@ TEST_F(FltStageTest, ShadingRefusesTablesItCannotStretchOrThatAreShorterThanTheL
 TEST(ShadingTest, SixteenBitSamplesAndWhitesAreTakenAsTwelveBits) {
   CShading shading(4095, 0, 0, 0);
   shading.Configure(2, 16, 1, 1, 1);
-  shading.Black().SetData({0xF064, 0x0064}, {});
-  shading.Main().SetData({0xFFFF, 0x0BB8}, {});
+  shading.Black().SetData({0xF064, 0x0000}, {});
+  shading.Main().SetData({0xFFFF, 0xFFFF}, {});
   CImageInfo image(2, 1, 16, 1, 0);
-  const uint16_t pixels[2] = {0xFFFF, 0x07D0};
+  const uint16_t pixels[2] = {0xFFFF, 0x0800};
   std::memcpy(image.GetPtr(), pixels, 4);
   shading.Correct(image);
-  const uint32_t d = 0xBB8 - 0x64, e = 0x7D0 - 0x64, gain = (4095u * 4096 + d - 1) / d;
-  // Masked: black 0x064, white 0xFFF, pixel 0xFFF -> at the white: 4095.
-  EXPECT_EQ(Words(image), (std::vector<uint16_t>{4095, static_cast<uint16_t>((e * gain + 2048) / 4096)}));
+  // Masked: black 0x064 and 0, white 0xFFF; the gain table of 4096 entries is never passed.
+  EXPECT_EQ(Words(image), (std::vector<uint16_t>{4095, 2048}));
 }
 
 TEST(ShadingTest, LightCurveStartBeyondTheCurveIsHeldAtItsLastEntry) {

@@ -15,6 +15,7 @@
 #include "driver/OxaClassLib/ClassLibTrace.h"
 #include "driver/imagelibs/MultiScanParam.h"
 #include "driver/imagelibs/RorUzWrappers.h"
+#include "driver/imagelibs/SinglePurposeWrappers.h"
 #include "tests/driver/MakerLibraryFixture.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/support/ThrownCode.h"
@@ -228,6 +229,30 @@ TEST(ImageLibWrapperLoadTest, MissingLibraryAndMissingExportFailWithTheLoadersCo
   EXPECT_EQ(m470test::ThrownCode([] { CMedian median; }), -4702);
   drivertest::PlaceMakerLibrary(FIXTURE_NO_EXPORT, "RORUZ.DLL");
   EXPECT_EQ(m470test::ThrownCode([] { CEdge edge(3); }), -4703);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageLibWrapperLoadTest, LaterStagesWrappersReportTheirLibrarysAbsence) {
+  m470test::TestSysroot root;
+  const std::vector<std::pair<const char*, std::function<void()>>> wrappers = {
+      {"CLumet", [] { CLumet w; }},
+      {"CRemSlant", [] { CRemSlant w; }},
+      {"CQuendl", [] { CQuendl w; }},
+      {"CRecognizeDirection", [] { CRecognizeDirection w; }},
+      {"CMirvaneEx", [] { CMirvaneEx w; }},
+      {"CImgDeleteHole", [] { CImgDeleteHole w; }},
+      {"CIsBlankPage", [] { CIsBlankPage w(1, 2, true); }},
+      {"CDetectWidth", [] { CDetectWidth w; }},
+      {"CDetectOutline", [] { CDetectOutline w; }},
+      {"CBinalise", [] { CBinalise w(0, 128, -1); }},
+      {"CIsolateEraseEx", [] { CIsolateEraseEx w; }},
+      {"CClipImage", [] { CClipImage w; }},
+      {"CToGrayFilter", [] { CToGrayFilter w; }},
+  };
+  for (const auto& [name, make] : wrappers) EXPECT_EQ(m470test::ThrownCode(make), -4702) << name;
 }
 
 }  // namespace
