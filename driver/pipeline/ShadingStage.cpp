@@ -98,10 +98,12 @@ OxaDriverC::ImagePtr OxaDriverC::FltShading(ImagePtr image, CTIP* pTIP, const Sh
     const int32_t colour = isDropout ? dropout : emphasis;
     const auto& lines = isDropout ? words.whiteDropout : words.whiteEmphasis;
     sh.Main().SetData(line(lines[colour - 1]), {});
+    // The other channels pass white; the colour's own channel is corrected by its line, so that a
+    // colour page never meets a channel table left from another page.
     for (int32_t k = 0; k < 3; ++k) {
-      if (k != colour - 1 && !(colour == 3 && k == 2)) fill(k);
+      if (k != colour - 1) fill(k);
     }
-    if (colour == 3) load(2, lines[2]);
+    load(colour - 1, lines[colour - 1]);
   } else if (pTIP->IsDetectWaku() && recordBits != 8) {
     try {
       const std::string path = GetLightAdjPath();

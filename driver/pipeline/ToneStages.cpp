@@ -18,24 +18,28 @@ namespace {
 OxaDriverC::ImagePtr RunBanded(OxaCFilter& filter, OxaDriverC::ImagePtr image, uint32_t flags, int32_t samples) {
   const bool first = flags & kFirstPiece;
   const bool last = flags & kLastPiece;
+  // The library reports the lines it wrote in the destination's record; never more than it holds.
+  const int32_t height = image->Height();
   if (first && last) {
     filter.Process(*image, *image);
+    image->SetHeight(std::clamp(image->Info()->lHeight, 0, height));
     return image;
   }
   if (first) {
     filter.Start(*image, *image);
     // The filter keeps back the lines it cannot finish yet.
-    image->SetHeight(std::clamp(image->Info()->lHeight, 0, image->Height()));
+    image->SetHeight(std::clamp(image->Info()->lHeight, 0, height));
     return image;
   }
   if (!last) {
     filter.Continue(*image, *image);
+    image->SetHeight(std::clamp(image->Info()->lHeight, 0, height));
     return image;
   }
-  auto finished = std::make_unique<CImageInfo>(image->Width(), image->Height() + 1, 8, samples, image->Order());
+  auto finished = std::make_unique<CImageInfo>(image->Width(), height + 1, 8, samples, image->Order());
   finished->SetResolution(image->XRes(), image->YRes());
   filter.Finish(*finished, *image);
-  finished->SetHeight(std::clamp(finished->Info()->lHeight, 0, image->Height() + 1));
+  finished->SetHeight(std::clamp(finished->Info()->lHeight, 0, height + 1));
   return finished;
 }
 

@@ -50,10 +50,19 @@ Lines CheckLines(const RorUzImageInfo* info, uint32_t linesNeeded) {
   return lines;
 }
 
+// The median of nine by a fixed exchange network (19 compare-exchanges, no branches on the data's
+// order beyond each min/max).
 struct MedianKernel {
-  static uint8_t Apply(uint8_t* v) {
-    std::nth_element(v, v + 4, v + 9);
-    return v[4];
+  static uint8_t Apply(uint8_t* p) {
+    auto sort = [p](int a, int b) {
+      const uint8_t lo = std::min(p[a], p[b]);
+      p[b] = std::max(p[a], p[b]);
+      p[a] = lo;
+    };
+    sort(1, 2), sort(4, 5), sort(7, 8), sort(0, 1), sort(3, 4), sort(6, 7), sort(1, 2), sort(4, 5), sort(7, 8);
+    sort(0, 3), sort(5, 8), sort(4, 7), sort(3, 6), sort(1, 4), sort(2, 5), sort(4, 7), sort(4, 2), sort(6, 4);
+    sort(4, 2);
+    return p[4];
   }
 };
 struct AverageKernel {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <numeric>
@@ -115,6 +116,16 @@ TEST_F(FltStageTest, ShadingEightBitArithmetic) {
   EXPECT_EQ(Bytes(*out, 5), (std::vector<uint8_t>{127, 255, 255, 0, 255}));
 }
 
+TEST_F(FltStageTest, ShadingWithADropoutColourCorrectsThatChannelByItsLineAndPassesTheOthers) {
+  tip.BitsPerSample = 8;
+  tip.FrontDropout = 1;
+  Shading shading({10, 10, 10}, {250, 250, 250});
+  auto out = driver.FltShading(MakeImage(1, 1, 8, 3, 0, {130, 130, 130}), &tip, &shading.record);
+  ASSERT_NE(out, nullptr);
+  // Channel 1 (target 243) against white 250; channels 2 and 3 (target 255) against the filled 255.
+  EXPECT_EQ(Bytes(*out, 3), (std::vector<uint8_t>{121, 125, 125}));
+}
+
 TEST_F(FltStageTest, ShadingIsSkippedWhenCancelledAndMakesNoObject) {
   tip.BitsPerSample = 8;
   Set("Shading Cancel", 1);
@@ -206,6 +217,35 @@ TEST_F(FltStageTest, MissingLightAdjustFileFallsBackToThePlainWhiteLine) {
   const uint32_t d = 2900, e = 900, gain = (4095u * 4096 + d - 1) / d;
   EXPECT_EQ(Words(*out)[0], e * gain / 4096);
   EXPECT_TRUE(std::filesystem::exists(platform::folders::TempDir() / "ShMainNoLens.txt"));
+}
+
+// The plain median of the 3 x 3 neighbourhood, edges repeated.
+std::vector<uint8_t> ReferenceMedian(const std::vector<uint8_t>& in, int32_t width, int32_t height) {
+  std::vector<uint8_t> out(in.size());
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      std::vector<uint8_t> v;
+      for (int32_t dy = -1; dy <= 1; ++dy) {
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+          v.push_back(in[std::clamp(y + dy, 0, height - 1) * width + std::clamp(x + dx, 0, width - 1)]);
+        }
+      }
+      std::sort(v.begin(), v.end());
+      out[y * width + x] = v[4];
+    }
+  }
+  return out;
+}
+
+TEST_F(FltStageTest, MedianOfTheImageLibraryIsTheNeighbourhoodsMedian) {
+  constexpr int32_t width = 7, height = 5;
+  std::vector<uint8_t> bytes(width * height);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 89 + 13) % 256);
+  Set("Median", 1);
+  driver.BeginFilterProcess(&tip);
+  auto out = driver.FltMedian(MakeImage(width, height, 8, 1, 0, bytes), &tip, kPageFlags, nullptr);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(Bytes(*out, width), ReferenceMedian(bytes, width, height));
 }
 
 // The real library's banded filters: a page fed in bands comes out as the page fed whole.
