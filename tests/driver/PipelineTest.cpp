@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "driver/imagelibs/OxaCFilter.h"
+#include "driver/pipeline/CreateImageInfo.h"
 #include "driver/pipeline/PipelineStages.h"
+#include "framework/queue/SDKMsgC.h"
 #include "platform/folders/Folders.h"
 #include "tests/driver/PipelineTestSupport.h"
 #include "tests/support/ThrownCode.h"
@@ -282,6 +284,53 @@ TEST_F(PipelineTest, HookResultsAreChainedOnTheFilterThreadOnly) {
   tip.nFilterIndex = 1;
   page = hooked.PageFilterProcess(MakeImage(kWidth, kHeight, 8, 1, 0, GrayPage()), &tip, nullptr, nullptr);
   EXPECT_EQ(page->Width(), 6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CreateImageInfoTest, SizesAreDerivedOrRefusedAndLinesOfAnotherPitchAreCopiedOneByOne) {
+  const std::vector<uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  struct Case {
+    int32_t sync, height, order, code;
+  };
+  for (const Case c : {Case{0, 0, 1, -4433}, Case{0, 2, 0, -4433}, Case{4, 0, 0, -4433}, Case{0, 20, 1, -4433}}) {
+    EXPECT_EQ(m470test::ThrownCode([&] { CreateImageInfo(data.data(), 12, 4, c.sync, c.height, 8, 1, c.order); }),
+              c.code);
+  }
+  // Order 1 derives the missing height: 12 bytes of 4-byte lines.
+  auto derived = CreateImageInfo(data.data(), 12, 4, 4, 0, 8, 1, 1);
+  EXPECT_EQ(derived->Height(), 3);
+  // Lines of 6 bytes into an image of 4-byte pitch: each line cut to the image's pitch.
+  auto adjusted = CreateImageInfo(data.data(), 12, 3, 4, 2, 8, 1, 0);
+  EXPECT_EQ(Bytes(*adjusted, 4), (std::vector<uint8_t>{1, 2, 3, 4, 7, 8, 9, 10}));
+}
+
+TEST(CreateImageInfoTest, APageDataMessageBecomesAnImageOfTheTipsForm) {
+  m470test::TestSysroot root;
+  OxaDriverC driver;
+  CTIP tip;
+  tip.Clear();
+  tip.TrueSamplesPerPixel = 1;
+  tip.TransferWidthSync = 5;
+  tip.ImageWidth = 5;
+  tip.BitsPerSample = 8;
+  tip.PlanarConfiguration = 1;
+  tip.PhotometricInterpretation = 1;
+  tip.XResolution = {300, 1};
+  tip.YResolution = {200, 1};
+  tip.ImageWidthPercentage = {3, 2};
+  auto message = SDKMsgDataVarC::Create(15);
+  for (uint32_t i = 0; i < 15; ++i) message->GetData()[i] = static_cast<uint8_t>(i);
+  auto image = driver.CreateImageInfoFromMsg(message.get(), &tip);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Height(), 3);
+  EXPECT_EQ(image->Sync(), 8);
+  EXPECT_EQ(image->XRes(), 200);
+  EXPECT_EQ(image->YRes(), 200);
+  EXPECT_EQ(Bytes(*image, 5), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+  EXPECT_FALSE(image->IsWhiteIsZero());
 }
 
 }  // namespace
