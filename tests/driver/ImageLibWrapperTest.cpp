@@ -89,10 +89,12 @@ TEST_F(ImageLibWrapperTest, BandedWrappersCallTheirExportsDestinationFirstWithTh
     EXPECT_STREQ(filter->GetClassName(), c.label);
     CImageInfo destination(8, 4, 8, 1, 0);
     CImageInfo source(8, 4, 8, 1, 0);
-    using Op = int32_t (OxaCFilter::*)(CImageInfo&, CImageInfo&);
-    const Op ops[4] = {&OxaCFilter::Start, &OxaCFilter::Continue, &OxaCFilter::Finish, &OxaCFilter::Process};
+    const std::function<void()> ops[4] = {[&] { filter->Start(destination, source); },
+                                          [&] { filter->Continue(destination, source); },
+                                          [&] { filter->Finish(destination, source); },
+                                          [&] { filter->Process(destination, source); }};
     for (int k = 0; k < 4; ++k) {
-      (filter.get()->*ops[k])(destination, source);
+      ops[k]();
       EXPECT_STREQ(Last()->name, c.exports[k]);
       EXPECT_EQ(Last()->destination, destination.GetInfo());
       EXPECT_EQ(Last()->source, source.GetInfo());
