@@ -36,6 +36,7 @@
 #include "platform/timer/Timer.h"
 #include "platform/ui/WindowHandle.h"
 
+class CHistogram;
 class CImageInfo;
 class CLargeBuffer;
 class CMultiScanList;
@@ -621,6 +622,42 @@ class OxaDriverC : public OxaDriverBaseC {
   // 0 on the filter thread, 1 on any other thread.
   int32_t GetFilterIndex() const;
   FilterStageSlots& FilterStages(int32_t index) { return m_FilterStages[index]; }
+  // A REG_DWORD of the driver's key, read each time (the default without a key or value).
+  uint32_t ReadFilterValue(const char* name, uint32_t def) const;
+  // The debug dump at a named point: with its counter n non-zero, the image goes to "<name>%03d"
+  // (".tif" for 16-bit data, else ".bmp") in the private temporary folder and n + 1 is stored.
+  void DebugDump(const CImageInfo* image, const char* name);
+  // The histogram to the file the REG_SZ value names (a plain name, in the temporary folder).
+  void WriteHistogramFile(const TIP* pTIP, const CHistogram& histogram, const char* valueName);
+  // "LightAdj.dat" beside the scanner's shading data file; empty when the model has none.
+  virtual std::string GetLightAdjPath() { return {}; }
+
+  // Stages. Each owns the image it is given and keeps the stage contract of PipelineStages.h.
+  using ImagePtr = std::unique_ptr<CImageInfo>;
+  virtual ImagePtr FltShading(ImagePtr image, CTIP* pTIP, const ShadingRecord* shading);
+  virtual ImagePtr FltUnpack12(ImagePtr image, CTIP* pTIP, int32_t unused);
+  virtual ImagePtr FltClip(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltColorToGray(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltGamma(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltAverage(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltAutoExposure(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltEdge(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltMedian(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  // The later stages of the order; until they are built each returns its input.
+  virtual ImagePtr FltStretch(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltBinarize(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list, int32_t selector);
+  virtual ImagePtr FltBinFilter(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltIsolateErase(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FLTPacking(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltBlankCheck(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FLTSkewCorrection(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltMask(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltRotate90(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltMirror(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltAddon(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltPrePackingHook(ImagePtr image, CTIP* pTIP, CMultiScanList* list);
+  virtual ImagePtr FltPostRotateHook(ImagePtr image, CTIP* pTIP, CMultiScanList* list);
+  virtual ImagePtr FltDeleteHole(ImagePtr image, CTIP* pTIP, CMultiScanList* list);
 
  protected:
   // Stops the keep-alive timer and the STI thread; the first step of every destructor, before any

@@ -10,10 +10,25 @@
 #include <memory>
 
 class OxaCFilter;
+class CEdge;
+class CGamma;
+class CBinFilter;
+class CIsolateEraseEx;
+class CShading;
+class CMedian;
+class CAvgFilter;
 
 struct FilterStageSlots {
   // The page's line counter in band mode: its mode word counts the lines already processed.
   std::unique_ptr<OxaCFilter> lineCounter;
+  std::unique_ptr<OxaCFilter> binariser;
+  std::unique_ptr<CEdge> edge;
+  std::unique_ptr<CGamma> gamma;
+  std::unique_ptr<CBinFilter> binFilter;
+  std::unique_ptr<CIsolateEraseEx> isolateErase;
+  std::unique_ptr<CShading> shading;
+  std::unique_ptr<CMedian> median;
+  std::unique_ptr<CAvgFilter> average;
 };
 
 class FilterStageCache {

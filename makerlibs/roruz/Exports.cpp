@@ -1,6 +1,7 @@
 // The exports: one guard each, which turns a Failure or an exception into the export's result
 // and the thread's last error.
 
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "makerlibs/roruz/Edge.h"
 #include "makerlibs/roruz/EdgeTracker.h"
 #include "makerlibs/roruz/EraseBackPage.h"
+#include "makerlibs/roruz/ExportGuard.h"
 #include "makerlibs/roruz/Failure.h"
 #include "makerlibs/roruz/Gamma.h"
 #include "makerlibs/roruz/Handles.h"
@@ -142,6 +144,9 @@ void DetectColor(const RorUzImageInfo* image, RorUzColorRecord& record) {
 }
 
 }  // namespace
+
+// Filter exports of the other files go through the same guard and the same last error.
+int32_t GuardExport(const std::function<void()>& work) { return Guard(work); }
 
 }  // namespace roruz
 
