@@ -41,6 +41,7 @@ enum : uint16_t {
   kTagSamplesPerPixel = 277,
   kTagScanAhead = 1293,
   kTagScanType = 1300,
+  kTagOxaDeskew = 4176,
 };
 
 constexpr int32_t kSimplex = 3;
@@ -61,8 +62,9 @@ class DriverScan : public e2e::DriverSession {
     e2e::DriverSession::SetUp();
     const fs::path vs = platform::folders::InstallRoot() / "M470" / "libOxaVS.so";
     fs::copy_file(FIXTURE_SCRIPTED_VS, vs, fs::copy_options::overwrite_existing);
-    platform::profile::WriteString(platform::folders::WindowsDir() / "setscan.ini", "M470", "MaxTransferBytes",
-                                   std::to_string(kMaxTransfer + 1));
+    platform::folders::EnsureDir(platform::folders::WindowsDir());
+    ASSERT_TRUE(platform::profile::WriteString(platform::folders::WindowsDir() / "setscan.ini", "M470",
+                                               "MaxTransferBytes", std::to_string(kMaxTransfer + 1)));
     // Loaded here first, the library is the one the driver binds: the device's limits are
     // scripted before the start reads them (600 dpi, 5104 x 8400 pixels).
     m_Vs = dlopen(vs.c_str(), RTLD_NOW);
@@ -74,8 +76,8 @@ class DriverScan : public e2e::DriverSession {
     const auto bytes = wire::EncodeVendorInquiryPage(page, 40);
     Script<void(const uint8_t*, uint32_t)>("ScriptVendorPage")(bytes.data(), static_cast<uint32_t>(bytes.size()));
     ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
-    ASSERT_EQ(SetLong(kTagBitsPerSample, 8), 0);
-    ASSERT_EQ(SetLong(kTagSamplesPerPixel, 1), 0);
+    // Lines of whole bytes: one bit a pixel, no deskew margin.
+    ASSERT_EQ(SetLong(kTagOxaDeskew, 0), 0);
   }
   void TearDown() override {
     e2e::DriverSession::TearDown();
@@ -91,8 +93,10 @@ class DriverScan : public e2e::DriverSession {
 
   // A stack of sheets whose sides hold `lines` whole lines each.
   int32_t Stack(int32_t sheets, int32_t lines, bool scanAhead = false) {
-    const int32_t lineBytes = GetLong(kTagImageWidth);
+    const int32_t lineBytes =
+        (GetLong(kTagImageWidth) * GetLong(kTagBitsPerSample) * GetLong(kTagSamplesPerPixel) + 7) / 8;
     EXPECT_GT(lineBytes, 0);
+    if (lines == 0) lines = GetLong(257);
     const int32_t sideBytes = lines * lineBytes;
     Script<void(int32_t, int32_t, int32_t)>("ScriptSheets")(sheets, sideBytes, scanAhead ? 1 : 0);
     Script<void()>("ScriptClearReceived")();
@@ -110,7 +114,7 @@ class DriverScan : public e2e::DriverSession {
     Page page;
     page.start = Send(ZIZ_DRV_SPAGE);
     if (page.start < 0) return page;
-    Bytes buffer(65536);
+    Bytes buffer(32768);
     for (;;) {
       const int32_t n = Send(ZIZ_DRV_DATA, static_cast<intptr_t>(buffer.size()), e2e::Ptr(buffer.data()));
       if (n <= 0) {
@@ -192,6 +196,7 @@ TEST_F(DriverScan, EachSideArrivesWholeAndEndsWithEndOfZone) {
     int32_t lines;
   };
   const Case cases[] = {
+      {"simplex, whole page", kSimplex, 0},
       {"simplex", kSimplex, 37},
       {"duplex", kDuplex, 37},
       {"simplex, one line", kSimplex, 1},
@@ -200,6 +205,7 @@ TEST_F(DriverScan, EachSideArrivesWholeAndEndsWithEndOfZone) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(SetLong(kTagScanType, c.scanType), 0);
     const int32_t sideBytes = Stack(3, c.lines);
+    SCOPED_TRACE(sideBytes);
     const int32_t sides = c.scanType == kDuplex ? 2 : 1;
     for (int32_t sheet = 0; sheet < 3; ++sheet) {
       for (int32_t side = 0; side < sides; ++side) {
