@@ -507,8 +507,8 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual int32_t ScanErrProc(int32_t type, int32_t code);
   virtual void ScanAheadControl();
   virtual void ScanNextPageAhead(int32_t type);
-  // The scan of a new sheet without re-sampling: the conditions, the feed and SCAN, in the order
-  // the device takes them (the re-sampling pass has its own page scan).
+  // The scan of a new sheet without re-sampling: the feed, the conditions and SCAN (the
+  // re-sampling pass has its own page scan).
   virtual void StartSheetScan();
   // The model's size notice of the page (hardware size detection); none here.
   virtual void SizeNoticeStep() {}

@@ -47,6 +47,12 @@ bool OxaDriverC::PageScanCommon(int32_t type) {
   bool done = false;
   for (;;) {
     try {
+      if (!s.m_FirstPageStarted || TagLong(*this, "DocumentPlace") == 0) {
+        const int32_t window = TagLong(*this, "Window");
+        const bool held = IsPageImagePending() && TagLong(*this, "FeederJamless") == 1;
+        if ((window == 0 || window == 1) && !retry && !held) StartFeed(false, false, false);
+        s.m_FirstPageStarted = true;
+      }
       SetPanelState(2, 0);
       StartPageScan(type, retry);
       if (done) return true;
@@ -117,9 +123,10 @@ void OxaDriverC::StartSheetScan() {
   ScanSpineC& s = pM->m_Spine;
   WriteTraceLog(TagLong(*this, "ScanAhead") == 1 ? "Scan Ahead ON" : "Scan Ahead OFF");
   if (IsScanCancelRequested()) IsisThrow(ZIZ_ERR_CANCEL);
+  // The sheet first: an empty feeder is told before anything is asked of the page's geometry.
+  StartFeed(false, false, false);
   ScanConditionSetup();
   if (IsScanCancelRequested()) IsisThrow(ZIZ_ERR_CANCEL);
-  StartFeed(false, false, false);
   PageProcessingSet(s.m_bDuplex, s.m_bFrontSide);
 }
 

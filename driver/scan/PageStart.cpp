@@ -1,8 +1,8 @@
 // The page start: the pre-step, the batch separation, the scan conditions, the feed and the SCAN
 // of a sheet, and the first read of a page with the patch-code batch partition.
 //
-// A new sheet gets its commands in this order: TEST UNIT READY and MODE SELECT, SET WINDOW of the
-// front and (duplex) of the back, DEFINE SCAN MODE, OBJECT POSITION (the feed), INQUIRY of the
+// A new sheet gets its commands in this order: OBJECT POSITION (the feed), TEST UNIT READY and
+// MODE SELECT, SET WINDOW of the front and (duplex) of the back, DEFINE SCAN MODE, INQUIRY of the
 // vendor page, RESERVE UNIT, SCAN.
 #include "driver/commands/CommandCore.h"
 #include "driver/commands/ScanSetupTags.h"
@@ -156,6 +156,8 @@ int32_t OxaDriverC::StartFeed(bool waitForPanel, bool modeSelectFirst, bool keep
       IsisThrow(ZIZ_ERR_NOPAGE);
     }
     if (s.m_FeedSkip == 1) return 0;
+    // A sheet fed and not yet scanned is not fed again (the page start follows the page load).
+    if (s.m_PageByte) return 0;
     if (modeSelectFirst && !IsScanStateSet(kScanStatePageProcessing)) {
       ModeSelect();
       PrepareSimpleWindow();

@@ -201,6 +201,7 @@ void OxaDriverC::ScanBatchStartBody(int32_t argument) {
   s.m_lDetectJobSep = TagLong(*this, "DetectJobSep");
   BuildWindowAreaTable();
   s.m_BatchPageIndex = 0;
+  s.m_FirstPageStarted = false;
   try {
     PageScanCommon(1);
   } catch (int32_t code) {

@@ -163,15 +163,15 @@ class DriverScan : public e2e::DriverSession {
   void* m_Vs = nullptr;
 };
 
-TEST_F(DriverScan, EverySheetGetsItsConditionsFeedAndScanInTheDevicesOrder) {
+TEST_F(DriverScan, EverySheetGetsItsFeedConditionsAndScanInOrder) {
   struct Case {
     const char* what;
     int32_t scanType;
     std::vector<uint8_t> perSheet;
   };
   const std::vector<Case> cases = {
-      {"simplex", kSimplex, {kSetWindow, kDefineScanMode, kObjectPosition, kInquiry, kReserveUnit, kScan}},
-      {"duplex", kDuplex, {kSetWindow, kSetWindow, kDefineScanMode, kObjectPosition, kInquiry, kReserveUnit, kScan}},
+      {"simplex", kSimplex, {kObjectPosition, kSetWindow, kDefineScanMode, kInquiry, kReserveUnit, kScan}},
+      {"duplex", kDuplex, {kObjectPosition, kSetWindow, kSetWindow, kDefineScanMode, kInquiry, kReserveUnit, kScan}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -182,8 +182,8 @@ TEST_F(DriverScan, EverySheetGetsItsConditionsFeedAndScanInTheDevicesOrder) {
     EXPECT_EQ(ReadPage().start, Err(ZIZ_ERR_NOPAGE));
     std::vector<uint8_t> expected;
     for (int sheet = 0; sheet < 2; ++sheet) expected.insert(expected.end(), c.perSheet.begin(), c.perSheet.end());
-    // The third sheet's set-up ends at the feed that finds the feeder empty.
-    expected.insert(expected.end(), c.perSheet.begin(), c.perSheet.end() - 3);
+    // The third sheet ends at the feed that finds the feeder empty.
+    expected.push_back(kObjectPosition);
     EXPECT_THAT(Operations({kSetWindow, kDefineScanMode, kObjectPosition, kInquiry, kReserveUnit, kScan}),
                 ElementsAreArray(expected));
   }
