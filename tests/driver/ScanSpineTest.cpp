@@ -341,6 +341,24 @@ TEST_F(ScanSpine, CancelEndsWithCancelAndLeavesNoCallbackMarkedBusy) {
   EXPECT_EQ(std::count(ops.begin(), ops.end(), kObjectPosition), 1);  // the sheet is put out
 }
 
+TEST_F(ScanSpine, StopWithScanAheadSendsStopBatchAndOnlyOutsideTheBatchFinish) {
+  constexpr uint8_t kStopBatch = 0xD8;
+  SetTraceLogMode(kTraceLogReopen);
+  State().m_bScanBatchFinish = true;
+  Driver().SetScanStop();
+  // The finishing batch is not stopped again.
+  EXPECT_EQ(TraceLines("Set SetScanStop is skipped because m_bScanBatchFinish").size(), 1u);
+  EXPECT_TRUE(TraceLines("Set SetScanStop End").empty());
+  State().m_bScanBatchFinish = false;
+  State().m_bScanAhead = true;
+  EXPECT_NO_THROW(Driver().ScanStop(0));
+  EXPECT_TRUE(Driver().IsScanStopRequested());
+  EXPECT_TRUE(State().m_bStopIssued.load());
+  const std::vector<uint8_t> ops = Operations();
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), kStopBatch), 1);
+  EXPECT_FALSE(Driver().IsScanCallbackBusy());
+}
+
 TEST_F(ScanSpine, APatchCodeSheetEndsTheBatchOrTheWindowInTwainMode) {
   for (const bool twain : {false, true}) {
     SCOPED_TRACE(twain);

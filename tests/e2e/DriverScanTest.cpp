@@ -97,6 +97,13 @@ class DriverScan : public e2e::DriverSession {
         (GetLong(kTagImageWidth) * GetLong(kTagBitsPerSample) * GetLong(kTagSamplesPerPixel) + 7) / 8;
     EXPECT_GT(lineBytes, 0);
     if (lines == 0) lines = GetLong(257);
+    if (lines < 0) {
+      // As many lines as one 1 MB message of READs takes (an even count, bytes even): the side
+      // ends exactly where a message of READs ends, so its last READ delivers nothing.
+      lines = 0x100000 / lineBytes;
+      if (lines > 2) lines = (lines - 1) / 2 * 2;
+      while (lines * lineBytes % 2) --lines;
+    }
     const int32_t sideBytes = lines * lineBytes;
     Script<void(int32_t, int32_t, int32_t)>("ScriptSheets")(sheets, sideBytes, scanAhead ? 1 : 0);
     Script<void()>("ScriptClearReceived")();
@@ -200,6 +207,7 @@ TEST_F(DriverScan, EachSideArrivesWholeAndEndsWithEndOfZone) {
       {"simplex", kSimplex, 37},
       {"duplex", kDuplex, 37},
       {"simplex, one line", kSimplex, 1},
+      {"simplex, a side of exactly one message", kSimplex, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
