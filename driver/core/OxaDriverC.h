@@ -234,7 +234,7 @@ class OxaDriverC : public OxaDriverBaseC {
   // STOP BATCH: ends scan-ahead feeding.
   int32_t StopBatch();
   // The operator-panel read at scan start; the common read of the scan flow.
-  virtual void ScanReadPanel();
+  void ScanReadPanel() override;
   // The shading program and its arguments, each cut to its buffer: the program buffer, or null
   // when there is no adjustment program (the common class).
   virtual const char* GetShadingToolCommand(char* program, size_t programSize, char* arguments,
