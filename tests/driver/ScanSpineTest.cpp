@@ -57,7 +57,9 @@ class ScanSpine : public cmdtest::CommandTest {
   }
   void SetUp() override {
     const fs::path folder = platform::folders::InstallRoot() / SDKGetModuleName();
-    fs::copy_file(FIXTURE_SCRIPTED_VS, folder / "libOxaVS.so", fs::copy_options::overwrite_existing);
+    // Never written through: the installed name may be a link into the build's stage.
+    fs::remove(folder / "libOxaVS.so");
+    fs::copy_file(FIXTURE_SCRIPTED_VS, folder / "libOxaVS.so");
     Driver().NewDriver();
     drivertest::StartLikeDivOrod(Driver());
     ASSERT_TRUE(Members().UseVirtualScanner.load());

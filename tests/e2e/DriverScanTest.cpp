@@ -61,7 +61,9 @@ class DriverScan : public e2e::DriverSession {
   void SetUp() override {
     e2e::DriverSession::SetUp();
     const fs::path vs = platform::folders::InstallRoot() / "M470" / "libOxaVS.so";
-    fs::copy_file(FIXTURE_SCRIPTED_VS, vs, fs::copy_options::overwrite_existing);
+    // The installed library is a link into the build's stage: the link goes, the stage stays.
+    fs::remove(vs);
+    fs::copy_file(FIXTURE_SCRIPTED_VS, vs);
     platform::folders::EnsureDir(platform::folders::WindowsDir());
     ASSERT_TRUE(platform::profile::WriteString(platform::folders::WindowsDir() / "setscan.ini", "M470",
                                                "MaxTransferBytes", std::to_string(kMaxTransfer + 1)));
