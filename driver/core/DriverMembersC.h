@@ -23,6 +23,7 @@
 #include "platform/lock/DeviceLock.h"
 #include "platform/timer/Timer.h"
 #include "driver/commands/ScanSetupState.h"
+#include "driver/scan/ScanSpineState.h"
 
 class SDKMsgC;
 
@@ -399,6 +400,9 @@ struct DriverMembersC {
   bool m_ReadingBackSide = false;
   // The scan set-up commands' records (ScanSetupState.h).
   ScanSetupStateC m_ScanSetup;
+
+  // ---- Scan spine (driver/scan/) ----
+  ScanSpineC m_Spine;
 
   // ---- Values the tags read (driver/tags/) ----
   // As the driver object's construction leaves them for this model (the common values, then the

@@ -244,7 +244,7 @@ class OxaDriverC : public OxaDriverBaseC {
   // STOP BATCH: ends scan-ahead feeding.
   int32_t StopBatch();
   // The operator-panel read at scan start; the common read of the scan flow.
-  virtual void ScanReadPanel();
+  void ScanReadPanel() override;
   // The shading program and its arguments, each cut to its buffer: the program buffer, or null
   // when there is no adjustment program (the common class).
   virtual const char* GetShadingToolCommand(char* program, size_t programSize, char* arguments,
@@ -425,10 +425,129 @@ class OxaDriverC : public OxaDriverBaseC {
   // Hands a page item to the scan queue (dropped, traced, without one).
   void PutPageItem(std::unique_ptr<SDKMsgC> item);
 
-  // ---- Scan hooks of the framework's engine (ScanHooks.cpp) ----
-  // Until the driver's page flow reads pages, the feeder of this driver reads empty.
+  // ---- Scan hooks of the framework's engine (guards in ScanHooks.cpp, bodies in driver/scan/) ----
+  // Each guard marks its callback in the busy word for its run, traces a thrown code with its
+  // unit and passes it on; the page-start and read guards keep the code as the last error.
+  void ScanPages(int32_t pages, int32_t startMode) override;
   void ScanBatchStart(int32_t startMode) override;
+  void ScanBatchFinish(int32_t startMode) override;
   bool ScanPageLoaded(int32_t flags) override;
+  void ScanPageStart(int32_t startMode) override;
+  int32_t ScanReadDataFirst(std::unique_ptr<SDKMsgC>& item, int32_t startMode) override;
+  int32_t ScanReadData(std::unique_ptr<SDKMsgC>& item, int32_t startMode) override;
+  void ScanForwardTags(int32_t startMode) override;
+  void ScanPageFinish(int32_t startMode) override;
+  void ScanPageToAppFinish(int32_t code) override;
+  void ScanCancel(int32_t startMode) override;
+  void ScanStop(int32_t startMode) override;
+  // The application's requests; a stop while the batch finishes is skipped.
+  void SetScanCancel() override;
+  void SetScanStop() override;
+  // Whether a scan callback runs now (any bit of the busy word).
+  bool IsScanCallbackBusy() const;
+
+  // ---- Scan spine: batch (driver/scan/ScanBatch.cpp) ----
+  virtual void ScanBatchStartBody(int32_t argument);
+  virtual void ScanBatchFinishBody(int32_t argument);
+  virtual void ScanCancelBody(int32_t argument);
+  virtual void ScanStopBody(int32_t argument);
+  // Sets every flag of `set`, then clears every flag of `clear`.
+  virtual void SetScanState(uint32_t set, uint32_t clear);
+  bool IsScanStateSet(uint32_t bits) const;
+  // Whether the settings that shape the kept page data changed since the last call.
+  virtual bool ImageParameterChanged(bool unused);
+  virtual bool DataErase(bool checkParameters, bool front, bool back);
+  virtual void ResetOnParameterChange();
+  void BuildWindowAreaTable();
+  // -4401 when a stop was pending and the last page went to the application within MaxTime
+  // tenths of a second; false otherwise.
+  bool CheckNoPageTime(int32_t caller);
+  void ClearPageImageBuffers(bool front, bool back);
+  // The scan thread's trace name and the engine's flags the spine changes.
+  void ClearFrameworkCancel() { ClearScanCancelRequest(); }
+
+  // ---- Scan spine: page loop and page start (driver/scan/PageLoop.cpp, PageStart.cpp) ----
+  virtual bool ScanPageLoadedBody(int32_t argument);
+  virtual void ScanPageStartBody(int32_t argument);
+  virtual void PreScanPageStart(int32_t argument);
+  virtual int32_t ScanPageStartBatchSep();
+  virtual void CheckFrontBackSameCondition();
+  virtual void ScanConditionSetup();
+  virtual int32_t StartFeed(bool waitForPanel, bool modeSelectFirst, bool keep);
+  virtual int32_t PageProcessingSet(bool duplex, bool front);
+  virtual int32_t HandleBatchSep(int32_t request);
+  virtual void ScanReadFirstData(int32_t argument);
+  virtual void PatchCodeBatchPartitionProc();
+  // The model's answer whether a batch separation is requested; none here.
+  virtual bool IsBatchSepRequested() { return false; }
+  // The model's feed option: whether the sheet stays after the feed; no here.
+  virtual bool KeepsSheetOnFeed() { return false; }
+  // A page is pending in a page image buffer of either side.
+  bool IsPageImagePending() const;
+
+  // ---- Scan spine: reading page data (driver/scan/ReadData.cpp, SplitDuplex.cpp) ----
+  // One portion of the current side into the scan queue; throws ZIZ_ERR_ENDZONE at the side's end.
+  virtual void ScanReadDataBody(int32_t argument);
+  // Fills the message with up to `byteCount` bytes in READs of at most the maximum transfer; true
+  // when a READ ended it (the code in `error`: -4700 at the end of the page).
+  virtual bool ReadRound(SDKMsgDataBaseC& message, uint32_t byteCount, int32_t& error, uint32_t lineBytes);
+  void SetupSideRead(SideReadRecordC& record);
+  uint32_t AdjustTransferCount(uint32_t count);
+  // The size detection of a page whose size the read needs first; the common class has none.
+  virtual void DetectSizeForRead() {}
+  std::unique_ptr<SDKMsgDataBaseC> AllocReadMessage(int32_t* error);
+  // Separates a duplex message: the front part stays in `message`, the back part goes into the
+  // back page image buffer when asked.
+  void SplitDuplex(std::unique_ptr<SDKMsgDataBaseC>& message, bool final, bool writeFront, bool writeBack,
+                   int32_t kind);
+  void SplitDuplexData(std::unique_ptr<SDKMsgDataBaseC>& message, std::unique_ptr<SDKMsgDataBaseC>& front,
+                       std::unique_ptr<SDKMsgDataBaseC>& back, uint32_t frontLineBytes, uint32_t backLineBytes,
+                       int32_t kind);
+  // The next portion of a kept side; its byte count (0 when nothing is left).
+  uint32_t MessageFromPageBuffer(int32_t side, std::unique_ptr<SDKMsgDataBaseC>& message);
+  [[noreturn]] void EndSideFromBuffer(bool front, bool back);
+  void PageProcessingDone(int32_t code);
+  // The model's interleave kind of duplex data (1 line pairs, 2 alternating bytes, 4 one side),
+  // its duplex mode (0 to 7) and large-transfer switch.
+  virtual int32_t GetInterleaveKind() { return GetDuplexReadMode(); }
+  virtual int32_t GetDuplexMode() { return 2; }
+  virtual bool UseLargeTransfer() { return false; }
+  // Bytes of one line of the current side.
+  virtual uint32_t BytesPerLine(bool front);
+
+  // ---- Scan spine: tags and page finish (driver/scan/PageFinish.cpp) ----
+  void BuildScannerState(uint32_t& state, uint32_t& state2, int32_t mode, bool textEnhancementOverride);
+  // Queues the page parameter record with the two scanner-state words; the common class has none.
+  virtual void QueuePageParameters(uint32_t state, uint32_t state2) { (void)state, (void)state2; }
+  virtual void ScanPageFinishBody(int32_t argument);
+  // The model's tests the scanner-state words ask; none of them here.
+  virtual bool SizeNoticeWanted() { return false; }
+  virtual bool AutoBrightnessOn() { return false; }
+  virtual bool ColorProcessingWanted() { return false; }
+  virtual bool MultiImageWanted() { return false; }
+  virtual bool DeskewByDeviceWanted() { return false; }
+  // The page's per-page bytes of the page options (scanner-state bits 24 to 27).
+  uint8_t m_PageOptionBytes[4] = {};
+
+  // ---- Scan spine: page scanning common steps (driver/scan/PageScanCommon.cpp) ----
+  virtual bool PageScanCommon(int32_t type);
+  virtual bool StartPageScan(int32_t type, bool retry);
+  virtual bool IndispensablePictureProc(int32_t type);
+  virtual int32_t ScanErrProc(int32_t type, int32_t code);
+  virtual void ScanAheadControl();
+  virtual void ScanNextPageAhead(int32_t type);
+  // The scan of a new sheet without re-sampling: the feed, the conditions and SCAN (the
+  // re-sampling pass has its own page scan).
+  virtual void StartSheetScan();
+  // The model's size notice of the page (hardware size detection); none here.
+  virtual void SizeNoticeStep() {}
+  // The common error hook of the page-scan loop: the code to act on.
+  virtual int32_t ScanErrorHook(int32_t code) { return code; }
+  // The operator panel's wait for a fed sheet: the button bits (0x20000 stop, 0x10000 start).
+  // Without a panel the wait ends as a stop.
+  virtual uint32_t WaitPanelFeeding(int32_t kind, int32_t pollMs);
+  virtual void NotifyPanelFeedWait(bool separation) { (void)separation; }
+  virtual bool HasScanPanel() { return HookHasScanPanel(); }
 
   // ---- Queue hand-off, stop and cancel checks (QueueHandoff.cpp) ----
   // Every item that crosses the driver's threads goes through these two: one trace format, and a
@@ -464,8 +583,11 @@ class OxaDriverC : public OxaDriverBaseC {
   // Panel and device hooks of the checks; the model class gives them their bodies.
   virtual uint32_t CheckButton(int32_t) { return 0; }
   virtual uint32_t GetPanelState(int32_t) { return 0; }
-  virtual void InitializeScanner() {}
-  virtual void InitializeVariables() {}
+  // Brings the device back to idle (ScanBatch.cpp): throws device errors other than "not ready";
+  // ten "not ready" answers end it without error.
+  virtual void InitializeScanner();
+  // Forgets every page in progress.
+  virtual void InitializeVariables();
   virtual void NotifyPanelScanEnd(int32_t) {}
   virtual void SetPanelState(int32_t, int32_t) {}
   virtual void SendSettingsToPanel(int32_t, int32_t) {}

@@ -409,6 +409,9 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   // ---- For the drivers built on the framework ----
   // Sets value 0 of the tag with that number; nothing when the driver lacks it.
   void SetTagLongIfDeclared(uint32_t number, int32_t value);
+  // The engine's cancel and stop requests as a driver's batch steps reset or raise them.
+  void ClearScanCancelRequest() noexcept { m_Scan.cancelRequested.store(false, std::memory_order_release); }
+  void SetScanStopRequest(bool on) noexcept { m_Scan.stopRequested.store(on, std::memory_order_release); }
 
  private:
   // ---- Message handlers (DriverDispatch.cpp) ----

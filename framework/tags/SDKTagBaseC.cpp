@@ -3,6 +3,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "framework/SDKErrors.h"
 #include "framework/tags/SDKTagRegistryC.h"
 #include "framework/tags/SDKTagIteratorC.h"
@@ -222,7 +225,21 @@ void SDKTagBaseC::BuildDimensions() {
   m_SubWindowTag = subWindow;
 }
 
+namespace {
+// The tags whose scan value this thread is computing. Scan values that read each other (bits per
+// sample and samples per pixel do, through their choices) would otherwise recurse for ever: the
+// inner read of a tag already being computed answers its shown value.
+thread_local std::vector<const SDKTagBaseC*> t_ScanValuesInProgress;
+}  // namespace
+
 int32_t SDKTagBaseC::CachedScanLong(int32_t i) {
+  auto& busy = t_ScanValuesInProgress;
+  if (std::find(busy.begin(), busy.end(), this) != busy.end()) return GetShownLong(i);
+  busy.push_back(this);
+  struct Done {
+    std::vector<const SDKTagBaseC*>& busy;
+    ~Done() { busy.pop_back(); }
+  } done{busy};
   if (!IsCachedInScan() || !m_CacheEnabled.load(std::memory_order_relaxed)) return GetScanLong(i);
   if (!m_CacheValid.load(std::memory_order_acquire)) {
     m_CachedLong.store(GetScanLong(i), std::memory_order_relaxed);

@@ -1,0 +1,282 @@
+// The page start: the pre-step, the batch separation, the scan conditions, the feed and the SCAN
+// of a sheet, and the first read of a page with the patch-code batch partition.
+//
+// A new sheet gets its commands in this order: OBJECT POSITION (the feed), TEST UNIT READY and
+// MODE SELECT, SET WINDOW of the front and (duplex) of the back, DEFINE SCAN MODE, INQUIRY of the
+// vendor page, RESERVE UNIT, SCAN.
+#include "driver/commands/CommandCore.h"
+#include "driver/commands/ScanSetupTags.h"
+#include "driver/commands/SenseTable.h"
+#include "driver/commands/VendorInquiry.h"
+#include "driver/core/DriverTagValues.h"
+#include "driver/scan/SpineTags.h"
+#include "driver/core/TraceLog.h"
+#include "driver/core/WindowGuardC.h"
+#include "framework/SDKErrors.h"
+#include "framework/device/SDKDevC.h"
+#include "framework/tags/SDKTagBaseC.h"
+#include "platform/time/Clock.h"
+#include "platform/ui/KeyState.h"
+
+namespace {
+
+constexpr int32_t kAllWindows = 3;
+constexpr int32_t kTagProcessThisPage = 2099;
+constexpr int32_t kTagJobSepDetected = 1448;
+constexpr int32_t kTagNextPageSeparation = 2180;
+constexpr int32_t kFeedLoad = 1;
+constexpr int32_t kFeedAbsolute = 2;
+constexpr int32_t kManualFeedPaperCheck = 3;
+constexpr uint32_t kPanelStopKey = 0x20000;
+constexpr int32_t kNotReadyWaitMs = 100;
+constexpr int32_t kScanTypeDuplexSheet = 4;
+
+void QueueTag(OxaDriverC& driver, int32_t number, int32_t value) {
+  std::unique_ptr<SDKMsgC> item = std::make_unique<SDKMsgTagLongC>(number, value);
+  driver.PutBuffer(&driver.ScanQueue(), item);
+}
+
+}  // namespace
+
+// ---- Page start ----
+
+void OxaDriverC::ScanPageStartBody(int32_t argument) {
+  ScanSpineC& s = pM->m_Spine;
+  const int32_t window = TagLong(*this, "Window");
+  WriteTraceLogF("ScanPageStart START  Window=%d", window);
+  s.m_bFrontSide = window >= 0;
+  pM->m_ReadingBackSide = !s.m_bFrontSide;
+  s.m_lLastError = 0;
+  if (IsScanCancelRequested()) IsisThrow(ZIZ_ERR_CANCEL);
+  PreScanPageStart(argument);
+  WriteTraceLog("ScanPageStart  StopCheck");
+  CheckStopRequest(3);
+  if (ScanPageStartBatchSep() == 1) return;
+  WriteTraceLog("ScanPageStart  ScanPageInitialize");
+  QueueTag(*this, kTagProcessThisPage, s.m_PatchCode || IsAutoColorTransfer() ? 0 : 1);
+  if (StiDevice().IsSimulated()) {
+    if (platform::ui::GetAsyncKeyState(platform::ui::VK_SHIFT) < 0) IsisThrow(ZIZ_ERR_NOPAGE);
+    if (platform::ui::GetAsyncKeyState(platform::ui::VK_MENU) < 0) IsisThrow(kErrPaperJam);
+  }
+  WriteTraceLog("ScanPageStart END");
+}
+
+void OxaDriverC::PreScanPageStart(int32_t argument) {
+  ScanSpineC& s = pM->m_Spine;
+  WriteTraceLog("PreScanPageStart START");
+  s.m_EngineArgument = argument;
+  s.m_PatchCode = false;
+  s.m_TwainSepRequested = false;
+  s.m_TwainSepHandled = false;
+  s.m_PageBitsPerSample = TagLong(*this, "BitsPerSample", 1);
+  WriteTraceLog("PreScanPageStart END");
+}
+
+int32_t OxaDriverC::ScanPageStartBatchSep() {
+  ScanSpineC& s = pM->m_Spine;
+  if (!s.m_BatchSepPending) PageScanCommon(3);
+  if (!s.m_BatchSepPending) return 0;
+  const int32_t window = TagLong(*this, "Window");
+  if (window == 0 || window == FrontWindows(*this) || TagOn(*this, "DetectPageType")) {
+    s.m_BatchSepPending = false;
+    s.m_BatchSepHandled = true;
+  }
+  HandleBatchSep(1);
+  WriteTraceLog("ScanPageStart END");
+  return 1;
+}
+
+void OxaDriverC::CheckFrontBackSameCondition() {
+  bool same = IsFrontBackSameCondition();
+  if (same && TagLong(*this, "ScanType") == kScanTypeDuplexSheet) {
+    for (const char* name : {"ModeEx", "Compression"}) {
+      if (TagLongAt(*this, name, 1) != TagLongAt(*this, name, -1)) same = false;
+    }
+    for (const char* name : {"XResolution", "YResolution"}) {
+      const SDKTagBaseC* tag = FindTagByName(name);
+      if (!tag) continue;
+      SDKRatC front;
+      SDKRatC back;
+      {
+        WindowGuardC guard(*this, 1);
+        front = tag->GetRat(0);
+      }
+      {
+        WindowGuardC guard(*this, -1);
+        back = tag->GetRat(0);
+      }
+      if (static_cast<int64_t>(front.m_Num) * back.m_Den != static_cast<int64_t>(back.m_Num) * front.m_Den) same = false;
+    }
+  }
+  pM->m_Spine.m_FrontBackSame = same;
+}
+
+// ---- The device's set-up of a sheet ----
+
+void OxaDriverC::ScanConditionSetup() {
+  ScanSpineC& s = pM->m_Spine;
+  WriteTraceLog("ScanConditionSetup start");
+  if (!IsScanStateSet(kScanStatePageProcessing)) {
+    ScanReadPanel();
+    if (TagLong(*this, "TagSpreadSize") == 0) {
+      s.m_bDuplex = IsDuplexScan(*this) || (TagLong(*this, "TagReadPage") & 2) != 0;
+    }
+    if (TestUnitReady() == kErrNotReady) platform::GetClock().SleepMs(kNotReadyWaitMs);
+    ModeSelect();
+  }
+  SetWindowParam front;
+  front.Side = 0;
+  if (s.m_bDuplex) {
+    SetWindow(front);
+    SetWindowParam back;
+    back.Side = 1;
+    SetWindow(back);
+  } else {
+    SetWindowParam one;
+    one.Side = s.m_bFrontSide ? 0 : 1;
+    SetWindow(one);
+  }
+  const int32_t scanAhead = TagLong(*this, "ScanAhead");
+  DefineScanMode(scanAhead, 0, 0, 0, 0, 0);
+  s.m_bScanAhead = scanAhead != 0;
+  SetScanState(kScanStateConditionsSet, 0);
+  WriteTraceLog("ScanConditionSetup finish");
+}
+
+int32_t OxaDriverC::StartFeed(bool waitForPanel, bool modeSelectFirst, bool keep) {
+  ScanSpineC& s = pM->m_Spine;
+  try {
+    if (KeepsSheetOnFeed()) keep = true;
+    if (!keep && s.m_NoPaperPending) {
+      s.m_NoPaperPending = false;
+      IsisThrow(ZIZ_ERR_NOPAGE);
+    }
+    if (!IsScanStateSet(kScanStatePageProcessing) && TagLong(*this, "ManualFeedEx") == kManualFeedPaperCheck &&
+        !GetReadPaperCheck()) {
+      IsisThrow(ZIZ_ERR_NOPAGE);
+    }
+    if (s.m_FeedSkip == 1) return 0;
+    // A sheet fed and not yet scanned is not fed again (the page start follows the page load).
+    if (s.m_PageByte) return 0;
+    if (modeSelectFirst && !IsScanStateSet(kScanStatePageProcessing)) {
+      ModeSelect();
+      PrepareSimpleWindow();
+      ObjectPosition(kFeedAbsolute);
+    } else {
+      ObjectPosition(kFeedLoad);
+    }
+    s.m_PageByte = true;
+    if (StiDevice().IsSimulated() && TagLong(*this, "ManualFeedEx") != 0 &&
+        platform::ui::GetAsyncKeyState(platform::ui::VK_CONTROL) >= 0) {
+      IsisThrow(ZIZ_ERR_NOPAGE);
+    }
+  } catch (int32_t code) {
+    if (!waitForPanel || TagLong(*this, "ManualFeedEx") == 0 || !HasScanPanel()) throw;
+    const bool separation = TagLong(*this, "DetectJobSep") != 0 && TagLong(*this, "TagBatchPartition") == 2 &&
+                            !(IsTwainMode() && s.m_ScanAheadMaxPages == 1);
+    NotifyPanelFeedWait(separation);
+    const uint32_t keys = WaitPanelFeeding(2, 100);
+    NotifyPanelFeedWait(false);
+    if (keys & kPanelStopKey) IsisThrow(ZIZ_ERR_NOPAGE);
+    (void)code;
+  }
+  return 0;
+}
+
+int32_t OxaDriverC::PageProcessingSet(bool duplex, bool front) {
+  if (TagLong(*this, "Gamma") == 1) {
+    SendGammaTables();
+  } else if ((TagOn(*this, "FilterTextEnhanced") && TagLong(*this, "FilterTextEnhancedMode") == 3) ||
+             TagOn(*this, "E_DocumentTag")) {
+    SendIdentityTables();
+  }
+  {
+    // The vendor page is read into a scratch record: the device wants it before the SCAN, the
+    // driver keeps the limits it read at the start.
+    VendorInquiryCDB cdb;
+    VendorInquiryData scratch;
+    ExecRead(&cdb, static_cast<SDKCmdC*>(&scratch), scratch.GetLength());
+  }
+  ReserveUnit();
+  Scan(duplex, front);
+  SideFlagsC& sides = pM->m_PageProcessingSides;
+  if (duplex) {
+    WriteTraceLog("Duplex Page Processing Set");
+    sides.SetBoth();
+  } else if (front) {
+    WriteTraceLog("Front Page Processing Set");
+    sides.SetFrontOnly();
+  } else {
+    WriteTraceLog("Back Page Processing Set");
+    sides.SetBackOnly();
+  }
+  SetScanState(kScanStatePageProcessing, 0);
+  return 0;
+}
+
+int32_t OxaDriverC::HandleBatchSep(int32_t request) {
+  if (request == 0 && !IsBatchSepRequested()) return 0;
+  pM->m_Spine.m_bScanAhead = TagLong(*this, "ScanAhead") == 1;
+  WriteTraceLogF("HandleBatchSep No. %d", TagLong(*this, "DetectJobSep"));
+  OnJobSeparator();
+  WriteTraceLog("HandleBatchSep() Issue");
+  return request;
+}
+
+// ---- First read of a page ----
+
+void OxaDriverC::ScanReadFirstData(int32_t) {
+  ScanSpineC& s = pM->m_Spine;
+  pM->m_ManualFeedPanelWait.m_Active = false;
+  pM->m_ManualFeedPanelWait.m_Value = -1;
+  if (!s.m_FrontBackSame) {
+    s.m_LineInfoValid = false;
+  } else if (s.m_bDuplex) {
+    SideReadRecordC& from = s.m_SideRead[s.m_bFrontSide ? 0 : 1];
+    SideReadRecordC& to = s.m_SideRead[s.m_bFrontSide ? 1 : 0];
+    to.TotalBytes = from.TotalBytes;
+    to.PieceCount = from.PieceCount;
+    to.PieceSize = from.PieceSize;
+    to.LastPieceSize = from.LastPieceSize;
+  }
+  PatchCodeBatchPartitionProc();
+}
+
+void OxaDriverC::PatchCodeBatchPartitionProc() {
+  ScanSpineC& s = pM->m_Spine;
+  if (!s.m_PatchCode) {
+    s.m_bReSamplingNotErase = false;
+    s.m_PartitionByte = 0;
+    return;
+  }
+  s.m_bReSamplingNotErase = true;
+  const bool twain = IsTwainMode();
+  const int32_t window = TagLong(*this, "Window");
+  const int32_t frontWindows = FrontWindows(*this);
+  QueueTag(*this, kTagProcessThisPage, 0);
+  WriteTraceLog("PatchCodeBatchPartitionProc: put TAG_JOBSEPDETECTED");
+  QueueTag(*this, kTagJobSepDetected, 1);
+  if (window == frontWindows) {
+    // The separation belongs to the sheet that follows: it travels with the sheet's end.
+    std::unique_ptr<SDKMsgC> item = std::make_unique<SDKMsgTagLongC>(kTagNextPageSeparation, 1);
+    HeldItems().Put(std::move(item));
+  }
+  WriteTraceLog("PatchCodeBatchPartitionProc: put TAG_DETECTJOBSEP");
+  if (SDKTagBaseC* tag = FindTagByName("DetectJobSep")) SetLongForWindows(tag, 0, 2, kAllWindows);
+  QueueTag(*this, ISIS_TAG_DETECT_JOB_SEP, 2);
+  WriteTraceLog("PatchCodeBatchPartitionProc: call HandleBatchSep");
+  try {
+    SDKDriverBaseC::OnJobSeparator();
+  } catch (int32_t code) {
+    // The framework's own handling may end the window at once; the partition's code follows.
+    if (code != ZIZ_ERR_BATCHSEP) throw;
+  }
+  if (twain) {
+    WriteTraceLog("PatchCodeBatchPartitionProc: throw ZIZ_ERR_ENDZONE");
+    TraceThrow("ScanReadData", 1245, ZIZ_ERR_ENDZONE);
+    IsisThrow(ZIZ_ERR_ENDZONE);
+  }
+  WriteTraceLog("PatchCodeBatchPartitionProc: throw ZIZ_ERR_BATCHSEP");
+  TraceThrow("ScanReadData", 1241, ZIZ_ERR_BATCHSEP);
+  IsisThrow(ZIZ_ERR_BATCHSEP);
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The scan spine's working state in the member block: which scan callback runs, the sixteen
+// scan-state flags' names, the batch's and the page's bytes, and the read records of each side.
+//
+// The callbacks run on the scan thread, ScanPageLoaded and ScanPageToAppFinish on the application's
+// thread; the tag setters read the busy word and the stop and cancel requests cross threads, so
+// every word that two threads touch is atomic (release on the writer's side of a request,
+// acquire on the reader's).
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "driver/commands/CommandRecords.h"
+
+// Bits of the busy word: which scan callback is running.
+enum ScanCallbackBit : uint32_t {
+  kBusyPageLoaded = 0x001,
+  kBusyBatchStart = 0x002,
+  kBusyPageStart = 0x004,
+  kBusyFirstRead = 0x008,
+  kBusyForwardTags = 0x010,
+  kBusyPageFinish = 0x020,
+  kBusyBatchFinish = 0x040,
+  kBusyStop = 0x080,
+  kBusyCancel = 0x100,
+  kBusyReadPanel = 0x200,
+};
+// Any of these: a scan callback is in progress (the tag setters' test).
+inline constexpr uint32_t kBusyAnyScanCallback = 0x3FF;
+
+// Flags of the scan state (SetScanState masks).
+enum ScanStateBit : uint32_t {
+  kScanStatePageProcessing = 0x0001,  // SCAN sent; the device delivers the sides of a sheet
+  kScanStateConditionsSet = 0x0020,   // windows and scan mode sent
+  kScanStateRescanSent = 0x0100,
+  kScanStateRescanConditions = 0x0200,
+  kScanStateModeSelected = 0x0400,
+  kScanStateJpegSizePatched = 0x4000,
+};
+inline constexpr uint32_t kScanStateAll = 0xFFFF;
+
+// One side's READ plan: set up at the side's first read, reset at its end.
+struct SideReadRecordC {
+  bool Started = false;
+  bool LargeTransfer = false;
+  uint32_t TotalBytes = 0;
+  uint32_t Granularity = 2;
+  uint32_t PieceCount = 0;
+  uint32_t PieceSize = 0;
+  uint32_t LastPieceSize = 0;
+  uint64_t BytesRead = 0;
+
+  void Reset() {
+    const uint32_t granularity = Granularity;
+    *this = SideReadRecordC{};
+    Granularity = granularity;
+  }
+};
+
+// What a kept side of a page image buffer still has to deliver.
+struct SideReplayC {
+  bool Pending = false;     // the buffer holds a side still to be delivered
+  bool Ended = false;       // the replay reached the end of the side
+  uint32_t BytesPerLine = 0;
+
+  void Clear() { *this = SideReplayC{}; }
+};
+
+// The values that decide whether kept page data still fit the settings.
+struct ImageParameterKeyC {
+  int32_t Values[20] = {};
+  int32_t ScanSide = 0;
+  bool operator==(const ImageParameterKeyC&) const = default;
+};
+
+struct ScanSpineC {
+  // ---- Shared between threads ----
+  std::atomic<uint32_t> m_CallbackBusy{0};
+  std::atomic<bool> m_bScanBatchFinish{false};
+  std::recursive_mutex m_csBatchFinish;
+  std::atomic<bool> m_bStopIssued{false};
+  std::atomic<bool> m_StartKeyLatch{false};
+  std::atomic<bool> m_StopKeyLatch[2] = {false, false};
+  std::atomic<bool> m_bDriverEnding{false};
+  std::atomic<int32_t> m_WindowsPerSheet{0};
+  std::atomic<uint32_t> m_LastPageTick[2] = {0, 0};
+  std::atomic<bool> m_StopPending{false};
+  std::atomic<bool> m_PageLoopRunning{false};
+  std::atomic<bool> m_PageLoadedRunning{false};
+
+  // ---- The batch (scan thread) ----
+  int32_t m_lLastError = 0;
+  uint32_t m_dwBatchStartTick = 0;
+  int32_t m_lCompression = 0;
+  int32_t m_lDetectJobSep = 0;
+  int32_t m_lDocumentPlace = 0;
+  int32_t m_lLoadedDocumentPlace = 0;
+  int32_t m_lTagPreScan = 0;
+  int32_t m_EngineArgument = 0;
+  int32_t m_ScanAheadMaxPages = 0;
+  bool m_bScanAhead = false;
+  bool m_bDuplex = false;
+  bool m_bFrontSide = true;
+  bool m_bReSamplingNotErase = false;
+  bool m_FrontBackSame = true;
+  bool m_FirstPageStarted = false;
+  bool m_OutOfPaperLatch = false;
+  bool m_StopLatch = false;
+  bool m_EjectFlag = false;
+  bool m_PageByte = false;
+  bool m_NoPaperPending = false;
+  int32_t m_FeedSkip = 0;
+  int32_t m_SimulatedRetries = 0;
+  int32_t m_BatchPageIndex = 0;
+  int32_t m_PageCounter = 0;
+  bool m_PageSent = false;
+
+  // ---- The page ----
+  bool m_PatchCode = false;
+  bool m_TwainSepRequested = false;
+  bool m_TwainSepHandled = false;
+  bool m_BatchSepPending = false;
+  bool m_BatchSepHandled = false;
+  int32_t m_PageBitsPerSample = 0;
+  int32_t m_PartitionByte = 0;
+
+  // ---- Reading ----
+  bool m_LineInfoValid = false;
+  TransferSize m_LineInfo;
+  SideReadRecordC m_SideRead[2];
+  SideReplayC m_Replay[2];
+  uint32_t m_PagesRead = 0;
+
+  ImageParameterKeyC m_LastImageParameters;
+  bool m_LastImageParametersValid = false;
+};

@@ -1,0 +1,383 @@
+// The scan spine's steps on the started model driver whose virtual scanner answers as scripted:
+// the scanner-state words, the device's way back to idle, the transfer count of a page whose size
+// is detected while it is read, the duplex split and its replay, the no-paper recovery with the
+// no-page timer, cancel, and the patch-code partition.
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/commands/SenseTable.h"
+#include "framework/SDKErrors.h"
+#include "platform/time/Clock.h"
+#include "tests/driver/CommandTestSupport.h"
+#include "tests/support/ThrownCode.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using m470test::ThrownCode;
+using ::testing::ElementsAreArray;
+
+constexpr uint32_t kPanelStopKey = 0x20000;
+constexpr uint8_t kObjectPosition = 0x31;
+constexpr uint8_t kTestUnitReady = 0x00;
+
+// The model driver with the panel and the data layout a test chooses.
+class SpineDriver final : public BrskDriverC {
+ public:
+  int32_t GetInterleaveKind() override { return interleave; }
+  int32_t GetDuplexMode() override { return duplexMode; }
+  uint32_t BytesPerLine(bool front) override { return front ? frontLine : backLine; }
+  bool HasScanPanel() override { return panel; }
+  uint32_t WaitPanelFeeding(int32_t, int32_t) override {
+    ++waits;
+    return waitAnswer;
+  }
+
+  int32_t interleave = 4;
+  int32_t duplexMode = 2;
+  uint32_t frontLine = 4;
+  uint32_t backLine = 4;
+  bool panel = false;
+  uint32_t waitAnswer = kPanelStopKey;
+  int32_t waits = 0;
+};
+
+class ScanSpine : public cmdtest::CommandTest {
+ protected:
+  ScanSpine() {
+    m_Driver.reset();
+    m_Driver = std::make_unique<SpineDriver>();
+    Connect(*m_Driver);
+  }
+  void SetUp() override {
+    const fs::path folder = platform::folders::InstallRoot() / SDKGetModuleName();
+    // Never written through: the installed name may be a link into the build's stage.
+    fs::remove(folder / "libOxaVS.so");
+    fs::copy_file(FIXTURE_SCRIPTED_VS, folder / "libOxaVS.so");
+    Driver().NewDriver();
+    drivertest::StartLikeDivOrod(Driver());
+    ASSERT_TRUE(Members().UseVirtualScanner.load());
+    m_Handle = dlopen((folder / "libOxaVS.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(m_Handle, nullptr);
+    Script<void()>("ScriptClearReceived")();
+  }
+  void TearDown() override {
+    Driver().EndDriver();
+    if (m_Handle) dlclose(m_Handle);
+  }
+
+  SpineDriver& Spine() { return static_cast<SpineDriver&>(Driver()); }
+  ScanSpineC& State() { return Members().m_Spine; }
+
+  template <class F>
+  F* Script(const char* name) {
+    return reinterpret_cast<F*>(dlsym(m_Handle, name));
+  }
+  std::vector<uint8_t> Operations() {
+    std::vector<uint8_t> ops;
+    const int32_t count = Script<int32_t()>("ScriptReceivedCount")();
+    for (int32_t i = 0; i < count; ++i) {
+      uint8_t cdb[16] = {};
+      Script<uint32_t(int32_t, uint8_t*, uint32_t)>("ScriptReceivedCdb")(i, cdb, sizeof cdb);
+      ops.push_back(cdb[0]);
+    }
+    return ops;
+  }
+
+  void Set(const char* name, int32_t value) {
+    SDKTagBaseC* const tag = Driver().FindTagByName(name);
+    ASSERT_NE(tag, nullptr) << name;
+    tag->SetLong(0, value);
+    ASSERT_EQ(tag->GetLong(0), value) << name << " refused the value";
+  }
+
+  // Every item in the scan queue now, taken out.
+  std::vector<std::unique_ptr<SDKMsgC>> Queued() {
+    std::vector<std::unique_ptr<SDKMsgC>> items;
+    while (std::unique_ptr<SDKMsgC> item = Driver().ScanQueue().Get(1, {}, 0)) items.push_back(std::move(item));
+    return items;
+  }
+
+  void* m_Handle = nullptr;
+};
+
+// ---- Scanner-state words ----
+
+TEST_F(ScanSpine, ScannerStateBitsFollowTheirTags) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, int32_t>> tags;
+    bool back;
+    int32_t mode;
+    bool textOverride;
+    uint32_t state;
+    uint32_t state2;
+  };
+  constexpr uint32_t kFront = 1u << 11;
+  const Case cases[] = {
+      {.what = "nothing on", .tags = {}, .back = false, .mode = 0, .textOverride = false, .state = kFront,
+       .state2 = 0},
+      {.what = "back side", .tags = {}, .back = true, .mode = 0, .textOverride = false, .state = 0, .state2 = 0},
+      {.what = "deskew by image", .tags = {{"OxaDeskew", 1}}, .back = false, .mode = 0, .textOverride = false,
+       .state = kFront | 0x3, .state2 = 0},
+      {.what = "pre-scan", .tags = {{"TagPreScan", 1}}, .back = false, .mode = 0, .textOverride = false,
+       .state = kFront | 1u << 4, .state2 = 1u << 1},
+      {.what = "blank-skip read", .tags = {{"TagReadPage", 4}}, .back = false, .mode = 0, .textOverride = false,
+       .state = kFront | 1u << 5, .state2 = 1u << 0},
+      {.what = "automatic size", .tags = {{"TagAutoSize", 1}, {"TagAutoSizeMedthod", 1}}, .back = false,
+       .mode = 0, .textOverride = false, .state = kFront | 1u << 3, .state2 = 0},
+      {.what = "automatic size in page mode 6", .tags = {{"TagAutoSize", 1}, {"TagAutoSizeMedthod", 1}},
+       .back = false, .mode = 6, .textOverride = false, .state = kFront, .state2 = 0},
+      {.what = "text enhancement", .tags = {{"FilterTextEnhanced", 1}}, .back = false, .mode = 0,
+       .textOverride = false, .state = kFront | 1u << 18, .state2 = 0},
+      {.what = "text enhancement overridden", .tags = {{"FilterTextEnhanced", 1}}, .back = false, .mode = 0,
+       .textOverride = true, .state = kFront, .state2 = 0},
+      {.what = "median filter", .tags = {{"MedianFilter", 1}}, .back = false, .mode = 0, .textOverride = false,
+       .state = kFront | 1u << 17, .state2 = 0},
+      {.what = "hole deletion", .tags = {{"TagDeleteHole", 1}}, .back = false, .mode = 0, .textOverride = false,
+       .state = kFront, .state2 = 1u << 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<const char*, int32_t>> before;
+    for (const auto& [name, value] : c.tags) before.emplace_back(name, Driver().FindTagByName(name)->GetLong(0));
+    for (const auto& [name, value] : c.tags) Set(name, value);
+    State().m_bFrontSide = !c.back;
+    uint32_t state = 0;
+    uint32_t state2 = 0;
+    Driver().BuildScannerState(state, state2, c.mode, c.textOverride);
+    EXPECT_EQ(state, c.state) << std::hex << state;
+    EXPECT_EQ(state2, c.state2) << std::hex << state2;
+    for (auto it = before.rbegin(); it != before.rend(); ++it) Set(it->first, it->second);
+  }
+}
+
+// ---- Back to idle ----
+
+// Sleeps end at once; each one is written down.
+class SleepLogClock final : public platform::Clock {
+ public:
+  uint64_t NowMs() override { return m_Now; }
+  uint64_t HighResCounter() override { return m_Now * 1000; }
+  uint64_t HighResFrequency() override { return 1'000'000; }
+  void LocalTime(std::tm* out, int* milliseconds) override {
+    const std::time_t t = 1'700'000'000;
+    gmtime_r(&t, out);
+    if (milliseconds) *milliseconds = 0;
+  }
+  void NotifyOne(std::condition_variable&) override {}
+  void NotifyAll(std::condition_variable&) override {}
+  void Advance(uint64_t ms) { m_Now += ms; }
+  std::vector<uint64_t> sleeps;
+
+ protected:
+  void WaitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, uint64_t deadlineMs) override {
+    if (deadlineMs == UINT64_MAX) return;
+    sleeps.push_back(deadlineMs - m_Now);
+    m_Now = deadlineMs;
+  }
+
+ private:
+  uint64_t m_Now = 1'000'000;
+};
+
+TEST_F(ScanSpine, InitializeScannerWaitsOutNotReadyTenTimesThenGivesUpQuietly) {
+  struct Case {
+    int32_t notReady;
+    size_t unloads;
+  };
+  for (const Case c : {Case{10, 0}, Case{9, 1}, Case{0, 1}}) {
+    SCOPED_TRACE(c.notReady);
+    SleepLogClock clock;
+    platform::ScopedClock scoped(clock);
+    Script<void(int32_t, int32_t, int32_t)>("ScriptSheets")(0, 0, 0);
+    Script<void(int32_t)>("ScriptNotReady")(c.notReady);
+    Script<void()>("ScriptClearReceived")();
+    Driver().SetScanState(kScanStatePageProcessing | kScanStateConditionsSet, 0);
+    EXPECT_NO_THROW(Driver().InitializeScanner());
+    const std::vector<uint8_t> ops = Operations();
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), kTestUnitReady), std::min(c.notReady + 1, 10));
+    EXPECT_EQ(size_t(std::count(ops.begin(), ops.end(), kObjectPosition)), c.unloads);
+    EXPECT_EQ(std::count(clock.sleeps.begin(), clock.sleeps.end(), 100u), c.notReady);
+    // Only a device that answered is idle.
+    EXPECT_EQ(Driver().IsScanStateSet(kScanStatePageProcessing), c.unloads == 0);
+  }
+}
+
+// ---- Transfer counts of a page whose size the read detects ----
+
+TEST_F(ScanSpine, AdjustedTransferCountNeverWrapsBelowZero) {
+  Set("TagAutoSize", 1);
+  const int32_t dpi = 200;
+  ASSERT_NO_THROW(Driver().FindTagByName("XResolution")->SetRat(0, SDKRatC(dpi)));
+  const int32_t f = static_cast<int32_t>(static_cast<long>(Driver().FindTagByName("XResolution")->GetRat(0)));
+  Members().m_HardPaperSizeDetect.Width = SDKRatC(1);  // one inch: f bytes a line
+  struct Case {
+    uint32_t count;
+    uint32_t expected;
+  };
+  const uint32_t wf = static_cast<uint32_t>(f);
+  for (const Case c : {Case{0, 0}, Case{3, 0}, Case{wf - 1, 4}, Case{2 * wf, (2 * wf + 3) / 4 * 4 - 4}}) {
+    SCOPED_TRACE(c.count);
+    State().m_SideRead[0] = SideReadRecordC{};
+    EXPECT_EQ(Driver().AdjustTransferCount(c.count), c.expected);
+  }
+  // Without a detected width there is nothing to round to.
+  Members().m_HardPaperSizeDetect.Width = SDKRatC(0);
+  EXPECT_EQ(Driver().AdjustTransferCount(1234), 1234u);
+}
+
+// ---- Duplex split and replay ----
+
+std::unique_ptr<SDKMsgDataBaseC> Message(const Bytes& bytes) {
+  std::unique_ptr<SDKMsgDataBaseC> m(new SDKMsgDataC<0x100000>());
+  std::copy(bytes.begin(), bytes.end(), m->GetData());
+  m->SetSize(static_cast<uint32_t>(bytes.size()));
+  return m;
+}
+Bytes Content(const SDKMsgDataBaseC* m) { return m ? Bytes(m->GetData(), m->GetData() + m->GetSize()) : Bytes{}; }
+
+TEST_F(ScanSpine, DuplexDataSplitsIntoTheFrontMessageAndTheKeptBack) {
+  struct Case {
+    const char* what;
+    int32_t interleave;
+    int32_t mode;
+    Bytes in;
+    Bytes front;
+    Bytes back;
+  };
+  const Bytes pairs = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4};  // two {front, back} line pairs
+  const Case cases[] = {
+      {"line pairs", 1, 2, pairs, {1, 1, 1, 1, 3, 3, 3, 3}, {2, 2, 2, 2, 4, 4, 4, 4}},
+      {"line pairs, sides swapped", 1, 3, pairs, {2, 2, 2, 2, 4, 4, 4, 4}, {1, 1, 1, 1, 3, 3, 3, 3}},
+      {"line pairs, front only", 1, 0, pairs, pairs, {}},
+      {"alternating bytes", 2, 6, {1, 2, 3, 4, 5, 6}, {1, 3, 5}, {2, 4, 6}},
+      {"one side a message", 4, 2, pairs, pairs, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spine().interleave = c.interleave;
+    Spine().duplexMode = c.mode;
+    Driver().ClearPageImageBuffers(true, true);
+    std::unique_ptr<SDKMsgDataBaseC> message = Message(c.in);
+    Driver().SplitDuplex(message, false, false, true, 0);
+    EXPECT_EQ(Content(message.get()), c.front);
+    CLargeBuffer& kept = Members().m_pPageBackImageBuffer->Buffer();
+    Bytes back(kept.GetSize());
+    kept.SetPointer(0, nullptr, 0);
+    if (!back.empty()) kept.Read(back.data(), static_cast<uint32_t>(back.size()));
+    EXPECT_EQ(back, c.back);
+  }
+  Spine().interleave = 3;
+  std::unique_ptr<SDKMsgDataBaseC> message = Message(pairs);
+  EXPECT_EQ(ThrownCode([&] { Driver().SplitDuplex(message, false, false, true, 0); }), kErrControlSoftware);
+  Spine().duplexMode = 8;
+  EXPECT_EQ(ThrownCode([&] { Driver().SplitDuplex(message, false, false, true, 0); }), kErrUnknown);
+}
+
+TEST_F(ScanSpine, TheKeptBackIsReplayedInWholeLinesAndEndsItsSide) {
+  Spine().interleave = 1;
+  Spine().backLine = 3;
+  Driver().ClearPageImageBuffers(true, true);
+  Bytes back(3 * 5 + 2);  // five lines and a tail that is no line
+  for (size_t i = 0; i < back.size(); ++i) back[i] = static_cast<uint8_t>(i);
+  CLargeBuffer& kept = Members().m_pPageBackImageBuffer->Buffer();
+  kept.Write(back.data(), static_cast<uint32_t>(back.size()));
+  kept.SetPointer(0, nullptr, 0);
+  State().m_Replay[1].Pending = true;
+  State().m_Replay[1].BytesPerLine = 3;
+  State().m_bFrontSide = false;
+  Driver().ScanQueue().SetLimit(SDKMaxByteQueueC::kNoLimit);  // no consumer takes the page here
+  EXPECT_EQ(ThrownCode([&] { Driver().ScanReadDataBody(0); }), ZIZ_ERR_ENDZONE);
+  const auto items = Queued();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(Content(SDKMsgAsData(items[0].get())), Bytes(back.begin(), back.begin() + 15));
+  EXPECT_FALSE(State().m_Replay[1].Pending);
+  EXPECT_TRUE(Operations().empty());  // nothing read from the device
+}
+
+// ---- No paper, cancel, patch code ----
+
+TEST_F(ScanSpine, ASecondNoPaperWithinTheNoPageTimerEndsTheBatchWithoutWaiting) {
+  SleepLogClock clock;
+  platform::ScopedClock scoped(clock);
+  Spine().panel = true;
+  Set("ManualFeedEx", 1);
+  EXPECT_EQ(ThrownCode([&] { Driver().ScanErrProc(3, ZIZ_ERR_NOPAGE); }), ZIZ_ERR_NOPAGE);
+  EXPECT_EQ(Spine().waits, 1);  // the user pressed stop at the panel
+  EXPECT_EQ(ThrownCode([&] { Driver().ScanErrProc(3, ZIZ_ERR_NOPAGE); }), ZIZ_ERR_NOPAGE);
+  EXPECT_EQ(Spine().waits, 1);
+  // Once the timer ran out the panel is asked again.
+  clock.Advance(Members().m_NoPageTimer.m_TimeoutMs + 1);
+  EXPECT_EQ(ThrownCode([&] { Driver().ScanErrProc(3, ZIZ_ERR_NOPAGE); }), ZIZ_ERR_NOPAGE);
+  EXPECT_EQ(Spine().waits, 2);
+  // A sheet fed at the panel scans again.
+  Members().m_NoPageTimer.m_Armed = false;
+  Spine().waitAnswer = 0x10000;
+  EXPECT_EQ(Driver().ScanErrProc(3, ZIZ_ERR_NOPAGE), 2);
+}
+
+TEST_F(ScanSpine, ErrorsOtherThanNoPaperAreNotRetried) {
+  struct Case {
+    int32_t code;
+    int32_t thrown;
+  };
+  for (const Case c : {Case{-4701, ZIZ_ERR_CANCEL}, Case{kErrPaperJam, kErrPaperJam}, Case{ZIZ_ERR_NOPAGE, ZIZ_ERR_NOPAGE}}) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(ThrownCode([&] { Driver().ScanErrProc(3, c.code); }), c.thrown);
+  }
+  EXPECT_EQ(Spine().waits, 0);  // no manual feeding: no wait
+}
+
+TEST_F(ScanSpine, CancelEndsWithCancelAndLeavesNoCallbackMarkedBusy) {
+  Script<void(int32_t, int32_t, int32_t)>("ScriptSheets")(0, 0, 0);
+  EXPECT_EQ(ThrownCode([&] { Driver().ScanCancel(0); }), ZIZ_ERR_CANCEL);
+  EXPECT_FALSE(Driver().IsScanCallbackBusy());
+  const std::vector<uint8_t> ops = Operations();
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), kObjectPosition), 1);  // the sheet is put out
+}
+
+TEST_F(ScanSpine, StopWithScanAheadSendsStopBatchAndOnlyOutsideTheBatchFinish) {
+  constexpr uint8_t kStopBatch = 0xD8;
+  SetTraceLogMode(kTraceLogReopen);
+  State().m_bScanBatchFinish = true;
+  Driver().SetScanStop();
+  // The finishing batch is not stopped again.
+  EXPECT_EQ(TraceLines("Set SetScanStop is skipped because m_bScanBatchFinish").size(), 1u);
+  EXPECT_TRUE(TraceLines("Set SetScanStop End").empty());
+  State().m_bScanBatchFinish = false;
+  State().m_bScanAhead = true;
+  EXPECT_NO_THROW(Driver().ScanStop(0));
+  EXPECT_TRUE(Driver().IsScanStopRequested());
+  EXPECT_TRUE(State().m_bStopIssued.load());
+  const std::vector<uint8_t> ops = Operations();
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), kStopBatch), 1);
+  EXPECT_FALSE(Driver().IsScanCallbackBusy());
+}
+
+TEST_F(ScanSpine, APatchCodeSheetEndsTheBatchOrTheWindowInTwainMode) {
+  for (const bool twain : {false, true}) {
+    SCOPED_TRACE(twain);
+    if (twain) Driver().EnterTwainMode();
+    State().m_PatchCode = true;
+    EXPECT_EQ(ThrownCode([&] { Driver().PatchCodeBatchPartitionProc(); }),
+              twain ? ZIZ_ERR_ENDZONE : ZIZ_ERR_BATCHSEP);
+    EXPECT_TRUE(State().m_bReSamplingNotErase);  // the device keeps its sheet over the batch end
+    std::vector<int32_t> tags;
+    for (const auto& item : Queued()) {
+      if (const SDKMsgTagLongC* tag = SDKMsgAsTagLong(item.get())) tags.push_back(tag->GetTag());
+    }
+    EXPECT_THAT(tags, ElementsAreArray({2099, 1448, int32_t(ISIS_TAG_DETECT_JOB_SEP)}));
+  }
+  State().m_PatchCode = false;
+  EXPECT_NO_THROW(Driver().PatchCodeBatchPartitionProc());
+  EXPECT_FALSE(State().m_bReSamplingNotErase);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The installed driver scans through DivOrod: an application starts pages and reads their data
+// while the driver's scan spine runs the batch against a virtual scanner that answers as a stack
+// of scripted sheets. What the device received is read back from the virtual scanner.
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/folders/Folders.h"
+#include "platform/profile/Profile.h"
+#include "tests/e2e/DriverSession.h"
+#include "wire/VendorInquiryPage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using ::testing::ElementsAreArray;
+
+// Operation codes the tests look for.
+enum : uint8_t {
+  kTestUnitReady = 0x00,
+  kInquiry = 0x12,
+  kReserveUnit = 0x16,
+  kScan = 0x1B,
+  kSetWindow = 0x24,
+  kRead = 0x28,
+  kObjectPosition = 0x31,
+  kDefineScanMode = 0xD6,
+  kStopBatch = 0xD8,
+};
+
+// Standard tags by number.
+enum : uint16_t {
+  kTagImageWidth = 256,
+  kTagBitsPerSample = 258,
+  kTagSamplesPerPixel = 277,
+  kTagScanAhead = 1293,
+  kTagScanType = 1300,
+  kTagOxaDeskew = 4176,
+};
+
+constexpr int32_t kSimplex = 3;
+constexpr int32_t kDuplex = 4;
+constexpr int32_t kMaxTransfer = 10000;
+
+struct Page {
+  int32_t start = 0;
+  Bytes bytes;
+  int32_t end = 0;
+};
+
+class DriverScan : public e2e::DriverSession {
+ protected:
+  bool StartDriver() const override { return false; }
+
+  void SetUp() override {
+    e2e::DriverSession::SetUp();
+    const fs::path vs = platform::folders::InstallRoot() / "M470" / "libOxaVS.so";
+    // The installed library is a link into the build's stage: the link goes, the stage stays.
+    fs::remove(vs);
+    fs::copy_file(FIXTURE_SCRIPTED_VS, vs);
+    platform::folders::EnsureDir(platform::folders::WindowsDir());
+    ASSERT_TRUE(platform::profile::WriteString(platform::folders::WindowsDir() / "setscan.ini", "M470",
+                                               "MaxTransferBytes", std::to_string(kMaxTransfer + 1)));
+    // Loaded here first, the library is the one the driver binds: the device's limits are
+    // scripted before the start reads them (600 dpi, 5104 x 8400 pixels).
+    m_Vs = dlopen(vs.c_str(), RTLD_NOW);
+    ASSERT_NE(m_Vs, nullptr);
+    wire::VendorInquiryPage page;
+    page.basicX = page.basicY = 600;
+    page.windowWidth = 5104;
+    page.windowLength = 8400;
+    const auto bytes = wire::EncodeVendorInquiryPage(page, 40);
+    Script<void(const uint8_t*, uint32_t)>("ScriptVendorPage")(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
+    // Lines of whole bytes: one bit a pixel, no deskew margin.
+    ASSERT_EQ(SetLong(kTagOxaDeskew, 0), 0);
+  }
+  void TearDown() override {
+    e2e::DriverSession::TearDown();
+    if (m_Vs) dlclose(m_Vs);
+  }
+
+  template <class F>
+  F* Script(const char* name) {
+    auto* f = reinterpret_cast<F*>(dlsym(m_Vs, name));
+    EXPECT_NE(f, nullptr) << name;
+    return f;
+  }
+
+  // A stack of sheets whose sides hold `lines` whole lines each.
+  int32_t Stack(int32_t sheets, int32_t lines, bool scanAhead = false) {
+    const int32_t lineBytes =
+        (GetLong(kTagImageWidth) * GetLong(kTagBitsPerSample) * GetLong(kTagSamplesPerPixel) + 7) / 8;
+    EXPECT_GT(lineBytes, 0);
+    if (lines == 0) lines = GetLong(257);
+    if (lines < 0) {
+      // As many lines as one 1 MB message of READs takes (an even count, bytes even): the side
+      // ends exactly where a message of READs ends, so its last READ delivers nothing.
+      lines = 0x100000 / lineBytes;
+      if (lines > 2) lines = (lines - 1) / 2 * 2;
+      while (lines * lineBytes % 2) --lines;
+    }
+    const int32_t sideBytes = lines * lineBytes;
+    Script<void(int32_t, int32_t, int32_t)>("ScriptSheets")(sheets, sideBytes, scanAhead ? 1 : 0);
+    Script<void()>("ScriptClearReceived")();
+    return sideBytes;
+  }
+
+  Bytes Expected(int32_t sheet, int32_t side, int32_t bytes) {
+    auto byte = Script<uint8_t(int32_t, int32_t, int32_t)>("ScriptSheetByte");
+    Bytes out(static_cast<size_t>(bytes));
+    for (int32_t i = 0; i < bytes; ++i) out[static_cast<size_t>(i)] = byte(sheet, side, i);
+    return out;
+  }
+
+  Page ReadPage() {
+    Page page;
+    page.start = Send(ZIZ_DRV_SPAGE);
+    if (page.start < 0) return page;
+    Bytes buffer(32768);
+    for (;;) {
+      const int32_t n = Send(ZIZ_DRV_DATA, static_cast<intptr_t>(buffer.size()), e2e::Ptr(buffer.data()));
+      if (n <= 0) {
+        page.end = n;
+        return page;
+      }
+      page.bytes.insert(page.bytes.end(), buffer.begin(), buffer.begin() + n);
+    }
+  }
+
+  std::vector<Bytes> Received() {
+    std::vector<Bytes> sent;
+    const int32_t count = Script<int32_t()>("ScriptReceivedCount")();
+    auto cdbOf = Script<uint32_t(int32_t, uint8_t*, uint32_t)>("ScriptReceivedCdb");
+    for (int32_t i = 0; i < count; ++i) {
+      Bytes cdb(16);
+      cdb.resize(cdbOf(i, cdb.data(), 16));
+      sent.push_back(std::move(cdb));
+    }
+    return sent;
+  }
+  // The operation codes among `wanted`, in the order received; a run of DEFINE SCAN MODE (one
+  // per page of the scan mode) counts once.
+  std::vector<uint8_t> Operations(std::initializer_list<uint8_t> wanted) {
+    std::vector<uint8_t> ops;
+    for (const Bytes& cdb : Received()) {
+      if (cdb.empty() || std::find(wanted.begin(), wanted.end(), cdb[0]) == wanted.end()) continue;
+      if (cdb[0] == kDefineScanMode && !ops.empty() && ops.back() == kDefineScanMode) continue;
+      // Only the feed: the unloads belong to the batch's start and end.
+      if (cdb[0] == kObjectPosition && (cdb.size() < 2 || (cdb[1] & 7) != 1)) continue;
+      ops.push_back(cdb[0]);
+    }
+    return ops;
+  }
+  // The transfer length of every image READ.
+  std::vector<uint32_t> ImageReads() {
+    std::vector<uint32_t> sizes;
+    for (const Bytes& cdb : Received()) {
+      if (cdb.size() >= 10 && cdb[0] == kRead && cdb[2] == 0x00) {
+        sizes.push_back(static_cast<uint32_t>(cdb[6] << 16 | cdb[7] << 8 | cdb[8]));
+      }
+    }
+    return sizes;
+  }
+
+  void* m_Vs = nullptr;
+};
+
+TEST_F(DriverScan, EverySheetGetsItsFeedConditionsAndScanInOrder) {
+  struct Case {
+    const char* what;
+    int32_t scanType;
+    std::vector<uint8_t> perSheet;
+  };
+  const std::vector<Case> cases = {
+      {"simplex", kSimplex, {kObjectPosition, kSetWindow, kDefineScanMode, kInquiry, kReserveUnit, kScan}},
+      {"duplex", kDuplex, {kObjectPosition, kSetWindow, kSetWindow, kDefineScanMode, kInquiry, kReserveUnit, kScan}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(SetLong(kTagScanType, c.scanType), 0);
+    Stack(2, 10);
+    const int32_t sides = c.scanType == kDuplex ? 2 : 1;
+    for (int32_t p = 0; p < 2 * sides; ++p) ASSERT_EQ(ReadPage().start, 0) << "page " << p;
+    EXPECT_EQ(ReadPage().start, Err(ZIZ_ERR_NOPAGE));
+    std::vector<uint8_t> expected;
+    for (int sheet = 0; sheet < 2; ++sheet) expected.insert(expected.end(), c.perSheet.begin(), c.perSheet.end());
+    // The third sheet ends at the feed that finds the feeder empty.
+    expected.push_back(kObjectPosition);
+    EXPECT_THAT(Operations({kSetWindow, kDefineScanMode, kObjectPosition, kInquiry, kReserveUnit, kScan}),
+                ElementsAreArray(expected));
+  }
+}
+
+TEST_F(DriverScan, EachSideArrivesWholeAndEndsWithEndOfZone) {
+  struct Case {
+    const char* what;
+    int32_t scanType;
+    int32_t lines;
+  };
+  const Case cases[] = {
+      {"simplex, whole page", kSimplex, 0},
+      {"simplex", kSimplex, 37},
+      {"duplex", kDuplex, 37},
+      {"simplex, one line", kSimplex, 1},
+      {"simplex, a side of exactly one message", kSimplex, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(SetLong(kTagScanType, c.scanType), 0);
+    const int32_t sideBytes = Stack(3, c.lines);
+    SCOPED_TRACE(sideBytes);
+    const int32_t sides = c.scanType == kDuplex ? 2 : 1;
+    for (int32_t sheet = 0; sheet < 3; ++sheet) {
+      for (int32_t side = 0; side < sides; ++side) {
+        const Page page = ReadPage();
+        ASSERT_EQ(page.start, 0) << "sheet " << sheet << " side " << side << ": " << m_Host.ErrorText(page.start);
+        EXPECT_EQ(page.end, Err(ZIZ_ERR_ENDZONE));
+        EXPECT_EQ(page.bytes, Expected(sheet, side, sideBytes)) << "sheet " << sheet << " side " << side;
+      }
+    }
+    EXPECT_EQ(ReadPage().start, Err(ZIZ_ERR_NOPAGE));
+    // Every READ stays within the maximum transfer and is even.
+    for (uint32_t size : ImageReads()) {
+      EXPECT_LE(size, uint32_t(kMaxTransfer));
+      EXPECT_EQ(size % 2, 0u) << size;
+    }
+  }
+}
+
+}  // namespace
