@@ -1,0 +1,72 @@
+#pragma once
+// The model driver with its real tags and the M-470's features, a vendor page of the test's own and
+// no device: for the page parameters and the size-notice operations.
+
+#include <gtest/gtest.h>
+
+#include "driver/caps/CapsTableM470.h"
+#include "driver/core/BrskDriverC.h"
+#include "driver/core/TraceLog.h"
+#include "framework/caps/SDKFeatures.h"
+#include "framework/tags/SDKTagBaseC.h"
+#include "tests/driver/DriverTestSupport.h"
+#include "tests/support/TestSysroot.h"
+
+namespace pagetest {
+
+class ModelDriver final : public BrskDriverC {
+ public:
+  VendorInquiryInfo GetVendorInquiry(bool) override { return info; }
+  VendorInquiryInfo info = [] {
+    VendorInquiryInfo v;
+    v.BasicXResolution = v.BasicYResolution = 600;
+    v.WindowWidth = 5104;
+    v.WindowLength = 8400;
+    v.Function = 1;
+    return v;
+  }();
+};
+
+class ModelTest : public ::testing::Test {
+ protected:
+  ModelTest() {
+    drivertest::PrepareDriverSysroot(m_Root);
+    SetTraceLogMode(kTraceLogReopen);
+    m_Driver.MutableFeatures() = SDKDeriveFeatures(SDKCapsC(SDK_CAPS_SET_M470, CapsTableM470()), true);
+    SDKTagBusyScopeC busy(&m_Driver);
+    for (int32_t k = 0; k < m_Driver.GetTagCount(); ++k) m_Driver.GetTagEntry(k).m_Tag->InitValues();
+    m_Driver.ResetAllTags();
+  }
+  ~ModelTest() override {
+    SetTraceLogMode(kTraceLogOff);
+    CloseTraceLog();
+  }
+
+  SDKTagBaseC* Tag(const char* name) {
+    SDKTagBaseC* const tag = m_Driver.Tags().Find(name);
+    EXPECT_NE(tag, nullptr) << name;
+    return tag;
+  }
+  void Set(const char* name, int32_t value) {
+    SDKTagBusyScopeC busy(&m_Driver);
+    Tag(name)->SetLong(0, value);
+    // A choice the device's features have not offered yet (no device start here) is stored as is.
+    if (Tag(name)->GetLong(0) != value) Tag(name)->SetLongRaw(0, value);
+    ASSERT_EQ(Tag(name)->GetLong(0), value) << name;
+  }
+  void SetDpi(int32_t x, int32_t y) {
+    SDKTagBusyScopeC busy(&m_Driver);
+    Tag("XResolution")->SetRat(0, SDKRatC(x));
+    Tag("YResolution")->SetRat(0, SDKRatC(y));
+    // The two resolutions are set together until the device's features offer them apart.
+    if (static_cast<long>(Tag("XResolution")->GetRat(0)) != x) Tag("XResolution")->SetRatRaw(0, SDKRatC(x));
+    ASSERT_EQ(static_cast<long>(Tag("XResolution")->GetRat(0)), x);
+    ASSERT_EQ(static_cast<long>(Tag("YResolution")->GetRat(0)), y);
+  }
+  DriverMembersC& M() { return *m_Driver.Members(); }
+
+  m470test::TestSysroot m_Root;
+  ModelDriver m_Driver;
+};
+
+}  // namespace pagetest
