@@ -9,6 +9,7 @@
 #include "driver/core/TraceLog.h"
 #include "framework/caps/SDKFeatures.h"
 #include "framework/tags/SDKTagBaseC.h"
+#include "tests/driver/CommandTestSupport.h"
 #include "tests/driver/DriverTestSupport.h"
 #include "tests/support/TestSysroot.h"
 
@@ -17,6 +18,10 @@ namespace pagetest {
 class ModelDriver final : public BrskDriverC {
  public:
   VendorInquiryInfo GetVendorInquiry(bool) override { return info; }
+  // The scan queue's end of the hand-off: the items as they were put (the engine's data path,
+  // which would take them next, does not run here).
+  void QueueScanItem(std::unique_ptr<SDKMsgC> item) override { queued.push_back(std::move(item)); }
+  std::vector<std::unique_ptr<SDKMsgC>> queued;
   VendorInquiryInfo info = [] {
     VendorInquiryInfo v;
     v.BasicXResolution = v.BasicYResolution = 600;
@@ -64,6 +69,20 @@ class ModelTest : public ::testing::Test {
     ASSERT_EQ(static_cast<long>(Tag("YResolution")->GetRat(0)), y);
   }
   DriverMembersC& M() { return *m_Driver.Members(); }
+  // The trace lines so far whose text starts with `start`.
+  std::vector<std::string> TraceLinesOf(const std::string& start) {
+    const std::string log = cmdtest::ReadText(platform::folders::TempDir() / "Brsk_Driver.LOG");
+    std::vector<std::string> found;
+    for (size_t at = 0; at < log.size();) {
+      size_t end = log.find("\r\n", at);
+      if (end == std::string::npos) end = log.size();
+      const std::string line = log.substr(at, end - at);
+      const size_t text = line.find("]  ");
+      if (text != std::string::npos && line.compare(text + 3, start.size(), start) == 0) found.push_back(line.substr(text + 3));
+      at = end + 2;
+    }
+    return found;
+  }
 
   m470test::TestSysroot m_Root;
   ModelDriver m_Driver;
