@@ -6,7 +6,10 @@
 
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/DriverTagValues.h"
+#include "driver/commands/CommandCore.h"
+#include "driver/commands/SenseTable.h"
 #include "driver/core/TraceLog.h"
+#include "framework/SDKErrors.h"
 #include "framework/choices/SDKChoiceBaseC.h"
 #include "framework/choices/SDKChoicePtrC.h"
 #include "framework/driver/SDKDriverBaseC.h"
@@ -17,6 +20,9 @@ constexpr int32_t kJpeg = 6;
 constexpr int32_t kReadPageJpegBit = 0x4;
 constexpr int32_t kHighResolution = 400;
 constexpr int32_t kThirdChoice = 2;
+constexpr const char kUnit[] = "BrskSizeNotice";
+constexpr int32_t kErrEndOfZone = -4522;
+constexpr int32_t kWholePageMode = 5;
 
 int32_t Clamp32(__int128 value) {
   constexpr __int128 kLow = std::numeric_limits<int32_t>::min();
@@ -158,4 +164,95 @@ void BrskDriverC::RescaleDetectedSize(int32_t xResolution) {
   size.XResolution = x;
   size.YResolution = y;
   RestoreScanArea(TagLong(*this, "Window"), x, y);
+}
+
+// ---- The page flow's steps (their bodies belong to the page flow) ----
+
+void OxaDriverC::ReadPageToBuffers(int32_t) { IsisThrow(kErrEndOfZone); }
+
+DetectedSizeRecord& OxaDriverC::ReadSizeNotice(const TIP*, int32_t, int32_t) {
+  return pM->m_PageState[pM->m_ReadingBackSide ? 1 : 0].Size;
+}
+
+// ---- The size notice ----
+
+void BrskDriverC::SizeNotice(const TIP* pageRecord, TIP& pageInfo) {
+  DriverMembersC& m = *pM;
+  const int32_t side = m.m_ReadingBackSide ? 1 : 0;
+  if ((!m.m_ReSampling.IsFull() && TagOn(*this, "TagSpreadSize")) || !TagOn(*this, "TagAutoSize")) {
+    WriteTraceLog("ReScan SizeNotice Not AutoSize");
+    return;
+  }
+  if (!ReportsScannedPaperSize()) return;
+  if (m.m_PageState[side].Size.IsValid()) {
+    WriteTraceLog("SizeNotice skip (lpScan->bSizeNotice)");
+    return;
+  }
+  int32_t x = TagDpi(*this, "XResolution");
+  int32_t y = TagDpi(*this, "YResolution");
+  int32_t samples = TagLong(*this, "SamplesPerPixel", 1);
+  int32_t bits = TagLong(*this, "BitsPerSample", 1);
+  if (pageRecord) {
+    const auto dpi = [](const TipRational& r) { return r.Denominator != 0 ? r.Numerator / r.Denominator : 0; };
+    x = dpi(pageRecord->XResolution);
+    y = dpi(pageRecord->YResolution);
+    samples = pageRecord->SamplesPerPixel;
+    bits = pageRecord->BitsPerSample;
+  }
+  // A page record without resolutions gives no pixels to notice.
+  if (x <= 0 || y <= 0) TraceAndThrow(kUnit, __LINE__, kErrControlSoftware);
+  WriteTraceLog("SizeNotice START");
+
+  TIP* info = &pageInfo;
+  if (!m.m_ReSampling.IsFull()) {
+    if (m.m_pPageFrontImageBuffer) info = &m.m_pPageFrontImageBuffer->PageParameters();
+    const bool held = (m.m_pPageFrontImageBuffer && m.m_pPageFrontImageBuffer->HoldsData()) ||
+                      (m.m_pPageBackImageBuffer && m.m_pPageBackImageBuffer->HoldsData());
+    if (!held) {
+      try {
+        ReadPageToBuffers(kWholePageMode);
+      } catch (int code) {
+        if (code != kErrEndOfZone) {
+          ClearPageBuffers(side == 0, side == 1);
+          throw;
+        }
+      }
+    }
+  }
+  if (m.m_PageState[side].Size.IsValid()) {
+    WriteTraceLog("ImageScanSizeDetect skip (lpScan->bSizeNotice)");
+    return;
+  }
+  if (IsReSamplingWindow(0)) {
+    WriteTraceLog(TagLong(*this, "TagAutoSizeMedthod") == 2 ? "ReScan Front SizeNotice Guide Proc"
+                                                             : "ReScan Front SizeNotice ImageDetect Proc");
+  } else {
+    WriteTraceLog("ReScan Front SizeNotice not m_bReSamplingAutoSizeOnly");
+  }
+  DetectedSizeRecord& size = ReadSizeNotice(pageRecord, x, y);
+  WriteTraceLog("ReScan Front SizeNotice ImageDetect Proc");
+
+  const int32_t pageWidth = GetMaxWidthPixels(x);
+  const SizeNoticeGeometry g = ComputeSizeNotice(m.m_DetectedArea, x, y, pageWidth, samples, bits);
+  SetPageOffsets(m.m_ReadingBackSide, !m.m_ReadingBackSide);
+  FillPageParams(*info, false, 0, true, samples, bits);
+
+  info->ScanPageWidth = info->ImageWidth = info->TrueImageWidth = g.PageWidth;
+  info->TransferWidthSync = static_cast<int32_t>(std::min<int64_t>(g.LineBytes, std::numeric_limits<int32_t>::max()));
+  info->ScanPageLength = info->ImageLength = info->TrueImageLength = info->AddScaleLength = g.Length;
+  info->XPosition = g.Rect.left;
+  info->YPosition = g.Rect.top;
+  info->AddScaleWidth = g.Rect.Width();
+  info->UpperOffset = info->LowerOffset = 0;
+  if (TagOn(*this, "OxaDeskew")) {
+    info->ScannerState |= SS_AUTO_SIZE;
+  } else {
+    info->ScannerState &= ~SS_AUTO_SIZE;
+  }
+  const SentWindowC& sent = m.m_ScanSetup.m_LastWindow;
+  if (info->XResolution.Numerator == sent.XResolution && info->YResolution.Numerator == sent.YResolution) {
+    ReprocessKeptPage();
+  }
+  size.Valid = 1;
+  RescaleDetectedSize(x);
 }

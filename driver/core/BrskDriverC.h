@@ -114,6 +114,11 @@ class BrskDriverC : public OxaDriverC {
   PageRecordPtr MakePageParameterRecord();
 
   // ---- Size notice and the model's page overrides (driver/commands/SizeNotice.cpp) ----
+  // The detected area of the current side into the page information (the page record, when
+  // given, supplies the resolutions and the depth); nothing without the automatic size, and
+  // nothing the second time for a side.
+  void SizeNotice(const TIP* pageRecord, TIP& pageInfo);
+  void ReSamplingSizeNotice(const TIP* pageRecord, TIP& pageInfo) { SizeNotice(pageRecord, pageInfo); }
   bool CanReSample() override;
   bool IsAutoSizeReSampling() override;
   bool IsBlankSkipReSampling() override;

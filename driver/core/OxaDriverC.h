@@ -584,6 +584,13 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual void UpdatePageScannerState(int32_t /*argument*/) {}
   virtual int32_t GetPagePhotometric();
   virtual int32_t GetPagePackingMode() { return 0; }
+  // The page flow's steps the size notice runs: the rest of the page read into the page buffers
+  // (its normal end is a thrown -4522), the device's detected size read into the current side's
+  // record, and the kept page data processed again. Until the page flow gives them their bodies
+  // nothing is read: the read ends at once and the record stays as it is.
+  virtual void ReadPageToBuffers(int32_t mode);
+  virtual DetectedSizeRecord& ReadSizeNotice(const TIP* pageRecord, int32_t xResolution, int32_t yResolution);
+  virtual void ReprocessKeptPage() {}
 
  protected:
   // Stops the keep-alive timer and the STI thread; the first step of every destructor, before any

@@ -304,7 +304,7 @@ PageRecordPtr BrskDriverC::MakePageParameterRecord() {
 
 void BrskDriverC::ScanForwardTags(int32_t startMode) {
   WriteTraceLog("ScanForwardTags Start");
-  OxaDriverC::ScanForwardTags(startMode);
+  SDKDriverBaseC::ScanForwardTags(startMode);
   const auto put = [&](int32_t tag, int32_t value) {
     QueueScanItem(std::make_unique<SDKMsgTagLongC>(tag, value));
   };

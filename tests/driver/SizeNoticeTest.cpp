@@ -8,10 +8,12 @@
 
 #include "driver/commands/SizeNotice.h"
 #include "tests/driver/PageParamsTestSupport.h"
+#include "tests/support/ThrownCode.h"
 
 namespace {
 
 using pagetest::ModelTest;
+using ::testing::ElementsAre;
 
 DetectedArea Area(SDKRatC a, SDKRatC b, SDKRatC c, SDKRatC d, SDKRatC e = SDKRatC(0)) {
   return {.Left = a, .Top = b, .Width = c, .Length = d, .VerticalShift = e};
@@ -219,6 +221,70 @@ TEST_F(SizeNoticeTest, TheDetectedSizeIsBroughtToTheResolutionOfTheTags) {
   M().m_ReadingBackSide = true;
   m_Driver.RescaleDetectedSize(300);
   EXPECT_EQ(back.Width, 2) << "a record without resolutions is not a noticed size";
+}
+
+}  // namespace
+
+namespace {
+
+class SizeNoticeRunTest : public ModelTest {
+ protected:
+  SizeNoticeRunTest() {
+    Set("SamplesPerPixel", 1);
+    Set("BitsPerSample", 1);
+    SetDpi(400, 400);
+    Set("TagAutoSize", 1);
+    Set("TagSpreadSize", 0);
+    Set("OxaDeskew", 0);
+    Set("Window", 1);
+    m_Driver.SaveScanAreas();
+    M().m_DetectedArea = Area(SDKRatC(1, 4), SDKRatC(0), SDKRatC(8), SDKRatC(11));
+    // What the device's size read leaves: the detected size at the page's resolutions.
+    M().m_PageState[0].Size = {.X = 100, .Y = 0, .Width = 3200, .Length = 4400, .XResolution = 400,
+                               .YResolution = 400};
+  }
+  TIP& Info() { return M().m_pPageFrontImageBuffer ? M().m_pPageFrontImageBuffer->PageParameters() : m_Info; }
+
+  TIP m_Info{};
+};
+
+TEST_F(SizeNoticeRunTest, WithoutTheAutomaticSizeOnlyTheTraceIsWritten) {
+  Set("TagAutoSize", 0);
+  m_Driver.SizeNotice(nullptr, m_Info);
+  EXPECT_THAT(TraceLinesOf("ReScan SizeNotice"), ElementsAre("ReScan SizeNotice Not AutoSize"));
+  EXPECT_THAT(TraceLinesOf("SizeNotice START"), ::testing::IsEmpty());
+  EXPECT_EQ(Info().ImageWidth, 0);
+  EXPECT_FALSE(M().m_PageState[0].Size.IsValid());
+}
+
+TEST_F(SizeNoticeRunTest, TheDetectedAreaBecomesThePageInformationOnce) {
+  m_Driver.SizeNotice(nullptr, m_Info);
+  const int32_t width = m_Driver.GetMaxWidthPixels(400);
+  EXPECT_EQ(width, 400 * 5104 / 600);
+  const TIP& info = Info();
+  EXPECT_EQ(info.ScanPageWidth, width);
+  EXPECT_EQ(info.ImageWidth, width);
+  EXPECT_EQ(info.TrueImageWidth, width);
+  EXPECT_EQ(info.TransferWidthSync, (width + 7) / 8);
+  EXPECT_EQ(info.ImageLength, 4400);
+  EXPECT_EQ(info.ScanPageLength, 4400);
+  EXPECT_EQ(info.XPosition, 100);
+  EXPECT_EQ(info.YPosition, 0);
+  EXPECT_EQ(info.AddScaleWidth, 3200);
+  EXPECT_EQ(info.ScannerState & SS_AUTO_SIZE, 0u);
+  EXPECT_TRUE(M().m_PageState[0].Size.IsValid());
+
+  m_Driver.SizeNotice(nullptr, m_Info);
+  EXPECT_THAT(TraceLinesOf("SizeNotice skip"), ElementsAre("SizeNotice skip (lpScan->bSizeNotice)"));
+  EXPECT_THAT(TraceLinesOf("SizeNotice START"), ::testing::SizeIs(1));
+}
+
+TEST_F(SizeNoticeRunTest, APageRecordWithoutResolutionsIsRefused) {
+  TIP record{};
+  record.SamplesPerPixel = 1;
+  record.BitsPerSample = 1;
+  EXPECT_EQ(m470test::ThrownCode([&] { m_Driver.SizeNotice(&record, m_Info); }), -4433);
+  EXPECT_FALSE(M().m_PageState[0].Size.IsValid());
 }
 
 }  // namespace
