@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "driver/core/PageFlowState.h"
+#include "framework/cmd/SDKCmdC.h"
 #include "driver/scan/ScanGeometry.h"
 
 // The raw page size from which a colour page is not re-sampled.
@@ -39,3 +40,30 @@ int64_t RawPageBytes(int32_t bitsPerSample, int32_t samplesPerPixel, int32_t len
 inline constexpr int32_t kMinDocumentWidthNum = 500;
 inline constexpr int32_t kMinDocumentLengthNum = 539;
 inline constexpr int32_t kTenthMmPerInch = 254;
+
+// READ(10) of the margins the device keeps around a detected document (data type 0x80,
+// identification 1): left, top, right and bottom, 32-bit each. No flow of the driver sends it.
+struct AmountOfMarginCDBLayout {
+  static constexpr const char* kName = "AmountOfMarginCDB";
+  enum Id : uint32_t {
+    OperationCode, bitfield1, LUN, DataTypeCode, reserved_2425, TransferIdentification, TransferLength, Control,
+    kFieldCount
+  };
+  static constexpr SDKCmdFieldSpec kFields[] = {
+      SDKCmdByte("OperationCode", 0x28),   SDKCmdHolder(),
+      SDKCmdBits("LUN", 0xE0),             SDKCmdByte("DataTypeCode", 0x80),
+      SDKCmdReserved("reserved_2425", 1),  SDKCmdWord("TransferIdentification", 1),
+      SDKCmd3Byte("TransferLength", 16),   SDKCmdByte("Control"),
+  };
+};
+using AmountOfMarginCDB = SDKCmdBlockT<AmountOfMarginCDBLayout>;
+
+struct AmountOfMarginCDBDataLayout {
+  static constexpr const char* kName = "AmountOfMarginCDBData";
+  enum Id : uint32_t { LeftMargin, TopMargin, RightMargin, BottomMargin, kFieldCount };
+  static constexpr SDKCmdFieldSpec kFields[] = {SDKCmdDword("LeftMargin"), SDKCmdDword("TopMargin"),
+                                                SDKCmdDword("RightMargin"), SDKCmdDword("BottomMargin")};
+};
+using AmountOfMarginCDBData = SDKCmdBlockT<AmountOfMarginCDBDataLayout>;
+
+static_assert(AmountOfMarginCDB::kLength == 10 && AmountOfMarginCDBData::kLength == 16);

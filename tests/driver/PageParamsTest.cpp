@@ -216,7 +216,7 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
 
   // The filter side: the record's words in its TIP, the deskew copy taken over.
   CTIP tip;
-  tip.SetBlockRelease({.shading = ReleasePageShadingRecord, .gamma = ReleasePageGammaRecord});
+  tip.SetBlockRelease({.shading = ReleasePageShadingRecord, .gamma = ReleasePageGammaRecord, .ocr = {}, .layout = {}});
   const DESKEW_INFO* deskew = r.lpDeskewInfo;
   EXPECT_TRUE(tip.TakeLongTag(TAG_VORN_DRIVER_POINTERTAG, reinterpret_cast<intptr_t>(record.release())).stored);
   EXPECT_EQ(tip.ImageWidth % 4, 0);
@@ -299,7 +299,7 @@ TEST_F(PageParamsTest, TheCopiesTravelWhenNotSuppressedAndTheTipFreesThem) {
     EXPECT_EQ(gamma.Master[1], 10);
   }
   CTIP tip;
-  tip.SetBlockRelease({.shading = ReleasePageShadingRecord, .gamma = ReleasePageGammaRecord});
+  tip.SetBlockRelease({.shading = ReleasePageShadingRecord, .gamma = ReleasePageGammaRecord, .ocr = {}, .layout = {}});
   tip.TakeLongTag(TAG_VORN_DRIVER_POINTERTAG, reinterpret_cast<intptr_t>(record.release()));
   tip.ReleasePageData();
   EXPECT_EQ(tip.FrontBackShadingPointer, nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/commands/CheckScanSize.h"
+#include "driver/commands/SizeNotice.h"
 #include "tests/driver/CommandTestSupport.h"
 
 namespace {
@@ -74,6 +75,27 @@ TEST_F(CheckScanSizeTest, TheCommonDeviceHasNoCheck) {
   Sim().ClearReceived();
   EXPECT_FALSE(common.CheckScanSize(false, true, true));
   EXPECT_TRUE(Cdbs().empty());
+}
+
+// The two blocks the driver has and does not send, by their default bytes.
+TEST(ImprinterAndMarginBlocks, DefaultBytes) {
+  GetScanModeImprinterCDB imprinter;
+  EXPECT_THAT(imprinter.GetBytes(), ElementsAre(0xD5, 0x10, 0x34, 0, 90, 0));
+  GetScanModeDataAddonImprinter page;
+  const auto bytes = page.GetBytes();
+  ASSERT_EQ(bytes.size(), 90u);
+  EXPECT_EQ(bytes[4], 0x34);
+  EXPECT_EQ(bytes[5], 84);
+  page.Set(GetScanModeDataAddonImprinter::XoffsetPrintPosition, 0x1234);
+  page.Set(GetScanModeDataAddonImprinter::Font, 2);
+  page.Set(GetScanModeDataAddonImprinter::CharacterRotation, 3);
+  page.Set(GetScanModeDataAddonImprinter::ResetValueCounter2, 7);
+  EXPECT_EQ(bytes[70], 0x12);
+  EXPECT_EQ(bytes[71], 0x34);
+  EXPECT_EQ(bytes[75], 0x83);
+  EXPECT_EQ(bytes[85], 7);
+  AmountOfMarginCDB margins;
+  EXPECT_THAT(margins.GetBytes(), ElementsAre(0x28, 0, 0x80, 0, 0, 1, 0, 0, 16, 0));
 }
 
 }  // namespace

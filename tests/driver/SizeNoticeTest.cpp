@@ -68,8 +68,8 @@ class SizeNoticeTest : public ModelTest {};
 TEST_F(SizeNoticeTest, CanReSampleByImageType) {
   struct Case {
     const char* name;
-    int32_t spp, bps, x, y, autoSize, textEnhanced, readPage;
-    bool expected;
+    int32_t spp = 0, bps = 0, x = 0, y = 0, autoSize = 0, textEnhanced = 0, readPage = 0;
+    bool expected = false;
   };
   const Case cases[] = {
       {.name = "bi-level", .spp = 1, .bps = 1, .x = 300, .y = 300, .expected = true},
