@@ -72,6 +72,7 @@ const Device::CommandSpec* Device::FindCommand(uint8_t opcode) {
       {0x31, "OBJECT POSITION", 10, false, &Device::ObjectPosition},
       {0x3B, "GET MEMORY", 10, false, &Device::GetMemory},
       {0xC5, "GET SCANNER STATUS", 6, true, &Device::GetScannerStatus},
+      {0xC6, "CHECK SCAN SIZE", 6, false, &Device::CheckScanSize},
       {0xD5, "GET SCAN MODE", 6, false, &Device::GetScanMode},
       {0xD6, "DEFINE SCAN MODE", 6, false, &Device::DefineScanMode},
       {0xD8, "STOP BATCH", 6, true, &Device::StopBatch},
@@ -170,6 +171,7 @@ Device::Result Device::Read10(const Request& r, std::vector<uint8_t>& dataIn) {
       page.push_back(m_Ready ? 0x01 : 0x00);
       break;
     case kDataTypeGamma: {
+      if (IsLatticeRequest(r.cdb)) return ReadLattice(r, dataIn);
       const uint16_t id = wire::LoadBE16(&r.cdb[4]);
       if (!IsGammaChannel(id)) return IllegalField();
       const auto it = m_Gamma.find(id);
@@ -219,10 +221,11 @@ Device::Result Device::Read10(const Request& r, std::vector<uint8_t>& dataIn) {
   return std::nullopt;
 }
 
-Device::Result Device::Send10(const Request& r, std::vector<uint8_t>&) {
+Device::Result Device::Send10(const Request& r, std::vector<uint8_t>& dataIn) {
   const uint8_t type = r.cdb[2];
   const uint8_t bank = r.cdb[5];
   const uint32_t length = wire::LoadBE24(&r.cdb[6]);
+  if (type == kDataTypeGamma && IsLatticeRequest(r.cdb)) return SendLattice(r, dataIn);
   if (r.dataOut.size() < length) return MakeSense(kSenseIllegalRequest, kParameterListLength);
   const auto data = r.dataOut.first(length);
   switch (type) {

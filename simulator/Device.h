@@ -96,6 +96,14 @@ class Device {
   void SetLightCurveStamp(uint32_t stamp);
   DeviceStatus Status();
   std::vector<ReceivedCommand> Received();
+
+  // ---- Colour lattice and CHECK SCAN SIZE (Lattice.cpp) ----
+  // The lattice point (i, j, k), 0..8 each: 0x00BBGGRR as the sensor reports it.
+  static uint32_t LatticePoint(int i, int j, int k);
+  // The bytes of the last cell list sent for a side and colour type (29 drop-out, 60 emphasis).
+  std::optional<std::vector<uint8_t>> LatticeList(bool back, uint8_t colorType);
+  // Whether each side's next size check finds a mismatch.
+  void SetScanSizeMismatch(bool front, bool back);
   void ClearReceived();
 
   // ---- scanning (simulator/scan/Feeder.h) ----
@@ -145,6 +153,11 @@ class Device {
   Result GetScannerStatus(const Request&, std::vector<uint8_t>&);
   Result GetMemory(const Request&, std::vector<uint8_t>&);
   Result Service(const Request&, std::vector<uint8_t>&);
+  // Data type 3 with a lattice colour type in byte 4 (Lattice.cpp).
+  static bool IsLatticeRequest(std::span<const uint8_t> cdb);
+  Result ReadLattice(const Request&, std::vector<uint8_t>&);
+  Result SendLattice(const Request&, std::vector<uint8_t>&);
+  Result CheckScanSize(const Request&, std::vector<uint8_t>&);
   // The device's commands the model has nothing to do for: GOOD, nothing stored.
   Result Benign(const Request&, std::vector<uint8_t>&);
 
@@ -191,6 +204,10 @@ class Device {
   uint32_t m_Commands = 0;
   std::deque<ReceivedCommand> m_Received;
   scan::Feeder m_Feeder;
+
+  // Colour lattice lists by (back side, colour type); the sides' size-check answers.
+  std::map<std::pair<bool, uint8_t>, std::vector<uint8_t>> m_LatticeLists;
+  bool m_ScanSizeMismatch[2] = {};
 };
 
 }  // namespace m470sim

@@ -32,6 +32,7 @@ void BrskDriverC::NewDriver() {
   OxaDriverC::NewDriver();
   pM->m_TransferGranularity = kTransferGranularity;
   pM->UseVirtualScanner.store(true);
+  m_LatticeLoaded = false;
 }
 
 const SupportedDeviceEntry* BrskDriverC::GetSupportedDeviceList() const { return kSupportedDevices; }

@@ -2,6 +2,10 @@
 // The model class of the M-470: what differs for this scanner from the maker's common driver. It is
 // the only driver class the factory makes (tests derive from it to watch the pre-hooks' actions).
 
+#include <array>
+
+#include "driver/commands/ColorLattice.h"
+#include "driver/core/ColorSpace.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/OxaVSDllC.h"
 #include "platform/process/Process.h"
@@ -90,6 +94,67 @@ class BrskDriverC : public OxaDriverC {
   int64_t GetWindowArea(PlusArea& area, const ScanAreaInputs& inputs) override;
   int32_t GetImageArea(PlusArea& area, const ScanAreaInputs& inputs) override;
 
+  // ---- Settings sheet and page tag forwarding (PageParams.cpp) ----
+  using OxaDriverC::GetDialogName;
+  // The sheet's tab names joined by "|", then "," and the translated caption "Properties for %1";
+  // the sheet flag becomes 1 except for kind 2, which leaves it.
+  void GetDialogName(int32_t kind, std::string& text, int32_t& sheetFlag);
+  // The settings sheet's button ids, ended by 0.
+  const int32_t* GetSheetButtons();
+  // The add-on dialogs: 0 the add-on dialog, 1 its preview, 2 its text and counter dialog.
+  const char* GetAddOnDialogName(int32_t which) const;
+  int32_t ClearPartialTagResult();
+  int32_t SelectVirtualScanner();
+  // The page's image tags and its parameter record into the scan queue, after the framework's tags.
+  void QueuePageParameters(uint32_t state, uint32_t state2) override;
+  void FillPageParams(TIP& tip, bool unrotated, int32_t resolution, bool options, int32_t samplesPerPixel,
+                      int32_t bitsPerSample) override;
+  // The parameter record of the current page as ScanForwardTags sends it (null: the page sends
+  // only its image tags); the caller owns it.
+  PageRecordPtr MakePageParameterRecord();
+
+  // ---- Size notice and the model's page overrides (driver/commands/SizeNotice.cpp) ----
+  // The detected area of the current side into the page information (the page record, when
+  // given, supplies the resolutions and the depth); nothing without the automatic size, and
+  // nothing the second time for a side.
+  void SizeNotice(const TIP* pageRecord, TIP& pageInfo);
+  void ReSamplingSizeNotice(const TIP* pageRecord, TIP& pageInfo) { SizeNotice(pageRecord, pageInfo); }
+  bool CanReSample() override;
+  bool IsAutoSizeReSampling() override;
+  bool IsBlankSkipReSampling() override;
+  bool RestrictsCompressionChoice() override { return true; }
+  void CheckManualFeed(int32_t unused, int32_t* flag, int32_t unused2) override;
+  void MergeHeavyImage(const HEAVY_IMAGE& a, const HEAVY_IMAGE& b, HEAVY_IMAGE& result) override;
+  // False when the common merge fails (out is then left as it was).
+  bool MergeHeavyImageChecked(const HEAVY_IMAGE& a, const HEAVY_IMAGE& b, HEAVY_IMAGE& out);
+  // Minimum and maximum document width and length in inches; 0.
+  int32_t GetDocumentSizeLimits(SDKRatC width[2], SDKRatC length[2]);
+  // The maximum document length plus the margin above and below.
+  void GetMaxLengthWithMargins(SDKRatC& length);
+  // The current side's detected size brought to the XResolution and YResolution tags (nothing
+  // for X 0 or an unnoticed size), then the window's area put back from it.
+  void RescaleDetectedSize(int32_t xResolution);
+
+  // ---- CHECK SCAN SIZE (driver/commands/CheckScanSize.cpp) ----
+  // True when the device reported a size mismatch; a query answers the last check's result.
+  bool CheckScanSize(bool queryOnly, bool back, bool front) override;
+
+  // ---- Colour lattice (driver/commands/ColorLattice.cpp) ----
+  void DownloadColorLattice(const LatticeRequest& request) override;
+  // Window > 0 a front window, else a back window.
+  void DownloadColorLattice(int32_t window, bool dropOut, bool emphasis, uint32_t colour, int32_t range);
+  void ReadColorLattice();
+  bool TestLatticeCell(int32_t i, int32_t j, int32_t k, int32_t hue, int32_t range, bool emphasis);
+  bool TestLatticeColor(uint32_t colour, int32_t hue, int32_t range, bool emphasis);
+  void SendLatticeList(bool front, bool dropOut, const uint16_t* codes, int32_t count, uint32_t colour,
+                       int32_t range);
+  void SendEmptyLatticeList(bool front, bool dropOut);
+  bool IsColorLatticeLoaded() const { return m_LatticeLoaded; }
+  uint32_t ColorLatticePoint(int32_t n) const { return m_ColorLattice.at(static_cast<size_t>(n)); }
+  // The dialog library the colour conversions use (the process's when none is given).
+  void SetColorLibrary(const DialogColorLibrary* library) { m_ColorLibrary = library; }
+  const DialogColorLibrary& ColorLibrary() const;
+
  private:
   static int32_t DeviceWrite(const uint8_t* cdb, const uint8_t* data, uint32_t length, void* context);
   static int32_t DeviceRead(const uint8_t* cdb, uint8_t* data, uint32_t length, void* context);
@@ -103,4 +168,10 @@ class BrskDriverC : public OxaDriverC {
   OxaVSDllC m_VirtualScan;
   // A virtual scanner made and not yet destroyed (a driver that goes without its end).
   bool m_VirtualScanCreated = false;
+  // The device's colour lattice, read at the first download after the driver opens.
+  std::array<uint32_t, kLatticePoints> m_ColorLattice{};
+  bool m_LatticeLoaded = false;
+  const DialogColorLibrary* m_ColorLibrary = nullptr;
+  // The deskew record FillPageParams points a TIP to.
+  DESKEW_INFO m_FillDeskewCopy;
 };

@@ -17,6 +17,8 @@
 #include "driver/OxaClassLib/DeskewInfo.h"
 #include "driver/core/MessageHookState.h"
 #include "driver/core/PageFlowState.h"
+#include "driver/core/PageParams.h"
+#include "driver/core/TableSets.h"
 #include "driver/core/SupportLibrary.h"
 #include "framework/values/SDKRatC.h"
 #include "platform/library/Library.h"
@@ -556,4 +558,24 @@ struct DriverMembersC {
   static constexpr size_t kTabNameSize = 100;
   int32_t m_TabNameCount = 0;
   char m_TabNames[kMaxTabNames][kTabNameSize] = {};
+
+  // ---- Page parameters (driver/core/PageParams.cpp) ----
+  // Tag setters report a partial result while set.
+  uint8_t m_PartialTagResult = 0;
+  // Left by the page flow for the forwarding of a page's tags.
+  PageImageStateC m_PageImageState;
+  ReSamplingShiftC m_ReSamplingShift;
+  // The bytes per line of the page's transfer, and the bits per sample of the page.
+  int32_t m_TransferWidthSync = 0;
+  int32_t m_PageBitsPerSample = 0;
+  // The AE adjustment travels with the page.
+  uint8_t m_AEAdjustmentOn = 0;
+  // The device's kind of transfer (128: JPEG transfer available).
+  int32_t m_TransferKind = 0;
+  // The shading tables, and the gamma tables of each side (front [0], back [1]), that a page may
+  // carry copies of; none until the calibration and gamma downloads keep them.
+  std::unique_ptr<ShadingTableSet> m_ShadingTables;
+  std::unique_ptr<GammaTableSet> m_GammaTables[2];
+  // The side's gamma tables as FillPageParams hands them to a TIP (no copies).
+  GammaDataRecord m_GammaViews[2];
 };

@@ -781,6 +781,38 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual ImagePtr FltPostRotateHook(ImagePtr image, CTIP* pTIP, CMultiScanList* list);
   virtual ImagePtr FltDeleteHole(ImagePtr image, CTIP* pTIP, CMultiScanList* list);
 
+  // ---- Page parameters, size notice and size check: the common defaults ----
+  // (PageParams.cpp, SizeNotice.cpp, CheckScanSize.cpp hold the model's versions.)
+  // Whether the device found the page just scanned other than its scan size; the common device
+  // has no such check.
+  virtual bool CheckScanSize(bool /*queryOnly*/, bool /*back*/, bool /*front*/) { return false; }
+  virtual bool CanReSample() { return false; }
+  virtual bool IsAutoSizeReSampling() { return false; }
+  virtual bool IsBlankSkipReSampling() { return false; }
+  // Whether the Compression tag's list leaves out the compression of bit 6 in mode 2.
+  virtual bool RestrictsCompressionChoice() { return false; }
+  virtual void CheckManualFeed(int32_t /*unused*/, int32_t* /*flag*/, int32_t /*unused*/) {}
+  // The largest page the driver's image filters take, in pixels.
+  virtual void GetFilterLimits(int32_t* width, int32_t* length) {
+    if (width) *width = 2000;
+    if (length) *length = 2000;
+  }
+  // A TIP for the current window and side without scanning; the common class leaves it alone.
+  virtual void FillPageParams(TIP& /*tip*/, bool /*unrotated*/, int32_t /*resolution*/, bool /*options*/,
+                              int32_t /*samplesPerPixel*/, int32_t /*bitsPerSample*/) {}
+  // The page flow's rules whose results the page parameters carry: the scanner state words of a
+  // page, its photometric value and its packing mode.
+  virtual void UpdatePageScannerState(int32_t /*argument*/) {}
+  virtual int32_t GetPagePhotometric();
+  virtual int32_t GetPagePackingMode() { return 0; }
+  // The page flow's steps the size notice runs: the rest of the page read into the page buffers
+  // (its normal end is a thrown -4522), the device's detected size read into the current side's
+  // record, and the kept page data processed again. Until the page flow gives them their bodies
+  // nothing is read: the read ends at once and the record stays as it is.
+  virtual void ReadPageToBuffers(int32_t mode);
+  virtual DetectedSizeRecord& ReadSizeNotice(const TIP* pageRecord, int32_t xResolution, int32_t yResolution);
+  virtual void ReprocessKeptPage() {}
+
  protected:
   // Stops the keep-alive timer and the STI thread; the first step of every destructor, before any
   // part they use goes.

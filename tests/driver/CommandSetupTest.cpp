@@ -387,6 +387,8 @@ class ScanModePages : public SetupCommands {
   std::vector<Bytes> Pages() {
     std::vector<Bytes> pages;
     for (const Sent& s : Received()) {
+      // The custom colours' lattice READ and SEND follow the pages.
+      if (s.cdb.at(0) != 0xD6) continue;
       EXPECT_THAT(s.cdb, ElementsAre(0xD6, 0x10, 0x00, 0x00, 20, 0x00));
       pages.push_back(s.data);
     }
@@ -489,6 +491,11 @@ TEST_F(ScanModePages, ACustomDropOutColourAsksForItsLattice) {
   EXPECT_EQ(lattices[0].Window, 1);
   EXPECT_TRUE(lattices[0].DropOut);
   EXPECT_FALSE(lattices[0].Emphasis);
+  // The lattice is read and the front's drop-out list sent.
+  const std::vector<Sent> sent = Received();
+  ASSERT_EQ(sent.size(), 5u);
+  EXPECT_THAT(Bytes(sent[3].cdb.begin(), sent[3].cdb.begin() + 5), ElementsAre(0x28, 0, 3, 0, 28));
+  EXPECT_THAT(Bytes(sent[4].cdb.begin(), sent[4].cdb.begin() + 5), ElementsAre(0x2A, 0, 3, 0, 0x80 | 29));
 
   // A colour page drops nothing: the colours stay 0.
   Clear();

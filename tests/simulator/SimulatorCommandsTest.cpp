@@ -71,7 +71,7 @@ TEST_F(SimulatorTest, VendorPageGivesTheOpticalLimits) {
 TEST_F(SimulatorTest, WhatTheDeviceDoesNotKnowIsAnIllegalRequest) {
   const std::vector<std::vector<uint8_t>> unknown = {
       {0x01, 0, 0, 0, 0, 0},                            // REZERO UNIT
-      {0xC6, 0, 0, 0, 0, 0},                            // a command of a later model
+      {0xC7, 0, 0, 0, 0, 0},                            // a command of a later model
       {0xE4, 0, 0, 0, 0, 0, 0, 0, 0x18, 0},             // imprinter, not fitted
       {0x28, 0, 0x28},                                  // READ(10) cut short
   };
