@@ -33,6 +33,8 @@ constexpr size_t kStatusSize = 8;
 constexpr uint8_t kStatusBatchRunning = 0x04;
 
 constexpr uint8_t kPositionUnload = 0;
+constexpr uint8_t kPositionLoad = 1;
+constexpr uint16_t kMediumNotPresent = 0x3A00;
 constexpr uint8_t kPositionAbsolute = 2;
 constexpr uint8_t kPositionMask = 0x07;
 
@@ -126,6 +128,10 @@ Device::Result Device::ObjectPosition(const Request& r, std::vector<uint8_t>&) {
   const uint8_t function = r.cdb[1] & kPositionMask;
   if (function > kPositionAbsolute) return BadCdbField();
   m_ObjectPosition = function;
+  // Loading from an empty tray is the device's way of saying the feeder is empty.
+  if (function == kPositionLoad && m_Feeder.Count() == 0) {
+    return wire::MakeSense(wire::kSenseMediumError, kMediumNotPresent);
+  }
   // Unloading ends what the feeder was doing.
   if (function == kPositionUnload) {
     m_BatchRunning = false;

@@ -361,7 +361,7 @@ class OxaDriverC : public OxaDriverBaseC {
   // record (window -1 or 1 the front); null clears it. -4463 for a resolution of 0.
   void SetDetectedArea(int32_t window, const int32_t* area, int32_t resolution);
   // Before a page is read: OBJECT POSITION 1 and the size detection, kept with the resolutions.
-  void DetectSizeForRead();
+  virtual void DetectSizeForRead();
   // The polls of SizeDetect, and the pause after each one that finds no document.
   static constexpr int32_t kSizeDetectPolls = 200;
   static constexpr int64_t kSizeDetectPollMs = 200;
@@ -493,8 +493,6 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual bool ReadRound(SDKMsgDataBaseC& message, uint32_t byteCount, int32_t& error, uint32_t lineBytes);
   void SetupSideRead(SideReadRecordC& record);
   uint32_t AdjustTransferCount(uint32_t count);
-  // The size detection of a page whose size the read needs first; the common class has none.
-  virtual void DetectSizeForRead() {}
   std::unique_ptr<SDKMsgDataBaseC> AllocReadMessage(int32_t* error);
   // Separates a duplex message: the front part stays in `message`, the back part goes into the
   // back page image buffer when asked.

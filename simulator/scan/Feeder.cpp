@@ -192,6 +192,8 @@ std::optional<std::array<uint8_t, Feeder::kResultPageSize>> Feeder::ResultPage(u
   std::array<uint8_t, kResultPageSize> page{};
   const pages::PageGenerator* source = ResultSource();
   if (!source) {
+    // No sheet of a batch to measure: the size detection's own answers stand.
+    if (qualifier == kSize) return std::nullopt;
     if (qualifier == kPaper && m_PaperSizeReads++ < m_Script.paperSizeUnknownReads) {
       wire::StoreBE32(&page[12], kLengthUnknown);
     }

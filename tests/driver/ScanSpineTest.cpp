@@ -34,6 +34,8 @@ class SpineDriver final : public BrskDriverC {
   int32_t GetDuplexMode() override { return duplexMode; }
   uint32_t BytesPerLine(bool front) override { return front ? frontLine : backLine; }
   bool HasScanPanel() override { return panel; }
+  // The transfer arithmetic alone; the size detection has tests of its own.
+  void DetectSizeForRead() override {}
   uint32_t WaitPanelFeeding(int32_t, int32_t) override {
     ++waits;
     return waitAnswer;

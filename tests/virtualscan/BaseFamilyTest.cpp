@@ -199,6 +199,8 @@ TEST_F(BaseFamilyTest, TheDeviceTellsWhetherABatchRuns) {
 TEST_F(BaseFamilyTest, PositionCommandsReachTheDevice) {
   const uint8_t load[10] = {0x31, 0x01};
   const uint8_t unload[10] = {0x31, 0x00};
+  EXPECT_EQ(Vs().ExecNone(load, 10), -4411) << "an empty tray";
+  device().LoadSheet({});
   EXPECT_EQ(Vs().ExecNone(load, 10), 0);
   EXPECT_EQ(device().LastObjectPosition(), 1);
   EXPECT_EQ(Vs().ExecNone(unload, 10), 0);

@@ -233,6 +233,8 @@ TEST_P(ScanPipelinePagesTest, PagesAreTheFiltersOwnBytesOfTheRawPages) {
   const Job& job = GetParam();
   const Reference want = FilterDirectly(job);
   for (uint32_t i = 0; i < job.pages; ++i) device().LoadSheet({.front = Sheet(i), .back = Sheet(100 + i)});
+  // A counted batch stops with a sheet still in the tray, which the load after it finds.
+  if (job.maximumDocuments != 0) device().LoadSheet({.front = Sheet(job.pages), .back = Sheet(100 + job.pages)});
   Setup(job);
   ASSERT_EQ(Scan(job), 0);
   for (uint32_t page = 0; page < job.pages; ++page) {
