@@ -8,8 +8,6 @@
 
 #include <filesystem>
 #include <string>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include "driver/commands/SenseTable.h"
@@ -183,16 +181,12 @@ class SleepLogClock final : public platform::Clock {
  protected:
   void WaitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, uint64_t deadlineMs) override {
     if (deadlineMs == UINT64_MAX) return;
-    // The driver's timer thread waits on this clock too.
-    std::lock_guard g(m_SleepsLock);
-    if (std::this_thread::get_id() == m_Owner) sleeps.push_back(deadlineMs - m_Now);
+    sleeps.push_back(deadlineMs - m_Now);
     m_Now = deadlineMs;
   }
 
  private:
-  const std::thread::id m_Owner = std::this_thread::get_id();
-  std::mutex m_SleepsLock;
-  std::atomic<uint64_t> m_Now{1'000'000};
+  uint64_t m_Now = 1'000'000;
 };
 
 TEST_F(ScanSpine, InitializeScannerWaitsOutNotReadyTenTimesThenGivesUpQuietly) {
