@@ -351,10 +351,7 @@ void BrskDriverC::QueuePageParameters(uint32_t /*state*/, uint32_t /*state2*/) {
   if (IsAutoColorTransfer()) {
     WriteTraceLog("ScanForwardTags: page not transferred, record freed");
   } else {
-    // The queue takes the record only once the item is in: a refused put leaves it to be freed here.
-    QueueScanItem(std::make_unique<SDKMsgTagLongC>(TAG_VORN_DRIVER_POINTERTAG,
-                                                   reinterpret_cast<intptr_t>(record.get())));
-    (void)record.release();
+    QueueScanItem(std::make_unique<PageRecordMsgC>(std::move(record)));
   }
   WriteTraceLog("ScanForwardTags End");
 }

@@ -3,7 +3,8 @@
 //
 // For every page that leaves the scan thread the model puts the page's image tags (258, 277, 259,
 // 262, 284, 256, 257, in this order) into the scan queue and then tag 2169 whose value is the
-// address of a PageParameterRecord (driver/OxaClassLib/Tip.h: 57 words, type 1). The filter thread
+// address of a PageParameterRecord (driver/OxaClassLib/Tip.h: 57 words, type 1), carried by a
+// PageRecordMsgC that frees it if the item is dropped on its way. The filter thread
 // copies the record into its TIP and takes over the records it points to: the DESKEW_INFO copy
 // (deleted by the TIP), and the shading and gamma copies, which the filter thread frees with
 // ReleasePageShadingRecord and ReleasePageGammaRecord below (install them in its TipBlockRelease).
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "driver/OxaClassLib/Tip.h"
+#include "driver/core/PointerRecordMsgC.h"
 #include "framework/values/SDKRatC.h"
 
 // What the page flow knows of the page image of a page whose image filter already ran.
@@ -57,6 +59,19 @@ struct PageRecordDelete {
   void operator()(PageParameterRecord* record) const;
 };
 using PageRecordPtr = std::unique_ptr<PageParameterRecord, PageRecordDelete>;
+
+// The page item that carries a page's record and the copies it points to.
+class PageRecordMsgC final : public PointerRecordMsgC {
+ public:
+  explicit PageRecordMsgC(PageRecordPtr record) : PointerRecordMsgC(record.get()), m_Record(std::move(record)) {}
+  // The gamma copies do not know their lengths: a page's record has one owner and is not copied.
+  std::unique_ptr<SDKMsgC> Clone() const override { return nullptr; }
+  const PageParameterRecord* Record() const { return m_Record.get(); }
+  intptr_t ReleaseRecord() override { return reinterpret_cast<intptr_t>(m_Record.release()); }
+
+ private:
+  PageRecordPtr m_Record;
+};
 
 // Free the copies a PageParameterRecord carries (a ShadingTableSet and a GammaDataRecord with its
 // four tables); null is allowed.

@@ -1,6 +1,6 @@
 #include "driver/filter/FilterMessages.h"
 
-#include "driver/scan/DeskewSizeDetect.h"
+#include "driver/core/PointerRecordMsgC.h"
 #include "framework/SDKErrors.h"
 
 bool IsLongTag(const SDKMsgC* item, int32_t tag) {
@@ -21,11 +21,8 @@ bool IsEndOfStack(const SDKMsgC* item) {
 
 TipTake AbsorbTag(SDKMsgC& item, CTIP& tip) {
   if (const SDKMsgTagLongC* const tag = SDKMsgAsTagLong(&item)) {
-    if (auto* deskew = dynamic_cast<DeskewInfoMsgC*>(&item)) {
-      std::unique_ptr<DESKEW_INFO> record = deskew->TakeInfo();
-      const TipTake take = tip.TakeLongTag(TAG_VORN_DRIVER_POINTERTAG, reinterpret_cast<intptr_t>(record.get()));
-      record.release();  // the TIP's now
-      return take;
+    if (auto* owned = dynamic_cast<PointerRecordMsgC*>(&item)) {
+      return tip.TakeLongTag(TAG_VORN_DRIVER_POINTERTAG, owned->ReleaseRecord());  // the TIP's now
     }
     return tip.TakeLongTag(tag->GetTag(), tag->GetValue());
   }

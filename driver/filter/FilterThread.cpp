@@ -8,10 +8,10 @@
 #include "driver/commands/CommandCore.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/OxaMsgPointerC.h"
+#include "driver/core/PointerRecordMsgC.h"
 #include "driver/core/TraceLog.h"
 #include "driver/dialogs/PixProfileC.h"
 #include "driver/filter/FilterMessages.h"
-#include "driver/scan/DeskewSizeDetect.h"
 #include "framework/SDKErrors.h"
 #include "framework/queue/SDKQueueC.h"
 #include "platform/time/Clock.h"
@@ -387,7 +387,7 @@ void FilterThreadC::ForwardExtInfo(std::unique_ptr<SDKMsgC> item) {
 
 void FilterThreadC::FreePointerRecord(std::unique_ptr<SDKMsgC> item) {
   // An item that owns its record frees it; a bare address is the record's only owner.
-  if (dynamic_cast<DeskewInfoMsgC*>(item.get())) return;
+  if (dynamic_cast<PointerRecordMsgC*>(item.get())) return;
   CTIP holder;
   holder.TakeLongTag(TAG_VORN_DRIVER_POINTERTAG, SDKMsgAsTagLong(item.get())->GetValue());
 }

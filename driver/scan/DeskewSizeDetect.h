@@ -12,6 +12,7 @@
 
 #include "driver/OxaClassLib/DeskewInfo.h"
 #include "driver/OxaClassLib/Tip.h"
+#include "driver/core/PointerRecordMsgC.h"
 #include "framework/queue/SDKMsgC.h"
 
 inline constexpr uint8_t kDeskewDataType = 0x80;
@@ -25,14 +26,12 @@ DESKEW_INFO ParseDeskewSizeDetectData(const uint8_t (&data)[kDeskewDataLength]);
 
 // A page item (tag 2169) that carries a deskew record and owns it: its value is the record's
 // address for as long as the item lives.
-class DeskewInfoMsgC final : public SDKMsgTagLongC {
+class DeskewInfoMsgC final : public PointerRecordMsgC {
  public:
-  explicit DeskewInfoMsgC(std::unique_ptr<DESKEW_INFO> info)
-      : SDKMsgTagLongC(TAG_VORN_DRIVER_POINTERTAG, reinterpret_cast<intptr_t>(info.get())), m_Info(std::move(info)) {}
+  explicit DeskewInfoMsgC(std::unique_ptr<DESKEW_INFO> info) : PointerRecordMsgC(info.get()), m_Info(std::move(info)) {}
   std::unique_ptr<SDKMsgC> Clone() const override;
   const DESKEW_INFO* Info() const { return m_Info.get(); }
-  // Hands the record over; the value no longer names a live record.
-  std::unique_ptr<DESKEW_INFO> TakeInfo() { return std::move(m_Info); }
+  intptr_t ReleaseRecord() override { return reinterpret_cast<intptr_t>(m_Info.release()); }
 
  private:
   std::unique_ptr<DESKEW_INFO> m_Info;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "driver/core/PageParams.h"
 #include "framework/queue/SDKMsgC.h"
@@ -30,13 +31,18 @@ class PageParamsTest : public ModelTest {
     Set("OxaDeskew", 0);
     Set("FilterTextEnhanced", 0);
   }
-  ~PageParamsTest() override { DropQueued(); }
-
-  // The long-tag items in the scan queue, in order.
+  // The long-tag items in the scan queue, in order. The page records they carry are kept here, so
+  // that their values stay valid addresses for TakeRecord.
   Items Queued() {
     Items items;
     for (const auto& item : m_Driver.queued) {
-      if (const auto* tag = SDKMsgAsTagLong(item.get())) items.emplace_back(tag->GetTag(), tag->GetValue());
+      if (auto* record = dynamic_cast<PageRecordMsgC*>(item.get())) {
+        const intptr_t address = record->ReleaseRecord();
+        m_Records.emplace_back(reinterpret_cast<PageParameterRecord*>(address));
+        items.emplace_back(TAG_VORN_DRIVER_POINTERTAG, address);
+      } else if (const auto* tag = SDKMsgAsTagLong(item.get())) {
+        items.emplace_back(tag->GetTag(), tag->GetValue());
+      }
     }
     m_Driver.queued.clear();
     return items;
@@ -45,18 +51,18 @@ class PageParamsTest : public ModelTest {
   static Items From(const Items& all, size_t count) {
     return count <= all.size() ? Items(all.end() - static_cast<std::ptrdiff_t>(count), all.end()) : Items{};
   }
-  // A record left in the queue by a test that stopped early is freed as the filter side would.
-  void DropQueued() {
-    for (const auto& [tag, value] : Queued()) {
-      if (tag == TAG_VORN_DRIVER_POINTERTAG) PageRecordDelete()(reinterpret_cast<PageParameterRecord*>(value));
-    }
-  }
   PageRecordPtr TakeRecord(const Items& items) {
     for (const auto& [tag, value] : items) {
-      if (tag == TAG_VORN_DRIVER_POINTERTAG) return PageRecordPtr(reinterpret_cast<PageParameterRecord*>(value));
+      if (tag != TAG_VORN_DRIVER_POINTERTAG) continue;
+      for (PageRecordPtr& held : m_Records) {
+        if (reinterpret_cast<intptr_t>(held.get()) == value) return std::move(held);
+      }
     }
     return nullptr;
   }
+
+ private:
+  std::vector<PageRecordPtr> m_Records;
 };
 
 TEST_F(PageParamsTest, SheetTabsPerDialogKind) {

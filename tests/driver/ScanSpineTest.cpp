@@ -162,7 +162,8 @@ TEST_F(ScanSpine, ScannerStateBitsFollowTheirTags) {
 
 // ---- Back to idle ----
 
-// Sleeps end at once; each one is written down.
+// Waits return at once and log their length. Only one thread may wait on it: a test that installs
+// it first stops the driver's keep-alive timer, whose thread would otherwise race through it.
 class SleepLogClock final : public platform::Clock {
  public:
   uint64_t NowMs() override { return m_Now; }
@@ -196,6 +197,7 @@ TEST_F(ScanSpine, InitializeScannerWaitsOutNotReadyTenTimesThenGivesUpQuietly) {
   };
   for (const Case c : {Case{10, 0}, Case{9, 1}, Case{0, 1}}) {
     SCOPED_TRACE(c.notReady);
+    Driver().StopTimer();
     SleepLogClock clock;
     platform::ScopedClock scoped(clock);
     Script<void(int32_t, int32_t, int32_t)>("ScriptSheets")(0, 0, 0);
@@ -307,6 +309,7 @@ TEST_F(ScanSpine, TheKeptBackIsReplayedInWholeLinesAndEndsItsSide) {
 // ---- No paper, cancel, patch code ----
 
 TEST_F(ScanSpine, ASecondNoPaperWithinTheNoPageTimerEndsTheBatchWithoutWaiting) {
+  Driver().StopTimer();
   SleepLogClock clock;
   platform::ScopedClock scoped(clock);
   Spine().panel = true;
