@@ -25,7 +25,9 @@ namespace roruz {
 
 namespace {
 
-thread_local int32_t t_LastError = kRorUzOk;
+// In the static TLS block: the library is loaded and unloaded at run time, and a dynamic TLS block
+// left behind by an unload trips up the leak checker's scan of the threads.
+__attribute__((tls_model("initial-exec"))) thread_local int32_t t_LastError = kRorUzOk;
 
 template <class Work>
 int32_t Guard(Work&& work) {
