@@ -59,7 +59,8 @@ struct Image {
   }
   // Lines [first, first + count).
   Image Lines(uint32_t first, uint32_t count) const {
-    Image piece = *this;
+    Image piece;  // not a copy of the page: pieces of one line would copy it line by line
+    piece.info = info;
     piece.info.Height = count;
     piece.bytes.assign(bytes.begin() + uint64_t{info.Sync} * first,
                        bytes.begin() + uint64_t{info.Sync} * (first + count));
