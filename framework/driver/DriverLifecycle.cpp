@@ -14,6 +14,9 @@
 
 namespace {
 
+// The barcode types to search for, one value each.
+constexpr int32_t kTagBarcodeSymbologies = 1692;
+
 // The framework's own tags: NewDriver prepares these, StartDriver all others.
 constexpr const char* kFrameworkTagNames[] = {
     "ScannerID",
@@ -102,8 +105,10 @@ void SDKDriverBaseC::NewDriver() {
 
 void SDKDriverBaseC::StartDriver() {
   OpenDevice();
+  m_IPManager = std::make_unique<CIPManager>(this);
   GetDevice().SetTimeout(ModelCaps().GetLong(12004, 25000));
   DeriveFeatures();
+  ConfigureIPManager();
   for (int32_t i = 0; i < GetTagCount(); ++i) {
     if (!IsFrameworkTagName(GetTagEntry(i).m_Tag->GetName())) NumberTag(i);
   }
@@ -145,8 +150,30 @@ void SDKDriverBaseC::EndDriver() {
     GetDevice().Terminate();
     m_DevicePrepared = false;
   }
+  m_IPManager.reset();
   GetDevice().CloseDevice();
   m_DeviceOpen = false;
+}
+
+void SDKDriverBaseC::ConfigureIPManager() {
+  const SDKFeaturesC& f = m_Features;
+  if (f.m_ImageProcessing != 0 || f.m_ImageProcessingVariant != 0) {
+    m_IPManager->SetEngineOnly(f.m_EngineOnly == 1);
+    if (f.m_ImageProcessingVariant != 0) m_IPManager->SetEngineVariant(f.m_EngineVariant);
+  }
+  m_IPManager->SetOption(static_cast<uint8_t>((f.m_ImageProcessingVariant >> 1) & 1));
+}
+
+void SDKDriverBaseC::LoadBarcodeSymbologies() {
+  SDKTagBaseC* const types = FindTag(kTagBarcodeSymbologies);
+  if (!types || !m_IPManager) return;
+  m_IPManager->ClearSymbologies();
+  const int32_t count = types->GetValueCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t value = types->GetLong(i);
+    // The list keeps the first that fit.
+    if (value != 0 && value != 8 && !m_IPManager->AddSymbology(value)) break;
+  }
 }
 
 void SDKDriverBaseC::ReadHelpSettings() {

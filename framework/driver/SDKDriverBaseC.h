@@ -19,6 +19,7 @@
 #include "framework/caps/SDKCapsC.h"
 #include "framework/caps/SDKFeatures.h"
 #include "framework/driver/SDKTagFile.h"
+#include "framework/ipm/CIPManager.h"
 #include "framework/scan/SDKScanState.h"
 #include "framework/stdtags/SDKStdTagIds.h"
 #include "framework/values/SDKAsciiChoiceItemC.h"
@@ -109,6 +110,10 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   // The callback that scan-engine waits poll (the YieldProc tag's value is only stored).
   void SetYieldValue(int32_t value) noexcept { m_YieldValue.store(value); }
   int32_t GetYieldValue() const noexcept { return m_YieldValue.load(); }
+  // The image-processing module: made by StartDriver, gone with EndDriver (null outside).
+  CIPManager* IPManager() noexcept { return m_IPManager.get(); }
+  // The barcode types the driver's symbology tag lists become the module's symbologies.
+  void LoadBarcodeSymbologies();
 
   // ---- Device (DriverDevice.cpp) ----
   // The device part the framework selects, matches and references. A framework driver has the
@@ -457,6 +462,8 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   // ---- Lifecycle and device helpers (DriverLifecycle.cpp, DriverDevice.cpp) ----
   void SetPreviewTags();
   void ReadHelpSettings();
+  // The image-processing module's engine settings from the derived features.
+  void ConfigureIPManager();
   void ForgetStdTags() noexcept;
   // One pass of OpenDevice; true when the device is connected.
   bool TryOpenDevice(bool secondPass, int32_t* rememberedError);
@@ -518,6 +525,7 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   bool m_SeveralWindows = false;
   bool m_ReleaseAfterMessage = false;
   std::atomic<int32_t> m_YieldValue{0};
+  std::unique_ptr<CIPManager> m_IPManager;
 
   // ---- Device ----
   std::unique_ptr<SDKDevC> m_Device;

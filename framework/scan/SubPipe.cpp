@@ -46,7 +46,9 @@ void SDKDriverBaseC::RunSubPipe() {
   if (s.subPipeStart) s.subPipeStart->Wait();
   SDKQueueC* const input = s.subPipeIn;
   SDKQueueC* const output = s.subPipeOut;
-  if (!input || !output) IsisThrow(ZIZ_ERR_SOFTWARE);
+  CIPManager* const ipManager = m_IPManager.get();
+  if (!input || !output || !ipManager) IsisThrow(ZIZ_ERR_SOFTWARE);
+  CIPManager& manager = *ipManager;
   const SDKSubPipeRuntime& runtime = SDKGetSubPipeRuntime();
 
   SDKMiniContext context{.output = output, .passDownInstance = GetInstanceBlock()};
@@ -56,7 +58,6 @@ void SDKDriverBaseC::RunSubPipe() {
   if (code >= 0 && link.instance) code = SDKMiniFilterProc(link.instance, ZIZ_DRV_SDRIVER, 0, reinterpret_cast<intptr_t>(&context));
 
   std::unique_ptr<SDKMsgC> last;
-  CIPManager manager(this);
   if (code < 0) {
     // Without its module the sub-pipe cannot pass a page: the scan ends with the runtime's code
     // instead of a scan done that would look like an empty batch.

@@ -94,6 +94,7 @@ void SDKSubPipePages::Configure() {
   m_Manager.SetConfigText(configText ? configText->GetAscii() : nullptr);
   if (barcode) {
     m_Manager.SetBarcodeText(textByName("BarcodeParameters"));
+    m_Driver.LoadBarcodeSymbologies();
   } else {
     m_Manager.SetBarcodeText(nullptr);
     m_Manager.ClearSymbologies();

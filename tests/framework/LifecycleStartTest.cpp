@@ -2,8 +2,12 @@
 // permissions, the choice check of the table readers and the preview scan.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <vector>
+
 #include "framework/dialogs/SDKModuleName.h"
 #include "tests/framework/StdTagTestDriver.h"
+#include "tests/framework/TagTestDriver.h"
 #include "tests/support/ThrownCode.h"
 
 namespace stdtest {
@@ -88,6 +92,83 @@ TEST_F(LifecycleStart, APreviewWithoutTheImageModuleFailsAndPutsTheSettingsBack)
   EXPECT_EQ(m_Driver.m_Tags.m_XPosition.GetLong(0), 300);
   // Nothing left saved.
   EXPECT_EQ(m470test::ThrownCode([&] { m_Driver.m_Tags.m_XResolution.RestoreValue(); }), ERR_BAD_ARGUMENT);
+}
+
+// ---- The image-processing module ----
+
+// The model's table with the image-processing words in front of its own entries.
+std::vector<SDKCapsEntry> TableWith(std::initializer_list<SDKCapsEntry> words) {
+  std::vector<SDKCapsEntry> table;
+  const SDKCapsEntry* entry = CapsTableM470();
+  table.push_back(*entry++);  // the set's header
+  table.insert(table.end(), words);
+  for (; entry->id != SDK_CAPS_END; ++entry) table.push_back(*entry);
+  table.push_back(SDKCapsEnd());
+  return table;
+}
+
+TEST_F(LifecycleStart, TheImageProcessingModuleLivesFromStartToEndWithTheModelsEngineSettings) {
+  struct Case {
+    int32_t processing, variantWord, engineOnlyWord, engineVariant;
+    bool engineOnly;
+    int32_t variant;
+    uint8_t option;
+  };
+  const Case cases[] = {
+      {.processing = 0, .variantWord = 0, .engineOnlyWord = 1, .engineVariant = 5, .engineOnly = false, .variant = 1,
+       .option = 0},
+      {.processing = 1, .variantWord = 0, .engineOnlyWord = 1, .engineVariant = 5, .engineOnly = true, .variant = 1,
+       .option = 0},
+      {.processing = 0, .variantWord = 2, .engineOnlyWord = 0, .engineVariant = 5, .engineOnly = false, .variant = 5,
+       .option = 1},
+      {.processing = 0, .variantWord = 1, .engineOnlyWord = 1, .engineVariant = 7, .engineOnly = true, .variant = 7,
+       .option = 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.processing << " " << c.variantWord << " " << c.engineOnlyWord);
+    const std::vector<SDKCapsEntry> table = TableWith({SDKCap(13100, c.processing), SDKCap(13200, c.variantWord),
+                                                       SDKCap(12050, c.engineOnlyWord), SDKCap(13150, c.engineVariant)});
+    StdTestDriverC driver;
+    driver.m_Table = table.data();
+    driver.NewDriver();
+    EXPECT_EQ(driver.IPManager(), nullptr);
+    driver.m_Tags.m_Config1.SetAscii("Tarvo M-470 on None");
+    driver.StartDriver();
+    driver.ReleaseDeviceReference();
+    ASSERT_NE(driver.IPManager(), nullptr);
+    EXPECT_EQ(driver.IPManager()->EngineOnly(), c.engineOnly);
+    EXPECT_EQ(driver.IPManager()->EngineVariant(), c.variant);
+    EXPECT_EQ(driver.IPManager()->Option(), c.option);
+    driver.EndDriver();
+    EXPECT_EQ(driver.IPManager(), nullptr);
+  }
+}
+
+class SymbologyDriver final : public StdTestDriverC {
+ public:
+  SymbologyDriver() { AddTag(&m_Types); }
+  ~SymbologyDriver() override { RemoveTag(&m_Types); }
+  tagtest::TestLongTagC m_Types{this, "BarcodeTypes", 1692, tagtest::LongChoices::Any(0)};
+};
+
+TEST_F(LifecycleStart, TheSymbologyTagFillsTheModulesListSkippingNoTypeAndKeepingTheFirst32) {
+  SymbologyDriver driver;
+  driver.Start();
+  std::vector<int32_t> values = {3, 0, 8, 5};
+  for (int32_t v = 100; v < 140; ++v) values.push_back(v);
+  driver.m_Types.SetValueCount(static_cast<int32_t>(values.size()));
+  for (size_t i = 0; i < values.size(); ++i) driver.m_Types.SetLong(static_cast<int32_t>(i), values[i]);
+  driver.IPManager()->AddSymbology(77);  // an earlier list goes
+  driver.LoadBarcodeSymbologies();
+  std::vector<int32_t> expected = {3, 5};
+  for (int32_t v = 100; expected.size() < CIPManager::kMaxSymbologies; ++v) expected.push_back(v);
+  EXPECT_EQ(driver.IPManager()->Symbologies(), expected);
+
+  // A driver without the tag leaves the list as it is.
+  m_Driver.Start();
+  m_Driver.IPManager()->AddSymbology(77);
+  m_Driver.LoadBarcodeSymbologies();
+  EXPECT_EQ(m_Driver.IPManager()->Symbologies(), std::vector<int32_t>{77});
 }
 
 }  // namespace

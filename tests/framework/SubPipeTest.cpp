@@ -354,13 +354,16 @@ class BarcodeDriver final : public stdtest::StdTestDriverC {
   BarcodeDriver() {
     AddTag(&m_Barcode);
     AddTag(&m_Deskew);
+    AddTag(&m_Types);
   }
   ~BarcodeDriver() override {
     RemoveTag(&m_Barcode);
     RemoveTag(&m_Deskew);
+    RemoveTag(&m_Types);
   }
   tagtest::TestLongTagC m_Barcode{this, "BarcodeEnabled", 5801};
   tagtest::TestLongTagC m_Deskew{this, "Deskew", 5802};
+  tagtest::TestLongTagC m_Types{this, "BarcodeTypes", 1692, tagtest::LongChoices::Any(0)};
 };
 
 Texts RunDriver(BarcodeDriver& driver, In& in) {
@@ -387,10 +390,15 @@ TEST_F(SubPipe, ABarcodePageIsReplayedThenSearched) {
   BarcodeDriver driver;
   driver.Start();
   driver.m_Barcode.SetLong(0, 1);
+  driver.m_Types.SetValueCount(2);
+  driver.m_Types.SetLong(0, 8);
+  driver.m_Types.SetLong(1, 4);
   In in;
   in.Start().Long(256, 8).Long(257, 1).Long(258, 1).Long(277, 1).Ascii(4000, "held").Data(1).Done().Next().End();
   const Texts out = RunDriver(driver, in);
   SDKSetIPEngineProvider(nullptr);
+  // The driver's module searched, with the symbologies its tag lists.
+  EXPECT_EQ(driver.IPManager()->Symbologies(), std::vector<int32_t>{4});
   EXPECT_EQ(out, (Texts{"start", "long 256=8", "long 257=1", "long 277=1", "long 258=1", "long 262=0", "long 284=0",
                         "long 259=1", "data 1", "long 1730=2", "ascii 1735=4711", "long 1731=1", "long 1732=2",
                         "long 1733=3", "long 1734=4", "bardata", "ascii 4000=held", "done", "next", "end"}));
