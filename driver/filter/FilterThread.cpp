@@ -8,10 +8,12 @@
 #include "driver/commands/CommandCore.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/OxaMsgPointerC.h"
+#include "driver/core/PageParams.h"
 #include "driver/core/PointerRecordMsgC.h"
 #include "driver/core/TraceLog.h"
 #include "driver/dialogs/PixProfileC.h"
 #include "driver/filter/FilterMessages.h"
+#include "driver/imagelibs/AddonImageParams.h"
 #include "framework/SDKErrors.h"
 #include "framework/queue/SDKQueueC.h"
 #include "platform/time/Clock.h"
@@ -110,7 +112,14 @@ bool NeedsWholePage(const CTIP& tip) {
 }
 
 FilterThreadC::FilterThreadC(OxaDriverC& driver, SDKQueueC& in, SDKQueueC& out, FilterPipelineC& pipeline)
-    : m_Driver(driver), m_In(in), m_Out(driver, out), m_Pipeline(pipeline) {}
+    : m_Driver(driver), m_In(in), m_Out(driver, out), m_Pipeline(pipeline) {
+  // The shading and gamma copies a page's record brings, and its add-on record, are the page's to free.
+  TipBlockRelease release;
+  release.shading = ReleasePageShadingRecord;
+  release.gamma = ReleasePageGammaRecord;
+  release.layout = ReleaseAddonImageParams;
+  m_Tip.SetBlockRelease(std::move(release));
+}
 
 void FilterThreadC::Run() {
   SetLogThreadName(kThreadTagFilter);
@@ -162,8 +171,11 @@ bool FilterThreadC::TakeItem(std::unique_ptr<SDKMsgC>& item) {
   }
   if (IsLongTag(m, kTagBatchPartition)) m_PartitionEnd = SDKMsgAsTagLong(m)->GetValue() != 0;
   if (IsWindowStart(m)) {
-    // A window that ended without its window done (a batch separator) leaves nothing behind.
-    if (m_InPage) EndPage();
+    // A window that ended without its window done (a batch separator) leaves nothing behind. The
+    // scan flow marks a page before its window starts, so only a page whose window already started
+    // is ended here.
+    if (m_InPage && m_WindowOpen) EndPage();
+    m_WindowOpen = true;
     ++m_Windows;
   }
   if (m_InPage && SDKMsgAsError(m)) EndPage();
@@ -184,6 +196,8 @@ bool FilterThreadC::TakeItem(std::unique_ptr<SDKMsgC>& item) {
     EndPage();
     ThreadProcessInitialize();
   }
+  // An unprocessed page's window closes here too.
+  if (IsWindowDone(m) || SDKMsgAsError(m)) m_WindowOpen = false;
   return false;
 }
 
@@ -348,6 +362,7 @@ void FilterThreadC::EndPage() {
   m_Partial.clear();
   const bool hadPage = m_InPage;
   m_InPage = false;
+  m_WindowOpen = false;
   m_PageData = false;
   m_ParametersSent = false;
   m_WholePage = false;

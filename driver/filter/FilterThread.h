@@ -70,6 +70,7 @@ class FilterThreadC {
   std::unique_ptr<SDKMsgC> m_MultiScan;  // the item that carries the page's multi-scan list
   bool m_PartitionEnd = false;
   bool m_InPage = false;
+  bool m_WindowOpen = false;  // the window of the page in progress has started
   bool m_PageData = false;
   bool m_ParametersSent = false;
   bool m_WholePage = false;

@@ -1,5 +1,8 @@
 #include "driver/imagelibs/SinglePurposeWrappers.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/OxaClassLib/ClassLibTrace.h"
 
@@ -177,20 +180,110 @@ MultiScanParam CImgDeleteHole::GetMultiScanParam() {
 
 // ---- RORUZ.DLL holders ----
 
-CIsBlankPage::CIsBlankPage(int32_t, int32_t, bool) : CPlainHolder(OxaCFilter::kDefaultLibrary) {
-  BindLibrary("CIsBlankPage");
-  m_Check = GetProc("IsBlankPageEx2");
+namespace {
+
+void PutWord(uint8_t* block, int index, int32_t value) { std::memcpy(block + 4 * index, &value, 4); }
+int32_t Word(const uint8_t* block, int index) {
+  int32_t value = 0;
+  std::memcpy(&value, block + 4 * index, 4);
+  return value;
+}
+void PutHalf(uint8_t* block, int offset, int32_t value) {
+  const auto half = static_cast<uint16_t>(value);
+  std::memcpy(block + offset, &half, 2);
 }
 
-CDetectWidth::CDetectWidth() : CPlainHolder(OxaCFilter::kDefaultLibrary) {
+}  // namespace
+
+CIsBlankPage::CIsBlankPage(int32_t widthParameter, int32_t heightParameter, bool whiteIsZero)
+    : CPlainHolder(OxaCFilter::kDefaultLibrary) {
+  BindLibrary("CIsBlankPage");
+  m_Check = GetProc<CheckFn>("IsBlankPageEx2");
+  PutWord(m_Block, 0, kBlockBytes);
+  PutWord(m_Block, 3, heightParameter);
+  PutHalf(m_Block, 20, widthParameter);
+  PutHalf(m_Block, 22, 30000);
+  PutWord(m_Block, 6, whiteIsZero ? 1 : 0);
+}
+
+int32_t CIsBlankPage::Check(const IMAGEINFO& info) {
+  // A copy, so that a second check of another image starts from the page's own mark.
+  uint8_t block[kBlockBytes];
+  std::memcpy(block, m_Block, kBlockBytes);
+  if (int64_t{info.lBps} * info.lSpp != 1) PutWord(block, 6, Word(block, 6) == 0 ? 1 : 0);
+  return m_Check(&info, block);
+}
+
+CDetectWidth::CDetectWidth(bool widthMode) : CPlainHolder(OxaCFilter::kDefaultLibrary), m_WidthMode(widthMode) {
   BindLibrary("CDetectWidth");
-  m_Width = GetProc("DetectWidth");
-  m_Waku = GetProc("DetectWaku");
+  m_Width = GetProc<DetectFn>("DetectWidth");
+  m_Waku = GetProc<DetectFn>("DetectWaku");
+  PutWord(m_Block, 0, kBlockBytes);
+}
+
+void CDetectWidth::SetLevels(int32_t first, int32_t second) {
+  PutWord(m_Block, 8, first);
+  PutWord(m_Block, 9, second);
+}
+
+void CDetectWidth::SetThreshold(int32_t threshold) { PutWord(m_Block, 10, threshold); }
+
+const DetectRect& CDetectWidth::Detect(const IMAGEINFO& info) {
+  const int32_t* found = (m_WidthMode ? m_Width : m_Waku)(&info, m_Block);
+  m_Result = found ? DetectRect{found[0], found[1], found[2], found[3]} : DetectRect{};
+  if (m_Result.width == 0) {
+    m_Result.left = m_Default.left;
+    m_Result.width = m_Default.width;
+  }
+  if (m_Result.height == 0) {
+    m_Result.top = m_Default.top;
+    m_Result.height = m_Default.height;
+  }
+  return m_Result;
+}
+
+void CDetectWidth::Grow(int32_t dx, int32_t dy) {
+  m_Result.left -= dx;
+  m_Result.top -= dy;
+  m_Result.width += 2 * dx;
+  m_Result.height += 2 * dy;
+}
+
+void CDetectWidth::ClipTo(const DetectRect& area) {
+  const int64_t left = std::max(m_Result.left, area.left);
+  const int64_t top = std::max(m_Result.top, area.top);
+  const int64_t right = std::min(int64_t{m_Result.left} + m_Result.width, int64_t{area.left} + area.width);
+  const int64_t bottom = std::min(int64_t{m_Result.top} + m_Result.height, int64_t{area.top} + area.height);
+  if (right <= left || bottom <= top) {
+    m_Result = DetectRect{};
+    return;
+  }
+  m_Result = {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+              static_cast<int32_t>(bottom - top)};
 }
 
 CDetectOutline::CDetectOutline() : CPlainHolder(OxaCFilter::kDefaultLibrary) {
   BindLibrary("CDetectOutline");
-  m_Detect = GetProc("DetectOutline");
-  m_Mask = GetProc("ImageMask");
-  m_Release = GetProc("ReleaseOutline");
+  m_Detect = GetProc<DetectFn>("DetectOutline");
+  m_Mask = GetProc<MaskFn>("ImageMask");
+  m_Release = GetProc<ReleaseFn>("ReleaseOutline");
+  PutWord(m_Block, 0, kBlockBytes);
 }
+
+CDetectOutline::~CDetectOutline() {
+  if (m_Release) m_Release(m_Block);
+}
+
+void CDetectOutline::SetMask(int32_t level, int32_t offset) {
+  PutWord(m_Block, 1, level);
+  PutWord(m_Block, 2, offset);
+}
+
+void CDetectOutline::SetSizeLevels(int32_t first, int32_t second) {
+  PutWord(m_Block, 8, first);
+  PutWord(m_Block, 9, second);
+}
+
+bool CDetectOutline::Detect(const IMAGEINFO& info) { return m_Detect(&info, m_Block) == 0; }
+
+bool CDetectOutline::Mask(IMAGEINFO& info) { return m_Mask(&info, m_Block) == 0; }

@@ -173,36 +173,79 @@ class CImgDeleteHole final : public OxaCFilter {
   void* m_Hole2 = nullptr;
 };
 
-// Plain holders over RORUZ.DLL for one call each.
+// Plain holders over RORUZ.DLL for one call each. Their blocks begin with their size word.
 class CIsBlankPage final : public CPlainHolder {
  public:
+  static constexpr uint32_t kBlockBytes = 72;
+  // The page's width and height parameters and its white-is-zero mark.
   CIsBlankPage(int32_t widthParameter, int32_t heightParameter, bool whiteIsZero);
   bool IsMultiScanNeeded() override { return true; }
   MultiScanParam GetMultiScanParam() override { return MakeMultiScanRequest(100); }
   int32_t GetRequestTag() override { return 5440; }
+  // The library's answer for the image; the mark is turned for an image that is not 1-bit.
+  int32_t Check(const IMAGEINFO& info);
 
  private:
-  void* m_Check = nullptr;
+  using CheckFn = int32_t(const IMAGEINFO*, uint8_t*);
+  CheckFn* m_Check = nullptr;
+  uint8_t m_Block[kBlockBytes] = {};
+};
+
+// A rectangle in pixels.
+struct DetectRect {
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const DetectRect&) const = default;
 };
 
 class CDetectWidth final : public CPlainHolder {
  public:
-  CDetectWidth();
+  static constexpr uint32_t kBlockBytes = 48;
+  // `widthMode` picks DetectWidth, else DetectWaku.
+  explicit CDetectWidth(bool widthMode = true);
   bool IsMultiScanNeeded() override { return true; }
   MultiScanParam GetMultiScanParam() override { return MakeMultiScanRequest(100); }
   int32_t GetRequestTag() override { return 1403; }
+  // Block words 8 and 9 (the two detection levels) and 10 (the threshold).
+  void SetLevels(int32_t first, int32_t second);
+  void SetThreshold(int32_t threshold);
+  // The area a side without a detected extent keeps.
+  void SetDefault(const DetectRect& area) { m_Default = area; }
+  // The detected rectangle, the default's left and width for a width of 0 and its top and height
+  // for a height of 0; the library's null answer gives the default.
+  const DetectRect& Detect(const IMAGEINFO& info);
+  const DetectRect& Result() const { return m_Result; }
+  // Widens the result by dx and dy on every side.
+  void Grow(int32_t dx, int32_t dy);
+  // Keeps the part of the result inside `area` (empty when they do not meet).
+  void ClipTo(const DetectRect& area);
 
  private:
-  void* m_Width = nullptr;
-  void* m_Waku = nullptr;
+  using DetectFn = const int32_t*(const IMAGEINFO*, uint8_t*);
+  DetectFn* m_Width = nullptr;
+  DetectFn* m_Waku = nullptr;
+  bool m_WidthMode;
+  uint8_t m_Block[kBlockBytes] = {};
+  DetectRect m_Default;
+  DetectRect m_Result;
 };
 
 class CDetectOutline final : public CPlainHolder {
  public:
+  static constexpr uint32_t kBlockBytes = 44;
   CDetectOutline();
+  ~CDetectOutline() override;
+  // Block words 1 and 2 (mask level and offset), 8 and 9 (the size detection levels).
+  void SetMask(int32_t level, int32_t offset);
+  void SetSizeLevels(int32_t first, int32_t second);
+  bool Detect(const IMAGEINFO& info);
+  bool Mask(IMAGEINFO& info);
 
  private:
-  void* m_Detect = nullptr;
-  void* m_Mask = nullptr;
-  void* m_Release = nullptr;
+  using DetectFn = int32_t(const IMAGEINFO*, uint8_t*);
+  using MaskFn = int32_t(IMAGEINFO*, uint8_t*);
+  using ReleaseFn = void(uint8_t*);
+  DetectFn* m_Detect = nullptr;
+  MaskFn* m_Mask = nullptr;
+  ReleaseFn* m_Release = nullptr;
+  uint8_t m_Block[kBlockBytes] = {};
 };

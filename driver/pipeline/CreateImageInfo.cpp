@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
+#include <new>
 
 #include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/OxaClassLib/CLargeBuffer.h"
 #include "driver/OxaClassLib/ClassLibTrace.h"
 #include "driver/OxaClassLib/Tip.h"
 #include "driver/core/OxaDriverC.h"
+#include "driver/imagelibs/JpegCodec.h"
+#include "driver/pipeline/JpegStream.h"
 #include "framework/queue/SDKMsgC.h"
 
 std::unique_ptr<CImageInfo> CreateImageInfo(const void* buffer, uint32_t size, int32_t width, int32_t sync,
@@ -69,6 +72,25 @@ void MarkWhiteIsZero(CImageInfo& image, const TIP& tip) {
   }
 }
 
+constexpr int32_t kCompressionJpeg = 6;
+
+// The page's JPEG stream read whole, its size set from the TIP, decoded.
+std::unique_ptr<CImageInfo> ImageFromJpegBuffer(CLargeBuffer& buffer, const TIP& tip) {
+  const uint32_t bytes = buffer.GetSize();
+  if (bytes == 0) OXA_THROW(-4433);
+  std::unique_ptr<uint8_t[]> stream(new (std::nothrow) uint8_t[bytes]);
+  if (!stream) OXA_THROW(-4500);
+  buffer.SetPointer(0, nullptr, 0);
+  if (!buffer.Read(stream.get(), bytes)) OXA_THROW(-4546);
+  SetJpegImageSize(stream.get(), bytes, tip.ImageWidth, tip.ImageLength);
+  CJpegDecomp codec;
+  codec.PutData(stream.get(), bytes);
+  codec.Finish();
+  std::unique_ptr<CImageInfo> image = codec.TakeImage();
+  if (!image) OXA_THROW(-4433);
+  return image;
+}
+
 }  // namespace
 
 std::unique_ptr<CImageInfo> OxaDriverC::CreateImageInfoFromMsg(const SDKMsgDataBaseC* message, const TIP* pTIP) {
@@ -87,9 +109,14 @@ std::unique_ptr<CImageInfo> OxaDriverC::CreateImageInfoFromMsg(const SDKMsgDataB
 }
 
 std::unique_ptr<CImageInfo> OxaDriverC::CreateImageInfoFromBuffer(CLargeBuffer& buffer, const TIP* pTIP) {
-  if (!pTIP || pTIP->TransferWidthSync <= 0) OXA_THROW(-4433);
-  // The JPEG page path comes with the JPEG codec.
-  if (pTIP->Compression == 6) OXA_THROW(-4433);
+  if (!pTIP) OXA_THROW(-4433);
+  if (pTIP->Compression == kCompressionJpeg) {
+    std::unique_ptr<CImageInfo> image = ImageFromJpegBuffer(buffer, *pTIP);
+    SetPageResolution(*image, *pTIP);
+    MarkWhiteIsZero(*image, *pTIP);
+    return image;
+  }
+  if (pTIP->TransferWidthSync <= 0) OXA_THROW(-4433);
   const uint32_t bytes = buffer.GetSize();
   const bool interleaved = pTIP->PlanarConfiguration == 1 || pTIP->PlanarConfiguration == 5000;
   const int32_t spp = pTIP->SamplesPerPixel > 0 ? pTIP->SamplesPerPixel : 1;

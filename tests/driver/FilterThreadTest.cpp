@@ -11,8 +11,10 @@
 
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/OxaMsgPointerC.h"
+#include "driver/core/PageParams.h"
 #include "driver/filter/FilterMessages.h"
 #include "driver/filter/FilterThread.h"
+#include "driver/imagelibs/AddonImageParams.h"
 #include "driver/scan/DeskewSizeDetect.h"
 #include "host/isis/runtime/Dv1.h"
 #include "tests/support/TestSysroot.h"
@@ -388,6 +390,68 @@ TEST_F(FilterThreadTest, TheDriversFilterStageRunsThePageThroughItsOwnPipeline) 
   EXPECT_EQ(out, (std::vector<std::string>{"window start", "tag 282 rat", "error -4702", "scan done"}));
   EXPECT_TRUE(m_Data.empty());
   EXPECT_TRUE(m_Driver.IsFilterFailed());
+}
+
+// As a scan queues it: the page is marked before its window starts, and its parameter record comes
+// after the image tags in an item that owns it. The record's settings ask for no stage of a library
+// that is not installed, so the page leaves the driver's own pipeline as it came, on both pages.
+TEST_F(FilterThreadTest, APageMarkedBeforeItsWindowKeepsItsRecordAndRunsOnlyTheStagesItAsksFor) {
+  m_Root.InstallStage();  // the image library the pipeline always binds
+  const PageSpec page{.width = 32, .length = 6, .chunk = 40};
+  for (int32_t n = 0; n < 2; ++n) {
+    std::vector<std::unique_ptr<SDKMsgC>> items = PageItems(page);
+    std::swap(items[0], items[1]);  // 2099 first, then the window start
+    PageRecordPtr record(new PageParameterRecord);
+    record->ImageWidth = page.width;
+    record->ImageLength = page.length;
+    record->BitsPerSample = 8;
+    record->SamplesPerPixel = 1;
+    record->TrueSamplesPerPixel = 1;
+    record->PhotometricInterpretation = 1;
+    record->PlanarConfiguration = 1;
+    record->TransferWidthSync = page.width;
+    record->NegaPosiPolarity = 1;  // as scanned
+    record->ImageWidthPercentage = record->ImageLengthPercentage = {1, 1};
+    record->lpDeskewInfo = new DESKEW_INFO;
+    items.insert(items.begin() + 9, std::make_unique<PageRecordMsgC>(std::move(record)));
+    Queue(std::move(items));
+  }
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  m_Driver.CustomFilterPages(m_Input, m_Driver.ExtraQueue());
+  const std::vector<std::string> out = Output();
+  EXPECT_EQ(std::count(out.begin(), out.end(), "window start"), 2);
+  EXPECT_EQ(std::count(out.begin(), out.end(), "window done"), 2);
+  // The image tags were taken into the page and sent again as the page's parameters: a one-sample
+  // page says nothing of planes, and nobody outside the driver hears of its state word.
+  EXPECT_EQ(std::count(out.begin(), out.end(), "tag 257=6"), 2);
+  EXPECT_EQ(std::count(out.begin(), out.end(), "tag 284=1"), 0);
+  EXPECT_EQ(std::count(out.begin(), out.end(), "tag 2106=0"), 0);
+  EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& s) { return s.rfind("error", 0) == 0; }), 0);
+  std::vector<uint8_t> expected = PageBytes(page);
+  expected.insert(expected.end(), expected.begin(), expected.end());
+  EXPECT_EQ(m_Data, expected);
+  EXPECT_EQ(out.back(), "scan done");
+  EXPECT_FALSE(m_Driver.IsFilterFailed());
+}
+
+// The add-on record (type 2) a page brings is the page's: freed when the page ends (the sanitizer
+// build sees a leak otherwise). A fresh one is zero with type 2 and 0/0 resolutions.
+TEST_F(FilterThreadTest, APagesAddOnRecordIsFreedWithThePage) {
+  auto* addon = new AddonImageParams;
+  EXPECT_EQ(addon->Type, 2);
+  EXPECT_EQ(addon->XResolution.m_Num, 0);
+  EXPECT_EQ(addon->XResolution.m_Den, 0);
+  EXPECT_EQ(addon->YResolution.m_Den, 0);
+  EXPECT_EQ(addon->pImage, nullptr);
+  const PageSpec page{.width = 10, .length = 2};
+  std::vector<std::unique_ptr<SDKMsgC>> items = PageItems(page);
+  items.insert(items.begin() + 3, Long(TAG_VORN_DRIVER_POINTERTAG, reinterpret_cast<intptr_t>(addon)));
+  Queue(std::move(items));
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  Run();
+  const std::vector<std::string> out = Output();
+  EXPECT_EQ(m_Data.size(), 20u);
+  EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& s) { return s.rfind("tag 2169", 0) == 0; }), 0);
 }
 
 // SendImage on its own: the bytes of a line as the application receives them.

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -236,6 +237,77 @@ TEST(ImageLibWrapperLoadTest, MissingLibraryAndMissingExportFailWithTheLoadersCo
 }  // namespace
 
 namespace {
+
+TEST_F(ImageLibWrapperTest, OneCallDetectorsHandTheImageRecordAndTheirBlock) {
+  IMAGEINFO gray = MakeImageInfoRecord();
+  gray.lBps = 8, gray.lSpp = 1, gray.lWidth = 100, gray.lHeight = 50;
+  IMAGEINFO bits = gray;
+  bits.lBps = 1;
+
+  // The blank-page test: 72 bytes, the height parameter in word 3, width and 30000 as halves at
+  // bytes 20 and 22, and the page's mark in word 6, turned for an image that is not 1-bit.
+  {
+    CIsBlankPage blank(640, 480, true);
+    blank.Check(gray);
+    blank.Check(bits);
+  }
+  std::vector<const RecordedCall*> calls = Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  for (const RecordedCall* call : calls) {
+    EXPECT_STREQ(call->name, "IsBlankPageEx2");
+    EXPECT_EQ(call->blockSize, 72u);
+    const auto words = BlockOf<std::array<int32_t, 7>>(call);
+    EXPECT_EQ(words[3], 480);
+    const auto halves = BlockOf<std::array<uint16_t, 12>>(call);
+    EXPECT_EQ(halves[10], 640);
+    EXPECT_EQ(halves[11], 30000);
+  }
+  EXPECT_EQ(calls[0]->destination, &gray);
+  EXPECT_EQ((BlockOf<std::array<int32_t, 7>>(calls[0])[6]), 0);
+  EXPECT_EQ((BlockOf<std::array<int32_t, 7>>(calls[1])[6]), 1);
+
+  // Width detection: the library's rectangle, a missing extent from the default, growth and clip.
+  auto setRect = reinterpret_cast<void (*)(int32_t, int32_t, int32_t, int32_t)>(dlsym(m_Handle, "RecSetRect"));
+  CDetectWidth width;
+  width.SetLevels(2000, 2100);
+  width.SetThreshold(150);
+  width.SetDefault({.left = 0, .top = 5, .width = 100, .height = 40});
+  EXPECT_EQ(width.Detect(gray), (DetectRect{0, 5, 100, 40}));  // the library found nothing
+  setRect(10, 0, 60, 0);
+  EXPECT_EQ(width.Detect(gray), (DetectRect{10, 5, 60, 40}));
+  EXPECT_STREQ(Last()->name, "DetectWidth");
+  EXPECT_EQ(Last()->blockSize, 48u);
+  const auto words = BlockOf<std::array<int32_t, 11>>(Last());
+  EXPECT_EQ(words[8], 2000);
+  EXPECT_EQ(words[9], 2100);
+  EXPECT_EQ(words[10], 150);
+  width.Grow(4, 2);
+  EXPECT_EQ(width.Result(), (DetectRect{6, 3, 68, 44}));
+  width.ClipTo({.left = 8, .top = 0, .width = 100, .height = 45});
+  EXPECT_EQ(width.Result(), (DetectRect{8, 3, 66, 42}));
+  width.ClipTo({.left = 500, .top = 0, .width = 10, .height = 10});
+  EXPECT_EQ(width.Result(), DetectRect{});
+  CDetectWidth frame(false);
+  frame.Detect(gray);
+  EXPECT_STREQ(Last()->name, "DetectWaku");
+
+  // The outline: its levels in words 1-2 and 8-9, and the release when the holder goes.
+  {
+    CDetectOutline outline;
+    outline.SetMask(50, -800);
+    outline.SetSizeLevels(2000, 2000);
+    EXPECT_TRUE(outline.Detect(gray));
+    EXPECT_TRUE(outline.Mask(gray));
+    EXPECT_STREQ(Last()->name, "ImageMask");
+    EXPECT_EQ(Last()->source, &gray);
+    const auto block = BlockOf<std::array<int32_t, 10>>(Last());
+    EXPECT_EQ(block[0], 44);
+    EXPECT_EQ(block[1], 50);
+    EXPECT_EQ(block[2], -800);
+    EXPECT_EQ(block[8], 2000);
+  }
+  EXPECT_STREQ(Last()->name, "ReleaseOutline");
+}
 
 TEST(ImageLibWrapperLoadTest, LaterStagesWrappersReportTheirLibrarysAbsence) {
   m470test::TestSysroot root;

@@ -1,0 +1,118 @@
+#include "driver/imagelibs/JpegCodec.h"
+
+#include <cstring>
+#include <new>
+
+#include "driver/OxaClassLib/ClassLibTrace.h"
+#include "wire/Bytes.h"
+
+namespace {
+
+constexpr int32_t kErrNoMemory = -4500;
+constexpr int32_t kErrSoftware = -4433;
+constexpr uint32_t kBlockHeaderBytes = 10 + DESKEW_INFO::kBytes;
+
+int32_t ReadLittle32(const uint8_t* p) {
+  return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+}
+
+// A codec result as the driver's code.
+void Check(int32_t result) {
+  if (result == 0) return;
+  OXA_THROW(result == kErrNoMemory ? kErrNoMemory : (result < 0 ? result : kErrSoftware));
+}
+
+}  // namespace
+
+COxaJpgDC::COxaJpgDC(int32_t mode) {
+  Load();
+  auto* create = GetProc<oxajpgdc::IJpgDC*()>("CreateJpgDCClassObject");
+  m_Output.SetBufferSize(kOutputLimit);
+  m_Object = create();
+  if (!m_Object) {
+    OxaClassLib::WriteTraceF("COxaJpgDC: no class object (%d)", kErrNoMemory);
+    OXA_THROW(kErrNoMemory);
+  }
+  const oxajpgdc::CallbackRecord record{.function = Callback, .context = this, .flag = 0};
+  if (m_Object->SetCallback(&record) != 0 || m_Object->SetMode(mode) != 0) {
+    m_Object->Release();
+    m_Object = nullptr;
+    OXA_THROW(kErrSoftware);
+  }
+}
+
+COxaJpgDC::~COxaJpgDC() {
+  if (m_Object) m_Object->Release();
+}
+
+void COxaJpgDC::PutData(const uint8_t* bytes, uint32_t length) {
+  if (length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFF) {
+    if (length < kBlockHeaderBytes) OXA_THROW(kErrSoftware);
+    const int32_t start = ReadLittle32(bytes + 2);
+    const int32_t end = ReadLittle32(bytes + 6);
+    // The stream lies after the header and inside the block.
+    if (start < static_cast<int32_t>(kBlockHeaderBytes) || end < start || static_cast<uint32_t>(end) > length) {
+      OxaClassLib::WriteTraceF("COxaJpgDC::PutData: block offsets %d..%d outside %u bytes", start, end, length);
+      OXA_THROW(kErrSoftware);
+    }
+    std::memcpy(&m_Deskew, bytes + 10, DESKEW_INFO::kBytes);
+    m_DeskewPending = true;
+    // A block without a stream of its own stands for a blank page, which this codec does not make.
+    if (start == end) OXA_THROW(kErrSoftware);
+    Check(m_Object->PutData(bytes + start, static_cast<uint32_t>(end - start)));
+    return;
+  }
+  Check(m_Object->PutData(bytes, length));
+}
+
+void COxaJpgDC::Finish() {
+  const int32_t result = m_Object->Finish();
+  if (m_Stored != 0) OXA_THROW(m_Stored);
+  Check(result);
+}
+
+void COxaJpgDC::Callback(void* context, int32_t type, void* data, uint32_t length) {
+  auto* self = static_cast<COxaJpgDC*>(context);
+  // Nothing may leave through the codec's C frames.
+  try {
+    switch (type) {
+      case oxajpgdc::kImageInformation:
+        if (data) self->m_Info = *static_cast<const IMAGEINFO*>(data);
+        self->m_Blocks = 0;
+        return;
+      case oxajpgdc::kBlockDone:
+        ++self->m_Blocks;
+        return;
+      case oxajpgdc::kPageComplete:
+        if (!data) OXA_THROW(kErrNoMemory);
+        self->OnPage(*static_cast<IMAGEINFO*>(data));
+        return;
+      case oxajpgdc::kOutputBytes:
+        if (data && length > 0 && !self->m_Output.Write(data, length)) OXA_THROW(kErrNoMemory);
+        return;
+      default:
+        return;
+    }
+  } catch (int32_t code) {
+    self->Store(code);
+  } catch (const std::bad_alloc&) {
+    self->Store(kErrNoMemory);
+  } catch (...) {
+    self->Store(kErrSoftware);
+  }
+}
+
+void CJpegDecomp::OnPage(IMAGEINFO& page) {
+  if (!page.lpBuffer || page.lWidth <= 0 || page.lHeight <= 0 || page.lSync <= 0) OXA_THROW(kErrSoftware);
+  auto image = std::make_unique<CImageInfo>(page.lWidth, page.lSync, page.lHeight, page.lBps, page.lSpp,
+                                            page.lRGBOrder);
+  if (!image->GetPtr() || image->GetSize() < uint64_t{uint32_t(page.lSync)} * uint32_t(page.lHeight)) {
+    OXA_THROW(kErrNoMemory);
+  }
+  std::memcpy(image->GetPtr(), page.lpBuffer, static_cast<size_t>(page.lSync) * static_cast<size_t>(page.lHeight));
+  image->SetResolution(page.lXResolution, page.lYResolution);
+  m_Image = std::move(image);
+  // The page is taken: nothing is left for the codec to encode.
+  page.lWidth = page.lHeight = page.lSync = 1;
+  page.dwBufferSize = 1;
+}
