@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct Job {
   bool autoSize = false;
   bool deskew = false;
   bool detectColorOrGray = false;
+  uint16_t dpi = 300;
+  uint8_t moire = 0;  // add-on byte 9: 0x80 the fast reduction, 0x40 the fine one
 };
 
 inline void PrintTo(const Job& job, std::ostream* os) { *os << job.name; }
@@ -87,11 +90,12 @@ void SendSettings(const Job& job, Send send) {
       if (job.resampleDpi != 0) page[9] |= 0x08;
       if (job.deskew) page[7] |= 0x40;
       if (job.detectColorOrGray) page[8] |= 0x80;
+      page[9] |= job.moire;
     }
     EXPECT_EQ(send(kDefineScanModeCdb, page.data(), page.size()), 0);
   }
   for (uint8_t id = 0; id < (job.scanSide >= 2 ? 2 : 1); ++id) {
-    const auto window = wire::EncodeWindow({.identifier = id, .xResolution = 300, .yResolution = 300, .width = kFullWidth,
+    const auto window = wire::EncodeWindow({.identifier = id, .xResolution = job.dpi, .yResolution = job.dpi, .width = kFullWidth,
                                             .length = job.length, .composition = job.composition, .bitsPerPixel = 8});
     EXPECT_EQ(send(kSetWindowCdb, window.data(), window.size()), 0);
     if (job.resampleDpi != 0) {
@@ -99,6 +103,22 @@ void SendSettings(const Job& job, Send send) {
       EXPECT_EQ(send(kSetWindowCdb, resampling.data(), resampling.size()), 0);
     }
   }
+}
+
+// Samples of a page at half the resolution of another that lie further than tolerance levels from
+// the mean of their two-by-two block there.
+inline size_t FarFromBlockMeans(const std::vector<uint8_t>& page, const std::vector<uint8_t>& half, uint32_t width,
+                                uint32_t samples, int tolerance) {
+  const size_t line = size_t{width} * samples, halfLine = size_t{width / 2} * samples;
+  size_t far = 0;
+  for (size_t y = 0; y < half.size() / halfLine && 2 * y + 1 < page.size() / line; ++y) {
+    for (size_t x = 0; x < halfLine; ++x) {
+      const size_t at = 2 * y * line + (x / samples) * 2 * samples + x % samples;
+      const int sum = page[at] + page[at + samples] + page[at + line] + page[at + line + samples];
+      far += std::abs(4 * half[y * halfLine + x] - sum) > 4 * tolerance + 2;
+    }
+  }
+  return far;
 }
 
 inline std::vector<uint8_t> Bytes(COxaImageRaster& raster) {

@@ -3,7 +3,6 @@
 // resolution, as often as asked, until DISCARD drops it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "tests/virtualscan/ScanPipelineFixture.h"
@@ -15,22 +14,6 @@ using namespace vstest;
 constexpr uint8_t kReadMarginsCdb[10] = {0x28, 0, 0x80, 0, 0, 1, 0, 0, 16, 0};
 constexpr uint8_t kRescanCdb[10] = {0xC3, 0, 0, 0, 0, 0, 0, 0, 1, 0};
 constexpr uint8_t kDiscardCdb[10] = {0xC4, 0, 0, 0, 0, 0, 0, 0, 1, 0};
-
-// Pixels of the page at half its resolution that are further than a level from the mean of their
-// two-by-two block of the page: none, for a plain halving.
-size_t FarFromBlockMeans(const std::vector<uint8_t>& page, const std::vector<uint8_t>& half, uint32_t width,
-                         uint32_t samples) {
-  const size_t line = size_t{width} * samples, halfLine = size_t{width / 2} * samples;
-  size_t far = 0;
-  for (size_t y = 0; y < half.size() / halfLine; ++y) {
-    for (size_t x = 0; x < halfLine; ++x) {
-      const size_t at = 2 * y * line + (x / samples) * 2 * samples + x % samples;
-      const int sum = page[at] + page[at + samples] + page[at + line] + page[at + line + samples];
-      far += std::abs(4 * half[y * halfLine + x] - sum) > 4 + 2;
-    }
-  }
-  return far;
-}
 
 class ScanPipelineResampleTest : public ScanPipelineTest, public ::testing::WithParamInterface<Job> {
  protected:
@@ -61,7 +44,7 @@ TEST_P(ScanPipelineResampleTest, RescanGivesTheKeptPageAtTheNewResolutionAsOften
       ASSERT_EQ(Command(kRescanCdb, side), 0) << "side " << int{side} << ", pass " << pass;
       const std::vector<uint8_t> resampled = ReadPage();
       ASSERT_EQ(resampled.size(), size_t{halfWidth} * halfLines * samples) << "side " << int{side};
-      EXPECT_EQ(FarFromBlockMeans(page, resampled, width, samples), 0u) << "side " << int{side};
+      EXPECT_EQ(FarFromBlockMeans(page, resampled, width, samples, 1), 0u) << "side " << int{side};
       if (pass == 0) first = resampled;
       EXPECT_TRUE(resampled == first) << "the kept page is the same for every RESCAN";
     }

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -61,6 +63,34 @@ TEST_F(ScanPipelineTest, AShortPageIsPaddedToItsWindow) {
   ASSERT_EQ(Scan(job), 0);
   const std::vector<uint8_t> page = ReadSide();
   EXPECT_EQ(page.size(), 2552u * 4 * 300) << "every line of the window, the missing ones of the background";
+}
+
+// Colour-or-gray detection has the device scan colour for a gray window; without a calibration the
+// page still comes out gray, the colour page's luminance (gamma, which is not the same for gray and
+// colour, left out).
+TEST_F(ScanPipelineTest, AGrayPageOfAColourScanComesOutWithoutCalibration) {
+  ASSERT_TRUE(m_Library.Bound());
+  for (const std::string& scanner : {GetVScanKeyName(), GetVScanKeyName("OxaVSBrisko")}) {
+    COxaRegistry filter;
+    ASSERT_TRUE(filter.Open(scanner + "\\Filter"));
+    ASSERT_TRUE(filter.SetDWord("CancelGamma", 1));
+  }
+  const Job colour{.name = "colour", .composition = wire::kCompositionColor, .pages = 1};
+  const Reference want = FilterDirectly(colour);
+  ASSERT_EQ(want.front[0].size(), 2552u * 300 * 3);
+  device().LoadSheet({.front = Sheet(0), .back = {}});
+  const Job job{.name = "detected", .pages = 1, .detectColorOrGray = true};
+  Setup(job);
+  ASSERT_EQ(Scan(job), 0);
+  const std::vector<uint8_t> page = ReadSide();
+  ASSERT_EQ(page.size(), 2552u * 300);
+  size_t far = 0;
+  for (size_t i = 0; i < page.size(); ++i) {
+    const uint8_t* rgb = &want.front[0][3 * i];
+    const int luma = (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2]) / 1000;
+    far += std::abs(page[i] - luma) > 1;
+  }
+  EXPECT_EQ(far, 0u);
 }
 
 TEST_F(ScanPipelineTest, UnloadingEndsTheBatchAndTheDeviceIsTold) {
