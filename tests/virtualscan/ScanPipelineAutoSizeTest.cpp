@@ -21,7 +21,10 @@ struct Skewed {
   const char* name;
   double widthMm, lengthMm, angleDegrees;
   uint8_t composition;
+  uint8_t scanSide = 0;
 };
+
+void PrintTo(const Skewed& sheet, std::ostream* os) { *os << sheet.name; }
 
 class ScanPipelineAutoSizeTest : public ScanPipelineTest, public ::testing::WithParamInterface<Skewed> {};
 
@@ -37,8 +40,9 @@ TEST_P(ScanPipelineAutoSizeTest, TheSheetsSizeAndSlantComeBackThroughTheResultRe
   spec.offsetYmm = 8;
   spec.imageWidth = 2552;
   const m470sim::pages::PageTruth truth = m470sim::pages::PageGenerator(spec).Truth();
-  device().LoadSheet({.front = spec, .back = {}});
-  const Job job{.name = sheet.name, .composition = sheet.composition, .pages = 1, .length = 14 * 1200,
+  device().LoadSheet({.front = spec, .back = spec});
+  const Job job{.name = sheet.name, .composition = sheet.composition, .scanSide = sheet.scanSide, .pages = 1,
+                .length = 14 * 1200,
                 .autoSize = true, .deskew = true};
   Setup(job);
   ASSERT_EQ(Scan(job), 0);
@@ -70,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Skewed{.name = "GrayTurnedRight", .widthMm = 120, .lengthMm = 90, .angleDegrees = 3,
                              .composition = wire::kCompositionGray},
                       Skewed{.name = "ColourTurnedLeft", .widthMm = 100, .lengthMm = 70, .angleDegrees = -2,
-                             .composition = wire::kCompositionColor}),
+                             .composition = wire::kCompositionColor},
+                      Skewed{.name = "GrayTwoSided", .widthMm = 90, .lengthMm = 110, .angleDegrees = 1.5,
+                             .composition = wire::kCompositionGray, .scanSide = 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
