@@ -11,9 +11,11 @@ ImageView::ImageView(const RorUzImageInfo* info) {
   if (info == nullptr || info->StructSize != sizeof(RorUzImageInfo)) Fail(kRorUzBadImage);
   if (info->Height == 0 || info->Size == 0) return;
   const uint32_t bps = info->Bps, spp = info->Spp;
-  const bool lineOrder = info->Order == kRorUzLineOrder;
+  // One sample per pixel is one plane whatever the order says: the scanner marks every raw line
+  // line-ordered, gray ones included.
+  const bool lineOrder = info->Order == kRorUzLineOrder && spp == 3;
   if ((bps != 8 && bps != 16) || (spp != 1 && spp != 3)) Fail(kRorUzBadImage);
-  if (info->Order > kRorUzLineOrder || (lineOrder && spp != 3)) Fail(kRorUzBadImage);
+  if (info->Order > kRorUzLineOrder) Fail(kRorUzBadImage);
   if (info->Width == 0 || info->Width > kMaxWidth || info->Height > kMaxLines) Fail(kRorUzBadImage);
   const uint64_t samplesPerLine = uint64_t{info->Width} * (lineOrder ? 1 : spp);
   if (uint64_t{info->Sync} < samplesPerLine * bps / 8) Fail(kRorUzBadImage);

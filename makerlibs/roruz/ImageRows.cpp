@@ -22,7 +22,9 @@ bool Accepts(RowFormat format, uint32_t bps, uint32_t spp) {
 ImageRows::ImageRows(const RorUzImageInfo* info, RowFormat format) {
   if (info == nullptr || info->StructSize != sizeof(RorUzImageInfo)) Fail(kRorUzBadImage);
   if (info->Height == 0) return;
-  if (!Accepts(format, info->Bps, info->Spp) || info->Order != 0) Fail(kRorUzBadImage);
+  // Rows are pixel-ordered; a line-ordered mark on one sample per pixel changes nothing.
+  const bool pixelOrder = info->Order == 0 || (info->Order == kRorUzLineOrder && info->Spp == 1);
+  if (!Accepts(format, info->Bps, info->Spp) || !pixelOrder) Fail(kRorUzBadImage);
   if (info->Width == 0 || info->Width > kMaxWidth || info->Height > kMaxLines) Fail(kRorUzBadImage);
   const uint64_t lineBytes = (uint64_t{info->Width} * info->Spp * info->Bps + 7) / 8;
   if (info->Sync < lineBytes) Fail(kRorUzBadImage);

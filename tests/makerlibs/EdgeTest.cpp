@@ -39,6 +39,13 @@ TEST_F(Correctors, EdgesGetSteeperFlatAreasStay) {
   EXPECT_EQ(Edge(in, 5, 0).bytes, in.bytes);
 }
 
+TEST_F(Correctors, GrayMarkedLineOrderedIsEmphasisedAsGray) {
+  const Image plain = StepImage(1);
+  Image marked = StepImage(1);
+  marked.info.Order = kRorUzLineOrder;  // as the scanner marks its raw pieces
+  EXPECT_EQ(Edge(marked, 7, 128).bytes, Edge(plain, 7, 128).bytes);
+}
+
 TEST_F(Correctors, EdgeRunHoldsOneLine) {
   const Image in = StepImage(1);
   RorUzEdgeRecord r{.Size = sizeof(RorUzEdgeRecord), .Intensity = 100, .Handle = 0, .Mode = 0};

@@ -42,7 +42,7 @@ const DescriptorCase kBadDescriptors[] = {
     {"OneBitSamples", [](RorUzImageInfo& i) { i.Bps = 1; }},
     {"TwelveBitSamples", [](RorUzImageInfo& i) { i.Bps = 12; }},
     {"FourSamples", [](RorUzImageInfo& i) { i.Spp = 4; }},
-    {"PlanesOfOneSample", [](RorUzImageInfo& i) { i.Order = kRorUzLineOrder; }},
+    {"ColourPlanesInGrayBytes", [](RorUzImageInfo& i) { i.Spp = 3, i.Order = kRorUzLineOrder; }},
     {"UnknownOrder", [](RorUzImageInfo& i) { i.Order = 7; }},
     {"HugeWidthWithWrappingSize", [](RorUzImageInfo& i) { i.Width = i.Sync = 0x80000000u, i.Height = 2, i.Size = 512; }},
     {"ColourInGrayBytes", [](RorUzImageInfo& i) { i.Spp = 3; }},

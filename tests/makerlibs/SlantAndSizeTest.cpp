@@ -27,7 +27,8 @@ class SlantAndSize : public RorUzLibrary {
     EXPECT_EQ(detectSlant(&start, &r), kRorUzOk);
     for (uint32_t y = 0; y < page.Length(); y += pieceLines) {
       const uint32_t n = std::min(pieceLines, page.Length() - y);
-      const RorUzImageInfo piece = Describe(page, bytes, y, n);
+      RorUzImageInfo piece = Describe(page, bytes, y, n);
+      if (piece.Spp == 1) piece.Order = m_GrayOrder;
       RorUzImageInfo backPiece{};
       if (back != nullptr) {
         backPiece = Describe(*back, *backBytes, y, n);
@@ -47,6 +48,8 @@ class SlantAndSize : public RorUzLibrary {
     EXPECT_EQ(r.Handle, 0u);
     return result;
   }
+
+  uint32_t m_GrayOrder = 0;
 };
 
 double AngleOf(const RorUzPoint& slant) { return std::atan2(slant.y, slant.x) * 180.0 / M_PI; }
@@ -139,6 +142,21 @@ TEST_F(SlantAndSize, PiecewiseEqualsWholePage) {
     EXPECT_EQ(std::memcmp(&pieces.FrontCorners, &whole.FrontCorners, sizeof whole.FrontCorners), 0) << lines;
     EXPECT_EQ(std::memcmp(&pieces.FrontSlant, &whole.FrontSlant, sizeof whole.FrontSlant), 0) << lines;
   }
+}
+
+// The scanner marks every raw piece line-ordered; with one sample per pixel that is one plane.
+TEST_F(SlantAndSize, GrayPiecesMarkedLineOrderedAreTheSameGray) {
+  PageSpec spec;
+  spec.xres = spec.yres = 100;
+  spec.angleDegrees = -2.5;
+  spec.document.kind = DocumentKind::Text;
+  const PageGenerator page(spec);
+  std::vector<uint8_t> bytes = page.RenderPage();
+  const RorUzSlantRecord plain = Detect(page, bytes, 24);
+  m_GrayOrder = kRorUzLineOrder;
+  const RorUzSlantRecord marked = Detect(page, bytes, 24);
+  ExpectMatches(marked.Front, marked.FrontCorners, marked.FrontSlant, page.Truth());
+  EXPECT_EQ(std::memcmp(&marked.FrontCorners, &plain.FrontCorners, sizeof plain.FrontCorners), 0);
 }
 
 TEST_F(SlantAndSize, TwoSidedPageGivesBothSides) {

@@ -21,11 +21,11 @@ std::vector<uint8_t> PageBytes(uint32_t bytesPerPixel = 1) {
 }
 
 // The stored page as the driver-side stage keeps it: a list of pieces of kPiece lines.
-void Store(COxaImageRaster& page, const std::vector<uint8_t>& bytes, uint32_t bps = 8) {
+void Store(COxaImageRaster& page, const std::vector<uint8_t>& bytes, uint32_t bps = 8, uint32_t order = PIXEL_ORDER) {
   const uint32_t line = kWidth * bps / 8;
   for (uint32_t y = 0; y < kLength; y += kPiece) {
     const uint32_t n = std::min(kPiece, kLength - y);
-    auto piece = Raster(Info(kWidth, n, bps, 1, PIXEL_ORDER, line),
+    auto piece = Raster(Info(kWidth, n, bps, 1, order, line),
                         std::vector<uint8_t>(bytes.begin() + size_t{y} * line, bytes.begin() + size_t{y + n} * line));
     ASSERT_TRUE(page.PutContent(*piece));
   }
@@ -74,6 +74,35 @@ TEST_F(Resample, StoredPageGivesTheAreaAtTheNewResolutionTwiceAlike) {
   const uint32_t sum = bytes[20 * kWidth + 10] + bytes[20 * kWidth + 11] + bytes[21 * kWidth + 10] +
                        bytes[21 * kWidth + 11];
   EXPECT_NEAR(out[0], sum / 4.0, 1.0);
+}
+
+// The scanner marks its gray pieces line-ordered, as its colour ones: the pass takes them as gray,
+// whole or piece by piece.
+TEST_F(Resample, GrayMarkedLineOrderedAsTheScannerMarksItIsResampledAsGray) {
+  const std::vector<uint8_t> bytes = PageBytes();
+  COxaImageRaster plain, marked;
+  Store(plain, bytes);
+  Store(marked, bytes, 8, LINE_ORDER);
+  COxaBriskoFilterForResampling filter(&m_Setting);
+  COxaImageRaster want, whole;
+  ASSERT_EQ(filter.Resample(plain, want), kVsOk);
+  ASSERT_EQ(filter.Resample(marked, whole), kVsOk);
+  EXPECT_EQ(Bytes(whole), Bytes(want));
+
+  std::vector<uint8_t> pieces;
+  for (uint32_t y = 0; y < kLength; y += kPiece) {
+    const uint32_t n = std::min(kPiece, kLength - y);
+    auto piece = Raster(Info(kWidth, n, 8, 1, LINE_ORDER, kWidth),
+                        std::vector<uint8_t>(bytes.begin() + size_t{y} * kWidth, bytes.begin() + size_t{y + n} * kWidth));
+    ASSERT_EQ(filter.Resample(*piece, y == 0 ? FIRST_IMAGE : MIDLE_IMAGE), kVsOk) << y;
+    const std::vector<uint8_t> out = Bytes(*piece);
+    pieces.insert(pieces.end(), out.begin(), out.end());
+  }
+  COxaImageRaster last;
+  ASSERT_EQ(filter.Resample(last, LAST_IMAGE), kVsOk);
+  const std::vector<uint8_t> rest = Bytes(last);
+  pieces.insert(pieces.end(), rest.begin(), rest.end());
+  EXPECT_EQ(pieces, Bytes(want));
 }
 
 TEST_F(Resample, EmptyStoredPageGivesAnEmptyPage) {

@@ -118,6 +118,32 @@ TEST_F(Shading, WithoutShadingDataSixteenBitIsNarrowedForPacking) {
   EXPECT_EQ(bytes[1], 0xFF);
 }
 
+// Without calibration a colour piece still leaves the step in pixel order with its own levels, so
+// that a gray page can be made of it.
+TEST_F(Shading, WithoutShadingDataColourPlanesBecomePixelsAndThenGray) {
+  struct Case {
+    uint32_t bps;
+    std::vector<uint8_t> planes;  // one line of two pixels: red, green and blue planes
+  };
+  const Case cases[] = {
+      {.bps = 8, .planes = {10, 200, 20, 100, 30, 50}},
+      {.bps = 16, .planes = Words({0x0A0, 0xC80, 0x140, 0x640, 0x1E0, 0x320})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bps);
+    COxaBriskoFilter filter(&m_Setting);
+    auto colour = Raster(Info(2, 1, c.bps, 3, LINE_ORDER, 2 * c.bps / 8), c.planes);
+    ASSERT_TRUE(filter.Shading(*colour, FIRST_IMAGE, SCANNER, DRIVER, FRONT));
+    EXPECT_EQ(colour->Info().Order, static_cast<uint32_t>(PIXEL_ORDER));
+    EXPECT_EQ(colour->Info().Bps, 8u);
+    EXPECT_EQ(colour->Info().Sync, 6u);
+    EXPECT_EQ(Bytes(*colour), (std::vector<uint8_t>{10, 20, 30, 200, 100, 50}));
+    ASSERT_TRUE(filter.ColorToGray(*colour, FIRST_IMAGE, SCANNER, DRIVER, FRONT)) << "the driver's window is gray";
+    EXPECT_EQ(Bytes(*colour), (std::vector<uint8_t>{(299 * 10 + 587 * 20 + 114 * 30) / 1000,
+                                                    (299 * 200 + 587 * 100 + 114 * 50) / 1000}));
+  }
+}
+
 TEST_F(Shading, DebugFilesListTheLines) {
   vstest::SetFilterValue("ShadingDebug", 1);
   COxaBriskoFilter filter(&m_Setting);

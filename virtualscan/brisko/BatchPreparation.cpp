@@ -100,7 +100,11 @@ int32_t COxaVSBrisko::PrepareBatch() {
   return 0;
 }
 
-std::unique_ptr<COxaFilter> COxaVSBrisko::CreateResamplingFilter() { return std::make_unique<COxaBriskoFilter>(this); }
+// The kept pages already went through gamma and edge emphasis: a second pass over them must not
+// apply either again.
+std::unique_ptr<COxaFilter> COxaVSBrisko::CreateResamplingFilter() {
+  return std::make_unique<COxaBriskoFilterForResampling>(this);
+}
 
 std::unique_ptr<COxaFilter> COxaVSBrisko::CreateFilterObject() {
   const COxaDefineScanModeData& addOn = AddOn(DRIVER);

@@ -85,6 +85,8 @@ class COxaBriskoFilter : public COxaNuvFilter {
   bool SlantDuplex(COxaImageRaster& front, COxaImageRaster& back, VSImageStatus status);
   // A blank padding piece through the flat levels, from source into destination (8-bit pixel order).
   bool ShadeBlankPiece(COxaImageRaster& destination, COxaImageRaster& source, uint32_t side);
+  // Colour planes to pixels, levels unchanged (no shading data).
+  bool PlanesToPixels(COxaImageRaster& image);
 
   DetectPaperSize m_PaperSize{};
   DetectMargins m_Margins{};

@@ -77,7 +77,10 @@ bool COxaFilter::PlainResolutionConvert(COxaImageRaster& image, VSImageStatus st
   if (!converter) return false;
   if (info.Height == 0) return true;
   const uint64_t srcStride = ImageLineBytes(info);
-  if (info.Order == LINE_ORDER || uint64_t{info.Height} * srcStride > image.GetSize()) return false;
+  // Colour planes have no converter; a gray line marked line-ordered is one plane all the same.
+  if ((info.Spp == 3 && info.Order == LINE_ORDER) || uint64_t{info.Height} * srcStride > image.GetSize()) {
+    return false;
+  }
 
   COxaImageRaster output;
   VSImageInfo out = info;

@@ -148,8 +148,12 @@ bool COxaBriskoFilter::Shading(COxaImageRaster& image, VSImageStatus, VSDirectio
       image.MutableInfo().Bps = 8;
     } else if (info.Bps == 8) {
       Log().WriteLine("COxaBriskoFilter::Shading image.GetBps() == 8");
+    } else {
+      return true;
     }
-    return true;
+    // Uncorrected levels still leave this step in pixel order: the colour steps after it, and the
+    // conversion to gray, take no colour planes.
+    return PlanesToPixels(image);
   }
 
   if (info.Bps == 8) {
@@ -203,6 +207,33 @@ bool COxaBriskoFilter::Shading(COxaImageRaster& image, VSImageStatus, VSDirectio
     return image.Attach(temp);
   }
   return true;
+}
+
+bool COxaBriskoFilter::PlanesToPixels(COxaImageRaster& image) {
+  const VSImageInfo info = image.Info();
+  if (info.Spp != 3 || info.Order != LINE_ORDER || info.Bps != 8) return true;
+  if (info.Sync < info.Width || uint64_t{info.Height} * 3 * info.Sync > image.GetSize()) return false;
+  VSImageInfo out = info;
+  out.Image = nullptr;
+  out.Order = PIXEL_ORDER;
+  out.Sync = 3 * info.Width;
+  COxaImageRaster temp;
+  if (!temp.CreateImageEx(out)) return false;
+  const uint8_t* in = image.GetBuffer();
+  uint8_t* to = temp.GetBuffer();
+  for (uint32_t y = 0; y < info.Height; ++y) {
+    const uint8_t* red = in + uint64_t{y} * 3 * info.Sync;
+    const uint8_t* green = red + info.Sync;
+    const uint8_t* blue = green + info.Sync;
+    uint8_t* pixel = to + uint64_t{y} * out.Sync;
+    for (uint32_t i = 0; i < info.Width; ++i, pixel += 3) {
+      pixel[0] = red[i];
+      pixel[1] = green[i];
+      pixel[2] = blue[i];
+    }
+  }
+  temp.SetBlankSpace(image.IsBlankSpace());
+  return image.Attach(temp);
 }
 
 bool COxaBriskoFilter::ShadeBlankPiece(COxaImageRaster& destination, COxaImageRaster& source, uint32_t side) {

@@ -294,7 +294,8 @@ int32_t COxaDriverProcess::MakeResampledImage() {
   if (!m_ResamplingImageRaster[side].m_Completed) {
     const int32_t result = ReceiveResamplingImage(side);
     if (result != 0) Log().Write("error :ReceiveResamplingImage Failed(%s)", SideName(side));
-    return result;
+    // The front was re-sampled piece by piece as it came; the back is re-sampled whole below.
+    if (result != 0 || side == FRONT) return result;
   }
   COxaImageRaster result;
   if (!result.SetType(rst::LISTBUFFER)) {
@@ -317,16 +318,15 @@ int32_t COxaDriverProcess::MakeResampledImage() {
 int32_t COxaDriverProcess::ReceiveResamplingImage(uint32_t side) {
   for (;;) {
     if (m_ResamplingImageRaster[side].m_Completed) {
-      if (side == FRONT) {
-        COxaImageRaster last;
-        if (const int32_t r = m_ResamplingFilter->Resample(last, LAST_IMAGE); r != 0) {
-          Log().WriteLine("error :m_ResamplingFilter->Resample Failed");
-          return r;
-        }
-        if (last.GetSize() != 0 && !m_ImageRaster.PutContent(last)) {
-          Log().WriteLine("COxaDriverProcess::ReceiveResamplingImage m_ImageRaster.PutContent(tmp) in second time Failed");
-          return kVsInvalid;
-        }
+      if (side == BACK) return 0;
+      COxaImageRaster last;
+      if (const int32_t r = m_ResamplingFilter->Resample(last, LAST_IMAGE); r != 0) {
+        Log().WriteLine("error :m_ResamplingFilter->Resample Failed");
+        return r;
+      }
+      if (last.GetSize() != 0 && !m_ImageRaster.PutContent(last)) {
+        Log().WriteLine("COxaDriverProcess::ReceiveResamplingImage m_ImageRaster.PutContent(tmp) in second time Failed");
+        return kVsInvalid;
       }
       m_ImageRaster.m_Completed = true;
       return 0;
