@@ -169,20 +169,24 @@ TEST_F(CalibrationTest, AWhiteSheetScannedAfterCalibrationIsFlat) {
   ASSERT_EQ(m_Vs.DeviceWrite(scan, ids, 1), 0);
   std::unique_ptr<COxaFilter> filter = m_Vs.CreateFilterObject();
   ASSERT_TRUE(filter);
-  std::unique_ptr<COxaImageRaster> raw = m_Vs.CreateImageRasterObject();
-  const int32_t read = m_Vs.ExecReadImage(*raw);
-  ASSERT_TRUE(read == 0 || read == vstest::kEndOfPage);
-  ASSERT_TRUE(filter->ArrayCollect(*raw));
-  ASSERT_TRUE(filter->Filter(*raw, FIRST_IMAGE, FRONT));
-  const VSImageInfo& info = raw->Info();
-  ASSERT_EQ(info.Bps, 8u);
-  ASSERT_GE(info.Height, 20u);
+  // The page's pieces through the filter, until its middle is in.
+  std::vector<uint8_t> page;
+  uint32_t sync = 0;
+  for (VSImageStatus status = FIRST_IMAGE; page.size() < 80 * uint64_t{sync} || sync == 0; status = MIDLE_IMAGE) {
+    std::unique_ptr<COxaImageRaster> raw = m_Vs.CreateImageRasterObject();
+    const int32_t read = m_Vs.ExecReadImage(*raw);
+    ASSERT_EQ(read, 0) << "the sheet is longer than what is read of it";
+    ASSERT_TRUE(filter->ArrayCollect(*raw));
+    ASSERT_TRUE(filter->SpecialFilter(*raw, status, FRONT)) << "the device filter's own chain: shading";
+    ASSERT_EQ(raw->Info().Bps, 8u);
+    sync = raw->Info().Sync;
+    page.insert(page.end(), raw->GetBuffer(), raw->GetBuffer() + raw->GetSize());
+  }
   const int target = 200 * 4312 / 255 / 16;
-  const uint8_t* bytes = raw->GetBuffer();
-  // Inside the sheet: 2 mm from its left edge on, clear of the backing on both sides.
+  // Inside the sheet: clear of its edges and of the backing on every side.
   for (uint32_t x = 60; x < 2400; ++x) {
     std::vector<int> column;
-    for (uint32_t y = 5; y < 20; ++y) column.push_back(bytes[uint64_t{y} * info.Sync + x]);
+    for (uint32_t y = 50; y < 80; ++y) column.push_back(page[uint64_t{y} * sync + x]);
     std::nth_element(column.begin(), column.begin() + column.size() / 2, column.end());
     ASSERT_NEAR(column[column.size() / 2], target, 3) << "column " << x;
   }
@@ -336,6 +340,38 @@ TEST_F(CalibrationTest, WithoutItsApplicationDataFolderTheCacheFileKeepsItsNameI
   const std::filesystem::path file = m_Vs.GetLightCurveFileName();
   EXPECT_EQ(file.filename(), "OxaSlrDkt5EED0001.dat") << "the fallback is a file, not the folder";
   EXPECT_EQ(file.parent_path().parent_path(), platform::folders::ProgramFiles() / "Tarvo Electronics");
+}
+
+// "ShadingFromFile": a side without shading lines takes them from the text files, at most one
+// sensor line whatever count a file claims, and nothing from a file that is not numbers.
+TEST_F(CalibrationTest, ShadingFilesGiveAtMostOneSensorLineAndNothingWhenMalformed) {
+  SetGeneral("CancelAdjustImageSensor", 1);
+  SetGeneral("ShadingFromFile", 1);
+  Send({});
+  ASSERT_EQ(Calibrate(), 0);
+  const uint32_t line = kFullWidth * 300 / 1200;
+  struct Case {
+    const char* name;
+    std::string black, white;
+    uint32_t wantBlack, wantWhite;  // samples taken
+  };
+  std::string many = "1000000000\r\n";
+  for (int i = 0; i < 3000; ++i) many += "100\r\n";
+  const Case cases[] = {
+      {"a count beyond the line", many, "4\r\n3000\r\n3001\r\n3002\r\n3003\r\n", line, 4},
+      {"not a number", "4\r\n1\r\nx\r\n", "2\r\n70000\r\n1\r\n", 0, 0},
+      {"empty", "", "-1\r\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(platform::folders::TempDir() / "ShadingBlackData.log", std::ios::binary | std::ios::trunc) << c.black;
+    std::ofstream(platform::folders::TempDir() / "ShadingWhiteData.log", std::ios::binary | std::ios::trunc) << c.white;
+    for (auto& r : m_Vs.m_ShadingBlack) r.SetSize(0);
+    for (auto& r : m_Vs.m_ShadingWhite) r.SetSize(0);
+    ASSERT_TRUE(m_Vs.CreateFilterObject());
+    EXPECT_EQ(m_Vs.m_ShadingBlack[0].GetSize() / 2, c.wantBlack);
+    EXPECT_EQ(m_Vs.m_ShadingWhite[0].GetSize() / 2, c.wantWhite);
+  }
 }
 
 }  // namespace
