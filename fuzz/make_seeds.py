@@ -313,10 +313,37 @@ def presetfile():
     write("presetfile", "empty", "")
 
 
+def lightcurve():
+    def entry(size=32, side=0, spp=1, bps=16, scale=1024, count=4, plane=None, data=None, res=300, order=1,
+              flags=1, dropout=0, emphasis=0, value=512):
+        plane = count * bps // 8 if plane is None else plane
+        data = plane * (3 if spp == 3 else 1) if data is None else data
+        head = (u16(size) + u16(side) + u16(spp) + u16(bps) + u32(scale) + u32(count) + u32(plane) + u32(data)
+                + u16(res) + u16(order) + u32(flags))
+        if size == 34:
+            head += u8(dropout) + u8(emphasis)
+        width = {8: u8, 16: u16, 32: u32}.get(bps, u8)
+        return head + b"".join(width(value) for _ in range(data // max(bps // 8, 1)))
+
+    def file(entries, count=None):
+        return (b"\x5e\xed\x00\x01" + u32(0) + u32(len(entries) if count is None else count)
+                + b"".join(entries))
+
+    write("lightcurve", "gray_and_colour", file([entry(), entry(spp=3, order=0), entry(side=1, res=600)]))
+    write("lightcurve", "widths", file([entry(bps=8, value=200), entry(bps=32, spp=3), entry(size=34, emphasis=2)]))
+    write("lightcurve", "dropout_entry", file([entry(size=34, spp=3, dropout=1, value=900)]))
+    write("lightcurve", "header_33", file([entry(size=33)]))
+    write("lightcurve", "bps_24", file([entry(bps=24, value=7)]))
+    write("lightcurve", "planes_past_data", file([entry(spp=3, plane=4000, data=24)]))
+    write("lightcurve", "count_beyond_file", file([entry()], count=0x7FFFFFFF))
+    write("lightcurve", "truncated", file([entry(), entry()])[:-3])
+    write("lightcurve", "short", b"\x5e\xed\x00\x01\x00")
+
+
 def main():
     for make in (simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
                  profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
-                 presetfile):
+                 presetfile, lightcurve):
         make()
     return 0
 

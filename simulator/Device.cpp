@@ -14,6 +14,7 @@ Device::Device(DeviceOptions options)
     : m_Options(std::move(options)),
       m_Store(m_Options.stateFile.empty() ? StateStore::DefaultPath() : m_Options.stateFile) {
   m_State = m_Store.Load(&m_StateProblem);
+  m_Feeder.SetSensor(&m_Sensor);
 }
 
 Session Device::OpenSession() {

@@ -19,6 +19,8 @@
 #include "simulator/Panel.h"
 #include "simulator/StateStore.h"
 #include "simulator/scan/Feeder.h"
+#include "simulator/sensor/LightCurveMemory.h"
+#include "simulator/sensor/SensorModel.h"
 #include "wire/ScanSettingsPages.h"
 #include "wire/SenseData.h"
 #include "wire/StiEscape.h"
@@ -94,6 +96,13 @@ class Device {
   void SetBatchRunning(bool running);
   // The light-curve time stamp in device memory (0xFFFFFFFF: no curve).
   void SetLightCurveStamp(uint32_t stamp);
+  // ---- sensor (simulator/sensor/) ----
+  // A physical sensor for calibration (nothing: the ideal sensor, pages as rendered).
+  void SetSensorProfile(std::optional<sensor::SensorProfile> profile);
+  // The value of every light-curve entry (its scale, 1024, corrects nothing).
+  void SetLightCurveValue(uint32_t value);
+  // GET MEMORY commands of the light curve received so far.
+  uint32_t LightCurveReads();
   DeviceStatus Status();
   std::vector<ReceivedCommand> Received();
 
@@ -166,6 +175,9 @@ class Device {
   // nothing for the others.
   std::optional<Result> ReadScanData(const Request& r, std::vector<uint8_t>& dataIn);
   void StartFeeder(uint8_t windowIdentifier);
+  // A calibration scan (dark or light) over the device's windows: its raw lines, read by READ.
+  void StartCalibrationScan(bool lampsOn);
+  std::optional<Result> ReadCalibrationLines(uint32_t length, std::vector<uint8_t>& dataIn);
 
   EscapeResult ScsiEscape(Session& session, std::span<const uint8_t> in, std::span<uint8_t> out);
   uint32_t StatusWord() const;
@@ -199,7 +211,12 @@ class Device {
   uint32_t m_StopBatchRequests = 0;
   std::vector<uint8_t> m_ScanWindows;
   bool m_BatchRunning = false;
-  uint32_t m_LightCurveStamp = 0xFFFFFFFF;
+  sensor::SensorModel m_Sensor;
+  sensor::LightCurveMemory m_LightCurve;
+  uint32_t m_LightCurveReads = 0;
+  std::vector<uint8_t> m_CalibrationLines;  // the raw stream of the last calibration scan
+  size_t m_CalibrationPosition = 0;
+  bool m_CalibrationPending = false;
   uint32_t m_NextSession = 1;
   uint32_t m_Commands = 0;
   std::deque<ReceivedCommand> m_Received;

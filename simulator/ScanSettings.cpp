@@ -38,8 +38,8 @@ constexpr uint16_t kMediumNotPresent = 0x3A00;
 constexpr uint8_t kPositionAbsolute = 2;
 constexpr uint8_t kPositionMask = 0x07;
 
-constexpr uint32_t kLightCurveAddress = 0x10080000;
-constexpr uint32_t kLightCurveSize = 0x80000;
+using sensor::kLightCurveAddress;
+using sensor::kLightCurveSize;
 
 // A service answer carries no content of the model's; it is bounded so a hostile length costs nothing.
 constexpr uint32_t kServiceAnswerMax = 0x10000;
@@ -121,6 +121,7 @@ Device::Result Device::SetAdjustData(const Request& r, std::vector<uint8_t>&) {
   if (!data || length != wire::kAdjustPageSize) return ShortParameters();
   m_AdjustPage.emplace();
   std::copy_n(data->begin(), wire::kAdjustPageSize, m_AdjustPage->begin());
+  if (const auto fields = wire::DecodeAdjust(*m_AdjustPage)) m_Sensor.SetAdjust(*fields);
   return std::nullopt;
 }
 
@@ -135,6 +136,7 @@ Device::Result Device::ObjectPosition(const Request& r, std::vector<uint8_t>&) {
   // Unloading ends what the feeder was doing.
   if (function == kPositionUnload) {
     m_BatchRunning = false;
+    m_CalibrationPending = false;
     m_Feeder.Unload();
   }
   return std::nullopt;
@@ -158,6 +160,11 @@ Device::Result Device::Scan(const Request& r, std::vector<uint8_t>&) {
   }
   m_ScanWindows.assign(data->begin(), data->end());
   m_BatchRunning = true;
+  if (const uint8_t id = data->front(); id == kCalibrationDark || id == kCalibrationLight) {
+    StartCalibrationScan(id == kCalibrationLight);
+    return std::nullopt;
+  }
+  m_CalibrationPending = false;
   StartFeeder(data->front());
   return std::nullopt;
 }
@@ -178,10 +185,8 @@ Device::Result Device::GetMemory(const Request& r, std::vector<uint8_t>& dataIn)
     return MakeSense(kSenseIllegalRequest, kAddressOutOfRange);
   }
   dataIn.assign(length, 0);
-  std::array<uint8_t, 4> stamp{};
-  wire::StoreBE32(stamp.data(), m_LightCurveStamp);
-  const uint32_t offset = address - kLightCurveAddress;
-  for (uint32_t i = offset; i < stamp.size() && i - offset < length; ++i) dataIn[i - offset] = stamp[i];
+  m_LightCurve.Read(address - kLightCurveAddress, dataIn);
+  ++m_LightCurveReads;
   return std::nullopt;
 }
 
@@ -247,7 +252,7 @@ void Device::SetBatchRunning(bool running) {
 
 void Device::SetLightCurveStamp(uint32_t stamp) {
   std::lock_guard g(m_Lock);
-  m_LightCurveStamp = stamp;
+  m_LightCurve.SetStamp(stamp);
 }
 
 }  // namespace m470sim

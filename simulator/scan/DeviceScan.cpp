@@ -43,6 +43,7 @@ std::optional<Device::Result> Device::ReadScanData(const Request& r, std::vector
   };
   switch (type) {
     case kDataTypeImage:
+      if (m_CalibrationPending) return ReadCalibrationLines(length, dataIn);
       return m_Feeder.ReadImage(length, dataIn);
     case kDataTypeReadiness: {
       const uint8_t ready = m_Ready && m_Feeder.ReadyForNextRead() ? 0x01 : 0x00;

@@ -60,6 +60,8 @@ class Feeder {
   size_t Count() const { return m_Tray.size(); }
   void Clear() { m_Tray.clear(); }
   void SetScript(const ScanScript& script) { m_Script = script; }
+  // The sensor that exposes every page (borrowed; none: the pages' own levels).
+  void SetSensor(const sensor::SensorModel* model) { m_Sensor = model; }
 
   // A new batch; the sheet of an earlier one that was left under the head is ejected.
   void Start(const BatchSettings& settings);
@@ -86,6 +88,7 @@ class Feeder {
 
   std::deque<Sheet> m_Tray;
   ScanScript m_Script;
+  const sensor::SensorModel* m_Sensor = nullptr;
   BatchSettings m_Settings;
   bool m_Running = false;
   bool m_Stopped = false;

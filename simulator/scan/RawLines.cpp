@@ -66,6 +66,10 @@ void RenderRawLine(const RawGeometry& g, const SideSource& front, const SideSour
   const int64_t backLine = g.duplex && g.offsetLines > 0 ? int64_t{line} - g.offsetLines : line;
   SideLevels(g, front, frontLine, s.rendered, s.front);
   if (g.duplex) SideLevels(g, back, backLine, s.rendered, s.back);
+  if (g.sensor) {
+    g.sensor->Expose(0, g.planes, g.px, g.xres, g.bits, g.lampsOn, s.front.data());
+    if (g.duplex) g.sensor->Expose(1, g.planes, g.px, g.xres, g.bits, g.lampsOn, s.back.data());
+  }
   const uint32_t count = g.px * (g.duplex ? 2 : 1);
   s.samples.resize(count);
   for (uint32_t p = 0; p < g.planes; ++p) {

@@ -1,6 +1,6 @@
 #pragma once
 // The raw lines the M-470 delivers for a scan: the geometry of its data stream and the one function
-// that turns a sheet into sensor levels. A calibration-aware sensor model replaces RenderRawLine.
+// that turns a sheet into sensor levels, through the sensor model (simulator/sensor/) when one is given.
 //
 // Stream layout (what the virtual scanner's special chain undoes):
 // - px = the window's width at its X resolution; a plane line is Sync bytes, the bits of its samples
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "simulator/pages/PageGenerator.h"
+#include "simulator/sensor/SensorModel.h"
 
 namespace m470sim::scan {
 
@@ -30,6 +31,10 @@ struct RawGeometry {
   uint32_t sync = 0;        // bytes of one plane line
   int32_t offsetLines = 0;  // back behind front (two-sided only)
   uint32_t lines = 0;       // lines the stream delivers
+  // The sensor that exposes the levels (none: the page's levels as they are) and its lamps.
+  const sensor::SensorModel* sensor = nullptr;
+  uint32_t xres = 300;
+  bool lampsOn = true;
 
   uint32_t LineBytes() const { return sync * planes; }
   uint64_t TotalBytes() const { return uint64_t{LineBytes()} * lines; }

@@ -141,6 +141,9 @@ inline Reference FilterDirectly(const Job& job) {
   for (uint32_t i = 0; i < job.pages; ++i) sim.GetDevice().LoadSheet({.front = Sheet(i), .back = Sheet(100 + i)});
   SendSettings(job, [&vs](const uint8_t* c, const uint8_t* d, uint32_t n) { return vs.ExecWrite(c, d, n); });
   EXPECT_EQ(vs.PrepareScanSettings(), 0);
+  // The calibration that PrepareBatch runs before every batch.
+  EXPECT_EQ(vs.LoadLightCurveData(), 0);
+  EXPECT_EQ(vs.AdjustImageSensor(), 0);
   const uint8_t ids[2] = {0, 1};
   const uint8_t scan[6] = {0x1B, 0, 0, 0, static_cast<uint8_t>(job.scanSide >= 2 ? 2 : 1), 0};
   EXPECT_EQ(vs.DeviceWrite(scan, ids, scan[4]), 0);

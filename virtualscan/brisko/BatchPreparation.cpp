@@ -2,8 +2,13 @@
 // the batch filter with the shading lines and the driver-side stage.
 
 #include <algorithm>
+#include <string>
 
+#include "virtualscan/VsError.h"
 #include "virtualscan/brisko/OxaVSBrisko.h"
+#include "virtualscan/calibration/LightCurve.h"
+#include "virtualscan/calibration/ShadingFiles.h"
+#include "virtualscan/filter/DebugText.h"
 #include "virtualscan/filter/OxaBriskoFilter.h"
 #include "virtualscan/log/COxaLog.h"
 #include "virtualscan/pipeline/DriverProcess.h"
@@ -60,6 +65,11 @@ int32_t COxaVSBrisko::PrepareScanSettings() {
     Window(SCANNER, side) = window;
   }
   Log().WriteLine("COxaVSBrisko::PrepareScanSettings 0");
+  if (const uint32_t scanSide = ReadControl(DRIVER).GetDataContent(ScanModeField::ScanSide);
+      (scanSide == 2 || scanSide == 3) && !DuplexAreaChangeWindowData()) {
+    Log().WriteLine("COxaVSBrisko::PrepareScanSettings DuplexAreaChangeWindowData() failed");
+    return kVsInvalid;
+  }
   Log().WriteLine("COxaVSBrisko::PrepareScanSettings 1");
   COxaDefineScanModeData dropOut = FilterControl(DRIVER);
   if (dropOut.GetSize() != 0) {
@@ -74,18 +84,6 @@ int32_t COxaVSBrisko::PrepareScanSettings() {
   FilterControl(RESAMPLING) = FilterControl(DRIVER);
   AddOn(RESAMPLING) = AddOn(DRIVER);
   Log().WriteLine("COxaVSBrisko::PrepareScanSettings end");
-  return 0;
-}
-
-int32_t COxaVSBrisko::AdjustImageSensor() {
-  // Calibration is not part of this object yet: its lines stay empty, as when the user cancels it.
-  if (m_GeneralKey.GetDWord("CancelAdjustImageSensor", 0) == 0) {
-    Log().WriteLine("COxaVSBrisko::AdjustImageSensor no calibration; shading lines left empty");
-  }
-  for (uint32_t side = FRONT; side < kSideCount; ++side) {
-    m_ShadingBlack[side].SetSize(0);
-    m_ShadingWhite[side].SetSize(0);
-  }
   return 0;
 }
 
@@ -112,20 +110,64 @@ std::unique_ptr<COxaFilter> COxaVSBrisko::CreateFilterObject() {
                           addOn.GetDataContent(ScanModeField::ReSampling) == 1;
   std::unique_ptr<COxaBriskoFilter> filter = resampling ? std::make_unique<COxaBriskoFilterForResampling>(this)
                                                         : std::make_unique<COxaBriskoFilter>(this);
-  // The light curve comes with the calibration; until then the shading lines go uncorrected.
-  Log().WriteLine("Light Curve Adj canceled!!!");
+  CLightCurveAdjustData curve;
+  const bool curveLoaded = m_GeneralKey.GetDWord("CancelLightCurveAdj", 0) == 0 && !m_LightCurveFile.empty() &&
+                           curve.LoadData(m_LightCurveFile);
+  if (!curveLoaded) Log().WriteLine("Light Curve Adj canceled!!!");
+  const bool debug = m_GeneralKey.GetDWord("ShadingDebug", 0) != 0;
+  const bool fromFile = m_GeneralKey.GetDWord("ShadingFromFile", 0) != 0;
   const uint32_t scanSide = ReadControl(DRIVER).GetDataContent(ScanModeField::ScanSide);
   const uint32_t sides = scanSide == 2 || scanSide == 3 ? kSideCount : 1;
   for (uint32_t side = FRONT; side < sides; ++side) {
-    if (m_ShadingBlack[side].GetSize() == 0 || m_ShadingWhite[side].GetSize() == 0) continue;
-    COxaImageRaster black(m_ShadingBlack[side]), white(m_ShadingWhite[side]);
-    const VSImageInfo& b = black.Info();
-    const VSImageInfo& w = white.Info();
-    Log().Write("iBlack lWidth=%d lHeight=%d lBps=%d lSpp=%d Sync=%d rgbOrder=%d", b.Width, b.Height, b.Bps, b.Spp,
-                b.Sync, b.Order);
-    Log().Write("iWhite lWidth=%d lHeight=%d lBps=%d lSpp=%d Sync=%d rgbOrder=%d", w.Width, w.Height, w.Bps, w.Spp,
-                w.Sync, w.Order);
-    if (!filter->SetShadingData(black, white, side)) return nullptr;
+    if (m_ShadingBlack[side].GetSize() != 0 && m_ShadingWhite[side].GetSize() != 0) {
+      COxaImageRaster black(m_ShadingBlack[side]), white(m_ShadingWhite[side]);
+      if (black.GetSize() != m_ShadingBlack[side].GetSize() || white.GetSize() != m_ShadingWhite[side].GetSize()) {
+        if (!filter->SetShadingData(m_ShadingBlack[side], m_ShadingWhite[side], side)) return nullptr;
+        continue;
+      }
+      const char* tag = side == FRONT ? "F" : "B";
+      auto dump = [&](const char* kind, int step, COxaImageRaster& line) {
+        const std::string name = std::string("Shading") + kind + "_" + tag + std::to_string(step) + ".log";
+        WriteDebugValues(name.c_str(), nullptr, reinterpret_cast<const uint16_t*>(line.GetBuffer()),
+                         line.GetSize() / 2);
+      };
+      if (debug) {
+        dump("B", 1, black);
+        dump("W", 1, white);
+      }
+      const bool back = side == BACK;
+      const uint32_t drop = FilterControl(SCANNER).HoldsField(ScanModeField::BackEmphasisColor)
+                                ? GetDropOutColor(SCANNER, back) : 0;
+      const uint32_t emphasis = FilterControl(SCANNER).HoldsField(ScanModeField::BackEmphasisColor)
+                                    ? GetEmphasisColor(SCANNER, back) : 0;
+      const bool adjusted = curve.AdjustData(black, white, side, drop, emphasis);
+      Log().Write("LightCurve.AdjustData %s. side=%d  drop=%d   empha=%d", adjusted ? "Succeeded" : "Failed",
+                  static_cast<int>(side), static_cast<int>(drop), static_cast<int>(emphasis));
+      const VSImageInfo& b = black.Info();
+      const VSImageInfo& w = white.Info();
+      Log().Write("iBlack lWidth=%d lHeight=%d lBps=%d lSpp=%d Sync=%d rgbOrder=%d", b.Width, b.Height, b.Bps, b.Spp,
+                  b.Sync, b.Order);
+      Log().Write("iWhite lWidth=%d lHeight=%d lBps=%d lSpp=%d Sync=%d rgbOrder=%d", w.Width, w.Height, w.Bps, w.Spp,
+                  w.Sync, w.Order);
+      if (debug) {
+        dump("B", 2, black);
+        dump("W", 2, white);
+      }
+      if (!filter->SetShadingData(black, white, side)) return nullptr;
+    } else if (fromFile) {
+      const uint32_t spp = GetSamplesPerPixel(SCANNER, side);
+      const uint32_t line = GetPixelWidth(side, SCANNER) * spp;
+      const uint32_t xres = GetXResolution(side, SCANNER);
+      for (const bool white : {false, true}) {
+        COxaImageRaster& target = white ? m_ShadingWhite[side] : m_ShadingBlack[side];
+        const std::filesystem::path file = ShadingFilePath(white);
+        if (!ReadShadingFile(file, line, spp, xres, target)) {
+          Log().Write("COxaVSBrisko::CreateFilterObject %s: no shading line read", file.c_str());
+          continue;
+        }
+        if (!filter->SetShadingRaster(target, side, white)) return nullptr;
+      }
+    }
   }
   return filter;
 }

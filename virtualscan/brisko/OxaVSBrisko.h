@@ -13,14 +13,16 @@
 // - pages (ScanPieces.cpp): one transfer per raster, padding of a page shorter than its window with
 //   the background levels, and the result pages queued after every page.
 //
-// Calibration and the light curve are not part of this object yet: AdjustImageSensor and
-// LoadLightCurveData are hooks that leave the shading lines empty, as "CancelAdjustImageSensor" does.
+// - calibration (virtualscan/calibration/): the light curve's cache file, the adjustment scans, the
+//   offset, gain and lamp registers and the shading lines, before every batch.
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
+#include "virtualscan/calibration/AdjustCache.h"
 #include "virtualscan/nuv/OxaVSNuv.h"
 #include "virtualscan/raster/ImageRaster.h"
 
@@ -54,6 +56,9 @@ class COxaVSBrisko : public COxaVSNuv {
 
   // ---- commands ----
   bool SetScannerReady() override;
+  // The stage for the first batch, made at binding without calibrating: the batch's windows are known
+  // only at SCAN.
+  bool CreateDriverProcess() override;
   bool ReadInquiryEx() override;
   int32_t OnCommand(const VsCommand& c) override;
   int32_t OnSetWindow(const VsCommand& c) override;
@@ -70,9 +75,35 @@ class COxaVSBrisko : public COxaVSNuv {
   int32_t PrepareBatch() override;
   std::unique_ptr<COxaFilter> CreateFilterObject() override;
   std::unique_ptr<COxaFilter> CreateResamplingFilter() override;
-  // Calibration steps of every batch; without calibration both leave the shading lines empty.
-  virtual int32_t LoadLightCurveData() { return 0; }
+  // ---- calibration (virtualscan/calibration/) ----
+  // The device's light curve into its cache file when the file is not of the device's stamp.
+  virtual int32_t LoadLightCurveData();
+  // The cache file's full name (made once); empty when no folder can be had.
+  const std::filesystem::path& GetLightCurveFileName();
   virtual int32_t AdjustImageSensor();
+  int32_t SendAdjustData(COxaAdjustData& data);
+  int32_t SetAdjustDataFromRegistry(COxaAdjustData& data);
+  int32_t ScanShadingBlack();
+  int32_t ScanShadingWhite();
+  virtual void CalcBackGrouundAvarageLevel(COxaImageRaster& raster, uint32_t side);
+  int32_t StoreAdjustCache(const COxaAdjustData& data);
+  bool DuplexAreaChangeWindowData();
+  // Adjustment scans and sensor levels.
+  int32_t PrepareAdjustOneline();
+  int32_t RestoreAdjustOneline();
+  int32_t CreateAdjustRaster(COxaImageRaster& raster);
+  int32_t ScanAdjustImage(COxaImageRaster& raster, uint8_t windowIdentifier);
+  int32_t ScanAdjustLines(COxaImageRaster& front, COxaImageRaster& back, uint8_t windowIdentifier);
+  int32_t ReduceToOneLine(COxaImageRaster& raster);
+  int32_t MeasureSensorLevel(COxaAdjustData& data, int32_t lamp, uint32_t flags);
+  int32_t GetSensorDarkLevel(COxaAdjustData& data);
+  int32_t GetSensorSaturateLevel(COxaAdjustData& data);
+  int32_t GetLightDarkLevel(COxaAdjustData& data, int32_t lamp);
+  int32_t GetSensorReferenceLevel(COxaAdjustData& data);
+  // Lamp, offset and gain adjustment.
+  int32_t AdjustAnaproOffset(COxaAdjustData& data);
+  int32_t AdjustLight(COxaAdjustData& data);
+  int32_t AdjustAnaproGain(COxaAdjustData& data);
 
   // ---- pages ----
   std::unique_ptr<COxaImageRaster> CreateImageRasterObject() override;
@@ -94,8 +125,13 @@ class COxaVSBrisko : public COxaVSNuv {
   std::array<ShadingAverage, 2> m_ShadingAvarage{};
   bool m_PlatenChecked = false;
   uint32_t m_LightCurveStamp = 0xFFFFFFFF;
+  std::filesystem::path m_LightCurveFile;
+  std::unique_ptr<COxaAdjustCache> m_AdjustCache;
+  bool m_Binding = false;  // the batch preparation of binding: no calibration
 
  private:
+  // The shading capture of ScanShadingBlack and ScanShadingWhite.
+  int32_t ScanShading(bool white);
   COxaBriskoDriverProcess* BriskoStage() const;
   int32_t AnswerFromStage(const VsCommand& c, int32_t (COxaBriskoDriverProcess::*answer)(uint8_t*, uint32_t));
   int32_t PushEmptyResult(uint32_t size, uint32_t tag, const char* who);

@@ -1,0 +1,76 @@
+#include "simulator/sensor/SensorModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace m470sim::sensor {
+
+namespace {
+
+constexpr double kGainLimit = 78.0;
+constexpr double kOffsetZero = 128.0;
+
+// A repeatable value in -1..1 for a column: the sensor's chips differ, smoothly within a chip.
+double Variation(uint32_t seed, uint32_t side, uint32_t channel, uint32_t x) {
+  const double t = static_cast<double>(x);
+  const double phase = static_cast<double>((seed * 7919u + side * 104729u + channel * 1299709u) % 1000u) / 159.0;
+  return 0.6 * std::sin(t / 97.0 + phase) + 0.4 * std::sin(t / 13.0 + 2.0 * phase);
+}
+
+}  // namespace
+
+const std::vector<SensorModel::Column>& SensorModel::Columns(uint32_t px) const {
+  if (m_ColumnsPx != px || m_Columns.empty()) {
+    const SensorProfile& p = *m_Profile;
+    m_Columns.resize(size_t{2} * px);
+    for (uint32_t side = 0; side < 2; ++side) {
+      for (uint32_t x = 0; x < px; ++x) {
+        Column& col = m_Columns[size_t{side} * px + x];
+        col.dark = p.darkLevel + p.darkSpread * Variation(p.seed, side, 3, x);
+        for (uint32_t c = 0; c < 3; ++c) {
+          col.response[c] = p.response[c] * (1.0 + p.responseSpread * Variation(p.seed, side, c, x));
+        }
+      }
+    }
+    m_ColumnsPx = px;
+  }
+  return m_Columns;
+}
+
+void SensorModel::Expose(uint32_t side, uint32_t planes, uint32_t px, uint32_t xres, uint32_t bits, bool lampsOn,
+                         uint16_t* levels) const {
+  const size_t count = size_t{planes} * px;
+  if (!m_Profile) {
+    if (!lampsOn) std::fill(levels, levels + count, uint16_t{0});
+    return;
+  }
+  const wire::AdjustSide& reg = side == 0 ? m_Adjust.front : m_Adjust.back;
+  const double g = std::min<double>(reg.gain, kGainLimit);
+  const double amplify = 79.0 / (79.0 - g);
+  const double offset = kOffsetStep * (static_cast<double>(reg.offset) - kOffsetZero);
+  // LED fields: red, green, blue, then the opposite red, green, blue.
+  std::array<double, 3> power{};
+  for (uint32_t c = 0; c < 3; ++c) power[c] = lampsOn ? (reg.leds[c] + reg.leds[c + 3]) / 2.0 : 0.0;
+  const double resolution = xres > 300 ? 0.5 : 1.0;
+  const std::vector<Column>& columns = Columns(px);
+  const Column* cols = columns.data() + (side > 0 ? size_t{px} : size_t{0});
+  const double full = bits == 8 ? 255.0 : static_cast<double>(kFullScale);
+  const uint32_t narrow = bits == 8 ? 4 : 0;
+  for (uint32_t p = 0; p < planes; ++p) {
+    uint16_t* line = levels + size_t{p} * px;
+    for (uint32_t x = 0; x < px; ++x) {
+      const double reflectance = std::min(1.0, line[x] / full);
+      const Column& col = cols[x];
+      double light = 0.0;
+      if (planes == 3) {
+        light = col.response[p] * power[p];
+      } else {
+        for (uint32_t c = 0; c < 3; ++c) light += col.response[c] * power[c];
+      }
+      const double raw = amplify * (col.dark + offset + light * resolution * reflectance);
+      line[x] = static_cast<uint16_t>(static_cast<uint32_t>(std::clamp(raw, 0.0, double{kFullScale})) >> narrow);
+    }
+  }
+}
+
+}  // namespace m470sim::sensor

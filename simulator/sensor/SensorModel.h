@@ -1,0 +1,69 @@
+#pragma once
+// The M-470's contact image sensor and its analog front end, as the calibration sees them.
+//
+// Per side s, colour channel c and column x (12-bit levels, clamped to 0..4095):
+//   raw = A(g) x (dark(x) + kOffsetStep x (offset - 128) + light)
+//   A(g) = 79 / (79 - g)                       gain register g (78 at most)
+//   light = resp_c(x) x P_c x reflectance      colour window: the channel's own LED pair
+//   light = sum over c of resp_c(x) x P_c x r  gray window: all three pairs light together
+// P_c is the mean of the channel's LED and opposite LED powers; resp_c(x) varies from column to
+// column (about +-15 %), as does dark(x), so shading has work to do. The offset step and the gain
+// factor are the inverses of the virtual scanner's register formulas, so that one adjustment step
+// lands on its target. At 600 dpi a column gets half the light of a 300 dpi column.
+//
+// An ideal sensor (the default) leaves page levels as the page has them: dark scans read 0 and the
+// white reference reads full scale. A physical sensor is switched on for calibration tests.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "wire/ScanSettingsPages.h"
+
+namespace m470sim::sensor {
+
+struct SensorProfile {
+  double darkLevel = 150.0;        // mean dark level at gain 0, offset 128
+  double darkSpread = 20.0;        // +- around it, column by column
+  std::array<double, 3> response{1.2, 1.0, 0.9};  // levels per LED power unit at 300 dpi, r g b
+  double responseSpread = 0.15;    // +- fraction, column by column
+  uint32_t seed = 7;
+};
+
+class SensorModel {
+ public:
+  static constexpr uint32_t kFullScale = 4095;
+  // Levels one offset register step moves at gain 0.
+  static constexpr double kOffsetStep = 4096.0 * (3762.0 / 25.0) / (1980.0 * 79.0);
+
+  // Turns the physical model on (a profile) or off (nothing: the ideal sensor).
+  void SetProfile(std::optional<SensorProfile> profile) { m_Profile = profile; m_Columns.clear(); }
+  bool Physical() const { return m_Profile.has_value(); }
+  // The registers of SET ADJUST DATA.
+  void SetAdjust(const wire::AdjustFields& fields) { m_Adjust = fields; }
+  const wire::AdjustFields& Adjust() const { return m_Adjust; }
+
+  // Turns one side's line of reflectance levels (planes x px values, full scale 255 for 8-bit and 4095 for 12-bit streams) into raw
+  // 12-bit levels in place; lamps off reads the dark level. The ideal sensor passes the levels on,
+  // or 0 with the lamps off.
+  // A physical sensor's levels come out at the stream's depth (8 bits: the high 8 of 12).
+  void Expose(uint32_t side, uint32_t planes, uint32_t px, uint32_t xres, uint32_t bits, bool lampsOn,
+              uint16_t* levels) const;
+
+ private:
+  struct Column {
+    double dark;
+    std::array<double, 3> response;
+  };
+  const std::vector<Column>& Columns(uint32_t px) const;
+
+  std::optional<SensorProfile> m_Profile;
+  wire::AdjustFields m_Adjust{.front = {.gain = 0, .offset = 128, .leds = {}},
+                              .back = {.gain = 0, .offset = 128, .leds = {}}};
+  // Columns of both sides for the last width asked; rebuilt when the width changes.
+  mutable std::vector<Column> m_Columns;
+  mutable uint32_t m_ColumnsPx = 0;
+};
+
+}  // namespace m470sim::sensor

@@ -1,0 +1,377 @@
+// The M-470's calibration against the simulated M-470 with a physical sensor (dark levels, column
+// sensitivities and LED response of its own): the registers reach their targets in one run, the
+// shading lines are captured, a sheet scanned afterwards comes out flat, a result is reused within
+// "ReAdjustmentTimeSpan" on the monotonic clock and measured again after it, and the light curve's
+// cache file is written once per stamp and re-read when it is not a sound file of that stamp.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <vector>
+
+#include "platform/folders/Folders.h"
+#include "platform/time/Clock.h"
+#include "simulator/Simulator.h"
+#include "tests/support/TestSysroot.h"
+#include "tests/virtualscan/SimDriverHarness.h"
+#include "virtualscan/VsError.h"
+#include "virtualscan/brisko/OxaVSBrisko.h"
+#include "virtualscan/calibration/LightCurve.h"
+#include "virtualscan/filter/OxaFilter.h"
+#include "virtualscan/settings/OxaRegistry.h"
+#include "wire/Bytes.h"
+#include "wire/ScanSettingsPages.h"
+
+namespace {
+
+constexpr uint32_t kFullWidth = 10208;
+constexpr uint32_t kStamp = 0x5EED0001;
+const uint8_t kSetWindowCdb[10] = {0x24, 0, 0, 0, 0, 0, 0, 0, 52, 0};
+const uint8_t kDefineScanModeCdb[6] = {0xD6, 0x10, 0, 0, 0x14, 0};
+const uint8_t kModeSelectCdb[6] = {0x15, 0x10, 0, 0, 12, 0};
+constexpr uint8_t kOpSetAdjust = 0xE1;
+constexpr uint8_t kOpGetMemory = 0x3B;
+constexpr uint8_t kOpScan = 0x1B;
+
+struct Job {
+  uint8_t composition = wire::kCompositionGray;
+  uint8_t scanSide = 0;
+  uint16_t xres = 300;
+};
+
+// The brisko model with the calibration's state in reach.
+class CalibratedBrisko : public COxaVSBrisko {
+ public:
+  using COxaVSBrisko::m_AdjustCache;
+};
+
+uint16_t LineMin(COxaImageRaster& line) {
+  const auto* v = reinterpret_cast<const uint16_t*>(line.GetBuffer());
+  return *std::min_element(v, v + line.Info().Width);
+}
+uint16_t LineMax(COxaImageRaster& line) {
+  const auto* v = reinterpret_cast<const uint16_t*>(line.GetBuffer());
+  return *std::max_element(v, v + line.Info().Width);
+}
+
+class CalibrationTest : public ::testing::Test {
+ protected:
+  CalibrationTest() : m_Driver(m_Sim.GetDevice()) {
+    m_Driver.SetSenseSink([this](const uint8_t* s, uint32_t n) { return m_Vs.SetSenseData(s, n); });
+    EXPECT_TRUE(m_Vs.SetDriverInformation(m_Driver.Information()));
+    device().SetSensorProfile(m470sim::sensor::SensorProfile{});
+    device().SetLightCurveStamp(kStamp);
+  }
+  m470sim::Device& device() { return m_Sim.GetDevice(); }
+
+  void SetGeneral(const char* name, uint32_t value) {
+    COxaRegistry general;
+    ASSERT_TRUE(general.Open(GetVScanKeyName() + "\\General"));
+    ASSERT_TRUE(general.SetDWord(name, value));
+  }
+  void Send(const Job& job) {
+    std::array<uint8_t, 12> units{};
+    units[4] = 0x03;
+    units[5] = 6;
+    wire::StoreBE16(&units[8], 1200);
+    ASSERT_EQ(m_Vs.ExecWrite(kModeSelectCdb, units.data(), units.size()), 0);
+    const auto mode = wire::EncodeScanMode({.scanSide = job.scanSide, .batch = true});
+    ASSERT_EQ(m_Vs.ExecWrite(kDefineScanModeCdb, mode.data(), mode.size()), 0);
+    for (const uint8_t code : {wire::kScanModePageDropOut, wire::kScanModePageAddOn}) {
+      const auto page = wire::MakeScanModePage(code);
+      ASSERT_EQ(m_Vs.ExecWrite(kDefineScanModeCdb, page.data(), page.size()), 0);
+    }
+    for (uint8_t id = 0; id < (job.scanSide >= 2 ? 2 : 1); ++id) {
+      const auto window = wire::EncodeWindow({.identifier = id, .xResolution = job.xres, .yResolution = 300,
+                                              .width = kFullWidth, .length = 2400, .composition = job.composition,
+                                              .bitsPerPixel = 8});
+      ASSERT_EQ(m_Vs.ExecWrite(kSetWindowCdb, window.data(), window.size()), 0);
+    }
+  }
+  // What PrepareBatch runs before it makes the driver-side stage.
+  int32_t Calibrate() {
+    if (const int32_t r = m_Vs.PrepareScanSettings(); r != 0) return r;
+    if (const int32_t r = m_Vs.LoadLightCurveData(); r != 0) return r;
+    return m_Vs.AdjustImageSensor();
+  }
+  size_t Count(uint8_t opcode) {
+    size_t n = 0;
+    for (const uint8_t op : vstest::Opcodes(device())) n += op == opcode ? 1 : 0;
+    return n;
+  }
+
+  m470test::TestSysroot m_Sysroot;
+  m470sim::Simulator m_Sim;
+  vstest::SimDriver m_Driver;
+  CalibratedBrisko m_Vs;
+};
+
+class CalibrationJobTest : public CalibrationTest, public ::testing::WithParamInterface<Job> {};
+
+TEST_P(CalibrationJobTest, RegistersReachTheirTargetsAndTheShadingLinesAreCaptured) {
+  const Job& job = GetParam();
+  Send(job);
+  ASSERT_EQ(Calibrate(), 0);
+  const auto page = device().AdjustPage();
+  ASSERT_TRUE(page);
+  const auto fields = wire::DecodeAdjust(*page);
+  ASSERT_TRUE(fields);
+  const uint32_t sides = job.scanSide >= 2 ? 2 : 1;
+  for (uint32_t side = 0; side < sides; ++side) {
+    SCOPED_TRACE(side);
+    const wire::AdjustSide& reg = side == 0 ? fields->front : fields->back;
+    EXPECT_GT(reg.gain, 0) << "the white reference was below the gain target at gain 0";
+    const uint16_t limit = job.xres == 300 ? 3000 : 6000;
+    for (const uint16_t led : reg.leds) {
+      EXPECT_GT(led, 0);
+      EXPECT_LE(led, limit);
+    }
+    COxaImageRaster& black = m_Vs.m_ShadingBlack[side];
+    COxaImageRaster& white = m_Vs.m_ShadingWhite[side];
+    ASSERT_NE(black.GetSize(), 0u);
+    ASSERT_NE(white.GetSize(), 0u);
+    EXPECT_EQ(black.Info().Height, 1u);
+    EXPECT_EQ(black.Info().Width, kFullWidth * job.xres / 1200);
+    EXPECT_NEAR(LineMin(black), 96, 4) << "the darkest column on the offset target";
+    EXPECT_NEAR(LineMax(white), 2730, 60) << "the brightest column on the gain target";
+  }
+  EXPECT_EQ(m_Vs.m_ShadingBlack[1].GetSize() != 0, sides == 2) << "a one-sided scan captures no back line";
+  const auto window = device().Window(0);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(wire::DecodeWindow(*window)->bitsPerPixel, 8) << "the device's windows are 8-bit again";
+  EXPECT_EQ(wire::DecodeWindow(*window)->composition, job.composition) << "and of the driver's colour mode";
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, CalibrationJobTest,
+                         ::testing::Values(Job{}, Job{.composition = wire::kCompositionColor},
+                                           Job{.scanSide = 2}, Job{.xres = 600}));
+
+// A uniform sheet through the filter of the batch: every column of its middle lies within 3 levels
+// of paper level x shading target / 16.
+TEST_F(CalibrationTest, AWhiteSheetScannedAfterCalibrationIsFlat) {
+  const Job job;
+  Send(job);
+  m470sim::pages::PageSpec sheet;
+  sheet.document.kind = m470sim::pages::DocumentKind::Blank;
+  sheet.document.paper = {200, 200, 200};
+  sheet.document.specks = 0;
+  sheet.noise = 0;
+  sheet.paperLengthMm = 60;
+  sheet.offsetYmm = 1;
+  device().LoadSheet({.front = sheet, .back = std::nullopt});
+  ASSERT_EQ(Calibrate(), 0);
+  const uint8_t ids[1] = {0};
+  const uint8_t scan[6] = {0x1B, 0, 0, 0, 1, 0};
+  ASSERT_EQ(m_Vs.DeviceWrite(scan, ids, 1), 0);
+  std::unique_ptr<COxaFilter> filter = m_Vs.CreateFilterObject();
+  ASSERT_TRUE(filter);
+  // The page's pieces through the filter, until its middle is in.
+  std::vector<uint8_t> page;
+  uint32_t sync = 0;
+  for (VSImageStatus status = FIRST_IMAGE; page.size() < 80 * uint64_t{sync} || sync == 0; status = MIDLE_IMAGE) {
+    std::unique_ptr<COxaImageRaster> raw = m_Vs.CreateImageRasterObject();
+    const int32_t read = m_Vs.ExecReadImage(*raw);
+    ASSERT_EQ(read, 0) << "the sheet is longer than what is read of it";
+    ASSERT_TRUE(filter->ArrayCollect(*raw));
+    ASSERT_TRUE(filter->SpecialFilter(*raw, status, FRONT)) << "the device filter's own chain: shading";
+    ASSERT_EQ(raw->Info().Bps, 8u);
+    sync = raw->Info().Sync;
+    page.insert(page.end(), raw->GetBuffer(), raw->GetBuffer() + raw->GetSize());
+  }
+  const int target = 200 * 4312 / 255 / 16;
+  // Inside the sheet: clear of its edges and of the backing on every side.
+  for (uint32_t x = 60; x < 2400; ++x) {
+    std::vector<int> column;
+    for (uint32_t y = 50; y < 80; ++y) column.push_back(page[uint64_t{y} * sync + x]);
+    std::nth_element(column.begin(), column.begin() + column.size() / 2, column.end());
+    ASSERT_NEAR(column[column.size() / 2], target, 3) << "column " << x;
+  }
+}
+
+TEST_F(CalibrationTest, AResultIsReusedWithinItsSpanOnTheMonotonicClockAndMeasuredAgainAfterIt) {
+  platform::VirtualClock clock;
+  platform::ScopedClock scoped(clock);
+  Send({});
+  ASSERT_EQ(Calibrate(), 0);
+  const auto first = device().AdjustPage();
+  ASSERT_TRUE(m_Vs.m_AdjustCache);
+
+  struct Step {
+    const char* name;
+    uint64_t advanceMs;
+    bool reused;
+  };
+  const Step steps[] = {
+      {"just after", 1000, true},
+      {"one second before the span ends", 298'000, true},
+      {"at the span", 1000, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    clock.Advance(s.advanceMs);
+    device().SetBatchRunning(true);
+    device().ClearReceived();
+    ASSERT_EQ(m_Vs.AdjustImageSensor(), 0);
+    if (s.reused) {
+      EXPECT_THAT(vstest::Opcodes(device()), ::testing::ElementsAre(0xC5, kOpSetAdjust))
+          << "the status, then only SET ADJUST DATA";
+      EXPECT_EQ(device().AdjustPage(), first);
+    } else {
+      EXPECT_GT(Count(kOpScan), 4u) << "the full calibration";
+    }
+  }
+}
+
+TEST_F(CalibrationTest, AnotherResolutionOrNoBatchOnTheDeviceCalibratesAgain) {
+  platform::VirtualClock clock;
+  platform::ScopedClock scoped(clock);
+  Send({});
+  ASSERT_EQ(Calibrate(), 0);
+  device().SetBatchRunning(false);
+  device().ClearReceived();
+  ASSERT_EQ(m_Vs.AdjustImageSensor(), 0);
+  EXPECT_GT(Count(kOpScan), 4u) << "no batch in progress";
+  Send({.xres = 600});
+  ASSERT_EQ(m_Vs.PrepareScanSettings(), 0);
+  device().SetBatchRunning(true);
+  device().ClearReceived();
+  ASSERT_EQ(m_Vs.AdjustImageSensor(), 0);
+  EXPECT_GT(Count(kOpScan), 4u) << "another resolution";
+}
+
+// ---- light curve ----
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(CalibrationTest, TheLightCurveIsCopiedOncePerStampIntoAPrivateFile) {
+  Send({});
+  ASSERT_EQ(m_Vs.PrepareScanSettings(), 0);
+  ASSERT_EQ(m_Vs.LoadLightCurveData(), 0);
+  const std::filesystem::path file = m_Vs.GetLightCurveFileName();
+  EXPECT_EQ(file.filename(), "OxaSlrDkt5EED0001.dat");
+  EXPECT_EQ(file.parent_path().parent_path(), platform::folders::AppData() / "Tarvo Electronics");
+  EXPECT_EQ(device().LightCurveReads(), 1u + 64u) << "the stamp and 64 pieces of 8192 bytes";
+  const std::vector<uint8_t> bytes = FileBytes(file);
+  ASSERT_EQ(bytes.size(), kLightCurveBlockSize);
+  EXPECT_EQ(wire::LoadBE32(bytes.data()), kStamp);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // No temporary file is left beside it.
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(file.parent_path())) ++entries;
+  EXPECT_EQ(entries, 1u);
+
+  ASSERT_EQ(m_Vs.LoadLightCurveData(), 0);
+  EXPECT_EQ(device().LightCurveReads(), 1u + 64u + 1u) << "the same stamp: only the stamp is read";
+
+  device().SetLightCurveStamp(kStamp + 1);
+  ASSERT_EQ(m_Vs.LoadLightCurveData(), 0);
+  EXPECT_EQ(device().LightCurveReads(), 1u + 64u + 1u + 1u + 64u) << "a new stamp: the block again";
+  EXPECT_EQ(wire::LoadBE32(FileBytes(file).data()), kStamp + 1);
+
+  device().SetLightCurveStamp(0xFFFFFFFF);
+  ASSERT_EQ(m_Vs.LoadLightCurveData(), 0);
+  EXPECT_EQ(m_Vs.m_LightCurveStamp, kStamp + 1) << "a device without a curve changes nothing";
+}
+
+// A cache file that is not a sound file of the stamp is read from the device again and replaced.
+TEST_F(CalibrationTest, AnUnsoundCacheFileIsReadAgainFromTheDevice) {
+  Send({});
+  ASSERT_EQ(m_Vs.PrepareScanSettings(), 0);
+  ASSERT_EQ(m_Vs.LoadLightCurveData(), 0);
+  const std::filesystem::path file = m_Vs.GetLightCurveFileName();
+  const std::vector<uint8_t> good = FileBytes(file);
+  const std::filesystem::path elsewhere = file.parent_path() / "elsewhere.dat";
+  struct Case {
+    const char* name;
+    void (*spoil)(const std::filesystem::path& file, const std::filesystem::path& elsewhere,
+                  const std::vector<uint8_t>& good);
+  };
+  const Case cases[] = {
+      {"truncated to 11 bytes",
+       [](const std::filesystem::path& f, const std::filesystem::path&, const std::vector<uint8_t>& g) {
+         std::ofstream(f, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(g.data()), 11);
+       }},
+      {"a FIFO",
+       [](const std::filesystem::path& f, const std::filesystem::path&, const std::vector<uint8_t>&) {
+         std::filesystem::remove(f);
+         ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+       }},
+      {"a link to a file of the stamp",
+       [](const std::filesystem::path& f, const std::filesystem::path& e, const std::vector<uint8_t>& g) {
+         std::ofstream(e, std::ios::binary).write(reinterpret_cast<const char*>(g.data()),
+                                                  static_cast<std::streamsize>(g.size()));
+         std::filesystem::remove(f);
+         std::filesystem::create_symlink(e, f);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.spoil(file, elsewhere, good);
+    const uint32_t before = device().LightCurveReads();
+    ASSERT_EQ(m_Vs.LoadLightCurveData(), 0);
+    EXPECT_EQ(device().LightCurveReads() - before, 1u + 64u);
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    EXPECT_TRUE(FileBytes(file) == good);
+  }
+  // The link's target was never written through.
+  EXPECT_EQ(FileBytes(elsewhere).size(), good.size());
+  CLightCurveAdjustData curve;
+  EXPECT_TRUE(curve.LoadData(file));
+  EXPECT_EQ(curve.Curves().size(), 8u);
+}
+
+TEST_F(CalibrationTest, WithoutItsApplicationDataFolderTheCacheFileKeepsItsNameInTheProgramFolder) {
+  // A file where the maker's folder should be: no folder can be made there.
+  std::filesystem::create_directories(platform::folders::AppData());
+  std::ofstream(platform::folders::AppData() / "Tarvo Electronics") << "x";
+  Send({});
+  ASSERT_EQ(m_Vs.PrepareScanSettings(), 0);
+  ASSERT_EQ(m_Vs.LoadLightCurveData(), 0);
+  const std::filesystem::path file = m_Vs.GetLightCurveFileName();
+  EXPECT_EQ(file.filename(), "OxaSlrDkt5EED0001.dat") << "the fallback is a file, not the folder";
+  EXPECT_EQ(file.parent_path().parent_path(), platform::folders::ProgramFiles() / "Tarvo Electronics");
+}
+
+// "ShadingFromFile": a side without shading lines takes them from the text files, at most one
+// sensor line whatever count a file claims, and nothing from a file that is not numbers.
+TEST_F(CalibrationTest, ShadingFilesGiveAtMostOneSensorLineAndNothingWhenMalformed) {
+  SetGeneral("CancelAdjustImageSensor", 1);
+  SetGeneral("ShadingFromFile", 1);
+  Send({});
+  ASSERT_EQ(Calibrate(), 0);
+  const uint32_t line = kFullWidth * 300 / 1200;
+  struct Case {
+    const char* name;
+    std::string black, white;
+    uint32_t wantBlack, wantWhite;  // samples taken
+  };
+  std::string many = "1000000000\r\n";
+  for (int i = 0; i < 3000; ++i) many += "100\r\n";
+  const Case cases[] = {
+      {"a count beyond the line", many, "4\r\n3000\r\n3001\r\n3002\r\n3003\r\n", line, 4},
+      {"not a number", "4\r\n1\r\nx\r\n", "2\r\n70000\r\n1\r\n", 0, 0},
+      {"empty", "", "-1\r\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(platform::folders::TempDir() / "ShadingBlackData.log", std::ios::binary | std::ios::trunc) << c.black;
+    std::ofstream(platform::folders::TempDir() / "ShadingWhiteData.log", std::ios::binary | std::ios::trunc) << c.white;
+    for (auto& r : m_Vs.m_ShadingBlack) r.SetSize(0);
+    for (auto& r : m_Vs.m_ShadingWhite) r.SetSize(0);
+    ASSERT_TRUE(m_Vs.CreateFilterObject());
+    EXPECT_EQ(m_Vs.m_ShadingBlack[0].GetSize() / 2, c.wantBlack);
+    EXPECT_EQ(m_Vs.m_ShadingWhite[0].GetSize() / 2, c.wantWhite);
+  }
+}
+
+}  // namespace
