@@ -323,8 +323,8 @@ TEST_F(DriverScan, APageOfAutomaticSizeIsReadWholeMeasuredThenDelivered) {
       }
     }
     EXPECT_EQ(ReadPage().start, Err(ZIZ_ERR_NOPAGE));
-    // Each side is measured once its sheet was read to its end: the document, the reference
-    // area, the margins.
+    // Each side is measured once its sheet was read to its end: the device's deskew result of the
+    // page read, then the document, the reference area and the margins.
     std::vector<int> sizeReads;
     bool imageReadBefore = false;
     for (const Bytes& cdb : Received()) {
@@ -335,7 +335,7 @@ TEST_F(DriverScan, APageOfAutomaticSizeIsReadWholeMeasuredThenDelivered) {
       sizeReads.push_back(cdb[4] << 8 | cdb[5]);
     }
     std::vector<int> expected;
-    for (int32_t k = 0; k < 2 * sides; ++k) expected.insert(expected.end(), {0, 101, 1});
+    for (int32_t k = 0; k < 2 * sides; ++k) expected.insert(expected.end(), {100, 0, 101, 1});
     EXPECT_EQ(sizeReads, expected);
   }
 }
