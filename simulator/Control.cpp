@@ -50,6 +50,10 @@ bool Control::SetSizeResult(const SizeResult& result) {
   return Done(*this, VerbRequest::SetSizeResult, payload);
 }
 
+bool Control::SetScanSizeMismatch(bool front, bool back) {
+  return Done(*this, VerbRequest::SetScanSizeMismatch, proto::Writer().U8(front ? 1 : 0).U8(back ? 1 : 0));
+}
+
 bool Control::SetColorResult(bool front, bool back) {
   return Done(*this, VerbRequest::SetColorResult, proto::Writer().U8(front ? 1 : 0).U8(back ? 1 : 0));
 }

@@ -80,6 +80,8 @@ class Control {
   bool SetColorResult(bool front, bool back);
   // What READ of the size detection answers from now on.
   bool SetSizeResult(const SizeResult& result);
+  // The sides on which CHECK SCAN SIZE finds the page other than its scan size, until changed.
+  bool SetScanSizeMismatch(bool front, bool back);
   bool SetBatchRunning(bool running);
   bool SetLightCurveStamp(uint32_t stamp);
   std::optional<DeviceStatus> Status();

@@ -204,6 +204,16 @@ bool SetSizeResult(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   return Ok(reply, true);
 }
 
+// --scan-size-mismatch=front|back|both|none (the sides as --colour-page names them)
+
+bool SetScanSizeMismatch(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t front = r.U8();
+  const uint8_t back = r.U8();
+  if (!r.Done()) return false;
+  t.device.SetScanSizeMismatch(front != 0, back != 0);
+  return Ok(reply, true);
+}
+
 // --batch-running=0|1
 
 bool EncodeBatchRunning(std::optional<std::string_view> value, proto::Writer& payload) {
@@ -350,6 +360,10 @@ constexpr Verb kVerbs[] = {
      .help = "the document area the size detection reports (basic-resolution units),\n"
              "after POLLS reads of an area not yet measured",
      .encode = EncodeSizeResult, .handle = SetSizeResult, .print = nullptr},
+    {.option = "--scan-size-mismatch", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetScanSizeMismatch, .argument = "=front|back|both|none",
+     .help = "the sides on which CHECK SCAN SIZE finds the page other than its scan size",
+     .encode = EncodeColorPage, .handle = SetScanSizeMismatch, .print = nullptr},
     {.option = "--batch-running", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::SetBatchRunning, .argument = "=0|1",
      .help = "whether GET SCANNER STATUS reports a batch in progress",

@@ -166,15 +166,13 @@ void BrskDriverC::RescaleDetectedSize(int32_t xResolution) {
   RestoreScanArea(TagLong(*this, "Window"), x, y);
 }
 
-// ---- The page flow's steps (their bodies belong to the page flow) ----
-
-void OxaDriverC::ReadPageToBuffers(int32_t) { IsisThrow(kErrEndOfZone); }
-
-DetectedSizeRecord& OxaDriverC::ReadSizeNotice(const TIP*, int32_t, int32_t) {
-  return pM->m_PageState[pM->m_ReadingBackSide ? 1 : 0].Size;
-}
-
 // ---- The size notice ----
+
+void BrskDriverC::SizeNoticeStep() {
+  // The page information goes to the front page buffer; this record serves only a full re-read.
+  TIP pageInfo{};
+  SizeNotice(nullptr, pageInfo);
+}
 
 void BrskDriverC::SizeNotice(const TIP* pageRecord, TIP& pageInfo) {
   DriverMembersC& m = *pM;
@@ -213,7 +211,7 @@ void BrskDriverC::SizeNotice(const TIP* pageRecord, TIP& pageInfo) {
         ReadPageToBuffers(kWholePageMode);
       } catch (int code) {
         if (code != kErrEndOfZone) {
-          ClearPageBuffers(side == 0, side == 1);
+          ClearPageImageBuffers(side == 0, side == 1);
           throw;
         }
       }

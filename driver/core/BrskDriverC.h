@@ -119,6 +119,8 @@ class BrskDriverC : public OxaDriverC {
   // nothing the second time for a side.
   void SizeNotice(const TIP* pageRecord, TIP& pageInfo);
   void ReSamplingSizeNotice(const TIP* pageRecord, TIP& pageInfo) { SizeNotice(pageRecord, pageInfo); }
+  // The page flow's size step: the size notice of the current side into its page buffer.
+  void SizeNoticeStep() override;
   bool CanReSample() override;
   bool IsAutoSizeReSampling() override;
   bool IsBlankSkipReSampling() override;

@@ -491,6 +491,8 @@ class OxaDriverC : public OxaDriverBaseC {
   // Fills the message with up to `byteCount` bytes in READs of at most the maximum transfer; true
   // when a READ ended it (the code in `error`: -4700 at the end of the page).
   virtual bool ReadRound(SDKMsgDataBaseC& message, uint32_t byteCount, int32_t& error, uint32_t lineBytes);
+  // The window's width and height into the JPEG header of a page's first portion, once a page.
+  void PatchJpegPageSize(SDKMsgDataBaseC& message);
   void SetupSideRead(SideReadRecordC& record);
   uint32_t AdjustTransferCount(uint32_t count);
   std::unique_ptr<SDKMsgDataBaseC> AllocReadMessage(int32_t* error);

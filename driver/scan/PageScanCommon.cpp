@@ -95,6 +95,11 @@ bool OxaDriverC::StartPageScan(int32_t type, bool retry) {
   // re-sampling decision and its worst-case request come with the re-sampling pass.
   (void)type;
   (void)retry;
+  // The side's page record for the page options; a kept page keeps the record it was read with.
+  const bool front = pM->m_Spine.m_bFrontSide;
+  PageImageBufferC* buffer = front ? pM->m_pPageFrontImageBuffer.get() : pM->m_pPageBackImageBuffer.get();
+  SetPageOffsets(!front, front);
+  if (buffer && !buffer->HoldsData()) FillPageParams(buffer->PageParameters(), false, 0, true, 0, 0);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "driver/commands/CommandCore.h"
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
+#include "driver/scan/JpegSizePatch.h"
 #include "driver/scan/SpineTags.h"
 #include "driver/core/TraceLog.h"
 #include "framework/SDKErrors.h"
@@ -20,6 +21,7 @@ constexpr int32_t kCompressionNone = 0;
 constexpr int32_t kCompressionJpeg = 6;
 constexpr int32_t kInterleaveOneSide = 4;
 constexpr int32_t kReadPageFrontOnly = 1;
+constexpr int32_t kDeskewMarginMm = 10;
 
 }  // namespace
 
@@ -67,8 +69,12 @@ uint32_t OxaDriverC::AdjustTransferCount(uint32_t count) {
       pM->m_PageState[side].Size.IsValid()) {
     return count;
   }
-  auto lineBytes = [&] {
-    const SDKRatC f = pM->m_HardPaperSizeDetect.Width * SDKRatC(TagDpi(*this, "XResolution"));
+  // The width the read-time detection measured, at the resolution it was made for (the margins
+  // record beside it holds the sheet's margins, not its width).
+  auto lineBytes = [&]() -> uint64_t {
+    const DetectedSizeC& detected = pM->m_LastDetectedSize;
+    if (!detected.Valid) return 0;
+    const SDKRatC f = detected.Width * pM->m_DetectedXResolution;
     const long whole = static_cast<long>(f);
     return whole > 0 ? static_cast<uint64_t>(whole) : 0;
   };
@@ -136,11 +142,27 @@ bool OxaDriverC::ReadRound(SDKMsgDataBaseC& message, uint32_t byteCount, int32_t
     ended = true;
     break;
   }
+  if (pM->m_Spine.m_lCompression == kCompressionJpeg && (!ended || error == kErrEndOfPage) && !IsScanStateSet(kScanStateJpegSizePatched)) {
+    PatchJpegPageSize(message);
+  }
   if (ended && error == kErrEndOfPage &&
       (IsScanStateSet(kScanStateRescanSent) || IsScanStateSet(kScanStateRescanConditions))) {
     SetScanState(0, kScanStateRescanSent | kScanStateRescanConditions);
   }
   return ended;
+}
+
+void OxaDriverC::PatchJpegPageSize(SDKMsgDataBaseC& message) {
+  const bool front = pM->m_Spine.m_bFrontSide;
+  PageScanRect rect;
+  GetScanRect(&rect, 0, false);
+  PlusArea area{};
+  ImageTerritoryPLUS_Margin(area, rect, TagOn(*this, "OxaDeskew") ? kDeskewMarginMm : 0, front ? 0 : 1, 0, 0);
+  if (!SetJpegImageSize(message.GetData(), message.GetSize(), area[kImageWidthPLUS], area[kImageLengthPLUS])) {
+    WriteTraceLog("SetJpegImageSize: no frame header in the first portion");
+  }
+  // Once a page, found or not: a later portion holds no header.
+  SetScanState(kScanStateJpegSizePatched, 0);
 }
 
 void OxaDriverC::ScanReadDataBody(int32_t argument) {
@@ -191,6 +213,8 @@ void OxaDriverC::ScanReadDataBody(int32_t argument) {
   record.Started = false;
   if (error != kErrEndOfPage) IsisThrow(error);
   record.Reset();
+  // The next page's first portion gets its own header patched.
+  SetScanState(0, kScanStateJpegSizePatched);
   if (s.m_lCompression == kCompressionNone && s.m_LineInfo.PANLineByte > 0) {
     message->SetSize(message->GetSize() / s.m_LineInfo.PANLineByte * s.m_LineInfo.PANLineByte);
   }

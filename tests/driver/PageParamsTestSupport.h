@@ -22,6 +22,12 @@ class ModelDriver final : public BrskDriverC {
   // which would take them next, does not run here).
   void QueueScanItem(std::unique_ptr<SDKMsgC> item) override { queued.push_back(std::move(item)); }
   std::vector<std::unique_ptr<SDKMsgC>> queued;
+  // No device behind it: the page read ends at once, and the size read leaves the side's record
+  // as the test set it.
+  void ReadPageToBuffers(int32_t) override { IsisThrow(ZIZ_ERR_ENDZONE); }
+  DetectedSizeRecord& ReadSizeNotice(const TIP*, int32_t, int32_t) override {
+    return Members()->m_PageState[Members()->m_ReadingBackSide ? 1 : 0].Size;
+  }
   VendorInquiryInfo info = [] {
     VendorInquiryInfo v;
     v.BasicXResolution = v.BasicYResolution = 600;

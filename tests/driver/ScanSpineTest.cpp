@@ -15,6 +15,8 @@
 #include "platform/time/Clock.h"
 #include "tests/driver/CommandTestSupport.h"
 #include "tests/support/ThrownCode.h"
+#include "wire/Bytes.h"
+#include "wire/VendorInquiryPage.h"
 
 namespace {
 
@@ -221,7 +223,10 @@ TEST_F(ScanSpine, AdjustedTransferCountNeverWrapsBelowZero) {
   const int32_t dpi = 200;
   ASSERT_NO_THROW(Driver().FindTagByName("XResolution")->SetRat(0, SDKRatC(dpi)));
   const int32_t f = static_cast<int32_t>(static_cast<long>(Driver().FindTagByName("XResolution")->GetRat(0)));
-  Members().m_HardPaperSizeDetect.Width = SDKRatC(1);  // one inch: f bytes a line
+  // One inch measured at the page's resolution: f bytes a line.
+  Members().m_LastDetectedSize.Width = SDKRatC(1);
+  Members().m_LastDetectedSize.Valid = 1;
+  Members().m_DetectedXResolution = SDKRatC(dpi);
   struct Case {
     uint32_t count;
     uint32_t expected;
@@ -233,7 +238,10 @@ TEST_F(ScanSpine, AdjustedTransferCountNeverWrapsBelowZero) {
     EXPECT_EQ(Driver().AdjustTransferCount(c.count), c.expected);
   }
   // Without a detected width there is nothing to round to.
-  Members().m_HardPaperSizeDetect.Width = SDKRatC(0);
+  Members().m_LastDetectedSize.Width = SDKRatC(0);
+  EXPECT_EQ(Driver().AdjustTransferCount(1234), 1234u);
+  Members().m_LastDetectedSize = {};
+  Members().m_HardPaperSizeDetect.Width = SDKRatC(1);  // a right margin is no width
   EXPECT_EQ(Driver().AdjustTransferCount(1234), 1234u);
 }
 
@@ -246,6 +254,46 @@ std::unique_ptr<SDKMsgDataBaseC> Message(const Bytes& bytes) {
   return m;
 }
 Bytes Content(const SDKMsgDataBaseC* m) { return m ? Bytes(m->GetData(), m->GetData() + m->GetSize()) : Bytes{}; }
+
+// ---- The JPEG header of a page ----
+
+TEST_F(ScanSpine, AJpegPagesFirstPortionGetsTheWindowsSizeOncePerPage) {
+  // SOI, then SOF0 with height and width 0 as the device writes them before the page ends.
+  const Bytes header = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x11, 0x00};
+  // The device's window at 600 units an inch, which the page's geometry is taken from.
+  wire::VendorInquiryPage page;
+  page.basicX = page.basicY = 600;
+  page.windowWidth = 5104;
+  page.windowLength = 8400;
+  const auto vendor = wire::EncodeVendorInquiryPage(page, 40);
+  Script<void(const uint8_t*, uint32_t)>("ScriptVendorPage")(vendor.data(), static_cast<uint32_t>(vendor.size()));
+  ForgetVendorInquiry();
+  Script<void(int32_t, int32_t, int32_t)>("ScriptSheets")(-1, 0, 0);  // READ answers the scripted bytes
+  Script<void(const uint8_t*, uint32_t)>("ScriptReadData")(header.data(), static_cast<uint32_t>(header.size()));
+  State().m_lCompression = 6;
+  State().m_bFrontSide = true;
+  const int32_t width = Driver().FindTagByName("ImageWidth")->GetLong(0);
+  const int32_t length = Driver().FindTagByName("ImageLength")->GetLong(0);
+  ASSERT_GT(width, 0);
+  ASSERT_GT(length, 0);
+  auto read = [&] {
+    std::unique_ptr<SDKMsgDataBaseC> message = Message({});
+    int32_t error = 0;
+    EXPECT_FALSE(Driver().ReadRound(*message, static_cast<uint32_t>(header.size()), error, 0));
+    return Content(message.get());
+  };
+  Bytes patched = header;
+  wire::StoreBE16(patched.data() + 7, static_cast<uint16_t>(length));
+  wire::StoreBE16(patched.data() + 9, static_cast<uint16_t>(width));
+  EXPECT_EQ(read(), patched);
+  EXPECT_EQ(read(), header) << "a later portion of the page is not touched";
+  // The end of the side makes the next page's first portion patched again.
+  Driver().SetScanState(0, kScanStateJpegSizePatched);
+  EXPECT_EQ(read(), patched);
+  State().m_lCompression = 0;
+  Driver().SetScanState(0, kScanStateJpegSizePatched);
+  EXPECT_EQ(read(), header) << "only JPEG pages";
+}
 
 TEST_F(ScanSpine, DuplexDataSplitsIntoTheFrontMessageAndTheKeptBack) {
   struct Case {

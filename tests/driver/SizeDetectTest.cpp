@@ -214,6 +214,38 @@ TEST_F(SizeDetectTest, TheMarginsAndTheSidesRecordFollowTheDetection) {
   EXPECT_EQ(margins.Length, SDKRatC(2, 5));
 }
 
+TEST_F(SizeDetectTest, AReadOfAPageOfUnknownSizeTakesWholeLinesOfTheWidthTheDeviceMeasured) {
+  D().FindTagByName("TagAutoSize")->SetLong(0, 1);
+  ASSERT_NO_THROW(D().FindTagByName("XResolution")->SetRat(0, SDKRatC(300)));
+  ASSERT_EQ(static_cast<long>(D().FindTagByName("XResolution")->GetRat(0)), 300);
+  m470sim::SizeResult result;
+  result.detected = {600, 0, 3000, 1200};  // five inches wide: 1500 pixels at 300 dpi
+  result.margins = {60, 120, 180, 240};    // the sheet's margins, which are no width
+  ASSERT_TRUE(Sim().SetSizeResult(result));
+  Sim().GetDevice().LoadSheet({.front = {}, .back = {}});  // a sheet in the tray to feed
+  Sim().ClearReceived();
+  M().m_Spine.m_bFrontSide = true;
+  M().m_Spine.m_SideRead[0] = SideReadRecordC{};
+  uint32_t count = 0;
+  {
+    platform::VirtualClock clock;
+    platform::ScopedClock scoped(clock);
+    count = D().AdjustTransferCount(10000);
+  }
+  // Six lines of 1500 rounded to whole words; the request reaches four bytes past them.
+  EXPECT_EQ(count, 9004u);
+  EXPECT_EQ(SizeReads(), (std::vector<int>{0, 101, 1}));
+  const std::vector<uint8_t> ops = Opcodes();
+  ASSERT_FALSE(ops.empty());
+  EXPECT_EQ(ops.front(), 0x31) << "the sheet is fed before it is measured";
+  EXPECT_EQ(M().m_LastDetectedSize.Width, SDKRatC(5));
+  // Once a piece count is known, later pieces round to whole lines without measuring again.
+  M().m_Spine.m_SideRead[0].PieceCount = 3;
+  Sim().ClearReceived();
+  EXPECT_EQ(D().AdjustTransferCount(4000), 3000u);
+  EXPECT_TRUE(SizeReads().empty());
+}
+
 TEST_F(SizeDetectTest, AnAreaGivenByTheCallerIsKeptPerSide) {
   const int32_t area[4] = {300, 600, 900, 1200};
   D().SetDetectedArea(-1, area, 300);

@@ -46,7 +46,7 @@ TEST_F(CheckScanSizeTest, TheSidesScannedGiveTheWindowIdsSent) {
 }
 
 TEST_F(CheckScanSizeTest, AMismatchIsTrueAndAQueryAnswersItWithoutACommand) {
-  Sim().GetDevice().SetScanSizeMismatch(false, true);
+  ASSERT_TRUE(Sim().SetScanSizeMismatch(false, true));
   EXPECT_TRUE(Driver().CheckScanSize(false, true, true));
   EXPECT_THAT(TraceLines("CheckSize"), ElementsAre("CheckSize Start", "CheckSize Error", "CheckSize END"));
   Sim().ClearReceived();

@@ -41,6 +41,7 @@ enum : uint16_t {
   kTagSamplesPerPixel = 277,
   kTagScanAhead = 1293,
   kTagScanType = 1300,
+  kTagAutoSize = 1403,
   kTagOxaDeskew = 4176,
 };
 
@@ -231,6 +232,111 @@ TEST_F(DriverScan, EachSideArrivesWholeAndEndsWithEndOfZone) {
       EXPECT_LE(size, uint32_t(kMaxTransfer));
       EXPECT_EQ(size % 2, 0u) << size;
     }
+  }
+}
+
+// The operation codes received from the `from`th command on, with the OBJECT POSITION function
+// (0 put out, 1 feed) in the second byte of each pair.
+std::vector<std::pair<uint8_t, uint8_t>> OpsFrom(const std::vector<Bytes>& received, size_t from) {
+  std::vector<std::pair<uint8_t, uint8_t>> ops;
+  for (size_t i = from; i < received.size(); ++i) {
+    const Bytes& cdb = received[i];
+    if (cdb.empty()) continue;
+    ops.emplace_back(cdb[0], cdb[0] == kObjectPosition && cdb.size() > 1 ? cdb[1] & 7 : 0);
+  }
+  return ops;
+}
+
+TEST_F(DriverScan, StopEndsTheBatchAfterTheSheetsScannedWithStopBatch) {
+  ASSERT_EQ(SetLong(kTagScanAhead, 1), 0);
+  constexpr int32_t kSheets = 40;
+  const int32_t sideBytes = Stack(kSheets, 10, true);
+  const Page first = ReadPage();
+  ASSERT_EQ(first.start, 0) << m_Host.ErrorText(first.start);
+  EXPECT_EQ(first.bytes, Expected(0, 0, sideBytes));
+  // The application turns scan-ahead off in the middle of the batch: a stop.
+  ASSERT_EQ(SetLong(kTagScanAhead, 0), 0);
+  int32_t sheet = 1;
+  for (; sheet < kSheets; ++sheet) {
+    const Page page = ReadPage();
+    if (page.start != 0) {
+      EXPECT_EQ(page.start, Err(ZIZ_ERR_NOPAGE)) << m_Host.ErrorText(page.start);
+      break;
+    }
+    EXPECT_EQ(page.end, Err(ZIZ_ERR_ENDZONE));
+    EXPECT_EQ(page.bytes, Expected(sheet, 0, sideBytes)) << "sheet " << sheet;
+  }
+  EXPECT_LT(sheet, kSheets) << "the sheets in the feeder after the stop stay there";
+  const std::vector<Bytes> received = Received();
+  EXPECT_GE(std::count_if(received.begin(), received.end(), [](const Bytes& c) { return c[0] == kStopBatch; }), 1);
+}
+
+TEST_F(DriverScan, ScanAheadClearCancelsTheBatchAndTheNextPageStartsANewOne) {
+  ASSERT_EQ(SetLong(kTagScanAhead, 1), 0);
+  constexpr int32_t kSheets = 40;
+  const int32_t sideBytes = Stack(kSheets, 10, true);
+  const Page first = ReadPage();
+  ASSERT_EQ(first.start, 0) << m_Host.ErrorText(first.start);
+  EXPECT_EQ(first.bytes, Expected(0, 0, sideBytes));
+  const size_t before = Received().size();
+  EXPECT_GE(Send(ZIZ_DRV_SCANAHEADCLEAR), 0);
+  // The cancelled batch leaves the device idle with its sheet put out.
+  const auto cancelled = OpsFrom(Received(), before);
+  EXPECT_NE(std::find(cancelled.begin(), cancelled.end(), std::pair<uint8_t, uint8_t>{kObjectPosition, 0}),
+            cancelled.end());
+  // What the application reads next is a whole sheet of a new batch, never the rest of one.
+  const size_t restart = Received().size();
+  const Page next = ReadPage();
+  ASSERT_EQ(next.start, 0) << m_Host.ErrorText(next.start);
+  EXPECT_EQ(next.end, Err(ZIZ_ERR_ENDZONE));
+  int32_t found = -1;
+  for (int32_t sheet = 1; sheet < kSheets && found < 0; ++sheet) {
+    if (next.bytes == Expected(sheet, 0, sideBytes)) found = sheet;
+  }
+  EXPECT_GE(found, 1) << "a whole later sheet";
+  const auto restarted = OpsFrom(Received(), restart);
+  EXPECT_GE(std::count_if(restarted.begin(), restarted.end(), [](const auto& op) { return op.first == kScan; }), 1)
+      << "the new batch starts the device again";
+  EXPECT_GE(Send(ZIZ_DRV_SCANAHEADCLEAR), 0);
+}
+
+TEST_F(DriverScan, APageOfAutomaticSizeIsReadWholeMeasuredThenDelivered) {
+  ASSERT_EQ(SetLong(kTagAutoSize, 1), 0);
+  ASSERT_EQ(GetLong(kTagAutoSize), 1);
+  // A document of one by two inches at the device's 600 units an inch.
+  Script<void(int32_t, int32_t, int32_t, int32_t)>("ScriptSizeArea")(0, 0, 600, 1200);
+  struct Case {
+    const char* what;
+    int32_t scanType;
+  };
+  for (const Case c : {Case{"simplex", kSimplex}, Case{"duplex", kDuplex}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(SetLong(kTagScanType, c.scanType), 0);
+    const int32_t sideBytes = Stack(2, 37);
+    const int32_t sides = c.scanType == kDuplex ? 2 : 1;
+    for (int32_t sheet = 0; sheet < 2; ++sheet) {
+      for (int32_t side = 0; side < sides; ++side) {
+        const Page page = ReadPage();
+        ASSERT_EQ(page.start, 0) << "sheet " << sheet << " side " << side << ": " << m_Host.ErrorText(page.start);
+        EXPECT_EQ(page.end, Err(ZIZ_ERR_ENDZONE));
+        EXPECT_EQ(page.bytes, Expected(sheet, side, sideBytes)) << "sheet " << sheet << " side " << side;
+      }
+    }
+    EXPECT_EQ(ReadPage().start, Err(ZIZ_ERR_NOPAGE));
+    // Each side is measured once its sheet was read to its end: the device's deskew result of the
+    // page read, then the document, the reference area and the margins.
+    std::vector<int> sizeReads;
+    bool imageReadBefore = false;
+    for (const Bytes& cdb : Received()) {
+      if (cdb.size() < 10 || cdb[0] != kRead) continue;
+      if (cdb[2] == 0x00) imageReadBefore = true;
+      if (cdb[2] != 0x80) continue;
+      EXPECT_TRUE(imageReadBefore) << "measured before any of its data was read";
+      sizeReads.push_back(cdb[4] << 8 | cdb[5]);
+    }
+    std::vector<int> expected;
+    for (int32_t k = 0; k < 2 * sides; ++k) expected.insert(expected.end(), {100, 0, 101, 1});
+    EXPECT_EQ(sizeReads, expected);
   }
 }
 

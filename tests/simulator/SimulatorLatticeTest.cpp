@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "simulator/Simulator.h"
+#include "simulator/Verbs.h"
 #include "tests/simulator/SimHost.h"
 #include "tests/support/TestSysroot.h"
 #include "wire/Bytes.h"
@@ -104,6 +105,37 @@ TEST_F(SimulatorLatticeTest, CheckScanSizeAnswersAShortTransferForASideThatDidNo
   EXPECT_TRUE(sense.ili);
   EXPECT_EQ(sense.senseKey, 0);
   EXPECT_EQ(Out(port(), CheckSize(1), {1}).status, kStiStatusError);
+}
+
+TEST_F(SimulatorLatticeTest, TheCommandLineNamesTheSidesThatDoNotMatch) {
+  const m470sim::Verb* verb = m470sim::FindVerb("--scan-size-mismatch");
+  ASSERT_NE(verb, nullptr);
+  for (const char* bad : {"", "red", "front,back"}) {
+    m470sim::proto::Writer payload;
+    EXPECT_FALSE(verb->encode(bad, payload)) << bad;
+  }
+  m470sim::proto::Writer missing;
+  EXPECT_FALSE(verb->encode(std::nullopt, missing));
+  struct Case {
+    const char* value;
+    bool front;
+    bool back;
+  };
+  for (const Case c : {Case{"back", false, true}, Case{"front", true, false}, Case{"both", true, true},
+                       Case{"none", false, false}}) {
+    SCOPED_TRACE(c.value);
+    m470sim::proto::Writer payload;
+    ASSERT_TRUE(verb->encode(c.value, payload));
+    m470sim::VerbTarget target{device()};
+    ASSERT_TRUE(m470sim::VerbDone(m470sim::RunVerb(target, static_cast<uint8_t>(verb->request), payload.Payload())));
+    EXPECT_EQ(Out(port(), CheckSize(1), {0}).status, c.front ? kStiStatusError : kStiStatusGood);
+    EXPECT_EQ(Out(port(), CheckSize(1), {1}).status, c.back ? kStiStatusError : kStiStatusGood);
+  }
+  // A payload cut short is refused and changes nothing.
+  m470sim::VerbTarget target{device()};
+  const std::vector<uint8_t> shortPayload = {1};
+  EXPECT_FALSE(m470sim::RunVerb(target, static_cast<uint8_t>(verb->request), shortPayload).has_value());
+  EXPECT_EQ(Out(port(), CheckSize(1), {0}).status, kStiStatusGood);
 }
 
 TEST_F(SimulatorLatticeTest, CheckScanSizeRefusesBadCountsAndWindowIds) {

@@ -1,0 +1,122 @@
+// A whole sheet read into the page image buffers before it goes on: the size notice needs the
+// sheet scanned to its end before the device can say where the document lies. The buffers are
+// then replayed by ScanReadData as if read from the device (see ReadData.cpp).
+//
+// Interleaved duplex data is split as it arrives: the front part into the front buffer, the back
+// part into the back buffer. The read ends at the device's end of page; its normal end is a
+// thrown ZIZ_ERR_ENDZONE, which the callers swallow.
+#include <algorithm>
+#include <cerrno>
+
+#include "driver/commands/CommandCore.h"
+#include "driver/commands/SenseTable.h"
+#include "driver/core/DriverTagValues.h"
+#include "driver/core/TraceLog.h"
+#include "framework/SDKErrors.h"
+
+namespace {
+
+constexpr const char kUnit[] = "ReadPageToBuffers";
+constexpr int32_t kWholePageMode = 5;
+constexpr int32_t kCompressionNone = 0;
+constexpr int32_t kInterleaveOneSide = 4;
+constexpr int32_t kReadPageFrontOnly = 1;
+
+void Append(PageImageBufferC& buffer, const SDKMsgDataBaseC& message, int line) {
+  if (message.GetSize() == 0) return;
+  try {
+    buffer.Buffer().Write(message.GetData(), message.GetSize());
+  } catch (int32_t code) {
+    WriteTraceLogF("%s(%d) : lpScanDataPointer->Write throw %d (LastError = %d)", kUnit, line, code, errno);
+    throw;
+  }
+}
+
+}  // namespace
+
+void OxaDriverC::ReadPageToBuffers(int32_t mode) {
+  DriverMembersC& m = *pM;
+  ScanSpineC& s = m.m_Spine;
+  PageImageBufferC* const front = m.m_pPageFrontImageBuffer.get();
+  PageImageBufferC* const back = m.m_pPageBackImageBuffer.get();
+  if (mode == kWholePageMode && ((front && front->HoldsData()) || (back && back->HoldsData()))) return;
+  const int32_t side = s.m_bFrontSide ? 0 : 1;
+  PageImageBufferC* const target = side == 0 ? front : back;
+  if (!target) TraceAndThrow(kUnit, __LINE__, kErrUnknown);
+  WriteTraceLog("ReadPageToBuffers START");
+
+  const bool split = s.m_bDuplex && s.m_bFrontSide && GetInterleaveKind() != kInterleaveOneSide;
+  if (split && !back) TraceAndThrow(kUnit, __LINE__, kErrUnknown);
+  SideReadRecordC& record = s.m_SideRead[side];
+  record.Granularity = std::max<uint32_t>(m.m_TransferGranularity, 1);
+  if (!s.m_LineInfoValid && !record.Started) {
+    SetupSideRead(record);
+    record.Started = true;
+  }
+  for (;;) {
+    std::unique_ptr<SDKMsgDataBaseC> message = AllocReadMessage(nullptr);
+    if (!s.m_LineInfoValid) {
+      s.m_LineInfo = ReadTransferByteCalc(message->GetCapacity(), 0, false, false, 0, 0);
+      s.m_LineInfoValid = true;
+    }
+    uint32_t byteCount = s.m_LineInfo.Bytes;
+    if (record.LargeTransfer && UseLargeTransfer()) byteCount = record.LastPieceSize;
+    byteCount = AdjustTransferCount(byteCount);
+    int32_t error = 0;
+    const bool ended = ReadRound(*message, byteCount, error, s.m_LineInfo.PANLineByte);
+    record.BytesRead += message->GetSize();
+    if (ended) {
+      record.Started = false;
+      if (error != kErrEndOfPage) IsisThrow(error);
+      record.Reset();
+      SetScanState(0, kScanStateJpegSizePatched);
+      if (s.m_lCompression == kCompressionNone && s.m_LineInfo.PANLineByte > 0) {
+        message->SetSize(message->GetSize() / s.m_LineInfo.PANLineByte * s.m_LineInfo.PANLineByte);
+      }
+    }
+    if (split) {
+      // Both parts go to their buffers; what stays in the message is the front part, kept already.
+      SplitDuplex(message, ended, true, true, 0);
+    } else if (message) {
+      Append(*target, *message, __LINE__);
+      s.m_Replay[side].BytesPerLine = BytesPerLine(side == 0);
+    }
+    if (ended) break;
+  }
+
+  // The sides kept are delivered from their buffers from the start.
+  const bool keepBack = split && TagLong(*this, "TagReadPage") != kReadPageFrontOnly;
+  if (split && !keepBack) ClearPageImageBuffers(false, true);
+  bool kept = false;
+  for (const int32_t k : {0, 1}) {
+    PageImageBufferC* const buffer = k == 0 ? front : back;
+    if (!buffer || (k != side && !(k == 1 && keepBack))) continue;
+    buffer->Buffer().SetPointer(0, nullptr, 0);
+    buffer->SetHoldsData(true);
+    SideReplayC& replay = s.m_Replay[k];
+    replay.Pending = true;
+    replay.Ended = false;
+    if (replay.BytesPerLine == 0) replay.BytesPerLine = BytesPerLine(k == 0);
+    kept = kept || buffer->Buffer().GetSize() > 0;
+  }
+  // A sheet that gave no byte on any side is no page.
+  if (!kept) {
+    ClearPageImageBuffers(true, true);
+    TraceAndThrow(kUnit, __LINE__, kErrControlSoftware);
+  }
+  ImageRotDeskewProccess(false);
+  WriteTraceLog("ReadPageToBuffers END");
+  IsisThrow(ZIZ_ERR_ENDZONE);
+}
+
+DetectedSizeRecord& OxaDriverC::ReadSizeNotice(const TIP* /*pageRecord*/, int32_t xResolution, int32_t yResolution) {
+  DriverMembersC& m = *pM;
+  SizeDetectToRect(xResolution, yResolution);
+  // The size notice works on the detected area in inches; its vertical shift is the page flow's.
+  const DetectedSizeC& detected = m.m_LastDetectedSize;
+  m.m_DetectedArea.Left = detected.UpperLeftX;
+  m.m_DetectedArea.Top = detected.UpperLeftY;
+  m.m_DetectedArea.Width = detected.Width;
+  m.m_DetectedArea.Length = detected.Length;
+  return m.m_PageState[m.m_ReadingBackSide ? 1 : 0].Size;
+}
