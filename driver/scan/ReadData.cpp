@@ -7,7 +7,7 @@
 #include "driver/commands/CommandCore.h"
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
-#include "driver/scan/JpegSizePatch.h"
+#include "driver/pipeline/JpegStream.h"
 #include "driver/scan/SpineTags.h"
 #include "driver/core/TraceLog.h"
 #include "framework/SDKErrors.h"

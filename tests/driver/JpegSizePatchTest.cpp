@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/scan/JpegSizePatch.h"
+#include "driver/pipeline/JpegStream.h"
 
 namespace {
 
@@ -31,18 +31,16 @@ TEST(JpegSizePatch, TheFirstFrameHeaderGetsHeightThenWidth) {
     Bytes stream;
     size_t frameAt;  // where the SOF marker starts
   };
-  const Bytes progressive = {0xFF, 0xC2, 0x00, 0x0B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x11, 0x00};
   const Case cases[] = {
       {"frame at once", Join({kStart, kFrame, kScan}), 2},
       {"after an application segment and a table", Join({kStart, kApp0, kTable, kFrame, kScan}), 13},
       {"after fill bytes", Join({kStart, {0xFF, 0xFF}, kFrame}), 4},
-      {"a progressive frame", Join({kStart, progressive}), 2},
       {"the portion ends with the header", Join({kStart, kFrame}), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes data = c.stream;
-    ASSERT_TRUE(SetJpegImageSize(data.data(), data.size(), 1700, 0x0898));
+    ASSERT_EQ(SetJpegImageSize(data.data(), static_cast<uint32_t>(data.size()), 1700, 0x0898), 1);
     Bytes expected = c.stream;
     expected[c.frameAt + 5] = 0x08;  // height 2200
     expected[c.frameAt + 6] = 0x98;
@@ -64,8 +62,8 @@ TEST(JpegSizePatch, WhatHoldsNoCompleteHeaderIsLeftAlone) {
   struct Case {
     const char* what;
     Bytes stream;
-    int64_t width;
-    int64_t height;
+    int32_t width;
+    int32_t height;
   };
   const Case cases[] = {
       {"no start of image", Join({kApp0, kFrame}), 100, 100},
@@ -76,18 +74,41 @@ TEST(JpegSizePatch, WhatHoldsNoCompleteHeaderIsLeftAlone) {
       {"a frame header without its size", shortFrame, 100, 100},
       {"bytes that are no marker", Join({kStart, {0x12, 0x34, 0x56, 0x78}, kFrame}), 100, 100},
       {"only the start", kStart, 100, 100},
-      {"a width beyond 16 bits", Join({kStart, kFrame}), 65536, 100},
-      {"a height beyond 16 bits", Join({kStart, kFrame}), 100, 65536},
-      {"no width", Join({kStart, kFrame}), 0, 100},
-      {"a negative height", Join({kStart, kFrame}), 100, -1},
+      {"a progressive frame only", Join({kStart, {0xFF, 0xC2, 0x00, 0x0B, 0x08, 0, 0, 0, 0, 1, 1, 0x11, 0}}), 100,
+       100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes data = c.stream;
-    EXPECT_FALSE(SetJpegImageSize(data.data(), data.size(), c.width, c.height));
+    EXPECT_EQ(SetJpegImageSize(data.data(), static_cast<uint32_t>(data.size()), c.width, c.height), 0);
     EXPECT_EQ(data, c.stream);
   }
-  EXPECT_FALSE(SetJpegImageSize(nullptr, 100, 1, 1));
+  EXPECT_EQ(SetJpegImageSize(nullptr, 100, 1, 1), 0);
+}
+
+// A size the header cannot hold (not positive, or beyond its 16 bits) is left as it was; the other
+// is still written.
+TEST(JpegSizePatch, OnlyTheSizesTheHeaderCanHoldAreWritten) {
+  struct Case {
+    const char* what;
+    int32_t width;
+    int32_t height;
+    bool widthWritten;
+    bool heightWritten;
+  };
+  const Case cases[] = {
+      {"a width beyond 16 bits", 65536, 100, false, true},
+      {"a height beyond 16 bits", 100, 65536, true, false},
+      {"no width", 0, 100, false, true},
+      {"a negative height", 100, -1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes data = Join({kStart, kFrame});
+    EXPECT_EQ(SetJpegImageSize(data.data(), static_cast<uint32_t>(data.size()), c.width, c.height), 1);
+    EXPECT_EQ(data[2 + 8], c.widthWritten ? 100 : 0);
+    EXPECT_EQ(data[2 + 6], c.heightWritten ? 100 : 0);
+  }
 }
 
 }  // namespace
