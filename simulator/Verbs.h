@@ -37,6 +37,8 @@ enum class VerbRequest : uint8_t {
   SetBatchRunning = 28,      // u8 running
   SetLightCurveStamp = 29,   // u32 stamp
   SetSizeResult = 30,        // 3 x (i32 x, y, width, length): detected, reference, margins; u32 polls
+  // ---- Operator panel ----
+  SetJobKeys = 40,           // u8 bits
 };
 
 // What a handler acts on: the device, and whether a server serves it. A handler asks the server
