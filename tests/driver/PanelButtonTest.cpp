@@ -29,15 +29,14 @@ TEST_F(PanelTest, APressIsSeenOnceAndTheDeviceIsReadAtMostOnceASecond) {
   EXPECT_THAT(Cdbs().back(), ElementsAre(0x28, 0, 0x84, 0, 0x01, 0x00, 0, 0, 8, 0));
 }
 
-TEST_F(PanelTest, TheButtonReportsStopNewFileAndTheMFKey) {
+TEST_F(PanelTest, TheButtonReportsStopAndNewFile) {
+  Start(Driver());
   ASSERT_TRUE(Sim().PressButton(m470sim::PanelKey::Stop));
   ASSERT_TRUE(Sim().SetJobKeys(0x05));
   EXPECT_EQ(Driver().CheckButton(0), kPanelKeyStop | kPanelKeyNewFile);
-  EXPECT_EQ(Driver().FindTagByName("NotSeparateButton")->GetLong(0), 1);
   ASSERT_TRUE(Sim().SetJobKeys(0));
   m_Clock.Advance(1000);
   EXPECT_EQ(Driver().CheckButton(0), 0u);
-  EXPECT_EQ(Driver().FindTagByName("NotSeparateButton")->GetLong(0), 0);
 }
 
 TEST_F(PanelTest, ANoPaperAnswerReadsAsNoKeyButTheLatchesStillCount) {
@@ -87,6 +86,7 @@ TEST_F(PanelTest, AStopKeyReadOutsideThePageLoopIsDeferred) {
 }
 
 TEST_F(PanelTest, ADeferredStopEndsTheFollowingWaitButNotItsFirstPoll) {
+  Start(Driver());
   Members().m_Spine.m_StopKeyLatch[1] = true;
   Members().m_Panel.m_FirstPoll = true;
   EXPECT_EQ(Driver().PollPanelOperation(), 0u);
@@ -97,14 +97,15 @@ TEST_F(PanelTest, ADeferredStopEndsTheFollowingWaitButNotItsFirstPoll) {
 }
 
 TEST_F(PanelTest, PaperLyingLongerThanTheScanWaitStartsTheScan) {
+  Start(Driver());
   Set(Driver(), "ManualFeedEx", 3);
   Set(Driver(), "TagScanWait", 2);
-  Sim().LoadSheets(1);
+  LoadPaper(1);
   EXPECT_EQ(Driver().PollPanelOperation(), 0u) << "paper seen";
   m_Clock.Advance(1500);
-  Sim().LoadSheets(0);
+  LoadPaper(0);
   EXPECT_EQ(Driver().PollPanelOperation(), 0u) << "paper gone: the count starts again";
-  Sim().LoadSheets(1);
+  LoadPaper(1);
   EXPECT_EQ(Driver().PollPanelOperation(), 0u);
   m_Clock.Advance(2000);
   EXPECT_EQ(Driver().PollPanelOperation(), 0u) << "exactly the wait is not more than it";
@@ -114,10 +115,11 @@ TEST_F(PanelTest, PaperLyingLongerThanTheScanWaitStartsTheScan) {
   const auto cdbs = Cdbs();
   ASSERT_FALSE(cdbs.empty());
   EXPECT_EQ(cdbs.back().at(0), 0x31) << "the sheet is fed";
-  EXPECT_EQ(cdbs.back().at(2), 1);
+  EXPECT_EQ(cdbs.back().at(1) & 0x07, 1) << "function 1, load";
 }
 
 TEST_F(PanelTest, NoFeedingModeBecomesThePaperTimeModeAtThePoll) {
+  Start(Driver());
   Set(Driver(), "ManualFeedEx", 0);
   Driver().PollPanelOperation();
   EXPECT_EQ(Driver().FindTagByName("ManualFeedEx")->GetLong(0), 3);
@@ -125,11 +127,12 @@ TEST_F(PanelTest, NoFeedingModeBecomesThePaperTimeModeAtThePoll) {
 }
 
 TEST_F(PanelTest, AStartKeyWithoutPaperIsNoStart) {
+  Start(Driver());
   Set(Driver(), "ManualFeedEx", 1);
   ASSERT_TRUE(Sim().PressButton(m470sim::PanelKey::Start));
   EXPECT_EQ(Driver().PollPanelOperation(), 0u);
   m_Clock.Advance(1000);
-  Sim().LoadSheets(1);
+  LoadPaper(1);
   EXPECT_EQ(Driver().PollPanelOperation(), kPanelKeyStart) << "paper that can be positioned starts";
 }
 

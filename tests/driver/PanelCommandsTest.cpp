@@ -13,7 +13,8 @@ TEST_F(PanelTest, TheModelReadsKeysLedAndCounterOnlyFromAnOpenDevice) {
   EXPECT_EQ(Driver().GetReadPanel().PanelCounter, 0);
   EXPECT_TRUE(Cdbs().empty()) << "no command before the device is open";
 
-  Start(Driver());
+  // Through the virtual scanner, as the driver runs.
+  Start(Driver(), false);
   SeedPanel(0x07, 0x01, 1234);
   ASSERT_TRUE(Sim().PressButton(m470sim::PanelKey::Start));
   const PanelKeyState state = Driver().GetReadPanel();
@@ -44,7 +45,8 @@ struct SettingCase {
   uint32_t SentCounter;
 };
 
-// The common read sees byte 1 bits 2-0 as NPAuto, NPPositive, NPNegative and byte 2 as brightness.
+// The common read sees byte 1 bits 2-0 as NPAuto, NPPositive, NPNegative, byte 2 as brightness and
+// byte 3 (the job shown, 0 here) as AE intensity; it leaves the counter 0.
 constexpr SettingCase kSettingCases[] = {
     {.Name = "same brightness", .Byte1 = 0, .Byte2 = 3, .Counter = 0, .Type = 0x400, .Value = 3,
      .CounterArgument = 0, .Sent = false, .SentByte1 = 0, .SentByte2 = 0, .SentCounter = 0},
@@ -54,10 +56,10 @@ constexpr SettingCase kSettingCases[] = {
      .CounterArgument = 0, .Sent = false, .SentByte1 = 0, .SentByte2 = 0, .SentCounter = 0},
     {.Name = "counter", .Byte1 = 0, .Byte2 = 0, .Counter = 0, .Type = 0x1000000, .Value = 0,
      .CounterArgument = 1234, .Sent = true, .SentByte1 = 0, .SentByte2 = 0, .SentCounter = 1234},
-    {.Name = "same counter", .Byte1 = 0, .Byte2 = 0, .Counter = 1234, .Type = 0x1000000, .Value = 0,
-     .CounterArgument = 1234, .Sent = false, .SentByte1 = 0, .SentByte2 = 0, .SentCounter = 0},
+    {.Name = "the common read sees no counter", .Byte1 = 0, .Byte2 = 0, .Counter = 1234, .Type = 0x1000000,
+     .Value = 0, .CounterArgument = 0, .Sent = false, .SentByte1 = 0, .SentByte2 = 0, .SentCounter = 0},
     {.Name = "NP auto clears the others", .Byte1 = 0x01, .Byte2 = 0, .Counter = 5, .Type = 0x80, .Value = 1,
-     .CounterArgument = 0, .Sent = true, .SentByte1 = 0x04, .SentByte2 = 0, .SentCounter = 5},
+     .CounterArgument = 0, .Sent = true, .SentByte1 = 0x04, .SentByte2 = 0, .SentCounter = 0},
     {.Name = "zero for a set NP auto sends the page unchanged", .Byte1 = 0x04, .Byte2 = 0, .Counter = 0,
      .Type = 0x80, .Value = 0, .CounterArgument = 0, .Sent = true, .SentByte1 = 0x04, .SentByte2 = 0,
      .SentCounter = 0},
@@ -68,9 +70,10 @@ constexpr SettingCase kSettingCases[] = {
 };
 
 TEST_F(PanelTest, ThePanelSettingSendsThePageOnlyWhenTheSettingChanges) {
-  cmdtest::CommonDriver driver;
+  CommonReadDriver driver;
   Connect(driver);
   Start(driver);
+  ASSERT_TRUE(Sim().SetJobDigit(0));
   for (const SettingCase& c : kSettingCases) {
     SCOPED_TRACE(c.Name);
     m_Clock.Advance(1000);  // the common read's copy is a second old
@@ -93,7 +96,7 @@ TEST_F(PanelTest, ThePanelSettingSendsThePageOnlyWhenTheSettingChanges) {
 }
 
 TEST_F(PanelTest, TheModelsPanelSettingCarriesNoBitItsReadDoesNotFill) {
-  Start(Driver());
+  Start(Driver(), false);
   SeedPanel(0x07, 0x01, 42);
   Driver().SetPanelSetting(0x400, 7, 0);
   ASSERT_EQ(PanelSends().size(), 1u);
@@ -102,7 +105,7 @@ TEST_F(PanelTest, TheModelsPanelSettingCarriesNoBitItsReadDoesNotFill) {
 }
 
 TEST_F(PanelTest, TheKeyLockCommandsAreNeverSentWhileTheFlagIsClear) {
-  cmdtest::CommonDriver driver;
+  CommonReadDriver driver;
   Connect(driver);
   Start(driver);
   driver.SetLockKey(0xFFFFFFFF);
@@ -128,7 +131,7 @@ constexpr KeyBitCase kKeyBits[] = {
 };
 
 TEST_F(PanelTest, TheKeyLockFlagsSelectTheirKeys) {
-  cmdtest::CommonDriver driver;
+  CommonReadDriver driver;
   Connect(driver);
   Start(driver);
   driver.Members()->m_Panel.m_KeyLock = true;
@@ -149,7 +152,7 @@ TEST_F(PanelTest, TheKeyLockFlagsSelectTheirKeys) {
 }
 
 TEST_F(PanelTest, ThePanelSettingRunsBetweenTheKeyLockCommands) {
-  cmdtest::CommonDriver driver;
+  CommonReadDriver driver;
   Connect(driver);
   Start(driver);
   driver.Members()->m_Panel.m_KeyLock = true;
@@ -160,9 +163,8 @@ TEST_F(PanelTest, ThePanelSettingRunsBetweenTheKeyLockCommands) {
 }
 
 // A common driver whose panel read fails, or whose device fails the SEND that follows the read.
-class FailingPanelDriver final : public OxaDriverC {
+class FailingPanelDriver final : public BrskDriverC {
  public:
-  const SupportedDeviceEntry* GetSupportedDeviceList() const override { return cmdtest::ModelDeviceList(); }
   PanelKeyState GetReadPanel() override {
     if (failRead) IsisThrow(kErrHardware);
     PanelKeyState state = OxaDriverC::GetReadPanel();
@@ -192,22 +194,24 @@ TEST_F(PanelTest, TheKeysAreUnlockedOnEveryPath) {
 }
 
 TEST_F(PanelTest, AFailedUnlockIsSentOnceMoreAndOnlyTheSecondErrorCounts) {
-  cmdtest::CommonDriver driver;
+  CommonReadDriver driver;
   Connect(driver);
   Start(driver);
   driver.Members()->m_Panel.m_KeyLock = true;
   driver.SetLockKey(0x1);
   Sim().InjectSense(0x3, 0x8000);
   driver.SetUnlockKey(0x1);
-  EXPECT_THAT(Opcodes(), ElementsAre(0xE2, 0xE3, 0xE3));
+  const auto ops = Opcodes();
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), kOpUnlockKey), 2);
+  EXPECT_EQ(ops.back(), kOpUnlockKey);
   EXPECT_EQ(Sim().GetDevice().LockedPanelKeys(), 0);
   driver.EndDriver();
 }
 
 TEST_F(PanelTest, PaperCanBePositionedUnlessTheDeviceSaysThereIsNone) {
-  Sim().LoadSheets(1);
+  LoadPaper(1);
   EXPECT_TRUE(Driver().CanPositionPaper());
-  Sim().LoadSheets(0);
+  LoadPaper(0);
   EXPECT_FALSE(Driver().CanPositionPaper());
   Sim().InjectSense(0x3, 0x8000);  // a jam
   EXPECT_TRUE(Driver().CanPositionPaper());

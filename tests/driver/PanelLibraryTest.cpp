@@ -88,7 +88,7 @@ TEST_F(PanelLibraryTest, TheBindingSetsThePanelUp) {
   VedAvaviC panel(&Driver(), "M470");
   ASSERT_TRUE(panel.IsLibraryLoaded());
   const auto calls = Calls();
-  ASSERT_GE(calls.size(), 18u);
+  ASSERT_EQ(calls.size(), 17u);
   EXPECT_EQ(calls[0], "NotifyPanel 0 15 0 " + std::to_string(Dv1GetLanguage()));
   EXPECT_EQ(calls[1], "NotifyPanel 0 13 0 NORMALDIALOG");
   EXPECT_EQ(calls[4], "NotifyPanel 0 13 257 PRESCANICON");

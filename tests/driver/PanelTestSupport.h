@@ -13,15 +13,33 @@
 
 namespace paneltest {
 
+// The model class with the common class's panel read (the fields the model's read leaves empty).
+class CommonReadDriver final : public BrskDriverC {
+ public:
+  PanelKeyState GetReadPanel() override { return OxaDriverC::GetReadPanel(); }
+};
+
 class PanelTest : public cmdtest::CommandTest {
  protected:
-  // Starts a driver's connection (the panel page commands need an open device) and forgets what
-  // the start sent.
-  void Start(OxaDriverC& driver) {
+  // The driver's threads wait on the virtual clock: the driver goes before it.
+  ~PanelTest() override { m_Driver.reset(); }
+
+  // Starts a driver's connection (the panel page commands need an open device and the tags their
+  // values) and forgets what the start sent. The device then gets the panel's commands directly,
+  // not through the virtual scanner's emulation, unless asked.
+  void Start(OxaDriverC& driver, bool direct = true) {
     driver.NewDriver();
     drivertest::StartLikeDivOrod(driver);
     ASSERT_TRUE(driver.IsDeviceOpen());
+    if (direct) driver.Members()->UseVirtualScanner = false;
     Sim().ClearReceived();
+  }
+
+  // Sheets in the feeder: the paper sensor sees them and OBJECT POSITION can load them.
+  void LoadPaper(uint32_t sheets) {
+    Sim().LoadSheets(sheets);
+    Sim().GetDevice().ClearTray();
+    for (uint32_t i = 0; i < sheets; ++i) Sim().GetDevice().LoadSheet(m470sim::scan::Sheet{});
   }
 
   void Set(OxaDriverC& driver, const char* name, int32_t value) {
