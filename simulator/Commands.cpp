@@ -79,6 +79,8 @@ const Device::CommandSpec* Device::FindCommand(uint8_t opcode) {
       {0xD9, "SLEEP CONTROL", 6, true, &Device::Benign},
       {0xE0, "GET ADJUST DATA", 10, false, &Device::Benign},
       {0xE1, "SET ADJUST DATA", 10, false, &Device::SetAdjustData},
+      {0xE2, "LOCK KEY", 10, false, &Device::KeyLock},
+      {0xE3, "UNLOCK KEY", 10, false, &Device::KeyLock},
       {0xFF, "SERVICE", 10, false, &Device::Service},
   };
   for (const CommandSpec& c : kCommands) {
@@ -218,6 +220,22 @@ Device::Result Device::Read10(const Request& r, std::vector<uint8_t>& dataIn) {
   Answer(dataIn, page, length);
   // Asking for more than the page holds is a short transfer: the rest stays untransferred.
   if (length > page.size()) return wire::MakeShortTransferSense(length - static_cast<uint32_t>(page.size()));
+  return std::nullopt;
+}
+
+// ---- Operator panel key lock ----
+
+Device::Result Device::KeyLock(const Request& r, std::vector<uint8_t>&) {
+  constexpr uint32_t kMaskBytes = 2;
+  const uint32_t length = wire::LoadBE24(&r.cdb[6]);
+  if (length != kMaskBytes || r.dataOut.size() < kMaskBytes) {
+    return MakeSense(kSenseIllegalRequest, kParameterListLength);
+  }
+  if (r.cdb[0] == 0xE2) {
+    m_Panel.LockKeys(r.dataOut[0], r.dataOut[1]);
+  } else {
+    m_Panel.UnlockKeys(r.dataOut[0], r.dataOut[1]);
+  }
   return std::nullopt;
 }
 

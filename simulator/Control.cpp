@@ -22,6 +22,7 @@ bool Control::PressButton(PanelKey key) {
 }
 
 bool Control::SetJobDigit(uint8_t digit) { return Done(*this, VerbRequest::SetJobDigit, proto::Writer().U8(digit)); }
+bool Control::SetJobKeys(uint8_t bits) { return Done(*this, VerbRequest::SetJobKeys, proto::Writer().U8(bits)); }
 
 bool Control::LoadSheets(uint32_t count) { return Done(*this, VerbRequest::LoadSheets, proto::Writer().U32(count)); }
 

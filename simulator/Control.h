@@ -65,6 +65,7 @@ class Control {
   // no simulator to carry it out.
   bool PressButton(PanelKey key);
   bool SetJobDigit(uint8_t digit);  // 0-9
+  bool SetJobKeys(uint8_t bits);    // 4 MF, 2 count only, 1 new file
   bool LoadSheets(uint32_t count);  // sheets now in the feeder
   bool SetReady(bool ready);
   // The next command other than INQUIRY, REQUEST SENSE and RECEIVE DIAGNOSTIC RESULTS ends in

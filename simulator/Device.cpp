@@ -93,6 +93,18 @@ bool Device::PressButton(PanelKey key) {
   return m_Panel.Press(key);
 }
 
+bool Device::SetJobKeys(uint8_t bits) {
+  if (bits > 7) return false;
+  std::lock_guard g(m_Lock);
+  m_Panel.SetJobKeys(bits);
+  return true;
+}
+
+uint16_t Device::LockedPanelKeys() {
+  std::lock_guard g(m_Lock);
+  return m_Panel.LockedKeys();
+}
+
 bool Device::SetJobDigit(uint8_t digit) {
   std::lock_guard g(m_Lock);
   return m_Panel.SetJobDigit(digit);

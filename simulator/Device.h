@@ -70,6 +70,9 @@ class Device {
   // Control.
   bool PressButton(PanelKey key);
   bool SetJobDigit(uint8_t digit);
+  // ---- Operator panel: job keys and the host's key lock ----
+  bool SetJobKeys(uint8_t bits);  // 0-7
+  uint16_t LockedPanelKeys();
   void LoadSheets(uint32_t count);
   void SetReady(bool ready);
   void InjectHardwareError(uint16_t code, uint32_t diagnostic);
@@ -162,6 +165,8 @@ class Device {
   Result GetScannerStatus(const Request&, std::vector<uint8_t>&);
   Result GetMemory(const Request&, std::vector<uint8_t>&);
   Result Service(const Request&, std::vector<uint8_t>&);
+  // LOCK KEY (0xE2) and UNLOCK KEY (0xE3): a 2-byte key mask out.
+  Result KeyLock(const Request&, std::vector<uint8_t>&);
   // Data type 3 with a lattice colour type in byte 4 (Lattice.cpp).
   static bool IsLatticeRequest(std::span<const uint8_t> cdb);
   Result ReadLattice(const Request&, std::vector<uint8_t>&);

@@ -4,10 +4,13 @@ namespace m470sim {
 
 namespace {
 constexpr uint8_t kJobKeyMask = 0x07;
+constexpr uint8_t kStartKeyBit = 0x80;
+constexpr uint8_t kStopKeyBit = 0x40;
 }
 
 bool Panel::Press(PanelKey key) {
   if (m_Events.size() >= kMaxEvents) return false;
+  if (m_LockedKeys & (key == PanelKey::Start ? kStartKeyBit : kStopKeyBit)) return false;
   m_Events.push_back({key, m_JobDigit});
   return true;
 }
@@ -45,5 +48,17 @@ void Panel::Send(const wire::PanelPage& page) {
   const uint8_t job = page.JobNumber();
   if (job >= 1 && job <= wire::PanelPage::kMaxJobNumber) m_JobDigit = job;
 }
+
+void Panel::LockKeys(uint8_t keys, uint8_t settingKeys) {
+  m_LockedKeys |= keys & (kStartKeyBit | kStopKeyBit);
+  m_LockedSettingKeys |= settingKeys;
+}
+
+void Panel::UnlockKeys(uint8_t keys, uint8_t settingKeys) {
+  m_LockedKeys &= static_cast<uint8_t>(~keys);
+  m_LockedSettingKeys &= static_cast<uint8_t>(~settingKeys);
+}
+
+void Panel::SetJobKeys(uint8_t bits) { m_JobKeys = bits & kJobKeyMask; }
 
 }  // namespace m470sim

@@ -17,7 +17,7 @@ class Panel {
   static constexpr size_t kMaxEvents = 64;
   static constexpr uint8_t kDefaultJobDigit = 1;
 
-  // False when the queue is full.
+  // False when the queue is full, or while the host holds the key locked (the press is lost).
   bool Press(PanelKey key);
   // False for a digit above 9.
   bool SetJobDigit(uint8_t digit);
@@ -30,6 +30,15 @@ class Panel {
   // the device's own; a job number of 0 or above 9 leaves the display as it is, so that the
   // driver's writes (which carry 0 there) do not clear the operator's choice.
   void Send(const wire::PanelPage& page);
+
+  // ---- Key lock ----
+  // The host's LOCK KEY / UNLOCK KEY masks: byte 0 bit 7 start, bit 6 stop; byte 1 the setting
+  // keys (AE, rotation, minus, plus, border, lighten, darken, NP).
+  void LockKeys(uint8_t keys, uint8_t settingKeys);
+  void UnlockKeys(uint8_t keys, uint8_t settingKeys);
+  uint16_t LockedKeys() const { return static_cast<uint16_t>(m_LockedKeys << 8 | m_LockedSettingKeys); }
+  // The job keys the operator holds (byte 1 bits 0-2).
+  void SetJobKeys(uint8_t bits);
 
   size_t PendingEvents() const { return m_Events.size(); }
   uint8_t JobDigit() const { return m_JobDigit; }
@@ -50,6 +59,8 @@ class Panel {
   bool m_StartLED = false;
   bool m_PowerBlink = false;
   uint32_t m_Counter = 0;
+  uint8_t m_LockedKeys = 0;
+  uint8_t m_LockedSettingKeys = 0;
 };
 
 }  // namespace m470sim

@@ -60,6 +60,21 @@ bool SetJobDigit(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   return Ok(reply, t.device.SetJobDigit(digit));
 }
 
+// --job-keys=BITS: the job keys the operator holds, 4 MF, 2 count only, 1 new file
+
+bool EncodeJobKeys(std::optional<std::string_view> value, proto::Writer& payload) {
+  const auto bits = Number<uint8_t>(value);
+  if (!bits || *bits > 7) return false;
+  payload.U8(*bits);
+  return true;
+}
+
+bool SetJobKeys(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t bits = r.U8();
+  if (!r.Done()) return false;
+  return Ok(reply, t.device.SetJobKeys(bits));
+}
+
 // --load-sheets=N
 
 bool EncodeCount(std::optional<std::string_view> value, proto::Writer& payload) {
@@ -328,6 +343,11 @@ constexpr Verb kVerbs[] = {
     {.option = "--job-digit", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::SetJobDigit, .argument = "=D", .help = "show job D (0-9) on the panel",
      .encode = EncodeDigit, .handle = SetJobDigit, .print = nullptr},
+    // ---- Operator panel ----
+    {.option = "--job-keys", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetJobKeys, .argument = "=BITS",
+     .help = "job keys held on the panel (4 MF, 2 count only, 1 new file)",
+     .encode = EncodeJobKeys, .handle = SetJobKeys, .print = nullptr},
     {.option = "--load-sheets", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::LoadSheets, .argument = "=N", .help = "put N sheets into the feeder",
      .encode = EncodeCount, .handle = LoadSheets, .print = nullptr},

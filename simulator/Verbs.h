@@ -39,6 +39,8 @@ enum class VerbRequest : uint8_t {
   SetSizeResult = 30,        // 3 x (i32 x, y, width, length): detected, reference, margins; u32 polls
   // ---- The scan size check ----
   SetScanSizeMismatch = 40,  // u8 front, u8 back
+  // ---- Operator panel ----
+  SetJobKeys = 41,           // u8 bits
 };
 
 // What a handler acts on: the device, and whether a server serves it. A handler asks the server

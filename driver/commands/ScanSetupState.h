@@ -62,16 +62,30 @@ struct WindowSizeC {
   int64_t BufferSize = 0;
 };
 
-// The operator panel's keys and lamp as the scan start read them (all zero when not read).
+// The operator panel's record (68 bytes, seventeen 32-bit words, word 10 holding three bytes), as
+// a panel read returns it; key words are 0 or 1, and what a read does not fill stays 0.
 struct PanelKeyState {
-  uint8_t StartKey = 0;
-  uint8_t StopKey = 0;
-  uint8_t MFKey = 0;
-  uint8_t CountOnlyKey = 0;
-  uint8_t NewFileKey = 0;
-  uint8_t StartLED = 0;
+  int32_t StartKey = 0;
+  int32_t StopKey = 0;
+  int32_t AE = 0;
+  int32_t NPNegative = 0;
+  int32_t NPPositive = 0;
+  int32_t NPAuto = 0;
+  int32_t BorderNone = 0;
+  int32_t BorderFraming = 0;
+  int32_t BorderErase = 0;
+  int32_t BorderMargin = 0;
+  uint8_t Brightness = 0;
+  uint8_t AEIntensity = 0;
+  uint8_t NumberOfPages = 0;
+  int32_t Rotation = 0;
+  int32_t NewFileKey = 0;
+  int32_t CountOnlyKey = 0;
+  int32_t MFKey = 0;
+  int32_t StartLED = 0;
   int32_t PanelCounter = 0;
 };
+static_assert(sizeof(PanelKeyState) == 68);
 
 struct ScanSetupStateC {
   // ---- DEFINE SCAN MODE ----

@@ -26,6 +26,11 @@ void BrskDriverC::StartDriver() {
     GetVendorInquiry(false);
   } catch (int32_t) {
   }
+  OpenPanelRequests();
+  try {
+    SetStartLED(0);
+  } catch (int32_t) {
+  }
 }
 
 void BrskDriverC::NewDriver() {

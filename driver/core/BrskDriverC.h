@@ -157,6 +157,31 @@ class BrskDriverC : public OxaDriverC {
   void SetColorLibrary(const DialogColorLibrary* library) { m_ColorLibrary = library; }
   const DialogColorLibrary& ColorLibrary() const;
 
+  // ---- Operator panel (driver/panel/) ----
+  // The panel's requests are refused before the connection goes (PanelObjects.cpp).
+  void EndDriver() override;
+  // At the connection start: the panel's requests let in, the scanner's address for the panel.
+  void OpenPanelRequests();
+  // The model's panel page read, with the key latches.
+  PanelKeyState GetReadPanel() override;
+  // The key flags of one panel read; at most one read a second (later calls answer 0).
+  uint32_t CheckButton(int32_t argument) override;
+  void ReadOperationPanel(OperationPanelState& state) override;
+  void SendOperationPanel(const OperationPanelState& state) override;
+  uint32_t PollPanelOperation() override;
+  bool ReadPanelForScanStart(PanelKeyState& state) override;
+  // The panel's stop and new-file buttons and its state (0 without a panel).
+  uint32_t GetPanelState(int32_t item) override;
+  void SetPanelState(int32_t state, int32_t value) override;
+  void NotifyPanelScanEnd(int32_t value) override;
+  bool HasScanPanel() override;
+  // The feeding wait with the start LED on.
+  uint32_t WaitPanelFeeding(int32_t kind, int32_t pollMs) override;
+  // ManualFeedEx 3: the scan starts by itself once paper has lain TagScanWait seconds.
+  bool IsAutoStartFeeding();
+  // During a panel pre-scan: the stop code and flags, or the button's flags after a TEST UNIT READY.
+  int32_t CheckPanelKeysDuringPrescan(uint32_t& flags);
+
  private:
   static int32_t DeviceWrite(const uint8_t* cdb, const uint8_t* data, uint32_t length, void* context);
   static int32_t DeviceRead(const uint8_t* cdb, uint8_t* data, uint32_t length, void* context);

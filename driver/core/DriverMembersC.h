@@ -26,6 +26,7 @@
 #include "platform/timer/Timer.h"
 #include "driver/commands/ScanSetupState.h"
 #include "driver/scan/ScanSpineState.h"
+#include "driver/panel/PanelState.h"
 
 class SDKMsgC;
 
@@ -250,8 +251,9 @@ struct DriverMembersC {
   // The device-exclusion locks: the profile's, and the device's own.
   platform::lock::DeviceLock m_DeviceLocks[2];
   CCritSec m_PanelSection;
-  VedAvaviC* m_pVedAvavi = nullptr;
-  VedAvaviLogC* m_pVedAvaviLog = nullptr;
+  // The panel library's wrapper and its log binding (driver/panel/); empty until the driver opens.
+  std::unique_ptr<VedAvaviC, VedAvaviDeleter> m_pVedAvavi;
+  std::unique_ptr<VedAvaviLogC, VedAvaviLogDeleter> m_pVedAvaviLog;
   // The maker's control library, held from construction to destruction (empty when missing).
   platform::library::Library m_ControlLibrary;
   int32_t m_SavedLanguage = 0;
@@ -405,6 +407,9 @@ struct DriverMembersC {
 
   // ---- Scan spine (driver/scan/) ----
   ScanSpineC m_Spine;
+
+  // ---- Operator panel (driver/panel/) ----
+  PanelStateC m_Panel;
 
   // ---- Values the tags read (driver/tags/) ----
   // As the driver object's construction leaves them for this model (the common values, then the

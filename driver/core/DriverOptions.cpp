@@ -10,6 +10,7 @@
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
 #include "driver/dialogs/PixProfileC.h"
+#include "driver/panel/VedAvaviC.h"
 #include "framework/caps/SDKCapsIds.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "host/isis/runtime/Dv1.h"
@@ -63,14 +64,16 @@ void OxaDriverC::NewDriver() {
 
   pM->m_StopWords[0] = pM->m_StopWords[1] = 0;
 
-  SetTraceLogMode(static_cast<uint16_t>(profile.GetInt(module, "WriteLog", kTraceLogOff)));
+  const int32_t writeLog = profile.GetInt(module, "WriteLog", kTraceLogOff);
+  CreatePanelObjects(module, writeLog != 0);
+  SetTraceLogMode(static_cast<uint16_t>(writeLog));
   SetLogTimeMode(profile.GetInt(module, "LogTimeMode", 0));
   SetImageDumpEnabled(profile.GetInt(module, "WriteImage", 0) != 0);
   if (IsTraceLogOn()) {
     const char* version = GetStringResource(128);
     WriteTraceLog(version ? version : "");
-    // The panel library reports its version once it is bound; without it there is none.
-    WriteTraceLogF("Vedavavi.dll Version %s", "");
+    const char* panelVersion = Panel() ? Panel()->GetVersion() : nullptr;
+    WriteTraceLogF("Vedavavi.dll Version %s", panelVersion ? panelVersion : "");
     WriteTraceLogF("VedAvaviC Version %s", kPanelClassVersion);
   }
 

@@ -42,6 +42,9 @@ class CLargeBuffer;
 class CMultiScanList;
 class CTIP;
 class SDKMsgDataBaseC;
+class VedAvaviC;
+class VedAvaviLogC;
+struct OperationPanelState;
 struct ShadingRecord;
 struct TIP;
 
@@ -812,6 +815,51 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual void ReadPageToBuffers(int32_t mode);
   virtual DetectedSizeRecord& ReadSizeNotice(const TIP* pageRecord, int32_t xResolution, int32_t yResolution);
   virtual void ReprocessKeptPage() {}
+
+  // ---- Operator panel (driver/panel/) ----
+  // Panel page commands (PanelPageCommands.cpp). Device errors are thrown codes; while the device
+  // is not open the read answers all zeros and the setting sends nothing.
+  // One setting of the panel page read, changed and written back between the key-lock commands
+  // (types: PanelPageCommands.cpp); the keys are unlocked again on every path.
+  virtual void SetPanelSetting(uint32_t type, int32_t value, int32_t counter);
+  virtual void PanelSettingSpare() {}
+  // The common read: the AE, border, NP, brightness and rotation fields, kept for a second.
+  virtual PanelKeyState GetReadPanel();
+  virtual void SetLockKey(uint32_t flags);
+  virtual void SetUnlockKey(uint32_t flags);
+  // OBJECT POSITION 1 then 2: false only when the device says there is no paper.
+  virtual bool CanPositionPaper();
+  // The scan panel's button state for the tag code: 0 no panel mode, 1 up, 2 down.
+  virtual int32_t GetPanelButtonState();
+  virtual void SetPanelButtonState(int32_t kind);
+  virtual const char* GetPanelButtonText() { return ""; }
+  virtual void NotifyPanelButton(int32_t) {}
+  // The model's panel reads and writes (OperatorPanel.cpp); the common class has none.
+  virtual void ReadOperationPanel(OperationPanelState&) {}
+  virtual void SendOperationPanel(const OperationPanelState&) {}
+  virtual uint32_t PollPanelOperation() { return 0; }
+  // Replaces the start LED under the panel lock and returns the previous value.
+  int32_t SetStartLED(int32_t value);
+  // The latch rules of a key read from the panel (OperatorPanel.h).
+  void LatchStartKey();
+  void LatchStopKey();
+  // The panel library's wrapper and log binding (null until the driver opens).
+  VedAvaviC* Panel() const { return pM->m_pVedAvavi.get(); }
+  VedAvaviLogC* PanelLog() const { return pM->m_pVedAvaviLog.get(); }
+  // Makes both for this driver and module at open, with the panel log enabled when asked.
+  void CreatePanelObjects(const char* module, bool writeLog);
+  // The feeding wait in front of the scan panel: 0x20000 without a panel or with a pending stop,
+  // else the panel's wait with the driver's poll.
+  uint32_t WaitPanelFeedingCommon(int32_t state, int32_t period);
+  // The panel's read request: the scan start's panel read unless a preview runs; 0.
+  int32_t RequestPanelRead();
+  // The panel's wait starts without the framework's pending cancel and stop requests.
+  void ClearScanRequests() {
+    ClearScanCancelRequest();
+    SetScanStopRequest(false);
+  }
+  // Whether the driver is being terminated (the panel's waits end as a stop).
+  bool IsDriverTerminated() const { return m_DriverTerminated.load(); }
 
  protected:
   // Stops the keep-alive timer and the STI thread; the first step of every destructor, before any
