@@ -29,7 +29,8 @@ enum : uint16_t {
   kScanType = 1300,
 };
 constexpr int32_t kScanTypeDuplex = 4;
-constexpr size_t kDataChunk = 256 * 1024;
+// The length travels in the low 16 bits of argument 1.
+constexpr size_t kDataChunk = 60 * 1024;
 constexpr double kMegabyte = 1024.0 * 1024.0;
 
 using Clock = std::chrono::steady_clock;
@@ -80,7 +81,8 @@ std::string DriverErrorText(isis::IsisHost& host, int32_t result) {
   return "error " + std::to_string(IsisErrorCode(result)) + ": " + words;
 }
 
-BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options) {
+BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
+                       const std::function<void(uint32_t side)>& afterSide) {
   BatchSummary summary;
   const Clock::time_point batchStart = Clock::now();
   const bool duplex = Long(host, kScanType, 0) == kScanTypeDuplex;
@@ -171,6 +173,7 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options) {
     std::printf("page %u: sheet %u %s, %u x %u pixels %s, %.0f dpi, %zu bytes, %.2f s -> %s\n", number, sheet, side,
                 page.width, page.length, ModeText(page), page.xResolution, page.data.size(), seconds, name.c_str());
     std::fflush(stdout);
+    if (afterSide) afterSide(number);
   }
   summary.seconds = std::chrono::duration<double>(Clock::now() - batchStart).count();
   std::printf("%u %s, %.1f MB in %.2f s; the batch ended: %s\n", summary.sides, summary.sides == 1 ? "side" : "sides",

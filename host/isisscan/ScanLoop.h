@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "host/isis/app/IsisHost.h"
 #include "host/isisscan/ScanOptions.h"
@@ -31,7 +33,9 @@ struct BatchSummary {
 // Set from a signal handler: the batch ends before the next data message.
 extern std::atomic<bool> g_StopRequested;
 
-BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options);
+// afterSide, when given, hears the number of each side once its file is in place.
+BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
+                       const std::function<void(uint32_t side)>& afterSide = {});
 
 // "error -4401: The feeder is empty." from an error result: its code and the driver's or the
 // runtime's text.

@@ -46,7 +46,7 @@ int Run(const ScanOptions& options) {
   if (!LoadDriver(host, options.driver, options.list)) return kExitNoDriver;
   const int32_t opened = host.Open();
   if (opened < 0) {
-    std::printf("open: failed, %s\n", Describe(opened).c_str());
+    std::printf("open: failed, %s\n", options.list ? Describe(opened).c_str() : DriverErrorText(host, opened).c_str());
     return kExitError;
   }
   if (options.list) {
@@ -57,7 +57,8 @@ int Run(const ScanOptions& options) {
   int exitCode = kExitOk;
   const int32_t started = host.Send(ZIZ_DRV_SDRIVER);
   if (started < 0) {
-    std::printf("start: failed, %s\n", Describe(started).c_str());
+    std::printf("start: failed, %s\n",
+                options.list ? Describe(started).c_str() : DriverErrorText(host, started).c_str());
     exitCode = kExitError;
   } else {
     if (options.list) std::printf("start: driver started\n");

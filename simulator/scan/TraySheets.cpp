@@ -185,7 +185,8 @@ std::vector<Sheet> SampleBatch() {
   std::vector<Sheet> batch;
   uint64_t seed = 1;
   for (std::string_view description : kSample) {
-    for (Sheet& sheet : *ParseTraySheets(description, seed)) batch.push_back(std::move(sheet));
+    std::optional<std::vector<Sheet>> sheets = ParseTraySheets(description, seed);
+    for (Sheet& sheet : *sheets) batch.push_back(std::move(sheet));
     seed += 2;
   }
   return batch;
