@@ -119,7 +119,8 @@ void BM_WholePages(benchmark::State& state) {
         break;
       }
       for (;;) {
-        const int32_t n = host.Send(ZIZ_DRV_DATA, static_cast<intptr_t>(buffer.size()), reinterpret_cast<intptr_t>(buffer.data()));
+        const int32_t n =
+            host.Send(ZIZ_DRV_DATA, static_cast<intptr_t>(buffer.size()), reinterpret_cast<intptr_t>(buffer.data()));
         if (n > 0) {
           bytes += static_cast<uint64_t>(n);
           continue;

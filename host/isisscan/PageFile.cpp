@@ -46,7 +46,9 @@ PageFile::PageFile(fs::path target, bool overwrite) : m_Target(std::move(target)
   const fs::path folder = m_Target.parent_path().empty() ? fs::path(".") : m_Target.parent_path();
   std::string name = (folder / ("." + m_Target.filename().string() + ".XXXXXX")).string();
   m_Fd = mkostemp(name.data(), O_CLOEXEC);
-  if (m_Fd < 0) throw std::runtime_error(Why(m_Target, std::string("cannot make a file beside it: ") + std::strerror(errno)));
+  if (m_Fd < 0) {
+    throw std::runtime_error(Why(m_Target, std::string("cannot make a file beside it: ") + std::strerror(errno)));
+  }
   m_Temporary = name;
   fchmod(m_Fd, kFileMode);
 }

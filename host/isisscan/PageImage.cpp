@@ -16,7 +16,9 @@ std::optional<std::string> PageProblem(const PageImage& page) {
     if (page.data.empty()) return "the page's JPEG stream is empty";
     return std::nullopt;
   }
-  if (page.compression != kCompressionNone) return "compression " + std::to_string(page.compression) + " is not written";
+  if (page.compression != kCompressionNone) {
+    return "compression " + std::to_string(page.compression) + " is not written";
+  }
   if (page.data.size() != page.LineBytes() * page.length) {
     return std::to_string(page.data.size()) + " bytes are not " + std::to_string(page.length) + " lines of " +
            std::to_string(page.LineBytes());

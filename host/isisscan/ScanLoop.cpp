@@ -1,5 +1,6 @@
 #include "host/isisscan/ScanLoop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -120,10 +121,14 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
       break;
     }
     PageImage page = Announced(host);
+    // Room for the page announced, within reason: a page that grows past it still fits.
+    constexpr uint64_t kMostReserved = uint64_t{1} << 30;
+    if (!page.Jpeg()) page.data.reserve(std::min(page.LineBytes() * page.length, kMostReserved));
     int32_t end = 0;
     for (;;) {
       if (g_StopRequested) break;
-      const int32_t n = host.Send(ZIZ_DRV_DATA, static_cast<intptr_t>(chunk.size()), reinterpret_cast<intptr_t>(chunk.data()));
+      const int32_t n =
+          host.Send(ZIZ_DRV_DATA, static_cast<intptr_t>(chunk.size()), reinterpret_cast<intptr_t>(chunk.data()));
       if (n <= 0) {
         end = n;
         break;
@@ -177,7 +182,8 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
   }
   summary.seconds = std::chrono::duration<double>(Clock::now() - batchStart).count();
   std::printf("%u %s, %.1f MB in %.2f s; the batch ended: %s\n", summary.sides, summary.sides == 1 ? "side" : "sides",
-              summary.bytes / kMegabyte, summary.seconds, summary.exit == kExitEmptyFeeder ? "the feeder is empty, nothing scanned" : ending);
+              summary.bytes / kMegabyte, summary.seconds,
+              summary.exit == kExitEmptyFeeder ? "the feeder is empty, nothing scanned" : ending);
   return summary;
 }
 

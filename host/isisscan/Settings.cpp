@@ -51,7 +51,8 @@ bool ApplySettings(isis::IsisHost& host, const std::vector<TagSetting>& settings
       continue;
     }
     const std::string text = *number == kPageSize ? PageSizeText(host, s.text) : s.text;
-    const int32_t result = host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(*number), reinterpret_cast<intptr_t>(text.c_str()));
+    const int32_t result =
+        host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(*number), reinterpret_cast<intptr_t>(text.c_str()));
     if (verbose) {
       std::printf("set %s = \"%s\": %s\n", s.tag.c_str(), text.c_str(), result < 0 ? Describe(result).c_str() : "done");
     } else if (result < 0) {

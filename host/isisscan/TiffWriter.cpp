@@ -52,9 +52,8 @@ void WriteTiff(int fd, const PageImage& page) {
   const bool jpeg = page.Jpeg();
   int32_t photometric = page.photometric;
   if (jpeg && page.samplesPerPixel == 3) photometric = PHOTOMETRIC_YCBCR;
-  const uint32_t rowsPerStrip =
-      jpeg ? page.length
-           : static_cast<uint32_t>(std::max<uint64_t>(1, std::min<uint64_t>(page.length, kStripBytes / page.LineBytes())));
+  const uint64_t stripRows = std::min<uint64_t>(page.length, kStripBytes / page.LineBytes());
+  const uint32_t rowsPerStrip = jpeg ? page.length : static_cast<uint32_t>(std::max<uint64_t>(1, stripRows));
   bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, page.width) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, page.length) &&
             TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, page.bitsPerSample) &&
             TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, page.samplesPerPixel) &&

@@ -52,7 +52,8 @@ TEST(IsisScanTags, PrintsEveryTagWithItsValueAndChoices) {
 TEST(IsisScanTags, SetsTagsFromTheCommandLine) {
   m470test::TestSysroot root;
   root.InstallStage();
-  const ProgramRun run = RunIsisScan({"--list", "--set", "Brightness=60", "--set=1300=Duplex", "--set", "XResolution=300"});
+  const ProgramRun run =
+      RunIsisScan({"--list", "--set", "Brightness=60", "--set=1300=Duplex", "--set", "XResolution=300"});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_TRUE(Has(run, "set Brightness = \"60\": done")) << run.out;
   EXPECT_TRUE(Has(run, "tag 1282 Brightness (long) = 60\n")) << run.out;

@@ -53,7 +53,8 @@ TEST(IsisScan, DriverGivenOnTheCommandLine) {
   m470test::TestSysroot root;
   root.InstallStage();
   const ProgramRun run = RunIsisScan(
-      {"--list", "--driver", (m470test::TestSysroot::StageDir() / "Program Files/Tarvo Electronics/M470/libM470.so").string()});
+      {"--list", "--driver",
+       (m470test::TestSysroot::StageDir() / "Program Files/Tarvo Electronics/M470/libM470.so").string()});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_TRUE(Has(run, "DivOrod: resolved")) << run.out;
 }

@@ -116,7 +116,9 @@ ReadBack ReadPng(const std::filesystem::path& file) {
   r.yResolution = yppm * 0.0254;
   if (r.bitsPerSample < 8) png_set_expand_gray_1_2_4_to_8(png);
   png_read_update_info(png, info);
-  for (uint32_t y = 0; y < r.length; ++y) png_read_row(png, &r.pixels[uint64_t{y} * r.width * r.samplesPerPixel], nullptr);
+  for (uint32_t y = 0; y < r.length; ++y) {
+    png_read_row(png, &r.pixels[uint64_t{y} * r.width * r.samplesPerPixel], nullptr);
+  }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   r.ok = true;
