@@ -133,4 +133,25 @@ TEST_F(SimulatorTrayVerbs, APictureThatCannotBeReadIsRefusedAtLoad) {
   EXPECT_EQ(m_Sim.GetDevice().SheetsInTray(), 2u);
 }
 
+// The paper sensor sees the sheets loaded into the tray, so that a driver that checks for paper
+// before its batch finds them.
+TEST_F(SimulatorTrayVerbs, ThePaperSensorSeesTheTray) {
+  m470sim::Device& device = m_Sim.GetDevice();
+  m470sim::Session session = device.OpenSession();
+  auto paper = [&] {
+    const uint8_t cdb[10] = {0x28, 0, 0x8B, 0, 0, 0, 0, 0, 1, 0};
+    m470sim::ScsiOutcome outcome;
+    // The first command after power-up reports the reset.
+    for (int i = 0; i < 2; ++i) outcome = device.Execute(session, cdb, wire::StiDirection::In, {}, 1);
+    EXPECT_EQ(outcome.status, wire::kStiStatusGood);
+    return outcome.dataIn.size() == 1 ? int(outcome.dataIn[0]) : -1;
+  };
+  EXPECT_EQ(paper(), 0);
+  EXPECT_TRUE(Run("--load", "text"));
+  EXPECT_EQ(paper(), 1);
+  EXPECT_TRUE(Run("--clear-tray", std::nullopt));
+  EXPECT_EQ(paper(), 0);
+  device.CloseSession(session);
+}
+
 }  // namespace
