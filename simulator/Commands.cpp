@@ -166,7 +166,7 @@ Device::Result Device::Read10(const Request& r, std::vector<uint8_t>& dataIn) {
       page.assign(m_State.banks[bank].Bytes().begin(), m_State.banks[bank].Bytes().end());
       break;
     case kDataTypePaperCheck:
-      page.push_back(m_Sheets > 0 ? 0x01 : 0x00);
+      page.push_back(m_Sheets > 0 || m_Feeder.Count() > 0 ? 0x01 : 0x00);
       break;
     case kDataTypePaperInFeeder:
       // Ready for the next read: not tied to paper, or the last page of a batch would never end.

@@ -186,7 +186,7 @@ void Device::ClearReceived() {
 uint32_t Device::StatusWord() const {
   uint32_t word = 0;
   if (m_Ready) word |= wire::kStiDeviceReady;
-  if (m_Sheets > 0) word |= wire::kStiDevicePaper;
+  if (m_Sheets > 0 || m_Feeder.Count() > 0) word |= wire::kStiDevicePaper;
   if (m_Panel.Busy() != 0) word |= wire::kStiDeviceBusy;
   if (m_Panel.PendingEvents() > 0) word |= wire::kStiDeviceButtonEvent;
   return word;

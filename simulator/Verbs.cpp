@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "simulator/Device.h"
+#include "simulator/pages/PictureFile.h"
+#include "simulator/scan/TraySheets.h"
 
 namespace m470sim {
 
@@ -336,6 +338,103 @@ bool Stop(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   return Ok(reply, t.served);
 }
 
+// ---- the tray: --load=SHEETS, --load-samples, --clear-tray, --scan-fault=... ----
+
+bool EncodeTray(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (!value || !scan::ParseTraySheets(*value, 1)) return false;
+  payload.Text(scan::WithAbsolutePictures(*value));
+  return true;
+}
+
+bool TrayCount(VerbTarget& t, proto::Writer& reply) {
+  Ok(reply, true);
+  reply.U32(static_cast<uint32_t>(t.device.SheetsInTray()));
+  return true;
+}
+
+bool LoadTray(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const std::string description = r.Text();
+  if (!r.Done()) return false;
+  const auto sheets = scan::ParseTraySheets(description, 2 * t.device.SheetsInTray() + 1);
+  if (!sheets) return Ok(reply, false);
+  // A picture that cannot be read is refused now, not at the feed that would jam on it.
+  for (const std::string& picture : {sheets->front().front.document.picture,
+                                     sheets->front().back ? sheets->front().back->document.picture : ""}) {
+    if (picture.empty()) continue;
+    try {
+      pages::LoadPicture(picture);
+    } catch (const std::exception&) {
+      return Ok(reply, false);
+    }
+  }
+  for (const scan::Sheet& sheet : *sheets) t.device.LoadSheet(sheet);
+  return TrayCount(t, reply);
+}
+
+bool LoadSamples(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  if (!r.Done()) return false;
+  for (const scan::Sheet& sheet : scan::SampleBatch()) t.device.LoadSheet(sheet);
+  return TrayCount(t, reply);
+}
+
+bool ClearTray(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  if (!r.Done()) return false;
+  t.device.ClearTray();
+  return TrayCount(t, reply);
+}
+
+bool PrintTray(proto::Reader& r, std::string& text) {
+  const uint32_t count = r.U32();
+  if (!r.Done()) return false;
+  Append(text, "sheets in the tray: %u\n", count);
+  return true;
+}
+
+// jam:PAGE[:BYTES] | double-feed:PAGE | never-ready:PAGE | none
+bool EncodeScanFault(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (!value) return false;
+  scan::ScanScript script;
+  if (*value != "none") {
+    const size_t colon = value->find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view kind = value->substr(0, colon);
+    std::string_view rest = value->substr(colon + 1);
+    const size_t second = rest.find(':');
+    const auto page = Number<uint32_t>(rest.substr(0, second));
+    if (!page || *page == 0) return false;
+    if (kind == "jam") {
+      script.jamPage = *page;
+      if (second != std::string_view::npos) {
+        const auto bytes = Number<uint32_t>(rest.substr(second + 1));
+        if (!bytes) return false;
+        script.jamAfterBytes = *bytes;
+      }
+    } else if (second != std::string_view::npos) {
+      return false;
+    } else if (kind == "double-feed") {
+      script.doubleFeedPage = *page;
+    } else if (kind == "never-ready") {
+      script.neverReadyAfterPage = *page;
+    } else {
+      return false;
+    }
+  }
+  payload.U32(script.jamPage).U32(static_cast<uint32_t>(script.jamAfterBytes)).U32(script.doubleFeedPage)
+      .U32(script.neverReadyAfterPage);
+  return true;
+}
+
+bool SetScanFaults(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  scan::ScanScript script;
+  script.jamPage = r.U32();
+  script.jamAfterBytes = r.U32();
+  script.doubleFeedPage = r.U32();
+  script.neverReadyAfterPage = r.U32();
+  if (!r.Done()) return false;
+  t.device.SetScanScript(script);
+  return Ok(reply, true);
+}
+
 constexpr Verb kVerbs[] = {
     {.option = "--press-button", .value = VerbValue::Optional, .scope = VerbScope::Setting,
      .request = VerbRequest::PressButton, .argument = "[=start|stop]", .help = "queue a panel key press",
@@ -407,6 +506,25 @@ constexpr Verb kVerbs[] = {
     {.option = "--stop", .value = VerbValue::None, .scope = VerbScope::Running,
      .request = VerbRequest::Stop, .argument = "", .help = "stop the simulator",
      .encode = NoValue, .handle = Stop, .print = nullptr},
+    // The tray.
+    {.option = "--load", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::LoadTray, .argument = "=SHEETS",
+     .help = "put sheets into the tray: DOC[,back=DOC][,sheets=N][,skew=DEG][,paper=a4|a5|letter|legal|WxH]\n"
+             "DOC: text, colour, thin-lines, halftone, blank, punch-holes, show-through,\n"
+             "custom-colour, or @FILE (a PNG or PNM picture; a name without commas)",
+     .encode = EncodeTray, .handle = LoadTray, .print = PrintTray},
+    {.option = "--load-samples", .value = VerbValue::None, .scope = VerbScope::Setting,
+     .request = VerbRequest::LoadSamples, .argument = "",
+     .help = "put the sample batch into the tray (gray and colour sheets, one skewed, one two-sided)",
+     .encode = NoValue, .handle = LoadSamples, .print = PrintTray},
+    {.option = "--clear-tray", .value = VerbValue::None, .scope = VerbScope::Setting,
+     .request = VerbRequest::ClearTray, .argument = "", .help = "take every sheet out of the tray",
+     .encode = NoValue, .handle = ClearTray, .print = PrintTray},
+    {.option = "--scan-fault", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetScanFaults, .argument = "=jam:P[:BYTES]|double-feed:P|never-ready:P|none",
+     .help = "the fault of the next batches: a jam in page P (after BYTES of it), a double feed\n"
+             "at page P, a device that stays not ready after page P",
+     .encode = EncodeScanFault, .handle = SetScanFaults, .print = nullptr},
 };
 
 }  // namespace

@@ -18,7 +18,7 @@ using isistest::RunIsisScan;
 TEST(IsisScanTags, PrintsEveryTagWithItsValueAndChoices) {
   m470test::TestSysroot root;
   root.InstallStage();
-  const ProgramRun run = RunIsisScan({});
+  const ProgramRun run = RunIsisScan({"--list"});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   const char* lines[] = {
       "open: instance opened",
@@ -52,7 +52,8 @@ TEST(IsisScanTags, PrintsEveryTagWithItsValueAndChoices) {
 TEST(IsisScanTags, SetsTagsFromTheCommandLine) {
   m470test::TestSysroot root;
   root.InstallStage();
-  const ProgramRun run = RunIsisScan({"--set", "Brightness=60", "--set=1300=Duplex", "--set", "XResolution=300"});
+  const ProgramRun run =
+      RunIsisScan({"--list", "--set", "Brightness=60", "--set=1300=Duplex", "--set", "XResolution=300"});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_TRUE(Has(run, "set Brightness = \"60\": done")) << run.out;
   EXPECT_TRUE(Has(run, "tag 1282 Brightness (long) = 60\n")) << run.out;
@@ -60,11 +61,11 @@ TEST(IsisScanTags, SetsTagsFromTheCommandLine) {
   EXPECT_TRUE(Has(run, "tag 282 XResolution (rational) = 300\n")) << run.out;
   EXPECT_TRUE(Has(run, "tag 256 ImageWidth (long) = 2550\n")) << run.out;  // Letter at 300 dpi
 
-  const ProgramRun unknown = RunIsisScan({"--set", "NoSuchTag=1"});
+  const ProgramRun unknown = RunIsisScan({"--list", "--set", "NoSuchTag=1"});
   EXPECT_EQ(unknown.exitCode, 3) << unknown.out;
   EXPECT_TRUE(Has(unknown, "set NoSuchTag: unknown tag")) << unknown.out;
   EXPECT_TRUE(Has(unknown, "close: 0")) << unknown.out;
-  const ProgramRun malformed = RunIsisScan({"--set", "=5"});
+  const ProgramRun malformed = RunIsisScan({"--list", "--set", "=5"});
   EXPECT_EQ(malformed.exitCode, 2) << malformed.out;
 }
 

@@ -19,7 +19,7 @@ using isistest::RunIsisScan;
 TEST(IsisScan, ReportsTheInstalledDriver) {
   m470test::TestSysroot root;
   root.InstallStage();
-  const ProgramRun run = RunIsisScan({});
+  const ProgramRun run = RunIsisScan({"--list"});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_TRUE(Has(run, "driver: " + (root.Root() / "Program Files/Tarvo Electronics/M470/libM470.so").string()))
       << run.out;
@@ -53,7 +53,8 @@ TEST(IsisScan, DriverGivenOnTheCommandLine) {
   m470test::TestSysroot root;
   root.InstallStage();
   const ProgramRun run = RunIsisScan(
-      {"--driver", (m470test::TestSysroot::StageDir() / "Program Files/Tarvo Electronics/M470/libM470.so").string()});
+      {"--list", "--driver",
+       (m470test::TestSysroot::StageDir() / "Program Files/Tarvo Electronics/M470/libM470.so").string()});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_TRUE(Has(run, "DivOrod: resolved")) << run.out;
 }
@@ -78,7 +79,7 @@ TEST(IsisScan, ASecondProgramFindsTheScannerInUseUntilTheFirstCloses) {
 
   EXPECT_EQ(first.Close(), 0);
   first.Unload();
-  const ProgramRun free = RunIsisScan({});
+  const ProgramRun free = RunIsisScan({"--list"});
   EXPECT_EQ(free.exitCode, 0) << free.out;
   EXPECT_TRUE(Has(free, "start: driver started")) << free.out;
   Dv1HostReset();

@@ -1,27 +1,21 @@
-// isis-scan: our ISIS application. It loads the M-470 driver, opens an instance, starts the
-// driver, prints what the scanner offers and every tag with its value and choices, and closes the
-// instance. Scanning a batch
-// into image files comes with the driver's scan engine.
+#include "host/isisscan/TagListing.h"
 
 #include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "host/isis/app/IsisHost.h"
 #include "host/isis/runtime/Dv1.h"
+
+namespace isisscan {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-enum ExitCode { kOk = 0, kNoDriver = 1, kUsage = 2, kDriverFailed = 3 };
 
 // Names of the ISIS tags an application knows by number (the interface has no name message).
 struct TagName {
@@ -53,76 +47,11 @@ constexpr TagName kTagNames[] = {
 // The most choices a list prints.
 constexpr int kMaxListed = 24;
 
-struct Options {
-  fs::path driver;
-  std::vector<std::pair<std::string, std::string>> sets;  // tag (number or name), text
-  bool help = false;
-};
-
-void PrintUsage(std::FILE* out) {
-  std::fprintf(out,
-               "Usage: isis-scan [--driver PATH] [--set TAG=TEXT]...\n"
-               "Loads the M-470 ISIS driver, opens and starts an instance, prints what the scanner\n"
-               "offers (image modes with their resolutions, page sizes) and every tag with its value\n"
-               "and choices, and closes the instance.\n"
-               "\n"
-               "  --driver PATH   the driver library (default: %s)\n"
-               "  --set TAG=TEXT  sets a tag (number or name) from a text before the tags are printed\n"
-               "  --help          show this text\n",
-               isis::IsisHost::DefaultDriverPath().c_str());
-}
-
-std::optional<Options> ParseArgs(int argc, char** argv) {
-  Options options;
-  options.driver = isis::IsisHost::DefaultDriverPath();
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    const char* setting = nullptr;
-    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      options.help = true;
-    } else if (std::strcmp(arg, "--driver") == 0 && i + 1 < argc) {
-      options.driver = argv[++i];
-    } else if (std::strncmp(arg, "--driver=", 9) == 0 && arg[9]) {
-      options.driver = arg + 9;
-    } else if (std::strcmp(arg, "--set") == 0 && i + 1 < argc) {
-      setting = argv[++i];
-    } else if (std::strncmp(arg, "--set=", 6) == 0) {
-      setting = arg + 6;
-    } else {
-      std::fprintf(stderr, "isis-scan: unknown or incomplete argument \"%s\"\n", arg);
-      return std::nullopt;
-    }
-    if (setting) {
-      const char* eq = std::strchr(setting, '=');
-      if (!eq || eq == setting) {
-        std::fprintf(stderr, "isis-scan: --set needs TAG=TEXT, not \"%s\"\n", setting);
-        return std::nullopt;
-      }
-      options.sets.emplace_back(std::string(setting, eq), std::string(eq + 1));
-    }
-  }
-  return options;
-}
-
-std::string Describe(int32_t result) {
-  return std::to_string(result) + " (" + isis::IsisHost::ErrorText(result) + ")";
-}
-
 const char* NameOf(uint16_t number) {
   for (const TagName& t : kTagNames) {
     if (t.number == number) return t.name;
   }
   return nullptr;
-}
-
-std::optional<uint16_t> NumberOf(const std::string& tag) {
-  char* end = nullptr;
-  const long number = std::strtol(tag.c_str(), &end, 10);
-  if (end && *end == '\0' && number > 0 && number <= 0xFFFF) return static_cast<uint16_t>(number);
-  for (const TagName& t : kTagNames) {
-    if (strcasecmp(t.name, tag.c_str()) == 0) return t.number;
-  }
-  return std::nullopt;
 }
 
 template <class T>
@@ -240,37 +169,6 @@ void PrintTag(isis::IsisHost& host, uint16_t number) {
   PrintChoices(host, number, type);
 }
 
-bool LoadDriver(isis::IsisHost& host, const fs::path& driver) {
-  const int32_t result = host.Load(driver);
-  if (result < 0) {
-    std::fprintf(stderr, "isis-scan: cannot load the driver: %s\n  %s\n", Describe(result).c_str(),
-                 host.LastError().c_str());
-    return false;
-  }
-  std::printf("driver: %s\n", host.DriverPath().c_str());
-  std::printf("module: %s\n", host.ModuleName().c_str());
-  std::printf("DivOrod: resolved\n");
-  std::printf("runtime language: %d\n", Dv1GetLanguage());
-  return true;
-}
-
-bool ApplySets(isis::IsisHost& host, const Options& options) {
-  bool ok = true;
-  for (const auto& [tag, text] : options.sets) {
-    const std::optional<uint16_t> number = NumberOf(tag);
-    if (!number) {
-      std::printf("set %s: unknown tag\n", tag.c_str());
-      ok = false;
-      continue;
-    }
-    const int32_t result = host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(*number), Ptr(text.c_str()));
-    std::printf("set %s = \"%s\": %s\n", tag.c_str(), text.c_str(),
-                result < 0 ? Describe(result).c_str() : "done");
-    ok = ok && result >= 0;
-  }
-  return ok;
-}
-
 // The long choices of a tag (none when it has no list or range).
 std::vector<int32_t> LongChoices(isis::IsisHost& host, uint16_t number) {
   std::vector<int32_t> values;
@@ -289,6 +187,37 @@ std::string ModeName(int32_t samples, int32_t bits) {
   if (samples == 1 && bits == 1) return "Black and White";
   if (samples == 3) return std::to_string(3 * bits) + "-bit Color";
   return std::to_string(1L << std::min(bits, 30)) + "-level Gray";
+}
+
+}  // namespace
+
+std::string Describe(int32_t result) {
+  return std::to_string(result) + " (" + isis::IsisHost::ErrorText(result) + ")";
+}
+
+std::optional<uint16_t> TagNumber(const std::string& tag) {
+  char* end = nullptr;
+  const long number = std::strtol(tag.c_str(), &end, 10);
+  if (end && *end == '\0' && number > 0 && number <= 0xFFFF) return static_cast<uint16_t>(number);
+  for (const TagName& t : kTagNames) {
+    if (strcasecmp(t.name, tag.c_str()) == 0) return t.number;
+  }
+  return std::nullopt;
+}
+
+bool LoadDriver(isis::IsisHost& host, const fs::path& driver, bool verbose) {
+  const int32_t result = host.Load(driver);
+  if (result < 0) {
+    std::fprintf(stderr, "isis-scan: cannot load the driver: %s\n  %s\n", Describe(result).c_str(),
+                 host.LastError().c_str());
+    return false;
+  }
+  if (!verbose) return true;
+  std::printf("driver: %s\n", host.DriverPath().c_str());
+  std::printf("module: %s\n", host.ModuleName().c_str());
+  std::printf("DivOrod: resolved\n");
+  std::printf("runtime language: %d\n", Dv1GetLanguage());
+  return true;
 }
 
 // What the scanner offers: each image mode (samples per pixel and bits per sample) with the
@@ -347,44 +276,4 @@ void PrintVersion(isis::IsisHost& host) {
   }
 }
 
-int Run(const Options& options) {
-  isis::IsisHost host;
-  if (!LoadDriver(host, options.driver)) return kNoDriver;
-  const int32_t opened = host.Open();
-  if (opened < 0) {
-    std::printf("open: failed, %s\n", Describe(opened).c_str());
-    return kDriverFailed;
-  }
-  std::printf("open: instance opened (%d)\n", opened);
-  PrintVersion(host);
-  host.LinkNextModule();
-  int exitCode = kOk;
-  const int32_t started = host.Send(ZIZ_DRV_SDRIVER);
-  if (started < 0) {
-    std::printf("start: failed, %s\n", Describe(started).c_str());
-    exitCode = kDriverFailed;
-  } else {
-    std::printf("start: driver started\n");
-    if (!ApplySets(host, options)) exitCode = kDriverFailed;
-    PrintOffer(host);
-    PrintTags(host);
-  }
-  const int32_t closed = host.Close();
-  std::printf("close: %s\n", closed < 0 ? Describe(closed).c_str() : std::to_string(closed).c_str());
-  return exitCode;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::optional<Options> options = ParseArgs(argc, argv);
-  if (!options) {
-    PrintUsage(stderr);
-    return kUsage;
-  }
-  if (options->help) {
-    PrintUsage(stdout);
-    return kOk;
-  }
-  return Run(*options);
-}
+}  // namespace isisscan

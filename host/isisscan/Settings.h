@@ -1,0 +1,17 @@
+#pragma once
+// The settings of the command line sent to the driver, in the order given, each as the text of a
+// tag (ZIZ_TAG_SET_ASCII): what the driver does with a text is its own rule. A page size may be
+// given by its first word ("A4" for "A4 - 210 x 297 mm"), and "max" names the scanner's maximum.
+
+#include <vector>
+
+#include "host/isis/app/IsisHost.h"
+#include "host/isisscan/ScanOptions.h"
+
+namespace isisscan {
+
+// false when a tag is unknown or the driver refuses a text; each outcome is printed (verbose: to
+// stdout, as --list shows it; otherwise only the refusals, to stderr).
+bool ApplySettings(isis::IsisHost& host, const std::vector<TagSetting>& settings, bool verbose);
+
+}  // namespace isisscan

@@ -1,0 +1,25 @@
+#pragma once
+// What isis-scan --list prints: the driver loaded, what the scanner offers (image modes with their
+// resolutions, page sizes) and every tag with its value and choices; and the tag names an
+// application knows (the interface has no message that names a tag).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/isis/app/IsisHost.h"
+
+namespace isisscan {
+
+// "-4401 (text)": an error result with the runtime's text.
+std::string Describe(int32_t result);
+std::optional<uint16_t> TagNumber(const std::string& tag);
+
+// The driver's load, as the listing reports it; false after printing why it failed.
+bool LoadDriver(isis::IsisHost& host, const std::filesystem::path& driver, bool verbose);
+void PrintVersion(isis::IsisHost& host);
+void PrintOffer(isis::IsisHost& host);
+void PrintTags(isis::IsisHost& host);
+
+}  // namespace isisscan

@@ -1,0 +1,39 @@
+#pragma once
+// Sheets for the tray described in words, as a person gives them to m470-simulator:
+//
+//   FRONT[,back=BACK][,sheets=N][,skew=DEGREES][,paper=NAME|WxH]
+//
+// FRONT and BACK are a built-in document (text, colour, thin-lines, halftone, blank, punch-holes,
+// show-through, custom-colour) or a picture file given as @FILE (PNG or binary PNM; a name without
+// commas). Without BACK a sheet's back is blank paper. NAME is a4, a5, letter or legal; WxH is
+// millimetres. Sheets lie centred across the feeder.
+// Each sheet gets a seed of its own, so that a stack of N sheets shows N different pages.
+//
+// The sample batch is what scan.sh scans when it is given nothing: gray text, colour patches, a
+// skewed page and a sheet with a colour front and a text back.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "simulator/scan/Feeder.h"
+
+namespace m470sim::scan {
+
+inline constexpr uint32_t kMaxSheetsPerLoad = 500;
+inline constexpr double kMaxSkewDegrees = 15.0;
+
+// The sheets a description stands for, seeds counted from firstSeed; nothing (and the reason in
+// problem) when it does not parse. Picture files are named, not read.
+std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, uint64_t firstSeed,
+                                                  std::string* problem = nullptr);
+
+// The description with each relative picture name made absolute, for a simulator that runs in
+// another folder; the description unchanged when it does not parse.
+std::string WithAbsolutePictures(std::string_view description);
+
+std::vector<Sheet> SampleBatch();
+
+}  // namespace m470sim::scan

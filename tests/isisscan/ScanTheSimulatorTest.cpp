@@ -1,0 +1,259 @@
+// isis-scan against the simulated M-470 through the real driver and virtual scanner: in this
+// process (the still-image stand-in given a simulator the test loads) and over the simulator
+// program's socket (isis-scan and m470-simulator run as a person runs them).
+//
+// The tests named DISABLED_ scan real pages; they wait for the virtual scanner's image chain and
+// the driver's filter thread, which today end the first page with "Scanner control software
+// detected error." (the library answers the driver's first image READ with a made-up sense).
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/isis/app/IsisHost.h"
+#include "host/isis/runtime/Dv1.h"
+#include "host/isisscan/ScanLoop.h"
+#include "host/isisscan/ScanOptions.h"
+#include "host/isisscan/Settings.h"
+#include "host/sti/Sti.h"
+#include "simulator/Simulator.h"
+#include "simulator/scan/TraySheets.h"
+#include "tests/host/IsisScanRun.h"
+#include "tests/isisscan/ImageReaders.h"
+#include "tests/simulator/SimulatorProgram.h"
+#include "tests/support/TestSysroot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using isisscan::BatchSummary;
+using isisscan::ScanOptions;
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ScanOptions Options(std::vector<std::string> args) {
+  args.insert(args.begin(), "isis-scan");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  const auto options = isisscan::ParseScanOptions(static_cast<int>(argv.size()), argv.data());
+  EXPECT_TRUE(options.has_value());
+  return options.value_or(ScanOptions{});
+}
+
+// ---- in this process ----
+
+class ScanInProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dv1HostReset();
+    m_Root.InstallStage();
+    m_Out = m_Root.Root() / "out";
+    fs::create_directory(m_Out);
+    m_Simulator = std::make_unique<m470sim::Simulator>();
+    StiHostSetAccess(m_Simulator.get());
+    ASSERT_EQ(m_Host.Load(), 0) << m_Host.LastError();
+    ASSERT_GE(m_Host.Open(), 0);
+    ASSERT_EQ(m_Host.LinkNextModule(), 0);
+    ASSERT_GE(m_Host.Send(ZIZ_DRV_SDRIVER), 0);
+  }
+  void TearDown() override {
+    m_Host.Unload();
+    StiHostSetAccess(nullptr);
+    Dv1HostReset();
+  }
+  m470sim::Device& Device() { return m_Simulator->GetDevice(); }
+  void Load(const char* description) {
+    const auto sheets = m470sim::scan::ParseTraySheets(description, 1);
+    ASSERT_TRUE(sheets.has_value()) << description;
+    for (const auto& sheet : *sheets) Device().LoadSheet(sheet);
+  }
+  BatchSummary Scan(std::vector<std::string> args, const std::function<void(uint32_t)>& afterSide = {}) {
+    const ScanOptions options = Options(std::move(args));
+    EXPECT_TRUE(isisscan::ApplySettings(m_Host, options.settings, false));
+    return isisscan::ScanBatch(m_Host, options, afterSide);
+  }
+
+  m470test::TestSysroot m_Root;
+  fs::path m_Out;
+  std::unique_ptr<m470sim::Simulator> m_Simulator;
+  isis::IsisHost m_Host;
+};
+
+TEST_F(ScanInProcess, AnEmptyTrayEndsTheBatchAsAnEmptyFeeder) {
+  const BatchSummary summary = Scan({"-o", (m_Out / "page-%03d.tif").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitEmptyFeeder);
+  EXPECT_TRUE(Names(m_Out).empty());
+}
+
+TEST_F(ScanInProcess, AHostileFirstNameFeedsNoSheet) {
+  Load("text,sheets=2");
+  fs::create_symlink(m_Root.Root() / "elsewhere", m_Out / "page-001.tif");
+  const BatchSummary summary = Scan({"--mode", "gray", "-o", (m_Out / "page-%03d.tif").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitOutput);
+  EXPECT_EQ(Device().PagesFed(), 0u);
+  EXPECT_EQ(Device().SheetsInTray(), 2u);
+  EXPECT_FALSE(fs::exists(m_Root.Root() / "elsewhere"));
+}
+
+TEST_F(ScanInProcess, DISABLED_GrayAndColourSimplexAndDuplexBecomeFilesOfTheAnnouncedGeometry) {
+  struct Case {
+    const char* mode;
+    int dpi;
+    bool duplex;
+    const char* extension;
+  };
+  const Case cases[] = {
+      {"gray", 150, false, "tif"}, {"colour", 200, true, "png"}, {"gray", 300, true, "jpg"},
+      {"colour", 600, false, "tif"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.dpi) + (c.duplex ? " duplex" : " simplex"));
+    const fs::path folder = m_Out / std::to_string(++run);
+    fs::create_directory(folder);
+    Load("colour,back=text,paper=a6");
+    Load("text,skew=3,paper=a6");
+    const BatchSummary summary =
+        Scan({"--mode", c.mode, "--resolution", std::to_string(c.dpi), c.duplex ? "--duplex" : "--simplex",
+              "--page-size", "A6", "-o", (folder / (std::string("page-%03d.") + c.extension)).string()});
+    EXPECT_EQ(summary.exit, isisscan::kExitOk);
+    EXPECT_EQ(summary.sides, c.duplex ? 4u : 2u);
+    for (uint32_t n = 1; n <= summary.sides; ++n) {
+      const scantest::ReadBack back =
+          scantest::ReadImage(folder / isisscan::FileNameFor(std::string("page-%03d.") + c.extension, n));
+      ASSERT_TRUE(back.ok) << back.problem;
+      EXPECT_NEAR(back.width, 105.0 / 25.4 * c.dpi, 8);
+      EXPECT_NEAR(back.xResolution, c.dpi, 0.01);
+      EXPECT_EQ(back.samplesPerPixel, std::string(c.mode) == "colour" ? 3u : 1u);
+      // The middle of the sheet is paper: light.
+      EXPECT_GT(back.At(back.width / 2, back.length / 2), 150);
+    }
+  }
+}
+
+TEST_F(ScanInProcess, DISABLED_AJamOrADoubleFeedKeepsThePagesBeforeItAndTheNextBatchWorks) {
+  struct Case {
+    const char* what;
+    m470sim::scan::ScanScript script;
+  };
+  const Case cases[] = {
+      {"jam in the second page", {.jamPage = 2, .jamAfterBytes = 10000}},
+      {"double feed at the second page", {.doubleFeedPage = 2}},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = m_Out / std::to_string(++run);
+    fs::create_directory(folder);
+    Device().ClearTray();
+    Load("text,sheets=3,paper=a6");
+    Device().SetScanScript(c.script);
+    const std::vector<std::string> args = {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o",
+                                           (folder / "page-%03d.png").string()};
+    const BatchSummary summary = Scan(args);
+    EXPECT_EQ(summary.exit, isisscan::kExitError);
+    EXPECT_EQ(summary.sides, 1u);
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"page-001.png"});
+    EXPECT_TRUE(scantest::ReadImage(folder / "page-001.png").ok);
+
+    Device().SetScanScript({});
+    Device().ClearTray();
+    Load("text,sheets=2,paper=a6");
+    const fs::path again = folder / "again";
+    fs::create_directory(again);
+    std::vector<std::string> next = args;
+    next.back() = (again / "page-%03d.png").string();
+    EXPECT_EQ(Scan(next).exit, isisscan::kExitOk);
+    EXPECT_EQ(Names(again).size(), 2u);
+  }
+}
+
+// ---- over the simulator program's socket ----
+
+class ScanOverSocket : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Root.InstallStage();
+    m_Out = m_Root.Root() / "out";
+    fs::create_directory(m_Out);
+  }
+  // The sheets in the tray, as the program tells them after a blank sheet is added.
+  std::string TrayAndOneMore() { return simtest::RunSimulator({"--load=blank"}).output; }
+
+  m470test::TestSysroot m_Root;
+  fs::path m_Out;
+  simtest::SimulatorProgram m_Simulator;
+};
+
+TEST_F(ScanOverSocket, AnEmptyTraySaysSoWithItsOwnExitStatus) {
+  ASSERT_TRUE(m_Simulator.Start());
+  const isistest::ProgramRun run = isistest::RunIsisScan({"-o", (m_Out / "page-%03d.tif").string()});
+  EXPECT_EQ(run.exitCode, isisscan::kExitEmptyFeeder) << run.out;
+  EXPECT_TRUE(isistest::Has(run, "the feeder is empty, nothing scanned")) << run.out;
+}
+
+TEST_F(ScanOverSocket, BadOutputNamesAreRefusedBeforeAnySheetMoves) {
+  ASSERT_TRUE(m_Simulator.Start({"--load-samples"}));
+  const fs::path precious = m_Root.Root() / "precious";
+  std::ofstream(precious) << "keep me";
+  fs::create_symlink(precious, m_Out / "page-001.tif");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"-o", (m_Out / "page-%03d.tif").string()}, isisscan::kExitOutput, "it is a symbolic link"},
+      {{"-o", (m_Out / "page-%s.tif").string()}, isisscan::kExitUsage, "only one %d"},
+      {{"-o", (m_Out / "page-%d-%d.tif").string()}, isisscan::kExitUsage, "exactly one %d"},
+      {{"-o", (m_Out / "page-%03d.bmp").string()}, isisscan::kExitUsage, "--format"},
+      {{"-o", (m_Out / "missing" / "page-%03d.tif").string()}, isisscan::kExitOutput, "no such folder"},
+  };
+  for (const Case& c : cases) {
+    const isistest::ProgramRun run = isistest::RunIsisScan(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+    EXPECT_TRUE(isistest::Has(run, c.said)) << run.out;
+  }
+  EXPECT_EQ(TrayAndOneMore(), "sheets in the tray: 7\n");
+  std::ifstream in(precious);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "keep me");
+}
+
+TEST_F(ScanOverSocket, ADeviceThatIsNotReadyIsReportedWithCodeAndText) {
+  ASSERT_TRUE(m_Simulator.Start({"--load-samples", "--not-ready"}));
+  const isistest::ProgramRun run = isistest::RunIsisScan({"-o", (m_Out / "page-%03d.tif").string()});
+  EXPECT_EQ(run.exitCode, isisscan::kExitError) << run.out;
+  EXPECT_TRUE(isistest::Has(run, "error -")) << run.out;
+  EXPECT_TRUE(Names(m_Out).empty());
+}
+
+TEST_F(ScanOverSocket, DISABLED_TheSampleBatchBecomesOneFilePerSide) {
+  ASSERT_TRUE(m_Simulator.Start({"--load-samples"}));
+  const isistest::ProgramRun run = isistest::RunIsisScan(
+      {"--mode", "colour", "--resolution", "150", "--duplex", "-o", (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
+  EXPECT_EQ(Names(m_Out).size(), 12u);
+  for (const std::string& name : Names(m_Out)) EXPECT_TRUE(scantest::ReadImage(m_Out / name).ok) << name;
+}
+
+TEST_F(ScanOverSocket, DISABLED_AJamOverTheSocketKeepsThePagesBeforeIt) {
+  ASSERT_TRUE(m_Simulator.Start({"--load=text,sheets=3,paper=a6", "--scan-fault=jam:2:10000"}));
+  const isistest::ProgramRun run = isistest::RunIsisScan(
+      {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o", (m_Out / "page-%03d.tif").string()});
+  EXPECT_EQ(run.exitCode, isisscan::kExitError) << run.out;
+  EXPECT_TRUE(isistest::Has(run, "page 2: the driver reports error -")) << run.out;
+  EXPECT_EQ(Names(m_Out), std::vector<std::string>{"page-001.tif"});
+}
+
+}  // namespace

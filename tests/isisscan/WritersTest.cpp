@@ -1,0 +1,189 @@
+// Each writer's file, read back by the real library, holds the page: its geometry, resolution and
+// pixels (0 black whatever the page's photometric); JPEG within a tolerance.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "host/isisscan/PageFile.h"
+#include "host/isisscan/PageWriters.h"
+#include "tests/isisscan/ImageReaders.h"
+#include "tests/support/TestSysroot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using isisscan::ImageFormat;
+using isisscan::PageImage;
+
+// A page whose sample at (x, y, s) is known: ramps and a black square at the top left.
+PageImage TestPage(uint32_t width, uint32_t length, uint32_t samples, uint32_t bits, int32_t photometric) {
+  PageImage page;
+  page.width = width;
+  page.length = length;
+  page.samplesPerPixel = samples;
+  page.bitsPerSample = bits;
+  page.photometric = photometric;
+  page.xResolution = 300;
+  page.yResolution = 200;
+  page.data.assign(page.LineBytes() * length, 0);
+  for (uint32_t y = 0; y < length; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      for (uint32_t s = 0; s < samples; ++s) {
+        const bool dark = x < width / 4 && y < length / 4;
+        uint8_t v = dark ? 0 : static_cast<uint8_t>(64 + (x * 3 + y * 2 + s * 50) % 192);
+        if (photometric == isisscan::kPhotometricMinIsWhite) v = static_cast<uint8_t>(255 - v);
+        if (bits == 8) {
+          page.data[page.LineBytes() * y + uint64_t{x} * samples + s] = v;
+        } else if ((v >= 128) != (photometric == isisscan::kPhotometricMinIsWhite)) {
+          page.data[page.LineBytes() * y + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+      }
+    }
+  }
+  return page;
+}
+
+// The page's sample with 0 black, 8 bits.
+uint8_t Expected(const PageImage& page, uint32_t x, uint32_t y, uint32_t s) {
+  uint8_t v;
+  if (page.bitsPerSample == 1) {
+    v = (page.data[page.LineBytes() * y + x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+  } else {
+    v = page.data[page.LineBytes() * y + uint64_t{x} * page.samplesPerPixel + s];
+  }
+  return page.photometric == isisscan::kPhotometricMinIsWhite ? static_cast<uint8_t>(255 - v) : v;
+}
+
+struct Case {
+  const char* name;
+  ImageFormat format;
+  uint32_t samples, bits;
+  int32_t photometric;
+  int tolerance;  // JPEG is lossy: the mean error allowed
+};
+
+class WritersTest : public ::testing::TestWithParam<Case> {
+ protected:
+  fs::path Write(const PageImage& page, const std::string& name) {
+    const fs::path file = m_Root.Root() / name;
+    isisscan::PageFile out(file, false);
+    isisscan::WritePage(out.Fd(), GetParam().format, page, 95);
+    out.Commit();
+    return file;
+  }
+  m470test::TestSysroot m_Root;
+};
+
+TEST_P(WritersTest, TheFileHoldsThePage) {
+  const Case& c = GetParam();
+  const PageImage page = TestPage(203, 61, c.samples, c.bits, c.photometric);
+  const std::string extension = c.format == ImageFormat::Tiff ? ".tif" : c.format == ImageFormat::Png ? ".png" : ".jpg";
+  const scantest::ReadBack back = scantest::ReadImage(Write(page, std::string("page") + extension));
+  ASSERT_TRUE(back.ok) << back.problem;
+  EXPECT_EQ(back.width, page.width);
+  EXPECT_EQ(back.length, page.length);
+  EXPECT_EQ(back.samplesPerPixel, c.samples);
+  // PNG keeps pixels per metre.
+  EXPECT_NEAR(back.xResolution, 300, c.format == ImageFormat::Png ? 0.01 : 0);
+  EXPECT_NEAR(back.yResolution, 200, c.format == ImageFormat::Png ? 0.01 : 0);
+  if (c.format == ImageFormat::Tiff) {
+    EXPECT_EQ(back.bitsPerSample, c.bits);
+    EXPECT_EQ(back.photometric, c.photometric);
+    EXPECT_EQ(back.compression, 1);
+  }
+  int worst = 0;
+  uint64_t total = 0, count = 0;
+  for (uint32_t y = 0; y < page.length; ++y) {
+    for (uint32_t x = 0; x < page.width; ++x) {
+      for (uint32_t s = 0; s < c.samples; ++s) {
+        // JPEG blurs the square's edge: its samples are compared away from it.
+        if (c.tolerance && (std::abs(int(x) - int(page.width / 4)) < 8 || std::abs(int(y) - int(page.length / 4)) < 8)) {
+          continue;
+        }
+        const int error = std::abs(int(back.At(x, y, s)) - int(Expected(page, x, y, s)));
+        worst = std::max(worst, error);
+        total += static_cast<uint64_t>(error);
+        ++count;
+      }
+    }
+  }
+  if (c.tolerance == 0) {
+    EXPECT_EQ(worst, 0);
+  } else {
+    EXPECT_LE(double(total) / double(count), c.tolerance);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, WritersTest,
+    ::testing::Values(Case{"TiffGray", ImageFormat::Tiff, 1, 8, isisscan::kPhotometricMinIsBlack, 0},
+                      Case{"TiffGrayMinIsWhite", ImageFormat::Tiff, 1, 8, isisscan::kPhotometricMinIsWhite, 0},
+                      Case{"TiffColour", ImageFormat::Tiff, 3, 8, isisscan::kPhotometricRgb, 0},
+                      Case{"TiffBlackAndWhite", ImageFormat::Tiff, 1, 1, isisscan::kPhotometricMinIsWhite, 0},
+                      Case{"PngGray", ImageFormat::Png, 1, 8, isisscan::kPhotometricMinIsBlack, 0},
+                      Case{"PngGrayMinIsWhite", ImageFormat::Png, 1, 8, isisscan::kPhotometricMinIsWhite, 0},
+                      Case{"PngColour", ImageFormat::Png, 3, 8, isisscan::kPhotometricRgb, 0},
+                      Case{"PngBlackAndWhite", ImageFormat::Png, 1, 1, isisscan::kPhotometricMinIsWhite, 0},
+                      Case{"PngBlackAndWhiteMinIsBlack", ImageFormat::Png, 1, 1, isisscan::kPhotometricMinIsBlack, 0},
+                      Case{"JpegGray", ImageFormat::Jpeg, 1, 8, isisscan::kPhotometricMinIsBlack, 4},
+                      Case{"JpegColour", ImageFormat::Jpeg, 3, 8, isisscan::kPhotometricRgb, 10},
+                      Case{"JpegBlackAndWhite", ImageFormat::Jpeg, 1, 1, isisscan::kPhotometricMinIsWhite, 10}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A JPEG page from the driver goes into a TIFF as it is and into a PNG decoded.
+TEST(JpegPages, KeepTheirStreamInTiffAndAreDecodedForPng) {
+  m470test::TestSysroot root;
+  PageImage pixels = TestPage(96, 64, 3, 8, isisscan::kPhotometricRgb);
+  const fs::path jpegFile = root.Root() / "page.jpg";
+  {
+    isisscan::PageFile out(jpegFile, false);
+    isisscan::WriteJpeg(out.Fd(), pixels, 95);
+    out.Commit();
+  }
+  PageImage jpeg = pixels;
+  jpeg.compression = isisscan::kCompressionJpeg;
+  jpeg.data.resize(fs::file_size(jpegFile));
+  {
+    const int fd = open(jpegFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(read(fd, jpeg.data.data(), jpeg.data.size()), ssize_t(jpeg.data.size()));
+    close(fd);
+  }
+  EXPECT_EQ(isisscan::JpegSubsampling(jpeg), (std::pair<uint16_t, uint16_t>(2, 2)));
+  for (ImageFormat format : {ImageFormat::Tiff, ImageFormat::Png}) {
+    const fs::path file = root.Root() / (format == ImageFormat::Tiff ? "again.tif" : "again.png");
+    {
+      isisscan::PageFile out(file, false);
+      isisscan::WritePage(out.Fd(), format, jpeg, 90);
+      out.Commit();
+    }
+    const scantest::ReadBack back = scantest::ReadImage(file);
+    ASSERT_TRUE(back.ok) << file << ": " << back.problem;
+    EXPECT_EQ(back.width, 96u);
+    EXPECT_EQ(back.length, 64u);
+    if (format == ImageFormat::Tiff) {
+      EXPECT_EQ(back.compression, 7);
+    }
+    // The middle of the ramp survives both.
+    EXPECT_NEAR(back.At(60, 40, 1), Expected(pixels, 60, 40, 1), 16);
+  }
+}
+
+TEST(PageProblem, RefusesDataThatIsNotThePageAnnounced) {
+  PageImage page = TestPage(100, 10, 1, 8, isisscan::kPhotometricMinIsBlack);
+  EXPECT_FALSE(isisscan::PageProblem(page));
+  page.data.pop_back();
+  EXPECT_TRUE(isisscan::PageProblem(page));
+  PageImage deep = TestPage(10, 10, 1, 8, isisscan::kPhotometricMinIsBlack);
+  deep.bitsPerSample = 16;
+  EXPECT_TRUE(isisscan::PageProblem(deep));
+  PageImage empty;
+  EXPECT_TRUE(isisscan::PageProblem(empty));
+}
+
+}  // namespace
