@@ -31,6 +31,6 @@ else
   done
 fi
 status=0
-"$scan" --mode colour --resolution 200 --duplex --output "$out/page-%03d.tif" || status=$?
+"$scan" --device "Tarvo M-470 on STI - 0000" --mode colour --resolution 200 --duplex --output "$out/page-%03d.tif" || status=$?
 echo "The pages are in $out"
 exit "$status"

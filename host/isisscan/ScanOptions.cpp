@@ -156,6 +156,8 @@ void PrintScanUsage(std::FILE* out) {
                "  --pages N              stop after N sides\n"
                "  --overwrite            replace existing regular files of the same name\n"
                "  --list                 print what the scanner offers and every tag, scan nothing\n"
+               "  --device NAME          the scanner, e.g. \"Tarvo M-470 on STI - 0000\" (default: the one\n"
+               "                         chosen last)\n"
                "  --driver PATH          the driver library (default: %s)\n"
                "  --help                 show this text\n"
                "\n"
@@ -216,6 +218,12 @@ std::optional<ScanOptions> ParseScanOptions(int argc, char** argv) {
           return std::nullopt;
         }
         o.driver = *v;
+      } else if (name == "--device") {
+        if (v->empty()) {
+          Problem("%s", "--device needs the scanner's name, as --list shows under Config_1");
+          return std::nullopt;
+        }
+        o.device = *v;
       } else if (name == "--output" || name == "-o") {
         if (const auto problem = PatternProblem(*v)) {
           Problem("%s", problem->c_str());

@@ -26,6 +26,7 @@ struct TagSetting {
 
 struct ScanOptions {
   std::filesystem::path driver;
+  std::string device;  // the scanner as the driver's chooser names it; empty: the one last chosen
   std::string pattern = "page-%03d.tif";
   std::optional<ImageFormat> format;  // nothing: from the pattern's extension
   int jpegQuality = 90;

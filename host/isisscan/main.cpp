@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr uint16_t kTagConfig1 = 1537;
+
 using namespace isisscan;
 
 void OnStopSignal(int) { g_StopRequested = true; }
@@ -55,6 +57,10 @@ int Run(const ScanOptions& options) {
   }
   host.LinkNextModule();
   int exitCode = kExitOk;
+  // The scanner is chosen before the start, which connects it.
+  if (!options.device.empty()) {
+    host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(kTagConfig1), reinterpret_cast<intptr_t>(options.device.c_str()));
+  }
   const int32_t started = host.Send(ZIZ_DRV_SDRIVER);
   if (started < 0) {
     std::printf("start: failed, %s\n",

@@ -78,9 +78,10 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
   const Sheet sheet = m_Tray.front();
   m_Tray.pop_front();
   ++m_Page;
+  ++m_ScriptPage;
   m_ResultSide = 0;
   m_PaperSizeReads = 0;
-  if (m_Script.doubleFeedPage == m_Page) {
+  if (m_Script.doubleFeedPage == m_ScriptPage) {
     // Two sheets went in together; both leave, and the device stops.
     if (!m_Tray.empty()) m_Tray.pop_front();
     m_Stopped = true;
@@ -152,7 +153,7 @@ std::optional<wire::SenseData> Feeder::ReadImage(uint32_t length, std::vector<ui
     std::optional<wire::SenseData> refusal;
     if (!FeedNext(refusal)) return refusal;
   }
-  if (m_Script.jamPage == m_Page && m_Position + length > m_Script.jamAfterBytes) {
+  if (m_Script.jamPage == m_ScriptPage && m_Position + length > m_Script.jamAfterBytes) {
     m_InPage = false;
     m_Stopped = true;
     return wire::MakeSense(wire::kSenseMediumError, kPaperJam);
@@ -179,7 +180,7 @@ std::optional<wire::SenseData> Feeder::ReadImage(uint32_t length, std::vector<ui
 }
 
 bool Feeder::ReadyForNextRead() const {
-  return m_Script.neverReadyAfterPage == 0 || m_Page < m_Script.neverReadyAfterPage;
+  return m_Script.neverReadyAfterPage == 0 || m_ScriptPage < m_Script.neverReadyAfterPage;
 }
 
 const pages::PageGenerator* Feeder::ResultSource() const {

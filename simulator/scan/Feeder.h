@@ -36,6 +36,7 @@ struct Sheet {
 };
 
 // Faults of a batch; pages count from 1 within the batch, 0 is never.
+// Pages are counted from the script being set, across batches: a driver may start a batch per sheet.
 struct ScanScript {
   uint32_t jamPage = 0;
   uint64_t jamAfterBytes = 0;       // bytes of that page delivered before it jams
@@ -59,7 +60,10 @@ class Feeder {
   void Load(const Sheet& sheet) { m_Tray.push_back(sheet); }
   size_t Count() const { return m_Tray.size(); }
   void Clear() { m_Tray.clear(); }
-  void SetScript(const ScanScript& script) { m_Script = script; }
+  void SetScript(const ScanScript& script) {
+    m_Script = script;
+    m_ScriptPage = 0;
+  }
   // The sensor that exposes every page (borrowed; none: the pages' own levels).
   void SetSensor(const sensor::SensorModel* model) { m_Sensor = model; }
 
@@ -88,6 +92,7 @@ class Feeder {
 
   std::deque<Sheet> m_Tray;
   ScanScript m_Script;
+  uint32_t m_ScriptPage = 0;  // sheets fed since the script was set
   const sensor::SensorModel* m_Sensor = nullptr;
   BatchSettings m_Settings;
   bool m_Running = false;

@@ -31,6 +31,7 @@ struct PaperName {
 constexpr PaperName kPapers[] = {
     {.name = "a4", .widthMm = 210.0, .lengthMm = 297.0},
     {.name = "a5", .widthMm = 148.0, .lengthMm = 210.0},
+    {.name = "a6", .widthMm = 105.0, .lengthMm = 148.0},
     {.name = "letter", .widthMm = 215.9, .lengthMm = 279.4},
     {.name = "legal", .widthMm = 215.9, .lengthMm = 355.6},
 };

@@ -1,10 +1,6 @@
 // isis-scan against the simulated M-470 through the real driver and virtual scanner: in this
 // process (the still-image stand-in given a simulator the test loads) and over the simulator
 // program's socket (isis-scan and m470-simulator run as a person runs them).
-//
-// The tests named DISABLED_ scan real pages; they wait for the virtual scanner's image chain and
-// the driver's filter thread, which today end the first page with "Scanner control software
-// detected error." (the library answers the driver's first image READ with a made-up sense).
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -104,7 +100,7 @@ TEST_F(ScanInProcess, AHostileFirstNameFeedsNoSheet) {
   EXPECT_FALSE(fs::exists(m_Root.Root() / "elsewhere"));
 }
 
-TEST_F(ScanInProcess, DISABLED_GrayAndColourSimplexAndDuplexBecomeFilesOfTheAnnouncedGeometry) {
+TEST_F(ScanInProcess, GrayAndColourSimplexAndDuplexBecomeFilesOfTheAnnouncedGeometry) {
   struct Case {
     const char* mode;
     int dpi;
@@ -140,7 +136,7 @@ TEST_F(ScanInProcess, DISABLED_GrayAndColourSimplexAndDuplexBecomeFilesOfTheAnno
   }
 }
 
-TEST_F(ScanInProcess, DISABLED_AJamOrADoubleFeedKeepsThePagesBeforeItAndTheNextBatchWorks) {
+TEST_F(ScanInProcess, AJamOrADoubleFeedKeepsThePagesBeforeItAndTheNextBatchWorks) {
   struct Case {
     const char* what;
     m470sim::scan::ScanScript script;
@@ -238,16 +234,17 @@ TEST_F(ScanOverSocket, ADeviceThatIsNotReadyIsReportedWithCodeAndText) {
   EXPECT_TRUE(Names(m_Out).empty());
 }
 
-TEST_F(ScanOverSocket, DISABLED_TheSampleBatchBecomesOneFilePerSide) {
+TEST_F(ScanOverSocket, TheSampleBatchBecomesOneFilePerSide) {
   ASSERT_TRUE(m_Simulator.Start({"--load-samples"}));
   const isistest::ProgramRun run = isistest::RunIsisScan(
-      {"--mode", "colour", "--resolution", "150", "--duplex", "-o", (m_Out / "page-%03d.png").string()});
+      {"--device", "Tarvo M-470 on STI - 0000", "--mode", "colour", "--resolution", "150", "--duplex", "-o",
+       (m_Out / "page-%03d.png").string()});
   EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
   EXPECT_EQ(Names(m_Out).size(), 12u);
   for (const std::string& name : Names(m_Out)) EXPECT_TRUE(scantest::ReadImage(m_Out / name).ok) << name;
 }
 
-TEST_F(ScanOverSocket, DISABLED_AJamOverTheSocketKeepsThePagesBeforeIt) {
+TEST_F(ScanOverSocket, AJamOverTheSocketKeepsThePagesBeforeIt) {
   ASSERT_TRUE(m_Simulator.Start({"--load=text,sheets=3,paper=a6", "--scan-fault=jam:2:10000"}));
   const isistest::ProgramRun run = isistest::RunIsisScan(
       {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o", (m_Out / "page-%03d.tif").string()});
