@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/BenchSysroot.h"
 #include "host/isis/app/IsisHost.h"
 #include "host/isis/runtime/Dv1.h"
 #include "host/isisscan/ScanLoop.h"
@@ -28,40 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kApplicationBuffer = 60 * 1024;
-
-// A private machine for the run: the build's install tree mirrored into a fresh sysroot.
-class Machine {
- public:
-  Machine() {
-    std::string pattern = (fs::temp_directory_path() / "m470-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    m_Root = pattern;
-    setenv("M470_SYSROOT", m_Root.c_str(), 1);
-    const char* env = std::getenv("M470_STAGE_DIR");
-    const fs::path stage = env && *env ? fs::path(env) : fs::path(M470_STAGE_DIR);
-    std::error_code ec;
-    for (const char* top : {"Program Files", "bin", "lib"}) {
-      if (!fs::exists(stage / top)) continue;
-      for (auto it = fs::recursive_directory_iterator(stage / top, ec); it != fs::recursive_directory_iterator();
-           it.increment(ec)) {
-        const fs::path to = m_Root / top / fs::relative(it->path(), stage / top);
-        if (it->is_directory()) {
-          fs::create_directories(to, ec);
-        } else {
-          fs::create_directories(to.parent_path(), ec);
-          fs::create_symlink(it->path(), to, ec);
-        }
-      }
-    }
-  }
-  ~Machine() {
-    std::error_code ec;
-    if (!m_Root.empty()) fs::remove_all(m_Root, ec);
-  }
-
- private:
-  fs::path m_Root;
-};
 
 struct Job {
   const char* mode;
@@ -84,7 +51,7 @@ long PeakResidentKilobytes() {
 void BM_WholePages(benchmark::State& state) {
   const Job& job = kJobs[state.range(0)];
   state.SetLabel(std::string(job.mode) + (job.duplex ? " duplex" : " simplex") + " A4 300 dpi");
-  static Machine machine;
+  static bench::StagedSysroot machine(M470_STAGE_DIR);
   Dv1HostReset();
   auto simulator = std::make_unique<m470sim::Simulator>();
   StiHostSetAccess(simulator.get());

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "BenchSysroot.h"
 #include "simulator/pages/PageGenerator.h"
 #include "virtualscan/filter/OxaBriskoFilter.h"
 #include "virtualscan/image/SensorLine.h"
@@ -51,42 +52,8 @@ using m470sim::pages::PixelFormat;
 constexpr uint32_t kMud = 1200;
 constexpr uint32_t kPieceLines = 256;
 
-// A private machine for the run.
-class Machine {
- public:
-  Machine() {
-    std::string pattern = (fs::temp_directory_path() / "m470-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    m_Root = pattern;
-    setenv("M470_SYSROOT", m_Root.c_str(), 1);
-    const char* env = std::getenv("M470_STAGE_DIR");
-    const fs::path stage = env && *env ? fs::path(env) : fs::path(M470_STAGE_DIR);
-    std::error_code ec;
-    for (const char* top : {"Program Files", "bin", "lib"}) {
-      if (!fs::exists(stage / top)) continue;
-      for (auto it = fs::recursive_directory_iterator(stage / top, ec); it != fs::recursive_directory_iterator();
-           it.increment(ec)) {
-        const fs::path to = m_Root / top / fs::relative(it->path(), stage / top);
-        if (it->is_directory()) {
-          fs::create_directories(to, ec);
-        } else {
-          fs::create_directories(to.parent_path(), ec);
-          fs::create_symlink(it->path(), to, ec);
-        }
-      }
-    }
-  }
-  ~Machine() {
-    std::error_code ec;
-    if (!m_Root.empty()) fs::remove_all(m_Root, ec);
-  }
-
- private:
-  fs::path m_Root;
-};
-
-Machine& TheMachine() {
-  static Machine machine;
+bench::StagedSysroot& TheMachine() {
+  static bench::StagedSysroot machine(M470_STAGE_DIR);
   return machine;
 }
 
