@@ -207,6 +207,19 @@ TEST_F(BaseFamilyTest, PositionCommandsReachTheDevice) {
   EXPECT_EQ(device().LastObjectPosition(), 0);
 }
 
+// What the device received besides the scan thread's own traffic, which starts with the SCAN: its
+// image reads, readiness polls and sense requests are left out.
+std::vector<uint8_t> CommandsBesideTheScanThread(m470sim::Device& device) {
+  constexpr uint8_t kRead = 0x28, kRequestSense = 0x03, kImage = 0x00, kReadiness = 0x9C;
+  std::vector<uint8_t> codes;
+  for (const m470sim::ReceivedCommand& c : device.Received()) {
+    const uint8_t op = c.cdb.at(0);
+    const bool scanThreadRead = op == kRead && c.cdb.size() > 2 && (c.cdb[2] == kImage || c.cdb[2] == kReadiness);
+    if (!scanThreadRead && op != kRequestSense) codes.push_back(op);
+  }
+  return codes;
+}
+
 TEST_F(ScanTest, AScanStartsWhenThePriorityCannotBeRaised) {
   ASSERT_EQ(SetWindow(DriverWindow(0)), 0);
   device().ClearReceived();
@@ -214,13 +227,13 @@ TEST_F(ScanTest, AScanStartsWhenThePriorityCannotBeRaised) {
   const uint8_t front = 0;
   EXPECT_EQ(Vs().ExecWrite(scan, &front, 1), 0);
   // The service data is read once, before the first scan.
-  EXPECT_THAT(vstest::Opcodes(device()), ElementsAre(0x28, 0x1B));
+  EXPECT_THAT(CommandsBesideTheScanThread(device()), ElementsAre(0x28, 0x1B));
   EXPECT_EQ(device().LastScanWindows(), std::vector<uint8_t>{0});
   EXPECT_EQ(Vs().m_ScannerTopOffset, 600u);
   EXPECT_EQ(Vs().m_ReadServiceData.GetSize(), 128u);
   device().ClearReceived();
   EXPECT_EQ(Vs().ExecWrite(scan, &front, 1), 0);
-  EXPECT_THAT(vstest::Opcodes(device()), ElementsAre(0x1B));
+  EXPECT_THAT(CommandsBesideTheScanThread(device()), ElementsAre(0x1B));
 }
 
 }  // namespace
@@ -237,7 +250,7 @@ TEST_F(ScanTest, AWindowTheDeviceNeverGotIsSentBeforeTheScan) {
   const uint8_t scan[6] = {0x1B, 0, 0, 0, 1, 0};
   const uint8_t front = 0;
   EXPECT_EQ(Vs().ExecWrite(scan, &front, 1), 0);
-  EXPECT_THAT(vstest::Opcodes(device()), ElementsAre(0x28, 0x24, 0x1B));
+  EXPECT_THAT(CommandsBesideTheScanThread(device()), ElementsAre(0x28, 0x24, 0x1B));
   const auto sent = device().Window(0);
   ASSERT_TRUE(sent);
   EXPECT_EQ(wire::DecodeWindow(*sent)->width, kFullWidth);
