@@ -2,6 +2,7 @@
 // with and without an empty last piece, joins up to the page the whole-page call gives.
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "tests/virtualscan/CorrectorWrapperFixture.h"
@@ -24,6 +25,7 @@ struct WrapperCase {
   PageSpec page;
   std::function<Driver(const PageGenerator&)> make;
 };
+void PrintTo(const WrapperCase& c, std::ostream* os) { *os << c.name; }
 
 Lines ByPieces(const PageGenerator& page, const std::vector<uint8_t>& bytes, const Driver& d, uint32_t pieceLines,
                bool emptyLast) {
