@@ -14,6 +14,7 @@
 #include "driver/tags/TagNumbers.h"
 #include "wire/Bytes.h"
 #include "tests/driver/CommandTestSupport.h"
+#include "tests/driver/PageParamsTestSupport.h"
 
 namespace {
 
@@ -31,14 +32,7 @@ class ScriptedDriver final : public OxaDriverC {
     bytes.insert(bytes.end(), buffer, buffer + length);
     writes.push_back(bytes);
   }
-  VendorInquiryInfo GetVendorInquiry(bool) override {
-    VendorInquiryInfo info;
-    info.BasicXResolution = info.BasicYResolution = 600;
-    info.WindowWidth = 5104;
-    info.WindowLength = 8400;
-    info.Function = 1;
-    return info;
-  }
+  VendorInquiryInfo GetVendorInquiry(bool) override { return pagetest::TestVendorInquiry(); }
   int32_t GetDuplexReadMode() override { return readMode; }
 
   uint8_t reply[kDeskewDataLength] = {};
@@ -48,36 +42,10 @@ class ScriptedDriver final : public OxaDriverC {
   std::vector<std::vector<uint8_t>> writes;
 };
 
-class PageOperationsTest : public ::testing::Test {
+class PageOperationsTest : public pagetest::ModelFixture<ScriptedDriver> {
  protected:
-  PageOperationsTest() {
-    drivertest::PrepareDriverSysroot(m_Root);
-    SetTraceLogMode(kTraceLogReopen);
-    // The M-470's features, as the device's start derives them.
-    m_Driver.MutableFeatures() = SDKDeriveFeatures(SDKCapsC(SDK_CAPS_SET_M470, CapsTableM470()), true);
-    SDKTagBusyScopeC busy(&m_Driver);
-    for (int32_t k = 0; k < m_Driver.GetTagCount(); ++k) m_Driver.GetTagEntry(k).m_Tag->InitValues();
-    m_Driver.ResetAllTags();
-    m_Driver.SetPageItemSink(&m_Queue);
-  }
-  ~PageOperationsTest() override {
-    SetTraceLogMode(kTraceLogOff);
-    CloseTraceLog();
-  }
+  PageOperationsTest() { m_Driver.SetPageItemSink(&m_Queue); }
 
-  SDKTagBaseC* Tag(const char* name) {
-    SDKTagBaseC* const tag = m_Driver.Tags().Find(name);
-    EXPECT_NE(tag, nullptr) << name;
-    return tag;
-  }
-  void Set(const char* name, int32_t value) {
-    SDKTagBusyScopeC busy(&m_Driver);
-    Tag(name)->SetLong(0, value);
-    // A choice the device's features have not offered yet (no device start here) is stored as is.
-    if (Tag(name)->GetLong(0) != value) Tag(name)->SetLongRaw(0, value);
-    ASSERT_EQ(Tag(name)->GetLong(0), value) << name;
-  }
-  DriverMembersC& M() { return *m_Driver.Members(); }
   // The items queued so far: {tag, value} of each long tag (unwrapped from its pointer item).
   std::vector<std::pair<int32_t, intptr_t>> Items() {
     std::vector<std::pair<int32_t, intptr_t>> items;
@@ -94,8 +62,6 @@ class PageOperationsTest : public ::testing::Test {
     return items;
   }
 
-  m470test::TestSysroot m_Root;
-  ScriptedDriver m_Driver;
   SDKQueueC m_Queue;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// The model driver with its real tags and the M-470's features, a vendor page of the test's own and
-// no device: for the page parameters and the size-notice operations.
+// A driver with its real tags and the M-470's features, a vendor page of the test's own and no device
+// start: for the page parameters, the size notice and the page operations.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,16 @@
 
 namespace pagetest {
 
+// The vendor page the tests' drivers answer: 600 dpi, an A4-wide and long window.
+inline VendorInquiryInfo TestVendorInquiry() {
+  VendorInquiryInfo v;
+  v.BasicXResolution = v.BasicYResolution = 600;
+  v.WindowWidth = 5104;
+  v.WindowLength = 8400;
+  v.Function = 1;
+  return v;
+}
+
 class ModelDriver final : public BrskDriverC {
  public:
   VendorInquiryInfo GetVendorInquiry(bool) override { return info; }
@@ -28,19 +38,13 @@ class ModelDriver final : public BrskDriverC {
   DetectedSizeRecord& ReadSizeNotice(const TIP*, int32_t, int32_t) override {
     return Members()->m_PageState[Members()->m_ReadingBackSide ? 1 : 0].Size;
   }
-  VendorInquiryInfo info = [] {
-    VendorInquiryInfo v;
-    v.BasicXResolution = v.BasicYResolution = 600;
-    v.WindowWidth = 5104;
-    v.WindowLength = 8400;
-    v.Function = 1;
-    return v;
-  }();
+  VendorInquiryInfo info = TestVendorInquiry();
 };
 
-class ModelTest : public ::testing::Test {
+template <class Driver>
+class ModelFixture : public ::testing::Test {
  protected:
-  ModelTest() {
+  ModelFixture() {
     drivertest::PrepareDriverSysroot(m_Root);
     SetTraceLogMode(kTraceLogReopen);
     m_Driver.MutableFeatures() = SDKDeriveFeatures(SDKCapsC(SDK_CAPS_SET_M470, CapsTableM470()), true);
@@ -48,7 +52,7 @@ class ModelTest : public ::testing::Test {
     for (int32_t k = 0; k < m_Driver.GetTagCount(); ++k) m_Driver.GetTagEntry(k).m_Tag->InitValues();
     m_Driver.ResetAllTags();
   }
-  ~ModelTest() override {
+  ~ModelFixture() override {
     SetTraceLogMode(kTraceLogOff);
     CloseTraceLog();
   }
@@ -91,7 +95,9 @@ class ModelTest : public ::testing::Test {
   }
 
   m470test::TestSysroot m_Root;
-  ModelDriver m_Driver;
+  Driver m_Driver;
 };
+
+using ModelTest = ModelFixture<ModelDriver>;
 
 }  // namespace pagetest
