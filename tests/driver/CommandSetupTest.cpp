@@ -23,6 +23,7 @@
 #include "platform/time/Clock.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/driver/CommandTestSupport.h"
+#include "tests/driver/SleepLogClock.h"
 #include "wire/ScanSettingsPages.h"
 #include "wire/VendorInquiryPage.h"
 
@@ -40,31 +41,7 @@ struct Sent {
   Bytes data;
 };
 
-// Sleeps end at once; each one is written down.
-class SleepLogClock final : public platform::Clock {
- public:
-  uint64_t NowMs() override { return m_Now; }
-  uint64_t HighResCounter() override { return m_Now * 1000; }
-  uint64_t HighResFrequency() override { return 1'000'000; }
-  void LocalTime(std::tm* out, int* milliseconds) override {
-    const std::time_t t = 1'700'000'000;
-    gmtime_r(&t, out);
-    if (milliseconds) *milliseconds = 0;
-  }
-  void NotifyOne(std::condition_variable&) override {}
-  void NotifyAll(std::condition_variable&) override {}
-  std::vector<uint64_t> sleeps;
-
- protected:
-  void WaitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, uint64_t deadlineMs) override {
-    if (deadlineMs == UINT64_MAX) return;
-    sleeps.push_back(deadlineMs - m_Now);
-    m_Now = deadlineMs;
-  }
-
- private:
-  uint64_t m_Now = 1'000'000;
-};
+using drivertest::SleepLogClock;
 
 // The model driver started as DivOrod starts it, its virtual scanner the scripted one.
 class SetupCommands : public cmdtest::CommandTest {

@@ -14,6 +14,7 @@
 #include "framework/SDKErrors.h"
 #include "platform/time/Clock.h"
 #include "tests/driver/CommandTestSupport.h"
+#include "tests/driver/SleepLogClock.h"
 #include "tests/support/ThrownCode.h"
 #include "wire/Bytes.h"
 #include "wire/VendorInquiryPage.h"
@@ -164,33 +165,7 @@ TEST_F(ScanSpine, ScannerStateBitsFollowTheirTags) {
 
 // ---- Back to idle ----
 
-// Waits return at once and log their length. Only one thread may wait on it: a test that installs
-// it first stops the driver's keep-alive timer, whose thread would otherwise race through it.
-class SleepLogClock final : public platform::Clock {
- public:
-  uint64_t NowMs() override { return m_Now; }
-  uint64_t HighResCounter() override { return m_Now * 1000; }
-  uint64_t HighResFrequency() override { return 1'000'000; }
-  void LocalTime(std::tm* out, int* milliseconds) override {
-    const std::time_t t = 1'700'000'000;
-    gmtime_r(&t, out);
-    if (milliseconds) *milliseconds = 0;
-  }
-  void NotifyOne(std::condition_variable&) override {}
-  void NotifyAll(std::condition_variable&) override {}
-  void Advance(uint64_t ms) { m_Now += ms; }
-  std::vector<uint64_t> sleeps;
-
- protected:
-  void WaitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, uint64_t deadlineMs) override {
-    if (deadlineMs == UINT64_MAX) return;
-    sleeps.push_back(deadlineMs - m_Now);
-    m_Now = deadlineMs;
-  }
-
- private:
-  uint64_t m_Now = 1'000'000;
-};
+using drivertest::SleepLogClock;
 
 TEST_F(ScanSpine, InitializeScannerWaitsOutNotReadyTenTimesThenGivesUpQuietly) {
   struct Case {
