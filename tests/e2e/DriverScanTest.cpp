@@ -1,7 +1,6 @@
 // The installed driver scans through DivOrod: an application starts pages and reads their data
 // while the driver's scan spine runs the batch against a virtual scanner that answers as a stack
 // of scripted sheets. What the device received is read back from the virtual scanner.
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,8 +11,7 @@
 
 #include "platform/folders/Folders.h"
 #include "platform/profile/Profile.h"
-#include "tests/e2e/DriverSession.h"
-#include "wire/VendorInquiryPage.h"
+#include "tests/e2e/ScriptedVsSession.h"
 
 namespace {
 
@@ -42,7 +40,6 @@ enum : uint16_t {
   kTagScanAhead = 1293,
   kTagScanType = 1300,
   kTagAutoSize = 1403,
-  kTagOxaDeskew = 4176,
 };
 
 constexpr int32_t kSimplex = 3;
@@ -55,43 +52,12 @@ struct Page {
   int32_t end = 0;
 };
 
-class DriverScan : public e2e::DriverSession {
+class DriverScan : public e2e::ScriptedVsSession {
  protected:
-  bool StartDriver() const override { return false; }
-
-  void SetUp() override {
-    e2e::DriverSession::SetUp();
-    const fs::path vs = platform::folders::InstallRoot() / "M470" / "libOxaVS.so";
-    // The installed library is a link into the build's stage: the link goes, the stage stays.
-    fs::remove(vs);
-    fs::copy_file(FIXTURE_SCRIPTED_VS, vs);
+  void BeforeStart() override {
     platform::folders::EnsureDir(platform::folders::WindowsDir());
     ASSERT_TRUE(platform::profile::WriteString(platform::folders::WindowsDir() / "setscan.ini", "M470",
                                                "MaxTransferBytes", std::to_string(kMaxTransfer + 1)));
-    // Loaded here first, the library is the one the driver binds: the device's limits are
-    // scripted before the start reads them (600 dpi, 5104 x 8400 pixels).
-    m_Vs = dlopen(vs.c_str(), RTLD_NOW);
-    ASSERT_NE(m_Vs, nullptr);
-    wire::VendorInquiryPage page;
-    page.basicX = page.basicY = 600;
-    page.windowWidth = 5104;
-    page.windowLength = 8400;
-    const auto bytes = wire::EncodeVendorInquiryPage(page, 40);
-    Script<void(const uint8_t*, uint32_t)>("ScriptVendorPage")(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
-    // Lines of whole bytes: one bit a pixel, no deskew margin.
-    ASSERT_EQ(SetLong(kTagOxaDeskew, 0), 0);
-  }
-  void TearDown() override {
-    e2e::DriverSession::TearDown();
-    if (m_Vs) dlclose(m_Vs);
-  }
-
-  template <class F>
-  F* Script(const char* name) {
-    auto* f = reinterpret_cast<F*>(dlsym(m_Vs, name));
-    EXPECT_NE(f, nullptr) << name;
-    return f;
   }
 
   // A stack of sheets whose sides hold `lines` whole lines each.
@@ -170,7 +136,6 @@ class DriverScan : public e2e::DriverSession {
     return sizes;
   }
 
-  void* m_Vs = nullptr;
 };
 
 TEST_F(DriverScan, EverySheetGetsItsFeedConditionsAndScanInOrder) {

@@ -19,9 +19,8 @@
 #include "host/isisscan/Settings.h"
 #include "platform/folders/Folders.h"
 #include "platform/profile/Profile.h"
-#include "tests/e2e/DriverSession.h"
+#include "tests/e2e/ScriptedVsSession.h"
 #include "tests/isisscan/ImageReaders.h"
-#include "wire/VendorInquiryPage.h"
 
 namespace {
 
@@ -35,7 +34,6 @@ enum : uint16_t {
   kBitsPerSample = 258,
   kPhotometric = 262,
   kSamplesPerPixel = 277,
-  kOxaDeskew = 4176,
 };
 
 // The file names in a folder, sorted; temporaries (dot files) included.
@@ -46,39 +44,12 @@ std::vector<std::string> Names(const fs::path& folder) {
   return names;
 }
 
-class ScanThroughDriver : public e2e::DriverSession {
+class ScanThroughDriver : public e2e::ScriptedVsSession {
  protected:
-  bool StartDriver() const override { return false; }
-
   void SetUp() override {
-    e2e::DriverSession::SetUp();
-    const fs::path vs = platform::folders::InstallRoot() / "M470" / "libOxaVS.so";
-    fs::remove(vs);
-    fs::copy_file(FIXTURE_SCRIPTED_VS, vs);
-    m_Vs = dlopen(vs.c_str(), RTLD_NOW);
-    ASSERT_NE(m_Vs, nullptr);
-    wire::VendorInquiryPage page;
-    page.basicX = page.basicY = 600;
-    page.windowWidth = 5104;
-    page.windowLength = 8400;
-    const auto bytes = wire::EncodeVendorInquiryPage(page, 40);
-    Script<void(const uint8_t*, uint32_t)>("ScriptVendorPage")(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
-    // Lines of whole bytes, no deskew margin: the side is the scripted bytes.
-    ASSERT_EQ(SetLong(kOxaDeskew, 0), 0);
+    e2e::ScriptedVsSession::SetUp();
     m_Out = m_Root.Root() / "out";
     fs::create_directory(m_Out);
-  }
-  void TearDown() override {
-    e2e::DriverSession::TearDown();
-    if (m_Vs) dlclose(m_Vs);
-  }
-
-  template <class F>
-  F* Script(const char* name) {
-    auto* f = reinterpret_cast<F*>(dlsym(m_Vs, name));
-    EXPECT_NE(f, nullptr) << name;
-    return f;
   }
 
   // isis-scan's options from its command line, with the settings sent to the driver.
@@ -122,7 +93,6 @@ class ScanThroughDriver : public e2e::DriverSession {
     return out;
   }
 
-  void* m_Vs = nullptr;
   fs::path m_Out;
 };
 
