@@ -3,6 +3,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -172,6 +173,13 @@ ReadBack ReadImage(const std::filesystem::path& file) {
   if (extension == ".png") return ReadPng(file);
   if (extension == ".jpg" || extension == ".jpeg") return ReadJpeg(file);
   return ReadTiff(file);
+}
+
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace scantest

@@ -29,4 +29,7 @@ ReadBack ReadJpeg(const std::filesystem::path& file);
 // By the file's extension.
 ReadBack ReadImage(const std::filesystem::path& file);
 
+// The file names in a folder, sorted; temporaries (dot files) included.
+std::vector<std::string> Names(const std::filesystem::path& folder);
+
 }  // namespace scantest

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/isisscan/PageFile.h"
+#include "tests/isisscan/ImageReaders.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
@@ -30,13 +31,7 @@ void Write(PageFile& file, const std::string& text) {
   ASSERT_EQ(write(file.Fd(), text.data(), text.size()), ssize_t(text.size()));
 }
 
-// Only the names given are in the folder: no temporary is left behind.
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using scantest::Names;
 
 class PageFileTest : public ::testing::Test {
  protected:

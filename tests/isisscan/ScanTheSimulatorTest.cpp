@@ -29,12 +29,7 @@ namespace fs = std::filesystem;
 using isisscan::BatchSummary;
 using isisscan::ScanOptions;
 
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using scantest::Names;
 
 ScanOptions Options(std::vector<std::string> args) {
   args.insert(args.begin(), "isis-scan");

@@ -36,13 +36,7 @@ enum : uint16_t {
   kSamplesPerPixel = 277,
 };
 
-// The file names in a folder, sorted; temporaries (dot files) included.
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using scantest::Names;
 
 class ScanThroughDriver : public e2e::ScriptedVsSession {
  protected:
