@@ -497,6 +497,9 @@ class OxaDriverC : public OxaDriverBaseC {
   // The window's width and height into the JPEG header of a page's first portion, once a page.
   void PatchJpegPageSize(SDKMsgDataBaseC& message);
   void SetupSideRead(SideReadRecordC& record);
+  // Starts the current side's read when it has not started and reads its next portion into a new
+  // message; `ended` and `error` as ReadRound gives them.
+  std::unique_ptr<SDKMsgDataBaseC> ReadSidePortion(SideReadRecordC& record, bool& ended, int32_t& error);
   uint32_t AdjustTransferCount(uint32_t count);
   std::unique_ptr<SDKMsgDataBaseC> AllocReadMessage(int32_t* error);
   // Separates a duplex message: the front part stays in `message`, the back part goes into the

@@ -48,23 +48,10 @@ void OxaDriverC::ReadPageToBuffers(int32_t mode) {
   const bool split = s.m_bDuplex && s.m_bFrontSide && GetInterleaveKind() != kInterleaveOneSide;
   if (split && !back) TraceAndThrow(kUnit, __LINE__, kErrUnknown);
   SideReadRecordC& record = s.m_SideRead[side];
-  record.Granularity = std::max<uint32_t>(m.m_TransferGranularity, 1);
-  if (!s.m_LineInfoValid && !record.Started) {
-    SetupSideRead(record);
-    record.Started = true;
-  }
   for (;;) {
-    std::unique_ptr<SDKMsgDataBaseC> message = AllocReadMessage(nullptr);
-    if (!s.m_LineInfoValid) {
-      s.m_LineInfo = ReadTransferByteCalc(message->GetCapacity(), 0, false, false, 0, 0);
-      s.m_LineInfoValid = true;
-    }
-    uint32_t byteCount = s.m_LineInfo.Bytes;
-    if (record.LargeTransfer && UseLargeTransfer()) byteCount = record.LastPieceSize;
-    byteCount = AdjustTransferCount(byteCount);
+    bool ended = false;
     int32_t error = 0;
-    const bool ended = ReadRound(*message, byteCount, error, s.m_LineInfo.PANLineByte);
-    record.BytesRead += message->GetSize();
+    std::unique_ptr<SDKMsgDataBaseC> message = ReadSidePortion(record, ended, error);
     if (ended) {
       record.Started = false;
       if (error != kErrEndOfPage) IsisThrow(error);

@@ -165,6 +165,28 @@ void OxaDriverC::PatchJpegPageSize(SDKMsgDataBaseC& message) {
   SetScanState(kScanStateJpegSizePatched, 0);
 }
 
+std::unique_ptr<SDKMsgDataBaseC> OxaDriverC::ReadSidePortion(SideReadRecordC& record, bool& ended, int32_t& error) {
+  ScanSpineC& s = pM->m_Spine;
+  record.Granularity = std::max<uint32_t>(pM->m_TransferGranularity, 1);
+  if (!s.m_LineInfoValid && !record.Started) {
+    SetupSideRead(record);
+    record.Started = true;
+  }
+  std::unique_ptr<SDKMsgDataBaseC> message = AllocReadMessage(nullptr);
+  if (!message) TraceAndThrow(kUnit, 286, ZIZ_ERR_NOMEM);
+  if (!s.m_LineInfoValid) {
+    s.m_LineInfo = ReadTransferByteCalc(message->GetCapacity(), 0, false, false, 0, 0);
+    s.m_LineInfoValid = true;
+  }
+  uint32_t byteCount = s.m_LineInfo.Bytes;
+  if (record.LargeTransfer && UseLargeTransfer()) byteCount = record.LastPieceSize;
+  byteCount = AdjustTransferCount(byteCount);
+  error = 0;
+  ended = ReadRound(*message, byteCount, error, s.m_LineInfo.PANLineByte);
+  record.BytesRead += message->GetSize();
+  return message;
+}
+
 void OxaDriverC::ScanReadDataBody(int32_t argument) {
   ScanSpineC& s = pM->m_Spine;
   WriteTraceLog("ScanReadData START");
@@ -185,24 +207,9 @@ void OxaDriverC::ScanReadDataBody(int32_t argument) {
 
   const int32_t side = s.m_bFrontSide ? 0 : 1;
   SideReadRecordC& record = s.m_SideRead[side];
-  record.Granularity = std::max<uint32_t>(pM->m_TransferGranularity, 1);
-  if (!s.m_LineInfoValid && !record.Started) {
-    SetupSideRead(record);
-    record.Started = true;
-  }
-  std::unique_ptr<SDKMsgDataBaseC> message = AllocReadMessage(nullptr);
-  if (!message) TraceAndThrow(kUnit, 286, ZIZ_ERR_NOMEM);
-  if (!s.m_LineInfoValid) {
-    s.m_LineInfo = ReadTransferByteCalc(message->GetCapacity(), 0, false, false, 0, 0);
-    s.m_LineInfoValid = true;
-  }
-  uint32_t byteCount = s.m_LineInfo.Bytes;
-  if (record.LargeTransfer && UseLargeTransfer()) byteCount = record.LastPieceSize;
-  byteCount = AdjustTransferCount(byteCount);
-
+  bool ended = false;
   int32_t error = 0;
-  const bool ended = ReadRound(*message, byteCount, error, s.m_LineInfo.PANLineByte);
-  record.BytesRead += message->GetSize();
+  std::unique_ptr<SDKMsgDataBaseC> message = ReadSidePortion(record, ended, error);
   if (!ended) {
     if (s.m_bDuplex && s.m_bFrontSide) SplitDuplex(message, false, false, true, 0);
     std::unique_ptr<SDKMsgC> item = std::move(message);
