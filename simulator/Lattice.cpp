@@ -22,9 +22,9 @@ namespace {
 using wire::kSenseIllegalRequest;
 using wire::MakeSense;
 
-constexpr uint16_t kParameterListLength = 0x1A00;
-constexpr uint16_t kInvalidFieldInCdb = 0x2400;
-constexpr uint16_t kInvalidFieldInParameters = 0x2600;
+using wire::kParameterListLength;
+using wire::kInvalidFieldInCdb;
+using wire::kInvalidFieldInParameters;
 
 constexpr uint8_t kDownload = 0x80;
 constexpr uint8_t kBack = 0x40;

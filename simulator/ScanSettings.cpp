@@ -14,10 +14,10 @@ namespace {
 using wire::kSenseIllegalRequest;
 using wire::MakeSense;
 
-constexpr uint16_t kParameterListLength = 0x1A00;
+using wire::kParameterListLength;
 constexpr uint16_t kAddressOutOfRange = 0x2100;
-constexpr uint16_t kInvalidFieldInCdb = 0x2400;
-constexpr uint16_t kInvalidFieldInParameters = 0x2600;
+using wire::kInvalidFieldInCdb;
+using wire::kInvalidFieldInParameters;
 constexpr uint16_t kPowerOnReset = 0x2900;
 
 constexpr uint16_t kDefaultUnitsDivisor = 1200;

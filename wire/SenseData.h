@@ -64,6 +64,11 @@ enum : uint8_t {
   kSenseAbortedCommand = 0xB,
 };
 
+// Additional sense codes with their qualifiers (ASC x 256 + ASCQ) that refuse a command's bytes.
+inline constexpr uint16_t kParameterListLength = 0x1A00;
+inline constexpr uint16_t kInvalidFieldInCdb = 0x2400;
+inline constexpr uint16_t kInvalidFieldInParameters = 0x2600;
+
 struct SenseData {
   bool valid = false;
   uint8_t responseCode = kSenseCurrentError;
