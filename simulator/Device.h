@@ -104,6 +104,9 @@ class Device {
   void SetSensorProfile(std::optional<sensor::SensorProfile> profile);
   // The value of every light-curve entry (its scale, 1024, corrects nothing).
   void SetLightCurveValue(uint32_t value);
+  // What wears on a physical sensor; the next calibration measures it.
+  void SetSensorFaults(const sensor::SensorFaults& faults);
+  sensor::SensorState SensorState();
   // GET MEMORY commands of the light curve received so far.
   uint32_t LightCurveReads();
   DeviceStatus Status();

@@ -1,5 +1,6 @@
 #include "simulator/Verbs.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -435,6 +436,165 @@ bool SetScanFaults(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   return Ok(reply, true);
 }
 
+// ---- the sensor: --sensor, --lamp-ageing, --sensor-drift, --light-curve-value, --sensor-state ----
+
+// ideal | physical[:SEED]
+bool EncodeSensor(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (value == "ideal") {
+    payload.U8(0).U32(0);
+    return true;
+  }
+  if (!value || !value->starts_with("physical")) return false;
+  const std::string_view rest = value->substr(8);
+  const auto seed = rest.empty() ? std::optional<uint32_t>(sensor::SensorProfile{}.seed)
+                                 : rest.front() == ':' ? Number<uint32_t>(rest.substr(1)) : std::nullopt;
+  if (!seed) return false;
+  payload.U8(1).U32(*seed);
+  return true;
+}
+
+bool SetSensor(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t physical = r.U8();
+  const uint32_t seed = r.U32();
+  if (!r.Done() || physical > 1) return false;
+  if (physical == 0) {
+    t.device.SetSensorProfile(std::nullopt);
+  } else {
+    t.device.SetSensorProfile(sensor::SensorProfile{.seed = seed});
+  }
+  return Ok(reply, true);
+}
+
+constexpr uint32_t kLampPercentMin = 1, kLampPercentMax = 100;
+constexpr uint32_t kGainPercentMin = 50, kGainPercentMax = 200;
+constexpr int32_t kDarkShiftMax = 1000;
+
+bool FaultsInRange(const sensor::SensorFaults& f) {
+  return f.lampPercent >= kLampPercentMin && f.lampPercent <= kLampPercentMax && f.gainPercent >= kGainPercentMin &&
+         f.gainPercent <= kGainPercentMax && f.darkShift >= -kDarkShiftMax && f.darkShift <= kDarkShiftMax;
+}
+
+// The faults travel whole with a mask of those the verb sets; the device keeps the others.
+enum FaultPart : uint8_t { kLampPart = 1, kDarkPart = 2, kGainPart = 4 };
+
+void WriteFaults(proto::Writer& payload, const sensor::SensorFaults& f) {
+  payload.U32(f.lampPercent).I32(f.darkShift).U32(f.gainPercent);
+}
+
+// --lamp-ageing=PERCENT: the lamps' light as a percent of new lamps.
+bool EncodeLampAgeing(std::optional<std::string_view> value, proto::Writer& payload) {
+  const auto percent = Number<uint32_t>(value);
+  if (!percent || *percent < kLampPercentMin || *percent > kLampPercentMax) return false;
+  payload.U8(kLampPart);
+  WriteFaults(payload, {.lampPercent = *percent});
+  return true;
+}
+
+// --sensor-drift=dark:LEVELS,gain:PERCENT | none (either part alone)
+bool EncodeSensorDrift(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (!value || value->empty()) return false;
+  sensor::SensorFaults f;
+  uint8_t parts = kDarkPart | kGainPart;
+  if (*value != "none") {
+    parts = 0;
+    std::string_view rest = *value;
+    while (true) {
+      const size_t comma = rest.find(',');
+      const std::string_view part = rest.substr(0, comma);
+      if (part.starts_with("dark:") && !(parts & kDarkPart)) {
+        const std::string_view digits = part.substr(5);
+        const auto levels = Number<int32_t>(digits.starts_with('+') ? digits.substr(1) : digits);
+        if (!levels || *levels < -kDarkShiftMax || *levels > kDarkShiftMax) return false;
+        f.darkShift = *levels;
+        parts |= kDarkPart;
+      } else if (part.starts_with("gain:") && !(parts & kGainPart)) {
+        const auto percent = Number<uint32_t>(part.substr(5));
+        if (!percent || *percent < kGainPercentMin || *percent > kGainPercentMax) return false;
+        f.gainPercent = *percent;
+        parts |= kGainPart;
+      } else {
+        return false;
+      }
+      if (comma == std::string_view::npos) break;
+      rest = rest.substr(comma + 1);
+    }
+  }
+  payload.U8(parts);
+  WriteFaults(payload, f);
+  return true;
+}
+
+bool SetSensorFaults(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t parts = r.U8();
+  const uint32_t lamp = r.U32();
+  const int32_t dark = static_cast<int32_t>(r.U32());
+  const uint32_t gain = r.U32();
+  if (!r.Done() || parts == 0 || parts > (kLampPart | kDarkPart | kGainPart)) return false;
+  sensor::SensorFaults f = t.device.SensorState().faults;
+  if (parts & kLampPart) f.lampPercent = lamp;
+  if (parts & kDarkPart) f.darkShift = dark;
+  if (parts & kGainPart) f.gainPercent = gain;
+  if (!FaultsInRange(f)) return Ok(reply, false);
+  t.device.SetSensorFaults(f);
+  return Ok(reply, true);
+}
+
+// --light-curve-value=N: the value of every curve entry (1024 keeps the white line).
+bool EncodeCurveValue(std::optional<std::string_view> value, proto::Writer& payload) {
+  const auto v = Number<uint32_t>(value);
+  if (!v || *v > 0xFFFF) return false;
+  payload.U32(*v);
+  return true;
+}
+
+bool SetLightCurveValue(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint32_t value = r.U32();
+  if (!r.Done()) return false;
+  if (value > 0xFFFF) return Ok(reply, false);
+  t.device.SetLightCurveValue(value);
+  return Ok(reply, true);
+}
+
+// --sensor-state
+bool SensorState(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  if (!r.Done()) return false;
+  const sensor::SensorState s = t.device.SensorState();
+  Ok(reply, true);
+  reply.U8(s.profile ? 1 : 0).U32(s.profile ? s.profile->seed : 0);
+  WriteFaults(reply, s.faults);
+  reply.U32(s.curveStamp).U32(s.curveValue);
+  for (const wire::AdjustSide& side : {s.adjust.front, s.adjust.back}) {
+    reply.U8(side.gain).U8(side.offset);
+    for (const uint16_t led : side.leds) reply.U16(led);
+  }
+  return true;
+}
+
+bool PrintSensorState(proto::Reader& r, std::string& text) {
+  const uint8_t physical = r.U8();
+  const uint32_t seed = r.U32(), lamp = r.U32();
+  const int32_t dark = static_cast<int32_t>(r.U32());
+  const uint32_t gain = r.U32(), stamp = r.U32(), value = r.U32();
+  std::string sides;
+  for (const char* name : {"front", "back"}) {
+    const uint32_t g = r.U8(), o = r.U8();
+    std::array<uint32_t, 6> leds{};
+    for (uint32_t& led : leds) led = r.U16();
+    Append(sides, "%s gain=%u offset=%u leds=%u,%u,%u,%u,%u,%u\n", name, g, o, leds[0], leds[1], leds[2], leds[3],
+           leds[4], leds[5]);
+  }
+  if (!r.Done()) return false;
+  if (physical) {
+    Append(text, "sensor=physical:%u", seed);
+  } else {
+    Append(text, "sensor=ideal");
+  }
+  Append(text, " lamp=%u%% dark-shift=%+d gain=%u%% light-curve-stamp=%08X light-curve-value=%u\n", lamp, dark, gain,
+         stamp, value);
+  text += sides;
+  return true;
+}
+
 constexpr Verb kVerbs[] = {
     {.option = "--press-button", .value = VerbValue::Optional, .scope = VerbScope::Setting,
      .request = VerbRequest::PressButton, .argument = "[=start|stop]", .help = "queue a panel key press",
@@ -524,7 +684,29 @@ constexpr Verb kVerbs[] = {
      .request = VerbRequest::SetScanFaults, .argument = "=jam:P[:BYTES]|double-feed:P|never-ready:P|none",
      .help = "the fault of the next batches: a jam in page P (after BYTES of it), a double feed\n"
              "at page P, a device that stays not ready after page P",
-     .encode = EncodeScanFault, .handle = SetScanFaults, .print = nullptr},
+     .encode = EncodeScanFault, .handle = SetScanFaults, .print = nullptr},    // ---- the sensor ----
+    {.option = "--sensor", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetSensor, .argument = "=ideal|physical[:SEED]",
+     .help = "the sensor: ideal (pages as rendered) or physical (dark levels, column sensitivities\n"
+             "and LED response of its own, SEED picks them), which needs calibrating",
+     .encode = EncodeSensor, .handle = SetSensor, .print = nullptr},
+    {.option = "--lamp-ageing", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetSensorFaults, .argument = "=PERCENT",
+     .help = "a physical sensor's lamps give PERCENT (1..100) of a new lamp's light",
+     .encode = EncodeLampAgeing, .handle = SetSensorFaults, .print = nullptr},
+    {.option = "--sensor-drift", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetSensorFaults, .argument = "=dark:LEVELS,gain:PERCENT|none",
+     .help = "a physical sensor's dark level moves by LEVELS (-1000..1000) and its amplification\n"
+             "is PERCENT (50..200) of what the gain register asks; either part alone",
+     .encode = EncodeSensorDrift, .handle = SetSensorFaults, .print = nullptr},
+    {.option = "--light-curve-value", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetLightCurveValue, .argument = "=N",
+     .help = "every light-curve value in device memory (0..65535; 1024 keeps the white line)",
+     .encode = EncodeCurveValue, .handle = SetLightCurveValue, .print = nullptr},
+    {.option = "--sensor-state", .value = VerbValue::None, .scope = VerbScope::Running,
+     .request = VerbRequest::SensorState, .argument = "",
+     .help = "show the sensor, its faults, the light curve and the registers last set",
+     .encode = NoValue, .handle = SensorState, .print = PrintSensorState},
 };
 
 }  // namespace

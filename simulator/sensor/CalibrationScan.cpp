@@ -72,6 +72,20 @@ void Device::SetLightCurveValue(uint32_t value) {
   m_LightCurve.SetCurveValue(value);
 }
 
+void Device::SetSensorFaults(const sensor::SensorFaults& faults) {
+  std::lock_guard g(m_Lock);
+  m_Sensor.SetFaults(faults);
+}
+
+sensor::SensorState Device::SensorState() {
+  std::lock_guard g(m_Lock);
+  return {.profile = m_Sensor.Profile(),
+          .faults = m_Sensor.Faults(),
+          .adjust = m_Sensor.Adjust(),
+          .curveStamp = m_LightCurve.Stamp(),
+          .curveValue = m_LightCurve.CurveValue()};
+}
+
 uint32_t Device::LightCurveReads() {
   std::lock_guard g(m_Lock);
   return m_LightCurveReads;

@@ -26,6 +26,7 @@ class LightCurveMemory {
   void SetStamp(uint32_t stamp);
   // The value every entry holds (kScale: no correction).
   void SetCurveValue(uint32_t value);
+  uint32_t CurveValue() const { return m_Value; }
   // Bytes of the block from offset; the caller checks the range.
   void Read(uint32_t offset, std::span<uint8_t> out) const;
 

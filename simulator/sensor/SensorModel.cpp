@@ -46,11 +46,12 @@ void SensorModel::Expose(uint32_t side, uint32_t planes, uint32_t px, uint32_t x
   }
   const wire::AdjustSide& reg = side == 0 ? m_Adjust.front : m_Adjust.back;
   const double g = std::min<double>(reg.gain, kGainLimit);
-  const double amplify = 79.0 / (79.0 - g);
-  const double offset = kOffsetStep * (static_cast<double>(reg.offset) - kOffsetZero);
+  const double amplify = 79.0 / (79.0 - g) * m_Faults.gainPercent / 100.0;
+  const double offset = kOffsetStep * (static_cast<double>(reg.offset) - kOffsetZero) + m_Faults.darkShift;
+  const double lamp = m_Faults.lampPercent / 100.0;
   // LED fields: red, green, blue, then the opposite red, green, blue.
   std::array<double, 3> power{};
-  for (uint32_t c = 0; c < 3; ++c) power[c] = lampsOn ? (reg.leds[c] + reg.leds[c + 3]) / 2.0 : 0.0;
+  for (uint32_t c = 0; c < 3; ++c) power[c] = lampsOn ? lamp * (reg.leds[c] + reg.leds[c + 3]) / 2.0 : 0.0;
   const double resolution = xres > 300 ? 0.5 : 1.0;
   const std::vector<Column>& columns = Columns(px);
   const Column* cols = columns.data() + (side > 0 ? size_t{px} : size_t{0});

@@ -12,7 +12,8 @@
 // lands on its target. At 600 dpi a column gets half the light of a 300 dpi column.
 //
 // An ideal sensor (the default) leaves page levels as the page has them: dark scans read 0 and the
-// white reference reads full scale. A physical sensor is switched on for calibration tests.
+// white reference reads full scale. A physical sensor is switched on for calibration tests; its
+// faults (an aged lamp, a drifted dark level or amplification) make the next calibration work.
 
 #include <array>
 #include <cstdint>
@@ -31,6 +32,25 @@ struct SensorProfile {
   uint32_t seed = 7;
 };
 
+// What wears or drifts on a physical sensor after its calibration: the lamps give less light than
+// when new, the analog front end's dark level and amplification move. None of them touch an
+// ideal sensor.
+struct SensorFaults {
+  uint32_t lampPercent = 100;  // light of every LED, percent of a new lamp (1..100)
+  int32_t darkShift = 0;       // levels added to every column's dark level (at gain 0)
+  uint32_t gainPercent = 100;  // amplification, percent of what the gain register asks (50..200)
+};
+
+// The sensor as a person checks it: its kind, what wears on it, the registers last set and the
+// light curve in memory.
+struct SensorState {
+  std::optional<SensorProfile> profile;
+  SensorFaults faults;
+  wire::AdjustFields adjust;
+  uint32_t curveStamp = 0;
+  uint32_t curveValue = 0;
+};
+
 class SensorModel {
  public:
   static constexpr uint32_t kFullScale = 4095;
@@ -40,6 +60,9 @@ class SensorModel {
   // Turns the physical model on (a profile) or off (nothing: the ideal sensor).
   void SetProfile(std::optional<SensorProfile> profile) { m_Profile = profile; m_Columns.clear(); }
   bool Physical() const { return m_Profile.has_value(); }
+  const std::optional<SensorProfile>& Profile() const { return m_Profile; }
+  void SetFaults(const SensorFaults& faults) { m_Faults = faults; }
+  const SensorFaults& Faults() const { return m_Faults; }
   // The registers of SET ADJUST DATA.
   void SetAdjust(const wire::AdjustFields& fields) { m_Adjust = fields; }
   const wire::AdjustFields& Adjust() const { return m_Adjust; }
@@ -59,6 +82,7 @@ class SensorModel {
   const std::vector<Column>& Columns(uint32_t px) const;
 
   std::optional<SensorProfile> m_Profile;
+  SensorFaults m_Faults;
   wire::AdjustFields m_Adjust{.front = {.gain = 0, .offset = 128, .leds = {}},
                               .back = {.gain = 0, .offset = 128, .leds = {}}};
   // Columns of both sides for the last width asked; rebuilt when the width changes.

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "simulator/Simulator.h"
+#include "simulator/Verbs.h"
 #include "simulator/sensor/SensorModel.h"
+#include "tests/simulator/SimulatorProgram.h"
 #include "tests/support/TestSysroot.h"
 #include "wire/Bytes.h"
 #include "wire/ScanSettingsPages.h"
@@ -64,6 +66,29 @@ TEST(SensorModel, RegistersMoveTheLevelAsTheirFormulasInvert) {
   EXPECT_NEAR(Mean(model, 1, 0, 255, true, 8), Mean(model, 1, 0, 4095, true) / 16, 1) << "8 bits: the high 8 of 12";
   model.SetAdjust(Registers(0, 128, {8191, 8191, 8191, 8191, 8191, 8191}));
   EXPECT_EQ(Mean(model, 3, 2, 4095, true), 4095) << "saturated";
+}
+
+// What wears on the sensor moves its levels as a new calibration must undo: an aged lamp lights
+// less, a drifted dark level adds to every column, a drifted amplifier scales the whole level.
+TEST(SensorModel, FaultsMoveTheLevelsOfAPhysicalSensorOnly) {
+  SensorModel model;
+  model.SetProfile(SensorProfile{});
+  model.SetAdjust(Registers(0, 128, {1000, 0, 0, 1000, 0, 0}));
+  const double dark = Mean(model, 3, 0, 4095, false);
+  const double lit = Mean(model, 3, 0, 4095, true) - dark;
+  model.SetFaults({.lampPercent = 50});
+  EXPECT_NEAR(Mean(model, 3, 0, 4095, true) - dark, lit / 2, 1) << "half the light";
+  EXPECT_NEAR(Mean(model, 3, 0, 4095, false), dark, 0.5) << "the dark level is no lamp's";
+  model.SetFaults({.darkShift = 40});
+  EXPECT_NEAR(Mean(model, 3, 0, 4095, false) - dark, 40, 1);
+  model.SetFaults({.gainPercent = 150});
+  EXPECT_NEAR(Mean(model, 3, 0, 4095, true), 1.5 * (dark + lit), 2);
+
+  SensorModel ideal;
+  ideal.SetFaults({.lampPercent = 10, .darkShift = 300, .gainPercent = 200});
+  std::vector<uint16_t> line = {0, 100, 4095};
+  ideal.Expose(0, 1, 3, 300, 12, true, line.data());
+  EXPECT_EQ(line, (std::vector<uint16_t>{0, 100, 4095})) << "an ideal sensor has nothing to wear";
 }
 
 class SensorDeviceTest : public ::testing::Test {
@@ -135,6 +160,103 @@ TEST_F(SensorDeviceTest, TheLightCurveLiesInMemoryUnderAChangeableStamp) {
   EXPECT_EQ(wire::LoadBE32(again.data()), 0x01020305u);
   EXPECT_EQ(again[44] | again[45] << 8, 512) << "the first value";
   EXPECT_EQ(Memory(0x80000 - 8192, 8192).size(), 8192u) << "the last piece";
+}
+
+// ---- the sensor's verbs ----
+
+class SensorVerbTest : public ::testing::Test {
+ protected:
+  // The reply of a verb given on the command line; nothing when it is refused.
+  std::optional<std::vector<uint8_t>> Run(const char* option, std::optional<std::string_view> value) {
+    const m470sim::Verb* verb = m470sim::FindVerb(option);
+    EXPECT_NE(verb, nullptr) << option;
+    if (!verb) return std::nullopt;
+    m470sim::proto::Writer payload;
+    if (!verb->encode(value, payload)) return std::nullopt;
+    m470sim::VerbTarget target{m_Sim.GetDevice()};
+    auto reply = m470sim::RunVerb(target, static_cast<uint8_t>(verb->request), payload.Payload());
+    if (!m470sim::VerbDone(reply)) return std::nullopt;
+    return reply;
+  }
+  m470sim::sensor::SensorState State() { return m_Sim.GetDevice().SensorState(); }
+
+  m470test::TestSysroot m_Sysroot;
+  m470sim::Simulator m_Sim;
+};
+
+TEST_F(SensorVerbTest, OptionsSwitchTheSensorAndItsFaultsAndRefuseWhatIsOutOfRange) {
+  struct Case {
+    const char* option;
+    const char* value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"--sensor", "physical", true},        {"--sensor", "physical:11", true},
+      {"--sensor", "ideal", true},           {"--sensor", "physical:", false},
+      {"--sensor", "physicalx", false},      {"--sensor", "", false},
+      {"--lamp-ageing", "60", true},         {"--lamp-ageing", "0", false},
+      {"--lamp-ageing", "101", false},       {"--lamp-ageing", "-5", false},
+      {"--sensor-drift", "dark:-40", true},  {"--sensor-drift", "dark:+40,gain:120", true},
+      {"--sensor-drift", "gain:80", true},   {"--sensor-drift", "none", true},
+      {"--sensor-drift", "gain:49", false},  {"--sensor-drift", "dark:1001", false},
+      {"--sensor-drift", "dark:1,dark:2", false}, {"--sensor-drift", "dark:1,", false},
+      {"--sensor-drift", "offset:3", false}, {"--light-curve-value", "512", true},
+      {"--light-curve-value", "65536", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.option, c.value).has_value(), c.accepted) << c.option << "=" << c.value;
+  }
+  EXPECT_FALSE(Run("--sensor", std::nullopt));
+}
+
+TEST_F(SensorVerbTest, EachFaultVerbChangesItsOwnPartAndKeepsTheOthers) {
+  ASSERT_TRUE(Run("--sensor", "physical:11"));
+  ASSERT_TRUE(State().profile);
+  EXPECT_EQ(State().profile->seed, 11u);
+  ASSERT_TRUE(Run("--lamp-ageing", "60"));
+  ASSERT_TRUE(Run("--sensor-drift", "dark:-1"));
+  EXPECT_EQ(State().faults.lampPercent, 60u);
+  EXPECT_EQ(State().faults.darkShift, -1) << "a shift of -1 is a shift, not an unchanged part";
+  EXPECT_EQ(State().faults.gainPercent, 100u);
+  ASSERT_TRUE(Run("--sensor-drift", "gain:120"));
+  EXPECT_EQ(State().faults.darkShift, -1);
+  EXPECT_EQ(State().faults.gainPercent, 120u);
+  ASSERT_TRUE(Run("--sensor-drift", "none"));
+  EXPECT_EQ(State().faults.darkShift, 0);
+  EXPECT_EQ(State().faults.gainPercent, 100u);
+  EXPECT_EQ(State().faults.lampPercent, 60u) << "the lamp stays aged";
+  ASSERT_TRUE(Run("--sensor", "ideal"));
+  EXPECT_FALSE(State().profile);
+
+  // A payload out of range from another client is refused, whatever its encoder would allow.
+  const m470sim::Verb* verb = m470sim::FindVerb("--lamp-ageing");
+  m470sim::VerbTarget target{m_Sim.GetDevice()};
+  m470sim::proto::Writer bad;
+  bad.U8(1).U32(0).U32(0).U32(0);
+  EXPECT_FALSE(m470sim::VerbDone(m470sim::RunVerb(target, static_cast<uint8_t>(verb->request), bad.Payload())));
+  m470sim::proto::Writer none;
+  none.U8(0).U32(50).U32(0).U32(100);
+  EXPECT_FALSE(m470sim::RunVerb(target, static_cast<uint8_t>(verb->request), none.Payload()).has_value())
+      << "no part to set";
+  EXPECT_FALSE(m470sim::RunVerb(target, static_cast<uint8_t>(verb->request), std::vector<uint8_t>{1, 0}).has_value())
+      << "short";
+  EXPECT_EQ(State().faults.lampPercent, 60u);
+}
+
+// The program takes the sensor's options before it serves and shows them to a person after.
+TEST(SensorProgramTest, ASimulatorStartedWithAnAgedPhysicalSensorShowsItsState) {
+  m470test::TestSysroot sysroot;
+  simtest::SimulatorProgram program;
+  ASSERT_TRUE(program.Start({"--sensor=physical:5", "--lamp-ageing=70", "--sensor-drift=dark:+12,gain:110",
+                             "--light-curve-stamp=0A0B0C0D", "--light-curve-value=900"}));
+  const simtest::RunResult state = simtest::RunSimulator({"--sensor-state"});
+  EXPECT_EQ(state.exitCode, 0) << state.errors;
+  EXPECT_EQ(state.output,
+            "sensor=physical:5 lamp=70% dark-shift=+12 gain=110% light-curve-stamp=0A0B0C0D light-curve-value=900\n"
+            "front gain=0 offset=128 leds=0,0,0,0,0,0\n"
+            "back gain=0 offset=128 leds=0,0,0,0,0,0\n");
+  EXPECT_NE(simtest::RunSimulator({"--lamp-ageing=0"}).exitCode, 0) << "refused before it is sent";
+  EXPECT_EQ(program.Stop(), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <vector>
 
@@ -17,11 +18,13 @@
 #include "platform/time/Clock.h"
 #include "simulator/Simulator.h"
 #include "tests/support/TestSysroot.h"
+#include "tests/virtualscan/FilterKeySupport.h"
 #include "tests/virtualscan/SimDriverHarness.h"
 #include "virtualscan/VsError.h"
 #include "virtualscan/brisko/OxaVSBrisko.h"
 #include "virtualscan/calibration/LightCurve.h"
 #include "virtualscan/filter/OxaFilter.h"
+#include "virtualscan/log/COxaLog.h"
 #include "virtualscan/settings/OxaRegistry.h"
 #include "wire/Bytes.h"
 #include "wire/ScanSettingsPages.h"
@@ -98,6 +101,7 @@ class CalibrationTest : public ::testing::Test {
     if (const int32_t r = m_Vs.LoadLightCurveData(); r != 0) return r;
     return m_Vs.AdjustImageSensor();
   }
+  std::vector<int> SheetColumns(uint8_t paper, bool normalChain);
   size_t Count(uint8_t opcode) {
     size_t n = 0;
     for (const uint8_t op : vstest::Opcodes(device())) n += op == opcode ? 1 : 0;
@@ -150,46 +154,75 @@ INSTANTIATE_TEST_SUITE_P(Jobs, CalibrationJobTest,
                          ::testing::Values(Job{}, Job{.composition = wire::kCompositionColor},
                                            Job{.scanSide = 2}, Job{.xres = 600}));
 
-// A uniform sheet through the filter of the batch: every column of its middle lies within 3 levels
-// of paper level x shading target / 16.
-TEST_F(CalibrationTest, AWhiteSheetScannedAfterCalibrationIsFlat) {
-  const Job job;
-  Send(job);
+// A uniform gray sheet through the filter of the batch, as the edit stage runs it: the device
+// filter's own chain (shading), and after it the normal chain when asked. The median of each column
+// over rows clear of the sheet's edges.
+std::vector<int> CalibrationTest::SheetColumns(uint8_t paper, bool normalChain) {
   m470sim::pages::PageSpec sheet;
   sheet.document.kind = m470sim::pages::DocumentKind::Blank;
-  sheet.document.paper = {200, 200, 200};
+  sheet.document.paper = {paper, paper, paper};
   sheet.document.specks = 0;
   sheet.noise = 0;
   sheet.paperLengthMm = 60;
   sheet.offsetYmm = 1;
+  device().ClearTray();
   device().LoadSheet({.front = sheet, .back = std::nullopt});
-  ASSERT_EQ(Calibrate(), 0);
+  if (Calibrate() != 0) return {};
   const uint8_t ids[1] = {0};
   const uint8_t scan[6] = {0x1B, 0, 0, 0, 1, 0};
-  ASSERT_EQ(m_Vs.DeviceWrite(scan, ids, 1), 0);
+  if (m_Vs.DeviceWrite(scan, ids, 1) != 0) return {};
   std::unique_ptr<COxaFilter> filter = m_Vs.CreateFilterObject();
-  ASSERT_TRUE(filter);
-  // The page's pieces through the filter, until its middle is in.
+  if (!filter) return {};
   std::vector<uint8_t> page;
   uint32_t sync = 0;
   for (VSImageStatus status = FIRST_IMAGE; page.size() < 80 * uint64_t{sync} || sync == 0; status = MIDLE_IMAGE) {
     std::unique_ptr<COxaImageRaster> raw = m_Vs.CreateImageRasterObject();
-    const int32_t read = m_Vs.ExecReadImage(*raw);
-    ASSERT_EQ(read, 0) << "the sheet is longer than what is read of it";
-    ASSERT_TRUE(filter->ArrayCollect(*raw));
-    ASSERT_TRUE(filter->SpecialFilter(*raw, status, FRONT)) << "the device filter's own chain: shading";
-    ASSERT_EQ(raw->Info().Bps, 8u);
+    // The sheet is longer than what is read of it: every piece is a whole one.
+    if (m_Vs.ExecReadImage(*raw) != 0 || !filter->ArrayCollect(*raw) || !filter->SpecialFilter(*raw, status, FRONT) ||
+        (normalChain && !filter->NormalFilter(*raw, status, FRONT)) || raw->Info().Bps != 8) {
+      return {};
+    }
     sync = raw->Info().Sync;
     page.insert(page.end(), raw->GetBuffer(), raw->GetBuffer() + raw->GetSize());
   }
-  const int target = 200 * 4312 / 255 / 16;
+  std::vector<int> columns;
   // Inside the sheet: clear of its edges and of the backing on every side.
   for (uint32_t x = 60; x < 2400; ++x) {
     std::vector<int> column;
     for (uint32_t y = 50; y < 80; ++y) column.push_back(page[uint64_t{y} * sync + x]);
     std::nth_element(column.begin(), column.begin() + column.size() / 2, column.end());
-    ASSERT_NEAR(column[column.size() / 2], target, 3) << "column " << x;
+    columns.push_back(column[column.size() / 2]);
   }
+  return columns;
+}
+
+// Every column of a calibrated sheet lies within 3 levels of paper level x shading target / 16.
+TEST_F(CalibrationTest, AWhiteSheetScannedAfterCalibrationIsFlat) {
+  Send({});
+  const std::vector<int> columns = SheetColumns(200, false);
+  ASSERT_FALSE(columns.empty());
+  const int target = 200 * 4312 / 255 / 16;
+  for (size_t x = 0; x < columns.size(); ++x) ASSERT_NEAR(columns[x], target, 3) << "column " << x;
+}
+
+// The normal chain keeps the sheet flat and maps its level through the device gamma of a gray
+// window (default brightness and contrast: 290 x v^(1/1.2) + 8), which reaches 255 at 82 % of the
+// white reference: a light sheet comes out as 255, a darker one on the curve. With the gamma
+// cancelled the chain hands the flat level on.
+TEST_F(CalibrationTest, TheNormalChainMapsTheFlatLevelThroughTheGrayGamma) {
+  Send({});
+  for (const uint8_t paper : {60, 120, 200}) {
+    SCOPED_TRACE(static_cast<int>(paper));
+    const double flat = paper * 4312.0 / 255 / 16;
+    const double curve = std::min(255.0, 290 * std::pow(flat / 255, 1 / 1.2) + 8);
+    const std::vector<int> columns = SheetColumns(paper, true);
+    ASSERT_FALSE(columns.empty());
+    for (size_t x = 0; x < columns.size(); ++x) ASSERT_NEAR(columns[x], curve, 4) << "column " << x;
+  }
+  vstest::SetFilterValue("CancelGamma", 1);
+  const std::vector<int> columns = SheetColumns(120, true);
+  ASSERT_FALSE(columns.empty());
+  for (size_t x = 0; x < columns.size(); ++x) ASSERT_NEAR(columns[x], 120 * 4312 / 255 / 16, 3) << "column " << x;
 }
 
 TEST_F(CalibrationTest, AResultIsReusedWithinItsSpanOnTheMonotonicClockAndMeasuredAgainAfterIt) {
@@ -371,6 +404,145 @@ TEST_F(CalibrationTest, ShadingFilesGiveAtMostOneSensorLineAndNothingWhenMalform
     ASSERT_TRUE(m_Vs.CreateFilterObject());
     EXPECT_EQ(m_Vs.m_ShadingBlack[0].GetSize() / 2, c.wantBlack);
     EXPECT_EQ(m_Vs.m_ShadingWhite[0].GetSize() / 2, c.wantWhite);
+  }
+}
+
+
+// ---- trace files and dumps ----
+
+std::vector<std::string> FileLines(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string all{std::istreambuf_iterator<char>(in), {}};
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = all.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(all.substr(at, end - at));
+  }
+  return lines;
+}
+
+// The temporary folder's files whose names start with the prefix.
+std::vector<std::filesystem::path> TempFiles(const std::string& prefix) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(platform::folders::TempDir())) {
+    if (e.path().filename().string().starts_with(prefix)) files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool AllNumbers(const std::vector<std::string>& lines, size_t fields) {
+  for (const std::string& line : lines) {
+    size_t count = 0;
+    for (size_t at = 0;; ++count) {
+      const size_t tab = line.find('\t', at);
+      const std::string field = line.substr(at, tab == std::string::npos ? std::string::npos : tab - at);
+      if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos) return false;
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    if (count + 1 != fields) return false;
+  }
+  return true;
+}
+
+// "TraceAnaproData": one file of the dark line per offset adjustment and one of the light line per
+// gain adjustment, a sample a line; both sides' columns side by side in duplex.
+TEST_F(CalibrationTest, TheAnaproTraceFilesHoldTheAdjustmentLines) {
+  SetGeneral("TraceAnaproData", 1);
+  const uint32_t width = kFullWidth * 300 / 1200;
+  Send({});
+  const size_t offsetsBefore = TempFiles("TraceAnaproOffsetData").size();
+  const size_t gainsBefore = TempFiles("TraceAnaproGainData").size();
+  ASSERT_EQ(Calibrate(), 0);
+  const auto offsets = TempFiles("TraceAnaproOffsetData");
+  const auto gains = TempFiles("TraceAnaproGainData");
+  ASSERT_EQ(offsets.size(), offsetsBefore + 2) << "the offsets are adjusted twice";
+  ASSERT_EQ(gains.size(), gainsBefore + 1);
+  for (const auto& file : {offsets.back(), gains.back()}) {
+    SCOPED_TRACE(file.filename().string());
+    const auto lines = FileLines(file);
+    EXPECT_EQ(lines.size(), width);
+    EXPECT_TRUE(AllNumbers(lines, 1));
+  }
+  std::vector<int> dark;
+  for (const std::string& line : FileLines(offsets[offsetsBefore])) dark.push_back(std::stoi(line));
+  EXPECT_NEAR(*std::min_element(dark.begin(), dark.end()), 150, 21)
+      << "the first dark line: the sensor's own dark level at offset 128 and gain 0";
+
+  Send({.scanSide = 2});
+  ASSERT_EQ(Calibrate(), 0);
+  std::vector<std::filesystem::path> duplex;
+  for (const auto& f : TempFiles("TraceAnaproOffsetData")) {
+    if (f.filename().string().find('.') != f.filename().string().rfind('.')) duplex.push_back(f);
+  }
+  ASSERT_FALSE(duplex.empty()) << "TraceAnaproOffsetDataHHMMSS.mmm.log";
+  EXPECT_EQ(duplex.back().filename().string().size(), std::string("TraceAnaproOffsetData000000.000.log").size());
+  const auto pairs = FileLines(duplex.back());
+  EXPECT_EQ(pairs.size(), width);
+  EXPECT_TRUE(AllNumbers(pairs, 2)) << "front and back sample of each column";
+  EXPECT_EQ(TempFiles("TraceAnaproGainData").size(), gains.size()) << "no gain file in duplex";
+}
+
+// "DebugLightPower": the reference levels at every power of the sweep, written whole into the
+// private folder; a link at the name is replaced, its target left alone; a sweep past what an LED
+// field holds stops at the field's limit instead of measuring powers the page refused.
+TEST_F(CalibrationTest, TheLampSweepWritesOneLineAPowerItMeasured) {
+  const std::filesystem::path file = platform::folders::TempDir() / "DebugLightPower.log";
+  const std::filesystem::path outside = m_Sysroot.Root() / "outside.txt";
+  std::ofstream(outside) << "keep";
+  std::filesystem::create_symlink(outside, file);
+  struct Case {
+    uint32_t highest, step;
+    std::vector<int> powers;
+  };
+  const Case cases[] = {
+      {.highest = 3000, .step = 1000, .powers = {0, 1000, 2000, 3000}},
+      {.highest = 2, .step = 0, .powers = {0, 1, 2}},
+      {.highest = 200000, .step = 100000, .powers = {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.highest);
+    SetGeneral("DebugLightPower", c.highest);
+    SetGeneral("DebugLightPowerStep", c.step);
+    Send({.scanSide = 2});
+    ASSERT_EQ(Calibrate(), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    const auto lines = FileLines(file);
+    ASSERT_TRUE(AllNumbers(lines, 7));
+    std::vector<int> powers;
+    int lastRed = -1;
+    for (const std::string& line : lines) {
+      powers.push_back(std::stoi(line));
+      const int frontRed = std::stoi(line.substr(line.find('\t') + 1));
+      EXPECT_GE(frontRed, lastRed) << "more light, a higher level";
+      lastRed = frontRed;
+    }
+    EXPECT_EQ(powers, c.powers);
+  }
+  std::ifstream in(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+}
+
+// The trace log shows the bytes of the adjustment lines and of the shading captures.
+TEST_F(CalibrationTest, TheTraceLogShowsTheBytesOfTheCapturedLines) {
+  COxaLog::Release();
+  ASSERT_TRUE(COxaLog::GetInstance()->Open("OxaVSBrisko.log"));
+  Send({.scanSide = 2});
+  ASSERT_EQ(Calibrate(), 0);
+  COxaLog::Release();
+  std::string all;
+  for (const auto& file : TempFiles("OxaVSBrisko")) {
+    std::ifstream in(file, std::ios::binary);
+    all.append(std::istreambuf_iterator<char>(in), {});
+  }
+  for (const char* title : {"Anapro Offset front", "Anapro Offset back", "Anapro Gain front", "Anapro Gain back",
+                            "ShadingBlack", "ShadingWhite", "ShadingBlack front", "ShadingBlack back"}) {
+    SCOPED_TRACE(title);
+    const size_t at = all.find(std::string(title) + "   ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = all.substr(at, all.find("\r\n", at) - at);
+    EXPECT_NE(line.find("... "), std::string::npos) << "a long line shows its first and last bytes: " << line;
+    EXPECT_GT(line.size(), std::string(title).size() + 3 + 3 * 64) << line;
   }
 }
 

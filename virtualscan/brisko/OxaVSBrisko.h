@@ -103,6 +103,7 @@ class COxaVSBrisko : public COxaVSNuv {
   // Lamp, offset and gain adjustment.
   int32_t AdjustAnaproOffset(COxaAdjustData& data);
   int32_t AdjustLight(COxaAdjustData& data);
+  int32_t SweepLightPower(COxaAdjustData& data);
   int32_t AdjustAnaproGain(COxaAdjustData& data);
 
   // ---- pages ----

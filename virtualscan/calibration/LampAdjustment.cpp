@@ -4,12 +4,14 @@
 // the device there and back, on every path out of the adjustment.
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "virtualscan/VsError.h"
 #include "virtualscan/brisko/OxaVSBrisko.h"
 #include "virtualscan/calibration/AdjustData.h"
 #include "virtualscan/calibration/AnaproRegisters.h"
+#include "virtualscan/calibration/CalibrationTraces.h"
 #include "virtualscan/calibration/LampPower.h"
 #include "virtualscan/log/COxaLog.h"
 
@@ -22,6 +24,8 @@ using enum AdjustField;
 constexpr uint8_t kDarkWindow = 0xFF;
 constexpr uint8_t kLightWindow = 0xFE;
 constexpr uint32_t kColorComposition = COxaWindowData::kCompositionColor;
+// The largest power an LED field holds.
+constexpr uint32_t kLedPowerMax = 0xFFFF;
 
 // Minimum and maximum of a 16-bit line: of every sample of a gray line, of each plane of a colour
 // line stored plane by plane (the extreme of the three).
@@ -171,6 +175,7 @@ int32_t COxaVSBrisko::AdjustLight(COxaAdjustData& data) {
   const bool color = Window(SCANNER, FRONT).GetDataContent(WindowField::ImageComposition) == kColorComposition;
   const COxaRegistry& key = m_GeneralKey;
   if (color) {
+    if (const int32_t r = SweepLightPower(data); r != 0) return r;
     const uint32_t red = key.GetDWord("FeederReferencePower.Color.Red", xres == 300 ? 1500 : 3000);
     const uint32_t green = key.GetDWord("FeederReferencePower.Color.Green", xres == 300 ? 1500 : 5000);
     const uint32_t blue = key.GetDWord("FeederReferencePower.Color.Blue", green);
@@ -210,6 +215,31 @@ int32_t COxaVSBrisko::AdjustLight(COxaAdjustData& data) {
   return DeviceWrite(COxaSetAdjustDataCDB(), data);
 }
 
+// "DebugLightPower": the reference levels of both sides over a range of lamp powers, one line a
+// power. The highest power is kept within what an LED field holds, so that every step measures
+// the power it names and the sweep ends.
+int32_t COxaVSBrisko::SweepLightPower(COxaAdjustData& data) {
+  const uint32_t highest = std::min<uint32_t>(m_GeneralKey.GetDWord("DebugLightPower", 0), kLedPowerMax);
+  if (highest == 0) return 0;
+  const uint32_t step = std::max<uint32_t>(1, m_GeneralKey.GetDWord("DebugLightPowerStep", 1));
+  std::string text;
+  int32_t result = 0;
+  for (uint32_t p = 0; p <= highest && result == 0; p += step) {
+    SetDataContentRange(data, Feeder_Front_LED_Red, Feeder_Front_OppositeLED_Blue, static_cast<int32_t>(p));
+    SetDataContentRange(data, Feeder_Back_LED_Red, Feeder_Back_OppositeLED_Blue, static_cast<int32_t>(p));
+    result = GetSensorReferenceLevel(data);
+    if (result != 0) break;
+    char line[128];
+    std::snprintf(line, sizeof line, "%d\t%d\t%d\t%d\t%d\t%d\t%d\r\n", static_cast<int>(p),
+                  GetSensorLevel(data, ReferenceRed_Front), GetSensorLevel(data, ReferenceGreen_Front),
+                  GetSensorLevel(data, ReferenceBlue_Front), GetSensorLevel(data, ReferenceRed_Back),
+                  GetSensorLevel(data, ReferenceGreen_Back), GetSensorLevel(data, ReferenceBlue_Back));
+    text += line;
+  }
+  calibtrace::WriteTraceFile("DebugLightPower.log", text);
+  return result;
+}
+
 int32_t COxaVSBrisko::AdjustAnaproOffset(COxaAdjustData& data) {
   if (m_GeneralKey.GetDWord("EnableAnaproAdjustment", 1) == 0) return 0;
   Log().WriteLine("COxaVSBrisko::AdjustAnaproOffset");
@@ -229,10 +259,24 @@ int32_t COxaVSBrisko::AdjustAnaproOffset(COxaAdjustData& data) {
     data.SetDataContent(offset, static_cast<uint32_t>(value));
     Log().Write("new Offset is %d", value);
   };
+  const bool traceFiles = m_GeneralKey.GetDWord("TraceAnaproData", 0) != 0;
   if (IsDuplex()) {
+    calibtrace::DumpLine("Anapro Offset front", front);
+    calibtrace::DumpLine("Anapro Offset back", back);
     feeder(front, Feeder_Front_Offset, Feeder_Front_Gain, "Front Min = %d");
     feeder(back, Feeder_Back_Offset, Feeder_Back_Gain, "Back Min = %d");
-  } else if (IsPlaten()) {
+    if (traceFiles) {
+      calibtrace::WriteTraceFile(calibtrace::DuplexOffsetFileName(), calibtrace::ColumnPairLines(front, back));
+    }
+    DumpAdjustData(data);
+    return 0;
+  }
+  calibtrace::DumpLine("Anapro Offset", front);
+  if (traceFiles) {
+    calibtrace::WriteTraceFile("TraceAnaproOffsetData" + std::to_string(calibtrace::NextOffsetFileNumber()) + ".log",
+                               calibtrace::SampleLines(front, front.Info().Width));
+  }
+  if (IsPlaten()) {
     const int32_t flatbed = static_cast<int32_t>(m_GeneralKey.GetDWord("OffsetAdjTarget.Flatbed", offsetTarget));
     const uint64_t width = front.Info().Width;
     if (GetColorMode(FRONT, SCANNER) == COxaSetting::kColor) {
@@ -295,9 +339,19 @@ int32_t COxaVSBrisko::AdjustAnaproGain(COxaAdjustData& data) {
     Log().Write("GatGainRegister End, GainRegister is %d", value);
   };
   if (IsDuplex()) {
+    calibtrace::DumpLine("Anapro Gain front", front);
+    calibtrace::DumpLine("Anapro Gain back", back);
     feeder(front, Feeder_Front_Gain);
     feeder(back, Feeder_Back_Gain);
-  } else if (IsPlaten()) {
+    DumpAdjustData(data);
+    return 0;
+  }
+  calibtrace::DumpLine("Anapro Gain", front);
+  if (key.GetDWord("TraceAnaproData", 0) != 0) {
+    calibtrace::WriteTraceFile("TraceAnaproGainData" + std::to_string(calibtrace::NextGainFileNumber()) + ".log",
+                               calibtrace::SampleLines(front, front.GetSize() / 2));
+  }
+  if (IsPlaten()) {
     const uint32_t flatbed = key.GetDWord("GainAdjTarget.Flatbed", base);
     const uint64_t width = front.Info().Width;
     if (GetColorMode(FRONT, SCANNER) == COxaSetting::kColor) {

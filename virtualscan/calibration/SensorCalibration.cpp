@@ -7,6 +7,7 @@
 #include "virtualscan/VsError.h"
 #include "virtualscan/brisko/OxaVSBrisko.h"
 #include "virtualscan/calibration/AdjustData.h"
+#include "virtualscan/calibration/CalibrationTraces.h"
 #include "virtualscan/filter/OxaBriskoFilter.h"
 #include "virtualscan/log/COxaLog.h"
 
@@ -127,7 +128,7 @@ int32_t COxaVSBrisko::ScanShading(bool white) {
   const char* name = white ? "ShadingWhite" : "ShadingBlack";
   COxaImageRaster raw;
   if (const int32_t r = ScanAdjustImage(raw, white ? kLightWindow : kDarkWindow); r != 0) return r;
-  Log().WriteHex(name, raw.GetBuffer(), std::min<uint32_t>(raw.GetSize(), 64));
+  calibtrace::DumpLine(name, raw);
   std::array<COxaImageRaster, 2>& targets = white ? m_ShadingWhite : m_ShadingBlack;
   for (COxaImageRaster& t : targets) t.SetSize(0);
   std::unique_ptr<COxaFilter> made = CreateFilterObject();
@@ -143,14 +144,14 @@ int32_t COxaVSBrisko::ScanShading(bool white) {
     if (const int32_t r = ReduceToOneLine(raw); r != 0) return r;
     if (const int32_t r = ReduceToOneLine(back); r != 0) return r;
     if (!white) {
-      Log().WriteLine("ShadingBlack front");
-      Log().WriteLine("ShadingBlack back");
+      calibtrace::DumpLine("ShadingBlack front", raw);
+      calibtrace::DumpLine("ShadingBlack back", back);
     }
     if (!targets[FRONT].Attach(raw) || !targets[BACK].Attach(back)) return kVsRefused;
   } else {
     if (!filter->ImageExtend12To16(raw, FIRST_IMAGE, SCANNER, DRIVER, FRONT)) return kVsRefused;
     if (const int32_t r = ReduceToOneLine(raw); r != 0) return r;
-    Log().WriteLine(name);
+    calibtrace::DumpLine(name, raw);
     if (!targets[FRONT].Attach(raw)) return kVsRefused;
   }
   if (white) {
