@@ -225,6 +225,44 @@ TEST_F(CalibrationTest, TheNormalChainMapsTheFlatLevelThroughTheGrayGamma) {
   for (size_t x = 0; x < columns.size(); ++x) ASSERT_NEAR(columns[x], 120 * 4312 / 255 / 16, 3) << "column " << x;
 }
 
+// What wears on the sensor after a calibration is measured away by the next one: an aged lamp gets
+// more power, a drifted dark level and amplifier other offset and gain registers, and the sheet
+// comes out as flat as before.
+TEST_F(CalibrationTest, AnAgedLampAndADriftedFrontEndAreCalibratedAway) {
+  struct Case {
+    const char* name;
+    m470sim::sensor::SensorFaults faults;
+    uint8_t composition;
+    double ledsOverNew;  // the lamp powers against a new sensor's
+  };
+  const Case cases[] = {
+      {"new", {}, wire::kCompositionGray, 1.0},
+      {"aged lamp", {.lampPercent = 60}, wire::kCompositionGray, 1 / 0.6},
+      {"drifted dark level and amplifier", {.darkShift = 40, .gainPercent = 115}, wire::kCompositionGray, 1 / 1.15},
+      {"worn-out lamp, the gain makes up", {.lampPercent = 10}, wire::kCompositionGray, 0},
+      {"worn-out lamp in colour, capped", {.lampPercent = 10}, wire::kCompositionColor, 0},
+  };
+  uint16_t newLed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device().SetSensorFaults(c.faults);
+    // A batch on the device would let the last result stand.
+    device().SetBatchRunning(false);
+    Send({.composition = c.composition});
+    ASSERT_EQ(Calibrate(), 0);
+    const auto fields = wire::DecodeAdjust(*device().AdjustPage());
+    ASSERT_TRUE(fields);
+    if (newLed == 0) newLed = fields->front.leds[0];
+    if (c.ledsOverNew != 0) EXPECT_NEAR(double{fields->front.leds[0]} / newLed, c.ledsOverNew, 0.08);
+    EXPECT_LE(*std::max_element(fields->front.leds.begin(), fields->front.leds.end()), 3000);
+    EXPECT_NEAR(LineMin(m_Vs.m_ShadingBlack[0]), 96, 8) << "the darkest column on the offset target";
+    if (c.composition != wire::kCompositionGray) continue;
+    const std::vector<int> columns = SheetColumns(200, false);
+    ASSERT_FALSE(columns.empty());
+    for (size_t x = 0; x < columns.size(); ++x) ASSERT_NEAR(columns[x], 200 * 4312 / 255 / 16, 3) << "column " << x;
+  }
+}
+
 TEST_F(CalibrationTest, AResultIsReusedWithinItsSpanOnTheMonotonicClockAndMeasuredAgainAfterIt) {
   platform::VirtualClock clock;
   platform::ScopedClock scoped(clock);
