@@ -39,11 +39,15 @@ const uint8_t kModeSelectCdb[6] = {0x15, 0x10, 0, 0, 12, 0};
 constexpr uint8_t kOpSetAdjust = 0xE1;
 constexpr uint8_t kOpGetMemory = 0x3B;
 constexpr uint8_t kOpScan = 0x1B;
+constexpr uint8_t kOpDefineScanMode = 0xD6;
+constexpr size_t kPageCodeByte = 4;
+constexpr size_t kFrontDropOutByte = 11;
 
 struct Job {
   uint8_t composition = wire::kCompositionGray;
   uint8_t scanSide = 0;
   uint16_t xres = 300;
+  uint8_t frontDropOut = 0;
 };
 
 // The brisko model with the calibration's state in reach.
@@ -85,7 +89,8 @@ class CalibrationTest : public ::testing::Test {
     const auto mode = wire::EncodeScanMode({.scanSide = job.scanSide, .batch = true});
     ASSERT_EQ(m_Vs.ExecWrite(kDefineScanModeCdb, mode.data(), mode.size()), 0);
     for (const uint8_t code : {wire::kScanModePageDropOut, wire::kScanModePageAddOn}) {
-      const auto page = wire::MakeScanModePage(code);
+      auto page = wire::MakeScanModePage(code);
+      if (code == wire::kScanModePageDropOut) page[kFrontDropOutByte] = job.frontDropOut;
       ASSERT_EQ(m_Vs.ExecWrite(kDefineScanModeCdb, page.data(), page.size()), 0);
     }
     for (uint8_t id = 0; id < (job.scanSide >= 2 ? 2 : 1); ++id) {
@@ -196,6 +201,26 @@ std::vector<int> CalibrationTest::SheetColumns(uint8_t paper, bool normalChain) 
   return columns;
 }
 
+// The lamp is adjusted in colour without drop-out: the device's drop-out page loses the driver's
+// colour for the measurements and has it again afterwards.
+TEST_F(CalibrationTest, ADropOutColourIsLiftedForTheLampAdjustmentAndPutBack) {
+  Send({.frontDropOut = 2});
+  ASSERT_EQ(m_Vs.PrepareScanSettings(), 0);
+  device().ClearReceived();
+  ASSERT_EQ(m_Vs.AdjustImageSensor(), 0);
+  std::vector<int> dropOuts;
+  for (const m470sim::ReceivedCommand& c : device().Received()) {
+    if (c.cdb.at(0) == kOpDefineScanMode && c.dataOut.size() > kFrontDropOutByte &&
+        (c.dataOut[kPageCodeByte] & 0x3F) == wire::kScanModePageDropOut) {
+      dropOuts.push_back(c.dataOut[kFrontDropOutByte]);
+    }
+  }
+  EXPECT_EQ(dropOuts, (std::vector<int>{0, 2}));
+  const auto page = device().ScanModePage(wire::kScanModePageDropOut);
+  ASSERT_TRUE(page);
+  EXPECT_EQ((*page)[kFrontDropOutByte], 2);
+}
+
 // Every column of a calibrated sheet lies within 3 levels of paper level x shading target / 16.
 TEST_F(CalibrationTest, AWhiteSheetScannedAfterCalibrationIsFlat) {
   Send({});
@@ -253,7 +278,9 @@ TEST_F(CalibrationTest, AnAgedLampAndADriftedFrontEndAreCalibratedAway) {
     const auto fields = wire::DecodeAdjust(*device().AdjustPage());
     ASSERT_TRUE(fields);
     if (newLed == 0) newLed = fields->front.leds[0];
-    if (c.ledsOverNew != 0) EXPECT_NEAR(double{fields->front.leds[0]} / newLed, c.ledsOverNew, 0.08);
+    if (c.ledsOverNew != 0) {
+      EXPECT_NEAR(static_cast<double>(fields->front.leds[0]) / newLed, c.ledsOverNew, 0.08);
+    }
     EXPECT_LE(*std::max_element(fields->front.leds.begin(), fields->front.leds.end()), 3000);
     EXPECT_NEAR(LineMin(m_Vs.m_ShadingBlack[0]), 96, 8) << "the darkest column on the offset target";
     if (c.composition != wire::kCompositionGray) continue;
@@ -371,6 +398,17 @@ TEST_F(CalibrationTest, AnUnsoundCacheFileIsReadAgainFromTheDevice) {
        [](const std::filesystem::path& f, const std::filesystem::path&, const std::vector<uint8_t>& g) {
          std::ofstream(f, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(g.data()), 11);
        }},
+      {"cut short within its entries, under the right stamp",
+       [](const std::filesystem::path& f, const std::filesystem::path&, const std::vector<uint8_t>& g) {
+         std::ofstream(f, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(g.data()), 1000);
+       }},
+      {"an entry header of 33 bytes, under the right stamp",
+       [](const std::filesystem::path& f, const std::filesystem::path&, const std::vector<uint8_t>& g) {
+         std::vector<uint8_t> spoilt = g;
+         spoilt[12] = 33;
+         std::ofstream(f, std::ios::binary | std::ios::trunc)
+             .write(reinterpret_cast<const char*>(spoilt.data()), static_cast<std::streamsize>(spoilt.size()));
+       }},
       {"a FIFO",
        [](const std::filesystem::path& f, const std::filesystem::path&, const std::vector<uint8_t>&) {
          std::filesystem::remove(f);
@@ -481,6 +519,33 @@ bool AllNumbers(const std::vector<std::string>& lines, size_t fields) {
     if (count + 1 != fields) return false;
   }
   return true;
+}
+
+// "ShadingDebug": each side's shading lines as the batch filter is made, before (1) and after (2)
+// the light curve's correction; the curve of the device's memory moves the white line to the share
+// of its span above black that the curve keeps.
+TEST_F(CalibrationTest, TheShadingLinesAreDumpedAroundTheLightCurveCorrection) {
+  SetGeneral("ShadingDebug", 1);
+  device().SetLightCurveValue(512);
+  Send({});
+  ASSERT_EQ(Calibrate(), 0);
+  ASSERT_TRUE(m_Vs.CreateFilterObject());
+  auto values = [](const char* name) {
+    std::vector<int> v;
+    for (const std::string& line : FileLines(platform::folders::TempDir() / name)) v.push_back(std::stoi(line));
+    return v;
+  };
+  const std::vector<int> black = values("ShadingB_F1.log"), white = values("ShadingW_F1.log");
+  const uint32_t width = kFullWidth * 300 / 1200;
+  ASSERT_EQ(black.size(), 1 + width) << "the count, then a sample a line";
+  ASSERT_EQ(white.size(), 1 + width);
+  EXPECT_EQ(values("ShadingB_F2.log"), black) << "the black line stays";
+  const std::vector<int> corrected = values("ShadingW_F2.log");
+  ASSERT_EQ(corrected.size(), white.size());
+  for (size_t i = 1; i < white.size(); ++i) {
+    ASSERT_EQ(corrected[i], black[i] + ((white[i] - black[i]) * 512 + 512) / 1024) << "sample " << i;
+  }
+  EXPECT_TRUE(TempFiles("ShadingB_B").empty()) << "one side scanned";
 }
 
 // "TraceAnaproData": one file of the dark line per offset adjustment and one of the light line per

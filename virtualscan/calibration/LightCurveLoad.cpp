@@ -59,8 +59,10 @@ int32_t COxaVSBrisko::LoadLightCurveData() {
   m_LightCurveStamp = stamp;
   const std::filesystem::path& file = GetLightCurveFileName();
   if (file.empty()) return kVsUnexpected;
+  // A file of the stamp that does not parse (cut short, spoilt) is read from the device again:
+  // the batch filter would otherwise go without the curve until the device's curve changed.
   CLightCurveAdjustData check;
-  if (check.CheckTimeStamp(file, stamp) == 0) return 0;
+  if (check.CheckTimeStamp(file, stamp) == 0 && check.LoadData(file)) return 0;
   std::vector<uint8_t> block(kLightCurveBlockSize);
   for (uint32_t offset = 0; offset < kLightCurveBlockSize; offset += kPiece) {
     if (!cdb.SetAddress(kLightCurveAddress + offset) || !cdb.SetTransferLength(kPiece)) return kVsInvalid;
