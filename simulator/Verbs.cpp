@@ -587,7 +587,7 @@ bool PrintSensorState(proto::Reader& r, std::string& text) {
   if (physical) {
     Append(text, "sensor=physical:%u", seed);
   } else {
-    Append(text, "sensor=ideal");
+    text += "sensor=ideal";
   }
   Append(text, " lamp=%u%% dark-shift=%+d gain=%u%% light-curve-stamp=%08X light-curve-value=%u\n", lamp, dark, gain,
          stamp, value);

@@ -37,7 +37,6 @@ const uint8_t kSetWindowCdb[10] = {0x24, 0, 0, 0, 0, 0, 0, 0, 52, 0};
 const uint8_t kDefineScanModeCdb[6] = {0xD6, 0x10, 0, 0, 0x14, 0};
 const uint8_t kModeSelectCdb[6] = {0x15, 0x10, 0, 0, 12, 0};
 constexpr uint8_t kOpSetAdjust = 0xE1;
-constexpr uint8_t kOpGetMemory = 0x3B;
 constexpr uint8_t kOpScan = 0x1B;
 constexpr uint8_t kOpDefineScanMode = 0xD6;
 constexpr size_t kPageCodeByte = 4;
