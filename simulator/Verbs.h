@@ -48,9 +48,9 @@ enum class VerbRequest : uint8_t {
   SetScanFaults = 51,        // u32 jam page, u32 bytes before the jam, u32 double-feed page, u32 never-ready page
   // ---- The sensor ----
   SetSensor = 65,            // u8 physical, u32 seed
-  SetSensorFaults = 66,      // u8 parts set (1 lamp, 2 dark, 4 gain), u32 lamp %, i32 dark shift, u32 gain %
+  SetSensorFaults = 66,      // u8 parts (1 lamp, 2 dark, 4 gain), u32 lamp %, i32 dark, u32 gain %
   SetLightCurveValue = 67,   // u32 value
-  SensorState = 68,          // -> u8 physical, u32 seed, faults, u32 stamp, u32 value, 2 x (u8 gain, u8 offset, 6 x u16)
+  SensorState = 68,          // -> u8 physical, u32 seed, faults, u32 stamp, u32 value, 2 x registers
 };
 
 // What a handler acts on: the device, and whether a server serves it. A handler asks the server
