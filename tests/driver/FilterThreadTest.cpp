@@ -281,6 +281,7 @@ TEST_F(FilterThreadTest, AJpegPageTheApplicationTakesCompressedPassesAsItCame) {
   EXPECT_EQ(std::count(out.begin(), out.end(), "tag 259=1"), 0);
   EXPECT_EQ(std::count(out.begin(), out.end(), "tag 259=6"), 1);
   EXPECT_EQ(m_Data, PageBytes(page));
+  EXPECT_EQ(m_Pipeline.jpegPages, 1);
 }
 
 TEST_F(FilterThreadTest, ItemsOutsideAMarkedPagePassUntouchedAndABatchSeparatorDoesNotEndTheStack) {
