@@ -124,7 +124,9 @@ uint32_t CJpegMarkerScan::Terminate(uint32_t capacity) {
   int64_t restarts = 0;
   for (uint32_t i = ScanStart(); i + 1 < m_Length;) {
     if (m_Buffer[i] != 0xFF) {
-      ++i;
+      const void* next = std::memchr(m_Buffer + i, 0xFF, m_Length - i);
+      if (!next) break;
+      i = static_cast<uint32_t>(static_cast<const uint8_t*>(next) - m_Buffer);
       continue;
     }
     const uint8_t marker = m_Buffer[i + 1];
