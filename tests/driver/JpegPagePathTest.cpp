@@ -19,6 +19,7 @@
 #include <jpeglib.h>
 
 #include "driver/OxaClassLib/CImageInfo.h"
+#include "driver/OxaClassLib/CLargeBuffer.h"
 #include "driver/OxaClassLib/Tip.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/filter/FilterMessages.h"
@@ -33,6 +34,7 @@
 #include "host/isis/runtime/Dv1.h"
 #include "platform/folders/Folders.h"
 #include "tests/driver/PipelineTestSupport.h"
+#include "tests/support/TestSysroot.h"
 #include "tests/support/ThrownCode.h"
 
 namespace {
@@ -596,6 +598,37 @@ TEST(MultiScanList, ImagesAreKeptPerSideAndAListGoneFirstLeavesItsFiltersSafe) {
     EXPECT_EQ(list.GetCount(), 1);
   }
   request.reset();  // after its list: nothing to remove from, nothing touched
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JpegBlankBlock, ABlockWithoutAStreamDecodesToAWhitePageOfThePagesSize) {
+  m470test::TestSysroot root;
+  root.InstallStage();
+  OxaDriverC driver;
+  Bytes block(10 + 52, 0);
+  block[0] = block[1] = 0xFF;
+  block[2] = block[6] = 62;  // stream offset = end offset: no stream of its own
+  CLargeBuffer buffer;
+  ASSERT_TRUE(buffer.Write(block.data(), static_cast<uint32_t>(block.size())));
+  TIP tip{};
+  tip.Compression = 6;
+  tip.ImageWidth = 50;
+  tip.ImageLength = 30;
+  tip.BitsPerSample = 8;
+  tip.SamplesPerPixel = 1;
+  tip.PlanarConfiguration = 1;
+  tip.XResolution = tip.YResolution = {200, 1};
+  std::unique_ptr<CImageInfo> image = driver.CreateImageInfoFromBuffer(buffer, &tip);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Width(), 50);
+  EXPECT_EQ(image->Height(), 30);
+  for (int32_t y = 0; y < 30; ++y) {
+    const uint8_t* line = image->GetPtr() + static_cast<size_t>(y) * image->LinePitch();
+    EXPECT_EQ(Bytes(line, line + 50), Bytes(50, 0xFF)) << y;
+  }
 }
 
 }  // namespace
