@@ -390,17 +390,24 @@ TEST_F(JpegPagePathTest, TheStreamsInAndOutAreDumpedWhileTheirCountersAreSet) {
   Set("AddonDebugJpeg", 1);
   tip.CropDetect = 1;
   const Bytes stream = Encode({.width = 40, .height = 24, .jfif = false});
-  const Bytes out = PageProcess(stream, 1000);
   const std::filesystem::path temp = platform::folders::TempDir();
-  auto read = [&](const char* name) {
-    std::ifstream in(temp / name, std::ios::binary);
+  auto read = [&](const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
   };
-  EXPECT_EQ(read("JpegInDebug004.jpg"), stream);
-  EXPECT_EQ(read("JpegOutDebug001.jpg"), out);
+  // A link planted under the next dump's name is not followed.
+  const std::filesystem::path victim = m_Root.Root() / "victim";
+  std::ofstream(victim) << "keep";
+  std::filesystem::create_symlink(victim, temp / "JpegInDebug004.jpg");
+  const Bytes out = PageProcess(stream, 1000);
+  EXPECT_EQ(read(victim), (Bytes{'k', 'e', 'e', 'p'}));
+  Set("JpegInDebug", 7);
+  PageProcess(stream, 1000);
+  EXPECT_EQ(read(temp / "JpegInDebug007.jpg"), stream);
+  EXPECT_EQ(read(temp / "JpegOutDebug001.jpg"), out);
   EXPECT_TRUE(std::filesystem::exists(temp / "AddonDebugJpeg001.bmp"));
-  EXPECT_EQ(Key().ReadDwordDefault("JpegInDebug", 0), 5u);
-  EXPECT_EQ(Key().ReadDwordDefault("JpegOutDebug", 0), 2u);
+  EXPECT_EQ(Key().ReadDwordDefault("JpegInDebug", 0), 8u);
+  EXPECT_EQ(Key().ReadDwordDefault("JpegOutDebug", 0), 3u);
 }
 
 TEST_F(JpegPagePathTest, BlocksFromTheDeviceComeOutAsTheirPageOrAsAWhitePageOfThePagesSize) {
