@@ -222,6 +222,7 @@ TEST(JpegStreamRepair, DeviceStreamsDecodeWholeWithThePagesResolution) {
   const EncodeSpec restart{.width = 45, .height = 21, .samples = 3, .restart = 1};
   // 40 x 24 gray: 5 x 3 blocks; intervals of 4 leave a short last one (3 markers).
   const EncodeSpec shortLast{.width = 40, .height = 24, .samples = 1, .restart = 4};
+  const EncodeSpec everyBlock{.width = 40, .height = 24, .samples = 1, .restart = 1};
   struct Case {
     const char* what;
     EncodeSpec spec;
@@ -247,6 +248,9 @@ TEST(JpegStreamRepair, DeviceStreamsDecodeWholeWithThePagesResolution) {
       {"a restart marker in place of EOI", restart, EndedByRestart(Encode(restart), 5), 72},
       {"a short last interval ended by its restart marker", shortLast, EndedByRestart(Encode(shortLast), 3), 72},
       {"restart markers, ended well", restart, Encode(restart), 72},
+      // 15 blocks, 14 markers: RST0..RST7, RST0..RST5. The number of the one that would follow the
+      // last interval (RST6) also stands earlier in the scan, where the stream must not end.
+      {"a marker every block, ended well", everyBlock, Encode(everyBlock), 72},
       {"restart markers, no APP0 and no end", restart,
        [&] {
          Bytes b = WithoutApp0(Encode(restart));
