@@ -42,6 +42,7 @@ class CLargeBuffer;
 class CMultiScanList;
 class CTIP;
 class SDKMsgDataBaseC;
+class SDKMsgDataListC;
 class VedAvaviC;
 class VedAvaviLogC;
 struct OperationPanelState;
@@ -786,6 +787,18 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual ImagePtr FltPrePackingHook(ImagePtr image, CTIP* pTIP, CMultiScanList* list);
   virtual ImagePtr FltPostRotateHook(ImagePtr image, CTIP* pTIP, CMultiScanList* list);
   virtual ImagePtr FltDeleteHole(ImagePtr image, CTIP* pTIP, CMultiScanList* list);
+
+  // ---- JPEG page path (driver/pipeline/JpegPage.cpp) ----
+  // The page's JPEG data gathered into one message, then RunRotaryJpeg. The shading record is not
+  // read on this path.
+  virtual std::unique_ptr<SDKMsgDataBaseC> JpegPageProcess(SDKMsgDataListC* data, CTIP* pTIP,
+                                                           const ShadingRecord* unused, CMultiScanList* list);
+  // Repairs the stream in the message and, when a stage must see the page, decodes, processes and
+  // encodes it again into a new message (the one given is then deleted).
+  virtual std::unique_ptr<SDKMsgDataBaseC> RunRotaryJpeg(std::unique_ptr<SDKMsgDataBaseC> message, CTIP* pTIP,
+                                                         const ShadingRecord* unused, CMultiScanList* list);
+  // The stream in the message to "<name>%03d.jpg" of the temporary folder while its counter is set.
+  void DebugDumpJpeg(const SDKMsgDataBaseC* message, const char* name);
 
   // ---- Page parameters, size notice and size check: the common defaults ----
   // (PageParams.cpp, SizeNotice.cpp, CheckScanSize.cpp hold the model's versions.)

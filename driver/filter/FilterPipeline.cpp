@@ -38,3 +38,7 @@ std::unique_ptr<CImageInfo> DriverFilterPipelineC::ImageFromJpeg(SDKMsgDataListC
   stream.SetPointer(0, nullptr, 0);
   return m_Driver.CreateImageInfoFromBuffer(stream, &tip);
 }
+
+std::unique_ptr<SDKMsgDataBaseC> DriverFilterPipelineC::JpegPage(SDKMsgDataListC& data, CTIP& tip, void* multiScan) {
+  return m_Driver.JpegPageProcess(&data, &tip, Shading(tip), static_cast<CMultiScanList*>(multiScan));
+}

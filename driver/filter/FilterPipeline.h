@@ -6,7 +6,7 @@
 // Order per stack: Begin once before the first piece of the first page; per piece Pre, then Block
 // (band mode) or, after the last piece, Page on the assembled page (page mode); End once when the
 // stack ends or fails. A JPEG page that the application wants uncompressed is decoded by
-// ImageFromJpeg before it goes through Page.
+// ImageFromJpeg before it goes through Page; any other JPEG page goes whole through JpegPage.
 
 #include <memory>
 
@@ -14,6 +14,7 @@
 #include "driver/OxaClassLib/Tip.h"
 
 class OxaDriverC;
+class SDKMsgDataBaseC;
 class SDKMsgDataListC;
 
 class FilterPipelineC {
@@ -26,6 +27,8 @@ class FilterPipelineC {
   virtual std::unique_ptr<CImageInfo> Page(std::unique_ptr<CImageInfo> page, CTIP& tip, void* multiScan) = 0;
   // The page's JPEG stream as one image; null when it cannot be read.
   virtual std::unique_ptr<CImageInfo> ImageFromJpeg(SDKMsgDataListC& data, CTIP& tip) = 0;
+  // The page's JPEG stream as the one message the application gets.
+  virtual std::unique_ptr<SDKMsgDataBaseC> JpegPage(SDKMsgDataListC& data, CTIP& tip, void* multiScan) = 0;
 };
 
 // The driver's own pipeline.
@@ -38,6 +41,7 @@ class DriverFilterPipelineC final : public FilterPipelineC {
   std::unique_ptr<CImageInfo> Block(std::unique_ptr<CImageInfo> band, CTIP& tip, void* multiScan) override;
   std::unique_ptr<CImageInfo> Page(std::unique_ptr<CImageInfo> page, CTIP& tip, void* multiScan) override;
   std::unique_ptr<CImageInfo> ImageFromJpeg(SDKMsgDataListC& data, CTIP& tip) override;
+  std::unique_ptr<SDKMsgDataBaseC> JpegPage(SDKMsgDataListC& data, CTIP& tip, void* multiScan) override;
 
  private:
   OxaDriverC& m_Driver;

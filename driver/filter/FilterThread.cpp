@@ -292,9 +292,11 @@ void FilterThreadC::FinishPage() {
   }
   std::unique_ptr<CImageInfo> page;
   if (m_JpegPage) {
-    if (!m_Tip.IsJpegFilterNeeded()) {
-      // The application takes the JPEG stream as it came.
-      while (std::unique_ptr<SDKMsgDataBaseC> data = m_JpegData.GetBufferData()) m_Out.Put(std::move(data), kUnit, kPageLine);
+    if (!m_Tip.IsJpegThawing()) {
+      // The application takes a JPEG stream: the page's, repaired, or processed and encoded again.
+      std::unique_ptr<SDKMsgDataBaseC> jpeg = m_Pipeline.JpegPage(m_JpegData, m_Tip, MultiScanList());
+      if (!jpeg) TraceAndThrow(kUnit, kJpegLine, ZIZ_ERR_NOMEM);
+      m_Out.Put(std::move(jpeg), kUnit, kJpegLine);
       EndPage();
       return;
     }

@@ -22,6 +22,11 @@ class SDKMsgDataListC {
   // The oldest message, or null when the list is empty.
   std::unique_ptr<SDKMsgDataBaseC> GetBufferData();
   uint64_t GetTotal() const;
+  // Bytes of zeros GetAllData puts after the data.
+  void SetPadding(uint32_t bytes);
+  // Every message taken, its data copied in order into one message of GetTotal() + padding bytes;
+  // -4500 when it cannot be made.
+  std::unique_ptr<SDKMsgDataBaseC> GetAllData();
   bool IsEmpty() const;
   void Clear();
 
@@ -29,4 +34,5 @@ class SDKMsgDataListC {
   mutable std::mutex m_Lock;
   std::deque<std::unique_ptr<SDKMsgDataBaseC>> m_Messages;
   uint64_t m_Total = 0;
+  uint32_t m_Padding = 0;
 };

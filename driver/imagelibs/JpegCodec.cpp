@@ -1,9 +1,12 @@
 #include "driver/imagelibs/JpegCodec.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 
 #include "driver/OxaClassLib/ClassLibTrace.h"
+#include "driver/imagelibs/JpegHeader.h"
+#include "driver/pipeline/JpegStream.h"
 #include "wire/Bytes.h"
 
 namespace {
@@ -57,8 +60,12 @@ void COxaJpgDC::PutData(const uint8_t* bytes, uint32_t length) {
     }
     std::memcpy(&m_Deskew, bytes + 10, DESKEW_INFO::kBytes);
     m_DeskewPending = true;
-    // A block without a stream of its own stands for a blank page, which this codec does not make.
-    if (start == end) OXA_THROW(kErrSoftware);
+    if (start == end) {
+      std::array<uint8_t, kBuiltInJpegHeaderBytes> header = kBuiltInJpegHeader;
+      SetJpegImageSize(header.data(), kBuiltInJpegHeaderBytes, m_BlankWidth, m_BlankHeight);
+      Check(m_Object->PutData(header.data(), kBuiltInJpegHeaderBytes));
+      return;
+    }
     Check(m_Object->PutData(bytes + start, static_cast<uint32_t>(end - start)));
     return;
   }
@@ -115,4 +122,29 @@ void CJpegDecomp::OnPage(IMAGEINFO& page) {
   // The page is taken: nothing is left for the codec to encode.
   page.lWidth = page.lHeight = page.lSync = 1;
   page.dwBufferSize = 1;
+}
+
+CJpegBlankPage::CJpegBlankPage(int32_t width, int32_t height, int32_t bps, int32_t spp)
+    : COxaJpgDC(oxajpgdc::kDecodeAndEncode) {
+  if (width <= 0 || height <= 0 || bps <= 0 || spp <= 0 || bps > 16 || spp > 4) OXA_THROW(kErrSoftware);
+  // What the codec would refuse is refused before the page is made.
+  if (uint64_t(width) * uint64_t(bps) * uint64_t(spp) / 8 * uint64_t(height) > oxajpgdc::kMaxPageBytes) {
+    OXA_THROW(oxajpgdc::kTooLarge);
+  }
+  m_Image = std::make_unique<CImageInfo>(width, height, bps, spp, 0);
+  if (!m_Image->GetPtr()) OXA_THROW(kErrNoMemory);
+  // White: every sample at its top (black-is-zero data).
+  std::memset(m_Image->GetPtr(), 0xFF, m_Image->GetSize());
+}
+
+void CJpegBlankPage::OnPage(IMAGEINFO& page) {
+  const IMAGEINFO own = m_Image->GetImageInfo();
+  page.lpBuffer = own.lpBuffer;
+  page.lWidth = own.lWidth;
+  page.lHeight = own.lHeight;
+  page.lSync = own.lSync;
+  page.dwBufferSize = own.dwBufferSize;
+  page.lBps = own.lBps;
+  page.lSpp = own.lSpp;
+  page.lRGBOrder = own.lRGBOrder;
 }

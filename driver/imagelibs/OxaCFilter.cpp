@@ -1,10 +1,15 @@
 #include "driver/imagelibs/OxaCFilter.h"
 
 #include "driver/OxaClassLib/ClassLibTrace.h"
+#include "driver/filter/MultiScanList.h"
 #include "framework/SDKErrors.h"
 
 void TraceWrapper(const char* className, const char* what) {
   if (OxaClassLib::IsTraceOn()) OxaClassLib::WriteTraceF("%s::%s", className, what);
+}
+
+MultiScanRequest::~MultiScanRequest() {
+  if (m_List && m_Registered) m_List->Forget(*this);
 }
 
 OxaCFilter::OxaCFilter() : OxaCFilter(Deferred{}, nullptr) { Bind(); }

@@ -25,10 +25,14 @@
 class CImageInfo;
 class CMultiScanList;
 
-// The multi-scan request part: the list a filter was added to and the tag it asked under.
+// The multi-scan request part: the list a filter was added to and the tag it asked under. A
+// registered request takes its tag out of the list when it goes.
 class MultiScanRequest {
  public:
-  virtual ~MultiScanRequest() = default;
+  MultiScanRequest() = default;
+  MultiScanRequest(const MultiScanRequest&) = delete;
+  MultiScanRequest& operator=(const MultiScanRequest&) = delete;
+  virtual ~MultiScanRequest();
   virtual bool IsMultiScanNeeded() { return false; }
   // The reset shared record, or the wrapper's request.
   virtual MultiScanParam GetMultiScanParam() { return *GetDefaultMultiScanParam(); }

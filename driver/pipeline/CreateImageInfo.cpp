@@ -84,6 +84,7 @@ std::unique_ptr<CImageInfo> ImageFromJpegBuffer(CLargeBuffer& buffer, const TIP&
   if (!buffer.Read(stream.get(), bytes)) OXA_THROW(-4546);
   SetJpegImageSize(stream.get(), bytes, tip.ImageWidth, tip.ImageLength);
   CJpegDecomp codec;
+  codec.SetBlankPageSize(tip.ImageWidth, tip.ImageLength);
   codec.PutData(stream.get(), bytes);
   codec.Finish();
   std::unique_ptr<CImageInfo> image = codec.TakeImage();

@@ -1,6 +1,7 @@
 // The JPEG codec object on libjpeg. A stream is gathered whole (it is one page), decoded on Finish
 // into an 8-bit image of one sample (gray) or three interleaved samples (RGB), and in encode mode the
-// page the caller's handler leaves in the record is encoded again as a baseline JFIF stream.
+// page the caller's handler leaves in the record is encoded again as a baseline JFIF stream. A stream
+// that ends with its scan header (no scan data) is a white page of its frame's size.
 //
 // libjpeg reports fatal errors through its error manager: ours jumps back to the entry operation,
 // which frees the library's state and returns a code. Nothing with a destructor lives between the
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -131,6 +133,12 @@ class Codec final : public IJpgDC {
     return kOk;
   }
 
+  // Nothing after the scan header but, at most, the end marker.
+  static bool HasNoScanData(const jpeg_source_mgr& source) {
+    const size_t left = source.bytes_in_buffer;
+    return left == 0 || (left == 2 && source.next_input_byte[0] == 0xFF && source.next_input_byte[1] == 0xD9);
+  }
+
   int32_t Decode() {
     if (m_Stream.size() < 2) return kBadStream;
     jpeg_decompress_struct info{};
@@ -151,6 +159,14 @@ class Codec final : public IJpgDC {
     m_Pending = MakePage(info);
     if (m_Pending != kOk) OnFatal(reinterpret_cast<j_common_ptr>(&info));
     m_Pending = kBadStream;
+    if (HasNoScanData(*info.src)) {
+      // A header alone stands for a blank page.
+      std::fill(m_Page.begin(), m_Page.end(), uint8_t{0xFF});
+      Tell(kImageInformation, &m_Info, sizeof m_Info);
+      Tell(kBlockDone, nullptr, static_cast<uint32_t>(m_Info.lHeight));
+      jpeg_destroy_decompress(&info);
+      return kOk;
+    }
     jpeg_start_decompress(&info);
     Tell(kImageInformation, &m_Info, sizeof m_Info);
     while (info.output_scanline < info.output_height) {

@@ -45,11 +45,16 @@ class TestPipeline final : public FilterPipelineC {
     std::memset(image->GetPtr(), 0x5A, image->GetSize());
     return image;
   }
+  std::unique_ptr<SDKMsgDataBaseC> JpegPage(SDKMsgDataListC& data, CTIP&, void*) override {
+    ++jpegPages;
+    return data.GetAllData();
+  }
 
   int32_t begins = 0;
   int32_t ends = 0;
   int32_t blocks = 0;
   int32_t pages = 0;
+  int32_t jpegPages = 0;
   int32_t failBlock = -1;
   int32_t pageLines = -1;
 };
@@ -276,6 +281,7 @@ TEST_F(FilterThreadTest, AJpegPageTheApplicationTakesCompressedPassesAsItCame) {
   EXPECT_EQ(std::count(out.begin(), out.end(), "tag 259=1"), 0);
   EXPECT_EQ(std::count(out.begin(), out.end(), "tag 259=6"), 1);
   EXPECT_EQ(m_Data, PageBytes(page));
+  EXPECT_EQ(m_Pipeline.jpegPages, 1);
 }
 
 TEST_F(FilterThreadTest, ItemsOutsideAMarkedPagePassUntouchedAndABatchSeparatorDoesNotEndTheStack) {
