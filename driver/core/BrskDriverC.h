@@ -175,6 +175,17 @@ class BrskDriverC : public OxaDriverC {
   void SetPanelState(int32_t state, int32_t value) override;
   void NotifyPanelScanEnd(int32_t value) override;
   bool HasScanPanel() override;
+  // The scan panel with its captions; its state with the status line; the settings pushed to it;
+  // and the stack messages' panel actions (ScanPanel.cpp).
+  bool CreateScanPanel(int32_t state) override;
+  void SendSettingsToPanel(int32_t tagNumber, int32_t reason) override;
+  void HookCreateScanPanel(int32_t kind) override;
+  bool HookHasScanPanel() const override;
+  bool HookIsScanPanelShown() const override;
+  void HookShowScanPanel(int32_t state, bool move) override;
+  void HookDestroyScanPanel() override;
+  void HookSetPanelState(int32_t state, int32_t flag) override;
+  void HookNotifyPanelScanEnd() override;
   // The feeding wait with the start LED on.
   uint32_t WaitPanelFeeding(int32_t kind, int32_t pollMs) override;
   // ManualFeedEx 3: the scan starts by itself once paper has lain TagScanWait seconds.

@@ -8,6 +8,7 @@
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/MakerFolder.h"
 #include "driver/core/TraceLog.h"
+#include "driver/panel/MemoryMap.h"
 #include "framework/SDKErrors.h"
 #include "framework/cmd/SDKCmdC.h"
 #include "framework/device/SDKDevErrors.h"
@@ -61,8 +62,10 @@ int32_t BrskDriverC::DeviceNoData(const uint8_t* cdb, uint32_t cdbLength, void* 
 }
 
 int32_t BrskDriverC::VirtualScannerError(int32_t code, void* user) {
-  (void)user;
   WriteTraceLogF("Error %d occurred in VirtualScanner", code);
+  if (code == kVsOutOfMemory) {
+    DumpMemoryMapToTrace(user ? static_cast<BrskDriverC*>(user)->PanelLog() : nullptr);
+  }
   return code;
 }
 

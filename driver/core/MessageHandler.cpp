@@ -9,6 +9,7 @@
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
 #include "driver/dialogs/PixProfileC.h"
+#include "driver/panel/VedAvaviLogC.h"
 #include "driver/tags/TagNumbers.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/IsisErrorBoundary.h"
@@ -101,6 +102,12 @@ int32_t OxaDriverC::CallKitHandleMessage(SDKInstanceBlock* block, uint32_t messa
 int32_t OxaDriverC::HandleMessage(SDKInstanceBlock* block, uint32_t message, intptr_t arg1, intptr_t arg2) {
   const auto id = static_cast<uint16_t>(message);
   int32_t result = 0;
+  // The panel library's message log sees the message as the application sent it.
+  const auto instance = reinterpret_cast<intptr_t>(block);
+  const intptr_t sentArg1 = arg1;
+  if (VedAvaviLogC* log = PanelLog()) {
+    log->WriteHandleMessageLog(instance, message, sentArg1, arg2, nullptr, nullptr);
+  }
   bool passOn = RemapTagNumber(message, &arg1, &result);
   // A number refused by the remap stays refused: no hook answers for the driver's own number.
   bool hookRan = false;
@@ -193,6 +200,10 @@ int32_t OxaDriverC::HandleMessage(SDKInstanceBlock* block, uint32_t message, int
     if (SDKTagBaseC* const lastError = FindTag(TAG_LAST_ERROR)) {
       IsisGuard([&] { lastError->SetLong(0, e); });
     }
+  }
+  // The open handling may have bound a new log meanwhile.
+  if (VedAvaviLogC* log = PanelLog()) {
+    log->WriteHandleMessageLog(instance, message, sentArg1, arg2, nullptr, &result);
   }
   return result;
 }

@@ -555,6 +555,11 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual uint32_t WaitPanelFeeding(int32_t kind, int32_t pollMs);
   virtual void NotifyPanelFeedWait(bool separation) { (void)separation; }
   virtual bool HasScanPanel() { return HookHasScanPanel(); }
+  // The scan panel (driver/panel/ScanPanel.cpp): made unless one is up; shown in a state (the
+  // panel library's answer); destroyed (false without a panel wrapper).
+  virtual bool CreateScanPanel(int32_t state);
+  virtual int32_t ShowScanPanel(int32_t state, bool move);
+  virtual bool DestroyScanPanel();
 
   // ---- Queue hand-off, stop and cancel checks (QueueHandoff.cpp) ----
   // Every item that crosses the driver's threads goes through these two: one trace format, and a
@@ -716,8 +721,8 @@ class OxaDriverC : public OxaDriverBaseC {
   };
   virtual ScanRectC HookScanRect(bool recognizeDirection);
   // What the application told the maker's capability library.
-  virtual void HookSetBatchSepApp(bool on) { pM->m_Hooks.m_BatchSepApp = on; }
-  virtual void HookSetMultiStreamApp(bool on) { pM->m_Hooks.m_MultiStreamApp = on; }
+  virtual void HookSetBatchSepApp(bool on);
+  virtual void HookSetMultiStreamApp(bool on);
   // DataOrientation between the application's values and the driver's (direction 0 out, 1 in).
   virtual int32_t ConvertOrientationValue(int32_t value, int32_t) { return value; }
   // The device counter behind ScannerPanelCounter and ScannerTotalCounter.

@@ -3,16 +3,18 @@
 #include <mutex>
 
 #include "driver/OxaClassLib/SharedFilesLoader.h"
+#include "driver/core/OxaDriverC.h"
 
 namespace {
 using GetApplicationInformationAFn = int32_t(uint32_t, ApplicationInfoRecord*);
 using SetAppFn = int32_t(int32_t);
 
-// Each setter loads the library anew and leaves it loaded, as the host's process keeps it.
+// Each setter loads the library anew and leaves it loaded; the newest load replaces the one kept
+// before, so that one reference stays however often the setters run.
 std::mutex g_KeptLock;
 platform::library::Library& KeptLibrary() {
   static platform::library::Library kept;
-  if (!kept.Loaded()) kept = LoadSharedFilesDll(ApplicationInfoC::kLibraryName);
+  kept = LoadSharedFilesDll(ApplicationInfoC::kLibraryName);
   return kept;
 }
 }  // namespace
@@ -35,4 +37,19 @@ int32_t ApplicationInfoC::SetBatchSepApp(int32_t value) {
   auto* set = library.Loaded() ? library.Resolve<SetAppFn>("SetBatchSepApp") : nullptr;
   if (!set) return static_cast<int32_t>(GetLastLoadError() ? GetLastLoadError() : 127);
   return set(value);
+}
+
+ApplicationInfoC& ApplicationInfo() {
+  static ApplicationInfoC info;
+  return info;
+}
+
+void OxaDriverC::HookSetBatchSepApp(bool on) {
+  pM->m_Hooks.m_BatchSepApp = on;
+  if (on) ApplicationInfo().SetBatchSepApp(1);
+}
+
+void OxaDriverC::HookSetMultiStreamApp(bool on) {
+  pM->m_Hooks.m_MultiStreamApp = on;
+  if (on) ApplicationInfo().SetMultiStreamApp(1);
 }

@@ -31,3 +31,6 @@ class ApplicationInfoC {
   ApplicationInfoRecord m_Record;
   int32_t m_Result = -1;
 };
+
+// The process's one object: the host application is asked on first use.
+ApplicationInfoC& ApplicationInfo();

@@ -270,11 +270,6 @@ uint32_t BrskDriverC::GetPanelState(int32_t item) {
   return panel ? panel->GetPanelState(item) : 0;
 }
 
-void BrskDriverC::SetPanelState(int32_t state, int32_t value) {
-  WriteTraceLogF("SetPanelState(%d, %d)", state, value);
-  if (VedAvaviC* panel = Panel()) panel->SetPanelState(state, value != 0);
-}
-
 void BrskDriverC::NotifyPanelScanEnd(int32_t value) {
   if (VedAvaviC* panel = Panel()) panel->NotifyPanel(0, kNotifyScanEnd, value, 0);
   SetPanelState(kPanelStateIdle, 0);

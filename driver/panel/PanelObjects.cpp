@@ -4,6 +4,7 @@
 
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/TraceLog.h"
+#include "driver/panel/ApplicationInfoC.h"
 #include "driver/panel/VedAvaviC.h"
 #include "driver/panel/VedAvaviLogC.h"
 #include "platform/process/HostProgram.h"
@@ -27,6 +28,7 @@ void OxaDriverC::CreatePanelObjects(const char* module, bool writeLog) {
   const auto program = platform::process::HostProgramPath();
   pM->m_pVedAvaviLog.reset(new (std::nothrow) VedAvaviLogC(program ? program->string() : std::string()));
   if (pM->m_pVedAvaviLog) pM->m_pVedAvaviLog->Enable(writeLog);
+  ApplicationInfo();
 }
 
 void BrskDriverC::EndDriver() {

@@ -29,6 +29,8 @@ using PanelTextFn = int32_t(PanelTextRequest* request);
 using PanelPrescanCallback = int32_t (*)(void* context);
 
 inline constexpr int32_t kPanelNameChars = 260;
+// The reply buffer of a control-label request (type 22), in characters with the zero.
+inline constexpr int32_t kPanelLabelChars = 260;
 
 struct ScannerInfoRecord {
   uint32_t Size = sizeof(ScannerInfoRecord);
@@ -51,7 +53,9 @@ struct PanelRangeBlock {
   int32_t Present = 1;
   int32_t Minimum = 0;
   int32_t Maximum = 0;
+  int32_t Reserved[3] = {};
 };
+static_assert(sizeof(PanelRangeBlock) == 28);
 struct PanelChoiceEntry {
   char Text[64] = {};
   int32_t Value = 0;

@@ -53,6 +53,15 @@ struct PanelStateC {
   std::atomic<uint32_t> m_PaperSeenTick{0};
   // A preview started from a settings dialog is running: the panel's read requests wait.
   std::atomic<bool> m_PreviewInProgress{false};
+  // The scan panel: the option word handed to the panel library at its creation (the create
+  // flags; 0x80 hides it while waiting, 0x20 after a wait), the tick at which a visible panel was
+  // last destroyed (0: none), the driver pushing its settings, and a change the panel applied.
+  std::atomic<uint32_t> m_PanelOptions{0};
+  std::atomic<uint32_t> m_DestroyedVisibleTick{0};
+  std::atomic<int32_t> m_Pushing{0};
+  std::atomic<bool> m_PanelChanged{false};
+  // Off while tags that feed the panel write each other.
+  std::atomic<bool> m_NotifyPanel{true};
   // The button read's rate limit and the common read's panel copy.
   std::mutex m_TimedLock;
   TimedValueC m_ButtonRead;

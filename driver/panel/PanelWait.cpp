@@ -10,6 +10,8 @@ constexpr int32_t kStateWaiting = 4;
 constexpr int32_t kNotifyNextItem = 11;
 constexpr int32_t kItemSkipped = -4523;
 constexpr int32_t kItemsDone = -4407;
+// A panel that never says it is done ends its collection after this many answers.
+constexpr int32_t kMaxPanelAnswers = 4096;
 // A key press already pending when the wait began counts only with this feature.
 constexpr uint32_t kFeatureEarlyKeys = 0x40000;
 }  // namespace
@@ -62,9 +64,15 @@ int32_t VedAvaviC::WaitOperation(PollFunction poll, void* context, int32_t state
 
 int32_t VedAvaviC::CollectPanelChanges() {
   if (GetWindowHandle(1) == 0 || (m_CreateFlags & kPanelCreateNoCollection)) return 0;
+  // Down again also when applying a change throws: the driver's pushes depend on it.
+  struct CollectingScope {
+    std::atomic<bool>& flag;
+    ~CollectingScope() { flag = false; }
+  } scope{m_Collecting};
   m_Collecting = true;
   int32_t result = 0;
-  for (intptr_t pass = 0;; pass = 1) {
+  intptr_t pass = 0;
+  for (int32_t answers = 0; answers < kMaxPanelAnswers; ++answers, pass = 1) {
     PanelItemRecord record;
     const int32_t answer = NotifyPanel(0, kNotifyNextItem, pass, reinterpret_cast<intptr_t>(&record));
     if (answer == kItemSkipped) continue;
@@ -75,6 +83,5 @@ int32_t VedAvaviC::CollectPanelChanges() {
     }
     ReceiveSettings(&record);
   }
-  m_Collecting = false;
   return result;
 }

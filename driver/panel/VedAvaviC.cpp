@@ -245,18 +245,6 @@ int32_t VedAvaviC::FindHelpFile(const char* name) {
   return 1;
 }
 
-int32_t VedAvaviC::SendSettings(int32_t, int32_t) {
-  if (m_Collecting) return kPanelErrCollecting;
-  if (!m_Driver || !m_Driver->IsDriverStarted()) return kPanelErrNotStarted;
-  return 0;
-}
-
-int32_t VedAvaviC::ReceiveSettings(PanelItemRecord* record) {
-  if (!m_Driver || !m_Driver->IsDriverStarted()) return kPanelErrNotStarted;
-  if (!record || record->Size != static_cast<int32_t>(sizeof(PanelItemRecord))) return kPanelErrBadValue;
-  return 0;
-}
-
 int32_t VedAvaviC::OnReadPanelRequest(intptr_t) {
   if (!m_Driver || !m_Driver->IsDriverStarted()) return kPanelErrNotStarted;
   return m_Driver->RequestPanelRead();

@@ -14,6 +14,8 @@
 // requests it is still serving.
 
 #include <array>
+#include <atomic>
+#include <map>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -30,6 +32,7 @@ inline constexpr int32_t kPanelErrRefused = -4526;
 inline constexpr int32_t kPanelErrCollecting = -4539;
 inline constexpr int32_t kPanelErrLocked = -4542;
 inline constexpr int32_t kPanelErrUnknownRequest = -4403;
+inline constexpr int32_t kPanelErrNoLabel = -4433;
 
 // Create flags (SetCreateFlags): what the waits and the collection do.
 inline constexpr uint32_t kPanelCreatePollWithoutWindow = 0x4;
@@ -64,6 +67,13 @@ class VedAvaviC {
   int32_t FindHelpFile(const char* name);
   const std::string& GetHelpFile() const { return m_HelpFile; }
   bool IsLibraryLoaded() const { return m_Library.Loaded(); }
+  // The last ShowPanel asked for a visible panel.
+  bool IsShown() const { return m_Shown; }
+  bool IsPrescanRunning() const { return m_PrescanRunning; }
+  // The texts the driver gave the panel window's controls (captions and the status line); the
+  // headless desktop keeps them here in place of the window's own.
+  void SetControlText(int32_t control, const std::string& text);
+  std::string ControlText(int32_t control) const;
   OxaDriverC* GetDriver() const { return m_Driver; }
   intptr_t PanelHandle() const { return m_Panel; }
 
@@ -93,7 +103,12 @@ class VedAvaviC {
   // Fills the record the library gets (also without the export).
   ScannerInfoRecord MakeScannerInfoRecord() const;
 
-  // ---- The panel's operations on the driver; the settings dialogs give them their bodies ----
+  // One item record to the panel (NotifyPanel code 6).
+  int32_t SendItem(PanelItemRecord* record);
+
+  // ---- The panel's operations on the driver (PanelSettings.cpp, PanelLabels.cpp) ----
+  // The driver's settings to the panel: every item (tag 0) or those of one tag; 0, -4539 while
+  // the panel's changes are collected or another thread pushes, -4519 before the start.
   virtual int32_t SendSettings(int32_t tagNumber, int32_t reason);
   virtual int32_t ReceiveSettings(PanelItemRecord* record);
   virtual void Refresh() {}
@@ -104,7 +119,9 @@ class VedAvaviC {
   virtual int32_t OnHelp(intptr_t, int32_t) { return 0; }
   virtual int32_t SetLabels(void*) { return 0; }
   virtual int32_t OnReadPanelRequest(intptr_t window);
-  virtual int32_t GetControlLabel(intptr_t, intptr_t, void*) { return 0; }
+  // The control's label with its accelerator ("Brightness (Alt+B)") into reply, a buffer of
+  // kPanelLabelChars characters; -4433 for a control without a label.
+  virtual int32_t GetControlLabel(intptr_t window, intptr_t control, void* reply);
   virtual int32_t OnDeviceChange(intptr_t event, void* reply);
 
   // The request callback the library gets: finds the driver's panel, admits or refuses the request.
@@ -126,6 +143,7 @@ class VedAvaviC {
   using GetWindowHandleFn = intptr_t(int32_t);
 
   void Bind(OxaDriverC* driver);
+  int32_t ApplyItem(const PanelItemRecord& record);
   void NotifySetup();
   // Admission of a request; false when refused (locked).
   bool EnterRequest();
@@ -152,17 +170,23 @@ class VedAvaviC {
   void* m_SetScrollMode = nullptr;
 
   intptr_t m_Panel = 0;
-  bool m_Collecting = false;
+  std::atomic<bool> m_Collecting{false};
   bool m_WindowMode[2] = {true, false};
   std::string m_Name;
   std::string m_HelpFile;
   ValueProvider m_ValueProvider = nullptr;
   bool m_ScannerInfoSent = false;
   uint32_t m_CreateFlags = 0;
-  bool m_PrescanRunning = false;
-  // The last ShowPanel asked for a visible panel (the headless desktop keeps no windows).
-  bool m_Shown = false;
+  std::atomic<bool> m_PrescanRunning{false};
+  // The last ShowPanel asked for a visible panel (the headless desktop keeps no windows). Read
+  // on the panel library's thread too, as are the collecting and pre-scan flags.
+  std::atomic<bool> m_Shown{false};
   std::array<char, 256> m_Version{};
+  // Held while settings go to the panel or come from it.
+  std::recursive_mutex m_SettingsLock;
+  std::atomic<bool> m_Receiving{false};
+  mutable std::mutex m_TextLock;
+  std::map<int32_t, std::string> m_ControlTexts;
 
   // Requests: refused while locked; the count of those in flight, under one lock.
   std::mutex m_RequestLock;

@@ -30,6 +30,7 @@ class VedAvaviLogC {
   int32_t GetConstantString(int32_t code, char* buffer, int32_t size, int32_t kind, int32_t flags);
   // Process 0: this process.
   void VMMap(LineWriter writer, uint32_t processId, uint32_t flags);
+  bool HasVMMap() const { return m_VMMap != nullptr; }
   bool IsLibraryLoaded() const { return m_Library.Loaded(); }
 
  private:

@@ -2,10 +2,14 @@
 #include <cstring>
 
 #include "driver/core/OxaDriverC.h"
+#include "driver/panel/VedAvaviLogC.h"
 #include "driver/tags/TagSymbols.h"
 #include "framework/tags/SDKTextBuffers.h"
 
 namespace {
+
+// The kind of the panel library's constant texts that names tags.
+constexpr int32_t kConstantTagName = 2;
 
 const TagSymbolC kTagSymbols[] = {
     {.number = 1792, .symbol = "TAG_OXA_AUTOSTARTDELAY"},
@@ -118,7 +122,7 @@ const TagSymbolC kTagSymbols[] = {
 
 std::span<const TagSymbolC> TagSymbolTable() { return kTagSymbols; }
 
-int32_t OxaDriverC::GetTagSymbol(uint32_t number, char* buffer, int32_t size, int32_t) {
+int32_t OxaDriverC::GetTagSymbol(uint32_t number, char* buffer, int32_t size, int32_t option) {
   for (const TagSymbolC& entry : kTagSymbols) {
     if (entry.number != number) continue;
     const auto length = static_cast<int32_t>(std::strlen(entry.symbol));
@@ -127,6 +131,13 @@ int32_t OxaDriverC::GetTagSymbol(uint32_t number, char* buffer, int32_t size, in
     SDKCopyText(buffer, entry.symbol, size);
     return static_cast<int32_t>(std::strlen(buffer));
   }
-  // The panel library's constant texts are not bound: no symbol.
-  return -1;
+  // Other numbers: the panel library's constant texts know them, when it is there.
+  VedAvaviLogC* const log = PanelLog();
+  if (!log) return -1;
+  const auto code = static_cast<int32_t>(number);
+  if (!buffer || size <= 0) return log->GetConstantString(code, nullptr, 0, kConstantTagName, option);
+  buffer[0] = '\0';
+  const int32_t result = log->GetConstantString(code, buffer, size, kConstantTagName, option);
+  buffer[size - 1] = '\0';
+  return result;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "framework/tags/SDKTagBaseC.h"
 #include "tests/driver/PanelTestSupport.h"
 
 namespace {
@@ -37,6 +38,25 @@ TEST_F(PanelTest, TheButtonReportsStopAndNewFile) {
   ASSERT_TRUE(Sim().SetJobKeys(0));
   m_Clock.Advance(1000);
   EXPECT_EQ(Driver().CheckButton(0), 0u);
+}
+
+// The M-470 reports no separation button (capability 11100 lacks bit 13): NotSeparateButton is
+// not offered, and the button read's write of the MF key into it is refused without costing the
+// press it reads.
+TEST_F(PanelTest, TheMFKeyNeverCostsAPressWhereNotSeparateButtonIsNotOffered) {
+  Start(Driver());
+  SDKTagBaseC* const tag = Driver().FindTagByName("NotSeparateButton");
+  ASSERT_NE(tag, nullptr);
+  EXPECT_FALSE(tag->IsAvailable());
+  ASSERT_TRUE(Sim().SetJobKeys(0x04));
+  ASSERT_TRUE(Sim().PressButton(m470sim::PanelKey::Start));
+  EXPECT_EQ(Driver().CheckButton(0), kPanelKeyStart);
+  EXPECT_EQ(tag->GetLong(0), 0);
+  ASSERT_TRUE(Sim().SetJobKeys(0));
+  ASSERT_TRUE(Sim().PressButton(m470sim::PanelKey::Stop));
+  m_Clock.Advance(1000);
+  EXPECT_EQ(Driver().CheckButton(0), kPanelKeyStop);
+  Driver().EndDriver();
 }
 
 TEST_F(PanelTest, ANoPaperAnswerReadsAsNoKeyButTheLatchesStillCount) {

@@ -15,7 +15,6 @@
 #include "driver/panel/VedAvaviLogC.h"
 #include "host/isis/runtime/Dv1.h"
 #include "platform/folders/Folders.h"
-#include "tests/driver/MakerLibraryFixture.h"
 #include "tests/driver/PanelTestSupport.h"
 
 namespace {
@@ -56,33 +55,6 @@ TEST_F(PanelTest, WithoutThePanelLibraryTheDriverOpensScansTheButtonAndCloses) {
   EXPECT_EQ(Driver().PanelLog()->GetConstantString(-4401, text, sizeof text, 4, 0), -1);
   Driver().EndDriver();
 }
-
-// The recording library in the shared-files folder, and its scripting functions.
-class PanelLibraryTest : public PanelTest {
- protected:
-  PanelLibraryTest() {
-    drivertest::PlaceMakerLibrary(FIXTURE_RECORDING_PANEL, VedAvaviC::kLibraryName);
-    m_Script = LoadSharedFilesDll(VedAvaviC::kLibraryName);
-  }
-  template <class F>
-  F* Script(const char* name) {
-    F* f = m_Script.Resolve<F>(name);
-    EXPECT_NE(f, nullptr) << name;
-    return f;
-  }
-  std::vector<std::string> Calls() {
-    std::vector<std::string> calls;
-    const int32_t n = Script<int32_t()>("ScriptCallCount")();
-    for (int32_t i = 0; i < n; ++i) calls.emplace_back(Script<const char*(int32_t)>("ScriptCall")(i));
-    return calls;
-  }
-  void ClearCalls() { Script<void()>("ScriptClearCalls")(); }
-  int32_t Request(int32_t type, intptr_t value = 0, void* reply = nullptr) {
-    return Script<int32_t(int32_t, intptr_t, void*)>("ScriptRequest")(type, value, reply);
-  }
-
-  platform::library::Library m_Script;
-};
 
 TEST_F(PanelLibraryTest, TheBindingSetsThePanelUp) {
   VedAvaviC panel(&Driver(), "M470");
@@ -244,6 +216,28 @@ TEST_F(PanelLibraryTest, TheCollectionSkipsAndEndsAsThePanelSays) {
   EXPECT_EQ(panel.CollectPanelChanges(), -4500);
   panel.SetCreateFlags(2);
   EXPECT_EQ(panel.CollectPanelChanges(), 0);
+  Script<void(intptr_t)>("ScriptSetWindow")(0);
+}
+
+// A panel whose changes cannot be applied.
+class RefusingPanel final : public VedAvaviC {
+ public:
+  using VedAvaviC::VedAvaviC;
+  int32_t ReceiveSettings(PanelItemRecord*) override { throw kPanelErrBadValue; }
+};
+
+TEST_F(PanelLibraryTest, ACollectionEndsWhenThePanelNeverDoesAndAfterAFailedChange) {
+  Script<void(intptr_t)>("ScriptSetWindow")(55);
+  Script<void(bool)>("ScriptSetSkipForever")(true);
+  VedAvaviC panel(&Driver(), "M470");
+  EXPECT_EQ(panel.CollectPanelChanges(), 0);
+  EXPECT_FALSE(panel.IsCollecting());
+  Script<void(bool)>("ScriptSetSkipForever")(false);
+  RefusingPanel refusing(&Driver(), "M470");
+  const int32_t one[] = {0};
+  Script<void(const int32_t*, int32_t)>("ScriptSetItems")(one, 1);
+  EXPECT_THROW(refusing.CollectPanelChanges(), int);
+  EXPECT_FALSE(refusing.IsCollecting()) << "the driver's pushes go on";
   Script<void(intptr_t)>("ScriptSetWindow")(0);
 }
 

@@ -5,10 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "driver/OxaClassLib/SharedFilesLoader.h"
 #include "driver/commands/SenseTable.h"
 #include "driver/panel/OperatorPanel.h"
 #include "platform/time/Clock.h"
+#include "driver/panel/VedAvaviC.h"
 #include "tests/driver/CommandTestSupport.h"
+#include "tests/driver/MakerLibraryFixture.h"
 #include "wire/PanelPage.h"
 
 namespace paneltest {
@@ -73,5 +76,47 @@ class PanelTest : public cmdtest::CommandTest {
   platform::VirtualClock m_Clock;
   platform::ScopedClock m_ScopedClock{m_Clock};
 };
+
+#ifdef FIXTURE_RECORDING_PANEL
+// A recording fixture placed under a maker's library name, and the calls it recorded.
+class RecordingLibrary {
+ public:
+  RecordingLibrary(const char* fixture, const char* name) {
+    drivertest::PlaceMakerLibrary(fixture, name);
+    m_Library = LoadSharedFilesDll(name);
+  }
+  template <class F>
+  F* Script(const char* name) {
+    F* f = m_Library.Resolve<F>(name);
+    EXPECT_NE(f, nullptr) << name;
+    return f;
+  }
+  std::vector<std::string> Calls() {
+    std::vector<std::string> calls;
+    const int32_t n = Script<int32_t()>("ScriptCallCount")();
+    for (int32_t i = 0; i < n; ++i) calls.emplace_back(Script<const char*(int32_t)>("ScriptCall")(i));
+    return calls;
+  }
+
+ private:
+  platform::library::Library m_Library;
+};
+
+// The recording panel library in the shared-files folder, and its scripting functions.
+class PanelLibraryTest : public PanelTest {
+ protected:
+  template <class F>
+  F* Script(const char* name) {
+    return m_Recording.Script<F>(name);
+  }
+  std::vector<std::string> Calls() { return m_Recording.Calls(); }
+  void ClearCalls() { Script<void()>("ScriptClearCalls")(); }
+  int32_t Request(int32_t type, intptr_t value = 0, void* reply = nullptr) {
+    return Script<int32_t(int32_t, intptr_t, void*)>("ScriptRequest")(type, value, reply);
+  }
+
+  RecordingLibrary m_Recording{FIXTURE_RECORDING_PANEL, VedAvaviC::kLibraryName};
+};
+#endif
 
 }  // namespace paneltest

@@ -127,6 +127,23 @@ TEST_F(ScriptedVirtualScan, ResultsBecomeTheDriversCodes) {
   Driver().EndDriver();
 }
 
+TEST_F(ScriptedVirtualScan, RunningOutOfMemoryPutsTheProcessesMemoryMapIntoTheTrace) {
+  Start(Driver());
+  SetTraceLogMode(kTraceLogReopen);
+  const auto stackLines = [this] {
+    size_t n = 0;
+    for (const std::string& line : TraceLines("")) n += line.find("[stack]") != std::string::npos ? 1 : 0;
+    return n;
+  };
+  Next(-4426);
+  Driver().TestUnitReady();
+  EXPECT_EQ(stackLines(), 0u);
+  Next(-4997);
+  EXPECT_EQ(Driver().TestUnitReady(), ZIZ_ERR_NOMEM);
+  EXPECT_EQ(stackLines(), 1u);
+  Driver().EndDriver();
+}
+
 TEST_F(CommandTest, ALibraryWithoutAnExportOrNoLibraryIsRefused) {
   fs::copy_file(FIXTURE_SCRIPTED_VS_INCOMPLETE, ModuleVirtualScanner(), fs::copy_options::overwrite_existing);
   Driver().NewDriver();

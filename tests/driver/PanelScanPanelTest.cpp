@@ -1,0 +1,155 @@
+// The scan panel as the driver makes, labels, fills and destroys it, through the recording panel
+// library; the settings the panel sends back; the controls' labels with their accelerators.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/panel/PanelLabels.h"
+#include "framework/dialogs/SDKModuleName.h"
+#include "framework/tags/SDKTagBaseC.h"
+#include "framework/values/SDKRatC.h"
+#include "tests/driver/PanelTestSupport.h"
+
+namespace {
+
+using namespace paneltest;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+struct AltLabelCase {
+  const char* Text;
+  const char* Format;
+  size_t Size;
+  const char* Expected;
+};
+
+TEST(PanelLabels, TheAcceleratorBecomesTheFormatBehindTheWord) {
+  const AltLabelCase cases[] = {
+      {.Text = "&Brightness :", .Format = "(Alt+%s)", .Size = 64, .Expected = "Brightness (Alt+B)"},
+      {.Text = "Ba&tch Separation", .Format = "(Alt+%s)", .Size = 64, .Expected = "Batch Separation (Alt+T)"},
+      {.Text = "Prescan(&N)", .Format = "(Alt+%s)", .Size = 64, .Expected = "Prescan (Alt+N)"},
+      {.Text = "Prescan (&n) :", .Format = "(Alt+%s)", .Size = 64, .Expected = "Prescan (Alt+N)"},
+      {.Text = "Prescan", .Format = "(Alt+%s)", .Size = 64, .Expected = "Prescan"},
+      {.Text = "Save && go", .Format = "(Alt+%s)", .Size = 64, .Expected = "Save && go"},
+      {.Text = "Last&", .Format = "(Alt+%s)", .Size = 64, .Expected = "Last&"},
+      {.Text = "&Brightness :", .Format = "(%n%d %s)", .Size = 64, .Expected = "Brightness (%n%d B)"},
+      {.Text = "&Brightness :", .Format = "(Alt+%s)", .Size = 8, .Expected = "Brightn"},
+      {.Text = "\xC3\xA9t&\xC3\xA9", .Format = "(Alt+%s)", .Size = 64,
+       .Expected = "\xC3\xA9t\xC3\xA9 (Alt+\xC3\xA9)"},
+      {.Text = "\xC3\xA9t\xC3\xA9", .Format = "", .Size = 2, .Expected = ""},
+  };
+  for (const AltLabelCase& c : cases) {
+    char out[64];
+    std::memset(out, 'x', sizeof out);
+    BuildAltLabel(c.Text, c.Format, out, c.Size);
+    EXPECT_STREQ(out, c.Expected) << c.Text << " / " << c.Format << " in " << c.Size;
+  }
+}
+
+class ScanPanelTest : public PanelLibraryTest {
+ protected:
+  void SetUp() override {
+    Script<void(intptr_t)>("ScriptSetWindowOnCreate")(55);
+    Start(Driver());
+    ClearCalls();
+  }
+  void TearDown() override { Driver().EndDriver(); }
+
+  std::vector<std::string> CallsStartingWith(const std::string& start) {
+    std::vector<std::string> found;
+    for (const std::string& c : Calls()) {
+      if (c.rfind(start, 0) == 0) found.push_back(c);
+    }
+    return found;
+  }
+  SDKTagBaseC& Tag(const char* name) {
+    SDKTagBaseC* tag = Driver().FindTagByName(name);
+    EXPECT_NE(tag, nullptr) << name;
+    return *tag;
+  }
+};
+
+TEST_F(ScanPanelTest, ThePanelIsMadeFromItsDescriptionOnceWithCaptionsAndStatus) {
+  Members().m_Panel.m_PanelOptions.store(0x1);
+  ASSERT_TRUE(Driver().CreateScanPanel(3));
+  EXPECT_EQ(CallsStartingWith("SetScannerInfoW").size(), 1u);
+  EXPECT_THAT(Calls(), Contains("CreatePanelExA " + SDKGetModuleName() + ".DLG 1"));
+  EXPECT_NE(Driver().Panel()->GetWindowHandle(1), 0);
+  EXPECT_EQ(Driver().Panel()->ControlText(kPanelStartCaption), "Start~button");
+  EXPECT_EQ(Driver().Panel()->ControlText(kPanelStopCaption), "Stop~button");
+  EXPECT_EQ(Driver().Panel()->ControlText(kPanelStatusLine), "Waiting for user operation...");
+  EXPECT_THAT(Calls(), Contains("SetPanelState 55 3"));
+  EXPECT_THAT(CallsStartingWith("SendItem"), Not(IsEmpty())) << "the settings go with it";
+  EXPECT_FALSE(Driver().CreateScanPanel(3)) << "one panel at a time";
+  Driver().SetPanelState(2, 0);
+  EXPECT_EQ(Driver().Panel()->ControlText(kPanelStatusLine), "Scanning...");
+}
+
+TEST_F(ScanPanelTest, APanelDestroyedWhileShownComesBackShown) {
+  ASSERT_TRUE(Driver().CreateScanPanel(0));
+  Driver().ShowScanPanel(1, false);
+  ClearCalls();
+  ASSERT_TRUE(Driver().DestroyScanPanel());
+  EXPECT_THAT(Calls(), ElementsAre("NotifyPanel 0 24 0 0", "DestroyPanel 77"));
+  EXPECT_EQ(Driver().Panel()->GetWindowHandle(1), 0);
+  ClearCalls();
+  ASSERT_TRUE(Driver().CreateScanPanel(0));
+  EXPECT_THAT(Calls(), Contains("ShowPanel 55 8"));
+}
+
+TEST_F(ScanPanelTest, APushOfOneTagSendsOnlyItsItems) {
+  ASSERT_TRUE(Driver().CreateScanPanel(0));
+  ClearCalls();
+  Driver().SendSettingsToPanel(1282, 23);
+  std::vector<std::string> ids;
+  for (const std::string& c : CallsStartingWith("SendItem")) ids.push_back(c.substr(9, 4));
+  EXPECT_THAT(ids, ElementsAre("1004", "1005", "1009", "1010"));
+  ClearCalls();
+  Driver().SendSettingsToPanel(0, 23);
+  EXPECT_GE(CallsStartingWith("SendItem").size(), 8u);
+  EXPECT_THAT(CallsStartingWith("SendItem 1008"), ElementsAre(::testing::HasSubstr("range")));
+  Members().m_Panel.m_PanelOptions.store(0x4);
+  ClearCalls();
+  Driver().SendSettingsToPanel(0, 23);
+  EXPECT_THAT(CallsStartingWith("SendItem"), IsEmpty()) << "a panel that keeps its own settings";
+}
+
+TEST_F(ScanPanelTest, ThePanelsChangesReachTheTags) {
+  ASSERT_TRUE(Driver().CreateScanPanel(0));
+  PanelItemRecord item;
+  item.ItemId = 1010;
+  item.Value = 1;
+  ASSERT_EQ(Request(6, 0, &item), 0);
+  EXPECT_EQ(Tag("BrightnessAuto").GetLong(0), 1);
+  item.ItemId = 1009;
+  ASSERT_EQ(Request(6, 0, &item), 0);
+  EXPECT_EQ(Tag("BrightnessAuto").GetLong(0), 0);
+  item.ItemId = 1008;
+  item.Value = 300;
+  ASSERT_EQ(Request(6, 0, &item), 0);
+  EXPECT_EQ(static_cast<long>(Tag("XResolution").GetRat(0)), 300);
+  EXPECT_TRUE(Members().m_Panel.m_PanelChanged.load());
+  item.ItemId = 999;
+  EXPECT_EQ(Request(6, 0, &item), kPanelErrBadValue);
+  item.ItemId = 1007;
+  item.Value = 100000;
+  EXPECT_EQ(Request(6, 0, &item), kPanelErrBadValue) << "no such page size";
+  PanelItemRecord shortRecord;
+  shortRecord.Size = 8;
+  EXPECT_EQ(Request(6, 0, &shortRecord), kPanelErrBadValue);
+}
+
+TEST_F(ScanPanelTest, TheLabelRequestAnswersTheControlsLabel) {
+  char label[kPanelLabelChars] = {};
+  ASSERT_TRUE(Driver().CreateScanPanel(0));
+  ASSERT_EQ(Request(22, 1004, label), 0);
+  EXPECT_STREQ(label, "Brightness (Alt+B)");
+  ASSERT_EQ(Request(22, 1015, label), 0);
+  EXPECT_STREQ(label, "Prescan (Alt+N)");
+  EXPECT_EQ(Request(22, 1003, label), kPanelErrNoLabel);
+  EXPECT_EQ(Request(22, 1004, nullptr), kPanelErrBadValue);
+}
+
+}  // namespace
