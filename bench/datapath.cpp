@@ -6,8 +6,8 @@
 // figures to mean one core.
 //
 // Stage benchmarks run on one thread: a page of about 4 MB is put as items of 8 KB or 64 KB that
-// share one buffer (no copy on the producer side), then taken through the chain and copied into
-// 64 KB strips as the application's reads do. Bytes counted are the device bytes put in.
+// share one buffer (no copy on the producer side), then taken through the chain into 64 KB strips
+// as the application's reads do. Bytes counted are the device bytes put in.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -105,12 +105,17 @@ void PutScannedPage(SDKQueueC& queue, const PageFormat& f, const std::vector<uin
   queue.Put(std::make_unique<SDKMsgWindowDoneC>());
 }
 
-// Takes one window, copying its data into strips as the application's reads do; returns the
-// bytes delivered.
+// Takes one window into strips as the application's data messages do (ReadPageData): the chain
+// may write converted lines straight into the strip, the rest is copied from the items taken;
+// returns the bytes delivered.
 size_t TakePage(SDKFixJPEGQueueC& chain, std::vector<uint8_t>& strip) {
   size_t delivered = 0, fill = 0;
   for (;;) {
-    std::unique_ptr<SDKMsgC> item = chain.Get(-1, nullptr, 16);
+    SDKTakerBuffer rest{.data = strip.data() + fill, .room = strip.size() - fill};
+    std::unique_ptr<SDKMsgC> item = chain.GetInto(rest, -1, nullptr, 16);
+    fill = (fill + rest.filled) % strip.size();
+    delivered += rest.filled;
+    if (!item) continue;
     if (item->GetType() == SDK_MSG_WINDOW_DONE) {
       chain.PageTaken();
       benchmark::DoNotOptimize(strip.data());
