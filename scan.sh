@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds in release mode, installs into a sysroot under build/release and scans there against the
 # simulated scanner. With no arguments it starts the simulated M-470 with its sample batch in the
-# tray and scans it into a new folder under scans/; arguments go to isis-scan as they are.
+# tray, prints who the scanner says it is and scans the batch into a new folder under scans/;
+# arguments go to isis-scan as they are.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/packages.sh cmake ninja-build g++ libpng-dev libtiff-dev libjpeg62-turbo-dev
@@ -30,7 +31,9 @@ else
     sleep 0.1
   done
 fi
+device="Tarvo M-470 on STI - 0000"
+"$scan" --info --device "$device" || true
 status=0
-"$scan" --device "Tarvo M-470 on STI - 0000" --mode colour --resolution 200 --duplex --output "$out/page-%03d.tif" || status=$?
+"$scan" --device "$device" --mode colour --resolution 200 --duplex --output "$out/page-%03d.tif" || status=$?
 echo "The pages are in $out"
 exit "$status"

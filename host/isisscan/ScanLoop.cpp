@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/isis/runtime/Dv1.h"
 #include "host/isisscan/PageFile.h"
 #include "host/isisscan/PageImage.h"
 #include "host/isisscan/PageWriters.h"
@@ -63,23 +64,57 @@ PageImage Announced(isis::IsisHost& host) {
   return page;
 }
 
+// Codes that reach the application without a text from the driver or the runtime: those the virtual
+// scanner passes up through the driver.
+struct UntoldCode {
+  int32_t code;
+  const char* text;
+};
+constexpr UntoldCode kUntoldCodes[] = {
+    {.code = -4996, .text = "The virtual scanner refused an invalid or unsupported command."},
+    {.code = -4997, .text = "The virtual scanner failed unexpectedly."},
+    {.code = -4998, .text = "The virtual scanner was given no data."},
+    {.code = -4999, .text = "The virtual scanner reported a device condition."},
+    {.code = -5000, .text = "The virtual scanner has no further page."},
+};
+
+const char* UntoldText(int32_t code) {
+  for (const UntoldCode& row : kUntoldCodes) {
+    if (row.code == code) return row.text;
+  }
+  return nullptr;
+}
+
 const char* ModeText(const PageImage& page) {
   if (page.samplesPerPixel == 3) return "colour";
   return page.bitsPerSample == 1 ? "black and white" : "gray";
 }
 
+// The application's cancel: the driver stops the running batch, re-initialises the scanner and drops
+// the sheets it scanned ahead; the pages already written stay.
+void CancelBatch(isis::IsisHost& host, bool started, BatchSummary& summary, const char*& ending) {
+  if (started) host.Send(ZIZ_DRV_SCANAHEADCLEAR);
+  summary.exit = kExitCancelled;
+  ending = "cancelled";
+}
+
 }  // namespace
 
 std::string DriverErrorText(isis::IsisHost& host, int32_t result) {
+  const int32_t code = IsisErrorCode(result);
   char text[ISIS_STRING_SIZE] = {};
   std::string words;
   if (host.IsOpen() && host.Send(ZIZ_DRV_GET_STRING, result, reinterpret_cast<intptr_t>(text)) >= 0 && text[0]) {
     text[sizeof text - 1] = '\0';
     words = text;
+  } else if (Dv1GetErrorText(0, nullptr, result, text, sizeof text) > 0) {
+    words = text;
+  } else if (const char* own = UntoldText(code)) {
+    words = own;
   } else {
-    words = isis::IsisHost::ErrorText(result);
+    words = "no text for this code";
   }
-  return "error " + std::to_string(IsisErrorCode(result)) + ": " + words;
+  return "error " + std::to_string(code) + ": " + words;
 }
 
 BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
@@ -89,6 +124,7 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
   const bool duplex = Long(host, kScanType, 0) == kScanTypeDuplex;
   std::vector<uint8_t> chunk(kDataChunk);
   const char* ending = "the feeder is empty";
+  bool started = false;  // a page was asked for: the driver may be scanning ahead
   for (;;) {
     if (options.maxSides != 0 && summary.sides >= options.maxSides) {
       ending = "the side limit is reached";
@@ -103,19 +139,19 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
       break;
     }
     if (g_StopRequested) {
-      ending = "interrupted";
-      summary.exit = kExitError;
+      CancelBatch(host, started, summary, ending);
       break;
     }
     const Clock::time_point sideStart = Clock::now();
-    const int32_t started = host.Send(ZIZ_DRV_SPAGE);
-    if (started < 0) {
-      const int32_t code = IsisErrorCode(started);
+    const int32_t pageStarted = host.Send(ZIZ_DRV_SPAGE);
+    started = true;
+    if (pageStarted < 0) {
+      const int32_t code = IsisErrorCode(pageStarted);
       if (code == ZIZ_ERR_NOPAGE) {
         if (summary.sides == 0) summary.exit = kExitEmptyFeeder;
         break;
       }
-      std::fprintf(stderr, "isis-scan: page %u: the driver reports %s\n", number, DriverErrorText(host, started).c_str());
+      std::fprintf(stderr, "isis-scan: page %u: the driver reports %s\n", number, DriverErrorText(host, pageStarted).c_str());
       summary.exit = kExitError;
       ending = "an error";
       break;
@@ -136,8 +172,9 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
       page.data.insert(page.data.end(), chunk.begin(), chunk.begin() + std::min<int32_t>(n, int32_t(chunk.size())));
     }
     if (g_StopRequested) {
-      ending = "interrupted";
-      summary.exit = kExitError;
+      std::fprintf(stderr, "isis-scan: page %u is cancelled after %zu bytes; it is not written\n", number,
+                   page.data.size());
+      CancelBatch(host, started, summary, ending);
       break;
     }
     if (end < 0 && IsisErrorCode(end) != ZIZ_ERR_ENDZONE) {

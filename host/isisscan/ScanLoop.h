@@ -21,6 +21,7 @@ enum ExitCode : int {
   kExitError = 3,        // the driver or the device reported an error
   kExitEmptyFeeder = 4,  // nothing to scan
   kExitOutput = 5,       // a page could not be written
+  kExitCancelled = 6,    // the user cancelled the batch (SIGINT, SIGTERM)
 };
 
 struct BatchSummary {
@@ -30,7 +31,8 @@ struct BatchSummary {
   ExitCode exit = kExitOk;
 };
 
-// Set from a signal handler: the batch ends before the next data message.
+// Set from a signal handler: the batch is cancelled before the next data message; the side being
+// read is not written.
 extern std::atomic<bool> g_StopRequested;
 
 // afterSide, when given, hears the number of each side once its file is in place.

@@ -156,13 +156,15 @@ void PrintScanUsage(std::FILE* out) {
                "  --pages N              stop after N sides\n"
                "  --overwrite            replace existing regular files of the same name\n"
                "  --list                 print what the scanner offers and every tag, scan nothing\n"
+               "  --info                 print the scanner's INQUIRY texts and vendor page, scan nothing\n"
                "  --device NAME          the scanner, e.g. \"Tarvo M-470 on STI - 0000\" (default: the one\n"
                "                         chosen last)\n"
                "  --driver PATH          the driver library (default: %s)\n"
                "  --help                 show this text\n"
                "\n"
                "Exit status: 0 the batch ended normally, 4 the feeder was empty, 3 the driver or the\n"
-               "device reported an error, 5 a page could not be written, 1 no driver, 2 bad usage.\n"
+               "device reported an error, 5 a page could not be written, 6 the batch was cancelled\n"
+               "(Ctrl-C), 1 no driver, 2 bad usage.\n"
                "Pages written before an error stay complete on disk.\n",
                isis::IsisHost::DefaultDriverPath().c_str());
 }
@@ -200,6 +202,9 @@ std::optional<ScanOptions> ParseScanOptions(int argc, char** argv) {
     } else if (name == "--list") {
       if (!flag()) return std::nullopt;
       o.list = true;
+    } else if (name == "--info") {
+      if (!flag()) return std::nullopt;
+      o.info = true;
     } else if (name == "--overwrite") {
       if (!flag()) return std::nullopt;
       o.overwrite = true;
@@ -288,7 +293,7 @@ std::optional<ScanOptions> ParseScanOptions(int argc, char** argv) {
     }
   }
   if (!o.format) o.format = FormatFromName(o.pattern);
-  if (!o.format && !o.list && !o.help) {
+  if (!o.format && !o.list && !o.info && !o.help) {
     Problem("the output pattern \"%s\" has no known extension: give --format", o.pattern.c_str());
     return std::nullopt;
   }

@@ -1,6 +1,7 @@
 // isis-scan: our ISIS application. It loads the M-470 driver, opens and starts an instance, sends
 // the settings of its command line and scans the feeder's sheets into one image file per side
-// (ScanLoop.h); with --list it prints what the scanner offers and every tag instead.
+// (ScanLoop.h); with --list it prints what the scanner offers and every tag instead, with --info
+// who the scanner is (DeviceInfo.h).
 
 #include <signal.h>
 
@@ -9,6 +10,7 @@
 
 #include "host/isis/app/IsisHost.h"
 #include "host/isis/runtime/Dv1.h"
+#include "host/isisscan/DeviceInfo.h"
 #include "host/isisscan/ScanLoop.h"
 #include "host/isisscan/ScanOptions.h"
 #include "host/isisscan/Settings.h"
@@ -86,6 +88,11 @@ int main(int argc, char** argv) {
   if (options->help) {
     PrintScanUsage(stdout);
     return kExitOk;
+  }
+  if (options->info) {
+    const DeviceInfo info = AskDevice(options->device);
+    std::fputs(info.text.c_str(), stdout);
+    return info.ok ? kExitOk : kExitError;
   }
   CatchStopSignals();
   return Run(*options);

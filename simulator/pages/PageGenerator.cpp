@@ -111,33 +111,69 @@ void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb) const {
   const double a = s.angleDegrees * M_PI / 180.0, c = std::cos(a), sn = std::sin(a);
   const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
   const double cx = s.offsetXmm + hw, cy = s.offsetYmm + hl;
-  // Sheet coordinates (mm from its centre) of the first pixel centre, and their step along the line.
+  // Sheet coordinates (mm from its centre) of pixel x's centre: u0 + x du, v0 + x dv.
   const double dx0 = 0.5 / px - cx, dy = (y + 0.5) / py - cy;
-  double u = dx0 * c + dy * sn, v = -dx0 * sn + dy * c;
+  const double u0 = dx0 * c + dy * sn, v0 = -dx0 * sn + dy * c;
   const double du = c / px, dv = -sn / px;
+  const Rgb back = s.backing;
+  for (uint32_t x = 0; x < m_Width; ++x) {
+    uint8_t* p = rgb + 3 * size_t{x};
+    p[0] = back.r, p[1] = back.g, p[2] = back.b;
+  }
+  // Only the pixels whose centre lies within half a pixel of the sheet see it; one more each way
+  // keeps the rounding of the bounds harmless.
+  double lo = 0, hi = m_Width;
+  const auto within = [&](double start, double step, double limit) {
+    if (step == 0) {
+      if (std::fabs(start) >= limit) hi = lo;
+      return;
+    }
+    double x0 = (-limit - start) / step, x1 = (limit - start) / step;
+    if (x0 > x1) std::swap(x0, x1);
+    lo = std::max(lo, x0);
+    hi = std::min(hi, x1);
+  };
+  within(u0, du, hw + 0.5 / px);
+  within(v0, dv, hl + 0.5 / py);
+  const auto first = static_cast<uint32_t>(std::clamp(std::floor(lo) - 1, 0.0, double(m_Width)));
+  const auto last = static_cast<uint32_t>(std::clamp(std::ceil(hi) + 1, 0.0, double(m_Width)));
   const int64_t sw = m_Sheet.width, sl = m_Sheet.length;
-  const int noise = s.noise;
-  uint8_t* p = rgb;
-  for (uint32_t x = 0; x < m_Width; ++x, u += du, v += dv, p += 3) {
+  const uint8_t* sheet = m_Sheet.rgba.data();
+  for (uint32_t x = first; x < last; ++x) {
+    const double u = u0 + x * du, v = v0 + x * dv;
     const double ramp = std::clamp(0.5 + (hw - std::fabs(u)) * px, 0.0, 1.0) *
                         std::clamp(0.5 + (hl - std::fabs(v)) * py, 0.0, 1.0);
-    int r = s.backing.r, g = s.backing.g, b = s.backing.b;
-    if (ramp > 0) {
-      const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>(std::floor((u + hw) * px)), 0, sw - 1);
-      const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>(std::floor((v + hl) * py)), 0, sl - 1);
-      const uint8_t* q = m_Sheet.rgba.data() + 4 * (sy * sw + sx);
+    if (ramp <= 0) continue;
+    // Truncation is the floor here: what it gets wrong below zero the clamp makes 0 either way.
+    const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>((u + hw) * px), 0, sw - 1);
+    const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v + hl) * py), 0, sl - 1);
+    const uint8_t* q = sheet + 4 * (sy * sw + sx);
+    uint8_t* p = rgb + 3 * size_t{x};
+    if (ramp >= 1 && q[3] == 255) {
+      p[0] = q[0], p[1] = q[1], p[2] = q[2];
+    } else if (q[3] != 0) {
       const double k = ramp * q[3] / 255.0;
-      r += static_cast<int>(std::lround((q[0] - r) * k));
-      g += static_cast<int>(std::lround((q[1] - g) * k));
-      b += static_cast<int>(std::lround((q[2] - b) * k));
+      p[0] = static_cast<uint8_t>(back.r + std::lround((q[0] - back.r) * k));
+      p[1] = static_cast<uint8_t>(back.g + std::lround((q[1] - back.g) * k));
+      p[2] = static_cast<uint8_t>(back.b + std::lround((q[2] - back.b) * k));
     }
-    if (noise != 0) {
-      const int n = static_cast<int>(Hash(s.seed, x, y) % static_cast<uint64_t>(2 * noise + 1)) - noise;
-      r += n, g += n, b += n;
+  }
+  AddNoise(y, rgb);
+}
+
+void PageGenerator::AddNoise(uint32_t y, uint8_t* rgb) const {
+  const int noise = m_Spec.noise;
+  if (noise == 0) return;
+  const uint32_t steps = 2 * static_cast<uint32_t>(noise) + 1;
+  // One hash gives the noise of four neighbouring pixels, 16 bits each.
+  for (uint32_t x = 0; x < m_Width; x += 4) {
+    const uint64_t h = Hash(m_Spec.seed, x / 4, y);
+    const uint32_t count = std::min<uint32_t>(4, m_Width - x);
+    for (uint32_t i = 0; i < count; ++i) {
+      const int n = static_cast<int>((((h >> (16 * i)) & 0xFFFF) * steps) >> 16) - noise;
+      uint8_t* p = rgb + 3 * (size_t{x} + i);
+      for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::clamp(p[k] + n, 0, 255));
     }
-    p[0] = static_cast<uint8_t>(std::clamp(r, 0, 255));
-    p[1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
-    p[2] = static_cast<uint8_t>(std::clamp(b, 0, 255));
   }
 }
 

@@ -88,6 +88,7 @@ class PageGenerator {
  private:
   void RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& rgb) const;
   void SampleLine(uint32_t y, uint8_t* rgb) const;
+  void AddNoise(uint32_t y, uint8_t* rgb) const;
   void ShiftChannels(uint32_t y, std::vector<uint8_t>& rgb) const;
 
   PageSpec m_Spec;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "host/isisscan/ScanOptions.h"
 #include "host/isisscan/Settings.h"
 #include "host/sti/Sti.h"
+#include "simulator/Control.h"
 #include "simulator/Simulator.h"
 #include "simulator/scan/TraySheets.h"
 #include "tests/host/IsisScanRun.h"
@@ -168,6 +170,85 @@ TEST_F(ScanInProcess, AJamOrADoubleFeedKeepsThePagesBeforeItAndTheNextBatchWorks
   }
 }
 
+// Faults and endings that come while the batch runs, after its first side is on disk: each ends
+// the batch as the user is told, keeps the side before it whole, and the next batch works.
+TEST_F(ScanInProcess, EndingsMidBatchKeepThePagesBeforeThemAndTheNextBatchWorks) {
+  struct Case {
+    const char* what;
+    std::function<void(m470sim::Device&)> act;    // after the first side is written
+    std::function<void(m470sim::Device&)> clear;  // before the next batch
+    isisscan::ExitCode exit;
+    const char* said;  // on the error output
+    bool onlyFirst;    // only the first side is written
+  };
+  const Case cases[] = {
+      {"the device goes off line", [](m470sim::Device& d) { d.SetReady(false); },
+       [](m470sim::Device& d) { d.SetReady(true); }, isisscan::kExitError, "the driver reports error -", true},
+      {"a hardware error", [](m470sim::Device& d) { d.InjectHardwareError(0x8001, 0x21); }, [](m470sim::Device&) {},
+       isisscan::kExitError, "the driver reports error -", true},
+      {"the application cancels", [](m470sim::Device&) { isisscan::g_StopRequested = true; },
+       [](m470sim::Device&) { isisscan::g_StopRequested = false; }, isisscan::kExitCancelled, "", true},
+      {"the panel's stop key", [](m470sim::Device& d) { d.PressButton(m470sim::PanelKey::Stop); },
+       [](m470sim::Device&) {}, isisscan::kExitOk, "", false},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = m_Out / std::to_string(++run);
+    fs::create_directory(folder);
+    Device().ClearTray();
+    constexpr uint32_t kSheets = 6;
+    Load("text,sheets=6,paper=a6");
+    const std::vector<std::string> args = {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o",
+                                           (folder / "page-%03d.png").string()};
+    ::testing::internal::CaptureStderr();
+    const BatchSummary summary = Scan(args, [&](uint32_t side) {
+      if (side == 1) c.act(Device());
+    });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(summary.exit, c.exit) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    // A code and its text, never a packed result or an empty text.
+    if (c.exit == isisscan::kExitError) {
+      EXPECT_EQ(said.find("error -4996: error"), std::string::npos) << said;
+      EXPECT_EQ(said.find(": \n"), std::string::npos) << said;
+    }
+    if (c.onlyFirst) {
+      EXPECT_EQ(summary.sides, 1u);
+    } else {
+      // The stop key ends the batch after the sheets already on their way, not at the tray's end.
+      EXPECT_GE(summary.sides, 1u);
+      EXPECT_LT(summary.sides, kSheets);
+      EXPECT_GT(Device().SheetsInTray(), 0u);
+    }
+    const std::vector<std::string> names = Names(folder);
+    EXPECT_EQ(names.size(), summary.sides);
+    for (const std::string& name : names) EXPECT_TRUE(scantest::ReadImage(folder / name).ok) << name;
+
+    c.clear(Device());
+    Device().ClearTray();
+    Load("text,sheets=2,paper=a6");
+    const fs::path again = folder / "again";
+    fs::create_directory(again);
+    std::vector<std::string> next = args;
+    next.back() = (again / "page-%03d.png").string();
+    EXPECT_EQ(Scan(next).exit, isisscan::kExitOk);
+    EXPECT_EQ(Names(again).size(), 2u);
+  }
+}
+
+TEST_F(ScanInProcess, ErrorsOfTheVirtualScannerPrintTheirCodeAndText) {
+  for (const int32_t code : {-4996, -4997, -4999}) {
+    SCOPED_TRACE(code);
+    for (const int32_t result : {code, IsisErrorResult(code, 0x1234)}) {
+      const std::string text = isisscan::DriverErrorText(m_Host, result);
+      EXPECT_EQ(text.rfind("error " + std::to_string(code) + ": ", 0), 0u) << text;
+      EXPECT_EQ(text.find("error " + std::to_string(result)), result == code ? 0u : std::string::npos) << text;
+      EXPECT_GT(text.size(), std::string("error -4996: ").size() + 10) << text;
+    }
+  }
+}
+
 // ---- over the simulator program's socket ----
 
 class ScanOverSocket : public ::testing::Test {
@@ -237,6 +318,44 @@ TEST_F(ScanOverSocket, TheSampleBatchBecomesOneFilePerSide) {
   EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
   EXPECT_EQ(Names(m_Out).size(), 12u);
   for (const std::string& name : Names(m_Out)) EXPECT_TRUE(scantest::ReadImage(m_Out / name).ok) << name;
+}
+
+// The simulator program dies while the application reads a batch through its socket: the
+// application gets a code and a text, the sides before are whole on disk, nothing waits for ever,
+// and once the program runs again a new batch works.
+TEST_F(ScanOverSocket, TheSimulatorKilledMidBatchEndsItWithAnErrorAndANewBatchWorksAfterARestart) {
+  ASSERT_TRUE(m_Simulator.Start({"--load=text,sheets=6,paper=a6"}));
+  {
+    Dv1HostReset();
+    isis::IsisHost host;
+    ASSERT_EQ(host.Load(), 0) << host.LastError();
+    ASSERT_GE(host.Open(), 0);
+    ASSERT_EQ(host.LinkNextModule(), 0);
+    ASSERT_GE(host.Send(ZIZ_DRV_SDRIVER), 0);
+    const ScanOptions options = Options(
+        {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o", (m_Out / "page-%03d.png").string()});
+    ASSERT_TRUE(isisscan::ApplySettings(host, options.settings, false));
+    ::testing::internal::CaptureStderr();
+    const BatchSummary summary = isisscan::ScanBatch(host, options, [&](uint32_t side) {
+      if (side == 1) m_Simulator.Kill();
+    });
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(summary.exit, isisscan::kExitError) << said;
+    EXPECT_EQ(summary.sides, 1u);
+    EXPECT_NE(said.find("page 2: the driver reports error -"), std::string::npos) << said;
+    EXPECT_EQ(Names(m_Out), std::vector<std::string>{"page-001.png"});
+    EXPECT_TRUE(scantest::ReadImage(m_Out / "page-001.png").ok);
+    host.Close();
+    host.Unload();
+    Dv1HostReset();
+  }
+  ASSERT_TRUE(m_Simulator.Start({"--load=text,sheets=2,paper=a6"}));
+  const fs::path again = m_Out / "again";
+  fs::create_directory(again);
+  const isistest::ProgramRun run = isistest::RunIsisScan(
+      {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o", (again / "page-%03d.png").string()});
+  EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
+  EXPECT_EQ(Names(again).size(), 2u);
 }
 
 TEST_F(ScanOverSocket, AJamOverTheSocketKeepsThePagesBeforeIt) {

@@ -95,6 +95,12 @@ class SimulatorProgram {
     kill(m_Pid, SIGTERM);
     return Wait();
   }
+  // Ends it at once with SIGKILL, as a crash would, and collects it.
+  int Kill() {
+    if (m_Pid <= 0) return -1;
+    kill(m_Pid, SIGKILL);
+    return Wait();
+  }
   // Waits for it to end on its own (after --stop).
   int Wait() {
     int status = 0;
