@@ -200,6 +200,46 @@ std::vector<int> CalibrationTest::SheetColumns(uint8_t paper, bool normalChain) 
   return columns;
 }
 
+// The "\General" switches: no calibration at all, the registers from the registry, or no offset
+// and gain adjustment.
+TEST_F(CalibrationTest, TheSwitchesCancelReplaceOrNarrowTheCalibration) {
+  struct Case {
+    const char* name;
+    const char* setting;
+    bool commands;  // the device hears of it
+    bool shading;   // shading lines captured
+    uint8_t gain = 0, offset = 0;
+    uint16_t led = 0;  // the front red LED of the last page sent (0: not checked)
+  };
+  const Case cases[] = {
+      {.name = "cancelled", .setting = "CancelAdjustImageSensor", .commands = false, .shading = false},
+      {.name = "manual", .setting = "ManualAdjustAnaproSwitchOn", .commands = true, .shading = true, .gain = 0,
+       .offset = 0, .led = 1000},
+      {.name = "no offset and gain", .setting = "EnableAnaproAdjustment", .commands = true, .shading = true,
+       .gain = 0, .offset = 128},
+  };
+  Send({});
+  ASSERT_EQ(m_Vs.PrepareScanSettings(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool enable = std::string_view(c.setting) == "EnableAnaproAdjustment";
+    SetGeneral(c.setting, enable ? 0 : 1);
+    device().ClearReceived();
+    ASSERT_EQ(m_Vs.AdjustImageSensor(), 0);
+    SetGeneral(c.setting, enable ? 1 : 0);
+    EXPECT_EQ(!vstest::Opcodes(device()).empty(), c.commands);
+    EXPECT_EQ(m_Vs.m_ShadingBlack[0].GetSize() != 0 && m_Vs.m_ShadingWhite[0].GetSize() != 0, c.shading);
+    if (!c.commands) continue;
+    const auto page = wire::DecodeAdjust(*device().AdjustPage());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->front.gain, c.gain);
+    EXPECT_EQ(page->front.offset, c.offset);
+    if (c.led != 0) {
+      EXPECT_EQ(page->front.leds[0], c.led);
+    }
+  }
+}
+
 // The lamp is adjusted in colour without drop-out: the device's drop-out page loses the driver's
 // colour for the measurements and has it again afterwards.
 TEST_F(CalibrationTest, ADropOutColourIsLiftedForTheLampAdjustmentAndPutBack) {
