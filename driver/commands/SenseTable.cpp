@@ -212,7 +212,8 @@ void OxaDriverC::MapSenseToError(int32_t senseKey, uint16_t qualifier) {
 int32_t OxaDriverC::TranslateDeviceError(int32_t code) {
   int32_t result = code;
   if (const DeviceErrorRow* row = FindDeviceError(code)) {
-    ClearPageBuffers(row->EraseFront, row->EraseBack);
+    if (row->EraseFront) DataErase(false, true, false);
+    if (row->EraseBack) DataErase(false, false, true);
     result = row->Result;
   }
   pM->m_PendingSides.ClearFront();

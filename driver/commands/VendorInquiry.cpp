@@ -192,9 +192,8 @@ TransferSize OxaDriverC::ReadTransferByteCalc(uint32_t maxBytes, int32_t resolut
   if (samplesPerPixel <= 0) samplesPerPixel = GetLongValueOr(kTagSamplesPerPixel, 0, 1);
   if (bitsPerSample <= 0) bitsPerSample = GetLongValueOr(kTagBitsPerSample, 0, 1);
   if (samplesPerPixel <= 0) samplesPerPixel = 1;
-  // One line carries both sides only where the device does not interleave them itself; the
-  // duplex state belongs to the scan flow, which does not run in this model's single-line mode.
-  const uint32_t sides = 1;
+  // One line carries both sides only where the device does not send them one after the other.
+  const uint32_t sides = pM->m_Spine.m_bDuplex && GetDuplexReadMode() != 4 ? 2 : 1;
   const int32_t lineBytes = GetLineBytes(resolution, unrotated, check, samplesPerPixel, bitsPerSample);
   const uint32_t panLineByte =
       lineBytes > 0 ? static_cast<uint32_t>(lineBytes / samplesPerPixel) * sides * samplesPerPixel : 0;

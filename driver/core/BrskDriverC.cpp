@@ -1,6 +1,7 @@
 #include "driver/core/BrskDriverC.h"
 
 #include "driver/caps/CapsTableM470.h"
+#include "driver/core/TraceLog.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ void BrskDriverC::StartDriver() {
     SetStartLED(0);
   } catch (int32_t) {
   }
+}
+
+void BrskDriverC::RestartDriver() {
+  OxaDriverC::RestartDriver();
+  if (const int32_t code = ReserveUnit()) WriteTraceLogF("RestartDriver ReserveUnit %d", code);
 }
 
 void BrskDriverC::NewDriver() {

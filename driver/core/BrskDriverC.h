@@ -20,6 +20,8 @@ class BrskDriverC : public OxaDriverC {
   void NewDriver() override;
   // The common start, then the vendor page read again (its failure is not the start's).
   void StartDriver() override;
+  // The common reconnection, then the unit reserved again (its failure is only traced).
+  void RestartDriver() override;
   const SupportedDeviceEntry* GetSupportedDeviceList() const override;
   const char* GetStringResource(uint32_t id) const override;
   const SDKCapsEntry* GetCapabilities() const override;

@@ -18,6 +18,7 @@
 #include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/IsisErrorBoundary.h"
 #include "host/isis/runtime/Dv1.h"
+#include "platform/folders/Folders.h"
 #include "wire/StiEscape.h"
 
 namespace {
@@ -37,6 +38,11 @@ constexpr const char kMakerKey[] = "Software\\Tarvo Electronics Inc.\\";
 constexpr int32_t kCapsFeatureFlags[] = {1001, 1101, 1201};
 constexpr int32_t kCapsFeatureValueA = 4000;
 constexpr int32_t kCapsFeatureValueB = 4002;
+constexpr int32_t kPanelReasonStart = 7;
+constexpr int32_t kAnyDialog = -1;
+// WM_COMMAND with IDCANCEL: each open dialog closes as if its Cancel button were pressed.
+constexpr uint32_t kWmCommandCancel = 0x0111;
+constexpr int32_t kAllWindows = 3;
 
 }  // namespace
 
@@ -123,6 +129,7 @@ void OxaDriverC::StartDriver() {
   }
   ApplyHostSettings();
   BuildWindowIndexedTags();
+  SendSettingsToPanel(0, kPanelReasonStart);
 
   TakeDeviceLocks();
   PrepareStiTransport();
@@ -163,6 +170,7 @@ void OxaDriverC::StartDriver() {
   StartStiThread();
   StoreMaxResolutions();
   InitializeScannerAtStart();
+  InitializeVariables();
   pM->m_Ending.store(false);
 
   WriteTraceLog("StartDriver m_bUseAdditionalFilterThread = true");
@@ -177,6 +185,10 @@ void OxaDriverC::StartDriver() {
 
   // The service data twice: the device reports some values only from the second read on.
   GetServiceData(&pM->m_ServiceInfo);
+  const std::string prescanFile = "~" + SafeProfileName(section) + "_prescan.ini";
+  pM->m_PrescanSettingsPath = (platform::folders::TempDir() / prescanFile).string();
+  ClearScanCancelRequest();
+  SetScanStopRequest(false);
   pM->m_StopWords[0] = pM->m_StopWords[1] = 0;
   for (const char* counter : {"TagScannedPageCount", "TagFeedCount"}) {
     if (SDKTagBaseC* tag = FindTagByName(counter)) tag->SetLong(0, 0);
@@ -198,6 +210,14 @@ void OxaDriverC::StartDriver() {
   WriteTraceLog("StartDriver End");
 }
 
+void OxaDriverC::InitializeScannerAtStart() {
+  try {
+    InitializeScanner();
+  } catch (int32_t code) {
+    WriteTraceLogF("InitializeScanner throw %d at StartDriver", code);
+  }
+}
+
 void OxaDriverC::OpenGeneralKey() {
   auto key = std::unique_ptr<CRegistryKey>(new (std::nothrow) CRegistryKey());
   if (!key) {
@@ -216,12 +236,25 @@ void OxaDriverC::EndDriver() {
 
   pM->m_Ending.store(true);
   if (IsScanning()) SetScanStop();
+  EndDriverScanWaitProc();
 
   StopTimer();
+  HookSendToDialogs(kAnyDialog, kWmCommandCancel, false);
   pM->m_DeviceLocks[0].Release();
   pM->m_DeviceLocks[1].Release();
 
   if (Dv1GetLanguage() != pM->m_SavedLanguage) Dv1SetLanguage(pM->m_SavedLanguage);
+
+  if (IsDriverStarted() && IsDeviceOpen()) {
+    try {
+      if (SDKTagBaseC* tag = FindTagByName("NotSeparateButton")) {
+        SetLongForWindows(tag, 0, tag->GetLongDefault(0), kAllWindows);
+      }
+      SetStartLED(0);
+    } catch (int32_t) {
+      // The device may be gone already; the connection still ends.
+    }
+  }
 
   WriteTraceLog("EndHookDriver start");
   TermVirtualScan();

@@ -54,7 +54,9 @@ void OxaDriverC::RestartDriver() {
       g_Connected.store(false);
       return;
     }
-    if (g_Connected.load()) return;
+    // The flag is the process's and may predate this connection's loss (a scanner that went and
+    // came back between two notices): it stands only while the device answers.
+    if (g_Connected.load() && DeviceAnswers()) return;
     WriteTraceLog("RestartDriver connect start");
     SDKDevC& device = GetDevice();
     device.Terminate();
@@ -67,6 +69,15 @@ void OxaDriverC::RestartDriver() {
     g_Connected.store(true);
   } catch (int32_t code) {
     WriteTraceLogF("RestartDriver fail %d", code);
+  }
+}
+
+bool OxaDriverC::DeviceAnswers() {
+  if (!IsDriverStarted() || !IsDeviceOpen()) return true;
+  try {
+    return TestUnitReady() == 0;
+  } catch (int32_t) {
+    return false;
   }
 }
 

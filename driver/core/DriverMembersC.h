@@ -293,6 +293,8 @@ struct DriverMembersC {
   bool m_GomiEraseModeRead = false;
   // Framework stop requests and counters cleared at open.
   int32_t m_StopWords[2] = {};
+  // The pre-scan's settings file in the private temporary folder.
+  std::string m_PrescanSettingsPath;
 
   SideFlagsC m_PendingSides;
   ReSamplingStateC m_ReSampling;

@@ -271,7 +271,9 @@ class OxaDriverC : public OxaDriverBaseC {
   // Gives back everything the start took, also when a step fails.
   void EndDriver() override;
   // Reconnects after a device change; nothing is thrown.
-  void RestartDriver();
+  virtual void RestartDriver();
+  // Whether the started connection still reaches the device (TEST UNIT READY); true when none is up.
+  bool DeviceAnswers();
   // Finds the model's scanner among the STI devices: without a name it is recorded as the
   // "Connection" and "Model" settings; with a name it must be that connection.
   bool CheckScannerConnection(const char* connection);
@@ -296,6 +298,8 @@ class OxaDriverC : public OxaDriverBaseC {
   // kept until the driver goes, and the device can no longer be locked.
   void StopStiThread();
   bool HasStiThread() const { return m_StiThread != nullptr; }
+  // How long a lock request waits for the STI thread's answer (60 s).
+  void SetStiLockWait(int64_t milliseconds) { m_StiLockWaitMs = milliseconds; }
   // The framework's device lock and unlock, through the STI thread while it runs.
   void DeviceLock() override;
   void DeviceUnlock() override;
@@ -893,7 +897,7 @@ class OxaDriverC : public OxaDriverBaseC {
   // The keep-alive command; the command layer gives it its TEST UNIT READY.
   virtual void KeepAlive();
   // Brings the device to its start state; an error is traced and the start goes on.
-  virtual void InitializeScannerAtStart() {}
+  virtual void InitializeScannerAtStart();
 
   // ---- Members, in construction order ----
   TagCatalogueC m_Tags;
@@ -926,6 +930,7 @@ class OxaDriverC : public OxaDriverBaseC {
   std::unique_ptr<platform::MessageThread> m_StiThread;
   std::atomic<platform::DWORD> m_StiThreadId{0};
   std::atomic<bool> m_StiUnusable{false};
+  int64_t m_StiLockWaitMs = 60000;
   std::vector<std::unique_ptr<platform::MessageThread>> m_StuckStiThreads;
   SDKQueueC* m_PageItemSink = nullptr;
   // Page filter pipeline: the stage objects per filter index.

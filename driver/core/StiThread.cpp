@@ -4,6 +4,7 @@
 
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
+#include "framework/device/ScsiIoTypeSTI.h"
 #include "framework/SDKErrors.h"
 #include "host/isis/IsisErrorBoundary.h"
 #include "platform/sync/Event.h"
@@ -15,23 +16,37 @@ constexpr platform::UINT OXA_WM_LOCKDEVICE = 0x8002;
 constexpr platform::UINT OXA_WM_QUITSTI = 0x8003;
 constexpr int64_t kReadyWaitMs = 5000;
 constexpr int64_t kQuitWaitMs = 5000;
-constexpr int64_t kLockWaitMs = 60000;
 constexpr int32_t kLock = 1;
 constexpr int32_t kUnlock = 0;
 
 }  // namespace
 
 // One lock or unlock request. Shared by the requester and the thread, so a requester that gave up
-// waiting leaves nothing dangling behind.
+// waiting leaves nothing dangling behind. Whoever moves it out of Waiting first decides its fate: the
+// thread (Done, the requester takes the result) or the requester (Abandoned, the thread undoes a lock
+// it took, since nobody would ever unlock it).
 struct LockRequestC final : platform::MessagePayload {
+  enum State : int32_t { kWaiting, kDone, kAbandoned };
   explicit LockRequestC(int32_t op) : operation(op) {}
-  void Discarded() override {
-    result = ERR_DEVICE_LOCK;
+  void Discarded() override { Finish(ERR_DEVICE_LOCK); }
+  // False when the requester had already gone.
+  bool Finish(int32_t code) {
+    result.store(code);
+    int32_t expected = kWaiting;
+    const bool answered = state.compare_exchange_strong(expected, kDone);
     done.Set();
+    return answered;
   }
+  // False when the thread had already answered.
+  bool Abandon() {
+    int32_t expected = kWaiting;
+    return state.compare_exchange_strong(expected, kAbandoned);
+  }
+
   const int32_t operation;
   platform::Event done{platform::EventReset::Manual};
   std::atomic<int32_t> result{0};
+  std::atomic<int32_t> state{kWaiting};
 };
 
 bool OxaDriverC::StartStiThread() {
@@ -69,16 +84,24 @@ platform::DWORD OxaDriverC::StiThread(platform::MessageThread& self, platform::E
       WriteTraceLog("OXA_WM_LOCKDEVICE  bad pointer");
       continue;
     }
-    request->result = 0;
+    ScsiIoTypeSTI* const sti = StiDevice().GetSti();
+    const bool heldBefore = sti && sti->IsLocked();
+    int32_t result = 0;
     try {
       if (request->operation == kLock) StiDevice().PassThroughLock();
       else StiDevice().PassThroughUnlock();
     } catch (int32_t code) {
-      request->result = code;
+      result = code;
     } catch (...) {
-      request->result = ERR_DEVICE_LOCK;
+      result = ERR_DEVICE_LOCK;
     }
-    request->done.Set();
+    if (!request->Finish(result) && request->operation == kLock && result == 0 && !heldBefore) {
+      WriteTraceLog("OXA_WM_LOCKDEVICE  requester gone: unlock");
+      try {
+        StiDevice().PassThroughUnlock();
+      } catch (...) {
+      }
+    }
   }
   WriteTraceLog("StiThread end");
   ClearLogThreadName();
@@ -103,7 +126,9 @@ void OxaDriverC::StopStiThread() {
 int32_t OxaDriverC::RequestLockOnStiThread(int32_t operation) {
   auto request = std::make_shared<LockRequestC>(operation);
   if (!m_StiThread || !m_StiThread->Post(OXA_WM_LOCKDEVICE, 0, request)) return ERR_DEVICE_LOCK;
-  if (request->done.Wait(kLockWaitMs) != platform::WAIT_OBJECT_0) return ERR_DEVICE_LOCK;
+  if (request->done.Wait(m_StiLockWaitMs) != platform::WAIT_OBJECT_0 && request->Abandon()) return ERR_DEVICE_LOCK;
+  // Answered, possibly just as the wait ran out.
+  request->done.Wait(platform::kInfinite);
   return request->result.load();
 }
 

@@ -139,10 +139,13 @@ TEST_F(CommandTest, AJamErasesTheKeptPageDataOfBothSides) {
   Members().m_pPageBackImageBuffer->SetHoldsData(true);
   Members().m_PendingSides.SetBoth();
   Members().m_ReSampling.m_Active = true;
+  Members().m_Spine.m_Replay[0].Pending = true;
+  Members().m_Spine.m_Replay[1].Pending = true;
 
   ASSERT_TRUE(Sim().InjectSense(0x3, 0x8102));  // a skew spoils nothing
   EXPECT_EQ(Driver().TestUnitReady(), -4710);
   EXPECT_TRUE(Members().m_pPageFrontImageBuffer->HoldsData());
+  EXPECT_TRUE(Driver().IsPageImagePending());
   EXPECT_TRUE(Members().m_PendingSides.None());
   EXPECT_FALSE(Members().m_ReSampling.m_Active);
 
@@ -150,6 +153,7 @@ TEST_F(CommandTest, AJamErasesTheKeptPageDataOfBothSides) {
   EXPECT_EQ(Driver().TestUnitReady(), kErrPaperJam);
   EXPECT_FALSE(Members().m_pPageFrontImageBuffer->HoldsData());
   EXPECT_FALSE(Members().m_pPageBackImageBuffer->HoldsData());
+  EXPECT_FALSE(Driver().IsPageImagePending()) << "a side still to be delivered from the spoilt page";
 }
 
 TEST_F(CommandTest, AnErrorWithoutConditionPassesUnchangedWithoutSenseRead) {

@@ -153,6 +153,25 @@ TEST_F(CommandTest, ATransferHoldsAnEvenNumberOfWholeLines) {
       << "less than a pixel per line";
 }
 
+TEST_F(CommandTest, ADuplexLineCarriesBothSidesOnlyWhereTheDeviceJoinsThem) {
+  CommonDriver common;
+  common.lineBytes = 1000;
+  common.Members()->m_TransferGranularity = 2;
+  common.Members()->m_Spine.m_bDuplex = true;
+  const TransferSize joined = common.ReadTransferByteCalc(10000, 300, false, false, 1, 8);
+  EXPECT_EQ(joined.PANLineByte, 2000u);
+  EXPECT_EQ(joined.Lines, 4u);
+
+  // The model sends the sides one after the other: its line stays one side's.
+  Driver().NewDriver();
+  drivertest::StartLikeDivOrod(Driver());
+  const uint32_t simplex = Driver().ReadTransferByteCalc(1000000, 300, false, false, 1, 8).PANLineByte;
+  Members().m_Spine.m_bDuplex = true;
+  EXPECT_EQ(Driver().ReadTransferByteCalc(1000000, 300, false, false, 1, 8).PANLineByte, simplex);
+  Members().m_Spine.m_bDuplex = false;
+  Driver().EndDriver();
+}
+
 TEST_F(CommandTest, TheLargestTransferOverStiIsCappedForTheModel) {
   EXPECT_EQ(Driver().GetMaxTransferBytes(0), 4194304u);
   CommonDriver common;

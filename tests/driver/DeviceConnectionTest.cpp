@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/core/BrskDriverC.h"
+#include "framework/device/ScsiIoTypeSTI.h"
 #include "framework/settings/SafeName.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "host/isis/runtime/Dv1.h"
@@ -160,6 +161,48 @@ TEST_F(DeviceConnectionTest, TheDeviceLockGoesThroughTheStiThreadWhileItRuns) {
   // Without the thread, the unlock runs on the caller's thread.
   driver->StiDevice().Release();
   EXPECT_EQ(driver->StiDevice().GetRefCount(), 0);
+}
+
+// The device lock the still-image service keeps for the opened device, as another opening takes it.
+std::string StiLockName(BrskDriverC& driver) { return "sti-device-" + driver.StiDevice().GetSti()->GetDeviceName(); }
+
+TEST_F(DeviceConnectionTest, ALockTakenAfterItsRequesterGaveUpIsGivenBack) {
+  auto driver = Started();
+  const std::string name = StiLockName(*driver);
+  platform::lock::LockResult taken = platform::lock::DeviceLock::TryAcquire(name);
+  ASSERT_TRUE(taken);
+  platform::lock::DeviceLock other = taken.Take();
+  driver->SetStiLockWait(0);
+  EXPECT_EQ(m470test::ThrownCode([&] { driver->StiDevice().AddRef(); }), ERR_DEVICE_LOCK);
+  EXPECT_EQ(driver->StiDevice().GetRefCount(), 0);
+  other.Release();
+  // The thread answers in order: once it has ended, the abandoned request is settled.
+  driver->StopStiThread();
+  EXPECT_FALSE(driver->StiDevice().GetSti()->IsLocked());
+  EXPECT_FALSE(platform::lock::DeviceLock::IsHeld(name));
+  driver->EndDriver();
+}
+
+TEST_F(DeviceConnectionTest, AnStiThreadThatDoesNotEndIsKeptAndTheDeviceCannotBeLockedAgain) {
+  Set("LockTimeout", "600000");
+  auto driver = Started();
+  const std::string name = StiLockName(*driver);
+  platform::lock::LockResult taken = platform::lock::DeviceLock::TryAcquire(name);
+  ASSERT_TRUE(taken);
+  platform::lock::DeviceLock other = taken.Take();
+  // The thread now waits for the device that the other opening holds.
+  driver->SetStiLockWait(0);
+  EXPECT_EQ(m470test::ThrownCode([&] { driver->StiDevice().AddRef(); }), ERR_DEVICE_LOCK);
+  driver->StopStiThread();
+  EXPECT_FALSE(driver->HasStiThread());
+  driver->SetStiLockWait(60000);
+  EXPECT_EQ(m470test::ThrownCode([&] { driver->StiDevice().AddRef(); }), ERR_DEVICE_LOCK);
+  EXPECT_EQ(driver->StiDevice().GetRefCount(), 0);
+  // Let the kept thread finish: the driver waits for it when it goes.
+  other.Release();
+  driver->EndDriver();
+  driver.reset();
+  EXPECT_FALSE(platform::lock::DeviceLock::IsHeld(name));
 }
 
 struct NameCase {
