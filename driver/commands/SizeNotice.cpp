@@ -249,7 +249,7 @@ void BrskDriverC::SizeNotice(const TIP* pageRecord, TIP& pageInfo) {
   }
   const SentWindowC& sent = m.m_ScanSetup.m_LastWindow;
   if (info->XResolution.Numerator == sent.XResolution && info->YResolution.Numerator == sent.YResolution) {
-    ReprocessKeptPage();
+    ReprocessKeptPage(*info);
   }
   size.Valid = 1;
   RescaleDetectedSize(x);

@@ -175,6 +175,7 @@ void OxaDriverC::StartDriver() {
 
   WriteTraceLog("StartDriver m_bUseAdditionalFilterThread = true");
   pM->m_UseAdditionalFilterThread = true;
+  ScanOptions().firstCustomStage = true;
 
   OpenGeneralKey();
   platform::DWORD timeout = 0;

@@ -240,6 +240,9 @@ struct DriverMembersC {
   // The scanner state word and its second word.
   uint32_t m_ScannerState = 0;
   uint32_t m_ScannerState2 = 0;
+  // The current page's two state words for the filter pipeline: which stages the page asks for.
+  uint32_t m_PageScannerState = 0;
+  uint32_t m_PageScannerState2 = 0;
   std::atomic<bool> m_bTwainExecBatchSep{false};
   std::atomic<uintptr_t> m_hFilterThread{0};
   std::unique_ptr<PageImageBufferC> m_pPageFrontImageBuffer;

@@ -829,17 +829,17 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual void FillPageParams(TIP& /*tip*/, bool /*unrotated*/, int32_t /*resolution*/, bool /*options*/,
                               int32_t /*samplesPerPixel*/, int32_t /*bitsPerSample*/) {}
   // The page flow's rules whose results the page parameters carry: the scanner state words of a
-  // page, its photometric value and its packing mode.
-  virtual void UpdatePageScannerState(int32_t /*argument*/) {}
+  // page (for a page of the given kind, the caller's text-enhancement override), its photometric
+  // value and its packing mode.
+  virtual void UpdatePageScannerState(int32_t kind, bool textEnhancementOverride);
   virtual int32_t GetPagePhotometric();
   virtual int32_t GetPagePackingMode() { return 0; }
   // The page flow's steps the size notice runs: the rest of the page read into the page buffers
   // (its normal end is a thrown -4522), the device's detected size read into the current side's
-  // record, and the kept page data processed again. Until the page flow gives them their bodies
-  // nothing is read: the read ends at once and the record stays as it is.
+  // record, and the kept page data cut to the document the page information places on it.
   virtual void ReadPageToBuffers(int32_t mode);
   virtual DetectedSizeRecord& ReadSizeNotice(const TIP* pageRecord, int32_t xResolution, int32_t yResolution);
-  virtual void ReprocessKeptPage() {}
+  virtual void ReprocessKeptPage(TIP& pageInformation);
 
   // ---- Operator panel (driver/panel/) ----
   // Panel page commands (PanelPageCommands.cpp). Device errors are thrown codes; while the device

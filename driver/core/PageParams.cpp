@@ -26,7 +26,8 @@ constexpr int32_t kBorderModeRecord = 3;
 constexpr int32_t kWidthBaseDpi = 600;
 constexpr int32_t kOneLineReadMode = 4;
 constexpr int32_t kLowerOffsetDpi = 200;
-constexpr int32_t kForwardStateArgument = 6;
+constexpr int32_t kForwardStateKind = 6;
+constexpr int32_t kFillStateKind = 0;
 // Scan-state flags: 3 the whole width is delivered; 24 and 25 keep the shading and gamma copies
 // from travelling with a page.
 constexpr int32_t kStateWholeWidth = 3;
@@ -189,7 +190,7 @@ PageRecordPtr BrskDriverC::MakePageParameterRecord() {
   const int32_t tagBits = TagLong(*this, "BitsPerSample", 1);
   const int32_t tagSamples = TagLong(*this, "SamplesPerPixel", 1);
   m.m_PageBitsPerSample = tagBits;
-  UpdatePageScannerState(kForwardStateArgument);
+  UpdatePageScannerState(kForwardStateKind, false);
 
   const bool eightBit = TagOn(*this, "FilterTextEnhanced") || TagOn(*this, "OxaDeskew");
   r->BitsPerSample = eightBit ? 8 : tagBits;
@@ -204,8 +205,8 @@ PageRecordPtr BrskDriverC::MakePageParameterRecord() {
     r->PlanarConfiguration = 1;
   }
   r->NegaPosiPolarity = 1;
-  r->ScannerState = m.m_ScannerState;
-  r->ScannerState2 = m.m_ScannerState2;
+  r->ScannerState = m.m_PageScannerState;
+  r->ScannerState2 = m.m_PageScannerState2;
   r->Brightness = TagLong(*this, "Brightness");
   r->Contrast = TagLong(*this, "Contrast");
   r->TrueBitsPerSample = tagBits;
@@ -368,7 +369,7 @@ void BrskDriverC::FillPageParams(TIP& tip, bool unrotated, int32_t resolution, b
   const VendorInquiryInfo info = GetVendorInquiry(false);
   if (info.BasicXResolution == 0 || info.BasicYResolution == 0) TraceAndThrow(kUnit, __LINE__, kErrNoBaseResolution);
   m.m_PageBitsPerSample = TagLong(*this, "BitsPerSample", 1);
-  UpdatePageScannerState(options ? 1 : 0);
+  UpdatePageScannerState(kFillStateKind, options);
 
   if (m.m_DeskewInfo[side].isPrecise) {
     // The TIP does not own what it points to here; the copy is the member block's until the next
@@ -422,8 +423,8 @@ void BrskDriverC::FillPageParams(TIP& tip, bool unrotated, int32_t resolution, b
   tip.NegaPosiPolarity = 1;
   tip.Brightness = TagLong(*this, "Brightness");
   tip.Contrast = TagLong(*this, "Contrast");
-  tip.ScannerState = m.m_ScannerState;
-  tip.ScannerState2 = m.m_ScannerState2;
+  tip.ScannerState = m.m_PageScannerState;
+  tip.ScannerState2 = m.m_PageScannerState2;
   tip.FillOrder = 1;
   tip.EffectivePolarity = 1;
   tip.XPosition = Abs(area[kImageXPositionPLUS]);
@@ -471,4 +472,25 @@ void BrskDriverC::FillPageParams(TIP& tip, bool unrotated, int32_t resolution, b
   } else {
     tip.JpegThaw = tip.Compression;
   }
+}
+
+// ---- The page's scanner state ----
+
+void OxaDriverC::UpdatePageScannerState(int32_t kind, bool textEnhancementOverride) {
+  DriverMembersC& m = *pM;
+  const int32_t side = m.m_ReadingBackSide ? 1 : 0;
+  uint32_t state = 0;
+  uint32_t state2 = 0;
+  BuildScannerState(state, state2, kind, textEnhancementOverride);
+  // The device's own chain has shaded the page, mapped it through its gamma with the page's
+  // brightness and contrast, and emphasised its edges: the driver's stages would do it a second
+  // time. Only tables that travel with the page ask the driver for that stage, and a page of
+  // one bit has no levels a gamma could map.
+  const bool eightBit = TagOn(*this, "FilterTextEnhanced") || TagOn(*this, "OxaDeskew");
+  const int32_t deliveredBits = eightBit ? 8 : m.m_PageBitsPerSample;
+  if (m.m_ScanStateFlags[kStateNoShadingCopy] || !m.m_ShadingTables) state |= SS_SHADING_OFF;
+  if (m.m_ScanStateFlags[kStateNoGammaCopy] || !m.m_GammaTables[side] || deliveredBits == 1) state |= SS_GAMMA_OFF;
+  state |= SS_EDGE_OFF;
+  m.m_PageScannerState = state;
+  m.m_PageScannerState2 = state2;
 }

@@ -6,28 +6,26 @@
 #include "driver/filter/MsgDataList.h"
 #include "driver/pipeline/ShadingRecord.h"
 
-namespace {
-
-const ShadingRecord* Shading(const CTIP& tip) { return static_cast<const ShadingRecord*>(tip.FrontBackShadingPointer); }
-
-}  // namespace
-
 void DriverFilterPipelineC::Begin(CTIP& tip) { m_Driver.BeginFilterProcess(&tip); }
 
 void DriverFilterPipelineC::End() { m_Driver.EndFilterProcess(); }
 
 std::unique_ptr<CImageInfo> DriverFilterPipelineC::Pre(std::unique_ptr<CImageInfo> image, CTIP& tip) {
-  return m_Driver.PreFilterProcess(std::move(image), &tip, Shading(tip));
+  ShadingRecord view;
+  return m_Driver.PreFilterProcess(std::move(image), &tip, PageShading(tip, view));
 }
 
 std::unique_ptr<CImageInfo> DriverFilterPipelineC::Block(std::unique_ptr<CImageInfo> band, CTIP& tip,
                                                          void* multiScan) {
-  return m_Driver.BlockFilterProcess(std::move(band), &tip, Shading(tip), static_cast<CMultiScanList*>(multiScan));
+  ShadingRecord view;
+  return m_Driver.BlockFilterProcess(std::move(band), &tip, PageShading(tip, view),
+                                     static_cast<CMultiScanList*>(multiScan));
 }
 
 std::unique_ptr<CImageInfo> DriverFilterPipelineC::Page(std::unique_ptr<CImageInfo> page, CTIP& tip,
                                                         void* multiScan) {
-  return m_Driver.PageFilterProcess(std::move(page), &tip, Shading(tip), static_cast<CMultiScanList*>(multiScan));
+  // Every piece was shaded as it came: the assembled page is not shaded again.
+  return m_Driver.PageFilterProcess(std::move(page), &tip, nullptr, static_cast<CMultiScanList*>(multiScan));
 }
 
 std::unique_ptr<CImageInfo> DriverFilterPipelineC::ImageFromJpeg(SDKMsgDataListC& data, CTIP& tip) {

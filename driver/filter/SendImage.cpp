@@ -129,7 +129,9 @@ int64_t SendImage(const CImageInfo& image, const TIP& tip, FilterOutputC& out, u
     TraceAndThrow(kUnit, kDataLine, ZIZ_ERR_SOFTWARE);
   }
 
-  const bool invert = bps == 1 && (OutputPhotometric(tip) == 0) != image.IsWhiteIsZero();
+  // The pipeline works on grey levels black-is-zero whatever the page came as: every one-sample
+  // image leaves in the photometric the application was told.
+  const bool invert = spp == 1 && (OutputPhotometric(tip) == 0) != image.IsWhiteIsZero();
   const bool wantPlanes = spp == 3 && !SendsInterleaved(tip);
   const bool direct = !invert && !planesInImage && !wantPlanes;
   std::vector<uint8_t> line(static_cast<size_t>(lineBytes));

@@ -12,12 +12,23 @@
 
 #include "driver/OxaClassLib/Tip.h"
 
+struct ShadingTableSet;
+
 struct ShadingRecord {
   static constexpr int32_t kTables = 19;
   std::array<const uint8_t*, kTables> Tables{};
   int32_t LineBytes = 0;
   TipRational Resolution;  // of the tables' lines
 };
+
+// What a page really carries is the driver's table set: each of its tables holds Entries 16-bit
+// values, that is the front line and then the back line of Entries bytes each, and its two words
+// are the tables' resolution. The view borrows the set's tables; a set of no entries gives lines
+// of no bytes, which the stage refuses when it needs them.
+ShadingRecord ShadingRecordView(const ShadingTableSet& set);
+
+// The shading the TIP's page carries, seen through `view`; null when the page brings none.
+const ShadingRecord* PageShading(const TIP& tip, ShadingRecord& view);
 
 // The table words of the two sets (the second one when ScannerState bit 21 is set).
 struct ShadingTableWords {

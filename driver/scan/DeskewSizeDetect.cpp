@@ -51,6 +51,8 @@ std::unique_ptr<SDKMsgC> DeskewInfoMsgC::Clone() const {
 bool OxaDriverC::ImageRotDeskewProccess(bool send) {
   DriverMembersC& m = *pM;
   if (!m.m_DeskewByDevice) return true;
+  // The device measures the page once it has been read to its end: the size first.
+  SizeNoticeStep();
   DESKEW_INFO& record = m.m_DeskewInfo[m.m_ReadingBackSide ? 1 : 0];
   const int32_t resolution = TagDpi(*this, "XResolution");
   const bool full = m.m_ReSampling.IsFull();

@@ -2,6 +2,7 @@
 // application receives for a page, and how the thread ends on the end of the stack or an error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "driver/filter/FilterMessages.h"
 #include "driver/filter/FilterThread.h"
 #include "driver/imagelibs/AddonImageParams.h"
+#include "driver/pipeline/ShadingRecord.h"
 #include "driver/scan/DeskewSizeDetect.h"
 #include "host/isis/runtime/Dv1.h"
 #include "tests/support/TestSysroot.h"
@@ -572,4 +574,84 @@ TEST_F(FilterThreadTest, AWindowEndedByASeparatorLeavesNothingToTheNextPage) {
   EXPECT_EQ(out.back(), "scan done");
 }
 
+// What a scan queues for a page marked before its window, with its parameter record: an 8-bit
+// one-sample page of `bytes` in messages of one line, asking for no gamma and no edge stage.
+std::vector<std::unique_ptr<SDKMsgC>> RecordedPage(const PageSpec& page, const std::vector<uint8_t>& bytes,
+                                                   uint32_t state, ShadingTableSet* shading) {
+  std::vector<std::unique_ptr<SDKMsgC>> items;
+  items.push_back(Long(INTERNAL_TAG_PROCESS_THIS_PAGE, 1));
+  items.push_back(std::make_unique<SDKMsgWindowStartC>(1));
+  items.push_back(Long(262, page.photometric));
+  items.push_back(std::make_unique<SDKMsgTagRatC>(282, 300, 1));
+  PageRecordPtr record(new PageParameterRecord);
+  record->ImageWidth = page.width;
+  record->ImageLength = page.length;
+  record->BitsPerSample = record->TrueBitsPerSample = 8;
+  record->SamplesPerPixel = record->TrueSamplesPerPixel = 1;
+  record->PhotometricInterpretation = page.photometric;
+  record->PlanarConfiguration = 1;
+  record->TransferWidthSync = page.width;
+  record->NegaPosiPolarity = 1;
+  record->ScannerState = state | SS_FRONT_SIDE | SS_GAMMA_OFF | SS_EDGE_OFF;
+  record->ImageWidthPercentage = record->ImageLengthPercentage = {1, 1};
+  record->FrontBackShadingPointer = shading;
+  items.push_back(std::make_unique<PageRecordMsgC>(std::move(record)));
+  for (size_t at = 0; at < bytes.size(); at += page.width) items.push_back(Data(bytes.data() + at, page.width));
+  items.push_back(std::make_unique<SDKMsgWindowDoneC>());
+  items.push_back(std::make_unique<SDKMsgNextPageC>());
+  return items;
+}
+
+// A page that brings the device's shading tables (a table set of 16-bit words: the front line and
+// then the back line, one byte per pixel here) gets them through the driver's pipeline: black 10
+// and white 250 turn 130 into 127, band by band and on a whole page alike, where every piece is
+// shaded once as it comes.
+TEST_F(FilterThreadTest, APageWithShadingTablesIsShadedOnceThroughTheDriversPipeline) {
+  m_Root.InstallStage();
+  struct Case {
+    const char* what;
+    uint32_t state;
+  };
+  const Case cases[] = {{"band by band", 0}, {"whole page", SS_PAGE_PROCESS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PageSpec page{.width = 8, .length = 3};
+    auto* shading = new ShadingTableSet;
+    shading->Entries = page.width;
+    shading->Value1 = 300;
+    shading->Value2 = 1;
+    for (int32_t k = 0; k < ShadingTableSet::kTables; ++k) {
+      shading->Tables[k].reset(new uint16_t[page.width]);
+      std::fill_n(shading->Tables[k].get(), page.width, uint16_t{0xFAFA});
+    }
+    std::fill_n(shading->Tables[kShadingFirstSet.black].get(), page.width, uint16_t{0x0A0A});
+    const std::vector<uint8_t> bytes(static_cast<size_t>(page.width) * page.length, 130);
+    Queue(RecordedPage(page, bytes, c.state, shading));
+    Queue(std::make_unique<SDKMsgScanDoneC>());
+    m_Data.clear();
+    m_Driver.CustomFilterPages(m_Input, m_Driver.ExtraQueue());
+    const std::vector<std::string> out = Output();
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& s) { return s.rfind("error", 0) == 0; }), 0);
+    EXPECT_EQ(m_Data, std::vector<uint8_t>(bytes.size(), 127));
+    EXPECT_FALSE(m_Driver.IsFilterFailed());
+  }
+}
+
+// The pipeline works on grey levels black-is-zero: a grey page that arrives white-is-zero (as the
+// scan queue hands it on) leaves as it came, in the photometric the application is told.
+TEST_F(FilterThreadTest, AGreyPageLeavesInThePhotometricTheApplicationIsTold) {
+  m_Root.InstallStage();
+  for (const int32_t photometric : {0, 1}) {
+    SCOPED_TRACE(photometric);
+    const PageSpec page{.width = 8, .length = 2, .photometric = photometric};
+    const std::vector<uint8_t> bytes = PageBytes(page);
+    Queue(RecordedPage(page, bytes, 0, nullptr));
+    Queue(std::make_unique<SDKMsgScanDoneC>());
+    m_Data.clear();
+    m_Driver.CustomFilterPages(m_Input, m_Driver.ExtraQueue());
+    const std::vector<std::string> out = Output();
+    EXPECT_EQ(std::count(out.begin(), out.end(), "tag 262=" + std::to_string(photometric)), 1);
+    EXPECT_EQ(m_Data, bytes);
+  }
+}
 }  // namespace

@@ -136,8 +136,6 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   Set("Margin", 1);
   Set("Marginmm", 5);
   Set("OxaScanOrientation", 2);
-  M().m_ScannerState = 0x800;
-  M().m_ScannerState2 = 0x40;
   M().m_DeskewInfo[0] = DESKEW_INFO{};
   M().m_DeskewInfo[0].isPrecise = 1;
   M().m_DeskewInfo[0].leftTop = {100, 200};
@@ -176,8 +174,10 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   EXPECT_EQ(r.DetectBarcodeInfo, 0);
   EXPECT_EQ(r.OcrStrPointer, nullptr);
   EXPECT_EQ(r.NegaPosiPolarity, 1);
-  EXPECT_EQ(r.ScannerState, 0x800u);
-  EXPECT_EQ(r.ScannerState2, 0x40u);
+  // The page's state words as the state rule made them for this page: Margin is on.
+  EXPECT_EQ(r.ScannerState, M().m_PageScannerState);
+  EXPECT_NE(r.ScannerState & (1u << 8), 0u);
+  EXPECT_EQ(r.ScannerState2, M().m_PageScannerState2);
   EXPECT_EQ(r.Brightness, 140);
   EXPECT_EQ(r.Contrast, 5);
   EXPECT_EQ(r.TrueImageWidth, window[kImageWidthPLUS]);

@@ -35,7 +35,9 @@ enum : uint8_t {
 // Standard tags by number.
 enum : uint16_t {
   kTagImageWidth = 256,
+  kTagImageLength = 257,
   kTagBitsPerSample = 258,
+  kTagPhotometric = 262,
   kTagSamplesPerPixel = 277,
   kTagScanAhead = 1293,
   kTagScanType = 1300,
@@ -85,6 +87,20 @@ class DriverScan : public e2e::ScriptedVsSession {
     for (int32_t i = 0; i < bytes; ++i) out[static_cast<size_t>(i)] = byte(sheet, side, i);
     return out;
   }
+
+  // A side as the application receives it: the page is as long as its parameters say, so a side
+  // the device ended early is filled with lines of the page's fill byte (0x00 for a page whose
+  // photometric value is 1, else 0xFF) and a longer one is cut.
+  Bytes Delivered(int32_t sheet, int32_t side, int32_t sideBytes) {
+    const size_t lineBytes =
+        static_cast<size_t>((GetLong(kTagImageWidth) * GetLong(kTagBitsPerSample) * GetLong(kTagSamplesPerPixel) + 7) / 8);
+    const size_t pageBytes = lineBytes * static_cast<size_t>(GetLong(kTagImageLength));
+    Bytes out = Expected(sheet, side, sideBytes);
+    out.resize(std::min(out.size(), pageBytes));
+    out.resize(pageBytes, Fill());
+    return out;
+  }
+  uint8_t Fill() { return GetLong(kTagPhotometric) == 1 ? 0x00 : 0xFF; }
 
   Page ReadPage() {
     Page page;
@@ -188,7 +204,7 @@ TEST_F(DriverScan, EachSideArrivesWholeAndEndsWithEndOfZone) {
         const Page page = ReadPage();
         ASSERT_EQ(page.start, 0) << "sheet " << sheet << " side " << side << ": " << m_Host.ErrorText(page.start);
         EXPECT_EQ(page.end, Err(ZIZ_ERR_ENDZONE));
-        EXPECT_EQ(page.bytes, Expected(sheet, side, sideBytes)) << "sheet " << sheet << " side " << side;
+        EXPECT_EQ(page.bytes, Delivered(sheet, side, sideBytes)) << "sheet " << sheet << " side " << side;
       }
     }
     EXPECT_EQ(ReadPage().start, Err(ZIZ_ERR_NOPAGE));
@@ -218,7 +234,7 @@ TEST_F(DriverScan, StopEndsTheBatchAfterTheSheetsScannedWithStopBatch) {
   const int32_t sideBytes = Stack(kSheets, 10, true);
   const Page first = ReadPage();
   ASSERT_EQ(first.start, 0) << m_Host.ErrorText(first.start);
-  EXPECT_EQ(first.bytes, Expected(0, 0, sideBytes));
+  EXPECT_EQ(first.bytes, Delivered(0, 0, sideBytes));
   // The application turns scan-ahead off in the middle of the batch: a stop.
   ASSERT_EQ(SetLong(kTagScanAhead, 0), 0);
   int32_t sheet = 1;
@@ -229,7 +245,7 @@ TEST_F(DriverScan, StopEndsTheBatchAfterTheSheetsScannedWithStopBatch) {
       break;
     }
     EXPECT_EQ(page.end, Err(ZIZ_ERR_ENDZONE));
-    EXPECT_EQ(page.bytes, Expected(sheet, 0, sideBytes)) << "sheet " << sheet;
+    EXPECT_EQ(page.bytes, Delivered(sheet, 0, sideBytes)) << "sheet " << sheet;
   }
   EXPECT_LT(sheet, kSheets) << "the sheets in the feeder after the stop stay there";
   const std::vector<Bytes> received = Received();
@@ -242,7 +258,7 @@ TEST_F(DriverScan, ScanAheadClearCancelsTheBatchAndTheNextPageStartsANewOne) {
   const int32_t sideBytes = Stack(kSheets, 10, true);
   const Page first = ReadPage();
   ASSERT_EQ(first.start, 0) << m_Host.ErrorText(first.start);
-  EXPECT_EQ(first.bytes, Expected(0, 0, sideBytes));
+  EXPECT_EQ(first.bytes, Delivered(0, 0, sideBytes));
   const size_t before = Received().size();
   EXPECT_GE(Send(ZIZ_DRV_SCANAHEADCLEAR), 0);
   // The cancelled batch leaves the device idle with its sheet put out.
@@ -256,13 +272,29 @@ TEST_F(DriverScan, ScanAheadClearCancelsTheBatchAndTheNextPageStartsANewOne) {
   EXPECT_EQ(next.end, Err(ZIZ_ERR_ENDZONE));
   int32_t found = -1;
   for (int32_t sheet = 1; sheet < kSheets && found < 0; ++sheet) {
-    if (next.bytes == Expected(sheet, 0, sideBytes)) found = sheet;
+    if (next.bytes == Delivered(sheet, 0, sideBytes)) found = sheet;
   }
   EXPECT_GE(found, 1) << "a whole later sheet";
   const auto restarted = OpsFrom(Received(), restart);
   EXPECT_GE(std::count_if(restarted.begin(), restarted.end(), [](const auto& op) { return op.first == kScan; }), 1)
       << "the new batch starts the device again";
   EXPECT_GE(Send(ZIZ_DRV_SCANAHEADCLEAR), 0);
+}
+
+// The document of one by two inches cut out of a side of 37 lines read across the device's width
+// (1701 pixels at the default 200 dpi): its 200 pixels of each line read, then the page's fill to
+// its 400 lines.
+Bytes Document(const Bytes& read, uint8_t fill) {
+  constexpr size_t kReadLines = 37;
+  constexpr size_t kLineBytes = 200 / 8;
+  constexpr size_t kLines = 400;
+  const size_t readLineBytes = read.size() / kReadLines;
+  Bytes out;
+  for (size_t y = 0; y < kReadLines; ++y) {
+    out.insert(out.end(), read.begin() + y * readLineBytes, read.begin() + y * readLineBytes + kLineBytes);
+  }
+  out.resize(kLineBytes * kLines, fill);
+  return out;
 }
 
 TEST_F(DriverScan, APageOfAutomaticSizeIsReadWholeMeasuredThenDelivered) {
@@ -284,12 +316,12 @@ TEST_F(DriverScan, APageOfAutomaticSizeIsReadWholeMeasuredThenDelivered) {
         const Page page = ReadPage();
         ASSERT_EQ(page.start, 0) << "sheet " << sheet << " side " << side << ": " << m_Host.ErrorText(page.start);
         EXPECT_EQ(page.end, Err(ZIZ_ERR_ENDZONE));
-        EXPECT_EQ(page.bytes, Expected(sheet, side, sideBytes)) << "sheet " << sheet << " side " << side;
+        EXPECT_EQ(page.bytes, Document(Expected(sheet, side, sideBytes), Fill())) << "sheet " << sheet << " side " << side;
       }
     }
     EXPECT_EQ(ReadPage().start, Err(ZIZ_ERR_NOPAGE));
-    // Each side is measured once its sheet was read to its end: the device's deskew result of the
-    // page read, then the document, the reference area and the margins.
+    // Each side is measured once its sheet was read to its end: the document, the reference area
+    // and the margins, then the device's deskew result of the page read.
     std::vector<int> sizeReads;
     bool imageReadBefore = false;
     for (const Bytes& cdb : Received()) {
@@ -300,7 +332,7 @@ TEST_F(DriverScan, APageOfAutomaticSizeIsReadWholeMeasuredThenDelivered) {
       sizeReads.push_back(cdb[4] << 8 | cdb[5]);
     }
     std::vector<int> expected;
-    for (int32_t k = 0; k < 2 * sides; ++k) expected.insert(expected.end(), {100, 0, 101, 1});
+    for (int32_t k = 0; k < 2 * sides; ++k) expected.insert(expected.end(), {0, 101, 1, 100});
     EXPECT_EQ(sizeReads, expected);
   }
 }

@@ -1,0 +1,104 @@
+// The kept page processed again: a page of automatic size was read whole across the device's width
+// into its page buffer, and the size notice has since learnt where the document lies on it. When
+// the page was read at the resolutions the application asked for, the document is cut out of the
+// kept lines here and the side is then delivered from the buffer as if the device had read the
+// document alone; the page's record already gives the document's size.
+//
+// Only the document's lines are held in memory while the buffer is rewritten, read band by band.
+// Kept data whose lines do not hold the page information's width, or a document that lies outside
+// them, leave the page as it was read.
+#include <algorithm>
+#include <cinttypes>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "driver/OxaClassLib/CImageInfo.h"
+#include "driver/OxaClassLib/Tip.h"
+#include "driver/commands/CommandCore.h"
+#include "driver/core/OxaDriverC.h"
+#include "driver/core/TraceLog.h"
+
+namespace {
+
+constexpr const char kUnit[] = "ReprocessKeptPage";
+constexpr int32_t kErrNoMemory = -4500;
+constexpr int32_t kErrControlSoftware = -4433;
+constexpr int64_t kBandBytes = 0x100000;
+
+}  // namespace
+
+void OxaDriverC::ReprocessKeptPage(TIP& page) {
+  DriverMembersC& m = *pM;
+  const int32_t side = m.m_ReadingBackSide ? 1 : 0;
+  PageImageBufferC* const buffer = side == 0 ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
+  if (!buffer || !buffer->HoldsData()) return;
+  // The deskew stage measures the whole scan: it cuts such a page itself.
+  if (page.ScannerState & SS_AUTO_SIZE) return;
+  SideReplayC& replay = m.m_Spine.m_Replay[side];
+  CLargeBuffer& kept = buffer->Buffer();
+  const int64_t lineBytes = replay.BytesPerLine;
+  const int32_t width = page.ImageWidth;
+  const int32_t bits = page.BitsPerSample;
+  const int32_t samples = page.SamplesPerPixel;
+  const bool interleaved = samples == 1 || page.PlanarConfiguration != 2;
+  const int64_t needed = (int64_t{width} * bits * samples + 7) / 8;
+  if (!interleaved || lineBytes <= 0 || width <= 0 || bits <= 0 || samples <= 0 || needed > lineBytes) {
+    WriteTraceLog("ReprocessKeptPage: the kept lines do not hold the page; delivered as read");
+    return;
+  }
+  const int64_t lines = kept.GetSize() / lineBytes;
+  const int32_t left = std::clamp(page.XPosition, 0, width);
+  const int32_t cutWidth = std::min(page.AddScaleWidth > 0 ? page.AddScaleWidth : width, width - left);
+  const int64_t top = std::clamp<int64_t>(page.YPosition, 0, lines);
+  const int64_t cutLines = std::min<int64_t>(page.ImageLength > 0 ? page.ImageLength : lines, lines - top);
+  if (cutWidth <= 0 || cutLines <= 0) {
+    WriteTraceLog("ReprocessKeptPage: no document on the kept lines; delivered as read");
+    return;
+  }
+  if (left == 0 && cutWidth == width && top == 0 && cutLines == lines && needed == lineBytes) return;
+
+  const int64_t outBytes = (int64_t{cutWidth} * bits * samples + 7) / 8;
+  if (outBytes * cutLines > UINT32_MAX) TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+  std::unique_ptr<uint8_t[]> document(new (std::nothrow) uint8_t[static_cast<size_t>(outBytes * cutLines)]);
+  if (!document) TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+
+  const int64_t bandLines = std::clamp<int64_t>(kBandBytes / lineBytes, 1, cutLines);
+  const uint64_t start = static_cast<uint64_t>(top * lineBytes);
+  int32_t high = static_cast<int32_t>(start >> 32);
+  kept.SetPointer(static_cast<int32_t>(static_cast<uint32_t>(start)), &high, 0);
+  uint8_t* target = document.get();
+  for (int64_t done = 0; done < cutLines;) {
+    const int32_t n = static_cast<int32_t>(std::min(bandLines, cutLines - done));
+    std::unique_ptr<CImageInfo> band;
+    try {
+      band = std::make_unique<CImageInfo>(width, static_cast<int32_t>(lineBytes), n, bits, samples, 0);
+    } catch (const std::bad_alloc&) {
+      TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+    }
+    if (!band->GetPtr() || band->GetSize() < static_cast<uint64_t>(lineBytes) * n) {
+      TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+    }
+    kept.Read(band->GetPtr(), static_cast<uint32_t>(lineBytes * n));
+    if (!band->Crop(left, 0, cutWidth, n)) TraceAndThrow(kUnit, __LINE__, kErrControlSoftware);
+    for (int32_t y = 0; y < n; ++y) {
+      std::copy_n(band->GetPtr() + int64_t{y} * band->LinePitch(), outBytes, target);
+      target += outBytes;
+    }
+    done += n;
+  }
+
+  // The buffer holds the document from here on, whatever the write leaves behind.
+  kept.Clear();
+  try {
+    kept.Write(document.get(), static_cast<uint32_t>(outBytes * cutLines));
+  } catch (int32_t code) {
+    WriteTraceLogF("pPage->GetPtr()=0x%08" PRIxPTR ", pPage->GetSize()=%d", reinterpret_cast<uintptr_t>(document.get()),
+                   static_cast<int32_t>(outBytes * cutLines));
+    TraceAndThrow(kUnit, __LINE__, code);
+  }
+  kept.SetPointer(0, nullptr, 0);
+  replay.BytesPerLine = static_cast<uint32_t>(outBytes);
+  WriteTraceLogF("ReprocessKeptPage: %d x %lld at (%d, %lld) of %d x %lld", cutWidth, static_cast<long long>(cutLines),
+                 left, static_cast<long long>(top), width, static_cast<long long>(lines));
+}
