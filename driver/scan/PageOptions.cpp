@@ -60,18 +60,18 @@ bool OxaDriverC::IndispensablePictureProc(int32_t type) {
   const bool detectWidthPass = TagOn(*this, "TagAutoSize") &&
                                TagLong(*this, "TagAutoSizeMedthod") == kAutoSizeMethodDetectWidth &&
                                !IsBlankSkipRead(*this);
-  if (!IsReSamplingWindow(0) && !detectWidthPass) {
-    if (TagOn(*this, "TagPreScan")) {
-      // The size image is re-scanned over the kept pre-scan page; without that re-scan the kept
-      // page is the page itself and stays.
-      if (ReScanNotice(list, kNoticeSize, 1)) {
-        RestoreScanArea(0, TagDpi(*this, "XResolution"), TagDpi(*this, "YResolution"));
-        DataErase(false, front, !front);
-      }
-    } else if (!pM->m_ReSampling.m_Active && TagOn(*this, "TagAutoSize") && type == kTypePageStart) {
-      // The size notice reads the sheet: it must have been scanned first.
-      if (!IsScanStateSet(kScanStateConditionsSet) && !IsScanStateSet(kScanStatePageProcessing)) StartSheetScan();
-      SizeNoticeStep();
+  const bool preScan = TagOn(*this, "TagPreScan");
+  if (!IsReSamplingWindow(0) && !pM->m_ReSampling.m_Active && !preScan && TagOn(*this, "TagAutoSize") &&
+      type == kTypePageStart) {
+    // The size notice reads the sheet: it must have been scanned first.
+    if (!IsScanStateSet(kScanStateConditionsSet) && !IsScanStateSet(kScanStatePageProcessing)) StartSheetScan();
+    SizeNoticeStep();
+  } else if (!IsReSamplingWindow(0) && !detectWidthPass) {
+    // The size image is re-scanned over the kept pre-scan page; without that re-scan the kept
+    // page is the page itself and stays.
+    if (preScan && ReScanNotice(list, kNoticeSize, 1)) {
+      RestoreScanArea(0, TagDpi(*this, "XResolution"), TagDpi(*this, "YResolution"));
+      DataErase(false, front, !front);
     }
   } else if (type != kTypePageLoaded && ReScanNotice(list, kNoticeSize, 0)) {
     RestoreScanArea(0, TagDpi(*this, "XResolution"), TagDpi(*this, "YResolution"));

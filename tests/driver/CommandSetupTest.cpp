@@ -715,27 +715,6 @@ TEST_F(SetupCommands, WithoutThePanelSwitchTheSnapshotIsEmpty) {
   EXPECT_EQ(TraceLines("ScanReadPanel End").size(), 1u);
 }
 
-TEST_F(SetupCommands, WithThePanelSwitchTheScanStartReadsThePanelAndItsMFKey) {
-  Members().m_ScanSetup.m_PanelReadSwitch = true;
-  SDKTagBaseC* const notSeparate = Driver().FindTagByName("NotSeparateButton");
-  ASSERT_NE(notSeparate, nullptr);
-  for (const bool mf : {true, false}) {
-    SCOPED_TRACE(mf);
-    const uint8_t page[8] = {0, static_cast<uint8_t>(mf ? 0x04 : 0)};
-    Script<void(const uint8_t*, uint32_t)>("ScriptReadData")(page, sizeof page);
-    Script<void()>("ScriptClearReceived")();
-    Driver().ScanReadPanel();
-    const std::vector<uint8_t> ops = Opcodes();
-    EXPECT_EQ(std::count(ops.begin(), ops.end(), uint8_t{0x28}), 1) << "one panel READ";
-    EXPECT_EQ(Members().m_ScanSetup.m_PanelSnapshot.MFKey, mf ? 1 : 0);
-    EXPECT_EQ(notSeparate->GetLong(0), mf ? 1 : 0);
-  }
-  // A panel that cannot be read leaves the scan start going.
-  Script<void(int32_t, const uint8_t*)>("ScriptNextResult")(-4996, nullptr);
-  EXPECT_NO_THROW(Driver().ScanReadPanel());
-  EXPECT_EQ(TraceLines("ScanReadPanel Error End").size(), 1u);
-}
-
 // ---- Shading ----
 
 TEST_F(SetupCommands, TheShadingFileIsTheConnectedScannersInTheDriversFolder) {

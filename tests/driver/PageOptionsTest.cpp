@@ -15,6 +15,7 @@
 #include "platform/profile/Profile.h"
 #include "tests/driver/ScanSpineTestSupport.h"
 #include "tests/support/ThrownCode.h"
+#include "wire/VendorInquiryPage.h"
 
 namespace {
 
@@ -138,6 +139,24 @@ class PageOptions : public ScanSpine {
     }
     return n;
   }
+  // A device that knows its geometry, with one sheet of ten whole lines in its feeder, started;
+  // the sheet's bytes.
+  int32_t OneSheetScanned() {
+    wire::VendorInquiryPage page;
+    page.basicX = page.basicY = 600;
+    page.windowWidth = 5104;
+    page.windowLength = 8400;
+    const auto vendor = wire::EncodeVendorInquiryPage(page, 40);
+    Script<void(const uint8_t*, uint32_t)>("ScriptVendorPage")(vendor.data(), static_cast<uint32_t>(vendor.size()));
+    Set("ScanType", 3);
+    auto tag = [&](const char* name) { return Driver().FindTagByName(name)->GetLong(0); };
+    const int32_t bytes = 10 * ((tag("ImageWidth") * tag("BitsPerSample") * tag("SamplesPerPixel") + 7) / 8);
+    Script<void(int32_t, int32_t, int32_t)>("ScriptSheets")(1, bytes, 0);
+    EXPECT_EQ(ThrownCode([&] { Driver().StartFeed(false, false, false); }), 0);
+    EXPECT_EQ(ThrownCode([&] { Driver().ScanConditionSetup(); }), 0);
+    EXPECT_EQ(ThrownCode([&] { Driver().PageProcessingSet(false, true); }), 0);
+    return bytes;
+  }
   // The current window as page-type detection sees it.
   void Window(int32_t window, int32_t bits, int32_t samples) {
     Set("Window", window);
@@ -200,7 +219,7 @@ TEST_F(PageOptions, ThePageTypeIsAskedOncePerPageAndAgainAfterThePagesEnd) {
   EXPECT_EQ(State().m_pAutoColor->m_ColorResult, AutoColorC::kNotAsked);
   EXPECT_EQ(TraceLines("ImageSkip AutoColorClass Clear Data").size(), 1u);
   EXPECT_EQ(TraceLines("ImageSkip AutoColorClass Finish Proc END").size(), 1u);
-  Driver().IsAutoColorTransfer();
+  EXPECT_TRUE(Driver().AutoColorProc());
   EXPECT_EQ(ColourQueries(), 2);
   // The batch's end deletes it.
   Driver().ScanBatchFinish(0);
@@ -259,30 +278,24 @@ TEST_F(PageOptions, OptionsThatNeedARescannedImageLeaveThePageAsItWasRead) {
 
 TEST_F(PageOptions, JamLessFeedingReadsTheWholeSheetIntoThePageBuffersAtOnce) {
   SetTraceLogMode(kTraceLogReopen);
-  Set("ScanType", 3);
-  Script<void(int32_t, int32_t, int32_t)>("ScriptSheets")(1, 40, 0);
-  Driver().ScanConditionSetup();
-  Driver().PageProcessingSet(false, true);
+  const int32_t bytes = OneSheetScanned();
   Driver().JamLessScan(1);
   EXPECT_TRUE(TraceLines("JamLessScan START").empty()) << "only with jam-less feeding";
   Set("FeederJamless", 1);
   Driver().JamLessScan(3);
   EXPECT_TRUE(TraceLines("JamLessScan START").empty()) << "only at batch start and page load";
-  Driver().JamLessScan(1);
+  ASSERT_EQ(ThrownCode([&] { Driver().JamLessScan(1); }), 0);
   EXPECT_EQ(TraceLines("JamLessScan END").size(), 1u);
   ASSERT_NE(Members().m_pPageFrontImageBuffer, nullptr);
   EXPECT_TRUE(Members().m_pPageFrontImageBuffer->HoldsData());
-  EXPECT_EQ(Members().m_pPageFrontImageBuffer->Buffer().GetSize(), 40u);
+  EXPECT_EQ(Members().m_pPageFrontImageBuffer->Buffer().GetSize(), static_cast<uint64_t>(bytes));
   EXPECT_TRUE(Members().m_ManualFeedPanelWait.m_Active);
 }
 
 TEST_F(PageOptions, AJamDuringTheJamLessReadEndsTheSheetWithTheJam) {
   SetTraceLogMode(kTraceLogReopen);
-  Set("ScanType", 3);
   Set("FeederJamless", 1);
-  Script<void(int32_t, int32_t, int32_t)>("ScriptSheets")(1, 40, 0);
-  Driver().ScanConditionSetup();
-  Driver().PageProcessingSet(false, true);
+  OneSheetScanned();
   Script<void(int32_t, const uint8_t*)>("ScriptNextResult")(-4996, nullptr);
   const int32_t code = ThrownCode([&] { Driver().JamLessScan(1); });
   EXPECT_LT(code, 0);

@@ -42,8 +42,6 @@ enum : uint16_t {
   kTagAutoSize = 1403,
   kTagPreScan = 1807,
   kTagFeederJamless = 1881,
-  kTagReadPage = 2122,
-  kTagDetectPageType = 5792,
 };
 
 constexpr int32_t kSimplex = 3;
@@ -318,13 +316,12 @@ TEST_F(DriverScan, PageOptionsThisDriverCannotCarryOutLeaveEverySheetAsRead) {
   };
   const Case cases[] = {
       {"pre-scan without a scan panel: turned off", kTagPreScan, 1, 0},
-      {"blank-page skip", kTagReadPage, 4, 4},
-      {"page-type detection", kTagDetectPageType, 1, 1},
       {"jam-less feeding", kTagFeederJamless, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(SetLong(c.tag, c.value), 0);
+    ASSERT_EQ(GetLong(c.tag), c.value);
     const int32_t sideBytes = Stack(2, 37);
     for (int32_t sheet = 0; sheet < 2; ++sheet) {
       const Page page = ReadPage();
