@@ -21,7 +21,6 @@ namespace {
 
 constexpr int32_t kTypePageLoaded = 2;
 constexpr int32_t kTypePageStart = 3;
-constexpr int32_t kTypeBlankSkipLoop = 4;
 constexpr int32_t kReadPageBlankSkip = 4;
 constexpr int32_t kAutoSizeMethodDetectWidth = 1;
 constexpr int32_t kFeederBothBits = 3;
