@@ -565,6 +565,25 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual int32_t ShowScanPanel(int32_t state, bool move);
   virtual bool DestroyScanPanel();
 
+  // ---- Page options (driver/scan/PageOptions.cpp, AutoColor.cpp, JamLessScan.cpp) ----
+  // Each runs only when its settings ask for it, in IndispensablePictureProc's fixed order.
+  virtual void PreScanFunction(int32_t type);
+  virtual void BlankSkipFunction(int32_t type);
+  // The re-scan notice of a page stage; false when the sheet is not re-sampled.
+  virtual bool ReScanNotice(CMultiScanList* list, int32_t code, int32_t argument);
+  // The extra images of the sheet's multi-scan list; true when the list was taken over.
+  virtual bool MultiScanMain(CMultiScanList* list, bool fromPreScan);
+  // A folded sheet's two sides merged into one page.
+  virtual bool SpreadSizeMain(int32_t type, CMultiScanList* list, bool listPresent);
+  virtual bool AutoColorProc();
+  // The scan panel's pre-scan of the sheet into the page buffers; throws -4701 when the user
+  // cancelled it.
+  virtual void PanelPrescan();
+  // Reads the blank test's parameter file over the member block's values; always true.
+  bool LoadBlankSkipParams();
+  // With jam-less feeding: the rest of the sheet read into the page buffers at once.
+  void JamLessScan(int32_t type);
+
   // ---- Queue hand-off, stop and cancel checks (QueueHandoff.cpp) ----
   // Every item that crosses the driver's threads goes through these two: one trace format, and a
   // producer that stops at once when its consumer is gone.

@@ -454,6 +454,17 @@ void OxaDriverC::FinishPageSide(bool withTags) {
     }
   }
 
+  // 6: page-type detection answers once a page.
+  if (AutoColorC* const autoColor = m.m_Spine.m_pAutoColor.get()) {
+    WriteTraceLog("ImageSkip AutoColorClass Finish Proc");
+    if (std::abs(window) == windowCountFront) {
+      autoColor->Reset();
+      WriteTraceLog("ImageSkip AutoColorClass Clear Data");
+      ClearPageImageBuffers(!back, back);
+    }
+    WriteTraceLog("ImageSkip AutoColorClass Finish Proc END");
+  }
+
   // 7.
   if (TagOn(*this, "OxaDeskew") && m.m_DeskewInfo[side].isPrecise) m.m_DeskewInfo[side] = DESKEW_INFO{};
 }
@@ -549,7 +560,11 @@ bool OxaDriverC::IsTextEnhanceMode2To4() {
   return mode >= 2 && mode <= 4;
 }
 
-bool OxaDriverC::IsAutoColorTransfer() { return TagOn(*this, "DetectPageType"); }
+// True when the current window is skipped: page-type detection chose the page's other window.
+bool OxaDriverC::IsAutoColorTransfer() {
+  AutoColorC* const object = pM->m_Spine.m_pAutoColor.get();
+  return TagOn(*this, "DetectPageType") && object && !object->SkipImageTransfer(*this);
+}
 
 bool OxaDriverC::CountDownRetry() {
   if (pM->m_RetryCounter > 0) --pM->m_RetryCounter;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kAllWindows = 3;
 constexpr int32_t kDocumentPlaceFlatbed = 1;
 constexpr int32_t kManualFeedPanel = 2;
 constexpr int32_t kScanTypeDuplexSheet = 4;

@@ -1,10 +1,6 @@
 // The steps every sheet goes through at batch start (type 1), page load (type 2) and page start
-// (type 3): the page scan, the page options in their fixed order, and the recovery from a feeder
+// (type 3): the page scan, the page options (PageOptions.cpp), and the recovery from a feeder
 // that ran out of paper by waiting for the user at the operator panel.
-//
-// The page options (pre-scan, blank skip, re-sampling, automatic colour, multi-image output,
-// folded sheets) each run only when their settings ask for them; this driver has none of them
-// yet, so each is passed over as with its settings off.
 #include "driver/commands/CommandCore.h"
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
@@ -100,18 +96,6 @@ bool OxaDriverC::StartPageScan(int32_t type, bool retry) {
   PageImageBufferC* buffer = front ? pM->m_pPageFrontImageBuffer.get() : pM->m_pPageBackImageBuffer.get();
   SetPageOffsets(!front, front);
   if (buffer && !buffer->HoldsData()) FillPageParams(buffer->PageParameters(), false, 0, true, 0, 0);
-  return true;
-}
-
-bool OxaDriverC::IndispensablePictureProc(int32_t type) {
-  WriteTraceLog("IndispensablePictureProc");
-  if (!IsReSamplingWindow(0) && TagOn(*this, "TagAutoSize") && !TagOn(*this, "TagPreScan") &&
-      !pM->m_ReSampling.m_Active && type == kTypePageStart) {
-    // The size notice reads the sheet: it must have been scanned first.
-    if (!IsScanStateSet(kScanStateConditionsSet) && !IsScanStateSet(kScanStatePageProcessing)) StartSheetScan();
-    SizeNoticeStep();
-  }
-  ScanNextPageAhead(type);
   return true;
 }
 

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int32_t kAllWindows = 3;
 constexpr int32_t kTagProcessThisPage = 2099;
 constexpr int32_t kTagJobSepDetected = 1448;
 constexpr int32_t kTagNextPageSeparation = 2180;

@@ -8,6 +8,7 @@
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
+#include "driver/scan/SpineTags.h"
 #include "driver/dialogs/PixProfileC.h"
 #include "framework/SDKErrors.h"
 #include "framework/dialogs/SDKModuleName.h"
@@ -16,16 +17,12 @@
 
 namespace {
 
-constexpr int32_t kAllWindows = 3;
 constexpr int32_t kInitializeAttempts = 10;
 constexpr int32_t kNotReadyWaitMs = 100;
 constexpr uint32_t kSettingFileNameMax = 260;
 constexpr int32_t kCallerBatchStart = 1;
 constexpr int32_t kCallerPageLoaded = 2;
 
-void SetTagAllWindows(OxaDriverC& driver, const char* name, int32_t value) {
-  if (SDKTagBaseC* tag = driver.FindTagByName(name)) driver.SetLongForWindows(tag, 0, value, kAllWindows);
-}
 
 }  // namespace
 
@@ -188,6 +185,8 @@ void OxaDriverC::ScanBatchStartBody(int32_t argument) {
     if (file[0]) TagSaveFile(section.c_str(), file);
   }
   CommandStatistics().Clear();
+  // A parameter file changed since the last batch takes effect with this one.
+  LoadBlankSkipParams();
   if (!IsScanStateSet(kScanStatePageProcessing)) pM->m_ReSampling.Clear();
   s.m_FrontBackSame = IsFrontBackSameCondition();
   s.m_PageSent = false;
@@ -277,6 +276,8 @@ void OxaDriverC::ScanBatchFinishBody(int32_t argument) {
   SetPanelState(1, 0);
   SendSettingsToPanel(0, 4);
   if (s.m_lLastError == ZIZ_ERR_NOPAGE) {
+    // The keys pressed while the feeder ran empty are read off, so that none starts the next batch.
+    quietly("GetReadPanel", [&] { (void)GetReadPanel(); });
     s.m_StartKeyLatch = false;
     s.m_StopKeyLatch[0] = false;
     s.m_StopKeyLatch[1] = false;
@@ -297,6 +298,11 @@ void OxaDriverC::ScanBatchFinishBody(int32_t argument) {
       PutBuffer(&ScanQueue(), item);
     });
     s.m_lDetectJobSep = 0;
+  }
+  if (s.m_pAutoColor && !IsScanStateSet(kScanStatePageProcessing)) {
+    WriteTraceLog("ImageSkip AutoColorClass Batch Finish Proc");
+    s.m_pAutoColor.reset();
+    WriteTraceLog("ImageSkip AutoColorClass Delete Class");
   }
   WriteTraceLog("ScanBatchFinish End");
 }

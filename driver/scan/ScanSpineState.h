@@ -9,9 +9,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "driver/commands/CommandRecords.h"
+#include "driver/scan/AutoColor.h"
+#include "driver/scan/BlankSkipParams.h"
+
+class PageImageBufferC;
 
 // Bits of the busy word: which scan callback is running.
 enum ScanCallbackBit : uint32_t {
@@ -134,4 +139,13 @@ struct ScanSpineC {
 
   ImageParameterKeyC m_LastImageParameters;
   bool m_LastImageParametersValid = false;
+
+  // ---- Page options ----
+  // Page-type detection of the batch: made with the re-sampling pass, gone at batch finish.
+  std::unique_ptr<AutoColorC> m_pAutoColor;
+  BlankSkipParamsC m_BlankSkipParams;
+  // The blank test's last answer (a blank page).
+  bool m_BlankPage = false;
+  // The pre-scan's scratch page, only while the panel's pre-scan runs.
+  std::unique_ptr<PageImageBufferC> m_pPreScanBuffer;
 };

@@ -275,6 +275,10 @@ TEST_F(PageParamsTest, AnUntransferredPageFreesItsRecordWithItsCopies) {
   M().m_ShadingTables->Tables[0].reset(new uint16_t[4]{1, 2, 3, 4});
   M().m_DeskewInfo[0].isPrecise = 1;
   Set("DetectPageType", 1);
+  // Page-type detection found no window of this page wanted (its question failed).
+  M().m_Spine.m_pAutoColor = std::make_unique<AutoColorC>();
+  M().m_Spine.m_pAutoColor->m_ColorResult = 0;
+  M().m_Spine.m_pAutoColor->m_SkipDone = true;
   m_Driver.ScanForwardTags(0);
   for (const auto& item : Queued()) EXPECT_NE(item.first, TAG_VORN_DRIVER_POINTERTAG);
   EXPECT_THAT(TraceLinesOf("ScanForwardTags: page not transferred"), ::testing::SizeIs(1));

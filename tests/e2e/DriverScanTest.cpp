@@ -42,6 +42,8 @@ enum : uint16_t {
   kTagScanAhead = 1293,
   kTagScanType = 1300,
   kTagAutoSize = 1403,
+  kTagPreScan = 1807,
+  kTagFeederJamless = 1881,
 };
 
 constexpr int32_t kSimplex = 3;
@@ -334,6 +336,34 @@ TEST_F(DriverScan, APageOfAutomaticSizeIsReadWholeMeasuredThenDelivered) {
     std::vector<int> expected;
     for (int32_t k = 0; k < 2 * sides; ++k) expected.insert(expected.end(), {0, 101, 1, 100});
     EXPECT_EQ(sizeReads, expected);
+  }
+}
+
+TEST_F(DriverScan, PageOptionsThisDriverCannotCarryOutLeaveEverySheetAsRead) {
+  struct Case {
+    const char* what;
+    uint16_t tag;
+    int32_t value;
+    int32_t afterwards;  // what the tag reads after the batch
+  };
+  const Case cases[] = {
+      {"pre-scan without a scan panel: turned off", kTagPreScan, 1, 0},
+      {"jam-less feeding", kTagFeederJamless, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(SetLong(c.tag, c.value), 0);
+    ASSERT_EQ(GetLong(c.tag), c.value);
+    const int32_t sideBytes = Stack(2, 37);
+    for (int32_t sheet = 0; sheet < 2; ++sheet) {
+      const Page page = ReadPage();
+      ASSERT_EQ(page.start, 0) << "sheet " << sheet << ": " << m_Host.ErrorText(page.start);
+      EXPECT_EQ(page.end, Err(ZIZ_ERR_ENDZONE));
+      EXPECT_EQ(page.bytes, Expected(sheet, 0, sideBytes)) << "sheet " << sheet;
+    }
+    EXPECT_EQ(ReadPage().start, Err(ZIZ_ERR_NOPAGE));
+    EXPECT_EQ(GetLong(c.tag), c.afterwards);
+    ASSERT_EQ(SetLong(c.tag, 0), 0);
   }
 }
 

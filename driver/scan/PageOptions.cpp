@@ -1,0 +1,247 @@
+// The page options of a sheet, in their fixed order: the size notice, pre-scan, blank-page skip,
+// scanning ahead, the sheet's extra images, page-type detection and folded sheets.
+//
+// Several options read the sheet a second time from the device's memory (the re-sampling pass).
+// This driver does not re-sample yet: the re-scan notices answer that nothing was re-scanned, and
+// each option that can only work on a re-scanned image leaves the page as it was read.
+#include <atomic>
+
+#include "driver/commands/CommandCore.h"
+#include "driver/commands/SenseTable.h"
+#include "driver/core/DriverTagValues.h"
+#include "driver/core/TraceLog.h"
+#include "driver/panel/VedAvaviC.h"
+#include "driver/scan/SpineTags.h"
+#include "framework/SDKErrors.h"
+#include "framework/dialogs/SDKModuleName.h"
+#include "framework/queue/SDKMsgC.h"
+#include "platform/folders/Folders.h"
+
+namespace {
+
+constexpr int32_t kTypePageLoaded = 2;
+constexpr int32_t kTypePageStart = 3;
+constexpr int32_t kReadPageBlankSkip = 4;
+constexpr int32_t kAutoSizeMethodDetectWidth = 1;
+constexpr int32_t kFeederBothBits = 3;
+constexpr int32_t kPrescanModeDeliver = 1;
+constexpr uint32_t kScanStatePreScanDone = 0x0800;
+constexpr int32_t kTagPreScan = 1807;
+constexpr int32_t kErrPrescanCancelled = -4701;
+constexpr int32_t kErrNoPanel = -4501;
+
+// Re-scan notice stages.
+enum Notice : int32_t {
+  kNoticeDirection = 7,
+  kNoticeSize = 200,
+  kNoticeBlankSkipDone = 400,
+  kNoticeBlankSkipCode = 600,
+  kNoticeAhead = 800,
+};
+
+bool IsBlankSkipRead(const OxaDriverC& driver) { return (TagLong(driver, "TagReadPage") & kReadPageBlankSkip) != 0; }
+
+// The page a pre-scan keeps: held and whole.
+bool HoldsPage(const PageImageBufferC* buffer) { return buffer && buffer->HoldsData(); }
+
+// The driver whose panel pre-scan runs; the panel's callback carries no driver of its own.
+std::atomic<OxaDriverC*> g_PrescanDriver{nullptr};
+
+}  // namespace
+
+bool OxaDriverC::IndispensablePictureProc(int32_t type) {
+  ScanSpineC& s = pM->m_Spine;
+  WriteTraceLog("IndispensablePictureProc");
+  CMultiScanList* const list = nullptr;
+  const bool front = s.m_bFrontSide;
+
+  // The size notice.
+  const bool detectWidthPass = TagOn(*this, "TagAutoSize") &&
+                               TagLong(*this, "TagAutoSizeMedthod") == kAutoSizeMethodDetectWidth &&
+                               !IsBlankSkipRead(*this);
+  const bool preScan = TagOn(*this, "TagPreScan");
+  if (!IsReSamplingWindow(0) && !pM->m_ReSampling.m_Active && !preScan && TagOn(*this, "TagAutoSize") &&
+      type == kTypePageStart) {
+    // The size notice reads the sheet: it must have been scanned first.
+    if (!IsScanStateSet(kScanStateConditionsSet) && !IsScanStateSet(kScanStatePageProcessing)) StartSheetScan();
+    SizeNoticeStep();
+  } else if (!IsReSamplingWindow(0) && !detectWidthPass) {
+    // The size image is re-scanned over the kept pre-scan page; without that re-scan the kept
+    // page is the page itself and stays.
+    if (preScan && ReScanNotice(list, kNoticeSize, 1)) {
+      RestoreScanArea(0, TagDpi(*this, "XResolution"), TagDpi(*this, "YResolution"));
+      DataErase(false, front, !front);
+    }
+  } else if (type != kTypePageLoaded && ReScanNotice(list, kNoticeSize, 0)) {
+    RestoreScanArea(0, TagDpi(*this, "XResolution"), TagDpi(*this, "YResolution"));
+  }
+
+  PreScanFunction(type);
+  if (IsBlankSkipRead(*this)) {
+    BlankSkipFunction(type);
+  } else if (type == kTypePageStart) {
+    ReScanNotice(list, kNoticeBlankSkipDone, 0);
+  }
+  ScanNextPageAhead(type);
+  ReScanNotice(list, kNoticeAhead, 0);
+  if (type == kTypePageStart) {
+    ReScanNotice(list, kNoticeDirection, 0);
+    MultiScanMain(list, false);
+  }
+
+  // Page-type detection: of the page's windows only the one that suits the page goes on.
+  if (pM->m_ReSampling.m_Active && IsScanStateSet(kScanStatePageProcessing) && TagOn(*this, "DetectPageType") &&
+      type == kTypePageStart) {
+    AutoColorProc();
+    AutoColorC* const autoColor = s.m_pAutoColor.get();
+    if (IsAutoColorTransfer()) {
+      WriteTraceLog("AutoColorMode : This page is skipped.");
+      return true;
+    }
+    if (autoColor && !autoColor->m_PageSent) {
+      WriteTraceLog("AutoColorMode : This page is scan.");
+      ScanNextPageAhead(kTypePageStart);
+      autoColor->m_PageSent = true;
+    } else {
+      WriteTraceLog("AutoColorMode : dame.");
+    }
+  } else {
+    ScanNextPageAhead(type);
+    if (type != kTypePageStart) return true;
+  }
+  SpreadSizeMain(kTypePageStart, list, list != nullptr);
+  return true;
+}
+
+// ---- Pre-scan ----
+
+void OxaDriverC::PreScanFunction(int32_t type) {
+  if (TagLong(*this, "TagPreScan") == 0) return;
+  if (type != 1 && type != kTypePageStart && TagLong(*this, "ScanType") == 0 &&
+      (TagLong(*this, "Feeder") & kFeederBothBits) == kFeederBothBits) {
+    return;
+  }
+  WriteTraceLog("PreScanFunction Start");
+  VedAvaviC* const panel = Panel();
+  if (!panel || panel->GetWindowHandle(1) == 0) {
+    SetTagAllWindows(*this, "TagPreScan", 0);
+    WriteTraceLog("PreScanFunction End(Prescan isn't done.)");
+    return;
+  }
+  const int32_t mode = TagLong(*this, "PrescanMode");
+  // A sheet the pre-scan kept becomes the first page of the batch.
+  bool kept = false;
+  const struct {
+    const PageImageBufferC* buffer;
+    const char* line;
+  } sides[] = {
+      {pM->m_pPageFrontImageBuffer.get(), "m_pPageFrontImageBuffer : PrescanMode = %d"},
+      {pM->m_pPageBackImageBuffer.get(), "m_pPageBackImageBuffer : PrescanMode = %d"},
+  };
+  for (const auto& side : sides) {
+    if (!HoldsPage(side.buffer)) continue;
+    kept = true;
+    if (mode == kPrescanModeDeliver) {
+      SetTagAllWindows(*this, "TagPreScan", 0);
+      std::unique_ptr<SDKMsgC> item = std::make_unique<SDKMsgTagLongC>(kTagPreScan, 0);
+      PutBuffer(&ScanQueue(), item);
+    } else {
+      WriteTraceLogF(side.line, mode);
+      return;
+    }
+  }
+  if (kept) return;
+
+  SetPanelState(2, 1);
+  pM->m_Spine.m_pPreScanBuffer = std::make_unique<PageImageBufferC>();
+  try {
+    PanelPrescan();
+  } catch (...) {
+    pM->m_Spine.m_pPreScanBuffer.reset();
+    throw;
+  }
+  pM->m_Spine.m_pPreScanBuffer.reset();
+  if (mode == kPrescanModeDeliver) {
+    SetTagAllWindows(*this, "TagPreScan", 0);
+  } else {
+    WriteTraceLogF("m_pPageBackImageBuffer : PrescanMode = %d", mode);
+  }
+  SetScanState(kScanStatePreScanDone, 0);
+  pM->m_ManualFeedPanelWait.Start(TagLong(*this, "DocumentPlace"), type);
+  WriteTraceLog("PreScanFunction End");
+}
+
+void OxaDriverC::PanelPrescan() {
+  VedAvaviC* const panel = Panel();
+  if (!panel) TraceAndThrow("PreScanFunction", __LINE__, kErrNoPanel);
+  // The panel calls back when its user asks for the sheet: it is fed and read whole into the page
+  // buffers; a cancelled scan or a driver that is ending answers the cancel.
+  auto callback = +[](void*) -> int32_t {
+    OxaDriverC* const driver = g_PrescanDriver.load();
+    if (!driver) return ZIZ_ERR_CANCEL;
+    if (driver->IsScanCancelRequested() || driver->IsDriverTerminated()) return ZIZ_ERR_CANCEL;
+    try {
+      driver->ScanAheadControl();
+      driver->ReadPageToBuffers(5);
+    } catch (int32_t code) {
+      if (code != ZIZ_ERR_ENDZONE) return code;
+    }
+    return 0;
+  };
+  OxaDriverC* expected = nullptr;
+  if (!g_PrescanDriver.compare_exchange_strong(expected, this)) TraceAndThrow("PreScanFunction", __LINE__, kErrNoPanel);
+  const int32_t result = panel->Prescan(callback, true);
+  g_PrescanDriver.store(nullptr);
+  if (result == ZIZ_ERR_CANCEL) TraceAndThrow("PreScanFunction", __LINE__, kErrPrescanCancelled);
+  if (result < 0) TraceAndThrow("PreScanFunction", __LINE__, result);
+}
+
+// ---- Blank-page skip ----
+
+bool OxaDriverC::LoadBlankSkipParams() {
+  return ::LoadBlankSkipParams(pM->m_Spine.m_BlankSkipParams, platform::folders::SharedFiles() / "OxaScanParam.dat",
+                               SDKGetModuleName());
+}
+
+void OxaDriverC::BlankSkipFunction(int32_t type) {
+  (void)type;
+  const int32_t window = TagLong(*this, "Window");
+  if (window >= 2 || window <= -2 || !IsBlankSkipRead(*this)) return;
+  WriteTraceLog("BlankSkipFunction Start");
+  const int32_t side = pM->m_Spine.m_bFrontSide ? 0 : 1;
+  if (pM->m_BlankSkip[side].Done) {
+    WriteTraceLog("BlankSkipFunction return lpWindow");
+    return;
+  }
+  // The blank test works on the low-resolution image the re-sampling pass makes of the kept
+  // sheet; without that image every sheet counts as not blank and goes on as read.
+  if (!ReScanNotice(nullptr, kNoticeBlankSkipCode, 0)) {
+    pM->m_Spine.m_BlankPage = false;
+    WriteTraceLog("WhitePaperSkip return not blank page");
+  }
+  pM->m_BlankSkip[side].Done = 1;
+}
+
+// ---- Re-sampling stages ----
+
+bool OxaDriverC::ReScanNotice(CMultiScanList*, int32_t code, int32_t) {
+  // The notices re-scan the kept sheet; a sheet that is not re-sampled has nothing to re-scan.
+  if (!pM->m_ReSampling.m_Active) return false;
+  WriteTraceLogF("ReScanNotice %d: no re-scan", code);
+  return false;
+}
+
+bool OxaDriverC::MultiScanMain(CMultiScanList* list, bool) {
+  // The extra images come from re-scans of the kept sheet.
+  if (!list || !pM->m_ReSampling.m_Active) return false;
+  WriteTraceLogF("MultiScanMain return %d", 0);
+  return false;
+}
+
+bool OxaDriverC::SpreadSizeMain(int32_t, CMultiScanList*, bool) {
+  if (!TagOn(*this, "TagSpreadSize")) return false;
+  // Merging needs both sides' images cut to their detected sizes; the sheet goes on as its two
+  // sides until the merge exists.
+  WriteTraceLog("SpreadSizeMain: sides delivered unmerged");
+  return false;
+}
