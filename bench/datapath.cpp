@@ -107,14 +107,15 @@ void PutScannedPage(SDKQueueC& queue, const PageFormat& f, const std::vector<uin
 
 // Takes one window into strips as the application's data messages do (ReadPageData): the chain
 // may write converted lines straight into the strip, the rest is copied from the items taken;
-// returns the bytes delivered.
-size_t TakePage(SDKFixJPEGQueueC& chain, std::vector<uint8_t>& strip) {
+// returns the bytes delivered, and in *written those the chain wrote into the strip itself.
+size_t TakePage(SDKFixJPEGQueueC& chain, std::vector<uint8_t>& strip, size_t* written = nullptr) {
   size_t delivered = 0, fill = 0;
   for (;;) {
     SDKTakerBuffer rest{.data = strip.data() + fill, .room = strip.size() - fill};
     std::unique_ptr<SDKMsgC> item = chain.GetInto(rest, -1, nullptr, 16);
     fill = (fill + rest.filled) % strip.size();
     delivered += rest.filled;
+    if (written) *written += rest.filled;
     if (!item) continue;
     if (item->GetType() == SDK_MSG_WINDOW_DONE) {
       chain.PageTaken();
@@ -236,7 +237,7 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
   chain.SetLimit(2048 * 1024);
   chain.SetMaxPages(5);
   std::vector<uint8_t> strip(kStrip);
-  size_t delivered = 0;
+  size_t delivered = 0, written = 0;
   double seconds = 0;
   bench::Switches switches;
   {
@@ -247,7 +248,7 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
       const double start = bench::ProcessSeconds();
       const bench::Switches switchesBefore = bench::ContextSwitches();
       producer.PutPage();
-      delivered = TakePage(chain, strip);
+      delivered = TakePage(chain, strip, &written);
       switches += bench::ContextSwitches() - switchesBefore;
       seconds += bench::ProcessSeconds() - start;
       state.SetIterationTime(bench::ProcessSeconds() - start);
@@ -256,6 +257,8 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
   const double iterations = static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
   state.counters["MB out"] = static_cast<double>(delivered) / 1e6;
+  // The share of the page the chain wrote straight into the strips (no copy from an item).
+  state.counters["into strip"] = static_cast<double>(written) / iterations / static_cast<double>(delivered);
   state.counters["switches/page"] = static_cast<double>(switches.Total()) / iterations;
   state.counters["waits/page"] = static_cast<double>(switches.voluntary) / iterations;
   const double outOfCache = bench::MemcpyOutOfCache(page.size(), 65536);

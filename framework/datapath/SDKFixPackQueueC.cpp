@@ -98,8 +98,7 @@ void SDKFixPackQueueC::InterleaveHeld() {
 }
 
 bool SDKFixPackQueueC::AcceptsTakerBuffer(size_t room) const {
-  return m_Mode == kModePlanarToChunky && m_Interleave && !m_WindowStarted && m_Ready.IsEmpty() &&
-         room >= m_OutLineBytes;
+  return m_Mode == kModePlanarToChunky && m_Interleave && !m_WindowStarted && m_Ready.IsEmpty() && room > 0;
 }
 
 void SDKFixPackQueueC::PackItem(SDKMsgDataBaseC& data) {

@@ -32,7 +32,8 @@ class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
 
  protected:
   // Whether lines could go straight into a taker's buffer of room bytes now: converting through
-  // the line kernel, no converted item waiting, and room for a line.
+  // the line kernel and no converted item waiting. With room for less than a line, the next line
+  // goes out alone, so that the taker is soon back at the start of a strip.
   bool AcceptsTakerBuffer(size_t room) const;
   // The buffer the next Get writes into; null: none.
   void LendTakerBuffer(SDKTakerBuffer* buffer) { m_Taker = buffer; }
