@@ -11,7 +11,6 @@
 #include <cinttypes>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/OxaClassLib/Tip.h"
