@@ -185,6 +185,9 @@ void OxaDriverC::PanelPrescan() {
       driver->ReadPageToBuffers(5);
     } catch (int32_t code) {
       if (code != ZIZ_ERR_ENDZONE) return code;
+    } catch (...) {
+      // Nothing may unwind through the panel library.
+      return kErrControlSoftware;
     }
     return 0;
   };
