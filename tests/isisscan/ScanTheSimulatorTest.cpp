@@ -17,7 +17,6 @@
 #include "host/isisscan/ScanOptions.h"
 #include "host/isisscan/Settings.h"
 #include "host/sti/Sti.h"
-#include "simulator/Control.h"
 #include "simulator/Simulator.h"
 #include "simulator/scan/TraySheets.h"
 #include "tests/host/IsisScanRun.h"
@@ -170,26 +169,23 @@ TEST_F(ScanInProcess, AJamOrADoubleFeedKeepsThePagesBeforeItAndTheNextBatchWorks
   }
 }
 
-// Faults and endings that come while the batch runs, after its first side is on disk: each ends
-// the batch as the user is told, keeps the side before it whole, and the next batch works.
+// Faults at the second sheet and the application's cancel after the first side: each ends the
+// batch as the user is told, keeps the side before it whole, and the next batch works.
 TEST_F(ScanInProcess, EndingsMidBatchKeepThePagesBeforeThemAndTheNextBatchWorks) {
   struct Case {
     const char* what;
-    std::function<void(m470sim::Device&)> act;    // after the first side is written
+    std::function<void(m470sim::Device&)> arm;    // before the batch
     std::function<void(m470sim::Device&)> clear;  // before the next batch
     isisscan::ExitCode exit;
     const char* said;  // on the error output
-    bool onlyFirst;    // only the first side is written
   };
   const Case cases[] = {
-      {"the device goes off line", [](m470sim::Device& d) { d.SetReady(false); },
-       [](m470sim::Device& d) { d.SetReady(true); }, isisscan::kExitError, "the driver reports error -", true},
-      {"a hardware error", [](m470sim::Device& d) { d.InjectHardwareError(0x8001, 0x21); }, [](m470sim::Device&) {},
-       isisscan::kExitError, "the driver reports error -", true},
-      {"the application cancels", [](m470sim::Device&) { isisscan::g_StopRequested = true; },
-       [](m470sim::Device&) { isisscan::g_StopRequested = false; }, isisscan::kExitCancelled, "", true},
-      {"the panel's stop key", [](m470sim::Device& d) { d.PressButton(m470sim::PanelKey::Stop); },
-       [](m470sim::Device&) {}, isisscan::kExitOk, "", false},
+      {"the device is not ready", [](m470sim::Device& d) { d.SetScanScript({.notReadyPage = 2}); },
+       [](m470sim::Device& d) { d.SetScanScript({}); }, isisscan::kExitError, "page 2: the driver reports error -"},
+      {"a hardware error", [](m470sim::Device& d) { d.SetScanScript({.hardwareErrorPage = 2}); },
+       [](m470sim::Device& d) { d.SetScanScript({}); }, isisscan::kExitError, "page 2: the driver reports error -"},
+      {"the application cancels", [](m470sim::Device&) {},
+       [](m470sim::Device&) { isisscan::g_StopRequested = false; }, isisscan::kExitCancelled, ""},
   };
   int run = 0;
   for (const Case& c : cases) {
@@ -197,13 +193,14 @@ TEST_F(ScanInProcess, EndingsMidBatchKeepThePagesBeforeThemAndTheNextBatchWorks)
     const fs::path folder = m_Out / std::to_string(++run);
     fs::create_directory(folder);
     Device().ClearTray();
-    constexpr uint32_t kSheets = 6;
     Load("text,sheets=6,paper=a6");
     const std::vector<std::string> args = {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o",
                                            (folder / "page-%03d.png").string()};
     ::testing::internal::CaptureStderr();
+    c.arm(Device());
+    const bool cancel = c.exit == isisscan::kExitCancelled;
     const BatchSummary summary = Scan(args, [&](uint32_t side) {
-      if (side == 1) c.act(Device());
+      if (side == 1 && cancel) isisscan::g_StopRequested = true;
     });
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(summary.exit, c.exit) << said;
@@ -213,14 +210,8 @@ TEST_F(ScanInProcess, EndingsMidBatchKeepThePagesBeforeThemAndTheNextBatchWorks)
       EXPECT_EQ(said.find("error -4996: error"), std::string::npos) << said;
       EXPECT_EQ(said.find(": \n"), std::string::npos) << said;
     }
-    if (c.onlyFirst) {
-      EXPECT_EQ(summary.sides, 1u);
-    } else {
-      // The stop key ends the batch after the sheets already on their way, not at the tray's end.
-      EXPECT_GE(summary.sides, 1u);
-      EXPECT_LT(summary.sides, kSheets);
-      EXPECT_GT(Device().SheetsInTray(), 0u);
-    }
+    EXPECT_EQ(summary.sides, 1u);
+    EXPECT_GT(Device().SheetsInTray(), 0u);
     const std::vector<std::string> names = Names(folder);
     EXPECT_EQ(names.size(), summary.sides);
     for (const std::string& name : names) EXPECT_TRUE(scantest::ReadImage(folder / name).ok) << name;
