@@ -173,7 +173,8 @@ std::optional<wire::SenseData> Feeder::ReadImage(uint32_t length, std::vector<ui
   }
   const uint64_t remaining = m_Geometry.TotalBytes() - m_Position;
   const auto n = static_cast<uint32_t>(std::min<uint64_t>(length, remaining));
-  dataIn.resize(n);
+  // Appended line by line: a resize would first clear bytes that are about to be written.
+  dataIn.reserve(n);
   const uint32_t lineBytes = m_Geometry.LineBytes();
   for (uint32_t done = 0; done < n;) {
     const auto line = static_cast<uint32_t>(m_Position / lineBytes);
@@ -183,7 +184,7 @@ std::optional<wire::SenseData> Feeder::ReadImage(uint32_t length, std::vector<ui
       m_LineIndex = line;
     }
     const uint32_t take = std::min(n - done, lineBytes - at);
-    std::memcpy(dataIn.data() + done, m_Line.data() + at, take);
+    dataIn.insert(dataIn.end(), m_Line.begin() + at, m_Line.begin() + at + take);
     done += take;
     m_Position += take;
   }

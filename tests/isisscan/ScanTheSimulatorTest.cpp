@@ -334,6 +334,7 @@ TEST_F(ScanOverSocket, TheSimulatorKilledMidBatchEndsItWithAnErrorAndANewBatchWo
     EXPECT_EQ(summary.exit, isisscan::kExitError) << said;
     EXPECT_EQ(summary.sides, 1u);
     EXPECT_NE(said.find("page 2: the driver reports error -"), std::string::npos) << said;
+    EXPECT_EQ(said.find("no text for this code"), std::string::npos) << said;
     EXPECT_EQ(Names(m_Out), std::vector<std::string>{"page-001.png"});
     EXPECT_TRUE(scantest::ReadImage(m_Out / "page-001.png").ok);
     host.Close();
