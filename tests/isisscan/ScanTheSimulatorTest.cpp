@@ -499,13 +499,29 @@ TEST_F(ScanOverSocket, TheSimulatorKilledMidBatchEndsItWithAnErrorAndANewBatchWo
   EXPECT_EQ(Names(again).size(), 2u);
 }
 
-TEST_F(ScanOverSocket, AJamOverTheSocketKeepsThePagesBeforeIt) {
-  ASSERT_TRUE(m_Simulator.Start({"--load=text,sheets=3,paper=a6", "--scan-fault=jam:2:10000"}));
-  const isistest::ProgramRun run = isistest::RunIsisScan(
-      {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o", (m_Out / "page-%03d.tif").string()});
-  EXPECT_EQ(run.exitCode, isisscan::kExitError) << run.out;
-  EXPECT_TRUE(isistest::Has(run, "page 2: the driver reports error -")) << run.out;
-  EXPECT_EQ(Names(m_Out), std::vector<std::string>{"page-001.tif"});
+TEST_F(ScanOverSocket, AFaultAtTheSecondSheetKeepsThePagesBeforeIt) {
+  struct Case {
+    const char* fault;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"--scan-fault=jam:2:10000", "page 2: the driver reports error -4426: "},
+      {"--scan-fault=hardware:2", "page 2: the driver reports error -4431: "},
+      {"--scan-fault=not-ready:2", "page 2: the driver reports error -4400: "},
+  };
+  ASSERT_TRUE(m_Simulator.Start());
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const fs::path folder = m_Out / std::to_string(++run);
+    fs::create_directory(folder);
+    ASSERT_EQ(simtest::RunSimulator({"--clear-tray", "--load=text,sheets=3,paper=a6", c.fault}).exitCode, 0);
+    const isistest::ProgramRun run = isistest::RunIsisScan(
+        {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o", (folder / "page-%03d.tif").string()});
+    EXPECT_EQ(run.exitCode, isisscan::kExitError) << run.out;
+    EXPECT_TRUE(isistest::Has(run, c.said)) << run.out;
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"page-001.tif"});
+  }
 }
 
 }  // namespace
