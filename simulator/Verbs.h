@@ -45,7 +45,8 @@ enum class VerbRequest : uint8_t {
   LoadTray = 48,             // text description (simulator/scan/TraySheets.h) -> u32 sheets in the tray
   LoadSamples = 49,          // -> u32 sheets in the tray
   ClearTray = 50,            // -> u32 sheets in the tray
-  SetScanFaults = 51,        // u32 jam page, u32 bytes before the jam, u32 double-feed page, u32 never-ready page
+  SetScanFaults = 51,        // u32 jam page, u32 bytes before the jam, u32 double-feed page, u32 never-ready page,
+                             // u32 hardware-error page, u32 not-ready page
 };
 
 // What a handler acts on: the device, and whether a server serves it. A handler asks the server
