@@ -391,7 +391,7 @@ bool PrintTray(proto::Reader& r, std::string& text) {
   return true;
 }
 
-// jam:PAGE[:BYTES] | double-feed:PAGE | never-ready:PAGE | none
+// jam:PAGE[:BYTES] | double-feed:PAGE | never-ready:PAGE | hardware:PAGE | not-ready:PAGE | none
 bool EncodeScanFault(std::optional<std::string_view> value, proto::Writer& payload) {
   if (!value) return false;
   scan::ScanScript script;
@@ -416,12 +416,16 @@ bool EncodeScanFault(std::optional<std::string_view> value, proto::Writer& paylo
       script.doubleFeedPage = *page;
     } else if (kind == "never-ready") {
       script.neverReadyAfterPage = *page;
+    } else if (kind == "hardware") {
+      script.hardwareErrorPage = *page;
+    } else if (kind == "not-ready") {
+      script.notReadyPage = *page;
     } else {
       return false;
     }
   }
   payload.U32(script.jamPage).U32(static_cast<uint32_t>(script.jamAfterBytes)).U32(script.doubleFeedPage)
-      .U32(script.neverReadyAfterPage);
+      .U32(script.neverReadyAfterPage).U32(script.hardwareErrorPage).U32(script.notReadyPage);
   return true;
 }
 
@@ -431,6 +435,8 @@ bool SetScanFaults(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   script.jamAfterBytes = r.U32();
   script.doubleFeedPage = r.U32();
   script.neverReadyAfterPage = r.U32();
+  script.hardwareErrorPage = r.U32();
+  script.notReadyPage = r.U32();
   if (!r.Done()) return false;
   t.device.SetScanScript(script);
   return Ok(reply, true);
@@ -681,10 +687,12 @@ constexpr Verb kVerbs[] = {
      .request = VerbRequest::ClearTray, .argument = "", .help = "take every sheet out of the tray",
      .encode = NoValue, .handle = ClearTray, .print = PrintTray},
     {.option = "--scan-fault", .value = VerbValue::Required, .scope = VerbScope::Setting,
-     .request = VerbRequest::SetScanFaults, .argument = "=jam:P[:BYTES]|double-feed:P|never-ready:P|none",
+     .request = VerbRequest::SetScanFaults, .argument = "=jam:P[:BYTES]|double-feed:P|never-ready:P|hardware:P|not-ready:P|none",
      .help = "the fault of the next batches: a jam in page P (after BYTES of it), a double feed\n"
-             "at page P, a device that stays not ready after page P",
-     .encode = EncodeScanFault, .handle = SetScanFaults, .print = nullptr},    // ---- the sensor ----
+             "at page P, a device that stays not ready after page P, a hardware\n"
+             "error or a device gone not ready at page P",
+     .encode = EncodeScanFault, .handle = SetScanFaults, .print = nullptr},
+    // ---- the sensor ----
     {.option = "--sensor", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::SetSensor, .argument = "=ideal|physical[:SEED]",
      .help = "the sensor: ideal (pages as rendered) or physical (dark levels, column sensitivities\n"

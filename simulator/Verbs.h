@@ -45,7 +45,8 @@ enum class VerbRequest : uint8_t {
   LoadTray = 48,             // text description (simulator/scan/TraySheets.h) -> u32 sheets in the tray
   LoadSamples = 49,          // -> u32 sheets in the tray
   ClearTray = 50,            // -> u32 sheets in the tray
-  SetScanFaults = 51,        // u32 jam page, u32 bytes before the jam, u32 double-feed page, u32 never-ready page
+  SetScanFaults = 51,        // u32 jam page, u32 bytes before the jam, u32 double-feed page, u32 never-ready page,
+                             // u32 hardware-error page, u32 not-ready page
   // ---- The sensor ----
   SetSensor = 65,            // u8 physical, u32 seed
   SetSensorFaults = 66,      // u8 parts (1 lamp, 2 dark, 4 gain), u32 lamp %, i32 dark, u32 gain %

@@ -65,7 +65,7 @@ PageImage Announced(isis::IsisHost& host) {
 }
 
 // Codes that reach the application without a text from the driver or the runtime: those the virtual
-// scanner passes up through the driver.
+// scanner passes up through the driver, and the transport's command that got no answer.
 struct UntoldCode {
   int32_t code;
   const char* text;
@@ -76,6 +76,7 @@ constexpr UntoldCode kUntoldCodes[] = {
     {.code = -4998, .text = "The virtual scanner was given no data."},
     {.code = -4999, .text = "The virtual scanner reported a device condition."},
     {.code = -5000, .text = "The virtual scanner has no further page."},
+    {.code = -4556, .text = "The scanner did not answer a command; the connection to it may be lost."},
 };
 
 const char* UntoldText(int32_t code) {

@@ -210,9 +210,14 @@ Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint3
   Sheet sheet;
   sheet.width = width;
   sheet.length = length;
-  sheet.rgba.resize(4 * size_t{width} * length);
+  // The paper colour row by row: clearing the sheet first would write every byte twice.
+  std::vector<uint8_t> row(4 * size_t{width});
+  for (size_t i = 0; i < row.size(); i += 4) {
+    row[i] = document.paper.r, row[i + 1] = document.paper.g, row[i + 2] = document.paper.b, row[i + 3] = kCovered;
+  }
+  sheet.rgba.reserve(row.size() * length);
+  for (uint32_t y = 0; y < length; ++y) sheet.rgba.insert(sheet.rgba.end(), row.begin(), row.end());
   Canvas c(sheet, xres, yres);
-  c.Fill(0, 0, width, length, document.paper);
   switch (document.kind) {
     case DocumentKind::Text: DrawText(c, seed, 20); break;
     case DocumentKind::ColorPatches: DrawPatches(c, seed); break;

@@ -15,6 +15,8 @@ constexpr uint16_t kCommandSequence = 0x2C00;
 constexpr uint16_t kMediumNotPresent = 0x3A00;
 constexpr uint16_t kPaperJam = 0x8000;
 constexpr uint16_t kDoubleFeed = 0x8101;
+constexpr uint16_t kMotorFault = 0x8001;
+constexpr uint16_t kNotReadyCause = 0x0400;
 constexpr int64_t kMicrometresPerInch = 25400;
 constexpr size_t kRenderedKept = 4;
 constexpr uint8_t kBackOnly = 1;
@@ -86,6 +88,17 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
     if (!m_Tray.empty()) m_Tray.pop_front();
     m_Stopped = true;
     refusal = wire::MakeSense(wire::kSenseMediumError, kDoubleFeed);
+    return false;
+  }
+  if (m_Script.hardwareErrorPage == m_ScriptPage) {
+    // The sheet stays in the feeder path; the device needs the operator.
+    m_Stopped = true;
+    refusal = wire::MakeSense(wire::kSenseHardwareError, kMotorFault);
+    return false;
+  }
+  if (m_Script.notReadyPage == m_ScriptPage) {
+    m_Stopped = true;
+    refusal = wire::MakeSense(wire::kSenseNotReady, kNotReadyCause);
     return false;
   }
 
@@ -160,7 +173,8 @@ std::optional<wire::SenseData> Feeder::ReadImage(uint32_t length, std::vector<ui
   }
   const uint64_t remaining = m_Geometry.TotalBytes() - m_Position;
   const auto n = static_cast<uint32_t>(std::min<uint64_t>(length, remaining));
-  dataIn.resize(n);
+  // Appended line by line: a resize would first clear bytes that are about to be written.
+  dataIn.reserve(n);
   const uint32_t lineBytes = m_Geometry.LineBytes();
   for (uint32_t done = 0; done < n;) {
     const auto line = static_cast<uint32_t>(m_Position / lineBytes);
@@ -170,7 +184,7 @@ std::optional<wire::SenseData> Feeder::ReadImage(uint32_t length, std::vector<ui
       m_LineIndex = line;
     }
     const uint32_t take = std::min(n - done, lineBytes - at);
-    std::memcpy(dataIn.data() + done, m_Line.data() + at, take);
+    dataIn.insert(dataIn.end(), m_Line.begin() + at, m_Line.begin() + at + take);
     done += take;
     m_Position += take;
   }

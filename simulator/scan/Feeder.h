@@ -42,6 +42,8 @@ struct ScanScript {
   uint64_t jamAfterBytes = 0;       // bytes of that page delivered before it jams
   uint32_t doubleFeedPage = 0;      // its first READ reports the double feed
   uint32_t neverReadyAfterPage = 0; // after that page the readiness page answers "not ready" for ever
+  uint32_t hardwareErrorPage = 0;   // its first READ reports a HARDWARE ERROR; the device stops
+  uint32_t notReadyPage = 0;        // its first READ reports NOT READY (the cover opened); the device stops
   uint32_t paperSizeUnknownReads = 0;  // per page side: paper-size reads that answer the length unknown
 };
 
