@@ -38,5 +38,6 @@ std::unique_ptr<CImageInfo> DriverFilterPipelineC::ImageFromJpeg(SDKMsgDataListC
 }
 
 std::unique_ptr<SDKMsgDataBaseC> DriverFilterPipelineC::JpegPage(SDKMsgDataListC& data, CTIP& tip, void* multiScan) {
-  return m_Driver.JpegPageProcess(&data, &tip, Shading(tip), static_cast<CMultiScanList*>(multiScan));
+  ShadingRecord view;
+  return m_Driver.JpegPageProcess(&data, &tip, PageShading(tip, view), static_cast<CMultiScanList*>(multiScan));
 }
