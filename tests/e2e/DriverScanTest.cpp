@@ -359,7 +359,7 @@ TEST_F(DriverScan, PageOptionsThisDriverCannotCarryOutLeaveEverySheetAsRead) {
       const Page page = ReadPage();
       ASSERT_EQ(page.start, 0) << "sheet " << sheet << ": " << m_Host.ErrorText(page.start);
       EXPECT_EQ(page.end, Err(ZIZ_ERR_ENDZONE));
-      EXPECT_EQ(page.bytes, Expected(sheet, 0, sideBytes)) << "sheet " << sheet;
+      EXPECT_EQ(page.bytes, Delivered(sheet, 0, sideBytes)) << "sheet " << sheet;
     }
     EXPECT_EQ(ReadPage().start, Err(ZIZ_ERR_NOPAGE));
     EXPECT_EQ(GetLong(c.tag), c.afterwards);
