@@ -11,6 +11,7 @@
 #include "simulator/Verbs.h"
 #include "simulator/sensor/SensorModel.h"
 #include "tests/simulator/SimulatorProgram.h"
+#include "tests/simulator/VerbOption.h"
 #include "tests/support/TestSysroot.h"
 #include "wire/Bytes.h"
 #include "wire/ScanSettingsPages.h"
@@ -166,17 +167,8 @@ TEST_F(SensorDeviceTest, TheLightCurveLiesInMemoryUnderAChangeableStamp) {
 
 class SensorVerbTest : public ::testing::Test {
  protected:
-  // The reply of a verb given on the command line; nothing when it is refused.
   std::optional<std::vector<uint8_t>> Run(const char* option, std::optional<std::string_view> value) {
-    const m470sim::Verb* verb = m470sim::FindVerb(option);
-    EXPECT_NE(verb, nullptr) << option;
-    if (!verb) return std::nullopt;
-    m470sim::proto::Writer payload;
-    if (!verb->encode(value, payload)) return std::nullopt;
-    m470sim::VerbTarget target{m_Sim.GetDevice()};
-    auto reply = m470sim::RunVerb(target, static_cast<uint8_t>(verb->request), payload.Payload());
-    if (!m470sim::VerbDone(reply)) return std::nullopt;
-    return reply;
+    return simtest::RunOption(m_Sim, option, value);
   }
   m470sim::sensor::SensorState State() { return m_Sim.GetDevice().SensorState(); }
 

@@ -9,6 +9,7 @@
 #include "simulator/Simulator.h"
 #include "simulator/Verbs.h"
 #include "simulator/scan/TraySheets.h"
+#include "tests/simulator/VerbOption.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
@@ -89,17 +90,8 @@ TEST(TraySheets, PictureNamesBecomeAbsoluteForASimulatorElsewhere) {
 
 class SimulatorTrayVerbs : public ::testing::Test {
  protected:
-  // The reply of a verb given on the command line; nothing when it is refused.
   std::optional<std::vector<uint8_t>> Run(const char* option, std::optional<std::string_view> value) {
-    const m470sim::Verb* verb = m470sim::FindVerb(option);
-    EXPECT_NE(verb, nullptr) << option;
-    if (!verb) return std::nullopt;
-    m470sim::proto::Writer payload;
-    if (!verb->encode(value, payload)) return std::nullopt;
-    m470sim::VerbTarget target{m_Sim.GetDevice()};
-    auto reply = m470sim::RunVerb(target, static_cast<uint8_t>(verb->request), payload.Payload());
-    if (!m470sim::VerbDone(reply)) return std::nullopt;
-    return reply;
+    return simtest::RunOption(m_Sim, option, value);
   }
   m470test::TestSysroot m_Root;
   m470sim::Simulator m_Sim;
