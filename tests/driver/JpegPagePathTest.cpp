@@ -33,6 +33,7 @@
 #include "driver/pipeline/JpegPage.h"
 #include "host/isis/runtime/Dv1.h"
 #include "platform/folders/Folders.h"
+#include "tests/driver/JpegTestStreams.h"
 #include "tests/driver/PipelineTestSupport.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/support/ThrownCode.h"
@@ -42,50 +43,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using m470test::ThrownCode;
 
-uint8_t Level(int32_t x, int32_t y, int32_t s) { return static_cast<uint8_t>((x * 2 + y * 3 + s * 40) & 0xFF); }
-
-struct EncodeSpec {
-  int32_t width = 40;
-  int32_t height = 24;
-  int32_t samples = 1;
-  int32_t restart = 0;  // MCUs per restart interval (0: none)
-  bool jfif = true;
-};
-
-Bytes Encode(const EncodeSpec& e) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = static_cast<JDIMENSION>(e.width);
-  info.image_height = static_cast<JDIMENSION>(e.height);
-  info.input_components = e.samples;
-  info.in_color_space = e.samples == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  info.write_JFIF_header = e.jfif ? TRUE : FALSE;
-  info.density_unit = 1;
-  info.X_density = info.Y_density = 72;
-  info.restart_interval = static_cast<unsigned int>(e.restart);
-  jpeg_start_compress(&info, TRUE);
-  Bytes line(static_cast<size_t>(e.width * e.samples));
-  while (info.next_scanline < info.image_height) {
-    const auto y = static_cast<int32_t>(info.next_scanline);
-    for (int32_t x = 0; x < e.width; ++x) {
-      for (int32_t s = 0; s < e.samples; ++s) line[static_cast<size_t>(x * e.samples + s)] = Level(x, y, s);
-    }
-    JSAMPROW row = line.data();
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes stream(out, out + size);
-  free(out);
-  return stream;
-}
+using jpegtest::Encode;
+using jpegtest::EncodeSpec;
+using jpegtest::Level;
 
 // What libjpeg makes of a stream, strictly: warnings (a stream cut short) count as failure.
 struct Decoded {

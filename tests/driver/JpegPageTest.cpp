@@ -13,6 +13,7 @@
 #include "driver/imagelibs/JpegCodec.h"
 #include "driver/pipeline/JpegStream.h"
 #include "host/isis/runtime/Dv1.h"
+#include "tests/driver/JpegTestStreams.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/support/ThrownCode.h"
 
@@ -21,40 +22,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using m470test::ThrownCode;
 
-// Sample of a test page at (x, y, sample): smooth, so that a high quality keeps it within a few levels.
-uint8_t Level(int32_t x, int32_t y, int32_t s) { return static_cast<uint8_t>((x * 2 + y * 3 + s * 40) & 0xFF); }
+using jpegtest::Level;
 
 Bytes Encode(int32_t width, int32_t height, int32_t samples, int32_t dpi = 300) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = samples;
-  info.in_color_space = samples == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 100, TRUE);
-  info.density_unit = 1;
-  info.X_density = info.Y_density = static_cast<UINT16>(dpi);
-  jpeg_start_compress(&info, TRUE);
-  Bytes line(static_cast<size_t>(width * samples));
-  while (info.next_scanline < info.image_height) {
-    const auto y = static_cast<int32_t>(info.next_scanline);
-    for (int32_t x = 0; x < width; ++x) {
-      for (int32_t s = 0; s < samples; ++s) line[static_cast<size_t>(x * samples + s)] = Level(x, y, s);
-    }
-    JSAMPROW row = line.data();
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes stream(out, out + size);
-  free(out);
-  return stream;
+  return jpegtest::Encode({.width = width, .height = height, .samples = samples, .quality = 100, .dpi = dpi});
 }
 
 // The offset of the SOF0 marker.
