@@ -172,6 +172,7 @@ void OxaDriverC::StartDriver() {
   InitializeScannerAtStart();
   InitializeVariables();
   pM->m_Ending.store(false);
+  if (Panel()) CreateScanPanel(0);
 
   WriteTraceLog("StartDriver m_bUseAdditionalFilterThread = true");
   pM->m_UseAdditionalFilterThread = true;
@@ -268,6 +269,8 @@ void OxaDriverC::EndDriver() {
   } catch (int32_t code) {
     error = code;
   }
+  // The panel object stays with the driver: a driver started again uses it again.
+  if (Panel()) DestroyScanPanel();
   StopStiThread();
   ClearPageBuffers(true, true);
   pM->m_GeneralKey.reset();

@@ -50,9 +50,11 @@ TEST(PanelLabels, TheAcceleratorBecomesTheFormatBehindTheWord) {
 
 class ScanPanelTest : public PanelLibraryTest {
  protected:
+  // The start runs the panel step (with the panel options off, no window); the tests' panels get window 55.
   void SetUp() override {
-    Script<void(intptr_t)>("ScriptSetWindowOnCreate")(55);
     Start(Driver());
+    m_StartCalls = Calls();
+    Script<void(intptr_t)>("ScriptSetWindowOnCreate")(55);
     ClearCalls();
   }
   void TearDown() override { Driver().EndDriver(); }
@@ -64,6 +66,7 @@ class ScanPanelTest : public PanelLibraryTest {
     }
     return found;
   }
+  std::vector<std::string> m_StartCalls;
   SDKTagBaseC& Tag(const char* name) {
     SDKTagBaseC* tag = Driver().FindTagByName(name);
     EXPECT_NE(tag, nullptr) << name;
@@ -73,8 +76,9 @@ class ScanPanelTest : public PanelLibraryTest {
 
 TEST_F(ScanPanelTest, ThePanelIsMadeFromItsDescriptionOnceWithCaptionsAndStatus) {
   Members().m_Panel.m_PanelOptions.store(0x1);
+  EXPECT_THAT(m_StartCalls, Contains(::testing::StartsWith("SetScannerInfoW"))) << "the start's panel step";
   ASSERT_TRUE(Driver().CreateScanPanel(3));
-  EXPECT_EQ(CallsStartingWith("SetScannerInfoW").size(), 1u);
+  EXPECT_THAT(CallsStartingWith("SetScannerInfoW"), IsEmpty()) << "the device's identity goes to a panel once";
   EXPECT_THAT(Calls(), Contains("CreatePanelExA " + SDKGetModuleName() + ".DLG 1"));
   EXPECT_NE(Driver().Panel()->GetWindowHandle(1), 0);
   EXPECT_EQ(Driver().Panel()->ControlText(kPanelStartCaption), "Start~button");
