@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -303,15 +304,27 @@ double Toned(double level, bool colour) {
 
 // The gray wedge and the colour patches keep their levels, through the default tone curve, within a
 // tolerance: the tone chain neither washes the page out nor swaps its colours.
+// A colour page's channels after the device's sRGB correction (coefficients in 1/1024) and its tone
+// curve.
+std::array<double, 3> TonedColour(const sample::Spot& spot) {
+  constexpr double kToSRGB[3][3] = {{807, 204, 11}, {36, 1005, -18}, {64, -55, 1013}};
+  std::array<double, 3> out{};
+  for (int c = 0; c < 3; ++c) {
+    const double corrected = (kToSRGB[c][0] * spot.r + kToSRGB[c][1] * spot.g + kToSRGB[c][2] * spot.b) / 1024;
+    out[c] = Toned(std::clamp(corrected, 0.0, 255.0), true);
+  }
+  return out;
+}
+
 TEST_F(ScanTheSampleSheet, TheWedgeAndThePatchesKeepTheirLevels) {
   using namespace sample;
   constexpr double kTolerance = 25;
   ForEachSide([](const Scanned& s, bool colour) {
     // A gray window reads the three channels as one; a colour window tones each channel.
     const auto luma = [colour](const Spot& spot) {
-      const double gray = 0.299 * spot.r + 0.587 * spot.g + 0.114 * spot.b;
-      if (!colour) return Toned(gray, false);
-      return 0.299 * Toned(spot.r, true) + 0.587 * Toned(spot.g, true) + 0.114 * Toned(spot.b, true);
+      if (!colour) return Toned(0.299 * spot.r + 0.587 * spot.g + 0.114 * spot.b, false);
+      const std::array<double, 3> rgb = TonedColour(spot);
+      return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2];
     };
     EXPECT_NEAR(s.Luma(kLeftMm / 2, kTopMm / 2, 1), Toned(kBacking, colour), kTolerance) << "backing";
     EXPECT_NEAR(s.Luma(kLeftMm + 5, kTopMm + 5), Toned(kPaper, colour), kTolerance) << "paper";
@@ -326,9 +339,10 @@ TEST_F(ScanTheSampleSheet, TheWedgeAndThePatchesKeepTheirLevels) {
       EXPECT_NEAR(s.Luma(kLeftMm + patch.xMm, kTopMm + patch.yMm), luma(patch), kTolerance) << patch.what;
       if (!colour) continue;
       const auto x = static_cast<uint32_t>(s.Px(kLeftMm + patch.xMm)), y = static_cast<uint32_t>(s.Px(kTopMm + patch.yMm));
-      EXPECT_NEAR(s.back.At(x, y, 0), Toned(patch.r, true), kTolerance + 15) << patch.what << " red";
-      EXPECT_NEAR(s.back.At(x, y, 1), Toned(patch.g, true), kTolerance + 15) << patch.what << " green";
-      EXPECT_NEAR(s.back.At(x, y, 2), Toned(patch.b, true), kTolerance + 15) << patch.what << " blue";
+      const std::array<double, 3> rgb = TonedColour(patch);
+      EXPECT_NEAR(s.back.At(x, y, 0), rgb[0], kTolerance) << patch.what << " red";
+      EXPECT_NEAR(s.back.At(x, y, 1), rgb[1], kTolerance) << patch.what << " green";
+      EXPECT_NEAR(s.back.At(x, y, 2), rgb[2], kTolerance) << patch.what << " blue";
     }
   });
 }
