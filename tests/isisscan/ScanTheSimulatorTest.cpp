@@ -129,8 +129,12 @@ TEST_F(ScanInProcess, GrayAndColourSimplexAndDuplexBecomeFilesOfTheAnnouncedGeom
       EXPECT_NEAR(back.width, 105.0 / 25.4 * c.dpi, 8);
       EXPECT_NEAR(back.xResolution, c.dpi, 0.01);
       EXPECT_EQ(back.samplesPerPixel, std::string(c.mode) == "colour" ? 3u : 1u);
-      // The middle of the sheet is paper: light.
-      EXPECT_GT(back.At(back.width / 2, back.length / 2), 150);
+      // The middle of the sheet is text on paper: ink strokes with light paper between them.
+      uint32_t lightest = 0;
+      for (int d = 0; d < c.dpi / 10; ++d) {
+        lightest = std::max<uint32_t>(lightest, back.At(back.width / 2 + d, back.length / 2));
+      }
+      EXPECT_GT(lightest, 150u);
     }
   }
 }
@@ -310,7 +314,8 @@ std::array<double, 3> TonedColour(const sample::Spot& spot) {
   constexpr double kToSRGB[3][3] = {{807, 204, 11}, {36, 1005, -18}, {64, -55, 1013}};
   std::array<double, 3> out{};
   for (int c = 0; c < 3; ++c) {
-    const double corrected = (kToSRGB[c][0] * spot.r + kToSRGB[c][1] * spot.g + kToSRGB[c][2] * spot.b) / 1024;
+    const double corrected =
+        (kToSRGB[c][0] * spot.r + kToSRGB[c][1] * spot.g + kToSRGB[c][2] * spot.b) / 1024;
     out[c] = Toned(std::clamp(corrected, 0.0, 255.0), true);
   }
   return out;
