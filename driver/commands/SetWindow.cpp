@@ -242,6 +242,9 @@ class WindowBuilder {
       } else {
         b = TagLong(d, "Brightness");
       }
+      // Automatic brightness (-3) is set later from the page's histogram; the device gets its default
+      // level, not the low byte of -3, which it would read as nearly full brightness.
+      if (b < 1) b = d.GetDefaultBrightness();
       const int32_t step = backLevels && TagLong(d, "ContrastBackEnabled") != 0 ? TagLong(d, "ContrastBack")
                                                                                   : TagLong(d, "Contrast");
       c = ContrastStepToDevice(step);

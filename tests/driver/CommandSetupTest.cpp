@@ -262,6 +262,16 @@ TEST_F(SetWindowTest, ContrastStepsAndHighSpeed) {
   EXPECT_EQ(Decode(Window(0)).byte50 & 0x08, 0x08) << "GRC";
 }
 
+// Automatic brightness is found later from the page itself; the device scans at its default level
+// meanwhile, not at the low byte of -3 (253), which lifts every level of the page.
+TEST_F(SetWindowTest, AutomaticBrightnessScansAtTheDefaultLevel) {
+  Set("Brightness", -3);
+  const WindowFields f = Decode(Window(0));
+  EXPECT_EQ(f.brightness, 128);
+  EXPECT_EQ(f.threshold, 128);
+  EXPECT_EQ(f.contrast, 128);
+}
+
 TEST_F(SetWindowTest, TheBackWindowTakesTheBackLevels) {
   Set("ScanType", 4);
   Set("BrightnessBackEnabled", 1);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -126,8 +129,12 @@ TEST_F(ScanInProcess, GrayAndColourSimplexAndDuplexBecomeFilesOfTheAnnouncedGeom
       EXPECT_NEAR(back.width, 105.0 / 25.4 * c.dpi, 8);
       EXPECT_NEAR(back.xResolution, c.dpi, 0.01);
       EXPECT_EQ(back.samplesPerPixel, std::string(c.mode) == "colour" ? 3u : 1u);
-      // The middle of the sheet is paper: light.
-      EXPECT_GT(back.At(back.width / 2, back.length / 2), 150);
+      // The middle of the sheet is text on paper: ink strokes with light paper between them.
+      uint32_t lightest = 0;
+      for (int d = 0; d < c.dpi / 10; ++d) {
+        lightest = std::max<uint32_t>(lightest, back.At(back.width / 2 + d, back.length / 2));
+      }
+      EXPECT_GT(lightest, 150u);
     }
   }
 }
@@ -291,29 +298,56 @@ TEST_F(ScanTheSampleSheet, TheSheetsCornersLieWhereTheTrayPutIt) {
   });
 }
 
-// The gray wedge and the colour patches keep their levels within a tolerance: the tone chain
-// neither washes the page out nor swaps its colours.
-TEST_F(ScanTheSampleSheet, DISABLED_TheWedgeAndThePatchesKeepTheirLevels) {
+// The level a page level comes out at through the device's default tone curve (brightness and
+// contrast in the middle): 290 x v^(1/1.2) + 8 for gray, 345 x v^(1/2.2) - 55 per colour channel.
+double Toned(double level, bool colour) {
+  const double v = level / 255;
+  const double out = colour ? 345 * std::pow(v, 1 / 2.2) - 55 : 290 * std::pow(v, 1 / 1.2) + 8;
+  return std::clamp(out, 0.0, 255.0);
+}
+
+// The gray wedge and the colour patches keep their levels, through the default tone curve, within a
+// tolerance: the tone chain neither washes the page out nor swaps its colours.
+// A colour page's channels after the device's sRGB correction (coefficients in 1/1024) and its tone
+// curve.
+std::array<double, 3> TonedColour(const sample::Spot& spot) {
+  constexpr double kToSRGB[3][3] = {{807, 204, 11}, {36, 1005, -18}, {64, -55, 1013}};
+  std::array<double, 3> out{};
+  for (int c = 0; c < 3; ++c) {
+    const double corrected =
+        (kToSRGB[c][0] * spot.r + kToSRGB[c][1] * spot.g + kToSRGB[c][2] * spot.b) / 1024;
+    out[c] = Toned(std::clamp(corrected, 0.0, 255.0), true);
+  }
+  return out;
+}
+
+TEST_F(ScanTheSampleSheet, TheWedgeAndThePatchesKeepTheirLevels) {
   using namespace sample;
   constexpr double kTolerance = 25;
   ForEachSide([](const Scanned& s, bool colour) {
-    EXPECT_NEAR(s.Luma(kLeftMm / 2, kTopMm / 2, 1), kBacking, kTolerance) << "backing";
-    EXPECT_NEAR(s.Luma(kLeftMm + 5, kTopMm + 5), kPaper, kTolerance) << "paper";
+    // A gray window reads the three channels as one; a colour window tones each channel.
+    const auto luma = [colour](const Spot& spot) {
+      if (!colour) return Toned(0.299 * spot.r + 0.587 * spot.g + 0.114 * spot.b, false);
+      const std::array<double, 3> rgb = TonedColour(spot);
+      return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2];
+    };
+    EXPECT_NEAR(s.Luma(kLeftMm / 2, kTopMm / 2, 1), Toned(kBacking, colour), kTolerance) << "backing";
+    EXPECT_NEAR(s.Luma(kLeftMm + 5, kTopMm + 5), Toned(kPaper, colour), kTolerance) << "paper";
     double previous = -1;
     for (const Spot& step : kSteps) {
-      const double luma = s.Luma(kLeftMm + step.xMm, kTopMm + step.yMm);
-      EXPECT_NEAR(luma, step.r, kTolerance) << step.what;
-      EXPECT_GT(luma, previous) << step.what;
-      previous = luma;
+      const double level = s.Luma(kLeftMm + step.xMm, kTopMm + step.yMm);
+      EXPECT_NEAR(level, luma(step), kTolerance) << step.what;
+      EXPECT_GT(level, previous) << step.what;
+      previous = level;
     }
     for (const Spot& patch : kPatches) {
-      const double expected = 0.299 * patch.r + 0.587 * patch.g + 0.114 * patch.b;
-      EXPECT_NEAR(s.Luma(kLeftMm + patch.xMm, kTopMm + patch.yMm), expected, kTolerance) << patch.what;
+      EXPECT_NEAR(s.Luma(kLeftMm + patch.xMm, kTopMm + patch.yMm), luma(patch), kTolerance) << patch.what;
       if (!colour) continue;
       const auto x = static_cast<uint32_t>(s.Px(kLeftMm + patch.xMm)), y = static_cast<uint32_t>(s.Px(kTopMm + patch.yMm));
-      EXPECT_NEAR(s.back.At(x, y, 0), patch.r, kTolerance + 10) << patch.what << " red";
-      EXPECT_NEAR(s.back.At(x, y, 1), patch.g, kTolerance + 10) << patch.what << " green";
-      EXPECT_NEAR(s.back.At(x, y, 2), patch.b, kTolerance + 10) << patch.what << " blue";
+      const std::array<double, 3> rgb = TonedColour(patch);
+      EXPECT_NEAR(s.back.At(x, y, 0), rgb[0], kTolerance) << patch.what << " red";
+      EXPECT_NEAR(s.back.At(x, y, 1), rgb[1], kTolerance) << patch.what << " green";
+      EXPECT_NEAR(s.back.At(x, y, 2), rgb[2], kTolerance) << patch.what << " blue";
     }
   });
 }
