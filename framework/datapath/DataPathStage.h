@@ -6,9 +6,7 @@
 //   Decide()                       the window's layout is known: at its first data
 //   StartWindow(), EndWindow()     a window starts; a window ends (done or separator)
 //   bool TakeTag(tag, value)       true when the stage consumes a tag that is not a format tag
-//   bool TakeData(data)            true when the (possibly changed) data item goes on; a stage
-//                                  that keeps items declares TakeData(std::unique_ptr<SDKMsgC>&)
-//                                  and may move the item out (then answers false)
+//   bool TakeData(data)            true when the (possibly changed) data item goes on
 //   EndScan()                      the scan ended; the ready queue is already empty
 
 #include <memory>
@@ -46,11 +44,7 @@ std::unique_ptr<SDKMsgC> RunStage(Stage& stage, Fetch fetch) {
           stage.m_WindowStarted = false;
           stage.Decide();
         }
-        if constexpr (requires { stage.TakeData(item); }) {
-          passes = stage.TakeData(item);
-        } else {
-          passes = stage.TakeData(*SDKMsgAsData(item.get()));
-        }
+        passes = stage.TakeData(*SDKMsgAsData(item.get()));
         break;
       case ItemRole::kEnd:
         stage.m_Ready.Clear();
