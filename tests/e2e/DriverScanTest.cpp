@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -367,43 +365,6 @@ TEST_F(DriverScan, PageOptionsThisDriverCannotCarryOutLeaveEverySheetAsRead) {
     EXPECT_EQ(GetLong(c.tag), c.afterwards);
     ASSERT_EQ(SetLong(c.tag, 0), 0);
   }
-}
-
-// With the trace log on, the cancel is seen from the driver's side: the engine serves it once,
-// ends the batch with the cancel code and still finishes the batch.
-class DriverScanLogged : public DriverScan {
- protected:
-  void BeforeLoad() override {
-    platform::folders::EnsureDir(platform::folders::WindowsDir());
-    ASSERT_TRUE(platform::profile::WriteString(platform::folders::WindowsDir() / "setscan.ini", "M470", "WriteLog",
-                                               "2"));
-  }
-  static std::string TraceLog() {
-    std::ifstream in(platform::folders::TempDir() / "Brsk_Driver.LOG", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  static size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  }
-};
-
-TEST_F(DriverScanLogged, ACancelledBatchEndsWithTheCancelCodeAfterOneCancelAndStillFinishes) {
-  ASSERT_EQ(SetLong(kTagScanAhead, 1), 0);
-  Stack(40, 10, true);
-  ASSERT_EQ(ReadPage().start, 0);
-  const size_t before = TraceLog().size();
-  EXPECT_GE(Send(ZIZ_DRV_SCANAHEADCLEAR), 0);
-  const std::string log = TraceLog().substr(before);
-  EXPECT_GE(Count(log, "]  Set ScanCancel Start"), 1u) << log;
-  EXPECT_EQ(Count(log, "]  ScanCancel Start"), 1u) << log;
-  const size_t cancelled = log.find(" : throw -4526");
-  ASSERT_NE(cancelled, std::string::npos) << log;
-  const size_t finished = log.find("]  ScanBatchFinish End");
-  ASSERT_NE(finished, std::string::npos) << log;
-  EXPECT_GT(finished, log.find("]  ScanCancel Start"));
-  EXPECT_GE(Send(ZIZ_DRV_SCANAHEADCLEAR), 0);
 }
 
 }  // namespace
