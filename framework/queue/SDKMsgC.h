@@ -217,8 +217,11 @@ class SDKMsgDataC final : public SDKMsgDataBaseC {
     }
   }
   static SDKMsgPool& Pool() noexcept {
-    // Never destroyed: items may outlive every other static object.
-    static SDKMsgPool* pool = new SDKMsgPool(sizeof(SDKMsgDataC));
+    // Never destroyed, as items may outlive every other static object; in static storage, so
+    // that unloading the module loses nothing but the spares, which the closer frees.
+    alignas(SDKMsgPool) static unsigned char storage[sizeof(SDKMsgPool)];
+    static SDKMsgPool* const pool = new (storage) SDKMsgPool(sizeof(SDKMsgDataC));
+    static const SDKMsgPool::Closer closer(*pool);
     return *pool;
   }
 

@@ -32,3 +32,20 @@ size_t SDKMsgPool::Spares() const noexcept {
   std::lock_guard lk(m_Lock);
   return m_Count;
 }
+
+void SDKMsgPool::Close() noexcept {
+  Spare* spares = nullptr;
+  {
+    std::lock_guard lk(m_Lock);
+    spares = m_Spares;
+    m_Spares = nullptr;
+    m_Count = 0;
+    m_Keep = 0;
+  }
+  while (spares) {
+    Spare* next = spares->next;
+    spares->~Spare();
+    ::operator delete(spares);
+    spares = next;
+  }
+}

@@ -19,6 +19,21 @@ class SDKMsgPool {
   // Gives a block taken from this pool back.
   void Give(void* block) noexcept;
   size_t Spares() const noexcept;
+  // Frees the spares and keeps no more: for when the module that holds the pool is unloaded,
+  // while items may still be given back.
+  void Close() noexcept;
+
+  // Closes the pool when it goes: a static beside a pool that is never destroyed.
+  class Closer {
+   public:
+    explicit Closer(SDKMsgPool& pool) noexcept : m_Pool(pool) {}
+    Closer(const Closer&) = delete;
+    Closer& operator=(const Closer&) = delete;
+    ~Closer() { m_Pool.Close(); }
+
+   private:
+    SDKMsgPool& m_Pool;
+  };
 
  private:
   static constexpr size_t kKeepBytes = size_t{8} << 20;
@@ -44,7 +59,7 @@ class SDKMsgPool {
   };
 
   const size_t m_Bytes;
-  const size_t m_Keep;
+  size_t m_Keep;  // 0 once closed
   mutable std::mutex m_Lock;
   Spare* m_Spares = nullptr;  // the spare blocks are linked through their first bytes
   size_t m_Count = 0;

@@ -9,6 +9,7 @@
 
 #include "framework/SDKErrors.h"
 #include "framework/queue/SDKMsgBufferC.h"
+#include "framework/queue/SDKMsgPool.h"
 #include "platform/time/Clock.h"
 
 namespace {
@@ -214,6 +215,24 @@ TEST(SDKMsgData, ADeletedItemsMemoryServesTheNextItemOfItsCapacity) {
   EXPECT_EQ(static_cast<const void*>(second.get()), memory);
   EXPECT_EQ(second->GetSize(), 65536u);
   EXPECT_EQ(SDKMsgAsData(static_cast<SDKMsgC*>(second.get())), second.get());
+}
+
+// An unloaded driver must not leave its spare blocks behind, and items that outlive it still go.
+TEST(SDKMsgData, AClosedPoolFreesItsSparesAndKeepsNoMore) {
+  SDKMsgPool pool(4096);
+  void* kept = pool.Take();
+  void* later = pool.Take();
+  pool.Give(kept);
+  ASSERT_EQ(pool.Spares(), 1u);
+  {
+    const SDKMsgPool::Closer closer(pool);
+  }
+  EXPECT_EQ(pool.Spares(), 0u);
+  pool.Give(later);
+  EXPECT_EQ(pool.Spares(), 0u);
+  void* after = pool.Take();
+  EXPECT_NE(after, nullptr);
+  pool.Give(after);
 }
 #endif
 
