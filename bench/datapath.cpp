@@ -6,8 +6,8 @@
 // figures to mean one core.
 //
 // Stage benchmarks run on one thread: a page of about 4 MB is put as items of 8 KB or 64 KB that
-// share one buffer (no copy on the producer side), then taken through the chain and copied into
-// 64 KB strips as the application's reads do. Bytes counted are the device bytes put in.
+// share one buffer (no copy on the producer side), then taken through the chain into 64 KB strips
+// as the application's reads do. Bytes counted are the device bytes put in.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -105,12 +105,18 @@ void PutScannedPage(SDKQueueC& queue, const PageFormat& f, const std::vector<uin
   queue.Put(std::make_unique<SDKMsgWindowDoneC>());
 }
 
-// Takes one window, copying its data into strips as the application's reads do; returns the
-// bytes delivered.
-size_t TakePage(SDKFixJPEGQueueC& chain, std::vector<uint8_t>& strip) {
+// Takes one window into strips as the application's data messages do (ReadPageData): the chain
+// may write converted lines straight into the strip, the rest is copied from the items taken;
+// returns the bytes delivered, and in *written those the chain wrote into the strip itself.
+size_t TakePage(SDKFixJPEGQueueC& chain, std::vector<uint8_t>& strip, size_t* written = nullptr) {
   size_t delivered = 0, fill = 0;
   for (;;) {
-    std::unique_ptr<SDKMsgC> item = chain.Get(-1, nullptr, 16);
+    SDKTakerBuffer rest{.data = strip.data() + fill, .room = strip.size() - fill};
+    std::unique_ptr<SDKMsgC> item = chain.GetInto(rest, -1, nullptr, 16);
+    fill = (fill + rest.filled) % strip.size();
+    delivered += rest.filled;
+    if (written) *written += rest.filled;
+    if (!item) continue;
     if (item->GetType() == SDK_MSG_WINDOW_DONE) {
       chain.PageTaken();
       benchmark::DoNotOptimize(strip.data());
@@ -231,7 +237,7 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
   chain.SetLimit(2048 * 1024);
   chain.SetMaxPages(5);
   std::vector<uint8_t> strip(kStrip);
-  size_t delivered = 0;
+  size_t delivered = 0, written = 0;
   double seconds = 0;
   bench::Switches switches;
   {
@@ -242,7 +248,7 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
       const double start = bench::ProcessSeconds();
       const bench::Switches switchesBefore = bench::ContextSwitches();
       producer.PutPage();
-      delivered = TakePage(chain, strip);
+      delivered = TakePage(chain, strip, &written);
       switches += bench::ContextSwitches() - switchesBefore;
       seconds += bench::ProcessSeconds() - start;
       state.SetIterationTime(bench::ProcessSeconds() - start);
@@ -251,6 +257,8 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
   const double iterations = static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
   state.counters["MB out"] = static_cast<double>(delivered) / 1e6;
+  // The share of the page the chain wrote straight into the strips (no copy from an item).
+  state.counters["into strip"] = static_cast<double>(written) / iterations / static_cast<double>(delivered);
   state.counters["switches/page"] = static_cast<double>(switches.Total()) / iterations;
   state.counters["waits/page"] = static_cast<double>(switches.voluntary) / iterations;
   const double outOfCache = bench::MemcpyOutOfCache(page.size(), 65536);

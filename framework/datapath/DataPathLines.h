@@ -30,21 +30,32 @@ class LineCollector {
   // Calls line(const uint8_t*) for every line completed by these bytes; keeps the rest.
   template <class Fn>
   void Feed(const uint8_t* data, size_t size, Fn&& line) {
+    FeedWhile(data, size, [] { return true; }, line);
+  }
+
+  // Feed, but asks more() before each line that lies whole in data and stops where it says no;
+  // returns the bytes taken (all of them unless stopped). A line completed from gathered bytes
+  // always goes to line(): those bytes are taken already.
+  template <class More, class Fn>
+  size_t FeedWhile(const uint8_t* data, size_t size, More&& more, Fn&& line) {
+    size_t used = 0;
     if (m_Have) {
-      const size_t take = std::min(size, m_LineBytes - m_Have);
-      std::memcpy(m_Line.data() + m_Have, data, take);
-      m_Have += take;
-      data += take;
-      size -= take;
-      if (m_Have < m_LineBytes) return;
+      used = std::min(size, m_LineBytes - m_Have);
+      std::memcpy(m_Line.data() + m_Have, data, used);
+      m_Have += used;
+      if (m_Have < m_LineBytes) return used;
       m_Have = 0;
       line(static_cast<const uint8_t*>(m_Line.data()));
     }
-    for (; size >= m_LineBytes; data += m_LineBytes, size -= m_LineBytes) line(data);
-    if (size) {
-      std::memcpy(m_Line.data(), data, size);
-      m_Have = size;
+    for (; size - used >= m_LineBytes; used += m_LineBytes) {
+      if (!more()) return used;
+      line(data + used);
     }
+    if (size > used) {
+      std::memcpy(m_Line.data(), data + used, size - used);
+      m_Have = size - used;
+    }
+    return size;
   }
 
  private:

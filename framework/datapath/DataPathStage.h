@@ -6,7 +6,9 @@
 //   Decide()                       the window's layout is known: at its first data
 //   StartWindow(), EndWindow()     a window starts; a window ends (done or separator)
 //   bool TakeTag(tag, value)       true when the stage consumes a tag that is not a format tag
-//   bool TakeData(data)            true when the (possibly changed) data item goes on
+//   bool TakeData(data)            true when the (possibly changed) data item goes on; a stage
+//                                  that keeps items declares TakeData(std::unique_ptr<SDKMsgC>&)
+//                                  and may move the item out (then answers false)
 //   EndScan()                      the scan ended; the ready queue is already empty
 
 #include <memory>
@@ -44,7 +46,11 @@ std::unique_ptr<SDKMsgC> RunStage(Stage& stage, Fetch fetch) {
           stage.m_WindowStarted = false;
           stage.Decide();
         }
-        passes = stage.TakeData(*SDKMsgAsData(item.get()));
+        if constexpr (requires { stage.TakeData(item); }) {
+          passes = stage.TakeData(item);
+        } else {
+          passes = stage.TakeData(*SDKMsgAsData(item.get()));
+        }
         break;
       case ItemRole::kEnd:
         stage.m_Ready.Clear();

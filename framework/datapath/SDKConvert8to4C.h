@@ -15,6 +15,13 @@ class SDKConvert8to4C : public SDKFixMirrorQueueC {
 
   bool IsConvertActive() const { return m_Active; }
 
+ protected:
+  // The stages up to this one pass the data on (nothing held, nothing to change) and the one
+  // below would write into the taker's buffer.
+  bool AcceptsTakerBuffer(size_t room) const {
+    return !m_Active && !m_WindowStarted && m_Ready.IsEmpty() && SDKFixMirrorQueueC::AcceptsTakerBuffer(room);
+  }
+
  private:
   template <class Stage, class Fetch>
   friend std::unique_ptr<SDKMsgC> datapath::RunStage(Stage&, Fetch);

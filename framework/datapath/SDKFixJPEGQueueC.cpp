@@ -200,3 +200,21 @@ std::unique_ptr<SDKMsgC> SDKFixJPEGQueueC::Get(int32_t timeoutMs, SDKAbortCallba
     }
   }
 }
+
+std::unique_ptr<SDKMsgC> SDKFixJPEGQueueC::GetInto(SDKTakerBuffer& buffer, int32_t timeoutMs, SDKAbortCallback abort,
+                                                   int32_t reserved) {
+  const bool passes = !m_Active && !m_WindowStarted && m_Output.IsEmpty() && m_HeldData.IsEmpty() &&
+                      m_HeldOthers.IsEmpty();
+  if (!passes || !buffer.data || buffer.filled >= buffer.room || !AcceptsTakerBuffer(buffer.room - buffer.filled)) {
+    return Get(timeoutMs, abort, reserved);
+  }
+  LendTakerBuffer(&buffer);
+  try {
+    std::unique_ptr<SDKMsgC> item = Get(timeoutMs, abort, reserved);
+    LendTakerBuffer(nullptr);
+    return item;
+  } catch (...) {
+    LendTakerBuffer(nullptr);
+    throw;
+  }
+}

@@ -25,6 +25,9 @@ class SDKFixJPEGQueueC : public SDKFixPaletteQueueC {
   static constexpr size_t kJfifBytes = 18;
 
   std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) override;
+  // Lends the taker's buffer to the planar conversion where every stage after it passes the data.
+  std::unique_ptr<SDKMsgC> GetInto(SDKTakerBuffer& buffer, int32_t timeoutMs, SDKAbortCallback abort,
+                                   int32_t reserved) override;
 
   bool IsRepairActive() const { return m_Active; }
 

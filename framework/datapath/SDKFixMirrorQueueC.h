@@ -18,6 +18,13 @@ class SDKFixMirrorQueueC : public SDKFixPackQueueC {
 
   bool IsMirrorActive() const { return m_Active; }
 
+ protected:
+  // The stages up to this one pass the data on (nothing held, nothing to change) and the one
+  // below would write into the taker's buffer.
+  bool AcceptsTakerBuffer(size_t room) const {
+    return !m_Active && !m_WindowStarted && m_Ready.IsEmpty() && SDKFixPackQueueC::AcceptsTakerBuffer(room);
+  }
+
  private:
   template <class Stage, class Fetch>
   friend std::unique_ptr<SDKMsgC> datapath::RunStage(Stage&, Fetch);

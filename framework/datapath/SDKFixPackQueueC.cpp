@@ -53,6 +53,8 @@ void SDKFixPackQueueC::Decide() {
 }
 
 void SDKFixPackQueueC::DropLine() {
+  m_Held.reset();
+  m_HeldAt = 0;
   m_Lines.Forget();
   m_Line = nullptr;
   m_Plane = 0;
@@ -65,18 +67,41 @@ void SDKFixPackQueueC::EndWindow() {
   m_Out.Flush(m_Ready);
 }
 
-void SDKFixPackQueueC::PackItem(SDKMsgDataBaseC& data) {
-  if (m_Interleave) {
-    // Whole lines go straight from the item into the output item; a line cut by the end of an
-    // item is gathered first.
-    const size_t planeBytes = m_PlaneLineBytes;
-    m_Lines.Feed(data.GetData(), data.GetSize(), [&](const uint8_t* in) {
-      uint8_t* line = m_Out.Slot(m_OutLineBytes, m_Ready);
-      datapath::InterleavePlanes(m_Bits, in, in + planeBytes, in + 2 * planeBytes, m_Width, line);
-      m_Out.Commit(m_OutLineBytes, m_Ready, m_OutLineBytes);
-    });
+void SDKFixPackQueueC::InterleaveLine(const uint8_t* in) {
+  const size_t planeBytes = m_PlaneLineBytes;
+  auto interleave = [&](uint8_t* line) {
+    datapath::InterleavePlanes(m_Bits, in, in + planeBytes, in + 2 * planeBytes, m_Width, line);
+  };
+  if (m_Taker && m_Taker->room - m_Taker->filled >= m_OutLineBytes) {
+    interleave(m_Taker->data + m_Taker->filled);
+    m_Taker->filled += m_OutLineBytes;
     return;
   }
+  interleave(m_Out.Slot(m_OutLineBytes, m_Ready));
+  m_Out.Commit(m_OutLineBytes, m_Ready, m_OutLineBytes);
+  // A line the taker has no room for goes out now, in an item of its own, for the taker to
+  // read next.
+  if (m_Taker) m_Out.Flush(m_Ready);
+}
+
+void SDKFixPackQueueC::InterleaveHeld() {
+  const SDKMsgDataBaseC& data = *SDKMsgAsData(m_Held.get());
+  // Whole lines go straight from the item to where they belong; a line cut by the end of an item
+  // is gathered first.
+  auto more = [&] { return !m_Taker || (m_Ready.IsEmpty() && m_Taker->filled < m_Taker->room); };
+  m_HeldAt += m_Lines.FeedWhile(data.GetData() + m_HeldAt, data.GetSize() - m_HeldAt, more,
+                                [&](const uint8_t* in) { InterleaveLine(in); });
+  if (m_HeldAt == data.GetSize()) {
+    m_Held.reset();
+    m_HeldAt = 0;
+  }
+}
+
+bool SDKFixPackQueueC::AcceptsTakerBuffer(size_t room) const {
+  return m_Mode == kModePlanarToChunky && m_Interleave && !m_WindowStarted && m_Ready.IsEmpty() && room > 0;
+}
+
+void SDKFixPackQueueC::PackItem(SDKMsgDataBaseC& data) {
   m_Packer.SetInput(data.GetData(), data.GetSize());
   for (;;) {
     if (!m_Line) {
@@ -105,9 +130,16 @@ bool SDKFixPackQueueC::TakeTag(int32_t tag, intptr_t value) {
   return true;
 }
 
-bool SDKFixPackQueueC::TakeData(SDKMsgDataBaseC& data) {
+bool SDKFixPackQueueC::TakeData(std::unique_ptr<SDKMsgC>& item) {
+  SDKMsgDataBaseC& data = *SDKMsgAsData(item.get());
   if (m_Mode == kModePlanarToChunky) {
-    PackItem(data);
+    if (!m_Interleave) {
+      PackItem(data);
+      return false;
+    }
+    m_Held = std::move(item);
+    m_HeldAt = 0;
+    InterleaveHeld();
     return false;
   }
   if (m_Mode == kModeStripPadding) {
@@ -124,5 +156,15 @@ void SDKFixPackQueueC::EndScan() {
 }
 
 std::unique_ptr<SDKMsgC> SDKFixPackQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
-  return datapath::RunStage(*this, [&] { return SDKFixPhotometricQueueC::Get(timeoutMs, abort, reserved); });
+  const size_t filledBefore = m_Taker ? m_Taker->filled : 0;
+  // Lines already in an output item go first, however few, so that the next ones can go to the
+  // taker.
+  if (m_Taker && m_Ready.IsEmpty()) m_Out.Flush(m_Ready);
+  if (m_Held && m_Ready.IsEmpty()) InterleaveHeld();
+  return datapath::RunStage(*this, [&]() -> std::unique_ptr<SDKMsgC> {
+    // The lines still held, and those in the taker's buffer, reach the taker before anything
+    // more is taken.
+    if (m_Held || (m_Taker && m_Taker->filled > filledBefore)) return nullptr;
+    return SDKFixPhotometricQueueC::Get(timeoutMs, abort, reserved);
+  });
 }

@@ -8,6 +8,10 @@
 // item is gathered first); other sample sizes go through the bit packer. Other uncompressed data
 // whose lines are not a multiple of the line alignment (tag 41055, which this stage consumes) lose
 // the padding behind every line, in place. Everything else passes unchanged.
+//
+// Where the stages after this one pass data on, the outermost stage may lend it the taker's
+// buffer for one Get: the line kernel then writes whole lines straight into it, and a line that
+// does not fit goes out in an item of its own. The rest of the input item waits for the next Get.
 
 #include "framework/datapath/DataPathItems.h"
 #include "framework/datapath/DataPathStage.h"
@@ -26,15 +30,26 @@ class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
 
   Mode GetMode() const { return m_Mode; }
 
+ protected:
+  // Whether lines could go straight into a taker's buffer of room bytes now: converting through
+  // the line kernel and no converted item waiting. With room for less than a line, the next line
+  // goes out alone, so that the taker is soon back at the start of a strip.
+  bool AcceptsTakerBuffer(size_t room) const;
+  // The buffer the next Get writes into; null: none.
+  void LendTakerBuffer(SDKTakerBuffer* buffer) { m_Taker = buffer; }
+
  private:
   template <class Stage, class Fetch>
   friend std::unique_ptr<SDKMsgC> datapath::RunStage(Stage&, Fetch);
   void StartWindow();
   bool TakeTag(int32_t tag, intptr_t value);
-  bool TakeData(SDKMsgDataBaseC& data);
+  bool TakeData(std::unique_ptr<SDKMsgC>& item);
   void EndScan();
   void Decide();
   void PackItem(SDKMsgDataBaseC& data);
+  // Interleaves the lines of the held input item while the taker's buffer (if any) takes them.
+  void InterleaveHeld();
+  void InterleaveLine(const uint8_t* in);
   // The window ends: the lines converted so far go out, an unfinished line is dropped.
   void EndWindow();
   void DropLine();
@@ -55,6 +70,9 @@ class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
   size_t m_OutLineBytes = 0;
   bool m_Interleave = false;  // through the line kernel (1, 4 and 8 bits), else the packer
   datapath::LineCollector m_Lines;
+  std::unique_ptr<SDKMsgC> m_Held;  // an input item whose lines wait for the taker
+  size_t m_HeldAt = 0;              // its bytes interleaved so far
+  SDKTakerBuffer* m_Taker = nullptr;
   bool m_ClearLines = false;
   uint8_t* m_Line = nullptr;  // the output line being filled, inside the output item
   datapath::OutputFiller m_Out;

@@ -355,15 +355,20 @@ int32_t SDKDriverBaseC::ReadPageData(void* buffer, int32_t length) {
   bool pageEnded = false;
   while (copied < length && !pageEnded) {
     if (!m_Scan.delivering) {
+      // The chain may write converted lines straight into the application's buffer; they come
+      // before the item it returns.
+      SDKTakerBuffer rest{.data = out + copied, .room = static_cast<size_t>(length - copied)};
       try {
-        m_Scan.delivering = OutputQueue().Get(-1, m_AbortCallback, 0);
-        if (!m_Scan.delivering) IsisThrow(ZIZ_ERR_SOFTWARE);
+        m_Scan.delivering = OutputQueue().GetInto(rest, -1, m_AbortCallback, 0);
+        if (!m_Scan.delivering && rest.filled == 0) IsisThrow(ZIZ_ERR_SOFTWARE);
       } catch (...) {
         AbortScan();
         ScanPageToAppFinish(0);
         throw;
       }
+      copied += static_cast<int32_t>(rest.filled);
       m_Scan.readPosition = 0;
+      if (!m_Scan.delivering) continue;
     }
     SDKMsgC* item = m_Scan.delivering.get();
     const int32_t type = item->GetType();

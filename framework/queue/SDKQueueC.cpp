@@ -31,6 +31,11 @@ void SDKQueueC::Append(std::unique_ptr<SDKMsgC> item) {
   platform::GetClock().NotifyOne(m_NotEmpty);
 }
 
+std::unique_ptr<SDKMsgC> SDKQueueC::GetInto(SDKTakerBuffer&, int32_t timeoutMs, SDKAbortCallback abort,
+                                            int32_t reserved) {
+  return Get(timeoutMs, abort, reserved);
+}
+
 std::unique_ptr<SDKMsgC> SDKQueueC::TakeHead() {
   SDKMsgC* item = m_Head;
   if (!item) return nullptr;

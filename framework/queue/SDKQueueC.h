@@ -3,6 +3,7 @@
 // nothing). Any number of producer and taker threads may share one.
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,14 @@ struct SDKAbortCallback {
   int32_t operator()() const { return proc(context); }
 };
 
+// The taker's own buffer, offered to a queue that makes data bytes (rather than passing items on)
+// so that it writes them there and not into a new item the taker would copy again.
+struct SDKTakerBuffer {
+  uint8_t* data = nullptr;
+  size_t room = 0;    // bytes the buffer holds
+  size_t filled = 0;  // bytes the queue wrote, from data on
+};
+
 class SDKQueueC {
  public:
   // How often a wait re-asks the abort callback.
@@ -37,6 +46,12 @@ class SDKQueueC {
   // while waiting; a negative answer is thrown (as int32_t) and leaves the queue as it was.
   // reserved is not used.
   virtual std::unique_ptr<SDKMsgC> Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved);
+  // Get, where the queue may also write the next data bytes into the taker's buffer (adding to
+  // buffer.filled); those bytes come before the item returned. Null with nothing written is Get's
+  // time-out; null after bytes were written means nothing more is ready without taking further.
+  // A queue that makes no bytes of its own writes nothing.
+  virtual std::unique_ptr<SDKMsgC> GetInto(SDKTakerBuffer& buffer, int32_t timeoutMs, SDKAbortCallback abort,
+                                           int32_t reserved);
   // Appends an item; the queue owns it from now on. A null item (a failed allocation) is refused
   // with ZIZ_ERR_NOMEM: a queue never holds a null item.
   virtual void Put(std::unique_ptr<SDKMsgC> item);

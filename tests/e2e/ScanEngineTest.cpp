@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -147,6 +148,37 @@ TEST_F(ScanEngine, ABatchReachesTheApplicationInStripsByteForByte) {
     EXPECT_EQ(counts.pageFinishes, c.pages + 1);
     // Each page's data went to the next module as the application read it.
     EXPECT_EQ(m_Host.Next().Count(ZIZ_DRV_DATA), size_t(3 * c.pages));
+    m_Host.Close();
+  }
+}
+
+// Line-planar colour pages reach the application chunky, whatever its strips: the chain writes
+// the converted lines into the application's buffer, or into items read from.
+TEST_F(ScanEngine, LinePlanarPagesReachTheApplicationChunkyInStripsOfAnySize) {
+  constexpr int32_t kWidth = 500, kLines = 120;
+  EngineScript script;
+  script.sheets = 2;
+  script.pageBytes = 3 * kWidth * kLines;
+  script.chunkBytes = 4'001;
+  script.seed = 3;
+  script.linePlanarWidth = kWidth;
+  for (int32_t strip : {7, 3 * kWidth - 1, 3 * kWidth, 3 * kWidth * 3 + 1, 65'535}) {
+    SCOPED_TRACE("strips of " + std::to_string(strip));
+    Start(script);
+    for (int32_t p = 1; p <= script.sheets; ++p) {
+      const Bytes planar = Expected(script, p);
+      Bytes chunky(planar.size());
+      for (size_t line = 0; line < kLines; ++line) {
+        for (size_t i = 0; i < 3 * kWidth; ++i) {
+          chunky[line * 3 * kWidth + i] = planar[line * 3 * kWidth + (i % 3) * kWidth + i / 3];
+        }
+      }
+      const Page page = ReadPage(strip);
+      ASSERT_EQ(page.start, 0) << m_Host.ErrorText(page.start);
+      EXPECT_EQ(page.end, Err(ZIZ_ERR_ENDZONE));
+      EXPECT_EQ(page.bytes, chunky) << "page " << p;
+    }
+    EXPECT_EQ(ReadPage().start, Err(ZIZ_ERR_NOPAGE));
     m_Host.Close();
   }
 }

@@ -56,6 +56,44 @@ Taken Drain(SDKQueueC& queue, int realMs) {
   return Drain(queue, [](SDKMsgC&) {}, realMs);
 }
 
+namespace {
+
+// The event an item other than data stands for; last: the taker stops after it.
+std::string EventOf(const SDKMsgC& item, bool* last) {
+  const int32_t type = item.GetType();
+  *last = false;
+  if (const auto* tag = dynamic_cast<const SDKMsgTagLongC*>(&item)) {
+    return "tag " + std::to_string(tag->GetTag()) + "=" + std::to_string(tag->GetValue());
+  }
+  if (const auto* rat = dynamic_cast<const SDKMsgTagRatC*>(&item)) {
+    return "rat " + std::to_string(rat->GetTag()) + "=" + std::to_string(rat->GetNumerator()) + "/" +
+           std::to_string(rat->GetDenominator());
+  }
+  if (const auto* error = dynamic_cast<const SDKMsgErrorC*>(&item)) {
+    *last = error->GetCode() != ZIZ_ERR_BATCHSEP;
+    return "error " + std::to_string(error->GetCode());
+  }
+  switch (type) {
+    case SDK_MSG_WINDOW_START: return "window start";
+    case SDK_MSG_WINDOW_DONE: return "window done";
+    case SDK_MSG_SCAN_DONE: *last = true; return "scan done";
+    case SDK_MSG_NEXTPAGE: return "next page";
+    default: return "type " + std::to_string(type);
+  }
+}
+
+// Appends data bytes to the run of data going on, or begins one.
+void AddData(Taken& taken, bool* inData, const uint8_t* bytes, size_t n) {
+  if (!*inData) {
+    taken.events.push_back("data");
+    taken.data.emplace_back();
+  }
+  *inData = true;
+  taken.data.back().insert(taken.data.back().end(), bytes, bytes + n);
+}
+
+}  // namespace
+
 Taken Drain(SDKQueueC& queue, const std::function<void(SDKMsgC&)>& seen, int realMs) {
   Taken taken;
   bool inData = false;
@@ -66,42 +104,66 @@ Taken Drain(SDKQueueC& queue, const std::function<void(SDKMsgC&)>& seen, int rea
       return taken;
     }
     seen(*item);
-    const int32_t type = item->GetType();
     if (const SDKMsgDataBaseC* data = SDKMsgAsData(item.get())) {
-      if (!inData) {
-        taken.events.push_back("data");
-        taken.data.emplace_back();
-      }
-      inData = true;
-      taken.data.back().insert(taken.data.back().end(), data->GetData(), data->GetData() + data->GetSize());
+      AddData(taken, &inData, data->GetData(), data->GetSize());
       taken.itemSizes.push_back(data->GetSize());
       continue;
     }
     inData = false;
-    std::string event;
     bool last = false;
-    if (const auto* tag = dynamic_cast<const SDKMsgTagLongC*>(item.get())) {
-      event = "tag " + std::to_string(tag->GetTag()) + "=" + std::to_string(tag->GetValue());
-    } else if (const auto* rat = dynamic_cast<const SDKMsgTagRatC*>(item.get())) {
-      event = "rat " + std::to_string(rat->GetTag()) + "=" + std::to_string(rat->GetNumerator()) + "/" +
-              std::to_string(rat->GetDenominator());
-    } else if (const auto* error = dynamic_cast<const SDKMsgErrorC*>(item.get())) {
-      event = "error " + std::to_string(error->GetCode());
-      last = error->GetCode() != ZIZ_ERR_BATCHSEP;
-    } else if (type == SDK_MSG_WINDOW_START) {
-      event = "window start";
-    } else if (type == SDK_MSG_WINDOW_DONE) {
-      event = "window done";
-    } else if (type == SDK_MSG_SCAN_DONE) {
-      event = "scan done";
-      last = true;
-    } else if (type == SDK_MSG_NEXTPAGE) {
-      event = "next page";
-    } else {
-      event = "type " + std::to_string(type);
-    }
-    taken.events.push_back(event);
+    taken.events.push_back(EventOf(*item, &last));
     if (last) return taken;
+  }
+}
+
+Taken DrainInStrips(SDKQueueC& queue, size_t strip, StripCounts* counts, int realMs) {
+  Taken taken;
+  StripCounts seen;
+  bool inData = false;
+  std::unique_ptr<SDKMsgC> item;  // the item being read
+  size_t at = 0;
+  Bytes buffer(strip);
+  for (;;) {
+    // One strip: bytes the queue writes into it, then those of the items taken, up to the first
+    // item that is not data.
+    std::fill(buffer.begin(), buffer.end(), 0xEE);
+    size_t filled = 0;
+    while (filled < strip) {
+      if (!item) {
+        SDKTakerBuffer rest{.data = buffer.data() + filled, .room = strip - filled};
+        item = queue.GetInto(rest, realMs, nullptr, 16);
+        filled += rest.filled;
+        seen.written += rest.filled;
+        at = 0;
+        if (!item && rest.filled) continue;
+        if (!item) {
+          ADD_FAILURE() << "nothing came after " << (taken.events.empty() ? "the start" : taken.events.back());
+          if (counts) *counts = seen;
+          return taken;
+        }
+      }
+      const SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
+      if (!data) break;
+      const size_t n = std::min<size_t>(data->GetSize() - at, strip - filled);
+      if (n) std::memcpy(buffer.data() + filled, data->GetData() + at, n);
+      filled += n;
+      seen.copied += n;
+      at += n;
+      if (at == data->GetSize()) item.reset();
+    }
+    if (filled) {
+      AddData(taken, &inData, buffer.data(), filled);
+      ++seen.strips;
+    }
+    if (!item || SDKMsgAsData(item.get())) continue;
+    inData = false;
+    bool last = false;
+    taken.events.push_back(EventOf(*item, &last));
+    item.reset();
+    if (last) {
+      if (counts) *counts = seen;
+      return taken;
+    }
   }
 }
 

@@ -86,6 +86,18 @@ Taken Drain(SDKQueueC& queue, int realMs = 10'000);
 // The same, with each item passed to seen first.
 Taken Drain(SDKQueueC& queue, const std::function<void(SDKMsgC&)>& seen, int realMs = 10'000);
 
+// How the bytes reached the strips.
+struct StripCounts {
+  size_t written = 0;  // by the queue, straight into the strip
+  size_t copied = 0;   // from items taken
+  size_t strips = 0;   // strips with data
+};
+
+// Takes the same, reading data as the application's data messages do: strips of `strip` bytes,
+// each filled from the item being read and then through GetInto, ended early by an item that is
+// not data. The runs of data come out as Drain gives them; itemSizes stays empty.
+Taken DrainInStrips(SDKQueueC& queue, size_t strip, StripCounts* counts = nullptr, int realMs = 10'000);
+
 Bytes RandomBytes(size_t n, uint32_t seed);
 
 // Runs fn once at every kernel level this CPU has (plain, SSSE3, AVX2), the level in the trace of
