@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -365,6 +367,51 @@ TEST_F(DriverScan, PageOptionsThisDriverCannotCarryOutLeaveEverySheetAsRead) {
     EXPECT_EQ(GetLong(c.tag), c.afterwards);
     ASSERT_EQ(SetLong(c.tag, 0), 0);
   }
+}
+
+// With the trace log on, the cancel is seen from the driver's side (a log opened for every line,
+// so that each test's fresh folders get theirs). The stack is far longer than
+// the pages the engine reads ahead, so the batch is still running when the application clears it.
+class DriverScanLogged : public DriverScan {
+ protected:
+  void BeforeLoad() override {
+    platform::folders::EnsureDir(platform::folders::WindowsDir());
+    ASSERT_TRUE(platform::profile::WriteString(platform::folders::WindowsDir() / "setscan.ini", "M470", "WriteLog",
+                                               "1"));
+  }
+  static std::string TraceLog() {
+    std::ifstream in(platform::folders::TempDir() / "Brsk_Driver.LOG", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+};
+
+// Wherever the scan thread meets the cancel (at the loop's top, where the engine serves it, or
+// inside the page start, which throws the cancel code itself), the batch ends with -4526, the
+// driver's cancel runs at most once, and the batch is still finished.
+TEST_F(DriverScanLogged, ACancelledBatchEndsWithTheCancelCodeAndStillFinishes) {
+  ASSERT_EQ(SetLong(kTagScanAhead, 1), 0);
+  Stack(40, 10, true);
+  ASSERT_EQ(ReadPage().start, 0);
+  const size_t before = TraceLog().size();
+  EXPECT_GE(Send(ZIZ_DRV_SCANAHEADCLEAR), 0);
+  const std::string all = TraceLog();
+  ASSERT_GT(all.size(), before);
+  const std::string log = all.substr(before);
+  ASSERT_NE(log.find("]  Set ScanCancel Start"), std::string::npos) << log;
+  EXPECT_LE(Count(log, "]  ScanCancel Start"), 1u) << log;
+  const size_t cancelled = log.find(" : throw -4526");
+  ASSERT_NE(cancelled, std::string::npos) << log;
+  const size_t finished = log.find("]  ScanBatchFinish End");
+  ASSERT_NE(finished, std::string::npos) << log;
+  EXPECT_GT(finished, cancelled) << log;
+  EXPECT_LT(Script<int32_t()>("ScriptSheetsFed")(), 40);
+  // A second clear after the batch ended is harmless.
+  EXPECT_GE(Send(ZIZ_DRV_SCANAHEADCLEAR), 0);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ class DriverSession : public ::testing::Test {
   void SetUp() override {
     Dv1HostReset();
     m_Root.InstallStage();
+    BeforeLoad();
     ASSERT_EQ(m_Host.Load(), 0) << m_Host.LastError();
     ASSERT_GE(m_Host.Open(), 0);
     ASSERT_EQ(m_Host.LinkNextModule(), 0);
@@ -50,6 +51,8 @@ class DriverSession : public ::testing::Test {
   }
 
   virtual bool StartDriver() const { return true; }
+  // Settings the driver reads when it is made go here.
+  virtual void BeforeLoad() {}
 
   SDKInstanceBlock* Block() { return static_cast<SDKInstanceBlock*>(m_Host.Instance()); }
 
