@@ -626,10 +626,11 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual void NotifyPanelScanEnd(int32_t) {}
   virtual void SetPanelState(int32_t, int32_t) {}
   virtual void SendSettingsToPanel(int32_t, int32_t) {}
-  virtual void ScanStopDevice(int32_t /*argument*/) {}
   // Member-block words of the checks, shared by the scan thread, the application's thread and the
   // panel callbacks.
   std::atomic<bool> m_StopAfterPage{false};
+  // Set while a scan-ahead page loop runs: the device feeds on without waiting between sheets, so
+  // a stop key read there stops the device (STOP BATCH) with the loop's start mode as argument.
   std::atomic<bool> m_ContinuousRun{false};
   std::atomic<bool> m_StartLatch{false};
   std::atomic<int32_t> m_StopArgument{0};

@@ -245,7 +245,7 @@ uint8_t OxaDriverC::CheckStopRequest(int32_t phase) {
   if (continuous) {
     m_StopAfterPage = false;
     if (IsScanCancelRequested()) IsisThrow(ZIZ_ERR_CANCEL);
-    ScanStopDevice(m_StopArgument.load());
+    ScanStop(m_StopArgument.load());
     return IsScanStopRequested() ? 1 : 0;
   }
   if (phase == 2) {
@@ -260,7 +260,7 @@ void OxaDriverC::CheckStopBeforeFeed(int32_t phase) {
   if (!m_StopAfterPage.load()) return;
   if (m_ContinuousRun.load()) {
     m_StopAfterPage = false;
-    ScanStopDevice(m_StopArgument.load());
+    ScanStop(m_StopArgument.load());
   } else if (phase == 2) {
     m_StopAfterPage = false;
     IsisThrow(ZIZ_ERR_NOPAGE);

@@ -30,6 +30,8 @@ void OxaDriverC::ScanPages(int32_t pages, int32_t startMode) {
   OxaDeviceUnlock();
   WaitTestUnitReady(-1, -1);
   if (TagLong(*this, "ScanAhead") != 0) s.m_StopKeyLatch[0] = false;
+  m_StopArgument = startMode;
+  m_ContinuousRun = TagLong(*this, "ScanAhead") != 0;
   s.m_PageLoopRunning = true;
   CheckFrontBackSameCondition();
   if (!s.m_bReSamplingNotErase) {
@@ -45,6 +47,7 @@ void OxaDriverC::ScanPages(int32_t pages, int32_t startMode) {
   s.m_WindowsPerSheet = windows;
   auto finish = [&](bool failed) {
     s.m_PageLoopRunning = false;
+    m_ContinuousRun = false;
     RestoreDocumentPlace(*this, s.m_lDocumentPlace);
     WriteTraceLog(failed ? "ScanPages Finish (error)" : "ScanPages Finish");
     ClearLogThreadName();

@@ -188,6 +188,7 @@ void SDKDriverBaseC::StartScan(bool atPageStart) {
   s.pagesToScan = pages;
   s.cancelRequested = false;
   s.stopRequested = false;
+  s.stopAsked = false;
   s.discardedPages = 0;
 
   try {
@@ -250,7 +251,9 @@ void SDKDriverBaseC::StartOrAwaitPage(bool atPageStart) {
         m_ScanState = kSDKScanIdle;
         ResetWindowAfterScan();
         if (code != ZIZ_ERR_NOPAGE) IsisThrow(code);
-        if ((restart && flag == 1) || (!restart && flag == 0)) {
+        // A stopped batch ends for the application however long it took over the pages before:
+        // a new scan would feed the sheets the stop held back.
+        if ((restart && flag == 1) || (!restart && flag == 0) || m_Scan.stopAsked.load()) {
           m_EmptyFeederTick = clock.TickCount();
           IsisThrow(ZIZ_ERR_NOPAGE);
         }

@@ -416,7 +416,10 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   void SetTagLongIfDeclared(uint32_t number, int32_t value);
   // The engine's cancel and stop requests as a driver's batch steps reset or raise them.
   void ClearScanCancelRequest() noexcept { m_Scan.cancelRequested.store(false, std::memory_order_release); }
-  void SetScanStopRequest(bool on) noexcept { m_Scan.stopRequested.store(on, std::memory_order_release); }
+  void SetScanStopRequest(bool on) noexcept {
+    m_Scan.stopRequested.store(on, std::memory_order_release);
+    if (on) m_Scan.stopAsked.store(true, std::memory_order_release);
+  }
 
  private:
   // ---- Message handlers (DriverDispatch.cpp) ----

@@ -120,6 +120,8 @@ struct SDKScanState {
   std::atomic<bool> jobSepSeen{false};
   std::atomic<bool> cancelRequested{false};
   std::atomic<bool> stopRequested{false};
+  // A stop was asked for this scan; unlike the request, the driver's batch finish leaves it.
+  std::atomic<bool> stopAsked{false};
   std::atomic<bool> subPipeRunning{false};
   bool stopServed = false;    // the scan thread's own: ScanStop was called for this batch
   bool cancelServed = false;  // and ScanCancel

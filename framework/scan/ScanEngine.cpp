@@ -48,7 +48,10 @@ int32_t CodeOf(Hook&& hook) {
 
 void SDKDriverBaseC::SetScanCancel() { m_Scan.cancelRequested = true; }
 
-void SDKDriverBaseC::SetScanStop() { m_Scan.stopRequested = true; }
+void SDKDriverBaseC::SetScanStop() {
+  m_Scan.stopRequested = true;
+  m_Scan.stopAsked = true;
+}
 
 int32_t SDKDriverBaseC::ScanReadDataFirst(std::unique_ptr<SDKMsgC>&, int32_t) { return ZIZ_ERR_ENDZONE; }
 

@@ -105,6 +105,44 @@ TEST_F(PanelTest, AStopKeyReadOutsideThePageLoopIsDeferred) {
   Driver().EndDriver();
 }
 
+// A stop key read by the stop check: in a scan-ahead run the device feeds on by itself, so it is
+// stopped at once (STOP BATCH); otherwise the key waits for the check between sheets, which ends
+// the stack.
+TEST_F(PanelTest, AStopKeyStopsTheDeviceInAContinuousRunAndEndsTheStackBetweenSheetsOtherwise) {
+  Start(Driver());
+  struct Case {
+    const char* what;
+    bool continuous;
+    int32_t phase;
+    int32_t thrown;
+    size_t stopBatches;
+    bool stopLeft;
+  };
+  const Case cases[] = {
+      {.what = "scan-ahead run, page start", .continuous = true, .phase = 3, .thrown = 0, .stopBatches = 1,
+       .stopLeft = false},
+      {.what = "page by page, page start", .continuous = false, .phase = 3, .thrown = 0, .stopBatches = 0,
+       .stopLeft = true},
+      {.what = "page by page, between sheets", .continuous = false, .phase = 2, .thrown = ZIZ_ERR_NOPAGE,
+       .stopBatches = 0, .stopLeft = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Members().m_Spine.m_bScanAhead = c.continuous;
+    Driver().m_ContinuousRun = c.continuous;
+    Driver().m_StopAfterPage = false;
+    m_Clock.Advance(1000);
+    Sim().ClearReceived();
+    ASSERT_TRUE(Sim().PressButton(m470sim::PanelKey::Stop));
+    EXPECT_EQ(m470test::ThrownCode([&] { Driver().CheckStopRequest(c.phase); }), c.thrown);
+    const std::vector<uint8_t> ops = Opcodes();
+    EXPECT_EQ(static_cast<size_t>(std::count(ops.begin(), ops.end(), 0xD8)), c.stopBatches);
+    EXPECT_EQ(Driver().m_StopAfterPage.load(), c.stopLeft);
+  }
+  Driver().m_ContinuousRun = false;
+  Driver().EndDriver();
+}
+
 TEST_F(PanelTest, ADeferredStopEndsTheFollowingWaitButNotItsFirstPoll) {
   Start(Driver());
   Members().m_Spine.m_StopKeyLatch[1] = true;

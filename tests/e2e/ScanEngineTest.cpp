@@ -313,6 +313,10 @@ TEST_F(ScanEngineVirtualTime, StopEndsTheBatchAfterThePageBeingScanned) {
     Bytes buffer(script.pageBytes);
     EXPECT_EQ(Send(ZIZ_DRV_DATA, script.pageBytes, reinterpret_cast<intptr_t>(buffer.data())), script.pageBytes);
     EXPECT_EQ(Send(ZIZ_DRV_DATA, 16, reinterpret_cast<intptr_t>(buffer.data())), Err(ZIZ_ERR_ENDZONE));
+    // The application takes longer than the no-page time-out over the pages before: the stopped
+    // batch still ends for it, and no new scan feeds the sheets held back.
+    ASSERT_TRUE(Eventually([&] { return Counts().batchFinishes == 1; }));
+    m_Virtual.Advance(1000);
     for (int32_t p = 2; p <= 5; ++p) EXPECT_EQ(ReadPage().bytes, Expected(script, p)) << p;
     EXPECT_EQ(ReadPage().start, Err(ZIZ_ERR_NOPAGE));
     const EngineCounts counts = Counts();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/isis/app/IsisHost.h"
@@ -409,6 +410,42 @@ TEST_F(ScanInProcess, EndingsMidBatchKeepThePagesBeforeThemAndTheNextBatchWorks)
     EXPECT_EQ(Scan(next).exit, isisscan::kExitOk);
     EXPECT_EQ(Names(again).size(), 2u);
   }
+}
+
+// The stop key on the panel, pressed while the first side is being saved: the driver reads the
+// panel at a later page start and stops the device, which feeds no further sheet. The batch ends
+// normally with the rest left in the tray, and every sheet that was fed is saved whole. Colour
+// above 300 dpi keeps the virtual scanner at most two pages ahead, so the feeder is still running
+// when the stop reaches it.
+TEST_F(ScanInProcess, TheStopKeyEndsTheBatchNormallyWithTheRestLeftInTheTray) {
+  constexpr uint32_t kSheets = 20;
+  Load("text,sheets=20,paper=a6");
+  bool pressed = false;
+  const BatchSummary summary =
+      Scan({"--mode", "colour", "--resolution", "400", "--simplex", "--page-size", "A6", "--set", "ScanAhead=1", "-o",
+            (m_Out / "page-%03d.tif").string()},
+           [&](uint32_t side) {
+             if (side != 1) return;
+             pressed = Device().PressButton(m470sim::PanelKey::Stop);
+             // The driver reads the panel at most once a second.
+             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+           });
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  EXPECT_GE(Device().StopBatchRequests(), 1u);
+  EXPECT_LT(summary.sides, kSheets);
+  EXPECT_EQ(Device().SheetsInTray(), kSheets - summary.sides);
+  const std::vector<std::string> names = Names(m_Out);
+  EXPECT_EQ(names.size(), summary.sides);
+  for (const std::string& name : names) EXPECT_TRUE(scantest::ReadImage(m_Out / name).ok) << name;
+
+  // The next batch feeds again.
+  const fs::path again = m_Out / "again";
+  fs::create_directory(again);
+  const BatchSummary next = Scan({"--mode", "gray", "--resolution", "150", "--page-size", "A6", "--pages", "1", "-o",
+                                  (again / "page-%03d.tif").string()});
+  EXPECT_EQ(next.exit, isisscan::kExitOk);
+  EXPECT_EQ(Names(again).size(), 1u);
 }
 
 TEST_F(ScanInProcess, ErrorsOfTheVirtualScannerPrintTheirCodeAndText) {
