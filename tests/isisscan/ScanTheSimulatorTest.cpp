@@ -77,6 +77,17 @@ class ScanInProcess : public ::testing::Test {
     EXPECT_TRUE(isisscan::ApplySettings(m_Host, options.settings, false));
     return isisscan::ScanBatch(m_Host, options, afterSide);
   }
+  // After a batch that ended early, a new one of two sheets, with `args` but for the output pattern
+  // (the last argument), scans normally into folder/again.
+  void ExpectANewBatchWorks(const fs::path& folder, std::vector<std::string> args) {
+    Device().ClearTray();
+    Load("text,sheets=2,paper=a6");
+    const fs::path again = folder / "again";
+    fs::create_directory(again);
+    args.back() = (again / "page-%03d.png").string();
+    EXPECT_EQ(Scan(args).exit, isisscan::kExitOk);
+    EXPECT_EQ(Names(again).size(), 2u);
+  }
 
   m470test::TestSysroot m_Root;
   fs::path m_Out;
@@ -166,14 +177,7 @@ TEST_F(ScanInProcess, AJamOrADoubleFeedKeepsThePagesBeforeItAndTheNextBatchWorks
     EXPECT_TRUE(scantest::ReadImage(folder / "page-001.png").ok);
 
     Device().SetScanScript({});
-    Device().ClearTray();
-    Load("text,sheets=2,paper=a6");
-    const fs::path again = folder / "again";
-    fs::create_directory(again);
-    std::vector<std::string> next = args;
-    next.back() = (again / "page-%03d.png").string();
-    EXPECT_EQ(Scan(next).exit, isisscan::kExitOk);
-    EXPECT_EQ(Names(again).size(), 2u);
+    ExpectANewBatchWorks(folder, args);
   }
 }
 
@@ -401,14 +405,7 @@ TEST_F(ScanInProcess, EndingsMidBatchKeepThePagesBeforeThemAndTheNextBatchWorks)
     for (const std::string& name : names) EXPECT_TRUE(scantest::ReadImage(folder / name).ok) << name;
 
     c.clear(Device());
-    Device().ClearTray();
-    Load("text,sheets=2,paper=a6");
-    const fs::path again = folder / "again";
-    fs::create_directory(again);
-    std::vector<std::string> next = args;
-    next.back() = (again / "page-%03d.png").string();
-    EXPECT_EQ(Scan(next).exit, isisscan::kExitOk);
-    EXPECT_EQ(Names(again).size(), 2u);
+    ExpectANewBatchWorks(folder, args);
   }
 }
 
@@ -439,13 +436,7 @@ TEST_F(ScanInProcess, TheStopKeyEndsTheBatchNormallyWithTheRestLeftInTheTray) {
   EXPECT_EQ(names.size(), summary.sides);
   for (const std::string& name : names) EXPECT_TRUE(scantest::ReadImage(m_Out / name).ok) << name;
 
-  // The next batch feeds again.
-  const fs::path again = m_Out / "again";
-  fs::create_directory(again);
-  const BatchSummary next = Scan({"--mode", "gray", "--resolution", "150", "--page-size", "A6", "--pages", "1", "-o",
-                                  (again / "page-%03d.tif").string()});
-  EXPECT_EQ(next.exit, isisscan::kExitOk);
-  EXPECT_EQ(Names(again).size(), 1u);
+  ExpectANewBatchWorks(m_Out, {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o", ""});
 }
 
 TEST_F(ScanInProcess, ErrorsOfTheVirtualScannerPrintTheirCodeAndText) {
