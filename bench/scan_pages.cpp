@@ -1,6 +1,8 @@
-// Whole pages as an application receives them: the simulated M-470 feeds an A4 sheet, the virtual
-// scanner and the driver turn its raw lines into the page, and the application reads it through
-// DivOrod into its buffer of 60 KB, side after side. Gray and colour at 300 dpi, one side and
+// Whole pages as an application receives them: the simulated M-470 feeds a batch of A4 sheets,
+// the virtual scanner and the driver turn their raw lines into pages, and the application reads
+// them through DivOrod into its buffer of 60 KB, side after side. Each batch starts with the
+// virtual scanner's calibration, spread over its sheets; the driver scans ahead, as an application
+// that wants speed asks it to. Gray and colour at 300 dpi, one side and
 // both; milliseconds per side and pages (sides) per minute of wall time, beside memcpy of the
 // same bytes in the same pieces, and the process's peak resident memory. The device itself takes
 // 500 ms a side.
@@ -29,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kApplicationBuffer = 60 * 1024;
+constexpr int kSheetsPerBatch = 4;
 
 struct Job {
   const char* mode;
@@ -68,6 +71,7 @@ void BM_WholePages(benchmark::State& state) {
       {"YResolution", "300", "--resolution"},
       {"PageSize", "A4 - 210 x 297 mm", "--page-size"},
       {"ScanType", job.duplex ? "4" : "3", "--duplex"},
+      {"ScanAhead", "1", "--set"},
   };
   if (problem.empty() && !isisscan::ApplySettings(host, settings, false)) problem = "the driver refuses the settings";
   const auto sheet = m470sim::scan::ParseTraySheets(job.sheet, 1);
@@ -78,8 +82,8 @@ void BM_WholePages(benchmark::State& state) {
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     if (!problem.empty()) break;
-    simulator->GetDevice().LoadSheet(sheet->front());
-    for (int side = 0; side < sides && problem.empty(); ++side) {
+    for (int n = 0; n < kSheetsPerBatch; ++n) simulator->GetDevice().LoadSheet(sheet->front());
+    for (int side = 0; side < sides * kSheetsPerBatch && problem.empty(); ++side) {
       const int32_t started = host.Send(ZIZ_DRV_SPAGE);
       if (started < 0) {
         problem = "page start: " + isisscan::DriverErrorText(host, started);
@@ -97,6 +101,10 @@ void BM_WholePages(benchmark::State& state) {
       }
       benchmark::DoNotOptimize(buffer.data());
       if (problem.empty()) ++sidesDone;
+    }
+    // The batch ends where the feeder is empty, as the application sees it.
+    if (const int32_t end = host.Send(ZIZ_DRV_SPAGE); problem.empty() && IsisErrorCode(end) != ZIZ_ERR_NOPAGE) {
+      problem = "the batch does not end after its sheets";
     }
   }
   const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
