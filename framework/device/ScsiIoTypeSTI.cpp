@@ -2,8 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "wire/StiEscape.h"
+
+namespace {
+
+// The first `size` bytes of a buffer that only grows.
+std::span<uint8_t> Room(std::vector<uint8_t>& bytes, size_t size) {
+  if (bytes.size() < size) bytes.resize(size);
+  return {bytes.data(), size};
+}
+
+}  // namespace
 
 ScsiIoTypeSTI::ScsiIoTypeSTI() {
   IStillImageW* image = nullptr;
@@ -126,8 +137,10 @@ void ScsiIoTypeSTI::ExecScsi(const SDKStiRequest& request) {
   if (command.dataLength > kStiMaxDataLength) return;
 
   // Guard bytes first, then the fields over them.
-  std::vector<uint8_t> buffer(StiRequestSize(StiSizing::Framework, command.direction, command.dataLength));
-  std::vector<uint8_t> reply(StiReplySize(StiSizing::Framework, command.direction, command.dataLength));
+  const std::span<uint8_t> buffer =
+      Room(m_RequestBytes, StiRequestSize(StiSizing::Framework, command.direction, command.dataLength));
+  const std::span<uint8_t> reply =
+      Room(m_ReplyBytes, StiReplySize(StiSizing::Framework, command.direction, command.dataLength));
   StiWriteGuard(buffer);
   StiWriteGuard(reply);
   const std::span<const uint8_t> dataOut =

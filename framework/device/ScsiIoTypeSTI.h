@@ -75,5 +75,9 @@ class ScsiIoTypeSTI {
   bool m_Found = false;
   bool m_Locked = false;
   std::optional<bool> m_LargeTransfers;
+  // The escape's request and reply bytes, kept between commands: a page's READs then neither
+  // clear nor fault in fresh memory every time. They only grow.
+  std::vector<uint8_t> m_RequestBytes;
+  std::vector<uint8_t> m_ReplyBytes;
   uint32_t m_LockTimeoutMs = kDefaultLockTimeoutMs;
 };

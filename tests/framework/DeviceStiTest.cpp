@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "framework/SDKErrors.h"
@@ -180,6 +181,23 @@ TEST_F(DeviceStiBench, AFailedEscapeOrAReplyOfTheWrongSizeIsNeverASuccess) {
     EXPECT_EQ(m470test::ThrownCode([&] { m_Dev.ExecRead(inquiry, data.data(), 36); }), ERR_DEVICE_PENDING);
     EXPECT_THAT(data, ::testing::Each(uint8_t{0xAA})) << "no data from a reply that does not count";
   }
+}
+
+// The escape's buffers are kept between commands: a short answer after a long one is still exactly
+// its own.
+TEST_F(DeviceStiBench, ShortAndLongAnswersInTurnEachGiveTheirOwnBytes) {
+  m_Dev.SelectDevice("STI - 0001");
+  std::vector<std::vector<uint8_t>> answers;
+  for (const uint8_t length : {uint8_t{96}, uint8_t{36}, uint8_t{96}, uint8_t{5}}) {
+    std::vector<uint8_t> data(length, 0xAA);
+    const uint8_t inquiry[6] = {0x12, 0, 0, 0, length, 0};
+    m_Dev.ExecRead(inquiry, data.data(), length);
+    answers.push_back(std::move(data));
+  }
+  EXPECT_EQ(answers[0], answers[2]);
+  EXPECT_TRUE(std::equal(answers[1].begin(), answers[1].end(), answers[0].begin()));
+  EXPECT_TRUE(std::equal(answers[3].begin(), answers[3].end(), answers[0].begin()));
+  EXPECT_EQ(std::string(answers[0].begin() + 16, answers[0].begin() + 21), "M-470");
 }
 
 TEST_F(DeviceStiBench, CommandsWithoutAnOpenedDeviceFindNoDevice) {
