@@ -3,11 +3,10 @@
 #include "driver/commands/CommandCore.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
+#include "driver/scan/ScanSpineState.h"
 #include "framework/SDKErrors.h"
 
 namespace {
-constexpr int32_t kTypeBatchStart = 1;
-constexpr int32_t kTypePageLoaded = 2;
 constexpr int32_t kWholePageMode = 5;
 }  // namespace
 

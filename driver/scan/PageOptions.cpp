@@ -11,6 +11,7 @@
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
 #include "driver/panel/VedAvaviC.h"
+#include "driver/scan/ScanSpineState.h"
 #include "driver/scan/SpineTags.h"
 #include "framework/SDKErrors.h"
 #include "framework/dialogs/SDKModuleName.h"
@@ -19,15 +20,11 @@
 
 namespace {
 
-constexpr int32_t kTypePageLoaded = 2;
-constexpr int32_t kTypePageStart = 3;
-constexpr int32_t kReadPageBlankSkip = 4;
 constexpr int32_t kAutoSizeMethodDetectWidth = 1;
 constexpr int32_t kFeederBothBits = 3;
 constexpr int32_t kPrescanModeDeliver = 1;
 constexpr uint32_t kScanStatePreScanDone = 0x0800;
 constexpr int32_t kTagPreScan = 1807;
-constexpr int32_t kErrPrescanCancelled = -4701;
 constexpr int32_t kErrNoPanel = -4501;
 
 // Re-scan notice stages.

@@ -5,6 +5,7 @@
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
+#include "driver/scan/ScanSpineState.h"
 #include "driver/scan/SpineTags.h"
 #include "framework/SDKErrors.h"
 #include "framework/device/SDKDevC.h"
@@ -12,15 +13,10 @@
 
 namespace {
 
-constexpr int32_t kTypeBatchStart = 1;
-constexpr int32_t kTypePageLoaded = 2;
-constexpr int32_t kTypePageStart = 3;
 constexpr uint32_t kPanelNewFile = 0x40000;
 constexpr uint32_t kPanelStopKey = 0x20000;
 constexpr uint32_t kPanelStartKey = 0x10000;
-constexpr int32_t kCancelInPanelPreScan = -4701;
 constexpr int32_t kSeparationNone = 0;
-constexpr int32_t kReadPageBlankSkip = 4;
 
 // Results of ScanErrProc.
 enum ErrResult : int32_t {
@@ -151,7 +147,7 @@ int32_t OxaDriverC::ScanErrProc(int32_t type, int32_t code) {
     TraceThrow("PageScanCommon", __LINE__, ZIZ_ERR_NOPAGE);
     IsisThrow(ZIZ_ERR_NOPAGE);
   }
-  if (code == kCancelInPanelPreScan) {
+  if (code == kErrPrescanCancelled) {
     TraceThrow("PageScanCommon", __LINE__, ZIZ_ERR_CANCEL);
     IsisThrow(ZIZ_ERR_CANCEL);
   }

@@ -18,6 +18,17 @@
 
 class PageImageBufferC;
 
+// Where in the page flow the per-sheet routines run.
+enum PageScanType : int32_t {
+  kTypeBatchStart = 1,
+  kTypePageLoaded = 2,
+  kTypePageStart = 3,
+};
+// TagReadPage bit: the sheet is read whole for the blank-page test.
+inline constexpr int32_t kReadPageBlankSkip = 4;
+// The scan panel's answer to a cancelled pre-scan; ScanErrProc makes it -4526.
+inline constexpr int32_t kErrPrescanCancelled = -4701;
+
 // Bits of the busy word: which scan callback is running.
 enum ScanCallbackBit : uint32_t {
   kBusyPageLoaded = 0x001,
