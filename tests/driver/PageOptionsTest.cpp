@@ -15,7 +15,6 @@
 #include "platform/profile/Profile.h"
 #include "tests/driver/ScanSpineTestSupport.h"
 #include "tests/support/ThrownCode.h"
-#include "wire/VendorInquiryPage.h"
 
 namespace {
 
@@ -142,12 +141,7 @@ class PageOptions : public ScanSpine {
   // A device that knows its geometry, with one sheet of ten whole lines in its feeder, started;
   // the sheet's bytes.
   int32_t OneSheetScanned() {
-    wire::VendorInquiryPage page;
-    page.basicX = page.basicY = 600;
-    page.windowWidth = 5104;
-    page.windowLength = 8400;
-    const auto vendor = wire::EncodeVendorInquiryPage(page, 40);
-    Script<void(const uint8_t*, uint32_t)>("ScriptVendorPage")(vendor.data(), static_cast<uint32_t>(vendor.size()));
+    ScriptVendorWindow();
     Set("ScanType", 3);
     auto tag = [&](const char* name) { return Driver().FindTagByName(name)->GetLong(0); };
     const int32_t bytes = 10 * ((tag("ImageWidth") * tag("BitsPerSample") * tag("SamplesPerPixel") + 7) / 8);

@@ -17,7 +17,6 @@
 #include "tests/driver/SleepLogClock.h"
 #include "tests/support/ThrownCode.h"
 #include "wire/Bytes.h"
-#include "wire/VendorInquiryPage.h"
 
 namespace {
 
@@ -153,13 +152,7 @@ Bytes Content(const SDKMsgDataBaseC* m) { return m ? Bytes(m->GetData(), m->GetD
 TEST_F(ScanSpine, AJpegPagesFirstPortionGetsTheWindowsSizeOncePerPage) {
   // SOI, then SOF0 with height and width 0 as the device writes them before the page ends.
   const Bytes header = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x11, 0x00};
-  // The device's window at 600 units an inch, which the page's geometry is taken from.
-  wire::VendorInquiryPage page;
-  page.basicX = page.basicY = 600;
-  page.windowWidth = 5104;
-  page.windowLength = 8400;
-  const auto vendor = wire::EncodeVendorInquiryPage(page, 40);
-  Script<void(const uint8_t*, uint32_t)>("ScriptVendorPage")(vendor.data(), static_cast<uint32_t>(vendor.size()));
+  ScriptVendorWindow();
   ForgetVendorInquiry();
   Script<void(int32_t, int32_t, int32_t)>("ScriptSheets")(-1, 0, 0);  // READ answers the scripted bytes
   Script<void(const uint8_t*, uint32_t)>("ScriptReadData")(header.data(), static_cast<uint32_t>(header.size()));

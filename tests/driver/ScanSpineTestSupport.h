@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/driver/CommandTestSupport.h"
+#include "wire/VendorInquiryPage.h"
 
 namespace spinetest {
 
@@ -79,6 +80,16 @@ class ScanSpine : public cmdtest::CommandTest {
       ops.push_back(cdb[0]);
     }
     return ops;
+  }
+
+  // The device's window (5104 x 8400 at 600 units an inch), which the page's geometry comes from.
+  void ScriptVendorWindow() {
+    wire::VendorInquiryPage page;
+    page.basicX = page.basicY = 600;
+    page.windowWidth = 5104;
+    page.windowLength = 8400;
+    const auto vendor = wire::EncodeVendorInquiryPage(page, 40);
+    Script<void(const uint8_t*, uint32_t)>("ScriptVendorPage")(vendor.data(), static_cast<uint32_t>(vendor.size()));
   }
 
   void Set(const char* name, int32_t value) {
