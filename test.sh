@@ -7,7 +7,7 @@
 # the same machine builds from the cache.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/packages.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev libjpeg-dev libtiff-dev libpng-dev libgdk-pixbuf2.0-bin
+scripts/packages.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev libjpeg-dev libtiff-dev libpng-dev libgdk-pixbuf2.0-bin lld
 
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
@@ -29,7 +29,6 @@ echo "== sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 $debug" \
   -DM470_SANITIZE=ON -DM470_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build/asan -j "$jobs"
-# One process per test program here: the sanitizer runtimes make every process start dear.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure
 
