@@ -281,6 +281,11 @@ function(m470_unity_target target)
       set(file "${bindir}/unity/${target}_${group}.cpp")
       file(CONFIGURE OUTPUT "${file}" CONTENT "${batch_${group}}")
       list(APPEND alone "${file}")
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND batch_${group} MATCHES "\"tests/")
+        # g++ warns of a type of an anonymous namespace defined outside the main file, which every
+        # test fixture of an included test file is.
+        set_source_files_properties("${file}" TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+      endif()
     endif()
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${alone})
