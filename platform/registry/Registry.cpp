@@ -207,9 +207,10 @@ Store& CurrentStore(Root root) {
   }
   if (cached.valid && stamp == cached.stamp) return cached.store;
   std::string text;
-  if (!ReadStore(path, stamp, &text)) text.clear();
+  const bool read = ReadStore(path, stamp, &text);
+  if (!read) text.clear();
   cached = CachedStore{true, stamp, registry::ParseStore(text)};
-  if (root == kLocalMachine && !HoldsMachineFolders(cached.store)) {
+  if (read && stamp.exists && root == kLocalMachine && !HoldsMachineFolders(cached.store)) {
     // A store of a tree that was moved or copied: brought up to this sysroot, or, where it cannot
     // be written, answered as this sysroot has it.
     if (UpdateStore(root, [](Store&, bool&) { return ERROR_SUCCESS; }) == ERROR_SUCCESS) {
