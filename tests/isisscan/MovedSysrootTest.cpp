@@ -57,6 +57,7 @@ TEST(MovedSysroot, ScansFromItsNewPlaceWithTheOldOneGone) {
     ASSERT_NE(ReadFile(old.Root() / "registry" / "HKEY_LOCAL_MACHINE").find(old.Root().string()), std::string::npos);
     CopyTree(old.Root(), moved.Root());
   }
+  fs::remove_all(moved.Root() / "out");
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--load-samples"}));
   const isistest::ProgramRun run = ScanOneSide(moved.Root());
