@@ -210,6 +210,9 @@ def registry():
           "value \"Name\" 1 sz:M-470\nvalue \"Count\" 4 dword:7\nvalue \"Big\" 11 qword:9\n"
           "value \"Raw\" 3 hex:00ff10\nkey HKCU\\Software\nkey\n")
     write("registry", "escaped", "M470 registry 1\ngeneration 1\nkey A%5Cb\\%25\nvalue \"%22q\" 2 sz:a%0Ab\n")
+    write("registry", "newer", "M470 registry 2\ngeneration 4\nkey A\nvalue \"v\" 4 dword:1\nacl A S-1-5\n")
+    write("registry", "not_understood", "M470 registry 1\ngeneration x\nkey A\nvalue \"f\" 14 float:1.5\n"
+          "key Bad%G0\nvalue \"lost\" 4 dword:1\r\r\nkey A\\B\nvalue \"ok\" 4 dword:2\ngarbage")
 
 
 def locfile():
@@ -302,6 +305,64 @@ def ditherfile():
     write("ditherfile", "too_large", "P\r\n33,32\r\n")
     write("ditherfile", "cells_wrap", "P\r\n65536,65536\r\n1\r\n")
     write("ditherfile", "value_overflow", "P\r\n1,1\r\n99999999999\r\n")
+    write("ditherfile", "zero_width", "PXH\n0 200000000\n")
+    write("ditherfile", "zero_height", "PXH\n200000000 0\n")
+
+
+def png(width, height, color_type, depth, rows):
+    """A PNG of the given rows (each row's bytes without the filter byte)."""
+    import zlib
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    raw = b"".join(b"\x00" + row for row in rows)
+    header = struct.pack(">IIBBBBB", width, height, depth, color_type, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+
+
+def picture():
+    write("picture", "pgm", b"P5\n3 2\n255\n" + bytes(range(0, 60, 10)))
+    write("picture", "ppm_comment", b"P6\n# made by hand\n2 1\n255\n" + bytes([255, 0, 0, 0, 0, 255]))
+    write("picture", "pgm_maxval_15", b"P5 2 2 15 " + bytes([0, 5, 10, 15]))
+    write("picture", "pgm_truncated", b"P5\n4 4\n255\n" + bytes(7))
+    write("picture", "pgm_too_large", b"P5\n100000 100000\n255\n")
+    write("picture", "png_rgb", png(2, 2, 2, 8, [bytes([255, 0, 0, 0, 255, 0]), bytes([0, 0, 255, 9, 9, 9])]))
+    write("picture", "png_gray16", png(2, 1, 0, 16, [bytes([0, 1, 255, 255])]))
+    write("picture", "png_gray1", png(9, 1, 0, 1, [bytes([0xAA, 0x80])]))
+    write("picture", "png_rgba", png(1, 1, 6, 8, [bytes([1, 2, 3, 128])]))
+    write("picture", "png_truncated", png(2, 2, 2, 8, [bytes(6), bytes(6)])[:40])
+
+
+def vspages():
+    # u8 page choice (0 status, 1 READ result, 2 adjust, 3 window, 4 scan mode), then the page
+    write("vspages", "status_batch", u8(0) + bytes([0x04]) + bytes(7))
+    write("vspages", "status_short", u8(0))
+    write("vspages", "size", u8(1) + struct.pack(">IIII", 100, 200, 7000, 9930))
+    write("vspages", "slant", u8(1) + struct.pack(">10I", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10))
+    write("vspages", "paper", u8(1) + bytes([1]))
+    write("vspages", "adjust", u8(2) + bytes([1, 0, 1, 0]) + struct.pack(">6H", *range(100, 700, 100)) + bytes(16))
+    write("vspages", "adjust_short", u8(0x82) + bytes(5))
+    window = bytes(6) + struct.pack(">H", 44) + bytes([0, 0]) + struct.pack(">HHIIII", 300, 300, 0, 0, 9920, 14030)
+    write("vspages", "window", u8(3) + window + bytes([0, 0, 0, 5, 24]) + bytes(52 - len(window) - 5))
+    write("vspages", "window_short", u8(3) + window[:13])
+    for code in (0x30, 0x32, 0x36, 0x3A):
+        write("vspages", "scan_mode_%02x" % code, u8(4) + bytes(4) + bytes([code, 14]) + bytes([0x5A] * 14))
+
+
+def wirepages():
+    write("wirepages", "panel_start", bytes([0x80, 0x04, 0x01, 3, 0, 0, 0x12, 0x34]))
+    service = bytearray(128)
+    service[4:8] = struct.pack(">I", 777)
+    service[68:72] = struct.pack(">i", -1500)
+    service[108:124] = b"M470SIM000000001"
+    write("wirepages", "service", bytes(service))
+    write("wirepages", "service_short", bytes(service[:70]))
+    write("wirepages", "scan_mode", bytes(4) + bytes([0x32, 14, 0x01, 0x02, 0xC0, 0, 0, 50]) + bytes(8))
+    write("wirepages", "drop_out", bytes(4) + bytes([0x36, 14, 1, 2, 3, 4]) + bytes(10))
+    window = bytes(6) + struct.pack(">H", 44) + bytes([0, 0]) + struct.pack(">HHIIII", 200, 200, 10, 20, 9920, 14030)
+    write("wirepages", "window", window + bytes([0, 0, 0, 2, 8]) + bytes(52 - len(window) - 5))
+    write("wirepages", "adjust", bytes([9, 1, 8, 1]) + struct.pack(">12H", *range(1, 13)) + bytes(4))
+    write("wirepages", "empty", b"")
 
 
 def presetfile():
@@ -343,7 +404,7 @@ def lightcurve():
 def main():
     for make in (simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
                  profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
-                 presetfile, lightcurve):
+                 presetfile, lightcurve, picture, vspages, wirepages):
         make()
     return 0
 

@@ -1,4 +1,5 @@
-// Registry store files: any bytes parse (bad lines skipped) and the store survives a round trip.
+// Registry store files: any bytes parse (lines not understood kept as they were) and the store
+// survives a round trip.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   registry::Store store = registry::ParseStore(bytes);
   registry::ParseGeneration(bytes);
   const std::string text = registry::SerializeStore(store);
-  Check(registry::SerializeStore(registry::ParseStore(text)) == text);
+  const registry::Store again = registry::ParseStore(text);
+  Check(again.ownFormat);
+  Check(registry::SerializeStore(again) == text);
   Check(registry::ParseGeneration(text) == store.generation);
   return 0;
 }

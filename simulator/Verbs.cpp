@@ -28,6 +28,11 @@ bool Ok(proto::Writer& reply, bool ok) {
   return true;
 }
 
+bool Refuse(proto::Writer& reply, std::string_view why) {
+  reply.U8(0).Text(why);
+  return true;
+}
+
 void Append(std::string& text, const char* format, auto... values) {
   char line[256];
   const int n = std::snprintf(line, sizeof(line), format, values...);
@@ -356,16 +361,17 @@ bool TrayCount(VerbTarget& t, proto::Writer& reply) {
 bool LoadTray(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   const std::string description = r.Text();
   if (!r.Done()) return false;
-  const auto sheets = scan::ParseTraySheets(description, 2 * t.device.SheetsInTray() + 1);
-  if (!sheets) return Ok(reply, false);
+  std::string problem;
+  const auto sheets = scan::ParseTraySheets(description, 2 * t.device.SheetsInTray() + 1, &problem);
+  if (!sheets) return Refuse(reply, problem);
   // A picture that cannot be read is refused now, not at the feed that would jam on it.
   for (const std::string& picture : {sheets->front().front.document.picture,
                                      sheets->front().back ? sheets->front().back->document.picture : ""}) {
     if (picture.empty()) continue;
     try {
       pages::LoadPicture(picture);
-    } catch (const std::exception&) {
-      return Ok(reply, false);
+    } catch (const std::exception& e) {
+      return Refuse(reply, e.what());
     }
   }
   for (const scan::Sheet& sheet : *sheets) t.device.LoadSheet(sheet);
@@ -745,5 +751,12 @@ std::optional<std::vector<uint8_t>> RunVerb(VerbTarget& target, uint8_t request,
 }
 
 bool VerbDone(const std::optional<std::vector<uint8_t>>& reply) { return reply && !reply->empty() && (*reply)[0] == 1; }
+
+std::string VerbRefusal(const std::optional<std::vector<uint8_t>>& reply) {
+  if (!reply || reply->size() < 2 || (*reply)[0] != 0) return {};
+  proto::Reader r{std::span(*reply).subspan(1)};
+  std::string why = r.Text();
+  return r.Done() ? why : std::string();
+}
 
 }  // namespace m470sim

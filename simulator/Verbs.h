@@ -4,8 +4,8 @@
 // (Control) all go through this table; a new verb is a new row and a new request number.
 //
 // A row's encoder turns the option's value into the request payload; its handler reads the
-// payload, acts on the device and writes the reply, which begins with an ok byte; a query's
-// printer shows the rest of the reply to a person.
+// payload, acts on the device and writes the reply, which begins with an ok byte (a refusal may
+// follow it with its reason as a text); a query's printer shows the rest of the reply to a person.
 
 #include <cstdint>
 #include <optional>
@@ -91,5 +91,7 @@ std::optional<std::vector<uint8_t>> RunVerb(VerbTarget& target, uint8_t request,
 
 // Whether a reply says the verb was carried out (its ok byte is 1).
 bool VerbDone(const std::optional<std::vector<uint8_t>>& reply);
+// Why a refused verb was refused, when its reply says (a text after the ok byte 0); else "".
+std::string VerbRefusal(const std::optional<std::vector<uint8_t>>& reply);
 
 }  // namespace m470sim

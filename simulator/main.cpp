@@ -65,7 +65,8 @@ struct Options {
   bool running = false;     // some steps only make sense against a running simulator
 };
 
-std::optional<Options> Parse(int argc, char** argv) {
+// The options, or nothing with what is wrong in `problem`.
+std::optional<Options> Parse(int argc, char** argv, std::string& problem) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -80,22 +81,41 @@ std::optional<Options> Parse(int argc, char** argv) {
     } else if (name == "--ready-fd" && value) {
       int fd = -1;
       const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), fd);
-      if (ec != std::errc() || end != value->data() + value->size() || fd < 3) return std::nullopt;
+      if (ec != std::errc() || end != value->data() + value->size() || fd < 3) {
+        problem = std::string(arg) + ": not a descriptor number of 3 or more";
+        return std::nullopt;
+      }
       o.readyFd = fd;
     } else if (const m470sim::Verb* verb = m470sim::FindVerb(name)) {
-      if ((verb->value == m470sim::VerbValue::None && value) || (verb->value == m470sim::VerbValue::Required && !value)) {
+      if (verb->value == m470sim::VerbValue::None && value) {
+        problem = std::string(arg) + ": takes no value";
+        return std::nullopt;
+      }
+      if (verb->value == m470sim::VerbValue::Required && !value) {
+        problem = std::string(arg) + ": needs a value (" + std::string(name) + std::string(verb->argument) + ")";
         return std::nullopt;
       }
       m470sim::proto::Writer payload;
-      if (!verb->encode(value, payload)) return std::nullopt;
+      if (!verb->encode(value, payload)) {
+        problem = std::string(arg) + ": not a valid value (" + std::string(name) + std::string(verb->argument) + ")";
+        return std::nullopt;
+      }
       o.steps.push_back({verb, payload.Payload()});
       o.running |= verb->scope == m470sim::VerbScope::Running;
     } else {
+      problem = std::string(arg) + ": unknown option";
       return std::nullopt;
     }
   }
   if (o.steps.empty() || o.readyFd >= 0) o.serve = true;
-  if (o.serve && o.running) return std::nullopt;
+  if (o.serve && o.running) {
+    for (const Step& step : o.steps) {
+      if (step.verb->scope == m470sim::VerbScope::Running) {
+        problem = std::string(step.verb->option) + ": acts on a running simulator, not with --serve or --ready-fd";
+      }
+    }
+    return std::nullopt;
+  }
   return o;
 }
 
@@ -123,6 +143,12 @@ std::string SocketProblem(int error) {
   }
 }
 
+// ": <reason>" when a refusal says why.
+std::string Because(const std::optional<std::vector<uint8_t>>& reply) {
+  const std::string why = m470sim::VerbRefusal(reply);
+  return why.empty() ? why : ": " + why;
+}
+
 int Serve(const Options& o) {
   m470sim::Simulator simulator;
   if (!simulator.GetDevice().StateProblem().empty()) {
@@ -130,9 +156,10 @@ int Serve(const Options& o) {
                  simulator.GetDevice().StateProblem().c_str());
   }
   for (const Step& step : o.steps) {
-    if (!m470sim::VerbDone(simulator.Call(static_cast<uint8_t>(step.verb->request), step.payload))) {
-      std::fprintf(stderr, "m470-simulator: %.*s was refused\n", static_cast<int>(step.verb->option.size()),
-                   step.verb->option.data());
+    const auto reply = simulator.Call(static_cast<uint8_t>(step.verb->request), step.payload);
+    if (!m470sim::VerbDone(reply)) {
+      std::fprintf(stderr, "m470-simulator: %.*s was refused%s\n", static_cast<int>(step.verb->option.size()),
+                   step.verb->option.data(), Because(reply).c_str());
       return 2;
     }
   }
@@ -175,8 +202,8 @@ int Act(const Options& o) {
       done = step.verb->print(r, text);
     }
     if (!done) {
-      std::fprintf(stderr, "m470-simulator: %s: %.*s\n", reply ? "the simulator refused" : "no answer to",
-                   static_cast<int>(step.verb->option.size()), step.verb->option.data());
+      std::fprintf(stderr, "m470-simulator: %s: %.*s%s\n", reply ? "the simulator refused" : "no answer to",
+                   static_cast<int>(step.verb->option.size()), step.verb->option.data(), Because(reply).c_str());
       return 1;
     }
     std::fputs(text.c_str(), stdout);
@@ -187,10 +214,15 @@ int Act(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto options = Parse(argc, argv);
-  if (!options || options->help) {
-    std::fputs(Usage().c_str(), options ? stdout : stderr);
-    return options ? 0 : 2;
+  std::string problem;
+  const auto options = Parse(argc, argv, problem);
+  if (!options) {
+    std::fprintf(stderr, "m470-simulator: %s\n(m470-simulator --help lists the options)\n", problem.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(Usage().c_str(), stdout);
+    return 0;
   }
   try {
     return options->serve ? Serve(*options) : Act(*options);

@@ -5,6 +5,7 @@
 
 #include "driver/OxaClassLib/ClassLibTrace.h"
 #include "driver/OxaClassLib/SharedFilesLoader.h"
+#include "framework/driver/SDKMissingFile.h"
 #include "platform/ui/MessageBox.h"
 
 using namespace platform;
@@ -47,6 +48,7 @@ uintptr_t CDllHolder::Load(const char* name) {
     std::snprintf(text, sizeof text, "A required .DLL file, %s, was not found.\r\n%s\r\n(%u)", name ? name : "",
                   LoadErrorText(code), code);
     Report(text);
+    SDKNoteMissingFile(ERR_LIBRARY_MISSING, std::string(name ? name : "") + ": " + LoadErrorText(code));
     OXA_THROW(ERR_LIBRARY_MISSING);
   }
   OxaClassLib::WriteTraceF("LoadLibrary(\"%s\") return 0x%08" PRIxPTR, name, m_Module.Handle());
@@ -63,5 +65,7 @@ void* CDllHolder::GetProc(const char* exportName, bool required) {
   std::snprintf(text, sizeof text, "Illegal library : %s (%s)\r\n%s\r\n(%u)", GetDllName(),
                 exportName ? exportName : "", LoadErrorText(ERROR_PROC_NOT_FOUND), ERROR_PROC_NOT_FOUND);
   Report(text);
+  const char* dll = GetDllName();
+  SDKNoteMissingFile(ERR_EXPORT_MISSING, std::string(dll ? dll : "") + " (" + (exportName ? exportName : "") + ")");
   OXA_THROW(ERR_EXPORT_MISSING);
 }

@@ -15,6 +15,7 @@
 #include "driver/OxaClassLib/ClassLibTrace.h"
 #include "driver/core/LogFile.h"
 #include "platform/WinTypes.h"
+#include "platform/debug/DebugOutput.h"
 #include "platform/folders/Folders.h"
 
 namespace fs = std::filesystem;
@@ -95,8 +96,12 @@ void SetTraceLogMode(uint16_t mode) {
   g_traceMode.store(mode, std::memory_order_relaxed);
   if (mode != kTraceLogOff) {
     OxaClassLib::SetTraceWriter(&ClassLibWriter);
-  } else if (OxaClassLib::GetTraceWriter() == &ClassLibWriter) {
-    OxaClassLib::SetTraceWriter(nullptr);  // a writer someone else installed stays
+    // What the platform has to report (a registry store it will not rewrite) goes into the log too.
+    platform::SetDebugSink(&ClassLibWriter);
+  } else {
+    // A writer someone else installed stays.
+    if (OxaClassLib::GetTraceWriter() == &ClassLibWriter) OxaClassLib::SetTraceWriter(nullptr);
+    if (platform::GetDebugSink() == &ClassLibWriter) platform::SetDebugSink(nullptr);
   }
   if (mode == kTraceLogOff || mode == kTraceLogReopen) {
     TraceFile& trace = Trace();
@@ -122,6 +127,8 @@ void SetImageDumpEnabled(bool on) {
 bool IsImageDumpEnabled() { return g_imageDump.load(std::memory_order_relaxed); }
 
 void CloseTraceLog() {
+  // The platform outlives this library.
+  if (platform::GetDebugSink() == &ClassLibWriter) platform::SetDebugSink(nullptr);
   {
     TraceFile& trace = Trace();
     std::lock_guard guard(trace.lock);

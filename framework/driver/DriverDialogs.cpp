@@ -11,6 +11,7 @@
 #include "framework/dialogs/SDKNamedHooks.h"
 #include "framework/dialogs/SDKStringResources.h"
 #include "framework/driver/SDKDriverBaseC.h"
+#include "framework/driver/SDKMissingFile.h"
 #include "framework/tags/SDKLocaleScopeC.h"
 #include "framework/driver/SDKMessage.h"
 #include "framework/tags/SDKTextBuffers.h"
@@ -83,7 +84,9 @@ void SDKDriverBaseC::GetString(int32_t id, char* buffer, size_t size) {
     text = runtime;
   }
   SDKLocaleScopeC scope(this);
-  SDKCopyText(buffer, SDKTranslateText(this, text.c_str()), static_cast<int32_t>(std::min(size, ISIS_STRING_SIZE)));
+  std::string words = SDKTranslateText(this, text.c_str());
+  if (const std::string file = SDKMissingFile(code); !file.empty()) words += " " + file;
+  SDKCopyText(buffer, words.c_str(), static_cast<int32_t>(std::min(size, ISIS_STRING_SIZE)));
 }
 
 int32_t SDKDriverBaseC::GetExtendedErrorLength() { return 8192; }

@@ -19,6 +19,13 @@ int32_t HeaderNumber(const SDKDecimal& number) {
   return static_cast<int32_t>(number.value);
 }
 
+// A zero side would let the other grow past the cell limit: "0 200000000" asks for 200 M rows.
+void CheckDitherSize(SDKDitherSize size) {
+  if (size.width <= 0 || size.height <= 0 || int64_t{size.width} * size.height > kSDKMaxDitherCells) {
+    IsisThrow(ERR_BAD_ARGUMENT);
+  }
+}
+
 }  // namespace
 
 SDKTableFileC::SDKTableFileC(const char* path) {
@@ -93,11 +100,12 @@ SDKDitherSize SDKReadDitherSize(SDKTableFileC& file) {
   const size_t at = std::min(line.size(), static_cast<size_t>(width.digits) + 1);
   const SDKDecimal height = SDKParseDecimal(line.c_str() + at);
   SDKDitherSize size{HeaderNumber(width), HeaderNumber(height)};
-  if (int64_t{size.width} * size.height > kSDKMaxDitherCells) IsisThrow(ERR_BAD_ARGUMENT);
+  CheckDitherSize(size);
   return size;
 }
 
 void SDKReadDitherRows(SDKTableFileC& file, SDKDitherSize size, uint16_t* cells) {
+  CheckDitherSize(size);
   for (int32_t r = 0; r < size.height; ++r) {
     const std::string line = SDKReadTextLine(file);
     size_t at = 0;

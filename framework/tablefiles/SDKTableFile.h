@@ -9,8 +9,8 @@
 // A number is a run of the digits 0-9 at the given position, without sign or leading blanks.
 // Values are stored modulo 65,536. What a file can make the reader do is bounded: a line holds at
 // most kSDKTableLineChars characters, a number that does not fit in 32 bits, a line longer than
-// that and a pattern of more than kSDKMaxDitherCells values are refused (ERR_BAD_ARGUMENT), and no
-// more lines are read than the header asks for. Lines end with CR LF; a bare LF ends one as well.
+// that, a pattern of more than kSDKMaxDitherCells values and one with a side of 0 are refused
+// (ERR_BAD_ARGUMENT), and no more lines are read than the header asks for. Lines end with CR LF; a bare LF ends one as well.
 
 #include <cstdint>
 #include <string>
@@ -67,8 +67,8 @@ struct SDKDitherSize {
   int32_t height = 0;
 };
 // Reads lines 1 and 2: W at the start of line 2, H one character after W's digits.
-// ERR_BAD_ARGUMENT when a number overflows or W x H exceeds kSDKMaxDitherCells.
+// ERR_BAD_ARGUMENT when a number overflows, W or H is 0, or W x H exceeds kSDKMaxDitherCells.
 SDKDitherSize SDKReadDitherSize(SDKTableFileC& file);
 // Reads H rows into `cells` (W x H values, row by row); a value missing from a row reads as 0.
-// ERR_BAD_ARGUMENT for a number that overflows.
+// ERR_BAD_ARGUMENT for a number that overflows, or a size SDKReadDitherSize refuses.
 void SDKReadDitherRows(SDKTableFileC& file, SDKDitherSize size, uint16_t* cells);

@@ -56,7 +56,15 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
     while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     doc.m_Lines.push_back(ParseLine(text));
   }
+  doc.Reindex();
   return doc;
+}
+
+void IniDocument::Reindex() {
+  m_FirstHeader.clear();
+  for (size_t i = 0; i < m_Lines.size(); ++i) {
+    if (m_Lines[i].kind == Kind::Header) m_FirstHeader.emplace(m_Lines[i].name, i);
+  }
 }
 
 std::string IniDocument::Serialize() const {
@@ -70,14 +78,12 @@ std::string IniDocument::Serialize() const {
 }
 
 std::optional<IniDocument::Span> IniDocument::FindSection(std::string_view section) const {
-  section = Trim(section);
-  for (size_t i = 0; i < m_Lines.size(); ++i) {
-    if (m_Lines[i].kind != Kind::Header || !EqualsNoCase(m_Lines[i].name, section)) continue;
-    size_t end = i + 1;
-    while (end < m_Lines.size() && m_Lines[end].kind != Kind::Header) ++end;
-    return Span{i, end};
-  }
-  return std::nullopt;
+  const auto found = m_FirstHeader.find(Trim(section));
+  if (found == m_FirstHeader.end()) return std::nullopt;
+  const size_t i = found->second;
+  size_t end = i + 1;
+  while (end < m_Lines.size() && m_Lines[end].kind != Kind::Header) ++end;
+  return Span{i, end};
 }
 
 std::optional<size_t> IniDocument::FindKey(const Span& span, std::string_view key) const {
@@ -90,6 +96,7 @@ std::optional<size_t> IniDocument::FindKey(const Span& span, std::string_view ke
 
 IniDocument::Span IniDocument::AddSection(std::string_view section) {
   m_Lines.push_back(ParseLine("[" + std::string(Trim(section)) + "]"));
+  m_FirstHeader.emplace(m_Lines.back().name, m_Lines.size() - 1);
   return Span{m_Lines.size() - 1, m_Lines.size()};
 }
 
@@ -154,6 +161,7 @@ bool IniDocument::SetValue(std::string_view section, std::string_view key, std::
   }
   const auto pos = static_cast<std::ptrdiff_t>(InsertionPoint(*span));
   m_Lines.insert(m_Lines.begin() + pos, ParseLine(std::string(Trim(key)) + "=" + std::string(value)));
+  Reindex();
   return true;
 }
 
@@ -163,6 +171,7 @@ bool IniDocument::DeleteKey(std::string_view section, std::string_view key) {
   const auto at = FindKey(*span, key);
   if (!at) return false;
   m_Lines.erase(m_Lines.begin() + static_cast<std::ptrdiff_t>(*at));
+  Reindex();
   return true;
 }
 
@@ -171,6 +180,7 @@ bool IniDocument::DeleteSection(std::string_view section) {
   if (!span) return false;
   m_Lines.erase(m_Lines.begin() + static_cast<std::ptrdiff_t>(span->header),
                 m_Lines.begin() + static_cast<std::ptrdiff_t>(span->end));
+  Reindex();
   return true;
 }
 
@@ -188,6 +198,7 @@ bool IniDocument::ReplaceSection(std::string_view section, const std::vector<std
   std::vector<Line> added;
   for (const std::string& text : lines) added.push_back(ParseLine(text));
   m_Lines.insert(m_Lines.begin() + static_cast<std::ptrdiff_t>(pos), added.begin(), added.end());
+  Reindex();
   return Serialize() != before;
 }
 

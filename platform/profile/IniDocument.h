@@ -4,6 +4,7 @@
 // every line the edit does not touch (comments, blank lines, duplicates, odd lines) kept as it was.
 // Parsing never fails: whatever the bytes, each line is a blank, a comment, a header or an entry.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,7 +58,12 @@ class IniDocument {
   Span AddSection(std::string_view section);
   size_t InsertionPoint(const Span& span) const;
 
+  // Rebuilds m_FirstHeader after the lines moved.
+  void Reindex();
+
   std::vector<Line> m_Lines;
+  // The first header line of each section name: a file of a million sections is looked up at once.
+  std::map<std::string, size_t, text::NoCaseLess> m_FirstHeader;
   std::string m_Bom;    // a UTF-8 byte order mark in front of the first line, kept
   bool m_Crlf = true;   // new documents use CRLF
 };

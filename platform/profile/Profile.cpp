@@ -1,7 +1,15 @@
 #include "platform/profile/Profile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "platform/folders/Folders.h"
 #include "platform/profile/FileUpdate.h"
@@ -32,10 +40,75 @@ bool StorableKey(std::string_view key) {
          (body.empty() || (body.front() != '[' && body.front() != ';'));
 }
 
-IniDocument Load(const fs::path& file) {
+// What identifies one version of a file: a rewrite (a new inode by rename) or an edit in place
+// (size, modification or change time) gives another stamp.
+struct FileStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  timespec ctime{};
+
+  bool operator==(const FileStamp& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+std::optional<FileStamp> StampOf(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// Parsed files, so that a reader of a large file (setscan.ini) does not parse it again for every
+// value; an entry is used only while the file's stamp is the one it was read under.
+struct CachedDocument {
+  FileStamp stamp;
+  std::shared_ptr<const IniDocument> doc;
+  uint64_t used = 0;
+};
+constexpr size_t kCachedDocuments = 16;
+std::mutex g_cacheMutex;
+std::map<std::string, CachedDocument> g_cache;
+uint64_t g_useCount = 0;
+std::atomic<uint64_t> g_parses{0};
+
+void Remember(const fs::path& path, const FileStamp& stamp, std::shared_ptr<const IniDocument> doc) {
+  std::lock_guard guard(g_cacheMutex);
+  if (g_cache.size() >= kCachedDocuments && !g_cache.contains(path.string())) {
+    g_cache.erase(std::min_element(g_cache.begin(), g_cache.end(),
+                                   [](const auto& a, const auto& b) { return a.second.used < b.second.used; }));
+  }
+  g_cache[path.string()] = CachedDocument{stamp, std::move(doc), ++g_useCount};
+}
+
+// File times move in clock ticks: a file changed within the tick it was read in may change again
+// without a new stamp, so only a file older than this is kept.
+constexpr int64_t kSettledNanoseconds = 1'000'000'000;
+
+int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+std::shared_ptr<const IniDocument> Load(const fs::path& file) {
+  const fs::path path = ProfilePath(file);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  // Taken before the read: a file replaced in between is read again next time, never kept stale.
+  const std::optional<FileStamp> stamp = StampOf(path);
+  if (stamp) {
+    std::lock_guard guard(g_cacheMutex);
+    const auto it = g_cache.find(path.string());
+    if (it != g_cache.end() && it->second.stamp == *stamp) {
+      it->second.used = ++g_useCount;
+      return it->second.doc;
+    }
+  }
   std::string text;
-  ReadWholeFile(ProfilePath(file), text);
-  return IniDocument::Parse(text);
+  ReadWholeFile(path, text);
+  auto doc = std::make_shared<const IniDocument>(IniDocument::Parse(text));
+  ++g_parses;
+  if (stamp && Nanoseconds(stamp->mtime) < Nanoseconds(now) - kSettledNanoseconds) Remember(path, *stamp, doc);
+  return doc;
 }
 
 // Applies `edit` to the file's current content under the update lock; writes only on a change.
@@ -60,10 +133,12 @@ bool Update(const fs::path& file, const std::function<bool(IniDocument&)>& edit)
 
 }  // namespace
 
+uint64_t ParsedFiles() { return g_parses.load(); }
+
 fs::path ProfilePath(const fs::path& file) { return IsBareName(file) ? folders::WindowsDir() / file : file; }
 
 std::optional<std::string> ReadString(const fs::path& file, std::string_view section, std::string_view key) {
-  return Load(file).Value(section, key);
+  return Load(file)->Value(section, key);
 }
 
 std::optional<int32_t> ParseProfileInt(std::string_view text) {
@@ -102,14 +177,14 @@ std::optional<int32_t> ReadInt(const fs::path& file, std::string_view section, s
   return text ? ParseProfileInt(*text) : std::nullopt;
 }
 
-std::vector<std::string> ReadSectionNames(const fs::path& file) { return Load(file).SectionNames(); }
+std::vector<std::string> ReadSectionNames(const fs::path& file) { return Load(file)->SectionNames(); }
 
 std::vector<std::string> ReadKeyNames(const fs::path& file, std::string_view section) {
-  return Load(file).KeyNames(section).value_or(std::vector<std::string>{});
+  return Load(file)->KeyNames(section).value_or(std::vector<std::string>{});
 }
 
 std::optional<std::vector<std::string>> ReadSection(const fs::path& file, std::string_view section) {
-  return Load(file).SectionEntries(section);
+  return Load(file)->SectionEntries(section);
 }
 
 bool WriteString(const fs::path& file, std::string_view section, std::string_view key, std::string_view value) {

@@ -10,6 +10,9 @@
 // style (CRLF for a new file). Writes are atomic and serialised across threads and processes.
 // Names and values that could not be read back (line breaks anywhere, '=' or a leading '[' or ';'
 // in a key, ']' in a section name) are refused: the write fails and the file stays as it was.
+// A file is parsed once and kept while its stamp (device, inode, size, modification and change
+// times) stays the same; a file changed in the last second is parsed again on every read, since
+// a change within one tick of the file clock may leave the stamp as it was.
 
 #include <filesystem>
 #include <optional>
@@ -22,6 +25,10 @@
 namespace platform {
 
 namespace profile {
+
+// How many times this process parsed a profile file (a diagnostic: reads served from the cache
+// do not count).
+uint64_t ParsedFiles();
 
 // Where a profile file name lies.
 std::filesystem::path ProfilePath(const std::filesystem::path& file);

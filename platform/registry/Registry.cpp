@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/debug/DebugOutput.h"
 #include "platform/folders/Folders.h"
 #include "platform/profile/FileUpdate.h"
 #include "platform/registry/RegistryStore.h"
@@ -76,13 +77,38 @@ LONG FromErrno(int error) {
   }
 }
 
+// The machine's own folders, as Windows sets them at its start: from the sysroot of this run, so
+// that a sysroot copied or moved elsewhere never points back at the tree it came from.
+struct MachineFolder {
+  const char* name;
+  fs::path (*folder)();
+};
+constexpr MachineFolder kMachineFolders[] = {
+    {.name = "ProgramFilesDir", .folder = &folders::ProgramFiles},
+    {.name = "CommonFilesDir", .folder = &folders::CommonFiles},
+};
+const std::vector<std::string> kCurrentVersionPath = {"SOFTWARE", "Microsoft", "Windows", "CurrentVersion"};
+
+// Whether the store holds the machine's folders as this sysroot has them.
+bool HoldsMachineFolders(Store& store) {
+  Key* cv = store.Find(kCurrentVersionPath);
+  if (!cv) return false;
+  for (const MachineFolder& folder : kMachineFolders) {
+    const registry::Value* value = cv->FindValue(folder.name);
+    if (!value || value->type != REG_SZ || value->data != folder.folder().string() + '\0') return false;
+  }
+  return true;
+}
+
+void SetMachineFolders(Store& store) {
+  Key* cv = &store.root;
+  for (const std::string& part : kCurrentVersionPath) cv = &cv->Child(part);
+  for (const MachineFolder& folder : kMachineFolders) cv->SetValue(folder.name, REG_SZ, folder.folder().string() + '\0');
+}
+
 Store SeedStore(Root root) {
   Store store;
-  if (root == kLocalMachine) {
-    Key& cv = store.root.Child("SOFTWARE").Child("Microsoft").Child("Windows").Child("CurrentVersion");
-    cv.SetValue("ProgramFilesDir", REG_SZ, folders::ProgramFiles().string() + '\0');
-    cv.SetValue("CommonFilesDir", REG_SZ, folders::CommonFiles().string() + '\0');
-  }
+  if (root == kLocalMachine) SetMachineFolders(store);
   return store;
 }
 
@@ -140,9 +166,20 @@ LONG UpdateStore(Root root, const std::function<LONG(Store&, bool&)>& change) {
   std::string text;
   if (!ReadStore(path, stamp, &text)) return ERROR_REGISTRY_IO_FAILED;
   Store store = stamp.exists ? registry::ParseStore(text) : SeedStore(root);
-  bool changed = !stamp.exists && root == kLocalMachine;  // the seed is new
+  if (!store.ownFormat) {
+    // What a newer writer put there would be lost by our rewrite.
+    const std::string line = "registry: " + path.string() + " is not rewritten: its first line \"" +
+                             store.firstLine.substr(0, 64) + "\" is not \"" + std::string(registry::kStoreMagic) +
+                             "\"";
+    OutputDebugLine(line.c_str());
+    return ERROR_REGISTRY_CORRUPT;
+  }
+  // A new seed, or machine folders of another sysroot, are written with the change.
+  const bool machine = root == kLocalMachine && (!stamp.exists || !HoldsMachineFolders(store));
+  if (machine) SetMachineFolders(store);
+  bool changed = false;
   if (const LONG rc = change(store, changed); rc != ERROR_SUCCESS) return rc;
-  if (!changed) return ERROR_SUCCESS;
+  if (!changed && !machine) return ERROR_SUCCESS;
   // The folder may allow the rename while the store itself is read-only: honour the file's mode.
   if (stamp.exists && access(path.c_str(), W_OK) != 0) return FromErrno(errno);
   ++store.generation;
@@ -170,8 +207,17 @@ Store& CurrentStore(Root root) {
   }
   if (cached.valid && stamp == cached.stamp) return cached.store;
   std::string text;
-  if (!ReadStore(path, stamp, &text)) text.clear();
+  const bool read = ReadStore(path, stamp, &text);
+  if (!read) text.clear();
   cached = CachedStore{true, stamp, registry::ParseStore(text)};
+  if (read && stamp.exists && root == kLocalMachine && !HoldsMachineFolders(cached.store)) {
+    // A store of a tree that was moved or copied: brought up to this sysroot, or, where it cannot
+    // be written, answered as this sysroot has it.
+    if (UpdateStore(root, [](Store&, bool&) { return ERROR_SUCCESS; }) == ERROR_SUCCESS) {
+      return g_cache[path.string()].store;
+    }
+    SetMachineFolders(cached.store);
+  }
   return cached.store;
 }
 

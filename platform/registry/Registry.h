@@ -4,7 +4,10 @@
 // RegistryStore.h). Every change is a locked read-modify-write of the file, replaced atomically,
 // so processes sharing the sysroot see each other's changes and lose none. A missing
 // HKEY_LOCAL_MACHINE store is created with what Windows holds there (the "ProgramFilesDir" and
-// "CommonFilesDir" values of "SOFTWARE\Microsoft\Windows\CurrentVersion", as native paths).
+// "CommonFilesDir" values of "SOFTWARE\Microsoft\Windows\CurrentVersion", as native paths). Those
+// two are the machine's own and follow the sysroot: a store that names another one (a sysroot that
+// was copied or moved) is brought up to this one when it is read, or answered so where it cannot
+// be written.
 //
 // Paths of subkeys use backslashes; empty parts are ignored. Names of keys and values are compared
 // without regard to ASCII case and kept as first written; they are opaque strings, never parts of a
@@ -16,7 +19,10 @@
 // ERROR_INVALID_HANDLE, a handle whose key was deleted ERROR_KEY_DELETED. A handle only allows what
 // it was opened for (querying and enumerating need KEY_QUERY_VALUE / KEY_ENUMERATE_SUB_KEYS,
 // changing values KEY_SET_VALUE), else ERROR_ACCESS_DENIED. A store that cannot be written gives
-// ERROR_ACCESS_DENIED (no permission) or ERROR_REGISTRY_IO_FAILED.
+// ERROR_ACCESS_DENIED (no permission) or ERROR_REGISTRY_IO_FAILED. A store file of another format
+// (a newer one) is read as far as it goes and never rewritten: every change to it gives
+// ERROR_REGISTRY_CORRUPT, with a line on the debug output (platform/debug/DebugOutput.h). Lines
+// of our format that the reader does not understand survive every rewrite as they were.
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +39,9 @@ using REGSAM = DWORD;
 
 inline HKEY const HKEY_CURRENT_USER = reinterpret_cast<HKEY>(uintptr_t{0x80000001u});
 inline HKEY const HKEY_LOCAL_MACHINE = reinterpret_cast<HKEY>(uintptr_t{0x80000002u});
+
+// The result of a change to a store that must not be rewritten (WinTypes.h holds the others).
+inline constexpr LONG ERROR_REGISTRY_CORRUPT = 1015;
 
 // Value types.
 inline constexpr DWORD REG_NONE = 0;

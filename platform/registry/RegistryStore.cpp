@@ -1,12 +1,12 @@
 #include "platform/registry/RegistryStore.h"
 
 #include <charconv>
+#include <utility>
 
 namespace platform::registry {
 
 namespace {
 
-constexpr std::string_view kMagic = "M470 registry 1";
 constexpr uint32_t kSz = 1, kExpandSz = 2, kDword = 4, kMultiSz = 7, kQword = 11;
 constexpr char kHex[] = "0123456789ABCDEF";
 
@@ -102,22 +102,23 @@ bool ParseData(std::string_view s, uint32_t type, std::string& data) {
   return false;
 }
 
-// value "<name>" <type> <data>
-void ParseValueLine(std::string_view s, Key& key) {
-  if (!ConsumePrefix(s, "\"")) return;
+// value "<name>" <type> <data>; false when the line does not parse.
+bool ParseValueLine(std::string_view s, Key& key) {
+  if (!ConsumePrefix(s, "\"")) return false;
   const size_t quote = s.find('"');
-  if (quote == std::string_view::npos) return;
+  if (quote == std::string_view::npos) return false;
   std::string name;
-  if (!Unescape(s.substr(0, quote), name)) return;
+  if (!Unescape(s.substr(0, quote), name)) return false;
   s.remove_prefix(quote + 1);
-  if (!ConsumePrefix(s, " ")) return;
+  if (!ConsumePrefix(s, " ")) return false;
   const size_t blank = s.find(' ');
-  if (blank == std::string_view::npos) return;
+  if (blank == std::string_view::npos) return false;
   uint32_t type;
-  if (!ParseNumber(s.substr(0, blank), type)) return;
+  if (!ParseNumber(s.substr(0, blank), type)) return false;
   std::string data;
-  if (!ParseData(s.substr(blank + 1), type, data)) return;
+  if (!ParseData(s.substr(blank + 1), type, data)) return false;
   key.SetValue(name, type, std::move(data));
+  return true;
 }
 
 // key <name>\<name>...; null when the line is bad, so that its values are skipped too.
@@ -137,7 +138,7 @@ Key* ParseKeyLine(std::string_view s, Key& root) {
 // `path` is the key's escaped path; it grows and shrinks back as the walk goes down and up.
 void SerializeKey(const Key& key, std::string& path, std::string& out) {
   // A key with subkeys but no values is implied by its subkeys' lines.
-  if (!key.values.empty() || key.subkeys.empty()) {
+  if (!key.values.empty() || !key.unread.empty() || key.subkeys.empty()) {
     out += path.empty() ? "key" : "key " + path;
     out += '\n';
   }
@@ -156,6 +157,10 @@ void SerializeKey(const Key& key, std::string& path, std::string& out) {
         out += kHex[static_cast<unsigned char>(c) & 15];
       }
     }
+    out += '\n';
+  }
+  for (const std::string& line : key.unread) {
+    out += line;
     out += '\n';
   }
   const size_t length = path.size();
@@ -237,26 +242,44 @@ Key* Store::Find(const std::vector<std::string>& path) {
 Store ParseStore(std::string_view text) {
   Store store;
   Key* current = &store.root;
+  Key* keeper = &store.root;  // the last key read: lines not understood stay with it
+  bool first = true;
   while (!text.empty()) {
     const size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
+    const std::string_view raw = text.substr(0, nl);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    std::string_view line = raw;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line == "key") {
-      current = &store.root;
+    if (std::exchange(first, false)) {
+      store.firstLine = line;
+      store.ownFormat = line == kStoreMagic;
+      if (store.ownFormat) continue;
+    }
+    bool understood = true;
+    if (line.empty()) {
+      continue;
+    } else if (line == "key") {
+      current = keeper = &store.root;
     } else if (ConsumePrefix(line, "key ")) {
       current = ParseKeyLine(line, store.root);
+      understood = current != nullptr;
+      if (current) keeper = current;
     } else if (ConsumePrefix(line, "value ")) {
-      if (current) ParseValueLine(line, *current);
+      understood = current && ParseValueLine(line, *current);
     } else if (ConsumePrefix(line, "generation ")) {
-      if (uint64_t generation; ParseNumber(line, generation)) store.generation = generation;
+      uint64_t generation;
+      understood = ParseNumber(line, generation);
+      if (understood) store.generation = generation;
+    } else {
+      understood = false;
     }
+    if (!understood) keeper->unread.emplace_back(raw);
   }
   return store;
 }
 
 std::string SerializeStore(const Store& store) {
-  std::string out = std::string(kMagic) + "\ngeneration " + std::to_string(store.generation) + "\n";
+  std::string out = std::string(kStoreMagic) + "\ngeneration " + std::to_string(store.generation) + "\n";
   std::string path;
   SerializeKey(store.root, path, out);
   return out;
@@ -264,7 +287,7 @@ std::string SerializeStore(const Store& store) {
 
 uint64_t ParseGeneration(std::string_view head) {
   std::string_view rest = head;
-  if (!ConsumePrefix(rest, kMagic) || !ConsumePrefix(rest, "\ngeneration ")) return 0;
+  if (!ConsumePrefix(rest, kStoreMagic) || !ConsumePrefix(rest, "\ngeneration ")) return 0;
   const size_t end = rest.find('\n');
   if (end == std::string_view::npos) return 0;
   uint64_t generation;

@@ -11,8 +11,11 @@
 // decimal type number; <data> is "sz:" and the escaped bytes for the string types, "dword:" and a
 // decimal number for a REG_DWORD of 4 bytes, "qword:" likewise for a REG_QWORD of 8 bytes, else
 // "hex:" and two hex digits per byte. Keys are written sorted, values in creation order.
-// A line that does not parse (or names a key beyond the limits below) is skipped, and so are the
-// values after a bad key line; no input makes the parser fail.
+// A line that does not parse (a damaged line, a value type or data form it does not know, a key
+// beyond the limits below, and the lines after such a key line) is kept as it was with the last
+// key read before it, and written back after that key's values, so that a rewrite loses nothing it
+// did not understand. A file whose first line is not this format's (a newer one) is read as far as
+// it goes but marked: it must not be rewritten. No input makes the parser fail.
 
 #include <cstdint>
 #include <map>
@@ -28,6 +31,9 @@ namespace platform::registry {
 using text::EqualsNoCase;
 using text::NoCaseLess;
 
+// The first line of a store file of this format.
+inline constexpr std::string_view kStoreMagic = "M470 registry 1";
+
 struct Value {
   std::string name;  // as written; "" is the key's default value
   uint32_t type = 0;
@@ -37,6 +43,7 @@ struct Value {
 struct Key {
   std::vector<Value> values;  // creation order
   std::map<std::string, std::unique_ptr<Key>, NoCaseLess> subkeys;  // names as written, sorted
+  std::vector<std::string> unread;  // lines of this key's part of the file the parser did not understand
 
   Key* Find(std::string_view child) const;
   Key& Child(std::string_view child);  // found or created
@@ -55,6 +62,9 @@ bool WithinLimits(const std::vector<std::string>& path);
 struct Store {
   uint64_t generation = 0;
   Key root;
+  // False when the file starts with another format's first line (kept in `firstLine`).
+  bool ownFormat = true;
+  std::string firstLine;
 
   // The key at the path below the root; null when absent.
   Key* Find(const std::vector<std::string>& path);

@@ -197,7 +197,8 @@ TEST_F(TableFiles, DitherPatterns) {
       {"a size past 32 bits", "P\r\n4294967297,1\r\n1\r\n", false, ERR_BAD_ARGUMENT, {0}},
       {"a value past 32 bits", "P\r\n1,1\r\n99999999999\r\n", false, ERR_BAD_ARGUMENT, {0}},
       {"no height after the width", "P\r\n2\r\n", false, ERR_BAD_ARGUMENT, {0}},
-      {"empty file: an empty pattern", "", false, 0, {}},
+      {"empty file: no pattern", "", false, ERR_BAD_ARGUMENT, {0}},
+      {"no cells", "P\r\n0,0\r\n", false, ERR_BAD_ARGUMENT, {0}},
   };
   for (const Case& c : cases) {
     m_Driver.InitTags();
@@ -222,6 +223,19 @@ TEST_F(TableFiles, NoBufferNoPattern) {
   Dv1HostFailAllocations(1);
   EXPECT_EQ(ReadPattern("P\r\n1,1\r\n7\r\n", false), ZIZ_ERR_NOMEM);
   Dv1HostFailAllocations(0);
+}
+
+// A side of 0 passes the cell limit whatever the other side says: the rows it asks for are never read.
+TEST_F(TableFiles, APatternWithASideOf0IsRefusedBeforeItsRows) {
+  for (const char* size : {"0 200000000", "200000000 0", "0 0", "0,1"}) {
+    const std::string path = Write("pattern.pxh", std::string("PXH\n") + size);
+    EXPECT_EQ(ThrownCode([&] {
+                SDKTableFileC file(path.c_str());
+                SDKReadDitherSize(file);
+              }),
+              ERR_BAD_ARGUMENT)
+        << size;
+  }
 }
 
 // ---- Files that are not table files ----

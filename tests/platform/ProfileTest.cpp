@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -259,4 +260,51 @@ TEST_F(Profile, ConcurrentProcessesLoseNoWrite) {
   }
   EXPECT_EQ(profile::ReadKeyNames("shared.ini", "S").size(), static_cast<size_t>(kProcesses * kKeys));
   EXPECT_EQ(profile::ReadInt("shared.ini", "S", "p3k39"), 39);
+}
+
+// A settled file is parsed once for any number of reads; every kind of change is seen at the next
+// read, with the lookup rules of an uncached read.
+TEST_F(Profile, ASettledFileIsParsedOnceAndEveryChangeIsSeen) {
+  const fs::path path = folders::WindowsDir() / "test.ini";
+  const auto settle = [&] { fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1)); };
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "[Sheet" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+  text += "[Scanner]\nWriteLog=1\n[scanner]\nWriteLog=2\n";
+  Put(text);
+  settle();
+
+  const uint64_t before = profile::ParsedFiles();
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(Read("SCANNER", "writelog"), "1");
+    EXPECT_EQ(Read(("sheet" + std::to_string(i * 97)).c_str(), "K"), std::to_string(i * 97));
+  }
+  EXPECT_EQ(profile::ParsedFiles() - before, 1u);
+
+  // Rewritten in place by another writer; then again at the same size: the times tell.
+  Put("[Scanner]\nWriteLog=7\n");
+  settle();
+  EXPECT_EQ(Read("Scanner", "WriteLog"), "7");
+  Put("[Scanner]\nWriteLog=6\n");
+  settle();
+  EXPECT_EQ(Read("Scanner", "WriteLog"), "6");
+  // Replaced by a rename.
+  const fs::path other = folders::WindowsDir() / "other.ini";
+  std::ofstream(other, std::ios::binary) << "[Scanner]\nWriteLog=8\n";
+  fs::rename(other, path);
+  settle();
+  EXPECT_EQ(Read("Scanner", "WriteLog"), "8");
+  // Written through the profile functions.
+  ASSERT_TRUE(WritePrivateProfileStringA("Scanner", "WriteLog", "9", "test.ini"));
+  EXPECT_EQ(Read("Scanner", "WriteLog"), "9");
+  // Gone.
+  fs::remove(path);
+  EXPECT_EQ(Read("Scanner", "WriteLog"), "DEF");
+}
+
+// Within the tick of the file clock a change may keep the stamp: such a file is never kept.
+TEST_F(Profile, AFileChangedJustNowIsReadAgain) {
+  for (int i = 0; i < 20; ++i) {
+    Put("[S]\nk=" + std::to_string(i % 10) + "\n");
+    EXPECT_EQ(Read("S", "k"), std::to_string(i % 10));
+  }
 }

@@ -52,15 +52,15 @@ TEST(RegistryStore, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
   EXPECT_EQ(SerializeStore(store), "M470 registry 1\ngeneration 0\nkey Soft\\Key\nvalue \"Val\" 4 dword:2\n");
 }
 
-TEST(RegistryStore, BadLinesAreSkipped) {
+// A rewrite must not lose what a newer writer or a damaged disk put there: every line the parser
+// does not understand stays with the last key read before it, as it was.
+TEST(RegistryStore, LinesNotUnderstoodAreKeptAsTheyWere) {
   const std::string deep = "key " + [] {
     std::string path;
     for (size_t i = 0; i <= kMaxKeyDepth; ++i) path += "k\\";
     return path;
   }();
-  Store store = ParseStore(
-      "generation x\n"
-      "key Ok\n"
+  const std::string notUnderstood =
       "value \"a\" 4 dword:4294967296\n"     // too large
       "value \"b\" 4 qword:1\n"              // wrong encoding for the type
       "value \"c\" 3 hex:0\n"                // odd digits
@@ -71,8 +71,45 @@ TEST(RegistryStore, BadLinesAreSkipped) {
       "key Bad%G0\n"
       "value \"lost\" 4 dword:1\n"           // belongs to the bad key
       "key " + std::string(kMaxKeyNameLength + 1, 'n') + "\n" + deep + "\n"
+      "acl Ok S-1-5-32\r\n";                 // a record of a later writer
+  Store store = ParseStore(
+      "M470 registry 1\n"
+      "generation x\n"
+      "key Ok\n" + notUnderstood +
       "key Ok\r\n"
       "value \"h\" 4 dword:8\r\n"
       "value \"i\" 1 sz:cut");
-  EXPECT_EQ(SerializeStore(store), "M470 registry 1\ngeneration 0\nkey Ok\nvalue \"h\" 4 dword:8\nvalue \"i\" 1 sz:cut\n");
+  EXPECT_TRUE(store.ownFormat);
+  ASSERT_NE(store.Find({"Ok"}), nullptr);
+  EXPECT_EQ(store.Find({"Ok"})->values.size(), 2u);
+  EXPECT_EQ(store.root.subkeys.size(), 1u);
+  const std::string written = SerializeStore(store);
+  EXPECT_EQ(written, "M470 registry 1\ngeneration 0\nkey\ngeneration x\nkey Ok\nvalue \"h\" 4 dword:8\n"
+                     "value \"i\" 1 sz:cut\n" + notUnderstood);
+  EXPECT_EQ(SerializeStore(ParseStore(written)), written);
+}
+
+TEST(RegistryStore, AStoreOfAnotherFormatIsMarked) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool ownFormat;
+  };
+  const Case cases[] = {
+      {"ours", "M470 registry 1\ngeneration 2\nkey A\nvalue \"v\" 4 dword:1\n", true},
+      {"ours with CR LF", "M470 registry 1\r\nkey A\r\nvalue \"v\" 4 dword:1\r\n", true},
+      {"empty", "", true},
+      {"newer", "M470 registry 2\ngeneration 2\nkey A\nvalue \"v\" 4 dword:1\n", false},
+      {"no first line", "key A\nvalue \"v\" 4 dword:1\n", false},
+      {"a blank first line", "\nM470 registry 1\nkey A\nvalue \"v\" 4 dword:1\n", false},
+  };
+  for (const Case& c : cases) {
+    Store store = ParseStore(c.text);
+    EXPECT_EQ(store.ownFormat, c.ownFormat) << c.what;
+    // Read as far as it goes either way.
+    if (!c.text.empty()) {
+      ASSERT_NE(store.Find({"A"}), nullptr) << c.what;
+      EXPECT_NE(store.Find({"A"})->FindValue("v"), nullptr) << c.what;
+    }
+  }
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 
+#include "platform/debug/DebugOutput.h"
 #include "platform/folders/Folders.h"
 #include "tests/support/TestSysroot.h"
 
@@ -19,6 +20,11 @@ using namespace std::string_literals;
 namespace {
 
 constexpr const char* kGeneral = "Software\\Tarvo Electronics Inc.\\M470-X\\General";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class Registry : public ::testing::Test {
  protected:
@@ -344,8 +350,43 @@ TEST_F(Registry, DamagedStoreFileKeepsWhatParses) {
   EXPECT_EQ(registry::GetDword(key, "", "A"), 5u);
   EXPECT_EQ(registry::GetString(key, "", "D"), "d");
   EXPECT_EQ(SubkeyNames(HKEY_CURRENT_USER), std::vector<std::string>{"Software"});
-  // The next write leaves a sound file.
+  // The next write keeps every line it did not understand.
   ASSERT_EQ(registry::SetDword(key, "F", 6), ERROR_SUCCESS);
   EXPECT_EQ(registry::GetDword(HKEY_CURRENT_USER, "Software\\Good", "F"), 6u);
   RegCloseKey(key);
+  const std::string written = ReadFile(folders::RegistryDir() / "HKEY_CURRENT_USER");
+  for (const std::string& line : {"value \"B\" 4 dword:nope\n"s, "value \"C\" 3 hex:0\n"s, "key Soft%ZZ\n"s,
+                                  "value \"Lost\" 4 dword:1\n"s, "garbage\0line\n"s, "value \"E\" 4 dwo\n"s}) {
+    EXPECT_NE(written.find(line), std::string::npos) << line;
+  }
+}
+
+namespace {
+std::vector<std::string> g_debugLines;
+void KeepDebugLine(const char* line) { g_debugLines.emplace_back(line); }
+}  // namespace
+
+// A newer writer's store is read as far as it goes; rewriting it would drop what it added.
+TEST_F(Registry, AStoreOfANewerFormatIsNeverRewritten) {
+  fs::create_directories(folders::RegistryDir());
+  const fs::path path = folders::RegistryDir() / "HKEY_CURRENT_USER";
+  const std::string newer =
+      "M470 registry 2\ngeneration 3\nkey Software\\Good\nvalue \"A\" 4 dword:5\nvalue \"N\" 14 float:1.5\n";
+  std::ofstream(path, std::ios::binary) << newer;
+  g_debugLines.clear();
+  SetDebugSink(&KeepDebugLine);
+  EXPECT_EQ(registry::GetDword(HKEY_CURRENT_USER, "Software\\Good", "A"), 5u);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Good", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  EXPECT_EQ(registry::SetDword(key, "F", 6), ERROR_REGISTRY_CORRUPT);
+  EXPECT_EQ(RegDeleteValueA(key, "A"), ERROR_REGISTRY_CORRUPT);
+  HKEY created = nullptr;
+  EXPECT_EQ(RegCreateKeyExA(key, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+            ERROR_REGISTRY_CORRUPT);
+  RegCloseKey(key);
+  SetDebugSink(nullptr);
+  EXPECT_EQ(ReadFile(path), newer);
+  ASSERT_EQ(g_debugLines.size(), 3u);
+  EXPECT_NE(g_debugLines[0].find(path.string()), std::string::npos) << g_debugLines[0];
+  EXPECT_NE(g_debugLines[0].find("M470 registry 2"), std::string::npos) << g_debugLines[0];
 }

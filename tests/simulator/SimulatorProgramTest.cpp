@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -74,20 +75,27 @@ TEST(SimulatorProgramTest, UsageHelpAndMissingServer) {
   struct Case {
     std::vector<std::string> args;
     int exitCode;
+    const char* named;  // what the error names
   };
   const Case cases[] = {
-      {.args = {"--bogus"}, .exitCode = 2},
-      {.args = {"--job-digit=x"}, .exitCode = 2},
-      {.args = {"--job-digit"}, .exitCode = 2},
-      {.args = {"--status=1"}, .exitCode = 2},
-      {.args = {"--busy=4"}, .exitCode = 2},
-      {.args = {"--serve", "--status"}, .exitCode = 2},
-      {.args = {"--serve", "--stop"}, .exitCode = 2},
-      {.args = {"--press-button"}, .exitCode = 1},  // no simulator runs
-      {.args = {"--stop"}, .exitCode = 1},
+      {.args = {"--bogus"}, .exitCode = 2, .named = "--bogus"},
+      {.args = {"--job-digit=x"}, .exitCode = 2, .named = "--job-digit=x"},
+      {.args = {"--job-digit"}, .exitCode = 2, .named = "--job-digit"},
+      {.args = {"--status=1"}, .exitCode = 2, .named = "--status=1"},
+      {.args = {"--ready", "--busy=4"}, .exitCode = 2, .named = "--busy=4"},
+      {.args = {"--load=text,sheets=x"}, .exitCode = 2, .named = "--load=text,sheets=x"},
+      {.args = {"--ready-fd=1"}, .exitCode = 2, .named = "--ready-fd=1"},
+      {.args = {"--serve", "--status"}, .exitCode = 2, .named = "--status"},
+      {.args = {"--serve", "--stop"}, .exitCode = 2, .named = "--stop"},
+      {.args = {"--press-button"}, .exitCode = 1, .named = "no simulator"},  // no simulator runs
+      {.args = {"--stop"}, .exitCode = 1, .named = "no simulator"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RunSimulator(c.args).exitCode, c.exitCode) << c.args[0];
+    const RunResult run = RunSimulator(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back();
+    // One line that names the argument, not the whole usage.
+    EXPECT_NE(run.errors.find(c.named), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("usage:"), std::string::npos) << run.errors;
   }
   // Asked for, the usage goes to the output and is no failure.
   const RunResult help = RunSimulator({"--help"});
@@ -95,6 +103,29 @@ TEST(SimulatorProgramTest, UsageHelpAndMissingServer) {
   EXPECT_NE(help.output.find("usage: m470-simulator"), std::string::npos) << help.output;
   EXPECT_NE(help.output.find("--press-button"), std::string::npos);
   EXPECT_TRUE(help.errors.empty()) << help.errors;
+}
+
+// A refusal of the running simulator says why, in its own words.
+TEST(SimulatorProgramTest, ARefusedTrayLoadSaysWhy) {
+  m470test::TestSysroot sysroot;
+  SimulatorProgram program;
+  ASSERT_TRUE(program.Start());
+  const std::string missing = (sysroot.Root() / "missing.png").string();
+  const std::filesystem::path bad = sysroot.Root() / "bad.png";
+  std::ofstream(bad, std::ios::binary) << "not a picture";
+  for (const std::string& picture : {missing, bad.string()}) {
+    const RunResult run = RunSimulator({"--load=@" + picture});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("the simulator refused: --load: picture \"" + picture + "\": "), std::string::npos)
+        << run.errors;
+  }
+  // Refused before serving, the same.
+  EXPECT_EQ(RunSimulator({"--stop"}).exitCode, 0);
+  EXPECT_EQ(program.Wait(), 0);
+  const RunResult serve = RunSimulator({"--serve", "--load=@" + missing});
+  EXPECT_EQ(serve.exitCode, 2);
+  EXPECT_NE(serve.errors.find("--load was refused: picture \"" + missing + "\": "), std::string::npos)
+      << serve.errors;
 }
 
 // A link at the socket's place leads nowhere: the control role refuses it as the server does,
