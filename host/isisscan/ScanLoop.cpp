@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/isis/runtime/Dv1.h"
 #include "host/isisscan/PageFile.h"
+#include "platform/profile/FileUpdate.h"
 #include "host/isisscan/PageImage.h"
 #include "host/isisscan/PageWriters.h"
 
@@ -28,6 +32,7 @@ enum : uint16_t {
   kSamplesPerPixel = 277,
   kXResolution = 282,
   kYResolution = 283,
+  kScanAhead = 1293,
   kScanType = 1300,
 };
 constexpr int32_t kScanTypeDuplex = 4;
@@ -86,6 +91,56 @@ const char* UntoldText(int32_t code) {
   return nullptr;
 }
 
+namespace fs = std::filesystem;
+
+struct RefusedName {
+  uint32_t side;
+  std::string why;
+};
+
+// The first side from 1 to `last` whose file name is refused. With the number in the file's name,
+// one listing of its folder finds the names taken; a name not taken is refused only for its folder,
+// which all of them share. With the number in a folder's name each name is looked at, until one is
+// refused (a folder that is not there ends the search soon enough).
+std::optional<RefusedName> FirstRefusedName(const ScanOptions& options, uint32_t last) {
+  auto problem = [&](uint32_t side) -> std::optional<RefusedName> {
+    if (auto why = PageFile::TargetProblem(FileNameFor(options.pattern, side), options.overwrite)) {
+      return RefusedName{side, std::move(*why)};
+    }
+    return std::nullopt;
+  };
+  const std::string fileNames = fs::path(options.pattern).filename().string();
+  if (PatternProblem(fileNames)) {
+    constexpr uint32_t kMostLooked = 100000;
+    for (uint32_t side = 1; side <= std::min(last, kMostLooked); ++side) {
+      if (auto refused = problem(side)) return refused;
+    }
+    return std::nullopt;
+  }
+  if (auto refused = problem(1)) return refused;
+  std::optional<RefusedName> first;
+  std::error_code ec;
+  fs::directory_iterator it(fs::path(FileNameFor(options.pattern, 1)).parent_path().empty()
+                                ? fs::path(".")
+                                : fs::path(FileNameFor(options.pattern, 1)).parent_path(),
+                            ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::optional<uint32_t> side = SideOfName(fileNames, it->path().filename().native());
+    if (!side || *side > last || (first && first->side < *side)) continue;
+    if (auto refused = problem(*side)) first = std::move(refused);
+  }
+  return first;
+}
+
+// The temporary files a run killed while it wrote one of the batch's files left in `folder`.
+void RemoveLeftovers(const ScanOptions& options, const fs::path& folder) {
+  const std::string fileNames = fs::path(options.pattern).filename().string();
+  const bool numbered = !PatternProblem(fileNames);
+  platform::RemoveOrphanTemps(folder, [&](std::string_view name) {
+    return numbered ? SideOfName(fileNames, name).has_value() : name == fileNames;
+  });
+}
+
 const char* ModeText(const PageImage& page) {
   if (page.samplesPerPixel == 3) return "colour";
   return page.bitsPerSample == 1 ? "black and white" : "gray";
@@ -126,7 +181,22 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
   std::vector<uint8_t> chunk(kDataChunk);
   const char* ending = "the feeder is empty";
   bool started = false;  // a page was asked for: the driver may be scanning ahead
-  for (;;) {
+  // Scanning ahead, the driver feeds sheets before their sides are asked for: a name that would be
+  // refused is refused before the first sheet moves.
+  if (Long(host, kScanAhead, 0) == 1) {
+    const uint32_t last = options.maxSides != 0 ? options.maxSides : std::numeric_limits<uint32_t>::max();
+    if (const auto refused = FirstRefusedName(options, last)) {
+      std::fprintf(stderr,
+                   "isis-scan: page %u cannot be written to %s; scanning ahead (ScanAhead 1) would feed its sheet "
+                   "first, so no sheet is fed\n",
+                   refused->side, refused->why.c_str());
+      summary.exit = kExitOutput;
+      ending = "an output file was refused";
+    }
+  }
+  fs::path sweptFolder = fs::path(FileNameFor(options.pattern, 1)).parent_path();
+  RemoveLeftovers(options, sweptFolder);
+  for (; summary.exit == kExitOk;) {
     if (options.maxSides != 0 && summary.sides >= options.maxSides) {
       ending = "the side limit is reached";
       break;
@@ -197,6 +267,11 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
       summary.exit = kExitError;
       ending = "an error";
       break;
+    }
+    const fs::path folder = fs::path(name).parent_path();
+    if (folder != sweptFolder) {
+      RemoveLeftovers(options, folder);
+      sweptFolder = folder;
     }
     try {
       PageFile file(name, options.overwrite);

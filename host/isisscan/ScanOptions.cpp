@@ -113,6 +113,23 @@ std::string FileNameFor(const std::string& pattern, uint32_t number) {
   return out;
 }
 
+std::optional<uint32_t> SideOfName(const std::string& pattern, std::string_view name) {
+  // The digits start where the pattern's text before its conversion ends.
+  size_t at = 0, literal = 0;
+  for (; at < pattern.size() && (pattern[at] != '%' || pattern[at + 1] == '%'); ++at) {
+    if (pattern[at] == '%') ++at;
+    ++literal;
+  }
+  if (at == pattern.size() || literal > name.size()) return std::nullopt;
+  size_t digits = literal;
+  while (digits < name.size() && name[digits] == ' ') ++digits;
+  uint32_t number = 0;
+  const auto [end, ec] = std::from_chars(name.data() + digits, name.data() + name.size(), number);
+  if (ec != std::errc() || end == name.data() + digits || number == 0) return std::nullopt;
+  if (FileNameFor(pattern, number) != name) return std::nullopt;
+  return number;
+}
+
 std::optional<ImageFormat> FormatFromName(const std::string& name) {
   const std::string extension = std::filesystem::path(name).extension().string();
   const std::string_view bare = extension.empty() ? std::string_view(name) : std::string_view(extension).substr(1);
