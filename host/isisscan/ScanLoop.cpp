@@ -12,9 +12,9 @@
 
 #include "host/isis/runtime/Dv1.h"
 #include "host/isisscan/PageFile.h"
-#include "platform/profile/FileUpdate.h"
 #include "host/isisscan/PageImage.h"
 #include "host/isisscan/PageWriters.h"
+#include "platform/profile/FileUpdate.h"
 
 namespace isisscan {
 
@@ -119,11 +119,9 @@ std::optional<RefusedName> FirstRefusedName(const ScanOptions& options, uint32_t
   }
   if (auto refused = problem(1)) return refused;
   std::optional<RefusedName> first;
+  const fs::path folder = fs::path(FileNameFor(options.pattern, 1)).parent_path();
   std::error_code ec;
-  fs::directory_iterator it(fs::path(FileNameFor(options.pattern, 1)).parent_path().empty()
-                                ? fs::path(".")
-                                : fs::path(FileNameFor(options.pattern, 1)).parent_path(),
-                            ec);
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const std::optional<uint32_t> side = SideOfName(fileNames, it->path().filename().native());
     if (!side || *side > last || (first && first->side < *side)) continue;
@@ -196,7 +194,7 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
   }
   fs::path sweptFolder = fs::path(FileNameFor(options.pattern, 1)).parent_path();
   RemoveLeftovers(options, sweptFolder);
-  for (; summary.exit == kExitOk;) {
+  while (summary.exit == kExitOk) {
     if (options.maxSides != 0 && summary.sides >= options.maxSides) {
       ending = "the side limit is reached";
       break;

@@ -169,7 +169,8 @@ void PrintScanUsage(std::FILE* out) {
                "  --simplex, --duplex    one side or both sides of each sheet\n"
                "  --brightness N         brightness\n"
                "  --contrast N           contrast\n"
-               "  --set TAG=VALUE        any tag by name or number, as text\n"
+               "  --set TAG=VALUE        any tag by number (--list shows them), or a standard tag by its\n"
+               "                         name, as text; a value the driver does not keep is refused\n"
                "  --pages N              stop after N sides\n"
                "  --overwrite            replace existing regular files of the same name\n"
                "  --list                 print what the scanner offers and every tag, scan nothing\n"
@@ -181,7 +182,7 @@ void PrintScanUsage(std::FILE* out) {
                "\n"
                "Exit status: 0 the batch ended normally, 4 the feeder was empty, 3 the driver or the\n"
                "device reported an error, 5 a page could not be written, 6 the batch was cancelled\n"
-               "(Ctrl-C), 1 no driver, 2 bad usage.\n"
+               "(Ctrl-C), 1 no driver, 2 bad usage or a setting the driver does not take.\n"
                "Pages written before an error stay complete on disk.\n",
                isis::IsisHost::DefaultDriverPath().c_str());
 }
