@@ -34,6 +34,7 @@ enum : uint16_t {
   kYResolution = 283,
   kScanAhead = 1293,
   kScanType = 1300,
+  kScanAheadMaxPages = 1404,
 };
 constexpr int32_t kScanTypeDuplex = 4;
 // The length travels in the low 16 bits of argument 1.
@@ -139,6 +140,36 @@ void RemoveLeftovers(const ScanOptions& options, const fs::path& folder) {
   });
 }
 
+// Scanning ahead, the driver feeds as many sheets as ScanAheadMaxPages allows (0: all of them),
+// whether their sides are asked for or not. With a side limit the batch's limit is brought down to
+// it for the batch, so that no sheet is fed past it; the tag is put back afterwards.
+class ScanAheadLimit {
+ public:
+  ScanAheadLimit(isis::IsisHost& host, uint32_t sides) : m_Host(host) {
+    const int32_t current = Long(host, kScanAheadMaxPages, -1);
+    if (sides == 0 || current < 0 || (current != 0 && static_cast<uint32_t>(current) <= sides)) return;
+    int32_t most = 0;
+    if (host.Send(ZIZ_CHOICE_GET_LONG, IsisTagArgument(kScanAheadMaxPages, kLastChoice),
+                  reinterpret_cast<intptr_t>(&most)) < 0 ||
+        most <= 0 || sides > static_cast<uint32_t>(most)) {
+      std::fprintf(stderr, "isis-scan: scanning ahead, the scanner may feed sheets past the last side asked for\n");
+      return;
+    }
+    m_Saved = host.Send(ZIZ_TAG_SAVE_VALUE, IsisTagArgument(kScanAheadMaxPages), 0) >= 0;
+    host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kScanAheadMaxPages), static_cast<intptr_t>(sides));
+  }
+  ~ScanAheadLimit() {
+    if (m_Saved) m_Host.Send(ZIZ_TAG_RESTORE_VALUE, IsisTagArgument(kScanAheadMaxPages), 0);
+  }
+  ScanAheadLimit(const ScanAheadLimit&) = delete;
+  ScanAheadLimit& operator=(const ScanAheadLimit&) = delete;
+
+ private:
+  static constexpr uint16_t kLastChoice = 0xFFFE;  // a range's maximum
+  isis::IsisHost& m_Host;
+  bool m_Saved = false;
+};
+
 const char* ModeText(const PageImage& page) {
   if (page.samplesPerPixel == 3) return "colour";
   return page.bitsPerSample == 1 ? "black and white" : "gray";
@@ -181,7 +212,9 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
   bool started = false;  // a page was asked for: the driver may be scanning ahead
   // Scanning ahead, the driver feeds sheets before their sides are asked for: a name that would be
   // refused is refused before the first sheet moves.
+  std::optional<ScanAheadLimit> limit;
   if (Long(host, kScanAhead, 0) == 1) {
+    limit.emplace(host, options.maxSides);
     const uint32_t last = options.maxSides != 0 ? options.maxSides : std::numeric_limits<uint32_t>::max();
     if (const auto refused = FirstRefusedName(options, last)) {
       std::fprintf(stderr,
@@ -196,6 +229,8 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
   RemoveLeftovers(options, sweptFolder);
   while (summary.exit == kExitOk) {
     if (options.maxSides != 0 && summary.sides >= options.maxSides) {
+      // The other side of the last sheet, read with it, is dropped with the batch.
+      if (started) host.Send(ZIZ_DRV_SCANAHEADCLEAR);
       ending = "the side limit is reached";
       break;
     }

@@ -158,6 +158,34 @@ TEST_F(ScanInProcess, ScanningAheadARefusedLaterNameFeedsNoSheet) {
   EXPECT_EQ(Names(m_Out / "1").size(), 3u);
 }
 
+// Scanning ahead with a side limit, the scanner feeds the sheets of those sides and no more: a sheet
+// fed past the limit would be lost, read by no one. The batch's own limit is put back afterwards.
+TEST_F(ScanInProcess, ScanningAheadTheSideLimitFeedsNoSheetPastIt) {
+  struct Case {
+    const char* sides;
+    bool duplex;
+    uint32_t fed;
+  };
+  const Case cases[] = {{"2", false, 2}, {"3", true, 2}, {"1", true, 1}};
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sides) + (c.duplex ? " duplex" : " simplex"));
+    Device().ClearTray();
+    Load("text,sheets=5,paper=a6");
+    const fs::path folder = m_Out / std::to_string(++run);
+    fs::create_directory(folder);
+    const BatchSummary summary =
+        Scan({"--mode", "gray", "--resolution", "150", "--page-size", "A6", c.duplex ? "--duplex" : "--simplex",
+              "--set", "ScanAhead=1", "--pages", c.sides, "-o", (folder / "page-%03d.tif").string()});
+    EXPECT_EQ(summary.exit, isisscan::kExitOk);
+    EXPECT_EQ(summary.sides, static_cast<uint32_t>(std::stoi(c.sides)));
+    EXPECT_EQ(Device().SheetsInTray(), 5u - c.fed);
+    int32_t kept = -1;
+    ASSERT_GE(m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(1404), reinterpret_cast<intptr_t>(&kept)), 0);
+    EXPECT_EQ(kept, 0) << "ScanAheadMaxPages is not put back";
+  }
+}
+
 TEST_F(ScanInProcess, GrayAndColourSimplexAndDuplexBecomeFilesOfTheAnnouncedGeometry) {
   struct Case {
     const char* mode;
