@@ -9,13 +9,16 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/profile/FileUpdate.h"
+
 namespace isisscan {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr mode_t kFileMode = 0644;
+// Less the umask, as any program's new files.
+constexpr mode_t kFileMode = 0666;
 
 std::string Why(const fs::path& path, const std::string& what) { return "\"" + path.string() + "\": " + what; }
 
@@ -44,13 +47,12 @@ std::optional<std::string> PageFile::TargetProblem(const fs::path& target, bool 
 PageFile::PageFile(fs::path target, bool overwrite) : m_Target(std::move(target)), m_Overwrite(overwrite) {
   if (const auto problem = TargetProblem(m_Target, m_Overwrite)) throw std::runtime_error(*problem);
   const fs::path folder = m_Target.parent_path().empty() ? fs::path(".") : m_Target.parent_path();
-  std::string name = (folder / ("." + m_Target.filename().string() + ".XXXXXX")).string();
-  m_Fd = mkostemp(name.data(), O_CLOEXEC);
+  fs::path temporary;
+  m_Fd = platform::CreateTempBeside(folder / m_Target.filename(), kFileMode, temporary);
   if (m_Fd < 0) {
     throw std::runtime_error(Why(m_Target, std::string("cannot make a file beside it: ") + std::strerror(errno)));
   }
-  m_Temporary = name;
-  fchmod(m_Fd, kFileMode);
+  m_Temporary = std::move(temporary);
 }
 
 PageFile::~PageFile() { Discard(); }

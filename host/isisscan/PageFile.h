@@ -1,7 +1,8 @@
 #pragma once
 // A page file that appears only when it is complete: the writer fills a temporary file in the
-// target's folder (created exclusively, mode 0644), and Commit() syncs it and renames it onto the
-// target. What is at the target is never written through: a symbolic link, a folder, a FIFO or a
+// target's folder (created exclusively, mode 0666 less the umask, named as the settings writers name
+// theirs, so that a run after one killed mid-page removes what it left), and Commit() syncs it and
+// renames it onto the target. What is at the target is never written through: a symbolic link, a folder, a FIFO or a
 // device there is refused, and so is a regular file unless overwriting was asked for (then it is
 // replaced whole, never truncated in place). A page file left uncommitted removes its temporary.
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "host/isisscan/PageFile.h"
 #include "host/isisscan/PageImage.h"
 #include "host/isisscan/PageWriters.h"
+#include "platform/profile/FileUpdate.h"
 
 namespace isisscan {
 
@@ -28,7 +32,9 @@ enum : uint16_t {
   kSamplesPerPixel = 277,
   kXResolution = 282,
   kYResolution = 283,
+  kScanAhead = 1293,
   kScanType = 1300,
+  kScanAheadMaxPages = 1404,
 };
 constexpr int32_t kScanTypeDuplex = 4;
 // The length travels in the low 16 bits of argument 1.
@@ -86,6 +92,84 @@ const char* UntoldText(int32_t code) {
   return nullptr;
 }
 
+namespace fs = std::filesystem;
+
+struct RefusedName {
+  uint32_t side;
+  std::string why;
+};
+
+// The first side from 1 to `last` whose file name is refused. With the number in the file's name,
+// one listing of its folder finds the names taken; a name not taken is refused only for its folder,
+// which all of them share. With the number in a folder's name each name is looked at, until one is
+// refused (a folder that is not there ends the search soon enough).
+std::optional<RefusedName> FirstRefusedName(const ScanOptions& options, uint32_t last) {
+  auto problem = [&](uint32_t side) -> std::optional<RefusedName> {
+    if (auto why = PageFile::TargetProblem(FileNameFor(options.pattern, side), options.overwrite)) {
+      return RefusedName{side, std::move(*why)};
+    }
+    return std::nullopt;
+  };
+  const std::string fileNames = fs::path(options.pattern).filename().string();
+  if (PatternProblem(fileNames)) {
+    constexpr uint32_t kMostLooked = 100000;
+    for (uint32_t side = 1; side <= std::min(last, kMostLooked); ++side) {
+      if (auto refused = problem(side)) return refused;
+    }
+    return std::nullopt;
+  }
+  if (auto refused = problem(1)) return refused;
+  std::optional<RefusedName> first;
+  const fs::path folder = fs::path(FileNameFor(options.pattern, 1)).parent_path();
+  std::error_code ec;
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::optional<uint32_t> side = SideOfName(fileNames, it->path().filename().native());
+    if (!side || *side > last || (first && first->side < *side)) continue;
+    if (auto refused = problem(*side)) first = std::move(refused);
+  }
+  return first;
+}
+
+// The temporary files a run killed while it wrote one of the batch's files left in `folder`.
+void RemoveLeftovers(const ScanOptions& options, const fs::path& folder) {
+  const std::string fileNames = fs::path(options.pattern).filename().string();
+  const bool numbered = !PatternProblem(fileNames);
+  platform::RemoveOrphanTemps(folder, [&](std::string_view name) {
+    return numbered ? SideOfName(fileNames, name).has_value() : name == fileNames;
+  });
+}
+
+// Scanning ahead, the driver feeds as many sheets as ScanAheadMaxPages allows (0: all of them),
+// whether their sides are asked for or not. With a side limit the batch's limit is brought down to
+// it for the batch, so that no sheet is fed past it; the tag is put back afterwards.
+class ScanAheadLimit {
+ public:
+  ScanAheadLimit(isis::IsisHost& host, uint32_t sides) : m_Host(host) {
+    const int32_t current = Long(host, kScanAheadMaxPages, -1);
+    if (sides == 0 || current < 0 || (current != 0 && static_cast<uint32_t>(current) <= sides)) return;
+    int32_t most = 0;
+    if (host.Send(ZIZ_CHOICE_GET_LONG, IsisTagArgument(kScanAheadMaxPages, kLastChoice),
+                  reinterpret_cast<intptr_t>(&most)) < 0 ||
+        most <= 0 || sides > static_cast<uint32_t>(most)) {
+      std::fprintf(stderr, "isis-scan: scanning ahead, the scanner may feed sheets past the last side asked for\n");
+      return;
+    }
+    m_Saved = host.Send(ZIZ_TAG_SAVE_VALUE, IsisTagArgument(kScanAheadMaxPages), 0) >= 0;
+    host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kScanAheadMaxPages), static_cast<intptr_t>(sides));
+  }
+  ~ScanAheadLimit() {
+    if (m_Saved) m_Host.Send(ZIZ_TAG_RESTORE_VALUE, IsisTagArgument(kScanAheadMaxPages), 0);
+  }
+  ScanAheadLimit(const ScanAheadLimit&) = delete;
+  ScanAheadLimit& operator=(const ScanAheadLimit&) = delete;
+
+ private:
+  static constexpr uint16_t kLastChoice = 0xFFFE;  // a range's maximum
+  isis::IsisHost& m_Host;
+  bool m_Saved = false;
+};
+
 const char* ModeText(const PageImage& page) {
   if (page.samplesPerPixel == 3) return "colour";
   return page.bitsPerSample == 1 ? "black and white" : "gray";
@@ -126,8 +210,27 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
   std::vector<uint8_t> chunk(kDataChunk);
   const char* ending = "the feeder is empty";
   bool started = false;  // a page was asked for: the driver may be scanning ahead
-  for (;;) {
+  // Scanning ahead, the driver feeds sheets before their sides are asked for: a name that would be
+  // refused is refused before the first sheet moves.
+  std::optional<ScanAheadLimit> limit;
+  if (Long(host, kScanAhead, 0) == 1) {
+    limit.emplace(host, options.maxSides);
+    const uint32_t last = options.maxSides != 0 ? options.maxSides : std::numeric_limits<uint32_t>::max();
+    if (const auto refused = FirstRefusedName(options, last)) {
+      std::fprintf(stderr,
+                   "isis-scan: page %u cannot be written to %s; scanning ahead (ScanAhead 1) would feed its sheet "
+                   "first, so no sheet is fed\n",
+                   refused->side, refused->why.c_str());
+      summary.exit = kExitOutput;
+      ending = "an output file was refused";
+    }
+  }
+  fs::path sweptFolder = fs::path(FileNameFor(options.pattern, 1)).parent_path();
+  RemoveLeftovers(options, sweptFolder);
+  while (summary.exit == kExitOk) {
     if (options.maxSides != 0 && summary.sides >= options.maxSides) {
+      // The other side of the last sheet, read with it, is dropped with the batch.
+      if (started) host.Send(ZIZ_DRV_SCANAHEADCLEAR);
       ending = "the side limit is reached";
       break;
     }
@@ -197,6 +300,11 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
       summary.exit = kExitError;
       ending = "an error";
       break;
+    }
+    const fs::path folder = fs::path(name).parent_path();
+    if (folder != sweptFolder) {
+      RemoveLeftovers(options, folder);
+      sweptFolder = folder;
     }
     try {
       PageFile file(name, options.overwrite);

@@ -113,6 +113,23 @@ std::string FileNameFor(const std::string& pattern, uint32_t number) {
   return out;
 }
 
+std::optional<uint32_t> SideOfName(const std::string& pattern, std::string_view name) {
+  // The digits start where the pattern's text before its conversion ends.
+  size_t at = 0, literal = 0;
+  for (; at < pattern.size() && (pattern[at] != '%' || pattern[at + 1] == '%'); ++at) {
+    if (pattern[at] == '%') ++at;
+    ++literal;
+  }
+  if (at == pattern.size() || literal > name.size()) return std::nullopt;
+  size_t digits = literal;
+  while (digits < name.size() && name[digits] == ' ') ++digits;
+  uint32_t number = 0;
+  const auto [end, ec] = std::from_chars(name.data() + digits, name.data() + name.size(), number);
+  if (ec != std::errc() || end == name.data() + digits || number == 0) return std::nullopt;
+  if (FileNameFor(pattern, number) != name) return std::nullopt;
+  return number;
+}
+
 std::optional<ImageFormat> FormatFromName(const std::string& name) {
   const std::string extension = std::filesystem::path(name).extension().string();
   const std::string_view bare = extension.empty() ? std::string_view(name) : std::string_view(extension).substr(1);
@@ -152,7 +169,8 @@ void PrintScanUsage(std::FILE* out) {
                "  --simplex, --duplex    one side or both sides of each sheet\n"
                "  --brightness N         brightness\n"
                "  --contrast N           contrast\n"
-               "  --set TAG=VALUE        any tag by name or number, as text\n"
+               "  --set TAG=VALUE        any tag by number (--list shows them), or a standard tag by its\n"
+               "                         name, as text; a value the driver does not keep is refused\n"
                "  --pages N              stop after N sides\n"
                "  --overwrite            replace existing regular files of the same name\n"
                "  --list                 print what the scanner offers and every tag, scan nothing\n"
@@ -164,7 +182,7 @@ void PrintScanUsage(std::FILE* out) {
                "\n"
                "Exit status: 0 the batch ended normally, 4 the feeder was empty, 3 the driver or the\n"
                "device reported an error, 5 a page could not be written, 6 the batch was cancelled\n"
-               "(Ctrl-C), 1 no driver, 2 bad usage.\n"
+               "(Ctrl-C), 1 no driver, 2 bad usage or a setting the driver does not take.\n"
                "Pages written before an error stay complete on disk.\n",
                isis::IsisHost::DefaultDriverPath().c_str());
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace isisscan {
@@ -46,6 +47,8 @@ void PrintScanUsage(std::FILE* out);
 std::optional<std::string> PatternProblem(const std::string& pattern);
 // The pattern with its conversion filled in (the pattern must be good).
 std::string FileNameFor(const std::string& pattern, uint32_t number);
+// The side whose file name the pattern makes `name`, if any (the pattern must be good).
+std::optional<uint32_t> SideOfName(const std::string& pattern, std::string_view name);
 std::optional<ImageFormat> FormatFromName(const std::string& name);
 const char* FormatName(ImageFormat format);
 

@@ -2,9 +2,13 @@
 
 #include <strings.h>
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "host/isisscan/ScanLoop.h"
 #include "host/isisscan/TagListing.h"
 
 namespace isisscan {
@@ -12,6 +16,8 @@ namespace isisscan {
 namespace {
 
 constexpr uint16_t kPageSize = 1294;
+// Tag types (TIFF type codes) as ZIZ_TAG_GET_TYPE answers them.
+constexpr int16_t kText = 2, kRational = 5;
 
 // The page-size choice whose label begins with the word given; the text unchanged otherwise.
 std::string PageSizeText(isis::IsisHost& host, const std::string& text) {
@@ -38,29 +44,121 @@ std::string PageSizeText(isis::IsisHost& host, const std::string& text) {
   return text;
 }
 
+// The whole numbers of a text ("60", "1 2 3"); nothing when it holds anything else.
+std::optional<std::vector<int64_t>> WholeNumbers(const std::string& text) {
+  std::vector<int64_t> numbers;
+  const char* p = text.c_str();
+  const char* const end = p + text.size();
+  for (;;) {
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (p == end) break;
+    if (*p == '+') ++p;
+    int64_t n = 0;
+    const auto [next, ec] = std::from_chars(p, end, n);
+    if (ec != std::errc() || (next < end && *next != ' ' && *next != '\t')) return std::nullopt;
+    numbers.push_back(n);
+    p = next;
+  }
+  if (numbers.empty()) return std::nullopt;
+  return numbers;
+}
+
+// "300", "300/1" or "72.5" as numerator and denominator.
+std::optional<std::pair<int64_t, int64_t>> RationalNumber(const std::string& text) {
+  const char* const end = text.c_str() + text.size();
+  int64_t whole = 0;
+  const auto [p, ec] = std::from_chars(text.c_str(), end, whole);
+  if (ec != std::errc() || p == text.c_str()) return std::nullopt;
+  if (p == end) return std::pair{whole, int64_t{1}};
+  int64_t second = 0;
+  const auto [q, ec2] = std::from_chars(p + 1, end, second);
+  if (ec2 != std::errc() || q != end || q == p + 1) return std::nullopt;
+  if (*p == '/') return second > 0 ? std::optional(std::pair{whole, second}) : std::nullopt;
+  if (*p != '.' || q - (p + 1) > 9 || second < 0) return std::nullopt;
+  int64_t scale = 1;
+  for (const char* d = p + 1; d < q; ++d) scale *= 10;
+  return std::pair{whole * scale + (text.starts_with('-') ? -second : second), scale};
+}
+
+// Whether the tag now holds what its text asked for: the same numbers for a number, else the same
+// text (a label, or a text tag's value) without regard to case.
+bool Holds(isis::IsisHost& host, uint16_t number, int16_t type, const std::string& text) {
+  if (type == kRational) {
+    if (const auto asked = RationalNumber(text)) {
+      IsisRational r{0, 1};
+      if (host.Send(ZIZ_TAG_GET_RATIONAL, IsisTagArgument(number), reinterpret_cast<intptr_t>(&r)) < 0) return false;
+      return r.denominator != 0 && int64_t{r.numerator} * asked->second == asked->first * int64_t{r.denominator};
+    }
+  } else if (type != kText) {
+    if (const auto asked = WholeNumbers(text)) {
+      int32_t count = 0;
+      if (host.Send(ZIZ_TAG_GET_LENGTH, IsisTagArgument(number), reinterpret_cast<intptr_t>(&count)) < 0) return false;
+      if (asked->size() > 1 && count != static_cast<int32_t>(asked->size())) return false;
+      for (size_t k = 0; k < asked->size(); ++k) {
+        int32_t value = 0;
+        if (host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(number, static_cast<uint16_t>(k)),
+                      reinterpret_cast<intptr_t>(&value)) < 0 ||
+            value != (*asked)[k]) {
+          return false;
+        }
+      }
+      return true;
+    }
+  }
+  return strcasecmp(TagText(host, number).c_str(), text.c_str()) == 0;
+}
+
+void Say(bool verbose, const TagSetting& s, const std::string& text, const std::string& outcome) {
+  if (verbose) {
+    std::printf("set %s = \"%s\": %s\n", s.tag.c_str(), text.c_str(), outcome.c_str());
+  } else {
+    std::fprintf(stderr, "isis-scan: %s: %s = \"%s\": %s\n", s.option.c_str(), s.tag.c_str(), text.c_str(),
+                 outcome.c_str());
+  }
+}
+
+// Sets one tag from its text and reads it back; a value the driver does not keep as given is put
+// back as it was before and refused.
+bool Apply(isis::IsisHost& host, const TagSetting& s, bool verbose) {
+  const std::optional<uint16_t> number = TagNumber(s.tag);
+  if (!number) {
+    // The driver names its own tags to an application only in saved settings, without their
+    // numbers: those are set by number.
+    if (verbose) std::printf("set %s: unknown tag (give its number, as --list shows it)\n", s.tag.c_str());
+    else std::fprintf(stderr, "isis-scan: %s: unknown tag \"%s\" (give its number, as --list shows it)\n",
+                      s.option.c_str(), s.tag.c_str());
+    return false;
+  }
+  // A number the driver does not know would only be passed down the pipe.
+  int16_t type = 0;
+  const int32_t typed = host.Send(ZIZ_TAG_GET_TYPE, IsisTagArgument(*number), reinterpret_cast<intptr_t>(&type));
+  if (typed < 0) {
+    Say(verbose, s, s.text, "refused, the driver has no such tag (" + DriverErrorText(host, typed) + ")");
+    return false;
+  }
+  const std::string text = *number == kPageSize ? PageSizeText(host, s.text) : s.text;
+  const bool saved = host.Send(ZIZ_TAG_SAVE_VALUE, IsisTagArgument(*number), 0) >= 0;
+  const int32_t result =
+      host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(*number), reinterpret_cast<intptr_t>(text.c_str()));
+  const bool taken = result >= 0 && Holds(host, *number, type, text);
+  const std::string kept = ShownValue(host, *number);
+  if (saved) host.Send(taken ? ZIZ_TAG_FLUSH_VALUE : ZIZ_TAG_RESTORE_VALUE, IsisTagArgument(*number), 0);
+  if (result < 0) {
+    Say(verbose, s, text, "refused by the driver (" + DriverErrorText(host, result) + ")");
+  } else if (!taken) {
+    Say(verbose, s, text,
+        "refused, the driver does not take it: it would keep " + kept + (saved ? "; the setting stays as it was" : ""));
+  } else if (verbose) {
+    Say(verbose, s, text, "done, reads " + kept);
+  }
+  return taken;
+}
+
 }  // namespace
 
 bool ApplySettings(isis::IsisHost& host, const std::vector<TagSetting>& settings, bool verbose) {
   bool ok = true;
-  for (const TagSetting& s : settings) {
-    const std::optional<uint16_t> number = TagNumber(s.tag);
-    if (!number) {
-      if (verbose) std::printf("set %s: unknown tag\n", s.tag.c_str());
-      else std::fprintf(stderr, "isis-scan: %s: unknown tag \"%s\"\n", s.option.c_str(), s.tag.c_str());
-      ok = false;
-      continue;
-    }
-    const std::string text = *number == kPageSize ? PageSizeText(host, s.text) : s.text;
-    const int32_t result =
-        host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(*number), reinterpret_cast<intptr_t>(text.c_str()));
-    if (verbose) {
-      std::printf("set %s = \"%s\": %s\n", s.tag.c_str(), text.c_str(), result < 0 ? Describe(result).c_str() : "done");
-    } else if (result < 0) {
-      std::fprintf(stderr, "isis-scan: %s: the driver refuses %s = \"%s\": %s\n", s.option.c_str(), s.tag.c_str(),
-                   text.c_str(), Describe(result).c_str());
-    }
-    ok = ok && result >= 0;
-  }
+  for (const TagSetting& s : settings) ok = Apply(host, s, verbose) && ok;
   return ok;
 }
 

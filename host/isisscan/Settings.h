@@ -10,8 +10,11 @@
 
 namespace isisscan {
 
-// false when a tag is unknown or the driver refuses a text; each outcome is printed (verbose: to
-// stdout, as --list shows it; otherwise only the refusals, to stderr).
+// Each setting is read back after it is set: a value the driver refuses, clamps or ignores (it does
+// not read back as given: the same numbers, or the same text or label without regard to case) is
+// put back as it was and refused. false when a tag is unknown or a value is refused; each outcome
+// is printed with what the driver keeps (verbose: to stdout, as --list shows it; otherwise only the
+// refusals, to stderr).
 bool ApplySettings(isis::IsisHost& host, const std::vector<TagSetting>& settings, bool verbose);
 
 }  // namespace isisscan

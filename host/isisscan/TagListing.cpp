@@ -149,23 +149,8 @@ void PrintTag(isis::IsisHost& host, uint16_t number) {
     std::printf("tag %u%s%s: %s\n", number, name ? " " : "", name ? name : "", Describe(typed).c_str());
     return;
   }
-  std::string value;
-  if (type == 5) {
-    IsisRational r{0, 1};
-    const int32_t result = host.Send(ZIZ_TAG_GET_RATIONAL, IsisTagArgument(number), Ptr(&r));
-    value = result < 0 ? Describe(result) : RationalText(r);
-  } else if (type != 2) {
-    int32_t v = 0;
-    const int32_t result = host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(number), Ptr(&v));
-    value = result < 0 ? Describe(result) : std::to_string(v);
-  }
-  const std::string text = ValueText(host, number);
-  if (type == 2) {
-    value = "\"" + text + "\"";
-  } else if (text != value) {
-    value += " \"" + text + "\"";
-  }
-  std::printf("tag %u%s%s (%s) = %s\n", number, name ? " " : "", name ? name : "", TypeName(type), value.c_str());
+  std::printf("tag %u%s%s (%s) = %s\n", number, name ? " " : "", name ? name : "", TypeName(type),
+              ShownValue(host, number).c_str());
   PrintChoices(host, number, type);
 }
 
@@ -194,6 +179,31 @@ std::string ModeName(int32_t samples, int32_t bits) {
 std::string Describe(int32_t result) {
   return std::to_string(result) + " (" + isis::IsisHost::ErrorText(result) + ")";
 }
+
+std::string ShownValue(isis::IsisHost& host, uint16_t number) {
+  int16_t type = 0;
+  const int32_t typed = host.Send(ZIZ_TAG_GET_TYPE, IsisTagArgument(number), Ptr(&type));
+  if (typed < 0) return Describe(typed);
+  std::string value;
+  if (type == 5) {
+    IsisRational r{0, 1};
+    const int32_t result = host.Send(ZIZ_TAG_GET_RATIONAL, IsisTagArgument(number), Ptr(&r));
+    value = result < 0 ? Describe(result) : RationalText(r);
+  } else if (type != 2) {
+    int32_t v = 0;
+    const int32_t result = host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(number), Ptr(&v));
+    value = result < 0 ? Describe(result) : std::to_string(v);
+  }
+  const std::string text = ValueText(host, number);
+  if (type == 2) {
+    value = "\"" + text + "\"";
+  } else if (text != value) {
+    value += " \"" + text + "\"";
+  }
+  return value;
+}
+
+std::string TagText(isis::IsisHost& host, uint16_t number) { return ValueText(host, number); }
 
 std::optional<uint16_t> TagNumber(const std::string& tag) {
   char* end = nullptr;

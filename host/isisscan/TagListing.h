@@ -15,6 +15,10 @@ namespace isisscan {
 // "-4401 (text)": an error result with the runtime's text.
 std::string Describe(int32_t result);
 std::optional<uint16_t> TagNumber(const std::string& tag);
+// The tag's value as --list shows it: the number (or text in quotes), then its label when it has one.
+std::string ShownValue(isis::IsisHost& host, uint16_t number);
+// The tag's value as the driver writes it (ZIZ_TAG_GET_ASCII): a label where it has one.
+std::string TagText(isis::IsisHost& host, uint16_t number);
 
 // The driver's load, as the listing reports it; false after printing why it failed.
 bool LoadDriver(isis::IsisHost& host, const std::filesystem::path& driver, bool verbose);

@@ -34,14 +34,14 @@ void CatchStopSignals() {
 
 int List(isis::IsisHost& host, const ScanOptions& options) {
   int exitCode = kExitOk;
-  if (!ApplySettings(host, options.settings, true)) exitCode = kExitError;
+  if (!ApplySettings(host, options.settings, true)) exitCode = kExitUsage;
   PrintOffer(host);
   PrintTags(host);
   return exitCode;
 }
 
 int Scan(isis::IsisHost& host, const ScanOptions& options) {
-  if (!ApplySettings(host, options.settings, false)) return kExitError;
+  if (!ApplySettings(host, options.settings, false)) return kExitUsage;
   return ScanBatch(host, options).exit;
 }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -38,57 +39,69 @@ int WriteAll(int fd, std::string_view data) {
 constexpr mode_t kNewFileMode = 0644;
 constexpr std::string_view kTempSuffix = ".tmp";
 
-// A fresh, unique name beside the file, "<name>.<pid>-<counter>-<stamp>.tmp"; created exclusively,
-// so nothing there is followed.
-int CreateTemp(const fs::path& path, mode_t mode, fs::path& temp) {
+// The writer's process id and the file name of a temporary file "<name>.<pid>-<n>-<n>.tmp"; a pid of 0
+// when the entry is no such file.
+struct TempOf {
+  pid_t writer = 0;
+  std::string_view name;
+};
+TempOf ParseTemp(std::string_view entry) {
+  if (!entry.ends_with(kTempSuffix)) return {};
+  entry.remove_suffix(kTempSuffix.size());
+  const size_t dot = entry.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  std::string_view middle = entry.substr(dot + 1);
+  long numbers[3] = {};
+  for (long& n : numbers) {
+    const auto [end, ec] = std::from_chars(middle.data(), middle.data() + middle.size(), n);
+    if (ec != std::errc() || end == middle.data()) return {};
+    middle.remove_prefix(static_cast<size_t>(end - middle.data()));
+    if (&n != &numbers[2]) {
+      if (middle.empty() || middle.front() != '-') return {};
+      middle.remove_prefix(1);
+    }
+  }
+  if (!middle.empty() || numbers[0] <= 0) return {};
+  return {.writer = static_cast<pid_t>(numbers[0]), .name = entry.substr(0, dot)};
+}
+
+}  // namespace
+
+int CreateTempBeside(const fs::path& path, unsigned mode, fs::path& temp) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     temp = path;
     temp += "." + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
             std::to_string(static_cast<unsigned long long>(stamp) % 1000000007ull) + std::string(kTempSuffix);
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    const int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
 }
 
-// The writer's process id of a temporary file of `name` ("<name>.<pid>-<n>-<n>.tmp"), or 0.
-pid_t TempWriter(std::string_view entry, std::string_view name) {
-  if (entry.size() <= name.size() + 1 + kTempSuffix.size() || !entry.starts_with(name) || entry[name.size()] != '.' ||
-      !entry.ends_with(kTempSuffix)) {
-    return 0;
-  }
-  std::string_view middle = entry.substr(name.size() + 1, entry.size() - name.size() - 1 - kTempSuffix.size());
-  long numbers[3] = {};
-  for (long& n : numbers) {
-    const auto [end, ec] = std::from_chars(middle.data(), middle.data() + middle.size(), n);
-    if (ec != std::errc() || end == middle.data()) return 0;
-    middle.remove_prefix(static_cast<size_t>(end - middle.data()));
-    if (&n != &numbers[2]) {
-      if (middle.empty() || middle.front() != '-') return 0;
-      middle.remove_prefix(1);
-    }
-  }
-  if (!middle.empty() || numbers[0] <= 0) return 0;
-  return static_cast<pid_t>(numbers[0]);
-}
-
-// Removes the temporary files of `path` whose writer no longer runs: a writer killed between
-// creating its temporary file and the rename leaves one behind, and nobody else would remove it.
-void RemoveOrphanTemps(const fs::path& path) {
-  const std::string name = path.filename().string();
-  if (name.empty()) return;
+void RemoveOrphanTemps(const fs::path& folder, const std::function<bool(std::string_view name)>& isOurs) {
   std::error_code ec;
-  fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const pid_t writer = TempWriter(it->path().filename().native(), name);
-    if (writer == 0 || writer == getpid()) continue;
-    if (kill(writer, 0) == 0 || errno != ESRCH) continue;  // still running (or not ours to ask)
+    const std::string entry = it->path().filename().native();
+    const TempOf temp = ParseTemp(entry);
+    if (temp.writer == 0 || temp.writer == getpid() || !isOurs(temp.name)) continue;
+    if (kill(temp.writer, 0) == 0 || errno != ESRCH) continue;  // still running (or not ours to ask)
     struct stat st {};
     if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(it->path().c_str());
   }
+}
+
+namespace {
+
+// A writer killed between creating its temporary file and the rename leaves one behind, and nobody
+// else would remove it.
+void RemoveOrphanTempsOf(const fs::path& path) {
+  const std::string name = path.filename().string();
+  if (name.empty()) return;
+  RemoveOrphanTemps(path.parent_path(), [&](std::string_view of) { return of == name; });
 }
 
 }  // namespace
@@ -165,7 +178,7 @@ FileUpdateLock::~FileUpdateLock() {
 }
 
 int ReplaceFile(const fs::path& path, std::string_view content, bool sync) {
-  RemoveOrphanTemps(path);
+  RemoveOrphanTempsOf(path);
   mode_t mode = kNewFileMode;  // less the umask, by open()
   bool keepMode = false;
   struct stat st {};
@@ -174,7 +187,7 @@ int ReplaceFile(const fs::path& path, std::string_view content, bool sync) {
     keepMode = true;
   }
   fs::path temp;
-  const int fd = CreateTemp(path, keepMode ? 0600 : mode, temp);
+  const int fd = CreateTempBeside(path, keepMode ? 0600 : mode, temp);
   if (fd < 0) return errno;
   int error = WriteAll(fd, content);
   if (!error && keepMode && fchmod(fd, mode) != 0) error = errno;

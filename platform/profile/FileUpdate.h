@@ -5,6 +5,7 @@
 // process-wide mutex plus an advisory flock on a lock file beside the file ("<name>.lock").
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -49,6 +50,13 @@ class FileUpdateLock {
 // those of this path whose writer no longer runs (killed before its rename) are removed first.
 // Returns 0 or an errno.
 int ReplaceFile(const std::filesystem::path& path, std::string_view content, bool sync = false);
+// A new temporary file beside `path`, for a writer that renames it into place: "<name>.<pid>-<n>-<n>.tmp",
+// created exclusively (nothing at the name is followed), read-write, with `mode` less the umask.
+// The descriptor (closed on exec), or -1 with errno.
+int CreateTempBeside(const std::filesystem::path& path, unsigned mode, std::filesystem::path& temp);
+// Removes the temporary files in `folder` (as CreateTempBeside names them) of the files whose name
+// `isOurs` accepts and whose writer no longer runs: a writer killed before its rename leaves one.
+void RemoveOrphanTemps(const std::filesystem::path& folder, const std::function<bool(std::string_view name)>& isOurs);
 // Forces the file's data to disk (a missing file is no error). Returns 0 or an errno.
 int SyncFile(const std::filesystem::path& path);
 

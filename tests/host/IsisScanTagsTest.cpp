@@ -55,18 +55,70 @@ TEST(IsisScanTags, SetsTagsFromTheCommandLine) {
   const ProgramRun run =
       RunIsisScan({"--list", "--set", "Brightness=60", "--set=1300=Duplex", "--set", "XResolution=300"});
   EXPECT_EQ(run.exitCode, 0) << run.out;
-  EXPECT_TRUE(Has(run, "set Brightness = \"60\": done")) << run.out;
+  EXPECT_TRUE(Has(run, "set Brightness = \"60\": done, reads 60\n")) << run.out;
+  EXPECT_TRUE(Has(run, "set 1300 = \"Duplex\": done, reads 4 \"Duplex\"\n")) << run.out;
   EXPECT_TRUE(Has(run, "tag 1282 Brightness (long) = 60\n")) << run.out;
   EXPECT_TRUE(Has(run, "tag 1300 ScanType (long) = 4 \"Duplex\"")) << run.out;
   EXPECT_TRUE(Has(run, "tag 282 XResolution (rational) = 300\n")) << run.out;
   EXPECT_TRUE(Has(run, "tag 256 ImageWidth (long) = 2550\n")) << run.out;  // Letter at 300 dpi
 
   const ProgramRun unknown = RunIsisScan({"--list", "--set", "NoSuchTag=1"});
-  EXPECT_EQ(unknown.exitCode, 3) << unknown.out;
+  EXPECT_EQ(unknown.exitCode, 2) << unknown.out;
   EXPECT_TRUE(Has(unknown, "set NoSuchTag: unknown tag")) << unknown.out;
   EXPECT_TRUE(Has(unknown, "close: 0")) << unknown.out;
   const ProgramRun malformed = RunIsisScan({"--list", "--set", "=5"});
   EXPECT_EQ(malformed.exitCode, 2) << malformed.out;
+}
+
+// The line --list prints for a tag ("tag 1282 Brightness (long) = ..."), without its choices.
+std::string TagLine(const ProgramRun& run, const std::string& start) {
+  const size_t at = run.out.find("\n" + start + " ");
+  if (at == std::string::npos) return "";
+  return run.out.substr(at + 1, run.out.find('\n', at + 1) - at - 1);
+}
+
+// A value the driver clamps, ignores or refuses is refused when it is set, both when listing and
+// before a scan, with what the driver would have kept; the tag keeps the value it had.
+TEST(IsisScanTags, AValueTheDriverDoesNotKeepIsRefusedAndTheTagKeepsItsValue) {
+  m470test::TestSysroot root;
+  root.InstallStage();
+  const ProgramRun before = RunIsisScan({"--list"});
+  ASSERT_EQ(before.exitCode, 0) << before.out;
+  struct Case {
+    std::vector<std::string> args;
+    const char* tag;  // its line in the listing
+    const char* kept;  // what the driver would have made of the value
+  };
+  const Case cases[] = {
+      {{"--set", "ScanAhead=abc"}, "tag 1293 ScanAhead", "ScanAhead = \"abc\": refused, the driver does not take it"},
+      {{"--set", "XResolution=99999"}, "tag 282 XResolution",
+       "XResolution = \"99999\": refused, the driver does not take it: it would keep 200"},
+      {{"--resolution", "99999"}, "tag 282 XResolution", "XResolution = \"99999\": refused"},
+      {{"--set", "PageSize=Foo"}, "tag 1294 PageSize",
+       "PageSize = \"Foo\": refused, the driver does not take it: it would keep \"Letter - 8.5 x 11 in\""},
+      {{"--set", "NopageTimeout=2147483648"}, "tag 5361 NopageTimeout",
+       "NopageTimeout = \"2147483648\": refused, the driver does not take it: it would keep 32000"},
+      {{"--brightness", "99999"}, "tag 1282 Brightness",
+       "Brightness = \"99999\": refused, the driver does not take it: it would keep 255"},
+      {{"--set", "40000=1"}, "tag 1282 Brightness", "40000 = \"1\": refused, the driver has no such tag (error -"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::vector<std::string> listing = c.args;
+    listing.insert(listing.begin(), "--list");
+    const ProgramRun listed = RunIsisScan(listing);
+    EXPECT_EQ(listed.exitCode, 2) << listed.out;
+    EXPECT_TRUE(Has(listed, c.kept)) << listed.out;
+    EXPECT_EQ(TagLine(listed, c.tag), TagLine(before, c.tag));
+    EXPECT_FALSE(TagLine(before, c.tag).empty()) << before.out;
+
+    std::vector<std::string> scan = c.args;
+    scan.insert(scan.end(), {"-o", (root.Root() / "page-%03d.tif").string()});
+    const ProgramRun scanned = RunIsisScan(scan);
+    EXPECT_EQ(scanned.exitCode, 2) << scanned.out;
+    EXPECT_TRUE(Has(scanned, c.kept)) << scanned.out;
+    EXPECT_FALSE(Has(scanned, "page 1:")) << scanned.out;
+  }
 }
 
 }  // namespace

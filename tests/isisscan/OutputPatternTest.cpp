@@ -1,12 +1,16 @@
 // The output pattern is the user's text that reaches a formatter: only one integer conversion.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "host/isisscan/ScanOptions.h"
 
 namespace {
 
 using isisscan::FileNameFor;
 using isisscan::PatternProblem;
+using isisscan::SideOfName;
 
 TEST(OutputPattern, TakesExactlyOneIntegerConversion) {
   struct Case {
@@ -38,6 +42,7 @@ TEST(OutputPattern, TakesExactlyOneIntegerConversion) {
     EXPECT_EQ(!PatternProblem(c.pattern).has_value(), c.good);
     if (c.good) {
       EXPECT_EQ(FileNameFor(c.pattern, 3), c.third);
+      EXPECT_EQ(SideOfName(c.pattern, c.third), 3u);
     }
   }
 }
@@ -45,6 +50,27 @@ TEST(OutputPattern, TakesExactlyOneIntegerConversion) {
 TEST(OutputPattern, WideNumbersAreNotCut) {
   EXPECT_EQ(FileNameFor("p%03d.tif", 12345), "p12345.tif");
   EXPECT_EQ(FileNameFor("p%09d.tif", 4294967295u), "p4294967295.tif");
+}
+
+// The names a pattern makes, and only those, lead back to their side.
+TEST(OutputPattern, ANameLeadsBackToItsSide) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    std::optional<uint32_t> side;
+  };
+  const Case cases[] = {
+      {"page-%03d.tif", "page-1234.tif", 1234},   {"page-%03d.tif", "page-01.tif", std::nullopt},
+      {"page-%03d.tif", "page-000.tif", std::nullopt}, {"page-%03d.tif", "page-0012.tif", std::nullopt},
+      {"page-%03d.tif", "page-012.tif.tmp", std::nullopt}, {"page-%03d.tif", "page-12a.tif", std::nullopt},
+      {"page-%d.tif", "page-+5.tif", std::nullopt}, {"page-%d.tif", "page-99999999999.tif", std::nullopt},
+      {"100%%-%4d.tif", "100%-  12.tif", 12},     {"100%%-%4d.tif", "100%%-  12.tif", std::nullopt},
+      {"%d", "7", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " " + c.name);
+    EXPECT_EQ(SideOfName(c.pattern, c.name), c.side);
+  }
 }
 
 }  // namespace

@@ -47,14 +47,16 @@ TEST_F(PageFileTest, AppearsOnlyWhenCommitted) {
     EXPECT_FALSE(fs::exists(target));
   }
   EXPECT_EQ(Names(Dir()), std::vector<std::string>{});
+  const mode_t mask = umask(027);
   PageFile file(target, false);
+  umask(mask);
   Write(file, "a page");
   file.Commit();
   EXPECT_EQ(Contents(target), "a page");
   EXPECT_EQ(Names(Dir()), std::vector<std::string>{"page-001.tif"});
   struct stat st {};
   ASSERT_EQ(stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "0666 less the umask";
 }
 
 TEST_F(PageFileTest, RefusesWhatIsNotAPlainNewFile) {

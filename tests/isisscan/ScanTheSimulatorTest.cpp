@@ -21,6 +21,8 @@
 #include "host/isisscan/ScanOptions.h"
 #include "host/isisscan/Settings.h"
 #include "host/sti/Sti.h"
+#include "platform/process/Process.h"
+#include "platform/time/Clock.h"
 #include "simulator/Simulator.h"
 #include "simulator/scan/TraySheets.h"
 #include "tests/host/IsisScanRun.h"
@@ -109,6 +111,79 @@ TEST_F(ScanInProcess, AHostileFirstNameFeedsNoSheet) {
   EXPECT_EQ(Device().PagesFed(), 0u);
   EXPECT_EQ(Device().SheetsInTray(), 2u);
   EXPECT_FALSE(fs::exists(m_Root.Root() / "elsewhere"));
+}
+
+// Scanning ahead, the driver feeds sheets before their sides are asked for: a refused name of a
+// later side is refused before the first sheet moves, and nothing is written.
+TEST_F(ScanInProcess, ScanningAheadARefusedLaterNameFeedsNoSheet) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& at)> make;
+    std::vector<std::string> more;
+  };
+  const Case cases[] = {
+      {"an existing file", [](const fs::path& at) { std::ofstream(at) << "keep"; }, {}},
+      {"a folder", [](const fs::path& at) { fs::create_directory(at); }, {"--overwrite"}},
+      {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, {}},
+      {"a link", [this](const fs::path& at) { fs::create_symlink(m_Root.Root() / "elsewhere", at); }, {"--overwrite"}},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = m_Out / std::to_string(++run);
+    fs::create_directory(folder);
+    c.make(folder / "page-003.tif");
+    Device().ClearTray();
+    Load("text,sheets=4,paper=a6");
+    std::vector<std::string> args = {"--mode", "gray", "--resolution", "150", "--page-size", "A6",
+                                     "--set", "ScanAhead=1", "-o", (folder / "page-%03d.tif").string()};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    ::testing::internal::CaptureStderr();
+    const BatchSummary summary = Scan(args);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(summary.exit, isisscan::kExitOutput) << said;
+    EXPECT_NE(said.find("page 3 cannot be written to"), std::string::npos) << said;
+    EXPECT_EQ(Device().PagesFed(), 0u);
+    EXPECT_EQ(Device().SheetsInTray(), 4u);
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"page-003.tif"});
+  }
+  EXPECT_FALSE(fs::exists(m_Root.Root() / "elsewhere"));
+  // With a side limit before the refused name, the batch runs.
+  Device().ClearTray();
+  Load("text,sheets=2,paper=a6");
+  EXPECT_EQ(Scan({"--mode", "gray", "--resolution", "150", "--page-size", "A6", "--set", "ScanAhead=1", "--pages",
+                  "2", "-o", (m_Out / "1" / "page-%03d.tif").string()})
+                .exit,
+            isisscan::kExitOk);
+  EXPECT_EQ(Names(m_Out / "1").size(), 3u);
+}
+
+// Scanning ahead with a side limit, the scanner feeds the sheets of those sides and no more: a sheet
+// fed past the limit would be lost, read by no one. The batch's own limit is put back afterwards.
+TEST_F(ScanInProcess, ScanningAheadTheSideLimitFeedsNoSheetPastIt) {
+  struct Case {
+    const char* sides;
+    bool duplex;
+    uint32_t fed;
+  };
+  const Case cases[] = {{"2", false, 2}, {"3", true, 2}, {"1", true, 1}};
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sides) + (c.duplex ? " duplex" : " simplex"));
+    Device().ClearTray();
+    Load("text,sheets=5,paper=a6");
+    const fs::path folder = m_Out / std::to_string(++run);
+    fs::create_directory(folder);
+    const BatchSummary summary =
+        Scan({"--mode", "gray", "--resolution", "150", "--page-size", "A6", c.duplex ? "--duplex" : "--simplex",
+              "--set", "ScanAhead=1", "--pages", c.sides, "-o", (folder / "page-%03d.tif").string()});
+    EXPECT_EQ(summary.exit, isisscan::kExitOk);
+    EXPECT_EQ(summary.sides, static_cast<uint32_t>(std::stoi(c.sides)));
+    EXPECT_EQ(Device().SheetsInTray(), 5u - c.fed);
+    int32_t kept = -1;
+    ASSERT_GE(m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(1404), reinterpret_cast<intptr_t>(&kept)), 0);
+    EXPECT_EQ(kept, 0) << "ScanAheadMaxPages is not put back";
+  }
 }
 
 TEST_F(ScanInProcess, GrayAndColourSimplexAndDuplexBecomeFilesOfTheAnnouncedGeometry) {
@@ -510,6 +585,60 @@ TEST_F(ScanOverSocket, ADeviceThatIsNotReadyIsReportedWithCodeAndText) {
   EXPECT_EQ(run.exitCode, isisscan::kExitError) << run.out;
   EXPECT_TRUE(isistest::Has(run, "error -")) << run.out;
   EXPECT_TRUE(Names(m_Out).empty());
+}
+
+// Pages are made as any new file is: 0666 less the user's umask.
+TEST_F(ScanOverSocket, PagesHaveTheModeTheUmaskLeaves) {
+  ASSERT_TRUE(m_Simulator.Start());
+  for (const mode_t mask : {mode_t{077}, mode_t{022}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    const fs::path folder = m_Out / std::to_string(mask);
+    fs::create_directory(folder);
+    ASSERT_EQ(simtest::RunSimulator({"--clear-tray", "--load=text,paper=a6"}).exitCode, 0);
+    const mode_t old = umask(mask);
+    const isistest::ProgramRun run =
+        isistest::RunIsisScan({"--page-size", "A6", "-o", (folder / "page-%03d.tif").string()});
+    umask(old);
+    ASSERT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
+    struct stat st {};
+    ASSERT_EQ(stat((folder / "page-001.tif").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+  }
+}
+
+// isis-scan killed while it writes a page leaves that page's temporary file; the next run into the
+// same folder removes it (its writer is gone), and leaves alone what is not a leftover of its own.
+TEST_F(ScanOverSocket, TheLeftoverOfARunKilledMidPageIsRemovedByTheNextRun) {
+  ASSERT_TRUE(m_Simulator.Start({"--load=colour,sheets=3"}));
+  auto spawned = platform::process::Process::Spawn(
+      m470test::TestSysroot::StageDir() / "bin" / "isis-scan",
+      {"--mode", "colour", "--resolution", "600", "-o", (m_Out / "page-%03d.tif").string()});
+  ASSERT_TRUE(spawned);
+  platform::process::Process writer = spawned.Take();
+  auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : Names(m_Out)) {
+      if (name.starts_with("page-") && name.ends_with(".tmp")) names.push_back(name);
+    }
+    return names;
+  };
+  // Killed once a page's temporary file is there, before the page is in place.
+  while (leftovers().empty() && writer.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(writer.Terminate(SIGKILL));
+  ASSERT_TRUE(writer.Wait(platform::kInfinite));
+  ASSERT_EQ(leftovers().size(), 1u) << "the run ended before it wrote a page";
+  // Files of other names that look like leftovers of the same dead writer are not the batch's.
+  const std::string dead = std::to_string(writer.Pid());
+  for (const std::string& name : {"notes.txt." + dead + "-0-0.tmp", "page-001.png." + dead + "-0-0.tmp"}) {
+    std::ofstream(m_Out / name) << "not ours";
+  }
+
+  ASSERT_EQ(simtest::RunSimulator({"--clear-tray", "--load=text,paper=a6"}).exitCode, 0);
+  const isistest::ProgramRun run =
+      isistest::RunIsisScan({"--page-size", "A6", "-o", (m_Out / "page-%03d.tif").string(), "--overwrite"});
+  EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"page-001.png." + dead + "-0-0.tmp"});
+  EXPECT_TRUE(fs::exists(m_Out / ("notes.txt." + dead + "-0-0.tmp")));
 }
 
 TEST_F(ScanOverSocket, TheSampleBatchBecomesOneFilePerSide) {
