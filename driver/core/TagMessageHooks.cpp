@@ -321,7 +321,9 @@ bool RestoreFile(MessageHookCall& call) {
 bool ChoiceGetCount(MessageHookCall& call) {
   OxaDriverC& driver = call.driver;
   const uint16_t t = call.TagNumber();
-  if ((IsWindowCount(t) && SingleWindow(driver)) || (t == TAG_DETECT_PAGE_TYPE && NoPageType(driver))) {
+  // An option the driver cannot do yet offers off alone.
+  if ((IsWindowCount(t) && SingleWindow(driver)) || (t == TAG_DETECT_PAGE_TYPE && NoPageType(driver)) ||
+      FindUnbuiltOption(t)) {
     *ValueOut<int16_t>(call) = 1;
     return false;
   }
@@ -339,7 +341,7 @@ bool ChoiceGetLong(MessageHookCall& call) {
     *ValueOut<int32_t>(call) = 1;
     return false;
   }
-  if (t == TAG_DETECT_PAGE_TYPE && NoPageType(driver)) {
+  if ((t == TAG_DETECT_PAGE_TYPE && NoPageType(driver)) || FindUnbuiltOption(t)) {
     *ValueOut<int32_t>(call) = 0;
     return false;
   }

@@ -474,9 +474,9 @@ TEST_F(ScanInProcess, EachSideTellsTheApplicationWhichSideItWas) {
   EXPECT_EQ(afterEachSide, expected);
 }
 
-// Deskew and page-type detection need page work the driver does not have yet: each is refused when
-// it is set, by number and as isis-scan sets it (text), with the code that says so; off is taken,
-// and a batch after the refusals scans as before.
+// Deskew and page-type detection need page work the driver does not have yet: each offers off
+// alone, and is refused when it is set, by number and as isis-scan sets it (text), with the code that
+// says so; off is taken, and a batch after the refusals scans as before.
 TEST_F(ScanInProcess, OptionsWithoutTheirPageWorkAreRefusedWhenSet) {
   struct Case {
     const char* what;
@@ -486,6 +486,12 @@ TEST_F(ScanInProcess, OptionsWithoutTheirPageWorkAreRefusedWhenSet) {
       {"OxaDeskew", 4176}, {"DeskewCompatible", 2166}, {"DetectPageType", 5792}, {"TwainDetectPageType", 1924}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    int16_t choices = 0;
+    int32_t only = -1;
+    EXPECT_GE(m_Host.Send(ZIZ_CHOICE_GET_COUNT, IsisTagArgument(c.number), reinterpret_cast<intptr_t>(&choices)), 0);
+    EXPECT_GE(m_Host.Send(ZIZ_CHOICE_GET_LONG, IsisTagArgument(c.number), reinterpret_cast<intptr_t>(&only)), 0);
+    EXPECT_EQ(choices, 1);
+    EXPECT_EQ(only, 0);
     const int32_t asLong = m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(c.number), 1);
     EXPECT_EQ(IsisErrorCode(asLong), ERR_TAG_NOT_FOUND);
     EXPECT_EQ(isisscan::DriverErrorText(m_Host, asLong), "error -4502: The driver does not support this setting.");
