@@ -81,8 +81,6 @@ int32_t XResolutionDpi(OxaDriverC& driver) {
   return tag ? static_cast<int32_t>(static_cast<long>(tag->GetRat(0))) : 0;
 }
 
-// The margin scanned around the page while the device corrects its skew.
-
 void RequireBaseResolution(const VendorInquiryInfo& info, int line) {
   if (info.BasicXResolution == 0 || info.BasicYResolution == 0) TraceAndThrow(kUnit, line, kErrNoBaseResolution);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Options the driver lists whose page work is not built yet: deskew needs the rotation stage of the
 // page filter, page-type detection the re-sampling pass that reads the sheet a second time. Until
-// then each stays off: an application's value other than 0 is refused when it is set, with
-// kErrOptionNotBuilt ("The driver does not support this setting."), and a batch that finds one on
-// anyway (a settings file restored) is refused at its start, before a sheet is fed.
+// then each stays off: it offers an application off alone, a value other than 0 is refused when it
+// is set, with kErrOptionNotBuilt ("The driver does not support this setting."), and a batch that
+// finds one on anyway (a settings file restored) is refused at its start, before a sheet is fed.
 
 #include <cstdint>
 #include <cstdlib>

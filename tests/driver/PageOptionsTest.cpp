@@ -259,6 +259,19 @@ TEST_F(PageOptions, BlankSkipRunsOnlyForTheFirstWindowsAndOncePerSide) {
   EXPECT_EQ(TraceLines("BlankSkipFunction return lpWindow").size(), 1u);
 }
 
+// Deskew and page-type detection are refused when an application sets them; one left on by a
+// restored settings file ends the batch at its start, before the device is asked for anything.
+TEST_F(PageOptions, ABatchWithAnOptionTheDriverCannotDoYetFeedsNoSheet) {
+  constexpr int32_t kNotSupported = -4502;
+  for (const char* name : {"OxaDeskew", "DetectPageType"}) {
+    SCOPED_TRACE(name);
+    Set(name, 1);
+    EXPECT_EQ(ThrownCode([&] { Driver().ScanBatchStart(0); }), kNotSupported);
+    EXPECT_TRUE(Operations().empty()) << "nothing is asked of the device";
+    Set(name, 0);
+  }
+}
+
 // ---- Jam-less feeding ----
 
 TEST_F(PageOptions, JamLessFeedingReadsTheWholeSheetIntoThePageBuffersAtOnce) {
