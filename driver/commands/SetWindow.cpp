@@ -10,6 +10,7 @@
 #include "driver/commands/SenseTable.h"
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/TraceLog.h"
+#include "driver/core/WindowMargin.h"
 #include "framework/SDKErrors.h"
 #include "framework/tags/SDKTagBaseC.h"
 
@@ -19,7 +20,6 @@ constexpr int32_t kContrastSteps = 7;
 constexpr int32_t kLevelSpan = 254;
 // A margin of 10 mm above the sheet when the size is detected by the device.
 constexpr int32_t kAutoSizeTopMarginMm = 10;
-constexpr int32_t kDeskewMarginMm = 10;
 constexpr int32_t kTextEnhanceDevice = 2;
 constexpr int32_t kTextEnhanceDeviceGamma = 3;
 constexpr int32_t kCompressionJpegTag = 6;
@@ -178,7 +178,7 @@ class WindowBuilder {
       if (autoSize) {
         margin = deskew ? kDeskewMarginMm : TagLong(d, r.MarginTag);
       } else {
-        margin = deskew ? kDeskewMarginMm : 0;
+        margin = WindowMarginMm(d);
       }
       PageScanRect page;
       d.GetScanRect(&page, R, false);

@@ -9,6 +9,7 @@
 #include "driver/commands/SenseTable.h"
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/TraceLog.h"
+#include "driver/core/WindowMargin.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "framework/SDKErrors.h"
 
@@ -79,9 +80,6 @@ int32_t XResolutionDpi(OxaDriverC& driver) {
   const SDKTagBaseC* const tag = driver.FindTagByName("XResolution");
   return tag ? static_cast<int32_t>(static_cast<long>(tag->GetRat(0))) : 0;
 }
-
-// The margin scanned around the page while the device corrects its skew.
-constexpr int32_t kDeskewMarginMm = 10;
 
 void RequireBaseResolution(const VendorInquiryInfo& info, int line) {
   if (info.BasicXResolution == 0 || info.BasicYResolution == 0) TraceAndThrow(kUnit, line, kErrNoBaseResolution);
@@ -162,8 +160,7 @@ int32_t OxaDriverC::GetLineBytes(int32_t resolution, bool unrotated, bool check,
     PageScanRect page;
     GetScanRect(&page, resolution, unrotated);
     PlusArea area{};
-    const int32_t margin = GetLongValueOr(kTagOxaDeskew, 0, 0) != 0 ? kDeskewMarginMm : 0;
-    ImageTerritoryPLUS_Margin(area, page, margin, side, resolution, 0);
+    ImageTerritoryPLUS_Margin(area, page, WindowMarginMm(*this), side, resolution, 0);
     width = area[kImageWidthPLUS];
   }
   return GetSyncFromWidth(width, check, samplesPerPixel, bitsPerSample);

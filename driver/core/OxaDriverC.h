@@ -374,9 +374,6 @@ class OxaDriverC : public OxaDriverBaseC {
   static constexpr int32_t kSizeDetectPolls = 200;
   static constexpr int64_t kSizeDetectPollMs = 200;
 
-  // A queue for the page's items: the scan queue of the engine, or the one a test gives.
-  void SetPageItemSink(SDKQueueC* queue) { m_PageItemSink = queue; }
-
   // ---- Page, window and image-parameter operations (PageOperations.cpp) ----
   // WindowCountFront or WindowCountBack above 1.
   bool IsMultiWindowSelected();
@@ -430,7 +427,7 @@ class OxaDriverC : public OxaDriverBaseC {
   int32_t GetDefaultContrast() const { return pM->m_DefaultContrast; }
   bool CountDownRetry();
   bool GetSkipFlag() const { return pM->m_SkipFlag != 0; }
-  // Hands a page item to the scan queue (dropped, traced, without one).
+  // Hands a page item to the scan queue, for the filter thread.
   void PutPageItem(std::unique_ptr<SDKMsgC> item);
 
   // ---- Scan hooks of the framework's engine (guards in ScanHooks.cpp, bodies in driver/scan/) ----
@@ -952,7 +949,6 @@ class OxaDriverC : public OxaDriverBaseC {
   std::atomic<bool> m_StiUnusable{false};
   int64_t m_StiLockWaitMs = 60000;
   std::vector<std::unique_ptr<platform::MessageThread>> m_StuckStiThreads;
-  SDKQueueC* m_PageItemSink = nullptr;
   // Page filter pipeline: the stage objects per filter index.
   FilterStageCache m_FilterStages;
 };

@@ -274,11 +274,7 @@ bool OxaDriverC::SendIdentityTables() {
 
 void OxaDriverC::PutPageItem(std::unique_ptr<SDKMsgC> item) {
   if (!item) TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
-  if (!m_PageItemSink) {
-    WriteTraceLog("PutPageItem: no scan queue, item dropped");
-    return;
-  }
-  m_PageItemSink->Put(std::move(item));
+  PutBuffer(&ScanQueue(), item);
 }
 
 int32_t OxaDriverC::ReSamplingEnd(bool front) {

@@ -10,6 +10,7 @@
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
+#include "driver/core/WindowMargin.h"
 #include "framework/queue/SDKMsgC.h"
 #include "framework/tags/SDKLocaleScopeC.h"
 
@@ -20,7 +21,6 @@ constexpr int32_t kErrNoMemory = -4500;
 constexpr int32_t kJpeg = 6;
 constexpr int32_t kNoCompression = 1;
 constexpr int32_t kTransferJpegKind = 128;
-constexpr int32_t kDeskewMarginMm = 10;
 constexpr int32_t kBorderModeDevice = 1;
 constexpr int32_t kBorderModeRecord = 3;
 constexpr int32_t kWidthBaseDpi = 600;
@@ -224,7 +224,7 @@ PageRecordPtr BrskDriverC::MakePageParameterRecord() {
   PlusArea window{};
   ImageTerritoryPLUS_Ex(window, rect, 0, 0, false);
   PlusArea area{};
-  ImageTerritoryPLUS_Margin(area, rect, TagOn(*this, "OxaDeskew") ? kDeskewMarginMm : 0, side, 0, 0);
+  ImageTerritoryPLUS_Margin(area, rect, WindowMarginMm(*this), side, 0, 0);
 
   const VendorInquiryInfo info = GetVendorInquiry(false);
   if (info.BasicXResolution == 0 || info.BasicYResolution == 0) TraceAndThrow(kUnit, __LINE__, kErrNoBaseResolution);
@@ -390,7 +390,7 @@ void BrskDriverC::FillPageParams(TIP& tip, bool unrotated, int32_t resolution, b
   PlusArea window{};
   ImageTerritoryPLUS_Ex(window, rect, resolution, 0, unrotated);
   PlusArea area{};
-  ImageTerritoryPLUS_Margin(area, rect, deskew ? kDeskewMarginMm : 0, side, resolution, 0);
+  ImageTerritoryPLUS_Margin(area, rect, WindowMarginMm(*this), side, resolution, 0);
 
   const int32_t xTag = TagDpi(*this, "XResolution");
   const int32_t yTag = TagDpi(*this, "YResolution");

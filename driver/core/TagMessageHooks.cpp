@@ -11,6 +11,7 @@
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/ScanAreaGeometry.h"
 #include "driver/core/TraceLog.h"
+#include "driver/core/UnbuiltOptions.h"
 #include "driver/tags/CatalogueTagC.h"
 #include "driver/tags/TagNumbers.h"
 #include "driver/tags/behaviours/WindowBehaviours.h"
@@ -187,8 +188,19 @@ bool TagRestoreValue(MessageHookCall& call) {
   return true;
 }
 
+// An option whose page work is not built is refused when it is set to anything but off.
+bool RefuseUnbuilt(MessageHookCall& call, const UnbuiltOptionC& option) {
+  WriteTraceLogF("%s: refused, the driver cannot do this option yet", option.name);
+  *call.result = IsisErrorResult(kErrOptionNotBuilt, call.driver.GetModuleId());
+  return false;
+}
+
 bool TagSetAscii(MessageHookCall& call) {
   PageSizeJustSet().store(call.TagNumber() == ISIS_TAG_PAGE_SIZE && call.driver.IsTwainMode());
+  if (const UnbuiltOptionC* option = FindUnbuiltOption(call.TagNumber());
+      option && !IsOffText(reinterpret_cast<const char*>(*call.arg2))) {
+    return RefuseUnbuilt(call, *option);
+  }
   return true;
 }
 
@@ -198,6 +210,7 @@ bool TagSetLong(MessageHookCall& call) {
   const uint16_t t = call.TagNumber();
   const int32_t window = call.High();
   const auto value = static_cast<int32_t>(*call.arg2);
+  if (const UnbuiltOptionC* option = FindUnbuiltOption(t); option && value != 0) return RefuseUnbuilt(call, *option);
   switch (t) {
     case ISIS_TAG_IMAGE_WIDTH:
     case ISIS_TAG_IMAGE_LENGTH: {
@@ -308,7 +321,9 @@ bool RestoreFile(MessageHookCall& call) {
 bool ChoiceGetCount(MessageHookCall& call) {
   OxaDriverC& driver = call.driver;
   const uint16_t t = call.TagNumber();
-  if ((IsWindowCount(t) && SingleWindow(driver)) || (t == TAG_DETECT_PAGE_TYPE && NoPageType(driver))) {
+  // An option the driver cannot do yet offers off alone.
+  if ((IsWindowCount(t) && SingleWindow(driver)) || (t == TAG_DETECT_PAGE_TYPE && NoPageType(driver)) ||
+      FindUnbuiltOption(t)) {
     *ValueOut<int16_t>(call) = 1;
     return false;
   }
@@ -326,7 +341,7 @@ bool ChoiceGetLong(MessageHookCall& call) {
     *ValueOut<int32_t>(call) = 1;
     return false;
   }
-  if (t == TAG_DETECT_PAGE_TYPE && NoPageType(driver)) {
+  if ((t == TAG_DETECT_PAGE_TYPE && NoPageType(driver)) || FindUnbuiltOption(t)) {
     *ValueOut<int32_t>(call) = 0;
     return false;
   }

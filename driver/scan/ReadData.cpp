@@ -10,6 +10,7 @@
 #include "driver/pipeline/JpegStream.h"
 #include "driver/scan/SpineTags.h"
 #include "driver/core/TraceLog.h"
+#include "driver/core/WindowMargin.h"
 #include "framework/SDKErrors.h"
 #include "framework/device/SDKDevC.h"
 
@@ -21,7 +22,6 @@ constexpr int32_t kCompressionNone = 0;
 constexpr int32_t kCompressionJpeg = 6;
 constexpr int32_t kInterleaveOneSide = 4;
 constexpr int32_t kReadPageFrontOnly = 1;
-constexpr int32_t kDeskewMarginMm = 10;
 
 }  // namespace
 
@@ -157,7 +157,7 @@ void OxaDriverC::PatchJpegPageSize(SDKMsgDataBaseC& message) {
   PageScanRect rect;
   GetScanRect(&rect, 0, false);
   PlusArea area{};
-  ImageTerritoryPLUS_Margin(area, rect, TagOn(*this, "OxaDeskew") ? kDeskewMarginMm : 0, front ? 0 : 1, 0, 0);
+  ImageTerritoryPLUS_Margin(area, rect, WindowMarginMm(*this), front ? 0 : 1, 0, 0);
   if (!SetJpegImageSize(message.GetData(), message.GetSize(), area[kImageWidthPLUS], area[kImageLengthPLUS])) {
     WriteTraceLog("SetJpegImageSize: no frame header in the first portion");
   }

@@ -8,6 +8,7 @@
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
+#include "driver/core/UnbuiltOptions.h"
 #include "driver/scan/SpineTags.h"
 #include "driver/dialogs/PixProfileC.h"
 #include "framework/SDKErrors.h"
@@ -173,6 +174,10 @@ void OxaDriverC::InitializeVariables() {
 void OxaDriverC::ScanBatchStartBody(int32_t argument) {
   ScanSpineC& s = pM->m_Spine;
   WriteTraceLog("ScanBatchStart Start");
+  if (const UnbuiltOptionC* option = UnbuiltOptionOn(*this)) {
+    WriteTraceLogF("%s is on, which the driver cannot do yet: no sheet is fed", option->name);
+    TraceAndThrow("ScanBatchStart", __LINE__, kErrOptionNotBuilt);
+  }
   s.m_lCompression = TagLong(*this, "Compression");
   ResetOnParameterChange();
   if (TagLong(*this, "ManualFeedEx") != 0 && pM->m_ManualFeedPanelWait.m_Value != -1) {

@@ -44,13 +44,14 @@ class ScriptedDriver final : public OxaDriverC {
 
 class PageOperationsTest : public pagetest::ModelFixture<ScriptedDriver> {
  protected:
-  PageOperationsTest() { m_Driver.SetPageItemSink(&m_Queue); }
-
-  // The items queued so far: {tag, value} of each long tag (unwrapped from its pointer item).
+  // The items put into the scan queue so far: {tag, value} of each long tag (unwrapped from its
+  // pointer item).
   std::vector<std::pair<int32_t, intptr_t>> Items() {
     std::vector<std::pair<int32_t, intptr_t>> items;
-    while (!m_Queue.IsEmpty()) {
-      std::unique_ptr<SDKMsgC> item = m_Queue.Get(0, nullptr, 0);
+    SDKQueueC& queue = m_Driver.ScanQueue();
+    while (!queue.IsEmpty()) {
+      std::unique_ptr<SDKMsgC> item = queue.Get(0, nullptr, 0);
+      if (!item) break;
       const SDKMsgC* inner = item.get();
       if (const auto* pointer = dynamic_cast<const OxaMsgPointerC*>(inner)) inner = pointer->Item();
       if (const auto* deskew = dynamic_cast<const DeskewInfoMsgC*>(inner)) {
@@ -61,8 +62,6 @@ class PageOperationsTest : public pagetest::ModelFixture<ScriptedDriver> {
     }
     return items;
   }
-
-  SDKQueueC m_Queue;
 };
 
 using ItemList = std::vector<std::pair<int32_t, intptr_t>>;

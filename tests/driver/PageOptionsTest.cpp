@@ -243,7 +243,7 @@ TEST_F(PageOptions, APreScanWithoutAScanPanelIsTurnedOffForTheBatch) {
   EXPECT_EQ(TraceLines("PreScanFunction Start").size(), 1u);
 }
 
-TEST_F(PageOptions, BlankSkipRunsOnlyForTheFirstWindowsAndKeepsAPageItCannotTest) {
+TEST_F(PageOptions, BlankSkipRunsOnlyForTheFirstWindowsAndOncePerSide) {
   SetTraceLogMode(kTraceLogReopen);
   Set("TagReadPage", 4);
   Set("WindowCountFront", 2);
@@ -251,21 +251,25 @@ TEST_F(PageOptions, BlankSkipRunsOnlyForTheFirstWindowsAndKeepsAPageItCannotTest
   Driver().BlankSkipFunction(3);
   EXPECT_TRUE(TraceLines("BlankSkipFunction Start").empty());
   Set("Window", 1);
-  State().m_BlankPage = true;
   Driver().BlankSkipFunction(3);
-  EXPECT_FALSE(State().m_BlankPage);
+  EXPECT_EQ(TraceLines("BlankSkipFunction Start").size(), 1u);
   EXPECT_EQ(Members().m_BlankSkip[0].Done, 1);
   // The side was tested: the next window of the sheet does not test it again.
   Driver().BlankSkipFunction(3);
   EXPECT_EQ(TraceLines("BlankSkipFunction return lpWindow").size(), 1u);
 }
 
-TEST_F(PageOptions, OptionsThatNeedARescannedImageLeaveThePageAsItWasRead) {
-  Set("TagSpreadSize", 1);
-  EXPECT_FALSE(Driver().SpreadSizeMain(3, nullptr, false));
-  EXPECT_FALSE(Driver().MultiScanMain(nullptr, false));
-  EXPECT_FALSE(Driver().ReScanNotice(nullptr, 200, 1));
-  EXPECT_TRUE(Operations().empty()) << "nothing is asked of the device";
+// Deskew and page-type detection are refused when an application sets them; one left on by a
+// restored settings file ends the batch at its start, before the device is asked for anything.
+TEST_F(PageOptions, ABatchWithAnOptionTheDriverCannotDoYetFeedsNoSheet) {
+  constexpr int32_t kNotSupported = -4502;
+  for (const char* name : {"OxaDeskew", "DetectPageType"}) {
+    SCOPED_TRACE(name);
+    Set(name, 1);
+    EXPECT_EQ(ThrownCode([&] { Driver().ScanBatchStart(0); }), kNotSupported);
+    EXPECT_TRUE(Operations().empty()) << "nothing is asked of the device";
+    Set(name, 0);
+  }
 }
 
 // ---- Jam-less feeding ----

@@ -160,7 +160,8 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   m_Driver.GetScanRect(&rect, 0, false);
   PlusArea window{}, area{};
   m_Driver.ImageTerritoryPLUS_Ex(window, rect, 0, 0, false);
-  m_Driver.ImageTerritoryPLUS_Margin(area, rect, 0, 0, 0, 0);
+  // The device's window grows by the margin, as the page the application is told of does.
+  m_Driver.ImageTerritoryPLUS_Margin(area, rect, 5, 0, 0, 0);
   ASSERT_GT(area[kImageWidthPLUS], 0);
 
   // Word by word, in the record's order (pointer words by what they point to).

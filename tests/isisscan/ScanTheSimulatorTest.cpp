@@ -526,6 +526,105 @@ TEST_F(ScanInProcess, ErrorsOfTheVirtualScannerPrintTheirCodeAndText) {
   }
 }
 
+// Every side's end reaches the application: the filter thread hands the driver's LastPageSide on,
+// 0 after the front and 1 after the back of a duplex sheet.
+TEST_F(ScanInProcess, EachSideTellsTheApplicationWhichSideItWas) {
+  constexpr uint16_t kLastPageSide = 1791;
+  Load("text,sheets=2,paper=a6");
+  auto told = [&] {
+    std::vector<intptr_t> values;
+    for (const isis::NextModule::Message& m : m_Host.Next().Messages()) {
+      if (m.message == ZIZ_TAG_SET_LONG && static_cast<uint16_t>(m.arg1) == kLastPageSide) values.push_back(m.arg2);
+    }
+    return values;
+  };
+  std::vector<std::vector<intptr_t>> afterEachSide;
+  const BatchSummary summary =
+      Scan({"--mode", "gray", "--resolution", "150", "--duplex", "--page-size", "A6", "-o",
+            (m_Out / "page-%03d.png").string()},
+           [&](uint32_t) { afterEachSide.push_back(told()); });
+  ASSERT_EQ(summary.exit, isisscan::kExitOk);
+  ASSERT_EQ(summary.sides, 4u);
+  const std::vector<std::vector<intptr_t>> expected = {{0}, {0, 1}, {0, 1, 0}, {0, 1, 0, 1}};
+  EXPECT_EQ(afterEachSide, expected);
+}
+
+// Deskew and page-type detection need page work the driver does not have yet: each offers off
+// alone, and is refused when it is set, by number and as isis-scan sets it (text), with the code that
+// says so; off is taken, and a batch after the refusals scans as before.
+TEST_F(ScanInProcess, OptionsWithoutTheirPageWorkAreRefusedWhenSet) {
+  struct Case {
+    const char* what;
+    uint16_t number;
+  };
+  const Case cases[] = {
+      {"OxaDeskew", 4176}, {"DeskewCompatible", 2166}, {"DetectPageType", 5792}, {"TwainDetectPageType", 1924}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int16_t choices = 0;
+    int32_t only = -1;
+    EXPECT_GE(m_Host.Send(ZIZ_CHOICE_GET_COUNT, IsisTagArgument(c.number), reinterpret_cast<intptr_t>(&choices)), 0);
+    EXPECT_GE(m_Host.Send(ZIZ_CHOICE_GET_LONG, IsisTagArgument(c.number), reinterpret_cast<intptr_t>(&only)), 0);
+    EXPECT_EQ(choices, 1);
+    EXPECT_EQ(only, 0);
+    const int32_t asLong = m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(c.number), 1);
+    EXPECT_EQ(IsisErrorCode(asLong), ERR_TAG_NOT_FOUND);
+    EXPECT_EQ(isisscan::DriverErrorText(m_Host, asLong), "error -4502: The driver does not support this setting.");
+    EXPECT_EQ(IsisErrorCode(m_Host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(c.number),
+                                        reinterpret_cast<intptr_t>("1"))),
+              ERR_TAG_NOT_FOUND);
+    int32_t value = -1;
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(c.number), reinterpret_cast<intptr_t>(&value)), 0);
+    EXPECT_EQ(value, 0);
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(c.number), 0), 0);
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(c.number), reinterpret_cast<intptr_t>("0")), 0);
+  }
+  const ScanOptions refused = Options({"--set", "4176=1", "--set", "5792=1"});
+  EXPECT_FALSE(isisscan::ApplySettings(m_Host, refused.settings, false));
+  Load("text,sheets=2,paper=a6");
+  const BatchSummary summary =
+      Scan({"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o", (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  EXPECT_EQ(summary.sides, 2u);
+}
+
+// A margin around the page: the device scans it and the file holds what the driver announced, the
+// page widened by Marginmm x dpi x 10 / 254 (cut) on each side (narrowed for a negative margin).
+// The A6 sheet lies centred in the A6 area, so with a positive margin the backing shows left of it.
+TEST_F(ScanInProcess, AMarginWidensThePageTheDeviceScans) {
+  constexpr int kDpi = 150;
+  const int32_t a6Width = 620, a6Length = 874;  // the A6 area at 150 dpi, as the driver cuts it
+  int run = 0;
+  for (const int32_t mm : {5, -3}) {
+    SCOPED_TRACE(mm);
+    const fs::path folder = m_Out / std::to_string(++run);
+    fs::create_directory(folder);
+    Device().ClearTray();
+    Load("text,paper=a6");
+    const int32_t margin = mm * kDpi * 10 / 254;
+    const BatchSummary summary =
+        Scan({"--mode", "gray", "--resolution", std::to_string(kDpi), "--page-size", "A6", "--set", "5316=1", "--set",
+              "5317=" + std::to_string(mm), "-o", (folder / "page-%03d.png").string()});
+    ASSERT_EQ(summary.exit, isisscan::kExitOk);
+    ASSERT_EQ(summary.sides, 1u);
+    const scantest::ReadBack back = scantest::ReadImage(folder / "page-001.png");
+    ASSERT_TRUE(back.ok) << back.problem;
+    EXPECT_EQ(back.width, static_cast<uint32_t>(a6Width + 2 * margin));
+    EXPECT_EQ(back.length, static_cast<uint32_t>(a6Length + 2 * margin));
+    if (margin <= 0) continue;
+    // Along the middle line: backing for the margin, then the sheet.
+    const uint32_t y = back.length / 2;
+    auto mean = [&](uint32_t x0, uint32_t x1) {
+      double sum = 0;
+      for (uint32_t x = x0; x < x1; ++x) sum += back.At(x, y);
+      return sum / (x1 - x0);
+    };
+    const double backing = mean(0, static_cast<uint32_t>(margin) - 4);
+    const double paper = mean(static_cast<uint32_t>(margin) + 4, static_cast<uint32_t>(margin) + 12);
+    EXPECT_GT(paper - backing, 30) << "backing " << backing << ", paper " << paper;
+  }
+}
+
 // ---- over the simulator program's socket ----
 
 class ScanOverSocket : public ::testing::Test {
