@@ -21,7 +21,7 @@ TEST_F(StdTagTest, AValueOutsideTheChoicesIsShownAsStoredAndUsedAsTheDefault) {
 // A resolution the device cannot give would scan at the default without a word: it is refused when
 // it is set, on either axis, and the resolution stays.
 TEST_F(StdTagTest, AResolutionOutsideTheChoicesIsRefused) {
-  for (const SDKRatC dpi : {SDKRatC(325), SDKRatC(100), SDKRatC(1200), SDKRatC(401, 2)}) {
+  for (const SDKRatC& dpi : {SDKRatC(325), SDKRatC(100), SDKRatC(1200), SDKRatC(401, 2)}) {
     EXPECT_EQ(m470test::ThrownCode([&] { Tags().m_XResolution.SetRat(0, dpi); }), ERR_BAD_ARGUMENT);
     EXPECT_EQ(m470test::ThrownCode([&] { Tags().m_YResolution.SetRat(0, dpi); }), ERR_BAD_ARGUMENT);
     EXPECT_EQ(Tags().m_XResolution.GetRat(0), SDKRatC(200));
