@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "simulator/Device.h"
+#include "simulator/Identity.h"
 #include "wire/Bytes.h"
 
 namespace m470sim {
@@ -32,6 +33,7 @@ constexpr uint8_t kDataType86 = 0x86;
 constexpr uint32_t kDataType86Max = 0x10000;  // no content of the model's: only bounded zeros
 constexpr uint8_t kUnitsPageCode = 0x03;
 constexpr size_t kUnitsPageSize = 12;
+constexpr uint16_t kDefaultUnitsDivisor = 1200;
 
 // Data-in of at most `allocation` bytes.
 template <class Bytes>
@@ -196,11 +198,18 @@ Device::Result Device::Read10(const Request& r, std::vector<uint8_t>& dataIn) {
       } else if (id != kMarginsIdentification) {
         return IllegalField();
       }
+      // Scripted at the basic resolution, answered in the unit the driver told the device; a
+      // length of -1 (not measured) stays what it says.
+      const OpticalLimits limits;
+      const int64_t mud = m_UnitsDivisor != 0 ? m_UnitsDivisor : kDefaultUnitsDivisor;
+      const auto told = [&](int32_t value, uint16_t basic) {
+        return value == -1 ? value : static_cast<int32_t>(int64_t{value} * mud / basic);
+      };
       page.assign(kMarginsSize, 0);
-      wire::StoreBE32(&page[0], static_cast<uint32_t>(area.x));
-      wire::StoreBE32(&page[4], static_cast<uint32_t>(area.y));
-      wire::StoreBE32(&page[8], static_cast<uint32_t>(area.width));
-      wire::StoreBE32(&page[12], static_cast<uint32_t>(area.length));
+      wire::StoreBE32(&page[0], static_cast<uint32_t>(told(area.x, limits.basicX)));
+      wire::StoreBE32(&page[4], static_cast<uint32_t>(told(area.y, limits.basicY)));
+      wire::StoreBE32(&page[8], static_cast<uint32_t>(told(area.width, limits.basicX)));
+      wire::StoreBE32(&page[12], static_cast<uint32_t>(told(area.length, limits.basicY)));
       break;
     }
     case kDataType86:

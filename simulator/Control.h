@@ -38,7 +38,8 @@ struct DeviceStatus {
   uint32_t commands = 0;  // received since start
 };
 
-// What the device measured of the sheet it scanned, in units of its basic resolution: the
+// What the device measured of the sheet it scanned, in units of its basic resolution (answered in
+// the unit of the last MODE SELECT, as every position the device reports): the
 // document's area (answered as not yet measured, width 0, for the first `pendingPolls` reads),
 // the reference area that bounds it, and the margins around the document (left, top, right,
 // bottom in the four fields).

@@ -88,11 +88,14 @@ int32_t WindowLineBytes(int32_t pixels, int32_t bitsPerPixel, int32_t compositio
 
 // ---- MODE SELECT ----
 
+// The device answers every position in the unit it was told last: the member block keeps it.
 int32_t OxaDriverC::ModeSelect() {
   ModeSelectCDB cdb;
   ModeSelectUnitsPage page;
-  page.Set(ModeSelectUnitsPage::MeasurementUnitDivisor, Word(TagDpi(*this, "XResolution")) & 0xFFFFu);
+  const int32_t unit = static_cast<int32_t>(Word(TagDpi(*this, "XResolution")) & 0xFFFFu);
+  page.Set(ModeSelectUnitsPage::MeasurementUnitDivisor, static_cast<uint32_t>(unit));
   ExecWrite(&cdb, static_cast<const SDKCmdC*>(&page), kUnitsPageLength);
+  pM->m_BaseUnit = unit;
   WriteTraceLog("ModeSelect");
   return 0;
 }
@@ -100,8 +103,10 @@ int32_t OxaDriverC::ModeSelect() {
 int32_t BrskDriverC::ModeSelect() {
   ModeSelectCDB cdb;
   ModeSelectUnitsPage page;
-  page.Set(ModeSelectUnitsPage::MeasurementUnitDivisor, Word(GetBaseUnit()) & 0xFFFFu);
+  const int32_t unit = static_cast<int32_t>(Word(GetBaseUnit()) & 0xFFFFu);
+  page.Set(ModeSelectUnitsPage::MeasurementUnitDivisor, static_cast<uint32_t>(unit));
   ExecWrite(&cdb, static_cast<const SDKCmdC*>(&page), kUnitsPageLength);
+  pM->m_BaseUnit = unit;
   WriteTraceLog("ModeSelect");
   return 0;
 }

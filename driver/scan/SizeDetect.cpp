@@ -28,6 +28,14 @@ struct ScanWindowC {
 
 SDKRatC Over(int64_t value, int64_t base) { return SDKRatC(static_cast<long>(value), static_cast<long>(base)); }
 
+// The device reports positions in the unit the driver told it, which need not be its basic
+// resolution: the vendor page's 600 would read a 1200-unit report twice its size.
+int64_t ReportUnit(OxaDriverC& driver) {
+  const int64_t unit = driver.Members()->m_BaseUnit;
+  if (unit <= 0) TraceAndThrow(kUnit, __LINE__, kErrNoResolution);
+  return unit;
+}
+
 }  // namespace
 
 std::array<uint8_t, 10> SizeDetectCdb(uint16_t identification) {
@@ -73,8 +81,7 @@ DetectedSizeC OxaDriverC::SizeDetect(bool front) {
   DriverMembersC& m = *pM;
   const ScanWindowC window = CurrentScanWindow(*this);
   const VendorInquiryInfo info = GetVendorInquiry(false);
-  const int64_t base = info.BasicXResolution;
-  if (base <= 0) TraceAndThrow(kUnit, __LINE__, kErrNoResolution);
+  const int64_t base = ReportUnit(*this);
   DetectedSizeC out;
   m.m_HardPaperSizeDetect = {};
 
@@ -89,14 +96,17 @@ DetectedSizeC OxaDriverC::SizeDetect(bool front) {
     area = {0, 0, static_cast<int32_t>(window.Width * base / window.XResolution),
             static_cast<int32_t>(window.Length * base / window.YResolution)};
   }
-  // A report without a usable extent takes the device's whole window.
-  const int32_t fallbackWidth = m.m_SizeFallbackWidth > 0 ? m.m_SizeFallbackWidth : static_cast<int32_t>(info.WindowWidth);
-  const int32_t fallbackLength =
-      m.m_SizeFallbackLength > 0 ? m.m_SizeFallbackLength : static_cast<int32_t>(info.WindowLength);
+  // A report without a usable extent takes the device's whole window (the vendor page gives it at
+  // the basic resolution).
+  auto inUnits = [&](uint32_t extent, uint16_t basic) {
+    if (basic == 0) TraceAndThrow(kUnit, __LINE__, kErrNoResolution);
+    return static_cast<int32_t>(int64_t{extent} * base / basic);
+  };
   auto usable = [&](SizeAreaC& a, int line) {
     if (a.Width > 0 && a.Length > 0) return;
     TraceThrow(kUnit, line, ZIZ_ERR_SOFTWARE);
-    a = {0, 0, fallbackWidth, fallbackLength};
+    a = {0, 0, m.m_SizeFallbackWidth > 0 ? m.m_SizeFallbackWidth : inUnits(info.WindowWidth, info.BasicXResolution),
+         m.m_SizeFallbackLength > 0 ? m.m_SizeFallbackLength : inUnits(info.WindowLength, info.BasicYResolution)};
   };
   usable(area, __LINE__);
   SizeAreaC reference = ReadSizeArea(*this, kSizeDetectReference);
@@ -152,8 +162,7 @@ void OxaDriverC::ReadMarginData() {
   DriverMembersC& m = *pM;
   m.m_LastDetectedSize = {};
   m.m_HardPaperSizeDetect = {};
-  const int64_t base = GetVendorInquiry(false).BasicXResolution;
-  if (base <= 0) TraceAndThrow(kUnit, __LINE__, kErrNoResolution);
+  const int64_t base = ReportUnit(*this);
   const SizeAreaC margins = ReadSizeArea(*this, kSizeDetectMargins);
   m.m_HardPaperSizeDetect = {Over(margins.X, base), Over(margins.Y, base), Over(margins.Width, base),
                              Over(margins.Length, base)};

@@ -1,6 +1,8 @@
 #pragma once
 // The device's measurement of the sheet it scanned: READ data type 0x80 with 16 bytes of four
-// big-endian 32-bit values in the device's basic-resolution units. Identification 0 answers the
+// big-endian 32-bit values in the unit the driver told the device (its MODE SELECT's measurement
+// unit divisor, the member block's base unit), not the vendor page's basic resolution.
+// Identification 0 answers the
 // document's area {x, y, width, length} (width 0, or length -1, while it is not yet measured),
 // 101 the reference area that bounds it, 1 the margins {left, top, right, bottom}.
 //

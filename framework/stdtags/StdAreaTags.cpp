@@ -82,6 +82,27 @@ SDKRatC ResolutionOf(const SDKDriverBaseC& driver, int32_t axis) {
   return r;
 }
 
+// Whether a resolution is one the device gives: a scan at any other would come out at the default
+// resolution without a word, so a setter refuses it.
+bool Offered(const SDKChoicePtrC& choices, const SDKRatC& value) {
+  if (!choices) return true;
+  const uint32_t flags = choices->GetFlags();
+  if (flags & SDK_CHOICE_RANGE) {
+    const SDKRatC first = choices->GetRat(SDK_CHOICE_FIRST), step = choices->GetRat(SDK_CHOICE_STEP);
+    if (value < first || value > choices->GetRat(SDK_CHOICE_LAST)) return false;
+    if (step.m_Num == 0) return true;
+    const SDKRatC steps = (value - first) / step;
+    return steps == SDKRatC(static_cast<long>(steps));
+  }
+  if (flags & SDK_CHOICE_LIST) {
+    for (int32_t k = 0; k < choices->GetCount(); ++k) {
+      if (choices->GetRat(k) == value) return true;
+    }
+    return false;
+  }
+  return true;
+}
+
 // The resolution set of the current image type for one axis.
 const SDKResolutionSetC& ResolutionSet(SDKDriverBaseC& driver, bool y) {
   const int32_t type = std::clamp(driver.GetImageType(), 0, 2);
@@ -196,6 +217,7 @@ void SDKStdXResolutionC::SetRat(int32_t i, const SDKRatC& value) {
     bool& flag;
     ~Clear() { flag = false; }
   } clear{m_Setting};
+  if (IsAvailable() && !Offered(GetChoices(), value)) IsisThrow(ERR_BAD_ARGUMENT);
   SDKTagRatC::SetRat(i, value);
   if (SDKTagBaseC* y = Tag(kYResolution)) y->SetRat(i, value);
   if (LongOf(kUseOldAffects, 0) != 0) Driver().ResetAreaTags();
@@ -219,6 +241,7 @@ SDKRatC SDKStdYResolutionC::GetRat(int32_t i) const {
 }
 
 void SDKStdYResolutionC::SetRat(int32_t i, const SDKRatC& value) {
+  if (IsAvailable() && !Offered(GetChoices(), value)) IsisThrow(ERR_BAD_ARGUMENT);
   SDKTagRatC::SetRat(i, value);
   if (FollowsX()) {
     if (SDKTagBaseC* x = Tag(kXResolution)) x->SetRat(i, value);

@@ -19,12 +19,30 @@ constexpr size_t kMinPoints = 16;
 constexpr double kMinSpread = 32.0;        // pixels an edge must cover to count
 constexpr size_t kSlopeStride = 16;
 constexpr size_t kReserveCap = 1u << 16;
+// Which way is out of the sheet for each profile: a smaller offset above the top and left of the
+// left edge, a larger one below the bottom and right of the right edge.
+constexpr int kOutward[4] = {-1, +1, -1, +1};
 
-// The points of one profile: r = a + sign x t x s, with t the page's slope.
+// The points of one profile: r = a + sign x t x s, with t the page's slope; s and r in square units
+// (see Pitch), pitch the step of s from one sample to the next.
 struct Profile {
   std::vector<double> s, r;
   int sign;
+  double pitch;
 };
+
+// One pixel of each axis in a common square unit, the pixel of the coarser axis: a sheet's edges
+// share one slope only where a pixel is as high as it is wide (the device gives 300 x 200 for a
+// 200 dpi scan).
+struct Pitch {
+  double x = 1, y = 1;
+};
+
+Pitch SquarePitch(uint32_t xres, uint32_t yres) {
+  if (xres == 0 || yres == 0 || xres == yres) return {};
+  const double coarse = std::min(xres, yres);
+  return Pitch{coarse / xres, coarse / yres};
+}
 
 struct EdgeLine {
   bool found = false;
@@ -40,12 +58,14 @@ double Median(std::vector<double>& v) {
   return *mid;
 }
 
-Profile ColumnProfile(const std::vector<float>& values, int sign) {
-  Profile p{.s = {}, .r = {}, .sign = sign};
+// Profiles 0 and 1 run along x (sign +1), 2 and 3 along y (sign -1).
+Profile ColumnProfile(const std::vector<float>& values, int sign, const Pitch& pitch) {
+  const double along = sign > 0 ? pitch.x : pitch.y, across = sign > 0 ? pitch.y : pitch.x;
+  Profile p{.s = {}, .r = {}, .sign = sign, .pitch = along};
   for (size_t i = 0; i < values.size(); ++i) {
     if (values[i] >= 0) {  // NaN (none) and negatives (touching the border) stay out
-      p.s.push_back(static_cast<double>(i) + 0.5);
-      p.r.push_back(values[i]);
+      p.s.push_back((static_cast<double>(i) + 0.5) * along);
+      p.r.push_back(values[i] * across);
     }
   }
   return p;
@@ -55,7 +75,7 @@ void LocalSlopes(const Profile& p, std::vector<double>& out) {
   for (size_t i = 0; i + kSlopeStride < p.s.size(); ++i) {
     const size_t j = i + kSlopeStride;
     const double ds = p.s[j] - p.s[i];
-    if (ds > 2.0 * kSlopeStride) continue;  // a gap: the points need not lie on one edge
+    if (ds > 2.0 * kSlopeStride * p.pitch) continue;  // a gap: the points need not lie on one edge
     const double slope = p.sign * (p.r[j] - p.r[i]) / ds;
     if (std::fabs(slope) < kMaxSlope) out.push_back(slope);
   }
@@ -85,28 +105,51 @@ bool FitLine(const Profile& p, const std::vector<size_t>& points, double& a, dou
   return true;
 }
 
-EdgeLine FitEdge(const Profile& p, double t0) {
-  EdgeLine edge;
-  if (p.s.size() < kMinPoints) return edge;
-  std::vector<double> offsets(p.s.size());
-  for (size_t i = 0; i < p.s.size(); ++i) offsets[i] = p.r[i] - p.sign * t0 * p.s[i];
-  std::vector<double> sorted = offsets;
-  const double median = Median(sorted);
+// The line through the points whose offset lies within kCoarseBand of `centre`, refined once.
+bool FitAround(const Profile& p, const std::vector<double>& offsets, double centre, EdgeLine& edge) {
   std::vector<size_t> chosen;
   for (size_t i = 0; i < offsets.size(); ++i) {
-    if (std::fabs(offsets[i] - median) < kCoarseBand) chosen.push_back(i);
+    if (std::fabs(offsets[i] - centre) < kCoarseBand) chosen.push_back(i);
   }
   double a = 0, b = 0, spread = 0;
-  if (!FitLine(p, chosen, a, b, spread)) return edge;
+  if (!FitLine(p, chosen, a, b, spread)) return false;
   std::vector<size_t> fine;
   for (size_t i : chosen) {
     if (std::fabs(p.r[i] - a - b * p.s[i]) < kFineBand) fine.push_back(i);
   }
-  if (!FitLine(p, fine, a, b, spread)) return edge;
+  if (!FitLine(p, fine, a, b, spread)) return false;
   edge.found = true;
   edge.slope = p.sign * b;
   edge.weight = spread;
   edge.inliers = std::move(fine);
+  return true;
+}
+
+// The sheet is convex on a darker backing, so every point of a profile lies on its edge or inside
+// it: the edge is the outermost line of points that holds one, however few of the profile's points
+// it has. (The line most points agree on can be a dark band's inner border along the sheet, with
+// the sheet's own edge showing only for a stretch.) `outward` is -1 where outside means a smaller
+// offset (top, left), +1 where it means a larger one.
+EdgeLine FitEdge(const Profile& p, double t0, int outward) {
+  EdgeLine edge;
+  if (p.s.size() < kMinPoints) return edge;
+  std::vector<double> offsets(p.s.size());
+  for (size_t i = 0; i < p.s.size(); ++i) offsets[i] = p.r[i] - p.sign * t0 * p.s[i];
+  // Depths inward from the outermost point, sorted.
+  std::vector<double> depth(offsets.size());
+  for (size_t i = 0; i < offsets.size(); ++i) depth[i] = -outward * offsets[i];
+  std::sort(depth.begin(), depth.end());
+  for (size_t i = 0; i + kMinPoints <= depth.size();) {
+    const auto end = std::upper_bound(depth.begin() + static_cast<std::ptrdiff_t>(i), depth.end(),
+                                      depth[i] + 2 * kCoarseBand);
+    const auto j = static_cast<size_t>(end - depth.begin());
+    if (j - i < kMinPoints) {
+      ++i;
+      continue;
+    }
+    if (FitAround(p, offsets, -outward * depth[i + (j - i) / 2], edge)) return edge;
+    i = j;
+  }
   return edge;
 }
 
@@ -148,7 +191,6 @@ size_t Overstepping(const Profile& p, const EdgeLine& points, const EdgeLine& li
 
 bool DropOverstepped(const Profile (&profiles)[4], EdgeLine (&edges)[4], double t) {
   constexpr size_t kTolerated = 2;
-  constexpr int kOutward[4] = {-1, +1, -1, +1};  // above the top, below the bottom, left, right
   bool dropped[4] = {};
   for (int line = 0; line < 4; ++line) {
     if (!edges[line].found) continue;
@@ -182,10 +224,11 @@ Corner Cross(double ah, double mh, double av, double nv) {
   return Corner{x, y};
 }
 
-RorUzPoint SlantOf(double t) {
-  const double n = std::sqrt(1.0 + t * t);
-  return RorUzPoint{static_cast<int32_t>(std::lround(kSlantVectorLength / n)),
-                    static_cast<int32_t>(std::lround(kSlantVectorLength * t / n))};
+// The top edge's direction (1, t) in square units, as pixels of the image.
+RorUzPoint SlantOf(double t, const Pitch& pitch) {
+  const double x = 1.0 / pitch.x, y = t / pitch.y, n = std::hypot(x, y);
+  return RorUzPoint{static_cast<int32_t>(std::lround(kSlantVectorLength * x / n)),
+                    static_cast<int32_t>(std::lround(kSlantVectorLength * y / n))};
 }
 
 // The pixel-aligned rectangle that holds the corners, cut to the image.
@@ -225,7 +268,8 @@ SideResult FromDevice(const DeviceMeasure& device, uint32_t width, uint32_t line
 
 }  // namespace
 
-EdgeTracker::EdgeTracker(uint32_t width, uint32_t lengthHint) : m_Width(width) {
+EdgeTracker::EdgeTracker(uint32_t width, uint32_t lengthHint, uint32_t xres, uint32_t yres)
+    : m_Width(width), m_XRes(xres), m_YRes(yres) {
   m_Left.reserve(std::min<size_t>(lengthHint, kReserveCap));
   m_Right.reserve(std::min<size_t>(lengthHint, kReserveCap));
 }
@@ -306,32 +350,35 @@ SideResult EdgeTracker::Compute(const DeviceMeasure& device) const {
   for (uint32_t x = 0; x < m_Width; ++x) {
     if (m_Previous[x] > m_Threshold) bottom[x] = -1.0f;  // the sheet goes on past the last line
   }
-  const Profile profiles[4] = {ColumnProfile(m_Top, +1), ColumnProfile(bottom, +1), ColumnProfile(m_Left, -1),
-                               ColumnProfile(m_Right, -1)};
+  const Pitch pitch = SquarePitch(m_XRes, m_YRes);
+  const Profile profiles[4] = {ColumnProfile(m_Top, +1, pitch), ColumnProfile(bottom, +1, pitch),
+                               ColumnProfile(m_Left, -1, pitch), ColumnProfile(m_Right, -1, pitch)};
   std::vector<double> slopes;
   for (const Profile& p : profiles) LocalSlopes(p, slopes);
   const double t0 = slopes.empty() ? 0.0 : Median(slopes);
 
   EdgeLine edges[4];
-  for (int e = 0; e < 4; ++e) edges[e] = FitEdge(profiles[e], t0);
+  for (int e = 0; e < 4; ++e) edges[e] = FitEdge(profiles[e], t0, kOutward[e]);
   double t = CommonSlope(profiles, edges);
   // Text near the image's first or last line ends strokes along a line parallel to the sheet: an
   // edge that the other edges' points overstep is such a line, not the sheet's edge.
   if (DropOverstepped(profiles, edges, t)) t = CommonSlope(profiles, edges);
   const bool across = edges[0].found || edges[1].found, along = edges[2].found || edges[3].found;
   if (!across || !along) return FromDevice(device, m_Width, m_Lines);
-  // Lines y = a + m x (top, bottom) and x = a + n y (left, right); the border where an edge is missing.
+  // Lines y = a + m x (top, bottom) and x = a + n y (left, right) in square units; the border where
+  // an edge is missing.
   const double top = edges[0].found ? edges[0].offset : 0.0, mTop = edges[0].found ? t : 0.0;
-  const double bot = edges[1].found ? edges[1].offset : static_cast<double>(m_Lines), mBot = edges[1].found ? t : 0.0;
+  const double bot = edges[1].found ? edges[1].offset : m_Lines * pitch.y, mBot = edges[1].found ? t : 0.0;
   const double lft = edges[2].found ? edges[2].offset : 0.0, nLft = edges[2].found ? -t : 0.0;
-  const double rgt = edges[3].found ? edges[3].offset : static_cast<double>(m_Width), nRgt = edges[3].found ? -t : 0.0;
+  const double rgt = edges[3].found ? edges[3].offset : m_Width * pitch.x, nRgt = edges[3].found ? -t : 0.0;
 
-  const Corner corners[4] = {Cross(top, mTop, lft, nLft), Cross(top, mTop, rgt, nRgt), Cross(bot, mBot, lft, nLft),
-                             Cross(bot, mBot, rgt, nRgt)};
+  Corner corners[4] = {Cross(top, mTop, lft, nLft), Cross(top, mTop, rgt, nRgt), Cross(bot, mBot, lft, nLft),
+                       Cross(bot, mBot, rgt, nRgt)};
+  for (Corner& c : corners) c = Corner{c.x / pitch.x, c.y / pitch.y};
   SideResult r{};
   r.corners = RorUzCorners{corners[0].Rounded(), corners[1].Rounded(), corners[2].Rounded(), corners[3].Rounded()};
   r.rect = Bounds(corners, m_Width, m_Lines);
-  r.slant = SlantOf(t);
+  r.slant = SlantOf(t, pitch);
   return r;
 }
 

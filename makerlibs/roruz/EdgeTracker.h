@@ -10,10 +10,14 @@
 // the left and ends on the right (a run of three paper samples, so that a speck of dust is no
 // edge), and each column the position where paper first starts and last ends going down (the
 // crossing of the threshold, interpolated between two samples). That is the only state: the
-// previous line, two floats per column and two per line. At the end each of the four profiles is
-// fitted with a straight line: a first slope from the median of local slopes of all profiles,
-// the points of each profile within three pixels of its median offset, a least-squares line
-// through them, and the points within one pixel of that line for a second fit. The four slopes are
+// previous line, two floats per column and two per line. At the end the profiles are taken to
+// square units (the pixel of the coarser axis: the device scans 300 x 200 for 200 dpi, and only
+// on square pixels do the four edges share one slope) and each of the four is fitted with a
+// straight line: a first slope from the median of local slopes of all profiles, the points of
+// each profile within three units of the outermost offset that many points share (the sheet is
+// convex, so nothing of it lies outside its edge; the offset most points share can be a dark band
+// along the edge, with the edge itself showing only for a stretch), a least-squares line through
+// them, and the points within one unit of that line for a second fit. The four slopes are
 // averaged by their weight (points times spread), the offsets refitted with the common slope, and
 // the corners are the crossings of the four lines. An edge that shows no line (the sheet leaves
 // the image there) is replaced by the image's border.
@@ -46,7 +50,8 @@ struct DeviceMeasure {
 
 class EdgeTracker {
  public:
-  EdgeTracker(uint32_t width, uint32_t lengthHint);
+  // xres and yres: the page's resolutions (0: square pixels).
+  EdgeTracker(uint32_t width, uint32_t lengthHint, uint32_t xres, uint32_t yres);
 
   // Appends the piece's lines (a piece of another width or depth than the first is refused).
   void Feed(const ImageView& piece);
@@ -60,6 +65,7 @@ class EdgeTracker {
   void TrackLine(uint32_t y);
 
   uint32_t m_Width;
+  uint32_t m_XRes, m_YRes;
   uint32_t m_Lines = 0;
   uint32_t m_Threshold = 0;  // set by the first piece, from its full scale
   uint32_t m_Bps = 0;

@@ -54,13 +54,14 @@ Record& Checked(Record* record) {
 
 class SlantSession : public Session {
  public:
-  explicit SlantSession(const PageGeometry& page) : front(page.width, page.length), m_Page(page) {}
+  explicit SlantSession(const PageGeometry& page)
+      : front(page.width, page.length, page.xres, page.yres), m_Page(page) {}
 
   void Feed(const RorUzImageInfo* image, const RorUzImageInfo* backImage) {
     front.Feed(ImageView(image));
     if (backImage == nullptr) return;
     const ImageView back(backImage);
-    if (!m_Back) m_Back.emplace(m_Page.width, m_Page.length);
+    if (!m_Back) m_Back.emplace(m_Page.width, m_Page.length, m_Page.xres, m_Page.yres);
     m_Back->Feed(back);
   }
 

@@ -6,7 +6,8 @@
 // right-top corner, in the pixel coordinates of the image (x to the right, y down the page), scaled
 // to the length kSlantVectorLength. A page turned clockwise as it lies on the image (its right end
 // lower) has y > 0, one turned counter-clockwise y < 0; an upright page has (65536, 0). The angle
-// of the page is atan2(y, x).
+// of the page is atan2(y / YRes, x / XRes): the image's pixels need not be square (the device scans
+// 300 x 200 for 200 dpi), and corners, rectangle and angle are found on paper, not on the grid.
 //
 // Coordinates: pixels of the page, x from the left end of a line, y from the page's first line
 // (pieces count on from where the previous one ended); pixel (i, j) covers [i, i+1) x [j, j+1).

@@ -1,5 +1,8 @@
 // Hardware size detection against the simulated M-470: the polls, the document's rectangle with
-// the user's margin, and the checks against the window the page was scanned with.
+// the user's margin, and the checks against the window the page was scanned with. The device
+// reports in the unit the driver's MODE SELECT told it: here 300 an inch, half its basic resolution,
+// so a detection that took the vendor page's 600 would read every sheet twice its size. The
+// simulator is scripted in its basic resolution (1/600 inch).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,6 +32,10 @@ class SizeDetectTest : public cmdtest::CommandTest {
     Connect(m_Common);
     m_Common.NewDriver();
     for (int32_t k = 0; k < m_Common.GetTagCount(); ++k) m_Common.GetTagEntry(k).m_Tag->InitValues();
+    // The common class tells the device its X resolution as the unit.
+    D().FindTagByName("XResolution")->SetRat(0, SDKRatC(300));
+    D().ModeSelect();
+    EXPECT_EQ(M().m_BaseUnit, 300);
     Sim().ClearReceived();
     // The window of the page: 10 x 14 inches at 300 dpi (3000 x 4200 pixels).
     SentWindowC& window = M().m_ScanSetup.m_LastWindow;
@@ -95,14 +102,16 @@ TEST_F(SizeDetectTest, TheDocumentIsPolledUntilMeasuredThenBoundedByTheReference
   ASSERT_EQ(Detect(&size), 0);
   EXPECT_EQ(SizeReads(), (std::vector<int>{0, 0, 0, 0, 101}));
   EXPECT_EQ(m_Waited, 3 * 200u) << "a pause after each read that found no document";
-  // No margin: the width cut to the multiple of 12 below it.
-  EXPECT_EQ(Rect().Left, 1000);
+  // No margin: the width (2350 in 1/300 inch) cut to the multiple of 12 below it.
+  EXPECT_EQ(Rect().Left, 500);
   EXPECT_EQ(Rect().Top, 0);
-  EXPECT_EQ(Rect().Right, 1000 + 4692);
-  EXPECT_EQ(Rect().Bottom, 2300);
+  EXPECT_EQ(Rect().Right, 500 + 2340);
+  EXPECT_EQ(Rect().Bottom, 1150);
   EXPECT_EQ(size.Valid, 1);
-  EXPECT_EQ(size.Width, SDKRatC(4692, 600));
-  EXPECT_EQ(size.ReferenceWidth, SDKRatC(4700, 600));
+  EXPECT_EQ(size.UpperLeftX, SDKRatC(5, 3));
+  EXPECT_EQ(size.Width, SDKRatC(2340, 300));
+  EXPECT_EQ(size.Length, SDKRatC(1150, 300));
+  EXPECT_EQ(size.ReferenceWidth, SDKRatC(2350, 300));
 }
 
 TEST_F(SizeDetectTest, TheMarginWidensTheDocumentWithinTheReferenceArea) {
@@ -112,11 +121,12 @@ TEST_F(SizeDetectTest, TheMarginWidensTheDocumentWithinTheReferenceArea) {
     m470sim::PaperArea detected;
     DetectedRectC rect;
   };
-  // Marginmm 2 at 600 dpi is 47 units on every side.
+  // Marginmm 2 at 300 an inch is 23 units on every side; the reference area is the device's
+  // window, 2552 x 4200.
   const Case cases[] = {
-      {"a sheet at the left edge starts at 0", 2, {20, 100, 4700, 2300}, {0, 53, 4788, 53 + 2394}},
-      {"the right edge stops at the reference", 2, {1000, 0, 4100, 2300}, {953, 0, 953 + 4140, 2394}},
-      {"a width of 11 becomes 12", 0, {600, 0, 11, 2300}, {600, 0, 612, 2300}},
+      {"a sheet at the left edge starts at 0", 2, {20, 100, 4700, 2300}, {0, 27, 2388, 27 + 1196}},
+      {"the right edge stops at the reference", 2, {1000, 0, 4100, 2300}, {477, 0, 477 + 2064, 1196}},
+      {"a width of 5 becomes 12", 0, {600, 0, 10, 2300}, {300, 0, 312, 1150}},
   };
   for (const Case& c : cases) {
     SetMargin(c.marginMm);
@@ -139,13 +149,13 @@ TEST_F(SizeDetectTest, ADocumentNeverMeasuredIsTheWindowsOwnExtent) {
   const std::vector<int> reads = SizeReads();
   EXPECT_EQ(std::count(reads.begin(), reads.end(), 0), 200);
   EXPECT_EQ(m_Waited, 200 * 200u);
-  // 3000 x 4200 pixels at 300 dpi in units of 1/600 inch; the reference area bounds the width.
-  EXPECT_EQ(Rect().Right, 5100);
-  EXPECT_EQ(Rect().Bottom, 8400);
+  // 3000 x 4200 pixels at 300 dpi in units of 1/300 inch; the reference area (2552) bounds the width.
+  EXPECT_EQ(Rect().Right, 2544);
+  EXPECT_EQ(Rect().Bottom, 4200);
 }
 
 TEST_F(SizeDetectTest, AWindowFinerThanTheDevicesUnitsStillGivesItsExtent) {
-  // At 1200 dpi a device unit is two pixels: the window's extent is its pixels halved, not 0.
+  // At 1200 dpi a device unit is four pixels: the window's extent is its pixels quartered, not 0.
   SentWindowC& window = M().m_ScanSetup.m_LastWindow;
   window.XResolution = 1200;
   window.YResolution = 1200;
@@ -155,8 +165,8 @@ TEST_F(SizeDetectTest, AWindowFinerThanTheDevicesUnitsStillGivesItsExtent) {
   result.pendingPolls = 1000;
   ASSERT_TRUE(Sim().SetSizeResult(result));
   ASSERT_EQ(Detect(), 0);
-  EXPECT_EQ(Rect().Right, 3000);
-  EXPECT_EQ(Rect().Bottom, 3000);
+  EXPECT_EQ(Rect().Right, 1500);
+  EXPECT_EQ(Rect().Bottom, 1500);
 }
 
 TEST_F(SizeDetectTest, ADocumentOutsideTheWindowIsRefused) {
@@ -185,8 +195,9 @@ TEST_F(SizeDetectTest, AnUnusableReportTakesTheDevicesWindow) {
   ASSERT_TRUE(Sim().SetSizeResult(result));
   ASSERT_EQ(Detect(), 0);
   EXPECT_EQ(Rect().Left, 0);
-  EXPECT_EQ(Rect().Right, 5100);
-  EXPECT_EQ(Rect().Bottom, 8400);
+  // The device's window, 5104 x 8400 at its basic resolution, in 1/300 inch.
+  EXPECT_EQ(Rect().Right, 2544);
+  EXPECT_EQ(Rect().Bottom, 4200);
 }
 
 TEST_F(SizeDetectTest, TheMarginsAndTheSidesRecordFollowTheDetection) {

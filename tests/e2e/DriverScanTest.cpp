@@ -304,8 +304,8 @@ Bytes Document(const Bytes& read, uint8_t fill) {
 TEST_F(DriverScan, APageOfAutomaticSizeIsReadWholeMeasuredThenDelivered) {
   ASSERT_EQ(SetLong(kTagAutoSize, 1), 0);
   ASSERT_EQ(GetLong(kTagAutoSize), 1);
-  // A document of one by two inches at the device's 600 units an inch.
-  Script<void(int32_t, int32_t, int32_t, int32_t)>("ScriptSizeArea")(0, 0, 600, 1200);
+  // A document of one by two inches, which the device reports in the unit the driver told it.
+  Script<void(int32_t, int32_t, int32_t, int32_t)>("ScriptSizeArea")(0, 0, 1000, 2000);
   struct Case {
     const char* what;
     int32_t scanType;

@@ -1,6 +1,7 @@
 // Reads of the standard tags: an application reads the value it stored, the driver reads it
 // fitted into the choices.
 #include "tests/framework/StdTagTestDriver.h"
+#include "tests/support/ThrownCode.h"
 
 namespace stdtest {
 namespace {
@@ -12,13 +13,22 @@ TEST_F(StdTagTest, AValueOutsideTheChoicesIsShownAsStoredAndUsedAsTheDefault) {
   EXPECT_EQ(Tags().m_ScanType.GetValidLong(0, false), 0);
   EXPECT_EQ(m_Driver.StdLong(SDKStdTagId::kScanType, -1), 0);
 
-  Tags().m_XResolution.SetRat(0, SDKRatC(325));
-  EXPECT_EQ(Tags().m_XResolution.GetRat(0), SDKRatC(325));
-  EXPECT_EQ(Tags().m_XResolution.GetValidRat(0, false), SDKRatC(200));
-
   Tags().m_PageSize.SetAscii("B5");
   EXPECT_STREQ(Tags().m_PageSize.GetAscii(), "B5");
   EXPECT_STRNE(Tags().m_PageSize.GetValidAscii(false), "B5");
+}
+
+// A resolution the device cannot give would scan at the default without a word: it is refused when
+// it is set, on either axis, and the resolution stays.
+TEST_F(StdTagTest, AResolutionOutsideTheChoicesIsRefused) {
+  for (const SDKRatC& dpi : {SDKRatC(325), SDKRatC(100), SDKRatC(1200), SDKRatC(401, 2)}) {
+    EXPECT_EQ(m470test::ThrownCode([&] { Tags().m_XResolution.SetRat(0, dpi); }), ERR_BAD_ARGUMENT);
+    EXPECT_EQ(m470test::ThrownCode([&] { Tags().m_YResolution.SetRat(0, dpi); }), ERR_BAD_ARGUMENT);
+    EXPECT_EQ(Tags().m_XResolution.GetRat(0), SDKRatC(200));
+    EXPECT_EQ(Tags().m_YResolution.GetRat(0), SDKRatC(200));
+  }
+  Tags().m_XResolution.SetRat(0, SDKRatC(300));
+  EXPECT_EQ(Tags().m_YResolution.GetRat(0), SDKRatC(300));
 }
 
 }  // namespace

@@ -52,14 +52,18 @@ class SlantAndSize : public RorUzLibrary {
   uint32_t m_GrayOrder = 0;
 };
 
-double AngleOf(const RorUzPoint& slant) { return std::atan2(slant.y, slant.x) * 180.0 / M_PI; }
+// The page's angle from a slant vector in pixels of xres x yres: the vector's direction on paper.
+double AngleOf(const RorUzPoint& slant, uint32_t xres = 1, uint32_t yres = 1) {
+  return std::atan2(static_cast<double>(slant.y) * xres, static_cast<double>(slant.x) * yres) * 180.0 / M_PI;
+}
 
 void ExpectNear(const RorUzPoint& found, const PointF& truth, double pixels, const char* name) {
   EXPECT_NEAR(found.x, truth.x, pixels) << name;
   EXPECT_NEAR(found.y, truth.y, pixels) << name;
 }
 
-void ExpectMatches(const RorUzRect& rect, const RorUzCorners& corners, const RorUzPoint& slant, const PageTruth& t) {
+void ExpectMatches(const RorUzRect& rect, const RorUzCorners& corners, const RorUzPoint& slant, const PageTruth& t,
+                   uint32_t xres = 1, uint32_t yres = 1) {
   EXPECT_NEAR(rect.left, t.left, 2);
   EXPECT_NEAR(rect.top, t.top, 2);
   EXPECT_NEAR(rect.width, t.width, 2);
@@ -68,8 +72,10 @@ void ExpectMatches(const RorUzRect& rect, const RorUzCorners& corners, const Ror
   ExpectNear(corners.rightTop, t.rightTop, 3, "right-top");
   ExpectNear(corners.leftBottom, t.leftBottom, 3, "left-bottom");
   ExpectNear(corners.rightBottom, t.rightBottom, 3, "right-bottom");
-  EXPECT_NEAR(AngleOf(slant), t.angleDegrees, 0.05);
+  EXPECT_NEAR(AngleOf(slant, xres, yres), t.angleDegrees, 0.05);
   EXPECT_NEAR(std::hypot(slant.x, slant.y), kSlantVectorLength, 1.0);
+  EXPECT_NEAR(slant.x, t.slantX, 60);
+  EXPECT_NEAR(slant.y, t.slantY, 60);
 }
 
 struct AngleCase {
@@ -107,6 +113,70 @@ INSTANTIATE_TEST_SUITE_P(
                       AngleCase{1, PixelFormat::Rgb8LineOrder, DocumentKind::Halftone},
                       AngleCase{5, PixelFormat::Gray8, DocumentKind::ShowThrough},
                       AngleCase{10, PixelFormat::Gray8, DocumentKind::CustomColor}));
+
+// The device scans 300 x 200 for 200 dpi: pixels higher than they are wide (or wider than high)
+// give the same corners, rectangle and angle, within the tolerances of square pixels.
+struct ResolutionCase {
+  uint32_t xres, yres;
+  double degrees;
+};
+
+class NonSquarePixels : public SlantAndSize, public ::testing::WithParamInterface<ResolutionCase> {};
+
+TEST_P(NonSquarePixels, GiveTheSheetWithinTheTolerancesOfSquareOnes) {
+  const ResolutionCase& c = GetParam();
+  PageSpec spec;
+  spec.xres = c.xres;
+  spec.yres = c.yres;
+  spec.paperWidthMm = 150;
+  spec.paperLengthMm = 200;
+  spec.angleDegrees = c.degrees;
+  spec.offsetXmm = 25;
+  spec.offsetYmm = 20;
+  spec.document.kind = DocumentKind::Text;
+  const PageGenerator page(spec);
+  std::vector<uint8_t> bytes = page.RenderPage();
+  const RorUzSlantRecord r = Detect(page, bytes, 64);
+  ExpectMatches(r.Front, r.FrontCorners, r.FrontSlant, page.Truth(), c.xres, c.yres);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, NonSquarePixels,
+                         ::testing::Values(ResolutionCase{300, 200, 4}, ResolutionCase{300, 200, 1},
+                                           ResolutionCase{300, 200, -6}, ResolutionCase{300, 150, 4},
+                                           ResolutionCase{300, 150, -2.5}, ResolutionCase{600, 400, 3},
+                                           ResolutionCase{200, 300, -4}));
+
+// A sheet turned 7 degrees whose left side carries a dark band (a copier's shadow, a dark margin)
+// from a little below its top down to its bottom: its left edge shows only along that first
+// stretch, yet it is the edge, and both left corners lie inside the image where the sheet has them.
+TEST_F(SlantAndSize, ALeftEdgeShowingOnlyAShortStretchStillGivesTheCorners) {
+  PageSpec spec;
+  spec.xres = spec.yres = 300;
+  spec.paperWidthMm = 150;
+  spec.paperLengthMm = 250;
+  spec.angleDegrees = 7;
+  spec.offsetXmm = 25;
+  spec.offsetYmm = 15;
+  spec.document.kind = DocumentKind::Text;
+  const PageGenerator page(spec);
+  std::vector<uint8_t> bytes = page.RenderPage();
+  const PageTruth& t = page.Truth();
+  // Sheet coordinates of a pixel's centre: along the top edge from the left-top corner, and down
+  // the left edge.
+  const double ux = t.rightTop.x - t.leftTop.x, uy = t.rightTop.y - t.leftTop.y, width = std::hypot(ux, uy);
+  const double vx = t.leftBottom.x - t.leftTop.x, vy = t.leftBottom.y - t.leftTop.y, length = std::hypot(vx, vy);
+  const double band = 15 * 300 / 25.4, shown = 0.08 * length;
+  for (uint32_t y = 0; y < page.Length(); ++y) {
+    for (uint32_t x = 0; x < page.Width(); ++x) {
+      const double dx = x + 0.5 - t.leftTop.x, dy = y + 0.5 - t.leftTop.y;
+      const double u = (dx * ux + dy * uy) / width, v = (dx * vx + dy * vy) / length;
+      if (u > -1 && u < band && v > shown && v < length + 1) bytes[size_t{y} * page.LineBytes() + x] = 30;
+    }
+  }
+  ASSERT_GT(t.leftBottom.x, 100) << "both left corners lie well inside the image";
+  const RorUzSlantRecord r = Detect(page, bytes, 100);
+  ExpectMatches(r.Front, r.FrontCorners, r.FrontSlant, t);
+}
 
 // The convention the driver's deskew follows: along the top edge, y down, length 65536.
 TEST_F(SlantAndSize, SlantVectorFollowsTheTopEdgeWithItsSign) {

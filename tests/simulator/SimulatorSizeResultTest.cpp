@@ -1,5 +1,6 @@
 // What the device reports of the sheet it measured: the document's area (after the reads that
-// find it not yet measured), the reference area and the margins, as READ data type 0x80 answers.
+// find it not yet measured), the reference area and the margins, as READ data type 0x80 answers,
+// in the unit the driver told the device (MODE SELECT; 1200 an inch until told).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -26,6 +27,11 @@ class SimulatorSizeResultTest : public ::testing::Test {
     for (size_t i = 0; i + 4 <= reply.data.size(); i += 4) words.push_back(static_cast<int32_t>(wire::LoadBE32(&reply.data[i])));
     return words;
   }
+  void TellUnit(uint16_t divisor) {
+    const std::vector<uint8_t> units = {0,    0, 0, 0, 0x03, 6, 0, 0, static_cast<uint8_t>(divisor >> 8),
+                                        static_cast<uint8_t>(divisor), 0, 0};
+    ASSERT_EQ(Out(*m_Port, {0x15, 0x10, 0, 0, 12, 0}, units).status, kStiStatusGood);
+  }
 
   m470test::TestSysroot m_Sysroot;
   m470sim::Simulator m_Sim;
@@ -33,9 +39,28 @@ class SimulatorSizeResultTest : public ::testing::Test {
 };
 
 TEST_F(SimulatorSizeResultTest, TheDeviceReportsTheWholeWindowUntilToldOtherwise) {
-  EXPECT_THAT(Read(0), ElementsAre(0, 0, 5104, 8400));
-  EXPECT_THAT(Read(101), ElementsAre(0, 0, 5104, 8400));
+  // 8.5 x 14 inches in 1/1200 inch.
+  EXPECT_THAT(Read(0), ElementsAre(0, 0, 10208, 16800));
+  EXPECT_THAT(Read(101), ElementsAre(0, 0, 10208, 16800));
   EXPECT_THAT(Read(1), ElementsAre(0, 0, 0, 0));
+}
+
+TEST_F(SimulatorSizeResultTest, PositionsComeInTheUnitTheDeviceWasTold) {
+  m470sim::SizeResult result;
+  result.detected = {1000, 20, 4700, 2300};  // 1/600 inch
+  result.margins = {12, 13, 14, 15};
+  ASSERT_TRUE(m_Sim.SetSizeResult(result));
+  struct Case {
+    uint16_t divisor;
+    std::vector<int32_t> area, margins;
+  };
+  for (const Case& c : {Case{1200, {2000, 40, 9400, 4600}, {24, 26, 28, 30}},
+                        Case{600, {1000, 20, 4700, 2300}, {12, 13, 14, 15}},
+                        Case{300, {500, 10, 2350, 1150}, {6, 6, 7, 7}}}) {
+    TellUnit(c.divisor);
+    EXPECT_EQ(Read(0), c.area) << c.divisor;
+    EXPECT_EQ(Read(1), c.margins) << c.divisor;
+  }
 }
 
 TEST_F(SimulatorSizeResultTest, TheDocumentIsNotMeasuredForTheFirstReadsAsked) {
@@ -45,6 +70,7 @@ TEST_F(SimulatorSizeResultTest, TheDocumentIsNotMeasuredForTheFirstReadsAsked) {
   result.margins = {12, 13, 14, 15};
   result.pendingPolls = 2;
   ASSERT_TRUE(m_Sim.SetSizeResult(result));
+  TellUnit(600);
   EXPECT_THAT(Read(0), ElementsAre(1000, 20, 0, 2300));
   EXPECT_THAT(Read(0), ElementsAre(1000, 20, 0, 2300));
   EXPECT_THAT(Read(0), ElementsAre(1000, 20, 4700, 2300));
@@ -62,6 +88,7 @@ TEST_F(SimulatorSizeResultTest, TheCommandLineSetsTheDocumentArea) {
   ASSERT_TRUE(verb->encode("100,0,4000,3000,1", good));
   m470sim::VerbTarget target{m_Sim.GetDevice()};
   ASSERT_TRUE(m470sim::RunVerb(target, static_cast<uint8_t>(verb->request), good.Payload()).has_value());
+  TellUnit(600);
   EXPECT_THAT(Read(0), ElementsAre(100, 0, 0, 3000));
   EXPECT_THAT(Read(0), ElementsAre(100, 0, 4000, 3000));
 }
