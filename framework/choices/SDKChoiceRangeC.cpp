@@ -1,5 +1,6 @@
 #include "framework/choices/SDKChoiceRangeC.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -25,6 +26,12 @@ int32_t SDKChoiceRangeC::RangeCount() const noexcept {
   return static_cast<int32_t>(count);
 }
 
+int32_t SDKChoiceRangeC::LastStep() const noexcept {
+  if (m_Step.m_Num == 0) return kStepZeroCount - 1;
+  const long steps = static_cast<long>((m_Maximum - m_Minimum) / m_Step);
+  return static_cast<int32_t>(std::clamp<long>(steps, 0, std::numeric_limits<int32_t>::max()));
+}
+
 SDKRatC SDKChoiceRangeC::RangeItem(int32_t k) const noexcept {
   if (m_Step.m_Num == 0) {
     return m_Minimum + SDKRatC(k, kStepZeroCount - 1) * (m_Maximum - m_Minimum);
@@ -47,7 +54,8 @@ SDKRatC SDKChoiceRangeC::GetRat(int32_t k) const {
     case IndexKind::kFirst:
       return RangeItem(0);
     case IndexKind::kLast:
-      return RangeItem(count - 1);
+      // The count is capped at the largest int32; the last item is the last whole step all the same.
+      return RangeItem(count == std::numeric_limits<int32_t>::max() ? LastStep() : count - 1);
     default:
       return RangeItem(EntryOf(k, count));
   }
