@@ -6,6 +6,17 @@
 
 #include "framework/SDKErrors.h"
 
+namespace {
+
+// Whole steps from the minimum to the maximum.
+int32_t WholeSteps(const SDKRatC& minimum, const SDKRatC& maximum, const SDKRatC& step, int32_t stepZeroCount) {
+  if (step.m_Num == 0) return stepZeroCount - 1;
+  const long steps = static_cast<long>((maximum - minimum) / step);
+  return static_cast<int32_t>(std::clamp<long>(steps, 0, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
 SDKChoiceRangeC::SDKChoiceRangeC(const SDKRatC& minimum, const SDKRatC& maximum,
                                  const SDKRatC& step, const SDKRatC& defaultValue,
                                  int32_t defaultCount, const CBaseChoiceManager* manager)
@@ -24,12 +35,6 @@ int32_t SDKChoiceRangeC::RangeCount() const noexcept {
   if (count < 0) return 0;
   if (count > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(count);
-}
-
-int32_t SDKChoiceRangeC::LastStep() const noexcept {
-  if (m_Step.m_Num == 0) return kStepZeroCount - 1;
-  const long steps = static_cast<long>((m_Maximum - m_Minimum) / m_Step);
-  return static_cast<int32_t>(std::clamp<long>(steps, 0, std::numeric_limits<int32_t>::max()));
 }
 
 SDKRatC SDKChoiceRangeC::RangeItem(int32_t k) const noexcept {
@@ -55,7 +60,9 @@ SDKRatC SDKChoiceRangeC::GetRat(int32_t k) const {
       return RangeItem(0);
     case IndexKind::kLast:
       // The count is capped at the largest int32; the last item is the last whole step all the same.
-      return RangeItem(count == std::numeric_limits<int32_t>::max() ? LastStep() : count - 1);
+      return RangeItem(count == std::numeric_limits<int32_t>::max()
+                           ? WholeSteps(m_Minimum, m_Maximum, m_Step, kStepZeroCount)
+                           : count - 1);
     default:
       return RangeItem(EntryOf(k, count));
   }

@@ -37,8 +37,6 @@ class SDKChoiceRangeC final : public SDKChoiceBaseC {
 
  private:
   int32_t RangeCount() const noexcept;
-  // Whole steps from the minimum to the maximum.
-  int32_t LastStep() const noexcept;
   SDKRatC RangeItem(int32_t entry) const noexcept;
 
   SDKRatC m_Minimum;

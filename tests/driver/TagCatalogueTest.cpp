@@ -121,11 +121,11 @@ const Expected kExpected[] = {
     {.name = "FeedOption", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0/0"},
     {.name = "NotSeparateButton", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "TagBlankSkip", .number = 5440, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
-    {.name = "TagBlankSkipMode", .number = 1916, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
+    {.name = "TagBlankSkipMode", .number = 1916, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
     {.name = "BlankSkipCompatible", .number = 1793, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
     {.name = "BlankSkipSlice", .number = 5441, .kind = 'R', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
-    {.name = "BlankSkipSliceEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
-    {.name = "BlankSkipSliceCompatible", .number = 1794, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "BlankSkipSliceEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "BlankSkipSliceCompatible", .number = 1794, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
     {.name = "BlankSkipSliceNew", .number = 1917, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "G:0..100/1/10"},
     {.name = "ReverseScanType", .number = 1797, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "TagReadPage", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
@@ -167,11 +167,11 @@ const Expected kExpected[] = {
     {.name = "BackgroundColor", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0/0"},
     {.name = "DetectPageType", .number = 5792, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "TwainDetectPageType", .number = 1924, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
-    {.name = "DetectPageTypeAmount", .number = 1922, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
-    {.name = "DispDetectPageTypeAmount", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
-    {.name = "DetectPageTypeThreshold", .number = 1921, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
-    {.name = "DispDetectPageTypeThreshold", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
-    {.name = "GammaColor", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "DetectPageTypeAmount", .number = 1922, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
+    {.name = "DispDetectPageTypeAmount", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "DetectPageTypeThreshold", .number = 1921, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
+    {.name = "DispDetectPageTypeThreshold", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "GammaColor", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
     {.name = "GammaGrayFront", .number = 1387, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..255/1/0x256"},
     {.name = "GammaGrayBack", .number = 1801, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..255/1/0x256"},
     {.name = "GammaGrayLength", .number = 1371, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:256/256"},
@@ -456,7 +456,8 @@ TEST_F(TagCatalogueTest, TheDriverBuildsEveryTagInOrderAndSavesWhatTheTableSays)
 
 // The sets the Parts give the rows marked "part", on a started driver of this model without a
 // device: capability 11100 is 0xDFB4 (feeder, duplex, no flatbed, centred feeding), the largest
-// document is the model's 21.61 cm by 35.56 cm, PrescanMode starts at 1.
+// document is the model's 21.61 cm by 35.56 cm, PrescanMode starts at 1; the member block as the
+// model's construction leaves it (blank skip by the second method, page-type limits 1..7 default 2).
 TEST_F(TagCatalogueTest, TheSetsOfADeviceDependentRowAreThoseThePartsGive) {
   struct PartSet {
     const char* name;
@@ -478,6 +479,14 @@ TEST_F(TagCatalogueTest, TheSetsOfADeviceDependentRowAreThoseThePartsGive) {
       {.name = "TagPreScan", .window = 0, .choices = "L:0,1/0"},
       {.name = "FeederMaxWidth", .window = 0, .choices = "L:217/217"},
       {.name = "FeederMaxLength", .window = 0, .choices = "L:356/356"},
+      {.name = "TagBlankSkipMode", .window = 0, .choices = "L:1/1"},
+      {.name = "BlankSkipSliceEx", .window = 0, .choices = "G:0..200/1/2"},
+      {.name = "BlankSkipSliceCompatible", .window = 0, .choices = "G:0..200/1/2"},
+      {.name = "DetectPageTypeAmount", .window = 0, .choices = "G:1..7/1/2"},
+      {.name = "DispDetectPageTypeAmount", .window = 0, .choices = "G:1..7/1/6"},
+      {.name = "DetectPageTypeThreshold", .window = 0, .choices = "G:1..7/1/2"},
+      {.name = "DispDetectPageTypeThreshold", .window = 0, .choices = "G:1..7/1/6"},
+      {.name = "GammaColor", .window = 0, .choices = "L:1,2,3,4,129,130,131,132/1"},
   };
   BrskDriverC driver;
   SDKTagBusyScopeC busy(&driver);
