@@ -71,7 +71,7 @@ const Step kScript[] = {
     {"text", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter - 8.5 x 11 in"},
     {"label of a list", ZIZ_TAG_GET_ASCII, ISIS_TAG_SCAN_TYPE, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Automatic"},
     {"label of a range", ZIZ_TAG_GET_ASCII, ISIS_TAG_WINDOW, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, " "},
-    {"automatic as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_BRIGHTNESS, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Auto"},
+    {"level as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_BRIGHTNESS, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "128"},
     {"number as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_CONTRAST, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "4"},
     {"rational as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_XRESOLUTION, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "200"},
     {"text cut to the size", ZIZ_TAG_GET_ASCII, kPageSize, 5, In::kNone, 0, 1, nullptr, Out::kText, 0, "Lett"},
