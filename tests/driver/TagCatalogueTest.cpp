@@ -489,6 +489,9 @@ TEST_F(TagCatalogueTest, TheSetsOfADeviceDependentRowAreThoseThePartsGive) {
       {.name = "GammaColor", .window = 0, .choices = "L:1,2,3,4,129,130,131,132/1"},
   };
   BrskDriverC driver;
+  // The start chooses the model's capability set, as it finds the device.
+  driver.SetCapsSet(SDK_CAPS_SET_M470);
+  driver.DeriveFeatures();
   SDKTagBusyScopeC busy(&driver);
   for (int32_t k = 0; k < driver.GetTagCount(); ++k) driver.GetTagEntry(k).m_Tag->InitValues();
   driver.ResetAllTags();

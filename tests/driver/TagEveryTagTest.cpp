@@ -72,11 +72,14 @@ TEST_F(TagEveryTag, EachTagReadsListsShowsSetsAndResets) {
   }
   EXPECT_GT(setCount, 90);
 
+  // The start chooses the model's capability set, as it finds the device; then the reset gives the
+  // defaults the catalogue gives, whatever was set before.
+  m_Driver->SetCapsSet(SDK_CAPS_SET_M470);
+  m_Driver->DeriveFeatures();
   {
     SDKTagBusyScopeC busy(m_Driver.get());
     m_Driver->ResetAllTags();
   }
-  // After the reset, the defaults the catalogue gives, whatever was set before.
   struct PartDefault {
     const char* name;
     int32_t window;

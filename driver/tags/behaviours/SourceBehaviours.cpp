@@ -26,6 +26,9 @@ struct SourcesC {
   bool feeder = false;
   bool flatbed = false;
   int32_t caps = 0;
+  // Capability 11100 is there once the device's capability set is chosen; until then the rows' own
+  // rules stand, and the start settles the values.
+  bool Known() const { return caps != 0; }
   bool Both() const { return feeder && flatbed; }
   bool Duplex() const { return (caps & kCapsDuplex) != 0; }
 };
@@ -72,6 +75,7 @@ int32_t OxaDriverC::GetDocumentSources(bool* feeder, bool* flatbed, bool checkSp
 
 SDKChoicePtrC DocumentPlaceBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   const SourcesC s = Sources(tag, false);
+  if (!s.Known()) return tag.RuleChoices();
   std::vector<SDKLongC> values{kPlaceAuto};
   if (s.flatbed) values.push_back(kPlaceFlatbed);
   if (s.feeder) values.push_back(kPlaceFeeder);
@@ -86,6 +90,7 @@ void DocumentPlaceBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t val
 
 bool ScanningSideBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
   const SourcesC s = Sources(tag, false);
+  if (!s.Known()) return tag.RuleAvailable();
   if (!s.feeder) return false;
   if (!s.flatbed) return true;
   return tag.LongOf("DocumentPlace") == kPlaceFeeder;
@@ -93,6 +98,7 @@ bool ScanningSideBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
 
 SDKChoicePtrC ScanningSideBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   const SourcesC s = Sources(tag, false);
+  if (!s.Known()) return tag.RuleChoices();
   if (s.Duplex() && tag.LongOf("DocumentPlace") == kPlaceFeeder) return ListOf(tag, {0, 1});
   return ListOf(tag, {0});
 }
@@ -106,6 +112,7 @@ void ScanningSideBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t valu
 bool ScanTypeBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
   OxaDriverC& driver = tag.Driver();
   const SourcesC s = Sources(tag, false);
+  if (!s.Known()) return tag.BaseAvailable();
   if (s.Both() || driver.IsIsisMode()) return true;
   SDKTagBaseC* const twain = tag.Find("TwainScanMode");
   return !twain || twain->GetLongRaw(0) == 0;
@@ -113,6 +120,7 @@ bool ScanTypeBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
 
 SDKChoicePtrC ScanTypeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   const SourcesC s = Sources(tag, false);
+  if (!s.Known()) return tag.BaseChoices();
   std::vector<SDKLongC> values{kScanTypeAuto};
   if (s.flatbed) values.push_back(kScanTypeFlatbed);
   if (s.feeder) {
@@ -126,6 +134,7 @@ SDKChoicePtrC ScanTypeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
 }
 
 void ScanTypeBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
+  if (!Sources(tag, false).Known()) return tag.RuleSetLong(i, value);
   if (!Offers(tag.Tag(), value)) return;
   switch (value) {
     case kScanTypeAuto:
@@ -153,15 +162,20 @@ void ScanTypeBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
 // ---- TWAIN views ----
 
 SDKChoicePtrC TwainScanTypeAutoBehaviourC::GetChoices(const CatalogueTagI& tag) const {
-  return Sources(tag, false).Both() ? ListOf(tag, {0, 1}) : ListOf(tag, {0});
+  const SourcesC s = Sources(tag, false);
+  if (!s.Known()) return tag.RuleChoices();
+  return s.Both() ? ListOf(tag, {0, 1}) : ListOf(tag, {0});
 }
 
-int32_t TwainScanTypeAutoBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const {
-  if (!Sources(tag, false).Both()) return 0;
+int32_t TwainScanTypeAutoBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
+  const SourcesC s = Sources(tag, false);
+  if (!s.Known()) return tag.RuleGetLong(i);
+  if (!s.Both()) return 0;
   return tag.LongOf("DocumentPlace") == kPlaceAuto ? 1 : 0;
 }
 
-void TwainScanTypeAutoBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value) {
+void TwainScanTypeAutoBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
+  if (!Sources(tag, false).Known()) return tag.RuleSetLong(i, value);
   if (value == 1) {
     Set(tag, "DocumentPlace", kPlaceAuto);
   } else if (value == 0 && tag.LongOf("DocumentPlace") == kPlaceAuto) {
@@ -171,20 +185,23 @@ void TwainScanTypeAutoBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t v
 
 SDKChoicePtrC TwainDocumentPlaceBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   const SourcesC s = Sources(tag, false);
+  if (!s.Known()) return tag.RuleChoices();
   if (s.Both()) return ListOf(tag, {kPlaceAuto, kPlaceFlatbed, kPlaceFeeder});
   if (s.flatbed) return ListOf(tag, {kPlaceFlatbed});
   return ListOf(tag, {s.feeder ? kPlaceFeeder : kPlaceAuto});
 }
 
-int32_t TwainDocumentPlaceBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const {
+int32_t TwainDocumentPlaceBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
+  const SourcesC s = Sources(tag, false);
+  if (!s.Known()) return tag.RuleGetLong(i);
   const int32_t place = tag.LongOf("DocumentPlace");
   if (place != kPlaceAuto) return place;
-  const SourcesC s = Sources(tag, false);
   if (!s.flatbed) return kPlaceFeeder;
   if (!s.feeder) return kPlaceFlatbed;
   return kPlaceAuto;
 }
 
-void TwainDocumentPlaceBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value) {
+void TwainDocumentPlaceBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
+  if (!Sources(tag, false).Known()) return tag.RuleSetLong(i, value);
   Set(tag, "DocumentPlace", value);
 }

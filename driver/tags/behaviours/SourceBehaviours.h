@@ -7,6 +7,9 @@
 // ScanType keeps its own value: the framework's restore stores it directly, and ScanningSide is
 // not saved, so a ScanType read back from DocumentPlace and ScanningSide would lose duplex on every
 // restore. Setting ScanType writes the two internal tags as well.
+//
+// Until the device's capability set is chosen, nothing is known of its sources: the rows' own
+// rules (and the standard class's, for ScanType) stand, and the start settles the values.
 
 #include "driver/tags/TagBehaviourC.h"
 
