@@ -492,6 +492,7 @@ TEST_F(TagCatalogueTest, TheSetsOfADeviceDependentRowAreThoseThePartsGive) {
   // The start chooses the model's capability set, as it finds the device.
   driver.SetCapsSet(SDK_CAPS_SET_M470);
   driver.DeriveFeatures();
+  driver.BuildPageSizeList();
   SDKTagBusyScopeC busy(&driver);
   for (int32_t k = 0; k < driver.GetTagCount(); ++k) driver.GetTagEntry(k).m_Tag->InitValues();
   driver.ResetAllTags();

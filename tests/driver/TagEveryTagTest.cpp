@@ -76,6 +76,7 @@ TEST_F(TagEveryTag, EachTagReadsListsShowsSetsAndResets) {
   // defaults the catalogue gives, whatever was set before.
   m_Driver->SetCapsSet(SDK_CAPS_SET_M470);
   m_Driver->DeriveFeatures();
+  m_Driver->BuildPageSizeList();
   {
     SDKTagBusyScopeC busy(m_Driver.get());
     m_Driver->ResetAllTags();
