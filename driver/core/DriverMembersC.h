@@ -182,6 +182,14 @@ struct PageSizeRangeC {
   SDKRatC m_MaxLength;
 };
 
+// Automatic brightness of one image type: offered or not, and its range.
+struct AutoBrightnessC {
+  uint8_t Enabled = 0;
+  int32_t Minimum = 0;
+  int32_t Maximum = 0;
+  int32_t Default = 0;
+};
+
 // Whether the page, this page or the next starts a new separation.
 class ScannerSeparationC {
  public:
@@ -525,6 +533,8 @@ struct DriverMembersC {
   int32_t m_AutoExposureMax = 0;
   int32_t m_AutoExposureDefault = 0;
   uint8_t m_AscSupported = 0;
+  // Black and white, gray, colour.
+  AutoBrightnessC m_AutoBrightness[3] = {{.Enabled = 1, .Minimum = 0, .Maximum = 1, .Default = 0}, {}, {}};
   uint8_t m_AutoExposureSupported = 0;
   uint8_t m_TextEnhanceSupported = 1;
   int32_t m_AscBrightnessMin = 1;
@@ -541,6 +551,9 @@ struct DriverMembersC {
   uint8_t m_EmbossSupported = 0;
   int32_t m_EmbossDefault = 0;
   int32_t m_EmbossDisabled = 0;
+  uint8_t m_FrontDropOutSupported = 1;
+  uint8_t m_BackDropOutSupported = 1;
+  uint8_t m_ExtraDropOutSupported = 0;
   uint8_t m_DropOutRgbSupported = 0;
   uint8_t m_DropOutRangeSupported = 0;
   // Panel, buttons, counters.

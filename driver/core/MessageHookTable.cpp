@@ -31,7 +31,7 @@ constexpr MessageHookRow kHandleMessageTable[] = {
     {.message = ZIZ_DRV_EXTENDED_DIALOG, .name = "ZIZ_DRV_EXTENDED_DIALOG", .hook = &ExtendedDialog},
     {.message = ZIZ_TAG_GET_LONG, .name = "ZIZ_TAG_GET_LONG", .hook = &TagGetLong},
     {.message = ZIZ_TAG_GET_RATIONAL, .name = "ZIZ_TAG_GET_RATIONAL", .hook = &TagGetRational},
-    {.message = ZIZ_TAG_GET_ASCII, .name = "ZIZ_TAG_GET_ASCII", .hook = &PassOn},
+    {.message = ZIZ_TAG_GET_ASCII, .name = "ZIZ_TAG_GET_ASCII", .hook = &TagGetAscii},
     {.message = ZIZ_TAG_GET_LENGTH, .name = "ZIZ_TAG_GET_LENGTH", .hook = &PassOn},
     {.message = ZIZ_TAG_GET_TWAIN_CAP, .name = "ZIZ_TAG_GET_TWAIN_CAP", .hook = &TwainCapability},
     {.message = ZIZ_TAG_SAVE_VALUE, .name = "ZIZ_TAG_SAVE_VALUE", .hook = &TagSaveValue},

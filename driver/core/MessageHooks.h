@@ -28,6 +28,7 @@ bool ExtendedDialog(MessageHookCall& call);
 
 // ---- Tag and choice messages ----
 bool TagGetLong(MessageHookCall& call);
+bool TagGetAscii(MessageHookCall& call);
 bool TagGetRational(MessageHookCall& call);
 bool TwainCapability(MessageHookCall& call);
 bool TagSaveValue(MessageHookCall& call);

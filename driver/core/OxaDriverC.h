@@ -112,6 +112,9 @@ class OxaDriverC : public OxaDriverBaseC {
   // Value of a capability of the set in use, or the default.
   int32_t GetCapsLong(int32_t id, int32_t def) const;
   const char* GetCapsString(int32_t id, const char* def) const;
+  // The device's document sources from capability 11100, which it returns: the feeder (bit 2) and
+  // the flatbed (bit 0, withdrawn while TagSpreadSize is on when asked to check it).
+  int32_t GetDocumentSources(bool* feeder, bool* flatbed, bool checkSpreadSize);
   // The partner of a name in the model's name pairs (none for this model).
   const char* FindPairName(const char* name) const;
   // A named page size of the model's own table (empty for this model): false, outputs untouched.
@@ -199,6 +202,10 @@ class OxaDriverC : public OxaDriverBaseC {
   // Widest window in pixels at the resolution (0: the XResolution tag); -4463 without a base
   // resolution.
   virtual int32_t GetMaxWidthPixels(int32_t resolution);
+  // The largest document the device takes, in inches: from the vendor INQUIRY record while the
+  // device is open, else the model's maximum measures.
+  SDKRatC GetMaxDocumentWidth();
+  SDKRatC GetMaxDocumentLength();
   // Bytes of a scan line of the current window; the model's scan-area geometry gives the width.
   virtual int32_t GetLineBytes(int32_t resolution, bool unrotated, bool check, int32_t samplesPerPixel,
                                int32_t bitsPerSample);

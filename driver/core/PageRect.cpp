@@ -43,6 +43,20 @@ std::atomic<bool>& PageLargerThanArea() {
 
 }  // namespace
 
+SDKRatC OxaDriverC::GetMaxDocumentWidth() {
+  if (!IsDeviceOpen()) return Features().m_AreaLimits.m_MaxWidth.m_Inches;
+  const VendorInquiryInfo info = GetVendorInquiry(false);
+  RequireBase(info, __LINE__);
+  return DeviceMaxWidth(info);
+}
+
+SDKRatC OxaDriverC::GetMaxDocumentLength() {
+  if (!IsDeviceOpen()) return Features().m_AreaLimits.m_MaxLength.m_Inches;
+  const VendorInquiryInfo info = GetVendorInquiry(false);
+  RequireBase(info, __LINE__);
+  return DeviceMaxLength(info);
+}
+
 void OxaDriverC::GetPageRect(PageInchRect* rect, bool unrotated) {
   if (!rect) TraceAndThrow(kUnit, __LINE__, kErrUnknown);
   SDKRatC width, length;

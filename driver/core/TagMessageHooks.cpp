@@ -17,6 +17,7 @@
 #include "driver/tags/behaviours/WindowBehaviours.h"
 #include "framework/stdtags/StdAreaTags.h"
 #include "framework/tags/SDKTagBaseC.h"
+#include "framework/tags/SDKTextBuffers.h"
 #include "host/isis/IsisErrorBoundary.h"
 
 namespace {
@@ -40,6 +41,9 @@ T* ValueOut(const MessageHookCall& call) {
   if (!out) IsisThrow(ERR_BAD_ARGUMENT);
   return out;
 }
+
+// ScannerConnected as an application reads it: the device, not the stored value.
+bool DeviceAnswers(OxaDriverC& driver) { return driver.HookIsStopPending() || driver.TestUnitReady() == 0; }
 
 bool IsImageSize(uint16_t t) { return t == ISIS_TAG_IMAGE_WIDTH || t == ISIS_TAG_IMAGE_LENGTH; }
 bool IsWindowCount(uint16_t t) { return t == ISIS_TAG_WINDOW_COUNT_BACK || t == ISIS_TAG_WINDOW_COUNT_FRONT; }
@@ -155,12 +159,20 @@ bool TagGetLong(MessageHookCall& call) {
       *ValueOut<int32_t>(call) = 0;
       return false;
     case TAG_SCANNER_CONNECTED:
-      *ValueOut<int32_t>(call) = driver.HookIsStopPending() || driver.TestUnitReady() == 0 ? 1 : 0;
+      *ValueOut<int32_t>(call) = DeviceAnswers(driver) ? 1 : 0;
       return false;
     default:
       ClearFlag();
       return true;
   }
+}
+
+bool TagGetAscii(MessageHookCall& call) {
+  if (call.TagNumber() != TAG_SCANNER_CONNECTED) return true;
+  // The index half is the buffer's size here.
+  SDKCopyText(ValueOut<char>(call), DeviceAnswers(call.driver) ? "1" : "0", call.High());
+  *call.result = 0;
+  return false;
 }
 
 bool TagGetRational(MessageHookCall& call) {

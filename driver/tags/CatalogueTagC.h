@@ -179,7 +179,10 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
     if (m_Row.broadcast) return BroadcastAscii(text);
     this->SetValidAscii(text);
   }
-  const char* GetAsciiRaw() const override { return Base::GetAscii(); }
+  const char* GetAsciiRaw() const override {
+    if (Overrides(TagBehaviourC::kGetAscii)) return m_Behaviour->GetAscii(*this);
+    return Base::GetAscii();
+  }
   void SetAsciiRaw(const char* text) override { Base::SetAscii(text); }
 
   // ---- Saved values and defaults ----

@@ -154,8 +154,7 @@ constexpr RouteC kRoutes[] = {
 }  // namespace
 
 void OxaDriverC::HandleExtendedTagRequest(ExtendedTagRequest* request) {
-  // A record the application did not fill as a whole is not touched at all.
-  if (!request || request->size < sizeof(ExtendedTagRequest)) return;
+  if (!request) return;
   request->result = 0;
   const RequestC r{.driver = *this,
                    .record = *request,

@@ -4,7 +4,11 @@
 
 #include <cstring>
 
+#include "driver/tags/behaviours/BrightnessBehaviours.h"
+#include "driver/tags/behaviours/GammaBehaviours.h"
+#include "driver/tags/behaviours/ProductInfoBehaviour.h"
 #include "driver/tags/behaviours/SideBehaviours.h"
+#include "driver/tags/behaviours/SourceBehaviours.h"
 #include "driver/tags/behaviours/ViewBehaviours.h"
 #include "driver/tags/behaviours/WindowBehaviours.h"
 
@@ -38,6 +42,21 @@ const BehaviourEntryC kBehaviours[] = {
     {.className = "ColorEmphasisBackC", .make = [] { return Side("ColorEmphasis", true); }},
     {.className = "ColorEffectFrontC", .make = [] { return Side("ColorEffect", false); }},
     {.className = "ColorEffectBackC", .make = [] { return Side("ColorEffect", true); }},
+    {.className = "DocumentPlaceC", .make = &Make<DocumentPlaceBehaviourC>},
+    {.className = "ScanningSideC", .make = &Make<ScanningSideBehaviourC>},
+    {.className = "ScanTypeC", .make = &Make<ScanTypeBehaviourC>},
+    {.className = "TwainScanTypeAutoC", .make = &Make<TwainScanTypeAutoBehaviourC>},
+    {.className = "TwainDocumentPlaceC", .make = &Make<TwainDocumentPlaceBehaviourC>},
+    {.className = "BrightnessAutoC", .make = &Make<BrightnessAutoBehaviourC>},
+    {.className = "ScannerProductInfoC", .make = &Make<ProductInfoBehaviourC>},
+    {.className = "GammaGrayFrontC", .make = &Make<GammaTableBehaviourC>},
+    {.className = "GammaGrayBackC", .make = &Make<GammaTableBehaviourC>},
+    {.className = "GammaRedFrontC", .make = &Make<GammaTableBehaviourC>},
+    {.className = "GammaGreenFrontC", .make = &Make<GammaTableBehaviourC>},
+    {.className = "GammaBlueFrontC", .make = &Make<GammaTableBehaviourC>},
+    {.className = "GammaRedBackC", .make = &Make<GammaTableBehaviourC>},
+    {.className = "GammaGreenBackC", .make = &Make<GammaTableBehaviourC>},
+    {.className = "GammaBlueBackC", .make = &Make<GammaTableBehaviourC>},
     {.className = "DispDetectPageTypeAmountC",
      .make = [] { return std::unique_ptr<TagBehaviourC>(new ReversedViewBehaviourC(kPageTypeAmountView)); }},
     {.className = "DispDetectPageTypeThresholdC",

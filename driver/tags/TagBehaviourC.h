@@ -24,6 +24,7 @@ class TagBehaviourC {
     kResetAll = 1u << 6,
     kInitValues = 1u << 7,
     kSetValueCount = 1u << 8,
+    kGetAscii = 1u << 9,
   };
 
   virtual ~TagBehaviourC() = default;
@@ -35,6 +36,8 @@ class TagBehaviourC {
   virtual int32_t GetLong(const CatalogueTagI&, int32_t) const { return 0; }
   virtual void SetLong(CatalogueTagI&, int32_t, int32_t) {}
   virtual const char* GetChoiceText(const CatalogueTagI&, int32_t, int32_t) const { return ""; }
+  // A text tag's own text; it stays valid until the next call on the same tag.
+  virtual const char* GetAscii(const CatalogueTagI&) const { return ""; }
   virtual int32_t GetDisabledValue(const CatalogueTagI&) const { return 0; }
   virtual bool ResetAllToDefault(CatalogueTagI&) { return false; }
   // After the value set is built.

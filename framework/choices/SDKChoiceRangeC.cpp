@@ -1,9 +1,21 @@
 #include "framework/choices/SDKChoiceRangeC.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
 #include "framework/SDKErrors.h"
+
+namespace {
+
+// Whole steps from the minimum to the maximum.
+int32_t WholeSteps(const SDKRatC& minimum, const SDKRatC& maximum, const SDKRatC& step, int32_t stepZeroCount) {
+  if (step.m_Num == 0) return stepZeroCount - 1;
+  const long steps = static_cast<long>((maximum - minimum) / step);
+  return static_cast<int32_t>(std::clamp<long>(steps, 0, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
 
 SDKChoiceRangeC::SDKChoiceRangeC(const SDKRatC& minimum, const SDKRatC& maximum,
                                  const SDKRatC& step, const SDKRatC& defaultValue,
@@ -47,7 +59,10 @@ SDKRatC SDKChoiceRangeC::GetRat(int32_t k) const {
     case IndexKind::kFirst:
       return RangeItem(0);
     case IndexKind::kLast:
-      return RangeItem(count - 1);
+      // The count is capped at the largest int32; the last item is the last whole step all the same.
+      return RangeItem(count == std::numeric_limits<int32_t>::max()
+                           ? WholeSteps(m_Minimum, m_Maximum, m_Step, kStepZeroCount)
+                           : count - 1);
     default:
       return RangeItem(EntryOf(k, count));
   }

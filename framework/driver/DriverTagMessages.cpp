@@ -4,6 +4,8 @@
 // must not be null where a value is written or read through it.
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -300,7 +302,8 @@ int32_t SDKDriverBaseC::ChoiceMessage(uint16_t id, SDKTagBaseC* tag, int32_t ind
   if (!choices) IsisThrow(ERR_BAD_ARGUMENT);
   switch (id) {
     case ZIZ_CHOICE_GET_COUNT:
-      *Out<int16_t>(arg2) = static_cast<int16_t>(choices->GetCount());
+      // A range of more values than the answer holds reads as the largest count it can hold.
+      *Out<int16_t>(arg2) = static_cast<int16_t>(std::clamp<int32_t>(choices->GetCount(), 0, INT16_MAX));
       break;
     case ZIZ_CHOICE_GET_LONG:
       *Out<int32_t>(arg2) = choices->GetLong(index);

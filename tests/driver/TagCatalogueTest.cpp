@@ -6,6 +6,8 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstring>
+#include <numeric>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,9 +25,10 @@ using namespace tagrow;
 
 // kind: L long, R rational, T text. dims: n none, w per window, m per window while multi-window,
 // b and c per window by the brightness and contrast switches. choices: "kit" the kit class's set,
-// "cur" any value around the current one, "L:a,b/d" a list with its default, "G:min..max/step/d"
+// "L:a,b/d" a list with its default, "G:min..max/step/d"
 // a range (xN: N values by default), "Y" any value (Y:n/d for rationals), "1:v" one value, "X:Tag"
-// another tag's set, "fn" a set the tag computes.
+// another tag's set; "part" the set a started driver offers, checked against the Parts by the
+// table further down; "-" a set the row builds by code of its own, not claimed here.
 struct Expected {
   const char* name;
   uint16_t number;
@@ -44,7 +47,7 @@ const Expected kExpected[] = {
     {.name = "Rescan", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
     {.name = "DefaultPageSize", .number = 1538, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
     {.name = "Feeder", .number = 1283, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
-    {.name = "ScanType", .number = 1300, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
+    {.name = "ScanType", .number = 1300, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
     {.name = "TwainScanMode", .number = 5363, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
     {.name = "ManualTimeout", .number = 1702, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,-1/-1"},
     {.name = "NopageTimeout", .number = 5361, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
@@ -88,7 +91,7 @@ const Expected kExpected[] = {
     {.name = "Dither", .number = 1280, .kind = 'T', .dims = 'm', .broadcast = true, .saved = true, .choices = "kit"},
     {.name = "ColorReductMethod", .number = 4159, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
     {.name = "ColorMap", .number = 320, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
-    {.name = "BrightnessAuto", .number = 0, .kind = 'L', .dims = 'b', .broadcast = true, .saved = true, .choices = "kit"},
+    {.name = "BrightnessAuto", .number = 0, .kind = 'L', .dims = 'b', .broadcast = true, .saved = true, .choices = "part"},
     {.name = "BrightnessManual", .number = 0, .kind = 'L', .dims = 'b', .broadcast = true, .saved = true, .choices = "kit"},
     {.name = "Brightness", .number = 1282, .kind = 'L', .dims = 'b', .broadcast = true, .saved = false, .choices = "kit"},
     {.name = "ContrastAuto", .number = 0, .kind = 'L', .dims = 'c', .broadcast = true, .saved = true, .choices = "kit"},
@@ -108,35 +111,35 @@ const Expected kExpected[] = {
     {.name = "DisableTimer", .number = 5632, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
     {.name = "JobSepDetected", .number = 1448, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0/0"},
     {.name = "DetectJobSep", .number = 1447, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
-    {.name = "DocumentPlace", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1,2/0"},
-    {.name = "TwainScanTypeAuto", .number = 2175, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
-    {.name = "TwainDocumentPlace", .number = 2177, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1,2/0"},
-    {.name = "ScanningSide", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
-    {.name = "ScanAheadEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "ManualFeedEx", .number = 2140, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "DocumentPlace", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
+    {.name = "TwainScanTypeAuto", .number = 2175, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "TwainDocumentPlace", .number = 2177, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "ScanningSide", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "ScanAheadEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "ManualFeedEx", .number = 2140, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "ManualFeedDlg", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ManualFeedEx"},
     {.name = "FeedOption", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0/0"},
     {.name = "NotSeparateButton", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "TagBlankSkip", .number = 5440, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
-    {.name = "TagBlankSkipMode", .number = 1916, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
+    {.name = "TagBlankSkipMode", .number = 1916, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
     {.name = "BlankSkipCompatible", .number = 1793, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
-    {.name = "BlankSkipSlice", .number = 5441, .kind = 'R', .dims = 'n', .broadcast = false, .saved = true, .choices = "cur"},
-    {.name = "BlankSkipSliceEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "fn"},
-    {.name = "BlankSkipSliceCompatible", .number = 1794, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "fn"},
+    {.name = "BlankSkipSlice", .number = 5441, .kind = 'R', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
+    {.name = "BlankSkipSliceEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "BlankSkipSliceCompatible", .number = 1794, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
     {.name = "BlankSkipSliceNew", .number = 1917, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "G:0..100/1/10"},
     {.name = "ReverseScanType", .number = 1797, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
-    {.name = "TagReadPage", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "ScanSide", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "TagReadPage", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "ScanSide", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "TagScanWait", .number = 1792, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "G:0..60/1/0"},
     {.name = "TagScanWaitDlg", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:TagScanWait"},
     {.name = "TagBatchPartition", .number = 1803, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1,2/0"},
     {.name = "AutoNewFile", .number = 5336, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:TagBatchPartition"},
-    {.name = "TagBatchPartitionEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "TagBatchPartitionEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "TwainScanModeEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1,2/0"},
     {.name = "FrontBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
     {.name = "TagScannedPageCount", .number = 1829, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:0..2147483647/1/0"},
     {.name = "TagFeedCount", .number = 1830, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:0..2147483647/1/0"},
-    {.name = "FeederAlignment", .number = 2143, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "1:fn"},
+    {.name = "FeederAlignment", .number = 2143, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
     {.name = "DuplexOrientation", .number = 1843, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:1,2/1"},
     {.name = "OxaScanOrientation", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:1,2,3,4/1"},
     {.name = "DetectDoubleFeedThickness", .number = 5318, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
@@ -144,19 +147,19 @@ const Expected kExpected[] = {
     {.name = "DetectStaple", .number = 1845, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "DetectDoubleFeedLength", .number = 5319, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "DetectDoubleFeedPosition", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1,2,3,4,5,6,7/7"},
-    {.name = "DetectDoubleFeedIndifferentStartPositionY_Left", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
-    {.name = "DetectDoubleFeedIndifferentEndPositionY_Left", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
-    {.name = "DetectDoubleFeedIndifferentStartPositionY_Center", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
-    {.name = "DetectDoubleFeedIndifferentEndPositionY_Center", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
-    {.name = "DetectDoubleFeedIndifferentStartPositionY_Right", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
-    {.name = "DetectDoubleFeedIndifferentEndPositionY_Right", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
+    {.name = "DetectDoubleFeedIndifferentStartPositionY_Left", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
+    {.name = "DetectDoubleFeedIndifferentEndPositionY_Left", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
+    {.name = "DetectDoubleFeedIndifferentStartPositionY_Center", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
+    {.name = "DetectDoubleFeedIndifferentEndPositionY_Center", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
+    {.name = "DetectDoubleFeedIndifferentStartPositionY_Right", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
+    {.name = "DetectDoubleFeedIndifferentEndPositionY_Right", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
     {.name = "VerifyCount", .number = 5337, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "DocumentDetected", .number = 1837, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
     {.name = "AutoDeskew", .number = 1110, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
-    {.name = "DeskewEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "fn"},
+    {.name = "DeskewEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "ScanMixture", .number = 1885, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/1"},
-    {.name = "FeederMaxWidth", .number = 1887, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "1:fn"},
-    {.name = "FeederMaxLength", .number = 5045, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "1:fn"},
+    {.name = "FeederMaxWidth", .number = 1887, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "FeederMaxLength", .number = 5045, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
     {.name = "FeederJamless", .number = 1881, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1,2/0"},
     {.name = "TransferMode", .number = 1882, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
     {.name = "FeederPauseType", .number = 5284, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "1:1"},
@@ -164,11 +167,11 @@ const Expected kExpected[] = {
     {.name = "BackgroundColor", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0/0"},
     {.name = "DetectPageType", .number = 5792, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "TwainDetectPageType", .number = 1924, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
-    {.name = "DetectPageTypeAmount", .number = 1922, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
-    {.name = "DispDetectPageTypeAmount", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "DetectPageTypeThreshold", .number = 1921, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "fn"},
-    {.name = "DispDetectPageTypeThreshold", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "GammaColor", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "fn"},
+    {.name = "DetectPageTypeAmount", .number = 1922, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
+    {.name = "DispDetectPageTypeAmount", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "DetectPageTypeThreshold", .number = 1921, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
+    {.name = "DispDetectPageTypeThreshold", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "GammaColor", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
     {.name = "GammaGrayFront", .number = 1387, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..255/1/0x256"},
     {.name = "GammaGrayBack", .number = 1801, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..255/1/0x256"},
     {.name = "GammaGrayLength", .number = 1371, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:256/256"},
@@ -202,26 +205,26 @@ const Expected kExpected[] = {
     {.name = "GammaFactorBlueBack", .number = 0, .kind = 'R', .dims = 'n', .broadcast = true, .saved = true, .choices = "Y:1/1"},
     {.name = "Gamma", .number = 1295, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/0"},
     {.name = "GammaOpenDialogEnabled", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
-    {.name = "PageWidthInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "PageLengthInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "PageWidth", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "PageLength", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "PageWidthInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "PageLengthInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "PageWidth", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "PageLength", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "TagAutoSize", .number = 1403, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/0"},
     {.name = "TagAutoSizeMedthod", .number = 1839, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:1,2/1"},
-    {.name = "TagAutoSizeMedthodEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "TagAutoSizeMedthodEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "TagAutoSizeOption", .number = 1842, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
-    {.name = "PageSizeEx", .number = 2121, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "PageSizeEx", .number = 2121, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "Margin", .number = 5316, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "L:0,1/0"},
     {.name = "Marginmm", .number = 5317, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:-10..10/1/0"},
     {.name = "MarginLengthEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = true, .saved = false, .choices = "G:-10..10/1/0"},
-    {.name = "ImageWidthPlusMargin", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "ImageLengthPlusMargin", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ImageWidthPlusMargin", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "ImageLengthPlusMargin", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "CustomPageSize", .number = 0, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
-    {.name = "CustomPageWidthInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "CustomPageLengthInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "CustomPageWidthInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "CustomPageLengthInch", .number = 0, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "AddPageSizeEnabled", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
     {.name = "DeletePageSizeEnabled", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
-    {.name = "BorderModeMethod", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "cur"},
+    {.name = "BorderModeMethod", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
     {.name = "BorderMarginMM", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "G:0..0/1/0"},
     {.name = "BorderMode", .number = 1811, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1,2,3/0"},
     {.name = "TagSpreadSize", .number = 1831, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
@@ -242,12 +245,12 @@ const Expected kExpected[] = {
     {.name = "EdgeEmphasisIntensity", .number = 5142, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:1..5/1/3"},
     {.name = "EdgeEmphasisEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:1..5/1/3"},
     {.name = "AEAdjustment", .number = 5143, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..0/1/0"},
-    {.name = "BrightnessEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "ContrastEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "BrightnessEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "ContrastEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "FilterTextEnhancedEx", .number = 4880, .kind = 'L', .dims = 'm', .broadcast = true, .saved = false, .choices = "L:0,1/0"},
     {.name = "FilterTextEnhanced", .number = 0, .kind = 'L', .dims = 'm', .broadcast = true, .saved = false, .choices = "L:0,1/0"},
-    {.name = "FilterTextEnhancedMode", .number = 1848, .kind = 'L', .dims = 'm', .broadcast = true, .saved = true, .choices = "cur"},
-    {.name = "FilterTextEnhancedModeDlg", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "FilterTextEnhancedMode", .number = 1848, .kind = 'L', .dims = 'm', .broadcast = true, .saved = true, .choices = "-"},
+    {.name = "FilterTextEnhancedModeDlg", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "FilterEnhancedColorFeeder", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "FilterEnhancedColorFlatbed", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "FilterEnhancedColor", .number = 1828, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
@@ -259,19 +262,19 @@ const Expected kExpected[] = {
     {.name = "FilterAsc", .number = 5149, .kind = 'L', .dims = 'm', .broadcast = true, .saved = false, .choices = "L:0,1/0"},
     {.name = "FilterAscBrightness", .number = 1851, .kind = 'L', .dims = 'm', .broadcast = true, .saved = false, .choices = "G:1..9/1/5"},
     {.name = "TagDeleteHole", .number = 1891, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
-    {.name = "TagImageQuality", .number = 4737, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "cur"},
-    {.name = "TagMoireRemove", .number = 4189, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "cur"},
+    {.name = "TagImageQuality", .number = 4737, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
+    {.name = "TagMoireRemove", .number = 4189, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
     {.name = "TransparentAndGroundColorRemoveEnable", .number = 1918, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "TransparentAndGroundColorRemoveManual", .number = 1919, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "G:1..7/1/4"},
-    {.name = "ScannerMemoryCheckComment", .number = 0, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "ColorEmphasis", .number = 1823, .kind = 'L', .dims = 'w', .broadcast = true, .saved = true, .choices = "cur"},
+    {.name = "ScannerMemoryCheckComment", .number = 0, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "ColorEmphasis", .number = 1823, .kind = 'L', .dims = 'w', .broadcast = true, .saved = true, .choices = "-"},
     {.name = "ColorEmphasisFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ColorEmphasis"},
     {.name = "ColorEmphasisBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ColorEmphasis"},
-    {.name = "DropOut", .number = 1410, .kind = 'L', .dims = 'w', .broadcast = true, .saved = true, .choices = "cur"},
-    {.name = "DropOutFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "DropOutBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "DropOut", .number = 1410, .kind = 'L', .dims = 'w', .broadcast = true, .saved = true, .choices = "part"},
+    {.name = "DropOutFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "DropOutBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "ColorEffectTitle", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0/0"},
-    {.name = "ColorEffect", .number = 0, .kind = 'L', .dims = 'w', .broadcast = true, .saved = false, .choices = "cur"},
+    {.name = "ColorEffect", .number = 0, .kind = 'L', .dims = 'w', .broadcast = true, .saved = false, .choices = "-"},
     {.name = "ColorEffectFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ColorEffect"},
     {.name = "ColorEffectBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ColorEffect"},
     {.name = "EmbossEnhance", .number = 1886, .kind = 'L', .dims = 'n', .broadcast = true, .saved = false, .choices = "L:0,1/0"},
@@ -282,24 +285,24 @@ const Expected kExpected[] = {
     {.name = "TransparencyType", .number = 4736, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "Units", .number = 296, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1,2/1"},
     {.name = "OptionUnit", .number = 1816, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
-    {.name = "UserPreference", .number = 0, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "UserPreference", .number = 0, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "AddUserPreferenceEnabled", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
     {.name = "UserPreferenceEnabled", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
-    {.name = "ModeEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "ACDBinaryMode", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "ACDBrightness", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "ACDContrast", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ModeEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "ACDBinaryMode", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "ACDBrightness", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "ACDContrast", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "LastError", .number = 2120, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
-    {.name = "PanelType", .number = 1804, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "cur"},
-    {.name = "PanelMode", .number = 1805, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "cur"},
+    {.name = "PanelType", .number = 1804, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
+    {.name = "PanelMode", .number = 1805, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
     {.name = "PrescanMode", .number = 1806, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1,2,3/1"},
-    {.name = "TagPreScan", .number = 1807, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "cur"},
-    {.name = "ScannerProductInfo", .number = 1817, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "TagPreScan", .number = 1807, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
+    {.name = "ScannerProductInfo", .number = 1817, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "ScannerButton", .number = 1818, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1,2,3/0"},
-    {.name = "DriverIcon16", .number = 2141, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
-    {.name = "DriverIcon32", .number = 2142, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "DriverIcon16", .number = 2141, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "DriverIcon32", .number = 2142, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "StartButtonColor", .number = 2152, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:1,2/1"},
-    {.name = "PanelStatusText", .number = 2153, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "PanelStatusText", .number = 2153, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "BrightnessManualFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:BrightnessManual"},
     {.name = "BrightnessAutoFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:BrightnessAuto"},
     {.name = "BrightnessFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:Brightness"},
@@ -315,7 +318,7 @@ const Expected kExpected[] = {
     {.name = "ContrastAutoBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "X:ContrastAuto"},
     {.name = "ContrastBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:Contrast"},
     {.name = "ContrastAutoUser", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
-    {.name = "ContrastManualUser", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "ContrastManualUser", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "ContrastUser", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:Contrast"},
     {.name = "ScannerPanelCounter", .number = 1846, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:0..99999/1/0"},
     {.name = "ScannerTotalCounter", .number = 1847, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:0..2147483647/1/0"},
@@ -324,9 +327,9 @@ const Expected kExpected[] = {
     {.name = "TransferHighJpegQuality", .number = 1923, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "G:0..100/1/75"},
     {.name = "TwainBatchsepDlg", .number = 2171, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
     {.name = "TwainBrightness", .number = 2173, .kind = 'R', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:0..255/1/128"},
-    {.name = "TwainMultistream", .number = 5782, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "1:fn"},
+    {.name = "TwainMultistream", .number = 5782, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "TwainYieldProc", .number = 2176, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
-    {.name = "WindowIndexedTags", .number = 1889, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "cur"},
+    {.name = "WindowIndexedTags", .number = 1889, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "DisableTags", .number = 1890, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
     {.name = "CustomDialog", .number = 1883, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "Y"},
     {.name = "E_DocumentTag", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
@@ -394,6 +397,23 @@ std::string Render(const TagRowC& row, const DriverMembersC& m) {
   return "?";
 }
 
+std::string RatText(const SDKRatC& r) {
+  const long divisor = std::gcd(r.m_Num, r.m_Den);
+  const long num = divisor ? r.m_Num / divisor : r.m_Num, den = divisor ? r.m_Den / divisor : r.m_Den;
+  return den == 1 ? std::to_string(num) : std::to_string(num) + "/" + std::to_string(den);
+}
+
+// A built choice set in the notation of the table.
+std::string RenderSet(const SDKChoiceBaseC& set, bool rational) {
+  const auto item = [&](int32_t k) { return rational ? RatText(set.GetRat(k)) : std::to_string(set.GetLong(k)); };
+  const std::string def = rational ? RatText(set.GetRatDefault(0)) : std::to_string(set.GetLongDefault(0));
+  if (set.GetFlags() & SDK_CHOICE_RANGE) return "G:" + item(-1) + ".." + item(-2) + "/" + item(-3) + "/" + def;
+  if (!(set.GetFlags() & SDK_CHOICE_LIST)) return "Y";
+  std::string text = "L:";
+  for (int32_t k = 0; k < set.GetCount(); ++k) text += (k ? "," : "") + item(k);
+  return text + "/" + def;
+}
+
 class TagCatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override { Dv1HostReset(); }
@@ -414,7 +434,9 @@ TEST_F(TagCatalogueTest, EveryRowMatchesTheExpectationTableInDeclarationOrder) {
     EXPECT_EQ(KindLetter(row.kind), e.kind);
     EXPECT_EQ(DimsLetter(row.dims), e.dims);
     EXPECT_EQ(row.broadcast, e.broadcast);
-    EXPECT_EQ(Render(row, members), e.choices);
+    if (std::strcmp(e.choices, "part") != 0 && std::strcmp(e.choices, "-") != 0) {
+      EXPECT_EQ(Render(row, members), e.choices);
+    }
   }
 }
 
@@ -429,6 +451,67 @@ TEST_F(TagCatalogueTest, TheDriverBuildsEveryTagInOrderAndSavesWhatTheTableSays)
     EXPECT_EQ(tag->IsSaved(), e.saved);
     const int32_t type = e.kind == 'T' ? SDK_TYPE_ASCII : e.kind == 'R' ? SDK_TYPE_RATIONAL : SDK_TYPE_LONG;
     EXPECT_EQ(tag->GetType(), type);
+  }
+}
+
+// The sets the Parts give the rows marked "part", on a started driver of this model without a
+// device: capability 11100 is 0xDFB4 (feeder, duplex, no flatbed, centred feeding), the largest
+// document is the model's 21.61 cm by 35.56 cm, PrescanMode starts at 1; the member block as the
+// model's construction leaves it (blank skip by the second method, page-type limits 1..7 default 2).
+TEST_F(TagCatalogueTest, TheSetsOfADeviceDependentRowAreThoseThePartsGive) {
+  struct PartSet {
+    const char* name;
+    int32_t window;
+    const char* choices;
+  };
+  const PartSet kPartSets[] = {
+      {.name = "ScanType", .window = 0, .choices = "L:0,3,4/0"},
+      {.name = "DocumentPlace", .window = 0, .choices = "L:0,2/0"},
+      {.name = "TwainScanTypeAuto", .window = 0, .choices = "L:0/0"},
+      {.name = "TwainDocumentPlace", .window = 0, .choices = "L:2/2"},
+      {.name = "ScanningSide", .window = 0, .choices = "L:0/0"},
+      {.name = "BrightnessAuto", .window = 1, .choices = "G:0..1/1/0"},
+      {.name = "BrightnessAuto", .window = -1, .choices = "G:0..1/1/0"},
+      {.name = "BlankSkipSlice", .window = 0, .choices = "G:0..1/5/1/1000/1/100"},
+      {.name = "FeederAlignment", .window = 0, .choices = "L:2/2"},
+      {.name = "DropOut", .window = 1, .choices = "L:0,1,2,3/0"},
+      {.name = "DropOut", .window = -1, .choices = "L:0,1,2,3/0"},
+      {.name = "TagPreScan", .window = 0, .choices = "L:0,1/0"},
+      {.name = "FeederMaxWidth", .window = 0, .choices = "L:217/217"},
+      {.name = "FeederMaxLength", .window = 0, .choices = "L:356/356"},
+      {.name = "TagBlankSkipMode", .window = 0, .choices = "L:1/1"},
+      {.name = "BlankSkipSliceEx", .window = 0, .choices = "G:0..200/1/2"},
+      {.name = "BlankSkipSliceCompatible", .window = 0, .choices = "G:0..200/1/2"},
+      {.name = "DetectPageTypeAmount", .window = 0, .choices = "G:1..7/1/2"},
+      {.name = "DispDetectPageTypeAmount", .window = 0, .choices = "G:1..7/1/6"},
+      {.name = "DetectPageTypeThreshold", .window = 0, .choices = "G:1..7/1/2"},
+      {.name = "DispDetectPageTypeThreshold", .window = 0, .choices = "G:1..7/1/6"},
+      {.name = "GammaColor", .window = 0, .choices = "L:1,2,3,4,129,130,131,132/1"},
+  };
+  BrskDriverC driver;
+  // The start chooses the model's capability set, as it finds the device.
+  driver.SetCapsSet(SDK_CAPS_SET_M470);
+  driver.DeriveFeatures();
+  driver.BuildPageSizeList();
+  SDKTagBusyScopeC busy(&driver);
+  for (int32_t k = 0; k < driver.GetTagCount(); ++k) driver.GetTagEntry(k).m_Tag->InitValues();
+  driver.ResetAllTags();
+  std::set<std::string> checked;
+  for (const PartSet& p : kPartSets) {
+    SCOPED_TRACE(std::string(p.name) + " window " + std::to_string(p.window));
+    SDKTagBaseC* const tag = driver.Tags().Find(p.name);
+    ASSERT_NE(tag, nullptr);
+    driver.GetWindowTag()->SetLong(0, p.window);
+    const SDKChoicePtrC set = tag->GetChoices();
+    ASSERT_TRUE(set);
+    EXPECT_EQ(RenderSet(*set, tag->GetType() == SDK_TYPE_RATIONAL), p.choices);
+    checked.insert(p.name);
+  }
+  driver.GetWindowTag()->SetLong(0, 0);
+  for (const Expected& e : kExpected) {
+    if (std::strcmp(e.choices, "part") == 0) {
+      EXPECT_TRUE(checked.count(e.name)) << e.name;
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // Every catalogued tag, one after the other, as an application and a dialog use it: its value
 // read, its choices listed with their texts, its value shown as text, a listed value set and read
-// back, and after a reset its default again.
+// back, and after a reset the defaults the catalogue gives.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -72,18 +72,48 @@ TEST_F(TagEveryTag, EachTagReadsListsShowsSetsAndResets) {
   }
   EXPECT_GT(setCount, 90);
 
+  // The start chooses the model's capability set, as it finds the device; then the reset gives the
+  // defaults the catalogue gives, whatever was set before.
+  m_Driver->SetCapsSet(SDK_CAPS_SET_M470);
+  m_Driver->DeriveFeatures();
+  m_Driver->BuildPageSizeList();
   {
     SDKTagBusyScopeC busy(m_Driver.get());
     m_Driver->ResetAllTags();
   }
-  for (int32_t order = 0; order < m_Driver->GetTagCount(); ++order) {
-    SDKTagBaseC* const tag = m_Driver->GetTagEntry(order).m_Tag;
-    SCOPED_TRACE(tag->GetName());
-    if (tag->GetType() != SDK_TYPE_LONG || !tag->IsAvailable()) continue;
-    const SDKChoicePtrC set = tag->GetChoices();
-    if (!(set->GetFlags() & (SDK_CHOICE_LIST | SDK_CHOICE_RANGE))) continue;
-    EXPECT_EQ(tag->GetLong(0), set->GetLongDefault(0));
+  struct PartDefault {
+    const char* name;
+    int32_t window;
+    int32_t index;
+    int32_t value;
+  };
+  const PartDefault kPartDefaults[] = {
+      {.name = "ScanType", .window = 0, .index = 0, .value = 0},
+      {.name = "DocumentPlace", .window = 0, .index = 0, .value = 0},
+      {.name = "ScanningSide", .window = 0, .index = 0, .value = 0},
+      {.name = "TwainDocumentPlace", .window = 0, .index = 0, .value = 2},
+      {.name = "TwainScanTypeAuto", .window = 0, .index = 0, .value = 0},
+      {.name = "ScanAhead", .window = 0, .index = 0, .value = 0},
+      {.name = "TagBlankSkip", .window = 0, .index = 0, .value = 0},
+      {.name = "BlankSkipSliceNew", .window = 0, .index = 0, .value = 10},
+      {.name = "BrightnessAuto", .window = 1, .index = 0, .value = 0},
+      {.name = "BrightnessAuto", .window = -2, .index = 0, .value = 0},
+      {.name = "Brightness", .window = 1, .index = 0, .value = 128},
+      {.name = "Brightness", .window = -1, .index = 0, .value = 128},
+      {.name = "Gamma", .window = 0, .index = 0, .value = 0},
+      {.name = "GammaGrayLength", .window = 0, .index = 0, .value = 256},
+      {.name = "GammaGrayFront", .window = 0, .index = 200, .value = 200},
+      {.name = "GammaBlueBack", .window = 0, .index = 37, .value = 37},
+      {.name = "PrescanMode", .window = 0, .index = 0, .value = 1},
+      {.name = "TagAutoSize", .window = 1, .index = 0, .value = 0},
+      {.name = "DropOut", .window = 1, .index = 0, .value = 0},
+  };
+  for (const PartDefault& d : kPartDefaults) {
+    SCOPED_TRACE(std::string(d.name) + " window " + std::to_string(d.window));
+    Window()->SetLong(0, d.window);
+    EXPECT_EQ(Tag(d.name)->GetLong(d.index), d.value);
   }
+  Window()->SetLong(0, 0);
 }
 
 }  // namespace

@@ -172,11 +172,11 @@ TEST_F(TagRules, ViewsReadAndWriteTheTagTheyShow) {
   EXPECT_EQ(Tag("GammaFactor")->GetRat(0), SDKRatC(3, 2));
   EXPECT_EQ(Tag("GammaFactorLong")->GetLong(0), 15);
 
-  // A blank-skip slice of a third reads as 333 thousandths while the thousandths view is hidden.
+  // A blank-skip slice of 3/20 reads as 150 thousandths while the thousandths view is hidden.
   Tag("ScanType")->SetLong(0, 4);
-  Tag("BlankSkipSlice")->SetRat(0, SDKRatC(1, 3));
+  Tag("BlankSkipSlice")->SetRat(0, SDKRatC(3, 20));
   EXPECT_FALSE(Tag("BlankSkipSliceEx")->IsAvailable());
-  EXPECT_EQ(Tag("BlankSkipSliceEx")->GetLong(0), 333);
+  EXPECT_EQ(Tag("BlankSkipSliceEx")->GetLong(0), 150);
 }
 
 TEST_F(TagRules, ReadsAreFittedIntoTheChoices) {

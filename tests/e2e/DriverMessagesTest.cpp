@@ -59,7 +59,7 @@ TEST_F(DriverMessages, TheRestrictedStateAcceptsOnlyItsMessages) {
     }
   }
   Block()->state = 0;
-  EXPECT_EQ(GetLong(ISIS_TAG_BRIGHTNESS), -3);  // automatic
+  EXPECT_EQ(GetLong(ISIS_TAG_BRIGHTNESS), 128);  // manual
   Block()->state = SDK_INSTANCE_STATE_RESTRICTED;
   EXPECT_EQ(m_Host.Close(), 0);  // the end is always accepted
 }

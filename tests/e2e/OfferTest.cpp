@@ -94,7 +94,7 @@ const Offer kOffers[] = {
     {"gray: photometric", kGray, ISIS_TAG_PHOTOMETRIC, "list 0 (default 0)"},
     {"colour: photometric", kColor, ISIS_TAG_PHOTOMETRIC, "list 2 (default 2)"},
     {"colour: planar configuration", kColor, kPlanarConfiguration, "list 1 (default 1)"},
-    {"scan types", {}, ISIS_TAG_SCAN_TYPE, "list 0, 3, 4, 5, 6 (default 0)"},
+    {"scan types", {}, ISIS_TAG_SCAN_TYPE, "list 0, 3, 4 (default 0)"},
     {"the Feeder value", {}, kFeeder, "list 136904709 (default 136904709)"},
     {"most pages", {}, kMaxPages, "list 50 (default 50)"},
     {"black and white: X resolution", kBinary, ISIS_TAG_XRESOLUTION, kResolutions},
@@ -107,8 +107,8 @@ const Offer kOffers[] = {
      "\"A5 (Rotated) - 210 x 148 mm\", \"A6 - 105 x 148 mm\", \"A6 (Rotated) - 148 x 105 mm\", "
      "\"B5 (JIS) - 182 x 257 mm\", \"B6 (JIS) - 128 x 182 mm\", \"B6 (JIS) (Rotated) - 182 x 128 mm\", "
      "\"Scanner's Maximum\" (default \"Letter - 8.5 x 11 in\")"},
-    {"brightness", {}, ISIS_TAG_BRIGHTNESS, "range -3 .. 255 step 1 (default -3)"},
-    {"gray: brightness", kGray, ISIS_TAG_BRIGHTNESS, "range -3 .. 255 step 1 (default -3)"},
+    {"brightness", {}, ISIS_TAG_BRIGHTNESS, "range -3 .. 255 step 1 (default 128)"},
+    {"gray: brightness", kGray, ISIS_TAG_BRIGHTNESS, "range -2 .. 255 step 1 (default 128)"},
     {"contrast", {}, ISIS_TAG_CONTRAST, "range 1 .. 7 step 1 (default 4)"},
     {"colour: contrast", kColor, ISIS_TAG_CONTRAST, "range 1 .. 7 step 1 (default 4)"},
 };

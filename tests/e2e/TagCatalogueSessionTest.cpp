@@ -96,7 +96,7 @@ TEST_F(TagCatalogueSession, EveryNumberedTagReadsListsShowsSetsAndResets) {
 }
 
 TEST_F(TagCatalogueSession, TheExtendedTagRequestTravelsWithItsWholeAddress) {
-  ExtendedTagRequest request{.message = ZIZ_TAG_SET_LONG, .selector = 259, .result = 77, .data = 90};
+  ExtendedTagRequest request{.message = ZIZ_TAG_SET_LONG, .selector = 259, .data = 90, .result = 77};
   ASSERT_EQ(SetLongPointer(&request), 0);
   EXPECT_EQ(request.result, 0u);
   EXPECT_EQ(GetLong(kTextEnhanceContrast), 90);
@@ -110,6 +110,60 @@ TEST_F(TagCatalogueSession, TheExtendedTagRequestTravelsWithItsWholeAddress) {
 
   // A null request is refused.
   EXPECT_EQ(SetLong(kExtendedTag, 0), Err(ERR_BAD_ARGUMENT));
+}
+
+// The request as an application lays it out: message, selector, data, result, with the data word
+// pointer-wide, so that result follows it at offset 16.
+struct RequestBytes {
+  alignas(8) unsigned char bytes[24];
+  RequestBytes(uint32_t message, uint32_t selector, uintptr_t data) {
+    std::memset(bytes, 0xA5, sizeof bytes);
+    std::memcpy(bytes + 0, &message, 4);
+    std::memcpy(bytes + 4, &selector, 4);
+    std::memcpy(bytes + 8, &data, 8);
+  }
+  uintptr_t Data() const {
+    uintptr_t data = 0;
+    std::memcpy(&data, bytes + 8, 8);
+    return data;
+  }
+  uint32_t Result() const {
+    uint32_t result = 0;
+    std::memcpy(&result, bytes + 16, 4);
+    return result;
+  }
+};
+
+TEST_F(TagCatalogueSession, ExtendedRequestsAreServedInTheApplicationsLayout) {
+  constexpr int32_t kUntouched = -12345;
+  struct Case {
+    const char* what;
+    uint16_t message;
+    uint32_t selector;
+    int32_t value;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"the table's length", ZIZ_TAG_GET_LENGTH, 0, 1, 0},
+      {"the table's first id", ZIZ_TAG_GET_LONG, 0, 259, 0},
+      {"past the table", ZIZ_TAG_GET_LONG, 0x10000, kUntouched, Err(ERR_BAD_ARGUMENT)},
+      {"the registered tag", ZIZ_TAG_GET_LONG, 259, 128, 0},
+      {"an unknown id", ZIZ_TAG_GET_LONG, 7, kUntouched, Err(ERR_TAG_NOT_FOUND)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t out = kUntouched;
+    RequestBytes request(c.message, c.selector, reinterpret_cast<uintptr_t>(&out));
+    ASSERT_EQ(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kExtendedTag), Ptr(request.bytes)), 0);
+    EXPECT_EQ(out, c.value);
+    EXPECT_EQ(request.Result(), static_cast<uint32_t>(c.result));
+    EXPECT_EQ(request.Data(), reinterpret_cast<uintptr_t>(&out));
+  }
+
+  RequestBytes set(ZIZ_TAG_SET_LONG, 259, 40);
+  ASSERT_EQ(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kExtendedTag), Ptr(set.bytes)), 0);
+  EXPECT_EQ(set.Result(), 0u);
+  EXPECT_EQ(GetLong(kTextEnhanceContrast), 40);
 }
 
 TEST_F(TagCatalogueSession, TwainCapabilityWords) {

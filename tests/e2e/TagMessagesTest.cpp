@@ -65,13 +65,13 @@ const Step kScript[] = {
     {"TWAIN capability", ZIZ_TAG_GET_TWAIN_CAP, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
 
     // Values after the start: every tag at its default.
-    {"automatic brightness", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "-3"},
+    {"manual brightness", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "128"},
     {"long default", ZIZ_TAG_GET_LONG, ISIS_TAG_CONTRAST, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
     {"rational default", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "200/1"},
     {"text", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter - 8.5 x 11 in"},
     {"label of a list", ZIZ_TAG_GET_ASCII, ISIS_TAG_SCAN_TYPE, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Automatic"},
     {"label of a range", ZIZ_TAG_GET_ASCII, ISIS_TAG_WINDOW, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, " "},
-    {"automatic as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_BRIGHTNESS, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Auto"},
+    {"level as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_BRIGHTNESS, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "128"},
     {"number as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_CONTRAST, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "4"},
     {"rational as text", ZIZ_TAG_GET_ASCII, ISIS_TAG_XRESOLUTION, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "200"},
     {"text cut to the size", ZIZ_TAG_GET_ASCII, kPageSize, 5, In::kNone, 0, 1, nullptr, Out::kText, 0, "Lett"},
@@ -129,10 +129,10 @@ const Step kScript[] = {
     {"disabled value", ZIZ_TAG_GET_LONG, kPlanarConfiguration, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1"},
 
     // Choices.
-    {"list count", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "5"},
+    {"list count", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "3"},
     {"list entry", ZIZ_CHOICE_GET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kNone, 0, 1, nullptr, Out::kLong, 0, "3"},
     {"first entry", ZIZ_CHOICE_GET_LONG, ISIS_TAG_SCAN_TYPE, 0xFFFF, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
-    {"last entry", ZIZ_CHOICE_GET_LONG, ISIS_TAG_SCAN_TYPE, 0xFFFE, In::kNone, 0, 1, nullptr, Out::kLong, 0, "6"},
+    {"last entry", ZIZ_CHOICE_GET_LONG, ISIS_TAG_SCAN_TYPE, 0xFFFE, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
     {"no step in a list", ZIZ_CHOICE_GET_LONG, ISIS_TAG_SCAN_TYPE, 0xFFFD, In::kNone, 0, 1, nullptr, Out::kLong, E(ERR_BAD_ARGUMENT)},
     {"outside the list", ZIZ_CHOICE_GET_LONG, ISIS_TAG_SCAN_TYPE, 7, In::kNone, 0, 1, nullptr, Out::kLong, E(ERR_BAD_ARGUMENT)},
     {"entry label", ZIZ_CHOICE_GET_ASCII, ISIS_TAG_SCAN_TYPE, 2, In::kNone, 0, 1, nullptr, Out::kText, 0, "Duplex"},
@@ -150,14 +150,14 @@ const Step kScript[] = {
 
     // Modifications: excluded and included values, cleared again.
     {"exclude 0", ZIZ_CHOICE_MODIFY_LONG, ISIS_TAG_SCAN_TYPE, ZIZ_MODIFY_ADD_EXCLUDED, In::kLong, 0},
-    {"four left", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "4"},
+    {"two left", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "2"},
     {"default moves to the first", ZIZ_TAG_GET_LONG_DEF, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "3"},
     {"include 4 only", ZIZ_CHOICE_MODIFY_LONG, ISIS_TAG_SCAN_TYPE, ZIZ_MODIFY_ADD_INCLUDED, In::kLong, 4},
     {"one left", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "1"},
     {"unknown operation", ZIZ_CHOICE_MODIFY_LONG, ISIS_TAG_SCAN_TYPE, 9, In::kLong, 2},
     {"clear included", ZIZ_CHOICE_MODIFY_LONG, ISIS_TAG_SCAN_TYPE, ZIZ_MODIFY_CLEAR_INCLUDED, In::kNone},
     {"clear excluded", ZIZ_CHOICE_MODIFY_LONG, ISIS_TAG_SCAN_TYPE, ZIZ_MODIFY_CLEAR_EXCLUDED, In::kNone},
-    {"all back", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "5"},
+    {"all back", ZIZ_CHOICE_GET_COUNT, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "3"},
     {"exclude a text", ZIZ_CHOICE_MODIFY_ASCII, kPageSize, ZIZ_MODIFY_ADD_EXCLUDED, In::kText, 0, 1, "A4 - 210 x 297 mm"},
     {"texts left", ZIZ_CHOICE_GET_COUNT, kPageSize, 0, In::kNone, 0, 1, nullptr, Out::kShort, 0, "10"},
     {"include a rational", ZIZ_CHOICE_MODIFY_RATIONAL, ISIS_TAG_XRESOLUTION, ZIZ_MODIFY_ADD_INCLUDED, In::kRat, 300, 1},
@@ -169,7 +169,7 @@ const Step kScript[] = {
     {"modifying an undeclared tag", ZIZ_CHOICE_MODIFY_LONG, kUndeclared, ZIZ_MODIFY_ADD_EXCLUDED, In::kLong, 1},
 
     // Defaults.
-    {"long default", ZIZ_TAG_GET_LONG_DEF, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "-3"},
+    {"long default", ZIZ_TAG_GET_LONG_DEF, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "128"},
     {"rational default", ZIZ_TAG_GET_RATIONAL_DEF, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "200/1"},
     {"text default", ZIZ_TAG_GET_ASCII_DEF, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter - 8.5 x 11 in"},
     {"text default length", ZIZ_TAG_GET_LENGTH_DEF, kPageSize, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "21"},
@@ -178,8 +178,8 @@ const Step kScript[] = {
     // Several values in one element; each value is checked against the choices.
     {"three values", ZIZ_TAG_SET_LENGTH, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 3},
     {"counted", ZIZ_TAG_GET_LENGTH, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "3"},
-    {"third value set", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 2, In::kLong, 5},
-    {"third value read", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 2, In::kNone, 0, 1, nullptr, Out::kLong, 0, "5"},
+    {"third value set", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 2, In::kLong, 4},
+    {"third value read", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 2, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
     {"an unlisted value", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kLong, 1},
     {"second value read", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
     {"no fourth value", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 3, In::kNone, 0, 1, nullptr, Out::kLong, E(ERR_BAD_ARGUMENT)},
@@ -190,14 +190,14 @@ const Step kScript[] = {
     {"its default value", ZIZ_TAG_GET_LONG, ISIS_TAG_CONTRAST, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
     {"every tag's default", ZIZ_TAG_SET_DEFAULT, 0},
     {"list default", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
-    {"brightness default", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "-3"},
+    {"brightness default", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "128"},
     {"an undeclared tag's default", ZIZ_TAG_SET_DEFAULT, kUndeclared},
 
     // Saved values: Brightness saves the automatic and manual values it is made of.
     {"save", ZIZ_TAG_SAVE_VALUE, ISIS_TAG_BRIGHTNESS},
     {"change", ZIZ_TAG_SET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kLong, 10},
     {"restore", ZIZ_TAG_RESTORE_VALUE, ISIS_TAG_BRIGHTNESS},
-    {"the saved value", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "-3"},
+    {"the saved value", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "128"},
     {"nothing more to restore", ZIZ_TAG_RESTORE_VALUE, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kNone, E(ERR_BAD_ARGUMENT)},
     {"nothing to flush", ZIZ_TAG_FLUSH_VALUE, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kNone, E(ERR_BAD_ARGUMENT)},
     {"save again", ZIZ_TAG_SAVE_VALUE, ISIS_TAG_BRIGHTNESS},
@@ -303,7 +303,7 @@ TEST_F(TagMessages, DeviceTagsHaveNoNumberBeforeTheStart) {
   EXPECT_EQ(other.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(ISIS_TAG_BRIGHTNESS), Ptr(&value)), Err(ERR_TAG_NOT_FOUND));
   ASSERT_GE(other.Send(ZIZ_DRV_SDRIVER), 0);
   EXPECT_EQ(other.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(ISIS_TAG_BRIGHTNESS), Ptr(&value)), 0);
-  EXPECT_EQ(value, -3);
+  EXPECT_EQ(value, 128);
   EXPECT_EQ(other.Close(), 0);
 }
 

@@ -21,12 +21,13 @@ class TagValuesMessages : public DriverSession {
   }
 };
 
-TEST_F(TagValuesMessages, AValueOutsideTheListIsSavedAsSetAndReadsAsTheListsDefault) {
+// A scan type the device does not offer is not kept: what reads is what is saved.
+TEST_F(TagValuesMessages, AScanTypeTheDeviceDoesNotOfferIsNotKept) {
   ASSERT_EQ(SetLong(ISIS_TAG_SCAN_TYPE, 99), 0);
   EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 0);
   EXPECT_EQ(GetText(ISIS_TAG_SCAN_TYPE), "Automatic");
   ASSERT_EQ(Save(), 0);
-  EXPECT_EQ(Saved("ScanType"), "99");
+  EXPECT_EQ(Saved("ScanType"), "0");
 
   ASSERT_EQ(SetLong(ISIS_TAG_SCAN_TYPE, 4), 0);
   EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 4);

@@ -22,6 +22,16 @@ bool DropOutRangeSupported(const DriverMembersC& m) {
   return m.m_DropOutRgbSupported != 0 || m.m_DropOutRangeSupported != 0;
 }
 
+// The dropout colours of the window's side: none, red, green, blue, and the custom colour where the
+// device has it.
+SDKChoicePtrC DropOutColours(const CatalogueTagI& t) {
+  const DriverMembersC& m = t.Members();
+  const bool back = t.LongOf("Window") < 0;
+  if (!(back ? m.m_BackDropOutSupported : m.m_FrontDropOutSupported)) return SDKChoicePtrC::Make<SDKChoiceOneLongC>(0);
+  static constexpr SDKLongC kColours[] = {0, 1, 2, 3, 4};
+  return SDKChoicePtrC::Make<SDKChoiceListLongC>(m.m_ExtraDropOutSupported ? 5 : 4, kColours, 0, t.ChoiceManager());
+}
+
 constexpr uint16_t kSideViewOps = kViewAvailable | kViewChoices | kViewDisabled | kViewText;
 
 const TagRowC kRows[] = {
@@ -31,7 +41,7 @@ const TagRowC kRows[] = {
     {.name = "ColorEmphasisFront", .behaviour = "ColorEmphasisFrontC", .view = ViewOf("ColorEmphasis", kSideViewOps)},
     {.name = "ColorEmphasisBack", .behaviour = "ColorEmphasisBackC", .view = ViewOf("ColorEmphasis", kSideViewOps)},
     {.name = "DropOut", .number = TAG_DROP_OUT, .behaviour = "DropOutC", .dims = Dims::kWindow, .broadcast = true,
-     .disabled = Disabled(0), .texts = Texts({{0, "None"}, {1, "Red"}, {2, "Green"}, {3, "Blue"}, {4, "Custom"}}),
+     .choices = BuiltBy(&DropOutColours), .disabled = Disabled(0), .texts = Texts({{0, "None"}, {1, "Red"}, {2, "Green"}, {3, "Blue"}, {4, "Custom"}}),
      .restore = Restore::kNotice, .panel = Panel::kP, .twainCap = twaincap::kDropOut},
     {.name = "DropOutFront", .behaviour = "DropOutFrontC", .disabled = Disabled(0),
      .view = ViewOf("DropOut", kViewText)},

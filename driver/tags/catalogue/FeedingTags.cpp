@@ -49,6 +49,21 @@ SDKChoicePtrC ThresholdThousandths(const CatalogueTagI& t) {
                   Thousandths(m.m_BlankSkipThresholdDefault));
 }
 
+// A threshold of the new scale as a ratio: n <= 50 is n per mille, above it three per mille a step.
+SDKRatC NewScaleRatio(int32_t n) { return SDKRatC(n <= 50 ? n : 3 * n - 100, 1000); }
+
+// The threshold ratio in steps of one per mille, over the range of the method in use.
+SDKChoicePtrC SliceRatios(const CatalogueTagI& t) {
+  const DriverMembersC& m = t.Members();
+  if (m.m_BlankSkipSecondMethod) {
+    return SDKChoicePtrC::Make<SDKChoiceRangeC>(NewScaleRatio(m.m_BlankSkipSecondMin),
+                                                NewScaleRatio(m.m_BlankSkipSecondMax), SDKRatC(1, 1000),
+                                                NewScaleRatio(m.m_BlankSkipSecondDefault), 1, t.ChoiceManager());
+  }
+  return SDKChoicePtrC::Make<SDKChoiceRangeC>(m.m_BlankSkipThresholdMin, m.m_BlankSkipThresholdMax, SDKRatC(1, 1000),
+                                              m.m_BlankSkipThresholdDefault, 1, t.ChoiceManager());
+}
+
 int32_t SliceInThousandths(const CatalogueTagI& t) {
   SDKTagBaseC* const slice = t.Find("BlankSkipSlice");
   return slice ? Thousandths(slice->GetRat(0)) : 0;
@@ -90,7 +105,8 @@ const TagRowC kRows[] = {
      .saved = Saved::kNo, .choices = List({0, 1}, Val(0)), .available = WhileSwitch(&BlankSkipSupported),
      .disabled = Disabled(0), .view = ViewOf("TagBlankSkip", kViewGetLong | kViewSetLong)},
     {.name = "BlankSkipSlice", .number = TAG_BLANK_SKIP_SLICE, .kind = Kind::kRational,
-     .behaviour = "BlankSkipSliceC", .available = WhileSwitch(&BlankSkipSupported), .disabled = DisabledRat(0, 1),
+     .behaviour = "BlankSkipSliceC", .choices = BuiltBy(&SliceRatios), .available = WhileSwitch(&BlankSkipSupported),
+     .disabled = DisabledRat(0, 1),
      .restore = Restore::kNotice, .panel = Panel::kP, .twainCap = twaincap::kBlankSkipSlice},
     {.name = "BlankSkipSliceEx", .behaviour = "BlankSkipSliceExC", .choices = BuiltBy(&ThresholdThousandths),
      .available = When(&SliceExOffered), .disabled = DisabledBy(&SliceInThousandths)},

@@ -21,6 +21,21 @@ bool PanelCounterSupported(const DriverMembersC& m) { return m.m_PanelCounterSup
 bool TotalCounterSupported(const DriverMembersC& m) { return m.m_TotalCounterSupported != 0; }
 bool PrescanModeOffered(const CatalogueTagI& t) { return (t.Members().m_PanelFeatureBits & kPanelNoPrescanMode) == 0; }
 
+// The pre-scan switch as PrescanMode leaves it: free under Auto and Manual, on under All, else off.
+SDKChoicePtrC PreScanChoices(const CatalogueTagI& t) {
+  switch (t.LongOf("PrescanMode")) {
+    case 1:
+    case 2: {
+      static constexpr SDKLongC kOffOn[] = {0, 1};
+      return SDKChoicePtrC::Make<SDKChoiceListLongC>(2, kOffOn, 0, t.ChoiceManager());
+    }
+    case 3:
+      return SDKChoicePtrC::Make<SDKChoiceOneLongC>(1);
+    default:
+      return SDKChoicePtrC::Make<SDKChoiceOneLongC>(0);
+  }
+}
+
 constexpr uint16_t kBorrowed = kViewAvailable | kViewChoices | kViewDisabled;
 
 // A front value of its own with the side-independent tag's availability, choices and disabled value.
@@ -46,7 +61,7 @@ const TagRowC kRows[] = {
      .choices = List({0, 1, 2, 3}, Val(1)), .available = When(&PrescanModeOffered), .disabled = Disabled(0),
      .texts = Texts({{0, "Off"}, {1, "Auto"}, {2, "Manual"}, {3, "All"}}), .setter = Setter::kPushAlways,
      .restore = Restore::kPushAlways, .panelSetting = kPanelPreScan, .twainCap = twaincap::kPrescanMode},
-    {.name = "TagPreScan", .number = TAG_PRESCAN, .behaviour = "TagPreScanC",
+    {.name = "TagPreScan", .number = TAG_PRESCAN, .behaviour = "TagPreScanC", .choices = BuiltBy(&PreScanChoices),
      .available = HiddenBy(kHidePreScanGroup), .disabled = Disabled(0), .panel = Panel::kP2,
      .twainCap = twaincap::kTagPreScan},
     {.name = "ScannerProductInfo", .number = TAG_SCANNER_PRODUCT_INFO, .kind = Kind::kText,

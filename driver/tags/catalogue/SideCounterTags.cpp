@@ -39,13 +39,20 @@ int32_t FeederAlignmentValue(const CatalogueTagI& t) {
   return alignment;
 }
 
-// The feeder's largest document side in tenths of a millimetre plus one; the sides swap while the
-// page is turned a quarter.
+// The feeder's largest document side in whole millimetres plus one; the sides swap while the page
+// is turned a quarter. A device that cannot be asked gives the model's measures.
 int32_t FeederMaxSide(const CatalogueTagI& t, bool width) {
   const int32_t orientation = t.LongOf("OxaScanOrientation");
   const bool turned = orientation == 2 || orientation == 4;
-  const PageSizeRangeC& range = t.Members().m_PageSizeRange;
-  const SDKRatC& side = (width != turned) ? range.m_MaxWidth : range.m_MaxLength;
+  const bool alongWidth = width != turned;
+  OxaDriverC& driver = t.Driver();
+  SDKRatC side;
+  try {
+    side = alongWidth ? driver.GetMaxDocumentWidth() : driver.GetMaxDocumentLength();
+  } catch (int) {
+    const SDKAreaLimitsC& limits = driver.Features().m_AreaLimits;
+    side = alongWidth ? limits.m_MaxWidth.m_Inches : limits.m_MaxLength.m_Inches;
+  }
   return static_cast<int32_t>(static_cast<long>(side * SDKRatC(254, 10))) + 1;
 }
 int32_t FeederMaxWidth(const CatalogueTagI& t) { return FeederMaxSide(t, true); }
