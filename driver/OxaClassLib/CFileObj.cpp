@@ -132,7 +132,8 @@ DWORD CFileObj::GetSize() {
     if (!reader.OpenPath(m_Path.c_str())) return 0;
     return reader.GetSize();
   }
-  return st.st_size >= (off_t{1} << 32) ? 0 : static_cast<DWORD>(st.st_size);
+  // A file too large to say in 32 bits must not look empty or small.
+  return st.st_size >= off_t{kSizeTooLarge} ? kSizeTooLarge : static_cast<DWORD>(st.st_size);
 }
 
 const SYSTEMTIME* CFileObj::GetTime() {
@@ -194,15 +195,24 @@ bool CFileObj::Open() {
     default: return false;
   }
   if (writing) {
-    if (m_Creation != OPEN_EXISTING) flags |= O_NOFOLLOW;
+    // Whatever a link points at is not this file to change.
+    flags |= O_NOFOLLOW;
     if (const std::string dir = GetDir(); !dir.empty()) mkdir(dir.c_str(), 0755);
   }
   std::string native = m_Path;
   for (char& c : native) {
     if (c == '\\') c = '/';
   }
-  m_Fd = ::open(native.c_str(), flags, 0666);
-  return m_Fd >= 0;
+  // Without waiting on a FIFO's other end; only a plain file is kept.
+  const int fd = ::open(native.c_str(), flags | O_NONBLOCK, 0666);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return false;
+  }
+  m_Fd = fd;
+  return true;
 }
 
 void CFileObj::Close() {

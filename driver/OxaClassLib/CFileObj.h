@@ -68,7 +68,9 @@ class CFileObj {
   virtual platform::DWORD Cut(platform::LONG offset, platform::DWORD length, platform::DWORD method);
   // Null when no path is set.
   virtual const char* GetPath() const;
-  // The size, or 0 when it is 4 GiB or more; a closed object measures its path.
+  static constexpr platform::DWORD kSizeTooLarge = 0xFFFFFFFFu;
+  // The size, or kSizeTooLarge from 4 GiB - 1 bytes on; a closed object measures its path. 0 also
+  // when it cannot be measured.
   virtual platform::DWORD GetSize();
   // The last write time; null on failure.
   virtual const OxaClassLib::SYSTEMTIME* GetTime();
@@ -77,8 +79,9 @@ class CFileObj {
   // Replaces the stored path; a null path keeps the old one and returns null.
   virtual const char* SetPath(const char* path);
   virtual bool OpenPath(const char* path);
-  // With write access, creates the folder of the path first (one level). Files that may be
-  // created or truncated are never opened through a symbolic link.
+  // With write access, creates the folder of the path first (one level). A file opened for
+  // writing is never reached through a symbolic link; anything but a plain file (a FIFO, a device,
+  // a folder) is refused without waiting.
   virtual bool Open();
   // Closes the file and restores every default (the path stays).
   virtual void Close();

@@ -68,7 +68,7 @@ bool CLightAdjFile::FileBytes(uint32_t& bytes) {
   if (!IsOpen()) return false;
   const DWORD end = Seek(0, FILE_END);
   if (end == INVALID_SET_FILE_POINTER || end > kMaxFileBytes) return false;
-  // GetSize answers 0 for 4 GiB and more, where the end position wrapped.
+  // From 4 GiB on the end position wraps while GetSize says the file is too large.
   if (GetSize() != end) return false;
   bytes = end;
   return true;

@@ -166,7 +166,7 @@ bool FilterThreadC::TakeItem(std::unique_ptr<SDKMsgC>& item) {
   SDKMsgC* const m = item.get();
   if (IsProcessThisPage(m)) m_InPage = true;
   if (IsLongTag(m, kTagMultiScanList)) {
-    m_MultiScan = std::move(item);
+    m_MultiScan = TakeMultiScanList(std::move(item));
     return true;
   }
   if (IsLongTag(m, kTagBatchPartition)) m_PartitionEnd = SDKMsgAsTagLong(m)->GetValue() != 0;
@@ -305,8 +305,8 @@ void FilterThreadC::FinishPage() {
     m_Out.PutLong(kTagCompression, 1, kUnit, kJpegLine);
     m_WholePage = true;
   } else if (!m_Partial.empty()) {
-    // The last line came incomplete: it is completed with the background and kept.
-    m_Partial.resize(static_cast<size_t>(InputLineBytes(m_Tip)), m_Tip.PhotometricInterpretation == 1 ? 0xFF : 0x00);
+    // The last line came incomplete: it is completed with white paper and kept.
+    m_Partial.resize(static_cast<size_t>(InputLineBytes(m_Tip)), WhiteByte(m_Tip.PhotometricInterpretation));
     std::vector<uint8_t> last = std::move(m_Partial);
     m_Partial.clear();
     ProcessLines(last.data(), static_cast<uint32_t>(last.size()));
@@ -409,10 +409,21 @@ void FilterThreadC::FreePointerRecord(std::unique_ptr<SDKMsgC> item) {
   holder.TakeLongTag(TAG_VORN_DRIVER_POINTERTAG, SDKMsgAsTagLong(item.get())->GetValue());
 }
 
-void* FilterThreadC::MultiScanList() const {
-  const SDKMsgTagLongC* const tag = SDKMsgAsTagLong(m_MultiScan.get());
-  return tag ? reinterpret_cast<void*>(tag->GetValue()) : nullptr;
+std::unique_ptr<CMultiScanList> FilterThreadC::TakeMultiScanList(std::unique_ptr<SDKMsgC> item) {
+  // The item carries the list's address and nothing else owns it: the page does from now on.
+  const SDKMsgTagLongC* const tag = SDKMsgAsTagLong(item.get());
+  return std::unique_ptr<CMultiScanList>(tag ? reinterpret_cast<CMultiScanList*>(tag->GetValue()) : nullptr);
 }
+
+void FilterThreadC::Discard(std::unique_ptr<SDKMsgC> item) {
+  if (IsLongTag(item.get(), kTagMultiScanList)) {
+    TakeMultiScanList(std::move(item));
+  } else if (IsLongTag(item.get(), TAG_VORN_DRIVER_POINTERTAG)) {
+    FreePointerRecord(std::move(item));
+  }
+}
+
+void* FilterThreadC::MultiScanList() const { return m_MultiScan.get(); }
 
 void FilterThreadC::DrainInput() {
   for (;;) {
@@ -421,11 +432,16 @@ void FilterThreadC::DrainInput() {
     bool took = false;
     if (!m_In.IsEmpty()) {
       WriteTraceLog("Flush m_pqExtraGet");
-      while (!m_In.IsEmpty() && m_In.Get(1, {}, 0)) took = true;
+      while (!m_In.IsEmpty()) {
+        std::unique_ptr<SDKMsgC> item = m_In.Get(1, {}, 0);
+        if (!item) break;
+        took = true;
+        Discard(std::move(item));
+      }
     }
     if (scanning) {
       WriteTraceLog("WaitForSingleObject(m_hScanThread)");
-      m_In.Get(static_cast<int32_t>(kScanThreadWaitMs), {}, 0);
+      Discard(m_In.Get(static_cast<int32_t>(kScanThreadWaitMs), {}, 0));
     } else if (!took) {
       return;  // what is left cannot be taken, and nobody adds to it any more
     }

@@ -16,6 +16,7 @@
 #include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/OxaClassLib/Tip.h"
 #include "driver/filter/FilterPipeline.h"
+#include "driver/filter/MultiScanList.h"
 #include "driver/filter/MsgDataList.h"
 #include "driver/filter/SendImage.h"
 
@@ -53,6 +54,9 @@ class FilterThreadC {
   void ErrorPath(int32_t code);
   void DrainInput();
   void ThreadEnd(std::unique_ptr<SDKMsgC> last);
+  static std::unique_ptr<CMultiScanList> TakeMultiScanList(std::unique_ptr<SDKMsgC> item);
+  // Frees what an item left untaken carries.
+  void Discard(std::unique_ptr<SDKMsgC> item);
   void* MultiScanList() const;
   int32_t LinesOwed() const;
 
@@ -67,7 +71,7 @@ class FilterThreadC {
   std::vector<std::unique_ptr<CImageInfo>> m_Collected;
   std::vector<std::unique_ptr<CImageInfo>> m_Deferred;
   std::vector<uint8_t> m_Partial;
-  std::unique_ptr<SDKMsgC> m_MultiScan;  // the item that carries the page's multi-scan list
+  std::unique_ptr<CMultiScanList> m_MultiScan;  // the page's multi-scan list, from its tag 2159
   bool m_PartitionEnd = false;
   bool m_InPage = false;
   bool m_WindowOpen = false;  // the window of the page in progress has started

@@ -95,6 +95,8 @@ int32_t OutputPhotometric(const TIP& tip) {
   return tip.PhotometricInterpretation == 1 ? 1 : 0;
 }
 
+uint8_t WhiteByte(int32_t photometric) { return photometric == 0 ? 0x00 : 0xFF; }
+
 bool SendsInterleaved(const TIP& tip) { return tip.PlanarConfiguration != 2; }
 
 void SendImageParameters(const CTIP& tip, FilterOutputC& out) {
@@ -182,6 +184,6 @@ std::unique_ptr<CImageInfo> MakeFillerImage(const TIP& tip, int32_t lines) {
   const int32_t photometric = OutputPhotometric(tip);
   // Marked as the application wants it, so that nothing is inverted on the way out.
   filler->SetWhiteIsZero(photometric == 0);
-  if (filler->GetPtr()) std::memset(filler->GetPtr(), photometric == 1 ? 0x00 : 0xFF, filler->GetSize());
+  if (filler->GetPtr()) std::memset(filler->GetPtr(), WhiteByte(photometric), filler->GetSize());
   return filler;
 }

@@ -49,6 +49,10 @@ void SendImageParameters(const CTIP& tip, FilterOutputC& out);
 // the bytes sent. ZIZ_ERR_NOMEM when a message cannot be had.
 int64_t SendImage(const CImageInfo& image, const TIP& tip, FilterOutputC& out, uint32_t messageBytes = kSendMessage1M);
 
-// `lines` lines of the application's format, filled with its background for the photometric
-// interpretation: 0x00 for 1, else 0xFF. Null when memory is short.
+// The byte of white paper for a photometric interpretation: 0x00 where white is zero (0), 0xFF for
+// black-is-zero (1) and RGB (2).
+uint8_t WhiteByte(int32_t photometric);
+
+// `lines` lines of the application's format, white for its photometric interpretation, as the
+// paper the missing lines would have shown. Null when memory is short.
 std::unique_ptr<CImageInfo> MakeFillerImage(const TIP& tip, int32_t lines);

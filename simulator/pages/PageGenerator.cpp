@@ -217,7 +217,8 @@ void PageGenerator::RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& r
 }
 
 void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out) const {
-  std::vector<uint8_t> rgb(3 * size_t{m_Width});
+  // Room for the next line too, which a shifted channel is blended with.
+  std::vector<uint8_t> rgb(6 * size_t{m_Width});
   const size_t lineBytes = LineBytes();
   for (uint32_t i = 0; i < count && first + i < m_Length; ++i) RenderLine(first + i, out + i * lineBytes, rgb);
 }

@@ -33,7 +33,8 @@ bool SameSpec(const pages::PageSpec& a, const pages::PageSpec& b) {
          a.paperLengthMm == b.paperLengthMm && a.angleDegrees == b.angleDegrees && a.offsetXmm == b.offsetXmm &&
          a.offsetYmm == b.offsetYmm && a.xres == b.xres && a.yres == b.yres && a.imageWidth == b.imageWidth &&
          a.imageLength == b.imageLength && a.backing.r == b.backing.r && a.backing.g == b.backing.g &&
-         a.backing.b == b.backing.b && a.noise == b.noise && a.seed == b.seed && a.format == b.format;
+         a.backing.b == b.backing.b && a.noise == b.noise && a.seed == b.seed && a.format == b.format &&
+         a.channelShiftLines == b.channelShiftLines;
 }
 
 uint32_t Scale(int64_t value, uint32_t mud, uint32_t resolution) {
@@ -126,6 +127,7 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
     spec.imageWidth = g.px;
     spec.imageLength = 0;
     spec.format = format;
+    spec.channelShiftLines = g.planes == 3 ? sensor::kColourLagLines : std::array<double, 3>{};
     SideSource source;
     source.page = Render(spec);
     const uint32_t gray = (299u * spec.backing.r + 587u * spec.backing.g + 114u * spec.backing.b + 500u) / 1000u;

@@ -24,6 +24,13 @@
 
 namespace m470sim::sensor {
 
+// The sensor lights red, green and blue one after the other within each line time while the sheet
+// moves on by a line, so in a colour scan channel c of a line shows the sheet kColourLagLines[c]
+// lines further on than the line's start, at whatever resolution the lines are read. Gray lights
+// the three together and has no lag. The virtual scanner's colour-gap correction undoes exactly
+// this.
+inline constexpr std::array<double, 3> kColourLagLines{0.0, 1.0 / 3, 2.0 / 3};
+
 struct SensorProfile {
   double darkLevel = 150.0;        // mean dark level at gain 0, offset 128
   double darkSpread = 20.0;        // +- around it, column by column

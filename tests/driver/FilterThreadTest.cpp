@@ -15,6 +15,8 @@
 #include "driver/core/PageParams.h"
 #include "driver/filter/FilterMessages.h"
 #include "driver/filter/FilterThread.h"
+#include "driver/filter/MultiScanList.h"
+#include "driver/imagelibs/OxaCFilter.h"
 #include "driver/imagelibs/AddonImageParams.h"
 #include "driver/pipeline/ShadingRecord.h"
 #include "driver/scan/DeskewSizeDetect.h"
@@ -65,6 +67,7 @@ struct PageSpec {
   int32_t width = 100;
   int32_t length = 20;
   int32_t delivered = -1;  // lines the scanner delivers (-1: length)
+  int32_t partial = 0;     // bytes of an incomplete line after them
   int32_t bps = 8;
   int32_t spp = 1;
   int32_t photometric = 1;
@@ -80,7 +83,7 @@ int32_t LineBytes(const PageSpec& p) { return (p.width * p.bps * p.spp + 7) / 8;
 // The page's delivered bytes: byte i of the page is i * 7 + 3.
 std::vector<uint8_t> PageBytes(const PageSpec& p) {
   const int32_t lines = p.delivered < 0 ? p.length : p.delivered;
-  std::vector<uint8_t> bytes(static_cast<size_t>(LineBytes(p)) * lines);
+  std::vector<uint8_t> bytes(static_cast<size_t>(LineBytes(p)) * lines + p.partial);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
   return bytes;
 }
@@ -221,19 +224,29 @@ TEST_F(FilterThreadTest, AWholePageGoesOutInMessagesOfOneMegabyteTheLastOneShort
   EXPECT_EQ(m_Pipeline.pages, 1);
 }
 
-TEST_F(FilterThreadTest, AShortPageIsFilledWithTheBackgroundOfItsPhotometricInterpretation) {
+// Lines the scanner did not deliver, and the rest of a line it delivered in part, are white paper:
+// 0xFF where black is zero (photometric 1) and in colour, 0x00 where white is zero (0).
+TEST_F(FilterThreadTest, AShortPageIsFilledWithWhitePaperOfItsPhotometricInterpretation) {
   struct Case {
     const char* what;
     PageSpec page;
     uint8_t fill;
   };
   const Case cases[] = {
-      {"gray, black is zero", {.width = 64, .length = 30, .delivered = 25, .bps = 8, .photometric = 1}, 0x00},
-      {"gray, white is zero", {.width = 64, .length = 30, .delivered = 25, .bps = 8, .photometric = 0}, 0xFF},
-      {"1-bit, white is zero", {.width = 64, .length = 30, .delivered = 25, .bps = 1, .photometric = 0}, 0xFF},
-      {"1-bit, black is zero", {.width = 64, .length = 30, .delivered = 25, .bps = 1, .photometric = 1}, 0x00},
-      {"whole page", {.width = 64, .length = 30, .delivered = 25, .photometric = 1, .state = SS_PAGE_PROCESS}, 0x00},
+      {"gray, black is zero", {.width = 64, .length = 30, .delivered = 25, .bps = 8, .photometric = 1}, 0xFF},
+      {"gray, white is zero", {.width = 64, .length = 30, .delivered = 25, .bps = 8, .photometric = 0}, 0x00},
+      {"1-bit, white is zero", {.width = 64, .length = 30, .delivered = 25, .bps = 1, .photometric = 0}, 0x00},
+      {"1-bit, black is zero", {.width = 64, .length = 30, .delivered = 25, .bps = 1, .photometric = 1}, 0xFF},
+      {"whole page", {.width = 64, .length = 30, .delivered = 25, .photometric = 1, .state = SS_PAGE_PROCESS}, 0xFF},
       {"colour", {.width = 16, .length = 30, .delivered = 25, .spp = 3, .photometric = 2}, 0xFF},
+      {"gray, black is zero, last line in part",
+       {.width = 64, .length = 30, .delivered = 25, .partial = 10, .bps = 8, .photometric = 1}, 0xFF},
+      {"gray, white is zero, last line in part",
+       {.width = 64, .length = 30, .delivered = 25, .partial = 10, .bps = 8, .photometric = 0}, 0x00},
+      {"colour, last line in part",
+       {.width = 16, .length = 30, .delivered = 29, .partial = 7, .spp = 3, .photometric = 2}, 0xFF},
+      {"1-bit, white is zero, last line in part",
+       {.width = 64, .length = 30, .delivered = 29, .partial = 3, .bps = 1, .photometric = 0}, 0x00},
   };
   for (const Case& c : cases) {
     FilterDriver driver;
@@ -371,6 +384,49 @@ TEST_F(FilterThreadTest, AnErrorDuringAPageEndsTheStackWithOneErrorAfterTheScanT
   // The failure stays until the next filter thread starts.
   std::unique_ptr<SDKMsgC> late = std::make_unique<SDKMsgWindowDoneC>();
   EXPECT_EQ(ThrownCode([&] { m_Driver.PutBuffer(&m_Driver.ScanQueue(), late); }), ZIZ_ERR_CANCEL);
+}
+
+// A filter that asks for an extra scan, registered with a list: the list tells it when it is gone.
+struct ListWatch final : MultiScanRequest {
+  bool IsMultiScanNeeded() override { return true; }
+  int32_t GetRequestTag() override { return 1891; }
+  bool ListGone() const { return m_List == nullptr; }
+};
+
+// Tag 2159 as the scan flow queues it: the address of a list that nothing else owns.
+std::unique_ptr<SDKMsgC> ListItem(ListWatch& watch) {
+  auto list = std::make_unique<CMultiScanList>();
+  list->Register(watch);
+  return Long(kTagMultiScanList, reinterpret_cast<intptr_t>(list.release()));
+}
+
+// A page's multi-scan list is the page's: freed when another list replaces it, when the page
+// ends, and when the thread drains the scan queue after an error.
+TEST_F(FilterThreadTest, APagesMultiScanListIsFreedWithThePage) {
+  ListWatch replaced, ended;
+  std::vector<std::unique_ptr<SDKMsgC>> items = PageItems(PageSpec{.width = 40, .length = 10});
+  items.insert(items.begin() + 2, ListItem(replaced));
+  items.insert(items.begin() + 3, ListItem(ended));
+  Queue(std::move(items));
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  Run();
+  EXPECT_TRUE(replaced.ListGone());
+  EXPECT_TRUE(ended.ListGone());
+  for (const std::string& item : Output()) EXPECT_NE(item.rfind("tag 2159", 0), 0u) << item;
+
+  ListWatch failed, drained;
+  m_Pipeline.failBlock = m_Pipeline.blocks + 1;
+  items = PageItems(PageSpec{.width = 40, .length = 10});
+  items.insert(items.begin() + 2, ListItem(failed));
+  Queue(std::move(items));
+  items = PageItems(PageSpec{.width = 40, .length = 10});
+  items.insert(items.begin() + 2, ListItem(drained));
+  Queue(std::move(items));
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  Run();
+  EXPECT_TRUE(failed.ListGone());
+  EXPECT_TRUE(drained.ListGone());
+  EXPECT_TRUE(m_Input.IsEmpty());
 }
 
 TEST_F(FilterThreadTest, TheDriverEndingStopsTheThreadWithItsError) {

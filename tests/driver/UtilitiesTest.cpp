@@ -1,6 +1,10 @@
 // The small building blocks of the class library: histogram, registry key, file object, memory
 // block, line accumulator, critical section and the band list.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,6 +171,82 @@ TEST_F(UtilitiesTest, FileObject) {
   reader.SetReadOnly();
   reader.SetOpenExisting();
   EXPECT_TRUE(reader.OpenPath((root.Root() / "link.bin").c_str())) << "reading through a link is fine";
+}
+
+// Whatever is planted at a file's name is not opened: a link when the file is to be written (in
+// every way a file may be opened for writing), a FIFO (which would wait for a peer for ever), a
+// folder.
+TEST_F(UtilitiesTest, FileObjectOpensOnlyPlainFilesAndWritesThroughNoLink) {
+  const fs::path target = root.Root() / "precious.bin";
+  std::ofstream(target) << "keep";
+  const fs::path link = root.Root() / "link.bin";
+  fs::create_symlink(target, link);
+  const fs::path fifo = root.Root() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path folder = root.Root() / "folder";
+  fs::create_directory(folder);
+  struct Case {
+    const char* what;
+    const fs::path& path;
+    DWORD access, creation;
+  };
+  const Case cases[] = {
+      {"link, write, open existing", link, GENERIC_WRITE, OPEN_EXISTING},
+      {"link, read and write, open existing", link, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING},
+      {"link, read and write, open always", link, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
+      {"link, write, truncate existing", link, GENERIC_WRITE, TRUNCATE_EXISTING},
+      {"link, write, create always", link, GENERIC_WRITE, CREATE_ALWAYS},
+      {"FIFO, read", fifo, GENERIC_READ, OPEN_EXISTING},
+      {"FIFO, write", fifo, GENERIC_WRITE, OPEN_EXISTING},
+      {"FIFO, read and write", fifo, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
+      {"folder, read", folder, GENERIC_READ, OPEN_EXISTING},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFileObj file;
+    file.SetAccess(c.access);
+    file.SetCreation(c.creation);
+    // Opened on another thread: an open that waits on the FIFO is freed by a peer opened here.
+    std::thread opener([&] {
+      EXPECT_FALSE(file.OpenPath(c.path.c_str()));
+      if (file.IsOpen()) EXPECT_EQ(file.Write("lost", 4), 0u);
+    });
+    const int peer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    opener.join();
+    if (peer >= 0) close(peer);
+    file.Close();
+  }
+  EXPECT_EQ(Slurp(target), "keep");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A file of 4 GiB or more says it is too large rather than empty.
+TEST_F(UtilitiesTest, FileObjectSizeOfLargeFiles) {
+  const fs::path path = root.Root() / "large.bin";
+  struct Case {
+    uint64_t bytes;
+    DWORD size;
+  };
+  const Case cases[] = {
+      {0xFFFFFFFEull, 0xFFFFFFFEu},
+      {0xFFFFFFFFull, CFileObj::kSizeTooLarge},
+      {0x100000000ull, CFileObj::kSizeTooLarge},
+      {0x100000010ull, CFileObj::kSizeTooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    { std::ofstream(path, std::ios::trunc); }
+    fs::resize_file(path, c.bytes);  // sparse: no blocks are written
+    CFileObj file;
+    file.SetReadOnly();
+    file.SetOpenExisting();
+    file.SetPath(path.c_str());
+    EXPECT_EQ(file.GetSize(), c.size) << "closed";
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(file.GetSize(), c.size) << "open";
+  }
+  fs::remove(path);
 }
 
 TEST_F(UtilitiesTest, MemoryBlockKindsAndResizing) {

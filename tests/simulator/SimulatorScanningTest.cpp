@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "simulator/Simulator.h"
@@ -77,11 +78,15 @@ class SimulatorScanningTest : public ::testing::Test {
               kStiStatusGood);
   }
 
-  // The generator's own lines of the sheet at the window's format.
+  // The generator's own lines of the sheet at the window's format; colour as the sensor lights its
+  // channels, one after the other.
   static std::vector<uint8_t> Expected(PageSpec spec, PixelFormat format) {
     spec.xres = spec.yres = 300;
     spec.imageWidth = kPx300;
     spec.format = format;
+    if (format == PixelFormat::Rgb16LineOrder || format == PixelFormat::Rgb8LineOrder) {
+      spec.channelShiftLines = m470sim::sensor::kColourLagLines;
+    }
     return PageGenerator(spec).RenderPage();
   }
 
@@ -148,15 +153,18 @@ TEST_F(SimulatorScanningTest, ColourTwelveBitLinesArePackedPlanes) {
   const uint32_t sync = m470sim::scan::PlaneLineBytes(kPx300, 12, false);
   ASSERT_EQ(sync, 3828u);
   const std::vector<uint8_t> want = Expected(sheet, PixelFormat::Rgb16LineOrder);
-  const uint32_t line = 40;  // across the sheet
-  for (uint32_t plane = 0; plane < 3; ++plane) {
-    const uint8_t* at = raw.data() + (size_t{line} * 3 + plane) * sync;
-    for (uint32_t i = 0; i < kPx300; ++i) {
-      const uint8_t* g = at + (i / 2) * 3;
-      const uint32_t sample = i % 2 == 0 ? g[0] | (g[1] & 0x0F) << 8 : (g[1] >> 4) | g[2] << 4;
-      uint16_t level;
-      std::memcpy(&level, want.data() + 2 * ((size_t{line} * 3 + plane) * kPx300 + (kPx300 - 1 - i)), 2);
-      ASSERT_EQ(sample, level) << plane << " " << i;
+  const size_t lines = std::min(want.size() / (size_t{6} * kPx300), raw.size() / (size_t{3} * sync));
+  ASSERT_GT(lines, 100u);
+  for (size_t line = 0; line < lines; ++line) {
+    for (uint32_t plane = 0; plane < 3; ++plane) {
+      const uint8_t* at = raw.data() + (line * 3 + plane) * sync;
+      for (uint32_t i = 0; i < kPx300; ++i) {
+        const uint8_t* g = at + (i / 2) * 3;
+        const uint32_t sample = i % 2 == 0 ? g[0] | (g[1] & 0x0F) << 8 : (g[1] >> 4) | g[2] << 4;
+        uint16_t level;
+        std::memcpy(&level, want.data() + 2 * ((line * 3 + plane) * kPx300 + (kPx300 - 1 - i)), 2);
+        ASSERT_EQ(sample, level) << "line " << line << " plane " << plane << " sample " << i;
+      }
     }
   }
 }

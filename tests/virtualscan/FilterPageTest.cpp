@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 #include "simulator/pages/PageGenerator.h"
+#include "simulator/sensor/SensorModel.h"
 #include "tests/virtualscan/FilterFixtures.h"
 #include "tests/virtualscan/FilterKeySupport.h"
 #include "virtualscan/filter/OxaBriskoFilter.h"
@@ -28,9 +31,12 @@ using m470sim::pages::PixelFormat;
 constexpr uint32_t kWidth = 300, kLength = 300;  // the scanned window, 300 dpi
 constexpr uint32_t kCropX = 20, kCropWidth = 240;  // the driver's window inside it
 
-// A page's 12-bit samples: plane-major lines (spp planes of kWidth samples each).
-std::vector<uint16_t> Samples(DocumentKind kind, PixelFormat format, uint64_t seed) {
+// A page's 12-bit samples: plane-major lines (spp planes of kWidth samples each); channel c of
+// line y shows the sheet at y + shift[c].
+std::vector<uint16_t> Samples(DocumentKind kind, PixelFormat format, uint64_t seed,
+                              const std::array<double, 3>& shift = {}) {
   PageSpec spec;
+  spec.channelShiftLines = shift;
   spec.document.kind = kind;
   spec.paperWidthMm = 20;
   spec.paperLengthMm = 21;
@@ -235,23 +241,76 @@ TEST_F(FilterPage, OneSidedGrayAtTheScannedResolution) {
   EXPECT_EQ(filter.FilteredLines(FRONT), kLength);
 }
 
-TEST_F(FilterPage, ColourGapCorrectionKeepsThePageWhole) {
-  Windows(kCompositionColor, 300, 0);
-  vstest::SetFilterValue("CancelColorGap", 0);
-  const std::vector<uint16_t> page = Samples(DocumentKind::ColorPatches, PixelFormat::Rgb16LineOrder, 4);
+// How far channel c of `out` lies along the columns from the same channel of `reference` (both
+// pixel-ordered lines of kCropWidth pixels), in lines: the least-squares fit of
+// out(y) = reference(y + s), to first order, over every pixel with an edge above or below it.
+double ChannelShift(const std::vector<uint8_t>& out, const std::vector<uint8_t>& reference, uint32_t c) {
+  const size_t line = size_t{kCropWidth} * 3;
+  double num = 0, den = 0;
+  for (size_t y = 1; y + 1 < kLength; ++y) {
+    for (size_t x = 0; x < kCropWidth; ++x) {
+      const size_t at = y * line + 3 * x + c;
+      const double slope = (static_cast<double>(reference[at + line]) - reference[at - line]) / 2;
+      num += (static_cast<double>(out[at]) - reference[at]) * slope;
+      den += slope * slope;
+    }
+  }
+  return den > 0 ? num / den : 0;
+}
+
+// The sensor shows red, green and blue of a line at the sheet's lines y, y + 1/3 and y + 2/3; the
+// correction brings red and blue to green, so that every channel of the page lies where a sensor
+// lighting all three at green's moment would have put it. Without the correction red lies a third
+// of a line early and blue a third late (sRGB mixes a little of the others into each channel).
+TEST_F(FilterPage, ColourGapCorrectionBringsRedAndBlueToGreen) {
+  const std::array<double, 3> atGreen{m470sim::sensor::kColourLagLines[1], m470sim::sensor::kColourLagLines[1],
+                                      m470sim::sensor::kColourLagLines[1]};
+  const std::vector<uint16_t> seen =
+      Samples(DocumentKind::ColorPatches, PixelFormat::Rgb16LineOrder, 4, m470sim::sensor::kColourLagLines);
+  const std::vector<uint16_t> registered = Samples(DocumentKind::ColorPatches, PixelFormat::Rgb16LineOrder, 4, atGreen);
   const uint32_t sync = RawSync(kWidth);
   std::vector<uint8_t> raw(size_t{kLength} * 3 * sync);
   std::vector<uint16_t> line(kWidth);
   for (uint32_t y = 0; y < kLength; ++y) {
     for (uint32_t c = 0; c < 3; ++c) {
       const size_t at = (size_t{y} * 3 + c) * kWidth;
-      for (uint32_t i = 0; i < kWidth; ++i) line[i] = page[at + kWidth - 1 - i];
+      for (uint32_t i = 0; i < kWidth; ++i) line[i] = seen[at + kWidth - 1 - i];
       Pack12Line(raw.data() + (size_t{y} * 3 + c) * sync, line.data(), kWidth);
     }
   }
-  COxaBriskoFilter filter(&m_Setting);
-  const auto out = Run(filter, raw, 3 * sync, Info(kWidth, 0, 12, 3, LINE_ORDER, sync), false, 40);
-  EXPECT_EQ(out[FRONT].size(), size_t{kCropWidth} * 3 * kLength);
+  // White levels with headroom: no sample is clipped at 255, where an edge between two lines
+  // would no longer be their blend.
+  ShadingLines shading = MakeShading(3, 4);
+  for (uint16_t& w : shading.white) w = static_cast<uint16_t>(w + 3000);
+  GammaTable t1;
+  BuildGammaT1(t1, 128, 4);
+  const auto expected = AtDriverWindow(Reference(registered, shading, 3), 3, 300, t1);
+
+  struct Case {
+    uint32_t cancel;      // CancelColorGap
+    uint32_t pieceLines;  // the device's pieces
+    std::array<double, 3> low, high;  // each channel's shift from the registered page, in lines
+  };
+  const Case cases[] = {
+      {.cancel = 0, .pieceLines = 40, .low = {-0.05, -0.05, -0.05}, .high = {0.05, 0.05, 0.05}},
+      {.cancel = 0, .pieceLines = 300, .low = {-0.05, -0.05, -0.05}, .high = {0.05, 0.05, 0.05}},
+      {.cancel = 1, .pieceLines = 40, .low = {-0.36, -0.05, 0.2}, .high = {-0.2, 0.05, 0.36}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("CancelColorGap " + std::to_string(c.cancel) + ", pieces of " + std::to_string(c.pieceLines));
+    Windows(kCompositionColor, 300, 0);
+    vstest::SetFilterValue("CancelColorGap", c.cancel);
+    COxaBriskoFilter filter(&m_Setting);
+    auto black = ShadingRaster(shading.black, 3), white = ShadingRaster(shading.white, 3);
+    ASSERT_TRUE(filter.SetShadingData(*black, *white, FRONT));
+    const auto out = Run(filter, raw, 3 * sync, Info(kWidth, 0, 12, 3, LINE_ORDER, sync), false, c.pieceLines);
+    ASSERT_EQ(out[FRONT].size(), expected.size());
+    for (uint32_t ch = 0; ch < 3; ++ch) {
+      const double shift = ChannelShift(out[FRONT], expected, ch);
+      EXPECT_GE(shift, c.low[ch]) << "channel " << ch;
+      EXPECT_LE(shift, c.high[ch]) << "channel " << ch;
+    }
+  }
 }
 
 }  // namespace

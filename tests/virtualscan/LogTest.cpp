@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "BufferFixtures.h"
 #include "platform/folders/Folders.h"
@@ -152,6 +154,40 @@ TEST_F(Log, ThreadNamesBelongToTheirThread) {
   for (size_t at = 0; at < all.size(); at = all.find("\r\n", at) + 2) tags.push_back(all.substr(at + 25, 19));
   EXPECT_EQ(tags, (std::vector<std::string>{"[VELA    :" + std::string(other) + "]", "[KIPRO   :" + std::string(other) + "]",
                                             "[APPLI   :" + std::string(mine) + "]", "[VELA    :" + std::string(mine) + "]"}));
+}
+
+// The logger is shared by every thread of the library; one that still holds it when another
+// releases it writes nothing, and never into a freed logger.
+TEST_F(Log, ALoggerStillHeldAfterItsReleaseWritesNothing) {
+  COxaLog* held = m_Log;
+  EXPECT_TRUE(held->WriteLine("before"));
+  EXPECT_TRUE(COxaLog::Release());
+  EXPECT_FALSE(held->IsEnabled());
+  EXPECT_FALSE(held->WriteLine("after"));
+  EXPECT_FALSE(held->Write("%s", "after"));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"before"});
+}
+
+TEST_F(Log, ThreadsWritingWhileTheLoggerIsReleasedAndMadeAgainKeepWorking) {
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([&stop] {
+      while (!stop.load()) {
+        COxaLog* log = COxaLog::GetInstance();
+        log->Write("line %d", 1);
+        log->WriteHex("bytes", "abcd", 4);
+      }
+    });
+  }
+  for (int round = 0; round < 300; ++round) {
+    COxaLog::Release();
+    COxaLog::GetInstance()->Open("OxaVSBrisko.log");
+  }
+  stop = true;
+  for (std::thread& w : writers) w.join();
+  // Every line that was written is whole.
+  for (const std::string& text : Texts()) EXPECT_TRUE(text == "line 1" || text.rfind("bytes   ", 0) == 0) << text;
 }
 
 TEST_F(Log, WhileOffNothingIsWritten) {

@@ -127,7 +127,9 @@ constexpr TagRow kTags[] = {
 
 thread_local char t_ThreadName[kThreadNameChars + 1] = "";
 
-std::atomic<COxaLog*> g_Log{nullptr};
+// Whether the logger is made; the object itself lives as long as the library, so that a thread
+// that still holds it after a release writes nothing rather than into freed memory.
+std::atomic<bool> g_LogMade{false};
 std::mutex g_LogLifetime;
 
 std::mutex g_RawDumpLock;
@@ -192,7 +194,9 @@ std::string NumberedLogPath(const std::string& path, int number) {
   return path.substr(0, dot) + n + path.substr(dot);
 }
 
-COxaLog::COxaLog() {
+COxaLog::COxaLog() { ResetClockBase(); }
+
+void COxaLog::ResetClockBase() {
   platform::Clock& clock = platform::GetClock();
   std::tm local{};
   clock.LocalTime(&local, &m_Base.milliseconds);
@@ -201,20 +205,36 @@ COxaLog::COxaLog() {
   m_Base.wall = std::mktime(&local);
 }
 
-COxaLog* COxaLog::GetInstance() {
-  if (COxaLog* log = g_Log.load(std::memory_order_acquire)) return log;
-  std::lock_guard lock(g_LogLifetime);
-  if (COxaLog* log = g_Log.load(std::memory_order_acquire)) return log;
-  auto* log = new COxaLog();
-  g_Log.store(log, std::memory_order_release);
+COxaLog& COxaLog::Instance() {
+  static COxaLog log;
   return log;
 }
 
+COxaLog* COxaLog::GetInstance() {
+  COxaLog& log = Instance();
+  if (g_LogMade.load(std::memory_order_acquire)) return &log;
+  std::lock_guard lifetime(g_LogLifetime);
+  if (!g_LogMade.load(std::memory_order_relaxed)) {
+    // Made anew: logging off, the time stamps counted from now.
+    std::lock_guard lock(log.m_Lock);
+    log.m_Enabled.store(false, std::memory_order_relaxed);
+    log.m_Path.clear();
+    log.m_SizeCap = kSizeCap;
+    log.ResetClockBase();
+    g_LogMade.store(true, std::memory_order_release);
+  }
+  return &log;
+}
+
 bool COxaLog::Release() {
-  std::lock_guard lock(g_LogLifetime);
-  COxaLog* log = g_Log.exchange(nullptr);
-  delete log;
-  return log != nullptr;
+  std::lock_guard lifetime(g_LogLifetime);
+  if (!g_LogMade.load(std::memory_order_relaxed)) return false;
+  COxaLog& log = Instance();
+  std::lock_guard lock(log.m_Lock);
+  log.m_Enabled.store(false, std::memory_order_relaxed);
+  log.m_Path.clear();
+  g_LogMade.store(false, std::memory_order_release);
+  return true;
 }
 
 bool COxaLog::Open(const char* fileName) {
@@ -279,6 +299,8 @@ void COxaLog::Rotate() {
 bool COxaLog::WriteLine(const char* text) {
   if (!IsEnabled()) return false;
   std::lock_guard lock(m_Lock);
+  // Released since the flag was read.
+  if (!IsEnabled()) return false;
   CheckSize();
   const int fd = OpenForAppend(m_Path);
   if (fd < 0) return false;

@@ -40,9 +40,11 @@ class COxaLog {
   static constexpr int kNumberedFiles = 10;
   static constexpr size_t kRawHeaderBytes = 256;
 
-  // The logger, made (logging off) on the first call.
+  // The logger, made (logging off) on the first call after the library is loaded or the logger
+  // released.
   static COxaLog* GetInstance();
-  // Deletes the logger; false when there was none.
+  // Ends the logger: logging goes off and the next GetInstance makes it anew; false when there was
+  // none. A thread that still holds the logger is safe: its calls write nothing.
   static bool Release();
 
   // Logs to fileName in the private temporary directory from now on. A name with a folder part,
@@ -72,6 +74,8 @@ class COxaLog {
  private:
   COxaLog();
   ~COxaLog() = default;
+  static COxaLog& Instance();
+  void ResetClockBase();
 
   // "yyyy/mm/dd hh:mm:ss.mmm  [NAME    :threadid]  " for now.
   std::string MakeLogPrefix();
