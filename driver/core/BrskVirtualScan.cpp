@@ -19,6 +19,10 @@
 namespace {
 
 constexpr int32_t kVsOutOfMemory = -4997;
+// READ of the readiness page: the virtual scanner's poll whether the device may feed the next sheet.
+constexpr uint8_t kReadOpcode = 0x28;
+constexpr uint8_t kDataTypeReadiness = 0x9C;
+constexpr size_t kDataTypeByte = 2;
 constexpr int32_t kVsDeviceError = -4999;
 
 // One re-entry flag per path of the hardware-problem rule, process-wide.
@@ -53,6 +57,11 @@ int32_t BrskDriverC::DeviceWrite(const uint8_t* cdb, const uint8_t* data, uint32
 
 int32_t BrskDriverC::DeviceRead(const uint8_t* cdb, uint8_t* data, uint32_t length, void* context) {
   auto* driver = static_cast<BrskDriverC*>(context);
+  // The application cancelled: the wait for the next sheet ends with the cancel, whatever the device.
+  if (cdb && cdb[0] == kReadOpcode && cdb[kDataTypeByte] == kDataTypeReadiness && driver->IsScanCancelRequested()) {
+    WriteTraceLog("DeviceRead: readiness poll after the cancel");
+    return ZIZ_ERR_CANCEL;
+  }
   return Answer([&] { driver->OxaDriverC::ExecRead(cdb, data, length); });
 }
 

@@ -268,7 +268,14 @@ void SDKSTIPassthroughC::Run(const uint8_t* cdb, uint32_t cdbLength, uint8_t* da
   // Nothing counts as done until a reply says so.
   status = SDKStatusBlock{};
   status.status = wire::kStiStatusPending;
-  m_Sti->ExecScsi(request);
+  const wire::StiResult sent = m_Sti->ExecScsi(request);
+  if (sent == wire::kStiErrInvalidArg) Fail(ERR_BAD_ARGUMENT);
+  // No reply (the connection is gone, or the device did not answer): the status stays pending, and
+  // there is no device to ask for a sense.
+  if (!wire::StiSucceeded(sent)) {
+    CheckError(0, &status);
+    return;
+  }
 
   if (status.status != wire::kStiStatusGood && !t_readingSense) {
     ReadSense(status);

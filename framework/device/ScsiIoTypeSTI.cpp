@@ -122,10 +122,11 @@ bool ScsiIoTypeSTI::IsLocked() const {
   return m_Locked;
 }
 
-void ScsiIoTypeSTI::ExecScsi(const SDKStiRequest& request) {
+wire::StiResult ScsiIoTypeSTI::ExecScsi(const SDKStiRequest& request) {
   using namespace wire;
   std::lock_guard g(m_Gate);
-  if (!m_Device || request.direction > static_cast<uint32_t>(StiDirection::SetSenseLength)) return;
+  if (!m_Device) return kStiErrNotConnected;
+  if (request.direction > static_cast<uint32_t>(StiDirection::SetSenseLength)) return kStiErrInvalidArg;
   StiScsiCommand command;
   command.direction = static_cast<StiDirection>(request.direction);
   command.cdb = request.cdb;
@@ -133,8 +134,8 @@ void ScsiIoTypeSTI::ExecScsi(const SDKStiRequest& request) {
   const bool in = command.direction == StiDirection::In;
   const bool out = command.direction == StiDirection::Out;
   command.dataLength = in || out ? request.dataLength : 0;
-  if (command.dataLength > 0 && !request.data) return;
-  if (command.dataLength > kStiMaxDataLength) return;
+  if (command.dataLength > 0 && !request.data) return kStiErrInvalidArg;
+  if (command.dataLength > kStiMaxDataLength) return kStiErrInvalidArg;
 
   // Guard bytes first, then the fields over them.
   const std::span<uint8_t> buffer =
@@ -145,13 +146,14 @@ void ScsiIoTypeSTI::ExecScsi(const SDKStiRequest& request) {
   StiWriteGuard(reply);
   const std::span<const uint8_t> dataOut =
       out ? std::span<const uint8_t>(request.data, command.dataLength) : std::span<const uint8_t>{};
-  if (!StiEncodeRequest(command, dataOut, buffer)) return;
+  if (!StiEncodeRequest(command, dataOut, buffer)) return kStiErrInvalidArg;
   uint32_t returned = 0;
   const StiResult result = m_Device->Escape(kStiEscapeScsi, buffer.data(), static_cast<uint32_t>(buffer.size()),
                                             reply.data(), static_cast<uint32_t>(reply.size()), &returned);
   // A failed escape or a reply of another size leaves data and status as they were.
   StiStatusBlock status;
-  if (!StiSucceeded(result) || !StiDecodeReply(reply, returned, &status)) return;
+  if (!StiSucceeded(result)) return result;
+  if (!StiDecodeReply(reply, returned, &status)) return kStiErrFail;
   if (request.status) {
     request.status->status = status.status;
     std::copy(status.sense.begin(), status.sense.end(), request.status->sense.begin());
@@ -160,6 +162,7 @@ void ScsiIoTypeSTI::ExecScsi(const SDKStiRequest& request) {
     const auto data = StiReplyData(reply, command.dataLength);
     std::copy(data.begin(), data.end(), request.data);
   }
+  return result;
 }
 
 bool ScsiIoTypeSTI::SupportsLargeTransfers() {

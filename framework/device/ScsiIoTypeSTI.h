@@ -52,8 +52,9 @@ class ScsiIoTypeSTI {
   bool IsLocked() const;
 
   // Sends one command. The status block is filled only from a reply of exactly the expected size;
-  // data in only then. Nothing is sent without an open device.
-  void ExecScsi(const SDKStiRequest& request);
+  // data in only then. The escape's result: kStiErrNotConnected without an open device,
+  // kStiErrInvalidArg for a request that cannot be sent, kStiErrFail for a reply of another size.
+  wire::StiResult ExecScsi(const SDKStiRequest& request);
   // The device's answer to the large-transfer query, kept until the next open.
   bool SupportsLargeTransfers();
   // Any other escape (the command time-out); kStiErrNotConnected without an open device.

@@ -90,6 +90,11 @@ bool StaysInDriver(uint16_t number) {
   return number >= ISIS_TAG_NOT_FORWARDED_FIRST && number <= ISIS_TAG_NOT_FORWARDED_LAST;
 }
 
+// The application's yield function, the YieldProc tag's value (pointer-width in argument 2): called
+// while the driver waits for the device; a negative answer (the application's cancel) ends the wait.
+using YieldProc = int32_t (*)();
+int32_t CallYieldProc(void* proc) { return reinterpret_cast<YieldProc>(proc)(); }
+
 }  // namespace
 
 int32_t SDKDriverBaseC::OnTagMessage(const SDKMessage& m) {
@@ -250,6 +255,11 @@ void SDKDriverBaseC::TagSetMessage(uint16_t id, uint32_t number, int32_t index, 
     case ZIZ_TAG_SET_LONG: {
       const auto value = static_cast<int32_t>(arg2);
       SetFrontAndBack(tag, [&] { tag->SetLong(index, value); });
+      // The tag keeps a long; the function it names is kept whole, pointer-width.
+      if (number == ISIS_TAG_YIELD_PROC) {
+        SetAbortCallback(arg2 != 0 ? SDKAbortCallback(&CallYieldProc, reinterpret_cast<void*>(arg2))
+                                   : SDKAbortCallback{});
+      }
       break;
     }
     case ZIZ_TAG_SET_RATIONAL: {

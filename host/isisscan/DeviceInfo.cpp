@@ -117,7 +117,14 @@ DeviceInfo AskDevice(const std::string& name) {
   }
   uint32_t count = 0;
   const StiDeviceInformation* list = nullptr;
-  if (!wire::StiSucceeded(sti.p->GetDeviceList(STI_DEVICE_TYPE_SCANNER, 0, &count, &list)) || !list) count = 0;
+  const wire::StiResult listed = sti.p->GetDeviceList(STI_DEVICE_TYPE_SCANNER, 0, &count, &list);
+  if (listed == wire::kStiErrNotConnected) {
+    // Not "no scanner": the one the service serves is there but does not answer (a simulator
+    // program that went away), and no other stands in for it.
+    info.text = "device: the scanner does not answer the still-image service; the connection to it is lost\n";
+    return info;
+  }
+  if (!wire::StiSucceeded(listed) || !list) count = 0;
   const StiDeviceInformation* chosen = nullptr;
   for (uint32_t i = 0; i < count && !chosen; ++i) {
     const std::string internal(list[i].internalName, strnlen(list[i].internalName, STI_MAX_NAME));

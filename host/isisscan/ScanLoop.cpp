@@ -35,6 +35,7 @@ enum : uint16_t {
   kScanAhead = 1293,
   kScanType = 1300,
   kScanAheadMaxPages = 1404,
+  kYieldProc = 1299,
 };
 constexpr int32_t kScanTypeDuplex = 4;
 // The length travels in the low 16 bits of argument 1.
@@ -175,6 +176,9 @@ const char* ModeText(const PageImage& page) {
   return page.bitsPerSample == 1 ? "black and white" : "gray";
 }
 
+// The driver calls it while it waits for the scanner: a stop asked for (Ctrl-C) ends the wait.
+int32_t YieldToStop() { return g_StopRequested ? ZIZ_ERR_CANCEL : 0; }
+
 // The application's cancel: the driver stops the running batch, re-initialises the scanner and drops
 // the sheets it scanned ahead; the pages already written stay.
 void CancelBatch(isis::IsisHost& host, bool started, BatchSummary& summary, const char*& ending) {
@@ -210,6 +214,7 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
   std::vector<uint8_t> chunk(kDataChunk);
   const char* ending = "the feeder is empty";
   bool started = false;  // a page was asked for: the driver may be scanning ahead
+  host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kYieldProc), reinterpret_cast<intptr_t>(&YieldToStop));
   // Scanning ahead, the driver feeds sheets before their sides are asked for: a name that would be
   // refused is refused before the first sheet moves.
   std::optional<ScanAheadLimit> limit;
@@ -251,6 +256,10 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
     started = true;
     if (pageStarted < 0) {
       const int32_t code = IsisErrorCode(pageStarted);
+      if (code == ZIZ_ERR_CANCEL && g_StopRequested) {
+        CancelBatch(host, started, summary, ending);
+        break;
+      }
       if (code == ZIZ_ERR_NOPAGE) {
         if (summary.sides == 0) summary.exit = kExitEmptyFeeder;
         break;
@@ -326,6 +335,7 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
     std::fflush(stdout);
     if (afterSide) afterSide(number);
   }
+  host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kYieldProc), 0);
   summary.seconds = std::chrono::duration<double>(Clock::now() - batchStart).count();
   std::printf("%u %s, %.1f MB in %.2f s; the batch ended: %s\n", summary.sides, summary.sides == 1 ? "side" : "sides",
               summary.bytes / kMegabyte, summary.seconds,

@@ -14,9 +14,9 @@ struct Backend {
   int32_t kind = 0;  // STI_BACKEND_...
 };
 
-// The host's back end when one is set; else the simulator program when it answers at the
-// sysroot's socket (a leftover socket file nobody answers at does not count); else the in-process
-// simulator of the current sysroot, shared by all instances of the process that use it.
+// The host's back end when one is set; else the simulator program when the sysroot has its socket
+// (also one nobody answers at: the device is then unreachable, never silently another one); else the
+// in-process simulator of the current sysroot, shared by all instances of the process that use it.
 Backend ChooseBackend();
 int32_t ChooseBackendKind();
 

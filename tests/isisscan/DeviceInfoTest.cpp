@@ -73,4 +73,17 @@ TEST(DeviceInfoProgram, ScanShPrintsTheDevicesInquiryAndVendorPage) {
   for (const char* line : kIdentity) EXPECT_TRUE(isistest::Has(run, line)) << line << "\n" << run.out;
 }
 
+// The simulator program died and left its socket: the scanner it served is not reachable, and no
+// other scanner (a simulator of isis-scan's own, with an empty tray) takes its place.
+TEST(DeviceInfoProgram, AProgramThatWentAwaySaysTheScannerDoesNotAnswer) {
+  m470test::TestSysroot root;
+  root.InstallStage();
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--load-samples"}));
+  simulator.Kill();
+  const isistest::ProgramRun run = isistest::RunIsisScan({"--info"});
+  EXPECT_TRUE(isistest::Has(run, "device: the scanner does not answer the still-image service")) << run.out;
+  EXPECT_FALSE(isistest::Has(run, "TARVO M-470 USB")) << run.out;
+}
+
 }  // namespace

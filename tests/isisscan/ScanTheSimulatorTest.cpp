@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "host/isisscan/Settings.h"
 #include "host/sti/Sti.h"
 #include "platform/process/Process.h"
+#include "platform/registry/Registry.h"
 #include "platform/time/Clock.h"
 #include "simulator/Simulator.h"
 #include "simulator/scan/TraySheets.h"
@@ -484,6 +486,76 @@ TEST_F(ScanInProcess, EndingsMidBatchKeepThePagesBeforeThemAndTheNextBatchWorks)
   }
 }
 
+// How long the virtual scanner waits for the device to get ready for the next sheet.
+void SetNextReadyTimeLimit(platform::DWORD milliseconds) {
+  platform::HKEY general = nullptr;
+  ASSERT_EQ(platform::RegCreateKeyExA(platform::HKEY_CURRENT_USER,
+                                      "Software\\Tarvo Electronics Inc.\\OxaVScan\\OxaVS\\General", 0, nullptr,
+                                      platform::REG_OPTION_NON_VOLATILE, platform::KEY_ALL_ACCESS, nullptr, &general,
+                                      nullptr),
+            platform::ERROR_SUCCESS);
+  EXPECT_EQ(platform::registry::SetDword(general, "ScannerNextReadyTimeLimit", milliseconds), platform::ERROR_SUCCESS);
+  platform::RegCloseKey(general);
+}
+
+int ReadinessPolls(m470sim::Device& device) {
+  int polls = 0;
+  for (const m470sim::ReceivedCommand& c : device.Received()) polls += c.cdb[0] == 0x28 && c.cdb[2] == 0x9C;
+  return polls;
+}
+
+// A device that stays not ready after its first sheet: the virtual scanner waits for it as long as
+// its registry says, keeps the sheet it read whole, and the batch ends with the device's state, not
+// a double feed the device never reported.
+TEST_F(ScanInProcess, ADeviceThatStaysNotReadyAfterASheetKeepsItAndSaysNotReady) {
+  SetNextReadyTimeLimit(1000);
+  Load("text,sheets=3,paper=a6");
+  Device().SetScanScript({.neverReadyAfterPage = 1});
+  const std::vector<std::string> args = {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o",
+                                         (m_Out / "page-%03d.png").string()};
+  ::testing::internal::CaptureStderr();
+  const BatchSummary summary = Scan(args);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(summary.exit, isisscan::kExitError) << said;
+  EXPECT_NE(said.find("page 2: the driver reports error -4400: "), std::string::npos) << said;
+  EXPECT_EQ(said.find("-4619"), std::string::npos) << said;
+  EXPECT_EQ(summary.sides, 1u);
+  EXPECT_EQ(Names(m_Out), std::vector<std::string>{"page-001.png"});
+  EXPECT_TRUE(scantest::ReadImage(m_Out / "page-001.png").ok);
+
+  Device().SetScanScript({});
+  ExpectANewBatchWorks(m_Out, args);
+}
+
+// Ctrl-C while the device stays not ready: the wait for the next sheet ends on the application's
+// cancel, long before the readiness limit (polls 100 ms apart), and the batch ends as cancelled.
+TEST_F(ScanInProcess, TheApplicationsCancelEndsTheWaitForADeviceThatStaysNotReady) {
+  constexpr int kLimitMs = 30000, kPollMs = 100;
+  SetNextReadyTimeLimit(kLimitMs);
+  Load("text,sheets=3,paper=a6");
+  Device().SetScanScript({.neverReadyAfterPage = 1});
+  const std::vector<std::string> args = {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o",
+                                         (m_Out / "page-%03d.png").string()};
+  // The user presses Ctrl-C once the scanner waits for the device to get ready.
+  std::atomic<bool> scanned{false};
+  std::thread user([&] {
+    while (!scanned.load() && ReadinessPolls(Device()) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    isisscan::g_StopRequested = true;
+  });
+  ::testing::internal::CaptureStderr();
+  const BatchSummary summary = Scan(args);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  scanned = true;
+  user.join();
+  isisscan::g_StopRequested = false;
+  EXPECT_EQ(summary.exit, isisscan::kExitCancelled) << said;
+  EXPECT_LT(ReadinessPolls(Device()), kLimitMs / kPollMs / 3) << "the wait went on after the cancel";
+  for (const std::string& name : Names(m_Out)) EXPECT_TRUE(scantest::ReadImage(m_Out / name).ok) << name;
+
+  Device().SetScanScript({});
+  ExpectANewBatchWorks(m_Out, args);
+}
+
 // The stop key on the panel, pressed while the first side is being saved: the driver reads the
 // panel at a later page start and stops the device, which feeds no further sheet. The batch ends
 // normally with the rest left in the tray, and every sheet that was fed is saved whole. Colour
@@ -787,6 +859,53 @@ TEST_F(ScanOverSocket, TheSimulatorKilledMidBatchEndsItWithAnErrorAndANewBatchWo
       {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o", (again / "page-%03d.png").string()});
   EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
   EXPECT_EQ(Names(again).size(), 2u);
+}
+
+// The simulator program dies while the virtual scanner reads the second sheet (two-sided colour
+// above 300 dpi keeps it one sheet ahead: it starts that sheet when the application has taken the
+// first): the read that fails has no sense of its own, and the batch ends as the scanner not
+// answering, never as a device condition read from the sense of the sheet before.
+TEST_F(ScanOverSocket, AConnectionLostWithinTheBatchIsReportedAsTheScannerNotAnswering) {
+  ASSERT_TRUE(m_Simulator.Start({"--load=colour,back=text,sheets=4,paper=a5"}));
+  Dv1HostReset();
+  isis::IsisHost host;
+  ASSERT_EQ(host.Load(), 0) << host.LastError();
+  ASSERT_GE(host.Open(), 0);
+  ASSERT_EQ(host.LinkNextModule(), 0);
+  ASSERT_GE(host.Send(ZIZ_DRV_SDRIVER), 0);
+  const ScanOptions options = Options(
+      {"--mode", "colour", "--resolution", "400", "--duplex", "--page-size", "A5", "-o",
+       (m_Out / "page-%03d.png").string()});
+  ASSERT_TRUE(isisscan::ApplySettings(host, options.settings, false));
+  ::testing::internal::CaptureStderr();
+  // Once the application has the first sheet and asks for the next, the program dies a few dozen
+  // commands into the second sheet (about seven hundred READs).
+  const auto commands = [] {
+    const std::string status = simtest::RunSimulator({"--status"}).output;
+    const size_t at = status.find("commands=");
+    return at == std::string::npos ? 0ul : std::stoul(status.substr(at + 9));
+  };
+  std::thread killer;
+  const BatchSummary summary = isisscan::ScanBatch(host, options, [&](uint32_t side) {
+    if (side != 2) return;
+    const unsigned long before = commands();
+    killer = std::thread([&, before] {
+      for (int i = 0; i < 2000 && commands() < before + 40; ++i) {
+      }
+      m_Simulator.Kill();
+    });
+  });
+  if (killer.joinable()) killer.join();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(summary.exit, isisscan::kExitError) << said;
+  EXPECT_NE(said.find("the driver reports error -4556: "), std::string::npos) << said;
+  EXPECT_EQ(said.find("-4619"), std::string::npos) << said;
+  EXPECT_GE(summary.sides, 2u);
+  EXPECT_EQ(Names(m_Out).size(), summary.sides);
+  for (const std::string& name : Names(m_Out)) EXPECT_TRUE(scantest::ReadImage(m_Out / name).ok) << name;
+  host.Close();
+  host.Unload();
+  Dv1HostReset();
 }
 
 TEST_F(ScanOverSocket, AFaultAtTheSecondSheetKeepsThePagesBeforeIt) {

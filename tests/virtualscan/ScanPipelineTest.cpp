@@ -125,7 +125,9 @@ TEST_F(ScanPipelineTest, AJamEndsThePageWithTheDevicesSense) {
   EXPECT_TRUE(m_LastSense.IsSense(3, 0x8000)) << "paper jam";
 }
 
-TEST_F(ScanPipelineTest, ADeviceThatNeverGetsReadyReportsADoubleFeedAndItsThreadWaitsMeanwhile) {
+// The device delivers its first page whole and then never gets ready again: the page stands, and
+// the next read reports the device not ready, after the readiness limit, never a double feed.
+TEST_F(ScanPipelineTest, ADeviceThatNeverGetsReadyAgainKeepsThePageAndReportsNotReadyAndItsThreadWaitsMeanwhile) {
   ASSERT_TRUE(m_Library.Bound());
   vstest::VirtualTicker ticker;
   ticker.Hold(true);
@@ -143,8 +145,10 @@ TEST_F(ScanPipelineTest, ADeviceThatNeverGetsReadyReportsADoubleFeedAndItsThread
   ticker.Hold(false);
   driver.join();
   EXPECT_EQ(loaded, 0);
-  EXPECT_LT(page.size(), 2552u * 300) << "the page's last piece never came";
-  EXPECT_TRUE(m_LastSense.IsSense(3, 0x8101)) << "double feed";
+  EXPECT_EQ(page.size(), 2552u * 300) << "the page the device delivered, whole";
+  EXPECT_TRUE(ReadSide().empty());
+  EXPECT_TRUE(m_LastSense.IsSense(2, 0x0400)) << "not ready";
+  EXPECT_FALSE(m_LastSense.IsSense(3, 0x8101)) << "no double feed";
   int polls = 0;
   for (const m470sim::ReceivedCommand& c : device().Received()) polls += c.cdb[0] == 0x28 && c.cdb[2] == 0x9C;
   EXPECT_LE(polls, 120000 / 100 + 1) << "one poll every 100 ms for the default two minutes";

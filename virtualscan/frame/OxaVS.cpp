@@ -90,6 +90,17 @@ constexpr COxaVS::Opcode kOpcodes[] = {
     {.code = 0xFF, .name = "Service", .cdbLength = kCdb10, .handler = &COxaVS::OnService},
 };
 
+thread_local bool t_LastFailureHadSense = false;
+
+// The callback's result; a failure notes whether the driver handed the device's sense over with it.
+template <class Call>
+int32_t Judged(Call&& call) {
+  const uint64_t before = COxaVSBase::SenseReportsOnThisThread();
+  const int32_t result = call();
+  t_LastFailureHadSense = result != 0 && COxaVSBase::SenseReportsOnThisThread() != before;
+  return result;
+}
+
 uint8_t CdbLengthOf(const uint8_t* cdb) {
   const COxaVS::Opcode* row = cdb ? COxaVS::FindOpcode(cdb[0]) : nullptr;
   return row ? row->cdbLength : kCdb10;
@@ -260,7 +271,8 @@ int32_t COxaVS::DeviceWrite(const uint8_t* cdb, const uint8_t* data, uint32_t le
   if (!cdb || !data) return NotifyError(kVsNullPointer);
   const uint32_t cdbLength = CdbLengthOf(cdb);
   Log().WriteCdb("Exec(in)", cdb, cdbLength, data, length);
-  const int32_t result = m_DriverInformation.write(cdb, data, length, m_DriverInformation.context);
+  const int32_t result =
+      Judged([&] { return m_DriverInformation.write(cdb, data, length, m_DriverInformation.context); });
   Log().WriteCdb("Exec(out)", cdb, cdbLength, data, length);
   if (result != 0) {
     Log().Write("Exec(out): return value = %d", result);
@@ -281,7 +293,8 @@ int32_t COxaVS::DeviceRead(const uint8_t* cdb, uint8_t* buffer, uint32_t length)
   }
   const uint32_t cdbLength = CdbLengthOf(cdb);
   Log().WriteCdb("Exec(in)", cdb, cdbLength, buffer, length);
-  const int32_t result = m_DriverInformation.read(cdb, buffer, length, m_DriverInformation.context);
+  const int32_t result =
+      Judged([&] { return m_DriverInformation.read(cdb, buffer, length, m_DriverInformation.context); });
   Log().WriteCdb("Exec(out)", cdb, cdbLength, buffer, length);
   if (result != 0) {
     Log().Write("Exec(out): return value = %d", result);
@@ -294,7 +307,8 @@ int32_t COxaVS::DeviceNone(const uint8_t* cdb, uint32_t cdbLength) {
   if (!m_DriverInformation.noData) return NotifyError(kVsRefused);
   if (!cdb) return NotifyError(kVsNullPointer);
   Log().WriteCdb("Exec(in)", cdb, cdbLength, nullptr, 0);
-  const int32_t result = m_DriverInformation.noData(cdb, cdbLength, m_DriverInformation.context);
+  const int32_t result =
+      Judged([&] { return m_DriverInformation.noData(cdb, cdbLength, m_DriverInformation.context); });
   Log().WriteCdb("Exec(out)", cdb, cdbLength, nullptr, 0);
   if (result != 0) {
     Log().Write("Exec(out): return value = %d", result);
@@ -313,6 +327,8 @@ int32_t COxaVS::DeviceRead(const COxaCdbData& cdb, COxaCdbData& data) {
 
 int32_t COxaVS::DeviceNone(const COxaCdbData& cdb) { return DeviceNone(cdb.Data(), cdb.GetSize()); }
 
+bool COxaVS::LastFailureHadSense() { return t_LastFailureHadSense; }
+
 int32_t COxaVS::ExecReadImage(COxaImageRaster& raster) {
   const uint32_t size = raster.GetSize();
   if (size == 0) {
@@ -330,7 +346,7 @@ int32_t COxaVS::ExecReadImage(COxaImageRaster& raster) {
     if (result != 0) {
       // The residue the device reported is of this piece; the caller wants the whole raster's.
       COxaRequestSenseData sense = GetSensePage(SCANNER);
-      if (sense.GetSize() >= COxaRequestSenseData::kSize && sense.IsILISet()) {
+      if (LastFailureHadSense() && sense.GetSize() >= COxaRequestSenseData::kSize && sense.IsILISet()) {
         const uint64_t residue =
             uint64_t{sense.GetDataContent(SenseField::Information)} + (size - done - piece);
         sense.SetDataContent(SenseField::Information,

@@ -79,6 +79,9 @@ class COxaVS : public COxaVSBase {
   // Reads data.GetSize() bytes into data.
   int32_t DeviceRead(const COxaCdbData& cdb, COxaCdbData& data);
   int32_t DeviceNone(const COxaCdbData& cdb);
+  // Whether the last device command of the calling thread failed with the device's sense. A failure
+  // without one leaves the SCANNER sense page an older command's: it says nothing of this failure.
+  static bool LastFailureHadSense();
 
   // Fills the raster from the device's image data in pieces of at most the maximum transfer.
   int32_t ExecReadImage(COxaImageRaster& raster);

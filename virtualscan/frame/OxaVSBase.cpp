@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+thread_local uint64_t t_SenseReports = 0;
+}  // namespace
+
 COxaVSBase::COxaVSBase() = default;
 
+uint64_t COxaVSBase::SenseReportsOnThisThread() { return t_SenseReports; }
+
 bool COxaVSBase::SetSenseData(const uint8_t* sense, uint32_t length) {
+  ++t_SenseReports;
   std::lock_guard lock(m_SenseLock);
   return m_RequestSense[SCANNER].Copy(sense, std::min(length, kSenseCap));
 }

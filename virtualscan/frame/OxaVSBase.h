@@ -28,6 +28,10 @@ class COxaVSBase {
 
   // The device's sense of the last failed command into the SCANNER page; false for no bytes.
   virtual bool SetSenseData(const uint8_t* sense, uint32_t length);
+  // How often the driver has handed a device sense over on the calling thread. The driver hands it
+  // over on the thread whose command failed, so a count unchanged across a failed command means the
+  // failure came without a sense (the connection, not the device).
+  static uint64_t SenseReportsOnThisThread();
   // Up to length bytes of the DRIVER page from its start; true when exactly length bytes were read.
   bool GetSenseData(uint8_t* buffer, uint32_t length);
 

@@ -70,14 +70,20 @@ class COxaVSNuv : public COxaVS, public COxaSetting {
 
   void ScanPage();
   void ReadImageProcess();
-  bool IsScannerReadyToNextRead();
+  // The readiness poll after a page: the device is ready, stayed not ready for the time limit, the
+  // driver unloads the sheet, or a poll failed (`failure` then holds its result).
+  enum class NextRead { kReady, kNotReady, kUnloading, kFailed };
+  NextRead IsScannerReadyToNextRead(int32_t& failure);
   virtual std::unique_ptr<COxaImageRaster> CreateImageRasterObject();
   bool ImageDataStart();
   bool ImageData(bool& first, std::unique_ptr<COxaImageRaster>& raster);
   bool ImageDataEnd(uint64_t total, std::unique_ptr<COxaImageRaster>& raster);
   virtual bool AddBlankSpace(uint64_t completed);
   bool ScannerError();
-  void SendDoubleFeedError();
+  // A failed device command: the device's sense when it came with the failure, else the failure's
+  // own code for the driver.
+  void DeviceFailure(int32_t result);
+  void SendNotReadyError();
   void SendMemoryError();
   bool AbortScan();
   virtual int32_t PushScannerResults();
@@ -138,6 +144,8 @@ class COxaVSNuv : public COxaVS, public COxaSetting {
   int32_t SendChangedWindows();
 
   std::atomic<bool> m_Unloading{false};
+  // The scan thread's: the device stayed not ready after the last page it read (also across batches).
+  bool m_NotReadyForNextRead = false;
 
   std::mutex m_InquiryLock;
   std::map<uint8_t, COxaCdbData> m_InquiryData;  // vital-product answers by page code

@@ -40,6 +40,12 @@ uint32_t COxaDriverProcess::AnswerSide() const {
 
 int32_t COxaDriverProcess::Report(int32_t code) { return m_Scanner.NotifyError(code); }
 
+int32_t COxaDriverProcess::ReportError() {
+  // A failure that came without the device's sense carries its own code beside the page.
+  const int32_t failure = Signed(m_Scanner.GetSensePage(DRIVER).GetWord());
+  return Report(failure < 0 ? failure : kVsSenseForDriver);
+}
+
 int32_t COxaDriverProcess::ReportSense(bool (COxaRequestSenseData::*preset)()) {
   COxaRequestSenseData sense;
   (sense.*preset)();
@@ -161,7 +167,7 @@ int32_t COxaDriverProcess::ReadImage(uint8_t* data, uint32_t len) {
 
 int32_t COxaDriverProcess::raw_ReadImage(uint8_t* data, uint32_t len) {
   while (m_ImageRaster.GetSize() < len && !IsEnd() && !m_ImageRaster.m_Completed) DispatchMessage();
-  if (IsError()) return Report(kVsSenseForDriver);
+  if (IsError()) return ReportError();
   if (IsBatchDone()) {
     Log().WriteLine("COxaDriverProcess::raw_ReadImage ---> IsEnd() error");
     return ReportSense(&COxaRequestSenseData::SetCommandSequenceError);
@@ -192,7 +198,7 @@ int32_t COxaDriverProcess::ReadAutoSize(uint8_t* data, uint32_t len) {
   }
   const uint32_t side = AnswerSide();
   PumpUntil([&] { return m_AutoSizeResult[side] && m_MarginResult; });
-  if (IsError()) return Report(kVsSenseForDriver);
+  if (IsError()) return ReportError();
   if (IsBatchDone() || !m_AutoSizeResult[side] || !m_MarginResult) {
     return ReportSense(&COxaRequestSenseData::SetMediumNotPresent);
   }
@@ -212,7 +218,7 @@ int32_t COxaDriverProcess::ReadAutoSize(uint8_t* data, uint32_t len) {
 
 int32_t COxaDriverProcess::ReadMargin(uint8_t* data, uint32_t len) {
   PumpUntil([&] { return m_MarginResult != nullptr; });
-  if (IsError()) return Report(kVsSenseForDriver);
+  if (IsError()) return ReportError();
   if (IsBatchDone() || !m_MarginResult) return ReportSense(&COxaRequestSenseData::SetMediumNotPresent);
   return CopyPage(*m_MarginResult, data, len);
 }
@@ -248,7 +254,8 @@ int32_t COxaDriverProcess::WaitNextPage() {
       return 0;
     }
   }
-  if (IsError() || !IsBatchDone()) return Report(kVsSenseForDriver);
+  if (IsError()) return ReportError();
+  if (!IsBatchDone()) return Report(kVsSenseForDriver);
   return Report(kVsNoFurtherPage);
 }
 
@@ -333,7 +340,7 @@ int32_t COxaDriverProcess::ReceiveResamplingImage(uint32_t side) {
     }
     if (IsEnd()) {
       if (!IsError()) return ReportSense(&COxaRequestSenseData::SetCommandSequenceError);
-      return Report(kVsSenseForDriver);
+      return ReportError();
     }
     const uint32_t front0 = m_ImageBuffer[FRONT].GetSize();
     if (DispatchMessage() != OXA_MSG_IMAGE) continue;
@@ -413,7 +420,7 @@ int32_t COxaBriskoDriverProcess::ReadDeskewResult(uint8_t* data, uint32_t len) {
   }
   const uint32_t side = AnswerSide();
   PumpUntil([&] { return m_SlantResult[side] && m_MarginResult; });
-  if (IsError()) return Report(kVsSenseForDriver);
+  if (IsError()) return ReportError();
   if (IsBatchDone() || !m_SlantResult[side] || !m_MarginResult) {
     return ReportSense(&COxaRequestSenseData::SetMediumNotPresent);
   }
@@ -450,7 +457,7 @@ int32_t COxaBriskoDriverProcess::ReadPaperSize(uint8_t* data, uint32_t len) {
     return 0;
   }
   PumpUntil([&] { return m_PaperSizeResult && m_MarginResult; });
-  if (IsError()) return Report(kVsSenseForDriver);
+  if (IsError()) return ReportError();
   if (IsBatchDone() || !m_PaperSizeResult || !m_MarginResult) {
     return ReportSense(&COxaRequestSenseData::SetMediumNotPresent);
   }

@@ -72,6 +72,8 @@ class COxaDriverProcess : private vsdetail::NullQueueHolder, public COxaProcess 
   // Sets the DRIVER sense page and notifies; the code.
   int32_t Report(int32_t code);
   int32_t ReportSense(bool (COxaRequestSenseData::*preset)());
+  // The batch's error: the code of a failure without sense, else the sense for the driver.
+  int32_t ReportError();
   int32_t raw_ReadImage(uint8_t* data, uint32_t len);
   // Pumps until has() holds or the stage ends.
   template <class Has>

@@ -27,16 +27,19 @@ struct MadeUpSense {
   uint32_t key, asc, ascq;
 };
 constexpr MadeUpSense kInternalError{.key = 7, .asc = 0x01, .ascq = 0x00};
-constexpr MadeUpSense kDoubleFeed{.key = 3, .asc = 0x81, .ascq = 0x01};
 constexpr MadeUpSense kNoMemory{.key = 5, .asc = 0x55, .ascq = 0x00};
+constexpr MadeUpSense kNotReady{.key = 2, .asc = 0x04, .ascq = 0x00};
 
-std::unique_ptr<COxaErrorMsg> ErrorMsg(const MadeUpSense& made) {
+// `failure`, when not 0, is the code the driver gets in place of the sense: a command that failed
+// without one (the connection, not the device).
+std::unique_ptr<COxaErrorMsg> ErrorMsg(const MadeUpSense& made, int32_t failure = 0) {
   auto msg = std::make_unique<COxaErrorMsg>();
   COxaRequestSenseData& sense = msg->GetSense();
   sense.SetDataContent(SenseField::ILI, 0);
   sense.SetDataContent(SenseField::SenseKey, made.key);
   sense.SetDataContent(SenseField::ASC, made.asc);
   sense.SetDataContent(SenseField::ASCQ, made.ascq);
+  sense.SetWord(static_cast<uint32_t>(failure));
   return msg;
 }
 
@@ -107,6 +110,11 @@ void COxaVSNuv::ScanPage() {
     if (m_ScanErrorFlag.load(std::memory_order_acquire)) break;
     if (!PushPageResults()) InternalError("error :ControlScanPagesStart(semaphore)");
     if (IsBatchEnd()) break;
+    // The page is whole; the device stayed not ready for the next one.
+    if (m_NotReadyForNextRead) {
+      SendNotReadyError();
+      break;
+    }
     if (!ControlScanPagesEnd()) InternalError("error :ControlScanPagesEnd(semaphore)");
   }
   m_PageSemaphore.reset();
@@ -129,6 +137,19 @@ void COxaVSNuv::ReadImageProcess() {
     if (!AbortScan()) InternalError("AbortScan() error");
     return;
   }
+  if (m_NotReadyForNextRead) {
+    // The page before left the device not ready, and a new batch was started: no sheet is read before
+    // the device is ready for it.
+    int32_t failure = 0;
+    switch (IsScannerReadyToNextRead(failure)) {
+      case NextRead::kReady: m_NotReadyForNextRead = false; break;
+      case NextRead::kNotReady: SendNotReadyError(); return;
+      case NextRead::kUnloading:
+        if (!AbortScan()) InternalError("AbortScan() error");
+        return;
+      case NextRead::kFailed: DeviceFailure(failure); return;
+    }
+  }
   bool first = true;
   uint64_t total = 0;
   for (;;) {
@@ -149,35 +170,45 @@ void COxaVSNuv::ReadImageProcess() {
       }
       continue;
     }
+    if (!LastFailureHadSense()) {
+      DeviceFailure(result);
+      Log().WriteLine("Kipro Trace :ReadImageProcess end");
+      return;
+    }
     const COxaRequestSenseData sense = GetSensePage(SCANNER);
     if (sense.GetSize() >= COxaRequestSenseData::kSize && sense.IsILISet()) {
       if (first) {
         if (!ImageDataStart()) InternalError("Kipro Trace :ImageDataStart() error");
         Log().WriteLine("Kipro Trace :ImageDataStart in IsILISet");
       }
-      if (!IsScannerReadyToNextRead()) {
-        Log().WriteLine("IsScannerReadyToNextRead() is failed! process is aborted!");
-        const COxaRequestSenseData after = GetSensePage(SCANNER);
-        if (IsUnloading()) {
+      int32_t failure = 0;
+      switch (IsScannerReadyToNextRead(failure)) {
+        case NextRead::kReady: break;
+        case NextRead::kNotReady:
+          // The device ended the page and delivered all of it: the page stands; the next sheet waits.
+          Log().WriteLine("IsScannerReadyToNextRead() is failed! process is aborted!");
+          m_NotReadyForNextRead = true;
+          break;
+        case NextRead::kUnloading:
+          Log().WriteLine("IsScannerReadyToNextRead() is failed! process is aborted!");
           if (!AbortScan()) InternalError("AbortScan() error");
-        } else if (after.GetSize() >= COxaRequestSenseData::kSize && after.IsILISet()) {
-          SendDoubleFeedError();
-        } else if (!ScannerError()) {
-          InternalError("Kipro Trace :ScannerError() error");
-        }
-        return;
+          return;
+        case NextRead::kFailed:
+          Log().WriteLine("IsScannerReadyToNextRead() is failed! process is aborted!");
+          DeviceFailure(failure);
+          return;
       }
       if (!ImageDataEnd(total, raster)) InternalError("Kipro Trace :ImageDataEnd(ImageRaster) error");
       Log().WriteLine("Kipro Trace :ReadImageProcess end");
       return;
     }
-    if (!ScannerError()) InternalError("Kipro Trace :ScannerError() error");
+    DeviceFailure(result);
     Log().WriteLine("Kipro Trace :ReadImageProcess end");
     return;
   }
 }
 
-bool COxaVSNuv::IsScannerReadyToNextRead() {
+COxaVSNuv::NextRead COxaVSNuv::IsScannerReadyToNextRead(int32_t& failure) {
   COxaReadCDB cdb;
   if (!cdb.SetTransferDataType(COxaReadCDB::IsPaperInFeeder, 0)) {
     InternalError("cdb.SetTransferDataType(COxaReadCDB::DataType::IsPaperInFeeder, failed!");
@@ -191,16 +222,18 @@ bool COxaVSNuv::IsScannerReadyToNextRead() {
   const uint32_t limit = m_GeneralKey.GetDWord("ScannerNextReadyTimeLimit", kNextReadyLimitMs);
   platform::Clock& clock = platform::GetClock();
   const uint64_t start = clock.NowMs();
-  // The polls keep their spacing by sleeping between them, not by spinning.
+  // The polls keep their spacing by sleeping between them, not by spinning. The driver answers a
+  // poll after the application's cancel with the cancel's code, which ends the wait as a failure.
   for (;;) {
-    const int32_t result = DeviceRead(cdb, data);
-    if (result != 0) return false;
-    if (data.Data()[0] != 0) return true;
-    if (IsUnloading()) return false;
+    failure = DeviceRead(cdb, data);
+    if (failure != 0) return NextRead::kFailed;
+    if (data.Data()[0] != 0) return NextRead::kReady;
+    if (IsUnloading()) return NextRead::kUnloading;
     const uint64_t elapsed = clock.NowMs() - start;
-    if (elapsed >= limit) return false;
+    if (elapsed >= limit) return NextRead::kNotReady;
     clock.SleepMs(std::min<uint64_t>(kNextReadyPollMs, limit - elapsed));
-    if (clock.NowMs() - start >= limit) return false;
+    if (IsUnloading()) return NextRead::kUnloading;
+    if (clock.NowMs() - start >= limit) return NextRead::kNotReady;
   }
 }
 
@@ -296,11 +329,25 @@ bool COxaVSNuv::ScannerError() {
   return true;
 }
 
-void COxaVSNuv::SendDoubleFeedError() {
-  Log().WriteLine("SendDoubleFeedError start");
+void COxaVSNuv::DeviceFailure(int32_t result) {
+  if (LastFailureHadSense()) {
+    if (!ScannerError()) InternalError("Kipro Trace :ScannerError() error");
+    return;
+  }
+  // No sense came with the failure: the device's page holds an older command's, which must not speak
+  // for this one. The driver gets the failure's own code.
+  Log().Write("ScannerError() no sense: return value = %d", result);
   m_ScanErrorFlag.store(true, std::memory_order_release);
-  if (!PushScan(ErrorMsg(kDoubleFeed))) {
-    InternalError("SendDoubleFeedError m_qScanImage.Push((COxaMsg *)errMsg.Detach() failed.");
+  if (!PushScan(ErrorMsg(kInternalError, result < 0 ? result : kVsInvalid))) {
+    InternalError("Kipro Trace :ScannerError() error");
+  }
+}
+
+void COxaVSNuv::SendNotReadyError() {
+  Log().WriteLine("SendNotReadyError start");
+  m_ScanErrorFlag.store(true, std::memory_order_release);
+  if (!PushScan(ErrorMsg(kNotReady))) {
+    InternalError("SendNotReadyError m_qScanImage.Push((COxaMsg *)errMsg.Detach() failed.");
   }
 }
 
@@ -329,8 +376,10 @@ bool COxaVSNuv::PushPageResults() {
       if (const int32_t r = PushScannerResults(); r != 0) throw r;
       if (!PushScan(std::make_unique<COxaMsg>(OXA_MSG_NEXT_PAGE))) return false;
     }
-  } catch (int) {
-    return ScannerError();
+  } catch (int result) {
+    if (LastFailureHadSense()) return ScannerError();
+    DeviceFailure(result);
+    return true;
   }
   return true;
 }

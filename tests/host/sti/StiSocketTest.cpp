@@ -56,15 +56,24 @@ TEST(StiSocket, ProcessesShareTheSimulatorProgramsDevice) {
             31337u);
 }
 
-TEST(StiSocket, ASocketNobodyAnswersAtIsPassedOver) {
+// The program went away and left its socket: the device it served is unreachable. No device is
+// listed or opened, rather than a private simulator with another tray standing in for it.
+TEST(StiSocket, ASocketNobodyAnswersAtIsAnUnreachableDeviceNotAnotherOne) {
   m470test::TestSysroot sysroot;
   const int fd = m470sim::net::Listen(m470sim::net::SocketPath());
   ASSERT_GE(fd, 0);
   close(fd);
   ASSERT_TRUE(m470sim::net::SocketExists(m470sim::net::SocketPath()));
-  EXPECT_EQ(StiHostBackendKind(), STI_BACKEND_IN_PROCESS);
+  EXPECT_EQ(StiHostBackendKind(), STI_BACKEND_SOCKET);
   Image image = CreateImage();
-  EXPECT_EQ(List(*image).size(), 1u);
+  uint32_t count = 99;
+  const StiDeviceInformation* list = nullptr;
+  EXPECT_EQ(image->GetDeviceList(STI_DEVICE_TYPE_ALL, 0, &count, &list), wire::kStiErrNotConnected);
+  EXPECT_EQ(count, 0u);
+  IStiDevice* device = nullptr;
+  EXPECT_EQ(image->CreateDevice(m470sim::kInternalName, STI_DEVICE_MODE_STATUS_AND_DATA, &device, nullptr),
+            wire::kStiErrNotConnected);
+  EXPECT_EQ(device, nullptr);
 }
 
 // A simulator program that takes connections and hangs up without a word: the device list is an
