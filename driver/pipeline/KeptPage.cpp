@@ -15,6 +15,7 @@
 #include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/OxaClassLib/Tip.h"
 #include "driver/commands/CommandCore.h"
+#include "driver/commands/SenseTable.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr const char kUnit[] = "ReprocessKeptPage";
 constexpr int32_t kErrNoMemory = -4500;
-constexpr int32_t kErrControlSoftware = -4433;
 constexpr int64_t kBandBytes = 0x100000;
 
 }  // namespace
