@@ -122,8 +122,8 @@ void Say(bool verbose, const TagSetting& s, const std::string& text, const std::
 bool Apply(isis::IsisHost& host, const TagSetting& s, bool verbose) {
   const std::optional<uint16_t> number = TagNumber(s.tag);
   if (!number) {
-    // The driver names its own tags to an application only in saved settings, without their
-    // numbers: those are set by number.
+    // The maker names some of its tags only in saved settings, without their numbers: those are
+    // set by number.
     if (verbose) std::printf("set %s: unknown tag (give its number, as --list shows it)\n", s.tag.c_str());
     else std::fprintf(stderr, "isis-scan: %s: unknown tag \"%s\" (give its number, as --list shows it)\n",
                       s.option.c_str(), s.tag.c_str());

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "driver/tags/TagSymbolTable.h"
 #include "host/isis/runtime/Dv1.h"
 
 namespace isisscan {
@@ -47,11 +49,31 @@ constexpr TagName kTagNames[] = {
 // The most choices a list prints.
 constexpr int kMaxListed = 24;
 
+// The maker's symbols carry one of these prefixes; a user may leave it out.
+constexpr const char* kMakerPrefixes[] = {"TAG_OXA_", "TAG_VORN_DRIVER_"};
+
 const char* NameOf(uint16_t number) {
   for (const TagName& t : kTagNames) {
     if (t.number == number) return t.name;
   }
+  for (const TagSymbolC& t : kTagSymbols) {
+    if (t.number == number) return t.symbol;
+  }
   return nullptr;
+}
+
+// A maker's tag by its symbol, whole or without its prefix, in any case.
+std::optional<uint16_t> MakerTagNumber(const std::string& tag) {
+  for (const TagSymbolC& t : kTagSymbols) {
+    if (strcasecmp(t.symbol, tag.c_str()) == 0) return static_cast<uint16_t>(t.number);
+    for (const char* prefix : kMakerPrefixes) {
+      const size_t length = std::strlen(prefix);
+      if (std::strncmp(t.symbol, prefix, length) == 0 && strcasecmp(t.symbol + length, tag.c_str()) == 0) {
+        return static_cast<uint16_t>(t.number);
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 template <class T>
@@ -212,7 +234,7 @@ std::optional<uint16_t> TagNumber(const std::string& tag) {
   for (const TagName& t : kTagNames) {
     if (strcasecmp(t.name, tag.c_str()) == 0) return t.number;
   }
-  return std::nullopt;
+  return MakerTagNumber(tag);
 }
 
 bool LoadDriver(isis::IsisHost& host, const fs::path& driver, bool verbose) {

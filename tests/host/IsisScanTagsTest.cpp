@@ -122,3 +122,16 @@ TEST(IsisScanTags, AValueTheDriverDoesNotKeepIsRefusedAndTheTagKeepsItsValue) {
 }
 
 }  // namespace
+
+// The maker's own tags are known by the symbols of its headers, with or without their prefix.
+TEST(IsisScanTags, SetsTheMakersTagsByTheirSymbols) {
+  m470test::TestSysroot root;
+  root.InstallStage();
+  const ProgramRun run = RunIsisScan(
+      {"--list", "--set", "TAG_OXA_AUTOSTARTDELAY=2", "--set", "autostartdelay=3", "--set", "TAG_OXA_NOSUCHTAG=1"});
+  EXPECT_EQ(run.exitCode, 2) << run.out;
+  EXPECT_TRUE(Has(run, "set TAG_OXA_AUTOSTARTDELAY = \"2\": done, reads 2")) << run.out;
+  EXPECT_TRUE(Has(run, "set autostartdelay = \"3\": done, reads 3")) << run.out;
+  EXPECT_TRUE(Has(run, "set TAG_OXA_NOSUCHTAG: unknown tag")) << run.out;
+  EXPECT_TRUE(Has(run, "tag 1792 TAG_OXA_AUTOSTARTDELAY (long) = 3")) << run.out;
+}
