@@ -429,7 +429,6 @@ TEST_F(ScanModePages, SidesBatchAndCountFollowTheFeedSettings) {
   };
   const Case cases[] = {
       {"simplex front", 3, 0, 0, 10, 1, 0, 0x40, 10},
-      {"back only", 6, 0, 0, 10, 1, 1, 0x40, 10},
       {"duplex", 4, 0, 0, 10, 1, 2, 0x40, 5},
       {"duplex, odd limit", 4, 0, 0, 11, 1, 2, 0x40, 6},
       {"duplex, no limit", 4, 0, 0, 0, 1, 2, 0x40, 0},

@@ -161,6 +161,14 @@ void ScanTypeBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
 
 // ---- TWAIN views ----
 
+bool TwainScanTypeAutoBehaviourC::ResetAllToDefault(CatalogueTagI& tag) {
+  return Sources(tag, false).Known() ? tag.Driver().IsTagBusy() : tag.BaseResetAll();
+}
+
+bool TwainDocumentPlaceBehaviourC::ResetAllToDefault(CatalogueTagI& tag) {
+  return Sources(tag, false).Known() ? tag.Driver().IsTagBusy() : tag.BaseResetAll();
+}
+
 SDKChoicePtrC TwainScanTypeAutoBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   const SourcesC s = Sources(tag, false);
   if (!s.Known()) return tag.RuleChoices();

@@ -43,7 +43,9 @@ class ScanTypeBehaviourC final : public TagBehaviourC {
 // TwainScanTypeAuto (2175): 1 while DocumentPlace is automatic on a device with both sources.
 class TwainScanTypeAutoBehaviourC final : public TagBehaviourC {
  public:
-  uint32_t Slots() const override { return kChoices | kGetLong | kSetLong; }
+  uint32_t Slots() const override { return kChoices | kGetLong | kSetLong | kResetAll; }
+  // A view keeps no value: its reset leaves DocumentPlace to its own.
+  bool ResetAllToDefault(CatalogueTagI& tag) override;
   SDKChoicePtrC GetChoices(const CatalogueTagI& tag) const override;
   int32_t GetLong(const CatalogueTagI& tag, int32_t i) const override;
   void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;
@@ -52,7 +54,9 @@ class TwainScanTypeAutoBehaviourC final : public TagBehaviourC {
 // TwainDocumentPlace (2177): DocumentPlace, with the automatic place named by the one source.
 class TwainDocumentPlaceBehaviourC final : public TagBehaviourC {
  public:
-  uint32_t Slots() const override { return kChoices | kGetLong | kSetLong; }
+  uint32_t Slots() const override { return kChoices | kGetLong | kSetLong | kResetAll; }
+  // A view keeps no value: its reset leaves DocumentPlace to its own.
+  bool ResetAllToDefault(CatalogueTagI& tag) override;
   SDKChoicePtrC GetChoices(const CatalogueTagI& tag) const override;
   int32_t GetLong(const CatalogueTagI& tag, int32_t i) const override;
   void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;
