@@ -25,4 +25,9 @@ inline int32_t TagDpi(const OxaDriverC& driver, const char* name) {
 inline bool TagOn(const OxaDriverC& driver, const char* name) { return TagLong(driver, name) != 0; }
 
 inline constexpr int32_t kScanTypeDuplex = 4;
-inline bool IsDuplexScan(const OxaDriverC& driver) { return TagLong(driver, "ScanType") == kScanTypeDuplex; }
+inline constexpr int32_t kScanTypeBackThenFront = 5;
+// Both sides of each sheet, as the scan engine counts them.
+inline bool IsDuplexScan(const OxaDriverC& driver) {
+  const int32_t type = TagLong(driver, "ScanType");
+  return type == kScanTypeDuplex || type == kScanTypeBackThenFront;
+}

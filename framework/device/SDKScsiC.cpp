@@ -527,7 +527,9 @@ bool SDKScsiC::AwaitRequest() {
   const std::string caption = SDKTranslateText(driver, kHungCaption);
   const std::string text = SDKTranslateText(driver, kHungText);
   using namespace platform::ui;
-  while (MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY) {
+  // Cancel is the default: a box nobody answers must not keep the thread waiting for ever.
+  constexpr platform::UINT kType = MB_RETRYCANCEL | MB_ICONWARNING | MB_DEFBUTTON2;
+  while (MessageBoxA(nullptr, text.c_str(), caption.c_str(), kType) == IDRETRY) {
     platform::GetClock().SleepMs(kHungRetryMs);
     if (RequestStatus() != ASPI_STATUS_PENDING) break;
   }

@@ -50,6 +50,7 @@ enum : uint16_t {
 
 constexpr int32_t kSimplex = 3;
 constexpr int32_t kDuplex = 4;
+constexpr int32_t kBackThenFront = 5;
 constexpr int32_t kMaxTransfer = 10000;
 
 struct Page {
@@ -104,7 +105,8 @@ class DriverScan : public e2e::ScriptedVsSession {
     out.resize(pageBytes, Fill());
     return out;
   }
-  uint8_t Fill() { return GetLong(kTagPhotometric) == 1 ? 0x00 : 0xFF; }
+  // Lines the device did not deliver are white paper for the photometric the application reads.
+  uint8_t Fill() { return GetLong(kTagPhotometric) == 0 ? 0x00 : 0xFF; }
 
   Page ReadPage() {
     Page page;
@@ -167,12 +169,14 @@ TEST_F(DriverScan, EverySheetGetsItsFeedConditionsAndScanInOrder) {
   const std::vector<Case> cases = {
       {"simplex", kSimplex, {kObjectPosition, kSetWindow, kDefineScanMode, kInquiry, kReserveUnit, kScan}},
       {"duplex", kDuplex, {kObjectPosition, kSetWindow, kSetWindow, kDefineScanMode, kInquiry, kReserveUnit, kScan}},
+      {"back then front", kBackThenFront,
+       {kObjectPosition, kSetWindow, kSetWindow, kDefineScanMode, kInquiry, kReserveUnit, kScan}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(SetLong(kTagScanType, c.scanType), 0);
     Stack(2, 10);
-    const int32_t sides = c.scanType == kDuplex ? 2 : 1;
+    const int32_t sides = c.scanType == kSimplex ? 1 : 2;
     for (int32_t p = 0; p < 2 * sides; ++p) ASSERT_EQ(ReadPage().start, 0) << "page " << p;
     EXPECT_EQ(ReadPage().start, Err(ZIZ_ERR_NOPAGE));
     std::vector<uint8_t> expected;

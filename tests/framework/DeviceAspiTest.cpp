@@ -4,8 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/SDKErrors.h"
@@ -369,7 +372,8 @@ TEST_F(DeviceAspiHung, CancelAbortsTheCommandAndReportsATimeOut) {
   EXPECT_EQ(m_Boxes[0].text,
             "Retry means wait for command to abort, Cancel means exit loop.  Note that cancelling may cause "
             "unexpected results including crashing your computer");
-  EXPECT_EQ(m_Boxes[0].type, platform::ui::MB_RETRYCANCEL | platform::ui::MB_ICONWARNING);
+  EXPECT_EQ(m_Boxes[0].type,
+            platform::ui::MB_RETRYCANCEL | platform::ui::MB_ICONWARNING | platform::ui::MB_DEFBUTTON2);
   EXPECT_EQ(m_Boxes[0].owner, platform::ui::HWND{});
   EXPECT_EQ(m_Dev.codes.back(), ERR_DEVICE_TIMEOUT);
 
@@ -377,6 +381,26 @@ TEST_F(DeviceAspiHung, CancelAbortsTheCommandAndReportsATimeOut) {
   EXPECT_EQ(m_Aspi.pendingCount(), 0u);
   EXPECT_EQ(m_Aspi.completeStalled(), 0u);
   EXPECT_THAT(data, ::testing::Each(uint8_t{0xAA}));
+}
+
+// Nobody answers the box (no screen, no script): its default ends the wait, and the command
+// fails as timed out. The layer's request is given up; should the default keep waiting, the third
+// box lets the command end so that the test ends too.
+TEST_F(DeviceAspiHung, ABoxNobodyAnswersEndsTheWait) {
+  std::atomic<int> boxes{0};
+  platform::ui::SetMessageBoxScript([&](const platform::ui::MessageBoxCall&) -> std::optional<int> {
+    if (++boxes == 3) m_Aspi.completeStalled();
+    return std::nullopt;
+  });
+  auto result = Start([&] { m_Dev.ExecNone(kTestUnitReady, 0); });
+  PassMs(SDKScsiC::kDefaultTimeoutMs + SDKScsiC::kHungGraceMs);
+  while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (m_Clock.Waiters() > 0) m_Clock.Advance(SDKScsiC::kHungRetryMs);
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(result.get(), ERR_DEVICE_TIMEOUT);
+  EXPECT_EQ(boxes.load(), 1);
+  EXPECT_EQ(m_Aspi.pendingCount(), 0u);
 }
 
 TEST_F(DeviceAspiHung, ACommandThatEndsWhileTheUserWaitsStillFails) {
