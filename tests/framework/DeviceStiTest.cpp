@@ -178,8 +178,12 @@ TEST_F(DeviceStiBench, AFailedEscapeOrAReplyOfTheWrongSizeIsNeverASuccess) {
     };
     std::vector<uint8_t> data(36, 0xAA);
     const uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
+    m_Bench.escapes.clear();
     EXPECT_EQ(m470test::ThrownCode([&] { m_Dev.ExecRead(inquiry, data.data(), 36); }), ERR_DEVICE_PENDING);
     EXPECT_THAT(data, ::testing::Each(uint8_t{0xAA})) << "no data from a reply that does not count";
+    // Nothing answered: there is no sense of this command to ask for, and a sense that came anyway
+    // would be of something else.
+    EXPECT_EQ(m_Bench.escapes.size(), 1u) << "no REQUEST SENSE after a command without a reply";
   }
 }
 
