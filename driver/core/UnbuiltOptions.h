@@ -1,6 +1,8 @@
 #pragma once
 // Options the driver lists whose page work is not built yet: deskew needs the rotation stage of the
-// page filter, page-type detection the re-sampling pass that reads the sheet a second time. Until
+// page filter, page-type detection the re-sampling pass that reads the sheet a second time,
+// automatic size a page announced after the device has measured the sheet (the announcement now
+// comes before, with the window's size), blank-page skip the blank test of the page pass. Until
 // then each stays off: it offers an application off alone, a value other than 0 is refused when it
 // is set, with kErrOptionNotBuilt ("The driver does not support this setting."), and a batch that
 // finds one on anyway (a settings file restored) is refused at its start, before a sheet is fed.
@@ -24,6 +26,8 @@ inline constexpr UnbuiltOptionC kUnbuiltOptions[] = {
     {.number = TAG_DESKEW_COMPATIBLE, .name = "DeskewCompatible"},
     {.number = TAG_DETECT_PAGE_TYPE, .name = "DetectPageType"},
     {.number = TAG_TWAIN_DETECT_PAGE_TYPE, .name = "TwainDetectPageType"},
+    {.number = TAG_AUTO_SIZE, .name = "TagAutoSize"},
+    {.number = TAG_BLANK_SKIP, .name = "TagBlankSkip"},
 };
 
 inline const UnbuiltOptionC* FindUnbuiltOption(uint16_t number) {
