@@ -27,7 +27,7 @@ using namespace tagrow;
 // b and c per window by the brightness and contrast switches. choices: "kit" the kit class's set,
 // "L:a,b/d" a list with its default, "G:min..max/step/d"
 // a range (xN: N values by default), "Y" any value (Y:n/d for rationals), "1:v" one value, "X:Tag"
-// another tag's set; "part" the set a started driver offers, checked against the Parts by the
+// another tag's set; "device" the set a started driver offers, checked against the catalogue by the
 // table further down; "-" a set the row builds by code of its own, not claimed here.
 struct Expected {
   const char* name;
@@ -47,7 +47,7 @@ const Expected kExpected[] = {
     {.name = "Rescan", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
     {.name = "DefaultPageSize", .number = 1538, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
     {.name = "Feeder", .number = 1283, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
-    {.name = "ScanType", .number = 1300, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
+    {.name = "ScanType", .number = 1300, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "device"},
     {.name = "TwainScanMode", .number = 5363, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
     {.name = "ManualTimeout", .number = 1702, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,-1/-1"},
     {.name = "NopageTimeout", .number = 5361, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
@@ -91,7 +91,7 @@ const Expected kExpected[] = {
     {.name = "Dither", .number = 1280, .kind = 'T', .dims = 'm', .broadcast = true, .saved = true, .choices = "kit"},
     {.name = "ColorReductMethod", .number = 4159, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
     {.name = "ColorMap", .number = 320, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
-    {.name = "BrightnessAuto", .number = 0, .kind = 'L', .dims = 'b', .broadcast = true, .saved = true, .choices = "part"},
+    {.name = "BrightnessAuto", .number = 0, .kind = 'L', .dims = 'b', .broadcast = true, .saved = true, .choices = "device"},
     {.name = "BrightnessManual", .number = 0, .kind = 'L', .dims = 'b', .broadcast = true, .saved = true, .choices = "kit"},
     {.name = "Brightness", .number = 1282, .kind = 'L', .dims = 'b', .broadcast = true, .saved = false, .choices = "kit"},
     {.name = "ContrastAuto", .number = 0, .kind = 'L', .dims = 'c', .broadcast = true, .saved = true, .choices = "kit"},
@@ -111,21 +111,21 @@ const Expected kExpected[] = {
     {.name = "DisableTimer", .number = 5632, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "kit"},
     {.name = "JobSepDetected", .number = 1448, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0/0"},
     {.name = "DetectJobSep", .number = 1447, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "kit"},
-    {.name = "DocumentPlace", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
-    {.name = "TwainScanTypeAuto", .number = 2175, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
-    {.name = "TwainDocumentPlace", .number = 2177, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
-    {.name = "ScanningSide", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "DocumentPlace", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "device"},
+    {.name = "TwainScanTypeAuto", .number = 2175, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "device"},
+    {.name = "TwainDocumentPlace", .number = 2177, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "device"},
+    {.name = "ScanningSide", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "device"},
     {.name = "ScanAheadEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "ManualFeedEx", .number = 2140, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "ManualFeedDlg", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ManualFeedEx"},
     {.name = "FeedOption", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0/0"},
     {.name = "NotSeparateButton", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "TagBlankSkip", .number = 5440, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
-    {.name = "TagBlankSkipMode", .number = 1916, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
+    {.name = "TagBlankSkipMode", .number = 1916, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "device"},
     {.name = "BlankSkipCompatible", .number = 1793, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
-    {.name = "BlankSkipSlice", .number = 5441, .kind = 'R', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
-    {.name = "BlankSkipSliceEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
-    {.name = "BlankSkipSliceCompatible", .number = 1794, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "BlankSkipSlice", .number = 5441, .kind = 'R', .dims = 'n', .broadcast = false, .saved = true, .choices = "device"},
+    {.name = "BlankSkipSliceEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "device"},
+    {.name = "BlankSkipSliceCompatible", .number = 1794, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "device"},
     {.name = "BlankSkipSliceNew", .number = 1917, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "G:0..100/1/10"},
     {.name = "ReverseScanType", .number = 1797, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "TagReadPage", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
@@ -139,7 +139,7 @@ const Expected kExpected[] = {
     {.name = "FrontBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
     {.name = "TagScannedPageCount", .number = 1829, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:0..2147483647/1/0"},
     {.name = "TagFeedCount", .number = 1830, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "G:0..2147483647/1/0"},
-    {.name = "FeederAlignment", .number = 2143, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "FeederAlignment", .number = 2143, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "device"},
     {.name = "DuplexOrientation", .number = 1843, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:1,2/1"},
     {.name = "OxaScanOrientation", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:1,2,3,4/1"},
     {.name = "DetectDoubleFeedThickness", .number = 5318, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
@@ -158,8 +158,8 @@ const Expected kExpected[] = {
     {.name = "AutoDeskew", .number = 1110, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "DeskewEx", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "ScanMixture", .number = 1885, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/1"},
-    {.name = "FeederMaxWidth", .number = 1887, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
-    {.name = "FeederMaxLength", .number = 5045, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "FeederMaxWidth", .number = 1887, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "device"},
+    {.name = "FeederMaxLength", .number = 5045, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "device"},
     {.name = "FeederJamless", .number = 1881, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1,2/0"},
     {.name = "TransferMode", .number = 1882, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
     {.name = "FeederPauseType", .number = 5284, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "1:1"},
@@ -167,11 +167,11 @@ const Expected kExpected[] = {
     {.name = "BackgroundColor", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0/0"},
     {.name = "DetectPageType", .number = 5792, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1/0"},
     {.name = "TwainDetectPageType", .number = 1924, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1/0"},
-    {.name = "DetectPageTypeAmount", .number = 1922, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
-    {.name = "DispDetectPageTypeAmount", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
-    {.name = "DetectPageTypeThreshold", .number = 1921, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
-    {.name = "DispDetectPageTypeThreshold", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
-    {.name = "GammaColor", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "part"},
+    {.name = "DetectPageTypeAmount", .number = 1922, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "device"},
+    {.name = "DispDetectPageTypeAmount", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "device"},
+    {.name = "DetectPageTypeThreshold", .number = 1921, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "device"},
+    {.name = "DispDetectPageTypeThreshold", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "device"},
+    {.name = "GammaColor", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "device"},
     {.name = "GammaGrayFront", .number = 1387, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..255/1/0x256"},
     {.name = "GammaGrayBack", .number = 1801, .kind = 'L', .dims = 'n', .broadcast = true, .saved = true, .choices = "G:0..255/1/0x256"},
     {.name = "GammaGrayLength", .number = 1371, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:256/256"},
@@ -270,7 +270,7 @@ const Expected kExpected[] = {
     {.name = "ColorEmphasis", .number = 1823, .kind = 'L', .dims = 'w', .broadcast = true, .saved = true, .choices = "-"},
     {.name = "ColorEmphasisFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ColorEmphasis"},
     {.name = "ColorEmphasisBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ColorEmphasis"},
-    {.name = "DropOut", .number = 1410, .kind = 'L', .dims = 'w', .broadcast = true, .saved = true, .choices = "part"},
+    {.name = "DropOut", .number = 1410, .kind = 'L', .dims = 'w', .broadcast = true, .saved = true, .choices = "device"},
     {.name = "DropOutFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "DropOutBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "ColorEffectTitle", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0/0"},
@@ -296,7 +296,7 @@ const Expected kExpected[] = {
     {.name = "PanelType", .number = 1804, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
     {.name = "PanelMode", .number = 1805, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "-"},
     {.name = "PrescanMode", .number = 1806, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "L:0,1,2,3/1"},
-    {.name = "TagPreScan", .number = 1807, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "part"},
+    {.name = "TagPreScan", .number = 1807, .kind = 'L', .dims = 'n', .broadcast = false, .saved = true, .choices = "device"},
     {.name = "ScannerProductInfo", .number = 1817, .kind = 'T', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
     {.name = "ScannerButton", .number = 1818, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0,1,2,3/0"},
     {.name = "DriverIcon16", .number = 2141, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "-"},
@@ -434,7 +434,7 @@ TEST_F(TagCatalogueTest, EveryRowMatchesTheExpectationTableInDeclarationOrder) {
     EXPECT_EQ(KindLetter(row.kind), e.kind);
     EXPECT_EQ(DimsLetter(row.dims), e.dims);
     EXPECT_EQ(row.broadcast, e.broadcast);
-    if (std::strcmp(e.choices, "part") != 0 && std::strcmp(e.choices, "-") != 0) {
+    if (std::strcmp(e.choices, "device") != 0 && std::strcmp(e.choices, "-") != 0) {
       EXPECT_EQ(Render(row, members), e.choices);
     }
   }
@@ -454,17 +454,17 @@ TEST_F(TagCatalogueTest, TheDriverBuildsEveryTagInOrderAndSavesWhatTheTableSays)
   }
 }
 
-// The sets the Parts give the rows marked "part", on a started driver of this model without a
+// The sets the catalogue gives the rows marked "device", on a started driver of this model without a
 // device: capability 11100 is 0xDFB4 (feeder, duplex, no flatbed, centred feeding), the largest
 // document is the model's 21.61 cm by 35.56 cm, PrescanMode starts at 1; the member block as the
 // model's construction leaves it (blank skip by the second method, page-type limits 1..7 default 2).
-TEST_F(TagCatalogueTest, TheSetsOfADeviceDependentRowAreThoseThePartsGive) {
-  struct PartSet {
+TEST_F(TagCatalogueTest, TheSetsOfADeviceDependentRowAreThoseTheCatalogueGives) {
+  struct DeviceSet {
     const char* name;
     int32_t window;
     const char* choices;
   };
-  const PartSet kPartSets[] = {
+  const DeviceSet kDeviceSets[] = {
       {.name = "ScanType", .window = 0, .choices = "L:0,3,4/0"},
       {.name = "DocumentPlace", .window = 0, .choices = "L:0,2/0"},
       {.name = "TwainScanTypeAuto", .window = 0, .choices = "L:0/0"},
@@ -497,7 +497,7 @@ TEST_F(TagCatalogueTest, TheSetsOfADeviceDependentRowAreThoseThePartsGive) {
   for (int32_t k = 0; k < driver.GetTagCount(); ++k) driver.GetTagEntry(k).m_Tag->InitValues();
   driver.ResetAllTags();
   std::set<std::string> checked;
-  for (const PartSet& p : kPartSets) {
+  for (const DeviceSet& p : kDeviceSets) {
     SCOPED_TRACE(std::string(p.name) + " window " + std::to_string(p.window));
     SDKTagBaseC* const tag = driver.Tags().Find(p.name);
     ASSERT_NE(tag, nullptr);
@@ -509,7 +509,7 @@ TEST_F(TagCatalogueTest, TheSetsOfADeviceDependentRowAreThoseThePartsGive) {
   }
   driver.GetWindowTag()->SetLong(0, 0);
   for (const Expected& e : kExpected) {
-    if (std::strcmp(e.choices, "part") == 0) {
+    if (std::strcmp(e.choices, "device") == 0) {
       EXPECT_TRUE(checked.count(e.name)) << e.name;
     }
   }
