@@ -37,7 +37,7 @@ constexpr const char* kFilterKey = "Software\\Tarvo Electronics Inc.\\OxaVScan\\
 
 // A 90 x 130 mm sheet lies centred across the feeder, its top edge 10 mm below the start of an A6
 // window; the middle 60 mm of its width are measured.
-constexpr double kTopMm = 10, kBottomMm = 140, kLeftMm = 7.5 + 15, kRightMm = 7.5 + 75;
+constexpr double kRegTopMm = 10, kRegBottomMm = 140, kRegLeftMm = 7.5 + 15, kRegRightMm = 7.5 + 75;
 constexpr double kEdgeSpanMm = 1.5;  // each side of an edge that the measure takes in
 
 void SetCancelColorGap(uint32_t value) {
@@ -142,11 +142,11 @@ struct Offsets {
 
 Offsets Measure(const scantest::ReadBack& image, double dpi) {
   const auto px = [dpi](double mm) { return static_cast<uint32_t>(std::lround(mm * dpi / 25.4)); };
-  const uint32_t x0 = px(kLeftMm), x1 = px(kRightMm);
+  const uint32_t x0 = px(kRegLeftMm), x1 = px(kRegRightMm);
   Offsets o{};
-  for (const double edgeMm : {kTopMm, kBottomMm}) {
+  for (const double edgeMm : {kRegTopMm, kRegBottomMm}) {
     const uint32_t y0 = px(edgeMm - kEdgeSpanMm), y1 = px(edgeMm + kEdgeSpanMm);
-    const bool darkAbove = edgeMm == kTopMm;
+    const bool darkAbove = edgeMm == kRegTopMm;
     const double green = EdgeLine(image, 1, y0, y1, x0, x1, darkAbove);
     o.red += (EdgeLine(image, 0, y0, y1, x0, x1, darkAbove) - green) / 2;
     o.blue += (EdgeLine(image, 2, y0, y1, x0, x1, darkAbove) - green) / 2;
