@@ -12,7 +12,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using StretchBytes = std::vector<uint8_t>;
 
 size_t LineBytes(uint32_t width) { return (size_t{width} + 7) / 8; }
 
@@ -45,11 +45,11 @@ void ExpectSameAsPlain(const Ratio& r, std::mt19937& random) {
         const uint8_t noise = static_cast<uint8_t>(random());
         src[i] = kind == 0 ? noise : kind == 1 ? (random() % 8 ? 0xFF : noise) : (random() % 8 ? 0x00 : noise);
       }
-      Bytes plain(dstBytes + 9, 0xA5), fast(dstBytes + 9, 0x5A);
+      StretchBytes plain(dstBytes + 9, 0xA5), fast(dstBytes + 9, 0x5A);
       StretchBinData(plain.data(), r.dst, src, r.src, map.data());
       plan.Stretch(fast.data(), src);
       ASSERT_TRUE(std::equal(plain.begin(), plain.begin() + dstBytes, fast.begin())) << "offset " << offset;
-      ASSERT_EQ(Bytes(fast.begin() + dstBytes, fast.end()), Bytes(9, 0x5A)) << "offset " << offset;
+      ASSERT_EQ(StretchBytes(fast.begin() + dstBytes, fast.end()), StretchBytes(9, 0x5A)) << "offset " << offset;
     }
   }
 }
