@@ -539,10 +539,11 @@ TEST_F(MessageHooks, ImageWidthAndLengthAreComputed) {
       {"fixed answer", [](MessageHooks& t) { t.State().m_FixedAnswerMode = 1; }, 1, 1},
       {"twice the width of a spread",
        [](MessageHooks& t) { ASSERT_EQ(t.SetLong(TAG_SPREAD_SIZE, 1), 0); }, 2000, 2000},
+      // An application cannot set automatic size yet; a restored settings file can.
       {"automatic size in TWAIN-bridge mode",
        [](MessageHooks& t) {
          t.EnterTwainMode();
-         ASSERT_EQ(t.SetLong(TAG_AUTO_SIZE, 1), 0);
+         t.Tag("TagAutoSize")->SetLong(0, 1);
        },
        222, 111},
   };

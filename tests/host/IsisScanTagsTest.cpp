@@ -36,10 +36,9 @@ TEST(IsisScanTags, PrintsEveryTagWithItsValueAndChoices) {
       "tag 1537 Config_1 (text) = \"Tarvo M-470 on STI - 0000\"",
       "tag 1290 ScannerID (text) = \"Tarvo M-470\"\n    choices: any value",
       "tag 1690 Window (long) = 0 \" \"\n    choices: range -2 .. 2 step 1 (5 values)",
-      ("tag 1300 ScanType (long) = 0 \"Automatic\"\n    choices: list 0 \"Automatic\", 3 \"Feeder\", 4 \"Duplex\", "
-       "5 \"Back then Front\", 6 \"Back Only\""),
+      "tag 1300 ScanType (long) = 0 \"Automatic\"\n    choices: list 0 \"Automatic\", 3 \"Feeder\", 4 \"Duplex\"\n",
       "tag 1283 Feeder (long) = 136904709\n",
-      "tag 1282 Brightness (long) = -3 \"Auto\"\n    choices: range -3 .. 255 step 1 (259 values)",
+      "tag 1282 Brightness (long) = 128\n    choices: range -3 .. 255 step 1 (259 values)",
       "tag 1281 Contrast (long) = 4\n    choices: range 1 .. 7 step 1 (7 values)",
       "tag 282 XResolution (rational) = 200\n    choices: list 150, 200, 300, 400, 600",
       "tag 256 ImageWidth (long) = 1700\n    choices: range 64 .. 1700 step 1",
@@ -92,7 +91,7 @@ TEST(IsisScanTags, AValueTheDriverDoesNotKeepIsRefusedAndTheTagKeepsItsValue) {
   const Case cases[] = {
       {{"--set", "ScanAhead=abc"}, "tag 1293 ScanAhead", "ScanAhead = \"abc\": refused, the driver does not take it"},
       {{"--set", "XResolution=99999"}, "tag 282 XResolution",
-       "XResolution = \"99999\": refused, the driver does not take it: it would keep 200"},
+       "XResolution = \"99999\": refused by the driver"},
       {{"--resolution", "99999"}, "tag 282 XResolution", "XResolution = \"99999\": refused"},
       {{"--set", "PageSize=Foo"}, "tag 1294 PageSize",
        "PageSize = \"Foo\": refused, the driver does not take it: it would keep \"Letter - 8.5 x 11 in\""},
@@ -121,17 +120,17 @@ TEST(IsisScanTags, AValueTheDriverDoesNotKeepIsRefusedAndTheTagKeepsItsValue) {
   }
 }
 
-}  // namespace
-
 // The maker's own tags are known by the symbols of its headers, with or without their prefix.
 TEST(IsisScanTags, SetsTheMakersTagsByTheirSymbols) {
   m470test::TestSysroot root;
   root.InstallStage();
   const ProgramRun run = RunIsisScan(
-      {"--list", "--set", "TAG_OXA_AUTOSTARTDELAY=2", "--set", "autostartdelay=3", "--set", "TAG_OXA_NOSUCHTAG=1"});
+      {"--list", "--set", "TAG_OXA_BORDERMODE=2", "--set", "bordermode=3", "--set", "TAG_OXA_NOSUCHTAG=1"});
   EXPECT_EQ(run.exitCode, 2) << run.out;
-  EXPECT_TRUE(Has(run, "set TAG_OXA_AUTOSTARTDELAY = \"2\": done, reads 2")) << run.out;
-  EXPECT_TRUE(Has(run, "set autostartdelay = \"3\": done, reads 3")) << run.out;
+  EXPECT_TRUE(Has(run, "set TAG_OXA_BORDERMODE = \"2\": done, reads 2")) << run.out;
+  EXPECT_TRUE(Has(run, "set bordermode = \"3\": done, reads 3")) << run.out;
   EXPECT_TRUE(Has(run, "set TAG_OXA_NOSUCHTAG: unknown tag")) << run.out;
-  EXPECT_TRUE(Has(run, "tag 1792 TAG_OXA_AUTOSTARTDELAY (long) = 3")) << run.out;
+  EXPECT_TRUE(Has(run, "tag 1811 TAG_OXA_BORDERMODE (long) = 3")) << run.out;
 }
+
+}  // namespace

@@ -123,7 +123,12 @@ const OptionRow kRows[] = {
      .tray = "text,paper=90x130",
      .outcome = Outcome::WorksOrRefused,
      .sides = 1,
-     .check = IsTheWindow,
+     .check =
+         [](const Side& s) {
+           // 5 mm of margin on every side of the window.
+           EXPECT_NEAR(s.WidthMm(), kWindowWidthMm + 10, 1.5);
+           EXPECT_NEAR(s.LengthMm(), kWindowLengthMm + 10, 1.5);
+         },
      .pending = nullptr},
     {.name = "Deskew",
      .args = {"--mode", "gray", "--set", "4176=1"},
