@@ -25,6 +25,7 @@
 #include "simulator/scan/TraySheets.h"
 #include "simulator/sensor/SensorModel.h"
 #include "tests/isisscan/ImageReaders.h"
+#include "tests/isisscan/InProcessScanner.h"
 #include "tests/support/TestSysroot.h"
 #include "wire/ScanSettingsPages.h"
 
@@ -73,25 +74,8 @@ double EdgeLine(const scantest::ReadBack& image, uint32_t c, uint32_t y0, uint32
   return total / (x1 - x0);
 }
 
-class ColourRegistration : public ::testing::Test {
+class ColourRegistration : public scantest::InProcessScanner {
  protected:
-  void SetUp() override {
-    Dv1HostReset();
-    m_Root.InstallStage();
-    m_Out = m_Root.Root() / "out";
-    fs::create_directory(m_Out);
-    m_Simulator = std::make_unique<m470sim::Simulator>();
-    StiHostSetAccess(m_Simulator.get());
-    ASSERT_EQ(m_Host.Load(), 0) << m_Host.LastError();
-    ASSERT_GE(m_Host.Open(), 0);
-    ASSERT_EQ(m_Host.LinkNextModule(), 0);
-    ASSERT_GE(m_Host.Send(ZIZ_DRV_SDRIVER), 0);
-  }
-  void TearDown() override {
-    m_Host.Unload();
-    StiHostSetAccess(nullptr);
-    Dv1HostReset();
-  }
 
   // Scans one blank sheet; the files of its sides.
   std::vector<scantest::ReadBack> Scan(int dpi, bool duplex, const std::string& name) {
@@ -127,10 +111,6 @@ class ColourRegistration : public ::testing::Test {
     return window ? window->yResolution : 0;
   }
 
-  m470test::TestSysroot m_Root;
-  fs::path m_Out;
-  std::unique_ptr<m470sim::Simulator> m_Simulator;
-  isis::IsisHost m_Host;
 };
 
 // Red's and blue's offsets from green, in lines of the file, averaged over the sheet's top edge

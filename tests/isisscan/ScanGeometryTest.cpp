@@ -19,6 +19,7 @@
 #include "simulator/Simulator.h"
 #include "simulator/scan/TraySheets.h"
 #include "tests/isisscan/ImageReaders.h"
+#include "tests/isisscan/InProcessScanner.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
@@ -29,31 +30,8 @@ using isisscan::BatchSummary;
 constexpr uint16_t kXResolution = 282, kYResolution = 283;
 constexpr double kMmPerInch = 25.4;
 
-class ScanGeometry : public ::testing::Test {
+class ScanGeometry : public scantest::InProcessScanner {
  protected:
-  void SetUp() override {
-    Dv1HostReset();
-    m_Root.InstallStage();
-    m_Out = m_Root.Root() / "out";
-    fs::create_directory(m_Out);
-    m_Simulator = std::make_unique<m470sim::Simulator>();
-    StiHostSetAccess(m_Simulator.get());
-    ASSERT_EQ(m_Host.Load(), 0) << m_Host.LastError();
-    ASSERT_GE(m_Host.Open(), 0);
-    ASSERT_EQ(m_Host.LinkNextModule(), 0);
-    ASSERT_GE(m_Host.Send(ZIZ_DRV_SDRIVER), 0);
-  }
-  void TearDown() override {
-    m_Host.Unload();
-    StiHostSetAccess(nullptr);
-    Dv1HostReset();
-  }
-
-  void Load(const char* description) {
-    const auto sheets = m470sim::scan::ParseTraySheets(description, 1);
-    ASSERT_TRUE(sheets.has_value()) << description;
-    for (const auto& sheet : *sheets) m_Simulator->GetDevice().LoadSheet(sheet);
-  }
   // isis-scan's options applied to the driver; false when the driver refused one.
   bool Apply(std::vector<std::string> args, isisscan::ScanOptions& options) {
     args.insert(args.begin(), "isis-scan");
@@ -88,10 +66,6 @@ class ScanGeometry : public ::testing::Test {
     return dpi;
   }
 
-  m470test::TestSysroot m_Root;
-  fs::path m_Out;
-  std::unique_ptr<m470sim::Simulator> m_Simulator;
-  isis::IsisHost m_Host;
 };
 
 // A scanned side read back, with distances in millimetres.

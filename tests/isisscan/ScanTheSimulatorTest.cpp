@@ -29,6 +29,7 @@
 #include "simulator/scan/TraySheets.h"
 #include "tests/host/IsisScanRun.h"
 #include "tests/isisscan/ImageReaders.h"
+#include "tests/isisscan/InProcessScanner.h"
 #include "tests/simulator/SimulatorProgram.h"
 #include "tests/support/TestSysroot.h"
 
@@ -51,31 +52,8 @@ ScanOptions Options(std::vector<std::string> args) {
 
 // ---- in this process ----
 
-class ScanInProcess : public ::testing::Test {
+class ScanInProcess : public scantest::InProcessScanner {
  protected:
-  void SetUp() override {
-    Dv1HostReset();
-    m_Root.InstallStage();
-    m_Out = m_Root.Root() / "out";
-    fs::create_directory(m_Out);
-    m_Simulator = std::make_unique<m470sim::Simulator>();
-    StiHostSetAccess(m_Simulator.get());
-    ASSERT_EQ(m_Host.Load(), 0) << m_Host.LastError();
-    ASSERT_GE(m_Host.Open(), 0);
-    ASSERT_EQ(m_Host.LinkNextModule(), 0);
-    ASSERT_GE(m_Host.Send(ZIZ_DRV_SDRIVER), 0);
-  }
-  void TearDown() override {
-    m_Host.Unload();
-    StiHostSetAccess(nullptr);
-    Dv1HostReset();
-  }
-  m470sim::Device& Device() { return m_Simulator->GetDevice(); }
-  void Load(const char* description) {
-    const auto sheets = m470sim::scan::ParseTraySheets(description, 1);
-    ASSERT_TRUE(sheets.has_value()) << description;
-    for (const auto& sheet : *sheets) Device().LoadSheet(sheet);
-  }
   BatchSummary Scan(std::vector<std::string> args, const std::function<void(uint32_t)>& afterSide = {}) {
     const ScanOptions options = Options(std::move(args));
     EXPECT_TRUE(isisscan::ApplySettings(m_Host, options.settings, false));
@@ -93,10 +71,6 @@ class ScanInProcess : public ::testing::Test {
     EXPECT_EQ(Names(again).size(), 2u);
   }
 
-  m470test::TestSysroot m_Root;
-  fs::path m_Out;
-  std::unique_ptr<m470sim::Simulator> m_Simulator;
-  isis::IsisHost m_Host;
 };
 
 TEST_F(ScanInProcess, AnEmptyTrayEndsTheBatchAsAnEmptyFeeder) {

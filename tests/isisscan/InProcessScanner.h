@@ -1,0 +1,54 @@
+#pragma once
+// The fixture of the tests that scan in this process: a fresh sysroot with the stage installed, the
+// simulated M-470 behind the still-image stand-in, and the installed driver loaded, opened and
+// started as an ISIS application does.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "host/isis/app/IsisHost.h"
+#include "host/isis/runtime/Dv1.h"
+#include "host/sti/Sti.h"
+#include "simulator/Simulator.h"
+#include "simulator/scan/TraySheets.h"
+#include "tests/support/TestSysroot.h"
+
+namespace scantest {
+
+class InProcessScanner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dv1HostReset();
+    m_Root.InstallStage();
+    m_Out = m_Root.Root() / "out";
+    std::filesystem::create_directory(m_Out);
+    m_Simulator = std::make_unique<m470sim::Simulator>();
+    StiHostSetAccess(m_Simulator.get());
+    ASSERT_EQ(m_Host.Load(), 0) << m_Host.LastError();
+    ASSERT_GE(m_Host.Open(), 0);
+    ASSERT_EQ(m_Host.LinkNextModule(), 0);
+    ASSERT_GE(m_Host.Send(ZIZ_DRV_SDRIVER), 0);
+  }
+  void TearDown() override {
+    m_Host.Unload();
+    StiHostSetAccess(nullptr);
+    Dv1HostReset();
+  }
+
+  m470sim::Device& Device() { return m_Simulator->GetDevice(); }
+  // Sheets into the tray, as the simulator's --load describes them.
+  void Load(const char* description) {
+    const auto sheets = m470sim::scan::ParseTraySheets(description, 1);
+    ASSERT_TRUE(sheets.has_value()) << description;
+    for (const auto& sheet : *sheets) Device().LoadSheet(sheet);
+  }
+
+  m470test::TestSysroot m_Root;
+  std::filesystem::path m_Out;
+  std::unique_ptr<m470sim::Simulator> m_Simulator;
+  isis::IsisHost m_Host;
+};
+
+}  // namespace scantest
