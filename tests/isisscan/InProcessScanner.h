@@ -17,6 +17,14 @@
 
 namespace scantest {
 
+// Loads the installed driver, opens it and starts it, as an ISIS application does.
+inline void OpenAndStart(isis::IsisHost& host) {
+  ASSERT_EQ(host.Load(), 0) << host.LastError();
+  ASSERT_GE(host.Open(), 0);
+  ASSERT_EQ(host.LinkNextModule(), 0);
+  ASSERT_GE(host.Send(ZIZ_DRV_SDRIVER), 0);
+}
+
 class InProcessScanner : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -26,10 +34,7 @@ class InProcessScanner : public ::testing::Test {
     std::filesystem::create_directory(m_Out);
     m_Simulator = std::make_unique<m470sim::Simulator>();
     StiHostSetAccess(m_Simulator.get());
-    ASSERT_EQ(m_Host.Load(), 0) << m_Host.LastError();
-    ASSERT_GE(m_Host.Open(), 0);
-    ASSERT_EQ(m_Host.LinkNextModule(), 0);
-    ASSERT_GE(m_Host.Send(ZIZ_DRV_SDRIVER), 0);
+    OpenAndStart(m_Host);
   }
   void TearDown() override {
     m_Host.Unload();

@@ -804,10 +804,8 @@ TEST_F(ScanOverSocket, TheSimulatorKilledMidBatchEndsItWithAnErrorAndANewBatchWo
   {
     Dv1HostReset();
     isis::IsisHost host;
-    ASSERT_EQ(host.Load(), 0) << host.LastError();
-    ASSERT_GE(host.Open(), 0);
-    ASSERT_EQ(host.LinkNextModule(), 0);
-    ASSERT_GE(host.Send(ZIZ_DRV_SDRIVER), 0);
+    scantest::OpenAndStart(host);
+    if (HasFatalFailure()) return;
     const ScanOptions options = Options(
         {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o", (m_Out / "page-%03d.png").string()});
     ASSERT_TRUE(isisscan::ApplySettings(host, options.settings, false));
@@ -843,10 +841,8 @@ TEST_F(ScanOverSocket, AConnectionLostWithinTheBatchIsReportedAsTheScannerNotAns
   ASSERT_TRUE(m_Simulator.Start({"--load=colour,back=text,sheets=4,paper=a5"}));
   Dv1HostReset();
   isis::IsisHost host;
-  ASSERT_EQ(host.Load(), 0) << host.LastError();
-  ASSERT_GE(host.Open(), 0);
-  ASSERT_EQ(host.LinkNextModule(), 0);
-  ASSERT_GE(host.Send(ZIZ_DRV_SDRIVER), 0);
+  scantest::OpenAndStart(host);
+  if (HasFatalFailure()) return;
   const ScanOptions options = Options(
       {"--mode", "colour", "--resolution", "400", "--duplex", "--page-size", "A5", "-o",
        (m_Out / "page-%03d.png").string()});
