@@ -28,6 +28,7 @@ inline constexpr UnbuiltOptionC kUnbuiltOptions[] = {
     {.number = TAG_TWAIN_DETECT_PAGE_TYPE, .name = "TwainDetectPageType"},
     {.number = TAG_AUTO_SIZE, .name = "TagAutoSize"},
     {.number = TAG_BLANK_SKIP, .name = "TagBlankSkip"},
+    {.number = TAG_BLANK_SKIP_COMPATIBLE, .name = "BlankSkipCompatible"},
 };
 
 inline const UnbuiltOptionC* FindUnbuiltOption(uint16_t number) {
