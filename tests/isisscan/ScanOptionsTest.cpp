@@ -179,7 +179,7 @@ const OptionRow kRows[] = {
            const double x = kWindowWidthMm - (kSheetLeftMm + kRedXMm), y = kWindowLengthMm - (kSheetTopMm + kPatchYMm);
            EXPECT_GT(s.Mean(x, y, 0) - s.Mean(x, y, 1), 60) << "no red patch where the turned page has it";
          },
-     .pending = "a 180-degree scan orientation is taken and ignored"},
+     .pending = nullptr},
     {.name = "RedDropout",
      .args = {"--mode", "gray", "--set", "1410=1"},
      .tray = "colour,paper=90x130",
