@@ -193,7 +193,7 @@ const OptionRow kRows[] = {
            EXPECT_GT(red, 170) << "the red patch is not dropped";
            EXPECT_LT(green, 130) << "the green patch is dropped too";
          },
-     .pending = "red dropout is taken and ignored"},
+     .pending = nullptr},
 };
 
 class SimulatedScanner : public ::testing::Test {
