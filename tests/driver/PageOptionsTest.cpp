@@ -259,7 +259,7 @@ TEST_F(PageOptions, BlankSkipRunsOnlyForTheFirstWindowsAndOncePerSide) {
   EXPECT_EQ(TraceLines("BlankSkipFunction return lpWindow").size(), 1u);
 }
 
-// Deskew, page-type detection and a turned scan orientation are refused when an application sets
+// Deskew, page-type detection and a turned scan or data orientation are refused when an application sets
 // them; one left so by a restored settings file ends the batch at its start, before the device is
 // asked for anything.
 TEST_F(PageOptions, ABatchWithAnOptionTheDriverCannotDoYetFeedsNoSheet) {
@@ -270,7 +270,8 @@ TEST_F(PageOptions, ABatchWithAnOptionTheDriverCannotDoYetFeedsNoSheet) {
   };
   const Case cases[] = {{.name = "OxaDeskew", .only = 0, .other = 1},
                         {.name = "DetectPageType", .only = 0, .other = 1},
-                        {.name = "ScanOrientation", .only = 1, .other = 3}};
+                        {.name = "ScanOrientation", .only = 1, .other = 3},
+                        {.name = "DataOrientation", .only = 1, .other = 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Set(c.name, c.other);

@@ -595,8 +595,8 @@ TEST_F(ScanInProcess, EachSideTellsTheApplicationWhichSideItWas) {
   EXPECT_EQ(afterEachSide, expected);
 }
 
-// Deskew and page-type detection need page work the driver does not have yet, a scan orientation
-// other than upright the page's rotation: each offers the one value it can do (off, upright) alone,
+// Deskew and page-type detection need page work the driver does not have yet, a scan or data
+// orientation other than upright the page's rotation: each offers the one value it can do (off, upright) alone,
 // and any other is refused when it is set, by number and as isis-scan sets it (text), with the code
 // that says so; that value is taken, and a batch after the refusals scans as before.
 TEST_F(ScanInProcess, OptionsWithoutTheirPageWorkAreRefusedWhenSet) {
@@ -609,7 +609,7 @@ TEST_F(ScanInProcess, OptionsWithoutTheirPageWorkAreRefusedWhenSet) {
   const Case cases[] = {{"OxaDeskew", 4176, 0, 1},           {"DeskewCompatible", 2166, 0, 1},
                         {"DetectPageType", 5792, 0, 1},      {"TwainDetectPageType", 1924, 0, 1},
                         {"ScanOrientation 90", 275, 1, 2},   {"ScanOrientation 180", 275, 1, 3},
-                        {"ScanOrientation 270", 275, 1, 4}};
+                        {"ScanOrientation 270", 275, 1, 4},  {"DataOrientation landscape", 276, 1, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int16_t choices = 0;
