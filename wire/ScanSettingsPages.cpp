@@ -96,6 +96,15 @@ std::optional<DropOutColors> DecodeDropOut(std::span<const uint8_t> page) {
                        .backEmphasis = static_cast<uint8_t>(Get(page, ScanModeField::BackEmphasisColor))};
 }
 
+std::array<uint8_t, kScanModePageSize> EncodeDropOut(const DropOutColors& c) {
+  auto page = MakeScanModePage(kScanModePageDropOut);
+  Put(page, ScanModeField::FrontDropOutColor, c.frontDropOut);
+  Put(page, ScanModeField::BackDropOutColor, c.backDropOut);
+  Put(page, ScanModeField::FrontEmphasisColor, c.frontEmphasis);
+  Put(page, ScanModeField::BackEmphasisColor, c.backEmphasis);
+  return page;
+}
+
 std::optional<WindowDescriptor> DecodeWindow(std::span<const uint8_t> page) {
   if (page.size() < kWindowPageSize) return std::nullopt;
   return WindowDescriptor{

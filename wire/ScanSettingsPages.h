@@ -274,6 +274,7 @@ struct DropOutColors {
   uint8_t backEmphasis = 0;
 };
 std::optional<DropOutColors> DecodeDropOut(std::span<const uint8_t> page);
+std::array<uint8_t, kScanModePageSize> EncodeDropOut(const DropOutColors& colors);
 
 inline constexpr size_t kWindowPageSize = 52;
 inline constexpr uint8_t kCompositionGray = 2;

@@ -200,7 +200,7 @@ bool TagRestoreValue(MessageHookCall& call) {
   return true;
 }
 
-// An option whose page work is not built is refused when it is set to anything but off.
+// An option whose page work is not built is refused when it is set to anything but the value it can do.
 bool RefuseUnbuilt(MessageHookCall& call, const UnbuiltOptionC& option) {
   WriteTraceLogF("%s: refused, the driver cannot do this option yet", option.name);
   *call.result = IsisErrorResult(kErrOptionNotBuilt, call.driver.GetModuleId());
@@ -210,7 +210,7 @@ bool RefuseUnbuilt(MessageHookCall& call, const UnbuiltOptionC& option) {
 bool TagSetAscii(MessageHookCall& call) {
   PageSizeJustSet().store(call.TagNumber() == ISIS_TAG_PAGE_SIZE && call.driver.IsTwainMode());
   if (const UnbuiltOptionC* option = FindUnbuiltOption(call.TagNumber());
-      option && !IsOffText(reinterpret_cast<const char*>(*call.arg2))) {
+      option && !IsOnlyText(*option, reinterpret_cast<const char*>(*call.arg2))) {
     return RefuseUnbuilt(call, *option);
   }
   return true;
@@ -222,7 +222,9 @@ bool TagSetLong(MessageHookCall& call) {
   const uint16_t t = call.TagNumber();
   const int32_t window = call.High();
   const auto value = static_cast<int32_t>(*call.arg2);
-  if (const UnbuiltOptionC* option = FindUnbuiltOption(t); option && value != 0) return RefuseUnbuilt(call, *option);
+  if (const UnbuiltOptionC* option = FindUnbuiltOption(t); option && value != option->only) {
+    return RefuseUnbuilt(call, *option);
+  }
   switch (t) {
     case ISIS_TAG_IMAGE_WIDTH:
     case ISIS_TAG_IMAGE_LENGTH: {
@@ -333,7 +335,7 @@ bool RestoreFile(MessageHookCall& call) {
 bool ChoiceGetCount(MessageHookCall& call) {
   OxaDriverC& driver = call.driver;
   const uint16_t t = call.TagNumber();
-  // An option the driver cannot do yet offers off alone.
+  // An option the driver cannot do yet offers the one value it can do.
   if ((IsWindowCount(t) && SingleWindow(driver)) || (t == TAG_DETECT_PAGE_TYPE && NoPageType(driver)) ||
       FindUnbuiltOption(t)) {
     *ValueOut<int16_t>(call) = 1;
@@ -353,8 +355,12 @@ bool ChoiceGetLong(MessageHookCall& call) {
     *ValueOut<int32_t>(call) = 1;
     return false;
   }
-  if ((t == TAG_DETECT_PAGE_TYPE && NoPageType(driver)) || FindUnbuiltOption(t)) {
+  if (t == TAG_DETECT_PAGE_TYPE && NoPageType(driver)) {
     *ValueOut<int32_t>(call) = 0;
+    return false;
+  }
+  if (const UnbuiltOptionC* option = FindUnbuiltOption(t)) {
+    *ValueOut<int32_t>(call) = option->only;
     return false;
   }
   return true;

@@ -2,10 +2,12 @@
 // Options the driver lists whose page work is not built yet: deskew needs the rotation stage of the
 // page filter, page-type detection the re-sampling pass that reads the sheet a second time,
 // automatic size a page announced after the device has measured the sheet (the announcement now
-// comes before, with the window's size), blank-page skip the blank test of the page pass. Until
-// then each stays off: it offers an application off alone, a value other than 0 is refused when it
-// is set, with kErrOptionNotBuilt ("The driver does not support this setting."), and a batch that
-// finds one on anyway (a settings file restored) is refused at its start, before a sheet is fed.
+// comes before, with the window's size), blank-page skip the blank test of the page pass, a scan or
+// data orientation other than upright the rotation stage too (the device and the virtual scanner
+// never turn a page). Until then each stays at the one value it can do (off, or upright): it offers an
+// application that value alone, any other is refused when it is set, with kErrOptionNotBuilt ("The
+// driver does not support this setting."), and a batch that finds another anyway (a settings file
+// restored) is refused at its start, before a sheet is fed.
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +21,7 @@ inline constexpr int32_t kErrOptionNotBuilt = ERR_TAG_NOT_FOUND;
 struct UnbuiltOptionC {
   uint16_t number;
   const char* name;
+  int32_t only = 0;  // the value the driver can do
 };
 
 inline constexpr UnbuiltOptionC kUnbuiltOptions[] = {
@@ -29,6 +32,8 @@ inline constexpr UnbuiltOptionC kUnbuiltOptions[] = {
     {.number = TAG_AUTO_SIZE, .name = "TagAutoSize"},
     {.number = TAG_BLANK_SKIP, .name = "TagBlankSkip"},
     {.number = TAG_BLANK_SKIP_COMPATIBLE, .name = "BlankSkipCompatible"},
+    {.number = ISIS_TAG_SCAN_ORIENTATION, .name = "ScanOrientation", .only = 1},
+    {.number = ISIS_TAG_DATA_ORIENTATION, .name = "DataOrientation", .only = 1},
 };
 
 inline const UnbuiltOptionC* FindUnbuiltOption(uint16_t number) {
@@ -38,20 +43,21 @@ inline const UnbuiltOptionC* FindUnbuiltOption(uint16_t number) {
   return nullptr;
 }
 
-// Whether an application's text sets the option off: the number 0, blanks around it allowed.
-inline bool IsOffText(const char* text) {
+// Whether an application's text sets the option to the value it can do: that number, blanks around
+// it allowed.
+inline bool IsOnlyText(const UnbuiltOptionC& option, const char* text) {
   if (!text) return false;
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
   if (end == text) return false;
   while (*end == ' ' || *end == '\t') ++end;
-  return *end == '\0' && value == 0;
+  return *end == '\0' && value == option.only;
 }
 
-// The first option of the table that reads on, or null.
+// The first option of the table that holds another value than the one it can do, or null.
 inline const UnbuiltOptionC* UnbuiltOptionOn(const OxaDriverC& driver) {
   for (const UnbuiltOptionC& option : kUnbuiltOptions) {
-    if (TagOn(driver, option.name)) return &option;
+    if (TagLong(driver, option.name, option.only) != option.only) return &option;
   }
   return nullptr;
 }

@@ -175,7 +175,8 @@ void OxaDriverC::ScanBatchStartBody(int32_t argument) {
   ScanSpineC& s = pM->m_Spine;
   WriteTraceLog("ScanBatchStart Start");
   if (const UnbuiltOptionC* option = UnbuiltOptionOn(*this)) {
-    WriteTraceLogF("%s is on, which the driver cannot do yet: no sheet is fed", option->name);
+    WriteTraceLogF("%s is %d, which the driver cannot do yet: no sheet is fed", option->name,
+                   TagLong(*this, option->name, option->only));
     TraceAndThrow("ScanBatchStart", __LINE__, kErrOptionNotBuilt);
   }
   s.m_lCompression = TagLong(*this, "Compression");

@@ -24,8 +24,8 @@ std::unique_ptr<TagBehaviourC> Make() {
   return std::make_unique<T>();
 }
 
-std::unique_ptr<TagBehaviourC> Side(const char* viewed, bool back) {
-  return std::make_unique<SideViewBehaviourC>(viewed, back);
+std::unique_ptr<TagBehaviourC> Side(const char* viewed, bool back, bool setsSide = false) {
+  return std::make_unique<SideViewBehaviourC>(viewed, back, setsSide);
 }
 
 const BehaviourEntryC kBehaviours[] = {
@@ -42,6 +42,8 @@ const BehaviourEntryC kBehaviours[] = {
     {.className = "ColorEmphasisBackC", .make = [] { return Side("ColorEmphasis", true); }},
     {.className = "ColorEffectFrontC", .make = [] { return Side("ColorEffect", false); }},
     {.className = "ColorEffectBackC", .make = [] { return Side("ColorEffect", true); }},
+    {.className = "DropOutFrontC", .make = [] { return Side("DropOut", false, true); }},
+    {.className = "DropOutBackC", .make = [] { return Side("DropOut", true, true); }},
     {.className = "DocumentPlaceC", .make = &Make<DocumentPlaceBehaviourC>},
     {.className = "ScanningSideC", .make = &Make<ScanningSideBehaviourC>},
     {.className = "ScanTypeC", .make = &Make<ScanTypeBehaviourC>},

@@ -21,6 +21,16 @@ double Down(double v) { return std::floor(v + 1e-6); }
 double Up(double v) { return std::ceil(v - 1e-6); }
 
 uint8_t Luma(const uint8_t* p) { return static_cast<uint8_t>((299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u); }
+
+// The gray of a pixel under some of the lamps (not all): the mean of the colours they light, none
+// lit reads black.
+uint8_t UnderLamps(const uint8_t* p, uint8_t lamps) {
+  uint32_t sum = 0, lit = 0;
+  for (uint32_t c = 0; c < 3; ++c) {
+    if (lamps & (1u << c)) sum += p[c], ++lit;
+  }
+  return static_cast<uint8_t>(lit ? sum / lit : 0);
+}
 uint16_t To12(uint8_t v) { return static_cast<uint16_t>((v * 4095u + 127u) / 255u); }
 
 void Store16(uint8_t* at, uint16_t v) { std::memcpy(at, &v, sizeof v); }
@@ -195,6 +205,24 @@ void PageGenerator::RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& r
   if (s.channelShiftLines != std::array<double, 3>{0.0, 0.0, 0.0}) ShiftChannels(y, rgb);
   const uint8_t* src = rgb.data();
   const uint32_t w = m_Width;
+  if (s.lamps != sensor::kAllLamps) {
+    // One gray level per pixel, in every plane.
+    const uint32_t planes = s.format == PixelFormat::Gray8 || s.format == PixelFormat::Gray16 ? 1 : 3;
+    const bool interleaved = s.format == PixelFormat::Rgb8;
+    const bool wide = s.format == PixelFormat::Gray16 || s.format == PixelFormat::Rgb16LineOrder;
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint8_t gray = UnderLamps(src + 3 * x, s.lamps);
+      for (uint32_t k = 0; k < planes; ++k) {
+        const size_t at = interleaved ? 3 * size_t{x} + k : k * size_t{w} + x;
+        if (wide) {
+          Store16(out + 2 * at, To12(gray));
+        } else {
+          out[at] = gray;
+        }
+      }
+    }
+    return;
+  }
   switch (s.format) {
     case PixelFormat::Gray8:
       for (uint32_t x = 0; x < w; ++x) out[x] = Luma(src + 3 * x);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "simulator/pages/Documents.h"
+#include "simulator/sensor/Lamps.h"
 
 namespace m470sim::pages {
 
@@ -50,6 +51,10 @@ struct PageSpec {
   // Colour misregistration of a sensor that lights red, green and blue one after the other: channel
   // c of line y shows the sheet at y + channelShiftLines[c] (0 to 1; linear between two lines).
   std::array<double, 3> channelShiftLines{0.0, 0.0, 0.0};
+  // The lamps of the reading (sensor/Lamps.h): with all, gray is the luma of the colour. Under
+  // fewer, gray is what they light, one lamp its colour's level, two the mean of theirs; a colour
+  // reading then gives that gray in all three planes.
+  uint8_t lamps = sensor::kAllLamps;
 };
 
 struct PointF {

@@ -26,6 +26,10 @@ void Device::StartFeeder(uint8_t windowIdentifier) {
   settings.window = wire::DecodeWindow(window->second).value_or(wire::WindowDescriptor{});
   const auto mode = m_ScanModePages.find(wire::kScanModePageScanMode);
   if (mode != m_ScanModePages.end()) settings.mode = wire::DecodeScanMode(mode->second).value_or(wire::ScanModeFields{});
+  const auto colors = m_ScanModePages.find(wire::kScanModePageDropOut);
+  if (colors != m_ScanModePages.end()) {
+    settings.colors = wire::DecodeDropOut(colors->second).value_or(wire::DropOutColors{});
+  }
   settings.mud = m_UnitsDivisor != 0 ? m_UnitsDivisor : kDefaultUnitsDivisor;
   settings.offsetMicrometres = m_State.banks[wire::ServiceDataPage::kBankCounters].GetSigned(
       wire::ServiceField::FrontBackOffset);

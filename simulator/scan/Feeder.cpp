@@ -34,7 +34,16 @@ bool SameSpec(const pages::PageSpec& a, const pages::PageSpec& b) {
          a.offsetYmm == b.offsetYmm && a.xres == b.xres && a.yres == b.yres && a.imageWidth == b.imageWidth &&
          a.imageLength == b.imageLength && a.backing.r == b.backing.r && a.backing.g == b.backing.g &&
          a.backing.b == b.backing.b && a.noise == b.noise && a.seed == b.seed && a.format == b.format &&
-         a.channelShiftLines == b.channelShiftLines;
+         a.channelShiftLines == b.channelShiftLines && a.lamps == b.lamps;
+}
+
+// The lamps of a side's reading for its drop-out and emphasis colours (0 none, 1 to 3 a colour).
+uint8_t Lamps(uint8_t dropOut, uint8_t emphasis) {
+  constexpr uint8_t kLastColour = 3;
+  auto lamp = [](uint8_t colour) { return static_cast<uint8_t>(1u << (colour - 1)); };
+  if (dropOut >= 1 && dropOut <= kLastColour) return lamp(dropOut);
+  if (emphasis >= 1 && emphasis <= kLastColour) return static_cast<uint8_t>(sensor::kAllLamps & ~lamp(emphasis));
+  return sensor::kAllLamps;
 }
 
 uint32_t Scale(int64_t value, uint32_t mud, uint32_t resolution) {
@@ -120,8 +129,12 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
   const pages::PixelFormat format = g.planes == 3 ? (wide ? pages::PixelFormat::Rgb16LineOrder
                                                           : pages::PixelFormat::Rgb8LineOrder)
                                                   : (wide ? pages::PixelFormat::Gray16 : pages::PixelFormat::Gray8);
-  auto sideSource = [&](const pages::PageSpec& original) {
+  const wire::DropOutColors& colors = m_Settings.colors;
+  const uint8_t frontLamps = Lamps(colors.frontDropOut, colors.frontEmphasis);
+  const uint8_t backLamps = Lamps(colors.backDropOut, colors.backEmphasis);
+  auto sideSource = [&](const pages::PageSpec& original, uint8_t lamps) {
     pages::PageSpec spec = original;
+    spec.lamps = lamps;
     spec.xres = w.xResolution;
     spec.yres = w.yResolution;
     spec.imageWidth = g.px;
@@ -130,6 +143,7 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
     spec.channelShiftLines = g.planes == 3 ? sensor::kColourLagLines : std::array<double, 3>{};
     SideSource source;
     source.page = Render(spec);
+    source.lamps = lamps;
     const uint32_t gray = (299u * spec.backing.r + 587u * spec.backing.g + 114u * spec.backing.b + 500u) / 1000u;
     source.backing = static_cast<uint16_t>(wide ? (gray * 4095u + 127u) / 255u : gray);
     return source;
@@ -140,8 +154,8 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
     backSpec.document.kind = pages::DocumentKind::Blank;
   }
   try {
-    m_Front = sideSource(mode.scanSide == kBackOnly ? backSpec : sheet.front);
-    m_Back = g.duplex ? sideSource(backSpec) : SideSource{};
+    m_Front = mode.scanSide == kBackOnly ? sideSource(backSpec, backLamps) : sideSource(sheet.front, frontLamps);
+    m_Back = g.duplex ? sideSource(backSpec, backLamps) : SideSource{};
   } catch (const std::exception&) {
     // A sheet the head cannot take (too small, too large, an unreadable picture) stops in the feeder.
     m_Stopped = true;

@@ -50,6 +50,7 @@ struct ScanScript {
 struct BatchSettings {
   wire::WindowDescriptor window;  // the first window SCAN named
   wire::ScanModeFields mode;
+  wire::DropOutColors colors;     // the drop-out page: colours the device drops out or emphasises
   uint16_t mud = 1200;
   int32_t offsetMicrometres = 0;  // back reading line behind the front one
 };

@@ -67,8 +67,8 @@ void RenderRawLine(const RawGeometry& g, const SideSource& front, const SideSour
   SideLevels(g, front, frontLine, s.rendered, s.front);
   if (g.duplex) SideLevels(g, back, backLine, s.rendered, s.back);
   if (g.sensor) {
-    g.sensor->Expose(0, g.planes, g.px, g.xres, g.bits, g.lampsOn, s.front.data());
-    if (g.duplex) g.sensor->Expose(1, g.planes, g.px, g.xres, g.bits, g.lampsOn, s.back.data());
+    g.sensor->Expose(0, g.planes, g.px, g.xres, g.bits, g.lampsOn, s.front.data(), front.lamps);
+    if (g.duplex) g.sensor->Expose(1, g.planes, g.px, g.xres, g.bits, g.lampsOn, s.back.data(), back.lamps);
   }
   const uint32_t count = g.px * (g.duplex ? 2 : 1);
   s.samples.resize(count);

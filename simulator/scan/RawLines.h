@@ -47,6 +47,7 @@ uint32_t PlaneLineBytes(uint32_t px, uint32_t bits, bool duplex);
 struct SideSource {
   std::shared_ptr<const pages::PageGenerator> page;  // 16-bit format for 12-bit streams
   uint16_t backing = 0;                              // level outside the sheet's lines
+  uint8_t lamps = sensor::kAllLamps;                 // that light a gray reading
 };
 
 // Working memory of RenderRawLine, kept by the caller so that a page allocates it once.

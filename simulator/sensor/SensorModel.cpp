@@ -38,7 +38,7 @@ const std::vector<SensorModel::Column>& SensorModel::Columns(uint32_t px) const 
 }
 
 void SensorModel::Expose(uint32_t side, uint32_t planes, uint32_t px, uint32_t xres, uint32_t bits, bool lampsOn,
-                         uint16_t* levels) const {
+                         uint16_t* levels, uint8_t grayLamps) const {
   const size_t count = size_t{planes} * px;
   if (!m_Profile) {
     if (!lampsOn) std::fill(levels, levels + count, uint16_t{0});
@@ -52,6 +52,8 @@ void SensorModel::Expose(uint32_t side, uint32_t planes, uint32_t px, uint32_t x
   // LED fields: red, green, blue, then the opposite red, green, blue.
   std::array<double, 3> power{};
   for (uint32_t c = 0; c < 3; ++c) power[c] = lampsOn ? lamp * (reg.leds[c] + reg.leds[c + 3]) / 2.0 : 0.0;
+  std::array<double, 3> grayPower{};
+  for (uint32_t c = 0; c < 3; ++c) grayPower[c] = (grayLamps & (1u << c)) ? power[c] : 0.0;
   const double resolution = xres > 300 ? 0.5 : 1.0;
   const std::vector<Column>& columns = Columns(px);
   const Column* cols = columns.data() + (side > 0 ? size_t{px} : size_t{0});
@@ -66,7 +68,7 @@ void SensorModel::Expose(uint32_t side, uint32_t planes, uint32_t px, uint32_t x
       if (planes == 3) {
         light = col.response[p] * power[p];
       } else {
-        for (uint32_t c = 0; c < 3; ++c) light += col.response[c] * power[c];
+        for (uint32_t c = 0; c < 3; ++c) light += col.response[c] * grayPower[c];
       }
       const double raw = amplify * (col.dark + offset + light * resolution * reflectance);
       line[x] = static_cast<uint16_t>(static_cast<uint32_t>(std::clamp(raw, 0.0, double{kFullScale})) >> narrow);

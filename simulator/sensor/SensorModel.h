@@ -5,7 +5,8 @@
 //   raw = A(g) x (dark(x) + kOffsetStep x (offset - 128) + light)
 //   A(g) = 79 / (79 - g)                       gain register g (78 at most)
 //   light = resp_c(x) x P_c x reflectance      colour window: the channel's own LED pair
-//   light = sum over c of resp_c(x) x P_c x r  gray window: all three pairs light together
+//   light = sum over c of resp_c(x) x P_c x r  gray window: all three pairs light together, or
+//                                              the pairs a drop-out or emphasis colour leaves lit
 // P_c is the mean of the channel's LED and opposite LED powers; resp_c(x) varies from column to
 // column (about +-15 %), as does dark(x), so shading has work to do. The offset step and the gain
 // factor are the inverses of the virtual scanner's register formulas, so that one adjustment step
@@ -20,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "simulator/sensor/Lamps.h"
 #include "wire/ScanSettingsPages.h"
 
 namespace m470sim::sensor {
@@ -78,8 +80,9 @@ class SensorModel {
   // 12-bit levels in place; lamps off reads the dark level. The ideal sensor passes the levels on,
   // or 0 with the lamps off.
   // A physical sensor's levels come out at the stream's depth (8 bits: the high 8 of 12).
+  // `grayLamps` are the pairs a gray reading lights (Lamps.h).
   void Expose(uint32_t side, uint32_t planes, uint32_t px, uint32_t xres, uint32_t bits, bool lampsOn,
-              uint16_t* levels) const;
+              uint16_t* levels, uint8_t grayLamps = kAllLamps) const;
 
  private:
   struct Column {

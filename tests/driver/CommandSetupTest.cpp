@@ -452,6 +452,38 @@ TEST_F(ScanModePages, SidesBatchAndCountFollowTheFeedSettings) {
   }
 }
 
+// DropOut (1410) is kept per window; each side of the page sends the colour of its own window,
+// which DropOutFront and DropOutBack read and set.
+TEST_F(ScanModePages, EachSideDropsOutTheColourOfItsWindow) {
+  Set("ScanType", 4);  // both sides
+  SDKTagBaseC* const dropOut = Driver().FindTagByName("DropOut");
+  ASSERT_NE(dropOut, nullptr);
+  struct Case {
+    int32_t front, back;
+  };
+  // As an application sets it, in every window.
+  constexpr int32_t kEveryWindow = 3;
+  Driver().SetLongForWindows(dropOut, 0, 1, kEveryWindow);
+  Driver().DefineScanMode(0, 0, 0, 0, 0, 0);
+  auto pages = Pages();
+  ASSERT_GE(pages.size(), 2u);
+  EXPECT_EQ(pages[1][11], 1);
+  EXPECT_EQ(pages[1][12], 1);
+  for (const Case c : {Case{.front = 1, .back = 0}, Case{.front = 2, .back = 3}, Case{.front = 0, .back = 1}}) {
+    SCOPED_TRACE(std::to_string(c.front) + "/" + std::to_string(c.back));
+    Set("DropOutFront", c.front);
+    Set("DropOutBack", c.back);
+    EXPECT_EQ(dropOut->At(1).GetLong(0), c.front);
+    EXPECT_EQ(dropOut->At(-1).GetLong(0), c.back);
+    Clear();
+    Driver().DefineScanMode(0, 0, 0, 0, 0, 0);
+    pages = Pages();
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_EQ(pages[1][11], c.front);
+    EXPECT_EQ(pages[1][12], c.back);
+  }
+}
+
 TEST_F(ScanModePages, TheReSamplingPassRenewsTwoPagesWithTheLastBatchBit) {
   Driver().DefineScanMode(1, 0, 0, 0, 0, 0);
   Clear();
@@ -465,7 +497,9 @@ TEST_F(ScanModePages, TheReSamplingPassRenewsTwoPagesWithTheLastBatchBit) {
   EXPECT_EQ(pages[0][10] & 0x40, 0x40) << "the batch bit of the first pass, not the argument";
 }
 
+// On a device that offers the custom colour.
 TEST_F(ScanModePages, ACustomDropOutColourAsksForItsLattice) {
+  Members().m_ExtraDropOutSupported = 1;
   Set("DropOutFront", 4);
   Clear();
   Driver().DefineScanMode(0, 0, 0, 0, 0, 0);

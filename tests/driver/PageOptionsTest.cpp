@@ -259,16 +259,25 @@ TEST_F(PageOptions, BlankSkipRunsOnlyForTheFirstWindowsAndOncePerSide) {
   EXPECT_EQ(TraceLines("BlankSkipFunction return lpWindow").size(), 1u);
 }
 
-// Deskew and page-type detection are refused when an application sets them; one left on by a
-// restored settings file ends the batch at its start, before the device is asked for anything.
+// Deskew, page-type detection and a turned scan or data orientation are refused when an application sets
+// them; one left so by a restored settings file ends the batch at its start, before the device is
+// asked for anything.
 TEST_F(PageOptions, ABatchWithAnOptionTheDriverCannotDoYetFeedsNoSheet) {
   constexpr int32_t kNotSupported = -4502;
-  for (const char* name : {"OxaDeskew", "DetectPageType"}) {
-    SCOPED_TRACE(name);
-    Set(name, 1);
+  struct Case {
+    const char* name;
+    int32_t only, other;
+  };
+  const Case cases[] = {{.name = "OxaDeskew", .only = 0, .other = 1},
+                        {.name = "DetectPageType", .only = 0, .other = 1},
+                        {.name = "ScanOrientation", .only = 1, .other = 3},
+                        {.name = "DataOrientation", .only = 1, .other = 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set(c.name, c.other);
     EXPECT_EQ(ThrownCode([&] { Driver().ScanBatchStart(0); }), kNotSupported);
     EXPECT_TRUE(Operations().empty()) << "nothing is asked of the device";
-    Set(name, 0);
+    Set(c.name, c.only);
   }
 }
 

@@ -179,7 +179,7 @@ const OptionRow kRows[] = {
            const double x = kWindowWidthMm - (kSheetLeftMm + kRedXMm), y = kWindowLengthMm - (kSheetTopMm + kPatchYMm);
            EXPECT_GT(s.Mean(x, y, 0) - s.Mean(x, y, 1), 60) << "no red patch where the turned page has it";
          },
-     .pending = "a 180-degree scan orientation is taken and ignored"},
+     .pending = nullptr},
     {.name = "RedDropout",
      .args = {"--mode", "gray", "--set", "1410=1"},
      .tray = "colour,paper=90x130",
@@ -193,7 +193,7 @@ const OptionRow kRows[] = {
            EXPECT_GT(red, 170) << "the red patch is not dropped";
            EXPECT_LT(green, 130) << "the green patch is dropped too";
          },
-     .pending = "red dropout is taken and ignored"},
+     .pending = nullptr},
 };
 
 class SimulatedScanner : public ::testing::Test {

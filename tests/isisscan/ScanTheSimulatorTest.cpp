@@ -595,16 +595,21 @@ TEST_F(ScanInProcess, EachSideTellsTheApplicationWhichSideItWas) {
   EXPECT_EQ(afterEachSide, expected);
 }
 
-// Deskew and page-type detection need page work the driver does not have yet: each offers off
-// alone, and is refused when it is set, by number and as isis-scan sets it (text), with the code that
-// says so; off is taken, and a batch after the refusals scans as before.
+// Deskew and page-type detection need page work the driver does not have yet, a scan or data
+// orientation other than upright the page's rotation: each offers the one value it can do (off, upright) alone,
+// and any other is refused when it is set, by number and as isis-scan sets it (text), with the code
+// that says so; that value is taken, and a batch after the refusals scans as before.
 TEST_F(ScanInProcess, OptionsWithoutTheirPageWorkAreRefusedWhenSet) {
   struct Case {
     const char* what;
     uint16_t number;
+    int32_t only;     // the value the driver can do
+    int32_t refused;  // one it cannot
   };
-  const Case cases[] = {
-      {"OxaDeskew", 4176}, {"DeskewCompatible", 2166}, {"DetectPageType", 5792}, {"TwainDetectPageType", 1924}};
+  const Case cases[] = {{"OxaDeskew", 4176, 0, 1},           {"DeskewCompatible", 2166, 0, 1},
+                        {"DetectPageType", 5792, 0, 1},      {"TwainDetectPageType", 1924, 0, 1},
+                        {"ScanOrientation 90", 275, 1, 2},   {"ScanOrientation 180", 275, 1, 3},
+                        {"ScanOrientation 270", 275, 1, 4},  {"DataOrientation landscape", 276, 1, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int16_t choices = 0;
@@ -612,18 +617,21 @@ TEST_F(ScanInProcess, OptionsWithoutTheirPageWorkAreRefusedWhenSet) {
     EXPECT_GE(m_Host.Send(ZIZ_CHOICE_GET_COUNT, IsisTagArgument(c.number), reinterpret_cast<intptr_t>(&choices)), 0);
     EXPECT_GE(m_Host.Send(ZIZ_CHOICE_GET_LONG, IsisTagArgument(c.number), reinterpret_cast<intptr_t>(&only)), 0);
     EXPECT_EQ(choices, 1);
-    EXPECT_EQ(only, 0);
-    const int32_t asLong = m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(c.number), 1);
+    EXPECT_EQ(only, c.only);
+    const int32_t asLong = m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(c.number), c.refused);
     EXPECT_EQ(IsisErrorCode(asLong), ERR_TAG_NOT_FOUND);
     EXPECT_EQ(isisscan::DriverErrorText(m_Host, asLong), "error -4502: The driver does not support this setting.");
+    const std::string refusedText = std::to_string(c.refused);
     EXPECT_EQ(IsisErrorCode(m_Host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(c.number),
-                                        reinterpret_cast<intptr_t>("1"))),
+                                        reinterpret_cast<intptr_t>(refusedText.c_str()))),
               ERR_TAG_NOT_FOUND);
     int32_t value = -1;
     EXPECT_GE(m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(c.number), reinterpret_cast<intptr_t>(&value)), 0);
-    EXPECT_EQ(value, 0);
-    EXPECT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(c.number), 0), 0);
-    EXPECT_GE(m_Host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(c.number), reinterpret_cast<intptr_t>("0")), 0);
+    EXPECT_EQ(value, c.only);
+    const std::string onlyText = std::to_string(c.only);
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(c.number), c.only), 0);
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(c.number), reinterpret_cast<intptr_t>(onlyText.c_str())),
+              0);
   }
   const ScanOptions refused = Options({"--set", "4176=1", "--set", "5792=1"});
   EXPECT_FALSE(isisscan::ApplySettings(m_Host, refused.settings, false));

@@ -41,6 +41,7 @@ struct Batch {
   bool batch = true;
   uint16_t maximumDocuments = 0;
   uint32_t length = 2400;  // 1/1200 inch: 600 lines at 300 dpi
+  wire::DropOutColors colors{};
 };
 
 // A small sheet that renders fast: 25 x 20 mm at the top left, so a 300-dpi window of 600 lines
@@ -68,6 +69,7 @@ class SimulatorScanningTest : public ::testing::Test {
     wire::ScanModeFields mode{.scanSide = b.scanSide, .bothScanMode = 1, .autoSize = b.autoSize, .batch = b.batch,
                               .maximumDocuments = b.maximumDocuments};
     ASSERT_EQ(Out(port(), kDefineScanModeCdb, Bytes(wire::EncodeScanMode(mode))).status, kStiStatusGood);
+    ASSERT_EQ(Out(port(), kDefineScanModeCdb, Bytes(wire::EncodeDropOut(b.colors))).status, kStiStatusGood);
     for (uint8_t id = 0; id < 2; ++id) {
       const wire::WindowDescriptor w{.identifier = id, .xResolution = 300, .yResolution = 300, .width = kFullWidth,
                                      .length = b.length, .composition = b.composition, .bitsPerPixel = b.bits,
@@ -261,6 +263,76 @@ TEST_F(SimulatorScanningTest, ScriptedFaultsAnswerTheirSenses) {
   EXPECT_EQ(In(port(), ReadCdb(0x9C, 0, 1), 1).data.at(0), 1) << "ready before the first page";
   ReadPage(0x10000, &residue);
   EXPECT_EQ(In(port(), ReadCdb(0x9C, 0, 1), 1).data.at(0), 0);
+}
+
+// The drop-out page chooses the lamps of each side's reading: a drop-out colour lights that
+// colour's lamp alone, so gray reads the sheet's level of that colour; an emphasis colour lights
+// the two others, so gray reads the mean of theirs; none lights all three (the luma). A colour
+// reading under fewer lamps gives that gray in all three planes.
+TEST_F(SimulatorScanningTest, DropOutAndEmphasisColoursChooseTheLampsOfEachSide) {
+  constexpr m470sim::pages::Rgb kPaper{200, 120, 40};
+  auto sheet = [&](uint64_t seed) {
+    PageSpec spec = SmallSheet(seed);
+    spec.document.kind = m470sim::pages::DocumentKind::Blank;
+    spec.document.paper = kPaper;
+    spec.document.specks = 0;
+    return spec;
+  };
+  // The mean level of a side about the sheet's middle (15 mm across, 11 mm down), of one plane.
+  auto middle = [](const std::vector<uint8_t>& raw, uint32_t sync, uint32_t planes, uint32_t plane, uint32_t bits,
+                   bool duplex, bool back) {
+    const uint32_t x = 15 * 300 * 10 / 254, y = 11 * 300 * 10 / 254;
+    double sum = 0;
+    uint32_t n = 0;
+    for (uint32_t line = y - 10; line < y + 10; ++line) {
+      const uint8_t* at = raw.data() + (size_t{line} * planes + plane) * sync;
+      for (uint32_t i = x - 10; i < x + 10; ++i, ++n) {
+        // The front is read mirrored, the back not; two sides alternate sample by sample.
+        const uint32_t sample = duplex ? 2 * (back ? i : kPx300 - 1 - i) + (back ? 1 : 0) : kPx300 - 1 - i;
+        if (bits == 8) {
+          sum += at[sample];
+        } else {
+          const uint8_t* g = at + (sample / 2) * 3;
+          sum += sample % 2 == 0 ? g[0] | (g[1] & 0x0F) << 8 : (g[1] >> 4) | g[2] << 4;
+        }
+      }
+    }
+    return sum / n;
+  };
+  struct Case {
+    const char* what;
+    wire::DropOutColors colors;
+    double front, back;  // 8-bit gray levels
+  };
+  const Case cases[] = {
+      {"none", {}, 135, 135},
+      {"front drops red", {.frontDropOut = 1}, 200, 135},
+      {"front drops green, back blue", {.frontDropOut = 2, .backDropOut = 3}, 120, 40},
+      {"front emphasises red, back green", {.frontEmphasis = 1, .backEmphasis = 2}, 80, 120},
+      {"back emphasises blue", {.backEmphasis = 3}, 135, 160},
+      {"a drop-out colour wins over an emphasis", {.frontDropOut = 1, .frontEmphasis = 1}, 200, 135},
+  };
+  uint64_t seed = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    device().LoadSheet({.front = sheet(seed), .back = sheet(seed + 1)});
+    seed += 2;
+    Start({.scanSide = 2, .colors = c.colors}, {0, 1});
+    uint32_t residue = 0;
+    const std::vector<uint8_t> raw = ReadPage(0x10000, &residue);
+    EXPECT_NEAR(middle(raw, 2 * kPx300, 1, 0, 8, true, false), c.front, 3);
+    EXPECT_NEAR(middle(raw, 2 * kPx300, 1, 0, 8, true, true), c.back, 3);
+  }
+
+  // 12-bit colour with green dropped: every plane reads the green level.
+  device().LoadSheet({.front = sheet(seed), .back = {}});
+  Start({.composition = wire::kCompositionColor, .bits = 12, .colors = {.frontDropOut = 2}});
+  uint32_t residue = 0;
+  const std::vector<uint8_t> raw = ReadPage(0x10000, &residue);
+  const uint32_t sync = m470sim::scan::PlaneLineBytes(kPx300, 12, false);
+  for (uint32_t plane = 0; plane < 3; ++plane) {
+    EXPECT_NEAR(middle(raw, sync, 3, plane, 12, false, false), 120 * 4095 / 255.0, 3 * 16) << "plane " << plane;
+  }
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ wire::AdjustFields Registers(uint8_t gain, uint8_t offset, std::array<uint16_t, 
 
 // Mean raw level of a side's plane for a page of one reflectance level.
 double Mean(const SensorModel& model, uint32_t planes, uint32_t plane, uint16_t level, bool lampsOn,
-            uint32_t bits = 12, uint32_t xres = 300) {
+            uint32_t bits = 12, uint32_t xres = 300, uint8_t grayLamps = m470sim::sensor::kAllLamps) {
   std::vector<uint16_t> line(size_t{planes} * kPx, level);
-  model.Expose(0, planes, kPx, xres, bits, lampsOn, line.data());
+  model.Expose(0, planes, kPx, xres, bits, lampsOn, line.data(), grayLamps);
   const auto first = line.begin() + plane * kPx;
   return std::accumulate(first, first + kPx, 0.0) / kPx;
 }
@@ -64,6 +64,12 @@ TEST(SensorModel, RegistersMoveTheLevelAsTheirFormulasInvert) {
   EXPECT_NEAR(Mean(model, 3, 0, 4095, true, 12, 600) - dark, 600, 40) << "600 dpi: half the light a column";
   model.SetAdjust(Registers(0, 128, {1000, 1000, 1000, 1000, 1000, 1000}));
   EXPECT_NEAR(Mean(model, 1, 0, 4095, true) - dark, 1200 + 1000 + 900, 150) << "gray: all three pairs light";
+  using m470sim::sensor::kBlueLamp;
+  using m470sim::sensor::kGreenLamp;
+  using m470sim::sensor::kRedLamp;
+  EXPECT_NEAR(Mean(model, 1, 0, 4095, true, 12, 300, kRedLamp) - dark, 1200, 60) << "red dropped: its pair alone";
+  EXPECT_NEAR(Mean(model, 1, 0, 4095, true, 12, 300, kGreenLamp | kBlueLamp) - dark, 1000 + 900, 100)
+      << "red emphasised: the two other pairs";
   EXPECT_NEAR(Mean(model, 1, 0, 255, true, 8), Mean(model, 1, 0, 4095, true) / 16, 1) << "8 bits: the high 8 of 12";
   model.SetAdjust(Registers(0, 128, {8191, 8191, 8191, 8191, 8191, 8191}));
   EXPECT_EQ(Mean(model, 3, 2, 4095, true), 4095) << "saturated";

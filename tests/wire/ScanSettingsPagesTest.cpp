@@ -37,6 +37,7 @@ TEST(ScanSettingsPagesTest, DropOutColoursSitAtElevenToFourteen) {
   EXPECT_EQ(colors->backDropOut, 2);
   EXPECT_EQ(colors->frontEmphasis, 3);
   EXPECT_EQ(colors->backEmphasis, 4);
+  EXPECT_EQ(wire::EncodeDropOut(*colors), page);
 }
 
 TEST(ScanSettingsPagesTest, WindowPageGolden) {

@@ -39,3 +39,10 @@ int32_t SideViewBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
   const int32_t window = m_Back ? driver.GetBackWindowOf(viewed) : driver.GetFrontWindowOf(viewed);
   return viewed->At(window).GetLong(i);
 }
+
+void SideViewBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
+  constexpr int32_t kFrontWindows = 1, kBackWindows = 2;
+  if (SDKTagBaseC* const viewed = tag.Find(m_Viewed)) {
+    tag.Driver().SetLongForWindows(viewed, i, value, m_Back ? kBackWindows : kFrontWindows);
+  }
+}

@@ -22,14 +22,18 @@ class MarginLengthBehaviourC final : public TagBehaviourC {
 };
 
 // The value of a per-window tag at the front window (|Window|, 1 while Window is 0) or at the
-// back window (-|Window|, -1), read without moving Window.
+// back window (-|Window|, -1), read without moving Window; a view that sets its side writes the
+// value into every window of that side (the current one alone while Window selects one).
 class SideViewBehaviourC final : public TagBehaviourC {
  public:
-  SideViewBehaviourC(const char* viewed, bool back) : m_Viewed(viewed), m_Back(back) {}
-  uint32_t Slots() const override { return kGetLong; }
+  SideViewBehaviourC(const char* viewed, bool back, bool setsSide = false)
+      : m_Viewed(viewed), m_Back(back), m_SetsSide(setsSide) {}
+  uint32_t Slots() const override { return m_SetsSide ? kGetLong | kSetLong : kGetLong; }
   int32_t GetLong(const CatalogueTagI& tag, int32_t i) const override;
+  void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;
 
  private:
   const char* m_Viewed;
   bool m_Back;
+  bool m_SetsSide;
 };
