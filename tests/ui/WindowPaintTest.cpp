@@ -197,6 +197,31 @@ TEST_F(WindowPaintTest, TheClassBrushErasesTheBackground) {
   DestroyWindow(top);
 }
 
+TEST(StandardImagesTest, IconsAreSharedObjectsThatDrawAndCursorsAreKnown) {
+  const HICON warning = LoadIconA(nullptr, IDI_WARNING);
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(LoadIconA(nullptr, IDI_WARNING), warning);
+  SIZE size;
+  ASSERT_TRUE(GetIconSize(warning, &size));
+  EXPECT_EQ(size.cx, GetSystemMetrics(SM_CXICON));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 32, 32);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 32, 32};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_TRUE(DrawIcon(dc, 0, 0, warning));
+  EXPECT_EQ(GetPixel(dc, 8, 27), RGB(255, 255, 0));  // the triangle's fill
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));  // transparent around it
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  EXPECT_TRUE(LoadCursorA(nullptr, IDC_ARROW));
+  EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), LoadCursorA(nullptr, IDC_IBEAM));
+  SetLastError(0);
+  EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(1)), nullptr);
+  EXPECT_EQ(GetLastError(), 1814u);
+}
+
 TEST(AdjustWindowRectTest, ClassicFrameSizes) {
   struct Case {
     DWORD style;
