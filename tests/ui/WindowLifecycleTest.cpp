@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "tests/ui/WindowTestSupport.h"
@@ -239,6 +240,41 @@ TEST_F(WindowLifecycleTest, TheTreeInZOrderAndDepthFirst) {
   EXPECT_EQ(GetParent(a1), b);
   EXPECT_EQ(GetWindow(a, GW_CHILD), nullptr);
   DestroyWindow(top);
+}
+
+TEST_F(WindowLifecycleTest, AnotherThreadUsingHandlesWhileTheyAreDestroyedNeverReachesFreedMemory) {
+  constexpr int kRounds = 200;
+  std::vector<HWND> handles(kRounds);
+  std::atomic<int> created{0};
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    while (!stop) {
+      const int n = created.load();
+      for (int i = std::max(0, n - 4); i < n; ++i) {
+        const HWND h = handles[size_t(i)];
+        // Each call either works on the live window or fails as IsWindow says.
+        char text[16];
+        GetWindowTextA(h, text, sizeof text);
+        GetWindowLongPtrA(h, GWLP_USERDATA);
+        GetPropA(h, "P");
+        RECT r;
+        GetWindowRect(h, &r);
+      }
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    const HWND w = TopLevel();
+    SetWindowLongPtrA(w, GWLP_USERDATA, 1);
+    SetPropA(w, "P", &handles);
+    handles[size_t(i)] = w;
+    created = i + 1;
+    std::this_thread::yield();
+    DestroyWindow(w);
+  }
+  stop = true;
+  reader.join();
+  for (const HWND h : handles) EXPECT_FALSE(IsWindow(h));
+  MessageLog::Get().Clear();
 }
 
 }  // namespace
