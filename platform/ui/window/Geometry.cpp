@@ -138,7 +138,12 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
                                         oldWindow.bottom - oldWindow.top != newWindow.bottom - newWindow.top)) {
       window::ResizePixelsLocked(s, *w);
     }
-    if (visible && !(pos.flags & SWP_NOREDRAW) && (geometry || visibilityChanged || !(pos.flags & SWP_NOZORDER))) {
+    // A top-level window keeps its pixels when it only moves or changes places in the Z order.
+    const bool resized = oldWindow.right - oldWindow.left != newWindow.right - newWindow.left ||
+                         oldWindow.bottom - oldWindow.top != newWindow.bottom - newWindow.top ||
+                         (pos.flags & SWP_FRAMECHANGED);
+    const bool repaint = parent ? geometry || visibilityChanged || !(pos.flags & SWP_NOZORDER) : resized || visibilityChanged;
+    if (visible && !(pos.flags & SWP_NOREDRAW) && repaint) {
       window::InvalidateLocked(s, *w, nullptr, true, true);
       window::InvalidateFrameLocked(s, *w);
     }

@@ -166,12 +166,16 @@ bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND 
   return false;
 }
 
-int64_t MsUntilNextTimerLocked(State& s, const ThreadQueue& q) {
+// Until the next timer or hover that falls due after `since` (the last look at the queue: what was
+// due then and not taken is for a filter that did not ask for it).
+int64_t MsUntilNextTimerLocked(State& s, const ThreadQueue& q, uint64_t since) {
   uint64_t next = UINT64_MAX;
-  for (const auto& t : q.timers) next = std::min(next, t.due);
+  for (const auto& t : q.timers) {
+    if (t.due > since) next = std::min(next, t.due);
+  }
   for (const HWND h : q.hoverWatch) {
     const Window* w = window::FindLocked(s, h);
-    if (w && (w->trackFlags & TME_HOVER) && q.mouseWindow == h) next = std::min(next, w->hoverDue);
+    if (w && (w->trackFlags & TME_HOVER) && q.mouseWindow == h && w->hoverDue > since) next = std::min(next, w->hoverDue);
   }
   if (next == UINT64_MAX) return kInfinite;
   const uint64_t now = GetClock().NowMs();
@@ -180,13 +184,13 @@ int64_t MsUntilNextTimerLocked(State& s, const ThreadQueue& q) {
 
 // Waits until the queue changes, a timer falls due, or `ms` pass; handles sends meanwhile.
 // False when the time ran out.
-bool WaitLocked(window::StateLock& lk, State& s, ThreadQueue& q, int64_t ms) {
+bool WaitLocked(window::StateLock& lk, State& s, ThreadQueue& q, int64_t ms, uint64_t lastLook) {
   const uint64_t seen = q.generation;
   const uint64_t start = GetClock().NowMs();
   for (;;) {
     HandleSendsLocked(lk, s, q);
     if (q.generation != seen) return true;
-    int64_t wait = MsUntilNextTimerLocked(s, q);
+    int64_t wait = MsUntilNextTimerLocked(s, q, lastLook);
     if (wait == 0) return true;
     if (ms >= 0) {
       const uint64_t elapsed = GetClock().NowMs() - start;
@@ -366,8 +370,9 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last) {
   if (window && window != kThreadMessagesOnly && !window::FindOrFailLocked(s, window)) return -1;
   auto q = window::CurrentQueueLocked(s);
   for (;;) {
+    const uint64_t look = GetClock().NowMs();
     if (PeekLocked(lk, s, *q, msg, window, first, last, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE_ : TRUE_;
-    WaitLocked(lk, s, *q, kInfinite);
+    WaitLocked(lk, s, *q, kInfinite, look);
   }
 }
 
@@ -378,6 +383,7 @@ bool WaitForQueue(int64_t ms) {
   const uint64_t start = GetClock().NowMs();
   for (;;) {
     MSG m;
+    const uint64_t look = GetClock().NowMs();
     if (PeekLocked(lk, s, *q, &m, nullptr, 0, 0, PM_NOREMOVE)) return true;
     int64_t left = kInfinite;
     if (ms >= 0) {
@@ -385,7 +391,7 @@ bool WaitForQueue(int64_t ms) {
       if (elapsed >= uint64_t(ms)) return false;
       left = ms - int64_t(elapsed);
     }
-    WaitLocked(lk, s, *q, left);
+    WaitLocked(lk, s, *q, left, look);
   }
 }
 
