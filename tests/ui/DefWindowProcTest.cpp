@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/ui/gdi/Gdi.h"
 #include "tests/ui/WindowTestSupport.h"
@@ -82,6 +83,24 @@ TEST_F(DefWindowProcTest, SetCursorAsksTheParentFirstThenUsesTheClassCursor) {
   const auto log = MessageLog::Get().Only({WM_SETCURSOR});
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1].first, m_Top);
+}
+
+LRESULT ThrowingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER + 1) throw std::runtime_error("a procedure's fault");
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(DefWindowProcTest, NoExceptionLeavesACall) {
+  SetWindowLongPtrA(m_Child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ThrowingProc));
+  SetLastError(0);
+  LRESULT result = 1;
+  EXPECT_NO_THROW(result = SendMessageA(m_Child, WM_USER + 1, 0, 0));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(GetLastError(), 1359u);  // ERROR_INTERNAL_ERROR
+  // Posted and dispatched the same.
+  PostMessageA(m_Child, WM_USER + 1, 0, 0);
+  EXPECT_NO_THROW(Pump());
+  EXPECT_TRUE(IsWindow(m_Child));
 }
 
 }  // namespace

@@ -177,43 +177,53 @@ HCURSOR LoadCursorA(HINSTANCE module, const char* name) { return Load(module, na
 HICON LoadIconA(HINSTANCE module, const char* name) { return Load(module, name, true); }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  HCURSOR old;
-  {
-    State& s = GetState();
-    std::lock_guard g(s.lock);
-    old = s.cursor;
-    s.cursor = cursor;
-  }
-  if (old != cursor) Backend().SetCursorShape(cursor);
-  return old;
+  return window::GuardCall<HCURSOR>(nullptr, [&]() -> HCURSOR {
+    HCURSOR old;
+    {
+      State& s = GetState();
+      std::lock_guard g(s.lock);
+      old = s.cursor;
+      s.cursor = cursor;
+    }
+    if (old != cursor) Backend().SetCursorShape(cursor);
+    return old;
+  });
 }
 
 HCURSOR GetCursor() {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  return s.cursor;
+  return window::GuardCall<HCURSOR>(nullptr, [&]() -> HCURSOR {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    return s.cursor;
+  });
 }
 
 BOOL GetCursorPos(POINT* point) {
-  if (!point) return FALSE_;
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  *point = s.cursorPos;
-  return TRUE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    if (!point) return FALSE_;
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    *point = s.cursorPos;
+    return TRUE_;
+  });
 }
 
 BOOL SetCursorPos(int x, int y) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  s.cursorPos = POINT{x, y};
-  return TRUE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    s.cursorPos = POINT{x, y};
+    return TRUE_;
+  });
 }
 
 int ShowCursor(BOOL show) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  s.cursorShown += show ? 1 : -1;
-  return s.cursorShown;
+  return window::GuardCall<int>(0, [&]() -> int {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    s.cursorShown += show ? 1 : -1;
+    return s.cursorShown;
+  });
 }
 
 }  // namespace platform::ui

@@ -35,34 +35,38 @@ constexpr Metric kMetrics[] = {
 }  // namespace
 
 int GetSystemMetrics(int index) {
-  for (const auto& m : kMetrics) {
-    if (m.index == index) return m.value;
-  }
-  const RECT screen = Backend().ScreenRect();
-  const RECT work = Backend().WorkArea();
-  const int frame = 4;
-  switch (index) {
-    case SM_CXSCREEN:
-    case SM_CXVIRTUALSCREEN: return screen.right - screen.left;
-    case SM_CYSCREEN:
-    case SM_CYVIRTUALSCREEN: return screen.bottom - screen.top;
-    case SM_XVIRTUALSCREEN: return screen.left;
-    case SM_YVIRTUALSCREEN: return screen.top;
-    case SM_CXFULLSCREEN: return work.right - work.left;
-    case SM_CYFULLSCREEN: return work.bottom - work.top - 19;
-    case SM_CXMAXIMIZED: return work.right - work.left + 2 * frame;
-    case SM_CYMAXIMIZED: return work.bottom - work.top + 2 * frame;
-    default: return 0;
-  }
+  return window::GuardCall<int>(0, [&]() -> int {
+    for (const auto& m : kMetrics) {
+      if (m.index == index) return m.value;
+    }
+    const RECT screen = Backend().ScreenRect();
+    const RECT work = Backend().WorkArea();
+    const int frame = 4;
+    switch (index) {
+      case SM_CXSCREEN:
+      case SM_CXVIRTUALSCREEN: return screen.right - screen.left;
+      case SM_CYSCREEN:
+      case SM_CYVIRTUALSCREEN: return screen.bottom - screen.top;
+      case SM_XVIRTUALSCREEN: return screen.left;
+      case SM_YVIRTUALSCREEN: return screen.top;
+      case SM_CXFULLSCREEN: return work.right - work.left;
+      case SM_CYFULLSCREEN: return work.bottom - work.top - 19;
+      case SM_CXMAXIMIZED: return work.right - work.left + 2 * frame;
+      case SM_CYMAXIMIZED: return work.bottom - work.top + 2 * frame;
+      default: return 0;
+    }
+  });
 }
 
 BOOL SystemParametersInfoA(UINT action, UINT, void* out, UINT) {
-  if (action != SPI_GETWORKAREA || !out) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE_;
-  }
-  *static_cast<RECT*>(out) = Backend().WorkArea();
-  return TRUE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    if (action != SPI_GETWORKAREA || !out) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE_;
+    }
+    *static_cast<RECT*>(out) = Backend().WorkArea();
+    return TRUE_;
+  });
 }
 
 }  // namespace platform::ui

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -248,6 +249,31 @@ void DeleteDcsOf(HWND topLevel);
 LRESULT SendDirect(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 std::string Upper(std::string_view text);
 bool SameName(std::string_view a, std::string_view b);
+
+// The error boundary of every exported function: no exception leaves a Win32-style call; it fails
+// with its failure value and the last error says why.
+inline constexpr DWORD kErrorInternal = 1359;  // ERROR_INTERNAL_ERROR
+template <class T, class F>
+T GuardCall(T failure, F&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    SetLastError(DWORD(ERROR_NOT_ENOUGH_MEMORY));
+  } catch (...) {
+    SetLastError(kErrorInternal);
+  }
+  return failure;
+}
+template <class F>
+void GuardCall(F&& body) noexcept {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    SetLastError(DWORD(ERROR_NOT_ENOUGH_MEMORY));
+  } catch (...) {
+    SetLastError(kErrorInternal);
+  }
+}
 
 // The handle of a window's thread-independent text for frames and GetWindowText of other threads.
 std::string TextOf(HWND window);
