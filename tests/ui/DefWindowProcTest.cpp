@@ -49,13 +49,13 @@ TEST_F(DefWindowProcTest, TextGoesThroughTheProcedureAndIsCutToTheBuffer) {
 
 TEST_F(DefWindowProcTest, ControlColoursAreTheClassicOnes) {
   HDC dc = GetDC(m_Child);
-  const auto brush = reinterpret_cast<HBRUSH>(SendMessageA(m_Top, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                                           reinterpret_cast<LPARAM>(m_Child)));
+  const auto brush = reinterpret_cast<HBRUSH>(
+      SendMessageA(m_Top, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(m_Child)));
   EXPECT_EQ(brush, GetSysColorBrush(COLOR_3DFACE));
   EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_3DFACE));
   EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
-  const auto edit = reinterpret_cast<HBRUSH>(SendMessageA(m_Top, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
-                                                          reinterpret_cast<LPARAM>(m_Child)));
+  const auto edit = reinterpret_cast<HBRUSH>(
+      SendMessageA(m_Top, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(m_Child)));
   EXPECT_EQ(edit, GetSysColorBrush(COLOR_WINDOW));
   ReleaseDC(m_Child, dc);
 }
@@ -78,7 +78,8 @@ TEST_F(DefWindowProcTest, HitTestingFindsTheFrameParts) {
 }
 
 TEST_F(DefWindowProcTest, SetCursorAsksTheParentFirstThenUsesTheClassCursor) {
-  EXPECT_TRUE(SendMessageA(m_Child, WM_SETCURSOR, reinterpret_cast<WPARAM>(m_Child), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+  EXPECT_TRUE(
+      SendMessageA(m_Child, WM_SETCURSOR, reinterpret_cast<WPARAM>(m_Child), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
   EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
   const auto log = MessageLog::Get().Only({WM_SETCURSOR});
   ASSERT_EQ(log.size(), 2u);

@@ -21,8 +21,8 @@ TEST_F(WindowLifecycleTest, CreationSendsTheMessagesInWindowsOrder) {
   const HWND w = TopLevel(10, 20, 300, 200, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
   ASSERT_TRUE(w);
   std::vector<UINT> order;
-  for (const auto& [h, m] : MessageLog::Get().Only({WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE,
-                                                    WM_MOVE, WM_SHOWWINDOW})) {
+  for (const auto& [h, m] : MessageLog::Get().Only(
+           {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW})) {
     if (h == w) order.push_back(m);
   }
   ASSERT_GE(order.size(), 7u);
@@ -182,9 +182,12 @@ TEST_F(WindowLifecycleTest, SetWindowPosAnnouncesAndMovesAndSizes) {
   const HWND child = Child(parent, 1, 10, 10, 40, 30);
   MessageLog::Get().Clear();
   ASSERT_TRUE(MoveWindow(child, 20, 25, 60, 35, TRUE_));
-  const auto order = MessageLog::Get().Only({WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE});
-  const std::vector<std::pair<HWND, UINT>> expected = {{child, WM_WINDOWPOSCHANGING}, {child, WM_NCCALCSIZE},
-                                                       {child, WM_WINDOWPOSCHANGED}, {child, WM_MOVE},
+  const auto order =
+      MessageLog::Get().Only({WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE});
+  const std::vector<std::pair<HWND, UINT>> expected = {{child, WM_WINDOWPOSCHANGING},
+                                                       {child, WM_NCCALCSIZE},
+                                                       {child, WM_WINDOWPOSCHANGED},
+                                                       {child, WM_MOVE},
                                                        {child, WM_SIZE}};
   EXPECT_EQ(order, expected);
   const auto size = MessageLog::Get().Of(WM_SIZE);

@@ -251,9 +251,7 @@ uintptr_t SetClassLongPtrA(HWND handle, int index, LONG_PTR value) {
         c.style = static_cast<UINT>(value);
         return old;
       case GCL_CBWNDEXTRA:
-      case GCL_CBCLSEXTRA:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+      case GCL_CBCLSEXTRA: SetLastError(ERROR_INVALID_PARAMETER); return 0;
       default: break;
     }
     LONG_PTR previous = 0;

@@ -19,8 +19,8 @@ using window::Window;
 // Moving a window by its caption: from the button going down on the caption to its release.
 struct CaptionDrag {
   HWND window = nullptr;
-  POINT start;      // screen
-  POINT startPos;   // the window's position then
+  POINT start;     // screen
+  POINT startPos;  // the window's position then
   bool closePressed = false;
   HWND closeWindow = nullptr;
 };

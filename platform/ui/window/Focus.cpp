@@ -145,9 +145,9 @@ BOOL ShowWindow(HWND handle, int command) {
       if (command == SW_SHOWMAXIMIZED) w->style |= WS_MAXIMIZE;
     }
     const bool show = command != SW_HIDE;
-    const bool activate = topLevel && show &&
-                          (command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE ||
-                           command == SW_SHOWMAXIMIZED);
+    const bool activate =
+        topLevel && show &&
+        (command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE || command == SW_SHOWMAXIMIZED);
     if (show == wasVisible) {
       if (activate && GetActiveWindow() != handle) Activate(handle, false);
       return wasVisible ? TRUE_ : FALSE_;
@@ -187,7 +187,8 @@ BOOL EnableWindow(HWND handle, BOOL enable) {
       } else {
         w->style |= WS_DISABLED;
         if (auto& q = w->queue) {
-          loseFocus = q->focus && window::IsDescendantLocked(s, handle, q->focus) && w->threadId == GetCurrentThreadId();
+          loseFocus =
+              q->focus && window::IsDescendantLocked(s, handle, q->focus) && w->threadId == GetCurrentThreadId();
           loseCapture = q->capture == handle && w->threadId == GetCurrentThreadId();
         }
       }
@@ -373,7 +374,8 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
     if ((flags & TME_HOVER) && w->queue) {
       constexpr DWORD kHoverDefault = 0xFFFFFFFF;
       constexpr DWORD kHoverDefaultMs = 400;
-      w->hoverTime = track->dwHoverTime == kHoverDefault || track->dwHoverTime == 0 ? kHoverDefaultMs : track->dwHoverTime;
+      w->hoverTime =
+          track->dwHoverTime == kHoverDefault || track->dwHoverTime == 0 ? kHoverDefaultMs : track->dwHoverTime;
       w->hoverDue = platform::GetClock().NowMs() + w->hoverTime;
       auto& watch = w->queue->hoverWatch;
       if (std::find(watch.begin(), watch.end(), w->handle) == watch.end()) watch.push_back(w->handle);

@@ -81,7 +81,8 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
       if (!w) return FALSE_;
       topLevel = !w->parent;
       sameThread = w->threadId == GetCurrentThreadId();
-      pos = WINDOWPOS{.hwnd = handle, .hwndInsertAfter = insertAfter, .x = x, .y = y, .cx = width, .cy = height, .flags = flags};
+      pos = WINDOWPOS{
+          .hwnd = handle, .hwndInsertAfter = insertAfter, .x = x, .y = y, .cx = width, .cy = height, .flags = flags};
       if (flags & SWP_NOMOVE) {
         pos.x = w->window.left;
         pos.y = w->window.top;
@@ -135,15 +136,17 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
       if (pos.flags & SWP_HIDEWINDOW) w->style &= ~DWORD(WS_VISIBLE);
       visible = (w->style & WS_VISIBLE) != 0;
       visibilityChanged = visible != wasVisible;
-      if (topLevel && !w->messageOnly && (oldWindow.right - oldWindow.left != newWindow.right - newWindow.left ||
-                                          oldWindow.bottom - oldWindow.top != newWindow.bottom - newWindow.top)) {
+      if (topLevel && !w->messageOnly &&
+          (oldWindow.right - oldWindow.left != newWindow.right - newWindow.left ||
+           oldWindow.bottom - oldWindow.top != newWindow.bottom - newWindow.top)) {
         window::ResizePixelsLocked(s, *w);
       }
       // A top-level window keeps its pixels when it only moves or changes places in the Z order.
       const bool resized = oldWindow.right - oldWindow.left != newWindow.right - newWindow.left ||
                            oldWindow.bottom - oldWindow.top != newWindow.bottom - newWindow.top ||
                            (pos.flags & SWP_FRAMECHANGED);
-      const bool repaint = parent ? geometry || visibilityChanged || !(pos.flags & SWP_NOZORDER) : resized || visibilityChanged;
+      const bool repaint =
+          parent ? geometry || visibilityChanged || !(pos.flags & SWP_NOZORDER) : resized || visibilityChanged;
       if (visible && !(pos.flags & SWP_NOREDRAW) && repaint) {
         window::InvalidateLocked(s, *w, nullptr, true, true);
         window::InvalidateFrameLocked(s, *w);
@@ -182,9 +185,8 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
 }
 
 BOOL BringWindowToTop(HWND window) {
-  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
-    return SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  });
+  return window::GuardCall<BOOL>(
+      FALSE_, [&]() -> BOOL { return SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); });
 }
 
 BOOL GetWindowRect(HWND handle, RECT* rect) {
@@ -204,7 +206,8 @@ BOOL GetClientRect(HWND handle, RECT* rect) {
     std::lock_guard g(s.lock);
     const Window* w = window::FindOrFailLocked(s, handle);
     if (!w || !rect) return FALSE_;
-    *rect = RECT{0, 0, std::max<LONG>(0, w->client.right - w->client.left), std::max<LONG>(0, w->client.bottom - w->client.top)};
+    *rect = RECT{0, 0, std::max<LONG>(0, w->client.right - w->client.left),
+                 std::max<LONG>(0, w->client.bottom - w->client.top)};
     return TRUE_;
   });
 }
@@ -329,7 +332,8 @@ BOOL InflateRect(RECT* rect, int dx, int dy) {
 BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b) {
   return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
     if (!out || !a || !b) return FALSE_;
-    RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right), std::min(a->bottom, b->bottom)};
+    RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+           std::min(a->bottom, b->bottom)};
     if (IsRectEmpty(&r)) {
       *out = RECT{};
       return FALSE_;

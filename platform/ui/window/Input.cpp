@@ -131,7 +131,7 @@ unsigned KeyCharacter(int vk, bool shift, bool control) {
     char shifted;
   };
   static constexpr Oem kOem[] = {
-      {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'}, {0xBE, '.', '>'}, {0xBF, '/', '?'},
+      {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'}, {0xBE, '.', '>'},  {0xBF, '/', '?'},
       {0xC0, '`', '~'}, {0xDB, '[', '{'}, {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
   };
   for (const auto& o : kOem) {
@@ -194,7 +194,8 @@ bool CookMouse(window::StateLock& lk, State& s, ThreadQueue& q, QueuedMessage& m
   const bool captured = q.capture != nullptr;
   lk.unlock();
   if (IsButtonDown(raw) && !captured && !disabled && top != GetActiveWindow()) {
-    const LRESULT ma = SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(WORD(hit), WORD(raw)));
+    const LRESULT ma =
+        SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(WORD(hit), WORD(raw)));
     if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) window::ActivateFromInput(top, true);
     eat = ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT;
   }
@@ -240,7 +241,8 @@ bool CookMouse(window::StateLock& lk, State& s, ThreadQueue& q, QueuedMessage& m
       message += 2;  // ...BUTTONDOWN to ...BUTTONDBLCLK
       q.lastClick.valid = false;
     } else {
-      q.lastClick = window::ClickState{.window = target, .message = raw, .hit = hit, .time = now, .screen = point, .valid = true};
+      q.lastClick =
+          window::ClickState{.window = target, .message = raw, .hit = hit, .time = now, .screen = point, .valid = true};
     }
   }
   m.msg.hwnd = target;
@@ -353,7 +355,12 @@ void InputKey(int vk, bool down) {
     auto q = KeyQueueLocked(s);
     if (!q) return;
     QueuedMessage m;
-    m.msg = MSG{.hwnd = nullptr, .message = down ? WM_KEYDOWN : WM_KEYUP, .wParam = WPARAM(vk), .lParam = 0, .time = 0, .pt = s.cursorPos};
+    m.msg = MSG{.hwnd = nullptr,
+                .message = down ? WM_KEYDOWN : WM_KEYUP,
+                .wParam = WPARAM(vk),
+                .lParam = 0,
+                .time = 0,
+                .pt = s.cursorPos};
     m.input = InputKind::Key;
     m.vk = vk;
     m.down = down;
@@ -437,7 +444,12 @@ BOOL TranslateMessage(const MSG* msg) {
     auto q = window::CurrentQueueLocked(s);
     // The character comes next, before input queued after its key.
     QueuedMessage m;
-    m.msg = MSG{.hwnd = msg->hwnd, .message = message, .wParam = WPARAM(ch), .lParam = msg->lParam, .time = msg->time, .pt = msg->pt};
+    m.msg = MSG{.hwnd = msg->hwnd,
+                .message = message,
+                .wParam = WPARAM(ch),
+                .lParam = msg->lParam,
+                .time = msg->time,
+                .pt = msg->pt};
     m.serial = ++s.serial;
     auto it = q->posted.begin();
     while (it != q->posted.end() && !(it->input != InputKind::None || it->cooked)) ++it;

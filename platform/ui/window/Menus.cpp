@@ -152,7 +152,8 @@ BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, const char* text) {
     std::lock_guard g(t.lock);
     auto* items = FindMenuLocked(t, menu);
     if (!items) return FALSE_;
-    items->push_back({.id = (flags & MF_SEPARATOR) ? 0 : id, .flags = flags, .text = text && !IS_INTRESOURCE(text) ? text : ""});
+    items->push_back(
+        {.id = (flags & MF_SEPARATOR) ? 0 : id, .flags = flags, .text = text && !IS_INTRESOURCE(text) ? text : ""});
     return TRUE_;
   });
 }
@@ -221,7 +222,8 @@ int TranslateAcceleratorA(HWND handle, HACCEL table, MSG* msg) {
       if (virtualKey) {
         if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN) continue;
         if (msg->wParam != a.key) continue;
-        if (bool(a.fVirt & FSHIFT) != shift || bool(a.fVirt & FCONTROL) != control || bool(a.fVirt & FALT) != alt) continue;
+        if (bool(a.fVirt & FSHIFT) != shift || bool(a.fVirt & FCONTROL) != control || bool(a.fVirt & FALT) != alt)
+          continue;
       } else {
         if (m != WM_CHAR && m != WM_SYSCHAR) continue;
         if (msg->wParam != a.key || bool(a.fVirt & FALT) != alt) continue;
@@ -234,9 +236,8 @@ int TranslateAcceleratorA(HWND handle, HACCEL table, MSG* msg) {
 }
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
-  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
-    return init && init->dwSize == sizeof(INITCOMMONCONTROLSEX) ? TRUE_ : FALSE_;
-  });
+  return window::GuardCall<BOOL>(
+      FALSE_, [&]() -> BOOL { return init && init->dwSize == sizeof(INITCOMMONCONTROLSEX) ? TRUE_ : FALSE_; });
 }
 
 void InitCommonControls() {}

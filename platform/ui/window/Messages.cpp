@@ -89,7 +89,8 @@ window::Timer* DueTimerLocked(ThreadQueue& q, HWND filter, uint64_t now) {
 }
 
 // One look at the queue. True with *out filled when a message is there.
-bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, UINT flags) {
+bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last,
+                UINT flags) {
   const bool remove = (flags & PM_REMOVE) != 0;
   HandleSendsLocked(lk, s, q);
   for (size_t i = 0; i < q.posted.size();) {
@@ -101,7 +102,8 @@ bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND 
         i = 0;  // the queue may have changed while the lock was released
         continue;
       }
-      auto it = std::find_if(q.posted.begin(), q.posted.end(), [&](const QueuedMessage& e) { return e.serial == serial; });
+      auto it =
+          std::find_if(q.posted.begin(), q.posted.end(), [&](const QueuedMessage& e) { return e.serial == serial; });
       if (it == q.posted.end()) {
         i = 0;
         continue;
@@ -126,7 +128,12 @@ bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND 
     return true;
   }
   if (q.quit && (filter == nullptr || filter == kThreadMessagesOnly) && InRange(WM_QUIT, first, last)) {
-    *out = MSG{.hwnd = nullptr, .message = WM_QUIT, .wParam = WPARAM(q.quitCode), .lParam = 0, .time = Tick(), .pt = s.cursorPos};
+    *out = MSG{.hwnd = nullptr,
+               .message = WM_QUIT,
+               .wParam = WPARAM(q.quitCode),
+               .lParam = 0,
+               .time = Tick(),
+               .pt = s.cursorPos};
     if (remove) q.quit = false;
     return true;
   }
@@ -146,9 +153,12 @@ bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND 
       Window* w = window::FindLocked(s, h);
       if (!MatchesWindow(h, filter) || w->hoverDue > now || q.mouseWindow != h) continue;
       const POINT origin = window::ClientOriginOnScreenLocked(s, *w);
-      *out = MSG{.hwnd = h, .message = WM_MOUSEHOVER, .wParam = 0,
+      *out = MSG{.hwnd = h,
+                 .message = WM_MOUSEHOVER,
+                 .wParam = 0,
                  .lParam = MAKELPARAM(WORD(s.cursorPos.x - origin.x), WORD(s.cursorPos.y - origin.y)),
-                 .time = DWORD(now), .pt = s.cursorPos};
+                 .time = DWORD(now),
+                 .pt = s.cursorPos};
       if (remove) w->trackFlags &= ~DWORD(TME_HOVER);
       return true;
     }
@@ -156,8 +166,12 @@ bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND 
   if (InRange(WM_TIMER, first, last)) {
     const uint64_t now = GetClock().NowMs();
     if (window::Timer* t = DueTimerLocked(q, filter, now)) {
-      *out = MSG{.hwnd = t->window, .message = WM_TIMER, .wParam = t->id,
-                 .lParam = reinterpret_cast<LPARAM>(t->proc), .time = DWORD(now), .pt = s.cursorPos};
+      *out = MSG{.hwnd = t->window,
+                 .message = WM_TIMER,
+                 .wParam = t->id,
+                 .lParam = reinterpret_cast<LPARAM>(t->proc),
+                 .time = DWORD(now),
+                 .pt = s.cursorPos};
       // A timer that fell behind fires once, then counts its period from now.
       if (remove) t->due = now + t->elapse;
       return true;
@@ -175,7 +189,8 @@ int64_t MsUntilNextTimerLocked(State& s, const ThreadQueue& q, uint64_t since) {
   }
   for (const HWND h : q.hoverWatch) {
     const Window* w = window::FindLocked(s, h);
-    if (w && (w->trackFlags & TME_HOVER) && q.mouseWindow == h && w->hoverDue > since) next = std::min(next, w->hoverDue);
+    if (w && (w->trackFlags & TME_HOVER) && q.mouseWindow == h && w->hoverDue > since)
+      next = std::min(next, w->hoverDue);
   }
   if (next == UINT64_MAX) return kInfinite;
   const uint64_t now = GetClock().NowMs();
@@ -233,8 +248,7 @@ LRESULT CrossThreadSend(window::StateLock& lk, State& s, Window& w, UINT message
       }
       wait = timeoutMs - int64_t(elapsed);
     }
-    GetClock().WaitFor(lk, self->changed, wait,
-                       [&] { return sent->done || !self->sends.empty() || !target->alive; });
+    GetClock().WaitFor(lk, self->changed, wait, [&] { return sent->done || !self->sends.empty() || !target->alive; });
   }
   return sent->result;
 }
@@ -323,7 +337,8 @@ BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE_;
     }
     std::lock_guard g(s.lock);
-    if (!handle) return PostLocked(s, *window::CurrentQueueLocked(s), nullptr, message, wParam, lParam) ? TRUE_ : FALSE_;
+    if (!handle)
+      return PostLocked(s, *window::CurrentQueueLocked(s), nullptr, message, wParam, lParam) ? TRUE_ : FALSE_;
     Window* w = window::FindOrFailLocked(s, handle);
     if (!w) return FALSE_;
     auto q = window::QueueOfLocked(s, w->threadId);
@@ -424,7 +439,8 @@ LRESULT DispatchMessageA(const MSG* msg) {
         std::lock_guard g(s.lock);
         auto q = window::CurrentQueueLocked(s);
         for (const auto& t : q->timers) {
-          if (t.window == msg->hwnd && t.id == msg->wParam && reinterpret_cast<LPARAM>(t.proc) == msg->lParam) proc = t.proc;
+          if (t.window == msg->hwnd && t.id == msg->wParam && reinterpret_cast<LPARAM>(t.proc) == msg->lParam)
+            proc = t.proc;
         }
       }
       if (proc) {
@@ -490,9 +506,9 @@ DWORD GetQueueStatus(UINT) {
     std::lock_guard g(s.lock);
     auto q = window::CurrentQueueLocked(s);
     DWORD status = 0;
-    if (!q->posted.empty()) status |= 0x0008;  // QS_POSTMESSAGE
-    if (!q->sends.empty()) status |= 0x0040;   // QS_SENDMESSAGE
-    if (FindPaintWindowLocked(s, *q, nullptr)) status |= 0x0020;  // QS_PAINT
+    if (!q->posted.empty()) status |= 0x0008;                               // QS_POSTMESSAGE
+    if (!q->sends.empty()) status |= 0x0040;                                // QS_SENDMESSAGE
+    if (FindPaintWindowLocked(s, *q, nullptr)) status |= 0x0020;            // QS_PAINT
     if (DueTimerLocked(*q, nullptr, GetClock().NowMs())) status |= 0x0010;  // QS_TIMER
     return status | (status << 16);
   });
@@ -567,7 +583,8 @@ BOOL KillTimer(HWND handle, UINT_PTR id) {
     State& s = GetState();
     std::lock_guard g(s.lock);
     auto q = window::CurrentQueueLocked(s);
-    const auto removed = std::erase_if(q->timers, [&](const window::Timer& t) { return t.window == handle && t.id == id; });
+    const auto removed =
+        std::erase_if(q->timers, [&](const window::Timer& t) { return t.window == handle && t.id == id; });
     if (!removed) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE_;

@@ -44,7 +44,8 @@ RECT Offset(RECT r, LONG dx, LONG dy) {
 }
 
 RECT ClientBounds(const Window& w) {
-  return RECT{0, 0, std::max<LONG>(0, w.client.right - w.client.left), std::max<LONG>(0, w.client.bottom - w.client.top)};
+  return RECT{0, 0, std::max<LONG>(0, w.client.right - w.client.left),
+              std::max<LONG>(0, w.client.bottom - w.client.top)};
 }
 
 // A DC on a window's pixels: its client area (or the whole window), clipped to the window and its
@@ -256,7 +257,8 @@ BOOL UpdateWindow(HWND handle) {
         State& s = GetState();
         std::lock_guard g(s.lock);
         const Window* w = window::FindLocked(s, h);
-        needs = w && w->threadId == GetCurrentThreadId() && window::NeedsPaintLocked(*w) && window::VisibleLocked(s, *w);
+        needs =
+            w && w->threadId == GetCurrentThreadId() && window::NeedsPaintLocked(*w) && window::VisibleLocked(s, *w);
       }
       if (!needs) continue;
       {

@@ -151,15 +151,12 @@ LONG_PTR SetLong(HWND handle, int index, LONG_PTR value, size_t width) {
 
 LONG_PTR GetWindowLongPtrA(HWND window, int index) { return GetLong(window, index, sizeof(LONG_PTR)); }
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
-  return window::GuardCall<LONG_PTR>(0, [&]() -> LONG_PTR {
-    return SetLong(window, index, value, sizeof(LONG_PTR));
-  });
+  return window::GuardCall<LONG_PTR>(0, [&]() -> LONG_PTR { return SetLong(window, index, value, sizeof(LONG_PTR)); });
 }
 LONG GetWindowLongA(HWND window, int index) { return static_cast<LONG>(GetLong(window, index, sizeof(LONG))); }
 LONG SetWindowLongA(HWND window, int index, LONG value) {
-  return window::GuardCall<LONG>(0, [&]() -> LONG {
-    return static_cast<LONG>(SetLong(window, index, value, sizeof(LONG)));
-  });
+  return window::GuardCall<LONG>(
+      0, [&]() -> LONG { return static_cast<LONG>(SetLong(window, index, value, sizeof(LONG))); });
 }
 
 LRESULT CallWindowProcA(WNDPROC proc, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -161,7 +161,8 @@ bool IsDescendantLocked(State& s, HWND ancestor, HWND handle) {
 
 POINT ClientOriginOnScreenLocked(State& s, const Window& w) {
   POINT p{w.client.left, w.client.top};
-  for (Window* a = w.parent ? FindLocked(s, w.parent) : nullptr; a; a = a->parent ? FindLocked(s, a->parent) : nullptr) {
+  for (Window* a = w.parent ? FindLocked(s, w.parent) : nullptr; a;
+       a = a->parent ? FindLocked(s, a->parent) : nullptr) {
     p.x += a->client.left;
     p.y += a->client.top;
   }
