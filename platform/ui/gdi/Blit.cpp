@@ -182,7 +182,7 @@ bool ParseDib(const BITMAPINFO* info, DibLayout* layout) {
   const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   if (!SaneBitmapSize(h.biWidth, height)) return false;
   const int bpp = h.biBitCount;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
   if (h.biCompression == BI_BITFIELDS) {
     // Only the masks that mean the plain layout; they follow the first 40 bytes of any header.
     const auto* masks = reinterpret_cast<const DWORD*>(reinterpret_cast<const uint8_t*>(info) + sizeof(BITMAPINFOHEADER));
@@ -236,6 +236,7 @@ void DecodeDibRow(const DibLayout& layout, const uint8_t* row, int x, int count,
       }
       case 8: out[i] = indexed(row[c]); break;
       case 4: out[i] = indexed((row[c / 2] >> (c % 2 ? 0 : 4)) & 0xF); break;
+      case 2: out[i] = indexed((row[c / 4] >> (6 - 2 * (c % 4))) & 0x3); break;
       default: out[i] = indexed((row[c / 8] >> (7 - c % 8)) & 1); break;
     }
   }
