@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "platform/ui/gdi/FontFiles.h"
 #include "tests/ui/GdiTestSupport.h"
@@ -329,6 +331,36 @@ TEST(GdiText, UnderlineStrikeOutAndItalicChangeTheInkOnly) {
   EXPECT_LT(s.back(), 2 + tm.tmAscent);
   EXPECT_NE(Drawn(italic, "Wide"), base);
   for (HFONT f : {plain, under, strike, italic}) DeleteObject(f);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gditest;
+
+TEST(GdiText, ThreadsMeasureAndDrawTheSameAsOne) {
+  Canvas c(10, 10);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  const SIZE expected = Extent(c.dc(), "Threads measure alike");
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      Canvas mine(120, 20);
+      HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Shell Dlg");
+      SelectObject(mine.dc(), font);
+      for (int i = 0; i < 50; ++i) {
+        SIZE s;
+        GetTextExtentPoint32A(mine.dc(), "Threads measure alike", 21, &s);
+        if (s.cx != expected.cx || s.cy != expected.cy) ++wrong;
+        TextOutA(mine.dc(), 0, 0, "Threads measure alike", 21);
+      }
+      SelectObject(mine.dc(), GetStockObject(SYSTEM_FONT));
+      DeleteObject(font);
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
