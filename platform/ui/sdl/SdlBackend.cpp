@@ -367,9 +367,10 @@ class SdlBackend final : public DisplayBackend {
 
   // The window system's window and its rectangle for an SDL window.
   bool Find(Uint32 id, HWND* hwnd, RECT* rect) {
-    std::lock_guard lock(m_Lock);
     auto it = m_Shown.find(id);
-    if (it == m_Shown.end() || it->second->destroyed) return false;
+    if (it == m_Shown.end()) return false;
+    std::lock_guard lock(m_Lock);
+    if (it->second->destroyed) return false;
     *hwnd = it->second->hwnd;
     *rect = it->second->rect;
     return true;
@@ -423,7 +424,8 @@ class SdlBackend final : public DisplayBackend {
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE: InputClose(hwnd); return;
           case SDL_WINDOWEVENT_FOCUS_GAINED: InputActivate(hwnd); return;
-          case SDL_WINDOWEVENT_EXPOSED: Exposed(event.window.windowID); return;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED: Repaint(event.window.windowID); return;
           default: return;
         }
       case SDL_DISPLAYEVENT:
@@ -434,15 +436,11 @@ class SdlBackend final : public DisplayBackend {
     }
   }
 
-  void Exposed(Uint32 id) {
-    SDL_Window* window = nullptr;
-    {
-      std::lock_guard lock(m_Lock);
-      auto it = m_Shown.find(id);
-      if (it == m_Shown.end() || !it->second->shown) return;
-      window = it->second->window;
-    }
-    SDL_UpdateWindowSurface(window);
+  // The window's surface was lost or not shown (exposed, or new after a change of size): all of
+  // its pixels again.
+  void Repaint(Uint32 id) {
+    auto it = m_Shown.find(id);
+    if (it != m_Shown.end() && it->second->shown) Blit(*it->second, true);
   }
 
   mutable std::mutex m_Lock;
