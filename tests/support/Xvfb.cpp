@@ -448,7 +448,7 @@ bool XvfbTest::UnderXvfb() {
   }
   const char* dropped[] = {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT",
                            "GTEST_FILTER", "M470_UI", "M470_TEST_TIMEOUT", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                           kSharedDir};
+                           "DBUS_SESSION_BUS_ADDRESS", kSharedDir};
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     const std::string text = *entry;
@@ -459,6 +459,8 @@ bool XvfbTest::UnderXvfb() {
   }
   environment.push_back("M470_UI=sdl");
   environment.push_back("SDL_VIDEODRIVER=x11");
+  // The private display has no session bus, and none is to be started for it.
+  environment.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
   environment.push_back("M470_TEST_TIMEOUT=" + std::to_string(limit * 3 / 4));
   environment.push_back(std::string(kSharedDir) + "=" + WorkDir());
   std::vector<char*> envp = ArgumentVector(environment);

@@ -219,6 +219,9 @@ class SdlBackend final : public DisplayBackend {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // A click on an inactive window is a click, as on Windows.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Window surfaces are the display's own images, with no OpenGL behind them: pixels reach the
+    // screen as they are, and no GL driver loads for a dialog.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       started.set_value(std::string("SDL cannot open the display: ") + SDL_GetError());
       return;
