@@ -138,7 +138,7 @@ Dib MakeDib(int width, int height, int bpp, const std::vector<RGBQUAD>& table) {
   h.biBitCount = WORD(bpp);
   h.biClrUsed = DWORD(table.size());
   std::memcpy(d.header.data(), &h, sizeof h);
-  std::memcpy(d.header.data() + sizeof h, table.data(), table.size() * sizeof(RGBQUAD));
+  if (!table.empty()) std::memcpy(d.header.data() + sizeof h, table.data(), table.size() * sizeof(RGBQUAD));
   const size_t stride = (size_t(width) * bpp + 31) / 32 * 4;
   d.bits.assign(stride * size_t(std::abs(height)), 0);
   return d;

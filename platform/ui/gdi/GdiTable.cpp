@@ -8,11 +8,6 @@
 
 #include "platform/ui/Window.h"
 
-namespace platform::ui {
-// The window system keeps the thread's last error; until it is linked in, failures only return.
-void SetLastError(DWORD error) __attribute__((weak));
-}  // namespace platform::ui
-
 namespace platform::ui::gdi {
 
 namespace {
@@ -215,9 +210,7 @@ HGDIOBJ Stock(int object) {
 
 HBITMAP DefaultBitmap() { return HandleOf<HBITMAP>(Made().defaultBitmap); }
 
-void Fail(DWORD error) {
-  if (&platform::ui::SetLastError != nullptr) platform::ui::SetLastError(error);
-}
+void Fail(DWORD error) { platform::ui::SetLastError(error); }
 
 bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
