@@ -419,6 +419,8 @@ bool XvfbTest::InXvfbProcess() {
 
 bool XvfbTest::UnderXvfb() {
   if (InXvfbProcess()) {
+    // Real windows, whatever the test program chose for its other tests before the first window.
+    setenv("M470_UI", "sdl", 1);
     std::ofstream(SharedFile(kRanFile)) << "ran\n";
     return true;
   }

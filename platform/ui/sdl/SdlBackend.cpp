@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,12 +83,35 @@ struct TopLevel {
   bool shown = false;
 };
 
+class SdlBackend;
+
+// The backends that run. The window system keeps its backend for the process's life, so at exit
+// their SDL threads end (and close the display) before the window system's state goes.
+std::mutex g_liveLock;
+std::set<SdlBackend*> g_live;
+std::once_flag g_atExit;
+
 class SdlBackend final : public DisplayBackend {
  public:
   ~SdlBackend() override {
+    {
+      std::lock_guard lock(g_liveLock);
+      g_live.erase(this);
+    }
+    Stop();
+  }
+
+  static void StopAll() {
+    std::lock_guard lock(g_liveLock);
+    for (SdlBackend* backend : g_live) backend->Stop();
+  }
+
+  void Stop() {
+    std::lock_guard lock(m_StopLock);
+    if (!m_Thread.joinable()) return;
     m_Quit = true;
     Wake();
-    if (m_Thread.joinable()) m_Thread.join();
+    m_Thread.join();
   }
 
   // Starts the SDL thread; false with the reason when SDL cannot open the display.
@@ -95,7 +120,12 @@ class SdlBackend final : public DisplayBackend {
     std::future<std::string> result = started.get_future();
     m_Thread = std::thread([this, &started] { Run(started); });
     std::string failure = result.get();
-    if (failure.empty()) return true;
+    if (failure.empty()) {
+      std::call_once(g_atExit, [] { std::atexit(&SdlBackend::StopAll); });
+      std::lock_guard lock(g_liveLock);
+      g_live.insert(this);
+      return true;
+    }
     m_Thread.join();
     if (why) *why = failure;
     return false;
@@ -205,7 +235,7 @@ class SdlBackend final : public DisplayBackend {
 
   // Any thread: the SDL thread looks at the pending windows soon. One wake event at a time.
   void Wake() {
-    if (m_WakePending.exchange(true)) return;
+    if (m_WakePending.exchange(true) || !m_Running) return;
     SDL_Event event{};
     event.type = m_WakeEvent;
     if (SDL_PushEvent(&event) < 0) m_WakePending = false;
@@ -233,6 +263,7 @@ class SdlBackend final : public DisplayBackend {
       return;
     }
     m_WakeEvent = wake;
+    m_Running = true;
     ReadScreen();
     started.set_value(std::string());
 
@@ -247,6 +278,7 @@ class SdlBackend final : public DisplayBackend {
         Dispatch(event);
       }
     }
+    m_Running = false;
     for (auto& [id, top] : m_Shown) SDL_DestroyWindow(top->window);
     m_Shown.clear();
     for (SDL_Cursor* cursor : m_Cursors) {
@@ -409,16 +441,20 @@ class SdlBackend final : public DisplayBackend {
         return;
       }
       case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        if (const int vk = VirtualKeyFromSdl(event.key.keysym.sym)) InputKey(vk, event.type == SDL_KEYDOWN);
+      case SDL_KEYUP: {
+        const SdlKey key = KeyFromSdl(event.key.keysym.sym);
+        if (event.type == SDL_KEYDOWN) m_KeyTyped = key.typesCharacter;
+        if (key.vk) InputKey(key.vk, event.type == SDL_KEYDOWN);
         return;
+      }
       case SDL_TEXTINPUT: {
-        // Bytes below 0x80 are whole characters in UTF-8, so dropping them keeps the rest intact.
+        // The text of a key that typed its character through InputKey loses that character (its
+        // ASCII: a byte below 0x80 is a whole character in UTF-8, so the rest stays intact).
         std::string text;
         for (const char* p = event.text.text; *p; ++p) {
-          const auto byte = static_cast<unsigned char>(*p);
-          if (byte >= 0x80 || !TypedByKeyPress(char32_t(byte))) text += *p;
+          if (!m_KeyTyped || static_cast<unsigned char>(*p) >= 0x80) text += *p;
         }
+        m_KeyTyped = false;
         if (!text.empty()) InputText(text.c_str());
         return;
       }
@@ -452,8 +488,10 @@ class SdlBackend final : public DisplayBackend {
   RECT m_Screen{0, 0, 1280, 1024};
   RECT m_WorkArea{0, 0, 1280, 1024};
 
+  std::mutex m_StopLock;
   std::atomic<bool> m_Quit{false};
   std::atomic<bool> m_WakePending{false};
+  std::atomic<bool> m_Running{false};  // SDL is up on the SDL thread
   std::atomic<int> m_WantedCursor{SDL_SYSTEM_CURSOR_ARROW};
   Uint32 m_WakeEvent = 0;
   std::thread m_Thread;
@@ -465,6 +503,7 @@ class SdlBackend final : public DisplayBackend {
   int m_Cursor = SDL_SYSTEM_CURSOR_ARROW;
   SDL_Cursor* m_Cursors[SDL_NUM_SYSTEM_CURSORS] = {};
   POINT m_Pointer;
+  bool m_KeyTyped = false;  // the last key pressed typed its character through InputKey
 };
 
 }  // namespace

@@ -40,20 +40,22 @@ struct KeyRun {
   SDL_Keycode first;
   SDL_Keycode last;
   int vk;
+  bool types = false;  // InputKey types a character for these keys
 };
 
+// Shift, Ctrl and Alt as Windows names them in key messages, left or right alike.
 constexpr KeyRun kKeys[] = {
-    {.first = SDLK_a, .last = SDLK_z, .vk = 'A'},
-    {.first = SDLK_0, .last = SDLK_9, .vk = '0'},
+    {.first = SDLK_a, .last = SDLK_z, .vk = 'A', .types = true},
+    {.first = SDLK_0, .last = SDLK_9, .vk = '0', .types = true},
     {.first = SDLK_F1, .last = SDLK_F12, .vk = VK_F1},
-    {.first = SDLK_KP_1, .last = SDLK_KP_9, .vk = VK_NUMPAD0 + 1},
-    {.first = SDLK_KP_0, .last = SDLK_KP_0, .vk = VK_NUMPAD0},
-    {.first = SDLK_RETURN, .last = SDLK_RETURN, .vk = VK_RETURN},
-    {.first = SDLK_KP_ENTER, .last = SDLK_KP_ENTER, .vk = VK_RETURN},
-    {.first = SDLK_ESCAPE, .last = SDLK_ESCAPE, .vk = VK_ESCAPE},
-    {.first = SDLK_BACKSPACE, .last = SDLK_BACKSPACE, .vk = VK_BACK},
-    {.first = SDLK_TAB, .last = SDLK_TAB, .vk = VK_TAB},
-    {.first = SDLK_SPACE, .last = SDLK_SPACE, .vk = VK_SPACE},
+    {.first = SDLK_KP_1, .last = SDLK_KP_9, .vk = VK_NUMPAD0 + 1, .types = true},
+    {.first = SDLK_KP_0, .last = SDLK_KP_0, .vk = VK_NUMPAD0, .types = true},
+    {.first = SDLK_RETURN, .last = SDLK_RETURN, .vk = VK_RETURN, .types = true},
+    {.first = SDLK_KP_ENTER, .last = SDLK_KP_ENTER, .vk = VK_RETURN, .types = true},
+    {.first = SDLK_ESCAPE, .last = SDLK_ESCAPE, .vk = VK_ESCAPE, .types = true},
+    {.first = SDLK_BACKSPACE, .last = SDLK_BACKSPACE, .vk = VK_BACK, .types = true},
+    {.first = SDLK_TAB, .last = SDLK_TAB, .vk = VK_TAB, .types = true},
+    {.first = SDLK_SPACE, .last = SDLK_SPACE, .vk = VK_SPACE, .types = true},
     {.first = SDLK_DELETE, .last = SDLK_DELETE, .vk = VK_DELETE},
     {.first = SDLK_INSERT, .last = SDLK_INSERT, .vk = VK_INSERT},
     {.first = SDLK_HOME, .last = SDLK_HOME, .vk = VK_HOME},
@@ -64,12 +66,12 @@ constexpr KeyRun kKeys[] = {
     {.first = SDLK_RIGHT, .last = SDLK_RIGHT, .vk = VK_RIGHT},
     {.first = SDLK_UP, .last = SDLK_UP, .vk = VK_UP},
     {.first = SDLK_DOWN, .last = SDLK_DOWN, .vk = VK_DOWN},
-    {.first = SDLK_LSHIFT, .last = SDLK_LSHIFT, .vk = VK_LSHIFT},
-    {.first = SDLK_RSHIFT, .last = SDLK_RSHIFT, .vk = VK_RSHIFT},
-    {.first = SDLK_LCTRL, .last = SDLK_LCTRL, .vk = VK_LCONTROL},
-    {.first = SDLK_RCTRL, .last = SDLK_RCTRL, .vk = VK_RCONTROL},
-    {.first = SDLK_LALT, .last = SDLK_LALT, .vk = VK_LMENU},
-    {.first = SDLK_RALT, .last = SDLK_RALT, .vk = VK_RMENU},
+    {.first = SDLK_LSHIFT, .last = SDLK_LSHIFT, .vk = VK_SHIFT},
+    {.first = SDLK_RSHIFT, .last = SDLK_RSHIFT, .vk = VK_SHIFT},
+    {.first = SDLK_LCTRL, .last = SDLK_LCTRL, .vk = VK_CONTROL},
+    {.first = SDLK_RCTRL, .last = SDLK_RCTRL, .vk = VK_CONTROL},
+    {.first = SDLK_LALT, .last = SDLK_LALT, .vk = VK_MENU},
+    {.first = SDLK_RALT, .last = SDLK_RALT, .vk = VK_MENU},
     {.first = SDLK_LGUI, .last = SDLK_LGUI, .vk = VK_LWIN},
     {.first = SDLK_RGUI, .last = SDLK_RGUI, .vk = VK_RWIN},
     {.first = SDLK_APPLICATION, .last = SDLK_APPLICATION, .vk = VK_APPS},
@@ -83,44 +85,26 @@ constexpr KeyRun kKeys[] = {
     {.first = SDLK_KP_MINUS, .last = SDLK_KP_MINUS, .vk = VK_SUBTRACT},
     {.first = SDLK_KP_PERIOD, .last = SDLK_KP_PERIOD, .vk = VK_DECIMAL},
     {.first = SDLK_KP_DIVIDE, .last = SDLK_KP_DIVIDE, .vk = VK_DIVIDE},
-    {.first = SDLK_SEMICOLON, .last = SDLK_SEMICOLON, .vk = VK_OEM_1},
-    {.first = SDLK_EQUALS, .last = SDLK_EQUALS, .vk = VK_OEM_PLUS},
-    {.first = SDLK_COMMA, .last = SDLK_COMMA, .vk = VK_OEM_COMMA},
-    {.first = SDLK_MINUS, .last = SDLK_MINUS, .vk = VK_OEM_MINUS},
-    {.first = SDLK_PERIOD, .last = SDLK_PERIOD, .vk = VK_OEM_PERIOD},
-    {.first = SDLK_SLASH, .last = SDLK_SLASH, .vk = VK_OEM_2},
-    {.first = SDLK_BACKQUOTE, .last = SDLK_BACKQUOTE, .vk = VK_OEM_3},
-    {.first = SDLK_LEFTBRACKET, .last = SDLK_LEFTBRACKET, .vk = VK_OEM_4},
-    {.first = SDLK_BACKSLASH, .last = SDLK_BACKSLASH, .vk = VK_OEM_5},
-    {.first = SDLK_RIGHTBRACKET, .last = SDLK_RIGHTBRACKET, .vk = VK_OEM_6},
-    {.first = SDLK_QUOTE, .last = SDLK_QUOTE, .vk = VK_OEM_7},
-};
-
-// The characters InputKey types from a key press (see Input.h).
-struct CharRun {
-  char32_t first;
-  char32_t last;
-};
-
-constexpr CharRun kTypedByKey[] = {
-    {.first = U'a', .last = U'z'},
-    {.first = U'A', .last = U'Z'},
+    {.first = SDLK_SEMICOLON, .last = SDLK_SEMICOLON, .vk = VK_OEM_1, .types = true},
+    {.first = SDLK_EQUALS, .last = SDLK_EQUALS, .vk = VK_OEM_PLUS, .types = true},
+    {.first = SDLK_COMMA, .last = SDLK_COMMA, .vk = VK_OEM_COMMA, .types = true},
+    {.first = SDLK_MINUS, .last = SDLK_MINUS, .vk = VK_OEM_MINUS, .types = true},
+    {.first = SDLK_PERIOD, .last = SDLK_PERIOD, .vk = VK_OEM_PERIOD, .types = true},
+    {.first = SDLK_SLASH, .last = SDLK_SLASH, .vk = VK_OEM_2, .types = true},
+    {.first = SDLK_BACKQUOTE, .last = SDLK_BACKQUOTE, .vk = VK_OEM_3, .types = true},
+    {.first = SDLK_LEFTBRACKET, .last = SDLK_LEFTBRACKET, .vk = VK_OEM_4, .types = true},
+    {.first = SDLK_BACKSLASH, .last = SDLK_BACKSLASH, .vk = VK_OEM_5, .types = true},
+    {.first = SDLK_RIGHTBRACKET, .last = SDLK_RIGHTBRACKET, .vk = VK_OEM_6, .types = true},
+    {.first = SDLK_QUOTE, .last = SDLK_QUOTE, .vk = VK_OEM_7, .types = true},
 };
 
 }  // namespace
 
-int VirtualKeyFromSdl(SDL_Keycode key) {
+SdlKey KeyFromSdl(SDL_Keycode key) {
   for (const KeyRun& run : kKeys) {
-    if (key >= run.first && key <= run.last) return run.vk + (key - run.first);
+    if (key >= run.first && key <= run.last) return SdlKey{.vk = run.vk + (key - run.first), .typesCharacter = run.types};
   }
-  return 0;
-}
-
-bool TypedByKeyPress(char32_t character) {
-  for (const CharRun& run : kTypedByKey) {
-    if (character >= run.first && character <= run.last) return true;
-  }
-  return false;
+  return {};
 }
 
 }  // namespace platform::ui::sdl
