@@ -388,6 +388,10 @@ bool XKey(const std::string& keys) {
   return ReportTool(RunTools({{"xdotool", "key", "--delay", "20", "--", keys}}), "pressing " + keys);
 }
 
+bool XFocusWindow(unsigned long window) {
+  return ReportTool(RunTools({{"xdotool", "windowfocus", "--sync", std::to_string(window)}}), "focusing a window");
+}
+
 unsigned long XWaitForWindow(const std::string& title, int timeoutSeconds) {
   const ToolRun run =
       RunTools({{"xdotool", "search", "--sync", "--onlyvisible", "--name", RegexQuoted(title)}}, {}, timeoutSeconds);

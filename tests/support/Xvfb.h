@@ -11,8 +11,11 @@
 //   class MyWindowTest : public m470test::XvfbTest {};
 //   TEST_F(MyWindowTest, Clicks) {
 //     if (!UnderXvfb()) return;   // the test ran in its own process (or was skipped)
-//     ... create windows, Click(x, y), Type("text"), Key("Return"), ExpectScreen(rect, png) ...
+//     ... create windows, XClick(x, y), XType("text"), XKey("Return"), ExpectScreen(rect, png) ...
 //   }
+//
+// The helpers may be called from any thread: a test whose window runs a modal loop on the test's
+// thread drives the person's side from a thread of its own.
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,8 @@ bool XMouseMove(int x, int y);
 bool XType(const std::string& text);
 // xdotool key names: "Return", "Tab", "shift+Tab", "Escape", "space"...
 bool XKey(const std::string& keys);
+// Gives an X window the keyboard focus, as a window manager does when a person picks a window.
+bool XFocusWindow(unsigned long window);
 // Waits until a window with exactly this title is mapped; its X window id, 0 after the time-out.
 unsigned long XWaitForWindow(const std::string& title, int timeoutSeconds = 30);
 // A PNG of a screen rectangle (screen coordinates) or of an X window.

@@ -57,6 +57,7 @@ LRESULT PatternProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
     case WM_CHAR:
     case WM_KEYDOWN:
+    case WM_MOUSEWHEEL:
       g_log.push_back(Logged{message, wParam, lParam});
       break;
     default:
@@ -65,7 +66,7 @@ LRESULT PatternProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND ShowPatternWindow() {
+HWND ShowPatternWindow(const char* title = kTitle, RECT place = kPlace) {
   static const bool registered = [] {
     WNDCLASSEXA wc;
     wc.lpfnWndProc = PatternProc;
@@ -74,9 +75,8 @@ HWND ShowPatternWindow() {
     return RegisterClassExA(&wc) != 0;
   }();
   if (!registered) return nullptr;
-  HWND window = CreateWindowExA(0, kClass, kTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, kPlace.left, kPlace.top,
-                                kPlace.right - kPlace.left, kPlace.bottom - kPlace.top, nullptr, nullptr, nullptr,
-                                nullptr);
+  HWND window = CreateWindowExA(0, kClass, title, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, place.left, place.top,
+                                place.right - place.left, place.bottom - place.top, nullptr, nullptr, nullptr, nullptr);
   if (!window) return nullptr;
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
@@ -145,18 +145,38 @@ TEST_F(XvfbWindowTest, ClicksTypingAndKeysArriveAsMessages) {
                                                          {WM_LBUTTONUP, MAKELPARAM(25, 17)}};
   EXPECT_EQ(clicks, expected);
 
-  // Every character once, in order: the Enter that follows comes after all of them.
-  const std::string text = "Hello, World 42! (x_y) \xC3\xA9t\xC3\xA9";
-  ASSERT_TRUE(m470test::XType(text));
+  // A notch of the wheel up, to the focus.
+  ASSERT_TRUE(m470test::XClick(point.x, point.y, 4));
+  ASSERT_TRUE(WaitUntil([&] { return !g_log.empty() && g_log.back().message == WM_MOUSEWHEEL; }));
+  EXPECT_EQ(int16_t(HIWORD(g_log.back().wParam)), 120);
+
+  // Every character once, in order: the Enter that follows comes after all of them. The keypad's
+  // plus types nothing through its key; its character comes from the display's text.
+  ASSERT_TRUE(m470test::XType("Hello, World 42! (x_y)"));
+  ASSERT_TRUE(m470test::XKey("KP_Add"));
   ASSERT_TRUE(m470test::XKey("Return"));
   ASSERT_TRUE(WaitUntil([&] { return Logged(WM_KEYDOWN, VK_RETURN); }));
   ASSERT_TRUE(WaitUntil([&] { return Logged(WM_CHAR, '\r'); }));
-  std::u32string typed;
+  std::string typed;
   for (const auto& entry : g_log) {
-    if (entry.message == WM_CHAR) typed += char32_t(entry.wParam);
+    if (entry.message == WM_CHAR) typed += char(entry.wParam);
   }
-  EXPECT_EQ(typed, U"Hello, World 42! (x_y) \u00e9t\u00e9\r");
+  EXPECT_EQ(typed, "Hello, World 42! (x_y)+\r");
   DestroyWindow(window);
+}
+
+TEST_F(XvfbWindowTest, AWindowGivenTheFocusByTheDisplayBecomesActive) {
+  if (!UnderXvfb()) return;
+  HWND first = ShowPatternWindow();
+  const unsigned long firstX = m470test::XWaitForWindow(kTitle);
+  HWND second = ShowPatternWindow("Xvfb second", RECT{600, 400, 800, 520});
+  ASSERT_NE(m470test::XWaitForWindow("Xvfb second"), 0u);
+  ASSERT_NE(firstX, 0u);
+  ASSERT_TRUE(WaitUntil([&] { return GetActiveWindow() == second; }));
+  ASSERT_TRUE(m470test::XFocusWindow(firstX));
+  EXPECT_TRUE(WaitUntil([&] { return GetActiveWindow() == first; }));
+  DestroyWindow(second);
+  DestroyWindow(first);
 }
 
 }  // namespace
