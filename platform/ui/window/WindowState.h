@@ -93,9 +93,14 @@ struct Window {
   std::vector<uint32_t> pixels;
   int pixelWidth = 0;
   int pixelHeight = 0;
-  RECT presentDirty;  // painted and not yet presented, window coordinates
+  // Pixels replaced by a resize, kept while a DC or the backend may still look at them.
+  std::vector<std::vector<uint32_t>> retiredPixels;
+  bool beganPaint = false;  // BeginPaint was called since the last WM_PAINT was dispatched
+  SCROLLINFO bars[2];  // SB_HORZ, SB_VERT
   // TrackMouseEvent.
   DWORD trackFlags = 0;
+  DWORD hoverTime = 0;
+  uint64_t hoverDue = 0;  // when the mouse resting over it makes WM_MOUSEHOVER
 };
 
 // A send from another thread, waiting for the owner thread of its window.
@@ -160,6 +165,7 @@ struct ThreadQueue {
   bool syncKnown = false;
   ClickState lastClick;
   HWND mouseWindow = nullptr;  // the window the mouse was last over (WM_MOUSELEAVE)
+  std::vector<HWND> hoverWatch;  // windows tracking TME_HOVER
 };
 
 // The whole state. Never destroyed: threads may still call in while the process ends.
@@ -233,6 +239,10 @@ void InvalidateFrameLocked(State& s, Window& w);
 bool NeedsPaintLocked(const Window& w);
 void ResizePixelsLocked(State& s, Window& w);
 void PresentPending(HWND topLevel);
+// Frees replaced pixels no DC draws on any more; deletes the DCs still drawing on a window's
+// pixels when the window goes.
+void ReleaseRetiredPixels(HWND topLevel);
+void DeleteDcsOf(HWND topLevel);
 
 // Calls.
 LRESULT SendDirect(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
