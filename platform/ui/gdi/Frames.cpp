@@ -35,7 +35,7 @@ void Shrink(RECT* r, UINT sides) {
 
 void Edge(cairo_t* cr, RECT* rect, UINT edge, UINT flags) {
   const UINT sides = flags & BF_RECT;
-  RECT r = *rect;
+  RECT r = RectOf(rect->left, rect->top, rect->right, rect->bottom);
   const UINT outer = edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER);
   const UINT inner = edge & (BDR_RAISEDINNER | BDR_SUNKENINNER);
   if (flags & (BF_MONO | BF_FLAT)) {
@@ -181,7 +181,7 @@ BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags) {
       Edge(canvas.cr(), rect, edge, flags);
     } else if (flags & BF_ADJUST) {
       // Nothing shows, but the caller still gets the inner rectangle.
-      RECT r = *rect;
+      RECT r = RectOf(rect->left, rect->top, rect->right, rect->bottom);
       const int rings = ((edge & 0x3) != 0) + ((edge & 0xC) != 0);
       for (int i = 0; i < rings; ++i) Shrink(&r, flags & BF_RECT);
       *rect = r;
@@ -200,7 +200,7 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
     Canvas canvas(*d);
     cairo_t* cr = canvas.cr();
     if (cr == nullptr) return TRUE_;
-    RECT r = *rect;
+    RECT r = RectOf(rect->left, rect->top, rect->right, rect->bottom);
     const int size = std::min(r.right - r.left, r.bottom - r.top);
     const COLORREF glyph = GetSysColor((state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
     switch (type) {
