@@ -8,8 +8,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <future>
@@ -147,7 +147,12 @@ class SdlBackend final : public DisplayBackend {
     top->title = title;
     {
       std::lock_guard lock(m_Lock);
-      m_Windows[window] = top;
+      std::shared_ptr<TopLevel>& slot = m_Windows[window];
+      if (slot) {
+        slot->destroyed = true;  // told twice: the old SDL window goes
+        MarkPending(slot);
+      }
+      slot = top;
       MarkPending(top);
     }
     Wake();
