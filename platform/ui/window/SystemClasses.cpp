@@ -26,8 +26,13 @@ LRESULT DialogClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 const std::vector<SystemClass>& SystemClasses() {
   static const std::vector<SystemClass> table = {
-      {.name = "#32770", .atom = 0x8002, .procedure = DialogClassProc, .style = CS_DBLCLKS | CS_SAVEBITS,
-       .windowExtra = kDialogWindowExtra, .cursor = IDC_ARROW, .background = COLOR_3DFACE + 1},
+      {.name = "#32770",
+       .atom = 0x8002,
+       .procedure = DialogClassProc,
+       .style = CS_DBLCLKS | CS_SAVEBITS,
+       .windowExtra = kDialogWindowExtra,
+       .cursor = IDC_ARROW,
+       .background = COLOR_3DFACE + 1},
   };
   return table;
 }
