@@ -73,7 +73,10 @@ class ControlTest : public testing::Test {
   // Handles everything queued (input, posts, paints, due timers).
   static void Pump() {
     MSG msg;
-    for (int guard = 0; guard < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++guard) DispatchMessageA(&msg);
+    for (int guard = 0; guard < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++guard) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
   }
 
   static POINT ScreenPoint(HWND control, POINT client) {

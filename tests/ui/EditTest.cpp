@@ -181,7 +181,7 @@ TEST_F(EditTest, PasswordShowsStarsButKeepsText) {
 
 TEST_F(EditTest, MultiLineLines) {
   HWND edit = MakeEdit(ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN, RECT{10, 10, 210, 110});
-  SetWindowTextA(edit, "first\r\nsecond\r\n\r\nlast");
+  SetWindowTextA(edit, "first\r\nfishes\r\n\r\nlast");
   EXPECT_EQ(SendMessageA(edit, EM_GETLINECOUNT, 0, 0), 4);
   EXPECT_EQ(SendMessageA(edit, EM_LINEINDEX, 1, 0), 7);
   EXPECT_EQ(SendMessageA(edit, EM_LINEINDEX, 3, 0), 17);
@@ -193,13 +193,13 @@ TEST_F(EditTest, MultiLineLines) {
   WORD room = sizeof line;
   std::memcpy(line, &room, sizeof room);
   EXPECT_EQ(SendMessageA(edit, EM_GETLINE, 1, reinterpret_cast<LPARAM>(line)), 6);
-  EXPECT_EQ(std::string(line, 6), "second");
-  // Enter makes a new line; Down keeps the column.
+  EXPECT_EQ(std::string(line, 6), "fishes");
+  // Enter makes a new line; Down keeps the column (the same letters: the same x).
   SendMessageA(edit, EM_SETSEL, 2, 2);
   Key(VK_DOWN);
   EXPECT_EQ(Selection(edit).first, 9u);
   Key(VK_RETURN);
-  EXPECT_EQ(Text(edit), "first\r\nse\r\ncond\r\n\r\nlast");
+  EXPECT_EQ(Text(edit), "first\r\nfi\r\nshes\r\n\r\nlast");
   EXPECT_EQ(SendMessageA(edit, EM_GETLINECOUNT, 0, 0), 5);
 }
 
@@ -309,7 +309,7 @@ TEST_F(EditTest, PaintsSelectionAndCaretOnlyWhileFocused) {
   // The caret: a dark column at the insertion point of an empty focused edit.
   HWND empty = MakeEdit(ES_AUTOHSCROLL, RECT{10, 70, 210, 92});
   auto caret = Render(empty);
-  EXPECT_GE(CountIn(*caret, RECT{2, 2, 6, 20}, IsDark), 8);
+  EXPECT_GE(CountIn(*caret, RECT{0, 0, 6, 18}, IsDark), 8);
 }
 
 TEST_F(EditTest, DisabledTextIsGray) {

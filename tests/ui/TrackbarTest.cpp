@@ -153,8 +153,9 @@ TEST_F(TrackbarTest, ThumbMovesInThePicture) {
   RECT right{190, 0, 220, 35};
   EXPECT_NE(atStart->Picture(GetSysColor(COLOR_3DHILIGHT), 0, 0, 30, 35),
             atEnd->Picture(GetSysColor(COLOR_3DHILIGHT), 0, 0, 30, 35));
-  EXPECT_GT(CountIn(*atEnd, right, IsDark), CountIn(*atStart, right, IsDark));
-  EXPECT_GT(CountIn(*atStart, left, IsDark), CountIn(*atEnd, left, IsDark));
+  auto shadow = [](COLORREF c) { return c == GetSysColor(COLOR_3DDKSHADOW); };
+  EXPECT_GT(CountIn(*atEnd, right, shadow), CountIn(*atStart, right, shadow));
+  EXPECT_GT(CountIn(*atStart, left, shadow), CountIn(*atEnd, left, shadow));
 }
 
 }  // namespace

@@ -52,6 +52,8 @@ TEST_F(UpDownTest, ArrowAsksTheParentMovesAndWritesTheBuddy) {
   EXPECT_EQ(GetWindowTextString(buddy), "2");
   heard.clear();
   Click(updown, UpArrow());
+  // Leave out what the buddy says of its focus.
+  std::erase_if(heard, [](const Heard& h) { return h.message == WM_COMMAND; });
   ASSERT_EQ(heard.size(), 3u);
   EXPECT_EQ(heard[0].notify, UDN_DELTAPOS);
   EXPECT_EQ(heard[0].iPos, 2);
@@ -74,6 +76,7 @@ TEST_F(UpDownTest, NonzeroAnswerVetoesTheStep) {
   SendMessageA(updown, UDM_SETPOS32, 0, 4);
   vetoDelta = true;
   Click(updown, UpArrow());
+  std::erase_if(heard, [](const Heard& h) { return h.message == WM_COMMAND; });
   EXPECT_EQ(SendMessageA(updown, UDM_GETPOS32, 0, 0), 4);
   EXPECT_EQ(GetWindowTextString(buddy), "4");
   ASSERT_FALSE(heard.empty());
