@@ -14,7 +14,6 @@ constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
 constexpr int kDefaultOffset = 26;
 
 using window::GetState;
-using window::Lock;
 using window::State;
 using window::Window;
 
@@ -53,6 +52,7 @@ void FreeTree(HWND handle) {
   for (const HWND c : children) FreeTree(c);
   window::SendDirect(handle, WM_NCDESTROY, 0, 0);
   if (topLevel) Backend().TopLevelDestroyed(handle);
+  window::DeleteDcsOf(handle);
   std::lock_guard g(s.lock);
   Window* w = window::FindLocked(s, handle);
   if (!w) return;

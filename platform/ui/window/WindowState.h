@@ -27,7 +27,7 @@
 
 namespace platform::ui::window {
 
-using Lock = std::unique_lock<std::mutex>;
+using StateLock = std::unique_lock<std::mutex>;
 
 struct ClassRecord {
   std::string name;
@@ -93,7 +93,10 @@ struct Window {
   std::vector<uint32_t> pixels;
   int pixelWidth = 0;
   int pixelHeight = 0;
-  RECT presentDirty;  // painted and not yet presented, window coordinates
+  // Pixels replaced by a resize, kept while a DC or the backend may still look at them.
+  std::vector<std::vector<uint32_t>> retiredPixels;
+  bool beganPaint = false;  // BeginPaint was called since the last WM_PAINT was dispatched
+  SCROLLINFO bars[2];  // SB_HORZ, SB_VERT
   // TrackMouseEvent.
   DWORD trackFlags = 0;
 };
@@ -203,7 +206,7 @@ void WakeQueue(ThreadQueue& q);
 // message, releasing the lock meanwhile; false when it was dropped (eaten or nobody to get it).
 void PostQueueChangedLocked(ThreadQueue& q);
 bool PostInputLocked(State& s, ThreadQueue& q, QueuedMessage message);
-bool CookInputLocked(Lock& lk, State& s, ThreadQueue& q, uint64_t serial);
+bool CookInputLocked(StateLock& lk, State& s, ThreadQueue& q, uint64_t serial);
 ATOM AtomForNameLocked(State& s, const std::string& name);
 
 // Classes.
@@ -233,6 +236,10 @@ void InvalidateFrameLocked(State& s, Window& w);
 bool NeedsPaintLocked(const Window& w);
 void ResizePixelsLocked(State& s, Window& w);
 void PresentPending(HWND topLevel);
+// Frees replaced pixels no DC draws on any more; deletes the DCs still drawing on a window's
+// pixels when the window goes.
+void ReleaseRetiredPixels(HWND topLevel);
+void DeleteDcsOf(HWND topLevel);
 
 // Calls.
 LRESULT SendDirect(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
