@@ -68,6 +68,21 @@ TEST_F(UpDownTest, ArrowAsksTheParentMovesAndWritesTheBuddy) {
   EXPECT_EQ(SendMessageA(updown, UDM_GETPOS32, 0, 0), 1);
 }
 
+TEST_F(UpDownTest, HorizontalArrowsStepSideways) {
+  buddy = Make("Edit", "", ES_AUTOHSCROLL, RECT{10, 10, 110, 32}, 300, WS_EX_CLIENTEDGE);
+  updown = Make(UPDOWN_CLASSA, "", UDS_HORZ, RECT{120, 10, 152, 26}, 301);
+  SendMessageA(updown, UDM_SETRANGE32, 0, 10);
+  heard.clear();
+  Click(updown, POINT{24, 8});
+  Click(updown, POINT{24, 8});
+  Click(updown, POINT{6, 8});
+  EXPECT_EQ(SendMessageA(updown, UDM_GETPOS32, 0, 0), 1);
+  auto scrolls = Scrolls();
+  ASSERT_EQ(scrolls.size(), 6u);
+  for (const Heard& h : scrolls) EXPECT_EQ(h.message, UINT(WM_HSCROLL));
+  EXPECT_EQ(scrolls[4].pos, 1);
+}
+
 TEST_F(UpDownTest, NonzeroAnswerVetoesTheStep) {
   MakePair(UDS_SETBUDDYINT);
   SendMessageA(updown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy), 0);

@@ -537,7 +537,6 @@ LRESULT EditHandle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
         s.buffer.SetText(Folded(s, create->lpszName));
         SyncWindowText(s);
       }
-      if (IsMulti(s)) s.limit = kDefaultLimit;
       return 0;
     }
     case WM_GETDLGCODE:
