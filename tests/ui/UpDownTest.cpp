@@ -187,6 +187,17 @@ TEST_F(UpDownTest, AlignRightSitsInsideTheBuddy) {
   EXPECT_EQ(u.bottom, b.bottom);
 }
 
+TEST_F(UpDownTest, ArrowsGrayWhenDisabled) {
+  MakePair(0);
+  auto enabled = Render(updown);
+  EXPECT_GT(CountIn(*enabled, RECT{0, 0, 16, 22}, IsDark), 4);
+  EnableWindow(updown, FALSE_);
+  auto disabled = Render(updown);
+  auto gray = [](COLORREF c) { return c == GetSysColor(COLOR_GRAYTEXT); };
+  EXPECT_LT(CountIn(*disabled, RECT{0, 0, 16, 22}, IsDark), CountIn(*enabled, RECT{0, 0, 16, 22}, IsDark));
+  EXPECT_GT(CountIn(*disabled, RECT{0, 0, 16, 22}, gray), CountIn(*enabled, RECT{0, 0, 16, 22}, gray));
+}
+
 TEST_F(UpDownTest, HeldArrowRepeatsFasterByTheAccelerationTable) {
   VirtualClock clock;
   ScopedClock scoped(clock);
