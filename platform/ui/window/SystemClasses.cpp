@@ -4,6 +4,14 @@
 #include "platform/ui/window/SystemClasses.h"
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ControlBase.h"
+#include "platform/ui/controls/Edit.h"
+#include "platform/ui/controls/Progress.h"
+#include "platform/ui/controls/ScrollBar.h"
+#include "platform/ui/controls/Static.h"
+#include "platform/ui/controls/Trackbar.h"
+#include "platform/ui/controls/UpDown.h"
 #include "platform/ui/gdi/Gdi.h"
 
 namespace platform::ui {
@@ -33,6 +41,45 @@ const std::vector<SystemClass>& SystemClasses() {
        .windowExtra = kDialogWindowExtra,
        .cursor = IDC_ARROW,
        .background = COLOR_3DFACE + 1},
+      {.name = "Button",
+       .atom = kAtomButton,
+       .procedure = ButtonWndProc,
+       .style = CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW,
+       .windowExtra = controls::kControlExtraBytes,
+       .cursor = IDC_ARROW},
+      {.name = "Edit",
+       .atom = kAtomEdit,
+       .procedure = EditWndProc,
+       .style = CS_DBLCLKS,
+       .windowExtra = controls::kControlExtraBytes,
+       .cursor = IDC_IBEAM},
+      {.name = "Static",
+       .atom = kAtomStatic,
+       .procedure = StaticWndProc,
+       .style = CS_DBLCLKS,
+       .windowExtra = controls::kControlExtraBytes,
+       .cursor = IDC_ARROW},
+      {.name = "ScrollBar",
+       .atom = kAtomScrollBar,
+       .procedure = ScrollBarWndProc,
+       .style = CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW,
+       .windowExtra = controls::kControlExtraBytes,
+       .cursor = IDC_ARROW},
+      {.name = TRACKBAR_CLASSA,
+       .procedure = TrackbarWndProc,
+       .style = CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW,
+       .windowExtra = controls::kControlExtraBytes,
+       .cursor = IDC_ARROW},
+      {.name = UPDOWN_CLASSA,
+       .procedure = UpDownWndProc,
+       .style = CS_DBLCLKS | CS_VREDRAW | CS_HREDRAW,
+       .windowExtra = controls::kControlExtraBytes,
+       .cursor = IDC_ARROW},
+      {.name = PROGRESS_CLASSA,
+       .procedure = ProgressWndProc,
+       .style = CS_VREDRAW | CS_HREDRAW,
+       .windowExtra = controls::kControlExtraBytes,
+       .cursor = IDC_ARROW},
   };
   return table;
 }
