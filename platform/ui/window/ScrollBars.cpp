@@ -3,15 +3,10 @@
 
 #include <algorithm>
 
+#include "platform/ui/controls/ScrollBar.h"
 #include "platform/ui/window/WindowState.h"
 
 namespace platform::ui {
-
-// The scroll bar control's side, when the controls are part of the library.
-[[gnu::weak]] int ScrollBarSetInfo(HWND window, const SCROLLINFO* info, BOOL redraw);
-[[gnu::weak]] BOOL ScrollBarGetInfo(HWND window, SCROLLINFO* info);
-[[gnu::weak]] BOOL ScrollBarShow(HWND window, BOOL show);
-[[gnu::weak]] BOOL ScrollBarEnable(HWND window, UINT arrows);
 
 namespace {
 
@@ -41,7 +36,7 @@ int SetScrollInfo(HWND handle, int bar, const SCROLLINFO* info, BOOL redraw) {
       return 0;
     }
     if (bar == SB_CTL) {
-      if (!IsWindow(handle) || &ScrollBarSetInfo == nullptr) return 0;
+      if (!IsWindow(handle)) return 0;
       return ScrollBarSetInfo(handle, info, redraw);
     }
     State& s = GetState();
@@ -66,7 +61,7 @@ BOOL GetScrollInfo(HWND handle, int bar, SCROLLINFO* info) {
       return FALSE_;
     }
     if (bar == SB_CTL) {
-      if (!IsWindow(handle) || &ScrollBarGetInfo == nullptr) return FALSE_;
+      if (!IsWindow(handle)) return FALSE_;
       return ScrollBarGetInfo(handle, info);
     }
     State& s = GetState();
@@ -131,7 +126,7 @@ BOOL GetScrollRange(HWND handle, int bar, int* min, int* max) {
 BOOL ShowScrollBar(HWND handle, int bar, BOOL show) {
   return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
     if (bar == SB_CTL) {
-      if (!IsWindow(handle) || &ScrollBarShow == nullptr) return FALSE_;
+      if (!IsWindow(handle)) return FALSE_;
       return ScrollBarShow(handle, show);
     }
     return IsWindow(handle);
@@ -141,7 +136,7 @@ BOOL ShowScrollBar(HWND handle, int bar, BOOL show) {
 BOOL EnableScrollBar(HWND handle, UINT bar, UINT arrows) {
   return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
     if (bar == UINT(SB_CTL)) {
-      if (!IsWindow(handle) || &ScrollBarEnable == nullptr) return FALSE_;
+      if (!IsWindow(handle)) return FALSE_;
       return ScrollBarEnable(handle, arrows);
     }
     return IsWindow(handle);
