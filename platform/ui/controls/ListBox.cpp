@@ -615,6 +615,8 @@ LRESULT LbCreate(HWND window, const CREATESTRUCTA* cs, bool comboList) {
   lists::SetState(window, lb);
   lb->self = window;
   lb->owner = GetParent(window);
+  // A combo box names itself: a dropped list is a top-level window whose owner is the dialog.
+  if (comboList && cs != nullptr && cs->lpCreateParams != nullptr) lb->owner = static_cast<HWND>(cs->lpCreateParams);
   lb->style = cs != nullptr ? DWORD(cs->style) : DWORD(GetWindowLongA(window, GWL_STYLE));
   lb->comboList = comboList;
   LbSetFont(*lb, nullptr);
@@ -755,7 +757,7 @@ LRESULT LbMessage(ListBoxState& lb, UINT message, WPARAM wParam, LPARAM lParam) 
       LbEnsureVisible(lb, index);
       LbInvalidate(lb);
       return LB_OKAY;
-    case LB_GETCARETINDEX: return lb.caret >= 0 ? LRESULT(lb.caret) : LRESULT(n > 0 ? 0 : LB_ERR);
+    case LB_GETCARETINDEX: return lb.caret >= 0 ? LRESULT(lb.caret) : (n > 0 ? LRESULT(0) : LRESULT(LB_ERR));
     case LB_SETANCHORINDEX:
       if (!valid) return LB_ERR;
       lb.anchor = index;
