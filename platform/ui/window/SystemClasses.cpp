@@ -4,6 +4,11 @@
 #include "platform/ui/window/SystemClasses.h"
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/ListBox.h"
+#include "platform/ui/controls/ListCommon.h"
+#include "platform/ui/controls/ListView.h"
+#include "platform/ui/controls/TabControl.h"
 #include "platform/ui/gdi/Gdi.h"
 
 namespace platform::ui {
@@ -28,6 +33,18 @@ const std::vector<SystemClass>& SystemClasses() {
   static const std::vector<SystemClass> table = {
       {.name = "#32770", .atom = 0x8002, .procedure = DialogClassProc, .style = CS_DBLCLKS | CS_SAVEBITS,
        .windowExtra = kDialogWindowExtra, .cursor = IDC_ARROW, .background = COLOR_3DFACE + 1},
+      {.name = kListBoxClass, .atom = kAtomListBox, .procedure = ListBoxWndProc, .style = CS_DBLCLKS,
+       .windowExtra = lists::kStateBytes, .cursor = IDC_ARROW, .background = COLOR_WINDOW + 1},
+      {.name = kComboBoxClass, .atom = kAtomComboBox, .procedure = ComboBoxWndProc,
+       .style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, .windowExtra = lists::kStateBytes, .cursor = IDC_ARROW,
+       .background = COLOR_WINDOW + 1},
+      {.name = kComboLBoxClass, .atom = 0, .procedure = ComboLBoxWndProc, .style = CS_DBLCLKS | CS_SAVEBITS,
+       .windowExtra = lists::kStateBytes, .cursor = IDC_ARROW, .background = COLOR_WINDOW + 1},
+      {.name = WC_LISTVIEWA, .atom = 0, .procedure = ListViewWndProc, .style = CS_DBLCLKS,
+       .windowExtra = lists::kStateBytes, .cursor = IDC_ARROW, .background = COLOR_WINDOW + 1},
+      {.name = WC_TABCONTROLA, .atom = 0, .procedure = TabControlWndProc,
+       .style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, .windowExtra = lists::kStateBytes, .cursor = IDC_ARROW,
+       .background = COLOR_BTNFACE + 1},
   };
   return table;
 }
