@@ -82,7 +82,7 @@ struct KeyCase {
 TEST_F(ComboBoxTest, DropDownListByKeys) {
   const KeyCase cases[] = {
       {"F4, Down twice, Enter", {{kF4, 0}, {VK_DOWN, 0}, {VK_DOWN, 0}, {VK_RETURN, 0}},
-       {CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP, CBN_SELCHANGE}, 2},
+       {CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP, CBN_SELCHANGE}, 3},
       {"Alt+Down, Down, Escape", {{VK_DOWN, VK_MENU}, {VK_DOWN, 0}, {VK_ESCAPE, 0}},
        {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}, 1},
       {"F4, F4 keeps the selection", {{kF4, 0}, {kF4, 0}}, {CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP}, 1},
