@@ -387,10 +387,10 @@ HIMAGELIST LvMakeCheckImages() {
   info.bmiHeader.biHeight = -size;
   info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HBITMAP strip = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HBITMAP mask = CreateCompatibleBitmap(nullptr, 2 * size, size);
   HDC dc = CreateCompatibleDC(nullptr);
   HDC maskDc = CreateCompatibleDC(nullptr);
+  HBITMAP strip = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP mask = CreateCompatibleBitmap(dc, 2 * size, size);
   if (strip != nullptr && mask != nullptr && dc != nullptr && maskDc != nullptr) {
     HGDIOBJ oldStrip = SelectObject(dc, strip);
     HGDIOBJ oldMask = SelectObject(maskDc, mask);
