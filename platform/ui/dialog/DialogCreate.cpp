@@ -8,6 +8,7 @@
 #include "platform/ui/Resources.h"
 #include "platform/ui/UiTrace.h"
 #include "platform/ui/dialog/DialogState.h"
+#include "platform/ui/dialog/ToolkitDialogs.h"
 #include "platform/ui/gdi/Gdi.h"
 
 namespace platform::ui {
@@ -35,8 +36,8 @@ struct AtomClass {
   const char* name;
 };
 constexpr AtomClass kAtomClasses[] = {
-    {.atom = kAtomButton, .name = "BUTTON"},     {.atom = kAtomEdit, .name = "EDIT"},
-    {.atom = kAtomStatic, .name = "STATIC"},     {.atom = kAtomListBox, .name = "LISTBOX"},
+    {.atom = kAtomButton, .name = "BUTTON"},       {.atom = kAtomEdit, .name = "EDIT"},
+    {.atom = kAtomStatic, .name = "STATIC"},       {.atom = kAtomListBox, .name = "LISTBOX"},
     {.atom = kAtomScrollBar, .name = "SCROLLBAR"}, {.atom = kAtomComboBox, .name = "COMBOBOX"},
 };
 
@@ -71,6 +72,22 @@ POINT DialogPosition(const DialogTemplate& dialog, DWORD style, SIZE size, HWND 
 }
 
 }  // namespace
+
+DialogItem ToolkitItem(ATOM atom, int id, DWORD style, std::string text, RECT rect) {
+  DialogItem item;
+  item.atom = atom;
+  item.id = id;
+  item.style = style;
+  item.text = std::move(text);
+  item.rect = rect;
+  return item;
+}
+
+DialogItem ToolkitItem(const char* className, int id, DWORD style, std::string text, RECT rect) {
+  DialogItem item = ToolkitItem(ATOM(0), id, style, std::move(text), rect);
+  item.className = className;
+  return item;
+}
 
 std::shared_ptr<DialogState> FindDialogState(HWND dialog) {
   StateTable& t = States();

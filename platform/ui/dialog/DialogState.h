@@ -59,7 +59,12 @@ HWND CreateDialogFromTemplate(HINSTANCE module, const DialogTemplate& dialog, co
                               DLGPROC proc, LPARAM param, bool show);
 
 // Runs a modal loop on a dialog already created (hidden): shows it, disables the owner, reads the
-// queue until EndDialog, and destroys the dialog. Property sheets and message boxes share it.
-INT_PTR RunModalDialog(HWND dialog, HWND owner);
+// queue until EndDialog, and destroys the dialog. Property sheets and message boxes share it;
+// a message box takes only a script registered for it, never a queued one.
+INT_PTR RunModalDialog(HWND dialog, HWND owner, bool takeQueuedScript = true);
+
+// Whether a person (or a script standing in for one) can answer a toolkit dialog shown now on this
+// thread: a script is registered for it, or the thread has windows on a real display.
+bool PersonCanAnswer(const std::string& templateName, const std::string& caption);
 
 }  // namespace platform::ui

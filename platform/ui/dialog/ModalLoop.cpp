@@ -9,12 +9,12 @@
 
 namespace platform::ui {
 
-INT_PTR RunModalDialog(HWND dialog, HWND owner) {
+INT_PTR RunModalDialog(HWND dialog, HWND owner, bool takeQueuedScript) {
   const std::shared_ptr<DialogState> state = FindDialogState(dialog);
   if (!state) return -1;
   state->modal = true;
   const std::string caption = GetWindowTextString(dialog);
-  const std::shared_ptr<const DialogScript> script = TakeDialogScript(state->templateName, caption, true);
+  const std::shared_ptr<const DialogScript> script = TakeDialogScript(state->templateName, caption, takeQueuedScript);
   size_t nextStep = 0;
 
   const bool disabledOwner = owner && IsWindowEnabled(owner);
@@ -70,6 +70,24 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner) {
   // The loop of the caller sees the quit too, as after a modal loop on Windows.
   if (quit) PostQuitMessage(int(quitCode));
   return result;
+}
+
+bool PersonCanAnswer(const std::string& templateName, const std::string& caption) {
+  if (HasDialogScript(templateName, caption)) return true;
+  struct Search {
+    DWORD thread;
+    bool found;
+  } search{GetCurrentThreadId(), false};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (GetWindowThreadProcessId(w, nullptr) != s->thread) return TRUE_;
+        s->found = true;
+        return FALSE_;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  // Asked only once the thread has windows, when the backend is chosen already.
+  return search.found && !IsHeadless();
 }
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE module, const DialogTemplate& dialog, HWND owner, DLGPROC proc,

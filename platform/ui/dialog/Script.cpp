@@ -78,7 +78,7 @@ void ClickScreen(POINT p) {
   InputMouseButton(p, MouseButton::Left, false);
 }
 
-void PressKey(int vk, const std::vector<int>& modifiers) {
+void PressWithModifiers(int vk, const std::vector<int>& modifiers) {
   for (int m : modifiers) InputKey(m, true);
   InputKey(vk, true);
   InputKey(vk, false);
@@ -199,7 +199,7 @@ bool DialogScript::RunStep(size_t index, HWND dialog) const {
       what = "key";
       for (int m : step.modifiers) what += " " + std::to_string(m) + "+";
       what += " " + std::to_string(step.vk);
-      PressKey(step.vk, step.modifiers);
+      PressWithModifiers(step.vk, step.modifiers);
       break;
     }
     case StepKind::Pick: {
