@@ -1,0 +1,603 @@
+// Text: fonts as Pango descriptions of the DejaVu faces, laid out and drawn by Pango on Cairo.
+//
+// Fontconfig gets a configuration of our own (embedded below) that knows only the DejaVu files and
+// turns hinting off, so a text's extent is the same on every machine. Glyph positions are rounded
+// to whole pixels, so extents are integers. Text is drawn anti-aliased (grey levels, no sub-pixel
+// colours); shapes are not.
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/ui/gdi/Canvas.h"
+#include "platform/ui/gdi/FontFiles.h"
+
+namespace platform::ui::gdi {
+
+namespace {
+
+constexpr const char* kFontConfigXml = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <match target="font">
+    <edit name="antialias" mode="assign"><bool>true</bool></edit>
+    <edit name="hinting" mode="assign"><bool>false</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintnone</const></edit>
+    <edit name="autohint" mode="assign"><bool>false</bool></edit>
+    <edit name="rgba" mode="assign"><const>none</const></edit>
+    <edit name="embeddedbitmap" mode="assign"><bool>false</bool></edit>
+  </match>
+</fontconfig>
+)";
+
+constexpr const char* kFontDirs[] = {
+    "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu",      "/usr/share/fonts/TTF",
+    "/usr/share/fonts/truetype",        "/usr/local/share/fonts/dejavu", "/usr/local/share/fonts",
+};
+constexpr const char* kFontFiles[] = {
+    "DejaVuSans.ttf",          "DejaVuSans-Bold.ttf",         "DejaVuSans-Oblique.ttf",
+    "DejaVuSans-BoldOblique.ttf", "DejaVuSansMono.ttf",       "DejaVuSansMono-Bold.ttf",
+    "DejaVuSansMono-Oblique.ttf", "DejaVuSansMono-BoldOblique.ttf", "DejaVuSerif.ttf",
+    "DejaVuSerif-Bold.ttf",    "DejaVuSerif-Italic.ttf",      "DejaVuSerif-BoldItalic.ttf",
+};
+
+enum class Face { Sans, Mono, Serif };
+constexpr const char* FamilyName(Face f) {
+  return f == Face::Mono ? "DejaVu Sans Mono" : f == Face::Serif ? "DejaVu Serif" : "DejaVu Sans";
+}
+
+struct FaceRow {
+  const char* name;
+  Face face;
+};
+// Windows faces the programs ask for, and the DejaVu face each becomes.
+constexpr FaceRow kFaces[] = {
+    {.name = "MS Sans Serif", .face = Face::Sans},   {.name = "MS Shell Dlg", .face = Face::Sans},
+    {.name = "MS Shell Dlg 2", .face = Face::Sans},  {.name = "Tahoma", .face = Face::Sans},
+    {.name = "Arial", .face = Face::Sans},           {.name = "Segoe UI", .face = Face::Sans},
+    {.name = "Microsoft Sans Serif", .face = Face::Sans}, {.name = "System", .face = Face::Sans},
+    {.name = "Verdana", .face = Face::Sans},         {.name = "MS UI Gothic", .face = Face::Sans},
+    {.name = "DejaVu Sans", .face = Face::Sans},     {.name = "FixedSys", .face = Face::Mono},
+    {.name = "Courier New", .face = Face::Mono},     {.name = "Courier", .face = Face::Mono},
+    {.name = "Terminal", .face = Face::Mono},        {.name = "Lucida Console", .face = Face::Mono},
+    {.name = "Consolas", .face = Face::Mono},        {.name = "DejaVu Sans Mono", .face = Face::Mono},
+    {.name = "Times New Roman", .face = Face::Serif}, {.name = "MS Serif", .face = Face::Serif},
+    {.name = "Times", .face = Face::Serif},          {.name = "DejaVu Serif", .face = Face::Serif},
+};
+
+Face FaceOf(const LOGFONTA& log) {
+  if ((log.lfPitchAndFamily & 0x3) == FIXED_PITCH) return Face::Mono;
+  for (const FaceRow& row : kFaces)
+    if (strcasecmp(row.name, log.lfFaceName) == 0) return row.face;
+  if ((log.lfPitchAndFamily & 0xF0) == 0x30) return Face::Mono;   // FF_MODERN
+  if ((log.lfPitchAndFamily & 0xF0) == 0x10) return Face::Serif;  // FF_ROMAN
+  return Face::Sans;
+}
+
+struct Fonts {
+  FcConfig* config = nullptr;
+  PangoFontMap* map = nullptr;
+  PangoContext* context = nullptr;
+};
+
+// Made once and kept for the process's life: Pango and fontconfig cache what they load.
+Fonts& TheFonts() {
+  static Fonts* fonts = [] {
+    auto* f = new Fonts;
+    f->config = FcConfigCreate();
+    FcConfigParseAndLoadFromMemory(f->config, reinterpret_cast<const FcChar8*>(kFontConfigXml), FcFalse);
+    for (const char* file : kFontFiles)
+      for (const char* dir : kFontDirs) {
+        const std::string path = std::string(dir) + "/" + file;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error)) {
+          FcConfigAppFontAddFile(f->config, reinterpret_cast<const FcChar8*>(path.c_str()));
+          break;
+        }
+      }
+    f->map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(f->map), f->config);
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(f->map), kScreenDpi);
+    f->context = pango_font_map_create_context(f->map);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_subpixel_order(options, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(f->context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(f->context, TRUE);
+    pango_context_set_language(f->context, pango_language_from_string("en-us"));
+    return f;
+  }();
+  return *fonts;
+}
+
+PangoFontDescription* BaseDescription(const LOGFONTA& log) {
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, FamilyName(FaceOf(log)));
+  const int weight = log.lfWeight == FW_DONTCARE ? FW_NORMAL : std::clamp(int(log.lfWeight), 100, 1000);
+  pango_font_description_set_weight(d, PangoWeight(weight));
+  pango_font_description_set_style(d, log.lfItalic ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
+  return d;
+}
+
+// The em size in pixels: lfHeight < 0 gives it; > 0 gives the cell (ascent + descent).
+double EmPixels(const LOGFONTA& log) {
+  if (log.lfHeight < 0) return -double(log.lfHeight);
+  if (log.lfHeight == 0) return 11.0;
+  PangoFontDescription* d = BaseDescription(log);
+  constexpr double kProbe = 1000.0;
+  pango_font_description_set_absolute_size(d, kProbe * PANGO_SCALE);
+  PangoFontMetrics* m = pango_context_get_metrics(TheFonts().context, d, nullptr);
+  const double cell = double(pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / PANGO_SCALE;
+  pango_font_metrics_unref(m);
+  pango_font_description_free(d);
+  return cell > 0 ? std::round(log.lfHeight * kProbe / cell) : double(log.lfHeight);
+}
+
+PangoFontDescription* DescriptionOf(Font& font) {
+  if (font.description == nullptr) {
+    font.description = BaseDescription(font.log);
+    pango_font_description_set_absolute_size(font.description, EmPixels(font.log) * PANGO_SCALE);
+  }
+  return font.description;
+}
+
+// Pango takes UTF-8 only; a bad byte becomes U+FFFD rather than stopping the line.
+std::string ValidUtf8(std::string_view text) {
+  if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) return std::string(text);
+  gchar* fixed = g_utf8_make_valid(text.data(), gssize(text.size()));
+  std::string out(fixed);
+  g_free(fixed);
+  return out;
+}
+
+// A layout of one line in the font, with the font's underline and strike-out, and underlined
+// mnemonics at the given byte offsets.
+PangoLayout* LineLayout(Font& font, const std::string& text, const std::vector<size_t>& underlined = {}) {
+  PangoLayout* layout = pango_layout_new(TheFonts().context);
+  pango_layout_set_font_description(layout, DescriptionOf(font));
+  pango_layout_set_single_paragraph_mode(layout, TRUE);
+  PangoAttrList* attrs = pango_attr_list_new();
+  if (font.log.lfUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (font.log.lfStrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+  for (size_t at : underlined) {
+    if (at >= text.size()) continue;
+    PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+    a->start_index = guint(at);
+    a->end_index = guint(g_utf8_next_char(text.data() + at) - text.data());
+    pango_attr_list_insert(attrs, a);
+  }
+  pango_layout_set_attributes(layout, attrs);
+  pango_attr_list_unref(attrs);
+  pango_layout_set_text(layout, text.data(), int(text.size()));
+  return layout;
+}
+
+int LayoutWidth(PangoLayout* layout) {
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  return logical.width;
+}
+
+std::string FileOfDescription(const PangoFontDescription* description) {
+  Fonts& fonts = TheFonts();
+  PangoFont* font = pango_font_map_load_font(fonts.map, fonts.context, description);
+  std::string file;
+  if (font != nullptr && PANGO_IS_FC_FONT(font)) {
+    FcChar8* name = nullptr;
+    if (FcPatternGetString(pango_fc_font_get_pattern(PANGO_FC_FONT(font)), FC_FILE, 0, &name) == FcResultMatch)
+      file = reinterpret_cast<const char*>(name);
+  }
+  if (font != nullptr) g_object_unref(font);
+  return file;
+}
+
+// Draws one line with its cell's top-left at (x, top) in logical coordinates.
+void ShowLine(Dc& dc, cairo_t* cr, Font& font, const std::string& text, double x, double top,
+              const std::vector<size_t>& underlined = {}) {
+  PangoLayout* layout = LineLayout(font, text, underlined);
+  const double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+  cairo_save(cr);
+  SetColour(cr, dc.state.textColour);
+  cairo_move_to(cr, x, top + MetricsOf(font).tmAscent - baseline);
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+  g_object_unref(layout);
+}
+
+void FillBackground(Dc& dc, cairo_t* cr, double x, double y, double w, double h) {
+  cairo_save(cr);
+  SetColour(cr, dc.state.bkColour);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+std::string_view TextArg(const char* text, long long length) {
+  if (text == nullptr) return {};
+  if (length < 0) return std::string_view(text);
+  return std::string_view(text, size_t(length));
+}
+
+// The start of the cell for a reference point and the DC's text alignment.
+POINT AlignedCell(const Dc& dc, const TEXTMETRICA& m, int x, int y, int width) {
+  const UINT a = dc.state.textAlign;
+  POINT p{x, y};
+  if ((a & TA_CENTER) == TA_CENTER)
+    p.x -= width / 2;
+  else if ((a & TA_CENTER) == TA_RIGHT)
+    p.x -= width;
+  if ((a & TA_BASELINE) == TA_BASELINE)
+    p.y -= m.tmAscent;
+  else if ((a & TA_BASELINE) == TA_BOTTOM)
+    p.y -= m.tmHeight;
+  return p;
+}
+
+}  // namespace
+
+Font::~Font() {
+  if (description != nullptr) pango_font_description_free(description);
+}
+
+Font* SelectedFont(Dc& dc) { return GetFont(dc.state.font); }
+
+const TEXTMETRICA& MetricsOf(Font& font) {
+  if (font.metrics) return *font.metrics;
+  PangoFontMetrics* pm = pango_context_get_metrics(TheFonts().context, DescriptionOf(font), nullptr);
+  TEXTMETRICA m;
+  m.tmAscent = LONG(std::lround(double(pango_font_metrics_get_ascent(pm)) / PANGO_SCALE));
+  m.tmDescent = LONG(std::lround(double(pango_font_metrics_get_descent(pm)) / PANGO_SCALE));
+  pango_font_metrics_unref(pm);
+  m.tmHeight = m.tmAscent + m.tmDescent;
+  m.tmInternalLeading = std::max<LONG>(0, m.tmHeight - LONG(std::lround(EmPixels(font.log))));
+  m.tmExternalLeading = 0;
+  // As Windows derives dialog base units (GdiGetCharDimensions).
+  const int alphabet = TextWidth(font, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  m.tmAveCharWidth = (alphabet / 26 + 1) / 2;
+  m.tmMaxCharWidth = std::max(TextWidth(font, "W"), TextWidth(font, "M"));
+  m.tmWeight = font.log.lfWeight == FW_DONTCARE ? FW_NORMAL : font.log.lfWeight;
+  m.tmItalic = font.log.lfItalic;
+  m.tmUnderlined = font.log.lfUnderline;
+  m.tmStruckOut = font.log.lfStrikeOut;
+  // TMPF_FIXED_PITCH set means variable pitch; outline (vector, TrueType) faces.
+  const Face face = FaceOf(font.log);
+  m.tmPitchAndFamily = BYTE((face == Face::Mono ? 0x06 | 0x30 : 0x07 | (face == Face::Serif ? 0x10 : 0x20)));
+  m.tmCharSet = ANSI_CHARSET;
+  font.metrics = m;
+  return *font.metrics;
+}
+
+int TextWidth(Font& font, const std::string& text) {
+  if (text.empty()) return 0;
+  PangoLayout* layout = LineLayout(font, ValidUtf8(text));
+  const int width = LayoutWidth(layout);
+  g_object_unref(layout);
+  return width;
+}
+
+std::string FontFileOf(HFONT font) {
+  return Guarded<std::string>(std::string(), [&]() -> std::string {
+    Font* f = GetFont(font);
+    return f == nullptr ? std::string() : FileOfDescription(DescriptionOf(*f));
+  });
+}
+
+std::string FontFileForFamily(const char* family) {
+  return Guarded<std::string>(std::string(), [&]() -> std::string {
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, family);
+    pango_font_description_set_absolute_size(d, 11 * PANGO_SCALE);
+    std::string file = FileOfDescription(d);
+    pango_font_description_free(d);
+    return file;
+  });
+}
+
+// DrawText's lines: text without its '&' marks, and where the underlined mnemonics are.
+struct TextLine {
+  std::string text;
+  std::vector<size_t> underlined;
+  int width = 0;
+};
+
+namespace {
+
+// Strips mnemonic marks: "&&" is a '&', "&x" underlines x.
+TextLine WithoutPrefixes(std::string_view in, bool underline) {
+  TextLine line;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '&' && i + 1 < in.size()) {
+      ++i;
+      if (in[i] != '&' && underline) line.underlined.push_back(line.text.size());
+    }
+    line.text.push_back(in[i]);
+  }
+  return line;
+}
+
+// Width of a line; with tabs expanded, tab stops every eight average characters.
+int MeasureLine(Font& font, const std::string& text, bool tabs) {
+  if (!tabs || text.find('\t') == std::string::npos) return TextWidth(font, text);
+  const int stop = std::max<LONG>(1, MetricsOf(font).tmAveCharWidth * 8);
+  int x = 0;
+  size_t start = 0;
+  while (true) {
+    const size_t tab = text.find('\t', start);
+    x += TextWidth(font, text.substr(start, tab - start));
+    if (tab == std::string::npos) break;
+    x = (x / stop + 1) * stop;
+    start = tab + 1;
+  }
+  return x;
+}
+
+void Underlined(std::vector<size_t>* out, const std::vector<size_t>& from, size_t begin, size_t end) {
+  for (size_t u : from)
+    if (u >= begin && u < end) out->push_back(u - begin);
+}
+
+// Splits a line at spaces to fit a width; a word longer than the width is cut between characters.
+void WrapLine(Font& font, const TextLine& line, int width, bool tabs, std::vector<TextLine>* out) {
+  const std::string& t = line.text;
+  size_t begin = 0;
+  while (true) {
+    if (begin >= t.size()) {
+      if (begin == 0) out->push_back(TextLine{});
+      return;
+    }
+    if (MeasureLine(font, t.substr(begin), tabs) <= width) {
+      TextLine l{t.substr(begin), {}, 0};
+      Underlined(&l.underlined, line.underlined, begin, t.size());
+      out->push_back(std::move(l));
+      return;
+    }
+    // The longest run of words that fits.
+    size_t end = std::string::npos;
+    for (size_t space = t.find(' ', begin); space != std::string::npos; space = t.find(' ', space + 1)) {
+      if (MeasureLine(font, t.substr(begin, space - begin), tabs) > width) break;
+      end = space;
+    }
+    size_t next;
+    if (end == std::string::npos || end == begin) {
+      // No space fits: as many characters as fit, at least one.
+      end = begin;
+      do {
+        end = size_t(g_utf8_next_char(t.data() + end) - t.data());
+      } while (end < t.size() &&
+               MeasureLine(font, t.substr(begin, size_t(g_utf8_next_char(t.data() + end) - t.data()) - begin),
+                           tabs) <= width);
+      next = end;
+    } else {
+      next = end + 1;
+    }
+    TextLine l{t.substr(begin, end - begin), {}, 0};
+    Underlined(&l.underlined, line.underlined, begin, end);
+    out->push_back(std::move(l));
+    begin = next;
+    while (begin < t.size() && t[begin] == ' ') ++begin;
+  }
+}
+
+// Shortens a line to fit with "..." at its end, or (path) in place of the middle of a path.
+void Ellipsise(Font& font, TextLine* line, int width, bool path) {
+  if (TextWidth(font, line->text) <= width) return;
+  line->underlined.clear();
+  const std::string& t = line->text;
+  if (path) {
+    const size_t slash = t.find_last_of("\\/");
+    if (slash != std::string::npos) {
+      const std::string tail = t.substr(slash);
+      std::string head = t.substr(0, slash);
+      while (!head.empty() && TextWidth(font, head + "..." + tail) > width) {
+        const char* prev = g_utf8_find_prev_char(head.data(), head.data() + head.size());
+        head.resize(prev == nullptr ? 0 : size_t(prev - head.data()));
+      }
+      line->text = head + "..." + tail;
+      return;
+    }
+  }
+  std::string head = t;
+  while (!head.empty() && TextWidth(font, head + "...") > width) {
+    const char* prev = g_utf8_find_prev_char(head.data(), head.data() + head.size());
+    head.resize(prev == nullptr ? 0 : size_t(prev - head.data()));
+  }
+  line->text = head + "...";
+}
+
+void ShowTabbedLine(Dc& dc, cairo_t* cr, Font& font, const TextLine& line, double x, double top, bool tabs) {
+  if (!tabs || line.text.find('\t') == std::string::npos) {
+    ShowLine(dc, cr, font, line.text, x, top, line.underlined);
+    return;
+  }
+  const int stop = std::max<LONG>(1, MetricsOf(font).tmAveCharWidth * 8);
+  int at = 0;
+  size_t start = 0;
+  while (true) {
+    const size_t tab = line.text.find('\t', start);
+    const size_t end = tab == std::string::npos ? line.text.size() : tab;
+    std::vector<size_t> under;
+    Underlined(&under, line.underlined, start, end);
+    const std::string piece = line.text.substr(start, end - start);
+    ShowLine(dc, cr, font, piece, x + at, top, under);
+    at += TextWidth(font, piece);
+    if (tab == std::string::npos) break;
+    at = (at / stop + 1) * stop;
+    start = tab + 1;
+  }
+}
+
+}  // namespace
+
+}  // namespace platform::ui::gdi
+
+namespace platform::ui {
+
+using namespace gdi;
+
+BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size) {
+  return Guarded<BOOL>(FALSE_, [&]() -> BOOL {
+    Dc* d = GetDc(dc);
+    if (d == nullptr || size == nullptr || (text == nullptr && length > 0) || length < 0) {
+      Fail(d == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+      return FALSE_;
+    }
+    Font& font = *SelectedFont(*d);
+    size->cx = TextWidth(font, std::string(TextArg(text, length)));
+    size->cy = MetricsOf(font).tmHeight;
+    return TRUE_;
+  });
+}
+
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
+  return Guarded<BOOL>(FALSE_, [&]() -> BOOL {
+    Dc* d = GetDc(dc);
+    if (d == nullptr || metrics == nullptr) {
+      Fail(ERROR_INVALID_HANDLE);
+      return FALSE_;
+    }
+    *metrics = MetricsOf(*SelectedFont(*d));
+    return TRUE_;
+  });
+}
+
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT length, const int* dx) {
+  return Guarded<BOOL>(FALSE_, [&]() -> BOOL {
+    Dc* d = GetDc(dc);
+    if (d == nullptr || (text == nullptr && length > 0)) {
+      Fail(d == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+      return FALSE_;
+    }
+    Font& font = *SelectedFont(*d);
+    const TEXTMETRICA& m = MetricsOf(font);
+    const std::string s = ValidUtf8(TextArg(text, length));
+    Canvas canvas(*d);
+    cairo_t* cr = canvas.cr();
+    if (cr == nullptr) return TRUE_;
+    if (rect != nullptr && (options & ETO_OPAQUE)) {
+      const RECT r = Normalised(*rect);
+      FillBackground(*d, cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    if (s.empty()) return TRUE_;
+    if (rect != nullptr && (options & ETO_CLIPPED)) {
+      const RECT r = Normalised(*rect);
+      cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+      cairo_clip(cr);
+    }
+    // With advances given, each character stands where they put it.
+    std::vector<std::pair<std::string, int>> pieces;
+    int width = 0;
+    if (dx != nullptr) {
+      size_t i = 0;
+      for (const char* p = s.data(); p < s.data() + s.size(); p = g_utf8_next_char(p), ++i) {
+        const char* next = g_utf8_next_char(p);
+        pieces.emplace_back(std::string(p, size_t(next - p)), width);
+        width += i < length ? dx[i] : 0;
+      }
+    } else {
+      width = TextWidth(font, s);
+      pieces.emplace_back(s, 0);
+    }
+    const POINT cell = AlignedCell(*d, m, x, y, width);
+    if (d->state.bkMode == OPAQUE && !(rect != nullptr && (options & ETO_OPAQUE)))
+      FillBackground(*d, cr, cell.x, cell.y, width, m.tmHeight);
+    for (const auto& [piece, at] : pieces) ShowLine(*d, cr, font, piece, cell.x + at, cell.y);
+    return TRUE_;
+  });
+}
+
+BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
+  if (length < 0) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return FALSE_;
+  }
+  return ExtTextOutA(dc, x, y, 0, nullptr, text, UINT(length), nullptr);
+}
+
+int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
+  return Guarded<int>(0, [&]() -> int {
+    Dc* d = GetDc(dc);
+    if (d == nullptr || rect == nullptr || (text == nullptr && length != 0)) {
+      Fail(d == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    Font& font = *SelectedFont(*d);
+    const TEXTMETRICA& m = MetricsOf(font);
+    const bool tabs = (format & DT_EXPANDTABS) != 0;
+    const bool single = (format & DT_SINGLELINE) != 0;
+    std::string all = ValidUtf8(TextArg(text, length));
+    TextLine whole = (format & DT_NOPREFIX) ? TextLine{all, {}, 0}
+                                            : WithoutPrefixes(all, (format & DT_HIDEPREFIX) == 0);
+    // Lines: one, or split at line ends and (word break) to the rectangle's width.
+    std::vector<TextLine> lines;
+    const int boxWidth = int(rect->right - rect->left);
+    if (single) {
+      for (char& c : whole.text)
+        if (c == '\r' || c == '\n') c = ' ';
+      lines.push_back(std::move(whole));
+    } else {
+      size_t begin = 0;
+      const std::string& t = whole.text;
+      while (true) {
+        size_t end = t.find_first_of("\r\n", begin);
+        TextLine l{t.substr(begin, end == std::string::npos ? std::string::npos : end - begin), {}, 0};
+        Underlined(&l.underlined, whole.underlined, begin, end == std::string::npos ? t.size() : end);
+        if (format & DT_WORDBREAK)
+          WrapLine(font, l, boxWidth, tabs, &lines);
+        else
+          lines.push_back(std::move(l));
+        if (end == std::string::npos) break;
+        begin = end + ((t[end] == '\r' && end + 1 < t.size() && t[end + 1] == '\n') ? 2 : 1);
+      }
+    }
+    if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS))
+      for (TextLine& l : lines) Ellipsise(font, &l, boxWidth, (format & DT_PATH_ELLIPSIS) != 0);
+    int widest = 0;
+    for (TextLine& l : lines) {
+      l.width = MeasureLine(font, l.text, tabs);
+      widest = std::max(widest, l.width);
+    }
+    const int height = int(lines.size()) * m.tmHeight;
+    if (format & DT_CALCRECT) {
+      rect->right = rect->left + widest;
+      rect->bottom = rect->top + height;
+      return height;
+    }
+    int top = rect->top;
+    if (single && (format & DT_VCENTER))
+      top = rect->top + (int(rect->bottom - rect->top) - height) / 2;
+    else if (single && (format & DT_BOTTOM))
+      top = rect->bottom - height;
+    Canvas canvas(*d);
+    cairo_t* cr = canvas.cr();
+    if (cr != nullptr) {
+      if (!(format & DT_NOCLIP)) {
+        cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+        cairo_clip(cr);
+      }
+      int y = top;
+      for (const TextLine& l : lines) {
+        int x = rect->left;
+        if (format & DT_CENTER)
+          x = rect->left + (boxWidth - l.width) / 2;
+        else if (format & DT_RIGHT)
+          x = rect->right - l.width;
+        if (d->state.bkMode == OPAQUE && l.width > 0) FillBackground(*d, cr, x, y, l.width, m.tmHeight);
+        ShowTabbedLine(*d, cr, font, l, x, y, tabs);
+        y += m.tmHeight;
+      }
+    }
+    return (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top - rect->top + height : height;
+  });
+}
+
+}  // namespace platform::ui
