@@ -15,8 +15,6 @@
 
 namespace platform::ui {
 
-using namespace dlgcodes;
-
 namespace {
 
 constexpr const char* kColorCaption = "Color";
@@ -67,7 +65,7 @@ INT_PTR ColorBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrA(box, DWLP_USER, lParam);
     auto& c = *reinterpret_cast<ColorBox*>(lParam);
-    for (int id : {kRedId, kGreenId, kBlueId}) SendDlgItemMessageA(box, id, kEmLimitText, 3, 0);
+    for (int id : {kRedId, kGreenId, kBlueId}) SendDlgItemMessageA(box, id, EM_LIMITTEXT, 3, 0);
     ShowColour(box, c, c.colour);
     return TRUE_;
   }
@@ -90,7 +88,7 @@ INT_PTR ColorBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
     EndDialog(box, id);
   } else if ((id >= kBasicFirst && id < kBasicFirst + 48) || (id >= kCustomFirst && id < kCustomFirst + 16)) {
     ShowColour(box, *c, SwatchColour(*c, id));
-  } else if ((id == kRedId || id == kGreenId || id == kBlueId) && HIWORD(wParam) == kEnChange) {
+  } else if ((id == kRedId || id == kGreenId || id == kBlueId) && HIWORD(wParam) == EN_CHANGE) {
     BOOL ok = FALSE_;
     const UINT r = GetDlgItemInt(box, kRedId, &ok, FALSE_), g = GetDlgItemInt(box, kGreenId, &ok, FALSE_),
                b = GetDlgItemInt(box, kBlueId, &ok, FALSE_);
@@ -107,7 +105,7 @@ DialogTemplate ColorBoxTemplate() {
   d.caption = kColorCaption;
   d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK | DS_CENTER;
   d.rect = {0, 0, 222, 190};
-  const DWORD swatch = WS_VISIBLE | 0xB /* BS_OWNERDRAW */;
+  const DWORD swatch = WS_VISIBLE | BS_OWNERDRAW;
   d.items.push_back(ToolkitItem(kAtomStatic, IDC_STATIC, WS_VISIBLE, "&Basic colors:", {7, 4, 140, 12}));
   for (int i = 0; i < 48; ++i) {
     const LONG x = 7 + (i % kColumns) * 17, y = 14 + (i / kColumns) * 14;
@@ -120,16 +118,16 @@ DialogTemplate ColorBoxTemplate() {
     const DWORD first = i == 0 ? DWORD(WS_TABSTOP | WS_GROUP) : 0;
     d.items.push_back(ToolkitItem(kAtomButton, kCustomFirst + i, swatch | first, "", {x, y, x + 14, y + 11}));
   }
-  d.items.push_back(ToolkitItem(kAtomStatic, kCurrentId, WS_VISIBLE | 0xD /* SS_OWNERDRAW */, "", {150, 14, 215, 50}));
+  d.items.push_back(ToolkitItem(kAtomStatic, kCurrentId, WS_VISIBLE | SS_OWNERDRAW, "", {150, 14, 215, 50}));
   const char* labels[3] = {"&Red:", "&Green:", "Bl&ue:"};
   const int ids[3] = {kRedId, kGreenId, kBlueId};
   for (int i = 0; i < 3; ++i) {
     const LONG y = 58 + i * 16;
     d.items.push_back(ToolkitItem(kAtomStatic, IDC_STATIC, WS_VISIBLE, labels[i], {150, y + 2, 180, y + 10}));
-    d.items.push_back(ToolkitItem(kAtomEdit, ids[i], WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_GROUP | 0x2000 /* ES_NUMBER */,
+    d.items.push_back(ToolkitItem(kAtomEdit, ids[i], WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_GROUP | ES_NUMBER,
                                   "", {182, y, 215, y + 12}));
   }
-  d.items.push_back(ToolkitItem(kAtomButton, IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | kBsDefPushButton, "OK",
+  d.items.push_back(ToolkitItem(kAtomButton, IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, "OK",
                                 {7, 146, 67, 160}));
   d.items.push_back(ToolkitItem(kAtomButton, IDCANCEL, WS_VISIBLE | WS_TABSTOP, "Cancel", {73, 146, 133, 160}));
   return d;

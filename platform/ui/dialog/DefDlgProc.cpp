@@ -9,8 +9,6 @@
 
 namespace platform::ui {
 
-using namespace dlgcodes;
-
 namespace {
 
 // Messages whose answer is the dialog procedure's return itself, not DWLP_MSGRESULT.
@@ -26,8 +24,8 @@ bool IsPushButton(HWND control) {
 
 void SetButtonType(HWND button, DWORD type) {
   const DWORD style = DWORD(GetWindowLongA(button, GWL_STYLE));
-  if ((style & kBsTypeMask) == type) return;
-  SendMessageA(button, kBmSetStyle, (style & ~kBsTypeMask) | type, TRUE_);
+  if ((style & BS_TYPEMASK) == type) return;
+  SendMessageA(button, BM_SETSTYLE, (style & ~BS_TYPEMASK) | type, TRUE_);
 }
 
 // The control of an id among the dialog's descendants (DS_CONTROL children included).
@@ -100,10 +98,10 @@ LRESULT DefaultHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case DM_SETDEFID: {
       if (!state) return FALSE_;
       if (state->defId && state->defId != int(wParam)) {
-        if (HWND old = FindControl(dialog, state->defId); old && IsPushButton(old)) SetButtonType(old, kBsPushButton);
+        if (HWND old = FindControl(dialog, state->defId); old && IsPushButton(old)) SetButtonType(old, BS_PUSHBUTTON);
       }
       state->defId = int(wParam);
-      if (HWND now = FindControl(dialog, state->defId); now && IsPushButton(now)) SetButtonType(now, kBsDefPushButton);
+      if (HWND now = FindControl(dialog, state->defId); now && IsPushButton(now)) SetButtonType(now, BS_DEFPUSHBUTTON);
       return TRUE_;
     }
     case DM_GETDEFID:
@@ -128,7 +126,7 @@ LRESULT DefaultHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         MessageBeep(0);
         return 0;
       }
-      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(WORD(IDCANCEL), kBnClicked), reinterpret_cast<LPARAM>(cancel));
+      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(WORD(IDCANCEL), BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
       return 0;
     }
     default:
@@ -180,17 +178,17 @@ void FixDefaultButton(HWND dialog, HWND focus) {
       dialog,
       [](HWND w, LPARAM p) -> BOOL {
         if (w != reinterpret_cast<HWND>(p) && (SendMessageA(w, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)) {
-          SetButtonType(w, kBsPushButton);
+          SetButtonType(w, BS_PUSHBUTTON);
         }
         return TRUE_;
       },
       reinterpret_cast<LPARAM>(keep));
-  if (keep && IsPushButton(keep)) SetButtonType(keep, kBsDefPushButton);
+  if (keep && IsPushButton(keep)) SetButtonType(keep, BS_DEFPUSHBUTTON);
 }
 
 void SetDialogFocus(HWND dialog, HWND control) {
   const LRESULT code = SendMessageA(control, WM_GETDLGCODE, 0, 0);
-  if (code & DLGC_HASSETSEL) SendMessageA(control, kEmSetSel, 0, -1);
+  if (code & DLGC_HASSETSEL) SendMessageA(control, EM_SETSEL, 0, -1);
   SetFocus(control);
   FixDefaultButton(TopDialogOf(dialog), control);
 }

@@ -7,8 +7,6 @@
 
 namespace platform::ui {
 
-using namespace dlgcodes;
-
 namespace {
 
 HWND Item(HWND dialog, int id) {
@@ -73,13 +71,13 @@ LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LP
 BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
   HWND control = Item(dialog, id);
   if (!control) return FALSE_;
-  SendMessageA(control, kBmSetCheck, check, 0);
+  SendMessageA(control, BM_SETCHECK, check, 0);
   return TRUE_;
 }
 
 UINT IsDlgButtonChecked(HWND dialog, int id) {
   HWND control = Item(dialog, id);
-  return control ? UINT(SendMessageA(control, kBmGetCheck, 0, 0)) : 0;
+  return control ? UINT(SendMessageA(control, BM_GETCHECK, 0, 0)) : 0;
 }
 
 BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
@@ -92,7 +90,7 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
     const int id = GetDlgCtrlID(w);
     if (id < first || id > last) continue;
     found = true;
-    SendMessageA(w, kBmSetCheck, id == check ? kBstChecked : kBstUnchecked, 0);
+    SendMessageA(w, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
   }
   return found ? TRUE_ : FALSE_;
 }

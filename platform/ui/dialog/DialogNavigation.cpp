@@ -8,8 +8,6 @@
 
 namespace platform::ui {
 
-using namespace dlgcodes;
-
 namespace {
 
 bool Shown(HWND w) { return (GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -79,12 +77,12 @@ bool PressMnemonic(HWND dialog, WPARAM character) {
     if (!Shown(control) || !Enabled(control) || control == focus) continue;
     const LRESULT code = SendMessageA(control, WM_GETDLGCODE, 0, 0);
     const LONG style = GetWindowLongA(control, GWL_STYLE);
-    if ((code & DLGC_STATIC) && !(code & DLGC_BUTTON) && (style & kSsNoPrefix)) continue;
+    if ((code & DLGC_STATIC) && !(code & DLGC_BUTTON) && (style & SS_NOPREFIX)) continue;
     if (!(code & (DLGC_STATIC | DLGC_BUTTON))) continue;
     if (Mnemonic(GetWindowTextString(control)) != key) continue;
-    if ((code & DLGC_BUTTON) && (style & kBsTypeMask) != kBsGroupBox) {
+    if ((code & DLGC_BUTTON) && (style & BS_TYPEMASK) != BS_GROUPBOX) {
       if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) SetDialogFocus(dialog, control);
-      SendMessageA(control, kBmClick, 0, 0);
+      SendMessageA(control, BM_CLICK, 0, 0);
     } else {
       // A label or group box: the control after it.
       std::vector<HWND> all;
@@ -102,7 +100,7 @@ void PressEnter(HWND dialog) {
   HWND focus = GetFocus();
   if (focus && IsChild(dialog, focus) && (SendMessageA(focus, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)) {
     // The focused push button is the one pressed.
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID(focus)), kBnClicked), reinterpret_cast<LPARAM>(focus));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID(focus)), BN_CLICKED), reinterpret_cast<LPARAM>(focus));
     return;
   }
   const LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
@@ -110,11 +108,11 @@ void PressEnter(HWND dialog) {
     const int id = LOWORD(uintptr_t(def));
     HWND button = GetDlgItem(dialog, id);
     if (!button || IsWindowEnabled(button)) {
-      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(WORD(id), kBnClicked), reinterpret_cast<LPARAM>(button));
+      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), reinterpret_cast<LPARAM>(button));
     }
     return;
   }
-  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(WORD(IDOK), kBnClicked),
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(WORD(IDOK), BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
@@ -175,9 +173,9 @@ BOOL IsDialogMessageA(HWND dialogIn, MSG* msg) {
             if (next && next != msg->hwnd &&
                 (SendMessageA(next, WM_GETDLGCODE, msg->wParam, 0) & DLGC_RADIOBUTTON)) {
               SetDialogFocus(dialog, next);
-              if ((GetWindowLongA(next, GWL_STYLE) & kBsTypeMask) == kBsAutoRadioButton &&
-                  SendMessageA(next, kBmGetCheck, 0, 0) != kBstChecked) {
-                SendMessageA(next, kBmClick, 0, 0);
+              if ((GetWindowLongA(next, GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
+                  SendMessageA(next, BM_GETCHECK, 0, 0) != BST_CHECKED) {
+                SendMessageA(next, BM_CLICK, 0, 0);
               }
             } else if (next && next != msg->hwnd) {
               SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), 1);
@@ -185,7 +183,7 @@ BOOL IsDialogMessageA(HWND dialogIn, MSG* msg) {
             return TRUE_;
           }
           case VK_ESCAPE:
-            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(WORD(IDCANCEL), kBnClicked),
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(WORD(IDCANCEL), BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
             return TRUE_;
           case VK_RETURN:

@@ -6,7 +6,11 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/dialog/ControlCodes.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/Edit.h"
+#include "platform/ui/controls/ListBox.h"
+#include "platform/ui/controls/Static.h"
 
 namespace platform::ui {
 

@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace platform::ui {
 
-using namespace dlgcodes;
-
 namespace {
 
 constexpr int kFolderId = 1088;
@@ -48,10 +46,10 @@ std::vector<std::string> Patterns(const std::string& list) {
 }
 
 std::string ItemText(HWND list, LRESULT index) {
-  const LRESULT length = SendMessageA(list, kLbGetTextLen, WPARAM(index), 0);
+  const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, WPARAM(index), 0);
   if (length < 0) return {};
   std::string text(size_t(length) + 1, '\0');
-  SendMessageA(list, kLbGetText, WPARAM(index), reinterpret_cast<LPARAM>(text.data()));
+  SendMessageA(list, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text.data()));
   text.resize(size_t(length));
   return text;
 }
@@ -61,8 +59,8 @@ bool IsFolderEntry(const std::string& text) { return text.size() >= 2 && text.fr
 void Fill(HWND box, FileBox& f) {
   SetDlgItemTextA(box, kFolderId, f.folder.string().c_str());
   HWND list = GetDlgItem(box, kListId);
-  SendMessageA(list, kLbResetContent, 0, 0);
-  const LRESULT type = SendDlgItemMessageA(box, kTypeId, kCbGetCurSel, 0, 0);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  const LRESULT type = SendDlgItemMessageA(box, kTypeId, CB_GETCURSEL, 0, 0);
   const auto& filters = f.request->filters;
   const std::vector<std::string> patterns =
       type >= 0 && size_t(type) < filters.size() ? Patterns(filters[size_t(type)].pattern) : std::vector<std::string>{"*"};
@@ -85,7 +83,7 @@ void Fill(HWND box, FileBox& f) {
   std::sort(files.begin(), files.end(), less);
   if (f.folder.has_parent_path() && f.folder != f.folder.root_path()) folders.insert(folders.begin(), "[..]");
   for (const auto* group : {&folders, &files}) {
-    for (const std::string& entry : *group) SendMessageA(list, kLbAddString, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+    for (const std::string& entry : *group) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
   }
 }
 
@@ -102,7 +100,7 @@ void Accept(HWND box, FileBox& f) {
   std::string name = GetWindowTextString(GetDlgItem(box, kNameId));
   if (name.empty()) {
     HWND list = GetDlgItem(box, kListId);
-    const LRESULT sel = SendMessageA(list, kLbGetCurSel, 0, 0);
+    const LRESULT sel = SendMessageA(list, LB_GETCURSEL, 0, 0);
     if (sel < 0) return;
     const std::string entry = ItemText(list, sel);
     if (IsFolderEntry(entry)) {
@@ -132,9 +130,9 @@ INT_PTR FileBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& f = *reinterpret_cast<FileBox*>(lParam);
     HWND type = GetDlgItem(box, kTypeId);
     for (const FileFilter& filter : f.request->filters) {
-      SendMessageA(type, kCbAddString, 0, reinterpret_cast<LPARAM>(filter.label.c_str()));
+      SendMessageA(type, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(filter.label.c_str()));
     }
-    SendMessageA(type, kCbSetCurSel, WPARAM(std::max(0, f.request->filterIndex - 1)), 0);
+    SendMessageA(type, CB_SETCURSEL, WPARAM(std::max(0, f.request->filterIndex - 1)), 0);
     SetDlgItemTextA(box, kNameId, f.request->fileName.c_str());
     Fill(box, f);
     return TRUE_;
@@ -148,13 +146,13 @@ INT_PTR FileBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
     Accept(box, *f);
   } else if (id == IDCANCEL) {
     EndDialog(box, IDCANCEL);
-  } else if (id == kTypeId && code == kCbnSelChange) {
+  } else if (id == kTypeId && code == CBN_SELCHANGE) {
     Fill(box, *f);
-  } else if (id == kListId && code == kLbnSelChange) {
-    const std::string entry = ItemText(list, SendMessageA(list, kLbGetCurSel, 0, 0));
+  } else if (id == kListId && code == LBN_SELCHANGE) {
+    const std::string entry = ItemText(list, SendMessageA(list, LB_GETCURSEL, 0, 0));
     if (!IsFolderEntry(entry)) SetDlgItemTextA(box, kNameId, entry.c_str());
-  } else if (id == kListId && code == kLbnDblClk) {
-    const std::string entry = ItemText(list, SendMessageA(list, kLbGetCurSel, 0, 0));
+  } else if (id == kListId && code == LBN_DBLCLK) {
+    const std::string entry = ItemText(list, SendMessageA(list, LB_GETCURSEL, 0, 0));
     if (IsFolderEntry(entry)) {
       Enter(box, *f, f->folder / entry.substr(1, entry.size() - 2));
     } else if (!entry.empty()) {
@@ -175,13 +173,13 @@ DialogTemplate FileBoxTemplate(bool save, const std::string& title) {
   const DWORD child = WS_VISIBLE;
   d.items = {
       ToolkitItem(kAtomStatic, IDC_STATIC, child, "Look in:", {7, 7, 47, 15}),
-      ToolkitItem(kAtomStatic, kFolderId, child | kSsNoPrefix, "", {50, 7, 273, 15}),
-      ToolkitItem(kAtomListBox, kListId, child | WS_TABSTOP | WS_BORDER | WS_VSCROLL | kLbsNotify, "", {7, 20, 273, 128}),
+      ToolkitItem(kAtomStatic, kFolderId, child | SS_NOPREFIX, "", {50, 7, 273, 15}),
+      ToolkitItem(kAtomListBox, kListId, child | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, "", {7, 20, 273, 128}),
       ToolkitItem(kAtomStatic, IDC_STATIC, child, "File &name:", {7, 136, 57, 144}),
-      ToolkitItem(kAtomEdit, kNameId, child | WS_TABSTOP | WS_BORDER | kEsAutoHScroll, "", {62, 134, 212, 146}),
+      ToolkitItem(kAtomEdit, kNameId, child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, "", {62, 134, 212, 146}),
       ToolkitItem(kAtomStatic, IDC_STATIC, child, "Files of &type:", {7, 154, 57, 162}),
-      ToolkitItem(kAtomComboBox, kTypeId, child | WS_TABSTOP | WS_VSCROLL | kCbsDropDownList, "", {62, 152, 212, 230}),
-      ToolkitItem(kAtomButton, IDOK, child | WS_TABSTOP | kBsDefPushButton, save ? "&Save" : "&Open",
+      ToolkitItem(kAtomComboBox, kTypeId, child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, "", {62, 152, 212, 230}),
+      ToolkitItem(kAtomButton, IDOK, child | WS_TABSTOP | BS_DEFPUSHBUTTON, save ? "&Save" : "&Open",
                   {218, 133, 273, 147}),
       ToolkitItem(kAtomButton, IDCANCEL, child | WS_TABSTOP, "Cancel", {218, 151, 273, 165}),
   };

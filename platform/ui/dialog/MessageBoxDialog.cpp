@@ -10,8 +10,6 @@
 
 namespace platform::ui {
 
-using namespace dlgcodes;
-
 namespace {
 
 constexpr int kIconId = 1088;
@@ -103,7 +101,7 @@ INT_PTR MessageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
       const auto* params = reinterpret_cast<const BoxParams*>(lParam);
       SetWindowLongPtrA(box, DWLP_USER, lParam);
       if (const char* icon = IconName(params->type)) {
-        SendDlgItemMessageA(box, kIconId, kStmSetIcon, reinterpret_cast<WPARAM>(LoadIconA(nullptr, icon)), 0);
+        SendDlgItemMessageA(box, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, icon)), 0);
       }
       LayOut(box, *params);
       const size_t index = (params->type & MB_DEFMASK) >> 8;
@@ -140,9 +138,9 @@ std::optional<int> ShowMessageBoxDialog(HWND owner, const std::string& text, con
   dialog.caption = caption;
   dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK;
   if (IconName(type)) {
-    dialog.items.push_back(ToolkitItem(kAtomStatic, kIconId, WS_VISIBLE | kSsIcon));
+    dialog.items.push_back(ToolkitItem(kAtomStatic, kIconId, WS_VISIBLE | SS_ICON));
   }
-  dialog.items.push_back(ToolkitItem(kAtomStatic, kTextId, WS_VISIBLE | kSsLeft | kSsNoPrefix, text));
+  dialog.items.push_back(ToolkitItem(kAtomStatic, kTextId, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, text));
   bool first = true;
   for (int id : params.buttons) {
     const DWORD group = first ? DWORD(WS_GROUP) : 0;

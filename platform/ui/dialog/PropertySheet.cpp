@@ -10,36 +10,17 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/UiTrace.h"
+#include "platform/ui/controls/TabControl.h"
 #include "platform/ui/dialog/DialogState.h"
 #include "platform/ui/dialog/ToolkitDialogs.h"
 
 namespace platform::ui {
-
-using namespace dlgcodes;
 
 struct PropSheetPageObject {
   PROPSHEETPAGEA record;
 };
 
 namespace {
-
-// The tab control's messages and item record (Win32 values and layout).
-constexpr UINT kTcmInsertItemA = 0x1307;
-constexpr UINT kTcmGetCurSel = 0x130B;
-constexpr UINT kTcmSetCurSel = 0x130C;
-constexpr UINT kTcmAdjustRect = 0x1328;
-constexpr UINT kTcnSelChange = UINT(-551);
-constexpr UINT kTcnSelChanging = UINT(-552);
-constexpr UINT kTcifText = 0x1;
-struct TabItem {
-  UINT mask = 0;
-  DWORD dwState = 0;
-  DWORD dwStateMask = 0;
-  char* pszText = nullptr;
-  int cchTextMax = 0;
-  int iImage = -1;
-  LPARAM lParam = 0;
-};
 
 constexpr int kMargin = 7;
 constexpr int kButtonWidth = 75;
@@ -149,7 +130,7 @@ bool SetCurrent(HWND sheet, Sheet& s, int index, int direction, bool askCurrent)
   HWND now = s.pages[size_t(index)].hwnd;
   if (old && old != now) ShowWindow(old, SW_HIDE);
   s.current = index;
-  if (s.tab) SendMessageA(s.tab, kTcmSetCurSel, WPARAM(index), 0);
+  if (s.tab) SendMessageA(s.tab, TCM_SETCURSEL, WPARAM(index), 0);
   ShowWindow(now, SW_SHOW);
   if (HWND first = GetNextDlgTabItem(now, nullptr, FALSE_)) SetDialogFocus(sheet, first);
   return true;
@@ -263,11 +244,11 @@ void LayOut(HWND sheet, Sheet& s) {
   int right = area.right;
   if (s.tab) {
     RECT tabRect = {0, 0, pageWidth, pageHeight};
-    SendMessageA(s.tab, kTcmAdjustRect, TRUE_, reinterpret_cast<LPARAM>(&tabRect));
+    SendMessageA(s.tab, TCM_ADJUSTRECT, TRUE_, reinterpret_cast<LPARAM>(&tabRect));
     const int tw = tabRect.right - tabRect.left, th = tabRect.bottom - tabRect.top;
     MoveWindow(s.tab, kMargin, kMargin, tw, th, FALSE_);
     RECT display{0, 0, tw, th};
-    SendMessageA(s.tab, kTcmAdjustRect, FALSE_, reinterpret_cast<LPARAM>(&display));
+    SendMessageA(s.tab, TCM_ADJUSTRECT, FALSE_, reinterpret_cast<LPARAM>(&display));
     area = {kMargin + display.left, kMargin + display.top, kMargin + display.right, kMargin + display.bottom};
     bottom = kMargin + th;
     right = kMargin + tw;
@@ -310,10 +291,10 @@ INT_PTR SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
     s.tab = GetDlgItem(sheet, IDC_PSTAB);
     for (Page& p : s.pages) {
       if (!s.tab) break;
-      TabItem item;
-      item.mask = kTcifText;
+      TCITEMA item;
+      item.mask = TCIF_TEXT;
       item.pszText = p.title.data();
-      SendMessageA(s.tab, kTcmInsertItemA, WPARAM(&p - s.pages.data()), reinterpret_cast<LPARAM>(&item));
+      SendMessageA(s.tab, TCM_INSERTITEMA, WPARAM(&p - s.pages.data()), reinterpret_cast<LPARAM>(&item));
     }
     LayOut(sheet, s);
     if (HWND apply = GetDlgItem(sheet, IDAPPLY)) EnableWindow(apply, FALSE_);
@@ -355,11 +336,11 @@ INT_PTR SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (!header || header->hwndFrom != s.tab) return FALSE_;
-      if (header->code == kTcnSelChanging) {
+      if (header->code == TCN_SELCHANGING) {
         answer = Notify(sheet, CurrentPage(s), PSN_KILLACTIVE) ? TRUE_ : FALSE_;
-      } else if (header->code == kTcnSelChange) {
-        const int index = int(SendMessageA(s.tab, kTcmGetCurSel, 0, 0));
-        if (!SetCurrent(sheet, s, index, 0, false)) SendMessageA(s.tab, kTcmSetCurSel, WPARAM(s.current), 0);
+      } else if (header->code == TCN_SELCHANGE) {
+        const int index = int(SendMessageA(s.tab, TCM_GETCURSEL, 0, 0));
+        if (!SetCurrent(sheet, s, index, 0, false)) SendMessageA(s.tab, TCM_SETCURSEL, WPARAM(s.current), 0);
       } else {
         return FALSE_;
       }
@@ -459,15 +440,15 @@ DialogTemplate SheetTemplate(const PROPSHEETHEADERA& header, const std::string& 
   dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK | DS_CONTEXTHELP;
   const bool wizard = header.dwFlags & PSH_WIZARD;
   if (!wizard) {
-    dialog.items.push_back(ToolkitItem("SysTabControl32", IDC_PSTAB, WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS));
+    dialog.items.push_back(ToolkitItem(WC_TABCONTROLA, IDC_PSTAB, WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS));
   } else {
-    dialog.items.push_back(ToolkitItem(kAtomStatic, kEtchedId, WS_VISIBLE | 0x10 /* SS_ETCHEDHORZ */));
+    dialog.items.push_back(ToolkitItem(kAtomStatic, kEtchedId, WS_VISIBLE | SS_ETCHEDHORZ));
     dialog.items.push_back(ToolkitItem(kAtomButton, IDC_BACK, WS_VISIBLE | WS_TABSTOP | WS_GROUP, "< &Back"));
-    dialog.items.push_back(ToolkitItem(kAtomButton, IDC_NEXT, WS_VISIBLE | WS_TABSTOP | kBsDefPushButton, "&Next >"));
+    dialog.items.push_back(ToolkitItem(kAtomButton, IDC_NEXT, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, "&Next >"));
     dialog.items.push_back(ToolkitItem(kAtomButton, IDC_FINISH, WS_TABSTOP, "Finish"));
   }
   if (!wizard) {
-    dialog.items.push_back(ToolkitItem(kAtomButton, IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | kBsDefPushButton, "OK"));
+    dialog.items.push_back(ToolkitItem(kAtomButton, IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, "OK"));
   }
   dialog.items.push_back(ToolkitItem(kAtomButton, IDCANCEL, WS_VISIBLE | WS_TABSTOP, "Cancel"));
   if (!wizard && !(header.dwFlags & PSH_NOAPPLYNOW)) {

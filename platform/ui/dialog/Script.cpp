@@ -9,12 +9,14 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/UiTrace.h"
 #include "platform/ui/Window.h"
-#include "platform/ui/dialog/ControlCodes.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/Edit.h"
+#include "platform/ui/controls/ListBox.h"
+#include "platform/ui/controls/Static.h"
 #include "platform/ui/gdi/SurfaceDc.h"
 
 namespace platform::ui {
-
-using namespace dlgcodes;
 
 enum class StepKind { Click, ClickAt, DoubleClick, Type, Key, Pick, Drag, Wait, Render, Call };
 
@@ -91,7 +93,7 @@ bool PickItem(HWND dialog, HWND control, const std::string& item, std::string* w
   char cls[32] = {};
   GetClassNameA(control, cls, sizeof cls);
   const bool combo = text::EqualsNoCase(cls, "COMBOBOX");
-  const UINT find = combo ? kCbFindStringExact : kLbFindStringExact;
+  const UINT find = combo ? UINT(CB_FINDSTRINGEXACT) : UINT(LB_FINDSTRINGEXACT);
   const LRESULT index = SendMessageA(control, find, WPARAM(-1), reinterpret_cast<LPARAM>(item.c_str()));
   if (index < 0) {
     *why = "no item \"" + OneLine(item) + "\"";
