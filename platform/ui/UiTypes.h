@@ -131,6 +131,12 @@ struct WINDOWPOS {
   UINT flags = 0;
 };
 
+// WM_STYLECHANGING/WM_STYLECHANGED: the procedure may change styleNew while it is changing.
+struct STYLESTRUCT {
+  DWORD styleOld = 0;
+  DWORD styleNew = 0;
+};
+
 struct MINMAXINFO {
   POINT ptReserved;
   POINT ptMaxSize;

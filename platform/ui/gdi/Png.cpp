@@ -95,4 +95,29 @@ bool WriteBitmapPng(HBITMAP bitmap, const char* path) {
   return WritePng(b->View(), alpha, path);
 }
 
+bool ReadPngPixels(const char* path, std::vector<uint32_t>* pixels, int* width, int* height) {
+  if (path == nullptr || pixels == nullptr || width == nullptr || height == nullptr) return false;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path)) return false;
+  if (image.width == 0 || image.height == 0 || int64_t(image.width) * image.height > int64_t(1) << 26) {
+    png_image_free(&image);
+    return false;
+  }
+  // Premultiplied BGRA is the layout of our pixels on a little-endian machine.
+  image.format = PNG_FORMAT_BGRA;
+  std::vector<uint32_t> out(size_t(image.width) * image.height);
+  if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) return false;
+  for (uint32_t& p : out) {
+    const uint32_t a = p >> 24;
+    if (a == 0xFF) continue;
+    const auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+    p = (a << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
+  }
+  *pixels = std::move(out);
+  *width = int(image.width);
+  *height = int(image.height);
+  return true;
+}
+
 }  // namespace platform::ui

@@ -4,6 +4,7 @@
 // client area and the clip it may draw in (both in the pixels' coordinates).
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/ui/gdi/Gdi.h"
 
@@ -29,5 +30,9 @@ bool GetBitmapView(HBITMAP bitmap, PixelView* view);
 
 // Writes pixels as an 8-bit RGB PNG (alpha dropped: windows are opaque). False with errno set.
 bool WritePixelsPng(const PixelView& view, const char* path);
+
+// Reads a PNG (any colour type libpng reads) as opaque-or-premultiplied BGRA pixels, top-down, for
+// comparisons with goldens. False when the file is missing or not a PNG we can read.
+bool ReadPngPixels(const char* path, std::vector<uint32_t>* pixels, int* width, int* height);
 
 }  // namespace platform::ui

@@ -1,0 +1,13 @@
+#pragma once
+// A top-level window's pixels as a picture, on any backend: what is invalid is painted first.
+
+#include "platform/ui/UiTypes.h"
+
+namespace platform::ui {
+
+// Paints what is invalid in the window and its children (on the calling thread, which must own
+// the window) and writes the window's pixels, frame included, as a PNG. False for a handle that is
+// no top-level window of this thread, or when the file cannot be written (errno says why).
+bool RenderWindowPng(HWND topLevel, const char* path);
+
+}  // namespace platform::ui

@@ -1,0 +1,255 @@
+// Text: extents that are whole pixels and the same every time, the GUI font's measures, DrawText's
+// layout, ink inside the extent box, and fonts from our own faces only.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/ui/gdi/FontFiles.h"
+#include "tests/ui/GdiTestSupport.h"
+
+namespace {
+
+using namespace gditest;
+
+SIZE Extent(HDC dc, const std::string& text) {
+  SIZE s;
+  EXPECT_TRUE(GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &s));
+  return s;
+}
+
+HFONT Font(const char* face, int height, int weight = FW_NORMAL) {
+  return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+}
+
+TEST(GdiText, ExtentsAreRepeatableAndGrowWithTheText) {
+  Canvas c(10, 10);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  const SIZE a = Extent(c.dc(), "Scanner settings");
+  const SIZE b = Extent(c.dc(), "Scanner settings");
+  EXPECT_EQ(a.cx, b.cx);
+  EXPECT_EQ(a.cy, b.cy);
+  EXPECT_GT(Extent(c.dc(), "Scanner settings and more").cx, a.cx);
+  EXPECT_EQ(Extent(c.dc(), "").cx, 0);
+  // A different DC with the same font measures the same.
+  Canvas d(3, 3);
+  SelectObject(d.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  EXPECT_EQ(Extent(d.dc(), "Scanner settings").cx, a.cx);
+}
+
+TEST(GdiText, TheGuiFontMeasures) {
+  Canvas c(10, 10);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICA tm;
+  ASSERT_TRUE(GetTextMetricsA(c.dc(), &tm));
+  // DejaVu Sans at 11 pixels (8 points at 96 dpi), hinting off.
+  EXPECT_EQ(tm.tmHeight, 13);
+  EXPECT_EQ(tm.tmAscent, 10);
+  EXPECT_EQ(tm.tmDescent, 3);
+  EXPECT_EQ(tm.tmAveCharWidth, 7);
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  // The average follows from the alphabet's width, as Windows derives dialog base units.
+  const SIZE alphabet = Extent(c.dc(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  EXPECT_EQ(tm.tmAveCharWidth, (alphabet.cx / 26 + 1) / 2);
+  EXPECT_EQ(Extent(c.dc(), "x").cy, tm.tmHeight);
+  LOGFONTA lf;
+  GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  EXPECT_EQ(lf.lfHeight, -11);
+}
+
+TEST(GdiText, BoldIsWiderAndFixedPitchIsFixed) {
+  Canvas c(10, 10);
+  HFONT normal = Font("MS Sans Serif", -11);
+  HFONT bold = Font("MS Sans Serif", -11, FW_BOLD);
+  HFONT fixed = Font("FixedSys", -12);
+  SelectObject(c.dc(), normal);
+  const LONG plain = Extent(c.dc(), "Brightness").cx;
+  SelectObject(c.dc(), bold);
+  EXPECT_GT(Extent(c.dc(), "Brightness").cx, plain);
+  SelectObject(c.dc(), fixed);
+  EXPECT_EQ(Extent(c.dc(), "iiii").cx, Extent(c.dc(), "WWWW").cx);
+  TEXTMETRICA tm;
+  GetTextMetricsA(c.dc(), &tm);
+  EXPECT_EQ(tm.tmPitchAndFamily & 1, 0);  // TMPF_FIXED_PITCH clear means fixed
+  SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+  for (HFONT f : {normal, bold, fixed}) EXPECT_TRUE(DeleteObject(f));
+}
+
+TEST(GdiText, PositiveHeightIsTheCell) {
+  Canvas c(10, 10);
+  HFONT cell = Font("Arial", 16);
+  SelectObject(c.dc(), cell);
+  TEXTMETRICA tm;
+  GetTextMetricsA(c.dc(), &tm);
+  EXPECT_NEAR(tm.tmHeight, 16, 1);
+  SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+  DeleteObject(cell);
+}
+
+TEST(GdiText, RenderedTextHasInkInsideItsExtentOnly) {
+  Canvas c(120, 30);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(c.dc(), TRANSPARENT);
+  const std::string text = "Hello, World (Qy)";
+  const SIZE s = Extent(c.dc(), text);
+  TextOutA(c.dc(), 10, 8, text.c_str(), int(text.size()));
+  const RECT ink = c.InkBox(RGB(255, 255, 255));
+  ASSERT_LT(ink.left, ink.right) << "no ink";
+  EXPECT_GE(ink.left, 10);
+  EXPECT_GE(ink.top, 8);
+  EXPECT_LE(ink.right, 10 + s.cx);
+  EXPECT_LE(ink.bottom, 8 + s.cy);
+  // Text is anti-aliased: some grey edges, and black in the stems.
+  bool grey = false, black = false;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const COLORREF p = c.At(x, y);
+      grey |= p != RGB(0, 0, 0) && p != RGB(255, 255, 255);
+      black |= p == RGB(0, 0, 0);
+    }
+  EXPECT_TRUE(grey);
+  EXPECT_TRUE(black);
+}
+
+TEST(GdiText, OpaqueBackgroundFillsTheCell) {
+  Canvas c(80, 20);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  SetBkColor(c.dc(), RGB(0, 0, 255));
+  const SIZE s = Extent(c.dc(), "Abc");
+  TextOutA(c.dc(), 5, 3, "Abc", 3);
+  EXPECT_EQ(c.At(5, 3), RGB(0, 0, 255));
+  EXPECT_EQ(c.At(5 + s.cx - 1, 3 + s.cy - 1), RGB(0, 0, 255));
+  EXPECT_EQ(c.At(5 + s.cx, 3), RGB(255, 255, 255));
+  EXPECT_EQ(c.At(5, 3 + s.cy), RGB(255, 255, 255));
+}
+
+TEST(GdiText, AlignmentMovesTheCell) {
+  Canvas c(100, 40);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  SetBkColor(c.dc(), RGB(0, 0, 255));
+  const SIZE s = Extent(c.dc(), "Abc");
+  SetTextAlign(c.dc(), TA_RIGHT | TA_BOTTOM);
+  TextOutA(c.dc(), 90, 30, "Abc", 3);
+  const RECT box = c.InkBox(RGB(255, 255, 255));
+  EXPECT_EQ(box.right, 90);
+  EXPECT_EQ(box.bottom, 30);
+  EXPECT_EQ(box.left, 90 - s.cx);
+  EXPECT_EQ(box.top, 30 - s.cy);
+}
+
+TEST(GdiText, DrawTextCalcRectAndWordBreak) {
+  Canvas c(200, 100);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICA tm;
+  GetTextMetricsA(c.dc(), &tm);
+  const std::string text = "The scanner is not ready. Load paper and press Start.";
+  RECT one{0, 0, 1000, 0};
+  EXPECT_EQ(DrawTextA(c.dc(), text.c_str(), -1, &one, DT_CALCRECT | DT_SINGLELINE), tm.tmHeight);
+  EXPECT_EQ(one.right, Extent(c.dc(), text).cx);
+  EXPECT_EQ(one.bottom, tm.tmHeight);
+  EXPECT_EQ(c.CountNot(RGB(255, 255, 255)), 0);  // CALCRECT draws nothing
+  RECT wrapped{0, 0, 100, 0};
+  const int height = DrawTextA(c.dc(), text.c_str(), -1, &wrapped, DT_CALCRECT | DT_WORDBREAK);
+  EXPECT_GE(height, 3 * tm.tmHeight);
+  EXPECT_EQ(height % tm.tmHeight, 0);
+  EXPECT_EQ(wrapped.bottom, height);
+  EXPECT_LE(wrapped.right, 100);
+  // Drawn in that rectangle, the ink stays inside it.
+  SetBkMode(c.dc(), TRANSPARENT);
+  RECT draw{10, 10, 110, 10 + height};
+  DrawTextA(c.dc(), text.c_str(), -1, &draw, DT_WORDBREAK);
+  const RECT ink = c.InkBox(RGB(255, 255, 255));
+  EXPECT_GE(ink.left, 10);
+  EXPECT_LE(ink.right, 110);
+  EXPECT_LE(ink.bottom, 10 + height);
+  EXPECT_GT(ink.bottom - ink.top, 2 * tm.tmHeight);
+  // Explicit line ends.
+  RECT lines{0, 0, 1000, 0};
+  EXPECT_EQ(DrawTextA(c.dc(), "one\ntwo\r\nthree", -1, &lines, DT_CALCRECT), 3 * tm.tmHeight);
+}
+
+TEST(GdiText, PrefixesAreDroppedAndUnderlined) {
+  Canvas c(100, 20);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  RECT a{0, 0, 1000, 0};
+  DrawTextA(c.dc(), "&Save", -1, &a, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(a.right, Extent(c.dc(), "Save").cx);
+  RECT b{0, 0, 1000, 0};
+  DrawTextA(c.dc(), "&Save", -1, &b, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  EXPECT_EQ(b.right, Extent(c.dc(), "&Save").cx);
+  RECT amp{0, 0, 1000, 0};
+  DrawTextA(c.dc(), "A&&B", -1, &amp, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(amp.right, Extent(c.dc(), "A&B").cx);
+  // The underline shows below the baseline under the first letter only.
+  SetBkMode(c.dc(), TRANSPARENT);
+  RECT r{0, 0, 100, 20};
+  DrawTextA(c.dc(), "&Save", -1, &r, DT_SINGLELINE);
+  std::vector<uint32_t> marked(c.View().pixels, c.View().pixels + 100 * 20);
+  c.Clear(RGB(255, 255, 255));
+  DrawTextA(c.dc(), "&Save", -1, &r, DT_SINGLELINE | DT_HIDEPREFIX);
+  std::vector<uint32_t> plain(c.View().pixels, c.View().pixels + 100 * 20);
+  EXPECT_NE(marked, plain);
+  const LONG s = Extent(c.dc(), "S").cx;
+  for (int i = 0; i < 100 * 20; ++i)
+    if (marked[i] != plain[i]) {
+      EXPECT_LT(i % 100, s + 1) << "changed at x " << i % 100;
+    }
+}
+
+TEST(GdiText, EllipsisShortensToTheWidth) {
+  Canvas c(100, 20);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  RECT r{0, 0, 60, 0};
+  DrawTextA(c.dc(), "A very long caption that will not fit", -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_END_ELLIPSIS);
+  EXPECT_LE(r.right, 60);
+  EXPECT_GT(r.right, 30);
+  RECT p{0, 0, 90, 0};
+  DrawTextA(c.dc(), "/home/user/scans/batch/page0001.tif", -1, &p, DT_CALCRECT | DT_SINGLELINE | DT_PATH_ELLIPSIS);
+  EXPECT_LE(p.right, 90);
+}
+
+TEST(GdiText, TabsExpandToEightAverageCharacters) {
+  Canvas c(10, 10);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICA tm;
+  GetTextMetricsA(c.dc(), &tm);
+  RECT r{0, 0, 1000, 0};
+  DrawTextA(c.dc(), "a\tb", -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
+  EXPECT_EQ(r.right, 8 * tm.tmAveCharWidth + Extent(c.dc(), "b").cx);
+}
+
+TEST(GdiText, BadUtf8IsDrawnNotFatal) {
+  Canvas c(60, 20);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  const char bad[] = "ab\xC3(\xFF";
+  SIZE s;
+  EXPECT_TRUE(GetTextExtentPoint32A(c.dc(), bad, 5, &s));
+  EXPECT_GT(s.cx, 0);
+  EXPECT_TRUE(TextOutA(c.dc(), 0, 0, bad, 5));
+  EXPECT_EQ(Extent(c.dc(), "\xC3\xA9t\xC3\xA9").cx, Extent(c.dc(), "\xC3\xA9t\xC3\xA9").cx);
+}
+
+TEST(GdiText, OnlyTheDejaVuFacesAreUsed) {
+  // Whatever the machine has installed, a Windows face asked for by name is a DejaVu file.
+  for (const char* family : {"Arial", "Liberation Sans", "Noto Sans", "Helvetica", "monospace"}) {
+    const std::string file = platform::ui::gdi::FontFileForFamily(family);
+    EXPECT_NE(file.find("/DejaVu"), std::string::npos) << family << ": " << file;
+  }
+  for (const auto& [face, expected] : {std::pair{"Arial", "DejaVuSans.ttf"}, std::pair{"MS Sans Serif", "DejaVuSans.ttf"},
+                                      std::pair{"FixedSys", "DejaVuSansMono.ttf"},
+                                      std::pair{"Courier New", "DejaVuSansMono.ttf"}}) {
+    HFONT f = Font(face, -11);
+    const std::string file = platform::ui::gdi::FontFileOf(f);
+    EXPECT_EQ(file.substr(file.rfind('/') + 1), expected) << face;
+    DeleteObject(f);
+  }
+  HFONT b = Font("Tahoma", -11, FW_BOLD);
+  const std::string bold = platform::ui::gdi::FontFileOf(b);
+  EXPECT_EQ(bold.substr(bold.rfind('/') + 1), "DejaVuSans-Bold.ttf");
+  DeleteObject(b);
+  const std::string fixedStock = platform::ui::gdi::FontFileOf(GetStockObject(ANSI_FIXED_FONT));
+  EXPECT_EQ(fixedStock.substr(fixedStock.rfind('/') + 1), "DejaVuSansMono.ttf");
+}
+
+}  // namespace
