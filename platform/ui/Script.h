@@ -75,7 +75,4 @@ bool HasDialogScript(const std::string& templateName, const std::string& caption
 std::shared_ptr<const DialogScript> TakeDialogScript(const std::string& templateName, const std::string& caption,
                                                      bool useQueue);
 
-// Renders a window (frame and children) into a PNG; false with a trace line when it cannot.
-bool RenderWindowToPng(HWND window, const std::string& path);
-
 }  // namespace platform::ui

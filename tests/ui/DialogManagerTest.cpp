@@ -58,10 +58,10 @@ DialogTemplate TabOrderDialog() {
   return Dialog("Tab order", 200, 100,
                 {
                     Control("STATIC", "&Name:", -1, 5, 5, 40, 8, SS_LEFT),
-                    Control("EDIT", "", 10, 50, 5, 100, 12, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL),
+                    Control("EDIT", "", 10, 50, 5, 100, 12, DWORD(WS_TABSTOP | WS_BORDER) | ES_AUTOHSCROLL),
                     Control("BUTTON", "Hidden", 11, 5, 25, 50, 14, WS_TABSTOP),
                     Control("BUTTON", "Disabled", 12, 60, 25, 50, 14, WS_TABSTOP | WS_DISABLED),
-                    Control("BUTTON", "&Check", 13, 5, 45, 60, 10, WS_TABSTOP | BS_AUTOCHECKBOX),
+                    Control("BUTTON", "&Check", 13, 5, 45, 60, 10, DWORD(WS_TABSTOP) | BS_AUTOCHECKBOX),
                     Control("STATIC", "Label", -1, 5, 60, 60, 8, SS_LEFT),
                     Control("BUTTON", "Go", 14, 5, 75, 50, 14, WS_TABSTOP),
                     Control("BUTTON", "Cancel", IDCANCEL, 60, 75, 50, 14, WS_TABSTOP),
@@ -102,7 +102,7 @@ TEST_F(DialogManagerTest, EnterAsksForTheDefaultIdAndEscapeCancels) {
 TEST_F(DialogManagerTest, EnterOnAFocusedPushButtonPressesIt) {
   const DialogTemplate dialog = Dialog("Keys", 150, 60,
                                        {
-                                           Control("BUTTON", "OK", IDOK, 5, 25, 50, 14, WS_TABSTOP | BS_DEFPUSHBUTTON),
+                                           Control("BUTTON", "OK", IDOK, 5, 25, 50, 14, DWORD(WS_TABSTOP) | BS_DEFPUSHBUTTON),
                                            Control("BUTTON", "Apply", 100, 60, 25, 50, 14, WS_TABSTOP),
                                        });
   QueueDialogScript(DialogScript()
@@ -161,7 +161,7 @@ TEST_F(DialogManagerTest, ArrowsMoveThroughARadioGroupAndCheckAutoRadios) {
   const DialogTemplate dialog =
       Dialog("Radio", 150, 80,
              {
-                 Control("BUTTON", "One", 21, 5, 5, 60, 10, WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON),
+                 Control("BUTTON", "One", 21, 5, 5, 60, 10, DWORD(WS_TABSTOP | WS_GROUP) | BS_AUTORADIOBUTTON),
                  Control("BUTTON", "Two", 22, 5, 17, 60, 10, BS_AUTORADIOBUTTON),
                  Control("BUTTON", "Three", 23, 5, 29, 60, 10, BS_AUTORADIOBUTTON | WS_DISABLED),
                  Control("BUTTON", "Four", 24, 5, 41, 60, 10, BS_AUTORADIOBUTTON),

@@ -76,7 +76,7 @@ class PropertySheetTest : public DialogTest {
     for (const char* name : {"PAGE1", "PAGE2", "PAGE3"}) {
       AddDialogTemplate(module, name,
                         Dialog(name, 180, 100,
-                               {Control("BUTTON", "&Option", 100, 10, 10, 80, 10, WS_TABSTOP | BS_AUTOCHECKBOX)}));
+                               {Control("BUTTON", "&Option", 100, 10, 10, 80, 10, DWORD(WS_TABSTOP) | BS_AUTOCHECKBOX)}));
     }
     for (int i = 0; i < 3; ++i) {
       behaviour[i].name = "p" + std::to_string(i + 1);

@@ -105,7 +105,7 @@ DialogTemplate ColorBoxTemplate() {
   d.caption = kColorCaption;
   d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK | DS_CENTER;
   d.rect = {0, 0, 222, 190};
-  const DWORD swatch = WS_VISIBLE | BS_OWNERDRAW;
+  const DWORD swatch = DWORD(WS_VISIBLE) | BS_OWNERDRAW;
   d.items.push_back(ToolkitItem(kAtomStatic, IDC_STATIC, WS_VISIBLE, "&Basic colors:", {7, 4, 140, 12}));
   for (int i = 0; i < 48; ++i) {
     const LONG x = 7 + (i % kColumns) * 17, y = 14 + (i / kColumns) * 14;
@@ -118,7 +118,7 @@ DialogTemplate ColorBoxTemplate() {
     const DWORD first = i == 0 ? DWORD(WS_TABSTOP | WS_GROUP) : 0;
     d.items.push_back(ToolkitItem(kAtomButton, kCustomFirst + i, swatch | first, "", {x, y, x + 14, y + 11}));
   }
-  d.items.push_back(ToolkitItem(kAtomStatic, kCurrentId, WS_VISIBLE | SS_OWNERDRAW, "", {150, 14, 215, 50}));
+  d.items.push_back(ToolkitItem(kAtomStatic, kCurrentId, DWORD(WS_VISIBLE) | SS_OWNERDRAW, "", {150, 14, 215, 50}));
   const char* labels[3] = {"&Red:", "&Green:", "Bl&ue:"};
   const int ids[3] = {kRedId, kGreenId, kBlueId};
   for (int i = 0; i < 3; ++i) {

@@ -1,7 +1,5 @@
 // The dialog class's procedure: the dialog procedure first, then the dialog manager's defaults.
 
-#include <mutex>
-
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/UiTrace.h"
 #include "platform/ui/dialog/DialogState.h"
@@ -143,21 +141,6 @@ void ForgetDialog(HWND dialog) {
 }
 
 }  // namespace
-
-void EnsureDialogClass() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    WNDCLASSEXA existing{};
-    if (GetClassInfoExA(nullptr, kDialogClassName, &existing)) return;
-    WNDCLASSEXA wc{};
-    wc.style = CS_DBLCLKS | CS_SAVEBITS;
-    wc.lpfnWndProc = DefDlgProcA;
-    wc.cbWndExtra = kDialogWindowExtra;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = kDialogClassName;
-    RegisterClassExA(&wc);
-  });
-}
 
 HWND TopDialogOf(HWND dialog) {
   // A DS_CONTROL child dialog passes its navigation to the dialog it sits in.

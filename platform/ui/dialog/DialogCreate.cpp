@@ -162,7 +162,6 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
 // template says WS_VISIBLE and `show` is set (a modal loop shows it itself).
 HWND CreateDialogFromTemplate(HINSTANCE module, const DialogTemplate& dialog, const std::string& name, HWND owner,
                               DLGPROC proc, LPARAM param, bool show) {
-  EnsureDialogClass();
   auto state = std::make_shared<DialogState>();
   state->templateName = name;
   HFONT font = TemplateFont(dialog);

@@ -14,8 +14,7 @@
 
 namespace platform::ui {
 
-// The dialog class's extra bytes: DWLP_MSGRESULT, DWLP_DLGPROC and DWLP_USER, as Windows lays them.
-inline constexpr int kDialogWindowExtra = 24;
+// The dialog class (a row of the window system's class table).
 inline constexpr const char* kDialogClassName = "#32770";
 
 struct DialogState {
@@ -37,9 +36,6 @@ struct DialogState {
 std::shared_ptr<DialogState> FindDialogState(HWND dialog);
 void AttachDialogState(HWND dialog, std::shared_ptr<DialogState> state);
 void DetachDialogState(HWND dialog);
-
-// Registers the dialog class once (a class table row of the window system may have done so).
-void EnsureDialogClass();
 
 // The base units of a font (null: the system font): average width of the letters and height.
 void FontBaseUnits(HFONT font, int* x, int* y);

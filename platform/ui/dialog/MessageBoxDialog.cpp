@@ -138,9 +138,9 @@ std::optional<int> ShowMessageBoxDialog(HWND owner, const std::string& text, con
   dialog.caption = caption;
   dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK;
   if (IconName(type)) {
-    dialog.items.push_back(ToolkitItem(kAtomStatic, kIconId, WS_VISIBLE | SS_ICON));
+    dialog.items.push_back(ToolkitItem(kAtomStatic, kIconId, DWORD(WS_VISIBLE) | SS_ICON));
   }
-  dialog.items.push_back(ToolkitItem(kAtomStatic, kTextId, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, text));
+  dialog.items.push_back(ToolkitItem(kAtomStatic, kTextId, DWORD(WS_VISIBLE) | SS_LEFT | SS_NOPREFIX, text));
   bool first = true;
   for (int id : params.buttons) {
     const DWORD group = first ? DWORD(WS_GROUP) : 0;

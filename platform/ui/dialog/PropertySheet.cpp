@@ -442,7 +442,7 @@ DialogTemplate SheetTemplate(const PROPSHEETHEADERA& header, const std::string& 
   if (!wizard) {
     dialog.items.push_back(ToolkitItem(WC_TABCONTROLA, IDC_PSTAB, WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS));
   } else {
-    dialog.items.push_back(ToolkitItem(kAtomStatic, kEtchedId, WS_VISIBLE | SS_ETCHEDHORZ));
+    dialog.items.push_back(ToolkitItem(kAtomStatic, kEtchedId, DWORD(WS_VISIBLE) | SS_ETCHEDHORZ));
     dialog.items.push_back(ToolkitItem(kAtomButton, IDC_BACK, WS_VISIBLE | WS_TABSTOP | WS_GROUP, "< &Back"));
     dialog.items.push_back(ToolkitItem(kAtomButton, IDC_NEXT, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, "&Next >"));
     dialog.items.push_back(ToolkitItem(kAtomButton, IDC_FINISH, WS_TABSTOP, "Finish"));

@@ -14,7 +14,7 @@
 #include "platform/ui/controls/Edit.h"
 #include "platform/ui/controls/ListBox.h"
 #include "platform/ui/controls/Static.h"
-#include "platform/ui/gdi/SurfaceDc.h"
+#include "platform/ui/window/Render.h"
 
 namespace platform::ui {
 
@@ -108,6 +108,12 @@ bool PickItem(HWND dialog, HWND control, const std::string& item, std::string* w
     InputKey(VK_DOWN, false);
   }
   return true;
+}
+
+bool RenderWindowToPng(HWND window, const std::string& path) {
+  const bool ok = RenderWindowPng(GetAncestor(window, GA_ROOT), path.c_str());
+  if (!ok) Trace("Render \"" + OneLine(path) + "\" failed");
+  return ok;
 }
 
 }  // namespace
@@ -283,16 +289,6 @@ std::shared_ptr<const DialogScript> TakeDialogScript(const std::string& template
   auto script = t.queued.front();
   t.queued.pop_front();
   return script;
-}
-
-bool RenderWindowToPng(HWND window, const std::string& path) {
-  HWND top = GetAncestor(window, GA_ROOT);
-  HDC dc = top ? GetWindowDC(top) : nullptr;
-  PixelView view;
-  const bool ok = dc && GetDcView(dc, &view) && WritePixelsPng(view, path.c_str());
-  if (dc) ReleaseDC(top, dc);
-  if (!ok) Trace("Render \"" + OneLine(path) + "\" failed");
-  return ok;
 }
 
 }  // namespace platform::ui
