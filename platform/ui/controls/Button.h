@@ -15,36 +15,34 @@
 namespace platform::ui {
 
 // Styles (the low four bits are the type).
-enum : DWORD {
-  BS_PUSHBUTTON = 0x0,
-  BS_DEFPUSHBUTTON = 0x1,
-  BS_CHECKBOX = 0x2,
-  BS_AUTOCHECKBOX = 0x3,
-  BS_RADIOBUTTON = 0x4,
-  BS_3STATE = 0x5,
-  BS_AUTO3STATE = 0x6,
-  BS_GROUPBOX = 0x7,
-  BS_USERBUTTON = 0x8,
-  BS_AUTORADIOBUTTON = 0x9,
-  BS_PUSHBOX = 0xA,
-  BS_OWNERDRAW = 0xB,
-  BS_TYPEMASK = 0xF,
-  BS_LEFTTEXT = 0x20,
-  BS_RIGHTBUTTON = BS_LEFTTEXT,
-  BS_TEXT = 0x0,
-  BS_ICON = 0x40,
-  BS_BITMAP = 0x80,
-  BS_LEFT = 0x100,
-  BS_RIGHT = 0x200,
-  BS_CENTER = 0x300,
-  BS_TOP = 0x400,
-  BS_BOTTOM = 0x800,
-  BS_VCENTER = 0xC00,
-  BS_PUSHLIKE = 0x1000,
-  BS_MULTILINE = 0x2000,
-  BS_NOTIFY = 0x4000,
-  BS_FLAT = 0x8000,
-};
+inline constexpr DWORD BS_PUSHBUTTON = 0x0;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
+inline constexpr DWORD BS_CHECKBOX = 0x2;
+inline constexpr DWORD BS_AUTOCHECKBOX = 0x3;
+inline constexpr DWORD BS_RADIOBUTTON = 0x4;
+inline constexpr DWORD BS_3STATE = 0x5;
+inline constexpr DWORD BS_AUTO3STATE = 0x6;
+inline constexpr DWORD BS_GROUPBOX = 0x7;
+inline constexpr DWORD BS_USERBUTTON = 0x8;
+inline constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
+inline constexpr DWORD BS_PUSHBOX = 0xA;
+inline constexpr DWORD BS_OWNERDRAW = 0xB;
+inline constexpr DWORD BS_TYPEMASK = 0xF;
+inline constexpr DWORD BS_LEFTTEXT = 0x20;
+inline constexpr DWORD BS_RIGHTBUTTON = BS_LEFTTEXT;
+inline constexpr DWORD BS_TEXT = 0x0;
+inline constexpr DWORD BS_ICON = 0x40;
+inline constexpr DWORD BS_BITMAP = 0x80;
+inline constexpr DWORD BS_LEFT = 0x100;
+inline constexpr DWORD BS_RIGHT = 0x200;
+inline constexpr DWORD BS_CENTER = 0x300;
+inline constexpr DWORD BS_TOP = 0x400;
+inline constexpr DWORD BS_BOTTOM = 0x800;
+inline constexpr DWORD BS_VCENTER = 0xC00;
+inline constexpr DWORD BS_PUSHLIKE = 0x1000;
+inline constexpr DWORD BS_MULTILINE = 0x2000;
+inline constexpr DWORD BS_NOTIFY = 0x4000;
+inline constexpr DWORD BS_FLAT = 0x8000;
 
 // Messages.
 enum : UINT {

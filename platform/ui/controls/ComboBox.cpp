@@ -594,6 +594,17 @@ LRESULT CbMessage(ComboState& cb, UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_GETHORIZONTALEXTENT: return 0;
     case CB_SETHORIZONTALEXTENT: return 0;
     case CB_DIR: return CB_ERR;
+    case CB_GETCOMBOBOXINFO: {
+      auto* info = reinterpret_cast<COMBOBOXINFO*>(lParam);
+      if (info == nullptr) return FALSE_;
+      info->rcItem = CbTextRect(cb);
+      info->rcButton = CbKind(cb) == CBS_SIMPLE ? RECT{} : CbButtonRect(cb);
+      info->stateButton = CbKind(cb) == CBS_SIMPLE ? STATE_SYSTEM_INVISIBLE : (cb.dropped ? STATE_SYSTEM_PRESSED : 0u);
+      info->hwndCombo = cb.self;
+      info->hwndItem = cb.edit != nullptr ? cb.edit : cb.self;
+      info->hwndList = cb.list;
+      return TRUE_;
+    }
     default: return 0;
   }
 }
@@ -604,7 +615,7 @@ LRESULT ComboBoxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   if (message == WM_CREATE) return CbCreate(window, reinterpret_cast<const CREATESTRUCTA*>(lParam));
   ComboState* cb = CbState(window);
   if (cb == nullptr) return DefWindowProcA(window, message, wParam, lParam);
-  if (message >= CB_GETEDITSEL && message <= CB_INITSTORAGE) return CbMessage(*cb, message, wParam, lParam);
+  if (message >= CB_GETEDITSEL && message <= CB_GETCOMBOBOXINFO) return CbMessage(*cb, message, wParam, lParam);
   switch (message) {
     case WM_NCDESTROY:
       lists::SetState(window, nullptr);
@@ -709,6 +720,11 @@ LRESULT ComboBoxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     default: break;
   }
   return DefWindowProcA(window, message, wParam, lParam);
+}
+
+BOOL GetComboBoxInfo(HWND combo, COMBOBOXINFO* info) {
+  if (info == nullptr || !IsWindow(combo)) return FALSE_;
+  return SendMessageA(combo, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(info)) != 0 ? TRUE_ : FALSE_;
 }
 
 }  // namespace platform::ui

@@ -68,6 +68,7 @@ enum : UINT {
   CB_GETDROPPEDWIDTH = 0x015F,
   CB_SETDROPPEDWIDTH = 0x0160,
   CB_INITSTORAGE = 0x0161,
+  CB_GETCOMBOBOXINFO = 0x0164,
 };
 
 // Results.
@@ -94,7 +95,21 @@ inline constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
 // The ids of a combo box's children, as Windows gives them.
 enum : int { kComboListId = 1000, kComboEditId = 1001 };
 
-inline constexpr const char* kComboBoxClass = "COMBOBOX";
+inline constexpr const char* kComboBoxClass = "ComboBox";
+
+// The parts of a combo box (GetComboBoxInfo, CB_GETCOMBOBOXINFO).
+struct COMBOBOXINFO {
+  DWORD cbSize = sizeof(COMBOBOXINFO);
+  RECT rcItem;
+  RECT rcButton;
+  DWORD stateButton = 0;
+  HWND hwndCombo = nullptr;
+  HWND hwndItem = nullptr;  // the edit, or the combo box itself for a drop-down list
+  HWND hwndList = nullptr;
+};
+inline constexpr DWORD STATE_SYSTEM_PRESSED = 0x8;
+inline constexpr DWORD STATE_SYSTEM_INVISIBLE = 0x8000;
+BOOL GetComboBoxInfo(HWND combo, COMBOBOXINFO* info);
 
 LRESULT ComboBoxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

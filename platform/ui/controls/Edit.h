@@ -16,22 +16,20 @@
 
 namespace platform::ui {
 
-enum : DWORD {
-  ES_LEFT = 0x0,
-  ES_CENTER = 0x1,
-  ES_RIGHT = 0x2,
-  ES_MULTILINE = 0x4,
-  ES_UPPERCASE = 0x8,
-  ES_LOWERCASE = 0x10,
-  ES_PASSWORD = 0x20,
-  ES_AUTOVSCROLL = 0x40,
-  ES_AUTOHSCROLL = 0x80,
-  ES_NOHIDESEL = 0x100,
-  ES_OEMCONVERT = 0x400,
-  ES_READONLY = 0x800,
-  ES_WANTRETURN = 0x1000,
-  ES_NUMBER = 0x2000,
-};
+inline constexpr DWORD ES_LEFT = 0x0;
+inline constexpr DWORD ES_CENTER = 0x1;
+inline constexpr DWORD ES_RIGHT = 0x2;
+inline constexpr DWORD ES_MULTILINE = 0x4;
+inline constexpr DWORD ES_UPPERCASE = 0x8;
+inline constexpr DWORD ES_LOWERCASE = 0x10;
+inline constexpr DWORD ES_PASSWORD = 0x20;
+inline constexpr DWORD ES_AUTOVSCROLL = 0x40;
+inline constexpr DWORD ES_AUTOHSCROLL = 0x80;
+inline constexpr DWORD ES_NOHIDESEL = 0x100;
+inline constexpr DWORD ES_OEMCONVERT = 0x400;
+inline constexpr DWORD ES_READONLY = 0x800;
+inline constexpr DWORD ES_WANTRETURN = 0x1000;
+inline constexpr DWORD ES_NUMBER = 0x2000;
 
 enum : UINT {
   EM_GETSEL = 0x00B0,

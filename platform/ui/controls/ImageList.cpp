@@ -423,6 +423,14 @@ HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT) {
     return TRUE_;
   });
   if (!found) return nullptr;
+  // Icons are made from straight alpha.
+  for (uint32_t& p : pixels) {
+    const uint32_t a = IlAlpha(p);
+    if (a == 0 || a == 0xFF) continue;
+    uint32_t out = a << 24;
+    for (int shift = 0; shift <= 16; shift += 8) out |= std::min<uint32_t>(255, ((p >> shift) & 0xFF) * 255 / a) << shift;
+    p = out;
+  }
   return CreateIconFromBgra(cx, cy, pixels.data(), cx / 2, cy / 2);
 }
 

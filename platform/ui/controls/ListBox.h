@@ -93,7 +93,7 @@ enum : WORD {
 };
 
 // The class names (the system class table registers them).
-inline constexpr const char* kListBoxClass = "LISTBOX";
+inline constexpr const char* kListBoxClass = "ListBox";
 inline constexpr const char* kComboLBoxClass = "ComboLBox";
 
 LRESULT ListBoxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

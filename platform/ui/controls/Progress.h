@@ -10,10 +10,8 @@ namespace platform::ui {
 
 inline constexpr const char* PROGRESS_CLASSA = "msctls_progress32";
 
-enum : DWORD {
-  PBS_SMOOTH = 0x01,
-  PBS_VERTICAL = 0x04,
-};
+inline constexpr DWORD PBS_SMOOTH = 0x01;
+inline constexpr DWORD PBS_VERTICAL = 0x04;
 
 enum : UINT {
   PBM_SETRANGE = WM_USER + 1,

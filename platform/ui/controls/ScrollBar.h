@@ -11,18 +11,16 @@
 
 namespace platform::ui {
 
-enum : DWORD {
-  SBS_HORZ = 0x0,
-  SBS_VERT = 0x1,
-  SBS_TOPALIGN = 0x2,
-  SBS_LEFTALIGN = 0x2,
-  SBS_BOTTOMALIGN = 0x4,
-  SBS_RIGHTALIGN = 0x4,
-  SBS_SIZEBOXTOPLEFTALIGN = 0x2,
-  SBS_SIZEBOXBOTTOMRIGHTALIGN = 0x4,
-  SBS_SIZEBOX = 0x8,
-  SBS_SIZEGRIP = 0x10,
-};
+inline constexpr DWORD SBS_HORZ = 0x0;
+inline constexpr DWORD SBS_VERT = 0x1;
+inline constexpr DWORD SBS_TOPALIGN = 0x2;
+inline constexpr DWORD SBS_LEFTALIGN = 0x2;
+inline constexpr DWORD SBS_BOTTOMALIGN = 0x4;
+inline constexpr DWORD SBS_RIGHTALIGN = 0x4;
+inline constexpr DWORD SBS_SIZEBOXTOPLEFTALIGN = 0x2;
+inline constexpr DWORD SBS_SIZEBOXBOTTOMRIGHTALIGN = 0x4;
+inline constexpr DWORD SBS_SIZEBOX = 0x8;
+inline constexpr DWORD SBS_SIZEGRIP = 0x10;
 
 enum : UINT {
   SBM_SETPOS = 0x00E0,

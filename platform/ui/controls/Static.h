@@ -10,40 +10,38 @@
 
 namespace platform::ui {
 
-enum : DWORD {
-  SS_LEFT = 0x0,
-  SS_CENTER = 0x1,
-  SS_RIGHT = 0x2,
-  SS_ICON = 0x3,
-  SS_BLACKRECT = 0x4,
-  SS_GRAYRECT = 0x5,
-  SS_WHITERECT = 0x6,
-  SS_BLACKFRAME = 0x7,
-  SS_GRAYFRAME = 0x8,
-  SS_WHITEFRAME = 0x9,
-  SS_USERITEM = 0xA,
-  SS_SIMPLE = 0xB,
-  SS_LEFTNOWORDWRAP = 0xC,
-  SS_OWNERDRAW = 0xD,
-  SS_BITMAP = 0xE,
-  SS_ENHMETAFILE = 0xF,
-  SS_ETCHEDHORZ = 0x10,
-  SS_ETCHEDVERT = 0x11,
-  SS_ETCHEDFRAME = 0x12,
-  SS_TYPEMASK = 0x1F,
-  SS_REALSIZECONTROL = 0x40,
-  SS_NOPREFIX = 0x80,
-  SS_NOTIFY = 0x100,
-  SS_CENTERIMAGE = 0x200,
-  SS_RIGHTJUST = 0x400,
-  SS_REALSIZEIMAGE = 0x800,
-  SS_SUNKEN = 0x1000,
-  SS_EDITCONTROL = 0x2000,
-  SS_ENDELLIPSIS = 0x4000,
-  SS_PATHELLIPSIS = 0x8000,
-  SS_WORDELLIPSIS = 0xC000,
-  SS_ELLIPSISMASK = 0xC000,
-};
+inline constexpr DWORD SS_LEFT = 0x0;
+inline constexpr DWORD SS_CENTER = 0x1;
+inline constexpr DWORD SS_RIGHT = 0x2;
+inline constexpr DWORD SS_ICON = 0x3;
+inline constexpr DWORD SS_BLACKRECT = 0x4;
+inline constexpr DWORD SS_GRAYRECT = 0x5;
+inline constexpr DWORD SS_WHITERECT = 0x6;
+inline constexpr DWORD SS_BLACKFRAME = 0x7;
+inline constexpr DWORD SS_GRAYFRAME = 0x8;
+inline constexpr DWORD SS_WHITEFRAME = 0x9;
+inline constexpr DWORD SS_USERITEM = 0xA;
+inline constexpr DWORD SS_SIMPLE = 0xB;
+inline constexpr DWORD SS_LEFTNOWORDWRAP = 0xC;
+inline constexpr DWORD SS_OWNERDRAW = 0xD;
+inline constexpr DWORD SS_BITMAP = 0xE;
+inline constexpr DWORD SS_ENHMETAFILE = 0xF;
+inline constexpr DWORD SS_ETCHEDHORZ = 0x10;
+inline constexpr DWORD SS_ETCHEDVERT = 0x11;
+inline constexpr DWORD SS_ETCHEDFRAME = 0x12;
+inline constexpr DWORD SS_TYPEMASK = 0x1F;
+inline constexpr DWORD SS_REALSIZECONTROL = 0x40;
+inline constexpr DWORD SS_NOPREFIX = 0x80;
+inline constexpr DWORD SS_NOTIFY = 0x100;
+inline constexpr DWORD SS_CENTERIMAGE = 0x200;
+inline constexpr DWORD SS_RIGHTJUST = 0x400;
+inline constexpr DWORD SS_REALSIZEIMAGE = 0x800;
+inline constexpr DWORD SS_SUNKEN = 0x1000;
+inline constexpr DWORD SS_EDITCONTROL = 0x2000;
+inline constexpr DWORD SS_ENDELLIPSIS = 0x4000;
+inline constexpr DWORD SS_PATHELLIPSIS = 0x8000;
+inline constexpr DWORD SS_WORDELLIPSIS = 0xC000;
+inline constexpr DWORD SS_ELLIPSISMASK = 0xC000;
 
 enum : UINT {
   STM_SETICON = 0x0170,

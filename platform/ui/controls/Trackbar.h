@@ -15,23 +15,21 @@ namespace platform::ui {
 
 inline constexpr const char* TRACKBAR_CLASSA = "msctls_trackbar32";
 
-enum : DWORD {
-  TBS_AUTOTICKS = 0x0001,
-  TBS_VERT = 0x0002,
-  TBS_HORZ = 0x0000,
-  TBS_TOP = 0x0004,
-  TBS_BOTTOM = 0x0000,
-  TBS_LEFT = 0x0004,
-  TBS_RIGHT = 0x0000,
-  TBS_BOTH = 0x0008,
-  TBS_NOTICKS = 0x0010,
-  TBS_ENABLESELRANGE = 0x0020,
-  TBS_FIXEDLENGTH = 0x0040,
-  TBS_NOTHUMB = 0x0080,
-  TBS_TOOLTIPS = 0x0100,
-  TBS_REVERSED = 0x0200,
-  TBS_DOWNISLEFT = 0x0400,
-};
+inline constexpr DWORD TBS_AUTOTICKS = 0x0001;
+inline constexpr DWORD TBS_VERT = 0x0002;
+inline constexpr DWORD TBS_HORZ = 0x0000;
+inline constexpr DWORD TBS_TOP = 0x0004;
+inline constexpr DWORD TBS_BOTTOM = 0x0000;
+inline constexpr DWORD TBS_LEFT = 0x0004;
+inline constexpr DWORD TBS_RIGHT = 0x0000;
+inline constexpr DWORD TBS_BOTH = 0x0008;
+inline constexpr DWORD TBS_NOTICKS = 0x0010;
+inline constexpr DWORD TBS_ENABLESELRANGE = 0x0020;
+inline constexpr DWORD TBS_FIXEDLENGTH = 0x0040;
+inline constexpr DWORD TBS_NOTHUMB = 0x0080;
+inline constexpr DWORD TBS_TOOLTIPS = 0x0100;
+inline constexpr DWORD TBS_REVERSED = 0x0200;
+inline constexpr DWORD TBS_DOWNISLEFT = 0x0400;
 
 enum : UINT {
   TBM_GETPOS = WM_USER,

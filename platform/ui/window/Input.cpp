@@ -19,7 +19,6 @@ namespace {
 
 using window::GetState;
 using window::InputKind;
-using window::Lock;
 using window::QueuedMessage;
 using window::State;
 using window::ThreadQueue;
@@ -157,7 +156,7 @@ HWND TargetOfPointLocked(State& s, ThreadQueue& q, POINT point) {
 bool IsButtonDown(UINT m) { return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN; }
 
 // Mouse input to its window and final message. False to drop it.
-bool CookMouse(Lock& lk, State& s, ThreadQueue& q, QueuedMessage& m) {
+bool CookMouse(window::StateLock& lk, State& s, ThreadQueue& q, QueuedMessage& m) {
   const POINT point = m.screen;
   const UINT raw = m.msg.message;
   HWND target = q.capture;
@@ -281,7 +280,7 @@ bool CookKey(State&, ThreadQueue& q, QueuedMessage& m) {
 
 namespace window {
 
-bool CookInputLocked(Lock& lk, State& s, ThreadQueue& q, uint64_t serial) {
+bool CookInputLocked(window::StateLock& lk, State& s, ThreadQueue& q, uint64_t serial) {
   auto find = [&]() -> QueuedMessage* {
     for (auto& e : q.posted) {
       if (e.serial == serial) return &e;

@@ -14,7 +14,6 @@ namespace platform::ui {
 namespace {
 
 using window::GetState;
-using window::Lock;
 using window::QueuedMessage;
 using window::SentMessage;
 using window::State;
@@ -32,7 +31,7 @@ void Changed(ThreadQueue& q) {
 }
 
 // Handles the sends other threads made to this thread's windows, in their order.
-void HandleSendsLocked(Lock& lk, State& s, ThreadQueue& q) {
+void HandleSendsLocked(window::StateLock& lk, State& s, ThreadQueue& q) {
   while (!q.sends.empty()) {
     std::shared_ptr<SentMessage> sent = q.sends.front();
     q.sends.pop_front();
@@ -90,7 +89,7 @@ window::Timer* DueTimerLocked(ThreadQueue& q, HWND filter, uint64_t now) {
 }
 
 // One look at the queue. True with *out filled when a message is there.
-bool PeekLocked(Lock& lk, State& s, ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, UINT flags) {
+bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, UINT flags) {
   const bool remove = (flags & PM_REMOVE) != 0;
   HandleSendsLocked(lk, s, q);
   for (size_t i = 0; i < q.posted.size();) {
@@ -160,7 +159,7 @@ int64_t MsUntilNextTimerLocked(const ThreadQueue& q) {
 
 // Waits until the queue changes, a timer falls due, or `ms` pass; handles sends meanwhile.
 // False when the time ran out.
-bool WaitLocked(Lock& lk, State& s, ThreadQueue& q, int64_t ms) {
+bool WaitLocked(window::StateLock& lk, State& s, ThreadQueue& q, int64_t ms) {
   const uint64_t seen = q.generation;
   const uint64_t start = GetClock().NowMs();
   for (;;) {
@@ -178,7 +177,7 @@ bool WaitLocked(Lock& lk, State& s, ThreadQueue& q, int64_t ms) {
   }
 }
 
-LRESULT CrossThreadSend(Lock& lk, State& s, Window& w, UINT message, WPARAM wParam, LPARAM lParam,
+LRESULT CrossThreadSend(window::StateLock& lk, State& s, Window& w, UINT message, WPARAM wParam, LPARAM lParam,
                         int64_t timeoutMs, bool* timedOut) {
   auto target = window::QueueOfLocked(s, w.threadId);
   if (!target) return 0;
@@ -217,7 +216,7 @@ LRESULT CrossThreadSend(Lock& lk, State& s, Window& w, UINT message, WPARAM wPar
 
 LRESULT Send(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, int64_t timeoutMs, bool* timedOut) {
   State& s = GetState();
-  Lock lk(s.lock);
+  window::StateLock lk(s.lock);
   Window* w = window::FindOrFailLocked(s, handle);
   if (!w) return 0;
   if (w->threadId == GetCurrentThreadId()) {
@@ -331,7 +330,7 @@ void PostQuitMessage(int exitCode) {
 BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
   if (!msg) return FALSE_;
   State& s = GetState();
-  Lock lk(s.lock);
+  window::StateLock lk(s.lock);
   auto q = window::CurrentQueueLocked(s);
   return PeekLocked(lk, s, *q, msg, window, first, last, remove) ? TRUE_ : FALSE_;
 }
@@ -342,7 +341,7 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last) {
     return -1;
   }
   State& s = GetState();
-  Lock lk(s.lock);
+  window::StateLock lk(s.lock);
   if (window && window != kThreadMessagesOnly && !window::FindOrFailLocked(s, window)) return -1;
   auto q = window::CurrentQueueLocked(s);
   for (;;) {
@@ -353,7 +352,7 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last) {
 
 bool WaitForQueue(int64_t ms) {
   State& s = GetState();
-  Lock lk(s.lock);
+  window::StateLock lk(s.lock);
   auto q = window::CurrentQueueLocked(s);
   const uint64_t start = GetClock().NowMs();
   for (;;) {

@@ -14,7 +14,6 @@ constexpr DWORD ERROR_TLW_WITH_WSCHILD = 1406;
 constexpr int kDefaultOffset = 26;
 
 using window::GetState;
-using window::Lock;
 using window::State;
 using window::Window;
 

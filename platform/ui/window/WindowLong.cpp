@@ -24,6 +24,17 @@ std::string PropertyKey(const char* name) {
 // is in the chain already. Returns the procedure current before.
 WNDPROC SetProcLocked(Window& w, WNDPROC proc) {
   const WNDPROC old = w.Proc();
+  // Restoring a procedure that left the chain from inside restores what it had subclassed.
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const auto& [removed, previous] : w.unhooked) {
+      if (removed == proc && std::find(w.procs.begin(), w.procs.end(), proc) == w.procs.end()) {
+        proc = previous;
+        moved = true;
+        break;
+      }
+    }
+  }
   if (!proc || proc == old) return old;
   auto it = std::find(w.procs.begin() + 1, w.procs.end(), proc);
   if (it == w.procs.end()) {

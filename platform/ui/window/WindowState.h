@@ -27,7 +27,7 @@
 
 namespace platform::ui::window {
 
-using Lock = std::unique_lock<std::mutex>;
+using StateLock = std::unique_lock<std::mutex>;
 
 struct ClassRecord {
   std::string name;
@@ -203,7 +203,7 @@ void WakeQueue(ThreadQueue& q);
 // message, releasing the lock meanwhile; false when it was dropped (eaten or nobody to get it).
 void PostQueueChangedLocked(ThreadQueue& q);
 bool PostInputLocked(State& s, ThreadQueue& q, QueuedMessage message);
-bool CookInputLocked(Lock& lk, State& s, ThreadQueue& q, uint64_t serial);
+bool CookInputLocked(StateLock& lk, State& s, ThreadQueue& q, uint64_t serial);
 ATOM AtomForNameLocked(State& s, const std::string& name);
 
 // Classes.
