@@ -212,6 +212,23 @@ TEST_F(ButtonTest, CheckedBoxHasAMarkInside) {
   EXPECT_GE(CountIn(*checked, inside, IsDark), 7);
 }
 
+TEST_F(ButtonTest, ClickedBoxRepaintsThroughThePaintMessage) {
+  HWND box = Make("Button", "Check", BS_AUTOCHECKBOX, RECT{10, 10, 120, 30}, 17);
+  UpdateWindow(parent());
+  auto darkInBox = [&]() {
+    HDC dc = GetDC(box);
+    int n = 0;
+    for (int y = 6; y < 13; ++y)
+      for (int x = 3; x < 10; ++x) n += IsDark(GetPixel(dc, x, y)) ? 1 : 0;
+    ReleaseDC(box, dc);
+    return n;
+  };
+  EXPECT_EQ(darkInBox(), 0);
+  Click(box);
+  UpdateWindow(parent());
+  EXPECT_GE(darkInBox(), 7);
+}
+
 TEST_F(ButtonTest, DisabledTextIsGray) {
   HWND button = Make("Button", "Disabled", BS_PUSHBUTTON, RECT{10, 10, 110, 40}, 15);
   RECT label{6, 6, 94, 24};

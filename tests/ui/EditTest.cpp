@@ -3,9 +3,11 @@
 
 #include "platform/ui/controls/Edit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/UiTrace.h"
 #include "tests/ui/ControlTestSupport.h"
 
 namespace ctltest {
@@ -82,11 +84,16 @@ TEST_F(EditTest, ReplaceSelectionAndGetSelection) {
   EXPECT_EQ(Selection(edit), std::make_pair(DWORD(16), DWORD(16)));
 }
 
-TEST_F(EditTest, NumberEditRefusesLetters) {
+TEST_F(EditTest, NumberEditRefusesLettersWithABeep) {
+  std::vector<std::string> trace;
+  ScopedTraceSink sink([&](std::string_view line) { trace.emplace_back(line); });
   HWND edit = MakeEdit(ES_AUTOHSCROLL | ES_NUMBER);
   Type("1a2-3");
   EXPECT_EQ(Text(edit), "123");
   EXPECT_EQ(Commands(EN_CHANGE).size(), 3u);
+  EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                          [](const std::string& line) { return line.rfind("MessageBeep", 0) == 0; }),
+            2);
 }
 
 TEST_F(EditTest, ReadOnlyEditTakesNoTypingUntilCleared) {
