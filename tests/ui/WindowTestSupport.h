@@ -10,6 +10,7 @@
 
 namespace uitest {
 
+using namespace platform;
 using namespace platform::ui;
 
 struct LoggedMessage {

@@ -1,0 +1,258 @@
+// Painting: WM_PAINT when the queue is empty, BeginPaint on the window's part of its top-level
+// window's pixels, clipping to the window and around children, the class brush, the frame, and
+// the render to PNG.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ui/gdi/Gdi.h"
+#include "platform/ui/gdi/SurfaceDc.h"
+#include "platform/ui/window/Render.h"
+#include "tests/ui/WindowTestSupport.h"
+
+namespace {
+
+using namespace uitest;
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+uint32_t Pixel(COLORREF c) {
+  return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+// Paints its client area in the colour of its user data, and a red square at (2,3)-(12,13).
+LRESULT PaintingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PAINT) {
+    MessageLog::Get().Add(w, m, wp, lp);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    RECT client;
+    GetClientRect(w, &client);
+    HBRUSH fill = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrA(w, GWLP_USERDATA)));
+    FillRect(dc, &client, fill);
+    DeleteObject(fill);
+    RECT square{2, 3, 12, 13};
+    HBRUSH red = CreateSolidBrush(kRed);
+    FillRect(dc, &square, red);
+    DeleteObject(red);
+    EndPaint(w, &ps);
+    return 0;
+  }
+  return LoggingProc(w, m, wp, lp);
+}
+
+const char* PaintingClass() {
+  static const char* name = [] {
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = PaintingProc;
+    wc.lpszClassName = "UiTestPainting";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(uintptr_t(COLOR_3DFACE + 1));
+    RegisterClassExA(&wc);
+    return "UiTestPainting";
+  }();
+  return name;
+}
+
+HWND Painter(HWND parent, COLORREF colour, DWORD style, int x, int y, int width, int height) {
+  const DWORD kind = parent ? WS_CHILD : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+  HWND w = CreateWindowExA(0, PaintingClass(), "Paint", kind | style, x, y, width, height, parent,
+                           parent ? reinterpret_cast<HMENU>(uintptr_t(1)) : nullptr, nullptr, nullptr);
+  SetWindowLongPtrA(w, GWLP_USERDATA, LONG_PTR(colour));
+  return w;
+}
+
+class WindowPaintTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    MessageLog::Get().Clear();
+    m_Png = (std::filesystem::temp_directory_path() /
+             ("ui-paint-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".png"))
+                .string();
+  }
+  void TearDown() override { std::filesystem::remove(m_Png); }
+
+  // The window's pixels as rendered to PNG.
+  std::vector<uint32_t> Render(HWND top, int* width, int* height) {
+    EXPECT_TRUE(RenderWindowPng(top, m_Png.c_str()));
+    std::vector<uint32_t> pixels;
+    EXPECT_TRUE(ReadPngPixels(m_Png.c_str(), &pixels, width, height));
+    return pixels;
+  }
+
+  std::string m_Png;
+};
+
+// Where a window's client point lies in its top-level window's pixels.
+POINT InTopLevel(HWND top, HWND w, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(w, &p);
+  RECT r;
+  GetWindowRect(top, &r);
+  return POINT{p.x - r.left, p.y - r.top};
+}
+
+TEST_F(WindowPaintTest, ARectanglePaintedThroughBeginPaintLandsInThePngAtItsPlace) {
+  const HWND top = Painter(nullptr, kBlue, WS_VISIBLE, 40, 30, 200, 150);
+  const HWND child = Painter(top, kGreen, WS_VISIBLE, 20, 10, 50, 40);
+  // Nothing is painted until the thread reads its queue: then WM_PAINT, parent first.
+  Pump();
+  const auto paints = MessageLog::Get().Of(WM_PAINT);
+  ASSERT_GE(paints.size(), 2u);
+  EXPECT_EQ(paints[0].window, top);
+  int width = 0;
+  int height = 0;
+  const auto px = Render(top, &width, &height);
+  ASSERT_EQ(width, 200);
+  ASSERT_EQ(height, 150);
+  auto at = [&](POINT p) { return px[size_t(p.y) * size_t(width) + size_t(p.x)]; };
+  // The child's red square, and its green around it.
+  EXPECT_EQ(at(InTopLevel(top, child, 2, 3)), Pixel(kRed));
+  EXPECT_EQ(at(InTopLevel(top, child, 11, 12)), Pixel(kRed));
+  EXPECT_EQ(at(InTopLevel(top, child, 12, 13)), Pixel(kGreen));
+  EXPECT_EQ(at(InTopLevel(top, child, 1, 3)), Pixel(kGreen));
+  EXPECT_EQ(at(InTopLevel(top, child, 49, 39)), Pixel(kGreen));
+  // The parent's blue beside the child, its own square at its own origin.
+  EXPECT_EQ(at(InTopLevel(top, child, 50, 39)), Pixel(kBlue));
+  EXPECT_EQ(at(InTopLevel(top, top, 5, 5)), Pixel(kRed));
+  EXPECT_EQ(at(InTopLevel(top, top, 150, 100)), Pixel(kBlue));
+  // The frame: the active caption's colour above the client area.
+  EXPECT_EQ(at(POINT{100, 10}), Pixel(GetSysColor(COLOR_ACTIVECAPTION)));
+  DestroyWindow(top);
+}
+
+TEST_F(WindowPaintTest, AParentThatClipsChildrenLeavesThemAlone) {
+  const HWND top = Painter(nullptr, kBlue, WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 150);
+  const HWND child = Painter(top, kGreen, WS_VISIBLE, 60, 50, 50, 40);
+  Pump();
+  // Only the parent repaints, in another colour; the child keeps its pixels.
+  SetWindowLongPtrA(top, GWLP_USERDATA, LONG_PTR(kRed));
+  MessageLog::Get().Clear();
+  InvalidateRect(top, nullptr, TRUE_);
+  Pump();
+  const auto paints = MessageLog::Get().Of(WM_PAINT);
+  ASSERT_EQ(paints.size(), 1u);
+  EXPECT_EQ(paints[0].window, top);
+  int width = 0;
+  int height = 0;
+  const auto px = Render(top, &width, &height);
+  auto at = [&](POINT p) { return px[size_t(p.y) * size_t(width) + size_t(p.x)]; };
+  EXPECT_EQ(at(InTopLevel(top, child, 30, 30)), Pixel(kGreen));
+  EXPECT_EQ(at(InTopLevel(top, top, 150, 120)), Pixel(kRed));
+  DestroyWindow(top);
+}
+
+TEST_F(WindowPaintTest, AParentThatDoesNotClipChildrenHasThemPaintAgainOnTop) {
+  const HWND top = Painter(nullptr, kBlue, WS_VISIBLE, 0, 0, 200, 150);
+  const HWND child = Painter(top, kGreen, WS_VISIBLE, 60, 50, 50, 40);
+  Pump();
+  MessageLog::Get().Clear();
+  InvalidateRect(top, nullptr, TRUE_);
+  Pump();
+  const auto paints = MessageLog::Get().Only({WM_PAINT});
+  const std::vector<std::pair<HWND, UINT>> expected = {{top, WM_PAINT}, {child, WM_PAINT}};
+  EXPECT_EQ(paints, expected);
+  int width = 0;
+  int height = 0;
+  const auto px = Render(top, &width, &height);
+  auto at = [&](POINT p) { return px[size_t(p.y) * size_t(width) + size_t(p.x)]; };
+  EXPECT_EQ(at(InTopLevel(top, child, 30, 30)), Pixel(kGreen));
+  DestroyWindow(top);
+}
+
+TEST_F(WindowPaintTest, AChildDcIsClippedToTheChild) {
+  const HWND top = Painter(nullptr, kBlue, WS_VISIBLE, 0, 0, 200, 150);
+  const HWND child = Painter(top, kGreen, WS_VISIBLE, 60, 50, 50, 40);
+  Pump();
+  HDC dc = GetDC(child);
+  ASSERT_TRUE(dc);
+  RECT wide{-100, -100, 300, 300};
+  HBRUSH red = CreateSolidBrush(kRed);
+  FillRect(dc, &wide, red);
+  DeleteObject(red);
+  ReleaseDC(child, dc);
+  int width = 0;
+  int height = 0;
+  const auto px = Render(top, &width, &height);
+  auto at = [&](POINT p) { return px[size_t(p.y) * size_t(width) + size_t(p.x)]; };
+  EXPECT_EQ(at(InTopLevel(top, child, 0, 0)), Pixel(kRed));
+  EXPECT_EQ(at(InTopLevel(top, child, 49, 39)), Pixel(kRed));
+  EXPECT_EQ(at(InTopLevel(top, child, 50, 39)), Pixel(kBlue));
+  EXPECT_EQ(at(InTopLevel(top, child, -1, 0)), Pixel(kBlue));
+  DestroyWindow(top);
+}
+
+TEST_F(WindowPaintTest, TheClassBrushErasesTheBackground) {
+  const HWND top = TopLevel(0, 0, 120, 80, WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE);
+  Pump();
+  int width = 0;
+  int height = 0;
+  const auto px = Render(top, &width, &height);
+  auto at = [&](POINT p) { return px[size_t(p.y) * size_t(width) + size_t(p.x)]; };
+  EXPECT_EQ(at(InTopLevel(top, top, 10, 10)), Pixel(GetSysColor(COLOR_3DFACE)));
+  DestroyWindow(top);
+}
+
+TEST(StandardImagesTest, IconsAreSharedObjectsThatDrawAndCursorsAreKnown) {
+  const HICON warning = LoadIconA(nullptr, IDI_WARNING);
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(LoadIconA(nullptr, IDI_WARNING), warning);
+  SIZE size;
+  ASSERT_TRUE(GetIconSize(warning, &size));
+  EXPECT_EQ(size.cx, GetSystemMetrics(SM_CXICON));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 32, 32);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 32, 32};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_TRUE(DrawIcon(dc, 0, 0, warning));
+  EXPECT_EQ(GetPixel(dc, 8, 27), RGB(255, 255, 0));  // the triangle's fill
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));  // transparent around it
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  EXPECT_TRUE(LoadCursorA(nullptr, IDC_ARROW));
+  EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), LoadCursorA(nullptr, IDC_IBEAM));
+  SetLastError(0);
+  EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(1)), nullptr);
+  EXPECT_EQ(GetLastError(), 1814u);
+}
+
+TEST(AdjustWindowRectTest, ClassicFrameSizes) {
+  struct Case {
+    DWORD style;
+    DWORD exStyle;
+    RECT frame;  // what the frame adds on each side
+  };
+  const Case cases[] = {
+      {.style = WS_OVERLAPPEDWINDOW, .exStyle = 0, .frame = {4, 23, 4, 4}},
+      {.style = WS_POPUP | WS_CAPTION | WS_SYSMENU, .exStyle = WS_EX_DLGMODALFRAME, .frame = {3, 22, 3, 3}},
+      {.style = WS_POPUP | WS_BORDER, .exStyle = 0, .frame = {1, 1, 1, 1}},
+      {.style = WS_CHILD, .exStyle = WS_EX_CLIENTEDGE, .frame = {2, 2, 2, 2}},
+      {.style = WS_CHILD | WS_BORDER | WS_VSCROLL, .exStyle = 0, .frame = {1, 1, 17, 1}},
+      {.style = WS_CHILD, .exStyle = WS_EX_STATICEDGE, .frame = {1, 1, 1, 1}},
+  };
+  const HWND parent = TopLevel();
+  for (const auto& c : cases) {
+    RECT r{0, 0, 200, 100};
+    ASSERT_TRUE(AdjustWindowRectEx(&r, c.style, FALSE_, c.exStyle));
+    const RECT expected{-c.frame.left, -c.frame.top, 200 + c.frame.right, 100 + c.frame.bottom};
+    EXPECT_TRUE(EqualRect(&r, &expected)) << std::hex << c.style << " " << c.exStyle << ": " << std::dec << r.left
+                                          << "," << r.top << "," << r.right << "," << r.bottom;
+    // A window of that size has that client area.
+    const HWND w = CreateWindowExA(c.exStyle, LoggingClass(), "", c.style, 0, 0, r.right - r.left, r.bottom - r.top,
+                                   (c.style & WS_CHILD) ? parent : nullptr, nullptr, nullptr, nullptr);
+    RECT client;
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, 200);
+    EXPECT_EQ(client.bottom, 100);
+    DestroyWindow(w);
+  }
+  DestroyWindow(parent);
+}
+
+}  // namespace
