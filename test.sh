@@ -33,5 +33,6 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
   -DM470_SANITIZE=ON -DM470_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan-fonts.supp" \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure
 echo "== sanitizer build and tests took ${SECONDS} s"

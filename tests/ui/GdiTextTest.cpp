@@ -253,3 +253,31 @@ TEST(GdiText, OnlyTheDejaVuFacesAreUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gditest;
+
+TEST(GdiText, WordBreakEndsForAnyWidthAndText) {
+  Canvas c(50, 50);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICA tm;
+  GetTextMetricsA(c.dc(), &tm);
+  const char* texts[] = {"", " ", "   lead and trail   ", "Averyveryverylongwordwithoutanyspace", "a b\tc\r\nd\n\ne",
+                         "&&&", "&", "\xE2\x82\xAC\xE2\x82\xAC \xE2\x82\xAC", "x\xC3"};
+  for (const char* t : texts)
+    for (int width : {-5, 0, 1, 3, 10, 40, 400}) {
+      RECT r{0, 0, width, 0};
+      const int h = DrawTextA(c.dc(), t, -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+      EXPECT_GE(h, 0) << t << " " << width;
+      EXPECT_EQ(h % tm.tmHeight, 0) << t << " " << width;
+      RECT d{0, 0, width, 50};
+      DrawTextA(c.dc(), t, -1, &d, DT_WORDBREAK | DT_END_ELLIPSIS | DT_EXPANDTABS);
+    }
+  RECT empty{5, 5, 100, 100};
+  EXPECT_EQ(DrawTextA(c.dc(), "", 0, &empty, DT_CALCRECT | DT_SINGLELINE), tm.tmHeight);
+  EXPECT_EQ(empty.right, 5);
+  EXPECT_EQ(empty.bottom, 5 + tm.tmHeight);
+}
+
+}  // namespace

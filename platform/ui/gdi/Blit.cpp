@@ -67,12 +67,12 @@ void Transfer(Dc& dst, int x, int y, int w, int h, const Source& src, double sx,
   const bool mono = dst.memory && GetBitmap(dst.state.bitmap) != nullptr && GetBitmap(dst.state.bitmap)->monochrome;
   const bool flipX = (w < 0) != (sw < 0);
   const bool flipY = (h < 0) != (sh < 0);
-  const int aw = std::abs(w), ah = std::abs(h);
+  const int aw = int(std::min<int64_t>(std::abs(int64_t(w)), kFar)), ah = int(std::min<int64_t>(std::abs(int64_t(h)), kFar));
   const double asw = std::abs(sw), ash = std::abs(sh);
   const double sx0 = sw < 0 ? sx + sw : sx, sy0 = sh < 0 ? sy + sh : sy;
-  const int dx0 = (w < 0 ? x + w : x) + t.origin.x + dst.state.viewport.x;
-  const int dy0 = (h < 0 ? y + h : y) + t.origin.y + dst.state.viewport.y;
-  const RECT area{dx0, dy0, dx0 + aw, dy0 + ah};
+  const int dx0 = Clamped((w < 0 ? int64_t(x) - aw : int64_t(x)) + t.origin.x + dst.state.viewport.x);
+  const int dy0 = Clamped((h < 0 ? int64_t(y) - ah : int64_t(y)) + t.origin.y + dst.state.viewport.y);
+  const RECT area = RectOf(dx0, dy0, int64_t(dx0) + aw, int64_t(dy0) + ah);
   std::vector<uint32_t> row;
   std::vector<uint8_t> present;
   for (const RECT& clip : t.clip) {
@@ -182,10 +182,10 @@ bool ParseDib(const BITMAPINFO* info, DibLayout* layout) {
   const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   if (!SaneBitmapSize(h.biWidth, height)) return false;
   const int bpp = h.biBitCount;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
   if (h.biCompression == BI_BITFIELDS) {
-    // Only the masks that mean the plain layout.
-    const auto* masks = reinterpret_cast<const DWORD*>(reinterpret_cast<const uint8_t*>(info) + h.biSize);
+    // Only the masks that mean the plain layout; they follow the first 40 bytes of any header.
+    const auto* masks = reinterpret_cast<const DWORD*>(reinterpret_cast<const uint8_t*>(info) + sizeof(BITMAPINFOHEADER));
     const bool plain32 = bpp == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
     const bool plain16 = bpp == 16 && masks[0] == 0x7C00 && masks[1] == 0x3E0 && masks[2] == 0x1F;
     if (!plain32 && !plain16) return false;
@@ -236,6 +236,7 @@ void DecodeDibRow(const DibLayout& layout, const uint8_t* row, int x, int count,
       }
       case 8: out[i] = indexed(row[c]); break;
       case 4: out[i] = indexed((row[c / 2] >> (c % 2 ? 0 : 4)) & 0xF); break;
+      case 2: out[i] = indexed((row[c / 4] >> (6 - 2 * (c % 4))) & 0x3); break;
       default: out[i] = indexed((row[c / 8] >> (7 - c % 8)) & 1); break;
     }
   }
