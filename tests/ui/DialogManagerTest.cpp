@@ -30,6 +30,7 @@ INT_PTR LoggingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       Log("DM_GETDEFID");
       return FALSE_;
     case WM_COMMAND:
+      if (HIWORD(wParam) != BN_CLICKED) return FALSE_;  // the edit's EN_* notes are not looked at
       Log("WM_COMMAND " + std::to_string(LOWORD(wParam)));
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == 100) {
         EndDialog(dialog, LOWORD(wParam));
@@ -70,9 +71,10 @@ DialogTemplate TabOrderDialog() {
 
 int FocusId() { return GetDlgCtrlID(GetFocus()); }
 
-// The base units measured once on the project's fonts.
-constexpr int kMeasuredBaseX = 0;
-constexpr int kMeasuredBaseY = 0;
+// The base units measured once on the project's fonts: DejaVu Sans in place of MS Sans Serif at
+// 8 pt is a little wider than Windows' 6 x 13.
+constexpr int kMeasuredBaseX = 7;
+constexpr int kMeasuredBaseY = 13;
 
 }  // namespace
 
@@ -163,7 +165,7 @@ TEST_F(DialogManagerTest, ArrowsMoveThroughARadioGroupAndCheckAutoRadios) {
              {
                  Control("BUTTON", "One", 21, 5, 5, 60, 10, DWORD(WS_TABSTOP | WS_GROUP) | BS_AUTORADIOBUTTON),
                  Control("BUTTON", "Two", 22, 5, 17, 60, 10, BS_AUTORADIOBUTTON),
-                 Control("BUTTON", "Three", 23, 5, 29, 60, 10, BS_AUTORADIOBUTTON | WS_DISABLED),
+                 Control("BUTTON", "Three", 23, 5, 29, 60, 10, DWORD(WS_DISABLED) | BS_AUTORADIOBUTTON),
                  Control("BUTTON", "Four", 24, 5, 41, 60, 10, BS_AUTORADIOBUTTON),
                  Control("BUTTON", "Cancel", IDCANCEL, 80, 5, 50, 14, WS_TABSTOP | WS_GROUP),
              });
@@ -193,6 +195,7 @@ TEST_F(DialogManagerTest, EndDialogFromACommandAndFromATimer) {
   const DialogTemplate dialog = Dialog("Ends", 150, 60, {Control("BUTTON", "OK", IDOK, 5, 25, 50, 14, WS_TABSTOP)});
   QueueDialogScript(DialogScript().Click(IDOK));
   EXPECT_EQ(DialogBoxIndirectParamA(nullptr, dialog, nullptr, LoggingProc, 0), IDOK);
+  log.clear();
 
   // A 500 ms timer ends the dialog with 7 once virtual time reaches it, and not before.
   auto timerProc = [](HWND d, UINT message, WPARAM, LPARAM) -> INT_PTR {
@@ -216,8 +219,8 @@ TEST_F(DialogManagerTest, EndDialogFromACommandAndFromATimer) {
 }
 
 TEST_F(DialogManagerTest, AScriptThatRunsOutEndsTheLoopWithAFailure) {
-  const DialogTemplate dialog = Dialog("Stuck", 150, 60, {Control("BUTTON", "OK", 100, 5, 25, 50, 14, WS_TABSTOP)});
-  QueueDialogScript(DialogScript().Click(100));
+  const DialogTemplate dialog = Dialog("Stuck", 150, 60, {Control("BUTTON", "Details", 101, 5, 25, 50, 14, WS_TABSTOP)});
+  QueueDialogScript(DialogScript().Click(101));
   EXPECT_EQ(DialogBoxIndirectParamA(nullptr, dialog, nullptr, LoggingProc, 0), -1);
   EXPECT_TRUE(Traced("Script [Stuck] ended without closing the dialog"));
 }
@@ -228,7 +231,7 @@ TEST_F(DialogManagerTest, AMessageBoxInsideTheModalLoopNests) {
     if (message == WM_COMMAND && LOWORD(wParam) == 100) {
       const int answer = MessageBoxA(d, "Replace the file?", "Confirm", MB_YESNO | MB_ICONQUESTION);
       Log("answer " + AnswerName(answer));
-      EXPECT_FALSE(IsWindowEnabled(d)) << "the box disables its owner, the dialog";
+      EXPECT_TRUE(IsWindowEnabled(d)) << "the box gave its owner back";
       EndDialog(d, answer);
       return TRUE_;
     }
@@ -236,7 +239,11 @@ TEST_F(DialogManagerTest, AMessageBoxInsideTheModalLoopNests) {
   };
   // The box runs its own script: it is registered for its caption.
   RegisterDialogScript("Confirm", DialogScript()
-                                      .Call([](HWND box) { EXPECT_EQ(GetWindowTextString(box), "Confirm"); })
+                                      .Call([](HWND box) {
+                                        EXPECT_EQ(GetWindowTextString(box), "Confirm");
+                                        EXPECT_FALSE(IsWindowEnabled(GetWindow(box, GW_OWNER)))
+                                            << "the box disables its owner, the dialog";
+                                      })
                                       .Click(IDNO));
   const DialogTemplate dialog = Dialog("Outer", 150, 60, {Control("BUTTON", "Save", 100, 5, 25, 50, 14, WS_TABSTOP)});
   QueueDialogScript(DialogScript().Click(100));
@@ -300,7 +307,7 @@ TEST_F(DialogManagerTest, ItemFunctions) {
   const DialogTemplate dialog = Dialog("Items", 150, 60,
                                        {
                                            Control("EDIT", "", 10, 5, 5, 100, 12, WS_TABSTOP | WS_BORDER),
-                                           Control("BUTTON", "A", 21, 5, 20, 40, 10, BS_RADIOBUTTON | WS_GROUP),
+                                           Control("BUTTON", "A", 21, 5, 20, 40, 10, DWORD(WS_GROUP) | BS_RADIOBUTTON),
                                            Control("BUTTON", "B", 22, 50, 20, 40, 10, BS_RADIOBUTTON),
                                            Control("BUTTON", "C", 23, 5, 35, 40, 10, BS_CHECKBOX),
                                        });
@@ -339,8 +346,6 @@ TEST_F(DialogManagerTest, ItemFunctions) {
 }
 
 TEST_F(DialogManagerTest, DialogUnitsOfThe8PointMsSansSerifFont) {
-  // Measured on DejaVu Sans at 8 pt (11 px) through the project's font set-up; Windows' own
-  // MS Sans Serif gives 6 x 13.
   const DialogTemplate dialog = Dialog("Units", 100, 50, {});
   HWND d = CreateDialogIndirectParamA(nullptr, dialog, nullptr, nullptr, 0);
   ASSERT_NE(d, nullptr);
