@@ -36,6 +36,7 @@ struct Event {
 struct ParentLog {
   std::vector<Event> events;
   UINT vetoCode = 0;           // WM_NOTIFY code answered with 1
+  UINT destroyOn = 0;          // WM_COMMAND or WM_NOTIFY code on which the parent destroys the sender
   int measureHeight = 0;       // WM_MEASUREITEM answer (0: leave as asked)
   bool recordPaint = true;
   std::vector<UINT> Codes(UINT message) const {
@@ -69,6 +70,7 @@ inline LRESULT TestParentProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       e.id = LOWORD(wParam);
       e.from = reinterpret_cast<HWND>(lParam);
       log.events.push_back(e);
+      if (log.destroyOn != 0 && e.code == log.destroyOn) DestroyWindow(e.from);
       return 0;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -84,6 +86,7 @@ inline LRESULT TestParentProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         e.keyFlags = reinterpret_cast<const NMITEMACTIVATE*>(lParam)->uKeyFlags;
       }
       log.events.push_back(e);
+      if (log.destroyOn != 0 && code == log.destroyOn) DestroyWindow(e.from);
       return code == log.vetoCode ? 1 : 0;
     }
     case WM_DRAWITEM:

@@ -227,6 +227,21 @@ TEST_F(TimerTest, ATimerProcedureIsCalledAndAGetMessageWaitsInVirtualTime) {
   DestroyWindow(w);
 }
 
+TEST_F(TimerTest, AThreadTimerGetsAnIdOfItsOwnAndCallsItsProcedure) {
+  g_timerFired = 0;
+  const UINT_PTR id = SetTimer(nullptr, 0, 100, CALLBACK_TimerProc);
+  ASSERT_NE(id, 0u);
+  m_Clock.Advance(100);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_TIMER);
+  EXPECT_EQ(msg.hwnd, nullptr);
+  EXPECT_EQ(msg.wParam, id);
+  DispatchMessageA(&msg);
+  EXPECT_EQ(g_timerFired, 1);
+  EXPECT_TRUE(KillTimer(nullptr, id));
+}
+
 TEST_F(MessageQueueTest, WaitForQueueTimesOutInVirtualTime) {
   platform::VirtualClock clock;
   platform::ScopedClock scoped(clock);

@@ -186,6 +186,22 @@ TEST_F(WindowPaintTest, AChildDcIsClippedToTheChild) {
   DestroyWindow(top);
 }
 
+TEST_F(WindowPaintTest, ADcKeptPastItsWindowDrawsNothing) {
+  const HWND top = Painter(nullptr, kBlue, WS_VISIBLE, 0, 0, 200, 150);
+  const HWND child = Painter(top, kGreen, WS_VISIBLE, 60, 50, 50, 40);
+  Pump();
+  HDC dc = GetDC(child);
+  ASSERT_TRUE(dc);
+  // A resize replaces the pixels; the DC still draws on pixels that are there.
+  SetWindowPos(top, nullptr, 0, 0, 300, 250, SWP_NOMOVE | SWP_NOZORDER);
+  RECT r{0, 0, 10, 10};
+  EXPECT_TRUE(FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))));
+  DestroyWindow(top);
+  // The window's pixels are gone: the DC fails instead of drawing on freed memory.
+  EXPECT_FALSE(FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))));
+  EXPECT_EQ(ReleaseDC(child, dc), 0);
+}
+
 TEST_F(WindowPaintTest, TheClassBrushErasesTheBackground) {
   const HWND top = TopLevel(0, 0, 120, 80, WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE);
   Pump();

@@ -23,7 +23,7 @@ enum : DWORD { kEsAutoHScroll = 0x0080 };
 inline constexpr int kVkF4 = VK_F1 + 3;
 inline constexpr int kComboFrame = 3;  // the sunken edge and a pixel inside it
 
-struct ComboState {
+struct ComboState : lists::StateBase {
   HWND self = nullptr;
   HWND parent = nullptr;
   DWORD style = 0;
@@ -269,6 +269,7 @@ LRESULT ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND combo = GetParent(edit);
   ComboState* cb = CbState(combo);
   if (cb == nullptr || cb->editProc == nullptr) return DefWindowProcA(edit, message, wParam, lParam);
+  const lists::StateHold hold(cb);
   const WNDPROC previous = cb->editProc;
   switch (message) {
     case WM_KEYDOWN:
@@ -289,9 +290,7 @@ LRESULT ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_KILLFOCUS: {
       const LRESULT result = CallWindowProcA(previous, edit, message, wParam, lParam);
-      if (IsWindow(combo)) {
-        if (ComboState* again = CbState(combo)) CbLostFocus(*again, reinterpret_cast<HWND>(wParam));
-      }
+      if (!cb->released) CbLostFocus(*cb, reinterpret_cast<HWND>(wParam));
       return result;
     }
     default: break;
@@ -609,17 +608,14 @@ LRESULT CbMessage(ComboState& cb, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-}  // namespace
-
-LRESULT ComboBoxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ComboBoxInner(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) return CbCreate(window, reinterpret_cast<const CREATESTRUCTA*>(lParam));
   ComboState* cb = CbState(window);
   if (cb == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   if (message >= CB_GETEDITSEL && message <= CB_GETCOMBOBOXINFO) return CbMessage(*cb, message, wParam, lParam);
   switch (message) {
     case WM_NCDESTROY:
-      lists::SetState(window, nullptr);
-      delete cb;
+      lists::Release(window, cb);
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_DESTROY:
       if (cb->dropped) {
@@ -720,6 +716,12 @@ LRESULT ComboBoxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     default: break;
   }
   return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT ComboBoxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return lists::RunProc(&ComboBoxInner, window, message, wParam, lParam, CB_ERRSPACE);
 }
 
 BOOL GetComboBoxInfo(HWND combo, COMBOBOXINFO* info) {

@@ -7,6 +7,7 @@
 // (-1, FALSE, null or CLR_NONE) instead of reaching freed memory. Overlay images are not kept.
 
 #include "platform/ui/UiTypes.h"
+#include "platform/ui/controls/ControlBase.h"  // CLR_DEFAULT
 
 namespace platform::ui {
 
@@ -38,9 +39,8 @@ enum : UINT {
   ILD_OVERLAYMASK = 0x00000F00,
 };
 
-// Colours of ImageList_SetBkColor and ImageList_DrawEx.
+// Colours of ImageList_SetBkColor and ImageList_DrawEx (and CLR_DEFAULT, the common controls').
 inline constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
-inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 inline constexpr COLORREF CLR_HILIGHT = CLR_DEFAULT;
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);

@@ -28,7 +28,7 @@ struct ListBoxItem {
 
 enum class SelectionKind { None, Single, Multiple, Extended };
 
-struct ListBoxState {
+struct ListBoxState : lists::StateBase {
   HWND self = nullptr;
   HWND owner = nullptr;  // notifications, owner-draw and colour requests
   DWORD style = 0;
@@ -801,8 +801,7 @@ LRESULT LbProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool com
   const POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (message) {
     case WM_NCDESTROY:
-      lists::SetState(window, nullptr);
-      delete lb;
+      lists::Release(window, lb);
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_DESTROY:
       for (int i = 0; i < LbCount(*lb); ++i) LbDeleteNotice(*lb, i);
@@ -884,13 +883,11 @@ LRESULT LbProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool com
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-}  // namespace
-
-LRESULT ListBoxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ListBoxInner(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return LbProc(window, message, wParam, lParam, false);
 }
 
-LRESULT ComboLBoxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ComboLBoxInner(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // A click outside the dropped list (the capture brings it here) closes it unpicked.
   if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
     ListBoxState* lb = LbState(window);
@@ -905,6 +902,16 @@ LRESULT ComboLBoxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     }
   }
   return LbProc(window, message, wParam, lParam, true);
+}
+
+}  // namespace
+
+LRESULT ListBoxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return lists::RunProc(&ListBoxInner, window, message, wParam, lParam, LB_ERRSPACE);
+}
+
+LRESULT ComboLBoxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return lists::RunProc(&ComboLBoxInner, window, message, wParam, lParam, LB_ERRSPACE);
 }
 
 }  // namespace platform::ui

@@ -3,15 +3,30 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
 
 #include "platform/ui/Window.h"
 #include "platform/ui/gdi/Gdi.h"
 
 namespace platform::ui::lists {
 
-void SetState(HWND window, void* state) { SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(state)); }
+void SetState(HWND window, StateBase* state) { SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(state)); }
 
-void* GetState(HWND window) { return reinterpret_cast<void*>(GetWindowLongPtrA(window, 0)); }
+StateBase* GetState(HWND window) { return reinterpret_cast<StateBase*>(GetWindowLongPtrA(window, 0)); }
+
+void Release(HWND window, StateBase* state) {
+  SetState(window, nullptr);
+  if (state != nullptr) state->released = true;
+}
+
+LRESULT RunProc(WNDPROC inner, HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT failed) {
+  StateHold hold(GetState(window));
+  try {
+    return inner(window, message, wParam, lParam);
+  } catch (const std::exception&) {
+    return failed;
+  }
+}
 
 HFONT DefaultFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 

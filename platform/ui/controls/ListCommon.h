@@ -11,15 +11,41 @@
 
 namespace platform::ui::lists {
 
-// The control's state lives behind one pointer in the window's extra bytes; the class row reserves
-// them (kStateBytes) and WM_NCDESTROY frees the state.
+// The control's state lives behind one pointer in the window's extra bytes (the class row reserves
+// kStateBytes). WM_NCDESTROY detaches it (Release); it is freed when the outermost call of the
+// procedure returns, so a parent that destroys the control from a notification leaves the running
+// code on live state (its calls on the dead handle fail harmlessly).
 inline constexpr int kStateBytes = int(sizeof(void*));
-void SetState(HWND window, void* state);
-void* GetState(HWND window);
+struct StateBase {
+  virtual ~StateBase() = default;
+  int depth = 0;
+  bool released = false;
+};
+void SetState(HWND window, StateBase* state);
+StateBase* GetState(HWND window);
 template <class T>
 T* StateOf(HWND window) {
   return static_cast<T*>(GetState(window));
 }
+void Release(HWND window, StateBase* state);
+// Keeps a state alive while code outside its procedure (a subclassed child's) works on it.
+class StateHold {
+ public:
+  explicit StateHold(StateBase* state) : m_State(state) {
+    if (m_State != nullptr) ++m_State->depth;
+  }
+  ~StateHold() {
+    if (m_State != nullptr && --m_State->depth == 0 && m_State->released) delete m_State;
+  }
+  StateHold(const StateHold&) = delete;
+  StateHold& operator=(const StateHold&) = delete;
+
+ private:
+  StateBase* m_State;
+};
+// Runs the control's procedure for one message with its state kept alive; an exception (no memory)
+// answers `failed`.
+LRESULT RunProc(WNDPROC inner, HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT failed);
 
 // Fonts: the stock GUI font unless WM_SETFONT set another.
 HFONT DefaultFont();

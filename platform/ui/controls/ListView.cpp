@@ -45,7 +45,7 @@ struct LvColumnInfo {
   int image = -1;
 };
 
-struct ListViewState {
+struct ListViewState : lists::StateBase {
   HWND self = nullptr;
   HWND parent = nullptr;
   DWORD style = 0;
@@ -1201,9 +1201,7 @@ LRESULT LvMessage(ListViewState& lv, UINT message, WPARAM wParam, LPARAM lParam)
   }
 }
 
-}  // namespace
-
-LRESULT ListViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ListViewInner(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
     auto* lv = new (std::nothrow) ListViewState;
     if (lv == nullptr) return -1;
@@ -1228,8 +1226,7 @@ LRESULT ListViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (lv->normalImages != nullptr) ImageList_Destroy(lv->normalImages);
         if (lv->smallImages != nullptr) ImageList_Destroy(lv->smallImages);
       }
-      lists::SetState(window, nullptr);
-      delete lv;
+      lists::Release(window, lv);
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_DESTROY:
       LvDeleteAll(*lv);
@@ -1306,6 +1303,12 @@ LRESULT ListViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     default: break;
   }
   return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT ListViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return lists::RunProc(&ListViewInner, window, message, wParam, lParam, 0);
 }
 
 }  // namespace platform::ui

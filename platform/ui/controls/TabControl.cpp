@@ -33,7 +33,7 @@ struct TabItem {
   int row = 0;
 };
 
-struct TabState {
+struct TabState : lists::StateBase {
   HWND self = nullptr;
   HWND parent = nullptr;
   DWORD style = 0;
@@ -447,9 +447,7 @@ LRESULT TcMessage(TabState& tc, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-}  // namespace
-
-LRESULT TabControlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TabControlInner(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
     auto* tc = new (std::nothrow) TabState;
     if (tc == nullptr) return -1;
@@ -468,8 +466,7 @@ LRESULT TabControlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   const POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   switch (message) {
     case WM_NCDESTROY:
-      lists::SetState(window, nullptr);
-      delete tc;
+      lists::Release(window, tc);
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_PAINT: TcPaint(*tc); return 0;
     case WM_ERASEBKGND: return 1;
@@ -529,6 +526,12 @@ LRESULT TabControlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     default: break;
   }
   return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT TabControlWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return lists::RunProc(&TabControlInner, window, message, wParam, lParam, 0);
 }
 
 }  // namespace platform::ui

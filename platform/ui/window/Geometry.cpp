@@ -155,7 +155,10 @@ BOOL SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
     title = w->text;
     topLevel = topLevel && !w->messageOnly && w->backendKnown;
   }
-  if (topLevel) Backend().TopLevelChanged(handle, backendRect, visible, title);
+  if (topLevel) {
+    Backend().TopLevelChanged(handle, backendRect, visible, title);
+    window::ReleaseRetiredPixels(handle);
+  }
   SendMessageA(handle, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
   if (sameThread && visibilityChanged && !visible) window::OnWindowHidden(handle);
   if (sameThread && topLevel && visible && !(flags & SWP_NOACTIVATE) && GetActiveWindow() != handle) {

@@ -371,7 +371,7 @@ bool WaitForQueue(int64_t ms) {
 BOOL WaitMessage() { return WaitForQueue(kInfinite) ? TRUE_ : FALSE_; }
 
 LRESULT DispatchMessageA(const MSG* msg) {
-  if (!msg || !msg->hwnd) return 0;
+  if (!msg) return 0;
   State& s = GetState();
   if (msg->message == WM_TIMER && msg->lParam) {
     // Only a timer procedure this thread set is called: a posted WM_TIMER cannot name code to run.
@@ -388,10 +388,20 @@ LRESULT DispatchMessageA(const MSG* msg) {
       return 0;
     }
   }
+  if (!msg->hwnd) return 0;
+  if (msg->message == WM_PAINT) {
+    std::lock_guard g(s.lock);
+    if (Window* w = window::FindLocked(s, msg->hwnd)) w->beganPaint = false;
+  }
   const LRESULT result = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   if (msg->message == WM_PAINT) {
-    // A procedure that did not validate would get WM_PAINT for ever.
-    ValidateRect(msg->hwnd, nullptr);
+    // A procedure that never began painting would get WM_PAINT for ever.
+    bool began = true;
+    {
+      std::lock_guard g(s.lock);
+      if (Window* w = window::FindLocked(s, msg->hwnd)) began = w->beganPaint;
+    }
+    if (!began) ValidateRect(msg->hwnd, nullptr);
   }
   return result;
 }

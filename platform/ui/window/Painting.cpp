@@ -136,6 +136,7 @@ bool ReleaseWindowDc(HDC dc) {
   }
   DeleteViewDc(dc);
   PresentRect(record.topLevel, record.dirty);
+  window::ReleaseRetiredPixels(record.topLevel);
   return true;
 }
 
@@ -149,6 +150,8 @@ void ResizePixelsLocked(State&, Window& w) {
   if (width == w.pixelWidth && height == w.pixelHeight && !w.pixels.empty()) return;
   w.pixelWidth = width;
   w.pixelHeight = height;
+  if (!w.pixels.empty()) w.retiredPixels.push_back(std::move(w.pixels));
+  w.pixels = {};
   w.pixels.assign(size_t(std::max(width, 1)) * size_t(std::max(height, 1)), 0xFF000000u);
 }
 
@@ -249,8 +252,19 @@ BOOL UpdateWindow(HWND handle) {
       needs = w && w->threadId == GetCurrentThreadId() && window::NeedsPaintLocked(*w) && window::VisibleLocked(s, *w);
     }
     if (!needs) continue;
+    {
+      State& s = GetState();
+      std::lock_guard g(s.lock);
+      if (Window* w = window::FindLocked(s, h)) w->beganPaint = false;
+    }
     SendMessageA(h, WM_PAINT, 0, 0);
-    ValidateRect(h, nullptr);
+    bool began = true;
+    {
+      State& s = GetState();
+      std::lock_guard g(s.lock);
+      if (Window* w = window::FindLocked(s, h)) began = w->beganPaint;
+    }
+    if (!began) ValidateRect(h, nullptr);
   }
   return TRUE_;
 }
@@ -287,6 +301,7 @@ HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
     if (!w) return nullptr;
     update = w->update;
     erase = w->updateErase;
+    w->beganPaint = true;
     frame = w->frameDirty;
     w->update = RECT{};
     w->updateErase = false;
@@ -348,6 +363,35 @@ BOOL ScrollWindow(HWND handle, int dx, int dy, const RECT* scroll, const RECT*) 
 }
 
 namespace window {
+
+void ReleaseRetiredPixels(HWND topLevel) {
+  {
+    std::lock_guard g(g_dcLock);
+    for (const auto& [dc, record] : g_dcs) {
+      if (record.topLevel == topLevel) return;
+    }
+  }
+  State& s = GetState();
+  std::lock_guard g(s.lock);
+  if (Window* t = FindLocked(s, topLevel)) t->retiredPixels.clear();
+}
+
+void DeleteDcsOf(HWND topLevel) {
+  std::vector<HDC> stale;
+  {
+    std::lock_guard g(g_dcLock);
+    for (auto it = g_dcs.begin(); it != g_dcs.end();) {
+      if (it->second.topLevel == topLevel && !it->second.screen) {
+        stale.push_back(it->first);
+        it = g_dcs.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  // Their handles stay stale in the drawing layer: a later call with one fails.
+  for (const HDC dc : stale) DeleteViewDc(dc);
+}
 
 void PresentPending(HWND topLevel) {
   RECT all;

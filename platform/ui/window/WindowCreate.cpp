@@ -52,6 +52,7 @@ void FreeTree(HWND handle) {
   for (const HWND c : children) FreeTree(c);
   window::SendDirect(handle, WM_NCDESTROY, 0, 0);
   if (topLevel) Backend().TopLevelDestroyed(handle);
+  window::DeleteDcsOf(handle);
   std::lock_guard g(s.lock);
   Window* w = window::FindLocked(s, handle);
   if (!w) return;

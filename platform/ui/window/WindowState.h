@@ -93,7 +93,9 @@ struct Window {
   std::vector<uint32_t> pixels;
   int pixelWidth = 0;
   int pixelHeight = 0;
-  RECT presentDirty;  // painted and not yet presented, window coordinates
+  // Pixels replaced by a resize, kept while a DC or the backend may still look at them.
+  std::vector<std::vector<uint32_t>> retiredPixels;
+  bool beganPaint = false;  // BeginPaint was called since the last WM_PAINT was dispatched
   // TrackMouseEvent.
   DWORD trackFlags = 0;
 };
@@ -233,6 +235,10 @@ void InvalidateFrameLocked(State& s, Window& w);
 bool NeedsPaintLocked(const Window& w);
 void ResizePixelsLocked(State& s, Window& w);
 void PresentPending(HWND topLevel);
+// Frees replaced pixels no DC draws on any more; deletes the DCs still drawing on a window's
+// pixels when the window goes.
+void ReleaseRetiredPixels(HWND topLevel);
+void DeleteDcsOf(HWND topLevel);
 
 // Calls.
 LRESULT SendDirect(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
