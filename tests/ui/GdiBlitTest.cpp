@@ -342,3 +342,26 @@ TEST(GdiBlit, PngFilesHoldThePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gditest;
+
+TEST(GdiBlit, ExtremeSourceRectanglesCopyNothingAndNeverOverflow) {
+  Canvas src(4, 4), dst(4, 4);
+  const int big = 0x7FFFFFFF, small = -0x7FFFFFFF - 1;
+  EXPECT_TRUE(StretchBlt(dst.dc(), 0, 0, 4, 4, src.dc(), small, big, big, small, SRCCOPY));
+  EXPECT_TRUE(TransparentBlt(dst.dc(), 0, 0, 4, 4, src.dc(), big, big, big, big, 0));
+  BLENDFUNCTION b{.BlendOp = AC_SRC_OVER, .BlendFlags = 0, .SourceConstantAlpha = 10, .AlphaFormat = 0};
+  EXPECT_FALSE(AlphaBlend(dst.dc(), 0, 0, 4, 4, src.dc(), big, big, big, big, b));
+  BITMAPINFO info;
+  info.bmiHeader.biWidth = 2;
+  info.bmiHeader.biHeight = 2;
+  info.bmiHeader.biBitCount = 32;
+  const uint32_t bits[4] = {};
+  EXPECT_EQ(SetDIBitsToDevice(dst.dc(), 0, 0, 2, 2, big, small, 0, 2, bits, &info, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(StretchDIBits(dst.dc(), 0, 0, 4, 4, small, big, small, big, bits, &info, DIB_RGB_COLORS, SRCCOPY), 1 << 21);
+  EXPECT_EQ(dst.CountNot(RGB(255, 255, 255)), 0);
+}
+
+}  // namespace

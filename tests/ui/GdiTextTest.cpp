@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "platform/ui/gdi/FontFiles.h"
 #include "tests/ui/GdiTestSupport.h"
@@ -278,6 +281,86 @@ TEST(GdiText, WordBreakEndsForAnyWidthAndText) {
   EXPECT_EQ(DrawTextA(c.dc(), "", 0, &empty, DT_CALCRECT | DT_SINGLELINE), tm.tmHeight);
   EXPECT_EQ(empty.right, 5);
   EXPECT_EQ(empty.bottom, 5 + tm.tmHeight);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gditest;
+
+// The pixels a font draws a word with.
+std::vector<uint32_t> Drawn(HFONT font, const char* text) {
+  Canvas c(80, 20);
+  SelectObject(c.dc(), font);
+  SetBkMode(c.dc(), TRANSPARENT);
+  TextOutA(c.dc(), 2, 2, text, int(std::strlen(text)));
+  SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+  return std::vector<uint32_t>(c.View().pixels, c.View().pixels + 80 * 20);
+}
+
+TEST(GdiText, UnderlineStrikeOutAndItalicChangeTheInkOnly) {
+  HFONT plain = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+  HFONT under = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 1, 0, 0, 0, 0, 0, 0, "Tahoma");
+  HFONT strike = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 1, 0, 0, 0, 0, 0, "Tahoma");
+  HFONT italic = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 1, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+  const auto base = Drawn(plain, "Wide");
+  TEXTMETRICA tm;
+  {
+    Canvas c(1, 1);
+    SelectObject(c.dc(), plain);
+    GetTextMetricsA(c.dc(), &tm);
+    SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+  }
+  // The underline lies below the baseline, the strike-out above it.
+  const auto rowsChanged = [&](const std::vector<uint32_t>& other) {
+    std::vector<int> rows;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 80; ++x)
+        if (other[y * 80 + x] != base[y * 80 + x]) {
+          rows.push_back(y);
+          break;
+        }
+    return rows;
+  };
+  const auto u = rowsChanged(Drawn(under, "Wide"));
+  ASSERT_FALSE(u.empty());
+  EXPECT_GE(u.front(), 2 + tm.tmAscent);
+  const auto s = rowsChanged(Drawn(strike, "Wide"));
+  ASSERT_FALSE(s.empty());
+  EXPECT_LT(s.back(), 2 + tm.tmAscent);
+  EXPECT_NE(Drawn(italic, "Wide"), base);
+  for (HFONT f : {plain, under, strike, italic}) DeleteObject(f);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gditest;
+
+TEST(GdiText, ThreadsMeasureAndDrawTheSameAsOne) {
+  Canvas c(10, 10);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  const SIZE expected = Extent(c.dc(), "Threads measure alike");
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      Canvas mine(120, 20);
+      HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Shell Dlg");
+      SelectObject(mine.dc(), font);
+      for (int i = 0; i < 50; ++i) {
+        SIZE s;
+        GetTextExtentPoint32A(mine.dc(), "Threads measure alike", 21, &s);
+        if (s.cx != expected.cx || s.cy != expected.cy) ++wrong;
+        TextOutA(mine.dc(), 0, 0, "Threads measure alike", 21);
+      }
+      SelectObject(mine.dc(), GetStockObject(SYSTEM_FONT));
+      DeleteObject(font);
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

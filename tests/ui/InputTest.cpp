@@ -221,6 +221,26 @@ TEST_F(InputTest, TheCloseBoxClosesTheWindow) {
   EXPECT_EQ(MessageLog::Get().Of(WM_CLOSE).size(), 1u);
 }
 
+TEST_F(InputTest, AGrayedCloseCommandDisablesTheCloseBox) {
+  const HMENU menu = GetSystemMenu(m_Top, FALSE_);
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(GetMenuItemID(menu, GetMenuItemCount(menu) - 1), UINT(SC_CLOSE));
+  EXPECT_EQ(EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED), MF_ENABLED);
+  RECT r;
+  GetWindowRect(m_Top, &r);
+  const POINT box{r.right - 3 - 2 - 8, r.top + 3 + 2 + 7};
+  InputMouseButton(box, MouseButton::Left, true);
+  InputMouseButton(box, MouseButton::Left, false);
+  Pump();
+  EXPECT_TRUE(IsWindow(m_Top));
+  EXPECT_TRUE(MessageLog::Get().Of(WM_CLOSE).empty());
+  // Removing the item does the same; a stale menu handle fails.
+  EXPECT_TRUE(RemoveMenu(menu, SC_CLOSE, MF_BYCOMMAND));
+  EXPECT_FALSE(RemoveMenu(menu, SC_CLOSE, MF_BYCOMMAND));
+  EXPECT_EQ(GetSystemMenu(m_Top, TRUE_), nullptr);
+  EXPECT_EQ(GetMenuItemCount(menu), -1);
+}
+
 TEST_F(InputTest, ADisabledWindowGetsNoClick) {
   EnableWindow(m_Top, FALSE_);
   InputMouseButton(ChildScreen(2, 2), MouseButton::Left, true);

@@ -83,13 +83,15 @@ void Transfer(Dc& dst, int x, int y, int w, int h, const Source& src, double sx,
     present.resize(size_t(n));
     for (int py = r.top; py < r.bottom; ++py) {
       const int j = flipY ? ah - 1 - (py - dy0) : py - dy0;
-      const int syy = int(std::floor(sy0 + (double(j) + 0.5) * ash / ah));
-      if (syy < src.bounds.top || syy >= src.bounds.bottom) continue;
+      const double fy = std::floor(sy0 + (double(j) + 0.5) * ash / ah);
+      if (fy < src.bounds.top || fy >= src.bounds.bottom) continue;
+      const int syy = int(fy);
       bool any = false;
       for (int px = r.left; px < r.right; ++px) {
         const int i = flipX ? aw - 1 - (px - dx0) : px - dx0;
-        const int sxx = int(std::floor(sx0 + (double(i) + 0.5) * asw / aw));
-        const bool in = sxx >= src.bounds.left && sxx < src.bounds.right;
+        const double fx = std::floor(sx0 + (double(i) + 0.5) * asw / aw);
+        const bool in = fx >= src.bounds.left && fx < src.bounds.right;
+        const int sxx = in ? int(fx) : 0;
         present[size_t(px - r.left)] = in;
         any |= in;
         uint32_t p = in ? src.At(sxx, syy) : 0;
@@ -266,7 +268,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
     Source source;
     POINT offset;
     if (!SourceOf(*s, *d, &source, &offset)) return FALSE_;
-    Transfer(*d, x, y, width, height, source, xSrc + offset.x, ySrc + offset.y, srcWidth, srcHeight,
+    Transfer(*d, x, y, width, height, source, double(xSrc) + offset.x, double(ySrc) + offset.y, srcWidth, srcHeight,
              [op](uint32_t* out, const uint32_t* in, const uint8_t* present, int n) { Combine(op, out, in, present, n); });
     return TRUE_;
   });
@@ -291,6 +293,8 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xSrc,
       Fail(ERROR_INVALID_PARAMETER);
       return 0;
     }
+    xSrc = Clamped(xSrc);
+    ySrc = Clamped(ySrc);
     // The scan lines the bits hold, as image rows from the top.
     const int first = layout.topDown ? int(startScan) : layout.height - int(startScan) - int(lines);
     // The source rectangle: (xSrc, ySrc) is its lower-left corner in a bottom-up DIB.
@@ -320,6 +324,10 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySr
       Fail(ERROR_INVALID_PARAMETER);
       return 0;
     }
+    xSrc = Clamped(xSrc);
+    ySrc = Clamped(ySrc);
+    srcWidth = Clamped(srcWidth);
+    srcHeight = Clamped(srcHeight);
     const int left = std::min(xSrc, xSrc + srcWidth);
     const int h = std::abs(srcHeight);
     const int low = std::min(ySrc, ySrc + srcHeight);
@@ -357,7 +365,8 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
       return FALSE_;
     }
     // The source rectangle must lie inside the source, as Windows requires.
-    const RECT want{xSrc + offset.x, ySrc + offset.y, xSrc + offset.x + srcWidth, ySrc + offset.y + srcHeight};
+    const int64_t left = int64_t(xSrc) + offset.x, top = int64_t(ySrc) + offset.y;
+    const RECT want = RectOf(left, top, left + srcWidth, top + srcHeight);
     if (want.left < source.bounds.left || want.top < source.bounds.top || want.right > source.bounds.right ||
         want.bottom > source.bounds.bottom) {
       Fail(ERROR_INVALID_PARAMETER);
@@ -402,7 +411,7 @@ BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int x
       return FALSE_;
     }
     const uint32_t key = PixelOf(transparent) & 0x00FFFFFFu;
-    Transfer(*d, x, y, width, height, source, xSrc + offset.x, ySrc + offset.y, srcWidth, srcHeight,
+    Transfer(*d, x, y, width, height, source, double(xSrc) + offset.x, double(ySrc) + offset.y, srcWidth, srcHeight,
              [key](uint32_t* out, const uint32_t* in, const uint8_t* present, int n) {
                for (int i = 0; i < n; ++i)
                  if (present[i] && (in[i] & 0x00FFFFFFu) != key) out[i] = in[i];

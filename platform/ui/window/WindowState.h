@@ -96,6 +96,7 @@ struct Window {
   // Pixels replaced by a resize, kept while a DC or the backend may still look at them.
   std::vector<std::vector<uint32_t>> retiredPixels;
   bool beganPaint = false;  // BeginPaint was called since the last WM_PAINT was dispatched
+  SCROLLINFO bars[2];  // SB_HORZ, SB_VERT
   // TrackMouseEvent.
   DWORD trackFlags = 0;
 };
