@@ -241,6 +241,36 @@ TEST_F(InputTest, AGrayedCloseCommandDisablesTheCloseBox) {
   EXPECT_EQ(GetMenuItemCount(menu), -1);
 }
 
+TEST_F(InputTest, HoverAfterTheMouseRestsAndLeaveWhenItGoes) {
+  InputMouseMove(ChildScreen(4, 4));
+  Pump();
+  TRACKMOUSEEVENT track;
+  track.dwFlags = TME_HOVER | TME_LEAVE;
+  track.hwndTrack = m_Child;
+  track.dwHoverTime = 300;
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  m_Clock.Advance(200);
+  InputMouseMove(ChildScreen(5, 4));  // a move starts the rest anew
+  Pump();
+  m_Clock.Advance(299);
+  Pump();
+  EXPECT_TRUE(MessageLog::Get().Of(WM_MOUSEHOVER).empty());
+  m_Clock.Advance(1);
+  Pump();
+  const auto hover = MessageLog::Get().Of(WM_MOUSEHOVER);
+  ASSERT_EQ(hover.size(), 1u);
+  EXPECT_EQ(hover[0].window, m_Child);
+  EXPECT_EQ(GET_X_LPARAM(hover[0].lParam), 5);
+  m_Clock.Advance(1000);
+  Pump();
+  EXPECT_EQ(MessageLog::Get().Of(WM_MOUSEHOVER).size(), 1u);  // once per TrackMouseEvent
+  InputMouseMove(ChildScreen(90, 4));  // beside the child, over its parent
+  Pump();
+  const auto leave = MessageLog::Get().Of(WM_MOUSELEAVE);
+  ASSERT_EQ(leave.size(), 1u);
+  EXPECT_EQ(leave[0].window, m_Child);
+}
+
 TEST_F(InputTest, ADisabledWindowGetsNoClick) {
   EnableWindow(m_Top, FALSE_);
   InputMouseButton(ChildScreen(2, 2), MouseButton::Left, true);

@@ -99,6 +99,8 @@ struct Window {
   SCROLLINFO bars[2];  // SB_HORZ, SB_VERT
   // TrackMouseEvent.
   DWORD trackFlags = 0;
+  DWORD hoverTime = 0;
+  uint64_t hoverDue = 0;  // when the mouse resting over it makes WM_MOUSEHOVER
 };
 
 // A send from another thread, waiting for the owner thread of its window.
@@ -163,6 +165,7 @@ struct ThreadQueue {
   bool syncKnown = false;
   ClickState lastClick;
   HWND mouseWindow = nullptr;  // the window the mouse was last over (WM_MOUSELEAVE)
+  std::vector<HWND> hoverWatch;  // windows tracking TME_HOVER
 };
 
 // The whole state. Never destroyed: threads may still call in while the process ends.
