@@ -307,6 +307,11 @@ void XvfbServer::Start(int width, int height) {
     if (in >= 0) close(in);
     return;
   }
+  // Above the descriptors the child gets, so none of them is overwritten before it is passed on.
+  if (const int high = fcntl(ready[1], F_DUPFD_CLOEXEC, 10); high >= 0) {
+    close(ready[1]);
+    ready[1] = high;
+  }
   // Xvfb picks a free display number and writes it to descriptor 3 once it takes clients.
   const std::vector<std::string> args = {
       xvfb, "-displayfd", "3", "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
