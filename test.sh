@@ -7,7 +7,7 @@
 # the same machine builds from the cache.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/packages.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev libjpeg-dev libtiff-dev libpng-dev libgdk-pixbuf2.0-bin lld libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core
+scripts/packages.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev libjpeg-dev libtiff-dev libpng-dev libgdk-pixbuf2.0-bin lld pkg-config libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libsdl2-dev xvfb xdotool x11-apps netpbm
 
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
@@ -33,5 +33,6 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
   -DM470_SANITIZE=ON -DM470_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan-fonts.supp" \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure
 echo "== sanitizer build and tests took ${SECONDS} s"

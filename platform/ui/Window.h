@@ -316,6 +316,17 @@ struct SCROLLINFO {
   int nPos = 0;
   int nTrackPos = 0;
 };
+// SB_CTL addresses a scroll bar control (its class does the work). SB_HORZ and SB_VERT keep a
+// window's own range, page and position; the controls with WS_HSCROLL/WS_VSCROLL draw their bars
+// inside their client area, so the frame has none.
+int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redraw);  // the new position
+BOOL GetScrollInfo(HWND window, int bar, SCROLLINFO* info);
+int SetScrollPos(HWND window, int bar, int pos, BOOL redraw);  // the previous position
+int GetScrollPos(HWND window, int bar);
+BOOL SetScrollRange(HWND window, int bar, int min, int max, BOOL redraw);
+BOOL GetScrollRange(HWND window, int bar, int* min, int* max);
+BOOL ShowScrollBar(HWND window, int bar, BOOL show);
+BOOL EnableScrollBar(HWND window, UINT bar, UINT arrows);
 
 // Owner-draw (WM_DRAWITEM) control types, actions and states.
 enum : UINT { ODT_MENU = 1, ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_BUTTON = 4, ODT_STATIC = 5, ODT_LISTVIEW = 102 };

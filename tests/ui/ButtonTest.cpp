@@ -1,11 +1,10 @@
 // Buttons through messages and through the input path: clicks, check cycles, radio groups, keys,
 // dialog codes, owner drawing and a few pixels of the classic look.
 
-#include "platform/ui/controls/Button.h"
-
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
+#include "platform/ui/controls/Button.h"
 #include "tests/ui/ControlTestSupport.h"
 
 namespace ctltest {
@@ -54,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCycleCase{"AutoCheckMouse", BS_AUTOCHECKBOX, ClickBy::Mouse, {BST_CHECKED, BST_UNCHECKED, BST_CHECKED}},
         CheckCycleCase{"AutoCheckMessage", BS_AUTOCHECKBOX, ClickBy::Message, {BST_CHECKED, BST_UNCHECKED}},
         CheckCycleCase{"AutoCheckSpace", BS_AUTOCHECKBOX, ClickBy::Space, {BST_CHECKED, BST_UNCHECKED}},
-        CheckCycleCase{"Auto3StateMouse", BS_AUTO3STATE, ClickBy::Mouse,
+        CheckCycleCase{"Auto3StateMouse",
+                       BS_AUTO3STATE,
+                       ClickBy::Mouse,
                        {BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED, BST_CHECKED}},
         CheckCycleCase{"PlainCheckStays", BS_CHECKBOX, ClickBy::Mouse, {BST_UNCHECKED, BST_UNCHECKED}},
         CheckCycleCase{"PlainRadioStays", BS_RADIOBUTTON, ClickBy::Message, {BST_UNCHECKED}},

@@ -23,8 +23,8 @@ using namespace platform::ui;
 // One message the parent got from a control.
 struct Heard {
   UINT message = 0;
-  WORD code = 0;  // WM_COMMAND's notification code, WM_HSCROLL/WM_VSCROLL's scroll code
-  int pos = 0;    // WM_HSCROLL/WM_VSCROLL's position
+  WORD code = 0;    // WM_COMMAND's notification code, WM_HSCROLL/WM_VSCROLL's scroll code
+  int pos = 0;      // WM_HSCROLL/WM_VSCROLL's position
   UINT notify = 0;  // WM_NOTIFY's code
   int iPos = 0;     // UDN_DELTAPOS
   int iDelta = 0;
@@ -44,8 +44,8 @@ class ControlTest : public testing::Test {
     wc.lpszClassName = kParentClass;
     wc.hbrBackground = reinterpret_cast<HBRUSH>(intptr_t(COLOR_BTNFACE + 1));
     RegisterClassExA(&wc);  // once per process; later calls fail harmlessly
-    m_Parent = CreateWindowExA(0, kParentClass, "Controls", WS_POPUP | WS_VISIBLE, 40, 30, 480, 360, nullptr,
-                               nullptr, nullptr, nullptr);
+    m_Parent = CreateWindowExA(0, kParentClass, "Controls", WS_POPUP | WS_VISIBLE, 40, 30, 480, 360, nullptr, nullptr,
+                               nullptr, nullptr);
     ASSERT_NE(m_Parent, nullptr);
     SetActiveWindow(m_Parent);
     Pump();
@@ -139,17 +139,17 @@ class ControlTest : public testing::Test {
   std::unique_ptr<gditest::Canvas> Render(HWND control) {
     RECT r;
     GetClientRect(control, &r);
-    auto canvas = std::make_unique<gditest::Canvas>(std::max<LONG>(r.right, 1), std::max<LONG>(r.bottom, 1),
-                                                    RGB(255, 0, 255));
+    auto canvas =
+        std::make_unique<gditest::Canvas>(std::max<LONG>(r.right, 1), std::max<LONG>(r.bottom, 1), RGB(255, 0, 255));
     SendMessageA(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas->dc()), PRF_CLIENT);
     return canvas;
   }
 
   std::vector<Heard> heard;
-  bool vetoDelta = false;          // the answer to UDN_DELTAPOS
-  HBRUSH staticBrush = nullptr;    // the answer to WM_CTLCOLORSTATIC
+  bool vetoDelta = false;        // the answer to UDN_DELTAPOS
+  HBRUSH staticBrush = nullptr;  // the answer to WM_CTLCOLORSTATIC
   std::vector<DRAWITEMSTRUCT> drawItems;
-  bool destroyOnClick = false;     // the parent destroys the control that sent BN_CLICKED
+  bool destroyOnClick = false;  // the parent destroys the control that sent BN_CLICKED
 
  private:
   static LRESULT ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,8 +1,8 @@
 // The edit control's text buffer alone: UTF-8 stepping, limits, deletion, words and line splits.
 
-#include "platform/ui/controls/EditBuffer.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/ui/controls/EditBuffer.h"
 
 namespace {
 
@@ -43,13 +43,10 @@ TEST(EditBufferTest, ReplaceWithinALimit) {
     bool cut;
   };
   const Case cases[] = {
-      {"abc", 3, 3, 10, "def", "abcdef", 6, false},
-      {"abc", 3, 3, 5, "def", "abcde", 5, true},
-      {"abc", 1, 2, 3, "XY", "aXc", 2, true},
-      {"abc", 0, 3, 3, "\xE2\x82\xAC", "\xE2\x82\xAC", 3, false},
+      {"abc", 3, 3, 10, "def", "abcdef", 6, false},   {"abc", 3, 3, 5, "def", "abcde", 5, true},
+      {"abc", 1, 2, 3, "XY", "aXc", 2, true},         {"abc", 0, 3, 3, "\xE2\x82\xAC", "\xE2\x82\xAC", 3, false},
       {"ab", 2, 2, 4, "\xE2\x82\xAC", "ab", 2, true},  // no half code point
-      {"abcdef", 4, 1, 100, "", "aef", 1, false},
-      {"", 0, 0, 0, "x", "", 0, true},
+      {"abcdef", 4, 1, 100, "", "aef", 1, false},     {"", 0, 0, 0, "x", "", 0, true},
   };
   for (const Case& c : cases) {
     EditBuffer b;

@@ -1,13 +1,12 @@
 // Edits through messages and typed input: notifications, limits, selection, number-only and
 // read-only edits, caret moves by code point and word, lines, subclass chains and pixels.
 
-#include "platform/ui/controls/Edit.h"
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/UiTrace.h"
+#include "platform/ui/controls/Edit.h"
 #include "tests/ui/ControlTestSupport.h"
 
 namespace ctltest {
@@ -149,23 +148,63 @@ TEST_P(EditKeyTest, KeysMoveAndEdit) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, EditKeyTest,
     testing::Values(
-        KeyCase{"LeftOverTwoByteCodePoint", "a\xC3\xA9" "b", 4, {{VK_LEFT, {}}, {VK_LEFT, {}}}, nullptr,
-                "a\xC3\xA9" "b", 1, 1},
-        KeyCase{"BackspaceRemovesWholeCodePoint", "a\xE2\x82\xAC" "b", 4, {{VK_BACK, {}}}, nullptr, "ab", 1, 1},
-        KeyCase{"DeleteRemovesWholeCodePoint", "a\xE2\x82\xAC" "b", 1, {{VK_DELETE, {}}}, nullptr, "ab", 1, 1},
-        KeyCase{"ShiftRightSelects", "abcdef", 1, {{VK_RIGHT, {VK_SHIFT}}, {VK_RIGHT, {VK_SHIFT}}}, nullptr,
-                "abcdef", 1, 3},
+        KeyCase{"LeftOverTwoByteCodePoint",
+                "a\xC3\xA9"
+                "b",
+                4,
+                {{VK_LEFT, {}}, {VK_LEFT, {}}},
+                nullptr,
+                "a\xC3\xA9"
+                "b",
+                1,
+                1},
+        KeyCase{"BackspaceRemovesWholeCodePoint",
+                "a\xE2\x82\xAC"
+                "b",
+                4,
+                {{VK_BACK, {}}},
+                nullptr,
+                "ab",
+                1,
+                1},
+        KeyCase{"DeleteRemovesWholeCodePoint",
+                "a\xE2\x82\xAC"
+                "b",
+                1,
+                {{VK_DELETE, {}}},
+                nullptr,
+                "ab",
+                1,
+                1},
+        KeyCase{"ShiftRightSelects",
+                "abcdef",
+                1,
+                {{VK_RIGHT, {VK_SHIFT}}, {VK_RIGHT, {VK_SHIFT}}},
+                nullptr,
+                "abcdef",
+                1,
+                3},
         KeyCase{"TypingReplacesSelection", "abcdef", 1, {{VK_END, {VK_SHIFT}}}, "Z", "aZ", 2, 2},
-        KeyCase{"CtrlRightToNextWord", "one two three", 0, {{VK_RIGHT, {VK_CONTROL}}}, nullptr, "one two three", 4,
+        KeyCase{"CtrlRightToNextWord", "one two three", 0, {{VK_RIGHT, {VK_CONTROL}}}, nullptr, "one two three", 4, 4},
+        KeyCase{"CtrlLeftToWordStart",
+                "one two three",
+                13,
+                {{VK_LEFT, {VK_CONTROL}}, {VK_LEFT, {VK_CONTROL}}},
+                nullptr,
+                "one two three",
+                4,
                 4},
-        KeyCase{"CtrlLeftToWordStart", "one two three", 13, {{VK_LEFT, {VK_CONTROL}}, {VK_LEFT, {VK_CONTROL}}},
-                nullptr, "one two three", 4, 4},
-        KeyCase{"CtrlShiftSelectsWords", "one two three", 0,
-                {{VK_RIGHT, {VK_CONTROL, VK_SHIFT}}, {VK_RIGHT, {VK_CONTROL, VK_SHIFT}}}, nullptr, "one two three", 0,
+        KeyCase{"CtrlShiftSelectsWords",
+                "one two three",
+                0,
+                {{VK_RIGHT, {VK_CONTROL, VK_SHIFT}}, {VK_RIGHT, {VK_CONTROL, VK_SHIFT}}},
+                nullptr,
+                "one two three",
+                0,
                 8},
         KeyCase{"HomeThenType", "tail", 4, {{VK_HOME, {}}}, "\xC3\xA9", "\xC3\xA9tail", 2, 2},
-        KeyCase{"TypedCodePointIsUtf8", "", 0, {}, "\xE2\x82\xAC\xF0\x9F\x98\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80", 7,
-                7}),
+        KeyCase{
+            "TypedCodePointIsUtf8", "", 0, {}, "\xE2\x82\xAC\xF0\x9F\x98\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80", 7, 7}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EditTest, SetSelInsideACodePointMovesToItsStart) {
@@ -272,10 +311,10 @@ TEST_F(EditTest, SubclassChainRunsInOrderAndSurvivesUnhooking) {
   std::vector<std::string> calls;
   g_Calls = &calls;
   HWND edit = MakeEdit();
-  g_BeforeInner = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(InnerHook)));
-  g_BeforeOuter = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OuterHook)));
+  g_BeforeInner =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(InnerHook)));
+  g_BeforeOuter =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OuterHook)));
   EXPECT_EQ(g_BeforeOuter, InnerHook);
   Type("a");
   EXPECT_EQ(calls, (std::vector<std::string>{"outer", "inner"}));
@@ -326,8 +365,7 @@ TEST_F(EditTest, DisabledTextIsGray) {
   EnableWindow(edit, FALSE_);
   auto canvas = Render(edit);
   EXPECT_EQ(CountIn(*canvas, RECT{2, 2, 198, 20}, IsDark), 0);
-  EXPECT_GT(CountIn(*canvas, RECT{2, 2, 198, 20}, [](COLORREF c) { return c == GetSysColor(COLOR_GRAYTEXT); }),
-            10);
+  EXPECT_GT(CountIn(*canvas, RECT{2, 2, 198, 20}, [](COLORREF c) { return c == GetSysColor(COLOR_GRAYTEXT); }), 10);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ Dib MakeDib(int width, int height, int bpp, const std::vector<RGBQUAD>& table) {
   h.biBitCount = WORD(bpp);
   h.biClrUsed = DWORD(table.size());
   std::memcpy(d.header.data(), &h, sizeof h);
-  std::memcpy(d.header.data() + sizeof h, table.data(), table.size() * sizeof(RGBQUAD));
+  if (!table.empty()) std::memcpy(d.header.data() + sizeof h, table.data(), table.size() * sizeof(RGBQUAD));
   const size_t stride = (size_t(width) * bpp + 31) / 32 * 4;
   d.bits.assign(stride * size_t(std::abs(height)), 0);
   return d;
@@ -150,6 +150,7 @@ void Put(Dib& d, int bpp, int width, int row, int x, uint32_t v) {
   uint8_t* r = d.bits.data() + stride * size_t(row);
   switch (bpp) {
     case 1: r[x / 8] |= uint8_t(v << (7 - x % 8)); break;
+    case 2: r[x / 4] |= uint8_t(v << (6 - 2 * (x % 4))); break;
     case 4: r[x / 2] |= uint8_t(x % 2 ? v : v << 4); break;
     case 8: r[x] = uint8_t(v); break;
     case 24: r[x * 3] = uint8_t(v); r[x * 3 + 1] = uint8_t(v >> 8); r[x * 3 + 2] = uint8_t(v >> 16); break;
@@ -166,7 +167,7 @@ TEST(GdiBlit, DibsOfEveryDepthDecodeBothWaysUp) {
   const COLORREF image[2][3] = {{RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)},
                                 {RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 255, 0)}};
   const uint32_t index[2][3] = {{1, 2, 3}, {0, 1, 2}};
-  for (int bpp : {1, 4, 8, 24, 32})
+  for (int bpp : {1, 2, 4, 8, 24, 32})
     for (bool topDown : {false, true}) {
       const bool indexed = bpp <= 8;
       std::vector<RGBQUAD> t = bpp == 1 ? std::vector<RGBQUAD>{table[0], table[1]} : indexed ? table
@@ -338,6 +339,29 @@ TEST(GdiBlit, PngFilesHoldThePixels) {
   EXPECT_FALSE(WritePixelsPng(c.View(), (dir + "/no/such/dir/x.png").c_str()));
   std::filesystem::remove(path);
   std::filesystem::remove(alpha);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gditest;
+
+TEST(GdiBlit, ExtremeSourceRectanglesCopyNothingAndNeverOverflow) {
+  Canvas src(4, 4), dst(4, 4);
+  const int big = 0x7FFFFFFF, small = -0x7FFFFFFF - 1;
+  EXPECT_TRUE(StretchBlt(dst.dc(), 0, 0, 4, 4, src.dc(), small, big, big, small, SRCCOPY));
+  EXPECT_TRUE(TransparentBlt(dst.dc(), 0, 0, 4, 4, src.dc(), big, big, big, big, 0));
+  BLENDFUNCTION b{.BlendOp = AC_SRC_OVER, .BlendFlags = 0, .SourceConstantAlpha = 10, .AlphaFormat = 0};
+  EXPECT_FALSE(AlphaBlend(dst.dc(), 0, 0, 4, 4, src.dc(), big, big, big, big, b));
+  BITMAPINFO info;
+  info.bmiHeader.biWidth = 2;
+  info.bmiHeader.biHeight = 2;
+  info.bmiHeader.biBitCount = 32;
+  const uint32_t bits[4] = {};
+  EXPECT_EQ(SetDIBitsToDevice(dst.dc(), 0, 0, 2, 2, big, small, 0, 2, bits, &info, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(StretchDIBits(dst.dc(), 0, 0, 4, 4, small, big, small, big, bits, &info, DIB_RGB_COLORS, SRCCOPY), 1 << 21);
+  EXPECT_EQ(dst.CountNot(RGB(255, 255, 255)), 0);
 }
 
 }  // namespace

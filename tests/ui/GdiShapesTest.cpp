@@ -331,3 +331,88 @@ TEST(GdiShapes, CheckBoxShowsItsMarkOnlyWhenChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gditest;
+
+TEST(GdiShapes, ExtremeCoordinatesDrawWhatFallsInsideAndNeverOverflow) {
+  Canvas c(8, 8);
+  const int big = 0x7FFFFFFF, small = -0x7FFFFFFF - 1;
+  RECT all{small, small, big, big};
+  EXPECT_EQ(FillRect(c.dc(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
+  EXPECT_EQ(c.CountNot(RGB(0, 0, 0)), 0);
+  c.Clear(RGB(255, 255, 255));
+  EXPECT_TRUE(Rectangle(c.dc(), small, small, big, big));
+  EXPECT_TRUE(Ellipse(c.dc(), small, small, big, big));
+  EXPECT_TRUE(PatBlt(c.dc(), big, big, big, big, PATCOPY));
+  EXPECT_TRUE(PatBlt(c.dc(), small, small, -5, -5, DSTINVERT));
+  EXPECT_EQ(SetPixel(c.dc(), big, big, 0), CLR_INVALID);
+  EXPECT_EQ(GetPixel(c.dc(), small, 0), CLR_INVALID);
+  EXPECT_TRUE(SetViewportOrgEx(c.dc(), big, small, nullptr));
+  EXPECT_TRUE(OffsetViewportOrgEx(c.dc(), big, small, nullptr));
+  EXPECT_NE(IntersectClipRect(c.dc(), small, small, big, big), ERROR_REGION);
+  EXPECT_NE(ExcludeClipRect(c.dc(), small, small, big, big), ERROR_REGION);
+  EXPECT_TRUE(BitBlt(c.dc(), big, big, big, big, c.dc(), small, small, SRCCOPY));
+  EXPECT_TRUE(StretchBlt(c.dc(), small, small, big, big, c.dc(), small, small, -3, big, SRCCOPY));
+  RECT edge{small, small, big, big};
+  EXPECT_TRUE(DrawEdge(c.dc(), &edge, EDGE_RAISED, BF_RECT | BF_MIDDLE));
+  EXPECT_TRUE(DrawFrameControl(c.dc(), &edge, DFC_SCROLL, DFCS_SCROLLUP));
+  EXPECT_TRUE(DrawFocusRect(c.dc(), &edge));
+  EXPECT_EQ(FrameRect(c.dc(), &edge, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
+  EXPECT_TRUE(TextOutA(c.dc(), big, big, "x", 1));
+  RECT text{small, small, big, big};
+  EXPECT_GT(DrawTextA(c.dc(), "some words to wrap", -1, &text, DT_WORDBREAK | DT_CENTER), 0);
+}
+
+TEST(GdiShapes, HatchedAndPatternBrushesRepeatFromTheDeviceOrigin) {
+  Canvas c(16, 16);
+  LOGBRUSH lb;
+  lb.lbStyle = BS_HATCHED;
+  lb.lbColor = RGB(0, 0, 0);
+  lb.lbHatch = HS_VERTICAL;
+  HBRUSH hatch = CreateBrushIndirect(&lb);
+  ASSERT_NE(hatch, nullptr);
+  RECT r{0, 0, 16, 16};
+  FillRect(c.dc(), &r, hatch);
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(c.At(x, 3), x % 8 == 7 ? RGB(0, 0, 0) : RGB(255, 255, 255)) << x;
+  // A viewport offset does not move the pattern.
+  c.Clear(RGB(255, 255, 255));
+  SetViewportOrgEx(c.dc(), 3, 0, nullptr);
+  RECT moved{-3, 0, 13, 16};
+  FillRect(c.dc(), &moved, hatch);
+  EXPECT_EQ(c.At(7, 0), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(10, 0), RGB(255, 255, 255));
+  SetViewportOrgEx(c.dc(), 0, 0, nullptr);
+  const uint32_t checker[4] = {0xFFFF0000u, 0xFF0000FFu, 0xFF0000FFu, 0xFFFF0000u};
+  HBITMAP bm = CreateBitmapFromBgra(2, 2, checker);
+  HBRUSH pattern = CreatePatternBrush(bm);
+  DeleteObject(bm);  // the brush keeps its own copy
+  FillRect(c.dc(), &r, pattern);
+  EXPECT_EQ(c.At(4, 4), RGB(255, 0, 0));
+  EXPECT_EQ(c.At(5, 4), RGB(0, 0, 255));
+  SelectObject(c.dc(), pattern);
+  PatBlt(c.dc(), 0, 0, 16, 16, PATINVERT);
+  EXPECT_EQ(c.At(4, 4), RGB(0, 0, 0));
+  SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+  EXPECT_TRUE(DeleteObject(hatch));
+  EXPECT_TRUE(DeleteObject(pattern));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gditest;
+
+TEST(GdiShapes, ExtremePointsDrawTheirVisiblePart) {
+  Canvas c(8, 8);
+  const POINT far[] = {{-0x7FFFFFFF, 3}, {0x7FFFFFFF, 3}};
+  EXPECT_TRUE(Polyline(c.dc(), far, 2));
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(c.At(x, 3), RGB(0, 0, 0)) << x;
+  const POINT tri[] = {{-0x7FFFFFFF, -0x7FFFFFFF}, {0x7FFFFFFF, 0}, {0, 0x7FFFFFFF}};
+  EXPECT_TRUE(Polygon(c.dc(), tri, 3));
+  EXPECT_TRUE(Arc(c.dc(), 0, 0, 8, 8, 0x7FFFFFFF, 0, -0x7FFFFFFF, 0));
+}
+
+}  // namespace

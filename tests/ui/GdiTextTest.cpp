@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "platform/ui/gdi/FontFiles.h"
 #include "tests/ui/GdiTestSupport.h"
@@ -250,6 +253,114 @@ TEST(GdiText, OnlyTheDejaVuFacesAreUsed) {
   DeleteObject(b);
   const std::string fixedStock = platform::ui::gdi::FontFileOf(GetStockObject(ANSI_FIXED_FONT));
   EXPECT_EQ(fixedStock.substr(fixedStock.rfind('/') + 1), "DejaVuSansMono.ttf");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gditest;
+
+TEST(GdiText, WordBreakEndsForAnyWidthAndText) {
+  Canvas c(50, 50);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICA tm;
+  GetTextMetricsA(c.dc(), &tm);
+  const char* texts[] = {"", " ", "   lead and trail   ", "Averyveryverylongwordwithoutanyspace", "a b\tc\r\nd\n\ne",
+                         "&&&", "&", "\xE2\x82\xAC\xE2\x82\xAC \xE2\x82\xAC", "x\xC3"};
+  for (const char* t : texts)
+    for (int width : {-5, 0, 1, 3, 10, 40, 400}) {
+      RECT r{0, 0, width, 0};
+      const int h = DrawTextA(c.dc(), t, -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+      EXPECT_GE(h, 0) << t << " " << width;
+      EXPECT_EQ(h % tm.tmHeight, 0) << t << " " << width;
+      RECT d{0, 0, width, 50};
+      DrawTextA(c.dc(), t, -1, &d, DT_WORDBREAK | DT_END_ELLIPSIS | DT_EXPANDTABS);
+    }
+  RECT empty{5, 5, 100, 100};
+  EXPECT_EQ(DrawTextA(c.dc(), "", 0, &empty, DT_CALCRECT | DT_SINGLELINE), tm.tmHeight);
+  EXPECT_EQ(empty.right, 5);
+  EXPECT_EQ(empty.bottom, 5 + tm.tmHeight);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gditest;
+
+// The pixels a font draws a word with.
+std::vector<uint32_t> Drawn(HFONT font, const char* text) {
+  Canvas c(80, 20);
+  SelectObject(c.dc(), font);
+  SetBkMode(c.dc(), TRANSPARENT);
+  TextOutA(c.dc(), 2, 2, text, int(std::strlen(text)));
+  SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+  return std::vector<uint32_t>(c.View().pixels, c.View().pixels + 80 * 20);
+}
+
+TEST(GdiText, UnderlineStrikeOutAndItalicChangeTheInkOnly) {
+  HFONT plain = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+  HFONT under = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 1, 0, 0, 0, 0, 0, 0, "Tahoma");
+  HFONT strike = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 1, 0, 0, 0, 0, 0, "Tahoma");
+  HFONT italic = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 1, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
+  const auto base = Drawn(plain, "Wide");
+  TEXTMETRICA tm;
+  {
+    Canvas c(1, 1);
+    SelectObject(c.dc(), plain);
+    GetTextMetricsA(c.dc(), &tm);
+    SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+  }
+  // The underline lies below the baseline, the strike-out above it.
+  const auto rowsChanged = [&](const std::vector<uint32_t>& other) {
+    std::vector<int> rows;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 80; ++x)
+        if (other[y * 80 + x] != base[y * 80 + x]) {
+          rows.push_back(y);
+          break;
+        }
+    return rows;
+  };
+  const auto u = rowsChanged(Drawn(under, "Wide"));
+  ASSERT_FALSE(u.empty());
+  EXPECT_GE(u.front(), 2 + tm.tmAscent);
+  const auto s = rowsChanged(Drawn(strike, "Wide"));
+  ASSERT_FALSE(s.empty());
+  EXPECT_LT(s.back(), 2 + tm.tmAscent);
+  EXPECT_NE(Drawn(italic, "Wide"), base);
+  for (HFONT f : {plain, under, strike, italic}) DeleteObject(f);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace gditest;
+
+TEST(GdiText, ThreadsMeasureAndDrawTheSameAsOne) {
+  Canvas c(10, 10);
+  SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  const SIZE expected = Extent(c.dc(), "Threads measure alike");
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      Canvas mine(120, 20);
+      HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Shell Dlg");
+      SelectObject(mine.dc(), font);
+      for (int i = 0; i < 50; ++i) {
+        SIZE s;
+        GetTextExtentPoint32A(mine.dc(), "Threads measure alike", 21, &s);
+        if (s.cx != expected.cx || s.cy != expected.cy) ++wrong;
+        TextOutA(mine.dc(), 0, 0, "Threads measure alike", 21);
+      }
+      SelectObject(mine.dc(), GetStockObject(SYSTEM_FONT));
+      DeleteObject(font);
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

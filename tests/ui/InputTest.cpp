@@ -221,6 +221,56 @@ TEST_F(InputTest, TheCloseBoxClosesTheWindow) {
   EXPECT_EQ(MessageLog::Get().Of(WM_CLOSE).size(), 1u);
 }
 
+TEST_F(InputTest, AGrayedCloseCommandDisablesTheCloseBox) {
+  const HMENU menu = GetSystemMenu(m_Top, FALSE_);
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(GetMenuItemID(menu, GetMenuItemCount(menu) - 1), UINT(SC_CLOSE));
+  EXPECT_EQ(EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED), MF_ENABLED);
+  RECT r;
+  GetWindowRect(m_Top, &r);
+  const POINT box{r.right - 3 - 2 - 8, r.top + 3 + 2 + 7};
+  InputMouseButton(box, MouseButton::Left, true);
+  InputMouseButton(box, MouseButton::Left, false);
+  Pump();
+  EXPECT_TRUE(IsWindow(m_Top));
+  EXPECT_TRUE(MessageLog::Get().Of(WM_CLOSE).empty());
+  // Removing the item does the same; a stale menu handle fails.
+  EXPECT_TRUE(RemoveMenu(menu, SC_CLOSE, MF_BYCOMMAND));
+  EXPECT_FALSE(RemoveMenu(menu, SC_CLOSE, MF_BYCOMMAND));
+  EXPECT_EQ(GetSystemMenu(m_Top, TRUE_), nullptr);
+  EXPECT_EQ(GetMenuItemCount(menu), -1);
+}
+
+TEST_F(InputTest, HoverAfterTheMouseRestsAndLeaveWhenItGoes) {
+  InputMouseMove(ChildScreen(4, 4));
+  Pump();
+  TRACKMOUSEEVENT track;
+  track.dwFlags = TME_HOVER | TME_LEAVE;
+  track.hwndTrack = m_Child;
+  track.dwHoverTime = 300;
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  m_Clock.Advance(200);
+  InputMouseMove(ChildScreen(5, 4));  // a move starts the rest anew
+  Pump();
+  m_Clock.Advance(299);
+  Pump();
+  EXPECT_TRUE(MessageLog::Get().Of(WM_MOUSEHOVER).empty());
+  m_Clock.Advance(1);
+  Pump();
+  const auto hover = MessageLog::Get().Of(WM_MOUSEHOVER);
+  ASSERT_EQ(hover.size(), 1u);
+  EXPECT_EQ(hover[0].window, m_Child);
+  EXPECT_EQ(GET_X_LPARAM(hover[0].lParam), 5);
+  m_Clock.Advance(1000);
+  Pump();
+  EXPECT_EQ(MessageLog::Get().Of(WM_MOUSEHOVER).size(), 1u);  // once per TrackMouseEvent
+  InputMouseMove(ChildScreen(90, 4));  // beside the child, over its parent
+  Pump();
+  const auto leave = MessageLog::Get().Of(WM_MOUSELEAVE);
+  ASSERT_EQ(leave.size(), 1u);
+  EXPECT_EQ(leave[0].window, m_Child);
+}
+
 TEST_F(InputTest, ADisabledWindowGetsNoClick) {
   EnableWindow(m_Top, FALSE_);
   InputMouseButton(ChildScreen(2, 2), MouseButton::Left, true);

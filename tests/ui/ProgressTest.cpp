@@ -1,7 +1,6 @@
 // Progress bars: range, position, steps and the bar's picture.
 
 #include "platform/ui/controls/Progress.h"
-
 #include "tests/ui/ControlTestSupport.h"
 
 namespace ctltest {

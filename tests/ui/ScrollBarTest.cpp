@@ -1,10 +1,9 @@
 // Scroll bar controls: range, page and position, the SB_CTL functions, and the parts under the
 // mouse with their repeat and the thumb's drag.
 
-#include "platform/ui/controls/ScrollBar.h"
-
 #include "platform/time/Clock.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/controls/ScrollBar.h"
 #include "tests/ui/ControlTestSupport.h"
 
 namespace ctltest {
@@ -68,7 +67,8 @@ TEST_F(ScrollBarTest, ArrowsAndPagesNotifyWithTheirCodes) {
     POINT at;
     WORD code;
   };
-  const Case cases[] = {{{5, 8}, SB_LINELEFT}, {{195, 8}, SB_LINERIGHT}, {{30, 8}, SB_PAGELEFT}, {{170, 8}, SB_PAGERIGHT}};
+  const Case cases[] = {
+      {{5, 8}, SB_LINELEFT}, {{195, 8}, SB_LINERIGHT}, {{30, 8}, SB_PAGELEFT}, {{170, 8}, SB_PAGERIGHT}};
   for (const Case& c : cases) {
     heard.clear();
     Click(bar, c.at);

@@ -1,8 +1,7 @@
 // Statics: notifications with SS_NOTIFY, images handed in and out, and the pixels of each kind.
 
-#include "platform/ui/controls/Static.h"
-
 #include "platform/ui/Resources.h"
+#include "platform/ui/controls/Static.h"
 #include "tests/ui/ControlTestSupport.h"
 
 namespace ctltest {
@@ -88,8 +87,7 @@ TEST_F(StaticTest, TextUsesTheParentBrushAndGraysWhenDisabled) {
   EnableWindow(text, FALSE_);
   auto disabled = Render(text);
   EXPECT_EQ(CountIn(*disabled, RECT{0, 0, 140, 20}, IsDark), 0);
-  EXPECT_GT(CountIn(*disabled, RECT{0, 0, 140, 20}, [](COLORREF c) { return c == GetSysColor(COLOR_GRAYTEXT); }),
-            10);
+  EXPECT_GT(CountIn(*disabled, RECT{0, 0, 140, 20}, [](COLORREF c) { return c == GetSysColor(COLOR_GRAYTEXT); }), 10);
   DestroyWindow(text);
   DeleteObject(staticBrush);
   staticBrush = nullptr;

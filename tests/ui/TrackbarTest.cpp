@@ -1,7 +1,6 @@
 // Trackbars: clamping, tick marks, keys and the thumb's drag, and what the parent hears of them.
 
 #include "platform/ui/controls/Trackbar.h"
-
 #include "tests/ui/ControlTestSupport.h"
 
 namespace ctltest {

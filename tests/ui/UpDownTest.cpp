@@ -1,9 +1,8 @@
 // Up-down controls: range and position, the buddy's text, arrows by mouse and key, the veto.
 
-#include "platform/ui/controls/UpDown.h"
-
 #include "platform/time/Clock.h"
 #include "platform/ui/controls/Edit.h"
+#include "platform/ui/controls/UpDown.h"
 #include "tests/ui/ControlTestSupport.h"
 
 namespace ctltest {
@@ -110,10 +109,8 @@ TEST_F(UpDownTest, BuddyTextFormatsAndIsReadBack) {
     const char* text;
   };
   const Case cases[] = {
-      {UDS_SETBUDDYINT, 10, 1234567, "1,234,567"},
-      {UDS_SETBUDDYINT, 10, -1234, "-1,234"},
-      {UDS_SETBUDDYINT, 10, 999, "999"},
-      {UDS_SETBUDDYINT | UDS_NOTHOUSANDS, 10, 1234, "1234"},
+      {UDS_SETBUDDYINT, 10, 1234567, "1,234,567"}, {UDS_SETBUDDYINT, 10, -1234, "-1,234"},
+      {UDS_SETBUDDYINT, 10, 999, "999"},           {UDS_SETBUDDYINT | UDS_NOTHOUSANDS, 10, 1234, "1234"},
       {UDS_SETBUDDYINT, 16, 1234, "0x04D2"},
   };
   for (const Case& c : cases) {

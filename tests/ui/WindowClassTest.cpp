@@ -117,4 +117,27 @@ TEST(WindowClassTest, StyleChangesAreAnnouncedAndUserDataAndIdsKept) {
   DestroyWindow(w);
 }
 
+TEST(WindowClassTest, AWindowKeepsItsOwnScrollRangeAndPosition) {
+  const HWND w = TopLevel(0, 0, 100, 100, WS_OVERLAPPED | WS_VSCROLL);
+  SCROLLINFO info;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  info.nMin = 0;
+  info.nMax = 99;
+  info.nPage = 10;
+  info.nPos = 500;
+  // The position stays within the range less the page.
+  EXPECT_EQ(SetScrollInfo(w, SB_VERT, &info, TRUE_), 90);
+  EXPECT_EQ(SetScrollPos(w, SB_VERT, 5, TRUE_), 90);
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), 5);
+  int min = -1;
+  int max = -1;
+  EXPECT_TRUE(GetScrollRange(w, SB_VERT, &min, &max));
+  EXPECT_EQ(min, 0);
+  EXPECT_EQ(max, 99);
+  EXPECT_EQ(GetScrollPos(w, SB_HORZ), 0);
+  DestroyWindow(w);
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
 }  // namespace

@@ -176,4 +176,69 @@ TEST_F(WindowLifecycleTest, AWindowOfAnotherThreadIsNotDestroyedFromHere) {
   EXPECT_FALSE(IsWindow(other));
 }
 
+TEST_F(WindowLifecycleTest, SetWindowPosAnnouncesAndMovesAndSizes) {
+  const HWND parent = TopLevel();
+  const HWND child = Child(parent, 1, 10, 10, 40, 30);
+  MessageLog::Get().Clear();
+  ASSERT_TRUE(MoveWindow(child, 20, 25, 60, 35, TRUE_));
+  const auto order = MessageLog::Get().Only({WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE});
+  const std::vector<std::pair<HWND, UINT>> expected = {{child, WM_WINDOWPOSCHANGING}, {child, WM_NCCALCSIZE},
+                                                       {child, WM_WINDOWPOSCHANGED}, {child, WM_MOVE},
+                                                       {child, WM_SIZE}};
+  EXPECT_EQ(order, expected);
+  const auto size = MessageLog::Get().Of(WM_SIZE);
+  EXPECT_EQ(LOWORD(uintptr_t(size[0].lParam)), 60);
+  EXPECT_EQ(HIWORD(uintptr_t(size[0].lParam)), 35);
+  const auto move = MessageLog::Get().Of(WM_MOVE);
+  EXPECT_EQ(LOWORD(uintptr_t(move[0].lParam)), 20);
+  EXPECT_EQ(HIWORD(uintptr_t(move[0].lParam)), 25);
+  POINT p{0, 0};
+  MapWindowPoints(child, parent, &p, 1);
+  EXPECT_EQ(p.x, 20);
+  EXPECT_EQ(p.y, 25);
+  // Only a move: no WM_SIZE.
+  MessageLog::Get().Clear();
+  SetWindowPos(child, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(MessageLog::Get().Of(WM_SIZE).size(), 0u);
+  EXPECT_EQ(MessageLog::Get().Of(WM_MOVE).size(), 1u);
+  DestroyWindow(parent);
+}
+
+BOOL CollectWindow(HWND w, LPARAM out) {
+  reinterpret_cast<std::vector<HWND>*>(out)->push_back(w);
+  return TRUE_;
+}
+
+TEST_F(WindowLifecycleTest, TheTreeInZOrderAndDepthFirst) {
+  const HWND top = TopLevel();
+  const HWND a = Child(top, 1, 0, 0, 10, 10);
+  const HWND a1 = Child(a, 11, 0, 0, 5, 5);
+  const HWND b = Child(top, 2, 20, 0, 10, 10);
+  EXPECT_EQ(GetWindow(top, GW_CHILD), a);
+  EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+  EXPECT_EQ(GetWindow(b, GW_HWNDPREV), a);
+  EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), nullptr);
+  EXPECT_EQ(GetAncestor(a1, GA_ROOT), top);
+  EXPECT_EQ(GetAncestor(a1, GA_PARENT), a);
+  EXPECT_EQ(GetAncestor(top, GA_PARENT), GetDesktopWindow());
+  std::vector<HWND> all;
+  EnumChildWindows(top, CollectWindow, reinterpret_cast<LPARAM>(&all));
+  EXPECT_EQ(all, (std::vector<HWND>{a, a1, b}));
+  EXPECT_EQ(FindWindowA("uitestlog", "Test"), top);
+  EXPECT_EQ(ChildWindowFromPoint(top, POINT{25, 5}), b);
+  POINT screen{25, 5};
+  ClientToScreen(top, &screen);
+  EXPECT_EQ(WindowFromPoint(screen), nullptr);  // not shown yet
+  ShowWindow(top, SW_SHOW);
+  EXPECT_EQ(WindowFromPoint(screen), b);
+  // Moving b in front of a changes the order.
+  SetWindowPos(b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(GetWindow(top, GW_CHILD), b);
+  // A child moved to another parent.
+  EXPECT_EQ(SetParent(a1, b), a);
+  EXPECT_EQ(GetParent(a1), b);
+  EXPECT_EQ(GetWindow(a, GW_CHILD), nullptr);
+  DestroyWindow(top);
+}
+
 }  // namespace

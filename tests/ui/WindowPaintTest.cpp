@@ -249,7 +249,7 @@ TEST(AdjustWindowRectTest, ClassicFrameSizes) {
       {.style = WS_POPUP | WS_CAPTION | WS_SYSMENU, .exStyle = WS_EX_DLGMODALFRAME, .frame = {3, 22, 3, 3}},
       {.style = WS_POPUP | WS_BORDER, .exStyle = 0, .frame = {1, 1, 1, 1}},
       {.style = WS_CHILD, .exStyle = WS_EX_CLIENTEDGE, .frame = {2, 2, 2, 2}},
-      {.style = WS_CHILD | WS_BORDER | WS_VSCROLL, .exStyle = 0, .frame = {1, 1, 17, 1}},
+      {.style = WS_CHILD | WS_BORDER | WS_VSCROLL, .exStyle = 0, .frame = {1, 1, 1, 1}},
       {.style = WS_CHILD, .exStyle = WS_EX_STATICEDGE, .frame = {1, 1, 1, 1}},
   };
   const HWND parent = TopLevel();

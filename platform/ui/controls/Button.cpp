@@ -16,7 +16,7 @@ using controls::ControlState;
 
 struct ButtonState : ControlState {
   LRESULT check = BST_UNCHECKED;
-  bool pushed = false;       // drawn pressed (mouse held inside, Space held, BM_SETSTATE)
+  bool pushed = false;  // drawn pressed (mouse held inside, Space held, BM_SETSTATE)
   bool mouseTracking = false;
   bool spaceDown = false;
   bool focused = false;
@@ -27,7 +27,7 @@ struct ButtonState : ControlState {
 
 constexpr int kCheckBoxSize = 13;
 
-DWORD TypeOf(DWORD style) { return style & BS_TYPEMASK; }
+DWORD ButtonTypeOf(DWORD style) { return style & BS_TYPEMASK; }
 bool IsPushType(DWORD type) {
   return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_PUSHBOX || type == BS_USERBUTTON;
 }
@@ -42,7 +42,7 @@ LRESULT MaxCheck(DWORD type) {
 }
 
 bool IsAutoRadio(HWND window) {
-  return controls::IsClass(window, "Button") && TypeOf(controls::StyleOf(window)) == BS_AUTORADIOBUTTON;
+  return controls::IsClass(window, "Button") && ButtonTypeOf(controls::StyleOf(window)) == BS_AUTORADIOBUTTON;
 }
 
 // Unchecks the automatic radio buttons of the group `checked` belongs to: the siblings from the
@@ -69,7 +69,7 @@ void SetPushed(ButtonState& s, bool pushed) {
 // The click: the automatic types change their check, then the parent hears BN_CLICKED.
 void Click(ButtonState& s) {
   HWND window = s.hwnd;
-  DWORD type = TypeOf(controls::StyleOf(window));
+  DWORD type = ButtonTypeOf(controls::StyleOf(window));
   switch (type) {
     case BS_AUTOCHECKBOX:
       SendMessageA(window, BM_SETCHECK, s.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
@@ -87,7 +87,7 @@ void Click(ButtonState& s) {
   if (IsWindow(window)) controls::NotifyCommand(window, BN_CLICKED);
 }
 
-UINT TextFormat(DWORD style, DWORD type) {
+UINT ButtonTextFormat(DWORD style, DWORD type) {
   UINT format = (style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE;
   DWORD horizontal = style & BS_CENTER;
   if (horizontal == 0) horizontal = IsPushType(type) ? BS_CENTER : BS_LEFT;
@@ -107,7 +107,7 @@ UINT TextFormat(DWORD style, DWORD type) {
 // The label: the image for BS_BITMAP/BS_ICON, else the text. Returns the rectangle it covers.
 RECT DrawLabel(ButtonState& s, HDC dc, const RECT& area, DWORD style, DWORD type, bool enabled) {
   RECT rect = area;
-  UINT format = TextFormat(style, type);
+  UINT format = ButtonTextFormat(style, type);
   bool wantsImage = (style & (BS_BITMAP | BS_ICON)) != 0;
   if (wantsImage && s.image != nullptr) {
     SIZE size = controls::ImageSize(s.imageType, s.image);
@@ -274,7 +274,7 @@ void PaintGroup(ButtonState& s, HDC dc, DWORD style, bool enabled) {
   controls::DrawControlText(dc, text, &back, DT_SINGLELINE | DT_LEFT, enabled, GetTextColor(dc));
 }
 
-void PaintOwnerDraw(ButtonState& s, HDC dc, bool enabled) {
+void ButtonPaintOwnerDraw(ButtonState& s, HDC dc, bool enabled) {
   controls::ParentBrush(s.hwnd, dc, WM_CTLCOLORBTN);
   DRAWITEMSTRUCT item;
   item.CtlType = ODT_BUTTON;
@@ -289,13 +289,13 @@ void PaintOwnerDraw(ButtonState& s, HDC dc, bool enabled) {
   if (parent != nullptr) SendMessageA(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
 }
 
-void Paint(ControlState& state, HDC dc) {
+void ButtonPaint(ControlState& state, HDC dc) {
   auto& s = static_cast<ButtonState&>(state);
   DWORD style = controls::StyleOf(s.hwnd);
-  DWORD type = TypeOf(style);
+  DWORD type = ButtonTypeOf(style);
   bool enabled = IsWindowEnabled(s.hwnd) != 0;
   if (type == BS_OWNERDRAW) {
-    PaintOwnerDraw(s, dc, enabled);
+    ButtonPaintOwnerDraw(s, dc, enabled);
   } else if (type == BS_GROUPBOX) {
     PaintGroup(s, dc, style, enabled);
   } else if (IsCheckType(type) || IsRadioType(type)) {
@@ -305,7 +305,7 @@ void Paint(ControlState& state, HDC dc) {
   }
 }
 
-LRESULT DlgCode(DWORD type) {
+LRESULT ButtonDlgCode(DWORD type) {
   switch (type) {
     case BS_DEFPUSHBUTTON:
       return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
@@ -325,7 +325,7 @@ LRESULT DlgCode(DWORD type) {
 
 LRESULT SetCheck(ButtonState& s, WPARAM value) {
   DWORD style = controls::StyleOf(s.hwnd);
-  DWORD type = TypeOf(style);
+  DWORD type = ButtonTypeOf(style);
   LRESULT check = std::min(LRESULT(value & 3), MaxCheck(type));
   if (IsRadioType(type)) {
     // A checked radio button is the group's tab stop.
@@ -339,19 +339,19 @@ LRESULT SetCheck(ButtonState& s, WPARAM value) {
   return 0;
 }
 
-LRESULT Handle(ButtonState& s, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ButtonHandle(ButtonState& s, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND window = s.hwnd;
   DWORD style = controls::StyleOf(window);
-  DWORD type = TypeOf(style);
+  DWORD type = ButtonTypeOf(style);
   switch (message) {
     case WM_GETDLGCODE:
-      return DlgCode(type);
+      return ButtonDlgCode(type);
     case WM_NCHITTEST:
       if (type == BS_GROUPBOX) return HTTRANSPARENT;
       break;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      controls::PaintMessage(s, message, wParam, Paint);
+      controls::PaintMessage(s, message, wParam, ButtonPaint);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -487,7 +487,7 @@ LRESULT Handle(ButtonState& s, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT ButtonWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return controls::ControlProc<ButtonState, Handle>(window, message, wParam, lParam);
+  return controls::ControlProc<ButtonState, ButtonHandle>(window, message, wParam, lParam);
 }
 
 }  // namespace platform::ui

@@ -2,17 +2,16 @@
 
 #include "platform/ui/controls/ControlBase.h"
 
-#include <cstring>
 #include <strings.h>
+
+#include <cstring>
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Resources.h"
 
 namespace platform::ui::controls {
 
-ControlState* StateOf(HWND window) {
-  return reinterpret_cast<ControlState*>(GetWindowLongPtrA(window, 0));
-}
+ControlState* StateOf(HWND window) { return reinterpret_cast<ControlState*>(GetWindowLongPtrA(window, 0)); }
 
 LRESULT RunControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, MakeStateFn make, HandleFn handle) {
   ControlState* state = nullptr;
@@ -91,8 +90,8 @@ LRESULT SetFontMessage(ControlState& state, WPARAM font, LPARAM redraw) {
 HBRUSH ParentBrush(HWND control, HDC dc, UINT ctlColorMessage) {
   HWND parent = GetParent(control);
   if (parent != nullptr) {
-    LRESULT brush = SendMessageA(parent, ctlColorMessage, reinterpret_cast<WPARAM>(dc),
-                                 reinterpret_cast<LPARAM>(control));
+    LRESULT brush =
+        SendMessageA(parent, ctlColorMessage, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
     if (brush != 0) return reinterpret_cast<HBRUSH>(brush);
   }
   // As DefWindowProc answers for a parent that chooses nothing.

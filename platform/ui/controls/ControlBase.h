@@ -26,11 +26,6 @@ inline constexpr UINT WM_CLEAR = 0x0303;
 inline constexpr UINT WM_UNDO = 0x0304;
 enum : DWORD { PRF_CHECKVISIBLE = 0x1, PRF_NONCLIENT = 0x2, PRF_CLIENT = 0x4, PRF_ERASEBKGND = 0x8 };
 
-// The common-control colour messages and defaults.
-inline constexpr UINT CCM_FIRST = 0x2000;
-inline constexpr UINT CCM_SETBKCOLOR = CCM_FIRST + 1;
-inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
-
 namespace controls {
 
 inline constexpr int kControlExtraBytes = int(sizeof(void*));
@@ -67,11 +62,11 @@ LRESULT ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 // Style bits and identity.
 DWORD StyleOf(HWND window);
 bool IsClass(HWND window, const char* className);  // without case
-bool IsInsideDialog(HWND window);                   // its parent is of the dialog class
+bool IsInsideDialog(HWND window);                  // its parent is of the dialog class
 
 // Notifications to the parent.
-void NotifyCommand(HWND control, WORD code);          // WM_COMMAND, MAKEWPARAM(id, code), the control
-LRESULT NotifyParent(HWND control, NMHDR* header);    // WM_NOTIFY; fills the header's sender fields
+void NotifyCommand(HWND control, WORD code);        // WM_COMMAND, MAKEWPARAM(id, code), the control
+LRESULT NotifyParent(HWND control, NMHDR* header);  // WM_NOTIFY; fills the header's sender fields
 void NotifyScroll(HWND control, bool vertical, WORD code, int position);  // WM_HSCROLL/WM_VSCROLL
 
 // Fonts and colours.

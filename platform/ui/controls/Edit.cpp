@@ -31,17 +31,17 @@ struct EditState : ControlState {
   bool focused = false;
   bool mouseSelecting = false;
   uint32_t passwordChar = kDefaultPasswordChar;
-  int scrollX = 0;         // pixels the text is shifted left
-  size_t firstLine = 0;    // the top line shown (multi-line)
+  int scrollX = 0;       // pixels the text is shifted left
+  size_t firstLine = 0;  // the top line shown (multi-line)
   int leftMargin = 1;
   int rightMargin = 1;
   std::vector<EditLine> lines;
   bool linesValid = false;
 };
 
-DWORD Style(const EditState& s) { return controls::StyleOf(s.hwnd); }
-bool IsMulti(const EditState& s) { return (Style(s) & ES_MULTILINE) != 0; }
-bool IsPassword(const EditState& s) { return !IsMulti(s) && (Style(s) & ES_PASSWORD) && s.passwordChar != 0; }
+DWORD EditStyle(const EditState& s) { return controls::StyleOf(s.hwnd); }
+bool IsMulti(const EditState& s) { return (EditStyle(s) & ES_MULTILINE) != 0; }
+bool IsPassword(const EditState& s) { return !IsMulti(s) && (EditStyle(s) & ES_PASSWORD) && s.passwordChar != 0; }
 
 // The text as shown: the password character for each code point of a password edit.
 std::string Shown(const EditState& s, std::string_view text) {
@@ -70,7 +70,7 @@ const std::vector<EditLine>& Lines(EditState& s, const MeasureDc& md) {
   const std::string& text = s.buffer.text();
   if (IsMulti(s)) {
     RECT area = TextArea(s);
-    bool wrap = !(Style(s) & ES_AUTOHSCROLL);
+    bool wrap = !(EditStyle(s) & ES_AUTOHSCROLL);
     s.lines = controls::SplitLines(text, wrap, area.right - area.left,
                                    [&md](std::string_view piece) { return md.Width(piece); });
   } else {
@@ -84,7 +84,7 @@ void TextChanged(EditState& s) { s.linesValid = false; }
 
 // Where a line's text starts, by the alignment style.
 int LineLeft(EditState& s, const MeasureDc& md, const EditLine& line, const RECT& area) {
-  DWORD align = Style(s) & (ES_CENTER | ES_RIGHT);
+  DWORD align = EditStyle(s) & (ES_CENTER | ES_RIGHT);
   int width = Width(s, md, line.start, line.end);
   int room = area.right - area.left;
   if (align == ES_CENTER && width < room) return area.left + (room - width) / 2;
@@ -139,12 +139,12 @@ void ScrollToCaret(EditState& s, const MeasureDc& md) {
     size_t visible = size_t(std::max(1, int(area.bottom - area.top) / height));
     if (line < s.firstLine) s.firstLine = line;
     if (line >= s.firstLine + visible) s.firstLine = line - visible + 1;
-    if (!(Style(s) & ES_AUTOHSCROLL)) {
+    if (!(EditStyle(s) & ES_AUTOHSCROLL)) {
       s.scrollX = 0;
       return;
     }
   }
-  if (Style(s) & (ES_CENTER | ES_RIGHT)) {
+  if (EditStyle(s) & (ES_CENTER | ES_RIGHT)) {
     s.scrollX = 0;
     return;
   }
@@ -165,10 +165,10 @@ bool Fits(EditState& s, const MeasureDc& md) {
   int room = area.right - area.left;
   if (room <= 0 || area.bottom <= area.top) return true;
   if (!IsMulti(s)) {
-    if (Style(s) & ES_AUTOHSCROLL) return true;
+    if (EditStyle(s) & ES_AUTOHSCROLL) return true;
     return Width(s, md, 0, s.buffer.text().size()) <= room;
   }
-  if (Style(s) & ES_AUTOVSCROLL) return true;
+  if (EditStyle(s) & ES_AUTOVSCROLL) return true;
   int height = std::max(1, md.LineHeight());
   return Lines(s, md).size() <= size_t(std::max(1, int(area.bottom - area.top) / height));
 }
@@ -202,7 +202,7 @@ void UserChanged(EditState& s) {
 
 std::string Folded(const EditState& s, std::string_view text) {
   std::string out(text);
-  DWORD style = Style(s);
+  DWORD style = EditStyle(s);
   if (style & ES_UPPERCASE) {
     for (char& c : out)
       if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
@@ -233,7 +233,7 @@ bool Insert(EditState& s, std::string_view text) {
   return changed;
 }
 
-bool ReadOnly(const EditState& s) { return (Style(s) & ES_READONLY) != 0; }
+bool ReadOnly(const EditState& s) { return (EditStyle(s) & ES_READONLY) != 0; }
 
 void Beep() { MessageBeep(0xFFFFFFFF); }
 
@@ -257,7 +257,7 @@ LRESULT OnChar(EditState& s, WPARAM wParam) {
   if (cp == '\r' || cp == '\n') {
     if (!multi) return 0;
     // Without ES_WANTRETURN, Enter in a dialog belongs to the dialog's default button.
-    if (cp == '\r' && !(Style(s) & ES_WANTRETURN) && controls::IsInsideDialog(s.hwnd)) return 0;
+    if (cp == '\r' && !(EditStyle(s) & ES_WANTRETURN) && controls::IsInsideDialog(s.hwnd)) return 0;
     insert = "\r\n";
   } else if (cp == '\t') {
     if (!multi) return 0;
@@ -265,7 +265,7 @@ LRESULT OnChar(EditState& s, WPARAM wParam) {
   } else if (cp < 0x20 || cp == 0x7F) {
     return 0;
   } else {
-    if ((Style(s) & ES_NUMBER) && (cp < '0' || cp > '9')) {
+    if ((EditStyle(s) & ES_NUMBER) && (cp < '0' || cp > '9')) {
       Beep();
       return 0;
     }
@@ -347,13 +347,12 @@ LRESULT OnKeyDown(EditState& s, WPARAM vk) {
   return 0;
 }
 
-void Paint(ControlState& state, HDC dc) {
+void EditPaint(ControlState& state, HDC dc) {
   auto& s = static_cast<EditState&>(state);
   HWND window = s.hwnd;
   bool enabled = IsWindowEnabled(window) != 0;
   RECT client = controls::ClientRect(window);
-  HBRUSH brush =
-      controls::ParentBrush(window, dc, (!enabled || ReadOnly(s)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+  HBRUSH brush = controls::ParentBrush(window, dc, (!enabled || ReadOnly(s)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
   COLORREF textColour = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
   FillRect(dc, &client, brush);
   RECT border = client;
@@ -366,7 +365,7 @@ void Paint(ControlState& state, HDC dc) {
   IntersectClipRect(dc, border.left, border.top, border.right, border.bottom);
   SetBkMode(dc, TRANSPARENT);
   SetTextAlign(dc, TA_LEFT | TA_TOP);
-  bool showSelection = s.buffer.hasSelection() && (s.focused || (Style(s) & ES_NOHIDESEL));
+  bool showSelection = s.buffer.hasSelection() && (s.focused || (EditStyle(s) & ES_NOHIDESEL));
   size_t selStart = s.buffer.selStart();
   size_t selEnd = s.buffer.selEnd();
   const std::string& text = s.buffer.text();
@@ -407,7 +406,7 @@ void Paint(ControlState& state, HDC dc) {
   RestoreDC(dc, saved);
 }
 
-LRESULT DlgCode(EditState& s, LPARAM lParam) {
+LRESULT EditDlgCode(EditState& s, LPARAM lParam) {
   LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
   if (!IsMulti(s)) return code;
   code |= DLGC_WANTALLKEYS;
@@ -415,7 +414,7 @@ LRESULT DlgCode(EditState& s, LPARAM lParam) {
   auto* msg = reinterpret_cast<const MSG*>(lParam);
   if (msg != nullptr && msg->message == WM_KEYDOWN) {
     bool dialogKey = msg->wParam == VK_ESCAPE || msg->wParam == VK_TAB ||
-                     (msg->wParam == VK_RETURN && !(Style(s) & ES_WANTRETURN));
+                     (msg->wParam == VK_RETURN && !(EditStyle(s) & ES_WANTRETURN));
     if (dialogKey) code &= ~LRESULT(DLGC_WANTALLKEYS);
   }
   return code;
@@ -529,7 +528,7 @@ long ScrollCodeLines(EditState& s, WORD code) {
   }
 }
 
-LRESULT Handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT EditHandle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND window = s.hwnd;
   switch (message) {
     case WM_CREATE: {
@@ -542,10 +541,10 @@ LRESULT Handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_GETDLGCODE:
-      return DlgCode(s, lParam);
+      return EditDlgCode(s, lParam);
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      controls::PaintMessage(s, message, wParam, Paint);
+      controls::PaintMessage(s, message, wParam, EditPaint);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -723,7 +722,8 @@ LRESULT Handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       if (lParam != 0) *reinterpret_cast<RECT*>(lParam) = TextArea(s);
       return 0;
     case EM_SETMARGINS:
-      if (wParam & EC_LEFTMARGIN) s.leftMargin = LOWORD(uintptr_t(lParam)) == EC_USEFONTINFO ? 1 : LOWORD(uintptr_t(lParam));
+      if (wParam & EC_LEFTMARGIN)
+        s.leftMargin = LOWORD(uintptr_t(lParam)) == EC_USEFONTINFO ? 1 : LOWORD(uintptr_t(lParam));
       if (wParam & EC_RIGHTMARGIN)
         s.rightMargin = HIWORD(uintptr_t(lParam)) == EC_USEFONTINFO ? 1 : HIWORD(uintptr_t(lParam));
       TextChanged(s);
@@ -743,7 +743,7 @@ LRESULT Handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT EditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return controls::ControlProc<EditState, Handle>(window, message, wParam, lParam);
+  return controls::ControlProc<EditState, EditHandle>(window, message, wParam, lParam);
 }
 
 }  // namespace platform::ui

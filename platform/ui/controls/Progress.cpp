@@ -11,20 +11,23 @@ namespace {
 
 using controls::ControlState;
 
+// CLR_DEFAULT: the system colour.
+constexpr COLORREF kDefaultColour = 0xFF000000;
+
 struct ProgressState : ControlState {
   int low = 0;
   int high = 100;
   int pos = 0;
   int step = 10;
-  COLORREF barColour = CLR_DEFAULT;
-  COLORREF backColour = CLR_DEFAULT;
+  COLORREF barColour = kDefaultColour;
+  COLORREF backColour = kDefaultColour;
 };
 
-int Clamp(const ProgressState& s, int pos) { return std::clamp(pos, s.low, std::max(s.low, s.high)); }
+int ProgressClamp(const ProgressState& s, int pos) { return std::clamp(pos, s.low, std::max(s.low, s.high)); }
 
 LRESULT SetPos(ProgressState& s, int pos) {
   int previous = s.pos;
-  s.pos = Clamp(s, pos);
+  s.pos = ProgressClamp(s, pos);
   if (s.pos != previous) controls::Redraw(s.hwnd);
   return previous;
 }
@@ -33,18 +36,18 @@ LRESULT SetRange(ProgressState& s, int low, int high) {
   LRESULT previous = MAKELRESULT(WORD(s.low), WORD(s.high));
   s.low = low;
   s.high = high;
-  s.pos = Clamp(s, s.pos);
+  s.pos = ProgressClamp(s, s.pos);
   controls::Redraw(s.hwnd);
   return previous;
 }
 
 HBRUSH Brush(COLORREF colour, int sysColour, HBRUSH* made) {
-  if (colour == CLR_DEFAULT) return GetSysColorBrush(sysColour);
+  if (colour == kDefaultColour) return GetSysColorBrush(sysColour);
   *made = CreateSolidBrush(colour);
   return *made;
 }
 
-void Paint(ControlState& state, HDC dc) {
+void ProgressPaint(ControlState& state, HDC dc) {
   auto& s = static_cast<ProgressState&>(state);
   DWORD style = controls::StyleOf(s.hwnd);
   RECT rect = controls::ClientRect(s.hwnd);
@@ -79,12 +82,12 @@ void Paint(ControlState& state, HDC dc) {
   if (madeBar != nullptr) DeleteObject(madeBar);
 }
 
-LRESULT Handle(ProgressState& s, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ProgressHandle(ProgressState& s, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND window = s.hwnd;
   switch (message) {
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      controls::PaintMessage(s, message, wParam, Paint);
+      controls::PaintMessage(s, message, wParam, ProgressPaint);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -148,7 +151,7 @@ LRESULT Handle(ProgressState& s, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT ProgressWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return controls::ControlProc<ProgressState, Handle>(window, message, wParam, lParam);
+  return controls::ControlProc<ProgressState, ProgressHandle>(window, message, wParam, lParam);
 }
 
 }  // namespace platform::ui

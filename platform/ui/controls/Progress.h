@@ -1,7 +1,8 @@
 #pragma once
 // The progress bar ("msctls_progress32"): a position within a range (0 to 100 unless set), drawn
 // as blocks, or as one smooth bar with PBS_SMOOTH, left to right or bottom to top (PBS_VERTICAL),
-// in the highlight colour unless PBM_SETBARCOLOR chose another. Positions are clamped to the range;
+// in the highlight colour unless PBM_SETBARCOLOR chose another (CLR_DEFAULT, 0xFF000000, for the
+// system colours again). Positions are clamped to the range;
 // PBM_STEPIT past the end starts again from the start, as comctl32 does.
 
 #include "platform/ui/Window.h"

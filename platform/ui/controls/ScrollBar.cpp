@@ -12,9 +12,9 @@ namespace {
 
 using controls::ControlState;
 
-constexpr UINT_PTR kRepeatTimer = 1;
-constexpr UINT kFirstRepeatMs = 400;
-constexpr UINT kRepeatMs = 50;
+constexpr UINT_PTR kScrollBarRepeatTimer = 1;
+constexpr UINT kScrollBarFirstRepeatMs = 400;
+constexpr UINT kScrollBarRepeatMs = 50;
 constexpr int kMinThumb = 8;
 
 enum class Part { None, LineUp, PageUp, Thumb, PageDown, LineDown };
@@ -33,22 +33,22 @@ struct ScrollBarState : ControlState {
   POINT lastPoint;
 };
 
-bool Vertical(const ScrollBarState& s) { return (controls::StyleOf(s.hwnd) & SBS_VERT) != 0; }
+bool ScrollBarVertical(const ScrollBarState& s) { return (controls::StyleOf(s.hwnd) & SBS_VERT) != 0; }
 int MaxPos(const ScrollBarState& s) { return s.max - std::max(int(s.page) - 1, 0); }
 int ClampPos(const ScrollBarState& s, int pos) { return std::clamp(pos, s.min, std::max(s.min, MaxPos(s))); }
 
 // The bar's geometry along its axis.
-struct Layout {
+struct ScrollBarLayout {
   int length = 0;  // the whole bar
   int arrow = 0;   // each arrow
   int thumbStart = 0;
   int thumbLength = 0;  // 0: no thumb
 };
 
-Layout LayoutOf(const ScrollBarState& s, int posShown) {
+ScrollBarLayout ScrollBarLayoutOf(const ScrollBarState& s, int posShown) {
   RECT rect = controls::ClientRect(s.hwnd);
-  bool vertical = Vertical(s);
-  Layout l;
+  bool vertical = ScrollBarVertical(s);
+  ScrollBarLayout l;
   l.length = vertical ? rect.bottom : rect.right;
   int across = vertical ? rect.right : rect.bottom;
   l.arrow = std::min(across, l.length / 2);
@@ -67,11 +67,11 @@ Layout LayoutOf(const ScrollBarState& s, int posShown) {
   return l;
 }
 
-int Along(const ScrollBarState& s, POINT point) { return Vertical(s) ? point.y : point.x; }
+int ScrollBarAlong(const ScrollBarState& s, POINT point) { return ScrollBarVertical(s) ? point.y : point.x; }
 
 Part HitTest(const ScrollBarState& s, POINT point) {
-  Layout l = LayoutOf(s, s.tracking ? s.trackPos : s.pos);
-  int at = Along(s, point);
+  ScrollBarLayout l = ScrollBarLayoutOf(s, s.tracking ? s.trackPos : s.pos);
+  int at = ScrollBarAlong(s, point);
   if (at < 0 || at >= l.length) return Part::None;
   if (at < l.arrow) return Part::LineUp;
   if (at >= l.length - l.arrow) return Part::LineDown;
@@ -103,15 +103,17 @@ bool ArrowEnabled(const ScrollBarState& s, Part part) {
   return s.disabledArrows != ESB_DISABLE_BOTH;
 }
 
-void Notify(ScrollBarState& s, WORD code, int pos = 0) { controls::NotifyScroll(s.hwnd, Vertical(s), code, pos); }
+void ScrollBarNotify(ScrollBarState& s, WORD code, int pos = 0) {
+  controls::NotifyScroll(s.hwnd, ScrollBarVertical(s), code, pos);
+}
 
 RECT PartRect(const ScrollBarState& s, int from, int to) {
   RECT rect = controls::ClientRect(s.hwnd);
-  if (Vertical(s)) return RECT{rect.left, from, rect.right, to};
+  if (ScrollBarVertical(s)) return RECT{rect.left, from, rect.right, to};
   return RECT{from, rect.top, to, rect.bottom};
 }
 
-void Paint(ControlState& state, HDC dc) {
+void ScrollBarPaint(ControlState& state, HDC dc) {
   auto& s = static_cast<ScrollBarState&>(state);
   DWORD style = controls::StyleOf(s.hwnd);
   RECT client = controls::ClientRect(s.hwnd);
@@ -120,8 +122,8 @@ void Paint(ControlState& state, HDC dc) {
     return;
   }
   HBRUSH brush = controls::ParentBrush(s.hwnd, dc, WM_CTLCOLORSCROLLBAR);
-  bool vertical = Vertical(s);
-  Layout l = LayoutOf(s, s.tracking ? s.trackPos : s.pos);
+  bool vertical = ScrollBarVertical(s);
+  ScrollBarLayout l = ScrollBarLayoutOf(s, s.tracking ? s.trackPos : s.pos);
   RECT up = PartRect(s, 0, l.arrow);
   RECT down = PartRect(s, l.length - l.arrow, l.length);
   auto arrowState = [&](Part part) {
@@ -146,7 +148,7 @@ void Paint(ControlState& state, HDC dc) {
 }
 
 int PosFromThumbStart(const ScrollBarState& s, int thumbStart) {
-  Layout l = LayoutOf(s, s.pos);
+  ScrollBarLayout l = ScrollBarLayoutOf(s, s.pos);
   int track = l.length - 2 * l.arrow - l.thumbLength;
   if (track <= 0) return s.min;
   int64_t offset = std::clamp(thumbStart - l.arrow, 0, track);
@@ -162,7 +164,7 @@ void Repeat(ScrollBarState& s) {
     s.pointerOnPart = on;
     controls::Redraw(s.hwnd);
   }
-  if (on) Notify(s, CodeOf(s.pressed));
+  if (on) ScrollBarNotify(s, CodeOf(s.pressed));
 }
 
 void EndAction(ScrollBarState& s) {
@@ -170,18 +172,18 @@ void EndAction(ScrollBarState& s) {
   Part pressed = s.pressed;
   s.pressed = Part::None;
   s.pointerOnPart = false;
-  KillTimer(window, kRepeatTimer);
+  KillTimer(window, kScrollBarRepeatTimer);
   if (GetCapture() == window) ReleaseCapture();
   if (pressed == Part::Thumb && s.tracking) {
     s.tracking = false;
-    Notify(s, SB_THUMBPOSITION, s.trackPos);
+    ScrollBarNotify(s, SB_THUMBPOSITION, s.trackPos);
   }
   s.tracking = false;
-  if (pressed != Part::None && IsWindow(window)) Notify(s, SB_ENDSCROLL);
+  if (pressed != Part::None && IsWindow(window)) ScrollBarNotify(s, SB_ENDSCROLL);
   if (IsWindow(window)) controls::Redraw(window);
 }
 
-LRESULT MouseDown(ScrollBarState& s, POINT point) {
+LRESULT ScrollBarMouseDown(ScrollBarState& s, POINT point) {
   HWND window = s.hwnd;
   Part part = HitTest(s, point);
   if (part == Part::None) return 0;
@@ -193,16 +195,16 @@ LRESULT MouseDown(ScrollBarState& s, POINT point) {
   s.pointerOnPart = true;
   s.lastPoint = point;
   if (part == Part::Thumb) {
-    Layout l = LayoutOf(s, s.pos);
+    ScrollBarLayout l = ScrollBarLayoutOf(s, s.pos);
     s.tracking = true;
     s.trackPos = s.pos;
-    s.grabOffset = Along(s, point) - l.thumbStart;
+    s.grabOffset = ScrollBarAlong(s, point) - l.thumbStart;
     controls::Redraw(window);
     return 0;
   }
   controls::Redraw(window);
-  Notify(s, CodeOf(part));
-  if (IsWindow(window) && s.pressed == part) SetTimer(window, kRepeatTimer, kFirstRepeatMs, nullptr);
+  ScrollBarNotify(s, CodeOf(part));
+  if (IsWindow(window) && s.pressed == part) SetTimer(window, kScrollBarRepeatTimer, kScrollBarFirstRepeatMs, nullptr);
   return 0;
 }
 
@@ -210,11 +212,11 @@ LRESULT MouseMove(ScrollBarState& s, POINT point) {
   s.lastPoint = point;
   if (s.pressed == Part::None) return 0;
   if (s.pressed == Part::Thumb) {
-    int pos = PosFromThumbStart(s, Along(s, point) - s.grabOffset);
+    int pos = PosFromThumbStart(s, ScrollBarAlong(s, point) - s.grabOffset);
     if (pos != s.trackPos) {
       s.trackPos = pos;
       controls::Redraw(s.hwnd);
-      Notify(s, SB_THUMBTRACK, pos);
+      ScrollBarNotify(s, SB_THUMBTRACK, pos);
     }
     return 0;
   }
@@ -226,7 +228,7 @@ LRESULT MouseMove(ScrollBarState& s, POINT point) {
   return 0;
 }
 
-LRESULT KeyDown(ScrollBarState& s, WPARAM vk) {
+LRESULT ScrollBarKeyDown(ScrollBarState& s, WPARAM vk) {
   WORD code = 0;
   switch (vk) {
     case VK_UP:
@@ -253,8 +255,8 @@ LRESULT KeyDown(ScrollBarState& s, WPARAM vk) {
       return DefWindowProcA(s.hwnd, WM_KEYDOWN, vk, 0);
   }
   HWND window = s.hwnd;
-  Notify(s, code);
-  if (IsWindow(window)) Notify(s, SB_ENDSCROLL);
+  ScrollBarNotify(s, code);
+  if (IsWindow(window)) ScrollBarNotify(s, SB_ENDSCROLL);
   return 0;
 }
 
@@ -273,7 +275,7 @@ int SetInfo(ScrollBarState& s, const SCROLLINFO& info, bool redraw) {
   return s.pos;
 }
 
-LRESULT Handle(ScrollBarState& s, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ScrollBarHandle(ScrollBarState& s, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND window = s.hwnd;
   switch (message) {
     case WM_CREATE:
@@ -283,7 +285,7 @@ LRESULT Handle(ScrollBarState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       return DLGC_WANTARROWS;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      controls::PaintMessage(s, message, wParam, Paint);
+      controls::PaintMessage(s, message, wParam, ScrollBarPaint);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -299,7 +301,7 @@ LRESULT Handle(ScrollBarState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      return MouseDown(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return ScrollBarMouseDown(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_MOUSEMOVE:
       return MouseMove(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_LBUTTONUP:
@@ -309,14 +311,14 @@ LRESULT Handle(ScrollBarState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       if (s.pressed != Part::None && reinterpret_cast<HWND>(lParam) != window) EndAction(s);
       return 0;
     case WM_TIMER:
-      if (wParam == kRepeatTimer) {
-        SetTimer(window, kRepeatTimer, kRepeatMs, nullptr);
+      if (wParam == kScrollBarRepeatTimer) {
+        SetTimer(window, kScrollBarRepeatTimer, kScrollBarRepeatMs, nullptr);
         Repeat(s);
         return 0;
       }
       break;
     case WM_KEYDOWN:
-      return KeyDown(s, wParam);
+      return ScrollBarKeyDown(s, wParam);
     case SBM_SETPOS: {
       int previous = s.pos;
       s.pos = ClampPos(s, int(wParam));
@@ -378,7 +380,7 @@ bool IsScrollBar(HWND window) {
 }  // namespace
 
 LRESULT ScrollBarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return controls::ControlProc<ScrollBarState, Handle>(window, message, wParam, lParam);
+  return controls::ControlProc<ScrollBarState, ScrollBarHandle>(window, message, wParam, lParam);
 }
 
 int ScrollBarSetInfo(HWND window, const SCROLLINFO* info, BOOL redraw) {

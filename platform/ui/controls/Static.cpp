@@ -23,7 +23,7 @@ struct StaticState : ControlState {
   HBITMAP ownedBitmap = nullptr;  // loaded by name at creation; freed with the control
 };
 
-DWORD TypeOf(DWORD style) { return style & SS_TYPEMASK; }
+DWORD StaticTypeOf(DWORD style) { return style & SS_TYPEMASK; }
 
 // An image static takes its image's size, unless it centres the image in its own rectangle.
 void FitToImage(StaticState& s, UINT type, void* image) {
@@ -37,7 +37,7 @@ void FitToImage(StaticState& s, UINT type, void* image) {
 void LoadNamedImage(StaticState& s, const CREATESTRUCTA& create) {
   const char* name = create.lpszName;
   if (name == nullptr || (!IS_INTRESOURCE(name) && *name == '\0')) return;
-  DWORD type = TypeOf(DWORD(create.style));
+  DWORD type = StaticTypeOf(DWORD(create.style));
   if (type == SS_ICON) {
     s.icon = LoadIconA(create.hInstance, name);
     FitToImage(s, IMAGE_ICON, s.icon);
@@ -48,9 +48,9 @@ void LoadNamedImage(StaticState& s, const CREATESTRUCTA& create) {
   }
 }
 
-UINT TextFormat(DWORD style) {
+UINT StaticTextFormat(DWORD style) {
   UINT format = DT_EXPANDTABS;
-  switch (TypeOf(style)) {
+  switch (StaticTypeOf(style)) {
     case SS_CENTER:
       format |= DT_CENTER | DT_WORDBREAK;
       break;
@@ -97,7 +97,7 @@ void PaintImage(StaticState& s, HDC dc, RECT rect, UINT type, void* image) {
   controls::DrawImage(dc, type, image, x, y);
 }
 
-void PaintOwnerDraw(StaticState& s, HDC dc, const RECT& rect) {
+void StaticPaintOwnerDraw(StaticState& s, HDC dc, const RECT& rect) {
   controls::ParentBrush(s.hwnd, dc, WM_CTLCOLORSTATIC);
   DRAWITEMSTRUCT item;
   item.CtlType = ODT_STATIC;
@@ -111,10 +111,10 @@ void PaintOwnerDraw(StaticState& s, HDC dc, const RECT& rect) {
   if (parent != nullptr) SendMessageA(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
 }
 
-void Paint(ControlState& state, HDC dc) {
+void StaticPaint(ControlState& state, HDC dc) {
   auto& s = static_cast<StaticState&>(state);
   DWORD style = controls::StyleOf(s.hwnd);
-  DWORD type = TypeOf(style);
+  DWORD type = StaticTypeOf(style);
   RECT rect = controls::ClientRect(s.hwnd);
   controls::DrawControlBorder(s.hwnd, dc, &rect);
   if (style & SS_SUNKEN) DrawEdge(dc, &rect, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
@@ -153,7 +153,7 @@ void Paint(ControlState& state, HDC dc) {
       PaintImage(s, dc, rect, IMAGE_BITMAP, s.bitmap);
       return;
     case SS_OWNERDRAW:
-      PaintOwnerDraw(s, dc, rect);
+      StaticPaintOwnerDraw(s, dc, rect);
       return;
     case SS_USERITEM:
     case SS_ENHMETAFILE:
@@ -165,11 +165,11 @@ void Paint(ControlState& state, HDC dc) {
   FillRect(dc, &rect, brush);
   std::string text = GetWindowTextString(s.hwnd);
   if (text.empty()) return;
-  controls::DrawControlText(dc, text, &rect, TextFormat(style), IsWindowEnabled(s.hwnd) != 0, GetTextColor(dc));
+  controls::DrawControlText(dc, text, &rect, StaticTextFormat(style), IsWindowEnabled(s.hwnd) != 0, GetTextColor(dc));
 }
 
 LRESULT SetIcon(StaticState& s, HICON icon) {
-  if (TypeOf(controls::StyleOf(s.hwnd)) != SS_ICON) return 0;
+  if (StaticTypeOf(controls::StyleOf(s.hwnd)) != SS_ICON) return 0;
   HICON previous = s.icon;
   s.icon = icon;
   FitToImage(s, IMAGE_ICON, icon);
@@ -178,7 +178,7 @@ LRESULT SetIcon(StaticState& s, HICON icon) {
 }
 
 LRESULT SetBitmap(StaticState& s, HBITMAP bitmap) {
-  if (TypeOf(controls::StyleOf(s.hwnd)) != SS_BITMAP) return 0;
+  if (StaticTypeOf(controls::StyleOf(s.hwnd)) != SS_BITMAP) return 0;
   HBITMAP previous = s.bitmap;
   if (previous == s.ownedBitmap) s.ownedBitmap = nullptr;  // the caller owns what it gets back
   s.bitmap = bitmap;
@@ -187,13 +187,13 @@ LRESULT SetBitmap(StaticState& s, HBITMAP bitmap) {
   return reinterpret_cast<LRESULT>(previous);
 }
 
-LRESULT Handle(StaticState& s, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT StaticHandle(StaticState& s, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND window = s.hwnd;
   DWORD style = controls::StyleOf(window);
   switch (message) {
     case WM_NCCREATE: {
       auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-      DWORD type = create != nullptr ? TypeOf(DWORD(create->style)) : 0;
+      DWORD type = create != nullptr ? StaticTypeOf(DWORD(create->style)) : 0;
       if (create != nullptr && (type == SS_ICON || type == SS_BITMAP) && IS_INTRESOURCE(create->lpszName)) {
         // An image named by number has no text.
         CREATESTRUCTA copy = *create;
@@ -218,7 +218,7 @@ LRESULT Handle(StaticState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      controls::PaintMessage(s, message, wParam, Paint);
+      controls::PaintMessage(s, message, wParam, StaticPaint);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -227,7 +227,7 @@ LRESULT Handle(StaticState& s, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(controls::FontOf(s));
     case WM_SETTEXT: {
-      DWORD type = TypeOf(style);
+      DWORD type = StaticTypeOf(style);
       if (type == SS_ICON || type == SS_BITMAP) return TRUE_;
       LRESULT result = DefWindowProcA(window, message, wParam, lParam);
       controls::Redraw(window);
@@ -264,7 +264,7 @@ LRESULT Handle(StaticState& s, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return controls::ControlProc<StaticState, Handle>(window, message, wParam, lParam);
+  return controls::ControlProc<StaticState, StaticHandle>(window, message, wParam, lParam);
 }
 
 }  // namespace platform::ui

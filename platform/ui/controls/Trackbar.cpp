@@ -13,9 +13,9 @@ namespace {
 
 using controls::ControlState;
 
-constexpr UINT_PTR kRepeatTimer = 1;
-constexpr UINT kFirstRepeatMs = 400;
-constexpr UINT kRepeatMs = 100;
+constexpr UINT_PTR kTrackbarRepeatTimer = 1;
+constexpr UINT kTrackbarFirstRepeatMs = 400;
+constexpr UINT kTrackbarRepeatMs = 100;
 constexpr int kThumbWidth = 11;  // along the channel
 constexpr int kDefaultThumbLength = 21;
 constexpr int kTicLength = 3;
@@ -41,40 +41,40 @@ struct TrackbarState : ControlState {
   POINT lastPoint;
 };
 
-DWORD Style(const TrackbarState& s) { return controls::StyleOf(s.hwnd); }
-bool Vertical(const TrackbarState& s) { return (Style(s) & TBS_VERT) != 0; }
-LONG Clamp(const TrackbarState& s, LONG pos) { return std::clamp(pos, s.min, std::max(s.min, s.max)); }
+DWORD TrackbarStyle(const TrackbarState& s) { return controls::StyleOf(s.hwnd); }
+bool TrackbarVertical(const TrackbarState& s) { return (TrackbarStyle(s) & TBS_VERT) != 0; }
+LONG TrackbarClamp(const TrackbarState& s, LONG pos) { return std::clamp(pos, s.min, std::max(s.min, s.max)); }
 
 void RebuildAutoTics(TrackbarState& s) {
-  if (!(Style(s) & TBS_AUTOTICKS)) return;
+  if (!(TrackbarStyle(s) & TBS_AUTOTICKS)) return;
   s.tics.clear();
   if (s.ticFrequency == 0 || s.max <= s.min) return;
   for (int64_t tic = int64_t(s.min) + s.ticFrequency; tic < s.max; tic += s.ticFrequency) s.tics.push_back(DWORD(tic));
 }
 
 void RangeChanged(TrackbarState& s, bool redraw) {
-  s.pos = Clamp(s, s.pos);
+  s.pos = TrackbarClamp(s, s.pos);
   if (!s.pageSizeSet) s.pageSize = std::max<LONG>(1, (s.max - s.min) / 5);
   RebuildAutoTics(s);
   if (redraw) controls::Redraw(s.hwnd);
 }
 
 // The geometry: the channel and where the thumb sits across it.
-struct Layout {
-  RECT channel;   // the channel's rectangle
-  int from = 0;   // the thumb centre's travel along the axis
+struct TrackbarLayout {
+  RECT channel;  // the channel's rectangle
+  int from = 0;  // the thumb centre's travel along the axis
   int to = 0;
   int thumbTop = 0;  // across the axis
   int thumbLength = 0;
 };
 
-Layout LayoutOf(const TrackbarState& s) {
+TrackbarLayout TrackbarLayoutOf(const TrackbarState& s) {
   RECT client = controls::ClientRect(s.hwnd);
-  bool vertical = Vertical(s);
-  DWORD style = Style(s);
+  bool vertical = TrackbarVertical(s);
+  DWORD style = TrackbarStyle(s);
   int along = vertical ? client.bottom : client.right;
   int across = vertical ? client.right : client.bottom;
-  Layout l;
+  TrackbarLayout l;
   l.thumbLength = std::min(s.thumbLength, std::max(across - 8, 6));
   l.thumbTop = (style & (TBS_TOP | TBS_BOTH)) && !(style & TBS_NOTICKS) ? kTicLength + 5 : 4;
   l.from = kThumbWidth / 2 + 3;
@@ -88,34 +88,36 @@ Layout LayoutOf(const TrackbarState& s) {
   return l;
 }
 
-int PixelOf(const TrackbarState& s, const Layout& l, LONG pos) {
+int PixelOf(const TrackbarState& s, const TrackbarLayout& l, LONG pos) {
   if (s.max <= s.min) return l.from;
-  return l.from + int(int64_t(l.to - l.from) * (Clamp(s, pos) - s.min) / (s.max - s.min));
+  return l.from + int(int64_t(l.to - l.from) * (TrackbarClamp(s, pos) - s.min) / (s.max - s.min));
 }
 
-LONG PosOfPixel(const TrackbarState& s, const Layout& l, int pixel) {
+LONG PosOfPixel(const TrackbarState& s, const TrackbarLayout& l, int pixel) {
   if (l.to <= l.from || s.max <= s.min) return s.min;
   int64_t span = int64_t(s.max) - s.min;
   int64_t offset = std::clamp(pixel - l.from, 0, l.to - l.from);
-  return Clamp(s, LONG(s.min + (offset * span + (l.to - l.from) / 2) / (l.to - l.from)));
+  return TrackbarClamp(s, LONG(s.min + (offset * span + (l.to - l.from) / 2) / (l.to - l.from)));
 }
 
-RECT ThumbRect(const TrackbarState& s, const Layout& l) {
+RECT ThumbRect(const TrackbarState& s, const TrackbarLayout& l) {
   int centre = PixelOf(s, l, s.pos);
   int start = centre - kThumbWidth / 2;
-  if (Vertical(s)) return RECT{l.thumbTop, start, l.thumbTop + l.thumbLength, start + kThumbWidth};
+  if (TrackbarVertical(s)) return RECT{l.thumbTop, start, l.thumbTop + l.thumbLength, start + kThumbWidth};
   return RECT{start, l.thumbTop, start + kThumbWidth, l.thumbTop + l.thumbLength};
 }
 
-void Notify(TrackbarState& s, WORD code, LONG pos = 0) { controls::NotifyScroll(s.hwnd, Vertical(s), code, int(pos)); }
+void TrackbarNotify(TrackbarState& s, WORD code, LONG pos = 0) {
+  controls::NotifyScroll(s.hwnd, TrackbarVertical(s), code, int(pos));
+}
 
 // Moves by a user action; the parent hears of it when the position changed.
 void MoveTo(TrackbarState& s, LONG pos, WORD code) {
-  pos = Clamp(s, pos);
+  pos = TrackbarClamp(s, pos);
   if (pos == s.pos) return;
   s.pos = pos;
   controls::Redraw(s.hwnd);
-  Notify(s, code, (code == TB_THUMBTRACK || code == TB_THUMBPOSITION) ? pos : 0);
+  TrackbarNotify(s, code, (code == TB_THUMBTRACK || code == TB_THUMBPOSITION) ? pos : 0);
 }
 
 void DrawTic(HDC dc, bool vertical, int at, int start, int length, HBRUSH brush) {
@@ -124,14 +126,14 @@ void DrawTic(HDC dc, bool vertical, int at, int start, int length, HBRUSH brush)
 }
 
 void DrawThumb(HDC dc, const TrackbarState& s, RECT r) {
-  DWORD style = Style(s);
+  DWORD style = TrackbarStyle(s);
   bool pointed = !(style & (TBS_BOTH | TBS_NOTICKS));
   if (!pointed || r.right - r.left < 4 || r.bottom - r.top < 8) {
     DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_MIDDLE);
     return;
   }
   // The classic thumb points at the tick marks.
-  bool vertical = Vertical(s);
+  bool vertical = TrackbarVertical(s);
   bool towardStart = (style & TBS_TOP) != 0;  // TBS_TOP is TBS_LEFT
   int tip = kThumbWidth / 2;
   std::vector<POINT> p;
@@ -160,14 +162,14 @@ void DrawThumb(HDC dc, const TrackbarState& s, RECT r) {
   DeleteObject(dark);
 }
 
-void Paint(ControlState& state, HDC dc) {
+void TrackbarPaint(ControlState& state, HDC dc) {
   auto& s = static_cast<TrackbarState&>(state);
-  DWORD style = Style(s);
-  bool vertical = Vertical(s);
+  DWORD style = TrackbarStyle(s);
+  bool vertical = TrackbarVertical(s);
   RECT client = controls::ClientRect(s.hwnd);
   HBRUSH brush = controls::ParentBrush(s.hwnd, dc, WM_CTLCOLORSTATIC);
   FillRect(dc, &client, brush);
-  Layout l = LayoutOf(s);
+  TrackbarLayout l = TrackbarLayoutOf(s);
   RECT channel = l.channel;
   DrawEdge(dc, &channel, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   if ((style & TBS_ENABLESELRANGE) && s.selEnd > s.selStart) {
@@ -192,7 +194,7 @@ void Paint(ControlState& state, HDC dc) {
   if (s.focused) DrawFocusRect(dc, &client);
 }
 
-LRESULT KeyDown(TrackbarState& s, WPARAM vk) {
+LRESULT TrackbarKeyDown(TrackbarState& s, WPARAM vk) {
   switch (vk) {
     case VK_LEFT:
     case VK_UP:
@@ -224,49 +226,49 @@ bool IsMoveKey(WPARAM vk) {
          vk == VK_HOME || vk == VK_END;
 }
 
-int Along(const TrackbarState& s, POINT p) { return Vertical(s) ? p.y : p.x; }
+int TrackbarAlong(const TrackbarState& s, POINT p) { return TrackbarVertical(s) ? p.y : p.x; }
 
 // A page toward the held point, while the thumb has not reached it.
 void PageTowardPoint(TrackbarState& s) {
-  Layout l = LayoutOf(s);
-  int target = Along(s, s.lastPoint);
+  TrackbarLayout l = TrackbarLayoutOf(s);
+  int target = TrackbarAlong(s, s.lastPoint);
   int thumb = PixelOf(s, l, s.pos);
   if (s.pageCode == TB_PAGEUP && target < thumb - kThumbWidth / 2) MoveTo(s, s.pos - s.pageSize, TB_PAGEUP);
   if (s.pageCode == TB_PAGEDOWN && target > thumb + kThumbWidth / 2) MoveTo(s, s.pos + s.pageSize, TB_PAGEDOWN);
 }
 
-LRESULT MouseDown(TrackbarState& s, POINT point) {
+LRESULT TrackbarMouseDown(TrackbarState& s, POINT point) {
   HWND window = s.hwnd;
   SetFocus(window);
   if (!IsWindow(window)) return 0;
   SetCapture(window);
   s.lastPoint = point;
-  Layout l = LayoutOf(s);
+  TrackbarLayout l = TrackbarLayoutOf(s);
   RECT thumb = ThumbRect(s, l);
-  if (PtInRect(&thumb, point) && !(Style(s) & TBS_NOTHUMB)) {
+  if (PtInRect(&thumb, point) && !(TrackbarStyle(s) & TBS_NOTHUMB)) {
     s.dragging = true;
-    s.grabOffset = Along(s, point) - PixelOf(s, l, s.pos);
+    s.grabOffset = TrackbarAlong(s, point) - PixelOf(s, l, s.pos);
     return 0;
   }
-  s.pageCode = Along(s, point) < PixelOf(s, l, s.pos) ? TB_PAGEUP : TB_PAGEDOWN;
+  s.pageCode = TrackbarAlong(s, point) < PixelOf(s, l, s.pos) ? TB_PAGEUP : TB_PAGEDOWN;
   PageTowardPoint(s);
-  if (IsWindow(window) && s.pageCode != 0) SetTimer(window, kRepeatTimer, kFirstRepeatMs, nullptr);
+  if (IsWindow(window) && s.pageCode != 0) SetTimer(window, kTrackbarRepeatTimer, kTrackbarFirstRepeatMs, nullptr);
   return 0;
 }
 
-void MouseUp(TrackbarState& s) {
+void TrackbarMouseUp(TrackbarState& s) {
   HWND window = s.hwnd;
   bool wasDragging = s.dragging;
   bool wasPaging = s.pageCode != 0;
   s.dragging = false;
   s.pageCode = 0;
-  KillTimer(window, kRepeatTimer);
+  KillTimer(window, kTrackbarRepeatTimer);
   if (GetCapture() == window) ReleaseCapture();
-  if (wasDragging) Notify(s, TB_THUMBPOSITION, s.pos);
-  if ((wasDragging || wasPaging) && IsWindow(window)) Notify(s, TB_ENDTRACK);
+  if (wasDragging) TrackbarNotify(s, TB_THUMBPOSITION, s.pos);
+  if ((wasDragging || wasPaging) && IsWindow(window)) TrackbarNotify(s, TB_ENDTRACK);
 }
 
-LRESULT Handle(TrackbarState& s, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TrackbarHandle(TrackbarState& s, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND window = s.hwnd;
   switch (message) {
     case WM_CREATE:
@@ -276,7 +278,7 @@ LRESULT Handle(TrackbarState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       return DLGC_WANTARROWS;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      controls::PaintMessage(s, message, wParam, Paint);
+      controls::PaintMessage(s, message, wParam, TrackbarPaint);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -299,29 +301,30 @@ LRESULT Handle(TrackbarState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       controls::Redraw(window);
       return 0;
     case WM_KEYDOWN:
-      return KeyDown(s, wParam);
+      return TrackbarKeyDown(s, wParam);
     case WM_KEYUP:
       if (IsMoveKey(wParam)) {
-        Notify(s, TB_ENDTRACK);
+        TrackbarNotify(s, TB_ENDTRACK);
         return 0;
       }
       break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      return MouseDown(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return TrackbarMouseDown(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_MOUSEMOVE:
       s.lastPoint = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (s.dragging) MoveTo(s, PosOfPixel(s, LayoutOf(s), Along(s, s.lastPoint) - s.grabOffset), TB_THUMBTRACK);
+      if (s.dragging)
+        MoveTo(s, PosOfPixel(s, TrackbarLayoutOf(s), TrackbarAlong(s, s.lastPoint) - s.grabOffset), TB_THUMBTRACK);
       return 0;
     case WM_LBUTTONUP:
-      if (s.dragging || s.pageCode != 0) MouseUp(s);
+      if (s.dragging || s.pageCode != 0) TrackbarMouseUp(s);
       return 0;
     case WM_CAPTURECHANGED:
-      if ((s.dragging || s.pageCode != 0) && reinterpret_cast<HWND>(lParam) != window) MouseUp(s);
+      if ((s.dragging || s.pageCode != 0) && reinterpret_cast<HWND>(lParam) != window) TrackbarMouseUp(s);
       return 0;
     case WM_TIMER:
-      if (wParam == kRepeatTimer) {
-        SetTimer(window, kRepeatTimer, kRepeatMs, nullptr);
+      if (wParam == kTrackbarRepeatTimer) {
+        SetTimer(window, kTrackbarRepeatTimer, kTrackbarRepeatMs, nullptr);
         if (s.pageCode != 0) PageTowardPoint(s);
         return 0;
       }
@@ -329,7 +332,7 @@ LRESULT Handle(TrackbarState& s, UINT message, WPARAM wParam, LPARAM lParam) {
     case TBM_GETPOS:
       return s.pos;
     case TBM_SETPOS:
-      s.pos = Clamp(s, LONG(lParam));
+      s.pos = TrackbarClamp(s, LONG(lParam));
       if (wParam) controls::Redraw(window);
       return 0;
     case TBM_GETRANGEMIN:
@@ -367,9 +370,9 @@ LRESULT Handle(TrackbarState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       return wParam < s.tics.size() ? LRESULT(LONG(s.tics[wParam])) : -1;
     case TBM_GETTICPOS:
       if (wParam >= s.tics.size()) return -1;
-      return PixelOf(s, LayoutOf(s), LONG(s.tics[wParam]));
+      return PixelOf(s, TrackbarLayoutOf(s), LONG(s.tics[wParam]));
     case TBM_GETNUMTICS:
-      return (Style(s) & TBS_NOTICKS) ? 0 : LRESULT(s.tics.size() + 2);
+      return (TrackbarStyle(s) & TBS_NOTICKS) ? 0 : LRESULT(s.tics.size() + 2);
     case TBM_GETPTICS:
       return s.tics.empty() ? 0 : reinterpret_cast<LRESULT>(s.tics.data());
     case TBM_CLEARTICS:
@@ -413,22 +416,22 @@ LRESULT Handle(TrackbarState& s, UINT message, WPARAM wParam, LPARAM lParam) {
     case TBM_GETLINESIZE:
       return s.lineSize;
     case TBM_GETTHUMBRECT:
-      if (lParam != 0) *reinterpret_cast<RECT*>(lParam) = ThumbRect(s, LayoutOf(s));
+      if (lParam != 0) *reinterpret_cast<RECT*>(lParam) = ThumbRect(s, TrackbarLayoutOf(s));
       return 0;
     case TBM_GETCHANNELRECT: {
       if (lParam == 0) return 0;
       // Always as a horizontal channel would be, as comctl32 answers.
-      RECT channel = LayoutOf(s).channel;
-      if (Vertical(s)) channel = RECT{channel.top, channel.left, channel.bottom, channel.right};
+      RECT channel = TrackbarLayoutOf(s).channel;
+      if (TrackbarVertical(s)) channel = RECT{channel.top, channel.left, channel.bottom, channel.right};
       *reinterpret_cast<RECT*>(lParam) = channel;
       return 0;
     }
     case TBM_SETTHUMBLENGTH:
-      if (Style(s) & TBS_FIXEDLENGTH) s.thumbLength = std::max(4, int(wParam));
+      if (TrackbarStyle(s) & TBS_FIXEDLENGTH) s.thumbLength = std::max(4, int(wParam));
       controls::Redraw(window);
       return 0;
     case TBM_GETTHUMBLENGTH:
-      return LayoutOf(s).thumbLength;
+      return TrackbarLayoutOf(s).thumbLength;
     case TBM_SETBUDDY: {
       HWND& slot = wParam ? s.buddyLeft : s.buddyRight;
       HWND previous = slot;
@@ -446,7 +449,7 @@ LRESULT Handle(TrackbarState& s, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT TrackbarWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return controls::ControlProc<TrackbarState, Handle>(window, message, wParam, lParam);
+  return controls::ControlProc<TrackbarState, TrackbarHandle>(window, message, wParam, lParam);
 }
 
 }  // namespace platform::ui

@@ -17,9 +17,9 @@ namespace {
 
 using controls::ControlState;
 
-constexpr UINT_PTR kRepeatTimer = 1;
-constexpr UINT kFirstRepeatMs = 500;
-constexpr UINT kRepeatMs = 100;
+constexpr UINT_PTR kUpDownRepeatTimer = 1;
+constexpr UINT kUpDownFirstRepeatMs = 500;
+constexpr UINT kUpDownRepeatMs = 100;
 constexpr int kDefaultWidth = 16;
 // The buddy's hook: the up-down it serves and the procedure it replaced.
 constexpr const char* kOwnerProp = "M470.UpDown";
@@ -40,11 +40,11 @@ struct UpDownState : ControlState {
   POINT lastPoint;
 };
 
-DWORD Style(const UpDownState& s) { return controls::StyleOf(s.hwnd); }
-bool Horizontal(const UpDownState& s) { return (Style(s) & UDS_HORZ) != 0; }
+DWORD UpDownStyle(const UpDownState& s) { return controls::StyleOf(s.hwnd); }
+bool Horizontal(const UpDownState& s) { return (UpDownStyle(s) & UDS_HORZ) != 0; }
 int Low(const UpDownState& s) { return std::min(s.lower, s.upper); }
 int High(const UpDownState& s) { return std::max(s.lower, s.upper); }
-int Clamp(const UpDownState& s, int pos) { return std::clamp(pos, Low(s), High(s)); }
+int UpDownClamp(const UpDownState& s, int pos) { return std::clamp(pos, Low(s), High(s)); }
 
 std::string FormatPos(const UpDownState& s, int pos) {
   char digits[32];
@@ -54,7 +54,7 @@ std::string FormatPos(const UpDownState& s, int pos) {
   }
   std::snprintf(digits, sizeof digits, "%d", pos);
   std::string text = digits;
-  if (Style(s) & UDS_NOTHOUSANDS) return text;
+  if (UpDownStyle(s) & UDS_NOTHOUSANDS) return text;
   size_t first = text[0] == '-' ? 1 : 0;
   for (int at = int(text.size()) - 3; at > int(first); at -= 3) text.insert(size_t(at), ",");
   return text;
@@ -76,13 +76,13 @@ bool ParsePos(const UpDownState& s, const std::string& text, int* pos) {
 }
 
 void WriteBuddy(UpDownState& s) {
-  if (!(Style(s) & UDS_SETBUDDYINT) || s.buddy == nullptr || !IsWindow(s.buddy)) return;
+  if (!(UpDownStyle(s) & UDS_SETBUDDYINT) || s.buddy == nullptr || !IsWindow(s.buddy)) return;
   SetWindowTextA(s.buddy, FormatPos(s, s.pos).c_str());
 }
 
 // Takes the buddy's number as the position when it holds one; false when it holds none.
 bool ReadBuddy(UpDownState& s) {
-  if (!(Style(s) & UDS_SETBUDDYINT) || s.buddy == nullptr || !IsWindow(s.buddy)) return true;
+  if (!(UpDownStyle(s) & UDS_SETBUDDYINT) || s.buddy == nullptr || !IsWindow(s.buddy)) return true;
   int pos = 0;
   if (!ParsePos(s, GetWindowTextString(s.buddy), &pos)) return false;
   s.pos = pos;
@@ -108,7 +108,7 @@ void Step(UpDownState& s, bool up) {
   if (controls::NotifyParent(window, &request.hdr) == 0 && IsWindow(window)) {
     int64_t next = int64_t(s.pos) + request.iDelta;
     if (next < Low(s) || next > High(s)) {
-      if (Style(s) & UDS_WRAP) {
+      if (UpDownStyle(s) & UDS_WRAP) {
         int64_t span = int64_t(High(s)) - Low(s) + 1;
         next = Low(s) + (((next - Low(s)) % span) + span) % span;
       } else {
@@ -166,7 +166,7 @@ LRESULT BuddyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // Puts the control inside the buddy's right or left edge, the buddy narrowed by its width.
 void AlignToBuddy(UpDownState& s) {
-  DWORD style = Style(s);
+  DWORD style = UpDownStyle(s);
   if (!(style & (UDS_ALIGNLEFT | UDS_ALIGNRIGHT)) || s.buddy == nullptr) return;
   HWND parent = GetParent(s.hwnd);
   RECT buddy;
@@ -206,7 +206,7 @@ Arrow ArrowAt(const UpDownState& s, POINT point) {
   return point.y < client.bottom / 2 ? Arrow::Up : Arrow::Down;
 }
 
-void Paint(ControlState& state, HDC dc) {
+void UpDownPaint(ControlState& state, HDC dc) {
   auto& s = static_cast<UpDownState&>(state);
   RECT client = controls::ClientRect(s.hwnd);
   bool enabled = IsWindowEnabled(s.hwnd) != 0;
@@ -233,7 +233,7 @@ void Paint(ControlState& state, HDC dc) {
   DrawFrameControl(dc, &second, DFC_SCROLL, secondKind | flags(secondArrow));
 }
 
-LRESULT MouseDown(UpDownState& s, POINT point) {
+LRESULT UpDownMouseDown(UpDownState& s, POINT point) {
   HWND window = s.hwnd;
   Arrow arrow = ArrowAt(s, point);
   if (arrow == Arrow::None || !IsWindowEnabled(window)) return 0;
@@ -246,25 +246,25 @@ LRESULT MouseDown(UpDownState& s, POINT point) {
   s.lastPoint = point;
   controls::Redraw(window);
   Step(s, arrow == Arrow::Up);
-  if (IsWindow(window) && s.pressed == arrow) SetTimer(window, kRepeatTimer, kFirstRepeatMs, nullptr);
+  if (IsWindow(window) && s.pressed == arrow) SetTimer(window, kUpDownRepeatTimer, kUpDownFirstRepeatMs, nullptr);
   return 0;
 }
 
-void MouseUp(UpDownState& s) {
+void UpDownMouseUp(UpDownState& s) {
   HWND window = s.hwnd;
   s.pressed = Arrow::None;
   s.pointerOnArrow = false;
-  KillTimer(window, kRepeatTimer);
+  KillTimer(window, kUpDownRepeatTimer);
   if (GetCapture() == window) ReleaseCapture();
   controls::Redraw(window);
   EndSteps(s);
 }
 
-LRESULT Handle(UpDownState& s, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT UpDownHandle(UpDownState& s, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND window = s.hwnd;
   switch (message) {
     case WM_CREATE:
-      if (Style(s) & UDS_AUTOBUDDY) SetBuddy(s, GetWindow(window, GW_HWNDPREV));
+      if (UpDownStyle(s) & UDS_AUTOBUDDY) SetBuddy(s, GetWindow(window, GW_HWNDPREV));
       return 0;
     case WM_DESTROY:
       if (s.buddy != nullptr) Unhook(s.buddy);
@@ -272,7 +272,7 @@ LRESULT Handle(UpDownState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      controls::PaintMessage(s, message, wParam, Paint);
+      controls::PaintMessage(s, message, wParam, UpDownPaint);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -283,7 +283,7 @@ LRESULT Handle(UpDownState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       return DLGC_WANTARROWS;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      return MouseDown(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return UpDownMouseDown(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_MOUSEMOVE:
       if (s.pressed != Arrow::None) {
         s.lastPoint = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -295,28 +295,28 @@ LRESULT Handle(UpDownState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_LBUTTONUP:
-      if (s.pressed != Arrow::None) MouseUp(s);
+      if (s.pressed != Arrow::None) UpDownMouseUp(s);
       return 0;
     case WM_CAPTURECHANGED:
-      if (s.pressed != Arrow::None && reinterpret_cast<HWND>(lParam) != window) MouseUp(s);
+      if (s.pressed != Arrow::None && reinterpret_cast<HWND>(lParam) != window) UpDownMouseUp(s);
       return 0;
     case WM_TIMER:
-      if (wParam == kRepeatTimer && s.pressed != Arrow::None) {
-        s.heldMs += s.heldMs == 0 ? kFirstRepeatMs : kRepeatMs;
-        SetTimer(window, kRepeatTimer, kRepeatMs, nullptr);
+      if (wParam == kUpDownRepeatTimer && s.pressed != Arrow::None) {
+        s.heldMs += s.heldMs == 0 ? kUpDownFirstRepeatMs : kUpDownRepeatMs;
+        SetTimer(window, kUpDownRepeatTimer, kUpDownRepeatMs, nullptr);
         if (s.pointerOnArrow) Step(s, s.pressed == Arrow::Up);
         return 0;
       }
       break;
     case WM_KEYDOWN:
-      if ((Style(s) & UDS_ARROWKEYS) && (wParam == VK_UP || wParam == VK_DOWN)) {
+      if ((UpDownStyle(s) & UDS_ARROWKEYS) && (wParam == VK_UP || wParam == VK_DOWN)) {
         s.heldMs = 0;
         Step(s, wParam == VK_UP);
         return 0;
       }
       break;
     case WM_KEYUP:
-      if ((Style(s) & UDS_ARROWKEYS) && (wParam == VK_UP || wParam == VK_DOWN)) {
+      if ((UpDownStyle(s) & UDS_ARROWKEYS) && (wParam == VK_UP || wParam == VK_DOWN)) {
         EndSteps(s);
         return 0;
       }
@@ -324,14 +324,14 @@ LRESULT Handle(UpDownState& s, UINT message, WPARAM wParam, LPARAM lParam) {
     case UDM_SETRANGE:
       s.upper = int16_t(LOWORD(uintptr_t(lParam)));
       s.lower = int16_t(HIWORD(uintptr_t(lParam)));
-      s.pos = Clamp(s, s.pos);
+      s.pos = UpDownClamp(s, s.pos);
       return 0;
     case UDM_GETRANGE:
       return MAKELRESULT(WORD(s.upper), WORD(s.lower));
     case UDM_SETRANGE32:
       s.lower = int(wParam);
       s.upper = int(lParam);
-      s.pos = Clamp(s, s.pos);
+      s.pos = UpDownClamp(s, s.pos);
       return 0;
     case UDM_GETRANGE32:
       if (wParam != 0) *reinterpret_cast<int*>(wParam) = s.lower;
@@ -341,7 +341,7 @@ LRESULT Handle(UpDownState& s, UINT message, WPARAM wParam, LPARAM lParam) {
     case UDM_SETPOS32: {
       int previous = s.pos;
       int requested = message == UDM_SETPOS ? int(int16_t(LOWORD(uintptr_t(lParam)))) : int(lParam);
-      s.pos = Clamp(s, requested);
+      s.pos = UpDownClamp(s, requested);
       WriteBuddy(s);
       return message == UDM_SETPOS ? LRESULT(int16_t(previous)) : LRESULT(previous);
     }
@@ -388,7 +388,7 @@ LRESULT Handle(UpDownState& s, UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 LRESULT UpDownWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return controls::ControlProc<UpDownState, Handle>(window, message, wParam, lParam);
+  return controls::ControlProc<UpDownState, UpDownHandle>(window, message, wParam, lParam);
 }
 
 }  // namespace platform::ui

@@ -67,12 +67,12 @@ void Transfer(Dc& dst, int x, int y, int w, int h, const Source& src, double sx,
   const bool mono = dst.memory && GetBitmap(dst.state.bitmap) != nullptr && GetBitmap(dst.state.bitmap)->monochrome;
   const bool flipX = (w < 0) != (sw < 0);
   const bool flipY = (h < 0) != (sh < 0);
-  const int aw = std::abs(w), ah = std::abs(h);
+  const int aw = int(std::min<int64_t>(std::abs(int64_t(w)), kFar)), ah = int(std::min<int64_t>(std::abs(int64_t(h)), kFar));
   const double asw = std::abs(sw), ash = std::abs(sh);
   const double sx0 = sw < 0 ? sx + sw : sx, sy0 = sh < 0 ? sy + sh : sy;
-  const int dx0 = (w < 0 ? x + w : x) + t.origin.x + dst.state.viewport.x;
-  const int dy0 = (h < 0 ? y + h : y) + t.origin.y + dst.state.viewport.y;
-  const RECT area{dx0, dy0, dx0 + aw, dy0 + ah};
+  const int dx0 = Clamped((w < 0 ? int64_t(x) - aw : int64_t(x)) + t.origin.x + dst.state.viewport.x);
+  const int dy0 = Clamped((h < 0 ? int64_t(y) - ah : int64_t(y)) + t.origin.y + dst.state.viewport.y);
+  const RECT area = RectOf(dx0, dy0, int64_t(dx0) + aw, int64_t(dy0) + ah);
   std::vector<uint32_t> row;
   std::vector<uint8_t> present;
   for (const RECT& clip : t.clip) {
@@ -83,13 +83,15 @@ void Transfer(Dc& dst, int x, int y, int w, int h, const Source& src, double sx,
     present.resize(size_t(n));
     for (int py = r.top; py < r.bottom; ++py) {
       const int j = flipY ? ah - 1 - (py - dy0) : py - dy0;
-      const int syy = int(std::floor(sy0 + (double(j) + 0.5) * ash / ah));
-      if (syy < src.bounds.top || syy >= src.bounds.bottom) continue;
+      const double fy = std::floor(sy0 + (double(j) + 0.5) * ash / ah);
+      if (fy < src.bounds.top || fy >= src.bounds.bottom) continue;
+      const int syy = int(fy);
       bool any = false;
       for (int px = r.left; px < r.right; ++px) {
         const int i = flipX ? aw - 1 - (px - dx0) : px - dx0;
-        const int sxx = int(std::floor(sx0 + (double(i) + 0.5) * asw / aw));
-        const bool in = sxx >= src.bounds.left && sxx < src.bounds.right;
+        const double fx = std::floor(sx0 + (double(i) + 0.5) * asw / aw);
+        const bool in = fx >= src.bounds.left && fx < src.bounds.right;
+        const int sxx = in ? int(fx) : 0;
         present[size_t(px - r.left)] = in;
         any |= in;
         uint32_t p = in ? src.At(sxx, syy) : 0;
@@ -182,10 +184,10 @@ bool ParseDib(const BITMAPINFO* info, DibLayout* layout) {
   const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   if (!SaneBitmapSize(h.biWidth, height)) return false;
   const int bpp = h.biBitCount;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
   if (h.biCompression == BI_BITFIELDS) {
-    // Only the masks that mean the plain layout.
-    const auto* masks = reinterpret_cast<const DWORD*>(reinterpret_cast<const uint8_t*>(info) + h.biSize);
+    // Only the masks that mean the plain layout; they follow the first 40 bytes of any header.
+    const auto* masks = reinterpret_cast<const DWORD*>(reinterpret_cast<const uint8_t*>(info) + sizeof(BITMAPINFOHEADER));
     const bool plain32 = bpp == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
     const bool plain16 = bpp == 16 && masks[0] == 0x7C00 && masks[1] == 0x3E0 && masks[2] == 0x1F;
     if (!plain32 && !plain16) return false;
@@ -236,6 +238,7 @@ void DecodeDibRow(const DibLayout& layout, const uint8_t* row, int x, int count,
       }
       case 8: out[i] = indexed(row[c]); break;
       case 4: out[i] = indexed((row[c / 2] >> (c % 2 ? 0 : 4)) & 0xF); break;
+      case 2: out[i] = indexed((row[c / 4] >> (6 - 2 * (c % 4))) & 0x3); break;
       default: out[i] = indexed((row[c / 8] >> (7 - c % 8)) & 1); break;
     }
   }
@@ -265,7 +268,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
     Source source;
     POINT offset;
     if (!SourceOf(*s, *d, &source, &offset)) return FALSE_;
-    Transfer(*d, x, y, width, height, source, xSrc + offset.x, ySrc + offset.y, srcWidth, srcHeight,
+    Transfer(*d, x, y, width, height, source, double(xSrc) + offset.x, double(ySrc) + offset.y, srcWidth, srcHeight,
              [op](uint32_t* out, const uint32_t* in, const uint8_t* present, int n) { Combine(op, out, in, present, n); });
     return TRUE_;
   });
@@ -290,6 +293,8 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xSrc,
       Fail(ERROR_INVALID_PARAMETER);
       return 0;
     }
+    xSrc = Clamped(xSrc);
+    ySrc = Clamped(ySrc);
     // The scan lines the bits hold, as image rows from the top.
     const int first = layout.topDown ? int(startScan) : layout.height - int(startScan) - int(lines);
     // The source rectangle: (xSrc, ySrc) is its lower-left corner in a bottom-up DIB.
@@ -319,6 +324,10 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySr
       Fail(ERROR_INVALID_PARAMETER);
       return 0;
     }
+    xSrc = Clamped(xSrc);
+    ySrc = Clamped(ySrc);
+    srcWidth = Clamped(srcWidth);
+    srcHeight = Clamped(srcHeight);
     const int left = std::min(xSrc, xSrc + srcWidth);
     const int h = std::abs(srcHeight);
     const int low = std::min(ySrc, ySrc + srcHeight);
@@ -356,7 +365,8 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int xSrc,
       return FALSE_;
     }
     // The source rectangle must lie inside the source, as Windows requires.
-    const RECT want{xSrc + offset.x, ySrc + offset.y, xSrc + offset.x + srcWidth, ySrc + offset.y + srcHeight};
+    const int64_t left = int64_t(xSrc) + offset.x, top = int64_t(ySrc) + offset.y;
+    const RECT want = RectOf(left, top, left + srcWidth, top + srcHeight);
     if (want.left < source.bounds.left || want.top < source.bounds.top || want.right > source.bounds.right ||
         want.bottom > source.bounds.bottom) {
       Fail(ERROR_INVALID_PARAMETER);
@@ -401,7 +411,7 @@ BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int x
       return FALSE_;
     }
     const uint32_t key = PixelOf(transparent) & 0x00FFFFFFu;
-    Transfer(*d, x, y, width, height, source, xSrc + offset.x, ySrc + offset.y, srcWidth, srcHeight,
+    Transfer(*d, x, y, width, height, source, double(xSrc) + offset.x, double(ySrc) + offset.y, srcWidth, srcHeight,
              [key](uint32_t* out, const uint32_t* in, const uint8_t* present, int n) {
                for (int i = 0; i < n; ++i)
                  if (present[i] && (in[i] & 0x00FFFFFFu) != key) out[i] = in[i];

@@ -55,10 +55,10 @@ template <class Fn>
 void ForEachRow(Dc& dc, const RECT& logical, Fn&& fn) {
   Target target;
   if (!TargetOf(dc, &target)) return;
-  const int dx = target.origin.x + dc.state.viewport.x;
-  const int dy = target.origin.y + dc.state.viewport.y;
+  const int64_t dx = int64_t(target.origin.x) + dc.state.viewport.x;
+  const int64_t dy = int64_t(target.origin.y) + dc.state.viewport.y;
   const RECT r = Normalised(logical);
-  const RECT pixels{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+  const RECT pixels = RectOf(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
   for (const RECT& clip : target.clip) {
     const RECT c = Intersect(clip, pixels);
     for (int y = c.top; y < c.bottom; ++y) fn(target.view.pixels + size_t(y) * (target.view.stride / 4), c.left, c.right, y);

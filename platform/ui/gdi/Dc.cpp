@@ -32,8 +32,8 @@ int ClipTypeOf(Dc& dc) {
 }
 
 RECT ToDevice(const Dc& dc, int left, int top, int right, int bottom) {
-  return Normalised(RECT{left + dc.state.viewport.x, top + dc.state.viewport.y, right + dc.state.viewport.x,
-                         bottom + dc.state.viewport.y});
+  const int64_t dx = dc.state.viewport.x, dy = dc.state.viewport.y;
+  return Normalised(RectOf(left + dx, top + dy, right + dx, bottom + dy));
 }
 
 }  // namespace platform::ui::gdi
@@ -300,7 +300,7 @@ BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) {
       return FALSE_;
     }
     if (previous != nullptr) *previous = d->state.viewport;
-    d->state.viewport = POINT{x, y};
+    d->state.viewport = POINT{Clamped(x), Clamped(y)};
     return TRUE_;
   });
 }
@@ -313,8 +313,8 @@ BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous) {
       return FALSE_;
     }
     if (previous != nullptr) *previous = d->state.viewport;
-    d->state.viewport.x += dx;
-    d->state.viewport.y += dy;
+    d->state.viewport.x = Clamped(int64_t(d->state.viewport.x) + dx);
+    d->state.viewport.y = Clamped(int64_t(d->state.viewport.y) + dy);
     return TRUE_;
   });
 }

@@ -35,7 +35,7 @@ void Shrink(RECT* r, UINT sides) {
 
 void Edge(cairo_t* cr, RECT* rect, UINT edge, UINT flags) {
   const UINT sides = flags & BF_RECT;
-  RECT r = *rect;
+  RECT r = RectOf(rect->left, rect->top, rect->right, rect->bottom);
   const UINT outer = edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER);
   const UINT inner = edge & (BDR_RAISEDINNER | BDR_SUNKENINNER);
   if (flags & (BF_MONO | BF_FLAT)) {
@@ -132,10 +132,11 @@ void ButtonFace(cairo_t* cr, RECT* r, UINT state) {
   }
 }
 
-// A solid triangle pointing up, down, left or right, centred in the rectangle.
-void Arrow(cairo_t* cr, const RECT& r, UINT which, COLORREF colour) {
+// A solid triangle pointing up, down, left or right, centred in the rectangle; `size` is the
+// button's smaller side (a 16-pixel button has a 4-row arrow).
+void Arrow(cairo_t* cr, const RECT& r, UINT which, COLORREF colour, int size) {
   const int w = r.right - r.left, h = r.bottom - r.top;
-  const int rows = std::max(1, (std::min(w, h) - 2) / 3 + (std::min(w, h) >= 14 ? 0 : 0));
+  const int rows = std::max(1, size / 4);
   const bool vertical = which == DFCS_SCROLLUP || which == DFCS_SCROLLDOWN;
   const int cx = r.left + w / 2, cy = r.top + h / 2;
   for (int i = 0; i < rows; ++i) {
@@ -148,9 +149,11 @@ void Arrow(cairo_t* cr, const RECT& r, UINT which, COLORREF colour) {
   }
 }
 
-void CloseCross(cairo_t* cr, const RECT& r, COLORREF colour) {
+// The caption's close glyph: two crossing strokes two pixels wide; `size` is the button's smaller
+// side (a 14-pixel button has an 8-pixel cross).
+void CloseCross(cairo_t* cr, const RECT& r, COLORREF colour, int size) {
   const int w = r.right - r.left, h = r.bottom - r.top;
-  const int n = std::max(2, std::min(w, h) - 6);
+  const int n = std::max(2, size - 6);
   const int x = r.left + (w - n) / 2, y = r.top + (h - n) / 2;
   for (int i = 0; i < n; ++i) {
     Fill(cr, colour, x + i, y + i, 2, 1);
@@ -178,7 +181,7 @@ BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags) {
       Edge(canvas.cr(), rect, edge, flags);
     } else if (flags & BF_ADJUST) {
       // Nothing shows, but the caller still gets the inner rectangle.
-      RECT r = *rect;
+      RECT r = RectOf(rect->left, rect->top, rect->right, rect->bottom);
       const int rings = ((edge & 0x3) != 0) + ((edge & 0xC) != 0);
       for (int i = 0; i < rings; ++i) Shrink(&r, flags & BF_RECT);
       *rect = r;
@@ -197,7 +200,8 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
     Canvas canvas(*d);
     cairo_t* cr = canvas.cr();
     if (cr == nullptr) return TRUE_;
-    RECT r = *rect;
+    RECT r = RectOf(rect->left, rect->top, rect->right, rect->bottom);
+    const int size = std::min(r.right - r.left, r.bottom - r.top);
     const COLORREF glyph = GetSysColor((state & DFCS_INACTIVE) ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
     switch (type) {
       case DFC_BUTTON: {
@@ -215,9 +219,9 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
         if (state & DFCS_PUSHED) r = RECT{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
         if (state & DFCS_INACTIVE) {
           const RECT lit{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
-          Arrow(cr, lit, state & 0xF, GetSysColor(COLOR_BTNHIGHLIGHT));
+          Arrow(cr, lit, state & 0xF, GetSysColor(COLOR_BTNHIGHLIGHT), size);
         }
-        Arrow(cr, r, state & 0xF, glyph);
+        Arrow(cr, r, state & 0xF, glyph, size);
         return TRUE_;
       }
       case DFC_CAPTION: {
@@ -225,9 +229,9 @@ BOOL DrawFrameControl(HDC dc, RECT* rect, UINT type, UINT state) {
         if (state & DFCS_PUSHED) r = RECT{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
         if (state & DFCS_INACTIVE) {
           const RECT lit{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
-          CloseCross(cr, lit, GetSysColor(COLOR_BTNHIGHLIGHT));
+          CloseCross(cr, lit, GetSysColor(COLOR_BTNHIGHLIGHT), size);
         }
-        CloseCross(cr, r, glyph);
+        CloseCross(cr, r, glyph, size);
         return TRUE_;
       }
       case DFC_MENU:

@@ -7,9 +7,17 @@
 // Coordinates are device pixels at 96 dpi (MM_TEXT). Colours are COLORREF (0x00BBGGRR); pixels of
 // bitmaps are 32-bit BGRA in memory (Cairo's ARGB32 on little-endian), top-down.
 //
-// Fonts: "MS Sans Serif", "MS Shell Dlg", "Tahoma", "Arial" and ANSI_VAR_FONT are DejaVu Sans;
-// "FixedSys", "Courier New" and every fixed-pitch request DejaVu Sans Mono. Layout uses the
-// project's own fontconfig file (only those faces, hinting off), so extents are equal everywhere.
+// Fonts: "MS Sans Serif", "MS Shell Dlg", "Tahoma", "Arial", "Segoe UI" and the stock GUI fonts are
+// DejaVu Sans; "FixedSys", "Courier New", "Terminal" and every fixed-pitch request DejaVu Sans Mono.
+// Layout uses the project's own fontconfig set-up (only those faces, hinting off), so extents are
+// whole pixels and equal everywhere. The stock GUI font is 8 pt at 96 dpi (lfHeight -11): cell 13
+// pixels, average character width 7.
+//
+// Drawing: shapes and lines are not anti-aliased, so they land on whole pixels as GDI's do; text is
+// anti-aliased in grey levels (no sub-pixel colours). Mix modes (SetROP2) apply to shapes; text,
+// FillRect and the blits ignore them. Every call holds one process-wide lock, so objects may be
+// used from any thread; a stale or wrong-kind handle fails the call (last error
+// ERROR_INVALID_HANDLE) and never reaches freed memory.
 
 #include <cstdint>
 
@@ -139,8 +147,9 @@ struct BITMAP {
   void* bmBits = nullptr;
 };
 
-// Device-independent bitmaps: 1, 4, 8, 24 and 32 bits per pixel, uncompressed, bottom-up when
-// biHeight > 0, rows padded to 4 bytes; 1/4/8-bit ones carry their colour table after the header.
+// Device-independent bitmaps: 1, 2, 4, 8, 16 (5-5-5), 24 and 32 bits per pixel, uncompressed, bottom-up
+// when biHeight > 0, rows padded to 4 bytes; 1/2/4/8-bit ones carry their colour table after the
+// header. A header we cannot read fails the call before any pixel is read.
 enum : DWORD { BI_RGB = 0, BI_BITFIELDS = 3 };
 enum : UINT { DIB_RGB_COLORS = 0 };
 struct BITMAPINFOHEADER {
@@ -293,6 +302,7 @@ HFONT CreateFontIndirectA(const LOGFONTA* font);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 // A bitmap whose BGRA pixels the caller writes directly; *bits gets them (top-down when biHeight < 0).
+// Only 32-bit sections without a file mapping: other depths fail (ERROR_INVALID_PARAMETER).
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, void* section, DWORD offset);
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 // Stock objects and objects selected into a DC are not deleted (FALSE); the call is harmless.
@@ -362,7 +372,9 @@ BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
 enum : UINT { TA_LEFT = 0, TA_TOP = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_BOTTOM = 8, TA_BASELINE = 24 };
 UINT SetTextAlign(HDC dc, UINT align);
 
-// Pixels between surfaces.
+// Pixels between surfaces. Stretching takes the nearest source pixel in every stretch mode; a
+// negative width or height mirrors (the destination then runs from x + width to x). A monochrome
+// source draws its black in the destination's text colour and its white in its background colour.
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
 enum : int { BLACKONWHITE = 1, COLORONCOLOR = 3, HALFTONE = 4 };
 int SetStretchBltMode(HDC dc, int mode);

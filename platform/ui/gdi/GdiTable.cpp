@@ -8,11 +8,6 @@
 
 #include "platform/ui/Window.h"
 
-namespace platform::ui {
-// The window system keeps the thread's last error; until it is linked in, failures only return.
-void SetLastError(DWORD error) __attribute__((weak));
-}  // namespace platform::ui
-
 namespace platform::ui::gdi {
 
 namespace {
@@ -215,9 +210,7 @@ HGDIOBJ Stock(int object) {
 
 HBITMAP DefaultBitmap() { return HandleOf<HBITMAP>(Made().defaultBitmap); }
 
-void Fail(DWORD error) {
-  if (&platform::ui::SetLastError != nullptr) platform::ui::SetLastError(error);
-}
+void Fail(DWORD error) { platform::ui::SetLastError(error); }
 
 bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
@@ -227,9 +220,16 @@ RECT Intersect(const RECT& a, const RECT& b) {
   return r;
 }
 
+LONG Clamped(int64_t v) { return LONG(std::clamp(v, -kFar, kFar)); }
+
+RECT RectOf(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  return RECT{Clamped(left), Clamped(top), Clamped(right), Clamped(bottom)};
+}
+
 RECT Normalised(const RECT& r) {
-  return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-              std::max(r.top, r.bottom)};
+  const RECT c = RectOf(r.left, r.top, r.right, r.bottom);
+  return RECT{std::min(c.left, c.right), std::min(c.top, c.bottom), std::max(c.left, c.right),
+              std::max(c.top, c.bottom)};
 }
 
 void Subtract(const std::vector<RECT>& from, const RECT& hole, std::vector<RECT>* out) {
@@ -287,8 +287,8 @@ bool TargetOf(Dc& dc, Target* target) {
     std::vector<RECT> clipped;
     for (const RECT& base : target->clip)
       for (const RECT& c : *dc.state.clip) {
-        const RECT moved{c.left + target->origin.x, c.top + target->origin.y, c.right + target->origin.x,
-                         c.bottom + target->origin.y};
+        const RECT moved = RectOf(int64_t(c.left) + target->origin.x, int64_t(c.top) + target->origin.y,
+                                  int64_t(c.right) + target->origin.x, int64_t(c.bottom) + target->origin.y);
         const RECT r = Intersect(base, moved);
         if (!IsEmpty(r)) clipped.push_back(r);
       }

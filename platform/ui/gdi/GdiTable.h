@@ -195,10 +195,15 @@ struct Target {
 bool TargetOf(Dc& dc, Target* target);
 RECT ClipBoundsOf(const Target& target);
 
-// Rectangle arithmetic.
+// Rectangle arithmetic. Coordinates from callers are clamped far outside any surface first, so
+// that sums of them cannot overflow.
+// Far enough for any window, near enough for Cairo's 24.8 fixed point after the offsets are added.
+inline constexpr int64_t kFar = int64_t(1) << 21;
+LONG Clamped(int64_t v);
+RECT RectOf(int64_t left, int64_t top, int64_t right, int64_t bottom);  // clamped, as given
 bool IsEmpty(const RECT& r);
 RECT Intersect(const RECT& a, const RECT& b);
-RECT Normalised(const RECT& r);
+RECT Normalised(const RECT& r);  // clamped, left <= right, top <= bottom
 void Subtract(const std::vector<RECT>& from, const RECT& hole, std::vector<RECT>* out);
 
 // Colours: COLORREF (0x00BBGGRR) to an opaque pixel (0xAARRGGBB) and back.

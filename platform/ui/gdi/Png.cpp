@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "platform/ui/gdi/GdiTable.h"
@@ -80,19 +81,31 @@ namespace platform::ui {
 
 using namespace gdi;
 
-bool WritePixelsPng(const PixelView& view, const char* path) { return WritePng(view, false, path); }
-
-bool WriteBitmapPng(HBITMAP bitmap, const char* path) {
-  std::lock_guard lock(Lock());
-  Bitmap* b = GetBitmap(bitmap);
-  if (b == nullptr) {
-    errno = EBADF;
+bool WritePixelsPng(const PixelView& view, const char* path) {
+  try {
+    return WritePng(view, false, path);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
     return false;
   }
-  Upright upright(b);
-  const bool alpha =
-      b->alpha && std::any_of(b->pixels.begin(), b->pixels.end(), [](uint32_t p) { return (p >> 24) != 0xFF; });
-  return WritePng(b->View(), alpha, path);
+}
+
+bool WriteBitmapPng(HBITMAP bitmap, const char* path) {
+  try {
+    std::lock_guard lock(Lock());
+    Bitmap* b = GetBitmap(bitmap);
+    if (b == nullptr) {
+      errno = EBADF;
+      return false;
+    }
+    Upright upright(b);
+    const bool alpha =
+        b->alpha && std::any_of(b->pixels.begin(), b->pixels.end(), [](uint32_t p) { return (p >> 24) != 0xFF; });
+    return WritePng(b->View(), alpha, path);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return false;
+  }
 }
 
 bool ReadPngPixels(const char* path, std::vector<uint32_t>* pixels, int* width, int* height) {
@@ -106,8 +119,17 @@ bool ReadPngPixels(const char* path, std::vector<uint32_t>* pixels, int* width, 
   }
   // Premultiplied BGRA is the layout of our pixels on a little-endian machine.
   image.format = PNG_FORMAT_BGRA;
-  std::vector<uint32_t> out(size_t(image.width) * image.height);
-  if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) return false;
+  std::vector<uint32_t> out;
+  try {
+    out.resize(size_t(image.width) * image.height);
+  } catch (const std::bad_alloc&) {
+    png_image_free(&image);
+    return false;
+  }
+  if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return false;
+  }
   for (uint32_t& p : out) {
     const uint32_t a = p >> 24;
     if (a == 0xFF) continue;

@@ -66,6 +66,7 @@ double CentreOffset(int width) { return width % 2 == 1 ? 0.5 : 0.0; }
 
 // An open line through points; a thin one leaves out its last pixel, as GDI's lines do.
 PathFn OpenPath(std::vector<POINT> points, int width) {
+  for (POINT& p : points) p = POINT{Clamped(p.x), Clamped(p.y)};
   return [points = std::move(points), width](cairo_t* cr) {
     const double c = CentreOffset(width);
     const size_t n = points.size();
@@ -209,6 +210,7 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
       return FALSE_;
     }
     std::vector<POINT> pts(points, points + count);
+    for (POINT& p : pts) p = POINT{Clamped(p.x), Clamped(p.y)};
     const auto closed = [pts](double c) {
       return [pts, c](cairo_t* cr) {
         cairo_new_sub_path(cr);
@@ -346,7 +348,7 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush) {
       Fail(ERROR_INVALID_HANDLE);
       return 0;
     }
-    const RECT r = *rect;
+    const RECT r = RectOf(rect->left, rect->top, rect->right, rect->bottom);
     if (IsEmpty(r)) return 1;
     Canvas canvas(*d);
     cairo_t* cr = canvas.cr();
@@ -383,7 +385,7 @@ BOOL DrawFocusRect(HDC dc, const RECT* rect) {
       Fail(ERROR_INVALID_HANDLE);
       return FALSE_;
     }
-    const RECT r = *rect;
+    const RECT r = RectOf(rect->left, rect->top, rect->right, rect->bottom);
     if (IsEmpty(r)) return TRUE_;
     // Every other pixel of the frame, counted from the device's origin, inverted.
     const PathFn frame = [r](cairo_t* cr) {
@@ -442,7 +444,7 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
       Fail(ERROR_INVALID_HANDLE);
       return FALSE_;
     }
-    const RECT r{x, y, x + width, y + height};
+    const RECT r = RectOf(x, y, int64_t(x) + width, int64_t(y) + height);
     const Brush& brush = SelectedBrush(*d);
     const bool hollow = brush.style == BS_NULL;
     Target target;
@@ -487,7 +489,7 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
       return CLR_INVALID;
     }
     bool done = false;
-    ForEachRow(*d, RECT{x, y, x + 1, y + 1}, [&](uint32_t* row, int x0, int, int) {
+    ForEachRow(*d, RectOf(x, y, int64_t(x) + 1, int64_t(y) + 1), [&](uint32_t* row, int x0, int, int) {
       row[x0] = PixelOf(colour);
       done = true;
     });
@@ -503,7 +505,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
       return CLR_INVALID;
     }
     COLORREF found = CLR_INVALID;
-    ForEachRow(*d, RECT{x, y, x + 1, y + 1}, [&](uint32_t* row, int x0, int, int) { found = ColourOf(row[x0]); });
+    ForEachRow(*d, RectOf(x, y, int64_t(x) + 1, int64_t(y) + 1), [&](uint32_t* row, int x0, int, int) { found = ColourOf(row[x0]); });
     return found;
   });
 }

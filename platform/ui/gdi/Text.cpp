@@ -535,11 +535,19 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
     const bool tabs = (format & DT_EXPANDTABS) != 0;
     const bool single = (format & DT_SINGLELINE) != 0;
     std::string all = ValidUtf8(TextArg(text, length));
+    if (all.empty()) {
+      if (format & DT_CALCRECT) {
+        rect->right = rect->left;
+        rect->bottom = (format & DT_SINGLELINE) ? rect->top + m.tmHeight : rect->top;
+      }
+      return int(m.tmHeight);
+    }
     TextLine whole = (format & DT_NOPREFIX) ? TextLine{all, {}, 0}
                                             : WithoutPrefixes(all, (format & DT_HIDEPREFIX) == 0);
     // Lines: one, or split at line ends and (word break) to the rectangle's width.
     std::vector<TextLine> lines;
-    const int boxWidth = int(rect->right - rect->left);
+    const RECT box = RectOf(rect->left, rect->top, rect->right, rect->bottom);
+    const int boxWidth = box.right - box.left;
     if (single) {
       for (char& c : whole.text)
         if (c == '\r' || c == '\n') c = ' ';
@@ -568,35 +576,35 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
     }
     const int height = int(lines.size()) * m.tmHeight;
     if (format & DT_CALCRECT) {
-      rect->right = rect->left + widest;
-      rect->bottom = rect->top + height;
+      rect->right = box.left + widest;
+      rect->bottom = box.top + height;
       return height;
     }
-    int top = rect->top;
+    int top = box.top;
     if (single && (format & DT_VCENTER))
-      top = rect->top + (int(rect->bottom - rect->top) - height) / 2;
+      top = box.top + (int(box.bottom - box.top) - height) / 2;
     else if (single && (format & DT_BOTTOM))
-      top = rect->bottom - height;
+      top = box.bottom - height;
     Canvas canvas(*d);
     cairo_t* cr = canvas.cr();
     if (cr != nullptr) {
       if (!(format & DT_NOCLIP)) {
-        cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+        cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
         cairo_clip(cr);
       }
       int y = top;
       for (const TextLine& l : lines) {
-        int x = rect->left;
+        int x = box.left;
         if (format & DT_CENTER)
-          x = rect->left + (boxWidth - l.width) / 2;
+          x = box.left + (boxWidth - l.width) / 2;
         else if (format & DT_RIGHT)
-          x = rect->right - l.width;
+          x = box.right - l.width;
         if (d->state.bkMode == OPAQUE && l.width > 0) FillBackground(*d, cr, x, y, l.width, m.tmHeight);
         ShowTabbedLine(*d, cr, font, l, x, y, tabs);
         y += m.tmHeight;
       }
     }
-    return (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top - rect->top + height : height;
+    return (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top - box.top + height : height;
   });
 }
 

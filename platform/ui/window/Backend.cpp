@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/ui/UiTrace.h"
+#include "platform/ui/window/BackendChoice.h"
 #include "platform/ui/window/Render.h"
 #include "platform/ui/window/WindowState.h"
 
@@ -61,22 +62,32 @@ std::filesystem::path SdlLibraryPath() {
   return std::filesystem::path(info.dli_fname).parent_path() / kSdlLibrary;
 }
 
-DisplayBackend* OpenSdl(std::string* why) {
-  const std::filesystem::path path = SdlLibraryPath();
-  if (path.empty()) {
+}  // namespace
+
+namespace window {
+
+bool WantsRealWindows(const char* m470Ui, bool headlessAsked, bool display) {
+  const std::string asked = m470Ui ? m470Ui : "";
+  if (asked == "headless") return false;
+  if (asked == "sdl") return true;
+  return !headlessAsked && display;
+}
+
+DisplayBackend* OpenRealWindows(const std::filesystem::path& library, std::string* why) {
+  if (library.empty()) {
     *why = "cannot locate the platform library";
     return nullptr;
   }
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
     const char* error = dlerror();
-    *why = std::string("cannot load ") + path.string() + ": " + (error ? error : "unknown error");
+    *why = std::string("cannot load ") + library.string() + ": " + (error ? error : "unknown error");
     return nullptr;
   }
-  auto create = reinterpret_cast<CreateDisplayBackendFn>(dlsym(library, kSdlEntry));
+  auto create = reinterpret_cast<CreateDisplayBackendFn>(dlsym(handle, kSdlEntry));
   if (!create) {
-    *why = std::string(path.string()) + " has no " + kSdlEntry;
-    dlclose(library);
+    *why = library.string() + " has no " + kSdlEntry;
+    dlclose(handle);
     return nullptr;
   }
   // The library stays loaded for the process's life: its backend is never destroyed.
@@ -85,30 +96,24 @@ DisplayBackend* OpenSdl(std::string* why) {
   return backend;
 }
 
-DisplayBackend* Choose() {
-  const char* env = std::getenv("M470_UI");
-  const std::string asked = env ? env : "";
-  bool wantSdl;
-  if (asked == "headless") {
-    wantSdl = false;
-  } else if (asked == "sdl") {
-    wantSdl = true;
-  } else {
-    wantSdl = !g_headlessAsked && (EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY"));
-  }
-  if (wantSdl) {
+DisplayBackend* ChooseBackend(bool realWindows, const std::filesystem::path& library) {
+  if (realWindows) {
     std::string why;
-    if (DisplayBackend* sdl = OpenSdl(&why)) return sdl;
+    if (DisplayBackend* real = OpenRealWindows(library, &why)) return real;
     Trace("UI: real windows unavailable (" + why + "); running headless");
   }
   return new HeadlessBackend;
 }
 
-}  // namespace
+}  // namespace window
 
 DisplayBackend& Backend() {
   std::lock_guard g(g_choiceLock);
-  if (!g_backend) g_backend = Choose();
+  if (!g_backend) {
+    const bool real = window::WantsRealWindows(std::getenv("M470_UI"), g_headlessAsked,
+                                               EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY"));
+    g_backend = window::ChooseBackend(real, real ? SdlLibraryPath() : std::filesystem::path());
+  }
   return *g_backend;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/time/Clock.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/window/WindowState.h"
 
@@ -338,6 +339,15 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
     return TRUE_;
   }
   w->trackFlags |= flags;
+  if ((flags & TME_HOVER) && w->queue) {
+    constexpr DWORD kHoverDefault = 0xFFFFFFFF;
+    constexpr DWORD kHoverDefaultMs = 400;
+    w->hoverTime = track->dwHoverTime == kHoverDefault || track->dwHoverTime == 0 ? kHoverDefaultMs : track->dwHoverTime;
+    w->hoverDue = platform::GetClock().NowMs() + w->hoverTime;
+    auto& watch = w->queue->hoverWatch;
+    if (std::find(watch.begin(), watch.end(), w->handle) == watch.end()) watch.push_back(w->handle);
+    window::PostQueueChangedLocked(*w->queue);
+  }
   // Not over the window now: it has left already.
   if ((flags & TME_LEAVE) && w->queue && w->queue->mouseWindow != w->handle) {
     w->trackFlags &= ~DWORD(TME_LEAVE);

@@ -214,6 +214,8 @@ bool CookMouse(window::StateLock& lk, State& s, ThreadQueue& q, QueuedMessage& m
     }
     q.mouseWindow = target;
   }
+  // Hover counts from the mouse's last move over the window.
+  if (raw == WM_MOUSEMOVE && (w->trackFlags & TME_HOVER)) w->hoverDue = GetClock().NowMs() + w->hoverTime;
   UINT message = raw;
   LPARAM lParam;
   WPARAM wParam;

@@ -136,6 +136,23 @@ bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND 
       return true;
     }
   }
+  if (InRange(WM_MOUSEHOVER, first, last) && !q.hoverWatch.empty()) {
+    const uint64_t now = GetClock().NowMs();
+    std::erase_if(q.hoverWatch, [&](HWND h) {
+      const Window* w = window::FindLocked(s, h);
+      return !w || !(w->trackFlags & TME_HOVER);
+    });
+    for (const HWND h : q.hoverWatch) {
+      Window* w = window::FindLocked(s, h);
+      if (!MatchesWindow(h, filter) || w->hoverDue > now || q.mouseWindow != h) continue;
+      const POINT origin = window::ClientOriginOnScreenLocked(s, *w);
+      *out = MSG{.hwnd = h, .message = WM_MOUSEHOVER, .wParam = 0,
+                 .lParam = MAKELPARAM(WORD(s.cursorPos.x - origin.x), WORD(s.cursorPos.y - origin.y)),
+                 .time = DWORD(now), .pt = s.cursorPos};
+      if (remove) w->trackFlags &= ~DWORD(TME_HOVER);
+      return true;
+    }
+  }
   if (InRange(WM_TIMER, first, last)) {
     const uint64_t now = GetClock().NowMs();
     if (window::Timer* t = DueTimerLocked(q, filter, now)) {
@@ -149,10 +166,14 @@ bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND 
   return false;
 }
 
-int64_t MsUntilNextTimerLocked(const ThreadQueue& q) {
-  if (q.timers.empty()) return kInfinite;
+int64_t MsUntilNextTimerLocked(State& s, const ThreadQueue& q) {
   uint64_t next = UINT64_MAX;
   for (const auto& t : q.timers) next = std::min(next, t.due);
+  for (const HWND h : q.hoverWatch) {
+    const Window* w = window::FindLocked(s, h);
+    if (w && (w->trackFlags & TME_HOVER) && q.mouseWindow == h) next = std::min(next, w->hoverDue);
+  }
+  if (next == UINT64_MAX) return kInfinite;
   const uint64_t now = GetClock().NowMs();
   return next <= now ? 0 : int64_t(next - now);
 }
@@ -165,7 +186,7 @@ bool WaitLocked(window::StateLock& lk, State& s, ThreadQueue& q, int64_t ms) {
   for (;;) {
     HandleSendsLocked(lk, s, q);
     if (q.generation != seen) return true;
-    int64_t wait = MsUntilNextTimerLocked(q);
+    int64_t wait = MsUntilNextTimerLocked(s, q);
     if (wait == 0) return true;
     if (ms >= 0) {
       const uint64_t elapsed = GetClock().NowMs() - start;

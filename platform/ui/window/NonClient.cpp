@@ -48,8 +48,8 @@ Insets FrameInsets(DWORD style, DWORD exStyle, bool menu) {
     in.top += GetSystemMetrics(SM_CYEDGE);
     in.bottom += GetSystemMetrics(SM_CYEDGE);
   }
-  if (style & WS_VSCROLL) in.right += GetSystemMetrics(SM_CXVSCROLL);
-  if (style & WS_HSCROLL) in.bottom += GetSystemMetrics(SM_CYHSCROLL);
+  // WS_VSCROLL and WS_HSCROLL take no frame: the controls that have them draw their bars inside
+  // their client area (and AdjustWindowRectEx leaves them out, as Windows does).
   return in;
 }
 
@@ -128,11 +128,6 @@ int DefaultHitTest(HWND handle, POINT screen) {
       return HTCAPTION;
     }
   }
-  const Insets in = FrameInsets(style, exStyle, false);
-  if ((style & WS_VSCROLL) && p.x >= width - in.right && p.x < width - in.right + GetSystemMetrics(SM_CXVSCROLL)) {
-    return HTVSCROLL;
-  }
-  if ((style & WS_HSCROLL) && p.y >= height - in.bottom) return HTHSCROLL;
   return HTBORDER;
 }
 
@@ -199,15 +194,6 @@ void DrawFrame(HWND handle, HDC dc) {
     r.top += captionHeight;
   }
   if (exStyle & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-  if (style & WS_VSCROLL) {
-    RECT bar{r.right - GetSystemMetrics(SM_CXVSCROLL), r.top, r.right, r.bottom};
-    if (style & WS_HSCROLL) bar.bottom -= GetSystemMetrics(SM_CYHSCROLL);
-    FillRect(dc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
-  }
-  if (style & WS_HSCROLL) {
-    RECT bar{r.left, r.bottom - GetSystemMetrics(SM_CYHSCROLL), r.right, r.bottom};
-    FillRect(dc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
-  }
 }
 
 }  // namespace platform::ui::window

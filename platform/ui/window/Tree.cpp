@@ -57,32 +57,53 @@ HWND GetParent(HWND handle) {
 HWND SetParent(HWND handle, HWND parent) {
   if (parent == GetDesktopWindow()) parent = nullptr;
   State& s = GetState();
-  std::lock_guard g(s.lock);
-  Window* w = window::FindOrFailLocked(s, handle);
-  if (!w) return nullptr;
-  Window* p = nullptr;
-  if (parent) {
-    p = window::FindOrFailLocked(s, parent);
-    if (!p || window::IsDescendantLocked(s, handle, parent)) return nullptr;
+  HWND old;
+  bool leftTop = false;
+  bool becameTop = false;
+  RECT rect;
+  std::string title;
+  {
+    std::lock_guard g(s.lock);
+    Window* w = window::FindOrFailLocked(s, handle);
+    if (!w) return nullptr;
+    Window* p = nullptr;
+    if (parent) {
+      p = window::FindOrFailLocked(s, parent);
+      if (!p || window::IsDescendantLocked(s, handle, parent)) return nullptr;
+    }
+    old = w->parent ? w->parent : g_desktop;
+    if (w->parent) {
+      if (Window* op = window::FindLocked(s, w->parent)) std::erase(op->children, handle);
+    } else {
+      std::erase(s.topLevels, handle);
+    }
+    w->parent = parent;
+    if (p) {
+      leftTop = w->backendKnown;
+      w->backendKnown = false;
+      p->children.insert(p->children.begin(), handle);
+      if (!w->pixels.empty()) w->retiredPixels.push_back(std::move(w->pixels));
+      w->pixels = {};
+      w->pixelWidth = w->pixelHeight = 0;
+      window::InvalidateLocked(s, *p, nullptr, true, true);
+    } else {
+      s.topLevels.insert(s.topLevels.begin(), handle);
+      window::ResizePixelsLocked(s, *w);
+      becameTop = !w->messageOnly && !w->backendKnown;
+      w->backendKnown = w->backendKnown || becameTop;
+      window::InvalidateLocked(s, *w, nullptr, true, true);
+      window::InvalidateFrameLocked(s, *w);
+    }
+    rect = w->window;
+    title = w->text;
   }
-  const HWND old = w->parent ? w->parent : g_desktop;
-  if (w->parent) {
-    if (Window* op = window::FindLocked(s, w->parent)) std::erase(op->children, handle);
-  } else {
-    std::erase(s.topLevels, handle);
+  // The backend shows top-level windows only.
+  if (leftTop) {
+    Backend().TopLevelDestroyed(handle);
+    window::DeleteDcsOf(handle);
+    window::ReleaseRetiredPixels(handle);
   }
-  w->parent = parent;
-  if (p) {
-    p->children.insert(p->children.begin(), handle);
-    w->pixels.clear();
-    w->pixelWidth = w->pixelHeight = 0;
-    window::InvalidateLocked(s, *p, nullptr, true, true);
-  } else {
-    s.topLevels.insert(s.topLevels.begin(), handle);
-    window::ResizePixelsLocked(s, *w);
-    window::InvalidateLocked(s, *w, nullptr, true, true);
-    window::InvalidateFrameLocked(s, *w);
-  }
+  if (becameTop) Backend().TopLevelCreated(handle, rect, title);
   return old;
 }
 

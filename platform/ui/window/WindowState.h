@@ -96,8 +96,11 @@ struct Window {
   // Pixels replaced by a resize, kept while a DC or the backend may still look at them.
   std::vector<std::vector<uint32_t>> retiredPixels;
   bool beganPaint = false;  // BeginPaint was called since the last WM_PAINT was dispatched
+  SCROLLINFO bars[2];  // SB_HORZ, SB_VERT
   // TrackMouseEvent.
   DWORD trackFlags = 0;
+  DWORD hoverTime = 0;
+  uint64_t hoverDue = 0;  // when the mouse resting over it makes WM_MOUSEHOVER
 };
 
 // A send from another thread, waiting for the owner thread of its window.
@@ -162,6 +165,7 @@ struct ThreadQueue {
   bool syncKnown = false;
   ClickState lastClick;
   HWND mouseWindow = nullptr;  // the window the mouse was last over (WM_MOUSELEAVE)
+  std::vector<HWND> hoverWatch;  // windows tracking TME_HOVER
 };
 
 // The whole state. Never destroyed: threads may still call in while the process ends.
