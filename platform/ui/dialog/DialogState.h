@@ -64,7 +64,7 @@ HWND CreateDialogFromTemplate(HINSTANCE module, const DialogTemplate& dialog, co
 INT_PTR RunModalDialog(HWND dialog, HWND owner, bool takeQueuedScript = true);
 
 // Whether a person (or a script standing in for one) can answer a toolkit dialog shown now on this
-// thread: a script is registered for it, or the thread has windows on a real display.
+// thread: the thread has windows, and they are on a real display or a script is registered for it.
 bool PersonCanAnswer(const std::string& templateName, const std::string& caption);
 
 }  // namespace platform::ui

@@ -73,7 +73,7 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner, bool takeQueuedScript) {
 }
 
 bool PersonCanAnswer(const std::string& templateName, const std::string& caption) {
-  if (HasDialogScript(templateName, caption)) return true;
+  // Only a thread with windows shows one: a worker thread's box never waits for anyone.
   struct Search {
     DWORD thread;
     bool found;
@@ -86,8 +86,9 @@ bool PersonCanAnswer(const std::string& templateName, const std::string& caption
         return FALSE_;
       },
       reinterpret_cast<LPARAM>(&search));
+  if (!search.found) return false;
   // Asked only once the thread has windows, when the backend is chosen already.
-  return search.found && !IsHeadless();
+  return HasDialogScript(templateName, caption) || !IsHeadless();
 }
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE module, const DialogTemplate& dialog, HWND owner, DLGPROC proc,
