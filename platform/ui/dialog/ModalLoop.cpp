@@ -37,8 +37,8 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner, bool takeQueuedScript) {
           continue;
         }
         Trace("Script [" + OneLine(caption) + "] ended without closing the dialog");
-        state->ended = true;
         state->result = -1;
+        state->ended = true;
         break;
       }
     } else {
@@ -60,7 +60,7 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner, bool takeQueuedScript) {
     }
   }
 
-  const INT_PTR result = state->ended ? state->result : -1;
+  const INT_PTR result = state->ended ? state->result.load() : INT_PTR(-1);
   if (state->disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE_);
   if (IsWindow(dialog)) {
     if (owner && IsWindow(owner) && GetActiveWindow() == dialog) SetActiveWindow(owner);
@@ -127,8 +127,8 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE_;
   }
-  state->ended = true;
   state->result = result;
+  state->ended = true;
   if (state->modal && state->disabledOwner) {
     // The owner comes back at once, as Windows does, so a box shown after EndDialog has it.
     state->disabledOwner = false;
