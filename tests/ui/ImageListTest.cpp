@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/ui/Resources.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/gdi/SurfaceDc.h"
@@ -188,6 +189,42 @@ TEST(ImageListTest, IconsGoInAndComeBackOut) {
   DestroyIcon(back);
   DestroyIcon(icon);
   ImageList_Destroy(list);
+}
+
+TEST(ImageListTest, LoadsAModuleBitmapCutIntoImages) {
+  HINSTANCE module = RegisterModule("ImageListTest");
+  ImageResource strip;
+  strip.width = 12;
+  strip.height = 4;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 12; ++x) strip.pixels.push_back(x == 0 && y == 0 ? kMagenta : (x < 4 ? kRed : kBlue));
+  }
+  AddBitmap(module, "STRIP", strip);
+  struct Case {
+    const char* name;
+    COLORREF mask;
+    COLORREF corner;
+  };
+  const Case cases[] = {
+      {"no mask", CLR_NONE, RGB(255, 0, 255)},
+      {"mask colour", RGB(255, 0, 255), RGB(0, 255, 0)},
+      {"top-left pixel", CLR_DEFAULT, RGB(0, 255, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HIMAGELIST list = ImageList_LoadImageA(module, "STRIP", 4, 0, c.mask, IMAGE_BITMAP, 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ImageList_GetImageCount(list), 3);
+    Surface surface(RGB(0, 255, 0));
+    ASSERT_TRUE(ImageList_Draw(list, 0, surface.dc(), 0, 0, ILD_TRANSPARENT));
+    EXPECT_EQ(surface.At(0, 0), c.corner);
+    EXPECT_EQ(surface.At(2, 2), RGB(255, 0, 0));
+    ASSERT_TRUE(ImageList_Draw(list, 2, surface.dc(), 0, 0, ILD_TRANSPARENT));
+    EXPECT_EQ(surface.At(2, 2), RGB(0, 0, 255));
+    ImageList_Destroy(list);
+  }
+  EXPECT_EQ(ImageList_LoadImageA(module, "MISSING", 4, 0, CLR_NONE, IMAGE_BITMAP, 0), nullptr);
+  EXPECT_EQ(ImageList_LoadImageA(module, "STRIP", 0, 0, CLR_NONE, IMAGE_BITMAP, 0), nullptr);
 }
 
 }  // namespace

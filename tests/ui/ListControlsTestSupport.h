@@ -78,11 +78,14 @@ inline LRESULT TestParentProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       e.id = int(header->idFrom);
       e.from = header->hwndFrom;
       const UINT code = header->code;
-      const bool itemRecord = code == LVN_ITEMCHANGING || code == LVN_ITEMCHANGED || code == LVN_INSERTITEM ||
+      char className[32] = {};
+      GetClassNameA(header->hwndFrom, className, sizeof(className));
+      const bool fromListView = std::string(className) == WC_LISTVIEWA;
+      const bool itemRecord = fromListView && (code == LVN_ITEMCHANGING || code == LVN_ITEMCHANGED || code == LVN_INSERTITEM ||
                               code == LVN_DELETEITEM || code == LVN_COLUMNCLICK || code == NM_CLICK ||
-                              code == NM_DBLCLK || code == NM_RCLICK || code == LVN_ITEMACTIVATE;
+                              code == NM_DBLCLK || code == NM_RCLICK || code == LVN_ITEMACTIVATE);
       if (itemRecord) e.item = *reinterpret_cast<const NMLISTVIEW*>(lParam);
-      if (code == NM_CLICK || code == NM_DBLCLK || code == NM_RCLICK) {
+      if (fromListView && (code == NM_CLICK || code == NM_DBLCLK || code == NM_RCLICK)) {
         e.keyFlags = reinterpret_cast<const NMITEMACTIVATE*>(lParam)->uKeyFlags;
       }
       log.events.push_back(e);

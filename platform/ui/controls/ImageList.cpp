@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/ui/Resources.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/gdi/SurfaceDc.h"
@@ -448,6 +449,42 @@ HIMAGELIST ImageList_Duplicate(HIMAGELIST list) {
     return TRUE_;
   });
   return out;
+}
+
+HIMAGELIST ImageList_LoadImageA(HINSTANCE module, const char* name, int cx, int grow, COLORREF mask, UINT type,
+                                UINT flags) {
+  if (type != IMAGE_BITMAP || cx <= 0) {
+    SetLastError(DWORD(ERROR_INVALID_PARAMETER));
+    return nullptr;
+  }
+  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(module, name, IMAGE_BITMAP, 0, 0, flags));
+  BITMAP info;
+  if (bitmap == nullptr || GetObjectA(bitmap, sizeof(info), &info) == 0 || info.bmHeight <= 0) {
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    return nullptr;
+  }
+  const int count = std::max(1, int(info.bmWidth) / cx);
+  HIMAGELIST list = ImageList_Create(cx, info.bmHeight, ILC_COLOR32 | (mask != CLR_NONE ? ILC_MASK : 0u), count, grow);
+  int added = -1;
+  if (list != nullptr && mask == CLR_NONE) {
+    added = ImageList_Add(list, bitmap, nullptr);
+  } else if (list != nullptr) {
+    COLORREF key = mask;
+    if (key == CLR_DEFAULT) {
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, bitmap);
+      key = GetPixel(dc, 0, 0);
+      SelectObject(dc, old);
+      DeleteDC(dc);
+    }
+    added = ImageList_AddMasked(list, bitmap, key);
+  }
+  DeleteObject(bitmap);
+  if (added < 0 && list != nullptr) {
+    ImageList_Destroy(list);
+    return nullptr;
+  }
+  return list;
 }
 
 }  // namespace platform::ui

@@ -7,7 +7,6 @@
 // (-1, FALSE, null or CLR_NONE) instead of reaching freed memory. Overlay images are not kept.
 
 #include "platform/ui/UiTypes.h"
-#include "platform/ui/controls/ControlBase.h"  // CLR_DEFAULT
 
 namespace platform::ui {
 
@@ -39,8 +38,9 @@ enum : UINT {
   ILD_OVERLAYMASK = 0x00000F00,
 };
 
-// Colours of ImageList_SetBkColor and ImageList_DrawEx (and CLR_DEFAULT, the common controls').
+// Colours of ImageList_SetBkColor and ImageList_DrawEx, and the common controls' default colour.
 inline constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
+inline constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 inline constexpr COLORREF CLR_HILIGHT = CLR_DEFAULT;
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
@@ -68,5 +68,9 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int widt
                       COLORREF foreground, UINT style);
 HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags);
 HIMAGELIST ImageList_Duplicate(HIMAGELIST list);
+// A list made from a module's bitmap (type IMAGE_BITMAP; Resources.h), cut into cx-wide images as
+// tall as the bitmap. mask: CLR_NONE for none, CLR_DEFAULT for the colour of the top-left pixel.
+HIMAGELIST ImageList_LoadImageA(HINSTANCE module, const char* name, int cx, int grow, COLORREF mask, UINT type,
+                                UINT flags);
 
 }  // namespace platform::ui
