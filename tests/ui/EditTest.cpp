@@ -263,6 +263,58 @@ TEST_F(EditTest, MultiLineWrapsWords) {
   }
 }
 
+TEST_F(EditTest, SingleLineScrollsToTheCaretOrRefusesWhatDoesNotFit) {
+  // With ES_AUTOHSCROLL the text runs on and the caret stays in view.
+  HWND scrolling = MakeEdit(ES_AUTOHSCROLL, RECT{10, 10, 70, 32});
+  Type("a long line of text that is much wider than the edit");
+  const std::string typed = Text(scrolling);
+  EXPECT_EQ(typed.size(), 52u);
+  LRESULT end = SendMessageA(scrolling, EM_POSFROMCHAR, typed.size(), 0);
+  RECT client;
+  GetClientRect(scrolling, &client);
+  EXPECT_GT(int16_t(LOWORD(uintptr_t(end))), 0);
+  EXPECT_LE(int16_t(LOWORD(uintptr_t(end))), client.right);
+  EXPECT_LT(int16_t(LOWORD(uintptr_t(SendMessageA(scrolling, EM_POSFROMCHAR, 0, 0)))), 0) << "the start scrolled away";
+  Key(VK_HOME);
+  EXPECT_GE(int16_t(LOWORD(uintptr_t(SendMessageA(scrolling, EM_POSFROMCHAR, 0, 0)))), 0);
+
+  // Without it the edit takes only what fits its width, and says so.
+  HWND fixed = MakeEdit(0, RECT{10, 40, 70, 62});
+  Type("a long line of text that is much wider than the edit");
+  const std::string kept = Text(fixed);
+  EXPECT_GT(kept.size(), 3u);
+  EXPECT_LT(kept.size(), 20u);
+  EXPECT_EQ(kept.substr(0, 6), "a long");
+  GetClientRect(fixed, &client);
+  EXPECT_LE(int16_t(LOWORD(uintptr_t(SendMessageA(fixed, EM_POSFROMCHAR, kept.size(), 0)))), client.right);
+  EXPECT_FALSE(Commands(EN_MAXTEXT).empty());
+}
+
+TEST_F(EditTest, MultiLineScrollsDownToTheCaret) {
+  HWND edit = MakeEdit(ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, RECT{10, 10, 210, 60});
+  for (int i = 0; i < 8; ++i) {
+    Type("line");
+    Key(VK_RETURN);
+  }
+  EXPECT_EQ(SendMessageA(edit, EM_GETLINECOUNT, 0, 0), 9);
+  LRESULT first = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_GT(first, 4);
+  Key(VK_HOME, {VK_CONTROL});
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  SendMessageA(edit, EM_LINESCROLL, 0, 3);
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 3);
+
+  // Without ES_AUTOVSCROLL the lines stop at the bottom of the edit.
+  HWND fixed = MakeEdit(ES_MULTILINE | ES_WANTRETURN, RECT{10, 70, 210, 120});
+  for (int i = 0; i < 8; ++i) {
+    Type("line");
+    Key(VK_RETURN);
+  }
+  LRESULT lines = SendMessageA(fixed, EM_GETLINECOUNT, 0, 0);
+  EXPECT_GE(lines, 2);
+  EXPECT_LT(lines, 5);
+}
+
 TEST_F(EditTest, DialogCodes) {
   HWND single = MakeEdit();
   EXPECT_EQ(SendMessageA(single, WM_GETDLGCODE, 0, 0), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);

@@ -68,6 +68,21 @@ TEST_F(UpDownTest, ArrowAsksTheParentMovesAndWritesTheBuddy) {
   EXPECT_EQ(SendMessageA(updown, UDM_GETPOS32, 0, 0), 1);
 }
 
+TEST_F(UpDownTest, HorizontalArrowsStepSideways) {
+  buddy = Make("Edit", "", ES_AUTOHSCROLL, RECT{10, 10, 110, 32}, 300, WS_EX_CLIENTEDGE);
+  updown = Make(UPDOWN_CLASSA, "", UDS_HORZ, RECT{120, 10, 152, 26}, 301);
+  SendMessageA(updown, UDM_SETRANGE32, 0, 10);
+  heard.clear();
+  Click(updown, POINT{24, 8});
+  Click(updown, POINT{24, 8});
+  Click(updown, POINT{6, 8});
+  EXPECT_EQ(SendMessageA(updown, UDM_GETPOS32, 0, 0), 1);
+  auto scrolls = Scrolls();
+  ASSERT_EQ(scrolls.size(), 6u);
+  for (const Heard& h : scrolls) EXPECT_EQ(h.message, UINT(WM_HSCROLL));
+  EXPECT_EQ(scrolls[4].pos, 1);
+}
+
 TEST_F(UpDownTest, NonzeroAnswerVetoesTheStep) {
   MakePair(UDS_SETBUDDYINT);
   SendMessageA(updown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy), 0);
@@ -170,6 +185,17 @@ TEST_F(UpDownTest, AlignRightSitsInsideTheBuddy) {
   EXPECT_EQ(u.left, b.right);
   EXPECT_EQ(u.top, b.top);
   EXPECT_EQ(u.bottom, b.bottom);
+}
+
+TEST_F(UpDownTest, ArrowsGrayWhenDisabled) {
+  MakePair(0);
+  auto enabled = Render(updown);
+  EXPECT_GT(CountIn(*enabled, RECT{0, 0, 16, 22}, IsDark), 4);
+  EnableWindow(updown, FALSE_);
+  auto disabled = Render(updown);
+  auto gray = [](COLORREF c) { return c == GetSysColor(COLOR_GRAYTEXT); };
+  EXPECT_LT(CountIn(*disabled, RECT{0, 0, 16, 22}, IsDark), CountIn(*enabled, RECT{0, 0, 16, 22}, IsDark));
+  EXPECT_GT(CountIn(*disabled, RECT{0, 0, 16, 22}, gray), CountIn(*enabled, RECT{0, 0, 16, 22}, gray));
 }
 
 TEST_F(UpDownTest, HeldArrowRepeatsFasterByTheAccelerationTable) {

@@ -537,7 +537,6 @@ LRESULT EditHandle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
         s.buffer.SetText(Folded(s, create->lpszName));
         SyncWindowText(s);
       }
-      if (IsMulti(s)) s.limit = kDefaultLimit;
       return 0;
     }
     case WM_GETDLGCODE:
@@ -659,7 +658,7 @@ LRESULT EditHandle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
         size_t caret = end < 0 ? size : size_t(end);
         s.buffer.Select(anchor, caret);
       }
-      controls::Redraw(window);
+      CaretMoved(s);
       return 0;
     }
     case EM_REPLACESEL:

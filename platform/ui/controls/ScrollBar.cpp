@@ -21,7 +21,7 @@ enum class Part { None, LineUp, PageUp, Thumb, PageDown, LineDown };
 
 struct ScrollBarState : ControlState {
   int min = 0;
-  int max = 100;
+  int max = 0;  // a new scroll bar control has an empty range, as Win32's
   UINT page = 0;
   int pos = 0;
   UINT disabledArrows = ESB_ENABLE_BOTH;
@@ -278,9 +278,6 @@ int SetInfo(ScrollBarState& s, const SCROLLINFO& info, bool redraw) {
 LRESULT ScrollBarHandle(ScrollBarState& s, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND window = s.hwnd;
   switch (message) {
-    case WM_CREATE:
-      s.max = 0;  // a new scroll bar has an empty range, as Win32's
-      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
     case WM_PAINT:

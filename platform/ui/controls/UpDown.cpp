@@ -186,6 +186,8 @@ void AlignToBuddy(UpDownState& s) {
   SetWindowPos(s.buddy, nullptr, buddy.left, buddy.top, buddy.right - buddy.left, buddy.bottom - buddy.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
   SetWindowPos(s.hwnd, nullptr, x, buddy.top, width, buddy.bottom - buddy.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Where the two stood before shows again, whatever overlapped them.
+  RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 HWND SetBuddy(UpDownState& s, HWND buddy) {
