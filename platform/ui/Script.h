@@ -9,8 +9,9 @@
 //   Script [caption] ended without closing the dialog
 // so a test fails at its assertion instead of hanging. Every step writes a trace line
 //   Script [caption] click 1
-// Message boxes become real dialogs (run by a script) only when a script is registered for their
-// caption; otherwise they answer as MessageBox.h says.
+// Message boxes and the common dialogs become real dialogs (run by a script) only when a script is
+// registered for their caption ("Open", "Save As", "Color" or the title given) and the thread
+// showing them has windows; otherwise they answer at once as MessageBox.h and FileDialog.h say.
 
 #include <cstdint>
 #include <functional>

@@ -367,3 +367,90 @@ TEST_F(DialogManagerTest, DialogUnitsOfThe8PointMsSansSerifFont) {
   EXPECT_EQ(baseY, kMeasuredBaseY);
   DestroyWindow(d);
 }
+
+TEST_F(DialogManagerTest, TabGoesIntoAndOutOfAControlParentChildDialog) {
+  // A DS_CONTROL child dialog (as a property page is) takes part in its parent's tab order.
+  auto proc = [](HWND d, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) {
+      DialogTemplate inner = Dialog("", 80, 30, {Control("EDIT", "", 31, 5, 5, 60, 12, DWORD(WS_TABSTOP | WS_BORDER))});
+      inner.style = DS_CONTROL | DS_SETFONT | DWORD(WS_CHILD | WS_VISIBLE);
+      inner.rect = {60, 0, 140, 30};
+      EXPECT_NE(CreateDialogIndirectParamA(nullptr, inner, d, nullptr, 0), nullptr);
+      return TRUE_;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+      EndDialog(d, IDCANCEL);
+      return TRUE_;
+    }
+    return FALSE_;
+  };
+  const DialogTemplate dialog = Dialog("Pages", 150, 60,
+                                       {
+                                           Control("BUTTON", "A", 21, 5, 5, 50, 14, WS_TABSTOP),
+                                           Control("BUTTON", "C", 23, 5, 40, 50, 14, WS_TABSTOP),
+                                       });
+  std::vector<int> order;
+  auto note = [&order](HWND) { order.push_back(FocusId()); };
+  QueueDialogScript(DialogScript()
+                        .Call(note)
+                        .Key(VK_TAB)
+                        .Call(note)
+                        .Key(VK_TAB)
+                        .Call(note)
+                        .Key(VK_TAB)
+                        .Call(note)
+                        .Key(VK_TAB, {VK_SHIFT})
+                        .Call(note)
+                        .Key(VK_ESCAPE));
+  EXPECT_EQ(DialogBoxIndirectParamA(nullptr, dialog, nullptr, proc, 0), IDCANCEL);
+  EXPECT_EQ(order, (std::vector<int>{21, 23, 31, 21, 31}));
+}
+
+TEST_F(DialogManagerTest, ATimerOfTheOuterDialogEndsItWhileANestedBoxRuns) {
+  auto proc = [](HWND d, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) return TRUE_;
+    if (message == WM_COMMAND && LOWORD(wParam) == 100) {
+      SetTimer(d, 1, 100, nullptr);
+      Log("box " + AnswerName(MessageBoxA(d, "Waiting", "Busy", MB_OKCANCEL)));
+      return TRUE_;
+    }
+    if (message == WM_TIMER) {
+      KillTimer(d, 1);
+      Log("timer");
+      EndDialog(d, 9);
+      return TRUE_;
+    }
+    return FALSE_;
+  };
+  RegisterDialogScript("Busy", DialogScript().Wait(150).Key(VK_RETURN));
+  const DialogTemplate dialog = Dialog("Outer", 150, 60, {Control("BUTTON", "Go", 100, 5, 25, 50, 14, WS_TABSTOP)});
+  QueueDialogScript(DialogScript().Click(100));
+  EXPECT_EQ(DialogBoxIndirectParamA(nullptr, dialog, nullptr, proc, 0), 9);
+  EXPECT_EQ(log, (std::vector<std::string>{"timer", "box IDOK"})) << "the box ends first, then the dialog";
+}
+
+TEST_F(DialogManagerTest, AModelessDialogRunsInTheProgramsOwnLoop) {
+  const DialogTemplate dialog = [] {
+    DialogTemplate d = Dialog("Modeless", 150, 60,
+                              {Control("EDIT", "", 10, 5, 5, 100, 12, DWORD(WS_TABSTOP | WS_BORDER)),
+                               Control("BUTTON", "OK", IDOK, 5, 25, 50, 14, WS_TABSTOP)});
+    d.style |= WS_VISIBLE;
+    return d;
+  }();
+  HWND d = CreateDialogIndirectParamA(nullptr, dialog, nullptr, LoggingProc, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(IsWindowVisible(d));
+  EXPECT_EQ(FocusId(), 10);
+  InputKey(VK_TAB, true);
+  InputKey(VK_TAB, false);
+  InputKey(VK_RETURN, true);
+  InputKey(VK_RETURN, false);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (!IsDialogMessageA(d, &msg)) DispatchMessageA(&msg);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"WM_COMMAND 1"}));
+  EXPECT_FALSE(IsWindowVisible(d)) << "EndDialog hides a modeless dialog";
+  EXPECT_TRUE(IsWindow(d)) << "and leaves destroying it to the program";
+  DestroyWindow(d);
+}

@@ -258,3 +258,15 @@ TEST_F(PropertySheetTest, PageHandlesAndBadHeaders) {
   EXPECT_EQ(PropertySheetA(&header), -1);
   EXPECT_EQ(PropertySheetA(nullptr), -1);
 }
+
+TEST_F(PropertySheetTest, AModelessSheetSaysWhenItWasClosed) {
+  const INT_PTR result = Run(PSH_MODELESS);
+  HWND sheet = reinterpret_cast<HWND>(result);
+  ASSERT_TRUE(IsWindow(sheet));
+  EXPECT_NE(PropSheet_GetCurrentPageHwnd(sheet), nullptr);
+  SendMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  EXPECT_EQ(PropSheet_GetCurrentPageHwnd(sheet), nullptr) << "the program destroys it now";
+  EXPECT_EQ(log.back(), "p1 APPLY ok");
+  DestroyWindow(sheet);
+  EXPECT_FALSE(IsWindow(sheet));
+}

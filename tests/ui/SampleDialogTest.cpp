@@ -84,3 +84,37 @@ TEST_F(SampleDialogTest, PickChoosesListAndComboItemsByText) {
                         .Key(VK_ESCAPE));
   EXPECT_EQ(DialogBoxIndirectParamA(nullptr, sample::Template(), nullptr, sample::Proc, 0), IDCANCEL);
 }
+
+TEST_F(SampleDialogTest, ADragMovesTheTrackbarsThumbAndADoubleClickReachesTheList) {
+  // Where the thumb is: from the same dialog made modeless first.
+  HWND probe = CreateDialogIndirectParamA(nullptr, sample::Template(), nullptr, sample::Proc, 0);
+  ASSERT_NE(probe, nullptr);
+  HWND track = GetDlgItem(probe, sample::kTrack);
+  RECT thumb{};
+  SendMessageA(track, TBM_GETTHUMBRECT, 0, LPARAM(&thumb));
+  MapWindowPoints(track, probe, reinterpret_cast<POINT*>(&thumb), 2);
+  RECT trackRect{};
+  GetWindowRect(track, &trackRect);
+  DestroyWindow(probe);
+  const POINT from{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+  const POINT to{from.x + (trackRect.right - trackRect.left), from.y};  // past the end
+
+  int doubleClicks = 0;
+  QueueDialogScript(DialogScript()
+                        .Drag(from, to)
+                        .Call([](HWND d) { EXPECT_EQ(SendDlgItemMessageA(d, sample::kTrack, TBM_GETPOS, 0, 0), 10); })
+                        .Call([&doubleClicks](HWND d) {
+                          // The list's parent hears of a double click.
+                          SetWindowLongPtrA(d, GWLP_USERDATA, LONG_PTR(&doubleClicks));
+                        })
+                        .DoubleClick(sample::kList)
+                        .Key(VK_ESCAPE));
+  auto proc = [](HWND d, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+    if (message == WM_COMMAND && LOWORD(wParam) == sample::kList && HIWORD(wParam) == LBN_DBLCLK) {
+      if (auto* n = reinterpret_cast<int*>(GetWindowLongPtrA(d, GWLP_USERDATA))) ++*n;
+    }
+    return sample::Proc(d, message, wParam, lParam);
+  };
+  EXPECT_EQ(DialogBoxIndirectParamA(nullptr, sample::Template(), nullptr, proc, 0), IDCANCEL);
+  EXPECT_EQ(doubleClicks, 1);
+}

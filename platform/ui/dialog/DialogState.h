@@ -1,6 +1,7 @@
 #pragma once
 // The dialog manager's own state of each dialog window, and what its parts share.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -26,8 +27,8 @@ struct DialogState {
   HWND savedFocus = nullptr;
   bool modal = false;
   bool disabledOwner = false;  // the modal loop disabled the owner and gives it back
-  bool ended = false;
-  INT_PTR result = 0;
+  std::atomic<bool> ended = false;  // EndDialog may come from another thread's code
+  std::atomic<INT_PTR> result = 0;
   std::string templateName;  // the name a script is registered under ("#n" for a number)
 };
 
@@ -64,7 +65,7 @@ HWND CreateDialogFromTemplate(HINSTANCE module, const DialogTemplate& dialog, co
 INT_PTR RunModalDialog(HWND dialog, HWND owner, bool takeQueuedScript = true);
 
 // Whether a person (or a script standing in for one) can answer a toolkit dialog shown now on this
-// thread: a script is registered for it, or the thread has windows on a real display.
+// thread: the thread has windows, and they are on a real display or a script is registered for it.
 bool PersonCanAnswer(const std::string& templateName, const std::string& caption);
 
 }  // namespace platform::ui

@@ -135,7 +135,8 @@ INT_PTR FileBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
     SendMessageA(type, CB_SETCURSEL, WPARAM(std::max(0, f.request->filterIndex - 1)), 0);
     SetDlgItemTextA(box, kNameId, f.request->fileName.c_str());
     Fill(box, f);
-    return TRUE_;
+    SetDialogFocus(box, GetDlgItem(box, kNameId));  // a person types the name first
+    return FALSE_;
   }
   auto* f = reinterpret_cast<FileBox*>(GetWindowLongPtrA(box, DWLP_USER));
   if (message != WM_COMMAND || !f) return FALSE_;

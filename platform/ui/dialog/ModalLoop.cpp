@@ -37,8 +37,8 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner, bool takeQueuedScript) {
           continue;
         }
         Trace("Script [" + OneLine(caption) + "] ended without closing the dialog");
-        state->ended = true;
         state->result = -1;
+        state->ended = true;
         break;
       }
     } else {
@@ -60,7 +60,7 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner, bool takeQueuedScript) {
     }
   }
 
-  const INT_PTR result = state->ended ? state->result : -1;
+  const INT_PTR result = state->ended ? state->result.load() : INT_PTR(-1);
   if (state->disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE_);
   if (IsWindow(dialog)) {
     if (owner && IsWindow(owner) && GetActiveWindow() == dialog) SetActiveWindow(owner);
@@ -73,7 +73,7 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner, bool takeQueuedScript) {
 }
 
 bool PersonCanAnswer(const std::string& templateName, const std::string& caption) {
-  if (HasDialogScript(templateName, caption)) return true;
+  // Only a thread with windows shows one: a worker thread's box never waits for anyone.
   struct Search {
     DWORD thread;
     bool found;
@@ -86,8 +86,9 @@ bool PersonCanAnswer(const std::string& templateName, const std::string& caption
         return FALSE_;
       },
       reinterpret_cast<LPARAM>(&search));
+  if (!search.found) return false;
   // Asked only once the thread has windows, when the backend is chosen already.
-  return search.found && !IsHeadless();
+  return HasDialogScript(templateName, caption) || !IsHeadless();
 }
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE module, const DialogTemplate& dialog, HWND owner, DLGPROC proc,
@@ -126,8 +127,8 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE_;
   }
-  state->ended = true;
   state->result = result;
+  state->ended = true;
   if (state->modal && state->disabledOwner) {
     // The owner comes back at once, as Windows does, so a box shown after EndDialog has it.
     state->disabledOwner = false;

@@ -61,13 +61,6 @@ Registry& Modules() {
 
 thread_local WORD t_language = kLanguageNeutral;
 
-// The module's resources, or null for a handle that is no module. Caller holds the lock.
-ModuleResources* Find(Registry& r, HINSTANCE module) {
-  if (!module) module = r.byName.count("") ? r.byName[""] : nullptr;
-  const auto it = r.resources.find(module);
-  return it == r.resources.end() ? nullptr : &it->second;
-}
-
 HINSTANCE RegisterLocked(Registry& r, const char* name) {
   const std::string key = name ? name : "";
   if (const auto it = r.byName.find(key); it != r.byName.end()) return it->second;
@@ -75,6 +68,14 @@ HINSTANCE RegisterLocked(Registry& r, const char* name) {
   r.byName.emplace(key, &m);
   r.resources[&m];
   return &m;
+}
+
+// The module's resources (null: the program's own), or null for a handle that is no module.
+// Caller holds the lock.
+ModuleResources* Find(Registry& r, HINSTANCE module) {
+  if (!module) module = RegisterLocked(r, "");
+  const auto it = r.resources.find(module);
+  return it == r.resources.end() ? nullptr : &it->second;
 }
 
 void AddImage(HINSTANCE module, const char* name, ImageResource image, UINT type) {
