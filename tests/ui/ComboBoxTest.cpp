@@ -237,6 +237,18 @@ TEST_F(ComboBoxTest, DropDownEditFollowsTheSelectionAndReportsTyping) {
   EXPECT_NE(std::find(codes.begin(), codes.end(), CBN_EDITUPDATE), codes.end());
   EXPECT_EQ(Text(combo), "x");
   EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+  // The edit's limit and selection through the box.
+  EXPECT_EQ(SendMessageA(combo, CB_LIMITTEXT, 3, 0), TRUE_);
+  InputText("yzw");
+  Pump();
+  EXPECT_EQ(Text(combo), "xyz");
+  EXPECT_EQ(SendMessageA(combo, CB_SETEDITSEL, 0, MAKELPARAM(1, 2)), TRUE_);
+  DWORD start = 0, end = 0;
+  const LRESULT both =
+      SendMessageA(combo, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 1u);
+  EXPECT_EQ(end, 2u);
+  EXPECT_EQ(both, MAKELRESULT(1, 2));
 }
 
 TEST_F(ComboBoxTest, SimpleBoxShowsItsListBelowTheEdit) {
