@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/ui/UiTrace.h"
+#include "platform/ui/dialog/ToolkitDialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +53,16 @@ FileDialogResult Show(bool save, const FileDialogRequest& request) {
   const std::string head = std::string(kind) + " [" + OneLine(title) + "] -> ";
 
   std::optional<FileDialogResult> answer = Scripted(save, request);
+  if (!answer) {
+    // A person (or a script registered for this dialog) chooses in the toolkit's dialog.
+    std::optional<std::string> chosen;
+    try {
+      chosen = ShowFileDialog(save, request, title);
+    } catch (...) {
+      chosen.reset();
+    }
+    if (chosen && !chosen->empty()) answer = FileDialogResult::Select({*chosen});
+  }
   if (!answer || !answer->accepted) {
     Trace(head + "cancel");
     return FileDialogResult::Cancel();

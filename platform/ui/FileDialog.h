@@ -1,6 +1,8 @@
 #pragma once
-// Open and save file dialogs without a screen. A dialog never blocks: it answers at once with a
-// scripted answer, or else cancels (no person chose a file). Every dialog writes the trace line
+// Open and save file dialogs. A dialog answers at once with a scripted answer; else, when a person
+// can answer (as for message boxes, MessageBox.h), it is a toolkit dialog (the folder's entries, a
+// file name edit, the filter combo); else it cancels (no person chose a file). Every dialog writes
+// the trace line
 //   GetOpenFileName [title] -> cancel          or   -> path | path ...
 
 #include <functional>

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/ui/UiTrace.h"
+#include "platform/ui/dialog/ToolkitDialogs.h"
 
 namespace platform::ui {
 
@@ -104,6 +105,18 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
   if (scripted && std::find(buttons.begin(), buttons.end(), *scripted) == buttons.end()) {
     Trace(head + AnswerName(fallback) + " (scripted " + AnswerName(*scripted) + " is no button of this box)");
     return fallback;
+  }
+  if (!scripted) {
+    // A person (or a script registered for this box) answers in a real modal box; else no one can.
+    try {
+      scripted = ShowMessageBoxDialog(owner, call.text, call.caption, type);
+    } catch (...) {
+      scripted.reset();
+    }
+    if (scripted && std::find(buttons.begin(), buttons.end(), *scripted) == buttons.end()) {
+      Trace(head + AnswerName(fallback) + " (the box ended without an answer)");
+      return fallback;
+    }
   }
   const int answer = scripted.value_or(fallback);
   Trace(head + AnswerName(answer));

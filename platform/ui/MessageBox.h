@@ -1,7 +1,9 @@
 #pragma once
-// Message boxes without a screen. A box never blocks and may be shown from any thread: it answers
-// at once with a scripted answer, or else with its default button (the first one, or the one that
-// MB_DEFBUTTON2/3/4 names). Every box writes the trace line
+// Message boxes. A box may be shown from any thread: it answers at once with a scripted answer, or
+// else, when a person can answer (a thread with windows on a real display, or headless with a
+// dialog script registered for the caption, Script.h), it is a modal dialog in a nested loop; else
+// it answers at once with its default button (the first one, or the one that MB_DEFBUTTON2/3/4
+// names). A thread without windows never waits. Every box writes the trace line
 //   MessageBox [caption] text -> IDxxx
 
 #include <functional>

@@ -41,8 +41,20 @@ HBITMAP LoadBitmapA(HINSTANCE module, const char* name);
 enum : UINT { IMAGE_BITMAP = 0, IMAGE_ICON = 1, IMAGE_CURSOR = 2 };
 enum : UINT { LR_DEFAULTCOLOR = 0x0, LR_LOADFROMFILE = 0x10, LR_DEFAULTSIZE = 0x40, LR_SHARED = 0x8000,
               LR_CREATEDIBSECTION = 0x2000, LR_LOADTRANSPARENT = 0x20 };
-// LR_LOADFROMFILE reads a BMP file (1, 4, 8, 24 or 32 bits, uncompressed).
+// LR_LOADFROMFILE reads a BMP file (1, 4, 8, 24 or 32 bits, uncompressed); a file that is not one,
+// is truncated or larger than kMaxBmpFileBytes or kMaxBmpSide is refused (null, ERROR_INVALID_DATA,
+// and a trace line saying why). Icons and cursors come from the module only.
 void* LoadImageA(HINSTANCE module, const char* name, UINT type, int width, int height, UINT flags);
+
+inline constexpr uint64_t kMaxBmpFileBytes = 256u << 20;
+inline constexpr int kMaxBmpSide = 16384;
+// A BMP file's pixels; false with the reason when the file cannot be read or is no BMP we take.
+bool ReadBmpFile(const char* path, ImageResource* image, std::string* why);
+bool DecodeBmp(const uint8_t* data, size_t size, ImageResource* image, std::string* why);
+
+// A module's image by name and kind (IMAGE_BITMAP, IMAGE_ICON, IMAGE_CURSOR), copied out: for
+// LoadCursorA and LoadIconA of the window system. False when the module has none of that name.
+bool FindImageResource(HINSTANCE module, const char* name, UINT type, ImageResource* image);
 
 void SetThreadUILanguage(WORD language);
 WORD GetThreadUILanguage();

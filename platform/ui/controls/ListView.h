@@ -1,0 +1,298 @@
+#pragma once
+// The list view ("SysListView32"), as the programs use it: the report view (LVS_REPORT) with a
+// header row of columns, items with sub-items, selection (LVS_SINGLESEL or many, with Shift and
+// Ctrl), state images and LVS_EX_CHECKBOXES, LVS_EX_FULLROWSELECT, LVS_EX_GRIDLINES and owner-drawn
+// rows (LVS_OWNERDRAWFIXED: WM_DRAWITEM with ODT_LISTVIEW, one per row). The icon, small-icon and
+// list views are drawn as a report without its header: one column of items, top to bottom.
+//
+// Every state change goes through LVN_ITEMCHANGING (a nonzero answer keeps the old state) and is
+// reported by LVN_ITEMCHANGED; a click on an item's check box toggles its state image 1 <-> 2 that
+// way. NM_CLICK, NM_DBLCLK and NM_RCLICK carry NMITEMACTIVATE; a click on a column header sends
+// LVN_COLUMNCLICK; dragging a header divider sets the column's width. The header is drawn by the
+// list view itself (LVM_GETHEADER gives no window). Rows scroll vertically with a scroll bar drawn
+// inside; columns wider than the control are clipped (no horizontal scrolling).
+
+#include "platform/ui/UiTypes.h"
+#include "platform/ui/controls/CommonNotify.h"
+
+namespace platform::ui {
+
+// Styles.
+enum : DWORD {
+  LVS_ICON = 0x0000,
+  LVS_REPORT = 0x0001,
+  LVS_SMALLICON = 0x0002,
+  LVS_LIST = 0x0003,
+  LVS_TYPEMASK = 0x0003,
+  LVS_SINGLESEL = 0x0004,
+  LVS_SHOWSELALWAYS = 0x0008,
+  LVS_SORTASCENDING = 0x0010,
+  LVS_SORTDESCENDING = 0x0020,
+  LVS_SHAREIMAGELISTS = 0x0040,
+  LVS_NOLABELWRAP = 0x0080,
+  LVS_AUTOARRANGE = 0x0100,
+  LVS_EDITLABELS = 0x0200,
+  LVS_OWNERDRAWFIXED = 0x0400,
+  LVS_ALIGNTOP = 0x0000,
+  LVS_ALIGNLEFT = 0x0800,
+  LVS_OWNERDATA = 0x1000,
+  LVS_NOSCROLL = 0x2000,
+  LVS_NOCOLUMNHEADER = 0x4000,
+  LVS_NOSORTHEADER = 0x8000,
+};
+
+// Extended list-view styles (LVM_SETEXTENDEDLISTVIEWSTYLE).
+enum : DWORD {
+  LVS_EX_GRIDLINES = 0x00000001,
+  LVS_EX_SUBITEMIMAGES = 0x00000002,
+  LVS_EX_CHECKBOXES = 0x00000004,
+  LVS_EX_TRACKSELECT = 0x00000008,
+  LVS_EX_HEADERDRAGDROP = 0x00000010,
+  LVS_EX_FULLROWSELECT = 0x00000020,
+  LVS_EX_ONECLICKACTIVATE = 0x00000040,
+  LVS_EX_TWOCLICKACTIVATE = 0x00000080,
+  LVS_EX_FLATSB = 0x00000100,
+  LVS_EX_INFOTIP = 0x00000400,
+  LVS_EX_LABELTIP = 0x00004000,
+  LVS_EX_BORDERSELECT = 0x00008000,
+  LVS_EX_DOUBLEBUFFER = 0x00010000,
+};
+
+// Messages (the ANSI forms carry the plain names).
+enum : UINT {
+  LVM_FIRST = 0x1000,
+  LVM_GETBKCOLOR = LVM_FIRST + 0,
+  LVM_SETBKCOLOR = LVM_FIRST + 1,
+  LVM_GETIMAGELIST = LVM_FIRST + 2,
+  LVM_SETIMAGELIST = LVM_FIRST + 3,
+  LVM_GETITEMCOUNT = LVM_FIRST + 4,
+  LVM_GETITEMA = LVM_FIRST + 5,
+  LVM_SETITEMA = LVM_FIRST + 6,
+  LVM_INSERTITEMA = LVM_FIRST + 7,
+  LVM_DELETEITEM = LVM_FIRST + 8,
+  LVM_DELETEALLITEMS = LVM_FIRST + 9,
+  LVM_GETCALLBACKMASK = LVM_FIRST + 10,
+  LVM_SETCALLBACKMASK = LVM_FIRST + 11,
+  LVM_GETNEXTITEM = LVM_FIRST + 12,
+  LVM_FINDITEMA = LVM_FIRST + 13,
+  LVM_GETITEMRECT = LVM_FIRST + 14,
+  LVM_SETITEMPOSITION = LVM_FIRST + 15,
+  LVM_GETITEMPOSITION = LVM_FIRST + 16,
+  LVM_GETSTRINGWIDTHA = LVM_FIRST + 17,
+  LVM_HITTEST = LVM_FIRST + 18,
+  LVM_ENSUREVISIBLE = LVM_FIRST + 19,
+  LVM_SCROLL = LVM_FIRST + 20,
+  LVM_REDRAWITEMS = LVM_FIRST + 21,
+  LVM_ARRANGE = LVM_FIRST + 22,
+  LVM_EDITLABELA = LVM_FIRST + 23,
+  LVM_GETEDITCONTROL = LVM_FIRST + 24,
+  LVM_GETCOLUMNA = LVM_FIRST + 25,
+  LVM_SETCOLUMNA = LVM_FIRST + 26,
+  LVM_INSERTCOLUMNA = LVM_FIRST + 27,
+  LVM_DELETECOLUMN = LVM_FIRST + 28,
+  LVM_GETCOLUMNWIDTH = LVM_FIRST + 29,
+  LVM_SETCOLUMNWIDTH = LVM_FIRST + 30,
+  LVM_GETHEADER = LVM_FIRST + 31,
+  LVM_GETVIEWRECT = LVM_FIRST + 34,
+  LVM_GETTEXTCOLOR = LVM_FIRST + 35,
+  LVM_SETTEXTCOLOR = LVM_FIRST + 36,
+  LVM_GETTEXTBKCOLOR = LVM_FIRST + 37,
+  LVM_SETTEXTBKCOLOR = LVM_FIRST + 38,
+  LVM_GETTOPINDEX = LVM_FIRST + 39,
+  LVM_GETCOUNTPERPAGE = LVM_FIRST + 40,
+  LVM_GETORIGIN = LVM_FIRST + 41,
+  LVM_UPDATE = LVM_FIRST + 42,
+  LVM_SETITEMSTATE = LVM_FIRST + 43,
+  LVM_GETITEMSTATE = LVM_FIRST + 44,
+  LVM_GETITEMTEXTA = LVM_FIRST + 45,
+  LVM_SETITEMTEXTA = LVM_FIRST + 46,
+  LVM_SETITEMCOUNT = LVM_FIRST + 47,
+  LVM_SORTITEMS = LVM_FIRST + 48,
+  LVM_GETSELECTEDCOUNT = LVM_FIRST + 50,
+  LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54,
+  LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55,
+  LVM_GETSUBITEMRECT = LVM_FIRST + 56,
+  LVM_SUBITEMHITTEST = LVM_FIRST + 57,
+  LVM_SETCOLUMNORDERARRAY = LVM_FIRST + 58,
+  LVM_GETCOLUMNORDERARRAY = LVM_FIRST + 59,
+  LVM_SETHOTITEM = LVM_FIRST + 60,
+  LVM_GETHOTITEM = LVM_FIRST + 61,
+  LVM_GETSELECTIONMARK = LVM_FIRST + 66,
+  LVM_SETSELECTIONMARK = LVM_FIRST + 67,
+  LVM_LAST = LVM_FIRST + 0xFF,
+  LVM_GETITEM = LVM_GETITEMA,
+  LVM_SETITEM = LVM_SETITEMA,
+  LVM_INSERTITEM = LVM_INSERTITEMA,
+  LVM_FINDITEM = LVM_FINDITEMA,
+  LVM_GETSTRINGWIDTH = LVM_GETSTRINGWIDTHA,
+  LVM_GETCOLUMN = LVM_GETCOLUMNA,
+  LVM_SETCOLUMN = LVM_SETCOLUMNA,
+  LVM_INSERTCOLUMN = LVM_INSERTCOLUMNA,
+  LVM_GETITEMTEXT = LVM_GETITEMTEXTA,
+  LVM_SETITEMTEXT = LVM_SETITEMTEXTA,
+};
+
+// Image lists (LVM_SETIMAGELIST wParam).
+enum : int { LVSIL_NORMAL = 0, LVSIL_SMALL = 1, LVSIL_STATE = 2 };
+
+// LVITEMA fields and item states.
+enum : UINT { LVIF_TEXT = 0x1, LVIF_IMAGE = 0x2, LVIF_PARAM = 0x4, LVIF_STATE = 0x8, LVIF_INDENT = 0x10,
+              LVIF_NORECOMPUTE = 0x800 };
+enum : UINT {
+  LVIS_FOCUSED = 0x0001,
+  LVIS_SELECTED = 0x0002,
+  LVIS_CUT = 0x0004,
+  LVIS_DROPHILITED = 0x0008,
+  LVIS_OVERLAYMASK = 0x0F00,
+  LVIS_STATEIMAGEMASK = 0xF000,
+};
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT index) { return index << 12; }
+inline char* const LPSTR_TEXTCALLBACKA = reinterpret_cast<char*>(intptr_t(-1));
+inline constexpr int I_IMAGECALLBACK = -1;
+inline constexpr int I_IMAGENONE = -2;
+
+struct LVITEMA {
+  UINT mask = 0;
+  int iItem = 0;
+  int iSubItem = 0;
+  UINT state = 0;
+  UINT stateMask = 0;
+  char* pszText = nullptr;
+  int cchTextMax = 0;
+  int iImage = 0;
+  LPARAM lParam = 0;
+  int iIndent = 0;
+};
+using LVITEM = LVITEMA;
+
+// LVCOLUMNA fields and formats.
+enum : UINT { LVCF_FMT = 0x1, LVCF_WIDTH = 0x2, LVCF_TEXT = 0x4, LVCF_SUBITEM = 0x8, LVCF_IMAGE = 0x10,
+              LVCF_ORDER = 0x20 };
+enum : int { LVCFMT_LEFT = 0x0, LVCFMT_RIGHT = 0x1, LVCFMT_CENTER = 0x2, LVCFMT_JUSTIFYMASK = 0x3,
+             LVCFMT_IMAGE = 0x800, LVCFMT_BITMAP_ON_RIGHT = 0x1000, LVCFMT_COL_HAS_IMAGES = 0x8000 };
+enum : int { LVSCW_AUTOSIZE = -1, LVSCW_AUTOSIZE_USEHEADER = -2 };
+struct LVCOLUMNA {
+  UINT mask = 0;
+  int fmt = LVCFMT_LEFT;
+  int cx = 0;
+  char* pszText = nullptr;
+  int cchTextMax = 0;
+  int iSubItem = 0;
+  int iImage = 0;
+  int iOrder = 0;
+};
+using LVCOLUMN = LVCOLUMNA;
+
+// LVM_GETNEXTITEM.
+enum : UINT {
+  LVNI_ALL = 0x0000,
+  LVNI_FOCUSED = 0x0001,
+  LVNI_SELECTED = 0x0002,
+  LVNI_CUT = 0x0004,
+  LVNI_DROPHILITED = 0x0008,
+  LVNI_ABOVE = 0x0100,
+  LVNI_BELOW = 0x0200,
+  LVNI_TOLEFT = 0x0400,
+  LVNI_TORIGHT = 0x0800,
+};
+
+// LVM_GETITEMRECT / LVM_GETSUBITEMRECT (rect.left on the way in).
+enum : int { LVIR_BOUNDS = 0, LVIR_ICON = 1, LVIR_LABEL = 2, LVIR_SELECTBOUNDS = 3 };
+
+// LVM_HITTEST / LVM_SUBITEMHITTEST.
+enum : UINT {
+  LVHT_NOWHERE = 0x0001,
+  LVHT_ONITEMICON = 0x0002,
+  LVHT_ONITEMLABEL = 0x0004,
+  LVHT_ONITEMSTATEICON = 0x0008,
+  LVHT_ONITEM = LVHT_ONITEMICON | LVHT_ONITEMLABEL | LVHT_ONITEMSTATEICON,
+  LVHT_ABOVE = 0x0008,
+  LVHT_BELOW = 0x0010,
+  LVHT_TORIGHT = 0x0020,
+  LVHT_TOLEFT = 0x0040,
+};
+struct LVHITTESTINFO {
+  POINT pt;
+  UINT flags = 0;
+  int iItem = -1;
+  int iSubItem = 0;
+};
+
+// LVM_FINDITEM.
+enum : UINT { LVFI_PARAM = 0x1, LVFI_STRING = 0x2, LVFI_SUBSTRING = 0x4, LVFI_PARTIAL = 0x8, LVFI_WRAP = 0x20,
+              LVFI_NEARESTXY = 0x40 };
+struct LVFINDINFOA {
+  UINT flags = 0;
+  const char* psz = nullptr;
+  LPARAM lParam = 0;
+  POINT pt;
+  UINT vkDirection = 0;
+};
+
+// LVM_SORTITEMS: negative, zero or positive for the two items' lParam values.
+using PFNLVCOMPARE = int (*)(LPARAM, LPARAM, LPARAM);
+
+// Notifications (WM_NOTIFY).
+enum : UINT {
+  LVN_ITEMCHANGING = LVN_FIRST - 0,
+  LVN_ITEMCHANGED = LVN_FIRST - 1,
+  LVN_INSERTITEM = LVN_FIRST - 2,
+  LVN_DELETEITEM = LVN_FIRST - 3,
+  LVN_DELETEALLITEMS = LVN_FIRST - 4,
+  LVN_BEGINLABELEDITA = LVN_FIRST - 5,
+  LVN_ENDLABELEDITA = LVN_FIRST - 6,
+  LVN_COLUMNCLICK = LVN_FIRST - 8,
+  LVN_BEGINDRAG = LVN_FIRST - 9,
+  LVN_BEGINRDRAG = LVN_FIRST - 11,
+  LVN_ODCACHEHINT = LVN_FIRST - 13,
+  LVN_ITEMACTIVATE = LVN_FIRST - 14,
+  LVN_ODSTATECHANGED = LVN_FIRST - 15,
+  LVN_HOTTRACK = LVN_FIRST - 21,
+  LVN_GETDISPINFOA = LVN_FIRST - 50,
+  LVN_SETDISPINFOA = LVN_FIRST - 51,
+  LVN_KEYDOWN = LVN_FIRST - 55,
+  LVN_GETDISPINFO = LVN_GETDISPINFOA,
+};
+
+struct NMLISTVIEW {
+  NMHDR hdr;
+  int iItem = -1;
+  int iSubItem = 0;
+  UINT uNewState = 0;
+  UINT uOldState = 0;
+  UINT uChanged = 0;
+  POINT ptAction;
+  LPARAM lParam = 0;
+};
+
+// NM_CLICK, NM_DBLCLK, NM_RCLICK and LVN_ITEMACTIVATE.
+enum : UINT { LVKF_ALT = 0x1, LVKF_CONTROL = 0x2, LVKF_SHIFT = 0x4 };
+struct NMITEMACTIVATE {
+  NMHDR hdr;
+  int iItem = -1;
+  int iSubItem = 0;
+  UINT uNewState = 0;
+  UINT uOldState = 0;
+  UINT uChanged = 0;
+  POINT ptAction;
+  LPARAM lParam = 0;
+  UINT uKeyFlags = 0;
+};
+
+struct NMLVKEYDOWN {
+  NMHDR hdr;
+  WORD wVKey = 0;
+  UINT flags = 0;
+};
+
+// LVN_GETDISPINFO: the parent fills in the text of an item inserted with LPSTR_TEXTCALLBACKA.
+struct NMLVDISPINFOA {
+  NMHDR hdr;
+  LVITEMA item;
+};
+
+inline constexpr const char* WC_LISTVIEWA = "SysListView32";
+
+LRESULT ListViewWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace platform::ui

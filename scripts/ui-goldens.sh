@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Rewrites the golden pictures of the window system's tests (tests/data/ui/) from the current
+# headless renders. Run it only when a change of the pictures is meant, and look at them before
+# committing: the tests compare every pixel with these files.
+#   scripts/ui-goldens.sh [build directory, default build/test]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build/test}"
+cmake --build "$build" -j 3 --target test_ui
+M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
+  "$build/tests/ui/test_ui" --gtest_filter='SampleDialogTest.RendersAsItsGolden'
+git -C "$root" status --short -- tests/data/ui
