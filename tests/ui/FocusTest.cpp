@@ -60,7 +60,7 @@ TEST_F(FocusTest, ActivationSendsNcActivateAndActivateToBoth) {
   EXPECT_EQ(SetActiveWindow(first), second);
   const auto log = MessageLog::Get().Only({WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS});
   const std::vector<std::pair<HWND, UINT>> expected = {
-      {second, WM_NCACTIVATE}, {second, WM_ACTIVATE}, {first, WM_NCACTIVATE},
+      {second, WM_NCACTIVATE}, {second, WM_ACTIVATE},  {first, WM_NCACTIVATE},
       {first, WM_ACTIVATE},    {second, WM_KILLFOCUS}, {first, WM_SETFOCUS},
   };
   EXPECT_EQ(log, expected);

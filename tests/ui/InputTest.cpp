@@ -46,8 +46,8 @@ TEST_F(InputTest, AClickOnAChildReachesItInClientCoordinates) {
   Pump();
   const auto log = MessageLog::Get().Only({WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN, WM_LBUTTONUP});
   const std::vector<std::pair<HWND, UINT>> expected = {
-      {m_Child, WM_NCHITTEST}, {m_Child, WM_SETCURSOR}, {m_Top, WM_SETCURSOR},   {m_Child, WM_LBUTTONDOWN},
-      {m_Child, WM_NCHITTEST}, {m_Child, WM_SETCURSOR}, {m_Top, WM_SETCURSOR},   {m_Child, WM_LBUTTONUP},
+      {m_Child, WM_NCHITTEST}, {m_Child, WM_SETCURSOR}, {m_Top, WM_SETCURSOR}, {m_Child, WM_LBUTTONDOWN},
+      {m_Child, WM_NCHITTEST}, {m_Child, WM_SETCURSOR}, {m_Top, WM_SETCURSOR}, {m_Child, WM_LBUTTONUP},
   };
   EXPECT_EQ(log, expected);
   const auto down = MessageLog::Get().Of(WM_LBUTTONDOWN);
@@ -264,7 +264,7 @@ TEST_F(InputTest, HoverAfterTheMouseRestsAndLeaveWhenItGoes) {
   m_Clock.Advance(1000);
   Pump();
   EXPECT_EQ(MessageLog::Get().Of(WM_MOUSEHOVER).size(), 1u);  // once per TrackMouseEvent
-  InputMouseMove(ChildScreen(90, 4));  // beside the child, over its parent
+  InputMouseMove(ChildScreen(90, 4));                         // beside the child, over its parent
   Pump();
   const auto leave = MessageLog::Get().Of(WM_MOUSELEAVE);
   ASSERT_EQ(leave.size(), 1u);

@@ -30,7 +30,8 @@ TEST(WindowClassTest, NamesCompareWithoutCaseAndAtomsNameTheClass) {
   EXPECT_EQ(info.cbWndExtra, 24);
   EXPECT_EQ(info.lpfnWndProc, &PlainProc);
 
-  const HWND w = CreateWindowExA(0, MAKEINTRESOURCEA(atom), "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  const HWND w =
+      CreateWindowExA(0, MAKEINTRESOURCEA(atom), "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(w);
   char name[64];
   EXPECT_EQ(GetClassNameA(w, name, sizeof name), 15);
@@ -55,7 +56,8 @@ TEST(WindowClassTest, NamesCompareWithoutCaseAndAtomsNameTheClass) {
   SetLastError(0);
   EXPECT_FALSE(GetClassInfoExA(nullptr, "UiTestMixedCase", &info));
   EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
-  EXPECT_EQ(CreateWindowExA(0, "UiTestMixedCase", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(CreateWindowExA(0, "UiTestMixedCase", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
   EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "tests/ui/WindowTestSupport.h"
@@ -20,8 +21,8 @@ TEST_F(WindowLifecycleTest, CreationSendsTheMessagesInWindowsOrder) {
   const HWND w = TopLevel(10, 20, 300, 200, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
   ASSERT_TRUE(w);
   std::vector<UINT> order;
-  for (const auto& [h, m] : MessageLog::Get().Only({WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE,
-                                                    WM_MOVE, WM_SHOWWINDOW})) {
+  for (const auto& [h, m] : MessageLog::Get().Only(
+           {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW})) {
     if (h == w) order.push_back(m);
   }
   ASSERT_GE(order.size(), 7u);
@@ -181,9 +182,12 @@ TEST_F(WindowLifecycleTest, SetWindowPosAnnouncesAndMovesAndSizes) {
   const HWND child = Child(parent, 1, 10, 10, 40, 30);
   MessageLog::Get().Clear();
   ASSERT_TRUE(MoveWindow(child, 20, 25, 60, 35, TRUE_));
-  const auto order = MessageLog::Get().Only({WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE});
-  const std::vector<std::pair<HWND, UINT>> expected = {{child, WM_WINDOWPOSCHANGING}, {child, WM_NCCALCSIZE},
-                                                       {child, WM_WINDOWPOSCHANGED}, {child, WM_MOVE},
+  const auto order =
+      MessageLog::Get().Only({WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE});
+  const std::vector<std::pair<HWND, UINT>> expected = {{child, WM_WINDOWPOSCHANGING},
+                                                       {child, WM_NCCALCSIZE},
+                                                       {child, WM_WINDOWPOSCHANGED},
+                                                       {child, WM_MOVE},
                                                        {child, WM_SIZE}};
   EXPECT_EQ(order, expected);
   const auto size = MessageLog::Get().Of(WM_SIZE);
@@ -239,6 +243,41 @@ TEST_F(WindowLifecycleTest, TheTreeInZOrderAndDepthFirst) {
   EXPECT_EQ(GetParent(a1), b);
   EXPECT_EQ(GetWindow(a, GW_CHILD), nullptr);
   DestroyWindow(top);
+}
+
+TEST_F(WindowLifecycleTest, AnotherThreadUsingHandlesWhileTheyAreDestroyedNeverReachesFreedMemory) {
+  constexpr int kRounds = 200;
+  std::vector<HWND> handles(kRounds);
+  std::atomic<int> created{0};
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    while (!stop) {
+      const int n = created.load();
+      for (int i = std::max(0, n - 4); i < n; ++i) {
+        const HWND h = handles[size_t(i)];
+        // Each call either works on the live window or fails as IsWindow says.
+        char text[16];
+        GetWindowTextA(h, text, sizeof text);
+        GetWindowLongPtrA(h, GWLP_USERDATA);
+        GetPropA(h, "P");
+        RECT r;
+        GetWindowRect(h, &r);
+      }
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    const HWND w = TopLevel();
+    SetWindowLongPtrA(w, GWLP_USERDATA, 1);
+    SetPropA(w, "P", &handles);
+    handles[size_t(i)] = w;
+    created = i + 1;
+    std::this_thread::yield();
+    DestroyWindow(w);
+  }
+  stop = true;
+  reader.join();
+  for (const HWND h : handles) EXPECT_FALSE(IsWindow(h));
+  MessageLog::Get().Clear();
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ class WindowPaintTest : public testing::Test {
   void SetUp() override {
     MessageLog::Get().Clear();
     m_Png = (std::filesystem::temp_directory_path() /
-             ("ui-paint-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".png"))
+             ("ui-paint-" + std::to_string(::getpid()) + "-" +
+              testing::UnitTest::GetInstance()->current_test_info()->name() + ".png"))
                 .string();
   }
   void TearDown() override { std::filesystem::remove(m_Png); }
@@ -226,7 +227,7 @@ TEST(StandardImagesTest, IconsAreSharedObjectsThatDrawAndCursorsAreKnown) {
   RECT all{0, 0, 32, 32};
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   EXPECT_TRUE(DrawIcon(dc, 0, 0, warning));
-  EXPECT_EQ(GetPixel(dc, 8, 27), RGB(255, 255, 0));  // the triangle's fill
+  EXPECT_EQ(GetPixel(dc, 8, 27), RGB(255, 255, 0));   // the triangle's fill
   EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));  // transparent around it
   SelectObject(dc, old);
   DeleteObject(bitmap);

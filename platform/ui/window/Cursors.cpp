@@ -87,7 +87,8 @@ HICON DrawStandardIcon(const StandardIcon& spec) {
     const HGDIOBJ oldFont = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, spec.ink);
-    RECT box{0, spec.shape == IconShape::Triangle ? 8 : 2, kIconSize, kIconSize - (spec.shape == IconShape::Triangle ? 2 : 0)};
+    RECT box{0, spec.shape == IconShape::Triangle ? 8 : 2, kIconSize,
+             kIconSize - (spec.shape == IconShape::Triangle ? 2 : 0)};
     DrawTextA(dc, spec.mark, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, oldFont);
     DeleteObject(font);
@@ -97,7 +98,8 @@ HICON DrawStandardIcon(const StandardIcon& spec) {
   SelectObject(dc, oldBitmap);
   DeleteObject(outline);
   DeleteObject(fill);
-  std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + kIconSize * kIconSize);
+  std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits),
+                               static_cast<const uint32_t*>(bits) + kIconSize * kIconSize);
   DeleteDC(dc);
   DeleteObject(bitmap);
   return CreateIconFromBgra(kIconSize, kIconSize, pixels.data(), 0, 0);
@@ -125,16 +127,18 @@ HCURSOR StandardCursorHandle(uintptr_t id) {
 
 HICON ModuleImage(HINSTANCE module, const char* name, UINT type) {
   if (&FindImageResource == nullptr) return nullptr;
-  const std::string key = std::to_string(reinterpret_cast<uintptr_t>(module)) + "/" + std::to_string(type) + "/" +
-                          (IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name))
-                                                : window::Upper(name));
+  const std::string key =
+      std::to_string(reinterpret_cast<uintptr_t>(module)) + "/" + std::to_string(type) + "/" +
+      (IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : window::Upper(name));
   std::lock_guard g(g_iconLock);
   if (auto it = g_moduleImages.find(key); it != g_moduleImages.end()) return it->second;
   ImageResource image;
-  if (!FindImageResource(module, name, type, &image) || image.pixels.size() != size_t(image.width) * size_t(image.height)) {
+  if (!FindImageResource(module, name, type, &image) ||
+      image.pixels.size() != size_t(image.width) * size_t(image.height)) {
     return nullptr;
   }
-  const HICON icon = CreateIconFromBgra(image.width, image.height, image.pixels.data(), image.hotSpot.x, image.hotSpot.y);
+  const HICON icon =
+      CreateIconFromBgra(image.width, image.height, image.pixels.data(), image.hotSpot.x, image.hotSpot.y);
   if (icon) g_moduleImages[key] = icon;
   return icon;
 }
@@ -177,43 +181,53 @@ HCURSOR LoadCursorA(HINSTANCE module, const char* name) { return Load(module, na
 HICON LoadIconA(HINSTANCE module, const char* name) { return Load(module, name, true); }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  HCURSOR old;
-  {
-    State& s = GetState();
-    std::lock_guard g(s.lock);
-    old = s.cursor;
-    s.cursor = cursor;
-  }
-  if (old != cursor) Backend().SetCursorShape(cursor);
-  return old;
+  return window::GuardCall<HCURSOR>(nullptr, [&]() -> HCURSOR {
+    HCURSOR old;
+    {
+      State& s = GetState();
+      std::lock_guard g(s.lock);
+      old = s.cursor;
+      s.cursor = cursor;
+    }
+    if (old != cursor) Backend().SetCursorShape(cursor);
+    return old;
+  });
 }
 
 HCURSOR GetCursor() {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  return s.cursor;
+  return window::GuardCall<HCURSOR>(nullptr, [&]() -> HCURSOR {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    return s.cursor;
+  });
 }
 
 BOOL GetCursorPos(POINT* point) {
-  if (!point) return FALSE_;
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  *point = s.cursorPos;
-  return TRUE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    if (!point) return FALSE_;
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    *point = s.cursorPos;
+    return TRUE_;
+  });
 }
 
 BOOL SetCursorPos(int x, int y) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  s.cursorPos = POINT{x, y};
-  return TRUE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    s.cursorPos = POINT{x, y};
+    return TRUE_;
+  });
 }
 
 int ShowCursor(BOOL show) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  s.cursorShown += show ? 1 : -1;
-  return s.cursorShown;
+  return window::GuardCall<int>(0, [&]() -> int {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    s.cursorShown += show ? 1 : -1;
+    return s.cursorShown;
+  });
 }
 
 }  // namespace platform::ui

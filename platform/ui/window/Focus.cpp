@@ -130,232 +130,266 @@ void OnWindowHidden(HWND handle) {
 }  // namespace window
 
 BOOL ShowWindow(HWND handle, int command) {
-  State& s = GetState();
-  bool wasVisible;
-  bool topLevel;
-  {
-    std::lock_guard g(s.lock);
-    Window* w = OwnWindowLocked(s, handle);
-    if (!w) return FALSE_;
-    wasVisible = (w->style & WS_VISIBLE) != 0;
-    topLevel = !w->parent;
-    if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED) w->style |= WS_MINIMIZE;
-    if (command == SW_RESTORE || command == SW_SHOWNORMAL) w->style &= ~DWORD(WS_MINIMIZE | WS_MAXIMIZE);
-    if (command == SW_SHOWMAXIMIZED) w->style |= WS_MAXIMIZE;
-  }
-  const bool show = command != SW_HIDE;
-  const bool activate = topLevel && show &&
-                        (command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE ||
-                         command == SW_SHOWMAXIMIZED);
-  if (show == wasVisible) {
-    if (activate && GetActiveWindow() != handle) Activate(handle, false);
-    return wasVisible ? TRUE_ : FALSE_;
-  }
-  SendMessageA(handle, WM_SHOWWINDOW, show ? TRUE_ : FALSE_, 0);
-  if (!IsWindow(handle)) return wasVisible ? TRUE_ : FALSE_;
-  SetWindowPos(handle, nullptr, 0, 0, 0, 0,
-               (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
-                   (activate ? 0u : UINT(SWP_NOACTIVATE)));
-  return wasVisible ? TRUE_ : FALSE_;
-}
-
-BOOL IsWindowVisible(HWND handle) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  const Window* w = window::FindLocked(s, handle);
-  return w && window::VisibleLocked(s, *w) ? TRUE_ : FALSE_;
-}
-
-BOOL EnableWindow(HWND handle, BOOL enable) {
-  State& s = GetState();
-  bool wasDisabled;
-  bool loseFocus = false;
-  bool loseCapture = false;
-  {
-    std::lock_guard g(s.lock);
-    Window* w = window::FindOrFailLocked(s, handle);
-    if (!w) return FALSE_;
-    wasDisabled = (w->style & WS_DISABLED) != 0;
-    if (wasDisabled == !enable) return wasDisabled ? TRUE_ : FALSE_;
-    if (enable) {
-      w->style &= ~DWORD(WS_DISABLED);
-    } else {
-      w->style |= WS_DISABLED;
-      if (auto& q = w->queue) {
-        loseFocus = q->focus && window::IsDescendantLocked(s, handle, q->focus) && w->threadId == GetCurrentThreadId();
-        loseCapture = q->capture == handle && w->threadId == GetCurrentThreadId();
-      }
-    }
-  }
-  if (loseFocus) SetFocusWindow(nullptr);
-  if (loseCapture) ReleaseCapture();
-  SendMessageA(handle, WM_ENABLE, enable ? TRUE_ : FALSE_, 0);
-  return wasDisabled ? TRUE_ : FALSE_;
-}
-
-BOOL IsWindowEnabled(HWND handle) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  const Window* w = window::FindOrFailLocked(s, handle);
-  return w && !(w->style & WS_DISABLED) ? TRUE_ : FALSE_;
-}
-
-BOOL IsIconic(HWND handle) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  const Window* w = window::FindLocked(s, handle);
-  return w && (w->style & WS_MINIMIZE) ? TRUE_ : FALSE_;
-}
-
-BOOL IsZoomed(HWND handle) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  const Window* w = window::FindLocked(s, handle);
-  return w && (w->style & WS_MAXIMIZE) ? TRUE_ : FALSE_;
-}
-
-HWND SetFocus(HWND handle) {
-  if (handle) {
-    HWND top;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
     State& s = GetState();
+    bool wasVisible;
+    bool topLevel;
     {
       std::lock_guard g(s.lock);
       Window* w = OwnWindowLocked(s, handle);
-      if (!w) return nullptr;
-      for (Window* a = w; a; a = a->parent ? window::FindLocked(s, a->parent) : nullptr) {
-        if (a->style & (WS_DISABLED | WS_MINIMIZE)) return nullptr;
+      if (!w) return FALSE_;
+      wasVisible = (w->style & WS_VISIBLE) != 0;
+      topLevel = !w->parent;
+      if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED) w->style |= WS_MINIMIZE;
+      if (command == SW_RESTORE || command == SW_SHOWNORMAL) w->style &= ~DWORD(WS_MINIMIZE | WS_MAXIMIZE);
+      if (command == SW_SHOWMAXIMIZED) w->style |= WS_MAXIMIZE;
+    }
+    const bool show = command != SW_HIDE;
+    const bool activate =
+        topLevel && show &&
+        (command == SW_SHOW || command == SW_SHOWNORMAL || command == SW_RESTORE || command == SW_SHOWMAXIMIZED);
+    if (show == wasVisible) {
+      if (activate && GetActiveWindow() != handle) Activate(handle, false);
+      return wasVisible ? TRUE_ : FALSE_;
+    }
+    SendMessageA(handle, WM_SHOWWINDOW, show ? TRUE_ : FALSE_, 0);
+    if (!IsWindow(handle)) return wasVisible ? TRUE_ : FALSE_;
+    SetWindowPos(handle, nullptr, 0, 0, 0, 0,
+                 (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER |
+                     (activate ? 0u : UINT(SWP_NOACTIVATE)));
+    return wasVisible ? TRUE_ : FALSE_;
+  });
+}
+
+BOOL IsWindowVisible(HWND handle) {
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    const Window* w = window::FindLocked(s, handle);
+    return w && window::VisibleLocked(s, *w) ? TRUE_ : FALSE_;
+  });
+}
+
+BOOL EnableWindow(HWND handle, BOOL enable) {
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    bool wasDisabled;
+    bool loseFocus = false;
+    bool loseCapture = false;
+    {
+      std::lock_guard g(s.lock);
+      Window* w = window::FindOrFailLocked(s, handle);
+      if (!w) return FALSE_;
+      wasDisabled = (w->style & WS_DISABLED) != 0;
+      if (wasDisabled == !enable) return wasDisabled ? TRUE_ : FALSE_;
+      if (enable) {
+        w->style &= ~DWORD(WS_DISABLED);
+      } else {
+        w->style |= WS_DISABLED;
+        if (auto& q = w->queue) {
+          loseFocus =
+              q->focus && window::IsDescendantLocked(s, handle, q->focus) && w->threadId == GetCurrentThreadId();
+          loseCapture = q->capture == handle && w->threadId == GetCurrentThreadId();
+        }
       }
-      top = window::RootLocked(s, handle);
     }
-    if (GetActiveWindow() != top) {
-      const HWND before = GetFocus();
-      Activate(top, false);
-      if (!IsWindow(handle)) return nullptr;
-      const HWND old = SetFocusWindow(handle);
-      return IsWindow(before) ? before : old;
+    if (loseFocus) SetFocusWindow(nullptr);
+    if (loseCapture) ReleaseCapture();
+    SendMessageA(handle, WM_ENABLE, enable ? TRUE_ : FALSE_, 0);
+    return wasDisabled ? TRUE_ : FALSE_;
+  });
+}
+
+BOOL IsWindowEnabled(HWND handle) {
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    const Window* w = window::FindOrFailLocked(s, handle);
+    return w && !(w->style & WS_DISABLED) ? TRUE_ : FALSE_;
+  });
+}
+
+BOOL IsIconic(HWND handle) {
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    const Window* w = window::FindLocked(s, handle);
+    return w && (w->style & WS_MINIMIZE) ? TRUE_ : FALSE_;
+  });
+}
+
+BOOL IsZoomed(HWND handle) {
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    const Window* w = window::FindLocked(s, handle);
+    return w && (w->style & WS_MAXIMIZE) ? TRUE_ : FALSE_;
+  });
+}
+
+HWND SetFocus(HWND handle) {
+  return window::GuardCall<HWND>(nullptr, [&]() -> HWND {
+    if (handle) {
+      HWND top;
+      State& s = GetState();
+      {
+        std::lock_guard g(s.lock);
+        Window* w = OwnWindowLocked(s, handle);
+        if (!w) return nullptr;
+        for (Window* a = w; a; a = a->parent ? window::FindLocked(s, a->parent) : nullptr) {
+          if (a->style & (WS_DISABLED | WS_MINIMIZE)) return nullptr;
+        }
+        top = window::RootLocked(s, handle);
+      }
+      if (GetActiveWindow() != top) {
+        const HWND before = GetFocus();
+        Activate(top, false);
+        if (!IsWindow(handle)) return nullptr;
+        const HWND old = SetFocusWindow(handle);
+        return IsWindow(before) ? before : old;
+      }
     }
-  }
-  return SetFocusWindow(handle);
+    return SetFocusWindow(handle);
+  });
 }
 
 HWND GetFocus() {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  return window::CurrentQueueLocked(s)->focus;
+  return window::GuardCall<HWND>(nullptr, [&]() -> HWND {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    return window::CurrentQueueLocked(s)->focus;
+  });
 }
 
 HWND SetActiveWindow(HWND handle) {
-  if (handle && !IsWindow(handle)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  return Activate(handle, false);
+  return window::GuardCall<HWND>(nullptr, [&]() -> HWND {
+    if (handle && !IsWindow(handle)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    return Activate(handle, false);
+  });
 }
 
 HWND GetActiveWindow() {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  return window::CurrentQueueLocked(s)->active;
+  return window::GuardCall<HWND>(nullptr, [&]() -> HWND {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    return window::CurrentQueueLocked(s)->active;
+  });
 }
 
 BOOL SetForegroundWindow(HWND handle) {
-  State& s = GetState();
-  DWORD thread;
-  {
-    std::lock_guard g(s.lock);
-    Window* w = window::FindOrFailLocked(s, handle);
-    if (!w) return FALSE_;
-    thread = w->threadId;
-    handle = window::RootLocked(s, handle);
-    if (thread != GetCurrentThreadId()) {
-      // The owner thread activates it when it next reads its queue.
-      s.foreground = handle;
-      if (auto q = window::QueueOfLocked(s, thread)) {
-        window::QueuedMessage m;
-        m.msg.hwnd = handle;
-        m.input = window::InputKind::Activate;
-        window::PostInputLocked(s, *q, std::move(m));
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    DWORD thread;
+    {
+      std::lock_guard g(s.lock);
+      Window* w = window::FindOrFailLocked(s, handle);
+      if (!w) return FALSE_;
+      thread = w->threadId;
+      handle = window::RootLocked(s, handle);
+      if (thread != GetCurrentThreadId()) {
+        // The owner thread activates it when it next reads its queue.
+        s.foreground = handle;
+        if (auto q = window::QueueOfLocked(s, thread)) {
+          window::QueuedMessage m;
+          m.msg.hwnd = handle;
+          m.input = window::InputKind::Activate;
+          window::PostInputLocked(s, *q, std::move(m));
+        }
+        return TRUE_;
       }
-      return TRUE_;
     }
-  }
-  Activate(handle, false);
-  return TRUE_;
+    Activate(handle, false);
+    return TRUE_;
+  });
 }
 
 HWND GetForegroundWindow() {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  return window::FindLocked(s, s.foreground) ? s.foreground : nullptr;
+  return window::GuardCall<HWND>(nullptr, [&]() -> HWND {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    return window::FindLocked(s, s.foreground) ? s.foreground : nullptr;
+  });
 }
 
 HWND SetCapture(HWND handle) {
-  State& s = GetState();
-  HWND old;
-  {
-    std::lock_guard g(s.lock);
-    if (handle && !OwnWindowLocked(s, handle)) return nullptr;
-    auto q = window::CurrentQueueLocked(s);
-    old = q->capture;
-    q->capture = handle;
-  }
-  if (old && old != handle && IsWindow(old)) {
-    SendMessageA(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(handle));
-  }
-  return old;
+  return window::GuardCall<HWND>(nullptr, [&]() -> HWND {
+    State& s = GetState();
+    HWND old;
+    {
+      std::lock_guard g(s.lock);
+      if (handle && !OwnWindowLocked(s, handle)) return nullptr;
+      auto q = window::CurrentQueueLocked(s);
+      old = q->capture;
+      q->capture = handle;
+    }
+    if (old && old != handle && IsWindow(old)) {
+      SendMessageA(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(handle));
+    }
+    return old;
+  });
 }
 
 BOOL ReleaseCapture() {
-  State& s = GetState();
-  HWND old;
-  {
-    std::lock_guard g(s.lock);
-    auto q = window::CurrentQueueLocked(s);
-    old = q->capture;
-    q->capture = nullptr;
-  }
-  if (old && IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
-  return TRUE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    HWND old;
+    {
+      std::lock_guard g(s.lock);
+      auto q = window::CurrentQueueLocked(s);
+      old = q->capture;
+      q->capture = nullptr;
+    }
+    if (old && IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE_;
+  });
 }
 
 HWND GetCapture() {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  return window::CurrentQueueLocked(s)->capture;
+  return window::GuardCall<HWND>(nullptr, [&]() -> HWND {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    return window::CurrentQueueLocked(s)->capture;
+  });
 }
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
-  if (!track || track->cbSize != sizeof(TRACKMOUSEEVENT)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE_;
-  }
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  Window* w = window::FindOrFailLocked(s, track->hwndTrack);
-  if (!w) return FALSE_;
-  const DWORD flags = track->dwFlags & (TME_HOVER | TME_LEAVE);
-  if (track->dwFlags & TME_CANCEL) {
-    w->trackFlags &= ~flags;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    if (!track || track->cbSize != sizeof(TRACKMOUSEEVENT)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE_;
+    }
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    Window* w = window::FindOrFailLocked(s, track->hwndTrack);
+    if (!w) return FALSE_;
+    const DWORD flags = track->dwFlags & (TME_HOVER | TME_LEAVE);
+    if (track->dwFlags & TME_CANCEL) {
+      w->trackFlags &= ~flags;
+      return TRUE_;
+    }
+    w->trackFlags |= flags;
+    if ((flags & TME_HOVER) && w->queue) {
+      constexpr DWORD kHoverDefault = 0xFFFFFFFF;
+      constexpr DWORD kHoverDefaultMs = 400;
+      w->hoverTime =
+          track->dwHoverTime == kHoverDefault || track->dwHoverTime == 0 ? kHoverDefaultMs : track->dwHoverTime;
+      w->hoverDue = platform::GetClock().NowMs() + w->hoverTime;
+      auto& watch = w->queue->hoverWatch;
+      if (std::find(watch.begin(), watch.end(), w->handle) == watch.end()) watch.push_back(w->handle);
+      window::PostQueueChangedLocked(*w->queue);
+    }
+    // Not over the window now: it has left already.
+    if ((flags & TME_LEAVE) && w->queue && w->queue->mouseWindow != w->handle) {
+      w->trackFlags &= ~DWORD(TME_LEAVE);
+      window::QueuedMessage m;
+      m.msg = MSG{.hwnd = w->handle, .message = WM_MOUSELEAVE, .wParam = 0, .lParam = 0, .time = 0, .pt = s.cursorPos};
+      window::PostInputLocked(s, *w->queue, std::move(m));
+    }
     return TRUE_;
-  }
-  w->trackFlags |= flags;
-  if ((flags & TME_HOVER) && w->queue) {
-    constexpr DWORD kHoverDefault = 0xFFFFFFFF;
-    constexpr DWORD kHoverDefaultMs = 400;
-    w->hoverTime = track->dwHoverTime == kHoverDefault || track->dwHoverTime == 0 ? kHoverDefaultMs : track->dwHoverTime;
-    w->hoverDue = platform::GetClock().NowMs() + w->hoverTime;
-    auto& watch = w->queue->hoverWatch;
-    if (std::find(watch.begin(), watch.end(), w->handle) == watch.end()) watch.push_back(w->handle);
-    window::PostQueueChangedLocked(*w->queue);
-  }
-  // Not over the window now: it has left already.
-  if ((flags & TME_LEAVE) && w->queue && w->queue->mouseWindow != w->handle) {
-    w->trackFlags &= ~DWORD(TME_LEAVE);
-    window::QueuedMessage m;
-    m.msg = MSG{.hwnd = w->handle, .message = WM_MOUSELEAVE, .wParam = 0, .lParam = 0, .time = 0, .pt = s.cursorPos};
-    window::PostInputLocked(s, *w->queue, std::move(m));
-  }
-  return TRUE_;
+  });
 }
 
 }  // namespace platform::ui

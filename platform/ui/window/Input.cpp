@@ -131,7 +131,7 @@ unsigned KeyCharacter(int vk, bool shift, bool control) {
     char shifted;
   };
   static constexpr Oem kOem[] = {
-      {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'}, {0xBE, '.', '>'}, {0xBF, '/', '?'},
+      {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'}, {0xBE, '.', '>'},  {0xBF, '/', '?'},
       {0xC0, '`', '~'}, {0xDB, '[', '{'}, {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
   };
   for (const auto& o : kOem) {
@@ -194,7 +194,8 @@ bool CookMouse(window::StateLock& lk, State& s, ThreadQueue& q, QueuedMessage& m
   const bool captured = q.capture != nullptr;
   lk.unlock();
   if (IsButtonDown(raw) && !captured && !disabled && top != GetActiveWindow()) {
-    const LRESULT ma = SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(WORD(hit), WORD(raw)));
+    const LRESULT ma =
+        SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(WORD(hit), WORD(raw)));
     if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) window::ActivateFromInput(top, true);
     eat = ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT;
   }
@@ -240,7 +241,8 @@ bool CookMouse(window::StateLock& lk, State& s, ThreadQueue& q, QueuedMessage& m
       message += 2;  // ...BUTTONDOWN to ...BUTTONDBLCLK
       q.lastClick.valid = false;
     } else {
-      q.lastClick = window::ClickState{.window = target, .message = raw, .hit = hit, .time = now, .screen = point, .valid = true};
+      q.lastClick =
+          window::ClickState{.window = target, .message = raw, .hit = hit, .time = now, .screen = point, .valid = true};
     }
   }
   m.msg.hwnd = target;
@@ -327,110 +329,134 @@ bool CookInputLocked(window::StateLock& lk, State& s, ThreadQueue& q, uint64_t s
 void InputMouseMove(POINT point) { PostMouse(point, WM_MOUSEMOVE, 0, InputKeys()); }
 
 void InputMouseButton(POINT point, MouseButton button, bool down) {
-  const int vk = button == MouseButton::Left ? VK_LBUTTON : button == MouseButton::Right ? VK_RBUTTON : VK_MBUTTON;
-  Press(vk, down);
-  const auto keys = SetInputKey(vk, down);
-  UINT message = 0;
-  switch (button) {
-    case MouseButton::Left: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-    case MouseButton::Right: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-    case MouseButton::Middle: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
-  }
-  PostMouse(point, message, 0, keys);
+  window::GuardCall([&] {
+    const int vk = button == MouseButton::Left ? VK_LBUTTON : button == MouseButton::Right ? VK_RBUTTON : VK_MBUTTON;
+    Press(vk, down);
+    const auto keys = SetInputKey(vk, down);
+    UINT message = 0;
+    switch (button) {
+      case MouseButton::Left: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+      case MouseButton::Right: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+      case MouseButton::Middle: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+    }
+    PostMouse(point, message, 0, keys);
+  });
 }
 
 void InputMouseWheel(POINT point, int delta) { PostMouse(point, WM_MOUSEWHEEL, WPARAM(delta), InputKeys()); }
 
 void InputKey(int vk, bool down) {
-  if (vk <= 0 || vk >= 256) return;
-  Press(vk, down);
-  const auto keys = SetInputKey(vk, down);
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  auto q = KeyQueueLocked(s);
-  if (!q) return;
-  QueuedMessage m;
-  m.msg = MSG{.hwnd = nullptr, .message = down ? WM_KEYDOWN : WM_KEYUP, .wParam = WPARAM(vk), .lParam = 0, .time = 0, .pt = s.cursorPos};
-  m.input = InputKind::Key;
-  m.vk = vk;
-  m.down = down;
-  m.keys = keys;
-  window::PostInputLocked(s, *q, std::move(m));
+  window::GuardCall([&] {
+    if (vk <= 0 || vk >= 256) return;
+    Press(vk, down);
+    const auto keys = SetInputKey(vk, down);
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    auto q = KeyQueueLocked(s);
+    if (!q) return;
+    QueuedMessage m;
+    m.msg = MSG{.hwnd = nullptr,
+                .message = down ? WM_KEYDOWN : WM_KEYUP,
+                .wParam = WPARAM(vk),
+                .lParam = 0,
+                .time = 0,
+                .pt = s.cursorPos};
+    m.input = InputKind::Key;
+    m.vk = vk;
+    m.down = down;
+    m.keys = keys;
+    window::PostInputLocked(s, *q, std::move(m));
+  });
 }
 
 void InputText(const char* utf8) {
-  if (!utf8) return;
-  const auto keys = InputKeys();
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-  while (*p) {
-    unsigned cp = *p++;
-    int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-    if (extra) cp &= (0x3Fu >> extra);
-    for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) cp = (cp << 6) | (*p++ & 0x3F);
-    PostKeyboard(InputKind::Char, WM_CHAR, 0, WPARAM(cp), keys);
-  }
+  window::GuardCall([&] {
+    if (!utf8) return;
+    const auto keys = InputKeys();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (*p) {
+      unsigned cp = *p++;
+      int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+      if (extra) cp &= (0x3Fu >> extra);
+      for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) cp = (cp << 6) | (*p++ & 0x3F);
+      PostKeyboard(InputKind::Char, WM_CHAR, 0, WPARAM(cp), keys);
+    }
+  });
 }
 
 void InputClose(HWND topLevel) {
-  if (!IsWindow(topLevel)) return;
-  PostMessageA(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0);
+  window::GuardCall([&] {
+    if (!IsWindow(topLevel)) return;
+    PostMessageA(topLevel, WM_SYSCOMMAND, SC_CLOSE, 0);
+  });
 }
 
 void InputActivate(HWND topLevel) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  Window* w = window::FindLocked(s, topLevel);
-  if (!w || !w->queue) return;
-  s.foreground = window::RootLocked(s, topLevel);
-  QueuedMessage m;
-  m.msg.hwnd = s.foreground;
-  m.input = InputKind::Activate;
-  window::PostInputLocked(s, *w->queue, std::move(m));
+  window::GuardCall([&] {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    Window* w = window::FindLocked(s, topLevel);
+    if (!w || !w->queue) return;
+    s.foreground = window::RootLocked(s, topLevel);
+    QueuedMessage m;
+    m.msg.hwnd = s.foreground;
+    m.input = InputKind::Activate;
+    window::PostInputLocked(s, *w->queue, std::move(m));
+  });
 }
 
 SHORT GetKeyState(int vk) {
-  if (vk <= 0 || vk >= 256) return 0;
-  const SHORT async = GetAsyncKeyState(vk);
-  const bool asyncDown = async & 0x8000;
-  bool inputDown = InputKeys()[size_t(vk)];
-  if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
-    const auto keys = InputKeys();
-    inputDown = vk == VK_SHIFT ? ShiftIn(keys) : vk == VK_CONTROL ? ControlIn(keys) : AltIn(keys);
-  }
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  auto q = window::CurrentQueueLocked(s);
-  // Keys input pressed: as of the input this thread took last. Keys pressed otherwise (a test's
-  // ScopedKeys): as they are.
-  if (q->syncKnown && asyncDown == inputDown) {
-    bool down = q->syncKeys[size_t(vk)];
-    if (vk == VK_SHIFT) down = ShiftIn(q->syncKeys);
-    if (vk == VK_CONTROL) down = ControlIn(q->syncKeys);
-    if (vk == VK_MENU) down = AltIn(q->syncKeys);
-    return down ? SHORT(0x8001) : SHORT(0);
-  }
-  return asyncDown ? SHORT(0x8001) : SHORT(0);
+  return window::GuardCall<SHORT>(0, [&]() -> SHORT {
+    if (vk <= 0 || vk >= 256) return 0;
+    const SHORT async = GetAsyncKeyState(vk);
+    const bool asyncDown = async & 0x8000;
+    bool inputDown = InputKeys()[size_t(vk)];
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
+      const auto keys = InputKeys();
+      inputDown = vk == VK_SHIFT ? ShiftIn(keys) : vk == VK_CONTROL ? ControlIn(keys) : AltIn(keys);
+    }
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    auto q = window::CurrentQueueLocked(s);
+    // Keys input pressed: as of the input this thread took last. Keys pressed otherwise (a test's
+    // ScopedKeys): as they are.
+    if (q->syncKnown && asyncDown == inputDown) {
+      bool down = q->syncKeys[size_t(vk)];
+      if (vk == VK_SHIFT) down = ShiftIn(q->syncKeys);
+      if (vk == VK_CONTROL) down = ControlIn(q->syncKeys);
+      if (vk == VK_MENU) down = AltIn(q->syncKeys);
+      return down ? SHORT(0x8001) : SHORT(0);
+    }
+    return asyncDown ? SHORT(0x8001) : SHORT(0);
+  });
 }
 
 BOOL TranslateMessage(const MSG* msg) {
-  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE_;
-  const bool shift = GetKeyState(VK_SHIFT) & 0x8000;
-  const bool control = GetKeyState(VK_CONTROL) & 0x8000;
-  const unsigned ch = KeyCharacter(static_cast<int>(msg->wParam), shift, control);
-  if (!ch) return FALSE_;
-  const UINT message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  auto q = window::CurrentQueueLocked(s);
-  // The character comes next, before input queued after its key.
-  QueuedMessage m;
-  m.msg = MSG{.hwnd = msg->hwnd, .message = message, .wParam = WPARAM(ch), .lParam = msg->lParam, .time = msg->time, .pt = msg->pt};
-  m.serial = ++s.serial;
-  auto it = q->posted.begin();
-  while (it != q->posted.end() && !(it->input != InputKind::None || it->cooked)) ++it;
-  q->posted.insert(it, std::move(m));
-  window::PostQueueChangedLocked(*q);
-  return TRUE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE_;
+    const bool shift = GetKeyState(VK_SHIFT) & 0x8000;
+    const bool control = GetKeyState(VK_CONTROL) & 0x8000;
+    const unsigned ch = KeyCharacter(static_cast<int>(msg->wParam), shift, control);
+    if (!ch) return FALSE_;
+    const UINT message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    auto q = window::CurrentQueueLocked(s);
+    // The character comes next, before input queued after its key.
+    QueuedMessage m;
+    m.msg = MSG{.hwnd = msg->hwnd,
+                .message = message,
+                .wParam = WPARAM(ch),
+                .lParam = msg->lParam,
+                .time = msg->time,
+                .pt = msg->pt};
+    m.serial = ++s.serial;
+    auto it = q->posted.begin();
+    while (it != q->posted.end() && !(it->input != InputKind::None || it->cooked)) ++it;
+    q->posted.insert(it, std::move(m));
+    window::PostQueueChangedLocked(*q);
+    return TRUE_;
+  });
 }
 
 }  // namespace platform::ui

@@ -89,7 +89,8 @@ window::Timer* DueTimerLocked(ThreadQueue& q, HWND filter, uint64_t now) {
 }
 
 // One look at the queue. True with *out filled when a message is there.
-bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, UINT flags) {
+bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last,
+                UINT flags) {
   const bool remove = (flags & PM_REMOVE) != 0;
   HandleSendsLocked(lk, s, q);
   for (size_t i = 0; i < q.posted.size();) {
@@ -101,7 +102,8 @@ bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND 
         i = 0;  // the queue may have changed while the lock was released
         continue;
       }
-      auto it = std::find_if(q.posted.begin(), q.posted.end(), [&](const QueuedMessage& e) { return e.serial == serial; });
+      auto it =
+          std::find_if(q.posted.begin(), q.posted.end(), [&](const QueuedMessage& e) { return e.serial == serial; });
       if (it == q.posted.end()) {
         i = 0;
         continue;
@@ -126,7 +128,12 @@ bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND 
     return true;
   }
   if (q.quit && (filter == nullptr || filter == kThreadMessagesOnly) && InRange(WM_QUIT, first, last)) {
-    *out = MSG{.hwnd = nullptr, .message = WM_QUIT, .wParam = WPARAM(q.quitCode), .lParam = 0, .time = Tick(), .pt = s.cursorPos};
+    *out = MSG{.hwnd = nullptr,
+               .message = WM_QUIT,
+               .wParam = WPARAM(q.quitCode),
+               .lParam = 0,
+               .time = Tick(),
+               .pt = s.cursorPos};
     if (remove) q.quit = false;
     return true;
   }
@@ -146,9 +153,12 @@ bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND 
       Window* w = window::FindLocked(s, h);
       if (!MatchesWindow(h, filter) || w->hoverDue > now || q.mouseWindow != h) continue;
       const POINT origin = window::ClientOriginOnScreenLocked(s, *w);
-      *out = MSG{.hwnd = h, .message = WM_MOUSEHOVER, .wParam = 0,
+      *out = MSG{.hwnd = h,
+                 .message = WM_MOUSEHOVER,
+                 .wParam = 0,
                  .lParam = MAKELPARAM(WORD(s.cursorPos.x - origin.x), WORD(s.cursorPos.y - origin.y)),
-                 .time = DWORD(now), .pt = s.cursorPos};
+                 .time = DWORD(now),
+                 .pt = s.cursorPos};
       if (remove) w->trackFlags &= ~DWORD(TME_HOVER);
       return true;
     }
@@ -156,8 +166,12 @@ bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND 
   if (InRange(WM_TIMER, first, last)) {
     const uint64_t now = GetClock().NowMs();
     if (window::Timer* t = DueTimerLocked(q, filter, now)) {
-      *out = MSG{.hwnd = t->window, .message = WM_TIMER, .wParam = t->id,
-                 .lParam = reinterpret_cast<LPARAM>(t->proc), .time = DWORD(now), .pt = s.cursorPos};
+      *out = MSG{.hwnd = t->window,
+                 .message = WM_TIMER,
+                 .wParam = t->id,
+                 .lParam = reinterpret_cast<LPARAM>(t->proc),
+                 .time = DWORD(now),
+                 .pt = s.cursorPos};
       // A timer that fell behind fires once, then counts its period from now.
       if (remove) t->due = now + t->elapse;
       return true;
@@ -166,12 +180,17 @@ bool PeekLocked(window::StateLock& lk, State& s, ThreadQueue& q, MSG* out, HWND 
   return false;
 }
 
-int64_t MsUntilNextTimerLocked(State& s, const ThreadQueue& q) {
+// Until the next timer or hover that falls due after `since` (the last look at the queue: what was
+// due then and not taken is for a filter that did not ask for it).
+int64_t MsUntilNextTimerLocked(State& s, const ThreadQueue& q, uint64_t since) {
   uint64_t next = UINT64_MAX;
-  for (const auto& t : q.timers) next = std::min(next, t.due);
+  for (const auto& t : q.timers) {
+    if (t.due > since) next = std::min(next, t.due);
+  }
   for (const HWND h : q.hoverWatch) {
     const Window* w = window::FindLocked(s, h);
-    if (w && (w->trackFlags & TME_HOVER) && q.mouseWindow == h) next = std::min(next, w->hoverDue);
+    if (w && (w->trackFlags & TME_HOVER) && q.mouseWindow == h && w->hoverDue > since)
+      next = std::min(next, w->hoverDue);
   }
   if (next == UINT64_MAX) return kInfinite;
   const uint64_t now = GetClock().NowMs();
@@ -180,13 +199,13 @@ int64_t MsUntilNextTimerLocked(State& s, const ThreadQueue& q) {
 
 // Waits until the queue changes, a timer falls due, or `ms` pass; handles sends meanwhile.
 // False when the time ran out.
-bool WaitLocked(window::StateLock& lk, State& s, ThreadQueue& q, int64_t ms) {
+bool WaitLocked(window::StateLock& lk, State& s, ThreadQueue& q, int64_t ms, uint64_t lastLook) {
   const uint64_t seen = q.generation;
   const uint64_t start = GetClock().NowMs();
   for (;;) {
     HandleSendsLocked(lk, s, q);
     if (q.generation != seen) return true;
-    int64_t wait = MsUntilNextTimerLocked(s, q);
+    int64_t wait = MsUntilNextTimerLocked(s, q, lastLook);
     if (wait == 0) return true;
     if (ms >= 0) {
       const uint64_t elapsed = GetClock().NowMs() - start;
@@ -229,8 +248,7 @@ LRESULT CrossThreadSend(window::StateLock& lk, State& s, Window& w, UINT message
       }
       wait = timeoutMs - int64_t(elapsed);
     }
-    GetClock().WaitFor(lk, self->changed, wait,
-                       [&] { return sent->done || !self->sends.empty() || !target->alive; });
+    GetClock().WaitFor(lk, self->changed, wait, [&] { return sent->done || !self->sends.empty() || !target->alive; });
   }
   return sent->result;
 }
@@ -284,254 +302,295 @@ bool PostInputLocked(State& s, ThreadQueue& q, QueuedMessage message) {
 }  // namespace window
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (window == HWND_BROADCAST) {
-    for (const HWND h : TopLevels()) Send(h, message, wParam, lParam, kInfinite, nullptr);
-    return 0;
-  }
-  return Send(window, message, wParam, lParam, kInfinite, nullptr);
+  return window::GuardCall<LRESULT>(0, [&]() -> LRESULT {
+    if (window == HWND_BROADCAST) {
+      for (const HWND h : TopLevels()) Send(h, message, wParam, lParam, kInfinite, nullptr);
+      return 0;
+    }
+    return Send(window, message, wParam, lParam, kInfinite, nullptr);
+  });
 }
 
 LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
                             uintptr_t* result) {
-  if (!IsWindow(window)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  bool timedOut = false;
-  const LRESULT r = Send(window, message, wParam, lParam, timeoutMs, &timedOut);
-  if (timedOut) {
-    SetLastError(ERROR_TIMEOUT);
-    return 0;
-  }
-  if (result) *result = uintptr_t(r);
-  return 1;
+  return window::GuardCall<LRESULT>(0, [&]() -> LRESULT {
+    if (!IsWindow(window)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    bool timedOut = false;
+    const LRESULT r = Send(window, message, wParam, lParam, timeoutMs, &timedOut);
+    if (timedOut) {
+      SetLastError(ERROR_TIMEOUT);
+      return 0;
+    }
+    if (result) *result = uintptr_t(r);
+    return 1;
+  });
 }
 
 BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-  State& s = GetState();
-  if (handle == HWND_BROADCAST) {
-    for (const HWND h : TopLevels()) PostMessageA(h, message, wParam, lParam);
-    return TRUE_;
-  }
-  std::lock_guard g(s.lock);
-  if (!handle) return PostLocked(s, *window::CurrentQueueLocked(s), nullptr, message, wParam, lParam) ? TRUE_ : FALSE_;
-  Window* w = window::FindOrFailLocked(s, handle);
-  if (!w) return FALSE_;
-  auto q = window::QueueOfLocked(s, w->threadId);
-  if (!q) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE_;
-  }
-  return PostLocked(s, *q, handle, message, wParam, lParam) ? TRUE_ : FALSE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    if (handle == HWND_BROADCAST) {
+      for (const HWND h : TopLevels()) PostMessageA(h, message, wParam, lParam);
+      return TRUE_;
+    }
+    std::lock_guard g(s.lock);
+    if (!handle)
+      return PostLocked(s, *window::CurrentQueueLocked(s), nullptr, message, wParam, lParam) ? TRUE_ : FALSE_;
+    Window* w = window::FindOrFailLocked(s, handle);
+    if (!w) return FALSE_;
+    auto q = window::QueueOfLocked(s, w->threadId);
+    if (!q) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE_;
+    }
+    return PostLocked(s, *q, handle, message, wParam, lParam) ? TRUE_ : FALSE_;
+  });
 }
 
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
-  {
-    State& s = GetState();
-    std::lock_guard g(s.lock);
-    if (auto q = window::QueueOfLocked(s, threadId)) {
-      return PostLocked(s, *q, nullptr, message, wParam, lParam) ? TRUE_ : FALSE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    {
+      State& s = GetState();
+      std::lock_guard g(s.lock);
+      if (auto q = window::QueueOfLocked(s, threadId)) {
+        return PostLocked(s, *q, nullptr, message, wParam, lParam) ? TRUE_ : FALSE_;
+      }
     }
-  }
-  // A thread of the platform's own that reads no window queue.
-  if (platform::PostThreadMessage(threadId, message, wParam, lParam)) return TRUE_;
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return FALSE_;
+    // A thread of the platform's own that reads no window queue.
+    if (platform::PostThreadMessage(threadId, message, wParam, lParam)) return TRUE_;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE_;
+  });
 }
 
 void PostQuitMessage(int exitCode) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  auto q = window::CurrentQueueLocked(s);
-  q->quit = true;
-  q->quitCode = exitCode;
-  Changed(*q);
+  window::GuardCall([&] {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    auto q = window::CurrentQueueLocked(s);
+    q->quit = true;
+    q->quitCode = exitCode;
+    Changed(*q);
+  });
 }
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT first, UINT last, UINT remove) {
-  if (!msg) return FALSE_;
-  State& s = GetState();
-  window::StateLock lk(s.lock);
-  auto q = window::CurrentQueueLocked(s);
-  return PeekLocked(lk, s, *q, msg, window, first, last, remove) ? TRUE_ : FALSE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    if (!msg) return FALSE_;
+    State& s = GetState();
+    window::StateLock lk(s.lock);
+    auto q = window::CurrentQueueLocked(s);
+    return PeekLocked(lk, s, *q, msg, window, first, last, remove) ? TRUE_ : FALSE_;
+  });
 }
 
 BOOL GetMessageA(MSG* msg, HWND window, UINT first, UINT last) {
-  if (!msg) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
-  }
-  State& s = GetState();
-  window::StateLock lk(s.lock);
-  if (window && window != kThreadMessagesOnly && !window::FindOrFailLocked(s, window)) return -1;
-  auto q = window::CurrentQueueLocked(s);
-  for (;;) {
-    if (PeekLocked(lk, s, *q, msg, window, first, last, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE_ : TRUE_;
-    WaitLocked(lk, s, *q, kInfinite);
-  }
+  return window::GuardCall<BOOL>(-1, [&]() -> BOOL {
+    if (!msg) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return -1;
+    }
+    State& s = GetState();
+    window::StateLock lk(s.lock);
+    if (window && window != kThreadMessagesOnly && !window::FindOrFailLocked(s, window)) return -1;
+    auto q = window::CurrentQueueLocked(s);
+    for (;;) {
+      const uint64_t look = GetClock().NowMs();
+      if (PeekLocked(lk, s, *q, msg, window, first, last, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE_ : TRUE_;
+      WaitLocked(lk, s, *q, kInfinite, look);
+    }
+  });
 }
 
 bool WaitForQueue(int64_t ms) {
-  State& s = GetState();
-  window::StateLock lk(s.lock);
-  auto q = window::CurrentQueueLocked(s);
-  const uint64_t start = GetClock().NowMs();
-  for (;;) {
-    MSG m;
-    if (PeekLocked(lk, s, *q, &m, nullptr, 0, 0, PM_NOREMOVE)) return true;
-    int64_t left = kInfinite;
-    if (ms >= 0) {
-      const uint64_t elapsed = GetClock().NowMs() - start;
-      if (elapsed >= uint64_t(ms)) return false;
-      left = ms - int64_t(elapsed);
+  return window::GuardCall<bool>(false, [&]() -> bool {
+    State& s = GetState();
+    window::StateLock lk(s.lock);
+    auto q = window::CurrentQueueLocked(s);
+    const uint64_t start = GetClock().NowMs();
+    for (;;) {
+      MSG m;
+      const uint64_t look = GetClock().NowMs();
+      if (PeekLocked(lk, s, *q, &m, nullptr, 0, 0, PM_NOREMOVE)) return true;
+      int64_t left = kInfinite;
+      if (ms >= 0) {
+        const uint64_t elapsed = GetClock().NowMs() - start;
+        if (elapsed >= uint64_t(ms)) return false;
+        left = ms - int64_t(elapsed);
+      }
+      WaitLocked(lk, s, *q, left, look);
     }
-    WaitLocked(lk, s, *q, left);
-  }
+  });
 }
 
 BOOL WaitMessage() { return WaitForQueue(kInfinite) ? TRUE_ : FALSE_; }
 
 LRESULT DispatchMessageA(const MSG* msg) {
-  if (!msg) return 0;
-  State& s = GetState();
-  if (msg->message == WM_TIMER && msg->lParam) {
-    // Only a timer procedure this thread set is called: a posted WM_TIMER cannot name code to run.
-    TIMERPROC proc = nullptr;
-    {
-      std::lock_guard g(s.lock);
-      auto q = window::CurrentQueueLocked(s);
-      for (const auto& t : q->timers) {
-        if (t.window == msg->hwnd && t.id == msg->wParam && reinterpret_cast<LPARAM>(t.proc) == msg->lParam) proc = t.proc;
+  return window::GuardCall<LRESULT>(0, [&]() -> LRESULT {
+    if (!msg) return 0;
+    State& s = GetState();
+    if (msg->message == WM_TIMER && msg->lParam) {
+      // Only a timer procedure this thread set is called: a posted WM_TIMER cannot name code to run.
+      TIMERPROC proc = nullptr;
+      {
+        std::lock_guard g(s.lock);
+        auto q = window::CurrentQueueLocked(s);
+        for (const auto& t : q->timers) {
+          if (t.window == msg->hwnd && t.id == msg->wParam && reinterpret_cast<LPARAM>(t.proc) == msg->lParam)
+            proc = t.proc;
+        }
+      }
+      if (proc) {
+        proc(msg->hwnd, WM_TIMER, msg->wParam, Tick());
+        return 0;
       }
     }
-    if (proc) {
-      proc(msg->hwnd, WM_TIMER, msg->wParam, Tick());
-      return 0;
-    }
-  }
-  if (!msg->hwnd) return 0;
-  if (msg->message == WM_PAINT) {
-    std::lock_guard g(s.lock);
-    if (Window* w = window::FindLocked(s, msg->hwnd)) w->beganPaint = false;
-  }
-  const LRESULT result = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-  if (msg->message == WM_PAINT) {
-    // A procedure that never began painting would get WM_PAINT for ever.
-    bool began = true;
-    {
+    if (!msg->hwnd) return 0;
+    if (msg->message == WM_PAINT) {
       std::lock_guard g(s.lock);
-      if (Window* w = window::FindLocked(s, msg->hwnd)) began = w->beganPaint;
+      if (Window* w = window::FindLocked(s, msg->hwnd)) w->beganPaint = false;
     }
-    if (!began) ValidateRect(msg->hwnd, nullptr);
-  }
-  return result;
+    const LRESULT result = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    if (msg->message == WM_PAINT) {
+      // A procedure that never began painting would get WM_PAINT for ever.
+      bool began = true;
+      {
+        std::lock_guard g(s.lock);
+        if (Window* w = window::FindLocked(s, msg->hwnd)) began = w->beganPaint;
+      }
+      if (!began) ValidateRect(msg->hwnd, nullptr);
+    }
+    return result;
+  });
 }
 
 BOOL InSendMessage() {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  return window::CurrentQueueLocked(s)->handling.empty() ? FALSE_ : TRUE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    return window::CurrentQueueLocked(s)->handling.empty() ? FALSE_ : TRUE_;
+  });
 }
 
 BOOL ReplyMessage(LRESULT result) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  auto q = window::CurrentQueueLocked(s);
-  if (q->handling.empty()) return FALSE_;
-  SentMessage* sent = q->handling.back();
-  if (sent->done) return FALSE_;
-  sent->result = result;
-  sent->done = true;
-  if (sent->sender) window::WakeQueue(*sent->sender);
-  return TRUE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    auto q = window::CurrentQueueLocked(s);
+    if (q->handling.empty()) return FALSE_;
+    SentMessage* sent = q->handling.back();
+    if (sent->done) return FALSE_;
+    sent->result = result;
+    sent->done = true;
+    if (sent->sender) window::WakeQueue(*sent->sender);
+    return TRUE_;
+  });
 }
 
 DWORD GetMessageTime() {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  return window::CurrentQueueLocked(s)->messageTime;
+  return window::GuardCall<DWORD>(0, [&]() -> DWORD {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    return window::CurrentQueueLocked(s)->messageTime;
+  });
 }
 
 LPARAM GetMessageExtraInfo() { return 0; }
 
 DWORD GetQueueStatus(UINT) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  auto q = window::CurrentQueueLocked(s);
-  DWORD status = 0;
-  if (!q->posted.empty()) status |= 0x0008;  // QS_POSTMESSAGE
-  if (!q->sends.empty()) status |= 0x0040;   // QS_SENDMESSAGE
-  if (FindPaintWindowLocked(s, *q, nullptr)) status |= 0x0020;  // QS_PAINT
-  if (DueTimerLocked(*q, nullptr, GetClock().NowMs())) status |= 0x0010;  // QS_TIMER
-  return status | (status << 16);
+  return window::GuardCall<DWORD>(0, [&]() -> DWORD {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    auto q = window::CurrentQueueLocked(s);
+    DWORD status = 0;
+    if (!q->posted.empty()) status |= 0x0008;                               // QS_POSTMESSAGE
+    if (!q->sends.empty()) status |= 0x0040;                                // QS_SENDMESSAGE
+    if (FindPaintWindowLocked(s, *q, nullptr)) status |= 0x0020;            // QS_PAINT
+    if (DueTimerLocked(*q, nullptr, GetClock().NowMs())) status |= 0x0010;  // QS_TIMER
+    return status | (status << 16);
+  });
 }
 
 UINT RegisterWindowMessageA(const char* name) {
-  if (!name || !*name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  return window::AtomForNameLocked(s, name);
+  return window::GuardCall<UINT>(0, [&]() -> UINT {
+    if (!name || !*name) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    return window::AtomForNameLocked(s, name);
+  });
 }
 
 BOOL MessageBeep(UINT type) {
-  Trace("MessageBeep " + std::to_string(type));
-  Backend().Beep();
-  return TRUE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    Trace("MessageBeep " + std::to_string(type));
+    Backend().Beep();
+    return TRUE_;
+  });
 }
 
 BOOL FlashWindow(HWND handle, BOOL) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  const Window* w = window::FindOrFailLocked(s, handle);
-  return w && w->frameActive ? TRUE_ : FALSE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    const Window* w = window::FindOrFailLocked(s, handle);
+    return w && w->frameActive ? TRUE_ : FALSE_;
+  });
 }
 
 UINT_PTR SetTimer(HWND handle, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  auto q = window::CurrentQueueLocked(s);
-  if (handle) {
-    Window* w = window::FindOrFailLocked(s, handle);
-    if (!w) return 0;
-    if (w->threadId != q->threadId) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return 0;
+  return window::GuardCall<UINT_PTR>(0, [&]() -> UINT_PTR {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    auto q = window::CurrentQueueLocked(s);
+    if (handle) {
+      Window* w = window::FindOrFailLocked(s, handle);
+      if (!w) return 0;
+      if (w->threadId != q->threadId) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+      }
+    } else {
+      // A thread timer gets an id of its own, unless it renews one.
+      bool renew = false;
+      for (const auto& t : q->timers) renew = renew || (!t.window && t.id == id && id != 0);
+      if (!renew) id = ++s.nextTimerId;
     }
-  } else {
-    // A thread timer gets an id of its own, unless it renews one.
-    bool renew = false;
-    for (const auto& t : q->timers) renew = renew || (!t.window && t.id == id && id != 0);
-    if (!renew) id = ++s.nextTimerId;
-  }
-  const UINT elapse = std::max(elapseMs, kMinimumTimerMs);
-  const uint64_t due = GetClock().NowMs() + elapse;
-  for (auto& t : q->timers) {
-    if (t.window == handle && t.id == id) {
-      t.elapse = elapse;
-      t.proc = proc;
-      t.due = due;
-      Changed(*q);
-      return handle ? (id ? id : 1) : id;
+    const UINT elapse = std::max(elapseMs, kMinimumTimerMs);
+    const uint64_t due = GetClock().NowMs() + elapse;
+    for (auto& t : q->timers) {
+      if (t.window == handle && t.id == id) {
+        t.elapse = elapse;
+        t.proc = proc;
+        t.due = due;
+        Changed(*q);
+        return handle ? (id ? id : 1) : id;
+      }
     }
-  }
-  q->timers.push_back(window::Timer{.window = handle, .id = id, .elapse = elapse, .proc = proc, .due = due});
-  Changed(*q);
-  return handle ? (id ? id : 1) : id;
+    q->timers.push_back(window::Timer{.window = handle, .id = id, .elapse = elapse, .proc = proc, .due = due});
+    Changed(*q);
+    return handle ? (id ? id : 1) : id;
+  });
 }
 
 BOOL KillTimer(HWND handle, UINT_PTR id) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  auto q = window::CurrentQueueLocked(s);
-  const auto removed = std::erase_if(q->timers, [&](const window::Timer& t) { return t.window == handle && t.id == id; });
-  if (!removed) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE_;
-  }
-  return TRUE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    auto q = window::CurrentQueueLocked(s);
+    const auto removed =
+        std::erase_if(q->timers, [&](const window::Timer& t) { return t.window == handle && t.id == id; });
+    if (!removed) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE_;
+    }
+    return TRUE_;
+  });
 }
 
 }  // namespace platform::ui

@@ -44,7 +44,8 @@ RECT Offset(RECT r, LONG dx, LONG dy) {
 }
 
 RECT ClientBounds(const Window& w) {
-  return RECT{0, 0, std::max<LONG>(0, w.client.right - w.client.left), std::max<LONG>(0, w.client.bottom - w.client.top)};
+  return RECT{0, 0, std::max<LONG>(0, w.client.right - w.client.left),
+              std::max<LONG>(0, w.client.bottom - w.client.top)};
 }
 
 // A DC on a window's pixels: its client area (or the whole window), clipped to the window and its
@@ -192,174 +193,195 @@ void InvalidateLocked(State& s, Window& w, const RECT* clientRect, bool erase, b
 }  // namespace window
 
 BOOL InvalidateRect(HWND handle, const RECT* rect, BOOL erase) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  if (!handle) {
-    const DWORD thread = GetCurrentThreadId();
-    for (const HWND t : s.topLevels) {
-      Window* w = window::FindLocked(s, t);
-      if (!w || w->threadId != thread) continue;
-      window::InvalidateLocked(s, *w, nullptr, erase != 0, true);
-      window::InvalidateFrameLocked(s, *w);
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    if (!handle) {
+      const DWORD thread = GetCurrentThreadId();
+      for (const HWND t : s.topLevels) {
+        Window* w = window::FindLocked(s, t);
+        if (!w || w->threadId != thread) continue;
+        window::InvalidateLocked(s, *w, nullptr, erase != 0, true);
+        window::InvalidateFrameLocked(s, *w);
+      }
+      return TRUE_;
     }
+    Window* w = window::FindOrFailLocked(s, handle);
+    if (!w) return FALSE_;
+    window::InvalidateLocked(s, *w, rect, erase != 0, false);
     return TRUE_;
-  }
-  Window* w = window::FindOrFailLocked(s, handle);
-  if (!w) return FALSE_;
-  window::InvalidateLocked(s, *w, rect, erase != 0, false);
-  return TRUE_;
+  });
 }
 
 BOOL ValidateRect(HWND handle, const RECT* rect) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  Window* w = window::FindOrFailLocked(s, handle);
-  if (!w) return FALSE_;
-  const bool covers = !rect || (rect->left <= w->update.left && rect->top <= w->update.top &&
-                                rect->right >= w->update.right && rect->bottom >= w->update.bottom);
-  if (covers) {
-    w->update = RECT{};
-    w->updateErase = false;
-    w->internalPaint = false;
-    if (!rect) w->frameDirty = false;
-  }
-  return TRUE_;
-}
-
-BOOL GetUpdateRect(HWND handle, RECT* rect, BOOL) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  Window* w = window::FindOrFailLocked(s, handle);
-  if (!w) return FALSE_;
-  if (rect) *rect = w->update;
-  return Empty(w->update) ? FALSE_ : TRUE_;
-}
-
-BOOL UpdateWindow(HWND handle) {
-  std::vector<HWND> tree;
-  {
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
     State& s = GetState();
-    std::lock_guard g(s.lock);
-    if (!window::FindOrFailLocked(s, handle)) return FALSE_;
-    window::CollectSubtreeLocked(s, handle, &tree);
-  }
-  for (const HWND h : tree) {
-    bool needs = false;
-    {
-      State& s = GetState();
-      std::lock_guard g(s.lock);
-      const Window* w = window::FindLocked(s, h);
-      needs = w && w->threadId == GetCurrentThreadId() && window::NeedsPaintLocked(*w) && window::VisibleLocked(s, *w);
-    }
-    if (!needs) continue;
-    {
-      State& s = GetState();
-      std::lock_guard g(s.lock);
-      if (Window* w = window::FindLocked(s, h)) w->beganPaint = false;
-    }
-    SendMessageA(h, WM_PAINT, 0, 0);
-    bool began = true;
-    {
-      State& s = GetState();
-      std::lock_guard g(s.lock);
-      if (Window* w = window::FindLocked(s, h)) began = w->beganPaint;
-    }
-    if (!began) ValidateRect(h, nullptr);
-  }
-  return TRUE_;
-}
-
-BOOL RedrawWindow(HWND handle, const RECT* rect, HRGN, UINT flags) {
-  State& s = GetState();
-  {
     std::lock_guard g(s.lock);
     Window* w = window::FindOrFailLocked(s, handle);
     if (!w) return FALSE_;
-    if (flags & RDW_INVALIDATE) {
-      window::InvalidateLocked(s, *w, rect, (flags & RDW_ERASE) != 0, (flags & RDW_ALLCHILDREN) != 0);
+    const bool covers = !rect || (rect->left <= w->update.left && rect->top <= w->update.top &&
+                                  rect->right >= w->update.right && rect->bottom >= w->update.bottom);
+    if (covers) {
+      w->update = RECT{};
+      w->updateErase = false;
+      w->internalPaint = false;
+      if (!rect) w->frameDirty = false;
     }
-    if (flags & RDW_FRAME) window::InvalidateFrameLocked(s, *w);
-    if (flags & RDW_INTERNALPAINT) {
-      w->internalPaint = true;
-      if (w->queue) window::PostQueueChangedLocked(*w->queue);
-    }
-  }
-  if (flags & RDW_VALIDATE) ValidateRect(handle, rect);
-  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateWindow(handle);
-  return TRUE_;
+    return TRUE_;
+  });
 }
 
-HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
-  if (!paint) return nullptr;
-  RECT update;
-  bool erase;
-  bool frame;
-  {
+BOOL GetUpdateRect(HWND handle, RECT* rect, BOOL) {
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
     State& s = GetState();
     std::lock_guard g(s.lock);
     Window* w = window::FindOrFailLocked(s, handle);
-    if (!w) return nullptr;
-    update = w->update;
-    erase = w->updateErase;
-    w->beganPaint = true;
-    frame = w->frameDirty;
-    w->update = RECT{};
-    w->updateErase = false;
-    w->frameDirty = false;
-    w->internalPaint = false;
-  }
-  if (frame) SendMessageA(handle, WM_NCPAINT, 1, 0);
-  HDC dc = MakeWindowDc(handle, false, &update);
-  paint->hdc = dc;
-  paint->rcPaint = update;
-  paint->fErase = TRUE_;
-  if (dc && erase && !Empty(update)) {
-    paint->fErase = SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE_ : TRUE_;
-  }
-  return dc;
+    if (!w) return FALSE_;
+    if (rect) *rect = w->update;
+    return Empty(w->update) ? FALSE_ : TRUE_;
+  });
+}
+
+BOOL UpdateWindow(HWND handle) {
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    std::vector<HWND> tree;
+    {
+      State& s = GetState();
+      std::lock_guard g(s.lock);
+      if (!window::FindOrFailLocked(s, handle)) return FALSE_;
+      window::CollectSubtreeLocked(s, handle, &tree);
+    }
+    for (const HWND h : tree) {
+      bool needs = false;
+      {
+        State& s = GetState();
+        std::lock_guard g(s.lock);
+        const Window* w = window::FindLocked(s, h);
+        needs =
+            w && w->threadId == GetCurrentThreadId() && window::NeedsPaintLocked(*w) && window::VisibleLocked(s, *w);
+      }
+      if (!needs) continue;
+      {
+        State& s = GetState();
+        std::lock_guard g(s.lock);
+        if (Window* w = window::FindLocked(s, h)) w->beganPaint = false;
+      }
+      SendMessageA(h, WM_PAINT, 0, 0);
+      bool began = true;
+      {
+        State& s = GetState();
+        std::lock_guard g(s.lock);
+        if (Window* w = window::FindLocked(s, h)) began = w->beganPaint;
+      }
+      if (!began) ValidateRect(h, nullptr);
+    }
+    return TRUE_;
+  });
+}
+
+BOOL RedrawWindow(HWND handle, const RECT* rect, HRGN, UINT flags) {
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    {
+      std::lock_guard g(s.lock);
+      Window* w = window::FindOrFailLocked(s, handle);
+      if (!w) return FALSE_;
+      if (flags & RDW_INVALIDATE) {
+        window::InvalidateLocked(s, *w, rect, (flags & RDW_ERASE) != 0, (flags & RDW_ALLCHILDREN) != 0);
+      }
+      if (flags & RDW_FRAME) window::InvalidateFrameLocked(s, *w);
+      if (flags & RDW_INTERNALPAINT) {
+        w->internalPaint = true;
+        if (w->queue) window::PostQueueChangedLocked(*w->queue);
+      }
+    }
+    if (flags & RDW_VALIDATE) ValidateRect(handle, rect);
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateWindow(handle);
+    return TRUE_;
+  });
+}
+
+HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
+  return window::GuardCall<HDC>(nullptr, [&]() -> HDC {
+    if (!paint) return nullptr;
+    RECT update;
+    bool erase;
+    bool frame;
+    {
+      State& s = GetState();
+      std::lock_guard g(s.lock);
+      Window* w = window::FindOrFailLocked(s, handle);
+      if (!w) return nullptr;
+      update = w->update;
+      erase = w->updateErase;
+      w->beganPaint = true;
+      frame = w->frameDirty;
+      w->update = RECT{};
+      w->updateErase = false;
+      w->frameDirty = false;
+      w->internalPaint = false;
+    }
+    if (frame) SendMessageA(handle, WM_NCPAINT, 1, 0);
+    HDC dc = MakeWindowDc(handle, false, &update);
+    paint->hdc = dc;
+    paint->rcPaint = update;
+    paint->fErase = TRUE_;
+    if (dc && erase && !Empty(update)) {
+      paint->fErase = SendMessageA(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE_ : TRUE_;
+    }
+    return dc;
+  });
 }
 
 BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
-  if (!paint || !paint->hdc) return FALSE_;
-  ReleaseWindowDc(paint->hdc);
-  return TRUE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    if (!paint || !paint->hdc) return FALSE_;
+    ReleaseWindowDc(paint->hdc);
+    return TRUE_;
+  });
 }
 
 HDC GetDC(HWND handle) {
-  if (!handle) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    if (dc) {
-      std::lock_guard g(g_dcLock);
-      g_dcs[dc] = DcRecord{.window = nullptr, .topLevel = nullptr, .dirty = RECT{}, .screen = true};
+  return window::GuardCall<HDC>(nullptr, [&]() -> HDC {
+    if (!handle) {
+      HDC dc = CreateCompatibleDC(nullptr);
+      if (dc) {
+        std::lock_guard g(g_dcLock);
+        g_dcs[dc] = DcRecord{.window = nullptr, .topLevel = nullptr, .dirty = RECT{}, .screen = true};
+      }
+      return dc;
     }
-    return dc;
-  }
-  return MakeWindowDc(handle, false, nullptr);
+    return MakeWindowDc(handle, false, nullptr);
+  });
 }
 
 HDC GetWindowDC(HWND handle) {
-  if (!handle) return GetDC(nullptr);
-  return MakeWindowDc(handle, true, nullptr);
+  return window::GuardCall<HDC>(nullptr, [&]() -> HDC {
+    if (!handle) return GetDC(nullptr);
+    return MakeWindowDc(handle, true, nullptr);
+  });
 }
 
 int ReleaseDC(HWND, HDC dc) { return ReleaseWindowDc(dc) ? 1 : 0; }
 
 BOOL ScrollWindow(HWND handle, int dx, int dy, const RECT* scroll, const RECT*) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  Window* w = window::FindOrFailLocked(s, handle);
-  if (!w) return FALSE_;
-  // Children move with the contents when the whole client area scrolls; everything is painted anew.
-  if (!scroll) {
-    for (const HWND c : w->children) {
-      if (Window* cw = window::FindLocked(s, c)) {
-        cw->window = Offset(cw->window, dx, dy);
-        cw->client = Offset(cw->client, dx, dy);
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    Window* w = window::FindOrFailLocked(s, handle);
+    if (!w) return FALSE_;
+    // Children move with the contents when the whole client area scrolls; everything is painted anew.
+    if (!scroll) {
+      for (const HWND c : w->children) {
+        if (Window* cw = window::FindLocked(s, c)) {
+          cw->window = Offset(cw->window, dx, dy);
+          cw->client = Offset(cw->client, dx, dy);
+        }
       }
     }
-  }
-  window::InvalidateLocked(s, *w, scroll, true, true);
-  return TRUE_;
+    window::InvalidateLocked(s, *w, scroll, true, true);
+    return TRUE_;
+  });
 }
 
 namespace window {

@@ -97,215 +97,221 @@ void SendDestroy(HWND handle) {
 
 HWND CreateWindowExA(DWORD exStyle, const char* className, const char* text, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menuOrId, HINSTANCE module, void* param) {
-  State& s = GetState();
-  const bool child = window::IsChildStyle(style);
-  const bool messageOnly = parent == HWND_MESSAGE;
-  if (messageOnly) parent = nullptr;
-  const bool overlapped = !(style & (WS_CHILD | WS_POPUP));
-  HWND handle = nullptr;
-  CREATESTRUCTA cs;
-  {
-    std::lock_guard g(s.lock);
-    auto cls = window::FindClassLocked(s, className, module);
-    if (!cls) {
-      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-      return nullptr;
-    }
-    Window* parentWindow = nullptr;
-    if (parent) {
-      parentWindow = window::FindOrFailLocked(s, parent);
-      if (!parentWindow) return nullptr;
-    }
-    if (child && !parentWindow) {
-      SetLastError(ERROR_TLW_WITH_WSCHILD);
-      return nullptr;
-    }
-    // An overlapped window always has a caption and clips its siblings.
-    if (overlapped) style |= WS_CAPTION | WS_CLIPSIBLINGS;
-    if (x == CW_USEDEFAULT) {
-      const RECT work = Backend().WorkArea();
-      x = overlapped ? work.left + kDefaultOffset : 0;
-      y = overlapped ? work.top + kDefaultOffset : 0;
-    }
-    if (width == CW_USEDEFAULT) {
-      const RECT work = Backend().WorkArea();
-      width = overlapped ? (work.right - work.left) * 3 / 4 : 0;
-      height = overlapped ? (work.bottom - work.top) * 3 / 4 : 0;
-    }
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    auto w = std::make_unique<Window>();
-    w->cls = cls;
-    w->style = style & ~DWORD(WS_VISIBLE);
-    w->exStyle = exStyle;
-    w->module = module;
-    w->procs = {cls->proc};
-    w->messageOnly = messageOnly;
-    w->id = child ? reinterpret_cast<UINT_PTR>(menuOrId) : 0;
-    w->extra.assign(size_t(cls->wndExtra), 0);
-    w->window = RECT{x, y, x + width, y + height};
-    w->client = w->window;
-    auto queue = window::CurrentQueueLocked(s);
-    w->threadId = queue->threadId;
-    w->queue = queue;
-    if (child) {
-      w->parent = parent;
-    } else if (parentWindow) {
-      w->owner = window::RootLocked(s, parent);
-    }
-    handle = window::NewWindowLocked(s, std::move(w));
-    if (!handle) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
-    cls->windows++;
-    // Children go to the bottom of the Z order, so it is their creation order (the tab order).
-    if (child) {
-      parentWindow->children.push_back(handle);
-    } else {
-      s.topLevels.insert(s.topLevels.begin(), handle);
-    }
-    cs.lpCreateParams = param;
-    cs.hInstance = module;
-    cs.hMenu = menuOrId;
-    cs.hwndParent = parent;
-    cs.x = x;
-    cs.y = y;
-    cs.cx = width;
-    cs.cy = height;
-    cs.style = static_cast<LONG>(style);
-    cs.lpszName = text;
-    cs.lpszClass = className;
-    cs.dwExStyle = exStyle;
-  }
-  if (!child && ((style & WS_THICKFRAME) || overlapped)) {
-    MINMAXINFO mmi;
-    const RECT screen = Backend().ScreenRect();
-    const int frame = GetSystemMetrics(SM_CXFRAME);
-    mmi.ptMaxSize = POINT{screen.right - screen.left + 2 * frame, screen.bottom - screen.top + 2 * frame};
-    mmi.ptMaxPosition = POINT{-frame, -frame};
-    mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
-    mmi.ptMaxTrackSize = mmi.ptMaxSize;
-    window::SendDirect(handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-    cs.cx = std::clamp<int>(cs.cx, std::min(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x), mmi.ptMaxTrackSize.x);
-    cs.cy = std::clamp<int>(cs.cy, std::min(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y), mmi.ptMaxTrackSize.y);
-    std::lock_guard g(s.lock);
-    if (Window* w = window::FindLocked(s, handle)) {
-      w->window.right = w->window.left + cs.cx;
-      w->window.bottom = w->window.top + cs.cy;
+  return window::GuardCall<HWND>(nullptr, [&]() -> HWND {
+    State& s = GetState();
+    const bool child = window::IsChildStyle(style);
+    const bool messageOnly = parent == HWND_MESSAGE;
+    if (messageOnly) parent = nullptr;
+    const bool overlapped = !(style & (WS_CHILD | WS_POPUP));
+    HWND handle = nullptr;
+    CREATESTRUCTA cs;
+    {
+      std::lock_guard g(s.lock);
+      auto cls = window::FindClassLocked(s, className, module);
+      if (!cls) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+      }
+      Window* parentWindow = nullptr;
+      if (parent) {
+        parentWindow = window::FindOrFailLocked(s, parent);
+        if (!parentWindow) return nullptr;
+      }
+      if (child && !parentWindow) {
+        SetLastError(ERROR_TLW_WITH_WSCHILD);
+        return nullptr;
+      }
+      // An overlapped window always has a caption and clips its siblings.
+      if (overlapped) style |= WS_CAPTION | WS_CLIPSIBLINGS;
+      if (x == CW_USEDEFAULT) {
+        const RECT work = Backend().WorkArea();
+        x = overlapped ? work.left + kDefaultOffset : 0;
+        y = overlapped ? work.top + kDefaultOffset : 0;
+      }
+      if (width == CW_USEDEFAULT) {
+        const RECT work = Backend().WorkArea();
+        width = overlapped ? (work.right - work.left) * 3 / 4 : 0;
+        height = overlapped ? (work.bottom - work.top) * 3 / 4 : 0;
+      }
+      width = std::max(width, 0);
+      height = std::max(height, 0);
+      auto w = std::make_unique<Window>();
+      w->cls = cls;
+      w->style = style & ~DWORD(WS_VISIBLE);
+      w->exStyle = exStyle;
+      w->module = module;
+      w->procs = {cls->proc};
+      w->messageOnly = messageOnly;
+      w->id = child ? reinterpret_cast<UINT_PTR>(menuOrId) : 0;
+      w->extra.assign(size_t(cls->wndExtra), 0);
+      w->window = RECT{x, y, x + width, y + height};
       w->client = w->window;
+      auto queue = window::CurrentQueueLocked(s);
+      w->threadId = queue->threadId;
+      w->queue = queue;
+      if (child) {
+        w->parent = parent;
+      } else if (parentWindow) {
+        w->owner = window::RootLocked(s, parent);
+      }
+      handle = window::NewWindowLocked(s, std::move(w));
+      if (!handle) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+      }
+      cls->windows++;
+      // Children go to the bottom of the Z order, so it is their creation order (the tab order).
+      if (child) {
+        parentWindow->children.push_back(handle);
+      } else {
+        s.topLevels.insert(s.topLevels.begin(), handle);
+      }
+      cs.lpCreateParams = param;
+      cs.hInstance = module;
+      cs.hMenu = menuOrId;
+      cs.hwndParent = parent;
+      cs.x = x;
+      cs.y = y;
+      cs.cx = width;
+      cs.cy = height;
+      cs.style = static_cast<LONG>(style);
+      cs.lpszName = text;
+      cs.lpszClass = className;
+      cs.dwExStyle = exStyle;
     }
-  }
-  if (!window::SendDirect(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
-    FreeTree(handle);
-    return nullptr;
-  }
-  RECT rect;
-  {
-    std::lock_guard g(s.lock);
-    Window* w = window::FindLocked(s, handle);
-    if (!w) return nullptr;
-    rect = w->window;
-  }
-  window::SendDirect(handle, WM_NCCALCSIZE, FALSE_, reinterpret_cast<LPARAM>(&rect));
-  {
-    std::lock_guard g(s.lock);
-    Window* w = window::FindLocked(s, handle);
-    if (!w) return nullptr;
-    w->client = rect;
-    if (!child && !messageOnly) {
-      window::ResizePixelsLocked(s, *w);
+    if (!child && ((style & WS_THICKFRAME) || overlapped)) {
+      MINMAXINFO mmi;
+      const RECT screen = Backend().ScreenRect();
+      const int frame = GetSystemMetrics(SM_CXFRAME);
+      mmi.ptMaxSize = POINT{screen.right - screen.left + 2 * frame, screen.bottom - screen.top + 2 * frame};
+      mmi.ptMaxPosition = POINT{-frame, -frame};
+      mmi.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMIN), GetSystemMetrics(SM_CYMIN)};
+      mmi.ptMaxTrackSize = mmi.ptMaxSize;
+      window::SendDirect(handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+      cs.cx = std::clamp<int>(cs.cx, std::min(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x), mmi.ptMaxTrackSize.x);
+      cs.cy = std::clamp<int>(cs.cy, std::min(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y), mmi.ptMaxTrackSize.y);
+      std::lock_guard g(s.lock);
+      if (Window* w = window::FindLocked(s, handle)) {
+        w->window.right = w->window.left + cs.cx;
+        w->window.bottom = w->window.top + cs.cy;
+        w->client = w->window;
+      }
     }
-  }
-  if (!child && !messageOnly) {
-    RECT r;
+    if (!window::SendDirect(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+      FreeTree(handle);
+      return nullptr;
+    }
+    RECT rect;
     {
       std::lock_guard g(s.lock);
       Window* w = window::FindLocked(s, handle);
       if (!w) return nullptr;
-      r = w->window;
-      w->backendKnown = true;
+      rect = w->window;
     }
-    Backend().TopLevelCreated(handle, r, text && !IS_INTRESOURCE(text) ? text : "");
-  }
-  if (window::SendDirect(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-    DestroyWindow(handle);
-    return nullptr;
-  }
-  if (!IsWindow(handle)) return nullptr;
-  RECT client;
-  GetClientRect(handle, &client);
-  window::SendDirect(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(client.right), WORD(client.bottom)));
-  {
-    std::lock_guard g(s.lock);
-    if (Window* w = window::FindLocked(s, handle)) client = w->client;
-  }
-  window::SendDirect(handle, WM_MOVE, 0, MAKELPARAM(WORD(client.left), WORD(client.top)));
-  if (child) NotifyParents(handle, WM_CREATE);
-  if (!IsWindow(handle)) return nullptr;
-  if (style & WS_VISIBLE) ShowWindow(handle, SW_SHOW);
-  return IsWindow(handle) ? handle : nullptr;
+    window::SendDirect(handle, WM_NCCALCSIZE, FALSE_, reinterpret_cast<LPARAM>(&rect));
+    {
+      std::lock_guard g(s.lock);
+      Window* w = window::FindLocked(s, handle);
+      if (!w) return nullptr;
+      w->client = rect;
+      if (!child && !messageOnly) {
+        window::ResizePixelsLocked(s, *w);
+      }
+    }
+    if (!child && !messageOnly) {
+      RECT r;
+      {
+        std::lock_guard g(s.lock);
+        Window* w = window::FindLocked(s, handle);
+        if (!w) return nullptr;
+        r = w->window;
+        w->backendKnown = true;
+      }
+      Backend().TopLevelCreated(handle, r, text && !IS_INTRESOURCE(text) ? text : "");
+    }
+    if (window::SendDirect(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+      DestroyWindow(handle);
+      return nullptr;
+    }
+    if (!IsWindow(handle)) return nullptr;
+    RECT client;
+    GetClientRect(handle, &client);
+    window::SendDirect(handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(client.right), WORD(client.bottom)));
+    {
+      std::lock_guard g(s.lock);
+      if (Window* w = window::FindLocked(s, handle)) client = w->client;
+    }
+    window::SendDirect(handle, WM_MOVE, 0, MAKELPARAM(WORD(client.left), WORD(client.top)));
+    if (child) NotifyParents(handle, WM_CREATE);
+    if (!IsWindow(handle)) return nullptr;
+    if (style & WS_VISIBLE) ShowWindow(handle, SW_SHOW);
+    return IsWindow(handle) ? handle : nullptr;
+  });
 }
 
 BOOL IsWindow(HWND handle) {
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  return window::FindLocked(s, handle) ? TRUE_ : FALSE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    return window::FindLocked(s, handle) ? TRUE_ : FALSE_;
+  });
 }
 
 BOOL DestroyWindow(HWND handle) {
-  State& s = GetState();
-  std::vector<HWND> owned;
-  bool child = false;
-  {
-    std::lock_guard g(s.lock);
-    Window* w = window::FindOrFailLocked(s, handle);
-    if (!w) return FALSE_;
-    if (w->threadId != GetCurrentThreadId()) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return FALSE_;
-    }
-    if (w->destroying) return TRUE_;
-    child = window::IsChildStyle(w->style);
-    for (const HWND t : s.topLevels) {
-      if (const Window* o = window::FindLocked(s, t); o && o->owner == handle && o->threadId == w->threadId) {
-        owned.push_back(t);
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    State& s = GetState();
+    std::vector<HWND> owned;
+    bool child = false;
+    {
+      std::lock_guard g(s.lock);
+      Window* w = window::FindOrFailLocked(s, handle);
+      if (!w) return FALSE_;
+      if (w->threadId != GetCurrentThreadId()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE_;
+      }
+      if (w->destroying) return TRUE_;
+      child = window::IsChildStyle(w->style);
+      for (const HWND t : s.topLevels) {
+        if (const Window* o = window::FindLocked(s, t); o && o->owner == handle && o->threadId == w->threadId) {
+          owned.push_back(t);
+        }
       }
     }
-  }
-  if (child) NotifyParents(handle, WM_DESTROY);
-  for (const HWND o : owned) DestroyWindow(o);
-  if (IsWindowVisible(handle) || (GetWindowLongA(handle, GWL_STYLE) & WS_VISIBLE)) {
-    SetWindowPos(handle, nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  std::vector<HWND> subtree;
-  bool releaseCapture = false;
-  HWND newFocus = nullptr;
-  bool moveFocus = false;
-  bool wasActive = false;
-  {
-    std::lock_guard g(s.lock);
-    Window* w = window::FindLocked(s, handle);
-    if (!w) return TRUE_;
-    window::CollectSubtreeLocked(s, handle, &subtree);
-    for (const HWND h : subtree) {
-      if (Window* d = window::FindLocked(s, h)) d->destroying = true;
+    if (child) NotifyParents(handle, WM_DESTROY);
+    for (const HWND o : owned) DestroyWindow(o);
+    if (IsWindowVisible(handle) || (GetWindowLongA(handle, GWL_STYLE) & WS_VISIBLE)) {
+      SetWindowPos(handle, nullptr, 0, 0, 0, 0,
+                   SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    auto q = w->queue;
-    releaseCapture = q->capture && window::IsDescendantLocked(s, handle, q->capture);
-    if (q->focus && window::IsDescendantLocked(s, handle, q->focus)) {
-      moveFocus = true;
-      newFocus = child ? w->parent : nullptr;
+    std::vector<HWND> subtree;
+    bool releaseCapture = false;
+    HWND newFocus = nullptr;
+    bool moveFocus = false;
+    bool wasActive = false;
+    {
+      std::lock_guard g(s.lock);
+      Window* w = window::FindLocked(s, handle);
+      if (!w) return TRUE_;
+      window::CollectSubtreeLocked(s, handle, &subtree);
+      for (const HWND h : subtree) {
+        if (Window* d = window::FindLocked(s, h)) d->destroying = true;
+      }
+      auto q = w->queue;
+      releaseCapture = q->capture && window::IsDescendantLocked(s, handle, q->capture);
+      if (q->focus && window::IsDescendantLocked(s, handle, q->focus)) {
+        moveFocus = true;
+        newFocus = child ? w->parent : nullptr;
+      }
+      wasActive = q->active == handle;
     }
-    wasActive = q->active == handle;
-  }
-  if (releaseCapture) ReleaseCapture();
-  if (moveFocus) SetFocus(newFocus);
-  if (wasActive) window::OnWindowHidden(handle);
-  SendDestroy(handle);
-  FreeTree(handle);
-  return TRUE_;
+    if (releaseCapture) ReleaseCapture();
+    if (moveFocus) SetFocus(newFocus);
+    if (wasActive) window::OnWindowHidden(handle);
+    SendDestroy(handle);
+    FreeTree(handle);
+    return TRUE_;
+  });
 }
 
 }  // namespace platform::ui

@@ -151,11 +151,12 @@ LONG_PTR SetLong(HWND handle, int index, LONG_PTR value, size_t width) {
 
 LONG_PTR GetWindowLongPtrA(HWND window, int index) { return GetLong(window, index, sizeof(LONG_PTR)); }
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
-  return SetLong(window, index, value, sizeof(LONG_PTR));
+  return window::GuardCall<LONG_PTR>(0, [&]() -> LONG_PTR { return SetLong(window, index, value, sizeof(LONG_PTR)); });
 }
 LONG GetWindowLongA(HWND window, int index) { return static_cast<LONG>(GetLong(window, index, sizeof(LONG))); }
 LONG SetWindowLongA(HWND window, int index, LONG value) {
-  return static_cast<LONG>(SetLong(window, index, value, sizeof(LONG)));
+  return window::GuardCall<LONG>(
+      0, [&]() -> LONG { return static_cast<LONG>(SetLong(window, index, value, sizeof(LONG))); });
 }
 
 LRESULT CallWindowProcA(WNDPROC proc, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -181,102 +182,116 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND handle, UINT message, WPARAM wParam, 
 }
 
 int GetWindowTextA(HWND handle, char* text, int size) {
-  if (!text || size <= 0) return 0;
-  text[0] = '\0';
-  DWORD thread = 0;
-  {
-    State& s = GetState();
-    std::lock_guard g(s.lock);
-    const Window* w = window::FindOrFailLocked(s, handle);
-    if (!w) return 0;
-    thread = w->threadId;
-  }
-  if (thread == GetCurrentThreadId()) {
-    return static_cast<int>(SendMessageA(handle, WM_GETTEXT, WPARAM(size), reinterpret_cast<LPARAM>(text)));
-  }
-  // Another thread's window: its text as kept, without waiting for that thread.
-  const std::string kept = window::TextOf(handle);
-  const int n = std::min<int>(size - 1, static_cast<int>(kept.size()));
-  std::memcpy(text, kept.data(), size_t(n));
-  text[n] = '\0';
-  return n;
+  return window::GuardCall<int>(0, [&]() -> int {
+    if (!text || size <= 0) return 0;
+    text[0] = '\0';
+    DWORD thread = 0;
+    {
+      State& s = GetState();
+      std::lock_guard g(s.lock);
+      const Window* w = window::FindOrFailLocked(s, handle);
+      if (!w) return 0;
+      thread = w->threadId;
+    }
+    if (thread == GetCurrentThreadId()) {
+      return static_cast<int>(SendMessageA(handle, WM_GETTEXT, WPARAM(size), reinterpret_cast<LPARAM>(text)));
+    }
+    // Another thread's window: its text as kept, without waiting for that thread.
+    const std::string kept = window::TextOf(handle);
+    const int n = std::min<int>(size - 1, static_cast<int>(kept.size()));
+    std::memcpy(text, kept.data(), size_t(n));
+    text[n] = '\0';
+    return n;
+  });
 }
 
 int GetWindowTextLengthA(HWND handle) {
-  DWORD thread = 0;
-  {
-    State& s = GetState();
-    std::lock_guard g(s.lock);
-    const Window* w = window::FindOrFailLocked(s, handle);
-    if (!w) return 0;
-    thread = w->threadId;
-  }
-  if (thread == GetCurrentThreadId()) return static_cast<int>(SendMessageA(handle, WM_GETTEXTLENGTH, 0, 0));
-  return static_cast<int>(window::TextOf(handle).size());
+  return window::GuardCall<int>(0, [&]() -> int {
+    DWORD thread = 0;
+    {
+      State& s = GetState();
+      std::lock_guard g(s.lock);
+      const Window* w = window::FindOrFailLocked(s, handle);
+      if (!w) return 0;
+      thread = w->threadId;
+    }
+    if (thread == GetCurrentThreadId()) return static_cast<int>(SendMessageA(handle, WM_GETTEXTLENGTH, 0, 0));
+    return static_cast<int>(window::TextOf(handle).size());
+  });
 }
 
 BOOL SetWindowTextA(HWND handle, const char* text) {
-  if (!IsWindow(handle)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE_;
-  }
-  return SendMessageA(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE_ : FALSE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    if (!IsWindow(handle)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE_;
+    }
+    return SendMessageA(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE_ : FALSE_;
+  });
 }
 
 std::string GetWindowTextString(HWND handle) {
-  const int length = GetWindowTextLengthA(handle);
-  if (length <= 0) return {};
-  std::string text(size_t(length) + 1, '\0');
-  const int n = GetWindowTextA(handle, text.data(), length + 1);
-  text.resize(size_t(std::clamp(n, 0, length)));
-  return text;
+  return window::GuardCall<std::string>(std::string(), [&]() -> std::string {
+    const int length = GetWindowTextLengthA(handle);
+    if (length <= 0) return {};
+    std::string text(size_t(length) + 1, '\0');
+    const int n = GetWindowTextA(handle, text.data(), length + 1);
+    text.resize(size_t(std::clamp(n, 0, length)));
+    return text;
+  });
 }
 
 BOOL SetPropA(HWND handle, const char* name, void* data) {
-  if (!name) return FALSE_;
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  Window* w = window::FindOrFailLocked(s, handle);
-  if (!w) return FALSE_;
-  const std::string key = PropertyKey(name);
-  for (auto& p : w->props) {
-    if (p.name == key) {
-      p.data = data;
-      return TRUE_;
+  return window::GuardCall<BOOL>(FALSE_, [&]() -> BOOL {
+    if (!name) return FALSE_;
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    Window* w = window::FindOrFailLocked(s, handle);
+    if (!w) return FALSE_;
+    const std::string key = PropertyKey(name);
+    for (auto& p : w->props) {
+      if (p.name == key) {
+        p.data = data;
+        return TRUE_;
+      }
     }
-  }
-  w->props.push_back(window::Property{.name = key, .data = data});
-  return TRUE_;
+    w->props.push_back(window::Property{.name = key, .data = data});
+    return TRUE_;
+  });
 }
 
 void* GetPropA(HWND handle, const char* name) {
-  if (!name) return nullptr;
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  const Window* w = window::FindOrFailLocked(s, handle);
-  if (!w) return nullptr;
-  const std::string key = PropertyKey(name);
-  for (const auto& p : w->props) {
-    if (p.name == key) return p.data;
-  }
-  return nullptr;
+  return window::GuardCall<void*>(nullptr, [&]() -> void* {
+    if (!name) return nullptr;
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    const Window* w = window::FindOrFailLocked(s, handle);
+    if (!w) return nullptr;
+    const std::string key = PropertyKey(name);
+    for (const auto& p : w->props) {
+      if (p.name == key) return p.data;
+    }
+    return nullptr;
+  });
 }
 
 void* RemovePropA(HWND handle, const char* name) {
-  if (!name) return nullptr;
-  State& s = GetState();
-  std::lock_guard g(s.lock);
-  Window* w = window::FindOrFailLocked(s, handle);
-  if (!w) return nullptr;
-  const std::string key = PropertyKey(name);
-  for (auto it = w->props.begin(); it != w->props.end(); ++it) {
-    if (it->name == key) {
-      void* data = it->data;
-      w->props.erase(it);
-      return data;
+  return window::GuardCall<void*>(nullptr, [&]() -> void* {
+    if (!name) return nullptr;
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    Window* w = window::FindOrFailLocked(s, handle);
+    if (!w) return nullptr;
+    const std::string key = PropertyKey(name);
+    for (auto it = w->props.begin(); it != w->props.end(); ++it) {
+      if (it->name == key) {
+        void* data = it->data;
+        w->props.erase(it);
+        return data;
+      }
     }
-  }
-  return nullptr;
+    return nullptr;
+  });
 }
 
 }  // namespace platform::ui

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +60,8 @@ struct Window {
   std::shared_ptr<ClassRecord> cls;
   DWORD threadId = 0;
   std::shared_ptr<ThreadQueue> queue;
-  HWND parent = nullptr;  // children only
-  HWND owner = nullptr;   // top-level windows only
+  HWND parent = nullptr;       // children only
+  HWND owner = nullptr;        // top-level windows only
   std::vector<HWND> children;  // Z order, topmost first
   DWORD style = 0;
   DWORD exStyle = 0;
@@ -96,7 +97,7 @@ struct Window {
   // Pixels replaced by a resize, kept while a DC or the backend may still look at them.
   std::vector<std::vector<uint32_t>> retiredPixels;
   bool beganPaint = false;  // BeginPaint was called since the last WM_PAINT was dispatched
-  SCROLLINFO bars[2];  // SB_HORZ, SB_VERT
+  SCROLLINFO bars[2];       // SB_HORZ, SB_VERT
   // TrackMouseEvent.
   DWORD trackFlags = 0;
   DWORD hoverTime = 0;
@@ -120,8 +121,8 @@ enum class InputKind { None, Mouse, Key, Char, Activate };
 struct QueuedMessage {
   MSG msg;
   InputKind input = InputKind::None;
-  POINT screen;     // mouse input
-  int vk = 0;       // key input
+  POINT screen;  // mouse input
+  int vk = 0;    // key input
   bool down = false;
   std::bitset<256> keys;  // the key state right after this input
   bool cooked = false;    // input that got its window and final message
@@ -160,11 +161,11 @@ struct ThreadQueue {
   HWND capture = nullptr;
   DWORD messageTime = 0;
   POINT messagePos;
-  uint64_t generation = 0;  // bumped by every change a waiting thread must look at
+  uint64_t generation = 0;    // bumped by every change a waiting thread must look at
   std::bitset<256> syncKeys;  // the key state as of the input last taken
   bool syncKnown = false;
   ClickState lastClick;
-  HWND mouseWindow = nullptr;  // the window the mouse was last over (WM_MOUSELEAVE)
+  HWND mouseWindow = nullptr;    // the window the mouse was last over (WM_MOUSELEAVE)
   std::vector<HWND> hoverWatch;  // windows tracking TME_HOVER
 };
 
@@ -196,7 +197,7 @@ State& GetState();
 
 // Handles.
 HWND NewWindowLocked(State& s, std::unique_ptr<Window> window);
-Window* FindLocked(State& s, HWND handle);  // null for a stale or forged handle
+Window* FindLocked(State& s, HWND handle);        // null for a stale or forged handle
 Window* FindOrFailLocked(State& s, HWND handle);  // also sets ERROR_INVALID_WINDOW_HANDLE
 void FreeWindowLocked(State& s, HWND handle);
 
@@ -221,9 +222,9 @@ std::shared_ptr<ClassRecord> FindClassLocked(State& s, const char* name, HINSTAN
 bool IsChildStyle(DWORD style);
 HWND RootLocked(State& s, HWND handle);
 bool IsDescendantLocked(State& s, HWND ancestor, HWND handle);  // also true for ancestor == handle
-POINT ClientOriginOnScreenLocked(State& s, const Window& w);   // the client area's top-left
+POINT ClientOriginOnScreenLocked(State& s, const Window& w);    // the client area's top-left
 RECT WindowRectOnScreenLocked(State& s, const Window& w);
-bool VisibleLocked(State& s, const Window& w);  // it and all its ancestors
+bool VisibleLocked(State& s, const Window& w);                           // it and all its ancestors
 void CollectSubtreeLocked(State& s, HWND root, std::vector<HWND>* out);  // preorder
 
 HWND WindowFromPointLocked(State& s, POINT screen, DWORD threadId);  // threadId 0: any thread
@@ -248,6 +249,31 @@ void DeleteDcsOf(HWND topLevel);
 LRESULT SendDirect(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 std::string Upper(std::string_view text);
 bool SameName(std::string_view a, std::string_view b);
+
+// The error boundary of every exported function: no exception leaves a Win32-style call; it fails
+// with its failure value and the last error says why.
+inline constexpr DWORD kErrorInternal = 1359;  // ERROR_INTERNAL_ERROR
+template <class T, class F>
+T GuardCall(T failure, F&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    SetLastError(DWORD(ERROR_NOT_ENOUGH_MEMORY));
+  } catch (...) {
+    SetLastError(kErrorInternal);
+  }
+  return failure;
+}
+template <class F>
+void GuardCall(F&& body) noexcept {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    SetLastError(DWORD(ERROR_NOT_ENOUGH_MEMORY));
+  } catch (...) {
+    SetLastError(kErrorInternal);
+  }
+}
 
 // The handle of a window's thread-independent text for frames and GetWindowText of other threads.
 std::string TextOf(HWND window);

@@ -1,6 +1,8 @@
 // The handle table, the per-thread queues and the tree helpers every other file of the window
 // system uses.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -46,7 +48,10 @@ QueueOwner::~QueueOwner() {
   if (!queue) return;
   State& s = GetState();
   std::vector<HWND> mine;
-  {
+  // The process's main thread ends with the process: its windows are left as they are, so no
+  // procedure of a library unloaded meanwhile is called.
+  const bool processEnds = queue->threadId == static_cast<DWORD>(::getpid());
+  if (!processEnds) {
     std::lock_guard g(s.lock);
     for (const HWND h : s.topLevels) {
       if (const Window* w = FindLocked(s, h); w && w->threadId == queue->threadId) mine.push_back(h);
@@ -156,7 +161,8 @@ bool IsDescendantLocked(State& s, HWND ancestor, HWND handle) {
 
 POINT ClientOriginOnScreenLocked(State& s, const Window& w) {
   POINT p{w.client.left, w.client.top};
-  for (Window* a = w.parent ? FindLocked(s, w.parent) : nullptr; a; a = a->parent ? FindLocked(s, a->parent) : nullptr) {
+  for (Window* a = w.parent ? FindLocked(s, w.parent) : nullptr; a;
+       a = a->parent ? FindLocked(s, a->parent) : nullptr) {
     p.x += a->client.left;
     p.y += a->client.top;
   }
