@@ -416,3 +416,23 @@ TEST(GdiShapes, ExtremePointsDrawTheirVisiblePart) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gditest;
+
+TEST(GdiShapes, XorFarFromTheOriginChangesOnlyItsPixels) {
+  Canvas c(300, 200);
+  SetViewportOrgEx(c.dc(), 40, 30, nullptr);
+  SetROP2(c.dc(), R2_NOT);
+  MoveToEx(c.dc(), 200, 150, nullptr);
+  LineTo(c.dc(), 205, 150);
+  EXPECT_EQ(c.CountNot(RGB(255, 255, 255)), 5);
+  for (int x = 240; x < 245; ++x) EXPECT_EQ(c.At(x, 180), RGB(0, 0, 0)) << x;
+  SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+  Rectangle(c.dc(), 100, 20, 110, 30);  // pen and brush, each pixel inverted once
+  EXPECT_EQ(c.CountNot(RGB(255, 255, 255)), 5 + 100);
+  SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+}
+
+}  // namespace

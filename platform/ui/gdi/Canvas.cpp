@@ -2,6 +2,7 @@
 
 #include "platform/ui/gdi/Canvas.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace platform::ui::gdi {
@@ -146,7 +147,30 @@ void PaintShape(Dc& dc, int mix, const PathFn& fill, const Brush* brush, const S
   // Every other mode: the coverage into a mask, then the pixels under it mixed once each.
   Target target;
   if (!TargetOf(dc, &target)) return;
-  const RECT bounds = ClipBoundsOf(target);
+  const double ox = double(target.origin.x) + dc.state.viewport.x;
+  const double oy = double(target.origin.y) + dc.state.viewport.y;
+  // The mask covers only what the shape can touch: a shape's extents, recorded first.
+  RECT reach{};
+  {
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+    cairo_t* rc = cairo_create(recording);
+    cairo_set_antialias(rc, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(rc, ox, oy);
+    cairo_set_source_rgba(rc, 0, 0, 0, 1);
+    if (filled) {
+      fill(rc);
+      cairo_fill(rc);
+    }
+    if (stroke) stroke(rc, false);
+    cairo_destroy(rc);
+    double x = 0, y = 0, w = 0, h = 0;
+    cairo_recording_surface_ink_extents(recording, &x, &y, &w, &h);
+    cairo_surface_destroy(recording);
+    if (w > 0 && h > 0)
+      reach = RectOf(int64_t(std::floor(x)) - 1, int64_t(std::floor(y)) - 1, int64_t(std::ceil(x + w)) + 1,
+                     int64_t(std::ceil(y + h)) + 1);
+  }
+  const RECT bounds = Intersect(ClipBoundsOf(target), reach);
   if (IsEmpty(bounds)) return;
   const int width = bounds.right - bounds.left;
   const int height = bounds.bottom - bounds.top;
@@ -157,8 +181,7 @@ void PaintShape(Dc& dc, int mix, const PathFn& fill, const Brush* brush, const S
   }
   cairo_t* cr = cairo_create(mask);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_translate(cr, target.origin.x + dc.state.viewport.x - bounds.left,
-                  target.origin.y + dc.state.viewport.y - bounds.top);
+  cairo_translate(cr, ox - bounds.left, oy - bounds.top);
   const auto mixed = [&](COLORREF colour) {
     cairo_surface_flush(mask);
     MixUnderMask(target, cairo_image_surface_get_data(mask), cairo_image_surface_get_stride(mask), bounds,
@@ -175,8 +198,10 @@ void PaintShape(Dc& dc, int mix, const PathFn& fill, const Brush* brush, const S
     fill(cr);
     cairo_fill(cr);
     if (stroke) {
+      // The pen's pixels out of the brush's mask (DEST_OUT: Cairo's CLEAR sets them in an A8 mask
+      // drawn without anti-aliasing).
       cairo_save(cr);
-      cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+      cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
       stroke(cr, false);
       cairo_restore(cr);
     }

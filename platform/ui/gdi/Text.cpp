@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/ui/UiTrace.h"
 #include "platform/ui/gdi/Canvas.h"
 #include "platform/ui/gdi/FontFiles.h"
 
@@ -93,15 +94,23 @@ Fonts& TheFonts() {
     auto* f = new Fonts;
     f->config = FcConfigCreate();
     FcConfigParseAndLoadFromMemory(f->config, reinterpret_cast<const FcChar8*>(kFontConfigXml), FcFalse);
+    int found = 0;
     for (const char* file : kFontFiles)
       for (const char* dir : kFontDirs) {
         const std::string path = std::string(dir) + "/" + file;
         std::error_code error;
-        if (std::filesystem::is_regular_file(path, error)) {
-          FcConfigAppFontAddFile(f->config, reinterpret_cast<const FcChar8*>(path.c_str()));
+        if (std::filesystem::is_regular_file(path, error) &&
+            FcConfigAppFontAddFile(f->config, reinterpret_cast<const FcChar8*>(path.c_str()))) {
+          ++found;
           break;
         }
       }
+    if (found == 0) {
+      // Without them text still shows, in whatever the machine has, rather than not at all.
+      Trace("gdi: no DejaVu font files found (package fonts-dejavu-core); text uses the machine's fonts");
+      for (const char* dir : {"/usr/share/fonts", "/usr/local/share/fonts"})
+        FcConfigAppFontAddDir(f->config, reinterpret_cast<const FcChar8*>(dir));
+    }
     f->map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(f->map), f->config);
     pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(f->map), kScreenDpi);
