@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui/Backend.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestImage.h"
 #include "tests/support/Xvfb.h"
 
@@ -45,32 +46,51 @@ struct Pixels {
 // The handle only names the window to the backend; it is never followed.
 HWND FakeWindow(uintptr_t n) { return reinterpret_cast<HWND>(n); }
 
+// The library's entry point, loaded as the window system loads it: from beside the platform
+// library. It stays loaded, as there.
+CreateDisplayBackendFn LoadEntryPoint() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&SetHeadless), &info) || !info.dli_fname) return nullptr;
+  const std::string path = (std::filesystem::path(info.dli_fname).parent_path() / "libm470_ui_sdl.so").string();
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    ADD_FAILURE() << dlerror();
+    return nullptr;
+  }
+  auto create = reinterpret_cast<CreateDisplayBackendFn>(dlsym(library, "M470CreateDisplayBackend"));
+  if (!create) ADD_FAILURE() << path << " has no M470CreateDisplayBackend";
+  return create;
+}
+
 class XvfbBackendTest : public m470test::XvfbTest {
  protected:
-  // The library as the window system loads it: from beside the platform library.
   std::unique_ptr<DisplayBackend> OpenBackend() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&SetHeadless), &info) || !info.dli_fname) return nullptr;
-    const std::string path = (std::filesystem::path(info.dli_fname).parent_path() / "libm470_ui_sdl.so").string();
-    m_Library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!m_Library) {
-      ADD_FAILURE() << dlerror();
-      return nullptr;
-    }
-    auto create = reinterpret_cast<CreateDisplayBackendFn>(dlsym(m_Library, "M470CreateDisplayBackend"));
-    if (!create) {
-      ADD_FAILURE() << path << " has no M470CreateDisplayBackend";
-      return nullptr;
-    }
+    CreateDisplayBackendFn create = LoadEntryPoint();
+    if (!create) return nullptr;
     std::string why;
     std::unique_ptr<DisplayBackend> backend(create(&why));
     if (!backend) ADD_FAILURE() << "no real windows: " << why;
     return backend;
   }
-
- private:
-  void* m_Library = nullptr;  // stays loaded: SDL's threads and handlers live in it
 };
+
+TEST(SdlBackendTest, WithoutADisplayTheLibraryGivesNoBackendAndSaysWhy) {
+  // In a process of its own: the environment changes, and SDL stays loaded.
+  const m470test::ChildOutcome outcome = m470test::RunInChild([] {
+    setenv("DISPLAY", ":65000", 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    CreateDisplayBackendFn create = LoadEntryPoint();
+    if (!create) return 10;
+    std::string why;
+    if (DisplayBackend* backend = create(&why)) {
+      delete backend;
+      return 11;
+    }
+    return why.find("SDL cannot open the display") == std::string::npos ? 12 : 0;
+  });
+  EXPECT_TRUE(outcome.Succeeded()) << "exit code " << outcome.code;
+}
 
 TEST_F(XvfbBackendTest, TheScreenShowsThePixelsPresentedWhereTheWindowIs) {
   if (!UnderXvfb()) return;

@@ -21,6 +21,7 @@ constexpr const char* kTitle = "Xvfb pattern";
 constexpr RECT kPlace{120, 90, 120 + 320, 90 + 200};
 
 struct Logged {
+  HWND window;
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
@@ -58,7 +59,7 @@ LRESULT PatternProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR:
     case WM_KEYDOWN:
     case WM_MOUSEWHEEL:
-      g_log.push_back(Logged{message, wParam, lParam});
+      g_log.push_back(Logged{window, message, wParam, lParam});
       break;
     default:
       break;
@@ -95,9 +96,9 @@ class XvfbWindowTest : public m470test::XvfbTest {
     }
   }
 
-  bool Logged(UINT message, WPARAM wParam) {
+  bool Logged(UINT message, WPARAM wParam, HWND window = nullptr) {
     for (const auto& entry : g_log) {
-      if (entry.message == message && entry.wParam == wParam) return true;
+      if (entry.message == message && entry.wParam == wParam && (!window || entry.window == window)) return true;
     }
     return false;
   }
@@ -177,6 +178,26 @@ TEST_F(XvfbWindowTest, AWindowGivenTheFocusByTheDisplayBecomesActive) {
   EXPECT_TRUE(WaitUntil([&] { return GetActiveWindow() == first; }));
   DestroyWindow(second);
   DestroyWindow(first);
+}
+
+TEST_F(XvfbWindowTest, APopupShownWithoutActivationLeavesTheKeysToTheActiveWindow) {
+  if (!UnderXvfb()) return;
+  HWND main = ShowPatternWindow();
+  ASSERT_NE(m470test::XWaitForWindow(kTitle), 0u);
+  ASSERT_TRUE(WaitUntil([&] { return GetActiveWindow() == main; }));
+  // A drop-down list's kind of window: no caption, owned, shown without activation.
+  HWND popup = CreateWindowExA(0, kClass, "Xvfb popup", WS_POPUP | WS_BORDER, 200, 200, 120, 90, main, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(popup, nullptr);
+  ShowWindow(popup, SW_SHOWNOACTIVATE);
+  ASSERT_NE(m470test::XWaitForWindow("Xvfb popup"), 0u);
+  // Whatever the display did on showing it, it did before this key.
+  ASSERT_TRUE(m470test::XKey("F5"));
+  ASSERT_TRUE(WaitUntil([&] { return Logged(WM_KEYDOWN, VK_F1 + 4); }));
+  EXPECT_TRUE(Logged(WM_KEYDOWN, VK_F1 + 4, main));
+  EXPECT_EQ(GetActiveWindow(), main);
+  DestroyWindow(popup);
+  DestroyWindow(main);
 }
 
 }  // namespace

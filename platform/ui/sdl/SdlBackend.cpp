@@ -8,8 +8,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <future>
@@ -65,6 +65,10 @@ RECT Union(const RECT& a, const RECT& b) {
 // the backend's lock; those below belong to the SDL thread.
 struct TopLevel {
   HWND hwnd = nullptr;
+  HWND owner = nullptr;
+  // A captionless popup (a drop-down list, a tip): the display neither manages nor focuses it, so
+  // showing one never takes the activation from its owner.
+  bool popup = false;
   RECT rect;
   bool visible = false;
   std::string title;
@@ -136,11 +140,19 @@ class SdlBackend final : public DisplayBackend {
   void TopLevelCreated(HWND window, const RECT& rect, const std::string& title) override {
     auto top = std::make_shared<TopLevel>();
     top->hwnd = window;
+    top->owner = GetWindow(window, GW_OWNER);
+    const DWORD style = DWORD(GetWindowLongA(window, GWL_STYLE));
+    top->popup = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
     top->rect = rect;
     top->title = title;
     {
       std::lock_guard lock(m_Lock);
-      m_Windows[window] = top;
+      std::shared_ptr<TopLevel>& slot = m_Windows[window];
+      if (slot) {
+        slot->destroyed = true;  // told twice: the old SDL window goes
+        MarkPending(slot);
+      }
+      slot = top;
       MarkPending(top);
     }
     Wake();
@@ -326,8 +338,9 @@ class SdlBackend final : public DisplayBackend {
 
     bool repaintAll = false;
     if (!top.window) {
+      const Uint32 kind = top.popup ? SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR : 0;
       top.window = SDL_CreateWindow(title.c_str(), rect.left, rect.top, Width(rect), Height(rect),
-                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | kind);
       if (!top.window) {
         Trace(std::string("sdl: no window for \"") + OneLine(title) + "\": " + SDL_GetError());
         return;
@@ -335,6 +348,8 @@ class SdlBackend final : public DisplayBackend {
       top.placed = rect;
       top.shownTitle = title;
       m_Shown[SDL_GetWindowID(top.window)] = &top;
+      // An owned window stays above its owner and out of the task bar (on X11, WM_TRANSIENT_FOR).
+      if (SDL_Window* owner = SdlWindowOf(top.owner); owner && !top.popup) SDL_SetWindowModalFor(top.window, owner);
     }
     if (rect.left != top.placed.left || rect.top != top.placed.top) {
       SDL_SetWindowPosition(top.window, rect.left, rect.top);
@@ -350,7 +365,7 @@ class SdlBackend final : public DisplayBackend {
     }
     if (visible && !top.shown) {
       SDL_ShowWindow(top.window);
-      SDL_RaiseWindow(top.window);
+      if (!top.popup) SDL_RaiseWindow(top.window);
       top.shown = true;
       repaintAll = true;
     } else if (!visible && top.shown) {
@@ -400,14 +415,24 @@ class SdlBackend final : public DisplayBackend {
     SDL_ShowCursor(SDL_ENABLE);
   }
 
+  // The SDL window of a window the window system told us of, if it has one yet.
+  SDL_Window* SdlWindowOf(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    for (const auto& [id, top] : m_Shown) {
+      if (top->hwnd == hwnd) return top->window;
+    }
+    return nullptr;
+  }
+
   // The window system's window and its rectangle for an SDL window.
-  bool Find(Uint32 id, HWND* hwnd, RECT* rect) {
+  bool Find(Uint32 id, HWND* hwnd, RECT* rect, bool* popup = nullptr) {
     auto it = m_Shown.find(id);
     if (it == m_Shown.end()) return false;
     std::lock_guard lock(m_Lock);
     if (it->second->destroyed) return false;
     *hwnd = it->second->hwnd;
     *rect = it->second->rect;
+    if (popup) *popup = it->second->popup;
     return true;
   }
 
@@ -458,15 +483,21 @@ class SdlBackend final : public DisplayBackend {
         if (!text.empty()) InputText(text.c_str());
         return;
       }
-      case SDL_WINDOWEVENT:
-        if (!Find(event.window.windowID, &hwnd, &rect)) return;
+      case SDL_WINDOWEVENT: {
+        bool popup = false;
+        if (!Find(event.window.windowID, &hwnd, &rect, &popup)) return;
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE: InputClose(hwnd); return;
-          case SDL_WINDOWEVENT_FOCUS_GAINED: InputActivate(hwnd); return;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            // A popup is never picked by a person; the display may focus it when it appears
+            // (SDL does without a window manager), which is no activation.
+            if (!popup) InputActivate(hwnd);
+            return;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED: Repaint(event.window.windowID); return;
           default: return;
         }
+      }
       case SDL_DISPLAYEVENT:
         ReadScreen();
         return;
