@@ -323,6 +323,31 @@ TEST_F(EditTest, DialogCodes) {
             DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS);
 }
 
+TEST_F(EditTest, EnterInADialogBelongsToTheDialogUnlessWantReturn) {
+  HWND dialog = CreateWindowExA(0, "#32770", "Dialog", WS_POPUP | WS_VISIBLE, 50, 50, 300, 200, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  struct Case {
+    DWORD style;
+    bool takesEnter;
+  };
+  for (const Case& c : {Case{ES_MULTILINE, false}, Case{ES_MULTILINE | ES_WANTRETURN, true}}) {
+    HWND edit = CreateWindowExA(0, "Edit", "ab", WS_CHILD | WS_VISIBLE | c.style, 5, 5, 200, 80, dialog,
+                                reinterpret_cast<HMENU>(intptr_t(10)), nullptr, nullptr);
+    MSG enter;
+    enter.hwnd = edit;
+    enter.message = WM_KEYDOWN;
+    enter.wParam = VK_RETURN;
+    LRESULT code = SendMessageA(edit, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter));
+    EXPECT_EQ((code & DLGC_WANTALLKEYS) != 0, c.takesEnter) << "style " << c.style;
+    SendMessageA(edit, EM_SETSEL, 2, 2);
+    SendMessageA(edit, WM_CHAR, '\r', 0);
+    EXPECT_EQ(GetWindowTextString(edit), c.takesEnter ? "ab\r\n" : "ab") << "style " << c.style;
+    DestroyWindow(edit);
+  }
+  DestroyWindow(dialog);
+}
+
 TEST_F(EditTest, FocusNotifications) {
   HWND first = MakeEdit();
   HWND second = MakeEdit(ES_AUTOHSCROLL, RECT{10, 40, 210, 62});

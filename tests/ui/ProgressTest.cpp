@@ -1,6 +1,8 @@
 // Progress bars: range, position, steps and the bar's picture.
 
 #include "platform/ui/controls/Progress.h"
+
+#include <climits>
 #include "tests/ui/ControlTestSupport.h"
 
 namespace ctltest {
@@ -34,6 +36,16 @@ TEST_F(ProgressTest, MessagesKeepThePositionInTheRange) {
     EXPECT_EQ(SendMessageA(bar, s.message, s.wParam, s.lParam), s.result) << "message " << s.message;
     EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), s.pos) << "message " << s.message;
   }
+  // The whole of int: no sum overflows.
+  SendMessageA(bar, PBM_SETRANGE32, WPARAM(INT_MIN), INT_MAX);
+  SendMessageA(bar, PBM_SETPOS, WPARAM(INT_MAX), 0);
+  SendMessageA(bar, PBM_SETSTEP, WPARAM(INT_MAX), 0);
+  SendMessageA(bar, PBM_STEPIT, 0, 0);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), -1) << "2^32 - 2 wrapped into a span of 2^32 - 1";
+  SendMessageA(bar, PBM_DELTAPOS, WPARAM(INT_MIN), 0);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), INT_MIN);
+  Render(bar);
+  SendMessageA(bar, PBM_SETRANGE32, 0, 100000);
   PBRANGE range;
   EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, TRUE_, reinterpret_cast<LPARAM>(&range)), 0);
   EXPECT_EQ(range.iHigh, 100000);

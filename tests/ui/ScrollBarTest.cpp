@@ -4,6 +4,8 @@
 #include "platform/time/Clock.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/controls/ScrollBar.h"
+
+#include <climits>
 #include "tests/ui/ControlTestSupport.h"
 
 namespace ctltest {
@@ -33,6 +35,8 @@ TEST_F(ScrollBarTest, InfoClampsThePosition) {
   const Case cases[] = {
       {0, 100, 0, 50, 50}, {0, 100, 0, 150, 100}, {0, 100, 10, 100, 91}, {0, 100, 10, -4, 0},
       {10, 20, 0, 5, 10},  {0, 9, 20, 5, 0},      {-50, 50, 1, 50, 50},
+      // The whole of int, and a page as large as it.
+      {INT_MIN, INT_MAX, 0, 5, 5}, {INT_MIN, INT_MAX, 0xFFFFFFFF, 0, INT_MIN + 1},
   };
   for (const Case& c : cases) {
     SCROLLINFO info;
@@ -47,10 +51,16 @@ TEST_F(ScrollBarTest, InfoClampsThePosition) {
     ASSERT_TRUE(ScrollBarGetInfo(bar, &back));
     EXPECT_EQ(back.nPos, c.expect);
     EXPECT_EQ(back.nTrackPos, c.expect);
-    EXPECT_LE(back.nPage, UINT(c.max - c.min + 1));
+    EXPECT_LE(int64_t(back.nPage), int64_t(c.max) - c.min + 1);
   }
+  // A smaller range makes the page smaller too: 0..10 all shows, so 0 is the only position.
   ScrollBarSetRange(bar, 0, 10, FALSE_);
-  EXPECT_EQ(ScrollBarSetPos(bar, 20, TRUE_), 10);
+  EXPECT_EQ(ScrollBarSetPos(bar, 20, TRUE_), 0);
+  EXPECT_EQ(ScrollBarGetPos(bar), 0);
+  SCROLLINFO noPage;
+  noPage.fMask = SIF_PAGE;
+  ScrollBarSetInfo(bar, &noPage, TRUE_);
+  EXPECT_EQ(ScrollBarSetPos(bar, 20, TRUE_), 0);
   EXPECT_EQ(ScrollBarGetPos(bar), 10);
   EXPECT_TRUE(heard.empty());
   // Not a scroll bar: refused.

@@ -1,6 +1,8 @@
 // Trackbars: clamping, tick marks, keys and the thumb's drag, and what the parent hears of them.
 
 #include "platform/ui/controls/Trackbar.h"
+
+#include <climits>
 #include "tests/ui/ControlTestSupport.h"
 
 namespace ctltest {
@@ -41,6 +43,30 @@ TEST_F(TrackbarTest, PositionStaysInTheRange) {
   EXPECT_EQ(SendMessageA(bar, TBM_GETRANGEMIN, 0, 0), -10);
   EXPECT_EQ(SendMessageA(bar, TBM_GETRANGEMAX, 0, 0), 0);
   EXPECT_TRUE(heard.empty()) << "setting the position tells the parent nothing";
+}
+
+TEST_F(TrackbarTest, TheWholeOfLongMovesWithoutOverflow) {
+  HWND bar = MakeTrackbar(TBS_AUTOTICKS);
+  SendMessageA(bar, TBM_SETRANGEMIN, FALSE_, INT_MIN);
+  SendMessageA(bar, TBM_SETRANGEMAX, FALSE_, INT_MAX);
+  // A mark at every value: too many to list, counted all the same.
+  EXPECT_EQ(SendMessageA(bar, TBM_GETNUMTICS, 0, 0), LRESULT(1) << 32);
+  EXPECT_EQ(SendMessageA(bar, TBM_GETTIC, 5, 0), INT_MIN + 6);
+  EXPECT_EQ(SendMessageA(bar, TBM_GETTIC, WPARAM(-1), 0), -1);
+  Render(bar);
+  SendMessageA(bar, TBM_SETTICFREQ, 0x40000000, 0);
+  EXPECT_EQ(SendMessageA(bar, TBM_GETNUMTICS, 0, 0), 5);
+  SendMessageA(bar, TBM_SETPAGESIZE, 0, INT_MAX);
+  SetFocus(bar);
+  Key(VK_END);
+  EXPECT_EQ(Pos(bar), INT_MAX);
+  Key(VK_NEXT);
+  EXPECT_EQ(Pos(bar), INT_MAX);
+  Key(VK_PRIOR);
+  Key(VK_PRIOR);
+  Key(VK_PRIOR);
+  EXPECT_EQ(Pos(bar), INT_MIN);
+  Render(bar);
 }
 
 TEST_F(TrackbarTest, TickMarks) {

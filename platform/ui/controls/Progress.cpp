@@ -23,9 +23,12 @@ struct ProgressState : ControlState {
   COLORREF backColour = kDefaultColour;
 };
 
-int ProgressClamp(const ProgressState& s, int pos) { return std::clamp(pos, s.low, std::max(s.low, s.high)); }
+// Wide sums: a range may span all of int.
+int ProgressClamp(const ProgressState& s, int64_t pos) {
+  return int(std::clamp<int64_t>(pos, s.low, std::max(s.low, s.high)));
+}
 
-LRESULT SetPos(ProgressState& s, int pos) {
+LRESULT SetPos(ProgressState& s, int64_t pos) {
   int previous = s.pos;
   s.pos = ProgressClamp(s, pos);
   if (s.pos != previous) controls::Redraw(s.hwnd);
@@ -62,8 +65,8 @@ void ProgressPaint(ControlState& state, HDC dc) {
   bool vertical = (style & PBS_VERTICAL) != 0;
   int length = vertical ? rect.bottom - rect.top : rect.right - rect.left;
   int across = vertical ? rect.right - rect.left : rect.bottom - rect.top;
-  int span = s.high - s.low;
-  int filled = span > 0 ? int(int64_t(length) * (s.pos - s.low) / span) : 0;
+  int64_t span = int64_t(s.high) - s.low;
+  int filled = span > 0 ? int(int64_t(length) * (int64_t(s.pos) - s.low) / span) : 0;
   if (style & PBS_SMOOTH) {
     RECT part = vertical ? RECT{rect.left, rect.bottom - filled, rect.right, rect.bottom}
                          : RECT{rect.left, rect.top, rect.left + filled, rect.bottom};
@@ -116,7 +119,7 @@ LRESULT ProgressHandle(ProgressState& s, UINT message, WPARAM wParam, LPARAM lPa
     case PBM_GETPOS:
       return s.pos;
     case PBM_DELTAPOS:
-      return SetPos(s, s.pos + int(wParam));
+      return SetPos(s, int64_t(s.pos) + int(wParam));
     case PBM_SETSTEP: {
       int previous = s.step;
       s.step = int(wParam);
@@ -124,8 +127,8 @@ LRESULT ProgressHandle(ProgressState& s, UINT message, WPARAM wParam, LPARAM lPa
     }
     case PBM_STEPIT: {
       int previous = s.pos;
-      int next = s.pos + s.step;
-      int span = s.high - s.low;
+      int64_t next = int64_t(s.pos) + s.step;
+      int64_t span = int64_t(s.high) - s.low;
       if (span > 0 && (next > s.high || next < s.low)) next = s.low + (((next - s.low) % span) + span) % span;
       SetPos(s, next);
       return previous;

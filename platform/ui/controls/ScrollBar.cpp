@@ -34,8 +34,11 @@ struct ScrollBarState : ControlState {
 };
 
 bool ScrollBarVertical(const ScrollBarState& s) { return (controls::StyleOf(s.hwnd) & SBS_VERT) != 0; }
-int MaxPos(const ScrollBarState& s) { return s.max - std::max(int(s.page) - 1, 0); }
-int ClampPos(const ScrollBarState& s, int pos) { return std::clamp(pos, s.min, std::max(s.min, MaxPos(s))); }
+// Wide sums: a range may span all of int.
+int MaxPos(const ScrollBarState& s) {
+  return int(std::max<int64_t>(s.min, int64_t(s.max) - std::max<int64_t>(int64_t(s.page) - 1, 0)));
+}
+int ClampPos(const ScrollBarState& s, int64_t pos) { return int(std::clamp<int64_t>(pos, s.min, MaxPos(s))); }
 
 // The bar's geometry along its axis.
 struct ScrollBarLayout {
@@ -53,15 +56,15 @@ ScrollBarLayout ScrollBarLayoutOf(const ScrollBarState& s, int posShown) {
   int across = vertical ? rect.right : rect.bottom;
   l.arrow = std::min(across, l.length / 2);
   int track = l.length - 2 * l.arrow;
-  int range = s.max - s.min + 1;
+  int64_t range = int64_t(s.max) - s.min + 1;
   bool enabled = IsWindowEnabled(s.hwnd) && s.disabledArrows != ESB_DISABLE_BOTH && s.max > s.min;
   if (!enabled || track <= 0) return l;
-  int thumb = s.page == 0 ? std::min(across, track) : int(int64_t(track) * s.page / std::max(range, 1));
+  int thumb = s.page == 0 ? std::min(across, track) : int(int64_t(track) * s.page / std::max<int64_t>(range, 1));
   thumb = std::max(thumb, std::min(kMinThumb, track));
   if (thumb >= track && s.page != 0) return l;
   if (thumb > track) return l;
-  int span = MaxPos(s) - s.min;
-  int offset = span > 0 ? int(int64_t(track - thumb) * (posShown - s.min) / span) : 0;
+  int64_t span = int64_t(MaxPos(s)) - s.min;
+  int offset = span > 0 ? int(int64_t(track - thumb) * (int64_t(posShown) - s.min) / span) : 0;
   l.thumbStart = l.arrow + std::clamp(offset, 0, track - thumb);
   l.thumbLength = thumb;
   return l;
@@ -152,8 +155,8 @@ int PosFromThumbStart(const ScrollBarState& s, int thumbStart) {
   int track = l.length - 2 * l.arrow - l.thumbLength;
   if (track <= 0) return s.min;
   int64_t offset = std::clamp(thumbStart - l.arrow, 0, track);
-  int span = MaxPos(s) - s.min;
-  return ClampPos(s, s.min + int((offset * span + track / 2) / track));
+  int64_t span = int64_t(MaxPos(s)) - s.min;
+  return ClampPos(s, s.min + (offset * span + track / 2) / track);
 }
 
 // One step of a held arrow or page area: again while the pointer stays on it.
@@ -265,10 +268,9 @@ int SetInfo(ScrollBarState& s, const SCROLLINFO& info, bool redraw) {
     s.min = info.nMin;
     s.max = std::max(info.nMin, info.nMax);
   }
-  if (info.fMask & SIF_PAGE) {
-    int64_t range = int64_t(s.max) - s.min + 1;
-    s.page = UINT(std::min<int64_t>(info.nPage, range));
-  }
+  if (info.fMask & SIF_PAGE) s.page = info.nPage;
+  // A page is never larger than the range, whichever of the two changed.
+  s.page = UINT(std::min<int64_t>(s.page, int64_t(s.max) - s.min + 1));
   if (info.fMask & SIF_POS) s.pos = info.nPos;
   s.pos = ClampPos(s, s.pos);
   if (redraw) controls::Redraw(s.hwnd);

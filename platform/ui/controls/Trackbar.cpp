@@ -19,6 +19,7 @@ constexpr UINT kTrackbarRepeatMs = 100;
 constexpr int kThumbWidth = 11;  // along the channel
 constexpr int kDefaultThumbLength = 21;
 constexpr int kTicLength = 3;
+constexpr int64_t kMaxListedTics = 65536;
 
 struct TrackbarState : ControlState {
   LONG min = 0;
@@ -29,6 +30,9 @@ struct TrackbarState : ControlState {
   bool pageSizeSet = false;
   UINT ticFrequency = 1;
   std::vector<DWORD> tics;  // the tick marks between the ends, ascending
+  // Automatic tick marks too many to list (a wide range at a small frequency) are kept as a rule:
+  // `ruleCount` marks every `ticFrequency` from the start of the range.
+  int64_t ruleCount = 0;
   LONG selStart = 0;
   LONG selEnd = 0;
   int thumbLength = kDefaultThumbLength;
@@ -43,18 +47,33 @@ struct TrackbarState : ControlState {
 
 DWORD TrackbarStyle(const TrackbarState& s) { return controls::StyleOf(s.hwnd); }
 bool TrackbarVertical(const TrackbarState& s) { return (TrackbarStyle(s) & TBS_VERT) != 0; }
-LONG TrackbarClamp(const TrackbarState& s, LONG pos) { return std::clamp(pos, s.min, std::max(s.min, s.max)); }
+// Wide sums: a range may span all of LONG, and steps may be any size.
+LONG TrackbarClamp(const TrackbarState& s, int64_t pos) {
+  return LONG(std::clamp<int64_t>(pos, s.min, std::max(s.min, s.max)));
+}
 
 void RebuildAutoTics(TrackbarState& s) {
   if (!(TrackbarStyle(s) & TBS_AUTOTICKS)) return;
   s.tics.clear();
+  s.ruleCount = 0;
   if (s.ticFrequency == 0 || s.max <= s.min) return;
+  int64_t count = (int64_t(s.max) - s.min - 1) / s.ticFrequency;
+  if (count > kMaxListedTics) {
+    s.ruleCount = count;
+    return;
+  }
   for (int64_t tic = int64_t(s.min) + s.ticFrequency; tic < s.max; tic += s.ticFrequency) s.tics.push_back(DWORD(tic));
+}
+
+int64_t TicCount(const TrackbarState& s) { return s.ruleCount > 0 ? s.ruleCount : int64_t(s.tics.size()); }
+LONG TicAt(const TrackbarState& s, int64_t index) {
+  if (s.ruleCount > 0) return LONG(int64_t(s.min) + (index + 1) * int64_t(s.ticFrequency));
+  return LONG(s.tics[size_t(index)]);
 }
 
 void RangeChanged(TrackbarState& s, bool redraw) {
   s.pos = TrackbarClamp(s, s.pos);
-  if (!s.pageSizeSet) s.pageSize = std::max<LONG>(1, (s.max - s.min) / 5);
+  if (!s.pageSizeSet) s.pageSize = LONG(std::max<int64_t>(1, (int64_t(s.max) - s.min) / 5));
   RebuildAutoTics(s);
   if (redraw) controls::Redraw(s.hwnd);
 }
@@ -90,14 +109,14 @@ TrackbarLayout TrackbarLayoutOf(const TrackbarState& s) {
 
 int PixelOf(const TrackbarState& s, const TrackbarLayout& l, LONG pos) {
   if (s.max <= s.min) return l.from;
-  return l.from + int(int64_t(l.to - l.from) * (TrackbarClamp(s, pos) - s.min) / (s.max - s.min));
+  return l.from + int(int64_t(l.to - l.from) * (int64_t(TrackbarClamp(s, pos)) - s.min) / (int64_t(s.max) - s.min));
 }
 
 LONG PosOfPixel(const TrackbarState& s, const TrackbarLayout& l, int pixel) {
   if (l.to <= l.from || s.max <= s.min) return s.min;
   int64_t span = int64_t(s.max) - s.min;
   int64_t offset = std::clamp(pixel - l.from, 0, l.to - l.from);
-  return TrackbarClamp(s, LONG(s.min + (offset * span + (l.to - l.from) / 2) / (l.to - l.from)));
+  return TrackbarClamp(s, s.min + (offset * span + (l.to - l.from) / 2) / (l.to - l.from));
 }
 
 RECT ThumbRect(const TrackbarState& s, const TrackbarLayout& l) {
@@ -112,8 +131,8 @@ void TrackbarNotify(TrackbarState& s, WORD code, LONG pos = 0) {
 }
 
 // Moves by a user action; the parent hears of it when the position changed.
-void MoveTo(TrackbarState& s, LONG pos, WORD code) {
-  pos = TrackbarClamp(s, pos);
+void MoveTo(TrackbarState& s, int64_t wanted, WORD code) {
+  LONG pos = TrackbarClamp(s, wanted);
   if (pos == s.pos) return;
   s.pos = pos;
   controls::Redraw(s.hwnd);
@@ -182,7 +201,13 @@ void TrackbarPaint(ControlState& state, HDC dc) {
   if (!(style & TBS_NOTICKS)) {
     HBRUSH ticBrush = GetSysColorBrush(COLOR_BTNTEXT);
     std::vector<int> at{l.from, l.to};
-    for (DWORD tic : s.tics) at.push_back(PixelOf(s, l, LONG(tic)));
+    int64_t count = TicCount(s);
+    if (count > l.to - l.from) {
+      // More marks than pixels: one at every pixel.
+      for (int pixel = l.from + 1; pixel < l.to; ++pixel) at.push_back(pixel);
+    } else {
+      for (int64_t i = 0; i < count; ++i) at.push_back(PixelOf(s, l, TicAt(s, i)));
+    }
     bool before = (style & (TBS_TOP | TBS_BOTH)) != 0;
     bool after = !(style & TBS_TOP) || (style & TBS_BOTH);
     for (int pixel : at) {
@@ -198,17 +223,17 @@ LRESULT TrackbarKeyDown(TrackbarState& s, WPARAM vk) {
   switch (vk) {
     case VK_LEFT:
     case VK_UP:
-      MoveTo(s, s.pos - s.lineSize, TB_LINEUP);
+      MoveTo(s, int64_t(s.pos) - s.lineSize, TB_LINEUP);
       return 0;
     case VK_RIGHT:
     case VK_DOWN:
-      MoveTo(s, s.pos + s.lineSize, TB_LINEDOWN);
+      MoveTo(s, int64_t(s.pos) + s.lineSize, TB_LINEDOWN);
       return 0;
     case VK_PRIOR:
-      MoveTo(s, s.pos - s.pageSize, TB_PAGEUP);
+      MoveTo(s, int64_t(s.pos) - s.pageSize, TB_PAGEUP);
       return 0;
     case VK_NEXT:
-      MoveTo(s, s.pos + s.pageSize, TB_PAGEDOWN);
+      MoveTo(s, int64_t(s.pos) + s.pageSize, TB_PAGEDOWN);
       return 0;
     case VK_HOME:
       MoveTo(s, s.min, TB_TOP);
@@ -233,8 +258,8 @@ void PageTowardPoint(TrackbarState& s) {
   TrackbarLayout l = TrackbarLayoutOf(s);
   int target = TrackbarAlong(s, s.lastPoint);
   int thumb = PixelOf(s, l, s.pos);
-  if (s.pageCode == TB_PAGEUP && target < thumb - kThumbWidth / 2) MoveTo(s, s.pos - s.pageSize, TB_PAGEUP);
-  if (s.pageCode == TB_PAGEDOWN && target > thumb + kThumbWidth / 2) MoveTo(s, s.pos + s.pageSize, TB_PAGEDOWN);
+  if (s.pageCode == TB_PAGEUP && target < thumb - kThumbWidth / 2) MoveTo(s, int64_t(s.pos) - s.pageSize, TB_PAGEUP);
+  if (s.pageCode == TB_PAGEDOWN && target > thumb + kThumbWidth / 2) MoveTo(s, int64_t(s.pos) + s.pageSize, TB_PAGEDOWN);
 }
 
 LRESULT TrackbarMouseDown(TrackbarState& s, POINT point) {
@@ -359,7 +384,7 @@ LRESULT TrackbarHandle(TrackbarState& s, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case TBM_SETTIC: {
       LONG tic = LONG(lParam);
-      if (tic < s.min || tic > s.max) return FALSE_;
+      if (tic < s.min || tic > s.max || s.ruleCount > 0) return FALSE_;
       auto at = std::lower_bound(s.tics.begin(), s.tics.end(), DWORD(tic),
                                  [](DWORD a, DWORD b) { return LONG(a) < LONG(b); });
       if (at == s.tics.end() || *at != DWORD(tic)) s.tics.insert(at, DWORD(tic));
@@ -367,16 +392,17 @@ LRESULT TrackbarHandle(TrackbarState& s, UINT message, WPARAM wParam, LPARAM lPa
       return TRUE_;
     }
     case TBM_GETTIC:
-      return wParam < s.tics.size() ? LRESULT(LONG(s.tics[wParam])) : -1;
+      return uint64_t(wParam) < uint64_t(TicCount(s)) ? LRESULT(TicAt(s, int64_t(wParam))) : -1;
     case TBM_GETTICPOS:
-      if (wParam >= s.tics.size()) return -1;
-      return PixelOf(s, TrackbarLayoutOf(s), LONG(s.tics[wParam]));
+      if (uint64_t(wParam) >= uint64_t(TicCount(s))) return -1;
+      return PixelOf(s, TrackbarLayoutOf(s), TicAt(s, int64_t(wParam)));
     case TBM_GETNUMTICS:
-      return (TrackbarStyle(s) & TBS_NOTICKS) ? 0 : LRESULT(s.tics.size() + 2);
+      return (TrackbarStyle(s) & TBS_NOTICKS) ? 0 : LRESULT(TicCount(s) + 2);
     case TBM_GETPTICS:
       return s.tics.empty() ? 0 : reinterpret_cast<LRESULT>(s.tics.data());
     case TBM_CLEARTICS:
       s.tics.clear();
+      s.ruleCount = 0;
       if (wParam) controls::Redraw(window);
       return 0;
     case TBM_SETSEL:
