@@ -237,6 +237,44 @@ TEST_F(ComboBoxTest, DropDownEditFollowsTheSelectionAndReportsTyping) {
   EXPECT_NE(std::find(codes.begin(), codes.end(), CBN_EDITUPDATE), codes.end());
   EXPECT_EQ(Text(combo), "x");
   EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+  // The edit's limit and selection through the box.
+  EXPECT_EQ(SendMessageA(combo, CB_LIMITTEXT, 3, 0), TRUE_);
+  InputText("yzw");
+  Pump();
+  EXPECT_EQ(Text(combo), "xyz");
+  EXPECT_EQ(SendMessageA(combo, CB_SETEDITSEL, 0, MAKELPARAM(1, 2)), TRUE_);
+  DWORD start = 0, end = 0;
+  const LRESULT both =
+      SendMessageA(combo, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 1u);
+  EXPECT_EQ(end, 2u);
+  EXPECT_EQ(both, MAKELRESULT(1, 2));
+}
+
+TEST_F(ComboBoxTest, SimpleBoxShowsItsListBelowTheEdit) {
+  HWND combo = MakeCombo(CBS_SIMPLE);
+  COMBOBOXINFO info;
+  ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+  ASSERT_NE(info.hwndItem, combo);
+  EXPECT_TRUE(IsWindowVisible(info.hwndList));
+  EXPECT_EQ(GetParent(info.hwndList), combo);
+  RECT edit, list;
+  GetWindowRect(info.hwndItem, &edit);
+  GetWindowRect(info.hwndList, &list);
+  EXPECT_GT(list.top, edit.bottom - 1);
+  RECT item;
+  SendMessageA(info.hwndList, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+  Click(info.hwndList, 10, (item.top + item.bottom) / 2);
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Text(combo), "green");
+  EXPECT_EQ(GetFocus(), info.hwndItem);
+  const std::vector<UINT> codes = Log().Codes(WM_COMMAND);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), CBN_SELCHANGE), codes.end());
+  Log().events.clear();
+  DoubleClick(info.hwndList, 10, (item.top + item.bottom) / 2);
+  EXPECT_EQ(Log().Codes(WM_COMMAND).back(), CBN_DBLCLK);
+  EXPECT_EQ(SendMessageA(combo, CB_SHOWDROPDOWN, TRUE_, 0), TRUE_);
+  EXPECT_EQ(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE_);  // nothing to drop
 }
 
 }  // namespace

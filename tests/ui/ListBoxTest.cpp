@@ -268,6 +268,26 @@ TEST_F(ListBoxTest, ScrollBarShowsWhenItemsOverflowAndScrollsByClicks) {
   EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 15);  // the last page stays full
   // The scroll bar's clicks select nothing.
   EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), LB_ERR);
+  // Dragging the thumb to the bottom shows the last page; the wheel scrolls three items a notch.
+  SendMessageA(list, LB_SETTOPINDEX, 0, 0);
+  m_Clock.Advance(1000);
+  POINT thumb = {barX, GetSystemMetrics(SM_CYVSCROLL) + 3};
+  ClientToScreen(list, &thumb);
+  InputMouseMove(thumb);
+  InputMouseButton(thumb, MouseButton::Left, true);
+  Pump();
+  POINT bottom = {thumb.x, thumb.y + client.bottom};
+  InputMouseMove(bottom);
+  InputMouseButton(bottom, MouseButton::Left, false);
+  Pump();
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 15);
+  EXPECT_EQ(GetCapture(), nullptr);
+  SetFocus(list);  // the wheel turns the focus window
+  POINT middle = {client.right / 2, client.bottom / 2};
+  ClientToScreen(list, &middle);
+  InputMouseWheel(middle, WHEEL_DELTA);
+  Pump();
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 12);
 }
 
 TEST_F(ListBoxTest, SelectedRowPaintsInTheHighlightColour) {

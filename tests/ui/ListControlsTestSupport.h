@@ -81,9 +81,10 @@ inline LRESULT TestParentProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       char className[32] = {};
       GetClassNameA(header->hwndFrom, className, sizeof(className));
       const bool fromListView = std::string(className) == WC_LISTVIEWA;
-      const bool itemRecord = fromListView && (code == LVN_ITEMCHANGING || code == LVN_ITEMCHANGED || code == LVN_INSERTITEM ||
-                              code == LVN_DELETEITEM || code == LVN_COLUMNCLICK || code == NM_CLICK ||
-                              code == NM_DBLCLK || code == NM_RCLICK || code == LVN_ITEMACTIVATE);
+      const bool itemRecord =
+          fromListView && (code == LVN_ITEMCHANGING || code == LVN_ITEMCHANGED || code == LVN_INSERTITEM ||
+                           code == LVN_DELETEITEM || code == LVN_COLUMNCLICK || code == NM_CLICK || code == NM_DBLCLK ||
+                           code == NM_RCLICK || code == LVN_ITEMACTIVATE);
       if (itemRecord) e.item = *reinterpret_cast<const NMLISTVIEW*>(lParam);
       if (fromListView && (code == NM_CLICK || code == NM_DBLCLK || code == NM_RCLICK)) {
         e.keyFlags = reinterpret_cast<const NMITEMACTIVATE*>(lParam)->uKeyFlags;

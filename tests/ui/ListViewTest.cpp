@@ -333,5 +333,52 @@ TEST_F(ListViewTest, ManyRowsScrollToKeepTheFocusedOneInView) {
   EXPECT_EQ(SendMessageA(lv, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
 }
 
+TEST_F(ListViewTest, RightAndDoubleClicksNameTheItemUnderThePointer) {
+  HWND lv = MakeReport(0, 3);
+  const RECT row = ItemRect(lv, 2, LVIR_BOUNDS);
+  const int y = (row.top + row.bottom) / 2;
+  Click(lv, 120, y, {}, MouseButton::Right);
+  std::vector<Event> right;
+  for (const Event& e : Log().Of(WM_NOTIFY)) {
+    if (e.code == NM_RCLICK) right.push_back(e);
+  }
+  ASSERT_EQ(right.size(), 1u);
+  EXPECT_EQ(right[0].item.iItem, 2);
+  EXPECT_EQ(right[0].item.iSubItem, 1);
+  Log().events.clear();
+  DoubleClick(lv, 20, y);
+  const std::vector<UINT> codes = Log().Codes(WM_NOTIFY);
+  ASSERT_GE(codes.size(), 2u);
+  EXPECT_EQ(codes[codes.size() - 2], NM_DBLCLK);
+  EXPECT_EQ(codes.back(), LVN_ITEMACTIVATE);
+  EXPECT_EQ(Log().Of(WM_NOTIFY).back().item.iItem, 2);
+  EXPECT_EQ(Selected(lv), (std::vector<int>{2}));
+}
+
+TEST_F(ListViewTest, CallbackTextComesFromTheParentAndListViewsStackTheirItems) {
+  HWND lv = Make(WC_LISTVIEWA, LVS_LIST, 10, 10, 200, 150);
+  char name[] = "plain";
+  LVITEMA item;
+  item.mask = LVIF_TEXT | LVIF_PARAM;
+  item.pszText = name;
+  SendMessageA(lv, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+  item.iItem = 1;
+  item.pszText = LPSTR_TEXTCALLBACKA;
+  item.lParam = 7;
+  SendMessageA(lv, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+  Log().events.clear();
+  EXPECT_EQ(Text(lv, 1, 0), "");  // the test parent leaves the buffer empty
+  const std::vector<UINT> codes = Log().Codes(WM_NOTIFY);
+  EXPECT_EQ(codes, (std::vector<UINT>{LVN_GETDISPINFOA}));
+  const RECT first = ItemRect(lv, 0, LVIR_BOUNDS);
+  const RECT second = ItemRect(lv, 1, LVIR_BOUNDS);
+  EXPECT_EQ(second.top, first.bottom);
+  EXPECT_EQ(first.left, second.left);
+  RECT client;
+  GetClientRect(lv, &client);
+  EXPECT_EQ(first.right, client.right);
+  EXPECT_EQ(SendMessageA(lv, LVM_GETHEADER, 0, 0), 0);
+}
+
 }  // namespace
 }  // namespace listtest

@@ -74,7 +74,9 @@ R IlWith(HIMAGELIST list, R failed, F&& body) {
 uint8_t IlAlpha(uint32_t p) { return uint8_t(p >> 24); }
 uint32_t IlRgb(uint32_t p) { return p & 0x00FFFFFFu; }
 // COLORREF (0x00BBGGRR) as the pixels' 0x00RRGGBB.
-uint32_t IlPixelRgb(COLORREF c) { return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c); }
+uint32_t IlPixelRgb(COLORREF c) {
+  return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
 
 // Reads the images of a bitmap strip: as many as whole cx-wide cells fit (at least the first).
 bool IlReadStrip(const ImageListData& il, HBITMAP bitmap, std::vector<Pixels>* out) {
@@ -429,7 +431,9 @@ HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT) {
     const uint32_t a = IlAlpha(p);
     if (a == 0 || a == 0xFF) continue;
     uint32_t out = a << 24;
-    for (int shift = 0; shift <= 16; shift += 8) out |= std::min<uint32_t>(255, ((p >> shift) & 0xFF) * 255 / a) << shift;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      out |= std::min<uint32_t>(255, ((p >> shift) & 0xFF) * 255 / a) << shift;
+    }
     p = out;
   }
   return CreateIconFromBgra(cx, cy, pixels.data(), cx / 2, cy / 2);

@@ -363,7 +363,8 @@ void LbPaintItem(ListBoxState& lb, HDC dc, int index, const RECT& r, COLORREF te
     di.CtlID = UINT(GetDlgCtrlID(lb.self));
     di.itemID = UINT(index);
     di.itemAction = ODA_DRAWENTIRE;
-    di.itemState = (selected ? UINT(ODS_SELECTED) : 0u) | (focus ? UINT(ODS_FOCUS) : 0u) | (enabled ? 0u : UINT(ODS_DISABLED));
+    di.itemState = (selected ? UINT(ODS_SELECTED) : 0u) | (focus ? UINT(ODS_FOCUS) : 0u) |
+                   (enabled ? 0u : UINT(ODS_DISABLED));
     di.hwndItem = lb.self;
     di.hDC = dc;
     di.rcItem = r;

@@ -877,9 +877,11 @@ BOOL LvGetItem(ListViewState& lv, LVITEMA* out) {
   if (out->iSubItem < 0 || (out->iSubItem > 0 && out->iSubItem >= int(lv.columns.size()))) return FALSE_;
   if (out->mask & LVIF_TEXT) lists::CopyText(LvCellText(lv, out->iItem, out->iSubItem), out->pszText, out->cchTextMax);
   if (out->mask & LVIF_IMAGE) {
-    out->iImage = out->iSubItem == 0 ? row.image
-                                     : (size_t(out->iSubItem) < row.cells.size() ? row.cells[size_t(out->iSubItem)].image
-                                                                               : -1);
+    if (out->iSubItem == 0) {
+      out->iImage = row.image;
+    } else {
+      out->iImage = size_t(out->iSubItem) < row.cells.size() ? row.cells[size_t(out->iSubItem)].image : -1;
+    }
   }
   if (out->mask & LVIF_PARAM) out->lParam = row.param;
   if (out->mask & LVIF_STATE) out->state = row.state & out->stateMask;
@@ -1058,7 +1060,8 @@ LRESULT LvMessage(ListViewState& lv, UINT message, WPARAM wParam, LPARAM lParam)
     case LVM_GETITEMSTATE: return LvValid(lv, index) ? LRESULT(lv.rows[size_t(index)].state & UINT(lParam)) : 0;
     case LVM_GETNEXTITEM: return LvNextItem(lv, index, UINT(lParam));
     case LVM_GETSELECTEDCOUNT:
-      return std::count_if(lv.rows.begin(), lv.rows.end(), [](const LvRow& r) { return (r.state & LVIS_SELECTED) != 0; });
+      return std::count_if(lv.rows.begin(), lv.rows.end(),
+                           [](const LvRow& r) { return (r.state & LVIS_SELECTED) != 0; });
     case LVM_ENSUREVISIBLE:
       if (!LvValid(lv, index)) return FALSE_;
       LvEnsureVisible(lv, index);
