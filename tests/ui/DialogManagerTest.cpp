@@ -143,6 +143,7 @@ TEST_F(DialogManagerTest, TabAndShiftTabSkipHiddenAndDisabledControls) {
                         .Key(VK_ESCAPE));
   EXPECT_EQ(DialogBoxIndirectParamA(nullptr, TabOrderDialog(), nullptr, LoggingProc, 0), IDCANCEL);
   EXPECT_EQ(order, (std::vector<int>{10, 13, 14, IDCANCEL, 10, IDCANCEL, 14, 13}));
+  EXPECT_TRUE(Traced("Script [Tab order] key Shift+Tab"));
 }
 
 TEST_F(DialogManagerTest, MnemonicsFocusTheControlAfterALabelAndClickButtons) {
@@ -222,6 +223,7 @@ TEST_F(DialogManagerTest, AScriptThatRunsOutEndsTheLoopWithAFailure) {
   const DialogTemplate dialog = Dialog("Stuck", 150, 60, {Control("BUTTON", "Details", 101, 5, 25, 50, 14, WS_TABSTOP)});
   QueueDialogScript(DialogScript().Click(101));
   EXPECT_EQ(DialogBoxIndirectParamA(nullptr, dialog, nullptr, LoggingProc, 0), -1);
+  EXPECT_TRUE(Traced("Script [Stuck] click 101"));
   EXPECT_TRUE(Traced("Script [Stuck] ended without closing the dialog"));
 }
 

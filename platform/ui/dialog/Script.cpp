@@ -1,5 +1,6 @@
 #include "platform/ui/Script.h"
 
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -85,6 +86,29 @@ void PressWithModifiers(int vk, const std::vector<int>& modifiers) {
   InputKey(vk, true);
   InputKey(vk, false);
   for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) InputKey(*it, false);
+}
+
+struct KeyName {
+  int vk;
+  const char* name;
+};
+constexpr KeyName kKeyNames[] = {
+    {.vk = VK_RETURN, .name = "Enter"}, {.vk = VK_ESCAPE, .name = "Escape"}, {.vk = VK_TAB, .name = "Tab"},
+    {.vk = VK_SHIFT, .name = "Shift"},  {.vk = VK_CONTROL, .name = "Ctrl"},  {.vk = VK_MENU, .name = "Alt"},
+    {.vk = VK_UP, .name = "Up"},        {.vk = VK_DOWN, .name = "Down"},     {.vk = VK_LEFT, .name = "Left"},
+    {.vk = VK_RIGHT, .name = "Right"},  {.vk = VK_HOME, .name = "Home"},     {.vk = VK_END, .name = "End"},
+    {.vk = VK_BACK, .name = "Backspace"}, {.vk = VK_SPACE, .name = "Space"}, {.vk = VK_DELETE, .name = "Delete"},
+};
+
+// "Enter", "A", "0x70" ...
+std::string KeyText(int vk) {
+  for (const auto& k : kKeyNames) {
+    if (k.vk == vk) return k.name;
+  }
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, char(vk));
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", unsigned(vk) & 0xFFu);
+  return hex;
 }
 
 std::string Point(POINT p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
@@ -204,9 +228,9 @@ bool DialogScript::RunStep(size_t index, HWND dialog) const {
       InputText(step.text.c_str());
       break;
     case StepKind::Key: {
-      what = "key";
-      for (int m : step.modifiers) what += " " + std::to_string(m) + "+";
-      what += " " + std::to_string(step.vk);
+      what = "key ";
+      for (int m : step.modifiers) what += KeyText(m) + "+";
+      what += KeyText(step.vk);
       PressWithModifiers(step.vk, step.modifiers);
       break;
     }
