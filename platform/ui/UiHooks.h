@@ -2,9 +2,11 @@
 // All UI hooks back to their headless defaults: no scripted answers, no key down, the default
 // trace sink. Tests call it between cases.
 
+#include "platform/ui/ColorDialog.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Script.h"
 #include "platform/ui/UiTrace.h"
 
 namespace platform::ui {
@@ -12,6 +14,8 @@ namespace platform::ui {
 inline void ResetUiHooks() {
   ResetMessageBoxScript();
   ResetFileDialogScript();
+  ResetColorDialogScript();
+  ResetDialogScripts();
   ReleaseAllKeys();
   SetTraceSink(nullptr);
 }

@@ -10,9 +10,6 @@
 
 namespace platform::ui {
 
-// The module resources supply images by name when they are part of the library.
-[[gnu::weak]] void* LoadImageA(HINSTANCE module, const char* name, UINT type, int width, int height, UINT flags);
-
 namespace {
 
 using controls::ControlState;
@@ -41,7 +38,7 @@ void LoadNamedImage(StaticState& s, const CREATESTRUCTA& create) {
   if (type == SS_ICON) {
     s.icon = LoadIconA(create.hInstance, name);
     FitToImage(s, IMAGE_ICON, s.icon);
-  } else if (type == SS_BITMAP && &LoadImageA != nullptr) {
+  } else if (type == SS_BITMAP) {
     s.bitmap = static_cast<HBITMAP>(LoadImageA(create.hInstance, name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
     s.ownedBitmap = s.bitmap;
     FitToImage(s, IMAGE_BITMAP, s.bitmap);

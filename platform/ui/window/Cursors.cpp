@@ -15,9 +15,6 @@
 
 namespace platform::ui {
 
-// The module resources, when the dialog manager's part is in the library.
-[[gnu::weak]] bool FindImageResource(HINSTANCE module, const char* name, UINT type, ImageResource* image);
-
 namespace {
 
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
@@ -126,7 +123,6 @@ HCURSOR StandardCursorHandle(uintptr_t id) {
 }
 
 HICON ModuleImage(HINSTANCE module, const char* name, UINT type) {
-  if (&FindImageResource == nullptr) return nullptr;
   const std::string key =
       std::to_string(reinterpret_cast<uintptr_t>(module)) + "/" + std::to_string(type) + "/" +
       (IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : window::Upper(name));

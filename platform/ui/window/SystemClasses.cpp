@@ -19,29 +19,13 @@
 #include "platform/ui/controls/UpDown.h"
 #include "platform/ui/gdi/Gdi.h"
 
-namespace platform::ui {
-
-// The dialog manager supplies the dialog class's procedure when it is part of the library.
-[[gnu::weak]] LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-}  // namespace platform::ui
-
 namespace platform::ui::window {
-
-namespace {
-
-LRESULT DialogClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (&DefDlgProcA != nullptr) return DefDlgProcA(window, message, wParam, lParam);
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-}  // namespace
 
 const std::vector<SystemClass>& SystemClasses() {
   static const std::vector<SystemClass> table = {
       {.name = "#32770",
        .atom = 0x8002,
-       .procedure = DialogClassProc,
+       .procedure = DefDlgProcA,
        .style = CS_DBLCLKS | CS_SAVEBITS,
        .windowExtra = kDialogWindowExtra,
        .cursor = IDC_ARROW,
