@@ -209,7 +209,9 @@ TEST_F(UtilitiesTest, FileObjectOpensOnlyPlainFilesAndWritesThroughNoLink) {
     // Opened on another thread: an open that waits on the FIFO is freed by a peer opened here.
     std::thread opener([&] {
       EXPECT_FALSE(file.OpenPath(c.path.c_str()));
-      if (file.IsOpen()) EXPECT_EQ(file.Write("lost", 4), 0u);
+      if (file.IsOpen()) {
+        EXPECT_EQ(file.Write("lost", 4), 0u);
+      }
     });
     const int peer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
     opener.join();
