@@ -26,25 +26,6 @@ void SetButtonType(HWND button, DWORD type) {
   SendMessageA(button, BM_SETSTYLE, (style & ~BS_TYPEMASK) | type, TRUE_);
 }
 
-// The control of an id among the dialog's descendants (DS_CONTROL children included).
-HWND FindControl(HWND dialog, int id) {
-  if (HWND direct = GetDlgItem(dialog, id)) return direct;
-  struct Search {
-    int id;
-    HWND found;
-  } search{id, nullptr};
-  EnumChildWindows(
-      dialog,
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        if (GetDlgCtrlID(w) != s->id) return TRUE_;
-        s->found = w;
-        return FALSE_;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 void SaveFocus(HWND dialog, DialogState& state) {
   HWND focus = GetFocus();
   if (focus && IsChild(dialog, focus)) state.savedFocus = focus;
@@ -96,10 +77,10 @@ LRESULT DefaultHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case DM_SETDEFID: {
       if (!state) return FALSE_;
       if (state->defId && state->defId != int(wParam)) {
-        if (HWND old = FindControl(dialog, state->defId); old && IsPushButton(old)) SetButtonType(old, BS_PUSHBUTTON);
+        if (HWND old = FindDialogControl(dialog, state->defId); old && IsPushButton(old)) SetButtonType(old, BS_PUSHBUTTON);
       }
       state->defId = int(wParam);
-      if (HWND now = FindControl(dialog, state->defId); now && IsPushButton(now)) SetButtonType(now, BS_DEFPUSHBUTTON);
+      if (HWND now = FindDialogControl(dialog, state->defId); now && IsPushButton(now)) SetButtonType(now, BS_DEFPUSHBUTTON);
       return TRUE_;
     }
     case DM_GETDEFID:
@@ -142,6 +123,24 @@ void ForgetDialog(HWND dialog) {
 
 }  // namespace
 
+HWND FindDialogControl(HWND dialog, int id) {
+  if (HWND direct = GetDlgItem(dialog, id)) return direct;
+  struct Search {
+    int id;
+    HWND found;
+  } search{id, nullptr};
+  EnumChildWindows(
+      dialog,
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (GetDlgCtrlID(w) != s->id) return TRUE_;
+        s->found = w;
+        return FALSE_;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 HWND TopDialogOf(HWND dialog) {
   // A DS_CONTROL child dialog passes its navigation to the dialog it sits in.
   while (dialog && (GetWindowLongA(dialog, GWL_STYLE) & WS_CHILD) &&
@@ -156,7 +155,7 @@ HWND TopDialogOf(HWND dialog) {
 void FixDefaultButton(HWND dialog, HWND focus) {
   const std::shared_ptr<DialogState> state = FindDialogState(dialog);
   const bool focusIsPush = focus && IsPushButton(focus);
-  HWND keep = focusIsPush ? focus : (state && state->defId ? FindControl(dialog, state->defId) : nullptr);
+  HWND keep = focusIsPush ? focus : (state && state->defId ? FindDialogControl(dialog, state->defId) : nullptr);
   EnumChildWindows(
       dialog,
       [](HWND w, LPARAM p) -> BOOL {

@@ -68,4 +68,7 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner, bool takeQueuedScript = true);
 // thread: the thread has windows, and they are on a real display or a script is registered for it.
 bool PersonCanAnswer(const std::string& templateName, const std::string& caption);
 
+// The control of an id among the dialog's descendants (DS_CONTROL children included).
+HWND FindDialogControl(HWND dialog, int id);
+
 }  // namespace platform::ui

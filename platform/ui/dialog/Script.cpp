@@ -10,6 +10,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/UiTrace.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/dialog/DialogState.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/Edit.h"
@@ -43,24 +44,6 @@ struct ScriptTable {
 ScriptTable& Scripts() {
   static ScriptTable* table = new ScriptTable;
   return *table;
-}
-
-HWND ControlById(HWND dialog, int id) {
-  if (HWND direct = GetDlgItem(dialog, id)) return direct;
-  struct Search {
-    int id;
-    HWND found;
-  } search{id, nullptr};
-  EnumChildWindows(
-      dialog,
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        if (GetDlgCtrlID(w) != s->id) return TRUE_;
-        s->found = w;
-        return FALSE_;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 bool CentreOf(HWND control, POINT* point) {
@@ -211,7 +194,7 @@ bool DialogScript::RunStep(size_t index, HWND dialog) const {
     case StepKind::DoubleClick: {
       what = (step.kind == StepKind::Click ? "click " : "double click ") + std::to_string(step.id);
       POINT p{};
-      if (!CentreOf(ControlById(dialog, step.id), &p)) {
+      if (!CentreOf(FindDialogControl(dialog, step.id), &p)) {
         why = "no control " + std::to_string(step.id);
         break;
       }
@@ -236,7 +219,7 @@ bool DialogScript::RunStep(size_t index, HWND dialog) const {
     }
     case StepKind::Pick: {
       what = "pick \"" + OneLine(step.text) + "\" in " + std::to_string(step.id);
-      HWND control = ControlById(dialog, step.id);
+      HWND control = FindDialogControl(dialog, step.id);
       if (!control) {
         why = "no control " + std::to_string(step.id);
       } else {
