@@ -73,6 +73,10 @@ endfunction()
 # Paths of the build stay out of the compile lines (tests find the stage through tests/support), so
 # that another clone's build takes its compiles from the compiler cache.
 set(M470_TEST_PCH_MIN_FILES 6)
+# The test programs' own code (assertions, fixtures, expected values) takes most of the build's
+# compile time and little of the tests' run time, which goes to the libraries they drive: it is
+# compiled with this optimisation instead of the build type's, which the libraries keep.
+set(M470_TEST_OPTIMIZE "-O1" CACHE STRING "Optimisation of the test programs' own code (empty: the build type's)")
 set(M470_TESTS_PER_SHARD 40 CACHE STRING "Tests per CTest part of a test program")
 function(m470_test_folder target)
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -81,6 +85,9 @@ function(m470_test_folder target)
   endif()
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE m470_testsupport GTest::gtest GTest::gmock ${ARGN})
+  if(M470_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE ${M470_TEST_OPTIMIZE})
+  endif()
   list(LENGTH srcs count)
   if(count GREATER_EQUAL M470_TEST_PCH_MIN_FILES)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
