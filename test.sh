@@ -29,8 +29,10 @@ echo "== optimised build and tests took ${SECONDS} s"
 SECONDS=0
 
 echo "== sanitizer build"
+# The libraries keep -O1, under which the sanitizers' checks cost least at run time; the test
+# programs' own code, most of the compile time, is built without optimisation.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 $debug" \
-  -DM470_SANITIZE=ON -DM470_BENCH=OFF "${launcher[@]}" >/dev/null
+  -DM470_SANITIZE=ON -DM470_BENCH=OFF -DM470_TEST_OPTIMIZE=-O0 "${launcher[@]}" >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan-fonts.supp" \

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr const char kUnit[] = "BrskLattice";
-constexpr int32_t kErrNoMemory = -4500;
 
 uint32_t ByteOf(uint32_t colour, int shift) { return (colour >> shift) & 0xFF; }
 
@@ -73,7 +72,7 @@ void BrskDriverC::DownloadColorLattice(int32_t window, bool dropOut, bool emphas
 void BrskDriverC::ReadColorLattice() {
   if (m_LatticeLoaded) return;
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[kLatticeBytes]);
-  if (!data) TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+  if (!data) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
   ReadLatticeCDB cdb;
   ExecRead(&cdb, data.get(), kLatticeBytes);
   const bool simulated = StiDevice().IsSimulated();
@@ -129,7 +128,7 @@ void BrskDriverC::SendLatticeList(bool front, bool dropOut, const uint16_t* code
   // Every command of this model goes through the virtual scanner, which reads the trailer.
   const uint32_t length = codeBytes + kLatticeTrailerBytes;
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[length]);
-  if (!data) TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+  if (!data) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
   for (int32_t n = 0; n < count; ++n) wire::StoreBE16(&data[2 * n], codes[n]);
   wire::StoreBE32(&data[codeBytes], colour);
   wire::StoreBE32(&data[codeBytes + 4], static_cast<uint32_t>(range));

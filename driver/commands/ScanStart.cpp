@@ -28,7 +28,6 @@
 namespace {
 
 // SetLongForWindows: every window.
-constexpr int32_t kAllWindows = 3;
 
 // One panel read at a time in the process.
 std::atomic<bool> g_PanelReadBusy{false};

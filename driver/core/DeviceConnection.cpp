@@ -42,7 +42,6 @@ constexpr int32_t kPanelReasonStart = 7;
 constexpr int32_t kAnyDialog = -1;
 // WM_COMMAND with IDCANCEL: each open dialog closes as if its Cancel button were pressed.
 constexpr uint32_t kWmCommandCancel = 0x0111;
-constexpr int32_t kAllWindows = 3;
 
 }  // namespace
 

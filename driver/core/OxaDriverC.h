@@ -58,6 +58,9 @@ struct SupportedDeviceEntry {
 inline constexpr int32_t kBusScsi = 1;  // governed by "StiScsi"
 inline constexpr int32_t kBusUsb = 2;   // governed by "StiUsb"
 
+// The scope of SetLongForWindows and its kin that sets every window, front and back.
+inline constexpr int32_t kAllWindows = 3;
+
 // The host program's settings file: its full path, ".", the driver module's name and ".ini".
 std::filesystem::path HostSettingsFile(const std::filesystem::path& program, const std::string& module);
 

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr const char kUnit[] = "OxaPage";
-constexpr int32_t kErrNoMemory = -4500;
 constexpr int32_t kAllStateBits = 0xFFFF;
 constexpr uint32_t kStateReread = 0xB21;
 constexpr uint32_t kStateAutoSizeReread = 0x8000;
@@ -72,7 +71,7 @@ template <class T>
 std::unique_ptr<T[]> CopyOf(const T* from, int32_t count) {
   if (!from || count <= 0) return nullptr;
   std::unique_ptr<T[]> copy(new (std::nothrow) T[static_cast<size_t>(count)]);
-  if (!copy) TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+  if (!copy) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
   std::memcpy(copy.get(), from, sizeof(T) * static_cast<size_t>(count));
   return copy;
 }
@@ -203,7 +202,7 @@ void OxaDriverC::GetHeavistImageMulti(HEAVY_IMAGE& image) {
 std::unique_ptr<ShadingTableSet> OxaDriverC::CopyShadingSet(const ShadingTableSet* set) {
   if (!set) TraceAndThrow(kUnit, __LINE__, kErrUnknown);
   std::unique_ptr<ShadingTableSet> copy(new (std::nothrow) ShadingTableSet);
-  if (!copy) TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+  if (!copy) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
   for (int32_t k = 0; k < ShadingTableSet::kTables; ++k) copy->Tables[k] = CopyOf(set->Tables[k].get(), set->Entries);
   copy->Entries = set->Entries;
   copy->Value1 = set->Value1;
@@ -224,7 +223,7 @@ std::unique_ptr<GammaTableSet> OxaDriverC::CopyGammaSet(const GammaTableSet* set
     return nullptr;
   }
   std::unique_ptr<GammaTableSet> copy(new (std::nothrow) GammaTableSet);
-  if (!copy) TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+  if (!copy) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
   for (int32_t k = 0; k < GammaTableSet::kTables; ++k) {
     // A table never copies beyond what its set holds, whatever the length tag says.
     const int32_t length = std::min(TagLong(*this, kLengthTags[k]), set->Lengths[k]);
@@ -261,7 +260,7 @@ bool OxaDriverC::SendGammaTables() {
 bool OxaDriverC::SendIdentityTables() {
   if (!pM->m_GammaDownload) return false;
   std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[256]);
-  if (!table) TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+  if (!table) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
   for (int32_t k = 0; k < 256; ++k) table[k] = static_cast<uint8_t>(k);
   for (uint16_t type : {uint16_t{0x8200}, uint16_t{0xC200}}) {
     int32_t error = 0;
@@ -273,7 +272,7 @@ bool OxaDriverC::SendIdentityTables() {
 // ---- Page bookkeeping ----
 
 void OxaDriverC::PutPageItem(std::unique_ptr<SDKMsgC> item) {
-  if (!item) TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+  if (!item) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
   PutBuffer(&ScanQueue(), item);
 }
 

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr const char kUnit[] = "BrskPageParams";
-constexpr int32_t kErrNoMemory = -4500;
 constexpr int32_t kJpeg = 6;
 constexpr int32_t kNoCompression = 1;
 constexpr int32_t kTransferJpegKind = 128;
@@ -66,7 +65,7 @@ int32_t DivideByRatio(int32_t value, int64_t num, int64_t den) {
 template <class T>
 T* Allocate() {
   T* made = new (std::nothrow) T();
-  if (!made) TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+  if (!made) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
   return made;
 }
 
@@ -74,7 +73,7 @@ T* Allocate() {
 GammaDataRecord* MakeGammaRecord(std::unique_ptr<GammaTableSet> set) {
   if (!set) return nullptr;
   GammaDataRecord* record = new (std::nothrow) GammaDataRecord();
-  if (!record) TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+  if (!record) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
   record->Master = set->Tables[0].release();
   record->Red = set->Tables[2].release();
   record->Green = set->Tables[3].release();

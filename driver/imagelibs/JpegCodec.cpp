@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t kErrNoMemory = -4500;
-constexpr int32_t kErrSoftware = -4433;
 constexpr uint32_t kBlockHeaderBytes = 10 + DESKEW_INFO::kBytes;
 
 int32_t ReadLittle32(const uint8_t* p) {
@@ -22,7 +20,7 @@ int32_t ReadLittle32(const uint8_t* p) {
 // A codec result as the driver's code.
 void Check(int32_t result) {
   if (result == 0) return;
-  OXA_THROW(result == kErrNoMemory ? kErrNoMemory : (result < 0 ? result : kErrSoftware));
+  OXA_THROW(result == ZIZ_ERR_NOMEM ? ZIZ_ERR_NOMEM : (result < 0 ? result : ZIZ_ERR_SOFTWARE));
 }
 
 }  // namespace
@@ -33,14 +31,14 @@ COxaJpgDC::COxaJpgDC(int32_t mode) {
   m_Output.SetBufferSize(kOutputLimit);
   m_Object = create();
   if (!m_Object) {
-    OxaClassLib::WriteTraceF("COxaJpgDC: no class object (%d)", kErrNoMemory);
-    OXA_THROW(kErrNoMemory);
+    OxaClassLib::WriteTraceF("COxaJpgDC: no class object (%d)", ZIZ_ERR_NOMEM);
+    OXA_THROW(ZIZ_ERR_NOMEM);
   }
   const oxajpgdc::CallbackRecord record{.function = Callback, .context = this, .flag = 0};
   if (m_Object->SetCallback(&record) != 0 || m_Object->SetMode(mode) != 0) {
     m_Object->Release();
     m_Object = nullptr;
-    OXA_THROW(kErrSoftware);
+    OXA_THROW(ZIZ_ERR_SOFTWARE);
   }
 }
 
@@ -50,13 +48,13 @@ COxaJpgDC::~COxaJpgDC() {
 
 void COxaJpgDC::PutData(const uint8_t* bytes, uint32_t length) {
   if (length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFF) {
-    if (length < kBlockHeaderBytes) OXA_THROW(kErrSoftware);
+    if (length < kBlockHeaderBytes) OXA_THROW(ZIZ_ERR_SOFTWARE);
     const int32_t start = ReadLittle32(bytes + 2);
     const int32_t end = ReadLittle32(bytes + 6);
     // The stream lies after the header and inside the block.
     if (start < static_cast<int32_t>(kBlockHeaderBytes) || end < start || static_cast<uint32_t>(end) > length) {
       OxaClassLib::WriteTraceF("COxaJpgDC::PutData: block offsets %d..%d outside %u bytes", start, end, length);
-      OXA_THROW(kErrSoftware);
+      OXA_THROW(ZIZ_ERR_SOFTWARE);
     }
     std::memcpy(&m_Deskew, bytes + 10, DESKEW_INFO::kBytes);
     m_DeskewPending = true;
@@ -91,11 +89,11 @@ void COxaJpgDC::Callback(void* context, int32_t type, void* data, uint32_t lengt
         ++self->m_Blocks;
         return;
       case oxajpgdc::kPageComplete:
-        if (!data) OXA_THROW(kErrNoMemory);
+        if (!data) OXA_THROW(ZIZ_ERR_NOMEM);
         self->OnPage(*static_cast<IMAGEINFO*>(data));
         return;
       case oxajpgdc::kOutputBytes:
-        if (data && length > 0 && !self->m_Output.Write(data, length)) OXA_THROW(kErrNoMemory);
+        if (data && length > 0 && !self->m_Output.Write(data, length)) OXA_THROW(ZIZ_ERR_NOMEM);
         return;
       default:
         return;
@@ -103,18 +101,18 @@ void COxaJpgDC::Callback(void* context, int32_t type, void* data, uint32_t lengt
   } catch (int32_t code) {
     self->Store(code);
   } catch (const std::bad_alloc&) {
-    self->Store(kErrNoMemory);
+    self->Store(ZIZ_ERR_NOMEM);
   } catch (...) {
-    self->Store(kErrSoftware);
+    self->Store(ZIZ_ERR_SOFTWARE);
   }
 }
 
 void CJpegDecomp::OnPage(IMAGEINFO& page) {
-  if (!page.lpBuffer || page.lWidth <= 0 || page.lHeight <= 0 || page.lSync <= 0) OXA_THROW(kErrSoftware);
+  if (!page.lpBuffer || page.lWidth <= 0 || page.lHeight <= 0 || page.lSync <= 0) OXA_THROW(ZIZ_ERR_SOFTWARE);
   auto image = std::make_unique<CImageInfo>(page.lWidth, page.lSync, page.lHeight, page.lBps, page.lSpp,
                                             page.lRGBOrder);
   if (!image->GetPtr() || image->GetSize() < uint64_t{uint32_t(page.lSync)} * uint32_t(page.lHeight)) {
-    OXA_THROW(kErrNoMemory);
+    OXA_THROW(ZIZ_ERR_NOMEM);
   }
   std::memcpy(image->GetPtr(), page.lpBuffer, static_cast<size_t>(page.lSync) * static_cast<size_t>(page.lHeight));
   image->SetResolution(page.lXResolution, page.lYResolution);
@@ -126,13 +124,13 @@ void CJpegDecomp::OnPage(IMAGEINFO& page) {
 
 CJpegBlankPage::CJpegBlankPage(int32_t width, int32_t height, int32_t bps, int32_t spp)
     : COxaJpgDC(oxajpgdc::kDecodeAndEncode) {
-  if (width <= 0 || height <= 0 || bps <= 0 || spp <= 0 || bps > 16 || spp > 4) OXA_THROW(kErrSoftware);
+  if (width <= 0 || height <= 0 || bps <= 0 || spp <= 0 || bps > 16 || spp > 4) OXA_THROW(ZIZ_ERR_SOFTWARE);
   // What the codec would refuse is refused before the page is made.
   if (uint64_t(width) * uint64_t(bps) * uint64_t(spp) / 8 * uint64_t(height) > oxajpgdc::kMaxPageBytes) {
     OXA_THROW(oxajpgdc::kTooLarge);
   }
   m_Image = std::make_unique<CImageInfo>(width, height, bps, spp, 0);
-  if (!m_Image->GetPtr()) OXA_THROW(kErrNoMemory);
+  if (!m_Image->GetPtr()) OXA_THROW(ZIZ_ERR_NOMEM);
   // White: every sample at its top (black-is-zero data).
   std::memset(m_Image->GetPtr(), 0xFF, m_Image->GetSize());
 }

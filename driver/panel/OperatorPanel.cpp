@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char kUnit[] = "OperatorPanel";
 constexpr int32_t kPositionLoad = 1;
-constexpr int32_t kAllWindows = 3;
 constexpr int32_t kManualFeedNone = 0;
 constexpr int32_t kManualFeedPosition = 1;
 constexpr int32_t kManualFeedPaperTime = 3;

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int32_t kErrNoMemory = -4500;
-constexpr int32_t kErrSoftware = -4433;
 
 int32_t Dpi(const TipRational& r) { return r.Denominator ? r.Numerator / r.Denominator : 0; }
 
@@ -18,8 +16,8 @@ CFltJpegPage::CFltJpegPage(OxaDriverC& driver, CTIP* pTIP, CMultiScanList* list)
     : COxaJpgDC(oxajpgdc::kDecodeAndEncode), m_Driver(driver), m_Tip(pTIP), m_List(list) {}
 
 void CFltJpegPage::DecompPage(IMAGEINFO* page) {
-  if (!page) OXA_THROW(kErrNoMemory);
-  if (!page->lpBuffer || page->lWidth <= 0 || page->lHeight <= 0 || page->lSync <= 0) OXA_THROW(kErrSoftware);
+  if (!page) OXA_THROW(ZIZ_ERR_NOMEM);
+  if (!page->lpBuffer || page->lWidth <= 0 || page->lHeight <= 0 || page->lSync <= 0) OXA_THROW(ZIZ_ERR_SOFTWARE);
   uint8_t* const decoded = page->lpBuffer;
   using ImagePtr = OxaDriverC::ImagePtr;
   ImagePtr image = std::make_unique<CImageInfo>(page->lWidth, page->lSync, page->lHeight, page->lBps, page->lSpp,
@@ -47,7 +45,7 @@ void CFltJpegPage::DecompPage(IMAGEINFO* page) {
   image = d.FltPrePackingHook(std::move(image), m_Tip, m_List);
   image = dumped(d.FltRotate90(std::move(image), m_Tip, flags, m_List), "Rotate90", "Rotate90Jpeg");
   image = d.FltBlankCheck(std::move(image), m_Tip, flags, m_List);
-  if (!image) OXA_THROW(kErrNoMemory);
+  if (!image) OXA_THROW(ZIZ_ERR_NOMEM);
 
   const IMAGEINFO result = image->GetImageInfo();
   const uint32_t size = page->dwSize;

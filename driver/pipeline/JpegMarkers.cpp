@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t kErrNoMemory = -4500;
-constexpr int32_t kErrSoftware = -4433;
 
 bool StandsAlone(uint8_t marker) {
   return marker == kJpegSoi || marker == kJpegEoi || marker == 0x01 || (marker >= kJpegRst0 && marker <= kJpegRst7);
@@ -145,7 +143,7 @@ uint32_t CJpegMarkerScan::Terminate(uint32_t capacity) {
     }
     i += 2;
   }
-  if (uint64_t{m_Length} + 2 > capacity) OXA_THROW(kErrNoMemory);
+  if (uint64_t{m_Length} + 2 > capacity) OXA_THROW(ZIZ_ERR_NOMEM);
   m_Buffer[m_Length] = 0xFF;
   m_Buffer[m_Length + 1] = kJpegEoi;
   return m_Length += 2;
@@ -157,7 +155,7 @@ uint32_t RepairJpegStream(uint8_t* buffer, uint32_t size, uint32_t capacity, int
   uint8_t* soi = scan.FindMarker(kJpegSoi);
   if (!soi) {
     OxaClassLib::WriteTrace("RunRotaryJpeg: no SOI in the page data");
-    OXA_THROW(kErrSoftware);
+    OXA_THROW(ZIZ_ERR_SOFTWARE);
   }
   // A decoder wants SOI first.
   if (soi != buffer) {
@@ -169,7 +167,7 @@ uint32_t RepairJpegStream(uint8_t* buffer, uint32_t size, uint32_t capacity, int
     CJpegAPP0 app0;
     app0.Set(CJpegAPP0::XDensity, Density(xDpi));
     app0.Set(CJpegAPP0::YDensity, Density(yDpi));
-    if (uint64_t{size} + CJpegAPP0::kLength > capacity) OXA_THROW(kErrNoMemory);
+    if (uint64_t{size} + CJpegAPP0::kLength > capacity) OXA_THROW(ZIZ_ERR_NOMEM);
     std::memmove(buffer + 2 + CJpegAPP0::kLength, buffer + 2, size - 2);
     std::memcpy(buffer + 2, app0.GetBuffer(), CJpegAPP0::kLength);
     size += CJpegAPP0::kLength;
@@ -177,7 +175,7 @@ uint32_t RepairJpegStream(uint8_t* buffer, uint32_t size, uint32_t capacity, int
   }
   if (!scan.Validate()) {
     OxaClassLib::WriteTrace("RunRotaryJpeg: no SOF0 in the page data");
-    OXA_THROW(kErrSoftware);
+    OXA_THROW(ZIZ_ERR_SOFTWARE);
   }
   if (scan.Width() == 0 || scan.Height() == 0) {
     SetJpegImageSize(buffer, size, scan.Width() == 0 ? pageWidth : 0, scan.Height() == 0 ? pageLength : 0);

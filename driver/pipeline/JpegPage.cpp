@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t kErrNoMemory = -4500;
 constexpr int32_t kErrReadFailed = -4546;
 // An APP0 segment and an end marker.
 constexpr uint32_t kRepairRoom = CJpegAPP0::kLength + 2;
@@ -32,7 +31,7 @@ bool IsBlock(const SDKMsgDataBaseC& message) {
 
 [[noreturn]] void NoMemory(int line) {
   OxaClassLib::WriteTraceF("%s(%d) : ZIZ_ERR_NOMEM", __FILE__, line);
-  OXA_THROW(kErrNoMemory);
+  OXA_THROW(ZIZ_ERR_NOMEM);
 }
 
 // The codec's encoded stream as a new message.

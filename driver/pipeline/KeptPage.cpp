@@ -22,7 +22,6 @@
 namespace {
 
 constexpr const char kUnit[] = "ReprocessKeptPage";
-constexpr int32_t kErrNoMemory = -4500;
 constexpr int64_t kBandBytes = 0x100000;
 
 }  // namespace
@@ -58,9 +57,9 @@ void OxaDriverC::ReprocessKeptPage(TIP& page) {
   if (left == 0 && cutWidth == width && top == 0 && cutLines == lines && needed == lineBytes) return;
 
   const int64_t outBytes = (int64_t{cutWidth} * bits * samples + 7) / 8;
-  if (outBytes * cutLines > UINT32_MAX) TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+  if (outBytes * cutLines > UINT32_MAX) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
   std::unique_ptr<uint8_t[]> document(new (std::nothrow) uint8_t[static_cast<size_t>(outBytes * cutLines)]);
-  if (!document) TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+  if (!document) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
 
   const int64_t bandLines = std::clamp<int64_t>(kBandBytes / lineBytes, 1, cutLines);
   const uint64_t start = static_cast<uint64_t>(top * lineBytes);
@@ -73,10 +72,10 @@ void OxaDriverC::ReprocessKeptPage(TIP& page) {
     try {
       band = std::make_unique<CImageInfo>(width, static_cast<int32_t>(lineBytes), n, bits, samples, 0);
     } catch (const std::bad_alloc&) {
-      TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+      TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
     }
     if (!band->GetPtr() || band->GetSize() < static_cast<uint64_t>(lineBytes) * n) {
-      TraceAndThrow(kUnit, __LINE__, kErrNoMemory);
+      TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
     }
     kept.Read(band->GetPtr(), static_cast<uint32_t>(lineBytes * n));
     if (!band->Crop(left, 0, cutWidth, n)) TraceAndThrow(kUnit, __LINE__, kErrControlSoftware);

@@ -14,7 +14,6 @@ namespace {
 constexpr const char kUnit[] = "ScanCommon";
 constexpr int kReadFailedLine = 1494;
 constexpr int kNoRecordLine = 1500;
-constexpr int32_t kErrNoMemory = -4500;
 
 int32_t Word(const uint8_t (&data)[kDeskewDataLength], int k) {
   return static_cast<int32_t>(wire::LoadBE32(data + 4 * k));
@@ -78,7 +77,7 @@ bool OxaDriverC::ImageRotDeskewProccess(bool send) {
   }
   if (send) {
     std::unique_ptr<DESKEW_INFO> copy(new (std::nothrow) DESKEW_INFO(record));
-    if (!copy) TraceAndThrow(kUnit, kNoRecordLine, kErrNoMemory);
+    if (!copy) TraceAndThrow(kUnit, kNoRecordLine, ZIZ_ERR_NOMEM);
     if (full && (m.m_RotationCode == 2 || m.m_RotationCode == 3)) {
       for (DeskewPoint* corner : {&copy->leftTop, &copy->rightTop, &copy->leftBottom, &copy->rightBottom}) {
         corner->x -= m.m_DeskewOffsetX;

@@ -15,8 +15,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 constexpr uint32_t kColorComposition = COxaWindowData::kCompositionColor;
 
 // Two pages are the same only when they have the same length and bytes: an empty copy is never the

@@ -11,8 +11,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 constexpr uint8_t kOpInquiry = 0x12;
 constexpr uint32_t kReadCdbLength = 10;
 constexpr uint32_t kPaperSizeQualifier = 101;

@@ -10,8 +10,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 constexpr uint32_t kColorComposition = COxaWindowData::kCompositionColor;
 constexpr uint32_t kPaperQualifier = 4;
 constexpr uint32_t kLengthUnknown = 0xFFFFFFFF;

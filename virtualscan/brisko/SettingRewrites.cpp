@@ -5,8 +5,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 constexpr uint32_t kColorComposition = COxaWindowData::kCompositionColor;
 constexpr uint32_t kLowResolution = 300;
 constexpr uint32_t kHighResolution = 600;

@@ -6,8 +6,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 using enum AdjustResultId;
 using enum AdjustField;
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 using enum AdjustField;
 
 constexpr int32_t kEndOfPageData = -4700;

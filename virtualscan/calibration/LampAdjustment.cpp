@@ -17,8 +17,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 using enum AdjustField;
 
 constexpr uint8_t kDarkWindow = 0xFF;

@@ -7,8 +7,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 using enum AdjustField;
 
 constexpr std::array<AdjustField, 6> kFrontLeds = {Feeder_Front_LED_Red,   Feeder_Front_OppositeLED_Red,

@@ -15,8 +15,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 constexpr size_t kFileHeader = 12;
 constexpr uint16_t kShortHeader = 32;
 constexpr uint16_t kLongHeader = 34;

@@ -16,8 +16,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 constexpr uint32_t kLightCurveAddress = 0x10080000;
 constexpr uint32_t kPiece = 8192;
 constexpr const char* kMaker = "Tarvo Electronics";

@@ -14,8 +14,6 @@ using namespace vsfilter;
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 void LogCut(const char* prefix, const COxaCutOut& c, const VSImageInfo* piece) {
   Log().Write("%s:width=%d, length=%d, offset x=%d, offset y=%d, newWidth=%d, newLength=%d", prefix,
               static_cast<int>(piece ? piece->Width : static_cast<uint32_t>(c.width)),

@@ -7,11 +7,6 @@
 
 using namespace vsfilter;
 
-namespace {
-
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
-}  // namespace
 
 const GammaTable* COxaBriskoFilter::LastGammaTable(uint32_t side) const {
   return side < 2 && m_DeviceGamma[side].ready ? &m_DeviceGamma[side].tables[0] : nullptr;

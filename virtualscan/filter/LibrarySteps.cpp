@@ -17,8 +17,6 @@ using namespace vsfilter;
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 // Custom-colour pages sent with the gamma tables: the drop-out colour and the emphasis colour.
 constexpr uint32_t kCustomDropOutCode = 0x1D;
 constexpr uint32_t kCustomEmphasisCode = 0x3C;

@@ -16,8 +16,6 @@ using namespace vsfilter;
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 bool IsPixelOrderColour(const VSImageInfo& info) {
   return info.Bps * info.Spp == 24 && info.Order == PIXEL_ORDER;
 }

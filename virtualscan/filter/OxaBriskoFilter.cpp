@@ -18,8 +18,6 @@ using namespace vsfilter;
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 void LogImage(const char* format, const char* side, const VSImageInfo& i, uint32_t size) {
   Log().Write(format, side, static_cast<int>(i.Width), static_cast<int>(i.Height), static_cast<int>(i.Sync),
               static_cast<int>(i.Bps), static_cast<int>(i.Spp), static_cast<int>(i.Order), static_cast<int>(size));

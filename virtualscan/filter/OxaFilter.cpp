@@ -20,8 +20,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 struct NormalStep {
   COxaFilter::Step step;
   const char* label;

@@ -11,8 +11,6 @@ using namespace vsfilter;
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 // Gamma kinds of the library's GetGammaData.
 constexpr uint32_t kGammaKindColour = 24;
 constexpr uint32_t kGammaKindGray = 8;

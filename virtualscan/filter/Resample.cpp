@@ -7,11 +7,6 @@
 #include "virtualscan/log/COxaLog.h"
 #include "virtualscan/raster/OxaBuffer.h"
 
-namespace {
-
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
-}  // namespace
 
 int32_t COxaFilter::Resample(COxaImageRaster& source, COxaImageRaster& destination) {
   const VSSide side = m_Setting->m_CurrentSide == BACK ? BACK : FRONT;

@@ -15,8 +15,6 @@ using namespace vsfilter;
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 // Nothing to convert: equal window resolutions, or an image already at the destination's.
 bool NothingToConvert(const COxaSetting& s, const VSImageInfo& info, VSDirection source, VSDirection destination,
                       VSSide side) {

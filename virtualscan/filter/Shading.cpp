@@ -13,8 +13,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 uint16_t* Values(COxaImageRaster& raster) { return reinterpret_cast<uint16_t*>(raster.GetBuffer()); }
 uint32_t ValueCount(const COxaImageRaster& raster) { return raster.GetSize() / 2; }
 

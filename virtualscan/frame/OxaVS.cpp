@@ -14,8 +14,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 // Command-block lengths by group, for the commands the frame sends itself.
 constexpr uint8_t kCdb6 = 6;
 constexpr uint8_t kCdb10 = 10;

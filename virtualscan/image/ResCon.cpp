@@ -9,8 +9,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 uint32_t SamplesPerPixel(uint32_t mode) { return mode == RESCON_COLOR ? 3 : 1; }
 
 }  // namespace

@@ -5,11 +5,6 @@
 #include "virtualscan/imagelib/PieceLines.h"
 #include "virtualscan/log/COxaLog.h"
 
-namespace {
-
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
-}  // namespace
 
 COxaColorGapCorrect::COxaColorGapCorrect() { ResetRecord(); }
 

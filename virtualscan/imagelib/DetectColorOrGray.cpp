@@ -2,11 +2,6 @@
 
 #include "virtualscan/log/COxaLog.h"
 
-namespace {
-
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
-}  // namespace
 
 COxaDetectColorOrGray::COxaDetectColorOrGray() { m_Record.Size = sizeof m_Record; }
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
 std::atomic<uint32_t> g_DumpCounter{0};

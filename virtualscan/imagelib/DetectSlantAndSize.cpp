@@ -8,8 +8,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 constexpr uint32_t kRecordKind = 11, kRecordFormat = 31;
 
 std::atomic<uint32_t> g_DumpOne{0}, g_DumpFront{0}, g_DumpBack{0};

@@ -24,8 +24,6 @@ namespace {
 
 constexpr size_t kMaxPath = 259;
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 // The folder of the module below the install root, or nothing when it lies elsewhere.
 bool ModuleFolder(const void* address, std::string& folder) {
   Dl_info info{};

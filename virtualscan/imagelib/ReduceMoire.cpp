@@ -7,8 +7,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 bool ConvertedResolution(const VSImageInfo& info) {
   return (info.XRes == 300 && info.YRes == 300) || (info.XRes == 600 && info.YRes == 600);
 }

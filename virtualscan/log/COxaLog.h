@@ -96,6 +96,9 @@ class COxaLog {
   ClockBase m_Base;
 };
 
+// The logger every unit of the virtual scanner writes to.
+inline COxaLog& Log() { return *COxaLog::GetInstance(); }
+
 // The log path with a number put before its extension, as the rotated files are named:
 // "/t/OxaVSBrisko.log" -> "/t/OxaVSBrisko3.log"; a file name without an extension gets the number
 // at the end.

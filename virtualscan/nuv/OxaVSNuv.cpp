@@ -13,8 +13,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 constexpr uint8_t kOpInquiry = 0x12;
 constexpr uint32_t kInquiryCdbLength = 6;
 constexpr uint32_t kTransferCdbLength = 10;

@@ -10,8 +10,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 using ReadPagePtr = COxaTagPtrMsg<COxaReadData>;
 
 int32_t Signed(uint32_t v) { return static_cast<int32_t>(v); }

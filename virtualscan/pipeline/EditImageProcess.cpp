@@ -8,8 +8,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 using ReadPagePtr = COxaTagPtrMsg<COxaReadData>;
 using FilterPtr = COxaTagPtrMsg<COxaFilter>;
 

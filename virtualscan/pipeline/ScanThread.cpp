@@ -18,8 +18,6 @@
 
 namespace {
 
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
 constexpr uint32_t kScanThreadId = 1;
 
 // Sense pages the scan thread makes up (ILI clear).

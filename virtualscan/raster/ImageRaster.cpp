@@ -6,11 +6,6 @@
 
 #include "virtualscan/log/COxaLog.h"
 
-namespace {
-
-COxaLog& Log() { return *COxaLog::GetInstance(); }
-
-}  // namespace
 
 uint64_t ImageLineBytes(const VSImageInfo& info) {
   return info.Spp == 3 && info.Order == LINE_ORDER ? uint64_t{info.Sync} * 3 : uint64_t{info.Sync};
