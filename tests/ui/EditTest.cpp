@@ -29,7 +29,7 @@ class EditTest : public ControlTest {
   }
 };
 
-TEST_F(EditTest, TypingNotifiesAndSetTextDoesNot) {
+TEST_F(EditTest, TypingNotifiesAndSetTextNotifiesUnmodified) {
   HWND edit = MakeEdit();
   Type("abc");
   EXPECT_EQ(Text(edit), "abc");
@@ -41,13 +41,22 @@ TEST_F(EditTest, TypingNotifiesAndSetTextDoesNot) {
   EXPECT_EQ(heard[1].code, EN_CHANGE);
   EXPECT_EQ(SendMessageA(edit, EM_GETMODIFY, 0, 0), TRUE_);
 
+  // Text set by the program: EN_UPDATE and EN_CHANGE as well, with the modify flag cleared so that
+  // the parent can tell it from typing.
   heard.clear();
   SetWindowTextA(edit, "set");
   EXPECT_EQ(Text(edit), "set");
-  EXPECT_TRUE(Commands(EN_CHANGE).empty());
-  EXPECT_TRUE(Commands(EN_UPDATE).empty());
+  EXPECT_EQ(Commands(EN_UPDATE).size(), 1u);
+  EXPECT_EQ(Commands(EN_CHANGE).size(), 1u);
   EXPECT_EQ(SendMessageA(edit, EM_GETMODIFY, 0, 0), FALSE_);
   EXPECT_EQ(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0), 3);
+
+  // A multi-line edit stays silent when the program sets its text.
+  HWND multi = MakeEdit(ES_MULTILINE, RECT{10, 40, 210, 110});
+  heard.clear();
+  SetWindowTextA(multi, "one\r\ntwo");
+  EXPECT_TRUE(Commands(EN_CHANGE).empty());
+  EXPECT_TRUE(Commands(EN_UPDATE).empty());
 }
 
 TEST_F(EditTest, LimitStopsTypingWithMaxText) {
@@ -69,6 +78,7 @@ TEST_F(EditTest, LimitStopsTypingWithMaxText) {
 TEST_F(EditTest, ReplaceSelectionAndGetSelection) {
   HWND edit = MakeEdit();
   SetWindowTextA(edit, "hello world");
+  heard.clear();
   SendMessageA(edit, EM_SETSEL, 0, 5);
   EXPECT_EQ(Selection(edit), std::make_pair(DWORD(0), DWORD(5)));
   SendMessageA(edit, EM_REPLACESEL, TRUE_, reinterpret_cast<LPARAM>("HELLO, big"));
@@ -98,6 +108,7 @@ TEST_F(EditTest, NumberEditRefusesLettersWithABeep) {
 TEST_F(EditTest, ReadOnlyEditTakesNoTypingUntilCleared) {
   HWND edit = MakeEdit(ES_AUTOHSCROLL | ES_READONLY);
   SetWindowTextA(edit, "fixed");
+  heard.clear();
   SendMessageA(edit, EM_SETSEL, 5, 5);
   Type("x");
   Key(VK_BACK);

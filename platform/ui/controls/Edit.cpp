@@ -427,7 +427,14 @@ LRESULT SetText(EditState& s, const char* text) {
   s.firstLine = 0;
   TextChanged(s);
   SyncWindowText(s);
-  controls::Redraw(s.hwnd);
+  HWND window = s.hwnd;
+  controls::Redraw(window);
+  // A single-line edit tells its parent of text set by the program too, as Windows does; the
+  // parent tells the two apart by the modify flag, now cleared.
+  if (!IsMulti(s)) {
+    controls::NotifyCommand(window, EN_UPDATE);
+    if (IsWindow(window)) controls::NotifyCommand(window, EN_CHANGE);
+  }
   return TRUE_;
 }
 
