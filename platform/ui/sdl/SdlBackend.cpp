@@ -6,9 +6,11 @@
 // thread (a cross-thread send).
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -30,6 +32,39 @@
 namespace platform::ui::sdl {
 
 namespace {
+
+// An X error ends the program under Xlib's own handler. A request on a window the display has
+// just destroyed (our own races with SDL's, or another client's) is no reason for that: it is
+// traced and ignored. Xlib is SDL's, already loaded; it is reached by name so that this library
+// needs no link to it, and its error record is read by its stable layout.
+struct XErrorRecord {
+  int type;
+  void* display;
+  unsigned long resourceId;
+  unsigned long serial;
+  unsigned char errorCode;
+  unsigned char requestCode;
+  unsigned char minorCode;
+};
+using XErrorHandlerFn = int (*)(void* display, XErrorRecord* error);
+
+int TraceXError(void*, XErrorRecord* error) {
+  char line[160];
+  std::snprintf(line, sizeof line, "sdl: X error %u on request %u (resource 0x%lx) ignored", unsigned(error->errorCode),
+                unsigned(error->requestCode), error->resourceId);
+  Trace(line);
+  return 0;
+}
+
+void KeepXErrorsNonFatal() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!xlib) return;
+  using SetHandler = XErrorHandlerFn (*)(XErrorHandlerFn);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetErrorHandler"))) set(TraceXError);
+  dlclose(xlib);
+}
 
 // The standard cursors and their SDL shapes; any other cursor shows as the arrow.
 struct CursorShape {
@@ -268,6 +303,7 @@ class SdlBackend final : public DisplayBackend {
       started.set_value(std::string("SDL cannot open the display: ") + SDL_GetError());
       return;
     }
+    KeepXErrorsNonFatal();
     const Uint32 wake = SDL_RegisterEvents(1);
     if (wake == Uint32(-1)) {
       started.set_value("SDL has no user event left");
