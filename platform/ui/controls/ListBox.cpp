@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/NoCase.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/CommonNotify.h"
@@ -268,7 +269,7 @@ int LbInsert(ListBoxState& lb, int index, LPARAM value, bool sorted) {
   if (sorted && LbHasStrings(lb)) {
     auto at = std::upper_bound(lb.items.begin(), lb.items.end(), item.text,
                                [](const std::string& text, const ListBoxItem& other) {
-                                 return lists::CompareNoCase(text, other.text) < 0;
+                                 return platform::text::CompareNoCase(text, other.text) < 0;
                                });
     index = int(at - lb.items.begin());
   } else if (index < 0) {
@@ -324,7 +325,7 @@ int LbFind(const ListBoxState& lb, int start, LPARAM value, bool exact) {
     const ListBoxItem& item = lb.items[size_t(i)];
     if (!LbHasStrings(lb)) {
       if (item.data == uintptr_t(value)) return i;
-    } else if (exact ? lists::CompareNoCase(item.text, wanted) == 0 : lists::StartsWithNoCase(item.text, wanted)) {
+    } else if (exact ? platform::text::CompareNoCase(item.text, wanted) == 0 : platform::text::StartsWithNoCase(item.text, wanted)) {
       return i;
     }
   }

@@ -69,9 +69,6 @@ HBRUSH AskColours(HWND control, HWND to, HDC dc, UINT message, int textColour, i
 RECT InnerRect(HWND window);
 RECT DrawBorder(HWND window, HDC dc);  // the rectangle inside it
 
-// Text without case, as the list controls sort and search.
-int CompareNoCase(std::string_view a, std::string_view b);
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 // Copies `text` into a caller's buffer of `size` chars (size <= 0: nothing), zero-terminated;
 // the length copied.
 int CopyText(const std::string& text, char* buffer, int size);

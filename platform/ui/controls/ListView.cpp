@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/NoCase.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/ImageList.h"
@@ -823,7 +824,7 @@ int LvInsertItem(ListViewState& lv, const LVITEMA& in) {
     const bool descending = (lv.style & LVS_SORTDESCENDING) != 0;
     index = 0;
     while (index < LvCount(lv)) {
-      const int order = lists::CompareNoCase(lv.rows[size_t(index)].cells[0].text, row.cells[0].text);
+      const int order = platform::text::CompareNoCase(lv.rows[size_t(index)].cells[0].text, row.cells[0].text);
       if (descending ? order < 0 : order > 0) break;
       ++index;
     }
@@ -1171,7 +1172,7 @@ LRESULT LvMessage(ListViewState& lv, UINT message, WPARAM wParam, LPARAM lParam)
         } else if (find->flags & (LVFI_STRING | LVFI_PARTIAL | LVFI_SUBSTRING)) {
           const std::string text = LvCellText(lv, i, 0);
           const bool partial = (find->flags & (LVFI_PARTIAL | LVFI_SUBSTRING)) != 0;
-          if (partial ? lists::StartsWithNoCase(text, wanted) : lists::CompareNoCase(text, wanted) == 0) return i;
+          if (partial ? platform::text::StartsWithNoCase(text, wanted) : platform::text::CompareNoCase(text, wanted) == 0) return i;
         }
       }
       return -1;
