@@ -95,4 +95,18 @@ inline double MemcpyOutOfCache(size_t size, size_t itemBytes) {
   }, 3);
 }
 
+// The figures every page benchmark reports: bytes of the source page, and the time per iteration
+// against a memcpy of the same bytes in the same run.
+inline void CountAgainstMemcpy(benchmark::State& state, double seconds, const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> copy(bytes.size());
+  const double copySeconds = BestSeconds([&] {
+    std::memcpy(copy.data(), bytes.data(), copy.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }, 3);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.counters["copy ms"] = copySeconds * 1e3;
+  state.counters["x copy"] = seconds / static_cast<double>(state.iterations()) / copySeconds;
+}
+
 }  // namespace bench

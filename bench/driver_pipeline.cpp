@@ -1,10 +1,12 @@
 // The page filter pipeline's stages on A4 pages at 300 dpi (2480 x 3508), gray and colour, each
-// beside a memcpy of the same bytes in the same run. The stages run with the real image library
+// beside a memcpy of the same bytes in the same run ("x copy"). A stage that makes a new output
+// image is timed without the making of it, which is shown apart. The stages run with the real image library
 // from the build's staged install tree in a sysroot of their own.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -12,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+#include "bench/BenchSysroot.h"
 #include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/OxaClassLib/Tip.h"
 #include "driver/core/OxaDriverC.h"
@@ -26,14 +30,7 @@ constexpr int32_t kWidth = 2480;
 constexpr int32_t kLines = 3508;
 
 // A sysroot with the staged install tree, for the life of the program.
-const bool kSysroot = [] {
-  std::string pattern = (fs::temp_directory_path() / "m470-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return false;
-  setenv("M470_SYSROOT", pattern.c_str(), 1);
-  std::error_code ec;
-  for (const char* top : {"Program Files", "lib"}) fs::create_directory_symlink(fs::path(M470_BENCH_STAGE) / top, fs::path(pattern) / top, ec);
-  return true;
-}();
+const bench::StagedSysroot kSysroot{M470_BENCH_STAGE};
 
 struct Page {
   int32_t bps, spp;
@@ -93,21 +90,47 @@ struct Setup {
 
 using Stage = std::function<OxaDriverC::ImagePtr(Setup&, OxaDriverC::ImagePtr)>;
 
+// What a stage that hands back a new image pays for it: the image made and each of its memory
+// pages touched once (the faults of fresh memory), the best of a few.
+double AllocationSeconds(const CImageInfo& made) {
+  return bench::BestSeconds([&] {
+    auto image = std::make_unique<CImageInfo>(made.Width(), made.Sync(), made.Height(), made.Bps(), made.Spp(),
+                                              made.Order());
+    uint8_t* bytes = image->GetPtr();
+    for (size_t at = 0; at < image->GetSize(); at += 4096) bytes[at] = 1;
+    benchmark::DoNotOptimize(bytes);
+  }, 3);
+}
+
+// Reported: "ms" the stage's CPU time a page without the making of a new output image ("alloc ms",
+// when the stage makes one), and "x copy" that time beside a memcpy of the page.
 void RunStage(benchmark::State& state, int32_t bps, int32_t spp, const Stage& stage) {
   const Page page = MakePage(bps, spp);
   Setup setup(bps, spp);
+  double seconds = 0, allocation = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto image = Image(page);
+    const CImageInfo* given = image.get();
     state.ResumeTiming();
+    const double start = bench::ThreadSeconds();
     image = stage(setup, std::move(image));
-    if (!image) state.SkipWithError("the stage returned no image");
+    seconds += bench::ThreadSeconds() - start;
+    if (!image) {
+      state.SkipWithError("the stage returned no image");
+      return;
+    }
     benchmark::DoNotOptimize(image.get());
     state.PauseTiming();
+    if (image.get() != given) allocation += AllocationSeconds(*image);
     image.reset();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.bytes.size()));
+  const double pages = static_cast<double>(state.iterations());
+  const double net = std::max(0.0, seconds - allocation);
+  state.counters["ms"] = net / pages * 1e3;
+  if (allocation > 0) state.counters["alloc ms"] = allocation / pages * 1e3;
+  bench::CountAgainstMemcpy(state, net, page.bytes);
 }
 
 void Memcpy(benchmark::State& state, int32_t bps, int32_t spp) {
@@ -180,7 +203,7 @@ const bool kRegistered = [] {
           ->Unit(benchmark::kMillisecond);
     }
   }
-  return kSysroot;
+  return true;
 }();
 
 }  // namespace

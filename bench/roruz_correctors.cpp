@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "RorUzCalls.h"
 #include "makerlibs/roruz/RorUz.h"
 #include "simulator/pages/PageGenerator.h"
 
@@ -83,9 +84,11 @@ RorUzImageInfo PieceOf(std::vector<uint8_t>& page, const Page& p, uint32_t first
   return Describe(page.data() + size_t{first} * p.LineBytes(), p.width, lines, 8, p.spp, p.dpi);
 }
 
-// work(page copy) runs the function over the whole page; the copy is made outside the clock.
+// work(page copy, calls) runs the function over the whole page; the copy is made outside the clock.
+// A call that fails fails the benchmark.
 template <class Work>
 void Run(benchmark::State& state, const Page& page, Work work) {
+  bench::RorUzCalls calls;
   std::vector<uint8_t> scratch(page.bytes.size());
   double seconds = 0;
   for (auto _ : state) {
@@ -93,31 +96,25 @@ void Run(benchmark::State& state, const Page& page, Work work) {
     std::memcpy(scratch.data(), page.bytes.data(), scratch.size());
     state.ResumeTiming();
     const double start = bench::ThreadSeconds();
-    work(scratch);
+    work(scratch, calls);
     seconds += bench::ThreadSeconds() - start;
     benchmark::DoNotOptimize(scratch.data());
+    if (calls.Failed()) break;
   }
-  std::vector<uint8_t> copy(page.bytes.size());
-  const double copySeconds = bench::BestSeconds([&] {
-    std::memcpy(copy.data(), page.bytes.data(), copy.size());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-  }, 3);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.bytes.size()));
-  state.counters["copy ms"] = copySeconds * 1e3;
-  state.counters["x copy"] = seconds / static_cast<double>(state.iterations()) / copySeconds;
+  if (!calls.Report(state)) return;
+  bench::CountAgainstMemcpy(state, seconds, page.bytes);
 }
 
 uint32_t Dpi(const benchmark::State& state) { return static_cast<uint32_t>(state.range(0)); }
 
 void BM_Memcpy(benchmark::State& state) {
   const Page& page = PageAt(Dpi(state), true);
-  Run(state, page, [&](std::vector<uint8_t>& bytes) { std::memcpy(bytes.data(), page.bytes.data(), bytes.size()); });
+  Run(state, page, [&](std::vector<uint8_t>& bytes, bench::RorUzCalls&) { std::memcpy(bytes.data(), page.bytes.data(), bytes.size()); });
 }
 
 void BM_ColorGapCorrect(benchmark::State& state) {
   const Page& page = PageAt(Dpi(state), true);
-  Run(state, page, [&](std::vector<uint8_t>& bytes) {
+  Run(state, page, [&](std::vector<uint8_t>& bytes, bench::RorUzCalls& calls) {
     RorUzColorGapRecord r{};
     r.Size = sizeof r;
     std::vector<uint8_t> tail(size_t{page.LineBytes()} * 2);
@@ -125,12 +122,12 @@ void BM_ColorGapCorrect(benchmark::State& state) {
       const uint32_t n = std::min(kPieceLines, page.length - y);
       RorUzImageInfo piece = PieceOf(bytes, page, y, n);
       r.LastCall = 0;
-      ColorGapCorrect(&piece, &piece, &r);
+      if (!calls.Ok(ColorGapCorrect(&piece, &piece, &r), "ColorGapCorrect")) return;
     }
     RorUzImageInfo none = Describe(nullptr, page.width, 0, 8, 3, page.dpi);
     RorUzImageInfo rest = Describe(tail.data(), page.width, r.HeldLines, 8, 3, page.dpi);
     r.LastCall = 1;
-    ColorGapCorrect(&rest, &none, &r);
+    calls.Ok(ColorGapCorrect(&rest, &none, &r), "ColorGapCorrect (last call)");
   });
 }
 
@@ -138,7 +135,7 @@ void ReduceMoireTo(benchmark::State& state, bool colour, uint32_t to) {
   const Page& page = PageAt(Dpi(state), colour);
   std::vector<uint8_t> out(page.bytes.size());
   std::vector<uint8_t> padded(size_t{page.LineBytes()} * (kPieceLines + 64));
-  Run(state, page, [&](std::vector<uint8_t>& bytes) {
+  Run(state, page, [&](std::vector<uint8_t>& bytes, bench::RorUzCalls& calls) {
     RorUzMoireRecord r{};
     r.Size = sizeof r;
     r.SrcXRes = r.SrcYRes = page.dpi;
@@ -148,7 +145,7 @@ void ReduceMoireTo(benchmark::State& state, bool colour, uint32_t to) {
     r.DstWidth = page.width * to / page.dpi;
     r.DstLength = page.length * to / page.dpi;
     r.Phase = kMoireStart;
-    ReduceMoire(nullptr, nullptr, &r);
+    if (!calls.Ok(ReduceMoire(nullptr, nullptr, &r), "ReduceMoire (start)")) return;
     for (uint32_t y = 0; y < page.length; y += kPieceLines) {
       const uint32_t n = std::min(kPieceLines, page.length - y);
       const bool last = y + n == page.length;
@@ -163,10 +160,10 @@ void ReduceMoireTo(benchmark::State& state, bool colour, uint32_t to) {
       }
       RorUzImageInfo dst =
           Describe(out.data(), r.DstWidth, r.DstLength * piece.Height / r.SrcLength + 5, 8, page.spp, to);
-      ReduceMoire(&dst, &piece, &r);
+      if (!calls.Ok(ReduceMoire(&dst, &piece, &r), "ReduceMoire")) break;
     }
     r.Phase = kMoireRelease;
-    ReduceMoire(nullptr, nullptr, &r);
+    calls.Ok(ReduceMoire(nullptr, nullptr, &r), "ReduceMoire (release)");
   });
 }
 
@@ -175,11 +172,11 @@ void BM_ReduceMoireGrayTo200(benchmark::State& state) { ReduceMoireTo(state, fal
 
 void BM_EraseBackPage(benchmark::State& state) {
   const Page& page = PageAt(Dpi(state), true);
-  Run(state, page, [&](std::vector<uint8_t>& bytes) {
+  Run(state, page, [&](std::vector<uint8_t>& bytes, bench::RorUzCalls& calls) {
     RorUzEraseBackPageRecord r{.Size = sizeof(RorUzEraseBackPageRecord), .Setting = 4, .Level = 30};
     for (uint32_t y = 0; y < page.length; y += kPieceLines) {
       RorUzImageInfo piece = PieceOf(bytes, page, y, std::min(kPieceLines, page.length - y));
-      EraseBackPage(&piece, &piece, &r);
+      if (!calls.Ok(EraseBackPage(&piece, &piece, &r), "EraseBackPage")) return;
     }
   });
 }
@@ -187,36 +184,42 @@ void BM_EraseBackPage(benchmark::State& state) {
 void BM_FullColorDrop(benchmark::State& state) {
   const Page& page = PageAt(Dpi(state), true);
   std::vector<uint8_t> gray(size_t{page.width} * kPieceLines);
-  Run(state, page, [&](std::vector<uint8_t>& bytes) {
+  Run(state, page, [&](std::vector<uint8_t>& bytes, bench::RorUzCalls& calls) {
     const uint32_t colour = 0x002828C8;
     RorUzFullColorDropRecord r{};
     r.Size = sizeof r;
     r.Handle = CreateFullColorDropHandle();
+    if (!calls.NonZero(r.Handle != 0, "CreateFullColorDropHandle")) return;
     r.Color = &colour;
     r.Mode = kFullColorDropOut;
     r.Count = 1;
     r.Range = 40;
-    SetFullColorDropInfo(&r);
-    for (uint32_t y = 0; y < page.length; y += kPieceLines) {
+    if (calls.Ok(SetFullColorDropInfo(&r), "SetFullColorDropInfo")) {
+      for (uint32_t y = 0; y < page.length; y += kPieceLines) {
       const uint32_t n = std::min(kPieceLines, page.length - y);
       RorUzImageInfo piece = PieceOf(bytes, page, y, n);
       RorUzImageInfo dst = Describe(gray.data(), page.width, n, 8, 1, page.dpi);
-      FullColorDropFilterImage(&dst, &piece, &r);
+        if (!calls.Ok(FullColorDropFilterImage(&dst, &piece, &r), "FullColorDropFilterImage")) break;
+      }
     }
-    ReleaseFullColorDropHandle(&r);
+    calls.Ok(ReleaseFullColorDropHandle(&r), "ReleaseFullColorDropHandle");
   });
 }
 
 void BM_Gamma(benchmark::State& state) {
   const Page& page = PageAt(Dpi(state), true);
   std::vector<uint8_t> tables(768);
-  for (uint32_t c = 0; c < 3; ++c) GetGammaData(tables.data() + 256 * c, 256, 24, kGammaColor, 0, 4);
-  Run(state, page, [&](std::vector<uint8_t>& bytes) {
+  bench::RorUzCalls tableCalls;
+  for (uint32_t c = 0; c < 3; ++c) {
+    tableCalls.Ok(GetGammaData(tables.data() + 256 * c, 256, 24, kGammaColor, 0, 4), "GetGammaData");
+  }
+  if (!tableCalls.Report(state)) return;
+  Run(state, page, [&](std::vector<uint8_t>& bytes, bench::RorUzCalls& calls) {
     RorUzGammaRecord r{.Size = sizeof(RorUzGammaRecord), .Red = tables.data(), .Green = tables.data() + 256,
                        .Blue = tables.data() + 512};
     for (uint32_t y = 0; y < page.length; y += kPieceLines) {
       RorUzImageInfo piece = PieceOf(bytes, page, y, std::min(kPieceLines, page.length - y));
-      GammaFuncEx(&piece, &piece, &r);
+      if (!calls.Ok(GammaFuncEx(&piece, &piece, &r), "GammaFuncEx")) return;
     }
   });
 }
@@ -224,20 +227,20 @@ void BM_Gamma(benchmark::State& state) {
 void EdgeOn(benchmark::State& state, bool colour) {
   const Page& page = PageAt(Dpi(state), colour);
   std::vector<uint8_t> tail(size_t{page.LineBytes()} * 2);
-  Run(state, page, [&](std::vector<uint8_t>& bytes) {
+  Run(state, page, [&](std::vector<uint8_t>& bytes, bench::RorUzCalls& calls) {
     RorUzEdgeRecord r{.Size = sizeof(RorUzEdgeRecord), .Intensity = 100 + (colour ? kEdgeColorBias : 0), .Handle = 0,
                       .Mode = colour ? kEdgeColorMode : 0};
-    if (colour) CreateEdgeFuncHandle(&r);
+    if (colour && !calls.Ok(CreateEdgeFuncHandle(&r), "CreateEdgeFuncHandle")) return;
     uint64_t held = 0;
     for (uint32_t y = 0; y < page.length; y += kPieceLines) {
       RorUzImageInfo piece = PieceOf(bytes, page, y, std::min(kPieceLines, page.length - y));
       const uint32_t given = piece.Height;
-      (y == 0 ? EdgeFuncStartEx : EdgeFuncContEx)(&piece, &piece, &r);
+      if (!calls.Ok((y == 0 ? EdgeFuncStartEx : EdgeFuncContEx)(&piece, &piece, &r), "EdgeFuncStartEx/ContEx")) return;
       held += given - piece.Height;
     }
     RorUzImageInfo none = Describe(nullptr, page.width, 0, 8, page.spp, page.dpi);
     RorUzImageInfo rest = Describe(tail.data(), page.width, static_cast<uint32_t>(held), 8, page.spp, page.dpi);
-    EdgeFuncFinishEx(&rest, &none, &r);
+    calls.Ok(EdgeFuncFinishEx(&rest, &none, &r), "EdgeFuncFinishEx");
   });
 }
 
@@ -247,7 +250,7 @@ void BM_EdgeColour(benchmark::State& state) { EdgeOn(state, true); }
 void BinalizeOn(benchmark::State& state, bool halftone) {
   const Page& page = PageAt(Dpi(state), false);
   std::vector<uint8_t> bits(size_t{(page.width + 7) / 8} * kPieceLines);
-  Run(state, page, [&](std::vector<uint8_t>& bytes) {
+  Run(state, page, [&](std::vector<uint8_t>& bytes, bench::RorUzCalls& calls) {
     RorUzBinalizeRecord r{};
     r.Size = sizeof r;
     r.Halftone = halftone ? 1 : 0;
@@ -256,9 +259,9 @@ void BinalizeOn(benchmark::State& state, bool halftone) {
       const uint32_t n = std::min(kPieceLines, page.length - y);
       RorUzImageInfo piece = PieceOf(bytes, page, y, n);
       RorUzImageInfo dst = Describe(bits.data(), page.width, n, 1, 1, page.dpi);
-      BinalizeRectEx(&dst, &piece, &r);
+      if (!calls.Ok(BinalizeRectEx(&dst, &piece, &r), "BinalizeRectEx")) break;
     }
-    ReleaseBinalizeHandle(&r);
+    calls.Ok(ReleaseBinalizeHandle(&r), "ReleaseBinalizeHandle");
   });
 }
 

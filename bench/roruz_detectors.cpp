@@ -7,12 +7,14 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "RorUzCalls.h"
 #include "makerlibs/roruz/RorUz.h"
 #include "simulator/pages/PageGenerator.h"
 
@@ -67,55 +69,52 @@ RorUzImageInfo Piece(const Page& page, uint32_t first, uint32_t lines) {
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// detect(page, calls) runs the detector over the page; a call that fails fails the benchmark.
 template <class Detect>
 void Run(benchmark::State& state, const Page& page, Detect detect) {
+  bench::RorUzCalls calls;
   double seconds = 0;
   size_t held = 0;
   for (auto _ : state) {
     const double start = bench::ThreadSeconds();
-    held = detect(page);
+    held = detect(page, calls);
     seconds += bench::ThreadSeconds() - start;
+    if (calls.Failed()) break;
   }
-  std::vector<uint8_t> copy(page.bytes.size());
-  const double copySeconds = bench::BestSeconds([&] {
-    std::memcpy(copy.data(), page.bytes.data(), copy.size());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-  }, 3);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.bytes.size()));
-  state.counters["copy ms"] = copySeconds * 1e3;
-  state.counters["x copy"] = seconds / static_cast<double>(state.iterations()) / copySeconds;
+  if (!calls.Report(state)) return;
+  bench::CountAgainstMemcpy(state, seconds, page.bytes);
   state.counters["held KiB"] = static_cast<double>(held) / 1024;
   state.counters["held lines"] = static_cast<double>(held) / static_cast<double>(page.LineBytes());
 }
 
 void BM_DetectSlantAndSize(benchmark::State& state) {
-  Run(state, PageAt(static_cast<uint32_t>(state.range(0)), true), [](const Page& page) {
+  Run(state, PageAt(static_cast<uint32_t>(state.range(0)), true), [](const Page& page, bench::RorUzCalls& calls) {
     RorUzSlantRecord r{};
     r.Size = sizeof r;
     const size_t before = HeapInUse();
     RorUzImageInfo start = Piece(page, 0, page.length);
     start.Image = nullptr;
     r.Phase = kSlantStart;
-    DetectSlantAndSizeEx(&start, &r);
     size_t held = 0;
-    for (uint32_t y = 0; y < page.length; y += kPieceLines) {
-      const RorUzImageInfo piece = Piece(page, y, std::min(kPieceLines, page.length - y));
-      r.Phase = y == 0 ? kSlantFirst : kSlantMiddle;
-      DetectSlantAndSizeEx(&piece, &r);
-      held = std::max(held, HeapInUse() - before);
+    if (calls.Ok(DetectSlantAndSizeEx(&start, &r), "DetectSlantAndSizeEx (start)")) {
+      for (uint32_t y = 0; y < page.length; y += kPieceLines) {
+        const RorUzImageInfo piece = Piece(page, y, std::min(kPieceLines, page.length - y));
+        r.Phase = y == 0 ? kSlantFirst : kSlantMiddle;
+        if (!calls.Ok(DetectSlantAndSizeEx(&piece, &r), "DetectSlantAndSizeEx (piece)")) break;
+        held = std::max(held, HeapInUse() - before);
+      }
+      r.Phase = kSlantCompute;
+      if (!calls.Failed()) calls.Ok(DetectSlantAndSizeEx(nullptr, &r), "DetectSlantAndSizeEx (compute)");
+      benchmark::DoNotOptimize(r.FrontSlant);
     }
-    r.Phase = kSlantCompute;
-    DetectSlantAndSizeEx(nullptr, &r);
-    benchmark::DoNotOptimize(r.FrontSlant);
     r.Phase = kSlantRelease;
-    DetectSlantAndSizeEx(nullptr, &r);
+    calls.Ok(DetectSlantAndSizeEx(nullptr, &r), "DetectSlantAndSizeEx (release)");
     return held;
   });
 }
 
 void BM_IsColorImage(benchmark::State& state) {
-  Run(state, PageAt(static_cast<uint32_t>(state.range(0)), true), [](const Page& page) {
+  Run(state, PageAt(static_cast<uint32_t>(state.range(0)), true), [](const Page& page, bench::RorUzCalls& calls) {
     RorUzColorRecord r{};
     r.Size = sizeof r;
     r.XRes = r.YRes = page.dpi;
@@ -123,28 +122,29 @@ void BM_IsColorImage(benchmark::State& state) {
     r.Level1 = r.Level2 = 2;
     const size_t before = HeapInUse();
     r.Phase = kColorStart;
-    IsColorImage(nullptr, &r);
     size_t held = 0;
-    for (uint32_t y = 0; y < page.length; y += kPieceLines) {
-      const RorUzImageInfo piece = Piece(page, y, std::min(kPieceLines, page.length - y));
-      r.Phase = kColorPiece;
-      IsColorImage(&piece, &r);
-      held = std::max(held, HeapInUse() - before);
+    if (calls.Ok(IsColorImage(nullptr, &r), "IsColorImage (start)")) {
+      for (uint32_t y = 0; y < page.length; y += kPieceLines) {
+        const RorUzImageInfo piece = Piece(page, y, std::min(kPieceLines, page.length - y));
+        r.Phase = kColorPiece;
+        if (!calls.Ok(IsColorImage(&piece, &r), "IsColorImage (piece)")) break;
+        held = std::max(held, HeapInUse() - before);
+      }
     }
     benchmark::DoNotOptimize(r.ColorLines);
     r.Phase = kColorRelease;
-    IsColorImage(nullptr, &r);
+    calls.Ok(IsColorImage(nullptr, &r), "IsColorImage (release)");
     return held;
   });
 }
 
 void BM_DetectWidth(benchmark::State& state) {
-  Run(state, PageAt(static_cast<uint32_t>(state.range(0)), false), [](const Page& page) {
+  Run(state, PageAt(static_cast<uint32_t>(state.range(0)), false), [](const Page& page, bench::RorUzCalls& calls) {
     RorUzDetectWidthRecord r{};
     r.Size = sizeof r;
     for (uint32_t y = 0; y < page.length; y += kPieceLines) {
       const RorUzImageInfo piece = Piece(page, y, std::min(kPieceLines, page.length - y));
-      DetectWidth(&piece, &r);
+      if (!calls.NonZero(DetectWidth(&piece, &r), "DetectWidth")) break;
       benchmark::DoNotOptimize(r.Width);
     }
     return size_t{0};  // nothing is kept between pieces

@@ -1,16 +1,20 @@
 // The virtual scanner's filter chains over whole A4 pages as the device sends them (12-bit samples
 // packed, colour as planes, the front mirrored, two-sided lines interleaved): 300 dpi gray,
-// 300 dpi colour, 600 dpi colour two-sided. Each page goes through in pieces of 256 lines, step by
-// step, and the figures are milliseconds a page for every step and in total, and the total beside
-// memcpy of the page's raw bytes ("x memcpy"). A second figure runs the same page through Filter
-// itself. Pieces are rendered once by the simulator's page generator and copied per READ, as the
-// scan thread hands the edit thread a new raster per piece; nothing is allocated per line.
+// 300 dpi colour, 600 dpi colour two-sided, with the settings a scan gets by default (edge
+// emphasis at the driver's default intensity). The page is the simulator's document (a letter in
+// gray, the colour chart in colour), rendered whole once and handed over in pieces of 256 lines,
+// each piece copied per READ, as the scan thread hands the edit thread a new raster per piece.
+// Figures: milliseconds a page for every step and in total; each step beside memcpy of the bytes
+// it was given ("x memcpy <step>", memcpy of a page-sized buffer that is not in cache); the total
+// beside memcpy of the page's raw bytes. A second figure runs the same page through Filter itself.
+// A step that fails fails the benchmark.
 //
 // The filter needs a machine: a temporary sysroot with the build's install tree linked in (for the
 // image library), removed at exit.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +55,8 @@ using m470sim::pages::PixelFormat;
 
 constexpr uint32_t kMud = 1200;
 constexpr uint32_t kPieceLines = 256;
+// The driver's default edge emphasis intensity.
+constexpr uint32_t kDefaultEdgeIntensity = 3;
 
 bench::StagedSysroot& TheMachine() {
   static bench::StagedSysroot machine(M470_STAGE_DIR);
@@ -94,6 +100,7 @@ void FillSettings(COxaSetting& s, const PageKind& kind) {
       page->SetSize(COxaDefineScanModeCDB::kPageSize);
       page->SetDataContent(ScanModeField::PageCode, code);
     }
+    s.FilterControl(d).SetDataContent(ScanModeField::EdgeEmphasisIntensity, kDefaultEdgeIntensity);
   }
   s.ReadControl(DRIVER).SetDataContent(ScanModeField::ScanSide, kind.duplex ? 2 : 0);
   for (uint32_t d = 0; d < 2; ++d) {
@@ -108,18 +115,19 @@ void FillSettings(COxaSetting& s, const PageKind& kind) {
   s.m_ReadServiceData.Copy(service.Bytes().data(), wire::ServiceDataPage::kSize);
 }
 
-// One raw READ piece of the kind, packed as the device sends it.
-struct RawPiece {
+// The whole raw page of the kind, packed as the device sends it; info describes one full piece.
+struct RawPage {
   std::vector<uint8_t> bytes;
   VSImageInfo info;
+  uint32_t lines = 0;
 };
 
-RawPiece MakeRawPiece(const PageKind& kind, uint32_t width) {
+RawPage MakeRawPage(const PageKind& kind, uint32_t width, uint32_t lines) {
   PageSpec spec;
-  spec.document.kind = kind.colour ? DocumentKind::ColorPatches : DocumentKind::Text;
+  spec.document.kind = kind.colour ? DocumentKind::ColorPatches : DocumentKind::Letter;
   spec.xres = spec.yres = kind.dpi;
   spec.imageWidth = width;
-  spec.imageLength = kPieceLines;
+  spec.imageLength = lines;
   spec.offsetYmm = 2;
   spec.format = kind.colour ? PixelFormat::Rgb16LineOrder : PixelFormat::Gray16;
   const std::vector<uint8_t> rendered = PageGenerator(spec).RenderPage();
@@ -127,10 +135,11 @@ RawPiece MakeRawPiece(const PageKind& kind, uint32_t width) {
   std::memcpy(samples.data(), rendered.data(), samples.size() * 2);
   const uint32_t planes = kind.colour ? 3 : 1, perLine = kind.duplex ? 2 * width : width;
   const uint32_t sync = (12 * perLine + 31) / 32 * 4;
-  RawPiece raw;
-  raw.bytes.assign(size_t{kPieceLines} * planes * sync, 0);
+  RawPage raw;
+  raw.lines = lines;
+  raw.bytes.assign(size_t{lines} * planes * sync, 0);
   std::vector<uint16_t> line(perLine);
-  for (uint32_t y = 0; y < kPieceLines; ++y) {
+  for (uint32_t y = 0; y < lines; ++y) {
     for (uint32_t c = 0; c < planes; ++c) {
       const uint16_t* plane = samples.data() + (size_t{y} * planes + c) * width;
       for (uint32_t i = 0; i < width; ++i) {
@@ -152,7 +161,7 @@ RawPiece MakeRawPiece(const PageKind& kind, uint32_t width) {
   raw.info.Spp = planes;
   raw.info.Order = kind.colour ? LINE_ORDER : PIXEL_ORDER;
   raw.info.XRes = raw.info.YRes = kind.dpi;
-  raw.info.Size = static_cast<uint32_t>(raw.bytes.size());
+  raw.info.Size = kPieceLines * planes * sync;
   return raw;
 }
 
@@ -202,9 +211,25 @@ const std::vector<Step>& Steps() {
 struct Fixture {
   PageKind kind;
   COxaSetting setting;
-  RawPiece raw;
+  RawPage raw;
   uint32_t width = 0, pieces = 0;
+  double memcpySecondsPerByte = 0;
 };
+
+// memcpy of a page-sized buffer, source and target out of cache: seconds per byte.
+double MemcpySecondsPerByte(size_t bytes) {
+  const size_t cacheBytes = 64u << 20;
+  const size_t copies = std::max<size_t>(2, cacheBytes / bytes + 1);
+  std::vector<uint8_t> from(bytes * copies, 0x5A), to(bytes * copies, 0);
+  size_t at = 0;
+  const double best = bench::BestSeconds([&] {
+    std::memcpy(to.data() + at * bytes, from.data() + at * bytes, bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    at = (at + 1) % copies;
+  }, 9);
+  return best / static_cast<double>(bytes);
+}
 
 // Made once per page kind: rendering an A4 sheet costs more than filtering it.
 Fixture* Prepare(const PageKind& kind) {
@@ -217,36 +242,35 @@ Fixture* Prepare(const PageKind& kind) {
   fx->kind = kind;
   FillSettings(fx->setting, kind);
   fx->width = kind.dpi * 85 / 10;
-  fx->raw = MakeRawPiece(kind, fx->width);
   const uint32_t lines = fx->setting.GetPixelLength(FRONT, SCANNER);
+  fx->raw = MakeRawPage(kind, fx->width, lines);
   fx->pieces = (lines + kPieceLines - 1) / kPieceLines;
+  fx->memcpySecondsPerByte = MemcpySecondsPerByte(fx->raw.bytes.size());
   return fx;
 }
 
-std::unique_ptr<COxaImageRaster> Piece(const Fixture& fx) {
+// Piece p of the page as a READ brings it (the last one may be short).
+std::unique_ptr<COxaImageRaster> Piece(const Fixture& fx, uint32_t p) {
   auto piece = std::make_unique<COxaImageRaster>();
-  piece->SetSize(static_cast<uint32_t>(fx.raw.bytes.size()));
-  std::memcpy(piece->GetBuffer(), fx.raw.bytes.data(), fx.raw.bytes.size());
+  const size_t lineBytes = fx.raw.bytes.size() / fx.raw.lines;
+  const uint32_t first = p * kPieceLines, lines = std::min(kPieceLines, fx.raw.lines - first);
+  const size_t bytes = lineBytes * lines;
+  piece->SetSize(static_cast<uint32_t>(bytes));
+  std::memcpy(piece->GetBuffer(), fx.raw.bytes.data() + lineBytes * first, bytes);
   piece->MutableInfo() = fx.raw.info;
+  piece->MutableInfo().Height = lines;
+  piece->MutableInfo().Size = static_cast<uint32_t>(bytes);
   return piece;
 }
 
-// memcpy of a page's raw bytes: the best copy of one piece, times the pieces.
-double MemcpySeconds(const Fixture& fx) {
-  const size_t bytes = fx.raw.bytes.size();
-  std::vector<uint8_t> to(bytes);
-  return fx.pieces * bench::BestSeconds([&] {
-    std::memcpy(to.data(), fx.raw.bytes.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }, 9);
-}
+// memcpy of the page's raw bytes.
+double MemcpySeconds(const Fixture& fx) { return fx.memcpySecondsPerByte * static_cast<double>(fx.raw.bytes.size()); }
 
 // Every step timed on its own, pieces in order, both sides.
 void BM_ChainPerStep(benchmark::State& state, PageKind kind) {
   Fixture* fx = Prepare(kind);
   std::map<std::string, double> seconds;
-  std::map<std::string, uint64_t> allocations;
+  std::map<std::string, uint64_t> allocations, given;
   double order = 0, total = 0;
   for (auto _ : state) {
     COxaBriskoFilter filter(&fx->setting);
@@ -255,27 +279,32 @@ void BM_ChainPerStep(benchmark::State& state, PageKind kind) {
     for (uint32_t p = 0; p <= fx->pieces; ++p) {
       const VSImageStatus status = p == 0 ? FIRST_IMAGE : p == fx->pieces ? LAST_IMAGE : MIDLE_IMAGE;
       std::array<std::unique_ptr<COxaImageRaster>, 2> sides{p == fx->pieces ? std::make_unique<COxaImageRaster>()
-                                                                            : Piece(*fx),
+                                                                            : Piece(*fx, p),
                                                             std::make_unique<COxaImageRaster>()};
+      if (p < fx->pieces) given[kind.duplex ? "Separate" : "ArrayCollect"] += sides[FRONT]->GetSize();
       double t = bench::ThreadSeconds();
-      if (p < fx->pieces) {
-        if (kind.duplex) {
-          filter.Separate(*sides[FRONT], *sides[BACK]);
-        } else {
-          filter.ArrayCollect(*sides[FRONT]);
-        }
-      }
+      const bool ordered = p == fx->pieces || (kind.duplex ? filter.Separate(*sides[FRONT], *sides[BACK])
+                                                           : filter.ArrayCollect(*sides[FRONT]));
       double now = bench::ThreadSeconds();
       order += now - t;
+      if (!ordered) {
+        state.SkipWithError(kind.duplex ? "Separate failed" : "ArrayCollect failed");
+        return;
+      }
       for (VSSide side : {FRONT, BACK}) {
         if (side == BACK && !kind.duplex) break;
         for (const Step& step : Steps()) {
           const uint64_t before = g_Allocations.load();
+          given[step.name] += sides[side]->GetSize();
           t = bench::ThreadSeconds();
-          step.run(filter, *sides[side], status, side);
+          const bool done = step.run(filter, *sides[side], status, side);
           now = bench::ThreadSeconds();
           seconds[step.name] += now - t;
           allocations[step.name] += g_Allocations.load() - before;
+          if (!done) {
+            state.SkipWithError((std::string(step.name) + " failed").c_str());
+            return;
+          }
         }
       }
     }
@@ -283,9 +312,17 @@ void BM_ChainPerStep(benchmark::State& state, PageKind kind) {
   const double pages = static_cast<double>(state.iterations());
   total = order;
   for (auto& [name, s] : seconds) total += s;
-  const size_t rawBytes = fx->raw.bytes.size() * fx->pieces;
-  state.counters["ms Separate/ArrayCollect"] = order / pages * 1e3;
-  for (auto& [name, s] : seconds) state.counters["ms " + name] = s / pages * 1e3;
+  const size_t rawBytes = fx->raw.bytes.size();
+  const char* orderName = kind.duplex ? "Separate" : "ArrayCollect";
+  seconds[orderName] = order;
+  const auto againstMemcpy = [&](const std::string& name, double s) {
+    const double bytes = static_cast<double>(given[name]);
+    if (bytes > 0) state.counters["x memcpy " + name] = s / (bytes * fx->memcpySecondsPerByte);
+  };
+  for (auto& [name, s] : seconds) {
+    state.counters["ms " + name] = s / pages * 1e3;
+    againstMemcpy(name, s);
+  }
   // Steps that allocate per line would show thousands here; per piece they show a few.
   for (auto& [name, n] : allocations) {
     if (n) state.counters["allocations " + name] = static_cast<double>(n) / pages;
@@ -308,23 +345,27 @@ void BM_ChainFilter(benchmark::State& state, PageKind kind) {
     const double start = bench::ThreadSeconds();
     for (uint32_t p = 0; p <= fx->pieces; ++p) {
       const VSImageStatus status = p == 0 ? FIRST_IMAGE : p == fx->pieces ? LAST_IMAGE : MIDLE_IMAGE;
-      auto front = p == fx->pieces ? std::make_unique<COxaImageRaster>() : Piece(*fx);
+      auto front = p == fx->pieces ? std::make_unique<COxaImageRaster>() : Piece(*fx, p);
       COxaImageRaster back;
+      bool done = true;
       if (kind.duplex) {
-        if (p < fx->pieces) filter.Separate(*front, back);
-        filter.Filter(*front, back, status);
-        filter.Filter(back, status, BACK);
+        if (p < fx->pieces) done = filter.Separate(*front, back);
+        done = done && filter.Filter(*front, back, status) && filter.Filter(back, status, BACK);
       } else if (p < fx->pieces) {
-        filter.ArrayCollect(*front);
+        done = filter.ArrayCollect(*front);
       }
-      filter.Filter(*front, status, FRONT);
+      done = done && filter.Filter(*front, status, FRONT);
+      if (!done) {
+        state.SkipWithError("the filter failed");
+        return;
+      }
     }
     seconds += bench::ThreadSeconds() - start;
     allocations += g_Allocations.load() - before;
   }
   state.counters["allocations a page"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
-  state.counters["lines a page"] = fx->pieces * kPieceLines * (kind.duplex ? 2.0 : 1.0);
-  const size_t rawBytes = fx->raw.bytes.size() * fx->pieces;
+  state.counters["lines a page"] = fx->raw.lines * (kind.duplex ? 2.0 : 1.0);
+  const size_t rawBytes = fx->raw.bytes.size();
   state.counters["ms page"] = seconds / static_cast<double>(state.iterations()) * 1e3;
   state.counters["x memcpy"] = seconds / static_cast<double>(state.iterations()) / MemcpySeconds(*fx);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rawBytes));

@@ -1,18 +1,25 @@
 // Whole pages through the virtual scanner with the simulated M-470 below, as the driver reads them:
 // SCAN, then OBJECT POSITION and READs of 64 KiB per side up to the short one, with logging off.
 // Reported: pages a minute (sides count once per sheet), the time from SCAN to the first READ that
-// brings data, and the process's peak resident memory. The simulator renders the sheets as it goes,
-// so its cost is part of every figure; the same sheet is drawn once per run.
+// brings data, and the process's peak resident memory. Every command's result is checked: a side ends
+// only on a short READ (the sense's ILI with the residue), any other failure fails the benchmark,
+// and only the bytes that arrived count. The simulator renders the sheets as it goes,
+// so its cost is part of every figure; the same sheet is drawn once per run. The virtual scanner
+// finds the image library in a private sysroot with the build's install tree linked in.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "BenchSysroot.h"
 #include "simulator/Simulator.h"
 #include "virtualscan/brisko/OxaVSBrisko.h"
 #include "wire/Bytes.h"
+#include "wire/SenseData.h"
 #include "wire/ScanSettingsPages.h"
 
 namespace {
@@ -60,12 +67,33 @@ class Driver {
   m470sim::Session m_Session;
 };
 
+// Why a command failed: the sense the virtual scanner keeps for the driver, fetched as the driver
+// fetches it.
+wire::SenseData SenseAfter(COxaVSBrisko& vs) {
+  std::array<uint8_t, wire::kSenseDataSize> sense{};
+  if (!vs.GetSenseData(sense.data(), wire::kSenseDataSize)) return {};
+  return wire::DecodeSense(sense).value_or(wire::SenseData{});
+}
+
+std::string Describe(const char* what, int32_t result, const wire::SenseData& sense) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s failed: %d, sense key %u, ASC/ASCQ %04X, ILI %d, information %u", what,
+                static_cast<int>(result), sense.senseKey, sense.Code(), sense.ili ? 1 : 0, sense.information);
+  return text;
+}
+
 template <size_t N>
 int32_t Send(COxaVSBrisko& vs, const uint8_t* cdb, const std::array<uint8_t, N>& data) {
   return vs.ExecWrite(cdb, data.data(), static_cast<uint32_t>(N));
 }
 
+bench::StagedSysroot& TheMachine() {
+  static bench::StagedSysroot machine(M470_STAGE_DIR);
+  return machine;
+}
+
 void Pages(benchmark::State& state, uint8_t composition, uint16_t resolution, bool duplex) {
+  TheMachine();
   m470sim::Simulator sim;
   COxaVSBrisko vs;
   Driver driver(sim.GetDevice(), vs);
@@ -78,17 +106,22 @@ void Pages(benchmark::State& state, uint8_t composition, uint16_t resolution, bo
   units[4] = 0x03;
   units[5] = 6;
   wire::StoreBE16(&units[8], 1200);
-  Send(vs, modeSelect, units);
+  bool set = Send(vs, modeSelect, units) == 0;
   const uint8_t define[6] = {0xD6, 0x10, 0, 0, 0x14, 0};
-  Send(vs, define, wire::EncodeScanMode({.scanSide = static_cast<uint8_t>(duplex ? 2 : 0), .batch = true,
-                                         .maximumDocuments = kPagesPerBatch}));
-  Send(vs, define, wire::MakeScanModePage(wire::kScanModePageDropOut));
-  Send(vs, define, wire::MakeScanModePage(wire::kScanModePageAddOn));
+  set = set && Send(vs, define, wire::EncodeScanMode({.scanSide = static_cast<uint8_t>(duplex ? 2 : 0), .batch = true,
+                                                      .maximumDocuments = kPagesPerBatch})) == 0;
+  set = set && Send(vs, define, wire::MakeScanModePage(wire::kScanModePageDropOut)) == 0;
+  set = set && Send(vs, define, wire::MakeScanModePage(wire::kScanModePageAddOn)) == 0;
   const uint8_t setWindow[10] = {0x24, 0, 0, 0, 0, 0, 0, 0, 52, 0};
   for (uint8_t id = 0; id < (duplex ? 2 : 1); ++id) {
-    Send(vs, setWindow, wire::EncodeWindow({.identifier = id, .xResolution = resolution, .yResolution = resolution,
-                                            .width = kFullWidth, .length = kA4Length, .composition = composition,
-                                            .bitsPerPixel = 8}));
+    set = set && Send(vs, setWindow, wire::EncodeWindow({.identifier = id, .xResolution = resolution,
+                                                         .yResolution = resolution, .width = kFullWidth,
+                                                         .length = kA4Length, .composition = composition,
+                                                         .bitsPerPixel = 8})) == 0;
+  }
+  if (!set) {
+    state.SkipWithError(Describe("setting the scan", -1, SenseAfter(vs)).c_str());
+    return;
   }
   m470sim::pages::PageSpec sheet;
   sheet.document.kind = m470sim::pages::DocumentKind::ColorPatches;
@@ -103,20 +136,42 @@ void Pages(benchmark::State& state, uint8_t composition, uint16_t resolution, bo
   for (auto _ : state) {
     for (uint32_t i = 0; i < kPagesPerBatch; ++i) sim.GetDevice().LoadSheet({.front = sheet, .back = sheet});
     const auto start = std::chrono::steady_clock::now();
-    if (vs.ExecWrite(scan, ids, scan[4]) != 0) {
-      state.SkipWithError("SCAN failed");
+    if (const int32_t r = vs.ExecWrite(scan, ids, scan[4]); r != 0) {
+      state.SkipWithError(Describe("SCAN", r, SenseAfter(vs)).c_str());
       break;
     }
     bool first = true;
-    for (uint32_t side = 0; side < kPagesPerBatch * (duplex ? 2 : 1); ++side) {
-      vs.ExecNone(load, 10);
-      while (vs.ExecRead(read, buffer.data(), kMaxTransfer) == 0) {
-        if (first) {
+    std::string failure;
+    for (uint32_t side = 0; failure.empty() && side < kPagesPerBatch * (duplex ? 2 : 1); ++side) {
+      if (const int32_t r = vs.ExecNone(load, 10); r != 0) {
+        failure = Describe("OBJECT POSITION", r, SenseAfter(vs));
+        break;
+      }
+      uint64_t sideBytes = 0;
+      for (;;) {
+        const int32_t r = vs.ExecRead(read, buffer.data(), kMaxTransfer);
+        uint32_t arrived = kMaxTransfer;
+        if (r != 0) {
+          const wire::SenseData sense = SenseAfter(vs);
+          if (!sense.ili || sense.information > kMaxTransfer) {
+            failure = Describe("READ", r, sense);
+            break;
+          }
+          arrived = kMaxTransfer - sense.information;
+        }
+        if (first && arrived != 0) {
           firstData += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
           first = false;
         }
-        bytes += kMaxTransfer;
+        sideBytes += arrived;
+        if (r != 0) break;
       }
+      if (failure.empty() && sideBytes == 0) failure = "a side brought no bytes";
+      bytes += sideBytes;
+    }
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      break;
     }
     pages += kPagesPerBatch;
   }

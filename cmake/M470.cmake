@@ -111,7 +111,12 @@ function(m470_test_folder target)
   math(EXPR last "${shards} - 1")
   foreach(shard RANGE ${last})
     math(EXPR number "${shard} + 1")
-    add_test(NAME ${target}.part${number}of${shards} COMMAND ${target})
+    if(M470_SANITIZE)
+      add_test(NAME ${target}.part${number}of${shards}
+        COMMAND "${PROJECT_SOURCE_DIR}/tests/support/run-sanitized.sh" $<TARGET_FILE:${target}>)
+    else()
+      add_test(NAME ${target}.part${number}of${shards} COMMAND ${target})
+    endif()
     set_tests_properties(${target}.part${number}of${shards} PROPERTIES
       ENVIRONMENT "M470_STAGE_DIR=${M470_STAGE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};GTEST_BRIEF=1;M470_TEST_TIMEOUT=${limit}"
       TIMEOUT 3600)
@@ -137,11 +142,13 @@ set(M470_UNITY_BATCH 8 CACHE STRING "Source files per batch of a unity build")
 # The names of aliases also go to <out>_alias (an alias never defines what a header declares), and
 # those of using-declarations to <out>_using.
 function(m470_file_scope_names file out)
-  file(STRINGS "${file}" lines REGEX "^(#define +[A-Za-z_]|[A-Za-z_])")
+  file(STRINGS "${file}" lines REGEX "^(#define +[A-Za-z_]|[A-Za-z_]|\\[\\[)")
   set(names)
   set(aliases)
   set(usings)
   foreach(line IN LISTS lines)
+    # An attribute in front ("[[noreturn]] void Refuse()") hides no name.
+    string(REGEX REPLACE "^\\[\\[[^]]*\\]\\] *" "" line "${line}")
     if(line MATCHES "^(namespace|template|extern|typedef|return|else|case|default)[^A-Za-z0-9_]"
        OR line MATCHES "^using +namespace[^A-Za-z0-9_]")
       continue()

@@ -34,6 +34,8 @@ ScsiOutcome Device::Execute(Session& session, std::span<const uint8_t> cdb, wire
                             std::span<const uint8_t> dataOut, uint32_t dataInCapacity) {
   std::lock_guard g(m_Lock);
   ScsiOutcome outcome;
+  outcome.dataIn = std::move(session.dataInRoom);
+  outcome.dataIn.clear();
   Result result;
   const CommandSpec* spec = nullptr;
   if (!cdb.empty()) {

@@ -42,6 +42,8 @@ struct Session {
   bool largeTransfers = false;
   uint32_t timeoutMs = 0;
   uint16_t senseLength = wire::kSenseDataSize;
+  // The memory of the last command's data in, reused by the next one.
+  std::vector<uint8_t> dataInRoom;
 };
 
 struct ScsiOutcome {

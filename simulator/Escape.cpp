@@ -1,6 +1,7 @@
 // The device's still-image driver: the escapes that carry command blocks and its few settings.
 
 #include <algorithm>
+#include <mutex>
 
 #include "simulator/Device.h"
 #include "wire/Bytes.h"
@@ -68,6 +69,11 @@ EscapeResult Device::ScsiEscape(Session& session, std::span<const uint8_t> in, s
   // Data the device did not deliver reads as zeros, not as whatever the buffer held.
   if (command.direction == StiDirection::In) {
     std::fill(out.begin() + kStiStatusBlockSize + dataIn.size(), out.begin() + needed, uint8_t{0});
+  }
+  {
+    // A session may be shared by the threads of one process.
+    std::lock_guard g(m_Lock);
+    session.dataInRoom = std::move(outcome.dataIn);
   }
   return {kStiOk, static_cast<uint32_t>(out.size())};
 }

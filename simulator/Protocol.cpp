@@ -135,15 +135,33 @@ bool Send(int fd, uint8_t type, std::span<const uint8_t> payload, net::Deadline 
   return net::WriteAll(fd, frame, deadline, timedOut);
 }
 
-std::optional<Message> Receive(int fd, net::Deadline deadline, bool* timedOut) {
+std::span<uint8_t> Frame::Payload(size_t size) {
+  if (m_Bytes.size() < kHeader + size) m_Bytes.resize(kHeader + size);
+  return std::span(m_Bytes).subspan(kHeader, size);
+}
+
+bool Frame::Send(int fd, uint8_t type, size_t size, net::Deadline deadline, bool* timedOut) {
+  if (timedOut) *timedOut = false;
+  if (size + 1 > kMaxFrame) return false;
+  Payload(size);
+  wire::StoreLE32(m_Bytes.data(), static_cast<uint32_t>(size + 1));
+  m_Bytes[4] = type;
+  return net::WriteAll(fd, std::span(m_Bytes).first(kHeader + size), deadline, timedOut);
+}
+
+bool Receive(int fd, Message& message, net::Deadline deadline, bool* timedOut) {
   uint8_t header[4];
-  if (!net::ReadAll(fd, header, deadline, timedOut)) return std::nullopt;
+  if (!net::ReadAll(fd, header, deadline, timedOut)) return false;
   const uint32_t length = wire::LoadLE32(header);
-  if (length == 0 || length > kMaxFrame) return std::nullopt;
-  Message message;
-  if (!net::ReadAll(fd, std::span(&message.type, 1), deadline, timedOut)) return std::nullopt;
+  if (length == 0 || length > kMaxFrame) return false;
+  if (!net::ReadAll(fd, std::span(&message.type, 1), deadline, timedOut)) return false;
   message.payload.resize(length - 1);
-  if (!net::ReadAll(fd, message.payload, deadline, timedOut)) return std::nullopt;
+  return net::ReadAll(fd, message.payload, deadline, timedOut);
+}
+
+std::optional<Message> Receive(int fd, net::Deadline deadline, bool* timedOut) {
+  Message message;
+  if (!Receive(fd, message, deadline, timedOut)) return std::nullopt;
   return message;
 }
 

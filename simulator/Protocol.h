@@ -83,10 +83,26 @@ DeviceStatus ReadStatus(Reader& r);
 void WriteReceived(Writer& w, const ReceivedCommand& command);
 ReceivedCommand ReadReceived(Reader& r);
 
+// A reply built where it is sent from: room for the frame's header, then the payload. Its memory
+// only grows, so that a connection's replies reuse it.
+class Frame {
+ public:
+  static constexpr size_t kHeader = 5;
+  // The first `size` payload bytes; what they held before is not cleared.
+  std::span<uint8_t> Payload(size_t size);
+  // The frame with the first `size` payload bytes.
+  bool Send(int fd, uint8_t type, size_t size, net::Deadline deadline = net::kNoDeadline, bool* timedOut = nullptr);
+
+ private:
+  std::vector<uint8_t> m_Bytes;
+};
+
 // Whole frames by the deadline; timedOut (may be null) tells a passed deadline from other failures.
 bool Send(int fd, uint8_t type, std::span<const uint8_t> payload, net::Deadline deadline = net::kNoDeadline,
           bool* timedOut = nullptr);
 // Nothing on the peer's end, an error, the deadline, or a frame of length 0 or above kMaxFrame.
 std::optional<Message> Receive(int fd, net::Deadline deadline = net::kNoDeadline, bool* timedOut = nullptr);
+// The same into a message whose memory is reused.
+bool Receive(int fd, Message& message, net::Deadline deadline = net::kNoDeadline, bool* timedOut = nullptr);
 
 }  // namespace m470sim::proto

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "simulator/Verbs.h"
+#include "wire/Bytes.h"
 
 namespace m470sim {
 
@@ -144,13 +145,15 @@ void Server::Reap(bool all) {
 
 void Server::Serve(Connection& connection) {
   std::unique_ptr<Port> port;
+  proto::Message request;  // its memory is reused from request to request
   while (!m_Stop.load()) {
     // A client holding a device may pause between requests; one without may not for long.
     const net::Deadline idle = connection.hasDevice.load() ? net::kNoDeadline : net::After(m_Limits.idleTimeout);
     if (!net::WaitReadable(connection.fd, idle)) break;
     connection.busy.store(true);
-    const auto request = proto::Receive(connection.fd, net::After(m_Limits.ioTimeout));
-    if (!request || !Handle(connection, *request, port)) break;
+    if (!proto::Receive(connection.fd, request, net::After(m_Limits.ioTimeout)) || !Handle(connection, request, port)) {
+      break;
+    }
     connection.lastActive.store(Clock::now().time_since_epoch().count());
     connection.busy.store(false);
   }
@@ -193,11 +196,19 @@ bool Server::Handle(Connection& connection, const proto::Message& request, std::
       const uint32_t outSize = r.U32();
       const auto in = r.Bytes();
       if (!r.Done() || outSize > proto::kMaxFrame - 1024) return false;
-      std::vector<uint8_t> out(outSize);
+      // i32 result, u32 length, the bytes out: written in place, the device's bytes where they go.
+      constexpr size_t kFields = 8;
+      const std::span<uint8_t> payload = connection.reply.Payload(kFields + outSize);
+      const std::span<uint8_t> out = payload.subspan(kFields);
+      // Bytes the device leaves unwritten read as zeros, not as an earlier reply's.
+      std::fill(out.begin(), out.end(), uint8_t{0});
       EscapeResult result{wire::kStiErrNoDevice, 0};
       if (port) result = port->Escape(code, in, out);
       const uint32_t returned = std::min<uint32_t>(result.returned, outSize);
-      return Reply(fd, request.type, proto::Writer().I32(result.result).Bytes(std::span(out).first(returned)));
+      wire::StoreLE32(payload.data(), static_cast<uint32_t>(result.result));
+      wire::StoreLE32(payload.data() + 4, returned);
+      return connection.reply.Send(fd, request.type | proto::kReply, kFields + returned,
+                                   net::After(m_Limits.ioTimeout));
     }
   }
   VerbTarget target{.device = m_Simulator.GetDevice(), .served = true};

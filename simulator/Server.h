@@ -57,6 +57,7 @@ class Server {
     std::atomic<bool> dropped{false};     // hung up on to make room
     std::atomic<bool> hasDevice{false};
     std::atomic<Clock::rep> lastActive{0};  // end of the last request
+    proto::Frame reply;  // the memory of its escape replies, reused
   };
 
   void Accept();

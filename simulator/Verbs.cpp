@@ -681,9 +681,11 @@ constexpr Verb kVerbs[] = {
     // The tray.
     {.option = "--load", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::LoadTray, .argument = "=SHEETS",
-     .help = "put sheets into the tray: DOC[,back=DOC][,sheets=N][,skew=DEG][,paper=a4|a5|letter|legal|WxH]\n"
-             "DOC: text, colour, thin-lines, halftone, blank, punch-holes, show-through,\n"
-             "custom-colour, or @FILE (a PNG or PNM picture; a name without commas)",
+     .help = "put sheets into the tray: DOC[,back=DOC|,fold][,sheets=N][,skew=DEG][,turn=0|90|180|270]\n"
+             "[,paper=a4|a5|letter|legal|WxH]; turn feeds the document turned clockwise;\n"
+             "fold: DOC twice the paper's width, folded: its left half the front, its right half the back\n"
+             "DOC: text, colour, thin-lines, halftone, blank, speckled, punch-holes, show-through,\n"
+             "custom-colour, letter, or @FILE (a PNG or PNM picture; a name without commas)",
      .encode = EncodeTray, .handle = LoadTray, .print = PrintTray},
     {.option = "--load-samples", .value = VerbValue::None, .scope = VerbScope::Setting,
      .request = VerbRequest::LoadSamples, .argument = "",

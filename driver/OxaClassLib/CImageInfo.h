@@ -63,6 +63,8 @@ class CImageInfo {
   // SetWhiteIsZero(!blackIsZero); returns the black-is-zero state.
   bool SetBlackIsZero(bool blackIsZero);
   void Invert();
+  // The flag alone, for data a library already wrote in that polarity.
+  void MarkWhiteIsZero(bool whiteIsZero) { m_WhiteIsZero = whiteIsZero; }
 
   // A new image with an own buffer of the same geometry, resolution and WhiteIsZero; the pixels are
   // not copied. Null when it cannot be made.

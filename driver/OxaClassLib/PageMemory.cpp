@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/memory/PageMappings.h"
+
 namespace OxaClassLib {
 
 namespace {
@@ -53,10 +55,8 @@ void* AllocateImageBuffer(size_t bytes, bool virtualMemory) {
   size_t mapped = 0;
   if (virtualMemory) {
     if (AllocationRefused(MemoryRequest::VirtualPages, bytes)) return nullptr;
-    mapped = RoundUp(bytes + kHeaderBytes, PageSize());
-    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    block = static_cast<uint8_t*>(p);
+    block = static_cast<uint8_t*>(platform::memory::MapPages(bytes + kHeaderBytes, true, &mapped));
+    if (!block) return nullptr;
   } else {
     if (AllocationRefused(MemoryRequest::Heap, bytes)) return nullptr;
     block = static_cast<uint8_t*>(std::aligned_alloc(kHeaderBytes, RoundUp(bytes + kHeaderBytes, kHeaderBytes)));
@@ -75,7 +75,7 @@ void FreeImageBuffer(void* buffer) {
   if (header->magic != kMagic) std::abort();  // not one of ours: never guess how to free it
   header->magic = 0;
   if (header->mappedBytes) {
-    munmap(block, header->mappedBytes);
+    platform::memory::UnmapPages(block, header->mappedBytes);
   } else {
     std::free(block);
   }

@@ -13,6 +13,8 @@
 
 #include "driver/OxaClassLib/DeskewInfo.h"
 
+class CMultiScanList;
+class OxaDriverC;
 class SDKMsgC;
 
 // ScannerState bits the pipeline reads.
@@ -298,6 +300,10 @@ class CTIP : public TIP {
   bool IsDeleteHoleAlone() const { return State2(SS2_DELETE_HOLE_ALONE); }
   bool IsUsedImageRot() const { return State2(SS2_IMAGE_ROT); }
   bool IsCropDetect() const { return CropDetect != 0; }
+
+  // The extra scans the page's filters need, added to the list: the hole filter's at the page's
+  // resolution while ScannerState2 bit 4 or the driver's TagDeleteHole is on. Always true.
+  bool RegisterMultiScan(CMultiScanList* list, OxaDriverC* driver);
 
  private:
   bool State(uint32_t bit) const { return (ScannerState & bit) != 0; }

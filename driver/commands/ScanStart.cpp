@@ -69,7 +69,18 @@ int32_t OxaDriverC::StopBatch() {
   return 0;
 }
 
-void OxaDriverC::ScanReadPanel() { CommonScanReadPanel(); }
+void OxaDriverC::ScanReadPanel() {
+  CommonScanReadPanel();
+  SettlePanelChanged(false);
+}
+
+void OxaDriverC::SettlePanelChanged(bool readChangedTag) {
+  // Only a poll that a dialog asked for consumes the panel's change, so that a scan start's read
+  // does not take it from the dialog that shows it.
+  if (!IsPanelChanged()) return;
+  const bool applied = pM->m_Panel.m_PanelChanged.exchange(false);
+  if (!applied && !readChangedTag) SetPanelChanged(false);
+}
 
 const char* OxaDriverC::GetShadingToolCommand(char* program, size_t programSize, char* arguments,
                                               size_t argumentsSize) {
@@ -143,6 +154,7 @@ int32_t BrskDriverC::Scan(bool duplex, bool front) {
 void BrskDriverC::ScanReadPanel() {
   WriteTraceLog("ScanReadPanel Start");
   CommonScanReadPanel();
+  bool changedTag = false;
   ScanSetupStateC& s = pM->m_ScanSetup;
   if (!s.m_PanelReadSwitch || StiDevice().IsSimulated()) {
     CCritSecLock lock(s.m_SnapshotSection);
@@ -161,16 +173,20 @@ void BrskDriverC::ScanReadPanel() {
       }
       if (read && IsDriverStarted()) {
         if (SDKTagBaseC* const tag = FindTagByName("NotSeparateButton")) {
+          const int32_t before = tag->GetLong(0);
           SetLongForWindows(tag, 0, state.MFKey != 0 ? 1 : 0, kAllWindows);
+          changedTag = tag->GetLong(0) != before;
         }
       }
       g_PanelReadBusy.store(false);
     } catch (int) {
       g_PanelReadBusy.store(false);
       WriteTraceLog("ScanReadPanel Error End");
+      SettlePanelChanged(changedTag);
       return;
     }
   }
+  SettlePanelChanged(changedTag);
   WriteTraceLog("ScanReadPanel End");
 }
 

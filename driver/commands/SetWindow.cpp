@@ -11,6 +11,8 @@
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/TraceLog.h"
 #include "driver/core/WindowMargin.h"
+#include "driver/tags/behaviours/BrightnessBehaviours.h"
+#include "driver/tags/behaviours/FormatBehaviours.h"
 #include "framework/SDKErrors.h"
 #include "framework/tags/SDKTagBaseC.h"
 
@@ -24,7 +26,6 @@ constexpr int32_t kTextEnhanceDevice = 2;
 constexpr int32_t kTextEnhanceDeviceGamma = 3;
 constexpr int32_t kCompressionJpegTag = 6;
 constexpr int32_t kReadPageNoSideWindow = 0x4;
-constexpr int32_t kDitherHalftoneIndex = 2;
 
 // What the common class and the model do differently.
 struct WindowRules {
@@ -50,15 +51,6 @@ void TraceWindow(const SetWindowData& data) {
 }
 
 uint32_t Word(int32_t value) { return static_cast<uint32_t>(value); }
-
-// The Dither tag's current value is the third entry of its list.
-bool DitherIsHalftone(const OxaDriverC& driver) {
-  const SDKTagBaseC* const dither = driver.FindTagByName("Dither");
-  if (!dither) return false;
-  const SDKChoicePtrC choices = dither->GetChoices();
-  return choices && choices->GetCount() > kDitherHalftoneIndex &&
-         choices->GetLong(kDitherHalftoneIndex) == dither->GetLong(0);
-}
 
 // Moves [start, start + size) inside [low, high): the start first, then the end.
 int32_t ClampInto(int32_t start, int32_t size, int32_t low, int32_t high) {
@@ -257,10 +249,8 @@ class WindowBuilder {
     SetLevels(b, c);
   }
 
-  // With FilterTextEnhancedMode 1 the tag's value maps to the device's scale; otherwise it is sent.
   int32_t TextEnhanceBrightnessDevice(int32_t textMode) {
-    const int32_t v = TagLong(d, "TextEnhanceBrightness");
-    return textMode == 1 ? (101 - v * 101) / 255 + 50 : v;
+    return TextEnhanceLevelBehaviourC::GetDeviceValue(TagLong(d, "TextEnhanceBrightness"), textMode);
   }
 
   void SetLevels(int32_t b, int32_t c) {
@@ -336,7 +326,7 @@ class WindowBuilder {
           SetDefaultLevels();
         } else if (deskew) {
           SetKind(kCompositionGrey, 8);
-        } else if (DitherIsHalftone(d)) {
+        } else if (DitherBehaviourC::IsChoiceIndex2(d)) {
           SetKind(kCompositionHalftone, 1);
         }
       }

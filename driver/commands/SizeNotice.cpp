@@ -179,9 +179,13 @@ void BrskDriverC::SizeNotice(const TIP* pageRecord, TIP& pageInfo) {
   const int32_t side = m.m_ReadingBackSide ? 1 : 0;
   if ((!m.m_ReSampling.IsFull() && TagOn(*this, "TagSpreadSize")) || !TagOn(*this, "TagAutoSize")) {
     WriteTraceLog("ReScan SizeNotice Not AutoSize");
+    m.m_DeskewOffsetX = m.m_DeskewOffsetY = 0;
     return;
   }
-  if (!ReportsScannedPaperSize()) return;
+  if (!ReportsScannedPaperSize()) {
+    m.m_DeskewOffsetX = m.m_DeskewOffsetY = 0;
+    return;
+  }
   if (m.m_PageState[side].Size.IsValid()) {
     WriteTraceLog("SizeNotice skip (lpScan->bSizeNotice)");
     return;
@@ -242,15 +246,22 @@ void BrskDriverC::SizeNotice(const TIP* pageRecord, TIP& pageInfo) {
   info->YPosition = g.Rect.top;
   info->AddScaleWidth = g.Rect.Width();
   info->UpperOffset = info->LowerOffset = 0;
-  if (TagOn(*this, "OxaDeskew")) {
-    info->ScannerState |= SS_AUTO_SIZE;
-  } else {
-    info->ScannerState &= ~SS_AUTO_SIZE;
-  }
+  // The kept page is cut to the document also when the device's corners straighten it: the page
+  // then comes as the window the application is told of, and the corners are moved with the cut.
+  info->ScannerState &= ~SS_AUTO_SIZE;
+  m.m_DeskewOffsetX = m.m_DeskewOffsetY = 0;
   const SentWindowC& sent = m.m_ScanSetup.m_LastWindow;
   if (info->XResolution.Numerator == sent.XResolution && info->YResolution.Numerator == sent.YResolution) {
+    PageImageBufferC* const kept = side == 0 ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
+    const int64_t before = kept ? kept->Buffer().GetSize() : 0;
     ReprocessKeptPage(*info);
+    const int64_t unit = GetBaseUnit();
+    if (kept && kept->Buffer().GetSize() != before && unit > 0) {
+      m.m_DeskewOffsetX = static_cast<int32_t>(int64_t{std::max(0, info->XPosition)} * unit / x);
+      m.m_DeskewOffsetY = static_cast<int32_t>(int64_t{std::max(0, info->YPosition)} * unit / y);
+    }
   }
+  if (TagOn(*this, "OxaDeskew")) info->ScannerState |= SS_AUTO_SIZE;
   size.Valid = 1;
   RescaleDetectedSize(x);
 }

@@ -2,6 +2,7 @@
 
 #include "driver/caps/CapsTableM470.h"
 #include "driver/core/TraceLog.h"
+#include "driver/dialogs/DriverResources.h"
 
 namespace {
 
@@ -49,16 +50,8 @@ void BrskDriverC::NewDriver() {
 const SupportedDeviceEntry* BrskDriverC::GetSupportedDeviceList() const { return kSupportedDevices; }
 
 const char* BrskDriverC::GetStringResource(uint32_t id) const {
-  switch (id) {
-    case 128:
-      return "Tarvo M-470 Driver Version 1.0.10907.27001";
-    case 129:
-      return "Tarvo M-470 Driver";
-    case 470:
-      return "Tarvo M-470";
-    default:
-      return OxaDriverC::GetStringResource(id);
-  }
+  if (const char* text = M470StringResource(id)) return text;
+  return OxaDriverC::GetStringResource(id);
 }
 
 const SDKCapsEntry* BrskDriverC::GetCapabilities() const { return CapsTableM470(); }

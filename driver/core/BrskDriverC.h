@@ -24,9 +24,13 @@ class BrskDriverC : public OxaDriverC {
   void RestartDriver() override;
   const SupportedDeviceEntry* GetSupportedDeviceList() const override;
   const char* GetStringResource(uint32_t id) const override;
+  // The driver module's resources (driver/dialogs/DriverResources.cpp), registered on first use.
+  platform::ui::HINSTANCE GetResourceModule() override;
   const SDKCapsEntry* GetCapabilities() const override;
   bool ReportsScannedPaperSize() const override { return true; }
   int32_t GetPageInfoValue() const override { return 1; }
+  // The virtual scanner measures every side's corners: deskew turns the page by them.
+  bool DeskewByDeviceWanted() override { return true; }
 
   // ---- Virtual scanner binding (BrskVirtualScan.cpp) ----
   // Loads "<maker folder>/<module>/OxaVS.dll", binds its 13 entry points (-4702, -4703), creates and
@@ -101,6 +105,7 @@ class BrskDriverC : public OxaDriverC {
   // The sheet's tab names joined by "|", then "," and the translated caption "Properties for %1";
   // the sheet flag becomes 1 except for kind 2, which leaves it.
   void GetDialogName(int32_t kind, std::string& text, int32_t& sheetFlag);
+  void GetDialogName(int32_t kind, std::string& text, int32_t& sheetFlag, uint32_t& options) override;
   // The settings sheet's button ids, ended by 0.
   const int32_t* GetSheetButtons();
   // The add-on dialogs: 0 the add-on dialog, 1 its preview, 2 its text and counter dialog.
@@ -126,6 +131,10 @@ class BrskDriverC : public OxaDriverC {
   bool CanReSample() override;
   bool IsAutoSizeReSampling() override;
   bool IsBlankSkipReSampling() override;
+  // The page's several images (ScannerState2 bit 5): holes are filled on the page alone while
+  // TagDeleteHole is on and the sheet is not read again (driver/scan/MultiImage.cpp).
+  bool MultiImageWanted() override;
+  uint32_t DropOutHueColour(int32_t hue) override;
   bool RestrictsCompressionChoice() override { return true; }
   void CheckManualFeed(int32_t unused, int32_t* flag, int32_t unused2) override;
   void MergeHeavyImage(const HEAVY_IMAGE& a, const HEAVY_IMAGE& b, HEAVY_IMAGE& result) override;

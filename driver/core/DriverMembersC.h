@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "driver/OxaClassLib/Tip.h"
 #include "driver/commands/CommandRecords.h"
 #include "driver/OxaClassLib/DeskewInfo.h"
+#include "driver/core/EnhancePanelSwitches.h"
 #include "driver/core/MessageHookState.h"
 #include "driver/core/PageFlowState.h"
 #include "driver/core/PageParams.h"
@@ -59,9 +61,11 @@ struct ReSamplingStateC {
   int32_t m_Value = 0;
   bool m_Active = false;
   bool m_FullReread = false;
+  // Decided for the sheet (DecideReSampling); m_Active then tells whether it is on.
+  bool m_Decided = false;
 
   void Clear() {
-    m_Active = m_FullReread = false;
+    m_Active = m_FullReread = m_Decided = false;
     m_Value = 0;
   }
   // The page is read again whole.
@@ -80,6 +84,20 @@ struct TimedStateC {
   void Start(int32_t value, int32_t type);
   // Replaces the time limit and nothing else.
   void SetTimeout(uint32_t milliseconds) { m_TimeoutMs = milliseconds; }
+  // Active and younger than the time-out; a query that finds it expired resets it.
+  bool IsValid();
+  // Forgets the state (the second value too when asked); the time-out stays.
+  void Reset(bool alsoSecond);
+  bool IsActive() const { return m_Active; }
+};
+
+// The operator panel's not-separate key as last read, and when.
+struct NotSeparateKeyCacheC {
+  static constexpr uint32_t kTimeoutMs = 1000;
+  std::mutex m_Lock;
+  bool m_Read = false;
+  uint32_t m_Tick = 0;
+  int32_t m_MFKey = 0;
 };
 
 // A timer on the tick count: running while armed and within its time-out.
@@ -507,8 +525,31 @@ struct DriverMembersC {
   int32_t m_PageTypeThresholdCount = 1;
   // The front/back processing record's front and not-reversed flags.
   uint8_t m_FrontSideFlag = 0;
+  uint8_t m_BackSideFlag = 0;
   uint8_t m_NotReversedFlag = 0;
   int32_t m_FeederAlignment = 0;
+  // Document sources, orientation and feeding.
+  // 0 automatic, 1 flatbed, 2 feeder: follows ScanType when DocumentPlace or ScanningSide changes.
+  int32_t m_DocumentSourceCode = 0;
+  // 1 basic, 2 more settings (the dialogs set it).
+  int32_t m_DialogMode = 0;
+  uint8_t m_OrientationLock = 0;
+  uint8_t m_ScanOrientationSwitch = 0;
+  uint8_t m_DataOrientationSwitch = 1;
+  int32_t m_DataOrientationDefault = 1;
+  // Non-zero: the not-reversed flag is left as it is when FrontBack is read.
+  int32_t m_ReverseLock = 0;
+  // The panel owns the not-separate key (unless overridden).
+  uint8_t m_PanelKeyMode = 0;
+  uint8_t m_PanelKeyOverride = 0;
+  uint8_t m_PanelSeparationSupported = 0;
+  uint8_t m_PatchSeparationSupported = 0;
+  // The flags handed to the panel library when the scan panel is made.
+  uint32_t m_ScanPanelFlags = 0x1A;
+  // The not-separate key read from the operator panel, kept for a second (per device).
+  NotSeparateKeyCacheC m_NotSeparateKey;
+  // The whole address of the batch-separation request being set (a tag value holds 32 bits only).
+  std::atomic<uintptr_t> m_PendingBatchSepRequest{0};
   // Page size, margin, border.
   int32_t m_MarginMin = -10;
   int32_t m_MarginMax = 10;
@@ -518,6 +559,14 @@ struct DriverMembersC {
   int32_t m_BorderMarginMin = 0;
   int32_t m_BorderMarginMax = 0;
   int32_t m_BorderMarginDefault = 0;
+  // Margin feature and mode (2: no margin), area switch, low-resolution flag (below 400 dpi), and
+  // the transfer value (1 and, on this model, 2 withdraw JPEG compression). The scan carries the
+  // margin around the page on this model, so the feature is on.
+  uint8_t m_MarginSupported = 1;
+  int32_t m_MarginMode = 0;
+  uint8_t m_AreaSupported = 1;
+  uint8_t m_LowResolution = 0;
+  int32_t m_TransferValue = 0;
   uint8_t m_AutoSizeMethodSupported = 0;
   int32_t m_AutoSizeMethodDefault = 1;
   int32_t m_AutoSizeMethodDisabled = 1;
@@ -537,10 +586,38 @@ struct DriverMembersC {
   AutoBrightnessC m_AutoBrightness[3] = {{.Enabled = 1, .Minimum = 0, .Maximum = 1, .Default = 0}, {}, {}};
   uint8_t m_AutoExposureSupported = 0;
   uint8_t m_TextEnhanceSupported = 1;
+  uint8_t m_TextEnhanceMode4 = 0;  // the device reads for the hard advanced mode
   int32_t m_AscBrightnessMin = 1;
   int32_t m_AscBrightnessMax = 9;
   int32_t m_AscBrightnessDefault = 5;
   int32_t m_AscBrightnessDisabled = 0;
+  // Brightness, contrast and page automation.
+  uint8_t m_BrightnessSideSupported = 1;  // BrightnessBack* may differ from the front
+  uint8_t m_ContrastSideSupported = 1;
+  // The panel's brightness scale: the driver's range mapped onto the device's.
+  int32_t m_PanelBrightnessDriverMin = 1;
+  int32_t m_PanelBrightnessDriverMax = 255;
+  int32_t m_PanelBrightnessDeviceMin = 0;
+  int32_t m_PanelBrightnessDeviceMax = 0;
+  uint8_t m_PanelShowsBrightness = 0;
+  uint8_t m_PanelHasAutoBrightness = 0;
+  // ContrastManual for black and white: with dither index 1, other dithers, text enhancement.
+  uint8_t m_BwContrastDitherOne = 1;
+  uint8_t m_BwContrastOtherDither = 1;
+  uint8_t m_BwContrastTextEnhance = 0;
+  uint8_t m_ContrastAlwaysAvailable = 0;
+  uint8_t m_AutoSizeLock = 0;
+  uint8_t m_AutoSizeBothMethods = 0;
+  int32_t m_AutoSizeMethodValue = 1;
+  uint8_t m_SpreadSizeFeature = 0;
+  uint8_t m_SpreadSizeSupported = 0;
+  uint8_t m_DeskewFeature = 1;
+  uint8_t m_DeskewAlways = 0;
+  uint8_t m_PageTypeLock = 0;
+  uint8_t m_OxaDeskewReverseLock = 0;
+  uint8_t m_PrescanDuringScan = 1;
+  // Re-entry guards between BlankSkipSlice (front) and BlankSkipSliceNew (back).
+  SideFlagsC m_BlankSkipSync;
   uint8_t m_EnhancedColorFeederSupported = 0;
   uint8_t m_EnhancedColorFlatbedSupported = 0;
   int32_t m_EnhancedColorFeederDefault = 0;
@@ -569,6 +646,8 @@ struct DriverMembersC {
   int32_t m_TotalCounterMax = 2147483647;
   int32_t m_TotalCounterDefault = 0;
   int32_t m_TotalCounterDisabled = 0;
+  // Image enhancement, panel, icons and the tag restore.
+  EnhancePanelSwitchesC m_EnhancePanel;
   // JPEG and TWAIN.
   int32_t m_JpegQualityDefault = 75;
   uint8_t m_BatchSepDialogSupported = 1;
@@ -585,6 +664,8 @@ struct DriverMembersC {
   // ---- Page parameters (driver/core/PageParams.cpp) ----
   // Tag setters report a partial result while set.
   uint8_t m_PartialTagResult = 0;
+  // The last result a setter that changed other tags reported (3 done, 2 partial).
+  std::atomic<int32_t> m_TagSetResult{3};
   // Left by the page flow for the forwarding of a page's tags.
   PageImageStateC m_PageImageState;
   ReSamplingShiftC m_ReSamplingShift;

@@ -5,7 +5,10 @@
 #include "driver/core/MessageHooks.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
+#include "driver/tags/CatalogueTagC.h"
 #include "driver/tags/TagNumbers.h"
+#include "driver/tags/behaviours/CounterBehaviours.h"
+#include "framework/dialogs/SDKDialogs.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/IsisErrorBoundary.h"
 #include "platform/time/Clock.h"
@@ -240,11 +243,12 @@ bool MoreDialog(MessageHookCall& call) {
 bool ExtendedDialog(MessageHookCall& call) {
   MessageHookStateC& hooks = call.driver.HookState();
   hooks.m_DialogKind = 3;
-  // {first word, without-scan word, flags word}
-  auto* const record = reinterpret_cast<uint32_t*>(*call.arg2);
+  // The modeless request: its second field says the dialog runs without a scan, its third holds
+  // the flags (named fields, as the framework reads them, whatever the width of a window handle).
+  auto* const record = reinterpret_cast<SDKModelessDlgRequest*>(*call.arg2);
   if (record) {
-    hooks.m_DialogWithoutScan = record[1] != 0;
-    record[2] = AdjustDialogFlags(record[2]);
+    hooks.m_DialogWithoutScan = record->closeOnOk != 0;
+    record->options = AdjustDialogFlags(record->options);
   }
   return true;
 }
@@ -283,4 +287,8 @@ int32_t OxaDriverC::HookAutoSizeLength() { IsisThrow(ZIZ_ERR_UNKNOWN); }
 
 void OxaDriverC::HookWriteScannerCounter(SDKTagBaseC* tag, int32_t value) {
   WriteTraceLogF("%s: counter write %d", tag ? tag->GetName() : "?", value);
+  auto* const entry = dynamic_cast<CatalogueTagI*>(tag);
+  if (auto* const counter = entry ? dynamic_cast<CounterBehaviourC*>(entry->Behaviour()) : nullptr) {
+    counter->WriteCounter(*entry, value);
+  }
 }

@@ -160,6 +160,8 @@ int32_t OxaDriverC::HandleMessage(SDKInstanceBlock* block, uint32_t message, int
     }
     case ZIZ_TAG_SET_LONG:
       pM->m_PendingExtendedRequest.store(0);
+      pM->m_EnhancePanel.m_PendingCustomDialog.store(0);
+      pM->m_PendingBatchSepRequest.store(0);
       break;
     case ZIZ_TAG_SET_DEFAULT:
       if (static_cast<uint16_t>(arg1) == 0 && result >= 0) IsisGuard([this] { return ApplyHostSettings(); });

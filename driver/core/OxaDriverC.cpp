@@ -30,6 +30,20 @@ void TimedStateC::Start(int32_t value, int32_t type) {
   m_Active = true;
 }
 
+bool TimedStateC::IsValid() {
+  if (m_Active && platform::GetClock().TickCount() - m_StartTick < m_TimeoutMs) return true;
+  Reset(false);
+  return false;
+}
+
+void TimedStateC::Reset(bool alsoSecond) {
+  m_Value = -1;
+  if (alsoSecond) m_SecondValue = -1;
+  m_StartTick = 0;
+  m_Type = 0;
+  m_Active = false;
+}
+
 void TickTimerC::Arm() {
   m_StartTick = platform::GetClock().TickCount();
   m_Armed = true;

@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -27,6 +29,7 @@
 #include "driver/core/ScanAreaGeometry.h"
 #include "driver/pipeline/FilterStageCache.h"
 #include "framework/caps/SDKCapsC.h"
+#include "framework/choices/SDKChoicePtrC.h"
 #include "framework/queue/SDKMaxByteQueueC.h"
 #include "framework/queue/SDKQueueC.h"
 #include "driver/tags/TagCatalogueC.h"
@@ -40,12 +43,16 @@ class CHistogram;
 class CImageInfo;
 class CLargeBuffer;
 class CMultiScanList;
+struct MultiScanParam;
+struct ScanPageRequest;
+struct ReSamplingWindowInfo;
 class CTIP;
 class SDKMsgDataBaseC;
 class SDKMsgDataListC;
 class VedAvaviC;
 class VedAvaviLogC;
 struct OperationPanelState;
+struct QvrnParameters;
 struct ShadingRecord;
 struct TIP;
 
@@ -57,6 +64,12 @@ struct SupportedDeviceEntry {
 };
 inline constexpr int32_t kBusScsi = 1;  // governed by "StiScsi"
 inline constexpr int32_t kBusUsb = 2;   // governed by "StiUsb"
+
+// What the device says of its units: four option units and the flatbed unit (non-zero: present).
+struct DeviceInfoRecord {
+  int32_t OptionUnit[4] = {};
+  int32_t FlatbedUnit = 0;
+};
 
 // The scope of SetLongForWindows and its kin that sets every window, front and back.
 inline constexpr int32_t kAllWindows = 3;
@@ -116,8 +129,23 @@ class OxaDriverC : public OxaDriverBaseC {
   int32_t GetCapsLong(int32_t id, int32_t def) const;
   const char* GetCapsString(int32_t id, const char* def) const;
   // The device's document sources from capability 11100, which it returns: the feeder (bit 2) and
-  // the flatbed (bit 0, withdrawn while TagSpreadSize is on when asked to check it).
-  int32_t GetDocumentSources(bool* feeder, bool* flatbed, bool checkSpreadSize);
+  // the flatbed (bit 0, withdrawn when the open device has no flatbed unit, and while TagSpreadSize
+  // is on when asked to check it).
+  virtual int32_t GetDocumentSources(bool* feeder, bool* flatbed, bool checkSpreadSize);
+  // The device's option units and flatbed unit; device errors are thrown.
+  virtual DeviceInfoRecord GetDeviceInfo();
+  // DataOrientation as an orientation code (DataOrientation 4 is code 2, 2 is code 4, 3 is 3, else
+  // 1), and set from one.
+  int32_t GetDataOrientationCode();
+  void SetDataOrientationCode(int32_t code);
+  // The DataOrientation value for the side being processed: on the back side with DuplexOrientation
+  // 1, 2 and 4 change places.
+  int32_t ApplyBackSideOrientation(int32_t value);
+  // What a setter that changed other tags answers: 3, or 2 while the partial flag is set; with
+  // `set` the answer is stored first, else the stored one is returned.
+  int32_t GetTagSetResult(bool set = true);
+  // Whether the punch holes are removed by the device itself (none on this family).
+  virtual bool IsDeviceHoleRemoval() { return false; }
   // The partner of a name in the model's name pairs (none for this model).
   const char* FindPairName(const char* name) const;
   // A named page size of the model's own table (empty for this model): false, outputs untouched.
@@ -125,6 +153,8 @@ class OxaDriverC : public OxaDriverBaseC {
   bool IsStiDevice() const;
   // Whether one of the driver's settings dialogs is open.
   bool IsDialogWindowOpen() const { return m_OpenDialogs.IsOpen(); }
+  // The more-settings dialog: dialog mode 2, or a dialog of kind 7 or 34 open.
+  bool IsMoreDialogOpen() const;
   OpenDialogListC& OpenDialogs() { return m_OpenDialogs; }
   // Whether the host has given this instance a value of its own.
   bool HasHostValue() const;
@@ -139,6 +169,14 @@ class OxaDriverC : public OxaDriverBaseC {
   // Restores the settings from "<host program path>.<module>.ini" when that file exists; 0, or
   // -4433 when the host program's path cannot be read.
   int32_t ApplyHostSettings();
+  // Tag save and restore through the application's callbacks (TagSaveRestore.cpp): nothing before
+  // the device connection has started; behind the TWAIN bridge without a file, the host program's
+  // own settings file.
+  int32_t TagSaveFileEx(SDKTagWriteFunc write, void* context, intptr_t user) override;
+  int32_t TagRestoreFileEx(SDKTagReadFunc read, void* context, intptr_t user) override;
+  // "<local application data>/Tarvo Electronics/Twain/<host program>.ini" (the folders made 0700),
+  // while the setting "TwainSettingFile" is on; none when it is off or the program is unknown.
+  std::optional<std::filesystem::path> GetTwainSettingFile();
 
   // ---- Support library ----
   void SaveSupportRecord();
@@ -209,6 +247,11 @@ class OxaDriverC : public OxaDriverBaseC {
   // device is open, else the model's maximum measures.
   SDKRatC GetMaxDocumentWidth();
   SDKRatC GetMaxDocumentLength();
+  // The resolutions XResolution offers, given the standard class's; this model offers those.
+  virtual SDKChoicePtrC GetXResolutionChoices(const std::function<SDKChoicePtrC()>& standard) { return standard(); }
+  // Whether the scan area may be set: not while the page's size, direction or skew is found on the
+  // sheet, nor while a folded sheet is read whole (unless by sides or with blank-page skip).
+  bool IsAreaAvailable();
   // Bytes of a scan line of the current window; the model's scan-area geometry gives the width.
   virtual int32_t GetLineBytes(int32_t resolution, bool unrotated, bool check, int32_t samplesPerPixel,
                                int32_t bitsPerSample);
@@ -259,6 +302,9 @@ class OxaDriverC : public OxaDriverBaseC {
   int32_t StopBatch();
   // The operator-panel read at scan start; the common read of the scan flow.
   void ScanReadPanel() override;
+  // The end of a panel poll a dialog's timer asked for: its panel-changed flag stays set only when
+  // the panel applied a change since the last poll or the read changed a tag.
+  void SettlePanelChanged(bool readChangedTag);
   // The shading program and its arguments, each cut to its buffer: the program buffer, or null
   // when there is no adjustment program (the common class).
   virtual const char* GetShadingToolCommand(char* program, size_t programSize, char* arguments,
@@ -576,12 +622,83 @@ class OxaDriverC : public OxaDriverBaseC {
   // Each runs only when its settings ask for it, in IndispensablePictureProc's fixed order.
   virtual void PreScanFunction(int32_t type);
   virtual void BlankSkipFunction(int32_t type);
+  // The blank test of the sheet in the page buffers (WhitePaperSkip.cpp): 1 when blank, and the
+  // sheet is then thrown away; else 0 and the sheet stays for delivery.
+  int32_t WhitePaperSkip();
+  // Whether the side kept in its page buffer is blank; the buffer stays as it was.
+  bool IsKeptSideBlank(int32_t side);
+  // The blank test of the sheet read whole; true when it was blank and is dropped.
+  bool SheetIsBlank();
   // The re-scan notice of a page stage; false when the sheet is not re-sampled.
   virtual bool ReScanNotice(CMultiScanList* list, int32_t code, int32_t argument);
-  // The extra images of the sheet's multi-scan list; true when the list was taken over.
+  // Re-sampling (driver/scan/ReSampling.cpp): decided once per sheet, true when on.
+  bool DecideReSampling(CMultiScanList* list);
+  void MarkWindowRescans();
+  // The page scan: windows and mode, then SCAN of a new sheet or RESCAN of the kept side.
+  void ScanPageWithMode(const ScanPageRequest* request, int32_t windowClass, int32_t mode, bool noStart);
+  // RESCAN of one side; nothing but a trace line when the sheet is not re-sampled. 0.
+  int32_t ReScanSCSI_Scan(bool front, int32_t* sideCode);
+  int32_t ReScanAtResolution(int32_t resolution, int32_t level1, int32_t level2);
+  // The scan-mode pages of a re-scan.
+  void ReScanDefineScanMode(bool batch);
+  // Bytes of the buffer a re-scanned page is read into ("BufferSize" megabytes).
+  int64_t ReScanBufferSize();
+  // The one physical scan that serves every image the sheet must yield: the base record merged with
+  // the list's entries without image and the filters the settings run. Always true.
+  bool GetHeavistImageScan(const HEAVY_IMAGE& base, CMultiScanList* list, ScanPageRequest& out);
+  // The windows of each side and their highest X resolutions; the current window stays.
+  ReSamplingWindowInfo CollectWindowInfo();
+  // The blank test's image request (edge 20, level 128).
+  ScanPageRequest BlankTestRequest();
+  // The current window's own image of a re-sampled sheet: its window and RESCAN of the kept side,
+  // once per window (driver/scan/PageStart.cpp).
+  void ReScanWindowImage();
+  // Re-scans of the page options (driver/scan/ReScanNotices.cpp). Each reads the re-scanned side
+  // into the side's page buffer, never for delivery; true when it ran.
+  bool ReScanSizeNotice(CMultiScanList* list, int32_t argument);
+  bool ReScanDirectionNotice(CMultiScanList* list);
+  bool ReScanAutoColorImageReceive(CMultiScanList* list);
+  bool ReScanBlankSkipCodeNotice(CMultiScanList* list);
+  // RESCAN of the current side with the request, then the side read whole into its page buffer
+  // (at most "BufferSize" bytes) with page parameters of the request. With the size notice, the
+  // model's size notice runs on it unless the side has its size. A failure leaves the buffer empty.
+  void ImageDataReceive(const ScanPageRequest& request, bool withSizeNotice);
+  void ImageDataReceiveNoNotice(const ScanPageRequest& request) { ImageDataReceive(request, false); }
+  // The extra images of the sheet's multi-scan list; true when the list was handed to the filter
+  // thread, which owns it from then on (the caller lets go of it).
   virtual bool MultiScanMain(CMultiScanList* list, bool fromPreScan);
-  // A folded sheet's two sides merged into one page.
+  // The same for the holder of the list: emptied when the list was handed over, or when the sheet
+  // needs none of it (a separator sheet, nothing to scan).
+  bool MultiScanMain(std::unique_ptr<CMultiScanList>& holder, bool fromPreScan);
+  // One re-scan of the current side into the buffer.
+  void MultiScanReScanImage(CMultiScanList* list, const ScanPageRequest& request, PageImageBufferC& buffer);
+  // The hole-removal re-scan of both sides; the images stay empty when it is not made.
+  void ReScanDeleteHole(const MultiScanParam& request, CMultiScanList* list, std::unique_ptr<CImageInfo>& front,
+                        std::unique_ptr<CImageInfo>& back);
+  // The panel pre-scan's extra images of the current window.
+  void PrescanMultiScan(std::unique_ptr<CMultiScanList>& holder);
+  // At the start of the read and page-start callbacks: a closing driver cancels the scan (throws
+  // ZIZ_ERR_CANCEL).
+  void MeasureAheadonpagescanByScanReadData();
+  void MeasureAheadonpagescanByScanPageStart();
+  // The one blank line of a patch-code separation (kind 100: the data without its tags).
+  void SendBlankLineImage(int32_t kind);
+  // The drop-out colour of a hue at full saturation and value; -4538 without the dialog library.
+  virtual uint32_t DropOutHueColour(int32_t hue);
+  // Punch holes are removed in the blank test.
+  bool HoleRemovalWithBlankSkip();
+  // The device keeps the sheet being delivered: RESCAN reads it again.
+  bool CanReScanKeptSheet();
+  // A folded sheet's two sides merged into one page (SpreadSize.cpp).
   virtual bool SpreadSizeMain(int32_t type, CMultiScanList* list, bool listPresent);
+  // Both sides of the folded sheet read whole into the page buffers; true when a side was read.
+  bool SpreadSizeReadPage(int32_t mode);
+  // A side's page (0 front, 1 back) through the page filter, not turned; null when it was not read.
+  std::unique_ptr<CImageInfo> SpreadSizeProcessSide(int32_t side);
+  // The front on the left, the back on the right; the back buffer is emptied.
+  std::unique_ptr<CImageInfo> SpreadSizeMerge(std::unique_ptr<CImageInfo> front, std::unique_ptr<CImageInfo> back);
+  // The merged page turned by the angle, kept in the front buffer as the sheet's finished page.
+  void SpreadSizeDeliver(std::unique_ptr<CImageInfo> page, int32_t angle);
   virtual bool AutoColorProc();
   // The scan panel's pre-scan of the sheet into the page buffers; throws -4701 when the user
   // cancelled it.
@@ -704,6 +821,10 @@ class OxaDriverC : public OxaDriverBaseC {
   bool IsIsisMode() const { return !IsTwainMode(); }
   void EnterTwainMode();
   bool IsAutomaticFeeding();
+  // The scan thread runs the page loop with no scan state set: the tags read as the scan sees them.
+  bool IsScanningOnScanThread() const;
+  // A page is being loaded, or the scan panel's pre-scan runs.
+  bool IsPageLoadInProgress() const;
   // Fills WindowIndexedTags once (the connection start calls it).
   void BuildWindowIndexedTags();
 
@@ -816,6 +937,11 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual ImagePtr FLTPacking(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
   virtual ImagePtr FltBlankCheck(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
   virtual ImagePtr FLTSkewCorrection(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  // Pieces of the geometry step, on the whole page (driver/pipeline/SkewCorrection.cpp, Deskew.cpp).
+  virtual ImagePtr FltDeskew(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  virtual ImagePtr FltAutoSize(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
+  // 0 when the text direction was recognised, with the clockwise turn (0, 90, 180, 270) that rights it.
+  int32_t RunDirectionRecognition(const CImageInfo& image, int32_t* angle);
   virtual ImagePtr FltMask(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
   virtual ImagePtr FltRotate90(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
   virtual ImagePtr FltMirror(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list);
@@ -823,6 +949,23 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual ImagePtr FltPrePackingHook(ImagePtr image, CTIP* pTIP, CMultiScanList* list);
   virtual ImagePtr FltPostRotateHook(ImagePtr image, CTIP* pTIP, CMultiScanList* list);
   virtual ImagePtr FltDeleteHole(ImagePtr image, CTIP* pTIP, CMultiScanList* list);
+  // The text binariser's parameter block: with version 1 the block's defaults and 1; otherwise 0,
+  // nothing filled.
+  virtual int32_t GetTableBinaParams(QvrnParameters* params, int32_t version, int32_t bits, int32_t dropout,
+                                     int32_t emphasis, bool front);
+  // The blank-page test of an image (driver/pipeline/BlankAndJoin.cpp): false for a null image or
+  // a zero threshold.
+  bool IsBlankPage(const CImageInfo* image, int32_t widthParameter, int32_t heightParameter, int32_t threshold);
+  // The two images side by side (left's resolution and white-is-zero mark); both inputs are
+  // deleted, also when a code leaves it. Bit 0 of `alignment`: lines padded to a byte, else to 4
+  // bytes; `background` 1 fills the missing lines of the shorter image black, else white.
+  ImagePtr PutImageOnSide(ImagePtr left, ImagePtr right, int32_t alignment, int32_t background);
+  // The outline mask's level (the automatic size's base, 50) and offset (-800: the backing's level
+  // measured on the page), and the size detection's two levels (2000, 2000).
+  virtual int32_t GetMaskLevel() { return GetAutoSizeLevelBase(); }
+  virtual int32_t GetMaskOffset() { return -800; }
+  virtual int32_t GetAutoSizeLevelBase() { return 50; }
+  virtual void GetSizeDetectLevels(int32_t& first, int32_t& second) { first = second = 2000; }
 
   // ---- JPEG page path (driver/pipeline/JpegPage.cpp) ----
   // The page's JPEG data gathered into one message, then RunRotaryJpeg. The shading record is not
@@ -874,6 +1017,9 @@ class OxaDriverC : public OxaDriverBaseC {
   // One setting of the panel page read, changed and written back between the key-lock commands
   // (types: PanelPageCommands.cpp); the keys are unlocked again on every path.
   virtual void SetPanelSetting(uint32_t type, int32_t value, int32_t counter);
+  // One item of the device's panel page (4 automatic brightness, 1024 brightness level, 2048 AE
+  // adjustment, 0x1000000 panel counter) read, changed and written back; errors are thrown.
+  void SetDevicePanelItem(uint32_t item, int32_t value);
   virtual void PanelSettingSpare() {}
   // The common read: the AE, border, NP, brightness and rotation fields, kept for a second.
   virtual PanelKeyState GetReadPanel();
@@ -910,6 +1056,8 @@ class OxaDriverC : public OxaDriverBaseC {
     ClearScanCancelRequest();
     SetScanStopRequest(false);
   }
+  // The stop request as it was before a setter that asks for a stop (ScanAhead 0) ran.
+  void PutBackScanStopRequest(bool requested) { SetScanStopRequest(requested); }
   // Whether the driver is being terminated (the panel's waits end as a stop).
   bool IsDriverTerminated() const { return m_DriverTerminated.load(); }
 
@@ -940,6 +1088,15 @@ class OxaDriverC : public OxaDriverBaseC {
 
  private:
   static void TimerProc(platform::TimerId id);
+  // The sheet's extra images (driver/scan/MultiScan.cpp): what becomes of the list.
+  enum class MultiScanOutcome { Keep, Drop, Handed };
+  MultiScanOutcome RunMultiScan(CMultiScanList& list, bool fromPreScan);
+  ScanPageRequest PageRequestOf(const MultiScanParam& param);
+  // The re-scanned side, read to its end into the buffer; the buffer is emptied on a failure.
+  void ReadReScannedSide(PageImageBufferC& buffer);
+  // The lines of a re-scan in the geometry of the side's last window; null when they are no raw
+  // image.
+  std::unique_ptr<CImageInfo> ImageOfReScan(PageImageBufferC& buffer, int32_t side);
   void TakeDeviceLocks();
   void OpenGeneralKey();
   platform::DWORD StiThread(platform::MessageThread& self, platform::Event& ready);

@@ -152,6 +152,11 @@ void BrskDriverC::GetDialogName(int32_t kind, std::string& text, int32_t& sheetF
   if (tabs.SetsSheetFlag) sheetFlag = 1;
 }
 
+void BrskDriverC::GetDialogName(int32_t kind, std::string& text, int32_t& sheetFlag, uint32_t& /*options*/) {
+  sheetFlag = 0;
+  GetDialogName(kind, text, sheetFlag);
+}
+
 const int32_t* BrskDriverC::GetSheetButtons() { return kSheetButtons; }
 
 const char* BrskDriverC::GetAddOnDialogName(int32_t which) const {
@@ -490,6 +495,8 @@ void OxaDriverC::UpdatePageScannerState(int32_t kind, bool textEnhancementOverri
   if (m.m_ScanStateFlags[kStateNoShadingCopy] || !m.m_ShadingTables) state |= SS_SHADING_OFF;
   if (m.m_ScanStateFlags[kStateNoGammaCopy] || !m.m_GammaTables[side] || deliveredBits == 1) state |= SS_GAMMA_OFF;
   state |= SS_EDGE_OFF;
+  // The page pass finds the text direction on the page itself.
+  if (TagOn(*this, "RecognizeDirection")) state |= SS_RECOGNIZE_DIRECTION;
   m.m_PageScannerState = state;
   m.m_PageScannerState2 = state2;
 }

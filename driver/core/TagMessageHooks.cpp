@@ -14,6 +14,8 @@
 #include "driver/core/UnbuiltOptions.h"
 #include "driver/tags/CatalogueTagC.h"
 #include "driver/tags/TagNumbers.h"
+#include "driver/tags/behaviours/SourceBehaviours.h"
+#include "driver/tags/behaviours/TextEnhanceBehaviours.h"
 #include "driver/tags/behaviours/WindowBehaviours.h"
 #include "framework/stdtags/StdAreaTags.h"
 #include "framework/tags/SDKTagBaseC.h"
@@ -207,11 +209,22 @@ bool RefuseUnbuilt(MessageHookCall& call, const UnbuiltOptionC& option) {
   return false;
 }
 
+// A text-enhancement mode the page pass has no binariser for would fail the batch at its first page.
+bool RefuseTextEnhancedMode(MessageHookCall& call, int32_t mode) {
+  WriteTraceLogF("FilterTextEnhancedMode %d: refused, this model has no such mode", mode);
+  *call.result = IsisErrorResult(ERR_BAD_ARGUMENT, call.driver.GetModuleId());
+  return false;
+}
+
 bool TagSetAscii(MessageHookCall& call) {
   PageSizeJustSet().store(call.TagNumber() == ISIS_TAG_PAGE_SIZE && call.driver.IsTwainMode());
-  if (const UnbuiltOptionC* option = FindUnbuiltOption(call.TagNumber());
-      option && !IsOnlyText(*option, reinterpret_cast<const char*>(*call.arg2))) {
+  const auto* text = reinterpret_cast<const char*>(*call.arg2);
+  if (const UnbuiltOptionC* option = FindUnbuiltOption(call.TagNumber()); option && !IsOnlyText(*option, text)) {
     return RefuseUnbuilt(call, *option);
+  }
+  if (call.TagNumber() == TAG_FILTER_TEXT_ENHANCED_MODE && text) {
+    const int32_t mode = static_cast<int32_t>(std::strtol(text, nullptr, 10));
+    if (!IsTextEnhancedModeDone(mode)) return RefuseTextEnhancedMode(call, mode);
   }
   return true;
 }
@@ -225,6 +238,7 @@ bool TagSetLong(MessageHookCall& call) {
   if (const UnbuiltOptionC* option = FindUnbuiltOption(t); option && value != option->only) {
     return RefuseUnbuilt(call, *option);
   }
+  if (t == TAG_FILTER_TEXT_ENHANCED_MODE && !IsTextEnhancedModeDone(value)) return RefuseTextEnhancedMode(call, value);
   switch (t) {
     case ISIS_TAG_IMAGE_WIDTH:
     case ISIS_TAG_IMAGE_LENGTH: {
@@ -241,7 +255,7 @@ bool TagSetLong(MessageHookCall& call) {
       *call.arg2 = driver.ConvertOrientationValue(value, 1);
       return true;
     case ISIS_TAG_SCAN_TYPE:
-      driver.GetTag(t)->SetLong(window, value);
+      ScanTypeBehaviourC::SetLongKeepManual(driver, window, value);
       *call.result = 0;
       return false;
     case TAG_GAMMA_RED_FRONT:
@@ -281,6 +295,13 @@ bool TagSetLong(MessageHookCall& call) {
         return false;
       }
       driver.Members()->m_PendingExtendedRequest.store(static_cast<uintptr_t>(*call.arg2));
+      return true;
+    case TAG_CUSTOM_DIALOG:
+      driver.Members()->m_EnhancePanel.m_PendingCustomDialog.store(static_cast<uintptr_t>(*call.arg2));
+      return true;
+    case TAG_TWAIN_BATCHSEP_DLG:
+      // The request's whole address: the tag's value holds 32 bits only. A null one is ignored.
+      driver.Members()->m_PendingBatchSepRequest.store(static_cast<uintptr_t>(*call.arg2));
       return true;
     case ISIS_TAG_TWAIN_SCAN_MODE:
       driver.HookState().m_TwainScanMode = value;

@@ -1,10 +1,8 @@
 #pragma once
-// Options the driver lists whose page work is not built yet: deskew needs the rotation stage of the
-// page filter, page-type detection the re-sampling pass that reads the sheet a second time,
-// automatic size a page announced after the device has measured the sheet (the announcement now
-// comes before, with the window's size), blank-page skip the blank test of the page pass, a scan or
-// data orientation other than upright the rotation stage too (the device and the virtual scanner
-// never turn a page). Until then each stays at the one value it can do (off, or upright): it offers an
+// Options the driver lists whose page work is not built yet: page-type detection the re-sampling
+// pass that reads the sheet a second time, a scan or
+// data orientation other than upright a turn of the page the scan flow does not ask for yet (the
+// device and the virtual scanner never turn a page). Until then each stays at the one value it can do (off, or upright): it offers an
 // application that value alone, any other is refused when it is set, with kErrOptionNotBuilt ("The
 // driver does not support this setting."), and a batch that finds another anyway (a settings file
 // restored) is refused at its start, before a sheet is fed.
@@ -25,13 +23,8 @@ struct UnbuiltOptionC {
 };
 
 inline constexpr UnbuiltOptionC kUnbuiltOptions[] = {
-    {.number = TAG_OXA_DESKEW, .name = "OxaDeskew"},
-    {.number = TAG_DESKEW_COMPATIBLE, .name = "DeskewCompatible"},
     {.number = TAG_DETECT_PAGE_TYPE, .name = "DetectPageType"},
     {.number = TAG_TWAIN_DETECT_PAGE_TYPE, .name = "TwainDetectPageType"},
-    {.number = TAG_AUTO_SIZE, .name = "TagAutoSize"},
-    {.number = TAG_BLANK_SKIP, .name = "TagBlankSkip"},
-    {.number = TAG_BLANK_SKIP_COMPATIBLE, .name = "BlankSkipCompatible"},
     {.number = ISIS_TAG_SCAN_ORIENTATION, .name = "ScanOrientation", .only = 1},
     {.number = ISIS_TAG_DATA_ORIENTATION, .name = "DataOrientation", .only = 1},
 };

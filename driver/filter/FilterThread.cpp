@@ -40,9 +40,15 @@ int64_t InputLineBytes(const TIP& tip) {
 std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, const uint8_t* bytes, int64_t lineBytes, int32_t lines) {
   const bool planes = tip.SamplesPerPixel == 3 && tip.PlanarConfiguration == 2;
   const int64_t sync = planes ? lineBytes / 3 : lineBytes;
+  // A page whose lines come narrower than the width it was announced with (the device's transfer
+  // width of a measured sheet) holds the pixels its lines hold, no more.
+  const int64_t samples = planes ? 1 : tip.SamplesPerPixel;
+  const int64_t bits = int64_t{tip.BitsPerSample} * samples;
+  const int64_t fits = bits > 0 ? sync * 8 / bits : 0;
+  const auto width = static_cast<int32_t>(std::min<int64_t>(tip.ImageWidth, fits));
   std::unique_ptr<CImageInfo> piece;
   try {
-    piece = std::make_unique<CImageInfo>(tip.ImageWidth, static_cast<int32_t>(sync), lines, tip.BitsPerSample,
+    piece = std::make_unique<CImageInfo>(width, static_cast<int32_t>(sync), lines, tip.BitsPerSample,
                                          tip.SamplesPerPixel, planes ? 1 : 0);
   } catch (...) {
     return nullptr;
@@ -144,7 +150,9 @@ std::unique_ptr<SDKMsgC> FilterThreadC::Loop() {
   for (;;) {
     std::unique_ptr<SDKMsgC> item = m_Driver.GetBuffer(&m_In, -1, {}, 0);
     if (m_Driver.IsDriverEnding() || !item) TraceAndThrow(kUnit, kEndingLine, ZIZ_ERR_SOFTWARE);
-    if (IsJobSepDetected(item.get()) && m_InPage && !m_ParametersSent) {
+    // A page the geometry step sizes is announced when it is sent.
+    const bool sizedLater = !m_Tip.IsJpeg() && (m_Tip.IsAutoSize() || m_Tip.IsSkewCorrect());
+    if (IsJobSepDetected(item.get()) && m_InPage && !m_ParametersSent && !sizedLater) {
       SendImageParameters(m_Tip, m_Out);
       m_ParametersSent = true;
     }
@@ -209,12 +217,14 @@ void FilterThreadC::StartPageData() {
   m_Tip.LinesReceived = 0;
   m_Tip.LinesSent = 0;
   m_BytesSent = 0;
-  if (!m_ParametersSent) {
+  m_JpegPage = m_Tip.IsJpeg();
+  m_WholePage = NeedsWholePage(m_Tip) || PixProfile().GetInt("Options", "Page Process", 0) != 0;
+  // A page the geometry step cuts or straightens is announced once it has its size.
+  const bool sizedLater = m_WholePage && !m_JpegPage && (m_Tip.IsAutoSize() || m_Tip.IsSkewCorrect());
+  if (!m_ParametersSent && !sizedLater) {
     SendImageParameters(m_Tip, m_Out);
     m_ParametersSent = true;
   }
-  m_JpegPage = m_Tip.IsJpeg();
-  m_WholePage = NeedsWholePage(m_Tip) || PixProfile().GetInt("Options", "Page Process", 0) != 0;
   m_PageData = true;
 }
 
@@ -326,6 +336,10 @@ void FilterThreadC::FinishPage() {
         m_Driver.PutBuffer(&m_Driver.ExtInfoQueue(), length);
       }
       if (m_Tip.ImageLength > 0 && page->Height() > m_Tip.ImageLength) page->SetHeight(m_Tip.ImageLength);
+    }
+    if (!m_ParametersSent) {
+      SendImageParameters(m_Tip, m_Out);
+      m_ParametersSent = true;
     }
   } else if (!m_Deferred.empty()) {
     page = JoinPieces(m_Deferred);

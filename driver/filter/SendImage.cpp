@@ -101,14 +101,22 @@ bool SendsInterleaved(const TIP& tip) { return tip.PlanarConfiguration != 2; }
 
 void SendImageParameters(const CTIP& tip, FilterOutputC& out) {
   WriteTraceLog("CustomFilterPages Image Parameter Send");
-  out.PutLong(kTagBitsPerSample, tip.BitsPerSample, kUnit, kParameterLine);
-  out.PutLong(kTagSamplesPerPixel, tip.SamplesPerPixel, kUnit, kParameterLine);
+  // A page read deeper than the application asked (8 bits for the geometry or the binariser)
+  // leaves in the format asked for.
+  const int32_t bits = tip.TrueBitsPerSample > 0 ? tip.TrueBitsPerSample : tip.BitsPerSample;
+  const int32_t samples = tip.TrueSamplesPerPixel > 0 ? tip.TrueSamplesPerPixel : tip.SamplesPerPixel;
+  out.PutLong(kTagBitsPerSample, bits, kUnit, kParameterLine);
+  out.PutLong(kTagSamplesPerPixel, samples, kUnit, kParameterLine);
   out.PutLong(kTagPhotometric, OutputPhotometric(tip), kUnit, kParameterLine);
-  if (tip.SamplesPerPixel == 3) {
+  if (samples == 3) {
     out.PutLong(kTagPlanarConfiguration, SendsInterleaved(tip) ? 1 : 2, kUnit, kParameterLine);
   }
   const bool turned = tip.IsRotated90();
-  out.PutLong(kTagImageWidth, turned ? tip.ImageLength : tip.ImageWidth, kUnit, kParameterLine);
+  // The lines go out as wide as the packing makes them, which may be narrower than the device's
+  // line (rounded up to four pixels) the page was read with.
+  const auto packed = [](int32_t target, int32_t extent) { return target > 0 && target < extent ? target : extent; };
+  out.PutLong(kTagImageWidth, turned ? packed(tip.AddScaleLength, tip.ImageLength) : packed(tip.AddScaleWidth, tip.ImageWidth),
+              kUnit, kParameterLine);
   out.PutLong(kTagImageLength, turned ? tip.ImageWidth : tip.ImageLength, kUnit, kParameterLine);
 }
 

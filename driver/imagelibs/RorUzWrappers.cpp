@@ -96,6 +96,23 @@ CBinFilter::CBinFilter(int32_t mode) {
   m_Block.Mode = mode;
 }
 
+int32_t CBinFilter::Start(CImageInfo& destination, CImageInfo& source) {
+  m_Block.WhiteIsZero = source.IsWhiteIsZero() ? 1 : 0;
+  return Call(m_Start, destination, source);
+}
+int32_t CBinFilter::Continue(CImageInfo& destination, CImageInfo& source) {
+  m_Block.WhiteIsZero = source.IsWhiteIsZero() ? 1 : 0;
+  return Call(m_Continue, destination, source);
+}
+int32_t CBinFilter::Finish(CImageInfo& destination, CImageInfo& source) {
+  m_Block.WhiteIsZero = source.IsWhiteIsZero() ? 1 : 0;
+  return Call(m_Finish, destination, source);
+}
+int32_t CBinFilter::Process(CImageInfo& destination, CImageInfo& source) {
+  m_Block.WhiteIsZero = source.IsWhiteIsZero() ? 1 : 0;
+  return Call(m_Whole, destination, source);
+}
+
 CIsolateEraseEx::CIsolateEraseEx() {
   BindExports({.start = "EraseDotStart", .cont = "EraseDotCont", .finish = "EraseDotEnd", .whole = "EraseDot",
                .create = nullptr, .release = "ReleaseEraseDotHandle"});

@@ -175,24 +175,17 @@ class CBinalise final : public OxaCFilter {
   SliceFn* m_Slice = nullptr;
 };
 
-// The 1-bit filter (smoothing, dot erase) and the isolated-dot erase.
-struct RorUzBinFilterBlock {
-  uint32_t Size;
-  int32_t Mode;
-  int32_t Reserved[2];
-  uintptr_t Handle;
-};
-struct RorUzEraseDotBlock {
-  uint32_t Size;
-  int32_t WhiteIsZero;
-  uintptr_t Handle;
-};
-
+// The 1-bit filter (smoothing, dot erase) and the isolated-dot erase. Both tell the library the
+// source's white-is-zero flag before every call, so that ink is ink whatever the page's polarity.
 class CBinFilter final : public CBandFilter<RorUzBinFilterBlock> {
  public:
   explicit CBinFilter(int32_t mode);
   ~CBinFilter() override { TraceDestructor(); }
   const char* GetClassName() const override { return "CBinFilter"; }
+  int32_t Start(CImageInfo& destination, CImageInfo& source) override;
+  int32_t Continue(CImageInfo& destination, CImageInfo& source) override;
+  int32_t Finish(CImageInfo& destination, CImageInfo& source) override;
+  int32_t Process(CImageInfo& destination, CImageInfo& source) override;
 };
 
 class CIsolateEraseEx final : public CBandFilter<RorUzEraseDotBlock> {
@@ -231,10 +224,6 @@ class CClipImage final : public OxaCFilter {
 };
 
 // Colour to gray by the library (the pipeline converts by itself; kept for its callers).
-struct RorUzToGrayBlock {
-  uint32_t Size;
-  int32_t Word1;
-};
 class CToGrayFilter final : public OxaCFilter {
  public:
   CToGrayFilter();

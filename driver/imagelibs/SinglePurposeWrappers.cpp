@@ -1,10 +1,12 @@
 #include "driver/imagelibs/SinglePurposeWrappers.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/OxaClassLib/ClassLibTrace.h"
+#include "makerlibs/roruz/RorUz.h"
 
 CPlainHolder::~CPlainHolder() {
   if (m_ClassName) TraceWrapper(m_ClassName, "destructor");
@@ -20,10 +22,10 @@ void CPlainHolder::BindLibrary(const char* className) {
 
 CLumet::CLumet() : OxaCFilter(Deferred{}, "lumlib32.dll") {
   Bind();
-  m_StartJob = GetProc<uintptr_t()>("StartQVRNJOB32");
-  m_SetParameter = GetProc<int32_t(uintptr_t, Parameters*)>("SetQVRNParameter32");
-  m_Binarize = GetProc<int32_t(uintptr_t, Request*)>("QVRNBinarize32");
-  m_EndJob = GetProc<int32_t(uintptr_t)>("EndQVRNJOB32");
+  m_StartJob = GetProc<QvrnStartFn>("StartQVRNJOB32");
+  m_SetParameter = GetProc<QvrnSetParameterFn>("SetQVRNParameter32");
+  m_Binarize = GetProc<QvrnBinarizeFn>("QVRNBinarize32");
+  m_EndJob = GetProc<QvrnEndFn>("EndQVRNJOB32");
   GetProc("QVRNVersion32");
 }
 
@@ -42,7 +44,7 @@ int32_t CLumet::StartJob() {
 }
 
 int32_t CLumet::Binarize(CImageInfo& destination, CImageInfo& source) {
-  Request request{source.GetPtr(), destination.GetPtr(), source.Width(), source.Height()};
+  QvrnRequest request{source.GetPtr(), destination.GetPtr(), source.Width(), source.Height()};
   return m_Binarize(m_Job, &request);
 }
 
@@ -142,7 +144,7 @@ int32_t CRecognizeDirection::Recognize(const IMAGEINFO& info, int32_t* direction
 
 CMirvaneEx::CMirvaneEx() : OxaCFilter(Deferred{}, "Mirvane_Ex.dll") {
   Bind();
-  m_Table = GetProc<int32_t(Source, Destination, int32_t)>("Table_Bina_Ex");
+  m_Table = GetProc<MirvaneTableBinaFn>("Table_Bina_Ex");
 }
 
 int32_t CMirvaneEx::Binarize(CImageInfo& destination, CImageInfo& source) {
@@ -153,29 +155,14 @@ int32_t CMirvaneEx::Binarize(CImageInfo& destination, CImageInfo& source) {
     OxaClassLib::WriteTraceF("Brightness=%d", m_Brightness);
   }
   const int32_t result =
-      m_Table(Source{source.GetPtr(), source.Sync(), source.Height(), 0, 0, source.Width(), source.Height()},
-              Destination{destination.GetPtr(), destination.GetSize(), destination.Sync()}, m_Brightness);
+      m_Table(MirvaneSource{source.GetPtr(), source.Sync(), source.Height(), 0, 0, source.Width(), source.Height()},
+              MirvaneDestination{destination.GetPtr(), destination.GetSize(), destination.Sync()}, m_Brightness);
   OxaClassLib::WriteTraceF("CMirvaneEx return %d", result);
   if (result == 1) {
     destination.SetBlackIsZero(false);
     OxaClassLib::WriteTrace("CMirvaneEx Reverse() complete.");
   }
   return result;
-}
-
-// ---- Kestrum.dll ----
-
-CImgDeleteHole::CImgDeleteHole(int32_t xResolution, int32_t yResolution)
-    : OxaCFilter(Deferred{}, "Kestrum.dll"), m_XResolution(xResolution), m_YResolution(yResolution) {
-  Bind();
-  m_Hole1 = GetProc("ImgDeleteHole1");
-  m_Hole2 = GetProc("ImgDeleteHole2");
-}
-
-MultiScanParam CImgDeleteHole::GetMultiScanParam() {
-  MultiScanParam param = MakeMultiScanRequest(100);
-  param.Words[MultiScanParam::kFilterValue] = m_Option;
-  return param;
 }
 
 // ---- RORUZ.DLL holders ----
@@ -195,6 +182,12 @@ void PutHalf(uint8_t* block, int offset, int32_t value) {
 
 }  // namespace
 
+// The block is the library's record, word for word.
+static_assert(CIsBlankPage::kBlockBytes == sizeof(RorUzBlankPageRecord));
+static_assert(offsetof(RorUzBlankPageRecord, Level) == 12 && offsetof(RorUzBlankPageRecord, Edge) == 20 &&
+              offsetof(RorUzBlankPageRecord, Limit) == 22 && offsetof(RorUzBlankPageRecord, Ink) == 24 &&
+              offsetof(RorUzBlankPageRecord, XEdge) == 28 && offsetof(RorUzBlankPageRecord, YEdge) == 32);
+
 CIsBlankPage::CIsBlankPage(int32_t widthParameter, int32_t heightParameter, bool whiteIsZero)
     : CPlainHolder(OxaCFilter::kDefaultLibrary) {
   BindLibrary("CIsBlankPage");
@@ -211,7 +204,10 @@ int32_t CIsBlankPage::Check(const IMAGEINFO& info) {
   uint8_t block[kBlockBytes];
   std::memcpy(block, m_Block, kBlockBytes);
   if (int64_t{info.lBps} * info.lSpp != 1) PutWord(block, 6, Word(block, 6) == 0 ? 1 : 0);
-  return m_Check(&info, block);
+  const int32_t result = m_Check(&info, block);
+  m_XEdge = Word(block, 7);
+  m_YEdge = Word(block, 8);
+  return result;
 }
 
 CDetectWidth::CDetectWidth(bool widthMode) : CPlainHolder(OxaCFilter::kDefaultLibrary), m_WidthMode(widthMode) {
@@ -229,8 +225,9 @@ void CDetectWidth::SetLevels(int32_t first, int32_t second) {
 void CDetectWidth::SetThreshold(int32_t threshold) { PutWord(m_Block, 10, threshold); }
 
 const DetectRect& CDetectWidth::Detect(const IMAGEINFO& info) {
-  const int32_t* found = (m_WidthMode ? m_Width : m_Waku)(&info, m_Block);
-  m_Result = found ? DetectRect{found[0], found[1], found[2], found[3]} : DetectRect{};
+  for (int word = 1; word <= 4; ++word) PutWord(m_Block, word, 0);
+  m_Failed = (m_WidthMode ? m_Width : m_Waku)(&info, m_Block) == 0;
+  m_Result = m_Failed ? DetectRect{} : DetectRect{Word(m_Block, 1), Word(m_Block, 2), Word(m_Block, 3), Word(m_Block, 4)};
   if (m_Result.width == 0) {
     m_Result.left = m_Default.left;
     m_Result.width = m_Default.width;

@@ -1,6 +1,6 @@
 #pragma once
 // Wrappers over the single-purpose libraries (text binarisers, slant removal, free rotation,
-// direction recognition, punch-hole removal) and the plain holders over RORUZ.DLL that live for
+// direction recognition) and the plain holders over RORUZ.DLL that live for
 // one call. Their stages come with the binarisation, geometry and blank-page work; until their
 // libraries are installed, making one reports the library's absence (-4702).
 
@@ -8,6 +8,8 @@
 
 #include "driver/OxaClassLib/ImageInfo.h"
 #include "driver/imagelibs/OxaCFilter.h"
+#include "makerlibs/lumlib32/LumLib32.h"
+#include "makerlibs/mirvane/MirvaneEx.h"
 
 // A holder of a library with the multi-scan request part and no mode word.
 class CPlainHolder : public virtual CDllHolder, public MultiScanRequest {
@@ -28,11 +30,7 @@ class CPlainHolder : public virtual CDllHolder, public MultiScanRequest {
 // lumlib32.dll: the image-enhancement product's job-based binarisation.
 class CLumet final : public OxaCFilter {
  public:
-  struct Parameters {
-    int32_t words1[6] = {8, 1, 1, 1, 1, 0};
-    float floats[3] = {0.1f, 1.5f, 21.0f};
-    int32_t words2[4] = {245, 25, 64, 64};
-  };
+  using Parameters = QvrnParameters;
   CLumet();
   ~CLumet() override;
   const char* GetClassName() const override { return "CLumet"; }
@@ -46,16 +44,10 @@ class CLumet final : public OxaCFilter {
   int32_t Process(CImageInfo& destination, CImageInfo& source) override;
 
  private:
-  struct Request {
-    uint8_t* source;
-    uint8_t* destination;
-    int32_t width;
-    int32_t height;
-  };
-  uintptr_t (*m_StartJob)() = nullptr;
-  int32_t (*m_SetParameter)(uintptr_t, Parameters*) = nullptr;
-  int32_t (*m_Binarize)(uintptr_t, Request*) = nullptr;
-  int32_t (*m_EndJob)(uintptr_t) = nullptr;
+  QvrnStartFn* m_StartJob = nullptr;
+  QvrnSetParameterFn* m_SetParameter = nullptr;
+  QvrnBinarizeFn* m_Binarize = nullptr;
+  QvrnEndFn* m_EndJob = nullptr;
   Parameters m_Params;
   uintptr_t m_Job = 0;
   bool m_Started = false;
@@ -144,33 +136,8 @@ class CMirvaneEx final : public OxaCFilter {
   int32_t Process(CImageInfo& d, CImageInfo& s) override { return Binarize(d, s); }
 
  private:
-  struct Source {
-    uint8_t* buffer;
-    int32_t sync, height, zero1, zero2, width, height2;
-  };
-  struct Destination {
-    uint8_t* buffer;
-    uint32_t size;
-    int32_t sync;
-  };
   int32_t Binarize(CImageInfo& destination, CImageInfo& source);
-  int32_t (*m_Table)(Source, Destination, int32_t) = nullptr;
-};
-
-// Kestrum.dll: punch-hole removal. Keeps the base's class name.
-class CImgDeleteHole final : public OxaCFilter {
- public:
-  CImgDeleteHole(int32_t xResolution = 0, int32_t yResolution = 0);
-  ~CImgDeleteHole() override { TraceDestructor(); }
-  bool IsMultiScanNeeded() override { return true; }
-  MultiScanParam GetMultiScanParam() override;
-  int32_t GetRequestTag() override { return 1891; }
-  int32_t m_Option = -1;
-  int32_t m_XResolution, m_YResolution;
-
- private:
-  void* m_Hole1 = nullptr;
-  void* m_Hole2 = nullptr;
+  MirvaneTableBinaFn* m_Table = nullptr;
 };
 
 // Plain holders over RORUZ.DLL for one call each. Their blocks begin with their size word.
@@ -184,11 +151,15 @@ class CIsBlankPage final : public CPlainHolder {
   int32_t GetRequestTag() override { return 5440; }
   // The library's answer for the image; the mark is turned for an image that is not 1-bit.
   int32_t Check(const IMAGEINFO& info);
+  // The border the last check left out, in the image's pixels (block words 7 and 8).
+  int32_t XEdge() const { return m_XEdge; }
+  int32_t YEdge() const { return m_YEdge; }
 
  private:
   using CheckFn = int32_t(const IMAGEINFO*, uint8_t*);
   CheckFn* m_Check = nullptr;
-  uint8_t m_Block[kBlockBytes] = {};
+  alignas(8) uint8_t m_Block[kBlockBytes] = {};
+  int32_t m_XEdge = 0, m_YEdge = 0;
 };
 
 // A rectangle in pixels.
@@ -211,20 +182,24 @@ class CDetectWidth final : public CPlainHolder {
   // The area a side without a detected extent keeps.
   void SetDefault(const DetectRect& area) { m_Default = area; }
   // The detected rectangle, the default's left and width for a width of 0 and its top and height
-  // for a height of 0; the library's null answer gives the default.
+  // for a height of 0. The library answers as the image-processing library's header says
+  // (makerlibs/roruz/RorUz.h): non-zero with the rectangle in block words 1-4, or 0 when it could
+  // not look at the image (Failed() then, and the default).
   const DetectRect& Detect(const IMAGEINFO& info);
   const DetectRect& Result() const { return m_Result; }
+  bool Failed() const { return m_Failed; }
   // Widens the result by dx and dy on every side.
   void Grow(int32_t dx, int32_t dy);
   // Keeps the part of the result inside `area` (empty when they do not meet).
   void ClipTo(const DetectRect& area);
 
  private:
-  using DetectFn = const int32_t*(const IMAGEINFO*, uint8_t*);
+  using DetectFn = int32_t(const IMAGEINFO*, uint8_t*);
   DetectFn* m_Width = nullptr;
   DetectFn* m_Waku = nullptr;
   bool m_WidthMode;
-  uint8_t m_Block[kBlockBytes] = {};
+  bool m_Failed = false;
+  alignas(8) uint8_t m_Block[kBlockBytes] = {};
   DetectRect m_Default;
   DetectRect m_Result;
 };
@@ -247,5 +222,5 @@ class CDetectOutline final : public CPlainHolder {
   DetectFn* m_Detect = nullptr;
   MaskFn* m_Mask = nullptr;
   ReleaseFn* m_Release = nullptr;
-  uint8_t m_Block[kBlockBytes] = {};
+  alignas(8) uint8_t m_Block[kBlockBytes] = {};
 };

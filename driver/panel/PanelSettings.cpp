@@ -88,7 +88,8 @@ std::vector<uint8_t> ChoiceList(const SDKTagBaseC& tag, int32_t* selected) {
   const std::string current = type == kTagTypeText ? std::string(tag.GetAscii()) : std::string();
   for (int32_t k = 0; k < count; ++k) {
     PanelChoiceEntry entry;
-    const char* text = choices->GetAscii(k);
+    // A number's entry shows the number's label.
+    const char* text = type == kTagTypeText ? choices->GetAscii(k) : tag.GetChoiceText(k, 0);
     std::strncpy(entry.Text, text ? text : "", kChoiceTextChars - 1);
     entry.Value = ChoiceNumber(*choices, k, type);
     if (type == kTagTypeText ? current == entry.Text : entry.Value == NumberOf(tag)) *selected = entry.Value;

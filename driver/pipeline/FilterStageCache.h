@@ -22,6 +22,8 @@ struct FilterStageSlots {
   // The page's line counter in band mode: its mode word counts the lines already processed.
   std::unique_ptr<OxaCFilter> lineCounter;
   std::unique_ptr<OxaCFilter> binariser;
+  // The binariser of selector 1 (the pipeline's own pass uses selector 0).
+  std::unique_ptr<OxaCFilter> binariserSecond;
   std::unique_ptr<CEdge> edge;
   std::unique_ptr<CGamma> gamma;
   std::unique_ptr<CBinFilter> binFilter;

@@ -6,17 +6,8 @@
 
 using ImagePtr = OxaDriverC::ImagePtr;
 
-ImagePtr OxaDriverC::FltStretch(ImagePtr image, CTIP*, uint32_t, CMultiScanList*) { return image; }
-ImagePtr OxaDriverC::FltBinarize(ImagePtr image, CTIP*, uint32_t, CMultiScanList*, int32_t) { return image; }
-ImagePtr OxaDriverC::FltBinFilter(ImagePtr image, CTIP*, uint32_t, CMultiScanList*) { return image; }
-ImagePtr OxaDriverC::FltIsolateErase(ImagePtr image, CTIP*, uint32_t, CMultiScanList*) { return image; }
-ImagePtr OxaDriverC::FLTPacking(ImagePtr image, CTIP*, uint32_t, CMultiScanList*) { return image; }
-ImagePtr OxaDriverC::FltBlankCheck(ImagePtr image, CTIP*, uint32_t, CMultiScanList*) { return image; }
-ImagePtr OxaDriverC::FLTSkewCorrection(ImagePtr image, CTIP*, uint32_t, CMultiScanList*) { return image; }
-ImagePtr OxaDriverC::FltMask(ImagePtr image, CTIP*, uint32_t, CMultiScanList*) { return image; }
-ImagePtr OxaDriverC::FltRotate90(ImagePtr image, CTIP*, uint32_t, CMultiScanList*) { return image; }
-ImagePtr OxaDriverC::FltMirror(ImagePtr image, CTIP*, uint32_t, CMultiScanList*) { return image; }
-ImagePtr OxaDriverC::FltAddon(ImagePtr image, CTIP*, uint32_t, CMultiScanList*) { return image; }
-ImagePtr OxaDriverC::FltPrePackingHook(ImagePtr image, CTIP*, CMultiScanList*) { return image; }
-ImagePtr OxaDriverC::FltPostRotateHook(ImagePtr image, CTIP*, CMultiScanList*) { return image; }
-ImagePtr OxaDriverC::FltDeleteHole(ImagePtr image, CTIP*, CMultiScanList*) { return image; }
+// Binarisation, dot erase and the blank test: BinarizeStages.cpp, BlankAndJoin.cpp.
+
+// Page geometry, output and holes: GeometryStages.cpp, HoleStages.cpp.
+
+// Skew, size and direction: driver/pipeline/SkewCorrection.cpp.

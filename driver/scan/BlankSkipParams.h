@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "driver/scan/BlankSkipImage.h"
+
 struct BlankSkipParamsC {
   static constexpr int32_t kPlusSlots = 20;
   static constexpr int32_t kDefaultPlusLength = 14;
@@ -24,6 +26,8 @@ struct BlankSkipParamsC {
   // Pairs {dots per inch, addend}; the table ends at the first {0, 0}.
   std::array<double, kPlusSlots> BlankSkipPlus = {100.0, 0.0, 150.0, 0.0, 200.0, 0.0, 240.0,
                                                   0.0,   300.0, 0.8, 400.0, 1.1, 600.0, 1.8};
+  // The test's image, kept from sheet to sheet.
+  BlankImageWorkC Work;
 };
 
 // Reads the module's section of the parameter file over `params`; a missing file or key keeps

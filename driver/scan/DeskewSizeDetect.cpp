@@ -64,8 +64,11 @@ bool OxaDriverC::ImageRotDeskewProccess(bool send) {
       WriteTraceLogF("ImageRotDeskewProccess Error %d", code);
       TraceAndThrow(kUnit, kReadFailedLine, code);
     }
+    // The device measures across its whole width, and down from the first line it read: the page
+    // starts at the window's left edge (and at the document cut from it).
+    const SentWindowC& window = m.m_ScanSetup.m_LastWindow;
     const int32_t offsetX = full ? -static_cast<int32_t>(static_cast<long>(SDKRatC(resolution) * m.m_DeskewOffsetRatioX))
-                                 : m.m_DeskewOffsetX;
+                                 : m.m_DeskewOffsetX + window.Left;
     const int32_t offsetY = full ? -static_cast<int32_t>(static_cast<long>(SDKRatC(resolution) * m.m_DeskewOffsetRatioY))
                                  : m.m_DeskewOffsetY;
     record = ParseDeskewSizeDetectData(data);
@@ -73,7 +76,9 @@ bool OxaDriverC::ImageRotDeskewProccess(bool send) {
       corner->x -= offsetX;
       corner->y -= offsetY;
     }
-    record.resolution = resolution;
+    // The device reports in the unit the driver told it, not at the scan's resolution.
+    const int64_t unit = GetBaseUnit();
+    record.resolution = unit > 0 ? static_cast<int32_t>(unit) : resolution;
   }
   if (send) {
     std::unique_ptr<DESKEW_INFO> copy(new (std::nothrow) DESKEW_INFO(record));

@@ -5,6 +5,7 @@
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
 #include "driver/scan/SpineTags.h"
+#include "driver/tags/behaviours/FormatBehaviours.h"
 #include "framework/SDKErrors.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "platform/time/Clock.h"
@@ -15,15 +16,6 @@ constexpr int32_t kPageModeNoAutoSize = 6;
 constexpr int32_t kSeparationNextPage = 1;
 
 constexpr uint32_t Bit(int n) { return 1u << n; }
-
-// The Dither tag holds its third choice.
-bool IsThirdDitherChoice(const OxaDriverC& driver) {
-  const SDKTagBaseC* tag = driver.FindTagByName("Dither");
-  if (!tag) return false;
-  const char* value = tag->GetAscii();
-  const std::string third = tag->GetAsciiDefault(2);
-  return value && !third.empty() && third == value;
-}
 
 }  // namespace
 
@@ -46,7 +38,7 @@ void OxaDriverC::BuildScannerState(uint32_t& state, uint32_t& state2, int32_t mo
   if (on("TagNotchErase")) state |= Bit(9);
   if (on("TagGomiErase")) state |= Bit(10);
   if (s.m_bFrontSide) state |= Bit(11);
-  if (s.m_PageBitsPerSample == 1 && IsThirdDitherChoice(*this) && (textOverride || !textEnhanced)) state |= Bit(12);
+  if (s.m_PageBitsPerSample == 1 && DitherBehaviourC::IsChoiceIndex2(*this) && (textOverride || !textEnhanced)) state |= Bit(12);
   if (on("Gamma")) state |= Bit(13);
   if (on("MedianFilter")) state |= Bit(17);
   if (!textOverride && textEnhanced) state |= Bit(18);

@@ -26,6 +26,9 @@ constexpr int32_t kPrescanModeDeliver = 1;
 constexpr uint32_t kScanStatePreScanDone = 0x0800;
 constexpr int32_t kTagPreScan = 1807;
 constexpr int32_t kErrNoPanel = -4501;
+constexpr int32_t kWholePageMode = 5;
+// The scan-state bits a dropped sheet clears so that the next one is fed and scanned.
+constexpr uint32_t kScanStateNextSheet = 0x0B21;
 
 // Re-scan notice stages.
 enum Notice : int32_t {
@@ -204,44 +207,83 @@ bool OxaDriverC::LoadBlankSkipParams() {
 }
 
 void OxaDriverC::BlankSkipFunction(int32_t type) {
-  (void)type;
+  DriverMembersC& m = *pM;
+  ScanSpineC& s = m.m_Spine;
   const int32_t window = TagLong(*this, "Window");
   if (window >= 2 || window <= -2 || !IsBlankSkipRead(*this)) return;
   WriteTraceLog("BlankSkipFunction Start");
-  const int32_t side = pM->m_Spine.m_bFrontSide ? 0 : 1;
-  if (pM->m_BlankSkip[side].Done) {
+  const int32_t side = s.m_bFrontSide ? 0 : 1;
+  if (m.m_BlankSkip[side].Done) {
     WriteTraceLog("BlankSkipFunction return lpWindow");
     return;
   }
-  // The blank test works on the low-resolution image the re-sampling pass makes of the kept
-  // sheet; without that image every sheet counts as not blank and goes on as read.
-  if (!ReScanNotice(nullptr, kNoticeBlankSkipCode, 0)) {
-    pM->m_Spine.m_BlankPage = false;
-    WriteTraceLog("WhitePaperSkip return not blank page");
+  if (m.m_ReSampling.m_Active) {
+    // A re-sampled sheet is tested on the low-resolution image its re-scan gives; without that
+    // image it goes on as read.
+    if (!ReScanNotice(nullptr, kNoticeBlankSkipCode, 0)) {
+      s.m_BlankPage = false;
+      WriteTraceLog("WhitePaperSkip return not blank page");
+    }
+    m.m_BlankSkip[side].Done = 1;
+    return;
   }
-  pM->m_BlankSkip[side].Done = 1;
+
+  // One sheet after the other is read whole and tested, until one that is not blank or an empty
+  // feeder: a blank sheet is dropped and the next is read in its place.
+  const auto holds = [](const PageImageBufferC* buffer) { return buffer && buffer->HoldsData(); };
+  for (;;) {
+    if (!holds(m.m_pPageFrontImageBuffer.get()) && !holds(m.m_pPageBackImageBuffer.get())) {
+      if (IsScanCancelRequested()) IsisThrow(ZIZ_ERR_CANCEL);
+      try {
+        // A dropped sheet took its page record with it.
+        StartPageScan(type, false);
+        // The last sheet was read to its end: without scan-ahead the next one needs its own SCAN.
+        if (s.m_BlankSkipSheetRead && TagLong(*this, "ScanAhead") == 0) SetScanState(0, kScanStateNextSheet);
+        if (!IsScanStateSet(kScanStateConditionsSet) && !IsScanStateSet(kScanStatePageProcessing)) StartSheetScan();
+        ReadPageToBuffers(kWholePageMode);
+      } catch (int32_t code) {
+        if (code == ZIZ_ERR_ENDZONE) s.m_BlankSkipSheetRead = true;
+        if (code != ZIZ_ERR_ENDZONE) {
+          // An empty feeder ends this batch only: the latch would refuse the next batch's first
+          // sheet too.
+          TraceThrow("BlankSkipFunction", __LINE__, code);
+          throw;
+        }
+      }
+    }
+    bool blank = false;
+    try {
+      blank = SheetIsBlank();
+    } catch (...) {
+      WriteTraceLog("WhitePaperSkip Read Error");
+      throw;
+    }
+    s.m_BlankPage = blank;
+    if (!blank) {
+      WriteTraceLog("WhitePaperSkip return not blank page");
+      break;
+    }
+    WriteTraceLog("WhitePaperSkip return blank page");
+    // The sheet is gone: the device starts the next one.
+    SetScanState(0, kScanStateNextSheet);
+  }
+  m.m_BlankSkip[side].Done = 1;
 }
 
-// ---- Re-sampling stages ----
-
-bool OxaDriverC::ReScanNotice(CMultiScanList*, int32_t code, int32_t) {
-  // The notices re-scan the kept sheet; a sheet that is not re-sampled has nothing to re-scan.
-  if (!pM->m_ReSampling.m_Active) return false;
-  WriteTraceLogF("ReScanNotice %d: no re-scan", code);
-  return false;
+bool OxaDriverC::SheetIsBlank() {
+  DriverMembersC& m = *pM;
+  const PageImageBufferC* const back = m.m_pPageBackImageBuffer.get();
+  if (!m.m_Spine.m_bDuplex || !back || !back->HoldsData()) return WhitePaperSkip() == 1;
+  // Both sides of a two-sided sheet were read: it goes only when neither side holds anything, so
+  // that a side is never delivered without the sheet it came with.
+  const PageImageBufferC* const front = m.m_pPageFrontImageBuffer.get();
+  if (front && front->HoldsData() && !IsKeptSideBlank(0)) return false;
+  if (!IsKeptSideBlank(1)) return false;
+  if (!TagOn(*this, "TagDeleteHole") || TagLong(*this, "DocumentPlace") == 1) {
+    ReSamplingEnd(true);
+    ReSamplingEnd(false);
+  }
+  DataErase(false, true, true);
+  return true;
 }
 
-bool OxaDriverC::MultiScanMain(CMultiScanList* list, bool) {
-  // The extra images come from re-scans of the kept sheet.
-  if (!list || !pM->m_ReSampling.m_Active) return false;
-  WriteTraceLogF("MultiScanMain return %d", 0);
-  return false;
-}
-
-bool OxaDriverC::SpreadSizeMain(int32_t, CMultiScanList*, bool) {
-  if (!TagOn(*this, "TagSpreadSize")) return false;
-  // Merging needs both sides' images cut to their detected sizes; the sheet goes on as its two
-  // sides until the merge exists.
-  WriteTraceLog("SpreadSizeMain: sides delivered unmerged");
-  return false;
-}

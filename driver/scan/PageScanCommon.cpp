@@ -82,19 +82,6 @@ bool OxaDriverC::PageScanCommon(int32_t type) {
   }
 }
 
-bool OxaDriverC::StartPageScan(int32_t type, bool retry) {
-  // Without re-sampling the sheet's scan starts with the page options (StartSheetScan); the
-  // re-sampling decision and its worst-case request come with the re-sampling pass.
-  (void)type;
-  (void)retry;
-  // The side's page record for the page options; a kept page keeps the record it was read with.
-  const bool front = pM->m_Spine.m_bFrontSide;
-  PageImageBufferC* buffer = front ? pM->m_pPageFrontImageBuffer.get() : pM->m_pPageBackImageBuffer.get();
-  SetPageOffsets(!front, front);
-  if (buffer && !buffer->HoldsData()) FillPageParams(buffer->PageParameters(), false, 0, true, 0, 0);
-  return true;
-}
-
 void OxaDriverC::ScanNextPageAhead(int32_t type) {
   if ((TagLong(*this, "TagReadPage") & kReadPageBlankSkip) != 0 || IsPageImagePending()) return;
   if (type == kTypePageStart && !IsScanStateSet(kScanStateConditionsSet) &&

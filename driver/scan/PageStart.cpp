@@ -12,6 +12,10 @@
 #include "driver/scan/SpineTags.h"
 #include "driver/core/TraceLog.h"
 #include "driver/core/WindowGuardC.h"
+#include "driver/filter/MultiScanList.h"
+#include "driver/OxaClassLib/Tip.h"
+#include "driver/scan/ReSamplingDecision.h"
+#include "driver/scan/ScanSpineState.h"
 #include "framework/SDKErrors.h"
 #include "framework/device/SDKDevC.h"
 #include "framework/tags/SDKTagBaseC.h"
@@ -29,6 +33,9 @@ constexpr int32_t kManualFeedPaperCheck = 3;
 constexpr uint32_t kPanelStopKey = 0x20000;
 constexpr int32_t kNotReadyWaitMs = 100;
 constexpr int32_t kScanTypeDuplexSheet = 4;
+constexpr int32_t kSeparationAutomatic = 2;
+constexpr int32_t kSeparationNextPage = 1;
+constexpr int32_t kFeederBothBits = 3;
 
 void QueueTag(OxaDriverC& driver, int32_t number, int32_t value) {
   std::unique_ptr<SDKMsgC> item = std::make_unique<SDKMsgTagLongC>(number, value);
@@ -45,6 +52,7 @@ void OxaDriverC::ScanPageStartBody(int32_t argument) {
   WriteTraceLogF("ScanPageStart START  Window=%d", window);
   s.m_bFrontSide = window >= 0;
   pM->m_ReadingBackSide = !s.m_bFrontSide;
+  s.m_WindowReScanned = false;
   s.m_lLastError = 0;
   if (IsScanCancelRequested()) IsisThrow(ZIZ_ERR_CANCEL);
   PreScanPageStart(argument);
@@ -52,7 +60,9 @@ void OxaDriverC::ScanPageStartBody(int32_t argument) {
   CheckStopRequest(3);
   if (ScanPageStartBatchSep() == 1) return;
   WriteTraceLog("ScanPageStart  ScanPageInitialize");
-  QueueTag(*this, kTagProcessThisPage, s.m_PatchCode || IsAutoColorTransfer() ? 0 : 1);
+  // A page finished on the scan thread (a folded sheet's merge) is not filtered again.
+  const bool finished = pM->m_PageImageState.ImageFilterDone;
+  QueueTag(*this, kTagProcessThisPage, s.m_PatchCode || IsAutoColorTransfer() || finished ? 0 : 1);
   if (StiDevice().IsSimulated()) {
     if (platform::ui::GetAsyncKeyState(platform::ui::VK_SHIFT) < 0) IsisThrow(ZIZ_ERR_NOPAGE);
     if (platform::ui::GetAsyncKeyState(platform::ui::VK_MENU) < 0) IsisThrow(kErrPaperJam);
@@ -68,6 +78,7 @@ void OxaDriverC::PreScanPageStart(int32_t argument) {
   s.m_TwainSepRequested = false;
   s.m_TwainSepHandled = false;
   s.m_PageBitsPerSample = TagLong(*this, "BitsPerSample", 1);
+  pM->m_PageImageState = PageImageStateC{};
   WriteTraceLog("PreScanPageStart END");
 }
 
@@ -110,6 +121,63 @@ void OxaDriverC::CheckFrontBackSameCondition() {
   pM->m_Spine.m_FrontBackSame = same;
 }
 
+// ---- The sheet's scan ----
+
+bool OxaDriverC::StartPageScan(int32_t type, bool retry) {
+  DriverMembersC& m = *pM;
+  ScanSpineC& s = m.m_Spine;
+  // The side's page record for the page options; a kept page keeps the record it was read with.
+  const bool front = s.m_bFrontSide;
+  PageImageBufferC* buffer = front ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
+  SetPageOffsets(!front, front);
+  if (buffer && !buffer->HoldsData()) FillPageParams(buffer->PageParameters(), false, 0, true, 0, 0);
+  const bool newSheet = !IsScanStateSet(kScanStatePageProcessing);
+  // A sheet that is not being delivered is decided afresh.
+  if (newSheet && !IsPageImagePending()) m.m_ReSampling.Clear();
+  if (type == kTypePageStart && !retry && m.m_ReSampling.m_Decided && !m.m_ReSampling.m_Active) return true;
+
+  CMultiScanList list;
+  {
+    CTIP page;
+    page.RegisterMultiScan(&list, this);
+  }
+  if (!DecideReSampling(&list)) return true;
+  if (!newSheet) return true;
+  const bool preScanRuns = TagOn(*this, "TagPreScan") &&
+                           !(TagLong(*this, "ScanType") == 0 && (TagLong(*this, "Feeder") & kFeederBothBits) == kFeederBothBits);
+  if (!(retry || type == kTypeBatchStart || type == kTypePageStart || preScanRuns ||
+        TagLong(*this, "FeederJamless") == 1 || (TagLong(*this, "TagReadPage") & kReadPageBlankSkip) != 0 ||
+        m_SeparationKind.load() == kSeparationAutomatic)) {
+    return true;
+  }
+  if (IsPageImagePending()) return true;
+  HEAVY_IMAGE heavy;
+  GetHeavistImageMulti(heavy);
+  ScanPageRequest request;
+  GetHeavistImageScan(heavy, &list, request);
+  if (m.m_ScannerSeparation.Get() == kSeparationNextPage) m.m_ScannerSeparation.SetThisPage();
+  if (s.m_BatchSepPending && type == kTypePageLoaded) return true;
+  ScanPageWithMode(&request, 0, -1, false);
+  return true;
+}
+
+void OxaDriverC::ReScanWindowImage() {
+  DriverMembersC& m = *pM;
+  ScanSpineC& s = m.m_Spine;
+  if (!m.m_ReSampling.m_Active || !IsScanStateSet(kScanStatePageProcessing) || IsPageImagePending()) return;
+  // An option's image of the side (the blank test's, the size's) is not the window's.
+  const bool front = s.m_bFrontSide;
+  const PageImageBufferC* const kept = front ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
+  if (kept && kept->HoldsData()) ClearPageImageBuffers(front, !front);
+  if (s.m_WindowReScanned) return;
+  // The window's own image: its window kept on the device and a RESCAN of the side; its lines
+  // are of the window's geometry, not the last one's.
+  ScanPageWithMode(nullptr, 0, -1, false);
+  s.m_WindowReScanned = true;
+  s.m_LineInfoValid = false;
+  s.m_SideRead[s.m_bFrontSide ? 0 : 1].Reset();
+}
+
 // ---- The device's set-up of a sheet ----
 
 void OxaDriverC::ScanConditionSetup() {
@@ -119,6 +187,9 @@ void OxaDriverC::ScanConditionSetup() {
     ScanReadPanel();
     if (TagLong(*this, "TagSpreadSize") == 0) {
       s.m_bDuplex = IsDuplexScan(*this) || (TagLong(*this, "TagReadPage") & 2) != 0;
+    } else {
+      // A folded sheet is one page of two halves: the back is read with the front.
+      s.m_bDuplex = TagLong(*this, "DocumentPlace") != 1;
     }
     if (TestUnitReady() == kErrNotReady) platform::GetClock().SleepMs(kNotReadyWaitMs);
     ModeSelect();
@@ -226,6 +297,8 @@ int32_t OxaDriverC::HandleBatchSep(int32_t request) {
 
 void OxaDriverC::ScanReadFirstData(int32_t) {
   ScanSpineC& s = pM->m_Spine;
+  // The page options have re-scanned the kept sheet for their own images: the window's comes last.
+  ReScanWindowImage();
   pM->m_ManualFeedPanelWait.m_Active = false;
   pM->m_ManualFeedPanelWait.m_Value = -1;
   if (!s.m_FrontBackSame) {

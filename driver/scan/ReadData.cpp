@@ -190,6 +190,7 @@ std::unique_ptr<SDKMsgDataBaseC> OxaDriverC::ReadSidePortion(SideReadRecordC& re
 void OxaDriverC::ScanReadDataBody(int32_t argument) {
   ScanSpineC& s = pM->m_Spine;
   WriteTraceLog("ScanReadData START");
+  MeasureAheadonpagescanByScanReadData();
   s.m_EngineArgument = argument;
 
   // A kept side is replayed from its buffer.

@@ -9,11 +9,13 @@
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
 #include "driver/core/UnbuiltOptions.h"
-#include "driver/scan/SpineTags.h"
 #include "driver/dialogs/PixProfileC.h"
+#include "driver/scan/SpineTags.h"
+#include "driver/tags/behaviours/TextEnhanceBehaviours.h"
 #include "framework/SDKErrors.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/tags/SDKTagBaseC.h"
+#include "platform/memory/PageMappings.h"
 #include "platform/time/Clock.h"
 
 namespace {
@@ -163,6 +165,7 @@ void OxaDriverC::InitializeVariables() {
   s.m_bStopIssued = false;
   s.m_StopPending = false;
   s.m_lTagPreScan = 0;
+  s.m_BlankSkipSheetRead = false;
   s.m_bFrontSide = true;
   pM->m_ReadingBackSide = false;
   ClearPageImageBuffers(true, true);
@@ -178,6 +181,12 @@ void OxaDriverC::ScanBatchStartBody(int32_t argument) {
     WriteTraceLogF("%s is %d, which the driver cannot do yet: no sheet is fed", option->name,
                    TagLong(*this, option->name, option->only));
     TraceAndThrow("ScanBatchStart", __LINE__, kErrOptionNotBuilt);
+  }
+  // A settings file may bring a mode the set refuses.
+  if (const int32_t mode = TagLong(*this, "FilterTextEnhancedMode");
+      TagOn(*this, "FilterTextEnhancedEx") && !IsTextEnhancedModeDone(mode)) {
+    WriteTraceLogF("FilterTextEnhancedMode is %d, which this model has no binariser for: no sheet is fed", mode);
+    TraceAndThrow("ScanBatchStart", __LINE__, ERR_BAD_ARGUMENT);
   }
   s.m_lCompression = TagLong(*this, "Compression");
   ResetOnParameterChange();
@@ -310,6 +319,8 @@ void OxaDriverC::ScanBatchFinishBody(int32_t argument) {
     s.m_pAutoColor.reset();
     WriteTraceLog("ImageSkip AutoColorClass Delete Class");
   }
+  // An idle driver holds no page memory; the next batch maps it afresh.
+  platform::memory::TrimKeptMappings();
   WriteTraceLog("ScanBatchFinish End");
 }
 

@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "driver/commands/CommandRecords.h"
 #include "driver/scan/AutoColor.h"
 #include "driver/scan/BlankSkipParams.h"
+#include "driver/scan/ReSamplingDecision.h"
 
 class PageImageBufferC;
 
@@ -134,6 +136,14 @@ struct ScanSpineC {
 
   // ---- The page ----
   bool m_PatchCode = false;
+  // The patch code read on the sheet: found, read cleanly, and its kind.
+  struct PatchCodeResultC {
+    bool Present = false;
+    bool Valid = false;
+    int32_t Code = 0;
+  } m_PatchCodeResult;
+  // The extra image being scanned was asked for by the barcode reader.
+  bool m_BarcodeScan = false;
   bool m_TwainSepRequested = false;
   bool m_TwainSepHandled = false;
   bool m_BatchSepPending = false;
@@ -154,9 +164,17 @@ struct ScanSpineC {
   // ---- Page options ----
   // Page-type detection of the batch: made with the re-sampling pass, gone at batch finish.
   std::unique_ptr<AutoColorC> m_pAutoColor;
+  // The image request of the re-scan in progress.
+  ScanPageRequest m_CurrentRequest;
+  // The page being started has had its window's own re-scan.
+  bool m_WindowReScanned = false;
+  // The pieces of a re-scan read for a page option, kept for the batch.
+  std::vector<uint8_t> m_ReScanScratch;
   BlankSkipParamsC m_BlankSkipParams;
   // The blank test's last answer (a blank page).
   bool m_BlankPage = false;
+  // The blank-skip loop read a sheet to its end: that sheet's SCAN is spent.
+  bool m_BlankSkipSheetRead = false;
   // The pre-scan's scratch page, only while the panel's pre-scan runs.
   std::unique_ptr<PageImageBufferC> m_pPreScanBuffer;
 };

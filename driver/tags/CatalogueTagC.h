@@ -58,6 +58,10 @@ class CatalogueTagI {
   virtual int32_t BaseGetLong(int32_t i) const = 0;
   virtual void BaseSetLong(int32_t i, int32_t value) = 0;
   virtual SDKRatC BaseGetRat(int32_t i) const = 0;
+  virtual void BaseSetRat(int32_t i, const SDKRatC& value) = 0;
+  virtual void BaseSetAscii(const char* text) = 0;
+  virtual const char* BaseText(int32_t i, int32_t mask) const = 0;
+  virtual void BaseSetTextAt(int32_t i, const char* text, int32_t mask) = 0;
   virtual int32_t BaseDisabledLong() const = 0;
   virtual SDKRatC BaseDisabledRat() const = 0;
   virtual const char* BaseChoiceText(int32_t k, int32_t mask) const = 0;
@@ -150,7 +154,10 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
   }
 
   // ---- Long values ----
-  int32_t GetLong(int32_t i) const override { return Self()->GetValidLong(i, false); }
+  int32_t GetLong(int32_t i) const override {
+    if (Overrides(TagBehaviourC::kReportedLong)) return m_Behaviour->GetReportedLong(*this, i);
+    return Self()->GetValidLong(i, false);
+  }
   void SetLong(int32_t i, int32_t value) override {
     if (m_Row.broadcast) return BroadcastLong(i, value);
     this->SetValidLong(i, value);
@@ -170,8 +177,14 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
     if (m_Row.broadcast) return BroadcastRat(i, value);
     this->SetValidRat(i, value);
   }
-  SDKRatC GetRatRaw(int32_t i) const override { return Base::GetRat(i); }
-  void SetRatRaw(int32_t i, const SDKRatC& value) override { Base::SetRat(i, value); }
+  SDKRatC GetRatRaw(int32_t i) const override {
+    if (Overrides(TagBehaviourC::kGetRat)) return m_Behaviour->GetRat(*this, i);
+    return Base::GetRat(i);
+  }
+  void SetRatRaw(int32_t i, const SDKRatC& value) override {
+    if (Overrides(TagBehaviourC::kSetRat)) return m_Behaviour->SetRat(*this, i, value);
+    Base::SetRat(i, value);
+  }
 
   // ---- Text values ----
   const char* GetAscii() const override { return Self()->GetValidAscii(false); }
@@ -183,10 +196,26 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
     if (Overrides(TagBehaviourC::kGetAscii)) return m_Behaviour->GetAscii(*this);
     return Base::GetAscii();
   }
-  void SetAsciiRaw(const char* text) override { Base::SetAscii(text); }
+  void SetAsciiRaw(const char* text) override {
+    if (Overrides(TagBehaviourC::kSetAscii)) return m_Behaviour->SetAscii(*this, text);
+    Base::SetAscii(text);
+  }
+
+  // ---- Texts ----
+  const char* GetText(int32_t i, int32_t mask) const override {
+    if (Overrides(TagBehaviourC::kText) || Overrides(TagBehaviourC::kGetText)) return m_Behaviour->GetText(*this, i, mask);
+    return Base::GetText(i, mask);
+  }
+  void SetTextAt(int32_t i, const char* text, int32_t mask) override {
+    if (Overrides(TagBehaviourC::kText)) return m_Behaviour->SetTextAt(*this, i, text, mask);
+    Base::SetTextAt(i, text, mask);
+  }
 
   // ---- Saved values and defaults ----
-  void RestoreValue() override { RuleRestore(); }
+  void RestoreValue() override {
+    if (Overrides(TagBehaviourC::kRestore)) return m_Behaviour->RestoreValue(*this);
+    RuleRestore();
+  }
   bool ResetAllToDefault() override {
     if (Overrides(TagBehaviourC::kResetAll)) return m_Behaviour->ResetAllToDefault(*this);
     return Base::ResetAllToDefault();
@@ -202,6 +231,10 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
   int32_t BaseGetLong(int32_t i) const override { return Base::GetLong(i); }
   void BaseSetLong(int32_t i, int32_t value) override { Base::SetLong(i, value); }
   SDKRatC BaseGetRat(int32_t i) const override { return Base::GetRat(i); }
+  void BaseSetRat(int32_t i, const SDKRatC& value) override { Base::SetRat(i, value); }
+  void BaseSetAscii(const char* text) override { Base::SetAscii(text); }
+  const char* BaseText(int32_t i, int32_t mask) const override { return Base::GetText(i, mask); }
+  void BaseSetTextAt(int32_t i, const char* text, int32_t mask) override { Base::SetTextAt(i, text, mask); }
   int32_t BaseDisabledLong() const override {
     if constexpr (kLongBase) return Base::GetDisabledValue();
     return 0;

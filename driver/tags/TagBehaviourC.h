@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "framework/choices/SDKChoicePtrC.h"
+#include "framework/values/SDKRatC.h"
 
 class CatalogueTagI;
 
@@ -25,6 +26,14 @@ class TagBehaviourC {
     kInitValues = 1u << 7,
     kSetValueCount = 1u << 8,
     kGetAscii = 1u << 9,
+    kSetAscii = 1u << 10,
+    kRestore = 1u << 11,
+    kPanelAvailable = 1u << 12,
+    kSetRat = 1u << 13,
+    kText = 1u << 14,
+    kReportedLong = 1u << 15,
+    kGetRat = 1u << 16,
+    kGetText = 1u << 17,
   };
 
   virtual ~TagBehaviourC() = default;
@@ -38,11 +47,25 @@ class TagBehaviourC {
   virtual const char* GetChoiceText(const CatalogueTagI&, int32_t, int32_t) const { return ""; }
   // A text tag's own text; it stays valid until the next call on the same tag.
   virtual const char* GetAscii(const CatalogueTagI&) const { return ""; }
+  virtual void SetAscii(CatalogueTagI&, const char*) {}
+  // The saved value back (the row's restore rule otherwise).
+  virtual void RestoreValue(CatalogueTagI&) {}
   virtual int32_t GetDisabledValue(const CatalogueTagI&) const { return 0; }
   virtual bool ResetAllToDefault(CatalogueTagI&) { return false; }
   // After the value set is built.
   virtual void InitValues(CatalogueTagI&) {}
   virtual void SetValueCount(CatalogueTagI&, int32_t) {}
+  // The availability the scan panel shows.
+  virtual bool IsPanelAvailable(const CatalogueTagI&) const { return true; }
+  // The rational setter the raw setter ends in.
+  virtual void SetRat(CatalogueTagI&, int32_t, const SDKRatC&) {}
+  // The value shown as text, and a text read back into the value.
+  virtual const char* GetText(const CatalogueTagI&, int32_t, int32_t) const { return ""; }
+  virtual void SetTextAt(CatalogueTagI&, int32_t, const char*, int32_t) {}
+  // The long an application reads (the tag's plain GetLong).
+  virtual int32_t GetReportedLong(const CatalogueTagI&, int32_t) const { return 0; }
+  // A rational tag's own reading.
+  virtual SDKRatC GetRat(const CatalogueTagI&, int32_t) const { return SDKRatC::Raw(0, 1); }
 };
 
 // The behaviour registered under a class name, or null.

@@ -43,9 +43,11 @@ void TagNoticeSinkC::ClearPreferenceSelection() { WriteTraceLog("UserPreference.
 
 void TagNoticeSinkC::PushPanelSetting(uint16_t number, int32_t reason) {
   WriteTraceLogF("SendSettingsToPanel(%u, %d)", static_cast<unsigned>(number), reason);
+  if (m_Driver) m_Driver->SendSettingsToPanel(number, reason);
 }
 
-TagCatalogueC::TagCatalogueC(OxaDriverC* driver) : m_Notices(std::make_unique<TagNoticeSinkC>()) {
+TagCatalogueC::TagCatalogueC(OxaDriverC* driver)
+    : m_Driver(driver), m_Notices(std::make_unique<TagNoticeSinkC>(driver)) {
   const std::vector<const TagRowC*>& rows = TagCatalogueRows();
   m_Tags.reserve(rows.size());
   m_Catalogue.reserve(rows.size());
@@ -88,5 +90,5 @@ SDKTagBaseC* TagCatalogueC::Find(const char* name) const {
 }
 
 void TagCatalogueC::SetNotices(std::unique_ptr<TagNoticeSinkC> sink) {
-  m_Notices = sink ? std::move(sink) : std::make_unique<TagNoticeSinkC>();
+  m_Notices = sink ? std::move(sink) : std::make_unique<TagNoticeSinkC>(m_Driver);
 }

@@ -53,6 +53,7 @@ class TagCatalogueC {
   void SetNotices(std::unique_ptr<TagNoticeSinkC> sink);
 
  private:
+  OxaDriverC* m_Driver;
   std::vector<std::unique_ptr<SDKTagBaseC>> m_Tags;
   std::vector<CatalogueTagI*> m_Catalogue;
   // Names compared without regard to case; the keys are the rows' own names.

@@ -315,6 +315,7 @@ void CatalogueTagI::BroadcastRat(int32_t i, const SDKRatC& value) { m_Driver->Se
 void CatalogueTagI::BroadcastAscii(const char* text) { m_Driver->SetAsciiForWindows(&Tag(), text, 0); }
 
 bool CatalogueTagI::IsPanelAvailable() const {
+  if (Overrides(TagBehaviourC::kPanelAvailable)) return m_Behaviour->IsPanelAvailable(*this);
   const bool available = Tag().IsAvailable();
   if (m_Row.panel == Panel::kNone) return available;
   const int32_t state = m_Driver->Tags().Notices().PanelItemState();

@@ -20,6 +20,11 @@ void SDKSetDialogScript(SDKDialogScript script) {
 
 void SDKResetDialogScript() { SDKSetDialogScript(nullptr); }
 
+bool SDKHasDialogRunnerScript() {
+  std::lock_guard lock(g_mutex);
+  return static_cast<bool>(g_script);
+}
+
 int32_t SDKRunModalDialog(const SDKDialogRun& run) {
   SDKDialogScript script;
   {

@@ -1,7 +1,8 @@
 #pragma once
-// Running a driver dialog modally. Until the dialog framework exists no dialog is shown: a run
-// answers with a test's scripted result, else as a person would who closes it with Cancel
-// (ZIZ_ERR_CANCEL). Every run writes the trace line
+// The answer of a driver dialog that nobody can show: headless without a script for its template
+// (platform/ui/Script.h), or a property sheet. A run answers with a test's result, else as a
+// person would who closes it with Cancel (ZIZ_ERR_CANCEL). While a test's answer is set, every
+// driver dialog takes it instead of showing. Every run writes the trace line
 //   Dialog [NAME] flags 0x20 -> 0
 
 #include <cstdint>
@@ -28,3 +29,4 @@ int32_t SDKRunModalDialog(const SDKDialogRun& run);
 using SDKDialogScript = std::function<std::optional<int32_t>(const SDKDialogRun&)>;
 void SDKSetDialogScript(SDKDialogScript script);
 void SDKResetDialogScript();
+bool SDKHasDialogRunnerScript();

@@ -29,7 +29,7 @@ std::string Cut(const std::string& text, size_t size) { return text.substr(0, si
 
 SDKDriverBaseC::SDKDriverBaseC() : m_Device(std::make_unique<SDKDevC>()) { m_Device->SetUserPointer(this); }
 
-SDKDriverBaseC::~SDKDriverBaseC() = default;
+SDKDriverBaseC::~SDKDriverBaseC() { ForgetDialogWindows(); }
 
 void SDKDriverBaseC::SetDevice(std::unique_ptr<SDKDevC> device) {
   if (!device) IsisThrow(ERR_BAD_ARGUMENT);

@@ -6,7 +6,9 @@
 
 #include "framework/SDKErrors.h"
 #include "framework/device/SDKDevC.h"
+#include "framework/dialogs/SDKCustCtrlC.h"
 #include "framework/dialogs/SDKDialogRunner.h"
+#include "framework/dialogs/SDKDialogs.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/dialogs/SDKNamedHooks.h"
 #include "framework/dialogs/SDKStringResources.h"
@@ -18,6 +20,12 @@
 #include "framework/settings/Setscan.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/runtime/Dv1.h"
+#include "platform/ui/Backend.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Script.h"
+#include "platform/ui/Window.h"
 
 using platform::ui::HWND;
 
@@ -98,9 +106,75 @@ int32_t SDKDriverBaseC::GetExtendedError(int32_t, char* buffer, size_t size) {
 
 // ---- Dialog runs ----
 
+namespace {
+
+bool KeyHeld(int vk) { return (platform::ui::GetAsyncKeyState(vk) & 0x8001) == 0x8001; }
+
+// Restores the driver's dialog state and lets the control classes go however a run ends.
+struct DialogRunScope {
+  SDKDriverBaseC& driver;
+  uint32_t flags;
+  ~DialogRunScope() {
+    driver.SetDialogFlags(flags);
+    driver.ReleaseControlClasses();
+  }
+};
+
+// Headless, only a script answers a dialog: without one for its template the dialog runner
+// answers instead (a test's answer, else a cancel), as it does for property sheets.
+bool NobodyCanAnswer(const std::string& name, const std::string& templateName) {
+  return platform::ui::IsHeadless() && !platform::ui::HasDialogScript(templateName, templateName) &&
+         !platform::ui::HasDialogScript(name, name);
+}
+
+}  // namespace
+
 int32_t SDKDriverBaseC::DoDialog(HWND owner, const char* name, uint32_t flags) {
   if (!name || !*name) IsisThrow(ERR_BAD_ARGUMENT);
-  const bool keepsTags = (flags & kDialogKeepsTags) != 0;
+  SDKSetCurrentDriver(this);
+  const std::string templateName = SDKDialogTemplateName(GetResourceModule(), name, GetCapsSet());
+  if ((flags & kSDKDialogSheet) || SDKHasDialogRunnerScript() || NobodyCanAnswer(name, templateName)) {
+    return DoDialogRun(owner, name, flags);
+  }
+  SDKDlgParamsC params;
+  params.m_Driver = this;
+  params.m_Name = name;
+  params.m_TemplateName = templateName;
+  const HWND keptWindow = m_DialogWindow;
+  if (params.m_Name == "ABOUTDIALOG" && KeyHeld(platform::ui::VK_SHIFT) && KeyHeld(platform::ui::VK_CONTROL)) {
+    m_TagNameDisplay = true;
+  }
+  const bool keepsTags = (flags & kSDKDialogKeepsTags) != 0;
+  int32_t result;
+  {
+    DialogRunScope run{*this, m_DialogFlags};
+    m_DialogFlags = flags;
+    UseControlClasses();
+    if (!keepsTags) TagSaveValue(0);
+    const platform::ui::INT_PTR answer = platform::ui::DialogBoxParamA(
+        GetResourceModule(), templateName.c_str(), owner, SDKDialogFunc, reinterpret_cast<platform::LPARAM>(&params));
+    const platform::DWORD error = platform::ui::GetLastError();
+    m_DialogWindow = keptWindow;
+    result = static_cast<int32_t>(answer);
+    if (result == 0) {
+      if (!keepsTags) TagFlushValue(0);
+    } else {
+      if (!keepsTags) TagRestoreValue(0);
+      if (result == ZIZ_ERR_CANCEL) CallExitCancelHook(templateName.c_str());
+      UpdateDialogs(1);
+      if (result != ZIZ_ERR_CANCEL) {
+        SDKLocaleScopeC scope(this);
+        platform::ui::MessageBoxA(nullptr, SDKSystemErrorText(error).c_str(), SDKTranslateText(this, "Dialog Error"),
+                                  platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
+      }
+    }
+  }
+  if (result == ZIZ_ERR_CANCEL && !(flags & kSDKDialogKeepsCancel)) result = 0;
+  return result;
+}
+
+int32_t SDKDriverBaseC::DoDialogRun(HWND owner, const char* name, uint32_t flags) {
+  const bool keepsTags = (flags & kSDKDialogKeepsTags) != 0;
   if (!keepsTags) TagSaveValue(0);
   int32_t result;
   {
@@ -120,6 +194,71 @@ int32_t SDKDriverBaseC::DoDialog(HWND owner, const char* name, uint32_t flags) {
   return result;
 }
 
+int32_t SDKDriverBaseC::DoModelessDialog(HWND owner, const char* name, SDKModelessDlgRequest* request,
+                                         uint32_t options) {
+  if (!name || !*name) IsisThrow(ERR_BAD_ARGUMENT);
+  SDKSetCurrentDriver(this);
+  // A scope a lost dialog still holds ends here, so that the driver's scopes come back to none.
+  m_ModelessScope.reset();
+  if (options & kSDKDialogSheet) {
+    // Modeless sheets come with the sheet builder; until then none opens.
+    if (request) request->window = nullptr;
+    return 0;
+  }
+  // One modeless dialog per driver: the open one ends first, keeping its values.
+  CloseModelessDialog();
+  if (!m_ModelessParams) m_ModelessParams = std::make_shared<SDKModelessDlgParamsC>();
+  SDKModelessDlgParamsC& params = *m_ModelessParams;
+  params.m_Driver = this;
+  TagSaveValue(0);
+  params.m_SavedTagLevels = 1;
+  params.m_SavedWindowLevels = 0;
+  m_DialogFlags = request ? request->options : 0;
+  params.m_Request = request;
+  params.m_Name = name;
+  params.m_Proc = SDKModelessDialogFunc;
+  UseControlClasses();
+  params.m_HoldsClasses = true;
+  m_ModelessScope = std::make_shared<SDKLocaleScopeC>(this);
+  params.m_TemplateName = SDKDialogTemplateName(GetResourceModule(), name, GetCapsSet());
+  HWND dialog = platform::ui::CreateDialogParamA(GetResourceModule(), params.m_TemplateName.c_str(), owner,
+                                                 params.m_Proc, reinterpret_cast<platform::LPARAM>(&params));
+  if (!dialog) {
+    // Nothing opened: the level saved for it and the classes are given back.
+    const platform::DWORD error = platform::ui::GetLastError();
+    if (params.m_SavedWindowLevels > 0 || params.m_SavedTagLevels > 0) EndModelessDialog(this, &params, true);
+    m_ModelessScope.reset();
+    if (params.m_HoldsClasses) {
+      params.m_HoldsClasses = false;
+      ReleaseControlClasses();
+    }
+    if (request) request->window = nullptr;
+    SDKLocaleScopeC scope(this);
+    platform::ui::MessageBoxA(nullptr, SDKSystemErrorText(error).c_str(), SDKTranslateText(this, "Dialog Error"),
+                              platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
+    return 0;
+  }
+  if (request) request->window = dialog;
+  return 0;
+}
+
+void SDKDriverBaseC::CloseModelessDialog() {
+  if (m_ModelessParams && m_ModelessParams->m_Window && platform::ui::IsWindow(m_ModelessParams->m_Window)) {
+    platform::ui::DestroyWindow(m_ModelessParams->m_Window);
+  }
+}
+
+void SDKDriverBaseC::ForgetDialogWindows() noexcept {
+  if (!m_ModelessParams || !m_ModelessParams->m_Window || !platform::ui::IsWindow(m_ModelessParams->m_Window)) return;
+  // The driver is going: its dialog goes without end steps, which would reach tags already gone.
+  HWND dialog = m_ModelessParams->m_Window;
+  m_ModelessParams->m_Window = nullptr;
+  if (m_ModelessParams->m_Request && m_ModelessParams->m_Request->window == dialog) m_ModelessParams->m_Request->window = nullptr;
+  platform::ui::SetWindowLongPtrA(dialog, platform::ui::GWLP_USERDATA, 0);
+  platform::ui::DestroyWindow(dialog);
+  m_ModelessScope.reset();
+}
+
 void SDKDriverBaseC::CallExitCancelHook(const char* name) { SDKCallNamedHook(name, "exitcancel", this, nullptr); }
 
 std::string SDKDriverBaseC::GetDialogName(int32_t kind) {
@@ -131,6 +270,52 @@ std::string SDKDriverBaseC::GetDialogName(int32_t kind) {
     default:
       return "EXTENDEDDIALOG";
   }
+}
+
+void SDKDriverBaseC::GetDialogName(int32_t kind, std::string& name, int32_t& sheetFlag, uint32_t& /*options*/) {
+  name = GetDialogName(kind);
+  sheetFlag = 0;
+}
+
+platform::ui::HINSTANCE SDKDriverBaseC::GetResourceModule() {
+  return platform::ui::RegisterModule(SDKGetModuleName().c_str());
+}
+
+// ---- Framework controls ----
+
+void SDKDriverBaseC::AddControl(SDKCustCtrlC* control) noexcept {
+  control->m_Previous = nullptr;
+  control->m_Next = m_ControlList;
+  if (m_ControlList) m_ControlList->m_Previous = control;
+  m_ControlList = control;
+  control->m_InList = true;
+}
+
+void SDKDriverBaseC::RemoveControl(SDKCustCtrlC* control) noexcept {
+  if (!control->m_InList) return;
+  if (control->m_Previous) control->m_Previous->m_Next = control->m_Next;
+  if (control->m_Next) control->m_Next->m_Previous = control->m_Previous;
+  if (m_ControlList == control) m_ControlList = control->m_Next;
+  control->m_Next = control->m_Previous = nullptr;
+  control->m_InList = false;
+}
+
+void SDKDriverBaseC::UpdateDialogs(int32_t full) {
+  // A refresh may create or destroy controls (panels): the walk takes the list as it is now.
+  std::vector<platform::ui::HWND> windows;
+  for (SDKCustCtrlC* c = m_ControlList; c; c = c->m_Next) windows.push_back(c->Window());
+  for (platform::ui::HWND w : windows) {
+    if (SDKCustCtrlC* c = SDKControlOf(w); c && c->Driver() == this) c->Refresh(full);
+  }
+}
+
+void SDKDriverBaseC::UseControlClasses() {
+  if (m_ControlClassUses++ == 0) SDKRegisterControlClasses();
+}
+
+void SDKDriverBaseC::ReleaseControlClasses() {
+  if (m_ControlClassUses <= 0) return;
+  if (--m_ControlClassUses == 0) SDKUnregisterControlClasses();
 }
 
 // A settings dialog shows the values of Window 0 and marks the driver's dialog open; both are put
@@ -159,19 +344,75 @@ class SDKDriverBaseC::SettingsDialogScope {
 
 int32_t SDKDriverBaseC::ShowSettingsDialog(HWND parent, uint32_t options) {
   SettingsDialogScope scope(*this);
-  const int32_t result = DoDialog(parent, GetDialogName(0).c_str(), options | kDialogKeepsCancel);
+  std::string name;
+  int32_t sheet = 0;
+  GetDialogName(0, name, sheet, options);
+  const bool presets = (options & kSDKDialogPresetEdit) != 0;
+  if (presets) {
+    m_PresetEdit = true;
+    BeginPresetEdit();
+  }
+  int32_t result = 0;
+  try {
+    result = DoDialog(parent, name.c_str(), options | (sheet ? kSDKDialogSheet : 0) | kDialogKeepsCancel);
+  } catch (...) {
+    if (presets) {
+      CommitPresetEdit();  // the presets as they were before the dialog
+      m_PresetEdit = false;
+    }
+    throw;
+  }
+  if (presets) {
+    if (result != 0) {
+      CommitPresetEdit();
+    } else {
+      DiscardPresetEdit();
+      SaveSelectedPreset(0);
+    }
+    m_PresetEdit = false;
+  }
   return (options & kDialogKeepsCancel) ? result : 0;
 }
 
 int32_t SDKDriverBaseC::ShowMoreDialog(HWND parent) {
   SettingsDialogScope scope(*this);
-  DoDialog(parent, GetDialogName(1).c_str(), 0);
+  std::string name;
+  int32_t sheet = 0;
+  uint32_t options = 0;
+  GetDialogName(1, name, sheet, options);
+  ScopedValue<bool> presets(m_PresetEdit, (options & kSDKDialogPresetEdit) != 0);
+  DoDialog(parent, name.c_str(), sheet ? (options | kSDKDialogSheet) : 0);
   return 0;
 }
 
 int32_t SDKDriverBaseC::ShowAboutDialog(HWND parent) {
   DoDialog(parent, "ABOUTDIALOG", 0);
   return 0;
+}
+
+int32_t SDKDriverBaseC::ShowAreaDialog(HWND parent, uint32_t options) {
+  ScopedValue<bool> open(m_DialogOpen, true);
+  DoDialog(parent, "AREADIALOG", options);
+  return 0;
+}
+
+int32_t SDKDriverBaseC::ShowWiaDialog(HWND parent, SDKModelessDlgRequest* request) {
+  return DoModelessDialog(parent, "WIADIALOG", request, request ? request->options : 0);
+}
+
+int32_t SDKDriverBaseC::ShowSettingsDialogModeless(HWND parent, SDKModelessDlgRequest* request) {
+  std::string name;
+  int32_t sheet = 0;
+  uint32_t options = 0;
+  GetDialogName(2, name, sheet, options);
+  if (sheet) {
+    // Modeless sheets come with the sheet builder, which keeps the preset backup with them.
+    m_PresetEdit = (options & kSDKDialogPresetEdit) != 0;
+    options |= kSDKDialogSheet;
+  } else {
+    options = 0;
+  }
+  return DoModelessDialog(parent, name.c_str(), request, options);
 }
 
 int32_t SDKDriverBaseC::ConfigureDialog(HWND parent) {
@@ -234,17 +475,18 @@ int32_t SDKDriverBaseC::OnMoreDialog(const SDKMessage& m) {
 }
 
 int32_t SDKDriverBaseC::OnAreaDialog(const SDKMessage& m) {
-  ScopedValue<bool> open(m_DialogOpen, true);
-  DoDialog(WindowArgument(m.arg1), "AREADIALOG", static_cast<uint32_t>(m.arg2));
-  return 0;
+  return ShowAreaDialog(WindowArgument(m.arg1), static_cast<uint32_t>(m.arg2));
 }
 
 int32_t SDKDriverBaseC::OnExtendedDialog(const SDKMessage& m) {
-  return WithOldAffectsOff([&] { return DoDialog(WindowArgument(m.arg1), GetDialogName(2).c_str(), 0); });
+  return WithOldAffectsOff([&] {
+    return ShowSettingsDialogModeless(WindowArgument(m.arg1), reinterpret_cast<SDKModelessDlgRequest*>(m.arg2));
+  });
 }
 
 int32_t SDKDriverBaseC::OnWiaDialog(const SDKMessage& m) {
-  return WithOldAffectsOff([&] { return DoDialog(WindowArgument(m.arg1), "WIADIALOG", 0); });
+  return WithOldAffectsOff(
+      [&] { return ShowWiaDialog(WindowArgument(m.arg1), reinterpret_cast<SDKModelessDlgRequest*>(m.arg2)); });
 }
 
 // ---- Network sharing ----

@@ -142,6 +142,7 @@ void SDKDriverBaseC::StartDriver() {
 }
 
 void SDKDriverBaseC::EndDriver() {
+  CloseModelessDialog();
   // A scan still running ends before anything it uses goes.
   if (m_ScanState != 0 || !IsScanIdle()) AbortScan();
   EndStatusCallback();

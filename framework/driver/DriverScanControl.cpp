@@ -204,6 +204,8 @@ void SDKDriverBaseC::StartScan(bool atPageStart) {
 }
 
 std::unique_ptr<SDKMsgC> SDKDriverBaseC::TakeOutputItem() {
+  // A page ready may hold the item that followed its parameters.
+  if (m_ScanState == kSDKScanPageReady && m_Scan.delivering) return std::move(m_Scan.delivering);
   try {
     std::unique_ptr<SDKMsgC> item = OutputQueue().Get(-1, m_AbortCallback, 0);
     if (!item) IsisThrow(ZIZ_ERR_SOFTWARE);
@@ -228,6 +230,7 @@ void SDKDriverBaseC::StartOrAwaitPage(bool atPageStart) {
     switch (item->GetType()) {
       case SDK_MSG_WINDOW_START:
         m_ScanState = kSDKScanPageReady;
+        TakePageParameters();
         return;
       case SDK_MSG_TAG_LONG:
       case SDK_MSG_TAG_ASCII:
@@ -277,6 +280,20 @@ void SDKDriverBaseC::StartOrAwaitPage(bool atPageStart) {
         m_ScanState = kSDKScanIdle;
         IsisThrow(ZIZ_ERR_SOFTWARE);
     }
+  }
+}
+
+// The application reads a page's size and format as soon as the page has started, and a page cut
+// to its sheet is told only once the filter knows the sheet: the tags that follow the window start
+// are applied now. The first item after them is held for the page's data.
+void SDKDriverBaseC::TakePageParameters() {
+  for (;;) {
+    std::unique_ptr<SDKMsgC> item = TakeOutputItem();
+    if (!IsTagItem(item->GetType())) {
+      m_Scan.delivering = std::move(item);
+      return;
+    }
+    ApplyTagItem(std::move(item), true);
   }
 }
 
@@ -526,12 +543,14 @@ void SDKDriverBaseC::DrainUntilScanEnd(SDKQueueC& queue) {
 void SDKDriverBaseC::AbortScan() {
   const SDKAbortCallback callback = std::exchange(m_AbortCallback, SDKAbortCallback{});
   m_Scan.discardedPages = 0;
+  // An item held for a ready page is the next one out of the queue.
+  std::unique_ptr<SDKMsgC> held = m_ScanState == kSDKScanPageReady ? std::move(m_Scan.delivering) : nullptr;
   m_Scan.delivering.reset();
   try {
     if (m_Scan.scanning || m_Scan.scanThread.joinable() || m_ScanState != kSDKScanIdle) {
       SetScanCancel();
       for (;;) {
-        std::unique_ptr<SDKMsgC> item = OutputQueue().Get(-1, {}, 0);
+        std::unique_ptr<SDKMsgC> item = held ? std::move(held) : OutputQueue().Get(-1, {}, 0);
         if (!item) break;
         const int32_t type = item->GetType();
         if (type == SDK_MSG_WINDOW_DONE) {

@@ -27,8 +27,17 @@
 #include "host/isis/IsisAbi.h"
 #include "platform/ui/WindowHandle.h"
 
+namespace platform::ui {
+struct ModuleObject;
+using HINSTANCE = ModuleObject*;
+}  // namespace platform::ui
+
+class SDKCustCtrlC;
 class SDKDevC;
+class SDKLocaleScopeC;
+class SDKModelessDlgParamsC;
 class SDKTagBaseC;
+struct SDKModelessDlgRequest;
 struct SDKInstanceBlock;
 struct SDKMessage;
 
@@ -237,21 +246,60 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   virtual int32_t GetExtendedErrorLength();  // 8192
   // ERR_NO_EXTENDED_ERROR with an empty text in the framework.
   virtual int32_t GetExtendedError(int32_t code, char* buffer, size_t size);
-  // Runs a modal dialog with the given flags as the driver's dialog flags. A cancelled dialog
-  // runs the "<name>_exitcancel" hook and answers 0, or ZIZ_ERR_CANCEL with flag 0x04.
+  // Runs a modal dialog from the driver's resources ("<name>_<model>" when there is one) with the
+  // given options; tag values are saved before it and kept on OK or restored on cancel (not with
+  // 0x20). A cancelled dialog runs the "<name>_exitcancel" hook and answers 0, or ZIZ_ERR_CANCEL
+  // with option 0x04; a dialog that cannot be created answers its non-zero result.
   int32_t DoDialog(platform::ui::HWND owner, const char* name, uint32_t flags);
+  // A modeless dialog: the request record (may be null) gets its window and its options. Answers 0.
+  int32_t DoModelessDialog(platform::ui::HWND owner, const char* name, SDKModelessDlgRequest* request,
+                           uint32_t options);
   uint32_t GetDialogFlags() const noexcept { return m_DialogFlags; }
+  void SetDialogFlags(uint32_t flags) noexcept { m_DialogFlags = flags; }
   bool IsDialogOpen() const noexcept { return m_DialogOpen; }
   bool IsDialogBinaryOnly() const noexcept { return m_DialogOpen && (m_DialogFlags & 0x01); }
   bool IsDialogNoColor() const noexcept { return m_DialogOpen && (m_DialogFlags & 0x10); }
   // "SETDIALOG" (kind 0), "MOREDIALOG" (1), "EXTENDEDDIALOG" (others).
   virtual std::string GetDialogName(int32_t kind);
+  // The same with the sheet flag (cleared here) and the options a driver may change.
+  virtual void GetDialogName(int32_t kind, std::string& name, int32_t& sheetFlag, uint32_t& options);
+  // The module whose resources hold the driver's dialogs, icons and texts.
+  virtual platform::ui::HINSTANCE GetResourceModule();
+  // Every framework control refreshed from its tag: full 1 for dialog events, 0 after a change.
+  void UpdateDialogs(int32_t full);
+  void AddControl(SDKCustCtrlC* control) noexcept;
+  void RemoveControl(SDKCustCtrlC* control) noexcept;
+  SDKCustCtrlC* GetControlList() const noexcept { return m_ControlList; }
+  // The control classes stay registered while a dialog of the driver uses them.
+  void UseControlClasses();
+  void ReleaseControlClasses();
+  int32_t GetControlClassUses() const noexcept { return m_ControlClassUses; }
+  platform::ui::HWND GetDialogWindow() const noexcept { return m_DialogWindow; }
+  void SetDialogWindow(platform::ui::HWND window) noexcept { m_DialogWindow = window; }
+  bool IsTagNameDisplay() const noexcept { return m_TagNameDisplay; }
+  bool IsTimerRefresh() const noexcept { return m_TimerRefresh; }
+  void SetTimerRefresh(bool on) noexcept { m_TimerRefresh = on; }
+  bool IsPresetEdit() const noexcept { return m_PresetEdit; }
+  void SetTagNameDisplay() noexcept { m_TagNameDisplay = true; }
+  // The modeless dialog's parameters (made by the first one) and the locale scope it holds.
+  std::shared_ptr<SDKModelessDlgParamsC>& ModelessParams() noexcept { return m_ModelessParams; }
+  std::shared_ptr<SDKLocaleScopeC>& ModelessScope() noexcept { return m_ModelessScope; }
+  // Message 292 and 297.
+  int32_t ShowAreaDialog(platform::ui::HWND parent, uint32_t options);
+  int32_t ShowWiaDialog(platform::ui::HWND parent, SDKModelessDlgRequest* request);
+  int32_t ShowSettingsDialogModeless(platform::ui::HWND parent, SDKModelessDlgRequest* request);
+  // Ends the open modeless dialog (its values kept); the driver's end does so too.
+  void CloseModelessDialog();
+  // The driver object going: its modeless dialog is destroyed without touching any tag.
+  void ForgetDialogWindows() noexcept;
   virtual int32_t ShowMoreDialog(platform::ui::HWND parent);
   virtual int32_t ShowAboutDialog(platform::ui::HWND parent);
   virtual int32_t ShowSettingsDialog(platform::ui::HWND parent, uint32_t options);
   // The device selection dialog "CONFIGUREDIALOG" (flags 0x20).
   int32_t ConfigureDialog(platform::ui::HWND parent);
   void CallExitCancelHook(const char* name);
+  // The dialog runner's answer for a dialog nobody can show (SDKDialogRunner.h).
+  int32_t DoDialogRun(platform::ui::HWND owner, const char* name, uint32_t flags);
 
   // ---- Gamma and dither tables (framework/tablefiles/DriverTableFiles.cpp) ----
   // The user picks the file in an open-file dialog: cancelled, the gamma reader answers
@@ -319,6 +367,9 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   virtual void ScanCancel(int32_t /*startMode*/) {}
   virtual void ScanStop(int32_t /*startMode*/) {}
   virtual void ScanReadPanel() {}
+  // Set before a panel poll; a poll that finds a change leaves it set (the dialogs then refresh).
+  virtual void SetPanelChanged(bool changed) { m_PanelChangedFlag.store(changed); }
+  virtual bool IsPanelChanged() const { return m_PanelChangedFlag.load(); }
   // On the application's side: the code that ended a page's data.
   virtual void ScanPageToAppFinish(int32_t /*code*/) {}
   // Reads of a page: an item left in `item` is queued; the answer 0 reads on, ZIZ_ERR_ENDZONE
@@ -499,6 +550,7 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   void ScanThreadProc();
   // The next item of the output queue for the application's side; a failed wait aborts the scan.
   std::unique_ptr<SDKMsgC> TakeOutputItem();
+  void TakePageParameters();
   // Ends the scan after an error item of the output; throws the code unless it is handled.
   void EndPageWithError(std::unique_ptr<SDKMsgC> item);
   void ResolveScanType(int32_t startMode, bool* paperKnown);
@@ -553,6 +605,15 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   // ---- Dialogs ----
   uint32_t m_DialogFlags = 0;
   bool m_DialogOpen = false;
+  bool m_PresetEdit = false;
+  bool m_TagNameDisplay = false;
+  bool m_TimerRefresh = false;
+  platform::ui::HWND m_DialogWindow = nullptr;
+  SDKCustCtrlC* m_ControlList = nullptr;  // newest first
+  int32_t m_ControlClassUses = 0;
+  std::shared_ptr<SDKModelessDlgParamsC> m_ModelessParams;
+  std::shared_ptr<SDKLocaleScopeC> m_ModelessScope;
+  std::atomic<bool> m_PanelChangedFlag{false};
 
   // ---- Presets ----
   std::string m_PresetEditFolder;  // the settings dialog's copy of the preset folder, or empty

@@ -57,6 +57,11 @@ void WritePixels(int fd, const PageImage& page) {
                              (sink.error ? std::strerror(sink.error) : sink.message));
   }
   png_set_write_fn(png, &sink, OnPngWrite, nullptr);
+  // Scans carry sensor noise, which row filters and deeper searches barely shrink: the fastest
+  // level without filtering writes a colour side 4 to 6 times faster than libpng's defaults, the
+  // file between 30 % smaller (halftone) and 12 % larger.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, page.width, page.length, static_cast<int>(page.bitsPerSample),
                page.samplesPerPixel == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

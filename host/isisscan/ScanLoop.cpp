@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -57,15 +59,50 @@ double Rational(isis::IsisHost& host, uint16_t tag) {
   return static_cast<double>(r.numerator) / r.denominator;
 }
 
-// The page the driver announced after its start.
-PageImage Announced(isis::IsisHost& host) {
+// The values the driver passed down the pipe for the page being started, as the module after it
+// receives them: a page cut to its sheet has a size of its own, which the driver's own tags (the
+// window's setting) do not take.
+class ForwardedPageTags {
+ public:
+  explicit ForwardedPageTags(isis::IsisHost& host) : m_Host(host) {
+    host.Next().SetHandler([this](const isis::NextModule::Message& m) -> std::optional<int32_t> {
+      if (m.message == ZIZ_TAG_SET_LONG) {
+        std::lock_guard lock(m_Mutex);
+        m_Values[static_cast<uint16_t>(m.arg1 & 0xFFFF)] = static_cast<int32_t>(m.arg2);
+      }
+      return std::nullopt;
+    });
+  }
+  ~ForwardedPageTags() { m_Host.Next().SetHandler(nullptr); }
+  ForwardedPageTags(const ForwardedPageTags&) = delete;
+  ForwardedPageTags& operator=(const ForwardedPageTags&) = delete;
+
+  void Forget() {
+    std::lock_guard lock(m_Mutex);
+    m_Values.clear();
+  }
+  int32_t Long(uint16_t tag, int32_t otherwise) const {
+    std::lock_guard lock(m_Mutex);
+    const auto it = m_Values.find(tag);
+    return it == m_Values.end() ? otherwise : it->second;
+  }
+
+ private:
+  isis::IsisHost& m_Host;
+  mutable std::mutex m_Mutex;
+  std::map<uint16_t, int32_t> m_Values;
+};
+
+// The page the driver announced after its start: what it passed down for the page, else its tags.
+PageImage Announced(isis::IsisHost& host, const ForwardedPageTags& forwarded) {
+  const auto value = [&](uint16_t tag, int32_t otherwise) { return forwarded.Long(tag, Long(host, tag, otherwise)); };
   PageImage page;
-  page.width = static_cast<uint32_t>(std::max(0, Long(host, kImageWidth, 0)));
-  page.length = static_cast<uint32_t>(std::max(0, Long(host, kImageLength, 0)));
-  page.bitsPerSample = static_cast<uint32_t>(std::max(0, Long(host, kBitsPerSample, 8)));
-  page.samplesPerPixel = static_cast<uint32_t>(std::max(0, Long(host, kSamplesPerPixel, 1)));
-  page.compression = Long(host, kCompression, kCompressionNone);
-  page.photometric = Long(host, kPhotometric, page.samplesPerPixel == 3 ? kPhotometricRgb : kPhotometricMinIsBlack);
+  page.width = static_cast<uint32_t>(std::max(0, value(kImageWidth, 0)));
+  page.length = static_cast<uint32_t>(std::max(0, value(kImageLength, 0)));
+  page.bitsPerSample = static_cast<uint32_t>(std::max(0, value(kBitsPerSample, 8)));
+  page.samplesPerPixel = static_cast<uint32_t>(std::max(0, value(kSamplesPerPixel, 1)));
+  page.compression = value(kCompression, kCompressionNone);
+  page.photometric = value(kPhotometric, page.samplesPerPixel == 3 ? kPhotometricRgb : kPhotometricMinIsBlack);
   page.xResolution = Rational(host, kXResolution);
   page.yResolution = Rational(host, kYResolution);
   return page;
@@ -212,9 +249,12 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
   const Clock::time_point batchStart = Clock::now();
   const bool duplex = Long(host, kScanType, 0) == kScanTypeDuplex;
   std::vector<uint8_t> chunk(kDataChunk);
+  // One page buffer for the batch: each side reuses the memory the one before it touched.
+  std::vector<uint8_t> pageData;
   const char* ending = "the feeder is empty";
   bool started = false;  // a page was asked for: the driver may be scanning ahead
   host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kYieldProc), reinterpret_cast<intptr_t>(&YieldToStop));
+  ForwardedPageTags forwarded(host);
   // Scanning ahead, the driver feeds sheets before their sides are asked for: a name that would be
   // refused is refused before the first sheet moves.
   std::optional<ScanAheadLimit> limit;
@@ -252,6 +292,7 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
       break;
     }
     const Clock::time_point sideStart = Clock::now();
+    forwarded.Forget();
     const int32_t pageStarted = host.Send(ZIZ_DRV_SPAGE);
     started = true;
     if (pageStarted < 0) {
@@ -269,7 +310,9 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
       ending = "an error";
       break;
     }
-    PageImage page = Announced(host);
+    PageImage page = Announced(host, forwarded);
+    page.data = std::move(pageData);
+    page.data.clear();
     // Room for the page announced, within reason: a page that grows past it still fits.
     constexpr uint64_t kMostReserved = uint64_t{1} << 30;
     if (!page.Jpeg()) page.data.reserve(std::min(page.LineBytes() * page.length, kMostReserved));
@@ -334,6 +377,7 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
                 page.width, page.length, ModeText(page), page.xResolution, page.data.size(), seconds, name.c_str());
     std::fflush(stdout);
     if (afterSide) afterSide(number);
+    pageData = std::move(page.data);
   }
   host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kYieldProc), 0);
   summary.seconds = std::chrono::duration<double>(Clock::now() - batchStart).count();

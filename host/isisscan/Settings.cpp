@@ -117,8 +117,36 @@ void Say(bool verbose, const TagSetting& s, const std::string& text, const std::
   }
 }
 
-// Sets one tag from its text and reads it back; a value the driver does not keep as given is put
-// back as it was before and refused.
+// Whether the tag offers the one number its text asks for, among its listed choices or within its
+// range: a value the driver offers and takes is the driver's own to show (a tag that reads another
+// tag shows that tag's value).
+bool Offers(isis::IsisHost& host, uint16_t number, int16_t type, const std::string& text) {
+  if (type == kText || type == kRational) return false;
+  const auto asked = WholeNumbers(text);
+  if (!asked || asked->size() != 1) return false;
+  const int64_t value = asked->front();
+  uint32_t flags = 0;
+  if (host.Send(ZIZ_CHOICE_GET_FLAGS, IsisTagArgument(number), reinterpret_cast<intptr_t>(&flags)) < 0) return false;
+  const auto choice = [&](uint16_t k, int32_t* out) {
+    return host.Send(ZIZ_CHOICE_GET_LONG, IsisTagArgument(number, k), reinterpret_cast<intptr_t>(out)) >= 0;
+  };
+  if (flags & ZIZ_CHOICE_RANGE) {
+    int32_t first = 0, last = 0, step = 0;
+    if (!choice(0xFFFF, &first) || !choice(0xFFFE, &last) || !choice(0xFFFD, &step)) return false;
+    return value >= first && value <= last && (step <= 0 || (value - first) % step == 0);
+  }
+  if (!(flags & ZIZ_CHOICE_LIST)) return false;
+  int16_t count = 0;
+  if (host.Send(ZIZ_CHOICE_GET_COUNT, IsisTagArgument(number), reinterpret_cast<intptr_t>(&count)) < 0) return false;
+  for (int16_t k = 0; k < count; ++k) {
+    int32_t listed = 0;
+    if (choice(static_cast<uint16_t>(k), &listed) && listed == value) return true;
+  }
+  return false;
+}
+
+// Sets one tag from its text and reads it back; a value the driver does not keep as given (and does
+// not offer) is put back as it was before and refused.
 bool Apply(isis::IsisHost& host, const TagSetting& s, bool verbose) {
   const std::optional<uint16_t> number = TagNumber(s.tag);
   if (!number) {
@@ -140,7 +168,7 @@ bool Apply(isis::IsisHost& host, const TagSetting& s, bool verbose) {
   const bool saved = host.Send(ZIZ_TAG_SAVE_VALUE, IsisTagArgument(*number), 0) >= 0;
   const int32_t result =
       host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(*number), reinterpret_cast<intptr_t>(text.c_str()));
-  const bool taken = result >= 0 && Holds(host, *number, type, text);
+  const bool taken = result >= 0 && (Holds(host, *number, type, text) || Offers(host, *number, type, text));
   const std::string kept = ShownValue(host, *number);
   if (saved) host.Send(taken ? ZIZ_TAG_FLUSH_VALUE : ZIZ_TAG_RESTORE_VALUE, IsisTagArgument(*number), 0);
   if (result < 0) {

@@ -70,6 +70,11 @@ void Binalize(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinalizeRecor
   const ImageRows in(src, RowFormat::Gray8);
   const ImageRows out(dst, RowFormat::Bits1);
   if (in.Height() > out.Height() || (in.Height() != 0 && out.Width() != in.Width())) Fail(kRorUzBadImage);
+  if (record.Halftone == kBinalizeText) {
+    BinalizeText(in, out, record);
+    dst->Height = in.Height();
+    return;
+  }
   if (record.Halftone > 1) Fail(kRorUzBadRecord);
   if (record.Handle == 0) CreateBinalizeRun(record);
   BinalizeRun& run = SessionOf<BinalizeRun>(record.Handle);

@@ -18,4 +18,9 @@ void CreateBinalizeRun(RorUzBinalizeRecord& record);
 void Binalize(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinalizeRecord& record);
 void ReleaseBinalizeRun(RorUzBinalizeRecord& record);
 
+class ImageRows;
+// Mode 8, the text binarisation (RorUz.h): the rows of `in` into the rows of `out`.
+inline constexpr uint32_t kBinalizeText = 8;
+void BinalizeText(const ImageRows& in, const ImageRows& out, const RorUzBinalizeRecord& record);
+
 }  // namespace roruz

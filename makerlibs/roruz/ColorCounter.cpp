@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "makerlibs/roruz/ColorRunKernel.h"
 #include "makerlibs/roruz/Failure.h"
 
 namespace roruz {
@@ -34,17 +35,7 @@ void ColorCounter::Feed(const ImageView& piece, const ColorRules& rules) {
   const uint32_t w = piece.Width();
   if (piece.LineOrder()) m_Scratch.resize(3 * size_t{w});
   for (uint32_t y = 0; y < piece.Height(); ++y) {
-    const uint8_t* p = piece.RgbLine(y, m_Scratch.data());
-    uint32_t run = 0;
-    for (uint32_t x = 0; x < w; ++x, p += 3) {
-      const uint8_t hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
-      const uint32_t luma = (299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u;
-      run = hi - lo > rules.grayChroma[luma] ? run + 1 : 0;
-      if (run == rules.runPixels) {
-        ++m_ColorLines;
-        break;
-      }
-    }
+    if (HasColourRun(piece.RgbLine(y, m_Scratch.data()), w, rules.grayChroma, rules.runPixels)) ++m_ColorLines;
   }
 }
 

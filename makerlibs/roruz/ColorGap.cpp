@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "makerlibs/roruz/ColorGapKernel.h"
+
 #include "makerlibs/roruz/Failure.h"
 #include "makerlibs/roruz/Handles.h"
 #include "makerlibs/roruz/ImageRows.h"
@@ -17,16 +19,6 @@ class ColorGapRun : public Session {
   uint32_t width;
   LineWindow window;
 };
-
-// rows: the line above, the line itself, the line below.
-void CorrectLine(const uint8_t* const* rows, uint8_t* out, uint32_t width) {
-  const uint8_t *above = rows[0], *line = rows[1], *below = rows[2];
-  for (uint32_t i = 0; i < 3 * width; i += 3) {
-    out[i] = static_cast<uint8_t>((2 * line[i] + below[i] + 1) / 3);
-    out[i + 1] = line[i + 1];
-    out[i + 2] = static_cast<uint8_t>((2 * line[i + 2] + above[i + 2] + 1) / 3);
-  }
-}
 
 }  // namespace
 
@@ -51,7 +43,7 @@ void CorrectColorGap(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzColorG
   if (lines > out.Height() || (lines != 0 && out.Width() != run.width)) Fail(kRorUzBadImage);
   if (opening) record.Handle = OpenSession(std::move(opening));
   uint32_t written = 0;
-  const auto emit = [&](const uint8_t* const* rows) { CorrectLine(rows, out.Row(written++), run.width); };
+  const auto emit = [&](const uint8_t* const* rows) { CorrectColorGapLine(rows, out.Row(written++), run.width); };
   if (in.Height() != 0) run.window.Feed(in.Row(0), in.Stride(), in.Height(), emit);
   if (last) run.window.Flush(emit);
   dst->Height = written;

@@ -7,6 +7,7 @@
 #include "makerlibs/roruz/Handles.h"
 #include "makerlibs/roruz/ImageRows.h"
 #include "makerlibs/roruz/LineWindow.h"
+#include "makerlibs/roruz/SharpenKernel.h"
 
 namespace roruz {
 
@@ -24,27 +25,6 @@ int32_t StrengthOf(const RorUzEdgeRecord& record) {
   uint32_t intensity = record.Intensity;
   if (intensity >= kEdgeColorBias) intensity -= kEdgeColorBias;
   return static_cast<int32_t>(std::min<uint32_t>(intensity, 255));
-}
-
-inline uint8_t Sharpen(int32_t c, int32_t left, int32_t right, int32_t above, int32_t below, int32_t strength) {
-  const int32_t detail = 4 * c - left - right - above - below;
-  const int32_t v = c + (strength * detail + (detail >= 0 ? 128 : -128)) / 256;
-  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-// The first and last pixel of a line have themselves as the missing neighbour.
-void SharpenLine(const uint8_t* const* rows, uint8_t* out, uint32_t width, uint32_t spp, int32_t strength) {
-  const uint8_t *above = rows[0], *line = rows[1], *below = rows[2];
-  const uint32_t n = width * spp;
-  if (width == 1) {
-    for (uint32_t i = 0; i < n; ++i) out[i] = Sharpen(line[i], line[i], line[i], above[i], below[i], strength);
-    return;
-  }
-  for (uint32_t i = 0; i < spp; ++i) out[i] = Sharpen(line[i], line[i], line[i + spp], above[i], below[i], strength);
-  for (uint32_t i = spp; i + spp < n; ++i) {
-    out[i] = Sharpen(line[i], line[i - spp], line[i + spp], above[i], below[i], strength);
-  }
-  for (uint32_t i = n - spp; i < n; ++i) out[i] = Sharpen(line[i], line[i - spp], line[i], above[i], below[i], strength);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "makerlibs/roruz/Failure.h"
+#include "makerlibs/roruz/LevelKernel.h"
 
 namespace roruz {
 
@@ -51,7 +52,7 @@ void ImageView::Levels(uint32_t y, uint16_t* out) const {
       const uint8_t *r = line, *g = line + m_Sync, *b = line + 2 * uint64_t{m_Sync};
       for (uint32_t x = 0; x < w; ++x) out[x] = std::max({r[x], g[x], b[x]});
     } else {
-      for (uint32_t x = 0; x < w; ++x) out[x] = std::max({line[3 * x], line[3 * x + 1], line[3 * x + 2]});
+      RgbLevels(line, out, w);
     }
     return;
   }

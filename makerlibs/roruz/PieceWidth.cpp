@@ -25,15 +25,17 @@ PieceRect FindPaperInPiece(const ImageView& piece, uint32_t thresholdPercent) {
   bool any = false;
   for (uint32_t y = 0; y < piece.Height(); ++y) {
     piece.Levels(y, level.data());
-    uint32_t run = 0, start = w, end = 0;
-    for (uint32_t x = 0; x < w; ++x) {
-      run = level[x] > threshold ? run + 1 : 0;
-      if (run >= kRun) {
-        start = std::min(start, x + 1 - kRun);
-        end = x;
-      }
-    }
-    if (start > end) continue;
+    // The paper of a line: from the first run of kRun levels above the threshold to the end of the
+    // last, found from either end, so that a line is mostly not looked at.
+    const uint16_t* v = level.data();
+    static_assert(kRun == 3);
+    const auto above = [&](uint32_t x) { return v[x] > threshold && v[x + 1] > threshold && v[x + 2] > threshold; };
+    if (w < kRun) continue;
+    uint32_t start = 0;
+    while (start + kRun <= w && !above(start)) ++start;
+    if (start + kRun > w) continue;
+    uint32_t end = w - 1;
+    while (!above(end + 1 - kRun)) --end;
     left = std::min(left, start);
     right = std::max(right, end);
     if (!any) first = y;

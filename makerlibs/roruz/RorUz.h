@@ -306,3 +306,153 @@ RORUZ_EXPORT int32_t ReleaseEdgeFuncHandle(RorUzEdgeRecord* record);
 RORUZ_EXPORT int32_t BinalizeRectEx(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinalizeRecord* record);
 RORUZ_EXPORT int32_t CreateBinalizeHandle(RorUzBinalizeRecord* record);
 RORUZ_EXPORT int32_t ReleaseBinalizeHandle(RorUzBinalizeRecord* record);
+
+// Text filters, dot erase and the blank test.
+//
+// BrightnessToSlicelevel: the slice level of BinalizeRectEx for a brightness, the brightness kept
+// inside 1..255. BinalizeRectEx mode 8 (Halftone = 8) is the text binarisation: Slice1 is the slice
+// level and Slice2 the contrast (1 soft .. 7 hard, 4 the middle); each pixel is first sharpened
+// against its two neighbours on the line by contrast / 4, then sliced. It reads no other line, so
+// any cut into pieces gives the page's bytes.
+//
+// 1-bit filters (BinFilter*, EraseDot*): ink is a set bit when WhiteIsZero is 1, a clear bit when
+// it is 0; the output keeps the input's polarity, pad bits 0. Outside the page and the line is
+// paper. Each output line is computed from the input lines within the filter's reach (BinFilter 1
+// line, EraseDot 3) above and below, so a page cut into pieces of any height comes out, joined,
+// byte for byte as the page given whole. Start and Continue write the lines that are complete
+// (BinFilter: Start one line fewer than it got, Continue as many as it got), End writes the rest
+// (BinFilter: one line more than it got), the whole-page export every line. The destination's
+// Height is its room going in and the lines written coming out. A destination that is null or has
+// no image asks how many lines the call would write: the count is returned (and put in the
+// destination's Height when there is one) and nothing is consumed. Result: the lines written (or
+// that would be), or an RorUzError when IpGetLastError is not 0. The run lives under Handle from the
+// first call to the release export; Start and the whole-page export begin a new page in it.
+//
+// BinFilter modes (bits may be combined): kBinFilterSmooth fills one-pixel notches (paper with
+// three of its four neighbours ink) and takes off one-pixel bumps; kBinFilterDotErase clears ink
+// pixels without an ink neighbour, kBinFilterPinholeFill fills paper pixels whose four neighbours
+// are ink; kBinFilterThinLine closes one-pixel gaps across and down a stroke.
+// EraseDot clears every speck of ink that fits in 3 x 3 pixels with paper all round it.
+//
+// IsBlankPageEx2: the number of ink pixels of a page inside a border of Edge pixels at 100 dpi
+// (scaled to the page's resolution; XEdge and YEdge come back in the page's pixels). 1-bit pages:
+// ink is a set bit when Ink is 1, a clear bit when 0; 8-bit gray and colour pages (the brightest
+// sample): ink is below Level when Ink is 1, above 255 - Level when 0. Result: the count, or -1 on
+// failure.
+
+enum RorUzBinFilterMode : int32_t {
+  kBinFilterSmooth = 0x3,
+  kBinFilterDotErase = 0x4,
+  kBinFilterPinholeFill = 0x8,
+  kBinFilterThinLine = 0x300,
+};
+
+struct RorUzBinFilterBlock {
+  uint32_t Size;
+  int32_t Mode;         // RorUzBinFilterMode bits
+  int32_t WhiteIsZero;  // 1: ink is a set bit
+  int32_t Reserved;
+  uintptr_t Handle;     // the library's run
+};
+
+struct RorUzEraseDotBlock {
+  uint32_t Size;
+  int32_t WhiteIsZero;  // 1: ink is a set bit
+  uintptr_t Handle;
+};
+
+struct RorUzBlankPageRecord {
+  uint32_t Size;
+  int32_t Reserved4[2];
+  int32_t Level;   // gray pages: the level below which a pixel is ink (128)
+  int32_t Reserved16;
+  int16_t Edge;    // the border left out, in pixels at 100 dpi
+  int16_t Limit;   // 30000; carried
+  int32_t Ink;     // 1: ink is a set bit, or dark; 0: the other way
+  int32_t XEdge, YEdge;  // out: the border in the page's pixels
+  int32_t Reserved36[9];
+};
+static_assert(sizeof(RorUzBlankPageRecord) == 72);
+
+using RorUzBrightnessToSlicelevelFn = int32_t(int32_t brightness);
+using RorUzBinFilterFn = int32_t(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinFilterBlock* block);
+using RorUzBinFilterReleaseFn = int32_t(RorUzBinFilterBlock* block);
+using RorUzEraseDotFn = int32_t(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEraseDotBlock* block);
+using RorUzEraseDotReleaseFn = int32_t(RorUzEraseDotBlock* block);
+using RorUzIsBlankPageEx2Fn = int32_t(const RorUzImageInfo* image, RorUzBlankPageRecord* record);
+
+RORUZ_EXPORT int32_t BrightnessToSlicelevel(int32_t brightness);
+RORUZ_EXPORT int32_t BinFilterStart(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinFilterBlock* block);
+RORUZ_EXPORT int32_t BinFilterCont(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinFilterBlock* block);
+RORUZ_EXPORT int32_t BinFilterEnd(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinFilterBlock* block);
+RORUZ_EXPORT int32_t BinFilter(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinFilterBlock* block);
+RORUZ_EXPORT int32_t ReleaseBinFilterHandle(RorUzBinFilterBlock* block);
+RORUZ_EXPORT int32_t EraseDotStart(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEraseDotBlock* block);
+RORUZ_EXPORT int32_t EraseDotCont(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEraseDotBlock* block);
+RORUZ_EXPORT int32_t EraseDotEnd(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEraseDotBlock* block);
+RORUZ_EXPORT int32_t EraseDot(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEraseDotBlock* block);
+RORUZ_EXPORT int32_t ReleaseEraseDotHandle(RorUzEraseDotBlock* block);
+RORUZ_EXPORT int32_t IsBlankPageEx2(const RorUzImageInfo* image, RorUzBlankPageRecord* record);
+
+// Outline, mask and gray rectangles.
+//
+// DetectOutline finds the sheet on the backing, line by line: on each line the paper runs from
+// the first to the last pixel that stands Level above the backing (two in a row, so that a speck of
+// the backing does not count); the backing's level is Offset, or for a negative Offset the darkest
+// of the means of the image's first and last line and its first and last column (the backing shows
+// there). Ink on the sheet lies between the two ends and never counts. Result 0 with the box of the
+// paper in the record, or kRorUzNoPaper when no line shows paper. ImageMask finds the outline the
+// same way and whitens every pixel outside it (255 on 8-bit and colour data, black-is-zero; a clear
+// bit on 1-bit data, white-is-zero, where the backing is a set bit and the paper a clear one); the
+// paper is not touched. Both read 1-bit, 8-bit and 8-bit colour images (side by side or planes),
+// and keep no state: ReleaseOutline only clears the box. Results: 0 or an RorUzError.
+struct RorUzOutlineRecord {
+  uint32_t Size;     // sizeof(RorUzOutlineRecord), 44
+  int32_t Level;     // paper above the backing by this many 8-bit levels; 0: 50
+  int32_t Offset;    // the backing's level, or below 0: measured on the image
+  int32_t Found;     // 1 once an outline was found
+  RorUzRect Box;     // the paper's box
+  int32_t Level1, Level2;  // the size detection's two levels (2000, 2000); carried
+  uint32_t Reserved40;
+};
+static_assert(sizeof(RorUzOutlineRecord) == 44);
+
+// ToGrayRect: colour to 8-bit gray, (R x 19661 + G x 38666 + B x 7209) >> 16 (the driver's own
+// weights), from 8-bit colour side by side or in planes into a one-sample 8-bit destination of the
+// same width with at least as many lines; destination and source may be one buffer. Result 0 or
+// an RorUzError.
+struct RorUzToGrayBlock {
+  uint32_t Size;  // sizeof(RorUzToGrayBlock)
+  int32_t Word1;  // 0; carried
+};
+
+using RorUzDetectOutlineFn = int32_t(const RorUzImageInfo* image, RorUzOutlineRecord* record);
+using RorUzImageMaskFn = int32_t(RorUzImageInfo* image, RorUzOutlineRecord* record);
+using RorUzReleaseOutlineFn = void(RorUzOutlineRecord* record);
+using RorUzToGrayRectFn = int32_t(RorUzImageInfo* destination, const RorUzImageInfo* source, RorUzToGrayBlock* block);
+
+RORUZ_EXPORT int32_t DetectOutline(const RorUzImageInfo* image, RorUzOutlineRecord* record);
+RORUZ_EXPORT int32_t ImageMask(RorUzImageInfo* image, RorUzOutlineRecord* record);
+RORUZ_EXPORT void ReleaseOutline(RorUzOutlineRecord* record);
+RORUZ_EXPORT int32_t ToGrayRect(RorUzImageInfo* destination, const RorUzImageInfo* source, RorUzToGrayBlock* block);
+
+// Frame detection and clipping.
+//
+// DetectWaku: the sheet on the backing of a whole page (frame detection), found by its four edges
+// even when it lies slanted: the smallest rectangle holding it, cut to the image, in the record's
+// X, Y, Width and Length (all 0 when no sheet shows). Gray, colour (side by side or planes) and
+// 1-bit pages (a set bit is black). Returns non-zero on success and 0 on failure, as DetectWidth.
+// ClipView: the record's source rectangle copied into the destination at (X, Y); both images of
+// one depth, the rectangle inside the source and its copy inside the destination. Returns 0 on
+// success and an RorUzError otherwise.
+struct RorUzClipRecord {
+  uint32_t Size;
+  int32_t X, Y;                        // where the rectangle goes in the destination
+  int32_t Left, Top, Width, Height;    // the rectangle of the source
+};
+static_assert(sizeof(RorUzClipRecord) == 28);
+
+using RorUzClipViewFn = int32_t(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzClipRecord* record);
+
+RORUZ_EXPORT int32_t DetectWaku(const RorUzImageInfo* image, RorUzDetectWidthRecord* record);
+RORUZ_EXPORT int32_t ClipView(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzClipRecord* record);

@@ -35,14 +35,10 @@ class Clock {
 
   // Waits on cv (lk held) until pred() holds or ms milliseconds pass (kInfinite: no limit).
   // Returns pred() at the end. Wake-ups must be sent with NotifyOne/NotifyAll of the same clock.
+  // A clock that goes away during the wait hands the waiter, and its time left, to the installed one.
   template <class Pred>
   bool WaitFor(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, int64_t ms, Pred pred) {
-    const uint64_t deadline = ms < 0 ? UINT64_MAX : NowMs() + static_cast<uint64_t>(ms);
-    while (!pred()) {
-      if (deadline != UINT64_MAX && NowMs() >= deadline) return pred();
-      WaitUntil(lk, cv, deadline);
-    }
-    return true;
+    return WaitWith(lk, cv, ms, [](void* p) { return static_cast<bool>((*static_cast<Pred*>(p))()); }, &pred);
   }
 
   virtual void NotifyOne(std::condition_variable& cv) = 0;
@@ -50,7 +46,15 @@ class Clock {
 
  protected:
   // One wait, until a notification, the deadline (UINT64_MAX: none), or spuriously.
-  virtual void WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, uint64_t deadlineMs) = 0;
+  // False when the clock is going away: the waiter must move on to another clock.
+  virtual bool WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, uint64_t deadlineMs) = 0;
+  // A waiter joins a clock for its whole wait, so that a clock can outlive every wait it has
+  // begun. False: the clock is going away and takes no new waiters.
+  virtual bool Join() { return true; }
+  virtual void Leave() {}
+
+ private:
+  bool WaitWith(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, int64_t ms, bool (*pred)(void*), void* context);
 };
 
 // The process's clock: real time unless a test installed another.
@@ -66,7 +70,7 @@ class RealClock final : public Clock {
   void NotifyAll(std::condition_variable& cv) override { cv.notify_all(); }
 
  protected:
-  void WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, uint64_t deadlineMs) override;
+  bool WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, uint64_t deadlineMs) override;
 };
 
 // Time moves only when Advance is called. Every wait through this clock parks on one internal
@@ -75,6 +79,9 @@ class VirtualClock final : public Clock {
  public:
   // startMs lets a test begin just below the 32-bit tick wrap.
   explicit VirtualClock(uint64_t startMs = 1'000'000, std::time_t wallStart = 1'700'000'000);
+  // Waits until every thread still waiting on this clock has moved to the installed clock, so a
+  // test's clock may end while the threads of an object that outlives it are parked.
+  ~VirtualClock() override;
 
   uint64_t NowMs() override;
   uint64_t HighResCounter() override;
@@ -90,7 +97,9 @@ class VirtualClock final : public Clock {
   int Waiters();
 
  protected:
-  void WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, uint64_t deadlineMs) override;
+  bool WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, uint64_t deadlineMs) override;
+  bool Join() override;
+  void Leave() override;
 
  private:
   std::mutex m_Lock;
@@ -99,6 +108,9 @@ class VirtualClock final : public Clock {
   uint64_t m_NowMs;
   uint64_t m_Generation = 0;
   int m_Parked = 0;
+  int m_Joined = 0;
+  bool m_Retired = false;
+  std::condition_variable m_Left;  // the destructor waits for the last waiter to leave
   uint64_t m_StartMs;
   std::time_t m_WallStart;
 };

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
 
+#include "simulator/pages/LetterDocument.h"
 #include "simulator/pages/PictureFile.h"
 
 namespace m470sim::pages {
@@ -195,7 +198,72 @@ void DrawPicture(Canvas& c, const std::string& file) {
   }
 }
 
+// Memory of sheets that went, for the next ones. Small sheets are not worth keeping.
+constexpr size_t kSparesKept = 2;
+constexpr size_t kSmallestKept = size_t{1} << 20;
+
+struct Spare {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t capacity;
+};
+
+// Never destroyed: a sheet may go while the program ends.
+struct Spares {
+  std::mutex lock;
+  std::vector<Spare> kept;  // the most recent last
+};
+Spares& TheSpares() {
+  static Spares* spares = new Spares;
+  return *spares;
+}
+
 }  // namespace
+
+SheetPixels::SheetPixels(size_t size) : m_Size(size) {
+  {
+    Spares& spares = TheSpares();
+    std::lock_guard g(spares.lock);
+    // The most recent that fits: it is the likeliest still to be in memory.
+    for (auto it = spares.kept.rbegin(); it != spares.kept.rend(); ++it) {
+      if (it->capacity < size) continue;
+      m_Bytes = std::move(it->bytes);
+      m_Capacity = it->capacity;
+      spares.kept.erase(std::next(it).base());
+      return;
+    }
+  }
+  m_Bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+  m_Capacity = size;
+}
+
+SheetPixels::~SheetPixels() { Release(); }
+
+SheetPixels::SheetPixels(SheetPixels&& other) noexcept
+    : m_Bytes(std::move(other.m_Bytes)), m_Size(other.m_Size), m_Capacity(other.m_Capacity) {
+  other.m_Size = other.m_Capacity = 0;
+}
+
+SheetPixels& SheetPixels::operator=(SheetPixels&& other) noexcept {
+  if (this != &other) {
+    Release();
+    m_Bytes = std::move(other.m_Bytes);
+    m_Size = other.m_Size;
+    m_Capacity = other.m_Capacity;
+    other.m_Size = other.m_Capacity = 0;
+  }
+  return *this;
+}
+
+void SheetPixels::Release() {
+  if (m_Bytes && m_Capacity >= kSmallestKept) {
+    Spares& spares = TheSpares();
+    std::lock_guard g(spares.lock);
+    if (spares.kept.size() >= kSparesKept) spares.kept.erase(spares.kept.begin());
+    spares.kept.push_back(Spare{std::move(m_Bytes), m_Capacity});
+  }
+  m_Bytes.reset();
+  m_Size = m_Capacity = 0;
+}
 
 uint64_t Hash(uint64_t seed, uint64_t a, uint64_t b) {
   uint64_t z = seed * 0x9E3779B97F4A7C15ull ^ (a + 0x632BE59BD9B4E019ull) * 0xBF58476D1CE4E5B9ull ^
@@ -212,11 +280,16 @@ Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint3
   sheet.length = length;
   // The paper colour row by row: clearing the sheet first would write every byte twice.
   std::vector<uint8_t> row(4 * size_t{width});
+  const auto fall = [&](uint8_t level, size_t x) {
+    const int64_t drop = width > 1 ? int64_t{document.paperFall} * static_cast<int64_t>(x) / (width - 1) : 0;
+    return static_cast<uint8_t>(std::max<int64_t>(0, level - drop));
+  };
   for (size_t i = 0; i < row.size(); i += 4) {
-    row[i] = document.paper.r, row[i + 1] = document.paper.g, row[i + 2] = document.paper.b, row[i + 3] = kCovered;
+    row[i] = fall(document.paper.r, i / 4), row[i + 1] = fall(document.paper.g, i / 4);
+    row[i + 2] = fall(document.paper.b, i / 4), row[i + 3] = kCovered;
   }
-  sheet.rgba.reserve(row.size() * length);
-  for (uint32_t y = 0; y < length; ++y) sheet.rgba.insert(sheet.rgba.end(), row.begin(), row.end());
+  sheet.rgba = SheetPixels(row.size() * length);
+  for (uint32_t y = 0; y < length; ++y) std::memcpy(sheet.rgba.data() + row.size() * y, row.data(), row.size());
   Canvas c(sheet, xres, yres);
   switch (document.kind) {
     case DocumentKind::Text: DrawText(c, seed, 20); break;
@@ -228,6 +301,7 @@ Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint3
     case DocumentKind::ShowThrough: DrawShowThrough(c, seed, document.paper); break;
     case DocumentKind::CustomColor: DrawCustom(c, seed, document); break;
     case DocumentKind::Picture: DrawPicture(c, document.picture); break;
+    case DocumentKind::Letter: DrawLetter(sheet, xres, yres, seed, kInk.r); break;
   }
   return sheet;
 }

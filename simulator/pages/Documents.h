@@ -4,7 +4,9 @@
 // around, so that the sheet's edges show on the backing.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ enum class DocumentKind : uint8_t {
   ShowThrough,   // faint mirrored text of the other side
   CustomColor,   // text and one square of a chosen colour
   Picture,       // an image file, stretched over the sheet inside the white border
+  Letter,        // a typeset letter: real text in the DejaVu faces, 9 to 12 pt, a heading, ragged right
 };
 
 struct Document {
@@ -33,6 +36,7 @@ struct Document {
   double customSizeMm = 20.0;  // CustomColor: its side
   uint32_t specks = 20;        // Blank: dark specks
   std::string picture;         // Picture: a PNG or binary PNM (P5, P6) file
+  uint8_t paperFall = 0;       // the paper darkens by this many levels from the left edge to the right
 };
 
 // A coloured area of a sheet, in sheet pixels: [x0, x1) x [y0, y1).
@@ -40,11 +44,37 @@ struct Area {
   uint32_t x0, y0, x1, y1;
 };
 
+// A sheet's pixel memory, not cleared. Sheets come one after the other at one size, and drawing
+// one into fresh memory costs more in page faults than the drawing itself: the memory of a sheet
+// that goes is kept for the next one (a few at most). Thread-safe.
+class SheetPixels {
+ public:
+  SheetPixels() = default;
+  explicit SheetPixels(size_t size);
+  ~SheetPixels();
+  SheetPixels(SheetPixels&& other) noexcept;
+  SheetPixels& operator=(SheetPixels&& other) noexcept;
+
+  uint8_t* data() { return m_Bytes.get(); }
+  const uint8_t* data() const { return m_Bytes.get(); }
+  size_t size() const { return m_Size; }
+
+ private:
+  void Release();
+
+  std::unique_ptr<uint8_t[]> m_Bytes;
+  size_t m_Size = 0, m_Capacity = 0;
+};
+
 // The sheet upright: red, green, blue and a cover byte per pixel (255 paper, 0 a hole).
 struct Sheet {
   uint32_t width = 0, length = 0;
-  std::vector<uint8_t> rgba;
+  SheetPixels rgba;
   std::vector<Area> colorAreas;
+  // Letter: 1 per sheet pixel that is ink (glyph coverage of half or more), and the smallest area
+  // that holds all of it; empty for the other documents.
+  std::vector<uint8_t> ink;
+  Area textArea{};
 };
 
 // Throws std::runtime_error when a picture cannot be read.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "simulator/pages/SheetTurn.h"
+
 namespace m470sim::pages {
 
 namespace {
@@ -64,7 +66,15 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
   const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
   const auto sheetWidth = static_cast<uint32_t>(std::lround(s.paperWidthMm * px));
   const auto sheetLength = static_cast<uint32_t>(std::lround(s.paperLengthMm * py));
-  m_Sheet = DrawSheet(s.document, sheetWidth, sheetLength, s.xres, s.yres, s.seed);
+  if (s.quarterTurns > 3) throw std::runtime_error("page: quarter turns out of range");
+  if (s.quarterTurns % 2 == 1) {
+    // Drawn upright, the sheet's sides and resolutions exchanged, then turned onto the feeder.
+    m_Sheet = TurnSheet(DrawFoldedHalf(s.document, s.fold, sheetLength, sheetWidth, s.yres, s.xres, s.seed),
+                        s.quarterTurns);
+  } else {
+    m_Sheet = TurnSheet(DrawFoldedHalf(s.document, s.fold, sheetWidth, sheetLength, s.xres, s.yres, s.seed),
+                        s.quarterTurns);
+  }
 
   const double a = s.angleDegrees * M_PI / 180.0, c = std::cos(a), sn = std::sin(a);
   const double cx = s.offsetXmm + s.paperWidthMm / 2, cy = s.offsetYmm + s.paperLengthMm / 2;
@@ -113,23 +123,31 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
     t.colorLines.push_back({static_cast<uint32_t>(clampTo(Down(lo), m_Length)),
                             static_cast<uint32_t>(clampTo(Up(hi), m_Length))});
   }
+  if (!m_Sheet.ink.empty()) {
+    const Area& area = m_Sheet.textArea;
+    double xlo = 1e18, xhi = -1e18, ylo = 1e18, yhi = -1e18;
+    for (uint32_t sx : {area.x0, area.x1}) {
+      for (uint32_t sy : {area.y0, area.y1}) {
+        const PointF p = place(sx / px - hw, sy / py - hl);
+        xlo = std::min(xlo, p.x), xhi = std::max(xhi, p.x), ylo = std::min(ylo, p.y), yhi = std::max(yhi, p.y);
+      }
+    }
+    t.textLeft = clampTo(Down(xlo), m_Width), t.textRight = clampTo(Up(xhi), m_Width);
+    t.textTop = clampTo(Down(ylo), m_Length), t.textBottom = clampTo(Up(yhi), m_Length);
+    MarkInk();
+    // The page keeps its own mask; the sheet's is not read again.
+    std::vector<uint8_t>().swap(m_Sheet.ink);
+  }
 }
 
-void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb) const {
+PageGenerator::LineMap PageGenerator::MapLine(uint32_t y) const {
   const PageSpec& s = m_Spec;
   const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
   const double a = s.angleDegrees * M_PI / 180.0, c = std::cos(a), sn = std::sin(a);
   const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
   const double cx = s.offsetXmm + hw, cy = s.offsetYmm + hl;
-  // Sheet coordinates (mm from its centre) of pixel x's centre: u0 + x du, v0 + x dv.
   const double dx0 = 0.5 / px - cx, dy = (y + 0.5) / py - cy;
-  const double u0 = dx0 * c + dy * sn, v0 = -dx0 * sn + dy * c;
-  const double du = c / px, dv = -sn / px;
-  const Rgb back = s.backing;
-  for (uint32_t x = 0; x < m_Width; ++x) {
-    uint8_t* p = rgb + 3 * size_t{x};
-    p[0] = back.r, p[1] = back.g, p[2] = back.b;
-  }
+  LineMap m{dx0 * c + dy * sn, -dx0 * sn + dy * c, c / px, -sn / px, 0, 0};
   // Only the pixels whose centre lies within half a pixel of the sheet see it; one more each way
   // keeps the rounding of the bounds harmless.
   double lo = 0, hi = m_Width;
@@ -143,10 +161,45 @@ void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb) const {
     lo = std::max(lo, x0);
     hi = std::min(hi, x1);
   };
-  within(u0, du, hw + 0.5 / px);
-  within(v0, dv, hl + 0.5 / py);
-  const auto first = static_cast<uint32_t>(std::clamp(std::floor(lo) - 1, 0.0, double(m_Width)));
-  const auto last = static_cast<uint32_t>(std::clamp(std::ceil(hi) + 1, 0.0, double(m_Width)));
+  within(m.u0, m.du, hw + 0.5 / px);
+  within(m.v0, m.dv, hl + 0.5 / py);
+  m.first = static_cast<uint32_t>(std::clamp(std::floor(lo) - 1, 0.0, double(m_Width)));
+  m.last = static_cast<uint32_t>(std::clamp(std::ceil(hi) + 1, 0.0, double(m_Width)));
+  return m;
+}
+
+void PageGenerator::MarkInk() {
+  const PageSpec& s = m_Spec;
+  const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
+  const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
+  const int64_t sw = m_Sheet.width, sl = m_Sheet.length;
+  PageTruth& t = m_Truth;
+  t.ink.assign(size_t{m_Width} * m_Length, 0);
+  for (uint32_t y = 0; y < m_Length; ++y) {
+    const LineMap m = MapLine(y);
+    uint8_t* out = t.ink.data() + size_t{m_Width} * y;
+    for (uint32_t x = m.first; x < m.last; ++x) {
+      const double u = m.u0 + x * m.du, v = m.v0 + x * m.dv;
+      if ((hw - std::fabs(u)) * px < 0.5 || (hl - std::fabs(v)) * py < 0.5) continue;
+      const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>((u + hw) * px), 0, sw - 1);
+      const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v + hl) * py), 0, sl - 1);
+      out[x] = m_Sheet.ink[static_cast<size_t>(sy * sw + sx)];
+    }
+  }
+}
+
+void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb) const {
+  const PageSpec& s = m_Spec;
+  const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
+  const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
+  const LineMap map = MapLine(y);
+  const double u0 = map.u0, v0 = map.v0, du = map.du, dv = map.dv;
+  const uint32_t first = map.first, last = map.last;
+  const Rgb back = s.backing;
+  for (uint32_t x = 0; x < m_Width; ++x) {
+    uint8_t* p = rgb + 3 * size_t{x};
+    p[0] = back.r, p[1] = back.g, p[2] = back.b;
+  }
   const int64_t sw = m_Sheet.width, sl = m_Sheet.length;
   const uint8_t* sheet = m_Sheet.rgba.data();
   for (uint32_t x = first; x < last; ++x) {
@@ -199,10 +252,14 @@ void PageGenerator::ShiftChannels(uint32_t y, std::vector<uint8_t>& rgb) const {
   }
 }
 
-void PageGenerator::RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& rgb) const {
+void PageGenerator::RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& rgb, bool sampled) const {
   const PageSpec& s = m_Spec;
-  SampleLine(y, rgb.data());
-  if (s.channelShiftLines != std::array<double, 3>{0.0, 0.0, 0.0}) ShiftChannels(y, rgb);
+  if (sampled) {
+    std::memcpy(rgb.data(), rgb.data() + 3 * size_t{m_Width}, 3 * size_t{m_Width});
+  } else {
+    SampleLine(y, rgb.data());
+  }
+  if (Shifted()) ShiftChannels(y, rgb);
   const uint8_t* src = rgb.data();
   const uint32_t w = m_Width;
   if (s.lamps != sensor::kAllLamps) {
@@ -248,7 +305,10 @@ void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out) co
   // Room for the next line too, which a shifted channel is blended with.
   std::vector<uint8_t> rgb(6 * size_t{m_Width});
   const size_t lineBytes = LineBytes();
-  for (uint32_t i = 0; i < count && first + i < m_Length; ++i) RenderLine(first + i, out + i * lineBytes, rgb);
+  // A shifted line blends the next one in: that one, sampled once, serves as the next line too.
+  for (uint32_t i = 0; i < count && first + i < m_Length; ++i) {
+    RenderLine(first + i, out + i * lineBytes, rgb, i > 0 && Shifted());
+  }
 }
 
 std::vector<uint8_t> PageGenerator::RenderPage() const {

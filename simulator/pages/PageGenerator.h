@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "simulator/pages/Documents.h"
+#include "simulator/pages/FoldedSheet.h"
 #include "simulator/sensor/Lamps.h"
 
 namespace m470sim::pages {
@@ -38,8 +39,13 @@ uint32_t BytesPerLine(PixelFormat format, uint32_t width);  // all planes of a l
 
 struct PageSpec {
   Document document{};
+  // A folded sheet shows this half of a document twice its width (FoldedSheet.h).
+  FoldHalf fold = FoldHalf::None;
   double paperWidthMm = 210.0, paperLengthMm = 297.0;  // the sheet, upright
   double angleDegrees = 0.0;
+  // The document on the sheet turned clockwise by this many quarter turns (0 to 3): a sheet fed
+  // sideways or upside down. The paper size above is the sheet as it lies on the feeder.
+  uint32_t quarterTurns = 0;
   double offsetXmm = 2.0, offsetYmm = 10.0;  // the upright sheet's left-top corner
   uint32_t xres = 300, yres = 300;
   uint32_t imageWidth = 0;   // pixels; 0: 8.5 inches, the device's full width
@@ -71,6 +77,11 @@ struct PageTruth {
   // Image lines that show colour of the document, first and one past the last, one per coloured
   // area (areas may overlap).
   std::vector<std::array<uint32_t, 2>> colorLines;
+  // Letter: per image pixel (Width() per line), 1 where the pixel shows the sheet's ink (the
+  // sheet pixel its centre samples, wholly on the sheet), else 0; and the image rectangle
+  // [textLeft, textRight) x [textTop, textBottom) that holds the text. Empty for other documents.
+  std::vector<uint8_t> ink;
+  int32_t textLeft = 0, textTop = 0, textRight = 0, textBottom = 0;
 };
 
 class PageGenerator {
@@ -91,10 +102,20 @@ class PageGenerator {
   std::vector<uint8_t> RenderPage() const;
 
  private:
-  void RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& rgb) const;
+  // Where line y's pixels sample the sheet: pixel x's centre lies at (u0 + x du, v0 + x dv) mm
+  // from the sheet's centre; only pixels [first, last) can see it.
+  struct LineMap {
+    double u0, v0, du, dv;
+    uint32_t first, last;
+  };
+  LineMap MapLine(uint32_t y) const;
+  void MarkInk();
+  // sampled: rgb's second line already holds line y's samples (the line before blended with them).
+  void RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& rgb, bool sampled) const;
   void SampleLine(uint32_t y, uint8_t* rgb) const;
   void AddNoise(uint32_t y, uint8_t* rgb) const;
   void ShiftChannels(uint32_t y, std::vector<uint8_t>& rgb) const;
+  bool Shifted() const { return m_Spec.channelShiftLines != std::array<double, 3>{0.0, 0.0, 0.0}; }
 
   PageSpec m_Spec;
   Sheet m_Sheet;

@@ -25,12 +25,14 @@ constexpr uint8_t kFirstTwoSided = 2;
 bool SameDocument(const pages::Document& a, const pages::Document& b) {
   return a.kind == b.kind && a.paper.r == b.paper.r && a.paper.g == b.paper.g && a.paper.b == b.paper.b &&
          a.custom.r == b.custom.r && a.custom.g == b.custom.g && a.custom.b == b.custom.b &&
-         a.customSizeMm == b.customSizeMm && a.specks == b.specks && a.picture == b.picture;
+         a.customSizeMm == b.customSizeMm && a.specks == b.specks && a.picture == b.picture &&
+         a.paperFall == b.paperFall;
 }
 
 bool SameSpec(const pages::PageSpec& a, const pages::PageSpec& b) {
-  return SameDocument(a.document, b.document) && a.paperWidthMm == b.paperWidthMm &&
-         a.paperLengthMm == b.paperLengthMm && a.angleDegrees == b.angleDegrees && a.offsetXmm == b.offsetXmm &&
+  return SameDocument(a.document, b.document) && a.fold == b.fold && a.paperWidthMm == b.paperWidthMm &&
+         a.paperLengthMm == b.paperLengthMm && a.angleDegrees == b.angleDegrees && a.quarterTurns == b.quarterTurns &&
+         a.offsetXmm == b.offsetXmm &&
          a.offsetYmm == b.offsetYmm && a.xres == b.xres && a.yres == b.yres && a.imageWidth == b.imageWidth &&
          a.imageLength == b.imageLength && a.backing.r == b.backing.r && a.backing.g == b.backing.g &&
          a.backing.b == b.backing.b && a.noise == b.noise && a.seed == b.seed && a.format == b.format &&
@@ -69,9 +71,10 @@ std::shared_ptr<const pages::PageGenerator> Feeder::Render(const pages::PageSpec
   for (const auto& page : m_Rendered) {
     if (SameSpec(page->Spec(), spec)) return page;
   }
+  // The oldest goes first: its sheet's memory is then free for the new one (pages::SheetPixels).
+  if (m_Rendered.size() >= kRenderedKept) m_Rendered.pop_back();
   auto page = std::make_shared<const pages::PageGenerator>(spec);
   m_Rendered.push_front(page);
-  if (m_Rendered.size() > kRenderedKept) m_Rendered.pop_back();
   return page;
 }
 

@@ -7,15 +7,33 @@ namespace m470sim::scan {
 
 namespace {
 
+constexpr uint32_t kBandLines = 32;
+
+// Line `line` of the side's page, from its band; the band moves on when the line is outside it.
+const uint8_t* BandLine(RawScratch::Band& band, const std::shared_ptr<const pages::PageGenerator>& page,
+                        uint32_t line) {
+  // The same page, not merely one at the same address: the band's pointer keeps the old one's
+  // memory from being reused while it is held.
+  const bool same = !band.page.owner_before(page) && !page.owner_before(band.page);
+  const size_t lineBytes = page->LineBytes();
+  if (!same || line < band.first || line >= band.first + band.count) {
+    band.page = page;
+    band.first = line;
+    band.count = std::min(kBandLines, page->Length() - line);
+    band.bytes.resize(lineBytes * band.count);
+    page->RenderLines(line, band.count, band.bytes.data());
+  }
+  return band.bytes.data() + lineBytes * (line - band.first);
+}
+
 // One side's levels for a stream line, plane after plane (planes x px values).
-void SideLevels(const RawGeometry& g, const SideSource& side, int64_t line, std::vector<uint8_t>& rendered,
+void SideLevels(const RawGeometry& g, const SideSource& side, int64_t line, RawScratch::Band& band,
                 std::vector<uint16_t>& levels) {
   const size_t count = size_t{g.planes} * g.px;
   levels.assign(count, side.backing);
   if (!side.page || line < 0 || line >= side.page->Length()) return;
   const pages::PageGenerator& page = *side.page;
-  rendered.resize(page.LineBytes());
-  page.RenderLines(static_cast<uint32_t>(line), 1, rendered.data());
+  const uint8_t* rendered = BandLine(band, side.page, static_cast<uint32_t>(line));
   const uint32_t width = std::min(page.Width(), g.px);
   const bool wide = page.Spec().format == pages::PixelFormat::Gray16 ||
                     page.Spec().format == pages::PixelFormat::Rgb16LineOrder;
@@ -25,10 +43,10 @@ void SideLevels(const RawGeometry& g, const SideSource& side, int64_t line, std:
     uint16_t* to = levels.data() + size_t{p} * g.px;
     if (wide) {
       for (uint32_t x = 0; x < width; ++x) {
-        std::memcpy(&to[x], rendered.data() + 2 * (size_t{from} * page.Width() + x), sizeof(uint16_t));
+        std::memcpy(&to[x], rendered + 2 * (size_t{from} * page.Width() + x), sizeof(uint16_t));
       }
     } else {
-      const uint8_t* src = rendered.data() + size_t{from} * page.Width();
+      const uint8_t* src = rendered + size_t{from} * page.Width();
       for (uint32_t x = 0; x < width; ++x) to[x] = src[x];
     }
   }
@@ -64,8 +82,8 @@ void RenderRawLine(const RawGeometry& g, const SideSource& front, const SideSour
   std::memset(out, 0, g.LineBytes());
   const int64_t frontLine = g.duplex && g.offsetLines < 0 ? int64_t{line} + g.offsetLines : line;
   const int64_t backLine = g.duplex && g.offsetLines > 0 ? int64_t{line} - g.offsetLines : line;
-  SideLevels(g, front, frontLine, s.rendered, s.front);
-  if (g.duplex) SideLevels(g, back, backLine, s.rendered, s.back);
+  SideLevels(g, front, frontLine, s.bands[0], s.front);
+  if (g.duplex) SideLevels(g, back, backLine, s.bands[1], s.back);
   if (g.sensor) {
     g.sensor->Expose(0, g.planes, g.px, g.xres, g.bits, g.lampsOn, s.front.data(), front.lamps);
     if (g.duplex) g.sensor->Expose(1, g.planes, g.px, g.xres, g.bits, g.lampsOn, s.back.data(), back.lamps);

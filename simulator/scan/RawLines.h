@@ -52,7 +52,13 @@ struct SideSource {
 
 // Working memory of RenderRawLine, kept by the caller so that a page allocates it once.
 struct RawScratch {
-  std::vector<uint8_t> rendered;
+  // Lines of a side's page rendered ahead, as the sensor reads down the sheet.
+  struct Band {
+    std::weak_ptr<const pages::PageGenerator> page;
+    uint32_t first = 0, count = 0;
+    std::vector<uint8_t> bytes;
+  };
+  Band bands[2];  // front, back
   std::vector<uint16_t> front, back, samples;
 };
 

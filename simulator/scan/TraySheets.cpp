@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 namespace m470sim::scan {
 
@@ -11,6 +12,7 @@ namespace {
 struct KindName {
   std::string_view name;
   pages::DocumentKind kind;
+  uint32_t specks = 0;  // 0: the document's own
 };
 constexpr KindName kKinds[] = {
     {.name = "text", .kind = pages::DocumentKind::Text},
@@ -19,9 +21,11 @@ constexpr KindName kKinds[] = {
     {.name = "thin-lines", .kind = pages::DocumentKind::ThinLines},
     {.name = "halftone", .kind = pages::DocumentKind::Halftone},
     {.name = "blank", .kind = pages::DocumentKind::Blank},
+    {.name = "speckled", .kind = pages::DocumentKind::Blank, .specks = 60},
     {.name = "punch-holes", .kind = pages::DocumentKind::PunchHoles},
     {.name = "show-through", .kind = pages::DocumentKind::ShowThrough},
     {.name = "custom-colour", .kind = pages::DocumentKind::CustomColor},
+    {.name = "letter", .kind = pages::DocumentKind::Letter},
 };
 
 struct PaperName {
@@ -60,6 +64,7 @@ std::optional<pages::Document> ParseDocument(std::string_view text) {
   for (const KindName& k : kKinds) {
     if (k.name == text) {
       document.kind = k.kind;
+      if (k.specks != 0) document.specks = k.specks;
       return document;
     }
   }
@@ -98,6 +103,11 @@ std::vector<std::string_view> Split(std::string_view text) {
 
 pages::PageSpec Centred(pages::PageSpec spec) {
   spec.offsetXmm = std::max(0.0, (kFeederWidthMm - spec.paperWidthMm) / 2);
+  // The head starts reading at the sheet's leading point: a skewed sheet's first corner meets the
+  // lead-in an upright sheet's edge meets, and no corner lies above the image.
+  const double a = std::fabs(spec.angleDegrees) * M_PI / 180.0;
+  const double rise = spec.paperWidthMm / 2 * std::sin(a) + spec.paperLengthMm / 2 * (std::cos(a) - 1);
+  spec.offsetYmm += std::max(0.0, rise);
   return spec;
 }
 
@@ -113,7 +123,8 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
   const std::optional<pages::Document> front = ParseDocument(parts[0]);
   if (!front) return fail("unknown document \"" + std::string(parts[0]) + "\"");
   std::optional<pages::Document> back;
-  uint32_t sheets = 1;
+  bool fold = false;
+  uint32_t sheets = 1, turns = 0;
   pages::PageSpec spec;
   spec.document = *front;
   for (size_t i = 1; i < parts.size(); ++i) {
@@ -123,6 +134,8 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
     if (key == "back") {
       back = ParseDocument(value);
       if (!back) return fail("unknown document \"" + std::string(value) + "\"");
+    } else if (key == "fold" && eq == std::string_view::npos) {
+      fold = true;
     } else if (key == "sheets") {
       const auto n = Number<uint32_t>(value);
       if (!n || *n == 0 || *n > kMaxSheetsPerLoad) {
@@ -135,6 +148,10 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
         return fail("skew must be a number of degrees within +-" + std::to_string(int(kMaxSkewDegrees)));
       }
       spec.angleDegrees = *angle;
+    } else if (key == "turn") {
+      const auto degrees = Number<uint32_t>(value);
+      if (!degrees || *degrees % 90 != 0 || *degrees >= 360) return fail("turn must be 0, 90, 180 or 270");
+      turns = *degrees / 90;
     } else if (key == "paper") {
       if (!ParsePaper(value, spec.paperWidthMm, spec.paperLengthMm)) {
         return fail("unknown paper \"" + std::string(value) + "\"");
@@ -143,6 +160,15 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
       return fail("unknown key \"" + std::string(key) + "\"");
     }
   }
+  if (turns % 2 == 1) {
+    // Turned a quarter, the paper goes in sideways: its length lies across the feeder.
+    std::swap(spec.paperWidthMm, spec.paperLengthMm);
+    if (spec.paperWidthMm > kFeederWidthMm) return fail("a sheet turned by " + std::to_string(turns * 90) +
+                                                        " is wider than the feeder");
+  }
+  spec.quarterTurns = turns;
+  // The back of a folded sheet is the other half of its front's document.
+  if (fold && back) return fail("a folded sheet's back is the other half of its document: fold takes no back");
   spec = Centred(spec);
   std::vector<Sheet> out;
   out.reserve(sheets);
@@ -150,7 +176,11 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
     Sheet sheet;
     sheet.front = spec;
     sheet.front.seed = firstSeed + 2 * n;
-    if (back) {
+    if (fold) {
+      sheet.front.fold = pages::FoldHalf::Left;
+      sheet.back = sheet.front;
+      sheet.back->fold = pages::FoldHalf::Right;
+    } else if (back) {
       sheet.back = spec;
       sheet.back->document = *back;
       sheet.back->seed = firstSeed + 2 * n + 1;

@@ -1,12 +1,16 @@
 #pragma once
 // Sheets for the tray described in words, as a person gives them to m470-simulator:
 //
-//   FRONT[,back=BACK][,sheets=N][,skew=DEGREES][,paper=NAME|WxH]
+//   FRONT[,back=BACK|,fold][,sheets=N][,skew=DEGREES][,turn=DEGREES][,paper=NAME|WxH]
 //
 // FRONT and BACK are a built-in document (text, colour, thin-lines, halftone, blank, punch-holes,
-// show-through, custom-colour) or a picture file given as @FILE (PNG or binary PNM; a name without
-// commas). Without BACK a sheet's back is blank paper. NAME is a4, a5, letter or legal; WxH is
-// millimetres. Sheets lie centred across the feeder.
+// show-through, custom-colour, letter) or a picture file given as @FILE (PNG or binary PNM; a name
+// without commas). Without BACK a sheet's back is blank paper. NAME is a4, a5, letter or legal; WxH is
+// millimetres. Sheets lie centred across the feeder. turn (0, 90, 180, 270) feeds the sheet with its
+// document turned clockwise by that much: turned a quarter, the paper goes in sideways (its length
+// across the feeder, which must hold it), and both sides are turned alike. With fold each sheet is a document twice the
+// paper's width folded in half (pages/FoldedSheet.h): FRONT's left half on the front, its right half
+// on the back (fold,paper=a4 is an A3 sheet turned sideways and folded to A4).
 // Each sheet gets a seed of its own, so that a stack of N sheets shows N different pages.
 //
 // The sample batch is what scan.sh scans when it is given nothing: gray text, colour patches, a

@@ -198,6 +198,10 @@ class SetWindowTest : public SetupCommands {
     Set("Brightness", 128);
     Set("Contrast", 4);
     Set("Gamma", 0);
+    // Image-quality priority is a feature of other models, offered while the more-settings dialog
+    // is open: the window bit it drives is tested with it on.
+    Members().m_EnhancePanel.m_ImageQualitySupported = 1;
+    Members().m_DialogMode = 2;
     Set("TagImageQuality", 1);
     // The device's limits as the virtual scanner reports them: 600 dpi, 5104 x 8400 pixels.
     wire::VendorInquiryPage page;
@@ -311,6 +315,7 @@ TEST_F(SetWindowTest, ColourPagesCanComeAsJpeg) {
   EXPECT_EQ(f.bits, 8);
   EXPECT_EQ(f.compression, 0x80);
   EXPECT_EQ(f.argument, 80);
+  ShowScanPanel();
   Set("TagPreScan", 1);
   f = Decode(Window(0));
   EXPECT_EQ(f.compression, 0);
@@ -435,6 +440,7 @@ TEST_F(ScanModePages, SidesBatchAndCountFollowTheFeedSettings) {
       {"duplex, no batch", 4, 0, 0, 10, 0, 2, 0x00, 5},
       {"pre-scan", 3, 0, 1, 10, 1, 0, 0x00, 1},
   };
+  ShowScanPanel();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Set("ScanType", c.scanType);

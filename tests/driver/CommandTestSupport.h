@@ -70,6 +70,14 @@ inline std::string ReadText(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The model driver; a test may have it take its scan panel for shown (the pre-scan switch is
+// offered beside the panel only).
+class BenchDriverC final : public BrskDriverC {
+ public:
+  bool HasScanPanel() override { return scanPanel || BrskDriverC::HasScanPanel(); }
+  bool scanPanel = false;
+};
+
 class CommandTest : public ::testing::Test {
  protected:
   CommandTest() {
@@ -78,7 +86,7 @@ class CommandTest : public ::testing::Test {
     ForgetInquiryCache();
     ForgetVendorInquiry();
     SetTraceLogMode(kTraceLogReopen);
-    m_Driver = std::make_unique<BrskDriverC>();
+    m_Driver = std::make_unique<BenchDriverC>();
     Connect(*m_Driver);
     Sim().ClearReceived();
   }
@@ -98,6 +106,9 @@ class CommandTest : public ::testing::Test {
   m470sim::Simulator& Sim() { return m_Bench.Sim(kDeviceName); }
   BrskDriverC& Driver() { return *m_Driver; }
   DriverMembersC& Members() { return *m_Driver->Members(); }
+  void ShowScanPanel() {
+    if (auto* bench = dynamic_cast<BenchDriverC*>(m_Driver.get())) bench->scanPanel = true;
+  }
 
   // The command blocks the device received, in order.
   std::vector<std::vector<uint8_t>> Cdbs() {

@@ -191,9 +191,10 @@ TEST_F(GeometryDriverTest, RotationAngleFollowsTheDirectionThenTheOrientationTag
   int32_t angle = -1;
   Driver().GetRotationAngle(&angle, false);
   EXPECT_EQ(angle, 0);
-  SetLong("OxaScanOrientation", 2);
+  // A turned scan orientation is refused while the page steps cannot turn a page.
+  EXPECT_NE(m470test::ThrownCode([&] { SetLong("OxaScanOrientation", 2); }), 0);
   Driver().GetRotationAngle(&angle, true);
-  EXPECT_EQ(angle, 90);
+  EXPECT_EQ(angle, 0);
   SetLong("RecognizeDirection", 1);
   Members().m_Direction = {.Valid = 1, .Recognised = 1, .Angle = 90};
   Driver().GetRotationAngle(&angle, true);

@@ -14,6 +14,7 @@
 #include "driver/OxaClassLib/CHistogram.h"
 #include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/OxaClassLib/ClassLibTrace.h"
+#include "driver/imagelibs/ImgDeleteHole.h"
 #include "driver/imagelibs/MultiScanParam.h"
 #include "driver/imagelibs/RorUzWrappers.h"
 #include "driver/imagelibs/SinglePurposeWrappers.h"

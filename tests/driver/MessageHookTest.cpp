@@ -17,6 +17,7 @@
 #include "driver/core/MessageHookTable.h"
 #include "driver/tags/ExtendedTagRequest.h"
 #include "driver/tags/TagNumbers.h"
+#include "framework/dialogs/SDKDialogs.h"
 #include "framework/entry/SDKEntry.h"
 #include "framework/entry/SDKInstanceBlock.h"
 #include "framework/tags/SDKTagBaseC.h"
@@ -231,8 +232,8 @@ TEST_F(MessageHooks, TwoDriversOnTwoThreadsShareTheCacheAndEachGetsItsOwnAnswers
 // ---- Remap, errors and the flag ----
 
 TEST_F(MessageHooks, TheApplicationsManualFeedNumberReachesTheTagAndTheDriversOwnIsRefused) {
-  Tag("ManualFeedEx")->SetLong(0, 1);
-  EXPECT_EQ(GetLong(0x1061), 1);
+  Tag("ManualFeedEx")->SetLong(0, 3);
+  EXPECT_EQ(GetLong(0x1061), 3);
   EXPECT_EQ(GetLong(TAG_MANUAL_FEED_EX), ErrorWithModule(ERR_TAG_NOT_FOUND, kModule));
   // The failure is the driver's last error.
   EXPECT_EQ(Tag("LastError")->GetLong(0), ERR_TAG_NOT_FOUND);
@@ -445,11 +446,11 @@ TEST_F(MessageHooks, DialogRequestsRecordTheirKindAndAdjustTheFlags) {
   EXPECT_EQ(State().m_DialogKind, 1);
   EXPECT_EQ(Driver().dialogOptions, 0x2003u);
 
-  uint32_t record[3] = {0, 1, 0xFF00};
-  Send(ZIZ_DRV_EXTENDED_DIALOG, 0, Ptr(record));
+  SDKModelessDlgRequest record{.window = nullptr, .closeOnOk = 1, .options = 0xFF00, .onOk = nullptr, .onCancel = nullptr};
+  Send(ZIZ_DRV_EXTENDED_DIALOG, 0, Ptr(&record));
   EXPECT_EQ(State().m_DialogKind, 3);
   EXPECT_TRUE(State().m_DialogWithoutScan);
-  EXPECT_EQ(record[2], 0xBD02u);
+  EXPECT_EQ(record.options, 0xBD02u);
 }
 
 // Before the start no background thread waits on the clock: the test's virtual clock sees only
@@ -537,8 +538,14 @@ TEST_F(MessageHooks, ImageWidthAndLengthAreComputed) {
   const Case cases[] = {
       {"from the scan rectangle", [](MessageHooks&) {}, 1000, 2000},
       {"fixed answer", [](MessageHooks& t) { t.State().m_FixedAnswerMode = 1; }, 1, 1},
+      // On a device with folded-sheet scanning (the M-470 has none).
       {"twice the width of a spread",
-       [](MessageHooks& t) { ASSERT_EQ(t.SetLong(TAG_SPREAD_SIZE, 1), 0); }, 2000, 2000},
+       [](MessageHooks& t) {
+         t.Driver().Members()->m_SpreadSizeFeature = 1;
+         t.Driver().Members()->m_SpreadSizeSupported = 1;
+         ASSERT_EQ(t.SetLong(TAG_SPREAD_SIZE, 1), 0);
+       },
+       2000, 2000},
       // An application cannot set automatic size yet; a restored settings file can.
       {"automatic size in TWAIN-bridge mode",
        [](MessageHooks& t) {
@@ -583,8 +590,8 @@ TEST_F(MessageHooks, AFailedComputationAnswersTheStoredSize) {
 TEST_F(MessageHooks, ScanTypeReadsAsManualFeedWhileManualFeedIsOn) {
   ASSERT_EQ(SetLong(ISIS_TAG_SCAN_TYPE, 0), 0);
   EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 0);
-  Tag("ManualFeedEx")->SetLong(0, 1);
-  EXPECT_EQ(Tag("ManualFeedEx")->GetLong(0), 1);
+  Tag("ManualFeedEx")->SetLong(0, 3);
+  EXPECT_EQ(Tag("ManualFeedEx")->GetLong(0), 3);
   EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 3);
 }
 

@@ -160,12 +160,15 @@ class PageOptions : public ScanSpine {
 };
 
 TEST_F(PageOptions, WithoutItsDetectionObjectEveryWindowOfAPageGoesOn) {
+  // Page-type detection is offered while the first window scans colour.
+  Window(1, 8, 3);
   Set("DetectPageType", 1);
   ASSERT_EQ(State().m_pAutoColor, nullptr);
   EXPECT_FALSE(Driver().IsAutoColorTransfer());
 }
 
 TEST_F(PageOptions, PageTypeDetectionPassesTheWindowThatSuitsThePage) {
+  Window(1, 8, 3);
   Set("DetectPageType", 1);
   Set("WindowCountFront", 2);
   State().m_pAutoColor = std::make_unique<AutoColorC>();
@@ -197,6 +200,7 @@ TEST_F(PageOptions, PageTypeDetectionPassesTheWindowThatSuitsThePage) {
 }
 
 TEST_F(PageOptions, ThePageTypeIsAskedOncePerPageAndAgainAfterThePagesEnd) {
+  Window(1, 8, 3);
   Set("DetectPageType", 1);
   Set("WindowCountFront", 2);
   State().m_pAutoColor = std::make_unique<AutoColorC>();
@@ -222,9 +226,9 @@ TEST_F(PageOptions, ThePageTypeIsAskedOncePerPageAndAgainAfterThePagesEnd) {
 }
 
 TEST_F(PageOptions, AFailedPageTypeQuestionSkipsThePageAndPassesTheError) {
+  Window(1, 8, 3);
   Set("DetectPageType", 1);
   State().m_pAutoColor = std::make_unique<AutoColorC>();
-  Window(1, 8, 3);
   Script<void(int32_t, const uint8_t*)>("ScriptNextResult")(-4996, nullptr);
   EXPECT_NE(ThrownCode([&] { Driver().AutoColorProc(); }), 0);
   EXPECT_EQ(State().m_pAutoColor->m_ColorResult, 0);
@@ -234,6 +238,9 @@ TEST_F(PageOptions, AFailedPageTypeQuestionSkipsThePageAndPassesTheError) {
 
 TEST_F(PageOptions, APreScanWithoutAScanPanelIsTurnedOffForTheBatch) {
   SetTraceLogMode(kTraceLogReopen);
+  // The driver takes the panel for shown (the switch is offered beside it), but the panel
+  // library has no window to pre-scan in.
+  Spine().panel = true;
   Set("TagPreScan", 1);
   Driver().PreScanFunction(3);
   EXPECT_EQ(Driver().FindTagByName("TagPreScan")->GetLong(0), 0);
@@ -245,33 +252,40 @@ TEST_F(PageOptions, APreScanWithoutAScanPanelIsTurnedOffForTheBatch) {
 
 TEST_F(PageOptions, BlankSkipRunsOnlyForTheFirstWindowsAndOncePerSide) {
   SetTraceLogMode(kTraceLogReopen);
-  Set("TagReadPage", 4);
+  Set("TagReadPage", 6);
   Set("WindowCountFront", 2);
   Set("Window", 2);
   Driver().BlankSkipFunction(3);
   EXPECT_TRUE(TraceLines("BlankSkipFunction Start").empty());
+  // The sheet is read whole and tested; it holds the scripted pattern, which is not blank.
+  const int32_t bytes = OneSheetScanned();
   Set("Window", 1);
-  Driver().BlankSkipFunction(3);
+  ASSERT_EQ(ThrownCode([&] { Driver().BlankSkipFunction(3); }), 0);
   EXPECT_EQ(TraceLines("BlankSkipFunction Start").size(), 1u);
+  EXPECT_EQ(TraceLines("WhitePaperSkip return not blank page").size(), 1u);
+  ASSERT_NE(Members().m_pPageFrontImageBuffer, nullptr);
+  EXPECT_EQ(Members().m_pPageFrontImageBuffer->Buffer().GetSize(), static_cast<uint64_t>(bytes));
   EXPECT_EQ(Members().m_BlankSkip[0].Done, 1);
   // The side was tested: the next window of the sheet does not test it again.
   Driver().BlankSkipFunction(3);
   EXPECT_EQ(TraceLines("BlankSkipFunction return lpWindow").size(), 1u);
 }
 
-// Deskew, page-type detection and a turned scan or data orientation are refused when an application sets
+// Page-type detection and a turned scan or data orientation are refused when an application sets
 // them; one left so by a restored settings file ends the batch at its start, before the device is
-// asked for anything.
+// asked for anything. (The M-470 offers an upright scan orientation alone: another one it keeps
+// reads upright.)
 TEST_F(PageOptions, ABatchWithAnOptionTheDriverCannotDoYetFeedsNoSheet) {
   constexpr int32_t kNotSupported = -4502;
   struct Case {
     const char* name;
     int32_t only, other;
   };
-  const Case cases[] = {{.name = "OxaDeskew", .only = 0, .other = 1},
-                        {.name = "DetectPageType", .only = 0, .other = 1},
-                        {.name = "ScanOrientation", .only = 1, .other = 3},
+  const Case cases[] = {{.name = "DetectPageType", .only = 0, .other = 1},
                         {.name = "DataOrientation", .only = 1, .other = 2}};
+  // Page-type detection is offered while the first window scans colour.
+  Window(1, 8, 3);
+  Set("Window", 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Set(c.name, c.other);

@@ -135,7 +135,10 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   Set("Contrast", 5);
   Set("Margin", 1);
   Set("Marginmm", 5);
-  Set("OxaScanOrientation", 2);
+  // A page turned a quarter (by its recognised direction: a turned scan orientation is refused while
+  // the page steps cannot turn a page).
+  Set("RecognizeDirection", 1);
+  M().m_Direction = {.Valid = 1, .Recognised = 1, .Angle = 270};
   M().m_DeskewInfo[0] = DESKEW_INFO{};
   M().m_DeskewInfo[0].isPrecise = 1;
   M().m_DeskewInfo[0].leftTop = {100, 200};
@@ -244,6 +247,8 @@ TEST_F(PageParamsTest, TransferModeOneSendsBiLevelUncompressedAndGreyAsJpeg) {
     int32_t compression;
   };
   const Case cases[] = {{"bi-level", 1, 1}, {"grey", 8, 6}};
+  // A model with the transfer-mode feature (this one has none).
+  M().m_TransferModeSupported = 1;
   Set("TransferMode", 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,6 +280,8 @@ TEST_F(PageParamsTest, AnUntransferredPageFreesItsRecordWithItsCopies) {
   M().m_ShadingTables->Entries = 4;
   M().m_ShadingTables->Tables[0].reset(new uint16_t[4]{1, 2, 3, 4});
   M().m_DeskewInfo[0].isPrecise = 1;
+  // Page-type detection is offered while the windows scan colour.
+  Set("SamplesPerPixel", 3);
   Set("DetectPageType", 1);
   // Page-type detection found no window of this page wanted (its question failed).
   M().m_Spine.m_pAutoColor = std::make_unique<AutoColorC>();
@@ -348,6 +355,7 @@ TEST_F(PageParamsTest, FillPageParamsGivesATipForTheWindowWithoutScanning) {
 
   // A given resolution serves for both directions; JPEG transfer of a grey page.
   Set("BitsPerSample", 8);
+  M().m_TransferModeSupported = 1;  // a model with the transfer-mode feature
   Set("TransferMode", 1);
   M().m_TransferKind = 128;
   m_Driver.FillPageParams(tip, false, 200, false, 1, 8);

@@ -185,6 +185,8 @@ TEST_F(PanelTest, NoFeedingModeBecomesThePaperTimeModeAtThePoll) {
 }
 
 TEST_F(PanelTest, AStartKeyWithoutPaperIsNoStart) {
+  m_Driver = std::make_unique<SeparationButtonModelC>();
+  Connect(*m_Driver);
   Start(Driver());
   Set(Driver(), "ManualFeedEx", 1);
   ASSERT_TRUE(Sim().PressButton(m470sim::PanelKey::Start));

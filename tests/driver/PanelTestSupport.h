@@ -22,6 +22,17 @@ class CommonReadDriver final : public BrskDriverC {
   PanelKeyState GetReadPanel() override { return OxaDriverC::GetReadPanel(); }
 };
 
+// A model of the family with the separation button (capability 11100 bit 13), which the M-470
+// lacks: ManualFeedEx then offers manual feeding (1).
+class SeparationButtonModelC : public BrskDriverC {
+ public:
+  int32_t GetDocumentSources(bool* feeder, bool* flatbed, bool checkSpreadSize) override {
+    const int32_t caps = BrskDriverC::GetDocumentSources(feeder, flatbed, checkSpreadSize);
+    return caps == 0 ? 0 : caps | kCapsSeparationButton;
+  }
+  static constexpr int32_t kCapsSeparationButton = 1 << 13;
+};
+
 class PanelTest : public cmdtest::CommandTest {
  protected:
   // The driver's threads wait on the virtual clock: the driver goes before it.

@@ -104,6 +104,7 @@ TEST_F(PipelineTest, GrayPageGivesTheSameExactBytesInPageAndBandMode) {
 
 TEST_F(PipelineTest, PageModeAloneDropsTheUpperOffset) {
   tip.UpperOffset = 2;
+  tip.ImageLength = kHeight - 2;  // the page pass makes a page as long as the application was told
   driver.BeginFilterProcess(&tip);
   auto page = driver.PageFilterProcess(MakeImage(kWidth, kHeight, 8, 1, 0, GrayPage()), &tip, &m_Shading.record,
                                        nullptr);
@@ -119,6 +120,7 @@ TEST_F(PipelineTest, ColourPageBecomesGrayByTheFixedWeights) {
   tip.XPosition = 0;
   tip.AddScaleWidth = 0;
   tip.SamplesPerPixel = 3;
+  tip.ImageLength = 1;  // the page pass makes a page as long as the application was told
   const std::vector<uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 10, 20, 30};
   driver.BeginFilterProcess(&tip);
   auto page = driver.PageFilterProcess(MakeImage(6, 1, 8, 3, 0, rgb), &tip, nullptr, nullptr);
@@ -160,6 +162,7 @@ TEST_F(PipelineTest, TwelveBitPageIsUnpackedShadedAlikeInEveryTableAndMappedToEi
   auto page = driver.PreFilterProcess(MakeImage(width, 1, 12, 1, 0, packed, 12), &tip, &shading.record);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->Bps(), 16);
+  tip.ImageLength = 1;  // the page pass makes a page as long as the application was told
   page = driver.PageFilterProcess(std::move(page), &tip, nullptr, nullptr);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->Bps(), 8);

@@ -4,16 +4,54 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/OxaClassLib/CRegistryKey.h"
+#include "driver/OxaClassLib/ClassLibTrace.h"
 #include "driver/OxaClassLib/Tip.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/pipeline/ShadingRecord.h"
 #include "tests/support/TestSysroot.h"
 
 namespace pipelinetest {
+
+// The class library's trace lines written while it lives (one at a time).
+class TraceCapture {
+ public:
+  TraceCapture() {
+    Clear();
+    OxaClassLib::SetTraceWriter(&Keep);
+  }
+  ~TraceCapture() { OxaClassLib::SetTraceWriter(nullptr); }
+  TraceCapture(const TraceCapture&) = delete;
+  TraceCapture& operator=(const TraceCapture&) = delete;
+
+  static std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> hold(Lock());
+    return Kept();
+  }
+  static void Clear() {
+    std::lock_guard<std::mutex> hold(Lock());
+    Kept().clear();
+  }
+
+ private:
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static std::vector<std::string>& Kept() {
+    static std::vector<std::string> lines;
+    return lines;
+  }
+  static void Keep(const char* line) {
+    std::lock_guard<std::mutex> hold(Lock());
+    Kept().emplace_back(line);
+  }
+};
 
 // An 8-bit or 16-bit image of the given lines (each line's bytes as given, padded to the pitch).
 inline std::unique_ptr<CImageInfo> MakeImage(int32_t width, int32_t height, int32_t bps, int32_t spp, int32_t order,

@@ -46,25 +46,30 @@ TEST_F(ScanSpine, ScannerStateBitsFollowTheirTags) {
       {.what = "nothing on", .tags = {}, .back = false, .mode = 0, .textOverride = false, .state = kFront,
        .state2 = 0},
       {.what = "back side", .tags = {}, .back = true, .mode = 0, .textOverride = false, .state = 0, .state2 = 0},
-      {.what = "deskew by image", .tags = {{"OxaDeskew", 1}}, .back = false, .mode = 0, .textOverride = false,
-       .state = kFront | 0x3, .state2 = 0},
+      // The M-470 measures the corners: deskew turns the page by them (ScannerState2 bit 6).
+      {.what = "deskew by corners", .tags = {{"OxaDeskew", 1}}, .back = false, .mode = 0, .textOverride = false,
+       .state = kFront | 0x3, .state2 = 1u << 6},
       {.what = "pre-scan", .tags = {{"TagPreScan", 1}}, .back = false, .mode = 0, .textOverride = false,
        .state = kFront | 1u << 4, .state2 = 1u << 1},
-      {.what = "blank-skip read", .tags = {{"TagReadPage", 4}}, .back = false, .mode = 0, .textOverride = false,
+      {.what = "blank-skip read", .tags = {{"TagReadPage", 6}}, .back = false, .mode = 0, .textOverride = false,
        .state = kFront | 1u << 5, .state2 = 1u << 0},
       {.what = "automatic size", .tags = {{"TagAutoSize", 1}, {"TagAutoSizeMedthod", 1}}, .back = false,
        .mode = 0, .textOverride = false, .state = kFront | 1u << 3, .state2 = 0},
       {.what = "automatic size in page mode 6", .tags = {{"TagAutoSize", 1}, {"TagAutoSizeMedthod", 1}},
        .back = false, .mode = 6, .textOverride = false, .state = kFront, .state2 = 0},
+      // Text enhancement takes contrast out of the user's hands: ContrastAuto reads its disabled value.
       {.what = "text enhancement", .tags = {{"FilterTextEnhanced", 1}}, .back = false, .mode = 0,
-       .textOverride = false, .state = kFront | 1u << 18, .state2 = 0},
+       .textOverride = false, .state = kFront | 1u << 6 | 1u << 18, .state2 = 0},
       {.what = "text enhancement overridden", .tags = {{"FilterTextEnhanced", 1}}, .back = false, .mode = 0,
-       .textOverride = true, .state = kFront, .state2 = 0},
+       .textOverride = true, .state = kFront | 1u << 6, .state2 = 0},
       {.what = "median filter", .tags = {{"MedianFilter", 1}}, .back = false, .mode = 0, .textOverride = false,
        .state = kFront | 1u << 17, .state2 = 0},
+      // The M-470 fills holes on the page alone (bit 5) while the sheet is not read again.
       {.what = "hole deletion", .tags = {{"TagDeleteHole", 1}}, .back = false, .mode = 0, .textOverride = false,
-       .state = kFront, .state2 = 1u << 4},
+       .state = kFront, .state2 = 1u << 4 | 1u << 5},
   };
+  // The pre-scan switch is offered beside the scan panel.
+  Spine().panel = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::pair<const char*, int32_t>> before;
@@ -247,7 +252,7 @@ TEST_F(ScanSpine, ASecondNoPaperWithinTheNoPageTimerEndsTheBatchWithoutWaiting) 
   SleepLogClock clock;
   platform::ScopedClock scoped(clock);
   Spine().panel = true;
-  Set("ManualFeedEx", 1);
+  Set("ManualFeedEx", 2);
   EXPECT_EQ(ThrownCode([&] { Driver().ScanErrProc(3, ZIZ_ERR_NOPAGE); }), ZIZ_ERR_NOPAGE);
   EXPECT_EQ(Spine().waits, 1);  // the user pressed stop at the panel
   EXPECT_EQ(ThrownCode([&] { Driver().ScanErrProc(3, ZIZ_ERR_NOPAGE); }), ZIZ_ERR_NOPAGE);

@@ -75,7 +75,7 @@ TEST_F(SizeNoticeTest, CanReSampleByImageType) {
       {.name = "bi-level", .spp = 1, .bps = 1, .x = 300, .y = 300, .expected = true},
       {.name = "text enhancement", .spp = 1, .bps = 1, .x = 300, .y = 300, .textEnhanced = 1, .expected = false},
       {.name = "grey", .spp = 1, .bps = 8, .x = 300, .y = 300, .expected = true},
-      {.name = "grey, read-page bit 2 without JPEG", .spp = 1, .bps = 8, .x = 300, .y = 300, .readPage = 4,
+      {.name = "grey, read-page bit 2 without JPEG", .spp = 1, .bps = 8, .x = 300, .y = 300, .readPage = 6,
        .expected = true},
       {.name = "colour 400 x 400 with the automatic size", .spp = 3, .bps = 8, .x = 400, .y = 400, .autoSize = 1,
        .expected = false},
@@ -154,10 +154,12 @@ TEST_F(SizeNoticeTest, ManualFeedFlagFollowsManualFeedEx) {
   Set("ManualFeedEx", 0);
   m_Driver.CheckManualFeed(0, &flag, 0);
   EXPECT_EQ(flag, 0);
-  Set("ManualFeedEx", 1);
-  m_Driver.CheckManualFeed(0, &flag, 0);
-  EXPECT_EQ(flag, 1);
+  // The M-470 has no separation button: a stored manual feeding (1) is not among ManualFeedEx's
+  // values, reads as another, and never turns the flag on.
   m_Driver.CheckManualFeed(0, nullptr, 0);
+  m_Driver.FindTagByName("ManualFeedEx")->SetLongRaw(0, 1);
+  m_Driver.CheckManualFeed(0, &flag, 0);
+  EXPECT_EQ(flag, 0);
 }
 
 TEST_F(SizeNoticeTest, HeavyImagesOfTheSameDepthMergeAndOthersFallBackToEightBits) {

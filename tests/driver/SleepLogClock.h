@@ -3,6 +3,7 @@
 // wait on it: a test of a started driver first stops the driver's keep-alive timer, whose thread
 // would otherwise race through it.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -15,6 +16,11 @@ namespace drivertest {
 
 class SleepLogClock final : public platform::Clock {
  public:
+  ~SleepLogClock() override {
+    std::unique_lock g(m_Lock);
+    m_Retired = true;
+    m_Left.wait(g, [&] { return m_Joined == 0; });
+  }
   uint64_t NowMs() override { return m_Now; }
   uint64_t HighResCounter() override { return m_Now * 1000; }
   uint64_t HighResFrequency() override { return 1'000'000; }
@@ -23,20 +29,37 @@ class SleepLogClock final : public platform::Clock {
     gmtime_r(&t, out);
     if (milliseconds) *milliseconds = 0;
   }
-  void NotifyOne(std::condition_variable&) override {}
-  void NotifyAll(std::condition_variable&) override {}
+  // Unbounded waits are handed to real time, so their wake-ups must really wake.
+  void NotifyOne(std::condition_variable& cv) override { cv.notify_all(); }
+  void NotifyAll(std::condition_variable& cv) override { cv.notify_all(); }
   void Advance(uint64_t ms) { m_Now += ms; }
   std::vector<uint64_t> sleeps;
 
  protected:
-  void WaitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, uint64_t deadlineMs) override {
-    if (deadlineMs == UINT64_MAX) return;
+  // An unbounded wait (a driver thread's message loop) would spin here: it goes to real time.
+  bool WaitUntil(std::unique_lock<std::mutex>&, std::condition_variable&, uint64_t deadlineMs) override {
+    if (deadlineMs == UINT64_MAX) return false;
     sleeps.push_back(deadlineMs - m_Now);
     m_Now = deadlineMs;
+    return true;
+  }
+  bool Join() override {
+    std::lock_guard g(m_Lock);
+    if (m_Retired) return false;
+    ++m_Joined;
+    return true;
+  }
+  void Leave() override {
+    std::lock_guard g(m_Lock);
+    if (--m_Joined == 0) m_Left.notify_all();
   }
 
  private:
-  uint64_t m_Now = 1'000'000;
+  std::atomic<uint64_t> m_Now{1'000'000};
+  std::mutex m_Lock;
+  std::condition_variable m_Left;
+  int m_Joined = 0;
+  bool m_Retired = false;
 };
 
 }  // namespace drivertest

@@ -50,6 +50,20 @@ class StartedTags : public ::testing::Test {
     Dv1HostReset();
   }
 
+  // The model's capability set, as the start chooses it when it finds the device: colour and gray
+  // are offered.
+  void ChooseModelCaps() {
+    m_Driver->SetCapsSet(SDK_CAPS_SET_M470);
+    m_Driver->DeriveFeatures();
+    m_Driver->BuildPageSizeList();
+  }
+  // The model's capability set and then every tag back to its default, as the start leaves them.
+  void StartAsModel() {
+    ChooseModelCaps();
+    SDKTagBusyScopeC busy(m_Driver.get());
+    m_Driver->ResetAllTags();
+  }
+
   SDKTagBaseC* Tag(const char* name) {
     SDKTagBaseC* const tag = m_Driver->Tags().Find(name);
     EXPECT_NE(tag, nullptr) << name;

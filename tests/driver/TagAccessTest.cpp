@@ -71,6 +71,7 @@ TEST_F(TagAccess, EachScopeVisitsItsWindowsAndEndsAtWindowZero) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(StoredAt(tag, windows[k]), c.changed[k] ? 5 : 0) << windows[k];
   }
   // A tag without a window dimension is set once, whatever the scope.
+  m_Record = {};
   SDKTagBaseC* const single = Tag("TagBlankSkip");
   m_Driver->SetLongForWindows(single, 0, 1, 7);
   EXPECT_EQ(single->GetLong(0), 1);
@@ -166,6 +167,8 @@ TEST_F(TagAccess, TheExtendedTableHoldsTheOneRegisteredTagAndGrowsByTen) {
 uint32_t Selector(uint16_t id, uint16_t high) { return static_cast<uint32_t>(high) << 16 | id; }
 
 TEST_F(TagAccess, ExtendedRequestsGiveTheirResultWord) {
+  Tag("FilterTextEnhancedEx")->SetLong(0, 1);
+  Tag("FilterTextEnhancedMode")->SetLong(0, 3);
   const uint32_t module = m_Driver->GetModuleId();
   const auto failed = [module](int32_t code) { return (static_cast<uint32_t>(code) & 0xFFFF) << 16 | module; };
   constexpr int32_t kUntouched = -12345;
@@ -200,6 +203,9 @@ TEST_F(TagAccess, ExtendedRequestsGiveTheirResultWord) {
 }
 
 TEST_F(TagAccess, AnExtendedRequestSetsTheViewedTag) {
+  // The text-enhancement contrast is offered in the enhancement modes that use it.
+  Tag("FilterTextEnhancedEx")->SetLong(0, 1);
+  Tag("FilterTextEnhancedMode")->SetLong(0, 3);
   ExtendedTagRequest request{.message = ZIZ_TAG_SET_LONG, .selector = Selector(259, 0), .data = 40};
   m_Driver->HandleExtendedTagRequest(&request);
   EXPECT_EQ(request.result, 0u);
@@ -279,7 +285,8 @@ TEST_F(TagAccess, TagsAnswerWithTheirTwainCapabilityWords) {
 
 TEST_F(TagAccess, DisableTagsHidesItsGroupsOnlyWhileTheSettingsDialogIsOpen) {
   Tag("DisableTags")->SetLong(0, 34);
-  const char* const hidden[] = {"XResolution", "YResolution", "TagPreScan", "TransparentAndGroundColorRemoveEnable"};
+  // TagPreScan, of the same group, is offered only beside a scan panel (TagAutomationTest).
+  const char* const hidden[] = {"XResolution", "YResolution", "TransparentAndGroundColorRemoveEnable"};
   const char* const shown[] = {"ModeEx", "ColorEffect", "Mode"};
   for (const char* name : hidden) EXPECT_TRUE(Tag(name)->IsAvailable()) << name;
 
@@ -320,7 +327,9 @@ TEST_F(TagWindowCounts, ALimitWithinTheChoicesBoundsTheWindowsInUse) {
   Front().SetLongWithLimit(FrontTag(), 0, 2);
   EXPECT_EQ(Front().Limit(), 2);
   EXPECT_EQ(Front().CountUsedWindows(FrontTag()), 2);
-  // Windows detecting the page type count once.
+  // Windows detecting the page type (offered while they scan colour) count once.
+  ChooseModelCaps();
+  Tag("SamplesPerPixel")->SetLong(0, 3);
   Tag("DetectPageType")->SetLong(0, 1);
   EXPECT_EQ(Front().CountUsedWindows(FrontTag()), 1);
   Front().SetLongWithLimit(FrontTag(), 0, 5);

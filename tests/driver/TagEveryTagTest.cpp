@@ -15,8 +15,14 @@ using tagtest::StartedTags;
 
 // Tags whose write does not read back, as their rows say: FrontBack's read recomputes the flag its
 // write set, TwainJpegQuality reads JpegCompressionFactor, the kit's Rescan starts a rescan and its
-// ColorMap reads the palette.
-const std::set<std::string> kWriteDoesNotReadBack = {"FrontBack", "TwainJpegQuality", "Rescan", "ColorMap"};
+// ColorMap reads the palette; the button, colour, document and counter tags read the device; the
+// orientation views write DataOrientation and ScanOrientation, which offer upright alone until the
+// device's orientations are known; BrightnessFront and BrightnessBack write the manual level, which
+// gamma (set on before them in this walk) withdraws.
+const std::set<std::string> kWriteDoesNotReadBack = {
+    "FrontBack",        "TwainJpegQuality", "Rescan",          "ColorMap",         "ScannerButton",
+    "StartButtonColor", "DocumentDetected", "ScannerTotalCounter", "PageOrientation", "TotalOrientation",
+    "BrightnessFront",  "BrightnessBack"};
 
 class TagEveryTag : public StartedTags {
  protected:
@@ -70,7 +76,10 @@ TEST_F(TagEveryTag, EachTagReadsListsShowsSetsAndResets) {
     ++setCount;
     Window()->SetLong(0, 0);
   }
-  EXPECT_GT(setCount, 90);
+  // Withdrawn in this state: the text-enhancement levels, page-type detection of black-and-white
+  // windows, the pre-scan switch without a scan panel, the new blank-skip scale while skip is off,
+  // the features the M-470 lacks (manual feeding, folded sheets, back-first reading).
+  EXPECT_GT(setCount, 60);
 
   // The start chooses the model's capability set, as it finds the device; then the reset gives the
   // defaults the catalogue gives, whatever was set before.
@@ -95,7 +104,6 @@ TEST_F(TagEveryTag, EachTagReadsListsShowsSetsAndResets) {
       {.name = "TwainScanTypeAuto", .window = 0, .index = 0, .value = 0},
       {.name = "ScanAhead", .window = 0, .index = 0, .value = 0},
       {.name = "TagBlankSkip", .window = 0, .index = 0, .value = 0},
-      {.name = "BlankSkipSliceNew", .window = 0, .index = 0, .value = 10},
       {.name = "BrightnessAuto", .window = 1, .index = 0, .value = 0},
       {.name = "BrightnessAuto", .window = -2, .index = 0, .value = 0},
       {.name = "Brightness", .window = 1, .index = 0, .value = 128},

@@ -15,6 +15,15 @@ using tagtest::StartedTags;
 
 class TagRules : public StartedTags {
  protected:
+  // A model that separates batches by the panel and by patch code, with automatic feeding chosen:
+  // TagBatchPartition is then offered with all its values.
+  void OfferBatchPartition() {
+    m_Driver->Members()->m_PanelSeparationSupported = 1;
+    m_Driver->Members()->m_PatchSeparationSupported = 1;
+    Tag("ManualFeedEx")->SetLong(0, 3);
+    ASSERT_TRUE(Tag("TagBatchPartition")->IsAvailable());
+    m_Record = {};
+  }
   bool PanelAvailable(const char* name) { return dynamic_cast<CatalogueTagI*>(Tag(name))->IsPanelAvailable(); }
   std::vector<int32_t> Choices(const char* name) {
     const SDKChoicePtrC set = Tag(name)->GetChoices();
@@ -41,6 +50,9 @@ TEST_F(TagRules, AChangedValueSendsOneNoticeAndItsPanelPushAnUnchangedOneNothing
   };
   m_Driver->Members()->m_ReverseScanSupported = 1;
   m_Driver->Members()->m_BlankSkipFirstMethod = 1;
+  // The text-enhancement levels are offered in the enhancement modes that use them.
+  Tag("FilterTextEnhancedEx")->SetLong(0, 1);
+  Tag("FilterTextEnhancedMode")->SetLong(0, 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     m_Record = {};
@@ -62,6 +74,8 @@ TEST_F(TagRules, PrescanModePushesEvenAnUnchangedValueAndTransparencyNoticesFirs
   EXPECT_EQ(m_Record.pushes, std::vector<uint16_t>{1807});
   EXPECT_EQ(m_Record.notices, 0);
   m_Record = {};
+  // TransparencyType is offered behind the TWAIN bridge.
+  m_Driver->EnterTwainMode();
   Tag("TransparencyType")->SetLong(0, 0);
   EXPECT_EQ(m_Record.notices, 0);
   Tag("TransparencyType")->SetLong(0, 1);
@@ -70,6 +84,7 @@ TEST_F(TagRules, PrescanModePushesEvenAnUnchangedValueAndTransparencyNoticesFirs
 }
 
 TEST_F(TagRules, ARestoreThatChangesTheValueNotices) {
+  OfferBatchPartition();
   SDKTagBaseC* const tag = Tag("TagBatchPartition");
   tag->SaveValue();
   tag->SetLong(0, 1);
@@ -153,6 +168,7 @@ TEST_F(TagRules, ViewsReadAndWriteTheTagTheyShow) {
   Tag("Margin")->SetLong(0, 1);
   EXPECT_EQ(Tag("Marginmm")->GetLong(0), -3);
 
+  OfferBatchPartition();
   Tag("AutoNewFile")->SetLong(0, 2);
   EXPECT_EQ(Tag("TagBatchPartition")->GetLong(0), 2);
   Tag("TagBatchPartition")->SetLong(0, 1);
@@ -161,6 +177,9 @@ TEST_F(TagRules, ViewsReadAndWriteTheTagTheyShow) {
   Tag("DeskewCompatible")->SetLong(0, 1);
   EXPECT_EQ(Tag("OxaDeskew")->GetLong(0), 1);
 
+  // Page-type detection tells colour pages from others: it is offered while the windows scan colour.
+  ChooseModelCaps();
+  Tag("SamplesPerPixel")->SetLong(0, 3);
   Tag("DetectPageType")->SetLong(0, 1);
   Tag("DispDetectPageTypeAmount")->SetLong(0, 1);
   EXPECT_EQ(Tag("DetectPageTypeAmount")->GetLong(0), 7);
@@ -188,7 +207,7 @@ TEST_F(TagRules, ReadsAreFittedIntoTheChoices) {
   const Case cases[] = {
       {"Units", 3, 1},      {"StartButtonColor", 3, 1}, {"CropDetect", 1, 0}, {"RecognizedAngle", 9, 1},
       {"MaxTime", 10, 1500}, {"JobSepDetected", 7, 0},   {"Bufsize", 1, 8192}, {"TagScannedPageCount", -5, 0},
-      {"GammaGrayLength", 3, 256}, {"TwainJpegQuality", -3, 75},
+      {"GammaGrayLength", 3, 256}, {"TwainJpegQuality", -3, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
@@ -208,6 +227,7 @@ TEST_F(TagRules, ChoiceTextsByValue) {
       {"DeskewEx", 0, "Disable"},  {"Gamma", 1, "Custom"},            {"TagBatchPartition", 2, "Panel"},
       {"FilterTextEnhancedMode", 5, "unknown"},                       {"ColorEffectTitle", 0, "Drop-out color"},
   };
+  OfferBatchPartition();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
     Tag(c.tag)->SetLong(0, c.value);
@@ -231,6 +251,8 @@ TEST_F(TagRules, FrontBackWritesTheMemberBlocksFlags) {
 
 TEST_F(TagRules, WindowCountsReadTwoWhilePageTypeDetectionIsOn) {
   EXPECT_EQ(Tag("WindowCountFront")->GetLong(0), 1);
+  ChooseModelCaps();
+  Tag("SamplesPerPixel")->SetLong(0, 3);
   Tag("DetectPageType")->SetLong(0, 1);
   EXPECT_EQ(Tag("WindowCountFront")->GetLong(0), 2);
   EXPECT_EQ(Tag("WindowCountBack")->GetLong(0), 2);

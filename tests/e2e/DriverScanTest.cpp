@@ -308,9 +308,6 @@ Bytes Document(const Bytes& read, uint8_t fill) {
 }
 
 TEST_F(DriverScan, APageOfAutomaticSizeIsReadWholeMeasuredThenDelivered) {
-  // The real device's pages are announced before they are measured, so the driver refuses the
-  // option until that order is built; M470_RUN_PENDING=1 runs this test all the same.
-  if (!std::getenv("M470_RUN_PENDING")) GTEST_SKIP() << "automatic size is refused until the page is announced after the measure";
   ASSERT_EQ(SetLong(kTagAutoSize, 1), 0);
   ASSERT_EQ(GetLong(kTagAutoSize), 1);
   // A document of one by two inches, which the device reports in the unit the driver told it.
@@ -355,16 +352,18 @@ TEST_F(DriverScan, PageOptionsThisDriverCannotCarryOutLeaveEverySheetAsRead) {
     const char* what;
     uint16_t tag;
     int32_t value;
+    int32_t reads;       // what the tag reads once set
     int32_t afterwards;  // what the tag reads after the batch
   };
   const Case cases[] = {
-      {"pre-scan without a scan panel: turned off", kTagPreScan, 1, 0},
-      {"jam-less feeding", kTagFeederJamless, 1, 1},
+      // The pre-scan switch is offered beside a scan panel only.
+      {"pre-scan without a scan panel: not offered", kTagPreScan, 1, 0, 0},
+      {"jam-less feeding", kTagFeederJamless, 1, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(SetLong(c.tag, c.value), 0);
-    ASSERT_EQ(GetLong(c.tag), c.value);
+    ASSERT_EQ(GetLong(c.tag), c.reads);
     const int32_t sideBytes = Stack(2, 37);
     for (int32_t sheet = 0; sheet < 2; ++sheet) {
       const Page page = ReadPage();

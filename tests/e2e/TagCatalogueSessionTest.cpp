@@ -17,13 +17,16 @@ constexpr int16_t kTypeLong = 4;
 constexpr int16_t kTypeRational = 5;
 constexpr uint16_t kExtendedTag = 1879;
 constexpr uint16_t kTextEnhanceContrast = 1902;
+constexpr uint16_t kFilterTextEnhancedEx = 4880;
+constexpr uint16_t kFilterTextEnhancedMode = 1848;
 constexpr uint16_t kTagBlankSkip = 5440;
 constexpr uint16_t kNopageTimeout = 5361;
 constexpr uint16_t kScannerConnected = 5928;
 // Tags whose written value does not read back: TwainJpegQuality reads JpegCompressionFactor, the
 // kit's ColorMap reads the palette, ExtendedTag and WindowIndexedTags keep no written value,
-// ScannerConnected answers whether the device is there.
-constexpr uint16_t kNoReadBack[] = {2172, 320, kExtendedTag, 1889, kScannerConnected};
+// ScannerConnected answers whether the device is there; ScannerButton, DocumentDetected,
+// StartButtonColor and ScannerTotalCounter read the device, which a reset does not change.
+constexpr uint16_t kNoReadBack[] = {2172, 320, kExtendedTag, 1889, kScannerConnected, 1818, 1837, 2152, 1847};
 
 class TagCatalogueSession : public DriverSession {
  protected:
@@ -96,6 +99,9 @@ TEST_F(TagCatalogueSession, EveryNumberedTagReadsListsShowsSetsAndResets) {
 }
 
 TEST_F(TagCatalogueSession, TheExtendedTagRequestTravelsWithItsWholeAddress) {
+  // The text-enhancement contrast is offered in the enhancement modes that use it.
+  ASSERT_EQ(SetLong(kFilterTextEnhancedEx, 1), 0);
+  ASSERT_EQ(SetLong(kFilterTextEnhancedMode, 3), 0);
   ExtendedTagRequest request{.message = ZIZ_TAG_SET_LONG, .selector = 259, .data = 90, .result = 77};
   ASSERT_EQ(SetLongPointer(&request), 0);
   EXPECT_EQ(request.result, 0u);
@@ -160,6 +166,8 @@ TEST_F(TagCatalogueSession, ExtendedRequestsAreServedInTheApplicationsLayout) {
     EXPECT_EQ(request.Data(), reinterpret_cast<uintptr_t>(&out));
   }
 
+  ASSERT_EQ(SetLong(kFilterTextEnhancedEx, 1), 0);
+  ASSERT_EQ(SetLong(kFilterTextEnhancedMode, 3), 0);
   RequestBytes set(ZIZ_TAG_SET_LONG, 259, 40);
   ASSERT_EQ(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kExtendedTag), Ptr(set.bytes)), 0);
   EXPECT_EQ(set.Result(), 0u);

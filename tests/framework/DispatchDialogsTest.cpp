@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/dialogs/SDKDialogRunner.h"
+#include "framework/dialogs/SDKDialogs.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/dialogs/SDKNamedHooks.h"
 #include "tests/framework/DispatchTestDriver.h"
@@ -130,8 +131,6 @@ TEST_F(DispatchDialogs, TheDialogMessages) {
       {ZIZ_DRV_SET_MORE, 0, 0, "MOREDIALOG", 0, 0, 0, true},
       {ZIZ_DRV_ABOUT_DIALOG, 0, 0, "ABOUTDIALOG", 0, 1, 1, false},
       {ZIZ_DRV_AREA_DIALOG, 0x01, 0, "AREADIALOG", 0x01, 1, 1, true},
-      {ZIZ_DRV_EXTENDED_DIALOG, 0, 7, "EXTENDEDDIALOG", 0, 0, 1, false},
-      {ZIZ_DRV_WIA_DIALOG, 0, 7, "WIADIALOG", 0, 0, 1, false},
   };
   for (const Case& c : cases) {
     runs.clear();
@@ -152,6 +151,17 @@ TEST_F(DispatchDialogs, TheDialogMessages) {
   runs.clear();
   EXPECT_EQ(Send(ZIZ_DRV_CONFIGURE, 0, 0), 0);
   EXPECT_TRUE(runs.empty());
+  // The extended and WIA dialogs are modeless: they answer 0 at once and leave the values alone;
+  // this driver's module has neither, so nothing opens and the record's window stays cleared.
+  for (const uint32_t message : {ZIZ_DRV_EXTENDED_DIALOG, ZIZ_DRV_WIA_DIALOG}) {
+    SDKModelessDlgRequest request{};
+    EXPECT_EQ(Send(message, reinterpret_cast<intptr_t>(parent), reinterpret_cast<intptr_t>(&request)), 0) << message;
+    EXPECT_EQ(request.window, nullptr) << message;
+    EXPECT_TRUE(runs.empty()) << message;
+    EXPECT_EQ(m_Driver.m_UseOldAffects.GetLong(0), 1) << message;
+    EXPECT_EQ(m_Driver.m_Window.GetLong(0), 1) << message;
+    EXPECT_EQ(m_Driver.GetControlClassUses(), 0) << message;
+  }
 }
 
 TEST_F(DispatchDialogs, ModuleNames) {

@@ -524,3 +524,28 @@ TEST_F(Presets, ThroughTheEntryPoint) {
 }
 
 }  // namespace
+
+TEST_F(Presets, ASettingsDialogThatEditsPresetsPutsThemBackWhenCancelled) {
+  struct Case {
+    int32_t answer;         // the dialog's result
+    bool officeRemains;     // the preset the dialog deletes
+  };
+  const Case cases[] = {
+      {.answer = ZIZ_ERR_CANCEL, .officeRemains = true},
+      {.answer = 0, .officeRemains = false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Save("Office", 120), 0);
+    bool editing = false;
+    SDKSetDialogScript([&](const SDKDialogRun&) -> std::optional<int32_t> {
+      editing = m_Driver.IsPresetEdit();
+      fs::remove(File("Office.IDP"));
+      return c.answer;
+    });
+    m_Driver.ShowSettingsDialog(nullptr, 0x800);
+    SDKResetDialogScript();
+    EXPECT_TRUE(editing) << c.answer;
+    EXPECT_FALSE(m_Driver.IsPresetEdit()) << c.answer;
+    EXPECT_EQ(fs::exists(File("Office.IDP")), c.officeRemains) << c.answer;
+  }
+}

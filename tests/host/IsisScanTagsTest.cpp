@@ -40,7 +40,8 @@ TEST(IsisScanTags, PrintsEveryTagWithItsValueAndChoices) {
       "tag 1283 Feeder (long) = 136904709\n",
       "tag 1282 Brightness (long) = 128\n    choices: range -3 .. 255 step 1 (259 values)",
       "tag 1281 Contrast (long) = 4\n    choices: range 1 .. 7 step 1 (7 values)",
-      "tag 282 XResolution (rational) = 200\n    choices: list 150, 200, 300, 400, 600",
+      "tag 282 XResolution (rational) = 200\n    choices: list 150 \"150 dpi\", 200 \"200 dpi\", 300 \"300 dpi\", "
+      "400 \"400 dpi\", 600 \"600 dpi\"",
       "tag 256 ImageWidth (long) = 1700\n    choices: range 64 .. 1700 step 1",
       "tag 1294 PageSize (text) = \"Letter - 8.5 x 11 in\"",
       "close: 0",
@@ -125,12 +126,12 @@ TEST(IsisScanTags, SetsTheMakersTagsByTheirSymbols) {
   m470test::TestSysroot root;
   root.InstallStage();
   const ProgramRun run = RunIsisScan(
-      {"--list", "--set", "TAG_OXA_BORDERMODE=2", "--set", "bordermode=3", "--set", "TAG_OXA_NOSUCHTAG=1"});
+      {"--list", "--set", "TAG_OXA_PRESCANMODE=2", "--set", "prescanmode=3", "--set", "TAG_OXA_NOSUCHTAG=1"});
   EXPECT_EQ(run.exitCode, 2) << run.out;
-  EXPECT_TRUE(Has(run, "set TAG_OXA_BORDERMODE = \"2\": done, reads 2")) << run.out;
-  EXPECT_TRUE(Has(run, "set bordermode = \"3\": done, reads 3")) << run.out;
+  EXPECT_TRUE(Has(run, "set TAG_OXA_PRESCANMODE = \"2\": done, reads 2")) << run.out;
+  EXPECT_TRUE(Has(run, "set prescanmode = \"3\": done, reads 3")) << run.out;
   EXPECT_TRUE(Has(run, "set TAG_OXA_NOSUCHTAG: unknown tag")) << run.out;
-  EXPECT_TRUE(Has(run, "tag 1811 TAG_OXA_BORDERMODE (long) = 3")) << run.out;
+  EXPECT_TRUE(Has(run, "tag 1806 TAG_OXA_PRESCANMODE (long) = 3")) << run.out;
 }
 
 }  // namespace

@@ -182,4 +182,20 @@ std::vector<std::string> Names(const std::filesystem::path& folder) {
   return names;
 }
 
+double InkCentre(const ReadBack& b, bool alongX, uint32_t at, double near, int32_t reach) {
+  constexpr int32_t kBand = 12;
+  double sum = 0, weight = 0;
+  for (int32_t q = -kBand; q <= kBand; ++q) {
+    for (int32_t p = int32_t(near) - reach; p <= int32_t(near) + reach; ++p) {
+      const uint32_t x = alongX ? at + q : uint32_t(p), y = alongX ? uint32_t(p) : at + q;
+      int level = 255;
+      for (uint32_t k = 0; k < b.samplesPerPixel; ++k) level = std::min(level, int(b.At(x, y, k)));
+      const double ink = std::max(0, 235 - level);
+      sum += ink * p;
+      weight += ink;
+    }
+  }
+  return weight > 0 ? sum / weight : -1;
+}
+
 }  // namespace scantest

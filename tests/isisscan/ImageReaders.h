@@ -29,6 +29,11 @@ ReadBack ReadJpeg(const std::filesystem::path& file);
 // By the file's extension.
 ReadBack ReadImage(const std::filesystem::path& file);
 
+// Where a one-pixel line crosses line (alongX) or column `at`: the centre of the ink within `reach`
+// pixels of `near`, over a band of lines across it (a line drawn on the sheet, blurred or broken by
+// turns and the threshold of a 1-bit page); -1 when there is no ink.
+double InkCentre(const ReadBack& b, bool alongX, uint32_t at, double near, int32_t reach);
+
 // The file names in a folder, sorted; temporaries (dot files) included.
 std::vector<std::string> Names(const std::filesystem::path& folder);
 

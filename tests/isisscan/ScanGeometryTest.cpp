@@ -18,6 +18,7 @@
 #include "host/sti/Sti.h"
 #include "simulator/Simulator.h"
 #include "simulator/scan/TraySheets.h"
+#include "tests/isisscan/CommandLine.h"
 #include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessScanner.h"
 #include "tests/support/TestSysroot.h"
@@ -34,10 +35,7 @@ class ScanGeometry : public scantest::InProcessScanner {
  protected:
   // isis-scan's options applied to the driver; false when the driver refused one.
   bool Apply(std::vector<std::string> args, isisscan::ScanOptions& options) {
-    args.insert(args.begin(), "isis-scan");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    const auto parsed = isisscan::ParseScanOptions(static_cast<int>(argv.size()), argv.data());
+    const auto parsed = scantest::ParseCommandLine(std::move(args));
     EXPECT_TRUE(parsed.has_value());
     if (!parsed) return false;
     options = *parsed;
@@ -155,9 +153,6 @@ TEST_F(ScanGeometry, AResolutionNotOfferedIsRefusedWhenSet) {
 // at the vendor page's 600, would be twice its size and outside the window. The application reads
 // each side through the driver's messages as isis-scan does; the side's bytes are the sheet's area.
 TEST_F(ScanGeometry, AutomaticSizeGivesEachSideTheSheetsOwnSize) {
-  // The page is announced before the device measures the sheet, so the driver refuses the option
-  // until that order is built; M470_RUN_PENDING=1 runs this test all the same.
-  if (!std::getenv("M470_RUN_PENDING")) GTEST_SKIP() << "automatic size is refused until the page is announced after the measure";
   struct Case {
     const char* mode;
     int dpi;

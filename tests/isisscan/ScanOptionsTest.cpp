@@ -155,17 +155,35 @@ const OptionRow kRows[] = {
      .pending = nullptr},
     {.name = "BlankSkip",
      .args = {"--mode", "gray", "--set", "5440=1"},
-     .tray = "blank,paper=90x130",
-     .outcome = Outcome::WorksOrRefused,
-     .sides = 0,
-     .check = {},
+     .tray = "text,paper=90x130",
+     .outcome = Outcome::Works,
+     .sides = 1,
+     .check = IsTheWindow,
      .pending = nullptr},
     {.name = "BlankSkipByItsOlderTag",
      .args = {"--mode", "gray", "--set", "1793=1"},
-     .tray = "blank,paper=90x130",
-     .outcome = Outcome::WorksOrRefused,
-     .sides = 0,
-     .check = {},
+     .tray = "text,paper=90x130",
+     .outcome = Outcome::Works,
+     .sides = 1,
+     .check = IsTheWindow,
+     .pending = nullptr},
+    {.name = "PunchHoleFilling",
+     .args = {"--mode", "gray", "--set", "1891=1"},
+     .tray = "punch-holes,paper=90x130",
+     .outcome = Outcome::Works,
+     .sides = 1,
+     .check =
+         [](const Side& s) {
+           IsTheWindow(s);
+           // The holes, 12 mm from the sheet's left edge and 40 mm about its middle, take the paper
+           // beside them.
+           for (double y : {kSheetLengthMm / 2 - 40, kSheetLengthMm / 2 + 40}) {
+             const double hole = s.Mean(kSheetLeftMm + 12, kSheetTopMm + y);
+             const double paper = s.Mean(kSheetLeftMm + 12, kSheetTopMm + y + 6);
+             EXPECT_GT(paper, 150);
+             EXPECT_NEAR(hole, paper, 10) << "the hole at " << y << " mm";
+           }
+         },
      .pending = nullptr},
     {.name = "RotationBy180Degrees",
      .args = {"--mode", "colour", "--set", "ScanOrientation=3"},

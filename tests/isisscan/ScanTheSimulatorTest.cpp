@@ -28,6 +28,7 @@
 #include "simulator/Simulator.h"
 #include "simulator/scan/TraySheets.h"
 #include "tests/host/IsisScanRun.h"
+#include "tests/isisscan/CommandLine.h"
 #include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessScanner.h"
 #include "tests/simulator/SimulatorProgram.h"
@@ -42,10 +43,7 @@ using isisscan::ScanOptions;
 using scantest::Names;
 
 ScanOptions Options(std::vector<std::string> args) {
-  args.insert(args.begin(), "isis-scan");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  const auto options = isisscan::ParseScanOptions(static_cast<int>(argv.size()), argv.data());
+  const auto options = scantest::ParseCommandLine(std::move(args));
   EXPECT_TRUE(options.has_value());
   return options.value_or(ScanOptions{});
 }
@@ -606,8 +604,7 @@ TEST_F(ScanInProcess, OptionsWithoutTheirPageWorkAreRefusedWhenSet) {
     int32_t only;     // the value the driver can do
     int32_t refused;  // one it cannot
   };
-  const Case cases[] = {{"OxaDeskew", 4176, 0, 1},           {"DeskewCompatible", 2166, 0, 1},
-                        {"DetectPageType", 5792, 0, 1},      {"TwainDetectPageType", 1924, 0, 1},
+  const Case cases[] = {{"DetectPageType", 5792, 0, 1},      {"TwainDetectPageType", 1924, 0, 1},
                         {"ScanOrientation 90", 275, 1, 2},   {"ScanOrientation 180", 275, 1, 3},
                         {"ScanOrientation 270", 275, 1, 4},  {"DataOrientation landscape", 276, 1, 2}};
   for (const Case& c : cases) {
@@ -640,6 +637,44 @@ TEST_F(ScanInProcess, OptionsWithoutTheirPageWorkAreRefusedWhenSet) {
       Scan({"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o", (m_Out / "page-%03d.png").string()});
   EXPECT_EQ(summary.exit, isisscan::kExitOk);
   EXPECT_EQ(summary.sides, 2u);
+}
+
+// The text-enhancement modes: the high-speed one (a way of reading this model has not) and values
+// beyond the list are refused when set, as a long and as text; the hardest mode is kept and reads as
+// the advanced one, whose binariser the page pass then runs.
+TEST_F(ScanInProcess, TextEnhancedModesThePagePassCannotDoAreRefusedWhenSet) {
+  constexpr uint16_t kMode = 1848;
+  struct Case {
+    int32_t mode;
+    bool taken;
+    int32_t reads;
+  };
+  const Case cases[] = {{0, true, 0}, {1, true, 1}, {2, false, 1}, {3, true, 3}, {4, true, 3}, {5, false, 3},
+                        {-1, false, 3}};
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(4880), 1), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const int32_t asLong = m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kMode), c.mode);
+    const std::string text = std::to_string(c.mode);
+    const int32_t asText =
+        m_Host.Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(kMode), reinterpret_cast<intptr_t>(text.c_str()));
+    if (c.taken) {
+      EXPECT_GE(asLong, 0);
+      EXPECT_GE(asText, 0);
+    } else {
+      EXPECT_EQ(IsisErrorCode(asLong), ERR_BAD_ARGUMENT);
+      EXPECT_EQ(IsisErrorCode(asText), ERR_BAD_ARGUMENT);
+    }
+    int32_t value = -1;
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(kMode), reinterpret_cast<intptr_t>(&value)), 0);
+    EXPECT_EQ(value, c.reads);
+  }
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kMode), 4), 0);
+  Load("letter,paper=a6");
+  const BatchSummary summary =
+      Scan({"--mode", "bw", "--resolution", "150", "--page-size", "A6", "-o", (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  EXPECT_EQ(summary.sides, 1u);
 }
 
 // A margin around the page: the device scans it and the file holds what the driver announced, the

@@ -20,6 +20,7 @@
 #include "platform/folders/Folders.h"
 #include "platform/profile/Profile.h"
 #include "tests/e2e/ScriptedVsSession.h"
+#include "tests/isisscan/CommandLine.h"
 #include "tests/isisscan/ImageReaders.h"
 
 namespace {
@@ -48,10 +49,7 @@ class ScanThroughDriver : public e2e::ScriptedVsSession {
 
   // isis-scan's options from its command line, with the settings sent to the driver.
   ScanOptions Options(std::vector<std::string> args) {
-    args.insert(args.begin(), "isis-scan");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    const auto options = isisscan::ParseScanOptions(static_cast<int>(argv.size()), argv.data());
+    const auto options = scantest::ParseCommandLine(std::move(args));
     EXPECT_TRUE(options.has_value());
     if (!options) return {};
     EXPECT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false));

@@ -65,6 +65,58 @@ TEST(VirtualClock, SleepReturnsAfterTheVirtualDelay) {
   sleeper.join();
 }
 
+// A thread of an object that outlives a test's clock (a driver's message loop) keeps waiting on
+// the clock installed after it, and is woken there.
+TEST(VirtualClock, WaiterOutlivingTheClockMovesToTheInstalledOne) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool ready = false;
+  bool result = false;
+  std::thread waiter;
+  {
+    VirtualClock clock;
+    platform::ScopedClock use(clock);
+    waiter = std::thread([&] {
+      std::unique_lock lk(m);
+      result = platform::GetClock().WaitFor(lk, cv, platform::kInfinite, [&] { return ready; });
+    });
+    ASSERT_TRUE(clock.AwaitWaiters(1));
+  }
+  {
+    std::lock_guard g(m);
+    ready = true;
+  }
+  platform::GetClock().NotifyAll(cv);
+  waiter.join();
+  EXPECT_TRUE(result);
+}
+
+TEST(VirtualClock, TimeLeftCarriesOverToTheInstalledClock) {
+  VirtualClock outer(5'000);
+  platform::ScopedClock useOuter(outer);
+  std::mutex m;
+  std::condition_variable cv;
+  bool result = true;
+  std::thread waiter;
+  {
+    VirtualClock inner;
+    platform::ScopedClock useInner(inner);
+    waiter = std::thread([&] {
+      std::unique_lock lk(m);
+      result = platform::GetClock().WaitFor(lk, cv, 300, [] { return false; });
+    });
+    ASSERT_TRUE(inner.AwaitWaiters(1));
+    inner.Advance(100);
+    ASSERT_TRUE(inner.AwaitWaiters(1));
+  }
+  ASSERT_TRUE(outer.AwaitWaiters(1));
+  outer.Advance(199);
+  ASSERT_TRUE(outer.AwaitWaiters(1)) << "200 ms were left, not 199";
+  outer.Advance(1);
+  waiter.join();
+  EXPECT_FALSE(result);
+}
+
 TEST(RealClock, WaitForTimesOut) {
   platform::RealClock clock;
   std::mutex m;

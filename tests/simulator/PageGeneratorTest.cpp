@@ -110,6 +110,21 @@ TEST(PageGenerator, SameSpecSameBytesInAnyBand) {
   EXPECT_NE(whole, PageGenerator(spec).RenderPage());
 }
 
+// A sensor's colour lag blends each line with the next: a band samples that one once for both,
+// and must give the bytes of lines rendered one by one.
+TEST(PageGenerator, ShiftedColoursAreTheSameInBandsAsLineByLine) {
+  PageSpec spec = Small(DocumentKind::ColorPatches, 1.5);
+  spec.format = PixelFormat::Rgb8LineOrder;
+  spec.channelShiftLines = {0.0, 0.33, 0.67};
+  const PageGenerator page(spec);
+  const std::vector<uint8_t> whole = page.RenderPage();
+  std::vector<uint8_t> line(page.LineBytes());
+  for (uint32_t y = 0; y < page.Length(); ++y) {
+    page.RenderLines(y, 1, line.data());
+    ASSERT_EQ(0, std::memcmp(line.data(), whole.data() + size_t{y} * line.size(), line.size())) << "line " << y;
+  }
+}
+
 TEST(PageGenerator, BackingColourIsASetting) {
   PageSpec spec = Small(DocumentKind::Text);
   spec.format = PixelFormat::Rgb8;

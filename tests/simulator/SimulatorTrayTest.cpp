@@ -2,12 +2,15 @@
 // must be readable when loaded, and the faults of the next batches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "simulator/Simulator.h"
 #include "simulator/Verbs.h"
+#include "simulator/pages/SheetTurn.h"
 #include "simulator/scan/TraySheets.h"
 #include "tests/simulator/VerbOption.h"
 #include "tests/support/TestSysroot.h"
@@ -64,6 +67,76 @@ TEST(TraySheets, DescriptionsInWords) {
       EXPECT_NE(sheets->at(0).front.seed, sheets->at(1).front.seed);
     }
   }
+}
+
+// A sheet fed turned: its document turned clockwise; turned a quarter, the paper lies sideways and
+// must fit the feeder.
+TEST(TraySheets, ASheetFedTurned) {
+  struct Case {
+    const char* text;
+    bool accepted;
+    uint32_t quarterTurns;
+    double widthMm, lengthMm;
+  };
+  const Case cases[] = {
+      {"letter,paper=a5,turn=90", true, 1, 210, 148},
+      {"letter,turn=180", true, 2, 210, 297},
+      {"text,paper=a6,turn=270,back=text", true, 3, 148, 105},
+      {"letter,turn=0", true, 0, 210, 297},
+      {"letter,turn=90", false, 0, 0, 0},  // A4 sideways is wider than the feeder
+      {"letter,turn=45", false, 0, 0, 0},
+      {"letter,turn=360", false, 0, 0, 0},
+      {"letter,turn=", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string problem;
+    const auto sheets = ParseTraySheets(c.text, 1, &problem);
+    ASSERT_EQ(sheets.has_value(), c.accepted) << problem;
+    if (!sheets) continue;
+    const auto& front = sheets->front().front;
+    EXPECT_EQ(front.quarterTurns, c.quarterTurns);
+    EXPECT_DOUBLE_EQ(front.paperWidthMm, c.widthMm);
+    EXPECT_DOUBLE_EQ(front.paperLengthMm, c.lengthMm);
+    if (sheets->front().back) {
+      EXPECT_EQ(sheets->front().back->quarterTurns, c.quarterTurns);
+    }
+  }
+}
+
+// The turned sheet carries every plane and the text area with it; four quarter turns give it back.
+TEST(TraySheets, TurningASheetMovesEveryPixelAndArea) {
+  const auto make = [] {
+    m470sim::pages::Sheet sheet;
+    sheet.width = 5, sheet.length = 3;
+    sheet.rgba = m470sim::pages::SheetPixels(15 * 4);
+    for (uint32_t i = 0; i < 15; ++i) {
+      const uint8_t pixel[4] = {uint8_t(i), uint8_t(i + 1), uint8_t(i + 2), 255};
+      std::copy(pixel, pixel + 4, sheet.rgba.data() + 4 * i);
+      sheet.ink.push_back(uint8_t(i == 1));  // (1, 0)
+    }
+    sheet.textArea = {1, 0, 2, 1};
+    return sheet;
+  };
+  const auto bytes = [](const m470sim::pages::SheetPixels& p) {
+    return std::vector<uint8_t>(p.data(), p.data() + p.size());
+  };
+  const m470sim::pages::Sheet sheet = make();
+  auto quarter = m470sim::pages::TurnSheet(make(), 1);
+  ASSERT_EQ(quarter.width, 3u);
+  ASSERT_EQ(quarter.length, 5u);
+  // Clockwise: (x, y) goes to (length - 1 - y, x).
+  EXPECT_EQ(quarter.ink[1 * 3 + 2], 1);
+  EXPECT_EQ(quarter.rgba.data()[(1 * 3 + 2) * 4], 1);
+  EXPECT_EQ(quarter.textArea.x0, 2u);
+  EXPECT_EQ(quarter.textArea.y0, 1u);
+  EXPECT_EQ(quarter.textArea.x1, 3u);
+  EXPECT_EQ(quarter.textArea.y1, 2u);
+  auto back = std::move(quarter);
+  for (int i = 0; i < 3; ++i) back = m470sim::pages::TurnSheet(std::move(back), 1);
+  EXPECT_EQ(bytes(back.rgba), bytes(sheet.rgba));
+  EXPECT_EQ(back.ink, sheet.ink);
+  EXPECT_EQ(back.width, sheet.width);
 }
 
 TEST(TraySheets, TheSampleBatchHasGrayColourSkewedAndTwoSidedSheets) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/GoldenPictures.h"
 #include "tests/support/TestImage.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/ui/DialogTestSupport.h"
@@ -17,26 +18,6 @@ namespace fs = std::filesystem;
 using namespace dlgtest;
 
 namespace {
-
-// The source tree's tests/data/ui: named by the build's CMake cache, the build being anywhere.
-fs::path GoldenDir() {
-  if (const char* dir = std::getenv("M470_UI_GOLDEN_DIR"); dir && *dir) return dir;
-  std::error_code ec;
-  for (fs::path at = fs::read_symlink("/proc/self/exe", ec).parent_path(); !at.empty() && at != at.root_path();
-       at = at.parent_path()) {
-    std::ifstream cache(at / "CMakeCache.txt");
-    for (std::string line; std::getline(cache, line);) {
-      const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-      if (line.rfind(key, 0) == 0) return fs::path(line.substr(key.size())) / "tests" / "data" / "ui";
-    }
-  }
-  return {};
-}
-
-bool WriteGoldens() {
-  const char* v = std::getenv("M470_UI_WRITE_GOLDENS");
-  return v && std::string(v) == "1";
-}
 
 class SampleDialogTest : public DialogTest {};
 
@@ -48,22 +29,8 @@ TEST_F(SampleDialogTest, RendersAsItsGolden) {
   QueueDialogScript(DialogScript().Render(rendered).Key(VK_ESCAPE));
   ASSERT_EQ(DialogBoxIndirectParamA(nullptr, sample::Template(), nullptr, sample::Proc, 0), IDCANCEL);
 
-  const fs::path golden = GoldenDir() / "sample-dialog.png";
-  ASSERT_FALSE(GoldenDir().empty()) << "no source tree found for the golden pictures";
-  if (WriteGoldens()) {
-    fs::create_directories(golden.parent_path());
-    fs::copy_file(rendered, golden, fs::copy_options::overwrite_existing);
-    std::printf("wrote %s\n", golden.c_str());
-    return;
-  }
-  m470test::RgbImage actual, expected;
-  std::string error;
-  ASSERT_TRUE(m470test::ReadPng(rendered, &actual, &error)) << error;
-  ASSERT_TRUE(m470test::ReadPng(golden.string(), &expected, &error))
-      << error << " (scripts/ui-goldens.sh writes it)";
-  const std::string difference = m470test::FirstDifference(actual, expected);
-  EXPECT_TRUE(difference.empty()) << difference << "; the render is " << rendered
-                                  << " (kept: copy it away to look at it)";
+  const std::string difference = m470test::CompareWithGolden(rendered, "sample-dialog.png");
+  EXPECT_TRUE(difference.empty()) << difference << " (kept: copy it away to look at it)";
 }
 
 TEST_F(SampleDialogTest, ClickTypeAndEnterReturnTheTextAndTheCheck) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -37,7 +38,13 @@ class CalibratedScanTest : public vstest::ScanPipelineTest {
     const Job job{.name = "gray", .pages = 1};
     Setup(job);
     if (Scan(job) != 0) return {};
-    return ReadSide();
+    std::vector<uint8_t> page = ReadSide();
+    // The margins follow the page's last piece: once they are read the batch is done with the
+    // device, and the next sheet's batch cannot overlap it.
+    std::array<uint8_t, 16> margins{};
+    const uint8_t readMargins[10] = {0x28, 0, 0x80, 0, 0, 1, 0, 0, 16, 0};
+    EXPECT_EQ(m_Vs.ExecRead(readMargins, margins.data(), margins.size()), 0);
+    return page;
   }
   void SetFilter(const char* name, uint32_t value) {
     for (const std::string& scanner : {GetVScanKeyName(), GetVScanKeyName("OxaVSBrisko")}) {

@@ -180,16 +180,24 @@ TEST_F(ScanPipelineTest, ResultReadsOfAPageComeFromTheBatchNotTheDevice) {
   ASSERT_EQ(Scan(job), 0);
   // The operator presses the start key while the sheet is scanned.
   ASSERT_TRUE(device().PressButton(m470sim::PanelKey::Start));
+  device().ClearReceived();
   const std::vector<uint8_t> page = ReadSide();
   ASSERT_FALSE(page.empty());
-  device().ClearReceived();
   std::array<uint8_t, 16> size{};
   size.fill(0xEE);
   const uint8_t autoSize[10] = {0x28, 0, 0x80, 0, 0, 0, 0, 0, 16, 0};
   ASSERT_EQ(m_Vs.ExecRead(autoSize, size.data(), size.size()), 0);
   EXPECT_THAT(size, ::testing::Each(0)) << "no automatic size asked";
+  // The batch reads the margins from the device after the page's last piece; this read waits for
+  // them, so the batch has sent all it will to the device when it returns.
   const uint8_t margins[10] = {0x28, 0, 0x80, 0, 0, 1, 0, 0, 16, 0};
   ASSERT_EQ(m_Vs.ExecRead(margins, size.data(), size.size()), 0) << "the page's margins as the device read them";
+  int marginReads = 0;
+  for (const m470sim::ReceivedCommand& c : device().Received()) {
+    marginReads += c.cdb[0] == 0x28 && c.cdb[2] == 0x80 && c.cdb[5] == 1;
+  }
+  EXPECT_EQ(marginReads, 1) << "the batch's own read alone";
+  device().ClearReceived();
   std::array<uint8_t, 8> color{};
   const uint8_t colorMode[10] = {0x28, 0, 0xA0, 0, 0, 0, 0, 0, 8, 0};
   ASSERT_EQ(m_Vs.ExecRead(colorMode, color.data(), color.size()), 0);

@@ -332,10 +332,12 @@ bool COxaBriskoFilter::DetectSlandAnd4Points(COxaImageRaster& image, VSImageStat
       const int32_t seven = static_cast<int32_t>(info.XRes * 70 / 254);
       const int32_t top = static_cast<int32_t>(MulDiv(s.m_ScannerTopOffset, info.YRes, s.GetMUD()));
       if (!m_DetectSlant->Init(page, RorUzPoint{centre - seven, top}, RorUzPoint{centre + seven, top})) return false;
-      return m_DetectSlant->FirstPiece(image);
+      return image.IsBlankSpace() || m_DetectSlant->FirstPiece(image);
     }
-    case MIDLE_IMAGE: return m_DetectSlant->MiddlePiece(image);
-    case LAST_IMAGE: return m_DetectSlant->LastPiece(image);
+    // Lines made up past a short page are no sight of the sheet: measured, their background would
+    // carry the sheet on to the window's end.
+    case MIDLE_IMAGE: return image.IsBlankSpace() || m_DetectSlant->MiddlePiece(image);
+    case LAST_IMAGE: return image.IsBlankSpace() || m_DetectSlant->LastPiece(image);
     case COMPLETE_IMAGE: return true;
     default: return false;
   }
@@ -373,11 +375,12 @@ bool COxaBriskoFilter::SlantDuplex(COxaImageRaster& front, COxaImageRaster& back
         offset = 0;
       }
       duplex->SetFrontBackOffset(offset);
-      done = duplex->Init(page, RorUzPoint{centre, top}, RorUzPoint{-1, -1}) && duplex->FirstPiece(front, back);
+      done = duplex->Init(page, RorUzPoint{centre, top}, RorUzPoint{-1, -1}) &&
+             (front.IsBlankSpace() || duplex->FirstPiece(front, back));
       break;
     }
-    case MIDLE_IMAGE: done = duplex->MiddlePiece(front, back); break;
-    case LAST_IMAGE: done = duplex->LastPiece(front, back); break;
+    case MIDLE_IMAGE: done = front.IsBlankSpace() || duplex->MiddlePiece(front, back); break;
+    case LAST_IMAGE: done = front.IsBlankSpace() || duplex->LastPiece(front, back); break;
     case COMPLETE_IMAGE: done = true; break;
     default: return false;
   }

@@ -1,6 +1,10 @@
 #include "virtualscan/image/SensorLine.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+
+#include "virtualscan/image/VectorSupport.h"
 
 void MirrorLine8(uint8_t* line, uint32_t n) { std::reverse(line, line + n); }
 
@@ -28,10 +32,41 @@ void Unpack12Line(uint16_t* dst, const uint8_t* src, uint32_t n) {
   Unpack12(src, n, [dst](uint32_t i, uint16_t v) { dst[i] = v; });
 }
 
-void Unpack12MirrorLine(uint16_t* dst, const uint8_t* src, uint32_t n) {
+void Unpack12MirrorLinePlain(uint16_t* dst, const uint8_t* src, uint32_t n) {
   if (n == 0) return;
   uint16_t* last = dst + n - 1;
   Unpack12(src, n, [last](uint32_t i, uint16_t v) { *(last - i) = v; });
+}
+
+namespace {
+
+// Eight samples a step from twelve bytes (sixteen read, all inside the packed line): each 16-bit
+// lane gets its sample's two bytes, lanes in mirrored order; an even sample keeps its low 12 bits,
+// an odd one drops its low 4. The samples left over go through the plain form.
+__attribute__((target("avx2"))) void Unpack12MirrorLineAvx2(uint16_t* dst, const uint8_t* src, uint32_t n) {
+  // Lane L holds sample 7 − L: group (7 − L) / 2, bytes 0-1 of the group for an even sample, 1-2 for an odd one.
+  const __m128i order = _mm_setr_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1);
+  const __m128i low12 = _mm_set1_epi16(0x0FFF);
+  const size_t bytes = Packed12Bytes(n);
+  uint16_t* last = dst + n - 1;
+  uint32_t i = 0;
+  for (; i + 8 <= n && size_t{i} / 2 * 3 + 16 <= bytes; i += 8) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t{i} / 2 * 3));
+    const __m128i pairs = _mm_shuffle_epi8(raw, order);
+    const __m128i samples = _mm_blend_epi16(_mm_srli_epi16(pairs, 4), _mm_and_si128(pairs, low12), 0xAA);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last - i - 7), samples);
+  }
+  if (i < n) Unpack12MirrorLinePlain(dst, src + size_t{i} / 2 * 3, n - i);
+}
+
+}  // namespace
+
+void Unpack12MirrorLine(uint16_t* dst, const uint8_t* src, uint32_t n) {
+  if (HasAvx2()) {
+    Unpack12MirrorLineAvx2(dst, src, n);
+  } else {
+    Unpack12MirrorLinePlain(dst, src, n);
+  }
 }
 
 void Pack12Line(uint8_t* dst, const uint16_t* src, uint32_t n) {

@@ -19,6 +19,8 @@ void MirrorLine16(uint16_t* line, uint32_t n);
 // n packed samples to 16-bit samples, in order or mirrored.
 void Unpack12Line(uint16_t* dst, const uint8_t* src, uint32_t n);
 void Unpack12MirrorLine(uint16_t* dst, const uint8_t* src, uint32_t n);
+// The plain form of Unpack12MirrorLine (its reference; the other runs a vector kernel).
+void Unpack12MirrorLinePlain(uint16_t* dst, const uint8_t* src, uint32_t n);
 // n samples (their low 12 bits) packed; the inverse of Unpack12Line.
 void Pack12Line(uint8_t* dst, const uint16_t* src, uint32_t n);
 

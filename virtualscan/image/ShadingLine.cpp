@@ -1,8 +1,10 @@
 #include "virtualscan/image/ShadingLine.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
+
+#include "virtualscan/image/VectorSupport.h"
 
 void ShadingSpanLine(uint16_t* white, const uint16_t* black, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) white[i] = static_cast<uint16_t>(black[i] < white[i] ? white[i] - black[i] : 0);
@@ -62,7 +64,7 @@ void ShadeLine8(uint8_t* dst, const uint8_t* src, const uint16_t* black, const u
   ShadeLine8Plain(dst + i, src + i, black + i, gain + i, n - i);
 }
 
-void ShadeLine16(uint8_t* dst, const uint16_t* src, const uint16_t* black, const uint16_t* gain, uint32_t n) {
+void ShadeLine16Plain(uint8_t* dst, const uint16_t* src, const uint16_t* black, const uint16_t* gain, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) dst[i] = Shade16(src[i], black[i], gain[i]);
 }
 
@@ -80,14 +82,84 @@ void ShadePlanesToPixels8(uint8_t* dst, const uint8_t* red, const uint8_t* green
   }
 }
 
-void ShadePlanesToPixels16(uint8_t* dst, const uint16_t* red, const uint16_t* green, const uint16_t* blue,
-                           const ShadingPlanes& s, uint32_t n) {
+void ShadePlanesToPixels16Plain(uint8_t* dst, const uint16_t* red, const uint16_t* green, const uint16_t* blue,
+                                const ShadingPlanes& s, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i, dst += 3) {
     const uint32_t b = s.black[i];
     dst[0] = Shade16(red[i], b, s.gainRed[i]);
     dst[1] = Shade16(green[i], b, s.gainGreen[i]);
     dst[2] = Shade16(blue[i], b, s.gainBlue[i]);
   }
+}
+
+namespace {
+
+// Sixteen samples of a plane corrected: (e × g) >> 16 is the high half of the 16-bit product.
+__attribute__((target("avx2"), always_inline)) inline __m128i Shade16x16(const uint16_t* d, const uint16_t* b,
+                                                                           const uint16_t* g) {
+  const __m256i e = _mm256_subs_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d)),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
+  const __m256i v = _mm256_min_epu16(_mm256_mulhi_epu16(e, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g))),
+                                     _mm256_set1_epi16(255));
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08));
+}
+
+// Sixteen pixels a step: three planes of sixteen bytes to 48 pixel-ordered bytes (each output
+// byte t takes byte t / 3 of plane t % 3).
+__attribute__((target("avx2"))) uint32_t ShadePlanesToPixels16Avx2(uint8_t* dst, const uint16_t* red,
+                                                                     const uint16_t* green, const uint16_t* blue,
+                                                                     const ShadingPlanes& s, uint32_t n) {
+  __m128i from[3][3];
+  for (int part = 0; part < 3; ++part) {
+    for (int plane = 0; plane < 3; ++plane) {
+      alignas(16) int8_t mask[16];
+      for (int k = 0; k < 16; ++k) {
+        const int t = 16 * part + k;
+        mask[k] = static_cast<int8_t>(t % 3 == plane ? t / 3 : -1);
+      }
+      from[part][plane] = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
+    }
+  }
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i planes[3] = {Shade16x16(red + i, s.black + i, s.gainRed + i),
+                               Shade16x16(green + i, s.black + i, s.gainGreen + i),
+                               Shade16x16(blue + i, s.black + i, s.gainBlue + i)};
+    for (int part = 0; part < 3; ++part) {
+      const __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(planes[0], from[part][0]),
+                                                      _mm_shuffle_epi8(planes[1], from[part][1])),
+                                         _mm_shuffle_epi8(planes[2], from[part][2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t{i} * 3 + 16 * part), bytes);
+    }
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) uint32_t ShadeLine16Avx2(uint8_t* dst, const uint16_t* src, const uint16_t* black,
+                                                           const uint16_t* gain, uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Shade16x16(src + i, black + i, gain + i));
+  }
+  return i;
+}
+
+}  // namespace
+
+void ShadeLine16(uint8_t* dst, const uint16_t* src, const uint16_t* black, const uint16_t* gain, uint32_t n) {
+  const uint32_t done = HasAvx2() ? ShadeLine16Avx2(dst, src, black, gain, n) : 0;
+  ShadeLine16Plain(dst + done, src + done, black + done, gain + done, n - done);
+}
+
+void ShadePlanesToPixels16(uint8_t* dst, const uint16_t* red, const uint16_t* green, const uint16_t* blue,
+                           const ShadingPlanes& s, uint32_t n) {
+  const uint32_t done = HasAvx2() ? ShadePlanesToPixels16Avx2(dst, red, green, blue, s, n) : 0;
+  ShadePlanesToPixels16Plain(dst + size_t{done} * 3, red + done, green + done, blue + done,
+                             {.black = s.black + done,
+                              .gainRed = s.gainRed + done,
+                              .gainGreen = s.gainGreen + done,
+                              .gainBlue = s.gainBlue + done},
+                             n - done);
 }
 
 void NarrowLine16(uint8_t* dst, const uint16_t* src, uint32_t n) {

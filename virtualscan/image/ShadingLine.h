@@ -24,6 +24,7 @@ uint16_t ShadingGain(uint32_t whiteLevel, uint32_t target);
 void ShadeLine8(uint8_t* dst, const uint8_t* src, const uint16_t* black, const uint16_t* gain, uint32_t n);
 void ShadeLine8Plain(uint8_t* dst, const uint8_t* src, const uint16_t* black, const uint16_t* gain, uint32_t n);
 void ShadeLine16(uint8_t* dst, const uint16_t* src, const uint16_t* black, const uint16_t* gain, uint32_t n);
+void ShadeLine16Plain(uint8_t* dst, const uint16_t* src, const uint16_t* black, const uint16_t* gain, uint32_t n);
 // One flat black and gain for every sample (blank padding pieces).
 void ShadeLineFlat8(uint8_t* dst, const uint8_t* src, uint16_t black, uint16_t gain, uint32_t n);
 
@@ -39,6 +40,9 @@ void ShadePlanesToPixels8(uint8_t* dst, const uint8_t* red, const uint8_t* green
                           const ShadingPlanes& shading, uint32_t n);
 void ShadePlanesToPixels16(uint8_t* dst, const uint16_t* red, const uint16_t* green, const uint16_t* blue,
                            const ShadingPlanes& shading, uint32_t n);
+// Its plain form, the reference (the other runs an AVX2 kernel where the processor has it).
+void ShadePlanesToPixels16Plain(uint8_t* dst, const uint16_t* red, const uint16_t* green, const uint16_t* blue,
+                                const ShadingPlanes& shading, uint32_t n);
 
 // 16-bit samples without shading data to 8 bits: the high byte of v × 16 (0xFFFF from 4096 on).
 void NarrowLine16(uint8_t* dst, const uint16_t* src, uint32_t n);

@@ -1,6 +1,11 @@
 #include "virtualscan/raster/ColorLine.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <cstring>
+
+#include "virtualscan/image/VectorSupport.h"
 
 void DropOutLine(uint8_t* line, int code, uint32_t n) {
   if (!line || code < DROPOUT_COLOR_RED || code > DROPOUT_COLOR_BLUE) return;
@@ -49,9 +54,67 @@ void Convert(uint8_t* line, uint32_t n, const int32_t* m) {
   }
 }
 
+// Coefficients inside 16 bits go through pairs of 16-bit products, which a sum of two never leaves
+// 32 bits for.
+constexpr int32_t kShortCoefficient = 1 << 15;
+
+// Four pixels in each 128-bit lane a step: output byte j of a lane (pixel j / 3, channel j % 3) is
+// madd of (R, G) with (m[c][0], m[c][1]) plus madd of (B, 0) with (m[c][2], 0), four outputs a
+// chain, three chains a lane. Stores stay inside the 24 bytes the step read, so the line can be
+// converted in place.
+__attribute__((target("avx2"))) uint32_t ConvertSRGBAvx2(uint8_t* line, uint32_t n, const int32_t* m) {
+  constexpr int8_t Z = -1;  // a zero byte
+  // Per chain q, output j = 4q + k: bytes of (R, G) and of (B) of pixel j / 3, each widened to 16 bits.
+  const __m256i pairs[3] = {
+      _mm256_setr_epi8(0, Z, 1, Z, 0, Z, 1, Z, 0, Z, 1, Z, 3, Z, 4, Z, 0, Z, 1, Z, 0, Z, 1, Z, 0, Z, 1, Z, 3, Z, 4, Z),
+      _mm256_setr_epi8(3, Z, 4, Z, 3, Z, 4, Z, 6, Z, 7, Z, 6, Z, 7, Z, 3, Z, 4, Z, 3, Z, 4, Z, 6, Z, 7, Z, 6, Z, 7, Z),
+      _mm256_setr_epi8(6, Z, 7, Z, 9, Z, 10, Z, 9, Z, 10, Z, 9, Z, 10, Z, 6, Z, 7, Z, 9, Z, 10, Z, 9, Z, 10, Z, 9, Z,
+                       10, Z)};
+  const __m256i blues[3] = {
+      _mm256_setr_epi8(2, Z, Z, Z, 2, Z, Z, Z, 2, Z, Z, Z, 5, Z, Z, Z, 2, Z, Z, Z, 2, Z, Z, Z, 2, Z, Z, Z, 5, Z, Z, Z),
+      _mm256_setr_epi8(5, Z, Z, Z, 5, Z, Z, Z, 8, Z, Z, Z, 8, Z, Z, Z, 5, Z, Z, Z, 5, Z, Z, Z, 8, Z, Z, Z, 8, Z, Z, Z),
+      _mm256_setr_epi8(8, Z, Z, Z, 11, Z, Z, Z, 11, Z, Z, Z, 11, Z, Z, Z, 8, Z, Z, Z, 11, Z, Z, Z, 11, Z, Z, Z, 11, Z, Z,
+                       Z)};
+  __m256i pairWeights[3], blueWeights[3];
+  for (int q = 0; q < 3; ++q) {
+    alignas(32) int16_t pw[16];
+    alignas(32) int16_t bw[16];
+    for (int k = 0; k < 8; ++k) {
+      const int c = (4 * q + k % 4) % 3;
+      pw[2 * k] = static_cast<int16_t>(m[3 * c]);
+      pw[2 * k + 1] = static_cast<int16_t>(m[3 * c + 1]);
+      bw[2 * k] = static_cast<int16_t>(m[3 * c + 2]);
+      bw[2 * k + 1] = 0;
+    }
+    pairWeights[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(pw));
+    blueWeights[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(bw));
+  }
+  const __m256i half = _mm256_set1_epi32(512);
+  uint32_t p = 0;
+  for (; size_t{p} * 3 + 28 <= size_t{n} * 3; p += 8) {
+    uint8_t* at = line + size_t{p} * 3;
+    const __m256i raw = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
+    __m256i sums[3];
+    for (int q = 0; q < 3; ++q) {
+      const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(raw, pairs[q]), pairWeights[q]),
+                                           _mm256_madd_epi16(_mm256_shuffle_epi8(raw, blues[q]), blueWeights[q]));
+      sums[q] = _mm256_srai_epi32(_mm256_add_epi32(sum, half), 10);
+    }
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[2]));
+    const __m128i high = _mm256_extracti128_si256(bytes, 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 12), high);
+    const int32_t tail = _mm_extract_epi32(high, 2);
+    std::memcpy(at + 20, &tail, 4);
+  }
+  return p;
+}
+
 }  // namespace
 
-void ConvertLineToSRGB(uint8_t* line, uint32_t n, const int32_t* matrix) {
+void ConvertLineToSRGBPlain(uint8_t* line, uint32_t n, const int32_t* matrix) {
   if (!line) return;
   const int32_t* m = matrix ? matrix : kSRGBMatrix;
   const bool narrow = std::all_of(m, m + 9, [](int32_t c) { return c > -kNarrowCoefficient && c < kNarrowCoefficient; });
@@ -60,4 +123,13 @@ void ConvertLineToSRGB(uint8_t* line, uint32_t n, const int32_t* matrix) {
   } else {
     Convert<int64_t>(line, n, m);
   }
+}
+
+void ConvertLineToSRGB(uint8_t* line, uint32_t n, const int32_t* matrix) {
+  if (!line) return;
+  const int32_t* m = matrix ? matrix : kSRGBMatrix;
+  const bool shortOnes = std::all_of(m, m + 9, [](int32_t c) { return c > -kShortCoefficient && c < kShortCoefficient; });
+  uint32_t done = 0;
+  if (shortOnes && HasAvx2()) done = ConvertSRGBAvx2(line, n, m);
+  ConvertLineToSRGBPlain(line + size_t{done} * 3, n - done, m);
 }

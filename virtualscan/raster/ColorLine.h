@@ -23,6 +23,8 @@ void EmphasisLine(uint8_t* line, int code, uint32_t n);
 // that truncates toward zero, clamped to 0..255. matrix: nine signed coefficients, row-major (R',
 // G', B'); null takes kSRGBMatrix.
 void ConvertLineToSRGB(uint8_t* line, uint32_t n, const int32_t* matrix);
+// Its plain form, the reference (the other runs a vector kernel where the coefficients allow).
+void ConvertLineToSRGBPlain(uint8_t* line, uint32_t n, const int32_t* matrix);
 
 inline constexpr int32_t kSRGBMatrix[9] = {
     807, 204, 11,     // R'

@@ -5,7 +5,31 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/memory/PageMappings.h"
+
 namespace rst {
+
+namespace {
+// Below this a heap block is as cheap as a kept mapping.
+constexpr uint32_t kMappedFrom = 1u << 20;
+}  // namespace
+
+void VectorBytesRelease::operator()(uint8_t* bytes) const {
+  if (mapped) {
+    platform::memory::UnmapPages(bytes, mapped);
+  } else {
+    delete[] bytes;
+  }
+}
+
+std::unique_ptr<uint8_t[], VectorBytesRelease> COxaVectorBuffer::Allocate(uint32_t capacity) {
+  if (capacity >= kMappedFrom) {
+    size_t mapped = 0;
+    auto* bytes = static_cast<uint8_t*>(platform::memory::MapPages(capacity, false, &mapped));
+    return std::unique_ptr<uint8_t[], VectorBytesRelease>(bytes, VectorBytesRelease{bytes ? mapped : 0});
+  }
+  return std::unique_ptr<uint8_t[], VectorBytesRelease>(new (std::nothrow) uint8_t[capacity]);
+}
 
 uint32_t COxaVectorBuffer::Read(void* dst, uint32_t len) {
   const uint32_t size = GetSize();
@@ -33,10 +57,10 @@ bool COxaVectorBuffer::Grow(uint32_t n) {
   }
   uint32_t capacity = n;
   if (n > m_Capacity) capacity = static_cast<uint32_t>(std::min<uint64_t>(UINT32_MAX, std::max<uint64_t>(n, uint64_t{m_Capacity} * 3 / 2)));
-  std::unique_ptr<uint8_t[]> bytes;
+  std::unique_ptr<uint8_t[], VectorBytesRelease> bytes;
   if (capacity) {
-    bytes.reset(new (std::nothrow) uint8_t[capacity]);
-    if (!bytes && capacity > n) bytes.reset(new (std::nothrow) uint8_t[capacity = n]);
+    bytes = Allocate(capacity);
+    if (!bytes && capacity > n) bytes = Allocate(capacity = n);
     if (!bytes) return false;
     if (m_Size) std::memcpy(bytes.get(), m_Bytes.get(), std::min(m_Size, n));
   }
@@ -133,7 +157,7 @@ bool COxaVectorBuffer::Copy(const void* src, uint32_t len) {
   // src may lie inside this buffer: keep the old block until the bytes are copied.
   const auto* from = static_cast<const uint8_t*>(src);
   if (m_Bytes && from >= m_Bytes.get() && from < m_Bytes.get() + m_Capacity) {
-    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[len]);
+    std::unique_ptr<uint8_t[], VectorBytesRelease> bytes = Allocate(len);
     if (!bytes) return false;
     std::memcpy(bytes.get(), from, len);
     m_Bytes = std::move(bytes);

@@ -2,12 +2,19 @@
 // The memory storage: one growable byte array and a position (0 to size). Command blocks and
 // data pages derive from it.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "virtualscan/raster/OxaBuffer.h"
 
 namespace rst {
+
+// Page-sized storage comes from the process's kept page mappings, as a driver's page buffers do.
+struct VectorBytesRelease {
+  size_t mapped = 0;  // 0: from the heap
+  void operator()(uint8_t* bytes) const;
+};
 
 class COxaVectorBuffer : public COxaBufferBase {
  public:
@@ -46,7 +53,9 @@ class COxaVectorBuffer : public COxaBufferBase {
   // a bounded number of times); false when memory runs out.
   bool Grow(uint32_t n);
 
-  std::unique_ptr<uint8_t[]> m_Bytes;
+  static std::unique_ptr<uint8_t[], VectorBytesRelease> Allocate(uint32_t capacity);
+
+  std::unique_ptr<uint8_t[], VectorBytesRelease> m_Bytes;
   uint32_t m_Size = 0;
   uint32_t m_Capacity = 0;
   uint32_t m_Position = 0;

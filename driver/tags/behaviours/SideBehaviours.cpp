@@ -1,5 +1,7 @@
 #include "driver/tags/behaviours/SideBehaviours.h"
 
+#include "driver/core/OxaDriverC.h"
+#include "driver/core/TraceLog.h"
 #include "driver/tags/catalogue/CatalogueHelpers.h"
 
 const ReversedViewBehaviourC::Limits kPageTypeAmountView = {
@@ -19,6 +21,35 @@ const ReversedViewBehaviourC::Limits kPageTypeThresholdView = {
     .def = &DriverMembersC::m_PageTypeThresholdDefault,
     .count = &DriverMembersC::m_PageTypeThresholdCount,
 };
+
+int32_t FrontBackBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const {
+  DriverMembersC& m = tag.Members();
+  if (m.m_ReverseLock == 0) m.m_NotReversedFlag = tag.LongOf("ReverseScanType") == 0;
+  const int32_t readPage = tag.LongOf("TagReadPage");
+  const bool notFlatbed = tag.LongOf("DocumentPlace") != 1;
+  bool front = true;
+  bool back = false;
+  if (readPage > 7) {
+    back = false;
+    front = true;
+  } else if (readPage == 0 || readPage == 4 || readPage == 1 || readPage == 5) {
+    front = readPage == 0 || readPage == 4;
+    back = tag.LongOf("TagSpreadSize") != 0
+               ? notFlatbed
+               : tag.LongOf("TagDeleteHole") != 0 && !tag.Driver().IsDeviceHoleRemoval();
+  } else {
+    back = notFlatbed;
+    front = m.m_NotReversedFlag != 0;
+  }
+  m.m_FrontSideFlag = front;
+  m.m_BackSideFlag = back;
+  WriteTraceLogF("FrontBackC::GetLong  m_bOxa_Front is set to %d", front ? 1 : 0);
+  return front ? 1 : 0;
+}
+
+bool DuplexOrientationBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
+  return tag.Members().m_DuplexOrientationSupported != 0 && tag.LongOf("RecognizeDirection") == 0;
+}
 
 void FrontBackBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value) {
   DriverMembersC& m = tag.Members();

@@ -3,73 +3,144 @@
 #include <vector>
 
 #include "driver/core/OxaDriverC.h"
-#include "driver/tags/CatalogueTagC.h"
-#include "framework/stdtags/SDKStdTagC.h"
+#include "driver/core/TraceLog.h"
+#include "driver/tags/behaviours/SourceFeedCommon.h"
+#include "framework/tags/SDKTagRegistryC.h"
+
+using namespace sourcefeed;
 
 namespace {
 
-constexpr int32_t kCapsDriverWord = 11100;
-constexpr int32_t kCapsFlatbed = 1 << 0;
-constexpr int32_t kCapsFeeder = 1 << 2;
-constexpr int32_t kCapsDuplex = 1 << 7;
+// TagReadPage's bits and whole values.
+constexpr int32_t kReadBackFirst = 1 << 0;
+constexpr int32_t kReadDuplex = 1 << 1;
+constexpr int32_t kReadBlankSkip = 1 << 2;
+constexpr int32_t kReadFlatbed = 16;
+constexpr int32_t kReadAuto = 32;
 
-constexpr int32_t kPlaceAuto = 0;
-constexpr int32_t kPlaceFlatbed = 1;
-constexpr int32_t kPlaceFeeder = 2;
+// ScanSide's values.
+constexpr int32_t kSideSimplex = 0;
+constexpr int32_t kSideDuplex = 2;
+constexpr int32_t kSideSkipSimplex = 4;
+constexpr int32_t kSideSkipDuplex = 6;
+constexpr int32_t kSideFolio = 8;
+constexpr int32_t kSideFlatbed = 16;
+constexpr int32_t kSideAuto = 32;
 
-constexpr int32_t kScanTypeAuto = 0;
-constexpr int32_t kScanTypeFlatbed = 2;
-constexpr int32_t kScanTypeFeeder = 3;
-constexpr int32_t kScanTypeDuplex = 4;
-
-struct SourcesC {
-  bool feeder = false;
-  bool flatbed = false;
-  int32_t caps = 0;
-  // Capability 11100 is there once the device's capability set is chosen; until then the rows' own
-  // rules stand, and the start settles the values.
-  bool Known() const { return caps != 0; }
-  bool Both() const { return feeder && flatbed; }
-  bool Duplex() const { return (caps & kCapsDuplex) != 0; }
+struct LabelC {
+  int32_t value;
+  const char* text;
 };
 
-SourcesC Sources(const CatalogueTagI& tag, bool checkSpreadSize) {
-  SourcesC s;
-  s.caps = tag.Driver().GetDocumentSources(&s.feeder, &s.flatbed, checkSpreadSize);
-  return s;
-}
+constexpr LabelC kReadPageLabels[] = {
+    {.value = 0, .text = "Front"},
+    {.value = 1, .text = "Back"},
+    {.value = 2, .text = "Duplex(Front-Back)"},
+    {.value = 3, .text = "Duplex(Back-Front)"},
+    {.value = 4, .text = "BlankSkip(Front Only)"},
+    {.value = 5, .text = "BlankSkip(Back Only)"},
+    {.value = 6, .text = "BlankSkip(Front-Back)"},
+    {.value = 7, .text = "BlankSkip(Back-Front)"},
+    {.value = 16, .text = "Flatbed"},
+    {.value = 32, .text = "Auto"},
+};
 
-SDKChoicePtrC ListOf(const CatalogueTagI& tag, const std::vector<SDKLongC>& values) {
-  const int32_t first = values.empty() ? 0 : static_cast<int32_t>(values.front());
-  return SDKStdOwnedList(values, first, tag.ChoiceManager());
-}
+constexpr LabelC kScanSideLabels[] = {
+    {.value = kSideDuplex, .text = "Duplex"},
+    {.value = kSideSkipSimplex, .text = "Skip blank page"},
+    {.value = kSideSkipDuplex, .text = "Skip blank page"},
+    {.value = kSideFolio, .text = "Folio"},
+    {.value = kSideFlatbed, .text = "Flatbed"},
+    {.value = kSideAuto, .text = "Auto"},
+};
 
-bool Offers(const SDKTagBaseC& tag, int32_t value) {
-  const SDKChoicePtrC choices = tag.GetChoices();
-  if (!choices) return false;
-  for (int32_t k = 0; k < choices->GetCount(); ++k) {
-    if (choices->GetLong(k) == value) return true;
+const char* LabelOf(const CatalogueTagI& tag, const LabelC* labels, size_t count, int32_t value) {
+  for (size_t n = 0; n < count; ++n) {
+    if (labels[n].value == value) return SDKStdTranslate(&tag.Driver(), labels[n].text);
   }
-  return false;
+  return SDKStdTranslate(&tag.Driver(), "unknown");
 }
 
-void Set(const CatalogueTagI& tag, const char* name, int32_t value) {
-  if (SDKTagBaseC* const other = tag.Find(name)) other->SetLong(0, value);
+// The value at choice k of the tag's set (the texts are asked by index).
+int32_t ChoiceAt(const CatalogueTagI& tag, int32_t k) {
+  const SDKChoicePtrC choices = tag.Tag().GetChoices();
+  return choices ? SDKStdChoiceLong(choices.Get(), k) : 0;
 }
+
+// The panel shows the views of the source as the kind of panel allows: kinds 2 and 8 never.
+bool PanelShows(const CatalogueTagI& tag) {
+  const bool available = tag.Tag().IsAvailable();
+  switch (PanelKind(tag)) {
+    case 2:
+    case 8:
+      return false;
+    default:
+      return available;
+  }
+}
+
+bool ScanningWithManualFeed(const CatalogueTagI& tag) {
+  return tag.Driver().IsScanningOnScanThread() && tag.LongOf("ManualFeedEx") != 0;
+}
+
+// DocumentPlace and ScanningSide for a ScanType value; false for a value that says no source.
+bool ApplyScanType(const CatalogueTagI& tag, int32_t value) {
+  switch (value) {
+    case kScanTypeAuto:
+      Set(tag, "ScanningSide", 0);
+      Set(tag, "DocumentPlace", kPlaceAuto);
+      return true;
+    case kScanTypeFlatbed:
+      Set(tag, "ScanningSide", 0);
+      Set(tag, "DocumentPlace", kPlaceFlatbed);
+      return true;
+    case kScanTypeFeeder:
+      if (ScanningWithManualFeed(tag)) return true;
+      Set(tag, "DocumentPlace", kPlaceFeeder);
+      if (tag.LongOf("ScanningSide") == 1) Set(tag, "ScanningSide", 0);
+      return true;
+    case kScanTypeFeederDuplex:
+      Set(tag, "DocumentPlace", kPlaceFeeder);
+      Set(tag, "ScanningSide", 1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ScanType keeps the value it reads from DocumentPlace and ScanningSide, so that what the framework
+// saves and restores of it is what it reads.
+void KeepScanType(const CatalogueTagI& tag) {
+  auto* const scanType = dynamic_cast<CatalogueTagI*>(tag.Find("ScanType"));
+  if (scanType && Sources(tag, false).Known()) scanType->BaseSetLong(0, scanType->Tag().GetLongRaw(0));
+}
+
+// What DocumentPlace and ScanningSide do after they were set.
+void SourceSet(const CatalogueTagI& tag, bool changed) {
+  KeepScanType(tag);
+  UpdateDocumentSourceCode(tag);
+  if (changed) NoticeC(tag);
+}
+
+// XResolution may follow the source; a changed one goes to every window.
+class ResolutionKeeperC {
+ public:
+  explicit ResolutionKeeperC(const CatalogueTagI& tag) : m_Tag(tag), m_Resolution(tag.Find("XResolution")) {
+    if (m_Resolution) m_Before = m_Resolution->GetRat(0);
+  }
+  void Apply() {
+    if (!m_Resolution) return;
+    const SDKRatC now = m_Resolution->GetRat(0);
+    if (!(now == m_Before)) m_Tag.Driver().SetRatForWindows(m_Resolution, 0, now, kAllWindows);
+  }
+
+ private:
+  const CatalogueTagI& m_Tag;
+  SDKTagBaseC* m_Resolution;
+  SDKRatC m_Before;
+};
 
 }  // namespace
-
-int32_t OxaDriverC::GetDocumentSources(bool* feeder, bool* flatbed, bool checkSpreadSize) {
-  const int32_t caps = GetCapsLong(kCapsDriverWord, 0);
-  bool hasFlatbed = (caps & kCapsFlatbed) != 0;
-  if (hasFlatbed && checkSpreadSize) {
-    SDKTagBaseC* const spread = Tags().Find("TagSpreadSize");
-    if (spread && spread->GetLong(0) != 0) hasFlatbed = false;
-  }
-  if (feeder) *feeder = (caps & kCapsFeeder) != 0;
-  if (flatbed) *flatbed = hasFlatbed;
-  return caps;
-}
 
 // ---- DocumentPlace ----
 
@@ -83,7 +154,20 @@ SDKChoicePtrC DocumentPlaceBehaviourC::GetChoices(const CatalogueTagI& tag) cons
 }
 
 void DocumentPlaceBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
-  if (Offers(tag.Tag(), value)) tag.RuleSetLong(i, value);
+  if (!Offers(tag.Tag(), value)) return;
+  ResolutionKeeperC resolution(tag);
+  const int32_t before = tag.Tag().GetLong(i);
+  tag.RuleSetLong(i, value);
+  SourceSet(tag, tag.Tag().GetLong(i) != before);
+  resolution.Apply();
+}
+
+void DocumentPlaceBehaviourC::RestoreValue(CatalogueTagI& tag) {
+  ResolutionKeeperC resolution(tag);
+  const int32_t before = tag.Tag().GetLong(0);
+  tag.RuleRestore();
+  SourceSet(tag, tag.Tag().GetLong(0) != before);
+  resolution.Apply();
 }
 
 // ---- ScanningSide ----
@@ -104,18 +188,25 @@ SDKChoicePtrC ScanningSideBehaviourC::GetChoices(const CatalogueTagI& tag) const
 }
 
 void ScanningSideBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
-  if (Offers(tag.Tag(), value)) tag.RuleSetLong(i, value);
+  if (!Offers(tag.Tag(), value)) return;
+  const int32_t before = tag.Tag().GetLong(i);
+  tag.RuleSetLong(i, value);
+  SourceSet(tag, tag.Tag().GetLong(i) != before);
+}
+
+void ScanningSideBehaviourC::RestoreValue(CatalogueTagI& tag) {
+  const int32_t before = tag.Tag().GetLong(0);
+  tag.RuleRestore();
+  SourceSet(tag, tag.Tag().GetLong(0) != before);
 }
 
 // ---- ScanType ----
 
 bool ScanTypeBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
-  OxaDriverC& driver = tag.Driver();
   const SourcesC s = Sources(tag, false);
   if (!s.Known()) return tag.BaseAvailable();
-  if (s.Both() || driver.IsIsisMode()) return true;
-  SDKTagBaseC* const twain = tag.Find("TwainScanMode");
-  return !twain || twain->GetLongRaw(0) == 0;
+  if (s.Both() || tag.Driver().IsIsisMode()) return true;
+  return RawOf(tag, "TwainScanMode") == 0;
 }
 
 SDKChoicePtrC ScanTypeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
@@ -125,38 +216,81 @@ SDKChoicePtrC ScanTypeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   if (s.flatbed) values.push_back(kScanTypeFlatbed);
   if (s.feeder) {
     values.push_back(kScanTypeFeeder);
-    SDKTagBaseC* const twain = tag.Find("TwainScanMode");
-    if (s.Duplex() && (tag.Driver().IsIsisMode() || !twain || twain->GetLongRaw(0) == 0)) {
-      values.push_back(kScanTypeDuplex);
+    if (s.Duplex() && (tag.Driver().IsIsisMode() || RawOf(tag, "TwainScanMode") == 0)) {
+      values.push_back(kScanTypeFeederDuplex);
     }
   }
   return ListOf(tag, values);
 }
 
-void ScanTypeBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
-  if (!Sources(tag, false).Known()) return tag.RuleSetLong(i, value);
-  if (!Offers(tag.Tag(), value)) return;
-  switch (value) {
-    case kScanTypeAuto:
-      Set(tag, "ScanningSide", 0);
-      Set(tag, "DocumentPlace", kPlaceAuto);
-      break;
-    case kScanTypeFlatbed:
-      Set(tag, "ScanningSide", 0);
-      Set(tag, "DocumentPlace", kPlaceFlatbed);
-      break;
-    case kScanTypeFeeder:
-      Set(tag, "DocumentPlace", kPlaceFeeder);
-      Set(tag, "ScanningSide", 0);
-      break;
-    case kScanTypeDuplex:
-      Set(tag, "DocumentPlace", kPlaceFeeder);
-      Set(tag, "ScanningSide", 1);
-      break;
+int32_t ScanTypeBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
+  // The scan reads the first value; further values an application keeps there are its own.
+  if (i != 0 || !Sources(tag, false).Known()) return tag.RuleGetLong(i);
+  switch (tag.LongOf("DocumentPlace")) {
+    case kPlaceAuto:
+      return ScanningWithManualFeed(tag) ? kScanTypeFeeder : kScanTypeAuto;
+    case kPlaceFlatbed:
+      return ScanningWithManualFeed(tag) ? kScanTypeFeeder : kScanTypeFlatbed;
+    case kPlaceFeeder:
+      return tag.LongOf("ScanningSide") == 1 ? kScanTypeFeederDuplex : kScanTypeFeeder;
     default:
-      return;
+      return kScanTypeAuto;
   }
-  tag.RuleSetLong(i, value);
+}
+
+void ScanTypeBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
+  WriteTraceLogF("ScanType.SetLong(%d)", value);
+  if (i != 0 || !Sources(tag, false).Known()) return tag.RuleSetLong(i, value);
+  if (!Offers(tag.Tag(), value)) return;
+  const int32_t before = GetLong(tag, i);
+  if (!ApplyScanType(tag, value)) return;
+  const int32_t now = GetLong(tag, i);
+  if (now != before) NoticeC(tag);
+  tag.BaseSetLong(i, now);
+}
+
+void ScanTypeBehaviourC::RestoreValue(CatalogueTagI& tag) {
+  if (!Sources(tag, false).Known()) return tag.RuleRestore();
+  const int32_t before = GetLong(tag, 0);
+  const int32_t stored = tag.BaseGetLong(0);
+  tag.BaseRestore();
+  // A restored value of its own is written through to DocumentPlace and ScanningSide.
+  if (tag.BaseGetLong(0) != stored) ApplyScanType(tag, tag.BaseGetLong(0));
+  const int32_t now = GetLong(tag, 0);
+  if (now != before) NoticeC(tag);
+  tag.BaseSetLong(0, now);
+}
+
+bool ScanTypeBehaviourC::IsPanelAvailable(const CatalogueTagI& tag) const { return PanelShows(tag); }
+
+int32_t ScanTypeBehaviourC::GetEffectiveScanType(const OxaDriverC& driver) {
+  const SDKTagBaseC* const scanType = driver.FindTagByName("ScanType");
+  const SDKTagBaseC* const feed = driver.FindTagByName("ManualFeedEx");
+  const int32_t value = scanType ? scanType->GetLong(0) : kScanTypeAuto;
+  if ((value == kScanTypeAuto || value == kScanTypeFlatbed) && feed && feed->GetLong(0) != 0) return kScanTypeFeeder;
+  return value;
+}
+
+void ScanTypeBehaviourC::SetLongKeepManual(OxaDriverC& driver, int32_t i, int32_t value) {
+  SDKTagBaseC* const scanType = driver.FindTagByName("ScanType");
+  if (!scanType) return;
+  SDKTagBaseC* const feed = driver.FindTagByName("ManualFeedEx");
+  const int32_t current = scanType->GetLong(0);
+  if ((current == kScanTypeAuto || current == kScanTypeFlatbed) && feed && feed->GetLong(0) != 0) {
+    if (value == kScanTypeFeeder) return;
+    if (value == kScanTypeFlatbed) feed->SetLong(0, kFeedStandard);
+  }
+  scanType->SetLong(i, value);
+}
+
+void ScanTypeBehaviourC::FollowStoredValue(OxaDriverC& driver) {
+  auto* const tag = dynamic_cast<CatalogueTagI*>(driver.Tags().Find("ScanType"));
+  if (!tag || !Sources(*tag, false).Known()) return;
+  const int32_t stored = tag->BaseGetLong(0);
+  if (stored == tag->Tag().GetLongRaw(0)) return;
+  SDKTagBusyScopeC busy(&driver);
+  ApplyScanType(*tag, stored);
+  tag->BaseSetLong(0, tag->Tag().GetLongRaw(0));
 }
 
 // ---- TWAIN views ----
@@ -166,6 +300,14 @@ bool TwainScanTypeAutoBehaviourC::ResetAllToDefault(CatalogueTagI& tag) {
 }
 
 bool TwainDocumentPlaceBehaviourC::ResetAllToDefault(CatalogueTagI& tag) {
+  return Sources(tag, false).Known() ? tag.Driver().IsTagBusy() : tag.BaseResetAll();
+}
+
+bool TagReadPageBehaviourC::ResetAllToDefault(CatalogueTagI& tag) {
+  return Sources(tag, true).Known() ? tag.Driver().IsTagBusy() : tag.BaseResetAll();
+}
+
+bool ScanSideBehaviourC::ResetAllToDefault(CatalogueTagI& tag) {
   return Sources(tag, false).Known() ? tag.Driver().IsTagBusy() : tag.BaseResetAll();
 }
 
@@ -213,3 +355,197 @@ void TwainDocumentPlaceBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_
   if (!Sources(tag, false).Known()) return tag.RuleSetLong(i, value);
   Set(tag, "DocumentPlace", value);
 }
+
+// ---- TagReadPage ----
+
+bool TagReadPageBehaviourC::IsAvailable(const CatalogueTagI& tag) const { return tag.LongOf("TwainScanMode") == 0; }
+
+int32_t TagReadPageBehaviourC::GetDisabledValue(const CatalogueTagI& tag) const {
+  return tag.LongOf("ReverseScanType") != 0 ? 1 : 0;
+}
+
+SDKChoicePtrC TagReadPageBehaviourC::GetChoices(const CatalogueTagI& tag) const {
+  const SourcesC s = Sources(tag, true);
+  if (!s.Known()) return tag.RuleChoices();
+  const bool blankSkip = TagAvailable(tag, "TagBlankSkip");
+  // A back-first reading needs ReverseScanType, which a model may not have.
+  SDKTagBaseC* const reverse = tag.Find("ReverseScanType");
+  const bool backFirst = reverse && reverse->IsAvailable() && Offers(*reverse, 1);
+  std::vector<SDKLongC> values;
+  if (s.flatbed) {
+    if (s.feeder) {
+      values.push_back(kReadAuto);
+      if (s.Has(kCapsDuplex | kCapsBackOnly)) values.push_back(kReadAuto | kReadBackFirst);
+    }
+    values.push_back(kReadFlatbed);
+  }
+  if (s.feeder) {
+    values.push_back(0);
+    if (s.Duplex()) {
+      values.push_back(kReadDuplex);
+      if (blankSkip) values.push_back(kReadDuplex | kReadBlankSkip);
+      if (s.Has(kCapsBackFirstDuplex) && backFirst) {
+        values.push_back(kReadDuplex | kReadBackFirst);
+        if (blankSkip) values.push_back(kReadDuplex | kReadBlankSkip | kReadBackFirst);
+      }
+      if (s.Has(kCapsBackOnly) && backFirst) values.push_back(kReadBackFirst);
+    } else if (blankSkip) {
+      values.push_back(kReadBlankSkip);
+    }
+  }
+  return ListOf(tag, values);
+}
+
+int32_t TagReadPageBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
+  const SourcesC s = Sources(tag, true);
+  if (!s.Known()) return tag.RuleGetLong(i);
+  const bool blankSkip = tag.LongOf("TagBlankSkip") != 0;
+  int32_t value;
+  switch (tag.LongOf("ScanType")) {
+    case kScanTypeAuto:
+      value = s.Both() ? kReadAuto : 0;
+      if (blankSkip) value = s.Both() ? (kReadAuto | kReadBlankSkip) : (kReadDuplex | kReadBlankSkip);
+      break;
+    case kScanTypeFlatbed:
+      value = kReadFlatbed;
+      break;
+    case kScanTypeFeederDuplex:
+      value = kReadDuplex;
+      break;
+    default:
+      value = blankSkip ? (s.Duplex() ? (kReadDuplex | kReadBlankSkip) : kReadBlankSkip) : 0;
+      break;
+  }
+  return tag.LongOf("ReverseScanType") != 0 ? (value | kReadBackFirst) : value;
+}
+
+void TagReadPageBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
+  if (!Sources(tag, true).Known()) return tag.RuleSetLong(i, value);
+  if (!Offers(tag.Tag(), value)) return;
+  // A set that keeps what the view reads changes nothing behind it.
+  const int32_t before = GetLong(tag, i);
+  if (value == before) return;
+  Set(tag, "ReverseScanType", value & kReadBackFirst);
+  int32_t scanType = kScanTypeFeeder;
+  if (value & kReadAuto) {
+    scanType = kScanTypeAuto;
+  } else if (value & kReadFlatbed) {
+    scanType = kScanTypeFlatbed;
+  } else if ((value & kReadDuplex) && !(value & kReadBlankSkip)) {
+    scanType = kScanTypeFeederDuplex;
+  }
+  Set(tag, "ScanType", scanType);
+  Set(tag, "TagBlankSkip", (value & kReadBlankSkip) != 0 ? 1 : 0);
+  if (GetLong(tag, i) != before) PushReadPage(tag);
+}
+
+const char* TagReadPageBehaviourC::GetChoiceText(const CatalogueTagI& tag, int32_t k, int32_t mask) const {
+  if (mask != 0) return tag.BaseChoiceText(k, mask);
+  return LabelOf(tag, kReadPageLabels, std::size(kReadPageLabels), ChoiceAt(tag, k));
+}
+
+bool TagReadPageBehaviourC::IsPanelAvailable(const CatalogueTagI& tag) const { return PanelShows(tag); }
+
+// ---- ScanSide ----
+
+bool ScanSideBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
+  if (Sources(tag, false).Both()) return true;
+  return tag.LongOf("TwainScanMode") == 0;
+}
+
+int32_t ScanSideBehaviourC::GetDisabledValue(const CatalogueTagI& tag) const {
+  if (tag.LongOf("TagSpreadSize") != 0) return kSideFolio;
+  const SourcesC s = Sources(tag, false);
+  if (s.Both()) return kSideAuto;
+  return s.flatbed ? kSideFlatbed : kSideSimplex;
+}
+
+SDKChoicePtrC ScanSideBehaviourC::GetChoices(const CatalogueTagI& tag) const {
+  const SourcesC s = Sources(tag, false);
+  if (!s.Known()) return tag.RuleChoices();
+  const bool blankSkip = tag.Members().m_BlankSkipSupported != 0;
+  std::vector<SDKLongC> values;
+  if (s.flatbed) {
+    if (s.feeder) values.push_back(kSideAuto);
+    values.push_back(kSideFlatbed);
+  }
+  if (s.feeder) {
+    values.push_back(kSideSimplex);
+    if (tag.LongOf("TwainScanMode") == 0) {
+      if (s.Duplex()) {
+        values.push_back(kSideDuplex);
+        if (blankSkip) values.push_back(kSideSkipDuplex);
+        if (TagAvailable(tag, "TagSpreadSize")) values.push_back(kSideFolio);
+      } else if (blankSkip) {
+        values.push_back(kSideSkipSimplex);
+      }
+    }
+  }
+  return ListOf(tag, values);
+}
+
+int32_t ScanSideBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
+  const SourcesC s = Sources(tag, false);
+  if (!s.Known()) return tag.RuleGetLong(i);
+  const int32_t scanType = tag.LongOf("ScanType");
+  if (scanType == kScanTypeAuto && s.Both()) return kSideAuto;
+  if (scanType == kScanTypeFlatbed) return kSideFlatbed;
+  if (scanType == kScanTypeFeederDuplex) return kSideDuplex;
+  if (tag.LongOf("TagSpreadSize") != 0) return kSideFolio;
+  if (tag.LongOf("TagBlankSkip") != 0) return s.Duplex() ? kSideSkipDuplex : kSideSkipSimplex;
+  return kSideSimplex;
+}
+
+void ScanSideBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
+  if (!Sources(tag, false).Known()) return tag.RuleSetLong(i, value);
+  if (!Offers(tag.Tag(), value)) return;
+  const int32_t before = GetLong(tag, i);
+  if (value == before) return;
+  struct TargetC {
+    int32_t side;
+    int32_t scanType;
+    int32_t spreadSize;
+    int32_t blankSkip;
+  };
+  static constexpr TargetC kTargets[] = {
+      {.side = kSideSimplex, .scanType = kScanTypeFeeder, .spreadSize = 0, .blankSkip = 0},
+      {.side = kSideDuplex, .scanType = kScanTypeFeederDuplex, .spreadSize = 0, .blankSkip = 0},
+      {.side = kSideSkipSimplex, .scanType = kScanTypeFeeder, .spreadSize = 0, .blankSkip = 1},
+      {.side = kSideSkipDuplex, .scanType = kScanTypeFeeder, .spreadSize = 0, .blankSkip = 1},
+      {.side = kSideFolio, .scanType = kScanTypeFeeder, .spreadSize = 1, .blankSkip = 0},
+      {.side = kSideFlatbed, .scanType = kScanTypeFlatbed, .spreadSize = 0, .blankSkip = 0},
+      {.side = kSideAuto, .scanType = kScanTypeAuto, .spreadSize = 0, .blankSkip = 0},
+  };
+  for (const TargetC& target : kTargets) {
+    if (target.side != value) continue;
+    Set(tag, "ScanType", target.scanType);
+    // The one switched on comes last, so that the other is off when it looks.
+    if (target.spreadSize) {
+      Set(tag, "TagBlankSkip", 0);
+      Set(tag, "TagSpreadSize", 1);
+    } else {
+      Set(tag, "TagSpreadSize", 0);
+      Set(tag, "TagBlankSkip", target.blankSkip);
+    }
+    break;
+  }
+  if (GetLong(tag, i) != before) PushReadPage(tag);
+  tag.Driver().GetTagSetResult(true);
+}
+
+const char* ScanSideBehaviourC::GetChoiceText(const CatalogueTagI& tag, int32_t k, int32_t mask) const {
+  if (mask != 0) return tag.BaseChoiceText(k, mask);
+  const int32_t value = ChoiceAt(tag, k);
+  if (value == kSideSimplex) {
+    return SDKStdTranslate(&tag.Driver(), Sources(tag, false).Duplex() ? "Simplex" : "Feeder");
+  }
+  return LabelOf(tag, kScanSideLabels, std::size(kScanSideLabels), value);
+}
+
+void ScanSideBehaviourC::RestoreValue(CatalogueTagI& tag) {
+  const int32_t before = GetLong(tag, 0);
+  tag.BaseRestore();
+  if (GetLong(tag, 0) != before) PushReadPage(tag);
+}
+
+bool ScanSideBehaviourC::IsPanelAvailable(const CatalogueTagI& tag) const { return PanelShows(tag); }

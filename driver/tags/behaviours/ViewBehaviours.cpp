@@ -2,6 +2,8 @@
 
 #include "driver/core/OxaDriverC.h"
 #include "driver/tags/CatalogueTagC.h"
+#include "driver/tags/behaviours/AreaBehaviours.h"
+#include "framework/SDKErrors.h"
 #include "framework/tags/SDKTagIteratorC.h"
 
 int32_t FactorTenthsBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
@@ -29,6 +31,13 @@ void MarginLengthBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value)
   }
   margin->SetAllLong(1);
   millimetres->SetAllLong(value);
+}
+
+const char* MarginLengthBehaviourC::GetChoiceText(const CatalogueTagI& tag, int32_t k, int32_t mask) const {
+  if (mask != 0) return tag.BaseChoiceText(k, mask);
+  const SDKChoicePtrC choices = tag.Tag().GetChoices();
+  if (!choices) IsisThrow(ERR_BAD_ARGUMENT);
+  return MarginText(tag, choices->GetLong(k));
 }
 
 int32_t SideViewBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {

@@ -14,11 +14,13 @@ class FactorTenthsBehaviourC final : public TagBehaviourC {
 
 // MarginLengthEx: 0 while Margin is off, else Marginmm; writing 0 turns Margin off, any other
 // value turns it on and becomes Marginmm.
+// Its choices read as Marginmm's, in the user's unit.
 class MarginLengthBehaviourC final : public TagBehaviourC {
  public:
-  uint32_t Slots() const override { return kGetLong | kSetLong; }
+  uint32_t Slots() const override { return kGetLong | kSetLong | kChoiceText; }
   int32_t GetLong(const CatalogueTagI& tag, int32_t i) const override;
   void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;
+  const char* GetChoiceText(const CatalogueTagI& tag, int32_t k, int32_t mask) const override;
 };
 
 // The value of a per-window tag at the front window (|Window|, 1 while Window is 0) or at the

@@ -37,7 +37,9 @@ constexpr uint16_t kSideViewOps = kViewAvailable | kViewChoices | kViewDisabled 
 const TagRowC kRows[] = {
     {.name = "ScannerMemoryCheckComment", .kind = Kind::kText, .behaviour = "ScannerMemoryCheckCommentC"},
     {.name = "ColorEmphasis", .number = TAG_COLOR_EMPHASIS, .behaviour = "ColorEmphasisC", .dims = Dims::kWindow,
-     .broadcast = true, .disabled = Disabled(0), .restore = Restore::kNotice, .twainCap = twaincap::kColorEmphasis},
+     .broadcast = true, .disabled = Disabled(0),
+     .texts = Texts({{0, "None"}, {1, "Red Enhance"}, {2, "Green Enhance"}, {3, "Blue Enhance"}, {4, "Custom"}}),
+     .restore = Restore::kNotice, .twainCap = twaincap::kColorEmphasis},
     {.name = "ColorEmphasisFront", .behaviour = "ColorEmphasisFrontC", .view = ViewOf("ColorEmphasis", kSideViewOps)},
     {.name = "ColorEmphasisBack", .behaviour = "ColorEmphasisBackC", .view = ViewOf("ColorEmphasis", kSideViewOps)},
     {.name = "DropOut", .number = TAG_DROP_OUT, .behaviour = "DropOutC", .dims = Dims::kWindow, .broadcast = true,

@@ -55,8 +55,9 @@ constexpr TagRowC Back(const char* name, const char* behaviour, Saved saved, con
 
 const TagRowC kRows[] = {
     {.name = "PanelType", .number = TAG_PANEL_TYPE, .behaviour = "PanelTypeC", .available = Always(),
-     .twainCap = twaincap::kPanelType},
-    {.name = "PanelMode", .number = TAG_PANEL_MODE, .behaviour = "PanelModeC", .twainCap = twaincap::kPanelMode},
+     .texts = Texts({{0, "None"}, {1, "Normal"}, {2, "Simple"}}), .twainCap = twaincap::kPanelType},
+    {.name = "PanelMode", .number = TAG_PANEL_MODE, .behaviour = "PanelModeC",
+     .texts = Texts({{0, "Never show"}, {1, "Auto"}, {2, "Always show"}}), .twainCap = twaincap::kPanelMode},
     {.name = "PrescanMode", .number = TAG_PRESCAN_MODE, .behaviour = "PrescanModeC",
      .choices = List({0, 1, 2, 3}, Val(1)), .available = When(&PrescanModeOffered), .disabled = Disabled(0),
      .texts = Texts({{0, "Off"}, {1, "Auto"}, {2, "Manual"}, {3, "All"}}), .setter = Setter::kPushAlways,

@@ -34,8 +34,12 @@ HWND StepThrough(const std::vector<HWND>& list, HWND from, bool previous, bool (
   const int n = int(list.size());
   if (n == 0) return nullptr;
   int index = -1;
-  for (int i = 0; i < n; ++i) {
-    if (list[size_t(i)] == from) index = i;
+  // A window inside a control (a control's own child has the focus) counts as that control.
+  for (HWND at = from; at && index < 0; at = GetParent(at)) {
+    for (int i = 0; i < n; ++i) {
+      if (list[size_t(i)] == at) index = i;
+    }
+    if (index >= 0) from = at;
   }
   if (index < 0) {
     // No start: the first (or last) accepted one.

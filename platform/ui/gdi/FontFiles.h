@@ -1,10 +1,13 @@
 #pragma once
 // Which font files text uses: only the DejaVu faces, through a fontconfig set-up of our own that
-// ignores the machine's fonts.conf. For checks of that set-up.
+// ignores the machine's fonts.conf. For checks of that set-up, and for code that lays out text of
+// its own on the same faces.
 
 #include <string>
 
 #include "platform/ui/gdi/Gdi.h"
+
+typedef struct _PangoFontMap PangoFontMap;
 
 namespace platform::ui::gdi {
 
@@ -12,5 +15,8 @@ namespace platform::ui::gdi {
 std::string FontFileOf(HFONT font);
 // The file Pango picks for a family name asked for as it is, past our table of Windows faces.
 std::string FontFileForFamily(const char* family);
+// The Pango font map of that set-up (the process keeps it). Pango's objects made from it are not
+// shared between threads: a caller on another thread makes its own context and layouts.
+PangoFontMap* SharedFontMap();
 
 }  // namespace platform::ui::gdi

@@ -301,6 +301,8 @@ std::string FontFileOf(HFONT font) {
   });
 }
 
+PangoFontMap* SharedFontMap() { return TheFonts().map; }
+
 std::string FontFileForFamily(const char* family) {
   return Guarded<std::string>(std::string(), [&]() -> std::string {
     PangoFontDescription* d = pango_font_description_new();

@@ -56,14 +56,15 @@ int TraceXError(void*, XErrorRecord* error) {
   return 0;
 }
 
+// Called before SDL_Init as well as after it. SDL puts back the handler it found when it closes
+// the display, and errors of requests still in flight (a wake sent to a window being destroyed)
+// are read only then; so the handler SDL finds must already be ours. Xlib stays loaded for the
+// process's life so that the handler outlives SDL's own hold on it.
 void KeepXErrorsNonFatal() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::strcmp(driver, "x11") != 0) return;
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  static void* const xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
   if (!xlib) return;
   using SetHandler = XErrorHandlerFn (*)(XErrorHandlerFn);
   if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetErrorHandler"))) set(TraceXError);
-  dlclose(xlib);
 }
 
 // The standard cursors and their SDL shapes; any other cursor shows as the arrow.
@@ -299,6 +300,7 @@ class SdlBackend final : public DisplayBackend {
     // Window surfaces are the display's own images, with no OpenGL behind them: pixels reach the
     // screen as they are, and no GL driver loads for a dialog.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    KeepXErrorsNonFatal();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       started.set_value(std::string("SDL cannot open the display: ") + SDL_GetError());
       return;

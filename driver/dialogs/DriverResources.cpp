@@ -1,0 +1,146 @@
+// The driver's resource table: dialog templates as data (layouts in dialog units), the icon and
+// the message texts.
+#include "driver/dialogs/DriverResources.h"
+
+#include <mutex>
+#include <vector>
+
+#include "driver/core/BrskDriverC.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/Static.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+constexpr DWORD kDialogStyle = DS_MODALFRAME | DS_SETFONT | DS_3DLOOK | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+struct ItemRow {
+  const char* cls;
+  const char* text;
+  int id;
+  int x, y, cx, cy;
+  DWORD style;
+};
+
+struct DialogRow {
+  const char* name;
+  const char* caption;
+  int cx, cy;
+  std::vector<ItemRow> items;
+};
+
+const DialogRow kDialogs[] = {
+    {.name = "CONFIGUREDIALOG",
+     .caption = "Config_1,0",
+     .cx = 220,
+     .cy = 62,
+     .items =
+         {
+             {.cls = "STATIC", .text = "&Scanner:", .id = -1, .x = 7, .y = 9, .cx = 40, .cy = 8, .style = SS_LEFT},
+             {.cls = "SDKComboBox", .text = "Config_1", .id = kConfigureDeviceCombo, .x = 50, .y = 7, .cx = 163,
+              .cy = 80, .style = WS_TABSTOP | WS_VSCROLL},
+             {.cls = "BUTTON", .text = "OK", .id = IDOK, .x = 109, .y = 41, .cx = 50, .cy = 14,
+              .style = WS_TABSTOP | BS_DEFPUSHBUTTON},
+             {.cls = "BUTTON", .text = "Cancel", .id = IDCANCEL, .x = 163, .y = 41, .cx = 50, .cy = 14,
+              .style = WS_TABSTOP | BS_PUSHBUTTON},
+         }},
+    {.name = "ABOUTDIALOG",
+     .caption = "About",
+     .cx = 260,
+     .cy = 170,
+     .items =
+         {
+             {.cls = "SDKStatic", .text = "#0", .id = -1, .x = 7, .y = 7, .cx = 246, .cy = 8, .style = SS_LEFT},
+             {.cls = "STATIC", .text = "Product:", .id = -1, .x = 7, .y = 22, .cx = 60, .cy = 8, .style = SS_LEFT},
+             {.cls = "STATIC", .text = "Unknown", .id = kAboutProduct, .x = 70, .y = 22, .cx = 183, .cy = 8,
+              .style = SS_LEFT},
+             {.cls = "STATIC", .text = "Revision:", .id = -1, .x = 7, .y = 34, .cx = 60, .cy = 8, .style = SS_LEFT},
+             {.cls = "STATIC", .text = "Unknown", .id = kAboutRevision, .x = 70, .y = 34, .cx = 183, .cy = 8,
+              .style = SS_LEFT},
+             {.cls = "STATIC", .text = "Total count:", .id = -1, .x = 7, .y = 46, .cx = 60, .cy = 8, .style = SS_LEFT},
+             {.cls = "STATIC", .text = "Unknown", .id = kAboutTotalCount, .x = 70, .y = 46, .cx = 183, .cy = 8,
+              .style = SS_LEFT},
+             {.cls = "STATIC", .text = "", .id = kAboutServicePack, .x = 7, .y = 58, .cx = 246, .cy = 8,
+              .style = SS_LEFT},
+             {.cls = "STATIC", .text = "", .id = kAboutCertification, .x = 7, .y = 70, .cx = 246, .cy = 8,
+              .style = SS_LEFT},
+             {.cls = "STATIC", .text = "", .id = kAboutNotice, .x = 7, .y = 84, .cx = 246, .cy = 58,
+              .style = SS_LEFT | WS_BORDER},
+             {.cls = "BUTTON", .text = "OK", .id = IDOK, .x = 203, .y = 149, .cx = 50, .cy = 14,
+              .style = WS_TABSTOP | BS_DEFPUSHBUTTON},
+         }},
+};
+
+struct StringRow {
+  UINT id;
+  const char* text;
+};
+
+// The texts GetString reads by number.
+const StringRow kStrings[] = {
+    {.id = 128, .text = "Tarvo M-470 Driver Version 1.0.10907.27001"},
+    {.id = 129, .text = "Tarvo M-470 Driver"},
+    {.id = 470, .text = "Tarvo M-470"},
+};
+
+DialogTemplate MakeTemplate(const DialogRow& row) {
+  DialogTemplate d;
+  d.caption = row.caption;
+  d.style = kDialogStyle;
+  d.rect = {0, 0, row.cx, row.cy};
+  for (const ItemRow& r : row.items) {
+    DialogItem item;
+    item.className = r.cls;
+    item.text = r.text;
+    item.id = r.id;
+    item.rect = {r.x, r.y, r.x + r.cx, r.y + r.cy};
+    item.style = r.style | kChild;
+    d.items.push_back(std::move(item));
+  }
+  return d;
+}
+
+// The driver's icon: a blue tile with a white scanner slot, 32 by 32.
+ImageResource MainIcon() {
+  ImageResource icon;
+  icon.width = icon.height = 32;
+  icon.pixels.resize(32 * 32);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const bool edge = x < 2 || y < 2 || x > 29 || y > 29;
+      const bool slot = y >= 12 && y < 16 && x >= 6 && x < 26;
+      icon.pixels[size_t(y * 32 + x)] = edge ? 0xFF203060u : slot ? 0xFFFFFFFFu : 0xFF3060C0u;
+    }
+  }
+  return icon;
+}
+
+}  // namespace
+
+void M470RegisterResources(HINSTANCE module) {
+  for (const DialogRow& row : kDialogs) AddDialogTemplate(module, row.name, MakeTemplate(row));
+  for (const StringRow& row : kStrings) AddString(module, row.id, row.text);
+  AddIcon(module, "MAINICON", MainIcon());
+}
+
+const char* M470StringResource(uint32_t id) {
+  for (const StringRow& row : kStrings) {
+    if (row.id == id) return row.text;
+  }
+  return nullptr;
+}
+
+HINSTANCE BrskDriverC::GetResourceModule() {
+  HINSTANCE module = OxaDriverC::GetResourceModule();
+  static std::once_flag registered;
+  std::call_once(registered, [module] { M470RegisterResources(module); });
+  return module;
+}

@@ -1,0 +1,222 @@
+// The blank test's image of a kept page (see BlankSkipImage.h).
+//
+// Method: every 100-dpi pixel is the mean of the page's pixels it covers (the nearest pixel when
+// the page was read below 100 dpi); a colour pixel counts by its brightest sample, as the blank
+// test's library reads colour, a 1-bit pixel as black or white by the page's polarity. The M-470
+// reads the sheet on a dark backing: its level is the darkest of the mean levels of the image's
+// first and last line and first and last column. Paper stands 50 levels above it (two pixels in a
+// row, so that a speck of the backing does not count); on each line and each column the sheet runs
+// from the first to the last paper pixel, which holds for a skewed sheet as for an upright one
+// since a sheet is convex. Everything outside those runs, and `edge` pixels inside each end (the
+// sheet's edge and its shadow), is made white. When the edges show no dark backing (a page cut to
+// its sheet) the whole image is the sheet.
+#include "driver/scan/BlankSkipImage.h"
+
+#include <algorithm>
+
+#include "driver/OxaClassLib/CLargeBuffer.h"
+
+namespace {
+
+constexpr int32_t kPaperAboveBacking = 50;
+// A backing this light is no backing: the page was cut to its sheet.
+constexpr int32_t kBrightestBacking = 150;
+constexpr int64_t kBandBytes = 0x100000;
+
+enum class Format { Gray, GrayTurned, Colour, ColourPlanes, BitsInkSet, BitsInkClear };
+
+template <Format F>
+inline uint32_t Level(const uint8_t* line, int64_t x, int64_t width) {
+  if constexpr (F == Format::Gray) return line[x];
+  if constexpr (F == Format::GrayTurned) return 255u - line[x];
+  if constexpr (F == Format::Colour) return std::max({line[3 * x], line[3 * x + 1], line[3 * x + 2]});
+  if constexpr (F == Format::ColourPlanes) return std::max({line[x], line[width + x], line[2 * width + x]});
+  const bool set = (line[x >> 3] >> (7 - (x & 7))) & 1;
+  if constexpr (F == Format::BitsInkSet) return set ? 0u : 255u;
+  return set ? 255u : 0u;
+}
+
+// The source range [from, to) a target index covers, at least one index.
+struct Span {
+  int64_t from, to;
+};
+Span Covered(int64_t target, int64_t sourceResolution, int64_t sourceCount) {
+  const int64_t r = BlankImageWorkC::kResolution;
+  const int64_t from = std::min(sourceCount - 1, target * sourceResolution / r);
+  const int64_t to = std::clamp((target + 1) * sourceResolution / r, from + 1, sourceCount);
+  return {from, to};
+}
+
+// Reads the kept lines forward a band at a time; Line(y) for y not below the last asked.
+class LineReader {
+ public:
+  LineReader(CLargeBuffer& kept, int64_t lineBytes, int64_t lines, std::vector<uint8_t>& band)
+      : m_Kept(kept), m_LineBytes(lineBytes), m_Lines(lines), m_Band(band) {
+    m_BandLines = std::max<int64_t>(1, kBandBytes / lineBytes);
+    if (m_Band.size() < static_cast<size_t>(m_BandLines * lineBytes)) m_Band.resize(static_cast<size_t>(m_BandLines * lineBytes));
+  }
+  const uint8_t* Line(int64_t y) {
+    while (y >= m_End) {
+      const int64_t n = std::min(m_BandLines, m_Lines - m_End);
+      m_Kept.Read(m_Band.data(), static_cast<uint32_t>(n * m_LineBytes));
+      m_Start = m_End;
+      m_End += n;
+    }
+    return m_Band.data() + (y - m_Start) * m_LineBytes;
+  }
+
+ private:
+  CLargeBuffer& m_Kept;
+  int64_t m_LineBytes, m_Lines, m_BandLines = 1;
+  int64_t m_Start = 0, m_End = 0;
+  std::vector<uint8_t>& m_Band;
+};
+
+template <Format F>
+void Reduce(LineReader& reader, const KeptPageLayoutC& layout, int64_t lines, BlankImageWorkC& work) {
+  const int64_t w = work.width, h = work.height, sourceWidth = layout.width;
+  for (int64_t ty = 0; ty < h; ++ty) {
+    const Span rows = Covered(ty, layout.yResolution, lines);
+    std::fill(work.sums.begin(), work.sums.end(), 0u);
+    for (int64_t y = rows.from; y < rows.to; ++y) {
+      const uint8_t* line = reader.Line(y);
+      for (int64_t tx = 0; tx < w; ++tx) {
+        uint32_t sum = 0;
+        const int64_t from = work.columnOf[static_cast<size_t>(tx)];
+        const int64_t to = from + work.columnPixels[static_cast<size_t>(tx)];
+        for (int64_t x = from; x < to; ++x) {
+          sum += Level<F>(line, x, sourceWidth);
+        }
+        work.sums[static_cast<size_t>(tx)] += sum;
+      }
+    }
+    uint8_t* out = work.gray.data() + ty * w;
+    const uint32_t rowCount = static_cast<uint32_t>(rows.to - rows.from);
+    for (int64_t tx = 0; tx < w; ++tx) {
+      const uint32_t n = rowCount * static_cast<uint32_t>(work.columnPixels[static_cast<size_t>(tx)]);
+      out[tx] = static_cast<uint8_t>(work.sums[static_cast<size_t>(tx)] / n);
+    }
+  }
+}
+
+// The first and last index of a run of `count` levels (stride apart) where two neighbours stand at
+// or above `paper`; false when none does.
+bool PaperRun(const uint8_t* levels, int64_t count, int64_t stride, uint32_t paper, int32_t& first, int32_t& last) {
+  const auto at = [&](int64_t i) { return levels[i * stride] >= paper; };
+  first = last = -1;
+  if (count == 1) {
+    if (!at(0)) return false;
+    first = last = 0;
+    return true;
+  }
+  int64_t i = 0;
+  while (i + 1 < count && !(at(i) && at(i + 1))) ++i;
+  if (i + 1 >= count) return false;
+  int64_t j = count - 1;
+  while (j > i && !(at(j) && at(j - 1))) --j;
+  first = static_cast<int32_t>(i);
+  last = static_cast<int32_t>(j);
+  return true;
+}
+
+// Whitens the backing and the sheet's border; NoPaper when no line shows paper.
+BlankImageResult MaskOutsideTheSheet(int32_t edge, BlankImageWorkC& work) {
+  const int64_t w = work.width, h = work.height;
+  uint8_t* const g = work.gray.data();
+  const auto mean = [&](int64_t start, int64_t count, int64_t stride) {
+    uint64_t sum = 0;
+    for (int64_t i = 0; i < count; ++i) sum += g[start + i * stride];
+    return static_cast<uint32_t>(sum / static_cast<uint64_t>(count));
+  };
+  const uint32_t backing = std::min({mean(0, w, 1), mean((h - 1) * w, w, 1), mean(0, h, w), mean(w - 1, h, w)});
+  // first/last: h line runs, then w column runs; -1 where none.
+  work.first.assign(static_cast<size_t>(h + w), -1);
+  work.last.assign(static_cast<size_t>(h + w), -1);
+  int32_t* const rowFirst = work.first.data();
+  int32_t* const rowLast = work.last.data();
+  int32_t* const columnFirst = rowFirst + h;
+  int32_t* const columnLast = rowLast + h;
+  bool paper = false;
+  if (backing > static_cast<uint32_t>(kBrightestBacking)) {
+    std::fill(rowFirst, rowFirst + h, 0);
+    std::fill(rowLast, rowLast + h, static_cast<int32_t>(w - 1));
+    std::fill(columnFirst, columnFirst + w, 0);
+    std::fill(columnLast, columnLast + w, static_cast<int32_t>(h - 1));
+    paper = true;
+  } else {
+    const uint32_t level = backing + kPaperAboveBacking;
+    for (int64_t y = 0; y < h; ++y) {
+      if (PaperRun(g + y * w, w, 1, level, rowFirst[y], rowLast[y])) paper = true;
+    }
+    for (int64_t x = 0; x < w; ++x) {
+      PaperRun(g + x, h, w, level, columnFirst[x], columnLast[x]);
+    }
+  }
+  if (!paper) return BlankImageResult::NoPaper;
+  for (int64_t y = 0; y < h; ++y) {
+    uint8_t* line = g + y * w;
+    const bool row = rowFirst[y] >= 0;
+    for (int64_t x = 0; x < w; ++x) {
+      const bool inside = row && x >= rowFirst[y] + edge && x <= rowLast[y] - edge && columnFirst[x] >= 0 &&
+                          y >= columnFirst[x] + edge && y <= columnLast[x] - edge;
+      if (!inside) line[x] = 255;
+    }
+  }
+  return BlankImageResult::Made;
+}
+
+}  // namespace
+
+BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& layout, int32_t edge,
+                                    BlankImageWorkC& work) {
+  const KeptPageLayoutC& l = layout;
+  Format format;
+  if (l.bitsPerSample == 8 && l.samplesPerPixel == 1) {
+    format = l.whiteIsZero ? Format::GrayTurned : Format::Gray;
+  } else if (l.bitsPerSample == 8 && l.samplesPerPixel == 3) {
+    format = l.planes ? Format::ColourPlanes : Format::Colour;
+  } else if (l.bitsPerSample == 1 && l.samplesPerPixel == 1) {
+    format = l.whiteIsZero ? Format::BitsInkSet : Format::BitsInkClear;
+  } else {
+    return BlankImageResult::Unreadable;
+  }
+  const int64_t needed = (int64_t{l.width} * l.bitsPerSample * l.samplesPerPixel + 7) / 8;
+  if (l.width <= 0 || l.lineBytes < needed || l.xResolution <= 0 || l.yResolution <= 0) {
+    return BlankImageResult::Unreadable;
+  }
+  const int64_t lines = kept.GetSize() / l.lineBytes;
+  if (lines <= 0) return BlankImageResult::Unreadable;
+  const int64_t r = BlankImageWorkC::kResolution;
+  const int64_t w = std::max<int64_t>(1, l.width * r / l.xResolution);
+  const int64_t h = std::max<int64_t>(1, lines * r / l.yResolution);
+  work.width = static_cast<int32_t>(w);
+  work.height = static_cast<int32_t>(h);
+  work.gray.resize(static_cast<size_t>(w * h));
+  work.sums.assign(static_cast<size_t>(w), 0);
+  work.columnOf.resize(static_cast<size_t>(w));
+  work.columnPixels.resize(static_cast<size_t>(w));
+  // Target column tx reads the columnPixels[tx] source pixels from columnOf[tx].
+  for (int64_t tx = 0; tx < w; ++tx) {
+    const Span s = Covered(tx, l.xResolution, l.width);
+    work.columnOf[static_cast<size_t>(tx)] = static_cast<int32_t>(s.from);
+    work.columnPixels[static_cast<size_t>(tx)] = static_cast<int32_t>(s.to - s.from);
+  }
+
+  kept.SetPointer(0, nullptr, 0);
+  LineReader reader(kept, l.lineBytes, lines, work.band);
+  try {
+    switch (format) {
+      case Format::Gray: Reduce<Format::Gray>(reader, l, lines, work); break;
+      case Format::GrayTurned: Reduce<Format::GrayTurned>(reader, l, lines, work); break;
+      case Format::Colour: Reduce<Format::Colour>(reader, l, lines, work); break;
+      case Format::ColourPlanes: Reduce<Format::ColourPlanes>(reader, l, lines, work); break;
+      case Format::BitsInkSet: Reduce<Format::BitsInkSet>(reader, l, lines, work); break;
+      case Format::BitsInkClear: Reduce<Format::BitsInkClear>(reader, l, lines, work); break;
+    }
+  } catch (...) {
+    kept.SetPointer(0, nullptr, 0);
+    throw;
+  }
+  kept.SetPointer(0, nullptr, 0);
+  return MaskOutsideTheSheet(edge, work);
+}

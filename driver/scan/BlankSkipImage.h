@@ -1,0 +1,42 @@
+#pragma once
+// The image the blank test counts on a sheet read whole: the page brought to 100 dpi 8-bit gray
+// (black is zero), the dark backing around the sheet and a border inside the sheet's edge made
+// white, so that only what lies on the paper can count as ink. The working memory is kept from
+// sheet to sheet.
+
+#include <cstdint>
+#include <vector>
+
+class CLargeBuffer;
+
+// How the kept lines of a side are laid out.
+struct KeptPageLayoutC {
+  int32_t width = 0;       // pixels
+  int64_t lineBytes = 0;   // bytes per kept line
+  int32_t bitsPerSample = 0;
+  int32_t samplesPerPixel = 0;
+  bool planes = false;       // colour lines as three planes
+  bool whiteIsZero = false;  // photometric 0
+  int32_t xResolution = 0, yResolution = 0;
+};
+
+struct BlankImageWorkC {
+  static constexpr int32_t kResolution = 100;
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> gray;  // width x height, the image the test counts
+  std::vector<uint8_t> band;
+  std::vector<uint32_t> sums;
+  std::vector<int32_t> columnOf, columnPixels;
+  std::vector<int32_t> first, last;
+};
+
+enum class BlankImageResult {
+  Made,
+  Unreadable,  // the kept lines are not a page this test reads
+  NoPaper,     // no line shows paper on the backing
+};
+
+// Fills work.gray from the kept lines (read from the start; the buffer is left rewound). `edge` is
+// the border left out inside the sheet, in 100-dpi pixels. Throws what the buffer's read throws.
+BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& layout, int32_t edge,
+                                    BlankImageWorkC& work);

@@ -1,0 +1,73 @@
+// Punch-hole removal on a re-sampled sheet: the kept sheet is read once more, both sides, with the
+// settings that show the holes (the page scan's mode 9), and the hole entry of the multi-scan list
+// gets the two images; the filter thread then fills the holes of each side with the pair.
+#include <algorithm>
+
+#include "driver/OxaClassLib/CImageInfo.h"
+#include "driver/OxaClassLib/Tip.h"
+#include "driver/commands/CommandCore.h"
+#include "driver/core/DriverTagValues.h"
+#include "driver/core/TraceLog.h"
+#include "driver/filter/MultiScanList.h"
+#include "driver/scan/MultiScan.h"
+#include "driver/scan/ReSamplingDecision.h"
+#include "driver/scan/ScanSpineState.h"
+#include "framework/SDKErrors.h"
+
+namespace {
+
+constexpr const char kUnit[] = "DeleteHole";
+constexpr int32_t kModeHoleRescan = 9;
+constexpr int32_t kHoleBrightness = 128;
+
+using W = MultiScanParam::Word;
+
+}  // namespace
+
+void OxaDriverC::ReScanDeleteHole(const MultiScanParam& request, CMultiScanList*, std::unique_ptr<CImageInfo>& front,
+                                  std::unique_ptr<CImageInfo>& back) {
+  if (!TagOn(*this, "TagDeleteHole")) return;
+  // The blank test removes the holes itself.
+  if (TagLong(*this, "TagBlankSkipMode") == 1 && TagOn(*this, "TagBlankSkip")) return;
+  if (!CanReScanKeptSheet()) return;
+  ScanSpineC& s = pM->m_Spine;
+  const SideFlagGuardC side(s.m_bFrontSide);
+  WriteTraceLog("ReScanDeleteHole Proc Start");
+
+  const auto& w = request.Words;
+  ScanPageRequest hole;
+  hole.Mode1 = w[W::kModeA] == -1 ? 1 : w[W::kModeA];
+  hole.Mode2 = w[W::kModeA] == -1 ? 1 : w[W::kModeB];
+  hole.Brightness = kHoleBrightness;
+  hole.XResolution = w[W::kXResolution] == -1 ? TagDpi(*this, "XResolution") : w[W::kXResolution];
+  hole.YResolution = w[W::kYResolution] == -1 ? TagDpi(*this, "YResolution") : w[W::kYResolution];
+
+  // Each side the device keeps, front first; a one-sided sheet has only the side being read.
+  const bool duplex = IsDuplexScan(*this);
+  const bool sides[] = {true, false};
+  std::unique_ptr<CImageInfo> images[2];
+  try {
+    for (const bool frontSide : sides) {
+      if (!duplex && frontSide != side.Saved()) continue;
+      s.m_bFrontSide = frontSide;
+      ScanPageWithMode(&hole, 0, kModeHoleRescan, false);
+      PageImageBufferC buffer;
+      buffer.SetMaximumSize(static_cast<uint32_t>(std::min<int64_t>(ReScanBufferSize(), UINT32_MAX)));
+      ReadReScannedSide(buffer);
+      images[frontSide ? 0 : 1] = ImageOfReScan(buffer, frontSide ? 0 : 1);
+    }
+  } catch (int32_t code) {
+    TraceThrow(kUnit, __LINE__, code);
+    throw;
+  }
+  front = std::move(images[0]);
+  back = std::move(images[1]);
+  WriteTraceLog("ReScanDeleteHole Proc End");
+}
+
+void OxaDriverC::PrescanMultiScan(std::unique_ptr<CMultiScanList>& holder) {
+  holder = std::make_unique<CMultiScanList>();
+  CTIP tip;
+  tip.RegisterMultiScan(holder.get(), this);
+  MultiScanMain(holder, true);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The application's text-enhancement switch: a view of FilterTextEnhancedEx that leaves out the
+// high-speed mode, which only changes how the device reads.
+
+#include "driver/tags/TagBehaviourC.h"
+
+class FilterTextEnhancedBehaviourC final : public TagBehaviourC {
+ public:
+  uint32_t Slots() const override { return kAvailable | kGetLong | kSetLong; }
+  bool IsAvailable(const CatalogueTagI& tag) const override;
+  int32_t GetLong(const CatalogueTagI& tag, int32_t i) const override;
+  void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;
+};
+
+// The text-enhancement mode. The hardest mode reads as the advanced one on a device that cannot
+// tell them apart.
+class FilterTextEnhancedModeBehaviourC final : public TagBehaviourC {
+ public:
+  uint32_t Slots() const override { return kGetLong; }
+  int32_t GetLong(const CatalogueTagI& tag, int32_t i) const override;
+};
+
+// Whether the page pass has a binariser for a text-enhancement mode: the high-speed mode only
+// changes how some devices read, and this model has no such reading.
+bool IsTextEnhancedModeDone(int32_t mode);

@@ -1,0 +1,66 @@
+// The window classes of the framework controls, registered while a driver dialog uses them, and
+// the template a dialog name opens.
+#include <cstdio>
+
+#include "framework/dialogs/SDKControlProcs.h"
+#include "framework/dialogs/SDKDialogs.h"
+#include "framework/dialogs/SDKModuleName.h"
+#include "platform/ui/Resources.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/gdi/Gdi.h"
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+struct ControlClass {
+  const char* name;
+  WNDPROC proc;
+  int background;  // a COLOR_* index
+};
+
+// In the order of registration; unregistered in reverse.
+constexpr ControlClass kControlClasses[] = {
+    {.name = "SDKCheckBox", .proc = SDKCheckBoxProc, .background = COLOR_BTNFACE},
+    {.name = "SDKComboBox", .proc = SDKComboBoxProc, .background = COLOR_WINDOW},
+    {.name = "SDKEdit", .proc = SDKEditProc, .background = COLOR_WINDOW},
+    {.name = "SDKHScroll", .proc = SDKHScrollProc, .background = COLOR_BTNFACE},
+    {.name = "SDKPushButton", .proc = SDKPushButtonProc, .background = COLOR_BTNFACE},
+    {.name = "SDKRadio", .proc = SDKRadioProc, .background = COLOR_BTNFACE},
+    {.name = "SDKStatic", .proc = SDKStaticProc, .background = COLOR_BTNFACE},
+    {.name = "SDKVScroll", .proc = SDKVScrollProc, .background = COLOR_BTNFACE},
+    {.name = "SDKTimer", .proc = SDKTimerProc, .background = COLOR_BTNFACE},
+    {.name = "SDKIcon", .proc = SDKIconProc, .background = COLOR_BTNFACE},
+    {.name = kSDKPainterClass, .proc = SDKPainterProc, .background = COLOR_BTNFACE},
+};
+
+HINSTANCE ClassModule() { return RegisterModule(SDKGetModuleName().c_str()); }
+
+}  // namespace
+
+void SDKRegisterControlClasses() {
+  for (const ControlClass& c : kControlClasses) {
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = c.proc;
+    wc.hInstance = ClassModule();
+    wc.lpszClassName = c.name;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(c.background + 1));
+    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
+    RegisterClassExA(&wc);
+  }
+}
+
+void SDKUnregisterControlClasses() {
+  for (size_t i = std::size(kControlClasses); i-- > 0;) UnregisterClassA(kControlClasses[i].name, ClassModule());
+}
+
+std::string SDKDialogTemplateName(HINSTANCE module, const std::string& name, int32_t model) {
+  if (model >= 0) {
+    char decorated[300];
+    std::snprintf(decorated, sizeof decorated, "%s_%d", name.c_str(), model);
+    if (FindDialogTemplate(module, decorated)) return decorated;
+  }
+  return name;
+}

@@ -1,0 +1,360 @@
+#include "makerlibs/Kestrum/HoleFinder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace kestrum {
+
+namespace {
+
+struct Run {
+  int32_t y, x0, x1;  // [x0, x1)
+  int32_t parent;
+};
+
+struct Area {
+  int32_t x0, y0, x1, y1;  // box, exclusive ends
+  int64_t pixels;
+  bool border;
+};
+
+// The working memory, kept from page to page; one page at a time uses it (static rather than per
+// thread: thread-local objects would hold the library loaded past its unload).
+struct Scratch {
+  std::vector<Run> runs;
+  std::vector<Area> areas;
+  std::vector<uint8_t> dark;
+  std::vector<int32_t> left, right;  // the paper of each line; right < left: none
+  std::vector<int32_t> candidateOf;
+  std::vector<std::vector<int32_t>> candidateRuns;
+  std::vector<uint8_t> mask, grown;
+  std::vector<int32_t> roots;
+};
+std::mutex g_WorkLock;
+Scratch g_Work;
+
+int32_t Root(std::vector<Run>& runs, int32_t i) {
+  while (runs[i].parent != i) {
+    runs[i].parent = runs[runs[i].parent].parent;
+    i = runs[i].parent;
+  }
+  return i;
+}
+
+void Join(std::vector<Run>& runs, int32_t a, int32_t b) {
+  a = Root(runs, a), b = Root(runs, b);
+  if (a == b) return;
+  if (a < b) std::swap(a, b);
+  runs[a].parent = b;
+}
+
+// 1 where the pixel shows the backing.
+void DarkLine(const View& v, int32_t y, int32_t level, uint8_t* dark) {
+  const uint8_t* line = v.pixels + y * v.pitch;
+  const int32_t w = v.width;
+  switch (v.bits) {
+    case 1:
+      for (int32_t x = 0; x < w; ++x) dark[x] = (line[x >> 3] >> (7 - (x & 7))) & 1;
+      break;
+    case 8:
+      for (int32_t x = 0; x < w; ++x) dark[x] = line[x] < level;
+      break;
+    default:
+      if (v.order == 1) {
+        const int64_t plane = v.pitch / 3;
+        const uint8_t *r = line, *g = line + plane, *b = line + 2 * plane;
+        for (int32_t x = 0; x < w; ++x) dark[x] = r[x] + 2 * g[x] + b[x] < 4 * level;
+      } else {
+        for (int32_t x = 0; x < w; ++x) dark[x] = line[3 * x] + 2 * line[3 * x + 1] + line[3 * x + 2] < 4 * level;
+      }
+  }
+}
+
+bool DarkAt(const View& v, int32_t x, int32_t y, int32_t level) {
+  if (x < 0 || y < 0 || x >= v.width || y >= v.height) return false;
+  const uint8_t* line = v.pixels + y * v.pitch;
+  switch (v.bits) {
+    case 1: return (line[x >> 3] >> (7 - (x & 7))) & 1;
+    case 8: return line[x] < level;
+    default:
+      if (v.order == 1) {
+        const int64_t plane = v.pitch / 3;
+        return line[x] + 2 * line[plane + x] + line[2 * plane + x] < 4 * level;
+      }
+      return line[3 * x] + 2 * line[3 * x + 1] + line[3 * x + 2] < 4 * level;
+  }
+}
+
+// Whether the image shows the backing about a point given in another image's pixels (scale:
+// this image's resolution over the other's), mirrored left to right when asked.
+bool ShowsBacking(const View& v, double x, double y, double scale, bool mirrored, int32_t level) {
+  int32_t cx = static_cast<int32_t>(x * scale), cy = static_cast<int32_t>(y * scale);
+  if (mirrored) cx = v.width - 1 - cx;
+  for (int32_t dy = -1; dy <= 1; ++dy) {
+    for (int32_t dx = -1; dx <= 1; ++dx) {
+      if (DarkAt(v, cx + dx, cy + dy, level)) return true;
+    }
+  }
+  return false;
+}
+
+void FindRuns(const View& v, int32_t level, Scratch& s) {
+  s.runs.clear();
+  s.dark.resize(static_cast<size_t>(v.width) + 8);
+  s.left.assign(static_cast<size_t>(v.height), 0);
+  s.right.assign(static_cast<size_t>(v.height), v.width - 1);
+  uint8_t* dark = s.dark.data();
+  size_t previous = 0, previousEnd = 0;
+  for (int32_t y = 0; y < v.height; ++y) {
+    DarkLine(v, y, level, dark);
+    std::memset(dark + v.width, 0, 8);
+    const size_t begin = s.runs.size();
+    int32_t x = 0;
+    while (x < v.width) {
+      // Whole words of paper at a time.
+      uint64_t word;
+      std::memcpy(&word, dark + x, 8);
+      if (word == 0) {
+        x += 8;
+        continue;
+      }
+      if (!dark[x]) {
+        ++x;
+        continue;
+      }
+      const int32_t start = x;
+      while (x < v.width && dark[x]) ++x;
+      const auto index = static_cast<int32_t>(s.runs.size());
+      s.runs.push_back(Run{y, start, x, index});
+    }
+    const size_t end = s.runs.size();
+    // The paper of the line: between the backing that reaches its two ends.
+    if (end > begin) {
+      const Run& first = s.runs[begin];
+      const Run& last = s.runs[end - 1];
+      if (first.x0 == 0) s.left[y] = first.x1;
+      if (last.x1 >= v.width) s.right[y] = last.x0 - 1;
+    }
+    // Joins with the line above, 8-connected.
+    size_t a = previous;
+    for (size_t b = begin; b < end; ++b) {
+      Run& r = s.runs[b];
+      while (a < previousEnd && s.runs[a].x1 < r.x0) ++a;
+      for (size_t k = a; k < previousEnd && s.runs[k].x0 <= r.x1; ++k) {
+        Join(s.runs, static_cast<int32_t>(k), static_cast<int32_t>(b));
+      }
+    }
+    previous = begin;
+    previousEnd = end;
+  }
+}
+
+void MeasureAreas(const View& v, Scratch& s) {
+  s.areas.resize(s.runs.size());
+  for (size_t i = 0; i < s.runs.size(); ++i) {
+    const int32_t root = Root(s.runs, static_cast<int32_t>(i));
+    s.runs[i].parent = root;
+    const Run& r = s.runs[i];
+    Area& a = s.areas[static_cast<size_t>(root)];
+    const bool border = r.x0 == 0 || r.x1 >= v.width || r.y == 0 || r.y == v.height - 1;
+    if (root == static_cast<int32_t>(i)) {
+      a = Area{r.x0, r.y, r.x1, r.y + 1, r.x1 - r.x0, border};
+      continue;
+    }
+    a.x0 = std::min(a.x0, r.x0);
+    a.x1 = std::max(a.x1, r.x1);
+    a.y1 = std::max(a.y1, r.y + 1);
+    a.pixels += r.x1 - r.x0;
+    a.border = a.border || border;
+  }
+}
+
+struct Limits {
+  int32_t shortMin, shortMax, longMax, edge, grow, ring;
+};
+
+Limits LimitsFor(int32_t resolution, bool extended) {
+  auto px = [&](double mm) { return static_cast<int32_t>(mm * resolution / 25.4 + 0.5); };
+  return Limits{.shortMin = std::max(2, px(3.0)),
+                .shortMax = px(extended ? 15.0 : 10.0),
+                .longMax = px(extended ? 35.0 : 25.0),
+                .edge = px(extended ? 50.0 : 25.0),
+                .grow = std::max(2, px(0.2)),
+                .ring = std::max(2, px(0.25))};
+}
+
+bool HoleShaped(const Area& a, const Limits& l) {
+  if (a.border) return false;
+  const int32_t w = a.x1 - a.x0, h = a.y1 - a.y0;
+  const int32_t shortSide = std::min(w, h), longSide = std::max(w, h);
+  if (shortSide < l.shortMin || shortSide > l.shortMax || longSide > l.longMax || longSide > 3 * shortSide) {
+    return false;
+  }
+  return a.pixels * 10 >= int64_t{w} * h * 6;
+}
+
+// Distance from the area to the nearest edge of the paper, or -1 when it lies on no paper.
+int32_t EdgeDistance(const View& v, const Area& a, const Scratch& s) {
+  int32_t best = INT32_MAX;
+  for (int32_t y = a.y0; y < a.y1; ++y) {
+    if (s.right[y] < s.left[y]) return -1;
+    best = std::min({best, a.x0 - s.left[y], s.right[y] - (a.x1 - 1)});
+  }
+  const int32_t cx = (a.x0 + a.x1) / 2;
+  auto paper = [&](int32_t y) { return s.left[y] <= cx && cx <= s.right[y]; };
+  int32_t top = a.y0;
+  while (top > 0 && paper(top - 1)) --top;
+  int32_t bottom = a.y1 - 1;
+  while (bottom + 1 < v.height && paper(bottom + 1)) ++bottom;
+  return std::min({best, a.y0 - top, bottom - (a.y1 - 1)});
+}
+
+// Fills one hole: its pixels grown by l.grow, with the paper of the ring around them. False when
+// the ring is not paper enough (a dark figure, not a hole).
+bool FillHole(const View& v, const Area& a, const std::vector<int32_t>& runIndexes, int32_t level, const Limits& l,
+              Scratch& s) {
+  const int32_t margin = l.grow + l.ring;
+  const int32_t bx0 = std::max(0, a.x0 - margin), by0 = std::max(0, a.y0 - margin);
+  const int32_t bx1 = std::min(v.width, a.x1 + margin), by1 = std::min(v.height, a.y1 + margin);
+  const int32_t bw = bx1 - bx0, bh = by1 - by0;
+  s.mask.assign(static_cast<size_t>(bw) * bh, 0);
+  s.grown.assign(static_cast<size_t>(bw) * bh, 0);
+  for (int32_t i : runIndexes) {
+    const Run& r = s.runs[static_cast<size_t>(i)];
+    std::memset(&s.mask[static_cast<size_t>(r.y - by0) * bw + (r.x0 - bx0)], 1, static_cast<size_t>(r.x1 - r.x0));
+  }
+  // Grown by l.grow both ways: across, then down.
+  for (int32_t y = 0; y < bh; ++y) {
+    const uint8_t* in = &s.mask[static_cast<size_t>(y) * bw];
+    uint8_t* out = &s.grown[static_cast<size_t>(y) * bw];
+    for (int32_t x = 0; x < bw; ++x) {
+      if (!in[x]) continue;
+      std::memset(out + std::max(0, x - l.grow), 1, static_cast<size_t>(std::min(bw, x + l.grow + 1) - std::max(0, x - l.grow)));
+    }
+  }
+  std::swap(s.mask, s.grown);
+  std::fill(s.grown.begin(), s.grown.end(), 0);
+  for (int32_t y = 0; y < bh; ++y) {
+    const uint8_t* in = &s.mask[static_cast<size_t>(y) * bw];
+    for (int32_t d = std::max(0, y - l.grow); d < std::min(bh, y + l.grow + 1); ++d) {
+      uint8_t* out = &s.grown[static_cast<size_t>(d) * bw];
+      for (int32_t x = 0; x < bw; ++x) out[x] |= in[x];
+    }
+  }
+  // The ring: the box outside the grown hole.
+  int64_t total = 0, paper = 0, sum[3] = {};
+  for (int32_t y = 0; y < bh; ++y) {
+    const uint8_t* g = &s.grown[static_cast<size_t>(y) * bw];
+    for (int32_t x = 0; x < bw; ++x) {
+      if (g[x]) continue;
+      ++total;
+      const int32_t px = bx0 + x, py = by0 + y;
+      if (DarkAt(v, px, py, level)) continue;
+      ++paper;
+      const uint8_t* line = v.pixels + py * v.pitch;
+      if (v.bits == 8) {
+        sum[0] += line[px];
+      } else if (v.bits == 24) {
+        const int64_t step = v.order == 1 ? v.pitch / 3 : 1;
+        const uint8_t* p = v.order == 1 ? line + px : line + 3 * px;
+        for (int c = 0; c < 3; ++c) sum[c] += p[c * step];
+      }
+    }
+  }
+  if (total == 0 || paper * 10 < total * 8) return false;
+  uint8_t fill[3];
+  for (int c = 0; c < 3; ++c) fill[c] = static_cast<uint8_t>((sum[c] + paper / 2) / paper);
+  for (int32_t y = 0; y < bh; ++y) {
+    const uint8_t* g = &s.grown[static_cast<size_t>(y) * bw];
+    uint8_t* line = v.pixels + (by0 + y) * v.pitch;
+    for (int32_t x = 0; x < bw; ++x) {
+      if (!g[x]) continue;
+      const int32_t px = bx0 + x;
+      if (v.bits == 1) {
+        line[px >> 3] &= static_cast<uint8_t>(~(0x80u >> (px & 7)));
+      } else if (v.bits == 8) {
+        line[px] = fill[0];
+      } else if (v.order == 1) {
+        const int64_t plane = v.pitch / 3;
+        for (int c = 0; c < 3; ++c) line[c * plane + px] = fill[c];
+      } else {
+        for (int c = 0; c < 3; ++c) line[3 * px + c] = fill[c];
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+View CheckImage(const KestrumImage* image) {
+  if (!image) throw kKestrumBadRecord;
+  View v;
+  v.pixels = image->Buffer;
+  v.width = image->Width;
+  v.height = image->Height;
+  v.pitch = image->Pitch;
+  v.bits = static_cast<int32_t>(image->Bits & 0xFF);
+  v.order = image->Order;
+  v.resolution = image->Resolution;
+  if ((image->Bits & ~0xFFu) != 0 || (v.bits != 1 && v.bits != 8 && v.bits != 24)) throw kKestrumBadImage;
+  if (!v.pixels || v.width <= 0 || v.height <= 0 || v.resolution <= 0 || v.resolution > 4800) throw kKestrumBadImage;
+  if (v.order != 0 && v.order != 1) throw kKestrumBadImage;
+  const int64_t planes = v.bits == 24 && v.order == 1 ? 3 : 1;
+  const int64_t lineBytes = v.bits == 24 && v.order == 1 ? int64_t{v.width} : (int64_t{v.width} * v.bits + 7) / 8;
+  if (v.pitch <= 0 || v.pitch % planes != 0 || lineBytes > v.pitch / planes) throw kKestrumBadImage;
+  if ((int64_t{v.height} - 1) * v.pitch + (planes - 1) * (v.pitch / planes) + lineBytes > int64_t{image->Size}) {
+    throw kKestrumBadImage;
+  }
+  return v;
+}
+
+int32_t DeleteHoles(const View& v, int32_t level, bool extended, const Confirmation& confirm) {
+  if (level <= 0 || level > 255) level = 128;
+  const std::lock_guard<std::mutex> lock(g_WorkLock);
+  Scratch& s = g_Work;
+  FindRuns(v, level, s);
+  MeasureAreas(v, s);
+  const Limits limits = LimitsFor(v.resolution, extended);
+  // The holes that pass by shape, place and the confirming images.
+  s.candidateOf.assign(s.runs.size(), -1);
+  int32_t candidates = 0;
+  for (size_t i = 0; i < s.runs.size(); ++i) {
+    if (s.runs[i].parent != static_cast<int32_t>(i)) continue;
+    const Area& a = s.areas[i];
+    if (!HoleShaped(a, limits)) continue;
+    const int32_t distance = EdgeDistance(v, a, s);
+    if (distance < 0 || distance > limits.edge) continue;
+    const double cx = (a.x0 + a.x1) / 2.0, cy = (a.y0 + a.y1) / 2.0;
+    if (confirm.same && !ShowsBacking(*confirm.same, cx, cy, double(confirm.same->resolution) / v.resolution, false, level)) {
+      continue;
+    }
+    if (confirm.other &&
+        !ShowsBacking(*confirm.other, cx, cy, double(confirm.other->resolution) / v.resolution, true, level)) {
+      continue;
+    }
+    s.candidateOf[i] = candidates++;
+  }
+  if (candidates == 0) return 0;
+  if (s.candidateRuns.size() < static_cast<size_t>(candidates)) s.candidateRuns.resize(static_cast<size_t>(candidates));
+  for (int32_t c = 0; c < candidates; ++c) s.candidateRuns[static_cast<size_t>(c)].clear();
+  std::vector<int32_t>& roots = s.roots;
+  roots.assign(static_cast<size_t>(candidates), 0);
+  for (size_t i = 0; i < s.runs.size(); ++i) {
+    const int32_t root = s.runs[i].parent;  // flattened by MeasureAreas
+    const int32_t c = s.candidateOf[static_cast<size_t>(root)];
+    if (c < 0) continue;
+    s.candidateRuns[static_cast<size_t>(c)].push_back(static_cast<int32_t>(i));
+    roots[static_cast<size_t>(c)] = root;
+  }
+  int32_t filled = 0;
+  for (int32_t c = 0; c < candidates; ++c) {
+    const Area& a = s.areas[static_cast<size_t>(roots[static_cast<size_t>(c)])];
+    if (FillHole(v, a, s.candidateRuns[static_cast<size_t>(c)], level, limits, s)) ++filled;
+  }
+  return filled;
+}
+
+}  // namespace kestrum

@@ -1,0 +1,151 @@
+#include "platform/memory/PageMappings.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+namespace platform::memory {
+
+namespace {
+
+size_t PageSize() {
+  static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+// Page buffers come and go at the pace of the pages, each as large as the last. A fresh mapping
+// costs a page fault per 4 KiB on first touch, far more than clearing a mapping kept from the last
+// page, so the last few freed mappings are kept for the next requests of about their size.
+// Sanitizer builds map afresh each time, so that a use after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kKeptMappings = 0;
+#else
+constexpr size_t kKeptMappings = 32;
+#endif
+constexpr size_t kKeptBytesLimit = size_t{256} << 20;
+
+class MappingCache {
+ public:
+  // A kept mapping of at least `bytes` and not much more, or null.
+  uint8_t* Take(size_t bytes, size_t& mapped) {
+    std::lock_guard g(m_Lock);
+    for (Kept& k : m_Kept) {
+      if (k.block && k.bytes >= bytes && k.bytes - bytes <= bytes / 4) {
+        uint8_t* block = k.block;
+        mapped = k.bytes;
+        m_Total -= k.bytes;
+        k = Kept{};
+        return block;
+      }
+    }
+    return nullptr;
+  }
+
+  // False when the mapping is not kept: the caller unmaps it.
+  bool Keep(uint8_t* block, size_t bytes) {
+    if (kKeptMappings == 0 || bytes > kKeptBytesLimit) return false;
+    uint8_t* evicted = nullptr;
+    size_t evictedBytes = 0;
+    {
+      std::lock_guard g(m_Lock);
+      Kept* slot = nullptr;
+      for (Kept& k : m_Kept) {
+        if (!k.block) {
+          slot = &k;
+          break;
+        }
+      }
+      if (!slot) slot = &m_Kept[m_Next++ % m_Kept.size()];
+      if (slot->block) {
+        evicted = slot->block;
+        evictedBytes = slot->bytes;
+        m_Total -= slot->bytes;
+        *slot = Kept{};
+      }
+      while (m_Total + bytes > kKeptBytesLimit && DropLargest(evicted, evictedBytes)) {
+      }
+      *slot = Kept{block, bytes};
+      m_Total += bytes;
+    }
+    if (evicted) munmap(evicted, evictedBytes);
+    return true;
+  }
+
+  void Trim() {
+    std::array<Kept, kKeptMappings + 1> gone{};
+    {
+      std::lock_guard g(m_Lock);
+      for (size_t i = 0; i < m_Kept.size(); ++i) gone[i] = std::exchange(m_Kept[i], Kept{});
+      m_Total = 0;
+    }
+    for (const Kept& k : gone) {
+      if (k.block) munmap(k.block, k.bytes);
+    }
+  }
+
+ private:
+  struct Kept {
+    uint8_t* block = nullptr;
+    size_t bytes = 0;
+  };
+
+  // Unmaps the largest kept mapping, one already being evicted first; false when none is left.
+  bool DropLargest(uint8_t*& evicted, size_t& evictedBytes) {
+    if (evicted) {
+      munmap(evicted, evictedBytes);
+      evicted = nullptr;
+      evictedBytes = 0;
+      return true;
+    }
+    Kept* largest = nullptr;
+    for (Kept& k : m_Kept) {
+      if (k.block && (!largest || k.bytes > largest->bytes)) largest = &k;
+    }
+    if (!largest) return false;
+    munmap(largest->block, largest->bytes);
+    m_Total -= largest->bytes;
+    *largest = Kept{};
+    return true;
+  }
+
+  std::mutex m_Lock;
+  std::array<Kept, kKeptMappings + 1> m_Kept{};  // one spare: a zero-sized array would not do
+  size_t m_Next = 0;
+  size_t m_Total = 0;
+};
+
+MappingCache& Mappings() {
+  static MappingCache* cache = new MappingCache();  // outlives buffers freed at exit
+  return *cache;
+}
+
+}  // namespace
+
+void* MapPages(size_t bytes, bool zeroed, size_t* mapped) {
+  if (bytes == 0 || bytes > SIZE_MAX - PageSize()) return nullptr;
+  const size_t needed = (bytes + PageSize() - 1) / PageSize() * PageSize();
+  size_t kept = 0;
+  if (uint8_t* block = Mappings().Take(needed, kept)) {
+    if (zeroed) std::memset(block, 0, needed);
+    *mapped = kept;
+    return block;
+  }
+  void* p = mmap(nullptr, needed, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  *mapped = needed;
+  return p;
+}
+
+void UnmapPages(void* block, size_t mapped) {
+  if (!block) return;
+  if (!Mappings().Keep(static_cast<uint8_t*>(block), mapped)) munmap(block, mapped);
+}
+
+void TrimKeptMappings() { Mappings().Trim(); }
+
+}  // namespace platform::memory

@@ -1,0 +1,135 @@
+// The blank test's image of a kept page: the simulator's sheets on the dark backing, kept in every
+// layout the device sends, come out at 100 dpi with only the sheet's paper left to count.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "driver/OxaClassLib/CLargeBuffer.h"
+#include "driver/scan/BlankSkipImage.h"
+#include "simulator/pages/PageGenerator.h"
+
+namespace {
+
+using m470sim::pages::DocumentKind;
+using m470sim::pages::PageGenerator;
+using m470sim::pages::PageSpec;
+using m470sim::pages::PixelFormat;
+
+enum class Layout { Gray, GrayWhiteIsZero, Colour, ColourPlanes, BitsWhiteIsZero, BitsBlackIsZero };
+
+// The rendered page kept as the device sends it in the layout.
+KeptPageLayoutC Keep(const PageGenerator& page, Layout layout, CLargeBuffer& kept) {
+  const bool colour = layout == Layout::Colour || layout == Layout::ColourPlanes;
+  const std::vector<uint8_t> pixels = page.RenderPage();
+  const uint32_t w = page.Width(), lines = page.Length();
+  KeptPageLayoutC l;
+  l.width = static_cast<int32_t>(w);
+  l.xResolution = static_cast<int32_t>(page.Spec().xres);
+  l.yResolution = static_cast<int32_t>(page.Spec().yres);
+  l.samplesPerPixel = colour ? 3 : 1;
+  l.bitsPerSample = layout == Layout::BitsWhiteIsZero || layout == Layout::BitsBlackIsZero ? 1 : 8;
+  l.planes = layout == Layout::ColourPlanes;
+  l.whiteIsZero = layout == Layout::GrayWhiteIsZero || layout == Layout::BitsWhiteIsZero;
+  l.lineBytes = (int64_t{l.width} * l.bitsPerSample * l.samplesPerPixel + 7) / 8 + 3;  // padded
+  std::vector<uint8_t> line(static_cast<size_t>(l.lineBytes));
+  const uint32_t sourceBytes = page.LineBytes();
+  for (uint32_t y = 0; y < lines; ++y) {
+    std::fill(line.begin(), line.end(), uint8_t{0});
+    const uint8_t* p = pixels.data() + size_t{y} * sourceBytes;
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint8_t v = p[x];
+      switch (layout) {
+        case Layout::Gray: line[x] = v; break;
+        case Layout::GrayWhiteIsZero: line[x] = static_cast<uint8_t>(255 - v); break;
+        case Layout::Colour: line[3 * x] = line[3 * x + 1] = line[3 * x + 2] = v; break;
+        case Layout::ColourPlanes: line[x] = line[w + x] = line[2 * w + x] = v; break;
+        case Layout::BitsWhiteIsZero:
+          if (v < 128) line[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+          break;
+        case Layout::BitsBlackIsZero:
+          if (v >= 128) line[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+          break;
+      }
+    }
+    kept.Write(line.data(), static_cast<uint32_t>(line.size()));
+  }
+  kept.SetPointer(0, nullptr, 0);
+  return l;
+}
+
+int64_t DarkDots(const BlankImageWorkC& work) {
+  int64_t dark = 0;
+  for (uint8_t v : work.gray) dark += v < 128;
+  return dark;
+}
+
+TEST(BlankSkipImage, OnlyWhatLiesOnTheSheetIsLeftToCount) {
+  struct Case {
+    const char* what;
+    DocumentKind kind;
+    uint32_t specks;
+    double skew;
+    uint32_t dpi;
+    Layout layout;
+    int64_t least, most;  // dark dots at 100 dpi
+  };
+  const Case cases[] = {
+      {"blank, gray 200 dpi", DocumentKind::Blank, 20, 0, 200, Layout::Gray, 0, 100},
+      {"blank, gray white-is-zero 300 dpi", DocumentKind::Blank, 20, 0, 300, Layout::GrayWhiteIsZero, 0, 100},
+      {"blank, colour 150 dpi", DocumentKind::Blank, 20, 0, 150, Layout::Colour, 0, 100},
+      {"blank, colour planes 200 dpi", DocumentKind::Blank, 20, 0, 200, Layout::ColourPlanes, 0, 100},
+      {"blank, 1-bit white-is-zero 300 dpi", DocumentKind::Blank, 20, 0, 300, Layout::BitsWhiteIsZero, 0, 100},
+      {"blank, 1-bit black-is-zero 400 dpi", DocumentKind::Blank, 20, 0, 400, Layout::BitsBlackIsZero, 0, 100},
+      {"blank skewed 4 degrees, gray 200 dpi", DocumentKind::Blank, 20, 4, 200, Layout::Gray, 0, 100},
+      {"speckled, gray 600 dpi", DocumentKind::Blank, 60, 0, 600, Layout::Gray, 0, 250},
+      {"show-through, gray 200 dpi", DocumentKind::ShowThrough, 0, 0, 200, Layout::Gray, 0, 100},
+      {"text, gray 200 dpi", DocumentKind::Text, 0, 0, 200, Layout::Gray, 20000, 1000000},
+      {"text, 1-bit 300 dpi", DocumentKind::Text, 0, 0, 300, Layout::BitsWhiteIsZero, 20000, 1000000},
+      {"text skewed -3 degrees, colour 150 dpi", DocumentKind::Text, 0, -3, 150, Layout::Colour, 20000, 1000000},
+      {"text at 75 dpi", DocumentKind::Text, 0, 0, 75, Layout::Gray, 20000, 1000000},
+  };
+  BlankImageWorkC work;  // one for all, as the driver keeps it
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageSpec spec;
+    spec.document.kind = c.kind;
+    spec.document.specks = c.specks;
+    spec.angleDegrees = c.skew;
+    spec.xres = spec.yres = c.dpi;
+    const PageGenerator page(spec);
+    CLargeBuffer kept;
+    const KeptPageLayoutC layout = Keep(page, c.layout, kept);
+    ASSERT_EQ(MakeBlankTestImage(kept, layout, 20, work), BlankImageResult::Made);
+    EXPECT_EQ(work.width, static_cast<int32_t>(page.Width() * 100 / c.dpi));
+    EXPECT_EQ(work.height, static_cast<int32_t>(page.Length() * 100 / c.dpi));
+    const int64_t dots = DarkDots(work);
+    EXPECT_GE(dots, c.least);
+    EXPECT_LE(dots, c.most);
+  }
+}
+
+TEST(BlankSkipImage, APageItCannotReadOrOneWithoutPaperIsSaidSo) {
+  BlankImageWorkC work;
+  CLargeBuffer kept;
+  PageSpec spec;
+  spec.xres = spec.yres = 100;
+  const PageGenerator page(spec);
+  KeptPageLayoutC layout = Keep(page, Layout::Gray, kept);
+  KeptPageLayoutC wrong = layout;
+  wrong.bitsPerSample = 16;
+  EXPECT_EQ(MakeBlankTestImage(kept, wrong, 20, work), BlankImageResult::Unreadable);
+  wrong = layout;
+  wrong.lineBytes = 10;
+  EXPECT_EQ(MakeBlankTestImage(kept, wrong, 20, work), BlankImageResult::Unreadable);
+  wrong = layout;
+  wrong.xResolution = 0;
+  EXPECT_EQ(MakeBlankTestImage(kept, wrong, 20, work), BlankImageResult::Unreadable);
+  // Nothing but the backing: no sheet to judge.
+  CLargeBuffer backing;
+  const std::vector<uint8_t> dark(static_cast<size_t>(layout.lineBytes) * 200, 40);
+  backing.Write(dark.data(), static_cast<uint32_t>(dark.size()));
+  EXPECT_EQ(MakeBlankTestImage(backing, layout, 20, work), BlankImageResult::NoPaper);
+}
+
+}  // namespace

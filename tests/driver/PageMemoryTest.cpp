@@ -1,0 +1,69 @@
+#include "driver/OxaClassLib/PageMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/memory/PageMappings.h"
+
+namespace {
+
+using OxaClassLib::AllocateImageBuffer;
+using OxaClassLib::FreeImageBuffer;
+
+bool AllZero(const void* buffer, size_t bytes) {
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  for (size_t i = 0; i < bytes; ++i) {
+    if (p[i] != 0) return false;
+  }
+  return true;
+}
+
+// The next page's buffer may be the last page's mapping: it must read as a fresh one does, in
+// every size the pages of a batch come in, and never be smaller than asked for.
+TEST(PageMemory, ABufferOfAFreedPageReadsAsZerosAndHoldsWhatWasAsked) {
+  const size_t sizes[] = {26'092'080, 26'092'080, 8'697'360, 26'100'000, 4096, 1, 26'092'080};
+  for (int round = 0; round < 2; ++round) {
+    for (const size_t bytes : sizes) {
+      SCOPED_TRACE(bytes);
+      auto* buffer = static_cast<uint8_t*>(AllocateImageBuffer(bytes, true));
+      ASSERT_NE(buffer, nullptr);
+      EXPECT_TRUE(AllZero(buffer, bytes));
+      std::memset(buffer, 0xA5, bytes);
+      FreeImageBuffer(buffer);
+    }
+  }
+  platform::memory::TrimKeptMappings();
+}
+
+TEST(PageMemory, ManyPagesAliveAtOnceEachHaveTheirOwnBuffer) {
+  std::vector<uint8_t*> pages;
+  for (int i = 0; i < 10; ++i) {
+    auto* page = static_cast<uint8_t*>(AllocateImageBuffer(1 << 20, true));
+    ASSERT_NE(page, nullptr);
+    std::memset(page, i + 1, 1 << 20);
+    pages.push_back(page);
+  }
+  for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i][12345], static_cast<uint8_t>(i + 1));
+  for (uint8_t* page : pages) FreeImageBuffer(page);
+  // After a trim the kept mappings are gone and new ones still come zeroed.
+  platform::memory::TrimKeptMappings();
+  void* again = AllocateImageBuffer(1 << 20, true);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(AllZero(again, 1 << 20));
+  FreeImageBuffer(again);
+}
+
+TEST(PageMemory, ARefusedRequestIsRefusedEvenWhenAMappingIsKept) {
+  FreeImageBuffer(AllocateImageBuffer(1 << 20, true));
+  OxaClassLib::SetAllocationFailureHook([](OxaClassLib::MemoryRequest request, size_t) {
+    return request == OxaClassLib::MemoryRequest::VirtualPages;
+  });
+  EXPECT_EQ(AllocateImageBuffer(1 << 20, true), nullptr);
+  OxaClassLib::SetAllocationFailureHook(nullptr);
+  platform::memory::TrimKeptMappings();
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Blank-page skip through isis-scan, the installed driver and virtual scanner and the simulated
+// M-470: a blank side never reaches a file, every side with text does, in the order fed, in every
+// mode and at every resolution; the sheet lies on the device's dark backing as always.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/isisscan/ScanLoop.h"
+#include "host/isisscan/ScanOptions.h"
+#include "host/isisscan/Settings.h"
+#include "tests/isisscan/CommandLine.h"
+#include "tests/isisscan/ImageReaders.h"
+#include "tests/isisscan/InProcessScanner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScanBlankSkip : public scantest::InProcessScanner {
+ protected:
+  isisscan::BatchSummary Scan(std::vector<std::string> args) {
+    const auto options = scantest::ParseCommandLine(std::move(args));
+    EXPECT_TRUE(options.has_value());
+    if (!options) return {};
+    EXPECT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false));
+    return isisscan::ScanBatch(m_Host, *options);
+  }
+  std::vector<scantest::ReadBack> Files() {
+    std::vector<scantest::ReadBack> files;
+    for (const std::string& name : scantest::Names(m_Out)) {
+      files.push_back(scantest::ReadImage(m_Out / name));
+      EXPECT_TRUE(files.back().ok) << name << ": " << files.back().problem;
+    }
+    return files;
+  }
+};
+
+// The share of a side's pixels darker than half, over a band of the page in millimetres.
+double Dark(const scantest::ReadBack& back, double topMm, double bottomMm) {
+  const double px = back.yResolution / 25.4;
+  size_t dark = 0, all = 0;
+  for (auto y = static_cast<uint32_t>(topMm * px); y < bottomMm * px && y < back.length; ++y) {
+    for (uint32_t x = static_cast<uint32_t>(20 * px); x < back.width - 20 * px; ++x, ++all) {
+      const uint32_t v = back.samplesPerPixel == 1 ? back.At(x, y) : back.At(x, y, 1);
+      dark += back.bitsPerSample == 1 ? v == 0 : v < 128;
+    }
+  }
+  return all ? double(dark) / double(all) : 0.0;
+}
+
+struct ModeRow {
+  const char* mode;
+  const char* dpi;
+};
+
+class ScanBlankSkipModes : public ScanBlankSkip, public ::testing::WithParamInterface<ModeRow> {};
+
+TEST_P(ScanBlankSkipModes, OnlyTheTextSheetsReachFilesInTheirOrder) {
+  // The second text sheet is A5: it ends where the first still has text.
+  for (const char* sheet : {"text", "blank", "speckled", "text,paper=a5", "show-through"}) Load(sheet);
+  const isisscan::BatchSummary summary =
+      Scan({"--mode", GetParam().mode, "--resolution", GetParam().dpi, "--simplex", "--set", "5440=1",
+            "--page-size", "Letter", "-o", (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  const std::vector<scantest::ReadBack> files = Files();
+  ASSERT_EQ(files.size(), 2u);
+  for (const auto& file : files) EXPECT_GT(Dark(file, 40, 180), 0.01) << "a side without text";
+  EXPECT_GT(Dark(files[0], 240, 260), 0.01) << "the first file is not the A4 sheet";
+  EXPECT_LT(Dark(files[1], 240, 260), 0.01) << "the second file is not the A5 sheet";
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ScanBlankSkipModes,
+                         ::testing::Values(ModeRow{"gray", "200"}, ModeRow{"gray", "300"}, ModeRow{"bw", "300"},
+                                           ModeRow{"colour", "150"}, ModeRow{"gray", "600"}, ModeRow{"bw", "400"}),
+                         [](const auto& info) { return std::string(info.param.mode) + info.param.dpi; });
+
+TEST_F(ScanBlankSkip, SkewedSheetsAreJudgedByWhatLiesOnThem) {
+  for (const char* sheet : {"blank,skew=4", "text,skew=-3", "speckled,skew=-4", "show-through,skew=2"}) Load(sheet);
+  const isisscan::BatchSummary summary =
+      Scan({"--mode", "gray", "--simplex", "--set", "5440=1", "-o", (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  const std::vector<scantest::ReadBack> files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_GT(Dark(files[0], 40, 180), 0.01);
+}
+
+TEST_F(ScanBlankSkip, SliceZeroSkipsNothing) {
+  for (const char* sheet : {"text", "blank", "speckled", "show-through"}) Load(sheet);
+  const isisscan::BatchSummary summary = Scan({"--mode", "gray", "--simplex", "--set", "5440=1", "--set",
+                                               "1917=0", "-o", (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  EXPECT_EQ(Files().size(), 4u);
+}
+
+TEST_F(ScanBlankSkip, ATrayOfBlankSheetsEndsAsAnEmptyFeeder) {
+  Load("blank,sheets=3");
+  Load("speckled");
+  const isisscan::BatchSummary summary =
+      Scan({"--mode", "gray", "--simplex", "--set", "5440=1", "-o", (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitEmptyFeeder);
+  EXPECT_TRUE(Files().empty());
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+TEST_F(ScanBlankSkip, TheNextBatchFeedsItsSheetsAfterOneThatEndedOnBlankSheets) {
+  Load("text");
+  Load("blank");
+  EXPECT_EQ(Scan({"--mode", "gray", "--simplex", "--set", "5440=1", "-o", (m_Out / "first-%03d.png").string()}).exit,
+            isisscan::kExitOk);
+  Load("blank");
+  Load("text");
+  EXPECT_EQ(Scan({"--mode", "gray", "--simplex", "--set", "5440=1", "-o", (m_Out / "second-%03d.png").string()}).exit,
+            isisscan::kExitOk);
+  EXPECT_EQ(scantest::Names(m_Out), (std::vector<std::string>{"first-001.png", "second-001.png"}));
+}
+
+}  // namespace

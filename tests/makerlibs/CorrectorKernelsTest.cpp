@@ -1,0 +1,54 @@
+// The correctors' vector kernels give their plain forms' bytes at every width around their vector
+// lengths (edge emphasis gray and colour, at the strengths where rounding and clamping bite).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "makerlibs/roruz/ColorGapKernel.h"
+#include "makerlibs/roruz/SharpenKernel.h"
+
+namespace {
+
+TEST(SharpenKernel, EqualsThePlainFormAtEdgeWidths) {
+  std::mt19937 random(49);
+  for (const uint32_t spp : {1u, 3u}) {
+    for (uint32_t width = 1; width <= 70; ++width) {
+      for (const int32_t strength : {0, 1, 3, 100, 255}) {
+        const uint32_t n = width * spp;
+        // Extremes often: the clamp at both ends and details of both signs.
+        std::vector<uint8_t> lines(3 * n);
+        for (uint8_t& b : lines) {
+          const uint32_t r = random() % 8;
+          b = r == 0 ? 0 : r == 1 ? 255 : static_cast<uint8_t>(random());
+        }
+        const uint8_t* rows[3] = {lines.data(), lines.data() + n, lines.data() + 2 * n};
+        std::vector<uint8_t> plain(n), kernel(n);
+        roruz::SharpenLinePlain(rows, plain.data(), width, spp, strength);
+        roruz::SharpenLine(rows, kernel.data(), width, spp, strength);
+        ASSERT_EQ(kernel, plain) << "spp " << spp << ", width " << width << ", strength " << strength;
+      }
+    }
+  }
+}
+
+TEST(ColorGapKernel, EqualsThePlainFormAtEdgeWidths) {
+  std::mt19937 random(3);
+  for (uint32_t width = 0; width <= 70; ++width) {
+    const uint32_t n = 3 * width;
+    std::vector<uint8_t> lines(3 * n);
+    for (uint8_t& b : lines) {
+      const uint32_t r = random() % 8;
+      b = r == 0 ? 0 : r == 1 ? 255 : static_cast<uint8_t>(random());
+    }
+    const uint8_t* rows[3] = {lines.data(), lines.data() + n, lines.data() + 2 * n};
+    std::vector<uint8_t> plain(n + 1, 0x5A), kernel(n + 1, 0x5A);
+    roruz::CorrectColorGapLinePlain(rows, plain.data(), width);
+    roruz::CorrectColorGapLine(rows, kernel.data(), width);
+    ASSERT_EQ(kernel, plain) << "width " << width;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The punch-hole library as its wrapper loads it (from the staged install tree), on punched sheets
+// of the simulator's page generator lying straight and turned on the dark backing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "makerlibs/Kestrum/Kestrum.h"
+#include "platform/library/Library.h"
+#include "simulator/pages/PageGenerator.h"
+#include "tests/support/TestSysroot.h"
+
+namespace {
+
+using m470sim::pages::DocumentKind;
+using m470sim::pages::PageGenerator;
+using m470sim::pages::PageSpec;
+using m470sim::pages::PixelFormat;
+
+constexpr double kHoleRadiusMm = 3.0;
+
+class KestrumTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Sysroot.InstallStage();
+    auto loaded = platform::library::Library::Load("Shared Files", "Kestrum.dll");
+    ASSERT_TRUE(loaded) << loaded.Error();
+    m_Library = loaded.Take();
+    hole1 = m_Library.Resolve<KestrumDeleteHole1Fn>("ImgDeleteHole1");
+    hole2 = m_Library.Resolve<KestrumDeleteHole2Fn>("ImgDeleteHole2");
+    lastError = m_Library.Resolve<KestrumLastErrorFn>("IpGetLastError");
+    ASSERT_TRUE(hole1 && hole2 && lastError);
+  }
+
+  // The hole centres in image pixels, from the sheet's corners: 12 mm from the left edge, 40 mm
+  // above and below the middle.
+  static std::vector<std::array<double, 2>> HoleCentres(const PageGenerator& page) {
+    const auto& t = page.Truth();
+    const double mm = page.Spec().xres / 25.4;
+    const double ux = t.rightTop.x - t.leftTop.x, uy = t.rightTop.y - t.leftTop.y;
+    const double vx = t.leftBottom.x - t.leftTop.x, vy = t.leftBottom.y - t.leftTop.y;
+    const double ul = std::hypot(ux, uy), vl = std::hypot(vx, vy);
+    std::vector<std::array<double, 2>> centres;
+    for (double dy : {-40.0, 40.0}) {
+      const double along = 12.0 * mm, down = (page.Spec().paperLengthMm / 2 + dy) * mm;
+      centres.push_back({t.leftTop.x + ux / ul * along + vx / vl * down, t.leftTop.y + uy / ul * along + vy / vl * down});
+    }
+    return centres;
+  }
+
+  m470test::TestSysroot m_Sysroot;
+  platform::library::Library m_Library;
+  KestrumDeleteHole1Fn* hole1 = nullptr;
+  KestrumDeleteHole2Fn* hole2 = nullptr;
+  KestrumLastErrorFn* lastError = nullptr;
+};
+
+KestrumImage Block(std::vector<uint8_t>& bytes, const PageGenerator& page, uint32_t bits) {
+  return KestrumImage{.Buffer = bytes.data(),
+                      .Width = static_cast<int32_t>(page.Width()),
+                      .Height = static_cast<int32_t>(page.Length()),
+                      .Pitch = static_cast<int32_t>(page.LineBytes()),
+                      .Size = static_cast<uint32_t>(bytes.size()),
+                      .Resolution = static_cast<int32_t>(page.Spec().xres),
+                      .Bits = bits,
+                      .Order = 0};
+}
+
+constexpr KestrumHoleOptions kPlain{.Size = sizeof(KestrumHoleOptions), .Level = 128, .Extended = 0};
+
+TEST_F(KestrumTest, HolesOfStraightAndTurnedSheetsTakeThePaperAroundThem) {
+  for (double angle : {0.0, 5.0, -5.0}) {
+    for (PixelFormat format : {PixelFormat::Gray8, PixelFormat::Rgb8}) {
+      SCOPED_TRACE(testing::Message() << angle << " degrees, format " << int(format));
+      PageSpec spec;
+      spec.document.kind = DocumentKind::PunchHoles;
+      spec.angleDegrees = angle;
+      spec.offsetXmm = 8.0;
+      spec.format = format;
+      const PageGenerator page(spec);
+      const std::vector<uint8_t> before = page.RenderPage();
+      std::vector<uint8_t> after = before;
+      const KestrumImage block = Block(after, page, format == PixelFormat::Gray8 ? 8 : 24);
+      ASSERT_EQ(hole1(&block, nullptr, &kPlain), 2);
+      EXPECT_EQ(lastError(), 0);
+      const int spp = format == PixelFormat::Gray8 ? 1 : 3;
+      const double mm = spec.xres / 25.4, r = kHoleRadiusMm * mm;
+      const auto centres = HoleCentres(page);
+      for (const auto& c : centres) {
+        // The paper around the hole, before.
+        double paper[3] = {};
+        int n = 0;
+        for (int y = int(c[1] - 5 * mm); y < int(c[1] + 5 * mm); ++y) {
+          for (int x = int(c[0] - 5 * mm); x < int(c[0] + 5 * mm); ++x) {
+            const double d = std::hypot(x + 0.5 - c[0], y + 0.5 - c[1]);
+            if (d < r + 0.5 * mm || d > r + 1.5 * mm) continue;
+            for (int s = 0; s < spp; ++s) paper[s] += before[size_t(y) * page.LineBytes() + size_t(x) * spp + s];
+            ++n;
+          }
+        }
+        ASSERT_GT(n, 0);
+        for (int y = int(c[1] - r); y <= int(c[1] + r); ++y) {
+          for (int x = int(c[0] - r); x <= int(c[0] + r); ++x) {
+            if (std::hypot(x + 0.5 - c[0], y + 0.5 - c[1]) > r) continue;
+            for (int s = 0; s < spp; ++s) {
+              const int v = after[size_t(y) * page.LineBytes() + size_t(x) * spp + s];
+              ASSERT_NEAR(v, paper[s] / n, 10.0) << "at " << x << "," << y;
+            }
+          }
+        }
+      }
+      // Nothing further than 3 mm from a hole changes.
+      for (uint32_t y = 0; y < page.Length(); ++y) {
+        for (uint32_t x = 0; x < page.Width(); ++x) {
+          bool near = false;
+          for (const auto& c : centres) near = near || std::hypot(x + 0.5 - c[0], y + 0.5 - c[1]) <= r + 3 * mm;
+          if (near) continue;
+          const size_t at = size_t(y) * page.LineBytes() + size_t(x) * spp;
+          for (int s = 0; s < spp; ++s) ASSERT_EQ(after[at + s], before[at + s]) << "at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(KestrumTest, TextOnAnUnpunchedSheetIsNoHole) {
+  PageSpec spec;
+  spec.document.kind = DocumentKind::Text;
+  spec.angleDegrees = 3.0;
+  const PageGenerator page(spec);
+  const std::vector<uint8_t> before = page.RenderPage();
+  std::vector<uint8_t> after = before;
+  const KestrumImage block = Block(after, page, 8);
+  EXPECT_EQ(hole1(&block, nullptr, &kPlain), 0);
+  EXPECT_EQ(after, before);
+}
+
+// One bit per pixel, a set bit black: the holes are cleared to white.
+TEST_F(KestrumTest, OneBitHolesAreCleared) {
+  PageSpec spec;
+  spec.document.kind = DocumentKind::PunchHoles;
+  spec.angleDegrees = -5.0;
+  spec.xres = spec.yres = 200;
+  const PageGenerator page(spec);
+  const std::vector<uint8_t> gray = page.RenderPage();
+  const uint32_t pitch = (page.Width() + 31) / 32 * 4;
+  std::vector<uint8_t> bits(size_t(pitch) * page.Length(), 0);
+  for (uint32_t y = 0; y < page.Length(); ++y) {
+    for (uint32_t x = 0; x < page.Width(); ++x) {
+      if (gray[size_t(y) * page.Width() + x] < 128) bits[size_t(y) * pitch + x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
+  }
+  const std::vector<uint8_t> before = bits;
+  KestrumImage block{.Buffer = bits.data(), .Width = int32_t(page.Width()), .Height = int32_t(page.Length()),
+                     .Pitch = int32_t(pitch), .Size = uint32_t(bits.size()), .Resolution = 200, .Bits = 1, .Order = 0};
+  ASSERT_EQ(hole1(&block, nullptr, &kPlain), 2);
+  const double mm = 200 / 25.4, r = kHoleRadiusMm * mm;
+  const auto centres = HoleCentres(page);
+  auto bit = [&](const std::vector<uint8_t>& v, uint32_t x, uint32_t y) { return (v[size_t(y) * pitch + x / 8] >> (7 - x % 8)) & 1; };
+  for (uint32_t y = 0; y < page.Length(); ++y) {
+    for (uint32_t x = 0; x < page.Width(); ++x) {
+      double d = 1e9;
+      for (const auto& c : centres) d = std::min(d, std::hypot(x + 0.5 - c[0], y + 0.5 - c[1]));
+      if (d <= r) {
+        ASSERT_EQ(bit(bits, x, y), 0) << x << "," << y;
+      } else if (d > r + 3 * mm) {
+        ASSERT_EQ(bit(bits, x, y), bit(before, x, y)) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(KestrumTest, RecordsAndImagesItCannotTakeAreRefused) {
+  std::vector<uint8_t> bytes(100 * 10, 200);
+  KestrumImage good{.Buffer = bytes.data(), .Width = 100, .Height = 10, .Pitch = 100, .Size = 1000, .Resolution = 300,
+                    .Bits = 8, .Order = 0};
+  struct Case {
+    const char* what;
+    KestrumImage image;
+    KestrumHoleOptions options;
+    int32_t result;
+  };
+  KestrumImage shortBuffer = good;
+  shortBuffer.Size = 999;
+  KestrumImage sixteen = good;
+  sixteen.Bits = 16;
+  KestrumImage narrowPitch = good;
+  narrowPitch.Pitch = 99;
+  KestrumHoleOptions wrongSize = kPlain;
+  wrongSize.Size = 16;
+  const Case cases[] = {
+      {"a plain page", good, kPlain, 0},
+      {"lines past the buffer", shortBuffer, kPlain, kKestrumBadImage},
+      {"16-bit data", sixteen, kPlain, kKestrumBadImage},
+      {"a pitch shorter than a line", narrowPitch, kPlain, kKestrumBadImage},
+      {"options of another size", good, wrongSize, kKestrumBadRecord},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hole1(&c.image, nullptr, &c.options), c.result) << c.what;
+    EXPECT_EQ(lastError(), -c.result) << c.what;
+  }
+  EXPECT_EQ(hole1(nullptr, nullptr, &kPlain), kKestrumBadRecord);
+  EXPECT_EQ(hole1(&good, nullptr, nullptr), kKestrumBadRecord);
+}
+
+// An oblong hole (a slot of 4 by 10 mm) near the top edge is a hole too; a bar of the same size in
+// the middle of the sheet is not (it is no hole near an edge).
+TEST_F(KestrumTest, OblongHolesNearAnEdgeAreFilledAndFiguresInTheMiddleStay) {
+  PageSpec spec;
+  spec.document.kind = DocumentKind::Blank;
+  spec.document.specks = 0;
+  const PageGenerator page(spec);
+  std::vector<uint8_t> bytes = page.RenderPage();
+  const double mm = spec.xres / 25.4;
+  const auto& t = page.Truth();
+  auto slot = [&](double cx, double cy) {
+    // A stadium: 10 mm across, 4 mm down, round ends.
+    for (int y = int(cy - 2 * mm); y <= int(cy + 2 * mm); ++y) {
+      for (int x = int(cx - 5 * mm); x <= int(cx + 5 * mm); ++x) {
+        const double dx = std::max(0.0, std::abs(x + 0.5 - cx) - 3 * mm), dy = y + 0.5 - cy;
+        if (std::hypot(dx, dy) <= 2 * mm) bytes[size_t(y) * page.Width() + x] = 40;
+      }
+    }
+  };
+  const double nearX = (t.leftTop.x + t.rightTop.x) / 2, nearY = t.leftTop.y + 10 * mm;
+  const double midX = nearX, midY = (t.leftTop.y + t.leftBottom.y) / 2;
+  slot(nearX, nearY);
+  slot(midX, midY);
+  const KestrumImage block = Block(bytes, page, 8);
+  EXPECT_EQ(hole1(&block, nullptr, &kPlain), 1);
+  EXPECT_GT(bytes[size_t(nearY) * page.Width() + size_t(nearX)], 200);
+  EXPECT_EQ(bytes[size_t(midY) * page.Width() + size_t(midX)], 40);
+}
+
+}  // namespace

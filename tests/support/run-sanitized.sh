@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs a test program of the sanitizer build. LeakSanitizer's own tracer now and then crashes while
+# it stops the process for the leak check at exit, after every test has passed ("LeakSanitizer has
+# encountered a fatal error"); that run says nothing about our code, so it is run once more. A leak
+# found, or any other failure, fails as it is.
+set -uo pipefail
+log=$(mktemp "${TMPDIR:-/tmp}/m470-sanitized.XXXXXX")
+trap 'rm -f "$log"' EXIT
+for attempt in 1 2; do
+  "$@" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  if ((status == 0)) || ! grep -q "LeakSanitizer has encountered a fatal error" "$log" ||
+    grep -q "ERROR: LeakSanitizer: detected memory leaks" "$log"; then
+    exit "$status"
+  fi
+  echo "run-sanitized: the leak checker itself crashed (attempt $attempt)" >&2
+done
+exit "$status"

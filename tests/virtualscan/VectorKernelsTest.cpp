@@ -1,0 +1,81 @@
+// The image chain's vector kernels give their plain forms' bytes at every width around their
+// vector lengths, with the extremes where clamping and rounding bite.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "virtualscan/image/SensorLine.h"
+#include "virtualscan/image/ShadingLine.h"
+#include "virtualscan/raster/ColorLine.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(std::mt19937& random, size_t n) {
+  std::vector<uint8_t> bytes(n);
+  for (uint8_t& b : bytes) {
+    const uint32_t r = random() % 8;
+    b = r == 0 ? 0 : r == 1 ? 255 : static_cast<uint8_t>(random());
+  }
+  return bytes;
+}
+
+TEST(VectorKernels, MirroredUnpackOf12BitSamplesEqualsThePlainForm) {
+  std::mt19937 random(12);
+  for (uint32_t n = 0; n <= 70; ++n) {
+    const std::vector<uint8_t> packed = Bytes(random, Packed12Bytes(n));
+    std::vector<uint16_t> plain(n + 1, 0xBEEF), kernel(n + 1, 0xBEEF);
+    Unpack12MirrorLinePlain(plain.data(), packed.data(), n);
+    Unpack12MirrorLine(kernel.data(), packed.data(), n);
+    ASSERT_EQ(kernel, plain) << n << " samples";
+  }
+}
+
+TEST(VectorKernels, SRGBEqualsThePlainForm) {
+  std::mt19937 random(24);
+  const std::array<int32_t, 9> identity = {1024, 0, 0, 0, 1024, 0, 0, 0, 1024};
+  const std::array<int32_t, 9> strong = {32767, -32767, 5, -1, 2047, -3000, 1500, 1500, -32767};
+  const std::array<int32_t, 9> wide = {70000, -5, 3, 1, 900, 2, -40000, 8, 1100};
+  for (const int32_t* matrix : {static_cast<const int32_t*>(nullptr), identity.data(), strong.data(), wide.data()}) {
+    for (uint32_t n = 0; n <= 70; ++n) {
+      const std::vector<uint8_t> line = Bytes(random, size_t{n} * 3 + 4);
+      std::vector<uint8_t> plain = line, kernel = line;
+      ConvertLineToSRGBPlain(plain.data(), n, matrix);
+      ConvertLineToSRGB(kernel.data(), n, matrix);
+      ASSERT_EQ(kernel, plain) << n << " pixels";
+    }
+  }
+}
+
+TEST(VectorKernels, ShadingOf16BitSamplesEqualsThePlainForm) {
+  std::mt19937 random(16);
+  const auto words = [&](size_t n, uint32_t top) {
+    std::vector<uint16_t> w(n);
+    for (uint16_t& v : w) {
+      const uint32_t r = random() % 8;
+      v = static_cast<uint16_t>(r == 0 ? 0 : r == 1 ? top : random() % (top + 1));
+    }
+    return w;
+  };
+  for (uint32_t n = 0; n <= 70; ++n) {
+    const std::vector<uint16_t> red = words(n, 0xFFFF), green = words(n, 0x0FFF), blue = words(n, 0xFFFF);
+    const std::vector<uint16_t> black = words(n, 0x0400), gains = words(3 * size_t{n}, 0xFFFF);
+    const ShadingPlanes planes{.black = black.data(),
+                               .gainRed = gains.data(),
+                               .gainGreen = gains.data() + n,
+                               .gainBlue = gains.data() + 2 * size_t{n}};
+    std::vector<uint8_t> plain(3 * size_t{n} + 1, 0xA5), kernel(3 * size_t{n} + 1, 0xA5);
+    ShadePlanesToPixels16Plain(plain.data(), red.data(), green.data(), blue.data(), planes, n);
+    ShadePlanesToPixels16(kernel.data(), red.data(), green.data(), blue.data(), planes, n);
+    ASSERT_EQ(kernel, plain) << n << " pixels";
+    std::vector<uint8_t> grayPlain(size_t{n} + 1, 0xA5), grayKernel(size_t{n} + 1, 0xA5);
+    ShadeLine16Plain(grayPlain.data(), red.data(), black.data(), gains.data(), n);
+    ShadeLine16(grayKernel.data(), red.data(), black.data(), gains.data(), n);
+    ASSERT_EQ(grayKernel, grayPlain) << n << " samples";
+  }
+}
+
+}  // namespace
