@@ -61,7 +61,7 @@ bool SDKComboBoxC::PassesFilters(int32_t k, int32_t count) {
   const int64_t v = ChoiceNumber(m_Tag, *choices, k);
   // A zero on either side of a test never passes it.
   if (m_DivisorFilter != -1 && v != 0 && m_DivisorFilter != 0 && m_DivisorFilter % v == 0) return true;
-  if (m_MultipleFilter != -1 && m_MultipleFilter != 0 && v % m_MultipleFilter == 0) return true;
+  if (m_MultipleFilter != -1 && v != 0 && m_MultipleFilter != 0 && v % m_MultipleFilter == 0) return true;
   return false;
 }
 

@@ -396,6 +396,8 @@ TEST_F(DialogFramework, ComboFiltersListTheChoicesThatDivideOrAreMultiples) {
       // A filter of 0 passes nothing: first and last only.
       {.text = "%0%XResolution", .items = {"100 dpi", "1200 dpi"}},
       {.text = "XResolution%0", .items = {"100 dpi", "1200 dpi"}},
+      // Nor does a choice of 0, a multiple of everything: -2 and 2 of -2..2 alone.
+      {.text = "Window%2", .items = {" ", " "}},
       {.text = "XResolution", .items = {"100 dpi", "200 dpi", "300 dpi", "400 dpi", "500 dpi", "600 dpi", "700 dpi",
                                         "800 dpi", "900 dpi", "1000 dpi", "1100 dpi", "1200 dpi"}},
   };
@@ -814,6 +816,21 @@ TEST_F(ModelessDialog, TheDriversEndClosesItAndADriverGoneLeavesNoWindowBehind) 
   m_Driver.reset();
   EXPECT_FALSE(IsWindow(second));
   EXPECT_EQ(m_Request.window, nullptr);
+}
+
+TEST_F(ModelessDialog, ItsTranslationScopeEndsWithItEvenWhenTheHostDestroysItsWindow) {
+  int instance = 0;  // stands for the host's instance block
+  m_Driver->SetLocaleInstance(&instance);
+  void* const before = Dv1HostTranslationInstance();
+  ASSERT_EQ(m_Driver->DoModelessDialog(nullptr, "MODELESS", &m_Request, 0), 0);
+  ASSERT_NE(m_Request.window, nullptr);
+  void* const during = Dv1HostTranslationInstance();
+  EXPECT_NE(during, before) << "the driver's texts are current while it is open";
+  DestroyWindow(m_Request.window);  // the host closes its own parent
+  ASSERT_EQ(m_Driver->DoModelessDialog(nullptr, "MODELESS", &m_Request, 0), 0);
+  EXPECT_EQ(Dv1HostTranslationInstance(), during);
+  Press(IDCANCEL);
+  EXPECT_EQ(Dv1HostTranslationInstance(), before) << "no scope of either dialog is left behind";
 }
 
 TEST_F(ModelessDialog, OneThatCannotBeCreatedGivesItsSavedLevelBack) {
