@@ -32,6 +32,28 @@ class ScanDeskew : public scantest::InProcessScanner {
     options = *parsed;
     return isisscan::ApplySettings(m_Host, options.settings, false);
   }
+  // One sheet scanned with isis-scan's options into folder `name`: its one side read back, or the
+  // problem.
+  scantest::ReadBack ScanOne(const std::string& sheet, std::vector<std::string> args, const std::string& name) {
+    scantest::ReadBack back;
+    Device().ClearTray();
+    Load(sheet.c_str());
+    const fs::path folder = m_Out / name;
+    fs::create_directories(folder);
+    args.insert(args.end(), {"-o", (folder / "page-%03d.png").string()});
+    isisscan::ScanOptions options;
+    if (!Apply(std::move(args), options)) {
+      back.problem = "the settings were refused";
+      return back;
+    }
+    const isisscan::BatchSummary summary = isisscan::ScanBatch(m_Host, options);
+    if (summary.exit != isisscan::kExitOk || summary.sides != 1) {
+      back.problem = "the batch ended with " + std::to_string(summary.exit) + " after " +
+                     std::to_string(summary.sides) + " sides";
+      return back;
+    }
+    return scantest::ReadImage(folder / "page-001.png");
+  }
 };
 
 // Deskew asked: every side is delivered whole at the window's size, gray and colour.
@@ -70,22 +92,14 @@ TEST_F(ScanDeskew, ASkewedSheetComesOutUprightAtTheOriginInTheWindowsSize) {
   constexpr int kDpi = 200;
   const auto px = [](double mm) { return mm * kDpi / kMmPerInch; };
   for (const Case c : {Case{"gray", -7}, Case{"colour", 3}, Case{"gray", 10}, Case{"colour", -7}, Case{"bw", 10},
-                       Case{"bw", -7}, Case{"gray", 0.3}, Case{"gray", 0}}) {
+                       Case{"bw", -7}, Case{"gray", 0.3}, Case{"gray", 0}, Case{"gray", 3}, Case{"bw", 3},
+                       Case{"colour", 10}}) {
     const std::string name = std::string(c.mode) + " skew " + std::to_string(c.skew);
     SCOPED_TRACE(name);
-    const fs::path folder = m_Out / (std::string(c.mode) + std::to_string(c.skew));
-    fs::create_directories(folder);
-    Device().ClearTray();
-    const std::string sheet = "thin-lines,paper=a5,skew=" + std::to_string(c.skew);
-    Load(sheet.c_str());
-    isisscan::ScanOptions options;
-    ASSERT_TRUE(Apply({"--mode", c.mode, "--resolution", std::to_string(kDpi), "--set", "4176=1", "-o",
-                       (folder / "page-%03d.png").string()},
-                      options));
-    const isisscan::BatchSummary summary = isisscan::ScanBatch(m_Host, options);
-    ASSERT_EQ(summary.exit, isisscan::kExitOk);
-    ASSERT_EQ(summary.sides, 1u);
-    const scantest::ReadBack back = scantest::ReadImage(folder / "page-001.png");
+    const scantest::ReadBack back =
+        ScanOne("thin-lines,paper=a5,skew=" + std::to_string(c.skew),
+                {"--mode", c.mode, "--resolution", std::to_string(kDpi), "--set", "4176=1"},
+                std::string(c.mode) + std::to_string(c.skew));
     ASSERT_TRUE(back.ok) << back.problem;
     // The window's size: the driver's default page, 8.5 x 11 inches.
     EXPECT_NEAR(back.width, 8.5 * kDpi, 8);
@@ -104,6 +118,60 @@ TEST_F(ScanDeskew, ASkewedSheetComesOutUprightAtTheOriginInTheWindowsSize) {
     // The sheet's left-top corner at the page's origin.
     EXPECT_NEAR(top1, px(20), 3);
     EXPECT_NEAR(left1, px(20), 3);
+  }
+}
+
+// Where the sheet's left edge meets line y: the first of three pixels in a row lighter than the
+// dark backing (the text starts well inside the sheet); -1 when the line shows no paper.
+double PaperLeftEdge(const scantest::ReadBack& b, uint32_t y) {
+  int32_t light = 0;
+  for (uint32_t x = 0; x < b.width; ++x) {
+    uint32_t level = 0;
+    for (uint32_t s = 0; s < b.samplesPerPixel; ++s) level += b.At(x, y, s);
+    light = level >= 128 * b.samplesPerPixel ? light + 1 : 0;
+    if (light == 3) return x - 2.0;
+  }
+  return -1;
+}
+
+// The sample batch's skewed sheet, an A4 text page turned by 4 degrees, reaches past both edges of
+// the feeder (7 mm each side): two of the corners the device measures lie off the image, so deskew
+// falls back to the clip and the page comes through as scanned, never lost. Alone, in the window's
+// size; with automatic size, cut to the area the sheet covers across the feeder's whole width. The
+// sheet's left edge shows its slant unchanged.
+TEST_F(ScanDeskew, TheSampleBatchsSkewedSheetTakesTheClipAndComesThroughAsScanned) {
+  constexpr int kDpi = 200;
+  constexpr double kSkew = 4, kA4WidthMm = 210, kA4LengthMm = 297;
+  const auto px = [](double mm) { return mm * kDpi / kMmPerInch; };
+  const double a = kSkew * M_PI / 180;
+  struct Case {
+    const char* mode;
+    bool autoSize;
+    double width, length;  // pixels
+  };
+  const double areaLength = px(kA4WidthMm * std::sin(a) + kA4LengthMm * std::cos(a));
+  const Case cases[] = {
+      {"gray", false, 8.5 * kDpi, 11 * kDpi},     {"colour", false, 8.5 * kDpi, 11 * kDpi},
+      {"bw", false, 8.5 * kDpi, 11 * kDpi},       {"gray", true, 8.5 * kDpi, areaLength},
+      {"colour", true, 8.5 * kDpi, areaLength},  {"bw", true, 8.5 * kDpi, areaLength},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.mode) + (c.autoSize ? " with automatic size" : " alone");
+    SCOPED_TRACE(name);
+    std::vector<std::string> args{"--mode", c.mode, "--resolution", std::to_string(kDpi), "--set", "4176=1"};
+    if (c.autoSize) args.insert(args.end(), {"--set", "1403=1"});
+    const scantest::ReadBack back =
+        ScanOne("text,skew=4", std::move(args), std::string("sample-") + c.mode + (c.autoSize ? "-size" : ""));
+    ASSERT_TRUE(back.ok) << back.problem;
+    EXPECT_NEAR(back.width, c.width, 3);
+    EXPECT_NEAR(back.length, c.length, 3);
+    // Down the upper part of the left edge, which lies on the image.
+    const double upper = PaperLeftEdge(back, uint32_t(px(40))), lower = PaperLeftEdge(back, uint32_t(px(140)));
+    ASSERT_GT(std::min(upper, lower), 0);
+    const double slant = std::atan2(upper - lower, px(100)) * 180 / M_PI;
+    std::printf("sample sheet %s: %u x %u pixels, the sheet's edge at %.3f degrees\n", name.c_str(), back.width,
+                back.length, slant);
+    EXPECT_NEAR(slant, kSkew, 0.2);
   }
 }
 
