@@ -16,7 +16,7 @@ class RorUzCalls {
  public:
   // Calls that return 0 on success.
   bool Ok(int32_t result, const char* what) { return Record(result == kRorUzOk, what, result); }
-  // Calls that return non-zero on success (DetectWidth, DetectWaku).
+  // Calls that return non-zero on success (DetectWidth, DetectWaku, EraseBackPage).
   bool NonZero(int32_t result, const char* what) { return Record(result != 0, what, result); }
   bool Failed() const { return !m_Failure.empty(); }
   // Fails the benchmark with the first failure; true when there was none.

@@ -176,7 +176,7 @@ void BM_EraseBackPage(benchmark::State& state) {
     RorUzEraseBackPageRecord r{.Size = sizeof(RorUzEraseBackPageRecord), .Setting = 4, .Level = 30};
     for (uint32_t y = 0; y < page.length; y += kPieceLines) {
       RorUzImageInfo piece = PieceOf(bytes, page, y, std::min(kPieceLines, page.length - y));
-      if (!calls.Ok(EraseBackPage(&piece, &piece, &r), "EraseBackPage")) return;
+      if (!calls.NonZero(EraseBackPage(&piece, &piece, &r), "EraseBackPage")) return;
     }
   });
 }
