@@ -10,6 +10,7 @@
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
+#include "driver/core/UnbuiltOptions.h"
 #include "driver/panel/VedAvaviC.h"
 #include "driver/scan/ScanSpineState.h"
 #include "driver/scan/SpineTags.h"
@@ -217,6 +218,13 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
     WriteTraceLog("BlankSkipFunction return lpWindow");
     return;
   }
+  // The setters refuse the skip on the two-sided scan; a settings file may still bring the pair. The
+  // back comes only after the front is delivered, so a blank front would take a back with text
+  // away with it: the batch is refused before the sheet is read.
+  if (IsDuplexScan(*this)) {
+    WriteTraceLog("BlankSkipFunction: TagBlankSkip with ScanType 4, which the driver cannot do");
+    TraceAndThrow("BlankSkipFunction", __LINE__, kErrOptionNotBuilt);
+  }
   if (m.m_ReSampling.m_Active) {
     // A re-sampled sheet is tested on the low-resolution image its re-scan gives; without that
     // image it goes on as read.
@@ -272,18 +280,27 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
 
 bool OxaDriverC::SheetIsBlank() {
   DriverMembersC& m = *pM;
+  // Hole removal needs both sides of the sheet the device keeps: the blank test leaves them there,
+  // and the sheet's two sides are dropped together once it is judged blank.
+  const bool holes = TagOn(*this, "TagDeleteHole") && TagLong(*this, "DocumentPlace") != 1;
+  const bool front = m.m_Spine.m_bFrontSide;
   const PageImageBufferC* const back = m.m_pPageBackImageBuffer.get();
-  if (!m.m_Spine.m_bDuplex || !back || !back->HoldsData()) return WhitePaperSkip() == 1;
-  // Both sides of a two-sided sheet were read: it goes only when neither side holds anything, so
-  // that a side is never delivered without the sheet it came with.
-  const PageImageBufferC* const front = m.m_pPageFrontImageBuffer.get();
-  if (front && front->HoldsData() && !IsKeptSideBlank(0)) return false;
-  if (!IsKeptSideBlank(1)) return false;
-  if (!TagOn(*this, "TagDeleteHole") || TagLong(*this, "DocumentPlace") == 1) {
-    ReSamplingEnd(true);
-    ReSamplingEnd(false);
+  if (!m.m_Spine.m_bDuplex || !back || !back->HoldsData()) {
+    if (WhitePaperSkip() != 1) return false;
+    if (holes) {
+      ReSamplingEnd(front);
+      ReSamplingEnd(!front);
+    }
+    return true;
   }
+  // Both sides of a two-sided sheet were read: it goes only when neither side holds anything, so
+  // that the application, which counts two sides to a sheet, never gets a side of the next sheet
+  // in the place of this one's.
+  const PageImageBufferC* const frontBuffer = m.m_pPageFrontImageBuffer.get();
+  if (frontBuffer && frontBuffer->HoldsData() && !IsKeptSideBlank(0)) return false;
+  if (!IsKeptSideBlank(1)) return false;
+  ReSamplingEnd(front);
+  ReSamplingEnd(!front);
   DataErase(false, true, true);
   return true;
 }
-

@@ -160,6 +160,7 @@ const BehaviourEntryC kBehaviours[] = {
     {.className = "FilterAscC", .make = &Make<FilterAscBehaviourC>},
     {.className = "TwainBrightnessC", .make = &Make<TwainBrightnessBehaviourC>},
     {.className = "TagBlankSkipC", .make = &Make<TagBlankSkipBehaviourC>},
+    {.className = "BlankSkipCompatibleC", .make = &Make<BlankSkipCompatibleBehaviourC>},
     {.className = "BlankSkipSliceC", .make = &Make<BlankSkipSliceBehaviourC>},
     {.className = "BlankSkipSliceNewC", .make = &Make<BlankSkipSliceNewBehaviourC>},
     {.className = "BlankSkipSliceExC", .make = &Make<BlankSkipPerMilleBehaviourC>},

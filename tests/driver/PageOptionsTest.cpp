@@ -252,7 +252,7 @@ TEST_F(PageOptions, APreScanWithoutAScanPanelIsTurnedOffForTheBatch) {
 
 TEST_F(PageOptions, BlankSkipRunsOnlyForTheFirstWindowsAndOncePerSide) {
   SetTraceLogMode(kTraceLogReopen);
-  Set("TagReadPage", 6);
+  Set("TagReadPage", 4);
   Set("WindowCountFront", 2);
   Set("Window", 2);
   Driver().BlankSkipFunction(3);

@@ -148,7 +148,7 @@ TEST_F(ReSampling, TheDecisionReadsTheSheetsTags) {
 
   // The blank test works on the sheet read once: the rule asks for re-sampling, the sheet is not kept.
   Members().m_ReSampling.Clear();
-  Set("TagReadPage", 6);  // the feeder with the blank-page skip
+  Set("TagReadPage", 4);  // the feeder with the blank-page skip
   EXPECT_FALSE(Driver().DecideReSampling(nullptr));
   EXPECT_TRUE(Members().m_ReSampling.m_Decided);
 }

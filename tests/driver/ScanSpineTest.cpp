@@ -51,7 +51,7 @@ TEST_F(ScanSpine, ScannerStateBitsFollowTheirTags) {
        .state = kFront | 0x3, .state2 = 1u << 6},
       {.what = "pre-scan", .tags = {{"TagPreScan", 1}}, .back = false, .mode = 0, .textOverride = false,
        .state = kFront | 1u << 4, .state2 = 1u << 1},
-      {.what = "blank-skip read", .tags = {{"TagReadPage", 6}}, .back = false, .mode = 0, .textOverride = false,
+      {.what = "blank-skip read", .tags = {{"TagReadPage", 4}}, .back = false, .mode = 0, .textOverride = false,
        .state = kFront | 1u << 5, .state2 = 1u << 0},
       {.what = "automatic size", .tags = {{"TagAutoSize", 1}, {"TagAutoSizeMedthod", 1}}, .back = false,
        .mode = 0, .textOverride = false, .state = kFront | 1u << 3, .state2 = 0},

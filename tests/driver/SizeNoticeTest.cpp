@@ -75,7 +75,7 @@ TEST_F(SizeNoticeTest, CanReSampleByImageType) {
       {.name = "bi-level", .spp = 1, .bps = 1, .x = 300, .y = 300, .expected = true},
       {.name = "text enhancement", .spp = 1, .bps = 1, .x = 300, .y = 300, .textEnhanced = 1, .expected = false},
       {.name = "grey", .spp = 1, .bps = 8, .x = 300, .y = 300, .expected = true},
-      {.name = "grey, read-page bit 2 without JPEG", .spp = 1, .bps = 8, .x = 300, .y = 300, .readPage = 6,
+      {.name = "grey, read-page bit 2 without JPEG", .spp = 1, .bps = 8, .x = 300, .y = 300, .readPage = 4,
        .expected = true},
       {.name = "colour 400 x 400 with the automatic size", .spp = 3, .bps = 8, .x = 400, .y = 400, .autoSize = 1,
        .expected = false},

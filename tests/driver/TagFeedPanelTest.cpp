@@ -156,7 +156,7 @@ TEST_F(ReadPagePushTest, ASourceChangeReachesTheScanPanelAndAnUnchangedOneDoesNo
   ClearCalls();
   scanType->SetLong(0, 4);
   EXPECT_EQ(ReadPagePushes(), 0u);
-  Driver().Tags().Find("TagReadPage")->SetLong(0, 6);
+  Driver().Tags().Find("TagReadPage")->SetLong(0, 4);
   EXPECT_GE(ReadPagePushes(), 1u);
 }
 

@@ -1,6 +1,7 @@
 // Blank-page skip through isis-scan, the installed driver and virtual scanner and the simulated
 // M-470: a blank side never reaches a file, every side with text does, in the order fed, in every
-// mode and at every resolution; the sheet lies on the device's dark backing as always.
+// mode and at every resolution; the sheet lies on the device's dark backing as always. The skip
+// reads the front of each sheet: on a two-sided scan it is refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -103,6 +104,61 @@ TEST_F(ScanBlankSkip, ATrayOfBlankSheetsEndsAsAnEmptyFeeder) {
   EXPECT_EQ(summary.exit, isisscan::kExitEmptyFeeder);
   EXPECT_TRUE(Files().empty());
   EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+TEST_F(ScanBlankSkip, ABlankSheetIsDroppedWithHoleRemovalOn) {
+  for (const char* sheet : {"blank", "punch-holes", "blank"}) Load(sheet);
+  const isisscan::BatchSummary summary = Scan({"--mode", "gray", "--resolution", "150", "--simplex", "--set",
+                                               "5440=1", "--set", "1891=1", "-o", (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  const std::vector<scantest::ReadBack> files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_GT(Dark(files[0], 40, 180), 0.01);
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+// The back of a two-sided sheet comes only after its front went on, so a sheet cannot be judged
+// whole: the skip on a two-sided scan is refused when it is set, --duplex before or after it, and
+// no sheet moves.
+TEST_F(ScanBlankSkip, TheSkipOnATwoSidedScanIsRefusedWhenItIsSet) {
+  Load("blank,back=text");
+  for (const auto& order : {std::vector<std::string>{"--duplex", "--set", "5440=1"},
+                            std::vector<std::string>{"--set", "5440=1", "--duplex"}}) {
+    std::vector<std::string> args = {"--mode", "gray"};
+    args.insert(args.end(), order.begin(), order.end());
+    args.insert(args.end(), {"-o", (m_Out / "page-%03d.png").string()});
+    const auto options = scantest::ParseCommandLine(args);
+    ASSERT_TRUE(options.has_value());
+    EXPECT_FALSE(isisscan::ApplySettings(m_Host, options->settings, false)) << order[0];
+  }
+  EXPECT_EQ(Device().SheetsInTray(), 1u);
+}
+
+// The M-470 sends its sides uncompressed: JPEG is refused when it is set, whatever the order, and
+// the skip goes on as set, the sides as they are.
+TEST_F(ScanBlankSkip, JpegTransferIsRefusedWhenItIsSet) {
+  for (const char* order : {"skip first", "jpeg first"}) {
+    SCOPED_TRACE(order);
+    const std::vector<std::string> skip = {"--set", "5440=1"};
+    const std::vector<std::string> jpeg = {"--set", "259=6"};
+    std::vector<std::string> args = {"--mode", "colour", "--simplex"};
+    const bool skipFirst = std::string(order) == "skip first";
+    for (const auto* part : {skipFirst ? &skip : &jpeg, skipFirst ? &jpeg : &skip}) {
+      args.insert(args.end(), part->begin(), part->end());
+    }
+    args.insert(args.end(), {"-o", (m_Out / "page-%03d.png").string()});
+    const auto options = scantest::ParseCommandLine(args);
+    ASSERT_TRUE(options.has_value());
+    EXPECT_FALSE(isisscan::ApplySettings(m_Host, options->settings, false));
+  }
+  Load("text");
+  Load("blank");
+  const isisscan::BatchSummary summary =
+      isisscan::ScanBatch(m_Host, *scantest::ParseCommandLine({"-o", (m_Out / "page-%03d.png").string()}));
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  const std::vector<scantest::ReadBack> files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_GT(Dark(files[0], 40, 180), 0.01);
 }
 
 TEST_F(ScanBlankSkip, TheNextBatchFeedsItsSheetsAfterOneThatEndedOnBlankSheets) {

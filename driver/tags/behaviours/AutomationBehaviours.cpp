@@ -8,6 +8,7 @@
 #include "driver/core/DecimalPoint.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/tags/behaviours/BrightnessBehaviours.h"
+#include "driver/tags/behaviours/SourceFeedCommon.h"
 #include "driver/tags/catalogue/CatalogueHelpers.h"
 #include "framework/tags/SDKTextBuffers.h"
 #include "host/isis/runtime/Dv1.h"
@@ -22,8 +23,8 @@ constexpr uint16_t kPanelPageSize = 1294;
 // Settings dialogs by kind: the blank-skip dialog hides TagBlankSkip; the more settings.
 constexpr int32_t kDialogBlankSkip = 5;
 // ScanType values with a source other than the feeder alone.
-constexpr int32_t kScanTypeFlatbed = 0;
-constexpr int32_t kScanTypeAutomatic = 2;
+constexpr int32_t kScanTypeAutomatic = 0;
+constexpr int32_t kScanTypeFlatbed = 2;
 // The DisableTags group of the pre-scan settings.
 constexpr int32_t kHidePreScanGroup = 32;
 // Scan-state bit 0: the scan flow runs.
@@ -154,6 +155,21 @@ bool TagBlankSkipBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
   }
   if (tag.LongOf("TagSpreadSize") != 0) return false;
   return !tag.Driver().OpenDialogs().IsOpen(kDialogBlankSkip);
+}
+
+SDKChoicePtrC TagBlankSkipBehaviourC::GetChoices(const CatalogueTagI& tag) const {
+  if (tag.LongOf("ScanType") == sourcefeed::kScanTypeFeederDuplex) return SDKChoicePtrC::Make<SDKChoiceOneLongC>(0);
+  return tag.RuleChoices();
+}
+
+SDKChoicePtrC BlankSkipCompatibleBehaviourC::GetChoices(const CatalogueTagI& tag) const {
+  SDKTagBaseC* const skip = tag.Find("TagBlankSkip");
+  return skip ? skip->GetChoices() : tag.RuleChoices();
+}
+
+void TagBlankSkipBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
+  sourcefeed::RefuseBlankSkipWithSides(tag.LongOf("ScanType"), value);
+  tag.RuleSetLong(i, value);
 }
 
 void BlankSkipSliceBehaviourC::SetRat(CatalogueTagI& tag, int32_t i, const SDKRatC& value) {

@@ -24,8 +24,19 @@ bool IsTextEnhanceMode2(const CatalogueTagI& tag);
 
 class TagBlankSkipBehaviourC final : public TagBehaviourC {
  public:
-  uint32_t Slots() const override { return kAvailable; }
+  uint32_t Slots() const override { return kAvailable | kChoices | kSetLong; }
   bool IsAvailable(const CatalogueTagI& tag) const override;
+  // Off alone on the two-sided scan, and refused there when set (sourcefeed::RefuseBlankSkipWithSides);
+  // else the row's set and setter.
+  SDKChoicePtrC GetChoices(const CatalogueTagI& tag) const override;
+  void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;
+};
+
+// BlankSkipCompatible: the older number of TagBlankSkip, with its set.
+class BlankSkipCompatibleBehaviourC final : public TagBehaviourC {
+ public:
+  uint32_t Slots() const override { return kChoices; }
+  SDKChoicePtrC GetChoices(const CatalogueTagI& tag) const override;
 };
 
 // BlankSkipSlice: the ratio; a set gives BlankSkipSliceNew its value on the new scale.

@@ -216,7 +216,10 @@ SDKChoicePtrC ScanTypeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   if (s.flatbed) values.push_back(kScanTypeFlatbed);
   if (s.feeder) {
     values.push_back(kScanTypeFeeder);
-    if (s.Duplex() && (tag.Driver().IsIsisMode() || RawOf(tag, "TwainScanMode") == 0)) {
+    // Not while the blank-page skip is on (sourcefeed::RefuseBlankSkipWithSides); its stored value,
+    // since its own set asks this one.
+    if (s.Duplex() && (tag.Driver().IsIsisMode() || RawOf(tag, "TwainScanMode") == 0) &&
+        RawOf(tag, "TagBlankSkip") == 0) {
       values.push_back(kScanTypeFeederDuplex);
     }
   }
@@ -241,6 +244,7 @@ int32_t ScanTypeBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
 void ScanTypeBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
   WriteTraceLogF("ScanType.SetLong(%d)", value);
   if (i != 0 || !Sources(tag, false).Known()) return tag.RuleSetLong(i, value);
+  RefuseBlankSkipWithSides(value, tag.LongOf("TagBlankSkip"));
   if (!Offers(tag.Tag(), value)) return;
   const int32_t before = GetLong(tag, i);
   if (!ApplyScanType(tag, value)) return;
@@ -382,12 +386,10 @@ SDKChoicePtrC TagReadPageBehaviourC::GetChoices(const CatalogueTagI& tag) const 
   if (s.feeder) {
     values.push_back(0);
     if (s.Duplex()) {
+      // The skip reads the front alone (sourcefeed::RefuseBlankSkipWithSides).
+      if (blankSkip) values.push_back(kReadBlankSkip);
       values.push_back(kReadDuplex);
-      if (blankSkip) values.push_back(kReadDuplex | kReadBlankSkip);
-      if (s.Has(kCapsBackFirstDuplex) && backFirst) {
-        values.push_back(kReadDuplex | kReadBackFirst);
-        if (blankSkip) values.push_back(kReadDuplex | kReadBlankSkip | kReadBackFirst);
-      }
+      if (s.Has(kCapsBackFirstDuplex) && backFirst) values.push_back(kReadDuplex | kReadBackFirst);
       if (s.Has(kCapsBackOnly) && backFirst) values.push_back(kReadBackFirst);
     } else if (blankSkip) {
       values.push_back(kReadBlankSkip);
@@ -399,21 +401,22 @@ SDKChoicePtrC TagReadPageBehaviourC::GetChoices(const CatalogueTagI& tag) const 
 int32_t TagReadPageBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
   const SourcesC s = Sources(tag, true);
   if (!s.Known()) return tag.RuleGetLong(i);
-  const bool blankSkip = tag.LongOf("TagBlankSkip") != 0;
+  // ScanType says how many sides of a sheet are read and delivered (the scan engine and the
+  // application count them by it), TagBlankSkip whether blank sheets are skipped.
+  const int32_t skip = tag.LongOf("TagBlankSkip") != 0 ? kReadBlankSkip : 0;
   int32_t value;
   switch (tag.LongOf("ScanType")) {
     case kScanTypeAuto:
-      value = s.Both() ? kReadAuto : 0;
-      if (blankSkip) value = s.Both() ? (kReadAuto | kReadBlankSkip) : (kReadDuplex | kReadBlankSkip);
+      value = (s.Both() ? kReadAuto : 0) | skip;
       break;
     case kScanTypeFlatbed:
       value = kReadFlatbed;
       break;
     case kScanTypeFeederDuplex:
-      value = kReadDuplex;
+      value = kReadDuplex | skip;
       break;
     default:
-      value = blankSkip ? (s.Duplex() ? (kReadDuplex | kReadBlankSkip) : kReadBlankSkip) : 0;
+      value = skip;
       break;
   }
   return tag.LongOf("ReverseScanType") != 0 ? (value | kReadBackFirst) : value;
@@ -431,11 +434,13 @@ void TagReadPageBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value
     scanType = kScanTypeAuto;
   } else if (value & kReadFlatbed) {
     scanType = kScanTypeFlatbed;
-  } else if ((value & kReadDuplex) && !(value & kReadBlankSkip)) {
+  } else if (value & kReadDuplex) {
     scanType = kScanTypeFeederDuplex;
   }
+  // The skip goes off before the two-sided scan comes, and comes on after the one-sided scan.
+  if ((value & kReadBlankSkip) == 0) Set(tag, "TagBlankSkip", 0);
   Set(tag, "ScanType", scanType);
-  Set(tag, "TagBlankSkip", (value & kReadBlankSkip) != 0 ? 1 : 0);
+  if ((value & kReadBlankSkip) != 0) Set(tag, "TagBlankSkip", 1);
   if (GetLong(tag, i) != before) PushReadPage(tag);
 }
 
@@ -473,8 +478,9 @@ SDKChoicePtrC ScanSideBehaviourC::GetChoices(const CatalogueTagI& tag) const {
     values.push_back(kSideSimplex);
     if (tag.LongOf("TwainScanMode") == 0) {
       if (s.Duplex()) {
+        // The skip reads the front alone (sourcefeed::RefuseBlankSkipWithSides).
+        if (blankSkip) values.push_back(kSideSkipSimplex);
         values.push_back(kSideDuplex);
-        if (blankSkip) values.push_back(kSideSkipDuplex);
         if (TagAvailable(tag, "TagSpreadSize")) values.push_back(kSideFolio);
       } else if (blankSkip) {
         values.push_back(kSideSkipSimplex);
@@ -490,10 +496,10 @@ int32_t ScanSideBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
   const int32_t scanType = tag.LongOf("ScanType");
   if (scanType == kScanTypeAuto && s.Both()) return kSideAuto;
   if (scanType == kScanTypeFlatbed) return kSideFlatbed;
-  if (scanType == kScanTypeFeederDuplex) return kSideDuplex;
+  const bool skip = tag.LongOf("TagBlankSkip") != 0;
+  if (scanType == kScanTypeFeederDuplex) return skip ? kSideSkipDuplex : kSideDuplex;
   if (tag.LongOf("TagSpreadSize") != 0) return kSideFolio;
-  if (tag.LongOf("TagBlankSkip") != 0) return s.Duplex() ? kSideSkipDuplex : kSideSkipSimplex;
-  return kSideSimplex;
+  return skip ? kSideSkipSimplex : kSideSimplex;
 }
 
 void ScanSideBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
@@ -511,13 +517,14 @@ void ScanSideBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
       {.side = kSideSimplex, .scanType = kScanTypeFeeder, .spreadSize = 0, .blankSkip = 0},
       {.side = kSideDuplex, .scanType = kScanTypeFeederDuplex, .spreadSize = 0, .blankSkip = 0},
       {.side = kSideSkipSimplex, .scanType = kScanTypeFeeder, .spreadSize = 0, .blankSkip = 1},
-      {.side = kSideSkipDuplex, .scanType = kScanTypeFeeder, .spreadSize = 0, .blankSkip = 1},
       {.side = kSideFolio, .scanType = kScanTypeFeeder, .spreadSize = 1, .blankSkip = 0},
       {.side = kSideFlatbed, .scanType = kScanTypeFlatbed, .spreadSize = 0, .blankSkip = 0},
       {.side = kSideAuto, .scanType = kScanTypeAuto, .spreadSize = 0, .blankSkip = 0},
   };
   for (const TargetC& target : kTargets) {
     if (target.side != value) continue;
+    // The skip goes off before a two-sided scan comes.
+    if (!target.blankSkip) Set(tag, "TagBlankSkip", 0);
     Set(tag, "ScanType", target.scanType);
     // The one switched on comes last, so that the other is off when it looks.
     if (target.spreadSize) {
