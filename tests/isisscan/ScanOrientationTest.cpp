@@ -1,8 +1,9 @@
 // The delivered page's orientation through isis-scan, the installed driver, the virtual scanner and
 // the simulated M-470: DataOrientation 2, 3 and 4 hand the application the upright scan of the same
 // sheet turned clockwise by 270, 180 and 90 degrees (in black and white, gray and colour), a quarter
-// turn with width and length exchanged; the device reads the same window either way. A scan
-// orientation other than upright, which this model does not offer, is refused when it is set.
+// turn with width and length exchanged, both sides of a sheet alike; the device reads the same
+// window either way. A scan orientation other than upright, which this model does not offer, is
+// refused when it is set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,22 +29,31 @@ constexpr double kMmPerInch = 25.4;
 
 class ScanOrientation : public scantest::InProcessScanner {
  protected:
-  // One sheet scanned with the options; the first side read back.
-  scantest::ReadBack ScanOne(const char* sheet, const std::string& name, std::vector<std::string> args) {
+  // One sheet scanned with the options; its sides read back.
+  std::vector<scantest::ReadBack> ScanSheet(const char* sheet, const std::string& name, std::vector<std::string> args,
+                                            bool duplex = false) {
     Device().ClearTray();
     Load(sheet);
     const fs::path folder = m_Out / name;
     fs::create_directories(folder);
-    args.insert(args.end(), {"--resolution", std::to_string(kDpi), "--simplex", "--page-size", "A6", "-o",
-                             (folder / "page-%03d.png").string()});
+    args.insert(args.end(), {"--resolution", std::to_string(kDpi), duplex ? "--duplex" : "--simplex", "--page-size",
+                             "A6", "-o", (folder / "page-%03d.png").string()});
     const auto options = scantest::ParseCommandLine(std::move(args));
     EXPECT_TRUE(options.has_value());
     if (!options) return {};
     EXPECT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false));
     const isisscan::BatchSummary summary = isisscan::ScanBatch(m_Host, *options);
     EXPECT_EQ(summary.exit, isisscan::kExitOk);
-    EXPECT_EQ(summary.sides, 1u);
-    return scantest::ReadImage(folder / "page-001.png");
+    EXPECT_EQ(summary.sides, duplex ? 2u : 1u);
+    std::vector<scantest::ReadBack> sides;
+    for (const char* file : {"page-001.png", "page-002.png"}) {
+      if (sides.size() < summary.sides) sides.push_back(scantest::ReadImage(folder / file));
+    }
+    return sides;
+  }
+  scantest::ReadBack ScanOne(const char* sheet, const std::string& name, std::vector<std::string> args) {
+    std::vector<scantest::ReadBack> sides = ScanSheet(sheet, name, std::move(args));
+    return sides.empty() ? scantest::ReadBack{} : sides.front();
   }
 };
 
@@ -134,6 +144,24 @@ TEST_F(ScanOrientation, EachDataOrientationDeliversTheUprightPageTurned) {
       // ...and not the page as scanned.
       if (t.clockwise == 180) EXPECT_GT(Differing(turned, upright, 2), 0.02);
     }
+  }
+}
+
+// Both sides of a two-sided sheet are turned alike.
+TEST_F(ScanOrientation, BothSidesOfASheetAreTurnedAlike) {
+  constexpr const char* kSheet = "letter,paper=90x130,back=colour";
+  const std::vector<scantest::ReadBack> upright = ScanSheet(kSheet, "duplex-1", {"--mode", "gray"}, true);
+  const std::vector<scantest::ReadBack> turned =
+      ScanSheet(kSheet, "duplex-2", {"--mode", "gray", "--set", "DataOrientation=2"}, true);
+  ASSERT_EQ(upright.size(), 2u);
+  ASSERT_EQ(turned.size(), 2u);
+  for (size_t side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side);
+    ASSERT_TRUE(upright[side].ok && turned[side].ok);
+    const scantest::ReadBack expected = TurnedClockwise(upright[side], 270);
+    EXPECT_EQ(turned[side].width, expected.width);
+    EXPECT_EQ(turned[side].length, expected.length);
+    EXPECT_EQ(Differing(turned[side], expected, 2), 0.0);
   }
 }
 
