@@ -226,7 +226,8 @@ PageRecordPtr BrskDriverC::MakePageParameterRecord() {
   PageScanRect rect;
   GetScanRect(&rect, 0, false);
   PlusArea window{};
-  ImageTerritoryPLUS_Ex(window, rect, 0, 0, false);
+  // Sizes agree as the device reads the page; a turn the page steps make comes after.
+  ImageTerritoryPLUS_Ex(window, rect, 0, 0, true);
   PlusArea area{};
   ImageTerritoryPLUS_Margin(area, rect, WindowMarginMm(*this), side, 0, 0);
 
@@ -392,7 +393,7 @@ void BrskDriverC::FillPageParams(TIP& tip, bool unrotated, int32_t resolution, b
   PageScanRect rect;
   GetScanRect(&rect, resolution, unrotated);
   PlusArea window{};
-  ImageTerritoryPLUS_Ex(window, rect, resolution, 0, unrotated);
+  ImageTerritoryPLUS_Ex(window, rect, resolution, 0, true);
   PlusArea area{};
   ImageTerritoryPLUS_Margin(area, rect, WindowMarginMm(*this), side, resolution, 0);
 

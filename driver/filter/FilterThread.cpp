@@ -335,7 +335,8 @@ void FilterThreadC::FinishPage() {
         m_Driver.PutBuffer(&m_Driver.ExtInfoQueue(), width);
         m_Driver.PutBuffer(&m_Driver.ExtInfoQueue(), length);
       }
-      if (m_Tip.ImageLength > 0 && page->Height() > m_Tip.ImageLength) page->SetHeight(m_Tip.ImageLength);
+      const int32_t length = DeliveredLength(m_Tip);
+      if (length > 0 && page->Height() > length) page->SetHeight(length);
     }
     if (!m_ParametersSent) {
       SendImageParameters(m_Tip, m_Out);
@@ -346,7 +347,7 @@ void FilterThreadC::FinishPage() {
     if (!page) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
   }
   const int32_t pageLines = page ? page->Height() : 0;
-  const int64_t missing = int64_t{m_Tip.ImageLength} - m_Tip.LinesSent - pageLines;
+  const int64_t missing = int64_t{DeliveredLength(m_Tip)} - m_Tip.LinesSent - pageLines;
   std::unique_ptr<CImageInfo> filler;
   if (missing > 0) {
     filler = MakeFillerImage(m_Tip, static_cast<int32_t>(missing));

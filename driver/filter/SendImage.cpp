@@ -111,14 +111,18 @@ void SendImageParameters(const CTIP& tip, FilterOutputC& out) {
   if (samples == 3) {
     out.PutLong(kTagPlanarConfiguration, SendsInterleaved(tip) ? 1 : 2, kUnit, kParameterLine);
   }
-  const bool turned = tip.IsRotated90();
+  out.PutLong(kTagImageWidth, DeliveredWidth(tip), kUnit, kParameterLine);
+  out.PutLong(kTagImageLength, DeliveredLength(tip), kUnit, kParameterLine);
+}
+
+int32_t DeliveredWidth(const CTIP& tip) {
   // The lines go out as wide as the packing makes them, which may be narrower than the device's
   // line (rounded up to four pixels) the page was read with.
   const auto packed = [](int32_t target, int32_t extent) { return target > 0 && target < extent ? target : extent; };
-  out.PutLong(kTagImageWidth, turned ? packed(tip.AddScaleLength, tip.ImageLength) : packed(tip.AddScaleWidth, tip.ImageWidth),
-              kUnit, kParameterLine);
-  out.PutLong(kTagImageLength, turned ? tip.ImageWidth : tip.ImageLength, kUnit, kParameterLine);
+  return tip.IsRotated90() ? packed(tip.AddScaleLength, tip.ImageLength) : packed(tip.AddScaleWidth, tip.ImageWidth);
 }
+
+int32_t DeliveredLength(const CTIP& tip) { return tip.IsRotated90() ? tip.ImageWidth : tip.ImageLength; }
 
 int64_t SendImage(const CImageInfo& image, const TIP& tip, FilterOutputC& out, uint32_t messageBytes) {
   const int32_t width = image.Width();
@@ -181,11 +185,12 @@ int64_t SendImage(const CImageInfo& image, const TIP& tip, FilterOutputC& out, u
   return writer.Sent();
 }
 
-std::unique_ptr<CImageInfo> MakeFillerImage(const TIP& tip, int32_t lines) {
-  if (lines <= 0 || tip.ImageWidth <= 0 || !IsSendable(tip.BitsPerSample, tip.SamplesPerPixel)) return nullptr;
+std::unique_ptr<CImageInfo> MakeFillerImage(const CTIP& tip, int32_t lines) {
+  const int32_t width = DeliveredWidth(tip);
+  if (lines <= 0 || width <= 0 || !IsSendable(tip.BitsPerSample, tip.SamplesPerPixel)) return nullptr;
   std::unique_ptr<CImageInfo> filler;
   try {
-    filler = std::make_unique<CImageInfo>(tip.ImageWidth, lines, tip.BitsPerSample, tip.SamplesPerPixel, 0);
+    filler = std::make_unique<CImageInfo>(width, lines, tip.BitsPerSample, tip.SamplesPerPixel, 0);
   } catch (...) {
     return nullptr;
   }

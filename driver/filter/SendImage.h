@@ -53,6 +53,11 @@ int64_t SendImage(const CImageInfo& image, const TIP& tip, FilterOutputC& out, u
 // black-is-zero (1) and RGB (2).
 uint8_t WhiteByte(int32_t photometric);
 
+// The width and length the application is told the page has: a page turned a quarter has them
+// exchanged, and its lines go out as wide as the packing makes them.
+int32_t DeliveredWidth(const CTIP& tip);
+int32_t DeliveredLength(const CTIP& tip);
+
 // `lines` lines of the application's format, white for its photometric interpretation, as the
 // paper the missing lines would have shown. Null when memory is short.
-std::unique_ptr<CImageInfo> MakeFillerImage(const TIP& tip, int32_t lines);
+std::unique_ptr<CImageInfo> MakeFillerImage(const CTIP& tip, int32_t lines);

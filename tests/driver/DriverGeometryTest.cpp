@@ -191,10 +191,14 @@ TEST_F(GeometryDriverTest, RotationAngleFollowsTheDirectionThenTheOrientationTag
   int32_t angle = -1;
   Driver().GetRotationAngle(&angle, false);
   EXPECT_EQ(angle, 0);
-  // A turned scan orientation is refused while the page steps cannot turn a page.
-  EXPECT_NE(m470test::ThrownCode([&] { SetLong("OxaScanOrientation", 2); }), 0);
-  Driver().GetRotationAngle(&angle, true);
-  EXPECT_EQ(angle, 0);
+  // Without recognition the orientation code's quarters, clockwise; without detection the default.
+  for (const int32_t code : {2, 3, 4, 1}) {
+    SetLong("OxaScanOrientation", code);
+    Driver().GetRotationAngle(&angle, true);
+    EXPECT_EQ(angle, (code - 1) * 90) << code;
+    Driver().GetRotationAngle(&angle, false);
+    EXPECT_EQ(angle, 0) << code;
+  }
   SetLong("RecognizeDirection", 1);
   Members().m_Direction = {.Valid = 1, .Recognised = 1, .Angle = 90};
   Driver().GetRotationAngle(&angle, true);

@@ -271,18 +271,16 @@ TEST_F(PageOptions, BlankSkipRunsOnlyForTheFirstWindowsAndOncePerSide) {
   EXPECT_EQ(TraceLines("BlankSkipFunction return lpWindow").size(), 1u);
 }
 
-// Page-type detection and a turned scan or data orientation are refused when an application sets
-// them; one left so by a restored settings file ends the batch at its start, before the device is
-// asked for anything. (The M-470 offers an upright scan orientation alone: another one it keeps
-// reads upright.)
+// Page-type detection is refused when an application sets it; left on by a restored settings file
+// it ends the batch at its start, before the device is asked for anything. (The M-470 offers an
+// upright scan orientation alone: another one it keeps reads upright.)
 TEST_F(PageOptions, ABatchWithAnOptionTheDriverCannotDoYetFeedsNoSheet) {
   constexpr int32_t kNotSupported = -4502;
   struct Case {
     const char* name;
     int32_t only, other;
   };
-  const Case cases[] = {{.name = "DetectPageType", .only = 0, .other = 1},
-                        {.name = "DataOrientation", .only = 1, .other = 2}};
+  const Case cases[] = {{.name = "DetectPageType", .only = 0, .other = 1}};
   // Page-type detection is offered while the first window scans colour.
   Window(1, 8, 3);
   Set("Window", 0);

@@ -139,13 +139,20 @@ TEST_F(TagEnhance, DirectionRecognitionSwitchedOffRestoresTheDataOrientation) {
   // The value the tag holds; the M-470's DataOrientation offers fewer angles than it can hold.
   EXPECT_EQ(Tag("DataOrientation")->GetLongRaw(0), 4) << "from the recognised direction code";
   EXPECT_FALSE(Tag("OxaScanOrientation")->IsAvailable()) << "the scan orientation is the recognition's";
-  // ...and switched off, the orientation is the one OxaScanOrientation reads again: upright, the
-  // only scan orientation this driver offers.
+  // ...and switched off, the orientation is the one the dialogs chose with OxaScanOrientation:
+  // upright, as they left it, and then a half turn.
   const int notices = m_Record.notices;
   Tag("RecognizeDirection")->SetLong(0, 0);
   EXPECT_EQ(Tag("OxaScanOrientation")->GetLong(0), 1);
   EXPECT_EQ(Tag("DataOrientation")->GetLongRaw(0), 1);
   EXPECT_GT(m_Record.notices, notices);
+  Tag("OxaScanOrientation")->SetLong(0, 3);
+  Tag("RecognizeDirection")->SetLong(0, 1);
+  EXPECT_EQ(Tag("DataOrientation")->GetLongRaw(0), 4);
+  Tag("RecognizeDirection")->SetLong(0, 0);
+  EXPECT_EQ(Tag("DataOrientation")->GetLongRaw(0), 3);
+  EXPECT_EQ(Tag("OxaScanOrientation")->GetLong(0), 3);
+  Tag("OxaScanOrientation")->SetLong(0, 1);
   Switches().m_AutoSizeLock = 1;
   EXPECT_FALSE(Tag("RecognizeDirection")->IsAvailable());
 }

@@ -17,12 +17,13 @@ using tagtest::StartedTags;
 // write set, TwainJpegQuality reads JpegCompressionFactor, the kit's Rescan starts a rescan and its
 // ColorMap reads the palette; the button, colour, document and counter tags read the device; the
 // orientation views write DataOrientation and ScanOrientation, which offer upright alone until the
-// device's orientations are known; BrightnessFront and BrightnessBack write the manual level, which
+// device's orientations are known (OxaScanOrientation reads DataOrientation, which then reads
+// ScanOrientation); BrightnessFront and BrightnessBack write the manual level, which
 // gamma (set on before them in this walk) withdraws.
 const std::set<std::string> kWriteDoesNotReadBack = {
     "FrontBack",        "TwainJpegQuality", "Rescan",          "ColorMap",         "ScannerButton",
     "StartButtonColor", "DocumentDetected", "ScannerTotalCounter", "PageOrientation", "TotalOrientation",
-    "BrightnessFront",  "BrightnessBack"};
+    "OxaScanOrientation", "BrightnessFront",  "BrightnessBack"};
 
 class TagEveryTag : public StartedTags {
  protected:

@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/core/UnbuiltOptions.h"
 #include "driver/tags/CatalogueTagC.h"
 #include "driver/tags/behaviours/AreaBehaviours.h"
 #include "driver/tags/behaviours/FormatBehaviours.h"
 #include "framework/tags/SDKTextBuffers.h"
 #include "tests/driver/TagAccessSupport.h"
-#include "tests/support/ThrownCode.h"
 
 namespace {
 
@@ -377,33 +375,41 @@ TEST_F(TagFormat, TheScanOrientationIsDataOrientationAsACode) {
   SDKTagBaseC* const scan = Tag("OxaScanOrientation");
   int32_t checked = 0;
   for (const Case& c : {Case{1, 1}, Case{2, 4}, Case{3, 3}, Case{4, 2}}) {
-    // DataOrientation reads what its choices offer: the others cannot be seen through it.
+    // DataOrientation offers all four turns.
     const SDKChoicePtrC offered = data->GetChoices();
     bool listed = false;
     for (int32_t k = 0; k < offered->GetCount(); ++k) listed = listed || offered->GetLong(k) == c.dataOrientation;
-    if (!listed) continue;
+    ASSERT_TRUE(listed) << c.dataOrientation;
     data->SetLongRaw(0, c.dataOrientation);
     EXPECT_EQ(scan->GetLongRaw(0), c.code) << c.dataOrientation;
     ++checked;
   }
-  EXPECT_GE(checked, 2);
+  EXPECT_EQ(checked, 4);
   data->SetLongRaw(0, 1);
 }
 
-TEST_F(TagFormat, ATurnedScanOrientationIsRefusedWhileThePageCannotBeTurned) {
-  ASSERT_NE(FindUnbuiltOption(ISIS_TAG_DATA_ORIENTATION), nullptr);
+// The page is turned as the code says: each code sets DataOrientation, reads back as set and
+// clears the preference selection; the same code again changes nothing.
+TEST_F(TagFormat, AScanOrientationCodeSetsTheDataOrientationItTurnsThePageBy) {
+  struct Case {
+    int32_t code;
+    int32_t dataOrientation;
+  };
   SDKTagBaseC* const scan = Tag("OxaScanOrientation");
-  for (int32_t code : {2, 3, 4}) {
-    EXPECT_EQ(m470test::ThrownCode([&] { scan->SetLong(0, code); }), kErrOptionNotBuilt) << code;
-    EXPECT_EQ(Tag("DataOrientation")->GetLong(0), 1);
-    EXPECT_EQ(scan->GetLong(0), 1);
-  }
-  EXPECT_EQ(m_Record.notices, 0);
-  scan->SetLong(0, 1);
-  EXPECT_EQ(Tag("DataOrientation")->GetLong(0), 1);
   const SDKChoicePtrC offered = scan->GetChoices();
-  ASSERT_EQ(offered->GetCount(), 1) << "upright alone is offered";
-  EXPECT_EQ(offered->GetLong(0), 1);
+  ASSERT_EQ(offered->GetCount(), 4);
+  for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(offered->GetLong(k), k + 1);
+  for (const Case& c : {Case{2, 4}, Case{3, 3}, Case{4, 2}, Case{1, 1}}) {
+    SCOPED_TRACE(c.code);
+    Forget();
+    scan->SetLong(0, c.code);
+    EXPECT_EQ(Tag("DataOrientation")->GetLong(0), c.dataOrientation);
+    EXPECT_EQ(scan->GetLong(0), c.code);
+    EXPECT_GT(m_Record.notices, 0);
+    Forget();
+    scan->SetLong(0, c.code);
+    EXPECT_EQ(m_Record.notices, 0);
+  }
 }
 
 // ---- Texts that change nothing ----

@@ -119,14 +119,20 @@ TEST_F(SourceTags, ScanSideOffersFolioOnlyWhileTagSpreadSizeCanBeOn) {
   EXPECT_EQ(Long("ScanSide"), 0);
 }
 
-TEST_F(SourceTags, DataOrientationOffersItsFourTurnsToTheDialogsAndUprightToTheApplication) {
+// The application is offered the four turns of the delivered page and the upright scan orientation
+// alone, whose other values are refused.
+TEST_F(SourceTags, DataOrientationOffersItsFourTurnsAndScanOrientationUprightAlone) {
   EXPECT_EQ(ChoicesOf("DataOrientation"), (V{1, 2, 3, 4}));
   EXPECT_EQ(DefaultOf("DataOrientation"), 1);
   EXPECT_TRUE(Tag("DataOrientation")->IsAvailable());
-  // A turned page is refused at set time until the rotation stage is built.
-  EXPECT_EQ(Choices(ISIS_TAG_DATA_ORIENTATION), (V{1}));
-  EXPECT_LT(SetLong(ISIS_TAG_DATA_ORIENTATION, 2), 0);
-  EXPECT_LT(SetLong(ISIS_TAG_SCAN_ORIENTATION, 3), 0);
+  EXPECT_EQ(Choices(ISIS_TAG_DATA_ORIENTATION), (V{1, 2, 3, 4}));
+  for (const int32_t v : {2, 3, 4, 1}) {
+    EXPECT_GE(SetLong(ISIS_TAG_DATA_ORIENTATION, v), 0) << v;
+    EXPECT_EQ(GetLong(ISIS_TAG_DATA_ORIENTATION), v);
+  }
+  EXPECT_EQ(Choices(ISIS_TAG_SCAN_ORIENTATION), (V{1}));
+  for (const int32_t v : {2, 3, 4}) EXPECT_LT(SetLong(ISIS_TAG_SCAN_ORIENTATION, v), 0) << v;
+  EXPECT_EQ(GetLong(ISIS_TAG_SCAN_ORIENTATION), 1);
   EXPECT_EQ(GetLong(ISIS_TAG_DATA_ORIENTATION), 1);
 }
 

@@ -186,9 +186,9 @@ const OptionRow kRows[] = {
          },
      .pending = nullptr},
     {.name = "RotationBy180Degrees",
-     .args = {"--mode", "colour", "--set", "ScanOrientation=3"},
+     .args = {"--mode", "colour", "--set", "DataOrientation=3"},
      .tray = "colour,paper=90x130",
-     .outcome = Outcome::WorksOrRefused,
+     .outcome = Outcome::Works,
      .sides = 1,
      .check =
          [](const Side& s) {

@@ -593,10 +593,11 @@ TEST_F(ScanInProcess, EachSideTellsTheApplicationWhichSideItWas) {
   EXPECT_EQ(afterEachSide, expected);
 }
 
-// Deskew and page-type detection need page work the driver does not have yet, a scan or data
-// orientation other than upright the page's rotation: each offers the one value it can do (off, upright) alone,
-// and any other is refused when it is set, by number and as isis-scan sets it (text), with the code
-// that says so; that value is taken, and a batch after the refusals scans as before.
+// Page-type detection needs page work the driver does not have yet, and a scan orientation other
+// than upright is one this model does not take (the page is turned by DataOrientation): each offers
+// the one value it can do (off, upright) alone, and any other is refused when it is set, by number
+// and as isis-scan sets it (text), with the code that says so; that value is taken, and a batch
+// after the refusals scans as before.
 TEST_F(ScanInProcess, OptionsWithoutTheirPageWorkAreRefusedWhenSet) {
   struct Case {
     const char* what;
@@ -606,7 +607,7 @@ TEST_F(ScanInProcess, OptionsWithoutTheirPageWorkAreRefusedWhenSet) {
   };
   const Case cases[] = {{"DetectPageType", 5792, 0, 1},      {"TwainDetectPageType", 1924, 0, 1},
                         {"ScanOrientation 90", 275, 1, 2},   {"ScanOrientation 180", 275, 1, 3},
-                        {"ScanOrientation 270", 275, 1, 4},  {"DataOrientation landscape", 276, 1, 2}};
+                        {"ScanOrientation 270", 275, 1, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int16_t choices = 0;

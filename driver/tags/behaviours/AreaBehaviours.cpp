@@ -7,7 +7,6 @@
 
 #include "driver/core/DecimalPoint.h"
 #include "driver/core/OxaDriverC.h"
-#include "driver/core/UnbuiltOptions.h"
 #include "driver/core/WindowGuardC.h"
 #include "driver/tags/CatalogueTagC.h"
 #include "driver/tags/TagNotices.h"
@@ -321,20 +320,11 @@ void ResolutionBehaviourC::ResolutionChanged(CatalogueTagI& tag) {
 
 // ---- Scan orientation ----
 
-SDKChoicePtrC OxaScanOrientationBehaviourC::GetChoices(const CatalogueTagI& tag) const {
-  constexpr int32_t kUpright = 1;
-  if (FindUnbuiltOption(ISIS_TAG_DATA_ORIENTATION)) return SDKChoicePtrC::Make<SDKChoiceOneLongC>(kUpright);
-  return tag.RuleChoices();
-}
-
 int32_t OxaScanOrientationBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const {
   return tag.Driver().GetDataOrientationCode();
 }
 
 void OxaScanOrientationBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
-  // Codes 2 to 4 turn the page, which the page steps cannot do yet: refused before anything moves.
-  const bool turns = value >= 2 && value <= 4;
-  if (turns && FindUnbuiltOption(ISIS_TAG_DATA_ORIENTATION)) IsisThrow(kErrOptionNotBuilt);
   OxaDriverC& driver = tag.Driver();
   const int32_t before = tag.BaseGetLong(i);
   driver.SetDataOrientationCode(value);

@@ -116,12 +116,10 @@ class ResolutionBehaviourC final : public TagBehaviourC {
 };
 
 // OxaScanOrientation: DataOrientation as an orientation code (1 upright, 2 a quarter right, 3 half,
-// 4 a quarter left). While the page steps cannot turn a page it offers upright alone and refuses
-// the others.
+// 4 a quarter left); the page is turned clockwise by that many quarters.
 class OxaScanOrientationBehaviourC final : public TagBehaviourC {
  public:
-  uint32_t Slots() const override { return kChoices | kGetLong | kSetLong; }
-  SDKChoicePtrC GetChoices(const CatalogueTagI& tag) const override;
+  uint32_t Slots() const override { return kGetLong | kSetLong; }
   int32_t GetLong(const CatalogueTagI& tag, int32_t i) const override;
   void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;
 };

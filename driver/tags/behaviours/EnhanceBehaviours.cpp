@@ -326,7 +326,12 @@ void RecognizeDirectionBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_
   const int32_t before = tag.BaseGetLong(i);
   if (before == 0 && value == 1) SetDataOrientationCode(tag.Driver(), EnhanceSwitches(tag).m_RecognizedDirectionCode);
   tag.BaseSetLong(i, value);
-  if (before == 1 && value == 0) SetDataOrientationCode(tag.Driver(), tag.LongOf("OxaScanOrientation"));
+  if (before == 1 && value == 0) {
+    // The code the dialogs chose, as stored: the tag reads DataOrientation, which still holds the
+    // recognised direction.
+    const auto* scan = dynamic_cast<const CatalogueTagI*>(tag.Driver().FindTagByName("OxaScanOrientation"));
+    SetDataOrientationCode(tag.Driver(), scan ? scan->BaseGetLong(0) : 1);
+  }
   if (tag.BaseGetLong(i) != before) tag.Driver().Tags().Notices().ClearPreferenceSelection();
 }
 
