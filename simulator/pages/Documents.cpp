@@ -69,8 +69,6 @@ class Canvas {
   uint32_t m_Xres, m_Yres;
 };
 
-double Unit(uint64_t h) { return static_cast<double>(h >> 11) / static_cast<double>(1ull << 53); }
-
 // Lines of words made of strokes, from top down to bottom, inside the border; mirrored for the
 // other side of the sheet seen through it.
 void Words(Canvas& c, uint64_t seed, double topMm, double bottomMm, Rgb ink, bool mirrored) {

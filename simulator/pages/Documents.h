@@ -83,5 +83,7 @@ Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint3
 
 // Deterministic noise and choices: a hash of the seed and two coordinates.
 uint64_t Hash(uint64_t seed, uint64_t a, uint64_t b);
+// A hash as a number in [0, 1).
+inline double Unit(uint64_t h) { return static_cast<double>(h >> 11) / static_cast<double>(1ull << 53); }
 
 }  // namespace m470sim::pages
