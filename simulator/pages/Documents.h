@@ -16,6 +16,13 @@ struct Rgb {
   uint8_t r, g, b;
 };
 
+struct PointF {
+  double x, y;
+};
+
+// The documents' black print.
+inline constexpr Rgb kInk{25, 25, 25};
+
 enum class DocumentKind : uint8_t {
   Text,          // lines of black words
   ColorPatches,  // primaries, secondaries and a gray wedge, with text

@@ -36,7 +36,9 @@ bool SameSpec(const pages::PageSpec& a, const pages::PageSpec& b) {
          a.offsetYmm == b.offsetYmm && a.xres == b.xres && a.yres == b.yres && a.imageWidth == b.imageWidth &&
          a.imageLength == b.imageLength && a.backing.r == b.backing.r && a.backing.g == b.backing.g &&
          a.backing.b == b.backing.b && a.noise == b.noise && a.seed == b.seed && a.format == b.format &&
-         a.channelShiftLines == b.channelShiftLines && a.lamps == b.lamps;
+         a.channelShiftLines == b.channelShiftLines && a.lamps == b.lamps && a.holes.count == b.holes.count &&
+         a.holes.edge == b.holes.edge && a.holes.diameterMm == b.holes.diameterMm && a.marks == b.marks &&
+         a.number == b.number && a.inkTruth == b.inkTruth;
 }
 
 // The lamps of a side's reading for its drop-out and emphasis colours (0 none, 1 to 3 a colour).
@@ -138,6 +140,8 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
   auto sideSource = [&](const pages::PageSpec& original, uint8_t lamps) {
     pages::PageSpec spec = original;
     spec.lamps = lamps;
+    // The device hands out the page's bytes; what it should show is for tests to ask.
+    spec.inkTruth = false;
     spec.xres = w.xResolution;
     spec.yres = w.yResolution;
     spec.imageWidth = g.px;

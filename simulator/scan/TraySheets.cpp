@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "simulator/pages/SheetMarks.h"
+
 namespace m470sim::scan {
 
 namespace {
@@ -152,7 +154,37 @@ std::string Millimetres(double mm) {
   return text;
 }
 
-constexpr uint64_t kSkewSalt = 0x5e3, kShiftSalt = 0x5f7;
+constexpr uint64_t kSkewSalt = 0x5e3, kShiftSalt = 0x5f7, kHoleSalt = 0x401e;
+
+// holes=N[:left|:top][:MM]; without MM each sheet's holes take a size of their own.
+struct HoleRequest {
+  pages::Holes holes;
+  bool sized = false;
+};
+
+std::optional<HoleRequest> ParseHoles(std::string_view text) {
+  const std::vector<std::string_view> fields = Split(text, ':');
+  HoleRequest request;
+  const auto count = Number<uint32_t>(fields[0]);
+  if (!count || *count < 2 || *count > pages::kMaxHoles || fields.size() > 3) return std::nullopt;
+  request.holes.count = *count;
+  if (fields.size() >= 2) {
+    if (fields[1] == "left") {
+      request.holes.edge = pages::HoleEdge::Left;
+    } else if (fields[1] == "top") {
+      request.holes.edge = pages::HoleEdge::Top;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (fields.size() == 3) {
+    const auto mm = Number<double>(fields[2]);
+    if (!mm || !(*mm >= pages::kMinHoleMm && *mm <= pages::kMaxHoleMm)) return std::nullopt;
+    request.holes.diameterMm = *mm;
+    request.sized = true;
+  }
+  return request;
+}
 
 }  // namespace
 
@@ -166,9 +198,10 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
   const std::optional<pages::Document> front = ParseDocument(parts[0]);
   if (!front) return fail("unknown document \"" + std::string(parts[0]) + "\"");
   std::optional<pages::Document> back;
-  bool fold = false;
+  bool fold = false, marks = false;
   uint32_t sheets = 1, turns = 0;
   Range skew, shift;
+  std::optional<HoleRequest> holes;
   std::vector<Paper> papers{Paper{210.0, 297.0}};
   for (size_t i = 1; i < parts.size(); ++i) {
     const size_t eq = parts[i].find('=');
@@ -179,6 +212,8 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
       if (!back) return fail("unknown document \"" + std::string(value) + "\"");
     } else if (key == "fold" && eq == std::string_view::npos) {
       fold = true;
+    } else if (key == "marks" && eq == std::string_view::npos) {
+      marks = true;
     } else if (key == "sheets") {
       const auto n = Number<uint32_t>(value);
       if (!n || *n == 0 || *n > kMaxSheetsPerLoad) {
@@ -195,6 +230,13 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
       const auto range = ParseRange(value, kFeederWidthMm / 2);
       if (!range) return fail("shift must be millimetres across the feeder, or a range A..B of them");
       shift = *range;
+    } else if (key == "holes") {
+      const auto parsed = ParseHoles(value);
+      if (!parsed) {
+        return fail("holes must be 2, 3 or 4, then :left or :top, then :MM across (" + Millimetres(pages::kMinHoleMm) +
+                    " to " + Millimetres(pages::kMaxHoleMm) + ")");
+      }
+      holes = *parsed;
     } else if (key == "turn") {
       const auto degrees = Number<uint32_t>(value);
       if (!degrees || *degrees % 90 != 0 || *degrees >= 360) return fail("turn must be 0, 90, 180 or 270");
@@ -240,6 +282,27 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
     spec.paperLengthMm = papers[n % papers.size()].lengthMm;
     spec.angleDegrees = angles[n];
     spec = Placed(spec, shifts[n]);
+    if (marks) {
+      // Numbered by their place in the tray, as their seeds are.
+      spec.marks = true;
+      spec.number = static_cast<uint32_t>(std::min<uint64_t>((firstSeed - 1) / 2 + n + 1, UINT32_MAX));
+      if (spec.number > pages::kLargestNumber) {
+        return fail("marks number the sheets up to " + std::to_string(pages::kLargestNumber));
+      }
+    }
+    if (holes) {
+      spec.holes = holes->holes;
+      if (!holes->sized) {
+        // Punches differ: each sheet's holes take a size of their own.
+        spec.holes.diameterMm = pages::kMinHoleMm + (pages::kMaxHoleMm - pages::kMinHoleMm) *
+                                                        pages::Unit(pages::Hash(firstSeed + 2 * n, kHoleSalt, 0));
+      }
+      if (!pages::HolePlaces(spec.holes, spec.paperWidthMm, spec.paperLengthMm)) {
+        return fail(std::to_string(spec.holes.count) + " holes of " + Millimetres(spec.holes.diameterMm) +
+                    " do not fit that edge of a sheet of " + Millimetres(spec.paperWidthMm) + " x " +
+                    Millimetres(spec.paperLengthMm));
+      }
+    }
     Sheet sheet;
     sheet.front = spec;
     sheet.front.seed = firstSeed + 2 * n;
@@ -252,6 +315,7 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
       sheet.back->document = *back;
       sheet.back->seed = firstSeed + 2 * n + 1;
     }
+    if (sheet.back) sheet.back->holes.edge = pages::SeenFromBehind(spec.holes.edge);
     out.push_back(std::move(sheet));
   }
   return out;

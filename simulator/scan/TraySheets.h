@@ -2,7 +2,7 @@
 // Sheets for the tray described in words, as a person gives them to m470-simulator:
 //
 //   FRONT[,back=BACK|,fold][,sheets=N][,skew=DEGREES|A..B][,shift=MM|A..B][,turn=DEGREES]
-//        [,paper=NAME|WxH[/NAME|WxH...]]
+//        [,paper=NAME|WxH[/NAME|WxH...]][,holes=N[:left|:top][:MM]][,marks]
 //
 // FRONT and BACK are a built-in document (text, colour, thin-lines, halftone, blank, punch-holes,
 // show-through, custom-colour, letter) or a picture file given as @FILE (PNG or binary PNM; a name
@@ -13,6 +13,12 @@
 // far as the feeder's edges allow. A range A..B of skew or shift spreads the load's sheets over it:
 // evenly spaced from A to B, in an order the load's first seed shuffles (one sheet: somewhere in
 // the range by the seed). Each sheet's spec holds its own angle and place.
+// holes punches N (2 to 4) holes along the left or the top edge of the paper as it lies on the
+// feeder (pages/SheetHoles.h), MM across (5 to 8), or a size each sheet takes by its seed; the back
+// shows them at the mirrored edge. Holes that do not fit a paper's edge are refused.
+// marks prints registration marks and the sheet's number on every side (pages/SheetMarks.h):
+// the sheets are numbered by their place in the tray from 1, as their seeds count (the first seed
+// 1 is place 1, 3 place 2, ...).
 // turn (0, 90, 180, 270) feeds the sheet with its
 // document turned clockwise by that much: turned a quarter, the paper goes in sideways (its length
 // across the feeder, which must hold it), and both sides are turned alike. With fold each sheet is a document twice the
