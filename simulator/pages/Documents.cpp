@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "simulator/pages/ArticleDocument.h"
 #include "simulator/pages/Canvas.h"
 #include "simulator/pages/LetterDocument.h"
 #include "simulator/pages/PictureFile.h"
@@ -15,11 +16,15 @@ namespace m470sim::pages {
 namespace {
 
 constexpr double kBorderMm = 10.0;
+constexpr uint8_t kShowThroughLevels = 22;
 
 // Lines of words made of strokes, from top down to bottom, inside the border; mirrored for the
 // other side of the sheet seen through it.
-void Words(Canvas& c, uint64_t seed, double topMm, double bottomMm, Rgb ink, bool mirrored) {
-  const double left = kBorderMm + 10, right = c.WidthMm() - kBorderMm - 10;
+// left and right bound the lines (0: the page's text width).
+void Words(Canvas& c, uint64_t seed, double topMm, double bottomMm, Rgb ink, bool mirrored, double leftMm = 0,
+           double rightMm = 0) {
+  const double left = leftMm != 0 ? leftMm : kBorderMm + 10;
+  const double right = rightMm != 0 ? rightMm : c.WidthMm() - kBorderMm - 10;
   const double stroke = std::max(0.3, c.PixelMm()), gap = 0.45;
   uint64_t line = 0;
   for (double y = topMm; y + 3.0 <= bottomMm; y += 6.0, ++line) {
@@ -116,9 +121,35 @@ void DrawPunchHoles(Canvas& c, uint64_t seed) {
   for (double dy : {-40.0, 40.0}) c.Disc(12, c.LengthMm() / 2 + dy, 3, Rgb{0, 0, 0}, kHole);
 }
 
-void DrawShowThrough(Canvas& c, uint64_t seed, Rgb paper) {
-  const auto faint = [](uint8_t v) { return static_cast<uint8_t>(v > 22 ? v - 22 : 0); };
+// The print of the sheet's other side, seen through the paper: mirrored text `levels` below it.
+void DrawShowThrough(Canvas& c, uint64_t seed, Rgb paper, uint8_t levels) {
+  const auto faint = [levels](uint8_t v) { return static_cast<uint8_t>(v > levels ? v - levels : 0); };
   Words(c, seed ^ 0xbac, 20, c.LengthMm() - kBorderMm - 10, Rgb{faint(paper.r), faint(paper.g), faint(paper.b)}, true);
+}
+
+// One short line of words somewhere on an otherwise blank sheet: a note, a stamp, a page number.
+void DrawShortLine(Canvas& c, uint64_t seed) {
+  const double length = 25.0 + 20.0 * Unit(Hash(seed, 0x11e, 0));
+  const double roomX = std::max(0.0, c.WidthMm() - 2 * (kBorderMm + 10) - length);
+  const double roomY = std::max(0.0, c.LengthMm() - 2 * (kBorderMm + 10) - 3.0);
+  const double x = kBorderMm + 10 + roomX * Unit(Hash(seed, 0x11e, 1));
+  const double y = kBorderMm + 10 + roomY * Unit(Hash(seed, 0x11e, 2));
+  Words(c, seed, y, y + 3.0, kInk, false, x, std::min(x + length, c.WidthMm() - kBorderMm));
+}
+
+// A cover printed dark to its very edges, a dark blue-gray about as dark as the backing, with its
+// title in light letters.
+void DrawCover(Canvas& c, uint64_t seed) {
+  constexpr Rgb kCoverInk{36, 40, 56};
+  constexpr uint8_t kShade = 12;  // darker by this much from the top down
+  Sheet& sheet = c.Target();
+  for (uint32_t y = 0; y < sheet.length; ++y) {
+    const auto drop = static_cast<uint8_t>(kShade * y / std::max(1u, sheet.length - 1));
+    c.Fill(0, y, sheet.width, y + 1, Rgb{uint8_t(kCoverInk.r - drop / 2), uint8_t(kCoverInk.g - drop / 2),
+                                        uint8_t(kCoverInk.b - drop)});
+  }
+  const double top = c.LengthMm() / 3;
+  Words(c, seed, top, top + 15, Rgb{215, 215, 210}, false);
 }
 
 void DrawCustom(Canvas& c, uint64_t seed, const Document& d) {
@@ -236,6 +267,9 @@ Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint3
   sheet.rgba = SheetPixels(row.size() * length);
   for (uint32_t y = 0; y < length; ++y) std::memcpy(sheet.rgba.data() + row.size() * y, row.data(), row.size());
   Canvas c(sheet, xres, yres);
+  if (document.through != 0 && document.kind != DocumentKind::ShowThrough) {
+    DrawShowThrough(c, seed, document.paper, document.through);
+  }
   switch (document.kind) {
     case DocumentKind::Text: DrawText(c, seed, 20); break;
     case DocumentKind::ColorPatches: DrawPatches(c, seed); break;
@@ -243,7 +277,12 @@ Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint3
     case DocumentKind::Halftone: DrawHalftone(c); break;
     case DocumentKind::Blank: DrawSpecks(c, seed, document.specks); break;
     case DocumentKind::PunchHoles: DrawPunchHoles(c, seed); break;
-    case DocumentKind::ShowThrough: DrawShowThrough(c, seed, document.paper); break;
+    case DocumentKind::ShowThrough:
+      DrawShowThrough(c, seed, document.paper, document.through != 0 ? document.through : kShowThroughLevels);
+      break;
+    case DocumentKind::NearBlank: DrawShortLine(c, seed); break;
+    case DocumentKind::Cover: DrawCover(c, seed); break;
+    case DocumentKind::Article: DrawArticle(sheet, xres, yres, seed, kInk.r); break;
     case DocumentKind::CustomColor: DrawCustom(c, seed, document); break;
     case DocumentKind::Picture: DrawPicture(c, document.picture); break;
     case DocumentKind::Letter: DrawLetter(sheet, xres, yres, seed, kInk.r); break;

@@ -34,6 +34,9 @@ enum class DocumentKind : uint8_t {
   CustomColor,   // text and one square of a chosen colour
   Picture,       // an image file, stretched over the sheet inside the white border
   Letter,        // a typeset letter: real text in the DejaVu faces, 9 to 12 pt, a heading, ragged right
+  NearBlank,     // blank paper but for one short line of words (25 to 45 mm) somewhere on it
+  Cover,         // printed dark to its edges, about as dark as the backing, a title in light letters
+  Article,       // a report's page: heading, text in one and two columns, a ruled table, photographs
 };
 
 struct Document {
@@ -44,6 +47,9 @@ struct Document {
   uint32_t specks = 20;        // Blank: dark specks
   std::string picture;         // Picture: a PNG or binary PNM (P5, P6) file
   uint8_t paperFall = 0;       // the paper darkens by this many levels from the left edge to the right
+  // Show-through: the other side's print, mirrored, this many levels below the paper (0: none;
+  // ShowThrough: 0 is 22).
+  uint8_t through = 0;
 };
 
 // A coloured area of a sheet, in sheet pixels: [x0, x1) x [y0, y1).

@@ -26,7 +26,7 @@ bool SameDocument(const pages::Document& a, const pages::Document& b) {
   return a.kind == b.kind && a.paper.r == b.paper.r && a.paper.g == b.paper.g && a.paper.b == b.paper.b &&
          a.custom.r == b.custom.r && a.custom.g == b.custom.g && a.custom.b == b.custom.b &&
          a.customSizeMm == b.customSizeMm && a.specks == b.specks && a.picture == b.picture &&
-         a.paperFall == b.paperFall;
+         a.paperFall == b.paperFall && a.through == b.through;
 }
 
 bool SameSpec(const pages::PageSpec& a, const pages::PageSpec& b) {

@@ -29,6 +29,9 @@ constexpr KindName kKinds[] = {
     {.name = "show-through", .kind = pages::DocumentKind::ShowThrough},
     {.name = "custom-colour", .kind = pages::DocumentKind::CustomColor},
     {.name = "letter", .kind = pages::DocumentKind::Letter},
+    {.name = "near-blank", .kind = pages::DocumentKind::NearBlank},
+    {.name = "cover", .kind = pages::DocumentKind::Cover},
+    {.name = "article", .kind = pages::DocumentKind::Article},
 };
 
 struct PaperName {
@@ -154,6 +157,9 @@ std::string Millimetres(double mm) {
   return text;
 }
 
+// Show-through from faint to what a thin paper under heavy print shows.
+constexpr uint32_t kLeastThrough = 1, kMostThrough = 60;
+
 constexpr uint64_t kSkewSalt = 0x5e3, kShiftSalt = 0x5f7, kHoleSalt = 0x401e;
 
 // holes=N[:left|:top][:MM]; without MM each sheet's holes take a size of their own.
@@ -202,6 +208,7 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
   uint32_t sheets = 1, turns = 0;
   Range skew, shift;
   std::optional<HoleRequest> holes;
+  uint8_t through = 0;
   std::vector<Paper> papers{Paper{210.0, 297.0}};
   for (size_t i = 1; i < parts.size(); ++i) {
     const size_t eq = parts[i].find('=');
@@ -237,6 +244,13 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
                     " to " + Millimetres(pages::kMaxHoleMm) + ")");
       }
       holes = *parsed;
+    } else if (key == "through") {
+      const auto levels = Number<uint32_t>(value);
+      if (!levels || *levels < kLeastThrough || *levels > kMostThrough) {
+        return fail("through must be " + std::to_string(kLeastThrough) + " to " + std::to_string(kMostThrough) +
+                    " levels");
+      }
+      through = static_cast<uint8_t>(*levels);
     } else if (key == "turn") {
       const auto degrees = Number<uint32_t>(value);
       if (!degrees || *degrees % 90 != 0 || *degrees >= 360) return fail("turn must be 0, 90, 180 or 270");
@@ -277,6 +291,7 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
   for (uint32_t n = 0; n < sheets; ++n) {
     pages::PageSpec spec;
     spec.document = *front;
+    spec.document.through = through;
     spec.quarterTurns = turns;
     spec.paperWidthMm = papers[n % papers.size()].widthMm;
     spec.paperLengthMm = papers[n % papers.size()].lengthMm;
@@ -313,6 +328,7 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
     } else if (back) {
       sheet.back = spec;
       sheet.back->document = *back;
+      sheet.back->document.through = through;
       sheet.back->seed = firstSeed + 2 * n + 1;
     }
     if (sheet.back) sheet.back->holes.edge = pages::SeenFromBehind(spec.holes.edge);

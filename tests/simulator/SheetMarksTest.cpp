@@ -56,7 +56,7 @@ uint32_t ReadNumber(const RenderedGray& gray, const PageTruth& t) {
 
 TEST(SheetMarks, TheMarksShowWhereTheTruthSaysAndGiveTheAngleAndTheNumber) {
   const auto sheets =
-      ParseTraySheets("text,marks,sheets=5,skew=-10..10,paper=a5/card/receipt,back=colour,holes=2:top", 41);
+      ParseTraySheets("text,marks,sheets=5,skew=-10..10,paper=a5/card/receipt,back=cover,holes=2:top", 41);
   ASSERT_TRUE(sheets);
   uint32_t expected = 21;  // the 21st place in the tray: the seeds 1, 3, ... 39 came before
   for (const auto& sheet : *sheets) {
@@ -108,8 +108,9 @@ TEST(SheetMarks, NumbersBeyondTheRowAndSheetsTooSmallAreRefused) {
 // Within the sheet, away from its anti-aliased edge and from the holes, the ink mask and the page
 // agree pixel for pixel: ink is at or below halfway between the paper and the print.
 TEST(SheetMarks, TheInkMaskIsWhatThePageShowsAsPrint) {
-  for (const char* text : {"text,marks,skew=6", "colour,marks,holes=3:left:8", "letter,marks,holes=2,skew=3",
-                           "halftone,marks,paper=a5", "blank,holes=4:top:5,paper=letter"}) {
+  for (const char* text : {"text,marks,skew=6", "colour,marks,holes=3:left:8", "article,marks,skew=-4",
+                           "cover,marks", "near-blank,marks,through=25", "letter,marks,holes=2,skew=3",
+                           "halftone,marks,paper=a5", "blank,through=30,holes=4:top:5,paper=letter"}) {
     SCOPED_TRACE(text);
     const auto sheets = ParseTraySheets(text, 5);
     ASSERT_TRUE(sheets);
