@@ -56,6 +56,18 @@ uint32_t Scale(int64_t value, uint32_t mud, uint32_t resolution) {
 
 }  // namespace
 
+pages::PageSpec BackSide(const Sheet& sheet) {
+  if (sheet.back) return *sheet.back;
+  pages::PageSpec back = sheet.front;
+  back.document = pages::Document{};
+  back.document.kind = pages::DocumentKind::Blank;
+  // Nothing is printed on it, but it is the same paper with the same holes.
+  back.marks = false;
+  back.number = 0;
+  back.holes.edge = pages::SeenFromBehind(sheet.front.holes.edge);
+  return back;
+}
+
 void Feeder::Start(const BatchSettings& settings) {
   m_Settings = settings;
   m_Running = true;
@@ -155,11 +167,7 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
     source.backing = static_cast<uint16_t>(wide ? (gray * 4095u + 127u) / 255u : gray);
     return source;
   };
-  pages::PageSpec backSpec = sheet.back.value_or(sheet.front);
-  if (!sheet.back) {
-    backSpec.document = pages::Document{};
-    backSpec.document.kind = pages::DocumentKind::Blank;
-  }
+  const pages::PageSpec backSpec = BackSide(sheet);
   try {
     m_Front = mode.scanSide == kBackOnly ? sideSource(backSpec, backLamps) : sideSource(sheet.front, frontLamps);
     m_Back = g.duplex ? sideSource(backSpec, backLamps) : SideSource{};

@@ -17,7 +17,8 @@
 // feeder (pages/SheetHoles.h), MM across (5 to 8), or a size each sheet takes by its seed; the back
 // shows them at the mirrored edge. Holes that do not fit a paper's edge are refused.
 // through shows the other side's print through the paper of every side, LEVELS (1 to 60) below
-// it. marks prints registration marks and the sheet's number on every side (pages/SheetMarks.h):
+// it. marks prints registration marks and the sheet's number on the front and on a named
+// back (pages/SheetMarks.h; a back left out is blank paper, Feeder.h's BackSide):
 // the sheets are numbered by their place in the tray from 1, as their seeds count (the first seed
 // 1 is place 1, 3 place 2, ...).
 // turn (0, 90, 180, 270) feeds the sheet with its

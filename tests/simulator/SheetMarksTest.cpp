@@ -91,6 +91,25 @@ TEST(SheetMarks, TheMarksShowWhereTheTruthSaysAndGiveTheAngleAndTheNumber) {
   }
 }
 
+// A sheet without a named back: the head reads blank paper there, unmarked, holes seen from behind.
+TEST(SheetMarks, ABackLeftOutIsBlankPaperWithTheHolesAndNoMarks) {
+  const auto sheets = ParseTraySheets("letter,marks,holes=3:left:6", 1);
+  ASSERT_TRUE(sheets);
+  const PageSpec back = m470sim::scan::BackSide(sheets->front());
+  EXPECT_EQ(back.document.kind, m470sim::pages::DocumentKind::Blank);
+  EXPECT_FALSE(back.marks);
+  EXPECT_EQ(back.holes.count, 3u);
+  EXPECT_EQ(back.holes.edge, m470sim::pages::HoleEdge::Right);
+  const PageGenerator page(MarkedAtDpi(back));
+  EXPECT_TRUE(page.Truth().marks.empty());
+  ASSERT_EQ(page.Truth().holes.size(), 3u);
+  EXPECT_GT(page.Truth().holes[0].centre.x, page.Truth().rightTop.x - 13 * kPx);
+  // A named back is the description's own.
+  const auto named = ParseTraySheets("letter,marks,back=text", 1);
+  ASSERT_TRUE(named);
+  EXPECT_TRUE(m470sim::scan::BackSide(named->front()).marks);
+}
+
 TEST(SheetMarks, NumbersBeyondTheRowAndSheetsTooSmallAreRefused) {
   std::string problem;
   EXPECT_TRUE(ParseTraySheets("text,marks", 2 * 65534 + 1, &problem)) << problem;
