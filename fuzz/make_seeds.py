@@ -333,6 +333,26 @@ def picture():
     write("picture", "png_truncated", png(2, 2, 2, 8, [bytes(6), bytes(6)])[:40])
 
 
+def traysheets():
+    for name, text in [
+        ("text", "text"),
+        ("two_sided", "colour,back=letter,sheets=3"),
+        ("skew_range", "article,skew=-10..10,sheets=5,paper=a5/card/receipt"),
+        ("shift_range", "text,paper=card,shift=-60..60,sheets=4"),
+        ("holes_top", "letter,holes=3:top:6.5,paper=a4,back=text"),
+        ("holes_seeded", "blank,holes=2,sheets=2,through=12,back=near-blank"),
+        ("marks_cover", "cover,marks,paper=letter,turn=180"),
+        ("fold", "article,fold,paper=a5,marks"),
+        ("turned", "near-blank,paper=receipt,turn=90,holes=4:left:5"),
+        ("picture", "@page.png,back=@other.pgm,sheets=2"),
+        ("bad_range", "text,skew=10..-10"),
+        ("bad_holes", "text,paper=card,holes=4:left:8"),
+        ("bad_shift", "text,shift=3"),
+        ("empty", ""),
+    ]:
+        write("traysheets", name, text)
+
+
 def vspages():
     # u8 page choice (0 status, 1 READ result, 2 adjust, 3 window, 4 scan mode), then the page
     write("vspages", "status_batch", u8(0) + bytes([0x04]) + bytes(7))
@@ -404,7 +424,7 @@ def lightcurve():
 def main():
     for make in (simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
                  profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
-                 presetfile, lightcurve, picture, vspages, wirepages):
+                 presetfile, lightcurve, picture, traysheets, vspages, wirepages):
         make()
     return 0
 

@@ -681,11 +681,18 @@ constexpr Verb kVerbs[] = {
     // The tray.
     {.option = "--load", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::LoadTray, .argument = "=SHEETS",
-     .help = "put sheets into the tray: DOC[,back=DOC|,fold][,sheets=N][,skew=DEG][,turn=0|90|180|270]\n"
-             "[,paper=a4|a5|letter|legal|WxH]; turn feeds the document turned clockwise;\n"
+     .help = "put sheets into the tray: DOC[,back=DOC|,fold][,sheets=N][,skew=DEG|A..B][,shift=MM|A..B]\n"
+             "[,turn=0|90|180|270][,paper=PAPER[/PAPER...]][,holes=...][,through=N][,marks]; PAPER: a4, a5, a6, letter, legal,\n"
+             "receipt (80x200), card (85x54) or WxH in mm, taken by the sheets in turn;\n"
+             "a range A..B spreads the sheets' angles (degrees, clockwise) or their shifts across the\n"
+             "feeder (mm, to the right) over it, in a seeded order; turn feeds the document turned clockwise;\n"
+             "holes=N[:left|:top][:MM] punches 2 to 4 holes of 5 to 8 mm (by the seed without MM);\n"
+             "through=LEVELS shows the other side's print through the paper (1 to 60 levels);\n"
+             "marks prints four registration marks and the sheet's place in the tray as a row of marks;\n"
              "fold: DOC twice the paper's width, folded: its left half the front, its right half the back\n"
-             "DOC: text, colour, thin-lines, halftone, blank, speckled, punch-holes, show-through,\n"
-             "custom-colour, letter, or @FILE (a PNG or PNM picture; a name without commas)",
+             "DOC: text, colour, thin-lines, halftone, blank, speckled, near-blank, punch-holes,\n"
+             "show-through, custom-colour, letter, article, cover, or @FILE (a PNG or PNM picture;\n"
+             "a name without commas)",
      .encode = EncodeTray, .handle = LoadTray, .print = PrintTray},
     {.option = "--load-samples", .value = VerbValue::None, .scope = VerbScope::Setting,
      .request = VerbRequest::LoadSamples, .argument = "",

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "simulator/pages/ArticleDocument.h"
+#include "simulator/pages/Canvas.h"
 #include "simulator/pages/LetterDocument.h"
 #include "simulator/pages/PictureFile.h"
 
@@ -14,67 +16,15 @@ namespace m470sim::pages {
 namespace {
 
 constexpr double kBorderMm = 10.0;
-constexpr Rgb kInk{25, 25, 25};
-constexpr uint8_t kCovered = 255, kHole = 0;
-
-// Drawing in millimetres on a sheet of pixels.
-class Canvas {
- public:
-  Canvas(Sheet& sheet, uint32_t xres, uint32_t yres) : m_Sheet(sheet), m_Xres(xres), m_Yres(yres) {}
-
-  uint32_t X(double mm) const { return ToPixels(mm, m_Xres, m_Sheet.width); }
-  uint32_t Y(double mm) const { return ToPixels(mm, m_Yres, m_Sheet.length); }
-  double WidthMm() const { return m_Sheet.width * 25.4 / m_Xres; }
-  double LengthMm() const { return m_Sheet.length * 25.4 / m_Yres; }
-  double PixelMm() const { return 25.4 / m_Xres; }
-
-  void Fill(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Rgb c, uint8_t cover = kCovered) {
-    x1 = std::min(x1, m_Sheet.width);
-    y1 = std::min(y1, m_Sheet.length);
-    for (uint32_t y = y0; y < y1; ++y) {
-      uint8_t* p = Row(y) + 4 * size_t{x0};
-      for (uint32_t x = x0; x < x1; ++x, p += 4) {
-        p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = cover;
-      }
-    }
-  }
-  void FillMm(double x0, double y0, double x1, double y1, Rgb c) { Fill(X(x0), Y(y0), X(x1), Y(y1), c); }
-  void Colored(double x0, double y0, double x1, double y1, Rgb c) {
-    FillMm(x0, y0, x1, y1, c);
-    m_Sheet.colorAreas.push_back(Area{X(x0), Y(y0), X(x1), Y(y1)});
-  }
-  // A disc; cover 0 punches it out.
-  void Disc(double cxMm, double cyMm, double rMm, Rgb c, uint8_t cover) {
-    const double cx = cxMm * m_Xres / 25.4, cy = cyMm * m_Yres / 25.4;
-    const double rx = rMm * m_Xres / 25.4, ry = rMm * m_Yres / 25.4;
-    const uint32_t y0 = Clip(cy - ry, m_Sheet.length), y1 = Clip(cy + ry + 1, m_Sheet.length);
-    for (uint32_t y = y0; y < y1; ++y) {
-      const double dy = (y + 0.5 - cy) / ry;
-      if (dy * dy > 1) continue;
-      const double half = rx * std::sqrt(1 - dy * dy);
-      Fill(Clip(cx - half, m_Sheet.width), y, Clip(cx + half, m_Sheet.width), y + 1, c, cover);
-    }
-  }
-  uint8_t* Row(uint32_t y) { return m_Sheet.rgba.data() + 4 * size_t{m_Sheet.width} * y; }
-  uint32_t Xres() const { return m_Xres; }
-  uint32_t Yres() const { return m_Yres; }
-
- private:
-  static uint32_t Clip(double px, uint32_t limit) {
-    return static_cast<uint32_t>(std::clamp(std::floor(px), 0.0, static_cast<double>(limit)));
-  }
-  static uint32_t ToPixels(double mm, uint32_t res, uint32_t limit) { return Clip(mm * res / 25.4 + 0.5, limit); }
-
-  Sheet& m_Sheet;
-  uint32_t m_Xres, m_Yres;
-};
-
-double Unit(uint64_t h) { return static_cast<double>(h >> 11) / static_cast<double>(1ull << 53); }
+constexpr uint8_t kShowThroughLevels = 22;
 
 // Lines of words made of strokes, from top down to bottom, inside the border; mirrored for the
 // other side of the sheet seen through it.
-void Words(Canvas& c, uint64_t seed, double topMm, double bottomMm, Rgb ink, bool mirrored) {
-  const double left = kBorderMm + 10, right = c.WidthMm() - kBorderMm - 10;
+// left and right bound the lines (0: the page's text width).
+void Words(Canvas& c, uint64_t seed, double topMm, double bottomMm, Rgb ink, bool mirrored, double leftMm = 0,
+           double rightMm = 0) {
+  const double left = leftMm != 0 ? leftMm : kBorderMm + 10;
+  const double right = rightMm != 0 ? rightMm : c.WidthMm() - kBorderMm - 10;
   const double stroke = std::max(0.3, c.PixelMm()), gap = 0.45;
   uint64_t line = 0;
   for (double y = topMm; y + 3.0 <= bottomMm; y += 6.0, ++line) {
@@ -171,9 +121,35 @@ void DrawPunchHoles(Canvas& c, uint64_t seed) {
   for (double dy : {-40.0, 40.0}) c.Disc(12, c.LengthMm() / 2 + dy, 3, Rgb{0, 0, 0}, kHole);
 }
 
-void DrawShowThrough(Canvas& c, uint64_t seed, Rgb paper) {
-  const auto faint = [](uint8_t v) { return static_cast<uint8_t>(v > 22 ? v - 22 : 0); };
+// The print of the sheet's other side, seen through the paper: mirrored text `levels` below it.
+void DrawShowThrough(Canvas& c, uint64_t seed, Rgb paper, uint8_t levels) {
+  const auto faint = [levels](uint8_t v) { return static_cast<uint8_t>(v > levels ? v - levels : 0); };
   Words(c, seed ^ 0xbac, 20, c.LengthMm() - kBorderMm - 10, Rgb{faint(paper.r), faint(paper.g), faint(paper.b)}, true);
+}
+
+// One short line of words somewhere on an otherwise blank sheet: a note, a stamp, a page number.
+void DrawShortLine(Canvas& c, uint64_t seed) {
+  const double length = 25.0 + 20.0 * Unit(Hash(seed, 0x11e, 0));
+  const double roomX = std::max(0.0, c.WidthMm() - 2 * (kBorderMm + 10) - length);
+  const double roomY = std::max(0.0, c.LengthMm() - 2 * (kBorderMm + 10) - 3.0);
+  const double x = kBorderMm + 10 + roomX * Unit(Hash(seed, 0x11e, 1));
+  const double y = kBorderMm + 10 + roomY * Unit(Hash(seed, 0x11e, 2));
+  Words(c, seed, y, y + 3.0, kInk, false, x, std::min(x + length, c.WidthMm() - kBorderMm));
+}
+
+// A cover printed dark to its very edges, a dark blue-gray about as dark as the backing, with its
+// title in light letters.
+void DrawCover(Canvas& c, uint64_t seed) {
+  constexpr Rgb kCoverInk{36, 40, 56};
+  constexpr uint8_t kShade = 12;  // darker by this much from the top down
+  Sheet& sheet = c.Target();
+  for (uint32_t y = 0; y < sheet.length; ++y) {
+    const auto drop = static_cast<uint8_t>(kShade * y / std::max(1u, sheet.length - 1));
+    c.Fill(0, y, sheet.width, y + 1, Rgb{uint8_t(kCoverInk.r - drop / 2), uint8_t(kCoverInk.g - drop / 2),
+                                        uint8_t(kCoverInk.b - drop)});
+  }
+  const double top = c.LengthMm() / 3;
+  Words(c, seed, top, top + 15, Rgb{215, 215, 210}, false);
 }
 
 void DrawCustom(Canvas& c, uint64_t seed, const Document& d) {
@@ -291,6 +267,9 @@ Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint3
   sheet.rgba = SheetPixels(row.size() * length);
   for (uint32_t y = 0; y < length; ++y) std::memcpy(sheet.rgba.data() + row.size() * y, row.data(), row.size());
   Canvas c(sheet, xres, yres);
+  if (document.through != 0 && document.kind != DocumentKind::ShowThrough) {
+    DrawShowThrough(c, seed, document.paper, document.through);
+  }
   switch (document.kind) {
     case DocumentKind::Text: DrawText(c, seed, 20); break;
     case DocumentKind::ColorPatches: DrawPatches(c, seed); break;
@@ -298,7 +277,12 @@ Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint3
     case DocumentKind::Halftone: DrawHalftone(c); break;
     case DocumentKind::Blank: DrawSpecks(c, seed, document.specks); break;
     case DocumentKind::PunchHoles: DrawPunchHoles(c, seed); break;
-    case DocumentKind::ShowThrough: DrawShowThrough(c, seed, document.paper); break;
+    case DocumentKind::ShowThrough:
+      DrawShowThrough(c, seed, document.paper, document.through != 0 ? document.through : kShowThroughLevels);
+      break;
+    case DocumentKind::NearBlank: DrawShortLine(c, seed); break;
+    case DocumentKind::Cover: DrawCover(c, seed); break;
+    case DocumentKind::Article: DrawArticle(sheet, xres, yres, seed, kInk.r); break;
     case DocumentKind::CustomColor: DrawCustom(c, seed, document); break;
     case DocumentKind::Picture: DrawPicture(c, document.picture); break;
     case DocumentKind::Letter: DrawLetter(sheet, xres, yres, seed, kInk.r); break;

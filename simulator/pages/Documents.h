@@ -16,6 +16,13 @@ struct Rgb {
   uint8_t r, g, b;
 };
 
+struct PointF {
+  double x, y;
+};
+
+// The documents' black print.
+inline constexpr Rgb kInk{25, 25, 25};
+
 enum class DocumentKind : uint8_t {
   Text,          // lines of black words
   ColorPatches,  // primaries, secondaries and a gray wedge, with text
@@ -27,6 +34,9 @@ enum class DocumentKind : uint8_t {
   CustomColor,   // text and one square of a chosen colour
   Picture,       // an image file, stretched over the sheet inside the white border
   Letter,        // a typeset letter: real text in the DejaVu faces, 9 to 12 pt, a heading, ragged right
+  NearBlank,     // blank paper but for one short line of words (25 to 45 mm) somewhere on it
+  Cover,         // printed dark to its edges, about as dark as the backing, a title in light letters
+  Article,       // a report's page: heading, text in one and two columns, a ruled table, photographs
 };
 
 struct Document {
@@ -37,6 +47,9 @@ struct Document {
   uint32_t specks = 20;        // Blank: dark specks
   std::string picture;         // Picture: a PNG or binary PNM (P5, P6) file
   uint8_t paperFall = 0;       // the paper darkens by this many levels from the left edge to the right
+  // Show-through: the other side's print, mirrored, this many levels below the paper (0: none;
+  // ShowThrough: 0 is 22).
+  uint8_t through = 0;
 };
 
 // A coloured area of a sheet, in sheet pixels: [x0, x1) x [y0, y1).
@@ -83,5 +96,7 @@ Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint3
 
 // Deterministic noise and choices: a hash of the seed and two coordinates.
 uint64_t Hash(uint64_t seed, uint64_t a, uint64_t b);
+// A hash as a number in [0, 1).
+inline double Unit(uint64_t h) { return static_cast<double>(h >> 11) / static_cast<double>(1ull << 53); }
 
 }  // namespace m470sim::pages

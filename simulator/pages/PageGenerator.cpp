@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "simulator/pages/Canvas.h"
+#include "simulator/pages/SheetMarks.h"
 #include "simulator/pages/SheetTurn.h"
 
 namespace m470sim::pages {
@@ -76,6 +78,17 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
                         s.quarterTurns);
   }
 
+  const std::optional<std::vector<PointF>> holes = HolePlaces(s.holes, s.paperWidthMm, s.paperLengthMm);
+  if (!holes) throw std::runtime_error("page: the holes do not fit the sheet's edge");
+  if (s.marks && (s.number > kLargestNumber || s.paperWidthMm < kMarkedSheetLeastMm ||
+                  s.paperLengthMm < kMarkedSheetLeastMm)) {
+    throw std::runtime_error("page: the sheet cannot carry its marks");
+  }
+  const MarkPlaces marks = PlaceMarks(s.paperWidthMm, s.paperLengthMm);
+  // Printed first, then punched.
+  if (s.marks) PrintMarks(m_Sheet, s.xres, s.yres, marks, s.number);
+  PunchHoles(m_Sheet, s.xres, s.yres, s.holes, *holes);
+
   const double a = s.angleDegrees * M_PI / 180.0, c = std::cos(a), sn = std::sin(a);
   const double cx = s.offsetXmm + s.paperWidthMm / 2, cy = s.offsetYmm + s.paperLengthMm / 2;
   // A point of the upright sheet, relative to its centre, to image pixels.
@@ -111,6 +124,14 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
   t.marginBottom = static_cast<int32_t>(m_Length) - bottom;
   t.paperWidth = sheetWidth;
   t.paperLength = sheetLength;
+  if (s.marks) {
+    for (const PointF& m : marks.marks) t.marks.push_back(place(m.x - hw, m.y - hl));
+    t.number = s.number;
+    for (const PointF& cell : marks.cells) t.numberCells.push_back(place(cell.x - hw, cell.y - hl));
+  }
+  for (const PointF& h : *holes) {
+    t.holes.push_back({place(h.x - hw, h.y - hl), s.holes.diameterMm / 2 * px, s.holes.diameterMm / 2 * py});
+  }
   for (const Area& area : m_Sheet.colorAreas) {
     double lo = 1e18, hi = -1e18;
     for (uint32_t sx : {area.x0, area.x1}) {
@@ -134,10 +155,10 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
     }
     t.textLeft = clampTo(Down(xlo), m_Width), t.textRight = clampTo(Up(xhi), m_Width);
     t.textTop = clampTo(Down(ylo), m_Length), t.textBottom = clampTo(Up(yhi), m_Length);
-    MarkInk();
-    // The page keeps its own mask; the sheet's is not read again.
-    std::vector<uint8_t>().swap(m_Sheet.ink);
   }
+  if (s.inkTruth) MarkInk();
+  // The page keeps its own mask; the sheet's is not read again.
+  std::vector<uint8_t>().swap(m_Sheet.ink);
 }
 
 PageGenerator::LineMap PageGenerator::MapLine(uint32_t y) const {
@@ -175,6 +196,11 @@ void PageGenerator::MarkInk() {
   const int64_t sw = m_Sheet.width, sl = m_Sheet.length;
   PageTruth& t = m_Truth;
   t.ink.assign(size_t{m_Width} * m_Length, 0);
+  const bool drawnInk = !m_Sheet.ink.empty();
+  const uint8_t* rgba = m_Sheet.rgba.data();
+  const uint8_t paper[3] = {s.document.paper.r, s.document.paper.g, s.document.paper.b};
+  const uint8_t paperLevel = Luma(paper);
+  const int threshold = (paperLevel - s.document.paperFall / 2 + kInk.r) / 2;
   for (uint32_t y = 0; y < m_Length; ++y) {
     const LineMap m = MapLine(y);
     uint8_t* out = t.ink.data() + size_t{m_Width} * y;
@@ -183,7 +209,11 @@ void PageGenerator::MarkInk() {
       if ((hw - std::fabs(u)) * px < 0.5 || (hl - std::fabs(v)) * py < 0.5) continue;
       const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>((u + hw) * px), 0, sw - 1);
       const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v + hl) * py), 0, sl - 1);
-      out[x] = m_Sheet.ink[static_cast<size_t>(sy * sw + sx)];
+      const size_t at = static_cast<size_t>(sy * sw + sx);
+      const uint8_t* q = rgba + 4 * at;
+      // A hole punched through the print shows the backing, not ink.
+      if (q[3] != kCovered) continue;
+      out[x] = drawnInk ? m_Sheet.ink[at] : static_cast<uint8_t>(Luma(q) <= threshold);
     }
   }
 }

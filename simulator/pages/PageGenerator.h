@@ -23,6 +23,7 @@
 
 #include "simulator/pages/Documents.h"
 #include "simulator/pages/FoldedSheet.h"
+#include "simulator/pages/SheetHoles.h"
 #include "simulator/sensor/Lamps.h"
 
 namespace m470sim::pages {
@@ -61,10 +62,16 @@ struct PageSpec {
   // fewer, gray is what they light, one lamp its colour's level, two the mean of theirs; a colour
   // reading then gives that gray in all three planes.
   uint8_t lamps = sensor::kAllLamps;
-};
-
-struct PointF {
-  double x, y;
+  // Holes punched through the sheet as it lies on the feeder (SheetHoles.h); the backing shows
+  // through them on both sides.
+  Holes holes{};
+  // Registration marks and the sheet's number printed on the side (SheetMarks.h); a number of
+  // at most kLargestNumber.
+  bool marks = false;
+  uint32_t number = 0;
+  // The ink mask of the truth (PageTruth::ink); a reader that only wants the page's bytes, such as
+  // the simulated device, goes without and saves a pass over the page.
+  bool inkTruth = true;
 };
 
 struct PageTruth {
@@ -77,11 +84,25 @@ struct PageTruth {
   // Image lines that show colour of the document, first and one past the last, one per coloured
   // area (areas may overlap).
   std::vector<std::array<uint32_t, 2>> colorLines;
-  // Letter: per image pixel (Width() per line), 1 where the pixel shows the sheet's ink (the
-  // sheet pixel its centre samples, wholly on the sheet), else 0; and the image rectangle
-  // [textLeft, textRight) x [textTop, textBottom) that holds the text. Empty for other documents.
+  // Per image pixel (Width() per line), 1 where the pixel shows the sheet's ink (the sheet pixel
+  // its centre samples, wholly on the sheet and not a hole), else 0; empty without inkTruth. Ink
+  // is what a black-and-white reading should make black: on the letter glyph coverage of half or
+  // more; on the other documents a luma at or below halfway between the paper's (its mean under
+  // paperFall) and the black print's.
   std::vector<uint8_t> ink;
+  // Letter: the image rectangle [textLeft, textRight) x [textTop, textBottom) that holds the text.
   int32_t textLeft = 0, textTop = 0, textRight = 0, textBottom = 0;
+  // With marks: their centres in image pixels (the sheet's left-top, right-top, left-bottom,
+  // right-bottom), the number and the centres of its cells, the most significant first.
+  std::vector<PointF> marks;
+  uint32_t number = 0;
+  std::vector<PointF> numberCells;
+  // The punched holes: centres in image pixels, radii in pixels across and down.
+  struct Hole {
+    PointF centre;
+    double radiusX, radiusY;
+  };
+  std::vector<Hole> holes;
 };
 
 class PageGenerator {

@@ -26,7 +26,7 @@ bool SameDocument(const pages::Document& a, const pages::Document& b) {
   return a.kind == b.kind && a.paper.r == b.paper.r && a.paper.g == b.paper.g && a.paper.b == b.paper.b &&
          a.custom.r == b.custom.r && a.custom.g == b.custom.g && a.custom.b == b.custom.b &&
          a.customSizeMm == b.customSizeMm && a.specks == b.specks && a.picture == b.picture &&
-         a.paperFall == b.paperFall;
+         a.paperFall == b.paperFall && a.through == b.through;
 }
 
 bool SameSpec(const pages::PageSpec& a, const pages::PageSpec& b) {
@@ -36,7 +36,9 @@ bool SameSpec(const pages::PageSpec& a, const pages::PageSpec& b) {
          a.offsetYmm == b.offsetYmm && a.xres == b.xres && a.yres == b.yres && a.imageWidth == b.imageWidth &&
          a.imageLength == b.imageLength && a.backing.r == b.backing.r && a.backing.g == b.backing.g &&
          a.backing.b == b.backing.b && a.noise == b.noise && a.seed == b.seed && a.format == b.format &&
-         a.channelShiftLines == b.channelShiftLines && a.lamps == b.lamps;
+         a.channelShiftLines == b.channelShiftLines && a.lamps == b.lamps && a.holes.count == b.holes.count &&
+         a.holes.edge == b.holes.edge && a.holes.diameterMm == b.holes.diameterMm && a.marks == b.marks &&
+         a.number == b.number && a.inkTruth == b.inkTruth;
 }
 
 // The lamps of a side's reading for its drop-out and emphasis colours (0 none, 1 to 3 a colour).
@@ -53,6 +55,18 @@ uint32_t Scale(int64_t value, uint32_t mud, uint32_t resolution) {
 }
 
 }  // namespace
+
+pages::PageSpec BackSide(const Sheet& sheet) {
+  if (sheet.back) return *sheet.back;
+  pages::PageSpec back = sheet.front;
+  back.document = pages::Document{};
+  back.document.kind = pages::DocumentKind::Blank;
+  // Nothing is printed on it, but it is the same paper with the same holes.
+  back.marks = false;
+  back.number = 0;
+  back.holes.edge = pages::SeenFromBehind(sheet.front.holes.edge);
+  return back;
+}
 
 void Feeder::Start(const BatchSettings& settings) {
   m_Settings = settings;
@@ -138,6 +152,8 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
   auto sideSource = [&](const pages::PageSpec& original, uint8_t lamps) {
     pages::PageSpec spec = original;
     spec.lamps = lamps;
+    // The device hands out the page's bytes; what it should show is for tests to ask.
+    spec.inkTruth = false;
     spec.xres = w.xResolution;
     spec.yres = w.yResolution;
     spec.imageWidth = g.px;
@@ -151,11 +167,7 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
     source.backing = static_cast<uint16_t>(wide ? (gray * 4095u + 127u) / 255u : gray);
     return source;
   };
-  pages::PageSpec backSpec = sheet.back.value_or(sheet.front);
-  if (!sheet.back) {
-    backSpec.document = pages::Document{};
-    backSpec.document.kind = pages::DocumentKind::Blank;
-  }
+  const pages::PageSpec backSpec = BackSide(sheet);
   try {
     m_Front = mode.scanSide == kBackOnly ? sideSource(backSpec, backLamps) : sideSource(sheet.front, frontLamps);
     m_Back = g.duplex ? sideSource(backSpec, backLamps) : SideSource{};

@@ -35,6 +35,9 @@ struct Sheet {
   std::optional<pages::PageSpec> back;
 };
 
+// The back the head reads: the sheet's own, or blank paper with the front's holes seen from behind.
+pages::PageSpec BackSide(const Sheet& sheet);
+
 // Faults of a batch; pages count from 1 within the batch, 0 is never.
 // Pages are counted from the script being set, across batches: a driver may start a batch per sheet.
 struct ScanScript {

@@ -2,8 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <utility>
+
+#include "simulator/pages/SheetMarks.h"
 
 namespace m470sim::scan {
 
@@ -26,6 +29,9 @@ constexpr KindName kKinds[] = {
     {.name = "show-through", .kind = pages::DocumentKind::ShowThrough},
     {.name = "custom-colour", .kind = pages::DocumentKind::CustomColor},
     {.name = "letter", .kind = pages::DocumentKind::Letter},
+    {.name = "near-blank", .kind = pages::DocumentKind::NearBlank},
+    {.name = "cover", .kind = pages::DocumentKind::Cover},
+    {.name = "article", .kind = pages::DocumentKind::Article},
 };
 
 struct PaperName {
@@ -38,6 +44,8 @@ constexpr PaperName kPapers[] = {
     {.name = "a6", .widthMm = 105.0, .lengthMm = 148.0},
     {.name = "letter", .widthMm = 215.9, .lengthMm = 279.4},
     {.name = "legal", .widthMm = 215.9, .lengthMm = 355.6},
+    {.name = "receipt", .widthMm = 80.0, .lengthMm = 200.0},
+    {.name = "card", .widthMm = 85.0, .lengthMm = 54.0},
 };
 
 // The feeder's width: 8.5 inches.
@@ -91,24 +99,97 @@ bool ParsePaper(std::string_view text, double& width, double& length) {
   return true;
 }
 
-std::vector<std::string_view> Split(std::string_view text) {
+std::vector<std::string_view> Split(std::string_view text, char separator = ',') {
   std::vector<std::string_view> parts;
   for (;;) {
-    const size_t comma = text.find(',');
+    const size_t comma = text.find(separator);
     parts.push_back(text.substr(0, comma));
     if (comma == std::string_view::npos) return parts;
     text.remove_prefix(comma + 1);
   }
 }
 
-pages::PageSpec Centred(pages::PageSpec spec) {
-  spec.offsetXmm = std::max(0.0, (kFeederWidthMm - spec.paperWidthMm) / 2);
+// Where a sheet lies: centred across the feeder and then moved by shiftMm (to the right when
+// positive), its leading point at the lead-in.
+pages::PageSpec Placed(pages::PageSpec spec, double shiftMm) {
+  spec.offsetXmm = std::max(0.0, (kFeederWidthMm - spec.paperWidthMm) / 2 + shiftMm);
   // The head starts reading at the sheet's leading point: a skewed sheet's first corner meets the
   // lead-in an upright sheet's edge meets, and no corner lies above the image.
   const double a = std::fabs(spec.angleDegrees) * M_PI / 180.0;
   const double rise = spec.paperWidthMm / 2 * std::sin(a) + spec.paperLengthMm / 2 * (std::cos(a) - 1);
   spec.offsetYmm += std::max(0.0, rise);
   return spec;
+}
+
+struct Paper {
+  double widthMm, lengthMm;
+};
+
+// A value or a range of them: V or A..B, within +-limit, A not above B.
+struct Range {
+  double low = 0, high = 0;
+};
+
+std::optional<Range> ParseRange(std::string_view text, double limit) {
+  const size_t dots = text.find("..");
+  const auto low = Number<double>(text.substr(0, dots));
+  const auto high = dots == std::string_view::npos ? low : Number<double>(text.substr(dots + 2));
+  if (!low || !high || !(std::fabs(*low) <= limit) || !(std::fabs(*high) <= limit) || *low > *high) {
+    return std::nullopt;
+  }
+  return Range{*low, *high};
+}
+
+// count values over the range: evenly spaced from one end to the other, in an order the seed
+// shuffles; a single value somewhere in the range by the seed.
+std::vector<double> Spread(const Range& range, uint32_t count, uint64_t seed) {
+  const double span = range.high - range.low;
+  if (count == 1) return {range.low + span * pages::Unit(pages::Hash(seed, 1, 0))};
+  std::vector<double> values(count);
+  for (uint32_t i = 0; i < count; ++i) values[i] = range.low + span * i / (count - 1);
+  for (uint32_t i = count - 1; i > 0; --i) std::swap(values[i], values[pages::Hash(seed, 2, i) % (i + 1)]);
+  return values;
+}
+
+std::string Millimetres(double mm) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f mm", mm);
+  return text;
+}
+
+// Show-through from faint to what a thin paper under heavy print shows.
+constexpr uint32_t kLeastThrough = 1, kMostThrough = 60;
+
+constexpr uint64_t kSkewSalt = 0x5e3, kShiftSalt = 0x5f7, kHoleSalt = 0x401e;
+
+// holes=N[:left|:top][:MM]; without MM each sheet's holes take a size of their own.
+struct HoleRequest {
+  pages::Holes holes;
+  bool sized = false;
+};
+
+std::optional<HoleRequest> ParseHoles(std::string_view text) {
+  const std::vector<std::string_view> fields = Split(text, ':');
+  HoleRequest request;
+  const auto count = Number<uint32_t>(fields[0]);
+  if (!count || *count < 2 || *count > pages::kMaxHoles || fields.size() > 3) return std::nullopt;
+  request.holes.count = *count;
+  if (fields.size() >= 2) {
+    if (fields[1] == "left") {
+      request.holes.edge = pages::HoleEdge::Left;
+    } else if (fields[1] == "top") {
+      request.holes.edge = pages::HoleEdge::Top;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (fields.size() == 3) {
+    const auto mm = Number<double>(fields[2]);
+    if (!mm || !(*mm >= pages::kMinHoleMm && *mm <= pages::kMaxHoleMm)) return std::nullopt;
+    request.holes.diameterMm = *mm;
+    request.sized = true;
+  }
+  return request;
 }
 
 }  // namespace
@@ -123,10 +204,12 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
   const std::optional<pages::Document> front = ParseDocument(parts[0]);
   if (!front) return fail("unknown document \"" + std::string(parts[0]) + "\"");
   std::optional<pages::Document> back;
-  bool fold = false;
+  bool fold = false, marks = false;
   uint32_t sheets = 1, turns = 0;
-  pages::PageSpec spec;
-  spec.document = *front;
+  Range skew, shift;
+  std::optional<HoleRequest> holes;
+  uint8_t through = 0;
+  std::vector<Paper> papers{Paper{210.0, 297.0}};
   for (size_t i = 1; i < parts.size(); ++i) {
     const size_t eq = parts[i].find('=');
     const std::string_view key = parts[i].substr(0, eq);
@@ -136,6 +219,8 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
       if (!back) return fail("unknown document \"" + std::string(value) + "\"");
     } else if (key == "fold" && eq == std::string_view::npos) {
       fold = true;
+    } else if (key == "marks" && eq == std::string_view::npos) {
+      marks = true;
     } else if (key == "sheets") {
       const auto n = Number<uint32_t>(value);
       if (!n || *n == 0 || *n > kMaxSheetsPerLoad) {
@@ -143,36 +228,96 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
       }
       sheets = *n;
     } else if (key == "skew") {
-      const auto angle = Number<double>(value);
-      if (!angle || !(std::fabs(*angle) <= kMaxSkewDegrees)) {
-        return fail("skew must be a number of degrees within +-" + std::to_string(int(kMaxSkewDegrees)));
+      const auto range = ParseRange(value, kMaxSkewDegrees);
+      if (!range) {
+        return fail("skew must be degrees within +-" + std::to_string(int(kMaxSkewDegrees)) + ", or a range A..B of them");
       }
-      spec.angleDegrees = *angle;
+      skew = *range;
+    } else if (key == "shift") {
+      const auto range = ParseRange(value, kFeederWidthMm / 2);
+      if (!range) return fail("shift must be millimetres across the feeder, or a range A..B of them");
+      shift = *range;
+    } else if (key == "holes") {
+      const auto parsed = ParseHoles(value);
+      if (!parsed) {
+        return fail("holes must be 2, 3 or 4, then :left or :top, then :MM across (" + Millimetres(pages::kMinHoleMm) +
+                    " to " + Millimetres(pages::kMaxHoleMm) + ")");
+      }
+      holes = *parsed;
+    } else if (key == "through") {
+      const auto levels = Number<uint32_t>(value);
+      if (!levels || *levels < kLeastThrough || *levels > kMostThrough) {
+        return fail("through must be " + std::to_string(kLeastThrough) + " to " + std::to_string(kMostThrough) +
+                    " levels");
+      }
+      through = static_cast<uint8_t>(*levels);
     } else if (key == "turn") {
       const auto degrees = Number<uint32_t>(value);
       if (!degrees || *degrees % 90 != 0 || *degrees >= 360) return fail("turn must be 0, 90, 180 or 270");
       turns = *degrees / 90;
     } else if (key == "paper") {
-      if (!ParsePaper(value, spec.paperWidthMm, spec.paperLengthMm)) {
-        return fail("unknown paper \"" + std::string(value) + "\"");
+      papers.clear();
+      for (std::string_view name : Split(value, '/')) {
+        Paper paper{};
+        if (!ParsePaper(name, paper.widthMm, paper.lengthMm)) return fail("unknown paper \"" + std::string(name) + "\"");
+        papers.push_back(paper);
       }
     } else {
       return fail("unknown key \"" + std::string(key) + "\"");
     }
   }
-  if (turns % 2 == 1) {
-    // Turned a quarter, the paper goes in sideways: its length lies across the feeder.
-    std::swap(spec.paperWidthMm, spec.paperLengthMm);
-    if (spec.paperWidthMm > kFeederWidthMm) return fail("a sheet turned by " + std::to_string(turns * 90) +
-                                                        " is wider than the feeder");
+  for (Paper& paper : papers) {
+    if (turns % 2 == 1) {
+      // Turned a quarter, the paper goes in sideways: its length lies across the feeder.
+      std::swap(paper.widthMm, paper.lengthMm);
+      if (paper.widthMm > kFeederWidthMm) {
+        return fail("a sheet turned by " + std::to_string(turns * 90) + " is wider than the feeder");
+      }
+    }
+    // A sheet moved across stays on the feeder.
+    const double room = (kFeederWidthMm - paper.widthMm) / 2;
+    if (std::max(std::fabs(shift.low), std::fabs(shift.high)) > room + 1e-9) {
+      return fail("shift takes a sheet of " + Millimetres(paper.widthMm) + " past the feeder's edge (at most " +
+                  Millimetres(room) + ")");
+    }
   }
-  spec.quarterTurns = turns;
   // The back of a folded sheet is the other half of its front's document.
   if (fold && back) return fail("a folded sheet's back is the other half of its document: fold takes no back");
-  spec = Centred(spec);
+  // Angles and shifts spread over their ranges, each load in its own order.
+  const std::vector<double> angles = Spread(skew, sheets, pages::Hash(firstSeed, kSkewSalt, 0));
+  const std::vector<double> shifts = Spread(shift, sheets, pages::Hash(firstSeed, kShiftSalt, 0));
   std::vector<Sheet> out;
   out.reserve(sheets);
   for (uint32_t n = 0; n < sheets; ++n) {
+    pages::PageSpec spec;
+    spec.document = *front;
+    spec.document.through = through;
+    spec.quarterTurns = turns;
+    spec.paperWidthMm = papers[n % papers.size()].widthMm;
+    spec.paperLengthMm = papers[n % papers.size()].lengthMm;
+    spec.angleDegrees = angles[n];
+    spec = Placed(spec, shifts[n]);
+    if (marks) {
+      // Numbered by their place in the tray, as their seeds are.
+      spec.marks = true;
+      spec.number = static_cast<uint32_t>(std::min<uint64_t>((firstSeed - 1) / 2 + n + 1, UINT32_MAX));
+      if (spec.number > pages::kLargestNumber) {
+        return fail("marks number the sheets up to " + std::to_string(pages::kLargestNumber));
+      }
+    }
+    if (holes) {
+      spec.holes = holes->holes;
+      if (!holes->sized) {
+        // Punches differ: each sheet's holes take a size of their own.
+        spec.holes.diameterMm = pages::kMinHoleMm + (pages::kMaxHoleMm - pages::kMinHoleMm) *
+                                                        pages::Unit(pages::Hash(firstSeed + 2 * n, kHoleSalt, 0));
+      }
+      if (!pages::HolePlaces(spec.holes, spec.paperWidthMm, spec.paperLengthMm)) {
+        return fail(std::to_string(spec.holes.count) + " holes of " + Millimetres(spec.holes.diameterMm) +
+                    " do not fit that edge of a sheet of " + Millimetres(spec.paperWidthMm) + " x " +
+                    Millimetres(spec.paperLengthMm));
+      }
+    }
     Sheet sheet;
     sheet.front = spec;
     sheet.front.seed = firstSeed + 2 * n;
@@ -183,8 +328,10 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
     } else if (back) {
       sheet.back = spec;
       sheet.back->document = *back;
+      sheet.back->document.through = through;
       sheet.back->seed = firstSeed + 2 * n + 1;
     }
+    if (sheet.back) sheet.back->holes.edge = pages::SeenFromBehind(spec.holes.edge);
     out.push_back(std::move(sheet));
   }
   return out;

@@ -1,0 +1,132 @@
+#include "simulator/pages/Typesetting.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/ui/gdi/FontFiles.h"
+
+namespace m470sim::pages {
+
+namespace {
+
+constexpr const char* kWords[] = {
+    "the",       "of",        "and",      "to",        "in",         "for",       "we",        "your",
+    "order",     "delivery",  "account",  "invoice",   "scanner",    "document",  "please",    "receive",
+    "service",   "customer",  "request",  "attached",  "department", "schedule",  "meeting",   "report",
+    "quarter",   "contract",  "payment",  "balance",   "shipment",   "warehouse", "questions", "regarding",
+    "following", "agreement", "confirm",  "available", "quality",    "approval",  "records",   "copies",
+    "office",    "a",         "is",       "on",        "with",       "will",      "be",        "our",
+    "that",      "this",      "as",       "at",        "from",       "by",        "have",      "are",
+    "sheets",    "feeder",    "paper",    "batch",     "settings",   "printed",   "monthly",   "figures",
+    "budget",    "supplier",  "terms",    "notice",    "period",     "review",    "letter",    "sincerely",
+    "within",    "thirty",    "days",     "receipt",   "number",     "reference", "summary",   "details",
+};
+constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
+
+std::mutex& FontMapLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+std::string Sentence(uint64_t seed, uint64_t n, size_t words) {
+  std::string text;
+  for (size_t w = 0; w < words; ++w) {
+    std::string word = kWords[Hash(seed, n, w) % kWordCount];
+    if (w == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+    if (!text.empty()) text += ' ';
+    text += word;
+    if (w + 1 < words && Hash(seed, n, 1000 + w) % 9 == 0) text += ',';
+  }
+  return text + '.';
+}
+
+std::string Paragraph(uint64_t seed, uint64_t n) {
+  std::string text;
+  const size_t sentences = 2 + Hash(seed, n, 77) % 4;
+  for (size_t s = 0; s < sentences; ++s) {
+    if (!text.empty()) text += ' ';
+    text += Sentence(seed, n * 16 + s, 6 + Hash(seed, n * 16 + s, 99) % 12);
+  }
+  return text;
+}
+
+Typesetter::Typesetter(uint32_t width, uint32_t length, uint32_t xres, uint32_t yres)
+    : m_Hold(FontMapLock()), m_WidthPt(width * 72.0 / xres), m_LengthPt(length * 72.0 / yres) {
+  m_Surface = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(width), static_cast<int>(length));
+  if (cairo_surface_status(m_Surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(m_Surface);
+    throw std::runtime_error("text: no plane for the sheet");
+  }
+  m_Cairo = cairo_create(m_Surface);
+  cairo_scale(m_Cairo, xres / 72.0, yres / 72.0);
+  cairo_set_source_rgba(m_Cairo, 0, 0, 0, 1);
+  m_Context = pango_font_map_create_context(platform::ui::gdi::SharedFontMap());
+  pango_cairo_context_set_resolution(m_Context, 72.0);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  pango_cairo_context_set_font_options(m_Context, options);
+  cairo_font_options_destroy(options);
+  pango_cairo_update_context(m_Cairo, m_Context);
+}
+
+Typesetter::~Typesetter() {
+  g_object_unref(m_Context);
+  cairo_destroy(m_Cairo);
+  cairo_surface_destroy(m_Surface);
+}
+
+double Typesetter::Block(const std::string& text, const char* font, double x, double y, double width, double limit) {
+  PangoLayout* layout = pango_layout_new(m_Context);
+  PangoFontDescription* description = pango_font_description_from_string(font);
+  pango_layout_set_font_description(layout, description);
+  pango_font_description_free(description);
+  pango_layout_set_width(layout, static_cast<int>(width * PANGO_SCALE));
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+  pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  int w = 0, h = 0;
+  pango_layout_get_size(layout, &w, &h);
+  if (y + static_cast<double>(h) / PANGO_SCALE <= limit) {
+    cairo_move_to(m_Cairo, x, y);
+    pango_cairo_show_layout(m_Cairo, layout);
+  }
+  g_object_unref(layout);
+  return static_cast<double>(h) / PANGO_SCALE;
+}
+
+void Typesetter::Rule(double x, double y, double width, double height) {
+  cairo_rectangle(m_Cairo, x, y, width, height);
+  cairo_fill(m_Cairo);
+}
+
+void Typesetter::Ink(Sheet& sheet, uint8_t inkLevel, bool keepMask) {
+  cairo_surface_flush(m_Surface);
+  const uint32_t w = sheet.width, h = sheet.length;
+  const uint8_t* coverage = cairo_image_surface_get_data(m_Surface);
+  const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(m_Surface));
+  if (keepMask) sheet.ink.assign(size_t{w} * h, 0);
+  uint32_t x0 = w, y0 = h, x1 = 0, y1 = 0;
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* a = coverage + stride * y;
+    uint8_t* p = sheet.rgba.data() + 4 * size_t{w} * y;
+    uint8_t* ink = keepMask ? sheet.ink.data() + size_t{w} * y : nullptr;
+    for (uint32_t x = 0; x < w; ++x) {
+      if (a[x] == 0) continue;
+      for (int k = 0; k < 3; ++k) p[4 * x + k] = static_cast<uint8_t>(p[4 * x + k] - (p[4 * x + k] - inkLevel) * a[x] / 255);
+      if (ink && a[x] >= 128) {
+        ink[x] = 1;
+        x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+      }
+    }
+  }
+  if (keepMask) sheet.textArea = x1 > x0 ? Area{x0, y0, x1, y1} : Area{0, 0, 0, 0};
+}
+
+}  // namespace m470sim::pages
