@@ -22,9 +22,6 @@ namespace {
 constexpr uint16_t kPanelPageSize = 1294;
 // Settings dialogs by kind: the blank-skip dialog hides TagBlankSkip; the more settings.
 constexpr int32_t kDialogBlankSkip = 5;
-// ScanType values with a source other than the feeder alone.
-constexpr int32_t kScanTypeAutomatic = 0;
-constexpr int32_t kScanTypeFlatbed = 2;
 // The DisableTags group of the pre-scan settings.
 constexpr int32_t kHidePreScanGroup = 32;
 // Scan-state bit 0: the scan flow runs.
@@ -151,7 +148,7 @@ bool TagBlankSkipBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
   tag.Driver().GetDocumentSources(&feeder, &flatbed, false);
   if (feeder && flatbed) {
     const int32_t scanType = tag.LongOf("ScanType");
-    if (scanType == kScanTypeFlatbed || scanType == kScanTypeAutomatic) return false;
+    if (scanType == sourcefeed::kScanTypeFlatbed || scanType == sourcefeed::kScanTypeAuto) return false;
   }
   if (tag.LongOf("TagSpreadSize") != 0) return false;
   return !tag.Driver().OpenDialogs().IsOpen(kDialogBlankSkip);
