@@ -37,6 +37,7 @@ struct Document {
   uint32_t specks = 20;        // Blank: dark specks
   std::string picture;         // Picture: a PNG or binary PNM (P5, P6) file
   uint8_t paperFall = 0;       // the paper darkens by this many levels from the left edge to the right
+  bool holesFromFront = false;  // the back of a punched sheet: the front's holes, seen from behind
 };
 
 // A coloured area of a sheet, in sheet pixels: [x0, x1) x [y0, y1).

@@ -26,7 +26,7 @@ bool SameDocument(const pages::Document& a, const pages::Document& b) {
   return a.kind == b.kind && a.paper.r == b.paper.r && a.paper.g == b.paper.g && a.paper.b == b.paper.b &&
          a.custom.r == b.custom.r && a.custom.g == b.custom.g && a.custom.b == b.custom.b &&
          a.customSizeMm == b.customSizeMm && a.specks == b.specks && a.picture == b.picture &&
-         a.paperFall == b.paperFall;
+         a.paperFall == b.paperFall && a.holesFromFront == b.holesFromFront;
 }
 
 bool SameSpec(const pages::PageSpec& a, const pages::PageSpec& b) {
@@ -155,6 +155,11 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
   if (!sheet.back) {
     backSpec.document = pages::Document{};
     backSpec.document.kind = pages::DocumentKind::Blank;
+  }
+  // Holes go through the sheet.
+  if (sheet.front.document.kind == pages::DocumentKind::PunchHoles && backSpec.document.kind != pages::DocumentKind::PunchHoles &&
+      backSpec.fold == pages::FoldHalf::None) {
+    backSpec.document.holesFromFront = true;
   }
   try {
     m_Front = mode.scanSide == kBackOnly ? sideSource(backSpec, backLamps) : sideSource(sheet.front, frontLamps);
