@@ -276,8 +276,8 @@ std::unique_ptr<CImageInfo> OxaDriverC::ImageOfReScan(PageImageBufferC& buffer, 
   data.Read(image->GetPtr(), static_cast<uint32_t>(int64_t{size.BytesPerLine} * lines));
   data.SetPointer(0, nullptr, 0);
   image->SetResolution(sent.XResolution, sent.YResolution);
-  // The device sends bi-level lines black as 1.
-  image->SetWhiteIsZero(bps == 1);
+  // The device sends bi-level lines black as 1: the bytes are marked as they are, not turned.
+  image->MarkWhiteIsZero(bps == 1);
   return image;
 }
 

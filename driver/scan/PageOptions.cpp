@@ -52,7 +52,9 @@ std::atomic<OxaDriverC*> g_PrescanDriver{nullptr};
 bool OxaDriverC::IndispensablePictureProc(int32_t type) {
   ScanSpineC& s = pM->m_Spine;
   WriteTraceLog("IndispensablePictureProc");
-  CMultiScanList* const list = nullptr;
+  // The sheet's list from its page scan: MultiScanMain takes it over when it hands it on.
+  std::unique_ptr<CMultiScanList> holder = std::move(s.m_pSheetList);
+  CMultiScanList* list = holder.get();
   const bool front = s.m_bFrontSide;
 
   // The size notice.
@@ -86,8 +88,11 @@ bool OxaDriverC::IndispensablePictureProc(int32_t type) {
   ReScanNotice(list, kNoticeAhead, 0);
   if (type == kTypePageStart) {
     ReScanNotice(list, kNoticeDirection, 0);
-    MultiScanMain(list, false);
+    MultiScanMain(holder, false);
+  } else {
+    holder.reset();
   }
+  list = holder.get();
 
   // Page-type detection: of the page's windows only the one that suits the page goes on.
   if (pM->m_ReSampling.m_Active && IsScanStateSet(kScanStatePageProcessing) && TagOn(*this, "DetectPageType") &&

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/commands/CommandRecords.h"
+#include "driver/filter/MultiScanList.h"
 #include "driver/scan/AutoColor.h"
 #include "driver/scan/BlankSkipParams.h"
 #include "driver/scan/ReSamplingDecision.h"
@@ -166,6 +167,8 @@ struct ScanSpineC {
   std::unique_ptr<AutoColorC> m_pAutoColor;
   // The image request of the re-scan in progress.
   ScanPageRequest m_CurrentRequest;
+  // The sheet's multi-scan list: made by the page scan, taken by the page options of the same call.
+  std::unique_ptr<CMultiScanList> m_pSheetList;
   // The page being started has had its window's own re-scan.
   bool m_WindowReScanned = false;
   // The pieces of a re-scan read for a page option, kept for the batch.
