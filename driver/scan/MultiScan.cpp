@@ -70,6 +70,8 @@ void ApplyBarcodeOverrides(MultiScanParam& param, const SettingReader& read, con
   w[W::kDropoutRange] = read("BarcodeDropOutRange", w[W::kDropoutRange]);
 }
 
+void SheetListDeleterC::operator()(CMultiScanList* list) const { delete list; }
+
 bool PatchCodeStopsMultiScan(int32_t code) { return code == 2 || code == 4 || code == 5 || code == 6; }
 
 uint32_t BlankLineBytes(int32_t width, int32_t bitsPerSample, int32_t samplesPerPixel) {

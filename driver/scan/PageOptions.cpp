@@ -10,6 +10,7 @@
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
+#include "driver/filter/MultiScanList.h"
 #include "driver/panel/VedAvaviC.h"
 #include "driver/scan/ScanSpineState.h"
 #include "driver/scan/SpineTags.h"
@@ -53,7 +54,7 @@ bool OxaDriverC::IndispensablePictureProc(int32_t type) {
   ScanSpineC& s = pM->m_Spine;
   WriteTraceLog("IndispensablePictureProc");
   // The sheet's list from its page scan: MultiScanMain takes it over when it hands it on.
-  std::unique_ptr<CMultiScanList> holder = std::move(s.m_pSheetList);
+  std::unique_ptr<CMultiScanList> holder(s.m_pSheetList.release());
   CMultiScanList* list = holder.get();
   const bool front = s.m_bFrontSide;
 

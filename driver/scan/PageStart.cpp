@@ -142,7 +142,7 @@ bool OxaDriverC::StartPageScan(int32_t type, bool retry) {
   if (type == kTypePageStart && !retry && m.m_ReSampling.m_Decided && !m.m_ReSampling.m_Active) return true;
 
   // The list goes on to the page options (the sheet's extra images).
-  s.m_pSheetList = std::make_unique<CMultiScanList>();
+  s.m_pSheetList.reset(new CMultiScanList());
   CMultiScanList& list = *s.m_pSheetList;
   {
     CTIP page;
