@@ -12,6 +12,7 @@
 #include "driver/scan/MultiScan.h"
 #include "driver/scan/ReSamplingDecision.h"
 #include "driver/scan/ScanSpineState.h"
+#include "driver/tags/behaviours/FormatBehaviours.h"
 #include "framework/SDKErrors.h"
 
 namespace {
@@ -19,6 +20,7 @@ namespace {
 constexpr const char kUnit[] = "DeleteHole";
 constexpr int32_t kModeHoleRescan = 9;
 constexpr int32_t kHoleBrightness = 128;
+constexpr int32_t kTextEnhancedModeHoles = 2;
 
 using W = MultiScanParam::Word;
 
@@ -46,15 +48,26 @@ void OxaDriverC::ReScanDeleteHole(const MultiScanParam& request, CMultiScanList*
   const bool duplex = IsDuplexScan(*this);
   const bool sides[] = {true, false};
   std::unique_ptr<CImageInfo> images[2];
+  const auto readSide = [&](bool frontSide) {
+    s.m_bFrontSide = frontSide;
+    ScanPageWithMode(&hole, 0, kModeHoleRescan, false);
+    PageImageBufferC buffer;
+    buffer.SetMaximumSize(static_cast<uint32_t>(std::min<int64_t>(ReScanBufferSize(), UINT32_MAX)));
+    ReadReScannedSide(buffer);
+    images[frontSide ? 0 : 1] = ImageOfReScan(buffer, frontSide ? 0 : 1);
+  };
   try {
     for (const bool frontSide : sides) {
-      if (!duplex && frontSide != side.Saved()) continue;
-      s.m_bFrontSide = frontSide;
-      ScanPageWithMode(&hole, 0, kModeHoleRescan, false);
-      PageImageBufferC buffer;
-      buffer.SetMaximumSize(static_cast<uint32_t>(std::min<int64_t>(ReScanBufferSize(), UINT32_MAX)));
-      ReadReScannedSide(buffer);
-      images[frontSide ? 0 : 1] = ImageOfReScan(buffer, frontSide ? 0 : 1);
+      if (duplex || frontSide == side.Saved()) readSide(frontSide);
+    }
+    // A dithered or text-enhanced page is matched pixel for pixel: the page's own side is read once
+    // more at the window's resolution.
+    if (DitherBehaviourC::IsChoiceIndex2(*this) ||
+        (TagOn(*this, "FilterTextEnhancedEx") && TagLong(*this, "FilterTextEnhancedMode") == kTextEnhancedModeHoles)) {
+      WriteTraceLog("ReScanDeleteHole at the window's resolution");
+      hole.XResolution = TagDpi(*this, "XResolution");
+      hole.YResolution = TagDpi(*this, "YResolution");
+      readSide(side.Saved());
     }
   } catch (int32_t code) {
     TraceThrow(kUnit, __LINE__, code);

@@ -70,6 +70,8 @@ void ApplyBarcodeOverrides(MultiScanParam& param, const SettingReader& read, con
   w[W::kDropoutRange] = read("BarcodeDropOutRange", w[W::kDropoutRange]);
 }
 
+void SheetListDeleterC::operator()(CMultiScanList* list) const { delete list; }
+
 bool PatchCodeStopsMultiScan(int32_t code) { return code == 2 || code == 4 || code == 5 || code == 6; }
 
 uint32_t BlankLineBytes(int32_t width, int32_t bitsPerSample, int32_t samplesPerPixel) {
@@ -276,8 +278,8 @@ std::unique_ptr<CImageInfo> OxaDriverC::ImageOfReScan(PageImageBufferC& buffer, 
   data.Read(image->GetPtr(), static_cast<uint32_t>(int64_t{size.BytesPerLine} * lines));
   data.SetPointer(0, nullptr, 0);
   image->SetResolution(sent.XResolution, sent.YResolution);
-  // The device sends bi-level lines black as 1.
-  image->SetWhiteIsZero(bps == 1);
+  // The device sends bi-level lines black as 1: the bytes are marked as they are, not turned.
+  image->MarkWhiteIsZero(bps == 1);
   return image;
 }
 

@@ -11,6 +11,7 @@
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
 #include "driver/core/UnbuiltOptions.h"
+#include "driver/filter/MultiScanList.h"
 #include "driver/panel/VedAvaviC.h"
 #include "driver/scan/ScanSpineState.h"
 #include "driver/scan/SpineTags.h"
@@ -53,7 +54,9 @@ std::atomic<OxaDriverC*> g_PrescanDriver{nullptr};
 bool OxaDriverC::IndispensablePictureProc(int32_t type) {
   ScanSpineC& s = pM->m_Spine;
   WriteTraceLog("IndispensablePictureProc");
-  CMultiScanList* const list = nullptr;
+  // The sheet's list from its page scan: MultiScanMain takes it over when it hands it on.
+  std::unique_ptr<CMultiScanList> holder(s.m_pSheetList.release());
+  CMultiScanList* list = holder.get();
   const bool front = s.m_bFrontSide;
 
   // The size notice.
@@ -87,8 +90,11 @@ bool OxaDriverC::IndispensablePictureProc(int32_t type) {
   ReScanNotice(list, kNoticeAhead, 0);
   if (type == kTypePageStart) {
     ReScanNotice(list, kNoticeDirection, 0);
-    MultiScanMain(list, false);
+    MultiScanMain(holder, false);
+  } else {
+    holder.reset();
   }
+  list = holder.get();
 
   // Page-type detection: of the page's windows only the one that suits the page goes on.
   if (pM->m_ReSampling.m_Active && IsScanStateSet(kScanStatePageProcessing) && TagOn(*this, "DetectPageType") &&

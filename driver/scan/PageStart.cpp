@@ -50,8 +50,11 @@ void OxaDriverC::ScanPageStartBody(int32_t argument) {
   ScanSpineC& s = pM->m_Spine;
   const int32_t window = TagLong(*this, "Window");
   WriteTraceLogF("ScanPageStart START  Window=%d", window);
+  MeasureAheadonpagescanByScanPageStart();
   s.m_bFrontSide = window >= 0;
   pM->m_ReadingBackSide = !s.m_bFrontSide;
+  // The kept sheet's last side: its finish ends the sheet.
+  if (IsLastSide()) pM->m_PageProcessingRequest = 0;
   s.m_WindowReScanned = false;
   s.m_lLastError = 0;
   if (IsScanCancelRequested()) IsisThrow(ZIZ_ERR_CANCEL);
@@ -128,6 +131,8 @@ bool OxaDriverC::StartPageScan(int32_t type, bool retry) {
   ScanSpineC& s = m.m_Spine;
   // The side's page record for the page options; a kept page keeps the record it was read with.
   const bool front = s.m_bFrontSide;
+  // A list of an earlier call (one that failed before its page options) is not this sheet's.
+  s.m_pSheetList.reset();
   PageImageBufferC* buffer = front ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
   SetPageOffsets(!front, front);
   if (buffer && !buffer->HoldsData()) FillPageParams(buffer->PageParameters(), false, 0, true, 0, 0);
@@ -136,7 +141,9 @@ bool OxaDriverC::StartPageScan(int32_t type, bool retry) {
   if (newSheet && !IsPageImagePending()) m.m_ReSampling.Clear();
   if (type == kTypePageStart && !retry && m.m_ReSampling.m_Decided && !m.m_ReSampling.m_Active) return true;
 
-  CMultiScanList list;
+  // The list goes on to the page options (the sheet's extra images).
+  s.m_pSheetList.reset(new CMultiScanList());
+  CMultiScanList& list = *s.m_pSheetList;
   {
     CTIP page;
     page.RegisterMultiScan(&list, this);
@@ -269,6 +276,12 @@ int32_t OxaDriverC::PageProcessingSet(bool duplex, bool front) {
   }
   ReserveUnit();
   Scan(duplex, front);
+  // A two-sided sheet the device keeps stays one sheet until its last side is finished: the first
+  // side's finish keeps the page state (the next page start re-reads the kept sheet instead of
+  // scanning the next one), and the last side's finish drops the sheet.
+  const bool keptSheet = duplex && pM->m_ReSampling.m_Active;
+  pM->m_PageProcessingRequest = keptSheet ? 1 : 0;
+  pM->m_LastSide = keptSheet ? 1 : 0;
   SideFlagsC& sides = pM->m_PageProcessingSides;
   if (duplex) {
     WriteTraceLog("Duplex Page Processing Set");

@@ -81,7 +81,7 @@ bool OxaDriverC::DecideReSampling(CMultiScanList* list) {
     facts.listEntries = list->GetCount();
     facts.listAsksAutoSize = list->HasRequest(kTagAutoSize);
     facts.listAsksDeleteHole = list->HasRequest(kTagDeleteHole);
-    facts.holeRemovalWithBlankSkip = TagOn(*this, "TagDeleteHole") && TagLong(*this, "TagBlankSkipMode") == 1;
+    facts.holeRemovalWithBlankSkip = HoleRemovalWithBlankSkip();
   }
   facts.windowsFront = FrontWindows(*this);
   facts.windowsBack = BackWindows(*this);

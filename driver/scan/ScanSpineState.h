@@ -19,6 +19,12 @@
 #include "driver/scan/ReSamplingDecision.h"
 
 class PageImageBufferC;
+class CMultiScanList;
+
+// Deletes a sheet's multi-scan list where the list is a whole type (MultiScan.cpp).
+struct SheetListDeleterC {
+  void operator()(CMultiScanList* list) const;
+};
 
 // Where in the page flow the per-sheet routines run.
 enum PageScanType : int32_t {
@@ -166,6 +172,8 @@ struct ScanSpineC {
   std::unique_ptr<AutoColorC> m_pAutoColor;
   // The image request of the re-scan in progress.
   ScanPageRequest m_CurrentRequest;
+  // The sheet's multi-scan list: made by the page scan, taken by the page options of the same call.
+  std::unique_ptr<CMultiScanList, SheetListDeleterC> m_pSheetList;
   // The page being started has had its window's own re-scan.
   bool m_WindowReScanned = false;
   // The pieces of a re-scan read for a page option, kept for the batch.

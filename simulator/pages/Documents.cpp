@@ -115,10 +115,19 @@ void DrawSpecks(Canvas& c, uint64_t seed, uint32_t count) {
   }
 }
 
+// Two holes of 6 mm, 80 mm apart about the middle, their centres 12 mm from the left edge of the
+// front (and so from the right edge of the back).
+constexpr double kHoleEdgeMm = 12, kHoleApartMm = 40, kHoleRadiusMm = 3;
+
+void DrawHoles(Canvas& c, double centreXMm) {
+  for (double dy : {-kHoleApartMm, kHoleApartMm}) {
+    c.Disc(centreXMm, c.LengthMm() / 2 + dy, kHoleRadiusMm, Rgb{0, 0, 0}, kHole);
+  }
+}
+
 void DrawPunchHoles(Canvas& c, uint64_t seed) {
   DrawText(c, seed, 20);
-  // Two holes of 6 mm, 80 mm apart about the middle, their centres 12 mm from the left edge.
-  for (double dy : {-40.0, 40.0}) c.Disc(12, c.LengthMm() / 2 + dy, 3, Rgb{0, 0, 0}, kHole);
+  DrawHoles(c, kHoleEdgeMm);
 }
 
 // The print of the sheet's other side, seen through the paper: mirrored text `levels` below it.
@@ -287,6 +296,7 @@ Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint3
     case DocumentKind::Picture: DrawPicture(c, document.picture); break;
     case DocumentKind::Letter: DrawLetter(sheet, xres, yres, seed, kInk.r); break;
   }
+  if (document.holesFromFront) DrawHoles(c, c.WidthMm() - kHoleEdgeMm);
   return sheet;
 }
 

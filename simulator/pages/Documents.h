@@ -50,6 +50,7 @@ struct Document {
   // Show-through: the other side's print, mirrored, this many levels below the paper (0: none;
   // ShowThrough: 0 is 22).
   uint8_t through = 0;
+  bool holesFromFront = false;  // the back of a punched sheet: the front's holes, seen from behind
 };
 
 // A coloured area of a sheet, in sheet pixels: [x0, x1) x [y0, y1).

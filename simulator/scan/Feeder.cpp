@@ -26,7 +26,7 @@ bool SameDocument(const pages::Document& a, const pages::Document& b) {
   return a.kind == b.kind && a.paper.r == b.paper.r && a.paper.g == b.paper.g && a.paper.b == b.paper.b &&
          a.custom.r == b.custom.r && a.custom.g == b.custom.g && a.custom.b == b.custom.b &&
          a.customSizeMm == b.customSizeMm && a.specks == b.specks && a.picture == b.picture &&
-         a.paperFall == b.paperFall && a.through == b.through;
+         a.paperFall == b.paperFall && a.through == b.through && a.holesFromFront == b.holesFromFront;
 }
 
 bool SameSpec(const pages::PageSpec& a, const pages::PageSpec& b) {
@@ -167,7 +167,12 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
     source.backing = static_cast<uint16_t>(wide ? (gray * 4095u + 127u) / 255u : gray);
     return source;
   };
-  const pages::PageSpec backSpec = BackSide(sheet);
+  pages::PageSpec backSpec = BackSide(sheet);
+  // The punched document's holes go through the sheet.
+  if (sheet.front.document.kind == pages::DocumentKind::PunchHoles &&
+      backSpec.document.kind != pages::DocumentKind::PunchHoles && backSpec.fold == pages::FoldHalf::None) {
+    backSpec.document.holesFromFront = true;
+  }
   try {
     m_Front = mode.scanSide == kBackOnly ? sideSource(backSpec, backLamps) : sideSource(sheet.front, frontLamps);
     m_Back = g.duplex ? sideSource(backSpec, backLamps) : SideSource{};

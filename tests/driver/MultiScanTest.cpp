@@ -116,6 +116,15 @@ class MultiScan : public ScanSpine {
     return hole.GetMultiScanParam();
   }
   static MultiScanParam BarcodeRequest() { return MakeMultiScanRequest(300); }
+  // A scan callback while the driver closes: the scan is cancelled before any command goes out.
+  void ExpectCancelledWhileClosing(void (OxaDriverC::*callback)(int32_t)) {
+    Members().m_Ending.store(true);
+    const int32_t code = m470test::ThrownCode([&] { (Driver().*callback)(0); });
+    Members().m_Ending.store(false);
+    EXPECT_EQ(code, ZIZ_ERR_CANCEL);
+    EXPECT_TRUE(Driver().IsScanCancelRequested());
+    EXPECT_TRUE(Ops().empty()) << "no command went to the device";
+  }
   size_t Count(uint8_t op) {
     const auto ops = Ops();
     return static_cast<size_t>(std::count(ops.begin(), ops.end(), op));
@@ -210,6 +219,41 @@ TEST_F(MultiScan, PunchedDuplexSheetGetsItsHoleImagesOfBothSidesFromOneReScanEac
   EXPECT_NE(page, nullptr);
 }
 
+// A text-enhanced page (mode 2) is matched pixel for pixel: after the pair, the page's own side is
+// read once more at the window's resolution and its image replaces the low-resolution one.
+TEST_F(MultiScan, ATextEnhancedPageGetsItsOwnSidesHoleImageAtTheWindowsResolution) {
+  Set("TagDeleteHole", 1);
+  Set("FilterTextEnhancedEx", 1);
+  Set("FilterTextEnhancedMode", 2);
+  ASSERT_EQ(m470test::ThrownCode([&] { Driver().FindTagByName("XResolution")->SetRat(0, SDKRatC(200)); }), 0);
+  ASSERT_EQ(m470test::ThrownCode([&] { Driver().FindTagByName("YResolution")->SetRat(0, SDKRatC(200)); }), 0);
+  DuplexSheetKept();
+  auto holder = std::make_unique<CMultiScanList>();
+  const MultiScanParam hole = HoleRequest();
+  holder->AddRequest(&hole, 1891);
+  CMultiScanList* const list = holder.get();
+  ASSERT_TRUE(Driver().MultiScanMain(holder, false));
+  std::unique_ptr<CMultiScanList> owned(list);
+  for (auto& item : Queued()) (void)item;
+
+  std::vector<uint8_t> sides;
+  const int32_t count = Script<int32_t()>("ScriptReceivedCount")();
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t cdb[16] = {};
+    Script<uint32_t(int32_t, uint8_t*, uint32_t)>("ScriptReceivedCdb")(i, cdb, sizeof cdb);
+    if (cdb[0] != 0xC3) continue;
+    uint8_t data[4] = {};
+    ASSERT_EQ(Script<uint32_t(int32_t, uint8_t*, uint32_t)>("ScriptReceivedData")(i, data, sizeof data), 1u);
+    sides.push_back(data[0]);
+  }
+  EXPECT_EQ(sides, (std::vector<uint8_t>{0, 1, 0})) << "the pair, then the front again";
+  ASSERT_NE(owned->GetImage(1891, 0), nullptr);
+  ASSERT_NE(owned->GetImage(1891, 1), nullptr);
+  EXPECT_EQ(owned->GetImage(1891, 0)->XRes(), 200) << "the window's resolution";
+  EXPECT_EQ(owned->GetImage(1891, 1)->XRes(), 100) << "the hole request's resolution";
+  EXPECT_TRUE(State().m_bFrontSide);
+}
+
 TEST_F(MultiScan, WithoutAKeptSheetNothingIsReScannedOrRead) {
   Set("TagDeleteHole", 1);
   DuplexSheetKept();
@@ -238,14 +282,15 @@ TEST_F(MultiScan, AFailedHoleReScanPassesItsCodeAndKeepsTheSideAndTheList) {
   EXPECT_TRUE(Queued().empty()) << "no list goes with the page";
 }
 
-TEST_F(MultiScan, AReadWhileTheDriverClosesCancelsTheScanBeforeAnyRead) {
+
+TEST_F(MultiScan, AReadWhileTheDriverClosesCancelsTheScanBeforeAnyCommand) {
   DuplexSheetKept();
-  Members().m_Ending.store(true);
-  const int32_t code = m470test::ThrownCode([&] { Driver().ScanReadDataBody(0); });
-  Members().m_Ending.store(false);
-  EXPECT_EQ(code, ZIZ_ERR_CANCEL);
-  EXPECT_TRUE(Driver().IsScanCancelRequested());
-  EXPECT_EQ(Count(0x28), 0u);
+  ExpectCancelledWhileClosing(&OxaDriverC::ScanReadDataBody);
+}
+
+TEST_F(MultiScan, APageStartWhileTheDriverClosesCancelsTheScanBeforeAnyCommand) {
+  DuplexSheetKept();
+  ExpectCancelledWhileClosing(&OxaDriverC::ScanPageStartBody);
 }
 
 TEST_F(MultiScan, WithoutTheDialogLibraryABarcodeHueIs4538) {
