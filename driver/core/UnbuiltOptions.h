@@ -1,8 +1,7 @@
 #pragma once
-// Options the driver lists whose page work is not built yet: page-type detection the re-sampling
-// pass that reads the sheet a second time, a scan or
-// data orientation other than upright a turn of the page the scan flow does not ask for yet (the
-// device and the virtual scanner never turn a page). Until then each stays at the one value it can do (off, or upright): it offers an
+// Options the driver lists whose page work is not built yet: a scan or data orientation other than
+// upright, a turn of the page the scan flow does not ask for yet (the device and the virtual scanner
+// never turn a page). Until then each stays at the one value it can do (upright): it offers an
 // application that value alone, any other is refused when it is set, with kErrOptionNotBuilt ("The
 // driver does not support this setting."), and a batch that finds another anyway (a settings file
 // restored) is refused at its start, before a sheet is fed.
@@ -23,8 +22,6 @@ struct UnbuiltOptionC {
 };
 
 inline constexpr UnbuiltOptionC kUnbuiltOptions[] = {
-    {.number = TAG_DETECT_PAGE_TYPE, .name = "DetectPageType"},
-    {.number = TAG_TWAIN_DETECT_PAGE_TYPE, .name = "TwainDetectPageType"},
     {.number = ISIS_TAG_SCAN_ORIENTATION, .name = "ScanOrientation", .only = 1},
     {.number = ISIS_TAG_DATA_ORIENTATION, .name = "DataOrientation", .only = 1},
 };

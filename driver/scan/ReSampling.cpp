@@ -89,6 +89,9 @@ bool OxaDriverC::DecideReSampling(CMultiScanList* list) {
   if (TagOn(*this, "DetectPageType") && !pM->m_Spine.m_pAutoColor) {
     pM->m_Spine.m_pAutoColor = std::make_unique<AutoColorC>();
   }
+  // A sheet decided afresh is a new page: the last sheet's answer and marks do not carry over, also
+  // when its last window was dropped before the page's end could clear them.
+  if (AutoColorC* const autoColor = pM->m_Spine.m_pAutoColor.get()) autoColor->Reset();
   facts.recognizeDirection = TagOn(*this, "RecognizeDirection");
   facts.enhancedColor = TagOn(*this, "FilterEnhancedColor");
   facts.preScan = TagOn(*this, "TagPreScan");
