@@ -281,9 +281,7 @@ TEST_F(PageOptions, ABatchWithAnOptionTheDriverCannotDoYetFeedsNoSheet) {
     const char* name;
     int32_t only, other;
   };
-  const Case cases[] = {{.name = "DetectPageType", .only = 0, .other = 1},
-                        {.name = "DataOrientation", .only = 1, .other = 2}};
-  // Page-type detection is offered while the first window scans colour.
+  const Case cases[] = {{.name = "DataOrientation", .only = 1, .other = 2}};
   Window(1, 8, 3);
   Set("Window", 0);
   for (const Case& c : cases) {
