@@ -6,6 +6,8 @@
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
 #include "driver/scan/SpineTags.h"
+#include "framework/datapath/SDKDataPathTags.h"
+#include "framework/queue/SDKMsgC.h"
 
 void AutoColorC::SetParams(const int32_t (&values)[5]) {
   for (int i = 0; i < 5; ++i) m_Params[i] = values[i];
@@ -57,6 +59,20 @@ bool AutoColorC::SkipImageTransfer(OxaDriverC& driver) {
     default:
       return false;
   }
+}
+
+bool AutoColorC::PutImageTags(OxaDriverC& driver) {
+  const bool skipped = driver.IsAutoColorTransfer();
+  if (skipped) WriteTraceLog("ScanReadData ImageSkip ID Send");
+  std::unique_ptr<SDKMsgC> item = std::make_unique<SDKMsgTagLongC>(sdktag::kSkipPage, skipped ? 1 : 0);
+  driver.PutBuffer(&driver.ScanQueue(), item);
+  if (skipped) {
+    WriteTraceLog("ScanReadData ImageSkip ID Send END");
+    m_SkipIdSent = true;
+  } else {
+    m_SkipDone = true;
+  }
+  return !skipped;
 }
 
 bool OxaDriverC::AutoColorProc() {

@@ -20,8 +20,13 @@ class AutoColorC {
   int32_t GetColorResult(OxaDriverC& driver);
   // Whether the current window's image goes to the application.
   bool SkipImageTransfer(OxaDriverC& driver);
+  // Marks the current window's image for the data path as delivered or dropped (the skip tag that
+  // the queue's first stage follows) and records which of the two it was; true when delivered.
+  bool PutImageTags(OxaDriverC& driver);
 
+  // A window of the page was dropped.
   bool m_SkipIdSent = false;
+  // A window of the page was delivered: the last window is then judged by its own image too.
   bool m_SkipDone = false;
   bool m_PageSent = false;
   int32_t m_ColorResult = kNotAsked;

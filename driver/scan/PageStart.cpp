@@ -177,6 +177,8 @@ void OxaDriverC::ReScanWindowImage() {
   const PageImageBufferC* const kept = front ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
   if (kept && kept->HoldsData()) ClearPageImageBuffers(front, !front);
   if (s.m_WindowReScanned) return;
+  // A window that page-type detection drops is not read at all.
+  if (TagOn(*this, "DetectPageType") && IsAutoColorTransfer()) return;
   // The window's own image: its window kept on the device and a RESCAN of the side; its lines
   // are of the window's geometry, not the last one's.
   ScanPageWithMode(nullptr, 0, -1, false);

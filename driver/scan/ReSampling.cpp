@@ -2,6 +2,8 @@
 // again with RESCAN (after a new SET WINDOW and DEFINE SCAN MODE) for each image the sheet must
 // yield, until DISCARD drops it. Here: the decision per sheet, the per-window flags, the page scan
 // routine that sends SCAN or RESCAN, and the stage notices of the page options.
+#include <cstdlib>
+
 #include "driver/commands/CommandCore.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
@@ -89,6 +91,10 @@ bool OxaDriverC::DecideReSampling(CMultiScanList* list) {
   if (TagOn(*this, "DetectPageType") && !pM->m_Spine.m_pAutoColor) {
     pM->m_Spine.m_pAutoColor = std::make_unique<AutoColorC>();
   }
+  // A sheet's first window decided afresh starts a new page: the last sheet's answer and marks do
+  // not carry over, also when its last window was dropped before the page's end could clear them.
+  AutoColorC* const autoColor = pM->m_Spine.m_pAutoColor.get();
+  if (autoColor && std::abs(TagLong(*this, "Window")) <= 1) autoColor->Reset();
   facts.recognizeDirection = TagOn(*this, "RecognizeDirection");
   facts.enhancedColor = TagOn(*this, "FilterEnhancedColor");
   facts.preScan = TagOn(*this, "TagPreScan");

@@ -193,6 +193,16 @@ void OxaDriverC::ScanReadDataBody(int32_t argument) {
   MeasureAheadonpagescanByScanReadData();
   s.m_EngineArgument = argument;
 
+  // Page-type detection: a window that does not suit the page ends at once, unread, and the data
+  // path drops what was queued of it.
+  if (AutoColorC* const autoColor = s.m_pAutoColor.get(); autoColor && TagOn(*this, "DetectPageType")) {
+    if (!autoColor->PutImageTags(*this)) {
+      PageProcessingDone(0);
+      WriteTraceLog("ScanReadData ImageSkip Proc END");
+      IsisThrow(ZIZ_ERR_ENDZONE);
+    }
+  }
+
   // A kept side is replayed from its buffer.
   const int32_t kept = s.m_Replay[0].Pending ? 0 : (s.m_Replay[1].Pending ? 1 : -1);
   if (kept >= 0) {

@@ -271,28 +271,6 @@ TEST_F(PageOptions, BlankSkipRunsOnlyForTheFirstWindowsAndOncePerSide) {
   EXPECT_EQ(TraceLines("BlankSkipFunction return lpWindow").size(), 1u);
 }
 
-// Page-type detection is refused when an application sets it; left on by a restored settings file
-// it ends the batch at its start, before the device is asked for anything. (The M-470 offers an
-// upright scan orientation alone: another one it keeps reads upright.)
-TEST_F(PageOptions, ABatchWithAnOptionTheDriverCannotDoYetFeedsNoSheet) {
-  constexpr int32_t kNotSupported = -4502;
-  struct Case {
-    const char* name;
-    int32_t only, other;
-  };
-  const Case cases[] = {{.name = "DetectPageType", .only = 0, .other = 1}};
-  // Page-type detection is offered while the first window scans colour.
-  Window(1, 8, 3);
-  Set("Window", 0);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Set(c.name, c.other);
-    EXPECT_EQ(ThrownCode([&] { Driver().ScanBatchStart(0); }), kNotSupported);
-    EXPECT_TRUE(Operations().empty()) << "nothing is asked of the device";
-    Set(c.name, c.only);
-  }
-}
-
 // ---- Jam-less feeding ----
 
 TEST_F(PageOptions, JamLessFeedingReadsTheWholeSheetIntoThePageBuffersAtOnce) {

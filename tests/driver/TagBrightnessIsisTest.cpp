@@ -214,10 +214,10 @@ TEST_F(IsisBrightnessTags, TwainBrightnessZeroOverManualLevelOneStaysZero) {
 }
 
 TEST_F(IsisBrightnessTags, TheRefusedOptionsStayRefused) {
-  for (uint16_t number : {5792}) {
+  for (uint16_t number : {276}) {
     SCOPED_TRACE(number);
-    EXPECT_LT(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(number), 1), 0);
-    EXPECT_EQ(Value(number, false, ZIZ_TAG_GET_LONG), "0");
+    EXPECT_LT(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(number), 2), 0);
+    EXPECT_EQ(Value(number, false, ZIZ_TAG_GET_LONG), "1");
   }
 }
 
