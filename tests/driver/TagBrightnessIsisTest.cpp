@@ -214,7 +214,7 @@ TEST_F(IsisBrightnessTags, TwainBrightnessZeroOverManualLevelOneStaysZero) {
 }
 
 TEST_F(IsisBrightnessTags, TheRefusedOptionsStayRefused) {
-  for (uint16_t number : {276}) {
+  for (uint16_t number : {275}) {  // ScanOrientation: upright alone
     SCOPED_TRACE(number);
     EXPECT_LT(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(number), 2), 0);
     EXPECT_EQ(Value(number, false, ZIZ_TAG_GET_LONG), "1");
