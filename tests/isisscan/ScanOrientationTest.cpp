@@ -142,7 +142,9 @@ TEST_F(ScanOrientation, EachDataOrientationDeliversTheUprightPageTurned) {
       EXPECT_EQ(turned.length, expected.length);
       EXPECT_EQ(Differing(turned, expected, 2), 0.0);
       // ...and not the page as scanned.
-      if (t.clockwise == 180) EXPECT_GT(Differing(turned, upright, 2), 0.02);
+      if (t.clockwise == 180) {
+        EXPECT_GT(Differing(turned, upright, 2), 0.02);
+      }
     }
   }
 }
