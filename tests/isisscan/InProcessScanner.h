@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "host/isis/app/IsisHost.h"
 #include "host/isis/runtime/Dv1.h"
@@ -48,6 +49,34 @@ class InProcessScanner : public ::testing::Test {
     const auto sheets = m470sim::scan::ParseTraySheets(description, 1);
     ASSERT_TRUE(sheets.has_value()) << description;
     for (const auto& sheet : *sheets) Device().LoadSheet(sheet);
+  }
+
+  // Reads pages as an application does until one fails or none is left (at most `most` starts):
+  // how many came whole, and the first failure's code (0 when none).
+  struct ReadUntilFailure {
+    int whole = 0;
+    int32_t failure = 0;
+  };
+  ReadUntilFailure ReadPagesUntilFailure(int most = 8) {
+    std::vector<uint8_t> chunk(60 * 1024);
+    ReadUntilFailure result;
+    for (int guard = 0; guard < most && result.failure == 0; ++guard) {
+      const int32_t started = m_Host.Send(ZIZ_DRV_SPAGE);
+      if (started < 0) {
+        result.failure = IsisErrorCode(started);
+        break;
+      }
+      int32_t n = 0;
+      while ((n = m_Host.Send(ZIZ_DRV_DATA, static_cast<intptr_t>(chunk.size()),
+                              reinterpret_cast<intptr_t>(chunk.data()))) > 0) {
+      }
+      if (IsisErrorCode(n) == ZIZ_ERR_ENDZONE) {
+        ++result.whole;
+      } else {
+        result.failure = IsisErrorCode(n);
+      }
+    }
+    return result;
   }
 
   m470test::TestSysroot m_Root;

@@ -126,25 +126,7 @@ TEST_F(ScanPunchedDuplex, ASheetThatJamsMidwayGivesNoSideAndNoEarlierSideTwice) 
   const auto options = Options("jam-%03d.png", true);
   ASSERT_TRUE(options.has_value());
   ASSERT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false));
-  std::vector<uint8_t> chunk(60 * 1024);
-  int whole = 0;
-  int32_t failure = 0;
-  for (int guard = 0; guard < 8 && failure == 0; ++guard) {
-    const int32_t started = m_Host.Send(ZIZ_DRV_SPAGE);
-    if (started < 0) {
-      failure = IsisErrorCode(started);
-      break;
-    }
-    int32_t n = 0;
-    while ((n = m_Host.Send(ZIZ_DRV_DATA, static_cast<intptr_t>(chunk.size()), reinterpret_cast<intptr_t>(chunk.data()))) >
-           0) {
-    }
-    if (IsisErrorCode(n) == ZIZ_ERR_ENDZONE) {
-      ++whole;
-    } else {
-      failure = IsisErrorCode(n);
-    }
-  }
+  const auto [whole, failure] = ReadPagesUntilFailure();
   EXPECT_NE(failure, 0);
   EXPECT_NE(failure, ZIZ_ERR_NOPAGE) << "the jam is reported, not an empty feeder";
   EXPECT_EQ(whole, 2) << "the first sheet's two sides, once each";
