@@ -7,8 +7,9 @@
 // device's 8.5 inches an A4 sheet at 4 degrees reaches past the edge and deskew takes the clip).
 // Gray, colour and 1 bit (the gray page thresholded, a set bit black) wherever the stage takes it.
 // The time is the CPU time of the whole process (the rotation libraries work on several threads);
-// a fresh copy of the page is made before each call, outside the time. Every result is checked; a stage that fails, falls back to the clip or
-// misses the sheet ends its benchmark with an error, and only pages that came through are counted.
+// a fresh copy of the page is made before each call, outside the time. Every result is checked; a
+// stage that fails, falls back to the clip or misses the sheet ends its benchmark with an error, and
+// only pages that came through are counted.
 
 #include <benchmark/benchmark.h>
 
