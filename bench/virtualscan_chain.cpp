@@ -1,8 +1,8 @@
 // The virtual scanner's filter chains over whole A4 pages as the device sends them (12-bit samples
 // packed, colour as planes, the front mirrored, two-sided lines interleaved): 300 dpi gray,
 // 300 dpi colour, 600 dpi colour two-sided, with the settings a scan gets by default (edge
-// emphasis at the driver's default intensity). The page is the simulator's document (a letter in
-// gray, the colour chart in colour), rendered whole once and handed over in pieces of 256 lines,
+// emphasis at the driver's default intensity). The page is the simulator's article (text in columns,
+// a ruled table, photographs), rendered whole once and handed over in pieces of 256 lines,
 // each piece copied per READ, as the scan thread hands the edit thread a new raster per piece.
 // Figures: milliseconds a page for every step and in total; each step beside memcpy of the bytes
 // it was given ("x memcpy <step>", memcpy of a page-sized buffer that is not in cache); the total
@@ -124,7 +124,7 @@ struct RawPage {
 
 RawPage MakeRawPage(const PageKind& kind, uint32_t width, uint32_t lines) {
   PageSpec spec;
-  spec.document.kind = kind.colour ? DocumentKind::ColorPatches : DocumentKind::Letter;
+  spec.document.kind = DocumentKind::Article;
   spec.xres = spec.yres = kind.dpi;
   spec.imageWidth = width;
   spec.imageLength = lines;

@@ -3,8 +3,9 @@
 // Reported: pages a minute (sides count once per sheet), the time from SCAN to the first READ that
 // brings data, and the process's peak resident memory. Every command's result is checked: a side ends
 // only on a short READ (the sense's ILI with the residue), any other failure fails the benchmark,
-// and only the bytes that arrived count. The simulator renders the sheets as it goes,
-// so its cost is part of every figure; the same sheet is drawn once per run. The virtual scanner
+// and only the bytes that arrived count. The sheets are the simulator's article, turned by 4 degrees.
+// The simulator renders the sheets as it goes in this process, so its cost is part of every figure
+// ("cpu ms/side", beside memcpy of a side's bytes in the READs' pieces, "copy ms/side"). The virtual scanner
 // finds the image library in a private sysroot with the build's install tree linked in.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "BenchSysroot.h"
 #include "simulator/Simulator.h"
 #include "virtualscan/brisko/OxaVSBrisko.h"
@@ -124,7 +126,8 @@ void Pages(benchmark::State& state, uint8_t composition, uint16_t resolution, bo
     return;
   }
   m470sim::pages::PageSpec sheet;
-  sheet.document.kind = m470sim::pages::DocumentKind::ColorPatches;
+  sheet.document.kind = m470sim::pages::DocumentKind::Article;
+  sheet.angleDegrees = 4;
   sheet.offsetYmm = 0;
   std::vector<uint8_t> buffer(kMaxTransfer);
   const uint8_t read[10] = {0x28, 0, 0x00, 0, 0, 0, kMaxTransfer >> 16, 0, 0, 0};
@@ -132,7 +135,8 @@ void Pages(benchmark::State& state, uint8_t composition, uint16_t resolution, bo
   const uint8_t ids[2] = {0, 1};
   const uint8_t scan[6] = {0x1B, 0, 0, 0, static_cast<uint8_t>(duplex ? 2 : 1), 0};
   double firstData = 0;
-  uint64_t bytes = 0, pages = 0;
+  uint64_t bytes = 0, pages = 0, sides = 0;
+  const double cpuStart = bench::ProcessSeconds();
   for (auto _ : state) {
     for (uint32_t i = 0; i < kPagesPerBatch; ++i) sim.GetDevice().LoadSheet({.front = sheet, .back = sheet});
     const auto start = std::chrono::steady_clock::now();
@@ -168,6 +172,7 @@ void Pages(benchmark::State& state, uint8_t composition, uint16_t resolution, bo
       }
       if (failure.empty() && sideBytes == 0) failure = "a side brought no bytes";
       bytes += sideBytes;
+      ++sides;
     }
     if (!failure.empty()) {
       state.SkipWithError(failure.c_str());
@@ -175,8 +180,17 @@ void Pages(benchmark::State& state, uint8_t composition, uint16_t resolution, bo
     }
     pages += kPagesPerBatch;
   }
+  const double cpu = bench::ProcessSeconds() - cpuStart;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
+  if (sides > 0) {
+    // The process's CPU holds the simulator's too (its rendering of every side).
+    const size_t sideBytes = static_cast<size_t>(bytes / sides);
+    const double copy = bench::MemcpyOutOfCache(sideBytes, kMaxTransfer);
+    state.counters["cpu ms/side"] = cpu / static_cast<double>(sides) * 1e3;
+    state.counters["copy ms/side"] = copy * 1e3;
+    state.counters["x copy"] = cpu / static_cast<double>(sides) / copy;
+  }
   state.counters["pages/min"] = benchmark::Counter(static_cast<double>(pages) * 60, benchmark::Counter::kIsRate);
   state.counters["first READ ms"] = firstData / std::max<double>(1, static_cast<double>(state.iterations()));
   state.counters["peak MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
