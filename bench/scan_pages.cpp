@@ -1,7 +1,7 @@
 // Whole pages as isis-scan receives them: the simulated M-470 runs as its own program
-// (m470-simulator --serve) and feeds a batch of four A4 sheets over its socket; the virtual scanner
-// and the driver in this process turn their raw lines into pages, and the application reads them
-// through DivOrod into its buffer of 60 KB, side after side. Each batch starts with the virtual
+// (m470-simulator --serve) and feeds a batch of four A4 articles over its socket; the virtual
+// scanner and the driver in this process turn their raw lines into pages, and the application reads
+// them through DivOrod into its buffer of 60 KB, side after side. Each batch starts with the virtual
 // scanner's calibration, spread over its sheets. Gray and colour at 300 dpi, one side and both,
 // page by page and scanned ahead.
 //
@@ -10,6 +10,8 @@
 // each; the wall time and the sides a minute. Every result is checked and only the bytes that
 // arrived are counted. Beside them, memcpy of the same bytes in the same pieces. The device itself
 // takes 500 ms a side.
+//
+// Then a mixed batch through the isis-scan program, with the page options on and off (below).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -52,15 +56,18 @@ struct Job {
   bool duplex;
   bool ahead;
 };
+// The article (text in columns, a table, photographs) with a letter on its back.
+constexpr const char* kSimplexSheets = "article,sheets=4";
+constexpr const char* kDuplexSheets = "article,back=letter,sheets=4";
 constexpr Job kJobs[] = {
-    {.mode = "gray", .sheets = "text,sheets=4", .duplex = false, .ahead = false},
-    {.mode = "gray", .sheets = "text,back=text,sheets=4", .duplex = true, .ahead = false},
-    {.mode = "colour", .sheets = "colour,sheets=4", .duplex = false, .ahead = false},
-    {.mode = "colour", .sheets = "colour,back=text,sheets=4", .duplex = true, .ahead = false},
-    {.mode = "gray", .sheets = "text,sheets=4", .duplex = false, .ahead = true},
-    {.mode = "gray", .sheets = "text,back=text,sheets=4", .duplex = true, .ahead = true},
-    {.mode = "colour", .sheets = "colour,sheets=4", .duplex = false, .ahead = true},
-    {.mode = "colour", .sheets = "colour,back=text,sheets=4", .duplex = true, .ahead = true},
+    {.mode = "gray", .sheets = kSimplexSheets, .duplex = false, .ahead = false},
+    {.mode = "gray", .sheets = kDuplexSheets, .duplex = true, .ahead = false},
+    {.mode = "colour", .sheets = kSimplexSheets, .duplex = false, .ahead = false},
+    {.mode = "colour", .sheets = kDuplexSheets, .duplex = true, .ahead = false},
+    {.mode = "gray", .sheets = kSimplexSheets, .duplex = false, .ahead = true},
+    {.mode = "gray", .sheets = kDuplexSheets, .duplex = true, .ahead = true},
+    {.mode = "colour", .sheets = kSimplexSheets, .duplex = false, .ahead = true},
+    {.mode = "colour", .sheets = kDuplexSheets, .duplex = true, .ahead = true},
 };
 
 // CPU milliseconds (user + system, every thread) and page faults (minor + major).
@@ -154,6 +161,13 @@ class SimulatorProgram {
   std::string m_Problem;
 };
 
+// The staged sysroot and the program on its socket, for the whole run.
+SimulatorProgram& TheSimulator() {
+  static bench::StagedSysroot machine(M470_STAGE_DIR);
+  static SimulatorProgram simulator;
+  return simulator;
+}
+
 // Puts sheets into the program's tray; the problem, or nothing.
 std::optional<std::string> LoadTray(m470sim::Client& client, const char* sheets) {
   m470sim::proto::Writer payload;
@@ -168,8 +182,7 @@ void BM_WholePages(benchmark::State& state) {
   const Job& job = kJobs[state.range(0)];
   state.SetLabel(std::string(job.mode) + (job.duplex ? " duplex" : " simplex") +
                  (job.ahead ? " scanned ahead" : " page by page") + " A4 300 dpi");
-  static bench::StagedSysroot machine(M470_STAGE_DIR);
-  static SimulatorProgram simulator;
+  SimulatorProgram& simulator = TheSimulator();
   std::string problem = simulator.Problem();
   if (problem.empty() && simulator.Pid() <= 0) problem = "the simulator program has ended";
   Dv1HostReset();
@@ -261,6 +274,194 @@ void BM_WholePages(benchmark::State& state) {
   state.counters["bytes_per_side"] = static_cast<double>(bytes) * perSide;
 }
 BENCHMARK(BM_WholePages)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A batch through the isis-scan program itself, as a user runs it against the simulator program:
+// articles and letters punched with two holes, A4 nearly straight and A5 turned anywhere within 10
+// degrees, and blank sheets with show-through from their other side, in gray and colour, with the
+// page options (deskew, automatic size, blank-page skip, hole removal) off, on but automatic size,
+// and all on. Every side goes to a
+// TIFF file in a folder of the run's own. The program must end normally with exactly the sides it
+// should write (the blank sheets skipped with the options on). Reported: sides a minute (wall),
+// isis-scan's CPU and page faults per side, its peak resident memory, and the simulator's CPU per side.
+struct BatchLoad {
+  const char* sheets;
+  int count;
+  bool blank;
+};
+constexpr BatchLoad kBatch[] = {
+    {.sheets = "article,skew=-1..1,holes=2:left:5.5,sheets=2", .count = 2, .blank = false},
+    {.sheets = "blank,through=20", .count = 1, .blank = true},
+    {.sheets = "letter,paper=a5,skew=-10..10,holes=2:left:5.5,sheets=2", .count = 2, .blank = false},
+    {.sheets = "article,paper=a5,skew=-10..10,sheets=2", .count = 2, .blank = false},
+    {.sheets = "blank,through=20", .count = 1, .blank = true},
+};
+// The page options; isis-scan takes them by number.
+struct PageOption {
+  const char* name;
+  const char* tag;
+};
+constexpr PageOption kOptions[] = {
+    {.name = "OxaDeskew", .tag = "4176"},
+    {.name = "TagAutoSize", .tag = "1403"},
+    {.name = "TagBlankSkip", .tag = "5440"},
+    {.name = "TagDeleteHole", .tag = "1891"},
+};
+
+struct BatchJob {
+  const char* mode;
+  bool on[4];  // kOptions in order
+};
+constexpr BatchJob kBatchJobs[] = {
+    {.mode = "gray", .on = {false, false, false, false}},
+    {.mode = "gray", .on = {true, false, true, true}},
+    {.mode = "gray", .on = {true, true, true, true}},
+    {.mode = "colour", .on = {false, false, false, false}},
+    {.mode = "colour", .on = {true, false, true, true}},
+    {.mode = "colour", .on = {true, true, true, true}},
+};
+constexpr size_t kAutoSize = 1, kBlankSkip = 2;
+
+// A folder of the run's own, gone at the end.
+struct TempFolder {
+  fs::path path;
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "m470-batch-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
+// Runs isis-scan with `args` to its end; its exit status (or -1 when it could not run) and usage.
+int RunIsisScan(const std::vector<std::string>& args, const fs::path& log, rusage& usage) {
+  const char* root = std::getenv("M470_SYSROOT");
+  if (!root) return -1;
+  const std::string program = (fs::path(root) / "bin" / "isis-scan").string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out >= 0) {
+      dup2(out, 1);
+      dup2(out, 2);
+    }
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  if (pid < 0) return -1;
+  int status = 0;
+  if (wait4(pid, &status, 0, &usage) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Tail(const fs::path& log) {
+  std::ifstream in(log);
+  std::string line, last;
+  while (std::getline(in, line)) {
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
+void BM_IsisScanBatch(benchmark::State& state) {
+  const BatchJob& job = kBatchJobs[state.range(0)];
+  std::string label = std::string(job.mode) + ", A4 300 dpi window, simplex, on:";
+  for (size_t i = 0; i < std::size(kOptions); ++i) {
+    if (job.on[i]) label += std::string(" ") + kOptions[i].name;
+  }
+  if (!job.on[0] && !job.on[1] && !job.on[2] && !job.on[3]) label += " none";
+  state.SetLabel(label);
+  SimulatorProgram& simulator = TheSimulator();
+  std::string problem = simulator.Problem();
+  if (problem.empty() && simulator.Pid() <= 0) problem = "the simulator program has ended";
+  m470sim::Client client;
+  int expected = 0, sheets = 0, blanks = 0;
+  for (const BatchLoad& load : kBatch) {
+    sheets += load.count;
+    if (load.blank) blanks += load.count;
+    if (!job.on[kBlankSkip] || !load.blank) expected += load.count;
+  }
+  // With automatic size the driver reads every sheet for a re-scan and tests it only on the
+  // re-scan's image, which this scan does not ask for: the blank sheets come out. Counted, not
+  // hidden, so that the figure stays a figure of this batch.
+  const bool blanksKept = job.on[kBlankSkip] && job.on[kAutoSize];
+  int kept = 0;
+  int64_t sides = 0;
+  double wallMs = 0, peakMiB = 0;
+  Usage ours, theirs;
+  for (auto _ : state) {
+    if (!problem.empty()) break;
+    for (const BatchLoad& load : kBatch) {
+      if (const auto refused = LoadTray(client, load.sheets)) {
+        problem = *refused;
+        break;
+      }
+    }
+    if (!problem.empty()) break;
+    TempFolder folder;
+    if (folder.path.empty()) {
+      problem = "no folder for the pages";
+      break;
+    }
+    std::vector<std::string> args = {"--mode", job.mode, "--resolution", "300", "--page-size", "A4 - 210 x 297 mm",
+                                      "--simplex", "-o", (folder.path / "side-%03d.tif").string()};
+    for (size_t i = 0; i < std::size(kOptions); ++i) {
+      args.push_back("--set");
+      args.push_back(std::string(kOptions[i].tag) + "=" + (job.on[i] ? "1" : "0"));
+    }
+    const std::optional<Usage> simBefore = ProcessUsage(simulator.Pid());
+    rusage usage{};
+    const auto start = std::chrono::steady_clock::now();
+    const int status = RunIsisScan(args, folder.path / "isis-scan.log", usage);
+    wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const std::optional<Usage> simAfter = ProcessUsage(simulator.Pid());
+    if (status != 0) {
+      problem = "isis-scan ended with " + std::to_string(status) + ": " + Tail(folder.path / "isis-scan.log");
+      break;
+    }
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(folder.path)) {
+      if (entry.path().extension() != ".tif") continue;
+      if (entry.file_size() == 0) problem = "an empty page file " + entry.path().filename().string();
+      ++written;
+    }
+    if (blanksKept && written == expected + blanks) {
+      kept += blanks;
+    } else if (problem.empty() && written != expected) {
+      problem = std::to_string(written) + " sides written of " + std::to_string(sheets) + " sheets, not " +
+                std::to_string(expected);
+    }
+    if (!simBefore || !simAfter) problem = "the simulator program is gone";
+    if (!problem.empty()) break;
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    ours.cpuMs += ms(usage.ru_utime) + ms(usage.ru_stime);
+    ours.faults += static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+    theirs.cpuMs += simAfter->cpuMs - simBefore->cpuMs;
+    peakMiB = std::max(peakMiB, static_cast<double>(usage.ru_maxrss) / 1024);
+    sides += written;
+  }
+  if (const auto ended = simulator.Ended()) problem += "; " + *ended;
+  if (!problem.empty()) state.SkipWithError(problem.c_str());
+  if (sides == 0) return;
+  const double perSide = 1.0 / static_cast<double>(sides);
+  const double sideMiB = 2480.0 * 3508 * (job.mode == std::string("colour") ? 3 : 1) / (1 << 20);
+  state.counters["sides_per_minute"] = 60000 / (wallMs * perSide);
+  state.counters["isis_scan_cpu_ms_per_side"] = ours.cpuMs * perSide;
+  state.counters["isis_scan_faults_per_side"] = ours.faults * perSide;
+  state.counters["isis_scan_peak_MiB"] = peakMiB;
+  // The peak against the bytes of one A4 side in the mode.
+  state.counters["peak_per_A4_side"] = peakMiB / sideMiB;
+  state.counters["sim_cpu_ms_per_side"] = theirs.cpuMs * perSide;
+  if (kept > 0) {
+    state.counters["blank_sheets_kept"] = kept;
+    state.SetLabel(label + " (the blank sheets were kept)");
+  }
+}
+BENCHMARK(BM_IsisScanBatch)->DenseRange(0, std::size(kBatchJobs) - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The same bytes copied in the application's pieces: A4 at 300 dpi, gray and colour, per side.
 void BM_MemcpyOfASide(benchmark::State& state) {
