@@ -107,6 +107,13 @@ double AllocationSeconds(const CImageInfo& made) {
 void RunStage(benchmark::State& state, int32_t bps, int32_t spp, const Stage& stage) {
   const Page page = MakePage(bps, spp);
   Setup setup(bps, spp);
+  // One call before the time: the first output image of its size is fresh memory, which costs more
+  // in page faults than the stage's work, and every later one reuses the memory the one before
+  // gave back, as on a scan's second page.
+  if (!stage(setup, Image(page))) {
+    state.SkipWithError("the stage returned no image");
+    return;
+  }
   double seconds = 0, allocation = 0;
   for (auto _ : state) {
     state.PauseTiming();
