@@ -13,10 +13,10 @@
 // binarisation for 1 bit, from the gray reading).
 //
 // Reported: "ms" the stage's CPU time per page, all threads of the process (the hole and rotation
-// libraries work on several), "copy ms" memcpy of the page, "x copy"
-// their ratio. Every result is checked (holes filled, sizes found, blank or not as the sheet is, the
-// direction upright); a stage that fails ends its benchmark with an error, and only pages that came
-// through count.
+// libraries work on several); "first ms" that of the first call, apart (it loads the libraries and
+// makes their memory); "copy ms" memcpy of the page, "x copy" the ratio of the two. Every result
+// is checked (holes filled, sizes found, blank or not as the sheet is, the direction upright); a
+// stage that fails ends its benchmark with an error, and only pages that came through count.
 
 #include <benchmark/benchmark.h>
 
@@ -282,11 +282,10 @@ void RunStage(benchmark::State& state, const Stage& stage, int32_t bits) {
   if (!page.problem.empty()) return state.SkipWithError(page.problem.c_str());
   StageSetup setup;
   BlankTest blankTest(page);
-  double seconds = 0;
-  for (auto _ : state) {
+  // One call: its seconds, or a negative number with the problem.
+  const auto call = [&](std::string& problem) {
     DriverImagePtr image = stage.kind == Kind::Blank ? nullptr : bench::DriverImage(page);
     SetPage(setup, page, stage, binarise);
-    std::string problem;
     bool ok = true;
     const double start = bench::ProcessSeconds();
     if (stage.kind != Kind::Stage) ok = CheckBlank(setup, blankTest, stage.sheet == Sheet::ShowThroughBlank, problem);
@@ -295,11 +294,22 @@ void RunStage(benchmark::State& state, const Stage& stage, int32_t bits) {
       ok = image != nullptr;
     }
     const double spent = bench::ProcessSeconds() - start;
-    state.SetIterationTime(spent);
-    if (!ok) return state.SkipWithError(problem.c_str());
-    seconds += spent;
     benchmark::DoNotOptimize(image.get());
+    return ok ? spent : -1.0;
+  };
+  // The first call loads the libraries and makes their memory and threads; it is shown apart, as a
+  // batch's first page pays it.
+  std::string problem;
+  const double first = call(problem);
+  if (first < 0) return state.SkipWithError(problem.c_str());
+  double seconds = 0;
+  for (auto _ : state) {
+    const double spent = call(problem);
+    if (spent < 0) return state.SkipWithError(problem.c_str());
+    state.SetIterationTime(spent);
+    seconds += spent;
   }
+  state.counters["first ms"] = first * 1e3;
   state.counters["ms"] = seconds / static_cast<double>(state.iterations()) * 1e3;
   bench::CountAgainstMemcpy(state, seconds, page.bytes);
 }
