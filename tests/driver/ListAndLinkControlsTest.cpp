@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/core/BrskDriverC.h"
 #include "framework/choices/SDKChoiceBaseC.h"
 #include "framework/dialogs/SDKHotLinkC.h"
 #include "framework/dialogs/SDKListBoxC.h"
@@ -15,38 +14,19 @@
 #include "platform/ui/controls/ListBox.h"
 #include "platform/ui/controls/ListView.h"
 #include "tests/driver/DriverDialogFixture.h"
-#include "tests/framework/TagTestDriver.h"
+#include "tests/driver/ControlTestDriver.h"
 
 namespace listtest {
 
 using namespace platform;
 using namespace platform::ui;
 using dlgtest::Control;
-using tagtest::LongChoices;
 
 constexpr int kFirst = 101;
 constexpr int kOther = 102;
 constexpr DWORD kTab = WS_TABSTOP;
 
-// The model driver with tags of the kinds these controls show.
-class ListDriver : public BrskDriverC {
- public:
-  ListDriver() {
-    m_Options.m_Default = "OxaDeskew";
-    m_Options.m_List = {"OxaDeskew", "TestSingle", "TestOff", "NoSuchTag", ""};
-    m_Off.m_Available = false;
-    m_Link.m_Default = "Tarvo support";
-  }
-  tagtest::TestLongTagC m_Dpi{this, "TestDpi", 0, LongChoices::Range(50, 600, 50, 100)};
-  tagtest::TestLongTagC m_Level{this, "TestLevel", 0, LongChoices::List({-5, 0, 5, 10, 20, 40, 45}, 5)};
-  tagtest::TestAsciiTagC m_Options{this, "TestOptions", 0};
-  tagtest::TestLongTagC m_Single{this, "TestSingle", 0, LongChoices::List({1}, 1)};
-  tagtest::TestLongTagC m_Off{this, "TestOff", 0, LongChoices::List({0, 1}, 0)};
-  tagtest::TestLongTagC m_Colour{this, "TestColour", 0, LongChoices::Any(0)};
-  tagtest::TestAsciiTagC m_Link{this, "TestLink", 0};
-};
-
-class ListControls : public dlgtest::DriverDialogFixture<ListDriver> {
+class ListControls : public dlgtest::DriverDialogFixture<dlgtest::ControlsDriver> {
  protected:
   std::string Text(const char* name) { return Tag(name)->GetText(0, 0); }
   static std::vector<std::string> ListItems(HWND list) {
@@ -122,7 +102,7 @@ TEST_F(ListControls, ListBoxSelectionSetsTheTagAndNewChoicesOfTheSameCountRebuil
                         .Key(VK_DOWN)
                         .Call([&](HWND) { picked = Text("TestDpi"); })
                         .Call([this, &rebuilt](HWND d) {
-                          m_Driver->m_Dpi.m_Choices = LongChoices::Range(100, 650, 50, 100);
+                          m_Driver->m_Dpi.m_Choices = tagtest::LongChoices::Range(100, 650, 50, 100);
                           m_Driver->UpdateDialogs(1);
                           rebuilt = ListItems(Inner(d, kFirst));
                         })

@@ -4,32 +4,24 @@
 #include <memory>
 #include <string>
 
-#include "driver/core/BrskDriverC.h"
 #include "framework/choices/SDKChoiceBaseC.h"
 #include "framework/dialogs/SDKHSliderC.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/controls/Trackbar.h"
 #include "tests/driver/DriverDialogFixture.h"
-#include "tests/framework/TagTestDriver.h"
+#include "tests/driver/ControlTestDriver.h"
 
 namespace slidertest {
 
 using namespace platform;
 using namespace platform::ui;
 using dlgtest::Control;
-using tagtest::LongChoices;
 
 constexpr int kSlider = 101;
 constexpr int kEdit = 102;
 constexpr DWORD kTab = WS_TABSTOP;
 
-// The model driver with one more slider tag: 101 choices, 0 to 100.
-class SliderDriver : public BrskDriverC {
- public:
-  tagtest::TestLongTagC m_Percent{this, "TestPercent", 0, LongChoices::Range(0, 100, 1, 0)};
-};
-
-class SliderControl : public dlgtest::DriverDialogFixture<SliderDriver> {
+class SliderControl : public dlgtest::DriverDialogFixture<dlgtest::ControlsDriver> {
  protected:
   void SetUp() override {
     DriverDialogFixture::SetUp();
