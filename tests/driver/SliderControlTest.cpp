@@ -70,6 +70,14 @@ TEST_F(SliderControl, TicksGivenAsACountAreSpacedEvenAndPagesFollowThem) {
               SDKHSliderC* slider = SliderIn(d, kSlider);
               ASSERT_NE(slider, nullptr);
               EXPECT_EQ(slider->TickSpacing(), c.spacing) << c.text;
+              // The marks between the ends lie that many positions apart.
+              const auto marks = SendMessageA(slider->Inner(), TBM_GETNUMTICS, 0, 0) - 2;
+              const auto* tics = reinterpret_cast<const DWORD*>(SendMessageA(slider->Inner(), TBM_GETPTICS, 0, 0));
+              if (c.spacing > 0) {
+                ASSERT_GT(marks, 1) << c.text;
+                EXPECT_EQ(int32_t(tics[0]), c.spacing) << c.text;  // positions, not values
+                for (LRESULT k = 1; k < marks; ++k) EXPECT_EQ(int32_t(tics[k] - tics[k - 1]), c.spacing) << c.text;
+              }
               Focus(d, kSlider);
             })
             .Key(VK_NEXT)
