@@ -339,10 +339,11 @@ void SDKHSliderC::Scroll(WORD code, int32_t thumb) {
     if (index == i && code != TB_THUMBPOSITION) return;
     if (code != TB_THUMBTRACK) SendMessageA(m_Inner, TBM_SETPOS, TRUE_, index);
     const std::string choice = m_Tag->GetChoiceText(index, static_cast<int32_t>(m_Mask));
-    changed = true;
     try {
       m_Tag->SetText(choice.c_str(), static_cast<int32_t>(m_Mask));
+      changed = true;
     } catch (int error) {
+      // The thumb stays where the user put it: no refresh takes it back.
       ShowModuleError(error);
     }
   });
