@@ -131,7 +131,7 @@ void SDKListBoxC::Refresh(int32_t) {
     // A filtered list holds fewer items than the tag has choices; its own count is what it lists.
     int32_t wanted = 0;
     for (int32_t k = 0; k < count; ++k) wanted += PassesFilters(k, count) ? 1 : 0;
-    const bool rebuild = wanted != listed || m_Rebuild || (IsWindowEnabled(m_Inner) != FALSE_) != enable ||
+    const bool rebuild = wanted != listed || m_Rebuild || (IsWindowEnabled(m_Inner) != FALSE_) != m_Tag->IsAvailable() ||
                          first != m_SignatureFirst || last != m_SignatureLast;
     m_Rebuild = false;
     m_SignatureFirst = first;
