@@ -17,15 +17,6 @@ namespace {
 
 constexpr int kDropHeight = 0x96;
 
-// The number of a choice for the filters: the value of a long tag, the quotient of a rational one.
-int64_t ChoiceNumber(SDKTagBaseC* tag, const SDKChoiceBaseC& choices, int32_t k) {
-  if (tag->GetType() == SDK_TYPE_RATIONAL) {
-    const SDKRatC r = choices.GetRat(k);
-    return r.m_Den == 0 ? 0 : int64_t(r.m_Num) / r.m_Den;
-  }
-  return choices.GetLong(k);
-}
-
 // Scoped: the text the control sets is no typing of the user's.
 struct Setting {
   bool& flag;
@@ -50,19 +41,6 @@ int32_t SDKComboBoxC::CreateInner(const CREATESTRUCTA* create) {
 
 std::string SDKComboBoxC::ItemText(const char* text) const {
   return ShowsTagNames() ? TagNameText("[tag#%d] %s", "[tag<%s>] %s", text) : std::string(text);
-}
-
-bool SDKComboBoxC::PassesFilters(int32_t k, int32_t count) {
-  if (k == 0 || k == count - 1) return true;
-  if (m_DivisorFilter == -1 && m_MultipleFilter == -1) return true;
-  if (m_Tag->GetType() == SDK_TYPE_ASCII) return true;
-  SDKChoicePtrC choices = m_Tag->GetChoices();
-  if (!choices) return false;
-  const int64_t v = ChoiceNumber(m_Tag, *choices, k);
-  // A zero on either side of a test never passes it.
-  if (m_DivisorFilter != -1 && v != 0 && m_DivisorFilter != 0 && m_DivisorFilter % v == 0) return true;
-  if (m_MultipleFilter != -1 && v != 0 && m_MultipleFilter != 0 && v % m_MultipleFilter == 0) return true;
-  return false;
 }
 
 void SDKComboBoxC::FillList() {
@@ -131,7 +109,7 @@ void SDKComboBoxC::Refresh(int32_t full) {
     if (!full && focus && (focus == m_Inner || IsChild(m_Inner, focus))) return;  // the user is typing
     if ((IsWindowEnabled(m_Inner) != FALSE_) != m_Tag->IsAvailable()) stale = true;
     if (choices && m_Tag->GetType() != SDK_TYPE_ASCII && count > 0) {
-      const int64_t first = ChoiceNumber(m_Tag, *choices, 0), last = ChoiceNumber(m_Tag, *choices, count - 1);
+      const int64_t first = ChoiceNumber(0), last = ChoiceNumber(count - 1);
       if (first != m_FirstValue || last != m_LastValue) stale = true;
       m_FirstValue = first;
       m_LastValue = last;

@@ -32,6 +32,13 @@ constexpr ControlClass kControlClasses[] = {
     {.name = "SDKVScroll", .proc = SDKVScrollProc, .background = COLOR_BTNFACE},
     {.name = "SDKTimer", .proc = SDKTimerProc, .background = COLOR_BTNFACE},
     {.name = "SDKIcon", .proc = SDKIconProc, .background = COLOR_BTNFACE},
+    {.name = "SDKHSlider", .proc = SDKHSliderProc, .background = COLOR_BTNFACE},
+    {.name = "SDKEditSlider", .proc = SDKEditSliderProc, .background = COLOR_BTNFACE},
+    {.name = "SDKListBox", .proc = SDKListBoxProc, .background = COLOR_BTNFACE},
+    {.name = "SDKCheckList", .proc = SDKCheckListProc, .background = COLOR_MENU},
+    {.name = "SDKHotLink", .proc = SDKHotLinkProc, .background = COLOR_MENU},
+    {.name = "SDKStaticPushFunc", .proc = SDKStaticPushFuncProc, .background = COLOR_WINDOW},
+    {.name = "SDKCustomColor", .proc = SDKCustomColorProc, .background = COLOR_BTNFACE},
     {.name = kSDKPainterClass, .proc = SDKPainterProc, .background = COLOR_BTNFACE},
 };
 

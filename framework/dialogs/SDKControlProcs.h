@@ -19,6 +19,13 @@ SDK_CONTROL_PROC(SDKHScrollProc);
 SDK_CONTROL_PROC(SDKVScrollProc);
 SDK_CONTROL_PROC(SDKStaticProc);
 SDK_CONTROL_PROC(SDKTimerProc);
+SDK_CONTROL_PROC(SDKHSliderProc);
+SDK_CONTROL_PROC(SDKEditSliderProc);
+SDK_CONTROL_PROC(SDKListBoxProc);
+SDK_CONTROL_PROC(SDKCheckListProc);
+SDK_CONTROL_PROC(SDKHotLinkProc);
+SDK_CONTROL_PROC(SDKStaticPushFuncProc);
+SDK_CONTROL_PROC(SDKCustomColorProc);
 // The animation painter: message 1084 (WM_USER + 60) gives it the frame count and the frame table
 // (packed device-independent bitmaps); more than one frame cycles every 500 ms.
 SDK_CONTROL_PROC(SDKPainterProc);

@@ -81,8 +81,6 @@ class SDKComboBoxC : public SDKCustCtrlC {
   void Refresh(int32_t full) override;
   platform::ui::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
                                    platform::LPARAM lParam) override;
-  // Whether choice k of the tag is listed under the filters.
-  bool PassesFilters(int32_t k, int32_t count);
 
  protected:
   int32_t CreateInner(const platform::ui::CREATESTRUCTA* create) override;
@@ -117,6 +115,8 @@ class SDKEditC : public SDKCustCtrlC {
   void StoreText();
   void SpinStep(int32_t position, int32_t delta);
   platform::ui::HWND Spin() const { return m_Spin; }
+  // The drop-down button of a combo edit (an "SDKEditSlider"), else null.
+  platform::ui::HWND SliderButton() const { return m_SliderButton; }
 
  protected:
   int32_t CreateInner(const platform::ui::CREATESTRUCTA* create) override;
@@ -131,6 +131,7 @@ class SDKEditC : public SDKCustCtrlC {
   bool m_Stepped = false;
   bool m_MultiLine = false;
   platform::ui::HWND m_Spin = nullptr;
+  platform::ui::HWND m_SliderButton = nullptr;
 };
 
 // "tag": a scroll bar over the tag's choices.

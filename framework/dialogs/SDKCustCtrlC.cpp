@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/SDKErrors.h"
+#include "framework/choices/SDKChoiceBaseC.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/entry/SDKErrorText.h"
 #include "framework/tags/SDKLocaleScopeC.h"
@@ -275,6 +276,33 @@ std::string SDKCustCtrlC::TagNameText(const char* numberFormat, const char* name
 }
 
 void SDKCustCtrlC::ShowError(int32_t code) { SDKShowErrorBox(m_Driver, code); }
+
+void SDKCustCtrlC::ShowModuleError(int32_t code) {
+  if (code >= -65536 && code <= -1 && m_Driver) {
+    code = static_cast<int32_t>((static_cast<uint32_t>(code) << 16) | m_Driver->GetModuleId());
+  }
+  ShowError(code);
+}
+
+int64_t SDKCustCtrlC::ChoiceNumber(int32_t k) const {
+  SDKChoicePtrC choices = m_Tag ? m_Tag->GetChoices() : SDKChoicePtrC();
+  if (!choices) return 0;
+  if (m_Tag->GetType() == SDK_TYPE_RATIONAL) {
+    const SDKRatC r = choices->GetRat(k);
+    return r.m_Den == 0 ? 0 : int64_t(r.m_Num) / r.m_Den;
+  }
+  return choices->GetLong(k);
+}
+
+bool SDKCustCtrlC::PassesFilters(int32_t k, int32_t count) const {
+  if (k == 0 || k == count - 1) return true;
+  if (m_DivisorFilter == -1 && m_MultipleFilter == -1) return true;
+  if (!m_Tag || m_Tag->GetType() == SDK_TYPE_ASCII) return true;
+  const int64_t v = ChoiceNumber(k);
+  if (m_DivisorFilter != -1 && v != 0 && m_DivisorFilter != 0 && m_DivisorFilter % v == 0) return true;
+  if (m_MultipleFilter != -1 && v != 0 && m_MultipleFilter != 0 && v % m_MultipleFilter == 0) return true;
+  return false;
+}
 
 void SDKCustCtrlC::UpdateAll(int32_t full) {
   if (m_Driver) m_Driver->UpdateDialogs(full);

@@ -75,6 +75,11 @@ class SDKCustCtrlC {
   void FocusNext(bool outer);
   // Reads the XML properties of a full window text; true when any was read.
   bool ParseProperties(const char* text);
+  // Whether choice k of the tag is listed under the divisor and multiple filters: the first and
+  // last always; a zero on either side of a test never passes it.
+  bool PassesFilters(int32_t k, int32_t count) const;
+  // The number of a choice for the filters: the value of a long tag, the quotient of a rational one.
+  int64_t ChoiceNumber(int32_t k) const;
 
   // ---- State ----
   platform::ui::HWND Window() const { return m_Window; }
@@ -116,6 +121,8 @@ class SDKCustCtrlC {
   template <class F>
   void Guarded(F&& f);
   void ShowError(int32_t code);
+  // A plain code (-65536..-1) is shown packed with the driver's module number.
+  void ShowModuleError(int32_t code);
   // Refreshes every control of the driver.
   void UpdateAll(int32_t full);
   platform::ui::HBRUSH BackBrush();

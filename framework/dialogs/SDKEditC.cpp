@@ -36,22 +36,45 @@ void SetEditText(HWND edit, const char* text) {
 std::string Field(const std::string& text) { return text.substr(0, text.find('<')); }
 
 constexpr const char* kEditProcProp = "SDKEditC.previous";
+constexpr const char* kEditSliderProp = "SDKEditC.slider";
 
-// A multi-line edit of a dialog: Tab moves on to the next control (Shift+Tab back) instead of
-// typing a tab; everything else is the edit's own.
-LRESULT MultiLineEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+// Alt held in a subclassed edit, shared by every edit control.
+bool g_EditAlt = false;
+
+// A subclassed edit: in a multi-line edit Tab moves on to the next control (Shift+Tab back)
+// instead of typing a tab; in a combo edit Alt+Down opens the slider; everything else is the edit's
+// own.
+LRESULT SubclassedEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   const auto previous = reinterpret_cast<WNDPROC>(GetPropA(edit, kEditProcProp));
-  if (message == WM_CHAR && wParam == '\t') {
+  const auto slider = static_cast<HWND>(GetPropA(edit, kEditSliderProp));
+  const bool multiLine = (GetWindowLongA(edit, GWL_STYLE) & LONG(ES_MULTILINE)) != 0;
+  if (message == WM_CHAR && wParam == '\t' && multiLine) {
     HWND dialog = GetParent(GetParent(edit));
     SendMessageA(dialog, WM_NEXTDLGCTL, (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0, 0);
+    return 0;
+  }
+  if (message == WM_SYSKEYDOWN && wParam == VK_MENU) g_EditAlt = (lParam & (LPARAM(1) << 29)) != 0;
+  if ((message == WM_SYSKEYUP || message == WM_KEYUP) && wParam == VK_MENU) g_EditAlt = false;
+  if (message == WM_SYSKEYDOWN && wParam == VK_DOWN && g_EditAlt && slider && !multiLine) {
+    SendMessageA(slider, WM_COMMAND, 0, 0);
     return 0;
   }
   if (message == WM_NCDESTROY && previous) {
     SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
     RemovePropA(edit, kEditProcProp);
+    RemovePropA(edit, kEditSliderProp);
   }
   return previous ? CallWindowProcA(previous, edit, message, wParam, lParam) : DefWindowProcA(edit, message, wParam, lParam);
 }
+
+void SubclassEdit(HWND edit) {
+  if (GetPropA(edit, kEditProcProp)) return;
+  SetPropA(edit, kEditProcProp, reinterpret_cast<void*>(GetWindowLongPtrA(edit, GWLP_WNDPROC)));
+  SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassedEditProc));
+}
+
+// The room the combo's button takes at the right of the edit.
+int ComboButtonWidth() { return GetSystemMetrics(SM_CXHTHUMB) + GetSystemMetrics(SM_CXEDGE); }
 
 }  // namespace
 
@@ -79,13 +102,20 @@ int32_t SDKEditC::CreateInner(const CREATESTRUCTA* create) {
   const DWORD style = (DWORD(create->style) & ~DWORD(WS_BORDER | WS_VSCROLL | WS_HSCROLL)) |
                       (m_MultiLine ? WS_VSCROLL : ES_AUTOHSCROLL) | WS_CHILD | WS_VISIBLE | WS_TABSTOP;
   const int id = GetDlgCtrlID(m_Window);
-  m_Inner = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", style, 0, 0, create->cx, create->cy, m_Window,
-                            reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), create->hInstance, nullptr);
-  if (!m_Inner) return -1;
-  if (m_MultiLine) {
-    SetPropA(m_Inner, kEditProcProp, reinterpret_cast<void*>(GetWindowLongPtrA(m_Inner, GWLP_WNDPROC)));
-    SetWindowLongPtrA(m_Inner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MultiLineEditProc));
+  if (m_Combo) {
+    // The frame is the outer window's; the edit leaves the button's room at the right.
+    const int edge = GetSystemMetrics(SM_CXEDGE);
+    m_Inner = CreateWindowExA(0, "EDIT", "", style, 1, 1,
+                              create->cx - GetSystemMetrics(SM_CXHTHUMB) - 2 * edge - 1, create->cy - 2 * edge - 1,
+                              m_Window, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), create->hInstance, nullptr);
+    SetWindowLongA(m_Window, GWL_EXSTYLE, GetWindowLongA(m_Window, GWL_EXSTYLE) | LONG(WS_EX_CLIENTEDGE));
+    SetWindowPos(m_Window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  } else {
+    m_Inner = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", style, 0, 0, create->cx, create->cy, m_Window,
+                              reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), create->hInstance, nullptr);
   }
+  if (!m_Inner) return -1;
+  if (m_MultiLine) SubclassEdit(m_Inner);
   if (m_HasSpin) {
     m_Spin = CreateWindowExA(0, UPDOWN_CLASSA, "",
                              WS_CHILD | WS_VISIBLE | UDS_NOTHOUSANDS | UDS_ARROWKEYS | UDS_AUTOBUDDY | UDS_ALIGNRIGHT, 0,
@@ -121,6 +151,20 @@ void SDKEditC::ApplyLimit() {
 
 void SDKEditC::AfterCreate() {
   if (!m_Tag) return;
+  if (m_Combo) {
+    RECT client{};
+    GetClientRect(m_Window, &client);
+    const int width = ComboButtonWidth();
+    char text[kMaxEditText + 1] = {};
+    GetWindowTextA(m_Window, text, sizeof text);
+    m_SliderButton = CreateWindowExA(0, "SDKEditSlider", text, WS_CHILD | WS_VISIBLE, client.right - width, 0, width,
+                                     client.bottom, m_Window, nullptr,
+                                     reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(m_Window, GWLP_HINSTANCE)), nullptr);
+    if (m_SliderButton) {
+      SubclassEdit(m_Inner);
+      SetPropA(m_Inner, kEditSliderProp, m_SliderButton);
+    }
+  }
   ApplyLimit();
   SetEditText(m_Inner, m_Tag->GetText(0, static_cast<int32_t>(m_Mask)));
   if (m_Spin) SendMessageA(m_Spin, UDM_SETPOS32, 0, CurrentChoiceIndex());
@@ -228,7 +272,15 @@ void SDKEditC::Refresh(int32_t) {
     const std::string text = m_Tag->GetText(0, static_cast<int32_t>(m_Mask));
     if (GetWindowTextString(m_Inner) != text && !(GetFocus() == m_Inner && !m_Stepped)) SetEditText(m_Inner, text.c_str());
     m_Stepped = false;
+    const BOOL wasEnabled = IsWindowEnabled(m_Inner);
     const bool shown = RefreshShared(true);
+    if (m_Combo && IsWindowEnabled(m_Inner) != wasEnabled) {
+      RECT client{};
+      GetClientRect(m_Window, &client);
+      const int inset = GetSystemMetrics(SM_CXEDGE) + (IsWindowEnabled(m_Inner) ? 1 : 0);
+      MoveWindow(m_Inner, inset, inset, client.right - GetSystemMetrics(SM_CXHTHUMB) - 2 * inset,
+                 client.bottom - 2 * inset, TRUE_);
+    }
     if (m_Spin) {
       ShowWindow(m_Spin, shown ? SW_SHOW : SW_HIDE);
       EnableWindow(m_Spin, IsWindowEnabled(m_Inner));
@@ -239,6 +291,13 @@ void SDKEditC::Refresh(int32_t) {
 LRESULT SDKEditC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_SIZE:
+      if (m_SliderButton) {
+        const int width = ComboButtonWidth();
+        RECT button{};
+        GetWindowRect(m_SliderButton, &button);
+        MapWindowPoints(nullptr, m_Window, reinterpret_cast<POINT*>(&button), 2);
+        if (button.right != LOWORD(lParam)) MoveWindow(m_SliderButton, LOWORD(lParam) - width, 0, width, HIWORD(lParam), TRUE_);
+      }
       if (m_Spin) {
         RECT spin{};
         GetWindowRect(m_Spin, &spin);
@@ -249,7 +308,7 @@ LRESULT SDKEditC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_WINDOWPOSCHANGED:
-      if (m_Spin) return DefWindowProcA(m_Window, message, wParam, lParam);
+      if (m_Spin || m_Combo) return DefWindowProcA(m_Window, message, wParam, lParam);
       break;
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(lParam);

@@ -23,6 +23,10 @@ void SDKRegisterNamedHook(const char* name, SDKNamedHookFunc function);
 // when name or suffix is empty.
 SDKNamedHookFunc SDKFindNamedHook(const char* name, const char* suffix, bool joined = true);
 
+// A function a control names ("SaveProfile"): the plain name, then the decorated "_<name>@8". Null
+// when neither is registered or the name is empty.
+SDKNamedHookFunc SDKFindNamedFunction(const char* name);
+
 // Calls that hook with (driver, window) and returns its result; 0 when there is none.
 int32_t SDKCallNamedHook(const char* name, const char* suffix, SDKDriverBaseC* driver,
                          platform::ui::HWND window, bool joined = true);

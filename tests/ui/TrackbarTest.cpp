@@ -110,6 +110,7 @@ TEST_F(TrackbarTest, KeysMoveAndNotify) {
     int vk;
     LRESULT pos;
     std::vector<WORD> codes;
+    LPARAM pageSize = 10;
   };
   const Case cases[] = {
       {VK_RIGHT, 47, {TB_LINEDOWN, TB_ENDTRACK}},
@@ -119,9 +120,15 @@ TEST_F(TrackbarTest, KeysMoveAndNotify) {
       {VK_PRIOR, 38, {TB_PAGEUP, TB_ENDTRACK}},
       {VK_HOME, 0, {TB_TOP, TB_ENDTRACK}},
       {VK_END, 50, {TB_BOTTOM, TB_ENDTRACK}},
+      // A page of 0 moves nothing, yet the parent hears the step and may page itself.
+      {VK_PRIOR, 50, {TB_PAGEUP, TB_ENDTRACK}, 0},
+      {VK_HOME, 0, {TB_TOP, TB_ENDTRACK}, 0},
+      {VK_PRIOR, 0, {TB_ENDTRACK}, 0},  // at the end it steps toward: nothing to tell
+      {VK_NEXT, 0, {TB_PAGEDOWN, TB_ENDTRACK}, 0},
   };
   for (const Case& c : cases) {
     heard.clear();
+    SendMessageA(bar, TBM_SETPAGESIZE, 0, c.pageSize);
     Key(c.vk);
     EXPECT_EQ(Pos(bar), c.pos) << "key " << c.vk;
     std::vector<WORD> codes;

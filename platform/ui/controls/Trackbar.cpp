@@ -139,6 +139,17 @@ void MoveTo(TrackbarState& s, int64_t wanted, WORD code) {
   TrackbarNotify(s, code, (code == TB_THUMBTRACK || code == TB_THUMBPOSITION) ? pos : 0);
 }
 
+// A step by a key: as comctl32 does, the parent hears of it unless the thumb already stood at the
+// end it steps toward, even when the step (a page size of 0) leaves the thumb where it is, so that
+// a parent that pages by itself sees every press.
+void StepTo(TrackbarState& s, int64_t wanted, WORD code) {
+  const bool towardMin = wanted < s.pos || code == TB_LINEUP || code == TB_PAGEUP || code == TB_TOP;
+  if (s.pos == (towardMin ? s.min : std::max(s.min, s.max))) return;
+  s.pos = TrackbarClamp(s, wanted);
+  controls::Redraw(s.hwnd);
+  TrackbarNotify(s, code, 0);
+}
+
 void DrawTic(HDC dc, bool vertical, int at, int start, int length, HBRUSH brush) {
   RECT tic = vertical ? RECT{start, at, start + length, at + 1} : RECT{at, start, at + 1, start + length};
   FillRect(dc, &tic, brush);
@@ -223,23 +234,23 @@ LRESULT TrackbarKeyDown(TrackbarState& s, WPARAM vk) {
   switch (vk) {
     case VK_LEFT:
     case VK_UP:
-      MoveTo(s, int64_t(s.pos) - s.lineSize, TB_LINEUP);
+      StepTo(s, int64_t(s.pos) - s.lineSize, TB_LINEUP);
       return 0;
     case VK_RIGHT:
     case VK_DOWN:
-      MoveTo(s, int64_t(s.pos) + s.lineSize, TB_LINEDOWN);
+      StepTo(s, int64_t(s.pos) + s.lineSize, TB_LINEDOWN);
       return 0;
     case VK_PRIOR:
-      MoveTo(s, int64_t(s.pos) - s.pageSize, TB_PAGEUP);
+      StepTo(s, int64_t(s.pos) - s.pageSize, TB_PAGEUP);
       return 0;
     case VK_NEXT:
-      MoveTo(s, int64_t(s.pos) + s.pageSize, TB_PAGEDOWN);
+      StepTo(s, int64_t(s.pos) + s.pageSize, TB_PAGEDOWN);
       return 0;
     case VK_HOME:
-      MoveTo(s, s.min, TB_TOP);
+      StepTo(s, s.min, TB_TOP);
       return 0;
     case VK_END:
-      MoveTo(s, s.max, TB_BOTTOM);
+      StepTo(s, s.max, TB_BOTTOM);
       return 0;
     default:
       return DefWindowProcA(s.hwnd, WM_KEYDOWN, vk, 0);

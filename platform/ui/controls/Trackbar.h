@@ -6,7 +6,9 @@
 // size), Home/End (TB_TOP/TB_BOTTOM), a click on the channel (pages toward the click, repeating
 // while held) or a drag of the thumb (TB_THUMBTRACK while moving, TB_THUMBPOSITION at the end);
 // each action ends with TB_ENDTRACK. The parent hears them as WM_HSCROLL (WM_VSCROLL for TBS_VERT)
-// with the code and, for the thumb codes, the position in wParam, and the trackbar in lParam.
+// with the code and, for the thumb codes, the position in wParam, and the trackbar in lParam. A key
+// step is told even when it leaves the thumb where it was (a page size of 0), unless the thumb
+// stood at the end it steps toward.
 // TBM_SETPOS and the other messages move nothing the parent is told about.
 
 #include "platform/ui/Window.h"
