@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "host/isis/app/IsisHost.h"
@@ -48,13 +47,6 @@ class InProcessScanner : public ::testing::Test {
   // Sheets into the tray, as the simulator's --load describes them.
   void Load(const char* description) {
     const auto sheets = m470sim::scan::ParseTraySheets(description, 1);
-    ASSERT_TRUE(sheets.has_value()) << description;
-    for (const auto& sheet : *sheets) Device().LoadSheet(sheet);
-  }
-  // Sheets after those in the tray, seeded as the simulator program's --load seeds them, so that a
-  // marked sheet's number is its place in the tray.
-  void LoadAfter(const std::string& description) {
-    const auto sheets = m470sim::scan::ParseTraySheets(description, 2 * Device().SheetsInTray() + 1);
     ASSERT_TRUE(sheets.has_value()) << description;
     for (const auto& sheet : *sheets) Device().LoadSheet(sheet);
   }
