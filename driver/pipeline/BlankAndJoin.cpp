@@ -67,6 +67,7 @@ bool OxaDriverC::IsBlankPage(const CImageInfo* image, int32_t widthParameter, in
     const int32_t count = test.Check(image->GetImageInfo());
     OxaClassLib::WriteTraceF("BlankSkip Calc. Data  Resolution XY-Edge,%d,%d,%d,", resolution, test.XEdge(),
                              test.YEdge());
+    OxaClassLib::WriteTraceF("BlankSkip dots %d, threshold %d", count, threshold);
     // A page the library could not count is kept.
     if (count < 0) return false;
     dots = count;

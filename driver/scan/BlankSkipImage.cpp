@@ -22,6 +22,8 @@ constexpr int32_t kPaperAboveBacking = 50;
 // A backing this light is no backing: the page was cut to its sheet.
 constexpr int32_t kBrightestBacking = 150;
 constexpr int64_t kBandBytes = 0x100000;
+// Under the shortest sheet the device takes (53.9 mm), with room for its blurred edges.
+constexpr int64_t kLeastSheetMm = 40;
 
 enum class Format { Gray, GrayTurned, Colour, ColourPlanes, BitsInkSet, BitsInkClear };
 
@@ -145,11 +147,43 @@ BlankImageResult MaskOutsideTheSheet(int32_t edge, BlankImageWorkC& work) {
     paper = true;
   } else {
     const uint32_t level = backing + kPaperAboveBacking;
-    for (int64_t y = 0; y < h; ++y) {
+    // A page the device ended early is filled up to the window's length with lines of one level:
+    // no sheet and no backing, they are left out.
+    int64_t scanned = h;
+    while (scanned > 0) {
+      const uint8_t* line = g + (scanned - 1) * w;
+      if (std::any_of(line, line + w, [&](uint8_t v) { return v != line[0]; })) break;
+      --scanned;
+    }
+    for (int64_t y = 0; y < scanned; ++y) {
       if (PaperRun(g + y * w, w, 1, level, rowFirst[y], rowLast[y])) paper = true;
     }
-    for (int64_t x = 0; x < w; ++x) {
-      PaperRun(g + x, h, w, level, columnFirst[x], columnLast[x]);
+    // The sheet is one piece: the longest block of lines that show paper. Lines apart from it are
+    // not the sheet.
+    int64_t blockStart = 0, blockEnd = 0;
+    for (int64_t y = 0; y < scanned;) {
+      if (rowFirst[y] < 0) {
+        ++y;
+        continue;
+      }
+      int64_t end = y;
+      while (end < scanned && rowFirst[end] >= 0) ++end;
+      if (end - y > blockEnd - blockStart) blockStart = y, blockEnd = end;
+      y = end;
+    }
+    // Shorter than any sheet the device takes, it is the light print of a sheet as dark as the
+    // backing, which this test cannot see: such a sheet is never blank.
+    if (blockEnd - blockStart < kLeastSheetMm * BlankImageWorkC::kResolution * 10 / 254) {
+      return BlankImageResult::NoPaper;
+    }
+    for (int64_t y = 0; y < h; ++y) {
+      if (y < blockStart || y >= blockEnd) rowFirst[y] = rowLast[y] = -1;
+    }
+    for (int64_t x = 0; x < w && blockEnd > blockStart; ++x) {
+      if (PaperRun(g + blockStart * w + x, blockEnd - blockStart, w, level, columnFirst[x], columnLast[x])) {
+        columnFirst[x] += static_cast<int32_t>(blockStart);
+        columnLast[x] += static_cast<int32_t>(blockStart);
+      }
     }
   }
   if (!paper) return BlankImageResult::NoPaper;
@@ -168,7 +202,7 @@ BlankImageResult MaskOutsideTheSheet(int32_t edge, BlankImageWorkC& work) {
 }  // namespace
 
 BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& layout, int32_t edge,
-                                    BlankImageWorkC& work) {
+                                    BlankImageWorkC& work, const std::function<void(BlankImageWorkC&)>& beforeMask) {
   const KeptPageLayoutC& l = layout;
   Format format;
   if (l.bitsPerSample == 8 && l.samplesPerPixel == 1) {
@@ -218,5 +252,6 @@ BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& l
     throw;
   }
   kept.SetPointer(0, nullptr, 0);
+  if (beforeMask) beforeMask(work);
   return MaskOutsideTheSheet(edge, work);
 }

@@ -5,6 +5,7 @@
 // sheet to sheet.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CLargeBuffer;
@@ -33,10 +34,13 @@ struct BlankImageWorkC {
 enum class BlankImageResult {
   Made,
   Unreadable,  // the kept lines are not a page this test reads
-  NoPaper,     // no line shows paper on the backing
+  NoPaper,     // no sheet shows on the backing: none, or one about as dark as the backing
 };
 
 // Fills work.gray from the kept lines (read from the start; the buffer is left rewound). `edge` is
-// the border left out inside the sheet, in 100-dpi pixels. Throws what the buffer's read throws.
+// the border left out inside the sheet, in 100-dpi pixels. `beforeMask`, when given, works on the
+// 100-dpi image while the backing still lies around the sheet (punched holes are found by it).
+// Throws what the buffer's read throws.
 BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& layout, int32_t edge,
-                                    BlankImageWorkC& work);
+                                    BlankImageWorkC& work,
+                                    const std::function<void(BlankImageWorkC&)>& beforeMask = nullptr);

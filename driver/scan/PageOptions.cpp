@@ -278,8 +278,13 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
       break;
     }
     WriteTraceLog("WhitePaperSkip return blank page");
-    // The sheet is gone: the device starts the next one.
+    // The sheet is gone: the device starts the next one, which it measures anew (its corners and
+    // size, not the dropped sheet's).
     SetScanState(0, kScanStateNextSheet);
+    for (const int32_t k : {0, 1}) {
+      m.m_DeskewInfo[k] = DESKEW_INFO{};
+      m.m_PageState[k].ClearInfo();
+    }
   }
   m.m_BlankSkip[side].Done = 1;
 }

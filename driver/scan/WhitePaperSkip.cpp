@@ -1,12 +1,15 @@
 // The blank test of a sheet read whole into the page buffers: its dark dots against the slice's
 // threshold. A blank sheet is thrown away on the device (when it keeps the sheet) and in the
 // driver; a sheet that is not blank stays in its buffer, rewound, for delivery.
+#include <functional>
+
 #include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/OxaClassLib/Tip.h"
 #include "driver/commands/CommandCore.h"
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
+#include "driver/imagelibs/ImgDeleteHole.h"
 #include "driver/scan/BlankSkipImage.h"
 #include "driver/scan/ScanSpineState.h"
 #include "framework/SDKErrors.h"
@@ -69,13 +72,32 @@ bool OxaDriverC::IsKeptSideBlank(int32_t side) {
   layout.samplesPerPixel = page.SamplesPerPixel;
   layout.planes = page.SamplesPerPixel > 1 && page.PlanarConfiguration == 2;
   layout.whiteIsZero = page.PhotometricInterpretation == 0;
+  // With automatic size the device sends the sheet cut to the size it found while the record still
+  // gives the width scanned: the kept lines hold the narrower page, and their width is what they hold.
+  const int64_t bitsPerPixel = int64_t{layout.bitsPerSample} * layout.samplesPerPixel;
+  if (bitsPerPixel > 0 && layout.width > layout.lineBytes * 8 / bitsPerPixel) {
+    layout.width = static_cast<int32_t>(layout.lineBytes * 8 / bitsPerPixel);
+  }
   layout.xResolution = dpi(page.XResolution);
   layout.yResolution = dpi(page.YResolution);
   BlankImageWorkC& work = s.m_BlankSkipParams.Work;
   BlankImageResult made = BlankImageResult::Unreadable;
+  // With hole removal on, the punched holes of the delivered page are filled with paper: the test
+  // sees the sheet so, else a punched blank sheet is kept for its holes.
+  std::function<void(BlankImageWorkC&)> fillHoles;
+  if (TagOn(*this, "TagDeleteHole")) {
+    fillHoles = [](BlankImageWorkC& w) {
+      CImgDeleteHole holes(BlankImageWorkC::kResolution, BlankImageWorkC::kResolution);
+      if (holes.IsUnavailable()) return;
+      CImageInfo image(w.width, w.width, w.height, 8, 1, 0, w.gray.data(), static_cast<uint32_t>(w.gray.size()));
+      image.SetResolution(BlankImageWorkC::kResolution, BlankImageWorkC::kResolution);
+      image.MarkWhiteIsZero(false);
+      if (holes.DeleteHole(image) != 0) WriteTraceLog("WhitePaperSkip: the holes were not looked for");
+    };
+  }
   if (s.m_lCompression == kCompressionNone || s.m_lCompression == kCompressionTiffNone) {
     try {
-      made = MakeBlankTestImage(buffer->Buffer(), layout, kSheetBorder, work);
+      made = MakeBlankTestImage(buffer->Buffer(), layout, kSheetBorder, work, fillHoles);
     } catch (...) {
       WriteTraceLog("WhitePaperSkip Read Error");
       s.m_BlankSkipParams.HardwareResult = false;
@@ -84,7 +106,11 @@ bool OxaDriverC::IsKeptSideBlank(int32_t side) {
   }
   s.m_BlankSkipParams.HardwareResult = false;
   if (made == BlankImageResult::Unreadable) {
-    WriteTraceLog("WhitePaperSkip: the kept lines do not hold the page; not blank");
+    WriteTraceLogF("WhitePaperSkip: the kept lines do not hold the page (width %d, %d bytes a line, %d x %d bits, "
+                   "%d x %d dpi, compression %d, %lld bytes); not blank",
+                   layout.width, static_cast<int>(layout.lineBytes), layout.bitsPerSample, layout.samplesPerPixel,
+                   layout.xResolution, layout.yResolution, static_cast<int>(s.m_lCompression),
+                   static_cast<long long>(buffer->Buffer().GetSize()));
     return false;
   }
   if (made == BlankImageResult::NoPaper) {

@@ -246,6 +246,9 @@ RorUzRect Bounds(const Corner (&c)[4], int64_t width, int64_t lines) {
                    static_cast<int32_t>(bottom - top)};
 }
 
+// A sheet found this much shorter than the device measured it is not the sheet.
+constexpr double kShorterThanDevice = 0.02;
+
 SideResult FromDevice(const DeviceMeasure& device, uint32_t width, uint32_t lines) {
   const RorUzMargins& m = device.margins;
   if (device.paperLength == 0 && m.left == 0 && m.right == 0 && m.top == 0 && m.bottom == 0) {
@@ -375,6 +378,13 @@ SideResult EdgeTracker::Compute(const DeviceMeasure& device) const {
   Corner corners[4] = {Cross(top, mTop, lft, nLft), Cross(top, mTop, rgt, nRgt), Cross(bot, mBot, lft, nLft),
                        Cross(bot, mBot, rgt, nRgt)};
   for (Corner& c : corners) c = Corner{c.x / pitch.x, c.y / pitch.y};
+  // Edges found inside what the device measured are no sheet's: the light print of a sheet as dark
+  // as the backing lines up on a smaller rectangle. The device's measurement then stands.
+  if (device.paperLength != 0) {
+    const double high = std::min({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+    const double low = std::max({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+    if (low - high < device.paperLength * (1.0 - kShorterThanDevice)) return FromDevice(device, m_Width, m_Lines);
+  }
   SideResult r{};
   r.corners = RorUzCorners{corners[0].Rounded(), corners[1].Rounded(), corners[2].Rounded(), corners[3].Rounded()};
   r.rect = Bounds(corners, m_Width, m_Lines);

@@ -4,7 +4,9 @@
 // Backing assumption: the sheet lies on a backing that is uniform and darker than the paper: below
 // 25 % of full scale, paper above 55 % (the M-470's dark backing, and white or light paper). A
 // sample brighter than the paper threshold (40 % of full scale unless the caller sets another)
-// counts as paper. A sheet printed dark up to its edges, or one on a light backing, is not found.
+// counts as paper. A sheet printed dark up to its edges, or one on a light backing, is not found;
+// edges found that make a sheet shorter than the device measured it are the print of such a sheet,
+// and the device's measurement stands (as it does when no edge shows).
 //
 // Method: while the lines pass, each line gives the sub-pixel positions where paper starts from
 // the left and ends on the right (a run of three paper samples, so that a speck of dust is no

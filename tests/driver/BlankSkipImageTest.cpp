@@ -18,8 +18,9 @@ using m470sim::pages::PixelFormat;
 
 enum class Layout { Gray, GrayWhiteIsZero, Colour, ColourPlanes, BitsWhiteIsZero, BitsBlackIsZero };
 
-// The rendered page kept as the device sends it in the layout.
-KeptPageLayoutC Keep(const PageGenerator& page, Layout layout, CLargeBuffer& kept) {
+// The rendered page kept as the device sends it in the layout, and `fillLines` lines of white after
+// it (a page the device ended early, filled up to the window's length).
+KeptPageLayoutC Keep(const PageGenerator& page, Layout layout, CLargeBuffer& kept, uint32_t fillLines = 0) {
   const bool colour = layout == Layout::Colour || layout == Layout::ColourPlanes;
   const std::vector<uint8_t> pixels = page.RenderPage();
   const uint32_t w = page.Width(), lines = page.Length();
@@ -53,6 +54,11 @@ KeptPageLayoutC Keep(const PageGenerator& page, Layout layout, CLargeBuffer& kep
       }
     }
     kept.Write(line.data(), static_cast<uint32_t>(line.size()));
+  }
+  if (fillLines > 0) {
+    const uint8_t white = l.whiteIsZero || layout == Layout::BitsWhiteIsZero ? 0 : 255;
+    std::fill(line.begin(), line.end(), white);
+    for (uint32_t y = 0; y < fillLines; ++y) kept.Write(line.data(), static_cast<uint32_t>(line.size()));
   }
   kept.SetPointer(0, nullptr, 0);
   return l;
@@ -130,6 +136,41 @@ TEST(BlankSkipImage, APageItCannotReadOrOneWithoutPaperIsSaidSo) {
   const std::vector<uint8_t> dark(static_cast<size_t>(layout.lineBytes) * 200, 40);
   backing.Write(dark.data(), static_cast<uint32_t>(dark.size()));
   EXPECT_EQ(MakeBlankTestImage(backing, layout, 20, work), BlankImageResult::NoPaper);
+}
+
+// Below a small sheet the window goes on in white lines the device never read: they are neither
+// sheet nor backing, and the sheet alone is counted. A cover as dark as the backing shows only
+// its light print: no sheet this test can see, never a blank one.
+TEST(BlankSkipImage, TheFillAfterAPageEndedEarlyIsNoSheetNorIsTheLightPrintOfADarkCover) {
+  struct Case {
+    const char* what;
+    DocumentKind kind;
+    double widthMm, lengthMm, skew;
+    Layout layout;
+    BlankImageResult result;
+  };
+  const Case cases[] = {
+      {"blank A5", DocumentKind::Blank, 148, 210, 0, Layout::Gray, BlankImageResult::Made},
+      {"blank card", DocumentKind::Blank, 85, 54, 0, Layout::Colour, BlankImageResult::Made},
+      {"blank receipt skewed", DocumentKind::Blank, 80, 200, 5, Layout::BitsWhiteIsZero, BlankImageResult::Made},
+      {"dark cover", DocumentKind::Cover, 148, 210, 0, Layout::Gray, BlankImageResult::NoPaper},
+  };
+  BlankImageWorkC work;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageSpec spec;
+    spec.document.kind = c.kind;
+    spec.paperWidthMm = c.widthMm;
+    spec.paperLengthMm = c.lengthMm;
+    spec.offsetXmm = (215.9 - c.widthMm) / 2;
+    spec.angleDegrees = c.skew;
+    spec.xres = spec.yres = 150;
+    const PageGenerator page(spec);
+    CLargeBuffer kept;
+    const KeptPageLayoutC layout = Keep(page, c.layout, kept, 600);
+    ASSERT_EQ(MakeBlankTestImage(kept, layout, 20, work), c.result);
+    if (c.result == BlankImageResult::Made) EXPECT_LE(DarkDots(work), 100);
+  }
 }
 
 }  // namespace

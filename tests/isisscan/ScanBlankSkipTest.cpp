@@ -173,4 +173,54 @@ TEST_F(ScanBlankSkip, TheNextBatchFeedsItsSheetsAfterOneThatEndedOnBlankSheets) 
   EXPECT_EQ(scantest::Names(m_Out), (std::vector<std::string>{"first-001.png", "second-001.png"}));
 }
 
+// Sheets as users feed them, with the options they set beside the skip: the blank ones go, every
+// printed one comes, each at its own size. A sheet cut to its size by the device, a small sheet
+// whose page ends early, a cover as dark as the backing, a blank sheet punched for a binder and the
+// sheet after a dropped one, which is measured anew.
+TEST_F(ScanBlankSkip, SheetsUsersFeedAreJudgedAsTheyAreDelivered) {
+  struct Size {
+    double width, length;  // pixels at 150 dpi
+  };
+  struct Case {
+    const char* what;
+    std::vector<const char*> sheets;
+    std::vector<std::string> options;
+    std::vector<Size> files;
+  };
+  constexpr Size kA5{874, 1240}, kWindow{1275, 1650};
+  const Case cases[] = {
+      {"cut to its size", {"text,paper=a5", "blank", "speckled", "text,paper=a5"}, {"--set", "1403=1"}, {kA5, kA5}},
+      {"straightened after a blank one",
+       {"text,paper=a5,skew=3", "blank", "text,paper=a5,skew=-6"},
+       {"--set", "1403=1", "--set", "4176=1"},
+       {kA5, kA5}},
+      {"small papers", {"blank,paper=a5", "blank,paper=card", "text,paper=card", "blank,paper=receipt,skew=5"}, {}, {kWindow}},
+      {"a dark cover", {"cover,paper=a5", "blank"}, {}, {kWindow}},
+      {"punched, holes removed", {"blank,holes=3:left:8,paper=a5", "text,paper=a5"}, {"--set", "1891=1"}, {kWindow}},
+      {"punched, holes kept", {"blank,holes=3:left:8,paper=a5", "text,paper=a5"}, {}, {kWindow, kWindow}},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Device().ClearTray();
+    for (const char* sheet : c.sheets) Load(sheet);
+    const fs::path folder = m_Out / std::to_string(++run);
+    fs::create_directory(folder);
+    // The options of the case over those of the one before.
+    std::vector<std::string> args = {"--mode", "gray",   "--resolution", "150",    "--simplex", "--set",
+                                     "5440=1", "--set",  "1403=0",       "--set",  "4176=0",    "--set", "1891=0"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-o", (folder / "page-%03d.png").string()});
+    EXPECT_EQ(Scan(args).exit, isisscan::kExitOk);
+    const std::vector<std::string> names = scantest::Names(folder);
+    ASSERT_EQ(names.size(), c.files.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      const scantest::ReadBack file = scantest::ReadImage(folder / names[i]);
+      ASSERT_TRUE(file.ok) << file.problem;
+      EXPECT_NEAR(file.width, c.files[i].width, 4) << names[i];
+      EXPECT_NEAR(file.length, c.files[i].length, 4) << names[i];
+    }
+  }
+}
+
 }  // namespace

@@ -289,4 +289,53 @@ TEST_F(SlantAndSize, EmptyBackingFallsBackOnTheDeviceOrFails) {
   EXPECT_EQ(detectSlant(nullptr, &r), kRorUzOk);
 }
 
+// A cover printed as dark as the backing shows only its light print: the marks' white rings near
+// its corners line up on a rectangle inside the sheet. Shorter than the device measured the sheet,
+// that is no sheet, and the device's measurement stands; a sheet the finder sees whole, skewed,
+// keeps its own corners against the same measurement.
+TEST_F(SlantAndSize, EdgesInsideWhatTheDeviceMeasuredGiveWayToTheDevice) {
+  struct Case {
+    const char* what;
+    DocumentKind kind;
+    double skew;
+    bool device;  // the device's measurement stands
+  };
+  for (const Case c : {Case{"dark cover", DocumentKind::Cover, 0, true}, Case{"text at 8 degrees", DocumentKind::Text, 8, false},
+                       Case{"text upright", DocumentKind::Text, 0, false}}) {
+    SCOPED_TRACE(c.what);
+    PageSpec spec;
+    spec.document.kind = c.kind;
+    spec.marks = true;
+    spec.number = 3;
+    spec.paperWidthMm = 148;
+    spec.paperLengthMm = 210;
+    spec.offsetXmm = 30;
+    spec.angleDegrees = c.skew;
+    spec.xres = spec.yres = 100;
+    const PageGenerator page(spec);
+    const PageTruth& t = page.Truth();
+    std::vector<uint8_t> bytes = page.RenderPage();
+    RorUzSlantRecord r = NewSlantRecord();
+    const RorUzImageInfo start = StartBlock(page);
+    ASSERT_EQ(detectSlant(&start, &r), kRorUzOk);
+    const RorUzImageInfo whole = Describe(page, bytes, 0, page.Length());
+    r.Phase = kSlantFirst;
+    ASSERT_EQ(detectSlant(&whole, &r), kRorUzOk);
+    r.PaperLength = t.paperLength;
+    r.Margins = RorUzMargins{.right = 0, .bottom = 0, .left = 0, .top = t.top};
+    r.Phase = kSlantCompute;
+    ASSERT_EQ(detectSlant(nullptr, &r), kRorUzOk);
+    if (c.device) {
+      EXPECT_EQ(r.Front.top, t.top);
+      EXPECT_EQ(r.Front.height, static_cast<int32_t>(t.paperLength));
+      EXPECT_EQ(r.Front.width, static_cast<int32_t>(page.Width()));
+      EXPECT_EQ(r.FrontSlant.x, kSlantVectorLength);
+    } else {
+      ExpectMatches(r.Front, r.FrontCorners, r.FrontSlant, t);
+    }
+    r.Phase = kSlantRelease;
+    EXPECT_EQ(detectSlant(nullptr, &r), kRorUzOk);
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "simulator/pages/PageGenerator.h"
 #include "simulator/pages/SheetMarks.h"
 #include "simulator/scan/TraySheets.h"
+#include "tests/support/SheetMarksFinder.h"
 
 namespace {
 
@@ -36,23 +37,11 @@ struct RenderedGray {
   }
 };
 
-// The centre of the dark pixels within a radius of `near`: where the page shows a mark.
 PointF DarkCentre(const RenderedGray& gray, PointF near, double radius) {
-  double sx = 0, sy = 0, n = 0;
-  for (double y = std::floor(near.y - radius); y <= near.y + radius; ++y) {
-    for (double x = std::floor(near.x - radius); x <= near.x + radius; ++x) {
-      if (std::hypot(x + 0.5 - near.x, y + 0.5 - near.y) > radius) continue;
-      if (gray(x, y) < 100) sx += x + 0.5, sy += y + 0.5, ++n;
-    }
-  }
-  return {sx / n, sy / n};
+  return m470test::DarkCentre(gray, near, radius).value_or(PointF{-1, -1});
 }
 
-uint32_t ReadNumber(const RenderedGray& gray, const PageTruth& t) {
-  uint32_t number = 0;
-  for (const PointF& cell : t.numberCells) number = number << 1 | (gray(cell.x, cell.y) < 100 ? 1u : 0u);
-  return number;
-}
+uint32_t ReadNumber(const RenderedGray& gray, const PageTruth& t) { return m470test::ReadNumber(gray, t.numberCells); }
 
 TEST(SheetMarks, TheMarksShowWhereTheTruthSaysAndGiveTheAngleAndTheNumber) {
   const auto sheets =
