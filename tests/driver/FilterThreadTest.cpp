@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/OxaClassLib/PageMemory.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/OxaMsgPointerC.h"
 #include "driver/core/PageParams.h"
@@ -41,6 +42,7 @@ class TestPipeline final : public FilterPipelineC {
   }
   std::unique_ptr<CImageInfo> Page(std::unique_ptr<CImageInfo> page, CTIP&, void*) override {
     ++pages;
+    pageBuffers.push_back(page->GetPtr());
     if (pageLines >= 0 && page->Height() > pageLines) page->SetHeight(pageLines);
     return page;
   }
@@ -61,6 +63,7 @@ class TestPipeline final : public FilterPipelineC {
   int32_t jpegPages = 0;
   int32_t failBlock = -1;
   int32_t pageLines = -1;
+  std::vector<const uint8_t*> pageBuffers;  // where each whole page lay
 };
 
 struct PageSpec {
@@ -222,6 +225,55 @@ TEST_F(FilterThreadTest, AWholePageGoesOutInMessagesOfOneMegabyteTheLastOneShort
   EXPECT_EQ(Output(), expected);
   EXPECT_EQ(m_Data, PageBytes(page));
   EXPECT_EQ(m_Pipeline.pages, 1);
+}
+
+// Whole pages of a stack are collected in one region kept from page to page: address space is
+// reserved once, memory is committed only when a page is longer than any before it, and no page
+// is copied into a buffer of its own. Every page still comes out with its own bytes and no others,
+// whatever the size of the page before it.
+TEST_F(FilterThreadTest, WholePagesOfAStackReuseOneRegionThatGrowsForALargerPage) {
+  const PageSpec pages[] = {
+      {.width = 300, .length = 400, .chunk = 65536, .state = SS_PAGE_PROCESS},
+      {.width = 1000, .length = 2000, .chunk = 65536, .state = SS_PAGE_PROCESS},
+      {.width = 200, .length = 100, .chunk = 65536, .state = SS_PAGE_PROCESS},
+      {.width = 1000, .length = 2000, .chunk = 65536, .state = SS_PAGE_PROCESS},
+  };
+  std::vector<uint8_t> expected;
+  for (const PageSpec& page : pages) {
+    Queue(PageItems(page));
+    const std::vector<uint8_t> bytes = PageBytes(page);
+    expected.insert(expected.end(), bytes.begin(), bytes.end());
+  }
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  struct Requests {
+    int reserves = 0;
+    std::vector<size_t> commits;
+    size_t largestBuffer = 0;
+  };
+  auto requests = std::make_shared<Requests>();
+  OxaClassLib::SetAllocationFailureHook([requests](OxaClassLib::MemoryRequest request, size_t bytes) {
+    switch (request) {
+      case OxaClassLib::MemoryRequest::Reserve: ++requests->reserves; break;
+      case OxaClassLib::MemoryRequest::Commit: requests->commits.push_back(bytes); break;
+      default: requests->largestBuffer = std::max(requests->largestBuffer, bytes); break;
+    }
+    return false;
+  });
+  Run();
+  OxaClassLib::SetAllocationFailureHook(nullptr);
+
+  Output();
+  EXPECT_EQ(m_Data, expected);
+  ASSERT_EQ(m_Pipeline.pages, 4);
+  EXPECT_EQ(requests->reserves, 1);
+  // The first page commits as it grows; only the longer second adds to it, the rest reuse it.
+  const size_t firstPage = size_t{300} * 400;
+  size_t committed = 0;
+  for (const size_t bytes : requests->commits) committed += bytes;
+  EXPECT_GE(committed, size_t{1000} * 2000);
+  EXPECT_LT(committed, size_t{1000} * 2000 + firstPage + (64 << 10));
+  EXPECT_LT(requests->largestBuffer, size_t{1000} * 2000 / 4);  // pieces, never a whole page
+  for (const uint8_t* buffer : m_Pipeline.pageBuffers) EXPECT_EQ(buffer, m_Pipeline.pageBuffers.front());
 }
 
 // Lines the scanner did not deliver, and the rest of a line it delivered in part, are white paper:
