@@ -225,7 +225,7 @@ void FilterThreadC::ProcessLines(const uint8_t* bytes, uint32_t size) {
   piece = m_Pipeline.Pre(std::move(piece), m_Tip);
   if (!piece) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
   if (m_WholePage) {
-    if (!m_Collector.Append(*piece)) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
+    if (!m_Collector.Append(*piece, m_Tip.ImageLength)) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
     return;
   }
   piece = m_Pipeline.Block(std::move(piece), m_Tip, MultiScanList());
@@ -247,7 +247,7 @@ void FilterThreadC::SendBand(std::unique_ptr<CImageInfo> band) {
     if (band->Height() > owed) band->SetHeight(owed);
   }
   if (m_Tip.BottomUp()) {
-    if (!m_Collector.Append(*band)) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
+    if (!m_Collector.Append(*band, m_Tip.ImageLength)) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
     return;
   }
   m_BytesSent += SendImage(*band, m_Tip, m_Out);

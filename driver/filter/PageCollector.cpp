@@ -1,19 +1,39 @@
 #include "driver/filter/PageCollector.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "driver/OxaClassLib/PageMemory.h"
 #include "framework/SDKErrors.h"
+#include "platform/memory/PageMappings.h"
 
 namespace {
 
-// An image's buffer size is 32 bits: no page is larger, so that much address space always holds one.
-constexpr size_t kRegionBytes = size_t{UINT32_MAX} + 1;
+// An image's buffer size is 32 bits: no page is larger.
+constexpr uint64_t kMostBytes = uint64_t{UINT32_MAX};
 
 }  // namespace
 
+PageCollectorC::~PageCollectorC() { platform::memory::UnmapPages(m_Block, m_Mapped); }
+
 void PageCollectorC::Start() { m_Lines = 0; }
 
-bool PageCollectorC::Append(const CImageInfo& image) {
+bool PageCollectorC::Reserve(uint64_t bytes) {
+  if (bytes <= m_Mapped) return true;
+  // A page longer than it was announced grows by half again, so that its lines move rarely.
+  const uint64_t wanted = std::min(kMostBytes, std::max<uint64_t>(bytes, uint64_t{m_Mapped} * 3 / 2));
+  if (OxaClassLib::AllocationRefused(OxaClassLib::MemoryRequest::VirtualPages, wanted)) return false;
+  size_t mapped = 0;
+  auto* block = static_cast<uint8_t*>(platform::memory::MapPages(wanted, false, &mapped));
+  if (!block) return false;
+  if (m_Lines > 0) std::memcpy(block, m_Block, static_cast<size_t>(uint64_t{static_cast<uint32_t>(m_Pitch)} * m_Lines));
+  platform::memory::UnmapPages(m_Block, m_Mapped);
+  m_Block = block;
+  m_Mapped = mapped;
+  return true;
+}
+
+bool PageCollectorC::Append(const CImageInfo& image, int32_t expectedLines) {
   if (image.Height() <= 0) return true;
   if (m_Lines == 0) {
     m_Width = image.Width();
@@ -30,28 +50,29 @@ bool PageCollectorC::Append(const CImageInfo& image) {
     IsisThrow(ZIZ_ERR_SOFTWARE);
   }
   if (m_Pitch <= 0 || !image.GetPtr()) IsisThrow(ZIZ_ERR_SOFTWARE);
-  const uint64_t bytes = uint64_t{static_cast<uint32_t>(m_Pitch)} * static_cast<uint32_t>(image.Height());
+  const uint64_t pitch = static_cast<uint32_t>(m_Pitch);
+  const uint64_t bytes = pitch * static_cast<uint32_t>(image.Height());
   if (bytes > image.GetSize()) IsisThrow(ZIZ_ERR_SOFTWARE);
-  const uint64_t at = uint64_t{static_cast<uint32_t>(m_Pitch)} * m_Lines;
+  const uint64_t at = pitch * static_cast<uint64_t>(m_Lines);
   // One spare line behind the page, as an image's own buffer has for libraries that write one.
-  const uint64_t end = at + bytes + static_cast<uint32_t>(m_Pitch);
-  if (end > kRegionBytes || m_Lines + image.Height() > INT32_MAX) IsisThrow(ZIZ_ERR_SOFTWARE);
-  if (!m_Region && !m_Region.Reserve(kRegionBytes)) return false;
-  if (!m_Region.CommitTo(end)) return false;
-  std::memcpy(m_Region.Base() + at, image.GetPtr(), bytes);
+  const uint64_t end = at + bytes + pitch;
+  if (end > kMostBytes || m_Lines + image.Height() > INT32_MAX) IsisThrow(ZIZ_ERR_SOFTWARE);
+  const uint64_t expected = m_Lines == 0 && expectedLines > 0 ? pitch * (static_cast<uint64_t>(expectedLines) + 1) : 0;
+  if (!Reserve(std::max(end, std::min(expected, kMostBytes)))) return false;
+  std::memcpy(m_Block + at, image.GetPtr(), static_cast<size_t>(bytes));
   m_Lines += image.Height();
   return true;
 }
 
 std::unique_ptr<CImageInfo> PageCollectorC::Page() {
   if (m_Lines == 0) return nullptr;
-  const uint64_t bytes = uint64_t{static_cast<uint32_t>(m_Pitch)} * m_Lines;
-  // The spare line holds what an earlier, longer page left there.
-  std::memset(m_Region.Base() + bytes, 0, static_cast<uint32_t>(m_Pitch));
+  const uint64_t bytes = static_cast<uint64_t>(static_cast<uint32_t>(m_Pitch)) * m_Lines;
+  // The spare line holds whatever the block held before.
+  std::memset(m_Block + bytes, 0, static_cast<uint32_t>(m_Pitch));
   std::unique_ptr<CImageInfo> page;
   try {
     page = std::make_unique<CImageInfo>(m_Width, m_Sync, static_cast<int32_t>(m_Lines), m_Bps, m_Spp, m_Order,
-                                        m_Region.Base(), static_cast<uint32_t>(bytes));
+                                        m_Block, static_cast<uint32_t>(bytes));
   } catch (...) {
     return nullptr;
   }

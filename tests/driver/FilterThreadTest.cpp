@@ -227,11 +227,11 @@ TEST_F(FilterThreadTest, AWholePageGoesOutInMessagesOfOneMegabyteTheLastOneShort
   EXPECT_EQ(m_Pipeline.pages, 1);
 }
 
-// Whole pages of a stack are collected in one region kept from page to page: address space is
-// reserved once, memory is committed only when a page is longer than any before it, and no page
-// is copied into a buffer of its own. Every page still comes out with its own bytes and no others,
+// Whole pages of a stack are collected in one block kept from page to page: it is asked for once
+// for the page announced and again only for a page larger than any before it, and no page is
+// copied into a buffer of its own. Every page still comes out with its own bytes and no others,
 // whatever the size of the page before it.
-TEST_F(FilterThreadTest, WholePagesOfAStackReuseOneRegionThatGrowsForALargerPage) {
+TEST_F(FilterThreadTest, WholePagesOfAStackReuseOneBlockThatGrowsForALargerPage) {
   const PageSpec pages[] = {
       {.width = 300, .length = 400, .chunk = 65536, .state = SS_PAGE_PROCESS},
       {.width = 1000, .length = 2000, .chunk = 65536, .state = SS_PAGE_PROCESS},
@@ -245,18 +245,10 @@ TEST_F(FilterThreadTest, WholePagesOfAStackReuseOneRegionThatGrowsForALargerPage
     expected.insert(expected.end(), bytes.begin(), bytes.end());
   }
   Queue(std::make_unique<SDKMsgScanDoneC>());
-  struct Requests {
-    int reserves = 0;
-    std::vector<size_t> commits;
-    size_t largestBuffer = 0;
-  };
-  auto requests = std::make_shared<Requests>();
-  OxaClassLib::SetAllocationFailureHook([requests](OxaClassLib::MemoryRequest request, size_t bytes) {
-    switch (request) {
-      case OxaClassLib::MemoryRequest::Reserve: ++requests->reserves; break;
-      case OxaClassLib::MemoryRequest::Commit: requests->commits.push_back(bytes); break;
-      default: requests->largestBuffer = std::max(requests->largestBuffer, bytes); break;
-    }
+  // The pieces come in messages of 64 KiB; any larger request is for a whole page.
+  auto pageRequests = std::make_shared<std::vector<size_t>>();
+  OxaClassLib::SetAllocationFailureHook([pageRequests](OxaClassLib::MemoryRequest request, size_t bytes) {
+    if (request == OxaClassLib::MemoryRequest::VirtualPages && bytes > 100'000) pageRequests->push_back(bytes);
     return false;
   });
   Run();
@@ -265,15 +257,10 @@ TEST_F(FilterThreadTest, WholePagesOfAStackReuseOneRegionThatGrowsForALargerPage
   Output();
   EXPECT_EQ(m_Data, expected);
   ASSERT_EQ(m_Pipeline.pages, 4);
-  EXPECT_EQ(requests->reserves, 1);
-  // The first page commits as it grows; only the longer second adds to it, the rest reuse it.
-  const size_t firstPage = size_t{300} * 400;
-  size_t committed = 0;
-  for (const size_t bytes : requests->commits) committed += bytes;
-  EXPECT_GE(committed, size_t{1000} * 2000);
-  EXPECT_LT(committed, size_t{1000} * 2000 + firstPage + (64 << 10));
-  EXPECT_LT(requests->largestBuffer, size_t{1000} * 2000 / 4);  // pieces, never a whole page
-  for (const uint8_t* buffer : m_Pipeline.pageBuffers) EXPECT_EQ(buffer, m_Pipeline.pageBuffers.front());
+  // The announced page and one spare line, for the first page and for the larger second.
+  EXPECT_EQ(*pageRequests, (std::vector<size_t>{300 * 401, 1000 * 2001}));
+  EXPECT_EQ(m_Pipeline.pageBuffers[2], m_Pipeline.pageBuffers[1]);
+  EXPECT_EQ(m_Pipeline.pageBuffers[3], m_Pipeline.pageBuffers[1]);
 }
 
 // Lines the scanner did not deliver, and the rest of a line it delivered in part, are white paper:
