@@ -19,6 +19,7 @@
 #include "host/isis/IsisErrorBoundary.h"
 #include "host/isis/runtime/Dv1.h"
 #include "platform/folders/Folders.h"
+#include "platform/memory/PageMappings.h"
 #include "wire/StiEscape.h"
 
 namespace {
@@ -240,6 +241,8 @@ void OxaDriverC::EndDriver() {
   EndDriverScanWaitProc();
 
   StopTimer();
+  // A closed driver holds no page memory.
+  platform::memory::TrimKeptMappings();
   HookSendToDialogs(kAnyDialog, kWmCommandCancel, false);
   pM->m_DeviceLocks[0].Release();
   pM->m_DeviceLocks[1].Release();

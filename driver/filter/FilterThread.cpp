@@ -62,47 +62,6 @@ std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, const uint8_t* bytes, int6
   return piece;
 }
 
-// The pieces of a page, one under the other, as one image; null when memory is short.
-std::unique_ptr<CImageInfo> JoinPieces(std::vector<std::unique_ptr<CImageInfo>>& pieces) {
-  pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const auto& p) { return !p || p->Height() <= 0; }),
-               pieces.end());
-  if (pieces.empty()) return nullptr;
-  if (pieces.size() == 1) {
-    std::unique_ptr<CImageInfo> only = std::move(pieces.front());
-    pieces.clear();
-    return only;
-  }
-  const CImageInfo& first = *pieces.front();
-  int64_t lines = 0;
-  for (const auto& p : pieces) {
-    if (p->Width() != first.Width() || p->LinePitch() != first.LinePitch() || p->Bps() != first.Bps() ||
-        p->Spp() != first.Spp() || p->Order() != first.Order()) {
-      IsisThrow(ZIZ_ERR_SOFTWARE);
-    }
-    lines += p->Height();
-  }
-  if (lines > INT32_MAX) IsisThrow(ZIZ_ERR_SOFTWARE);
-  std::unique_ptr<CImageInfo> page;
-  try {
-    page = std::make_unique<CImageInfo>(first.Width(), first.Sync(), static_cast<int32_t>(lines), first.Bps(),
-                                        first.Spp(), first.Order());
-  } catch (...) {
-    return nullptr;
-  }
-  page->SetResolution(first.XRes(), first.YRes());
-  if (page->IsWhiteIsZero() != first.IsWhiteIsZero()) {
-    page->SetWhiteIsZero(first.IsWhiteIsZero());
-  }
-  uint8_t* target = page->GetPtr();
-  for (const auto& p : pieces) {
-    const size_t bytes = static_cast<size_t>(p->LinePitch()) * p->Height();
-    std::memcpy(target, p->GetPtr(), bytes);
-    target += bytes;
-  }
-  pieces.clear();
-  return page;
-}
-
 int64_t ElapsedMs(uint64_t start, uint64_t stop) {
   const uint64_t frequency = platform::GetClock().HighResFrequency();
   return frequency ? static_cast<int64_t>((stop - start) * 1000 / frequency) : 0;
@@ -217,6 +176,7 @@ void FilterThreadC::StartPageData() {
   m_Tip.LinesReceived = 0;
   m_Tip.LinesSent = 0;
   m_BytesSent = 0;
+  m_Collector.Start();
   m_JpegPage = m_Tip.IsJpeg();
   m_WholePage = NeedsWholePage(m_Tip) || PixProfile().GetInt("Options", "Page Process", 0) != 0;
   // A page the geometry step cuts or straightens is announced once it has its size.
@@ -265,7 +225,7 @@ void FilterThreadC::ProcessLines(const uint8_t* bytes, uint32_t size) {
   piece = m_Pipeline.Pre(std::move(piece), m_Tip);
   if (!piece) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
   if (m_WholePage) {
-    m_Collected.push_back(std::move(piece));
+    if (!m_Collector.Append(*piece, m_Tip.ImageLength)) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
     return;
   }
   piece = m_Pipeline.Block(std::move(piece), m_Tip, MultiScanList());
@@ -275,8 +235,7 @@ void FilterThreadC::ProcessLines(const uint8_t* bytes, uint32_t size) {
 
 int32_t FilterThreadC::LinesOwed() const {
   const int64_t sent = m_Tip.LinesSent;
-  int64_t held = 0;
-  for (const auto& band : m_Deferred) held += band->Height();
+  const int64_t held = m_Collector.Lines();
   return static_cast<int32_t>(std::max<int64_t>(0, m_Tip.ImageLength - sent - held));
 }
 
@@ -288,7 +247,7 @@ void FilterThreadC::SendBand(std::unique_ptr<CImageInfo> band) {
     if (band->Height() > owed) band->SetHeight(owed);
   }
   if (m_Tip.BottomUp()) {
-    m_Deferred.push_back(std::move(band));
+    if (!m_Collector.Append(*band, m_Tip.ImageLength)) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
     return;
   }
   m_BytesSent += SendImage(*band, m_Tip, m_Out);
@@ -324,8 +283,10 @@ void FilterThreadC::FinishPage() {
   WriteTraceLogF("CustomFilterPages Image Data (1Page) Send %d %d", static_cast<int32_t>(m_Tip.ScannerState),
                  static_cast<int32_t>(m_Tip.ScannerState2));
   if (m_WholePage) {
-    if (!page) page = JoinPieces(m_Collected);
-    if (!page && !m_Collected.empty()) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
+    if (!page) {
+      page = m_Collector.Page();
+      if (!page && m_Collector.Lines() > 0) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
+    }
     if (page) {
       page = m_Pipeline.Page(std::move(page), m_Tip, MultiScanList());
       if (!page) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
@@ -342,8 +303,8 @@ void FilterThreadC::FinishPage() {
       SendImageParameters(m_Tip, m_Out);
       m_ParametersSent = true;
     }
-  } else if (!m_Deferred.empty()) {
-    page = JoinPieces(m_Deferred);
+  } else if (m_Collector.Lines() > 0) {
+    page = m_Collector.Page();
     if (!page) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
   }
   const int32_t pageLines = page ? page->Height() : 0;
@@ -373,8 +334,7 @@ void FilterThreadC::FinishPage() {
 void FilterThreadC::EndPage() {
   m_Tip.ReleasePageData();
   m_MultiScan.reset();
-  m_Collected.clear();
-  m_Deferred.clear();
+  m_Collector.Start();
   m_JpegData.Clear();
   m_Partial.clear();
   const bool hadPage = m_InPage;

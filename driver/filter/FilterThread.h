@@ -18,6 +18,7 @@
 #include "driver/filter/FilterPipeline.h"
 #include "driver/filter/MultiScanList.h"
 #include "driver/filter/MsgDataList.h"
+#include "driver/filter/PageCollector.h"
 #include "driver/filter/SendImage.h"
 
 class OxaDriverC;
@@ -65,11 +66,10 @@ class FilterThreadC {
   FilterOutputC m_Out;
   FilterPipelineC& m_Pipeline;
   CTIP m_Tip;
-  // The page: JPEG data as it came, pieces for whole-page processing, processed bands held back
+  // The page: JPEG data as it came, the lines collected for whole-page processing or held back
   // for a bottom-up page, and the start of a line split between two data messages.
   SDKMsgDataListC m_JpegData;
-  std::vector<std::unique_ptr<CImageInfo>> m_Collected;
-  std::vector<std::unique_ptr<CImageInfo>> m_Deferred;
+  PageCollectorC m_Collector;
   std::vector<uint8_t> m_Partial;
   std::unique_ptr<CMultiScanList> m_MultiScan;  // the page's multi-scan list, from its tag 2159
   bool m_PartitionEnd = false;

@@ -319,8 +319,11 @@ void OxaDriverC::ScanBatchFinishBody(int32_t argument) {
     s.m_pAutoColor.reset();
     WriteTraceLog("ImageSkip AutoColorClass Delete Class");
   }
-  // An idle driver holds no page memory; the next batch maps it afresh.
-  platform::memory::TrimKeptMappings();
+  // Scanning page by page, every side is a batch of its own: the next one reuses the page memory
+  // this one touched (a fresh page costs a fault per 4 KiB), up to what a duplex colour sheet
+  // keeps in flight. Closing the driver gives back the rest.
+  constexpr size_t kKeptBetweenBatches = size_t{128} << 20;
+  platform::memory::TrimKeptMappings(kKeptBetweenBatches);
   WriteTraceLog("ScanBatchFinish End");
 }
 

@@ -2,6 +2,7 @@
 // decoded first. libpng reports errors by a jump out of its error handler.
 
 #include <png.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,10 +58,13 @@ void WritePixels(int fd, const PageImage& page) {
                              (sink.error ? std::strerror(sink.error) : sink.message));
   }
   png_set_write_fn(png, &sink, OnPngWrite, nullptr);
-  // Scans carry sensor noise, which row filters and deeper searches barely shrink: the fastest
-  // level without filtering writes a colour side 4 to 6 times faster than libpng's defaults, the
-  // file between 30 % smaller (halftone) and 12 % larger.
+  // Scans carry sensor noise, which row filters and deeper searches barely shrink. Measured on
+  // A4 300 dpi sides: the fastest level without filtering writes colour 5 to 12 times faster than
+  // libpng's defaults, the file between 27 % smaller (halftone) and 20 % larger (text). Gray sides
+  // come out faster and 6 to 13 % smaller still with run-length matches only, which would make
+  // colour photographs and halftones 40 to 55 % larger; the up filter helps neither.
   png_set_compression_level(png, 1);
+  if (page.samplesPerPixel == 1 && page.bitsPerSample == 8) png_set_compression_strategy(png, Z_RLE);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, page.width, page.length, static_cast<int>(page.bitsPerSample),
                page.samplesPerPixel == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,

@@ -69,29 +69,42 @@ class MappingCache {
       }
       while (m_Total + bytes > kKeptBytesLimit && DropLargest(evicted, evictedBytes)) {
       }
-      *slot = Kept{block, bytes};
+      *slot = Kept{block, bytes, ++m_Age};
       m_Total += bytes;
     }
     if (evicted) munmap(evicted, evictedBytes);
     return true;
   }
 
-  void Trim() {
+  void Trim(size_t keep) {
     std::array<Kept, kKeptMappings + 1> gone{};
     {
       std::lock_guard g(m_Lock);
-      for (size_t i = 0; i < m_Kept.size(); ++i) gone[i] = std::exchange(m_Kept[i], Kept{});
-      m_Total = 0;
+      for (size_t i = 0; m_Total > keep; ++i) {
+        Kept* oldest = nullptr;
+        for (Kept& k : m_Kept) {
+          if (k.block && (!oldest || k.age < oldest->age)) oldest = &k;
+        }
+        if (!oldest) break;
+        m_Total -= oldest->bytes;
+        gone[i] = std::exchange(*oldest, Kept{});
+      }
     }
     for (const Kept& k : gone) {
       if (k.block) munmap(k.block, k.bytes);
     }
   }
 
+  size_t Total() {
+    std::lock_guard g(m_Lock);
+    return m_Total;
+  }
+
  private:
   struct Kept {
     uint8_t* block = nullptr;
     size_t bytes = 0;
+    uint64_t age = 0;  // when it was kept
   };
 
   // Unmaps the largest kept mapping, one already being evicted first; false when none is left.
@@ -117,6 +130,7 @@ class MappingCache {
   std::array<Kept, kKeptMappings + 1> m_Kept{};  // one spare: a zero-sized array would not do
   size_t m_Next = 0;
   size_t m_Total = 0;
+  uint64_t m_Age = 0;
 };
 
 MappingCache& Mappings() {
@@ -146,6 +160,8 @@ void UnmapPages(void* block, size_t mapped) {
   if (!Mappings().Keep(static_cast<uint8_t*>(block), mapped)) munmap(block, mapped);
 }
 
-void TrimKeptMappings() { Mappings().Trim(); }
+void TrimKeptMappings(size_t keep) { Mappings().Trim(keep); }
+
+size_t KeptMappingBytes() { return Mappings().Total(); }
 
 }  // namespace platform::memory

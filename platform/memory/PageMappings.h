@@ -12,7 +12,10 @@ namespace platform::memory {
 // may hold old bytes otherwise); null when memory is short. *mapped is what UnmapPages needs.
 void* MapPages(size_t bytes, bool zeroed, size_t* mapped);
 void UnmapPages(void* block, size_t mapped);
-// Gives the kept blocks back to the system (an idle driver holds no page memory).
-void TrimKeptMappings();
+// Gives kept blocks back to the system, the longest kept first, until at most `keep` bytes are
+// kept (0: all of them, as a closed driver holds no page memory).
+void TrimKeptMappings(size_t keep = 0);
+// Bytes of the blocks kept now.
+size_t KeptMappingBytes();
 
 }  // namespace platform::memory

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/OxaClassLib/PageMemory.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/OxaMsgPointerC.h"
 #include "driver/core/PageParams.h"
@@ -41,6 +42,7 @@ class TestPipeline final : public FilterPipelineC {
   }
   std::unique_ptr<CImageInfo> Page(std::unique_ptr<CImageInfo> page, CTIP&, void*) override {
     ++pages;
+    pageBuffers.push_back(page->GetPtr());
     if (pageLines >= 0 && page->Height() > pageLines) page->SetHeight(pageLines);
     return page;
   }
@@ -61,6 +63,7 @@ class TestPipeline final : public FilterPipelineC {
   int32_t jpegPages = 0;
   int32_t failBlock = -1;
   int32_t pageLines = -1;
+  std::vector<const uint8_t*> pageBuffers;  // where each whole page lay
 };
 
 struct PageSpec {
@@ -222,6 +225,42 @@ TEST_F(FilterThreadTest, AWholePageGoesOutInMessagesOfOneMegabyteTheLastOneShort
   EXPECT_EQ(Output(), expected);
   EXPECT_EQ(m_Data, PageBytes(page));
   EXPECT_EQ(m_Pipeline.pages, 1);
+}
+
+// Whole pages of a stack are collected in one block kept from page to page: it is asked for once
+// for the page announced and again only for a page larger than any before it, and no page is
+// copied into a buffer of its own. Every page still comes out with its own bytes and no others,
+// whatever the size of the page before it.
+TEST_F(FilterThreadTest, WholePagesOfAStackReuseOneBlockThatGrowsForALargerPage) {
+  const PageSpec pages[] = {
+      {.width = 300, .length = 400, .chunk = 65536, .state = SS_PAGE_PROCESS},
+      {.width = 1000, .length = 2000, .chunk = 65536, .state = SS_PAGE_PROCESS},
+      {.width = 200, .length = 100, .chunk = 65536, .state = SS_PAGE_PROCESS},
+      {.width = 1000, .length = 2000, .chunk = 65536, .state = SS_PAGE_PROCESS},
+  };
+  std::vector<uint8_t> expected;
+  for (const PageSpec& page : pages) {
+    Queue(PageItems(page));
+    const std::vector<uint8_t> bytes = PageBytes(page);
+    expected.insert(expected.end(), bytes.begin(), bytes.end());
+  }
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  // The pieces come in messages of 64 KiB; any larger request is for a whole page.
+  auto pageRequests = std::make_shared<std::vector<size_t>>();
+  OxaClassLib::SetAllocationFailureHook([pageRequests](OxaClassLib::MemoryRequest request, size_t bytes) {
+    if (request == OxaClassLib::MemoryRequest::VirtualPages && bytes > 100'000) pageRequests->push_back(bytes);
+    return false;
+  });
+  Run();
+  OxaClassLib::SetAllocationFailureHook(nullptr);
+
+  Output();
+  EXPECT_EQ(m_Data, expected);
+  ASSERT_EQ(m_Pipeline.pages, 4);
+  // The announced page and one spare line, for the first page and for the larger second.
+  EXPECT_EQ(*pageRequests, (std::vector<size_t>{300 * 401, 1000 * 2001}));
+  EXPECT_EQ(m_Pipeline.pageBuffers[2], m_Pipeline.pageBuffers[1]);
+  EXPECT_EQ(m_Pipeline.pageBuffers[3], m_Pipeline.pageBuffers[1]);
 }
 
 // Lines the scanner did not deliver, and the rest of a line it delivered in part, are white paper:

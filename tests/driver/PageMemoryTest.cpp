@@ -66,4 +66,30 @@ TEST(PageMemory, ARefusedRequestIsRefusedEvenWhenAMappingIsKept) {
   platform::memory::TrimKeptMappings();
 }
 
+// Between batches the driver keeps some page memory: a trim down to a budget gives back the
+// mappings kept longest and keeps the latest, which the next page of its size gets again.
+TEST(PageMemory, ATrimToABudgetKeepsTheLatestMappingsForTheNextPage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sanitizer builds keep no mappings";
+#endif
+  platform::memory::TrimKeptMappings();
+  constexpr size_t kPage = 4 << 20;
+  std::vector<uint8_t*> pages;
+  for (int i = 0; i < 3; ++i) pages.push_back(static_cast<uint8_t*>(AllocateImageBuffer(kPage, true)));
+  for (uint8_t* page : pages) ASSERT_NE(page, nullptr);
+  for (uint8_t* page : pages) std::memset(page, 0x5A, kPage);
+  uint8_t* const latest = pages.back();
+  for (uint8_t* page : pages) FreeImageBuffer(page);
+  platform::memory::TrimKeptMappings(kPage + (kPage / 2));
+  EXPECT_LE(platform::memory::KeptMappingBytes(), kPage + (kPage / 2));
+  EXPECT_GT(platform::memory::KeptMappingBytes(), 0u);
+  auto* again = static_cast<uint8_t*>(AllocateImageBuffer(kPage, true));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again, latest);
+  EXPECT_TRUE(AllZero(again, kPage));
+  FreeImageBuffer(again);
+  platform::memory::TrimKeptMappings();
+  EXPECT_EQ(platform::memory::KeptMappingBytes(), 0u);
+}
+
 }  // namespace
