@@ -8,8 +8,9 @@
 // row, so that a speck of the backing does not count); on each line and each column the sheet runs
 // from the first to the last paper pixel, which holds for a skewed sheet as for an upright one
 // since a sheet is convex. Everything outside those runs, and `edge` pixels inside each end (the
-// sheet's edge and its shadow), is made white. When the edges show no dark backing (a page cut to
-// its sheet) the whole image is the sheet.
+// sheet's edge and its shadow), is made white, and so is everything below the first line of
+// backing under the sheet (the page filled out beyond a short sheet). When the edges show no dark
+// backing (a page cut to its sheet) the whole image is the sheet.
 #include "driver/scan/BlankSkipImage.h"
 
 #include <algorithm>
@@ -148,8 +149,18 @@ BlankImageResult MaskOutsideTheSheet(int32_t edge, BlankImageWorkC& work) {
     for (int64_t y = 0; y < h; ++y) {
       if (PaperRun(g + y * w, w, 1, level, rowFirst[y], rowLast[y])) paper = true;
     }
-    for (int64_t x = 0; x < w; ++x) {
-      PaperRun(g + x, h, w, level, columnFirst[x], columnLast[x]);
+    // The sheet ends at the first line of backing after it: what follows is the page filled out
+    // beyond the sheet, which is not paper whatever its level.
+    int64_t top = 0;
+    while (top < h && rowFirst[top] < 0) ++top;
+    int64_t bottom = top;
+    while (bottom < h && rowFirst[bottom] >= 0) ++bottom;
+    for (int64_t y = bottom; y < h; ++y) rowFirst[y] = rowLast[y] = -1;
+    for (int64_t x = 0; top < bottom && x < w; ++x) {
+      if (PaperRun(g + top * w + x, bottom - top, w, level, columnFirst[x], columnLast[x])) {
+        columnFirst[x] += static_cast<int32_t>(top);
+        columnLast[x] += static_cast<int32_t>(top);
+      }
     }
   }
   if (!paper) return BlankImageResult::NoPaper;
