@@ -632,8 +632,10 @@ class OxaDriverC : public OxaDriverBaseC {
   // The blank test of each side of a two-sided sheet kept in the page buffers that was not judged
   // yet: a blank side is dropped. True when a side with content is left to deliver.
   bool KeepSidesWithContent();
-  // Whether the front and back windows make the same image of a side (mode, resolution, area).
+  // Whether the front and back windows make the same image of a side (mode, resolution, area);
+  // whether the blank-page skip on the two-sided scan can deliver its sides (true without it).
   bool SidesMakeTheSameImage();
+  bool TwoSidedSkipCanDeliver();
   // The re-scan notice of a page stage; false when the sheet is not re-sampled.
   virtual bool ReScanNotice(CMultiScanList* list, int32_t code, int32_t argument);
   // Re-sampling (driver/scan/ReSampling.cpp): decided once per sheet, true when on.

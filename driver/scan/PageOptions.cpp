@@ -11,7 +11,6 @@
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
-#include "driver/core/UnbuiltOptions.h"
 #include "driver/core/WindowGuardC.h"
 #include "driver/filter/MultiScanList.h"
 #include "driver/panel/VedAvaviC.h"
@@ -231,12 +230,6 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
     WriteTraceLog("BlankSkipFunction return lpWindow");
     return;
   }
-  // A side of a two-sided sheet goes in the next page whatever its window, as a blank side leaves
-  // its page to the next side with content: the two windows must make the same image of it.
-  if (twoSided && !SidesMakeTheSameImage()) {
-    WriteTraceLog("BlankSkipFunction: the front and back windows differ; the two-sided skip needs them alike");
-    TraceAndThrow("BlankSkipFunction", __LINE__, kErrOptionNotBuilt);
-  }
   if (m.m_ReSampling.m_Active) {
     // A re-sampled sheet is tested on the low-resolution image its re-scan gives; without that
     // image it goes on as read.
@@ -344,6 +337,21 @@ bool OxaDriverC::KeepSidesWithContent() {
     ReSamplingEnd(false);
   }
   return kept;
+}
+
+bool OxaDriverC::TwoSidedSkipCanDeliver() {
+  if (!IsDuplexScan(*this) || !IsBlankSkipRead(*this)) return true;
+  // A side goes in the next page whatever its window, as a blank side leaves its page to the next
+  // side with content: the two windows must make the same image, and the sheet's front comes first.
+  if (TagLong(*this, "ReverseScanType") != 0) {
+    WriteTraceLog("The two-sided blank-page skip delivers the front first: not with ReverseScanType");
+    return false;
+  }
+  if (!SidesMakeTheSameImage()) {
+    WriteTraceLog("The two-sided blank-page skip needs the front and back windows alike");
+    return false;
+  }
+  return true;
 }
 
 bool OxaDriverC::SidesMakeTheSameImage() {

@@ -295,13 +295,14 @@ TEST_F(SourceTags, ChoiceThirtyThreeOfADeviceWithBothSourcesReadsUnknown) {
 
 TEST_F(SourceTags, BackFirstReadingOnAModelWithReverseScanning) {
   Members().m_ReverseScanSupported = 1;
-  EXPECT_EQ(ChoicesOf("TagReadPage"), (V{0, 4, 2, 6, 3, 7, 1}));
+  // The skip on both sides delivers the front first: 7 is not offered.
+  EXPECT_EQ(ChoicesOf("TagReadPage"), (V{0, 4, 2, 6, 3, 1}));
   Set("TagReadPage", 3);
   EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 4);
   EXPECT_EQ(Long("ReverseScanType"), 1);
   EXPECT_EQ(Long("TagBlankSkip"), 0);
   EXPECT_EQ(Long("TagReadPage"), 3);
-  EXPECT_EQ(TextsOf("TagReadPage")[3], "Duplex(Back-Front)");
+  EXPECT_EQ(TextsOf("TagReadPage")[4], "Duplex(Back-Front)");
   // The page flow's flags: duplex, the back side first.
   EXPECT_EQ(Long("FrontBack"), 0);
   EXPECT_EQ(Members().m_BackSideFlag, 1);

@@ -385,10 +385,8 @@ SDKChoicePtrC TagReadPageBehaviourC::GetChoices(const CatalogueTagI& tag) const 
       if (blankSkip) values.push_back(kReadBlankSkip);
       values.push_back(kReadDuplex);
       if (blankSkip) values.push_back(kReadDuplex | kReadBlankSkip);
-      if (s.Has(kCapsBackFirstDuplex) && backFirst) {
-        values.push_back(kReadDuplex | kReadBackFirst);
-        if (blankSkip) values.push_back(kReadDuplex | kReadBlankSkip | kReadBackFirst);
-      }
+      // The skip delivers a sheet's sides front first: not with the back-first reading.
+      if (s.Has(kCapsBackFirstDuplex) && backFirst) values.push_back(kReadDuplex | kReadBackFirst);
       if (s.Has(kCapsBackOnly) && backFirst) values.push_back(kReadBackFirst);
     } else if (blankSkip) {
       values.push_back(kReadBlankSkip);
