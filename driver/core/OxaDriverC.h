@@ -629,6 +629,13 @@ class OxaDriverC : public OxaDriverBaseC {
   bool IsKeptSideBlank(int32_t side);
   // The blank test of the sheet read whole; true when it was blank and is dropped.
   bool SheetIsBlank();
+  // The blank test of each side of a two-sided sheet kept in the page buffers that was not judged
+  // yet: a blank side is dropped. True when a side with content is left to deliver.
+  bool KeepSidesWithContent();
+  // Whether the front and back windows make the same image of a side (mode, resolution, area);
+  // whether the blank-page skip on the two-sided scan can deliver its sides (true without it).
+  bool SidesMakeTheSameImage();
+  bool TwoSidedSkipCanDeliver();
   // The re-scan notice of a page stage; false when the sheet is not re-sampled.
   virtual bool ReScanNotice(CMultiScanList* list, int32_t code, int32_t argument);
   // Re-sampling (driver/scan/ReSampling.cpp): decided once per sheet, true when on.
@@ -1008,6 +1015,12 @@ class OxaDriverC : public OxaDriverBaseC {
   // (its normal end is a thrown -4522), the device's detected size read into the current side's
   // record, and the kept page data cut to the document the page information places on it.
   virtual void ReadPageToBuffers(int32_t mode);
+  // Whether a whole read takes both sides of the two-sided sheet, each ended on its own, for the
+  // blank-page skip; one side read to its end into a buffer; a side read kept for delivery (false
+  // for a side that gave no byte, whose buffer is emptied).
+  bool ReadsSheetSidesWhole();
+  void ReadSideToBuffer(int32_t side, PageImageBufferC& target, bool split = false);
+  bool KeepSideRead(int32_t side, PageImageBufferC& buffer);
   virtual DetectedSizeRecord& ReadSizeNotice(const TIP* pageRecord, int32_t xResolution, int32_t yResolution);
   virtual void ReprocessKeptPage(TIP& pageInformation);
 

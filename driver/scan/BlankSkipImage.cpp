@@ -8,8 +8,9 @@
 // row, so that a speck of the backing does not count); on each line and each column the sheet runs
 // from the first to the last paper pixel, which holds for a skewed sheet as for an upright one
 // since a sheet is convex. Everything outside those runs, and `edge` pixels inside each end (the
-// sheet's edge and its shadow), is made white. When the edges show no dark backing (a page cut to
-// its sheet) the whole image is the sheet.
+// sheet's edge and its shadow), is made white, and so is everything below the first line of
+// backing under the sheet (the page filled out beyond a short sheet). When the edges show no dark
+// backing (a page cut to its sheet) the whole image is the sheet.
 #include "driver/scan/BlankSkipImage.h"
 
 #include <algorithm>

@@ -4,13 +4,14 @@
 // Several options read the sheet a second time from the device's memory (the re-sampling pass).
 // This driver does not re-sample yet: the re-scan notices answer that nothing was re-scanned, and
 // each option that can only work on a re-scanned image leaves the page as it was read.
+#include <array>
 #include <atomic>
 
 #include "driver/commands/CommandCore.h"
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
-#include "driver/core/UnbuiltOptions.h"
+#include "driver/core/WindowGuardC.h"
 #include "driver/filter/MultiScanList.h"
 #include "driver/panel/VedAvaviC.h"
 #include "driver/scan/ScanSpineState.h"
@@ -220,16 +221,14 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
   if (window >= 2 || window <= -2 || !IsBlankSkipRead(*this)) return;
   WriteTraceLog("BlankSkipFunction Start");
   const int32_t side = s.m_bFrontSide ? 0 : 1;
-  if (m.m_BlankSkip[side].Done) {
+  const bool twoSided = IsDuplexScan(*this);
+  // On the two-sided scan a page's side is not its window's: a page with no side kept to deliver
+  // reads the next sheet, whatever its window was marked.
+  const bool held = (m.m_pPageFrontImageBuffer && m.m_pPageFrontImageBuffer->HoldsData()) ||
+                    (m.m_pPageBackImageBuffer && m.m_pPageBackImageBuffer->HoldsData());
+  if (m.m_BlankSkip[side].Done && (!twoSided || held)) {
     WriteTraceLog("BlankSkipFunction return lpWindow");
     return;
-  }
-  // The setters refuse the skip on the two-sided scan; a settings file may still bring the pair. The
-  // back comes only after the front is delivered, so a blank front would take a back with text
-  // away with it: the batch is refused before the sheet is read.
-  if (IsDuplexScan(*this)) {
-    WriteTraceLog("BlankSkipFunction: TagBlankSkip with ScanType 4, which the driver cannot do");
-    TraceAndThrow("BlankSkipFunction", __LINE__, kErrOptionNotBuilt);
   }
   if (m.m_ReSampling.m_Active) {
     // A re-sampled sheet is tested on the low-resolution image its re-scan gives; without that
@@ -267,7 +266,7 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
     }
     bool blank = false;
     try {
-      blank = SheetIsBlank();
+      blank = twoSided && ReadsSheetSidesWhole() ? !KeepSidesWithContent() : SheetIsBlank();
     } catch (...) {
       WriteTraceLog("WhitePaperSkip Read Error");
       throw;
@@ -314,4 +313,63 @@ bool OxaDriverC::SheetIsBlank() {
   ReSamplingEnd(!front);
   DataErase(false, true, true);
   return true;
+}
+
+bool OxaDriverC::KeepSidesWithContent() {
+  DriverMembersC& m = *pM;
+  ScanSpineC& s = m.m_Spine;
+  const bool holes = TagOn(*this, "TagDeleteHole") && TagLong(*this, "DocumentPlace") != 1;
+  bool kept = false;
+  // The front first: a side with content is never dropped, a blank one never delivered; each is
+  // judged once, on the page it is first seen by.
+  for (const int32_t side : {0, 1}) {
+    PageImageBufferC* const buffer = side == 0 ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
+    if (!buffer || !buffer->HoldsData()) continue;
+    if (!s.m_BlankJudged[side]) {
+      s.m_BlankJudged[side] = true;
+      if (IsKeptSideBlank(side)) {
+        WriteTraceLog(side == 0 ? "WhitePaperSkip: blank front dropped" : "WhitePaperSkip: blank back dropped");
+        // The device drops its copy side by side, unless hole removal still needs the sheet.
+        if (!holes) ReSamplingEnd(side == 0);
+        DataErase(false, side == 0, side == 1);
+        continue;
+      }
+    }
+    kept = true;
+  }
+  if (!kept && holes) {
+    ReSamplingEnd(true);
+    ReSamplingEnd(false);
+  }
+  return kept;
+}
+
+bool OxaDriverC::TwoSidedSkipCanDeliver() {
+  if (!IsDuplexScan(*this) || !IsBlankSkipRead(*this)) return true;
+  // A side goes in the next page whatever its window, as a blank side leaves its page to the next
+  // side with content: the two windows must make the same image, and the sheet's front comes first.
+  if (TagLong(*this, "ReverseScanType") != 0) {
+    WriteTraceLog("The two-sided blank-page skip delivers the front first: not with ReverseScanType");
+    return false;
+  }
+  if (!SidesMakeTheSameImage()) {
+    WriteTraceLog("The two-sided blank-page skip needs the front and back windows alike");
+    return false;
+  }
+  return true;
+}
+
+bool OxaDriverC::SidesMakeTheSameImage() {
+  static constexpr const char* kImage[] = {"ModeEx",        "Compression",    "BitsPerSample", "SamplesPerPixel",
+                                           "XResolution",   "YResolution",    "XPosition",     "YPosition",
+                                           "ImageWidth",    "ImageLength",    "TagAutoSize",   "RecognizeDirection"};
+  const auto values = [&](int32_t window) {
+    WindowGuardC guard(*this, window);
+    std::array<int32_t, std::size(kImage)> v{};
+    for (size_t k = 0; k < v.size(); ++k) {
+      v[k] = k == 4 || k == 5 ? TagDpi(*this, kImage[k]) : TagLong(*this, kImage[k]);
+    }
+    return v;
+  };
+  return values(1) == values(-1);
 }

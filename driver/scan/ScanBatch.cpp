@@ -188,6 +188,7 @@ void OxaDriverC::ScanBatchStartBody(int32_t argument) {
     WriteTraceLogF("FilterTextEnhancedMode is %d, which this model has no binariser for: no sheet is fed", mode);
     TraceAndThrow("ScanBatchStart", __LINE__, ERR_BAD_ARGUMENT);
   }
+  if (!TwoSidedSkipCanDeliver()) TraceAndThrow("ScanBatchStart", __LINE__, kErrOptionNotBuilt);
   s.m_lCompression = TagLong(*this, "Compression");
   ResetOnParameterChange();
   if (TagLong(*this, "ManualFeedEx") != 0 && pM->m_ManualFeedPanelWait.m_Value != -1) {

@@ -183,6 +183,8 @@ struct ScanSpineC {
   bool m_BlankPage = false;
   // The blank-skip loop read a sheet to its end: that sheet's SCAN is spent.
   bool m_BlankSkipSheetRead = false;
+  // Each side of the two-sided sheet kept in the page buffers has had its blank test.
+  bool m_BlankJudged[2] = {false, false};
   // The pre-scan's scratch page, only while the panel's pre-scan runs.
   std::unique_ptr<PageImageBufferC> m_pPreScanBuffer;
 };

@@ -13,6 +13,7 @@
 #include "driver/scan/BlankSkipImage.h"
 #include "driver/scan/ScanSpineState.h"
 #include "framework/SDKErrors.h"
+#include "framework/tags/SDKTagBaseC.h"
 
 namespace {
 
@@ -53,7 +54,12 @@ bool OxaDriverC::IsKeptSideBlank(int32_t side) {
   ScanSpineC& s = m.m_Spine;
   PageImageBufferC* const buffer = side == 0 ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
   if (!buffer || !buffer->HoldsData()) return false;
-  const int32_t slice = TagLong(*this, "BlankSkipSliceNew");
+  // The threshold as set: on the two-sided scan its tag is not offered (nor its per-mille view),
+  // and reads its disabled 0, which would skip nothing.
+  const SDKTagBaseC* const sliceTag = FindTagByName("BlankSkipSliceNew");
+  const int32_t slice = !sliceTag                 ? 0
+                        : sliceTag->IsAvailable() ? sliceTag->GetLong(0)
+                                                  : (IsDuplexScan(*this) ? sliceTag->GetLongRaw(0) : 0);
   SetScanState(kScanStateBlankTested, 0);
   if (slice == 0) return false;
   const int32_t threshold = BlankSkipThreshold(s.m_BlankSkipParams, slice);

@@ -509,7 +509,7 @@ TEST_F(TagCatalogueTest, TheSetsOfADeviceDependentRowAreThoseTheCatalogueGives) 
       {.name = "FeedOption", .window = 0, .choices = "L:0,2,3/0"},
       {.name = "NotSeparateButton", .window = 0, .choices = "L:0,1/0"},
       {.name = "ReverseScanType", .window = 0, .choices = "L:0,1/0"},
-      {.name = "TagReadPage", .window = 0, .choices = "L:0,4,2/0"},
+      {.name = "TagReadPage", .window = 0, .choices = "L:0,4,2,6/0"},
       {.name = "TagBatchPartition", .window = 0, .choices = "L:0/0"},
       {.name = "TagBatchPartitionEx", .window = 0, .choices = "L:0/0"},
       {.name = "TwainScanModeEx", .window = 0, .choices = "L:0,1,2/0"},

@@ -43,9 +43,9 @@ const TagState kStarted[] = {
     {.name = "TwainDocumentPlace", .number = 2177, .value = 2, .def = 2, .choices = {2}},
     // Duplex is offered once DocumentPlace names the feeder.
     {.name = "ScanningSide", .number = 0, .value = 0, .def = 0, .choices = {0}, .texts = {"Simplex"}},
-    // No back-first reading without ReverseScanType; the blank-page skip reads the front alone.
-    {.name = "TagReadPage", .number = 0, .value = 0, .def = 0, .choices = {0, 4, 2},
-     .texts = {"Front", "BlankSkip(Front Only)", "Duplex(Front-Back)"}},
+    // No back-first reading without ReverseScanType.
+    {.name = "TagReadPage", .number = 0, .value = 0, .def = 0, .choices = {0, 4, 2, 6},
+     .texts = {"Front", "BlankSkip(Front Only)", "Duplex(Front-Back)", "BlankSkip(Front-Back)"}},
     {.name = "ScanOrientation", .number = 275, .value = 1, .def = 1, .choices = {1}},
     {.name = "PageOrientation", .number = 0, .value = 1, .def = 1, .choices = {}},
     {.name = "FrontBack", .number = 0, .value = 1, .def = 0, .choices = {0, 1}},
@@ -106,10 +106,10 @@ TEST_F(SourceTags, EveryTagAnswersTheM470sStateAfterTheStartAndAfterSetDefault) 
 }
 
 TEST_F(SourceTags, ScanSideOffersFolioOnlyWhileTagSpreadSizeCanBeOn) {
-  // 0 "Simplex" (a duplex device), 4 the blank-page skip of the front (the member block's blank-skip
-  // support), 2, 8 while TagSpreadSize is available.
-  V choices = {0, 4, 2};
-  T texts = {"Simplex", "Skip blank page", "Duplex"};
+  // 0 "Simplex" (a duplex device), 4 and 6 the blank-page skip of one and of both sides (the member
+  // block's blank-skip support), 2, 8 while TagSpreadSize is available.
+  V choices = {0, 4, 2, 6};
+  T texts = {"Simplex", "Skip blank page", "Duplex", "Skip blank page"};
   if (Tag("TagSpreadSize")->IsAvailable()) {
     choices.push_back(8);
     texts.emplace_back("Folio");
@@ -159,10 +159,10 @@ TEST_F(SourceTags, SettingOneViewRewritesTheOthers) {
        .documentPlace = 2, .scanningSide = 1},
       {.tag = "ScanType", .value = 3, .scanType = 3, .readPage = 0, .scanSide = 0, .blankSkip = 0,
        .documentPlace = 2, .scanningSide = 0},
-      // TagReadPage 6, the skip on both sides, is not offered: nothing changes. 4: the feeder with the
-      // blank-page skip of the front; 2 takes the skip off before the two-sided scan comes.
-      {.tag = "TagReadPage", .value = 6, .scanType = 3, .readPage = 0, .scanSide = 0, .blankSkip = 0,
-       .documentPlace = 2, .scanningSide = 0},
+      // TagReadPage 6: the two-sided scan with the skip; 4: the feeder with the skip of the front; 2
+      // takes the skip off.
+      {.tag = "TagReadPage", .value = 6, .scanType = 4, .readPage = 6, .scanSide = 6, .blankSkip = 1,
+       .documentPlace = 2, .scanningSide = 1},
       {.tag = "TagReadPage", .value = 4, .scanType = 3, .readPage = 4, .scanSide = 4, .blankSkip = 1,
        .documentPlace = 2, .scanningSide = 0},
       {.tag = "TagReadPage", .value = 2, .scanType = 4, .readPage = 2, .scanSide = 2, .blankSkip = 0,
@@ -170,8 +170,7 @@ TEST_F(SourceTags, SettingOneViewRewritesTheOthers) {
       // Back first needs ReverseScanType, which the M-470 lacks: 3 changes nothing.
       {.tag = "TagReadPage", .value = 3, .scanType = 4, .readPage = 2, .scanSide = 2, .blankSkip = 0,
        .documentPlace = 2, .scanningSide = 1},
-      // ScanSide 6 is not offered either.
-      {.tag = "ScanSide", .value = 6, .scanType = 4, .readPage = 2, .scanSide = 2, .blankSkip = 0,
+      {.tag = "ScanSide", .value = 6, .scanType = 4, .readPage = 6, .scanSide = 6, .blankSkip = 1,
        .documentPlace = 2, .scanningSide = 1},
       {.tag = "ScanSide", .value = 4, .scanType = 3, .readPage = 4, .scanSide = 4, .blankSkip = 1,
        .documentPlace = 2, .scanningSide = 0},
@@ -201,31 +200,26 @@ TEST_F(SourceTags, SettingOneViewRewritesTheOthers) {
   }
 }
 
-// The skip judges a sheet by its front before the front goes on, and the back comes after it: the
-// two-sided scan with the skip is refused, whichever of the two is set last, and nothing changes.
-TEST_F(SourceTags, TheBlankPageSkipIsRefusedOnTheTwoSidedScan) {
+// The skip on the two-sided scan: set in either order, both stay, and the views read it.
+TEST_F(SourceTags, TheBlankPageSkipIsTakenOnTheTwoSidedScan) {
   Set("TagReadPage", 4);
   ASSERT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 3);
-  // Neither is offered while the other is on.
-  EXPECT_EQ(Choices(ISIS_TAG_SCAN_TYPE), (V{0, 3}));
-  EXPECT_LT(SetLong(ISIS_TAG_SCAN_TYPE, 4), 0);
-  EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 3);
+  EXPECT_EQ(Choices(ISIS_TAG_SCAN_TYPE), (V{0, 3, 4}));
+  EXPECT_GE(SetLong(ISIS_TAG_SCAN_TYPE, 4), 0);
   EXPECT_EQ(GetLong(TAG_BLANK_SKIP), 1);
-  EXPECT_EQ(Long("TagReadPage"), 4);
+  EXPECT_EQ(Long("TagReadPage"), 6);
+  EXPECT_EQ(Long("ScanSide"), 6);
 
   ASSERT_GE(SetLong(TAG_BLANK_SKIP, 0), 0);
-  ASSERT_GE(SetLong(ISIS_TAG_SCAN_TYPE, 4), 0);
-  EXPECT_EQ(Choices(TAG_BLANK_SKIP), (V{0}));
-  EXPECT_EQ(Choices(TAG_BLANK_SKIP_COMPATIBLE), (V{0}));
-  EXPECT_LT(SetLong(TAG_BLANK_SKIP, 1), 0);
-  EXPECT_LT(SetLong(TAG_BLANK_SKIP_COMPATIBLE, 1), 0);
-  EXPECT_EQ(GetLong(TAG_BLANK_SKIP), 0);
-  EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 4);
   EXPECT_EQ(Long("TagReadPage"), 2);
+  EXPECT_EQ(Choices(TAG_BLANK_SKIP), (V{0, 1}));
+  EXPECT_GE(SetLong(TAG_BLANK_SKIP_COMPATIBLE, 1), 0);
+  EXPECT_EQ(GetLong(TAG_BLANK_SKIP), 1);
+  EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 4);
+  EXPECT_EQ(Long("TagReadPage"), 6);
 
-  // One-sided, the skip is taken.
+  // Back to one side, the skip stays.
   ASSERT_GE(SetLong(ISIS_TAG_SCAN_TYPE, 3), 0);
-  EXPECT_GE(SetLong(TAG_BLANK_SKIP, 1), 0);
   EXPECT_EQ(Long("TagReadPage"), 4);
   EXPECT_EQ(Long("ScanSide"), 4);
 }
@@ -301,13 +295,14 @@ TEST_F(SourceTags, ChoiceThirtyThreeOfADeviceWithBothSourcesReadsUnknown) {
 
 TEST_F(SourceTags, BackFirstReadingOnAModelWithReverseScanning) {
   Members().m_ReverseScanSupported = 1;
-  EXPECT_EQ(ChoicesOf("TagReadPage"), (V{0, 4, 2, 3, 1}));
+  // The skip on both sides delivers the front first: 7 is not offered.
+  EXPECT_EQ(ChoicesOf("TagReadPage"), (V{0, 4, 2, 6, 3, 1}));
   Set("TagReadPage", 3);
   EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 4);
   EXPECT_EQ(Long("ReverseScanType"), 1);
   EXPECT_EQ(Long("TagBlankSkip"), 0);
   EXPECT_EQ(Long("TagReadPage"), 3);
-  EXPECT_EQ(TextsOf("TagReadPage")[3], "Duplex(Back-Front)");
+  EXPECT_EQ(TextsOf("TagReadPage")[4], "Duplex(Back-Front)");
   // The page flow's flags: duplex, the back side first.
   EXPECT_EQ(Long("FrontBack"), 0);
   EXPECT_EQ(Members().m_BackSideFlag, 1);

@@ -1,7 +1,7 @@
 // Blank-page skip through isis-scan, the installed driver and virtual scanner and the simulated
 // M-470: a blank side never reaches a file, every side with text does, in the order fed, in every
 // mode and at every resolution; the sheet lies on the device's dark backing as always. The skip
-// reads the front of each sheet: on a two-sided scan it is refused.
+// judges each side of a two-sided sheet on its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -117,11 +117,60 @@ TEST_F(ScanBlankSkip, ABlankSheetIsDroppedWithHoleRemovalOn) {
   EXPECT_EQ(Device().SheetsInTray(), 0u);
 }
 
-// The back of a two-sided sheet comes only after its front went on, so a sheet cannot be judged
-// whole: the skip on a two-sided scan is refused when it is set, --duplex before or after it, and
-// no sheet moves.
-TEST_F(ScanBlankSkip, TheSkipOnATwoSidedScanIsRefusedWhenItIsSet) {
-  Load("blank,back=text");
+// ---- Both sides of a sheet ----
+
+// Each side is judged on its own: a blank side goes, a side with text comes in the next page,
+// whichever side of its sheet it is. A4 and A5 sheets tell the sides apart.
+TEST_F(ScanBlankSkip, TheTwoSidedSkipGivesEverySideWithTextInTheOrderFed) {
+  for (const char* sheet : {"text", "blank", "text,paper=a5", "blank,back=text", "text,back=text,paper=a5",
+                            "speckled,back=blank", "show-through,back=text,paper=a5"}) {
+    Load(sheet);
+  }
+  const isisscan::BatchSummary summary =
+      Scan({"--mode", "gray", "--resolution", "150", "--duplex", "--set", "5440=1", "--page-size", "Letter", "-o",
+            (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  const std::vector<scantest::ReadBack> files = Files();
+  // A4 front; A5 front; A4 back; A5 front and back; the back of the sheet whose front shows only
+  // the faint print through it.
+  const std::vector<bool> a4 = {true, false, true, false, false, false};
+  ASSERT_EQ(files.size(), a4.size());
+  for (size_t k = 0; k < files.size(); ++k) {
+    SCOPED_TRACE("file " + std::to_string(k + 1));
+    EXPECT_GT(Dark(files[k], 40, 180), 0.01) << "a side without text";
+    if (a4[k]) {
+      EXPECT_GT(Dark(files[k], 240, 260), 0.01) << "not an A4 side";
+    } else {
+      EXPECT_LT(Dark(files[k], 240, 260), 0.01) << "not an A5 side";
+    }
+  }
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+TEST_F(ScanBlankSkip, ATwoSidedTrayOfBlankSheetsEndsAsAnEmptyFeeder) {
+  Load("blank,sheets=2");
+  Load("speckled,back=speckled");
+  const isisscan::BatchSummary summary =
+      Scan({"--mode", "gray", "--duplex", "--set", "5440=1", "-o", (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitEmptyFeeder);
+  EXPECT_TRUE(Files().empty());
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+TEST_F(ScanBlankSkip, ATwoSidedBlankSheetIsDroppedWithHoleRemovalOn) {
+  for (const char* sheet : {"blank", "text", "blank,sheets=2"}) Load(sheet);
+  const isisscan::BatchSummary summary =
+      Scan({"--mode", "gray", "--resolution", "150", "--duplex", "--set", "5440=1", "--set", "1891=1", "-o",
+            (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  const std::vector<scantest::ReadBack> files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_GT(Dark(files[0], 40, 180), 0.01);
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+// The skip is taken on the two-sided scan, --duplex before or after it.
+TEST_F(ScanBlankSkip, TheSkipOnATwoSidedScanIsTakenInEitherOrder) {
   for (const auto& order : {std::vector<std::string>{"--duplex", "--set", "5440=1"},
                             std::vector<std::string>{"--set", "5440=1", "--duplex"}}) {
     std::vector<std::string> args = {"--mode", "gray"};
@@ -129,10 +178,37 @@ TEST_F(ScanBlankSkip, TheSkipOnATwoSidedScanIsRefusedWhenItIsSet) {
     args.insert(args.end(), {"-o", (m_Out / "page-%03d.png").string()});
     const auto options = scantest::ParseCommandLine(args);
     ASSERT_TRUE(options.has_value());
-    EXPECT_FALSE(isisscan::ApplySettings(m_Host, options->settings, false)) << order[0];
+    EXPECT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false)) << order[0];
   }
-  EXPECT_EQ(Device().SheetsInTray(), 1u);
 }
+
+// A sheet that jams while its sides are read: the sides before it came whole, once each, and
+// nothing of it.
+struct JamRow {
+  const char* where;
+  uint64_t afterBytes;
+};
+
+class ScanBlankSkipJam : public ScanBlankSkip, public ::testing::WithParamInterface<JamRow> {};
+
+TEST_P(ScanBlankSkipJam, ASheetThatJamsGivesNoSideAndNoEarlierSideTwice) {
+  Load("text,back=blank");
+  Load("blank,back=text");
+  Load("text,back=text,sheets=2");
+  Device().SetScanScript({.jamPage = 3, .jamAfterBytes = GetParam().afterBytes});
+  const auto options = scantest::ParseCommandLine(
+      {"--mode", "gray", "--resolution", "150", "--duplex", "--set", "5440=1", "-o", (m_Out / "p-%03d.png").string()});
+  ASSERT_TRUE(options.has_value());
+  ASSERT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false));
+  const auto [whole, failure] = ReadPagesUntilFailure();
+  EXPECT_NE(failure, 0);
+  EXPECT_NE(failure, ZIZ_ERR_NOPAGE) << "the jam is reported, not an empty feeder";
+  EXPECT_EQ(whole, 2) << "the first sheet's front and the second's back, once each";
+}
+
+INSTANTIATE_TEST_SUITE_P(, ScanBlankSkipJam,
+                         ::testing::Values(JamRow{"Early", 20000}, JamRow{"Late", 900000}),
+                         [](const auto& info) { return std::string(info.param.where); });
 
 // The M-470 sends its sides uncompressed: JPEG is refused when it is set, whatever the order, and
 // the skip goes on as set, the sides as they are.

@@ -154,19 +154,9 @@ bool TagBlankSkipBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
   return !tag.Driver().OpenDialogs().IsOpen(kDialogBlankSkip);
 }
 
-SDKChoicePtrC TagBlankSkipBehaviourC::GetChoices(const CatalogueTagI& tag) const {
-  if (tag.LongOf("ScanType") == sourcefeed::kScanTypeFeederDuplex) return SDKChoicePtrC::Make<SDKChoiceOneLongC>(0);
-  return tag.RuleChoices();
-}
-
 SDKChoicePtrC BlankSkipCompatibleBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   SDKTagBaseC* const skip = tag.Find("TagBlankSkip");
   return skip ? skip->GetChoices() : tag.RuleChoices();
-}
-
-void TagBlankSkipBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
-  sourcefeed::RefuseBlankSkipWithSides(tag.LongOf("ScanType"), value);
-  tag.RuleSetLong(i, value);
 }
 
 void BlankSkipSliceBehaviourC::SetRat(CatalogueTagI& tag, int32_t i, const SDKRatC& value) {

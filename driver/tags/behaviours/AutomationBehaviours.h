@@ -24,12 +24,8 @@ bool IsTextEnhanceMode2(const CatalogueTagI& tag);
 
 class TagBlankSkipBehaviourC final : public TagBehaviourC {
  public:
-  uint32_t Slots() const override { return kAvailable | kChoices | kSetLong; }
+  uint32_t Slots() const override { return kAvailable; }
   bool IsAvailable(const CatalogueTagI& tag) const override;
-  // Off alone on the two-sided scan, and refused there when set (sourcefeed::RefuseBlankSkipWithSides);
-  // else the row's set and setter.
-  SDKChoicePtrC GetChoices(const CatalogueTagI& tag) const override;
-  void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;
 };
 
 // BlankSkipCompatible: the older number of TagBlankSkip, with its set.

@@ -216,10 +216,7 @@ SDKChoicePtrC ScanTypeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   if (s.flatbed) values.push_back(kScanTypeFlatbed);
   if (s.feeder) {
     values.push_back(kScanTypeFeeder);
-    // Not while the blank-page skip is on (sourcefeed::RefuseBlankSkipWithSides); its stored value,
-    // since its own set asks this one.
-    if (s.Duplex() && (tag.Driver().IsIsisMode() || RawOf(tag, "TwainScanMode") == 0) &&
-        RawOf(tag, "TagBlankSkip") == 0) {
+    if (s.Duplex() && (tag.Driver().IsIsisMode() || RawOf(tag, "TwainScanMode") == 0)) {
       values.push_back(kScanTypeFeederDuplex);
     }
   }
@@ -244,7 +241,6 @@ int32_t ScanTypeBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
 void ScanTypeBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
   WriteTraceLogF("ScanType.SetLong(%d)", value);
   if (i != 0 || !Sources(tag, false).Known()) return tag.RuleSetLong(i, value);
-  RefuseBlankSkipWithSides(value, tag.LongOf("TagBlankSkip"));
   if (!Offers(tag.Tag(), value)) return;
   const int32_t before = GetLong(tag, i);
   if (!ApplyScanType(tag, value)) return;
@@ -386,9 +382,10 @@ SDKChoicePtrC TagReadPageBehaviourC::GetChoices(const CatalogueTagI& tag) const 
   if (s.feeder) {
     values.push_back(0);
     if (s.Duplex()) {
-      // The skip reads the front alone (sourcefeed::RefuseBlankSkipWithSides).
       if (blankSkip) values.push_back(kReadBlankSkip);
       values.push_back(kReadDuplex);
+      if (blankSkip) values.push_back(kReadDuplex | kReadBlankSkip);
+      // The skip delivers a sheet's sides front first: not with the back-first reading.
       if (s.Has(kCapsBackFirstDuplex) && backFirst) values.push_back(kReadDuplex | kReadBackFirst);
       if (s.Has(kCapsBackOnly) && backFirst) values.push_back(kReadBackFirst);
     } else if (blankSkip) {
@@ -478,9 +475,9 @@ SDKChoicePtrC ScanSideBehaviourC::GetChoices(const CatalogueTagI& tag) const {
     values.push_back(kSideSimplex);
     if (tag.LongOf("TwainScanMode") == 0) {
       if (s.Duplex()) {
-        // The skip reads the front alone (sourcefeed::RefuseBlankSkipWithSides).
         if (blankSkip) values.push_back(kSideSkipSimplex);
         values.push_back(kSideDuplex);
+        if (blankSkip) values.push_back(kSideSkipDuplex);
         if (TagAvailable(tag, "TagSpreadSize")) values.push_back(kSideFolio);
       } else if (blankSkip) {
         values.push_back(kSideSkipSimplex);
@@ -517,6 +514,7 @@ void ScanSideBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
       {.side = kSideSimplex, .scanType = kScanTypeFeeder, .spreadSize = 0, .blankSkip = 0},
       {.side = kSideDuplex, .scanType = kScanTypeFeederDuplex, .spreadSize = 0, .blankSkip = 0},
       {.side = kSideSkipSimplex, .scanType = kScanTypeFeeder, .spreadSize = 0, .blankSkip = 1},
+      {.side = kSideSkipDuplex, .scanType = kScanTypeFeederDuplex, .spreadSize = 0, .blankSkip = 1},
       {.side = kSideFolio, .scanType = kScanTypeFeeder, .spreadSize = 1, .blankSkip = 0},
       {.side = kSideFlatbed, .scanType = kScanTypeFlatbed, .spreadSize = 0, .blankSkip = 0},
       {.side = kSideAuto, .scanType = kScanTypeAuto, .spreadSize = 0, .blankSkip = 0},

@@ -1,8 +1,6 @@
 #include "driver/tags/behaviours/SourceFeedCommon.h"
 
 #include "driver/core/OxaDriverC.h"
-#include "driver/core/TraceLog.h"
-#include "driver/core/UnbuiltOptions.h"
 #include "driver/tags/TagNotices.h"
 
 namespace sourcefeed {
@@ -35,12 +33,6 @@ void UpdateDocumentSourceCode(const CatalogueTagI& tag) {
     code = 2;
   }
   tag.Members().m_DocumentSourceCode = code;
-}
-
-void RefuseBlankSkipWithSides(int32_t scanType, int32_t blankSkip) {
-  if (scanType != kScanTypeFeederDuplex || blankSkip == 0) return;
-  WriteTraceLog("TagBlankSkip with ScanType 4 refused: the back of a sheet comes after its front is delivered");
-  IsisThrow(kErrOptionNotBuilt);
 }
 
 }  // namespace sourcefeed

@@ -94,10 +94,4 @@ int32_t PanelKind(const CatalogueTagI& tag);
 // The member block's document-source code from ScanType: 2 gives 1, 3 to 6 give 2, else 0.
 void UpdateDocumentSourceCode(const CatalogueTagI& tag);
 
-// The blank-page skip judges a sheet by its front before the front goes on, and the M-470 sends the
-// back only after that: a two-sided sheet cannot be judged whole, and a blank front would take a
-// back with text away with it. ScanType 4 with TagBlankSkip on is refused (kErrOptionNotBuilt) when
-// either is set.
-void RefuseBlankSkipWithSides(int32_t scanType, int32_t blankSkip);
-
 }  // namespace sourcefeed
