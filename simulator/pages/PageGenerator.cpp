@@ -39,6 +39,25 @@ uint16_t To12(uint8_t v) { return static_cast<uint16_t>((v * 4095u + 127u) / 255
 
 void Store16(uint8_t* at, uint16_t v) { std::memcpy(at, &v, sizeof v); }
 
+// std::lround of a value at or above zero, without a call per value: the fraction is exact.
+int64_t RoundHalfUp(double v) {
+  const auto whole = static_cast<int64_t>(v);
+  return whole + (v - static_cast<double>(whole) >= 0.5 ? 1 : 0);
+}
+
+// The sheet pixel q over the backing at p, weighted by ramp (0 to 1) and its cover; a hole leaves
+// the backing.
+void Blend(const uint8_t* q, double ramp, Rgb back, uint8_t* p) {
+  if (ramp >= 1 && q[3] == kCovered) {
+    p[0] = q[0], p[1] = q[1], p[2] = q[2];
+  } else if (q[3] != kHole) {
+    const double k = ramp * q[3] / 255.0;
+    p[0] = static_cast<uint8_t>(back.r + std::lround((q[0] - back.r) * k));
+    p[1] = static_cast<uint8_t>(back.g + std::lround((q[1] - back.g) * k));
+    p[2] = static_cast<uint8_t>(back.b + std::lround((q[2] - back.b) * k));
+  }
+}
+
 }  // namespace
 
 uint32_t BytesPerLine(PixelFormat format, uint32_t width) {
@@ -156,6 +175,7 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
     t.textLeft = clampTo(Down(xlo), m_Width), t.textRight = clampTo(Up(xhi), m_Width);
     t.textTop = clampTo(Down(ylo), m_Length), t.textBottom = clampTo(Up(yhi), m_Length);
   }
+  MapColumns();
   if (s.inkTruth) MarkInk();
   // The page keeps its own mask; the sheet's is not read again.
   std::vector<uint8_t>().swap(m_Sheet.ink);
@@ -218,7 +238,41 @@ void PageGenerator::MarkInk() {
   }
 }
 
-void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb) const {
+void PageGenerator::MapColumns() {
+  const PageSpec& s = m_Spec;
+  // Turned by any angle, each line crosses the sheet elsewhere.
+  if (std::sin(s.angleDegrees * M_PI / 180.0) != 0.0) return;
+  const double px = s.xres / kMmPerInch;
+  const double hw = s.paperWidthMm / 2;
+  const int64_t sw = m_Sheet.width;
+  // Lying straight, a line's pixels lie at the same u on every line: the line's v adds nothing.
+  const LineMap map = MapLine(0);
+  m_ColumnX.resize(m_Width);
+  m_ColumnRamp.resize(m_Width);
+  m_InnerFirst = m_InnerLast = m_Width;
+  for (uint32_t x = 0; x < m_Width; ++x) {
+    const double u = map.u0 + x * map.du;
+    m_ColumnRamp[x] = std::clamp(0.5 + (hw - std::fabs(u)) * px, 0.0, 1.0);
+    m_ColumnX[x] = static_cast<uint32_t>(std::clamp<int64_t>(static_cast<int64_t>((u + hw) * px), 0, sw - 1));
+    if (m_ColumnRamp[x] >= 1 && m_InnerFirst == m_Width) m_InnerFirst = x;
+  }
+  // u grows along the line, so the columns wholly on the sheet are one run.
+  m_InnerLast = m_InnerFirst;
+  while (m_InnerLast < m_Width && m_ColumnRamp[m_InnerLast] >= 1) ++m_InnerLast;
+}
+
+void PageGenerator::SamplePixel(double u, double v, double ramp, uint8_t* p) const {
+  const PageSpec& s = m_Spec;
+  const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
+  const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
+  const int64_t sw = m_Sheet.width, sl = m_Sheet.length;
+  // Truncation is the floor here: what it gets wrong below zero the clamp makes 0 either way.
+  const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>((u + hw) * px), 0, sw - 1);
+  const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v + hl) * py), 0, sl - 1);
+  Blend(m_Sheet.rgba.data() + 4 * (sy * sw + sx), ramp, s.backing, p);
+}
+
+void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb, Rows& rows) const {
   const PageSpec& s = m_Spec;
   const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
   const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
@@ -230,67 +284,89 @@ void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb) const {
     uint8_t* p = rgb + 3 * size_t{x};
     p[0] = back.r, p[1] = back.g, p[2] = back.b;
   }
-  const int64_t sw = m_Sheet.width, sl = m_Sheet.length;
-  const uint8_t* sheet = m_Sheet.rgba.data();
-  for (uint32_t x = first; x < last; ++x) {
-    const double u = u0 + x * du, v = v0 + x * dv;
-    const double ramp = std::clamp(0.5 + (hw - std::fabs(u)) * px, 0.0, 1.0) *
-                        std::clamp(0.5 + (hl - std::fabs(v)) * py, 0.0, 1.0);
-    if (ramp <= 0) continue;
-    // Truncation is the floor here: what it gets wrong below zero the clamp makes 0 either way.
-    const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>((u + hw) * px), 0, sw - 1);
-    const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v + hl) * py), 0, sl - 1);
-    const uint8_t* q = sheet + 4 * (sy * sw + sx);
-    uint8_t* p = rgb + 3 * size_t{x};
-    if (ramp >= 1 && q[3] == 255) {
-      p[0] = q[0], p[1] = q[1], p[2] = q[2];
-    } else if (q[3] != 0) {
-      const double k = ramp * q[3] / 255.0;
-      p[0] = static_cast<uint8_t>(back.r + std::lround((q[0] - back.r) * k));
-      p[1] = static_cast<uint8_t>(back.g + std::lround((q[1] - back.g) * k));
-      p[2] = static_cast<uint8_t>(back.b + std::lround((q[2] - back.b) * k));
+  if (m_ColumnX.empty()) {
+    for (uint32_t x = first; x < last; ++x) {
+      const double u = u0 + x * du, v = v0 + x * dv;
+      const double ramp = std::clamp(0.5 + (hw - std::fabs(u)) * px, 0.0, 1.0) *
+                          std::clamp(0.5 + (hl - std::fabs(v)) * py, 0.0, 1.0);
+      if (ramp > 0) SamplePixel(u, v, ramp, rgb + 3 * size_t{x});
     }
+  } else if (first < last) {
+    // Lying straight, the line reads one line of the sheet through the columns' map.
+    const double rampV = std::clamp(0.5 + (hl - std::fabs(v0)) * py, 0.0, 1.0);
+    const int64_t sl = m_Sheet.length;
+    const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v0 + hl) * py), 0, sl - 1);
+    const uint8_t* row = m_Sheet.rgba.data() + 4 * size_t{m_Sheet.width} * static_cast<size_t>(sy);
+    const uint32_t* columns = m_ColumnX.data();
+    const double* ramps = m_ColumnRamp.data();
+    uint32_t innerFirst = last, innerLast = last;
+    if (rampV >= 1) {
+      innerFirst = std::clamp(m_InnerFirst, first, last);
+      innerLast = std::clamp(m_InnerLast, innerFirst, last);
+    }
+    const auto edge = [&](uint32_t x) {
+      const double ramp = ramps[x] * rampV;
+      if (ramp > 0) Blend(row + 4 * size_t{columns[x]}, ramp, back, rgb + 3 * size_t{x});
+    };
+    for (uint32_t x = first; x < innerFirst; ++x) edge(x);
+    for (uint32_t x = innerFirst; x < innerLast; ++x) {
+      const uint8_t* q = row + 4 * size_t{columns[x]};
+      uint8_t* p = rgb + 3 * size_t{x};
+      if (q[3] == kCovered) {
+        p[0] = q[0], p[1] = q[1], p[2] = q[2];
+      } else {
+        Blend(q, 1.0, back, p);
+      }
+    }
+    for (uint32_t x = innerLast; x < last; ++x) edge(x);
   }
-  AddNoise(y, rgb);
+  AddNoise(y, rgb, rows);
 }
 
-void PageGenerator::AddNoise(uint32_t y, uint8_t* rgb) const {
+void PageGenerator::AddNoise(uint32_t y, uint8_t* rgb, Rows& rows) const {
   const int noise = m_Spec.noise;
   if (noise == 0) return;
   const uint32_t steps = 2 * static_cast<uint32_t>(noise) + 1;
-  // One hash gives the noise of four neighbouring pixels, 16 bits each.
+  // One hash gives the noise of four neighbouring pixels, 16 bits each; the same step for the
+  // three levels of a pixel.
+  int8_t* step = rows.noise.data();
   for (uint32_t x = 0; x < m_Width; x += 4) {
     const uint64_t h = Hash(m_Spec.seed, x / 4, y);
     const uint32_t count = std::min<uint32_t>(4, m_Width - x);
     for (uint32_t i = 0; i < count; ++i) {
-      const int n = static_cast<int>((((h >> (16 * i)) & 0xFFFF) * steps) >> 16) - noise;
-      uint8_t* p = rgb + 3 * (size_t{x} + i);
-      for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::clamp(p[k] + n, 0, 255));
+      const auto n = static_cast<int8_t>(static_cast<int>((((h >> (16 * i)) & 0xFFFF) * steps) >> 16) - noise);
+      int8_t* e = step + 3 * (size_t{x} + i);
+      e[0] = e[1] = e[2] = n;
     }
+  }
+  // Then the whole line at once.
+  for (size_t i = 0; i < 3 * size_t{m_Width}; ++i) {
+    rgb[i] = static_cast<uint8_t>(std::clamp(rgb[i] + step[i], 0, 255));
   }
 }
 
-void PageGenerator::ShiftChannels(uint32_t y, std::vector<uint8_t>& rgb) const {
+void PageGenerator::ShiftChannels(uint32_t y, Rows& rows) const {
   const size_t n = 3 * size_t{m_Width};
-  rgb.resize(2 * n);
-  SampleLine(y + 1, rgb.data() + n);
-  const uint8_t* next = rgb.data() + n;
+  uint8_t* rgb = rows.rgb.data();
+  SampleLine(y + 1, rgb + n, rows);
+  const uint8_t* next = rgb + n;
   for (uint32_t k = 0; k < 3; ++k) {
     const double f = m_Spec.channelShiftLines[k];
     if (f == 0) continue;
-    for (size_t i = k; i < n; i += 3) rgb[i] = static_cast<uint8_t>(std::lround(rgb[i] * (1 - f) + next[i] * f));
+    for (size_t i = k; i < n; i += 3) rgb[i] = static_cast<uint8_t>(RoundHalfUp(rgb[i] * (1 - f) + next[i] * f));
   }
 }
 
-void PageGenerator::RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& rgb, bool sampled) const {
+void PageGenerator::RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sampled) const {
   const PageSpec& s = m_Spec;
+  uint8_t* rgb = rows.rgb.data();
   if (sampled) {
-    std::memcpy(rgb.data(), rgb.data() + 3 * size_t{m_Width}, 3 * size_t{m_Width});
+    std::memcpy(rgb, rgb + 3 * size_t{m_Width}, 3 * size_t{m_Width});
   } else {
-    SampleLine(y, rgb.data());
+    SampleLine(y, rgb, rows);
   }
-  if (Shifted()) ShiftChannels(y, rgb);
-  const uint8_t* src = rgb.data();
+  if (Shifted()) ShiftChannels(y, rows);
+  const uint8_t* src = rgb;
   const uint32_t w = m_Width;
   if (s.lamps != sensor::kAllLamps) {
     // One gray level per pixel, in every plane.
@@ -333,11 +409,11 @@ void PageGenerator::RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& r
 
 void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out) const {
   // Room for the next line too, which a shifted channel is blended with.
-  std::vector<uint8_t> rgb(6 * size_t{m_Width});
+  Rows rows{std::vector<uint8_t>(6 * size_t{m_Width}), std::vector<int8_t>(3 * size_t{m_Width})};
   const size_t lineBytes = LineBytes();
   // A shifted line blends the next one in: that one, sampled once, serves as the next line too.
   for (uint32_t i = 0; i < count && first + i < m_Length; ++i) {
-    RenderLine(first + i, out + i * lineBytes, rgb, i > 0 && Shifted());
+    RenderLine(first + i, out + i * lineBytes, rows, i > 0 && Shifted());
   }
 }
 
