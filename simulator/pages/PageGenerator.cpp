@@ -1,5 +1,7 @@
 #include "simulator/pages/PageGenerator.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -328,21 +330,28 @@ void PageGenerator::AddNoise(uint32_t y, uint8_t* rgb, Rows& rows) const {
   if (noise == 0) return;
   const uint32_t steps = 2 * static_cast<uint32_t>(noise) + 1;
   // One hash gives the noise of four neighbouring pixels, 16 bits each; the same step for the
-  // three levels of a pixel.
-  int8_t* step = rows.noise.data();
+  // three levels of a pixel, kept as a rise and a fall so that the line takes them saturated.
+  const size_t n = 3 * size_t{m_Width};
+  uint8_t* up = rows.noise.data();
+  uint8_t* down = up + n;
   for (uint32_t x = 0; x < m_Width; x += 4) {
     const uint64_t h = Hash(m_Spec.seed, x / 4, y);
     const uint32_t count = std::min<uint32_t>(4, m_Width - x);
     for (uint32_t i = 0; i < count; ++i) {
-      const auto n = static_cast<int8_t>(static_cast<int>((((h >> (16 * i)) & 0xFFFF) * steps) >> 16) - noise);
-      int8_t* e = step + 3 * (size_t{x} + i);
-      e[0] = e[1] = e[2] = n;
+      const int step = static_cast<int>((((h >> (16 * i)) & 0xFFFF) * steps) >> 16) - noise;
+      const size_t at = 3 * (size_t{x} + i);
+      up[at] = up[at + 1] = up[at + 2] = static_cast<uint8_t>(std::max(step, 0));
+      down[at] = down[at + 1] = down[at + 2] = static_cast<uint8_t>(std::max(-step, 0));
     }
   }
-  // Then the whole line at once.
-  for (size_t i = 0; i < 3 * size_t{m_Width}; ++i) {
-    rgb[i] = static_cast<uint8_t>(std::clamp(rgb[i] + step[i], 0, 255));
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + i));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + i), _mm_subs_epu8(_mm_adds_epu8(p, a), b));
   }
+  for (; i < n; ++i) rgb[i] = static_cast<uint8_t>(std::clamp(rgb[i] + up[i] - down[i], 0, 255));
 }
 
 void PageGenerator::ShiftChannels(uint32_t y, Rows& rows) const {
@@ -409,7 +418,7 @@ void PageGenerator::RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sample
 
 void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out) const {
   // Room for the next line too, which a shifted channel is blended with.
-  Rows rows{std::vector<uint8_t>(6 * size_t{m_Width}), std::vector<int8_t>(3 * size_t{m_Width})};
+  Rows rows{std::vector<uint8_t>(6 * size_t{m_Width}), std::vector<uint8_t>(6 * size_t{m_Width})};
   const size_t lineBytes = LineBytes();
   // A shifted line blends the next one in: that one, sampled once, serves as the next line too.
   for (uint32_t i = 0; i < count && first + i < m_Length; ++i) {

@@ -132,10 +132,10 @@ class PageGenerator {
   LineMap MapLine(uint32_t y) const;
   void MarkInk();
   // Working rows of RenderLines: two lines of samples (a shifted channel blends the next one in)
-  // and a line of noise, three levels a pixel.
+  // and a line of noise, three levels a pixel, as rises and then falls.
   struct Rows {
     std::vector<uint8_t> rgb;
-    std::vector<int8_t> noise;
+    std::vector<uint8_t> noise;
   };
   // sampled: the second line of rows.rgb already holds line y's samples.
   void RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sampled) const;

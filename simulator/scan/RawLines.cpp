@@ -52,6 +52,56 @@ void SideLevels(const RawGeometry& g, const SideSource& side, int64_t line, RawS
   }
 }
 
+// The page's 8-bit line of a side for a stream line, or nothing where the side shows the backing.
+const uint8_t* SideRow8(const SideSource& side, int64_t line, RawScratch::Band& band) {
+  if (!side.page || line < 0 || line >= side.page->Length()) return nullptr;
+  return BandLine(band, side.page, static_cast<uint32_t>(line));
+}
+
+bool Narrow(const SideSource& side) {
+  if (!side.page) return true;
+  const pages::PixelFormat f = side.page->Spec().format;
+  return f != pages::PixelFormat::Gray16 && f != pages::PixelFormat::Rgb16LineOrder;
+}
+
+// An 8-bit stream the sensor passes on unchanged: the page's bytes go straight into the line,
+// mirrored and interleaved as the stream has them, without levels in between.
+void RenderRawLine8(const RawGeometry& g, const SideSource& front, const SideSource& back, int64_t frontLine,
+                    int64_t backLine, uint8_t* out, RawScratch& s) {
+  const uint8_t* frontRow = SideRow8(front, frontLine, s.bands[0]);
+  const uint8_t* backRow = g.duplex ? SideRow8(back, backLine, s.bands[1]) : nullptr;
+  // A side's plane p: its bytes and how many of the line's pixels they cover.
+  const auto plane = [&](const SideSource& side, const uint8_t* row, uint32_t p, uint32_t& width) -> const uint8_t* {
+    width = 0;
+    if (!row) return nullptr;
+    const pages::PageGenerator& page = *side.page;
+    const uint32_t planes = page.LineBytes() / page.Width();
+    width = std::min(page.Width(), g.px);
+    return row + size_t{std::min(p, planes - 1)} * page.Width();
+  };
+  const auto frontLevel = static_cast<uint8_t>(front.backing), backLevel = static_cast<uint8_t>(back.backing);
+  const uint32_t px = g.px;
+  const uint32_t count = px * (g.duplex ? 2 : 1);
+  for (uint32_t p = 0; p < g.planes; ++p) {
+    uint8_t* o = out + size_t{p} * g.sync;
+    uint32_t fw = 0, bw = 0;
+    const uint8_t* f = plane(front, frontRow, p, fw);
+    // The front is read right to left: sample i is pixel px - 1 - i, the backing past the page.
+    if (!g.duplex) {
+      std::memset(o, frontLevel, px - fw);
+      for (uint32_t i = px - fw; i < px; ++i) o[i] = f[px - 1 - i];
+    } else {
+      const uint8_t* b = plane(back, backRow, p, bw);
+      for (uint32_t i = 0; i < px; ++i) {
+        const uint32_t x = px - 1 - i;
+        o[2 * i] = x < fw ? f[x] : frontLevel;
+        o[2 * i + 1] = i < bw ? b[i] : backLevel;
+      }
+    }
+    std::memset(o + count, 0, g.sync - count);
+  }
+}
+
 void Pack(const uint16_t* samples, uint32_t count, uint32_t bits, uint8_t* out) {
   if (bits == 8) {
     for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(samples[i]);
@@ -79,9 +129,14 @@ uint32_t PlaneLineBytes(uint32_t px, uint32_t bits, bool duplex) {
 
 void RenderRawLine(const RawGeometry& g, const SideSource& front, const SideSource& back, uint32_t line,
                    uint8_t* out, RawScratch& s) {
-  std::memset(out, 0, g.LineBytes());
   const int64_t frontLine = g.duplex && g.offsetLines < 0 ? int64_t{line} + g.offsetLines : line;
   const int64_t backLine = g.duplex && g.offsetLines > 0 ? int64_t{line} - g.offsetLines : line;
+  const bool unchanged = !g.sensor || (!g.sensor->Physical() && g.lampsOn);
+  if (g.bits == 8 && unchanged && Narrow(front) && (!g.duplex || Narrow(back))) {
+    RenderRawLine8(g, front, back, frontLine, backLine, out, s);
+    return;
+  }
+  std::memset(out, 0, g.LineBytes());
   SideLevels(g, front, frontLine, s.bands[0], s.front);
   if (g.duplex) SideLevels(g, back, backLine, s.bands[1], s.back);
   if (g.sensor) {
