@@ -250,14 +250,6 @@ void SheetPixels::Release() {
   m_Size = m_Capacity = 0;
 }
 
-uint64_t Hash(uint64_t seed, uint64_t a, uint64_t b) {
-  uint64_t z = seed * 0x9E3779B97F4A7C15ull ^ (a + 0x632BE59BD9B4E019ull) * 0xBF58476D1CE4E5B9ull ^
-               (b + 0x8CB92BA72F3D8DD7ull) * 0x94D049BB133111EBull;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
 Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint32_t xres, uint32_t yres,
                 uint64_t seed) {
   Sheet sheet;

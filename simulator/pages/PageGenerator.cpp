@@ -334,14 +334,29 @@ void PageGenerator::AddNoise(uint32_t y, uint8_t* rgb, Rows& rows) const {
   const size_t n = 3 * size_t{m_Width};
   uint8_t* up = rows.noise.data();
   uint8_t* down = up + n;
+  // Four pixels' steps, each thrice, as twelve bytes.
+  const auto put = [](const uint32_t (&v)[4], uint8_t* at) {
+    constexpr uint32_t kThrice = 0x010101;
+    const uint64_t low = uint64_t{v[0] * kThrice} | uint64_t{v[1] * kThrice} << 24 | uint64_t{v[2] * kThrice} << 48;
+    const uint32_t high = (v[2] * kThrice) >> 16 | (v[3] * kThrice) << 8;
+    std::memcpy(at, &low, sizeof low);
+    std::memcpy(at + sizeof low, &high, sizeof high);
+  };
   for (uint32_t x = 0; x < m_Width; x += 4) {
     const uint64_t h = Hash(m_Spec.seed, x / 4, y);
     const uint32_t count = std::min<uint32_t>(4, m_Width - x);
+    uint32_t rise[4] = {}, fall[4] = {};
     for (uint32_t i = 0; i < count; ++i) {
       const int step = static_cast<int>((((h >> (16 * i)) & 0xFFFF) * steps) >> 16) - noise;
-      const size_t at = 3 * (size_t{x} + i);
-      up[at] = up[at + 1] = up[at + 2] = static_cast<uint8_t>(std::max(step, 0));
-      down[at] = down[at + 1] = down[at + 2] = static_cast<uint8_t>(std::max(-step, 0));
+      rise[i] = static_cast<uint32_t>(std::max(step, 0));
+      fall[i] = static_cast<uint32_t>(std::max(-step, 0));
+    }
+    const size_t at = 3 * size_t{x};
+    if (count == 4) {
+      put(rise, up + at);
+      put(fall, down + at);
+    } else {
+      for (uint32_t k = 0; k < 3 * count; ++k) up[at + k] = static_cast<uint8_t>(rise[k / 3]), down[at + k] = static_cast<uint8_t>(fall[k / 3]);
     }
   }
   size_t i = 0;
