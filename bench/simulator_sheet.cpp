@@ -29,6 +29,7 @@ constexpr uint16_t kMud = 1200;
 struct Case {
   const char* document;
   bool colour;
+  uint8_t bits = 8;  // 12: the raw levels a calibrated scan reads before shading
 };
 
 int64_t MinorFaults() {
@@ -37,13 +38,13 @@ int64_t MinorFaults() {
   return usage.ru_minflt;
 }
 
-BatchSettings A4Settings(bool colour) {
+BatchSettings A4Settings(bool colour, uint8_t bits) {
   BatchSettings s;
   s.window.xResolution = s.window.yResolution = 300;
   s.window.width = static_cast<uint32_t>(8.5 * kMud);
   s.window.length = static_cast<uint32_t>(14.0 * kMud);
   s.window.composition = colour ? wire::kCompositionColor : wire::kCompositionGray;
-  s.window.bitsPerPixel = 8;
+  s.window.bitsPerPixel = bits;
   s.mode.batch = true;
   s.mode.autoSize = true;
   s.mud = kMud;
@@ -63,7 +64,7 @@ bool ReadSide(Feeder& feeder, std::vector<uint8_t>& data, uint64_t& bytes) {
 
 void BM_SheetSide(benchmark::State& state, Case c) {
   Feeder feeder;
-  const BatchSettings settings = A4Settings(c.colour);
+  const BatchSettings settings = A4Settings(c.colour, c.bits);
   std::vector<uint8_t> data;
   uint64_t seed = 1, bytes = 0, sides = 0;
   int64_t faults = 0;
@@ -123,6 +124,9 @@ BENCHMARK_CAPTURE(BM_SheetSide, gray_article, Case{"article", false})->Unit(benc
 BENCHMARK_CAPTURE(BM_SheetSide, colour_text, Case{"text", true})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SheetSide, colour_letter, Case{"letter", true})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SheetSide, colour_article, Case{"article", true})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SheetSide, gray12_text, Case{"text", false, 12})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SheetSide, colour12_text, Case{"text", true, 12})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SheetSide, colour12_letter, Case{"letter", true, 12})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

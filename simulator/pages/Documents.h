@@ -89,11 +89,13 @@ struct Sheet {
   // that holds all of it; empty for the other documents.
   std::vector<uint8_t> ink;
   Area textArea{};
+  // Drawn with its ink mask; a sheet only read for its pixels goes without (the text area stays).
+  bool inkMask = true;
 };
 
 // Throws std::runtime_error when a picture cannot be read.
 Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint32_t xres, uint32_t yres,
-                uint64_t seed);
+                uint64_t seed, bool inkMask = true);
 
 // Deterministic noise and choices: a hash of the seed and two coordinates.
 inline uint64_t Hash(uint64_t seed, uint64_t a, uint64_t b) {

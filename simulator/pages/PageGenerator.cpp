@@ -37,7 +37,12 @@ uint8_t UnderLamps(const uint8_t* p, uint8_t lamps) {
   }
   return static_cast<uint8_t>(lit ? sum / lit : 0);
 }
-uint16_t To12(uint8_t v) { return static_cast<uint16_t>((v * 4095u + 127u) / 255u); }
+constexpr std::array<uint16_t, 256> kTo12 = [] {
+  std::array<uint16_t, 256> levels{};
+  for (uint32_t v = 0; v < 256; ++v) levels[v] = static_cast<uint16_t>((v * 4095u + 127u) / 255u);
+  return levels;
+}();
+uint16_t To12(uint8_t v) { return kTo12[v]; }
 
 void Store16(uint8_t* at, uint16_t v) { std::memcpy(at, &v, sizeof v); }
 
@@ -92,11 +97,13 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
   if (s.quarterTurns > 3) throw std::runtime_error("page: quarter turns out of range");
   if (s.quarterTurns % 2 == 1) {
     // Drawn upright, the sheet's sides and resolutions exchanged, then turned onto the feeder.
-    m_Sheet = TurnSheet(DrawFoldedHalf(s.document, s.fold, sheetLength, sheetWidth, s.yres, s.xres, s.seed),
-                        s.quarterTurns);
+    m_Sheet = TurnSheet(
+        DrawFoldedHalf(s.document, s.fold, sheetLength, sheetWidth, s.yres, s.xres, s.seed, s.inkTruth),
+        s.quarterTurns);
   } else {
-    m_Sheet = TurnSheet(DrawFoldedHalf(s.document, s.fold, sheetWidth, sheetLength, s.xres, s.yres, s.seed),
-                        s.quarterTurns);
+    m_Sheet = TurnSheet(
+        DrawFoldedHalf(s.document, s.fold, sheetWidth, sheetLength, s.xres, s.yres, s.seed, s.inkTruth),
+        s.quarterTurns);
   }
 
   const std::optional<std::vector<PointF>> holes = HolePlaces(s.holes, s.paperWidthMm, s.paperLengthMm);
@@ -165,7 +172,8 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
     t.colorLines.push_back({static_cast<uint32_t>(clampTo(Down(lo), m_Length)),
                             static_cast<uint32_t>(clampTo(Up(hi), m_Length))});
   }
-  if (!m_Sheet.ink.empty()) {
+  // A sheet drawn without its mask still has its text area.
+  if (!m_Sheet.ink.empty() || m_Sheet.textArea.x1 > m_Sheet.textArea.x0) {
     const Area& area = m_Sheet.textArea;
     double xlo = 1e18, xhi = -1e18, ylo = 1e18, yhi = -1e18;
     for (uint32_t sx : {area.x0, area.x1}) {
@@ -432,8 +440,14 @@ void PageGenerator::RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sample
 }
 
 void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out) const {
+  Rows rows;
+  RenderLines(first, count, out, rows);
+}
+
+void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out, Rows& rows) const {
   // Room for the next line too, which a shifted channel is blended with.
-  Rows rows{std::vector<uint8_t>(6 * size_t{m_Width}), std::vector<uint8_t>(6 * size_t{m_Width})};
+  if (rows.rgb.size() < 6 * size_t{m_Width}) rows.rgb.resize(6 * size_t{m_Width});
+  if (rows.noise.size() < 6 * size_t{m_Width}) rows.noise.resize(6 * size_t{m_Width});
   const size_t lineBytes = LineBytes();
   // A shifted line blends the next one in: that one, sampled once, serves as the next line too.
   for (uint32_t i = 0; i < count && first + i < m_Length; ++i) {

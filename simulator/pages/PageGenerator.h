@@ -117,9 +117,18 @@ class PageGenerator {
   const PageSpec& Spec() const { return m_Spec; }
   const PageTruth& Truth() const { return m_Truth; }
 
+  // Working rows of RenderLines, which a caller that renders band after band keeps: two lines
+  // of samples (a shifted channel blends the next one in) and a line of noise, three levels a
+  // pixel, as rises and then falls.
+  struct Rows {
+    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> noise;
+  };
+
   // Lines [first, first + count) into out (count x LineBytes() bytes); lines past the end are
   // not written.
   void RenderLines(uint32_t first, uint32_t count, uint8_t* out) const;
+  void RenderLines(uint32_t first, uint32_t count, uint8_t* out, Rows& rows) const;
   std::vector<uint8_t> RenderPage() const;
 
  private:
@@ -131,12 +140,6 @@ class PageGenerator {
   };
   LineMap MapLine(uint32_t y) const;
   void MarkInk();
-  // Working rows of RenderLines: two lines of samples (a shifted channel blends the next one in)
-  // and a line of noise, three levels a pixel, as rises and then falls.
-  struct Rows {
-    std::vector<uint8_t> rgb;
-    std::vector<uint8_t> noise;
-  };
   // sampled: the second line of rows.rgb already holds line y's samples.
   void RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sampled) const;
   void SampleLine(uint32_t y, uint8_t* rgb, Rows& rows) const;
