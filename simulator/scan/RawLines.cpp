@@ -52,8 +52,8 @@ void SideLevels(const RawGeometry& g, const SideSource& side, int64_t line, RawS
   }
 }
 
-// The page's 8-bit line of a side for a stream line, or nothing where the side shows the backing.
-const uint8_t* SideRow8(const SideSource& side, int64_t line, RawScratch::Band& band) {
+// The page's line of a side for a stream line, or nothing where the side shows the backing.
+const uint8_t* SideRow(const SideSource& side, int64_t line, RawScratch::Band& band) {
   if (!side.page || line < 0 || line >= side.page->Length()) return nullptr;
   return BandLine(band, side.page, static_cast<uint32_t>(line));
 }
@@ -68,8 +68,8 @@ bool Narrow(const SideSource& side) {
 // mirrored and interleaved as the stream has them, without levels in between.
 void RenderRawLine8(const RawGeometry& g, const SideSource& front, const SideSource& back, int64_t frontLine,
                     int64_t backLine, uint8_t* out, RawScratch& s) {
-  const uint8_t* frontRow = SideRow8(front, frontLine, s.bands[0]);
-  const uint8_t* backRow = g.duplex ? SideRow8(back, backLine, s.bands[1]) : nullptr;
+  const uint8_t* frontRow = SideRow(front, frontLine, s.bands[0]);
+  const uint8_t* backRow = g.duplex ? SideRow(back, backLine, s.bands[1]) : nullptr;
   // A side's plane p: its bytes and how many of the line's pixels they cover.
   const auto plane = [&](const SideSource& side, const uint8_t* row, uint32_t p, uint32_t& width) -> const uint8_t* {
     width = 0;
@@ -105,8 +105,8 @@ void RenderRawLine8(const RawGeometry& g, const SideSource& front, const SideSou
 // The same for a 12-bit stream: the page's 16-bit samples packed two in three bytes.
 void RenderRawLine12(const RawGeometry& g, const SideSource& front, const SideSource& back, int64_t frontLine,
                      int64_t backLine, uint8_t* out, RawScratch& s) {
-  const uint8_t* frontRow = SideRow8(front, frontLine, s.bands[0]);
-  const uint8_t* backRow = g.duplex ? SideRow8(back, backLine, s.bands[1]) : nullptr;
+  const uint8_t* frontRow = SideRow(front, frontLine, s.bands[0]);
+  const uint8_t* backRow = g.duplex ? SideRow(back, backLine, s.bands[1]) : nullptr;
   const auto plane = [&](const SideSource& side, const uint8_t* row, uint32_t p, uint32_t& width) -> const uint8_t* {
     width = 0;
     if (!row) return nullptr;
