@@ -21,7 +21,7 @@ struct DeviceEntry {
 
 struct EscapeResult {
   wire::StiResult result = wire::kStiOk;
-  uint32_t returned = 0;  // bytes written to the out buffer
+  uint32_t returned = 0;  // bytes written to the out buffer: every one of them, none left as it was
 };
 
 // One opened device. A port is used by one thread at a time.

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "wire/Bytes.h"
+
 namespace m470sim {
 
 namespace {
@@ -28,13 +30,20 @@ class ClientPort final : public Port {
     if (in.size() > wire::kStiMaxDataLength + 1024 || out.size() > wire::kStiMaxDataLength + 1024) {
       return {wire::kStiErrInvalidArg, 0};
     }
-    proto::Writer request;
-    request.U32(code).U32(static_cast<uint32_t>(out.size())).Bytes(in);
+    // u32 code, u32 out size, bytes in: built where it is sent from, in memory the port keeps, as
+    // is the reply, so that a scan's reads allocate nothing.
+    constexpr size_t kFields = 12;
+    const std::span<uint8_t> request = m_Request.Payload(kFields + in.size());
+    wire::StoreLE32(request.data(), code);
+    wire::StoreLE32(request.data() + 4, static_cast<uint32_t>(out.size()));
+    wire::StoreLE32(request.data() + 8, static_cast<uint32_t>(in.size()));
+    if (!in.empty()) std::memcpy(request.data() + kFields, in.data(), in.size());
+    const auto type = static_cast<uint8_t>(Type::Escape);
+    const net::Deadline deadline = net::After(m_ReplyTimeout);
     bool timedOut = false;
-    const auto reply = Exchange(m_Fd.Get(), static_cast<uint8_t>(Type::Escape), request.Payload(),
-                                net::After(m_ReplyTimeout), &timedOut);
-    if (reply) {
-      proto::Reader r(reply->payload);
+    if (m_Request.Send(m_Fd.Get(), type, kFields + in.size(), deadline, &timedOut) &&
+        proto::Receive(m_Fd.Get(), m_Reply, deadline, &timedOut) && m_Reply.type == (type | proto::kReply)) {
+      proto::Reader r(m_Reply.payload);
       const int32_t result = r.I32();
       const auto bytes = r.Bytes(static_cast<uint32_t>(out.size()));
       if (r.Done()) {
@@ -51,6 +60,8 @@ class ClientPort final : public Port {
   std::mutex m_Lock;
   net::Fd m_Fd;
   const std::chrono::milliseconds m_ReplyTimeout;
+  proto::Frame m_Request;
+  proto::Message m_Reply;
 };
 
 }  // namespace

@@ -66,10 +66,9 @@ EscapeResult Device::ScsiEscape(Session& session, std::span<const uint8_t> in, s
     dataIn = outcome.dataIn;
   }
   StiEncodeReply(status, dataIn, out);
-  // Data the device did not deliver reads as zeros, not as whatever the buffer held.
-  if (command.direction == StiDirection::In) {
-    std::fill(out.begin() + kStiStatusBlockSize + dataIn.size(), out.begin() + needed, uint8_t{0});
-  }
+  // Data the device did not deliver, and the room after it, read as zeros, not as whatever the
+  // buffer held: the whole buffer is returned.
+  std::fill(out.begin() + kStiStatusBlockSize + dataIn.size(), out.end(), uint8_t{0});
   {
     // A session may be shared by the threads of one process.
     std::lock_guard g(m_Lock);

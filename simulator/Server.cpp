@@ -199,9 +199,8 @@ bool Server::Handle(Connection& connection, const proto::Message& request, std::
       // i32 result, u32 length, the bytes out: written in place, the device's bytes where they go.
       constexpr size_t kFields = 8;
       const std::span<uint8_t> payload = connection.reply.Payload(kFields + outSize);
+      // The device writes every byte it returns (Access.h), so an earlier reply's cannot show.
       const std::span<uint8_t> out = payload.subspan(kFields);
-      // Bytes the device leaves unwritten read as zeros, not as an earlier reply's.
-      std::fill(out.begin(), out.end(), uint8_t{0});
       EscapeResult result{wire::kStiErrNoDevice, 0};
       if (port) result = port->Escape(code, in, out);
       const uint32_t returned = std::min<uint32_t>(result.returned, outSize);

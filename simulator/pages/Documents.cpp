@@ -183,8 +183,9 @@ void DrawPicture(Canvas& c, const std::string& file) {
   }
 }
 
-// Memory of sheets that went, for the next ones. Small sheets are not worth keeping.
-constexpr size_t kSparesKept = 2;
+// Memory of sheets that went, for the next ones (and of the planes text is set on). Small sheets
+// are not worth keeping.
+constexpr size_t kSparesKept = 3;
 constexpr size_t kSmallestKept = size_t{1} << 20;
 
 struct Spare {
@@ -208,12 +209,16 @@ SheetPixels::SheetPixels(size_t size) : m_Size(size) {
   {
     Spares& spares = TheSpares();
     std::lock_guard g(spares.lock);
-    // The most recent that fits: it is the likeliest still to be in memory.
+    // The smallest that fits, so that a text plane leaves a whole sheet's memory for the sheet;
+    // of equal ones the most recent, the likeliest still to be in memory.
+    auto best = spares.kept.rend();
     for (auto it = spares.kept.rbegin(); it != spares.kept.rend(); ++it) {
-      if (it->capacity < size) continue;
-      m_Bytes = std::move(it->bytes);
-      m_Capacity = it->capacity;
-      spares.kept.erase(std::next(it).base());
+      if (it->capacity >= size && (best == spares.kept.rend() || it->capacity < best->capacity)) best = it;
+    }
+    if (best != spares.kept.rend()) {
+      m_Bytes = std::move(best->bytes);
+      m_Capacity = best->capacity;
+      spares.kept.erase(std::next(best).base());
       return;
     }
   }
@@ -250,19 +255,12 @@ void SheetPixels::Release() {
   m_Size = m_Capacity = 0;
 }
 
-uint64_t Hash(uint64_t seed, uint64_t a, uint64_t b) {
-  uint64_t z = seed * 0x9E3779B97F4A7C15ull ^ (a + 0x632BE59BD9B4E019ull) * 0xBF58476D1CE4E5B9ull ^
-               (b + 0x8CB92BA72F3D8DD7ull) * 0x94D049BB133111EBull;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
 Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint32_t xres, uint32_t yres,
-                uint64_t seed) {
+                uint64_t seed, bool inkMask) {
   Sheet sheet;
   sheet.width = width;
   sheet.length = length;
+  sheet.inkMask = inkMask;
   // The paper colour row by row: clearing the sheet first would write every byte twice.
   std::vector<uint8_t> row(4 * size_t{width});
   const auto fall = [&](uint8_t level, size_t x) {

@@ -89,14 +89,22 @@ struct Sheet {
   // that holds all of it; empty for the other documents.
   std::vector<uint8_t> ink;
   Area textArea{};
+  // Drawn with its ink mask; a sheet only read for its pixels goes without (the text area stays).
+  bool inkMask = true;
 };
 
 // Throws std::runtime_error when a picture cannot be read.
 Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint32_t xres, uint32_t yres,
-                uint64_t seed);
+                uint64_t seed, bool inkMask = true);
 
 // Deterministic noise and choices: a hash of the seed and two coordinates.
-uint64_t Hash(uint64_t seed, uint64_t a, uint64_t b);
+inline uint64_t Hash(uint64_t seed, uint64_t a, uint64_t b) {
+  uint64_t z = seed * 0x9E3779B97F4A7C15ull ^ (a + 0x632BE59BD9B4E019ull) * 0xBF58476D1CE4E5B9ull ^
+               (b + 0x8CB92BA72F3D8DD7ull) * 0x94D049BB133111EBull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
 // A hash as a number in [0, 1).
 inline double Unit(uint64_t h) { return static_cast<double>(h >> 11) / static_cast<double>(1ull << 53); }
 

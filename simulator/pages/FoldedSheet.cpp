@@ -21,19 +21,20 @@ bool ClipArea(Area& area, uint32_t x0, uint32_t x1) {
 }  // namespace
 
 Sheet DrawUnfolded(const Document& document, uint32_t halfWidth, uint32_t length, uint32_t xres, uint32_t yres,
-                   uint64_t seed) {
-  return DrawSheet(document, 2 * halfWidth, length, xres, yres, seed);
+                   uint64_t seed, bool inkMask) {
+  return DrawSheet(document, 2 * halfWidth, length, xres, yres, seed, inkMask);
 }
 
 Sheet DrawFoldedHalf(const Document& document, FoldHalf half, uint32_t halfWidth, uint32_t length, uint32_t xres,
-                     uint32_t yres, uint64_t seed) {
-  if (half == FoldHalf::None) return DrawSheet(document, halfWidth, length, xres, yres, seed);
-  const Sheet whole = DrawUnfolded(document, halfWidth, length, xres, yres, seed);
+                     uint32_t yres, uint64_t seed, bool inkMask) {
+  if (half == FoldHalf::None) return DrawSheet(document, halfWidth, length, xres, yres, seed, inkMask);
+  const Sheet whole = DrawUnfolded(document, halfWidth, length, xres, yres, seed, inkMask);
   const uint32_t x0 = half == FoldHalf::Left ? 0 : halfWidth;
   const uint32_t x1 = x0 + halfWidth;
   Sheet out;
   out.width = halfWidth;
   out.length = length;
+  out.inkMask = whole.inkMask;
   out.rgba = SheetPixels(kRgba * halfWidth * length);
   for (uint32_t y = 0; y < length; ++y) {
     const uint8_t* from = whole.rgba.data() + kRgba * (size_t{whole.width} * y + x0);
@@ -48,9 +49,9 @@ Sheet DrawFoldedHalf(const Document& document, FoldHalf half, uint32_t halfWidth
       const uint8_t* from = whole.ink.data() + size_t{whole.width} * y + x0;
       std::copy(from, from + halfWidth, out.ink.begin() + static_cast<ptrdiff_t>(size_t{halfWidth} * y));
     }
-    Area text = whole.textArea;
-    out.textArea = ClipArea(text, x0, x1) ? text : Area{0, 0, 0, 0};
   }
+  Area text = whole.textArea;
+  out.textArea = ClipArea(text, x0, x1) ? text : Area{0, 0, 0, 0};
   return out;
 }
 

@@ -22,10 +22,10 @@ enum class FoldHalf : uint8_t {
 
 // The whole document of a folded sheet whose halves are halfWidth x length pixels.
 Sheet DrawUnfolded(const Document& document, uint32_t halfWidth, uint32_t length, uint32_t xres, uint32_t yres,
-                   uint64_t seed);
+                   uint64_t seed, bool inkMask = true);
 
 // One half of it; the whole sheet for FoldHalf::None.
 Sheet DrawFoldedHalf(const Document& document, FoldHalf half, uint32_t halfWidth, uint32_t length, uint32_t xres,
-                     uint32_t yres, uint64_t seed);
+                     uint32_t yres, uint64_t seed, bool inkMask = true);
 
 }  // namespace m470sim::pages

@@ -1,5 +1,7 @@
 #include "simulator/pages/PageGenerator.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -35,9 +37,33 @@ uint8_t UnderLamps(const uint8_t* p, uint8_t lamps) {
   }
   return static_cast<uint8_t>(lit ? sum / lit : 0);
 }
-uint16_t To12(uint8_t v) { return static_cast<uint16_t>((v * 4095u + 127u) / 255u); }
+constexpr std::array<uint16_t, 256> kTo12 = [] {
+  std::array<uint16_t, 256> levels{};
+  for (uint32_t v = 0; v < 256; ++v) levels[v] = static_cast<uint16_t>((v * 4095u + 127u) / 255u);
+  return levels;
+}();
+uint16_t To12(uint8_t v) { return kTo12[v]; }
 
 void Store16(uint8_t* at, uint16_t v) { std::memcpy(at, &v, sizeof v); }
+
+// std::lround of a value at or above zero, without a call per value: the fraction is exact.
+int64_t RoundHalfUp(double v) {
+  const auto whole = static_cast<int64_t>(v);
+  return whole + (v - static_cast<double>(whole) >= 0.5 ? 1 : 0);
+}
+
+// The sheet pixel q over the backing at p, weighted by ramp (0 to 1) and its cover; a hole leaves
+// the backing.
+void Blend(const uint8_t* q, double ramp, Rgb back, uint8_t* p) {
+  if (ramp >= 1 && q[3] == kCovered) {
+    p[0] = q[0], p[1] = q[1], p[2] = q[2];
+  } else if (q[3] != kHole) {
+    const double k = ramp * q[3] / 255.0;
+    p[0] = static_cast<uint8_t>(back.r + std::lround((q[0] - back.r) * k));
+    p[1] = static_cast<uint8_t>(back.g + std::lround((q[1] - back.g) * k));
+    p[2] = static_cast<uint8_t>(back.b + std::lround((q[2] - back.b) * k));
+  }
+}
 
 }  // namespace
 
@@ -71,11 +97,13 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
   if (s.quarterTurns > 3) throw std::runtime_error("page: quarter turns out of range");
   if (s.quarterTurns % 2 == 1) {
     // Drawn upright, the sheet's sides and resolutions exchanged, then turned onto the feeder.
-    m_Sheet = TurnSheet(DrawFoldedHalf(s.document, s.fold, sheetLength, sheetWidth, s.yres, s.xres, s.seed),
-                        s.quarterTurns);
+    m_Sheet = TurnSheet(
+        DrawFoldedHalf(s.document, s.fold, sheetLength, sheetWidth, s.yres, s.xres, s.seed, s.inkTruth),
+        s.quarterTurns);
   } else {
-    m_Sheet = TurnSheet(DrawFoldedHalf(s.document, s.fold, sheetWidth, sheetLength, s.xres, s.yres, s.seed),
-                        s.quarterTurns);
+    m_Sheet = TurnSheet(
+        DrawFoldedHalf(s.document, s.fold, sheetWidth, sheetLength, s.xres, s.yres, s.seed, s.inkTruth),
+        s.quarterTurns);
   }
 
   const std::optional<std::vector<PointF>> holes = HolePlaces(s.holes, s.paperWidthMm, s.paperLengthMm);
@@ -144,7 +172,8 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
     t.colorLines.push_back({static_cast<uint32_t>(clampTo(Down(lo), m_Length)),
                             static_cast<uint32_t>(clampTo(Up(hi), m_Length))});
   }
-  if (!m_Sheet.ink.empty()) {
+  // A sheet drawn without its mask still has its text area.
+  if (!m_Sheet.ink.empty() || m_Sheet.textArea.x1 > m_Sheet.textArea.x0) {
     const Area& area = m_Sheet.textArea;
     double xlo = 1e18, xhi = -1e18, ylo = 1e18, yhi = -1e18;
     for (uint32_t sx : {area.x0, area.x1}) {
@@ -156,6 +185,7 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
     t.textLeft = clampTo(Down(xlo), m_Width), t.textRight = clampTo(Up(xhi), m_Width);
     t.textTop = clampTo(Down(ylo), m_Length), t.textBottom = clampTo(Up(yhi), m_Length);
   }
+  MapColumns();
   if (s.inkTruth) MarkInk();
   // The page keeps its own mask; the sheet's is not read again.
   std::vector<uint8_t>().swap(m_Sheet.ink);
@@ -218,7 +248,41 @@ void PageGenerator::MarkInk() {
   }
 }
 
-void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb) const {
+void PageGenerator::MapColumns() {
+  const PageSpec& s = m_Spec;
+  // Turned by any angle, each line crosses the sheet elsewhere.
+  if (std::sin(s.angleDegrees * M_PI / 180.0) != 0.0) return;
+  const double px = s.xres / kMmPerInch;
+  const double hw = s.paperWidthMm / 2;
+  const int64_t sw = m_Sheet.width;
+  // Lying straight, a line's pixels lie at the same u on every line: the line's v adds nothing.
+  const LineMap map = MapLine(0);
+  m_ColumnX.resize(m_Width);
+  m_ColumnRamp.resize(m_Width);
+  m_InnerFirst = m_InnerLast = m_Width;
+  for (uint32_t x = 0; x < m_Width; ++x) {
+    const double u = map.u0 + x * map.du;
+    m_ColumnRamp[x] = std::clamp(0.5 + (hw - std::fabs(u)) * px, 0.0, 1.0);
+    m_ColumnX[x] = static_cast<uint32_t>(std::clamp<int64_t>(static_cast<int64_t>((u + hw) * px), 0, sw - 1));
+    if (m_ColumnRamp[x] >= 1 && m_InnerFirst == m_Width) m_InnerFirst = x;
+  }
+  // u grows along the line, so the columns wholly on the sheet are one run.
+  m_InnerLast = m_InnerFirst;
+  while (m_InnerLast < m_Width && m_ColumnRamp[m_InnerLast] >= 1) ++m_InnerLast;
+}
+
+void PageGenerator::SamplePixel(double u, double v, double ramp, uint8_t* p) const {
+  const PageSpec& s = m_Spec;
+  const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
+  const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
+  const int64_t sw = m_Sheet.width, sl = m_Sheet.length;
+  // Truncation is the floor here: what it gets wrong below zero the clamp makes 0 either way.
+  const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>((u + hw) * px), 0, sw - 1);
+  const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v + hl) * py), 0, sl - 1);
+  Blend(m_Sheet.rgba.data() + 4 * (sy * sw + sx), ramp, s.backing, p);
+}
+
+void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb, Rows& rows) const {
   const PageSpec& s = m_Spec;
   const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
   const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
@@ -230,67 +294,111 @@ void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb) const {
     uint8_t* p = rgb + 3 * size_t{x};
     p[0] = back.r, p[1] = back.g, p[2] = back.b;
   }
-  const int64_t sw = m_Sheet.width, sl = m_Sheet.length;
-  const uint8_t* sheet = m_Sheet.rgba.data();
-  for (uint32_t x = first; x < last; ++x) {
-    const double u = u0 + x * du, v = v0 + x * dv;
-    const double ramp = std::clamp(0.5 + (hw - std::fabs(u)) * px, 0.0, 1.0) *
-                        std::clamp(0.5 + (hl - std::fabs(v)) * py, 0.0, 1.0);
-    if (ramp <= 0) continue;
-    // Truncation is the floor here: what it gets wrong below zero the clamp makes 0 either way.
-    const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>((u + hw) * px), 0, sw - 1);
-    const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v + hl) * py), 0, sl - 1);
-    const uint8_t* q = sheet + 4 * (sy * sw + sx);
-    uint8_t* p = rgb + 3 * size_t{x};
-    if (ramp >= 1 && q[3] == 255) {
-      p[0] = q[0], p[1] = q[1], p[2] = q[2];
-    } else if (q[3] != 0) {
-      const double k = ramp * q[3] / 255.0;
-      p[0] = static_cast<uint8_t>(back.r + std::lround((q[0] - back.r) * k));
-      p[1] = static_cast<uint8_t>(back.g + std::lround((q[1] - back.g) * k));
-      p[2] = static_cast<uint8_t>(back.b + std::lround((q[2] - back.b) * k));
+  if (m_ColumnX.empty()) {
+    for (uint32_t x = first; x < last; ++x) {
+      const double u = u0 + x * du, v = v0 + x * dv;
+      const double ramp = std::clamp(0.5 + (hw - std::fabs(u)) * px, 0.0, 1.0) *
+                          std::clamp(0.5 + (hl - std::fabs(v)) * py, 0.0, 1.0);
+      if (ramp > 0) SamplePixel(u, v, ramp, rgb + 3 * size_t{x});
     }
+  } else if (first < last) {
+    // Lying straight, the line reads one line of the sheet through the columns' map.
+    const double rampV = std::clamp(0.5 + (hl - std::fabs(v0)) * py, 0.0, 1.0);
+    const int64_t sl = m_Sheet.length;
+    const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v0 + hl) * py), 0, sl - 1);
+    const uint8_t* row = m_Sheet.rgba.data() + 4 * size_t{m_Sheet.width} * static_cast<size_t>(sy);
+    const uint32_t* columns = m_ColumnX.data();
+    const double* ramps = m_ColumnRamp.data();
+    uint32_t innerFirst = last, innerLast = last;
+    if (rampV >= 1) {
+      innerFirst = std::clamp(m_InnerFirst, first, last);
+      innerLast = std::clamp(m_InnerLast, innerFirst, last);
+    }
+    const auto edge = [&](uint32_t x) {
+      const double ramp = ramps[x] * rampV;
+      if (ramp > 0) Blend(row + 4 * size_t{columns[x]}, ramp, back, rgb + 3 * size_t{x});
+    };
+    for (uint32_t x = first; x < innerFirst; ++x) edge(x);
+    for (uint32_t x = innerFirst; x < innerLast; ++x) {
+      const uint8_t* q = row + 4 * size_t{columns[x]};
+      uint8_t* p = rgb + 3 * size_t{x};
+      if (q[3] == kCovered) {
+        p[0] = q[0], p[1] = q[1], p[2] = q[2];
+      } else {
+        Blend(q, 1.0, back, p);
+      }
+    }
+    for (uint32_t x = innerLast; x < last; ++x) edge(x);
   }
-  AddNoise(y, rgb);
+  AddNoise(y, rgb, rows);
 }
 
-void PageGenerator::AddNoise(uint32_t y, uint8_t* rgb) const {
+void PageGenerator::AddNoise(uint32_t y, uint8_t* rgb, Rows& rows) const {
   const int noise = m_Spec.noise;
   if (noise == 0) return;
   const uint32_t steps = 2 * static_cast<uint32_t>(noise) + 1;
-  // One hash gives the noise of four neighbouring pixels, 16 bits each.
+  // One hash gives the noise of four neighbouring pixels, 16 bits each; the same step for the
+  // three levels of a pixel, kept as a rise and a fall so that the line takes them saturated.
+  const size_t n = 3 * size_t{m_Width};
+  uint8_t* up = rows.noise.data();
+  uint8_t* down = up + n;
+  // Four pixels' steps, each thrice, as twelve bytes.
+  const auto put = [](const uint32_t (&v)[4], uint8_t* at) {
+    constexpr uint32_t kThrice = 0x010101;
+    const uint64_t low = uint64_t{v[0] * kThrice} | uint64_t{v[1] * kThrice} << 24 | uint64_t{v[2] * kThrice} << 48;
+    const uint32_t high = (v[2] * kThrice) >> 16 | (v[3] * kThrice) << 8;
+    std::memcpy(at, &low, sizeof low);
+    std::memcpy(at + sizeof low, &high, sizeof high);
+  };
   for (uint32_t x = 0; x < m_Width; x += 4) {
     const uint64_t h = Hash(m_Spec.seed, x / 4, y);
     const uint32_t count = std::min<uint32_t>(4, m_Width - x);
+    uint32_t rise[4] = {}, fall[4] = {};
     for (uint32_t i = 0; i < count; ++i) {
-      const int n = static_cast<int>((((h >> (16 * i)) & 0xFFFF) * steps) >> 16) - noise;
-      uint8_t* p = rgb + 3 * (size_t{x} + i);
-      for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::clamp(p[k] + n, 0, 255));
+      const int step = static_cast<int>((((h >> (16 * i)) & 0xFFFF) * steps) >> 16) - noise;
+      rise[i] = static_cast<uint32_t>(std::max(step, 0));
+      fall[i] = static_cast<uint32_t>(std::max(-step, 0));
+    }
+    const size_t at = 3 * size_t{x};
+    if (count == 4) {
+      put(rise, up + at);
+      put(fall, down + at);
+    } else {
+      for (uint32_t k = 0; k < 3 * count; ++k) up[at + k] = static_cast<uint8_t>(rise[k / 3]), down[at + k] = static_cast<uint8_t>(fall[k / 3]);
     }
   }
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + i));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + i), _mm_subs_epu8(_mm_adds_epu8(p, a), b));
+  }
+  for (; i < n; ++i) rgb[i] = static_cast<uint8_t>(std::clamp(rgb[i] + up[i] - down[i], 0, 255));
 }
 
-void PageGenerator::ShiftChannels(uint32_t y, std::vector<uint8_t>& rgb) const {
+void PageGenerator::ShiftChannels(uint32_t y, Rows& rows) const {
   const size_t n = 3 * size_t{m_Width};
-  rgb.resize(2 * n);
-  SampleLine(y + 1, rgb.data() + n);
-  const uint8_t* next = rgb.data() + n;
+  uint8_t* rgb = rows.rgb.data();
+  SampleLine(y + 1, rgb + n, rows);
+  const uint8_t* next = rgb + n;
   for (uint32_t k = 0; k < 3; ++k) {
     const double f = m_Spec.channelShiftLines[k];
     if (f == 0) continue;
-    for (size_t i = k; i < n; i += 3) rgb[i] = static_cast<uint8_t>(std::lround(rgb[i] * (1 - f) + next[i] * f));
+    for (size_t i = k; i < n; i += 3) rgb[i] = static_cast<uint8_t>(RoundHalfUp(rgb[i] * (1 - f) + next[i] * f));
   }
 }
 
-void PageGenerator::RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& rgb, bool sampled) const {
+void PageGenerator::RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sampled) const {
   const PageSpec& s = m_Spec;
+  uint8_t* rgb = rows.rgb.data();
   if (sampled) {
-    std::memcpy(rgb.data(), rgb.data() + 3 * size_t{m_Width}, 3 * size_t{m_Width});
+    std::memcpy(rgb, rgb + 3 * size_t{m_Width}, 3 * size_t{m_Width});
   } else {
-    SampleLine(y, rgb.data());
+    SampleLine(y, rgb, rows);
   }
-  if (Shifted()) ShiftChannels(y, rgb);
-  const uint8_t* src = rgb.data();
+  if (Shifted()) ShiftChannels(y, rows);
+  const uint8_t* src = rgb;
   const uint32_t w = m_Width;
   if (s.lamps != sensor::kAllLamps) {
     // One gray level per pixel, in every plane.
@@ -332,12 +440,18 @@ void PageGenerator::RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& r
 }
 
 void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out) const {
+  Rows rows;
+  RenderLines(first, count, out, rows);
+}
+
+void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out, Rows& rows) const {
   // Room for the next line too, which a shifted channel is blended with.
-  std::vector<uint8_t> rgb(6 * size_t{m_Width});
+  if (rows.rgb.size() < 6 * size_t{m_Width}) rows.rgb.resize(6 * size_t{m_Width});
+  if (rows.noise.size() < 6 * size_t{m_Width}) rows.noise.resize(6 * size_t{m_Width});
   const size_t lineBytes = LineBytes();
   // A shifted line blends the next one in: that one, sampled once, serves as the next line too.
   for (uint32_t i = 0; i < count && first + i < m_Length; ++i) {
-    RenderLine(first + i, out + i * lineBytes, rgb, i > 0 && Shifted());
+    RenderLine(first + i, out + i * lineBytes, rows, i > 0 && Shifted());
   }
 }
 

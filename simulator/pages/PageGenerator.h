@@ -117,9 +117,18 @@ class PageGenerator {
   const PageSpec& Spec() const { return m_Spec; }
   const PageTruth& Truth() const { return m_Truth; }
 
+  // Working rows of RenderLines, which a caller that renders band after band keeps: two lines
+  // of samples (a shifted channel blends the next one in) and a line of noise, three levels a
+  // pixel, as rises and then falls.
+  struct Rows {
+    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> noise;
+  };
+
   // Lines [first, first + count) into out (count x LineBytes() bytes); lines past the end are
   // not written.
   void RenderLines(uint32_t first, uint32_t count, uint8_t* out) const;
+  void RenderLines(uint32_t first, uint32_t count, uint8_t* out, Rows& rows) const;
   std::vector<uint8_t> RenderPage() const;
 
  private:
@@ -131,17 +140,25 @@ class PageGenerator {
   };
   LineMap MapLine(uint32_t y) const;
   void MarkInk();
-  // sampled: rgb's second line already holds line y's samples (the line before blended with them).
-  void RenderLine(uint32_t y, uint8_t* out, std::vector<uint8_t>& rgb, bool sampled) const;
-  void SampleLine(uint32_t y, uint8_t* rgb) const;
-  void AddNoise(uint32_t y, uint8_t* rgb) const;
-  void ShiftChannels(uint32_t y, std::vector<uint8_t>& rgb) const;
+  // sampled: the second line of rows.rgb already holds line y's samples.
+  void RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sampled) const;
+  void SampleLine(uint32_t y, uint8_t* rgb, Rows& rows) const;
+  // A pixel at (u, v) mm from the sheet's centre, weighted by ramp, over the backing at p.
+  void SamplePixel(double u, double v, double ramp, uint8_t* p) const;
+  void AddNoise(uint32_t y, uint8_t* rgb, Rows& rows) const;
+  void ShiftChannels(uint32_t y, Rows& rows) const;
   bool Shifted() const { return m_Spec.channelShiftLines != std::array<double, 3>{0.0, 0.0, 0.0}; }
+  void MapColumns();
 
   PageSpec m_Spec;
   Sheet m_Sheet;
   uint32_t m_Width = 0, m_Length = 0;
   PageTruth m_Truth{};
+  // A sheet lying straight maps every line's pixels to the same sheet columns with the same ramp
+  // across its left and right edges: worked out once, for whole lines (empty when it is turned).
+  std::vector<uint32_t> m_ColumnX;
+  std::vector<double> m_ColumnRamp;
+  uint32_t m_InnerFirst = 0, m_InnerLast = 0;  // the columns wholly on the sheet
 };
 
 }  // namespace m470sim::pages

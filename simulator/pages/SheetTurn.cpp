@@ -50,6 +50,7 @@ Sheet TurnSheet(Sheet upright, uint32_t quarterTurns) {
   const bool across = quarterTurns % 2 == 1;
   turned.width = across ? upright.length : upright.width;
   turned.length = across ? upright.width : upright.length;
+  turned.inkMask = upright.inkMask;
   turned.rgba = SheetPixels(upright.rgba.size());
   TurnInto<4>(upright.rgba.data(), turned.rgba.data(), place, turned.width);
   if (!upright.ink.empty()) {

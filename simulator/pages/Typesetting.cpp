@@ -4,6 +4,8 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/ui/gdi/FontFiles.h"
@@ -57,7 +59,12 @@ std::string Paragraph(uint64_t seed, uint64_t n) {
 
 Typesetter::Typesetter(uint32_t width, uint32_t length, uint32_t xres, uint32_t yres)
     : m_Hold(FontMapLock()), m_WidthPt(width * 72.0 / xres), m_LengthPt(length * 72.0 / yres) {
-  m_Surface = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(width), static_cast<int>(length));
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, static_cast<int>(width));
+  if (stride <= 0 || length > INT32_MAX) throw std::runtime_error("text: no plane for the sheet");
+  m_Plane = SheetPixels(static_cast<size_t>(stride) * length);
+  std::memset(m_Plane.data(), 0, m_Plane.size());
+  m_Surface = cairo_image_surface_create_for_data(m_Plane.data(), CAIRO_FORMAT_A8, static_cast<int>(width),
+                                                  static_cast<int>(length), stride);
   if (cairo_surface_status(m_Surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(m_Surface);
     throw std::runtime_error("text: no plane for the sheet");
@@ -111,17 +118,19 @@ void Typesetter::Ink(Sheet& sheet, uint8_t inkLevel, bool keepMask) {
   const uint32_t w = sheet.width, h = sheet.length;
   const uint8_t* coverage = cairo_image_surface_get_data(m_Surface);
   const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(m_Surface));
-  if (keepMask) sheet.ink.assign(size_t{w} * h, 0);
+  // The text area is kept for any sheet that asks, the mask only for one drawn with it.
+  const bool mask = keepMask && sheet.inkMask;
+  if (mask) sheet.ink.assign(size_t{w} * h, 0);
   uint32_t x0 = w, y0 = h, x1 = 0, y1 = 0;
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* a = coverage + stride * y;
     uint8_t* p = sheet.rgba.data() + 4 * size_t{w} * y;
-    uint8_t* ink = keepMask ? sheet.ink.data() + size_t{w} * y : nullptr;
+    uint8_t* ink = mask ? sheet.ink.data() + size_t{w} * y : nullptr;
     for (uint32_t x = 0; x < w; ++x) {
       if (a[x] == 0) continue;
       for (int k = 0; k < 3; ++k) p[4 * x + k] = static_cast<uint8_t>(p[4 * x + k] - (p[4 * x + k] - inkLevel) * a[x] / 255);
-      if (ink && a[x] >= 128) {
-        ink[x] = 1;
+      if (keepMask && a[x] >= 128) {
+        if (ink) ink[x] = 1;
         x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
       }
     }

@@ -21,7 +21,7 @@ const uint8_t* BandLine(RawScratch::Band& band, const std::shared_ptr<const page
     band.first = line;
     band.count = std::min(kBandLines, page->Length() - line);
     band.bytes.resize(lineBytes * band.count);
-    page->RenderLines(line, band.count, band.bytes.data());
+    page->RenderLines(line, band.count, band.bytes.data(), band.rows);
   }
   return band.bytes.data() + lineBytes * (line - band.first);
 }
@@ -52,6 +52,103 @@ void SideLevels(const RawGeometry& g, const SideSource& side, int64_t line, RawS
   }
 }
 
+// The page's line of a side for a stream line, or nothing where the side shows the backing.
+const uint8_t* SideRow(const SideSource& side, int64_t line, RawScratch::Band& band) {
+  if (!side.page || line < 0 || line >= side.page->Length()) return nullptr;
+  return BandLine(band, side.page, static_cast<uint32_t>(line));
+}
+
+bool Narrow(const SideSource& side) {
+  if (!side.page) return true;
+  const pages::PixelFormat f = side.page->Spec().format;
+  return f != pages::PixelFormat::Gray16 && f != pages::PixelFormat::Rgb16LineOrder;
+}
+
+// An 8-bit stream the sensor passes on unchanged: the page's bytes go straight into the line,
+// mirrored and interleaved as the stream has them, without levels in between.
+void RenderRawLine8(const RawGeometry& g, const SideSource& front, const SideSource& back, int64_t frontLine,
+                    int64_t backLine, uint8_t* out, RawScratch& s) {
+  const uint8_t* frontRow = SideRow(front, frontLine, s.bands[0]);
+  const uint8_t* backRow = g.duplex ? SideRow(back, backLine, s.bands[1]) : nullptr;
+  // A side's plane p: its bytes and how many of the line's pixels they cover.
+  const auto plane = [&](const SideSource& side, const uint8_t* row, uint32_t p, uint32_t& width) -> const uint8_t* {
+    width = 0;
+    if (!row) return nullptr;
+    const pages::PageGenerator& page = *side.page;
+    const uint32_t planes = page.LineBytes() / page.Width();
+    width = std::min(page.Width(), g.px);
+    return row + size_t{std::min(p, planes - 1)} * page.Width();
+  };
+  const auto frontLevel = static_cast<uint8_t>(front.backing), backLevel = static_cast<uint8_t>(back.backing);
+  const uint32_t px = g.px;
+  const uint32_t count = px * (g.duplex ? 2 : 1);
+  for (uint32_t p = 0; p < g.planes; ++p) {
+    uint8_t* o = out + size_t{p} * g.sync;
+    uint32_t fw = 0, bw = 0;
+    const uint8_t* f = plane(front, frontRow, p, fw);
+    // The front is read right to left: sample i is pixel px - 1 - i, the backing past the page.
+    if (!g.duplex) {
+      std::memset(o, frontLevel, px - fw);
+      for (uint32_t i = px - fw; i < px; ++i) o[i] = f[px - 1 - i];
+    } else {
+      const uint8_t* b = plane(back, backRow, p, bw);
+      for (uint32_t i = 0; i < px; ++i) {
+        const uint32_t x = px - 1 - i;
+        o[2 * i] = x < fw ? f[x] : frontLevel;
+        o[2 * i + 1] = i < bw ? b[i] : backLevel;
+      }
+    }
+    std::memset(o + count, 0, g.sync - count);
+  }
+}
+
+// The same for a 12-bit stream: the page's 16-bit samples packed two in three bytes.
+void RenderRawLine12(const RawGeometry& g, const SideSource& front, const SideSource& back, int64_t frontLine,
+                     int64_t backLine, uint8_t* out, RawScratch& s) {
+  const uint8_t* frontRow = SideRow(front, frontLine, s.bands[0]);
+  const uint8_t* backRow = g.duplex ? SideRow(back, backLine, s.bands[1]) : nullptr;
+  const auto plane = [&](const SideSource& side, const uint8_t* row, uint32_t p, uint32_t& width) -> const uint8_t* {
+    width = 0;
+    if (!row) return nullptr;
+    const pages::PageGenerator& page = *side.page;
+    const uint32_t planes = page.LineBytes() / (2 * page.Width());
+    width = std::min(page.Width(), g.px);
+    return row + 2 * size_t{std::min(p, planes - 1)} * page.Width();
+  };
+  const uint32_t px = g.px;
+  const uint32_t count = px * (g.duplex ? 2 : 1);
+  for (uint32_t p = 0; p < g.planes; ++p) {
+    uint32_t fw = 0, bw = 0;
+    const uint8_t* f = plane(front, frontRow, p, fw);
+    const uint8_t* b = g.duplex ? plane(back, backRow, p, bw) : nullptr;
+    const auto level = [](const uint8_t* samples, uint32_t width, uint32_t x, uint16_t backing) -> uint32_t {
+      uint16_t v = backing;
+      if (x < width) std::memcpy(&v, samples + 2 * size_t{x}, sizeof v);
+      return v & 0xFFFu;
+    };
+    // Sample i of the plane line: the front read right to left, the back's between its samples.
+    const auto sample = [&](uint32_t i) {
+      if (!g.duplex) return level(f, fw, px - 1 - i, front.backing);
+      return (i & 1) ? level(b, bw, i / 2, back.backing) : level(f, fw, px - 1 - i / 2, front.backing);
+    };
+    uint8_t* o = out + size_t{p} * g.sync;
+    uint32_t i = 0;
+    for (; i + 1 < count; i += 2, o += 3) {
+      const uint32_t a = sample(i), c = sample(i + 1);
+      o[0] = static_cast<uint8_t>(a);
+      o[1] = static_cast<uint8_t>((a >> 8) | (c << 4));
+      o[2] = static_cast<uint8_t>(c >> 4);
+    }
+    if (i < count) {
+      const uint32_t a = sample(i);
+      o[0] = static_cast<uint8_t>(a);
+      o[1] = static_cast<uint8_t>(a >> 8);
+      o += 2;
+    }
+    std::memset(o, 0, g.sync - static_cast<size_t>(o - (out + size_t{p} * g.sync)));
+  }
+}
+
 void Pack(const uint16_t* samples, uint32_t count, uint32_t bits, uint8_t* out) {
   if (bits == 8) {
     for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(samples[i]);
@@ -79,9 +176,19 @@ uint32_t PlaneLineBytes(uint32_t px, uint32_t bits, bool duplex) {
 
 void RenderRawLine(const RawGeometry& g, const SideSource& front, const SideSource& back, uint32_t line,
                    uint8_t* out, RawScratch& s) {
-  std::memset(out, 0, g.LineBytes());
   const int64_t frontLine = g.duplex && g.offsetLines < 0 ? int64_t{line} + g.offsetLines : line;
   const int64_t backLine = g.duplex && g.offsetLines > 0 ? int64_t{line} - g.offsetLines : line;
+  const bool unchanged = !g.sensor || (!g.sensor->Physical() && g.lampsOn);
+  if (g.bits == 8 && unchanged && Narrow(front) && (!g.duplex || Narrow(back))) {
+    RenderRawLine8(g, front, back, frontLine, backLine, out, s);
+    return;
+  }
+  const auto wide = [](const SideSource& side) { return !side.page || !Narrow(side); };
+  if (g.bits == 12 && unchanged && wide(front) && (!g.duplex || wide(back))) {
+    RenderRawLine12(g, front, back, frontLine, backLine, out, s);
+    return;
+  }
+  std::memset(out, 0, g.LineBytes());
   SideLevels(g, front, frontLine, s.bands[0], s.front);
   if (g.duplex) SideLevels(g, back, backLine, s.bands[1], s.back);
   if (g.sensor) {

@@ -57,6 +57,7 @@ struct RawScratch {
     std::weak_ptr<const pages::PageGenerator> page;
     uint32_t first = 0, count = 0;
     std::vector<uint8_t> bytes;
+    pages::PageGenerator::Rows rows;
   };
   Band bands[2];  // front, back
   std::vector<uint16_t> front, back, samples;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "simulator/pages/PageGenerator.h"
 
@@ -122,6 +124,48 @@ TEST(PageGenerator, ShiftedColoursAreTheSameInBandsAsLineByLine) {
   for (uint32_t y = 0; y < page.Length(); ++y) {
     page.RenderLines(y, 1, line.data());
     ASSERT_EQ(0, std::memcmp(line.data(), whole.data() + size_t{y} * line.size(), line.size())) << "line " << y;
+  }
+}
+
+// A reader that only wants the bytes (the simulated device) leaves the ink mask out: the sheet is
+// then drawn without it, and the page and the rest of its truth are what they are with it.
+TEST(PageGenerator, APageWithoutItsInkMaskIsTheSamePage) {
+  struct Case {
+    const char* name;
+    DocumentKind kind;
+    FoldHalf fold;
+    uint32_t quarterTurns;
+    bool marks;
+  };
+  const Case cases[] = {
+      {.name = "letter", .kind = DocumentKind::Letter, .fold = FoldHalf::None, .quarterTurns = 0, .marks = false},
+      {.name = "marked letter", .kind = DocumentKind::Letter, .fold = FoldHalf::None, .quarterTurns = 0, .marks = true},
+      {.name = "turned letter", .kind = DocumentKind::Letter, .fold = FoldHalf::None, .quarterTurns = 1, .marks = false},
+      {.name = "folded letter", .kind = DocumentKind::Letter, .fold = FoldHalf::Right, .quarterTurns = 0, .marks = false},
+      {.name = "article", .kind = DocumentKind::Article, .fold = FoldHalf::None, .quarterTurns = 0, .marks = false},
+      {.name = "punched text", .kind = DocumentKind::PunchHoles, .fold = FoldHalf::None, .quarterTurns = 2, .marks = true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageSpec spec = Small(c.kind, 1.0);
+    spec.format = PixelFormat::Rgb8;
+    spec.fold = c.fold;
+    spec.quarterTurns = c.quarterTurns;
+    if (c.quarterTurns % 2 == 1) std::swap(spec.paperWidthMm, spec.paperLengthMm);
+    spec.marks = c.marks;
+    spec.number = 3;
+    const PageGenerator with(spec);
+    spec.inkTruth = false;
+    const PageGenerator without(spec);
+    EXPECT_TRUE(without.Truth().ink.empty());
+    EXPECT_FALSE(with.Truth().ink.empty());
+    EXPECT_EQ(without.RenderPage(), with.RenderPage());
+    const PageTruth &a = with.Truth(), &b = without.Truth();
+    EXPECT_EQ(std::tie(a.left, a.top, a.width, a.height), std::tie(b.left, b.top, b.width, b.height));
+    EXPECT_EQ(std::tie(a.textLeft, a.textTop, a.textRight, a.textBottom),
+              std::tie(b.textLeft, b.textTop, b.textRight, b.textBottom));
+    EXPECT_EQ(a.colorLines, b.colorLines);
+    if (c.kind == DocumentKind::Letter) EXPECT_GT(b.textRight, b.textLeft);
   }
 }
 

@@ -96,6 +96,39 @@ TEST_F(ServedSimulator, AClientInAnotherRoleSeesTheSameDevice) {
   EXPECT_EQ(wire::LoadLE32(word.data()) & wire::kStiDevicePaper, wire::kStiDevicePaper);
 }
 
+// A connection's reply memory serves reply after reply: what a reply does not carry reads as zeros,
+// never as an earlier reply's bytes.
+TEST_F(ServedSimulator, AReplyShowsNothingOfAnEarlierOne) {
+  using namespace wire;
+  Client client;
+  auto port = client.Open(m470sim::kInternalName);
+  ASSERT_TRUE(port);
+  const auto escape = [&](const std::vector<uint8_t>& cdb, StiDirection direction, uint32_t dataIn, size_t replySize) {
+    StiScsiCommand command;
+    command.direction = direction;
+    std::copy(cdb.begin(), cdb.end(), command.cdb.begin());
+    command.cdbLength = static_cast<uint16_t>(cdb.size());
+    command.dataLength = dataIn;
+    std::vector<uint8_t> request(StiRequestSize(StiSizing::Framework, direction, dataIn));
+    EXPECT_TRUE(StiEncodeRequest(command, {}, request));
+    std::vector<uint8_t> reply(replySize, 0xEE);
+    const auto r = port->Escape(kStiEscapeScsi, request, reply);
+    EXPECT_EQ(r.result, kStiOk);
+    EXPECT_EQ(r.returned, replySize);
+    return reply;
+  };
+  const size_t size = StiReplySize(StiSizing::Framework, StiDirection::In, 96);
+  // The inquiry data fills the reply's first bytes after the status block; the allocation length
+  // leaves the rest of its 96 empty.
+  const auto inquiry = escape({0x12, 0, 0, 0, 36, 0}, StiDirection::In, 96, size);
+  EXPECT_EQ(std::string(inquiry.begin() + kStiStatusBlockSize + 16, inquiry.begin() + kStiStatusBlockSize + 21), "M-470");
+  EXPECT_THAT(std::vector<uint8_t>(inquiry.begin() + kStiStatusBlockSize + 36, inquiry.end()), ::testing::Each(0));
+  // A command without data in the same room: all after its status block is zeros.
+  const auto ready = escape({0x00, 0, 0, 0, 0, 0}, StiDirection::None, 0, size);
+  EXPECT_EQ(LoadLE32(ready.data()), kStiStatusGood);
+  EXPECT_THAT(std::vector<uint8_t>(ready.begin() + kStiStatusBlockSize, ready.end()), ::testing::Each(0));
+}
+
 TEST_F(ServedSimulator, BadMessagesEndOnlyTheirConnection) {
   Client client;
   auto port = client.Open(m470sim::kInternalName);
