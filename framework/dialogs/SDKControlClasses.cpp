@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/dialogs/SDKControlProcs.h"
+#include "framework/dialogs/SDKDialogPanelC.h"
 #include "framework/dialogs/SDKDialogs.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "platform/ui/Resources.h"
@@ -32,6 +33,7 @@ constexpr ControlClass kControlClasses[] = {
     {.name = "SDKVScroll", .proc = SDKVScrollProc, .background = COLOR_BTNFACE},
     {.name = "SDKTimer", .proc = SDKTimerProc, .background = COLOR_BTNFACE},
     {.name = "SDKIcon", .proc = SDKIconProc, .background = COLOR_BTNFACE},
+    {.name = "SDKDialogPanel", .proc = SDKDialogPanelProc, .background = COLOR_BTNFACE},
     {.name = kSDKPainterClass, .proc = SDKPainterProc, .background = COLOR_BTNFACE},
 };
 
