@@ -44,6 +44,12 @@ SDKNamedHookFunc SDKFindNamedHook(const char* name, const char* suffix, bool joi
   return Lookup("_" + plain + "@8");
 }
 
+SDKNamedHookFunc SDKFindNamedExport(const char* name) {
+  if (!name || !*name) return nullptr;
+  if (SDKNamedHookFunc hook = Lookup(name)) return hook;
+  return Lookup("_" + std::string(name) + "@8");
+}
+
 int32_t SDKCallNamedHook(const char* name, const char* suffix, SDKDriverBaseC* driver, platform::ui::HWND window,
                          bool joined) {
   const SDKNamedHookFunc hook = SDKFindNamedHook(name, suffix, joined);

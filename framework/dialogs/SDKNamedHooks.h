@@ -23,6 +23,9 @@ void SDKRegisterNamedHook(const char* name, SDKNamedHookFunc function);
 // when name or suffix is empty.
 SDKNamedHookFunc SDKFindNamedHook(const char* name, const char* suffix, bool joined = true);
 
+// A function named whole, as a push-function control names it: "<name>", then "_<name>@8".
+SDKNamedHookFunc SDKFindNamedExport(const char* name);
+
 // Calls that hook with (driver, window) and returns its result; 0 when there is none.
 int32_t SDKCallNamedHook(const char* name, const char* suffix, SDKDriverBaseC* driver,
                          platform::ui::HWND window, bool joined = true);

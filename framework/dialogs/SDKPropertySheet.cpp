@@ -137,7 +137,8 @@ void InitFirstPage(SDKSheetParamsC& p, HWND page) {
   SDKCreateSheetPanels(driver, sheet);
   TranslateSheetTexts(driver, sheet, true);
   SDKPanelList::Instance().Clear();
-  std::vector<int32_t> buttons = driver->GetSheetButtons(p.m_Options);
+  std::vector<int32_t> buttons;
+  for (const int32_t* id = driver->GetSheetButtons(); id && *id; ++id) buttons.push_back(*id);
   layout.SetButtons(buttons);
   layout.Layout();
 }
@@ -237,8 +238,12 @@ LRESULT SheetWindowMessage(HWND sheet, UINT message, WPARAM wParam, LPARAM lPara
   if (params) {
     SDKSheetParamsC& p = *params;
     SDKDriverBaseC* driver = p.m_Driver;
-    const int32_t current = CurrentSheetPageIndex(p);
-    const SheetPage* currentPage = size_t(current) < p.m_Pages.size() ? &p.m_Pages[size_t(current)] : nullptr;
+    int32_t current = 0;
+    const SheetPage* currentPage = nullptr;
+    if (message == WM_COMMAND) {
+      current = CurrentSheetPageIndex(p);
+      currentPage = size_t(current) < p.m_Pages.size() ? &p.m_Pages[size_t(current)] : nullptr;
+    }
     switch (message) {
       case WM_COMMAND:
         switch (LOWORD(wParam)) {

@@ -1,5 +1,6 @@
 // The driver's part in property sheets and help: the framework's answers to the sheet's buttons,
 // the panels a driver adds, and the help topics it shows.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -66,7 +67,8 @@ int32_t SDKDriverBaseC::OnSheetCopy(HWND, const char*) { return 0; }
 
 int32_t SDKDriverBaseC::OnSheetDestroy() { return 0; }
 
-std::vector<int32_t> SDKDriverBaseC::GetSheetButtons(uint32_t options) {
+const int32_t* SDKDriverBaseC::GetSheetButtons() {
+  const uint32_t options = GetDialogFlags();
   std::vector<int32_t> ids;
   if (!(options & kSDKSheetNoDefault)) ids.push_back(kSDKSheetDefaultId);
   if (options & kSDKSheetCopy) ids.push_back(kSDKSheetCopyId);
@@ -79,7 +81,8 @@ std::vector<int32_t> SDKDriverBaseC::GetSheetButtons(uint32_t options) {
   }
   if (options & kSDKSheetApply) ids.push_back(kSDKSheetApplyId);
   ids.push_back(0);
-  return ids;
+  std::copy(ids.begin(), ids.end(), m_SheetButtons);
+  return m_SheetButtons;
 }
 
 int32_t SDKDriverBaseC::ShowHelp(HWND window, const char* topic) {

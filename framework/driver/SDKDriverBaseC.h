@@ -316,8 +316,8 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   virtual int32_t OnSheetCopy(platform::ui::HWND page, const char* pageName);
   // The help topic of a dialog or page, when an HTML help file was found.
   virtual int32_t ShowHelp(platform::ui::HWND window, const char* topic);
-  // The ids of the sheet's button row, zero-terminated, for these dialog options.
-  virtual std::vector<int32_t> GetSheetButtons(uint32_t options);
+  // The ids of the sheet's button row for the current dialog options, ended by 0.
+  virtual const int32_t* GetSheetButtons();
   virtual int32_t OnSheetDestroy();
   // The driver's help (found when the driver starts).
   SDKHelpC& GetHelp();
@@ -635,6 +635,7 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   std::shared_ptr<SDKModelessDlgParamsC> m_ModelessParams;
   std::shared_ptr<SDKLocaleScopeC> m_ModelessScope;
   std::shared_ptr<SDKHelpC> m_Help;
+  int32_t m_SheetButtons[8] = {};
   std::atomic<bool> m_PanelChangedFlag{false};
 
   // ---- Presets ----
