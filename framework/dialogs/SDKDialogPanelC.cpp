@@ -179,6 +179,7 @@ void SDKCreateSheetPanels(SDKDriverBaseC* driver, HWND sheet) {
       MakePanelItem(sheet, panel, line, font);
     }
     AlignPanelRight(panel);
-    if (SDKCustCtrlC* control = SDKControlOf(panel)) control->Refresh(1);
+    // Made visible after its creation: its tag decides now.
+    if (auto* control = dynamic_cast<SDKDialogPanelC*>(SDKControlOf(panel))) control->Reapply();
   }
 }

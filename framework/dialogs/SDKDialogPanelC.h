@@ -17,6 +17,11 @@ class SDKDialogPanelC : public SDKCustCtrlC {
   // -1 until the first refresh, then 0 or 1.
   int32_t Visible() const { return m_Visible; }
   bool IsOn() const;
+  // Shows or hides the panel by its tag again, whatever it showed before.
+  void Reapply() {
+    m_Visible = -1;
+    Refresh(1);
+  }
 
  private:
   int32_t m_Visible = -1;
