@@ -408,7 +408,9 @@ TEST_F(PropertySheetDialog, ContextHelpOnALabelGivesTheEditsContext) {
                           HELPINFO info;
                           info.hItemHandle = GetDlgItem(d, kLabel);
                           target = help.ResolveContext(m_Driver.get(), d, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
-                          help.OnContextHelp(m_Driver.get(), d, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+                          // The dialog's own help message reaches the driver's help.
+                          m_Driver->GetHelp().Enable(1);
+                          SendMessageA(d, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
                         })
                         .Click(IDCANCEL));
   SetHelpSink(nullptr);
