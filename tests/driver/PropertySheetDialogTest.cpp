@@ -246,6 +246,29 @@ TEST_F(PropertySheetDialog, TheOptionsChooseTheSheetsButtons) {
   }
 }
 
+extern "C" int32_t NoDefaultHere(SDKDriverBaseC* driver, HWND) {
+  driver->DisableSheetDefault();
+  return 0;
+}
+
+TEST_F(PropertySheetDialog, APageThatDisablesDefaultHasItOffOnlyWhileShown) {
+  Hook("PAGETWO_activate", NoDefaultHere);
+  BOOL onOne = FALSE_, onTwo = TRUE_, backOnOne = FALSE_;
+  const auto enabled = [](HWND d) { return IsWindowEnabled(GetDlgItem(d, kSDKSheetDefaultId)); };
+  RunSheet(0, DialogScript()
+                  .Call([&](HWND d) {
+                    onOne = enabled(d);
+                    PropSheet_SetCurSel(d, nullptr, 1);
+                    onTwo = enabled(d);
+                    PropSheet_SetCurSel(d, nullptr, 0);
+                    backOnOne = enabled(d);
+                  })
+                  .Click(IDCANCEL));
+  EXPECT_EQ(onOne, TRUE_);
+  EXPECT_EQ(onTwo, FALSE_);
+  EXPECT_EQ(backOnOne, TRUE_);
+}
+
 TEST_F(PropertySheetDialog, DefaultResetsEveryTagAndOkKeepsTheDefaults) {
   Tag("Units")->SetText("Centimeters", 0);
   Tag("OxaDeskew")->SetText("1", 0);
