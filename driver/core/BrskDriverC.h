@@ -107,7 +107,7 @@ class BrskDriverC : public OxaDriverC {
   void GetDialogName(int32_t kind, std::string& text, int32_t& sheetFlag);
   void GetDialogName(int32_t kind, std::string& text, int32_t& sheetFlag, uint32_t& options) override;
   // The settings sheet's button ids, ended by 0.
-  const int32_t* GetSheetButtons();
+  const int32_t* GetSheetButtons() override;
   // The add-on dialogs: 0 the add-on dialog, 1 its preview, 2 its text and counter dialog.
   const char* GetAddOnDialogName(int32_t which) const;
   int32_t ClearPartialTagResult();

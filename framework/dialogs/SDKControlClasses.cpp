@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "framework/dialogs/SDKControlProcs.h"
+#include "framework/dialogs/SDKDialogPanelC.h"
+#include "framework/dialogs/SDKPushControls.h"
 #include "framework/dialogs/SDKDialogs.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "platform/ui/Resources.h"
@@ -27,10 +29,14 @@ constexpr ControlClass kControlClasses[] = {
     {.name = "SDKEdit", .proc = SDKEditProc, .background = COLOR_WINDOW},
     {.name = "SDKHScroll", .proc = SDKHScrollProc, .background = COLOR_BTNFACE},
     {.name = "SDKPushButton", .proc = SDKPushButtonProc, .background = COLOR_BTNFACE},
+    {.name = "SDKPushDlg", .proc = SDKPushDlgProc, .background = COLOR_WINDOW},
+    {.name = "SDKPushProperties", .proc = SDKPushPropertiesProc, .background = COLOR_BTNFACE},
+    {.name = "SDKPushFunc", .proc = SDKPushFuncProc, .background = COLOR_WINDOW},
     {.name = "SDKRadio", .proc = SDKRadioProc, .background = COLOR_BTNFACE},
     {.name = "SDKStatic", .proc = SDKStaticProc, .background = COLOR_BTNFACE},
     {.name = "SDKVScroll", .proc = SDKVScrollProc, .background = COLOR_BTNFACE},
     {.name = "SDKTimer", .proc = SDKTimerProc, .background = COLOR_BTNFACE},
+    {.name = "SDKPreviewButton", .proc = SDKPreviewButtonProc, .background = COLOR_WINDOW},
     {.name = "SDKIcon", .proc = SDKIconProc, .background = COLOR_BTNFACE},
     {.name = "SDKHSlider", .proc = SDKHSliderProc, .background = COLOR_BTNFACE},
     {.name = "SDKEditSlider", .proc = SDKEditSliderProc, .background = COLOR_BTNFACE},
@@ -39,6 +45,7 @@ constexpr ControlClass kControlClasses[] = {
     {.name = "SDKHotLink", .proc = SDKHotLinkProc, .background = COLOR_MENU},
     {.name = "SDKStaticPushFunc", .proc = SDKStaticPushFuncProc, .background = COLOR_WINDOW},
     {.name = "SDKCustomColor", .proc = SDKCustomColorProc, .background = COLOR_BTNFACE},
+    {.name = "SDKDialogPanel", .proc = SDKDialogPanelProc, .background = COLOR_BTNFACE},
     {.name = kSDKPainterClass, .proc = SDKPainterProc, .background = COLOR_BTNFACE},
 };
 
@@ -47,6 +54,7 @@ HINSTANCE ClassModule() { return RegisterModule(SDKGetModuleName().c_str()); }
 }  // namespace
 
 void SDKRegisterControlClasses() {
+  SDKRegisterFrameworkExports();
   for (const ControlClass& c : kControlClasses) {
     WNDCLASSEXA wc;
     wc.lpfnWndProc = c.proc;

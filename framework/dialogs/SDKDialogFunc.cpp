@@ -6,6 +6,7 @@
 #include "framework/SDKExport.h"
 #include "framework/dialogs/SDKCustCtrlC.h"
 #include "framework/dialogs/SDKDialogs.h"
+#include "framework/dialogs/SDKHelpC.h"
 #include "framework/dialogs/SDKNamedHooks.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/entry/SDKErrorText.h"
@@ -89,8 +90,14 @@ void SetDialogIcon(SDKDriverBaseC* driver, HWND dialog) {
     SendMessageA(dialog, WM_SETICON, 1, reinterpret_cast<LPARAM>(icon));
     SendMessageA(dialog, WM_SETICON, 0, reinterpret_cast<LPARAM>(icon));
   }
-  // The driver's help comes with the help object; until then the context-help button goes.
-  SetWindowLongA(dialog, GWL_EXSTYLE, GetWindowLongA(dialog, GWL_EXSTYLE) & ~LONG(WS_EX_CONTEXTHELP));
+  // The "?" button when the driver has help and no help flags ask otherwise.
+  SDKHelpC& help = driver->GetHelp();
+  if (help.IsHelpAvailable() && help.GetFlags() == 0) {
+    SetWindowLongA(dialog, GWL_EXSTYLE, GetWindowLongA(dialog, GWL_EXSTYLE) | LONG(WS_EX_CONTEXTHELP));
+    SetWindowLongA(dialog, GWL_STYLE, GetWindowLongA(dialog, GWL_STYLE) | LONG(WS_SYSMENU));
+  } else {
+    SetWindowLongA(dialog, GWL_EXSTYLE, GetWindowLongA(dialog, GWL_EXSTYLE) & ~LONG(WS_EX_CONTEXTHELP));
+  }
 }
 
 void RecordSize(HWND dialog, SDKDlgParamsC* params) {
@@ -109,8 +116,20 @@ void ShowDialogError(SDKDriverBaseC* driver, uint32_t error) {
 }
 
 // Messages both procedures answer alike. Returns true when handled.
-bool CommonMessage(HWND dialog, SDKDlgParamsC* params, UINT message, LPARAM lParam, INT_PTR* result) {
+bool CommonMessage(HWND dialog, SDKDlgParamsC* params, UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) {
   switch (message) {
+    case WM_HELP:
+    case WM_CONTEXTMENU: {
+      SDKDriverBaseC* driver = params->m_Driver;
+      SDKHelpC& help = driver->GetHelp();
+      if (help.IsHelpAvailable() && (help.GetFlags() & SDKHelpC::kHelpHtml)) {
+        driver->ShowHelp(nullptr, params->m_Name.c_str());
+      } else {
+        help.OnContextHelp(driver, dialog, message, wParam, lParam);
+      }
+      *result = 1;
+      return true;
+    }
     case WM_SIZE:
       params->m_Driver->UpdateDialogs(1);
       *result = 0;
@@ -127,7 +146,6 @@ bool CommonMessage(HWND dialog, SDKDlgParamsC* params, UINT message, LPARAM lPar
     default:
       break;
   }
-  (void)dialog;
   return false;
 }
 
@@ -155,7 +173,7 @@ INT_PTR ModalMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UI
   if (!params) return 0;
   SDKDriverBaseC* driver = params->m_Driver;
   INT_PTR result = 0;
-  if (CommonMessage(dialog, params, message, lParam, &result)) return result;
+  if (CommonMessage(dialog, params, message, wParam, lParam, &result)) return result;
   if (message != WM_COMMAND) return 0;
   const int id = LOWORD(wParam);
   if (id == IDOK) {
@@ -276,7 +294,7 @@ INT_PTR ModelessMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
   if (!params) return 0;
   SDKDriverBaseC* driver = params->m_Driver;
   INT_PTR result = 0;
-  if (CommonMessage(dialog, params, message, lParam, &result)) return result;
+  if (CommonMessage(dialog, params, message, wParam, lParam, &result)) return result;
   switch (message) {
     case WM_COMMAND: {
       const int id = LOWORD(wParam);

@@ -11,6 +11,7 @@
 #include "framework/dialogs/SDKDialogs.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/dialogs/SDKNamedHooks.h"
+#include "framework/dialogs/SDKPropertySheet.h"
 #include "framework/dialogs/SDKStringResources.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/driver/SDKMissingFile.h"
@@ -133,9 +134,13 @@ int32_t SDKDriverBaseC::DoDialog(HWND owner, const char* name, uint32_t flags) {
   if (!name || !*name) IsisThrow(ERR_BAD_ARGUMENT);
   SDKSetCurrentDriver(this);
   const std::string templateName = SDKDialogTemplateName(GetResourceModule(), name, GetCapsSet());
-  if ((flags & kSDKDialogSheet) || SDKHasDialogRunnerScript() || NobodyCanAnswer(name, templateName)) {
-    return DoDialogRun(owner, name, flags);
+  if (flags & kSDKDialogSheet) {
+    // A sheet nobody can answer (headless without a script for its caption) takes the runner's answer.
+    const SDKSheetName sheet = SDKSplitSheetName(this, name);
+    if (SDKHasDialogRunnerScript() || !SDKCanShowSheet(this, sheet)) return DoDialogRun(owner, name, flags);
+    return DoPropertySheet(this, owner, sheet.caption.c_str(), sheet.pages.c_str(), flags, false, nullptr);
   }
+  if (SDKHasDialogRunnerScript() || NobodyCanAnswer(name, templateName)) return DoDialogRun(owner, name, flags);
   SDKDlgParamsC params;
   params.m_Driver = this;
   params.m_Name = name;

@@ -34,6 +34,7 @@ using HINSTANCE = ModuleObject*;
 
 class SDKCustCtrlC;
 class SDKDevC;
+class SDKHelpC;
 class SDKLocaleScopeC;
 class SDKModelessDlgParamsC;
 class SDKTagBaseC;
@@ -300,6 +301,26 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   void CallExitCancelHook(const char* name);
   // The dialog runner's answer for a dialog nobody can show (SDKDialogRunner.h).
   int32_t DoDialogRun(platform::ui::HWND owner, const char* name, uint32_t flags);
+
+  // ---- Property sheets and help (framework/dialogs/SDKSheetDriverOps.cpp) ----
+  // Called by a page's "activate" hook: the Default button stays disabled on that page.
+  virtual void DisableSheetDefault();
+  // A side panel for the next sheet (position 0 top, 1 left, 2 right, 3 bottom): its id, or 0
+  // before the driver is started. AddPanelSpec reads "tag,position,dialog[,caption]"; fewer
+  // than three fields is ERR_SOFTWARE and adds nothing.
+  virtual int32_t AddPanel(const char* dialog, int32_t position, const char* caption);
+  virtual int32_t AddPanelSpec(const char* spec);
+  // The sheet's Default button: every tag to its default (twice), the controls refreshed.
+  virtual int32_t ResetToDefaults(platform::ui::HWND page, const char* pageName);
+  // The sheet's Copy button; nothing in the framework.
+  virtual int32_t OnSheetCopy(platform::ui::HWND page, const char* pageName);
+  // The help topic of a dialog or page, when an HTML help file was found.
+  virtual int32_t ShowHelp(platform::ui::HWND window, const char* topic);
+  // The ids of the sheet's button row for the current dialog options, ended by 0.
+  virtual const int32_t* GetSheetButtons();
+  virtual int32_t OnSheetDestroy();
+  // The driver's help (found when the driver starts).
+  SDKHelpC& GetHelp();
 
   // ---- Gamma and dither tables (framework/tablefiles/DriverTableFiles.cpp) ----
   // The user picks the file in an open-file dialog: cancelled, the gamma reader answers
@@ -613,6 +634,8 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   int32_t m_ControlClassUses = 0;
   std::shared_ptr<SDKModelessDlgParamsC> m_ModelessParams;
   std::shared_ptr<SDKLocaleScopeC> m_ModelessScope;
+  std::shared_ptr<SDKHelpC> m_Help;
+  int32_t m_SheetButtons[8] = {};
   std::atomic<bool> m_PanelChangedFlag{false};
 
   // ---- Presets ----

@@ -1,0 +1,57 @@
+#include "platform/ui/Help.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/process/Process.h"
+#include "platform/ui/Backend.h"
+#include "platform/ui/UiTrace.h"
+
+namespace platform::ui {
+
+namespace {
+
+std::mutex g_HelpLock;
+HelpSink g_HelpSink;
+
+// Only a viewer at a fixed place is started: no search of PATH.
+constexpr const char* kViewers[] = {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open"};
+
+int OpenWithViewer(const std::string& file) {
+  if (file.empty() || !std::filesystem::is_regular_file(file)) return 0;
+  for (const char* viewer : kViewers) {
+    if (!std::filesystem::exists(viewer)) continue;
+    platform::process::SpawnResult started = platform::process::Process::Spawn(viewer, {file});
+    if (!started) return 0;
+    started.Take().Detach();
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void SetHelpSink(HelpSink sink) {
+  std::lock_guard lock(g_HelpLock);
+  g_HelpSink = std::move(sink);
+}
+
+int ShowHelpRequest(const HelpRequest& request) {
+  char tail[96];
+  std::snprintf(tail, sizeof tail, "\" command %u context 0x%04X", request.command, request.contextId);
+  Trace("Help [" + OneLine(request.file) + "] topic \"" + OneLine(request.topic) + tail);
+  HelpSink sink;
+  {
+    std::lock_guard lock(g_HelpLock);
+    sink = g_HelpSink;
+  }
+  if (sink) {
+    sink(request);
+    return 1;
+  }
+  if (IsHeadless()) return 0;
+  return OpenWithViewer(request.file);
+}
+
+}  // namespace platform::ui
