@@ -6,6 +6,7 @@
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "platform/ui/ColorDialog.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Shell.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Static.h"

@@ -6,6 +6,7 @@
 
 #include "driver/OxaClassLib/CDeviceContext.h"
 #include "driver/OxaClassLib/CSubclassWnd.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/Static.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "tests/support/TestImage.h"
