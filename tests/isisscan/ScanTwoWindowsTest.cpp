@@ -165,6 +165,14 @@ TEST_F(TwoWindowScan, PageTypeDetectionChoosesAgainForEverySheetOfABatch) {
   EXPECT_EQ(Device().SheetsInTray(), 0u);
 }
 
+// A two-sided sheet: each side gets the window of its own side that suits it.
+TEST_F(TwoWindowScan, PageTypeDetectionChoosesForEachSideOfATwoSidedSheet) {
+  Load("colour,back=text,sheets=2,paper=a6");
+  Apply({ImageMode::kColour, ImageMode::kBw}, {ImageMode::kColour, ImageMode::kBw}, kDetectPageType);
+  EXPECT_EQ(ScanAll(), (std::vector<ImageMode>{ImageMode::kColour, ImageMode::kBw, ImageMode::kColour, ImageMode::kBw}));
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
 // ---- Dropping the kept sides ----
 
 // The commands the virtual scanner took, from its trace log (every command is traced on entry with
