@@ -327,7 +327,9 @@ void OxaDriverC::FinishPageSide(bool withTags) {
   const bool fr = m.m_ReSampling.m_Value != 2;
   const bool last = IsLastSide();
   const int32_t window = TagLong(*this, "Window");
-  const int32_t sideWindows = duplex && !last ? WindowCountBack(*this) : windowCountFront;
+  // The last window of the side read ends that side: its own side's count, whichever side is the
+  // sheet's last.
+  const int32_t sideWindows = back ? WindowCountBack(*this) : windowCountFront;
   const bool lastWindow = window == 0 || std::abs(window) == sideWindows;
   const bool twoSided = m.m_TwoSidedProcessing != 0;
   auto endOne = [&] { ReSamplingEnd(fr); };
@@ -397,7 +399,10 @@ void OxaDriverC::FinishPageSide(bool withTags) {
         if (m.m_LastSide) {
           m.m_LastSide = 0;
           if (deleteHole || spread) ReSamplingEnd(fr);
-          ReSamplingEnd(!fr);
+          // The side read first is dropped here only when it is still kept (holes and folded sheets
+          // keep it for this side): one that ended at its own last window is gone from the device,
+          // and a second DISCARD of it would fail the sheet and count it twice.
+          if (m.m_ReSamplingCounters[fr ? 1 : 0] != 0) ReSamplingEnd(!fr);
           m.m_BlankSkip[1 - side].Done = 0;
           UpdateScannerState(0, kStatePageBits);
           settleSizes();

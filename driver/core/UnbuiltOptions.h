@@ -1,10 +1,8 @@
 #pragma once
-// Options the driver lists but cannot do: page-type detection, whose choice between a sheet's two
-// windows is not yet reliable (the second window of a sheet can come in the first one's mode), and a
-// scan orientation other than upright. The page is turned as DataOrientation asks; ScanOrientation
-// says how the sheet lies in the feeder, which this model offers upright alone: taken, 3 would turn
-// nothing and 2 and 4 would both turn the page the same way (through PageOrientation). Each stays at
-// the one value it can do (off, or upright): it offers an
+// Options the driver lists but cannot do: a scan orientation other than upright. The page is turned
+// as DataOrientation asks; ScanOrientation says how the sheet lies in the feeder, which this model
+// offers upright alone: taken, 3 would turn nothing and 2 and 4 would both turn the page the same
+// way (through PageOrientation). Each stays at the one value it can do (upright): it offers an
 // application that value alone, any other is refused when it is set, with kErrOptionNotBuilt ("The
 // driver does not support this setting."), and a batch that finds another anyway (a settings file
 // restored) is refused at its start, before a sheet is fed.
@@ -25,8 +23,6 @@ struct UnbuiltOptionC {
 };
 
 inline constexpr UnbuiltOptionC kUnbuiltOptions[] = {
-    {.number = TAG_DETECT_PAGE_TYPE, .name = "DetectPageType"},
-    {.number = TAG_TWAIN_DETECT_PAGE_TYPE, .name = "TwainDetectPageType"},
     {.number = ISIS_TAG_SCAN_ORIENTATION, .name = "ScanOrientation", .only = 1},
 };
 

@@ -143,6 +143,9 @@ void SDKDriverBaseC::StartScan(bool atPageStart) {
   SDKScanState& s = m_Scan;
   MakeScanCopyAll();
   s.scanning = true;
+  // From here the scan thread reads the copies: what the application's thread sets meanwhile (its
+  // settings, the tags of a page it takes, Window among them) does not reach the sheet being scanned.
+  SetScanning(true);
   s.jobSepSeen = false;
   s.startMode = atPageStart ? kSDKStartAtPage : kSDKStartAtStack;
   SetScanThreadId(std::this_thread::get_id());
@@ -151,6 +154,7 @@ void SDKDriverBaseC::StartScan(bool atPageStart) {
   } catch (...) {
     SetScanThreadId({});
     s.scanning = false;
+    SetScanning(false);
     FreeScanCopyAll();
     throw;
   }
@@ -197,6 +201,7 @@ void SDKDriverBaseC::StartScan(bool atPageStart) {
   } catch (...) {
     EndScanThreads();
     s.scanning = false;
+    SetScanning(false);
     FreeScanCopyAll();
     throw;
   }

@@ -119,6 +119,7 @@ void SDKDriverBaseC::StartScanThread() {
   SDKScanState& s = m_Scan;
   if (m_ScanOptions.noScanThread) {
     s.scanning = false;
+    SetScanning(false);
     if (s.subPipeStart) s.subPipeStart->Set();
     return;
   }
@@ -157,6 +158,7 @@ void SDKDriverBaseC::ScanThreadProc() {
   if (s.subPipeStart) s.subPipeStart->Set();  // a sub-pipe that never saw the start runs now
   if (s.subPipeDone) s.subPipeDone->Wait();
   s.scanning = false;
+  SetScanning(false);
   try {
     OnScanThreadEnd();
   } catch (...) {

@@ -271,19 +271,6 @@ TEST_F(PageOptions, BlankSkipRunsOnlyForTheFirstWindowsAndOncePerSide) {
   EXPECT_EQ(TraceLines("BlankSkipFunction return lpWindow").size(), 1u);
 }
 
-// Page-type detection is refused when an application sets it; left on by a restored settings file
-// it ends the batch at its start, before the device is asked for anything.
-TEST_F(PageOptions, ABatchWithAnOptionTheDriverCannotDoYetFeedsNoSheet) {
-  constexpr int32_t kNotSupported = -4502;
-  // Page-type detection is offered while the first window scans colour.
-  Window(1, 8, 3);
-  Set("Window", 0);
-  Set("DetectPageType", 1);
-  EXPECT_EQ(ThrownCode([&] { Driver().ScanBatchStart(0); }), kNotSupported);
-  EXPECT_TRUE(Operations().empty()) << "nothing is asked of the device";
-  Set("DetectPageType", 0);
-}
-
 // ---- Jam-less feeding ----
 
 TEST_F(PageOptions, JamLessFeedingReadsTheWholeSheetIntoThePageBuffersAtOnce) {

@@ -214,16 +214,10 @@ TEST_F(IsisBrightnessTags, TwainBrightnessZeroOverManualLevelOneStaysZero) {
 }
 
 TEST_F(IsisBrightnessTags, TheRefusedOptionsStayRefused) {
-  struct Case {
-    uint16_t number;
-    int32_t other;
-    const char* only;
-  };
-  // Page-type detection stays off; ScanOrientation upright alone.
-  for (const Case& c : {Case{5792, 1, "0"}, Case{275, 2, "1"}}) {
-    SCOPED_TRACE(c.number);
-    EXPECT_LT(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(c.number), c.other), 0);
-    EXPECT_EQ(Value(c.number, false, ZIZ_TAG_GET_LONG), c.only);
+  for (uint16_t number : {275}) {  // ScanOrientation: upright alone
+    SCOPED_TRACE(number);
+    EXPECT_LT(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(number), 2), 0);
+    EXPECT_EQ(Value(number, false, ZIZ_TAG_GET_LONG), "1");
   }
 }
 

@@ -605,8 +605,8 @@ TEST_F(ScanInProcess, OptionsWithoutTheirPageWorkAreRefusedWhenSet) {
     int32_t only;     // the value the driver can do
     int32_t refused;  // one it cannot
   };
-  const Case cases[] = {{"DetectPageType", 5792, 0, 1},    {"TwainDetectPageType", 1924, 0, 1},
-                        {"ScanOrientation 90", 275, 1, 2}, {"ScanOrientation 180", 275, 1, 3},
+  const Case cases[] = {{"ScanOrientation 90", 275, 1, 2},
+                        {"ScanOrientation 180", 275, 1, 3},
                         {"ScanOrientation 270", 275, 1, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

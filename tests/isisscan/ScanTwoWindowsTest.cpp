@@ -1,53 +1,59 @@
-// Page-type detection (DetectPageType) with two front windows, one colour and one black and white,
-// through DivOrod and the installed driver against the simulated M-470: of the sheet fed once only
-// the image of the window that suits the page reaches the application.
+// Several windows of one sheet through DivOrod and the installed driver against the simulated M-470:
+// the sheet is fed once, the device keeps it, and each window's image is read from it again in the
+// window's own mode. With page-type detection (DetectPageType) of a colour and a black and white
+// front window only the image of the window that suits the page reaches the application.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/isisscan/ScanOptions.h"
 #include "host/isisscan/Settings.h"
+#include "platform/folders/Folders.h"
+#include "platform/registry/Registry.h"
 #include "tests/isisscan/CommandLine.h"
 #include "tests/isisscan/InProcessScanner.h"
 
 namespace {
 
-enum class ImageMode { kColour, kBw };
+enum class ImageMode { kColour, kGray, kBw };
 
 // A6 at 150 dpi, 620 x 874 pixels: the bytes of each kind of image as the driver delivers it (a
 // 1-bit line is padded to whole words).
 constexpr uint64_t kColourBytes = 620ull * 874 * 3;
+constexpr uint64_t kGrayBytes = 620ull * 874;
 constexpr uint64_t kBwBytes = 78ull * 874;
 
-ImageMode ModeOf(uint64_t bytes) { return bytes == kColourBytes ? ImageMode::kColour : ImageMode::kBw; }
+const char* ModeName(ImageMode mode) {
+  switch (mode) {
+    case ImageMode::kColour: return "colour";
+    case ImageMode::kGray: return "gray";
+    default: return "bw";
+  }
+}
 
 // The page-type settings: on, and the amount of colour that makes a colour page at its largest
 // (10 mm of colour lines). The simulated sheets' edges and the colour fringes of black text come to
 // a few millimetres of colour lines at the default amount; a page of colour patches has far more.
 const std::vector<std::string> kDetectPageType = {"--set", "5792=1", "--set", "1922=7"};
 
-struct TwoWindowCase {
-  const char* what;
-  std::vector<ImageMode> windows;
-  const char* sheet;
-  std::vector<std::string> settings;
-  std::vector<ImageMode> expected;
-};
-
-class TwoWindowScan : public scantest::InProcessScanner, public ::testing::WithParamInterface<TwoWindowCase> {
+class TwoWindowScan : public scantest::InProcessScanner {
  protected:
-  void Apply(const std::vector<ImageMode>& windows, const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {"--page-size", "A6", "--set",
-                                     "WindowCountFront=" + std::to_string(windows.size())};
-    for (size_t i = 0; i < windows.size(); ++i) {
-      const std::vector<std::string> window = {"--set", "Window=" + std::to_string(i + 1), "--mode",
-                                               windows[i] == ImageMode::kColour ? "colour" : "bw", "--resolution",
-                                               "150"};
-      args.insert(args.end(), window.begin(), window.end());
-    }
+  // The front windows and, for a two-sided scan, the back windows, each at 150 dpi.
+  void Apply(const std::vector<ImageMode>& front, const std::vector<ImageMode>& back,
+             const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"--page-size", "A6", back.empty() ? "--simplex" : "--duplex", "--set",
+                                     "WindowCountFront=" + std::to_string(front.size())};
+    if (!back.empty()) args.insert(args.end(), {"--set", "WindowCountBack=" + std::to_string(back.size())});
+    auto window = [&](int32_t number, ImageMode mode) {
+      args.insert(args.end(), {"--set", "Window=" + std::to_string(number), "--mode", ModeName(mode), "--resolution",
+                               "150"});
+    };
+    for (size_t i = 0; i < front.size(); ++i) window(static_cast<int32_t>(i + 1), front[i]);
+    for (size_t i = 0; i < back.size(); ++i) window(-static_cast<int32_t>(i + 1), back[i]);
     args.insert(args.end(), {"--set", "Window=1"});
     args.insert(args.end(), extra.begin(), extra.end());
     const auto options = scantest::ParseCommandLine(args);
@@ -58,7 +64,7 @@ class TwoWindowScan : public scantest::InProcessScanner, public ::testing::WithP
   std::vector<ImageMode> ScanAll() {
     std::vector<ImageMode> images;
     std::vector<uint8_t> chunk(60 * 1024);
-    for (int guard = 0; guard < 8; ++guard) {
+    for (int guard = 0; guard < 16; ++guard) {
       const int32_t started = m_Host.Send(ZIZ_DRV_SPAGE);
       if (started < 0) {
         EXPECT_EQ(IsisErrorCode(started), ZIZ_ERR_NOPAGE);
@@ -72,35 +78,156 @@ class TwoWindowScan : public scantest::InProcessScanner, public ::testing::WithP
       }
       EXPECT_EQ(IsisErrorCode(n), ZIZ_ERR_ENDZONE) << "image " << images.size() + 1;
       if (IsisErrorCode(n) != ZIZ_ERR_ENDZONE) break;
-      EXPECT_TRUE(bytes == kColourBytes || bytes == kBwBytes) << "image " << images.size() + 1 << ": " << bytes;
-      images.push_back(ModeOf(bytes));
+      EXPECT_TRUE(bytes == kColourBytes || bytes == kGrayBytes || bytes == kBwBytes)
+          << "image " << images.size() + 1 << ": " << bytes;
+      images.push_back(bytes == kColourBytes ? ImageMode::kColour
+                                             : bytes == kGrayBytes ? ImageMode::kGray : ImageMode::kBw);
     }
     return images;
   }
 };
 
-TEST_P(TwoWindowScan, ASheetFedOnceGivesTheImageOfTheWindowThatSuitsIt) {
-  // Page-type detection is refused while the choice between the windows is not reliable.
-  if (!std::getenv("M470_RUN_PENDING")) GTEST_SKIP() << "not built yet: page-type detection";
-  const TwoWindowCase& c = GetParam();
+// ---- Every window's image of every sheet ----
+
+struct EveryWindowCase {
+  const char* what;
+  const char* sheets;
+  int sheetCount;
+  std::vector<ImageMode> front;
+  std::vector<ImageMode> back;
+};
+
+class EveryWindow : public TwoWindowScan, public ::testing::WithParamInterface<EveryWindowCase> {};
+
+// The application reads the images while the driver is re-reading the next window of the sheet or
+// the next sheet already: each image still comes in its own window's mode, in window order.
+TEST_P(EveryWindow, EachSheetGivesOneImageOfEachWindowInItsOwnMode) {
+  const EveryWindowCase& c = GetParam();
+  Load(c.sheets);
+  Apply(c.front, c.back, {});
+  std::vector<ImageMode> expected;
+  for (int sheet = 0; sheet < c.sheetCount; ++sheet) {
+    expected.insert(expected.end(), c.front.begin(), c.front.end());
+    expected.insert(expected.end(), c.back.begin(), c.back.end());
+  }
+  EXPECT_EQ(ScanAll(), expected);
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+const EveryWindowCase kEveryWindowCases[] = {
+    {"ColourThenBw", "colour,sheets=3,paper=a6", 3, {ImageMode::kColour, ImageMode::kBw}, {}},
+    {"BwThenColour", "colour,sheets=3,paper=a6", 3, {ImageMode::kBw, ImageMode::kColour}, {}},
+    {"TwoSidedWithABackWindow", "colour,back=text,sheets=3,paper=a6", 3, {ImageMode::kColour, ImageMode::kBw},
+     {ImageMode::kGray}},
+};
+
+INSTANTIATE_TEST_SUITE_P(TwoFrontWindows, EveryWindow, ::testing::ValuesIn(kEveryWindowCases),
+                         [](const ::testing::TestParamInfo<EveryWindowCase>& info) { return std::string(info.param.what); });
+
+// ---- Page-type detection ----
+
+struct PageTypeCase {
+  const char* what;
+  const char* sheet;
+  std::vector<std::string> settings;
+  std::vector<ImageMode> expected;
+};
+
+class PageType : public TwoWindowScan, public ::testing::WithParamInterface<PageTypeCase> {};
+
+TEST_P(PageType, ASheetFedOnceGivesTheImageOfTheWindowThatSuitsIt) {
+  const PageTypeCase& c = GetParam();
   Load(c.sheet);
-  Apply(c.windows, c.settings);
+  Apply({ImageMode::kColour, ImageMode::kBw}, {}, c.settings);
   EXPECT_EQ(ScanAll(), c.expected);
   EXPECT_EQ(Device().SheetsInTray(), 0u);
 }
 
-// Each sheet is a batch of its own, colour window first: without page-type detection the second
-// window's image of a sheet does not always come out in its own mode yet.
-const TwoWindowCase kTwoWindowCases[] = {
-    {"ColourPage", {ImageMode::kColour, ImageMode::kBw}, "colour,paper=a6", kDetectPageType, {ImageMode::kColour}},
-    {"TextPage", {ImageMode::kColour, ImageMode::kBw}, "text,paper=a6", kDetectPageType, {ImageMode::kBw}},
-    {"BlankPage", {ImageMode::kColour, ImageMode::kBw}, "blank,paper=a6", kDetectPageType, {ImageMode::kBw}},
+const PageTypeCase kPageTypeCases[] = {
+    {"ColourPage", "colour,paper=a6", kDetectPageType, {ImageMode::kColour}},
+    {"TextPage", "text,paper=a6", kDetectPageType, {ImageMode::kBw}},
+    {"BlankPage", "blank,paper=a6", kDetectPageType, {ImageMode::kBw}},
     // The TWAIN name of the setting is the same setting.
-    {"TwainName", {ImageMode::kColour, ImageMode::kBw}, "text,paper=a6", {"--set", "1924=1", "--set", "1922=7"},
-     {ImageMode::kBw}},
+    {"TwainName", "text,paper=a6", {"--set", "1924=1", "--set", "1922=7"}, {ImageMode::kBw}},
 };
 
-INSTANTIATE_TEST_SUITE_P(PageType, TwoWindowScan, ::testing::ValuesIn(kTwoWindowCases),
-                         [](const ::testing::TestParamInfo<TwoWindowCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(ColourAndBwWindows, PageType, ::testing::ValuesIn(kPageTypeCases),
+                         [](const ::testing::TestParamInfo<PageTypeCase>& info) { return std::string(info.param.what); });
+
+// One batch of differing sheets: each sheet's answer is its own, not the sheet's before.
+TEST_F(TwoWindowScan, PageTypeDetectionChoosesAgainForEverySheetOfABatch) {
+  for (const char* sheet : {"colour,paper=a6", "text,paper=a6", "blank,paper=a6", "colour,paper=a6", "text,paper=a6"}) {
+    Load(sheet);
+  }
+  Apply({ImageMode::kColour, ImageMode::kBw}, {}, kDetectPageType);
+  EXPECT_EQ(ScanAll(), (std::vector<ImageMode>{ImageMode::kColour, ImageMode::kBw, ImageMode::kBw, ImageMode::kColour,
+                                              ImageMode::kBw}));
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+// A two-sided sheet: each side gets the window of its own side that suits it.
+TEST_F(TwoWindowScan, PageTypeDetectionChoosesForEachSideOfATwoSidedSheet) {
+  Load("colour,back=text,sheets=2,paper=a6");
+  Apply({ImageMode::kColour, ImageMode::kBw}, {ImageMode::kColour, ImageMode::kBw}, kDetectPageType);
+  EXPECT_EQ(ScanAll(), (std::vector<ImageMode>{ImageMode::kColour, ImageMode::kBw, ImageMode::kColour, ImageMode::kBw}));
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+// ---- Dropping the kept sides ----
+
+// The commands the virtual scanner took, from its trace log (every command is traced on entry with
+// its data), the rotated files first.
+class KeptSidesScan : public TwoWindowScan {
+ protected:
+  void SetUp() override {
+    TwoWindowScan::SetUp();
+    // The virtual scanner opens its trace log when the driver loads it.
+    m_Host.Unload();
+    platform::HKEY key = nullptr;
+    ASSERT_EQ(platform::RegCreateKeyExA(platform::HKEY_CURRENT_USER, "Software\\Tarvo Electronics Inc.\\OxaVScan\\OxaVS",
+                                        0, nullptr, platform::REG_OPTION_NON_VOLATILE, platform::KEY_ALL_ACCESS,
+                                        nullptr, &key, nullptr),
+              platform::ERROR_SUCCESS);
+    EXPECT_EQ(platform::registry::SetDword(key, "WriteLog", 1), platform::ERROR_SUCCESS);
+    platform::RegCloseKey(key);
+    scantest::OpenAndStart(m_Host);
+  }
+  struct Taken {
+    std::array<int, 2> discards{};  // front, back
+    int failures = 0;  // commands refused or failed
+  };
+  static Taken TakenCommands() {
+    Taken taken;
+    const std::filesystem::path folder = platform::folders::TempDir();
+    std::vector<std::filesystem::path> files;
+    for (int n = 9; n >= 0; --n) files.push_back(folder / ("OxaVS" + std::to_string(n) + ".log"));
+    files.push_back(folder / "OxaVS.log");
+    for (const auto& file : files) {
+      std::ifstream in(file);
+      for (std::string line; std::getline(in, line);) {
+        if (line.find("OnCommand(driver in): Discard: Data   00") != std::string::npos) ++taken.discards[0];
+        if (line.find("OnCommand(driver in): Discard: Data   01") != std::string::npos) ++taken.discards[1];
+        // A refused or failed command (the end of a page and an empty feeder are senses, not failures).
+        for (const char* code : {"-4996", "-4997", "-4998"}) {
+          if (line.find(std::string("OnCommand(driver out): return value = ") + code) != std::string::npos) {
+            ++taken.failures;
+          }
+        }
+      }
+    }
+    return taken;
+  }
+};
+
+// A two-sided sheet read again for several windows: each side the device keeps is dropped once,
+// after its last window, and no command of the batch fails.
+TEST_F(KeptSidesScan, EachKeptSideOfATwoSidedSheetIsDroppedOnce) {
+  Load("colour,back=text,sheets=2,paper=a6");
+  Apply({ImageMode::kColour, ImageMode::kBw}, {ImageMode::kGray}, {});
+  EXPECT_EQ(ScanAll().size(), 6u);
+  const Taken taken = TakenCommands();
+  EXPECT_EQ(taken.discards, (std::array<int, 2>{2, 2}));
+  EXPECT_EQ(taken.failures, 0);
+}
 
 }  // namespace

@@ -271,6 +271,7 @@ void COxaDriverProcess::Abort() {
   }
   m_ImageRaster.m_Completed = false;
   m_ImageRaster.SetSize(0);
+  m_ResamplingStatus = FIRST_IMAGE;
   Log().WriteLine("--abort end--");
 }
 
@@ -334,6 +335,8 @@ int32_t COxaDriverProcess::ReceiveResamplingImage(uint32_t side) {
         return kVsInvalid;
       }
       m_ImageRaster.m_Completed = true;
+      // The next sheet's front starts a page of its own: its first piece sets up the cut-out again.
+      m_ResamplingStatus = FIRST_IMAGE;
       return 0;
     }
     if (IsEnd()) {
