@@ -46,8 +46,11 @@ SizeNoticeGeometry ComputeSizeNotice(const DetectedArea& area, int32_t x, int32_
   const __int128 shift = Times(area.VerticalShift, y);
   g.Rect.left = Clamp32(Times(area.Left, x));
   g.Rect.top = Clamp32(Times(area.Top, y) + shift);
-  g.Rect.right = Clamp32(Times(area.Left + area.Width, x));
-  g.Rect.bottom = Clamp32(Times(area.Top + area.Length, y) + shift);
+  // The size is the detected size at the resolution, as the page flow's window takes it; the right
+  // and bottom edges rounded on their own would make the cut a pixel wider than the window now and
+  // then, and the cut lines would be read at the window's width.
+  g.Rect.right = Clamp32(int64_t{g.Rect.left} + Clamp32(Times(area.Width, x)));
+  g.Rect.bottom = Clamp32(int64_t{g.Rect.top} + Clamp32(Times(area.Length, y)));
   g.PageWidth = pageWidth;
   g.LineBytes = (int64_t{bitsPerSample} * samplesPerPixel * pageWidth + 7) / 8;
   g.Length = g.Rect.Height();

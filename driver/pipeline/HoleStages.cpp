@@ -5,6 +5,7 @@
 #include "driver/core/OxaDriverC.h"
 #include "driver/filter/MultiScanList.h"
 #include "driver/imagelibs/ImgDeleteHole.h"
+#include "driver/imagelibs/RorUzWrappers.h"
 #include "driver/imagelibs/SinglePurposeWrappers.h"
 #include "driver/pipeline/PipelineStages.h"
 
@@ -13,6 +14,7 @@ using ImagePtr = OxaDriverC::ImagePtr;
 namespace {
 
 constexpr int32_t kDeleteHoleRequestTag = 1891;
+constexpr int32_t kHoleLevel = 128;
 
 // A refusal of the hole library leaves the stage with its reason (IpGetLastError: 8 is -4500,
 // anything else -4433), or -4433 when it gave none.
@@ -24,6 +26,23 @@ void CheckHoleResult(const CImgDeleteHole& hole, int32_t result) {
 
 int32_t TipRationalInteger(const TipRational& r) { return r.Denominator > 0 ? r.Numerator / r.Denominator : 0; }
 
+// The hole images as the library takes them, bi-level with a set bit for ink. With deskew on the
+// device reads every black-and-white image in gray (the page is straightened before it is made
+// bi-level), the hole images too: such an image is cut at the hole scan's level here. `made`
+// holds the bi-level copy.
+CImageInfo* BiLevelHoleImage(CImageInfo* image, OxaDriverC::ImagePtr& made) {
+  if (!image || image->Bps() == 1 || image->Bps() != 8 || image->Spp() != 1) return image;
+  made = std::make_unique<CImageInfo>(image->Width(), image->Height(), 1, 1, 0);
+  if (!made->GetPtr()) OXA_THROW(ZIZ_ERR_NOMEM);
+  made->SetResolution(image->XRes(), image->YRes());
+  CBinalise binariser(0, kHoleLevel, -1);
+  if (binariser.Process(*made, *image) != 0) OXA_THROW(ZIZ_ERR_SOFTWARE);
+  // The binariser sets the bit for paper.
+  made->MarkWhiteIsZero(false);
+  made->SetWhiteIsZero(true);
+  return made.get();
+}
+
 }  // namespace
 
 ImagePtr OxaDriverC::FltDeleteHole(ImagePtr image, CTIP* pTIP, CMultiScanList* list) {
@@ -34,8 +53,9 @@ ImagePtr OxaDriverC::FltDeleteHole(ImagePtr image, CTIP* pTIP, CMultiScanList* l
     return image;
   }
   if (!list) return image;
-  CImageInfo* front = list->GetImage(kDeleteHoleRequestTag, 0);
-  CImageInfo* back = list->GetImage(kDeleteHoleRequestTag, 1);
+  ImagePtr frontBits, backBits;
+  CImageInfo* front = BiLevelHoleImage(list->GetImage(kDeleteHoleRequestTag, 0), frontBits);
+  CImageInfo* back = BiLevelHoleImage(list->GetImage(kDeleteHoleRequestTag, 1), backBits);
   if (!front && !back) return image;
   CImgDeleteHole hole;
   if (front && back) {

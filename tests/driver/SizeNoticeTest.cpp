@@ -33,13 +33,18 @@ TEST(SizeNoticeArithmetic, TheDetectedAreaBecomesThePagesPixels) {
       {.name = "moved down half an inch", .area = Area(SDKRatC(1, 4), SDKRatC(0), SDKRatC(8), SDKRatC(11), SDKRatC(1, 2)),
        .x = 400, .y = 400, .width = 3402, .spp = 3, .bps = 8, .rect = {100, 200, 3300, 4600}, .lineBytes = 10206},
       {.name = "other resolutions cut toward zero", .area = Area(SDKRatC(1, 3), SDKRatC(1, 3), SDKRatC(2, 3), SDKRatC(5, 7)),
-       .x = 200, .y = 100, .width = 1701, .spp = 1, .bps = 8, .rect = {66, 33, 200, 104}, .lineBytes = 1701},
+       .x = 200, .y = 100, .width = 1701, .spp = 1, .bps = 8, .rect = {66, 33, 199, 104}, .lineBytes = 1701},
+      // Half a pixel in and 1058.5 pixels wide: the edges alone would give 1059 pixels, a pixel
+      // more than the window the page flow makes of the detected width.
+      {.name = "the width is the detected width's pixels",
+       .area = Area(SDKRatC(1, 300), SDKRatC(1, 300), SDKRatC(2117, 300), SDKRatC(2727, 300)),
+       .x = 150, .y = 150, .width = 1276, .spp = 1, .bps = 8, .rect = {0, 0, 1058, 1363}, .lineBytes = 1276},
       {.name = "a hostile area is held at the ends",
        .area = Area(SDKRatC(std::numeric_limits<int32_t>::max(), 1), SDKRatC(-std::numeric_limits<int32_t>::max(), 1),
                     SDKRatC(1), SDKRatC(1)),
        .x = 1200, .y = 1200, .width = 0, .spp = 1, .bps = 1,
        .rect = {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
-                std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()},
+                std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min() + 1200},
        .lineBytes = 0},
   };
   for (const Case& c : cases) {
