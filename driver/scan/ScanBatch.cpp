@@ -189,6 +189,10 @@ void OxaDriverC::ScanBatchStartBody(int32_t argument) {
     TraceAndThrow("ScanBatchStart", __LINE__, ERR_BAD_ARGUMENT);
   }
   if (!TwoSidedSkipCanDeliver()) TraceAndThrow("ScanBatchStart", __LINE__, kErrOptionNotBuilt);
+  if (UnbuiltTrioOn(*this)) {
+    WriteTraceLog("OxaDeskew, TagAutoSize and TagDeleteHole are all on, which the driver cannot do yet: no sheet is fed");
+    TraceAndThrow("ScanBatchStart", __LINE__, kErrOptionNotBuilt);
+  }
   s.m_lCompression = TagLong(*this, "Compression");
   ResetOnParameterChange();
   if (TagLong(*this, "ManualFeedEx") != 0 && pM->m_ManualFeedPanelWait.m_Value != -1) {
