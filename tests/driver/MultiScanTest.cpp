@@ -2,6 +2,7 @@
 // of a separation, and the re-scans of a kept sheet with the list handed to the filter thread.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -311,6 +312,26 @@ TEST_F(MultiScan, WithoutTheDialogLibraryABarcodeHueIs4538) {
   EXPECT_NE(holder, nullptr) << "the list stays with its holder";
   EXPECT_FALSE(State().m_BarcodeScan);
   Spine().SetColorLibrary(nullptr);
+}
+
+// The driver's own dialog library, loaded at its first use in a process whose machine lacks it
+// (a fresh process: the test's own may have loaded the library already).
+TEST_F(MultiScan, OnAMachineWithoutTheDialogLibraryTheDriversBarcodeHueIs4538) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  DuplexSheetKept();
+  const auto file = platform::folders::WindowsDir() / "setscan.ini";
+  ASSERT_TRUE(platform::profile::WriteString(file, "Options", "BarcodeDropOutHue", "30"));
+  EXPECT_EXIT(
+      {
+        std::filesystem::remove(platform::folders::SharedFiles() /
+                                platform::library::SharedObjectName("derizi.dll"));
+        auto holder = std::make_unique<CMultiScanList>();
+        const MultiScanParam barcode = BarcodeRequest();
+        holder->AddRequest(&barcode, 1691);
+        const int32_t code = m470test::ThrownCode([&] { Driver().MultiScanMain(holder, false); });
+        std::_Exit(code == -4538 && Count(0xC3) == 0 && holder != nullptr ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The settings file's barcode conditions reach the device: the window of the re-scan, its drop-out
