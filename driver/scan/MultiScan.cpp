@@ -210,8 +210,10 @@ ScanPageRequest OxaDriverC::PageRequestOf(const MultiScanParam& param) {
   r.XResolution = Kept(w[W::kXResolution], TagDpi(*this, "XResolution"));
   r.YResolution = Kept(w[W::kYResolution], TagDpi(*this, "YResolution"));
   r.Brightness = Kept(w[W::kBrightness], 0);
-  r.DropOutColor = Kept(w[W::kDropoutColor], 0);
-  r.DropOutMode = r.DropOutColor != 0 ? 1 : 0;
+  // The page scan's drop-out arguments: the colour counted from 1 (0 the window's own), the
+  // custom colour's RGB and its range.
+  r.DropOutMode = Kept(w[W::kDropoutColor], 0);
+  r.DropOutColor = Kept(w[W::kDropoutHue], 0);
   r.DropOutRange = Kept(w[W::kDropoutRange], 0);
   return r;
 }

@@ -2,8 +2,11 @@
 // of a separation, and the re-scans of a kept sheet with the list handed to the filter thread.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "platform/profile/Profile.h"
 #include "tests/driver/ScanSpineTestSupport.h"
 #include "tests/support/ThrownCode.h"
+#include "wire/ScanSettingsPages.h"
 
 namespace {
 
@@ -308,6 +312,77 @@ TEST_F(MultiScan, WithoutTheDialogLibraryABarcodeHueIs4538) {
   EXPECT_NE(holder, nullptr) << "the list stays with its holder";
   EXPECT_FALSE(State().m_BarcodeScan);
   Spine().SetColorLibrary(nullptr);
+}
+
+// The driver's own dialog library, loaded at its first use in a process whose machine lacks it
+// (a fresh process: the test's own may have loaded the library already).
+TEST_F(MultiScan, OnAMachineWithoutTheDialogLibraryTheDriversBarcodeHueIs4538) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  DuplexSheetKept();
+  const auto file = platform::folders::WindowsDir() / "setscan.ini";
+  ASSERT_TRUE(platform::profile::WriteString(file, "Options", "BarcodeDropOutHue", "30"));
+  EXPECT_EXIT(
+      {
+        std::filesystem::remove(platform::folders::SharedFiles() /
+                                platform::library::SharedObjectName("derizi.dll"));
+        auto holder = std::make_unique<CMultiScanList>();
+        const MultiScanParam barcode = BarcodeRequest();
+        holder->AddRequest(&barcode, 1691);
+        const int32_t code = m470test::ThrownCode([&] { Driver().MultiScanMain(holder, false); });
+        std::_Exit(code == -4538 && Count(0xC3) == 0 && holder != nullptr ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The settings file's barcode conditions reach the device: the window of the re-scan, its drop-out
+// page, and the custom colour that the installed dialog library makes of the hue.
+TEST_F(MultiScan, ABarcodeReScanTakesItsConditionsFromTheOptionsSection) {
+  DuplexSheetKept();
+  const auto file = platform::folders::WindowsDir() / "setscan.ini";
+  for (const auto& [key, value] : {std::pair{"BarcodeBrightness", "90"}, std::pair{"BarcodeResolution", "300"},
+                                   std::pair{"BarcodeDropOut", "4"}, std::pair{"BarcodeDropOutHue", "120"},
+                                   std::pair{"BarcodeDropOutRange", "40"}}) {
+    ASSERT_TRUE(platform::profile::WriteString(file, "Options", key, value));
+  }
+  auto holder = std::make_unique<CMultiScanList>();
+  const MultiScanParam barcode = MakeMultiScanRequest(200);
+  holder->AddRequest(&barcode, 1691);
+  CMultiScanList* const list = holder.get();
+  ASSERT_EQ(m470test::ThrownCode([&] { EXPECT_TRUE(Driver().MultiScanMain(holder, false)); }), 0);
+  std::unique_ptr<CMultiScanList> owned(list);
+  for (auto& item : Queued()) (void)item;
+  EXPECT_FALSE(State().m_BarcodeScan) << "the barcode byte belongs to the entry's scan alone";
+  EXPECT_NE(owned->GetImage(1691, 0), nullptr);
+
+  std::optional<wire::WindowDescriptor> window;
+  std::optional<wire::DropOutColors> dropOut;
+  uint8_t brightness = 0;
+  const int32_t count = Script<int32_t()>("ScriptReceivedCount")();
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t cdb[16] = {};
+    Script<uint32_t(int32_t, uint8_t*, uint32_t)>("ScriptReceivedCdb")(i, cdb, sizeof cdb);
+    uint8_t data[256] = {};
+    const uint32_t n = Script<uint32_t(int32_t, uint8_t*, uint32_t)>("ScriptReceivedData")(i, data, sizeof data);
+    const std::span<const uint8_t> bytes(data, std::min<uint32_t>(n, sizeof data));
+    if (cdb[0] == 0x24 && bytes.size() > 30) {
+      window = wire::DecodeWindow(bytes);
+      brightness = bytes[30];
+    }
+    if (cdb[0] == 0xD6 && wire::DecodeDropOut(bytes)) dropOut = wire::DecodeDropOut(bytes);
+  }
+  ASSERT_TRUE(window.has_value());
+  EXPECT_EQ(window->xResolution, 300);
+  EXPECT_EQ(window->yResolution, 300);
+  EXPECT_EQ(brightness, 90);
+  ASSERT_TRUE(dropOut.has_value());
+  EXPECT_EQ(dropOut->frontDropOut, 4) << "the custom colour";
+  const auto& lattices = Members().m_ScanSetup.m_LatticeRequests;
+  ASSERT_EQ(lattices.size(), 2u) << "the duplex sheet's two sides";
+  for (const LatticeRequest& lattice : lattices) {
+    EXPECT_TRUE(lattice.DropOut);
+    EXPECT_EQ(lattice.Rgb, 0x00FF00) << "hue 120 at full saturation and value: green";
+    EXPECT_EQ(lattice.Range, 40);
+  }
 }
 
 TEST_F(MultiScan, TheBlankLineOfABiLevelPageIsOneZeroedLineOfWholeWords) {
