@@ -52,8 +52,10 @@ class CImageInfo {
   virtual void SetResolution(int32_t x, int32_t y);
 
   // Allocates size = sync x height (x spp for order 1) plus one spare line under the memory retry
-  // rule and fills the record; dwBufferSize does not count the spare line.
-  void Create(int32_t width, int32_t sync, int32_t height, int32_t bps, int32_t spp, int32_t order);
+  // rule and fills the record; dwBufferSize does not count the spare line. Unless `cleared`, the
+  // bytes are whatever the memory held: the caller writes all of them.
+  void Create(int32_t width, int32_t sync, int32_t height, int32_t bps, int32_t spp, int32_t order,
+              bool cleared = true);
   // Fills the record (making it) without touching the ownership flags.
   void SetImage(int32_t width, int32_t sync, int32_t height, int32_t bps, int32_t spp, int32_t order, void* buffer,
                 uint32_t size);
@@ -120,6 +122,7 @@ class CImageInfo {
   bool IsVirtualMemory() const { return m_VirtualMemory; }
 
  private:
+  uint8_t* Allocate(uint32_t size, bool cleared);
   int32_t Word(int32_t IMAGEINFO::*field) const { return m_Info ? m_Info->*field : 0; }
   // Bytes of one line's pixels (one plane line for order 1), rounded up to whole bytes.
   int64_t LineBytes() const;

@@ -63,9 +63,11 @@ CImageInfo::~CImageInfo() {
   if (m_OwnsInfo) delete m_Info;
 }
 
-uint8_t* CImageInfo::AllocateBuffer(uint32_t size) {
+uint8_t* CImageInfo::AllocateBuffer(uint32_t size) { return Allocate(size, true); }
+
+uint8_t* CImageInfo::Allocate(uint32_t size, bool cleared) {
   FreeBuffer();
-  void* p = AllocateImageBuffer(size, size > 0);
+  void* p = AllocateImageBuffer(size, size > 0, cleared);
   if (!p) {
     if (size > 0) OXA_THROW(ZIZ_ERR_NOMEM);
     return nullptr;
@@ -142,13 +144,14 @@ void CImageInfo::SetResolution(int32_t x, int32_t y) {
   if (y > 0) m_Info->lYResolution = y;
 }
 
-void CImageInfo::Create(int32_t width, int32_t sync, int32_t height, int32_t bps, int32_t spp, int32_t order) {
+void CImageInfo::Create(int32_t width, int32_t sync, int32_t height, int32_t bps, int32_t spp, int32_t order,
+                        bool cleared) {
   if (width < 0 || sync < 0 || height < 0 || bps < 0 || spp < 0) OXA_THROW(ZIZ_ERR_SOFTWARE);
   const int64_t pitch = int64_t{sync} * (order == 1 ? spp : 1);
   const uint32_t size = ToSize(pitch * height);
   const uint32_t withSpare = ToSize(int64_t{size} + pitch);
   uint8_t* buffer = RetryOnNoMemory(MemoryRetryCount(), "retry CImageInfo::AllocateBuffer\r\n",
-                                    [&] { return AllocateBuffer(withSpare); });
+                                    [&] { return cleared ? AllocateBuffer(withSpare) : Allocate(withSpare, false); });
   SetImage(width, sync, height, bps, spp, order, buffer, size);
 }
 

@@ -49,13 +49,13 @@ bool AllocationRefused(MemoryRequest request, size_t bytes) {
   return hook(request, bytes);
 }
 
-void* AllocateImageBuffer(size_t bytes, bool virtualMemory) {
+void* AllocateImageBuffer(size_t bytes, bool virtualMemory, bool zeroed) {
   if (bytes > SIZE_MAX - kHeaderBytes - PageSize()) return nullptr;
   uint8_t* block = nullptr;
   size_t mapped = 0;
   if (virtualMemory) {
     if (AllocationRefused(MemoryRequest::VirtualPages, bytes)) return nullptr;
-    block = static_cast<uint8_t*>(platform::memory::MapPages(bytes + kHeaderBytes, true, &mapped));
+    block = static_cast<uint8_t*>(platform::memory::MapPages(bytes + kHeaderBytes, zeroed, &mapped));
     if (!block) return nullptr;
   } else {
     if (AllocationRefused(MemoryRequest::Heap, bytes)) return nullptr;

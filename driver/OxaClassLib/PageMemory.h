@@ -19,9 +19,10 @@ using AllocationFailureHook = std::function<bool(MemoryRequest request, size_t b
 void SetAllocationFailureHook(AllocationFailureHook hook);  // null: no request is refused
 bool AllocationRefused(MemoryRequest request, size_t bytes);
 
-// An image buffer of `bytes` (zero-filled when it comes from virtual memory); null on failure.
+// An image buffer of `bytes` (zero-filled when it comes from virtual memory and `zeroed`: a caller
+// that writes every byte itself asks for none); null on failure.
 // Any buffer from here is released by FreeImageBuffer, whichever kind it is.
-void* AllocateImageBuffer(size_t bytes, bool virtualMemory);
+void* AllocateImageBuffer(size_t bytes, bool virtualMemory, bool zeroed = true);
 void FreeImageBuffer(void* buffer);
 
 // Address space reserved without access; Commit makes a range readable and writable (new pages

@@ -46,17 +46,23 @@ std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, const uint8_t* bytes, int6
   const int64_t bits = int64_t{tip.BitsPerSample} * samples;
   const int64_t fits = bits > 0 ? sync * 8 / bits : 0;
   const auto width = static_cast<int32_t>(std::min<int64_t>(tip.ImageWidth, fits));
-  std::unique_ptr<CImageInfo> piece;
+  const int32_t order = planes ? 1 : 0;
+  auto piece = std::make_unique<CImageInfo>();
   try {
-    piece = std::make_unique<CImageInfo>(width, static_cast<int32_t>(sync), lines, tip.BitsPerSample,
-                                         tip.SamplesPerPixel, planes ? 1 : 0);
+    // Uncleared: the delivered lines cover nearly all of it, and clearing a page's worth per piece
+    // costs as much as the copy.
+    piece->Create(width, static_cast<int32_t>(sync), lines, tip.BitsPerSample, tip.SamplesPerPixel, order, false);
   } catch (...) {
     return nullptr;
   }
-  if (!piece->GetPtr() || piece->GetSize() < static_cast<uint64_t>(lineBytes) * lines) return nullptr;
+  const size_t copied = static_cast<size_t>(lineBytes) * lines;
+  if (!piece->GetPtr() || piece->GetSize() < copied) return nullptr;
+  // What the lines do not cover (the spare line below) reads as zeros, as in a cleared buffer.
+  const size_t spare = static_cast<size_t>(sync) * (order == 1 ? tip.SamplesPerPixel : 1);
+  std::memset(piece->GetPtr() + copied, 0, piece->GetSize() - copied + spare);
   // The mark first, so that the bytes stay as delivered.
   piece->SetWhiteIsZero(tip.PhotometricInterpretation == 0);
-  std::memcpy(piece->GetPtr(), bytes, static_cast<size_t>(lineBytes) * lines);
+  std::memcpy(piece->GetPtr(), bytes, copied);
   piece->SetResolution(tip.XResolution.Denominator ? tip.XResolution.Numerator / tip.XResolution.Denominator : 0,
                        tip.YResolution.Denominator ? tip.YResolution.Numerator / tip.YResolution.Denominator : 0);
   return piece;

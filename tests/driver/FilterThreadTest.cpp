@@ -35,7 +35,14 @@ class TestPipeline final : public FilterPipelineC {
  public:
   void Begin(CTIP&) override { ++begins; }
   void End() override { ++ends; }
-  std::unique_ptr<CImageInfo> Pre(std::unique_ptr<CImageInfo> image, CTIP&) override { return image; }
+  std::unique_ptr<CImageInfo> Pre(std::unique_ptr<CImageInfo> image, CTIP&) override {
+    // The spare line below a piece reads as zeros, whatever the memory held before.
+    const size_t spare = static_cast<size_t>(image->Sync()) * (image->Order() == 1 ? image->Spp() : 1);
+    const uint8_t* below = image->GetPtr() + image->GetSize();
+    cleanSpareLines += std::all_of(below, below + spare, [](uint8_t b) { return b == 0; }) ? 1 : 0;
+    ++pieces;
+    return image;
+  }
   std::unique_ptr<CImageInfo> Block(std::unique_ptr<CImageInfo> band, CTIP&, void*) override {
     if (++blocks == failBlock) return nullptr;
     return band;
@@ -57,6 +64,8 @@ class TestPipeline final : public FilterPipelineC {
   }
 
   int32_t begins = 0;
+  int32_t pieces = 0;
+  int32_t cleanSpareLines = 0;
   int32_t ends = 0;
   int32_t blocks = 0;
   int32_t pages = 0;
@@ -749,4 +758,38 @@ TEST_F(FilterThreadTest, AGreyPageLeavesInThePhotometricTheApplicationIsTold) {
     EXPECT_EQ(m_Data, bytes);
   }
 }
+// Pieces are made in memory a page before left full of other bytes: each still holds exactly the
+// lines delivered (inverted and back where white is zero) and a spare line of zeros.
+TEST_F(FilterThreadTest, PiecesMadeInReusedMemoryHoldOnlyTheirOwnBytes) {
+  struct Case {
+    const char* name;
+    PageSpec page;
+  };
+  const Case cases[] = {
+      {"gray", {.width = 1000, .length = 1200, .photometric = 1}},
+      {"gray, white is zero", {.width = 1000, .length = 1200, .photometric = 0}},
+      {"colour in planes", {.width = 600, .length = 800, .spp = 3, .photometric = 2, .planar = 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t bytes = PageBytes(c.page).size();
+    // A block of the piece's size (its lines and the spare line) goes back dirty to be kept.
+    const size_t spare = static_cast<size_t>(LineBytes(c.page));
+    void* dirty = OxaClassLib::AllocateImageBuffer(bytes + spare, true);
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xEE, bytes + spare);
+    OxaClassLib::FreeImageBuffer(dirty);
+
+    m_Pipeline.pieces = m_Pipeline.cleanSpareLines = 0;
+    m_Data.clear();
+    Queue(PageItems(c.page));
+    Queue(std::make_unique<SDKMsgScanDoneC>());
+    Run();
+    Output();
+    EXPECT_EQ(m_Data, PageBytes(c.page));
+    EXPECT_GT(m_Pipeline.pieces, 0);
+    EXPECT_EQ(m_Pipeline.cleanSpareLines, m_Pipeline.pieces);
+  }
+}
+
 }  // namespace

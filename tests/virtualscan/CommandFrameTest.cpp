@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <future>
 #include <stdexcept>
 #include <vector>
@@ -95,6 +97,52 @@ TEST(CommandFrameTest, AShortPieceTellsTheResidueOfTheWholeRaster) {
   EXPECT_EQ(vs.GetSensePage(SCANNER).GetDataContent(SenseField::Information), 66536u);
   COxaImageRaster empty;
   EXPECT_EQ(vs.ExecReadImage(empty), kVsInvalid);
+}
+
+// A raster read into is not cleared first: whatever the device did not deliver of a short or failed
+// READ reads as zeros afterwards, never as the bytes the memory held before.
+TEST(CommandFrameTest, WhatAShortOrFailedReadDidNotDeliverReadsAsZeros) {
+  struct Case {
+    const char* name;
+    bool shortTransfer;       // the third piece comes short by 1000 bytes; else it fails without data
+    uint32_t delivered;       // bytes of the raster the device wrote
+  };
+  const Case cases[] = {
+      {"short transfer", true, 2 * 65536 + 64536},
+      {"failed transfer", false, 2 * 65536},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedDevice device;
+    COxaVS vs;
+    ASSERT_TRUE(vs.SetDriverInformation(device.Information(65536)));
+    int reads = 0;
+    device.answerRead = [&](uint8_t* data, uint32_t length) {
+      if (++reads < 3) {
+        std::memset(data, 0x11, length);
+        return 0;
+      }
+      if (!c.shortTransfer) return vstest::kEndOfPage;
+      std::memset(data, 0x11, length - 1000);
+      const auto sense = ShortTransfer(1000);
+      vs.SetSenseData(sense.data(), sense.size());
+      return vstest::kEndOfPage;
+    };
+    VSImageInfo info = EmptyImageInfo();
+    info.Width = 65536;
+    info.Height = 4;
+    info.Sync = 65536;
+    info.Bps = 8;
+    info.Spp = 1;
+    COxaImageRaster raster;
+    ASSERT_TRUE(raster.CreateImageEx(info, false));
+    ASSERT_EQ(raster.GetSize(), 4u * 65536);
+    std::memset(raster.GetBuffer(), 0xEE, raster.GetSize());  // what the memory held before
+    EXPECT_EQ(vs.ExecReadImage(raster), vstest::kEndOfPage);
+    const uint8_t* bytes = raster.GetBuffer();
+    EXPECT_TRUE(std::all_of(bytes, bytes + c.delivered, [](uint8_t b) { return b == 0x11; }));
+    EXPECT_TRUE(std::all_of(bytes + c.delivered, bytes + raster.GetSize(), [](uint8_t b) { return b == 0; }));
+  }
 }
 
 TEST(CommandFrameTest, AReadBufferCarriesThePatternWhereTheDeviceWroteNothing) {

@@ -107,7 +107,7 @@ class COxaVSBrisko : public COxaVSNuv {
   int32_t AdjustAnaproGain(COxaAdjustData& data);
 
   // ---- pages ----
-  std::unique_ptr<COxaImageRaster> CreateImageRasterObject() override;
+  std::unique_ptr<COxaImageRaster> CreateImageRasterObject(bool cleared = true) override;
   bool AddBlankSpace(uint64_t completed) override;
   int32_t PushScannerResults() override;
   int32_t PushDetectColorOrGray();

@@ -31,7 +31,7 @@ uint16_t Sample(const uint8_t* line, uint32_t i) {
 
 }  // namespace
 
-std::unique_ptr<COxaImageRaster> COxaVSBrisko::CreateImageRasterObject() {
+std::unique_ptr<COxaImageRaster> COxaVSBrisko::CreateImageRasterObject(bool cleared) {
   const COxaWindowData& window = Window(SCANNER, FRONT);
   const uint32_t mud = GetMUD();
   if (mud == 0) return nullptr;
@@ -75,7 +75,7 @@ std::unique_ptr<COxaImageRaster> COxaVSBrisko::CreateImageRasterObject() {
               "CreateImageRasterObject", info.Width, info.Height, info.Sync, info.Bps, info.Spp, info.XRes, info.YRes,
               info.Order, 0u, info.Size);
   auto raster = std::make_unique<COxaImageRaster>();
-  if (!raster->CreateImageEx(info)) {
+  if (!raster->CreateImageEx(info, cleared)) {
     Log().WriteLine("CreateImageEx failed");
     return nullptr;
   }

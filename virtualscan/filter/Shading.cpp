@@ -168,7 +168,8 @@ bool COxaBriskoFilter::Shading(COxaImageRaster& image, VSImageStatus, VSDirectio
         COxaImageRaster temp;
         Log().Write("COxaBriskoFilter::Shading temp.CreateImageEx(iInfo) size = %d",
                     static_cast<int>(out.Sync * out.Height));
-        if (!temp.CreateImageEx(out)) return false;
+        // Uncleared: shading writes every byte of every line (Sync is the line's pixels).
+        if (!temp.CreateImageEx(out, false)) return false;
         Log().WriteLine("COxaBriskoFilter::Shading temp.CreateImageEx(iInfo) after");
         if (image.IsBlankSpace()) {
           if (!ShadeBlankPiece(temp, image, side)) return false;
@@ -196,7 +197,7 @@ bool COxaBriskoFilter::Shading(COxaImageRaster& image, VSImageStatus, VSDirectio
     out.Order = PIXEL_ORDER;
     out.Sync = info.Spp * info.Width;
     COxaImageRaster temp;
-    if (!temp.CreateImageEx(out)) return false;
+    if (!temp.CreateImageEx(out, false)) return false;  // every line written whole, as above
     const bool done = image.IsBlankSpace() ? ShadeBlankPiece(temp, image, side)
                       : info.Spp == 3     ? ShadingColor(temp, image, side)
                                           : ShadingGray(temp, image, side);
@@ -216,7 +217,7 @@ bool COxaBriskoFilter::PlanesToPixels(COxaImageRaster& image) {
   out.Order = PIXEL_ORDER;
   out.Sync = 3 * info.Width;
   COxaImageRaster temp;
-  if (!temp.CreateImageEx(out)) return false;
+  if (!temp.CreateImageEx(out, false)) return false;  // every pixel of every line is written below
   const uint8_t* in = image.GetBuffer();
   uint8_t* to = temp.GetBuffer();
   for (uint32_t y = 0; y < info.Height; ++y) {

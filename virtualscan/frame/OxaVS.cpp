@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "virtualscan/cdb/ReadSendPages.h"
 #include "virtualscan/cdb/ScanModePages.h"
@@ -343,14 +344,18 @@ int32_t COxaVS::ExecReadImage(COxaImageRaster& raster) {
     const int32_t result = DeviceRead(read.Data(), bytes + done, piece);
     if (result != 0) {
       // The residue the device reported is of this piece; the caller wants the whole raster's.
+      // What the device did not deliver reads as zeros: the raster may come uncleared.
       COxaRequestSenseData sense = GetSensePage(SCANNER);
+      uint32_t delivered = 0;
       if (LastFailureHadSense() && sense.GetSize() >= COxaRequestSenseData::kSize && sense.IsILISet()) {
+        delivered = piece - std::min(sense.GetDataContent(SenseField::Information), piece);
         const uint64_t residue =
             uint64_t{sense.GetDataContent(SenseField::Information)} + (size - done - piece);
         sense.SetDataContent(SenseField::Information,
                              static_cast<uint32_t>(std::min<uint64_t>(residue, UINT32_MAX)));
         SetSensePage(SCANNER, sense);
       }
+      std::memset(bytes + done + delivered, 0, size - done - delivered);
       return result;
     }
     done += piece;

@@ -74,7 +74,8 @@ class COxaVSNuv : public COxaVS, public COxaSetting {
   // driver unloads the sheet, or a poll failed (`failure` then holds its result).
   enum class NextRead { kReady, kNotReady, kUnloading, kFailed };
   NextRead IsScannerReadyToNextRead(int32_t& failure);
-  virtual std::unique_ptr<COxaImageRaster> CreateImageRasterObject();
+  // A raster of one transfer; unless `cleared` its bytes are left for the READ to write.
+  virtual std::unique_ptr<COxaImageRaster> CreateImageRasterObject(bool cleared = true);
   bool ImageDataStart();
   bool ImageData(bool& first, std::unique_ptr<COxaImageRaster>& raster);
   bool ImageDataEnd(uint64_t total, std::unique_ptr<COxaImageRaster>& raster);

@@ -151,7 +151,8 @@ void COxaVSNuv::ReadImageProcess() {
   bool first = true;
   uint64_t total = 0;
   for (;;) {
-    std::unique_ptr<COxaImageRaster> raster = CreateImageRasterObject();
+    // Uncleared: the READ writes all of it, and a short one clears what it left.
+    std::unique_ptr<COxaImageRaster> raster = CreateImageRasterObject(false);
     if (!raster || raster->GetSize() == 0) {
       Log().WriteLine("CreateImageRasterObject()==NULL error");
       SendMemoryError();
@@ -235,7 +236,7 @@ COxaVSNuv::NextRead COxaVSNuv::IsScannerReadyToNextRead(int32_t& failure) {
   }
 }
 
-std::unique_ptr<COxaImageRaster> COxaVSNuv::CreateImageRasterObject() {
+std::unique_ptr<COxaImageRaster> COxaVSNuv::CreateImageRasterObject(bool cleared) {
   const uint32_t width = GetImageWidth(SCANNER, FRONT);
   const COxaWindowData& window = Window(SCANNER, FRONT);
   const uint32_t bits = window.GetDataContent(WindowField::BitsPerPixel);
@@ -253,7 +254,7 @@ std::unique_ptr<COxaImageRaster> COxaVSNuv::CreateImageRasterObject() {
   info.XRes = window.GetDataContent(WindowField::XResolution);
   info.YRes = window.GetDataContent(WindowField::YResolution);
   auto raster = std::make_unique<COxaImageRaster>();
-  if (!raster->CreateImageEx(info)) return nullptr;
+  if (!raster->CreateImageEx(info, cleared)) return nullptr;
   return raster;
 }
 

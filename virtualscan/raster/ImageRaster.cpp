@@ -51,7 +51,7 @@ bool COxaImageRaster::SetSize(uint32_t n) {
   return true;
 }
 
-bool COxaImageRaster::AllocateImage() {
+bool COxaImageRaster::AllocateImage(bool cleared) {
   const uint64_t line = ImageLineBytes(m_Info);
   if (m_Info.Height == 0) {
     if (!COxaRaster::SetSize(0)) return false;
@@ -60,12 +60,14 @@ bool COxaImageRaster::AllocateImage() {
   }
   if (line == 0) return true;
   const uint64_t bytes = line * m_Info.Height;
-  if (bytes > UINT32_MAX || !COxaRaster::SetSize(static_cast<uint32_t>(bytes))) return false;
+  if (bytes > UINT32_MAX) return false;
+  const auto n = static_cast<uint32_t>(bytes);
+  if (!(cleared ? COxaRaster::SetSize(n) : COxaRaster::SetSizeForFill(n))) return false;
   m_Info.Size = GetSize();
   return true;
 }
 
-bool COxaImageRaster::CreateImageEx(const VSImageInfo& info) {
+bool COxaImageRaster::CreateImageEx(const VSImageInfo& info, bool cleared) {
   if (info.StructSize != kVSImageInfoSize || info.Width < 1 || info.Height < 1) return false;
   Log().WriteLine("COxaImageRaster::CreateImageEx CopyMemory calling");
   m_Info = info;
@@ -80,7 +82,7 @@ bool COxaImageRaster::CreateImageEx(const VSImageInfo& info) {
   Log().WriteLine("COxaImageRaster::CreateImageEx Resize calling");
   bool done = false;
   try {
-    done = AllocateImage();
+    done = AllocateImage(cleared);
   } catch (const std::bad_alloc&) {
     Log().Write("Error Number: 0x%08x  Address: 0x%08x", static_cast<unsigned>(ENOMEM), 0u);
   }

@@ -66,8 +66,9 @@ class COxaImageRaster : public rst::COxaRaster {
   bool SetSize(uint32_t n) override;
 
   // Takes the descriptor (size word kVSImageInfoSize, Width and Height at least 1), works out Sync
-  // when it is 0 and sizes the buffer; the image bytes are not copied.
-  bool CreateImageEx(const VSImageInfo& info);
+  // when it is 0 and sizes the buffer; the image bytes are not copied. Unless `cleared`, a memory
+  // buffer's bytes are left as they were: the caller writes all of them.
+  bool CreateImageEx(const VSImageInfo& info, bool cleared = true);
   // Becomes a memory raster with the source's descriptor and bytes; both end rewound.
   bool Copy(COxaImageRaster& source);
   // Takes the source's descriptor and buffer; the source is left empty with a reset descriptor.
@@ -82,7 +83,7 @@ class COxaImageRaster : public rst::COxaRaster {
   const VSImageInfo& Info() const { return m_Info; }
   VSImageInfo& MutableInfo() { return m_Info; }
 
-  bool AllocateImage();
+  bool AllocateImage(bool cleared = true);
   void SetHeightFromSize(uint32_t n);
   bool ClipHorizontal(uint32_t x, uint32_t w);
   bool ClipVertical(uint32_t y, uint32_t h);

@@ -60,6 +60,14 @@ bool COxaRaster::SetSize(uint32_t n) {
   return false;
 }
 
+bool COxaRaster::SetSizeForFill(uint32_t n) {
+  if (!m_Buffer) m_Buffer = MakeBuffer(VECTORBUFFER);
+  if (n == 0 || m_Buffer->GetBufferTypeID() != VECTORBUFFER) return SetSize(n);
+  if (static_cast<COxaVectorBuffer&>(*m_Buffer).SetSizeForFill(n)) return true;
+  COxaLog::GetInstance()->Write("SetSize error size=%d", static_cast<int>(n));
+  return false;
+}
+
 bool COxaRaster::PutContent(std::unique_ptr<COxaBufferBase>& buffer) {
   if (!buffer) return false;
   if (!m_Buffer && !SetType(LISTBUFFER)) return false;

@@ -37,6 +37,9 @@ class COxaRaster {
   virtual uint32_t Extract(void* dst, uint32_t len);
   // A raster without a buffer first gets a memory buffer.
   virtual bool SetSize(uint32_t n);
+  // As SetSize, but a memory buffer leaves the new bytes as they were: for a caller that writes
+  // every one of them.
+  bool SetSizeForFill(uint32_t n);
   virtual uint32_t GetSize() const;
   // Appends the buffer's bytes (a raster without a buffer becomes a list raster); the buffer is
   // taken on success and stays with the caller otherwise.
