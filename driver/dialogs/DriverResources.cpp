@@ -22,22 +22,7 @@ namespace {
 constexpr DWORD kDialogStyle = DS_MODALFRAME | DS_SETFONT | DS_3DLOOK | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
-struct ItemRow {
-  const char* cls;
-  const char* text;
-  int id;
-  int x, y, cx, cy;
-  DWORD style;
-};
-
-struct DialogRow {
-  const char* name;
-  const char* caption;
-  int cx, cy;
-  std::vector<ItemRow> items;
-};
-
-const DialogRow kDialogs[] = {
+const M470DialogRow kDialogs[] = {
     {.name = "CONFIGUREDIALOG",
      .caption = "Config_1,0",
      .cx = 220,
@@ -91,23 +76,6 @@ const StringRow kStrings[] = {
     {.id = 470, .text = "Tarvo M-470"},
 };
 
-DialogTemplate MakeTemplate(const DialogRow& row) {
-  DialogTemplate d;
-  d.caption = row.caption;
-  d.style = kDialogStyle;
-  d.rect = {0, 0, row.cx, row.cy};
-  for (const ItemRow& r : row.items) {
-    DialogItem item;
-    item.className = r.cls;
-    item.text = r.text;
-    item.id = r.id;
-    item.rect = {r.x, r.y, r.x + r.cx, r.y + r.cy};
-    item.style = r.style | kChild;
-    d.items.push_back(std::move(item));
-  }
-  return d;
-}
-
 // The driver's icon: a blue tile with a white scanner slot, 32 by 32.
 ImageResource MainIcon() {
   ImageResource icon;
@@ -125,8 +93,26 @@ ImageResource MainIcon() {
 
 }  // namespace
 
+DialogTemplate M470MakeTemplate(const M470DialogRow& row, DWORD style) {
+  DialogTemplate d;
+  d.caption = row.caption;
+  d.style = style;
+  d.rect = {0, 0, row.cx, row.cy};
+  for (const M470ItemRow& r : row.items) {
+    DialogItem item;
+    item.className = r.cls;
+    item.text = r.text;
+    item.id = r.id;
+    item.rect = {r.x, r.y, r.x + r.cx, r.y + r.cy};
+    item.style = r.style | kChild;
+    d.items.push_back(std::move(item));
+  }
+  return d;
+}
+
 void M470RegisterResources(HINSTANCE module) {
-  for (const DialogRow& row : kDialogs) AddDialogTemplate(module, row.name, MakeTemplate(row));
+  for (const M470DialogRow& row : kDialogs) AddDialogTemplate(module, row.name, M470MakeTemplate(row, kDialogStyle));
+  M470RegisterSettingsSheet(module);
   for (const StringRow& row : kStrings) AddString(module, row.id, row.text);
   AddIcon(module, "MAINICON", MainIcon());
 }

@@ -3,12 +3,33 @@
 // registered under the module once.
 
 #include <cstdint>
+#include <vector>
 
+#include "platform/ui/Dialog.h"
 #include "platform/ui/UiTypes.h"
 
 void M470RegisterResources(platform::ui::HINSTANCE module);
 // The module's message text with that number, or null.
 const char* M470StringResource(uint32_t id);
+
+// A dialog template written as data: rectangles in dialog units.
+struct M470ItemRow {
+  const char* cls;
+  const char* text;
+  int id;
+  int x, y, cx, cy;
+  platform::DWORD style;
+};
+struct M470DialogRow {
+  const char* name;
+  const char* caption;
+  int cx, cy;
+  std::vector<M470ItemRow> items;
+};
+// The template of a row; every item is a visible child.
+platform::ui::DialogTemplate M470MakeTemplate(const M470DialogRow& row, platform::DWORD style);
+// The settings sheet's pages and the dialogs their push buttons open.
+void M470RegisterSettingsSheet(platform::ui::HINSTANCE module);
 
 // Control ids of the driver's dialogs.
 enum : int {
@@ -19,4 +40,39 @@ enum : int {
   kAboutTotalCount = 1113,
   kAboutCertification = 1274,
   kAboutNotice = 1276,
+};
+
+// Control ids of the settings sheet and its push dialogs; the numbered ones are those the
+// dialog callbacks look for.
+enum : int {
+  kSheetMode = 1101,
+  kSheetResolution = 1102,
+  kSheetScanType = 1103,
+  kSheetCustomSize = 1104,
+  kSheetTimer = 1105,
+  kSheetBrightness = 1106,
+  kSheetContrast = 1107,
+  kSheetEdgeEmphasis = 1108,
+  kSheetBlankSkip = 1109,
+  kSheetBlankSkipSetting = 1111,
+  kSheetPageType = 1112,
+  kSheetPageTypeSetting = 1114,
+  kSheetBleedThrough = 1115,
+  kSheetDeleteHole = 1116,
+  kSheetDeskew = 1117,
+  kSheetUltrasonic = 1118,
+  kSheetScanWait = 1119,
+  kSheetBlankSkipSlider = 1120,
+  kSheetScanWaitSlider = 1121,
+  kSheetPageTypeThreshold = 1122,
+  kSheetPageTypeAmount = 1123,
+  kSheetBleedThroughEnable = 1124,
+  kSheetBleedThroughLevel = 1125,
+  kSheetOptionControl = 1070,
+  kSheetGammaFrame = 1234,
+  kSheetAreaButton = 1243,
+  kSheetSliderLabelMiddle = 1253,
+  kSheetSliderLabelLeft = 1255,
+  kSheetSliderLabelRight = 1256,
+  kSheetPageSize = 1282,
 };

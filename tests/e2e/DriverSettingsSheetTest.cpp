@@ -1,0 +1,283 @@
+// The driver's settings sheet as an application opens it through DivOrod (message 288) with the
+// simulated M-470: headless scripts pick settings on its pages and push dialogs; what the sheet
+// keeps is read back through a second sheet, as a person would see it.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/dialogs/DriverResources.h"
+#include "framework/dialogs/SDKDialogs.h"
+#include "framework/dialogs/SDKPropertySheet.h"
+#include "platform/ui/Backend.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/KeyState.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/Script.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/Trackbar.h"
+#include "tests/e2e/DriverSession.h"
+#include "tests/support/GoldenPictures.h"
+
+namespace e2e {
+namespace {
+
+using namespace platform;
+using namespace platform::ui;
+
+constexpr uint32_t kShowSettings = 288;
+
+enum Page { kBasic = 0, kBrightness = 1, kImageProcessing = 2, kOthers = 3 };
+
+// What the sheet shows of the settings the scripts change.
+struct Shown {
+  std::string mode;
+  std::string resolution;
+  LRESULT brightness = -1;
+  bool deleteHole = false;
+  bool operator==(const Shown&) const = default;
+};
+
+class DriverSettingsSheet : public DriverSession {
+ protected:
+  void SetUp() override {
+    SetHeadless();
+    ResetDialogScripts();
+    DriverSession::SetUp();
+    SetMessageBoxScript([this](const MessageBoxCall& call) -> std::optional<int> {
+      m_Boxes.push_back(call.caption);
+      return std::nullopt;
+    });
+  }
+  void TearDown() override {
+    ResetMessageBoxScript();
+    ResetDialogScripts();
+    ReleaseAllKeys();
+    DriverSession::TearDown();
+  }
+
+  // "Properties for %1": the Config_1 device, or the scanner id marked as simulated.
+  std::string Caption() {
+    const std::string config = GetText(ISIS_TAG_CONFIG_1);
+    const std::string device = config == "no devices found" ? GetText(ISIS_TAG_SCANNER_ID) + " <Simulated>" : config;
+    return "Properties for " + device;
+  }
+  int32_t RunSheet(uint32_t options, DialogScript script) {
+    RegisterDialogScript(Caption(), std::move(script));
+    return Send(kShowSettings, 0, options);
+  }
+
+  static void ShowPage(HWND sheet, int page) { PropSheet_SetCurSel(sheet, nullptr, page); }
+  static HWND Item(HWND sheet, int id) { return GetDlgItem(PropSheet_GetCurrentPageHwnd(sheet), id); }
+  static HWND Inner(HWND sheet, int id) { return GetWindow(Item(sheet, id), GW_CHILD); }
+  static HWND Trackbar(HWND sheet, int id) {
+    for (HWND c = GetWindow(Item(sheet, id), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[64] = {};
+      GetClassNameA(c, cls, sizeof cls);
+      if (std::string(cls) == TRACKBAR_CLASSA) return c;
+    }
+    return nullptr;
+  }
+  static std::string ComboText(HWND sheet, int id) {
+    HWND combo = Inner(sheet, id);
+    const LRESULT sel = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    char text[256] = {};
+    if (sel >= 0) SendMessageA(combo, CB_GETLBTEXT, WPARAM(sel), reinterpret_cast<LPARAM>(text));
+    return sel >= 0 ? std::string(text) : GetWindowTextString(combo);
+  }
+  static std::vector<std::string> ComboItems(HWND sheet, int id) {
+    HWND combo = Inner(sheet, id);
+    std::vector<std::string> items;
+    const LRESULT n = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char item[256] = {};
+      SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(item));
+      items.emplace_back(item);
+    }
+    return items;
+  }
+  static bool Checked(HWND sheet, int id) { return SendMessageA(Inner(sheet, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  static Shown Read(HWND sheet) {
+    Shown s;
+    ShowPage(sheet, kBasic);
+    s.mode = ComboText(sheet, kSheetMode);
+    s.resolution = ComboText(sheet, kSheetResolution);
+    ShowPage(sheet, kBrightness);
+    s.brightness = SendMessageA(Trackbar(sheet, kSheetBrightness), TBM_GETPOS, 0, 0);
+    ShowPage(sheet, kImageProcessing);
+    s.deleteHole = Checked(sheet, kSheetDeleteHole);
+    ShowPage(sheet, kBasic);
+    return s;
+  }
+  // The settings as a fresh sheet shows them; the sheet is cancelled.
+  Shown ReadBack() {
+    Shown s;
+    EXPECT_EQ(RunSheet(0, DialogScript().Call([&](HWND d) { s = Read(d); }).Click(IDCANCEL)), 0);
+    return s;
+  }
+  // The keys a person uses: a combo's last item, a check box's click.
+  static DialogScript& ChangeAll(DialogScript& script) {
+    return script.Call([](HWND d) { ShowPage(d, kBasic); })
+        .Call([](HWND d) { SendMessageA(PropSheet_GetCurrentPageHwnd(d), WM_NEXTDLGCTL, WPARAM(Inner(d, kSheetMode)), 1); })
+        .Key(VK_END)
+        .Call([](HWND d) { ShowPage(d, kImageProcessing); })
+        .Click(kSheetDeleteHole);
+  }
+
+  std::vector<std::string> m_Boxes;
+};
+
+TEST_F(DriverSettingsSheet, TheCaptionShowsTheConfiguredDevice) {
+  std::string caption;
+  std::vector<std::string> modes;
+  EXPECT_EQ(RunSheet(0, DialogScript()
+                            .Call([&](HWND d) {
+                              caption = GetWindowTextString(d);
+                              modes = ComboItems(d, kSheetMode);
+                            })
+                            .Click(IDCANCEL)),
+            0);
+  EXPECT_EQ(caption, Caption());
+  EXPECT_NE(caption.find(GetText(ISIS_TAG_CONFIG_1)), std::string::npos);
+  EXPECT_GT(modes.size(), 1u) << "the Mode list holds the device's modes";
+  EXPECT_TRUE(m_Boxes.empty());
+}
+
+TEST_F(DriverSettingsSheet, OkKeepsTheChangesAndCancelRestoresThemAll) {
+  const Shown before = ReadBack();
+  ASSERT_FALSE(before.mode.empty());
+  struct Case {
+    const char* what;
+    uint32_t options;
+    int closeId;
+    int32_t result;
+    bool kept;
+  };
+  const Case cases[] = {
+      {.what = "Cancel", .options = 0, .closeId = IDCANCEL, .result = 0, .kept = false},
+      {.what = "OK", .options = 0, .closeId = IDOK, .result = 0, .kept = true},
+  };
+  for (const Case& c : cases) {
+    Shown changed;
+    DialogScript script;
+    ChangeAll(script).Call([&](HWND d) { changed = Read(d); }).Click(c.closeId);
+    EXPECT_EQ(RunSheet(c.options, script), c.result) << c.what;
+    EXPECT_NE(changed.mode, before.mode) << c.what;
+    EXPECT_NE(changed.deleteHole, before.deleteHole) << c.what;
+    EXPECT_EQ(ReadBack(), c.kept ? changed : before) << c.what;
+  }
+  EXPECT_TRUE(m_Boxes.empty());
+}
+
+TEST_F(DriverSettingsSheet, DefaultResetsEverySettingButUseOldAffects) {
+  const Shown defaults = ReadBack();
+  DialogScript changes;
+  ChangeAll(changes).Click(IDOK);
+  ASSERT_EQ(RunSheet(0, changes), 0);
+  ASSERT_NE(ReadBack(), defaults);
+  ASSERT_EQ(SetLong(ISIS_TAG_USE_OLD_AFFECTS, 1), 0);
+  EXPECT_EQ(RunSheet(0, DialogScript().Click(kSDKSheetDefaultId).Click(IDOK)), 0);
+  EXPECT_EQ(ReadBack(), defaults);
+  EXPECT_EQ(GetLong(ISIS_TAG_USE_OLD_AFFECTS), 1);
+}
+
+TEST_F(DriverSettingsSheet, APushDialogsCancelRestoresOnlyItsOwnChanges) {
+  struct Case {
+    int closeId;
+    bool bleedThrough;
+  };
+  const Case cases[] = {{.closeId = IDCANCEL, .bleedThrough = false}, {.closeId = IDOK, .bleedThrough = true}};
+  for (const Case& c : cases) {
+    bool inDialog = false, afterDialog = true, holeAfterDialog = false;
+    RegisterDialogScript("TAB_BLEEDTHROUGH_SETTING",
+                         DialogScript()
+                             .Click(kSheetBleedThroughEnable)
+                             .Call([&](HWND d) {
+                               inDialog = SendMessageA(GetWindow(GetDlgItem(d, kSheetBleedThroughEnable), GW_CHILD),
+                                                       BM_GETCHECK, 0, 0) == BST_CHECKED;
+                             })
+                             .Click(c.closeId));
+    EXPECT_EQ(RunSheet(0, DialogScript()
+                              .Call([](HWND d) { ShowPage(d, kImageProcessing); })
+                              .Click(kSheetDeleteHole)
+                              .Click(kSheetBleedThrough)
+                              .Call([&](HWND d) { holeAfterDialog = Checked(d, kSheetDeleteHole); })
+                              .Click(IDOK)),
+              0);
+    EXPECT_TRUE(inDialog);
+    EXPECT_TRUE(holeAfterDialog) << "the sheet's change made before the push dialog stays";
+    RegisterDialogScript("TAB_BLEEDTHROUGH_SETTING",
+                         DialogScript()
+                             .Call([&](HWND d) {
+                               afterDialog = SendMessageA(GetWindow(GetDlgItem(d, kSheetBleedThroughEnable), GW_CHILD),
+                                                          BM_GETCHECK, 0, 0) == BST_CHECKED;
+                             })
+                             .Click(IDCANCEL));
+    Shown s;
+    RunSheet(0, DialogScript()
+                    .Call([](HWND d) { ShowPage(d, kImageProcessing); })
+                    .Click(kSheetBleedThrough)
+                    .Call([&](HWND d) { s = Read(d); })
+                    .Click(IDCANCEL));
+    EXPECT_EQ(afterDialog, c.bleedThrough);
+    EXPECT_TRUE(s.deleteHole);
+    // Back to no hole removal for the next case.
+    RunSheet(0, DialogScript().Call([](HWND d) { ShowPage(d, kImageProcessing); }).Click(kSheetDeleteHole).Click(IDOK));
+  }
+  EXPECT_TRUE(m_Boxes.empty());
+}
+
+TEST_F(DriverSettingsSheet, EachPageAndPushDialogLooksAsItsGolden) {
+  struct PageCase {
+    int page;
+    const char* golden;
+  };
+  const PageCase pages[] = {
+      {.page = kBasic, .golden = "driver-sheet-basic.png"},
+      {.page = kBrightness, .golden = "driver-sheet-brightness.png"},
+      {.page = kImageProcessing, .golden = "driver-sheet-imageprocessing.png"},
+      {.page = kOthers, .golden = "driver-sheet-others.png"},
+  };
+  struct PushCase {
+    const char* dialog;
+    int page;
+    int enable;  // the check box that makes the button usable, or 0
+    int button;
+    const char* golden;
+  };
+  const PushCase pushes[] = {
+      {.dialog = "TAB_BLACKRATIO_SETTING", .page = kImageProcessing, .enable = kSheetBlankSkip,
+       .button = kSheetBlankSkipSetting, .golden = "driver-sheet-blankpage.png"},
+      {.dialog = "TAB_BLEEDTHROUGH_SETTING", .page = kImageProcessing, .enable = 0, .button = kSheetBleedThrough,
+       .golden = "driver-sheet-bleedthrough.png"},
+      {.dialog = "TAB_SCANWAIT_SETTING", .page = kOthers, .enable = 0, .button = kSheetScanWait,
+       .golden = "driver-sheet-scanwait.png"},
+  };
+  DialogScript script;
+  for (const PageCase& p : pages) {
+    const int page = p.page;
+    script.Call([page](HWND d) { ShowPage(d, page); }).Render((m_Root.Root() / p.golden).string());
+  }
+  for (const PushCase& p : pushes) {
+    RegisterDialogScript(p.dialog, DialogScript().Render((m_Root.Root() / p.golden).string()).Click(IDCANCEL));
+    const int page = p.page;
+    script.Call([page](HWND d) { ShowPage(d, page); });
+    if (p.enable) script.Click(p.enable);
+    script.Click(p.button);
+  }
+  ASSERT_EQ(RunSheet(0, script.Click(IDCANCEL)), 0);
+  EXPECT_TRUE(m_Boxes.empty());
+  for (const PageCase& p : pages) {
+    const std::string difference = m470test::CompareWithGolden((m_Root.Root() / p.golden).string(), p.golden);
+    EXPECT_TRUE(difference.empty()) << p.golden << ": " << difference;
+  }
+  for (const PushCase& p : pushes) {
+    const std::string difference = m470test::CompareWithGolden((m_Root.Root() / p.golden).string(), p.golden);
+    EXPECT_TRUE(difference.empty()) << p.golden << ": " << difference;
+  }
+}
+
+}  // namespace
+}  // namespace e2e
