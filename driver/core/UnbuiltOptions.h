@@ -69,15 +69,14 @@ inline constexpr UnbuiltTrioMemberC kUnbuiltTrio[] = {
 
 // Whether setting tag `number` to `value` would turn on the last of the three.
 inline bool CompletesUnbuiltTrio(const OxaDriverC& driver, uint16_t number, int32_t value) {
+  if (value == 0) return false;
   bool member = false;
+  for (const UnbuiltTrioMemberC& m : kUnbuiltTrio) member = member || m.number == number;
+  if (!member) return false;
   for (const UnbuiltTrioMemberC& m : kUnbuiltTrio) {
-    if (m.number == number) {
-      member = true;
-    } else if (!TagOn(driver, m.name)) {
-      return false;
-    }
+    if (m.number != number && !TagOn(driver, m.name)) return false;
   }
-  return member && value != 0;
+  return true;
 }
 
 inline bool UnbuiltTrioOn(const OxaDriverC& driver) {
