@@ -187,10 +187,7 @@ LRESULT SDKCheckBoxC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, GetTextColor());
-      SetBkColor(dc, GetBackColor());
-      return reinterpret_cast<LRESULT>(BackBrush());
+      return ColorInner(wParam);
     }
     default:
       break;

@@ -224,10 +224,7 @@ LRESULT SDKComboBoxC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT: {
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, GetTextColor());
-      SetBkColor(dc, GetBackColor());
-      return reinterpret_cast<LRESULT>(BackBrush());
+      return ColorInner(wParam);
     }
     default:
       break;

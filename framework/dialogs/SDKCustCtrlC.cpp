@@ -225,6 +225,13 @@ void SDKCustCtrlC::UpdateColors() {
   InvalidateRect(m_Inner ? m_Inner : m_Window, nullptr, TRUE_);
 }
 
+LRESULT SDKCustCtrlC::ColorInner(WPARAM wParam) {
+  HDC dc = reinterpret_cast<HDC>(wParam);
+  SetTextColor(dc, GetTextColor());
+  SetBkColor(dc, GetBackColor());
+  return reinterpret_cast<LRESULT>(BackBrush());
+}
+
 HBRUSH SDKCustCtrlC::BackBrush() {
   const COLORREF back = GetBackColor();
   if (!m_Brush || m_BrushColor != back) {

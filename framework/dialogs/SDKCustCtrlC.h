@@ -126,6 +126,9 @@ class SDKCustCtrlC {
   // Refreshes every control of the driver.
   void UpdateAll(int32_t full);
   platform::ui::HBRUSH BackBrush();
+  // The answer to the inner control's colour message: the control's text and back colours set on
+  // its device context (wParam) and the back brush returned.
+  platform::ui::LRESULT ColorInner(platform::WPARAM dc);
 
   platform::ui::HWND m_Window;
   platform::ui::HWND m_Inner = nullptr;

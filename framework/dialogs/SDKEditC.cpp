@@ -344,10 +344,7 @@ LRESULT SDKEditC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC: {
       if ((GetWindowLongA(m_Inner, GWL_STYLE) & ES_READONLY) || !IsWindowEnabled(m_Window)) break;
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, GetTextColor());
-      SetBkColor(dc, GetBackColor());
-      return reinterpret_cast<LRESULT>(BackBrush());
+      return ColorInner(wParam);
     }
     default:
       break;

@@ -123,10 +123,7 @@ LRESULT SDKHotLinkC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC: {
       SDKCustCtrlC::WindowProc(message, wParam, lParam);
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, GetTextColor());
-      SetBkColor(dc, GetBackColor());
-      return reinterpret_cast<LRESULT>(BackBrush());
+      return ColorInner(wParam);
     }
     case WM_LBUTTONDOWN:
       if (!m_Target.empty()) ShellExecuteA(m_Window, "open", m_Target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
@@ -199,10 +196,7 @@ void SDKStaticPushFuncC::Refresh(int32_t) {
 LRESULT SDKStaticPushFuncC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, GetTextColor());
-      SetBkColor(dc, GetBackColor());
-      return reinterpret_cast<LRESULT>(BackBrush());
+      return ColorInner(wParam);
     }
     case WM_LBUTTONDOWN:
       if (IsWindowEnabled(m_Window)) OnCommand();

@@ -183,10 +183,7 @@ LRESULT SDKListBoxC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORSTATIC: {
       SDKCustCtrlC::WindowProc(message, wParam, lParam);
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      SetTextColor(dc, GetTextColor());
-      SetBkColor(dc, GetBackColor());
-      return reinterpret_cast<LRESULT>(BackBrush());
+      return ColorInner(wParam);
     }
     default:
       break;
