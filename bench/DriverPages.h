@@ -58,7 +58,7 @@ inline void FillDriverPage(DriverPage& page, const m470sim::pages::PageGenerator
   }
 }
 
-// The whole rendered page of the spec (its format from `bits`).
+// The whole rendered page of the description (its format from `bits`).
 inline void RenderDriverPage(DriverPage& page, m470sim::pages::PageSpec spec, int32_t bits) {
   spec.format = RenderFormat(bits);
   spec.inkTruth = false;

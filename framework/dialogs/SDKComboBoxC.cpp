@@ -72,10 +72,7 @@ void SDKComboBoxC::AfterCreate() {
   }
   SetWindowTextA(m_Window, text.c_str());
   if (!m_Tag->IsShown()) {
-    EnableWindow(m_Inner, FALSE_);
-    ShowWindow(m_Inner, SW_HIDE);
-    EnableWindow(m_Window, FALSE_);
-    ShowWindow(m_Window, SW_HIDE);
+    HideBoth();
   }
   m_FirstRefresh = true;
 }
@@ -87,10 +84,7 @@ void SDKComboBoxC::Refresh(int32_t full) {
     m_Tag->OnControlUpdate(GetParent(m_Window));
     if (!m_Tag->IsShown()) {
       if (IsWindowVisible(m_Window) || m_FirstRefresh) {
-        EnableWindow(m_Inner, FALSE_);
-        ShowWindow(m_Inner, SW_HIDE);
-        EnableWindow(m_Window, FALSE_);
-        ShowWindow(m_Window, SW_HIDE);
+        HideBoth();
       }
       ShowLinkedControls(false);
       m_FirstRefresh = false;

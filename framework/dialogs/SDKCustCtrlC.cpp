@@ -171,17 +171,21 @@ bool SDKCustCtrlC::TagEnabled() const {
   return m_Tag && m_Tag->IsAvailable() && !m_Driver->IsScanThreadRunning() && !m_Tag->IsLockedForWindow();
 }
 
+void SDKCustCtrlC::HideBoth() {
+  if (m_Inner) {
+    EnableWindow(m_Inner, FALSE_);
+    ShowWindow(m_Inner, SW_HIDE);
+  }
+  EnableWindow(m_Window, FALSE_);
+  ShowWindow(m_Window, SW_HIDE);
+}
+
 bool SDKCustCtrlC::RefreshShared(bool extraEnable) {
   UpdateColors();
   m_Tag->OnControlUpdate(GetParent(m_Window));
   const bool shown = m_Tag->IsShown();
   if (!shown) {
-    if (m_Inner) {
-      EnableWindow(m_Inner, FALSE_);
-      ShowWindow(m_Inner, SW_HIDE);
-    }
-    EnableWindow(m_Window, FALSE_);
-    ShowWindow(m_Window, SW_HIDE);
+    HideBoth();
   } else {
     if (m_Inner) ShowWindow(m_Inner, SW_SHOW);
     ShowWindow(m_Window, SW_SHOW);

@@ -67,6 +67,8 @@ class SDKCustCtrlC {
   static platform::ui::COLORREF ParseColor(const char* text);
 
   void ShowLinkedControls(bool shown);
+  // A hidden tag: the inner and the outer window disabled and hidden.
+  void HideBoth();
   platform::ui::COLORREF GetTextColor() const;
   platform::ui::COLORREF GetBackColor() const;
   void UpdateColors();

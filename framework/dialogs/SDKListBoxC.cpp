@@ -82,10 +82,7 @@ void SDKListBoxC::AfterCreate() {
   SetWindowTextA(m_Inner, text.c_str());
   SetWindowTextA(m_Window, text.c_str());
   if (!m_Tag->IsShown()) {
-    EnableWindow(m_Inner, FALSE_);
-    ShowWindow(m_Inner, SW_HIDE);
-    EnableWindow(m_Window, FALSE_);
-    ShowWindow(m_Window, SW_HIDE);
+    HideBoth();
   }
   m_Rebuild = true;
 }
@@ -115,10 +112,7 @@ void SDKListBoxC::Refresh(int32_t) {
     if (m_Driver->IsTimerRefresh() && !m_Tag->CanRefreshControl()) return;
     shown = m_Tag->IsShown();
     if (!shown) {
-      EnableWindow(m_Inner, FALSE_);
-      ShowWindow(m_Inner, SW_HIDE);
-      EnableWindow(m_Window, FALSE_);
-      ShowWindow(m_Window, SW_HIDE);
+      HideBoth();
       return;
     }
     ShowWindow(m_Window, SW_SHOW);
@@ -234,10 +228,7 @@ void SDKCheckListC::AfterCreate() {
   SetWindowTextA(m_Inner, text.c_str());
   SetWindowTextA(m_Window, text.c_str());
   if (!m_Tag->IsShown()) {
-    EnableWindow(m_Inner, FALSE_);
-    ShowWindow(m_Inner, SW_HIDE);
-    EnableWindow(m_Window, FALSE_);
-    ShowWindow(m_Window, SW_HIDE);
+    HideBoth();
   }
   m_ListProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(m_Inner, GWLP_WNDPROC));
   SetPropA(m_Inner, kCheckListProp, this);
@@ -345,10 +336,7 @@ void SDKCheckListC::Refresh(int32_t) {
     FillList();
     shown = m_Tag->IsShown();
     if (!shown) {
-      EnableWindow(m_Inner, FALSE_);
-      ShowWindow(m_Inner, SW_HIDE);
-      EnableWindow(m_Window, FALSE_);
-      ShowWindow(m_Window, SW_HIDE);
+      HideBoth();
       return;
     }
     ShowWindow(m_Window, SW_SHOW);

@@ -60,10 +60,7 @@ void SDKStaticC::Refresh(int32_t) {
       return;
     }
     if (!m_Tag->IsShown()) {
-      EnableWindow(m_Inner, FALSE_);
-      ShowWindow(m_Inner, SW_HIDE);
-      EnableWindow(m_Window, FALSE_);
-      ShowWindow(m_Window, SW_HIDE);
+      HideBoth();
       ShowLinkedControls(false);
       return;
     }
