@@ -131,14 +131,27 @@ inline std::string SheetAreaText(const DriverPage& page) {
 // A stage's call on a fresh image: its output, or null with the reason in `problem`.
 using StageCall = DriverImagePtr (*)(StageSetup&, const DriverPage&, DriverImagePtr, std::string& problem);
 
-// Deskew turned the page: it writes a new image, and a failure clears the request and clips. (An
-// error inside it hands back the page as scanned, the request still set.)
-inline bool Deskewed(StageSetup& s, const CImageInfo* scanned, const DriverImagePtr& out, std::string& problem) {
+// Whether an image holds the page's own bytes, line for line.
+inline bool HoldsThePage(const CImageInfo& image, const DriverPage& page) {
+  if (image.Width() != page.width || image.Height() != page.length || !image.GetPtr()) return false;
+  const int64_t used = std::min<int64_t>(int64_t(image.LinePitch()), page.pitch);
+  for (int32_t y = 0; y < page.length; ++y) {
+    if (std::memcmp(image.GetPtr() + y * int64_t(image.LinePitch()), page.bytes.data() + size_t(y) * page.pitch, size_t(used)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Deskew turned the page: it writes a new image, and a failure clears the request and clips. An
+// error inside it hands back the page as scanned, the request still set: told by its bytes, since
+// the turned page may well be made in the memory the scanned one just gave back.
+inline bool Deskewed(StageSetup& s, const DriverPage& page, const DriverImagePtr& out, std::string& problem) {
   if (!out) {
     problem = "the stage ended in an error";
   } else if (!s.tip.IsSkewCorrect()) {
     problem = "deskew failed and took the clip";
-  } else if (out.get() == scanned) {
+  } else if (HoldsThePage(*out, page)) {
     problem = "deskew ended in an error and gave the page back as scanned";
   } else {
     return true;
@@ -148,9 +161,8 @@ inline bool Deskewed(StageSetup& s, const CImageInfo* scanned, const DriverImage
 
 // The whole step with automatic size: the sheet upright and cut to its paper.
 inline DriverImagePtr GeometryStep(StageSetup& s, const DriverPage& page, DriverImagePtr image, std::string& problem) {
-  const CImageInfo* scanned = image.get();
   DriverImagePtr out = s.driver.FLTSkewCorrection(std::move(image), &s.tip, kPageFlags, nullptr);
-  if (!Deskewed(s, scanned, out, problem)) return nullptr;
+  if (!Deskewed(s, page, out, problem)) return nullptr;
   if (NearSize(out->Width(), page.truth.paperWidth) && NearSize(out->Height(), page.truth.paperLength)) return out;
   problem = "the page came out " + SizeText(*out) + ", not the paper's size";
   return nullptr;
@@ -158,9 +170,8 @@ inline DriverImagePtr GeometryStep(StageSetup& s, const DriverPage& page, Driver
 
 // Deskew alone: the sheet upright in the window's size.
 inline DriverImagePtr DeskewStep(StageSetup& s, const DriverPage& page, DriverImagePtr image, std::string& problem) {
-  const CImageInfo* scanned = image.get();
   DriverImagePtr out = s.driver.FltDeskew(std::move(image), &s.tip, kPageFlags, nullptr);
-  if (!Deskewed(s, scanned, out, problem)) return nullptr;
+  if (!Deskewed(s, page, out, problem)) return nullptr;
   if (out->Width() == page.width && out->Height() == page.length) return out;
   problem = "the page came out " + SizeText(*out) + ", not the window's size";
   return nullptr;
