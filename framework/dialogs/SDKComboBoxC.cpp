@@ -43,6 +43,13 @@ std::string SDKComboBoxC::ItemText(const char* text) const {
   return ShowsTagNames() ? TagNameText("[tag#%d] %s", "[tag<%s>] %s", text) : std::string(text);
 }
 
+std::string SDKComboBoxC::ShownText() const {
+  const std::string text = ItemText(m_Tag->GetText(0, static_cast<int32_t>(m_Mask)));
+  if (SendMessageA(m_Inner, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str())) >= 0) return text;
+  const int32_t k = ValueChoiceIndex();
+  return k < 0 ? text : ItemText(m_Tag->GetChoiceText(k, static_cast<int32_t>(m_Mask)));
+}
+
 void SDKComboBoxC::FillList() {
   Setting setting(m_SettingText);
   SendMessageA(m_Inner, CB_RESETCONTENT, 0, 0);
@@ -53,7 +60,7 @@ void SDKComboBoxC::FillList() {
     const std::string item = ItemText(m_Tag->GetChoiceText(k, static_cast<int32_t>(m_Mask)));
     SendMessageA(m_Inner, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
   }
-  const std::string text = ItemText(m_Tag->GetText(0, static_cast<int32_t>(m_Mask)));
+  const std::string text = ShownText();
   const LRESULT found = SendMessageA(m_Inner, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str()));
   if (found >= 0) {
     SendMessageA(m_Inner, CB_SETCURSEL, WPARAM(found), 0);
@@ -108,8 +115,9 @@ void SDKComboBoxC::Refresh(int32_t full) {
       m_FirstValue = first;
       m_LastValue = last;
     }
-    const std::string text = ItemText(m_Tag->GetText(0, static_cast<int32_t>(m_Mask)));
+    std::string text = ShownText();
     auto find = [&] {
+      text = ShownText();
       return SendMessageA(m_Inner, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str()));
     };
     LRESULT found = find();

@@ -89,6 +89,8 @@ class SDKComboBoxC : public SDKCustCtrlC {
  private:
   void FillList();
   std::string ItemText(const char* text) const;
+  // The list item that shows the tag's value: its text, or the choice text that dresses its value.
+  std::string ShownText() const;
   void OnNotify(platform::WORD code);
   // Sizes the outer window to the inner box's window rectangle.
   void FitToInner();

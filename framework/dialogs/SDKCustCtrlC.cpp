@@ -305,6 +305,20 @@ int64_t SDKCustCtrlC::ChoiceNumber(int32_t k) const {
   return choices->GetLong(k);
 }
 
+int32_t SDKCustCtrlC::ValueChoiceIndex() const {
+  SDKChoicePtrC choices = m_Tag ? m_Tag->GetChoices() : SDKChoicePtrC();
+  if (!choices) return -1;
+  const int32_t type = m_Tag->GetType();
+  if (type != SDK_TYPE_LONG && type != SDK_TYPE_RATIONAL) return -1;
+  const int32_t count = choices->GetCount();
+  const int32_t value = type == SDK_TYPE_LONG ? m_Tag->GetLong(0) : 0;
+  const SDKRatC rat = type == SDK_TYPE_RATIONAL ? m_Tag->GetRat(0) : SDKRatC();
+  for (int32_t k = 0; k < count; ++k) {
+    if (type == SDK_TYPE_LONG ? choices->GetLong(k) == value : choices->GetRat(k) == rat) return k;
+  }
+  return -1;
+}
+
 bool SDKCustCtrlC::PassesFilters(int32_t k, int32_t count) const {
   if (k == 0 || k == count - 1) return true;
   if (m_DivisorFilter == -1 && m_MultipleFilter == -1) return true;

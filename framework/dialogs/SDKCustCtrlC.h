@@ -82,6 +82,9 @@ class SDKCustCtrlC {
   bool PassesFilters(int32_t k, int32_t count) const;
   // The number of a choice for the filters: the value of a long tag, the quotient of a rational one.
   int64_t ChoiceNumber(int32_t k) const;
+  // The choice whose value is the tag's value (long and rational tags), -1 when none: a choice text
+  // may dress the value ("200 dpi" for 200), so the tag's text alone need not find it.
+  int32_t ValueChoiceIndex() const;
 
   // ---- State ----
   platform::ui::HWND Window() const { return m_Window; }

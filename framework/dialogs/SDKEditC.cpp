@@ -1,5 +1,6 @@
 // The edit field over a tag: typed values stored on focus loss (or every keystroke), a text
 // limit, and a spin button that steps through the choices.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -189,13 +190,7 @@ int32_t SDKEditC::CurrentChoiceIndex() const {
   for (int32_t k = 0; k < count; ++k) {
     if (text == m_Tag->GetChoiceText(k, static_cast<int32_t>(m_Mask))) return k;
   }
-  // A choice text may dress the value ("200 dpi" for 200): then the value finds its choice.
-  const int32_t type = m_Tag->GetType();
-  for (int32_t k = 0; k < count; ++k) {
-    if (type == SDK_TYPE_LONG && choices->GetLong(k) == m_Tag->GetLong(0)) return k;
-    if (type == SDK_TYPE_RATIONAL && choices->GetRat(k) == m_Tag->GetRat(0)) return k;
-  }
-  return 0;
+  return std::max(0, ValueChoiceIndex());
 }
 
 void SDKEditC::StoreText() {
