@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "driver/tags/TagNotices.h"
 #include "driver/tags/behaviours/AreaBehaviours.h"
 #include "driver/tags/behaviours/AutomationBehaviours.h"
 #include "driver/tags/behaviours/BatchSepBehaviours.h"
@@ -143,6 +144,10 @@ const BehaviourEntryC kBehaviours[] = {
     {.className = "BrightnessBackEnabledC", .make = &Make<BrightnessBackEnabledBehaviourC>},
     {.className = "BrightnessManualBackC", .make = &Make<BrightnessManualBackBehaviourC>},
     {.className = "AEAdjustmentC", .make = &Make<AEAdjustmentBehaviourC>},
+    {.className = "BrightnessExC",
+     .make = [] { return Made(new LevelViewBehaviourC(&LevelViewBehaviourC::BrightnessSource, kPanelBrightness)); }},
+    {.className = "ContrastExC",
+     .make = [] { return Made(new LevelViewBehaviourC(&LevelViewBehaviourC::ContrastSource, kPanelContrast)); }},
     {.className = "ContrastAutoC", .make = &Make<ContrastAutoBehaviourC>},
     {.className = "ContrastManualC", .make = &Make<ContrastManualBehaviourC>},
     {.className = "ContrastC", .make = &Make<ContrastBehaviourC>},
@@ -166,6 +171,7 @@ const BehaviourEntryC kBehaviours[] = {
     {.className = "BlankSkipSliceExC", .make = &Make<BlankSkipPerMilleBehaviourC>},
     {.className = "BlankSkipSliceCompatibleC", .make = &Make<BlankSkipPerMilleBehaviourC>},
     {.className = "TagAutoSizeC", .make = &Make<TagAutoSizeBehaviourC>},
+    {.className = "PageSizeExC", .make = &Make<PageSizeExBehaviourC>},
     {.className = "TagAutoSizeMedthodExC", .make = &Make<TagAutoSizeMethodExBehaviourC>},
     {.className = "BorderModeMethodC", .make = &Make<BorderModeMethodBehaviourC>},
     {.className = "BorderModeC", .make = &Make<BorderModeBehaviourC>},

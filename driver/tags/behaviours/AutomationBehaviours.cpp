@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "driver/tags/behaviours/BrightnessBehaviours.h"
 #include "driver/tags/behaviours/SourceFeedCommon.h"
 #include "driver/tags/catalogue/CatalogueHelpers.h"
+#include "framework/choices/SDKChoiceListC.h"
 #include "framework/tags/SDKTextBuffers.h"
 #include "host/isis/runtime/Dv1.h"
 
@@ -216,6 +218,48 @@ void TagAutoSizeBehaviourC::RestoreValue(CatalogueTagI& tag) {
   const int32_t before = tag.BaseGetLong(0);
   tag.BaseRestore();
   if (tag.BaseGetLong(0) != before) NoticePush(tag, kPanelPageSize);
+}
+
+namespace {
+constexpr const char* kAutoDetection = "Auto-detection";
+}
+
+SDKChoicePtrC PageSizeExBehaviourC::GetChoices(const CatalogueTagI& tag) const {
+  SDKTagBaseC* const pageSize = tag.Find("PageSize");
+  const SDKChoicePtrC sizes = pageSize ? pageSize->GetChoices() : SDKChoicePtrC();
+  const int32_t count = sizes ? sizes->GetCount() : 0;
+  SDKTagBaseC* const autoSize = tag.Find("TagAutoSize");
+  const bool withAuto = autoSize && autoSize->IsAvailable();
+  const int32_t n = count + (withAuto ? 1 : 0);
+  if (n == 0) return SDKChoicePtrC();
+  auto entries = std::make_unique<SDKAsciiChoiceItemC[]>(static_cast<size_t>(n));
+  int32_t k = 0;
+  if (withAuto) entries[k++] = SDKAsciiChoiceItemC(kAutoDetection);
+  for (int32_t j = 0; j < count; ++j) entries[k++] = SDKAsciiChoiceItemC(sizes->GetAscii(j));
+  const SDKAsciiChoiceItemC defaultEntry(sizes && count > 0 ? sizes->GetAsciiDefault() : kAutoDetection);
+  auto set = std::make_unique<SDKChoiceListAsciiC>(n, entries.get(), defaultEntry, nullptr);
+  set->SetOwnsArray(true);
+  entries.release();
+  set->ApplyModifications(tag.ChoiceManager());
+  return SDKChoicePtrC(set.release());
+}
+
+const char* PageSizeExBehaviourC::GetAscii(const CatalogueTagI& tag) const {
+  if (tag.LongOf("TagAutoSize") == 1) return kAutoDetection;
+  SDKTagBaseC* const pageSize = tag.Find("PageSize");
+  m_Text = pageSize ? pageSize->GetAscii() : "";
+  return m_Text.c_str();
+}
+
+void PageSizeExBehaviourC::SetAscii(CatalogueTagI& tag, const char* text) {
+  const std::string before = GetAscii(tag);
+  if (text && std::strcmp(text, kAutoDetection) == 0) {
+    SetValidated(tag, "TagAutoSize", 1);
+  } else {
+    if (tag.LongOf("TagAutoSize") != 0) SetValidated(tag, "TagAutoSize", 0);
+    if (SDKTagBaseC* const pageSize = tag.Find("PageSize")) pageSize->SetAscii(text ? text : "");
+  }
+  if (before != GetAscii(tag)) NoticePush(tag, kPanelPageSize);
 }
 
 SDKChoicePtrC TagAutoSizeMethodExBehaviourC::GetChoices(const CatalogueTagI& tag) const {

@@ -10,6 +10,7 @@
 // sync flags, so that neither set comes back to its own tag.
 
 #include <atomic>
+#include <string>
 
 #include "driver/tags/TagBehaviourC.h"
 
@@ -65,6 +66,19 @@ class TagAutoSizeBehaviourC final : public TagBehaviourC {
   bool IsAvailable(const CatalogueTagI& tag) const override;
   void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;
   void RestoreValue(CatalogueTagI& tag) override;
+};
+
+// PageSizeEx: the page-size selector of the dialogs, which offers "Auto-detection" besides the page
+// sizes while automatic size is available; it reads "Auto-detection" while TagAutoSize is on.
+class PageSizeExBehaviourC final : public TagBehaviourC {
+ public:
+  uint32_t Slots() const override { return kChoices | kGetAscii | kSetAscii; }
+  SDKChoicePtrC GetChoices(const CatalogueTagI& tag) const override;
+  const char* GetAscii(const CatalogueTagI& tag) const override;
+  void SetAscii(CatalogueTagI& tag, const char* text) override;
+
+ private:
+  mutable std::string m_Text;
 };
 
 // TagAutoSizeMedthodEx: 0 for no automatic size, else the method.

@@ -1,5 +1,6 @@
 #include "driver/tags/behaviours/BrightnessBehaviours.h"
 
+#include <cstdio>
 #include <string>
 
 #include "driver/core/OxaDriverC.h"
@@ -364,4 +365,46 @@ void TwainBrightnessBehaviourC::SetRat(CatalogueTagI& tag, int32_t i, const SDKR
   tag.BaseSetRat(i, value);
   const int32_t level = static_cast<int32_t>(static_cast<long>(value));
   SetValidated(tag, "BrightnessManual", level == 0 ? 1 : level);
+}
+
+// ---- The dialogs' level views ----
+
+const char* LevelViewBehaviourC::BrightnessSource(const CatalogueTagI& tag) {
+  if (brightness::IsAvailable(tag, "AEAdjustment")) return "AEAdjustment";
+  if (brightness::IsAvailable(tag, "TextEnhanceBrightness")) return "TextEnhanceBrightness";
+  if (tag.LongOf("FilterAsc") != 0) return "FilterAscBrightness";
+  return "BrightnessManualFront";
+}
+
+const char* LevelViewBehaviourC::ContrastSource(const CatalogueTagI& tag) {
+  return brightness::IsAvailable(tag, "TextEnhanceContrast") ? "TextEnhanceContrast" : "ContrastManualUser";
+}
+
+bool LevelViewBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
+  return brightness::IsAvailable(tag, m_Source(tag));
+}
+
+SDKChoicePtrC LevelViewBehaviourC::GetChoices(const CatalogueTagI& tag) const {
+  SDKTagBaseC* const source = tag.Find(m_Source(tag));
+  return source ? source->GetChoices() : SDKChoicePtrC();
+}
+
+int32_t LevelViewBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const { return tag.LongOf(m_Source(tag)); }
+
+void LevelViewBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value) {
+  const char* const source = m_Source(tag);
+  const int32_t before = tag.LongOf(source);
+  SetValidated(tag, source, value);
+  if (tag.LongOf(source) != before) NoticePush(tag, m_PanelSetting);
+}
+
+int32_t LevelViewBehaviourC::GetDisabledValue(const CatalogueTagI& tag) const {
+  SDKTagBaseC* const source = tag.Find(m_Source(tag));
+  return source ? source->GetDisabledLong() : 0;
+}
+
+const char* LevelViewBehaviourC::GetText(const CatalogueTagI& tag, int32_t, int32_t) const {
+  if (!IsAvailable(tag)) return AutoText(tag);
+  std::snprintf(m_Text, sizeof m_Text, "%d", static_cast<int>(GetLong(tag, 0)));
+  return m_Text;
 }
