@@ -151,9 +151,11 @@ void SDKPushDlgC::OnCommand() {
   int32_t result;
   DWORD error = 0;
   // Headless, a sub-dialog without a script takes the dialog runner's answer, as the launcher's do.
-  if (SDKHasDialogRunnerScript() ||
-      (IsHeadless() && !HasDialogScript(params.m_TemplateName, params.m_TemplateName) &&
-       !HasDialogScript(params.m_Name, params.m_Name))) {
+  // A dialog the module lacks is never answered for: its failure shows, with a display or without.
+  const bool exists = FindDialogTemplate(module, params.m_TemplateName.c_str()) != nullptr;
+  if (exists && (SDKHasDialogRunnerScript() ||
+                 (IsHeadless() && !HasDialogScript(params.m_TemplateName, params.m_TemplateName) &&
+                  !HasDialogScript(params.m_Name, params.m_Name)))) {
     result = SDKRunModalDialog(SDKDialogRun{driver, m_Window, params.m_Name, driver->GetDialogFlags()});
   } else {
     result = static_cast<int32_t>(
