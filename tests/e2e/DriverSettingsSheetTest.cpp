@@ -28,6 +28,7 @@ using namespace platform;
 using namespace platform::ui;
 
 constexpr uint32_t kShowSettings = 288;
+constexpr uint16_t kDetectPageType = 5792;
 
 enum Page { kBasic = 0, kBrightness = 1, kImageProcessing = 2, kOthers = 3 };
 
@@ -35,9 +36,17 @@ enum Page { kBasic = 0, kBrightness = 1, kImageProcessing = 2, kOthers = 3 };
 struct Shown {
   std::string mode;
   std::string resolution;
+  std::string pageSize;
   LRESULT brightness = -1;
   bool deleteHole = false;
   bool operator==(const Shown&) const = default;
+};
+
+// What the application reads of the same settings.
+struct Applied {
+  std::string resolution;
+  std::string pageSize;
+  bool operator==(const Applied&) const = default;
 };
 
 class DriverSettingsSheet : public DriverSession {
@@ -104,6 +113,7 @@ class DriverSettingsSheet : public DriverSession {
     ShowPage(sheet, kBasic);
     s.mode = ComboText(sheet, kSheetMode);
     s.resolution = ComboText(sheet, kSheetResolution);
+    s.pageSize = ComboText(sheet, kSheetPageSize);
     ShowPage(sheet, kBrightness);
     s.brightness = SendMessageA(Trackbar(sheet, kSheetBrightness), TBM_GETPOS, 0, 0);
     ShowPage(sheet, kImageProcessing);
@@ -117,13 +127,33 @@ class DriverSettingsSheet : public DriverSession {
     EXPECT_EQ(RunSheet(0, DialogScript().Call([&](HWND d) { s = Read(d); }).Click(IDCANCEL)), 0);
     return s;
   }
-  // The keys a person uses: a combo's last item, a check box's click.
+  Applied Read() { return {.resolution = GetText(ISIS_TAG_XRESOLUTION), .pageSize = GetText(kPageSize)}; }
+  // Gives a control of the current page the focus, as Tab would.
+  static void Focus(HWND sheet, HWND control) {
+    SendMessageA(PropSheet_GetCurrentPageHwnd(sheet), WM_NEXTDLGCTL, WPARAM(control), 1);
+  }
+  // The keys a person uses: a combo's last or next item, a slider's far end, a check box's click.
   static DialogScript& ChangeAll(DialogScript& script) {
     return script.Call([](HWND d) { ShowPage(d, kBasic); })
-        .Call([](HWND d) { SendMessageA(PropSheet_GetCurrentPageHwnd(d), WM_NEXTDLGCTL, WPARAM(Inner(d, kSheetMode)), 1); })
+        .Call([](HWND d) { Focus(d, Inner(d, kSheetMode)); })
+        .Key(VK_END)
+        .Call([](HWND d) { Focus(d, Inner(d, kSheetResolution)); })
+        .Key(VK_END)
+        .Call([](HWND d) { Focus(d, Inner(d, kSheetPageSize)); })
+        .Key(VK_DOWN)
+        .Call([](HWND d) {
+          ShowPage(d, kBrightness);
+          Focus(d, Trackbar(d, kSheetBrightness));
+        })
         .Key(VK_END)
         .Call([](HWND d) { ShowPage(d, kImageProcessing); })
         .Click(kSheetDeleteHole);
+  }
+  // Colour scanning, which page-type detection needs on the first window.
+  static DialogScript& PickColour(DialogScript& script) {
+    return script.Call([](HWND d) { ShowPage(d, kBasic); })
+        .Call([](HWND d) { Focus(d, Inner(d, kSheetMode)); })
+        .Key(VK_END);
   }
 
   std::vector<std::string> m_Boxes;
@@ -147,7 +177,11 @@ TEST_F(DriverSettingsSheet, TheCaptionShowsTheConfiguredDevice) {
 
 TEST_F(DriverSettingsSheet, OkKeepsTheChangesAndCancelRestoresThemAll) {
   const Shown before = ReadBack();
+  const Applied appliedBefore = Read();
   ASSERT_FALSE(before.mode.empty());
+  EXPECT_EQ(before.resolution, appliedBefore.resolution + " dpi") << "the box shows the resolution in use";
+  EXPECT_EQ(before.pageSize, appliedBefore.pageSize) << "the box shows the page size in use";
+  EXPECT_GT(before.brightness, 0) << "the slider stands at the brightness in use, not at its lowest";
   struct Case {
     const char* what;
     uint32_t options;
@@ -161,14 +195,78 @@ TEST_F(DriverSettingsSheet, OkKeepsTheChangesAndCancelRestoresThemAll) {
   };
   for (const Case& c : cases) {
     Shown changed;
+    Applied appliedInSheet;
     DialogScript script;
-    ChangeAll(script).Call([&](HWND d) { changed = Read(d); }).Click(c.closeId);
+    ChangeAll(script)
+        .Call([&](HWND d) {
+          changed = Read(d);
+          appliedInSheet = Read();
+        })
+        .Click(c.closeId);
     EXPECT_EQ(RunSheet(c.options, script), c.result) << c.what;
     EXPECT_NE(changed.mode, before.mode) << c.what;
+    EXPECT_EQ(changed.resolution, "600 dpi") << c.what;
+    EXPECT_NE(changed.pageSize, before.pageSize) << c.what;
+    EXPECT_GT(changed.brightness, before.brightness) << c.what;
     EXPECT_NE(changed.deleteHole, before.deleteHole) << c.what;
+    EXPECT_EQ(appliedInSheet, (Applied{.resolution = "600", .pageSize = changed.pageSize})) << c.what;
     EXPECT_EQ(ReadBack(), c.kept ? changed : before) << c.what;
+    EXPECT_EQ(Read(), c.kept ? appliedInSheet : appliedBefore) << c.what;
   }
   EXPECT_TRUE(m_Boxes.empty());
+}
+
+TEST_F(DriverSettingsSheet, PageTypeDetectionIsOfferedWhileTheFirstWindowScansInColour) {
+  struct State {
+    bool box = false;
+    bool button = false;
+    bool operator==(const State&) const = default;
+  };
+  State blackAndWhite, colour;
+  DialogScript script;
+  script.Call([&](HWND d) {
+    ShowPage(d, kImageProcessing);
+    blackAndWhite = {IsWindowEnabled(Inner(d, kSheetPageType)) != FALSE_,
+                     IsWindowEnabled(Inner(d, kSheetPageTypeSetting)) != FALSE_};
+  });
+  PickColour(script).Call([&](HWND d) {
+    ShowPage(d, kImageProcessing);
+    colour = {IsWindowEnabled(Inner(d, kSheetPageType)) != FALSE_,
+              IsWindowEnabled(Inner(d, kSheetPageTypeSetting)) != FALSE_};
+  });
+  ASSERT_EQ(RunSheet(0, script.Click(kSheetPageType).Click(IDOK)), 0);
+  EXPECT_EQ(blackAndWhite, (State{.box = false, .button = false}));
+  EXPECT_EQ(colour, (State{.box = true, .button = true}));
+  EXPECT_EQ(GetLong(kDetectPageType), 1) << "the box's click reaches the driver";
+  EXPECT_TRUE(m_Boxes.empty());
+}
+
+// The driver always asks for the optional buttons, so the Area button is there; its dialog comes
+// later and is missing from the module until then.
+TEST_F(DriverSettingsSheet, TheAreaButtonsMissingDialogGivesAnErrorBoxAndTheSheetGoesOn) {
+  std::vector<MessageBoxCall> boxes;
+  SetMessageBoxScript([&](const MessageBoxCall& call) -> std::optional<int> {
+    boxes.push_back(call);
+    return std::nullopt;
+  });
+  const Applied before = Read();
+  std::string modeAfterBox;
+  bool shown = false;
+  DialogScript script;
+  script.Call([&](HWND d) {
+          ShowPage(d, kBasic);
+          shown = IsWindowVisible(Item(d, kSheetAreaButton)) != FALSE_ && IsWindowEnabled(Inner(d, kSheetAreaButton));
+        })
+      .Click(kSheetAreaButton);
+  PickColour(script).Call([&](HWND d) { modeAfterBox = ComboText(d, kSheetMode); }).Click(IDOK);
+  ASSERT_EQ(RunSheet(0, script), 0);
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Dialog Error");
+  EXPECT_FALSE(boxes[0].text.empty());
+  EXPECT_EQ(modeAfterBox, "24-bit Color") << "the sheet goes on after the box";
+  EXPECT_EQ(ReadBack().mode, "24-bit Color") << "OK keeps what was set after the box";
+  EXPECT_EQ(Read(), before) << "the failed dialog changed no setting";
 }
 
 TEST_F(DriverSettingsSheet, DefaultResetsEverySettingButUseOldAffects) {
@@ -243,7 +341,8 @@ TEST_F(DriverSettingsSheet, EachPageAndPushDialogLooksAsItsGolden) {
   struct PushCase {
     const char* dialog;
     int page;
-    int enable;  // the check box that makes the button usable, or 0
+    bool colour;  // page-type detection needs colour scanning
+    int enable;   // the check box that makes the button usable, or 0
     int button;
     const char* golden;
   };
@@ -254,6 +353,8 @@ TEST_F(DriverSettingsSheet, EachPageAndPushDialogLooksAsItsGolden) {
        .golden = "driver-sheet-bleedthrough.png"},
       {.dialog = "TAB_SCANWAIT_SETTING", .page = kOthers, .enable = 0, .button = kSheetScanWait,
        .golden = "driver-sheet-scanwait.png"},
+      {.dialog = "TAB_AUTOCOLOR_SETTING", .page = kImageProcessing, .colour = true, .enable = kSheetPageType,
+       .button = kSheetPageTypeSetting, .golden = "driver-sheet-pagetype.png"},
   };
   DialogScript script;
   for (const PageCase& p : pages) {
@@ -263,6 +364,7 @@ TEST_F(DriverSettingsSheet, EachPageAndPushDialogLooksAsItsGolden) {
   for (const PushCase& p : pushes) {
     RegisterDialogScript(p.dialog, DialogScript().Render((m_Root.Root() / p.golden).string()).Click(IDCANCEL));
     const int page = p.page;
+    if (p.colour) PickColour(script);
     script.Call([page](HWND d) { ShowPage(d, page); });
     if (p.enable) script.Click(p.enable);
     script.Click(p.button);
