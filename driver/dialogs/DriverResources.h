@@ -30,6 +30,8 @@ struct M470DialogRow {
 platform::ui::DialogTemplate M470MakeTemplate(const M470DialogRow& row, platform::DWORD style);
 // The settings sheet's pages and the dialogs their push buttons open.
 void M470RegisterSettingsSheet(platform::ui::HINSTANCE module);
+// The sheet's page hooks, found by name.
+void M470RegisterSettingsSheetHooks();
 
 // Control ids of the driver's dialogs.
 enum : int {

@@ -181,4 +181,5 @@ void M470RegisterSettingsSheet(HINSTANCE module) {
   for (const M470DialogRow& row : kSheetDialogs) {
     AddDialogTemplate(module, row.name, M470MakeTemplate(row, kSheetDialogStyle));
   }
+  M470RegisterSettingsSheetHooks();
 }

@@ -2,6 +2,7 @@
 // simulated M-470: headless scripts pick settings on its pages and push dialogs; what the sheet
 // keeps is read back through a second sheet, as a person would see it.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ using namespace platform::ui;
 
 constexpr uint32_t kShowSettings = 288;
 constexpr uint16_t kDetectPageType = 5792;
+constexpr uint16_t kTagAutoSize = 1403;
+constexpr uint16_t kPageSizeEx = 2121;
 
 enum Page { kBasic = 0, kBrightness = 1, kImageProcessing = 2, kOthers = 3 };
 
@@ -40,13 +43,21 @@ struct Shown {
   LRESULT brightness = -1;
   bool deleteHole = false;
   bool operator==(const Shown&) const = default;
+  friend void PrintTo(const Shown& s, std::ostream* os) {
+    *os << "{" << s.mode << ", " << s.resolution << ", " << s.pageSize << ", " << s.brightness << ", " << s.deleteHole
+        << "}";
+  }
 };
 
 // What the application reads of the same settings.
 struct Applied {
   std::string resolution;
   std::string pageSize;
+  int32_t brightness = -1;
   bool operator==(const Applied&) const = default;
+  friend void PrintTo(const Applied& a, std::ostream* os) {
+    *os << "{" << a.resolution << ", " << a.pageSize << ", " << a.brightness << "}";
+  }
 };
 
 class DriverSettingsSheet : public DriverSession {
@@ -127,7 +138,11 @@ class DriverSettingsSheet : public DriverSession {
     EXPECT_EQ(RunSheet(0, DialogScript().Call([&](HWND d) { s = Read(d); }).Click(IDCANCEL)), 0);
     return s;
   }
-  Applied Read() { return {.resolution = GetText(ISIS_TAG_XRESOLUTION), .pageSize = GetText(kPageSize)}; }
+  Applied Read() {
+    return {.resolution = GetText(ISIS_TAG_XRESOLUTION),
+            .pageSize = GetText(kPageSize),
+            .brightness = GetLong(ISIS_TAG_BRIGHTNESS)};
+  }
   // Gives a control of the current page the focus, as Tab would.
   static void Focus(HWND sheet, HWND control) {
     SendMessageA(PropSheet_GetCurrentPageHwnd(sheet), WM_NEXTDLGCTL, WPARAM(control), 1);
@@ -209,9 +224,45 @@ TEST_F(DriverSettingsSheet, OkKeepsTheChangesAndCancelRestoresThemAll) {
     EXPECT_NE(changed.pageSize, before.pageSize) << c.what;
     EXPECT_GT(changed.brightness, before.brightness) << c.what;
     EXPECT_NE(changed.deleteHole, before.deleteHole) << c.what;
-    EXPECT_EQ(appliedInSheet, (Applied{.resolution = "600", .pageSize = changed.pageSize})) << c.what;
+    // The brightness reaches the scan windows when the sheet closes with OK.
+    EXPECT_EQ(appliedInSheet,
+              (Applied{.resolution = "600", .pageSize = changed.pageSize, .brightness = appliedBefore.brightness}))
+        << c.what;
     EXPECT_EQ(ReadBack(), c.kept ? changed : before) << c.what;
-    EXPECT_EQ(Read(), c.kept ? appliedInSheet : appliedBefore) << c.what;
+    const Applied kept{.resolution = "600", .pageSize = changed.pageSize, .brightness = 255};
+    EXPECT_EQ(Read(), c.kept ? kept : appliedBefore) << c.what << ": the slider's far end is the brightest choice";
+  }
+  EXPECT_TRUE(m_Boxes.empty());
+}
+
+TEST_F(DriverSettingsSheet, ThePageSizeBoxChoosesAutoDetectionOrAPageSize) {
+  struct Case {
+    int key;
+    const char* shown;
+    int32_t autoSize;
+    const char* pageSize;  // PageSize as the application reads it, or null: as before
+  };
+  const std::string before = GetText(kPageSize);
+  const Case cases[] = {
+      {.key = VK_HOME, .shown = "Auto-detection", .autoSize = 1, .pageSize = nullptr},
+      {.key = VK_END, .shown = "Scanner's Maximum", .autoSize = 0, .pageSize = "Scanner's Maximum"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    ASSERT_EQ(RunSheet(0, DialogScript()
+                              .Call([](HWND d) {
+                                ShowPage(d, kBasic);
+                                Focus(d, Inner(d, kSheetPageSize));
+                              })
+                              .Key(c.key)
+                              .Call([&](HWND d) { shown = ComboText(d, kSheetPageSize); })
+                              .Click(IDOK)),
+              0);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(GetText(kPageSizeEx), c.shown);
+    EXPECT_EQ(GetLong(kTagAutoSize), c.autoSize) << c.shown;
+    EXPECT_EQ(GetText(kPageSize), c.pageSize ? c.pageSize : before) << c.shown;
+    EXPECT_EQ(ReadBack().pageSize, c.shown);
   }
   EXPECT_TRUE(m_Boxes.empty());
 }
@@ -347,11 +398,11 @@ TEST_F(DriverSettingsSheet, EachPageAndPushDialogLooksAsItsGolden) {
     const char* golden;
   };
   const PushCase pushes[] = {
-      {.dialog = "TAB_BLACKRATIO_SETTING", .page = kImageProcessing, .enable = kSheetBlankSkip,
+      {.dialog = "TAB_BLACKRATIO_SETTING", .page = kImageProcessing, .colour = false, .enable = kSheetBlankSkip,
        .button = kSheetBlankSkipSetting, .golden = "driver-sheet-blankpage.png"},
-      {.dialog = "TAB_BLEEDTHROUGH_SETTING", .page = kImageProcessing, .enable = 0, .button = kSheetBleedThrough,
+      {.dialog = "TAB_BLEEDTHROUGH_SETTING", .page = kImageProcessing, .colour = false, .enable = 0, .button = kSheetBleedThrough,
        .golden = "driver-sheet-bleedthrough.png"},
-      {.dialog = "TAB_SCANWAIT_SETTING", .page = kOthers, .enable = 0, .button = kSheetScanWait,
+      {.dialog = "TAB_SCANWAIT_SETTING", .page = kOthers, .colour = false, .enable = 0, .button = kSheetScanWait,
        .golden = "driver-sheet-scanwait.png"},
       {.dialog = "TAB_AUTOCOLOR_SETTING", .page = kImageProcessing, .colour = true, .enable = kSheetPageType,
        .button = kSheetPageTypeSetting, .golden = "driver-sheet-pagetype.png"},
