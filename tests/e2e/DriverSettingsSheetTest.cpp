@@ -180,6 +180,7 @@ TEST_F(DriverSettingsSheet, TheCaptionShowsTheConfiguredDevice) {
   EXPECT_EQ(RunSheet(0, DialogScript()
                             .Call([&](HWND d) {
                               caption = GetWindowTextString(d);
+                              ShowPage(d, kBasic);  // the sheet opens on the page of the last OK
                               modes = ComboItems(d, kSheetMode);
                             })
                             .Click(IDCANCEL)),
