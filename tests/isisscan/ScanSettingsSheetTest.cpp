@@ -319,7 +319,13 @@ TEST_F(ScanSettingsSheetXvfb, APersonPicksGrayAnd150DpiOnTheRealSheetAndTheFiles
   ASSERT_TRUE(simulator.Start());
   ASSERT_EQ(simtest::RunSimulator({"--clear-tray", std::string("--load=") + kTray}).exitCode, 0);
 
-  isistest::IsisScanProcess program(CommandLine(out));
+  // The scanner the headless run used, chosen on the command line: a fresh setup would otherwise
+  // ask for one first.
+  const std::string prefix = "Properties for ";
+  ASSERT_TRUE(seen.caption.starts_with(prefix)) << seen.caption;
+  std::vector<std::string> args = {"--device", seen.caption.substr(prefix.size())};
+  for (const std::string& arg : CommandLine(out)) args.push_back(arg);
+  isistest::IsisScanProcess program(args);
   ASSERT_TRUE(program.Started());
 
   const unsigned long window = m470test::XWaitForWindow(seen.caption);
