@@ -96,7 +96,6 @@ void PickHeadless(const ComboPick& pick) {
 // What the sheet showed, and where a person finds what the script used.
 struct SheetSeen {
   std::string caption;
-  std::string modeFirst, resolutionFirst;  // as the sheet opened
   std::string modePicked, resolutionPicked;
   RECT sheet{};
   ComboPick mode{}, resolution{};
@@ -111,8 +110,6 @@ DialogScript PickGrayAnd150(SheetSeen* seen, int closeId, const std::string& ren
     PropSheet_SetCurSel(d, nullptr, kBasic);
     seen->caption = GetWindowTextString(d);
     GetWindowRect(d, &seen->sheet);
-    seen->modeFirst = SelectedText(InnerCombo(d, kSheetMode));
-    seen->resolutionFirst = SelectedText(InnerCombo(d, kSheetResolution));
     seen->ok = CentreOf(GetDlgItem(d, IDOK));
     seen->mode = PlanPick(d, kSheetMode, kPickedMode);
     if (seen->mode.downs >= 0) PickHeadless(seen->mode);
@@ -144,8 +141,8 @@ void ExpectGray150(const fs::path& folder, size_t files) {
   }
 }
 
-std::vector<std::string> CommandLine(const fs::path& out) {
-  std::vector<std::string> args = kGivenSettings;
+// isis-scan's line: the settings given, --settings, and the pages into `out`.
+std::vector<std::string> CommandLine(const fs::path& out, std::vector<std::string> args = kGivenSettings) {
   for (const char* more : {"--settings", "-o"}) args.emplace_back(more);
   args.push_back((out / "page-%03d.tif").string());
   return args;
@@ -248,14 +245,41 @@ TEST_F(ScanSettingsSheet, TheBatchScansWithWhatTheSheetKeepsAndCancelScansNothin
     EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
     EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
     EXPECT_EQ(seen.caption, caption);
-    // The sheet opened on the command line's settings, and the person's picks took.
-    EXPECT_NE(seen.modeFirst.find("Colo"), std::string::npos) << seen.modeFirst;
-    EXPECT_EQ(seen.resolutionFirst, "300 dpi");
     EXPECT_EQ(seen.modePicked, kPickedMode);
     EXPECT_EQ(seen.resolutionPicked, kPickedResolution);
     ExpectGray150(out, c.files);
     EXPECT_EQ(m_Device.Device().SheetsInTray(), c.sheetsLeft);
   }
+}
+
+TEST_F(ScanSettingsSheet, TheSheetOpensOnTheSettingsOfTheCommandLine) {
+  struct Case {
+    std::vector<std::string> given;
+    int id;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {.given = {"--mode", "colour"}, .id = kSheetMode, .shown = "24-bit Color"},
+      {.given = {"--mode", "gray"}, .id = kSheetMode, .shown = "256-level Gray"},
+      {.given = {"--mode", "bw", "--resolution", "300"}, .id = kSheetResolution, .shown = "300 dpi"},
+      {.given = {"--mode", "bw", "--resolution", "150"}, .id = kSheetResolution, .shown = "150 dpi"},
+  };
+  const std::string caption = m_Device.SheetCaption();
+  const fs::path out = m_Device.Root() / "out";
+  fs::create_directory(out);
+  for (const Case& c : cases) {
+    std::string shown;
+    RegisterDialogScript(caption, DialogScript()
+                                      .Call([&](HWND d) {
+                                        PropSheet_SetCurSel(d, nullptr, kBasic);
+                                        shown = SelectedText(InnerCombo(d, c.id));
+                                      })
+                                      .Click(IDCANCEL));
+    const InProcessDevice::Run run = m_Device.RunIsisScan(CommandLine(out, c.given));
+    EXPECT_EQ(run.exitCode, isisscan::kExitCancelled) << run.out;
+    EXPECT_EQ(shown, c.shown) << testing::PrintToString(c.given);
+  }
+  EXPECT_TRUE(scantest::Names(out).empty());
 }
 
 // ---- a real window under Xvfb, isis-scan run as a program ----
