@@ -3,13 +3,16 @@
 // Headless, isis-scan runs in this process with the simulated M-470 and a dialog script plays the
 // person. Under Xvfb the program runs as a person runs it, against the simulator program, and
 // xdotool picks on the real window what the script picked headless: the screen shows the
-// headless render, and the files are the same.
+// headless render, and the files are the same. Run without a display, the program cannot show the
+// sheet, says so and scans nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -280,6 +283,62 @@ TEST_F(ScanSettingsSheet, TheSheetOpensOnTheSettingsOfTheCommandLine) {
     EXPECT_EQ(shown, c.shown) << testing::PrintToString(c.given);
   }
   EXPECT_TRUE(scantest::Names(out).empty());
+}
+
+// ---- isis-scan run as a program ----
+
+TEST(ScanSettingsSheetProgram, TheOptionIsAFlagAndTheHelpTellsItsExitStatus) {
+  const auto given = scantest::ParseCommandLine({"--settings"});
+  ASSERT_TRUE(given.has_value());
+  EXPECT_TRUE(given->settingsSheet);
+  EXPECT_FALSE(scantest::ParseCommandLine({})->settingsSheet);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(scantest::ParseCommandLine({"--settings=yes"}).has_value());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("--settings takes no value"), std::string::npos);
+  const isistest::ProgramRun help = isistest::RunIsisScan({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(isistest::Has(help, "--settings")) << help.out;
+  EXPECT_TRUE(isistest::Has(help, "6 the batch was cancelled\n(Ctrl-C) or the settings sheet was (nothing scanned)"))
+      << help.out;
+}
+
+// The window system's choice for the programs this test starts, put back afterwards.
+class ProgramWindowSystem {
+ public:
+  explicit ProgramWindowSystem(const char* choice) {
+    if (const char* old = std::getenv(kName)) m_Old = old;
+    setenv(kName, choice, 1);
+  }
+  ~ProgramWindowSystem() {
+    if (m_Old) {
+      setenv(kName, m_Old->c_str(), 1);
+    } else {
+      unsetenv(kName);
+    }
+  }
+
+ private:
+  static constexpr const char* kName = "M470_UI";
+  std::optional<std::string> m_Old;
+};
+
+TEST(ScanSettingsSheetProgram, WithoutADisplayTheSheetAnswersAsCancelledAndNothingIsScanned) {
+  m470test::TestSysroot root;
+  root.InstallStage();
+  const fs::path out = root.Root() / "out";
+  fs::create_directory(out);
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  ASSERT_EQ(simtest::RunSimulator({std::string("--load=") + kTray}).exitCode, 0);
+  const ProgramWindowSystem headless("headless");
+  const isistest::ProgramRun run = isistest::RunIsisScan(CommandLine(out));
+  EXPECT_EQ(run.exitCode, isisscan::kExitCancelled) << run.out;
+  EXPECT_TRUE(isistest::Has(run, "settings: cancelled, nothing scanned (no display to show the settings sheet on)"))
+      << run.out;
+  EXPECT_TRUE(scantest::Names(out).empty());
+  // The tray as it was: one more sheet makes three.
+  const std::string tray = simtest::RunSimulator({"--load=blank"}).output;
+  EXPECT_NE(tray.find("sheets in the tray: 3"), std::string::npos) << tray;
 }
 
 // ---- a real window under Xvfb, isis-scan run as a program ----
