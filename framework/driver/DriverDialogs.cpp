@@ -452,9 +452,11 @@ int32_t SDKDriverBaseC::WithOldAffectsOff(const std::function<int32_t()>& run) {
 
 int32_t SDKDriverBaseC::OnSettingsDialog(const SDKMessage& m) {
   return WithOldAffectsOff([&] {
-    ShowSettingsDialog(WindowArgument(m.arg1), static_cast<uint32_t>(m.arg2));
+    // The cancel code reaches an application that asked for it (option 0x04), so that it does not
+    // go on as if the settings had been kept; any other caller gets 0.
+    const int32_t result = ShowSettingsDialog(WindowArgument(m.arg1), static_cast<uint32_t>(m.arg2));
     DropStatusCallback();
-    return 0;
+    return result;
   });
 }
 

@@ -172,6 +172,9 @@ void PrintScanUsage(std::FILE* out) {
                "  --set TAG=VALUE        any tag by number (--list shows them), standard name or maker's\n"
                "                         symbol (TAG_OXA_BLANKSKIP or BLANKSKIP), as text; a value the\n"
                "                         driver does not keep is refused\n"
+               "  --settings             open the driver's settings sheet before the batch, showing the\n"
+               "                         settings given before it; the batch scans with what is kept\n"
+               "                         there, and Cancel scans nothing\n"
                "  --pages N              stop after N sides\n"
                "  --overwrite            replace existing regular files of the same name\n"
                "  --list                 print what the scanner offers and every tag, scan nothing\n"
@@ -183,7 +186,8 @@ void PrintScanUsage(std::FILE* out) {
                "\n"
                "Exit status: 0 the batch ended normally, 4 the feeder was empty, 3 the driver or the\n"
                "device reported an error, 5 a page could not be written, 6 the batch was cancelled\n"
-               "(Ctrl-C), 1 no driver, 2 bad usage or a setting the driver does not take.\n"
+               "(Ctrl-C) or the settings sheet was (nothing scanned), 1 no driver, 2 bad usage or a\n"
+               "setting the driver does not take.\n"
                "Pages written before an error stay complete on disk.\n",
                isis::IsisHost::DefaultDriverPath().c_str());
 }
@@ -227,6 +231,9 @@ std::optional<ScanOptions> ParseScanOptions(int argc, char** argv) {
     } else if (name == "--overwrite") {
       if (!flag()) return std::nullopt;
       o.overwrite = true;
+    } else if (name == "--settings") {
+      if (!flag()) return std::nullopt;
+      o.settingsSheet = true;
     } else if (name == "--simplex" || name == "--duplex") {
       if (!flag()) return std::nullopt;
       set("ScanType", name == "--duplex" ? "4" : "3");

@@ -34,6 +34,7 @@ struct ScanOptions {
   std::vector<TagSetting> settings;
   uint32_t maxSides = 0;  // 0: until the feeder is empty
   bool overwrite = false;
+  bool settingsSheet = false;  // the driver's settings sheet before the batch
   bool list = false;  // print the driver's offer and tags instead of scanning
   bool info = false;  // print who the scanner is (INQUIRY and vendor page) instead of scanning
   bool help = false;

@@ -127,7 +127,7 @@ TEST_F(DispatchDialogs, TheDialogMessages) {
   };
   const Case cases[] = {
       {ZIZ_DRV_SET_DIALOG, 0x10, 0, "SETDIALOG", 0x14, 0, 0, true},
-      {ZIZ_DRV_SET_DIALOG, 0x04, 0, "SETDIALOG", 0x04, 0, 0, true},  // 288 always answers 0
+      {ZIZ_DRV_SET_DIALOG, 0x04, 7, "SETDIALOG", 0x04, 0, 0, true},  // the result asked for with 0x04
       {ZIZ_DRV_SET_MORE, 0, 0, "MOREDIALOG", 0, 0, 0, true},
       {ZIZ_DRV_ABOUT_DIALOG, 0, 0, "ABOUTDIALOG", 0, 1, 1, false},
       {ZIZ_DRV_AREA_DIALOG, 0x01, 0, "AREADIALOG", 0x01, 1, 1, true},

@@ -1,6 +1,8 @@
 #pragma once
 // Runs the staged isis-scan as a person would, with its output (standard output and error together).
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,27 @@ struct ProgramRun {
 };
 
 ProgramRun RunIsisScan(std::vector<std::string> args);
+
+// isis-scan started in the background, for a test that plays the person while it runs. Finish
+// waits for its end; one still running when the object goes is killed (a failed test does not
+// leave it waiting for a person).
+class IsisScanProcess {
+ public:
+  explicit IsisScanProcess(std::vector<std::string> args);
+  ~IsisScanProcess();
+  IsisScanProcess(const IsisScanProcess&) = delete;
+  IsisScanProcess& operator=(const IsisScanProcess&) = delete;
+
+  bool Started() const { return m_Pid > 0; }
+  ProgramRun Finish();
+  // Ends it at once (SIGKILL) and gives what it printed until then.
+  ProgramRun Stop();
+
+ private:
+  pid_t m_Pid = -1;
+  int m_Output = -1;
+  std::string m_Out;
+};
 
 inline bool Has(const ProgramRun& run, const std::string& text) { return run.out.find(text) != std::string::npos; }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -402,6 +403,29 @@ unsigned long XWaitForWindow(const std::string& title, int timeoutSeconds) {
       RunTools({{"xdotool", "search", "--sync", "--onlyvisible", "--name", RegexQuoted(title)}}, {}, timeoutSeconds);
   if (!ReportTool(run, "waiting for the window \"" + title + "\"")) return 0;
   return std::strtoul(run.output.c_str(), nullptr, 10);
+}
+
+bool XWindowRect(unsigned long window, platform::ui::RECT* rect) {
+  const ToolRun run = RunTools({{"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}});
+  if (!ReportTool(run, "asking where a window lies")) return false;
+  long x = -1, y = -1, width = -1, height = -1;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const long value = std::strtol(line.c_str() + eq + 1, nullptr, 10);
+    if (key == "X") x = value;
+    if (key == "Y") y = value;
+    if (key == "WIDTH") width = value;
+    if (key == "HEIGHT") height = value;
+  }
+  if (x < 0 || y < 0 || width <= 0 || height <= 0) {
+    ADD_FAILURE() << "xdotool gave no geometry for window " << window << ": " << run.output;
+    return false;
+  }
+  *rect = {platform::LONG(x), platform::LONG(y), platform::LONG(x + width), platform::LONG(y + height)};
+  return true;
 }
 
 bool XScreenshot(const platform::ui::RECT& rect, const std::string& pngPath) {

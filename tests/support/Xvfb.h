@@ -85,6 +85,9 @@ bool XKey(const std::string& keys);
 bool XFocusWindow(unsigned long window);
 // Waits until a window with exactly this title is mapped; its X window id, 0 after the time-out.
 unsigned long XWaitForWindow(const std::string& title, int timeoutSeconds = 30);
+// Where an X window lies on the screen (screen coordinates), as a person's tool sees it: for a
+// window of another process, whose window-system handle the test does not have.
+bool XWindowRect(unsigned long window, platform::ui::RECT* rect);
 // A PNG of a screen rectangle (screen coordinates) or of an X window.
 bool XScreenshot(const platform::ui::RECT& rect, const std::string& pngPath);
 bool XScreenshotWindow(unsigned long window, const std::string& pngPath);
