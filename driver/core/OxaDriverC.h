@@ -643,7 +643,6 @@ class OxaDriverC : public OxaDriverBaseC {
   void MarkWindowRescans();
   // The page scan: windows and mode, then SCAN of a new sheet or RESCAN of the kept side.
   void ScanPageWithMode(const ScanPageRequest* request, int32_t windowClass, int32_t mode, bool noStart);
-  void KeepReScanOrigin(int32_t side);
   // RESCAN of one side; nothing but a trace line when the sheet is not re-sampled. 0.
   int32_t ReScanSCSI_Scan(bool front, int32_t* sideCode);
   int32_t ReScanAtResolution(int32_t resolution, int32_t level1, int32_t level2);

@@ -72,6 +72,16 @@ class ReSamplingPassC {
   uint8_t m_Saved;
 };
 
+// The device measures a kept sheet's corners on the page it read first, in its unit; a page read
+// again starts where the re-scan window lies in that page, which deskew takes off the corners.
+void KeepReScanOrigin(DriverMembersC& m, int32_t side, int64_t unit) {
+  const SentWindowC& sent = m.m_ScanSetup.m_LastWindow;
+  const WindowRectC& first = m.m_ScanSetup.m_SavedWindow[side == 0 ? 0 : 1];
+  if (unit <= 0) return;
+  m.m_DeskewOffsetRatioX = SDKRatC(static_cast<long>(std::max(0, sent.Left - first.Left)), static_cast<long>(unit));
+  m.m_DeskewOffsetRatioY = SDKRatC(static_cast<long>(std::max(0, sent.Top - first.Top)), static_cast<long>(unit));
+}
+
 }  // namespace
 
 bool OxaDriverC::DecideReSampling(CMultiScanList* list) {
@@ -284,7 +294,7 @@ int32_t OxaDriverC::ReScanAtResolution(int32_t resolution, int32_t level1, int32
   param.XResolution = resolution;
   param.YResolution = resolution;
   SetWindow(param);
-  KeepReScanOrigin(param.Side);
+  KeepReScanOrigin(*pM, param.Side, GetBaseUnit());
   return ReScanSCSI_Scan(pM->m_Spine.m_bFrontSide, nullptr);
 }
 
@@ -343,7 +353,7 @@ void OxaDriverC::ScanPageWithMode(const ScanPageRequest* request, int32_t window
     // The re-scan's window is one of the device's kept windows, inside the first.
     const ReSamplingPassC pass(pM->m_ReSamplingPass, true);
     SetWindow(param);
-    KeepReScanOrigin(param.Side);
+    KeepReScanOrigin(*pM, param.Side, GetBaseUnit());
   }
   SetScanState(conditionsSet ? kScanStateRescanConditions : kScanStateConditionsSet, 0);
   cancelCheck(__LINE__);
@@ -355,18 +365,6 @@ void OxaDriverC::ScanPageWithMode(const ScanPageRequest* request, int32_t window
     ReScanSCSI_Scan(s.m_bFrontSide, nullptr);
     SetScanState(kScanStateRescanSent, 0);
   }
-}
-
-// The device measures a kept sheet's corners on the page it read first, in its unit; a page read
-// again starts where the re-scan window lies in that page, which deskew takes off the corners.
-void OxaDriverC::KeepReScanOrigin(int32_t side) {
-  const ScanSetupStateC& setup = pM->m_ScanSetup;
-  const SentWindowC& sent = setup.m_LastWindow;
-  const WindowRectC& first = setup.m_SavedWindow[side == 0 ? 0 : 1];
-  const int64_t unit = GetBaseUnit();
-  if (unit <= 0) return;
-  pM->m_DeskewOffsetRatioX = SDKRatC(static_cast<long>(std::max(0, sent.Left - first.Left)), static_cast<long>(unit));
-  pM->m_DeskewOffsetRatioY = SDKRatC(static_cast<long>(std::max(0, sent.Top - first.Top)), static_cast<long>(unit));
 }
 
 bool OxaDriverC::ReScanNotice(CMultiScanList* list, int32_t code, int32_t argument) {
