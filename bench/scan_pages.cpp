@@ -279,7 +279,7 @@ BENCHMARK(BM_WholePages)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseRe
 // articles and letters punched with two holes, A4 nearly straight and A5 turned anywhere within 10
 // degrees, and blank sheets with show-through from their other side, in gray and colour, with the
 // page options (deskew, automatic size, blank-page skip, hole removal) off, on but automatic size,
-// and on but hole removal. Every side goes to a TIFF file in a folder of the run's own. The program must end normally with exactly the sides it
+// and all on. Every side goes to a TIFF file in a folder of the run's own. The program must end normally with exactly the sides it
 // should write (the blank sheets skipped with the options on). Reported: sides a minute (wall),
 // isis-scan's CPU and page faults per side, its peak resident memory, and the simulator's CPU per side.
 struct BatchLoad {
@@ -308,15 +308,15 @@ constexpr PageOption kOptions[] = {
 
 struct BatchJob {
   const char* mode;
-  bool on[4];  // kOptions in order; the driver refuses deskew, automatic size and holes all three together
+  bool on[4];  // kOptions in order
 };
 constexpr BatchJob kBatchJobs[] = {
     {.mode = "gray", .on = {false, false, false, false}},
     {.mode = "gray", .on = {true, false, true, true}},
-    {.mode = "gray", .on = {true, true, true, false}},
+    {.mode = "gray", .on = {true, true, true, true}},
     {.mode = "colour", .on = {false, false, false, false}},
     {.mode = "colour", .on = {true, false, true, true}},
-    {.mode = "colour", .on = {true, true, true, false}},
+    {.mode = "colour", .on = {true, true, true, true}},
 };
 constexpr size_t kAutoSize = 1, kBlankSkip = 2;
 

@@ -200,6 +200,11 @@ class WindowBuilder {
     if (m.m_ReSamplingPass != 0) {
       if (!autoSize || detected) {
         const WindowRectC& saved = s.m_SavedWindow[side];
+        // The device measured the document on the page it read first, from that window's origin.
+        if (autoSize) {
+          w.Left += saved.Left;
+          w.Top += saved.Top;
+        }
         w.Left = ClampInto(w.Left, width, saved.Left, saved.Right);
         w.Top = ClampInto(w.Top, length, saved.Top, saved.Bottom);
         SetRect(w.Left, w.Top, width, length);

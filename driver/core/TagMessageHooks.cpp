@@ -216,20 +216,11 @@ bool RefuseTextEnhancedMode(MessageHookCall& call, int32_t mode) {
   return false;
 }
 
-bool RefuseUnbuiltTrio(MessageHookCall& call) {
-  WriteTraceLog("OxaDeskew, TagAutoSize and TagDeleteHole together: refused, the driver cannot do the three yet");
-  *call.result = IsisErrorResult(kErrOptionNotBuilt, call.driver.GetModuleId());
-  return false;
-}
-
 bool TagSetAscii(MessageHookCall& call) {
   PageSizeJustSet().store(call.TagNumber() == ISIS_TAG_PAGE_SIZE && call.driver.IsTwainMode());
   const auto* text = reinterpret_cast<const char*>(*call.arg2);
   if (const UnbuiltOptionC* option = FindUnbuiltOption(call.TagNumber()); option && !IsOnlyText(*option, text)) {
     return RefuseUnbuilt(call, *option);
-  }
-  if (text && CompletesUnbuiltTrio(call.driver, call.TagNumber(), static_cast<int32_t>(std::strtol(text, nullptr, 10)))) {
-    return RefuseUnbuiltTrio(call);
   }
   if (call.TagNumber() == TAG_FILTER_TEXT_ENHANCED_MODE && text) {
     const int32_t mode = static_cast<int32_t>(std::strtol(text, nullptr, 10));
@@ -247,7 +238,6 @@ bool TagSetLong(MessageHookCall& call) {
   if (const UnbuiltOptionC* option = FindUnbuiltOption(t); option && value != option->only) {
     return RefuseUnbuilt(call, *option);
   }
-  if (CompletesUnbuiltTrio(driver, t, value)) return RefuseUnbuiltTrio(call);
   if (t == TAG_FILTER_TEXT_ENHANCED_MODE && !IsTextEnhancedModeDone(value)) return RefuseTextEnhancedMode(call, value);
   switch (t) {
     case ISIS_TAG_IMAGE_WIDTH:

@@ -51,38 +51,3 @@ inline const UnbuiltOptionC* UnbuiltOptionOn(const OxaDriverC& driver) {
   }
   return nullptr;
 }
-
-// Deskew, automatic size and hole removal together: the sheet the device keeps is re-scanned at the
-// detected width but not where the sheet lies, so deskew would take the clip and the page would come
-// out skewed. Any two of them work. Setting the last of the three on is refused; a batch that finds
-// all three anyway (a settings file restored, a view of one of them) is refused at its start.
-struct UnbuiltTrioMemberC {
-  uint16_t number;
-  const char* name;
-};
-
-inline constexpr UnbuiltTrioMemberC kUnbuiltTrio[] = {
-    {.number = TAG_OXA_DESKEW, .name = "OxaDeskew"},
-    {.number = TAG_AUTO_SIZE, .name = "TagAutoSize"},
-    {.number = TAG_DELETE_HOLE, .name = "TagDeleteHole"},
-};
-
-// Whether setting tag `number` to `value` would turn on the last of the three.
-inline bool CompletesUnbuiltTrio(const OxaDriverC& driver, uint16_t number, int32_t value) {
-  if (value == 0) return false;
-  bool member = false;
-  for (const UnbuiltTrioMemberC& m : kUnbuiltTrio) member = member || m.number == number;
-  if (!member) return false;
-  for (const UnbuiltTrioMemberC& m : kUnbuiltTrio) {
-    if (m.number != number && !TagOn(driver, m.name)) return false;
-  }
-  return true;
-}
-
-inline bool UnbuiltTrioOn(const OxaDriverC& driver) {
-  for (const UnbuiltTrioMemberC& m : kUnbuiltTrio) {
-    if (!TagOn(driver, m.name)) return false;
-  }
-  return true;
-}
-

@@ -65,20 +65,28 @@ bool OxaDriverC::ImageRotDeskewProccess(bool send) {
       TraceAndThrow(kUnit, kReadFailedLine, code);
     }
     // The device measures across its whole width, and down from the first line it read: the page
-    // starts at the window's left edge (and at the document cut from it).
+    // starts at the window's left edge (and at the document cut from it). A kept sheet read again
+    // starts at the re-scan window's origin; the corners are in the device's unit, not in pixels.
     const SentWindowC& window = m.m_ScanSetup.m_LastWindow;
-    const int32_t offsetX = full ? -static_cast<int32_t>(static_cast<long>(SDKRatC(resolution) * m.m_DeskewOffsetRatioX))
-                                 : m.m_DeskewOffsetX + window.Left;
-    const int32_t offsetY = full ? -static_cast<int32_t>(static_cast<long>(SDKRatC(resolution) * m.m_DeskewOffsetRatioY))
-                                 : m.m_DeskewOffsetY;
+    const int64_t unit = GetBaseUnit();
+    const auto inUnits = [&](const SDKRatC& inches) {
+      return inches.m_Den != 0 ? static_cast<int32_t>(int64_t{inches.m_Num} * unit / inches.m_Den) : 0;
+    };
+    const int32_t offsetX = full ? inUnits(m.m_DeskewOffsetRatioX) : m.m_DeskewOffsetX + window.Left;
+    const int32_t offsetY = full ? inUnits(m.m_DeskewOffsetRatioY) : m.m_DeskewOffsetY;
     record = ParseDeskewSizeDetectData(data);
     for (DeskewPoint* corner : {&record.leftTop, &record.rightTop, &record.leftBottom, &record.rightBottom}) {
       corner->x -= offsetX;
       corner->y -= offsetY;
     }
     // The device reports in the unit the driver told it, not at the scan's resolution.
-    const int64_t unit = GetBaseUnit();
     record.resolution = unit > 0 ? static_cast<int32_t>(unit) : resolution;
+    if (IsTraceLogOn()) {
+      WriteTraceLogF("ImageRotDeskewProccess corners (%d,%d) (%d,%d) (%d,%d) (%d,%d), less (%d,%d), at %d",
+                     record.leftTop.x, record.leftTop.y, record.rightTop.x, record.rightTop.y, record.leftBottom.x,
+                     record.leftBottom.y, record.rightBottom.x, record.rightBottom.y, offsetX, offsetY,
+                     record.resolution);
+    }
   }
   if (send) {
     std::unique_ptr<DESKEW_INFO> copy(new (std::nothrow) DESKEW_INFO(record));

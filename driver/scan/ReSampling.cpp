@@ -2,6 +2,7 @@
 // again with RESCAN (after a new SET WINDOW and DEFINE SCAN MODE) for each image the sheet must
 // yield, until DISCARD drops it. Here: the decision per sheet, the per-window flags, the page scan
 // routine that sends SCAN or RESCAN, and the stage notices of the page options.
+#include <algorithm>
 #include <cstdlib>
 
 #include "driver/commands/CommandCore.h"
@@ -70,6 +71,16 @@ class ReSamplingPassC {
   uint8_t& m_Pass;
   uint8_t m_Saved;
 };
+
+// The device measures a kept sheet's corners on the page it read first, in its unit; a page read
+// again starts where the re-scan window lies in that page, which deskew takes off the corners.
+void KeepReScanOrigin(DriverMembersC& m, int32_t side, int64_t unit) {
+  const SentWindowC& sent = m.m_ScanSetup.m_LastWindow;
+  const WindowRectC& first = m.m_ScanSetup.m_SavedWindow[side == 0 ? 0 : 1];
+  if (unit <= 0) return;
+  m.m_DeskewOffsetRatioX = SDKRatC(static_cast<long>(std::max(0, sent.Left - first.Left)), static_cast<long>(unit));
+  m.m_DeskewOffsetRatioY = SDKRatC(static_cast<long>(std::max(0, sent.Top - first.Top)), static_cast<long>(unit));
+}
 
 }  // namespace
 
@@ -283,6 +294,7 @@ int32_t OxaDriverC::ReScanAtResolution(int32_t resolution, int32_t level1, int32
   param.XResolution = resolution;
   param.YResolution = resolution;
   SetWindow(param);
+  KeepReScanOrigin(*pM, param.Side, GetBaseUnit());
   return ReScanSCSI_Scan(pM->m_Spine.m_bFrontSide, nullptr);
 }
 
@@ -335,11 +347,13 @@ void OxaDriverC::ScanPageWithMode(const ScanPageRequest* request, int32_t window
       param.Side = 1;
       SetWindow(param);
     }
+    pM->m_DeskewOffsetRatioX = pM->m_DeskewOffsetRatioY = SDKRatC(0);
   } else {
     param.Side = s.m_bFrontSide ? 0 : 1;
     // The re-scan's window is one of the device's kept windows, inside the first.
     const ReSamplingPassC pass(pM->m_ReSamplingPass, true);
     SetWindow(param);
+    KeepReScanOrigin(*pM, param.Side, GetBaseUnit());
   }
   SetScanState(conditionsSet ? kScanStateRescanConditions : kScanStateConditionsSet, 0);
   cancelCheck(__LINE__);

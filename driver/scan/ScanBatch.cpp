@@ -189,10 +189,6 @@ void OxaDriverC::ScanBatchStartBody(int32_t argument) {
     TraceAndThrow("ScanBatchStart", __LINE__, ERR_BAD_ARGUMENT);
   }
   if (!TwoSidedSkipCanDeliver()) TraceAndThrow("ScanBatchStart", __LINE__, kErrOptionNotBuilt);
-  if (UnbuiltTrioOn(*this)) {
-    WriteTraceLog("OxaDeskew, TagAutoSize and TagDeleteHole are all on, which the driver cannot do yet: no sheet is fed");
-    TraceAndThrow("ScanBatchStart", __LINE__, kErrOptionNotBuilt);
-  }
   s.m_lCompression = TagLong(*this, "Compression");
   ResetOnParameterChange();
   if (TagLong(*this, "ManualFeedEx") != 0 && pM->m_ManualFeedPanelWait.m_Value != -1) {
@@ -207,7 +203,13 @@ void OxaDriverC::ScanBatchStartBody(int32_t argument) {
   CommandStatistics().Clear();
   // A parameter file changed since the last batch takes effect with this one.
   LoadBlankSkipParams();
-  if (!IsScanStateSet(kScanStatePageProcessing)) pM->m_ReSampling.Clear();
+  if (!IsScanStateSet(kScanStatePageProcessing)) {
+    pM->m_ReSampling.Clear();
+    // A batch's first sheet is scanned from its front: a two-sided batch whose kept sheet was read
+    // again ends on the back, and the next batch would scan a back a one-sided sheet has not.
+    s.m_bFrontSide = true;
+    pM->m_ReadingBackSide = false;
+  }
   s.m_FrontBackSame = IsFrontBackSameCondition();
   s.m_PageSent = false;
   s.m_PageCounter = 0;

@@ -187,8 +187,12 @@ DetectedSizeRecord OxaDriverC::SizeDetectToRect(int32_t xResolution, int32_t yRe
   result.Valid = 1;
   m.m_LastDetectedSize = result;
   if (TagOn(*this, "TagSpreadSize") && !m.m_FoldedDetectedSize[side].Valid) m.m_FoldedDetectedSize[side] = result;
+  // The record keeps where the document lies as well as its size: a kept sheet read again is read
+  // there, not from the feeder's left edge, which would cut off its right side.
   DetectedSizeRecord& record = m.m_PageState[side].Size;
   record = {};
+  record.X = static_cast<int32_t>(static_cast<long>(result.UpperLeftX * SDKRatC(xResolution)));
+  record.Y = static_cast<int32_t>(static_cast<long>(result.UpperLeftY * SDKRatC(yResolution)));
   record.Width = static_cast<int32_t>(static_cast<long>(result.Width * SDKRatC(xResolution)));
   record.Length = static_cast<int32_t>(static_cast<long>(result.Length * SDKRatC(yResolution)));
   record.XResolution = xResolution;

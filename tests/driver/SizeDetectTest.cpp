@@ -213,6 +213,8 @@ TEST_F(SizeDetectTest, TheMarginsAndTheSidesRecordFollowTheDetection) {
     record = D().SizeDetectToRect(300, 200);
   }
   EXPECT_EQ(SizeReads(), (std::vector<int>{0, 101, 1}));
+  EXPECT_EQ(record.X, 300);        // where the document lies: an inch in, at the top
+  EXPECT_EQ(record.Y, 0);
   EXPECT_EQ(record.Width, 1500);   // 5 inches at 300 dpi
   EXPECT_EQ(record.Length, 400);   // 2 inches at 200 dpi
   EXPECT_TRUE(record.IsValid());

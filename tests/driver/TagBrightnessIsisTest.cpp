@@ -221,17 +221,17 @@ TEST_F(IsisBrightnessTags, TheRefusedOptionsStayRefused) {
   }
 }
 
-TEST_F(IsisBrightnessTags, DeskewAutomaticSizeAndHoleRemovalAreRefusedAllThreeWhicheverComesLast) {
+// The three together are taken in any order (the scan through the simulated device shows the page
+// they make).
+TEST_F(IsisBrightnessTags, DeskewAutomaticSizeAndHoleRemovalAreTakenTogetherWhicheverComesLast) {
   const uint16_t trio[] = {4176, 1403, 1891};  // OxaDeskew, TagAutoSize, TagDeleteHole
   for (uint16_t last : trio) {
     SCOPED_TRACE(last);
     for (uint16_t number : trio) {
       if (number != last) ASSERT_GE(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(number), 1), 0);
     }
-    EXPECT_LT(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(last), 1), 0);
-    EXPECT_EQ(Value(last, false, ZIZ_TAG_GET_LONG), "0");
-    // Setting it off stays possible.
-    EXPECT_GE(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(last), 0), 0);
+    EXPECT_GE(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(last), 1), 0);
+    for (uint16_t number : trio) EXPECT_EQ(Value(number, false, ZIZ_TAG_GET_LONG), "1");
     for (uint16_t number : trio) ASSERT_GE(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(number), 0), 0);
   }
 }

@@ -80,12 +80,6 @@ TEST_F(TagCatalogueSession, EveryNumberedTagReadsListsShowsSetsAndResets) {
     }
     if (type != kTypeLong || !(Flags(tag) & (ZIZ_CHOICE_LIST | ZIZ_CHOICE_RANGE)) || count < 2) continue;
     if (std::find(std::begin(kNoReadBack), std::end(kNoReadBack), tag) != std::end(kNoReadBack)) continue;
-    // Deskew, automatic size and hole removal are not taken all three together: the third stays off.
-    constexpr uint16_t kTrio[] = {4176, 1403, 1891};
-    const auto inTrio = [&](uint16_t t) { return std::find(std::begin(kTrio), std::end(kTrio), t) != std::end(kTrio); };
-    if (inTrio(tag) && std::count_if(set.begin(), set.end(), [&](const auto& s) { return inTrio(s.first) && s.second != 0; }) == 2) {
-      continue;
-    }
     int32_t last = 0;
     ASSERT_EQ(Send(ZIZ_CHOICE_GET_LONG, IsisTagArgument(tag, static_cast<uint16_t>(count - 1)), Ptr(&last)), 0);
     ASSERT_EQ(SetLong(tag, last), 0);

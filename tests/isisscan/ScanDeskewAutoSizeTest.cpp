@@ -44,12 +44,13 @@ class ScanDeskewAutoSize : public scantest::InProcessScanner {
  protected:
   // The sheets of `description` scanned with isis-scan's `options` into folder `name`; the number
   // of sides written, or -1 when the batch did not end normally.
-  int Scan(const std::string& description, std::vector<std::string> options, const std::string& name) {
+  int Scan(const std::string& description, std::vector<std::string> options, const std::string& name,
+           const char* mode = "gray") {
     Device().ClearTray();
     Load(description.c_str());
     const fs::path folder = m_Out / name;
     fs::create_directories(folder);
-    std::vector<std::string> args{"--mode", "gray", "--resolution", std::to_string(kDpi), "-o",
+    std::vector<std::string> args{"--mode", mode, "--resolution", std::to_string(kDpi), "-o",
                                   (folder / "page-%03d.png").string()};
     args.insert(args.end(), options.begin(), options.end());
     const auto parsed = scantest::ParseCommandLine(std::move(args));
@@ -83,6 +84,92 @@ PointF Upright(const PageTruth& t, PointF p) {
   return {dx * c + dy * s, -dx * s + dy * c};
 }
 
+// The page is the upright paper: its size within 3 px and every mark within 3 px of where the
+// upright paper puts it (turned back and cut at its edges), the residual turn under 0.15 degrees.
+void ExpectUprightAndCutToPaper(const scantest::ReadBack& file, const PageTruth& t) {
+  const double pxPerMm = kDpi / 25.4;
+  EXPECT_NEAR(file.width, t.paperWidth, 3) << "the page's width";
+  EXPECT_NEAR(file.length, t.paperLength, 3) << "the page's length";
+  const FileGray gray{file};
+  std::vector<PointF> found;
+  for (const PointF& mark : t.marks) {
+    const PointF expected = Upright(t, mark);
+    const auto at = m470test::FindMark(gray, expected, pxPerMm);
+    ASSERT_TRUE(at.has_value()) << "no mark about (" << expected.x << ", " << expected.y << ")";
+    EXPECT_NEAR(at->x, expected.x, 3);
+    EXPECT_NEAR(at->y, expected.y, 3);
+    found.push_back(*at);
+  }
+  // Left-top and right-top marks: the residual turn.
+  const double across = std::atan2(found[1].y - found[0].y, found[1].x - found[0].x) * 180 / M_PI;
+  EXPECT_LT(std::fabs(across), 0.15) << "the page is not upright";
+}
+
+// Where the content of `page` about a box lies from the same box of `reference`: the whole-pixel
+// shift (within 8 px either way) with the least mean difference of the first sample.
+struct Shift {
+  int dx = 0, dy = 0;
+};
+Shift ContentShift(const scantest::ReadBack& reference, const scantest::ReadBack& page, int x0, int y0, int x1,
+                   int y1) {
+  Shift best;
+  double least = 1e300;
+  for (int dy = -8; dy <= 8; ++dy) {
+    for (int dx = -8; dx <= 8; ++dx) {
+      double sum = 0;
+      for (int y = y0; y < y1; y += 2) {
+        for (int x = x0; x < x1; x += 2) {
+          const int px = x + dx, py = y + dy;
+          const int b = px < 0 || py < 0 || px >= static_cast<int>(page.width) || py >= static_cast<int>(page.length)
+                            ? 255
+                            : page.At(static_cast<uint32_t>(px), static_cast<uint32_t>(py));
+          sum += std::abs(int{reference.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y))} - b);
+        }
+      }
+      if (sum < least) least = sum, best = {dx, dy};
+    }
+  }
+  return best;
+}
+
+// `page` is `reference` (a page proven upright and cut to its paper by its marks): the same size
+// within 2 px, and the text in its left and its right half where the reference has it, within 2 px
+// (so turned by no more than about a tenth of a degree against it). Hole removal may fill the
+// marks, 3 mm black discs near the edge, the smallest holes the hole library fills; the text stays.
+void ExpectSamePage(const scantest::ReadBack& reference, const scantest::ReadBack& page) {
+  EXPECT_NEAR(page.width, reference.width, 2) << "the page's width";
+  EXPECT_NEAR(page.length, reference.length, 2) << "the page's length";
+  const int w = static_cast<int>(reference.width), h = static_cast<int>(reference.length);
+  const Shift left = ContentShift(reference, page, w / 6, h / 5, w / 2 - 10, h * 3 / 5);
+  const Shift right = ContentShift(reference, page, w / 2 + 10, h / 5, w * 5 / 6, h * 3 / 5);
+  for (const Shift& s : {left, right}) {
+    EXPECT_LE(std::abs(s.dx), 2) << "the text lies across by " << s.dx;
+    EXPECT_LE(std::abs(s.dy), 2) << "the text lies down by " << s.dy;
+  }
+  EXPECT_LE(std::abs(left.dy - right.dy), 1) << "the page is turned against the upright one";
+}
+
+// Every hole of the truth, where the upright page puts it, within 10 levels of the paper around it.
+void ExpectHolesFilled(const scantest::ReadBack& file, const PageTruth& t) {
+  const double pxPerMm = kDpi / 25.4;
+  ASSERT_FALSE(t.holes.empty());
+  const FileGray gray{file};
+  for (const auto& hole : t.holes) {
+    const PointF centre = Upright(t, hole.centre);
+    double inside = 0, n = 0, ring = 0, m = 0;
+    const double r = hole.radiusX, reach = r + 2.5 * pxPerMm;
+    for (double y = std::floor(centre.y - reach); y <= centre.y + reach; ++y) {
+      for (double x = std::floor(centre.x - reach); x <= centre.x + reach; ++x) {
+        const double d = std::hypot(x + 0.5 - centre.x, y + 0.5 - centre.y);
+        if (d <= r - 1) inside += gray(x, y), ++n;
+        if (d >= r + 1 * pxPerMm && d <= reach) ring += gray(x, y), ++m;
+      }
+    }
+    ASSERT_GT(n * m, 0);
+    EXPECT_NEAR(inside / n, ring / m, 10) << "the hole at (" << centre.x << ", " << centre.y << ") is not filled";
+  }
+}
+
 // Large angles included (on A5: a letter sheet fills the feeder's width and turned at all it
 // reaches past its edges, where deskew takes the clip): at some of them the detected width and the cut of the kept page used to
 // round apart by a pixel and the page came out sheared.
@@ -95,7 +182,6 @@ TEST_F(ScanDeskewAutoSize, ASkewedSheetComesOutUprightAndCutToItsPaper) {
       {"a5", -10}, {"a5", -9}, {"a5", -7}, {"a5", -6}, {"a5", -5}, {"a5", -4}, {"a5", -2}, {"a5", 0},
       {"a5", 2},   {"a5", 4},  {"a5", 5},  {"a5", 6},  {"a5", 7},  {"a5", 9},  {"a5", 10}, {"letter", 0},
   };
-  const double pxPerMm = kDpi / 25.4;
   for (const Case& c : cases) {
     char description[96];
     std::snprintf(description, sizeof description, "letter,marks,paper=%s,skew=%g", c.paper, c.skew);
@@ -105,23 +191,7 @@ TEST_F(ScanDeskewAutoSize, ASkewedSheetComesOutUprightAndCutToItsPaper) {
     const scantest::ReadBack file = Page(m_Out / name, 1);
     ASSERT_TRUE(file.ok) << file.problem;
     const PageGenerator page(SpecOf(description));
-    const PageTruth& t = page.Truth();
-    EXPECT_NEAR(file.width, t.paperWidth, 3) << "the page's width";
-    EXPECT_NEAR(file.length, t.paperLength, 3) << "the page's length";
-    // Every mark where the upright paper puts it: the page is turned back and cut at its edges.
-    const FileGray gray{file};
-    std::vector<PointF> found;
-    for (const PointF& mark : t.marks) {
-      const PointF expected = Upright(t, mark);
-      const auto at = m470test::FindMark(gray, expected, pxPerMm);
-      ASSERT_TRUE(at.has_value()) << "no mark about (" << expected.x << ", " << expected.y << ")";
-      EXPECT_NEAR(at->x, expected.x, 3);
-      EXPECT_NEAR(at->y, expected.y, 3);
-      found.push_back(*at);
-    }
-    // Left-top and right-top marks: the residual turn.
-    const double across = std::atan2(found[1].y - found[0].y, found[1].x - found[0].x) * 180 / M_PI;
-    EXPECT_LT(std::fabs(across), 0.15) << "the page is not upright";
+    ExpectUprightAndCutToPaper(file, page.Truth());
   }
 }
 
@@ -131,29 +201,74 @@ TEST_F(ScanDeskewAutoSize, WithHoleRemovalEverySheetComesWithItsHolesFilled) {
   const char* const sheet = "letter,marks,paper=a5,skew=-5,holes=3:left:6";
   const std::string load = std::string(sheet) + ",sheets=2";
   ASSERT_EQ(Scan(load, {"--set", "4176=1", "--set", "1891=1"}, "holes"), 2) << "every sheet delivered";
-  const double pxPerMm = kDpi / 25.4;
   for (int side = 1; side <= 2; ++side) {
     SCOPED_TRACE(side);
     const scantest::ReadBack file = Page(m_Out / "holes", side);
     ASSERT_TRUE(file.ok) << file.problem;
     const PageGenerator page(SpecOf(sheet));
-    const PageTruth& t = page.Truth();
-    ASSERT_FALSE(t.holes.empty());
-    const FileGray gray{file};
-    for (const auto& hole : t.holes) {
-      const PointF centre = Upright(t, hole.centre);
-      double inside = 0, n = 0, ring = 0, m = 0;
-      const double r = hole.radiusX, reach = r + 2.5 * pxPerMm;
-      for (double y = std::floor(centre.y - reach); y <= centre.y + reach; ++y) {
-        for (double x = std::floor(centre.x - reach); x <= centre.x + reach; ++x) {
-          const double d = std::hypot(x + 0.5 - centre.x, y + 0.5 - centre.y);
-          if (d <= r - 1) inside += gray(x, y), ++n;
-          if (d >= r + 1 * pxPerMm && d <= reach) ring += gray(x, y), ++m;
-        }
-      }
-      ASSERT_GT(n * m, 0);
-      EXPECT_NEAR(inside / n, ring / m, 10) << "the hole at (" << centre.x << ", " << centre.y << ") is not filled";
+    ExpectHolesFilled(file, page.Truth());
+  }
+}
+
+// All three together: the kept sheet read again for its holes and for the page is read where the
+// device found it, so each side comes out as deskew and automatic size make it (the front proven
+// upright and cut to its paper by its marks), in gray and in colour, at angles either way, and a
+// one-sided sheet with its holes filled.
+TEST_F(ScanDeskewAutoSize, WithAutomaticSizeAndHoleRemovalTooThePageIsUprightCutAndFilled) {
+  struct Case {
+    const char* mode;
+    bool duplex;
+    double skew;
+  };
+  const Case cases[] = {
+      {.mode = "gray", .duplex = false, .skew = -7},  {.mode = "gray", .duplex = false, .skew = 4},
+      {.mode = "gray", .duplex = true, .skew = 6},    {.mode = "colour", .duplex = false, .skew = -4},
+      {.mode = "colour", .duplex = true, .skew = -9},
+  };
+  for (const Case& c : cases) {
+    char sheet[128];
+    std::snprintf(sheet, sizeof sheet, "letter,marks,%spaper=a5,skew=%g,holes=3:left:6",
+                  c.duplex ? "back=letter," : "", c.skew);
+    SCOPED_TRACE(std::string(c.mode) + " " + sheet);
+    const std::string name = std::string(c.mode) + (c.duplex ? "-duplex" : "-simplex") + std::to_string(c.skew);
+    const int sides = c.duplex ? 2 : 1;
+    // The driver keeps its settings from batch to batch.
+    std::vector<std::string> pair{c.duplex ? "--duplex" : "--simplex", "--set", "4176=1", "--set", "1403=1"};
+    std::vector<std::string> trio = pair;
+    pair.insert(pair.end(), {"--set", "1891=0"});
+    trio.insert(trio.end(), {"--set", "1891=1"});
+    ASSERT_EQ(Scan(sheet, pair, name + "-upright"), sides);
+    ASSERT_EQ(Scan(sheet, trio, name + "-filled"), sides);
+    for (int side = 1; side <= sides; ++side) {
+      SCOPED_TRACE(side == 1 ? "front" : "back");
+      const scantest::ReadBack upright = Page(m_Out / (name + "-upright"), side);
+      const scantest::ReadBack filled = Page(m_Out / (name + "-filled"), side);
+      ASSERT_TRUE(upright.ok && filled.ok) << upright.problem << filled.problem;
+      ExpectSamePage(upright, filled);
+      if (side == 2) continue;
+      const PageGenerator page(SpecOf(sheet));
+      ExpectUprightAndCutToPaper(upright, page.Truth());
+      if (!c.duplex) ExpectHolesFilled(filled, page.Truth());
     }
+  }
+}
+
+// The device keeps a two-sided sheet and the driver reads it again side by side, ending on the
+// back; the next batch, one-sided, still scans its sheets from the front.
+TEST_F(ScanDeskewAutoSize, AOneSidedBatchAfterATwoSidedKeptSheetStartsFromTheFront) {
+  const std::vector<std::string> optionSets[] = {
+      {"--set", "1403=1", "--set", "1891=1"},
+      {"--set", "4176=1", "--set", "1403=1", "--set", "1891=1"},
+  };
+  int run = 0;
+  for (const std::vector<std::string>& options : optionSets) {
+    SCOPED_TRACE(run);
+    std::vector<std::string> duplex{"--duplex"}, simplex{"--simplex"};
+    duplex.insert(duplex.end(), options.begin(), options.end());
+    simplex.insert(simplex.end(), options.begin(), options.end());
+    const std::string name = "after-duplex-" + std::to_string(run++);
+    EXPECT_EQ(Scan("letter,marks,back=letter,paper=a5,skew=6,holes=3:left:6", duplex, name + "-two"), 2);
+    EXPECT_EQ(Scan("letter,marks,paper=a5,skew=-7,holes=3:left:6", simplex, name + "-one"), 1);
   }
 }
 
