@@ -625,8 +625,14 @@ class OxaDriverC : public OxaDriverBaseC {
   // The blank test of the sheet in the page buffers (WhitePaperSkip.cpp): 1 when blank, and the
   // sheet is then thrown away; else 0 and the sheet stays for delivery.
   int32_t WhitePaperSkip();
-  // Whether the side kept in its page buffer is blank; the buffer stays as it was.
-  bool IsKeptSideBlank(int32_t side);
+  // Whether the side kept in its page buffer is blank; the buffer stays as it was. Raw lines: the
+  // buffer holds the blank test's own re-scanned image, never compressed.
+  bool IsKeptSideBlank(int32_t side, bool rawLines = false);
+  // The blank-page skip of a sheet the device keeps: the blank test reads its own image of each
+  // side again, a blank sheet is dropped on the device and the next scanned in its place.
+  void BlankSkipKeptSheet(int32_t type);
+  // Whether a side of the kept sheet is blank, judged on a re-scan of it; the image is not kept.
+  bool KeptSheetSideBlank(int32_t side);
   // The blank test of the sheet read whole; true when it was blank and is dropped.
   bool SheetIsBlank();
   // The blank test of each side of a two-sided sheet kept in the page buffers that was not judged

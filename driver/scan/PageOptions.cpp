@@ -229,22 +229,23 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
   WriteTraceLog("BlankSkipFunction Start");
   const int32_t side = s.m_bFrontSide ? 0 : 1;
   const bool twoSided = IsDuplexScan(*this);
+  if (m.m_ReSampling.m_Active) {
+    // The kept sheet was judged whole at its first page.
+    if (m.m_BlankSkip[side].Done) {
+      WriteTraceLog("BlankSkipFunction return lpWindow");
+      return;
+    }
+    BlankSkipKeptSheet(type);
+    m.m_BlankSkip[0].Done = 1;
+    if (twoSided) m.m_BlankSkip[1].Done = 1;
+    return;
+  }
   // On the two-sided scan a page's side is not its window's: a page with no side kept to deliver
   // reads the next sheet, whatever its window was marked.
   const bool held = (m.m_pPageFrontImageBuffer && m.m_pPageFrontImageBuffer->HoldsData()) ||
                     (m.m_pPageBackImageBuffer && m.m_pPageBackImageBuffer->HoldsData());
   if (m.m_BlankSkip[side].Done && (!twoSided || held)) {
     WriteTraceLog("BlankSkipFunction return lpWindow");
-    return;
-  }
-  if (m.m_ReSampling.m_Active) {
-    // A re-sampled sheet is tested on the low-resolution image its re-scan gives; without that
-    // image it goes on as read.
-    if (!ReScanNotice(nullptr, kNoticeBlankSkipCode, 0)) {
-      s.m_BlankPage = false;
-      WriteTraceLog("WhitePaperSkip return not blank page");
-    }
-    m.m_BlankSkip[side].Done = 1;
     return;
   }
 
@@ -293,6 +294,76 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
     }
   }
   m.m_BlankSkip[side].Done = 1;
+}
+
+void OxaDriverC::BlankSkipKeptSheet(int32_t type) {
+  DriverMembersC& m = *pM;
+  ScanSpineC& s = m.m_Spine;
+  // One sheet after the other, until one that is not blank or an empty feeder. A two-sided sheet
+  // goes only when both sides are blank: each of its windows' images is the image of its own side,
+  // so a blank side cannot leave its page to the next side with content.
+  for (;;) {
+    const bool twoSided = s.m_bDuplex && IsDuplexScan(*this);
+    bool blank = false;
+    try {
+      blank = twoSided ? KeptSheetSideBlank(0) && KeptSheetSideBlank(1) : KeptSheetSideBlank(s.m_bFrontSide ? 0 : 1);
+    } catch (...) {
+      WriteTraceLog("WhitePaperSkip Read Error");
+      throw;
+    }
+    s.m_BlankPage = blank;
+    if (!blank) {
+      WriteTraceLog("WhitePaperSkip return not blank page");
+      return;
+    }
+    WriteTraceLog("WhitePaperSkip return blank page");
+    // The device drops the sides it keeps, then starts the next sheet, which it measures anew.
+    if (twoSided) {
+      ReSamplingEnd(true);
+      ReSamplingEnd(false);
+    } else {
+      ReSamplingEnd(s.m_bFrontSide);
+    }
+    SetScanState(0, kScanStateNextSheet);
+    m.m_ReSampling.Clear();
+    for (const int32_t k : {0, 1}) {
+      m.m_DeskewInfo[k] = DESKEW_INFO{};
+      m.m_PageState[k].ClearInfo();
+    }
+    if (IsScanCancelRequested()) IsisThrow(ZIZ_ERR_CANCEL);
+    try {
+      StartFeed(false, false, false);
+      StartPageScan(type, false);
+    } catch (int32_t code) {
+      TraceThrow("BlankSkipFunction", __LINE__, code);
+      throw;
+    }
+    // The page's own list came with the page: this one is the same sheet's settings again.
+    s.m_pSheetList.reset();
+    if (!m.m_ReSampling.m_Active) return;
+  }
+}
+
+bool OxaDriverC::KeptSheetSideBlank(int32_t side) {
+  ScanSpineC& s = pM->m_Spine;
+  // The re-scan reads the side the flag names.
+  struct SideC {
+    bool& flag;
+    bool saved;
+    ~SideC() { flag = saved; }
+  } const restore{s.m_bFrontSide, s.m_bFrontSide};
+  s.m_bFrontSide = side == 0;
+  if (!ReScanNotice(nullptr, kNoticeBlankSkipCode, 0)) return false;
+  bool blank = false;
+  try {
+    blank = IsKeptSideBlank(side, true);
+  } catch (...) {
+    ClearPageImageBuffers(side == 0, side == 1);
+    throw;
+  }
+  // The blank test's image is never the window's: the window's own is re-scanned after it.
+  ClearPageImageBuffers(side == 0, side == 1);
+  return blank;
 }
 
 bool OxaDriverC::SheetIsBlank() {
@@ -353,6 +424,8 @@ bool OxaDriverC::KeepSidesWithContent() {
 
 bool OxaDriverC::TwoSidedSkipCanDeliver() {
   if (!IsDuplexScan(*this) || !IsBlankSkipRead(*this)) return true;
+  // More images than sides: the device keeps the sheet, and each window's image is its own side's.
+  if (FrontWindows(*this) + BackWindows(*this) > 2) return true;
   // A side goes in the next page whatever its window, as a blank side leaves its page to the next
   // side with content: the two windows must make the same image, and the sheet's front comes first.
   if (TagLong(*this, "ReverseScanType") != 0) {
