@@ -642,6 +642,18 @@ class OxaDriverC : public OxaDriverBaseC {
   // whether the blank-page skip on the two-sided scan can deliver its sides (true without it).
   bool SidesMakeTheSameImage();
   bool TwoSidedSkipCanDeliver();
+  // A tag set that would leave the two-sided blank-page skip unable to deliver is refused when it is
+  // set: the tag's value is read before the set (when the set can matter) and set back after it
+  // when the skip could no longer deliver (the refusal's result, else `result`).
+  struct TwoSidedSkipUndoC {
+    intptr_t arg1 = 0;
+    bool rational = false;
+    int32_t value = 0;
+    int32_t numerator = 0;
+    int32_t denominator = 1;
+  };
+  std::optional<TwoSidedSkipUndoC> BeginTwoSidedSkipGuard(SDKInstanceBlock* block, uint32_t message, intptr_t arg1);
+  int32_t EndTwoSidedSkipGuard(SDKInstanceBlock* block, const TwoSidedSkipUndoC& undo, int32_t result);
   // The re-scan notice of a page stage; false when the sheet is not re-sampled.
   virtual bool ReScanNotice(CMultiScanList* list, int32_t code, int32_t argument);
   // Re-sampling (driver/scan/ReSampling.cpp): decided once per sheet, true when on.

@@ -11,6 +11,7 @@
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
+#include "driver/core/UnbuiltOptions.h"
 #include "driver/core/WindowGuardC.h"
 #include "driver/filter/MultiScanList.h"
 #include "driver/panel/VedAvaviC.h"
@@ -19,6 +20,8 @@
 #include "framework/SDKErrors.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/queue/SDKMsgC.h"
+#include "framework/tags/SDKTagBaseC.h"
+#include "host/isis/IsisAbi.h"
 #include "platform/folders/Folders.h"
 
 namespace {
@@ -439,15 +442,68 @@ bool OxaDriverC::TwoSidedSkipCanDeliver() {
   return true;
 }
 
+namespace {
+
+// The tag type of a rational value (a TIFF type code).
+constexpr int32_t kTagTypeRational = 5;
+
+// The image of a side as its window makes it.
+constexpr const char* kSideImageSettings[] = {"ModeEx",      "Compression", "BitsPerSample", "SamplesPerPixel",
+                                              "XResolution", "YResolution", "XPosition",     "YPosition",
+                                              "ImageWidth",  "ImageLength", "TagAutoSize",   "RecognizeDirection"};
+// The settings the two-sided blank-page skip depends on, besides the windows' image.
+constexpr const char* kTwoSidedSkipSettings[] = {"ScanType",         "TagBlankSkip",    "TagReadPage",
+                                                 "ReverseScanType",  "WindowCountFront", "WindowCountBack"};
+
+}  // namespace
+
+std::optional<OxaDriverC::TwoSidedSkipUndoC> OxaDriverC::BeginTwoSidedSkipGuard(SDKInstanceBlock* block,
+                                                                              uint32_t message, intptr_t arg1) {
+  const auto id = static_cast<uint16_t>(message);
+  if (id != ZIZ_TAG_SET_LONG && id != ZIZ_TAG_SET_ASCII && id != ZIZ_TAG_SET_RATIONAL) return std::nullopt;
+  SDKTagBaseC* const tag = FindTag(static_cast<uint16_t>(arg1));
+  if (!tag) return std::nullopt;
+  bool matters = false;
+  for (const char* name : kTwoSidedSkipSettings) matters = matters || FindTagByName(name) == tag;
+  for (const char* name : kSideImageSettings) matters = matters || FindTagByName(name) == tag;
+  // Only a setting that would break a skip that works now; a settings file restored that breaks it
+  // is refused at the batch's start.
+  if (!matters || !TwoSidedSkipCanDeliver()) return std::nullopt;
+  // The value is set back as it was set, through the tag's own setting, which keeps the tags that
+  // follow it (a resolution's image width in pixels) in step.
+  TwoSidedSkipUndoC undo;
+  undo.arg1 = arg1;
+  undo.rational = tag->GetType() == kTagTypeRational;
+  if (undo.rational) {
+    IsisRational r{0, 1};
+    if (CallKitHandleMessage(block, ZIZ_TAG_GET_RATIONAL, arg1, reinterpret_cast<intptr_t>(&r)) < 0) return std::nullopt;
+    undo.numerator = r.numerator;
+    undo.denominator = r.denominator;
+  } else if (CallKitHandleMessage(block, ZIZ_TAG_GET_LONG, arg1, reinterpret_cast<intptr_t>(&undo.value)) < 0) {
+    return std::nullopt;
+  }
+  return undo;
+}
+
+int32_t OxaDriverC::EndTwoSidedSkipGuard(SDKInstanceBlock* block, const TwoSidedSkipUndoC& undo, int32_t result) {
+  if (result < 0 || TwoSidedSkipCanDeliver()) return result;
+  if (undo.rational) {
+    IsisRational r{undo.numerator, undo.denominator};
+    CallKitHandleMessage(block, ZIZ_TAG_SET_RATIONAL, undo.arg1, reinterpret_cast<intptr_t>(&r));
+  } else {
+    CallKitHandleMessage(block, ZIZ_TAG_SET_LONG, undo.arg1, undo.value);
+  }
+  WriteTraceLog("The two-sided blank-page skip needs the front and back windows alike: the setting is refused");
+  return IsisErrorResult(kErrOptionNotBuilt, GetModuleId());
+}
+
 bool OxaDriverC::SidesMakeTheSameImage() {
-  static constexpr const char* kImage[] = {"ModeEx",        "Compression",    "BitsPerSample", "SamplesPerPixel",
-                                           "XResolution",   "YResolution",    "XPosition",     "YPosition",
-                                           "ImageWidth",    "ImageLength",    "TagAutoSize",   "RecognizeDirection"};
   const auto values = [&](int32_t window) {
     WindowGuardC guard(*this, window);
-    std::array<int32_t, std::size(kImage)> v{};
+    std::array<int32_t, std::size(kSideImageSettings)> v{};
     for (size_t k = 0; k < v.size(); ++k) {
-      v[k] = k == 4 || k == 5 ? TagDpi(*this, kImage[k]) : TagLong(*this, kImage[k]);
+      const char* const name = kSideImageSettings[k];
+      v[k] = k == 4 || k == 5 ? TagDpi(*this, name) : TagLong(*this, name);
     }
     return v;
   };
