@@ -1,9 +1,9 @@
 // The page options of a sheet, in their fixed order: the size notice, pre-scan, blank-page skip,
 // scanning ahead, the sheet's extra images, page-type detection and folded sheets.
 //
-// Several options read the sheet a second time from the device's memory (the re-sampling pass).
-// This driver does not re-sample yet: the re-scan notices answer that nothing was re-scanned, and
-// each option that can only work on a re-scanned image leaves the page as it was read.
+// Several options read the sheet a second time from the device's memory (the re-sampling pass)
+// where the device keeps the sheet (a sheet that gives more images than it has sides); otherwise
+// they work on the sheet read once into the page buffers.
 #include <array>
 #include <atomic>
 

@@ -40,6 +40,11 @@ const char* ModeName(ImageMode mode) {
 // a few millimetres of colour lines at the default amount; a page of colour patches has far more.
 const std::vector<std::string> kDetectPageType = {"--set", "5792=1", "--set", "1922=7"};
 
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 class TwoWindowScan : public scantest::InProcessScanner {
  protected:
   // The front windows and, for a two-sided scan, the back windows, each at 150 dpi.
@@ -149,6 +154,10 @@ const PageTypeCase kPageTypeCases[] = {
     {"BlankPage", "blank,paper=a6", kDetectPageType, {ImageMode::kBw}},
     // The TWAIN name of the setting is the same setting.
     {"TwainName", "text,paper=a6", {"--set", "1924=1", "--set", "1922=7"}, {ImageMode::kBw}},
+    // Hole removal fills the punched holes of the window's image; the page type is the sheet's.
+    {"PunchedColourPage", "colour,holes=2:top,paper=a6", Joined(kDetectPageType, {"--set", "1891=1"}),
+     {ImageMode::kColour}},
+    {"PunchedTextPage", "text,holes=2:top,paper=a6", Joined(kDetectPageType, {"--set", "1891=1"}), {ImageMode::kBw}},
 };
 
 INSTANTIATE_TEST_SUITE_P(ColourAndBwWindows, PageType, ::testing::ValuesIn(kPageTypeCases),
@@ -244,10 +253,6 @@ struct KeptBlankCase {
 
 const std::vector<std::string> kBlankSkip = {"--set", "5440=1"};
 
-std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 class KeptSheetBlankSkip : public KeptSidesScan, public ::testing::WithParamInterface<KeptBlankCase> {};
 
