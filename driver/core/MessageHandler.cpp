@@ -127,7 +127,10 @@ int32_t OxaDriverC::HandleMessage(SDKInstanceBlock* block, uint32_t message, int
     }
   }
   if (!hookRan) PageSizeJustSet().store(false);
+  const std::optional<TwoSidedSkipUndoC> skipGuard =
+      passOn ? BeginTwoSidedSkipGuard(block, message, arg1) : std::nullopt;
   if (passOn) result = CallKitHandleMessage(block, message, arg1, arg2);
+  if (skipGuard) result = EndTwoSidedSkipGuard(block, *skipGuard, result);
 
   // The error code of the result; a plain code is its own.
   const int32_t e = result < 0 ? IsisErrorCode(result) : 0;

@@ -625,8 +625,14 @@ class OxaDriverC : public OxaDriverBaseC {
   // The blank test of the sheet in the page buffers (WhitePaperSkip.cpp): 1 when blank, and the
   // sheet is then thrown away; else 0 and the sheet stays for delivery.
   int32_t WhitePaperSkip();
-  // Whether the side kept in its page buffer is blank; the buffer stays as it was.
-  bool IsKeptSideBlank(int32_t side);
+  // Whether the side kept in its page buffer is blank; the buffer stays as it was. Raw lines: the
+  // buffer holds the blank test's own re-scanned image, never compressed.
+  bool IsKeptSideBlank(int32_t side, bool rawLines = false);
+  // The blank-page skip of a sheet the device keeps: the blank test reads its own image of each
+  // side again, a blank sheet is dropped on the device and the next scanned in its place.
+  void BlankSkipKeptSheet(int32_t type);
+  // Whether a side of the kept sheet is blank, judged on a re-scan of it; the image is not kept.
+  bool KeptSheetSideBlank(int32_t side);
   // The blank test of the sheet read whole; true when it was blank and is dropped.
   bool SheetIsBlank();
   // The blank test of each side of a two-sided sheet kept in the page buffers that was not judged
@@ -636,6 +642,18 @@ class OxaDriverC : public OxaDriverBaseC {
   // whether the blank-page skip on the two-sided scan can deliver its sides (true without it).
   bool SidesMakeTheSameImage();
   bool TwoSidedSkipCanDeliver();
+  // A tag set that would leave the two-sided blank-page skip unable to deliver is refused when it is
+  // set: the tag's value is read before the set (when the set can matter) and set back after it
+  // when the skip could no longer deliver (the refusal's result, else `result`).
+  struct TwoSidedSkipUndoC {
+    intptr_t arg1 = 0;
+    bool rational = false;
+    int32_t value = 0;
+    int32_t numerator = 0;
+    int32_t denominator = 1;
+  };
+  std::optional<TwoSidedSkipUndoC> BeginTwoSidedSkipGuard(SDKInstanceBlock* block, uint32_t message, intptr_t arg1);
+  int32_t EndTwoSidedSkipGuard(SDKInstanceBlock* block, const TwoSidedSkipUndoC& undo, int32_t result);
   // The re-scan notice of a page stage; false when the sheet is not re-sampled.
   virtual bool ReScanNotice(CMultiScanList* list, int32_t code, int32_t argument);
   // Re-sampling (driver/scan/ReSampling.cpp): decided once per sheet, true when on.

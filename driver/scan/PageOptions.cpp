@@ -1,9 +1,9 @@
 // The page options of a sheet, in their fixed order: the size notice, pre-scan, blank-page skip,
 // scanning ahead, the sheet's extra images, page-type detection and folded sheets.
 //
-// Several options read the sheet a second time from the device's memory (the re-sampling pass).
-// This driver does not re-sample yet: the re-scan notices answer that nothing was re-scanned, and
-// each option that can only work on a re-scanned image leaves the page as it was read.
+// Several options read the sheet a second time from the device's memory (the re-sampling pass)
+// where the device keeps the sheet (a sheet that gives more images than it has sides); otherwise
+// they work on the sheet read once into the page buffers.
 #include <array>
 #include <atomic>
 
@@ -11,6 +11,7 @@
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
+#include "driver/core/UnbuiltOptions.h"
 #include "driver/core/WindowGuardC.h"
 #include "driver/filter/MultiScanList.h"
 #include "driver/panel/VedAvaviC.h"
@@ -19,6 +20,8 @@
 #include "framework/SDKErrors.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/queue/SDKMsgC.h"
+#include "framework/tags/SDKTagBaseC.h"
+#include "host/isis/IsisAbi.h"
 #include "platform/folders/Folders.h"
 
 namespace {
@@ -229,22 +232,23 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
   WriteTraceLog("BlankSkipFunction Start");
   const int32_t side = s.m_bFrontSide ? 0 : 1;
   const bool twoSided = IsDuplexScan(*this);
+  if (m.m_ReSampling.m_Active) {
+    // The kept sheet was judged whole at its first page.
+    if (m.m_BlankSkip[side].Done) {
+      WriteTraceLog("BlankSkipFunction return lpWindow");
+      return;
+    }
+    BlankSkipKeptSheet(type);
+    m.m_BlankSkip[0].Done = 1;
+    if (twoSided) m.m_BlankSkip[1].Done = 1;
+    return;
+  }
   // On the two-sided scan a page's side is not its window's: a page with no side kept to deliver
   // reads the next sheet, whatever its window was marked.
   const bool held = (m.m_pPageFrontImageBuffer && m.m_pPageFrontImageBuffer->HoldsData()) ||
                     (m.m_pPageBackImageBuffer && m.m_pPageBackImageBuffer->HoldsData());
   if (m.m_BlankSkip[side].Done && (!twoSided || held)) {
     WriteTraceLog("BlankSkipFunction return lpWindow");
-    return;
-  }
-  if (m.m_ReSampling.m_Active) {
-    // A re-sampled sheet is tested on the low-resolution image its re-scan gives; without that
-    // image it goes on as read.
-    if (!ReScanNotice(nullptr, kNoticeBlankSkipCode, 0)) {
-      s.m_BlankPage = false;
-      WriteTraceLog("WhitePaperSkip return not blank page");
-    }
-    m.m_BlankSkip[side].Done = 1;
     return;
   }
 
@@ -293,6 +297,76 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
     }
   }
   m.m_BlankSkip[side].Done = 1;
+}
+
+void OxaDriverC::BlankSkipKeptSheet(int32_t type) {
+  DriverMembersC& m = *pM;
+  ScanSpineC& s = m.m_Spine;
+  // One sheet after the other, until one that is not blank or an empty feeder. A two-sided sheet
+  // goes only when both sides are blank: each of its windows' images is the image of its own side,
+  // so a blank side cannot leave its page to the next side with content.
+  for (;;) {
+    const bool twoSided = s.m_bDuplex && IsDuplexScan(*this);
+    bool blank = false;
+    try {
+      blank = twoSided ? KeptSheetSideBlank(0) && KeptSheetSideBlank(1) : KeptSheetSideBlank(s.m_bFrontSide ? 0 : 1);
+    } catch (...) {
+      WriteTraceLog("WhitePaperSkip Read Error");
+      throw;
+    }
+    s.m_BlankPage = blank;
+    if (!blank) {
+      WriteTraceLog("WhitePaperSkip return not blank page");
+      return;
+    }
+    WriteTraceLog("WhitePaperSkip return blank page");
+    // The device drops the sides it keeps, then starts the next sheet, which it measures anew.
+    if (twoSided) {
+      ReSamplingEnd(true);
+      ReSamplingEnd(false);
+    } else {
+      ReSamplingEnd(s.m_bFrontSide);
+    }
+    SetScanState(0, kScanStateNextSheet);
+    m.m_ReSampling.Clear();
+    for (const int32_t k : {0, 1}) {
+      m.m_DeskewInfo[k] = DESKEW_INFO{};
+      m.m_PageState[k].ClearInfo();
+    }
+    if (IsScanCancelRequested()) IsisThrow(ZIZ_ERR_CANCEL);
+    try {
+      StartFeed(false, false, false);
+      StartPageScan(type, false);
+    } catch (int32_t code) {
+      TraceThrow("BlankSkipFunction", __LINE__, code);
+      throw;
+    }
+    // The page's own list came with the page: this one is the same sheet's settings again.
+    s.m_pSheetList.reset();
+    if (!m.m_ReSampling.m_Active) return;
+  }
+}
+
+bool OxaDriverC::KeptSheetSideBlank(int32_t side) {
+  ScanSpineC& s = pM->m_Spine;
+  // The re-scan reads the side the flag names.
+  struct SideC {
+    bool& flag;
+    bool saved;
+    ~SideC() { flag = saved; }
+  } const restore{s.m_bFrontSide, s.m_bFrontSide};
+  s.m_bFrontSide = side == 0;
+  if (!ReScanNotice(nullptr, kNoticeBlankSkipCode, 0)) return false;
+  bool blank = false;
+  try {
+    blank = IsKeptSideBlank(side, true);
+  } catch (...) {
+    ClearPageImageBuffers(side == 0, side == 1);
+    throw;
+  }
+  // The blank test's image is never the window's: the window's own is re-scanned after it.
+  ClearPageImageBuffers(side == 0, side == 1);
+  return blank;
 }
 
 bool OxaDriverC::SheetIsBlank() {
@@ -353,6 +427,8 @@ bool OxaDriverC::KeepSidesWithContent() {
 
 bool OxaDriverC::TwoSidedSkipCanDeliver() {
   if (!IsDuplexScan(*this) || !IsBlankSkipRead(*this)) return true;
+  // More images than sides: the device keeps the sheet, and each window's image is its own side's.
+  if (FrontWindows(*this) + BackWindows(*this) > 2) return true;
   // A side goes in the next page whatever its window, as a blank side leaves its page to the next
   // side with content: the two windows must make the same image, and the sheet's front comes first.
   if (TagLong(*this, "ReverseScanType") != 0) {
@@ -366,15 +442,68 @@ bool OxaDriverC::TwoSidedSkipCanDeliver() {
   return true;
 }
 
+namespace {
+
+// The tag type of a rational value (a TIFF type code).
+constexpr int32_t kTagTypeRational = 5;
+
+// The image of a side as its window makes it.
+constexpr const char* kSideImageSettings[] = {"ModeEx",      "Compression", "BitsPerSample", "SamplesPerPixel",
+                                              "XResolution", "YResolution", "XPosition",     "YPosition",
+                                              "ImageWidth",  "ImageLength", "TagAutoSize",   "RecognizeDirection"};
+// The settings the two-sided blank-page skip depends on, besides the windows' image.
+constexpr const char* kTwoSidedSkipSettings[] = {"ScanType",         "TagBlankSkip",    "TagReadPage",
+                                                 "ReverseScanType",  "WindowCountFront", "WindowCountBack"};
+
+}  // namespace
+
+std::optional<OxaDriverC::TwoSidedSkipUndoC> OxaDriverC::BeginTwoSidedSkipGuard(SDKInstanceBlock* block,
+                                                                              uint32_t message, intptr_t arg1) {
+  const auto id = static_cast<uint16_t>(message);
+  if (id != ZIZ_TAG_SET_LONG && id != ZIZ_TAG_SET_ASCII && id != ZIZ_TAG_SET_RATIONAL) return std::nullopt;
+  SDKTagBaseC* const tag = FindTag(static_cast<uint16_t>(arg1));
+  if (!tag) return std::nullopt;
+  bool matters = false;
+  for (const char* name : kTwoSidedSkipSettings) matters = matters || FindTagByName(name) == tag;
+  for (const char* name : kSideImageSettings) matters = matters || FindTagByName(name) == tag;
+  // Only a setting that would break a skip that works now; a settings file restored that breaks it
+  // is refused at the batch's start.
+  if (!matters || !TwoSidedSkipCanDeliver()) return std::nullopt;
+  // The value is set back as it was set, through the tag's own setting, which keeps the tags that
+  // follow it (a resolution's image width in pixels) in step.
+  TwoSidedSkipUndoC undo;
+  undo.arg1 = arg1;
+  undo.rational = tag->GetType() == kTagTypeRational;
+  if (undo.rational) {
+    IsisRational r{0, 1};
+    if (CallKitHandleMessage(block, ZIZ_TAG_GET_RATIONAL, arg1, reinterpret_cast<intptr_t>(&r)) < 0) return std::nullopt;
+    undo.numerator = r.numerator;
+    undo.denominator = r.denominator;
+  } else if (CallKitHandleMessage(block, ZIZ_TAG_GET_LONG, arg1, reinterpret_cast<intptr_t>(&undo.value)) < 0) {
+    return std::nullopt;
+  }
+  return undo;
+}
+
+int32_t OxaDriverC::EndTwoSidedSkipGuard(SDKInstanceBlock* block, const TwoSidedSkipUndoC& undo, int32_t result) {
+  if (result < 0 || TwoSidedSkipCanDeliver()) return result;
+  if (undo.rational) {
+    IsisRational r{undo.numerator, undo.denominator};
+    CallKitHandleMessage(block, ZIZ_TAG_SET_RATIONAL, undo.arg1, reinterpret_cast<intptr_t>(&r));
+  } else {
+    CallKitHandleMessage(block, ZIZ_TAG_SET_LONG, undo.arg1, undo.value);
+  }
+  WriteTraceLog("The two-sided blank-page skip needs the front and back windows alike: the setting is refused");
+  return IsisErrorResult(kErrOptionNotBuilt, GetModuleId());
+}
+
 bool OxaDriverC::SidesMakeTheSameImage() {
-  static constexpr const char* kImage[] = {"ModeEx",        "Compression",    "BitsPerSample", "SamplesPerPixel",
-                                           "XResolution",   "YResolution",    "XPosition",     "YPosition",
-                                           "ImageWidth",    "ImageLength",    "TagAutoSize",   "RecognizeDirection"};
   const auto values = [&](int32_t window) {
     WindowGuardC guard(*this, window);
-    std::array<int32_t, std::size(kImage)> v{};
+    std::array<int32_t, std::size(kSideImageSettings)> v{};
     for (size_t k = 0; k < v.size(); ++k) {
-      v[k] = k == 4 || k == 5 ? TagDpi(*this, kImage[k]) : TagLong(*this, kImage[k]);
+      const char* const name = kSideImageSettings[k];
+      v[k] = k == 4 || k == 5 ? TagDpi(*this, name) : TagLong(*this, name);
     }
     return v;
   };

@@ -49,7 +49,7 @@ int32_t OxaDriverC::WhitePaperSkip() {
   return 1;
 }
 
-bool OxaDriverC::IsKeptSideBlank(int32_t side) {
+bool OxaDriverC::IsKeptSideBlank(int32_t side, bool rawLines) {
   DriverMembersC& m = *pM;
   ScanSpineC& s = m.m_Spine;
   PageImageBufferC* const buffer = side == 0 ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
@@ -101,7 +101,7 @@ bool OxaDriverC::IsKeptSideBlank(int32_t side) {
       if (holes.DeleteHole(image) != 0) WriteTraceLog("WhitePaperSkip: the holes were not looked for");
     };
   }
-  if (s.m_lCompression == kCompressionNone || s.m_lCompression == kCompressionTiffNone) {
+  if (rawLines || s.m_lCompression == kCompressionNone || s.m_lCompression == kCompressionTiffNone) {
     try {
       made = MakeBlankTestImage(buffer->Buffer(), layout, kSheetBorder, work, fillHoles);
     } catch (...) {

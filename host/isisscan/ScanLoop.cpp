@@ -69,6 +69,13 @@ class ForwardedPageTags {
       if (m.message == ZIZ_TAG_SET_LONG) {
         std::lock_guard lock(m_Mutex);
         m_Values[static_cast<uint16_t>(m.arg1 & 0xFFFF)] = static_cast<int32_t>(m.arg2);
+      } else if (m.message == ZIZ_TAG_SET_RATIONAL && m.arg2 != 0) {
+        // The value lives only while the message is passed.
+        const auto* r = reinterpret_cast<const IsisRational*>(m.arg2);
+        if (r->denominator != 0) {
+          std::lock_guard lock(m_Mutex);
+          m_Rationals[static_cast<uint16_t>(m.arg1 & 0xFFFF)] = static_cast<double>(r->numerator) / r->denominator;
+        }
       }
       return std::nullopt;
     });
@@ -80,6 +87,12 @@ class ForwardedPageTags {
   void Forget() {
     std::lock_guard lock(m_Mutex);
     m_Values.clear();
+    m_Rationals.clear();
+  }
+  double Rational(uint16_t tag, double otherwise) const {
+    std::lock_guard lock(m_Mutex);
+    const auto it = m_Rationals.find(tag);
+    return it == m_Rationals.end() ? otherwise : it->second;
   }
   int32_t Long(uint16_t tag, int32_t otherwise) const {
     std::lock_guard lock(m_Mutex);
@@ -91,6 +104,7 @@ class ForwardedPageTags {
   isis::IsisHost& m_Host;
   mutable std::mutex m_Mutex;
   std::map<uint16_t, int32_t> m_Values;
+  std::map<uint16_t, double> m_Rationals;
 };
 
 // The page the driver announced after its start: what it passed down for the page, else its tags.
@@ -103,8 +117,9 @@ PageImage Announced(isis::IsisHost& host, const ForwardedPageTags& forwarded) {
   page.samplesPerPixel = static_cast<uint32_t>(std::max(0, value(kSamplesPerPixel, 1)));
   page.compression = value(kCompression, kCompressionNone);
   page.photometric = value(kPhotometric, page.samplesPerPixel == 3 ? kPhotometricRgb : kPhotometricMinIsBlack);
-  page.xResolution = Rational(host, kXResolution);
-  page.yResolution = Rational(host, kYResolution);
+  // The page's own resolution: the driver's tags are those of the window the application chose last.
+  page.xResolution = forwarded.Rational(kXResolution, Rational(host, kXResolution));
+  page.yResolution = forwarded.Rational(kYResolution, Rational(host, kYResolution));
   return page;
 }
 

@@ -4,6 +4,7 @@
 // judges each side of a two-sided sheet on its own.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -298,5 +299,76 @@ TEST_F(ScanBlankSkip, SheetsUsersFeedAreJudgedAsTheyAreDelivered) {
     }
   }
 }
+
+}  // namespace
+
+// ---- The front and back windows ----
+
+namespace {
+
+// The sides' resolutions as their files give them (a PNG keeps dots per metre: within a dot).
+std::vector<double> Resolutions(const std::vector<scantest::ReadBack>& files) {
+  std::vector<double> dpi;
+  for (const auto& file : files) dpi.push_back(std::round(file.xResolution / 10.0) * 10.0);
+  return dpi;
+}
+
+struct SideWindowRow {
+  const char* what;
+  std::vector<std::string> settings;
+  bool taken;                  // every setting taken
+  std::vector<double> dpi;     // each side's resolution, as the application is told it
+  std::vector<uint32_t> width;  // and as its lines hold it (A6 at 200 and 300 dpi)
+};
+
+class SideWindows : public ScanBlankSkip, public ::testing::WithParamInterface<SideWindowRow> {};
+
+// A side's page tells its own window's resolution, whichever window the application chose last;
+// with the two-sided skip on, a back window unlike the front one is refused when it is set (the
+// skip puts a side in whichever page comes next), and the batch goes on with what was taken.
+TEST_P(SideWindows, EachSideComesWithItsOwnWindowOrTheSettingIsRefused) {
+  const SideWindowRow& row = GetParam();
+  Load("text,back=text,paper=a6");
+  std::vector<std::string> args = {"--mode", "gray", "--duplex", "--page-size", "A6"};
+  args.insert(args.end(), row.settings.begin(), row.settings.end());
+  args.insert(args.end(), {"-o", (m_Out / "page-%03d.png").string()});
+  const auto options = scantest::ParseCommandLine(args);
+  ASSERT_TRUE(options.has_value());
+  EXPECT_EQ(isisscan::ApplySettings(m_Host, options->settings, false), row.taken);
+  const isisscan::BatchSummary summary = isisscan::ScanBatch(m_Host, *options);
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  const std::vector<scantest::ReadBack> files = Files();
+  EXPECT_EQ(Resolutions(files), row.dpi);
+  std::vector<uint32_t> widths;
+  for (const auto& file : files) widths.push_back(file.width);
+  EXPECT_EQ(widths, row.width);
+}
+
+const SideWindowRow kSideWindowRows[] = {
+    {"BackWindowChosenLast", {"--set", "Window=-1", "--resolution", "300"}, true, {200, 300}, {826, 1240}},
+    {"FrontWindowChosenLast",
+     {"--set", "Window=-1", "--resolution", "300", "--set", "Window=1"},
+     true,
+     {200, 300},
+     {826, 1240}},
+    {"UnlikeBackWindowAfterTheSkip",
+     {"--set", "5440=1", "--set", "Window=-1", "--resolution", "300"},
+     false,
+     {200, 200},
+     {826, 826}},
+    {"SkipAfterAnUnlikeBackWindow",
+     {"--set", "Window=-1", "--resolution", "300", "--set", "5440=1"},
+     false,
+     {200, 300},
+     {826, 1240}},
+    {"AlikeWindowsWithTheSkip",
+     {"--set", "5440=1", "--set", "Window=-1", "--resolution", "200", "--set", "Window=1", "--resolution", "200"},
+     true,
+     {200, 200},
+     {826, 826}},
+};
+
+INSTANTIATE_TEST_SUITE_P(, SideWindows, ::testing::ValuesIn(kSideWindowRows),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

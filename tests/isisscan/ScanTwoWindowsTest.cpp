@@ -40,6 +40,11 @@ const char* ModeName(ImageMode mode) {
 // a few millimetres of colour lines at the default amount; a page of colour patches has far more.
 const std::vector<std::string> kDetectPageType = {"--set", "5792=1", "--set", "1922=7"};
 
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 class TwoWindowScan : public scantest::InProcessScanner {
  protected:
   // The front windows and, for a two-sided scan, the back windows, each at 150 dpi.
@@ -149,6 +154,10 @@ const PageTypeCase kPageTypeCases[] = {
     {"BlankPage", "blank,paper=a6", kDetectPageType, {ImageMode::kBw}},
     // The TWAIN name of the setting is the same setting.
     {"TwainName", "text,paper=a6", {"--set", "1924=1", "--set", "1922=7"}, {ImageMode::kBw}},
+    // Hole removal fills the punched holes of the window's image; the page type is the sheet's.
+    {"PunchedColourPage", "colour,holes=2:top,paper=a6", Joined(kDetectPageType, {"--set", "1891=1"}),
+     {ImageMode::kColour}},
+    {"PunchedTextPage", "text,holes=2:top,paper=a6", Joined(kDetectPageType, {"--set", "1891=1"}), {ImageMode::kBw}},
 };
 
 INSTANTIATE_TEST_SUITE_P(ColourAndBwWindows, PageType, ::testing::ValuesIn(kPageTypeCases),
@@ -229,5 +238,51 @@ TEST_F(KeptSidesScan, EachKeptSideOfATwoSidedSheetIsDroppedOnce) {
   EXPECT_EQ(taken.discards, (std::array<int, 2>{2, 2}));
   EXPECT_EQ(taken.failures, 0);
 }
+
+// ---- Blank sheets of a kept sheet ----
+
+struct KeptBlankCase {
+  const char* what;
+  std::vector<const char*> sheets;
+  std::vector<ImageMode> front;
+  std::vector<ImageMode> back;
+  std::vector<std::string> extra;
+  std::vector<ImageMode> expected;
+  std::array<int, 2> discards;  // front, back: one per side of every sheet fed
+};
+
+const std::vector<std::string> kBlankSkip = {"--set", "5440=1"};
+
+
+class KeptSheetBlankSkip : public KeptSidesScan, public ::testing::WithParamInterface<KeptBlankCase> {};
+
+// The blank test reads its own image of the kept sheet: a blank sheet is dropped on the device
+// (each side once) and the next one is scanned in its place; a sheet with text gives every window.
+TEST_P(KeptSheetBlankSkip, EachBlankSheetIsDroppedOnceAndTheNextTakesItsPlace) {
+  const KeptBlankCase& c = GetParam();
+  for (const char* sheet : c.sheets) Load(sheet);
+  Apply(c.front, c.back, c.extra);
+  EXPECT_EQ(ScanAll(), c.expected);
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+  const Taken taken = TakenCommands();
+  EXPECT_EQ(taken.discards, c.discards);
+  EXPECT_EQ(taken.failures, 0);
+}
+
+using M = ImageMode;
+const KeptBlankCase kKeptBlankCases[] = {
+    {"OneSided", {"text,paper=a6", "blank,sheets=2,paper=a6", "colour,paper=a6"}, {M::kColour, M::kBw}, {},
+     kBlankSkip, {M::kColour, M::kBw, M::kColour, M::kBw}, {4, 0}},
+    {"OnlyBlankSheets", {"blank,sheets=3,paper=a6"}, {M::kColour, M::kBw}, {}, kBlankSkip, {}, {3, 0}},
+    // A sheet with one blank side keeps both: each side's windows are its own.
+    {"TwoSided", {"text,back=text,paper=a6", "blank,paper=a6", "blank,back=text,paper=a6"}, {M::kColour, M::kBw},
+     {M::kGray}, kBlankSkip, {M::kColour, M::kBw, M::kGray, M::kColour, M::kBw, M::kGray}, {3, 3}},
+    // With page-type detection the window that suits each sheet with something on it.
+    {"PageTypeDetection", {"colour,paper=a6", "blank,paper=a6", "text,paper=a6"}, {M::kColour, M::kBw}, {},
+     Joined(kBlankSkip, kDetectPageType), {M::kColour, M::kBw}, {3, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(TwoFrontWindows, KeptSheetBlankSkip, ::testing::ValuesIn(kKeptBlankCases),
+                         [](const ::testing::TestParamInfo<KeptBlankCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
