@@ -68,7 +68,8 @@ class SDKSheetParamsC : public SDKDlgParamsC {
   bool m_Forgotten = false;   // the driver is going: nothing of it is touched any more
 };
 
-// The process-wide state of the one open sheet.
+// The process-wide state of the open sheet (a modal sheet opened from a page of another keeps the
+// other's aside until it ends).
 struct SheetState {
   SDKSheetParamsC* params = nullptr;
   int32_t startPage = 0;
@@ -606,12 +607,14 @@ struct SheetRunScope {
   SDKDriverBaseC* driver;
   uint32_t flags;
   HWND dialogWindow;
+  SheetState outer;  // the sheet this one was opened from, if any
   ~SheetRunScope() {
     driver->SetDialogFlags(flags);
     driver->SetDialogWindow(dialogWindow);
     driver->ReleaseControlClasses();
-    g_SheetState.params = nullptr;
-    g_SheetState.defaultButton = g_SheetState.copyButton = nullptr;
+    const int32_t startPage = g_SheetState.startPage;
+    g_SheetState = outer;
+    g_SheetState.startPage = startPage;
   }
 };
 
@@ -733,6 +736,7 @@ int32_t OpenModelessSheet(std::unique_ptr<SDKSheetParamsC> owned, HWND parent, c
   driver->UseControlClasses();
   params.m_HoldsClasses = true;
   g_SheetState.params = &params;
+  g_SheetState.openHookRan = false;
   if (!(params.m_Options & kSDKDialogKeepsTags)) {
     driver->TagSaveValue(0);
     params.m_SavedTagLevels = 1;
@@ -780,8 +784,9 @@ void SDKCloseModelessSheet(SDKDriverBaseC* driver, bool forget) {
 int32_t DoPropertySheet(SDKDriverBaseC* driver, HWND parent, const char* caption, const char* pageList,
                         uint32_t options, bool modeless, SDKModelessDlgRequest* request) {
   if (!driver || !pageList || !*pageList) IsisThrow(ERR_BAD_ARGUMENT);
-  // One sheet at a time: an open modeless sheet ends first, keeping its values.
-  if (g_SheetState.params && g_SheetState.params->m_Modeless) {
+  // One modeless sheet at a time: the open one ends first, keeping its values. A modal sheet (a
+  // page's push button may open one) keeps it aside until it ends.
+  if (modeless && g_SheetState.params && g_SheetState.params->m_Modeless) {
     SDKCloseModelessSheet(g_SheetState.params->m_Driver, false);
   }
   auto owned = std::make_unique<SDKSheetParamsC>();
@@ -796,10 +801,12 @@ int32_t DoPropertySheet(SDKDriverBaseC* driver, HWND parent, const char* caption
   const bool keepsTags = (options & kSDKDialogKeepsTags) != 0;
   int32_t result = 0;
   {
-    SheetRunScope scope{driver, driver->GetDialogFlags(), driver->GetDialogWindow()};
+    SheetRunScope scope{driver, driver->GetDialogFlags(), driver->GetDialogWindow(), g_SheetState};
     driver->SetDialogFlags(options);
     driver->UseControlClasses();
     g_SheetState.params = &params;
+    g_SheetState.openHookRan = false;
+    g_SheetState.defaultButton = g_SheetState.copyButton = nullptr;
     if (!keepsTags) driver->TagSaveValue(0);
     const std::string shown = SDKFormatSheetCaption(driver, caption);
     const PROPSHEETHEADERA header = BuildSheet(params, parent, pageList, shown);

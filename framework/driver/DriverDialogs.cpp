@@ -426,7 +426,19 @@ int32_t SDKDriverBaseC::ShowSettingsDialogModeless(HWND parent, SDKModelessDlgRe
   } else {
     options = 0;
   }
-  return DoModelessDialog(parent, name.c_str(), request, options);
+  try {
+    // A sheet that could not be shown is the application's error, not a success.
+    const int32_t result = DoModelessDialog(parent, name.c_str(), request, options);
+    if (result < 0) IsisThrow(result);
+    return result;
+  } catch (...) {
+    // No sheet took the backup over: the presets stay as they were.
+    if ((options & kSDKDialogSheet) && m_PresetEdit && !(request && request->window)) {
+      CommitPresetEdit();
+      m_PresetEdit = false;
+    }
+    throw;
+  }
 }
 
 int32_t SDKDriverBaseC::ConfigureDialog(HWND parent) {

@@ -25,6 +25,8 @@ using dlgtest::Control;
 
 constexpr uint32_t kExtendedSettings = 293;
 constexpr int kDeskew = 101;
+constexpr int kMoreSheet = 102;  // opens a modal sheet of one page
+constexpr int kUnits = 103;
 
 // What the application's callbacks saw.
 struct Heard {
@@ -56,7 +58,10 @@ class ModelessSheet : public dlgtest::DriverDialogFixture<BrskDriverC> {
     SDKResetSheetStartPage();
     // The pages the driver names for this sheet, in the module's resources.
     AddPage("TAB_TWAIN_BASIC_SETTING", "Basic,basic_topic",
-            {Control("SDKCheckBox", "OxaDeskew,1,Deskew", kDeskew, 10, 10, 80, 12, WS_TABSTOP)});
+            {Control("SDKCheckBox", "OxaDeskew,1,Deskew", kDeskew, 10, 10, 80, 12, WS_TABSTOP),
+             Control("SDKPushProperties", "SUBPAGE,&More,,Sub sheet", kMoreSheet, 10, 30, 60, 14, WS_TABSTOP)});
+    AddPage("SUBPAGE", "Units",
+            {Control("SDKPushButton", "Units,Centimeters,Metric", kUnits, 10, 10, 80, 14, WS_TABSTOP)});
     for (const char* name :
          {"TAB_BRIGHTNESS_SETTING", "TAB_TWAIN_IMAGEPROCESSING_SETTING", "TAB_TWAIN_OTHERS_SETTING"}) {
       AddPage(name, "Page", {Control("STATIC", "Nothing here", 200, 10, 10, 80, 12, 0)});
@@ -80,7 +85,9 @@ class ModelessSheet : public dlgtest::DriverDialogFixture<BrskDriverC> {
     return m_Driver->HandleMessage(nullptr, kExtendedSettings, 0, reinterpret_cast<intptr_t>(&m_Request));
   }
   HWND Sheet() const { return m_Request.window; }
-  bool SheetShown() const { return m_Request.window && IsWindow(m_Request.window) && IsWindowVisible(m_Request.window); }
+  bool SheetShown() const {
+    return m_Request.window && IsWindow(m_Request.window) && IsWindowVisible(m_Request.window);
+  }
   // The application's loop: the sheet's keys first, everything else dispatched.
   void Pump() {
     MSG msg;
@@ -212,6 +219,25 @@ TEST_F(ModelessSheet, AnotherSheetOrTheDriversEndClosesTheOpenOneKeepingItsValue
     EXPECT_EQ(Deskew(), "1") << c.what;
     EXPECT_EQ(m_Driver->GetControlClassUses(), 0) << c.what;
   }
+}
+
+TEST_F(ModelessSheet, ASheetOpenedFromItsPageLeavesItOpenAndItsCancelTakesBackBoth) {
+  Tag("Units")->SetText("Inches", 0);
+  std::string unitsInSub;
+  RegisterDialogScript(
+      "Sub sheet",
+      DialogScript().Click(kUnits).Call([&](HWND) { unitsInSub = Tag("Units")->GetText(0, 0); }).Click(IDOK));
+  ASSERT_EQ(Open(), 0);
+  ClickDeskew();
+  ClickOn(GetDlgItem(PropSheet_GetCurrentPageHwnd(Sheet()), kMoreSheet));
+  EXPECT_EQ(unitsInSub, "Centimeters");
+  ASSERT_TRUE(SheetShown()) << "the modal sheet leaves the modeless one open";
+  EXPECT_EQ(std::string(Tag("Units")->GetText(0, 0)), "Centimeters");
+  ClickButton(IDCANCEL);
+  EXPECT_FALSE(SheetShown());
+  EXPECT_EQ(std::string(Tag("Units")->GetText(0, 0)), "Inches");
+  EXPECT_EQ(Deskew(), "0");
+  EXPECT_EQ(m_Driver->GetControlClassUses(), 0);
 }
 
 TEST_F(ModelessSheet, TheDriverGoingTakesTheSheetWithIt) {

@@ -54,7 +54,7 @@ TEST_F(ModelessSheetSession, ASheetWithoutItsPagesOpensNothingAndSaysSo) {
   const std::string resolution = GetText(ISIS_TAG_XRESOLUTION);
   SDKModelessDlgRequest request{};
   request.window = reinterpret_cast<HWND>(1);
-  EXPECT_EQ(Send(kExtendedSettings, 0, Ptr(&request)), ZIZ_ERR_CANCEL);
+  EXPECT_EQ(Send(kExtendedSettings, 0, Ptr(&request)), Err(ZIZ_ERR_CANCEL));
   EXPECT_EQ(request.window, nullptr);
   EXPECT_EQ(ThreadWindows(), 0u);
   EXPECT_EQ(GetText(ISIS_TAG_XRESOLUTION), resolution);
