@@ -325,6 +325,15 @@ void InitFirstPage(SDKSheetParamsC& p, HWND page) {
     g_SheetState.copyButton = MakeSheetButton(sheet, kSDKSheetCopyId, "Copy", 0x100105, (ok.right - ok.left) + gap);
   }
   SDKCreateSheetPanels(driver, sheet);
+  // The panels speak in the first page's translated font, when it has one.
+  if (const auto font = static_cast<HFONT>(GetPropA(page, kPageFontProp))) {
+    for (const SDKPanelSpec& spec : SDKPanelList::Instance().Items()) {
+      HWND panel = GetDlgItem(sheet, spec.id);
+      for (HWND c = panel ? GetWindow(panel, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT)) {
+        SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE_);
+      }
+    }
+  }
   TranslateSheetTexts(driver, sheet, true);
   SDKPanelList::Instance().Clear();
   std::vector<int32_t> buttons;

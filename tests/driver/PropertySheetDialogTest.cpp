@@ -335,10 +335,19 @@ TEST_F(PropertySheetDialog, ATranslatedFontSizesThePageAndItsControlsInProportio
        .changes = true},
       {.what = "no size given", .translation = "Another face", .changes = false},
   };
+  DialogTemplate panel = dlgtest::Dialog("", 60, 30, {Control("STATIC", "Side", 200, 4, 4, 40, 10, 0)});
+  panel.caption.clear();
+  AddDialogTemplate(m_Module, "FONTPANEL", panel);
   struct Seen {
     SIZE page{};
     RECT box{};
     LONG fontHeight = 0;
+    LONG panelFontHeight = 0;
+  };
+  const auto heightOf = [](HWND w) {
+    LOGFONTA f{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)), int(sizeof f), &f);
+    return f.lfHeight;
   };
   std::optional<Seen> plain;
   const std::filesystem::path file = m_Root.Root() / "sheet-font.txt";
@@ -349,6 +358,7 @@ TEST_F(PropertySheetDialog, ATranslatedFontSizesThePageAndItsControlsInProportio
       ASSERT_EQ(Dv1LoadLocalization(file.string().c_str()), 0) << c.what;
     }
     Seen seen;
+    SDKPanelList::Instance().Add("FONTPANEL", 1, "", "");
     RunSheet(0, DialogScript()
                     .Call([&](HWND d) {
                       HWND page = PropSheet_GetCurrentPageHwnd(d);
@@ -358,9 +368,8 @@ TEST_F(PropertySheetDialog, ATranslatedFontSizesThePageAndItsControlsInProportio
                       HWND box = GetDlgItem(page, kDeskew);
                       GetWindowRect(box, &seen.box);
                       MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&seen.box), 2);
-                      LOGFONTA f{};
-                      GetObjectA(reinterpret_cast<HFONT>(SendMessageA(box, WM_GETFONT, 0, 0)), int(sizeof f), &f);
-                      seen.fontHeight = f.lfHeight;
+                      seen.fontHeight = heightOf(box);
+                      seen.panelFontHeight = heightOf(GetDlgItem(GetDlgItem(d, 21), 200));
                     })
                     .Click(IDCANCEL));
     if (!plain) {
@@ -370,9 +379,11 @@ TEST_F(PropertySheetDialog, ATranslatedFontSizesThePageAndItsControlsInProportio
     if (!c.changes) {
       EXPECT_EQ(seen.box.right - seen.box.left, plain->box.right - plain->box.left) << c.what;
       EXPECT_EQ(seen.fontHeight, plain->fontHeight) << c.what;
+      EXPECT_EQ(seen.panelFontHeight, plain->panelFontHeight) << c.what;
       continue;
     }
     EXPECT_LT(seen.fontHeight, plain->fontHeight) << c.what << ": a larger character height (negative)";
+    EXPECT_EQ(seen.panelFontHeight, seen.fontHeight) << c.what << ": the panels take the page's font";
     EXPECT_GT(seen.page.cx, plain->page.cx) << c.what;
     EXPECT_GT(seen.page.cy, plain->page.cy) << c.what;
     EXPECT_GT(seen.box.left, plain->box.left) << c.what;
