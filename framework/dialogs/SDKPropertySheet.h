@@ -33,11 +33,11 @@ inline constexpr int32_t kSDKSheetApplyId = 12321;
 // Shows the sheet. Modal: 0 for OK, ZIZ_ERR_CANCEL for cancel with option 0x04 (else 0). The tag
 // values are saved before and restored on cancel, or when the sheet cannot be shown (unless 0x20).
 // Modeless: 0 once the sheet stands, its window in the request; ZIZ_ERR_CANCEL when it cannot be
-// shown. OK and Apply keep the values chosen (and call the request's OK callback; the sheet stays
-// unless the request's close-on-OK word is set or the callback answers below 0, which takes the
-// values back); Cancel takes back what changed since the sheet opened or was last applied, calls
-// the Cancel callback and closes the sheet. A sheet closed otherwise keeps its values. An open
-// modeless sheet ends (keeping its values) when another sheet opens.
+// shown. OK and Apply keep the values chosen and call the request's OK callback; the sheet stays
+// unless the request's close-on-OK word is set or the callback answers below 0. Cancel takes back
+// what changed since the sheet opened or was last applied, calls the Cancel callback and closes
+// the sheet. A sheet closed otherwise keeps its values. An open modeless sheet ends (keeping its
+// values) when another modeless sheet opens; a modal sheet opened meanwhile leaves it open.
 int32_t DoPropertySheet(SDKDriverBaseC* driver, platform::ui::HWND parent, const char* caption, const char* pageList,
                         uint32_t options, bool modeless, SDKModelessDlgRequest* request);
 // The driver's modeless sheet, if one is open, ends keeping its values; with forget (the driver
