@@ -98,6 +98,7 @@ int32_t SDKPanelList::Add(const std::string& dialog, int32_t position, const std
   if (position < 0 || position > 3) position = 0;
   int32_t before = 0;
   for (const SDKPanelSpec& p : m_Items) before += p.position == position ? 1 : 0;
+  if (before >= kSDKPanelsPerSide) return 0;  // the next id is the next side's
   SDKPanelSpec spec;
   spec.id = 11 + 10 * position + before;
   spec.dialog = dialog;

@@ -34,6 +34,7 @@ bool g_PageDownStepped = false;
 bool g_PopupAlt = false;
 
 constexpr const char* kPopupProcProp = "SDKHSliderC.previous";
+constexpr const char* kPopupOpenerProp = "SDKHSliderC.opener";
 
 bool StartsNoCase(const std::string& text, const char* word, size_t n) {
   return text.size() >= n && platform::text::EqualsNoCase(text.substr(0, n), std::string(word, n));
@@ -54,17 +55,32 @@ bool PageStepAllowed(uint64_t* last, bool* stepped) {
   return true;
 }
 
+// Closes the popup whose trackbar this is. The keyboard goes back to the control that opened it
+// (the edit whose drop-down button owns the popup), which the closed popup would leave without it.
+void ClosePopup(HWND bar) {
+  HWND outer = GetWindow(bar, GW_OWNER);
+  // A popup's owner is the opener's top-level window; the opener itself was kept at creation.
+  HWND opener = outer ? static_cast<HWND>(GetPropA(outer, kPopupOpenerProp)) : nullptr;
+  HWND control = opener && IsWindow(opener) ? GetParent(opener) : nullptr;
+  const bool hadFocus = GetFocus() == bar;
+  DestroyWindow(outer);
+  if (!hadFocus || !control || !IsWindow(control)) return;
+  const SDKCustCtrlC* edit = SDKControlOf(control);
+  HWND target = edit && edit->Inner() ? edit->Inner() : control;
+  if (IsWindowVisible(target) && IsWindowEnabled(target)) SetFocus(target);
+
+}
+
 // The popup's trackbar: keys that leave, Alt+Up/Down and a click outside close the popup.
 LRESULT PopupTrackbarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
   const auto previous = reinterpret_cast<WNDPROC>(GetPropA(bar, kPopupProcProp));
   auto pass = [&] {
     return previous ? CallWindowProcA(previous, bar, message, wParam, lParam) : DefWindowProcA(bar, message, wParam, lParam);
   };
-  HWND outer = GetWindow(bar, GW_OWNER);
   switch (message) {
     case WM_KEYUP:
       if (wParam == VK_TAB || wParam == VK_RETURN || wParam == VK_ESCAPE) {
-        DestroyWindow(outer);
+        ClosePopup(bar);
         return 0;
       }
       if (wParam == VK_MENU) g_PopupAlt = false;
@@ -73,7 +89,7 @@ LRESULT PopupTrackbarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) 
       if (wParam == VK_MENU) {
         g_PopupAlt = (lParam & (LPARAM(1) << 29)) != 0;
       } else if ((wParam == VK_UP || wParam == VK_DOWN) && g_PopupAlt) {
-        DestroyWindow(outer);
+        ClosePopup(bar);
         return 0;
       }
       break;
@@ -87,7 +103,7 @@ LRESULT PopupTrackbarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) 
       RECT r{};
       GetWindowRect(bar, &r);
       if (!PtInRect(&r, at)) {
-        DestroyWindow(outer);
+        ClosePopup(bar);
         return 0;
       }
       break;
@@ -198,6 +214,7 @@ int32_t SDKHSliderC::CreateInner(const CREATESTRUCTA* create) {
   m_MenuId = m_Popup ? 0 : GetDlgCtrlID(m_Window);
   const int height = create->cy - (m_EndLabels ? m_TextSize.cy : 0);
   if (m_Popup) {
+    SetPropA(m_Window, kPopupOpenerProp, create->hwndParent);
     m_Inner = CreateWindowExA(create->dwExStyle, TRACKBAR_CLASSA, "", style, create->x, create->y, create->cx, height,
                               m_Window, nullptr, create->hInstance, nullptr);
   } else {

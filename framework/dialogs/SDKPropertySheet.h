@@ -32,9 +32,17 @@ inline constexpr int32_t kSDKSheetApplyId = 12321;
 
 // Shows the sheet. Modal: 0 for OK, ZIZ_ERR_CANCEL for cancel with option 0x04 (else 0). The tag
 // values are saved before and restored on cancel, or when the sheet cannot be shown (unless 0x20).
-// Modeless sheets are not built: the request gets no window and the answer is 0.
+// Modeless: 0 once the sheet stands, its window in the request; ZIZ_ERR_CANCEL when it cannot be
+// shown. OK and Apply keep the values chosen and call the request's OK callback; the sheet stays
+// unless the request's close-on-OK word is set or the callback answers below 0. Cancel takes back
+// what changed since the sheet opened or was last applied, calls the Cancel callback and closes
+// the sheet. A sheet closed otherwise keeps its values. An open modeless sheet ends (keeping its
+// values) when another modeless sheet opens; a modal sheet opened meanwhile leaves it open.
 int32_t DoPropertySheet(SDKDriverBaseC* driver, platform::ui::HWND parent, const char* caption, const char* pageList,
                         uint32_t options, bool modeless, SDKModelessDlgRequest* request);
+// The driver's modeless sheet, if one is open, ends keeping its values; with forget (the driver
+// is going) its window goes without touching the driver's tags.
+void SDKCloseModelessSheet(SDKDriverBaseC* driver, bool forget);
 
 // A sheet's dialog name "PAGE1|PAGE2,caption": the page list, and the caption (the translation of
 // "Properties for %s" without one).
@@ -61,6 +69,7 @@ void SDKClearSheetPageReady();
 platform::ui::HWND SDKCurrentSheetWindow();
 
 // ---- Side panels ----
+inline constexpr int32_t kSDKPanelsPerSide = 10;
 struct SDKPanelSpec {
   int32_t id = 0;
   std::string dialog;
@@ -72,7 +81,8 @@ struct SDKPanelSpec {
 class SDKPanelList {
  public:
   static SDKPanelList& Instance();
-  // The new panel's id: 11 + 10 × position + the panels at that position before it.
+  // The new panel's id: 11 + 10 × position + the panels at that position before it; 0 (nothing
+  // added) when that position holds kSDKPanelsPerSide panels already.
   int32_t Add(const std::string& dialog, int32_t position, const std::string& caption, const std::string& tagText);
   const std::vector<SDKPanelSpec>& Items() const { return m_Items; }
   void Clear() { m_Items.clear(); }

@@ -10,6 +10,8 @@
 #include "framework/dialogs/SDKPropertySheet.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "platform/text/NoCase.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 
 using platform::ui::HWND;
@@ -39,20 +41,25 @@ void SDKDriverBaseC::DisableSheetDefault() {
 
 int32_t SDKDriverBaseC::AddPanel(const char* dialog, int32_t position, const char* caption) {
   if (!IsDeviceOpen() || !dialog) return 0;
-  return SDKPanelList::Instance().Add(dialog, position, caption ? caption : "", "");
+  // A panel without a dialog, or one more than its side has room for, would never show.
+  if (!*dialog) IsisThrow(ZIZ_ERR_SOFTWARE);
+  const int32_t id = SDKPanelList::Instance().Add(dialog, position, caption ? caption : "", "");
+  if (id == 0) IsisThrow(ZIZ_ERR_SOFTWARE);
+  return id;
 }
 
 int32_t SDKDriverBaseC::AddPanelSpec(const char* spec) {
   if (!IsDeviceOpen() || !spec) return 0;
   const std::vector<std::string> fields = SplitPanelSpec(spec);
-  if (fields.size() < 3) IsisThrow(ZIZ_ERR_SOFTWARE);
-  std::string word = fields[1];
-  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  int32_t position = 0;
-  if (word == "left") position = 1;
-  if (word == "right") position = 2;
-  if (word == "bottom") position = 3;
-  return SDKPanelList::Instance().Add(fields[2], position, fields.size() > 3 ? fields[3] : "", fields[0]);
+  if (fields.size() < 3 || fields[2].empty()) IsisThrow(ZIZ_ERR_SOFTWARE);
+  int32_t position = 0;  // another word is the top
+  if (platform::text::EqualsNoCase(fields[1], "left")) position = 1;
+  if (platform::text::EqualsNoCase(fields[1], "right")) position = 2;
+  if (platform::text::EqualsNoCase(fields[1], "bottom")) position = 3;
+  const int32_t id =
+      SDKPanelList::Instance().Add(fields[2], position, fields.size() > 3 ? fields[3] : "", fields[0]);
+  if (id == 0) IsisThrow(ZIZ_ERR_SOFTWARE);
+  return id;
 }
 
 int32_t SDKDriverBaseC::ResetToDefaults(HWND, const char*) {

@@ -106,6 +106,20 @@ void CSheetLayout::SetButtons(const std::vector<int32_t>& ids) {
   }
 }
 
+void CSheetLayout::FitPage(HWND page) {
+  HWND tab = m_Sheet && m_Measured ? GetDlgItem(m_Sheet, IDC_PSTAB) : nullptr;
+  if (!tab || !page) return;
+  RECT r{};
+  GetWindowRect(page, &r);
+  RECT wanted{0, 0, r.right - r.left, r.bottom - r.top};
+  SendMessageA(tab, TCM_ADJUSTRECT, TRUE_, reinterpret_cast<LPARAM>(&wanted));
+  const int width = wanted.right - wanted.left, height = wanted.bottom - wanted.top;
+  if (width <= m_Tab.right - m_Tab.left && height <= m_Tab.bottom - m_Tab.top) return;
+  m_Tab.right = m_Tab.left + std::max<int>(width, m_Tab.right - m_Tab.left);
+  m_Tab.bottom = m_Tab.top + std::max<int>(height, m_Tab.bottom - m_Tab.top);
+  Layout();
+}
+
 void CSheetLayout::Layout() {
   if (!m_Sheet || !m_Measured) return;
   HWND tab = GetDlgItem(m_Sheet, IDC_PSTAB);

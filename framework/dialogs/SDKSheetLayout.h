@@ -23,6 +23,8 @@ class CSheetLayout {
   void SetButtons(const std::vector<int32_t>& ids);
   // Panels around the tab control, the sheet sized around them, the button row; then the log.
   void Layout();
+  // The tab control grown to hold a page larger than its display area, and the sheet laid out.
+  void FitPage(platform::ui::HWND page);
   platform::ui::HWND Sheet() const { return m_Sheet; }
   // The path of the window-list log, empty when none is written.
   const std::string& LogPath() const { return m_LogPath; }

@@ -206,9 +206,10 @@ int32_t SDKDriverBaseC::DoModelessDialog(HWND owner, const char* name, SDKModele
   // A scope a lost dialog still holds ends here, so that the driver's scopes come back to none.
   m_ModelessScope.reset();
   if (options & kSDKDialogSheet) {
-    // Modeless sheets come with the sheet builder; until then none opens.
-    if (request) request->window = nullptr;
-    return 0;
+    const SDKSheetName sheet = SDKSplitSheetName(this, name);
+    CloseModelessDialog();
+    return DoPropertySheet(this, owner, sheet.caption.c_str(), sheet.pages.c_str(),
+                           options | (request ? request->options : 0), true, request);
   }
   // One modeless dialog per driver: the open one ends first, keeping its values.
   CloseModelessDialog();
@@ -248,12 +249,15 @@ int32_t SDKDriverBaseC::DoModelessDialog(HWND owner, const char* name, SDKModele
 }
 
 void SDKDriverBaseC::CloseModelessDialog() {
+  SDKCloseModelessSheet(this, false);
   if (m_ModelessParams && m_ModelessParams->m_Window && platform::ui::IsWindow(m_ModelessParams->m_Window)) {
     platform::ui::DestroyWindow(m_ModelessParams->m_Window);
   }
 }
 
 void SDKDriverBaseC::ForgetDialogWindows() noexcept {
+  SDKCloseModelessSheet(this, true);
+  SDKPanelList::Instance().Clear();
   if (!m_ModelessParams || !m_ModelessParams->m_Window || !platform::ui::IsWindow(m_ModelessParams->m_Window)) return;
   // The driver is going: its dialog goes without end steps, which would reach tags already gone.
   HWND dialog = m_ModelessParams->m_Window;
@@ -410,14 +414,31 @@ int32_t SDKDriverBaseC::ShowSettingsDialogModeless(HWND parent, SDKModelessDlgRe
   int32_t sheet = 0;
   uint32_t options = 0;
   GetDialogName(2, name, sheet, options);
-  if (sheet) {
-    // Modeless sheets come with the sheet builder, which keeps the preset backup with them.
-    m_PresetEdit = (options & kSDKDialogPresetEdit) != 0;
+  // A page list is a sheet even when the driver left the flag as it found it.
+  if (sheet || name.substr(0, name.find(',')).find('|') != std::string::npos) {
+    // The sheet keeps the preset backup until it ends.
+    CloseModelessDialog();
+    if (options & kSDKDialogPresetEdit) {
+      m_PresetEdit = true;
+      BeginPresetEdit();
+    }
     options |= kSDKDialogSheet;
   } else {
     options = 0;
   }
-  return DoModelessDialog(parent, name.c_str(), request, options);
+  try {
+    // A sheet that could not be shown is the application's error, not a success.
+    const int32_t result = DoModelessDialog(parent, name.c_str(), request, options);
+    if (result < 0) IsisThrow(result);
+    return result;
+  } catch (...) {
+    // No sheet took the backup over: the presets stay as they were.
+    if ((options & kSDKDialogSheet) && m_PresetEdit && !(request && request->window)) {
+      CommitPresetEdit();
+      m_PresetEdit = false;
+    }
+    throw;
+  }
 }
 
 int32_t SDKDriverBaseC::ConfigureDialog(HWND parent) {

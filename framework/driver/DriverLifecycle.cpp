@@ -4,6 +4,7 @@
 
 #include "framework/SDKErrors.h"
 #include "framework/dialogs/SDKModuleName.h"
+#include "framework/dialogs/SDKPropertySheet.h"
 #include "framework/device/SDKDevC.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/tags/SDKLocaleScopeC.h"
@@ -143,6 +144,8 @@ void SDKDriverBaseC::StartDriver() {
 
 void SDKDriverBaseC::EndDriver() {
   CloseModelessDialog();
+  // Panels added for a sheet that never opened are not the next start's.
+  SDKPanelList::Instance().Clear();
   // A scan still running ends before anything it uses goes.
   if (m_ScanState != 0 || !IsScanIdle()) AbortScan();
   EndStatusCallback();

@@ -281,6 +281,7 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   bool IsTimerRefresh() const noexcept { return m_TimerRefresh; }
   void SetTimerRefresh(bool on) noexcept { m_TimerRefresh = on; }
   bool IsPresetEdit() const noexcept { return m_PresetEdit; }
+  void SetPresetEdit(bool on) noexcept { m_PresetEdit = on; }
   void SetTagNameDisplay() noexcept { m_TagNameDisplay = true; }
   // The modeless dialog's parameters (made by the first one) and the locale scope it holds.
   std::shared_ptr<SDKModelessDlgParamsC>& ModelessParams() noexcept { return m_ModelessParams; }
@@ -307,7 +308,8 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   virtual void DisableSheetDefault();
   // A side panel for the next sheet (position 0 top, 1 left, 2 right, 3 bottom): its id, or 0
   // before the driver is started. AddPanelSpec reads "tag,position,dialog[,caption]"; fewer
-  // than three fields is ERR_SOFTWARE and adds nothing.
+  // than three fields, an empty dialog name or a side already full is ZIZ_ERR_SOFTWARE and adds
+  // nothing.
   virtual int32_t AddPanel(const char* dialog, int32_t position, const char* caption);
   virtual int32_t AddPanelSpec(const char* spec);
   // The sheet's Default button: every tag to its default (twice), the controls refreshed.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@
 #include "platform/ui/KeyState.h"
 #include "platform/ui/PropertySheet.h"
 #include "platform/ui/controls/Button.h"
+#include "platform/ui/gdi/Gdi.h"
+#include "platform/ui/controls/TabControl.h"
 #include "tests/driver/DriverDialogFixture.h"
 
 namespace sheettest {
@@ -314,6 +317,83 @@ TEST_F(PropertySheetDialog, APushDialogsCancelRestoresOnlyItsOwnChanges) {
   }
 }
 
+// ---- The page's font ----
+
+TEST_F(PropertySheetDialog, ATranslatedFontSizesThePageAndItsControlsInProportion) {
+  const DialogTemplate* one = FindDialogTemplate(m_Module, "PAGEONE");
+  ASSERT_NE(one, nullptr);
+  const std::string font = one->fontFace + "/" + std::to_string(one->pointSize);
+  struct Case {
+    const char* what;
+    std::string translation;  // of the page's font, none when empty
+    bool changes;
+  };
+  const Case cases[] = {
+      {.what = "no translation", .translation = "", .changes = false},
+      {.what = "twice the size",
+       .translation = one->fontFace + "/" + std::to_string(2 * one->pointSize),
+       .changes = true},
+      {.what = "no size given", .translation = "Another face", .changes = false},
+  };
+  DialogTemplate panel = dlgtest::Dialog("", 60, 30, {Control("STATIC", "Side", 200, 4, 4, 40, 10, 0)});
+  panel.caption.clear();
+  AddDialogTemplate(m_Module, "FONTPANEL", panel);
+  struct Seen {
+    SIZE page{};
+    RECT box{};
+    LONG fontHeight = 0;
+    LONG panelFontHeight = 0;
+  };
+  const auto heightOf = [](HWND w) {
+    LOGFONTA f{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)), int(sizeof f), &f);
+    return f.lfHeight;
+  };
+  std::optional<Seen> plain;
+  const std::filesystem::path file = m_Root.Root() / "sheet-font.txt";
+  for (const Case& c : cases) {
+    Dv1HostClearTranslations();
+    if (!c.translation.empty()) {
+      std::ofstream(file) << '"' << font << "\" = \"" << c.translation << "\"\n";
+      ASSERT_EQ(Dv1LoadLocalization(file.string().c_str()), 0) << c.what;
+    }
+    Seen seen;
+    SDKPanelList::Instance().Add("FONTPANEL", 1, "", "");
+    RunSheet(0, DialogScript()
+                    .Call([&](HWND d) {
+                      HWND page = PropSheet_GetCurrentPageHwnd(d);
+                      RECT r{};
+                      GetWindowRect(page, &r);
+                      seen.page = {r.right - r.left, r.bottom - r.top};
+                      HWND box = GetDlgItem(page, kDeskew);
+                      GetWindowRect(box, &seen.box);
+                      MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&seen.box), 2);
+                      seen.fontHeight = heightOf(box);
+                      seen.panelFontHeight = heightOf(GetDlgItem(GetDlgItem(d, 21), 200));
+                    })
+                    .Click(IDCANCEL));
+    if (!plain) {
+      plain = seen;
+      continue;
+    }
+    if (!c.changes) {
+      EXPECT_EQ(seen.box.right - seen.box.left, plain->box.right - plain->box.left) << c.what;
+      EXPECT_EQ(seen.fontHeight, plain->fontHeight) << c.what;
+      EXPECT_EQ(seen.panelFontHeight, plain->panelFontHeight) << c.what;
+      continue;
+    }
+    EXPECT_LT(seen.fontHeight, plain->fontHeight) << c.what << ": a larger character height (negative)";
+    EXPECT_EQ(seen.panelFontHeight, seen.fontHeight) << c.what << ": the panels take the page's font";
+    EXPECT_GT(seen.page.cx, plain->page.cx) << c.what;
+    EXPECT_GT(seen.page.cy, plain->page.cy) << c.what;
+    EXPECT_GT(seen.box.left, plain->box.left) << c.what;
+    EXPECT_GT(seen.box.top, plain->box.top) << c.what;
+    EXPECT_GT(seen.box.right - seen.box.left, plain->box.right - plain->box.left) << c.what;
+    EXPECT_GT(seen.box.bottom - seen.box.top, plain->box.bottom - plain->box.top) << c.what;
+  }
+  Dv1HostClearTranslations();
+}
+
 // ---- Side panels ----
 
 TEST_F(PropertySheetDialog, APanelIsShownWhileItsTagIsOn) {
@@ -337,6 +417,43 @@ TEST_F(PropertySheetDialog, APanelIsShownWhileItsTagIsOn) {
   EXPECT_FALSE(before);
   EXPECT_TRUE(after);
   EXPECT_TRUE(SDKPanelList::Instance().Items().empty()) << "the list is emptied once the sheet is laid out";
+}
+
+TEST_F(PropertySheetDialog, EveryPageSitsInTheTabControlAfterAPanelMovedIt) {
+  DialogTemplate panel = dlgtest::Dialog("", 60, 30, {Control("STATIC", "Side", 200, 4, 4, 40, 10, 0)});
+  panel.caption.clear();
+  AddDialogTemplate(m_Module, "SIDEPANEL", panel);
+  struct Case {
+    const char* what;
+    int32_t position;
+  };
+  const Case cases[] = {{.what = "top", .position = 0}, {.what = "left", .position = 1}};
+  for (const Case& c : cases) {
+    SDKPanelList::Instance().Add("SIDEPANEL", c.position, "", "");
+    // Page two is made only when it is first shown, after the panel moved the tab control.
+    RECT display{}, one{}, two{};
+    const auto placeOf = [](HWND d) {
+      RECT r{};
+      GetWindowRect(PropSheet_GetCurrentPageHwnd(d), &r);
+      MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&r), 2);
+      return r;
+    };
+    RunSheet(0, DialogScript()
+                    .Call([&](HWND d) {
+                      HWND tab = GetDlgItem(d, IDC_PSTAB);
+                      GetWindowRect(tab, &display);
+                      MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&display), 2);
+                      SendMessageA(tab, TCM_ADJUSTRECT, FALSE_, reinterpret_cast<LPARAM>(&display));
+                      one = placeOf(d);
+                      PropSheet_SetCurSel(d, nullptr, 1);
+                      two = placeOf(d);
+                    })
+                    .Click(IDCANCEL));
+    EXPECT_EQ(one.left, display.left) << c.what;
+    EXPECT_EQ(one.top, display.top) << c.what;
+    EXPECT_EQ(two.left, display.left) << c.what;
+    EXPECT_EQ(two.top, display.top) << c.what;
+  }
 }
 
 TEST(PanelList, IdsCountByPosition) {

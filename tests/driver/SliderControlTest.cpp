@@ -189,7 +189,7 @@ class DropDownSlider : public SliderControl {
   }
 };
 
-TEST_F(DropDownSlider, ThePopupSetsTheTagAndClosesOnEveryLeavingKeyAndAClickOutside) {
+TEST_F(DropDownSlider, ThePopupSetsTheTagAndClosesOnEveryLeavingKeyAndAClickOutsideGivingTheEditTheFocus) {
   struct Case {
     const char* what;
     std::function<void(DialogScript&)> close;
@@ -204,18 +204,20 @@ TEST_F(DropDownSlider, ThePopupSetsTheTagAndClosesOnEveryLeavingKeyAndAClickOuts
   };
   for (const Case& c : cases) {
     Tag("TagScanWait")->SetLong(0, 0);
-    bool open = true, dialogStays = false;
+    bool open = true, dialogStays = false, editHasFocus = false;
     DialogScript script = Open();
     script.Key(VK_RIGHT).Call([&](HWND) { EXPECT_EQ(Text("TagScanWait"), "1 sec") << c.what; });
     c.close(script);
     script.Call([&](HWND d) {
       open = Popup(d) != nullptr;
       dialogStays = IsWindowVisible(d) != FALSE_;
+      editHasFocus = GetFocus() == Inner(d, kEdit);
     });
     script.Click(IDOK);
     EXPECT_EQ(Run("DROPDOWN", kSDKDialogKeepsTags, script), 0) << c.what;
     EXPECT_FALSE(open) << c.what;
     EXPECT_TRUE(dialogStays) << c.what << " closes the popup, not the dialog";
+    EXPECT_TRUE(editHasFocus) << c.what << " gives the keyboard back to the edit";
     EXPECT_EQ(Text("TagScanWait"), "1 sec") << c.what;
   }
 }

@@ -73,6 +73,17 @@ HWND CurrentPage(const Sheet& s) {
   return s.current >= 0 && size_t(s.current) < s.pages.size() ? s.pages[size_t(s.current)].hwnd : nullptr;
 }
 
+// Where a page sits now: inside the tab control as it stands (the sheet's owner may have moved
+// it since the sheet was laid out), else the area the layout gave the pages.
+RECT PageArea(HWND sheet, const Sheet& s) {
+  if (!s.tab) return s.pageRect;
+  RECT area{};
+  GetWindowRect(s.tab, &area);
+  MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&area), 2);
+  SendMessageA(s.tab, TCM_ADJUSTRECT, FALSE_, reinterpret_cast<LPARAM>(&area));
+  return area;
+}
+
 bool CreatePage(HWND sheet, Sheet& s, Page& page) {
   if (page.hwnd) return true;
   if (!page.dialog) return false;
@@ -88,8 +99,8 @@ bool CreatePage(HWND sheet, Sheet& s, Page& page) {
   page.hwnd = CreateDialogFromTemplate(page.record.hInstance, child, page.name, sheet, page.record.pfnDlgProc,
                                        reinterpret_cast<LPARAM>(&page.record), false);
   if (!page.hwnd) return false;
-  MoveWindow(page.hwnd, s.pageRect.left, s.pageRect.top, s.pageRect.right - s.pageRect.left,
-             s.pageRect.bottom - s.pageRect.top, FALSE_);
+  const RECT area = PageArea(sheet, s);
+  MoveWindow(page.hwnd, area.left, area.top, area.right - area.left, area.bottom - area.top, FALSE_);
   // The page sits above the tab control in z-order, as its contents must paint over it.
   SetWindowPos(page.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return true;
@@ -131,6 +142,9 @@ bool SetCurrent(HWND sheet, Sheet& s, int index, int direction, bool askCurrent)
   if (old && old != now) ShowWindow(old, SW_HIDE);
   s.current = index;
   if (s.tab) SendMessageA(s.tab, TCM_SETCURSEL, WPARAM(index), 0);
+  // A page made or hidden while the tab control stood elsewhere comes along to where it is now.
+  const RECT area = PageArea(sheet, s);
+  SetWindowPos(now, nullptr, area.left, area.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(now, SW_SHOW);
   if (HWND first = GetNextDlgTabItem(now, nullptr, FALSE_)) SetDialogFocus(sheet, first);
   return true;
