@@ -1,5 +1,7 @@
 #include "makerlibs/pagegeometry/Turn.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,6 +123,68 @@ Run Both(const Run& a, const Run& b) {
   return r;
 }
 
+// Eight destination pixels at a time along an inner run, the neighbours gathered: k from 0 while
+// eight more fit in n, each pixel as the scalar inner loop computes it (the 64-bit sums in two
+// halves of even and odd lanes). Returns the pixels done. The walk must stay below 2^31 in 16.16
+// and every gathered dword inside the source (the caller keeps a line below the lower neighbours).
+template <int Samples>
+__attribute__((target("avx2"))) int64_t InnerAvx2(const uint8_t* base, int64_t linePitch, int step, uint8_t* to,
+                                                  int dstep, int64_t dplane, int64_t n, int64_t px, int64_t py,
+                                                  int64_t ax, int64_t ay) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(px)),
+                                _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(ax))));
+  __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(py)),
+                                _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(ay))));
+  const __m256i stepX = _mm256_set1_epi32(static_cast<int32_t>(8 * ax));
+  const __m256i stepY = _mm256_set1_epi32(static_cast<int32_t>(8 * ay));
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF), byte = _mm256_set1_epi32(0xFF);
+  const __m256i pitch = _mm256_set1_epi32(static_cast<int32_t>(linePitch));
+  const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFFll), round = _mm256_set1_epi64x(int64_t{1} << 31);
+  const __m256i next = _mm256_set1_epi32(step);
+  const auto* below = reinterpret_cast<const int*>(base + linePitch);
+  alignas(32) uint32_t values[Samples][8];
+  int64_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i fx = _mm256_and_si256(vx, low16), fy = _mm256_and_si256(vy, low16);
+    __m256i offset = _mm256_mullo_epi32(_mm256_srli_epi32(vy, kShift), pitch);
+    offset = _mm256_add_epi32(offset, _mm256_mullo_epi32(_mm256_srli_epi32(vx, kShift), next));
+    const __m256i right = _mm256_add_epi32(offset, next);
+    const __m256i a0 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offset, 1);
+    const __m256i a1 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), right, 1);
+    const __m256i b0 = _mm256_i32gather_epi32(below, offset, 1);
+    const __m256i b1 = _mm256_i32gather_epi32(below, right, 1);
+    for (int c = 0; c < Samples; ++c) {
+      const __m256i shift = _mm256_set1_epi64x(8 * c);
+      const __m256i q0 = _mm256_and_si256(_mm256_srl_epi32(a0, _mm256_castsi256_si128(shift)), byte);
+      const __m256i q1 = _mm256_and_si256(_mm256_srl_epi32(a1, _mm256_castsi256_si128(shift)), byte);
+      const __m256i q2 = _mm256_and_si256(_mm256_srl_epi32(b0, _mm256_castsi256_si128(shift)), byte);
+      const __m256i q3 = _mm256_and_si256(_mm256_srl_epi32(b1, _mm256_castsi256_si128(shift)), byte);
+      const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(q0, kShift), _mm256_mullo_epi32(_mm256_sub_epi32(q1, q0), fx));
+      const __m256i bottom =
+          _mm256_add_epi32(_mm256_slli_epi32(q2, kShift), _mm256_mullo_epi32(_mm256_sub_epi32(q3, q2), fx));
+      const __m256i d = _mm256_sub_epi32(bottom, top);
+      const __m256i even = _mm256_add_epi64(_mm256_add_epi64(_mm256_slli_epi64(_mm256_and_si256(top, low32), kShift),
+                                                             _mm256_mul_epi32(d, fy)),
+                                            round);
+      const __m256i odd = _mm256_add_epi64(
+          _mm256_add_epi64(_mm256_slli_epi64(_mm256_srli_epi64(top, 32), kShift),
+                           _mm256_mul_epi32(_mm256_srli_epi64(d, 32), _mm256_srli_epi64(fy, 32))),
+          round);
+      const __m256i value = _mm256_or_si256(_mm256_srli_epi64(even, 32), _mm256_and_si256(odd, _mm256_slli_epi64(low32, 32)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(values[c]), value);
+    }
+    for (int i = 0; i < 8; ++i, to += dstep) {
+      for (int c = 0; c < Samples; ++c) to[c * dplane] = static_cast<uint8_t>(values[c][i]);
+    }
+    vx = _mm256_add_epi32(vx, stepX);
+    vy = _mm256_add_epi32(vy, stepY);
+  }
+  return k;
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+
 // Where a point and its right and lower neighbours all lie in the source, the four pixels are
 // read without a test; the points nearer the edges go through the plain pixel. The exact integer
 // identity a(1 - f) + b f = a + (b - a) f halves the multiplications.
@@ -132,6 +196,10 @@ void ResampleMultiFast(const Raster& src, const Raster& dst, const Frame& f, int
   const MultiLine l = MultiOf(src, dst, Samples);
   const int64_t n = x1 - x0;
   const int64_t linePitch = src.LinePitch();
+  // Interleaved sources whose walk and offsets fit in 32-bit lanes.
+  const bool vectors = kAvx2 && src.bits != kPlanarColour && l.maxX < (int64_t{1} << 30) &&
+                       l.maxY < (int64_t{1} << 30) && linePitch * src.height < (int64_t{1} << 31) &&
+                       std::abs(ax) < (int64_t{1} << 24) && std::abs(ay) < (int64_t{1} << 24);
   for (int32_t v = y0; v < y1; ++v) {
     int64_t px0, py0;
     LineStart(f, x0, v, true, px0, py0);
@@ -146,7 +214,18 @@ void ResampleMultiFast(const Raster& src, const Raster& dst, const Frame& f, int
     }
     int64_t px = px0 + inner.first * ax, py = py0 + inner.first * ay;
     uint8_t* to = out + (x0 + inner.first) * l.dstep;
-    for (int64_t k = inner.first; k < inner.end; ++k, px += ax, py += ay, to += l.dstep) {
+    int64_t k = inner.first;
+    if (vectors) {
+      // The lines whose lower neighbours are not the source's last: a gathered dword reads up to
+      // three bytes past a pixel, which the next line holds.
+      const Run gathered = Both(inner, Within(py0, ay, 0, int64_t{src.height - 2} << kShift, n));
+      if (gathered.first == inner.first && gathered.end > gathered.first) {
+        const int64_t done = InnerAvx2<Samples>(src.data, linePitch, l.step, to, l.dstep, l.dplane,
+                                                gathered.end - gathered.first, px, py, ax, ay);
+        k += done, px += done * ax, py += done * ay, to += done * l.dstep;
+      }
+    }
+    for (; k < inner.end; ++k, px += ax, py += ay, to += l.dstep) {
       const int32_t fx = static_cast<int32_t>(px & (kOne - 1)), fy = static_cast<int32_t>(py & (kOne - 1));
       const uint8_t* p = src.data + (py >> kShift) * linePitch + (px >> kShift) * l.step;
       for (int c = 0; c < Samples; ++c) {
