@@ -149,11 +149,15 @@ __attribute__((target("avx2"))) int64_t InnerAvx2(const uint8_t* base, int64_t l
     const __m256i fx = _mm256_and_si256(vx, low16), fy = _mm256_and_si256(vy, low16);
     __m256i offset = _mm256_mullo_epi32(_mm256_srli_epi32(vy, kShift), pitch);
     offset = _mm256_add_epi32(offset, _mm256_mullo_epi32(_mm256_srli_epi32(vx, kShift), next));
-    const __m256i right = _mm256_add_epi32(offset, next);
     const __m256i a0 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offset, 1);
-    const __m256i a1 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), right, 1);
     const __m256i b0 = _mm256_i32gather_epi32(below, offset, 1);
-    const __m256i b1 = _mm256_i32gather_epi32(below, right, 1);
+    // One-sample pixels: the right neighbour is the next byte of the same dword.
+    __m256i a1 = _mm256_srli_epi32(a0, 8), b1 = _mm256_srli_epi32(b0, 8);
+    if constexpr (Samples != 1) {
+      const __m256i right = _mm256_add_epi32(offset, next);
+      a1 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), right, 1);
+      b1 = _mm256_i32gather_epi32(below, right, 1);
+    }
     for (int c = 0; c < Samples; ++c) {
       const __m256i shift = _mm256_set1_epi64x(8 * c);
       const __m256i q0 = _mm256_and_si256(_mm256_srl_epi32(a0, _mm256_castsi256_si128(shift)), byte);
