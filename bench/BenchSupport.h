@@ -42,6 +42,13 @@ inline Switches ContextSwitches() {
   return {usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
+// Page faults of the process so far (minor and major): each one a fresh 4 KiB page touched.
+inline int64_t PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
 // Copies bytes into a strip of the application's size, as its reads do, in pieces of itemBytes.
 inline void CopyToStrips(const uint8_t* bytes, size_t size, size_t itemBytes, std::vector<uint8_t>& strip) {
   size_t fill = 0;

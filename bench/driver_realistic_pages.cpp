@@ -14,7 +14,8 @@
 //
 // Reported: "ms" the stage's CPU time per page, all threads of the process (the hole and rotation
 // libraries work on several); "first ms" that of the first call, apart (it loads the libraries and
-// makes their memory); "copy ms" memcpy of the page, "x copy" the ratio of the two. Every result
+// makes their memory); "faults" the page faults within the stage per page after the first call;
+// "copy ms" memcpy of the page, "x copy" the ratio of the two. Every result
 // is checked (holes filled, sizes found, blank or not as the sheet is, the direction upright); a
 // stage that fails ends its benchmark with an error, and only pages that came through count.
 
@@ -282,11 +283,13 @@ void RunStage(benchmark::State& state, const Stage& stage, int32_t bits) {
   if (!page.problem.empty()) return state.SkipWithError(page.problem.c_str());
   StageSetup setup;
   BlankTest blankTest(page);
+  int64_t faults = 0;  // within the stage, all calls
   // One call: its seconds, or a negative number with the problem.
   const auto call = [&](std::string& problem) {
     DriverImagePtr image = stage.kind == Kind::Blank ? nullptr : bench::DriverImage(page);
     SetPage(setup, page, stage, binarise);
     bool ok = true;
+    const int64_t faultsAtStart = bench::PageFaults();
     const double start = bench::ProcessSeconds();
     if (stage.kind != Kind::Stage) ok = CheckBlank(setup, blankTest, stage.sheet == Sheet::ShowThroughBlank, problem);
     if (ok && stage.kind != Kind::Blank) {
@@ -294,6 +297,7 @@ void RunStage(benchmark::State& state, const Stage& stage, int32_t bits) {
       ok = image != nullptr;
     }
     const double spent = bench::ProcessSeconds() - start;
+    faults += bench::PageFaults() - faultsAtStart;
     benchmark::DoNotOptimize(image.get());
     return ok ? spent : -1.0;
   };
@@ -301,6 +305,7 @@ void RunStage(benchmark::State& state, const Stage& stage, int32_t bits) {
   // batch's first page pays it.
   std::string problem;
   const double first = call(problem);
+  const int64_t firstFaults = faults;
   if (first < 0) return state.SkipWithError(problem.c_str());
   double seconds = 0;
   for (auto _ : state) {
@@ -309,6 +314,7 @@ void RunStage(benchmark::State& state, const Stage& stage, int32_t bits) {
     state.SetIterationTime(spent);
     seconds += spent;
   }
+  state.counters["faults"] = static_cast<double>(faults - firstFaults) / static_cast<double>(state.iterations());
   state.counters["first ms"] = first * 1e3;
   state.counters["ms"] = seconds / static_cast<double>(state.iterations()) * 1e3;
   bench::CountAgainstMemcpy(state, seconds, page.bytes);

@@ -190,11 +190,9 @@ uint32_t CLargeBuffer::GetSize() const {
 
 void CLargeBuffer::Truncate() {
   std::lock_guard g(m_Lock);
-  if (m_Reserved) {
-    m_Region.Decommit();
-  } else {
-    m_lpPointer = nullptr;
-  }
+  // The committed pages stay for the next page's data: faulting a page's worth in afresh costs
+  // far more than writing over touched memory. A gap written past the end is cleared anyway.
+  if (!m_Reserved) m_lpPointer = nullptr;
   if (m_Fd >= 0 && ftruncate(m_Fd, 0) != 0) {
     // The file keeps stale bytes; the next spill overwrites and cuts it.
   }
@@ -210,6 +208,11 @@ void CLargeBuffer::Attach(void* memory, uint32_t size) {
   m_Total = memory ? size : 0;
   m_dwOffset = 0;
   m_Spilled = false;
+}
+
+size_t CLargeBuffer::CommittedBytes() const {
+  std::lock_guard g(m_Lock);
+  return m_Reserved ? m_Region.Committed() : 0;
 }
 
 bool CLargeBuffer::IsSpilled() const {

@@ -48,13 +48,16 @@ class CLargeBuffer {
   uint32_t SetPointer(int32_t distance, int32_t* high, platform::DWORD method);
   uint32_t GetOffset() const;
   uint32_t GetSize() const;
-  // Gives back the memory, empties the file, size 0, memory mode; the position stays.
+  // Empties the file, size 0, memory mode; the position stays. The memory already committed is
+  // kept for the next data (it goes with the object).
   void Truncate();
   // Uses the caller's `size` bytes as the stream's content (never freed here): position 0,
   // memory mode. A write beyond them moves the stream into memory of its own first.
   void Attach(void* memory, uint32_t size);
 
   bool IsSpilled() const;
+  // Bytes of the stream's own memory that are committed now.
+  size_t CommittedBytes() const;
   bool HasTempFile() const;
   uint32_t Limit() const;
 

@@ -60,8 +60,9 @@ std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, const uint8_t* bytes, int6
   // What the lines do not cover (the spare line below) reads as zeros, as in a cleared buffer.
   const size_t spare = static_cast<size_t>(sync) * (order == 1 ? tip.SamplesPerPixel : 1);
   std::memset(piece->GetPtr() + copied, 0, piece->GetSize() - copied + spare);
-  // The mark first, so that the bytes stay as delivered.
-  piece->SetWhiteIsZero(tip.PhotometricInterpretation == 0);
+  // The mark alone: the lines come in that polarity, and inverting what the copy overwrites
+  // would be a wasted pass.
+  piece->MarkWhiteIsZero(tip.PhotometricInterpretation == 0);
   std::memcpy(piece->GetPtr(), bytes, copied);
   piece->SetResolution(tip.XResolution.Denominator ? tip.XResolution.Numerator / tip.XResolution.Denominator : 0,
                        tip.YResolution.Denominator ? tip.YResolution.Numerator / tip.YResolution.Denominator : 0);

@@ -141,7 +141,8 @@ int32_t CImageRotate::Run(std::unique_ptr<CImageInfo>& image, bool paperSize) {
   bool made = destination != nullptr;
   if (made) {
     try {
-      destination->Create(width, sync, height, bps, spp, 0);
+      // Filled below: clearing it first would be a second pass over the page.
+      destination->Create(width, sync, height, bps, spp, 0, false);
     } catch (int32_t) {
       made = false;
     }
@@ -157,6 +158,8 @@ int32_t CImageRotate::Run(std::unique_ptr<CImageInfo>& image, bool paperSize) {
   // the page's mark (white-is-zero: clear bits), since the library copies bits as they are.
   if (bps == 1) destination->SetWhiteIsZero(source.IsWhiteIsZero());
   std::memset(destination->GetPtr(), bps == 1 && source.IsWhiteIsZero() ? 0x00 : 0xFF, destination->GetSize());
+  // The spare line under the page reads as zeros, as in a cleared image.
+  std::memset(destination->GetPtr() + destination->GetSize(), 0, static_cast<size_t>(sync));
   destination->SetResolution(source.XRes(), source.YRes());
   if (m_Driver) m_Driver->DebugDump(image.get(), "FilterRotMae");
 

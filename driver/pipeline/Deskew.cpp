@@ -40,8 +40,7 @@ ImagePtr NewImage(int32_t width, int32_t sync, int32_t height, const CImageInfo&
 
 // The page copied into one of `length` lines, the added lines 0.
 ImagePtr Lengthened(const CImageInfo& page, int32_t length) {
-  ImagePtr longer = NewImage(page.Width(), page.Sync(), length, page);
-  std::memset(longer->GetPtr(), 0, longer->GetSize());
+  ImagePtr longer = NewImage(page.Width(), page.Sync(), length, page);  // cleared
   std::memcpy(longer->GetPtr(), page.GetPtr(), std::min(page.GetSize(), longer->GetSize()));
   return longer;
 }
@@ -119,9 +118,8 @@ ImagePtr OxaDriverC::FltDeskew(ImagePtr image, CTIP* pTIP, uint32_t flags, CMult
       savedMark = whiteIsZero;
       image->SetBlackIsZero(true);
     }
-    output = image->CreateCompatible();
+    output = image->CreateCompatible();  // cleared
     if (!output) OXA_THROW(ZIZ_ERR_NOMEM);
-    std::memset(output->GetPtr(), 0, output->GetSize());
     int32_t result = 0, trueWidth = 0, trueLength = 0;
     double slant = 0.0;
     {
@@ -153,7 +151,6 @@ ImagePtr OxaDriverC::FltDeskew(ImagePtr image, CTIP* pTIP, uint32_t flags, CMult
       ImagePtr turned = output->CreateCompatible();
       if (!turned) OXA_THROW(ZIZ_ERR_NOMEM);
       output.reset();
-      std::memset(turned->GetPtr(), 0, turned->GetSize());
       CQuendl rotation;
       rotation.SetAngle(slant);
       if (rotation.Process(*turned, *image) != 0) OXA_THROW(ZIZ_ERR_SOFTWARE);

@@ -1,5 +1,7 @@
 #include "makerlibs/pagegeometry/Turn.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,54 +17,74 @@ int64_t Fixed(double v) { return static_cast<int64_t>(std::llround(v * kOne)); }
 double Cross(Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 double Distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-// The three sample pointers of pixel x of a line (one for gray).
-struct Pixel {
-  const uint8_t* s[3];
+// Destination pixel u of a line whose source point is (px, py), interpolated between its four
+// neighbours: the plain form, with every edge case. Nothing is written for a point outside.
+struct MultiLine {
+  const Raster& src;
+  int64_t maxX, maxY, plane, dplane;
+  int step, dstep;
 };
 
-template <int Samples, bool Planar>
-void ResampleMulti(const Raster& src, const Raster& dst, const Frame& f, int32_t x0, int32_t y0, int32_t x1,
-                   int32_t y1) {
-  const int64_t ax = Fixed(f.along.x), ay = Fixed(f.along.y);
-  const int64_t maxX = int64_t{src.width} << kShift, maxY = int64_t{src.height} << kShift;
-  const int64_t half = kOne / 2;
-  const int64_t plane = Planar ? src.pitch : 1;
-  const int64_t dplane = dst.bits == kPlanarColour ? dst.pitch : 1;
-  const int step = Planar ? 1 : Samples;
-  const int dstep = dst.bits == kPlanarColour ? 1 : Samples;
-  for (int32_t v = y0; v < y1; ++v) {
-    // Source point of the destination pixel centre, less half a pixel: the grid of source centres.
-    int64_t px = Fixed(f.origin.x + (x0 + 0.5) * f.along.x + (v + 0.5) * f.down.x) - half;
-    int64_t py = Fixed(f.origin.y + (x0 + 0.5) * f.along.y + (v + 0.5) * f.down.y) - half;
-    uint8_t* out = dst.Line(v);
-    for (int32_t u = x0; u < x1; ++u, px += ax, py += ay) {
-      if (px < -half || py < -half || px >= maxX - half || py >= maxY - half) continue;
-      int64_t ix = px >> kShift, iy = py >> kShift;
-      int64_t fx = px & (kOne - 1), fy = py & (kOne - 1);
-      if (ix < 0) ix = 0, fx = 0;
-      if (iy < 0) iy = 0, fy = 0;
-      const int64_t nx = ix + 1 < src.width ? 1 : 0;
-      const int64_t ny = iy + 1 < src.height ? src.LinePitch() : 0;
-      const uint8_t* p = src.Line(static_cast<int32_t>(iy)) + ix * step;
-      const int64_t dx = nx * step;
-      for (int c = 0; c < Samples; ++c) {
-        const uint8_t* q = p + c * plane;
-        const int64_t top = q[0] * (kOne - fx) + q[dx] * fx;
-        const int64_t bottom = q[ny] * (kOne - fx) + q[ny + dx] * fx;
-        const int64_t value = (top * (kOne - fy) + bottom * fy + (int64_t{1} << (2 * kShift - 1))) >> (2 * kShift);
-        out[u * dstep + c * dplane] = static_cast<uint8_t>(value);
-      }
-    }
+template <int Samples>
+inline void PixelMulti(const MultiLine& l, uint8_t* out, int32_t u, int64_t px, int64_t py) {
+  constexpr int64_t half = kOne / 2;
+  if (px < -half || py < -half || px >= l.maxX - half || py >= l.maxY - half) return;
+  int64_t ix = px >> kShift, iy = py >> kShift;
+  int64_t fx = px & (kOne - 1), fy = py & (kOne - 1);
+  if (ix < 0) ix = 0, fx = 0;
+  if (iy < 0) iy = 0, fy = 0;
+  const int64_t nx = ix + 1 < l.src.width ? 1 : 0;
+  const int64_t ny = iy + 1 < l.src.height ? l.src.LinePitch() : 0;
+  const uint8_t* p = l.src.Line(static_cast<int32_t>(iy)) + ix * l.step;
+  const int64_t dx = nx * l.step;
+  for (int c = 0; c < Samples; ++c) {
+    const uint8_t* q = p + c * l.plane;
+    const int64_t top = q[0] * (kOne - fx) + q[dx] * fx;
+    const int64_t bottom = q[ny] * (kOne - fx) + q[ny + dx] * fx;
+    const int64_t value = (top * (kOne - fy) + bottom * fy + (int64_t{1} << (2 * kShift - 1))) >> (2 * kShift);
+    out[u * l.dstep + c * l.dplane] = static_cast<uint8_t>(value);
   }
 }
 
-void ResampleBits(const Raster& src, const Raster& dst, const Frame& f, int32_t x0, int32_t y0, int32_t x1,
-                  int32_t y1) {
+MultiLine MultiOf(const Raster& src, const Raster& dst, int samples) {
+  const bool planar = src.bits == kPlanarColour;
+  return {src,
+          int64_t{src.width} << kShift,
+          int64_t{src.height} << kShift,
+          planar ? src.pitch : 1,
+          dst.bits == kPlanarColour ? dst.pitch : 1,
+          planar ? 1 : samples,
+          dst.bits == kPlanarColour ? 1 : samples};
+}
+
+// The start of line v's walk: the source point of the centre of destination pixel x0, less half
+// a pixel for the grid of source centres (`centred`), or the centre itself for nearest pixels.
+void LineStart(const Frame& f, int32_t x0, int32_t v, bool centred, int64_t& px, int64_t& py) {
+  const int64_t less = centred ? kOne / 2 : 0;
+  px = Fixed(f.origin.x + (x0 + 0.5) * f.along.x + (v + 0.5) * f.down.x) - less;
+  py = Fixed(f.origin.y + (x0 + 0.5) * f.along.y + (v + 0.5) * f.down.y) - less;
+}
+
+template <int Samples>
+void ResampleMultiPlain(const Raster& src, const Raster& dst, const Frame& f, int32_t x0, int32_t y0, int32_t x1,
+                        int32_t y1) {
+  const int64_t ax = Fixed(f.along.x), ay = Fixed(f.along.y);
+  const MultiLine l = MultiOf(src, dst, Samples);
+  for (int32_t v = y0; v < y1; ++v) {
+    int64_t px, py;
+    LineStart(f, x0, v, true, px, py);
+    uint8_t* out = dst.Line(v);
+    for (int32_t u = x0; u < x1; ++u, px += ax, py += ay) PixelMulti<Samples>(l, out, u, px, py);
+  }
+}
+
+void ResampleBitsPlain(const Raster& src, const Raster& dst, const Frame& f, int32_t x0, int32_t y0, int32_t x1,
+                       int32_t y1) {
   const int64_t ax = Fixed(f.along.x), ay = Fixed(f.along.y);
   const int64_t maxX = int64_t{src.width} << kShift, maxY = int64_t{src.height} << kShift;
   for (int32_t v = y0; v < y1; ++v) {
-    int64_t px = Fixed(f.origin.x + (x0 + 0.5) * f.along.x + (v + 0.5) * f.down.x);
-    int64_t py = Fixed(f.origin.y + (x0 + 0.5) * f.along.y + (v + 0.5) * f.down.y);
+    int64_t px, py;
+    LineStart(f, x0, v, false, px, py);
     uint8_t* out = dst.Line(v);
     for (int32_t u = x0; u < x1; ++u, px += ax, py += ay) {
       if (px < 0 || py < 0 || px >= maxX || py >= maxY) continue;
@@ -72,6 +94,211 @@ void ResampleBits(const Raster& src, const Raster& dst, const Frame& f, int32_t 
       out[u >> 3] = on ? static_cast<uint8_t>(out[u >> 3] | mask) : static_cast<uint8_t>(out[u >> 3] & ~mask);
     }
   }
+}
+
+// floor(a / b) for b > 0.
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The steps k in [0, n) with lo <= p + k * step < hi, as [first, end); empty when first >= end.
+struct Run {
+  int64_t first, end;
+};
+Run Within(int64_t p, int64_t step, int64_t lo, int64_t hi, int64_t n) {
+  Run r{0, n};
+  if (step == 0) {
+    if (p < lo || p >= hi) r.end = 0;
+  } else if (step > 0) {
+    r.first = std::max<int64_t>(0, FloorDiv(lo - p + step - 1, step));
+    r.end = std::min<int64_t>(n, FloorDiv(hi - 1 - p, step) + 1);
+  } else {
+    r.first = std::max<int64_t>(0, FloorDiv(p - hi, -step) + 1);
+    r.end = std::min<int64_t>(n, FloorDiv(p - lo, -step) + 1);
+  }
+  if (r.end < r.first) r.end = r.first;
+  return r;
+}
+Run Both(const Run& a, const Run& b) {
+  Run r{std::max(a.first, b.first), std::min(a.end, b.end)};
+  if (r.end < r.first) r.end = r.first;
+  return r;
+}
+
+// Eight destination pixels at a time along an inner run, the neighbours gathered: k from 0 while
+// eight more fit in n, each pixel as the scalar inner loop computes it (the 64-bit sums in two
+// halves of even and odd lanes). Returns the pixels done. The walk must stay below 2^31 in 16.16
+// and every gathered dword inside the source (the caller keeps a line below the lower neighbours).
+template <int Samples>
+__attribute__((target("avx2"))) int64_t InnerAvx2(const uint8_t* base, int64_t linePitch, int step, uint8_t* to,
+                                                  int dstep, int64_t dplane, int64_t n, int64_t px, int64_t py,
+                                                  int64_t ax, int64_t ay) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(px)),
+                                _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(ax))));
+  __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(py)),
+                                _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(ay))));
+  const __m256i stepX = _mm256_set1_epi32(static_cast<int32_t>(8 * ax));
+  const __m256i stepY = _mm256_set1_epi32(static_cast<int32_t>(8 * ay));
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF), byte = _mm256_set1_epi32(0xFF);
+  const __m256i pitch = _mm256_set1_epi32(static_cast<int32_t>(linePitch));
+  const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFFll), round = _mm256_set1_epi64x(int64_t{1} << 31);
+  const __m256i next = _mm256_set1_epi32(step);
+  const auto* below = reinterpret_cast<const int*>(base + linePitch);
+  alignas(32) uint32_t values[Samples][8];
+  int64_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i fx = _mm256_and_si256(vx, low16), fy = _mm256_and_si256(vy, low16);
+    __m256i offset = _mm256_mullo_epi32(_mm256_srli_epi32(vy, kShift), pitch);
+    offset = _mm256_add_epi32(offset, _mm256_mullo_epi32(_mm256_srli_epi32(vx, kShift), next));
+    const __m256i a0 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offset, 1);
+    const __m256i b0 = _mm256_i32gather_epi32(below, offset, 1);
+    // One-sample pixels: the right neighbour is the next byte of the same dword.
+    __m256i a1 = _mm256_srli_epi32(a0, 8), b1 = _mm256_srli_epi32(b0, 8);
+    if constexpr (Samples != 1) {
+      const __m256i right = _mm256_add_epi32(offset, next);
+      a1 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), right, 1);
+      b1 = _mm256_i32gather_epi32(below, right, 1);
+    }
+    for (int c = 0; c < Samples; ++c) {
+      const __m256i shift = _mm256_set1_epi64x(8 * c);
+      const __m256i q0 = _mm256_and_si256(_mm256_srl_epi32(a0, _mm256_castsi256_si128(shift)), byte);
+      const __m256i q1 = _mm256_and_si256(_mm256_srl_epi32(a1, _mm256_castsi256_si128(shift)), byte);
+      const __m256i q2 = _mm256_and_si256(_mm256_srl_epi32(b0, _mm256_castsi256_si128(shift)), byte);
+      const __m256i q3 = _mm256_and_si256(_mm256_srl_epi32(b1, _mm256_castsi256_si128(shift)), byte);
+      const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(q0, kShift), _mm256_mullo_epi32(_mm256_sub_epi32(q1, q0), fx));
+      const __m256i bottom =
+          _mm256_add_epi32(_mm256_slli_epi32(q2, kShift), _mm256_mullo_epi32(_mm256_sub_epi32(q3, q2), fx));
+      const __m256i d = _mm256_sub_epi32(bottom, top);
+      const __m256i even = _mm256_add_epi64(_mm256_add_epi64(_mm256_slli_epi64(_mm256_and_si256(top, low32), kShift),
+                                                             _mm256_mul_epi32(d, fy)),
+                                            round);
+      const __m256i odd = _mm256_add_epi64(
+          _mm256_add_epi64(_mm256_slli_epi64(_mm256_srli_epi64(top, 32), kShift),
+                           _mm256_mul_epi32(_mm256_srli_epi64(d, 32), _mm256_srli_epi64(fy, 32))),
+          round);
+      const __m256i value = _mm256_or_si256(_mm256_srli_epi64(even, 32), _mm256_and_si256(odd, _mm256_slli_epi64(low32, 32)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(values[c]), value);
+    }
+    for (int i = 0; i < 8; ++i, to += dstep) {
+      for (int c = 0; c < Samples; ++c) to[c * dplane] = static_cast<uint8_t>(values[c][i]);
+    }
+    vx = _mm256_add_epi32(vx, stepX);
+    vy = _mm256_add_epi32(vy, stepY);
+  }
+  return k;
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+
+// Where a point and its right and lower neighbours all lie in the source, the four pixels are
+// read without a test; the points nearer the edges go through the plain pixel. The exact integer
+// identity a(1 - f) + b f = a + (b - a) f halves the multiplications.
+template <int Samples>
+void ResampleMultiFast(const Raster& src, const Raster& dst, const Frame& f, int32_t x0, int32_t y0, int32_t x1,
+                       int32_t y1) {
+  constexpr int64_t half = kOne / 2;
+  const int64_t ax = Fixed(f.along.x), ay = Fixed(f.along.y);
+  const MultiLine l = MultiOf(src, dst, Samples);
+  const int64_t n = x1 - x0;
+  const int64_t linePitch = src.LinePitch();
+  // Interleaved sources whose walk and offsets fit in 32-bit lanes.
+  const bool vectors = kAvx2 && src.bits != kPlanarColour && l.maxX < (int64_t{1} << 30) &&
+                       l.maxY < (int64_t{1} << 30) && linePitch * src.height < (int64_t{1} << 31) &&
+                       std::abs(ax) < (int64_t{1} << 24) && std::abs(ay) < (int64_t{1} << 24);
+  for (int32_t v = y0; v < y1; ++v) {
+    int64_t px0, py0;
+    LineStart(f, x0, v, true, px0, py0);
+    uint8_t* out = dst.Line(v);
+    const Run in = Both(Within(px0, ax, -half, l.maxX - half, n), Within(py0, ay, -half, l.maxY - half, n));
+    Run inner = Both(Within(px0, ax, 0, int64_t{src.width - 1} << kShift, n),
+                     Within(py0, ay, 0, int64_t{src.height - 1} << kShift, n));
+    inner = Both(inner, in);
+    if (inner.first >= inner.end) inner = {in.end, in.end};
+    for (int64_t k = in.first; k < inner.first; ++k) {
+      PixelMulti<Samples>(l, out, static_cast<int32_t>(x0 + k), px0 + k * ax, py0 + k * ay);
+    }
+    int64_t px = px0 + inner.first * ax, py = py0 + inner.first * ay;
+    uint8_t* to = out + (x0 + inner.first) * l.dstep;
+    int64_t k = inner.first;
+    if (vectors) {
+      // The lines whose lower neighbours are not the source's last: a gathered dword reads up to
+      // three bytes past a pixel, which the next line holds.
+      const Run gathered = Both(inner, Within(py0, ay, 0, int64_t{src.height - 2} << kShift, n));
+      if (gathered.first == inner.first && gathered.end > gathered.first) {
+        const int64_t done = InnerAvx2<Samples>(src.data, linePitch, l.step, to, l.dstep, l.dplane,
+                                                gathered.end - gathered.first, px, py, ax, ay);
+        k += done, px += done * ax, py += done * ay, to += done * l.dstep;
+      }
+    }
+    for (; k < inner.end; ++k, px += ax, py += ay, to += l.dstep) {
+      const int32_t fx = static_cast<int32_t>(px & (kOne - 1)), fy = static_cast<int32_t>(py & (kOne - 1));
+      const uint8_t* p = src.data + (py >> kShift) * linePitch + (px >> kShift) * l.step;
+      for (int c = 0; c < Samples; ++c) {
+        const uint8_t* q = p + c * l.plane;
+        const int32_t top = q[0] * int32_t{kOne} + (q[l.step] - q[0]) * fx;
+        const int32_t bottom = q[linePitch] * int32_t{kOne} + (q[linePitch + l.step] - q[linePitch]) * fx;
+        const int64_t value =
+            ((int64_t{top} << kShift) + int64_t{bottom - top} * fy + (int64_t{1} << (2 * kShift - 1))) >> (2 * kShift);
+        to[c * l.dplane] = static_cast<uint8_t>(value);
+      }
+    }
+    for (int64_t k = inner.end; k < in.end; ++k) {
+      PixelMulti<Samples>(l, out, static_cast<int32_t>(x0 + k), px0 + k * ax, py0 + k * ay);
+    }
+  }
+}
+
+// The nearest pixels, eight to a destination byte where the whole byte lies in the source; the
+// bytes at the run's ends bit by bit, keeping the bits outside it.
+void ResampleBitsFast(const Raster& src, const Raster& dst, const Frame& f, int32_t x0, int32_t y0, int32_t x1,
+                      int32_t y1) {
+  const int64_t ax = Fixed(f.along.x), ay = Fixed(f.along.y);
+  const int64_t maxX = int64_t{src.width} << kShift, maxY = int64_t{src.height} << kShift;
+  const int64_t n = x1 - x0;
+  const int64_t linePitch = src.LinePitch();
+  const auto bit = [&](int64_t px, int64_t py) {
+    const int64_t ix = px >> kShift;
+    return (src.data[(py >> kShift) * linePitch + (ix >> 3)] >> (7 - (ix & 7))) & 1;
+  };
+  for (int32_t v = y0; v < y1; ++v) {
+    int64_t px0, py0;
+    LineStart(f, x0, v, false, px0, py0);
+    uint8_t* out = dst.Line(v);
+    const Run in = Both(Within(px0, ax, 0, maxX, n), Within(py0, ay, 0, maxY, n));
+    if (in.first >= in.end) continue;
+    const int64_t ua = x0 + in.first, ub = x0 + in.end;  // destination pixels [ua, ub)
+    const auto single = [&](int64_t u) {
+      const int64_t k = u - x0;
+      const uint8_t mask = static_cast<uint8_t>(0x80u >> (u & 7));
+      if (bit(px0 + k * ax, py0 + k * ay)) {
+        out[u >> 3] = static_cast<uint8_t>(out[u >> 3] | mask);
+      } else {
+        out[u >> 3] = static_cast<uint8_t>(out[u >> 3] & ~mask);
+      }
+    };
+    const int64_t whole0 = (ua + 7) / 8 * 8, whole1 = ub / 8 * 8;
+    if (whole0 >= whole1) {
+      for (int64_t u = ua; u < ub; ++u) single(u);
+      continue;
+    }
+    for (int64_t u = ua; u < whole0; ++u) single(u);
+    int64_t px = px0 + (whole0 - x0) * ax, py = py0 + (whole0 - x0) * ay;
+    for (int64_t u = whole0; u < whole1; u += 8) {
+      uint32_t byte = 0;
+      for (int b = 0; b < 8; ++b, px += ax, py += ay) byte = byte << 1 | bit(px, py);
+      out[u >> 3] = static_cast<uint8_t>(byte);
+    }
+    for (int64_t u = whole1; u < ub; ++u) single(u);
+  }
+}
+
+// The rasters usable together and the area cut to the destination; false when there is nothing to
+// do (`ok` false when the rasters cannot be used).
+bool Prepare(const Raster& src, const Raster& dst, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1, bool& ok) {
+  ok = IsUsable(src) && IsUsable(dst) && src.IsColour() == dst.IsColour() && (src.IsColour() || src.bits == dst.bits);
+  if (!ok) return false;
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, dst.width), y1 = std::min(y1, dst.height);
+  return x0 < x1 && y0 < y1;
 }
 
 }  // namespace
@@ -119,16 +346,24 @@ Frame TurnAbout(Point from, Point to, double degrees) {
 
 bool Resample(const Raster& src, const Raster& dst, const Frame& frame, int32_t x0, int32_t y0, int32_t x1,
               int32_t y1) {
-  if (!IsUsable(src) || !IsUsable(dst)) return false;
-  if (src.IsColour() != dst.IsColour() || (!src.IsColour() && src.bits != dst.bits)) return false;
-  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-  x1 = std::min(x1, dst.width), y1 = std::min(y1, dst.height);
-  if (x0 >= x1 || y0 >= y1) return true;
+  bool ok = false;
+  if (!Prepare(src, dst, x0, y0, x1, y1, ok)) return ok;
   switch (src.bits) {
-    case 1: ResampleBits(src, dst, frame, x0, y0, x1, y1); break;
-    case 8: ResampleMulti<1, false>(src, dst, frame, x0, y0, x1, y1); break;
-    case 24: ResampleMulti<3, false>(src, dst, frame, x0, y0, x1, y1); break;
-    default: ResampleMulti<3, true>(src, dst, frame, x0, y0, x1, y1); break;
+    case 1: ResampleBitsFast(src, dst, frame, x0, y0, x1, y1); break;
+    case 8: ResampleMultiFast<1>(src, dst, frame, x0, y0, x1, y1); break;
+    default: ResampleMultiFast<3>(src, dst, frame, x0, y0, x1, y1); break;
+  }
+  return true;
+}
+
+bool ResamplePlain(const Raster& src, const Raster& dst, const Frame& frame, int32_t x0, int32_t y0, int32_t x1,
+                   int32_t y1) {
+  bool ok = false;
+  if (!Prepare(src, dst, x0, y0, x1, y1, ok)) return ok;
+  switch (src.bits) {
+    case 1: ResampleBitsPlain(src, dst, frame, x0, y0, x1, y1); break;
+    case 8: ResampleMultiPlain<1>(src, dst, frame, x0, y0, x1, y1); break;
+    default: ResampleMultiPlain<3>(src, dst, frame, x0, y0, x1, y1); break;
   }
   return true;
 }

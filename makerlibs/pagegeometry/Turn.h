@@ -55,5 +55,8 @@ Frame TurnAbout(Point from, Point to, double degrees);
 // False without work for rasters that cannot be used or depths that differ.
 bool Resample(const Raster& source, const Raster& destination, const Frame& frame, int32_t x0, int32_t y0,
               int32_t x1, int32_t y1);
+// The same pixel by pixel, every point tested: the reference the line kernels above must equal.
+bool ResamplePlain(const Raster& source, const Raster& destination, const Frame& frame, int32_t x0, int32_t y0,
+                   int32_t x1, int32_t y1);
 
 }  // namespace pagegeometry

@@ -206,6 +206,28 @@ TEST_F(LargeBufferTest, TruncateEmptiesAndStartsAgainInMemory) {
   EXPECT_EQ(ReadAt(buffer, 0, 50), Bytes(data.begin(), data.begin() + 50));
 }
 
+// A side delivered from the buffer is truncated; the next side is written into the same pages
+// (no fresh memory per page), and what a write past the end skips still reads as zeros.
+TEST_F(LargeBufferTest, TruncateKeepsTheMemoryForTheNextPageAndGapsStillReadAsZeros) {
+  CLargeBuffer buffer;
+  buffer.SetBufferSize(1 << 20);
+  const Bytes page = Pattern(600000, 9);
+  buffer.Write(page.data(), static_cast<uint32_t>(page.size()));
+  const size_t committed = buffer.CommittedBytes();
+  ASSERT_GE(committed, page.size());
+  buffer.Truncate();
+  EXPECT_EQ(buffer.GetSize(), 0u);
+  EXPECT_EQ(buffer.CommittedBytes(), committed);
+  // The next page starts past a gap over the old bytes.
+  const Bytes next = Pattern(1000, 10);
+  buffer.SetPointer(5000, nullptr, 0);
+  buffer.Write(next.data(), 1000);
+  EXPECT_EQ(buffer.CommittedBytes(), committed);
+  ASSERT_EQ(buffer.GetSize(), 6000u);
+  EXPECT_EQ(ReadAt(buffer, 0, 5000), Bytes(5000, 0));
+  EXPECT_EQ(ReadAt(buffer, 5000, 1000), next);
+}
+
 TEST_F(LargeBufferTest, AttachedBytesAreReadAndNeverFreed) {
   Bytes caller = Pattern(100, 8);
   const Bytes original = caller;
