@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "virtualscan/image/DeviceGamma.h"
 #include "virtualscan/image/SensorLine.h"
 #include "virtualscan/image/ShadingLine.h"
 #include "virtualscan/raster/ColorLine.h"
@@ -31,6 +32,58 @@ TEST(VectorKernels, MirroredUnpackOf12BitSamplesEqualsThePlainForm) {
     Unpack12MirrorLinePlain(plain.data(), packed.data(), n);
     Unpack12MirrorLine(kernel.data(), packed.data(), n);
     ASSERT_EQ(kernel, plain) << n << " samples";
+  }
+}
+
+TEST(VectorKernels, TwoSidedSeparationOf12BitSamplesEqualsThePlainForm) {
+  std::mt19937 random(13);
+  for (uint32_t n = 0; n <= 100; ++n) {
+    const std::vector<uint8_t> packed = Bytes(random, Packed12Bytes(n));
+    const size_t half = n / 2;
+    std::vector<uint16_t> plainFront(half + 1, 0xBEEF), plainBack(half + 1, 0xBEEF);
+    std::vector<uint16_t> front(half + 1, 0xBEEF), back(half + 1, 0xBEEF);
+    Separate12LinePlain(plainFront.data(), plainBack.data(), packed.data(), n);
+    Separate12Line(front.data(), back.data(), packed.data(), n);
+    ASSERT_EQ(front, plainFront) << n << " samples";
+    ASSERT_EQ(back, plainBack) << n << " samples";
+  }
+}
+
+// Tables as a page gets them (a real curve, the identity) and scrambled ones, so that every entry
+// and both halves of the table are told apart.
+struct GammaCase {
+  const char* name;
+  GammaTable red, green, blue;
+};
+
+std::vector<GammaCase> GammaCases() {
+  GammaTable curve, identity, scrambled, reversed;
+  BuildGammaT1(curve, 128, 4);
+  for (int i = 0; i < 256; ++i) {
+    identity[i] = static_cast<uint8_t>(i);
+    scrambled[i] = static_cast<uint8_t>(i * 167 + 13);
+    reversed[i] = static_cast<uint8_t>(255 - i);
+  }
+  return {{.name = "one curve for all", .red = curve, .green = curve, .blue = curve},
+          {.name = "three tables", .red = scrambled, .green = reversed, .blue = identity},
+          {.name = "three tables turned", .red = reversed, .green = identity, .blue = scrambled}};
+}
+
+TEST(VectorKernels, GammaEqualsThePlainForm) {
+  std::mt19937 random(8);
+  for (const GammaCase& c : GammaCases()) {
+    for (uint32_t n = 0; n <= 200; ++n) {
+      const std::vector<uint8_t> line = Bytes(random, size_t{n} * 3 + 5);
+      std::vector<uint8_t> plain = line, kernel = line;
+      ApplyGammaRGBLinePlain(plain.data(), n, c.red, c.green, c.blue);
+      ApplyGammaRGBLine(kernel.data(), n, c.red, c.green, c.blue);
+      ASSERT_EQ(kernel, plain) << c.name << ", " << n << " pixels";
+      plain = line;
+      kernel = line;
+      ApplyGammaLinePlain(plain.data(), n, c.green);
+      ApplyGammaLine(kernel.data(), n, c.green);
+      ASSERT_EQ(kernel, plain) << c.name << ", " << n << " samples";
+    }
   }
 }
 
