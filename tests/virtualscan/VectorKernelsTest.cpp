@@ -1,5 +1,6 @@
 // The image chain's vector kernels give their plain forms' bytes at every width around their
-// vector lengths, with the extremes where clamping and rounding bite.
+// vector lengths, with the extremes where clamping and rounding bite; each form the processor has
+// is checked on its own (a wider form leaves the line's end to the narrower ones).
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,23 @@
 #include "virtualscan/image/DeviceGamma.h"
 #include "virtualscan/image/SensorLine.h"
 #include "virtualscan/image/ShadingLine.h"
+#include "virtualscan/image/VectorSupport.h"
 #include "virtualscan/raster/ColorLine.h"
 
 namespace {
+
+class VectorKernels : public ::testing::TestWithParam<VectorForms> {
+ protected:
+  void SetUp() override {
+    const VectorForms forms = GetParam();
+    if ((forms == VectorForms::Avx2 && !ProcessorHasAvx2()) ||
+        (forms == VectorForms::Avx512Vbmi && !ProcessorHasAvx512Vbmi())) {
+      GTEST_SKIP() << "this processor has no such kernels";
+    }
+    VectorFormLimit().store(forms);
+  }
+  void TearDown() override { VectorFormLimit().store(VectorForms::Avx512Vbmi); }
+};
 
 std::vector<uint8_t> Bytes(std::mt19937& random, size_t n) {
   std::vector<uint8_t> bytes(n);
@@ -24,7 +39,7 @@ std::vector<uint8_t> Bytes(std::mt19937& random, size_t n) {
   return bytes;
 }
 
-TEST(VectorKernels, MirroredUnpackOf12BitSamplesEqualsThePlainForm) {
+TEST_P(VectorKernels, MirroredUnpackOf12BitSamplesEqualsThePlainForm) {
   std::mt19937 random(12);
   for (uint32_t n = 0; n <= 70; ++n) {
     const std::vector<uint8_t> packed = Bytes(random, Packed12Bytes(n));
@@ -35,7 +50,7 @@ TEST(VectorKernels, MirroredUnpackOf12BitSamplesEqualsThePlainForm) {
   }
 }
 
-TEST(VectorKernels, TwoSidedSeparationOf12BitSamplesEqualsThePlainForm) {
+TEST_P(VectorKernels, TwoSidedSeparationOf12BitSamplesEqualsThePlainForm) {
   std::mt19937 random(13);
   for (uint32_t n = 0; n <= 100; ++n) {
     const std::vector<uint8_t> packed = Bytes(random, Packed12Bytes(n));
@@ -69,7 +84,7 @@ std::vector<GammaCase> GammaCases() {
           {.name = "three tables turned", .red = reversed, .green = identity, .blue = scrambled}};
 }
 
-TEST(VectorKernels, GammaEqualsThePlainForm) {
+TEST_P(VectorKernels, GammaEqualsThePlainForm) {
   std::mt19937 random(8);
   for (const GammaCase& c : GammaCases()) {
     for (uint32_t n = 0; n <= 200; ++n) {
@@ -87,7 +102,7 @@ TEST(VectorKernels, GammaEqualsThePlainForm) {
   }
 }
 
-TEST(VectorKernels, SRGBEqualsThePlainForm) {
+TEST_P(VectorKernels, SRGBEqualsThePlainForm) {
   std::mt19937 random(24);
   const std::array<int32_t, 9> identity = {1024, 0, 0, 0, 1024, 0, 0, 0, 1024};
   const std::array<int32_t, 9> strong = {32767, -32767, 5, -1, 2047, -3000, 1500, 1500, -32767};
@@ -103,7 +118,7 @@ TEST(VectorKernels, SRGBEqualsThePlainForm) {
   }
 }
 
-TEST(VectorKernels, ShadingOf16BitSamplesEqualsThePlainForm) {
+TEST_P(VectorKernels, ShadingOf16BitSamplesEqualsThePlainForm) {
   std::mt19937 random(16);
   const auto words = [&](size_t n, uint32_t top) {
     std::vector<uint16_t> w(n);
@@ -130,5 +145,16 @@ TEST(VectorKernels, ShadingOf16BitSamplesEqualsThePlainForm) {
     ASSERT_EQ(grayKernel, grayPlain) << n << " samples";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, VectorKernels,
+                         ::testing::Values(VectorForms::Plain, VectorForms::Avx2, VectorForms::Avx512Vbmi),
+                         [](const ::testing::TestParamInfo<VectorForms>& info) {
+                           switch (info.param) {
+                             case VectorForms::Plain: return "Plain";
+                             case VectorForms::Avx2: return "Avx2";
+                             case VectorForms::Avx512Vbmi: return "Avx512Vbmi";
+                           }
+                           return "Unknown";
+                         });
 
 }  // namespace
