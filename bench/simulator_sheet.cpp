@@ -124,6 +124,9 @@ BENCHMARK_CAPTURE(BM_SheetSide, gray_article, Case{"article", false})->Unit(benc
 BENCHMARK_CAPTURE(BM_SheetSide, colour_text, Case{"text", true})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SheetSide, colour_letter, Case{"letter", true})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SheetSide, colour_article, Case{"article", true})->Unit(benchmark::kMillisecond);
+// Skewed sheets cross each line of the sheet at a slant.
+BENCHMARK_CAPTURE(BM_SheetSide, gray_article_skewed, Case{"article,skew=-3..3", false})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SheetSide, colour_article_skewed, Case{"article,skew=-3..3", true})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SheetSide, gray12_text, Case{"text", false, 12})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SheetSide, colour12_text, Case{"text", true, 12})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SheetSide, colour12_letter, Case{"letter", true, 12})->Unit(benchmark::kMillisecond);

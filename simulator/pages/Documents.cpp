@@ -1,9 +1,12 @@
 #include "simulator/pages/Documents.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 
 #include "simulator/pages/ArticleDocument.h"
@@ -189,7 +192,7 @@ constexpr size_t kSparesKept = 3;
 constexpr size_t kSmallestKept = size_t{1} << 20;
 
 struct Spare {
-  std::unique_ptr<uint8_t[]> bytes;
+  SheetPixels::Bytes bytes;
   size_t capacity;
 };
 
@@ -222,8 +225,33 @@ SheetPixels::SheetPixels(size_t size) : m_Size(size) {
       return;
     }
   }
-  m_Bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+  m_Bytes = Allocate(size);
   m_Capacity = size;
+}
+
+void SheetBytesRelease::operator()(uint8_t* bytes) const {
+  if (mapped == 0) {
+    delete[] bytes;
+  } else {
+    munmap(bytes, mapped);
+  }
+}
+
+SheetPixels::Bytes SheetPixels::Allocate(size_t size) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (size < kSmallestKept) return Bytes(new uint8_t[size], SheetBytesRelease{});
+  // Mapped one huge page over and cut to whole huge pages on a huge page's boundary.
+  const size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+  void* raw = mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  auto* start = static_cast<uint8_t*>(raw);
+  auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1));
+  if (aligned != start) munmap(start, static_cast<size_t>(aligned - start));
+  const size_t after = static_cast<size_t>(start + mapped + kHugePage - (aligned + mapped));
+  if (after != 0) munmap(aligned + mapped, after);
+  // Advice only: without huge pages the block still works, in small pages.
+  madvise(aligned, mapped, MADV_HUGEPAGE);
+  return Bytes(aligned, SheetBytesRelease{mapped});
 }
 
 SheetPixels::~SheetPixels() { Release(); }

@@ -61,6 +61,13 @@ struct Area {
 // A sheet's pixel memory, not cleared. Sheets come one after the other at one size, and drawing
 // one into fresh memory costs more in page faults than the drawing itself: the memory of a sheet
 // that goes is kept for the next one (a few at most). Thread-safe.
+// A large block of sheet pixels is its own mapping of huge pages where the system gives them: a
+// fresh sheet then faults in a few dozen times instead of thousands.
+struct SheetBytesRelease {
+  size_t mapped = 0;  // 0: from new[]
+  void operator()(uint8_t* bytes) const;
+};
+
 class SheetPixels {
  public:
   SheetPixels() = default;
@@ -73,10 +80,14 @@ class SheetPixels {
   const uint8_t* data() const { return m_Bytes.get(); }
   size_t size() const { return m_Size; }
 
+  using Bytes = std::unique_ptr<uint8_t[], SheetBytesRelease>;
+
  private:
+  static Bytes Allocate(size_t size);
+
   void Release();
 
-  std::unique_ptr<uint8_t[]> m_Bytes;
+  Bytes m_Bytes;
   size_t m_Size = 0, m_Capacity = 0;
 };
 

@@ -219,6 +219,41 @@ PageGenerator::LineMap PageGenerator::MapLine(uint32_t y) const {
   return m;
 }
 
+// The run of the line's pixels whose ramps are both 1: from the bounds worked out in reals, two
+// pixels in from each end, then checked at its ends with the very sums the pixels use. u and v move
+// monotonically with x even as rounded, so a run whose end pixels lie a full pixel inside the
+// sheet's edges has every pixel inside them.
+PageGenerator::InnerRun PageGenerator::InnerPixels(const LineMap& m) const {
+  const PageSpec& s = m_Spec;
+  const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
+  const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
+  const InnerRun none{m.first, m.first};
+  double lo = m.first, hi = m.last;
+  const auto within = [&](double start, double step, double limit) {
+    if (limit <= 0) {
+      hi = lo;
+    } else if (step == 0) {
+      if (std::fabs(start) > limit) hi = lo;
+    } else {
+      double x0 = (-limit - start) / step, x1 = (limit - start) / step;
+      if (x0 > x1) std::swap(x0, x1);
+      lo = std::max(lo, x0);
+      hi = std::min(hi, x1);
+    }
+  };
+  within(m.u0, m.du, hw - 0.5 / px);
+  within(m.v0, m.dv, hl - 0.5 / py);
+  if (!(hi - lo > 4)) return none;
+  const InnerRun run{static_cast<uint32_t>(std::ceil(lo)) + 2, static_cast<uint32_t>(std::floor(hi)) - 2};
+  if (run.first >= run.last || run.first < m.first || run.last > m.last) return none;
+  const auto whole = [&](uint32_t x) {
+    const double u = m.u0 + x * m.du, v = m.v0 + x * m.dv;
+    return std::clamp(0.5 + (hw - std::fabs(u)) * px, 0.0, 1.0) == 1.0 &&
+           std::clamp(0.5 + (hl - std::fabs(v)) * py, 0.0, 1.0) == 1.0;
+  };
+  return whole(run.first) && whole(run.last - 1) ? run : none;
+}
+
 void PageGenerator::MarkInk() {
   const PageSpec& s = m_Spec;
   const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
@@ -295,12 +330,32 @@ void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb, Rows& rows) const {
     p[0] = back.r, p[1] = back.g, p[2] = back.b;
   }
   if (m_ColumnX.empty()) {
-    for (uint32_t x = first; x < last; ++x) {
+    const auto rampAt = [&](uint32_t x) {
       const double u = u0 + x * du, v = v0 + x * dv;
-      const double ramp = std::clamp(0.5 + (hw - std::fabs(u)) * px, 0.0, 1.0) *
-                          std::clamp(0.5 + (hl - std::fabs(v)) * py, 0.0, 1.0);
-      if (ramp > 0) SamplePixel(u, v, ramp, rgb + 3 * size_t{x});
+      return std::clamp(0.5 + (hw - std::fabs(u)) * px, 0.0, 1.0) * std::clamp(0.5 + (hl - std::fabs(v)) * py, 0.0, 1.0);
+    };
+    const auto edge = [&](uint32_t x) {
+      const double ramp = rampAt(x);
+      if (ramp > 0) SamplePixel(u0 + x * du, v0 + x * dv, ramp, rgb + 3 * size_t{x});
+    };
+    const InnerRun inner = InnerPixels(map);
+    for (uint32_t x = first; x < inner.first; ++x) edge(x);
+    // Wholly on the sheet, each pixel takes its sheet pixel at full weight: no ramps to work out.
+    const int64_t sw = m_Sheet.width, sl = m_Sheet.length;
+    const uint8_t* sheet = m_Sheet.rgba.data();
+    for (uint32_t x = inner.first; x < inner.last; ++x) {
+      const double u = u0 + x * du, v = v0 + x * dv;
+      const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>((u + hw) * px), 0, sw - 1);
+      const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v + hl) * py), 0, sl - 1);
+      const uint8_t* q = sheet + 4 * (sy * sw + sx);
+      uint8_t* p = rgb + 3 * size_t{x};
+      if (q[3] == kCovered) {
+        p[0] = q[0], p[1] = q[1], p[2] = q[2];
+      } else {
+        Blend(q, 1.0, back, p);
+      }
     }
+    for (uint32_t x = std::max(inner.last, first); x < last; ++x) edge(x);
   } else if (first < last) {
     // Lying straight, the line reads one line of the sheet through the columns' map.
     const double rampV = std::clamp(0.5 + (hl - std::fabs(v0)) * py, 0.0, 1.0);

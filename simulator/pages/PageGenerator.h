@@ -139,6 +139,11 @@ class PageGenerator {
     uint32_t first, last;
   };
   LineMap MapLine(uint32_t y) const;
+  // Pixels [first, last) of a line lie wholly on the sheet (first = last when none is known to).
+  struct InnerRun {
+    uint32_t first, last;
+  };
+  InnerRun InnerPixels(const LineMap& m) const;
   void MarkInk();
   // sampled: the second line of rows.rgb already holds line y's samples.
   void RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sampled) const;

@@ -1,5 +1,6 @@
 // The image chain's vector kernels give their plain forms' bytes at every width around their
-// vector lengths, with the extremes where clamping and rounding bite.
+// vector lengths, with the extremes where clamping and rounding bite; each form the processor has
+// is checked on its own (a wider form leaves the line's end to the narrower ones).
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,26 @@
 #include <random>
 #include <vector>
 
+#include "virtualscan/image/DeviceGamma.h"
 #include "virtualscan/image/SensorLine.h"
 #include "virtualscan/image/ShadingLine.h"
+#include "virtualscan/image/VectorSupport.h"
 #include "virtualscan/raster/ColorLine.h"
 
 namespace {
+
+class VectorKernels : public ::testing::TestWithParam<VectorForms> {
+ protected:
+  void SetUp() override {
+    const VectorForms forms = GetParam();
+    if ((forms == VectorForms::Avx2 && !ProcessorHasAvx2()) ||
+        (forms == VectorForms::Avx512Vbmi && !ProcessorHasAvx512Vbmi())) {
+      GTEST_SKIP() << "this processor has no such kernels";
+    }
+    VectorFormLimit().store(forms);
+  }
+  void TearDown() override { VectorFormLimit().store(VectorForms::Avx512Vbmi); }
+};
 
 std::vector<uint8_t> Bytes(std::mt19937& random, size_t n) {
   std::vector<uint8_t> bytes(n);
@@ -23,7 +39,7 @@ std::vector<uint8_t> Bytes(std::mt19937& random, size_t n) {
   return bytes;
 }
 
-TEST(VectorKernels, MirroredUnpackOf12BitSamplesEqualsThePlainForm) {
+TEST_P(VectorKernels, MirroredUnpackOf12BitSamplesEqualsThePlainForm) {
   std::mt19937 random(12);
   for (uint32_t n = 0; n <= 70; ++n) {
     const std::vector<uint8_t> packed = Bytes(random, Packed12Bytes(n));
@@ -34,7 +50,59 @@ TEST(VectorKernels, MirroredUnpackOf12BitSamplesEqualsThePlainForm) {
   }
 }
 
-TEST(VectorKernels, SRGBEqualsThePlainForm) {
+TEST_P(VectorKernels, TwoSidedSeparationOf12BitSamplesEqualsThePlainForm) {
+  std::mt19937 random(13);
+  for (uint32_t n = 0; n <= 100; ++n) {
+    const std::vector<uint8_t> packed = Bytes(random, Packed12Bytes(n));
+    const size_t half = n / 2;
+    std::vector<uint16_t> plainFront(half + 1, 0xBEEF), plainBack(half + 1, 0xBEEF);
+    std::vector<uint16_t> front(half + 1, 0xBEEF), back(half + 1, 0xBEEF);
+    Separate12LinePlain(plainFront.data(), plainBack.data(), packed.data(), n);
+    Separate12Line(front.data(), back.data(), packed.data(), n);
+    ASSERT_EQ(front, plainFront) << n << " samples";
+    ASSERT_EQ(back, plainBack) << n << " samples";
+  }
+}
+
+// Tables as a page gets them (a real curve, the identity) and scrambled ones, so that every entry
+// and both halves of the table are told apart.
+struct GammaCase {
+  const char* name;
+  GammaTable red, green, blue;
+};
+
+std::vector<GammaCase> GammaCases() {
+  GammaTable curve, identity, scrambled, reversed;
+  BuildGammaT1(curve, 128, 4);
+  for (int i = 0; i < 256; ++i) {
+    identity[i] = static_cast<uint8_t>(i);
+    scrambled[i] = static_cast<uint8_t>(i * 167 + 13);
+    reversed[i] = static_cast<uint8_t>(255 - i);
+  }
+  return {{.name = "one curve for all", .red = curve, .green = curve, .blue = curve},
+          {.name = "three tables", .red = scrambled, .green = reversed, .blue = identity},
+          {.name = "three tables turned", .red = reversed, .green = identity, .blue = scrambled}};
+}
+
+TEST_P(VectorKernels, GammaEqualsThePlainForm) {
+  std::mt19937 random(8);
+  for (const GammaCase& c : GammaCases()) {
+    for (uint32_t n = 0; n <= 200; ++n) {
+      const std::vector<uint8_t> line = Bytes(random, size_t{n} * 3 + 5);
+      std::vector<uint8_t> plain = line, kernel = line;
+      ApplyGammaRGBLinePlain(plain.data(), n, c.red, c.green, c.blue);
+      ApplyGammaRGBLine(kernel.data(), n, c.red, c.green, c.blue);
+      ASSERT_EQ(kernel, plain) << c.name << ", " << n << " pixels";
+      plain = line;
+      kernel = line;
+      ApplyGammaLinePlain(plain.data(), n, c.green);
+      ApplyGammaLine(kernel.data(), n, c.green);
+      ASSERT_EQ(kernel, plain) << c.name << ", " << n << " samples";
+    }
+  }
+}
+
+TEST_P(VectorKernels, SRGBEqualsThePlainForm) {
   std::mt19937 random(24);
   const std::array<int32_t, 9> identity = {1024, 0, 0, 0, 1024, 0, 0, 0, 1024};
   const std::array<int32_t, 9> strong = {32767, -32767, 5, -1, 2047, -3000, 1500, 1500, -32767};
@@ -50,7 +118,7 @@ TEST(VectorKernels, SRGBEqualsThePlainForm) {
   }
 }
 
-TEST(VectorKernels, ShadingOf16BitSamplesEqualsThePlainForm) {
+TEST_P(VectorKernels, ShadingOf16BitSamplesEqualsThePlainForm) {
   std::mt19937 random(16);
   const auto words = [&](size_t n, uint32_t top) {
     std::vector<uint16_t> w(n);
@@ -77,5 +145,16 @@ TEST(VectorKernels, ShadingOf16BitSamplesEqualsThePlainForm) {
     ASSERT_EQ(grayKernel, grayPlain) << n << " samples";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, VectorKernels,
+                         ::testing::Values(VectorForms::Plain, VectorForms::Avx2, VectorForms::Avx512Vbmi),
+                         [](const ::testing::TestParamInfo<VectorForms>& info) {
+                           switch (info.param) {
+                             case VectorForms::Plain: return "Plain";
+                             case VectorForms::Avx2: return "Avx2";
+                             case VectorForms::Avx512Vbmi: return "Avx512Vbmi";
+                           }
+                           return "Unknown";
+                         });
 
 }  // namespace

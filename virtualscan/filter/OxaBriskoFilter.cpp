@@ -87,7 +87,8 @@ bool COxaBriskoFilter::CollectPiece(COxaImageRaster& image) {
     out.Sync = 2 * info.Width;
     out.Image = nullptr;
     out.Size = static_cast<uint32_t>(rows * out.Sync);
-    if (!wide.SetSize(out.Size)) return false;
+    // Uncleared: every line is unpacked whole (Sync is the line's samples).
+    if (!wide.SetSizeForFill(out.Size)) return false;
     wide.MutableInfo() = out;
     const uint8_t* src = image.GetBuffer();
     uint8_t* dst = wide.GetBuffer();
@@ -143,7 +144,8 @@ bool COxaBriskoFilter::SeparatePiece(COxaImageRaster& image, COxaImageRaster& ba
     side.Sync = half * 2;
     side.Size = static_cast<uint32_t>(rows * side.Sync);
     COxaImageRaster front;
-    if (!front.SetSize(side.Size) || !back.SetSize(side.Size)) return false;
+    // Uncleared: every line of both sides is written whole (Sync is the half line's samples).
+    if (!front.SetSizeForFill(side.Size) || !back.SetSizeForFill(side.Size)) return false;
     front.MutableInfo() = side;
     back.MutableInfo() = side;
     back.SetBlankSpace(image.IsBlankSpace());
@@ -291,7 +293,8 @@ bool COxaBriskoFilter::ImageExtend12To16(COxaImageRaster& image, VSImageStatus, 
   out.Sync = 2 * samples;
   out.Size = static_cast<uint32_t>(rows * out.Sync);
   COxaImageRaster wide;
-  if (!wide.SetSize(out.Size)) {
+  // Uncleared: every line is unpacked whole, as above.
+  if (!wide.SetSizeForFill(out.Size)) {
     Log().WriteLine("CreateImage failed");
     return false;
   }

@@ -1,7 +1,11 @@
 #include "virtualscan/image/DeviceGamma.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
+
+#include "virtualscan/image/VectorSupport.h"
 
 namespace {
 
@@ -69,16 +73,101 @@ void BuildInternalGamma(GammaTable& table, const GammaChoice& choice) {
   table[255] = 255;
 }
 
-void ApplyGammaLine(uint8_t* line, uint32_t n, const GammaTable& table) {
+void ApplyGammaLinePlain(uint8_t* line, uint32_t n, const GammaTable& table) {
   for (uint32_t i = 0; i < n; ++i) line[i] = table[line[i]];
 }
 
-void ApplyGammaRGBLine(uint8_t* line, uint32_t n, const GammaTable& red, const GammaTable& green,
-                       const GammaTable& blue) {
+void ApplyGammaRGBLinePlain(uint8_t* line, uint32_t n, const GammaTable& red, const GammaTable& green,
+                            const GammaTable& blue) {
   for (uint32_t i = 0; i < n; ++i, line += 3) {
     line[0] = red[line[0]];
     line[1] = green[line[1]];
     line[2] = blue[line[2]];
+  }
+}
+
+namespace {
+
+#define M470_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+struct VbmiTable {
+  __m512i quarter[4];
+};
+
+M470_VBMI inline VbmiTable LoadTable(const GammaTable& table) {
+  VbmiTable t;
+  for (int q = 0; q < 4; ++q) t.quarter[q] = _mm512_loadu_si512(table.data() + 64 * q);
+  return t;
+}
+
+// 64 samples through a 256-entry table: each permute looks up the low seven bits in one half of
+// the table, the top bit picks the half.
+M470_VBMI inline __m512i Lookup(__m512i samples, const VbmiTable& t) {
+  const __m512i low = _mm512_permutex2var_epi8(t.quarter[0], samples, t.quarter[1]);
+  const __m512i high = _mm512_permutex2var_epi8(t.quarter[2], samples, t.quarter[3]);
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(samples), low, high);
+}
+
+M470_VBMI inline __m512i LookupRGB(__m512i v, __mmask64 isRed, __mmask64 isGreen, const VbmiTable& r,
+                                   const VbmiTable& g, const VbmiTable& b) {
+  const __m512i redOrBlue = _mm512_mask_blend_epi8(isRed, Lookup(v, b), Lookup(v, r));
+  return _mm512_mask_blend_epi8(isGreen, redOrBlue, Lookup(v, g));
+}
+
+// The last part of a line goes through masked loads and stores, so the kernel does every byte.
+M470_VBMI void ApplyGammaLineVbmi(uint8_t* line, size_t n, const GammaTable& table) {
+  const VbmiTable t = LoadTable(table);
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    _mm512_storeu_si512(line + i, Lookup(_mm512_loadu_si512(line + i), t));
+  }
+  if (i < n) {
+    const __mmask64 rest = (uint64_t{1} << (n - i)) - 1;
+    _mm512_mask_storeu_epi8(line + i, rest, Lookup(_mm512_maskz_loadu_epi8(rest, line + i), t));
+  }
+}
+
+// Byte j of a 64-byte block that starts at byte 64k is channel (k + j) mod 3, as 64 mod 3 = 1:
+// three phases of channel masks.
+M470_VBMI void ApplyGammaRGBLineVbmi(uint8_t* line, size_t n, const GammaTable& red, const GammaTable& green,
+                                     const GammaTable& blue) {
+  const VbmiTable r = LoadTable(red), g = LoadTable(green), b = LoadTable(blue);
+  __mmask64 isRed[3] = {0, 0, 0}, isGreen[3] = {0, 0, 0};
+  for (uint32_t phase = 0; phase < 3; ++phase) {
+    for (uint32_t j = 0; j < 64; ++j) {
+      const uint32_t channel = (phase + j) % 3;
+      if (channel == 0) isRed[phase] |= uint64_t{1} << j;
+      if (channel == 1) isGreen[phase] |= uint64_t{1} << j;
+    }
+  }
+  const size_t bytes = 3 * n;
+  size_t i = 0;
+  uint32_t phase = 0;
+  for (; i + 64 <= bytes; i += 64, phase = phase == 2 ? 0 : phase + 1) {
+    _mm512_storeu_si512(line + i, LookupRGB(_mm512_loadu_si512(line + i), isRed[phase], isGreen[phase], r, g, b));
+  }
+  if (i < bytes) {
+    const __mmask64 rest = (uint64_t{1} << (bytes - i)) - 1;
+    _mm512_mask_storeu_epi8(line + i, rest, LookupRGB(_mm512_maskz_loadu_epi8(rest, line + i), isRed[phase], isGreen[phase], r, g, b));
+  }
+}
+
+}  // namespace
+
+void ApplyGammaLine(uint8_t* line, uint32_t n, const GammaTable& table) {
+  if (HasAvx512Vbmi()) {
+    ApplyGammaLineVbmi(line, n, table);
+  } else {
+    ApplyGammaLinePlain(line, n, table);
+  }
+}
+
+void ApplyGammaRGBLine(uint8_t* line, uint32_t n, const GammaTable& red, const GammaTable& green,
+                       const GammaTable& blue) {
+  if (HasAvx512Vbmi()) {
+    ApplyGammaRGBLineVbmi(line, n, red, green, blue);
+  } else {
+    ApplyGammaRGBLinePlain(line, n, red, green, blue);
   }
 }
 

@@ -60,6 +60,10 @@ void BuildInternalGamma(GammaTable& table, const GammaChoice& choice);
 void ApplyGammaLine(uint8_t* line, uint32_t n, const GammaTable& table);
 void ApplyGammaRGBLine(uint8_t* line, uint32_t n, const GammaTable& red, const GammaTable& green,
                        const GammaTable& blue);
+// Their plain forms, the reference (the others run a vector kernel where the processor has one).
+void ApplyGammaLinePlain(uint8_t* line, uint32_t n, const GammaTable& table);
+void ApplyGammaRGBLinePlain(uint8_t* line, uint32_t n, const GammaTable& red, const GammaTable& green,
+                            const GammaTable& blue);
 
 // Builds a colour-or-gray detector's threshold table.
 class COxaDetectColorOrGrayThresholdBuilder {

@@ -103,7 +103,7 @@ void SeparateLine16(uint16_t* front, uint16_t* back, const uint16_t* src, uint32
   Separate(front, back, src, n);
 }
 
-void Separate12Line(uint16_t* front, uint16_t* back, const uint8_t* src, uint32_t n) {
+void Separate12LinePlain(uint16_t* front, uint16_t* back, const uint8_t* src, uint32_t n) {
   const uint32_t half = n / 2;
   Unpack12(src, half * 2, [=](uint32_t i, uint16_t v) {
     if (i & 1) {
@@ -112,4 +112,45 @@ void Separate12Line(uint16_t* front, uint16_t* back, const uint8_t* src, uint32_
       front[half - 1 - i / 2] = v;
     }
   });
+}
+
+namespace {
+
+// Eight samples in order from the twelve bytes at `at` (sixteen read).
+__attribute__((target("avx2"), always_inline)) inline __m128i Unpack12Eight(const uint8_t* at) {
+  // Lane L holds sample L: group L / 2, bytes 0-1 of the group for an even sample, 1-2 for an odd one.
+  const __m128i order = _mm_setr_epi8(0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11);
+  const __m128i pairs = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), order);
+  return _mm_blend_epi16(_mm_and_si128(pairs, _mm_set1_epi16(0x0FFF)), _mm_srli_epi16(pairs, 4), 0xAA);
+}
+
+// Sixteen samples a step from 24 bytes (two reads of sixteen, inside the packed line): eight
+// samples in order per read, as in the mirrored unpack; the even ones go to the front, reversed,
+// the odd ones to the back. The pairs left over go through the plain form.
+__attribute__((target("avx2"))) uint32_t Separate12LineAvx2(uint16_t* front, uint16_t* back, const uint8_t* src,
+                                                              uint32_t n) {
+  // Lane L holds sample L: group L / 2, bytes 0-1 of the group for an even sample, 1-2 for an odd one.
+  const __m128i reverse = _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+  const __m128i evenLanes = _mm_set1_epi32(0xFFFF);
+  const uint32_t half = n / 2;
+  const size_t bytes = Packed12Bytes(size_t{half} * 2);
+  uint32_t i = 0;  // samples done, a multiple of 16
+  for (; i + 16 <= 2 * half && size_t{i} / 2 * 3 + 28 <= bytes; i += 16) {
+    const uint8_t* at = src + size_t{i} / 2 * 3;
+    const __m128i first = Unpack12Eight(at), second = Unpack12Eight(at + 12);
+    const __m128i evens = _mm_packus_epi32(_mm_and_si128(first, evenLanes), _mm_and_si128(second, evenLanes));
+    const __m128i odds = _mm_packus_epi32(_mm_srli_epi32(first, 16), _mm_srli_epi32(second, 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(back + i / 2), odds);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(front + half - i / 2 - 8), _mm_shuffle_epi8(evens, reverse));
+  }
+  return i;
+}
+
+}  // namespace
+
+void Separate12Line(uint16_t* front, uint16_t* back, const uint8_t* src, uint32_t n) {
+  const uint32_t half = n / 2;
+  const uint32_t done = HasAvx2() ? Separate12LineAvx2(front, back, src, n) : 0;
+  // The rest: its front samples lie before the ones written, its back samples after them.
+  Separate12LinePlain(front, back + done / 2, src + size_t{done} / 2 * 3, 2 * half - done);
 }

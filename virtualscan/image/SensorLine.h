@@ -30,3 +30,5 @@ void SeparateLine8(uint8_t* front, uint8_t* back, const uint8_t* src, uint32_t n
 void SeparateLine16(uint16_t* front, uint16_t* back, const uint16_t* src, uint32_t n);
 // The same from n packed 12-bit samples.
 void Separate12Line(uint16_t* front, uint16_t* back, const uint8_t* src, uint32_t n);
+// Its plain form, the reference (the other runs a vector kernel where the processor has it).
+void Separate12LinePlain(uint16_t* front, uint16_t* back, const uint8_t* src, uint32_t n);

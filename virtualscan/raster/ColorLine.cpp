@@ -112,6 +112,90 @@ __attribute__((target("avx2"))) uint32_t ConvertSRGBAvx2(uint8_t* line, uint32_t
   return p;
 }
 
+#define M470_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// Sixteen pixels (48 bytes) a step. Output byte o = 16q + r (pixel o / 3, channel o % 3) is madd of
+// (R, G) with (m[c][0], m[c][1]) plus madd of (B, 0) with (m[c][2], 0), sixteen outputs a chain,
+// three chains. The packs leave 128-bit lane k holding outputs 4k..4k+3 of each chain in turn; one
+// byte permute puts them back in order. Stores stay inside the 48 bytes of the step (the
+// pixels of the last 64 bytes are left to the others), so the line can be converted in place.
+// Unmasked loads and stores: masked stores cost more than the whole step on some processors.
+struct SRGBVbmiLayout {
+  // Per chain, the bytes of (R, 0, G, 0) and of (B, 0, 0, 0) for each output; then the final order.
+  alignas(64) int8_t pairIndex[3][64];
+  alignas(64) int8_t blueIndex[3][64];
+  alignas(64) int8_t order[64];
+};
+
+constexpr SRGBVbmiLayout MakeSRGBVbmiLayout() {
+  constexpr int8_t kZero = -1;  // a byte the masked permute leaves zero
+  SRGBVbmiLayout l{};
+  for (int q = 0; q < 3; ++q) {
+    for (int r = 0; r < 16; ++r) {
+      const int pixel = (16 * q + r) / 3;
+      l.pairIndex[q][4 * r] = static_cast<int8_t>(3 * pixel);
+      l.pairIndex[q][4 * r + 1] = kZero;
+      l.pairIndex[q][4 * r + 2] = static_cast<int8_t>(3 * pixel + 1);
+      l.pairIndex[q][4 * r + 3] = kZero;
+      l.blueIndex[q][4 * r] = static_cast<int8_t>(3 * pixel + 2);
+      l.blueIndex[q][4 * r + 1] = l.blueIndex[q][4 * r + 2] = l.blueIndex[q][4 * r + 3] = kZero;
+    }
+  }
+  for (int o = 0; o < 64; ++o) {
+    const int q = o / 16 % 3, r = o % 16;
+    l.order[o] = static_cast<int8_t>(16 * (r / 4) + 4 * q + r % 4);
+  }
+  return l;
+}
+
+constexpr SRGBVbmiLayout kSRGBVbmiLayout = MakeSRGBVbmiLayout();
+
+M470_VBMI uint32_t ConvertSRGBVbmi(uint8_t* line, uint32_t n, const int32_t* m) {
+  const SRGBVbmiLayout& layout = kSRGBVbmiLayout;
+  alignas(64) int16_t pairWeight[3][32], blueWeight[3][32];
+  for (int q = 0; q < 3; ++q) {
+    for (int r = 0; r < 16; ++r) {
+      const int c = (16 * q + r) % 3;
+      pairWeight[q][2 * r] = static_cast<int16_t>(m[3 * c]);
+      pairWeight[q][2 * r + 1] = static_cast<int16_t>(m[3 * c + 1]);
+      blueWeight[q][2 * r] = static_cast<int16_t>(m[3 * c + 2]);
+      blueWeight[q][2 * r + 1] = 0;
+    }
+  }
+  __m512i pairs[3], blues[3], pairWeights[3], blueWeights[3];
+  __mmask64 pairLive[3], blueLive[3];
+  for (int q = 0; q < 3; ++q) {
+    pairs[q] = _mm512_load_si512(layout.pairIndex[q]);
+    blues[q] = _mm512_load_si512(layout.blueIndex[q]);
+    pairLive[q] = ~_mm512_movepi8_mask(pairs[q]);
+    blueLive[q] = ~_mm512_movepi8_mask(blues[q]);
+    pairWeights[q] = _mm512_load_si512(pairWeight[q]);
+    blueWeights[q] = _mm512_load_si512(blueWeight[q]);
+  }
+  const __m512i toOrder = _mm512_load_si512(layout.order);
+  const __m512i half = _mm512_set1_epi32(512);
+  // Masked forms throughout: g++ 12 warns about the unmasked ones' undefined pass-through.
+  const __mmask16 kAll16 = 0xFFFF;
+  const __mmask64 kAll64 = ~uint64_t{0};
+  const size_t bytes = size_t{n} * 3;
+  size_t at = 0;
+  for (; at + 64 <= bytes; at += 48) {
+    const __m512i raw = _mm512_loadu_si512(line + at);
+    __m512i sums[3];
+    for (int q = 0; q < 3; ++q) {
+      const __m512i sum =
+          _mm512_add_epi32(_mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(pairLive[q], pairs[q], raw), pairWeights[q]),
+                           _mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(blueLive[q], blues[q], raw), blueWeights[q]));
+      sums[q] = _mm512_maskz_srai_epi32(kAll16, _mm512_add_epi32(sum, half), 10);
+    }
+    const __m512i packed = _mm512_packus_epi16(_mm512_packs_epi32(sums[0], sums[1]), _mm512_packs_epi32(sums[2], sums[2]));
+    const __m512i ordered = _mm512_maskz_permutexvar_epi8(kAll64, toOrder, packed);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + at), _mm512_maskz_extracti64x4_epi64(0xF, ordered, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line + at + 32), _mm512_maskz_extracti32x4_epi32(0xF, ordered, 2));
+  }
+  return static_cast<uint32_t>(at / 3);
+}
+
 }  // namespace
 
 void ConvertLineToSRGBPlain(uint8_t* line, uint32_t n, const int32_t* matrix) {
@@ -130,6 +214,7 @@ void ConvertLineToSRGB(uint8_t* line, uint32_t n, const int32_t* matrix) {
   const int32_t* m = matrix ? matrix : kSRGBMatrix;
   const bool shortOnes = std::all_of(m, m + 9, [](int32_t c) { return c > -kShortCoefficient && c < kShortCoefficient; });
   uint32_t done = 0;
-  if (shortOnes && HasAvx2()) done = ConvertSRGBAvx2(line, n, m);
+  if (shortOnes && HasAvx512Vbmi()) done = ConvertSRGBVbmi(line, n, m);
+  if (shortOnes && HasAvx2()) done += ConvertSRGBAvx2(line + size_t{done} * 3, n - done, m);
   ConvertLineToSRGBPlain(line + size_t{done} * 3, n - done, m);
 }
