@@ -298,7 +298,7 @@ TEST(ScanSettingsSheetProgram, TheOptionIsAFlagAndTheHelpTellsItsExitStatus) {
   const isistest::ProgramRun help = isistest::RunIsisScan({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(isistest::Has(help, "--settings")) << help.out;
-  EXPECT_TRUE(isistest::Has(help, "6 the batch was cancelled\n(Ctrl-C) or the settings sheet was (nothing scanned)"))
+  EXPECT_TRUE(isistest::Has(help, "6 the batch was cancelled\n(Ctrl-C) or the settings sheet was cancelled (nothing scanned)"))
       << help.out;
 }
 
