@@ -468,6 +468,9 @@ constexpr const char* kHolesAloneFaults =
     "hole removal alone delivers every page 5 lines higher than scanned and leaves the holes of sheets at -9 "
     "and -1 degrees (left edge, 6 and 8 mm) unfilled";
 
+constexpr const char* kCoverCutAt300 =
+    "at 300 dpi deskew with automatic size cuts the dark cover (A5) to 1666 x 963 pixels around its print";
+
 // 150 and 200 dpi keep the suite within its time on two cores; one batch at 300 dpi.
 const BatchRun kRuns[] = {
     // Every stage on.
@@ -481,6 +484,7 @@ const BatchRun kRuns[] = {
     {"nohole_gray150", "gray", 150, false, kAllButHoles},
     {"nohole_colour200", "colour", 200, false, kAllButHoles, kNearBlankDropped},
     {"nohole_bw200", "bw", 200, false, kAllButHoles},
+    {"nohole_gray300", "gray", 300, false, kAllButHoles, kCoverCutAt300},
     {"nohole_duplex_gray150", "gray", 150, true, kAllButHoles, kDuplexFaults},
     // Each stage alone, and none.
     {"deskew_gray150", "gray", 150, false, {.deskew = true}},
@@ -554,11 +558,9 @@ TEST_F(ScanRealisticBatchOverSocket, TheBatchThroughIsisScanGivesThePrintedSides
   std::vector<std::string> loads{"--clear-tray"};
   for (const BatchSheet& b : kBatch) loads.push_back(std::string("--load=") + b.description);
   ASSERT_EQ(simtest::RunSimulator(loads).exitCode, 0);
-  const RealisticBatch batch(BatchRun{"socket_colour150", "colour", 150, false, kAll});
+  // Hole removal stays off while the driver refuses it beside deskew and automatic size.
+  const RealisticBatch batch(BatchRun{"socket_gray150", "gray", 150, false, kAllButHoles});
   const isistest::ProgramRun run = isistest::RunIsisScan(batch.Arguments(m_Out / "page-%03d.png"));
-  if (run.exitCode == isisscan::kExitUsage && isistest::Has(run, "refused") && RefusedTogether(kAll)) {
-    GTEST_SKIP() << "the driver refuses deskew, automatic size and hole removal together";
-  }
   ASSERT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
   batch.CheckFiles(m_Out);
 }
