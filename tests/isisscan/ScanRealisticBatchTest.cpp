@@ -440,7 +440,9 @@ class ScanRealisticBatch : public scantest::InProcessScanner, public ::testing::
 TEST_P(ScanRealisticBatch, ThePrintedSidesComeOutUprightCutToTheirPaperInOrder) {
   const BatchRun& run = GetParam();
 #if defined(__SANITIZE_ADDRESS__)
-  if (run.dpi >= 300) GTEST_SKIP() << "the 300 dpi batch runs in the optimised build";
+  // The sanitizers make the page path several times slower: there the 150 dpi rows keep the
+  // suite within its time, and the rest run in the optimised build.
+  if (run.dpi > 150) GTEST_SKIP() << "the batches above 150 dpi run in the optimised build";
 #endif
   if (run.fault) GTEST_SKIP() << run.fault;
   LoadTheBatch();
