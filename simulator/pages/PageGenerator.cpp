@@ -266,6 +266,7 @@ void PageGenerator::MarkInk() {
   const uint8_t paper[3] = {s.document.paper.r, s.document.paper.g, s.document.paper.b};
   const uint8_t paperLevel = Luma(paper);
   const int threshold = (paperLevel - s.document.paperFall / 2 + kInk.r) / 2;
+  t.inkLevel = threshold;
   for (uint32_t y = 0; y < m_Length; ++y) {
     const LineMap m = MapLine(y);
     uint8_t* out = t.ink.data() + size_t{m_Width} * y;

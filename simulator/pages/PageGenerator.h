@@ -90,6 +90,8 @@ struct PageTruth {
   // more; on the other documents a luma at or below halfway between the paper's (its mean under
   // paperFall) and the black print's.
   std::vector<uint8_t> ink;
+  // The luma halfway between the paper and the black print: ink is at or below it.
+  int inkLevel = 0;
   // Letter: the image rectangle [textLeft, textRight) x [textTop, textBottom) that holds the text.
   int32_t textLeft = 0, textTop = 0, textRight = 0, textBottom = 0;
   // With marks: their centres in image pixels (the sheet's left-top, right-top, left-bottom,

@@ -80,7 +80,11 @@ Typesetter::Typesetter(uint32_t width, uint32_t length, uint32_t xres, uint32_t 
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   pango_cairo_context_set_font_options(m_Context, options);
   cairo_font_options_destroy(options);
-  pango_cairo_update_context(m_Cairo, m_Context);
+  // Text is laid out in points, the same at every resolution; cairo's scale alone takes it to the
+  // sheet's pixels. Handed the scale, Pango sizes glyphs by one axis, and a sheet read at unequal
+  // resolutions (300 across, 150 down) got text half as wide as it should be.
+  pango_context_set_matrix(m_Context, nullptr);
+  pango_context_set_round_glyph_positions(m_Context, FALSE);
 }
 
 Typesetter::~Typesetter() {
