@@ -94,9 +94,6 @@ struct BatchRun {
 constexpr Stages kAll{true, true, true, true};
 constexpr Stages kAllButHoles{true, true, true, false};
 
-// Deskew, automatic size and hole removal together are refused when set (the re-scan of a kept
-// sheet does not yet place its window at the sheet); these rows run once they are taken.
-bool RefusedTogether(const Stages& s) { return s.deskew && s.size && s.holes; }
 
 // ---- what a file shows ----
 
@@ -449,12 +446,7 @@ TEST_P(ScanRealisticBatch, ThePrintedSidesComeOutUprightCutToTheirPaperInOrder) 
   const RealisticBatch batch(run);
   const auto options = scantest::ParseCommandLine(batch.Arguments(m_Out / "page-%03d.tif"));
   ASSERT_TRUE(options.has_value());
-  if (!isisscan::ApplySettings(m_Host, options->settings, false)) {
-    if (RefusedTogether(run.stages)) {
-      GTEST_SKIP() << "the driver refuses deskew, automatic size and hole removal together";
-    }
-    FAIL() << "the settings were refused";
-  }
+  ASSERT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false)) << "the settings were refused";
   const isisscan::BatchSummary summary = isisscan::ScanBatch(m_Host, *options);
   ASSERT_EQ(summary.exit, isisscan::kExitOk);
   EXPECT_EQ(Device().SheetsInTray(), 0u);
@@ -470,16 +462,20 @@ constexpr const char* kHolesAloneFaults =
     "hole removal alone delivers every page 5 lines higher than scanned and leaves the holes of sheets at -9 "
     "and -1 degrees (left edge, 6 and 8 mm) unfilled";
 
+constexpr const char* kMarksTakenForHoles =
+    "hole removal fills the registration marks (3 mm black discs 6 mm from the edges), which its check "
+    "image cannot tell from holes, so the pages cannot be measured by them";
+
 constexpr const char* kCoverCutAt300 =
     "at 300 dpi deskew with automatic size cuts the dark cover (A5) to 1666 x 963 pixels around its print";
 
 // 150 and 200 dpi keep the suite within its time on two cores; one batch at 300 dpi.
 const BatchRun kRuns[] = {
     // Every stage on.
-    {"all_gray150", "gray", 150, false, kAll},
+    {"all_gray150", "gray", 150, false, kAll, kMarksTakenForHoles},
     {"all_colour200", "colour", 200, false, kAll, kNearBlankDropped},
-    {"all_bw200", "bw", 200, false, kAll},
-    {"all_gray300", "gray", 300, false, kAll},
+    {"all_bw200", "bw", 200, false, kAll, kMarksTakenForHoles},
+    {"all_gray300", "gray", 300, false, kAll, kMarksTakenForHoles},
     {"all_duplex_colour150", "colour", 150, true, kAll, kDuplexFaults},
     {"all_duplex_bw150", "bw", 150, true, kAll, kDuplexFaults},
     // Every stage but hole removal.
@@ -560,7 +556,7 @@ TEST_F(ScanRealisticBatchOverSocket, TheBatchThroughIsisScanGivesThePrintedSides
   std::vector<std::string> loads{"--clear-tray"};
   for (const BatchSheet& b : kBatch) loads.push_back(std::string("--load=") + b.description);
   ASSERT_EQ(simtest::RunSimulator(loads).exitCode, 0);
-  // Hole removal stays off while the driver refuses it beside deskew and automatic size.
+  // Hole removal stays off while it takes the sheets' marks for holes.
   const RealisticBatch batch(BatchRun{"socket_gray150", "gray", 150, false, kAllButHoles});
   const isistest::ProgramRun run = isistest::RunIsisScan(batch.Arguments(m_Out / "page-%03d.png"));
   ASSERT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
