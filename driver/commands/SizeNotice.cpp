@@ -238,7 +238,7 @@ void BrskDriverC::SizeNotice(const TIP* pageRecord, TIP& pageInfo) {
   WriteTraceLog("ReScan Front SizeNotice ImageDetect Proc");
 
   const int32_t pageWidth = GetMaxWidthPixels(x);
-  const SizeNoticeGeometry g = ComputeSizeNotice(m.m_DetectedArea, x, y, pageWidth, samples, bits);
+  const SizeNoticeGeometry g = ComputeSizeNotice(m.m_DetectedArea[m.m_ReadingBackSide ? 1 : 0], x, y, pageWidth, samples, bits);
   SetPageOffsets(m.m_ReadingBackSide, !m.m_ReadingBackSide);
   FillPageParams(*info, false, 0, true, samples, bits);
 

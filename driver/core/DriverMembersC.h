@@ -340,7 +340,9 @@ struct DriverMembersC {
   ScanFlagsC m_Direction;
   // The two detected sizes kept after the hardware result.
   DetectedSizeRecord m_FurtherSizes[2];
-  DetectedArea m_DetectedArea;
+  // Each side's own, front [0] and back [1]: a kept sheet's back may be measured while the front is
+  // being delivered.
+  DetectedArea m_DetectedArea[2];
   SideFlagsC m_PageProcessingSides;
   uint8_t m_SizePass = 0;
   uint8_t m_SideDone = 0;

@@ -160,7 +160,7 @@ ScanAreaInputs OxaDriverC::MakeScanAreaInputs(const PageScanRect& page, const Ve
   GetRotationAngle(&in.RecognisedAngle, false);
   in.HardX = pM->m_HardPaperSizeDetect.X;
   in.HardY = pM->m_HardPaperSizeDetect.Y;
-  in.Area = pM->m_DetectedArea;
+  in.Area = pM->m_DetectedArea[side == 0 ? 0 : 1];
   return in;
 }
 

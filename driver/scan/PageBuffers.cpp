@@ -176,9 +176,11 @@ DetectedSizeRecord& OxaDriverC::ReadSizeNotice(const TIP* /*pageRecord*/, int32_
   SizeDetectToRect(xResolution, yResolution);
   // The size notice works on the detected area in inches; its vertical shift is the page flow's.
   const DetectedSizeC& detected = m.m_LastDetectedSize;
-  m.m_DetectedArea.Left = detected.UpperLeftX;
-  m.m_DetectedArea.Top = detected.UpperLeftY;
-  m.m_DetectedArea.Width = detected.Width;
-  m.m_DetectedArea.Length = detected.Length;
-  return m.m_PageState[m.m_ReadingBackSide ? 1 : 0].Size;
+  const int side = m.m_ReadingBackSide ? 1 : 0;
+  DetectedArea& area = m.m_DetectedArea[side];
+  area.Left = detected.UpperLeftX;
+  area.Top = detected.UpperLeftY;
+  area.Width = detected.Width;
+  area.Length = detected.Length;
+  return m.m_PageState[side].Size;
 }

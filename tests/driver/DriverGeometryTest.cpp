@@ -159,7 +159,7 @@ TEST_F(GeometryDriverTest, LineBytesComeFromTheSidesImageWidth) {
   EXPECT_EQ(Driver().GetLineBytes(300, false, true, 1, 8), 2552);
   Members().m_PageState[0].Size = {.X = 0, .Y = 0, .Width = 1200, .Length = 1500, .XResolution = 300,
                                    .YResolution = 300, .Valid = 1, .Extended = 0};
-  Members().m_DetectedArea = {.Left = SDKRatC(0), .Top = SDKRatC(0), .Width = SDKRatC(4), .Length = SDKRatC(5),
+  Members().m_DetectedArea[0] = {.Left = SDKRatC(0), .Top = SDKRatC(0), .Width = SDKRatC(4), .Length = SDKRatC(5),
                               .VerticalShift = SDKRatC(0)};
   EXPECT_EQ(Driver().GetLineBytes(300, false, true, 1, 8), 1200 + 0);
 }

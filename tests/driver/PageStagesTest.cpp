@@ -113,7 +113,7 @@ TEST_F(PageStagesTest, TheSizeNoticeCutsTheDocumentOutOfTheKeptPage) {
     kept.SetHoldsData(true);
     M().m_Spine.m_Replay[0].BytesPerLine = kWidth;
     M().m_PageState[0].Size = {.XResolution = 300, .YResolution = 300};
-    M().m_DetectedArea = {.Left = SDKRatC(1, 10), .Top = SDKRatC(1, 20), .Width = SDKRatC(1, 2),
+    M().m_DetectedArea[0] = {.Left = SDKRatC(1, 10), .Top = SDKRatC(1, 20), .Width = SDKRatC(1, 2),
                           .Length = SDKRatC(1, 5), .VerticalShift = SDKRatC(0)};
     M().m_ScanSetup.m_LastWindow.XResolution = c.windowDpi;
     M().m_ScanSetup.m_LastWindow.YResolution = c.windowDpi;
@@ -133,7 +133,7 @@ TEST_F(PageStagesTest, TheDevicesPageMeasurementNoticesTheSizeFirst) {
   Set("TagAutoSize", 1);
   M().m_DeskewByDevice = 1;
   M().m_PageState[0].Size = {.XResolution = 300, .YResolution = 300};
-  M().m_DetectedArea = {.Left = SDKRatC(0), .Top = SDKRatC(0), .Width = SDKRatC(1), .Length = SDKRatC(2),
+  M().m_DetectedArea[0] = {.Left = SDKRatC(0), .Top = SDKRatC(0), .Width = SDKRatC(1), .Length = SDKRatC(2),
                         .VerticalShift = SDKRatC(0)};
   // No device: the read of the corners fails, after the notice.
   const int32_t code = m470test::ThrownCode([&] { m_Driver.ImageRotDeskewProccess(false); });

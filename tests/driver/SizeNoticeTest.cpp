@@ -245,7 +245,7 @@ class SizeNoticeRunTest : public ModelTest {
     Set("OxaDeskew", 0);
     Set("Window", 1);
     m_Driver.SaveScanAreas();
-    M().m_DetectedArea = Area(SDKRatC(1, 4), SDKRatC(0), SDKRatC(8), SDKRatC(11));
+    M().m_DetectedArea[0] = Area(SDKRatC(1, 4), SDKRatC(0), SDKRatC(8), SDKRatC(11));
     // What the device's size read leaves: the detected size at the page's resolutions.
     M().m_PageState[0].Size = {.X = 100, .Y = 0, .Width = 3200, .Length = 4400, .XResolution = 400,
                                .YResolution = 400};
