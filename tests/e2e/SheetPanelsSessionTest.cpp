@@ -29,7 +29,12 @@ class SheetPanelsSession : public DriverSession {
   }
   int32_t AddSpec(const char* spec) {
     SDKDriverBaseC* driver = Block()->driver;
-    return IsisGuard([&] { return driver->AddPanelSpec(spec); });
+    return IsisGuard([&] { return CallAddPanelSpec(driver, spec); });
+  }
+  // The driver's classes live in the library the host loaded, so this program has no type
+  // information for them to check the call against.
+  __attribute__((no_sanitize("vptr"))) static int32_t CallAddPanelSpec(SDKDriverBaseC* driver, const char* spec) {
+    return driver->AddPanelSpec(spec);
   }
 };
 

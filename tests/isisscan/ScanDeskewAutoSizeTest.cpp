@@ -237,8 +237,8 @@ TEST_F(ScanDeskewAutoSize, WithAutomaticSizeAndHoleRemovalTooThePageIsUprightCut
     std::vector<std::string> trio = pair;
     pair.insert(pair.end(), {"--set", "1891=0"});
     trio.insert(trio.end(), {"--set", "1891=1"});
-    ASSERT_EQ(Scan(sheet, pair, name + "-upright"), sides);
-    ASSERT_EQ(Scan(sheet, trio, name + "-filled"), sides);
+    ASSERT_EQ(Scan(sheet, pair, name + "-upright", c.mode), sides);
+    ASSERT_EQ(Scan(sheet, trio, name + "-filled", c.mode), sides);
     for (int side = 1; side <= sides; ++side) {
       SCOPED_TRACE(side == 1 ? "front" : "back");
       const scantest::ReadBack upright = Page(m_Out / (name + "-upright"), side);
