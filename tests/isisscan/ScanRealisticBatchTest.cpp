@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/isisscan/ScanLoop.h"
@@ -437,9 +438,9 @@ class ScanRealisticBatch : public scantest::InProcessScanner, public ::testing::
 TEST_P(ScanRealisticBatch, ThePrintedSidesComeOutUprightCutToTheirPaperInOrder) {
   const BatchRun& run = GetParam();
 #if defined(__SANITIZE_ADDRESS__)
-  // The sanitizers make the page path several times slower: there the 150 dpi rows keep the
-  // suite within its time, and the rest run in the optimised build.
-  if (run.dpi > 150) GTEST_SKIP() << "the batches above 150 dpi run in the optimised build";
+  // The sanitizers make the page path several times slower: there one batch through the stages
+  // keeps the suite within its time, and the rest run in the optimised build.
+  if (std::string_view(run.name) != "nohole_gray150") GTEST_SKIP() << "this batch runs in the optimised build";
 #endif
   if (run.fault) GTEST_SKIP() << run.fault;
   LoadTheBatch();
