@@ -15,7 +15,7 @@
 #include "platform/ui/Script.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/ComboBox.h"
-#include "tests/e2e/DriverSession.h"
+#include "tests/e2e/DialogSession.h"
 #include "tests/support/GoldenPictures.h"
 
 namespace e2e {
@@ -26,19 +26,8 @@ using namespace platform::ui;
 
 constexpr int kDeviceCombo = 1001;  // CONFIGUREDIALOG's Config_1 combo box
 
-class DriverDialogs : public DriverSession {
+class DriverDialogs : public DialogSession {
  protected:
-  void SetUp() override {
-    SetHeadless();
-    ResetDialogScripts();
-    DriverSession::SetUp();
-  }
-  void TearDown() override {
-    ResetDialogScripts();
-    ReleaseAllKeys();
-    DriverSession::TearDown();
-  }
-
   static HWND ComboOf(HWND dialog) { return GetWindow(GetDlgItem(dialog, kDeviceCombo), GW_CHILD); }
   static std::vector<std::string> Items(HWND combo) {
     std::vector<std::string> items;
@@ -67,16 +56,6 @@ class DriverDialogs : public DriverSession {
         InputKey(VK_DOWN, false);
       }
     });
-  }
-  static size_t ThreadWindows() {
-    size_t count = 0;
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-          if (GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId()) ++*reinterpret_cast<size_t*>(p);
-          return TRUE_;
-        },
-        reinterpret_cast<LPARAM>(&count));
-    return count;
   }
 };
 

@@ -19,7 +19,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/Trackbar.h"
-#include "tests/e2e/DriverSession.h"
+#include "tests/e2e/DialogSession.h"
 #include "tests/support/GoldenPictures.h"
 
 namespace e2e {
@@ -60,24 +60,8 @@ struct Applied {
   }
 };
 
-class DriverSettingsSheet : public DriverSession {
+class DriverSettingsSheet : public DialogSession {
  protected:
-  void SetUp() override {
-    SetHeadless();
-    ResetDialogScripts();
-    DriverSession::SetUp();
-    SetMessageBoxScript([this](const MessageBoxCall& call) -> std::optional<int> {
-      m_Boxes.push_back(call.caption);
-      return std::nullopt;
-    });
-  }
-  void TearDown() override {
-    ResetMessageBoxScript();
-    ResetDialogScripts();
-    ReleaseAllKeys();
-    DriverSession::TearDown();
-  }
-
   // "Properties for %1": the Config_1 device, or the scanner id marked as simulated.
   std::string Caption() {
     const std::string config = GetText(ISIS_TAG_CONFIG_1);

@@ -9,7 +9,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Script.h"
 #include "platform/ui/Window.h"
-#include "tests/e2e/DriverSession.h"
+#include "tests/e2e/DialogSession.h"
 
 namespace e2e {
 namespace {
@@ -19,34 +19,7 @@ using namespace platform::ui;
 
 constexpr uint32_t kExtendedSettings = 293;
 
-class ModelessSheetSession : public DriverSession {
- protected:
-  void SetUp() override {
-    SetHeadless();
-    ResetDialogScripts();
-    DriverSession::SetUp();
-    SetMessageBoxScript([this](const MessageBoxCall& call) -> std::optional<int> {
-      m_Boxes.push_back(call.caption);
-      return std::nullopt;
-    });
-  }
-  void TearDown() override {
-    ResetMessageBoxScript();
-    ResetDialogScripts();
-    DriverSession::TearDown();
-  }
-  static size_t ThreadWindows() {
-    size_t count = 0;
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-          if (GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId()) ++*reinterpret_cast<size_t*>(p);
-          return TRUE_;
-        },
-        reinterpret_cast<LPARAM>(&count));
-    return count;
-  }
-  std::vector<std::string> m_Boxes;
-};
+class ModelessSheetSession : public DialogSession {};
 
 // The M-470 names pages for this sheet that its resources do not hold yet: the application hears
 // that no sheet opened, and nothing of it stays behind.

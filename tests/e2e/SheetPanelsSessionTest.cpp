@@ -9,24 +9,15 @@
 #include "platform/ui/Backend.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Script.h"
-#include "tests/e2e/DriverSession.h"
+#include "tests/e2e/DialogSession.h"
 
 namespace e2e {
 namespace {
 
 using namespace platform::ui;
 
-class SheetPanelsSession : public DriverSession {
+class SheetPanelsSession : public DialogSession {
  protected:
-  void SetUp() override {
-    SetHeadless();
-    ResetDialogScripts();
-    DriverSession::SetUp();
-  }
-  void TearDown() override {
-    ResetDialogScripts();
-    DriverSession::TearDown();
-  }
   int32_t AddSpec(const char* spec) {
     SDKDriverBaseC* driver = Block()->driver;
     return IsisGuard([&] { return CallAddPanelSpec(driver, spec); });
