@@ -39,11 +39,16 @@ class CalibratedScanTest : public vstest::ScanPipelineTest {
     Setup(job);
     if (Scan(job) != 0) return {};
     std::vector<uint8_t> page = ReadSide();
-    // The margins follow the page's last piece: once they are read the batch is done with the
-    // device, and the next sheet's batch cannot overlap it.
     std::array<uint8_t, 16> margins{};
     const uint8_t readMargins[10] = {0x28, 0, 0x80, 0, 0, 1, 0, 0, 16, 0};
     EXPECT_EQ(m_Vs.ExecRead(readMargins, margins.data(), margins.size()), 0);
+    // The batch goes on feeding until the device finds no further sheet: the next sheet, loaded
+    // before that, would be this batch's. The load that reports the empty tray comes after the last
+    // feed.
+    int32_t loaded = 0;
+    EXPECT_TRUE(ReadSide(&loaded).empty());
+    EXPECT_EQ(loaded, kVsSenseForDriver);
+    EXPECT_TRUE(m_LastSense.IsSense(3, 0x3A00)) << "the device found no further sheet";
     return page;
   }
   void SetFilter(const char* name, uint32_t value) {

@@ -156,13 +156,18 @@ TEST_F(ScanPipelineTest, ADeviceThatNeverGetsReadyAgainKeepsThePageAndReportsNot
 
 TEST_F(ScanPipelineTest, ABatchTheDriverLeavesUnreadEndsWithTheLibrary) {
   ASSERT_TRUE(m_Library.Bound());
+  vstest::VirtualTicker ticker;
+  ticker.Hold(true);
   for (uint32_t i = 0; i < 30; ++i) device().LoadSheet({.front = Sheet(i % 2), .back = {}});
   const Job job{.name = "left", .pages = 30};
   Setup(job);
   ASSERT_EQ(Scan(job), 0);
   std::vector<uint8_t> piece(kPiece);
   ASSERT_EQ(m_Vs.ExecRead(kReadImageCdb, piece.data(), kPiece), 0);
-  // A second SCAN while the first batch's threads wait on full queues, then the library goes.
+  // A second SCAN while the first batch's threads wait on full queues, then the library goes. Until
+  // both wait, the first batch still feeds: a sheet loaded before then would be its own.
+  ASSERT_TRUE(ticker.Clock().AwaitWaiters(2)) << "the scan and edit threads on full queues";
+  ticker.Hold(false);
   device().ClearTray();
   device().LoadSheet({.front = Sheet(1), .back = {}});
   ASSERT_EQ(Scan(job), 0);
