@@ -79,6 +79,9 @@ void OxaDriverC::ReadPageToBuffers(int32_t mode) {
     for (const int32_t k : {0, 1}) {
       const ReadingSideC reading(m, k);
       PageImageBufferC& buffer = k == 0 ? *front : *back;
+      // Each side of the new sheet is measured anew, whatever a dropped side left behind.
+      m.m_DeskewInfo[k] = DESKEW_INFO{};
+      m.m_PageState[k].ClearInfo();
       SetPageOffsets(k == 1, k == 0);
       FillPageParams(buffer.PageParameters(), false, 0, true, 0, 0);
       ReadSideToBuffer(k, buffer);

@@ -6,6 +6,7 @@
 // they work on the sheet read once into the page buffers.
 #include <array>
 #include <atomic>
+#include <utility>
 
 #include "driver/commands/CommandCore.h"
 #include "driver/commands/SenseTable.h"
@@ -49,6 +50,15 @@ bool IsBlankSkipRead(const OxaDriverC& driver) { return (TagLong(driver, "TagRea
 
 // The page a pre-scan keeps: held and whole.
 bool HoldsPage(const PageImageBufferC* buffer) { return buffer && buffer->HoldsData(); }
+
+// A page is processed with its own side's measurements: a side that goes out in the other side's
+// page takes its measurements there, and the other side, if it follows, takes the page's.
+void CrossSideMeasurements(DriverMembersC& m) {
+  std::swap(m.m_DeskewInfo[0], m.m_DeskewInfo[1]);
+  std::swap(m.m_PageState[0], m.m_PageState[1]);
+  std::swap(m.m_DetectedArea[0], m.m_DetectedArea[1]);
+  std::swap(m.m_DetectedRect[0], m.m_DetectedRect[1]);
+}
 
 // The driver whose panel pre-scan runs; the panel's callback carries no driver of its own.
 std::atomic<OxaDriverC*> g_PrescanDriver{nullptr};
@@ -276,8 +286,12 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
       }
     }
     bool blank = false;
+    const bool sidesWhole = twoSided && ReadsSheetSidesWhole();
+    // The sheet is new to this page when a side it holds is not judged yet.
+    const bool newSheet = sidesWhole && ((holds(m.m_pPageFrontImageBuffer.get()) && !s.m_BlankJudged[0]) ||
+                                         (holds(m.m_pPageBackImageBuffer.get()) && !s.m_BlankJudged[1]));
     try {
-      blank = twoSided && ReadsSheetSidesWhole() ? !KeepSidesWithContent() : SheetIsBlank();
+      blank = sidesWhole ? !KeepSidesWithContent() : SheetIsBlank();
     } catch (...) {
       WriteTraceLog("WhitePaperSkip Read Error");
       throw;
@@ -285,6 +299,10 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
     s.m_BlankPage = blank;
     if (!blank) {
       WriteTraceLog("WhitePaperSkip return not blank page");
+      // The sheet's front goes first, in this page whatever its side; its back, when kept too,
+      // in the next page, which is the other side's.
+      const int32_t first = holds(m.m_pPageFrontImageBuffer.get()) ? 0 : 1;
+      if (newSheet && first != side) CrossSideMeasurements(m);
       break;
     }
     WriteTraceLog("WhitePaperSkip return blank page");

@@ -1,7 +1,9 @@
 // Deskew by the device's corners with automatic size, through isis-scan, the installed driver, the
 // virtual scanner and the simulated M-470: a sheet lying at any angle the feeder takes comes out
 // upright and cut to its paper, measured by its registration marks. With punch-hole removal beside
-// deskew every sheet is delivered with its holes filled by the paper around them.
+// deskew every sheet is delivered with its holes filled by the paper around them. With blank-page
+// skip on a two-sided scan, a side delivered in the page of a dropped side is straightened and cut
+// by its own measurements.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +50,11 @@ class ScanDeskewAutoSize : public scantest::InProcessScanner {
            const char* mode = "gray") {
     Device().ClearTray();
     Load(description.c_str());
+    return ScanTray(std::move(options), name, mode);
+  }
+
+  // The sheets in the tray scanned as Scan does.
+  int ScanTray(std::vector<std::string> options, const std::string& name, const char* mode = "gray") {
     const fs::path folder = m_Out / name;
     fs::create_directories(folder);
     std::vector<std::string> args{"--mode", mode, "--resolution", std::to_string(kDpi), "-o",
@@ -70,6 +77,7 @@ class ScanDeskewAutoSize : public scantest::InProcessScanner {
   static PageSpec SpecOf(const std::string& description) {
     const auto sheets = m470sim::scan::ParseTraySheets(description, 1);
     EXPECT_TRUE(sheets.has_value());
+    if (!sheets || sheets->empty()) return PageSpec{};
     PageSpec spec = sheets->front().front;
     spec.xres = spec.yres = kDpi;
     return spec;
@@ -192,6 +200,49 @@ TEST_F(ScanDeskewAutoSize, ASkewedSheetComesOutUprightAndCutToItsPaper) {
     ASSERT_TRUE(file.ok) << file.problem;
     const PageGenerator page(SpecOf(description));
     ExpectUprightAndCutToPaper(file, page.Truth());
+  }
+}
+
+// On the two-sided scan with blank-page skip a sheet's blank back is dropped and the next sheet's
+// front goes out in its page: it is straightened and cut by its own corners and size, as is the
+// first sheet's front before it.
+TEST_F(ScanDeskewAutoSize, AFrontDeliveredInADroppedBacksPageIsUprightAndCutToItsPaper) {
+  struct Case {
+    const char* first;
+    const char* second;
+    int sides;
+  };
+  const Case cases[] = {
+      {"letter,marks,paper=a4,skew=1", "letter,marks,back=letter,paper=a5,skew=-3", 3},
+      {"letter,marks,paper=a5,skew=4", "letter,marks,paper=a5,skew=-6", 2},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+    const std::string name = "moved" + std::to_string(n++);
+    Device().ClearTray();
+    Load(c.first);
+    Load(c.second);
+    ASSERT_EQ(ScanTray({"--duplex", "--page-size", "Legal", "--set", "4176=1", "--set", "1403=1", "--set", "5440=1"},
+                       name),
+              c.sides);
+    for (int side = 1; side <= 2; ++side) {
+      SCOPED_TRACE("page " + std::to_string(side));
+      const scantest::ReadBack file = Page(m_Out / name, side);
+      ASSERT_TRUE(file.ok) << file.problem;
+      const PageGenerator page(SpecOf(side == 1 ? c.first : c.second));
+      ExpectUprightAndCutToPaper(file, page.Truth());
+    }
+    if (c.sides < 3) continue;
+    // The second sheet's back follows in the page of a front: it is the back the same sheet gives
+    // on a two-sided scan without the skip.
+    const std::string alone = name + "-alone";
+    ASSERT_EQ(Scan(c.second, {"--duplex", "--page-size", "Legal", "--set", "4176=1", "--set", "1403=1"}, alone), 2);
+    const scantest::ReadBack back = Page(m_Out / alone, 2);
+    const scantest::ReadBack moved = Page(m_Out / name, 3);
+    ASSERT_TRUE(back.ok) << back.problem;
+    ASSERT_TRUE(moved.ok) << moved.problem;
+    ExpectSamePage(back, moved);
   }
 }
 
