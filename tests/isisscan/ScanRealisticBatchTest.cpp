@@ -457,8 +457,7 @@ TEST_P(ScanRealisticBatch, ThePrintedSidesComeOutUprightCutToTheirPaperInOrder) 
 constexpr const char* kNearBlankDropped =
     "blank skip drops the near-blank sheet (A4, one short line) in colour at 200 dpi";
 constexpr const char* kDuplexFaults =
-    "two-sided with blank skip the dark cover's blank back is delivered, and deskew leaves the front of an A5 "
-    "article at 10 degrees turned";
+    "two-sided with blank skip the dark cover's blank back is delivered";
 constexpr const char* kHolesAloneFaults =
     "hole removal alone delivers every page 5 lines higher than scanned and leaves the holes of sheets at -9 "
     "and -1 degrees (left edge, 6 and 8 mm) unfilled";
