@@ -12,6 +12,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Script.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controls/ComboBox.h"
 #include "tests/e2e/DriverSession.h"
 
 namespace e2e {
@@ -45,6 +46,19 @@ class DialogSession : public DriverSession {
         },
         reinterpret_cast<LPARAM>(&count));
     return count;
+  }
+  // A combo box's items, in order.
+  static std::vector<std::string> ComboBoxItems(platform::ui::HWND combo) {
+    using namespace platform;
+    using namespace platform::ui;
+    std::vector<std::string> items;
+    const LRESULT n = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char item[256] = {};
+      SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(item));
+      items.emplace_back(item);
+    }
+    return items;
   }
   std::vector<std::string> m_Boxes;  // the caption of every message box shown
 };

@@ -29,21 +29,11 @@ constexpr int kDeviceCombo = 1001;  // CONFIGUREDIALOG's Config_1 combo box
 class DriverDialogs : public DialogSession {
  protected:
   static HWND ComboOf(HWND dialog) { return GetWindow(GetDlgItem(dialog, kDeviceCombo), GW_CHILD); }
-  static std::vector<std::string> Items(HWND combo) {
-    std::vector<std::string> items;
-    const LRESULT n = SendMessageA(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; ++i) {
-      char item[256] = {};
-      SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(item));
-      items.emplace_back(item);
-    }
-    return items;
-  }
   // The script's pick: the item naming the simulated M-470, by the keys a person presses.
   DialogScript PickSimulated(std::string* picked, std::string* caption) {
     return DialogScript().Call([picked, caption](HWND d) {
       *caption = GetWindowTextString(d);
-      const std::vector<std::string> items = Items(ComboOf(d));
+      const std::vector<std::string> items = ComboBoxItems(ComboOf(d));
       size_t index = 0;
       while (index < items.size() && items[index].find("M-470") == std::string::npos) ++index;
       ASSERT_LT(index, items.size()) << "no simulated device listed";
@@ -99,7 +89,7 @@ TEST_F(DriverDialogs, TheAboutDialogShowsTheKitVersionAndShiftCtrlSwitchesToTagN
   }
   EXPECT_EQ(version, "Drelvik Version 1.0.10905.13001");
   std::vector<std::string> items;
-  RegisterDialogScript("CONFIGUREDIALOG", DialogScript().Call([&](HWND d) { items = Items(ComboOf(d)); }).Click(IDCANCEL));
+  RegisterDialogScript("CONFIGUREDIALOG", DialogScript().Call([&](HWND d) { items = ComboBoxItems(ComboOf(d)); }).Click(IDCANCEL));
   ASSERT_EQ(Send(ZIZ_DRV_CONFIGURE), 0);
   ASSERT_FALSE(items.empty());
   for (const std::string& item : items) EXPECT_EQ(item.rfind("[tag#1537] ", 0), 0u) << item;

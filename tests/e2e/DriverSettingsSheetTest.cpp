@@ -91,17 +91,7 @@ class DriverSettingsSheet : public DialogSession {
     if (sel >= 0) SendMessageA(combo, CB_GETLBTEXT, WPARAM(sel), reinterpret_cast<LPARAM>(text));
     return sel >= 0 ? std::string(text) : GetWindowTextString(combo);
   }
-  static std::vector<std::string> ComboItems(HWND sheet, int id) {
-    HWND combo = Inner(sheet, id);
-    std::vector<std::string> items;
-    const LRESULT n = SendMessageA(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; ++i) {
-      char item[256] = {};
-      SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(item));
-      items.emplace_back(item);
-    }
-    return items;
-  }
+  static std::vector<std::string> ComboItems(HWND sheet, int id) { return ComboBoxItems(Inner(sheet, id)); }
   static bool Checked(HWND sheet, int id) { return SendMessageA(Inner(sheet, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
   static Shown Read(HWND sheet) {
     Shown s;
