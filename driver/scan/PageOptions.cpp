@@ -60,6 +60,22 @@ void CrossSideMeasurements(DriverMembersC& m) {
   std::swap(m.m_DetectedRect[0], m.m_DetectedRect[1]);
 }
 
+// The blank test's verdict on a sheet, traced as the skip's log reads it; a read that fails is
+// traced and passed on.
+template <class Judge>
+bool JudgedBlank(ScanSpineC& s, Judge judge) {
+  bool blank = false;
+  try {
+    blank = judge();
+  } catch (...) {
+    WriteTraceLog("WhitePaperSkip Read Error");
+    throw;
+  }
+  s.m_BlankPage = blank;
+  WriteTraceLog(blank ? "WhitePaperSkip return blank page" : "WhitePaperSkip return not blank page");
+  return blank;
+}
+
 // The driver whose panel pre-scan runs; the panel's callback carries no driver of its own.
 std::atomic<OxaDriverC*> g_PrescanDriver{nullptr};
 
@@ -285,27 +301,17 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
         }
       }
     }
-    bool blank = false;
     const bool sidesWhole = twoSided && ReadsSheetSidesWhole();
     // The sheet is new to this page when a side it holds is not judged yet.
     const bool newSheet = sidesWhole && ((holds(m.m_pPageFrontImageBuffer.get()) && !s.m_BlankJudged[0]) ||
                                          (holds(m.m_pPageBackImageBuffer.get()) && !s.m_BlankJudged[1]));
-    try {
-      blank = sidesWhole ? !KeepSidesWithContent() : SheetIsBlank();
-    } catch (...) {
-      WriteTraceLog("WhitePaperSkip Read Error");
-      throw;
-    }
-    s.m_BlankPage = blank;
-    if (!blank) {
-      WriteTraceLog("WhitePaperSkip return not blank page");
+    if (!JudgedBlank(s, [&] { return sidesWhole ? !KeepSidesWithContent() : SheetIsBlank(); })) {
       // The sheet's front goes first, in this page whatever its side; its back, when kept too,
       // in the next page, which is the other side's.
       const int32_t first = holds(m.m_pPageFrontImageBuffer.get()) ? 0 : 1;
       if (newSheet && first != side) CrossSideMeasurements(m);
       break;
     }
-    WriteTraceLog("WhitePaperSkip return blank page");
     // The sheet is gone: the device starts the next one, which it measures anew (its corners and
     // size, not the dropped sheet's).
     SetScanState(0, kScanStateNextSheet);
@@ -325,19 +331,10 @@ void OxaDriverC::BlankSkipKeptSheet(int32_t type) {
   // so a blank side cannot leave its page to the next side with content.
   for (;;) {
     const bool twoSided = s.m_bDuplex && IsDuplexScan(*this);
-    bool blank = false;
-    try {
-      blank = twoSided ? KeptSheetSideBlank(0) && KeptSheetSideBlank(1) : KeptSheetSideBlank(s.m_bFrontSide ? 0 : 1);
-    } catch (...) {
-      WriteTraceLog("WhitePaperSkip Read Error");
-      throw;
-    }
-    s.m_BlankPage = blank;
-    if (!blank) {
-      WriteTraceLog("WhitePaperSkip return not blank page");
-      return;
-    }
-    WriteTraceLog("WhitePaperSkip return blank page");
+    const bool blank = JudgedBlank(s, [&] {
+      return twoSided ? KeptSheetSideBlank(0) && KeptSheetSideBlank(1) : KeptSheetSideBlank(s.m_bFrontSide ? 0 : 1);
+    });
+    if (!blank) return;
     // The device drops the sides it keeps, then starts the next sheet, which it measures anew.
     if (twoSided) {
       ReSamplingEnd(true);
