@@ -64,20 +64,26 @@ bool Narrow(const SideSource& side) {
   return f != pages::PixelFormat::Gray16 && f != pages::PixelFormat::Rgb16LineOrder;
 }
 
+// A side's plane p of a row of `sampleBytes`-byte samples: its bytes, and in `width` how many of
+// the line's pixels they cover (none without a row).
+const uint8_t* SidePlane(const RawGeometry& g, const SideSource& side, const uint8_t* row, uint32_t p,
+                         uint32_t sampleBytes, uint32_t& width) {
+  width = 0;
+  if (!row) return nullptr;
+  const pages::PageGenerator& page = *side.page;
+  const uint32_t planes = page.LineBytes() / (sampleBytes * page.Width());
+  width = std::min(page.Width(), g.px);
+  return row + size_t{sampleBytes} * std::min(p, planes - 1) * page.Width();
+}
+
 // An 8-bit stream the sensor passes on unchanged: the page's bytes go straight into the line,
 // mirrored and interleaved as the stream has them, without levels in between.
 void RenderRawLine8(const RawGeometry& g, const SideSource& front, const SideSource& back, int64_t frontLine,
                     int64_t backLine, uint8_t* out, RawScratch& s) {
   const uint8_t* frontRow = SideRow(front, frontLine, s.bands[0]);
   const uint8_t* backRow = g.duplex ? SideRow(back, backLine, s.bands[1]) : nullptr;
-  // A side's plane p: its bytes and how many of the line's pixels they cover.
-  const auto plane = [&](const SideSource& side, const uint8_t* row, uint32_t p, uint32_t& width) -> const uint8_t* {
-    width = 0;
-    if (!row) return nullptr;
-    const pages::PageGenerator& page = *side.page;
-    const uint32_t planes = page.LineBytes() / page.Width();
-    width = std::min(page.Width(), g.px);
-    return row + size_t{std::min(p, planes - 1)} * page.Width();
+  const auto plane = [&](const SideSource& side, const uint8_t* row, uint32_t p, uint32_t& width) {
+    return SidePlane(g, side, row, p, 1, width);
   };
   const auto frontLevel = static_cast<uint8_t>(front.backing), backLevel = static_cast<uint8_t>(back.backing);
   const uint32_t px = g.px;
@@ -107,13 +113,8 @@ void RenderRawLine12(const RawGeometry& g, const SideSource& front, const SideSo
                      int64_t backLine, uint8_t* out, RawScratch& s) {
   const uint8_t* frontRow = SideRow(front, frontLine, s.bands[0]);
   const uint8_t* backRow = g.duplex ? SideRow(back, backLine, s.bands[1]) : nullptr;
-  const auto plane = [&](const SideSource& side, const uint8_t* row, uint32_t p, uint32_t& width) -> const uint8_t* {
-    width = 0;
-    if (!row) return nullptr;
-    const pages::PageGenerator& page = *side.page;
-    const uint32_t planes = page.LineBytes() / (2 * page.Width());
-    width = std::min(page.Width(), g.px);
-    return row + 2 * size_t{std::min(p, planes - 1)} * page.Width();
+  const auto plane = [&](const SideSource& side, const uint8_t* row, uint32_t p, uint32_t& width) {
+    return SidePlane(g, side, row, p, 2, width);
   };
   const uint32_t px = g.px;
   const uint32_t count = px * (g.duplex ? 2 : 1);
