@@ -108,6 +108,13 @@ function(m470_test_folder target)
   else()
     set(limit 300)
   endif()
+  # A folder may name, in M470_SANITIZER_SKIPS, tests that repeat paths its other tests already take
+  # under the sanitizers on many more pages; the sanitizer build leaves them to the optimised one.
+  set(filter "")
+  if(M470_SANITIZE AND M470_SANITIZER_SKIPS)
+    list(JOIN M470_SANITIZER_SKIPS ":" skips)
+    set(filter ";GTEST_FILTER=-${skips}")
+  endif()
   math(EXPR last "${shards} - 1")
   foreach(shard RANGE ${last})
     math(EXPR number "${shard} + 1")
@@ -118,7 +125,7 @@ function(m470_test_folder target)
       add_test(NAME ${target}.part${number}of${shards} COMMAND ${target})
     endif()
     set_tests_properties(${target}.part${number}of${shards} PROPERTIES
-      ENVIRONMENT "M470_STAGE_DIR=${M470_STAGE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};GTEST_BRIEF=1;M470_TEST_TIMEOUT=${limit}"
+      ENVIRONMENT "M470_STAGE_DIR=${M470_STAGE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard};GTEST_BRIEF=1;M470_TEST_TIMEOUT=${limit}${filter}"
       TIMEOUT 3600)
   endforeach()
 endfunction()
