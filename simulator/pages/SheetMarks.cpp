@@ -48,8 +48,10 @@ MarkPlaces PlaceMarks(double widthMm, double lengthMm) {
 void PrintMarks(Sheet& sheet, uint32_t xres, uint32_t yres, const MarkPlaces& places, uint32_t number) {
   Canvas c(sheet, xres, yres);
   for (const PointF& m : places.marks) {
-    InkedDisc(c, m, kMarkRingMm / 2, kWhite, 0);
+    InkedDisc(c, m, kMarkClearMm / 2, kWhite, 0);
     InkedDisc(c, m, kMarkMm / 2, kInk, 1);
+    InkedDisc(c, m, kMarkMm / 2 - kMarkLineMm, kWhite, 0);
+    InkedDisc(c, m, kMarkDotMm / 2, kInk, 1);
   }
   const double half = kNumberCellMm / 2, margin = half + kStripMarginMm;
   const PointF first = places.cells.front(), last = places.cells.back();

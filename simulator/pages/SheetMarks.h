@@ -2,12 +2,16 @@
 // Registration marks and the sheet's number, printed on a side that asks for them, so that a test
 // knows which sheet a scanned page is and measures where it lies and how it is turned.
 //
-// Four marks, a black disc 3 mm across on a white one 5 mm across, centred 6 mm in from both edges
-// at each corner of the sheet as it lies on the feeder. Between the two bottom marks, on their
-// line and centred across the sheet, the number as a row of 16 cells 1.5 mm square at a 2 mm
-// pitch, the most significant bit first: black for a 1, white for a 0, on a white strip. The
-// white under them covers any print, so that they read on a dark page too. The black is the
-// documents' ink.
+// Four marks, each a black ring 4.5 mm across drawn with a 0.6 mm line round a black dot 1.4 mm
+// across, on a white disc 7 mm across, centred 6 mm in from both edges at each corner of the sheet
+// as it lies on the feeder. A ring fills well under half of its box and the dot is too small for
+// a hole, so that a punch-hole finder leaves them, where a solid disc of that size near the edge is
+// a hole by its size and place; both are round, so they read alike at any turn, and their centre
+// is the centre of all their black. Between the two bottom marks, on their line and centred across
+// the sheet, the number as a row of 16 cells 1.5 mm square (too small for holes too) at a 2 mm
+// pitch, the most significant bit first: black for a 1, white for a 0, on a white strip. The white
+// under them covers any print, so that they read on a dark page too. The black is the documents'
+// ink.
 
 #include <array>
 #include <cstdint>
@@ -18,7 +22,10 @@ namespace m470sim::pages {
 
 inline constexpr uint32_t kNumberBits = 16;
 inline constexpr uint32_t kLargestNumber = (1u << kNumberBits) - 1;
-inline constexpr double kMarkInsetMm = 6.0, kMarkMm = 3.0, kMarkRingMm = 5.0;
+inline constexpr double kMarkInsetMm = 6.0;
+// Diameters: the ring's outside, the dot, and the white disc; the ring's line.
+inline constexpr double kMarkMm = 4.5, kMarkDotMm = 1.4, kMarkClearMm = 7.0;
+inline constexpr double kMarkLineMm = 0.6;
 inline constexpr double kNumberCellMm = 1.5, kNumberPitchMm = 2.0;
 // The narrowest and shortest sheet that holds them all apart.
 inline constexpr double kMarkedSheetLeastMm = 50.0;

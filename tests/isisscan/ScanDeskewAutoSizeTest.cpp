@@ -142,8 +142,7 @@ Shift ContentShift(const scantest::ReadBack& reference, const scantest::ReadBack
 
 // `page` is `reference` (a page proven upright and cut to its paper by its marks): the same size
 // within 2 px, and the text in its left and its right half where the reference has it, within 2 px
-// (so turned by no more than about a tenth of a degree against it). Hole removal may fill the
-// marks, 3 mm black discs near the edge, the smallest holes the hole library fills; the text stays.
+// (so turned by no more than about a tenth of a degree against it).
 void ExpectSamePage(const scantest::ReadBack& reference, const scantest::ReadBack& page) {
   EXPECT_NEAR(page.width, reference.width, 2) << "the page's width";
   EXPECT_NEAR(page.length, reference.length, 2) << "the page's length";
@@ -299,6 +298,8 @@ TEST_F(ScanDeskewAutoSize, WithAutomaticSizeAndHoleRemovalTooThePageIsUprightCut
       if (side == 2) continue;
       const PageGenerator page(SpecOf(sheet));
       ExpectUprightAndCutToPaper(upright, page.Truth());
+      // Hole removal leaves the marks.
+      ExpectUprightAndCutToPaper(filled, page.Truth());
       if (!c.duplex) ExpectHolesFilled(filled, page.Truth());
     }
   }

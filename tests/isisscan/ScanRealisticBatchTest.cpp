@@ -459,23 +459,26 @@ constexpr const char* kNearBlankDropped =
 constexpr const char* kDuplexFaults =
     "two-sided with blank skip the dark cover's blank back is delivered";
 constexpr const char* kHolesAloneFaults =
-    "hole removal alone delivers every page 5 lines higher than scanned and leaves the holes of sheets at -9 "
-    "and -1 degrees (left edge, 6 and 8 mm) unfilled";
-
-constexpr const char* kMarksTakenForHoles =
-    "hole removal fills the registration marks (3 mm black discs 6 mm from the edges), which its check "
-    "image cannot tell from holes, so the pages cannot be measured by them";
+    "hole removal alone delivers every page 5 lines higher than scanned and leaves holes unfilled: two of the "
+    "three of sheet 2 (-9 degrees, left edge, 6 mm), both of sheet 10 (-1 degree, left edge, 8 mm), two of the "
+    "four of sheet 16 (5.5 degrees, top edge, 5 mm)";
+constexpr const char* kHoleOnPhotograph =
+    "hole removal leaves the upper hole of sheet 10 (article, -1 degree, 8 mm at the left edge) unfilled: it is "
+    "punched through the edge of the photograph, whose dark ground joins the backing in it into one area";
 
 constexpr const char* kCoverCutAt300 =
-    "at 300 dpi deskew with automatic size cuts the dark cover (A5) to 1666 x 963 pixels around its print";
+    "at 300 dpi deskew with automatic size cuts the dark cover (A5) to about 1680 x 970 pixels around its print";
+constexpr const char* kCoverCutAndHoleOnPhotograph =
+    "at 300 dpi deskew with automatic size cuts the dark cover (A5) around its print, and hole removal leaves the "
+    "hole through sheet 10's photograph unfilled";
 
 // 150 and 200 dpi keep the suite within its time on two cores; one batch at 300 dpi.
 const BatchRun kRuns[] = {
     // Every stage on.
-    {"all_gray150", "gray", 150, false, kAll, kMarksTakenForHoles},
+    {"all_gray150", "gray", 150, false, kAll, kHoleOnPhotograph},
     {"all_colour200", "colour", 200, false, kAll, kNearBlankDropped},
-    {"all_bw200", "bw", 200, false, kAll, kMarksTakenForHoles},
-    {"all_gray300", "gray", 300, false, kAll, kMarksTakenForHoles},
+    {"all_bw200", "bw", 200, false, kAll, kHoleOnPhotograph},
+    {"all_gray300", "gray", 300, false, kAll, kCoverCutAndHoleOnPhotograph},
     {"all_duplex_colour150", "colour", 150, true, kAll, kDuplexFaults},
     {"all_duplex_bw150", "bw", 150, true, kAll, kDuplexFaults},
     // Every stage but hole removal.
@@ -556,7 +559,7 @@ TEST_F(ScanRealisticBatchOverSocket, TheBatchThroughIsisScanGivesThePrintedSides
   std::vector<std::string> loads{"--clear-tray"};
   for (const BatchSheet& b : kBatch) loads.push_back(std::string("--load=") + b.description);
   ASSERT_EQ(simtest::RunSimulator(loads).exitCode, 0);
-  // Hole removal stays off while it takes the sheets' marks for holes.
+  // Hole removal stays off while it leaves the hole through the article's photograph.
   const RealisticBatch batch(BatchRun{"socket_gray150", "gray", 150, false, kAllButHoles});
   const isistest::ProgramRun run = isistest::RunIsisScan(batch.Arguments(m_Out / "page-%03d.png"));
   ASSERT_EQ(run.exitCode, isisscan::kExitOk) << run.out;

@@ -9,6 +9,7 @@
 #include "makerlibs/Kestrum/Kestrum.h"
 #include "platform/library/Library.h"
 #include "simulator/pages/PageGenerator.h"
+#include "simulator/pages/SheetMarks.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
@@ -231,6 +232,69 @@ TEST_F(KestrumTest, OblongHolesNearAnEdgeAreFilledAndFiguresInTheMiddleStay) {
   EXPECT_EQ(hole1(&block, nullptr, &kPlain), 1);
   EXPECT_GT(bytes[size_t(nearY) * page.Width() + size_t(nearX)], 200);
   EXPECT_EQ(bytes[size_t(midY) * page.Width() + size_t(midX)], 40);
+}
+
+// A sheet's registration marks (rings round a dot) and its number cells lie near its edges, where
+// a dark disc of a few millimetres is a hole; they are shapes the library leaves, straight and
+// turned, in gray and in 1-bit, plain and extended, while the sheet's own holes are filled.
+TEST_F(KestrumTest, RegistrationMarksAndNumberCellsAreNoHoles) {
+  struct Case {
+    uint32_t dpi;
+    double angle;
+    uint32_t bits;
+    int32_t extended;
+  };
+  const Case cases[] = {{150, 0, 8, 0}, {150, -9, 1, 0}, {200, 6, 8, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dpi << " dpi, " << c.angle << " degrees, " << c.bits << " bits");
+    PageSpec spec;
+    spec.document.kind = DocumentKind::Text;
+    spec.inkTruth = false;
+    spec.paperWidthMm = 148;
+    spec.paperLengthMm = 210;
+    spec.offsetXmm = 20;
+    spec.angleDegrees = c.angle;
+    spec.xres = spec.yres = c.dpi;
+    spec.holes = {.count = 3, .edge = m470sim::pages::HoleEdge::Left, .diameterMm = 6};
+    spec.marks = true;
+    spec.number = 0xFFFF;  // every cell black: the row at its darkest
+    const PageGenerator page(spec);
+    const std::vector<uint8_t> gray = page.RenderPage();
+    std::vector<uint8_t> bytes = gray;
+    uint32_t pitch = page.Width();
+    if (c.bits == 1) {
+      pitch = (page.Width() + 31) / 32 * 4;
+      bytes.assign(size_t(pitch) * page.Length(), 0);
+      for (uint32_t y = 0; y < page.Length(); ++y) {
+        for (uint32_t x = 0; x < page.Width(); ++x) {
+          if (gray[size_t(y) * page.Width() + x] < 128) bytes[size_t(y) * pitch + x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+      }
+    }
+    const std::vector<uint8_t> before = bytes;
+    const KestrumImage block{.Buffer = bytes.data(), .Width = int32_t(page.Width()), .Height = int32_t(page.Length()),
+                             .Pitch = int32_t(pitch), .Size = uint32_t(bytes.size()), .Resolution = int32_t(c.dpi),
+                             .Bits = c.bits, .Order = 0};
+    const KestrumHoleOptions options{.Size = sizeof(KestrumHoleOptions), .Level = 128, .Extended = c.extended};
+    EXPECT_EQ(hole1(&block, nullptr, &options), 3) << "the sheet's three holes, and nothing else";
+    const auto& t = page.Truth();
+    const double mm = c.dpi / 25.4;
+    // Nothing changes on a mark's white disc or about the number's cells.
+    std::vector<m470sim::pages::PointF> kept(t.marks.begin(), t.marks.end());
+    kept.insert(kept.end(), t.numberCells.begin(), t.numberCells.end());
+    size_t changed = 0;
+    for (const auto& k : kept) {
+      const double r = m470sim::pages::kMarkClearMm / 2 * mm;
+      for (int y = int(k.y - r); y <= int(k.y + r); ++y) {
+        for (int x = int(k.x - r); x <= int(k.x + r); ++x) {
+          if (std::hypot(x + 0.5 - k.x, y + 0.5 - k.y) > r) continue;
+          const size_t at = c.bits == 1 ? size_t(y) * pitch + size_t(x) / 8 : size_t(y) * pitch + size_t(x);
+          changed += bytes[at] != before[at];
+        }
+      }
+    }
+    EXPECT_EQ(changed, 0u);
+  }
 }
 
 }  // namespace

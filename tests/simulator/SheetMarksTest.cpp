@@ -32,13 +32,15 @@ PageSpec MarkedAtDpi(PageSpec spec) {
 struct RenderedGray {
   const PageGenerator& page;
   std::vector<uint8_t> bytes = page.RenderPage();
+  // Paper beyond the image, as the mark finder takes it.
   uint8_t operator()(double x, double y) const {
+    if (x < 0 || y < 0 || x >= page.Width() || y >= page.Length()) return 255;
     return bytes[static_cast<size_t>(y) * page.Width() + static_cast<size_t>(x)];
   }
 };
 
-PointF DarkCentre(const RenderedGray& gray, PointF near, double radius) {
-  return m470test::DarkCentre(gray, near, radius).value_or(PointF{-1, -1});
+PointF FindMark(const RenderedGray& gray, PointF near) {
+  return m470test::FindMark(gray, near, kPx).value_or(PointF{-1, -1});
 }
 
 uint32_t ReadNumber(const RenderedGray& gray, const PageTruth& t) { return m470test::ReadNumber(gray, t.numberCells); }
@@ -58,19 +60,29 @@ TEST(SheetMarks, TheMarksShowWhereTheTruthSaysAndGiveTheAngleAndTheNumber) {
       EXPECT_EQ(t.number, expected);
       EXPECT_EQ(ReadNumber(gray, t), expected);
       for (const PointF& m : t.marks) {
+        // The dot, the white within the ring, the ring and the white around it, on any print.
         EXPECT_LT(gray(m.x, m.y), 40);
-        // The white ring around it, on any print.
         for (double a = 0; a < 6.28; a += 0.5) {
-          EXPECT_GT(gray(m.x + 2.0 * kPx * std::cos(a), m.y + 2.0 * kPx * std::sin(a)), 200);
+          const auto at = [&](double mm) { return gray(m.x + mm * kPx * std::cos(a), m.y + mm * kPx * std::sin(a)); };
+          EXPECT_GT(at(1.2), 200);
+          EXPECT_LT(at(1.95), 40);
+          EXPECT_GT(at(2.9), 200);
         }
         // Within the half pixel that the page's nearest-pixel sampling may move an edge by, and a
-        // little for the disc's own pixels.
-        const PointF seen = DarkCentre(gray, m, 2.0 * kPx);
-        EXPECT_NEAR(seen.x, m.x, 0.6);
-        EXPECT_NEAR(seen.y, m.y, 0.6);
+        // little for the mark's own pixels; from a guess a millimetre off too.
+        for (const PointF guess : {m, PointF{m.x + kPx, m.y - 0.5 * kPx}}) {
+          const PointF seen = FindMark(gray, guess);
+          EXPECT_NEAR(seen.x, m.x, 0.6);
+          EXPECT_NEAR(seen.y, m.y, 0.6);
+        }
+        // And searched for from 15 mm away.
+        const auto searched = m470test::SearchMark(gray, PointF{m.x + 8 * kPx, m.y + 9 * kPx}, 15 * kPx, kPx);
+        ASSERT_TRUE(searched.has_value());
+        EXPECT_NEAR(searched->x, m.x, 0.6);
+        EXPECT_NEAR(searched->y, m.y, 0.6);
       }
       // The angle a test measures by the marks is the sheet's.
-      const PointF lt = DarkCentre(gray, t.marks[0], 2.0 * kPx), rt = DarkCentre(gray, t.marks[1], 2.0 * kPx);
+      const PointF lt = FindMark(gray, t.marks[0]), rt = FindMark(gray, t.marks[1]);
       EXPECT_NEAR(std::atan2(rt.y - lt.y, rt.x - lt.x) * 180 / M_PI, side->angleDegrees, 0.1);
       // 6 mm in from the corners of the sheet.
       const double inset = std::hypot(t.marks[0].x - t.leftTop.x, t.marks[0].y - t.leftTop.y) / kPx;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "simulator/pages/Documents.h"
+#include "simulator/pages/SheetMarks.h"
 
 namespace m470test {
 
@@ -34,31 +35,44 @@ std::optional<PointF> DarkCentre(const Gray& gray, PointF near, double radius) {
   return PointF{sx / n, sy / n};
 }
 
-// A mark about where it is expected: the dark centre within its white ring, then again about that
-// centre, so that a page a few pixels off still gives the whole disc. `pxPerMm` is the page's
-// resolution.
+// A mark about where it is expected: the centre of the dark pixels within reach of the ring's
+// outside, taken again about each centre found until it stays put, so that a guess up to a
+// millimetre off still ends on the whole ring and its dot (the white disc under them keeps other
+// print out of reach). `pxPerMm` is the page's resolution.
 template <class Gray>
 std::optional<PointF> FindMark(const Gray& gray, PointF expected, double pxPerMm) {
-  const auto first = DarkCentre(gray, expected, 2.4 * pxPerMm);
-  if (!first) return std::nullopt;
-  return DarkCentre(gray, *first, 2.0 * pxPerMm);
+  using namespace m470sim::pages;
+  // Halfway between the ring's outside and the white disc's edge.
+  const double reach = (kMarkMm + kMarkClearMm) / 4 * pxPerMm;
+  std::optional<PointF> at = DarkCentre(gray, expected, reach);
+  for (int k = 0; at && k < 8; ++k) {
+    const auto next = DarkCentre(gray, *at, reach);
+    if (!next) return std::nullopt;
+    const bool still = std::hypot(next->x - at->x, next->y - at->y) < 1e-3;
+    at = next;
+    if (still) break;
+  }
+  return at;
 }
 
 // A mark anywhere within `reach` pixels of `near`, on any page, dark ones too: the place where a
-// black disc inside a white ring shows best (every point of the disc darker than every point of
-// the ring, by the widest gap; the nearest of equals), then its centre as FindMark gives it.
-// Nothing when no place shows one.
+// mark shows best (its dot and the middle of its ring darker than the white between them and
+// around the ring, by the widest gap; the nearest of equals), then its centre as FindMark gives
+// it. The mark is round, so the probes read it alike at any turn. Nothing when no place shows one.
 template <class Gray>
 std::optional<PointF> SearchMark(const Gray& gray, PointF near, double reach, double pxPerMm) {
-  // The disc (3 mm) read at its centre and 1.2 mm out, wider than a number cell's half; the ring
-  // (5 mm on a 3 mm disc) at 2 mm.
+  using namespace m470sim::pages;
+  const double outside = kMarkMm / 2, inside = outside - kMarkLineMm, dot = kMarkDotMm / 2;
+  const double onRing = (outside + inside) / 2, withinRing = (dot + inside) / 2,
+               aroundRing = (outside + kMarkClearMm / 2) / 2;
   constexpr int kAround = 8;
-  PointF disc[kAround + 1], ring[kAround];
-  disc[kAround] = {0, 0};
+  PointF dark[kAround + 1], light[2 * kAround];
+  dark[kAround] = {0, 0};
   for (int k = 0; k < kAround; ++k) {
-    const double a = 2 * M_PI * k / kAround;
-    disc[k] = {1.2 * pxPerMm * std::cos(a), 1.2 * pxPerMm * std::sin(a)};
-    ring[k] = {2.0 * pxPerMm * std::cos(a), 2.0 * pxPerMm * std::sin(a)};
+    const double a = 2 * M_PI * k / kAround, cx = pxPerMm * std::cos(a), cy = pxPerMm * std::sin(a);
+    dark[k] = {onRing * cx, onRing * cy};
+    light[k] = {withinRing * cx, withinRing * cy};
+    light[kAround + k] = {aroundRing * cx, aroundRing * cy};
   }
   int best = 0;
   double bestDistance = 0;
@@ -69,9 +83,9 @@ std::optional<PointF> SearchMark(const Gray& gray, PointF near, double reach, do
       if (distance > reach) continue;
       const PointF c{near.x + dx, near.y + dy};
       int darkest = 255, lightest = 0;
-      for (const PointF& d : disc) lightest = std::max(lightest, gray(c.x + d.x, c.y + d.y));
+      for (const PointF& d : dark) lightest = std::max<int>(lightest, gray(c.x + d.x, c.y + d.y));
       if (lightest >= kMarkDark) continue;
-      for (const PointF& r : ring) darkest = std::min(darkest, gray(c.x + r.x, c.y + r.y));
+      for (const PointF& l : light) darkest = std::min<int>(darkest, gray(c.x + l.x, c.y + l.y));
       const int gap = darkest - lightest;
       if (gap > best || (gap == best && at && distance < bestDistance)) best = gap, bestDistance = distance, at = c;
     }
