@@ -437,11 +437,6 @@ class ScanRealisticBatch : public scantest::InProcessScanner, public ::testing::
 
 TEST_P(ScanRealisticBatch, ThePrintedSidesComeOutUprightCutToTheirPaperInOrder) {
   const BatchRun& run = GetParam();
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizers make the page path several times slower: there one batch through the stages
-  // keeps the suite within its time, and the rest run in the optimised build.
-  if (std::string_view(run.name) != "nohole_gray150") GTEST_SKIP() << "this batch runs in the optimised build";
-#endif
   if (run.fault) GTEST_SKIP() << run.fault;
   LoadTheBatch();
   const RealisticBatch batch(run);
