@@ -681,7 +681,9 @@ void SDKPrevImgC::SelectColorBegin() {
   m_Pane->UpdateAll(1);
 }
 
-void SDKPrevImgC::SelectColorEnd(bool keep) {
+void SDKPrevImgC::SelectColorEnd(bool keep) { LeaveDropper(keep, true); }
+
+void SDKPrevImgC::LeaveDropper(bool keep, bool refresh) {
   if (m_State != kDropper) return;
   SDKDriverBaseC* driver = Driver();
   ShowScrollBar(m_Window, SB_BOTH, FALSE_);
@@ -698,7 +700,7 @@ void SDKPrevImgC::SelectColorEnd(bool keep) {
     }
   }
   driver->RequestPreviewRefresh();
-  m_Pane->UpdateAll(1);
+  if (refresh) m_Pane->UpdateAll(1);
 }
 
 int32_t SDKPrevImgC::PickColor(int32_t x, int32_t y) {
@@ -796,7 +798,12 @@ LRESULT SDKPrevImgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   SDKPrevImgC* image = ObjectOf(window);
   if (!image) return DefWindowProcA(window, message, wParam, lParam);
   if (message == WM_DESTROY) {
-    if (image->m_State == SDKPrevImgC::kDropper) image->SelectColorEnd(false);
+    // The dialog is going: the saved values go back, but no control is refreshed.
+    try {
+      image->LeaveDropper(false, false);
+    } catch (int) {
+      // Nothing is left to show the error in.
+    }
     if (image->HasCallback()) image->Callback(kSDKPreviewClose, 0);
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
     return 0;

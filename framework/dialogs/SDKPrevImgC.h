@@ -143,6 +143,7 @@ class SDKPrevImgC {
   void ZoomAndScroll();
   void Scroll(int32_t bar, platform::WORD code, int32_t thumb);
   int32_t Callback(int32_t request, intptr_t data) const;
+  void LeaveDropper(bool keep, bool refresh);
   bool HasCallback() const;
 
   // Mouse (SDKPrevEdit.cpp).

@@ -69,7 +69,8 @@ class SDKPreviewC : public SDKCustCtrlC {
   const platform::ui::RECT& TopRulerRect() const { return m_TopRulerRect; }
   const platform::ui::RECT& LeftRulerRect() const { return m_LeftRulerRect; }
 
-  // ---- Ruler markers: the rulers follow the mouse and the edited window ----
+  // ---- Ruler markers: the rulers follow the mouse and the edited window. The pane has no ruler
+  // objects of its own yet, so these mark nothing. ----
   void TrackRulers(platform::ui::POINT at);
   void SpanRulers(const platform::ui::RECT* span);
 
@@ -98,7 +99,8 @@ class SDKPreviewC : public SDKCustCtrlC {
  private:
   void Layout(bool forceGrowth);
   void LayoutChildren(const platform::ui::RECT& client);
-  // The rulers, when a ruler class is registered with the window system; none otherwise.
+  // The rulers: windows of class "SDKRuler" (created with the pane as their creation parameter)
+  // when that class is registered with the window system; none otherwise.
   void CreateRulers(platform::ui::HINSTANCE instance);
   void RefreshRulers();
   bool AreaChanged();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct Picture {
   int closes = 0;
   int paints = 0;
   std::vector<int32_t> requests;
+  std::map<int32_t, intptr_t> set;  // the last value of each set request, by tag
   RECT lastClient{};
 };
 
@@ -58,6 +60,7 @@ int32_t PictureCallback(int32_t request, intptr_t data, intptr_t user) {
       return 0;
     }
     default:
+      if ((request & 0xFFFF) == kSDKPreviewSet) picture->set[request >> 16] = data;
       if ((request & 0xFFFF) == kSDKPreviewGet && data) {
         const int32_t tag = request >> 16;
         auto* value = reinterpret_cast<int32_t*>(data);
@@ -162,6 +165,13 @@ TEST_F(AreaDialog, ThePaneShowsTheApplicationsPictureAtTheAreasAspectRatio) {
   EXPECT_LE(std::llabs(w * areaLength - h * areaWidth), int64_t(areaLength)) << w << "x" << h;
   EXPECT_EQ(pane.right - pane.left, image.right + SDKPreviewC::kRulerThickness);
   EXPECT_LE(dialog.right - pane.right, 30) << "the dialog ends beside the pane";
+  // Without a zoom tag the picture shows whole: no offsets, and the zoom word's low half (the
+  // size shown) over its high half (the page's width in scan pixels) scales the picture's width.
+  EXPECT_EQ(m_Picture.set[286], 0);
+  EXPECT_EQ(m_Picture.set[287], 0);
+  const intptr_t zoom = m_Picture.set[kSDKPreviewZoomTag];
+  EXPECT_GT(zoom & 0xFFFF, 0);
+  EXPECT_EQ(zoom >> 16, areaWidth) << "the page's width in scan pixels";
 }
 
 TEST_F(AreaDialog, WithoutThePreviewOptionTheDialogIsCutAtThePane) {
@@ -327,6 +337,42 @@ TEST_F(AreaDialog, TabAndShiftTabWalkTheWindowsInExactlyReverseOrders) {
   EXPECT_EQ(forwards[0], forwards[2]) << "two windows: the walk goes round";
   const std::vector<int32_t> reversed(forwards.rbegin(), forwards.rend());
   EXPECT_EQ(backwards, reversed);
+}
+
+// Insert adds a window 20 scan pixels inside the selected one, Delete takes the last one away
+// again; Down and Up walk the windows as Tab and Shift+Tab do; a sub-window the driver cannot hold
+// is refused with a beep.
+TEST_F(AreaDialog, InsertAddsAWindowInsideTheSelectedOneAndDeleteTakesItAway) {
+  RegisterPicture();
+  ASSERT_EQ(SetLong(ISIS_TAG_UNITS, 0), 0);
+  ASSERT_EQ(SetLong(ISIS_TAG_WINDOW, 1), 0);
+  const int32_t width = GetLong(ISIS_TAG_IMAGE_WIDTH);
+  std::vector<int32_t> selected;
+  int32_t insertedX = -1, insertedWidth = -1;
+  auto record = [&](HWND) { selected.push_back(GetLong(ISIS_TAG_WINDOW)); };
+  ASSERT_EQ(Run(kPreviewAllowed, DialogScript()
+                                     .Call([](HWND d) { SendMessageA(d, WM_NEXTDLGCTL, WPARAM(Pane(d)), 1); })
+                                     .Key(VK_INSERT)
+                                     .Call(record)
+                                     .Call([&](HWND) {
+                                       insertedX = GetLong(ISIS_TAG_XPOSITION);
+                                       insertedWidth = GetLong(ISIS_TAG_IMAGE_WIDTH);
+                                     })
+                                     .Key(VK_DELETE)
+                                     .Call(record)
+                                     .Key(VK_DOWN)
+                                     .Call(record)
+                                     .Key(VK_UP)
+                                     .Call(record)
+                                     // The M-470 has no sub-windows: Shift+Insert adds none.
+                                     .Key(VK_INSERT, {VK_SHIFT})
+                                     .Call(record)
+                                     .Click(IDCANCEL)),
+            0);
+  EXPECT_EQ(selected, (std::vector<int32_t>{2, 1, -1, 1, 1}));
+  EXPECT_EQ(m_Beeps, 1);
+  EXPECT_EQ(insertedX, 20);
+  EXPECT_EQ(insertedWidth, width - 40);
 }
 
 // The M-470 offers two front and two back windows. With one of each, a drawn window is front
