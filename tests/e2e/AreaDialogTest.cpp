@@ -150,6 +150,12 @@ TEST_F(AreaDialog, ThePaneShowsTheApplicationsPictureAtTheAreasAspectRatio) {
                   GetClientRect(Image(d), &image);
                   GetWindowRect(d, &dialog);
                   GetWindowRect(Pane(d), &pane);
+                  // The template's height: the dialog never gets shorter than it opened.
+                  RECT opened{0, 0, 330, 176}, client{};
+                  MapDialogRect(d, &opened);
+                  GetClientRect(d, &client);
+                  EXPECT_GE(client.bottom, opened.bottom);
+                  EXPECT_LE(dialog.right - dialog.left, GetSystemMetrics(SM_CXSCREEN) - 8);
                   HDC dc = GetDC(Image(d));
                   shown = GetPixel(dc, image.right / 2, image.bottom / 2);
                   ReleaseDC(Image(d), dc);
