@@ -3,6 +3,7 @@
 #include "driver/dialogs/DriverResources.h"
 
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "driver/core/BrskDriverC.h"
@@ -64,6 +65,53 @@ const M470DialogRow kDialogs[] = {
          }},
 };
 
+// The scan-area dialog: the area's values at the left, the preview pane filling the right part up
+// to the dialog's edges, so that it sizes the dialog to the picture. It edits the window the
+// application selected (the caption's ",0"), not window 0.
+M470DialogRow AreaDialog(const char* name) {
+  constexpr DWORD kTab = WS_TABSTOP;
+  M470DialogRow row{.name = name, .caption = "Scan Area,0", .cx = 330, .cy = 176, .items = {}};
+  struct Field {
+    const char* label;
+    const char* cls;
+    const char* text;
+    int id;
+  };
+  const Field fields[] = {
+      {.label = "Window?Wi&ndow :", .cls = "SDKComboBox", .text = "Window", .id = kAreaWindow},
+      {.label = "XPositionInch?Start &X :", .cls = "SDKEdit", .text = "XPositionInch", .id = kAreaXPosition},
+      {.label = "YPositionInch?Start &Y :", .cls = "SDKEdit", .text = "YPositionInch", .id = kAreaYPosition},
+      {.label = "ImageWidthInch?&Width :", .cls = "SDKEdit", .text = "ImageWidthInch", .id = kAreaWidth},
+      {.label = "ImageLengthInch?&Length :", .cls = "SDKEdit", .text = "ImageLengthInch", .id = kAreaLength},
+      {.label = "Units?&Units :", .cls = "SDKComboBox", .text = "Units", .id = kAreaUnits},
+      {.label = "PageSize?&Page size :", .cls = "SDKComboBox", .text = "PageSize", .id = kAreaPageSize},
+      {.label = "WindowCountFront?&Front windows :", .cls = "SDKComboBox", .text = "WindowCountFront",
+       .id = kAreaCountFront},
+      {.label = "WindowCountBack?&Back windows :", .cls = "SDKComboBox", .text = "WindowCountBack",
+       .id = kAreaCountBack},
+  };
+  int y = 6;
+  for (const Field& f : fields) {
+    const bool combo = std::string_view(f.cls) == "SDKComboBox";
+    row.items.push_back({.cls = "SDKStatic", .text = f.label, .id = -1, .x = 7, .y = y + 2, .cx = 62, .cy = 8,
+                         .style = SS_LEFT});
+    row.items.push_back({.cls = f.cls, .text = f.text, .id = f.id, .x = 72, .y = y, .cx = 62, .cy = combo ? 80 : 12,
+                         .style = kTab | (combo ? DWORD(WS_VSCROLL) : DWORD(0))});
+    y += 14;
+  }
+  row.items.push_back({.cls = "SDKCheckBox", .text = "SnapCoords,1,&Snap to units", .id = kAreaSnap, .x = 7, .y = y,
+                       .cx = 127, .cy = 12, .style = kTab});
+  row.items.push_back({.cls = "SDKPreviewButton", .text = "0,Pre&view", .id = kAreaPreviewButton, .x = 7, .y = 144,
+                       .cx = 60, .cy = 13, .style = kTab});
+  row.items.push_back({.cls = "BUTTON", .text = "OK", .id = IDOK, .x = 7, .y = 160, .cx = 60, .cy = 13,
+                       .style = kTab | BS_DEFPUSHBUTTON});
+  row.items.push_back({.cls = "BUTTON", .text = "Cancel", .id = IDCANCEL, .x = 74, .y = 160, .cx = 60, .cy = 13,
+                       .style = kTab | BS_PUSHBUTTON});
+  row.items.push_back({.cls = "SDKPreview", .text = "1", .id = kAreaPreview, .x = 140, .y = 0, .cx = 190, .cy = 176,
+                       .style = kTab});
+  return row;
+}
+
 struct StringRow {
   UINT id;
   const char* text;
@@ -112,6 +160,9 @@ DialogTemplate M470MakeTemplate(const M470DialogRow& row, DWORD style) {
 
 void M470RegisterResources(HINSTANCE module) {
   for (const M470DialogRow& row : kDialogs) AddDialogTemplate(module, row.name, M470MakeTemplate(row, kDialogStyle));
+  for (const char* name : {"AREADIALOG", "EXTENDEDAREADIALOG", "TAB_SCANAREA_SETTING"}) {
+    AddDialogTemplate(module, name, M470MakeTemplate(AreaDialog(name), kDialogStyle));
+  }
   M470RegisterSettingsSheet(module);
   for (const StringRow& row : kStrings) AddString(module, row.id, row.text);
   AddIcon(module, "MAINICON", MainIcon());

@@ -44,6 +44,22 @@ enum : int {
   kAboutNotice = 1276,
 };
 
+// Control ids of the scan-area dialogs.
+enum : int {
+  kAreaPreview = 1000,
+  kAreaXPosition = 1001,
+  kAreaYPosition = 1002,
+  kAreaWidth = 1003,
+  kAreaLength = 1004,
+  kAreaUnits = 1005,
+  kAreaPageSize = 1006,
+  kAreaCountFront = 1007,
+  kAreaCountBack = 1008,
+  kAreaPreviewButton = 1009,
+  kAreaWindow = 1011,
+  kAreaSnap = 1012,
+};
+
 // Control ids of the settings sheet and its push dialogs; the numbered ones are those the
 // dialog callbacks look for.
 enum : int {

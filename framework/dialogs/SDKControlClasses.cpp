@@ -4,6 +4,7 @@
 
 #include "framework/dialogs/SDKControlProcs.h"
 #include "framework/dialogs/SDKDialogPanelC.h"
+#include "framework/dialogs/SDKPreviewC.h"
 #include "framework/dialogs/SDKPushControls.h"
 #include "framework/dialogs/SDKDialogs.h"
 #include "framework/dialogs/SDKModuleName.h"
@@ -28,6 +29,8 @@ constexpr ControlClass kControlClasses[] = {
     {.name = "SDKComboBox", .proc = SDKComboBoxProc, .background = COLOR_WINDOW},
     {.name = "SDKEdit", .proc = SDKEditProc, .background = COLOR_WINDOW},
     {.name = "SDKHScroll", .proc = SDKHScrollProc, .background = COLOR_BTNFACE},
+    {.name = "SDKPreview", .proc = SDKPreviewProc, .background = COLOR_BTNFACE},
+    {.name = "SDKPrevImg", .proc = SDKPrevImgProc, .background = COLOR_APPWORKSPACE},
     {.name = "SDKPushButton", .proc = SDKPushButtonProc, .background = COLOR_BTNFACE},
     {.name = "SDKPushDlg", .proc = SDKPushDlgProc, .background = COLOR_WINDOW},
     {.name = "SDKPushProperties", .proc = SDKPushPropertiesProc, .background = COLOR_BTNFACE},

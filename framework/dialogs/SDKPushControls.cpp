@@ -256,6 +256,7 @@ void SDKPreviewButtonC::OnCommand() {
   // refused here rather than called; the driver's own preview runs when it is 0.
   const int32_t result = callback->GetLong(0) != 0 ? ZIZ_ERR_SOFTWARE : driver->RunPreviewScan();
   if (result != 0) SDKShowErrorBox(driver, result);
+  else driver->RequestPreviewRefresh();
   driver->UpdateDialogs(1);
 }
 

@@ -433,6 +433,13 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   int32_t RunPreviewScan();
   int32_t RunPreviewPipe(std::vector<void*>& images);
   const std::vector<void*>& GetPreviewImages() const noexcept { return m_PreviewImages; }
+  // The preview pane repaints at its next refresh; taking the request clears it.
+  void RequestPreviewRefresh() noexcept { m_PreviewRefresh = true; }
+  bool TakePreviewRefresh() noexcept { return m_PreviewRefresh.exchange(false); }
+  // The dropper's mode value: kDropperOff while the preview picks no colour.
+  static constexpr int32_t kDropperOff = 654321;
+  int32_t GetDropperMode() const noexcept { return m_DropperMode; }
+  void SetDropperMode(int32_t mode) noexcept { m_DropperMode = mode; }
 
   // ---- Other messages: network sharing belongs to the platform (0 here) ----
   virtual int32_t NetworkMessage(uint16_t message, intptr_t arg1, intptr_t arg2);
@@ -649,4 +656,6 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   SDKScanOptions m_ScanOptions;
   SDKAbortCallback m_AbortCallback;
   std::vector<void*> m_PreviewImages;
+  std::atomic<bool> m_PreviewRefresh{false};
+  int32_t m_DropperMode = kDropperOff;
 };

@@ -267,32 +267,34 @@ TEST_F(DriverSettingsSheet, PageTypeDetectionIsOfferedWhileTheFirstWindowScansIn
   EXPECT_TRUE(m_Boxes.empty());
 }
 
-// The driver always asks for the optional buttons, so the Area button is there; its dialog comes
-// later and is missing from the module until then.
-TEST_F(DriverSettingsSheet, TheAreaButtonsMissingDialogGivesAnErrorBoxAndTheSheetGoesOn) {
+// The driver always asks for the optional buttons, so the Area button is there; it opens the
+// scan-area dialog, and the sheet goes on after it.
+TEST_F(DriverSettingsSheet, TheAreaButtonOpensTheScanAreaDialogAndTheSheetGoesOn) {
   std::vector<MessageBoxCall> boxes;
   SetMessageBoxScript([&](const MessageBoxCall& call) -> std::optional<int> {
     boxes.push_back(call);
     return std::nullopt;
   });
   const Applied before = Read();
-  std::string modeAfterBox;
+  std::string modeAfterArea, areaCaption;
   bool shown = false;
+  RegisterDialogScript("TAB_SCANAREA_SETTING", DialogScript()
+                                                   .Call([&](HWND d) { areaCaption = GetWindowTextString(d); })
+                                                   .Click(IDCANCEL));
   DialogScript script;
   script.Call([&](HWND d) {
           ShowPage(d, kBasic);
           shown = IsWindowVisible(Item(d, kSheetAreaButton)) != FALSE_ && IsWindowEnabled(Inner(d, kSheetAreaButton));
         })
       .Click(kSheetAreaButton);
-  PickColour(script).Call([&](HWND d) { modeAfterBox = ComboText(d, kSheetMode); }).Click(IDOK);
+  PickColour(script).Call([&](HWND d) { modeAfterArea = ComboText(d, kSheetMode); }).Click(IDOK);
   ASSERT_EQ(RunSheet(0, script), 0);
   EXPECT_TRUE(shown);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, "Dialog Error");
-  EXPECT_FALSE(boxes[0].text.empty());
-  EXPECT_EQ(modeAfterBox, "24-bit Color") << "the sheet goes on after the box";
-  EXPECT_EQ(ReadBack().mode, "24-bit Color") << "OK keeps what was set after the box";
-  EXPECT_EQ(Read(), before) << "the failed dialog changed no setting";
+  EXPECT_EQ(areaCaption, "Scan Area");
+  EXPECT_TRUE(boxes.empty()) << boxes.front().caption;
+  EXPECT_EQ(modeAfterArea, "24-bit Color") << "the sheet goes on after the area dialog";
+  EXPECT_EQ(ReadBack().mode, "24-bit Color") << "OK keeps what was set after the area dialog";
+  EXPECT_EQ(Read(), before) << "the cancelled area dialog changed no setting";
 }
 
 TEST_F(DriverSettingsSheet, DefaultResetsEverySettingButUseOldAffects) {
