@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/isisscan/ScanLoop.h"
@@ -178,9 +179,10 @@ void ExpectHolesFilled(const scantest::ReadBack& file, const PageTruth& t) {
   }
 }
 
-// Large angles included (on A5: a letter sheet fills the feeder's width and turned at all it
-// reaches past its edges, where deskew takes the clip): at some of them the detected width and the cut of the kept page used to
-// round apart by a pixel and the page came out sheared.
+// Large angles included: at some of them the detected width and the cut of the kept page used to
+// round apart by a pixel and the page came out sheared. An A4 sheet turned by a few degrees is
+// wider than the 8.5-inch feeder: two of its corners lie outside what the head saw, and it comes
+// out upright and cut to its paper all the same, those corners white.
 TEST_F(ScanDeskewAutoSize, ASkewedSheetComesOutUprightAndCutToItsPaper) {
   struct Case {
     const char* paper;
@@ -189,6 +191,7 @@ TEST_F(ScanDeskewAutoSize, ASkewedSheetComesOutUprightAndCutToItsPaper) {
   const Case cases[] = {
       {"a5", -10}, {"a5", -9}, {"a5", -7}, {"a5", -6}, {"a5", -5}, {"a5", -4}, {"a5", -2}, {"a5", 0},
       {"a5", 2},   {"a5", 4},  {"a5", 5},  {"a5", 6},  {"a5", 7},  {"a5", 9},  {"a5", 10}, {"letter", 0},
+      {"a4", 3},   {"a4", -2.5},
   };
   for (const Case& c : cases) {
     char description[96];
@@ -200,6 +203,11 @@ TEST_F(ScanDeskewAutoSize, ASkewedSheetComesOutUprightAndCutToItsPaper) {
     ASSERT_TRUE(file.ok) << file.problem;
     const PageGenerator page(SpecOf(description));
     ExpectUprightAndCutToPaper(file, page.Truth());
+    // Its corners are paper, or white where the head did not see the sheet; never backing.
+    const uint32_t right = file.width - 5, bottom = file.length - 5;
+    for (const auto& [x, y] : {std::pair{4u, 4u}, {right, 4u}, {4u, bottom}, {right, bottom}}) {
+      EXPECT_GT(file.At(x, y), 160) << "backing at (" << x << ", " << y << ")";
+    }
   }
 }
 
