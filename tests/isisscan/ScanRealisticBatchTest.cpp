@@ -466,9 +466,6 @@ constexpr const char* kMarksTakenForHoles =
     "hole removal fills the registration marks (3 mm black discs 6 mm from the edges), which its check "
     "image cannot tell from holes, so the pages cannot be measured by them";
 
-constexpr const char* kCoverCutAt300 =
-    "at 300 dpi deskew with automatic size cuts the dark cover (A5) to 1666 x 963 pixels around its print";
-
 // 150 and 200 dpi keep the suite within its time on two cores; one batch at 300 dpi.
 const BatchRun kRuns[] = {
     // Every stage on.
@@ -482,7 +479,7 @@ const BatchRun kRuns[] = {
     {"nohole_gray150", "gray", 150, false, kAllButHoles},
     {"nohole_colour200", "colour", 200, false, kAllButHoles, kNearBlankDropped},
     {"nohole_bw200", "bw", 200, false, kAllButHoles},
-    {"nohole_gray300", "gray", 300, false, kAllButHoles, kCoverCutAt300},
+    {"nohole_gray300", "gray", 300, false, kAllButHoles},
     {"nohole_duplex_gray150", "gray", 150, true, kAllButHoles, kDuplexFaults},
     // Each stage alone, and none.
     {"deskew_gray150", "gray", 150, false, {.deskew = true}},
@@ -496,38 +493,59 @@ INSTANTIATE_TEST_SUITE_P(, ScanRealisticBatch, ::testing::ValuesIn(kRuns),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A cover printed dark to its edges, which no edge finder sees on the backing, comes out whole by
-// the device's measurement: its four marks and its number on the page. Disabled while the
-// measurement's page keeps the paper's length from the window's top rather than from the sheet's,
-// so that the bottom 10 mm of the cover are lost, with deskew as with automatic size.
-TEST_F(ScanRealisticBatch, DISABLED_TheDarkCoverComesOutWhole) {
-  constexpr int kDpi = 150;
+// the device's measurement, from where the device found its leading edge: its four marks where the
+// sheet lies and its number on the page, with deskew as with automatic size. At 300 dpi the
+// device's line is a little wider than the page the driver delivers, and the measurement, which
+// takes the whole line, still straightens and cuts the page.
+TEST_F(ScanRealisticBatch, TheDarkCoverComesOutWhole) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> stages;
+    int dpi;
+    bool size;
+  };
+  const Case cases[] = {
+      {"deskew", {"--set", "4176=1"}, 150, false},
+      {"automatic size", {"--set", "1403=1"}, 150, true},
+      {"deskew and automatic size at 300 dpi", {"--set", "4176=1", "--set", "1403=1"}, 300, true},
+  };
   const char* const cover = "cover,marks,paper=a5";
-  for (const char* stage : {"4176=1", "1403=1"}) {
-    SCOPED_TRACE(stage);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Device().ClearTray();
     const auto sheets = m470sim::scan::ParseTraySheets(cover, 1);
     ASSERT_TRUE(sheets.has_value());
     Device().LoadSheet(sheets->front());
-    const fs::path folder = m_Out / (std::string("cover") + stage);
+    const fs::path folder = m_Out / ("cover" + std::to_string(n++));
     fs::create_directories(folder);
-    const auto options = scantest::ParseCommandLine({"--mode", "gray", "--resolution", std::to_string(kDpi),
-                                                     "--page-size", "Legal", "--set", stage, "-o",
-                                                     (folder / "page-%03d.png").string()});
+    std::vector<std::string> args{"--mode", "gray", "--resolution", std::to_string(c.dpi), "--page-size", "Legal",
+                                  "-o", (folder / "page-%03d.png").string()};
+    args.insert(args.end(), c.stages.begin(), c.stages.end());
+    const auto options = scantest::ParseCommandLine(args);
     ASSERT_TRUE(options.has_value());
     ASSERT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false));
     ASSERT_EQ(isisscan::ScanBatch(m_Host, *options).exit, isisscan::kExitOk);
     const scantest::ReadBack file = scantest::ReadImage(folder / "page-001.png");
     ASSERT_TRUE(file.ok) << file.problem;
     PageSpec spec = sheets->front().front;
-    spec.xres = spec.yres = kDpi;
+    spec.xres = spec.yres = static_cast<uint32_t>(c.dpi);
     const PageGenerator page(spec);
     const PageTruth& t = page.Truth();
+    if (c.size) {
+      // The feeder's width by the paper's length.
+      EXPECT_NEAR(file.width, page.Width(), 3) << "the page's width";
+      EXPECT_NEAR(file.length, t.paperLength, 3) << "the page's length";
+    }
     const FileGray gray{file};
-    const double pxPerMm = kDpi / 25.4;
+    const double pxPerMm = c.dpi / 25.4;
     std::vector<PointF> found;
     for (const PointF& mark : t.marks) {
-      const auto f = m470test::SearchMark(gray, PointF{mark.x, mark.y - t.top}, 15 * pxPerMm, pxPerMm);
+      const PointF where{mark.x, mark.y - t.top};
+      const auto f = m470test::SearchMark(gray, where, 15 * pxPerMm, pxPerMm);
       ASSERT_TRUE(f.has_value()) << "the mark at (" << mark.x << ", " << mark.y << ") of the sheet is lost";
+      EXPECT_LE(std::hypot(f->x - where.x, f->y - where.y), 3)
+          << "mark at (" << f->x << ", " << f->y << "), not (" << where.x << ", " << where.y << ")";
       found.push_back(*f);
     }
     const Similarity toFile = Fit(t.marks, found);
