@@ -211,6 +211,29 @@ TEST_F(ScanDeskewAutoSize, ASkewedSheetComesOutUprightAndCutToItsPaper) {
   }
 }
 
+// Both sides of a two-sided sheet, each by its own measurements: the back too is upright and cut to
+// its paper, with its marks where the upright paper puts them.
+TEST_F(ScanDeskewAutoSize, BothSidesOfATwoSidedSheetComeOutUprightAndCutToTheirPaper) {
+  for (const double skew : {6.0, -4.0}) {
+    char description[96];
+    std::snprintf(description, sizeof description, "letter,marks,back=article,paper=a5,skew=%g", skew);
+    SCOPED_TRACE(description);
+    const std::string name = "both" + std::to_string(static_cast<int>(skew));
+    ASSERT_EQ(Scan(description, {"--duplex", "--set", "4176=1", "--set", "1403=1"}, name), 2);
+    const auto sheets = m470sim::scan::ParseTraySheets(description, 1);
+    ASSERT_TRUE(sheets.has_value());
+    for (int side = 1; side <= 2; ++side) {
+      SCOPED_TRACE(side == 1 ? "front" : "back");
+      const scantest::ReadBack file = Page(m_Out / name, side);
+      ASSERT_TRUE(file.ok) << file.problem;
+      PageSpec spec = side == 1 ? sheets->front().front : m470sim::scan::BackSide(sheets->front());
+      spec.xres = spec.yres = kDpi;
+      const PageGenerator page(spec);
+      ExpectUprightAndCutToPaper(file, page.Truth());
+    }
+  }
+}
+
 // On the two-sided scan with blank-page skip a sheet's blank back is dropped and the next sheet's
 // front goes out in its page: it is straightened and cut by its own corners and size, as is the
 // first sheet's front before it.
