@@ -502,12 +502,13 @@ TEST_F(ScanRealisticBatch, TheDarkCoverComesOutWhole) {
     const char* what;
     std::vector<std::string> stages;
     int dpi;
-    bool size;
+    double length;  // the page's length in inches (the window's, deskew alone); 0: the paper's
   };
+  // The driver keeps its settings from batch to batch: each case sets both.
   const Case cases[] = {
-      {"deskew", {"--set", "4176=1"}, 150, false},
-      {"automatic size", {"--set", "1403=1"}, 150, true},
-      {"deskew and automatic size at 300 dpi", {"--set", "4176=1", "--set", "1403=1"}, 300, true},
+      {"deskew", {"--set", "4176=1", "--set", "1403=0"}, 150, 14},
+      {"automatic size", {"--set", "4176=0", "--set", "1403=1"}, 150, 0},
+      {"deskew and automatic size at 300 dpi", {"--set", "4176=1", "--set", "1403=1"}, 300, 0},
   };
   const char* const cover = "cover,marks,paper=a5";
   int n = 0;
@@ -532,11 +533,9 @@ TEST_F(ScanRealisticBatch, TheDarkCoverComesOutWhole) {
     spec.xres = spec.yres = static_cast<uint32_t>(c.dpi);
     const PageGenerator page(spec);
     const PageTruth& t = page.Truth();
-    if (c.size) {
-      // The feeder's width by the paper's length.
-      EXPECT_NEAR(file.width, page.Width(), 3) << "the page's width";
-      EXPECT_NEAR(file.length, t.paperLength, 3) << "the page's length";
-    }
+    // The feeder's width.
+    EXPECT_NEAR(file.width, page.Width(), 3) << "the page's width";
+    EXPECT_NEAR(file.length, c.length > 0 ? c.length * c.dpi : t.paperLength, 3) << "the page's length";
     const FileGray gray{file};
     const double pxPerMm = c.dpi / 25.4;
     std::vector<PointF> found;
