@@ -554,6 +554,31 @@ TEST_F(ScanRealisticBatch, TheDarkCoverComesOutWhole) {
   }
 }
 
+// In a window narrower than the feeder, deskew alone: the device's measurement of the dark cover
+// is that window, so the page is the window as scanned, with no white band where the feeder's
+// left part lies outside it.
+TEST_F(ScanRealisticBatch, InANarrowWindowTheDarkCoverFillsTheWindow) {
+  constexpr int kDpi = 150;
+  const auto sheets = m470sim::scan::ParseTraySheets("cover,marks,paper=a5", 1);
+  ASSERT_TRUE(sheets.has_value());
+  Device().LoadSheet(sheets->front());
+  const auto options = scantest::ParseCommandLine({"--mode", "gray", "--resolution", std::to_string(kDpi),
+                                                   "--page-size", "A5", "--set", "4176=1", "--set", "1403=0", "-o",
+                                                   (m_Out / "page-%03d.png").string()});
+  ASSERT_TRUE(options.has_value());
+  ASSERT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false));
+  ASSERT_EQ(isisscan::ScanBatch(m_Host, *options).exit, isisscan::kExitOk);
+  const scantest::ReadBack file = scantest::ReadImage(m_Out / "page-001.png");
+  ASSERT_TRUE(file.ok) << file.problem;
+  EXPECT_NEAR(file.width, 148 * kDpi / 25.4, 3) << "the window's width";
+  // Cover and backing are dark; white is a part of the page the head did not see.
+  for (const uint32_t x : {2u, file.width / 2, file.width - 3}) {
+    uint64_t sum = 0;
+    for (uint32_t y = 0; y < file.length; ++y) sum += file.At(x, y);
+    EXPECT_LT(sum / file.length, 128u) << "column " << x << " is white";
+  }
+}
+
 // ---- over the simulator program's socket ----
 
 class ScanRealisticBatchOverSocket : public ::testing::Test {
