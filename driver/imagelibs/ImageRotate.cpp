@@ -49,8 +49,12 @@ bool IsDeskewQuad(const DESKEW_INFO& info, int32_t width, int32_t height) {
                          {info.rightTop.x, info.rightTop.y},
                          {info.rightBottom.x, info.rightBottom.y},
                          {info.leftBottom.x, info.leftBottom.y}};
+  // A sheet wider than the feeder, turned, reaches past the image: it is straightened all the same
+  // and the part the head did not see comes out white. Corners further out are no sheet.
   for (const DeskewPoint& p : ring) {
-    if (p.x < -1 || p.y < -1 || p.x > int64_t{width} + 1 || p.y > int64_t{height} + 1) return false;
+    if (p.x < -int64_t{width} || p.y < -int64_t{height} || p.x > 2 * int64_t{width} || p.y > 2 * int64_t{height}) {
+      return false;
+    }
   }
   for (int i = 0; i < 4; ++i) {
     const DeskewPoint a = ring[i], b = ring[(i + 1) % 4], c = ring[(i + 2) % 4];

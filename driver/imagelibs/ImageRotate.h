@@ -53,6 +53,6 @@ class CImageRotate final : public CDllHolder {
   void* m_PaperSize = nullptr;
 };
 
-// Whether the record's corners lie inside a width x height image (a pixel of slack) and make a
-// convex quadrilateral, each side longer than a few pixels.
+// Whether the record's corners lie inside a width x height image, or outside it by no more than its
+// own width and height, and make a convex quadrilateral, each side longer than a few pixels.
 bool IsDeskewQuad(const DESKEW_INFO& info, int32_t width, int32_t height);

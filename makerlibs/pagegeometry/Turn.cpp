@@ -303,10 +303,10 @@ bool Prepare(const Raster& src, const Raster& dst, int32_t& x0, int32_t& y0, int
 
 }  // namespace
 
-bool IsSheetQuad(const Quad& q, int32_t width, int32_t height, double minSide) {
+bool IsSheetQuad(const Quad& q, int32_t width, int32_t height, double minSide, double reachX, double reachY) {
   for (const Point& p : q.p) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-    if (p.x < -1 || p.y < -1 || p.x > width + 1.0 || p.y > height + 1.0) return false;
+    if (p.x < -reachX || p.y < -reachY || p.x > width + reachX || p.y > height + reachY) return false;
   }
   // Walk the outline: left-top, right-top, right-bottom, left-bottom.
   const Point ring[4] = {q.p[0], q.p[1], q.p[3], q.p[2]};

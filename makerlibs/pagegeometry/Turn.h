@@ -33,9 +33,11 @@ struct Quad {
   Point p[4];
 };
 
-// Whether the four corners lie inside the w x h image (one pixel of slack) and make a convex
-// quadrilateral in their order, each side at least `minSide` pixels long.
-bool IsSheetQuad(const Quad& quad, int32_t width, int32_t height, double minSide = 8);
+// Whether the four corners lie inside the w x h image, or no further outside it than `reachX` and
+// `reachY` pixels (one pixel of slack by default), and make a convex quadrilateral in their order,
+// each side at least `minSide` pixels long.
+bool IsSheetQuad(const Quad& quad, int32_t width, int32_t height, double minSide = 8, double reachX = 1,
+                 double reachY = 1);
 
 // The sheet of `quad` upright: its size in pixels of the source's x and y resolutions and the
 // frame that puts its left-top corner at the destination's origin.

@@ -23,7 +23,9 @@ int32_t Turn(const TorvixImage* source, TorvixImage* destination, TorvixBlock* b
   const pagegeometry::Raster from = RasterOf(*source), to = RasterOf(*destination);
   if (!pagegeometry::IsUsable(from) || !pagegeometry::IsUsable(to)) return kTorvixBadImage;
   const Quad quad = QuadOf(*block);
-  if (!pagegeometry::IsSheetQuad(quad, from.width, from.height)) return kTorvixBadCorners;
+  // A sheet wider than the feeder, turned, has corners beyond the image: it is turned all the same,
+  // and what the head did not see stays as the caller filled it.
+  if (!pagegeometry::IsSheetQuad(quad, from.width, from.height, 8, from.width, from.height)) return kTorvixBadCorners;
   pagegeometry::Sheet sheet = pagegeometry::UprightSheet(quad, block->XRes, block->YRes);
   block->PaperCx = sheet.width;
   block->PaperCy = sheet.height;
@@ -47,7 +49,10 @@ TORVIX_EXPORT int32_t fnGetPaperSize(TorvixBlock* block) {
   if (!block || block->Size != sizeof(TorvixBlock)) return kTorvixBadBlock;
   const Quad quad = QuadOf(*block);
   // Any image holding the corners will do for the shape test.
-  if (!pagegeometry::IsSheetQuad(quad, pagegeometry::kMaxSide, pagegeometry::kMaxSide)) return kTorvixBadCorners;
+  if (!pagegeometry::IsSheetQuad(quad, pagegeometry::kMaxSide, pagegeometry::kMaxSide, 8, pagegeometry::kMaxSide,
+                                pagegeometry::kMaxSide)) {
+    return kTorvixBadCorners;
+  }
   const pagegeometry::Sheet sheet = pagegeometry::UprightSheet(quad, block->XRes, block->YRes);
   block->PaperCx = sheet.width;
   block->PaperCy = sheet.height;

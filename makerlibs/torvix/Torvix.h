@@ -15,8 +15,10 @@
 // a pixel that maps outside the source as the caller filled it (white). Gray and colour are
 // interpolated, 1-bit data take the nearest pixel (see makerlibs/pagegeometry/Turn.h).
 //
-// Results: 0 done; TorvixError otherwise. Corners outside the image or not a convex
-// quadrilateral are refused before any pixel is read.
+// Results: 0 done; TorvixError otherwise. Corners further outside the image than its own width
+// and height, or not a convex quadrilateral, are refused before any pixel is read; corners outside
+// the image within that reach are a sheet larger than what the head saw (wider than the feeder,
+// turned), and the part the head did not see stays as the caller filled it.
 
 #include <cstdint>
 
@@ -26,7 +28,7 @@ enum TorvixError : int32_t {
   kTorvixOk = 0,
   kTorvixBadBlock = 1,    // null block, or its size word is not 136
   kTorvixBadImage = 2,    // null or unusable record, depths that differ
-  kTorvixBadCorners = 3,  // corners outside the source or no quadrilateral
+  kTorvixBadCorners = 3,  // corners far outside the source or no quadrilateral
 };
 
 struct TorvixPoint {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/isisscan/ScanLoop.h"
@@ -177,9 +178,10 @@ void ExpectHolesFilled(const scantest::ReadBack& file, const PageTruth& t) {
   }
 }
 
-// Large angles included (on A5: a letter sheet fills the feeder's width and turned at all it
-// reaches past its edges, where deskew takes the clip): at some of them the detected width and the cut of the kept page used to
-// round apart by a pixel and the page came out sheared.
+// Large angles included: at some of them the detected width and the cut of the kept page used to
+// round apart by a pixel and the page came out sheared. An A4 sheet turned by a few degrees is
+// wider than the 8.5-inch feeder: two of its corners lie outside what the head saw, and it comes
+// out upright and cut to its paper all the same, those corners white.
 TEST_F(ScanDeskewAutoSize, ASkewedSheetComesOutUprightAndCutToItsPaper) {
   struct Case {
     const char* paper;
@@ -188,6 +190,7 @@ TEST_F(ScanDeskewAutoSize, ASkewedSheetComesOutUprightAndCutToItsPaper) {
   const Case cases[] = {
       {"a5", -10}, {"a5", -9}, {"a5", -7}, {"a5", -6}, {"a5", -5}, {"a5", -4}, {"a5", -2}, {"a5", 0},
       {"a5", 2},   {"a5", 4},  {"a5", 5},  {"a5", 6},  {"a5", 7},  {"a5", 9},  {"a5", 10}, {"letter", 0},
+      {"a4", 3},   {"a4", -2.5},
   };
   for (const Case& c : cases) {
     char description[96];
@@ -199,6 +202,34 @@ TEST_F(ScanDeskewAutoSize, ASkewedSheetComesOutUprightAndCutToItsPaper) {
     ASSERT_TRUE(file.ok) << file.problem;
     const PageGenerator page(SpecOf(description));
     ExpectUprightAndCutToPaper(file, page.Truth());
+    // Its corners are paper, or white where the head did not see the sheet; never backing.
+    const uint32_t right = file.width - 5, bottom = file.length - 5;
+    for (const auto& [x, y] : {std::pair{4u, 4u}, {right, 4u}, {4u, bottom}, {right, bottom}}) {
+      EXPECT_GT(file.At(x, y), 160) << "backing at (" << x << ", " << y << ")";
+    }
+  }
+}
+
+// Both sides of a two-sided sheet, each by its own measurements: the back too is upright and cut to
+// its paper, with its marks where the upright paper puts them.
+TEST_F(ScanDeskewAutoSize, BothSidesOfATwoSidedSheetComeOutUprightAndCutToTheirPaper) {
+  for (const double skew : {6.0, -4.0}) {
+    char description[96];
+    std::snprintf(description, sizeof description, "letter,marks,back=article,paper=a5,skew=%g", skew);
+    SCOPED_TRACE(description);
+    const std::string name = "both" + std::to_string(static_cast<int>(skew));
+    ASSERT_EQ(Scan(description, {"--duplex", "--set", "4176=1", "--set", "1403=1"}, name), 2);
+    const auto sheets = m470sim::scan::ParseTraySheets(description, 1);
+    ASSERT_TRUE(sheets.has_value());
+    for (int side = 1; side <= 2; ++side) {
+      SCOPED_TRACE(side == 1 ? "front" : "back");
+      const scantest::ReadBack file = Page(m_Out / name, side);
+      ASSERT_TRUE(file.ok) << file.problem;
+      PageSpec spec = side == 1 ? sheets->front().front : m470sim::scan::BackSide(sheets->front());
+      spec.xres = spec.yres = kDpi;
+      const PageGenerator page(spec);
+      ExpectUprightAndCutToPaper(file, page.Truth());
+    }
   }
 }
 

@@ -135,25 +135,25 @@ double PaperLeftEdge(const scantest::ReadBack& b, uint32_t y) {
 }
 
 // The sample batch's skewed sheet, an A4 text page turned by 4 degrees, reaches past both edges of
-// the feeder (7 mm each side): two of the corners the device measures lie off the image, so deskew
-// falls back to the clip and the page comes through as scanned, never lost. Alone, in the window's
-// size; with automatic size, cut to the area the sheet covers across the feeder's whole width. The
-// sheet's left edge shows its slant unchanged.
-TEST_F(ScanDeskew, TheSampleBatchsSkewedSheetTakesTheClipAndComesThroughAsScanned) {
+// the feeder (7 mm each side): two of the corners the device measures lie off the image. With
+// automatic size it is straightened all the same and cut to the A4 paper, the parts the head did
+// not see white: its left edge runs straight down the page's first column, with no backing beside
+// it. Alone, in the Letter window, the sheet also runs past the window's end, so its edges are not
+// the sheet's: deskew falls back to the clip and the page comes through as scanned, never lost,
+// the sheet's left edge showing its slant unchanged.
+TEST_F(ScanDeskew, TheSampleBatchsSkewedSheetWiderThanTheFeederComesOutUprightWithAutomaticSize) {
   constexpr int kDpi = 200;
   constexpr double kSkew = 4, kA4WidthMm = 210, kA4LengthMm = 297;
   const auto px = [](double mm) { return mm * kDpi / kMmPerInch; };
-  const double a = kSkew * M_PI / 180;
   struct Case {
     const char* mode;
     bool autoSize;
     double width, length;  // pixels
   };
-  const double areaLength = px(kA4WidthMm * std::sin(a) + kA4LengthMm * std::cos(a));
   const Case cases[] = {
-      {"gray", false, 8.5 * kDpi, 11 * kDpi},     {"colour", false, 8.5 * kDpi, 11 * kDpi},
-      {"bw", false, 8.5 * kDpi, 11 * kDpi},       {"gray", true, 8.5 * kDpi, areaLength},
-      {"colour", true, 8.5 * kDpi, areaLength},  {"bw", true, 8.5 * kDpi, areaLength},
+      {"gray", false, 8.5 * kDpi, 11 * kDpi},          {"colour", false, 8.5 * kDpi, 11 * kDpi},
+      {"bw", false, 8.5 * kDpi, 11 * kDpi},            {"gray", true, px(kA4WidthMm), px(kA4LengthMm)},
+      {"colour", true, px(kA4WidthMm), px(kA4LengthMm)}, {"bw", true, px(kA4WidthMm), px(kA4LengthMm)},
   };
   for (const Case& c : cases) {
     const std::string name = std::string(c.mode) + (c.autoSize ? " with automatic size" : " alone");
@@ -165,6 +165,13 @@ TEST_F(ScanDeskew, TheSampleBatchsSkewedSheetTakesTheClipAndComesThroughAsScanne
     ASSERT_TRUE(back.ok) << back.problem;
     EXPECT_NEAR(back.width, c.width, 3);
     EXPECT_NEAR(back.length, c.length, 3);
+    if (c.autoSize) {
+      // Near the top, where the turned sheet lay off the feeder's left edge, and lower down.
+      for (const double mm : {5.0, 40.0, 140.0, 280.0}) {
+        EXPECT_LE(PaperLeftEdge(back, uint32_t(px(mm))), 1) << "backing beside the sheet " << mm << " mm down";
+      }
+      continue;
+    }
     // Down the upper part of the left edge, which lies on the image.
     const double upper = PaperLeftEdge(back, uint32_t(px(40))), lower = PaperLeftEdge(back, uint32_t(px(140)));
     ASSERT_GT(std::min(upper, lower), 0);

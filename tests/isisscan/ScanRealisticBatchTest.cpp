@@ -461,26 +461,20 @@ constexpr const char* kHoleOnPhotograph =
     "hole removal leaves the upper hole of sheet 10 (article, -1 degree, 8 mm at the left edge) unfilled: it is "
     "punched through the edge of the photograph, whose dark ground joins the backing in it into one area";
 
-constexpr const char* kCoverCutAt300 =
-    "at 300 dpi deskew with automatic size cuts the dark cover (A5) to about 1680 x 970 pixels around its print";
-constexpr const char* kCoverCutAndHoleOnPhotograph =
-    "at 300 dpi deskew with automatic size cuts the dark cover (A5) around its print, and hole removal leaves the "
-    "hole through sheet 10's photograph unfilled";
-
 // 150 and 200 dpi keep the suite within its time on two cores; one batch at 300 dpi.
 const BatchRun kRuns[] = {
     // Every stage on.
     {"all_gray150", "gray", 150, false, kAll, kHoleOnPhotograph},
     {"all_colour200", "colour", 200, false, kAll, kNearBlankDropped},
     {"all_bw200", "bw", 200, false, kAll, kHoleOnPhotograph},
-    {"all_gray300", "gray", 300, false, kAll, kCoverCutAndHoleOnPhotograph},
+    {"all_gray300", "gray", 300, false, kAll, kHoleOnPhotograph},
     {"all_duplex_colour150", "colour", 150, true, kAll, kDuplexFaults},
     {"all_duplex_bw150", "bw", 150, true, kAll, kDuplexFaults},
     // Every stage but hole removal.
     {"nohole_gray150", "gray", 150, false, kAllButHoles},
     {"nohole_colour200", "colour", 200, false, kAllButHoles, kNearBlankDropped},
     {"nohole_bw200", "bw", 200, false, kAllButHoles},
-    {"nohole_gray300", "gray", 300, false, kAllButHoles, kCoverCutAt300},
+    {"nohole_gray300", "gray", 300, false, kAllButHoles},
     {"nohole_duplex_gray150", "gray", 150, true, kAllButHoles, kDuplexFaults},
     // Each stage alone, and none.
     {"deskew_gray150", "gray", 150, false, {.deskew = true}},
@@ -494,44 +488,89 @@ INSTANTIATE_TEST_SUITE_P(, ScanRealisticBatch, ::testing::ValuesIn(kRuns),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A cover printed dark to its edges, which no edge finder sees on the backing, comes out whole by
-// the device's measurement: its four marks and its number on the page. Disabled while the
-// measurement's page keeps the paper's length from the window's top rather than from the sheet's,
-// so that the bottom 10 mm of the cover are lost, with deskew as with automatic size.
-TEST_F(ScanRealisticBatch, DISABLED_TheDarkCoverComesOutWhole) {
-  constexpr int kDpi = 150;
+// the device's measurement, from where the device found its leading edge: its four marks where the
+// sheet lies and its number on the page, with deskew as with automatic size. At 300 dpi the
+// device's line is a little wider than the page the driver delivers, and the measurement, which
+// takes the whole line, still straightens and cuts the page.
+TEST_F(ScanRealisticBatch, TheDarkCoverComesOutWhole) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> stages;
+    int dpi;
+    double length;  // the page's length in inches (the window's, deskew alone); 0: the paper's
+  };
+  // The driver keeps its settings from batch to batch: each case sets both.
+  const Case cases[] = {
+      {"deskew", {"--set", "4176=1", "--set", "1403=0"}, 150, 14},
+      {"automatic size", {"--set", "4176=0", "--set", "1403=1"}, 150, 0},
+      {"deskew and automatic size at 300 dpi", {"--set", "4176=1", "--set", "1403=1"}, 300, 0},
+  };
   const char* const cover = "cover,marks,paper=a5";
-  for (const char* stage : {"4176=1", "1403=1"}) {
-    SCOPED_TRACE(stage);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Device().ClearTray();
     const auto sheets = m470sim::scan::ParseTraySheets(cover, 1);
     ASSERT_TRUE(sheets.has_value());
     Device().LoadSheet(sheets->front());
-    const fs::path folder = m_Out / (std::string("cover") + stage);
+    const fs::path folder = m_Out / ("cover" + std::to_string(n++));
     fs::create_directories(folder);
-    const auto options = scantest::ParseCommandLine({"--mode", "gray", "--resolution", std::to_string(kDpi),
-                                                     "--page-size", "Legal", "--set", stage, "-o",
-                                                     (folder / "page-%03d.png").string()});
+    std::vector<std::string> args{"--mode", "gray", "--resolution", std::to_string(c.dpi), "--page-size", "Legal",
+                                  "-o", (folder / "page-%03d.png").string()};
+    args.insert(args.end(), c.stages.begin(), c.stages.end());
+    const auto options = scantest::ParseCommandLine(args);
     ASSERT_TRUE(options.has_value());
     ASSERT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false));
     ASSERT_EQ(isisscan::ScanBatch(m_Host, *options).exit, isisscan::kExitOk);
     const scantest::ReadBack file = scantest::ReadImage(folder / "page-001.png");
     ASSERT_TRUE(file.ok) << file.problem;
     PageSpec spec = sheets->front().front;
-    spec.xres = spec.yres = kDpi;
+    spec.xres = spec.yres = static_cast<uint32_t>(c.dpi);
     const PageGenerator page(spec);
     const PageTruth& t = page.Truth();
+    // The feeder's width.
+    EXPECT_NEAR(file.width, page.Width(), 3) << "the page's width";
+    EXPECT_NEAR(file.length, c.length > 0 ? c.length * c.dpi : t.paperLength, 3) << "the page's length";
     const FileGray gray{file};
-    const double pxPerMm = kDpi / 25.4;
+    const double pxPerMm = c.dpi / 25.4;
     std::vector<PointF> found;
     for (const PointF& mark : t.marks) {
-      const auto f = m470test::SearchMark(gray, PointF{mark.x, mark.y - t.top}, 15 * pxPerMm, pxPerMm);
+      const PointF where{mark.x, mark.y - t.top};
+      const auto f = m470test::SearchMark(gray, where, 15 * pxPerMm, pxPerMm);
       ASSERT_TRUE(f.has_value()) << "the mark at (" << mark.x << ", " << mark.y << ") of the sheet is lost";
+      EXPECT_LE(std::hypot(f->x - where.x, f->y - where.y), 3)
+          << "mark at (" << f->x << ", " << f->y << "), not (" << where.x << ", " << where.y << ")";
       found.push_back(*f);
     }
     const Similarity toFile = Fit(t.marks, found);
     std::vector<PointF> cells;
     for (const PointF& cell : t.numberCells) cells.push_back(toFile(cell));
     EXPECT_EQ(m470test::ReadNumber(gray, cells), 1u);
+  }
+}
+
+// In a window narrower than the feeder, deskew alone: the device's measurement of the dark cover
+// is that window, so the page is the window as scanned, with no white band where the feeder's
+// left part lies outside it.
+TEST_F(ScanRealisticBatch, InANarrowWindowTheDarkCoverFillsTheWindow) {
+  constexpr int kDpi = 150;
+  const auto sheets = m470sim::scan::ParseTraySheets("cover,marks,paper=a5", 1);
+  ASSERT_TRUE(sheets.has_value());
+  Device().LoadSheet(sheets->front());
+  const auto options = scantest::ParseCommandLine({"--mode", "gray", "--resolution", std::to_string(kDpi),
+                                                   "--page-size", "A5", "--set", "4176=1", "--set", "1403=0", "-o",
+                                                   (m_Out / "page-%03d.png").string()});
+  ASSERT_TRUE(options.has_value());
+  ASSERT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false));
+  ASSERT_EQ(isisscan::ScanBatch(m_Host, *options).exit, isisscan::kExitOk);
+  const scantest::ReadBack file = scantest::ReadImage(m_Out / "page-001.png");
+  ASSERT_TRUE(file.ok) << file.problem;
+  EXPECT_NEAR(file.width, 148 * kDpi / 25.4, 3) << "the window's width";
+  // Cover and backing are dark; white is a part of the page the head did not see.
+  for (const uint32_t x : {2u, file.width / 2, file.width - 3}) {
+    uint64_t sum = 0;
+    for (uint32_t y = 0; y < file.length; ++y) sum += file.At(x, y);
+    EXPECT_LT(sum / file.length, 128u) << "column " << x << " is white";
   }
 }
 

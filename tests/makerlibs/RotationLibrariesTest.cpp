@@ -369,7 +369,7 @@ TEST_F(RotationLibraries, TorvixRefusesCornersThatMakeNoSheet) {
       {"outside the image", {{10, 10}, {900, 20}, {5, 400}, {380, 410}}},
       {"crossed", {{10, 10}, {380, 20}, {380, 410}, {5, 400}}},
       {"a point", {{10, 10}, {10, 10}, {10, 10}, {10, 10}}},
-      {"negative", {{-50, 10}, {380, 20}, {5, 400}, {380, 410}}},
+      {"negative", {{-450, 10}, {380, 20}, {5, 400}, {380, 410}}},
   };
   for (const Bad& c : cases) {
     TorvixBlock block;

@@ -110,31 +110,42 @@ TEST_F(SlantWrapper, MarginsGoInByNameAndTheResultIsComputedOnce) {
   EXPECT_FALSE(d.GetAutoSizeBackSideResult(left, top, width, length, 0, DetectPaperSize{0, 0}, nullptr));
 }
 
+// The side that reads the sheet later (the back for a positive front/back offset) loses its first
+// offset lines from its page: it is measured without them, so its results lie on its page.
 TEST_F(SlantWrapper, TwoSidedFormAnswersBothSides) {
   PageSpec frontSpec = Sheet(100, 3), backSpec = Sheet(100, -1.5);
   frontSpec.imageLength = backSpec.imageLength = 1300;  // both sides of one sheet have the same lines
   const PageGenerator front(frontSpec), back(backSpec);
   const std::vector<uint8_t> frontBytes = front.RenderPage(), backBytes = back.RenderPage();
-  COxaDetectSlantAndSizeWithDuplex d;
-  d.SetFrontBackOffset(0);
-  ASSERT_TRUE(d.Init(PageInfo(front, front.Length()), RorUzPoint{int32_t(front.Width() / 2), 0}, RorUzPoint{-1, -1}));
-  for (uint32_t y = 0; y < front.Length(); y += 80) {
-    const uint32_t n = std::min(80u, front.Length() - y);
-    auto f = PieceOf(front, frontBytes, y, n);
-    auto b = PieceOf(back, backBytes, y, n);
-    ASSERT_TRUE(y == 0 ? d.FirstPiece(*f, *b) : y + n == front.Length() ? d.LastPiece(*f, *b) : d.MiddlePiece(*f, *b));
+  for (const int32_t offset : {0, 12, -12}) {
+    SCOPED_TRACE(offset);
+    const PointF frontUp{0, offset < 0 ? double(-offset) : 0}, backUp{0, offset > 0 ? double(offset) : 0};
+    COxaDetectSlantAndSizeWithDuplex d;
+    d.SetFrontBackOffset(offset);
+    ASSERT_TRUE(
+        d.Init(PageInfo(front, front.Length()), RorUzPoint{int32_t(front.Width() / 2), 0}, RorUzPoint{-1, -1}));
+    for (uint32_t y = 0; y < front.Length(); y += 80) {
+      const uint32_t n = std::min(80u, front.Length() - y);
+      auto f = PieceOf(front, frontBytes, y, n);
+      auto b = PieceOf(back, backBytes, y, n);
+      const bool fed = y == 0 ? d.FirstPiece(*f, *b) : y + n == front.Length() ? d.LastPiece(*f, *b)
+                                                                                : d.MiddlePiece(*f, *b);
+      ASSERT_TRUE(fed);
+    }
+    const auto less = [](PointF p, PointF by) { return PointF{p.x - by.x, p.y - by.y}; };
+    RorUzPoint lt, rt, lb, rb, slant;
+    ASSERT_TRUE(d.GetFourPointResult(lt, rt, lb, rb, slant, 0, DetectPaperSize{0, 0}, nullptr));
+    ExpectScaled(lt, less(front.Truth().leftTop, frontUp), 1, "front left-top");
+    EXPECT_NEAR(std::atan2(slant.y, slant.x) * 180 / M_PI, 3, 0.05);
+    ASSERT_TRUE(d.GetFourPointAndSlantBackSideResult(lt, rt, lb, rb, slant, 0, DetectPaperSize{0, 0}, nullptr));
+    ExpectScaled(lt, less(back.Truth().leftTop, backUp), 1, "back left-top");
+    ExpectScaled(rb, less(back.Truth().rightBottom, backUp), 1, "back right-bottom");
+    EXPECT_NEAR(std::atan2(slant.y, slant.x) * 180 / M_PI, -1.5, 0.05);
+    int32_t left, top, width, length;
+    ASSERT_TRUE(d.GetAutoSizeBackSideResult(left, top, width, length, 0, DetectPaperSize{0, 0}, nullptr));
+    EXPECT_NEAR(width, back.Truth().width, 2);
+    EXPECT_EQ(d.Record().Back, nullptr);  // no descriptor address outlives its call
   }
-  RorUzPoint lt, rt, lb, rb, slant;
-  ASSERT_TRUE(d.GetFourPointResult(lt, rt, lb, rb, slant, 0, DetectPaperSize{0, 0}, nullptr));
-  ExpectScaled(lt, front.Truth().leftTop, 1, "front left-top");
-  EXPECT_NEAR(std::atan2(slant.y, slant.x) * 180 / M_PI, 3, 0.05);
-  ASSERT_TRUE(d.GetFourPointAndSlantBackSideResult(lt, rt, lb, rb, slant, 0, DetectPaperSize{0, 0}, nullptr));
-  ExpectScaled(rb, back.Truth().rightBottom, 1, "back right-bottom");
-  EXPECT_NEAR(std::atan2(slant.y, slant.x) * 180 / M_PI, -1.5, 0.05);
-  int32_t left, top, width, length;
-  ASSERT_TRUE(d.GetAutoSizeBackSideResult(left, top, width, length, 0, DetectPaperSize{0, 0}, nullptr));
-  EXPECT_NEAR(width, back.Truth().width, 2);
-  EXPECT_EQ(d.Record().Back, nullptr);  // no descriptor address outlives its call
 }
 
 TEST_F(SlantWrapper, EmptyPiecesSucceedWithoutTheLibrary) {

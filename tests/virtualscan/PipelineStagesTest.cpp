@@ -134,7 +134,7 @@ class FixedSizeFilter : public COxaFilter {
   bool SpecialFilter(COxaImageRaster&, COxaImageRaster&, VSImageStatus) override { return true; }
   bool SpecialFilter(COxaImageRaster&, VSImageStatus, VSSide) override { return true; }
   bool NormalFilter(COxaImageRaster&, VSImageStatus, VSSide) override { return true; }
-  void SetPaperSizeResult(uint32_t, uint32_t, uint32_t) override {}
+  void SetPaperSizeResult(uint32_t, uint32_t, int32_t, uint32_t) override {}
   void SetMarginResult(int32_t, int32_t, int32_t, int32_t, uint32_t) override {}
   bool GetAutoSizeResult(int32_t& x, int32_t& y, int32_t& width, int32_t& length, uint32_t) override {
     x = 11, y = 22, width = 3000, length = 4000;

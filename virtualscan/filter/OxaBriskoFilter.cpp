@@ -172,13 +172,14 @@ bool COxaBriskoFilter::SeparatePiece(COxaImageRaster& image, COxaImageRaster& ba
   return true;
 }
 
-void COxaBriskoFilter::SetPaperSizeResult(uint32_t width, uint32_t length, uint32_t side) {
+void COxaBriskoFilter::SetPaperSizeResult(uint32_t width, uint32_t length, int32_t top, uint32_t side) {
   const COxaSetting& s = *m_Setting;
   const uint32_t mud = s.GetMUD();
   m_PaperSize.width = static_cast<uint32_t>(MulDiv(width, s.GetXResolution(side, SCANNER), mud));
   m_PaperSize.length = static_cast<uint32_t>(MulDiv(length, s.GetYResolution(side, SCANNER), mud));
-  Log().Write("COxaBriskoFilter::SetPaperSizeResult end paperwidth = %d, paperlength = %d",
-              static_cast<int>(m_PaperSize.width), static_cast<int>(m_PaperSize.length));
+  m_PaperTop = std::max(0, static_cast<int32_t>(MulDiv(top, s.GetYResolution(side, SCANNER), mud)));
+  Log().Write("COxaBriskoFilter::SetPaperSizeResult end paperwidth = %d, paperlength = %d, papertop = %d",
+              static_cast<int>(m_PaperSize.width), static_cast<int>(m_PaperSize.length), m_PaperTop);
 }
 
 void COxaBriskoFilter::SetMarginResult(int32_t left, int32_t right, int32_t top, int32_t bottom, uint32_t side) {
@@ -194,23 +195,46 @@ void COxaBriskoFilter::SetMarginResult(int32_t left, int32_t right, int32_t top,
               m_Margins.right, m_Margins.top, m_Margins.bottom);
 }
 
+std::pair<int64_t, int64_t> COxaBriskoFilter::DriverColumns(uint32_t side) const {
+  const COxaSetting& s = *m_Setting;
+  const uint32_t native = s.GetXResolution(side, SCANNER) > 300 ? 600 : 300;
+  return {MulDiv(static_cast<int32_t>(WindowValue(s, DRIVER, side, WindowField::ULX)), native, s.GetMUD()),
+          MulDiv(WindowValue(s, DRIVER, side, WindowField::Width), native, s.GetMUD())};
+}
+
+DetectMargins COxaBriskoFilter::SheetMargins(uint32_t side) const {
+  DetectMargins m = m_Margins;
+  m.top += m_PaperTop;
+  // The driver's page is the device's line cut to the driver's window: a sheet taken as wide as
+  // the feeder is as wide as that window, or its corners would lie outside the driver's page.
+  const auto [x, w] = DriverColumns(side);
+  const int64_t line = m_Setting->GetImageWidth(SCANNER, side);
+  if (x >= 0 && w > 0 && x + w <= line) {
+    m.left = std::max<int32_t>(m.left, static_cast<int32_t>(x));
+    m.right = std::max<int32_t>(m.right, static_cast<int32_t>(line - x - w));
+  }
+  return m;
+}
+
 bool COxaBriskoFilter::GetAutoSizeResult(int32_t& x, int32_t& y, int32_t& width, int32_t& length, uint32_t side) {
   if (!m_DetectSlant) return false;
   const uint32_t mud = m_Setting->GetMUD();
-  if (side == BACK) return m_DetectSlant->GetAutoSizeBackSideResult(x, y, width, length, mud, m_PaperSize, &m_Margins);
-  return m_DetectSlant->GetAutoSizeResult(x, y, width, length, mud, m_PaperSize, &m_Margins);
+  const DetectMargins margins = SheetMargins(side);
+  if (side == BACK) return m_DetectSlant->GetAutoSizeBackSideResult(x, y, width, length, mud, m_PaperSize, &margins);
+  return m_DetectSlant->GetAutoSizeResult(x, y, width, length, mud, m_PaperSize, &margins);
 }
 
 bool COxaBriskoFilter::GetDetectSlantResult(RorUzPoint& leftTop, RorUzPoint& rightTop, RorUzPoint& leftBottom,
                                             RorUzPoint& rightBottom, RorUzPoint& slant, uint32_t side) {
   if (!m_DetectSlant) return false;
   const uint32_t mud = m_Setting->GetMUD();
+  const DetectMargins margins = SheetMargins(side);
   if (side == BACK) {
     return m_DetectSlant->GetFourPointAndSlantBackSideResult(leftTop, rightTop, leftBottom, rightBottom, slant, mud,
-                                                             m_PaperSize, &m_Margins);
+                                                             m_PaperSize, &margins);
   }
   return m_DetectSlant->GetFourPointResult(leftTop, rightTop, leftBottom, rightBottom, slant, mud, m_PaperSize,
-                                           &m_Margins);
+                                           &margins);
 }
 
 bool COxaBriskoFilter::SpecialFilter(COxaImageRaster& front, COxaImageRaster& back, VSImageStatus status) {
@@ -422,10 +446,7 @@ bool COxaBriskoFilter::ColorGapCorrect(COxaImageRaster& image, VSImageStatus sta
 bool COxaBriskoFilter::CutOutVertical(COxaImageRaster& image, VSImageStatus, VSDirection, VSDirection,
                                       VSSide side) {
   if (image.GetSize() == 0) return true;
-  const COxaSetting& s = *m_Setting;
-  const uint32_t native = s.GetXResolution(side, SCANNER) > 300 ? 600 : 300;
-  const int64_t x = MulDiv(static_cast<int32_t>(WindowValue(s, DRIVER, side, WindowField::ULX)), native, s.GetMUD());
-  const int64_t w = MulDiv(WindowValue(s, DRIVER, side, WindowField::Width), native, s.GetMUD());
+  const auto [x, w] = DriverColumns(side);
   if (x < 0 || w <= 0 || x + w > image.Info().Width) return false;
   return image.ClipHorizontal(static_cast<uint32_t>(x), static_cast<uint32_t>(w));
 }

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "virtualscan/filter/OxaNuvFilter.h"
@@ -42,7 +43,7 @@ class COxaBriskoFilter : public COxaNuvFilter {
 
   bool ArrayCollect(COxaImageRaster& image) override;
   bool Separate(COxaImageRaster& image, COxaImageRaster& back) override;
-  void SetPaperSizeResult(uint32_t width, uint32_t length, uint32_t side) override;
+  void SetPaperSizeResult(uint32_t width, uint32_t length, int32_t top, uint32_t side) override;
   void SetMarginResult(int32_t left, int32_t right, int32_t top, int32_t bottom, uint32_t side) override;
   bool GetAutoSizeResult(int32_t& x, int32_t& y, int32_t& width, int32_t& length, uint32_t side) override;
   bool GetDetectSlantResult(RorUzPoint& leftTop, RorUzPoint& rightTop, RorUzPoint& leftBottom,
@@ -87,9 +88,16 @@ class COxaBriskoFilter : public COxaNuvFilter {
   bool ShadeBlankPiece(COxaImageRaster& destination, COxaImageRaster& source, uint32_t side);
   // Colour planes to pixels, levels unchanged (no shading data).
   bool PlanesToPixels(COxaImageRaster& image);
+  // The columns of the device's line that the driver's window keeps: first column and count.
+  std::pair<int64_t, int64_t> DriverColumns(uint32_t side) const;
+  // Where the sheet lies as the device measured it, for the detection to fall back on when the
+  // page shows no edges: its margins, its leading edge where the device found it, and no wider
+  // than the driver's window.
+  DetectMargins SheetMargins(uint32_t side) const;
 
   DetectPaperSize m_PaperSize{};
   DetectMargins m_Margins{};
+  int32_t m_PaperTop = 0;  // lines above the sheet's leading edge, as the device found it
   std::array<ShadingSideData, 2> m_Shading;
   struct DeviceGamma {
     std::array<GammaTable, 3> tables{};

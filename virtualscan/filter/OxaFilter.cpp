@@ -154,7 +154,7 @@ void COxaFilter::ResetBatch() {
   for (auto& converter : m_ResCon) converter.reset();
 }
 
-void COxaFilter::SetPaperSizeResult(uint32_t, uint32_t, uint32_t) {
+void COxaFilter::SetPaperSizeResult(uint32_t, uint32_t, int32_t, uint32_t) {
   Log().WriteLine("SetPaperSizeResult is not implement");
 }
 

@@ -70,7 +70,9 @@ class COxaFilter {
   virtual void ResetBatch();
 
   // Results for the driver.
-  virtual void SetPaperSizeResult(uint32_t width, uint32_t length, uint32_t side);
+  // top: where the device found the sheet's leading edge, down from the first line it read (device
+  // unit), so that a sheet no edge finder sees is placed where it lies.
+  virtual void SetPaperSizeResult(uint32_t width, uint32_t length, int32_t top, uint32_t side);
   virtual void SetMarginResult(int32_t left, int32_t right, int32_t top, int32_t bottom, uint32_t side);
   virtual bool GetAutoSizeResult(int32_t& x, int32_t& y, int32_t& width, int32_t& length, uint32_t side);
   // Once per page: the detector is given up with its answer.

@@ -1,5 +1,6 @@
 #include "virtualscan/imagelib/DetectSlantAndSize.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -19,6 +20,19 @@ void LogCorners(const char* who, const RorUzCorners& c, const RorUzPoint& slant)
       "autosize result(%s(Lower side)):leftBottom.x=0x%x, leftBottom.y=0x%x, rightBottom.x=0x%x, rightBottom.y=0x%x",
       who, c.leftBottom.x, c.leftBottom.y, c.rightBottom.x, c.rightBottom.y);
   Log().Write("autosize result(%s(Angle)):slantVectorX=0x%x, slantVectorY=0x%x", who, slant.x, slant.y);
+}
+
+// The piece without the first of its lines that are still to pass by (no copy: the descriptor
+// starts further on); `lead` counts down by what it passed.
+RorUzImageInfo PastLeadLines(RorUzImageInfo info, uint64_t& lead) {
+  if (lead == 0 || info.Height == 0 || info.Image == nullptr) return info;
+  const uint32_t drop = static_cast<uint32_t>(std::min<uint64_t>(lead, info.Height));
+  const uint64_t line = info.Spp == 3 && info.Order == kRorUzLineOrder ? uint64_t{info.Sync} * 3 : uint64_t{info.Sync};
+  lead -= drop;
+  info.Image += drop * line;
+  info.Height -= drop;
+  info.Size = info.Size > drop * line ? static_cast<uint32_t>(info.Size - drop * line) : 0;
+  return info;
 }
 
 }  // namespace
@@ -183,11 +197,17 @@ bool COxaDetectSlantAndSize::GetFourPointAndSlantBackSideResult(RorUzPoint&, Ror
   return false;
 }
 
+void COxaDetectSlantAndSizeWithDuplex::SetFrontBackOffset(int32_t lines) {
+  COxaDetectSlantAndSize::SetFrontBackOffset(lines);
+  m_LeadLines[0] = lines < 0 ? static_cast<uint64_t>(-int64_t{lines}) : 0;
+  m_LeadLines[1] = lines > 0 ? static_cast<uint64_t>(lines) : 0;
+}
+
 bool COxaDetectSlantAndSizeWithDuplex::Pair(COxaImageRaster& front, COxaImageRaster& back, uint32_t phase) {
   Dump(front, "_front");
   Dump(back, "_back");
-  const RorUzImageInfo frontInfo = LibraryImageInfo(front);
-  const RorUzImageInfo backInfo = LibraryImageInfo(back);
+  const RorUzImageInfo frontInfo = PastLeadLines(LibraryImageInfo(front), m_LeadLines[0]);
+  const RorUzImageInfo backInfo = PastLeadLines(LibraryImageInfo(back), m_LeadLines[1]);
   m_Record.Back = backInfo.Height != 0 ? &backInfo : nullptr;
   m_Record.Phase = phase;
   const bool ok = Call(&frontInfo);

@@ -79,6 +79,8 @@ class COxaDetectSlantAndSize : public CRorUzBase {
 
 class COxaDetectSlantAndSizeWithDuplex : public COxaDetectSlantAndSize {
  public:
+  // Also the lines each side passes by before it is measured (below); given before Init, per page.
+  void SetFrontBackOffset(int32_t lines);
   bool FirstPiece(COxaImageRaster& front, COxaImageRaster& back);
   bool MiddlePiece(COxaImageRaster& front, COxaImageRaster& back);
   bool LastPiece(COxaImageRaster& front, COxaImageRaster& back);
@@ -96,4 +98,9 @@ class COxaDetectSlantAndSizeWithDuplex : public COxaDetectSlantAndSize {
 
  private:
   bool Pair(COxaImageRaster& front, COxaImageRaster& back, uint32_t phase);
+
+  // Lines still to pass by, front and back: the first lines of the side that reads the sheet later
+  // are cut from its page (the front/back offset), so they are not measured either, or that side's
+  // results would lie that many lines too low on its page.
+  uint64_t m_LeadLines[2] = {0, 0};
 };

@@ -208,7 +208,8 @@ bool COxaEditImageProcess::WaitForMeasurements() {
     HandleMessage(std::move(next));
   }
   if (!m_PaperSizeResult || !m_MarginResult) return false;
-  m_FilterObject->SetPaperSizeResult(0, m_PaperSizeResult->GetDataContent(ReadDataField::Length), m_Side);
+  m_FilterObject->SetPaperSizeResult(0, m_PaperSizeResult->GetDataContent(ReadDataField::Length),
+                                     Signed(m_PaperSizeResult->GetDataContent(ReadDataField::ULY)), m_Side);
   m_FilterObject->SetMarginResult(Signed(m_MarginResult->GetDataContent(ReadDataField::LeftMargin)),
                                   Signed(m_MarginResult->GetDataContent(ReadDataField::RightMargin)),
                                   Signed(m_MarginResult->GetDataContent(ReadDataField::TopMargin)),
