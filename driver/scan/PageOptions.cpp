@@ -337,10 +337,10 @@ void OxaDriverC::BlankSkipKeptSheet(int32_t type) {
     if (!blank) return;
     // The device drops the sides it keeps, then starts the next sheet, which it measures anew.
     if (twoSided) {
-      ReSamplingEnd(true);
-      ReSamplingEnd(false);
+      DropKeptSide(true);
+      DropKeptSide(false);
     } else {
-      ReSamplingEnd(s.m_bFrontSide);
+      DropKeptSide(s.m_bFrontSide);
     }
     SetScanState(0, kScanStateNextSheet);
     m.m_ReSampling.Clear();
@@ -394,8 +394,8 @@ bool OxaDriverC::SheetIsBlank() {
   if (!m.m_Spine.m_bDuplex || !back || !back->HoldsData()) {
     if (WhitePaperSkip() != 1) return false;
     if (holes) {
-      ReSamplingEnd(front);
-      ReSamplingEnd(!front);
+      DropKeptSide(front);
+      DropKeptSide(!front);
     }
     return true;
   }
@@ -405,10 +405,23 @@ bool OxaDriverC::SheetIsBlank() {
   const PageImageBufferC* const frontBuffer = m.m_pPageFrontImageBuffer.get();
   if (frontBuffer && frontBuffer->HoldsData() && !IsKeptSideBlank(0)) return false;
   if (!IsKeptSideBlank(1)) return false;
-  ReSamplingEnd(front);
-  ReSamplingEnd(!front);
+  DropKeptSide(front);
+  DropKeptSide(!front);
   DataErase(false, true, true);
   return true;
+}
+
+void OxaDriverC::DropKeptSide(bool front) {
+  DriverMembersC& m = *pM;
+  const bool readingBack = m.m_ReadingBackSide;
+  m.m_ReadingBackSide = !front;
+  try {
+    ReSamplingEnd(front);
+  } catch (...) {
+    m.m_ReadingBackSide = readingBack;
+    throw;
+  }
+  m.m_ReadingBackSide = readingBack;
 }
 
 bool OxaDriverC::KeepSidesWithContent() {
@@ -426,7 +439,7 @@ bool OxaDriverC::KeepSidesWithContent() {
       if (IsKeptSideBlank(side)) {
         WriteTraceLog(side == 0 ? "WhitePaperSkip: blank front dropped" : "WhitePaperSkip: blank back dropped");
         // The device drops its copy side by side, unless hole removal still needs the sheet.
-        if (!holes) ReSamplingEnd(side == 0);
+        if (!holes) DropKeptSide(side == 0);
         DataErase(false, side == 0, side == 1);
         continue;
       }
@@ -434,8 +447,8 @@ bool OxaDriverC::KeepSidesWithContent() {
     kept = true;
   }
   if (!kept && holes) {
-    ReSamplingEnd(true);
-    ReSamplingEnd(false);
+    DropKeptSide(true);
+    DropKeptSide(false);
   }
   return kept;
 }
