@@ -271,16 +271,20 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
   }
   // On the two-sided scan a page's side is not its window's: a page with no side kept to deliver
   // reads the next sheet, whatever its window was marked.
-  const bool held = (m.m_pPageFrontImageBuffer && m.m_pPageFrontImageBuffer->HoldsData()) ||
-                    (m.m_pPageBackImageBuffer && m.m_pPageBackImageBuffer->HoldsData());
-  if (m.m_BlankSkip[side].Done && (!twoSided || held)) {
+  const auto holds = [](const PageImageBufferC* buffer) { return buffer && buffer->HoldsData(); };
+  const bool held = holds(m.m_pPageFrontImageBuffer.get()) || holds(m.m_pPageBackImageBuffer.get());
+  // A sheet read ahead into the buffers while the last page went out is not judged yet, whatever
+  // this page's window was marked.
+  const bool unjudged = twoSided && ReadsSheetSidesWhole() &&
+                        ((holds(m.m_pPageFrontImageBuffer.get()) && !s.m_BlankJudged[0]) ||
+                         (holds(m.m_pPageBackImageBuffer.get()) && !s.m_BlankJudged[1]));
+  if (m.m_BlankSkip[side].Done && (!twoSided || held) && !unjudged) {
     WriteTraceLog("BlankSkipFunction return lpWindow");
     return;
   }
 
   // One sheet after the other is read whole and tested, until one that is not blank or an empty
   // feeder: a blank sheet is dropped and the next is read in its place.
-  const auto holds = [](const PageImageBufferC* buffer) { return buffer && buffer->HoldsData(); };
   for (;;) {
     if (!holds(m.m_pPageFrontImageBuffer.get()) && !holds(m.m_pPageBackImageBuffer.get())) {
       if (IsScanCancelRequested()) IsisThrow(ZIZ_ERR_CANCEL);
