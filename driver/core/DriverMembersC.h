@@ -30,6 +30,7 @@
 #include "driver/scan/ScanSpineState.h"
 #include "driver/panel/PanelState.h"
 
+class CImageInfo;
 class SDKMsgC;
 
 // Front, back and a third flag.
@@ -149,6 +150,11 @@ class PageImageBufferC {
   void SetMaximumSize(uint32_t bytes) { m_Buffer.SetBufferSize(bytes); }
   uint32_t MaximumSize() const { return m_Buffer.Limit(); }
   TIP& PageParameters() { return m_Parameters; }
+  // The page has been through the page filter once: its bytes are the filtered image's lines, and
+  // the image itself is attached until it is taken.
+  bool IsProcessed() const { return m_Processed != 0; }
+  void AttachProcessedImage(std::unique_ptr<CImageInfo> image);
+  std::unique_ptr<CImageInfo> TakeProcessedImage();
 
   // Buffer, attached object, geometry, flags, owned blocks and parameters back to empty.
   void Clear();
@@ -156,6 +162,8 @@ class PageImageBufferC {
  private:
   CLargeBuffer m_Buffer;
   std::unique_ptr<SDKMsgC> m_Attached;  // the page image that goes with the data
+  std::unique_ptr<CImageInfo> m_Image;  // the filtered image, until taken
+  int32_t m_Processed = 0;
   int32_t m_Width = 0;
   int32_t m_Length = 0;
   int32_t m_LineBytes = 0;

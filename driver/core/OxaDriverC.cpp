@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/OxaClassLib/SharedFilesLoader.h"
 #include "driver/core/DriverListC.h"
 #include "driver/core/TraceLog.h"
@@ -96,9 +97,18 @@ void ScannerSeparationC::SetNextPage() {
 PageImageBufferC::PageImageBufferC() = default;
 PageImageBufferC::~PageImageBufferC() = default;
 
+void PageImageBufferC::AttachProcessedImage(std::unique_ptr<CImageInfo> image) {
+  m_Image = std::move(image);
+  m_Processed = 1;
+}
+
+std::unique_ptr<CImageInfo> PageImageBufferC::TakeProcessedImage() { return std::move(m_Image); }
+
 void PageImageBufferC::Clear() {
   m_Buffer.Clear();
   m_Attached.reset();
+  m_Image.reset();
+  m_Processed = 0;
   m_Width = m_Length = m_LineBytes = 0;
   m_Flags = 0;
   m_HoldsData = 0;

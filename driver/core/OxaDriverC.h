@@ -635,6 +635,9 @@ class OxaDriverC : public OxaDriverBaseC {
   bool KeptSheetSideBlank(int32_t side);
   // The blank test of the sheet read whole; true when it was blank and is dropped.
   bool SheetIsBlank();
+  // DISCARD of a kept side of a sheet that is not delivered, counted as the side of a delivered
+  // sheet is: the side, and the sheet's feed with its back.
+  void DropKeptSide(bool front);
   // The blank test of each side of a two-sided sheet kept in the page buffers that was not judged
   // yet: a blank side is dropped. True when a side with content is left to deliver.
   bool KeepSidesWithContent();
@@ -654,6 +657,14 @@ class OxaDriverC : public OxaDriverBaseC {
   };
   std::optional<TwoSidedSkipUndoC> BeginTwoSidedSkipGuard(SDKInstanceBlock* block, uint32_t message, intptr_t arg1);
   int32_t EndTwoSidedSkipGuard(SDKInstanceBlock* block, const TwoSidedSkipUndoC& undo, int32_t result);
+  // The page in the buffer through the page filter once, with the record (PageBuffers.cpp): the
+  // buffer's bytes become the filtered image's lines (colour samples side by side), the record
+  // tells their geometry, the record lets go of its blocks and the image is attached. Nothing when
+  // the buffer was processed before.
+  void ProcessPageBuffer(PageImageBufferC& buffer, TIP& record);
+  // The record lets go of the blocks it was filled with (tables and deskew record of the member
+  // block: FillPageParams lends them, never gives them).
+  static void FreePageParams(TIP& record);
   // The re-scan notice of a page stage; false when the sheet is not re-sampled.
   virtual bool ReScanNotice(CMultiScanList* list, int32_t code, int32_t argument);
   // Re-sampling (driver/scan/ReSampling.cpp): decided once per sheet, true when on.
@@ -1128,6 +1139,9 @@ class OxaDriverC : public OxaDriverBaseC {
   // The lines of a re-scan in the geometry of the side's last window; null when they are no raw
   // image.
   std::unique_ptr<CImageInfo> ImageOfReScan(PageImageBufferC& buffer, int32_t side);
+  // The page record of a re-scan in the geometry of the side's last window, for the request's
+  // resolution; false when its lines are no raw image.
+  bool RecordOfReScan(PageImageBufferC& buffer, int32_t side, int32_t resolution);
   void TakeDeviceLocks();
   void OpenGeneralKey();
   platform::DWORD StiThread(platform::MessageThread& self, platform::Event& ready);

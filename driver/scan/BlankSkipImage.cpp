@@ -2,7 +2,13 @@
 //
 // Method: every 100-dpi pixel is the mean of the page's pixels it covers (the nearest pixel when
 // the page was read below 100 dpi); a colour pixel counts by its brightest sample, as the blank
-// test's library reads colour, a 1-bit pixel as black or white by the page's polarity. The M-470
+// test's library reads colour, a 1-bit pixel as black or white by the page's polarity. Beside the
+// mean each 100-dpi pixel keeps the share of its page pixels that are ink (darker than the test's
+// level; a colour pixel by its lightness, since the three samples of a thin stroke lie a little
+// apart). A mean of a thin stroke and its paper is lighter than the level, so the mean would lose
+// a line of text: the image the test counts is made of the ink shares instead, a dot where they
+// add up to a whole pixel along the line, so that it holds as many dots as the sheet has ink. The
+// mean finds the sheet and its holes. The M-470
 // reads the sheet on a dark backing: its level is the darkest of the mean levels of the image's
 // first and last line and first and last column. Paper stands 50 levels above it (two pixels in a
 // row, so that a speck of the backing does not count); on each line and each column the sheet runs
@@ -25,6 +31,8 @@ constexpr int32_t kBrightestBacking = 150;
 constexpr int64_t kBandBytes = 0x100000;
 // Under the shortest sheet the device takes (53.9 mm), with room for its blurred edges.
 constexpr int64_t kLeastSheetMm = 40;
+// The blank test's level: a page pixel darker than this is ink.
+constexpr uint32_t kInkLevel = 128;
 
 enum class Format { Gray, GrayTurned, Colour, ColourPlanes, BitsInkSet, BitsInkClear };
 
@@ -37,6 +45,16 @@ inline uint32_t Level(const uint8_t* line, int64_t x, int64_t width) {
   const bool set = (line[x >> 3] >> (7 - (x & 7))) & 1;
   if constexpr (F == Format::BitsInkSet) return set ? 0u : 255u;
   return set ? 255u : 0u;
+}
+
+// The lightness of a colour pixel (luma 299/587/114 in 8-bit weights); other pixels their level.
+template <Format F>
+inline uint32_t Lightness(const uint8_t* line, int64_t x, int64_t width) {
+  if constexpr (F == Format::Colour) return (77u * line[3 * x] + 150u * line[3 * x + 1] + 29u * line[3 * x + 2]) >> 8;
+  if constexpr (F == Format::ColourPlanes) {
+    return (77u * line[x] + 150u * line[width + x] + 29u * line[2 * width + x]) >> 8;
+  }
+  return Level<F>(line, x, width);
 }
 
 // The source range [from, to) a target index covers, at least one index.
@@ -81,23 +99,29 @@ void Reduce(LineReader& reader, const KeptPageLayoutC& layout, int64_t lines, Bl
   for (int64_t ty = 0; ty < h; ++ty) {
     const Span rows = Covered(ty, layout.yResolution, lines);
     std::fill(work.sums.begin(), work.sums.end(), 0u);
+    std::fill(work.inks.begin(), work.inks.end(), 0u);
     for (int64_t y = rows.from; y < rows.to; ++y) {
       const uint8_t* line = reader.Line(y);
       for (int64_t tx = 0; tx < w; ++tx) {
         uint32_t sum = 0;
+        uint32_t ink = 0;
         const int64_t from = work.columnOf[static_cast<size_t>(tx)];
         const int64_t to = from + work.columnPixels[static_cast<size_t>(tx)];
         for (int64_t x = from; x < to; ++x) {
           sum += Level<F>(line, x, sourceWidth);
+          ink += Lightness<F>(line, x, sourceWidth) < kInkLevel ? 1u : 0u;
         }
         work.sums[static_cast<size_t>(tx)] += sum;
+        work.inks[static_cast<size_t>(tx)] += ink;
       }
     }
     uint8_t* out = work.gray.data() + ty * w;
+    uint8_t* share = work.ink.data() + ty * w;
     const uint32_t rowCount = static_cast<uint32_t>(rows.to - rows.from);
     for (int64_t tx = 0; tx < w; ++tx) {
       const uint32_t n = rowCount * static_cast<uint32_t>(work.columnPixels[static_cast<size_t>(tx)]);
       out[tx] = static_cast<uint8_t>(work.sums[static_cast<size_t>(tx)] / n);
+      share[tx] = static_cast<uint8_t>((work.inks[static_cast<size_t>(tx)] * 255u + n / 2) / n);
     }
   }
 }
@@ -188,13 +212,19 @@ BlankImageResult MaskOutsideTheSheet(int32_t edge, BlankImageWorkC& work) {
     }
   }
   if (!paper) return BlankImageResult::NoPaper;
+  // The ink on the sheet, a dot wherever the shares along the line add up to a pixel.
   for (int64_t y = 0; y < h; ++y) {
     uint8_t* line = g + y * w;
+    const uint8_t* share = work.ink.data() + y * w;
     const bool row = rowFirst[y] >= 0;
+    int32_t carried = 0;
     for (int64_t x = 0; x < w; ++x) {
       const bool inside = row && x >= rowFirst[y] + edge && x <= rowLast[y] - edge && columnFirst[x] >= 0 &&
                           y >= columnFirst[x] + edge && y <= columnLast[x] - edge;
-      if (!inside) line[x] = 255;
+      if (inside) carried += share[x];
+      const bool dot = carried >= 128;
+      if (dot) carried -= 255;
+      line[x] = dot ? 0 : 255;
     }
   }
   return BlankImageResult::Made;
@@ -227,7 +257,9 @@ BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& l
   work.width = static_cast<int32_t>(w);
   work.height = static_cast<int32_t>(h);
   work.gray.resize(static_cast<size_t>(w * h));
+  work.ink.resize(static_cast<size_t>(w * h));
   work.sums.assign(static_cast<size_t>(w), 0);
+  work.inks.assign(static_cast<size_t>(w), 0);
   work.columnOf.resize(static_cast<size_t>(w));
   work.columnPixels.resize(static_cast<size_t>(w));
   // Target column tx reads the columnPixels[tx] source pixels from columnOf[tx].
@@ -253,6 +285,13 @@ BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& l
     throw;
   }
   kept.SetPointer(0, nullptr, 0);
-  if (beforeMask) beforeMask(work);
+  if (beforeMask) {
+    // What the hook makes paper (a punched hole filled) holds no ink.
+    work.before = work.gray;
+    beforeMask(work);
+    for (size_t i = 0; i < work.gray.size(); ++i) {
+      if (work.gray[i] != work.before[i]) work.ink[i] = 0;
+    }
+  }
   return MaskOutsideTheSheet(edge, work);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The image the blank test counts on a sheet read whole: the page brought to 100 dpi 8-bit gray
-// (black is zero), the dark backing around the sheet and a border inside the sheet's edge made
-// white, so that only what lies on the paper can count as ink. The working memory is kept from
-// sheet to sheet.
+// The image the blank test counts on a sheet read whole: the page's ink brought to 100 dpi 8-bit
+// (black is zero, as many dots as the sheet has ink), the dark backing around the sheet and a
+// border inside the sheet's edge left out, so that only what lies on the paper can count as ink.
+// The working memory is kept from sheet to sheet.
 
 #include <cstdint>
 #include <functional>
@@ -24,9 +24,11 @@ struct KeptPageLayoutC {
 struct BlankImageWorkC {
   static constexpr int32_t kResolution = 100;
   int32_t width = 0, height = 0;
-  std::vector<uint8_t> gray;  // width x height, the image the test counts
+  std::vector<uint8_t> gray;  // width x height: the mean levels, then the image the test counts
+  std::vector<uint8_t> ink;   // width x height: each pixel's share of ink, 255 all ink
+  std::vector<uint8_t> before;
   std::vector<uint8_t> band;
-  std::vector<uint32_t> sums;
+  std::vector<uint32_t> sums, inks;
   std::vector<int32_t> columnOf, columnPixels;
   std::vector<int32_t> first, last;
 };
@@ -39,7 +41,8 @@ enum class BlankImageResult {
 
 // Fills work.gray from the kept lines (read from the start; the buffer is left rewound). `edge` is
 // the border left out inside the sheet, in 100-dpi pixels. `beforeMask`, when given, works on the
-// 100-dpi image while the backing still lies around the sheet (punched holes are found by it).
+// 100-dpi mean levels while the backing still lies around the sheet (punched holes are found by
+// it); what it changes holds no ink.
 // Throws what the buffer's read throws.
 BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& layout, int32_t edge,
                                     BlankImageWorkC& work,

@@ -170,11 +170,11 @@ OxaDriverC::MultiScanOutcome OxaDriverC::RunMultiScan(CMultiScanList& list, bool
     try {
       const SideFlagGuardC side(s.m_bFrontSide);
       MultiScanReScanImage(&list, page, first);
-      front = ImageOfReScan(first, s.m_bFrontSide ? 0 : 1);
+      front = first.TakeProcessedImage();
       if (spread) {
         s.m_bFrontSide = !s.m_bFrontSide;
         MultiScanReScanImage(&list, page, second);
-        back = ImageOfReScan(second, s.m_bFrontSide ? 0 : 1);
+        back = second.TakeProcessedImage();
       }
     } catch (int32_t code) {
       if (code != ZIZ_ERR_ENDZONE) {
@@ -223,6 +223,10 @@ void OxaDriverC::MultiScanReScanImage(CMultiScanList*, const ScanPageRequest& re
   const int64_t bytes = ReScanBufferSize();
   buffer.SetMaximumSize(static_cast<uint32_t>(std::min<int64_t>(bytes, UINT32_MAX)));
   ReadReScannedSide(buffer);
+  // The entry's image is the page's, straightened and cut as the page is.
+  if (RecordOfReScan(buffer, pM->m_Spine.m_bFrontSide ? 0 : 1, request.XResolution)) {
+    ProcessPageBuffer(buffer, buffer.PageParameters());
+  }
 }
 
 void OxaDriverC::ReadReScannedSide(PageImageBufferC& buffer) {
@@ -252,6 +256,43 @@ void OxaDriverC::ReadReScannedSide(PageImageBufferC& buffer) {
   s.m_LineInfo = lineInfo;
   buffer.Buffer().SetPointer(0, nullptr, 0);
   buffer.SetHoldsData(true);
+}
+
+bool OxaDriverC::RecordOfReScan(PageImageBufferC& buffer, int32_t side, int32_t resolution) {
+  DriverMembersC& m = *pM;
+  const ScanSetupStateC& setup = m.m_ScanSetup;
+  const SentWindowC& sent = setup.m_LastWindow;
+  const WindowSizeC& size = setup.m_WindowSize[static_cast<size_t>(side)];
+  const uint64_t total = buffer.Buffer().GetSize();
+  if (sent.CompressionType != 0 || size.Pixels <= 0 || size.BytesPerLine <= 0 || total > UINT32_MAX ||
+      total < static_cast<uint64_t>(size.BytesPerLine)) {
+    WriteTraceLog("MultiScanMain: the re-scanned image has no raw lines; not kept");
+    return false;
+  }
+  const bool colour = sent.Composition == kCompositionColour;
+  const int32_t samples = colour ? 3 : 1;
+  const int32_t bits = colour ? sent.BitsPerPixel / 3 : sent.BitsPerPixel;
+  // The side's record for the re-scan's resolution, its lines as the window sent them.
+  const bool readingBack = m.m_ReadingBackSide;
+  m.m_ReadingBackSide = side == 1;
+  TIP& record = buffer.PageParameters();
+  try {
+    FillPageParams(record, false, resolution, true, samples, bits);
+  } catch (...) {
+    m.m_ReadingBackSide = readingBack;
+    throw;
+  }
+  m.m_ReadingBackSide = readingBack;
+  record.BitsPerSample = bits;
+  record.SamplesPerPixel = samples;
+  record.PlanarConfiguration = 1;
+  record.Compression = 0;
+  record.ImageWidth = size.Pixels;
+  record.TransferWidthSync = size.BytesPerLine;
+  record.ImageLength = static_cast<int32_t>(total / static_cast<uint64_t>(size.BytesPerLine));
+  record.XResolution = {sent.XResolution, 1};
+  record.YResolution = {sent.YResolution, 1};
+  return true;
 }
 
 std::unique_ptr<CImageInfo> OxaDriverC::ImageOfReScan(PageImageBufferC& buffer, int32_t side) {

@@ -7,7 +7,11 @@
 // thrown ZIZ_ERR_ENDZONE, which the callers swallow.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
+#include "driver/OxaClassLib/CImageInfo.h"
+#include "driver/OxaClassLib/Tip.h"
 #include "driver/commands/CommandCore.h"
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
@@ -186,4 +190,106 @@ DetectedSizeRecord& OxaDriverC::ReadSizeNotice(const TIP* /*pageRecord*/, int32_
   area.Width = detected.Width;
   area.Length = detected.Length;
   return m.m_PageState[side].Size;
+}
+
+// ---- A page through the page filter ----
+
+void OxaDriverC::FreePageParams(TIP& record) {
+  record.GammaDataPointer = nullptr;
+  record.FrontBackShadingPointer = nullptr;
+  record.lpDeskewInfo = nullptr;
+  // Never filled by the scan thread; let go of all the same, so that no copy of the record frees
+  // what is not its own.
+  record.OcrStrPointer = nullptr;
+  record.LayoutRecord = nullptr;
+}
+
+namespace {
+
+// The filter's own record over the buffer's: the blocks stay the member block's.
+class LentTipC {
+ public:
+  explicit LentTipC(const TIP& record) { static_cast<TIP&>(m_Tip) = record; }
+  ~LentTipC() { OxaDriverC::FreePageParams(m_Tip); }
+  LentTipC(const LentTipC&) = delete;
+  LentTipC& operator=(const LentTipC&) = delete;
+  CTIP& Tip() { return m_Tip; }
+
+ private:
+  CTIP m_Tip;
+};
+
+}  // namespace
+
+uint32_t WritePageLines(CLargeBuffer& stream, const CImageInfo& image, const char* unit) {
+  const int32_t width = image.Width();
+  const int32_t bps = image.Bps();
+  const int32_t spp = image.Spp();
+  const auto lineBytes = static_cast<uint32_t>((int64_t{width} * bps * spp + 7) / 8);
+  const bool planes = spp == 3 && image.Order() == 1;
+  // Only a page of colour planes is rearranged, through one line.
+  std::vector<uint8_t> line(planes ? lineBytes : 0);
+  const int64_t sampleBytes = std::max(bps / 8, 1);
+  for (int32_t y = 0; y < image.Height(); ++y) {
+    const uint8_t* source = image.GetPtr() + int64_t{image.LinePitch()} * y;
+    if (planes) {
+      for (int32_t p = 0; p < 3; ++p) {
+        const uint8_t* plane = source + int64_t{p} * image.Sync();
+        for (int32_t x = 0; x < width; ++x) {
+          std::memcpy(line.data() + (int64_t{x} * 3 + p) * sampleBytes, plane + x * sampleBytes, sampleBytes);
+        }
+      }
+      source = line.data();
+    }
+    if (!stream.Write(source, lineBytes)) {
+      WriteTraceLogF("%s(%d) : lpScanDataPointer->Write throw %d (LastError = %d)", unit, __LINE__, ZIZ_ERR_NOMEM,
+                     errno);
+      TraceAndThrow(unit, __LINE__, ZIZ_ERR_NOMEM);
+    }
+  }
+  stream.SetPointer(0, nullptr, 0);
+  return lineBytes;
+}
+
+void OxaDriverC::ProcessPageBuffer(PageImageBufferC& buffer, TIP& record) {
+  if (buffer.IsProcessed()) return;
+  constexpr const char kProcessUnit[] = "ProcessPageBuffer";
+  // Hole removal runs here only on the page alone: with the other side it is the pair's.
+  if ((record.ScannerState2 & SS2_DELETE_HOLE_ALONE) == 0) record.ScannerState2 &= ~SS2_DELETE_HOLE;
+  LentTipC lent(record);
+  CTIP& tip = lent.Tip();
+  std::unique_ptr<CImageInfo> image = CreateImageInfoFromBuffer(buffer.Buffer(), &tip);
+  if (!image) TraceAndThrow(kProcessUnit, __LINE__, ZIZ_ERR_NOMEM);
+  if (tip.ImageLength <= 0 || tip.ImageLength > image->Height()) tip.ImageLength = image->Height();
+  BeginFilterProcess(&tip);
+  try {
+    image = PreFilterProcess(std::move(image), &tip, nullptr);
+    image = PageFilterProcess(std::move(image), &tip, nullptr, nullptr);
+  } catch (...) {
+    EndFilterProcess();
+    throw;
+  }
+  EndFilterProcess();
+  if (!image) TraceAndThrow(kProcessUnit, __LINE__, ZIZ_ERR_NOMEM);
+  CLargeBuffer& stream = buffer.Buffer();
+  stream.Clear();
+  uint32_t lineBytes = 0;
+  try {
+    lineBytes = WritePageLines(stream, *image, kProcessUnit);
+  } catch (...) {
+    WriteTraceLogF("pPage->GetPtr()=0x%08x, pPage->GetSize()=%d", static_cast<unsigned>(reinterpret_cast<uintptr_t>(image->GetPtr())),
+                   static_cast<int>(image->GetSize()));
+    throw;
+  }
+  // The record tells the lines the buffer holds now.
+  record.ImageWidth = image->Width();
+  record.ImageLength = image->Height();
+  record.BitsPerSample = image->Bps();
+  record.SamplesPerPixel = image->Spp();
+  record.TransferWidthSync = static_cast<int32_t>(lineBytes);
+  record.PlanarConfiguration = 1;
+  record.Compression = 0;
+  record.PhotometricInterpretation = image->Spp() == 3 ? 2 : (image->IsWhiteIsZero() ? 0 : 1);
+  FreePageParams(record);
+  buffer.AttachProcessedImage(std::move(image));
 }

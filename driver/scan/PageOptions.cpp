@@ -271,16 +271,20 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
   }
   // On the two-sided scan a page's side is not its window's: a page with no side kept to deliver
   // reads the next sheet, whatever its window was marked.
-  const bool held = (m.m_pPageFrontImageBuffer && m.m_pPageFrontImageBuffer->HoldsData()) ||
-                    (m.m_pPageBackImageBuffer && m.m_pPageBackImageBuffer->HoldsData());
-  if (m.m_BlankSkip[side].Done && (!twoSided || held)) {
+  const auto holds = [](const PageImageBufferC* buffer) { return buffer && buffer->HoldsData(); };
+  const bool held = holds(m.m_pPageFrontImageBuffer.get()) || holds(m.m_pPageBackImageBuffer.get());
+  // A sheet read ahead into the buffers while the last page went out is not judged yet, whatever
+  // this page's window was marked.
+  const bool unjudged = twoSided && ReadsSheetSidesWhole() &&
+                        ((holds(m.m_pPageFrontImageBuffer.get()) && !s.m_BlankJudged[0]) ||
+                         (holds(m.m_pPageBackImageBuffer.get()) && !s.m_BlankJudged[1]));
+  if (m.m_BlankSkip[side].Done && (!twoSided || held) && !unjudged) {
     WriteTraceLog("BlankSkipFunction return lpWindow");
     return;
   }
 
   // One sheet after the other is read whole and tested, until one that is not blank or an empty
   // feeder: a blank sheet is dropped and the next is read in its place.
-  const auto holds = [](const PageImageBufferC* buffer) { return buffer && buffer->HoldsData(); };
   for (;;) {
     if (!holds(m.m_pPageFrontImageBuffer.get()) && !holds(m.m_pPageBackImageBuffer.get())) {
       if (IsScanCancelRequested()) IsisThrow(ZIZ_ERR_CANCEL);
@@ -337,10 +341,10 @@ void OxaDriverC::BlankSkipKeptSheet(int32_t type) {
     if (!blank) return;
     // The device drops the sides it keeps, then starts the next sheet, which it measures anew.
     if (twoSided) {
-      ReSamplingEnd(true);
-      ReSamplingEnd(false);
+      DropKeptSide(true);
+      DropKeptSide(false);
     } else {
-      ReSamplingEnd(s.m_bFrontSide);
+      DropKeptSide(s.m_bFrontSide);
     }
     SetScanState(0, kScanStateNextSheet);
     m.m_ReSampling.Clear();
@@ -394,8 +398,8 @@ bool OxaDriverC::SheetIsBlank() {
   if (!m.m_Spine.m_bDuplex || !back || !back->HoldsData()) {
     if (WhitePaperSkip() != 1) return false;
     if (holes) {
-      ReSamplingEnd(front);
-      ReSamplingEnd(!front);
+      DropKeptSide(front);
+      DropKeptSide(!front);
     }
     return true;
   }
@@ -405,10 +409,23 @@ bool OxaDriverC::SheetIsBlank() {
   const PageImageBufferC* const frontBuffer = m.m_pPageFrontImageBuffer.get();
   if (frontBuffer && frontBuffer->HoldsData() && !IsKeptSideBlank(0)) return false;
   if (!IsKeptSideBlank(1)) return false;
-  ReSamplingEnd(front);
-  ReSamplingEnd(!front);
+  DropKeptSide(front);
+  DropKeptSide(!front);
   DataErase(false, true, true);
   return true;
+}
+
+void OxaDriverC::DropKeptSide(bool front) {
+  DriverMembersC& m = *pM;
+  const bool readingBack = m.m_ReadingBackSide;
+  m.m_ReadingBackSide = !front;
+  try {
+    ReSamplingEnd(front);
+  } catch (...) {
+    m.m_ReadingBackSide = readingBack;
+    throw;
+  }
+  m.m_ReadingBackSide = readingBack;
 }
 
 bool OxaDriverC::KeepSidesWithContent() {
@@ -426,7 +443,7 @@ bool OxaDriverC::KeepSidesWithContent() {
       if (IsKeptSideBlank(side)) {
         WriteTraceLog(side == 0 ? "WhitePaperSkip: blank front dropped" : "WhitePaperSkip: blank back dropped");
         // The device drops its copy side by side, unless hole removal still needs the sheet.
-        if (!holes) ReSamplingEnd(side == 0);
+        if (!holes) DropKeptSide(side == 0);
         DataErase(false, side == 0, side == 1);
         continue;
       }
@@ -434,8 +451,8 @@ bool OxaDriverC::KeepSidesWithContent() {
     kept = true;
   }
   if (!kept && holes) {
-    ReSamplingEnd(true);
-    ReSamplingEnd(false);
+    DropKeptSide(true);
+    DropKeptSide(false);
   }
   return kept;
 }

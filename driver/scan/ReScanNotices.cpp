@@ -112,7 +112,20 @@ void OxaDriverC::ImageDataReceive(const ScanPageRequest& request, bool withSizeN
 bool OxaDriverC::ReScanBlankSkipCodeNotice(CMultiScanList*) {
   if ((TagLong(*this, "TagReadPage") & kReadPageBlankSkip) == 0) return false;
   WriteTraceLog("ReScanBlankSkipCodeNotice START");
+  DriverMembersC& m = *pM;
+  const bool front = m.m_Spine.m_bFrontSide;
   ImageDataReceiveNoNotice(BlankTestRequest());
+  // The blank test judges the side as the page filter makes it (straightened and cut as the
+  // page is); its own image of the sheet is made from these lines.
+  PageImageBufferC* const buffer = front ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
+  if (!buffer || !buffer->HoldsData()) return true;
+  try {
+    ProcessPageBuffer(*buffer, buffer->PageParameters());
+  } catch (...) {
+    ClearPageImageBuffers(front, !front);
+    throw;
+  }
+  m.m_Spine.m_Replay[front ? 0 : 1].BytesPerLine = static_cast<uint32_t>(buffer->PageParameters().TransferWidthSync);
   return true;
 }
 

@@ -20,6 +20,13 @@
 
 class PageImageBufferC;
 class CMultiScanList;
+class CImageInfo;
+class CLargeBuffer;
+
+// The image's lines written to the stream from its start, as the application reads them (colour
+// samples side by side, whole bytes a line); the stream is left rewound. The bytes of a line.
+// A write that fails is traced under `unit` and thrown as -4500.
+uint32_t WritePageLines(CLargeBuffer& stream, const CImageInfo& image, const char* unit);
 
 // Deletes a sheet's multi-scan list where the list is a whole type (MultiScan.cpp).
 struct SheetListDeleterC {

@@ -31,6 +31,7 @@ namespace {
 constexpr const char kUnit[] = "SpreadSizeProc";
 constexpr int32_t kWholePageMode = 5;
 constexpr int32_t kSecondSideMode = 0;
+constexpr int32_t kCompressionJpegPage = 6;
 // PutImageOnSide: lines padded to whole bytes, not words.
 constexpr int32_t kByteAligned = 1;
 
@@ -51,26 +52,6 @@ class SideKeeperC {
   bool& m_ReadingBack;
   const bool m_WasFront;
   const bool m_WasReadingBack;
-};
-
-// A TIP over a page record FillPageParams made: its tables and deskew record are the member
-// block's, never the TIP's to free.
-class BorrowedTipC {
- public:
-  explicit BorrowedTipC(const TIP& filled) { static_cast<TIP&>(m_Tip) = filled; }
-  ~BorrowedTipC() {
-    m_Tip.lpDeskewInfo = nullptr;
-    m_Tip.GammaDataPointer = nullptr;
-    m_Tip.FrontBackShadingPointer = nullptr;
-    m_Tip.OcrStrPointer = nullptr;
-    m_Tip.LayoutRecord = nullptr;
-  }
-  BorrowedTipC(const BorrowedTipC&) = delete;
-  BorrowedTipC& operator=(const BorrowedTipC&) = delete;
-  CTIP& Tip() { return m_Tip; }
-
- private:
-  CTIP m_Tip;
 };
 
 bool Holds(PageImageBufferC* buffer) { return buffer && buffer->HoldsData() && buffer->Buffer().GetSize() > 0; }
@@ -141,26 +122,14 @@ std::unique_ptr<CImageInfo> OxaDriverC::SpreadSizeProcessSide(int32_t side) {
   if (!Holds(buffer)) return nullptr;
   s.m_bFrontSide = side == 0;
   m.m_ReadingBackSide = side != 0;
-  TIP filled{};
-  FillPageParams(filled, false, 0, false, 0, 0);
-  BorrowedTipC borrowed(filled);
-  CTIP& tip = borrowed.Tip();
+  TIP& record = buffer->PageParameters();
+  FillPageParams(record, false, 0, false, 0, 0);
   // The halves are turned together once they are one page.
-  tip.RotationAngle = 0;
+  record.RotationAngle = 0;
   const uint32_t lineBytes = s.m_Replay[side].BytesPerLine;
-  if (lineBytes > 0 && !tip.IsJpeg()) tip.TransferWidthSync = static_cast<int32_t>(lineBytes);
-  std::unique_ptr<CImageInfo> image = CreateImageInfoFromBuffer(buffer->Buffer(), &tip);
-  if (!image) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
-  if (tip.ImageLength <= 0 || tip.ImageLength > image->Height()) tip.ImageLength = image->Height();
-  BeginFilterProcess(&tip);
-  try {
-    image = PreFilterProcess(std::move(image), &tip, nullptr);
-    image = PageFilterProcess(std::move(image), &tip, nullptr, nullptr);
-  } catch (...) {
-    EndFilterProcess();
-    throw;
-  }
-  EndFilterProcess();
+  if (lineBytes > 0 && record.Compression != kCompressionJpegPage) record.TransferWidthSync = static_cast<int32_t>(lineBytes);
+  ProcessPageBuffer(*buffer, record);
+  std::unique_ptr<CImageInfo> image = buffer->TakeProcessedImage();
   if (!image) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
   // What the application is told of a one-sample page: black-is-zero unless PhotoMetric says
   // otherwise; both halves carry it, so that they join.
@@ -204,36 +173,11 @@ void OxaDriverC::SpreadSizeDeliver(std::unique_ptr<CImageInfo> page, int32_t ang
     if (result != 0) TraceAndThrow(kUnit, __LINE__, result);
     page = std::move(turned);
   }
-  // Lines packed as the application reads them, colour samples side by side.
-  const int32_t width = page->Width();
-  const int32_t bps = page->Bps();
-  const int32_t spp = page->Spp();
-  const uint32_t lineBytes = static_cast<uint32_t>((int64_t{width} * bps * spp + 7) / 8);
-  const bool planes = spp == 3 && page->Order() == 1;
   PageImageBufferC* const front = m.m_pPageFrontImageBuffer.get();
   if (!front) TraceAndThrow(kUnit, __LINE__, kErrUnknown);
   ClearPageImageBuffers(true, false);
-  CLargeBuffer& stream = front->Buffer();
-  // Only a page of colour planes is rearranged, through one line.
-  std::vector<uint8_t> line(planes ? lineBytes : 0);
-  const int64_t sampleBytes = bps / 8;
-  for (int32_t y = 0; y < page->Height(); ++y) {
-    const uint8_t* source = page->GetPtr() + int64_t{page->LinePitch()} * y;
-    if (planes) {
-      for (int32_t p = 0; p < 3; ++p) {
-        const uint8_t* plane = source + int64_t{p} * page->Sync();
-        for (int32_t x = 0; x < width; ++x) {
-          std::memcpy(line.data() + (int64_t{x} * 3 + p) * sampleBytes, plane + x * sampleBytes, sampleBytes);
-        }
-      }
-      source = line.data();
-    }
-    if (!stream.Write(source, lineBytes)) {
-      WriteTraceLogF("%s(%d) : lpScanDataPointer->Write throw %d (LastError = %d)", kUnit, __LINE__, ZIZ_ERR_NOMEM, 0);
-      TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
-    }
-  }
-  stream.SetPointer(0, nullptr, 0);
+  const int32_t width = page->Width();
+  const uint32_t lineBytes = WritePageLines(front->Buffer(), *page, kUnit);
   front->SetHoldsData(true);
   SideReplayC& replay = s.m_Replay[0];
   replay.Pending = true;
@@ -245,8 +189,8 @@ void OxaDriverC::SpreadSizeDeliver(std::unique_ptr<CImageInfo> page, int32_t ang
   state.Page.Present = true;
   state.Page.Width = width;
   state.Page.Length = page->Height();
-  state.Page.BitsPerSample = bps;
-  state.Page.SamplesPerPixel = spp;
+  state.Page.BitsPerSample = page->Bps();
+  state.Page.SamplesPerPixel = page->Spp();
   state.Page.WhiteIsZero = page->IsWhiteIsZero();
   WriteTraceLogF("SpreadSizeMerge %d x %d, turned %d", width, page->Height(), angle);
 }

@@ -43,7 +43,7 @@ int32_t OxaDriverC::WhitePaperSkip() {
   if (!IsKeptSideBlank(frontHeld ? 0 : 1)) return 0;
   // The device drops its copy unless hole removal still needs both sides of the sheet.
   if (!TagOn(*this, "TagDeleteHole") || TagLong(*this, "DocumentPlace") == kPlaceFlatbed) {
-    ReSamplingEnd(m.m_Spine.m_bFrontSide);
+    DropKeptSide(m.m_Spine.m_bFrontSide);
   }
   DataErase(false, frontHeld, !frontHeld);
   return 1;

@@ -118,9 +118,11 @@ void DetectColor(const RorUzImageInfo* image, RorUzColorRecord& record) {
   const auto feed = [&](bool last) {
     ColorSession& session = SessionOf<ColorSession>(record.Handle);
     const ImageView piece(image);
-    session.counter.Feed(piece, RulesOf(record, record.XRes, record.YRes));
+    const ColorRules rules = RulesOf(record, record.XRes, record.YRes);
+    session.counter.Feed(piece, rules);
+    if (last) session.counter.Finish(rules);
     record.ColorLines = session.counter.ColorLines();
-    if (last) record.Result = record.ColorLines >= RulesOf(record, record.XRes, record.YRes).linesNeeded ? 1 : 0;
+    if (last) record.Result = record.ColorLines >= rules.linesNeeded ? 1 : 0;
   };
   switch (record.Phase) {
     case kColorStart:

@@ -94,6 +94,10 @@ TEST(BlankSkipImage, OnlyWhatLiesOnTheSheetIsLeftToCount) {
       {"text, 1-bit 300 dpi", DocumentKind::Text, 0, 0, 300, Layout::BitsWhiteIsZero, 20000, 1000000},
       {"text skewed -3 degrees, colour 150 dpi", DocumentKind::Text, 0, -3, 150, Layout::Colour, 20000, 1000000},
       {"text at 75 dpi", DocumentKind::Text, 0, 0, 75, Layout::Gray, 20000, 1000000},
+      // A short line of text keeps its ink at 100 dpi: more than the default threshold's 250 dots.
+      {"one short line, gray 200 dpi", DocumentKind::NearBlank, 0, 0, 200, Layout::Gray, 300, 1000},
+      {"one short line, colour 200 dpi", DocumentKind::NearBlank, 0, 0, 200, Layout::Colour, 300, 1000},
+      {"one short line, 1-bit 300 dpi", DocumentKind::NearBlank, 0, 0, 300, Layout::BitsWhiteIsZero, 300, 1000},
   };
   BlankImageWorkC work;  // one for all, as the driver keeps it
   for (const Case& c : cases) {

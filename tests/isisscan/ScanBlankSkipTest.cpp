@@ -79,6 +79,25 @@ INSTANTIATE_TEST_SUITE_P(, ScanBlankSkipModes,
                                            ModeRow{"colour", "150"}, ModeRow{"gray", "600"}, ModeRow{"bw", "400"}),
                          [](const auto& info) { return std::string(info.param.mode) + info.param.dpi; });
 
+// A sheet with one short line on it is not blank in any mode, while the blank sheets after it go:
+// the thin strokes of the line are ink, whatever their mean with the paper around them; in colour
+// the line's three samples lie a little apart, and its ink is still counted.
+class ScanNearBlank : public ScanBlankSkip, public ::testing::WithParamInterface<ModeRow> {};
+
+TEST_P(ScanNearBlank, ASheetWithOneShortLineIsKept) {
+  for (const char* sheet : {"near-blank", "speckled", "show-through"}) Load(sheet);
+  const isisscan::BatchSummary summary = Scan({"--mode", GetParam().mode, "--resolution", GetParam().dpi, "--simplex",
+                                               "--set", "5440=1", "-o", (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  EXPECT_EQ(Files().size(), 1u);
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ScanNearBlank,
+                         ::testing::Values(ModeRow{"colour", "200"}, ModeRow{"colour", "150"}, ModeRow{"gray", "200"},
+                                           ModeRow{"bw", "200"}),
+                         [](const auto& info) { return std::string(info.param.mode) + info.param.dpi; });
+
 TEST_F(ScanBlankSkip, SkewedSheetsAreJudgedByWhatLiesOnThem) {
   for (const char* sheet : {"blank,skew=4", "text,skew=-3", "speckled,skew=-4", "show-through,skew=2"}) Load(sheet);
   const isisscan::BatchSummary summary =
@@ -147,6 +166,38 @@ TEST_F(ScanBlankSkip, TheTwoSidedSkipGivesEverySideWithTextInTheOrderFed) {
   }
   EXPECT_EQ(Device().SheetsInTray(), 0u);
 }
+
+// Two-sided, straightened and cut: a blank side goes wherever it comes, also on a sheet read ahead
+// while the page before went out, when a dropped side has moved the sides by one page; a cover as
+// dark as the backing is kept and its blank back goes.
+struct StraightenedRow {
+  const char* what;
+  std::vector<const char*> sheets;
+  size_t files;
+};
+
+class ScanBlankSkipStraightened : public ScanBlankSkip, public ::testing::WithParamInterface<StraightenedRow> {};
+
+TEST_P(ScanBlankSkipStraightened, EveryBlankSideGoes) {
+  for (const char* sheet : GetParam().sheets) Load(sheet);
+  const isisscan::BatchSummary summary =
+      Scan({"--mode", "gray", "--resolution", "150", "--duplex", "--set", "5440=1", "--set", "4176=1", "--set",
+            "1403=1", "--page-size", "Legal", "-o", (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  const std::vector<scantest::ReadBack> files = Files();
+  EXPECT_EQ(files.size(), GetParam().files);
+  for (size_t k = 0; k < files.size(); ++k) EXPECT_GT(Dark(files[k], 40, 180), 0.005) << "file " << k + 1 << " is blank";
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ScanBlankSkipStraightened,
+    ::testing::Values(
+        // The first sheet's blank back moves the second sheet's sides by one page: the third sheet
+        // is read while the second's back goes out.
+        StraightenedRow{"BlankFrontReadAhead", {"text,paper=a5", "text,back=text,paper=a5", "blank,back=text,paper=a5"}, 4},
+        StraightenedRow{"DarkCover", {"cover,marks,paper=a5", "text,back=text,paper=a5", "blank,back=text,paper=a5"}, 4}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(ScanBlankSkip, ATwoSidedTrayOfBlankSheetsEndsAsAnEmptyFeeder) {
   Load("blank,sheets=2");

@@ -449,10 +449,9 @@ TEST_P(ScanRealisticBatch, ThePrintedSidesComeOutUprightCutToTheirPaperInOrder) 
   batch.CheckFiles(m_Out);
 }
 
-constexpr const char* kNearBlankDropped =
-    "blank skip drops the near-blank sheet (A4, one short line) in colour at 200 dpi";
 constexpr const char* kDuplexFaults =
-    "two-sided with blank skip the dark cover's blank back is delivered";
+    "two-sided with deskew and automatic size the backs are not cut to their paper (about 7 px off their marks) "
+    "and the dark cover comes out 400 px wider than its paper";
 constexpr const char* kHolesAloneFaults =
     "hole removal alone delivers every page 5 lines higher than scanned and leaves holes unfilled: two of the "
     "three of sheet 2 (-9 degrees, left edge, 6 mm), both of sheet 10 (-1 degree, left edge, 8 mm), two of the "
@@ -465,14 +464,14 @@ constexpr const char* kHoleOnPhotograph =
 const BatchRun kRuns[] = {
     // Every stage on.
     {"all_gray150", "gray", 150, false, kAll, kHoleOnPhotograph},
-    {"all_colour200", "colour", 200, false, kAll, kNearBlankDropped},
+    {"all_colour200", "colour", 200, false, kAll, kHoleOnPhotograph},
     {"all_bw200", "bw", 200, false, kAll, kHoleOnPhotograph},
     {"all_gray300", "gray", 300, false, kAll, kHoleOnPhotograph},
     {"all_duplex_colour150", "colour", 150, true, kAll, kDuplexFaults},
     {"all_duplex_bw150", "bw", 150, true, kAll, kDuplexFaults},
     // Every stage but hole removal.
     {"nohole_gray150", "gray", 150, false, kAllButHoles},
-    {"nohole_colour200", "colour", 200, false, kAllButHoles, kNearBlankDropped},
+    {"nohole_colour200", "colour", 200, false, kAllButHoles},
     {"nohole_bw200", "bw", 200, false, kAllButHoles},
     {"nohole_gray300", "gray", 300, false, kAllButHoles},
     {"nohole_duplex_gray150", "gray", 150, true, kAllButHoles, kDuplexFaults},

@@ -158,6 +158,11 @@ const PageTypeCase kPageTypeCases[] = {
     {"PunchedColourPage", "colour,holes=2:top,paper=a6", Joined(kDetectPageType, {"--set", "1891=1"}),
      {ImageMode::kColour}},
     {"PunchedTextPage", "text,holes=2:top,paper=a6", Joined(kDetectPageType, {"--set", "1891=1"}), {ImageMode::kBw}},
+    // Holes down the edge show the dark backing over many lines: the sheet stays a text page.
+    {"TextPageWithThreeHolesDownItsEdge", "text,holes=3:left,paper=a6", kDetectPageType, {ImageMode::kBw}},
+    {"TextPageWithThreeHolesRemoved", "text,holes=3:left,paper=a6", Joined(kDetectPageType, {"--set", "1891=1"}),
+     {ImageMode::kBw}},
+    {"ColourPageWithThreeHolesDownItsEdge", "colour,holes=3:left,paper=a6", kDetectPageType, {ImageMode::kColour}},
 };
 
 INSTANTIATE_TEST_SUITE_P(ColourAndBwWindows, PageType, ::testing::ValuesIn(kPageTypeCases),
@@ -284,5 +289,55 @@ const KeptBlankCase kKeptBlankCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(TwoFrontWindows, KeptSheetBlankSkip, ::testing::ValuesIn(kKeptBlankCases),
                          [](const ::testing::TestParamInfo<KeptBlankCase>& info) { return std::string(info.param.what); });
+
+// The device's page and feed counters as the application reads them.
+struct Counters {
+  int32_t sides = 0;
+  int32_t sheets = 0;
+};
+
+struct CounterCase {
+  const char* what;
+  std::vector<const char*> sheets;
+  std::vector<ImageMode> front;
+  std::vector<ImageMode> back;
+  std::vector<std::string> extra;
+  size_t images;
+  Counters counted;  // sides and feeds of the sheets fed
+};
+
+class SheetCounters : public KeptSidesScan, public ::testing::WithParamInterface<CounterCase> {
+ protected:
+  Counters Read() {
+    constexpr uint16_t kScannedPageCount = 1829;
+    constexpr uint16_t kFeedCount = 1830;
+    Counters c;
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(kScannedPageCount), reinterpret_cast<intptr_t>(&c.sides)), 0);
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(kFeedCount), reinterpret_cast<intptr_t>(&c.sheets)), 0);
+    return c;
+  }
+};
+
+// Every two-sided sheet fed counts two sides and one feed, whether its images are delivered or it
+// is dropped as blank, read once or kept and read again.
+TEST_P(SheetCounters, EachSheetFedCountsItsSidesAndOneFeed) {
+  const CounterCase& c = GetParam();
+  for (const char* sheet : c.sheets) Load(sheet);
+  Apply(c.front, c.back, c.extra);
+  const Counters before = Read();
+  EXPECT_EQ(ScanAll().size(), c.images);
+  const Counters after = Read();
+  EXPECT_EQ(after.sides - before.sides, c.counted.sides);
+  EXPECT_EQ(after.sheets - before.sheets, c.counted.sheets);
+  EXPECT_EQ(TakenCommands().failures, 0);
+}
+
+const CounterCase kCounterCases[] = {
+    {"KeptSheets", {"text,back=text,paper=a6", "blank,paper=a6", "colour,back=text,paper=a6"}, {M::kColour, M::kBw},
+     {M::kGray}, kBlankSkip, 6, {6, 3}},
+};
+
+INSTANTIATE_TEST_SUITE_P(TwoSided, SheetCounters, ::testing::ValuesIn(kCounterCases),
+                         [](const ::testing::TestParamInfo<CounterCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

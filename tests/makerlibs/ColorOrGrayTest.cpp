@@ -145,4 +145,72 @@ TEST_F(ColorOrGray, GrayImagesAndEmptyLastPiecesAreGray) {
   EXPECT_EQ(isColor(nullptr, &r), kRorUzOk);
 }
 
+// Gray bands on a light page whose edges are read with the three samples a little apart down the
+// page, as a sensor whose colour lines lag does: every edge line has strong chroma, yet the page is
+// gray. A colour band as high as a few of those fringes is colour. 100 dpi, pieces of 7 lines.
+TEST_F(ColorOrGray, TheFringesOfHorizontalEdgesAreNotColour) {
+  constexpr uint32_t kWidth = 200, kLength = 400;
+  struct Case {
+    const char* what;
+    uint32_t fringe;  // lines of each edge's fringe
+    bool colourBand;  // a red band 3 mm high at the page's foot
+    uint32_t least, most;  // colour lines
+  };
+  const Case cases[] = {
+      {"one-line fringes", 1, false, 0, 0},
+      {"two-line fringes", 2, false, 0, 0},
+      {"fringes and a colour band", 2, true, 10, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes(size_t{kWidth} * kLength * 3);
+    for (uint32_t y = 0; y < kLength; ++y) {
+      // Bands of 20 lines, light and dark; the fringe lines of each edge mix the two, red from
+      // the line above, blue from the line below.
+      const bool dark = (y / 20) % 2 == 1;
+      const uint32_t into = y % 20;
+      uint8_t r = dark ? 40 : 235, g = r, b = r;
+      if (y >= 20 && into < c.fringe) {
+        r = dark ? 235 : 40;
+        g = 137;
+      }
+      if (c.colourBand && y >= kLength - 14 && y < kLength - 2) r = 220, g = 40, b = 40;
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        uint8_t* p = bytes.data() + (size_t{y} * kWidth + x) * 3;
+        p[0] = r, p[1] = g, p[2] = b;
+      }
+    }
+    RorUzColorRecord rec{};
+    rec.Size = sizeof rec;
+    rec.Width = kWidth;
+    rec.Length = kLength;
+    rec.XRes = rec.YRes = 100;
+    rec.ThresholdMode = kColorThresholdLevels;
+    rec.Level1 = 2;
+    rec.Level2 = 2;
+    rec.Word320 = 1;
+    rec.Phase = kColorStart;
+    ASSERT_EQ(isColor(nullptr, &rec), kRorUzOk);
+    for (uint32_t y = 0; y < kLength; y += 7) {
+      const uint32_t n = std::min(7u, kLength - y);
+      RorUzImageInfo piece{};
+      piece.StructSize = sizeof piece;
+      piece.Image = bytes.data() + size_t{y} * kWidth * 3;
+      piece.Width = kWidth;
+      piece.Height = n;
+      piece.Bps = 8;
+      piece.Spp = 3;
+      piece.Sync = kWidth * 3;
+      piece.Size = n * kWidth * 3;
+      rec.Phase = y + n == kLength ? kColorLast : kColorPiece;
+      ASSERT_EQ(isColor(&piece, &rec), kRorUzOk);
+    }
+    EXPECT_GE(rec.ColorLines, c.least);
+    EXPECT_LE(rec.ColorLines, c.most);
+    EXPECT_EQ(rec.Result != 0, c.colourBand);
+    rec.Phase = kColorRelease;
+    EXPECT_EQ(isColor(nullptr, &rec), kRorUzOk);
+  }
+}
+
 }  // namespace
