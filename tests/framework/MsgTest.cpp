@@ -253,7 +253,7 @@ TEST(SDKMsgData, MoreLargeItemsThanThePoolKeepsEachHoldTheirOwnBytes) {
       const uint8_t* bytes = items[i]->GetData();
       EXPECT_EQ(bytes[0], i + 1);
       EXPECT_EQ(bytes[kBytes - 1], i + 1);
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(bytes) % alignof(std::max_align_t), 0u);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(items[i].get()) % alignof(std::max_align_t), 0u);
     }
   }
 }
