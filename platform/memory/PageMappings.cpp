@@ -141,7 +141,9 @@ MappingCache& Mappings() {
 }  // namespace
 
 size_t MappedSize(size_t bytes) {
-  const size_t unit = bytes >= kHugePageBytes ? kHugePageBytes : PageSize();
+  // A block of three quarters of a huge page or more takes a whole one: a quarter more memory at
+  // most, for one fault in place of hundreds.
+  const size_t unit = bytes >= kHugePageBytes / 4 * 3 ? kHugePageBytes : PageSize();
   return (bytes + unit - 1) / unit * unit;
 }
 

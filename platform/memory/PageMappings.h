@@ -14,10 +14,10 @@ void* MapPages(size_t bytes, bool zeroed, size_t* mapped);
 void UnmapPages(void* block, size_t mapped);
 
 // Touching a page-sized block faults once per 4 KiB page, which costs far more than the bytes;
-// blocks from 2 MiB on are laid on huge page boundaries and advised for huge pages, so that they
+// blocks from 1.5 MiB on are laid on huge page boundaries and advised for huge pages, so that they
 // fault once per 2 MiB where the system has huge pages (without them nothing changes).
 inline constexpr size_t kHugePageBytes = size_t{2} << 20;
-// What a mapping of `bytes` takes: whole pages, from kHugePageBytes on whole huge pages.
+// What a mapping of `bytes` takes: whole pages, from 1.5 MiB on whole huge pages.
 size_t MappedSize(size_t bytes);
 // A fresh anonymous mapping of MappedSize(bytes), readable and writable, or with no access and no
 // swap reserved when `reserveOnly` (the owner opens it page by page with mprotect); null when
