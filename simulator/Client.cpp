@@ -30,8 +30,8 @@ class ClientPort final : public Port {
     if (in.size() > wire::kStiMaxDataLength + 1024 || out.size() > wire::kStiMaxDataLength + 1024) {
       return {wire::kStiErrInvalidArg, 0};
     }
-    // u32 code, u32 out size, bytes in: built where it is sent from, in memory the port keeps, as
-    // is the reply, so that a scan's reads allocate nothing.
+    // u32 code, u32 out size, bytes in: built where it is sent from, in memory the port keeps, so
+    // that a scan's reads allocate nothing.
     constexpr size_t kFields = 12;
     const std::span<uint8_t> request = m_Request.Payload(kFields + in.size());
     wire::StoreLE32(request.data(), code);
@@ -41,15 +41,11 @@ class ClientPort final : public Port {
     const auto type = static_cast<uint8_t>(Type::Escape);
     const net::Deadline deadline = net::After(m_ReplyTimeout);
     bool timedOut = false;
+    int32_t result = 0;
+    uint32_t returned = 0;
     if (m_Request.Send(m_Fd.Get(), type, kFields + in.size(), deadline, &timedOut) &&
-        proto::Receive(m_Fd.Get(), m_Reply, deadline, &timedOut) && m_Reply.type == (type | proto::kReply)) {
-      proto::Reader r(m_Reply.payload);
-      const int32_t result = r.I32();
-      const auto bytes = r.Bytes(static_cast<uint32_t>(out.size()));
-      if (r.Done()) {
-        std::copy(bytes.begin(), bytes.end(), out.begin());
-        return {result, static_cast<uint32_t>(bytes.size())};
-      }
+        ReceiveReply(type, out, result, returned, deadline, &timedOut)) {
+      return {result, returned};
     }
     // A broken exchange leaves the connection out of step: the device is gone for this port.
     m_Fd.Close();
@@ -57,11 +53,30 @@ class ClientPort final : public Port {
   }
 
  private:
+  // The reply's bytes go straight where the caller wants them: no message of their own, no
+  // clearing, no second copy. False when the frame is not the escape's reply or its bytes would
+  // not fit `out`.
+  bool ReceiveReply(uint8_t type, std::span<uint8_t> out, int32_t& result, uint32_t& returned, net::Deadline deadline,
+                    bool* timedOut) {
+    // u32 frame length, u8 type, i32 result, u32 length of the bytes.
+    uint8_t head[13];
+    if (!net::ReadAll(m_Fd.Get(), head, deadline, timedOut)) return false;
+    const uint32_t length = wire::LoadLE32(head);
+    const uint32_t bytes = wire::LoadLE32(head + 9);
+    if (head[4] != (type | proto::kReply) || length > proto::kMaxFrame || bytes > out.size() ||
+        length != 1 + 8 + uint64_t{bytes}) {
+      return false;
+    }
+    if (bytes > 0 && !net::ReadAll(m_Fd.Get(), out.first(bytes), deadline, timedOut)) return false;
+    result = static_cast<int32_t>(wire::LoadLE32(head + 5));
+    returned = bytes;
+    return true;
+  }
+
   std::mutex m_Lock;
   net::Fd m_Fd;
   const std::chrono::milliseconds m_ReplyTimeout;
   proto::Frame m_Request;
-  proto::Message m_Reply;
 };
 
 }  // namespace

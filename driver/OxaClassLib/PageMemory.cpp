@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -85,11 +86,10 @@ bool ReservedRegion::Reserve(size_t bytes) {
   Release();
   if (bytes == 0) bytes = 1;
   if (AllocationRefused(MemoryRequest::Reserve, bytes)) return false;
-  const size_t size = RoundUp(bytes, PageSize());
-  void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) return false;
+  void* p = platform::memory::MapFresh(bytes, true);
+  if (!p) return false;
   m_Base = static_cast<uint8_t*>(p);
-  m_Size = size;
+  m_Size = platform::memory::MappedSize(bytes);
   m_Committed = 0;
   return true;
 }
@@ -97,7 +97,9 @@ bool ReservedRegion::Reserve(size_t bytes) {
 bool ReservedRegion::CommitTo(size_t end) {
   if (!m_Base || end > m_Size) return false;
   if (end <= m_Committed) return true;
-  const size_t to = RoundUp(end, PageSize());
+  // A region of huge pages opens whole huge pages, so that each faults in once.
+  const size_t unit = m_Size >= platform::memory::kHugePageBytes ? platform::memory::kHugePageBytes : PageSize();
+  const size_t to = std::min(RoundUp(end, unit), m_Size);
   if (AllocationRefused(MemoryRequest::Commit, to - m_Committed)) return false;
   if (mprotect(m_Base + m_Committed, to - m_Committed, PROT_READ | PROT_WRITE) != 0) return false;
   m_Committed = to;

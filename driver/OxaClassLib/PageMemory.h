@@ -34,9 +34,11 @@ class ReservedRegion {
   ReservedRegion(const ReservedRegion&) = delete;
   ReservedRegion& operator=(const ReservedRegion&) = delete;
 
-  // Reserves `bytes` (rounded up to whole pages); false on failure. Releases an earlier region.
+  // Reserves `bytes` (rounded up to whole pages, from 2 MiB on to whole huge pages); false on
+  // failure. Releases an earlier region.
   bool Reserve(size_t bytes);
-  // Commits the pages of [0, end) that are not committed yet; false beyond the region or on failure.
+  // Commits the pages of [0, end) that are not committed yet (in a region of huge pages, whole huge
+  // pages); false beyond the region or on failure.
   bool CommitTo(size_t end);
   void Decommit();
   void Release();

@@ -2,6 +2,40 @@
 
 #include <new>
 
+#include "platform/memory/PageMappings.h"
+
+namespace {
+
+// A page's data passes in items of 1 MiB, dozens in flight when the driver scans ahead: more than
+// the pool keeps. Blocks that large come from the process's kept page mappings, so that those
+// beyond the spares are touched memory again on the next page, not the heap's (which gives freed
+// memory back to the system and faults it in afresh). Their mapped size sits in front of them.
+constexpr size_t kMappedFrom = size_t{1} << 20;
+constexpr size_t kMappedHeader = 64;
+
+void* NewBlock(size_t bytes) noexcept {
+  if (bytes < kMappedFrom) return ::operator new(bytes, std::nothrow);
+  size_t mapped = 0;
+  auto* block = static_cast<unsigned char*>(platform::memory::MapPages(bytes + kMappedHeader, false, &mapped));
+  if (!block) return nullptr;
+  *reinterpret_cast<size_t*>(block) = mapped;
+  return block + kMappedHeader;
+}
+
+void FreeBlock(void* block, size_t bytes) noexcept {
+  if (bytes < kMappedFrom) {
+    ::operator delete(block);
+    return;
+  }
+  auto* start = static_cast<unsigned char*>(block) - kMappedHeader;
+  platform::memory::UnmapPages(start, *reinterpret_cast<size_t*>(start));
+}
+
+// A spare is linked through its first bytes.
+size_t BlockBytes(size_t bytes) noexcept { return bytes < sizeof(void*) ? sizeof(void*) : bytes; }
+
+}  // namespace
+
 void* SDKMsgPool::Take() noexcept {
   {
     std::lock_guard lk(m_Lock);
@@ -12,7 +46,7 @@ void* SDKMsgPool::Take() noexcept {
       return spare;
     }
   }
-  return ::operator new(m_Bytes < sizeof(Spare) ? sizeof(Spare) : m_Bytes, std::nothrow);
+  return NewBlock(BlockBytes(m_Bytes));
 }
 
 void SDKMsgPool::Give(void* block) noexcept {
@@ -25,7 +59,7 @@ void SDKMsgPool::Give(void* block) noexcept {
       return;
     }
   }
-  ::operator delete(block);
+  FreeBlock(block, BlockBytes(m_Bytes));
 }
 
 size_t SDKMsgPool::Spares() const noexcept {
@@ -45,7 +79,7 @@ void SDKMsgPool::Close() noexcept {
   while (spares) {
     Spare* next = spares->next;
     spares->~Spare();
-    ::operator delete(spares);
+    FreeBlock(spares, BlockBytes(m_Bytes));
     spares = next;
   }
 }

@@ -16,6 +16,7 @@
 #include "host/isisscan/PageFile.h"
 #include "host/isisscan/PageImage.h"
 #include "host/isisscan/PageWriters.h"
+#include "platform/memory/PageMappings.h"
 #include "platform/profile/FileUpdate.h"
 
 namespace isisscan {
@@ -331,6 +332,8 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
     // Room for the page announced, within reason: a page that grows past it still fits.
     constexpr uint64_t kMostReserved = uint64_t{1} << 30;
     if (!page.Jpeg()) page.data.reserve(std::min(page.LineBytes() * page.length, kMostReserved));
+    // The first side faults its buffer in; in huge pages that is once per 2 MiB.
+    platform::memory::AdviseHugePages(page.data.data(), page.data.capacity());
     int32_t end = 0;
     for (;;) {
       if (g_StopRequested) break;

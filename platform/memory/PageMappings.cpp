@@ -25,7 +25,7 @@ size_t PageSize() {
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kKeptMappings = 0;
 #else
-constexpr size_t kKeptMappings = 32;
+constexpr size_t kKeptMappings = 64;
 #endif
 constexpr size_t kKeptBytesLimit = size_t{256} << 20;
 
@@ -140,17 +140,54 @@ MappingCache& Mappings() {
 
 }  // namespace
 
+size_t MappedSize(size_t bytes) {
+  // A block of three quarters of a huge page or more takes a whole one: a quarter more memory at
+  // most, for one fault in place of hundreds.
+  const size_t unit = bytes >= kHugePageBytes / 4 * 3 ? kHugePageBytes : PageSize();
+  return (bytes + unit - 1) / unit * unit;
+}
+
+void* MapFresh(size_t bytes, bool reserveOnly) {
+  if (bytes == 0 || bytes > SIZE_MAX / 2) return nullptr;
+  const size_t size = MappedSize(bytes);
+  const int protection = reserveOnly ? PROT_NONE : PROT_READ | PROT_WRITE;
+  const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (reserveOnly ? MAP_NORESERVE : 0);
+  if (size < kHugePageBytes) {
+    void* p = mmap(nullptr, size, protection, flags, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+  }
+  // One huge page over, then cut to the boundary.
+  void* raw = mmap(nullptr, size + kHugePageBytes, protection, flags, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  auto* start = static_cast<uint8_t*>(raw);
+  auto* aligned =
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHugePageBytes - 1) & ~(kHugePageBytes - 1));
+  if (aligned != start) munmap(start, static_cast<size_t>(aligned - start));
+  const size_t after = static_cast<size_t>(start + size + kHugePageBytes - (aligned + size));
+  if (after != 0) munmap(aligned + size, after);
+  // Advice only: without huge pages the block works in small pages.
+  madvise(aligned, size, MADV_HUGEPAGE);
+  return aligned;
+}
+
+void AdviseHugePages(void* block, size_t bytes) {
+  const auto from = (reinterpret_cast<uintptr_t>(block) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  const auto to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePageBytes - 1);
+  if (!block || to <= from) return;
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 void* MapPages(size_t bytes, bool zeroed, size_t* mapped) {
-  if (bytes == 0 || bytes > SIZE_MAX - PageSize()) return nullptr;
-  const size_t needed = (bytes + PageSize() - 1) / PageSize() * PageSize();
+  if (bytes == 0 || bytes > SIZE_MAX / 2) return nullptr;
+  const size_t needed = MappedSize(bytes);
   size_t kept = 0;
   if (uint8_t* block = Mappings().Take(needed, kept)) {
     if (zeroed) std::memset(block, 0, needed);
     *mapped = kept;
     return block;
   }
-  void* p = mmap(nullptr, needed, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
+  void* p = MapFresh(needed, false);
+  if (!p) return nullptr;
   *mapped = needed;
   return p;
 }

@@ -12,6 +12,19 @@ namespace platform::memory {
 // may hold old bytes otherwise); null when memory is short. *mapped is what UnmapPages needs.
 void* MapPages(size_t bytes, bool zeroed, size_t* mapped);
 void UnmapPages(void* block, size_t mapped);
+
+// Touching a page-sized block faults once per 4 KiB page, which costs far more than the bytes;
+// blocks from 1.5 MiB on are laid on huge page boundaries and advised for huge pages, so that they
+// fault once per 2 MiB where the system has huge pages (without them nothing changes).
+inline constexpr size_t kHugePageBytes = size_t{2} << 20;
+// What a mapping of `bytes` takes: whole pages, from 1.5 MiB on whole huge pages.
+size_t MappedSize(size_t bytes);
+// A fresh anonymous mapping of MappedSize(bytes), readable and writable, or with no access and no
+// swap reserved when `reserveOnly` (the owner opens it page by page with mprotect); null when
+// memory is short. Give it back with munmap and MappedSize(bytes).
+void* MapFresh(size_t bytes, bool reserveOnly);
+// Advises the huge page aligned part of a block of the caller's (a heap block of a page's size).
+void AdviseHugePages(void* block, size_t bytes);
 // Gives kept blocks back to the system, the longest kept first, until at most `keep` bytes are
 // kept (0: all of them, as a closed driver holds no page memory).
 void TrimKeptMappings(size_t keep = 0);

@@ -206,6 +206,44 @@ TEST_F(LargeBufferTest, TruncateEmptiesAndStartsAgainInMemory) {
   EXPECT_EQ(ReadAt(buffer, 0, 50), Bytes(data.begin(), data.begin() + 50));
 }
 
+// A page buffer of page size is opened in huge pages where the system has them: the stream still
+// ends in memory exactly at its limit, whatever the limit, and what a write skips reads as zeros.
+TEST_F(LargeBufferTest, APageSizedBufferKeepsItsLimitAndGapsReadAsZeros) {
+  struct Case {
+    const char* name;
+    uint32_t limit;
+  };
+  const Case cases[] = {
+      {.name = "limit between huge pages", .limit = (3u << 20) + 12345},
+      {.name = "limit on a huge page", .limit = 8u << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CLargeBuffer buffer;
+    ASSERT_TRUE(buffer.HasTempFile());
+    buffer.SetBufferSize(c.limit);
+    // Bytes up to just before a huge page, a gap over its boundary, then bytes up to the limit.
+    const uint32_t head = (2u << 20) - 100;
+    const uint32_t gapEnd = (2u << 20) + 5000;
+    const Bytes first = Pattern(head, 11);
+    const Bytes second = Pattern(c.limit - gapEnd, 12);
+    buffer.Write(first.data(), head);
+    buffer.SetPointer(static_cast<int32_t>(gapEnd), nullptr, 0);
+    buffer.Write(second.data(), static_cast<uint32_t>(second.size()));
+    EXPECT_FALSE(buffer.IsSpilled());
+    ASSERT_EQ(buffer.GetSize(), c.limit);
+    EXPECT_EQ(ReadAt(buffer, 0, head), first);
+    EXPECT_EQ(ReadAt(buffer, head, gapEnd - head), Bytes(gapEnd - head, 0));
+    EXPECT_EQ(ReadAt(buffer, gapEnd, static_cast<uint32_t>(second.size())), second);
+    const uint8_t one = 0x77;
+    buffer.Write(&one, 1);
+    EXPECT_TRUE(buffer.IsSpilled());
+    ASSERT_EQ(buffer.GetSize(), c.limit + 1);
+    EXPECT_EQ(ReadAt(buffer, gapEnd, static_cast<uint32_t>(second.size())), second);
+    EXPECT_EQ(ReadAt(buffer, c.limit, 1), Bytes(1, one));
+  }
+}
+
 // A side delivered from the buffer is truncated; the next side is written into the same pages
 // (no fresh memory per page), and what a write past the end skips still reads as zeros.
 TEST_F(LargeBufferTest, TruncateKeepsTheMemoryForTheNextPageAndGapsStillReadAsZeros) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,26 @@ TEST(SDKMsgData, AClosedPoolFreesItsSparesAndKeepsNoMore) {
   pool.Give(after);
 }
 #endif
+
+// A page's data passes in items of 1 MiB, more at once than the pool keeps spare: every item holds
+// its whole capacity apart from the others, and those given back beyond the spares serve again.
+TEST(SDKMsgData, MoreLargeItemsThanThePoolKeepsEachHoldTheirOwnBytes) {
+  constexpr uint32_t kBytes = 0x100000;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::unique_ptr<SDKMsgDataC<kBytes>>> items;
+    for (int i = 0; i < 20; ++i) {
+      items.push_back(std::make_unique<SDKMsgDataC<kBytes>>());
+      ASSERT_EQ(items.back()->GetCapacity(), kBytes);
+      std::memset(items.back()->GetData(), i + 1, kBytes);
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+      const uint8_t* bytes = items[i]->GetData();
+      EXPECT_EQ(bytes[0], i + 1);
+      EXPECT_EQ(bytes[kBytes - 1], i + 1);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(items[i].get()) % alignof(std::max_align_t), 0u);
+    }
+  }
+}
 
 // A buffer whose external bytes count how often they are freed.
 struct ExternalBytes {
