@@ -80,18 +80,22 @@ TEST_F(PictureControls, ImageListShowsEachLevelAndClicksCycleThroughThem) {
 }
 
 TEST_F(PictureControls, ValueWithoutABitmapKeepsTheImageShownLast) {
-  AddBitmap(m_Module, "LEVEL0", Solid(16, 12, kRed));
-  AddBitmap(m_Module, "LEVEL2", Solid(16, 12, kBlue));
-  AddDialog("IMAGELIST", {Control("SDKImageList", "TestLevel3,LEVEL", 101, 8, 8, 40, 30, WS_TABSTOP)});
+  AddBitmap(m_Module, "GAP0", Solid(16, 12, kRed));
+  AddBitmap(m_Module, "GAP2", Solid(16, 12, kBlue));
+  AddDialog("IMAGELIST", {Control("SDKImageList", "TestLevel3,GAP", 101, 8, 8, 40, 30, WS_TABSTOP)});
   std::vector<int32_t> values;
   COLORREF atOne = 0;
+  int32_t level = -1;
   Run("IMAGELIST", DialogScript()
                        .Call([&](HWND d) { values = ImageList(d, 101)->Values(); })
                        .Click(101)
-                       .Call([&](HWND d) { atOne = PixelOf(d, 101, 4, 4); })
+                       .Call([&](HWND d) {
+                         level = Tag("TestLevel3")->GetLong(0);
+                         atOne = PixelOf(d, 101, 4, 4);
+                       })
                        .Click(IDCANCEL));
   EXPECT_EQ(values, (std::vector<int32_t>{0, 2}));
-  EXPECT_EQ(Tag("TestLevel3")->GetLong(0), 1);
+  EXPECT_EQ(level, 1);
   EXPECT_EQ(atOne, kRedRef);
 }
 
@@ -99,9 +103,9 @@ TEST_F(PictureControls, MaskedImageIsCentredBothWaysAndItsCornerColourIsTranspar
   ImageResource framed = Solid(20, 10, kMagenta);
   for (int y = 2; y < 8; ++y)
     for (int x = 2; x < 18; ++x) framed.pixels[size_t(y) * 20 + size_t(x)] = kGreen;
-  AddBitmap(m_Module, "LEVEL0", framed);
+  AddBitmap(m_Module, "FRAMED0", framed);
   AddDialog("IMAGELIST", {Control("SDKImageList",
-                                  "TestLevel3,LEVEL<?xml?><properties mask='1' center='horizontal'/>", 101, 8, 8,
+                                  "TestLevel3,FRAMED<?xml?><properties mask='1' center='horizontal'/>", 101, 8, 8,
                                   60, 40, WS_TABSTOP)});
   uint32_t options = 0;
   RECT client{};
@@ -133,8 +137,10 @@ class ImageListShrink : public PictureControls, public testing::WithParamInterfa
 
 TEST_P(ImageListShrink, GivesTheImagesTheirSize) {
   const ShrinkCase& c = GetParam();
-  AddBitmap(m_Module, "LEVEL0", Solid(c.bitmapWidth, c.bitmapHeight, kRed));
-  const std::string text = std::string("TestLevel3,LEVEL<?xml?><properties ") + c.properties + "/>";
+  // Each size under its own name: a module keeps its bitmaps.
+  const std::string base = "SHRINK" + std::to_string(c.bitmapWidth) + "X";
+  AddBitmap(m_Module, (base + "0").c_str(), Solid(c.bitmapWidth, c.bitmapHeight, kRed));
+  const std::string text = "TestLevel3," + base + "<?xml?><properties " + c.properties + "/>";
   AddDialog("IMAGELIST", {Control("SDKImageList", text.c_str(), 101, 8, 8, 100, 60, WS_TABSTOP)});
   int width = 0, height = 0;
   RECT client{};
