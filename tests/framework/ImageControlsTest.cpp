@@ -79,6 +79,39 @@ TEST_F(PictureControls, ImageListShowsEachLevelAndClicksCycleThroughThem) {
   EXPECT_TRUE(m_Boxes.empty());
 }
 
+TEST_F(PictureControls, SpaceStepsTheFocusedImageListAndFocusIsFramedInTheDialog) {
+  AddBitmap(m_Module, "KEYS0", Solid(16, 12, kRed));
+  AddBitmap(m_Module, "KEYS1", Solid(16, 12, kGreen));
+  AddDialog("IMAGELIST", {Control("SDKImageList", "TestLevel3,KEYS", 101, 8, 8, 40, 30, WS_TABSTOP)});
+  int32_t level = -1;
+  std::vector<COLORREF> framed, unframed;
+  // The dotted line one pixel above the control, in the dialog.
+  auto frameCorner = [](HWND d) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(d, 101), &r);
+    POINT corner{r.left - 1, r.top - 1};
+    ScreenToClient(d, &corner);
+    HDC dc = GetDC(d);
+    std::vector<COLORREF> line;
+    for (int k = 0; k < 8; ++k) line.push_back(GetPixel(dc, corner.x + k, corner.y));
+    ReleaseDC(d, dc);
+    return line;
+  };
+  Run("IMAGELIST", DialogScript()
+                       .Call([&](HWND d) {
+                         SetFocus(GetDlgItem(d, 101));
+                         framed = frameCorner(d);
+                         SetFocus(GetDlgItem(d, IDOK));
+                         unframed = frameCorner(d);
+                         SetFocus(GetDlgItem(d, 101));
+                       })
+                       .Key(VK_SPACE)
+                       .Call([&](HWND) { level = Tag("TestLevel3")->GetLong(0); })
+                       .Click(IDCANCEL));
+  EXPECT_EQ(level, 1);
+  EXPECT_NE(framed, unframed);
+}
+
 TEST_F(PictureControls, ValueWithoutABitmapKeepsTheImageShownLast) {
   AddBitmap(m_Module, "GAP0", Solid(16, 12, kRed));
   AddBitmap(m_Module, "GAP2", Solid(16, 12, kBlue));
