@@ -132,8 +132,8 @@ class RulerWindow : public ctltest::ControlTest {
     for (SDKRulerC* r : {m_Top.get(), m_Left.get()}) {
       r->SetScale(Scale(units, 298));  // the image window's client inside its border
       r->Refresh();
-      UpdateWindow(r->Window());
     }
+    UpdateWindow(parent());
   }
   static std::vector<COLORREF> Column(HWND window, int x, int from, int to) {
     std::vector<COLORREF> pixels;
@@ -143,6 +143,14 @@ class RulerWindow : public ctltest::ControlTest {
     return pixels;
   }
   static bool IsBlack(COLORREF c) { return c == 0; }
+  static int DarkIn(HWND window, RECT r) {
+    HDC dc = GetDC(window);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += (GetPixel(dc, x, y) & 0xFF) < 0x80 ? 1 : 0;
+    ReleaseDC(window, dc);
+    return n;
+  }
 
   std::unique_ptr<SDKRulerC> m_Top;
   std::unique_ptr<SDKRulerC> m_Left;
@@ -159,6 +167,9 @@ TEST_F(RulerWindow, PaintsTheInchTicksOfTheScale) {
   EXPECT_EQ(std::count_if(inch.begin() + 6, inch.end(), IsBlack), 16 - 1);
   const std::vector<COLORREF> half = Column(m_Top->Window(), 18, 0, 22);
   EXPECT_EQ(std::count_if(half.begin() + 6, half.end(), IsBlack), 8 - 1);
+  // Each inch has its number just right of its tick; the ticks between carry none.
+  EXPECT_GT(DarkIn(m_Top->Window(), RECT{36, 0, 46, 8}), 0);
+  EXPECT_EQ(DarkIn(m_Top->Window(), RECT{20, 0, 34, 8}), 0);
   // The vertical ruler uses the same scale.
   EXPECT_EQ(m_Left->SchemeShown(), 6);
   HDC dc = GetDC(m_Left->Window());
