@@ -28,6 +28,7 @@ constexpr int kMargin = 8;
 constexpr int32_t kScrollMin = 1;
 constexpr int32_t kScrollMax = 100;
 constexpr int32_t kMaxZoomWord = 32767;
+__extension__ typedef __int128 Wide;
 
 // The picture's values and the requests that read (3) and set (4) them.
 constexpr int32_t kPaintRequest = 5;
@@ -273,9 +274,11 @@ void SDKUpdateImgC::ZoomAndScroll() {
   SDKDriverBaseC* driver = m_Pane->Driver();
   SDKRatC scan;
   if (SDKTagBaseC* x = driver->FindTagByName("XResolution")) scan = x->GetRat(0);
-  int64_t q = int64_t(xResolution[0]) * scan.m_Den;
+  // The application's resolution words are whatever it answers: the product gets 128 bits.
+  Wide q = Wide(xResolution[0]) * scan.m_Den;
   if (q == 0) q = 1;
-  m_Fit = int32_t(std::clamp<int64_t>((int64_t(client.right) * scan.m_Num * xResolution[1] + q / 2) / q, 0, INT32_MAX));
+  const Wide fit = (Wide(client.right) * scan.m_Num * xResolution[1] + q / 2) / q;
+  m_Fit = int32_t(fit < 0 ? 0 : fit > INT32_MAX ? INT32_MAX : fit);
   SDKTagBaseC* zoom = driver->FindTag(kZoomTag);
   const int32_t level = zoom ? zoom->GetLong(0) : 0;
   m_Size = std::clamp(SizeAtLevel(m_Fit, level), 0, kMaxDisplayedSize);
