@@ -157,15 +157,11 @@ std::vector<SDKRulerTick> SDKRulerC::Ticks(int32_t units, double pixelsPerUnit, 
 
 // ---- Window ----
 
-SDKRulerC::~SDKRulerC() {
-  if (m_Window && IsWindow(m_Window)) SetWindowLongPtrA(m_Window, GWLP_USERDATA, 0);
-}
-
-bool SDKRulerC::CreateWindowIn(HWND parent, const RECT& rect, int id) {
+SDKRulerC* SDKRulerC::Create(HWND parent, const RECT& rect, int id) {
   HWND w = CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_BORDER, rect.left, rect.top,
                            rect.right - rect.left, rect.bottom - rect.top, parent,
-                           reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, this);
-  return w != nullptr;
+                           reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), nullptr, nullptr);
+  return w ? FromWindow(w) : nullptr;
 }
 
 SDKRulerC* SDKRulerC::FromWindow(HWND window) {
@@ -309,10 +305,7 @@ void SDKRulerC::Paint() {
 LRESULT SDKRulerC::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    auto* ruler = static_cast<SDKRulerC*>(create->lpCreateParams);
-    if (!ruler) return -1;
-    ruler->m_Window = window;
-    ruler->m_Horizontal = create->cx > create->cy;
+    auto* ruler = new SDKRulerC(window, create->cx > create->cy);
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(ruler));
     return 0;
   }
@@ -323,9 +316,8 @@ LRESULT SDKRulerC::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         ruler->Paint();
         return 0;
       case WM_DESTROY:
-        // The window goes before its owner's object: the object forgets it.
-        ruler->m_Window = nullptr;
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        delete ruler;
         break;
       default:
         break;

@@ -4,9 +4,10 @@
 // dashed marks at the edges of the window being edited. Markers are drawn in exclusive-or, so that
 // drawing one twice removes it.
 //
-// The pane owns the ruler object and its window: it creates the ruler as its child, hands it the
-// scale (SetScale) and the image's scroll offset, and calls Refresh at every dialog refresh; the
-// image window moves the markers.
+// The ruler's window owns its object: a window of class "SDKRuler" made by any means (Create, or
+// CreateWindowExA with any creation parameter) has one from WM_CREATE to WM_DESTROY, found with
+// FromWindow. The pane that made the window hands the ruler the scale (SetScale) and the image's
+// scroll offset and calls Refresh at every dialog refresh; the image window moves the markers.
 
 #include <cstdint>
 #include <vector>
@@ -40,15 +41,14 @@ class SDKRulerC {
   static constexpr int32_t kThickness = 24;
   static constexpr const char* kClassName = "SDKRuler";
 
-  SDKRulerC() = default;
   SDKRulerC(const SDKRulerC&) = delete;
   SDKRulerC& operator=(const SDKRulerC&) = delete;
-  virtual ~SDKRulerC();
+  virtual ~SDKRulerC() = default;
 
-  // Creates the ruler's window as a child of `parent` (class "SDKRuler", visible, thin border);
-  // horizontal when it is wider than tall. False when the window could not be made.
-  bool CreateWindowIn(platform::ui::HWND parent, const platform::ui::RECT& rect, int id);
-  // The ruler whose window this is, or null.
+  // Creates a ruler window as a child of `parent` (class "SDKRuler", visible, thin border):
+  // horizontal when it is wider than tall. Its ruler, or null when the window could not be made.
+  static SDKRulerC* Create(platform::ui::HWND parent, const platform::ui::RECT& rect, int id);
+  // The ruler of a window of class "SDKRuler", or null.
   static SDKRulerC* FromWindow(platform::ui::HWND window);
 
   void SetScale(const SDKRulerScale& scale) { m_Scale = scale; }
@@ -82,6 +82,7 @@ class SDKRulerC {
                                           platform::WPARAM wParam, platform::LPARAM lParam);
 
  private:
+  explicit SDKRulerC(platform::ui::HWND window, bool horizontal) : m_Window(window), m_Horizontal(horizontal) {}
   void Paint();
   void DrawMarker(platform::ui::HDC dc, int32_t position);
   // Client left and right (horizontal) or top and bottom (vertical), shifted by the offset.

@@ -118,18 +118,16 @@ class RulerWindow : public ctltest::ControlTest {
     SDKRegisterControlClasses();
   }
   void TearDown() override {
-    m_Top.reset();
-    m_Left.reset();
     ctltest::ControlTest::TearDown();
     SDKUnregisterControlClasses();
   }
   // The pane's layout: the top ruler over a 300-pixel image, the left one beside it.
   void MakeRulers(int32_t units) {
-    m_Top = std::make_unique<SDKRulerC>();
-    m_Left = std::make_unique<SDKRulerC>();
-    ASSERT_TRUE(m_Left->CreateWindowIn(parent(), RECT{0, 24, 24, 24 + 388}, 11));
-    ASSERT_TRUE(m_Top->CreateWindowIn(parent(), RECT{24, 0, 24 + 300, 24}, 12));
-    for (SDKRulerC* r : {m_Top.get(), m_Left.get()}) {
+    m_Left = SDKRulerC::Create(parent(), RECT{0, 24, 24, 24 + 388}, 11);
+    m_Top = SDKRulerC::Create(parent(), RECT{24, 0, 24 + 300, 24}, 12);
+    ASSERT_NE(m_Left, nullptr);
+    ASSERT_NE(m_Top, nullptr);
+    for (SDKRulerC* r : {m_Top, m_Left}) {
       r->SetScale(Scale(units, 298));  // the image window's client inside its border
       r->Refresh();
     }
@@ -152,8 +150,8 @@ class RulerWindow : public ctltest::ControlTest {
     return n;
   }
 
-  std::unique_ptr<SDKRulerC> m_Top;
-  std::unique_ptr<SDKRulerC> m_Left;
+  SDKRulerC* m_Top = nullptr;
+  SDKRulerC* m_Left = nullptr;
 };
 
 TEST_F(RulerWindow, PaintsTheInchTicksOfTheScale) {
@@ -177,6 +175,19 @@ TEST_F(RulerWindow, PaintsTheInchTicksOfTheScale) {
   for (int x = 22 - 16; x < 22; ++x) dark += IsBlack(GetPixel(dc, x, 35)) ? 1 : 0;
   ReleaseDC(m_Left->Window(), dc);
   EXPECT_EQ(dark, 16 - 1);
+}
+
+TEST_F(RulerWindow, AWindowOfTheClassMadeAnyWayHasItsRuler) {
+  int paneObject = 5;  // a pane may hand itself as the creation parameter
+  HWND w = CreateWindowExA(0, SDKRulerC::kClassName, "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 24, 24, 200, parent(),
+                           nullptr, nullptr, &paneObject);
+  SDKRulerC* ruler = SDKRulerC::FromWindow(w);
+  ASSERT_NE(ruler, nullptr);
+  EXPECT_EQ(ruler->Window(), w);
+  EXPECT_FALSE(ruler->IsHorizontal());
+  DestroyWindow(w);
+  EXPECT_EQ(SDKRulerC::FromWindow(w), nullptr);
+  EXPECT_EQ(paneObject, 5);
 }
 
 TEST_F(RulerWindow, AMarkerDrawnTwiceIsGone) {
