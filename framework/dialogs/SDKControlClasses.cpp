@@ -51,7 +51,7 @@ constexpr ControlClass kControlClasses[] = {
     {.name = "SDKDialogPanel", .proc = SDKDialogPanelProc, .background = COLOR_BTNFACE},
     {.name = SDKRulerC::kClassName, .proc = SDKRulerProc, .background = COLOR_BTNFACE, .stock = LTGRAY_BRUSH},
     {.name = "SDKUpdate", .proc = SDKUpdateProc, .background = COLOR_BTNFACE, .stock = LTGRAY_BRUSH},
-    {.name = SDKUpdateImgC::kClassName, .proc = SDKUpdateImgProc, .background = COLOR_INACTIVEBORDER},
+    {.name = SDKUpdateImgC::kClassName, .proc = SDKUpdateImgProc, .background = COLOR_APPWORKSPACE},
     {.name = "SDKOwnerDraw", .proc = SDKOwnerDrawProc, .background = COLOR_BTNFACE},
     {.name = "SDKImageList", .proc = SDKImageListProc, .background = COLOR_BTNFACE},
     {.name = "SDKAnimate", .proc = SDKAnimateProc, .background = COLOR_BTNFACE},
