@@ -6,6 +6,8 @@
 #include "framework/dialogs/SDKDialogPanelC.h"
 #include "framework/dialogs/SDKPreviewC.h"
 #include "framework/dialogs/SDKPushControls.h"
+#include "framework/dialogs/SDKRulerC.h"
+#include "framework/dialogs/SDKUpdateC.h"
 #include "framework/dialogs/SDKDialogs.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "platform/ui/Resources.h"
@@ -21,6 +23,7 @@ struct ControlClass {
   const char* name;
   WNDPROC proc;
   int background;  // a COLOR_* index
+  int stock = -1;  // a stock brush instead, when not -1
 };
 
 // In the order of registration; unregistered in reverse.
@@ -49,6 +52,12 @@ constexpr ControlClass kControlClasses[] = {
     {.name = "SDKStaticPushFunc", .proc = SDKStaticPushFuncProc, .background = COLOR_WINDOW},
     {.name = "SDKCustomColor", .proc = SDKCustomColorProc, .background = COLOR_BTNFACE},
     {.name = "SDKDialogPanel", .proc = SDKDialogPanelProc, .background = COLOR_BTNFACE},
+    {.name = SDKRulerC::kClassName, .proc = SDKRulerProc, .background = COLOR_BTNFACE, .stock = LTGRAY_BRUSH},
+    {.name = "SDKUpdate", .proc = SDKUpdateProc, .background = COLOR_BTNFACE, .stock = LTGRAY_BRUSH},
+    {.name = SDKUpdateImgC::kClassName, .proc = SDKUpdateImgProc, .background = COLOR_APPWORKSPACE},
+    {.name = "SDKOwnerDraw", .proc = SDKOwnerDrawProc, .background = COLOR_BTNFACE},
+    {.name = "SDKImageList", .proc = SDKImageListProc, .background = COLOR_BTNFACE},
+    {.name = "SDKAnimate", .proc = SDKAnimateProc, .background = COLOR_BTNFACE},
     {.name = kSDKPainterClass, .proc = SDKPainterProc, .background = COLOR_BTNFACE},
 };
 
@@ -64,7 +73,8 @@ void SDKRegisterControlClasses() {
     wc.hInstance = ClassModule();
     wc.lpszClassName = c.name;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(c.background + 1));
+    wc.hbrBackground = c.stock >= 0 ? static_cast<HBRUSH>(GetStockObject(c.stock))
+                                     : reinterpret_cast<HBRUSH>(static_cast<intptr_t>(c.background + 1));
     wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
     RegisterClassExA(&wc);
   }

@@ -26,6 +26,9 @@ SDK_CONTROL_PROC(SDKCheckListProc);
 SDK_CONTROL_PROC(SDKHotLinkProc);
 SDK_CONTROL_PROC(SDKStaticPushFuncProc);
 SDK_CONTROL_PROC(SDKCustomColorProc);
+SDK_CONTROL_PROC(SDKOwnerDrawProc);
+SDK_CONTROL_PROC(SDKImageListProc);
+SDK_CONTROL_PROC(SDKAnimateProc);
 // The animation painter: message 1084 (WM_USER + 60) gives it the frame count and the frame table
 // (packed device-independent bitmaps); more than one frame cycles every 500 ms.
 SDK_CONTROL_PROC(SDKPainterProc);

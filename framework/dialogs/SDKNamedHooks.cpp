@@ -9,6 +9,7 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::map<std::string, SDKNamedHookFunc> hooks;
+  std::map<std::string, SDKOwnerDrawFunc> ownerDraw;
 };
 
 // Built on first use: registrars run during static initialisation in any order.
@@ -54,4 +55,23 @@ int32_t SDKCallNamedHook(const char* name, const char* suffix, SDKDriverBaseC* d
                          bool joined) {
   const SDKNamedHookFunc hook = SDKFindNamedHook(name, suffix, joined);
   return hook ? hook(driver, window) : 0;
+}
+
+void SDKRegisterOwnerDrawFunction(const char* name, SDKOwnerDrawFunc function) {
+  if (!name || !*name) return;
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  if (function) {
+    registry.ownerDraw[name] = function;
+  } else {
+    registry.ownerDraw.erase(name);
+  }
+}
+
+SDKOwnerDrawFunc SDKFindOwnerDrawFunction(const char* name) {
+  if (!name || !*name) return nullptr;
+  Registry& registry = TheRegistry();
+  std::lock_guard lock(registry.mutex);
+  const auto it = registry.ownerDraw.find(name);
+  return it == registry.ownerDraw.end() ? nullptr : it->second;
 }

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 
-#include "platform/ui/WindowHandle.h"
+#include "platform/ui/UiTypes.h"
 
 class SDKDriverBaseC;
 
 extern "C" {
 typedef int32_t (*SDKNamedHookFunc)(SDKDriverBaseC* driver, platform::ui::HWND window);
+// The function an owner-draw control hands every message of its window to.
+typedef int32_t (*SDKOwnerDrawFunc)(SDKDriverBaseC* driver, int32_t user, platform::ui::HWND window,
+                                    platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
 }
 
 // Registers (or with null, forgets) the function under its export name: the plain form
@@ -35,3 +38,8 @@ int32_t SDKCallNamedHook(const char* name, const char* suffix, SDKDriverBaseC* d
 struct SDKNamedHookRegistrar {
   SDKNamedHookRegistrar(const char* name, SDKNamedHookFunc function) { SDKRegisterNamedHook(name, function); }
 };
+
+// Owner-draw functions, found by their plain export name only. Null registers nothing and forgets
+// the name; an empty or unknown name finds none.
+void SDKRegisterOwnerDrawFunction(const char* name, SDKOwnerDrawFunc function);
+SDKOwnerDrawFunc SDKFindOwnerDrawFunction(const char* name);
