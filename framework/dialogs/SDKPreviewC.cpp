@@ -9,6 +9,7 @@
 
 #include "framework/choices/SDKChoiceBaseC.h"
 #include "framework/dialogs/SDKPrevImgC.h"
+#include "framework/dialogs/SDKRulerC.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "platform/ui/KeyState.h"
@@ -191,13 +192,31 @@ void SDKPreviewC::CreateRulers(HINSTANCE instance) {
 }
 
 void SDKPreviewC::RefreshRulers() {
-  for (HWND ruler : {m_TopRuler, m_LeftRuler}) {
-    if (ruler) InvalidateRect(ruler, nullptr, TRUE_);
+  SDKRulerScale scale;
+  scale.units = Long(kUnits, 1);
+  scale.resolution = double(m_XResolution.m_Num) / double(m_XResolution.m_Den ? m_XResolution.m_Den : 1);
+  scale.fullWidth = m_FullWidth;
+  scale.fullLength = m_FullLength;
+  scale.imageWidth = m_ImageRect.right - m_ImageRect.left;
+  for (HWND window : {m_TopRuler, m_LeftRuler}) {
+    if (SDKRulerC* ruler = SDKRulerC::FromWindow(window)) {
+      ruler->SetScale(scale);
+      ruler->Refresh();
+    }
   }
 }
 
-void SDKPreviewC::TrackRulers(POINT) {}
-void SDKPreviewC::SpanRulers(const RECT*) {}
+void SDKPreviewC::TrackRulers(POINT at) {
+  for (HWND window : {m_TopRuler, m_LeftRuler}) {
+    if (SDKRulerC* ruler = SDKRulerC::FromWindow(window)) ruler->SetTrackingMarker(at.x, at.y);
+  }
+}
+
+void SDKPreviewC::SpanRulers(const RECT* span) {
+  for (HWND window : {m_TopRuler, m_LeftRuler}) {
+    if (SDKRulerC* ruler = SDKRulerC::FromWindow(window)) ruler->SetSpanMarks(span);
+  }
+}
 
 // ---- Layout ----
 

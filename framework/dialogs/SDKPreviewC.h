@@ -69,8 +69,7 @@ class SDKPreviewC : public SDKCustCtrlC {
   const platform::ui::RECT& TopRulerRect() const { return m_TopRulerRect; }
   const platform::ui::RECT& LeftRulerRect() const { return m_LeftRulerRect; }
 
-  // ---- Ruler markers: the rulers follow the mouse and the edited window. The pane has no ruler
-  // objects of its own yet, so these mark nothing. ----
+  // ---- Ruler markers: the rulers follow the mouse and the edited window. ----
   void TrackRulers(platform::ui::POINT at);
   void SpanRulers(const platform::ui::RECT* span);
 

@@ -173,7 +173,9 @@ TEST(BlankSkipImage, TheFillAfterAPageEndedEarlyIsNoSheetNorIsTheLightPrintOfADa
     CLargeBuffer kept;
     const KeptPageLayoutC layout = Keep(page, c.layout, kept, 600);
     ASSERT_EQ(MakeBlankTestImage(kept, layout, 20, work), c.result);
-    if (c.result == BlankImageResult::Made) EXPECT_LE(DarkDots(work), 100);
+    if (c.result == BlankImageResult::Made) {
+      EXPECT_LE(DarkDots(work), 100);
+    }
   }
 }
 

@@ -228,7 +228,9 @@ TEST_F(IsisBrightnessTags, DeskewAutomaticSizeAndHoleRemovalAreTakenTogetherWhic
   for (uint16_t last : trio) {
     SCOPED_TRACE(last);
     for (uint16_t number : trio) {
-      if (number != last) ASSERT_GE(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(number), 1), 0);
+      if (number != last) {
+        ASSERT_GE(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(number), 1), 0);
+      }
     }
     EXPECT_GE(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(last), 1), 0);
     for (uint16_t number : trio) EXPECT_EQ(Value(number, false, ZIZ_TAG_GET_LONG), "1");
