@@ -84,11 +84,13 @@ class ExpectedSide {
     EXPECT_NEAR(inside / n, ring[ring.size() / 2], 10) << "the hole at (" << cx << ", " << cy << ") is not filled";
   }
 
-  // The sheet's top edge, 20 mm right of its first hole, lies on the line the truth gives it.
+  // The sheet's top edge, 20 mm in from its first hole, lies on the line the truth gives it.
   void ExpectTopEdgeWhereRead(const scantest::ReadBack& file) const {
     const std::vector<uint8_t> levels = m_Page.RenderPage();
     const uint32_t w = m_Page.Width();
-    const auto x = static_cast<uint32_t>(m_Page.Truth().holes.front().centre.x + 20 * kDpi / 25.4);
+    const PageTruth& t = m_Page.Truth();
+    const double hole = t.holes.front().centre.x, inwards = hole < t.left + t.width / 2.0 ? 1 : -1;
+    const auto x = static_cast<uint32_t>(hole + inwards * 20 * kDpi / 25.4);
     ASSERT_LT(x, std::min(w, file.width));
     auto firstPaper = [](auto level, uint32_t length) {
       for (uint32_t y = 0; y < length; ++y) {
@@ -138,6 +140,10 @@ const PunchedCase kCases[] = {
     // The 1-bit hole image of a Legal window at 100 dpi has lines of an odd number of bytes.
     {"a5_turned_9_degrees_6mm", "letter,paper=a5,skew=-9,holes=3:left:6", false, false},
     {"a4_turned_1_degree_8mm", "letter,paper=a4,skew=-1,holes=2:left:8", false, false},
+    // The back head shows the sheet from below, mirrored: turned and moved the other way. Each side's
+    // holes are confirmed by the other side's hole image at the mirrored place.
+    {"two_sided_sized_a5_turned_9_degrees_and_moved", "letter,paper=a5,skew=-9,shift=20,holes=3:left:6,back=letter",
+     true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(, ScanPunchedSheet, ::testing::ValuesIn(kCases),
