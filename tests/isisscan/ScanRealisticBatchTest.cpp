@@ -458,10 +458,6 @@ constexpr const char* kNearBlankDropped =
     "blank skip drops the near-blank sheet (A4, one short line) in colour at 200 dpi";
 constexpr const char* kDuplexFaults =
     "two-sided with blank skip the dark cover's blank back is delivered";
-constexpr const char* kHolesAloneFaults =
-    "hole removal alone delivers every page 5 lines higher than scanned and leaves the holes of sheets at -9 "
-    "and -1 degrees (left edge, 6 and 8 mm) unfilled";
-
 constexpr const char* kMarksTakenForHoles =
     "hole removal fills the registration marks (3 mm black discs 6 mm from the edges), which its check "
     "image cannot tell from holes, so the pages cannot be measured by them";
@@ -488,7 +484,7 @@ const BatchRun kRuns[] = {
     {"deskew_gray150", "gray", 150, false, {.deskew = true}},
     {"size_colour150", "colour", 150, false, {.size = true}},
     {"blankskip_gray150", "gray", 150, false, {.blank = true}},
-    {"holes_gray150", "gray", 150, false, {.holes = true}, kHolesAloneFaults},
+    {"holes_gray150", "gray", 150, false, {.holes = true}, kMarksTakenForHoles},
     {"none_bw150", "bw", 150, false, {}},
 };
 
