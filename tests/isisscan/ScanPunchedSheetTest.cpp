@@ -140,6 +140,8 @@ const PunchedCase kCases[] = {
     // The 1-bit hole image of a Legal window at 100 dpi has lines of an odd number of bytes.
     {"a5_turned_9_degrees_6mm", "letter,paper=a5,skew=-9,holes=3:left:6", false, false},
     {"a4_turned_1_degree_8mm", "letter,paper=a4,skew=-1,holes=2:left:8", false, false},
+    // An article's photograph starts at its 15 mm margin: the hole 9 to 15 mm in touches it.
+    {"a4_article_hole_touching_its_photograph", "article,paper=a4,holes=2:left:6", false, false},
     // The back head shows the sheet from below, mirrored: turned and moved the other way. Each side's
     // holes are confirmed by the other side's hole image at the mirrored place.
     {"two_sided_sized_a5_turned_9_degrees_and_moved", "letter,paper=a5,skew=-9,shift=20,holes=3:left:6,back=letter",
