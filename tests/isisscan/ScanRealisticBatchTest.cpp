@@ -462,6 +462,10 @@ constexpr const char* kMarksTakenForHoles =
     "hole removal fills the registration marks (3 mm black discs 6 mm from the edges), which its check "
     "image cannot tell from holes, so the pages cannot be measured by them";
 
+constexpr const char* kHolesAloneFaults =
+    "hole removal alone fills the registration marks, and leaves the 8 mm hole that cuts into the article's "
+    "photograph (sheet at -1 degree) unfilled";
+
 constexpr const char* kCoverCutAt300 =
     "at 300 dpi deskew with automatic size cuts the dark cover (A5) to 1666 x 963 pixels around its print";
 
@@ -484,7 +488,7 @@ const BatchRun kRuns[] = {
     {"deskew_gray150", "gray", 150, false, {.deskew = true}},
     {"size_colour150", "colour", 150, false, {.size = true}},
     {"blankskip_gray150", "gray", 150, false, {.blank = true}},
-    {"holes_gray150", "gray", 150, false, {.holes = true}, kMarksTakenForHoles},
+    {"holes_gray150", "gray", 150, false, {.holes = true}, kHolesAloneFaults},
     {"none_bw150", "bw", 150, false, {}},
 };
 
