@@ -302,6 +302,14 @@ bool FillHole(const View& v, const Area& a, Paint paint, int32_t grow, int32_t p
 template <class Confirmed>
 int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed confirmed, Scratch& s) {
   const size_t n = s.runs.size();
+  // The paper's first and last lines.
+  int32_t paperTop = -1, paperBottom = -1;
+  for (int32_t y = 0; y < v.height; ++y) {
+    if (s.right[static_cast<size_t>(y)] < s.left[static_cast<size_t>(y)]) continue;
+    if (paperTop < 0) paperTop = y;
+    paperBottom = y;
+  }
+  if (paperTop < 0) return 0;
   // The runs grouped by their area (counted, then placed).
   s.groupStart.assign(n + 1, 0);
   for (size_t i = 0; i < n; ++i) ++s.groupStart[static_cast<size_t>(s.runs[i].parent) + 1];
@@ -312,19 +320,23 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
     s.groupRuns[static_cast<size_t>(s.stack[static_cast<size_t>(s.runs[i].parent)]++)] = static_cast<int32_t>(i);
   }
   const int32_t k = l.neck, span = 2 * k + 1;
+  // A hole lies within l.edge of the paper's edge: only bands that wide and a hole's length more
+  // are looked at. A piece at a band's inner side may be cut by it, and is no hole.
+  const int32_t reach = l.edge + l.longMax;
   const int64_t smallest = int64_t{l.shortMin} * l.shortMin / 2;
   int32_t filled = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (s.runs[i].parent != static_cast<int32_t>(i)) continue;
-    const Area a = s.areas[i];
-    if (a.border || s.candidateOf[i] >= 0 || HoleShaped(a, l) || a.pixels < smallest) continue;
-    const int32_t w = a.x1 - a.x0, h = a.y1 - a.y0;
-    if (w < l.shortMin || h < l.shortMin) continue;
+  const auto openBand = [&](size_t i, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1) {
+    const Area& a = s.areas[i];
+    const int32_t w = bx1 - bx0, h = by1 - by0;
+    if (w < l.shortMin || h < l.shortMin) return;
+    const bool cutLeft = bx0 > a.x0, cutRight = bx1 < a.x1, cutTop = by0 > a.y0, cutBottom = by1 < a.y1;
     const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
     s.box.assign(size, 0);
     for (int32_t g = s.groupStart[i]; g < s.groupStart[i + 1]; ++g) {
       const Run& r = s.runs[static_cast<size_t>(s.groupRuns[static_cast<size_t>(g)])];
-      std::memset(&s.box[static_cast<size_t>(r.y - a.y0) * w + (r.x0 - a.x0)], 1, static_cast<size_t>(r.x1 - r.x0));
+      if (r.y < by0 || r.y >= by1) continue;
+      const int32_t x0 = std::max(r.x0, bx0), x1 = std::min(r.x1, bx1);
+      if (x0 < x1) std::memset(&s.box[static_cast<size_t>(r.y - by0) * w + (x0 - bx0)], 1, static_cast<size_t>(x1 - x0));
     }
     // Worn across: a pixel stays when the span about it is dark.
     s.opened.assign(size, 0);
@@ -372,8 +384,11 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
         if (py > 0) visit(p - w);
         if (py + 1 < h) visit(p + w);
       }
+      if ((cutLeft && c.x0 <= k) || (cutRight && c.x1 >= w - k) || (cutTop && c.y0 <= k) || (cutBottom && c.y1 >= h - k)) {
+        continue;
+      }
       c.pixels = static_cast<int64_t>(s.piece.size());
-      c.x0 += a.x0, c.x1 += a.x0, c.y0 += a.y0, c.y1 += a.y0;
+      c.x0 += bx0, c.x1 += bx0, c.y0 += by0, c.y1 += by0;
       // The hole it stands for is k wider all round.
       if (!HoleShaped(c, l, k)) continue;
       const Area hole{std::max(0, c.x0 - k), std::max(0, c.y0 - k), std::min(v.width, c.x1 + k),
@@ -381,10 +396,33 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
       const int32_t distance = EdgeDistance(v, hole, s);
       if (distance < 0 || distance > l.edge || !confirmed(hole)) continue;
       const auto paint = [&](auto mark) {
-        for (int32_t p : s.piece) mark(a.x0 + p % w, a.y0 + p / w, 1);
+        for (int32_t p : s.piece) mark(bx0 + p % w, by0 + p / w, 1);
       };
       if (FillHole(v, c, paint, k + l.grow, 6, level, l, s)) ++filled;
     }
+  };
+  for (size_t i = 0; i < n; ++i) {
+    if (s.runs[i].parent != static_cast<int32_t>(i)) continue;
+    const Area a = s.areas[i];
+    if (a.border || s.candidateOf[i] >= 0 || HoleShaped(a, l) || a.pixels < smallest) continue;
+    if (a.x1 - a.x0 < l.shortMin || a.y1 - a.y0 < l.shortMin) continue;
+    // The paper's sides along the area.
+    int32_t left = INT32_MAX, right = INT32_MIN;
+    for (int32_t y = a.y0; y < a.y1; ++y) {
+      if (s.right[static_cast<size_t>(y)] < s.left[static_cast<size_t>(y)]) continue;
+      left = std::min(left, s.left[static_cast<size_t>(y)]);
+      right = std::max(right, s.right[static_cast<size_t>(y)]);
+    }
+    if (left > right) continue;
+    // Left and right bands down the area; top and bottom bands between them.
+    const int32_t leftEnd = std::min(a.x1, left + reach), rightStart = std::max(leftEnd, right + 1 - reach);
+    openBand(i, a.x0, a.y0, leftEnd, a.y1);
+    if (rightStart < a.x1) openBand(i, std::max(a.x0, rightStart), a.y0, a.x1, a.y1);
+    const int32_t midStart = std::max(a.x0, leftEnd), midEnd = std::min(a.x1, rightStart);
+    if (midStart >= midEnd) continue;
+    const int32_t topEnd = std::min(a.y1, paperTop + reach), bottomStart = std::max(topEnd, paperBottom + 1 - reach);
+    if (a.y0 < topEnd) openBand(i, midStart, a.y0, midEnd, topEnd);
+    if (bottomStart < a.y1) openBand(i, midStart, std::max(a.y0, bottomStart), midEnd, a.y1);
   }
   return filled;
 }
