@@ -9,6 +9,7 @@
 #include "driver/commands/ScanSetupTags.h"
 #include "driver/commands/SenseTable.h"
 #include "driver/core/BrskDriverC.h"
+#include "driver/core/ScanAreaGeometry.h"
 #include "driver/core/TraceLog.h"
 #include "driver/core/WindowMargin.h"
 #include "driver/tags/behaviours/BrightnessBehaviours.h"
@@ -182,6 +183,13 @@ class WindowBuilder {
       PlusArea area{};
       if (!autoSize && m.m_ReSampling.IsFull() && m.m_ReSamplingPass == 0) {
         d.ImageTerritoryPLUS_Margin(area, page, margin + 1, side, R, 0);
+        // The page read again is cut out of this one by the difference of the two windows' tops.
+        // Its extra millimetre goes to the sides and the bottom only: above the page's own top the
+        // device gives no lines of its own (the sheet lies where it lies), so that cut moved the page
+        // up by the millimetre.
+        const int32_t above = MarginPixels(margin + 1, R, 0) - MarginPixels(margin, R, 0);
+        area[kTrueImageYPositionPLUS] += above;
+        area[kTrueImageLengthPLUS] -= above;
       } else {
         d.ImageTerritoryPLUS_Margin(area, page, margin, side, R, xres);
       }

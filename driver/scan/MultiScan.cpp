@@ -305,20 +305,28 @@ std::unique_ptr<CImageInfo> OxaDriverC::ImageOfReScan(PageImageBufferC& buffer, 
     WriteTraceLog("MultiScanMain: the re-scanned image has no raw lines; not kept");
     return nullptr;
   }
-  const int32_t lines = static_cast<int32_t>(total / static_cast<uint64_t>(size.BytesPerLine));
-  if (lines == 0) return nullptr;
   const bool colour = sent.Composition == kCompositionColour;
   const int32_t spp = colour ? 3 : 1;
   const int32_t bps = colour ? sent.BitsPerPixel / 3 : sent.BitsPerPixel;
+  // The device sends a window's lines packed to whole bytes, as a page's; the window's own line
+  // length is rounded up further for its buffer (a 1-bit line of 850 pixels comes in 107 bytes,
+  // not 108).
+  const int64_t lineBytes = (int64_t{size.Pixels} * sent.BitsPerPixel + 7) / 8;
+  if (lineBytes <= 0 || lineBytes > size.BytesPerLine) {
+    WriteTraceLog("MultiScanMain: the re-scanned image has no raw lines; not kept");
+    return nullptr;
+  }
+  const int32_t lines = static_cast<int32_t>(total / static_cast<uint64_t>(lineBytes));
+  if (lines == 0) return nullptr;
   std::unique_ptr<CImageInfo> image;
   try {
-    image = std::make_unique<CImageInfo>(size.Pixels, size.BytesPerLine, lines, bps, spp, 0);
+    image = std::make_unique<CImageInfo>(size.Pixels, static_cast<int32_t>(lineBytes), lines, bps, spp, 0);
   } catch (const std::bad_alloc&) {
     TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
   }
   if (!image->GetPtr()) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
   data.SetPointer(0, nullptr, 0);
-  data.Read(image->GetPtr(), static_cast<uint32_t>(int64_t{size.BytesPerLine} * lines));
+  data.Read(image->GetPtr(), static_cast<uint32_t>(lineBytes * lines));
   data.SetPointer(0, nullptr, 0);
   image->SetResolution(sent.XResolution, sent.YResolution);
   // The device sends bi-level lines black as 1: the bytes are marked as they are, not turned.

@@ -31,6 +31,10 @@ struct Scratch {
   std::vector<std::vector<int32_t>> candidateRuns;
   std::vector<uint8_t> mask, grown;
   std::vector<int32_t> roots;
+  // Areas joined to print, opened: their runs grouped by area, the area's box and its pixels.
+  std::vector<int32_t> groupStart, groupRuns;
+  std::vector<uint8_t> box, opened;
+  std::vector<int32_t> stack, piece;
 };
 std::mutex g_WorkLock;
 Scratch g_Work;
@@ -172,7 +176,7 @@ void MeasureAreas(const View& v, Scratch& s) {
 }
 
 struct Limits {
-  int32_t shortMin, shortMax, longMax, edge, grow, ring;
+  int32_t shortMin, shortMax, longMax, edge, grow, ring, neck;
 };
 
 Limits LimitsFor(int32_t resolution, bool extended) {
@@ -182,17 +186,18 @@ Limits LimitsFor(int32_t resolution, bool extended) {
                 .longMax = px(extended ? 35.0 : 25.0),
                 .edge = px(extended ? 50.0 : 25.0),
                 .grow = std::max(2, px(0.2)),
-                .ring = std::max(2, px(0.25))};
+                .ring = std::max(2, px(0.25)),
+                .neck = std::max(2, px(1.0))};
 }
 
-bool HoleShaped(const Area& a, const Limits& l) {
+bool HoleShaped(const Area& a, const Limits& l, int32_t widen = 0) {
   if (a.border) return false;
-  const int32_t w = a.x1 - a.x0, h = a.y1 - a.y0;
+  const int32_t w = a.x1 - a.x0 + 2 * widen, h = a.y1 - a.y0 + 2 * widen;
   const int32_t shortSide = std::min(w, h), longSide = std::max(w, h);
   if (shortSide < l.shortMin || shortSide > l.shortMax || longSide > l.longMax || longSide > 3 * shortSide) {
     return false;
   }
-  return a.pixels * 10 >= int64_t{w} * h * 6;
+  return a.pixels * 10 >= int64_t{a.x1 - a.x0} * (a.y1 - a.y0) * 6;
 }
 
 // Distance from the area to the nearest edge of the paper, or -1 when it lies on no paper.
@@ -211,34 +216,35 @@ int32_t EdgeDistance(const View& v, const Area& a, const Scratch& s) {
   return std::min({best, a.y0 - top, bottom - (a.y1 - 1)});
 }
 
-// Fills one hole: its pixels grown by l.grow, with the paper of the ring around them. False when
-// the ring is not paper enough (a dark figure, not a hole).
-bool FillHole(const View& v, const Area& a, const std::vector<int32_t>& runIndexes, int32_t level, const Limits& l,
-              Scratch& s) {
-  const int32_t margin = l.grow + l.ring;
+// Fills one hole: the pixels `paint` marks (in the box of `a`), grown by `grow`, with the paper of
+// the ring around them. False when less than paperTenths of the ring is paper (a dark figure, not
+// a hole).
+template <class Paint>
+bool FillHole(const View& v, const Area& a, Paint paint, int32_t grow, int32_t paperTenths, int32_t level,
+              const Limits& l, Scratch& s) {
+  const int32_t margin = grow + l.ring;
   const int32_t bx0 = std::max(0, a.x0 - margin), by0 = std::max(0, a.y0 - margin);
   const int32_t bx1 = std::min(v.width, a.x1 + margin), by1 = std::min(v.height, a.y1 + margin);
   const int32_t bw = bx1 - bx0, bh = by1 - by0;
   s.mask.assign(static_cast<size_t>(bw) * bh, 0);
   s.grown.assign(static_cast<size_t>(bw) * bh, 0);
-  for (int32_t i : runIndexes) {
-    const Run& r = s.runs[static_cast<size_t>(i)];
-    std::memset(&s.mask[static_cast<size_t>(r.y - by0) * bw + (r.x0 - bx0)], 1, static_cast<size_t>(r.x1 - r.x0));
-  }
-  // Grown by l.grow both ways: across, then down.
+  paint([&](int32_t x, int32_t y, int32_t n) {
+    std::memset(&s.mask[static_cast<size_t>(y - by0) * bw + (x - bx0)], 1, static_cast<size_t>(n));
+  });
+  // Grown both ways: across, then down.
   for (int32_t y = 0; y < bh; ++y) {
     const uint8_t* in = &s.mask[static_cast<size_t>(y) * bw];
     uint8_t* out = &s.grown[static_cast<size_t>(y) * bw];
     for (int32_t x = 0; x < bw; ++x) {
       if (!in[x]) continue;
-      std::memset(out + std::max(0, x - l.grow), 1, static_cast<size_t>(std::min(bw, x + l.grow + 1) - std::max(0, x - l.grow)));
+      std::memset(out + std::max(0, x - grow), 1, static_cast<size_t>(std::min(bw, x + grow + 1) - std::max(0, x - grow)));
     }
   }
   std::swap(s.mask, s.grown);
   std::fill(s.grown.begin(), s.grown.end(), 0);
   for (int32_t y = 0; y < bh; ++y) {
     const uint8_t* in = &s.mask[static_cast<size_t>(y) * bw];
-    for (int32_t d = std::max(0, y - l.grow); d < std::min(bh, y + l.grow + 1); ++d) {
+    for (int32_t d = std::max(0, y - grow); d < std::min(bh, y + grow + 1); ++d) {
       uint8_t* out = &s.grown[static_cast<size_t>(d) * bw];
       for (int32_t x = 0; x < bw; ++x) out[x] |= in[x];
     }
@@ -263,7 +269,7 @@ bool FillHole(const View& v, const Area& a, const std::vector<int32_t>& runIndex
       }
     }
   }
-  if (total == 0 || paper * 10 < total * 8) return false;
+  if (total == 0 || paper * 10 < total * paperTenths) return false;
   uint8_t fill[3];
   for (int c = 0; c < 3; ++c) fill[c] = static_cast<uint8_t>((sum[c] + paper / 2) / paper);
   for (int32_t y = 0; y < bh; ++y) {
@@ -285,6 +291,140 @@ bool FillHole(const View& v, const Area& a, const std::vector<int32_t>& runIndex
     }
   }
   return true;
+}
+
+// A hole whose edge touches print (a picture, a rule) is one dark area with it, which no hole's
+// shape fits. Such an area is opened within its box: worn away by l.neck and grown back, where hole
+// and print meet goes and the hole stands alone (a hole only touching the print; one cut into it
+// stays joined). The hole found so is filled as
+// far as it was dark, grown back and by l.grow; a ring that is paper for 60 % is enough, as the
+// print it touches takes part of it.
+template <class Confirmed>
+int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed confirmed, Scratch& s) {
+  const size_t n = s.runs.size();
+  // The paper's first and last lines.
+  int32_t paperTop = -1, paperBottom = -1;
+  for (int32_t y = 0; y < v.height; ++y) {
+    if (s.right[static_cast<size_t>(y)] < s.left[static_cast<size_t>(y)]) continue;
+    if (paperTop < 0) paperTop = y;
+    paperBottom = y;
+  }
+  if (paperTop < 0) return 0;
+  // The runs grouped by their area (counted, then placed).
+  s.groupStart.assign(n + 1, 0);
+  for (size_t i = 0; i < n; ++i) ++s.groupStart[static_cast<size_t>(s.runs[i].parent) + 1];
+  for (size_t i = 0; i < n; ++i) s.groupStart[i + 1] += s.groupStart[i];
+  s.groupRuns.resize(n);
+  s.stack.assign(s.groupStart.begin(), s.groupStart.end() - 1);
+  for (size_t i = 0; i < n; ++i) {
+    s.groupRuns[static_cast<size_t>(s.stack[static_cast<size_t>(s.runs[i].parent)]++)] = static_cast<int32_t>(i);
+  }
+  const int32_t k = l.neck, span = 2 * k + 1;
+  // A hole lies within l.edge of the paper's edge: only bands that wide and a hole's length more
+  // are looked at. A piece at a band's inner side may be cut by it, and is no hole.
+  const int32_t reach = l.edge + l.longMax;
+  const int64_t smallest = int64_t{l.shortMin} * l.shortMin / 2;
+  int32_t filled = 0;
+  const auto openBand = [&](size_t i, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1) {
+    const Area& a = s.areas[i];
+    const int32_t w = bx1 - bx0, h = by1 - by0;
+    if (w < l.shortMin || h < l.shortMin) return;
+    const bool cutLeft = bx0 > a.x0, cutRight = bx1 < a.x1, cutTop = by0 > a.y0, cutBottom = by1 < a.y1;
+    const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+    s.box.assign(size, 0);
+    for (int32_t g = s.groupStart[i]; g < s.groupStart[i + 1]; ++g) {
+      const Run& r = s.runs[static_cast<size_t>(s.groupRuns[static_cast<size_t>(g)])];
+      if (r.y < by0 || r.y >= by1) continue;
+      const int32_t x0 = std::max(r.x0, bx0), x1 = std::min(r.x1, bx1);
+      if (x0 < x1) std::memset(&s.box[static_cast<size_t>(r.y - by0) * w + (x0 - bx0)], 1, static_cast<size_t>(x1 - x0));
+    }
+    // Worn across: a pixel stays when the span about it is dark.
+    s.opened.assign(size, 0);
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* in = &s.box[static_cast<size_t>(y) * w];
+      uint8_t* out = &s.opened[static_cast<size_t>(y) * w];
+      for (int32_t x = 0, run = 0; x < w; ++x) {
+        run = in[x] ? run + 1 : 0;
+        if (run >= span) out[x - k] = 1;
+      }
+    }
+    // Then down, back into the box.
+    std::fill(s.box.begin(), s.box.end(), 0);
+    s.piece.assign(static_cast<size_t>(w), 0);
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* in = &s.opened[static_cast<size_t>(y) * w];
+      for (int32_t x = 0; x < w; ++x) {
+        int32_t& run = s.piece[static_cast<size_t>(x)];
+        run = in[x] ? run + 1 : 0;
+        if (run >= span) s.box[static_cast<size_t>(y - k) * w + x] = 1;
+      }
+    }
+    // The pieces left, one at a time.
+    for (size_t start = 0; start < size; ++start) {
+      if (s.box[start] != 1) continue;
+      s.piece.clear();
+      s.stack.assign(1, static_cast<int32_t>(start));
+      s.box[start] = 2;
+      Area c{w, h, 0, 0, 0, false};
+      while (!s.stack.empty()) {
+        const int32_t p = s.stack.back();
+        s.stack.pop_back();
+        s.piece.push_back(p);
+        const int32_t px = p % w, py = p / w;
+        c.x0 = std::min(c.x0, px), c.x1 = std::max(c.x1, px + 1);
+        c.y0 = std::min(c.y0, py), c.y1 = std::max(c.y1, py + 1);
+        const auto visit = [&](int32_t q) {
+          if (s.box[static_cast<size_t>(q)] == 1) {
+            s.box[static_cast<size_t>(q)] = 2;
+            s.stack.push_back(q);
+          }
+        };
+        if (px > 0) visit(p - 1);
+        if (px + 1 < w) visit(p + 1);
+        if (py > 0) visit(p - w);
+        if (py + 1 < h) visit(p + w);
+      }
+      if ((cutLeft && c.x0 <= k) || (cutRight && c.x1 >= w - k) || (cutTop && c.y0 <= k) || (cutBottom && c.y1 >= h - k)) {
+        continue;
+      }
+      c.pixels = static_cast<int64_t>(s.piece.size());
+      c.x0 += bx0, c.x1 += bx0, c.y0 += by0, c.y1 += by0;
+      // The hole it stands for is k wider all round.
+      if (!HoleShaped(c, l, k)) continue;
+      const Area hole{std::max(0, c.x0 - k), std::max(0, c.y0 - k), std::min(v.width, c.x1 + k),
+                      std::min(v.height, c.y1 + k), c.pixels, false};
+      const int32_t distance = EdgeDistance(v, hole, s);
+      if (distance < 0 || distance > l.edge || !confirmed(hole)) continue;
+      const auto paint = [&](auto mark) {
+        for (int32_t p : s.piece) mark(bx0 + p % w, by0 + p / w, 1);
+      };
+      if (FillHole(v, c, paint, k + l.grow, 6, level, l, s)) ++filled;
+    }
+  };
+  for (size_t i = 0; i < n; ++i) {
+    if (s.runs[i].parent != static_cast<int32_t>(i)) continue;
+    const Area a = s.areas[i];
+    if (a.border || s.candidateOf[i] >= 0 || HoleShaped(a, l) || a.pixels < smallest) continue;
+    if (a.x1 - a.x0 < l.shortMin || a.y1 - a.y0 < l.shortMin) continue;
+    // The paper's sides along the area.
+    int32_t left = INT32_MAX, right = INT32_MIN;
+    for (int32_t y = a.y0; y < a.y1; ++y) {
+      if (s.right[static_cast<size_t>(y)] < s.left[static_cast<size_t>(y)]) continue;
+      left = std::min(left, s.left[static_cast<size_t>(y)]);
+      right = std::max(right, s.right[static_cast<size_t>(y)]);
+    }
+    if (left > right) continue;
+    // Left and right bands down the area; top and bottom bands between them.
+    const int32_t leftEnd = std::min(a.x1, left + reach), rightStart = std::max(leftEnd, right + 1 - reach);
+    openBand(i, a.x0, a.y0, leftEnd, a.y1);
+    if (rightStart < a.x1) openBand(i, std::max(a.x0, rightStart), a.y0, a.x1, a.y1);
+    const int32_t midStart = std::max(a.x0, leftEnd), midEnd = std::min(a.x1, rightStart);
+    if (midStart >= midEnd) continue;
+    const int32_t topEnd = std::min(a.y1, paperTop + reach), bottomStart = std::max(topEnd, paperBottom + 1 - reach);
+    if (a.y0 < topEnd) openBand(i, midStart, a.y0, midEnd, topEnd);
+    if (bottomStart < a.y1) openBand(i, midStart, std::max(a.y0, bottomStart), midEnd, a.y1);
+  }
+  return filled;
 }
 
 }  // namespace
@@ -318,6 +458,14 @@ int32_t DeleteHoles(const View& v, int32_t level, bool extended, const Confirmat
   FindRuns(v, level, s);
   MeasureAreas(v, s);
   const Limits limits = LimitsFor(v.resolution, extended);
+  const auto confirmed = [&](const Area& a) {
+    const double cx = (a.x0 + a.x1) / 2.0, cy = (a.y0 + a.y1) / 2.0;
+    if (confirm.same && !ShowsBacking(*confirm.same, cx, cy, double(confirm.same->resolution) / v.resolution, false, level)) {
+      return false;
+    }
+    return !confirm.other ||
+           ShowsBacking(*confirm.other, cx, cy, double(confirm.other->resolution) / v.resolution, true, level);
+  };
   // The holes that pass by shape, place and the confirming images.
   s.candidateOf.assign(s.runs.size(), -1);
   int32_t candidates = 0;
@@ -327,34 +475,35 @@ int32_t DeleteHoles(const View& v, int32_t level, bool extended, const Confirmat
     if (!HoleShaped(a, limits)) continue;
     const int32_t distance = EdgeDistance(v, a, s);
     if (distance < 0 || distance > limits.edge) continue;
-    const double cx = (a.x0 + a.x1) / 2.0, cy = (a.y0 + a.y1) / 2.0;
-    if (confirm.same && !ShowsBacking(*confirm.same, cx, cy, double(confirm.same->resolution) / v.resolution, false, level)) {
-      continue;
-    }
-    if (confirm.other &&
-        !ShowsBacking(*confirm.other, cx, cy, double(confirm.other->resolution) / v.resolution, true, level)) {
-      continue;
-    }
+    if (!confirmed(a)) continue;
     s.candidateOf[i] = candidates++;
   }
-  if (candidates == 0) return 0;
-  if (s.candidateRuns.size() < static_cast<size_t>(candidates)) s.candidateRuns.resize(static_cast<size_t>(candidates));
-  for (int32_t c = 0; c < candidates; ++c) s.candidateRuns[static_cast<size_t>(c)].clear();
-  std::vector<int32_t>& roots = s.roots;
-  roots.assign(static_cast<size_t>(candidates), 0);
-  for (size_t i = 0; i < s.runs.size(); ++i) {
-    const int32_t root = s.runs[i].parent;  // flattened by MeasureAreas
-    const int32_t c = s.candidateOf[static_cast<size_t>(root)];
-    if (c < 0) continue;
-    s.candidateRuns[static_cast<size_t>(c)].push_back(static_cast<int32_t>(i));
-    roots[static_cast<size_t>(c)] = root;
-  }
   int32_t filled = 0;
-  for (int32_t c = 0; c < candidates; ++c) {
-    const Area& a = s.areas[static_cast<size_t>(roots[static_cast<size_t>(c)])];
-    if (FillHole(v, a, s.candidateRuns[static_cast<size_t>(c)], level, limits, s)) ++filled;
+  if (candidates > 0) {
+    if (s.candidateRuns.size() < static_cast<size_t>(candidates)) s.candidateRuns.resize(static_cast<size_t>(candidates));
+    for (int32_t c = 0; c < candidates; ++c) s.candidateRuns[static_cast<size_t>(c)].clear();
+    std::vector<int32_t>& roots = s.roots;
+    roots.assign(static_cast<size_t>(candidates), 0);
+    for (size_t i = 0; i < s.runs.size(); ++i) {
+      const int32_t root = s.runs[i].parent;  // flattened by MeasureAreas
+      const int32_t c = s.candidateOf[static_cast<size_t>(root)];
+      if (c < 0) continue;
+      s.candidateRuns[static_cast<size_t>(c)].push_back(static_cast<int32_t>(i));
+      roots[static_cast<size_t>(c)] = root;
+    }
+    for (int32_t c = 0; c < candidates; ++c) {
+      const Area& a = s.areas[static_cast<size_t>(roots[static_cast<size_t>(c)])];
+      const std::vector<int32_t>& runs = s.candidateRuns[static_cast<size_t>(c)];
+      const auto paint = [&](auto mark) {
+        for (int32_t r : runs) {
+          const Run& run = s.runs[static_cast<size_t>(r)];
+          mark(run.x0, run.y, run.x1 - run.x0);
+        }
+      };
+      if (FillHole(v, a, paint, limits.grow, 8, level, limits, s)) ++filled;
+    }
   }
-  return filled;
+  return filled + FillJoinedHoles(v, level, limits, confirmed, s);
 }
 
 }  // namespace kestrum

@@ -14,7 +14,10 @@
 // 50 mm) of the sheet's edge as the line's paper shows it, and at least 80 % of a ring of 0.25 mm
 // around it is paper. The hole, grown by 0.2 mm (2 pixels at least) to take the edge's blur, is
 // filled with the mean of that ring's paper pixels, per colour; a 1-bit hole is cleared to white.
-// Pixels further out are never touched.
+// Pixels further out are never touched. A hole whose edge touches print (a picture beside the
+// punch) is one dark area with it: such an area is opened by 1 mm (worn away and grown back), so that
+// where hole and print meet goes, and a piece left that passes as a hole by the rules above is
+// filled as far as it was dark, with a ring that is paper for 60 % at least.
 // The forms with a second image confirm every hole before it is filled: ImgDeleteHole2 takes a
 // 1-bit image of the same side (any resolution; set bits where the backing shows), and a hole is
 // filled only when that image shows the backing at the hole's centre; the pair form also asks the

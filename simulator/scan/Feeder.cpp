@@ -65,7 +65,14 @@ pages::PageSpec BackSide(const Sheet& sheet) {
   back.marks = false;
   back.number = 0;
   back.holes.edge = pages::SeenFromBehind(sheet.front.holes.edge);
+  PlaceOtherFace(back, sheet.front);
   return back;
+}
+
+void PlaceOtherFace(pages::PageSpec& other, const pages::PageSpec& face) {
+  other.angleDegrees = -face.angleDegrees;
+  other.offsetXmm = std::max(0.0, kFeederWidthMm - face.offsetXmm - face.paperWidthMm);
+  other.offsetYmm = face.offsetYmm;
 }
 
 void Feeder::Start(const BatchSettings& settings) {

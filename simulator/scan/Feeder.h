@@ -35,8 +35,16 @@ struct Sheet {
   std::optional<pages::PageSpec> back;
 };
 
+// The feeder's width: 8.5 inches.
+inline constexpr double kFeederWidthMm = 215.9;
+
 // The back the head reads: the sheet's own, or blank paper with the front's holes seen from behind.
 pages::PageSpec BackSide(const Sheet& sheet);
+
+// Where the other face of a sheet lying as `face` lies in the back head's image, which shows
+// the sheet from below mirrored left to right: turned the other way, and as far from the feeder's
+// other edge. A hole through the sheet is then at the mirrored place of both images.
+void PlaceOtherFace(pages::PageSpec& other, const pages::PageSpec& face);
 
 // Faults of a batch; pages count from 1 within the batch, 0 is never.
 // Pages are counted from the script being set, across batches: a driver may start a batch per sheet.

@@ -48,8 +48,6 @@ constexpr PaperName kPapers[] = {
     {.name = "card", .widthMm = 85.0, .lengthMm = 54.0},
 };
 
-// The feeder's width: 8.5 inches.
-constexpr double kFeederWidthMm = 215.9;
 constexpr double kMinPaperMm = 50.0;
 constexpr double kMaxPaperWidthMm = kFeederWidthMm;
 constexpr double kMaxPaperLengthMm = 900.0;
@@ -331,7 +329,10 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
       sheet.back->document.through = through;
       sheet.back->seed = firstSeed + 2 * n + 1;
     }
-    if (sheet.back) sheet.back->holes.edge = pages::SeenFromBehind(spec.holes.edge);
+    if (sheet.back) {
+      sheet.back->holes.edge = pages::SeenFromBehind(spec.holes.edge);
+      PlaceOtherFace(*sheet.back, sheet.front);
+    }
     out.push_back(std::move(sheet));
   }
   return out;

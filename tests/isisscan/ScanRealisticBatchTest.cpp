@@ -452,10 +452,6 @@ TEST_P(ScanRealisticBatch, ThePrintedSidesComeOutUprightCutToTheirPaperInOrder) 
 constexpr const char* kDuplexFaults =
     "two-sided with deskew and automatic size the backs are not cut to their paper (about 7 px off their marks) "
     "and the dark cover comes out 400 px wider than its paper";
-constexpr const char* kHolesAloneFaults =
-    "hole removal alone delivers every page 5 lines higher than scanned and leaves holes unfilled: two of the "
-    "three of sheet 2 (-9 degrees, left edge, 6 mm), both of sheet 10 (-1 degree, left edge, 8 mm), two of the "
-    "four of sheet 16 (5.5 degrees, top edge, 5 mm)";
 constexpr const char* kHoleOnPhotograph =
     "hole removal leaves the upper hole of sheet 10 (article, -1 degree, 8 mm at the left edge) unfilled: it is "
     "punched through the edge of the photograph, whose dark ground joins the backing in it into one area";
@@ -479,7 +475,7 @@ const BatchRun kRuns[] = {
     {"deskew_gray150", "gray", 150, false, {.deskew = true}},
     {"size_colour150", "colour", 150, false, {.size = true}},
     {"blankskip_gray150", "gray", 150, false, {.blank = true}},
-    {"holes_gray150", "gray", 150, false, {.holes = true}, kHolesAloneFaults},
+    {"holes_gray150", "gray", 150, false, {.holes = true}, kHoleOnPhotograph},
     {"none_bw150", "bw", 150, false, {}},
 };
 

@@ -43,9 +43,9 @@ TEST(TrayVariety, ASkewRangeSpreadsTheAnglesFromEndToEndInASeededOrder) {
   EXPECT_EQ(Angles(*ParseTraySheets("text,skew=-10..10,sheets=21,paper=a6", 7)), asLoaded);
   EXPECT_NE(Angles(*ParseTraySheets("text,skew=-10..10,sheets=21,paper=a6", 9)), asLoaded);
   for (const auto& sheet : *sheets) {
-    // Both sides of a sheet lie alike.
+    // The back head shows the sheet from below, mirrored: turned the other way.
     ASSERT_TRUE(sheet.back);
-    EXPECT_EQ(sheet.back->angleDegrees, sheet.front.angleDegrees);
+    EXPECT_EQ(sheet.back->angleDegrees, -sheet.front.angleDegrees);
     const PageGenerator page = Rendered(sheet.front);
     const auto& t = page.Truth();
     EXPECT_EQ(t.angleDegrees, sheet.front.angleDegrees);
