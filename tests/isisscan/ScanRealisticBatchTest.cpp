@@ -450,8 +450,9 @@ TEST_P(ScanRealisticBatch, ThePrintedSidesComeOutUprightCutToTheirPaperInOrder) 
 }
 
 constexpr const char* kDuplexFaults =
-    "two-sided with deskew and automatic size the backs are not cut to their paper (about 7 px off their marks) "
-    "and the dark cover comes out 400 px wider than its paper";
+    "two-sided with deskew and automatic size, fronts and backs of turned sheets (A5, receipt, card) come out "
+    "with marks more than 15 mm from where the stages put them, and the dark cover comes out 400 px wider than "
+    "its paper";
 constexpr const char* kHoleOnPhotograph =
     "hole removal leaves the upper hole of sheet 10 (article, -1 degree, 8 mm at the left edge) unfilled: it is "
     "punched through the edge of the photograph, whose dark ground joins the backing in it into one area";

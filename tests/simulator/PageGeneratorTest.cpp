@@ -165,7 +165,9 @@ TEST(PageGenerator, APageWithoutItsInkMaskIsTheSamePage) {
     EXPECT_EQ(std::tie(a.textLeft, a.textTop, a.textRight, a.textBottom),
               std::tie(b.textLeft, b.textTop, b.textRight, b.textBottom));
     EXPECT_EQ(a.colorLines, b.colorLines);
-    if (c.kind == DocumentKind::Letter) EXPECT_GT(b.textRight, b.textLeft);
+    if (c.kind == DocumentKind::Letter) {
+      EXPECT_GT(b.textRight, b.textLeft);
+    }
   }
 }
 
