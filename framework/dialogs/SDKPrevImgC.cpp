@@ -171,6 +171,19 @@ SDKPrevImgC::~SDKPrevImgC() {
   if (m_Pen) DeleteObject(m_Pen);
 }
 
+void SDKPrevImgC::Detach() {
+  if (!m_Window) return;
+  // The dialog is going: the saved values go back, but no control is refreshed.
+  try {
+    LeaveDropper(false, false);
+  } catch (int) {
+    // Nothing is left to show the error in.
+  }
+  if (HasCallback()) Callback(kSDKPreviewClose, 0);
+  if (IsWindow(m_Window)) SetWindowLongPtrA(m_Window, GWLP_USERDATA, 0);
+  m_Window = nullptr;
+}
+
 bool SDKPrevImgC::HasCallback() const { return Driver() && Driver()->GetStatusCallback() != nullptr; }
 
 int32_t SDKPrevImgC::Callback(int32_t request, intptr_t data) const {
@@ -798,14 +811,7 @@ LRESULT SDKPrevImgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   SDKPrevImgC* image = ObjectOf(window);
   if (!image) return DefWindowProcA(window, message, wParam, lParam);
   if (message == WM_DESTROY) {
-    // The dialog is going: the saved values go back, but no control is refreshed.
-    try {
-      image->LeaveDropper(false, false);
-    } catch (int) {
-      // Nothing is left to show the error in.
-    }
-    if (image->HasCallback()) image->Callback(kSDKPreviewClose, 0);
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    image->Detach();
     return 0;
   }
   return image->WindowProc(message, wParam, lParam);

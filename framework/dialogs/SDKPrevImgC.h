@@ -93,6 +93,9 @@ class SDKPrevImgC {
   SDKPrevImgC& operator=(const SDKPrevImgC&) = delete;
 
   virtual void Refresh();
+  // Lets go of the window as its destruction does (dropper values back, the application told);
+  // once only, so that the pane can end it before its window's own WM_DESTROY comes.
+  void Detach();
   virtual void SelectColorBegin();
   virtual void SelectColorEnd(bool keep);
   // 0, or -4433 when nothing was picked.

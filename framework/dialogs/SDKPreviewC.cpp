@@ -82,6 +82,9 @@ SDKPreviewC::~SDKPreviewC() {
   for (HWND child : {m_ImageWindow, m_TopRuler, m_LeftRuler}) {
     if (child && IsWindow(child)) DestroyWindow(child);
   }
+  // While the dialog itself is being destroyed its children get their WM_DESTROY after the pane's:
+  // the image object must not be left behind in its window.
+  if (m_Image) m_Image->Detach();
   m_Image.reset();
 }
 
