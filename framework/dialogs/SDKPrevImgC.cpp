@@ -186,10 +186,7 @@ void SDKPrevImgC::Detach() {
 
 bool SDKPrevImgC::HasCallback() const { return Driver() && Driver()->GetStatusCallback() != nullptr; }
 
-int32_t SDKPrevImgC::Callback(int32_t request, intptr_t data) const {
-  const IsisStatusCallback callback = Driver()->GetStatusCallback();
-  return callback ? callback(request, data, Driver()->GetStatusUser()) : 0;
-}
+int32_t SDKPrevImgC::Callback(int32_t request, intptr_t data) const { return SDKCallPreview(Driver(), request, data); }
 
 SDKPrevScale SDKPrevImgC::Scale() const {
   RECT client{};
@@ -434,17 +431,7 @@ void SDKPrevImgC::Paint() {
   if (!dc) return;
   RECT client{};
   GetClientRect(m_Window, &client);
-  if (HasCallback()) {
-    SDKPreviewPaintRecord record;
-    record.dc = dc;
-    record.client = client;
-    GetClipBox(dc, &record.clip);
-    if (Callback(kSDKPreviewPaint, reinterpret_cast<intptr_t>(&record)) != 0) {
-      FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-    }
-  } else {
-    FillRect(dc, &client, reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_APPWORKSPACE + 1)));
-  }
+  SDKPaintPreviewPicture(Driver(), dc, client);
   if (m_State == kDropper) {
     DrawCrossHair(dc, client);
   } else if (!(Driver()->GetDialogFlags() & 0x8000)) {

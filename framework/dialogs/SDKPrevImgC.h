@@ -8,32 +8,8 @@
 #include <optional>
 
 #include "framework/dialogs/SDKPreviewC.h"
+#include "framework/dialogs/SDKPreviewCallback.h"
 #include "platform/ui/UiTypes.h"
-
-// ---- The application's preview callback (registered with message 294) ----
-enum : int32_t {
-  kSDKPreviewOpen = 1,
-  kSDKPreviewClose = 2,
-  kSDKPreviewGet = 3,  // (tag << 16) + 3: read a value of the picture
-  kSDKPreviewSet = 4,  // (tag << 16) + 4: set a value of the picture
-  kSDKPreviewPaint = 5,
-  kSDKPreviewPick = 6,
-  kSDKPreviewZoomTag = 4096,
-};
-// Request 5: the picture painted into the device context.
-struct SDKPreviewPaintRecord {
-  int32_t size = sizeof(SDKPreviewPaintRecord);
-  platform::ui::HDC dc = nullptr;
-  platform::ui::RECT client{};
-  platform::ui::RECT clip{};
-};
-// Request 6: the colour of a picture point (the first three bytes of `colour`).
-struct SDKPreviewPickRecord {
-  int32_t size = sizeof(SDKPreviewPickRecord);
-  int32_t x = 0;
-  int32_t y = 0;
-  uint8_t colour[4] = {};
-};
 
 // Hit codes: the low byte what was hit, the higher bits where.
 enum : uint32_t {

@@ -31,7 +31,6 @@ constexpr int32_t kMaxZoomWord = 32767;
 __extension__ typedef __int128 Wide;
 
 // The picture's values and the requests that read (3) and set (4) them.
-constexpr int32_t kPaintRequest = 5;
 constexpr int32_t Read(uint32_t tag) { return int32_t((tag << 16) + 3); }
 constexpr int32_t Set(uint32_t tag) { return int32_t((tag << 16) + 4); }
 constexpr uint32_t kPictureXResolution = 282, kPictureYResolution = 283, kPictureWidth = 256, kPictureLength = 257;
@@ -249,11 +248,7 @@ bool SDKUpdateImgC::CreateWindowIn(HWND parent, const RECT& rect, int id) {
 
 bool SDKUpdateImgC::HasCallback() const { return m_Pane->Driver() && m_Pane->Driver()->GetStatusCallback(); }
 
-int32_t SDKUpdateImgC::Call(int32_t request, intptr_t data) {
-  SDKDriverBaseC* driver = m_Pane->Driver();
-  const IsisStatusCallback callback = driver ? driver->GetStatusCallback() : nullptr;
-  return callback ? callback(request, data, driver->GetStatusUser()) : 0;
-}
+int32_t SDKUpdateImgC::Call(int32_t request, intptr_t data) { return SDKCallPreview(m_Pane->Driver(), request, data); }
 
 void SDKUpdateImgC::Refresh() {
   if (m_Dragging || !m_Window) return;
@@ -372,20 +367,9 @@ void SDKUpdateImgC::Paint() {
   if (!dc) return;
   RECT client{};
   GetClientRect(m_Window, &client);
-  if (HasCallback()) {
-    SDKPreviewPaintRecord record;
-    record.dc = dc;
-    record.client = client;
-    GetClipBox(dc, &record.clip);
-    if (Call(kPaintRequest, reinterpret_cast<intptr_t>(&record)) != 0) {
-      FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-    }
-    if (m_Shown) {
-      const RECT frame{std::min(m_X1, m_X2), std::min(m_Y1, m_Y2), std::max(m_X1, m_X2), std::max(m_Y1, m_Y2)};
-      FrameRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    }
-  } else {
-    FillRect(dc, &client, reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_APPWORKSPACE + 1)));
+  if (SDKPaintPreviewPicture(m_Pane->Driver(), dc, client) && m_Shown) {
+    const RECT frame{std::min(m_X1, m_X2), std::min(m_Y1, m_Y2), std::max(m_X1, m_X2), std::max(m_Y1, m_Y2)};
+    FrameRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   }
   EndPaint(m_Window, &ps);
 }

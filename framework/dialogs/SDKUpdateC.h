@@ -11,14 +11,7 @@
 #include <memory>
 
 #include "framework/dialogs/SDKCustCtrlC.h"
-
-// The record of the paint request.
-struct SDKPreviewPaintRecord {
-  int32_t size = sizeof(SDKPreviewPaintRecord);
-  platform::ui::HDC dc = nullptr;
-  platform::ui::RECT client;
-  platform::ui::RECT clip;
-};
+#include "framework/dialogs/SDKPreviewCallback.h"
 
 class SDKUpdateImgC;
 
