@@ -345,15 +345,7 @@ void SDKPrevImgC::MoveStep(bool sub) {
   const LONG left = std::clamp<LONG>(p.x - m_Grab.x, 0, std::max<LONG>(0, bounds.right - w));
   const LONG top = std::clamp<LONG>(p.y - m_Grab.y, 0, std::max<LONG>(0, bounds.bottom - h));
   const SDKScanRect before = ScanRect(m_DragWindow, m_DragSub);
-  SDKPrevScale scale = Scale();
-  if (sub) {
-    // A sub-window's client pixels map to its window's scan pixels at the same scale.
-    const SDKScanRect ownerScan = ScanRect(m_DragWindow, 0);
-    scale.fullWidth = std::max(1, ownerScan.right - ownerScan.left);
-    scale.fullLength = std::max(1, ownerScan.bottom - ownerScan.top);
-    scale.clientWidth = std::max<LONG>(1, bounds.right);
-    scale.clientHeight = std::max<LONG>(1, bounds.bottom);
-  }
+  const SDKPrevScale scale = DragScale(sub, bounds);
   const SDKScanRect target = SDKClientToScan(RECT{left, top, left + w, top + h}, scale, before);
   if (target == before) return;
   StoreRect(m_DragWindow, m_DragSub, target, true);
@@ -363,6 +355,18 @@ void SDKPrevImgC::MoveStep(bool sub) {
   RepaintAround(now);
   RepaintAround(shown);
   m_Pane->UpdateAll(0);
+}
+
+SDKPrevScale SDKPrevImgC::DragScale(bool sub, const RECT& bounds) {
+  SDKPrevScale scale = Scale();
+  if (!sub) return scale;
+  // A sub-window's client pixels map to its window's scan pixels at the same scale.
+  const SDKScanRect ownerScan = ScanRect(m_DragWindow, 0);
+  scale.fullWidth = std::max(1, ownerScan.right - ownerScan.left);
+  scale.fullLength = std::max(1, ownerScan.bottom - ownerScan.top);
+  scale.clientWidth = std::max<LONG>(1, bounds.right);
+  scale.clientHeight = std::max<LONG>(1, bounds.bottom);
+  return scale;
 }
 
 void SDKPrevImgC::ResizeStep(bool sub) {
@@ -380,14 +384,7 @@ void SDKPrevImgC::ResizeStep(bool sub) {
   RECT now = ClientRect(m_DragWindow, m_DragSub);
   if (sub) OffsetRect(&now, -owner.left, -owner.top);
   const RECT wanted = Resized(now, m_Zone, p);
-  SDKPrevScale scale = Scale();
-  if (sub) {
-    const SDKScanRect ownerScan = ScanRect(m_DragWindow, 0);
-    scale.fullWidth = std::max(1, ownerScan.right - ownerScan.left);
-    scale.fullLength = std::max(1, ownerScan.bottom - ownerScan.top);
-    scale.clientWidth = std::max<LONG>(1, bounds.right);
-    scale.clientHeight = std::max<LONG>(1, bounds.bottom);
-  }
+  const SDKPrevScale scale = DragScale(sub, bounds);
   const SDKScanRect before = ScanRect(m_DragWindow, m_DragSub);
   const SDKScanRect target = SDKClientToScan(wanted, scale, std::nullopt);
   if (target == before) return;

@@ -135,6 +135,8 @@ class SDKPrevImgC {
   void DragStep();
   void MoveStep(bool sub);
   void ResizeStep(bool sub);
+  // The scale of a drag: the image's, or within the dragged sub-window's owner (`bounds`).
+  SDKPrevScale DragScale(bool sub, const platform::ui::RECT& bounds);
   void FinishDrag();
   void FinishDrawing();
   // The number a new window gets (0 when none is free); `forInsert` picks the selected window's side.
