@@ -12,6 +12,9 @@ scripts/packages.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbe
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Two builds of every unit, and other clones of the project, outgrow ccache's default 5 GB: a full
+# cache drops what the next run needs.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 jobs=$(nproc)
 launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # Line tables are enough for the stack traces of a failing run and take half the compile time of
