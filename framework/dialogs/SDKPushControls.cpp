@@ -2,6 +2,7 @@
 // functions.
 #include "framework/dialogs/SDKPushControls.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/SDKErrors.h"
@@ -252,9 +253,19 @@ void SDKPreviewButtonC::OnCommand() {
     SDKShowErrorBox(driver, ERR_TAG_NOT_FOUND);
     return;
   }
-  // A 32-bit tag value cannot hold the application's function on this build: a value set there is
-  // refused here rather than called; the driver's own preview runs when it is 0.
-  const int32_t result = callback->GetLong(0) != 0 ? ZIZ_ERR_SOFTWARE : driver->RunPreviewScan();
+  const int32_t value = callback->GetLong(0);
+  int32_t result = 0;
+  if (value == 0) {
+    result = driver->RunPreviewScan();
+  } else if (const intptr_t function = driver->PreviewFunctionFor(value)) {
+    // Only a function the application handed over whole is called: the tag's long alone never
+    // becomes a code address.
+    using PreviewFunc = int32_t (*)(SDKInstanceBlock*, HWND, int32_t);
+    const auto number = static_cast<int32_t>(std::strtol(Field(1).c_str(), nullptr, 10));
+    result = reinterpret_cast<PreviewFunc>(function)(driver->GetInstanceBlock(), m_Window, number);
+  } else {
+    result = ZIZ_ERR_SOFTWARE;
+  }
   if (result != 0) SDKShowErrorBox(driver, result);
   else driver->RequestPreviewRefresh();
   driver->UpdateDialogs(1);

@@ -260,6 +260,7 @@ void SDKDriverBaseC::TagSetMessage(uint16_t id, uint32_t number, int32_t index, 
         SetAbortCallback(arg2 != 0 ? SDKAbortCallback(&CallYieldProc, reinterpret_cast<void*>(arg2))
                                    : SDKAbortCallback{});
       }
+      if (number == ISIS_TAG_PREVIEW_CALLBACK) KeepPreviewFunction(arg2);
       break;
     }
     case ZIZ_TAG_SET_RATIONAL: {

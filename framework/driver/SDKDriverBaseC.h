@@ -436,6 +436,12 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   // The preview pane repaints at its next refresh; taking the request clears it.
   void RequestPreviewRefresh() noexcept { m_PreviewRefresh = true; }
   bool TakePreviewRefresh() noexcept { return m_PreviewRefresh.exchange(false); }
+  // The application's preview function as it gave it, pointer-width (the PreviewCallback tag keeps
+  // a long). Answered only while the tag still holds that function's value: 0 otherwise.
+  void KeepPreviewFunction(intptr_t function) noexcept { m_PreviewFunction = function; }
+  intptr_t PreviewFunctionFor(int32_t tagValue) const noexcept {
+    return m_PreviewFunction != 0 && static_cast<int32_t>(m_PreviewFunction) == tagValue ? m_PreviewFunction : 0;
+  }
   // The dropper's mode value: kDropperOff while the preview picks no colour.
   static constexpr int32_t kDropperOff = 654321;
   int32_t GetDropperMode() const noexcept { return m_DropperMode; }
@@ -657,5 +663,6 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   SDKAbortCallback m_AbortCallback;
   std::vector<void*> m_PreviewImages;
   std::atomic<bool> m_PreviewRefresh{false};
+  intptr_t m_PreviewFunction = 0;
   int32_t m_DropperMode = kDropperOff;
 };

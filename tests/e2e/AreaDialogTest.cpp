@@ -77,10 +77,25 @@ int32_t PictureCallback(int32_t request, intptr_t data, intptr_t user) {
   }
 }
 
+// The test application's preview function (the PreviewCallback tag): each call with the repaints
+// the picture had by then. A plain function takes no user value, so its record is the test's own.
+struct PreviewCall {
+  SDKInstanceBlock* block = nullptr;
+  HWND window = nullptr;
+  int32_t number = -1;
+};
+std::vector<PreviewCall> g_PreviewCalls;
+
+int32_t ApplicationPreview(SDKInstanceBlock* block, HWND window, int32_t number) {
+  g_PreviewCalls.push_back({.block = block, .window = window, .number = number});
+  return 0;
+}
+
 class AreaDialog : public DialogSession {
  protected:
   void SetUp() override {
     DialogSession::SetUp();
+    g_PreviewCalls.clear();
     SetTraceSink([this](std::string_view line) {
       if (line.starts_with("MessageBeep")) ++m_Beeps;
     });
@@ -214,6 +229,51 @@ TEST_F(AreaDialog, ARefreshWithNothingChangedRepaintsNothing) {
                                      .Click(IDCANCEL)),
             0);
   EXPECT_EQ(after, before);
+}
+
+TEST_F(AreaDialog, PreviewCallsTheApplicationsFunctionThenThePaneRepaintsOnce) {
+  RegisterPicture();
+  ASSERT_EQ(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(ISIS_TAG_PREVIEW_CALLBACK), Ptr(&ApplicationPreview)), 0);
+  HWND button = nullptr;
+  int before = -1, after = -1;
+  ASSERT_EQ(Run(kPreviewAllowed, DialogScript()
+                                     .Call([&](HWND d) {
+                                       button = GetDlgItem(d, kAreaPreviewButton);
+                                       before = m_Picture.paints;
+                                     })
+                                     .Click(kAreaPreviewButton)
+                                     .Call([&](HWND) { after = m_Picture.paints; })
+                                     .Click(IDCANCEL)),
+            0);
+  ASSERT_EQ(g_PreviewCalls.size(), 1u);
+  EXPECT_EQ(g_PreviewCalls[0].block, Block());
+  EXPECT_NE(button, nullptr);
+  EXPECT_EQ(g_PreviewCalls[0].window, button);
+  EXPECT_EQ(g_PreviewCalls[0].number, 0);
+  EXPECT_EQ(after - before, 1) << "the pane repaints exactly once";
+  EXPECT_TRUE(m_Boxes.empty());
+}
+
+// The tag's long alone never names a function: a value brought back from the saved values, which
+// is not the function the application last handed over, is refused with an error box.
+TEST_F(AreaDialog, PreviewRefusesATagValueThatIsNotTheRegisteredFunction) {
+  RegisterPicture();
+  const intptr_t function = Ptr(&ApplicationPreview);
+  ASSERT_EQ(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(ISIS_TAG_PREVIEW_CALLBACK), function), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_SAVE_VALUE, IsisTagArgument(ISIS_TAG_PREVIEW_CALLBACK)), 0);
+  ASSERT_EQ(SetLong(ISIS_TAG_PREVIEW_CALLBACK, 0), 0);
+  ASSERT_EQ(Send(ZIZ_TAG_RESTORE_VALUE, IsisTagArgument(ISIS_TAG_PREVIEW_CALLBACK)), 0);
+  ASSERT_EQ(GetLong(ISIS_TAG_PREVIEW_CALLBACK), static_cast<int32_t>(function));
+  int before = -1, after = -1;
+  ASSERT_EQ(Run(kPreviewAllowed, DialogScript()
+                                     .Call([&](HWND) { before = m_Picture.paints; })
+                                     .Click(kAreaPreviewButton)
+                                     .Call([&](HWND) { after = m_Picture.paints; })
+                                     .Click(IDCANCEL)),
+            0);
+  EXPECT_TRUE(g_PreviewCalls.empty());
+  EXPECT_EQ(m_Boxes.size(), 1u) << "the refusal is shown";
+  EXPECT_EQ(after, before) << "nothing new to show";
 }
 
 // The number an area edit shows, in its unit: "1 3/8\"", "5/8\"", "2.3cm", "40pt", "275".
