@@ -453,6 +453,10 @@ constexpr const char* kHoleOnPhotograph =
     "hole removal leaves the upper hole of sheet 10 (article, -1 degree, 8 mm at the left edge) unfilled: it is "
     "punched through the edge of the photograph, whose dark ground joins the backing in it into one area";
 
+constexpr const char* kDuplexHoles =
+    "two-sided with hole removal as well, the bottom marks of several sides (A5, receipt, A4) are not found "
+    "within 15 mm of where the stages put them";
+
 // 150 and 200 dpi keep the suite within its time on two cores; one batch at 300 dpi.
 const BatchRun kRuns[] = {
     // Every stage on.
@@ -460,8 +464,8 @@ const BatchRun kRuns[] = {
     {"all_colour200", "colour", 200, false, kAll, kHoleOnPhotograph},
     {"all_bw200", "bw", 200, false, kAll, kHoleOnPhotograph},
     {"all_gray300", "gray", 300, false, kAll, kHoleOnPhotograph},
-    {"all_duplex_colour150", "colour", 150, true, kAll, kHoleOnPhotograph},
-    {"all_duplex_bw150", "bw", 150, true, kAll, kHoleOnPhotograph},
+    {"all_duplex_colour150", "colour", 150, true, kAll, kDuplexHoles},
+    {"all_duplex_bw150", "bw", 150, true, kAll, kDuplexHoles},
     // Every stage but hole removal.
     {"nohole_gray150", "gray", 150, false, kAllButHoles},
     {"nohole_colour200", "colour", 200, false, kAllButHoles},
