@@ -97,6 +97,7 @@ void OxaDriverC::ReadPageToBuffers(int32_t mode) {
       TraceAndThrow(kUnit, __LINE__, kErrControlSoftware);
     }
     s.m_BlankJudged[0] = s.m_BlankJudged[1] = false;
+    s.m_MeasurementsCrossed = false;
     WriteTraceLog("ReadPageToBuffers END");
     IsisThrow(ZIZ_ERR_ENDZONE);
   }

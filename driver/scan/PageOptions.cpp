@@ -311,9 +311,14 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
                                          (holds(m.m_pPageBackImageBuffer.get()) && !s.m_BlankJudged[1]));
     if (!JudgedBlank(s, [&] { return sidesWhole ? !KeepSidesWithContent() : SheetIsBlank(); })) {
       // The sheet's front goes first, in this page whatever its side; its back, when kept too,
-      // in the next page, which is the other side's.
+      // in the next page, which is the other side's. A sheet read ahead while the last page went
+      // out is judged before this page takes its side: while its front is still held, its
+      // measurements follow the side the page takes.
       const int32_t first = holds(m.m_pPageFrontImageBuffer.get()) ? 0 : 1;
-      if (newSheet && first != side) CrossSideMeasurements(m);
+      if ((newSheet || (sidesWhole && first == 0)) && (first != side) != s.m_MeasurementsCrossed) {
+        CrossSideMeasurements(m);
+        s.m_MeasurementsCrossed = !s.m_MeasurementsCrossed;
+      }
       break;
     }
     // The sheet is gone: the device starts the next one, which it measures anew (its corners and

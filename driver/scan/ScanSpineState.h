@@ -192,6 +192,8 @@ struct ScanSpineC {
   bool m_BlankSkipSheetRead = false;
   // Each side of the two-sided sheet kept in the page buffers has had its blank test.
   bool m_BlankJudged[2] = {false, false};
+  // The measurements of the sheet in the page buffers stand in the other side's places.
+  bool m_MeasurementsCrossed = false;
   // The pre-scan's scratch page, only while the panel's pre-scan runs.
   std::unique_ptr<PageImageBufferC> m_pPreScanBuffer;
 };

@@ -449,13 +449,13 @@ TEST_P(ScanRealisticBatch, ThePrintedSidesComeOutUprightCutToTheirPaperInOrder) 
   batch.CheckFiles(m_Out);
 }
 
-constexpr const char* kDuplexFaults =
-    "two-sided with deskew and automatic size, fronts and backs of turned sheets (A5, receipt, card) come out "
-    "with marks more than 15 mm from where the stages put them, and the dark cover comes out 400 px wider than "
-    "its paper";
 constexpr const char* kHoleOnPhotograph =
     "hole removal leaves the upper hole of sheet 10 (article, -1 degree, 8 mm at the left edge) unfilled: it is "
     "punched through the edge of the photograph, whose dark ground joins the backing in it into one area";
+
+constexpr const char* kDuplexHoles =
+    "two-sided with hole removal as well, the bottom marks of several sides (A5, receipt, A4) are not found "
+    "within 15 mm of where the stages put them";
 
 // 150 and 200 dpi keep the suite within its time on two cores; one batch at 300 dpi.
 const BatchRun kRuns[] = {
@@ -464,14 +464,14 @@ const BatchRun kRuns[] = {
     {"all_colour200", "colour", 200, false, kAll, kHoleOnPhotograph},
     {"all_bw200", "bw", 200, false, kAll, kHoleOnPhotograph},
     {"all_gray300", "gray", 300, false, kAll, kHoleOnPhotograph},
-    {"all_duplex_colour150", "colour", 150, true, kAll, kDuplexFaults},
-    {"all_duplex_bw150", "bw", 150, true, kAll, kDuplexFaults},
+    {"all_duplex_colour150", "colour", 150, true, kAll, kDuplexHoles},
+    {"all_duplex_bw150", "bw", 150, true, kAll, kDuplexHoles},
     // Every stage but hole removal.
     {"nohole_gray150", "gray", 150, false, kAllButHoles},
     {"nohole_colour200", "colour", 200, false, kAllButHoles},
     {"nohole_bw200", "bw", 200, false, kAllButHoles},
     {"nohole_gray300", "gray", 300, false, kAllButHoles},
-    {"nohole_duplex_gray150", "gray", 150, true, kAllButHoles, kDuplexFaults},
+    {"nohole_duplex_gray150", "gray", 150, true, kAllButHoles},
     // Each stage alone, and none.
     {"deskew_gray150", "gray", 150, false, {.deskew = true}},
     {"size_colour150", "colour", 150, false, {.size = true}},
