@@ -144,8 +144,8 @@ void OxaDriverC::TakeDetectedSizeFromImage(const PixelRect& place, int32_t xReso
   const int64_t marginMm = TagLong(*this, "Marginmm");
   const int64_t marginX = marginMm * xResolution * 10 / 254;
   const int64_t marginY = marginMm * yResolution * 10 / 254;
-  // Each edge moves out by the margin; the left and top stop at the sheet's edge, the others keep
-  // their full margin.
+  // Each edge moves out by the margin; the left and top stop at the scan's edge, the right and
+  // bottom keep their full margin.
   const int64_t left = std::max<int64_t>(place.left - marginX, 0);
   const int64_t top = std::max<int64_t>(place.top - marginY, 0);
   const int64_t right = int64_t{place.right} + marginX;
