@@ -146,7 +146,7 @@ class BrskDriverC : public OxaDriverC {
   void GetMaxLengthWithMargins(SDKRatC& length);
   // The current side's detected size brought to the XResolution and YResolution tags (nothing
   // for X 0 or an unnoticed size), then the window's area put back from it.
-  void RescaleDetectedSize(int32_t xResolution);
+  void RescaleDetectedSize(int32_t xResolution) override;
 
   // ---- CHECK SCAN SIZE (driver/commands/CheckScanSize.cpp) ----
   // True when the device reported a size mismatch; a query answers the last check's result.

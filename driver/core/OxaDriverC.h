@@ -28,6 +28,7 @@
 #include "driver/core/OxaDriverBaseC.h"
 #include "driver/core/ScanAreaGeometry.h"
 #include "driver/pipeline/FilterStageCache.h"
+#include "driver/scan/ScanGeometry.h"
 #include "framework/caps/SDKCapsC.h"
 #include "framework/choices/SDKChoicePtrC.h"
 #include "framework/queue/SDKMaxByteQueueC.h"
@@ -605,6 +606,9 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual void StartSheetScan();
   // The model's size notice of the page (hardware size detection); none here.
   virtual void SizeNoticeStep() {}
+  // The current side's detected size brought to the window's resolutions and the window's area put
+  // back from it; the model's.
+  virtual void RescaleDetectedSize(int32_t /*xResolution*/) {}
   // The common error hook of the page-scan loop: the code to act on.
   virtual int32_t ScanErrorHook(int32_t code) { return code; }
   // The operator panel's wait for a fed sheet: the button bits (0x20000 stop, 0x10000 start).
@@ -661,7 +665,11 @@ class OxaDriverC : public OxaDriverBaseC {
   // buffer's bytes become the filtered image's lines (colour samples side by side), the record
   // tells their geometry, the record lets go of its blocks and the image is attached. Nothing when
   // the buffer was processed before.
-  void ProcessPageBuffer(PageImageBufferC& buffer, TIP& record);
+  // Returns where the processed image lies in the side's scan, in pixels at the record's resolution.
+  PixelRect ProcessPageBuffer(PageImageBufferC& buffer, TIP& record);
+  // The current side's detected size taken from the place of its page in a whole read of the side
+  // (pixels at the resolutions), widened by Marginmm on every edge, then brought to the window.
+  void TakeDetectedSizeFromImage(const PixelRect& place, int32_t xResolution, int32_t yResolution);
   // The record lets go of the blocks it was filled with (tables and deskew record of the member
   // block: FillPageParams lends them, never gives them).
   static void FreePageParams(TIP& record);

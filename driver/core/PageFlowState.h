@@ -15,6 +15,7 @@ struct DetectedSizeRecord {
   int32_t XResolution = 0;
   int32_t YResolution = 0;
   uint8_t Valid = 0;
+  // The size follows the guide plates (automatic size by the guides).
   uint8_t Extended = 0;
 
   bool IsValid() const { return Valid != 0 && XResolution > 0 && YResolution > 0; }

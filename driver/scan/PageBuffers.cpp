@@ -252,8 +252,11 @@ uint32_t WritePageLines(CLargeBuffer& stream, const CImageInfo& image, const cha
   return lineBytes;
 }
 
-void OxaDriverC::ProcessPageBuffer(PageImageBufferC& buffer, TIP& record) {
-  if (buffer.IsProcessed()) return;
+PixelRect OxaDriverC::ProcessPageBuffer(PageImageBufferC& buffer, TIP& record) {
+  if (buffer.IsProcessed()) {
+    return {.left = record.XPosition, .top = record.YPosition, .right = record.XPosition + record.ImageWidth,
+            .bottom = record.YPosition + record.ImageLength};
+  }
   constexpr const char kProcessUnit[] = "ProcessPageBuffer";
   // Hole removal runs here only on the page alone: with the other side it is the pair's.
   if ((record.ScannerState2 & SS2_DELETE_HOLE_ALONE) == 0) record.ScannerState2 &= ~SS2_DELETE_HOLE;
@@ -292,5 +295,10 @@ void OxaDriverC::ProcessPageBuffer(PageImageBufferC& buffer, TIP& record) {
   record.Compression = 0;
   record.PhotometricInterpretation = image->Spp() == 3 ? 2 : (image->IsWhiteIsZero() ? 0 : 1);
   FreePageParams(record);
+  // A cut of the page filter moves the filter's record, never the buffer's: the page is still
+  // delivered at the window's place.
+  const PixelRect place{.left = tip.XPosition, .top = tip.YPosition, .right = tip.XPosition + image->Width(),
+                        .bottom = tip.YPosition + image->Height()};
   buffer.AttachProcessedImage(std::move(image));
+  return place;
 }

@@ -120,13 +120,60 @@ bool OxaDriverC::ReScanBlankSkipCodeNotice(CMultiScanList*) {
   PageImageBufferC* const buffer = front ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
   if (!buffer || !buffer->HoldsData()) return true;
   try {
-    ProcessPageBuffer(*buffer, buffer->PageParameters());
+    const PixelRect place = ProcessPageBuffer(*buffer, buffer->PageParameters());
+    // The sheet has been read whole for the test: where its page lies is known from it when the
+    // device has not told the side's size yet.
+    if (TagOn(*this, "TagAutoSize") && !m.m_PageState[front ? 0 : 1].Size.IsValid()) {
+      const TIP& page = buffer->PageParameters();
+      const auto dpi = [](const TipRational& r) { return r.Denominator != 0 ? r.Numerator / r.Denominator : 0; };
+      TakeDetectedSizeFromImage(place, dpi(page.XResolution), dpi(page.YResolution));
+    }
   } catch (...) {
     ClearPageImageBuffers(front, !front);
     throw;
   }
   m.m_Spine.m_Replay[front ? 0 : 1].BytesPerLine = static_cast<uint32_t>(buffer->PageParameters().TransferWidthSync);
   return true;
+}
+
+void OxaDriverC::TakeDetectedSizeFromImage(const PixelRect& place, int32_t xResolution, int32_t yResolution) {
+  DriverMembersC& m = *pM;
+  if (xResolution <= 0 || yResolution <= 0 || place.Width() <= 0 || place.Height() <= 0) return;
+  const bool front = m.m_Spine.m_bFrontSide;
+  const int32_t side = front ? 0 : 1;
+  const int64_t marginMm = TagLong(*this, "Marginmm");
+  const int64_t marginX = marginMm * xResolution * 10 / 254;
+  const int64_t marginY = marginMm * yResolution * 10 / 254;
+  // Each edge moves out by the margin; the left and top stop at the scan's edge, the right and
+  // bottom keep their full margin.
+  const int64_t left = std::max<int64_t>(place.left - marginX, 0);
+  const int64_t top = std::max<int64_t>(place.top - marginY, 0);
+  const int64_t right = int64_t{place.right} + marginX;
+  const int64_t bottom = int64_t{place.bottom} + marginY;
+  const auto narrow = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); };
+  DetectedSizeRecord& size = m.m_PageState[side].Size;
+  size = DetectedSizeRecord{.X = narrow(left),
+                            .Y = narrow(top),
+                            .Width = narrow(right - left),
+                            .Length = narrow(bottom - top),
+                            .XResolution = xResolution,
+                            .YResolution = yResolution,
+                            .Valid = 1,
+                            .Extended = TagLong(*this, "TagAutoSizeMedthod") == kAutoSizeMethodGuide ? uint8_t{1}
+                                                                                                   : uint8_t{0}};
+  DetectedArea& area = m.m_DetectedArea[side];
+  area.Left = SDKRatC(size.X, xResolution);
+  area.Top = SDKRatC(size.Y, yResolution);
+  area.Width = SDKRatC(size.Width, xResolution);
+  area.Length = SDKRatC(size.Length, yResolution);
+  // The rescale and the area it restores are the reading side's.
+  struct ReadingSideC {
+    bool& flag;
+    bool saved;
+    ~ReadingSideC() { flag = saved; }
+  } const reading{m.m_ReadingBackSide, m.m_ReadingBackSide};
+  m.m_ReadingBackSide = !front;
+  RescaleDetectedSize(xResolution);
 }
 
 bool OxaDriverC::ReScanSizeNotice(CMultiScanList*, int32_t argument) {

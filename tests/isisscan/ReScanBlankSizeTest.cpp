@@ -1,0 +1,55 @@
+// A sheet the device keeps for several images, with blank-page skip and automatic size: the blank
+// test's whole read of the side (at 100 dpi) tells where the page lies, widened by the margin at
+// that resolution, and the window's area follows it at the window's resolution.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/isisscan/ScanOptions.h"
+#include "host/isisscan/Settings.h"
+#include "tests/isisscan/CommandLine.h"
+#include "tests/isisscan/InProcessScanner.h"
+
+namespace {
+
+constexpr uint16_t kImageWidth = 256, kImageLength = 257;
+
+struct MarginRow {
+  int32_t mm;
+  // The A5 page the blank test finds at 100 dpi (584 x 829 pixels), each edge moved out by
+  // mm x 100 x 10 / 254 pixels, brought to 150 dpi.
+  int32_t width;
+  int32_t length;
+};
+
+class ReScanBlankSize : public scantest::InProcessScanner, public ::testing::WithParamInterface<MarginRow> {
+ protected:
+  int32_t Long(uint16_t tag) {
+    int32_t value = -1;
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(tag), reinterpret_cast<intptr_t>(&value)), 0);
+    return value;
+  }
+};
+
+TEST_P(ReScanBlankSize, TheKeptSheetsAreaComesFromTheBlankTestsImageWidenedByTheMargin) {
+  Load("text,paper=a5");
+  // Two front windows: the device keeps the sheet and reads it again for each image.
+  const auto options = scantest::ParseCommandLine(
+      {"--page-size", "Letter", "--set", "WindowCountFront=2", "--set", "Window=1", "--mode", "gray", "--resolution",
+       "150", "--set", "Window=2", "--mode", "gray", "--resolution", "150", "--set", "Window=1", "--set", "5440=1",
+       "--set", "1403=1", "--set", "5316=1", "--set", "5317=" + std::to_string(GetParam().mm), "-o",
+       (m_Out / "page-%03d.tif").string()});
+  ASSERT_TRUE(options.has_value());
+  ASSERT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false));
+  const auto [whole, failure] = ReadPagesUntilFailure(1);
+  ASSERT_EQ(whole, 1);
+  EXPECT_EQ(Long(kImageWidth), GetParam().width);
+  EXPECT_EQ(Long(kImageLength), GetParam().length);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReScanBlankSize,
+                         ::testing::Values(MarginRow{.mm = 0, .width = 876, .length = 1243},
+                                           MarginRow{.mm = 5, .width = 933, .length = 1300}),
+                         [](const auto& info) { return "Margin" + std::to_string(info.param.mm) + "mm"; });
+
+}  // namespace
