@@ -5,14 +5,14 @@
 
 #include <string>
 
+#include "host/isisscan/ScanLoop.h"
 #include "host/isisscan/ScanOptions.h"
 #include "host/isisscan/Settings.h"
 #include "tests/isisscan/CommandLine.h"
+#include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessScanner.h"
 
 namespace {
-
-constexpr uint16_t kImageWidth = 256, kImageLength = 257;
 
 struct MarginRow {
   int32_t mm;
@@ -22,29 +22,25 @@ struct MarginRow {
   int32_t length;
 };
 
-class ReScanBlankSize : public scantest::InProcessScanner, public ::testing::WithParamInterface<MarginRow> {
- protected:
-  int32_t Long(uint16_t tag) {
-    int32_t value = -1;
-    EXPECT_GE(m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(tag), reinterpret_cast<intptr_t>(&value)), 0);
-    return value;
-  }
-};
+class ReScanBlankSize : public scantest::InProcessScanner, public ::testing::WithParamInterface<MarginRow> {};
 
+// The page delivered is measured, not the tags after it: the driver reads ahead for the second
+// window's image meanwhile, and the first window's area tags are its own again by then.
 TEST_P(ReScanBlankSize, TheKeptSheetsAreaComesFromTheBlankTestsImageWidenedByTheMargin) {
   Load("text,paper=a5");
   // Two front windows: the device keeps the sheet and reads it again for each image.
   const auto options = scantest::ParseCommandLine(
       {"--page-size", "Letter", "--set", "WindowCountFront=2", "--set", "Window=1", "--mode", "gray", "--resolution",
        "150", "--set", "Window=2", "--mode", "gray", "--resolution", "150", "--set", "Window=1", "--set", "5440=1",
-       "--set", "1403=1", "--set", "5316=1", "--set", "5317=" + std::to_string(GetParam().mm), "-o",
+       "--set", "1403=1", "--set", "5316=1", "--set", "5317=" + std::to_string(GetParam().mm), "--pages", "1", "-o",
        (m_Out / "page-%03d.tif").string()});
   ASSERT_TRUE(options.has_value());
   ASSERT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false));
-  const auto [whole, failure] = ReadPagesUntilFailure(1);
-  ASSERT_EQ(whole, 1);
-  EXPECT_EQ(Long(kImageWidth), GetParam().width);
-  EXPECT_EQ(Long(kImageLength), GetParam().length);
+  const isisscan::BatchSummary summary = isisscan::ScanBatch(m_Host, *options);
+  ASSERT_EQ(summary.sides, 1u);
+  const scantest::ReadBack page = scantest::ReadImage(m_Out / "page-001.tif");
+  EXPECT_EQ(static_cast<int32_t>(page.width), GetParam().width);
+  EXPECT_EQ(static_cast<int32_t>(page.length), GetParam().length);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ReScanBlankSize,
