@@ -19,6 +19,7 @@
 #include "platform/ui/Backend.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/Script.h"
 #include "platform/ui/UiTrace.h"
 #include "platform/ui/Window.h"
@@ -378,6 +379,23 @@ TEST_F(DeriziDialogs, ATranslatedFormatIsUsedOnlyWithTheSourcesConversions) {
     EXPECT_EQ(shown, row.shown) << row.translation;
     EXPECT_EQ(cancel, "Abbrechen");
   }
+}
+
+TEST_F(DeriziDialogs, TheDialogsStillShowAfterTheLibraryWasFreedAndLoadedAgain) {
+  RegisterDialogScript(kColorCaption, DialogScript().Click(kPaletteId).Click(IDOK));
+  ASSERT_EQ(ShowColor(), kDeriziOk);
+  // The palette's class went with the library; the new library registers its own.
+  s_Library.Free();
+  WNDCLASSEXA palette;
+  EXPECT_FALSE(GetClassInfoExA(GetModuleHandleA("derizi"), "DeriziPalette", &palette));
+  auto loaded = platform::library::Library::Load("Shared Files", "derizi.dll");
+  ASSERT_TRUE(loaded) << loaded.Error();
+  s_Library = loaded.Take();
+  showColor = s_Library.Resolve<ShowColorDialogAFn>("ShowColorDialogA");
+  ASSERT_NE(showColor, nullptr);
+  colour.colour = 0;
+  ASSERT_EQ(ShowColor(), kDeriziOk);
+  EXPECT_NE(colour.colour, 0u);
 }
 
 TEST_F(DeriziDialogs, EachDialogLooksAsItsGolden) {
