@@ -29,6 +29,9 @@ int32_t COxaHelp::WinHelp(platform::ui::HWND window, const char* file, uint32_t 
 }
 
 COxaHelp& OxaHelp() {
-  static COxaHelp holder;
-  return holder;
+  // Never destroyed: the driver library stays mapped after its last close, so its statics go in
+  // the process's exit handlers, and a library freed there took the driver library down under the
+  // running handler. The help library goes with the process.
+  static COxaHelp* const holder = new COxaHelp();
+  return *holder;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // COxaHelp: the holder of the maker's help library "oxahelp.dll" (makerlibs/oxahelp/OxaHelp.h).
 // The library is loaded through the shared-files loader when the holder is made and freed when it
-// goes; one holder lives for the process, made when the first driver is made and gone when the
-// driver library unloads. Without the library the help goes straight to the window system's help
-// call (platform::ui::WinHelpA).
+// goes; one holder lives for the process, made when the first driver is made and kept to the
+// process's end. Without the library the help goes straight to the window system's help call
+// (platform::ui::WinHelpA).
 
 #include <cstdint>
 #include <mutex>
