@@ -12,7 +12,9 @@
 #include "driver/core/OxaDriverC.h"
 #include "framework/settings/SafeName.h"
 #include "driver/core/TraceLog.h"
+#include "driver/dialogs/COxaHelp.h"
 #include "driver/dialogs/PixProfileC.h"
+#include "driver/panel/VedAvaviC.h"
 #include "framework/SDKErrors.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/tags/SDKTagBaseC.h"
@@ -20,6 +22,7 @@
 #include "host/isis/runtime/Dv1.h"
 #include "platform/folders/Folders.h"
 #include "platform/memory/PageMappings.h"
+#include "platform/ui/Help.h"
 #include "wire/StiEscape.h"
 
 namespace {
@@ -272,7 +275,10 @@ void OxaDriverC::EndDriver() {
     error = code;
   }
   // The panel object stays with the driver: a driver started again uses it again.
-  if (Panel()) DestroyScanPanel();
+  if (Panel()) {
+    OxaHelp().WinHelp(nullptr, Panel()->GetHelpFile().c_str(), platform::ui::HELP_QUIT, 0);
+    DestroyScanPanel();
+  }
   StopStiThread();
   ClearPageBuffers(true, true);
   pM->m_GeneralKey.reset();

@@ -9,6 +9,7 @@
 #include "driver/core/MakerFolder.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
+#include "driver/dialogs/COxaHelp.h"
 #include "driver/dialogs/PixProfileC.h"
 #include "driver/panel/VedAvaviC.h"
 #include "framework/caps/SDKCapsIds.h"
@@ -92,6 +93,8 @@ void OxaDriverC::NewDriver() {
 
   pM->m_SavedLanguage = Dv1GetLanguage();
   if (!IsLanguageAvailable(pM->m_SavedLanguage)) Dv1SetLanguage(kUsEnglish);
+  OxaHelp().SetModuleHandle(reinterpret_cast<uintptr_t>(GetResourceModule()));
+  OxaHelp().SetLanguageID(Dv1GetLanguage());
 
   UpdateScannerState(0, 0xFFFF);
   RestoreSupportRecord();

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 
+#ifndef DERIZI_EXPORT
 #define DERIZI_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 // Any of the three outputs may be null.
 DERIZI_EXPORT void ColorRGBtoHSV(uint32_t colour, int32_t* hue, int32_t* saturation, int32_t* value);

@@ -23,6 +23,7 @@ struct HelpRequest {
   uint32_t command = 0;
   uint32_t controlId = 0;  // WinHelp: the control's id and its context
   uint32_t contextId = 0;
+  uint32_t languageId = 0;  // the UI language the help was asked in, 0 when not told
 };
 
 using HelpSink = std::function<void(const HelpRequest&)>;
@@ -30,5 +31,18 @@ using HelpSink = std::function<void(const HelpRequest&)>;
 void SetHelpSink(HelpSink sink);
 // Shows the request; returns 1 when it went anywhere (a sink or a started viewer), else 0.
 int ShowHelpRequest(const HelpRequest& request);
+
+// The Windows help call's commands.
+enum : uint32_t {
+  HELP_CONTEXT = 0x0001,
+  HELP_QUIT = 0x0002,
+  HELP_CONTENTS = 0x0003,
+  HELP_CONTEXTPOPUP = 0x0008,
+  HELP_FINDER = 0x000B,
+};
+// The Windows help call: a WinHelp request for the file (HELP_CONTEXT and HELP_CONTEXTPOPUP give
+// `data` as the context). HELP_QUIT closes what the help shows: no viewer stays open here, so it
+// goes nowhere and is answered TRUE. A null or empty file is refused (FALSE).
+int WinHelpA(HWND owner, const char* file, uint32_t command, uintptr_t data, uint32_t languageId = 0);
 
 }  // namespace platform::ui

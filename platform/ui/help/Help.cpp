@@ -54,4 +54,21 @@ int ShowHelpRequest(const HelpRequest& request) {
   return OpenWithViewer(request.file);
 }
 
+int WinHelpA(HWND owner, const char* file, uint32_t command, uintptr_t data, uint32_t languageId) {
+  if (!file || !*file) return 0;
+  char line[160];
+  std::snprintf(line, sizeof line, "WinHelp command %u data %llu language %u", command,
+                static_cast<unsigned long long>(data), languageId);
+  Trace(line);
+  if (command == HELP_QUIT) return 1;
+  HelpRequest request;
+  request.kind = HelpKind::WinHelp;
+  request.owner = owner;
+  request.file = file;
+  request.command = command;
+  if (command == HELP_CONTEXT || command == HELP_CONTEXTPOPUP) request.contextId = static_cast<uint32_t>(data);
+  request.languageId = languageId;
+  return ShowHelpRequest(request);
+}
+
 }  // namespace platform::ui
