@@ -358,7 +358,10 @@ SideResult EdgeTracker::Compute(const DeviceMeasure& device) const {
   std::vector<float> bottom = m_Bottom;
   uint32_t pastLastLine = 0;
   for (uint32_t x = 0; x < m_Width; ++x) {
-    if (m_Previous[x] > m_Threshold) bottom[x] = -1.0f, ++pastLastLine;  // the sheet goes on past the last line
+    if (m_Previous[x] > m_Threshold) {
+      bottom[x] = -1.0f;  // the sheet goes on past the last line
+      ++pastLastLine;
+    }
   }
   const Pitch pitch = SquarePitch(m_XRes, m_YRes);
   const Profile profiles[4] = {ColumnProfile(m_Top, +1, pitch), ColumnProfile(bottom, +1, pitch),
