@@ -248,6 +248,12 @@ RorUzRect Bounds(const Corner (&c)[4], int64_t width, int64_t lines) {
 
 // A sheet found this much shorter than the device measured it is not the sheet.
 constexpr double kShorterThanDevice = 0.02;
+// A sheet that runs on past the image's last line is taken at the device's length only when its
+// top edge lies where the device found the leading edge, to this share of that length: a dark
+// sheet's light print lines up a few millimetres inside it.
+constexpr double kTopAgainstDevice = 0.005;
+// The last line shows paper over this share of its width or more: the sheet goes on past it.
+constexpr uint32_t kPastLastLineShare = 8;
 
 SideResult FromDevice(const DeviceMeasure& device, uint32_t width, uint32_t lines) {
   const RorUzMargins& m = device.margins;
@@ -350,8 +356,12 @@ size_t EdgeTracker::HeldBytes() const {
 SideResult EdgeTracker::Compute(const DeviceMeasure& device) const {
   if (m_Lines == 0) return FromDevice(device, m_Width, m_Lines);
   std::vector<float> bottom = m_Bottom;
+  uint32_t pastLastLine = 0;
   for (uint32_t x = 0; x < m_Width; ++x) {
-    if (m_Previous[x] > m_Threshold) bottom[x] = -1.0f;  // the sheet goes on past the last line
+    if (m_Previous[x] > m_Threshold) {
+      bottom[x] = -1.0f;  // the sheet goes on past the last line
+      ++pastLastLine;
+    }
   }
   const Pitch pitch = SquarePitch(m_XRes, m_YRes);
   const Profile profiles[4] = {ColumnProfile(m_Top, +1, pitch), ColumnProfile(bottom, +1, pitch),
@@ -371,7 +381,16 @@ SideResult EdgeTracker::Compute(const DeviceMeasure& device) const {
   // Lines y = a + m x (top, bottom) and x = a + n y (left, right) in square units; the border where
   // an edge is missing.
   const double top = edges[0].found ? edges[0].offset : 0.0, mTop = edges[0].found ? t : 0.0;
-  const double bot = edges[1].found ? edges[1].offset : m_Lines * pitch.y, mBot = edges[1].found ? t : 0.0;
+  double bot = edges[1].found ? edges[1].offset : m_Lines * pitch.y, mBot = edges[1].found ? t : 0.0;
+  // A sheet longer than the image (a window shorter than the sheet) has no bottom edge here; its
+  // bottom lies the device's length below its top edge, parallel to it, so that the corners are
+  // the sheet's and straighten it whole rather than pinned to the image's last line.
+  const bool longerThanImage = device.paperLength != 0 && edges[0].found && !edges[1].found &&
+                               pastLastLine * kPastLastLineShare >= m_Width;
+  if (longerThanImage) {
+    bot = top + device.paperLength * pitch.y * std::sqrt(1.0 + t * t);
+    mBot = t;
+  }
   const double lft = edges[2].found ? edges[2].offset : 0.0, nLft = edges[2].found ? -t : 0.0;
   const double rgt = edges[3].found ? edges[3].offset : m_Width * pitch.x, nRgt = edges[3].found ? -t : 0.0;
 
@@ -380,7 +399,12 @@ SideResult EdgeTracker::Compute(const DeviceMeasure& device) const {
   for (Corner& c : corners) c = Corner{c.x / pitch.x, c.y / pitch.y};
   // Edges found inside what the device measured are no sheet's: the light print of a sheet as dark
   // as the backing lines up on a smaller rectangle. The device's measurement then stands.
-  if (device.paperLength != 0) {
+  if (longerThanImage) {
+    const double high = std::min(corners[0].y, corners[1].y);
+    if (std::fabs(high - device.margins.top) > device.paperLength * kTopAgainstDevice) {
+      return FromDevice(device, m_Width, m_Lines);
+    }
+  } else if (device.paperLength != 0) {
     const double high = std::min({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
     const double low = std::max({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
     if (low - high < device.paperLength * (1.0 - kShorterThanDevice)) return FromDevice(device, m_Width, m_Lines);

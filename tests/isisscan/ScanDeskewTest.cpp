@@ -138,12 +138,11 @@ double PaperLeftEdge(const scantest::ReadBack& b, uint32_t y) {
 // the feeder (7 mm each side): two of the corners the device measures lie off the image. With
 // automatic size it is straightened all the same and cut to the A4 paper, the parts the head did
 // not see white: its left edge runs straight down the page's first column, with no backing beside
-// it. Alone, in the Letter window, the sheet also runs past the window's end, so its edges are not
-// the sheet's: deskew falls back to the clip and the page comes through as scanned, never lost,
-// the sheet's left edge showing its slant unchanged.
-TEST_F(ScanDeskew, TheSampleBatchsSkewedSheetWiderThanTheFeederComesOutUprightWithAutomaticSize) {
+// it. Alone, in the Letter window, the sheet also runs past the window's end: its bottom lies the
+// device's length below its top edge, and it is straightened all the same into the window's page.
+TEST_F(ScanDeskew, TheSampleBatchsSkewedSheetWiderThanTheFeederComesOutUpright) {
   constexpr int kDpi = 200;
-  constexpr double kSkew = 4, kA4WidthMm = 210, kA4LengthMm = 297;
+  constexpr double kA4WidthMm = 210, kA4LengthMm = 297;
   const auto px = [](double mm) { return mm * kDpi / kMmPerInch; };
   struct Case {
     const char* mode;
@@ -165,20 +164,11 @@ TEST_F(ScanDeskew, TheSampleBatchsSkewedSheetWiderThanTheFeederComesOutUprightWi
     ASSERT_TRUE(back.ok) << back.problem;
     EXPECT_NEAR(back.width, c.width, 3);
     EXPECT_NEAR(back.length, c.length, 3);
-    if (c.autoSize) {
-      // Near the top, where the turned sheet lay off the feeder's left edge, and lower down.
-      for (const double mm : {5.0, 40.0, 140.0, 280.0}) {
-        EXPECT_LE(PaperLeftEdge(back, uint32_t(px(mm))), 1) << "backing beside the sheet " << mm << " mm down";
-      }
-      continue;
+    // Near the top, where the turned sheet lay off the feeder's left edge, and lower down to the
+    // page's end.
+    for (const double mm : {5.0, 40.0, 140.0, c.autoSize ? 280.0 : 270.0}) {
+      EXPECT_LE(PaperLeftEdge(back, uint32_t(px(mm))), 1) << "backing beside the sheet " << mm << " mm down";
     }
-    // Down the upper part of the left edge, which lies on the image.
-    const double upper = PaperLeftEdge(back, uint32_t(px(40))), lower = PaperLeftEdge(back, uint32_t(px(140)));
-    ASSERT_GT(std::min(upper, lower), 0);
-    const double slant = std::atan2(upper - lower, px(100)) * 180 / M_PI;
-    std::printf("sample sheet %s: %u x %u pixels, the sheet's edge at %.3f degrees\n", name.c_str(), back.width,
-                back.length, slant);
-    EXPECT_NEAR(slant, kSkew, 0.2);
   }
 }
 

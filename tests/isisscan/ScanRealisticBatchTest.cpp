@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -175,13 +176,13 @@ struct Figures {
 
 class RealisticBatch {
  public:
-  RealisticBatch(const BatchRun& run) : m_Run(run) {}
+  RealisticBatch(const BatchRun& run, std::span<const BatchSheet> sheets = kBatch) : m_Run(run), m_Sheets(sheets) {}
 
   // The sides the batch should give, in order.
   std::vector<ExpectedSide> Expected() const {
     std::vector<ExpectedSide> sides;
     uint32_t place = 0;
-    for (const BatchSheet& b : kBatch) {
+    for (const BatchSheet& b : m_Sheets) {
       const auto sheets = m470sim::scan::ParseTraySheets(b.description, 2 * place + 1);
       ++place;
       const m470sim::scan::Sheet& sheet = sheets->front();
@@ -419,6 +420,7 @@ class RealisticBatch {
 
  private:
   BatchRun m_Run;
+  std::span<const BatchSheet> m_Sheets;
 };
 
 // ---- in this process ----
@@ -426,8 +428,8 @@ class RealisticBatch {
 class ScanRealisticBatch : public scantest::InProcessScanner, public ::testing::WithParamInterface<BatchRun> {
  protected:
   // Numbered by their place in the tray, as the simulator program numbers what it loads.
-  void LoadTheBatch() {
-    for (const BatchSheet& b : kBatch) {
+  void LoadTheBatch(std::span<const BatchSheet> batch = kBatch) {
+    for (const BatchSheet& b : batch) {
       const auto sheets = m470sim::scan::ParseTraySheets(b.description, 2 * Device().SheetsInTray() + 1);
       ASSERT_TRUE(sheets.has_value()) << b.description;
       for (const auto& sheet : *sheets) Device().LoadSheet(sheet);
@@ -453,10 +455,6 @@ constexpr const char* kHoleOnPhotograph =
     "hole removal leaves the upper hole of sheet 10 (article, -1 degree, 8 mm at the left edge) unfilled: it is "
     "punched through the edge of the photograph, whose dark ground joins the backing in it into one area";
 
-constexpr const char* kDuplexHoles =
-    "two-sided with hole removal as well, the bottom marks of several sides (A5, receipt, A4) are not found "
-    "within 15 mm of where the stages put them";
-
 // 150 and 200 dpi keep the suite within its time on two cores; one batch at 300 dpi.
 const BatchRun kRuns[] = {
     // Every stage on.
@@ -464,8 +462,8 @@ const BatchRun kRuns[] = {
     {"all_colour200", "colour", 200, false, kAll, kHoleOnPhotograph},
     {"all_bw200", "bw", 200, false, kAll, kHoleOnPhotograph},
     {"all_gray300", "gray", 300, false, kAll, kHoleOnPhotograph},
-    {"all_duplex_colour150", "colour", 150, true, kAll, kDuplexHoles},
-    {"all_duplex_bw150", "bw", 150, true, kAll, kDuplexHoles},
+    {"all_duplex_colour150", "colour", 150, true, kAll, kHoleOnPhotograph},
+    {"all_duplex_bw150", "bw", 150, true, kAll, kHoleOnPhotograph},
     // Every stage but hole removal.
     {"nohole_gray150", "gray", 150, false, kAllButHoles},
     {"nohole_colour200", "colour", 200, false, kAllButHoles},
@@ -482,6 +480,20 @@ const BatchRun kRuns[] = {
 
 INSTANTIATE_TEST_SUITE_P(, ScanRealisticBatch, ::testing::ValuesIn(kRuns),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two-sided with every stage, hole removal among them, over a few sheets of the batch: a punched A5
+// whose blank back goes, an A5 turned 10 degrees with a printed back and a receipt. Each side's
+// marks lie where the stages put it, in colour, whose black the device reads lighter than gray's.
+TEST_F(ScanRealisticBatch, TwoSidedWithHoleRemovalEverySideIsUprightAndCutToItsPaper) {
+  const BatchSheet sheets[] = {kBatch[1], kBatch[3], kBatch[4]};
+  LoadTheBatch(sheets);
+  const RealisticBatch batch(BatchRun{"duplex_holes_colour150", "colour", 150, true, kAll}, sheets);
+  const auto options = scantest::ParseCommandLine(batch.Arguments(m_Out / "page-%03d.tif"));
+  ASSERT_TRUE(options.has_value());
+  ASSERT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false)) << "the settings were refused";
+  ASSERT_EQ(isisscan::ScanBatch(m_Host, *options).exit, isisscan::kExitOk);
+  batch.CheckFiles(m_Out);
+}
 
 // A cover printed dark to its edges, which no edge finder sees on the backing, comes out whole by
 // the device's measurement, from where the device found its leading edge: its four marks where the

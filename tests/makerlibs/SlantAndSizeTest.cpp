@@ -245,20 +245,70 @@ TEST_F(SlantAndSize, TwoSidedPageGivesBothSides) {
   ExpectMatches(r.BackRect, r.BackCorners, r.BackSlant, backPage.Truth());
 }
 
-// A sheet longer than the image: its bottom is the image's last line.
-TEST_F(SlantAndSize, SheetRunningOffTheImageEndsAtTheBorder) {
+// A sheet longer than the image (a window shorter than the sheet). Without the device's length its
+// bottom is the image's last line. With it, the bottom lies that length below the top edge and
+// parallel to it: the corners are the sheet's, beyond the image. A top edge away from where the
+// device found the leading edge is no sheet's (a dark sheet's print): the device's measurement stands.
+TEST_F(SlantAndSize, SheetRunningOffTheImageEndsAtTheBorderOrTheDevicesLength) {
+  enum class Expect { Border, Sheet, Device };
+  struct Case {
+    const char* what;
+    bool length;         // the device measured the sheet's length
+    double topMovedBy;   // pixels between the device's leading edge and the sheet's top
+    Expect expect;
+  };
+  const Case cases[] = {
+      {"no length", false, 0, Expect::Border},
+      {"the device's length", true, 0, Expect::Sheet},
+      {"a top edge 4 mm below the device's", true, 16, Expect::Device},
+  };
   PageSpec spec;
   spec.xres = spec.yres = 100;
   spec.angleDegrees = 1.5;
   spec.imageLength = 800;
   const PageGenerator page(spec);
-  std::vector<uint8_t> bytes = page.RenderPage();
-  const RorUzSlantRecord r = Detect(page, bytes, 100);
-  ExpectNear(r.FrontCorners.leftTop, page.Truth().leftTop, 3, "left-top");
-  ExpectNear(r.FrontCorners.rightTop, page.Truth().rightTop, 3, "right-top");
-  EXPECT_EQ(r.FrontCorners.leftBottom.y, 800);
-  EXPECT_EQ(r.Front.top + r.Front.height, 800);
-  EXPECT_NEAR(AngleOf(r.FrontSlant), 1.5, 0.05);
+  const PageTruth& t = page.Truth();
+  ASSERT_GT(t.leftBottom.y, 800) << "the sheet does not run off the image";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = page.RenderPage();
+    RorUzSlantRecord r = NewSlantRecord();
+    const RorUzImageInfo start = StartBlock(page);
+    ASSERT_EQ(detectSlant(&start, &r), kRorUzOk);
+    const RorUzImageInfo whole = Describe(page, bytes, 0, page.Length());
+    r.Phase = kSlantFirst;
+    ASSERT_EQ(detectSlant(&whole, &r), kRorUzOk);
+    if (c.length) {
+      r.PaperLength = t.paperLength;
+      r.Margins = RorUzMargins{.right = 0, .bottom = 0, .left = 0, .top = static_cast<int32_t>(t.top - c.topMovedBy)};
+    }
+    r.Phase = kSlantCompute;
+    ASSERT_EQ(detectSlant(nullptr, &r), kRorUzOk);
+    switch (c.expect) {
+      case Expect::Border:
+        ExpectNear(r.FrontCorners.leftTop, t.leftTop, 3, "left-top");
+        ExpectNear(r.FrontCorners.rightTop, t.rightTop, 3, "right-top");
+        EXPECT_EQ(r.FrontCorners.leftBottom.y, 800);
+        EXPECT_EQ(r.Front.top + r.Front.height, 800);
+        EXPECT_NEAR(AngleOf(r.FrontSlant), 1.5, 0.05);
+        break;
+      case Expect::Sheet:
+        ExpectNear(r.FrontCorners.leftTop, t.leftTop, 3, "left-top");
+        ExpectNear(r.FrontCorners.rightTop, t.rightTop, 3, "right-top");
+        ExpectNear(r.FrontCorners.leftBottom, t.leftBottom, 3, "left-bottom");
+        ExpectNear(r.FrontCorners.rightBottom, t.rightBottom, 3, "right-bottom");
+        EXPECT_EQ(r.Front.top + r.Front.height, 800) << "the rectangle is cut to the image";
+        EXPECT_NEAR(AngleOf(r.FrontSlant), 1.5, 0.05);
+        break;
+      case Expect::Device:
+        EXPECT_EQ(r.Front.top, static_cast<int32_t>(t.top - c.topMovedBy));
+        EXPECT_EQ(r.Front.height, static_cast<int32_t>(t.paperLength));
+        EXPECT_EQ(r.FrontSlant.x, kSlantVectorLength);
+        break;
+    }
+    r.Phase = kSlantRelease;
+    EXPECT_EQ(detectSlant(nullptr, &r), kRorUzOk);
+  }
 }
 
 TEST_F(SlantAndSize, EmptyBackingFallsBackOnTheDeviceOrFails) {

@@ -65,12 +65,15 @@ std::optional<PointF> SearchMark(const Gray& gray, PointF near, double reach, do
   const double outside = kMarkMm / 2, inside = outside - kMarkLineMm, dot = kMarkDotMm / 2;
   const double onRing = (outside + inside) / 2, withinRing = (dot + inside) / 2,
                aroundRing = (outside + kMarkClearMm / 2) / 2;
-  constexpr int kAround = 8;
-  PointF dark[kAround + 1], light[2 * kAround];
-  dark[kAround] = {0, 0};
+  // The ring is probed across its line (its inner and outer halves and its middle), the darkest of
+  // the three counting: turned and resampled at a low resolution, its line is a pixel or two wide
+  // in places, and one probe on a circle misses it by a pixel.
+  constexpr int kAround = 8, kAcross = 3;
+  const double across[kAcross] = {inside + kMarkLineMm / 4, onRing, outside - kMarkLineMm / 4};
+  PointF dark[kAround][kAcross], light[2 * kAround];
   for (int k = 0; k < kAround; ++k) {
     const double a = 2 * M_PI * k / kAround, cx = pxPerMm * std::cos(a), cy = pxPerMm * std::sin(a);
-    dark[k] = {onRing * cx, onRing * cy};
+    for (int j = 0; j < kAcross; ++j) dark[k][j] = {across[j] * cx, across[j] * cy};
     light[k] = {withinRing * cx, withinRing * cy};
     light[kAround + k] = {aroundRing * cx, aroundRing * cy};
   }
@@ -82,8 +85,13 @@ std::optional<PointF> SearchMark(const Gray& gray, PointF near, double reach, do
       const double distance = std::hypot(dx, dy);
       if (distance > reach) continue;
       const PointF c{near.x + dx, near.y + dy};
-      int darkest = 255, lightest = 0;
-      for (const PointF& d : dark) lightest = std::max<int>(lightest, gray(c.x + d.x, c.y + d.y));
+      int darkest = 255, lightest = gray(c.x, c.y);
+      for (const auto& probes : dark) {
+        int level = 255;
+        for (const PointF& d : probes) level = std::min<int>(level, gray(c.x + d.x, c.y + d.y));
+        lightest = std::max(lightest, level);
+        if (lightest >= kMarkDark) break;
+      }
       if (lightest >= kMarkDark) continue;
       for (const PointF& l : light) darkest = std::min<int>(darkest, gray(c.x + l.x, c.y + l.y));
       const int gap = darkest - lightest;
