@@ -31,8 +31,8 @@ constexpr COLORREF kHazeColour = 0xC0C0C0;
 constexpr int kOuterAlpha = 128;
 constexpr int kInnerAlpha = 160;
 constexpr int kInnerStep = 16;
-// Optional tags of an application's own picture handling; this driver has none of them.
 constexpr int32_t kMaxDisplayedSize = 0x8000;
+// Optional tags of an application's own picture handling; this driver has none of them.
 constexpr uint32_t kDropperActiveTag = 5813;
 constexpr uint32_t kDropperModeTag = 5814;
 constexpr uint32_t kPickedTags[] = {5856, 5857, 5858};

@@ -1,8 +1,9 @@
-// The preview's dropper on the M-470 driver given the optional picture tags (zoom 5780, dropper on
-// 5813, dropper mode 5814, picked colour 5856-5858; the M-470 itself has none of them), in the
-// driver's extended scan-area dialog: started through the driver's export as a dialog or the
-// application calls it, picking writes the application's colour, the right button puts the old
-// values back, the left button keeps the picked ones.
+// The preview on the M-470 driver given the optional picture tags (zoom 5780, dropper on 5813,
+// dropper mode 5814, picked colour 5856-5858; the M-470 itself has none of them), in the driver's
+// extended scan-area dialog. The dropper, started through the driver's export as a dialog or the
+// application calls it: picking writes the application's colour, the right button puts the old
+// values back, the left button keeps the picked ones. The zoom tag sizes the picture, and a scroll
+// tells the picture its offset.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "framework/dialogs/SDKNamedHooks.h"
 #include "framework/dialogs/SDKPrevImgC.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/controls/ScrollBar.h"
 #include "tests/driver/DriverDialogFixture.h"
 #include "tests/framework/TagTestDriver.h"
 
@@ -42,6 +44,7 @@ class DropperDriver : public BrskDriverC {
 // and answers every pick with one colour.
 struct DropperApplication {
   intptr_t zoomWord = 0;
+  intptr_t xOffset = -1;  // the last horizontal offset the picture was told
   std::vector<SDKPreviewPickRecord> picks;
   std::vector<intptr_t> zoomAtPick;  // the zoom word the picture had when it was asked
   std::vector<intptr_t> pickUsers;
@@ -69,6 +72,7 @@ extern "C" int32_t DropperPicture(int32_t request, intptr_t data, intptr_t user)
     }
     case kSDKPreviewSet:
       if (tag == kSDKPreviewZoomTag) g_Dropper.zoomWord = data;
+      if (tag == 286) g_Dropper.xOffset = data;
       return 0;
     case kSDKPreviewPick: {
       auto* pick = reinterpret_cast<SDKPreviewPickRecord*>(data);
@@ -218,6 +222,44 @@ TEST_F(PreviewDropper, WithoutAnOpenPaneTheDriverDoesNothing) {
   EXPECT_TRUE(found);
   EXPECT_EQ(mode, SDKDriverBaseC::kDropperOff);
   EXPECT_TRUE(g_Dropper.picks.empty());
+}
+
+using PreviewZoomTag = PreviewDropper;
+
+// Zoom level 2 doubles the picture over the size that fits the window; the scroll bars then move
+// the view, and the picture is told where.
+TEST_F(PreviewZoomTag, DoublesThePictureAndAScrollTellsItsOffset) {
+  m_Driver->m_Zoom.SetLong(0, 2);
+  const SDKRatC scan = Tag("XResolution")->GetRat(0);
+  int64_t fit = 0;
+  int32_t size = 0, position = 0;
+  intptr_t word = 0, before = -1, after = -1;
+  Run(kDropperDialog, kDropperPreviewAllowed,
+      DialogScript()
+          .Call([&](HWND d) {
+            HWND image = Image(d)->Window();
+            RECT client{};
+            GetClientRect(image, &client);
+            // The picture answers 100 dpi: the size that fits is the width at the scan's resolution.
+            const int64_t q = int64_t(100) * scan.m_Den;
+            fit = (int64_t(client.right) * scan.m_Num + q / 2) / q;
+            size = Image(d)->DisplayedSize();
+            word = g_Dropper.zoomWord;
+            before = g_Dropper.xOffset;
+            SendMessageA(image, WM_HSCROLL, SB_PAGEDOWN, 0);
+          })
+          .Call([&](HWND d) {
+            after = g_Dropper.xOffset;
+            position = GetScrollPos(Image(d)->Window(), SB_HORZ);
+          })
+          .Key(VK_ESCAPE));
+  ASSERT_GT(fit, 0);
+  EXPECT_EQ(size, 2 * fit);
+  EXPECT_EQ(word & 0xFFFF, size) << "the zoom word's low half is the displayed size";
+  EXPECT_EQ(before, 0) << "the view starts at the picture's left edge";
+  EXPECT_GT(position, 1);
+  EXPECT_GT(after, 0) << "scrolled right, the picture is told a positive offset";
+  EXPECT_TRUE(m_Boxes.empty());
 }
 
 }  // namespace
