@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "framework/choices/SDKChoiceBaseC.h"
 #include "framework/dialogs/SDKPrevImgC.h"
 #include "framework/dialogs/SDKRulerC.h"
 #include "framework/dialogs/SDKScanWindows.h"

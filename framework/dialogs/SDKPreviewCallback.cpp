@@ -104,7 +104,8 @@ SDKPreviewView SDKZoomAndScroll(SDKDriverBaseC* driver, HWND window, const SDKRa
   Wide q = Wide(xResolution[0]) * scanX.m_Den;
   if (q == 0) q = 1;
   const Wide fit = (Wide(client.right) * scanX.m_Num * xResolution[1] + q / 2) / q;
-  view.fit = int32_t(fit < 0 ? 0 : fit > INT32_MAX ? INT32_MAX : fit);
+  // At least 1: an empty window shows the whole picture, with no scroll bar to move.
+  view.fit = int32_t(fit < 1 ? 1 : fit > INT32_MAX ? INT32_MAX : fit);
   SDKTagBaseC* zoom = driver->FindTag(kSDKZoomTag);
   view.size = std::clamp(SDKZoomSize(view.fit, zoom ? zoom->GetLong(0) : 0), 0, largestSize);
   call(Set(kSDKPreviewZoomTag), intptr_t(SDKPackZoom(uint32_t(view.size), fullWidth)));

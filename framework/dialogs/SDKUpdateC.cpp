@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "framework/choices/SDKChoiceBaseC.h"
 #include "framework/dialogs/SDKControlProcs.h"
 #include "framework/dialogs/SDKScanWindows.h"
 #include "framework/driver/SDKDriverBaseC.h"

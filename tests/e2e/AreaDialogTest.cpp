@@ -1,6 +1,9 @@
 // The scan-area dialog as an application opens it through DivOrod (message 292) with the simulated
 // M-470: the application's preview callback (registered with 294) paints a known picture into the
 // preview pane, and headless scripts edit the scan windows with the mouse and the keys.
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -526,6 +529,56 @@ TEST_F(AreaDialog, TheDialogWithItsWindowsLooksAsItsGolden) {
   ASSERT_EQ(Run(kPreviewAllowed, DialogScript().Render(rendered).Click(IDCANCEL)), 0);
   const std::string difference = m470test::CompareWithGolden(rendered, "driver-area-dialog.png");
   EXPECT_TRUE(difference.empty()) << difference;
+}
+
+// The dropper's export as the application finds it in the driver library: its plain C name.
+using SelectColorBeginFn = int32_t (*)(void* driver, HWND window);
+SelectColorBeginFn FindSelectColorBegin() {
+  std::string path;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* found) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.size() >= 11 && name.compare(name.size() - 11, 11, "/libM470.so") == 0) {
+          *static_cast<std::string*>(found) = name;
+          return 1;
+        }
+        return 0;
+      },
+      &path);
+  void* library = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!library) return nullptr;
+  auto function = reinterpret_cast<SelectColorBeginFn>(dlsym(library, "StaticSelectColorBegin"));
+  dlclose(library);  // the host keeps it loaded
+  return function;
+}
+
+// The M-470 has none of the dropper's tags; the export still starts the dropper on the open pane:
+// the mouse then picks through the application's callback, and the right button ends it.
+TEST_F(AreaDialog, TheDropperExportPicksThroughTheApplicationUntilTheRightButton) {
+  RegisterPicture();
+  const SelectColorBeginFn start = FindSelectColorBegin();
+  ASSERT_NE(start, nullptr);
+  auto picks = [this] { return std::count(m_Picture.requests.begin(), m_Picture.requests.end(), kSDKPreviewPick); };
+  int32_t started = -1;
+  ptrdiff_t whileOn = 0, afterRight = 0;
+  ASSERT_EQ(Run(kPreviewAllowed, DialogScript()
+                                     .Call([&](HWND d) {
+                                       started = start(Block()->driver, d);
+                                       InputMouseMove(ScreenOf(Image(d), POINT{40, 30}));
+                                     })
+                                     .Call([&](HWND d) {
+                                       whileOn = picks();
+                                       InputMouseButton(ScreenOf(Image(d), POINT{40, 30}), MouseButton::Right, true);
+                                       InputMouseButton(ScreenOf(Image(d), POINT{40, 30}), MouseButton::Right, false);
+                                     })
+                                     .Call([&](HWND d) { InputMouseMove(ScreenOf(Image(d), POINT{60, 50})); })
+                                     .Call([&](HWND) { afterRight = picks(); })
+                                     .Click(IDCANCEL)),
+            0);
+  EXPECT_EQ(started, 0);
+  EXPECT_GE(whileOn, 1) << "a mouse move in dropper mode asks the application for the colour";
+  EXPECT_EQ(afterRight, whileOn) << "the right button ended the dropper";
+  EXPECT_TRUE(m_Boxes.empty());
 }
 
 // ---- The dialog in a real window under Xvfb ----

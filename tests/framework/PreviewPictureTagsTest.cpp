@@ -1,9 +1,9 @@
 // The preview on the M-470 driver given the optional picture tags (zoom 5780, dropper on 5813,
 // dropper mode 5814, picked colour 5856-5858; the M-470 itself has none of them), in the driver's
-// extended scan-area dialog. The dropper, started through the driver's export as a dialog or the
-// application calls it: picking writes the application's colour, the right button puts the old
-// values back, the left button keeps the picked ones. The zoom tag sizes the picture, and a scroll
-// tells the picture its offset.
+// extended scan-area dialog and in a dialog of the pane alone. The dropper, started through the
+// driver's export as a dialog or the application calls it: picking writes the application's
+// colour, the right button puts the old values back, the left button keeps the picked ones. The
+// zoom tag sizes the picture, and a scroll tells the picture its offset.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,7 +24,9 @@ using namespace platform::ui;
 using tagtest::LongChoices;
 using tagtest::TestLongTagC;
 
+// The driver's own extended scan-area dialog, and a small one that holds the pane alone.
 constexpr const char* kDropperDialog = "EXTENDEDAREADIALOG";
+constexpr const char* kPaneDialog = "PICTURETAGS";
 constexpr int kDropperPane = 1000;
 constexpr uint32_t kDropperPreviewAllowed = 0x08;  // the dialog option that lets the pane show the picture
 constexpr intptr_t kDropperUser = 91;
@@ -92,6 +94,7 @@ class PreviewDropper : public dlgtest::DriverDialogFixture<DropperDriver> {
  protected:
   void SetUp() override {
     dlgtest::DriverDialogFixture<DropperDriver>::SetUp();
+    AddDialog(kPaneDialog, {dlgtest::Control("SDKPreview", "1", kDropperPane, 8, 8, 120, 80, 0)}, "Tags,0");
     g_Dropper = DropperApplication();
     m_Driver->RegisterStatusCallback(DropperPicture, kDropperUser);
   }
@@ -175,7 +178,7 @@ TEST_F(PreviewDropper, TheExportStartsItAndPicksWriteTheApplicationsColour) {
 TEST_F(PreviewDropper, TheLeftButtonAndTheDriversLeaveWithKeepKeepThePickedColour) {
   constexpr POINT kAt{20, 50};
   Seen afterClick, afterSecond;
-  Run(kDropperDialog, kDropperPreviewAllowed,
+  Run(kPaneDialog, kDropperPreviewAllowed,
       DialogScript()
           .Call([&](HWND d) {
             m_Driver->SelectColorBegin(0);
@@ -212,13 +215,13 @@ TEST_F(PreviewDropper, WithoutAnOpenPaneTheDriverDoesNothing) {
   // Without the preview option the pane has no image window: nothing to pick on.
   int32_t mode = 0;
   bool found = false;
-  Run(kDropperDialog, 0, DialogScript()
-                        .Call([&](HWND) {
-                          found = m_Driver->FindPreviewPane() != nullptr;
-                          m_Driver->SelectColorBegin(0);
-                          mode = m_Driver->GetDropperMode();
-                        })
-                        .Key(VK_ESCAPE));
+  Run(kPaneDialog, 0, DialogScript()
+                         .Call([&](HWND) {
+                           found = m_Driver->FindPreviewPane() != nullptr;
+                           m_Driver->SelectColorBegin(0);
+                           mode = m_Driver->GetDropperMode();
+                         })
+                         .Key(VK_ESCAPE));
   EXPECT_TRUE(found);
   EXPECT_EQ(mode, SDKDriverBaseC::kDropperOff);
   EXPECT_TRUE(g_Dropper.picks.empty());
@@ -234,7 +237,7 @@ TEST_F(PreviewZoomTag, DoublesThePictureAndAScrollTellsItsOffset) {
   int64_t fit = 0;
   int32_t size = 0, position = 0;
   intptr_t word = 0, before = -1, after = -1;
-  Run(kDropperDialog, kDropperPreviewAllowed,
+  Run(kPaneDialog, kDropperPreviewAllowed,
       DialogScript()
           .Call([&](HWND d) {
             HWND image = Image(d)->Window();
