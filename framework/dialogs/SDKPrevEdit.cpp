@@ -7,6 +7,7 @@
 
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/dialogs/SDKPrevImgC.h"
+#include "framework/dialogs/SDKScanWindows.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "platform/ui/KeyState.h"
@@ -470,7 +471,7 @@ int32_t SDKPrevImgC::NewWindowNumber(bool forInsert) {
   else backSide = front > back && !(front >= 2 && back == 0);
   const int32_t count = backSide ? back : front;
   const int32_t number = std::max(1, count + 1);
-  const int32_t largest = m_Pane->LargestLong(backSide ? kWindowCountBack : kWindowCountFront);
+  const int32_t largest = SDKLargestLong(m_Pane->Std(backSide ? kWindowCountBack : kWindowCountFront));
   if (number > largest) return 0;
   return backSide ? -number : number;
 }
@@ -488,39 +489,9 @@ void SDKPrevImgC::Select(int32_t window, int32_t sub) {
 
 void SDKPrevImgC::SelectNext(Direction direction, int32_t mode) {
   if (EditingOff() || m_Pane->SingleWindow()) return;
-  const int32_t front = m_Pane->Long(kWindowCountFront, 1);
-  const int32_t back = m_Pane->Long(kWindowCountBack, 0);
-  const int32_t subs = SubCount();
-  const bool forwards = direction == Direction::kForwards;
-  int32_t c = m_Selected, d = m_SelectedSub;
-  if (subs < 1 && mode == 1) mode = 2;
-  // The window order: 1 .. front, -1 .. -back, and round again; backwards its exact reverse.
-  std::vector<int32_t> order;
-  for (int32_t n = 1; n <= front; ++n) order.push_back(n);
-  for (int32_t n = -1; n >= -back; --n) order.push_back(n);
-  auto stepWindow = [&] {
-    const auto at = std::find(order.begin(), order.end(), c);
-    if (at == order.end()) {
-      c = forwards ? (back > 0 ? -1 : 1) : (c == 0 ? (back > 0 ? -back : front) : 1);
-    } else {
-      const ptrdiff_t i = at - order.begin();
-      const ptrdiff_t n = ptrdiff_t(order.size());
-      c = order[size_t(((forwards ? i + 1 : i - 1) % n + n) % n)];
-    }
-    d = 0;
-  };
-  if (mode == 0) {
-    if (forwards && d + 1 <= subs) ++d;
-    else if (!forwards && d - 1 >= 1) --d;
-    else if (!forwards && d == 1) d = 0;
-    else stepWindow();
-  } else if (mode == 1) {
-    if (forwards) d = d + 1 > subs ? 1 : d + 1;
-    else d = d - 1 >= 1 ? d - 1 : subs;
-  } else {
-    stepWindow();
-  }
-  Select(c, d);
+  const SDKWindowPick next =
+      SDKNextWindow(Driver(), SDKWindowPick{m_Selected, m_SelectedSub}, direction == Direction::kForwards, mode);
+  Select(next.window, next.sub);
 }
 
 void SDKPrevImgC::AddWindow() {
@@ -548,7 +519,7 @@ void SDKPrevImgC::AddSubWindow() {
   }
   const int32_t count = SubCount();
   const int32_t number = count + 1;
-  if (number > m_Pane->LargestLong(kSubWindow)) {
+  if (number > SDKLargestLong(m_Pane->Std(kSubWindow))) {
     Beep();
     return;
   }
@@ -561,64 +532,21 @@ void SDKPrevImgC::AddSubWindow() {
   Select(m_Selected, number);
 }
 
-void SDKPrevImgC::ResetToFullArea() {
-  SDKTagBaseC* x = m_Pane->Std(kXPositionInch);
-  SDKTagBaseC* y = m_Pane->Std(kYPositionInch);
-  if (x) x->SetRat(0, SDKRatC(0, 1));
-  if (y) y->SetRat(0, SDKRatC(0, 1));
-  if (SDKTagBaseC* w = m_Pane->Std(kImageWidthInch)) w->SetRat(0, m_Pane->LargestRat(kImageWidthInch));
-  if (SDKTagBaseC* l = m_Pane->Std(kImageLengthInch)) l->SetRat(0, m_Pane->LargestRat(kImageLengthInch));
-  InvalidateRect(m_Window, nullptr, FALSE_);
-  m_Pane->UpdateAll(1);
-}
-
 void SDKPrevImgC::DeleteSelected() {
   if (EditingOff()) return;
-  if (m_SelectedSub > 0) {
-    const int32_t count = SubCount();
-    if (m_SelectedSub != count) {
+  SDKWindowPick pick{m_Selected, m_SelectedSub};
+  switch (SDKDeleteWindow(Driver(), &pick)) {
+    case SDKDeleteResult::kRefused:
       Beep();
       return;
-    }
-    m_Pane->SetLong(kWindow, m_Selected);
-    m_Pane->SetLong(kSubWindowCount, count - 1);
-    Select(m_Selected, 0);
-    return;
-  }
-  const int32_t w = m_Selected;
-  const int32_t f = m_Pane->Long(kWindowCountFront, 1);
-  const int32_t b = m_Pane->Long(kWindowCountBack, 0);
-  if (w == 0) {
-    if (f == 1 && b <= 1) {
-      m_Pane->SetLong(kWindow, 0);
-      ResetToFullArea();
-    } else {
-      Beep();
-    }
-    return;
-  }
-  if (w > 0 && w == f) {
-    if (f <= 1) {
-      m_Pane->SetLong(kWindow, w);
-      ResetToFullArea();
+    case SDKDeleteResult::kDeleted:
+      Select(pick.window, pick.sub);
       return;
-    }
-    m_Pane->SetLong(kWindowCountFront, f - 1);
-    Select(w - 1, 0);
-    return;
-  }
-  if (w < 0 && w == -b) {
-    if (b <= 1) {
-      // A lone back window is kept, as a lone front window is: it covers the area again.
-      m_Pane->SetLong(kWindow, w);
-      ResetToFullArea();
+    case SDKDeleteResult::kReset:
+      InvalidateRect(m_Window, nullptr, FALSE_);
+      m_Pane->UpdateAll(1);
       return;
-    }
-    m_Pane->SetLong(kWindowCountBack, b - 1);
-    Select(w + 1, 0);
-    return;
   }
-  Beep();
 }
 
 void SDKPrevImgC::ArrowKey(int32_t key) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,8 @@ constexpr COLORREF kHazeColour = 0xC0C0C0;
 constexpr int kOuterAlpha = 128;
 constexpr int kInnerAlpha = 160;
 constexpr int kInnerStep = 16;
+constexpr int32_t kMaxDisplayedSize = 0x8000;
 // Optional tags of an application's own picture handling; this driver has none of them.
-constexpr uint32_t kZoomTag = 5780;
 constexpr uint32_t kDropperActiveTag = 5813;
 constexpr uint32_t kDropperModeTag = 5814;
 constexpr uint32_t kPickedTags[] = {5856, 5857, 5858};
@@ -230,6 +229,25 @@ int32_t SDKPrevImgC::SubCount() {
   return m_Pane->Long(kSubWindowCount, 0);
 }
 
+void SDKPrevImgC::WriteRect(const SDKScanRect& r, bool snap) {
+  const SDKRatC rx = m_Pane->Std(kXResolution)->GetRat(0);
+  const SDKRatC ry = m_Pane->Std(kYResolution)->GetRat(0);
+  SDKTagBaseC* xPos = m_Pane->Std(kXPositionInch);
+  SDKTagBaseC* yPos = m_Pane->Std(kYPositionInch);
+  SDKTagBaseC* width = m_Pane->Std(kImageWidthInch);
+  SDKTagBaseC* length = m_Pane->Std(kImageLengthInch);
+  if (snap) {
+    const int32_t units = m_Pane->Long(kUnits, 0);
+    const SDKSnapAxis x = SDKSnapToUnit(units, r.left, r.right - r.left, rx);
+    const SDKSnapAxis y = SDKSnapToUnit(units, r.top, r.bottom - r.top, ry);
+    SetAxis(xPos, width, x.position, x.extent, x.denominator);
+    SetAxis(yPos, length, y.position, y.extent, y.denominator);
+  } else {
+    SetAxis(xPos, width, int64_t(r.left) * rx.m_Den, int64_t(r.right - r.left) * rx.m_Den, Den(rx.m_Num));
+    SetAxis(yPos, length, int64_t(r.top) * ry.m_Den, int64_t(r.bottom - r.top) * ry.m_Den, Den(ry.m_Num));
+  }
+}
+
 void SDKPrevImgC::StoreRect(int32_t window, int32_t sub, const SDKScanRect& rect, bool leftFixed) {
   SDKScanRect r = rect;
   // The window's sub-windows before it moves, to carry them along.
@@ -244,30 +262,16 @@ void SDKPrevImgC::StoreRect(int32_t window, int32_t sub, const SDKScanRect& rect
     for (int32_t k = 1; k <= subCount; ++k) subs.push_back(ScanRect(window, k));
   }
   WindowChoice choice(m_Pane, window, sub);
-  const SDKRatC rx = m_Pane->Std(kXResolution)->GetRat(0);
-  const SDKRatC ry = m_Pane->Std(kYResolution)->GetRat(0);
-  SDKTagBaseC* xPos = m_Pane->Std(kXPositionInch);
-  SDKTagBaseC* yPos = m_Pane->Std(kYPositionInch);
-  SDKTagBaseC* width = m_Pane->Std(kImageWidthInch);
-  SDKTagBaseC* length = m_Pane->Std(kImageLengthInch);
-  const int32_t units = m_Pane->Long(kUnits, 0);
-  const bool snap = units != 0 && m_Pane->SnapCoords() != 0;
-  if (snap) {
-    const SDKSnapAxis x = SDKSnapToUnit(units, r.left, r.right - r.left, rx);
-    const SDKSnapAxis y = SDKSnapToUnit(units, r.top, r.bottom - r.top, ry);
-    SetAxis(xPos, width, x.position, x.extent, x.denominator);
-    SetAxis(yPos, length, y.position, y.extent, y.denominator);
-  } else {
-    SetAxis(xPos, width, int64_t(r.left) * rx.m_Den, int64_t(r.right - r.left) * rx.m_Den, Den(rx.m_Num));
-    SetAxis(yPos, length, int64_t(r.top) * ry.m_Den, int64_t(r.bottom - r.top) * ry.m_Den, Den(ry.m_Num));
-    if (!leftFixed) {
-      // The left edge went where the rounding put it: the right edge stays where it was asked.
-      const int32_t stored = int32_t(Truncated(xPos->GetRat(0), rx));
-      if (stored != r.left) {
-        r.right += r.left - stored;
-        r.left = stored;
-        SetAxis(xPos, width, int64_t(r.left) * rx.m_Den, int64_t(r.right - r.left) * rx.m_Den, Den(rx.m_Num));
-      }
+  const bool snap = m_Pane->Long(kUnits, 0) != 0 && m_Pane->SnapCoords() != 0;
+  WriteRect(r, snap);
+  if (!snap && !leftFixed) {
+    // The left edge went where the rounding put it: the right edge stays where it was asked.
+    const SDKRatC rx = m_Pane->Std(kXResolution)->GetRat(0);
+    const int32_t stored = int32_t(Truncated(m_Pane->Std(kXPositionInch)->GetRat(0), rx));
+    if (stored != r.left) {
+      r.right += r.left - stored;
+      r.left = stored;
+      WriteRect(r, false);
     }
   }
   if (!main || subCount < 1) return;
@@ -277,20 +281,9 @@ void SDKPrevImgC::StoreRect(int32_t window, int32_t sub, const SDKScanRect& rect
     const SDKScanRect was = subs[size_t(k - 1)];
     SDKScanRect moved{was.left + now.left, was.top + now.top, was.right + now.left, was.bottom + now.top};
     moved = SDKClampSubWindow(moved, now);
-    const SDKScanRect relative{moved.left - now.left, moved.top - now.top, moved.right - now.left,
-                               moved.bottom - now.top};
     WindowChoice subChoice(m_Pane, window, k);
-    if (snap) {
-      const SDKSnapAxis x = SDKSnapToUnit(units, relative.left, relative.right - relative.left, rx);
-      const SDKSnapAxis y = SDKSnapToUnit(units, relative.top, relative.bottom - relative.top, ry);
-      SetAxis(xPos, width, x.position, x.extent, x.denominator);
-      SetAxis(yPos, length, y.position, y.extent, y.denominator);
-    } else {
-      SetAxis(xPos, width, int64_t(relative.left) * rx.m_Den, int64_t(relative.right - relative.left) * rx.m_Den,
-              Den(rx.m_Num));
-      SetAxis(yPos, length, int64_t(relative.top) * ry.m_Den, int64_t(relative.bottom - relative.top) * ry.m_Den,
-              Den(ry.m_Num));
-    }
+    WriteRect(SDKScanRect{moved.left - now.left, moved.top - now.top, moved.right - now.left, moved.bottom - now.top},
+              snap);
   }
 }
 
@@ -342,64 +335,7 @@ void SDKPrevImgC::Refresh() {
 
 void SDKPrevImgC::ZoomAndScroll() {
   if (!HasCallback()) return;
-  int32_t res[4] = {0, 1, 0, 1};
-  Callback((282 << 16) + kSDKPreviewGet, reinterpret_cast<intptr_t>(&res[0]));
-  Callback((283 << 16) + kSDKPreviewGet, reinterpret_cast<intptr_t>(&res[2]));
-  int32_t imageWidth = 0, imageLength = 0;
-  Callback((256 << 16) + kSDKPreviewGet, reinterpret_cast<intptr_t>(&imageWidth));
-  Callback((257 << 16) + kSDKPreviewGet, reinterpret_cast<intptr_t>(&imageLength));
-  RECT client{};
-  GetClientRect(m_Window, &client);
-  const SDKRatC& sx = m_Pane->XResolution();
-  int64_t q = int64_t(res[0]) * sx.m_Den;
-  if (q == 0) q = 1;
-  const int64_t fit = std::max<int64_t>(1, (int64_t(client.right) * sx.m_Num * res[1] + q / 2) / q);
-  SDKTagBaseC* zoomTag = Driver()->FindTag(kZoomTag);
-  const int32_t z = zoomTag ? zoomTag->GetLong(0) : 0;
-  int64_t size = z >= 0 ? fit + int64_t(z) * fit / 2 : fit / (2 * int64_t(-z));
-  size = std::clamp<int64_t>(std::max<int64_t>(size, 1), 0, 0x8000);
-  m_Size = int32_t(size);
-  // The zoom word: the displayed size low, the full width high, each kept within 16 bits.
-  int64_t low = size, high = std::max<uint32_t>(1, m_Pane->FullWidth());
-  if (low > 32767 || high > 32767) {
-    const int64_t g = std::gcd(low, high);
-    low /= g;
-    high /= g;
-    if (low > 32767 || high > 32767) {
-      if (low >= high) {
-        high = MulDiv(32767, int(high), int(low));
-        low = 32767;
-      } else {
-        low = MulDiv(32767, int(low), int(high));
-        if (low > 0) --low;
-        high = 32767;
-      }
-    }
-  }
-  Callback((kSDKPreviewZoomTag << 16) + kSDKPreviewSet, intptr_t((high << 16) | (low & 0xFFFF)));
-  const int64_t page = fit * 100 / size;
-  SCROLLINFO info;
-  if (page < 100) {
-    info.fMask = SIF_PAGE;
-    info.nPage = UINT(page);
-    SetScrollInfo(m_Window, SB_HORZ, &info, TRUE_);
-    SetScrollInfo(m_Window, SB_VERT, &info, TRUE_);
-    EnableScrollBar(m_Window, SB_BOTH, 0);
-  } else {
-    SetScrollPos(m_Window, SB_HORZ, 1, TRUE_);
-    SetScrollPos(m_Window, SB_VERT, 1, TRUE_);
-    EnableScrollBar(m_Window, SB_BOTH, 3);
-  }
-  auto offset = [&](int32_t bar, int32_t extent) -> intptr_t {
-    if (page >= 100) return 0;
-    const double position = GetScrollPos(m_Window, bar);
-    const double shown = double(extent) - double(extent) * double(fit) / double(size);
-    return intptr_t(shown * (position - 1) / double(100 - page) * double(size) / double(std::max<uint32_t>(1, m_Pane->FullWidth())));
-  };
-  Callback((286 << 16) + kSDKPreviewSet, offset(SB_HORZ, imageWidth));
-  Callback((287 << 16) + kSDKPreviewSet, offset(SB_VERT, imageLength));
-  Callback((4098 << 16) + kSDKPreviewSet, 4);
-  Callback((4099 << 16) + kSDKPreviewSet, 1);
+  m_Size = SDKZoomAndScroll(Driver(), m_Window, m_Pane->XResolution(), m_Pane->FullWidth(), kMaxDisplayedSize).size;
 }
 
 void SDKPrevImgC::Scroll(int32_t bar, WORD code, int32_t thumb) {
@@ -688,7 +624,7 @@ void SDKPrevImgC::LeaveDropper(bool keep, bool refresh) {
   SDKDriverBaseC* driver = Driver();
   ShowScrollBar(m_Window, SB_BOTH, FALSE_);
   m_Pane->SetRulers(m_SavedRulers);
-  if (SDKTagBaseC* zoom = driver->FindTag(kZoomTag)) zoom->SetLong(0, 0);
+  if (SDKTagBaseC* zoom = driver->FindTag(kSDKZoomTag)) zoom->SetLong(0, 0);
   driver->SetDropperMode(SDKDriverBaseC::kDropperOff);
   m_State = kIdle;
   if (!keep) {

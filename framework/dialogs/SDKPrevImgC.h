@@ -109,6 +109,9 @@ class SDKPrevImgC {
                                               platform::LPARAM);
   SDKDriverBaseC* Driver() const { return m_Pane->Driver(); }
   SDKPrevScale Scale() const;
+  // Writes a rectangle in scan pixels into the position and size tags of the window (or
+  // sub-window) selected now: snapped to the unit, or exactly.
+  void WriteRect(const SDKScanRect& r, bool snap);
   bool EditingOff() const;
   void OnCreate();
   void MakeFont();
@@ -141,7 +144,6 @@ class SDKPrevImgC {
   void FinishDrawing();
   // The number a new window gets (0 when none is free); `forInsert` picks the selected window's side.
   int32_t NewWindowNumber(bool forInsert);
-  void ResetToFullArea();
   void Select(int32_t window, int32_t sub);
   void Beep();
   void RepaintAround(const platform::ui::RECT& r);

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "framework/choices/SDKChoiceBaseC.h"
 #include "framework/dialogs/SDKPrevImgC.h"
 #include "framework/dialogs/SDKRulerC.h"
+#include "framework/dialogs/SDKScanWindows.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "platform/ui/KeyState.h"
@@ -117,29 +117,9 @@ int32_t SDKPreviewC::SnapCoords() const {
   return tag ? tag->GetLong(0) : 0;
 }
 
-int32_t SDKPreviewC::LargestLong(SDKStdTagId id) const {
-  SDKTagBaseC* tag = Std(id);
-  if (!tag) return 0;
-  SDKChoicePtrC choices = tag->GetChoices();
-  if (!choices || choices->GetCount() == 0) return tag->GetLong(0);
-  int32_t largest = choices->GetLong(SDK_CHOICE_LAST);
-  if (choices->GetFlags() & SDK_CHOICE_LIST) {
-    for (int32_t k = 0; k < choices->GetCount(); ++k) largest = std::max(largest, choices->GetLong(k));
-  }
-  return largest;
-}
+int32_t SDKPreviewC::LargestLong(SDKStdTagId id) const { return SDKLargestLong(Std(id)); }
 
-SDKRatC SDKPreviewC::LargestRat(SDKStdTagId id) const {
-  SDKTagBaseC* tag = Std(id);
-  if (!tag) return SDKRatC(0);
-  SDKChoicePtrC choices = tag->GetChoices();
-  if (!choices || choices->GetCount() == 0) return tag->GetRat(0);
-  SDKRatC largest = choices->GetRat(SDK_CHOICE_LAST);
-  if (choices->GetFlags() & SDK_CHOICE_LIST) {
-    for (int32_t k = 0; k < choices->GetCount(); ++k) largest = std::max(largest, choices->GetRat(k));
-  }
-  return largest;
-}
+SDKRatC SDKPreviewC::LargestRat(SDKStdTagId id) const { return SDKLargestRat(Std(id)); }
 
 // ---- Creation ----
 

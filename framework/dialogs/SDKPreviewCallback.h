@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "framework/values/SDKRatC.h"
 #include "platform/ui/UiTypes.h"
 
 class SDKDriverBaseC;
@@ -37,3 +38,30 @@ int32_t SDKCallPreview(const SDKDriverBaseC* driver, int32_t request, intptr_t d
 // Fills `client` with the application's picture (gray where it declines to paint), or with the
 // workspace colour when it registered no callback; true when there was a callback.
 bool SDKPaintPreviewPicture(const SDKDriverBaseC* driver, platform::ui::HDC dc, const platform::ui::RECT& client);
+
+// ---- Zoom and scrolling, as the picture is told them ----
+
+// The zoom tag of an application's own picture handling (levels ..., -1 half, 0 fit, 1 one and a
+// half, 2 double, ...); this driver has none, so its picture always fits.
+inline constexpr uint32_t kSDKZoomTag = 5780;
+// The displayed size at a zoom level: fit × (1 + level / 2) upwards, fit / (2 |level|) downwards,
+// at least 1; and the level that gives a size (its inverse).
+int32_t SDKZoomSize(int32_t fit, int32_t level);
+int32_t SDKZoomLevel(int32_t fit, int32_t size);
+// The zoom word: displayed size in the low 16 bits, the area's full width in the high ones, both
+// brought within 15 bits keeping their ratio.
+uint32_t SDKPackZoom(uint32_t size, uint32_t fullWidth);
+
+// The view the picture was last given: the size that fills the window's width, the displayed
+// size, and the scroll bars' page (100 when the whole picture shows).
+struct SDKPreviewView {
+  int32_t fit = 0;
+  int32_t size = 1;
+  int32_t page = 100;
+};
+// Reads the picture's resolution and size, sizes it for the window (the zoom tag's level, at most
+// `largestSize`), sets the window's scroll bars and tells the picture its zoom word and offsets.
+// `scanX` is the scan's horizontal resolution, `fullWidth` the area's width in scan pixels. Only
+// with a callback (the view stays as it was otherwise).
+SDKPreviewView SDKZoomAndScroll(SDKDriverBaseC* driver, platform::ui::HWND window, const SDKRatC& scanX,
+                                uint32_t fullWidth, int32_t largestSize);

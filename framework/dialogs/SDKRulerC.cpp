@@ -2,6 +2,7 @@
 // exclusive-or markers.
 #include "framework/dialogs/SDKRulerC.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -94,6 +95,13 @@ constexpr double kFinestSpacing = 2.0;
 // A ruler never walks more positions than this (a scale far too small for any scheme).
 constexpr double kMaxTickPositions = 100000.0;
 constexpr int32_t kTickBase = 22;
+// Pixels between two digits stacked on the vertical ruler.
+constexpr int32_t kDigitGap = 3;
+
+// A digit stands from the internal leading to the baseline; the next one starts a gap below it.
+int32_t DigitStep(const TEXTMETRICA& metrics) {
+  return std::max<int32_t>(1, metrics.tmAscent - metrics.tmInternalLeading + kDigitGap);
+}
 constexpr COLORREF kShadeColor = 0x404040;
 
 int32_t DecimalDigits(int64_t value) {
@@ -280,13 +288,17 @@ void SDKRulerC::Paint() {
       }
     }
     if (!t.labelled) continue;
-    // The font's own advance places the digits; the vertical ruler stacks them.
+    // The font's own advance places the digits; the vertical ruler stacks them a digit's height
+    // and a gap apart, and leaves out a number that would run past its end.
     const std::string digits = std::to_string(t.number);
     if (m_Horizontal) {
       TextOutA(dc, t.position + 1, 0, digits.c_str(), int(digits.size()));
     } else {
+      const int32_t step = DigitStep(metrics);
+      const int32_t bottom = t.position + int32_t(digits.size() - 1) * step + metrics.tmAscent;
+      if (bottom > m_Extent - m_Origin) continue;
       for (size_t k = 0; k < digits.size(); ++k) {
-        TextOutA(dc, 3, t.position + int(k) * (metrics.tmHeight - 3), &digits[k], 1);
+        TextOutA(dc, 3, t.position + int(k) * step, &digits[k], 1);
       }
     }
   }

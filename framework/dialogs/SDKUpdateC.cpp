@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <numeric>
 
-#include "framework/choices/SDKChoiceBaseC.h"
 #include "framework/dialogs/SDKControlProcs.h"
+#include "framework/dialogs/SDKScanWindows.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/entry/SDKErrorText.h"
 #include "framework/tags/SDKTagBaseC.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/ScrollBar.h"
@@ -27,29 +27,8 @@ constexpr int kCornerReach = 30;
 constexpr int kMargin = 8;
 constexpr int32_t kScrollMin = 1;
 constexpr int32_t kScrollMax = 100;
-constexpr int32_t kMaxZoomWord = 32767;
-__extension__ typedef __int128 Wide;
-
-// The picture's values and the requests that read (3) and set (4) them.
-constexpr int32_t Read(uint32_t tag) { return int32_t((tag << 16) + 3); }
-constexpr int32_t Set(uint32_t tag) { return int32_t((tag << 16) + 4); }
-constexpr uint32_t kPictureXResolution = 282, kPictureYResolution = 283, kPictureWidth = 256, kPictureLength = 257;
-constexpr uint32_t kPictureXPosition = 286, kPictureYPosition = 287, kPictureZoom = 4096;
-
-uint32_t MulDivRounded(uint32_t value, uint32_t numerator, uint32_t denominator) {
-  if (denominator == 0) return 0;
-  return uint32_t((uint64_t(value) * numerator + denominator / 2) / denominator);
-}
 
 double RatValue(const SDKRatC& r) { return r.m_Den == 0 ? 0.0 : double(r.m_Num) / double(r.m_Den); }
-
-// The largest choice of a rational tag: its first or its last (choice lists run either way).
-SDKRatC LargestChoice(SDKTagBaseC* tag) {
-  SDKChoicePtrC choices = tag->GetChoices();
-  if (!choices || choices->GetCount() == 0) return tag->GetRat(0);
-  const SDKRatC first = choices->GetRat(0), last = choices->GetRat(choices->GetCount() - 1);
-  return RatValue(last) >= RatValue(first) ? last : first;
-}
 
 uint32_t ScanPixels(const SDKRatC& resolution, const SDKRatC& inches) {
   const int64_t den = int64_t(resolution.m_Den) * inches.m_Den;
@@ -97,8 +76,8 @@ void SDKUpdateC::MeasureArea() {
     if (SDKTagBaseC* window = m_Driver->GetWindowTag()) window->SetLong(0, 0);
     m_Driver->GetTagByName("XPositionInch")->SetRat(0, SDKRatC(0, 1));
     m_Driver->GetTagByName("YPositionInch")->SetRat(0, SDKRatC(0, 1));
-    const SDKRatC width = LargestChoice(m_Driver->GetTagByName("ImageWidthInch"));
-    const SDKRatC length = LargestChoice(m_Driver->GetTagByName("ImageLengthInch"));
+    const SDKRatC width = SDKLargestRat(m_Driver->GetTagByName("ImageWidthInch"));
+    const SDKRatC length = SDKLargestRat(m_Driver->GetTagByName("ImageLengthInch"));
     const SDKRatC x = m_Driver->GetTagByName("XResolution")->GetRat(0);
     const SDKRatC y = m_Driver->GetTagByName("YResolution")->GetRat(0);
     m_XNum = x.m_Num;
@@ -183,58 +162,81 @@ void SDKUpdateC::Refresh(int32_t) {
   Guarded([&] {
     Layout(false);
     const Snapshot now = Take();
-    const bool changed = m_RepaintRequested || !m_HasSnapshot || !(now == m_Snapshot);
-    m_RepaintRequested = false;
+    // The request is taken whatever else changed: it asks for one repaint only.
+    const bool requested = m_Driver->TakePreviewRefresh();
+    const bool changed = requested || !m_HasSnapshot || !(now == m_Snapshot);
     if (changed && m_Image) m_Image->Refresh();
     m_Snapshot = now;
     m_HasSnapshot = true;
   });
 }
 
+void SDKUpdateC::Select(SDKWindowPick pick) {
+  if (SDKTagBaseC* window = m_Driver->StdTag(SDKStdTagId::kWindow)) window->SetLong(0, pick.window);
+  if (SDKTagBaseC* sub = m_Driver->StdTag(SDKStdTagId::kSubWindow)) sub->SetLong(0, pick.sub);
+  UpdateAll(1);
+}
+
+SDKWindowPick SDKUpdateC::Selected() const {
+  SDKWindowPick pick;
+  if (SDKTagBaseC* window = m_Driver->StdTag(SDKStdTagId::kWindow)) pick.window = window->GetLong(0);
+  if (SDKTagBaseC* sub = m_Driver->StdTag(SDKStdTagId::kSubWindow)) pick.sub = sub->GetLong(0);
+  return pick;
+}
+
+void SDKUpdateC::OnKey(WPARAM key) {
+  // The arrows walk the windows as on the preview pane, and the picture scrolls by a page.
+  struct Arrow {
+    WPARAM key;
+    bool forwards;
+    int32_t mode;
+  };
+  static constexpr Arrow kArrows[] = {{VK_LEFT, false, 1}, {VK_UP, false, 2}, {VK_RIGHT, true, 1}, {VK_DOWN, true, 2}};
+  for (const Arrow& a : kArrows) {
+    if (a.key != key) continue;
+    Select(SDKNextWindow(m_Driver, Selected(), a.forwards, a.mode));
+    if (m_Image && m_Image->Window()) SendMessageA(m_Image->Window(), WM_KEYDOWN, key, 0);
+    return;
+  }
+  if (key != VK_DELETE) return;
+  SDKWindowPick pick = Selected();
+  switch (SDKDeleteWindow(m_Driver, &pick)) {
+    case SDKDeleteResult::kRefused:
+      MessageBeep(0);
+      break;
+    case SDKDeleteResult::kDeleted:
+      Select(pick);
+      break;
+    case SDKDeleteResult::kReset:
+      UpdateAll(1);
+      break;
+  }
+}
+
 LRESULT SDKUpdateC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_SETFONT) return 1;
+  switch (message) {
+    case WM_SETFONT:
+      return 1;
+    case WM_GETDLGCODE:
+      // Not all keys: Enter and Escape still reach the dialog's buttons while the pane has the focus.
+      return SDKCustCtrlC::WindowProc(message, wParam, lParam) | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+    case WM_KEYDOWN:
+      if (wParam != VK_LEFT && wParam != VK_RIGHT && wParam != VK_UP && wParam != VK_DOWN && wParam != VK_DELETE) break;
+      Guarded([&] { OnKey(wParam); });
+      return 0;
+    case WM_CHAR:
+      if (wParam != '\t') break;
+      Guarded([&] { Select(SDKNextWindow(m_Driver, Selected(), !(GetKeyState(VK_SHIFT) & 0x8000), 0)); });
+      return 0;
+    default:
+      break;
+  }
   return SDKCustCtrlC::WindowProc(message, wParam, lParam);
 }
 
 LRESULT SDKUpdateProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return SDKControlWindowProc<SDKUpdateC>(w, m, wp, lp); }
 
 // ==== Image window ====
-
-int32_t SDKUpdateImgC::SizeAtLevel(int32_t fit, int32_t level) {
-  const int64_t size = level >= 0 ? int64_t(fit) + int64_t(level) * fit / 2 : int64_t(fit) / (2 * -int64_t(level));
-  return int32_t(std::clamp<int64_t>(size, 1, INT32_MAX));
-}
-
-int32_t SDKUpdateImgC::LevelForSize(int32_t fit, int32_t size) {
-  if (fit <= 0) return 0;
-  size = std::max(size, 1);
-  const int64_t up = 2 * (int64_t(size) - fit) / fit;
-  return int32_t(up >= 0 ? up : int64_t(fit) / (-2 * int64_t(size)));
-}
-
-uint32_t SDKUpdateImgC::PackZoom(uint32_t size, uint32_t fullWidth) {
-  uint32_t low = size, high = fullWidth;
-  if (low == 0 || high == 0) {
-    low = std::min<uint32_t>(low, kMaxZoomWord);
-    high = std::min<uint32_t>(high, kMaxZoomWord);
-  } else if (low > kMaxZoomWord || high > kMaxZoomWord) {
-    const uint32_t g = std::gcd(low, high);
-    low /= g;
-    high /= g;
-    if (low > kMaxZoomWord || high > kMaxZoomWord) {
-      if (high >= low) {
-        uint32_t smaller = MulDivRounded(kMaxZoomWord, low, high);
-        if (smaller > 0) --smaller;
-        low = smaller;
-        high = kMaxZoomWord;
-      } else {
-        high = MulDivRounded(kMaxZoomWord, high, low);
-        low = kMaxZoomWord;
-      }
-    }
-  }
-  return (high << 16) | low;
-}
 
 SDKUpdateImgC::~SDKUpdateImgC() {
   if (m_Window && IsWindow(m_Window)) SetWindowLongPtrA(m_Window, GWLP_USERDATA, 0);
@@ -258,52 +260,12 @@ void SDKUpdateImgC::Refresh() {
 
 void SDKUpdateImgC::ZoomAndScroll() {
   if (!HasCallback()) return;
-  int32_t xResolution[2] = {0, 0}, width = 0, length = 0;
-  int32_t yResolution[2] = {0, 0};
-  Call(Read(kPictureXResolution), reinterpret_cast<intptr_t>(xResolution));
-  Call(Read(kPictureYResolution), reinterpret_cast<intptr_t>(yResolution));
-  Call(Read(kPictureWidth), reinterpret_cast<intptr_t>(&width));
-  Call(Read(kPictureLength), reinterpret_cast<intptr_t>(&length));
-  RECT client{};
-  GetClientRect(m_Window, &client);
-  SDKDriverBaseC* driver = m_Pane->Driver();
   SDKRatC scan;
-  if (SDKTagBaseC* x = driver->FindTagByName("XResolution")) scan = x->GetRat(0);
-  // The application's resolution words are whatever it answers: the product gets 128 bits.
-  Wide q = Wide(xResolution[0]) * scan.m_Den;
-  if (q == 0) q = 1;
-  const Wide fit = (Wide(client.right) * scan.m_Num * xResolution[1] + q / 2) / q;
-  m_Fit = int32_t(fit < 0 ? 0 : fit > INT32_MAX ? INT32_MAX : fit);
-  SDKTagBaseC* zoom = driver->FindTag(kZoomTag);
-  const int32_t level = zoom ? zoom->GetLong(0) : 0;
-  m_Size = std::clamp(SizeAtLevel(m_Fit, level), 0, kMaxDisplayedSize);
-  const uint32_t full = m_Pane->FullWidth();
-  Call(Set(kPictureZoom), intptr_t(PackZoom(uint32_t(m_Size), full)));
-
-  m_Page = m_Size > 0 ? int32_t(int64_t(m_Fit) * 100 / m_Size) : 100;
-  if (m_Page < 100) {
-    SCROLLINFO info;
-    info.fMask = SIF_PAGE | SIF_RANGE;
-    info.nMin = kScrollMin;
-    info.nMax = kScrollMax;
-    info.nPage = UINT(m_Page);
-    SetScrollInfo(m_Window, SB_HORZ, &info, TRUE_);
-    SetScrollInfo(m_Window, SB_VERT, &info, TRUE_);
-    EnableScrollBar(m_Window, SB_BOTH, ESB_ENABLE_BOTH);
-  } else {
-    SetScrollPos(m_Window, SB_HORZ, kScrollMin, TRUE_);
-    SetScrollPos(m_Window, SB_VERT, kScrollMin, TRUE_);
-    EnableScrollBar(m_Window, SB_BOTH, ESB_DISABLE_BOTH);
-  }
-  auto offset = [&](int32_t extent, int bar) -> intptr_t {
-    if (m_Page >= 100 || m_Size <= 0 || full == 0) return 0;
-    const double visible = double(extent) - double(extent) * m_Fit / m_Size;
-    return intptr_t(visible * (GetScrollPos(m_Window, bar) - 1) / (100 - m_Page) * m_Size / full);
-  };
-  Call(Set(kPictureXPosition), offset(width, SB_HORZ));
-  Call(Set(kPictureYPosition), offset(length, SB_VERT));
-  Call(Set(4098), 4);
-  Call(Set(4099), 1);
+  if (SDKTagBaseC* x = m_Pane->Driver()->FindTagByName("XResolution")) scan = x->GetRat(0);
+  const SDKPreviewView view = SDKZoomAndScroll(m_Pane->Driver(), m_Window, scan, m_Pane->FullWidth(), kMaxDisplayedSize);
+  m_Fit = view.fit;
+  m_Size = view.size;
+  m_Page = view.page;
 }
 
 void SDKUpdateImgC::ZoomIntoRectangle() {
@@ -313,8 +275,8 @@ void SDKUpdateImgC::ZoomIntoRectangle() {
   const int32_t across = std::abs(m_X2 - m_X1);
   const int64_t wanted = across ? int64_t(oldSize) * client.right / across : oldSize;
   const int32_t size = int32_t(std::clamp<int64_t>(wanted, 0, kMaxDisplayedSize));
-  SDKTagBaseC* zoom = m_Pane->Driver()->FindTag(kZoomTag);
-  if (zoom) zoom->SetLong(0, LevelForSize(m_Fit, size));
+  SDKTagBaseC* zoom = m_Pane->Driver()->FindTag(kSDKZoomTag);
+  if (zoom) zoom->SetLong(0, SDKZoomLevel(m_Fit, size));
   const int horizontal = GetScrollPos(m_Window, SB_HORZ), vertical = GetScrollPos(m_Window, SB_VERT);
   ZoomAndScroll();
   if (oldSize > 0 && client.bottom > 0) {
@@ -332,8 +294,10 @@ void SDKUpdateImgC::ZoomIntoRectangle() {
 }
 
 void SDKUpdateImgC::AfterViewChange() {
-  m_Pane->RequestRepaint();
-  if (SDKDriverBaseC* driver = m_Pane->Driver()) driver->UpdateDialogs(1);
+  if (SDKDriverBaseC* driver = m_Pane->Driver()) {
+    driver->RequestPreviewRefresh();
+    driver->UpdateDialogs(1);
+  }
 }
 
 void SDKUpdateImgC::Scroll(int bar, WORD code, int thumb) {

@@ -12,6 +12,7 @@
 
 #include "framework/dialogs/SDKCustCtrlC.h"
 #include "framework/dialogs/SDKPreviewCallback.h"
+#include "framework/dialogs/SDKScanWindows.h"
 
 class SDKUpdateImgC;
 
@@ -32,8 +33,6 @@ class SDKUpdateC : public SDKCustCtrlC {
   uint32_t FullLength() const { return m_FullLength; }
   // The horizontal scan resolution at the last layout, dots per inch.
   double XResolution() const { return m_XResolution; }
-  // The image window asks for a repaint at the next refresh (after a zoom or a scroll).
-  void RequestRepaint() { m_RepaintRequested = true; }
 
  protected:
   bool BindsTag() const override { return false; }
@@ -51,10 +50,13 @@ class SDKUpdateC : public SDKCustCtrlC {
   void Layout(bool forced);
   void MeasureArea();
   Snapshot Take() const;
+  // Keys: the arrows and Tab select windows (the Window and SubWindow tags), Delete deletes.
+  void OnKey(platform::WPARAM key);
+  SDKWindowPick Selected() const;
+  void Select(SDKWindowPick pick);
 
   std::unique_ptr<SDKUpdateImgC> m_Image;
   bool m_AutoSize = false;
-  bool m_RepaintRequested = false;
   bool m_HasSnapshot = false;
   uint32_t m_FullWidth = 0;
   uint32_t m_FullLength = 0;
@@ -69,7 +71,6 @@ class SDKUpdateImgC {
  public:
   static constexpr const char* kClassName = "SDKUpdateImg";
   static constexpr int32_t kMaxDisplayedSize = 0x4000;
-  static constexpr uint16_t kZoomTag = 5780;
 
   explicit SDKUpdateImgC(SDKUpdateC* pane) : m_Pane(pane) {}
   SDKUpdateImgC(const SDKUpdateImgC&) = delete;
@@ -86,14 +87,6 @@ class SDKUpdateImgC {
   bool RectangleShown() const { return m_Shown; }
   bool Dragging() const { return m_Dragging; }
   platform::ui::RECT DragRectangle() const { return {m_X1, m_Y1, m_X2, m_Y2}; }
-
-  // The displayed size at zoom level z: fit × (1 + z / 2) upwards, fit / (2 |z|) downwards, at
-  // least 1; and the level that gives a size (its inverse).
-  static int32_t SizeAtLevel(int32_t fit, int32_t level);
-  static int32_t LevelForSize(int32_t fit, int32_t size);
-  // The zoom word: displayed size in the low 16 bits, the area's full width in the high ones, both
-  // brought within 15 bits keeping their ratio.
-  static uint32_t PackZoom(uint32_t size, uint32_t fullWidth);
 
   static platform::ui::LRESULT WindowProc(platform::ui::HWND window, platform::UINT message,
                                           platform::WPARAM wParam, platform::LPARAM lParam);

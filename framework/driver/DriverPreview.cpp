@@ -1,6 +1,8 @@
 // The preview scan: the settings turned to a quick whole-page scan, each side run through the
-// runtime's image module "PIXMISIS" into an image, the settings put back.
+// runtime's image module "PIXMISIS" into an image, the settings put back; and the dropper, entered
+// and left on the open preview pane.
 #include "framework/SDKErrors.h"
+#include "framework/dialogs/SDKPreviewC.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/IsisAbi.h"
@@ -86,4 +88,35 @@ int32_t SDKDriverBaseC::RunPreviewPipe(std::vector<void*>& images) {
     if (result < 0) return result;
   }
   return result;
+}
+
+// ---- The dropper: entered and left on the open preview pane ----
+
+SDKPreviewC* SDKDriverBaseC::FindPreviewPane() {
+  try {
+    for (SDKCustCtrlC* c = m_ControlList; c; c = c->m_Next) {
+      if (c->IsPreview()) return dynamic_cast<SDKPreviewC*>(c);
+    }
+  } catch (int) {
+    // A control that cannot answer ends the search: no pane.
+  }
+  return nullptr;
+}
+
+int32_t SDKDriverBaseC::SelectColorBegin(intptr_t) {
+  if (SDKPreviewC* pane = FindPreviewPane()) {
+    pane->SelectColorBegin();
+    RequestPreviewRefresh();
+    UpdateDialogs(1);
+  }
+  return 0;
+}
+
+int32_t SDKDriverBaseC::SelectColorEnd(bool keep) {
+  if (SDKPreviewC* pane = FindPreviewPane()) {
+    pane->SelectColorEnd(keep);
+    RequestPreviewRefresh();
+    UpdateDialogs(1);
+  }
+  return 0;
 }

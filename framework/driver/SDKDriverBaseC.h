@@ -36,6 +36,7 @@ class SDKCustCtrlC;
 class SDKDevC;
 class SDKHelpC;
 class SDKLocaleScopeC;
+class SDKPreviewC;
 class SDKModelessDlgParamsC;
 class SDKTagBaseC;
 struct SDKModelessDlgRequest;
@@ -446,6 +447,13 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   static constexpr int32_t kDropperOff = 654321;
   int32_t GetDropperMode() const noexcept { return m_DropperMode; }
   void SetDropperMode(int32_t mode) noexcept { m_DropperMode = mode; }
+  // The open preview pane: the first control of the list that is one; null when none is open (or
+  // a control failed to answer).
+  SDKPreviewC* FindPreviewPane();
+  // The pane's dropper mode entered or left, the pane repainted and the dialogs refreshed; nothing
+  // without an open pane. Both answer 0.
+  virtual int32_t SelectColorBegin(intptr_t unused);
+  virtual int32_t SelectColorEnd(bool keep);
 
   // ---- Other messages: network sharing belongs to the platform (0 here) ----
   virtual int32_t NetworkMessage(uint16_t message, intptr_t arg1, intptr_t arg2);

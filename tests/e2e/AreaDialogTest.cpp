@@ -1,23 +1,34 @@
 // The scan-area dialog as an application opens it through DivOrod (message 292) with the simulated
 // M-470: the application's preview callback (registered with 294) paints a known picture into the
 // preview pane, and headless scripts edit the scan windows with the mouse and the keys.
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <map>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/dialogs/DriverResources.h"
 #include "framework/dialogs/SDKPrevImgC.h"
+#include "platform/folders/Folders.h"
+#include "platform/profile/Profile.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/UiTrace.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "tests/e2e/DialogSession.h"
 #include "tests/support/GoldenPictures.h"
+#include "tests/support/Xvfb.h"
 
 namespace e2e {
 namespace {
@@ -117,6 +128,13 @@ class AreaDialog : public DialogSession {
   }
 
   static HWND Pane(HWND d) { return GetDlgItem(d, kAreaPreview); }
+
+ public:
+  // The helpers the window test shares.
+  static HWND ImageOf(HWND d) { return Image(d); }
+  static void DragIn(HWND image, POINT from, POINT to) { DragInImage(image, from, to); }
+
+ protected:
   static HWND Image(HWND d) {
     for (HWND c = GetWindow(Pane(d), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
       char cls[32] = {};
@@ -511,6 +529,194 @@ TEST_F(AreaDialog, TheDialogWithItsWindowsLooksAsItsGolden) {
   ASSERT_EQ(Run(kPreviewAllowed, DialogScript().Render(rendered).Click(IDCANCEL)), 0);
   const std::string difference = m470test::CompareWithGolden(rendered, "driver-area-dialog.png");
   EXPECT_TRUE(difference.empty()) << difference;
+}
+
+// The dropper's export as the application finds it in the driver library: its plain C name.
+using SelectColorBeginFn = int32_t (*)(void* driver, HWND window);
+SelectColorBeginFn FindSelectColorBegin() {
+  std::string path;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* found) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.size() >= 11 && name.compare(name.size() - 11, 11, "/libM470.so") == 0) {
+          *static_cast<std::string*>(found) = name;
+          return 1;
+        }
+        return 0;
+      },
+      &path);
+  void* library = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!library) return nullptr;
+  auto function = reinterpret_cast<SelectColorBeginFn>(dlsym(library, "StaticSelectColorBegin"));
+  dlclose(library);  // the host keeps it loaded
+  return function;
+}
+
+// The M-470 has none of the dropper's tags; the export still starts the dropper on the open pane:
+// the mouse then picks through the application's callback, and the right button ends it.
+TEST_F(AreaDialog, TheDropperExportPicksThroughTheApplicationUntilTheRightButton) {
+  RegisterPicture();
+  const SelectColorBeginFn start = FindSelectColorBegin();
+  ASSERT_NE(start, nullptr);
+  auto picks = [this] { return std::count(m_Picture.requests.begin(), m_Picture.requests.end(), kSDKPreviewPick); };
+  int32_t started = -1;
+  ptrdiff_t whileOn = 0, afterRight = 0;
+  ASSERT_EQ(Run(kPreviewAllowed, DialogScript()
+                                     .Call([&](HWND d) {
+                                       started = start(Block()->driver, d);
+                                       InputMouseMove(ScreenOf(Image(d), POINT{40, 30}));
+                                     })
+                                     .Call([&](HWND d) {
+                                       whileOn = picks();
+                                       InputMouseButton(ScreenOf(Image(d), POINT{40, 30}), MouseButton::Right, true);
+                                       InputMouseButton(ScreenOf(Image(d), POINT{40, 30}), MouseButton::Right, false);
+                                     })
+                                     .Call([&](HWND d) { InputMouseMove(ScreenOf(Image(d), POINT{60, 50})); })
+                                     .Call([&](HWND) { afterRight = picks(); })
+                                     .Click(IDCANCEL)),
+            0);
+  EXPECT_EQ(started, 0);
+  EXPECT_GE(whileOn, 1) << "a mouse move in dropper mode asks the application for the colour";
+  EXPECT_EQ(afterRight, whileOn) << "the right button ended the dropper";
+  EXPECT_TRUE(m_Boxes.empty());
+}
+
+// ---- The dialog in a real window under Xvfb ----
+
+// A person opens the dialog through DivOrod 292, drags the front window with the mouse and presses
+// Enter: the tags keep what the same drag stored headless.
+class AreaDialogXvfb : public m470test::XvfbTest {
+ protected:
+  void TearDown() override {
+    if (m_Loaded) m_Host.Unload();
+    Dv1HostReset();
+    m470test::XvfbTest::TearDown();
+  }
+  // The driver loaded and started, the application's picture registered, and the front window a
+  // quarter of the page in from its corner, half the page large.
+  void OpenDriver() {
+    Dv1HostReset();
+    m_Root.InstallStage();
+    ASSERT_EQ(m_Host.Load(), 0) << m_Host.LastError();
+    m_Loaded = true;
+    ASSERT_GE(m_Host.Open(), 0);
+    ASSERT_EQ(m_Host.LinkNextModule(), 0);
+    // The device chosen before: the driver starts without asking for one in a window of its own.
+    const auto setscan = platform::folders::AppData() / "ISIS Drivers" / "setscan.ini";
+    std::filesystem::create_directories(setscan.parent_path());
+    ASSERT_TRUE(platform::profile::WriteString(setscan, "M470", "Model", "Tarvo M-470"));
+    ASSERT_TRUE(platform::profile::WriteString(setscan, "M470", "Connection", "None"));
+    ASSERT_GE(m_Host.Send(ZIZ_DRV_SDRIVER), 0);
+    ASSERT_EQ(m_Host.Send(ZIZ_DRV_STATUS_CALLBACK, Ptr(&PictureCallback), Ptr(&m_Picture)), 0);
+    ASSERT_EQ(SetLong(ISIS_TAG_UNITS, 1), 0);
+    ASSERT_EQ(SetLong(ISIS_TAG_WINDOW, 1), 0);
+    const int32_t fullWidth = GetLong(ISIS_TAG_IMAGE_WIDTH), fullLength = GetLong(ISIS_TAG_IMAGE_LENGTH);
+    ASSERT_EQ(SetLong(ISIS_TAG_IMAGE_WIDTH, fullWidth / 2), 0);
+    ASSERT_EQ(SetLong(ISIS_TAG_IMAGE_LENGTH, fullLength / 2), 0);
+    ASSERT_EQ(SetLong(ISIS_TAG_XPOSITION, fullWidth / 4), 0);
+    ASSERT_EQ(SetLong(ISIS_TAG_YPOSITION, fullLength / 4), 0);
+  }
+  int32_t GetLong(uint16_t tag) {
+    int32_t value = -12345;
+    const int32_t result = m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(tag), Ptr(&value));
+    return result < 0 ? result : value;
+  }
+  int32_t SetLong(uint16_t tag, int32_t value) { return m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(tag), value); }
+  int32_t StoredX() {
+    SetLong(ISIS_TAG_WINDOW, 1);
+    return GetLong(ISIS_TAG_XPOSITION);
+  }
+  int32_t StoredY() {
+    SetLong(ISIS_TAG_WINDOW, 1);
+    return GetLong(ISIS_TAG_YPOSITION);
+  }
+
+  // Where the drag goes, relative to the dialog's top-left corner, and what it stored headless.
+  struct Drag {
+    POINT from{}, to{};
+    int32_t x = 0, y = 0;
+  };
+  void Write(const Drag& d) {
+    std::ofstream(SharedFile("drag.txt")) << d.from.x << ' ' << d.from.y << ' ' << d.to.x << ' ' << d.to.y << ' '
+                                          << d.x << ' ' << d.y << '\n';
+  }
+  Drag Read() {
+    Drag d;
+    std::ifstream(SharedFile("drag.txt")) >> d.from.x >> d.from.y >> d.to.x >> d.to.y >> d.x >> d.y;
+    return d;
+  }
+
+  m470test::TestSysroot m_Root;
+  isis::IsisHost m_Host;
+  bool m_Loaded = false;
+  Picture m_Picture;
+};
+
+TEST_F(AreaDialogXvfb, APersonDragsTheFrontWindowAndOkKeepsWhereItWent) {
+  if (!InXvfbProcess()) {
+    // Headless, the same drag by script gives the places and the values to expect.
+    SetHeadless();
+    std::vector<std::string> boxes;
+    SetMessageBoxScript([&](const MessageBoxCall& call) -> std::optional<int> {
+      boxes.push_back(call.caption + ": " + call.text);
+      return std::nullopt;
+    });
+    OpenDriver();
+    Drag drag;
+    const int32_t startX = StoredX();
+    RegisterDialogScript("AREADIALOG", DialogScript()
+                                           .Call([&](HWND d) {
+                                             HWND image = AreaDialog::ImageOf(d);
+                                             ASSERT_NE(image, nullptr);
+                                             RECT dialog{}, client{};
+                                             GetWindowRect(d, &dialog);
+                                             GetClientRect(image, &client);
+                                             POINT from{client.right / 2, client.bottom / 2};
+                                             POINT to{from.x + 37, from.y + 23};
+                                             AreaDialog::DragIn(image, from, to);
+                                             ClientToScreen(image, &from);
+                                             ClientToScreen(image, &to);
+                                             drag.from = POINT{from.x - dialog.left, from.y - dialog.top};
+                                             drag.to = POINT{to.x - dialog.left, to.y - dialog.top};
+                                           })
+                                           .Click(IDOK));
+    ASSERT_EQ(m_Host.Send(kAreaDialogMessage, 0, kPreviewAllowed), 0);
+    ResetDialogScripts();
+    ResetMessageBoxScript();
+    EXPECT_TRUE(boxes.empty()) << "a message box would stop the person's run: " << boxes.front();
+    drag.x = StoredX();
+    drag.y = StoredY();
+    ASSERT_GT(drag.x, startX) << "the drag moved the window headless";
+    Write(drag);
+  }
+  if (!UnderXvfb()) return;
+  ASSERT_STREQ(Backend().Name(), "sdl");
+  OpenDriver();
+  const Drag drag = Read();
+  ASSERT_GT(drag.x, 0);
+  std::thread person([&] {
+    const unsigned long window = m470test::XWaitForWindow("Scan Area");
+    RECT at{};
+    if (!window || !m470test::XWindowRect(window, &at)) {
+      ADD_FAILURE() << "the dialog never showed";
+      return;
+    }
+    m470test::XFocusWindow(window);
+    const auto x = [&](const POINT& p) { return std::to_string(at.left + p.x); };
+    const auto y = [&](const POINT& p) { return std::to_string(at.top + p.y); };
+    const POINT middle{(drag.from.x + drag.to.x) / 2, (drag.from.y + drag.to.y) / 2};
+    const m470test::ToolRun run = m470test::RunTools({{"xdotool", "mousemove", x(drag.from), y(drag.from), "mousedown",
+                                                       "1", "mousemove", x(middle), y(middle), "mousemove", x(drag.to),
+                                                       y(drag.to), "mouseup", "1"}});
+    EXPECT_TRUE(run.ok) << run.error;
+    m470test::XKey("Return");
+  });
+  const int32_t result = m_Host.Send(kAreaDialogMessage, 0, kPreviewAllowed);
+  person.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(StoredX(), drag.x);
+  EXPECT_EQ(StoredY(), drag.y);
+  EXPECT_GT(m_Picture.paints, 0) << "the picture was painted in the real window";
 }
 
 }  // namespace

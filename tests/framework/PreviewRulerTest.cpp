@@ -9,6 +9,9 @@
 
 #include "framework/dialogs/SDKDialogs.h"
 #include "framework/dialogs/SDKRulerC.h"
+#include "platform/ui/controls/Static.h"
+#include "platform/ui/window/Render.h"
+#include "tests/support/GoldenPictures.h"
 #include "tests/ui/ControlTestSupport.h"
 
 namespace {
@@ -230,6 +233,37 @@ TEST_F(RulerWindow, RepaintsOnlyWhenTheUnitOrTheScaleChanged) {
   EXPECT_EQ(m_Top->SchemeShown(), 3);
   const std::vector<COLORREF> thousand = Column(m_Top->Window(), 117, 0, 22);
   EXPECT_EQ(std::count_if(thousand.begin() + 6, thousand.end(), IsBlack), 16 - 1);
+}
+
+// Both rulers of a small picture of a Letter page (200 by 259 pixels): the left one as long as the
+// picture, its two-digit number stacked with a gap and the last one still inside.
+TEST_F(RulerWindow, TheRulersOfALetterPageLookAsTheirGolden) {
+  constexpr int kImageWidth = 200, kImageLength = 259;  // 8.5 by 11 inches
+  HWND frame = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 10, 10, 24 + kImageWidth, 24 + kImageLength,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  SDKRulerC* left = SDKRulerC::Create(frame, RECT{0, 24, 24, 24 + kImageLength}, 11);
+  SDKRulerC* top = SDKRulerC::Create(frame, RECT{24, 0, 24 + kImageWidth, 24}, 12);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(top, nullptr);
+  for (SDKRulerC* r : {top, left}) {
+    r->SetScale(Scale(1, kImageWidth));
+    r->Refresh();
+  }
+  // The picture beside them, as the image window shows it.
+  CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_GRAYRECT, 24, 24, kImageWidth, kImageLength, frame,
+                  nullptr, nullptr, nullptr);
+  UpdateWindow(frame);
+  RECT ruler{};
+  GetWindowRect(left->Window(), &ruler);
+  RECT shown{};
+  GetWindowRect(frame, &shown);
+  EXPECT_EQ(ruler.bottom - shown.top, 24 + kImageLength) << "the left ruler ends where the picture ends";
+  const std::string rendered = testing::TempDir() + "preview-rulers.png";
+  ASSERT_TRUE(RenderWindowPng(frame, rendered.c_str()));
+  DestroyWindow(frame);
+  const std::string difference = m470test::CompareWithGolden(rendered, "preview-rulers.png");
+  EXPECT_TRUE(difference.empty()) << difference;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "driver/core/BrskDriverC.h"
 #include "framework/dialogs/SDKUpdateC.h"
 #include "platform/ui/Input.h"
+#include "tests/support/GoldenPictures.h"
 #include "tests/driver/DriverDialogFixture.h"
 #include "tests/framework/TagTestDriver.h"
 
@@ -84,7 +85,8 @@ class UpdatePane : public dlgtest::DriverDialogFixture<ZoomDriver> {
     g_App.resolution = x.m_Den ? x.m_Num / x.m_Den : 0;
     m_Driver->RegisterStatusCallback(PictureCallback, kUser);
     // The pane grows to the dialog's height when it opens and the dialog fits it; Escape closes.
-    AddDialog("UPDATEPANE", {Control("SDKUpdate", "", 104, 8, 8, 120, 80, 0)});
+    // The caption's ",0": the dialog works on the window the application selected.
+    AddDialog("UPDATEPANE", {Control("SDKUpdate", "", 104, 8, 8, 120, 80, 0)}, "Update,0");
   }
   void TearDown() override {
     m_Driver->DropStatusCallback();
@@ -173,26 +175,110 @@ TEST_F(UpdatePane, WithoutThePreviewOptionThereIsNoImageWindow) {
   EXPECT_TRUE(m_Boxes.empty());
 }
 
-TEST(UpdateZoom, LevelsAndSizes) {
+// Tab and the arrows walk the windows as on the preview pane (the selection is the Window tag);
+// Delete takes the last front window away and resets the only one to the full area.
+TEST_F(UpdatePane, KeysSelectAndDeleteTheWindows) {
+  Tag("WindowCountFront")->SetLong(0, 2);
+  Tag("WindowCountBack")->SetLong(0, 1);
+  Tag("Window")->SetLong(0, 1);
+  const SDKRatC fullWidth = Tag("ImageWidthInch")->GetRat(0);
+  Tag("ImageWidthInch")->SetRat(0, SDKRatC(4));
+  std::vector<int32_t> selected;
+  auto record = [&](HWND) { selected.push_back(Tag("Window")->GetLong(0)); };
+  SDKRatC widthAfterReset;
+  int32_t frontAfterDelete = 0;
+  Run("UPDATEPANE", SDKUpdateC::kPreviewAllowed,
+      DialogScript()
+          .Call([](HWND d) { SendMessageA(d, WM_NEXTDLGCTL, WPARAM(GetDlgItem(d, 104)), 1); })
+          .Call(record)
+          .Key(VK_TAB)
+          .Call(record)
+          .Key(VK_TAB)
+          .Call(record)
+          .Key(VK_TAB, {VK_SHIFT})
+          .Call(record)
+          .Key(VK_DOWN)
+          .Call(record)
+          .Key(VK_UP)
+          .Call(record)
+          .Key(VK_DELETE)
+          .Call(record)
+          .Call([&](HWND) { frontAfterDelete = Tag("WindowCountFront")->GetLong(0); })
+          .Key(VK_DELETE)
+          .Call([&](HWND) { widthAfterReset = Tag("ImageWidthInch")->GetRat(0); })
+          .Key(VK_ESCAPE));
+  EXPECT_EQ(selected, (std::vector<int32_t>{1, 2, -1, 2, -1, 2, 1}));
+  EXPECT_EQ(frontAfterDelete, 1);
+  EXPECT_EQ(widthAfterReset.m_Num * fullWidth.m_Den, fullWidth.m_Num * widthAfterReset.m_Den)
+      << "the only front window covers the whole area again";
+  EXPECT_TRUE(m_Boxes.empty());
+}
+
+// The driver's preview-refresh request repaints the picture once, though nothing else changed.
+TEST_F(UpdatePane, ThePreviewRefreshRequestRepaintsOnce) {
+  int idle = -1, requested = -1, again = -1;
+  Run("UPDATEPANE", SDKUpdateC::kPreviewAllowed,
+      DialogScript()
+          .Call([&](HWND) {
+            idle = g_App.paints;
+            m_Driver->UpdateDialogs(1);
+          })
+          .Call([&](HWND) {
+            idle = g_App.paints - idle;
+            requested = g_App.paints;
+            m_Driver->RequestPreviewRefresh();
+            m_Driver->UpdateDialogs(1);
+          })
+          .Call([&](HWND) {
+            requested = g_App.paints - requested;
+            again = g_App.paints;
+            m_Driver->UpdateDialogs(1);
+          })
+          .Call([&](HWND) { again = g_App.paints - again; })
+          .Key(VK_ESCAPE));
+  EXPECT_EQ(idle, 0);
+  EXPECT_EQ(requested, 1);
+  EXPECT_EQ(again, 0);
+  EXPECT_FALSE(m_Driver->TakePreviewRefresh()) << "the pane took the request";
+}
+
+// The pane with a dragged rectangle shown, before the right click zooms into it.
+TEST_F(UpdatePane, ThePaneWithItsRectangleLooksAsItsGolden) {
+  const std::string rendered = testing::TempDir() + "update-pane.png";
+  Run("UPDATEPANE", SDKUpdateC::kPreviewAllowed,
+      DialogScript()
+          .Call([&](HWND d) {
+            HWND image = Pane(d)->Image()->Window();
+            InputMouseButton(OnScreen(image, 10, 12), MouseButton::Left, true);
+            InputMouseMove(OnScreen(image, 60, 50));
+            InputMouseButton(OnScreen(image, 60, 50), MouseButton::Left, false);
+          })
+          .Render(rendered)
+          .Key(VK_ESCAPE));
+  const std::string difference = m470test::CompareWithGolden(rendered, "update-pane.png");
+  EXPECT_TRUE(difference.empty()) << difference;
+}
+
+TEST(PreviewZoom, LevelsAndSizes) {
   struct Case {
     int32_t level, size;
   };
   for (const Case c : {Case{0, 300}, Case{1, 450}, Case{2, 600}, Case{3, 750}, Case{-1, 150}, Case{-2, 75}}) {
-    EXPECT_EQ(SDKUpdateImgC::SizeAtLevel(300, c.level), c.size) << c.level;
-    EXPECT_EQ(SDKUpdateImgC::LevelForSize(300, c.size), c.level) << c.size;
+    EXPECT_EQ(SDKZoomSize(300, c.level), c.size) << c.level;
+    EXPECT_EQ(SDKZoomLevel(300, c.size), c.level) << c.size;
   }
-  EXPECT_EQ(SDKUpdateImgC::SizeAtLevel(1, -3), 1);
-  EXPECT_EQ(SDKUpdateImgC::LevelForSize(300, 0), -150);
+  EXPECT_EQ(SDKZoomSize(1, -3), 1);
+  EXPECT_EQ(SDKZoomLevel(300, 0), -150);
 }
 
-TEST(UpdateZoom, ZoomWordKeepsTheRatioWithinFifteenBits) {
+TEST(PreviewZoom, ZoomWordKeepsTheRatioWithinFifteenBits) {
   struct Case {
     uint32_t size, full, word;
   };
   for (const Case c : {Case{600, 2550, (2550u << 16) | 600u}, Case{40000, 80000, (2u << 16) | 1u},
                        Case{40000, 50001, (32767u << 16) | 26212u}, Case{50001, 40000, (26213u << 16) | 32767u},
                        Case{0, 50000, 32767u << 16}}) {
-    EXPECT_EQ(SDKUpdateImgC::PackZoom(c.size, c.full), c.word) << c.size << " over " << c.full;
+    EXPECT_EQ(SDKPackZoom(c.size, c.full), c.word) << c.size << " over " << c.full;
   }
 }
 
