@@ -6,12 +6,14 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "simulator/pages/ChannelShift.h"
 #include "simulator/scan/Feeder.h"
 #include "simulator/scan/TraySheets.h"
 #include "wire/ScanSettingsPages.h"
@@ -130,6 +132,42 @@ BENCHMARK_CAPTURE(BM_SheetSide, colour_article_skewed, Case{"article,skew=-3..3"
 BENCHMARK_CAPTURE(BM_SheetSide, gray12_text, Case{"text", false, 12})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SheetSide, colour12_text, Case{"text", true, 12})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SheetSide, colour12_letter, Case{"letter", true, 12})->Unit(benchmark::kMillisecond);
+
+// The sensor's colour lag on the lines of a colour A4 side at 300 dpi, plain and vector, beside
+// memcpy of the same bytes.
+template <bool kVector>
+void BM_ShiftChannels(benchmark::State& state) {
+  constexpr size_t kPixels = 2480, kLines = 64;
+  std::vector<uint8_t> lines((kLines + 1) * 3 * kPixels);
+  for (size_t i = 0; i < lines.size(); ++i) lines[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  const std::array<double, 3> lag{0.0, 1.0 / 3, 2.0 / 3};
+  double seconds = 0;
+  for (auto _ : state) {
+    const double start = bench::ThreadSeconds();
+    for (size_t y = 0; y < kLines; ++y) {
+      uint8_t* line = lines.data() + y * 3 * kPixels;
+      if (kVector) {
+        m470sim::pages::ShiftChannelsLine(line, line + 3 * kPixels, kPixels, lag);
+      } else {
+        m470sim::pages::ShiftChannelsLinePlain(line, line + 3 * kPixels, kPixels, lag);
+      }
+    }
+    benchmark::ClobberMemory();
+    seconds += bench::ThreadSeconds() - start;
+  }
+  const size_t bytes = kLines * 3 * kPixels;
+  std::vector<uint8_t> copy(bytes);
+  const double copySeconds = bench::BestSeconds([&] {
+    std::memcpy(copy.data(), lines.data(), bytes);
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }, 21);
+  state.counters["memcpy us"] = copySeconds * 1e6;
+  state.counters["x memcpy"] = seconds / static_cast<double>(state.iterations()) / copySeconds;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK_TEMPLATE(BM_ShiftChannels, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_ShiftChannels, true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -158,10 +158,17 @@ void BM_ColorToGray(benchmark::State& state) {
   });
 }
 
+template <bool kVector>
 void BM_Mirror8(benchmark::State& state) {
   auto lines = Noise(size_t{kWidth} * 3 * kLines, 3);
   Measure(state, lines.size(), [&] {
-    for (uint32_t y = 0; y < 3 * kLines; ++y) MirrorLine8(lines.data() + y * kWidth, kWidth);
+    for (uint32_t y = 0; y < 3 * kLines; ++y) {
+      if (kVector) {
+        MirrorLine8(lines.data() + y * kWidth, kWidth);
+      } else {
+        MirrorLine8Plain(lines.data() + y * kWidth, kWidth);
+      }
+    }
   });
 }
 
@@ -237,6 +244,7 @@ void BM_Shade16(benchmark::State& state) {
 }
 
 // LINE_ORDER colour (three planes a line) to pixel order while shading.
+template <bool kVector>
 void BM_ShadePlanes8(benchmark::State& state) {
   const auto src = Noise(size_t{kWidth} * 3 * kLines, 14);
   const auto black = Levels(kWidth, 0, 20, 15);
@@ -247,7 +255,12 @@ void BM_ShadePlanes8(benchmark::State& state) {
   Measure(state, src.size(), [&] {
     for (uint32_t y = 0; y < kLines; ++y) {
       const uint8_t* line = src.data() + y * kWidth * 3;
-      ShadePlanesToPixels8(dst.data() + y * kWidth * 3, line, line + kWidth, line + 2 * kWidth, planes, kWidth);
+      uint8_t* to = dst.data() + y * kWidth * 3;
+      if (kVector) {
+        ShadePlanesToPixels8(to, line, line + kWidth, line + 2 * kWidth, planes, kWidth);
+      } else {
+        ShadePlanesToPixels8Plain(to, line, line + kWidth, line + 2 * kWidth, planes, kWidth);
+      }
     }
   });
 }
@@ -314,7 +327,8 @@ const struct {
   void (*fn)(benchmark::State&);
 } kKernels[] = {
     {"ColorToGray", BM_ColorToGray},
-    {"Mirror8 (colour planes)", BM_Mirror8},
+    {"Mirror8 plain (colour planes)", BM_Mirror8<false>},
+    {"Mirror8 (colour planes)", BM_Mirror8<true>},
     {"Separate8 (two sides, colour planes)", BM_Separate8},
     {"Unpack12Mirror (colour planes)", BM_Unpack12Mirror},
     {"Separate12 (two sides, colour planes)", BM_Separate12},
@@ -322,7 +336,8 @@ const struct {
     {"Shade8 plain (colour in place)", BM_Shade8<false>},
     {"Shade8 SSE2 (colour in place)", BM_Shade8<true>},
     {"Shade16 (colour)", BM_Shade16},
-    {"ShadePlanes8 (line order to pixels)", BM_ShadePlanes8},
+    {"ShadePlanes8 plain (line order to pixels)", BM_ShadePlanes8<false>},
+    {"ShadePlanes8 (line order to pixels)", BM_ShadePlanes8<true>},
     {"ShadePlanes16 (line order to pixels)", BM_ShadePlanes16},
     {"Narrow16 (no shading data)", BM_Narrow16},
     {"GammaRGB", BM_GammaRGB},

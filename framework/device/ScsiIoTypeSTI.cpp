@@ -8,8 +8,9 @@
 
 namespace {
 
-// The first `size` bytes of a buffer that only grows.
-std::span<uint8_t> Room(std::vector<uint8_t>& bytes, size_t size) {
+// The first `size` bytes of a buffer that only grows (what it adds holds no set value).
+template <class Bytes>
+std::span<uint8_t> Room(Bytes& bytes, size_t size) {
   if (bytes.size() < size) bytes.resize(size);
   return {bytes.data(), size};
 }
@@ -142,10 +143,14 @@ wire::StiResult ScsiIoTypeSTI::ExecScsi(const SDKStiRequest& request) {
       Room(m_RequestBytes, StiRequestSize(StiSizing::Framework, command.direction, command.dataLength));
   const std::span<uint8_t> reply =
       Room(m_ReplyBytes, StiReplySize(StiSizing::Framework, command.direction, command.dataLength));
-  StiWriteGuard(buffer);
-  StiWriteGuard(reply);
   const std::span<const uint8_t> dataOut =
       out ? std::span<const uint8_t>(request.data, command.dataLength) : std::span<const uint8_t>{};
+  // The few request bytes behind the fields are sent as zeros, not as whatever an earlier command
+  // left there.
+  const size_t filled = std::min(buffer.size(), kStiRequestHeaderSize + dataOut.size());
+  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(filled), buffer.end(), uint8_t{0});
+  StiWriteGuard(buffer);
+  StiWriteGuard(reply);
   if (!StiEncodeRequest(command, dataOut, buffer)) return kStiErrInvalidArg;
   uint32_t returned = 0;
   const StiResult result = m_Device->Escape(kStiEscapeScsi, buffer.data(), static_cast<uint32_t>(buffer.size()),

@@ -12,6 +12,7 @@
 
 #include "framework/device/SDKDevC.h"
 #include "host/sti/Sti.h"
+#include "platform/memory/PageAllocator.h"
 
 // A command for the device: what the transport fills for each escape.
 struct SDKStiRequest {
@@ -77,8 +78,10 @@ class ScsiIoTypeSTI {
   bool m_Locked = false;
   std::optional<bool> m_LargeTransfers;
   // The escape's request and reply bytes, kept between commands: a page's READs then neither
-  // clear nor fault in fresh memory every time. They only grow.
-  std::vector<uint8_t> m_RequestBytes;
-  std::vector<uint8_t> m_ReplyBytes;
+  // clear nor fault in fresh memory every time. They only grow, without clearing, in page memory
+  // the process keeps (a transport opened again takes the memory the last one touched).
+  using EscapeBytes = std::vector<uint8_t, platform::memory::PageAllocator<uint8_t>>;
+  EscapeBytes m_RequestBytes;
+  EscapeBytes m_ReplyBytes;
   uint32_t m_LockTimeoutMs = kDefaultLockTimeoutMs;
 };

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory/PageAllocator.h"
+
 namespace isisscan {
 
 // TIFF's numbering, which the ISIS tags share.
@@ -23,13 +25,17 @@ enum : int32_t {
   kPhotometricRgb = 2,
 };
 
+// A page's bytes, in page memory kept for the process: a buffer made again for each side or batch
+// takes memory already faulted in. Growing does not clear.
+using PageBytes = std::vector<uint8_t, platform::memory::PageAllocator<uint8_t>>;
+
 struct PageImage {
   uint32_t width = 0, length = 0;  // pixels, lines
   uint32_t bitsPerSample = 8, samplesPerPixel = 1;
   double xResolution = 0, yResolution = 0;  // dots per inch
   int32_t photometric = kPhotometricMinIsBlack;
   int32_t compression = kCompressionNone;
-  std::vector<uint8_t> data;
+  PageBytes data;
 
   bool Jpeg() const { return compression == kCompressionJpeg || compression == kCompressionOldJpeg; }
   uint64_t LineBytes() const { return (uint64_t{width} * bitsPerSample * samplesPerPixel + 7) / 8; }

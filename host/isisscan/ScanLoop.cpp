@@ -10,13 +10,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "host/isis/runtime/Dv1.h"
 #include "host/isisscan/PageFile.h"
 #include "host/isisscan/PageImage.h"
 #include "host/isisscan/PageWriters.h"
-#include "platform/memory/PageMappings.h"
 #include "platform/profile/FileUpdate.h"
 
 namespace isisscan {
@@ -264,9 +262,8 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
   BatchSummary summary;
   const Clock::time_point batchStart = Clock::now();
   const bool duplex = Long(host, kScanType, 0) == kScanTypeDuplex;
-  std::vector<uint8_t> chunk(kDataChunk);
   // One page buffer for the batch: each side reuses the memory the one before it touched.
-  std::vector<uint8_t> pageData;
+  PageBytes pageData;
   const char* ending = "the feeder is empty";
   bool started = false;  // a page was asked for: the driver may be scanning ahead
   host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kYieldProc), reinterpret_cast<intptr_t>(&YieldToStop));
@@ -331,19 +328,20 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
     page.data.clear();
     // Room for the page announced, within reason: a page that grows past it still fits.
     constexpr uint64_t kMostReserved = uint64_t{1} << 30;
-    if (!page.Jpeg()) page.data.reserve(std::min(page.LineBytes() * page.length, kMostReserved));
-    // The first side faults its buffer in; in huge pages that is once per 2 MiB.
-    platform::memory::AdviseHugePages(page.data.data(), page.data.capacity());
+    if (!page.Jpeg()) page.data.reserve(std::min(page.LineBytes() * page.length + kDataChunk, kMostReserved));
     int32_t end = 0;
     for (;;) {
       if (g_StopRequested) break;
+      // The driver writes straight behind the bytes it gave before (growing does not clear).
+      const size_t at = page.data.size();
+      page.data.resize(at + kDataChunk);
       const int32_t n =
-          host.Send(ZIZ_DRV_DATA, static_cast<intptr_t>(chunk.size()), reinterpret_cast<intptr_t>(chunk.data()));
+          host.Send(ZIZ_DRV_DATA, static_cast<intptr_t>(kDataChunk), reinterpret_cast<intptr_t>(page.data.data() + at));
+      page.data.resize(at + static_cast<size_t>(std::clamp<int32_t>(n, 0, int32_t{kDataChunk})));
       if (n <= 0) {
         end = n;
         break;
       }
-      page.data.insert(page.data.end(), chunk.begin(), chunk.begin() + std::min<int32_t>(n, int32_t(chunk.size())));
     }
     if (g_StopRequested) {
       std::fprintf(stderr, "isis-scan: page %u is cancelled after %zu bytes; it is not written\n", number,

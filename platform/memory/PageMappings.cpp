@@ -183,12 +183,15 @@ void* MapPages(size_t bytes, bool zeroed, size_t* mapped) {
   size_t kept = 0;
   if (uint8_t* block = Mappings().Take(needed, kept)) {
     if (zeroed) std::memset(block, 0, needed);
-    *mapped = kept;
+    // Kept blocks are whole mapped sizes, so the cut falls on a page boundary (on a huge page one
+    // from 1.5 MiB on, since a block is taken only within a quarter of the request).
+    if (!mapped && kept > needed) munmap(block + needed, kept - needed);
+    if (mapped) *mapped = kept;
     return block;
   }
   void* p = MapFresh(needed, false);
   if (!p) return nullptr;
-  *mapped = needed;
+  if (mapped) *mapped = needed;
   return p;
 }
 

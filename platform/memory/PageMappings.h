@@ -9,7 +9,9 @@
 namespace platform::memory {
 
 // A block of at least `bytes`, zero-filled when `zeroed` (a fresh mapping always is; a kept one
-// may hold old bytes otherwise); null when memory is short. *mapped is what UnmapPages needs.
+// may hold old bytes otherwise); null when memory is short. *mapped is what UnmapPages needs; a
+// caller that passes no `mapped` gets exactly MappedSize(bytes) (a larger kept block is cut) and
+// gives that back.
 void* MapPages(size_t bytes, bool zeroed, size_t* mapped);
 void UnmapPages(void* block, size_t mapped);
 

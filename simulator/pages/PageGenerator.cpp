@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "simulator/pages/Canvas.h"
+#include "simulator/pages/ChannelShift.h"
 #include "simulator/pages/SheetMarks.h"
 #include "simulator/pages/SheetTurn.h"
 
@@ -45,12 +46,6 @@ constexpr std::array<uint16_t, 256> kTo12 = [] {
 uint16_t To12(uint8_t v) { return kTo12[v]; }
 
 void Store16(uint8_t* at, uint16_t v) { std::memcpy(at, &v, sizeof v); }
-
-// std::lround of a value at or above zero, without a call per value: the fraction is exact.
-int64_t RoundHalfUp(double v) {
-  const auto whole = static_cast<int64_t>(v);
-  return whole + (v - static_cast<double>(whole) >= 0.5 ? 1 : 0);
-}
 
 // The sheet pixel q over the backing at p, weighted by ramp (0 to 1) and its cover; a hole leaves
 // the backing.
@@ -437,12 +432,7 @@ void PageGenerator::ShiftChannels(uint32_t y, Rows& rows) const {
   const size_t n = 3 * size_t{m_Width};
   uint8_t* rgb = rows.rgb.data();
   SampleLine(y + 1, rgb + n, rows);
-  const uint8_t* next = rgb + n;
-  for (uint32_t k = 0; k < 3; ++k) {
-    const double f = m_Spec.channelShiftLines[k];
-    if (f == 0) continue;
-    for (size_t i = k; i < n; i += 3) rgb[i] = static_cast<uint8_t>(RoundHalfUp(rgb[i] * (1 - f) + next[i] * f));
-  }
+  ShiftChannelsLine(rgb, rgb + n, m_Width, m_Spec.channelShiftLines);
 }
 
 void PageGenerator::RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sampled) const {

@@ -204,6 +204,26 @@ TEST_F(DeviceStiBench, ShortAndLongAnswersInTurnEachGiveTheirOwnBytes) {
   EXPECT_EQ(std::string(answers[0].begin() + 16, answers[0].begin() + 21), "M-470");
 }
 
+// The request bytes are kept between commands too: a READ after a SEND of data carries none of
+// that data behind its fields.
+TEST_F(DeviceStiBench, ARequestAfterALongerOneCarriesNoneOfItsData) {
+  m_Dev.SelectDevice("STI - 0001");
+  const uint8_t readBank0[10] = {0x28, 0, 0x8C, 0, 0, 0, 0, 0, 0x80, 0};
+  const uint8_t sendBank0[10] = {0x2A, 0, 0x8C, 0, 0, 0, 0, 0, 0x80, 0};
+  wire::ServiceDataPage page;
+  m_Dev.ExecRead(readBank0, page.Bytes().data(), 128);
+  std::fill(page.Bytes().begin(), page.Bytes().end(), uint8_t{0xAA});
+  m_Dev.ExecWrite(sendBank0, page.Bytes().data(), 128);
+  m_Bench.escapes.clear();
+  m_Dev.ExecRead(readBank0, page.Bytes().data(), 128);
+  ASSERT_FALSE(m_Bench.escapes.empty());
+  const EscapeCall& read = m_Bench.escapes.back();
+  ASSERT_EQ(read.in.size(), wire::StiRequestSize(wire::StiSizing::Framework, wire::StiDirection::In, 128));
+  EXPECT_EQ(read.in[4], 0x28);
+  EXPECT_THAT(std::vector<uint8_t>(read.in.begin() + wire::kStiRequestHeaderSize, read.in.end()),
+              ElementsAre(0, 0, 0, wire::kStiGuardByte));
+}
+
 TEST_F(DeviceStiBench, CommandsWithoutAnOpenedDeviceFindNoDevice) {
   DriverDevice fresh;
   fresh.Initialize(0);

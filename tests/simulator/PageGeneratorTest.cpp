@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <tuple>
 #include <utility>
+#include <vector>
 
+#include "simulator/pages/ChannelShift.h"
 #include "simulator/pages/PageGenerator.h"
 
 namespace {
@@ -124,6 +128,25 @@ TEST(PageGenerator, ShiftedColoursAreTheSameInBandsAsLineByLine) {
   for (uint32_t y = 0; y < page.Length(); ++y) {
     page.RenderLines(y, 1, line.data());
     ASSERT_EQ(0, std::memcmp(line.data(), whole.data() + size_t{y} * line.size(), line.size())) << "line " << y;
+  }
+}
+
+// The colour lag's vector form gives the plain form's bytes at every width around its step, with
+// lags that round exactly on a half and lags of zero and one.
+TEST(PageGenerator, TheColourLagKernelEqualsItsPlainForm) {
+  const std::array<double, 3> lags[] = {
+      {0.0, 1.0 / 3, 2.0 / 3}, {0.5, 0.5, 0.5}, {0.25, 0.0, 1.0}, {0.33, 0.67, 0.1}};
+  std::mt19937 random(31);
+  for (const auto& lag : lags) {
+    for (size_t pixels = 0; pixels <= 30; ++pixels) {
+      std::vector<uint8_t> line(3 * pixels + 1), next(3 * pixels + 1);
+      for (uint8_t& b : line) b = static_cast<uint8_t>(random() % 4 == 0 ? 255 * (random() % 2) : random());
+      for (uint8_t& b : next) b = static_cast<uint8_t>(random() % 4 == 0 ? 255 * (random() % 2) : random());
+      std::vector<uint8_t> plain = line;
+      ShiftChannelsLinePlain(plain.data(), next.data(), pixels, lag);
+      ShiftChannelsLine(line.data(), next.data(), pixels, lag);
+      ASSERT_EQ(line, plain) << pixels << " pixels, lag " << lag[1];
+    }
   }
 }
 

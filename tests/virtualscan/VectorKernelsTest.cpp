@@ -146,6 +146,42 @@ TEST_P(VectorKernels, ShadingOf16BitSamplesEqualsThePlainForm) {
   }
 }
 
+TEST_P(VectorKernels, ShadingOf8BitPlanesEqualsThePlainForm) {
+  std::mt19937 random(17);
+  const auto words = [&](size_t n, uint32_t top) {
+    std::vector<uint16_t> w(n);
+    for (uint16_t& v : w) {
+      const uint32_t r = random() % 8;
+      v = static_cast<uint16_t>(r == 0 ? 0 : r == 1 ? top : random() % (top + 1));
+    }
+    return w;
+  };
+  for (uint32_t n = 0; n <= 70; ++n) {
+    const std::vector<uint8_t> red = Bytes(random, n), green = Bytes(random, n), blue = Bytes(random, n);
+    // Black levels above a sample and gains from below unity to the top, where the result clamps.
+    const std::vector<uint16_t> black = words(n, 0x0100), gains = words(3 * size_t{n}, 0xFFFF);
+    const ShadingPlanes planes{.black = black.data(),
+                               .gainRed = gains.data(),
+                               .gainGreen = gains.data() + n,
+                               .gainBlue = gains.data() + 2 * size_t{n}};
+    std::vector<uint8_t> plain(3 * size_t{n} + 1, 0xA5), kernel(3 * size_t{n} + 1, 0xA5);
+    ShadePlanesToPixels8Plain(plain.data(), red.data(), green.data(), blue.data(), planes, n);
+    ShadePlanesToPixels8(kernel.data(), red.data(), green.data(), blue.data(), planes, n);
+    ASSERT_EQ(kernel, plain) << n << " pixels";
+  }
+}
+
+TEST_P(VectorKernels, MirroringOf8BitSamplesEqualsThePlainForm) {
+  std::mt19937 random(18);
+  for (uint32_t n = 0; n <= 200; ++n) {
+    const std::vector<uint8_t> line = Bytes(random, size_t{n} + 1);
+    std::vector<uint8_t> plain = line, kernel = line;
+    MirrorLine8Plain(plain.data(), n);
+    MirrorLine8(kernel.data(), n);
+    ASSERT_EQ(kernel, plain) << n << " samples";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, VectorKernels,
                          ::testing::Values(VectorForms::Plain, VectorForms::Avx2, VectorForms::Avx512Vbmi),
                          [](const ::testing::TestParamInfo<VectorForms>& info) {

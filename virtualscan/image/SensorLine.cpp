@@ -6,7 +6,38 @@
 
 #include "virtualscan/image/VectorSupport.h"
 
-void MirrorLine8(uint8_t* line, uint32_t n) { std::reverse(line, line + n); }
+void MirrorLine8Plain(uint8_t* line, uint32_t n) { std::reverse(line, line + n); }
+
+namespace {
+
+// 32 bytes in reverse order.
+__attribute__((target("avx2"), always_inline)) inline __m256i Reversed32(__m256i v) {
+  const __m256i inLane = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
+                                          15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, inLane), 0x4E);
+}
+
+// Swaps reversed blocks of 32 from both ends towards the middle; the bytes from `done` to
+// n − done are left for the plain form.
+__attribute__((target("avx2"))) uint32_t MirrorLine8Avx2(uint8_t* line, uint32_t n) {
+  uint32_t done = 0;
+  for (; uint64_t{done} * 2 + 64 <= n; done += 32) {
+    auto* front = reinterpret_cast<__m256i*>(line + done);
+    auto* back = reinterpret_cast<__m256i*>(line + n - done - 32);
+    const __m256i a = _mm256_loadu_si256(front);
+    const __m256i b = _mm256_loadu_si256(back);
+    _mm256_storeu_si256(front, Reversed32(b));
+    _mm256_storeu_si256(back, Reversed32(a));
+  }
+  return done;
+}
+
+}  // namespace
+
+void MirrorLine8(uint8_t* line, uint32_t n) {
+  const uint32_t done = HasAvx2() ? MirrorLine8Avx2(line, n) : 0;
+  MirrorLine8Plain(line + done, n - 2 * done);
+}
 
 void MirrorLine16(uint16_t* line, uint32_t n) { std::reverse(line, line + n); }
 

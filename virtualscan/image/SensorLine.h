@@ -14,6 +14,8 @@ inline size_t Packed12Bytes(size_t n) { return n / 2 * 3 + (n % 2 ? 2 : 0); }
 
 // Sample i to position n − 1 − i, in place.
 void MirrorLine8(uint8_t* line, uint32_t n);
+// The plain form of MirrorLine8 (its reference; the other runs a vector kernel).
+void MirrorLine8Plain(uint8_t* line, uint32_t n);
 void MirrorLine16(uint16_t* line, uint32_t n);
 
 // n packed samples to 16-bit samples, in order or mirrored.

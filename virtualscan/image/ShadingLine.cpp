@@ -72,8 +72,8 @@ void ShadeLineFlat8(uint8_t* dst, const uint8_t* src, uint16_t black, uint16_t g
   for (uint32_t i = 0; i < n; ++i) dst[i] = Shade8(src[i], black, gain);
 }
 
-void ShadePlanesToPixels8(uint8_t* dst, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
-                          const ShadingPlanes& s, uint32_t n) {
+void ShadePlanesToPixels8Plain(uint8_t* dst, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                               const ShadingPlanes& s, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i, dst += 3) {
     const uint32_t b = s.black[i];
     dst[0] = Shade8(red[i], b, s.gainRed[i]);
@@ -104,11 +104,23 @@ __attribute__((target("avx2"), always_inline)) inline __m128i Shade16x16(const u
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08));
 }
 
-// Sixteen pixels a step: three planes of sixteen bytes to 48 pixel-ordered bytes (each output
+// Sixteen 8-bit samples of a plane corrected, as Shade8x8 does.
+__attribute__((target("avx2"), always_inline)) inline __m128i Shade8x16(const uint8_t* d, const uint16_t* b,
+                                                                          const uint16_t* g) {
+  const __m256i e = _mm256_subs_epu16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
+  const __m256i gain = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g));
+  const __m256i hi = _mm256_min_epu16(_mm256_mulhi_epu16(e, gain), _mm256_set1_epi16(16));
+  const __m256i v = _mm256_or_si256(_mm256_slli_epi16(hi, 4), _mm256_srli_epi16(_mm256_mullo_epi16(e, gain), 12));
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08));
+}
+
+// Sixteen pixels a step: three planes of sixteen samples to 48 pixel-ordered bytes (each output
 // byte t takes byte t / 3 of plane t % 3).
-__attribute__((target("avx2"))) uint32_t ShadePlanesToPixels16Avx2(uint8_t* dst, const uint16_t* red,
-                                                                     const uint16_t* green, const uint16_t* blue,
-                                                                     const ShadingPlanes& s, uint32_t n) {
+template <class Sample, __m128i (*ShadeStep)(const Sample*, const uint16_t*, const uint16_t*)>
+__attribute__((target("avx2"))) uint32_t ShadePlanesToPixelsAvx2(uint8_t* dst, const Sample* red, const Sample* green,
+                                                                   const Sample* blue, const ShadingPlanes& s,
+                                                                   uint32_t n) {
   __m128i from[3][3];
   for (int part = 0; part < 3; ++part) {
     for (int plane = 0; plane < 3; ++plane) {
@@ -122,9 +134,9 @@ __attribute__((target("avx2"))) uint32_t ShadePlanesToPixels16Avx2(uint8_t* dst,
   }
   uint32_t i = 0;
   for (; i + 16 <= n; i += 16) {
-    const __m128i planes[3] = {Shade16x16(red + i, s.black + i, s.gainRed + i),
-                               Shade16x16(green + i, s.black + i, s.gainGreen + i),
-                               Shade16x16(blue + i, s.black + i, s.gainBlue + i)};
+    const __m128i planes[3] = {ShadeStep(red + i, s.black + i, s.gainRed + i),
+                               ShadeStep(green + i, s.black + i, s.gainGreen + i),
+                               ShadeStep(blue + i, s.black + i, s.gainBlue + i)};
     for (int part = 0; part < 3; ++part) {
       const __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(planes[0], from[part][0]),
                                                       _mm_shuffle_epi8(planes[1], from[part][1])),
@@ -151,9 +163,20 @@ void ShadeLine16(uint8_t* dst, const uint16_t* src, const uint16_t* black, const
   ShadeLine16Plain(dst + done, src + done, black + done, gain + done, n - done);
 }
 
+void ShadePlanesToPixels8(uint8_t* dst, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                          const ShadingPlanes& s, uint32_t n) {
+  const uint32_t done = HasAvx2() ? ShadePlanesToPixelsAvx2<uint8_t, Shade8x16>(dst, red, green, blue, s, n) : 0;
+  ShadePlanesToPixels8Plain(dst + size_t{done} * 3, red + done, green + done, blue + done,
+                            {.black = s.black + done,
+                             .gainRed = s.gainRed + done,
+                             .gainGreen = s.gainGreen + done,
+                             .gainBlue = s.gainBlue + done},
+                            n - done);
+}
+
 void ShadePlanesToPixels16(uint8_t* dst, const uint16_t* red, const uint16_t* green, const uint16_t* blue,
                            const ShadingPlanes& s, uint32_t n) {
-  const uint32_t done = HasAvx2() ? ShadePlanesToPixels16Avx2(dst, red, green, blue, s, n) : 0;
+  const uint32_t done = HasAvx2() ? ShadePlanesToPixelsAvx2<uint16_t, Shade16x16>(dst, red, green, blue, s, n) : 0;
   ShadePlanesToPixels16Plain(dst + size_t{done} * 3, red + done, green + done, blue + done,
                              {.black = s.black + done,
                               .gainRed = s.gainRed + done,

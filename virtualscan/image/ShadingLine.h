@@ -38,9 +38,11 @@ struct ShadingPlanes {
 };
 void ShadePlanesToPixels8(uint8_t* dst, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
                           const ShadingPlanes& shading, uint32_t n);
+void ShadePlanesToPixels8Plain(uint8_t* dst, const uint8_t* red, const uint8_t* green, const uint8_t* blue,
+                               const ShadingPlanes& shading, uint32_t n);
 void ShadePlanesToPixels16(uint8_t* dst, const uint16_t* red, const uint16_t* green, const uint16_t* blue,
                            const ShadingPlanes& shading, uint32_t n);
-// Its plain form, the reference (the other runs an AVX2 kernel where the processor has it).
+// The plain forms are the references (the others run an AVX2 kernel where the processor has it).
 void ShadePlanesToPixels16Plain(uint8_t* dst, const uint16_t* red, const uint16_t* green, const uint16_t* blue,
                                 const ShadingPlanes& shading, uint32_t n);
 

@@ -1,0 +1,80 @@
+#include "platform/memory/PageAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cstdint>
+#include <vector>
+
+#include "platform/memory/PageMappings.h"
+
+namespace {
+
+using platform::memory::KeptMappingBytes;
+using platform::memory::MappedSize;
+using platform::memory::TrimKeptMappings;
+using Bytes = std::vector<uint8_t, platform::memory::PageAllocator<uint8_t>>;
+
+bool All(const Bytes& bytes, uint8_t value) {
+  return !bytes.empty() && bytes[0] == value && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0;
+}
+
+// A buffer of `n` bytes of `value`, made the way the page loop makes one: grown, then written.
+Bytes Filled(size_t n, uint8_t value) {
+  Bytes bytes;
+  bytes.resize(n);
+  std::memset(bytes.data(), value, n);
+  return bytes;
+}
+
+// A page buffer made again for the next side takes the memory the last one touched, and gives back
+// exactly what it took, even when it came from a larger kept block.
+TEST(PageAllocator, ABufferMadeAgainTakesTheKeptBlockAndGivesBackWhatItTook) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sanitizer builds keep no mappings";
+#endif
+  struct Case {
+    size_t first, second;  // bytes of the buffer freed, then of the one made after it
+  };
+  const Case cases[] = {
+      {.first = 1'310'720, .second = 1'153'433},    // small pages: the kept block is cut to the request
+      {.first = 8'697'360, .second = 8'697'360},    // a gray A4 side again, in huge pages
+      {.first = 10'485'760, .second = 8'000'000},   // a shorter side: the block is cut by a huge page
+  };
+  platform::memory::PageAllocator<uint8_t> pages;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    TrimKeptMappings();
+    uint8_t* first = pages.allocate(c.first);
+    std::memset(first, 0xA5, c.first);
+    pages.deallocate(first, c.first);
+    EXPECT_EQ(KeptMappingBytes(), MappedSize(c.first));
+    uint8_t* second = pages.allocate(c.second);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(KeptMappingBytes(), 0u);
+    std::memset(second, 0x5A, c.second);
+    pages.deallocate(second, c.second);
+    EXPECT_EQ(KeptMappingBytes(), MappedSize(c.second));
+  }
+  TrimKeptMappings();
+}
+
+// A kept block still holds an old page's bytes: what is asked for with a value holds that value.
+// Below a megabyte the heap serves.
+TEST(PageAllocator, AValueAskedForIsWrittenOverOldBytesAndSmallBuffersComeFromTheHeap) {
+  constexpr size_t kBytes = platform::memory::kPageAllocatorMappedFrom + 4096;
+  TrimKeptMappings();
+  { const Bytes old = Filled(kBytes, 0xA5); }
+  Bytes page;
+  page.assign(kBytes, 0);
+  EXPECT_TRUE(All(page, 0));
+
+  TrimKeptMappings();
+  const Bytes small = Filled(64 << 10, 1);
+  Bytes copy = small;
+  EXPECT_EQ(KeptMappingBytes(), 0u);
+  EXPECT_TRUE(All(copy, 1));
+  TrimKeptMappings();
+}
+
+}  // namespace
