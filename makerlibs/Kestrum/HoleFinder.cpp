@@ -253,6 +253,32 @@ int32_t EdgeDistance(const View& v, const Area& a, const Scratch& s) {
   return std::min({best, a.y0 - top, bottom - (a.y1 - 1)});
 }
 
+// The paper about a hole, level by level; a hole is filled with its median, per colour: the light
+// parts of a picture beside it pass for paper too, but are the fewer.
+struct PaperLevels {
+  int32_t count[3][256] = {};
+  int64_t pixels = 0;
+  void Add(const View& v, int32_t x, int32_t y) {
+    ++pixels;
+    const uint8_t* line = v.pixels + y * v.pitch;
+    if (v.bits == 8) {
+      ++count[0][line[x]];
+    } else if (v.bits == 24) {
+      const int64_t step = v.order == 1 ? v.pitch / 3 : 1;
+      const uint8_t* p = v.order == 1 ? line + x : line + 3 * x;
+      for (int c = 0; c < 3; ++c) ++count[c][p[c * step]];
+    }
+  }
+  void Median(uint8_t fill[3]) const {
+    for (int c = 0; c < 3; ++c) {
+      int64_t below = 0;
+      int level = 0;
+      while (level < 255 && (below += count[c][level]) * 2 < pixels) ++level;
+      fill[c] = static_cast<uint8_t>(level);
+    }
+  }
+};
+
 // Fills one hole: the pixels `paint` marks (in the box of `a`), grown by `grow`, with the paper of
 // the ring around them. False when less than paperTenths of the ring is paper (a dark figure, not
 // a hole).
@@ -287,28 +313,20 @@ bool FillHole(const View& v, const Area& a, Paint paint, int32_t grow, int32_t p
     }
   }
   // The ring: the box outside the grown hole.
-  int64_t total = 0, paper = 0, sum[3] = {};
+  int64_t total = 0;
+  PaperLevels paper;
   for (int32_t y = 0; y < bh; ++y) {
     const uint8_t* g = &s.grown[static_cast<size_t>(y) * bw];
     for (int32_t x = 0; x < bw; ++x) {
       if (g[x]) continue;
       ++total;
       const int32_t px = bx0 + x, py = by0 + y;
-      if (DarkAt(v, px, py, level)) continue;
-      ++paper;
-      const uint8_t* line = v.pixels + py * v.pitch;
-      if (v.bits == 8) {
-        sum[0] += line[px];
-      } else if (v.bits == 24) {
-        const int64_t step = v.order == 1 ? v.pitch / 3 : 1;
-        const uint8_t* p = v.order == 1 ? line + px : line + 3 * px;
-        for (int c = 0; c < 3; ++c) sum[c] += p[c * step];
-      }
+      if (!DarkAt(v, px, py, level)) paper.Add(v, px, py);
     }
   }
-  if (total == 0 || paper * 10 < total * paperTenths) return false;
+  if (total == 0 || paper.pixels * 10 < total * paperTenths) return false;
   uint8_t fill[3];
-  for (int c = 0; c < 3; ++c) fill[c] = static_cast<uint8_t>((sum[c] + paper / 2) / paper);
+  paper.Median(fill);
   for (int32_t y = 0; y < bh; ++y) {
     const uint8_t* g = &s.grown[static_cast<size_t>(y) * bw];
     uint8_t* line = v.pixels + (by0 + y) * v.pitch;
@@ -498,30 +516,22 @@ int32_t FillCutHoles(const View& v, int32_t level, const Limits& l, Confirmed co
       if (distance < 0 || distance > l.edge || !confirmed(hole)) continue;
       // The ring beyond the grown disc: paper on the side the arc faces, mostly paper all round.
       const double X = bx0 + cx, Y = by0 + cy, inner = r + l.grow;
-      int64_t all = 0, allPaper = 0, facing = 0, facingPaper = 0, sum[3] = {};
+      int64_t all = 0, allPaper = 0, facing = 0;
+      PaperLevels paper;
       for (auto y = static_cast<int32_t>(Y - outer); y <= static_cast<int32_t>(Y + outer); ++y) {
         for (auto x = static_cast<int32_t>(X - outer); x <= static_cast<int32_t>(X + outer); ++x) {
           const double dx = x + 0.5 - X, dy = y + 0.5 - Y, d = std::hypot(dx, dy);
-          if (d < inner || d > outer) continue;
-          const bool paper = !DarkAt(v, x, y, level);
-          ++all, allPaper += paper;
+          if (d < inner || d > outer || x < 0 || y < 0 || x >= v.width || y >= v.height) continue;
+          const bool white = !DarkAt(v, x, y, level);
+          ++all, allPaper += white;
           if (dx * ex + dy * ey <= 0) continue;
           ++facing;
-          if (!paper) continue;
-          ++facingPaper;
-          const uint8_t* line = v.pixels + y * v.pitch;
-          if (v.bits == 8) {
-            sum[0] += line[x];
-          } else if (v.bits == 24) {
-            const int64_t step = v.order == 1 ? v.pitch / 3 : 1;
-            const uint8_t* q = v.order == 1 ? line + x : line + 3 * x;
-            for (int c = 0; c < 3; ++c) sum[c] += q[c * step];
-          }
+          if (white) paper.Add(v, x, y);
         }
       }
-      if (facing == 0 || facingPaper * 10 < facing * 8 || allPaper * 2 < all) continue;
+      if (facing == 0 || paper.pixels * 10 < facing * 8 || allPaper * 2 < all) continue;
       uint8_t fill[3];
-      for (int c = 0; c < 3; ++c) fill[c] = static_cast<uint8_t>((sum[c] + facingPaper / 2) / facingPaper);
+      paper.Median(fill);
       for (auto y = static_cast<int32_t>(std::ceil(cy - inner - 0.5)); y + 0.5 <= cy + inner; ++y) {
         const double dy = y + 0.5 - cy, half = std::sqrt(std::max(0.0, inner * inner - dy * dy));
         const auto x0 = static_cast<int32_t>(std::ceil(cx - half - 0.5)), x1 = static_cast<int32_t>(std::floor(cx + half - 0.5)) + 1;

@@ -449,10 +449,6 @@ TEST_P(ScanRealisticBatch, ThePrintedSidesComeOutUprightCutToTheirPaperInOrder) 
   batch.CheckFiles(m_Out);
 }
 
-constexpr const char* kHoleOnPhotograph =
-    "hole removal leaves the upper hole of sheet 10 (article, -1 degree, 8 mm at the left edge) unfilled: it is "
-    "punched through the edge of the photograph, whose dark ground joins the backing in it into one area";
-
 constexpr const char* kDuplexHoles =
     "two-sided with hole removal as well, the bottom marks of several sides (A5, receipt, A4) are not found "
     "within 15 mm of where the stages put them";
@@ -460,10 +456,10 @@ constexpr const char* kDuplexHoles =
 // 150 and 200 dpi keep the suite within its time on two cores; one batch at 300 dpi.
 const BatchRun kRuns[] = {
     // Every stage on.
-    {"all_gray150", "gray", 150, false, kAll, kHoleOnPhotograph},
-    {"all_colour200", "colour", 200, false, kAll, kHoleOnPhotograph},
-    {"all_bw200", "bw", 200, false, kAll, kHoleOnPhotograph},
-    {"all_gray300", "gray", 300, false, kAll, kHoleOnPhotograph},
+    {"all_gray150", "gray", 150, false, kAll},
+    {"all_colour200", "colour", 200, false, kAll},
+    {"all_bw200", "bw", 200, false, kAll},
+    {"all_gray300", "gray", 300, false, kAll},
     {"all_duplex_colour150", "colour", 150, true, kAll, kDuplexHoles},
     {"all_duplex_bw150", "bw", 150, true, kAll, kDuplexHoles},
     // Every stage but hole removal.
@@ -476,7 +472,7 @@ const BatchRun kRuns[] = {
     {"deskew_gray150", "gray", 150, false, {.deskew = true}},
     {"size_colour150", "colour", 150, false, {.size = true}},
     {"blankskip_gray150", "gray", 150, false, {.blank = true}},
-    {"holes_gray150", "gray", 150, false, {.holes = true}, kHoleOnPhotograph},
+    {"holes_gray150", "gray", 150, false, {.holes = true}},
     {"none_bw150", "bw", 150, false, {}},
 };
 
