@@ -493,7 +493,7 @@ int32_t FillCutHoles(const View& v, int32_t level, const Limits& l, Confirmed co
       }
       // The disc within the band, clear of the sides where the band cuts the area.
       const double reach = r + l.grow + 1;
-      if (cx - r < -0.5 || cy - r < -0.5 || cx + r > w + 0.5 || cy + r > h + 0.5) continue;
+      if (cx - r < -1 || cy - r < -1 || cx + r > w + 1 || cy + r > h + 1) continue;
       if ((cut[0] && cx - reach < 0) || (cut[1] && cx + reach > w) || (cut[2] && cy - reach < 0) ||
           (cut[3] && cy + reach > h)) {
         continue;

@@ -585,8 +585,7 @@ TEST_F(ScanRealisticBatchOverSocket, TheBatchThroughIsisScanGivesThePrintedSides
   std::vector<std::string> loads{"--clear-tray"};
   for (const BatchSheet& b : kBatch) loads.push_back(std::string("--load=") + b.description);
   ASSERT_EQ(simtest::RunSimulator(loads).exitCode, 0);
-  // Hole removal stays off while it leaves the hole through the article's photograph.
-  const RealisticBatch batch(BatchRun{"socket_gray150", "gray", 150, false, kAllButHoles});
+  const RealisticBatch batch(BatchRun{"socket_gray150", "gray", 150, false, kAll});
   const isistest::ProgramRun run = isistest::RunIsisScan(batch.Arguments(m_Out / "page-%03d.png"));
   ASSERT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
   batch.CheckFiles(m_Out);
