@@ -56,9 +56,9 @@ const bench::StagedSysroot kSysroot{M470_BENCH_STAGE};
 constexpr uint32_t kDpi = 300;
 constexpr double kSkewDegrees = 4;
 constexpr uint8_t kShowThrough = 20;  // levels below the paper
-// A hole 12 mm in from the edge reaches the article's 15 mm margin from 6 mm across; there it joins
-// the photograph beside it into one dark shape, which the hole library leaves. 5.5 mm stays clear.
-constexpr double kHoleMm = 5.5;
+// A hole 12 mm in from the edge reaches the article's 15 mm margin from 6 mm across: 8 mm holes are
+// punched into the photograph beside them, one dark shape with it, as users' punches leave them.
+constexpr double kHoleMm = 8;
 // The scan's blank test: the sheet's border left out (5 mm at 100 dpi), the dark level, and the
 // driver's default slice.
 constexpr int32_t kSheetBorder = 20;

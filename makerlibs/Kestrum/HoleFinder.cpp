@@ -1,6 +1,7 @@
 #include "makerlibs/Kestrum/HoleFinder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -28,6 +29,7 @@ struct Scratch {
   std::vector<uint8_t> dark;
   std::vector<int32_t> left, right;  // the paper of each line; right < left: none
   std::vector<int32_t> candidateOf;
+  std::vector<uint8_t> candidateFilled;
   std::vector<std::vector<int32_t>> candidateRuns;
   std::vector<uint8_t> mask, grown;
   std::vector<int32_t> roots;
@@ -35,6 +37,9 @@ struct Scratch {
   std::vector<int32_t> groupStart, groupRuns;
   std::vector<uint8_t> box, opened;
   std::vector<int32_t> stack, piece;
+  // Holes cut into print: the band's outline seen from one side.
+  std::vector<int32_t> profile;
+  std::vector<double> arcU, arcT;
 };
 std::mutex g_WorkLock;
 Scratch g_Work;
@@ -200,6 +205,38 @@ bool HoleShaped(const Area& a, const Limits& l, int32_t widen = 0) {
   return a.pixels * 10 >= int64_t{a.x1 - a.x0} * (a.y1 - a.y0) * 6;
 }
 
+// A punched hole's outline is convex: one run a line, and down each column one stretch. Letters of
+// a heavy face that fill as much of their box as a hole does ('o', 'u', 's') have counters and
+// turns. `runs` are the area's, in line order.
+bool Convex(const std::vector<Run>& all, const std::vector<int32_t>& runs, const Area& a) {
+  int64_t extra = 0, starts = 0;
+  size_t previous = 0, previousEnd = 0;
+  for (size_t i = 0; i < runs.size();) {
+    const int32_t y = all[static_cast<size_t>(runs[i])].y;
+    size_t end = i;
+    while (end < runs.size() && all[static_cast<size_t>(runs[end])].y == y) ++end;
+    extra += static_cast<int64_t>(end - i) - 1;
+    const bool above = previousEnd > previous && all[static_cast<size_t>(runs[previous])].y == y - 1;
+    // The pixels of this line under none of the line above: where a column's stretch begins.
+    size_t k = previous;
+    for (size_t j = i; j < end; ++j) {
+      const Run& r = all[static_cast<size_t>(runs[j])];
+      int64_t covered = 0;
+      if (above) {
+        while (k < previousEnd && all[static_cast<size_t>(runs[k])].x1 <= r.x0) ++k;
+        for (size_t m = k; m < previousEnd && all[static_cast<size_t>(runs[m])].x0 < r.x1; ++m) {
+          const Run& q = all[static_cast<size_t>(runs[m])];
+          covered += std::min(q.x1, r.x1) - std::max(q.x0, r.x0);
+        }
+      }
+      starts += r.x1 - r.x0 - covered;
+    }
+    previous = i, previousEnd = end, i = end;
+  }
+  const int64_t lines = a.y1 - a.y0, columns = a.x1 - a.x0;
+  return extra * 10 <= lines && starts <= columns + columns / 10 + 1;
+}
+
 // Distance from the area to the nearest edge of the paper, or -1 when it lies on no paper.
 int32_t EdgeDistance(const View& v, const Area& a, const Scratch& s) {
   int32_t best = INT32_MAX;
@@ -215,6 +252,32 @@ int32_t EdgeDistance(const View& v, const Area& a, const Scratch& s) {
   while (bottom + 1 < v.height && paper(bottom + 1)) ++bottom;
   return std::min({best, a.y0 - top, bottom - (a.y1 - 1)});
 }
+
+// The paper about a hole, level by level; a hole is filled with its median, per colour: the light
+// parts of a picture beside it pass for paper too, but are the fewer.
+struct PaperLevels {
+  int32_t count[3][256] = {};
+  int64_t pixels = 0;
+  void Add(const View& v, int32_t x, int32_t y) {
+    ++pixels;
+    const uint8_t* line = v.pixels + y * v.pitch;
+    if (v.bits == 8) {
+      ++count[0][line[x]];
+    } else if (v.bits == 24) {
+      const int64_t step = v.order == 1 ? v.pitch / 3 : 1;
+      const uint8_t* p = v.order == 1 ? line + x : line + 3 * x;
+      for (int c = 0; c < 3; ++c) ++count[c][p[c * step]];
+    }
+  }
+  void Median(uint8_t fill[3]) const {
+    for (int c = 0; c < 3; ++c) {
+      int64_t below = 0;
+      int level = 0;
+      while (level < 255 && (below += count[c][level]) * 2 < pixels) ++level;
+      fill[c] = static_cast<uint8_t>(level);
+    }
+  }
+};
 
 // Fills one hole: the pixels `paint` marks (in the box of `a`), grown by `grow`, with the paper of
 // the ring around them. False when less than paperTenths of the ring is paper (a dark figure, not
@@ -250,28 +313,20 @@ bool FillHole(const View& v, const Area& a, Paint paint, int32_t grow, int32_t p
     }
   }
   // The ring: the box outside the grown hole.
-  int64_t total = 0, paper = 0, sum[3] = {};
+  int64_t total = 0;
+  PaperLevels paper;
   for (int32_t y = 0; y < bh; ++y) {
     const uint8_t* g = &s.grown[static_cast<size_t>(y) * bw];
     for (int32_t x = 0; x < bw; ++x) {
       if (g[x]) continue;
       ++total;
       const int32_t px = bx0 + x, py = by0 + y;
-      if (DarkAt(v, px, py, level)) continue;
-      ++paper;
-      const uint8_t* line = v.pixels + py * v.pitch;
-      if (v.bits == 8) {
-        sum[0] += line[px];
-      } else if (v.bits == 24) {
-        const int64_t step = v.order == 1 ? v.pitch / 3 : 1;
-        const uint8_t* p = v.order == 1 ? line + px : line + 3 * px;
-        for (int c = 0; c < 3; ++c) sum[c] += p[c * step];
-      }
+      if (!DarkAt(v, px, py, level)) paper.Add(v, px, py);
     }
   }
-  if (total == 0 || paper * 10 < total * paperTenths) return false;
+  if (total == 0 || paper.pixels * 10 < total * paperTenths) return false;
   uint8_t fill[3];
-  for (int c = 0; c < 3; ++c) fill[c] = static_cast<uint8_t>((sum[c] + paper / 2) / paper);
+  paper.Median(fill);
   for (int32_t y = 0; y < bh; ++y) {
     const uint8_t* g = &s.grown[static_cast<size_t>(y) * bw];
     uint8_t* line = v.pixels + (by0 + y) * v.pitch;
@@ -291,6 +346,205 @@ bool FillHole(const View& v, const Area& a, Paint paint, int32_t grow, int32_t p
     }
   }
   return true;
+}
+
+// Pixels [x0, x1) of line y take the fill (a 1-bit line is cleared to white).
+void FillSpan(const View& v, int32_t y, int32_t x0, int32_t x1, const uint8_t fill[3]) {
+  x0 = std::max(0, x0), x1 = std::min(v.width, x1);
+  if (y < 0 || y >= v.height || x0 >= x1) return;
+  uint8_t* line = v.pixels + y * v.pitch;
+  if (v.bits == 1) {
+    for (int32_t x = x0; x < x1; ++x) line[x >> 3] &= static_cast<uint8_t>(~(0x80u >> (x & 7)));
+  } else if (v.bits == 8) {
+    std::memset(line + x0, fill[0], static_cast<size_t>(x1 - x0));
+  } else if (v.order == 1) {
+    const int64_t plane = v.pitch / 3;
+    for (int c = 0; c < 3; ++c) std::memset(line + c * plane + x0, fill[c], static_cast<size_t>(x1 - x0));
+  } else {
+    for (int32_t x = x0; x < x1; ++x) std::memcpy(line + 3 * x, fill, 3);
+  }
+}
+
+// The sides of a band from which its outline is seen.
+enum class Side { Left, Right, Top, Bottom };
+
+// How deep the band's first dark pixel lies seen from one side, per line across that side; -1 where
+// a line has none.
+void Profile(const uint8_t* box, int32_t w, int32_t h, Side side, std::vector<int32_t>& p) {
+  const bool rows = side == Side::Left || side == Side::Right;
+  p.assign(static_cast<size_t>(rows ? h : w), -1);
+  if (rows) {
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* row = box + static_cast<size_t>(y) * w;
+      if (side == Side::Left) {
+        const void* first = std::memchr(row, 1, static_cast<size_t>(w));
+        if (first) p[static_cast<size_t>(y)] = static_cast<int32_t>(static_cast<const uint8_t*>(first) - row);
+      } else {
+        const void* last = memrchr(row, 1, static_cast<size_t>(w));
+        if (last) p[static_cast<size_t>(y)] = w - 1 - static_cast<int32_t>(static_cast<const uint8_t*>(last) - row);
+      }
+    }
+    return;
+  }
+  for (int32_t k = 0; k < h; ++k) {
+    const int32_t y = side == Side::Top ? k : h - 1 - k;
+    const uint8_t* row = box + static_cast<size_t>(y) * w;
+    for (int32_t x = 0; x < w; ++x) {
+      if (row[x] == 1 && p[static_cast<size_t>(x)] < 0) p[static_cast<size_t>(x)] = k;
+    }
+  }
+}
+
+// A circle through points (u, t) by least squares (u*u + t*t + D u + E t + F = 0); false when the
+// points lie on a line.
+bool FitCircle(const std::vector<double>& u, const std::vector<double>& t, double& uc, double& tc, double& r) {
+  const size_t n = u.size();
+  if (n < 5) return false;
+  double mu = 0, mt = 0;
+  for (size_t i = 0; i < n; ++i) mu += u[i], mt += t[i];
+  mu /= double(n), mt /= double(n);
+  double suu = 0, sut = 0, stt = 0, suz = 0, stz = 0, sz = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double a = u[i] - mu, b = t[i] - mt, z = a * a + b * b;
+    suu += a * a, sut += a * b, stt += b * b, suz += a * z, stz += b * z, sz += z;
+  }
+  // Centred, the sums of a and b are 0: D and E from a 2 x 2 system, F = -mean(z).
+  const double det = suu * stt - sut * sut;
+  if (std::fabs(det) < 1e-9 * std::max(1.0, suu * stt)) return false;
+  const double d = (-suz * stt + stz * sut) / det, e = (-stz * suu + suz * sut) / det, f = -sz / double(n);
+  const double rr = (d * d + e * e) / 4 - f;
+  if (rr <= 0) return false;
+  uc = mu - d / 2, tc = mt - e / 2, r = std::sqrt(rr);
+  return true;
+}
+
+// A hole punched into print near the paper's edge (a picture reaching into the punch's row) is one
+// dark area with the print, joined along a chord as wide as the hole: no opening parts them. Its
+// outline against the paper is still a circle's arc. Seen from each uncut side of the band, the
+// area's outline is a profile; a bulge of it that follows a circle of a hole's size for most of a
+// half turn, with the whole disc dark, the ring beyond the arc paper and the ring as a whole mostly
+// paper, is a hole. It is filled to its circle, grown by l.grow, with that paper; the print beside
+// it stays. A filled disc is taken out of the band's mask. The number filled.
+template <class Confirmed>
+int32_t FillCutHoles(const View& v, int32_t level, const Limits& l, Confirmed confirmed, Scratch& s, int32_t bx0,
+                     int32_t by0, int32_t w, int32_t h, const bool cut[4]) {
+  const double rMin = l.shortMin / 2.0, rMax = l.shortMax / 2.0;
+  const double tolerance = std::max(1.5, 0.04 * rMax);
+  const auto reachMin = static_cast<int32_t>(rMin);
+  const auto jump = static_cast<int32_t>(std::sqrt(2 * rMax)) + 2;
+  const int32_t ring = std::max(2, l.ring * 2);
+  int32_t filled = 0;
+  for (const Side side : {Side::Left, Side::Right, Side::Top, Side::Bottom}) {
+    double lastU = -1, lastT = -1, lastR = -1;
+    if (cut[static_cast<int>(side)]) continue;
+    Profile(s.box.data(), w, h, side, s.profile);
+    const std::vector<int32_t>& p = s.profile;
+    const auto n = static_cast<int32_t>(p.size());
+    const auto at = [&](int32_t t) { return t < 0 || t >= n ? -1 : p[static_cast<size_t>(t)]; };
+    for (int32_t t = 0; t < n; ++t) {
+      const int32_t p0 = p[static_cast<size_t>(t)];
+      if (p0 < 0 || at(t - 1) == p0) continue;
+      // A plateau nearest the side, the profile falling away from it on both hands.
+      int32_t t2 = t;
+      while (at(t2 + 1) == p0) ++t2;
+      bool tip = true;
+      for (int32_t k = t - reachMin; k <= t2 + reachMin && tip; ++k) tip = at(k) < 0 || at(k) >= p0;
+      const int32_t before = at(t - reachMin), after = at(t2 + reachMin);
+      if (!tip || (before >= 0 && before <= p0) || (after >= 0 && after <= p0)) continue;
+      // The arc: outward from the plateau while the profile keeps falling away, in steps a circle
+      // of a hole's size makes.
+      int32_t ta = t, tb = t2;
+      while (at(ta - 1) >= 0 && at(ta - 1) >= at(ta) - 1 && at(ta - 1) - at(ta) <= jump && at(ta - 1) - p0 <= rMax + 1) --ta;
+      while (at(tb + 1) >= 0 && at(tb + 1) >= at(tb) - 1 && at(tb + 1) - at(tb) <= jump && at(tb + 1) - p0 <= rMax + 1) ++tb;
+      if (tb - ta + 1 < 2 * reachMin) continue;
+      s.arcU.clear(), s.arcT.clear();
+      for (int32_t k = ta; k <= tb; ++k) s.arcU.push_back(at(k)), s.arcT.push_back(k + 0.5);
+      double uc = 0, tc = 0, r = 0;
+      bool fitted = FitCircle(s.arcU, s.arcT, uc, tc, r);
+      // Points off the circle (the print's own edge where the arc ends) out, and again.
+      for (int pass = 0; pass < 2 && fitted; ++pass) {
+        size_t kept = 0;
+        for (size_t i = 0; i < s.arcU.size(); ++i) {
+          if (std::fabs(std::hypot(s.arcU[i] - uc, s.arcT[i] - tc) - r) > tolerance) continue;
+          s.arcU[kept] = s.arcU[i], s.arcT[kept] = s.arcT[i], ++kept;
+        }
+        if (kept == s.arcU.size()) break;
+        s.arcU.resize(kept), s.arcT.resize(kept);
+        fitted = FitCircle(s.arcU, s.arcT, uc, tc, r);
+      }
+      if (!fitted || r < rMin || r > rMax || uc < r - 1) continue;
+      // The same circle from another tip of its arc is judged once.
+      if (std::fabs(uc - lastU) < 1 && std::fabs(tc - lastT) < 1 && std::fabs(r - lastR) < 1) continue;
+      lastU = uc, lastT = tc, lastR = r;
+      // The profile follows the circle over most of its near half.
+      int32_t lines = 0, on = 0;
+      for (auto k = static_cast<int32_t>(std::ceil(tc - 0.95 * r - 0.5)); k + 0.5 <= tc + 0.95 * r; ++k) {
+        ++lines;
+        on += at(k) >= 0 && std::fabs(std::hypot(at(k) - uc, k + 0.5 - tc) - r) <= tolerance;
+      }
+      if (lines == 0 || on * 10 < lines * 9) continue;
+      // The circle in the box, and in the image.
+      double cx = 0, cy = 0, ex = 0, ey = 0;
+      switch (side) {
+        case Side::Left: cx = uc, cy = tc, ex = -1; break;
+        case Side::Right: cx = w - uc, cy = tc, ex = 1; break;
+        case Side::Top: cx = tc, cy = uc, ey = -1; break;
+        case Side::Bottom: cx = tc, cy = h - uc, ey = 1; break;
+      }
+      // The disc within the band, clear of the sides where the band cuts the area.
+      const double reach = r + l.grow + 1;
+      if (cx - r < -1 || cy - r < -1 || cx + r > w + 1 || cy + r > h + 1) continue;
+      if ((cut[0] && cx - reach < 0) || (cut[1] && cx + reach > w) || (cut[2] && cy - reach < 0) ||
+          (cut[3] && cy + reach > h)) {
+        continue;
+      }
+      const double outer = r + l.grow + ring;
+      // The disc dark throughout.
+      bool dark = true;
+      const double core = r - 1.5;  // the edge's blur left out
+      for (auto y = static_cast<int32_t>(std::ceil(cy - core - 0.5)); y + 0.5 <= cy + core && dark; ++y) {
+        const double dy = y + 0.5 - cy, half = std::sqrt(std::max(0.0, core * core - dy * dy));
+        const int32_t x0 = std::max(0, static_cast<int32_t>(std::ceil(cx - half - 0.5)));
+        const int32_t x1 = std::min(w, static_cast<int32_t>(std::floor(cx + half - 0.5)) + 1);
+        if (y >= 0 && y < h && x1 > x0) dark = !std::memchr(&s.box[static_cast<size_t>(y) * w + x0], 0, static_cast<size_t>(x1 - x0));
+      }
+      if (!dark) continue;
+      const Area hole{bx0 + static_cast<int32_t>(cx - r), by0 + static_cast<int32_t>(cy - r),
+                      bx0 + static_cast<int32_t>(std::ceil(cx + r)), by0 + static_cast<int32_t>(std::ceil(cy + r)),
+                      0, false};
+      const int32_t distance = EdgeDistance(v, hole, s);
+      if (distance < 0 || distance > l.edge || !confirmed(hole)) continue;
+      // The ring beyond the grown disc: paper on the side the arc faces, mostly paper all round.
+      const double X = bx0 + cx, Y = by0 + cy, inner = r + l.grow;
+      int64_t all = 0, allPaper = 0, facing = 0;
+      PaperLevels paper;
+      for (auto y = static_cast<int32_t>(Y - outer); y <= static_cast<int32_t>(Y + outer); ++y) {
+        for (auto x = static_cast<int32_t>(X - outer); x <= static_cast<int32_t>(X + outer); ++x) {
+          const double dx = x + 0.5 - X, dy = y + 0.5 - Y, d = std::hypot(dx, dy);
+          if (d < inner || d > outer || x < 0 || y < 0 || x >= v.width || y >= v.height) continue;
+          const bool white = !DarkAt(v, x, y, level);
+          ++all, allPaper += white;
+          if (dx * ex + dy * ey <= 0) continue;
+          ++facing;
+          if (white) paper.Add(v, x, y);
+        }
+      }
+      if (facing == 0 || paper.pixels * 10 < facing * 8 || allPaper * 2 < all) continue;
+      uint8_t fill[3];
+      paper.Median(fill);
+      for (auto y = static_cast<int32_t>(std::ceil(cy - inner - 0.5)); y + 0.5 <= cy + inner; ++y) {
+        const double dy = y + 0.5 - cy, half = std::sqrt(std::max(0.0, inner * inner - dy * dy));
+        const auto x0 = static_cast<int32_t>(std::ceil(cx - half - 0.5)), x1 = static_cast<int32_t>(std::floor(cx + half - 0.5)) + 1;
+        FillSpan(v, by0 + y, bx0 + x0, bx0 + x1, fill);
+        const int32_t m0 = std::max(0, x0), m1 = std::min(w, x1);
+        if (y >= 0 && y < h && m1 > m0) std::memset(&s.box[static_cast<size_t>(y) * w + m0], 0, static_cast<size_t>(m1 - m0));
+      }
+      ++filled;
+      // The outline changed: seen again from this side.
+      Profile(s.box.data(), w, h, side, s.profile);
+    }
+  }
+  return filled;
 }
 
 // A hole whose edge touches print (a picture, a rule) is one dark area with it, which no hole's
@@ -325,7 +579,7 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
   const int32_t reach = l.edge + l.longMax;
   const int64_t smallest = int64_t{l.shortMin} * l.shortMin / 2;
   int32_t filled = 0;
-  const auto openBand = [&](size_t i, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1) {
+  const auto openBand = [&](size_t i, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool discsOnly) {
     const Area& a = s.areas[i];
     const int32_t w = bx1 - bx0, h = by1 - by0;
     if (w < l.shortMin || h < l.shortMin) return;
@@ -338,6 +592,9 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
       const int32_t x0 = std::max(r.x0, bx0), x1 = std::min(r.x1, bx1);
       if (x0 < x1) std::memset(&s.box[static_cast<size_t>(r.y - by0) * w + (x0 - bx0)], 1, static_cast<size_t>(x1 - x0));
     }
+    const bool cut[4] = {cutLeft, cutRight, cutTop, cutBottom};
+    filled += FillCutHoles(v, level, l, confirmed, s, bx0, by0, w, h, cut);
+    if (discsOnly) return;
     // Worn across: a pixel stays when the span about it is dark.
     s.opened.assign(size, 0);
     for (int32_t y = 0; y < h; ++y) {
@@ -404,7 +661,12 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
   for (size_t i = 0; i < n; ++i) {
     if (s.runs[i].parent != static_cast<int32_t>(i)) continue;
     const Area a = s.areas[i];
-    if (a.border || s.candidateOf[i] >= 0 || HoleShaped(a, l) || a.pixels < smallest) continue;
+    // A hole-shaped area not filled (its ring too dark: print beside it) may still hold a disc.
+    const int32_t candidate = s.candidateOf[i];
+    const bool shaped = candidate >= 0 || HoleShaped(a, l);
+    if (a.border || a.pixels < smallest || (shaped && (candidate < 0 || s.candidateFilled[static_cast<size_t>(candidate)]))) {
+      continue;
+    }
     if (a.x1 - a.x0 < l.shortMin || a.y1 - a.y0 < l.shortMin) continue;
     // The paper's sides along the area.
     int32_t left = INT32_MAX, right = INT32_MIN;
@@ -416,13 +678,13 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
     if (left > right) continue;
     // Left and right bands down the area; top and bottom bands between them.
     const int32_t leftEnd = std::min(a.x1, left + reach), rightStart = std::max(leftEnd, right + 1 - reach);
-    openBand(i, a.x0, a.y0, leftEnd, a.y1);
-    if (rightStart < a.x1) openBand(i, std::max(a.x0, rightStart), a.y0, a.x1, a.y1);
+    openBand(i, a.x0, a.y0, leftEnd, a.y1, shaped);
+    if (rightStart < a.x1) openBand(i, std::max(a.x0, rightStart), a.y0, a.x1, a.y1, shaped);
     const int32_t midStart = std::max(a.x0, leftEnd), midEnd = std::min(a.x1, rightStart);
     if (midStart >= midEnd) continue;
     const int32_t topEnd = std::min(a.y1, paperTop + reach), bottomStart = std::max(topEnd, paperBottom + 1 - reach);
-    if (a.y0 < topEnd) openBand(i, midStart, a.y0, midEnd, topEnd);
-    if (bottomStart < a.y1) openBand(i, midStart, std::max(a.y0, bottomStart), midEnd, a.y1);
+    if (a.y0 < topEnd) openBand(i, midStart, a.y0, midEnd, topEnd, shaped);
+    if (bottomStart < a.y1) openBand(i, midStart, std::max(a.y0, bottomStart), midEnd, a.y1, shaped);
   }
   return filled;
 }
@@ -479,6 +741,7 @@ int32_t DeleteHoles(const View& v, int32_t level, bool extended, const Confirmat
     s.candidateOf[i] = candidates++;
   }
   int32_t filled = 0;
+  s.candidateFilled.assign(static_cast<size_t>(candidates), 0);
   if (candidates > 0) {
     if (s.candidateRuns.size() < static_cast<size_t>(candidates)) s.candidateRuns.resize(static_cast<size_t>(candidates));
     for (int32_t c = 0; c < candidates; ++c) s.candidateRuns[static_cast<size_t>(c)].clear();
@@ -500,7 +763,9 @@ int32_t DeleteHoles(const View& v, int32_t level, bool extended, const Confirmat
           mark(run.x0, run.y, run.x1 - run.x0);
         }
       };
-      if (FillHole(v, a, paint, limits.grow, 8, level, limits, s)) ++filled;
+      const bool done = Convex(s.runs, runs, a) && FillHole(v, a, paint, limits.grow, 8, level, limits, s);
+      s.candidateFilled[static_cast<size_t>(c)] = done;
+      filled += done;
     }
   }
   return filled + FillJoinedHoles(v, level, limits, confirmed, s);

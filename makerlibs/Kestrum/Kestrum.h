@@ -11,13 +11,19 @@
 // hole when it does not reach the image's border (the backing around the sheet does), its short
 // side is 3 to 10 mm and its long side at most three times that and 25 mm (extended form: 15 and
 // 35 mm), it fills at least 60 % of its box (a disc fills 79 %), it lies within 25 mm (extended:
-// 50 mm) of the sheet's edge as the line's paper shows it, and at least 80 % of a ring of 0.25 mm
-// around it is paper. The hole, grown by 0.2 mm (2 pixels at least) to take the edge's blur, is
-// filled with the mean of that ring's paper pixels, per colour; a 1-bit hole is cleared to white.
-// Pixels further out are never touched. A hole whose edge touches print (a picture beside the
-// punch) is one dark area with it: such an area is opened by 1 mm (worn away and grown back), so that
-// where hole and print meet goes, and a piece left that passes as a hole by the rules above is
-// filled as far as it was dark, with a ring that is paper for 60 % at least.
+// 50 mm) of the sheet's edge as the line's paper shows it, its outline is convex (one run a line and
+// one stretch a column, give or take a tenth: heavy letters are not), and at least 80 % of a ring of
+// 0.25 mm around it is paper. The hole, grown by 0.2 mm (2 pixels at least) to take the edge's blur,
+// is filled with the median of that ring's paper pixels, per colour (the light parts of a picture
+// beside it pass for paper, but are the fewer); a 1-bit hole is cleared to white. Pixels further
+// out are never touched. A hole whose edge touches print (a picture beside the punch) is one dark
+// area with it: such an area is opened by 1 mm (worn away and grown back), so that where hole and
+// print meet goes, and a piece left that passes as a hole by the rules above is filled as far as it
+// was dark, with a ring that is paper for 60 % at least. A hole punched into print stays joined
+// along a chord as wide as itself; its outline against the paper is still a circle's arc. Seen from
+// each side of the edge band, a bulge of the area's outline that follows a circle of a hole's size
+// for most of a half turn, with the whole disc dark, at least 80 % of the ring beyond the arc paper
+// and at least half the ring all round, is a hole, filled to its circle grown by 0.2 mm.
 // The forms with a second image confirm every hole before it is filled: ImgDeleteHole2 takes a
 // 1-bit image of the same side (any resolution; set bits where the backing shows), and a hole is
 // filled only when that image shows the backing at the hole's centre; the pair form also asks the

@@ -451,19 +451,16 @@ TEST_P(ScanRealisticBatch, ThePrintedSidesComeOutUprightCutToTheirPaperInOrder) 
   batch.CheckFiles(m_Out);
 }
 
-constexpr const char* kHoleOnPhotograph =
-    "hole removal leaves the upper hole of sheet 10 (article, -1 degree, 8 mm at the left edge) unfilled: it is "
-    "punched through the edge of the photograph, whose dark ground joins the backing in it into one area";
 
 // 150 and 200 dpi keep the suite within its time on two cores; one batch at 300 dpi.
 const BatchRun kRuns[] = {
     // Every stage on.
-    {"all_gray150", "gray", 150, false, kAll, kHoleOnPhotograph},
-    {"all_colour200", "colour", 200, false, kAll, kHoleOnPhotograph},
-    {"all_bw200", "bw", 200, false, kAll, kHoleOnPhotograph},
-    {"all_gray300", "gray", 300, false, kAll, kHoleOnPhotograph},
-    {"all_duplex_colour150", "colour", 150, true, kAll, kHoleOnPhotograph},
-    {"all_duplex_bw150", "bw", 150, true, kAll, kHoleOnPhotograph},
+    {"all_gray150", "gray", 150, false, kAll},
+    {"all_colour200", "colour", 200, false, kAll},
+    {"all_bw200", "bw", 200, false, kAll},
+    {"all_gray300", "gray", 300, false, kAll},
+    {"all_duplex_colour150", "colour", 150, true, kAll},
+    {"all_duplex_bw150", "bw", 150, true, kAll},
     // Every stage but hole removal.
     {"nohole_gray150", "gray", 150, false, kAllButHoles},
     {"nohole_colour200", "colour", 200, false, kAllButHoles},
@@ -474,7 +471,7 @@ const BatchRun kRuns[] = {
     {"deskew_gray150", "gray", 150, false, {.deskew = true}},
     {"size_colour150", "colour", 150, false, {.size = true}},
     {"blankskip_gray150", "gray", 150, false, {.blank = true}},
-    {"holes_gray150", "gray", 150, false, {.holes = true}, kHoleOnPhotograph},
+    {"holes_gray150", "gray", 150, false, {.holes = true}},
     {"none_bw150", "bw", 150, false, {}},
 };
 
@@ -601,8 +598,7 @@ TEST_F(ScanRealisticBatchOverSocket, TheBatchThroughIsisScanGivesThePrintedSides
   std::vector<std::string> loads{"--clear-tray"};
   for (const BatchSheet& b : kBatch) loads.push_back(std::string("--load=") + b.description);
   ASSERT_EQ(simtest::RunSimulator(loads).exitCode, 0);
-  // Hole removal stays off while it leaves the hole through the article's photograph.
-  const RealisticBatch batch(BatchRun{"socket_gray150", "gray", 150, false, kAllButHoles});
+  const RealisticBatch batch(BatchRun{"socket_gray150", "gray", 150, false, kAll});
   const isistest::ProgramRun run = isistest::RunIsisScan(batch.Arguments(m_Out / "page-%03d.png"));
   ASSERT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
   batch.CheckFiles(m_Out);

@@ -10,6 +10,7 @@
 #include "platform/library/Library.h"
 #include "simulator/pages/PageGenerator.h"
 #include "simulator/pages/SheetMarks.h"
+#include "simulator/scan/TraySheets.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
@@ -66,6 +67,24 @@ KestrumImage Block(std::vector<uint8_t>& bytes, const PageGenerator& page, uint3
                       .Resolution = static_cast<int32_t>(page.Spec().xres),
                       .Bits = bits,
                       .Order = 0};
+}
+
+// A gray page as one bit per pixel, a set bit black, lines padded to whole words.
+struct OneBit {
+  std::vector<uint8_t> bytes;
+  uint32_t pitch = 0;
+};
+
+OneBit PackBits(const std::vector<uint8_t>& gray, uint32_t width, uint32_t length) {
+  OneBit out;
+  out.pitch = (width + 31) / 32 * 4;
+  out.bytes.assign(size_t(out.pitch) * length, 0);
+  for (uint32_t y = 0; y < length; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      if (gray[size_t(y) * width + x] < 128) out.bytes[size_t(y) * out.pitch + x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
+  }
+  return out;
 }
 
 constexpr KestrumHoleOptions kPlain{.Size = sizeof(KestrumHoleOptions), .Level = 128, .Extended = 0};
@@ -144,14 +163,9 @@ TEST_F(KestrumTest, OneBitHolesAreCleared) {
   spec.angleDegrees = -5.0;
   spec.xres = spec.yres = 200;
   const PageGenerator page(spec);
-  const std::vector<uint8_t> gray = page.RenderPage();
-  const uint32_t pitch = (page.Width() + 31) / 32 * 4;
-  std::vector<uint8_t> bits(size_t(pitch) * page.Length(), 0);
-  for (uint32_t y = 0; y < page.Length(); ++y) {
-    for (uint32_t x = 0; x < page.Width(); ++x) {
-      if (gray[size_t(y) * page.Width() + x] < 128) bits[size_t(y) * pitch + x / 8] |= uint8_t(0x80 >> (x % 8));
-    }
-  }
+  OneBit packed = PackBits(page.RenderPage(), page.Width(), page.Length());
+  const uint32_t pitch = packed.pitch;
+  std::vector<uint8_t>& bits = packed.bytes;
   const std::vector<uint8_t> before = bits;
   KestrumImage block{.Buffer = bits.data(), .Width = int32_t(page.Width()), .Height = int32_t(page.Length()),
                      .Pitch = int32_t(pitch), .Size = uint32_t(bits.size()), .Resolution = 200, .Bits = 1, .Order = 0};
@@ -263,13 +277,9 @@ TEST_F(KestrumTest, RegistrationMarksAndNumberCellsAreNoHoles) {
     std::vector<uint8_t> bytes = gray;
     uint32_t pitch = page.Width();
     if (c.bits == 1) {
-      pitch = (page.Width() + 31) / 32 * 4;
-      bytes.assign(size_t(pitch) * page.Length(), 0);
-      for (uint32_t y = 0; y < page.Length(); ++y) {
-        for (uint32_t x = 0; x < page.Width(); ++x) {
-          if (gray[size_t(y) * page.Width() + x] < 128) bytes[size_t(y) * pitch + x / 8] |= uint8_t(0x80 >> (x % 8));
-        }
-      }
+      OneBit packed = PackBits(gray, page.Width(), page.Length());
+      pitch = packed.pitch;
+      bytes = std::move(packed.bytes);
     }
     const std::vector<uint8_t> before = bytes;
     const KestrumImage block{.Buffer = bytes.data(), .Width = int32_t(page.Width()), .Height = int32_t(page.Length()),
@@ -292,6 +302,85 @@ TEST_F(KestrumTest, RegistrationMarksAndNumberCellsAreNoHoles) {
           changed += bytes[at] != before[at];
         }
       }
+    }
+    EXPECT_EQ(changed, 0u);
+  }
+}
+
+// A hole punched through the edge of a photograph is one dark area with the photograph's dark
+// ground, joined along a chord as wide as the hole: it is filled with the paper around it and the
+// photograph beside it stays. The same article unpunched, its photographs reaching towards the
+// paper's edges, keeps every pixel. The sheets as the tray's description makes them.
+TEST_F(KestrumTest, AHoleCutIntoAPhotographIsFilledAndPhotographsStay) {
+  struct Case {
+    const char* sheet;
+    uint32_t dpi;
+    uint32_t bits;
+    int32_t holes;
+  };
+  const Case cases[] = {
+      {"article,marks,paper=a4,skew=-1,holes=2:left:8", 150, 8, 2},
+      {"article,marks,paper=a4,skew=-1,holes=2:left:8", 150, 1, 2},
+      {"article,marks,paper=a4,skew=0.8,holes=2:left:7", 150, 24, 2},
+      {"article,marks,paper=a4,skew=-1", 150, 8, 0},
+      {"article,marks,paper=a5,skew=6", 100, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sheet << " at " << c.dpi << " dpi, " << c.bits << " bits");
+    // The seed of the batch's tenth sheet.
+    const auto sheets = m470sim::scan::ParseTraySheets(c.sheet, 19);
+    ASSERT_TRUE(sheets.has_value());
+    PageSpec spec = sheets->front().front;
+    spec.xres = spec.yres = c.dpi;
+    spec.inkTruth = false;
+    spec.format = c.bits == 24 ? PixelFormat::Rgb8 : PixelFormat::Gray8;
+    const PageGenerator page(spec);
+    const uint32_t width = page.Width(), length = page.Length();
+    std::vector<uint8_t> bytes = page.RenderPage();
+    uint32_t pitch = page.LineBytes();
+    if (c.bits == 1) {
+      OneBit packed = PackBits(bytes, width, length);
+      pitch = packed.pitch;
+      bytes = std::move(packed.bytes);
+    }
+    const std::vector<uint8_t> before = bytes;
+    const KestrumImage block{.Buffer = bytes.data(), .Width = int32_t(width), .Height = int32_t(length),
+                             .Pitch = int32_t(pitch), .Size = uint32_t(bytes.size()), .Resolution = int32_t(c.dpi),
+                             .Bits = c.bits, .Order = 0};
+    EXPECT_EQ(hole1(&block, nullptr, &kPlain), c.holes);
+    // A pixel's gray (the luma of a colour); a 1-bit pixel 0 or 255.
+    const auto gray = [&](const std::vector<uint8_t>& b, uint32_t x, uint32_t y) -> int {
+      const uint8_t* line = b.data() + size_t(y) * pitch;
+      if (c.bits == 1) return (line[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+      if (c.bits == 8) return line[x];
+      return (299 * line[3 * x] + 587 * line[3 * x + 1] + 114 * line[3 * x + 2] + 500) / 1000;
+    };
+    const double mm = c.dpi / 25.4;
+    const auto& holes = page.Truth().holes;
+    for (const auto& hole : holes) {
+      const double r = hole.radiusX;
+      double inside = 0, n = 0;
+      std::vector<int> ring;
+      for (int y = int(hole.centre.y - r - 3 * mm); y <= int(hole.centre.y + r + 3 * mm); ++y) {
+        for (int x = int(hole.centre.x - r - 3 * mm); x <= int(hole.centre.x + r + 3 * mm); ++x) {
+          const double d = std::hypot(x + 0.5 - hole.centre.x, y + 0.5 - hole.centre.y);
+          if (d <= r - 1) inside += gray(bytes, x, y), ++n;
+          if (d >= r + 1 * mm && d <= r + 2.5 * mm) ring.push_back(gray(bytes, x, y));
+        }
+      }
+      ASSERT_GT(n, 0);
+      std::nth_element(ring.begin(), ring.begin() + ring.size() / 2, ring.end());
+      EXPECT_NEAR(inside / n, ring[ring.size() / 2], 10) << "the hole at " << hole.centre.x << ", " << hole.centre.y;
+    }
+    // Nothing further than 3 mm from a hole changes.
+    size_t changed = 0;
+    for (size_t at = 0; at < bytes.size(); ++at) {
+      if (bytes[at] == before[at]) continue;
+      const double y = double(at / pitch) + 0.5;
+      const double x = c.bits == 1 ? double(at % pitch * 8) : double(at % pitch / (c.bits / 8)) + 0.5;
+      bool near = false;
+      for (const auto& hole : holes) near = near || std::hypot(x - hole.centre.x, y - hole.centre.y) <= hole.radiusX + 3 * mm;
+      changed += !near;
     }
     EXPECT_EQ(changed, 0u);
   }
