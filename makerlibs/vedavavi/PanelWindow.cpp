@@ -230,11 +230,9 @@ void ShowItem(HWND dialog, int32_t id, const PanelItem& item) {
         SendMessageA(control, TBM_SETPAGESIZE, 0, std::max(1, (item.maximum - item.minimum) / 10));
       }
       if (item.hasValue) SendMessageA(control, TBM_SETPOS, TRUE_, item.value);
+      // Beside the slider its own value (the level's item may count on another scale).
+      SetDlgItemTextA(dialog, id + 1, ValueText(item).c_str());
       if (!item.label.empty()) SetDlgItemTextA(dialog, id + kLabelOffset + 1, item.label.c_str());
-      break;
-    case kBrightness:
-    case kContrast:
-      SetWindowTextA(control, ValueText(item).c_str());
       break;
     case kScanSide:
     case kPageSize:
