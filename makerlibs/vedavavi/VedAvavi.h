@@ -22,6 +22,8 @@
 
 #include <cstdint>
 
+#include "driver/panel/PanelRecords.h"
+
 #define VEDAVAVI_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace vedavavi {
@@ -71,10 +73,10 @@ inline constexpr int32_t kErrSettingsBack = -4704;
 
 // The pre-scan's events.
 enum : int32_t {
-  kPrescanReadImage = 1001,
-  kPrescanFilterImage = 1002,
-  kPrescanTimer = 1003,
-  kPrescanViewFinish = 1004,
+  kPrescanReadImage = kPanelPrescanReadImage,
+  kPrescanFilterImage = kPanelPrescanFilterImage,
+  kPrescanTimer = kPanelPrescanTimer,
+  kPrescanViewFinish = kPanelPrescanViewFinish,
 };
 inline constexpr intptr_t kViewFinishScan = 2;
 // The view's timer.
@@ -88,6 +90,6 @@ struct PrescanImage {
 };
 static_assert(sizeof(PrescanImage) == 52);
 
-using PrescanCallback = int32_t (*)(void* driver, int32_t event, intptr_t word, int32_t* result, intptr_t argument);
+using PrescanCallback = PanelPrescanCallback;
 
 }  // namespace vedavavi

@@ -182,8 +182,7 @@ TEST_P(ScanPanelPrescanTest, TheEventsComeOnThePanelsTimerAndTheButtonEndsIt) {
   // Two periods of the view's timer pass in virtual time before the user answers.
   RegisterDialogScript("PRESCANDIALOG",
                        DialogScript().Wait(2 * vedavavi::kPrescanTimerMs + 10).Click(GetParam().button));
-  const auto callback = reinterpret_cast<PanelPrescanCallback>(&RecordPrescanEvent);
-  EXPECT_EQ(Driver().Panel()->Prescan(callback, true), GetParam().result);
+  EXPECT_EQ(Driver().Panel()->Prescan(&RecordPrescanEvent, true), GetParam().result);
   std::lock_guard guard(g_EventLock);
   ASSERT_GE(g_Events.size(), 4u);
   EXPECT_EQ(g_Events[0].event, vedavavi::kPrescanReadImage);
@@ -200,6 +199,70 @@ INSTANTIATE_TEST_SUITE_P(PrescanButtons, ScanPanelPrescanTest,
                                            PrescanCase{"SettingsBack", vedavavi::kPrescanSettingsBack,
                                                        vedavavi::kErrSettingsBack, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Records ----
+
+TEST_F(ScanPanelLibraryTest, RecordsAreCheckedBeforeTheyAreReadAndNothingIsWrittenIntoABadOne) {
+  platform::library::Library library = LoadSharedFilesDll(VedAvaviC::kLibraryName);
+  auto* notify = library.Resolve<int32_t(intptr_t, int32_t, intptr_t, intptr_t)>("NotifyPanel");
+  auto* info = library.Resolve<int32_t(const ScannerInfoRecord*)>("SetScannerInfoW");
+  ASSERT_NE(notify, nullptr);
+  ASSERT_NE(info, nullptr);
+  const auto at = [](const void* p) { return reinterpret_cast<intptr_t>(p); };
+
+  PanelRangeBlock range;
+  range.Minimum = 1;
+  range.Maximum = 255;
+  PanelItemRecord item;
+  item.ItemId = vedavavi::kBrightnessValue;
+  item.Flags = 0x11;
+  item.Value = 7;
+  item.Range = &range;
+  EXPECT_EQ(notify(0, 6, 0, at(&item)), 0);
+
+  struct Case {
+    const char* what;
+    int32_t size;
+    int32_t id;
+    int32_t rangeSize;
+    int32_t choices;
+  };
+  const Case cases[] = {
+      {"a short record", 32, vedavavi::kBrightnessValue, 28, 0},
+      {"an item the panel has not", 48, 999, 28, 0},
+      {"a range block of another size", 48, vedavavi::kBrightnessValue, 32, 0},
+      {"a choice list beyond any the driver has", 48, vedavavi::kScanSide, 28, 100000},
+      {"a choice list of a negative count", 48, vedavavi::kScanSide, 28, -1},
+  };
+  for (const Case& c : cases) {
+    PanelItemRecord bad;
+    bad.Size = c.size;
+    bad.ItemId = c.id;
+    bad.Flags = 0x11;
+    PanelRangeBlock badRange;
+    badRange.Size = c.rangeSize;
+    PanelChoiceHeader header;
+    header.Count = c.choices;
+    bad.Range = c.id == vedavavi::kScanSide ? static_cast<void*>(&header) : static_cast<void*>(&badRange);
+    EXPECT_EQ(notify(0, 6, 0, at(&bad)), kPanelErrBadValue) << c.what;
+  }
+  EXPECT_EQ(notify(0, 6, 0, 0), kPanelErrBadValue) << "no record";
+
+  // The driver's collection: a short record is refused and left as it was.
+  PanelItemRecord shortRecord;
+  shortRecord.Size = 16;
+  EXPECT_EQ(notify(0, 11, 0, at(&shortRecord)), kPanelErrBadValue);
+  EXPECT_EQ(shortRecord.ItemId, 0);
+  PanelItemRecord next;
+  EXPECT_EQ(notify(0, 11, 0, at(&next)), -4407) << "the user changed nothing";
+  EXPECT_EQ(notify(0, 99, 0, 0), kPanelErrUnknownRequest);
+
+  ScannerInfoRecord wrong;
+  wrong.Size = 100;
+  wrong.Driver = &wrong;
+  EXPECT_EQ(info(&wrong), 0);
+  EXPECT_EQ(info(nullptr), 0);
+}
 
 // ---- Settings and log ----
 
