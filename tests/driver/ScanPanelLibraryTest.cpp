@@ -146,6 +146,7 @@ TEST_F(ScanPanelLibraryTest, ARequestAfterTheLockIsRefused) {
 struct PrescanEvent {
   int32_t event;
   intptr_t word;
+  bool resultWord;
 };
 std::mutex g_EventLock;
 std::vector<PrescanEvent> g_Events;
@@ -160,7 +161,7 @@ int32_t RecordPrescanEvent(void*, int32_t event, intptr_t word, int32_t* result,
     }
     word = 0;
   }
-  g_Events.push_back({event, word});
+  g_Events.push_back({event, word, result != nullptr});
   return 0;
 }
 
@@ -187,7 +188,10 @@ TEST_P(ScanPanelPrescanTest, TheEventsComeOnThePanelsTimerAndTheButtonEndsIt) {
   ASSERT_GE(g_Events.size(), 4u);
   EXPECT_EQ(g_Events[0].event, vedavavi::kPrescanReadImage);
   EXPECT_EQ(g_Events[1].event, vedavavi::kPrescanFilterImage);
-  for (size_t i = 2; i + 1 < g_Events.size(); ++i) EXPECT_EQ(g_Events[i].event, vedavavi::kPrescanTimer);
+  for (size_t i = 2; i + 1 < g_Events.size(); ++i) {
+    EXPECT_EQ(g_Events[i].event, vedavavi::kPrescanTimer);
+    EXPECT_TRUE(g_Events[i].resultWord) << "the timer asks for the driver's keys";
+  }
   EXPECT_EQ(g_Events.back().event, vedavavi::kPrescanViewFinish);
   EXPECT_EQ(g_Events.back().word, GetParam().finishWord);
   EXPECT_EQ(Driver().Panel()->GetWindowHandle(2), 0) << "the view is gone";
