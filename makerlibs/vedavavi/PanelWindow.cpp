@@ -1,14 +1,14 @@
 // The panel's thread, its two windows (the scan panel and the pre-scan view) and the panel exports.
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
-#include <algorithm>
-#include <cstdlib>
 
 #include "makerlibs/vedavavi/PanelModel.h"
 #include "makerlibs/vedavavi/VedAvavi.h"
@@ -243,6 +243,14 @@ void ShowItem(HWND dialog, int32_t id, const PanelItem& item) {
         // The resolutions the range allows, in the steps scanners offer.
         for (int32_t dpi : {100, 150, 200, 240, 300, 400, 600, 1200}) {
           if (dpi >= item.minimum && dpi <= item.maximum) choices.push_back({std::to_string(dpi), dpi});
+        }
+        // A value between the steps is offered as it is.
+        const bool listed = std::any_of(choices.begin(), choices.end(),
+                                        [&](const PanelChoice& c) { return c.value == item.value; });
+        if (item.hasValue && !listed && item.value >= item.minimum && item.value <= item.maximum) {
+          const auto at = std::find_if(choices.begin(), choices.end(),
+                                       [&](const PanelChoice& c) { return c.value > item.value; });
+          choices.insert(at, {std::to_string(item.value), item.value});
         }
       }
       int selected = -1;
