@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -210,6 +211,59 @@ void UserChanged(HWND window, int32_t id, int32_t value) {
   Request(window, kRequestItem, 0, &record);
 }
 
+// A text of the panel's own in the driver's UI language (the driver's text callback); the text as
+// it is when the driver has none or gives none.
+std::string Translated(const char* text) {
+  DriverLink link;
+  {
+    std::lock_guard guard(Model().lock);
+    if (!Model().CurrentDriver(&link) || !link.text || !text || !*text) return text ? text : "";
+  }
+  char16_t wide[256] = {};
+  PanelTextRequest request;
+  request.Driver = link.driver;
+  request.Flags = 1;
+  request.Source = text;
+  request.Destination = wide;
+  request.DestinationChars = static_cast<int32_t>(std::size(wide));
+  if (link.text(&request) != 1) return text;
+  wide[std::size(wide) - 1] = 0;
+  // UTF-16 to the window system's UTF-8; an unpaired surrogate keeps the original.
+  std::string out;
+  for (size_t i = 0; wide[i]; ++i) {
+    uint32_t c = wide[i];
+    if (c >= 0xD800 && c <= 0xDBFF && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      return text;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// The texts of a new window's buttons in the UI language.
+template <size_t N>
+void TranslateButtons(HWND dialog, const ItemRow (&rows)[N]) {
+  for (const ItemRow& row : rows) {
+    if (row.atom == kAtomButton && row.text && *row.text) SetDlgItemTextA(dialog, row.id, Translated(row.text).c_str());
+  }
+}
+
 // ---- Showing the model ----
 
 std::string ValueText(const PanelItem& item) {
@@ -291,7 +345,7 @@ void ShowModel(HWND dialog, int32_t only) {
   }
   if (GetDlgItem(dialog, kStatusLine)) {
     const char* status = (state & 2) ? "Scanning..." : (state & 4) ? "Waiting for user operation..." : "";
-    SetDlgItemTextA(dialog, kStatusLine, status);
+    SetDlgItemTextA(dialog, kStatusLine, Translated(status).c_str());
   }
 }
 
@@ -387,6 +441,7 @@ void StartPrescan(HWND panel) {
     std::lock_guard guard(t->lock);
     t->view = view;
   }
+  TranslateButtons(view, kPrescanItems);
   ShowModel(view, 0);
   ShowWindow(view, SW_SHOWNORMAL);
   int32_t result = 0;
@@ -531,7 +586,10 @@ void RunPanel(PanelThread* t) {
   caption = t->name + " Scan Panel";
   HWND panel = CreateDialogIndirectParamA(nullptr, MakeTemplate(caption, kPanelItems, 206), nullptr,
                                           PanelDialogProc, 0);
-  if (panel) ShowModel(panel, 0);
+  if (panel) {
+    TranslateButtons(panel, kPanelItems);
+    ShowModel(panel, 0);
+  }
   {
     std::lock_guard guard(t->lock);
     t->panel = panel;

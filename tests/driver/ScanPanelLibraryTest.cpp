@@ -77,18 +77,23 @@ class ScanPanelLibraryTest : public PanelTest {
 
 TEST_F(ScanPanelLibraryTest, TheStartedDriverMakesThePanelWithItsValuesAndLabels) {
   std::string label;
+  std::string status;
   int32_t slider = -1;
   const auto meeting = ScriptThePanel("NORMALDIALOG", DialogScript().Call([&](HWND panel) {
     char text[128] = "";
     GetDlgItemTextA(panel, vedavavi::kBrightnessValue + vedavavi::kLabelOffset, text, sizeof text);
     label = text;
+    GetDlgItemTextA(panel, vedavavi::kStatusLine, text, sizeof text);
+    status = text;
     slider = static_cast<int32_t>(SendDlgItemMessageA(panel, vedavavi::kBrightnessValue, TBM_GETPOS, 0, 0));
   }));
   StartWithPanel();
   ASSERT_TRUE(Driver().Panel()->IsLibraryLoaded());
+  ASSERT_NE(Driver().Panel()->SetPanelState(4, false), 0);
   meeting->Open();
   ASSERT_TRUE(meeting->WaitDone());
   EXPECT_EQ(label, "Brightness (Alt+B)") << "the driver's label of request 22";
+  EXPECT_EQ(status, "Waiting for user operation...") << "through the driver's text callback";
   EXPECT_EQ(slider, Tag("BrightnessManual"));
 }
 
