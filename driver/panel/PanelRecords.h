@@ -26,7 +26,19 @@
 using PanelRequestFn = int32_t(void* driver, intptr_t window, int32_t type, intptr_t value, void* reply);
 struct PanelTextRequest;
 using PanelTextFn = int32_t(PanelTextRequest* request);
-using PanelPrescanCallback = int32_t (*)(void* context);
+// The pre-scan's events, on the panel's thread: (driver, event, a word or record, a result word,
+// an argument). Read the page; filter it (word: the image record the driver fills); the view's
+// timer (result: a key word, 0x20000 stop, 0x10000 scan); the view ends (word bit value 2: the
+// user scans on). A non-zero answer to the first two ends the pre-scan with it; -4526 to the timer
+// cancels it.
+using PanelPrescanCallback = int32_t (*)(void* driver, int32_t event, intptr_t word, int32_t* result,
+                                         intptr_t argument);
+enum : int32_t {
+  kPanelPrescanReadImage = 1001,
+  kPanelPrescanFilterImage = 1002,
+  kPanelPrescanTimer = 1003,
+  kPanelPrescanViewFinish = 1004,
+};
 
 inline constexpr int32_t kPanelNameChars = 260;
 // The reply buffer of a control-label request (type 22), in characters with the zero.

@@ -15,6 +15,7 @@
 #include "driver/core/UnbuiltOptions.h"
 #include "driver/core/WindowGuardC.h"
 #include "driver/filter/MultiScanList.h"
+#include "driver/panel/OperatorPanel.h"
 #include "driver/panel/VedAvaviC.h"
 #include "driver/scan/ScanSpineState.h"
 #include "driver/scan/SpineTags.h"
@@ -220,10 +221,17 @@ void OxaDriverC::PanelPrescan() {
   if (!panel) TraceAndThrow("PreScanFunction", __LINE__, kErrNoPanel);
   // The panel calls back when its user asks for the sheet: it is fed and read whole into the page
   // buffers; a cancelled scan or a driver that is ending answers the cancel.
-  auto callback = +[](void*) -> int32_t {
+  auto callback = +[](void*, int32_t event, intptr_t, int32_t* keys, intptr_t) -> int32_t {
     OxaDriverC* const driver = g_PrescanDriver.load();
     if (!driver) return ZIZ_ERR_CANCEL;
-    if (driver->IsScanCancelRequested() || driver->IsDriverTerminated()) return ZIZ_ERR_CANCEL;
+    const bool cancelled = driver->IsScanCancelRequested() || driver->IsDriverTerminated();
+    if (event == kPanelPrescanTimer) {
+      if (cancelled && keys) *keys |= static_cast<int32_t>(kPanelKeyStop);
+      return cancelled ? ZIZ_ERR_CANCEL : 0;
+    }
+    // Only the read takes the sheet; the other events have nothing to do here yet.
+    if (event != kPanelPrescanReadImage) return 0;
+    if (cancelled) return ZIZ_ERR_CANCEL;
     try {
       driver->ScanAheadControl();
       driver->ReadPageToBuffers(5);

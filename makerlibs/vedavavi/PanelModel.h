@@ -1,0 +1,69 @@
+#pragma once
+// What the panel shows, shared by the exports (any thread) and the panel's thread under one lock:
+// the items the driver sent, the changes the user made, the state and keys, the driver's
+// callbacks and the names the driver gave.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "driver/panel/PanelRecords.h"
+
+namespace vedavavi {
+
+struct PanelChoice {
+  std::string text;
+  int32_t value = 0;
+};
+
+struct PanelItem {
+  bool hasValue = false;
+  int32_t value = 0;
+  bool enabled = true;
+  bool hasRange = false;
+  int32_t minimum = 0;
+  int32_t maximum = 0;
+  std::vector<PanelChoice> choices;
+  std::string label;  // the group's text the driver sent with the item
+};
+
+// The driver a panel serves: the callbacks its scanner information named.
+struct DriverLink {
+  void* driver = nullptr;
+  PanelRequestFn* request = nullptr;
+  PanelTextFn* text = nullptr;
+  std::string name;
+};
+
+class PanelModel {
+ public:
+  std::mutex lock;
+  std::map<int32_t, PanelItem> items;
+  std::deque<int32_t> changed;  // items the user changed, for the driver's collection
+  uint32_t state = 0;
+  uint32_t keys = 0;
+  int32_t lastAnswer = 0;
+  bool startPressed = false;  // the last key was Start
+  std::vector<DriverLink> drivers;  // the last one is served
+  std::string normalDialog = "NORMALDIALOG";
+  std::string prescanDialog = "PRESCANDIALOG";
+  int32_t language = 1033;
+  bool screenReaderAbsent = true;
+  std::map<int32_t, uint32_t> buttonColours;  // (kind << 16) | button id -> COLORREF
+  uint32_t createFlags = 0;
+  int32_t feedWait = -1;  // the last feed-wait notice, -1 none
+
+  // A change of the user's: recorded once for the next collection.
+  void MarkChanged(int32_t item);
+  bool CurrentDriver(DriverLink* out);
+};
+
+PanelModel& Model();
+
+// Checks an item record of the driver's and takes its content into the model; 0 or -4501.
+int32_t TakeItem(const PanelItemRecord* record);
+
+}  // namespace vedavavi
