@@ -110,11 +110,13 @@ bool SDKTagRegistryC::IsScanThread() const noexcept {
 void SDKTagRegistryC::EnableTagCaches() {
   for (const TagEntry& entry : m_Tags) entry.m_Tag->EnableCache();
   m_TagCachesOn.store(true);
+  NoteValueChange();
 }
 
 void SDKTagRegistryC::DisableTagCaches() {
   for (const TagEntry& entry : m_Tags) entry.m_Tag->DisableCache();
   m_TagCachesOn.store(false);
+  NoteValueChange();
 }
 
 void SDKTagRegistryC::MakeScanCopyAll() {
