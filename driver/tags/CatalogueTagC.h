@@ -145,9 +145,11 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
 
   // ---- Availability and choices ----
   bool IsAvailable() const override {
+    if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
     return Overrides(TagBehaviourC::kAvailable) ? m_Behaviour->IsAvailable(*this) : RuleAvailable();
   }
   SDKChoicePtrC GetChoices() const override {
+    if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
     if (this->TagBusy() || IsAvailable()) {
       if (Overrides(TagBehaviourC::kChoices)) return m_Behaviour->GetChoices(*this);
       return RuleChoices();
@@ -161,6 +163,7 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
 
   // ---- Long values ----
   int32_t GetLong(int32_t i) const override {
+    if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
     if (Overrides(TagBehaviourC::kReportedLong)) return m_Behaviour->GetReportedLong(*this, i);
     return Self()->GetValidLong(i, false);
   }
@@ -171,6 +174,7 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
     });
   }
   int32_t GetLongRaw(int32_t i) const override {
+    if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
     if (Overrides(TagBehaviourC::kGetLong)) return m_Behaviour->GetLong(*this, i);
     return RuleGetLong(i);
   }
@@ -190,6 +194,7 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
     });
   }
   SDKRatC GetRatRaw(int32_t i) const override {
+    if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
     if (Overrides(TagBehaviourC::kGetRat)) return m_Behaviour->GetRat(*this, i);
     return Base::GetRat(i);
   }
@@ -209,6 +214,7 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
     });
   }
   const char* GetAsciiRaw() const override {
+    if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
     if (Overrides(TagBehaviourC::kGetAscii)) return m_Behaviour->GetAscii(*this);
     return Base::GetAscii();
   }
@@ -277,6 +283,7 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
 
   // ---- Disabled values ----
   DisabledT GetDisabledValue() const override {
+    if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
     if constexpr (kLongBase) {
       if (Overrides(TagBehaviourC::kDisabled)) return m_Behaviour->GetDisabledValue(*this);
       return RuleDisabledLong();

@@ -237,17 +237,15 @@ const BehaviourEntryC kBehaviours[] = {
 // pre-scan and automatic size state, the scan's stop request. The scan thread reads their tags
 // afresh every time, and a value computed from them is not kept either.
 constexpr const char* kFollowsScanState[] = {
-    "OxaScanOrientationC", "DataOrientationC", "TagPreScanC", "OxaDeskewC", "CropDetectC",
-    "DetectPageTypeC", "TagAutoSizeC", "TagBlankSkipC", "BlankSkipSliceNewC", "BorderModeMethodC",
-    "EdgeEmphasisC", "EdgeEmphasisExC", "ColorEmphasisC", "DropOutC", "DropOutFrontC", "DropOutBackC",
-    "TagMoireRemoveC", "TagImageQualityC", "TagGomiEraseC", "TagNotchEraseC", "FilterEnhancedColorC",
-    "FilterEnhancedColorFeederC", "FilterEnhancedColorFlatbedC", "FilterEnhancedColorInternalC",
-    "TransparentAndGroundColorRemoveEnableC", "TagRotationPageC", "RecognizeDirectionC", "CustomDialogC",
-    "FeedOptionC", "ManualFeedExC", "ManualFeedDlgC", "NotSeparateButtonC", "ScanAheadC", "ScanAheadExC",
-    "TransferModeC", "PanelTypeC", "PanelModeC", "ScannerButtonC", "StartButtonColorC", "PanelStatusTextC",
-    "ScannerPanelCounterC", "ScannerTotalCounterC", "TagScannedPageCountC", "TagFeedCountC", "LastErrorC",
-    "DocumentDetectedC", "DriverIcon16C", "DriverIcon32C", "ScannerMemoryCheckCommentC",
-    "DetectDoubleFeedUltrasonicC", "TwainBatchsepDlgC", "ExtendedTagC",
+    "OxaScanOrientationC", "EdgeEmphasisC", "EdgeEmphasisExC", "ColorEmphasisC", "DropOutC", "DropOutFrontC",
+    "DropOutBackC", "TagMoireRemoveC", "TagImageQualityC", "TagGomiEraseC", "TagNotchEraseC",
+    "FilterEnhancedColorC", "FilterEnhancedColorFeederC", "FilterEnhancedColorFlatbedC",
+    "FilterEnhancedColorInternalC", "TransparentAndGroundColorRemoveEnableC", "TagRotationPageC",
+    "CustomDialogC", "FeedOptionC", "ManualFeedExC", "ManualFeedDlgC", "NotSeparateButtonC", "ScanAheadC",
+    "ScanAheadExC", "TransferModeC", "PanelTypeC", "PanelModeC", "ScannerButtonC", "StartButtonColorC",
+    "PanelStatusTextC", "ScannerPanelCounterC", "ScannerTotalCounterC", "TagScannedPageCountC", "TagFeedCountC",
+    "LastErrorC", "DocumentDetectedC", "DriverIcon16C", "DriverIcon32C", "ScannerMemoryCheckCommentC",
+    "DetectDoubleFeedUltrasonicC", "TwainBatchsepDlgC", "ExtendedTagC", "FrontBackC", "BrightnessBackEnabledC",
 };
 
 }  // namespace

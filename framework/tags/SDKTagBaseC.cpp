@@ -348,6 +348,8 @@ SDKRatC SDKTagBaseC::CachedScanRat(int32_t i) {
   return Cached(i, false, [&] { return GetScanRat(i); });
 }
 
+void SDKTagBaseC::NoteUncachedRead() noexcept { TaintFrom(0); }
+
 void SDKTagBaseC::Changed() noexcept {
   if (m_Registry) m_Registry->NoteValueChange();
 }

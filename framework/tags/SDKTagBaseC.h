@@ -193,6 +193,9 @@ class SDKTagBaseC {
   // is not cached, or from a tag whose own computation is still under way, is not kept.
   int32_t CachedScanLong(int32_t i);
   SDKRatC CachedScanRat(int32_t i);
+  // Tells the scan thread's cached computations under way that they read a tag that is not cached
+  // (its availability, choices or stored value): they are not kept.
+  static void NoteUncachedRead() noexcept;
   // Tells the owner that a value the tags follow has changed (NoteValueChange).
   void Changed() noexcept;
   // Whether the calling thread is the driver's scan thread.

@@ -177,7 +177,7 @@ TEST_F(TagValidation, TagsWithoutWindowDimensionAreLockedWhileAWindowIsSelected)
   EXPECT_FALSE(perWindow.ReadsWindowOne());
 }
 
-TEST_F(TagValidation, TheScanThreadReadsACachedValueOncePerCachingPeriod) {
+TEST_F(TagValidation, TheScanThreadKeepsACachedValueUntilAnyTagChanges) {
   TestLongTagC cached(&m_Driver, "Mode", 101, LongChoices::List({1, 2, 4}, 2));
   TestLongTagC plain(&m_Driver, "Depth", 106, LongChoices::Any(8));
   cached.m_Cached = true;
@@ -186,11 +186,16 @@ TEST_F(TagValidation, TheScanThreadReadsACachedValueOncePerCachingPeriod) {
   m_Driver.EnableTagCaches();
 
   EXPECT_EQ(cached.GetValidLong(0, false), 2);
-  cached.SetLong(0, 4);
-  plain.SetLong(0, 1);
+  const int32_t computed = cached.m_ChoiceReads;
   EXPECT_EQ(cached.GetValidLong(0, false), 2);
-  EXPECT_EQ(cached.GetValidLong(0, true), 4);  // a direct read bypasses the cache
+  EXPECT_EQ(cached.m_ChoiceReads, computed);  // kept, not computed again
+  // Any tag set (this one or another) ends what was kept.
+  cached.SetLong(0, 4);
+  EXPECT_EQ(cached.GetValidLong(0, false), 4);
+  EXPECT_EQ(cached.GetValidLong(0, true), 4);
+  plain.SetLong(0, 1);
   EXPECT_EQ(plain.GetValidLong(0, false), 1);
+  EXPECT_GT(cached.m_ChoiceReads, computed);
 
   m_Driver.DisableTagCaches();
   EXPECT_EQ(cached.GetValidLong(0, false), 4);
