@@ -61,6 +61,8 @@ bool OpenDialogListC::Register(uintptr_t window, int32_t kind) {
   for (Entry& entry : m_Entries) {
     if (entry.m_Window != 0) continue;
     entry = {.m_Window = window, .m_Kind = kind};
+    // Tags offer other choices while a dialog is open.
+    static_cast<OxaDriverC*>(m_Owner)->NoteValueChange();
     return true;
   }
   return false;
@@ -70,6 +72,7 @@ void OpenDialogListC::Clear(uintptr_t window) {
   for (Entry& entry : m_Entries) {
     if (entry.m_Window == window) entry = {};
   }
+  static_cast<OxaDriverC*>(m_Owner)->NoteValueChange();
 }
 
 bool OpenDialogListC::IsOpen(int32_t kind) const {

@@ -98,6 +98,8 @@ class CatalogueTagI {
   OxaDriverC* m_Driver;
   const TagRowC& m_Row;
   std::unique_ptr<TagBehaviourC> m_Behaviour;
+  // The scan thread keeps the tag's value for a page (BehaviourFollowsScanState).
+  const bool m_CachedInScan;
   mutable SDKTagDimensionC m_Window{"Window"};
   // Rule L's default taken from the member block, read on the first request (per driver).
   mutable std::atomic<bool> m_ListDefaultRead{false};
@@ -133,15 +135,21 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
     return window ? &m_Window : nullptr;
   }
   void InitValues() override {
-    Base::InitValues();
-    RuleInit();
+    Changing([&] {
+      Base::InitValues();
+      RuleInit();
+    });
   }
+
+  bool IsCachedInScan() const override { return m_CachedInScan; }
 
   // ---- Availability and choices ----
   bool IsAvailable() const override {
+    if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
     return Overrides(TagBehaviourC::kAvailable) ? m_Behaviour->IsAvailable(*this) : RuleAvailable();
   }
   SDKChoicePtrC GetChoices() const override {
+    if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
     if (this->TagBusy() || IsAvailable()) {
       if (Overrides(TagBehaviourC::kChoices)) return m_Behaviour->GetChoices(*this);
       return RuleChoices();
@@ -155,50 +163,66 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
 
   // ---- Long values ----
   int32_t GetLong(int32_t i) const override {
+    if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
     if (Overrides(TagBehaviourC::kReportedLong)) return m_Behaviour->GetReportedLong(*this, i);
     return Self()->GetValidLong(i, false);
   }
   void SetLong(int32_t i, int32_t value) override {
-    if (m_Row.broadcast) return BroadcastLong(i, value);
-    this->SetValidLong(i, value);
+    Changing([&] {
+      if (m_Row.broadcast) return BroadcastLong(i, value);
+      this->SetValidLong(i, value);
+    });
   }
   int32_t GetLongRaw(int32_t i) const override {
+    if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
     if (Overrides(TagBehaviourC::kGetLong)) return m_Behaviour->GetLong(*this, i);
     return RuleGetLong(i);
   }
   void SetLongRaw(int32_t i, int32_t value) override {
-    if (Overrides(TagBehaviourC::kSetLong)) return m_Behaviour->SetLong(*this, i, value);
-    RuleSetLong(i, value);
+    Changing([&] {
+      if (Overrides(TagBehaviourC::kSetLong)) return m_Behaviour->SetLong(*this, i, value);
+      RuleSetLong(i, value);
+    });
   }
 
   // ---- Rational values ----
   SDKRatC GetRat(int32_t i) const override { return Self()->GetValidRat(i, false); }
   void SetRat(int32_t i, const SDKRatC& value) override {
-    if (m_Row.broadcast) return BroadcastRat(i, value);
-    this->SetValidRat(i, value);
+    Changing([&] {
+      if (m_Row.broadcast) return BroadcastRat(i, value);
+      this->SetValidRat(i, value);
+    });
   }
   SDKRatC GetRatRaw(int32_t i) const override {
+    if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
     if (Overrides(TagBehaviourC::kGetRat)) return m_Behaviour->GetRat(*this, i);
     return Base::GetRat(i);
   }
   void SetRatRaw(int32_t i, const SDKRatC& value) override {
-    if (Overrides(TagBehaviourC::kSetRat)) return m_Behaviour->SetRat(*this, i, value);
-    Base::SetRat(i, value);
+    Changing([&] {
+      if (Overrides(TagBehaviourC::kSetRat)) return m_Behaviour->SetRat(*this, i, value);
+      Base::SetRat(i, value);
+    });
   }
 
   // ---- Text values ----
   const char* GetAscii() const override { return Self()->GetValidAscii(false); }
   void SetAscii(const char* text) override {
-    if (m_Row.broadcast) return BroadcastAscii(text);
-    this->SetValidAscii(text);
+    Changing([&] {
+      if (m_Row.broadcast) return BroadcastAscii(text);
+      this->SetValidAscii(text);
+    });
   }
   const char* GetAsciiRaw() const override {
+    if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
     if (Overrides(TagBehaviourC::kGetAscii)) return m_Behaviour->GetAscii(*this);
     return Base::GetAscii();
   }
   void SetAsciiRaw(const char* text) override {
-    if (Overrides(TagBehaviourC::kSetAscii)) return m_Behaviour->SetAscii(*this, text);
-    Base::SetAscii(text);
+    Changing([&] {
+      if (Overrides(TagBehaviourC::kSetAscii)) return m_Behaviour->SetAscii(*this, text);
+      Base::SetAscii(text);
+    });
   }
 
   // ---- Texts ----
@@ -207,22 +231,30 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
     return Base::GetText(i, mask);
   }
   void SetTextAt(int32_t i, const char* text, int32_t mask) override {
-    if (Overrides(TagBehaviourC::kText)) return m_Behaviour->SetTextAt(*this, i, text, mask);
-    Base::SetTextAt(i, text, mask);
+    Changing([&] {
+      if (Overrides(TagBehaviourC::kText)) return m_Behaviour->SetTextAt(*this, i, text, mask);
+      Base::SetTextAt(i, text, mask);
+    });
   }
 
   // ---- Saved values and defaults ----
   void RestoreValue() override {
-    if (Overrides(TagBehaviourC::kRestore)) return m_Behaviour->RestoreValue(*this);
-    RuleRestore();
+    Changing([&] {
+      if (Overrides(TagBehaviourC::kRestore)) return m_Behaviour->RestoreValue(*this);
+      RuleRestore();
+    });
   }
   bool ResetAllToDefault() override {
-    if (Overrides(TagBehaviourC::kResetAll)) return m_Behaviour->ResetAllToDefault(*this);
-    return Base::ResetAllToDefault();
+    return Changing([&] {
+      if (Overrides(TagBehaviourC::kResetAll)) return m_Behaviour->ResetAllToDefault(*this);
+      return Base::ResetAllToDefault();
+    });
   }
   void SetValueCount(int32_t n) override {
-    if (Overrides(TagBehaviourC::kSetValueCount)) return m_Behaviour->SetValueCount(*this, n);
-    Base::SetValueCount(n);
+    Changing([&] {
+      if (Overrides(TagBehaviourC::kSetValueCount)) return m_Behaviour->SetValueCount(*this, n);
+      Base::SetValueCount(n);
+    });
   }
 
   // ---- The base class's own operations ----
@@ -251,6 +283,7 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
 
   // ---- Disabled values ----
   DisabledT GetDisabledValue() const override {
+    if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
     if constexpr (kLongBase) {
       if (Overrides(TagBehaviourC::kDisabled)) return m_Behaviour->GetDisabledValue(*this);
       return RuleDisabledLong();
@@ -264,6 +297,16 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
 
  private:
   CatalogueTagC* Self() const { return const_cast<CatalogueTagC*>(this); }
+  // Runs a setter; the owner learns of the change on every path (a behaviour may keep the value
+  // in its own members, or fail half way).
+  template <class F>
+  decltype(auto) Changing(F&& set) {
+    struct After {
+      CatalogueTagC* tag;
+      ~After() { tag->Changed(); }
+    } after{this};
+    return set();
+  }
 };
 
 // The leaf of a row over the kit class Std.

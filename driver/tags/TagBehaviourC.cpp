@@ -232,7 +232,31 @@ const BehaviourEntryC kBehaviours[] = {
 
 };
 
+// Behaviours whose values follow more than the tags and the device's fixed description: the
+// panel and its keys, the device's counters and sensors, values the scan itself remembers, the
+// pre-scan and automatic size state, the scan's stop request. The scan thread reads their tags
+// afresh every time, and a value computed from them is not kept either.
+constexpr const char* kFollowsScanState[] = {
+    "OxaScanOrientationC", "EdgeEmphasisC", "EdgeEmphasisExC", "ColorEmphasisC", "DropOutC", "DropOutFrontC",
+    "DropOutBackC", "TagMoireRemoveC", "TagImageQualityC", "TagGomiEraseC", "TagNotchEraseC",
+    "FilterEnhancedColorC", "FilterEnhancedColorFeederC", "FilterEnhancedColorFlatbedC",
+    "FilterEnhancedColorInternalC", "TransparentAndGroundColorRemoveEnableC", "TagRotationPageC",
+    "CustomDialogC", "FeedOptionC", "ManualFeedExC", "ManualFeedDlgC", "NotSeparateButtonC", "ScanAheadC",
+    "ScanAheadExC", "TransferModeC", "PanelTypeC", "PanelModeC", "ScannerButtonC", "StartButtonColorC",
+    "PanelStatusTextC", "ScannerPanelCounterC", "ScannerTotalCounterC", "TagScannedPageCountC", "TagFeedCountC",
+    "LastErrorC", "DocumentDetectedC", "DriverIcon16C", "DriverIcon32C", "ScannerMemoryCheckCommentC",
+    "DetectDoubleFeedUltrasonicC", "TwainBatchsepDlgC", "ExtendedTagC", "FrontBackC", "BrightnessBackEnabledC",
+};
+
 }  // namespace
+
+bool BehaviourFollowsScanState(const char* className) {
+  if (!className) return false;
+  for (const char* name : kFollowsScanState) {
+    if (std::strcmp(name, className) == 0) return true;
+  }
+  return false;
+}
 
 std::unique_ptr<TagBehaviourC> MakeTagBehaviour(const char* className) {
   if (!className) return nullptr;

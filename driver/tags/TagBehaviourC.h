@@ -68,5 +68,9 @@ class TagBehaviourC {
   virtual SDKRatC GetRat(const CatalogueTagI&, int32_t) const { return SDKRatC::Raw(0, 1); }
 };
 
+// Whether the tags of a behaviour class follow state beyond the tags (the scan thread does not
+// keep their values).
+bool BehaviourFollowsScanState(const char* className);
+
 // The behaviour registered under a class name, or null.
 std::unique_ptr<TagBehaviourC> MakeTagBehaviour(const char* className);

@@ -9,7 +9,12 @@
 
 namespace {
 
-unsigned char Folded(char c) { return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c))); }
+// Tag names are ASCII: folded without the locale (the per-character tolower was a visible part of
+// every page start).
+unsigned char Folded(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+}
 
 SDKTagBaseC* MakeValueTag(OxaDriverC* driver, const TagRowC& row) {
   switch (row.kind) {

@@ -21,7 +21,10 @@ constexpr const char kDisableTags[] = "DisableTags";
 }  // namespace
 
 CatalogueTagI::CatalogueTagI(OxaDriverC* driver, const TagRowC& row)
-    : m_Driver(driver), m_Row(row), m_Behaviour(MakeTagBehaviour(row.behaviour)) {}
+    : m_Driver(driver),
+      m_Row(row),
+      m_Behaviour(MakeTagBehaviour(row.behaviour)),
+      m_CachedInScan(!BehaviourFollowsScanState(row.behaviour)) {}
 
 CatalogueTagI::~CatalogueTagI() = default;
 

@@ -335,10 +335,12 @@ class SDKDriverBaseC::SettingsDialogScope {
       : m_Driver(driver), m_WasOpen(driver.m_DialogOpen), m_Window(driver.GetWindowTag()) {
     if (m_Window) m_Saved = m_Window->GetLong(0);
     m_Driver.m_DialogOpen = true;
+    m_Driver.NoteValueChange();
     if (m_Window) m_Window->SetLong(0, 0);
   }
   ~SettingsDialogScope() {
     m_Driver.m_DialogOpen = m_WasOpen;
+    m_Driver.NoteValueChange();
     if (m_Window) IsisGuard([this] { m_Window->SetLong(0, m_Saved); });
   }
   SettingsDialogScope(const SettingsDialogScope&) = delete;

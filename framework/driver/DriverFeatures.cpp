@@ -14,9 +14,13 @@ const SDKCapsEntry* SDKDriverBaseC::GetCapabilities() const { return kNoCapabili
 void SDKDriverBaseC::DeriveFeatures() {
   const SDKCapsC caps = Caps();
   m_Features = SDKDeriveFeatures(caps, GetBit2(static_cast<uint32_t>(caps.GetLong(11100, 37))));
+  NoteValueChange();
 }
 
-void SDKDriverBaseC::BuildPageSizeList() { SDKBuildPageSizes(Caps(), m_Features); }
+void SDKDriverBaseC::BuildPageSizeList() {
+  SDKBuildPageSizes(Caps(), m_Features);
+  NoteValueChange();
+}
 
 bool SDKDriverBaseC::IsPaletteImage() {
   return StdLong(SDKStdTagId::kPhotoMetric, 0) == 3 && (m_Features.m_PaletteOptions & 1u);

@@ -164,7 +164,9 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   bool IsModeDeliverable(int32_t mode) const noexcept { return SDKIsModeDeliverable(mode); }
   // The capability set in use: -1 until the model is found.
   int32_t GetCapsSet() const noexcept { return m_nCapsSet.load(); }
-  void SetCapsSet(int32_t set) noexcept { m_nCapsSet.store(set); }
+  void SetCapsSet(int32_t set) noexcept {
+    if (m_nCapsSet.exchange(set) != set) NoteValueChange();
+  }
   SDKCapsC Caps() const { return SDKCapsC(GetCapsSet(), GetCapabilities()); }
   // The model's set (470), which the help settings and device time-outs are read from.
   SDKCapsC ModelCaps() const { return SDKCapsC(SDK_CAPS_SET_M470, GetCapabilities()); }
@@ -257,7 +259,10 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   int32_t DoModelessDialog(platform::ui::HWND owner, const char* name, SDKModelessDlgRequest* request,
                            uint32_t options);
   uint32_t GetDialogFlags() const noexcept { return m_DialogFlags; }
-  void SetDialogFlags(uint32_t flags) noexcept { m_DialogFlags = flags; }
+  void SetDialogFlags(uint32_t flags) noexcept {
+    m_DialogFlags = flags;
+    NoteValueChange();
+  }
   bool IsDialogOpen() const noexcept { return m_DialogOpen; }
   bool IsDialogBinaryOnly() const noexcept { return m_DialogOpen && (m_DialogFlags & 0x01); }
   bool IsDialogNoColor() const noexcept { return m_DialogOpen && (m_DialogFlags & 0x10); }

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "framework/SDKErrors.h"
@@ -176,10 +177,7 @@ SDKTagIteratorC SDKTagBaseC::At(int32_t w) {
   return SDKTagIteratorC(this, -1, 1, pinned, m_Registry);
 }
 
-void SDKTagBaseC::EnableCache() noexcept {
-  m_CacheValid.store(false, std::memory_order_relaxed);
-  m_CacheEnabled.store(true, std::memory_order_relaxed);
-}
+void SDKTagBaseC::EnableCache() noexcept { m_CacheEnabled.store(true, std::memory_order_relaxed); }
 
 void SDKTagBaseC::DisableCache() noexcept { m_CacheEnabled.store(false, std::memory_order_relaxed); }
 
@@ -228,24 +226,132 @@ void SDKTagBaseC::BuildDimensions() {
 namespace {
 // The tags whose scan value this thread is computing. Scan values that read each other (bits per
 // sample and samples per pixel do, through their choices) would otherwise recurse for ever: the
-// inner read of a tag already being computed answers its shown value.
-thread_local std::vector<const SDKTagBaseC*> t_ScanValuesInProgress;
+// inner read of a tag already being computed answers its shown value. Each entry keeps the depth
+// the cached computations inside it start at.
+struct ScanValueInProgress {
+  const SDKTagBaseC* m_Tag;
+  int32_t m_InnerDepth;
+};
+thread_local std::vector<ScanValueInProgress> t_ScanValuesInProgress;
+
+// The cached computations open on this thread and, from t_TaintedFrom on, those that read what a
+// cached value cannot stand for (a tag that is not cached, a tag half computed): they are not kept.
+constexpr int32_t kNoTaint = INT32_MAX;
+thread_local int32_t t_CachedDepth = 0;
+thread_local int32_t t_TaintedFrom = kNoTaint;
+// The long tags read by the open cached computations, each computation's from where it started.
+thread_local std::vector<const SDKTagBaseC*> t_Reads;
+
+void TaintFrom(int32_t depth) noexcept {
+  if (depth < t_CachedDepth) t_TaintedFrom = std::min(t_TaintedFrom, depth);
+}
+
+void NoteRead(const SDKTagBaseC* tag) {
+  if (t_CachedDepth > 0) t_Reads.push_back(tag);
+}
+
+bool InProgress(const SDKTagBaseC* tag) noexcept {
+  for (const ScanValueInProgress& entry : t_ScanValuesInProgress) {
+    if (entry.m_Tag == tag) return true;
+  }
+  return false;
+}
+
+// Pops the entry a computation pushed, on every path.
+struct PopInProgress {
+  ~PopInProgress() { t_ScanValuesInProgress.pop_back(); }
+};
 }  // namespace
 
-int32_t SDKTagBaseC::CachedScanLong(int32_t i) {
-  auto& busy = t_ScanValuesInProgress;
-  if (std::find(busy.begin(), busy.end(), this) != busy.end()) return GetShownLong(i);
-  busy.push_back(this);
-  struct Done {
-    std::vector<const SDKTagBaseC*>& busy;
-    ~Done() { busy.pop_back(); }
-  } done{busy};
-  if (!IsCachedInScan() || !m_CacheEnabled.load(std::memory_order_relaxed)) return GetScanLong(i);
-  if (!m_CacheValid.load(std::memory_order_acquire)) {
-    m_CachedLong.store(GetScanLong(i), std::memory_order_relaxed);
-    m_CacheValid.store(true, std::memory_order_release);
+SDKTagBaseC::CachedValue* SDKTagBaseC::CachedSlot(int32_t i) {
+  if (!IsCachedInScan() || !m_CacheEnabled.load(std::memory_order_relaxed) || !m_Registry || i < 0 ||
+      i >= kCachedValues) {
+    return nullptr;
   }
-  return m_CachedLong.load(std::memory_order_relaxed);
+  if (!m_Cached) m_Cached = std::make_unique<CachedValue[]>(kCachedValues);
+  return &m_Cached[i];
+}
+
+template <class Compute>
+SDKRatC SDKTagBaseC::Cached(int32_t i, bool guarded, Compute&& compute) {
+  CachedValue* const slot = CachedSlot(i);
+  if (!slot) {
+    // Whatever reads this tag's value cannot keep it.
+    TaintFrom(0);
+    if (!guarded) return compute();
+    t_ScanValuesInProgress.push_back({this, t_CachedDepth});
+    PopInProgress pop;
+    return compute();
+  }
+  const uint64_t generation = m_Registry->ValueGeneration();
+  if (slot->m_Generation == generation && slot->m_ReadCount <= kCachedReads) {
+    bool free = true;
+    for (int32_t k = 0; k < slot->m_ReadCount && free; ++k) free = !InProgress(slot->m_Reads[k]);
+    if (free) {
+      if (t_CachedDepth > 0) t_Reads.insert(t_Reads.end(), slot->m_Reads, slot->m_Reads + slot->m_ReadCount);
+      return SDKRatC::Raw(slot->m_Value.m_Num, slot->m_Value.m_Den);
+    }
+  } else if (slot->m_Generation == generation && t_ScanValuesInProgress.empty() && t_CachedDepth == 0) {
+    // Too many reads to keep: good where nothing is under way.
+    return SDKRatC::Raw(slot->m_Value.m_Num, slot->m_Value.m_Den);
+  }
+
+  const int32_t depth = t_CachedDepth;
+  const size_t readsFrom = t_Reads.size();
+  if (guarded) t_ScanValuesInProgress.push_back({this, depth + 1});
+  struct Close {
+    int32_t depth;
+    size_t readsFrom;
+    bool guarded;
+    ~Close() {
+      t_CachedDepth = depth;
+      // A taint of this computation (or inside it) ends with it.
+      if (t_TaintedFrom >= depth) t_TaintedFrom = kNoTaint;
+      if (depth == 0) t_Reads.clear();
+      if (guarded) t_ScanValuesInProgress.pop_back();
+    }
+  } close{depth, readsFrom, guarded};
+  t_CachedDepth = depth + 1;
+  SDKRatC value = compute();
+  if (t_TaintedFrom > depth) {
+    // What it read, once each: the reads of the tags it read are in the list as well.
+    int32_t count = 0;
+    for (size_t k = readsFrom; k < t_Reads.size() && count <= kCachedReads; ++k) {
+      const SDKTagBaseC* const tag = t_Reads[k];
+      if (std::find(slot->m_Reads, slot->m_Reads + std::min(count, kCachedReads), tag) !=
+          slot->m_Reads + std::min(count, kCachedReads)) {
+        continue;
+      }
+      if (count < kCachedReads) slot->m_Reads[count] = tag;
+      ++count;
+    }
+    slot->m_ReadCount = count;
+    value.CopyTo(slot->m_Value);
+    slot->m_Generation = generation;
+  }
+  return value;
+}
+
+int32_t SDKTagBaseC::CachedScanLong(int32_t i) {
+  NoteRead(this);
+  for (const ScanValueInProgress& entry : t_ScanValuesInProgress) {
+    if (entry.m_Tag == this) {
+      // The shown value stands in for the one being computed: whatever reads it depends on that.
+      TaintFrom(entry.m_InnerDepth);
+      return GetShownLong(i);
+    }
+  }
+  return Cached(i, true, [&] { return SDKRatC::Raw(GetScanLong(i), 1); }).m_Num;
+}
+
+SDKRatC SDKTagBaseC::CachedScanRat(int32_t i) {
+  return Cached(i, false, [&] { return GetScanRat(i); });
+}
+
+void SDKTagBaseC::NoteUncachedRead() noexcept { TaintFrom(0); }
+
+void SDKTagBaseC::Changed() noexcept {
+  if (m_Registry) m_Registry->NoteValueChange();
 }
 
 bool SDKTagBaseC::OnScanThread() const noexcept { return m_Registry && m_Registry->IsScanThread(); }

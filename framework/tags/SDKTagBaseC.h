@@ -187,8 +187,17 @@ class SDKTagBaseC {
   // restored on every path.
   template <class F>
   void WriteFrontAndBack(F&& write);
-  // Reads the value the scan thread caches for this tag (GetValidLong's first step).
+  // Reads the value the scan thread caches for this tag (GetValidLong's and GetValidRat's first
+  // step). A cached value lasts while no tag value, scan copy or owner state changes
+  // (SDKTagRegistryC::NoteValueChange) and the caches stay on; a value computed from a tag that
+  // is not cached, or from a tag whose own computation is still under way, is not kept.
   int32_t CachedScanLong(int32_t i);
+  SDKRatC CachedScanRat(int32_t i);
+  // Tells the scan thread's cached computations under way that they read a tag that is not cached
+  // (its availability, choices or stored value): they are not kept.
+  static void NoteUncachedRead() noexcept;
+  // Tells the owner that a value the tags follow has changed (NoteValueChange).
+  void Changed() noexcept;
   // Whether the calling thread is the driver's scan thread.
   bool OnScanThread() const noexcept;
   // The driver's tag busy flag (false without a driver).
@@ -203,8 +212,22 @@ class SDKTagBaseC {
   SDKTagBaseC* m_SubWindowTag = nullptr;
   SDKTagRegistryC* m_Registry;
   std::unique_ptr<SDKDimensionEntryC[]> m_DimensionTable;
-  std::atomic<int32_t> m_CachedLong{0};
-  std::atomic<bool> m_CacheValid{false};
+  // The scan thread's cached values of elements 0 .. kCachedValues - 1 (made on first use), each
+  // valid while the owner's value generation equals its own (0: never), with the long tags its
+  // computation read: a value that read a tag whose computation is under way where it is asked for
+  // would have read that tag's shown value instead. Only the scan thread reads and writes them.
+  static constexpr int32_t kCachedValues = 2;
+  static constexpr int32_t kCachedReads = 30;
+  struct CachedValue {
+    uint64_t m_Generation = 0;
+    SDKRatC m_Value;
+    int32_t m_ReadCount = 0;  // kCachedReads + 1: more than it keeps
+    const SDKTagBaseC* m_Reads[kCachedReads] = {};
+  };
+  CachedValue* CachedSlot(int32_t i);
+  template <class Compute>
+  SDKRatC Cached(int32_t i, bool guarded, Compute&& compute);
+  std::unique_ptr<CachedValue[]> m_Cached;
   std::atomic<bool> m_CacheEnabled{false};
 };
 

@@ -34,6 +34,7 @@ std::unique_ptr<typename SDKTagC<T>::Table> SDKTagC<T>::CopyTable(const Table& t
 
 template <class T>
 void SDKTagC<T>::InitValues() {
+  if (m_Registry) m_Registry->NoteValueChange();
   BuildDimensions();
   m_Live = NewTable(m_ElementCount);
   m_ScanCopy.reset();
@@ -45,10 +46,12 @@ template <class T>
 void SDKTagC<T>::MakeScanCopy() {
   if (!m_Live) return;
   m_ScanCopy = CopyTable(*m_Live);
+  if (m_Registry) m_Registry->NoteValueChange();
 }
 
 template <class T>
 void SDKTagC<T>::FreeScanCopy() {
+  if (m_Registry) m_Registry->NoteValueChange();
   m_ScanCopy.reset();
   m_ScanStack.clear();
 }
@@ -92,6 +95,7 @@ void SDKTagC<T>::RestoreValue() {
   if (stack.empty()) Refuse();
   CurrentSet() = std::move(stack.back());
   stack.pop_back();
+  if (m_Registry) m_Registry->NoteValueChange();
 }
 
 template <class T>
@@ -130,6 +134,7 @@ void SDKTagC<T>::SetValueCount(int32_t n) {
   // The count comes from the application: a table larger than any tag holds is refused.
   if (n < 0 || n > kMaxValues) Refuse();
   CurrentElement().Resize(n);
+  if (m_Registry) m_Registry->NoteValueChange();
 }
 
 template <class T>
@@ -140,6 +145,7 @@ const T& SDKTagC<T>::StoredValue(int32_t i) const {
 template <class T>
 void SDKTagC<T>::StoreValue(int32_t i, const T& value) {
   CurrentElement().At(i) = value;
+  if (m_Registry) m_Registry->NoteValueChange();
 }
 
 template class SDKTagC<SDKLongC>;

@@ -82,12 +82,12 @@ CNodeListManager<SDKRatC>& SDKTagLongC::Manager() {
   return *m_Manager;
 }
 
-void SDKTagLongC::AddExcludedChoice(int32_t value) { Manager().AddExcluded(SDKRatC(static_cast<long>(value))); }
-void SDKTagLongC::RemoveExcludedChoice(int32_t value) { Manager().RemoveExcluded(SDKRatC(static_cast<long>(value))); }
-void SDKTagLongC::ClearExcludedChoices() { Manager().ClearExcluded(); }
-void SDKTagLongC::AddIncludedChoice(int32_t value) { Manager().AddIncluded(SDKRatC(static_cast<long>(value))); }
-void SDKTagLongC::RemoveIncludedChoice(int32_t value) { Manager().RemoveIncluded(SDKRatC(static_cast<long>(value))); }
-void SDKTagLongC::ClearIncludedChoices() { Manager().ClearIncluded(); }
+void SDKTagLongC::AddExcludedChoice(int32_t value) { Manager().AddExcluded(SDKRatC(static_cast<long>(value))); Changed(); }
+void SDKTagLongC::RemoveExcludedChoice(int32_t value) { Manager().RemoveExcluded(SDKRatC(static_cast<long>(value))); Changed(); }
+void SDKTagLongC::ClearExcludedChoices() { Manager().ClearExcluded(); Changed(); }
+void SDKTagLongC::AddIncludedChoice(int32_t value) { Manager().AddIncluded(SDKRatC(static_cast<long>(value))); Changed(); }
+void SDKTagLongC::RemoveIncludedChoice(int32_t value) { Manager().RemoveIncluded(SDKRatC(static_cast<long>(value))); Changed(); }
+void SDKTagLongC::ClearIncludedChoices() { Manager().ClearIncluded(); Changed(); }
 
 bool SDKTagLongC::ModifyChoice(int32_t operation, int32_t value) {
   switch (operation) {

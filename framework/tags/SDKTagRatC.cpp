@@ -34,7 +34,7 @@ SDKRatC SDKTagRatC::GetRat(int32_t i) const {
 void SDKTagRatC::SetRat(int32_t i, const SDKRatC& value) { StoreValue(i, value); }
 
 SDKRatC SDKTagRatC::GetValidRat(int32_t i, bool direct) {
-  if (!direct && OnScanThread()) return GetScanRat(i);
+  if (!direct && OnScanThread()) return CachedScanRat(i);
   if (!TagBusy() && !IsAvailable()) return GetDisabledRat();
   const SDKRatC r = GetShownRat(i);
 
@@ -89,12 +89,12 @@ CNodeListManager<SDKRatC>& SDKTagRatC::Manager() {
   return *m_Manager;
 }
 
-void SDKTagRatC::AddExcludedChoice(const SDKRatC& value) { Manager().AddExcluded(value); }
-void SDKTagRatC::RemoveExcludedChoice(const SDKRatC& value) { Manager().RemoveExcluded(value); }
-void SDKTagRatC::ClearExcludedChoices() { Manager().ClearExcluded(); }
-void SDKTagRatC::AddIncludedChoice(const SDKRatC& value) { Manager().AddIncluded(value); }
-void SDKTagRatC::RemoveIncludedChoice(const SDKRatC& value) { Manager().RemoveIncluded(value); }
-void SDKTagRatC::ClearIncludedChoices() { Manager().ClearIncluded(); }
+void SDKTagRatC::AddExcludedChoice(const SDKRatC& value) { Manager().AddExcluded(value); Changed(); }
+void SDKTagRatC::RemoveExcludedChoice(const SDKRatC& value) { Manager().RemoveExcluded(value); Changed(); }
+void SDKTagRatC::ClearExcludedChoices() { Manager().ClearExcluded(); Changed(); }
+void SDKTagRatC::AddIncludedChoice(const SDKRatC& value) { Manager().AddIncluded(value); Changed(); }
+void SDKTagRatC::RemoveIncludedChoice(const SDKRatC& value) { Manager().RemoveIncluded(value); Changed(); }
+void SDKTagRatC::ClearIncludedChoices() { Manager().ClearIncluded(); Changed(); }
 
 bool SDKTagRatC::ModifyChoice(int32_t operation, const SDKRatC& value) {
   switch (operation) {

@@ -7,8 +7,29 @@
 #include "framework/tags/SDKTagBaseC.h"
 #include "framework/tags/SDKTagRegistryC.h"
 
+namespace {
+// Lookups by name come with the same few names over and over (the page start's literals): each
+// thread keeps the tags it found last, by the address of the name. A kept tag is used only while
+// no registry has added or removed a tag since, and only when its name still matches the text.
+std::atomic<uint64_t> g_TagSetChanges{1};
+struct NameLookup {
+  const SDKTagRegistryC* registry = nullptr;
+  const char* name = nullptr;
+  uint64_t changes = 0;
+  SDKTagBaseC* tag = nullptr;
+};
+constexpr size_t kNameLookups = 64;
+thread_local NameLookup t_NameLookups[kNameLookups];
+
+NameLookup& LookupSlot(const SDKTagRegistryC* registry, const char* name) noexcept {
+  const auto key = reinterpret_cast<uintptr_t>(name) ^ (reinterpret_cast<uintptr_t>(registry) >> 4);
+  return t_NameLookups[(key ^ (key >> 7)) % kNameLookups];
+}
+}  // namespace
+
 void SDKTagRegistryC::AddTag(SDKTagBaseC* tag) {
   if (!tag) IsisThrow(ERR_BAD_ARGUMENT);
+  g_TagSetChanges.fetch_add(1);
   m_Tags.push_back({tag, 0});
   ForgetFrequentTags();
 }
@@ -17,6 +38,7 @@ void SDKTagRegistryC::RemoveTag(const SDKTagBaseC* tag) noexcept {
   const auto it = std::find_if(m_Tags.begin(), m_Tags.end(),
                                [tag](const TagEntry& entry) { return entry.m_Tag == tag; });
   if (it == m_Tags.end()) return;
+  g_TagSetChanges.fetch_add(1);
   m_Tags.erase(it);
   m_LastTagIndex.store(0, std::memory_order_relaxed);
   ForgetFrequentTags();
@@ -64,9 +86,18 @@ SDKTagBaseC* SDKTagRegistryC::GetTag(uint32_t number) {
 
 SDKTagBaseC* SDKTagRegistryC::FindTagByName(const char* name) const {
   if (!name) return nullptr;
+  NameLookup& slot = LookupSlot(this, name);
+  const uint64_t changes = g_TagSetChanges.load();
+  if (slot.registry == this && slot.name == name && slot.changes == changes) {
+    const char* const tagName = slot.tag->GetName();
+    if (tagName && strcasecmp(tagName, name) == 0) return slot.tag;
+  }
   for (const TagEntry& entry : m_Tags) {
     const char* const tagName = entry.m_Tag->GetName();
-    if (tagName && strcasecmp(tagName, name) == 0) return entry.m_Tag;
+    if (tagName && strcasecmp(tagName, name) == 0) {
+      slot = {.registry = this, .name = name, .changes = changes, .tag = entry.m_Tag};
+      return entry.m_Tag;
+    }
   }
   return nullptr;
 }
@@ -110,11 +141,13 @@ bool SDKTagRegistryC::IsScanThread() const noexcept {
 void SDKTagRegistryC::EnableTagCaches() {
   for (const TagEntry& entry : m_Tags) entry.m_Tag->EnableCache();
   m_TagCachesOn.store(true);
+  NoteValueChange();
 }
 
 void SDKTagRegistryC::DisableTagCaches() {
   for (const TagEntry& entry : m_Tags) entry.m_Tag->DisableCache();
   m_TagCachesOn.store(false);
+  NoteValueChange();
 }
 
 void SDKTagRegistryC::MakeScanCopyAll() {

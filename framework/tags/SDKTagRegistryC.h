@@ -76,14 +76,24 @@ class SDKTagRegistryC {
   // then read and written like available ones.
   bool IsTagBusy() const noexcept { return m_TagBusy.load(); }
   // Returns the previous value.
-  bool SetTagBusy(bool busy) noexcept { return m_TagBusy.exchange(busy); }
+  bool SetTagBusy(bool busy) noexcept {
+    const bool previous = m_TagBusy.exchange(busy);
+    if (previous != busy) NoteValueChange();
+    return previous;
+  }
   // The scan thread (stored by the scan engine when it starts the thread).
   bool IsScanThread() const noexcept;
-  void SetScanThreadId(std::thread::id id) noexcept { m_ScanThreadId.store(id); }
+  void SetScanThreadId(std::thread::id id) noexcept {
+    m_ScanThreadId.store(id);
+    NoteValueChange();
+  }
   std::thread::id GetScanThreadId() const noexcept { return m_ScanThreadId.load(); }
   // Set while a scan runs: the scan thread then reads the tags' scan copies.
   bool IsScanning() const noexcept { return m_Scanning.load(); }
-  void SetScanning(bool scanning) noexcept { m_Scanning.store(scanning); }
+  void SetScanning(bool scanning) noexcept {
+    m_Scanning.store(scanning);
+    NoteValueChange();
+  }
   // The runtime instance that translations make current (SDKLocaleScopeC); null when none.
   void SetLocaleInstance(void* instance) noexcept { m_LocaleInstance.store(instance); }
   void* GetLocaleInstance() const noexcept { return m_LocaleInstance.load(); }
@@ -96,6 +106,11 @@ class SDKTagRegistryC {
   // Every tag's scan copy made / released. A failed copy releases those made and is raised.
   void MakeScanCopyAll();
   void FreeScanCopyAll() noexcept;
+  // Counts every change a tag's value may follow: a value stored, a value set restored or copied,
+  // a choice modification, the busy and scanning flags, the scan thread, the caches switched, the
+  // owner's model. The scan thread's cached values hold for one generation.
+  void NoteValueChange() noexcept { m_ValueGeneration.fetch_add(1, std::memory_order_acq_rel); }
+  uint64_t ValueGeneration() const noexcept { return m_ValueGeneration.load(std::memory_order_acquire); }
 
  private:
   SDKTagBaseC* FindEntry(uint16_t number) noexcept;
@@ -111,6 +126,7 @@ class SDKTagRegistryC {
   mutable std::atomic<SDKTagBaseC*> m_WindowTag{nullptr};
   mutable std::atomic<SDKTagBaseC*> m_SubWindowTag{nullptr};
   std::atomic<void*> m_LocaleInstance{nullptr};
+  std::atomic<uint64_t> m_ValueGeneration{1};
 };
 
 // Sets the owner's busy flag for a scope and puts back what it was.

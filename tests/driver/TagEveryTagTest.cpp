@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "tests/driver/TagAccessSupport.h"
@@ -123,6 +125,104 @@ TEST_F(TagEveryTag, EachTagReadsListsShowsSetsAndResets) {
     EXPECT_EQ(Tag(d.name)->GetLong(d.index), d.value);
   }
   Window()->SetLong(0, 0);
+}
+
+// What the scan thread reads of every tag, each window of a two-sided scan (the back's own value
+// where a tag keeps one per window): with the caches off
+// (every value computed afresh) and with them on, where a value computed once is read again.
+TEST_F(TagEveryTag, TheScanThreadReadsTheSameValuesWithItsCachesAsWithout) {
+  StartAsModel();
+  struct Read {
+    std::string name;
+    int32_t window;
+    int32_t type;
+    int64_t first;
+    int64_t second;
+  };
+  const auto readAll = [&] {
+    std::vector<Read> reads;
+    for (const int32_t window : {1, -1}) {
+      Window()->SetLong(0, window);
+      for (int32_t order = 0; order < m_Driver->GetTagCount(); ++order) {
+        SDKTagBaseC* const tag = m_Driver->GetTagEntry(order).m_Tag;
+        // The back window differs only for the tags kept per window.
+        if (window == -1 && !tag->HasWindowDimension()) continue;
+        Read read{.name = tag->GetName(), .window = window, .type = tag->GetType(), .first = 0, .second = 0};
+        if (read.type == SDK_TYPE_RATIONAL) {
+          const SDKRatC value = tag->GetRat(0);
+          read.first = value.m_Num;
+          read.second = value.m_Den;
+        } else if (SDKIsLongType(read.type)) {
+          read.first = tag->GetLong(0);
+        } else {
+          continue;
+        }
+        reads.push_back(read);
+      }
+    }
+    Window()->SetLong(0, 1);
+    return reads;
+  };
+  m_Driver->SetScanThreadId(std::this_thread::get_id());
+  const std::vector<Read> afresh = readAll();
+  m_Driver->EnableTagCaches();
+  const std::vector<Read> filling = readAll();
+  const std::vector<Read> kept = readAll();
+  m_Driver->DisableTagCaches();
+  m_Driver->SetScanThreadId({});
+
+  ASSERT_EQ(afresh.size(), filling.size());
+  ASSERT_EQ(afresh.size(), kept.size());
+  EXPECT_GT(afresh.size(), 200u);
+  for (size_t k = 0; k < afresh.size(); ++k) {
+    SCOPED_TRACE(afresh[k].name + " window " + std::to_string(afresh[k].window));
+    EXPECT_EQ(filling[k].first, afresh[k].first);
+    EXPECT_EQ(filling[k].second, afresh[k].second);
+    EXPECT_EQ(kept[k].first, afresh[k].first);
+    EXPECT_EQ(kept[k].second, afresh[k].second);
+  }
+}
+
+// A value the scan thread keeps goes as soon as any tag is set, whichever thread sets it and
+// whatever it reads through: the next read sees the new setting.
+TEST_F(TagEveryTag, TheScanThreadSeesASettingAtItsNextRead) {
+  StartAsModel();
+  SDKTagBaseC* const resolution = Tag("XResolution");
+  SDKTagBaseC* const brightness = Tag("Brightness");
+  SDKTagBaseC* const mode = Tag("BitsPerSample");
+  Window()->SetLong(0, 1);
+  m_Driver->SetScanThreadId(std::this_thread::get_id());
+  m_Driver->EnableTagCaches();
+  const int32_t dpi = static_cast<int32_t>(static_cast<long>(resolution->GetRat(0)));
+  const int32_t level = brightness->GetLong(0);
+  // Read twice: the second comes from what the first kept.
+  EXPECT_EQ(static_cast<long>(resolution->GetRat(0)), dpi);
+  EXPECT_EQ(brightness->GetLong(0), level);
+
+  struct Setting {
+    SDKTagBaseC* tag;
+    int32_t value;
+  };
+  const Setting kSettings[] = {
+      {.tag = resolution, .value = dpi == 200 ? 300 : 200},
+      {.tag = brightness, .value = level == 90 ? 160 : 90},
+      {.tag = mode, .value = 8},
+  };
+  for (const Setting& setting : kSettings) {
+    SCOPED_TRACE(setting.tag->GetName());
+    if (setting.tag->GetType() == SDK_TYPE_RATIONAL) {
+      setting.tag->SetRat(0, SDKRatC(static_cast<long>(setting.value)));
+      EXPECT_EQ(static_cast<long>(setting.tag->GetRat(0)), setting.value);
+    } else {
+      setting.tag->SetLong(0, setting.value);
+      EXPECT_EQ(setting.tag->GetLong(0), setting.value);
+    }
+  }
+  // A setting of another thread (the application's, between two pages) is seen as well.
+  std::thread([&] { resolution->SetRat(0, SDKRatC(150L)); }).join();
+  EXPECT_EQ(static_cast<long>(resolution->GetRat(0)), 150);
+  m_Driver->DisableTagCaches();
+  m_Driver->SetScanThreadId({});
 }
 
 }  // namespace

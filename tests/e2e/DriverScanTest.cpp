@@ -226,6 +226,40 @@ TEST_F(DriverScan, EachSideArrivesWholeAndEndsWithEndOfZone) {
   }
 }
 
+// A resolution the application sets between two sheets of a batch read page by page reaches the
+// next sheet's page: its parameters and its bytes.
+TEST_F(DriverScan, AResolutionSetBetweenSheetsReachesTheNextPage) {
+  constexpr uint16_t kTagXResolution = 282;
+  constexpr uint16_t kTagYResolution = 283;
+  ASSERT_EQ(SetLong(kTagScanType, kSimplex), 0);
+  const auto setResolution = [&](int32_t dpi) {
+    EXPECT_EQ(SetLong(kTagXResolution, dpi), 0);
+    EXPECT_EQ(SetLong(kTagYResolution, dpi), 0);
+  };
+  // The bytes of a page, as its parameters give them.
+  const auto pageBytes = [&] {
+    const size_t line = static_cast<size_t>(
+        (GetLong(kTagImageWidth) * GetLong(kTagBitsPerSample) * GetLong(kTagSamplesPerPixel) + 7) / 8);
+    return line * static_cast<size_t>(GetLong(kTagImageLength));
+  };
+  const auto readSheet = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const Page page = ReadPage();
+    EXPECT_EQ(page.start, 0) << m_Host.ErrorText(page.start);
+    EXPECT_EQ(page.end, Err(ZIZ_ERR_ENDZONE));
+    return page.bytes.size();
+  };
+  setResolution(200);
+  const size_t first = pageBytes();
+  Stack(2, 10);
+  EXPECT_EQ(readSheet("first sheet"), first);
+  setResolution(300);
+  const size_t second = pageBytes();
+  EXPECT_GT(second, first);
+  EXPECT_EQ(readSheet("second sheet"), second);
+  EXPECT_EQ(ReadPage().start, Err(ZIZ_ERR_NOPAGE));
+}
+
 // The operation codes received from the `from`th command on, with the OBJECT POSITION function
 // (0 put out, 1 feed) in the second byte of each pair.
 std::vector<std::pair<uint8_t, uint8_t>> OpsFrom(const std::vector<Bytes>& received, size_t from) {

@@ -87,6 +87,7 @@ class TestLongTagC : public SDKTagLongC {
   SDKTagDimensionC* GetDimensions(int32_t* count) override { return m_Parts.Dimensions(count); }
 
   SDKChoicePtrC GetChoices() const override {
+    ++m_ChoiceReads;
     const CBaseChoiceManager* const manager = GetChoiceManager();
     switch (m_Choices.kind) {
       case LongChoices::Kind::kList:
@@ -103,6 +104,7 @@ class TestLongTagC : public SDKTagLongC {
   }
 
   LongChoices m_Choices;
+  mutable int32_t m_ChoiceReads = 0;
   bool m_Available = true;
   bool m_Cached = false;
   int32_t m_Disabled = 0;

@@ -177,7 +177,7 @@ TEST_F(TagValidation, TagsWithoutWindowDimensionAreLockedWhileAWindowIsSelected)
   EXPECT_FALSE(perWindow.ReadsWindowOne());
 }
 
-TEST_F(TagValidation, TheScanThreadReadsACachedValueOncePerCachingPeriod) {
+TEST_F(TagValidation, TheScanThreadKeepsACachedValueUntilAnyTagChanges) {
   TestLongTagC cached(&m_Driver, "Mode", 101, LongChoices::List({1, 2, 4}, 2));
   TestLongTagC plain(&m_Driver, "Depth", 106, LongChoices::Any(8));
   cached.m_Cached = true;
@@ -186,17 +186,70 @@ TEST_F(TagValidation, TheScanThreadReadsACachedValueOncePerCachingPeriod) {
   m_Driver.EnableTagCaches();
 
   EXPECT_EQ(cached.GetValidLong(0, false), 2);
-  cached.SetLong(0, 4);
-  plain.SetLong(0, 1);
+  const int32_t computed = cached.m_ChoiceReads;
   EXPECT_EQ(cached.GetValidLong(0, false), 2);
-  EXPECT_EQ(cached.GetValidLong(0, true), 4);  // a direct read bypasses the cache
+  EXPECT_EQ(cached.m_ChoiceReads, computed);  // kept, not computed again
+  // Any tag set (this one or another) ends what was kept.
+  cached.SetLong(0, 4);
+  EXPECT_EQ(cached.GetValidLong(0, false), 4);
+  EXPECT_EQ(cached.GetValidLong(0, true), 4);
+  plain.SetLong(0, 1);
   EXPECT_EQ(plain.GetValidLong(0, false), 1);
+  EXPECT_GT(cached.m_ChoiceReads, computed);
 
   m_Driver.DisableTagCaches();
   EXPECT_EQ(cached.GetValidLong(0, false), 4);
   cached.SetLong(0, 1);
   m_Driver.EnableTagCaches();
   EXPECT_EQ(cached.GetValidLong(0, false), 1);
+}
+
+// A tag whose one choice is another tag's value plus an offset, as the depth tags offer what the
+// other depth allows.
+class FollowingTagC : public TestLongTagC {
+ public:
+  FollowingTagC(SDKDriverBaseC* driver, const char* name, uint16_t number, int32_t offset)
+      : TestLongTagC(driver, name, number), m_Offset(offset) {}
+  SDKChoicePtrC GetChoices() const override {
+    // The list refers to its values: they live in the tag.
+    m_Value[0] = (m_Other ? m_Other->GetValidLong(0, false) : 0) + m_Offset;
+    return SDKChoicePtrC::Make<SDKChoiceListLongC>(1, m_Value, static_cast<int32_t>(m_Value[0]), nullptr);
+  }
+  SDKTagBaseC* m_Other = nullptr;
+  int32_t m_Offset;
+  mutable SDKLongC m_Value[1] = {0};
+};
+
+// Two tags that read each other: each read alone meets the other half computed (whose stored
+// value stands in), so a value computed inside the other's computation is not the one read on
+// its own. The kept values agree with fresh reads in either order.
+TEST_F(TagValidation, TagsThatReadEachOtherKeepWhatAFreshReadGives) {
+  FollowingTagC a(&m_Driver, "Mode", 101, 10);
+  FollowingTagC b(&m_Driver, "Depth", 106, 100);
+  a.m_Cached = true;
+  b.m_Cached = true;
+  m_Driver.InitTags();
+  a.SetLong(0, 1);
+  b.SetLong(0, 1);
+  // Only the scan thread's reads stop the circle (with the stored value of the tag under way).
+  a.m_Other = &b;
+  b.m_Other = &a;
+  m_Driver.SetScanThreadId(std::this_thread::get_id());
+  // Fresh: a reads b, which meets a's stored 1 (101); b reads a, which meets b's stored 1 (11).
+  EXPECT_EQ(a.GetValidLong(0, false), 111);
+  EXPECT_EQ(b.GetValidLong(0, false), 111);
+  EXPECT_EQ(a.GetValidLong(0, false), 111);
+  for (const bool aFirst : {true, false}) {
+    SCOPED_TRACE(aFirst ? "a first" : "b first");
+    m_Driver.EnableTagCaches();
+    FollowingTagC& first = aFirst ? a : b;
+    FollowingTagC& second = aFirst ? b : a;
+    for (int32_t round = 0; round < 2; ++round) {
+      EXPECT_EQ(first.GetValidLong(0, false), 111);
+      EXPECT_EQ(second.GetValidLong(0, false), 111);
+    }
+    m_Driver.DisableTagCaches();
+  }
 }
 
 TEST_F(TagValidation, ResetAllToDefaultResetsEveryWindowAndReturnsTheBusyFlag) {

@@ -41,6 +41,8 @@ int32_t FrontBackBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const {
     back = notFlatbed;
     front = m.m_NotReversedFlag != 0;
   }
+  // DataOrientation follows the front flag: the scan thread's kept values go when it changes.
+  if (m.m_FrontSideFlag != static_cast<uint8_t>(front)) tag.Driver().NoteValueChange();
   m.m_FrontSideFlag = front;
   m.m_BackSideFlag = back;
   WriteTraceLogF("FrontBackC::GetLong  m_bOxa_Front is set to %d", front ? 1 : 0);
@@ -53,6 +55,7 @@ bool DuplexOrientationBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
 
 void FrontBackBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value) {
   DriverMembersC& m = tag.Members();
+  if (m.m_FrontSideFlag != static_cast<uint8_t>(value != 0)) tag.Driver().NoteValueChange();
   m.m_FrontSideFlag = value != 0;
   m.m_NotReversedFlag = value != 0;
 }
