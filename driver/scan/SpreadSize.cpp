@@ -10,8 +10,6 @@
 // filter thread passes it on untouched. The application is told the photometric value of the tag
 // PhotoMetric; the bytes are kept in it.
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 #include "driver/commands/SenseTable.h"
 #include "driver/OxaClassLib/CImageInfo.h"
@@ -21,7 +19,6 @@
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/PageParams.h"
 #include "driver/core/TraceLog.h"
-#include "driver/core/WindowGuardC.h"
 #include "driver/pipeline/RotateImage.h"
 #include "driver/scan/ReSamplingDecision.h"
 #include "driver/scan/ScanSpineState.h"
@@ -105,11 +102,11 @@ bool OxaDriverC::SpreadSizeReadPage(int32_t, const ScanPageRequest* request, CMu
   const auto limit = static_cast<uint32_t>(std::min<int64_t>(ReScanBufferSize(), UINT32_MAX));
   front->SetMaximumSize(limit);
   if (m.m_ReSampling.m_Active) {
-    // The device keeps both halves: each is re-scanned into its own buffer, the back first when
-    // its size is detected from the front's.
+    // The device keeps both halves: each is re-scanned into its own buffer (the back first with
+    // automatic size).
     const ScanPageRequest wanted = request ? *request : s.m_CurrentRequest;
-    const bool backFirst = TagOn(*this, "TagAutoSize");
-    for (const int32_t side : backFirst ? std::vector<int32_t>{1, 0} : std::vector<int32_t>{0, 1}) {
+    static constexpr int32_t kOrder[2][2] = {{0, 1}, {1, 0}};
+    for (const int32_t side : kOrder[TagOn(*this, "TagAutoSize") ? 1 : 0]) {
       PageImageBufferC* const buffer = side == 0 ? front : back;
       if (Holds(buffer)) continue;
       buffer->SetMaximumSize(limit);
