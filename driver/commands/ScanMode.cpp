@@ -8,6 +8,7 @@
 #include "driver/commands/ScanSetupTags.h"
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/TraceLog.h"
+#include "driver/scan/ScanSpineState.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ int32_t BrskDriverC::DefineScanMode(int32_t batch, int32_t samplesPerPixel, int3
   const bool pass = m.m_ReSamplingPass != 0;
   if (samplesPerPixel <= 0) samplesPerPixel = TagLong(*this, "SamplesPerPixel", 1);
   if (bitsPerSample <= 0) bitsPerSample = TagLong(*this, "BitsPerSample", 1);
-  const bool duplex = IsDuplexScan(*this);
+  // A folded sheet's halves are its two sides: the device sends both for the one page.
+  const bool duplex = IsDuplexScan(*this) || (TagLong(*this, "TagSpreadSize") != 0 && m.m_Spine.m_bDuplex);
   const bool back = !duplex && IsBackOnlyScan(*this);
   const int32_t side = back ? kSideBack : kSideFront;
 

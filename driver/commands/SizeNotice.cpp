@@ -166,7 +166,7 @@ void BrskDriverC::RescaleDetectedSize(int32_t xResolution) {
   size.Length = static_cast<int32_t>(int64_t{y} * size.Length / size.YResolution);
   size.XResolution = x;
   size.YResolution = y;
-  RestoreScanArea(TagLong(*this, "Window"), x, y);
+  RestoreScanArea(CurrentAreaWindow(), x, y);
 }
 
 // ---- The size notice ----

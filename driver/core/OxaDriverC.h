@@ -409,6 +409,9 @@ class OxaDriverC : public OxaDriverBaseC {
   // size, else the area kept at the scan start. Resolutions of 0 mean the tags. -4408 for a window
   // the driver does not have.
   void RestoreScanArea(int32_t window, int32_t xResolution, int32_t yResolution);
+  // The window whose area the page's steps restore: the current one, window 0 (every window)
+  // standing for the first front window.
+  int32_t CurrentAreaWindow();
   // Reads the device's corners of the page (READ type 0x80) into the current side's deskew record
   // and, with `send`, queues a copy for the filter stage. True.
   bool ImageRotDeskewProccess(bool send);
@@ -733,16 +736,25 @@ class OxaDriverC : public OxaDriverBaseC {
   bool HoleRemovalWithBlankSkip();
   // The device keeps the sheet being delivered: RESCAN reads it again.
   bool CanReScanKeptSheet();
-  // A folded sheet's two sides merged into one page (SpreadSize.cpp).
+  // A folded sheet's two sides merged into one page (SpreadSize.cpp): nothing with TagSpreadSize
+  // off. The merged page is left in the front buffer as the sheet's finished page.
   virtual bool SpreadSizeMain(int32_t type, CMultiScanList* list, bool listPresent);
-  // Both sides of the folded sheet read whole into the page buffers; true when a side was read.
-  bool SpreadSizeReadPage(int32_t mode);
-  // A side's page (0 front, 1 back) through the page filter, not turned; null when it was not read.
-  std::unique_ptr<CImageInfo> SpreadSizeProcessSide(int32_t side);
-  // The front on the left, the back on the right; the back buffer is emptied.
-  std::unique_ptr<CImageInfo> SpreadSizeMerge(std::unique_ptr<CImageInfo> front, std::unique_ptr<CImageInfo> back);
-  // The merged page turned by the angle, kept in the front buffer as the sheet's finished page.
-  void SpreadSizeDeliver(std::unique_ptr<CImageInfo> page, int32_t angle);
+  // Both sides of the folded sheet read whole into the page buffers (re-scanned with the request,
+  // or the current one, on a re-sampled sheet); true when a side was read.
+  bool SpreadSizeReadPage(int32_t mode, const ScanPageRequest* request, CMultiScanList* list);
+  // A side's buffer through the page filter as a page of its own, not turned; its image stays
+  // attached. Nothing for a buffer without a page.
+  void SpreadSizeProcessSide(int32_t mode, const ScanPageRequest* request, PageImageBufferC& buffer);
+  void SpreadSizeProcessBoth(int32_t mode, const ScanPageRequest* request);
+  // A side cut to its detected size by the page filter (the back takes the front's size).
+  void SpreadSizeCropFront(TIP& record, PageImageBufferC& buffer);
+  void SpreadSizeCropBack(TIP& record, PageImageBufferC& buffer);
+  void SpreadSizeCropSide(int32_t side, PageImageBufferC& buffer);
+  // The front's image on the left, the back's on the right, on BackgroundColor: attached to the
+  // front buffer, the back buffer erased. Nothing unless both buffers hold a processed page.
+  void SpreadSizeMerge();
+  // The merged image turned by the angle and written to the front buffer as the finished page.
+  void SpreadSizeKeepPage(int32_t angle);
   virtual bool AutoColorProc();
   // The scan panel's pre-scan of the sheet into the page buffers; throws -4701 when the user
   // cancelled it.
@@ -1056,6 +1068,9 @@ class OxaDriverC : public OxaDriverBaseC {
   // blank-page skip; one side read to its end into a buffer; a side read kept for delivery (false
   // for a side that gave no byte, whose buffer is emptied).
   bool ReadsSheetSidesWhole();
+  // The sides of the sheet asked for, the front first, each read to its end into its page buffer
+  // and measured anew; true when a side gave bytes.
+  bool ReadSheetSidesToBuffers(bool front, bool back);
   void ReadSideToBuffer(int32_t side, PageImageBufferC& target, bool split = false);
   bool KeepSideRead(int32_t side, PageImageBufferC& buffer);
   virtual DetectedSizeRecord& ReadSizeNotice(const TIP* pageRecord, int32_t xResolution, int32_t yResolution);

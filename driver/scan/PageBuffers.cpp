@@ -79,19 +79,7 @@ void OxaDriverC::ReadPageToBuffers(int32_t mode) {
     // Both sides of the two-sided sheet, the front first, whatever side the page is: the blank
     // test judges each before either goes on.
     if (!front || !back) TraceAndThrow(kUnit, __LINE__, kErrUnknown);
-    bool kept = false;
-    for (const int32_t k : {0, 1}) {
-      const ReadingSideC reading(m, k);
-      PageImageBufferC& buffer = k == 0 ? *front : *back;
-      // Each side of the new sheet is measured anew, whatever a dropped side left behind.
-      m.m_DeskewInfo[k] = DESKEW_INFO{};
-      m.m_PageState[k].ClearInfo();
-      SetPageOffsets(k == 1, k == 0);
-      FillPageParams(buffer.PageParameters(), false, 0, true, 0, 0);
-      ReadSideToBuffer(k, buffer);
-      kept = KeepSideRead(k, buffer) || kept;
-      ImageRotDeskewProccess(false);
-    }
+    const bool kept = ReadSheetSidesToBuffers(true, true);
     if (!kept) {
       ClearPageImageBuffers(true, true);
       TraceAndThrow(kUnit, __LINE__, kErrControlSoftware);
@@ -136,6 +124,26 @@ void OxaDriverC::ReadPageToBuffers(int32_t mode) {
   ImageRotDeskewProccess(false);
   WriteTraceLog("ReadPageToBuffers END");
   IsisThrow(ZIZ_ERR_ENDZONE);
+}
+
+bool OxaDriverC::ReadSheetSidesToBuffers(bool front, bool back) {
+  DriverMembersC& m = *pM;
+  bool kept = false;
+  for (const int32_t k : {0, 1}) {
+    PageImageBufferC* const buffer = k == 0 ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
+    if (!(k == 0 ? front : back)) continue;
+    if (!buffer) TraceAndThrow(kUnit, __LINE__, kErrUnknown);
+    const ReadingSideC reading(m, k);
+    // Each side of the new sheet is measured anew, whatever a dropped side left behind.
+    m.m_DeskewInfo[k] = DESKEW_INFO{};
+    m.m_PageState[k].ClearInfo();
+    SetPageOffsets(k == 1, k == 0);
+    FillPageParams(buffer->PageParameters(), false, 0, true, 0, 0);
+    ReadSideToBuffer(k, *buffer);
+    kept = KeepSideRead(k, *buffer) || kept;
+    ImageRotDeskewProccess(false);
+  }
+  return kept;
 }
 
 void OxaDriverC::ReadSideToBuffer(int32_t side, PageImageBufferC& target, bool split) {

@@ -80,13 +80,6 @@ bool JudgedBlank(ScanSpineC& s, Judge judge) {
 // The driver whose panel pre-scan runs; the panel's callback carries no driver of its own.
 std::atomic<OxaDriverC*> g_PrescanDriver{nullptr};
 
-// The window whose scan area the size re-scan restores: the current one, window 0 (every window)
-// being the first front window's area.
-int32_t CurrentAreaWindow(OxaDriverC& driver) {
-  const int32_t window = TagLong(driver, "Window");
-  return window != 0 ? window : 1;
-}
-
 }  // namespace
 
 bool OxaDriverC::IndispensablePictureProc(int32_t type) {
@@ -111,11 +104,11 @@ bool OxaDriverC::IndispensablePictureProc(int32_t type) {
     // The size image is re-scanned over the kept pre-scan page; without that re-scan the kept
     // page is the page itself and stays.
     if (preScan && ReScanNotice(list, kNoticeSize, 1)) {
-      RestoreScanArea(CurrentAreaWindow(*this), TagDpi(*this, "XResolution"), TagDpi(*this, "YResolution"));
+      RestoreScanArea(CurrentAreaWindow(), TagDpi(*this, "XResolution"), TagDpi(*this, "YResolution"));
       DataErase(false, front, !front);
     }
   } else if (type != kTypePageLoaded && ReScanNotice(list, kNoticeSize, 0)) {
-    RestoreScanArea(CurrentAreaWindow(*this), TagDpi(*this, "XResolution"), TagDpi(*this, "YResolution"));
+    RestoreScanArea(CurrentAreaWindow(), TagDpi(*this, "XResolution"), TagDpi(*this, "YResolution"));
   }
 
   PreScanFunction(type);

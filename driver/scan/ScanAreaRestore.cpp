@@ -41,6 +41,11 @@ void OxaDriverC::SaveScanAreas() {
   m.m_lRotationPage = TagLong(*this, "TagRotationPage");
 }
 
+int32_t OxaDriverC::CurrentAreaWindow() {
+  const int32_t window = TagLong(*this, "Window");
+  return window != 0 ? window : 1;
+}
+
 void OxaDriverC::RestoreScanArea(int32_t window, int32_t xResolution, int32_t yResolution) {
   DriverMembersC& m = *pM;
   if (xResolution == 0) xResolution = TagDpi(*this, "XResolution");

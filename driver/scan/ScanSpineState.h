@@ -194,6 +194,8 @@ struct ScanSpineC {
   bool m_BlankJudged[2] = {false, false};
   // The measurements of the sheet in the page buffers stand in the other side's places.
   bool m_MeasurementsCrossed = false;
+  // The folded sheet's two sides are one image in the front buffer.
+  bool m_SpreadMerged = false;
   // The pre-scan's scratch page, only while the panel's pre-scan runs.
   std::unique_ptr<PageImageBufferC> m_pPreScanBuffer;
 };

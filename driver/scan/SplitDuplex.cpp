@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "driver/commands/CommandCore.h"
+#include "driver/core/DriverTagValues.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/commands/SenseTable.h"
 #include "driver/core/TraceLog.h"
@@ -150,6 +151,11 @@ void OxaDriverC::EndSideFromBuffer(bool front, bool back) {
   }
   ClearPageImageBuffers(front, back);
   WriteTraceLog("ScanReadData ZIZ_ERR_ENDZONE");
+  // A folded sheet's back is part of its front's page: it goes with it.
+  if (front && !back && TagOn(*this, "TagSpreadSize")) {
+    if (PageImageBufferC* const other = pM->m_pPageBackImageBuffer.get()) other->Buffer().Truncate();
+    ClearPageImageBuffers(false, true);
+  }
   ++s.m_PagesRead;
   PageProcessingDone(0);
   WriteTraceLog("ScanReadData ZIZ_ERR_ENDZONE");

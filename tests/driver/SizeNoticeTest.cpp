@@ -230,6 +230,21 @@ TEST_F(SizeNoticeTest, TheDetectedSizeIsBroughtToTheResolutionOfTheTags) {
   EXPECT_EQ(back.Width, 2) << "a record without resolutions is not a noticed size";
 }
 
+// Window 0 stands for every window: the rescaled size goes to the first front window's area.
+TEST_F(SizeNoticeTest, WithWindowZeroTheRescaledSizeRestoresTheFirstFrontWindowsArea) {
+  SetDpi(300, 300);
+  Set("TagAutoSize", 1);
+  Set("OxaDeskew", 0);
+  Set("Window", 1);
+  m_Driver.SaveScanAreas();
+  Set("Window", 0);
+  DetectedSizeRecord& size = M().m_PageState[0].Size;
+  size = {.X = 40, .Y = 60, .Width = 2040, .Length = 3300, .XResolution = 400, .YResolution = 300, .Valid = 1};
+  ASSERT_EQ(m470test::ThrownCode([&] { m_Driver.RescaleDetectedSize(300); }), 0);
+  EXPECT_EQ(size.Width, 1530);
+  EXPECT_THAT(TraceLinesOf("RestoreScanArea  nWindow="), ::testing::ElementsAre("RestoreScanArea  nWindow=1, XRes=300, YRes=300"));
+}
+
 }  // namespace
 
 namespace {
