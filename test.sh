@@ -7,7 +7,7 @@
 # the same machine builds from the cache.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/packages.sh cmake ninja-build g++ ccache libgtest-dev libgmock-dev libbenchmark-dev libjpeg-dev libtiff-dev libpng-dev libgdk-pixbuf2.0-bin lld pkg-config libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libsdl2-dev xvfb xdotool x11-apps netpbm
+scripts/packages.sh cmake ninja-build g++ clang libclang-rt-14-dev ccache libgtest-dev libgmock-dev libbenchmark-dev libjpeg-dev libtiff-dev libpng-dev libgdk-pixbuf2.0-bin lld pkg-config libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libsdl2-dev xvfb xdotool x11-apps netpbm
 
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
@@ -21,12 +21,17 @@ launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccach
 # full debug information.
 debug=-g1
 
+# Each test program is compiled in one of the two builds, which keeps the run within CI's 40 minutes
+# on two cores with a cold compiler cache: the optimised build (g++, the compiler the deliverables
+# are built with) takes the isis-scan batches, whose checks walk whole pages, and the benchmarks;
+# the sanitizer build (clang++, which compiles about half again as fast) takes every other test
+# program and the fuzz corpora. A developer's build without these options builds everything.
 echo "== optimised build"
 # The test programs' own code is built without optimisation (the libraries keep -O2): it is most
 # of the compile time and little of the run time.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DM470_TEST_OPTIMIZE=-O0 \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" \
-  "${launcher[@]}" >/dev/null
+  -DM470_TEST_FOLDERS=isisscan -DM470_FUZZ_REPLAY=OFF "${launcher[@]}" >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300
 # CI allows 40 minutes on two cores for the whole script; the times show when a part grows.
@@ -37,7 +42,8 @@ echo "== sanitizer build"
 # The libraries keep -O1, under which the sanitizers' checks cost least at run time; the test
 # programs' own code, most of the compile time, is built without optimisation.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 $debug" \
-  -DM470_SANITIZE=ON -DM470_BENCH=OFF -DM470_TEST_OPTIMIZE=-O0 "${launcher[@]}" >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DM470_SANITIZE=ON -DM470_BENCH=OFF \
+  -DM470_TEST_OPTIMIZE=-O0 -DM470_TEST_FOLDERS_EXCLUDED=isisscan "${launcher[@]}" >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan-fonts.supp" \

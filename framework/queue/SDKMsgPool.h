@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <mutex>
 
+#include "platform/Sanitizers.h"
+
 class SDKMsgPool {
  public:
   explicit constexpr SDKMsgPool(size_t bytes) noexcept : m_Bytes(bytes), m_Keep(KeepFor(bytes)) {}
@@ -41,14 +43,8 @@ class SDKMsgPool {
     return bytes >= kKeepBytes / 4 ? 4 : kKeepBytes / bytes < 256 ? kKeepBytes / bytes : 256;
   }
   static constexpr size_t KeepFor(size_t bytes) noexcept {
-#if defined(__SANITIZE_ADDRESS__)
+#if M470_ADDRESS_SANITIZER
     return 0 * bytes;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return 0 * bytes;
-#else
-    return Keep(bytes);
-#endif
 #else
     return Keep(bytes);
 #endif

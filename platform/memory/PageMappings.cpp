@@ -9,6 +9,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/Sanitizers.h"
+
 namespace platform::memory {
 
 namespace {
@@ -22,7 +24,7 @@ size_t PageSize() {
 // costs a page fault per 4 KiB on first touch, far more than clearing a mapping kept from the last
 // page, so the last few freed mappings are kept for the next requests of about their size.
 // Sanitizer builds map afresh each time, so that a use after free is still caught.
-#if defined(__SANITIZE_ADDRESS__)
+#if M470_ADDRESS_SANITIZER
 constexpr size_t kKeptMappings = 0;
 #else
 constexpr size_t kKeptMappings = 64;

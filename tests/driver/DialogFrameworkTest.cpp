@@ -76,7 +76,7 @@ TEST_F(DialogFramework, EnterOnAPushButtonRunsItAndTheDialogStays) {
   bool stayed = false;
   const int32_t result = Run("ENTERPUSH", kSDKDialogKeepsCancel,
                              DialogScript()
-                                 .Call([this](HWND d) { Focus(d, kFirst); })
+                                 .Call([](HWND d) { Focus(d, kFirst); })
                                  .Key(VK_RETURN)
                                  .Call([&](HWND d) {
                                    stayed = IsWindowVisible(d) != FALSE_;
@@ -309,7 +309,7 @@ TEST_F(DialogFramework, PropertiesColourTheControl) {
              Control("SDKCheckBox", "OxaDeskew,1,Deskew<?xml?><properties textcolor='red' backcolor=\"0x00FF00\">",
                      kOther, 10, 30, 80, 12, kTab)});
   Run("COLOURS", 0, DialogScript()
-                        .Call([this](HWND d) {
+                        .Call([](HWND d) {
                           EXPECT_EQ(ControlIn(d, kFirst)->GetTextColor(), 0x0000FFu);
                           EXPECT_EQ(ControlIn(d, kFirst)->GetBackColor(), 0x00FF00u);
                           EXPECT_EQ(ControlIn(d, kFirst)->Name(), "OxaDeskew");
@@ -363,7 +363,7 @@ TEST_F(DialogFramework, AnIconShowsTheBitmapItsPrefixAndTheTagsTextName) {
                       Control("SDKIcon", "Units,UNIT", kOther, 40, 10, 20, 20, kTab)});
   Tag("Units")->SetText("Pixels", 0);
   Run("ICONS", 0, DialogScript()
-                      .Call([this](HWND d) {
+                      .Call([](HWND d) {
                         auto* icon = dynamic_cast<SDKIconC*>(ControlIn(d, kFirst));
                         ASSERT_NE(icon, nullptr);
                         EXPECT_EQ(icon->BitmapName(), "MODEBLACKANDWHITE");
@@ -423,7 +423,7 @@ TEST_F(DialogFramework, AComboKeepsTypingThroughRefreshesAndStoresItOnFocusLoss)
   AddDialog("TYPING", {Control("SDKComboBox", "%600%XResolution", kFirst, 10, 10, 80, 80, kTab),
                        Control("SDKEdit", "YResolution", kOther, 10, 30, 80, 12, kTab)});
   Run("TYPING", 0, DialogScript()
-                       .Call([this](HWND d) { Focus(d, kFirst); })
+                       .Call([](HWND d) { Focus(d, kFirst); })
                        .Type("7")
                        .Call([this](HWND d) {
                          m_Driver->UpdateDialogs(0);  // a change elsewhere
@@ -439,7 +439,7 @@ TEST_F(DialogFramework, AComboKeepsTypingThroughRefreshesAndStoresItOnFocusLoss)
 
 TEST_F(DialogFramework, AListComboStoresWhatTheKeyboardPicks) {
   AddDialog("PICKS", {Control("SDKComboBox", "Units", kFirst, 10, 10, 80, 80, kTab)});
-  Run("PICKS", 0, DialogScript().Call([this](HWND d) { Focus(d, kFirst); }).Key(VK_DOWN).Click(IDOK));
+  Run("PICKS", 0, DialogScript().Call([](HWND d) { Focus(d, kFirst); }).Key(VK_DOWN).Click(IDOK));
   EXPECT_EQ(Text("Units"), "Centimeters");
 }
 
@@ -683,7 +683,7 @@ TEST_F(DialogFramework, ShiftAndCtrlOnTheAboutDialogSwitchLaterDialogsToTagNames
   }
   EXPECT_TRUE(m_Driver->IsTagNameDisplay());
   Run("NAMES", 0, DialogScript()
-                      .Call([this](HWND d) {
+                      .Call([](HWND d) {
                         EXPECT_EQ(GetWindowTextString(Inner(d, kFirst)), "Tag#4176  Val=1");
                         EXPECT_EQ(GetWindowTextString(Inner(d, kOther)), "Tag[OxaScanOrientation]");
                       })

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Sanitizers.h"
 #include "platform/memory/PageMappings.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST(PageMemory, ARefusedRequestIsRefusedEvenWhenAMappingIsKept) {
 // Between batches the driver keeps some page memory: a trim down to a budget gives back the
 // mappings kept longest and keeps the latest, which the next page of its size gets again.
 TEST(PageMemory, ATrimToABudgetKeepsTheLatestMappingsForTheNextPage) {
-#if defined(__SANITIZE_ADDRESS__)
+#if M470_ADDRESS_SANITIZER
   GTEST_SKIP() << "sanitizer builds keep no mappings";
 #endif
   platform::memory::TrimKeptMappings();

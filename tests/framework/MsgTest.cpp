@@ -12,6 +12,7 @@
 #include "framework/SDKErrors.h"
 #include "framework/queue/SDKMsgBufferC.h"
 #include "framework/queue/SDKMsgPool.h"
+#include "platform/Sanitizers.h"
 #include "platform/time/Clock.h"
 
 namespace {
@@ -205,7 +206,7 @@ TEST(SDKMsgAsData, TheClassDecidesNotTheTypeNumber) {
   EXPECT_EQ(SDKMsgAsTagLong(static_cast<const SDKMsgC*>(nullptr)), nullptr);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !M470_ADDRESS_SANITIZER
 TEST(SDKMsgData, ADeletedItemsMemoryServesTheNextItemOfItsCapacity) {
   auto first = std::make_unique<SDKMsgDataC<65536>>();
   first->GetData()[0] = 1;

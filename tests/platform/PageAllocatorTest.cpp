@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Sanitizers.h"
 #include "platform/memory/PageMappings.h"
 
 namespace {
@@ -30,7 +31,7 @@ Bytes Filled(size_t n, uint8_t value) {
 // A page buffer made again for the next side takes the memory the last one touched, and gives back
 // exactly what it took, even when it came from a larger kept block.
 TEST(PageAllocator, ABufferMadeAgainTakesTheKeptBlockAndGivesBackWhatItTook) {
-#if defined(__SANITIZE_ADDRESS__)
+#if M470_ADDRESS_SANITIZER
   GTEST_SKIP() << "sanitizer builds keep no mappings";
 #endif
   struct Case {
