@@ -36,7 +36,7 @@ class CalibratedScanTest : public vstest::ScanPipelineTest {
     sheet.offsetYmm = 1;
     device().LoadSheet({.front = sheet, .back = std::nullopt});
     const Job job{.name = "gray", .pages = 1};
-    Setup(job);
+    SendJobSettings(job);
     if (Scan(job) != 0) return {};
     std::vector<uint8_t> page = ReadSide();
     std::array<uint8_t, 16> margins{};

@@ -44,7 +44,7 @@ TEST_P(ScanPipelineAutoSizeTest, TheSheetsSizeAndSlantComeBackThroughTheResultRe
   const Job job{.name = sheet.name, .composition = sheet.composition, .scanSide = sheet.scanSide, .pages = 1,
                 .length = 14 * 1200,
                 .autoSize = true, .deskew = true};
-  Setup(job);
+  SendJobSettings(job);
   ASSERT_EQ(Scan(job), 0);
   const std::vector<uint8_t> page = ReadSide();
   ASSERT_FALSE(page.empty());

@@ -214,7 +214,7 @@ class ScanPipelineTest : public ::testing::Test {
 
   m470sim::Device& device() { return m_Sim.GetDevice(); }
 
-  void Setup(const Job& job) {
+  void SendJobSettings(const Job& job) {
     SendSettings(job, [this](const uint8_t* c, const uint8_t* d, uint32_t n) { return m_Vs.ExecWrite(c, d, n); });
   }
   int32_t Scan(const Job& job) {

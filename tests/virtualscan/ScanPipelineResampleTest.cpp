@@ -30,7 +30,7 @@ TEST_P(ScanPipelineResampleTest, RescanGivesTheKeptPageAtTheNewResolutionAsOften
   const Job& job = GetParam();
   const Reference kept = FilterDirectly(job);
   device().LoadSheet({.front = Sheet(0), .back = Sheet(100)});
-  Setup(job);
+  SendJobSettings(job);
   ASSERT_EQ(Scan(job), 0);
   ASSERT_EQ(m_Vs.ExecNone(kLoadCdb, 10), 0);
   AwaitKeptPage();

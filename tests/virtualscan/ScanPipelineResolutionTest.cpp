@@ -32,7 +32,7 @@ TEST_P(ScanPipelineResolutionTest, AHalfResolutionWindowGetsTheDevicesPageAtHalf
   const uint32_t samples = c.job.composition == wire::kCompositionColor ? 3 : 1;
   ASSERT_EQ(want.front[0].size(), size_t{2552} * 300 * samples);
   device().LoadSheet({.front = Sheet(0), .back = {}});
-  Setup(c.job);
+  SendJobSettings(c.job);
   ASSERT_EQ(Scan(c.job), 0);
   const std::vector<uint8_t> page = ReadSide();
   ASSERT_EQ(page.size(), size_t{1276} * 150 * samples);

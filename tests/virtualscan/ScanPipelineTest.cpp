@@ -29,7 +29,7 @@ TEST_P(ScanPipelinePagesTest, PagesAreTheFiltersOwnBytesOfTheRawPages) {
   for (uint32_t i = 0; i < job.pages; ++i) device().LoadSheet({.front = Sheet(i), .back = Sheet(100 + i)});
   // A counted batch stops with a sheet still in the tray, which the load after it finds.
   if (job.maximumDocuments != 0) device().LoadSheet({.front = Sheet(job.pages), .back = Sheet(100 + job.pages)});
-  Setup(job);
+  SendJobSettings(job);
   ASSERT_EQ(Scan(job), 0);
   for (uint32_t page = 0; page < job.pages; ++page) {
     const std::vector<uint8_t> front = ReadSide();
@@ -59,7 +59,7 @@ TEST_F(ScanPipelineTest, AShortPageIsPaddedToItsWindow) {
   ASSERT_TRUE(m_Library.Bound());
   device().LoadSheet({.front = Sheet(0), .back = {}});
   const Job job{.name = "long window", .pages = 1, .length = 4 * 1200};  // four inches of a sheet of 60 mm
-  Setup(job);
+  SendJobSettings(job);
   ASSERT_EQ(Scan(job), 0);
   const std::vector<uint8_t> page = ReadSide();
   EXPECT_EQ(page.size(), 2552u * 4 * 300) << "every line of the window, the missing ones of the background";
@@ -80,7 +80,7 @@ TEST_F(ScanPipelineTest, AGrayPageOfAColourScanComesOutWithoutCalibration) {
   ASSERT_EQ(want.front[0].size(), 2552u * 300 * 3);
   device().LoadSheet({.front = Sheet(0), .back = {}});
   const Job job{.name = "detected", .pages = 1, .detectColorOrGray = true};
-  Setup(job);
+  SendJobSettings(job);
   ASSERT_EQ(Scan(job), 0);
   const std::vector<uint8_t> page = ReadSide();
   ASSERT_EQ(page.size(), 2552u * 300);
@@ -97,7 +97,7 @@ TEST_F(ScanPipelineTest, UnloadingEndsTheBatchAndTheDeviceIsTold) {
   ASSERT_TRUE(m_Library.Bound());
   for (uint32_t i = 0; i < 6; ++i) device().LoadSheet({.front = Sheet(i), .back = {}});
   const Job job{.name = "unload", .pages = 6};
-  Setup(job);
+  SendJobSettings(job);
   ASSERT_EQ(Scan(job), 0);
   std::vector<uint8_t> piece(kPiece);
   ASSERT_EQ(m_Vs.ExecNone(kLoadCdb, 10), 0);
@@ -119,7 +119,7 @@ TEST_F(ScanPipelineTest, AJamEndsThePageWithTheDevicesSense) {
   for (uint32_t i = 0; i < 2; ++i) device().LoadSheet({.front = Sheet(i), .back = {}});
   device().SetScanScript({.jamPage = 1, .jamAfterBytes = 200000});
   const Job job{.name = "jam", .pages = 2};
-  Setup(job);
+  SendJobSettings(job);
   ASSERT_EQ(Scan(job), 0);
   ReadSide();
   EXPECT_TRUE(m_LastSense.IsSense(3, 0x8000)) << "paper jam";
@@ -134,7 +134,7 @@ TEST_F(ScanPipelineTest, ADeviceThatNeverGetsReadyAgainKeepsThePageAndReportsNot
   for (uint32_t i = 0; i < 2; ++i) device().LoadSheet({.front = Sheet(i), .back = {}});
   device().SetScanScript({.neverReadyAfterPage = 1});
   const Job job{.name = "never ready", .pages = 2};
-  Setup(job);
+  SendJobSettings(job);
   ASSERT_EQ(Scan(job), 0);
   int32_t loaded = -1;
   std::vector<uint8_t> page;
@@ -160,7 +160,7 @@ TEST_F(ScanPipelineTest, ABatchTheDriverLeavesUnreadEndsWithTheLibrary) {
   ticker.Hold(true);
   for (uint32_t i = 0; i < 30; ++i) device().LoadSheet({.front = Sheet(i % 2), .back = {}});
   const Job job{.name = "left", .pages = 30};
-  Setup(job);
+  SendJobSettings(job);
   ASSERT_EQ(Scan(job), 0);
   std::vector<uint8_t> piece(kPiece);
   ASSERT_EQ(m_Vs.ExecRead(kReadImageCdb, piece.data(), kPiece), 0);
@@ -181,7 +181,7 @@ TEST_F(ScanPipelineTest, ResultReadsOfAPageComeFromTheBatchNotTheDevice) {
   ASSERT_TRUE(m_Library.Bound());
   device().LoadSheet({.front = Sheet(0), .back = {}});
   const Job job{.name = "results", .pages = 1};
-  Setup(job);
+  SendJobSettings(job);
   ASSERT_EQ(Scan(job), 0);
   // The operator presses the start key while the sheet is scanned.
   ASSERT_TRUE(device().PressButton(m470sim::PanelKey::Start));
@@ -218,7 +218,7 @@ TEST_F(ScanPipelineTest, APageKeptForResamplingIsNotReadBeforeItsRescanAndIsDrop
   ASSERT_TRUE(m_Library.Bound());
   device().LoadSheet({.front = Sheet(0), .back = {}});
   const Job job{.name = "rescan", .pages = 1};
-  Setup(job);
+  SendJobSettings(job);
   auto addOn = wire::MakeScanModePage(wire::kScanModePageAddOn);
   addOn[9] = 0x08;  // re-sampling
   ASSERT_EQ(m_Vs.ExecWrite(kDefineScanModeCdb, addOn.data(), addOn.size()), 0);
@@ -273,7 +273,7 @@ TEST_F(ScanPipelineTest, RawDumpsGoToThePrivateFolderAndFollowNoLink) {
   std::filesystem::create_symlink(target, folder / "DebugRawScannerBin0.rusk");
   device().LoadSheet({.front = Sheet(0), .back = {}});
   const Job job{.name = "dump", .pages = 1};
-  Setup(job);
+  SendJobSettings(job);
   ASSERT_EQ(Scan(job), 0);
   ReadSide();
   EXPECT_FALSE(std::filesystem::exists(target)) << "the planted link was not followed";
