@@ -23,27 +23,33 @@ const std::vector<HWND>* SiblingsLocked(State& s, const Window& w) {
   return p ? &p->children : nullptr;
 }
 
+// The desktop is made by whichever call first needs it, so that a top-level window's parent is the
+// desktop whether or not anyone has asked for the desktop before.
+HWND DesktopLocked(State& s) {
+  if (window::FindLocked(s, g_desktop)) return g_desktop;
+  // The desktop belongs to no thread: it is there to be measured and named, never sent to.
+  auto w = std::make_unique<Window>();
+  auto cls = std::make_shared<window::ClassRecord>();
+  cls->name = "#32769";
+  cls->atom = 0x8001;
+  cls->system = true;
+  cls->windows = 1;
+  w->cls = cls;
+  w->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+  w->window = Backend().ScreenRect();
+  w->client = w->window;
+  w->messageOnly = true;
+  g_desktop = window::NewWindowLocked(s, std::move(w));
+  return g_desktop;
+}
+
 }  // namespace
 
 HWND GetDesktopWindow() {
   return window::GuardCall<HWND>(nullptr, [&]() -> HWND {
     State& s = GetState();
     std::lock_guard g(s.lock);
-    if (window::FindLocked(s, g_desktop)) return g_desktop;
-    // The desktop belongs to no thread: it is there to be measured and named, never sent to.
-    auto w = std::make_unique<Window>();
-    auto cls = std::make_shared<window::ClassRecord>();
-    cls->name = "#32769";
-    cls->atom = 0x8001;
-    cls->system = true;
-    cls->windows = 1;
-    w->cls = cls;
-    w->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
-    w->window = Backend().ScreenRect();
-    w->client = w->window;
-    w->messageOnly = true;
-    g_desktop = window::NewWindowLocked(s, std::move(w));
-    return g_desktop;
+    return DesktopLocked(s);
   });
 }
 
@@ -76,7 +82,7 @@ HWND SetParent(HWND handle, HWND parent) {
         p = window::FindOrFailLocked(s, parent);
         if (!p || window::IsDescendantLocked(s, handle, parent)) return nullptr;
       }
-      old = w->parent ? w->parent : g_desktop;
+      old = w->parent ? w->parent : DesktopLocked(s);
       if (w->parent) {
         if (Window* op = window::FindLocked(s, w->parent)) std::erase(op->children, handle);
       } else {
@@ -120,7 +126,7 @@ HWND GetAncestor(HWND handle, UINT flags) {
     const Window* w = window::FindOrFailLocked(s, handle);
     if (!w) return nullptr;
     switch (flags) {
-      case GA_PARENT: return w->parent ? w->parent : (handle == g_desktop ? nullptr : g_desktop);
+      case GA_PARENT: return w->parent ? w->parent : (handle == g_desktop ? nullptr : DesktopLocked(s));
       case GA_ROOT: return window::RootLocked(s, handle);
       case GA_ROOTOWNER: {
         HWND root = window::RootLocked(s, handle);
