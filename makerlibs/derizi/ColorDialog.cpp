@@ -197,11 +197,7 @@ DialogTemplate ColorTemplate(const ColorState& s, const std::string& caption, bo
   d.items.push_back(Item(v, kAtomStatic, IDC_STATIC, SS_LEFT, "Ran&ge (degrees):", {7, 89, 62, 8}));
   d.items.push_back(Item(v, TRACKBAR_CLASSA, kRangeId, WS_TABSTOP | WS_GROUP, nullptr, {70, 86, 140, 16}));
   d.items.push_back(Item(v, kAtomStatic, kRangeValueId, SS_RIGHT, "", {212, 89, 31, 8}));
-  const LONG top = 126;
-  LONG x = help ? 83 : 138;
-  d.items.push_back(Item(v, kAtomButton, IDOK, WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, "OK", {x, top, 50, 14}));
-  d.items.push_back(Item(v, kAtomButton, IDCANCEL, WS_TABSTOP, "Cancel", {x + 55, top, 50, 14}));
-  if (help) d.items.push_back(Item(v, kAtomButton, IDHELP, WS_TABSTOP, "&Help", {x + 110, top, 50, 14}));
+  derizi::AddButtonRow(d, v, help ? 83 : 138, 126, help);
   return d;
 }
 
@@ -221,16 +217,10 @@ DERIZI_EXPORT uint32_t ShowColorDialogA(HWND /*owner*/, HWND parent, DeriziColor
     s.rangeFormat = derizi::TranslateFormat(services, "%d");
 
     const std::string caption = services.title ? services.title : derizi::Translate(services, "Color Settings");
-    if (derizi::NobodyCanAnswer(caption)) {
-      Trace("derizi: [" + OneLine(caption) + "] -> cancel (nobody to answer)");
-      return kDeriziCancelled;
-    }
     derizi::RegisterControlClass(kPaletteClass, PaletteProc);
     DialogTemplate d = ColorTemplate(s, caption, (services.flags & kDeriziHelpButton) && services.help);
-    derizi::SetTemplateFont(d, fontFace, fontPoints);
-    const INT_PTR result = DialogBoxIndirectParamA(derizi::Module(), d, parent, ColorProc, reinterpret_cast<LPARAM>(&s));
-    if (result == IDCANCEL) return kDeriziCancelled;
-    if (result != IDOK) return kDeriziNoDialog;
+    const uint32_t answer = derizi::RunDialog(d, caption, fontFace, fontPoints, parent, ColorProc, &s);
+    if (answer != kDeriziOk) return answer;
     params->colour = s.colour;
     params->range = s.range;
     return kDeriziOk;

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "platform/ui/Backend.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Script.h"
 #include "platform/ui/UiTrace.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controls/Button.h"
 
 namespace derizi {
 
@@ -125,7 +127,26 @@ DialogItem Item(const DeriziServices& services, const char* className, int id, D
   return item;
 }
 
+void AddButtonRow(DialogTemplate& dialog, const DeriziServices& services, LONG x, LONG top, bool help) {
+  dialog.items.push_back(
+      Item(services, kAtomButton, IDOK, WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, "OK", {x, top, 50, 14}));
+  dialog.items.push_back(Item(services, kAtomButton, IDCANCEL, WS_TABSTOP, "Cancel", {x + 55, top, 50, 14}));
+  if (help) dialog.items.push_back(Item(services, kAtomButton, IDHELP, WS_TABSTOP, "&Help", {x + 110, top, 50, 14}));
+}
+
 bool NobodyCanAnswer(const std::string& caption) { return IsHeadless() && !HasDialogScript(caption, caption); }
+
+uint32_t RunDialog(DialogTemplate& dialog, const std::string& caption, const char* fontFace, int32_t fontPoints,
+                   HWND parent, DLGPROC proc, void* state) {
+  if (NobodyCanAnswer(caption)) {
+    Trace("derizi: [" + OneLine(caption) + "] -> cancel (nobody to answer)");
+    return kDeriziCancelled;
+  }
+  SetTemplateFont(dialog, fontFace, fontPoints);
+  const INT_PTR result = DialogBoxIndirectParamA(Module(), dialog, parent, proc, reinterpret_cast<LPARAM>(state));
+  if (result == IDCANCEL) return kDeriziCancelled;
+  return result == IDOK ? kDeriziOk : kDeriziNoDialog;
+}
 
 void RegisterControlClass(const char* name, WNDPROC proc) {
   ClassRegistry& registry = Classes();

@@ -33,8 +33,17 @@ platform::ui::DialogItem Item(const DeriziServices& services, platform::ui::ATOM
 platform::ui::DialogItem Item(const DeriziServices& services, const char* className, int id, platform::DWORD style,
                               const char* text, platform::ui::RECT box);
 
+// The OK, Cancel and, when asked, Help buttons side by side from x on the row at top.
+void AddButtonRow(platform::ui::DialogTemplate& dialog, const DeriziServices& services, platform::LONG x,
+                  platform::LONG top, bool help);
+
 // Headless with no script registered for the caption: nobody to answer (the dialog is cancelled).
 bool NobodyCanAnswer(const std::string& caption);
+
+// Shows the dialog modally in the font given: kDeriziOk on OK, kDeriziCancelled on Cancel or when
+// nobody can answer, kDeriziNoDialog when it could not be shown.
+uint32_t RunDialog(platform::ui::DialogTemplate& dialog, const std::string& caption, const char* fontFace,
+                   int32_t fontPoints, platform::ui::HWND parent, platform::ui::DLGPROC proc, void* state);
 
 // A class of the library's module, registered on first use and removed when the library goes.
 void RegisterControlClass(const char* name, platform::ui::WNDPROC proc);

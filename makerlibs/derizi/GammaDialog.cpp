@@ -321,11 +321,7 @@ DialogTemplate GammaTemplate(const GammaState& s, const std::string& caption) {
     y += 16;
   }
   d.items.push_back(Item(v, kAtomButton, kResetId, WS_TABSTOP | WS_GROUP, "&Reset", {145, y, 50, 14}));
-  const LONG top = 164;
-  const LONG x = help ? 89 : 144;
-  d.items.push_back(Item(v, kAtomButton, IDOK, WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, "OK", {x, top, 50, 14}));
-  d.items.push_back(Item(v, kAtomButton, IDCANCEL, WS_TABSTOP, "Cancel", {x + 55, top, 50, 14}));
-  if (help) d.items.push_back(Item(v, kAtomButton, IDHELP, WS_TABSTOP, "&Help", {x + 110, top, 50, 14}));
+  derizi::AddButtonRow(d, v, help ? 89 : 144, 164, help);
   return d;
 }
 
@@ -360,16 +356,10 @@ DERIZI_EXPORT uint32_t ShowGammaDialogA(HWND owner, DeriziGammaDialog* record, c
     }
 
     const std::string caption = services.title ? services.title : derizi::Translate(services, "Gamma Settings");
-    if (derizi::NobodyCanAnswer(caption)) {
-      Trace("derizi: [" + OneLine(caption) + "] -> cancel (nobody to answer)");
-      return kDeriziCancelled;
-    }
     derizi::RegisterControlClass(kCurveClass, CurveProc);
     DialogTemplate d = GammaTemplate(s, caption);
-    derizi::SetTemplateFont(d, fontFace, fontPoints);
-    const INT_PTR result = DialogBoxIndirectParamA(derizi::Module(), d, owner, GammaProc, reinterpret_cast<LPARAM>(&s));
-    if (result == IDCANCEL) return kDeriziCancelled;
-    if (result != IDOK) return kDeriziNoDialog;
+    const uint32_t answer = derizi::RunDialog(d, caption, fontFace, fontPoints, owner, GammaProc, &s);
+    if (answer != kDeriziOk) return answer;
     for (uint32_t i = 0; i < record->channelCount; ++i) {
       const Channel& c = s.channels[i];
       for (uint32_t e = 0; e < s.entries; ++e) record->tables[i][e] = Level(s, c, e);
