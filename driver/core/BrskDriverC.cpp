@@ -28,7 +28,6 @@ void BrskDriverC::StartDriver() {
     GetVendorInquiry(false);
   } catch (int32_t) {
   }
-  OpenPanelRequests();
   try {
     SetStartLED(0);
   } catch (int32_t) {

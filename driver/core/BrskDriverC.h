@@ -171,8 +171,6 @@ class BrskDriverC : public OxaDriverC {
   // ---- Operator panel (driver/panel/) ----
   // The panel's requests are refused before the connection goes (PanelObjects.cpp).
   void EndDriver() override;
-  // At the connection start: the panel's requests let in, the scanner's address for the panel.
-  void OpenPanelRequests();
   // The model's panel page read, with the key latches.
   PanelKeyState GetReadPanel() override;
   // The key flags of one panel read; at most one read a second (later calls answer 0).

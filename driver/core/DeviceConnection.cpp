@@ -175,42 +175,57 @@ void OxaDriverC::StartDriver() {
   InitializeScannerAtStart();
   InitializeVariables();
   pM->m_Ending.store(false);
-  if (Panel()) CreateScanPanel(0);
-
-  WriteTraceLog("StartDriver m_bUseAdditionalFilterThread = true");
-  pM->m_UseAdditionalFilterThread = true;
-  ScanOptions().firstCustomStage = true;
-
-  OpenGeneralKey();
-  platform::DWORD timeout = 0;
-  if (pM->m_GeneralKey && pM->m_GeneralKey->ReadDword(timeout, "SCSI Timeout") == platform::ERROR_SUCCESS &&
-      timeout != 0) {
-    GetDevice().SetTimeout(static_cast<int32_t>(timeout));
-  }
-
-  // The service data twice: the device reports some values only from the second read on.
-  GetServiceData(&pM->m_ServiceInfo);
-  const std::string prescanFile = "~" + SafeProfileName(section) + "_prescan.ini";
-  pM->m_PrescanSettingsPath = (platform::folders::TempDir() / prescanFile).string();
-  ClearScanCancelRequest();
-  SetScanStopRequest(false);
-  pM->m_StopWords[0] = pM->m_StopWords[1] = 0;
-  for (const char* counter : {"TagScannedPageCount", "TagFeedCount"}) {
-    if (SDKTagBaseC* tag = FindTagByName(counter)) tag->SetLong(0, 0);
-  }
+  // The panel's requests and its creation need a started driver; a start that fails from here on
+  // leaves neither the flag nor the panel behind.
   SetDriverStarted(true);
-  StartTimer(kKeepAliveMs, false);
-  GetServiceData(&pM->m_ServiceInfo);
-
-  std::string file(260, '\0');
-  const int32_t restore = profile.GetInt(module, "RestoreSettings", 0);
-  file.resize(profile.GetString(module, "SettingFileName", "", file.data(), static_cast<uint32_t>(file.size())));
-  if (restore != 0 && !file.empty()) TagRestoreFile(module, file.c_str());
-
-  pM->m_PendingSides.Reset();
   try {
-    GetVendorInquiry(false);
-  } catch (int32_t) {
+    if (VedAvaviC* panel = Panel()) {
+      panel->UnlockRequests();
+      // The simulated device has no address.
+      const bool simulated = StiDevice().IsSimulated();
+      panel->SetScannerInfoParams(0, simulated ? 0 : static_cast<uint8_t>(StiDevice().GetAddress().target), 0,
+                                  IsStiDevice() ? 1 : 0);
+      CreateScanPanel(0);
+    }
+
+    WriteTraceLog("StartDriver m_bUseAdditionalFilterThread = true");
+    pM->m_UseAdditionalFilterThread = true;
+    ScanOptions().firstCustomStage = true;
+
+    OpenGeneralKey();
+    platform::DWORD timeout = 0;
+    if (pM->m_GeneralKey && pM->m_GeneralKey->ReadDword(timeout, "SCSI Timeout") == platform::ERROR_SUCCESS &&
+        timeout != 0) {
+      GetDevice().SetTimeout(static_cast<int32_t>(timeout));
+    }
+
+    // The service data twice: the device reports some values only from the second read on.
+    GetServiceData(&pM->m_ServiceInfo);
+    const std::string prescanFile = "~" + SafeProfileName(section) + "_prescan.ini";
+    pM->m_PrescanSettingsPath = (platform::folders::TempDir() / prescanFile).string();
+    ClearScanCancelRequest();
+    SetScanStopRequest(false);
+    pM->m_StopWords[0] = pM->m_StopWords[1] = 0;
+    for (const char* counter : {"TagScannedPageCount", "TagFeedCount"}) {
+      if (SDKTagBaseC* tag = FindTagByName(counter)) tag->SetLong(0, 0);
+    }
+    StartTimer(kKeepAliveMs, false);
+    GetServiceData(&pM->m_ServiceInfo);
+
+    std::string file(260, '\0');
+    const int32_t restore = profile.GetInt(module, "RestoreSettings", 0);
+    file.resize(profile.GetString(module, "SettingFileName", "", file.data(), static_cast<uint32_t>(file.size())));
+    if (restore != 0 && !file.empty()) TagRestoreFile(module, file.c_str());
+
+    pM->m_PendingSides.Reset();
+    try {
+      GetVendorInquiry(false);
+    } catch (int32_t) {
+    }
+  } catch (...) {
+    if (Panel()) DestroyScanPanel();
+    SetDriverStarted(false);
+    throw;
   }
   WriteTraceLog("StartDriver End");
 }

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "driver/OxaClassLib/CSubclassWnd.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/panel/VedAvaviC.h"
 #include "host/isis/runtime/Dv1.h"
+#include "platform/ui/Dialog.h"
 
 namespace {
 
@@ -24,6 +26,17 @@ constexpr ControlLabelRow kControlLabels[] = {
     {.Control = 1011, .Label = "&Contrast :"},
     {.Control = 1012, .Label = "Contrast"},
     {.Control = 1015, .Label = "Presca&n"},
+};
+
+struct StatusIconRow {
+  int32_t Control;
+  CStatusPictureWnd::Kind Kind;
+};
+constexpr StatusIconRow kStatusIcons[] = {
+    {.Control = 1017, .Kind = CStatusPictureWnd::Kind::LampLit},
+    {.Control = 1016, .Kind = CStatusPictureWnd::Kind::LampUnlit},
+    {.Control = 1019, .Kind = CStatusPictureWnd::Kind::HalfDiscEnabled},
+    {.Control = 1018, .Kind = CStatusPictureWnd::Kind::HalfDiscDisabled},
 };
 
 // The bytes of the UTF-8 character that starts at text[at].
@@ -98,12 +111,20 @@ int32_t VedAvaviC::GetControlLabel(intptr_t, intptr_t control, void* reply) {
 }
 
 void VedAvaviC::SetControlText(int32_t control, const std::string& text) {
-  std::lock_guard lock(m_TextLock);
-  m_ControlTexts[control] = text;
+  // The window is the panel thread's: the text goes there as a message the driver waits for.
+  if (auto* window = reinterpret_cast<platform::ui::HWND>(GetWindowHandle(1))) {
+    platform::ui::SetDlgItemTextA(window, control, text.c_str());
+  }
 }
 
-std::string VedAvaviC::ControlText(int32_t control) const {
-  std::lock_guard lock(m_TextLock);
-  const auto found = m_ControlTexts.find(control);
-  return found == m_ControlTexts.end() ? std::string() : found->second;
+int32_t VedAvaviC::SetLabels(void* window) {
+  if (!m_Driver || !m_Driver->IsDriverStarted() || !m_Driver->IsDeviceOpen()) return kPanelErrNotStarted;
+  // Pictures go only onto the panel's own window, never onto a window the request merely names.
+  if (!window || reinterpret_cast<intptr_t>(window) != GetWindowHandle(1)) return kPanelErrBadValue;
+  for (const StatusIconRow& row : kStatusIcons) {
+    auto* picture = new CStatusPictureWnd(row.Kind);
+    // Attach frees the picture itself when the item is missing.
+    picture->Attach(static_cast<platform::ui::HWND>(window), row.Control);
+  }
+  return 0;
 }

@@ -36,13 +36,3 @@ void BrskDriverC::EndDriver() {
   if (VedAvaviC* panel = Panel()) panel->LockRequests();
   OxaDriverC::EndDriver();
 }
-
-void BrskDriverC::OpenPanelRequests() {
-  VedAvaviC* panel = Panel();
-  if (!panel) return;
-  panel->UnlockRequests();
-  // The simulated device has no address.
-  const bool simulated = StiDevice().IsSimulated();
-  panel->SetScannerInfoParams(0, simulated ? 0 : static_cast<uint8_t>(StiDevice().GetAddress().target), 0,
-                              IsStiDevice() ? 1 : 0);
-}

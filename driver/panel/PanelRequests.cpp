@@ -177,10 +177,7 @@ int32_t About(VedAvaviC& panel, intptr_t window, intptr_t, void*) {
 int32_t ProvidedValue(VedAvaviC& panel, intptr_t, intptr_t, void* reply);
 int32_t WindowMode(VedAvaviC& panel, intptr_t, intptr_t value, void*);
 
-int32_t Labels(VedAvaviC& panel, intptr_t, intptr_t, void* reply) {
-  panel.SetLabels(reply);
-  return 0;
-}
+int32_t Labels(VedAvaviC& panel, intptr_t, intptr_t, void* reply) { return panel.SetLabels(reply); }
 
 int32_t ReadPanel(VedAvaviC& panel, intptr_t window, intptr_t, void*) { return panel.OnReadPanelRequest(window); }
 

@@ -15,7 +15,6 @@
 
 #include <array>
 #include <atomic>
-#include <map>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -70,10 +69,9 @@ class VedAvaviC {
   // The last ShowPanel asked for a visible panel.
   bool IsShown() const { return m_Shown; }
   bool IsPrescanRunning() const { return m_PrescanRunning; }
-  // The texts the driver gave the panel window's controls (captions and the status line); the
-  // headless desktop keeps them here in place of the window's own.
+  // A text into a control of the panel window (its captions and status line); nothing without a
+  // panel window.
   void SetControlText(int32_t control, const std::string& text);
-  std::string ControlText(int32_t control) const;
   OxaDriverC* GetDriver() const { return m_Driver; }
   intptr_t PanelHandle() const { return m_Panel; }
 
@@ -117,7 +115,8 @@ class VedAvaviC {
   virtual int32_t OnSaveSettings() { return 0; }
   virtual int32_t OnRestoreSettings(int32_t) { return 0; }
   virtual int32_t OnHelp(intptr_t, int32_t) { return 0; }
-  virtual int32_t SetLabels(void*) { return 0; }
+  // The status pictures on the panel window's items 1016-1019; the window is the panel's own.
+  virtual int32_t SetLabels(void* window);
   virtual int32_t OnReadPanelRequest(intptr_t window);
   // The control's label with its accelerator ("Brightness (Alt+B)") into reply, a buffer of
   // kPanelLabelChars characters; -4433 for a control without a label.
@@ -185,8 +184,6 @@ class VedAvaviC {
   // Held while settings go to the panel or come from it.
   std::recursive_mutex m_SettingsLock;
   std::atomic<bool> m_Receiving{false};
-  mutable std::mutex m_TextLock;
-  std::map<int32_t, std::string> m_ControlTexts;
 
   // Requests: refused while locked; the count of those in flight, under one lock.
   std::mutex m_RequestLock;

@@ -47,6 +47,7 @@ class PanelModel {
   uint32_t keys = 0;
   int32_t lastAnswer = 0;
   bool startPressed = false;  // the last key was Start
+  bool settingsKept = false;  // the driver keeps its settings from before the user's changes
   std::vector<DriverLink> drivers;  // the last one is served
   std::string normalDialog = "NORMALDIALOG";
   std::string prescanDialog = "PRESCANDIALOG";

@@ -21,6 +21,7 @@
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/Static.h"
 #include "platform/ui/controls/Trackbar.h"
+#include "platform/ui/gdi/Gdi.h"
 
 using namespace platform;
 using namespace platform::ui;
@@ -35,9 +36,22 @@ enum : UINT {
   kMsgPrescan = WM_APP + 3,
   kMsgLabels = WM_APP + 4,
   kMsgDestroy = WM_APP + 5,
+  kMsgButtons = WM_APP + 6,  // the buttons' colours changed
 };
-enum : int { kRequestItem = 6, kRequestButton = 32, kRequestLabel = 22 };
+enum : int {
+  kRequestSaveSettings = 7,
+  kRequestRestoreSettings = 8,
+  kRequestStatusPictures = 20,
+  kRequestItem = 6,
+  kRequestButton = 32,
+  kRequestLabel = 22,
+};
+// Request 8's value: the settings saved by request 7 come back (1), or the changes stay (0).
+constexpr intptr_t kSettingsBack = 1;
+constexpr intptr_t kSettingsKept = 0;
 constexpr UINT_PTR kViewTimer = 1;
+// The pre-scan view's mark in its window data (the panel's is 0).
+constexpr LONG_PTR kViewMark = 1;
 constexpr int32_t kLabelChars = 260;
 constexpr size_t kNameChars = 259;
 
@@ -82,9 +96,14 @@ constexpr ItemRow kPanelItems[] = {
     {kAtomStatic, nullptr, kStatusIconFirst + 2, "", 26, 174, 8, 8, SS_ETCHEDFRAME},
     {kAtomStatic, nullptr, kStatusIconFirst + 3, "", 36, 174, 8, 8, SS_ETCHEDFRAME},
     {kAtomStatic, nullptr, kStatusLine, "", 48, 174, 148, 8, kLabel | SS_SUNKEN},
-    {kAtomButton, nullptr, kStart, "Start", 40, 188, 60, 14, kTab | BS_DEFPUSHBUTTON | WS_GROUP},
-    {kAtomButton, nullptr, kStop, "Stop", 106, 188, 60, 14, kTab},
+    {kAtomButton, nullptr, kStart, "Start", 40, 188, 60, 14, kTab | BS_OWNERDRAW | WS_GROUP},
+    {kAtomButton, nullptr, kStop, "Stop", 106, 188, 60, 14, kTab | BS_OWNERDRAW},
+    // Hidden: the names the driver gives the buttons and the separation.
+    {kAtomStatic, nullptr, kStartCaption, "", 0, 0, 1, 1, kLabel},
+    {kAtomStatic, nullptr, kStopCaption, "", 0, 0, 1, 1, kLabel},
+    {kAtomStatic, nullptr, kSeparationCaption, "", 0, 0, 1, 1, kLabel},
 };
+constexpr int kHiddenItems[] = {kStartCaption, kStopCaption, kSeparationCaption};
 
 constexpr ItemRow kPrescanItems[] = {
     {kAtomStatic, nullptr, kPrescanView, "", 4, 4, 192, 96, SS_ETCHEDFRAME},
@@ -194,12 +213,24 @@ int32_t Request(HWND window, int32_t type, intptr_t value, void* reply) {
   return answer;
 }
 
-// The user changed an item: the driver hears it now and in its next collection.
+// The user changed an item: the driver hears it now and in its next collection. Before the first
+// change of a round on the panel the driver keeps its settings (request 7); Start keeps the
+// changes, Stop takes the kept settings back (request 8). The pre-scan view has its own way back.
 void UserChanged(HWND window, int32_t id, int32_t value) {
+  bool first = false;
+  {
+    std::lock_guard guard(Model().lock);
+    const PanelItem& item = Model().items[id];
+    if (item.hasValue && item.value == value) return;
+    first = !Model().settingsKept && GetWindowLongPtrA(window, GWLP_USERDATA) != kViewMark;
+  }
+  if (first && Request(window, kRequestSaveSettings, 0, nullptr) == 0) {
+    std::lock_guard guard(Model().lock);
+    Model().settingsKept = true;
+  }
   {
     std::lock_guard guard(Model().lock);
     PanelItem& item = Model().items[id];
-    if (item.hasValue && item.value == value) return;
     item.hasValue = true;
     item.value = value;
     Model().MarkChanged(id);
@@ -256,11 +287,48 @@ std::string Translated(const char* text) {
   return out;
 }
 
-// The texts of a new window's buttons in the UI language.
+// The texts of a new window in the UI language. The library's own texts are English for every
+// language; the driver's text callback translates them.
 template <size_t N>
-void TranslateButtons(HWND dialog, const ItemRow (&rows)[N]) {
+void TranslateTexts(HWND dialog, const ItemRow (&rows)[N]) {
   for (const ItemRow& row : rows) {
-    if (row.atom == kAtomButton && row.text && *row.text) SetDlgItemTextA(dialog, row.id, Translated(row.text).c_str());
+    if (row.text && *row.text) SetDlgItemTextA(dialog, row.id, Translated(row.text).c_str());
+  }
+}
+
+// Start and Stop in the colours the driver gave: kinds 1 and 3 text and face, kinds 2 and 4 the
+// same while the button is held down; the system's colours for a kind not given.
+void DrawButton(const DRAWITEMSTRUCT& item) {
+  const bool down = (item.itemState & ODS_SELECTED) != 0;
+  COLORREF text = GetSysColor(COLOR_BTNTEXT);
+  COLORREF face = GetSysColor(COLOR_BTNFACE);
+  {
+    std::lock_guard guard(Model().lock);
+    const auto& colours = Model().buttonColours;
+    const auto take = [&](int32_t kind, COLORREF& out) {
+      const auto found = colours.find((kind << 16) + static_cast<int32_t>(item.CtlID));
+      if (found != colours.end()) out = found->second;
+    };
+    take(down ? 2 : 1, text);
+    take(down ? 4 : 3, face);
+  }
+  RECT r = item.rcItem;
+  if (HBRUSH brush = CreateSolidBrush(face)) {
+    FillRect(item.hDC, &r, brush);
+    DeleteObject(brush);
+  }
+  DrawEdge(item.hDC, &r, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  char caption[64] = "";
+  GetWindowTextA(item.hwndItem, caption, sizeof caption);
+  SetBkMode(item.hDC, TRANSPARENT);
+  SetTextColor(item.hDC, (item.itemState & ODS_DISABLED) ? GetSysColor(COLOR_GRAYTEXT) : text);
+  RECT t = item.rcItem;
+  if (down) OffsetRect(&t, 1, 1);
+  DrawTextA(item.hDC, caption, -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  if (item.itemState & ODS_FOCUS) {
+    RECT f = item.rcItem;
+    InflateRect(&f, -3, -3);
+    DrawFocusRect(item.hDC, &f);
   }
 }
 
@@ -334,18 +402,12 @@ void ShowItem(HWND dialog, int32_t id, const PanelItem& item) {
 void ShowModel(HWND dialog, int32_t only) {
   if (!dialog) return;
   std::map<int32_t, PanelItem> items;
-  uint32_t state = 0;
   {
     std::lock_guard guard(Model().lock);
     items = Model().items;
-    state = Model().state;
   }
   for (const auto& [id, item] : items) {
     if (only == 0 || only == id) ShowItem(dialog, id, item);
-  }
-  if (GetDlgItem(dialog, kStatusLine)) {
-    const char* status = (state & 2) ? "Scanning..." : (state & 4) ? "Waiting for user operation..." : "";
-    SetDlgItemTextA(dialog, kStatusLine, Translated(status).c_str());
   }
 }
 
@@ -400,14 +462,14 @@ void* CurrentDriverContext() {
 
 // Reads and filters the page; the view shows the image the driver made. 0 or the driver's code.
 int32_t FilterPrescanImage(HWND view, PrescanCallback callback) {
-  PrescanImage image;
+  PrescanImage image = MakeImageInfoRecord();
   int32_t result = 0;
   const int32_t answer = callback(CurrentDriverContext(), kPrescanFilterImage, reinterpret_cast<intptr_t>(&image),
                                   &result, 0);
   if (answer != 0) return answer;
   char text[96] = "";
-  if (image.Size == static_cast<int32_t>(sizeof image) && image.Width > 0 && image.Height > 0) {
-    std::snprintf(text, sizeof text, "%d x %d", image.Width, image.Height);
+  if (image.dwSize == sizeof image && image.lWidth > 0 && image.lHeight > 0) {
+    std::snprintf(text, sizeof text, "%d x %d", image.lWidth, image.lHeight);
   }
   SetDlgItemTextA(view, kPrescanView + 1, text);
   return 0;
@@ -428,7 +490,7 @@ void StartPrescan(HWND panel) {
     resource = Model().prescanDialog;
   }
   HWND view = CreateDialogIndirectParamA(nullptr, MakeTemplate("Prescan", kPrescanItems, 164), panel,
-                                         PanelDialogProc, 1);
+                                         PanelDialogProc, kViewMark);
   if (!view) {
     std::lock_guard guard(t->lock);
     t->prescanRunning = false;
@@ -441,7 +503,7 @@ void StartPrescan(HWND panel) {
     std::lock_guard guard(t->lock);
     t->view = view;
   }
-  TranslateButtons(view, kPrescanItems);
+  TranslateTexts(view, kPrescanItems);
   ShowModel(view, 0);
   ShowWindow(view, SW_SHOWNORMAL);
   int32_t result = 0;
@@ -474,11 +536,14 @@ void OnCommand(HWND dialog, bool isView, int id, int code) {
     if (id == kPrescanSettingsBack) return EndPrescan(dialog, kErrSettingsBack, 0);
   }
   if (code == BN_CLICKED && (id == kStart || id == kStop)) {
+    bool kept = false;
     {
       std::lock_guard guard(Model().lock);
       Model().keys |= id == kStart ? kKeyStart : kKeyStop;
       Model().startPressed = id == kStart;
+      kept = std::exchange(Model().settingsKept, false);
     }
+    if (kept) Request(dialog, kRequestRestoreSettings, id == kStart ? kSettingsKept : kSettingsBack, nullptr);
     Request(dialog, kRequestButton, id, nullptr);
     return;
   }
@@ -523,13 +588,22 @@ void OnSlider(HWND dialog, bool isView, HWND slider) {
 }
 
 INT_PTR PanelDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  const bool isView = GetWindowLongPtrA(dialog, GWLP_USERDATA) == 1;
+  const bool isView = GetWindowLongPtrA(dialog, GWLP_USERDATA) == kViewMark;
   switch (message) {
     case WM_INITDIALOG:
       SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
       return TRUE_;
     case WM_COMMAND:
       OnCommand(dialog, isView, LOWORD(wParam), HIWORD(wParam));
+      return TRUE_;
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (!item || item->CtlType != ODT_BUTTON) return FALSE_;
+      DrawButton(*item);
+      return TRUE_;
+    }
+    case kMsgButtons:
+      for (int id : {kStart, kStop}) InvalidateRect(GetDlgItem(dialog, id), nullptr, TRUE_);
       return TRUE_;
     case WM_HSCROLL:
       if (lParam) OnSlider(dialog, isView, reinterpret_cast<HWND>(lParam));
@@ -553,6 +627,8 @@ INT_PTR PanelDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
       return TRUE_;
     case kMsgLabels:
       FetchLabels(dialog);
+      // The driver puts its status pictures on the panel's icon items.
+      Request(dialog, kRequestStatusPictures, 0, dialog);
       return TRUE_;
     case kMsgPrescan:
       StartPrescan(dialog);
@@ -587,7 +663,8 @@ void RunPanel(PanelThread* t) {
   HWND panel = CreateDialogIndirectParamA(nullptr, MakeTemplate(caption, kPanelItems, 206), nullptr,
                                           PanelDialogProc, 0);
   if (panel) {
-    TranslateButtons(panel, kPanelItems);
+    TranslateTexts(panel, kPanelItems);
+    for (int id : kHiddenItems) ShowWindow(GetDlgItem(panel, id), SW_HIDE);
     ShowModel(panel, 0);
   }
   {
@@ -690,6 +767,7 @@ VEDAVAVI_EXPORT intptr_t CreatePanelExA(const char* name, uint32_t flags) {
     Model().keys = 0;
     Model().state = 0;
     Model().changed.clear();
+    Model().settingsKept = false;
   }
   {
     std::lock_guard state(t->lock);
@@ -853,13 +931,18 @@ VEDAVAVI_EXPORT int32_t NotifyPanel(intptr_t, int32_t code, intptr_t value, intp
     case kNotifyNextItem:
       return NextChanged(value2);
     case kNotifyButton: {
-      std::lock_guard guard(Model().lock);
-      if (value == 0) {
-        Model().screenReaderAbsent = value2 != 0;
-      } else if ((value >> 16) != 0) {
-        Model().buttonColours[static_cast<int32_t>(value)] = static_cast<uint32_t>(value2);
+      bool colour = false;
+      {
+        std::lock_guard guard(Model().lock);
+        if (value == 0) {
+          Model().screenReaderAbsent = value2 != 0;
+        } else if ((value >> 16) != 0) {
+          Model().buttonColours[static_cast<int32_t>(value)] = static_cast<uint32_t>(value2);
+          colour = true;
+        }
       }
       // Kind 0 names the button's resource; the layout has its own.
+      if (colour) PostToPanel(kMsgButtons, 0);
       return 0;
     }
     case kNotifyResource: {

@@ -10,10 +10,10 @@
 //
 // The records are the driver's (driver/panel/PanelRecords.h). The pre-scan's callback:
 //   int32_t callback(void* driver, int32_t event, intptr_t word, int32_t* result, intptr_t argument)
-// with the events 1001 read the page, 1002 filter it (word: the address of a 52-byte PrescanImage,
-// size field first, that the driver fills), 1003 the view's timer (result: a key word the driver
-// may set: 0x20000 stops, 0x10000 scans), 1004 the view ends (word bit value 2: the user scans).
-// A non-zero answer to 1001 or 1002 ends the pre-scan with it; -4526 to 1003 cancels it.
+// with the events 1001 read the page, 1002 filter it (word: the address of the image record
+// PrescanImage, size field first, that the driver fills), 1003 the view's timer (result: a key word
+// the driver may set: 0x20000 stops, 0x10000 scans), 1004 the view ends (word bit value 2: the user
+// scans). A non-zero answer to 1001 or 1002 ends the pre-scan with it; -4526 to 1003 cancels it.
 // PrescanA answers 0 (scan), -4526 (cancelled) or -4704 (the user asked for the settings back).
 //
 // Headless, a test drives the panel with a dialog script (platform/ui/Script.h) registered under
@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "driver/OxaClassLib/ImageInfo.h"
 #include "driver/panel/PanelRecords.h"
 
 #define VEDAVAVI_EXPORT extern "C" __attribute__((visibility("default")))
@@ -35,7 +36,6 @@ enum : int {
   kStart = 1000,
   kStop = 1001,
   kBatchSeparation = 1002,
-  kStatusLine = 1003,
   kBrightnessValue = 1004,  // the slider
   kBrightness = 1005,       // the value as text
   kScanSide = 1006,
@@ -49,6 +49,12 @@ enum : int {
   kContrastAuto = 1014,
   kPrescan = 1015,
   kStatusIconFirst = 1016,  // 1016-1019
+  // The texts the driver writes into the panel window: the captions of batch separation, Stop and
+  // Start (names kept for the screen reader, not shown) and the status line.
+  kSeparationCaption = 1023,
+  kStopCaption = 1024,
+  kStartCaption = 1025,
+  kStatusLine = 1026,
   kPrescanSettingsBack = 1022,
   kPrescanView = 1023,
   // Labels: the control's id + 100.
@@ -82,13 +88,9 @@ inline constexpr intptr_t kViewFinishScan = 2;
 // The view's timer.
 inline constexpr uint32_t kPrescanTimerMs = 100;
 
-struct PrescanImage {
-  int32_t Size = sizeof(PrescanImage);
-  int32_t Width = 0;
-  int32_t Height = 0;
-  int32_t Fields[10] = {};
-};
-static_assert(sizeof(PrescanImage) == 52);
+// The image record of event 1002: the driver's image record of the filtered page, its size field
+// (the record's native size) first.
+using PrescanImage = IMAGEINFO;
 
 using PrescanCallback = PanelPrescanCallback;
 

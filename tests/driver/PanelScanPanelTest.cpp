@@ -8,6 +8,8 @@
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "framework/values/SDKRatC.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Window.h"
 #include "tests/driver/PanelTestSupport.h"
 
 namespace {
@@ -74,21 +76,53 @@ class ScanPanelTest : public PanelLibraryTest {
   }
 };
 
+platform::ui::INT_PTR NoDialogProc(platform::ui::HWND, platform::UINT, platform::WPARAM, platform::LPARAM) {
+  return platform::FALSE_;
+}
+
+// A window with the panel's text controls, as a panel library makes it.
+platform::ui::HWND MakeTextWindow() {
+  using namespace platform::ui;
+  DialogTemplate t;
+  t.style = WS_POPUP;
+  t.rect = RECT{0, 0, 120, 40};
+  for (int id : {kPanelSeparationCaption, kPanelStopCaption, kPanelStartCaption, kPanelStatusLine}) {
+    DialogItem item;
+    item.atom = kAtomStatic;
+    item.id = id;
+    item.rect = RECT{0, 0, 100, 8};
+    item.style = WS_CHILD;
+    t.items.push_back(item);
+  }
+  return CreateDialogIndirectParamA(nullptr, t, nullptr, &NoDialogProc, 0);
+}
+
+std::string TextOf(platform::ui::HWND window, int id) {
+  char text[128] = "";
+  platform::ui::GetDlgItemTextA(window, id, text, sizeof text);
+  return text;
+}
+
 TEST_F(ScanPanelTest, ThePanelIsMadeFromItsDescriptionOnceWithCaptionsAndStatus) {
+  platform::ui::HWND window = MakeTextWindow();
+  ASSERT_NE(window, nullptr);
+  const std::string handle = std::to_string(reinterpret_cast<intptr_t>(window));
+  Script<void(intptr_t)>("ScriptSetWindowOnCreate")(reinterpret_cast<intptr_t>(window));
   Members().m_Panel.m_PanelOptions.store(0x1);
   EXPECT_THAT(m_StartCalls, Contains(::testing::StartsWith("SetScannerInfoW"))) << "the start's panel step";
   ASSERT_TRUE(Driver().CreateScanPanel(3));
   EXPECT_THAT(CallsStartingWith("SetScannerInfoW"), IsEmpty()) << "the device's identity goes to a panel once";
   EXPECT_THAT(Calls(), Contains("CreatePanelExA " + SDKGetModuleName() + ".DLG 1"));
-  EXPECT_NE(Driver().Panel()->GetWindowHandle(1), 0);
-  EXPECT_EQ(Driver().Panel()->ControlText(kPanelStartCaption), "Start~button");
-  EXPECT_EQ(Driver().Panel()->ControlText(kPanelStopCaption), "Stop~button");
-  EXPECT_EQ(Driver().Panel()->ControlText(kPanelStatusLine), "Waiting for user operation...");
-  EXPECT_THAT(Calls(), Contains("SetPanelState 55 3"));
+  EXPECT_EQ(Driver().Panel()->GetWindowHandle(1), reinterpret_cast<intptr_t>(window));
+  EXPECT_EQ(TextOf(window, kPanelStartCaption), "Start~button");
+  EXPECT_EQ(TextOf(window, kPanelStopCaption), "Stop~button");
+  EXPECT_EQ(TextOf(window, kPanelStatusLine), "Waiting for user operation...");
+  EXPECT_THAT(Calls(), Contains("SetPanelState " + handle + " 3"));
   EXPECT_THAT(CallsStartingWith("SendItem"), Not(IsEmpty())) << "the settings go with it";
   EXPECT_FALSE(Driver().CreateScanPanel(3)) << "one panel at a time";
   Driver().SetPanelState(2, 0);
-  EXPECT_EQ(Driver().Panel()->ControlText(kPanelStatusLine), "Scanning...");
+  EXPECT_EQ(TextOf(window, kPanelStatusLine), "Scanning...");
+  platform::ui::DestroyWindow(window);
 }
 
 TEST_F(ScanPanelTest, APanelDestroyedWhileShownComesBackShown) {

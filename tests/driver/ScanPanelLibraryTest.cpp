@@ -13,6 +13,7 @@
 #include "driver/dialogs/PixProfileC.h"
 #include "driver/panel/VedAvaviC.h"
 #include "driver/panel/VedAvaviLogC.h"
+#include "framework/dialogs/SDKModuleName.h"
 #include "makerlibs/vedavavi/VedAvavi.h"
 #include "platform/folders/Folders.h"
 #include "platform/profile/Profile.h"
@@ -49,7 +50,7 @@ class ScanPanelLibraryTest : public PanelTest {
   std::shared_ptr<Meeting> ScriptThePanel(const char* resource, DialogScript steps) {
     auto meeting = std::make_shared<Meeting>();
     DialogScript script;
-    script.Call([meeting](HWND) { meeting->WaitOpen(); });
+    script.Call([meeting](HWND) { meeting->WaitOpenAnsweringSends(); });
     for (size_t i = 0; i < steps.StepCount(); ++i) {
       script.Call([steps, i](HWND window) { steps.RunStep(i, window); });
     }
@@ -58,12 +59,10 @@ class ScanPanelLibraryTest : public PanelTest {
     return meeting;
   }
 
-  // Starts the driver, which makes its panel at the stack message, and shows the panel, as a wait
-  // for the user does.
+  // Starts the driver, which makes its panel, and shows the panel, as a wait for the user does.
   void StartWithPanel() {
     Start(Driver());
-    Driver().HookCreateScanPanel(0);
-    ASSERT_NE(PanelWindow(), nullptr);
+    ASSERT_NE(PanelWindow(), nullptr) << "the started driver made its panel";
     Driver().ShowScanPanel(1, false);
   }
 
@@ -78,14 +77,21 @@ class ScanPanelLibraryTest : public PanelTest {
 TEST_F(ScanPanelLibraryTest, TheStartedDriverMakesThePanelWithItsValuesAndLabels) {
   std::string label;
   std::string status;
+  std::string startName;
   int32_t slider = -1;
+  int pictures = 0;
   const auto meeting = ScriptThePanel("NORMALDIALOG", DialogScript().Call([&](HWND panel) {
     char text[128] = "";
     GetDlgItemTextA(panel, vedavavi::kBrightnessValue + vedavavi::kLabelOffset, text, sizeof text);
     label = text;
     GetDlgItemTextA(panel, vedavavi::kStatusLine, text, sizeof text);
     status = text;
+    GetDlgItemTextA(panel, vedavavi::kStartCaption, text, sizeof text);
+    startName = text;
     slider = static_cast<int32_t>(SendDlgItemMessageA(panel, vedavavi::kBrightnessValue, TBM_GETPOS, 0, 0));
+    for (int id = vedavavi::kStatusIconFirst; id < vedavavi::kStatusIconFirst + 4; ++id) {
+      if (GetWindow(GetDlgItem(panel, id), GW_CHILD)) ++pictures;
+    }
   }));
   StartWithPanel();
   ASSERT_TRUE(Driver().Panel()->IsLibraryLoaded());
@@ -93,9 +99,45 @@ TEST_F(ScanPanelLibraryTest, TheStartedDriverMakesThePanelWithItsValuesAndLabels
   meeting->Open();
   ASSERT_TRUE(meeting->WaitDone());
   EXPECT_EQ(label, "Brightness (Alt+B)") << "the driver's label of request 22";
-  EXPECT_EQ(status, "Waiting for user operation...") << "through the driver's text callback";
+  EXPECT_EQ(status, "Waiting for user operation...") << "the driver's status line";
+  EXPECT_EQ(startName, "Start~button") << "the driver's caption";
   EXPECT_EQ(slider, Tag("BrightnessManual"));
+  EXPECT_EQ(pictures, 4) << "the driver's status pictures of request 20";
 }
+
+struct KeepCase {
+  const char* name;
+  int button;
+  bool kept;
+};
+
+class ScanPanelSettingsTest : public ScanPanelLibraryTest, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(ScanPanelSettingsTest, StartKeepsTheUsersChangeAndStopTakesItBack) {
+  int32_t lowest = -1;
+  const auto meeting = ScriptThePanel("NORMALDIALOG", DialogScript()
+                                                          .Click(vedavavi::kBrightnessValue)
+                                                          .Key(VK_HOME)
+                                                          .Key(VK_RIGHT)
+                                                          .Call([&](HWND panel) {
+                                                            lowest = static_cast<int32_t>(SendDlgItemMessageA(
+                                                                panel, vedavavi::kBrightnessValue, TBM_GETRANGEMIN, 0, 0));
+                                                          })
+                                                          .Click(GetParam().button));
+  StartWithPanel();
+  const int32_t before = Tag("BrightnessManual");
+  ASSERT_NE(before, 1) << "the change must be one";
+  meeting->Open();
+  ASSERT_TRUE(meeting->WaitDone());
+  EXPECT_EQ(Tag("BrightnessManual"), GetParam().kept ? lowest + 1 : before);
+  const fs::path kept = folders::TempDir() / ("~" + SDKGetModuleName() + "_vedavavi.ini");
+  EXPECT_FALSE(fs::exists(kept)) << "the kept settings are gone either way";
+}
+
+INSTANTIATE_TEST_SUITE_P(PanelButtons, ScanPanelSettingsTest,
+                         ::testing::Values(KeepCase{"Start", vedavavi::kStart, true},
+                                           KeepCase{"Stop", vedavavi::kStop, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanPanelLibraryTest, AScriptMovesTheBrightnessAndTheDriverFollows) {
   int32_t lowest = -1;
@@ -160,9 +202,9 @@ int32_t RecordPrescanEvent(void*, int32_t event, intptr_t word, int32_t* result,
   std::lock_guard guard(g_EventLock);
   if (event == vedavavi::kPrescanFilterImage) {
     auto* image = reinterpret_cast<vedavavi::PrescanImage*>(word);
-    if (image->Size == static_cast<int32_t>(sizeof *image)) {
-      image->Width = 80;
-      image->Height = 120;
+    if (image->dwSize == sizeof *image) {
+      image->lWidth = 80;
+      image->lHeight = 120;
     }
     word = 0;
   }

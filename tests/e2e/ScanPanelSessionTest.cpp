@@ -1,13 +1,13 @@
 // The maker's scan panel library in an application's session: placed in the shared-files folder,
 // it is loaded by the driver the application opens through DivOrod with the simulated M-470, the
 // started driver makes the panel, and the panel shows the settings the driver pushed.
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "makerlibs/vedavavi/VedAvavi.h"
 #include "platform/folders/Folders.h"
 #include "platform/library/Library.h"
+#include "tests/driver/MakerLibraryFixture.h"
 #include "tests/e2e/DialogSession.h"
 #include "tests/support/GoldenPictures.h"
 #include "tests/support/ScriptMeeting.h"
@@ -15,17 +15,15 @@
 namespace e2e {
 namespace {
 
-namespace fs = std::filesystem;
 using platform::ui::DialogScript;
 using platform::ui::HWND;
 
 class ScanPanelSession : public DialogSession {
  protected:
   void BeforeLoad() override {
-    const fs::path dir = platform::folders::SharedFiles();
-    fs::copy_file(FIXTURE_VEDAVAVI, dir / platform::library::SharedObjectName("vedavavi.dll"));
+    drivertest::PlaceMakerLibrary(FIXTURE_VEDAVAVI, "vedavavi.dll");
     DialogScript script;
-    script.Call([meeting = m_Meeting](HWND) { meeting->WaitOpen(); });
+    script.Call([meeting = m_Meeting](HWND) { meeting->WaitOpenAnsweringSends(); });
     script.Render(m_Rendered);
     script.Call([meeting = m_Meeting](HWND) { meeting->Done(); });
     platform::ui::RegisterDialogScript("NORMALDIALOG", script);
@@ -36,9 +34,6 @@ class ScanPanelSession : public DialogSession {
 };
 
 TEST_F(ScanPanelSession, TheStartedDriverMakesThePanelAndShowsWhatItPushes) {
-  // The driver makes its panel when the application starts a stack.
-  int32_t feeder = -1;
-  ASSERT_EQ(Send(ZIZ_DRV_STACK, 1, Ptr(&feeder)), 0);
   // The library the driver loaded, from the same place.
   platform::library::LoadResult loaded = platform::library::Library::Load("Shared Files", "vedavavi.dll");
   ASSERT_TRUE(loaded) << loaded.Error();

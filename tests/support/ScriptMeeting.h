@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/ui/Window.h"
+
 namespace m470test {
 
 struct ScriptMeeting {
@@ -30,6 +32,21 @@ struct ScriptMeeting {
   bool WaitOpen() {
     std::unique_lock guard(lock);
     return changed.wait_for(guard, std::chrono::seconds(20), [this] { return open; });
+  }
+  // WaitOpen on a window's thread whose windows other threads write to (the driver writes into the
+  // scan panel and waits for it): their messages are answered while the script waits.
+  bool WaitOpenAnsweringSends() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::unique_lock guard(lock);
+    while (!open) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      guard.unlock();
+      platform::ui::MSG message{};
+      platform::ui::PeekMessageA(&message, nullptr, 0, 0, platform::ui::PM_NOREMOVE);
+      guard.lock();
+      changed.wait_for(guard, std::chrono::milliseconds(1), [this] { return open; });
+    }
+    return true;
   }
   bool WaitDone() {
     std::unique_lock guard(lock);

@@ -8,13 +8,17 @@ namespace fs = std::filesystem;
 namespace m470test {
 
 namespace {
+// The scan panel library stays out: with it every driver start would make a panel with its own
+// thread. A test that wants the panel places the library itself.
+bool LeftOut(const fs::path& file) { return file.filename() == "libvedavavi.so"; }
+
 void Mirror(const fs::path& from, const fs::path& to) {
   fs::create_directories(to);
   for (const auto& entry : fs::directory_iterator(from)) {
     const fs::path target = to / entry.path().filename();
     if (entry.is_directory()) {
       Mirror(entry.path(), target);
-    } else if (!fs::exists(fs::symlink_status(target))) {
+    } else if (!LeftOut(entry.path()) && !fs::exists(fs::symlink_status(target))) {
       fs::create_symlink(entry.path(), target);
     }
   }

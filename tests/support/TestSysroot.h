@@ -1,7 +1,9 @@
 #pragma once
 // A fresh emulated machine per test: a temporary sysroot that M470_SYSROOT points at while the
 // object lives. InstallStage() makes the build's staged install tree visible inside it (files are
-// linked, folders are real, so a test may write next to installed files without touching the stage).
+// linked, folders are real, so a test may write next to installed files without touching the stage;
+// a file is replaced by removing its link first). The scan panel library is not mirrored: a test that
+// wants the panel places it.
 
 #include <filesystem>
 #include <string>
