@@ -201,11 +201,11 @@ std::vector<PrescanEvent> g_Events;
 int32_t RecordPrescanEvent(void*, int32_t event, intptr_t word, int32_t* result, intptr_t) {
   std::lock_guard guard(g_EventLock);
   if (event == vedavavi::kPrescanFilterImage) {
-    auto* image = reinterpret_cast<vedavavi::PrescanImage*>(word);
-    if (image->dwSize == sizeof *image) {
-      image->lWidth = 80;
-      image->lHeight = 120;
-    }
+    // The driver's image record, its native size first, for the driver to fill.
+    auto* image = reinterpret_cast<IMAGEINFO*>(word);
+    if (image->dwSize != sizeof(IMAGEINFO)) return kPanelErrBadValue;
+    image->lWidth = 80;
+    image->lHeight = 120;
     word = 0;
   }
   g_Events.push_back({event, word, result != nullptr});
