@@ -10,7 +10,6 @@
 #include "driver/dialogs/GammaDialog.h"
 #include "driver/tags/behaviours/GammaBehaviours.h"
 #include "framework/tags/SDKTagBaseC.h"
-#include "platform/ui/KeyState.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/gdi/Gdi.h"
 
@@ -140,8 +139,12 @@ LRESULT CurveDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
       case WM_PAINT:
         if (HWND frame = GetDlgItem(dialog, kGammaCurveFrameId)) {
           ShowWindow(frame, SW_HIDE);
+          // The dialog paints first, the curve over it; the timer draws it again once the
+          // dialog's children have painted too.
+          const LRESULT result = previous ? CallWindowProcA(previous, dialog, message, wParam, lParam) : 0;
           DrawGammaCurve(*state->driver, dialog);
           SetTimer(dialog, kRepaintTimer, kRepaintMs, nullptr);
+          return result;
         }
         break;
       case WM_TIMER:
@@ -155,7 +158,8 @@ LRESULT CurveDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         TakeMouse(*state, dialog, lParam);
         break;
       case WM_MOUSEMOVE:
-        if (GetAsyncKeyState(VK_LBUTTON) & 0x8000) {
+        // The button as it was when the mouse moved, not as it is now.
+        if (wParam & MK_LBUTTON) {
           TakeMouse(*state, dialog, lParam);
         } else {
           state->dragging = false;
