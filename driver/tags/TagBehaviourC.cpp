@@ -17,6 +17,7 @@
 #include "driver/tags/behaviours/GammaBehaviours.h"
 #include "driver/tags/behaviours/OrientationBehaviours.h"
 #include "driver/tags/behaviours/PanelBehaviours.h"
+#include "driver/tags/behaviours/ScanModeBehaviours.h"
 #include "driver/tags/behaviours/SideBehaviours.h"
 #include "driver/tags/behaviours/SourceBehaviours.h"
 #include "driver/tags/behaviours/TextEnhanceBehaviours.h"
@@ -95,6 +96,11 @@ const BehaviourEntryC kBehaviours[] = {
     {.className = "GammaFactorC", .make = &Make<GammaFactorBehaviourC>},
     {.className = "GammaColorC", .make = &Make<GammaColorBehaviourC>},
     {.className = "GammaC", .make = &Make<GammaSwitchBehaviourC>},
+    {.className = "ModeExC", .make = &Make<ModeExBehaviourC>},
+    {.className = "ACDBinaryModeC", .make = &Make<ACDBinaryModeBehaviourC>},
+    {.className = "ACDBrightnessC", .make = [] { return Made(new ACDLevelBehaviourC("TextEnhanceBrightness")); }},
+    {.className = "ACDContrastC", .make = [] { return Made(new ACDLevelBehaviourC("TextEnhanceContrast")); }},
+    {.className = "NonSeparationFeedC", .make = &Make<NonSeparationFeedBehaviourC>},
     {.className = "DispDetectPageTypeAmountC",
      .make = [] { return std::unique_ptr<TagBehaviourC>(new ReversedViewBehaviourC(kPageTypeAmountView)); }},
     {.className = "DispDetectPageTypeThresholdC",

@@ -10,6 +10,7 @@
 #include "framework/dialogs/SDKNamedHooks.h"
 #include "framework/entry/SDKEntry.h"
 #include "framework/entry/SDKInstanceBlock.h"
+#include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/IsisAbi.h"
 #include "host/isis/runtime/Dv1.h"
 #include "makerlibs/derizi/DialogIds.h"
