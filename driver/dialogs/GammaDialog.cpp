@@ -149,7 +149,9 @@ int32_t RunGammaDialog(OxaDriverC& driver, HWND window) {
         for (int32_t i = 0; i < entries; ++i) levels[static_cast<size_t>(i)] = table->GetLong(i);
       }
       c.tables.push_back(std::move(levels));
-      c.factors.push_back(FactorOf(factor->GetRat(0)));
+      // The channel's own factor: GammaFactor reads 1.0 while the channel's curve is free.
+      SDKTagBaseC* const channelFactor = driver.Tags().Find(channel->factor);
+      c.factors.push_back(FactorOf(channelFactor ? channelFactor->GetRat(0) : SDKRatC(1, 1)));
       c.freeCurve.push_back(modeValue == 0 ? 1 : 0);
       c.colours.push_back(ChannelColour(code));
     }

@@ -17,6 +17,7 @@
 #include "platform/ui/Script.h"
 #include "platform/ui/UiTrace.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "tests/driver/DriverTestSupport.h"
@@ -145,7 +146,10 @@ TEST_F(GammaCurves, AFactorIsCutToItsLimitsAndReadBackInTenths) {
 
 TEST_F(GammaCurves, TheGammaDialogWritesBackWhatOkLeaves) {
   ASSERT_GE(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kTagGamma), 1), 0);
-  Select(2, 0);
+  // Red free, with a factor of its own that the dialog keeps.
+  Select(2, 1);
+  Tag("GammaFactor")->SetRat(0, SDKRatC(3, 2));
+  Tag("GammaMode")->SetLong(0, 0);
   // The dialog turns gamma correction off again with its box.
   ASSERT_GE(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kTagGamma), 0), 0);
   const std::vector<int32_t> blueBefore = Table("GammaBlueFront");
@@ -173,6 +177,7 @@ TEST_F(GammaCurves, TheGammaDialogWritesBackWhatOkLeaves) {
   EXPECT_EQ(Tag("Gamma")->GetLong(0), 1);
   EXPECT_EQ(Tag("GammaModeRedFront")->GetLong(0), 0);
   EXPECT_EQ(Tag("GammaModeBlueFront")->GetLong(0), 1);
+  EXPECT_EQ(Tag("GammaFactorRedFront")->GetRat(0), SDKRatC(3, 2));
   const std::vector<int32_t> red = Table("GammaRedFront");
   EXPECT_EQ(red[10], 10);
   EXPECT_EQ(red[250], 250);
@@ -199,6 +204,19 @@ TEST_F(GammaCurves, CancelLeavesEverythingAndShowsNoBox) {
   EXPECT_EQ(Tag("GammaModeGrayFront")->GetLong(0), 1);
   EXPECT_STREQ(Tag("GammaFactor")->GetText(0, 0), "1.5");
   EXPECT_EQ(Table("GammaGrayFront"), gray);
+}
+
+TEST_F(GammaCurves, HelpShowsTheGammaTopicOfThePanelsHelpFile) {
+  std::vector<HelpRequest> shown;
+  SetHelpSink([&shown](const HelpRequest& r) { shown.push_back(r); });
+  RegisterDialogScript(kGammaCaption, DialogScript().Click(IDHELP).Click(IDCANCEL));
+  EXPECT_EQ(RunExport("SDKGammaDlgFunc"), ZIZ_ERR_CANCEL);
+  SetHelpSink(nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, HelpKind::WinHelp);
+  EXPECT_EQ(shown[0].command, HELP_CONTEXT);
+  EXPECT_EQ(shown[0].contextId, 108u);
+  EXPECT_FALSE(shown[0].file.empty());
 }
 
 }  // namespace
