@@ -259,10 +259,13 @@ int32_t SDKOpenGammaFunc(SDKDriverBaseC* base, HWND window) {
   for (size_t i = 0; i < kept.size(); ++i) kept[i] = stored->BaseGetLong(static_cast<int32_t>(i));
   try {
     driver->ReadGammaFile(table, length, window);
-  } catch (...) {
+  } catch (int32_t code) {
+    // The button's caller has nobody to catch a code: the table goes back and the box tells.
     table->SetValueCount(static_cast<int32_t>(kept.size()));
     for (size_t i = 0; i < kept.size(); ++i) stored->BaseSetLong(static_cast<int32_t>(i), kept[i]);
-    throw;
+    RedrawGammaCurves(*driver);
+    driver->ShowErrorBox(window, code, nullptr, platform::ui::MB_ICONEXCLAMATION);
+    return code;
   }
   RedrawGammaCurves(*driver);
   return 0;

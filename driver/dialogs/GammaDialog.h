@@ -19,8 +19,8 @@ inline constexpr int32_t kGammaDialogKind = 15;
 // Cancel nothing changes and ZIZ_ERR_CANCEL is answered without a box. Other failures are shown
 // in the driver's error box and answered.
 int32_t SDKGammaDlgFunc(SDKDriverBaseC* driver, platform::ui::HWND window);
-// Reads a gamma table file into the selected channel; the table is kept as it was when the file
-// fails.
+// Reads a gamma table file into the selected channel. A file that fails leaves the table as it
+// was; its error is shown in the driver's error box and answered.
 int32_t SDKOpenGammaFunc(SDKDriverBaseC* driver, platform::ui::HWND window);
 // The gamma dialog's help: the topic of the context's dialog kind in the scan panel's help file.
 struct GammaHelpContextC {

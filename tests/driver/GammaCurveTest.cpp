@@ -3,6 +3,7 @@
 // its export name, as the settings dialog's "&Gamma..." button reaches it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/ui/Script.h"
 #include "platform/ui/UiTrace.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
@@ -217,6 +219,34 @@ TEST_F(GammaCurves, HelpShowsTheGammaTopicOfThePanelsHelpFile) {
   EXPECT_EQ(shown[0].command, HELP_CONTEXT);
   EXPECT_EQ(shown[0].contextId, 108u);
   EXPECT_FALSE(shown[0].file.empty());
+}
+
+TEST_F(GammaCurves, AGammaFileFillsTheSelectedTableAndABadOneLeavesIt) {
+  ASSERT_GE(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kTagGamma), 1), 0);
+  Select(1, 0);
+  const auto write = [this](const char* name, const std::string& content) {
+    const std::string path = (m_Root.Root() / name).string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  };
+  std::string falling = "T\r\n256\r\n";
+  for (int i = 255; i >= 0; --i) falling += std::to_string(i) + "\r\n";
+  QueueFileDialogAnswer(FileDialogResult::Select({write("falling.pxg", falling)}));
+  ASSERT_EQ(RunExport("SDKOpenGammaFunc"), 0);
+  std::vector<int32_t> expected;
+  for (int i = 255; i >= 0; --i) expected.push_back(i);
+  EXPECT_EQ(Table("GammaGrayFront"), expected);
+  // A file that breaks off half way: the table stays, the error is shown and answered.
+  std::vector<std::string> boxes;
+  ScopedTraceSink sink([&boxes](std::string_view line) {
+    if (line.starts_with("MessageBox")) boxes.emplace_back(line);
+  });
+  QueueFileDialogAnswer(FileDialogResult::Select({write("broken.pxg", "T\r\n256\r\n7\r\n8\r\nx\r\n")}));
+  EXPECT_LT(RunExport("SDKOpenGammaFunc"), 0);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Table("GammaGrayFront"), expected);
+  // Another channel's table is not touched.
+  EXPECT_EQ(Tag("GammaRedFront")->GetLong(10), 10);
 }
 
 }  // namespace
