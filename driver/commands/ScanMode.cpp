@@ -9,6 +9,7 @@
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/TraceLog.h"
 #include "driver/scan/ScanSpineState.h"
+#include "driver/tags/behaviours/ScanModeBehaviours.h"
 
 namespace {
 
@@ -158,10 +159,10 @@ int32_t BrskDriverC::DefineScanMode(int32_t batch, int32_t samplesPerPixel, int3
     const int32_t modeEx = detectPageType ? TagLong(*this, "ACDBinaryMode") : TagLong(*this, "ModeEx");
     WriteTraceLogF("SCSI_DefineScanMode lModeExValue = %d", modeEx);
     int32_t filter = 0;
-    if ((modeEx & 0xFF) > 15) {
+    if (IsErrorDiffusionMode(modeEx)) {
       WriteTraceLog("Filter mode is ErrorDiffusion");
       filter = kFilterErrorDiffusion;
-    } else if ((modeEx & 0xFFFF) == 0) {
+    } else if (IsPlainBlackAndWhite(modeEx)) {
       WriteTraceLog("Filter mode is BlackAndWhite");
       filter = kFilterBlackAndWhite;
     }

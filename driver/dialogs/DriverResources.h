@@ -88,6 +88,7 @@ enum : int {
   kSheetBleedThroughLevel = 1125,
   kSheetOptionControl = 1070,
   kSheetGammaFrame = 1234,
+  kSheetGammaButton = 1126,
   kSheetAreaButton = 1243,
   kSheetSliderLabelMiddle = 1253,
   kSheetSliderLabelLeft = 1255,

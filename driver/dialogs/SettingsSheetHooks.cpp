@@ -3,6 +3,7 @@
 #include "driver/dialogs/DriverResources.h"
 
 #include "driver/core/OxaDriverC.h"
+#include "driver/dialogs/GammaDialog.h"
 #include "framework/dialogs/SDKNamedHooks.h"
 
 namespace {
@@ -16,8 +17,17 @@ int32_t BrightnessPageExit(SDKDriverBaseC* driver, platform::ui::HWND) {
   return 0;
 }
 
+// The page draws the gamma curve in its frame and edits it with the mouse.
+int32_t BrightnessPageStart(SDKDriverBaseC* driver, platform::ui::HWND page) {
+  InstallGammaCurve(*static_cast<OxaDriverC*>(driver), page);
+  return 0;
+}
+
 }  // namespace
 
 void M470RegisterSettingsSheetHooks() {
   SDKRegisterNamedHook("_TAB_BRIGHTNESS_SETTING_exit@8", &BrightnessPageExit);
+  SDKRegisterNamedHook("_TAB_BRIGHTNESS_SETTING_start@8", &BrightnessPageStart);
+  SDKRegisterNamedHook("SDKGammaDlgFunc", &SDKGammaDlgFunc);
+  SDKRegisterNamedHook("SDKOpenGammaFunc", &SDKOpenGammaFunc);
 }

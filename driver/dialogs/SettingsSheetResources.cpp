@@ -58,6 +58,8 @@ const M470DialogRow kSheetPages[] = {
               .style = kTab},
              {.cls = "STATIC", .text = "", .id = kSheetGammaFrame, .x = 75, .y = 58, .cx = 84, .cy = 84,
               .style = SS_ETCHEDFRAME},
+             {.cls = "SDKPushFunc", .text = "SDKGammaDlgFunc,&Gamma...", .id = kSheetGammaButton, .x = 180, .y = 58,
+              .cx = 60, .cy = 14, .style = kTab},
          }},
     {.name = "TAB_IMAGEPROCESSING_SETTING",
      .caption = "Image Processing,imageprocessing_setting",

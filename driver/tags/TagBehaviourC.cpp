@@ -17,6 +17,7 @@
 #include "driver/tags/behaviours/GammaBehaviours.h"
 #include "driver/tags/behaviours/OrientationBehaviours.h"
 #include "driver/tags/behaviours/PanelBehaviours.h"
+#include "driver/tags/behaviours/ScanModeBehaviours.h"
 #include "driver/tags/behaviours/SideBehaviours.h"
 #include "driver/tags/behaviours/SourceBehaviours.h"
 #include "driver/tags/behaviours/TextEnhanceBehaviours.h"
@@ -54,6 +55,8 @@ std::unique_ptr<TagBehaviourC> Enhanced(EnhancedColorBehaviourC::Kind kind) {
   return std::make_unique<EnhancedColorBehaviourC>(kind);
 }
 
+std::unique_ptr<TagBehaviourC> GammaTable(int32_t code) { return std::make_unique<GammaTableBehaviourC>(code); }
+
 std::unique_ptr<TagBehaviourC> Counter(CounterBehaviourC::Kind kind) { return std::make_unique<CounterBehaviourC>(kind); }
 
 const BehaviourEntryC kBehaviours[] = {
@@ -65,14 +68,39 @@ const BehaviourEntryC kBehaviours[] = {
     {.className = "DisableTagsC", .make = &Make<DisableTagsBehaviourC>},
     {.className = "GammaFactorLongC", .make = &Make<FactorTenthsBehaviourC>},
     {.className = "MarginLengthExC", .make = &Make<MarginLengthBehaviourC>},
-    {.className = "GammaGrayFrontC", .make = &Make<GammaTableBehaviourC>},
-    {.className = "GammaGrayBackC", .make = &Make<GammaTableBehaviourC>},
-    {.className = "GammaRedFrontC", .make = &Make<GammaTableBehaviourC>},
-    {.className = "GammaGreenFrontC", .make = &Make<GammaTableBehaviourC>},
-    {.className = "GammaBlueFrontC", .make = &Make<GammaTableBehaviourC>},
-    {.className = "GammaRedBackC", .make = &Make<GammaTableBehaviourC>},
-    {.className = "GammaGreenBackC", .make = &Make<GammaTableBehaviourC>},
-    {.className = "GammaBlueBackC", .make = &Make<GammaTableBehaviourC>},
+    {.className = "GammaGrayFrontC", .make = [] { return GammaTable(1); }},
+    {.className = "GammaGrayBackC", .make = [] { return GammaTable(129); }},
+    {.className = "GammaRedFrontC", .make = [] { return GammaTable(2); }},
+    {.className = "GammaGreenFrontC", .make = [] { return GammaTable(3); }},
+    {.className = "GammaBlueFrontC", .make = [] { return GammaTable(4); }},
+    {.className = "GammaRedBackC", .make = [] { return GammaTable(130); }},
+    {.className = "GammaGreenBackC", .make = [] { return GammaTable(131); }},
+    {.className = "GammaBlueBackC", .make = [] { return GammaTable(132); }},
+    {.className = "GammaModeGrayFrontC", .make = &Make<GammaChannelModeBehaviourC>},
+    {.className = "GammaModeGrayBackC", .make = &Make<GammaChannelModeBehaviourC>},
+    {.className = "GammaModeRedFrontC", .make = &Make<GammaChannelModeBehaviourC>},
+    {.className = "GammaModeGreenFrontC", .make = &Make<GammaChannelModeBehaviourC>},
+    {.className = "GammaModeBlueFrontC", .make = &Make<GammaChannelModeBehaviourC>},
+    {.className = "GammaModeRedBackC", .make = &Make<GammaChannelModeBehaviourC>},
+    {.className = "GammaModeGreenBackC", .make = &Make<GammaChannelModeBehaviourC>},
+    {.className = "GammaModeBlueBackC", .make = &Make<GammaChannelModeBehaviourC>},
+    {.className = "GammaFactorGrayFrontC", .make = &Make<GammaChannelFactorBehaviourC>},
+    {.className = "GammaFactorGrayBackC", .make = &Make<GammaChannelFactorBehaviourC>},
+    {.className = "GammaFactorRedFrontC", .make = &Make<GammaChannelFactorBehaviourC>},
+    {.className = "GammaFactorGreenFrontC", .make = &Make<GammaChannelFactorBehaviourC>},
+    {.className = "GammaFactorBlueFrontC", .make = &Make<GammaChannelFactorBehaviourC>},
+    {.className = "GammaFactorRedBackC", .make = &Make<GammaChannelFactorBehaviourC>},
+    {.className = "GammaFactorGreenBackC", .make = &Make<GammaChannelFactorBehaviourC>},
+    {.className = "GammaFactorBlueBackC", .make = &Make<GammaChannelFactorBehaviourC>},
+    {.className = "GammaModeC", .make = &Make<GammaModeBehaviourC>},
+    {.className = "GammaFactorC", .make = &Make<GammaFactorBehaviourC>},
+    {.className = "GammaColorC", .make = &Make<GammaColorBehaviourC>},
+    {.className = "GammaC", .make = &Make<GammaSwitchBehaviourC>},
+    {.className = "ModeExC", .make = &Make<ModeExBehaviourC>},
+    {.className = "ACDBinaryModeC", .make = &Make<ACDBinaryModeBehaviourC>},
+    {.className = "ACDBrightnessC", .make = [] { return Made(new ACDLevelBehaviourC("TextEnhanceBrightness")); }},
+    {.className = "ACDContrastC", .make = [] { return Made(new ACDLevelBehaviourC("TextEnhanceContrast")); }},
+    {.className = "NonSeparationFeedC", .make = &Make<NonSeparationFeedBehaviourC>},
     {.className = "DispDetectPageTypeAmountC",
      .make = [] { return std::unique_ptr<TagBehaviourC>(new ReversedViewBehaviourC(kPageTypeAmountView)); }},
     {.className = "DispDetectPageTypeThresholdC",

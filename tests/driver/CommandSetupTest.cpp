@@ -545,7 +545,7 @@ TEST_F(ScanModePages, DeskewOfBitonalPagesChoosesTheFilterByTheModeValue) {
     uint8_t filter;
     const char* trace;
   };
-  const Case cases[] = {{0, 1, "Filter mode is BlackAndWhite"}, {0x10, 2, "Filter mode is ErrorDiffusion"}};
+  const Case cases[] = {{0x110000, 1, "Filter mode is BlackAndWhite"}, {0x110010, 2, "Filter mode is ErrorDiffusion"}};
   Set("OxaDeskew", 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.modeEx);

@@ -355,6 +355,70 @@ TEST_F(DriverSettingsSheet, APushDialogsCancelRestoresOnlyItsOwnChanges) {
   EXPECT_TRUE(m_Boxes.empty());
 }
 
+// The brightness page draws the selected channel's curve in its frame; with the curve free a press
+// sets the entries under the pointer and a drag fills the line between its points. The gamma
+// dialog behind "&Gamma..." makes the gray curve free and turns gamma correction on.
+TEST_F(DriverSettingsSheet, TheBrightnessPageDrawsTheGammaCurveAndTheMouseEditsIt) {
+  constexpr uint16_t kGammaGrayFront = 1387;
+  constexpr int kFreeCurve = 2003, kGammaOn = 2006;  // the gamma dialog's boxes
+  RegisterDialogScript("Gamma Settings", DialogScript().Click(kGammaOn).Click(kFreeCurve).Click(IDOK));
+  struct Frame {
+    HWND frame = nullptr;
+    int width = 0, height = 0;
+    // A point of the frame's client area, on the screen.
+    POINT At(int x, int y) const {
+      POINT p{x, y};
+      ClientToScreen(frame, &p);
+      return p;
+    }
+    int Entry(int x) const { return x * 256 / (width + 1); }
+    int LastEntry(int x) const { return (x + 1) * 256 / (width + 1) - 1; }
+    int Level(int y) const { return 255 - y * 256 / (height + 1); }
+  } f;
+  const std::string golden = (m_Root.Root() / "driver-sheet-brightness-gamma.png").string();
+  DialogScript script;
+  script.Call([](HWND d) { ShowPage(d, kBrightness); })
+      .Click(kSheetGammaButton)
+      .Call([&f](HWND d) {
+        f.frame = Item(d, kSheetGammaFrame);
+        ASSERT_NE(f.frame, nullptr);
+        EXPECT_FALSE(IsWindowVisible(f.frame));
+        RECT r{};
+        GetClientRect(f.frame, &r);
+        f.width = r.right;
+        f.height = r.bottom;
+        InputMouseMove(f.At(f.width / 2, f.height / 4));
+        InputMouseButton(f.At(f.width / 2, f.height / 4), MouseButton::Left, true);
+      })
+      .Call([&f](HWND) { InputMouseButton(f.At(f.width / 2, f.height / 4), MouseButton::Left, false); })
+      .Call([&f](HWND) {
+        InputMouseMove(f.At(f.width / 8, f.height - 2));
+        InputMouseButton(f.At(f.width / 8, f.height - 2), MouseButton::Left, true);
+      })
+      .Call([&f](HWND) { InputMouseMove(f.At(3 * f.width / 8, 2)); })
+      .Call([&f](HWND) { InputMouseButton(f.At(3 * f.width / 8, 2), MouseButton::Left, false); })
+      .Render(golden)
+      .Click(IDOK);
+  ASSERT_EQ(RunSheet(0, script), 0);
+  EXPECT_TRUE(m_Boxes.empty());
+  ASSERT_GT(f.width, 16);
+  std::vector<int32_t> table;
+  for (uint16_t i = 0; i < 256; ++i) table.push_back(GetLong(kGammaGrayFront, i));
+  // The press: the entries under the pointer at its level, their neighbours as they were.
+  const int first = f.Entry(f.width / 2), last = f.LastEntry(f.width / 2), level = f.Level(f.height / 4);
+  for (int i = first; i <= last; ++i) EXPECT_EQ(table[size_t(i)], level) << i;
+  EXPECT_EQ(table[size_t(first - 1)], first - 1);
+  EXPECT_EQ(table[size_t(last + 1)], last + 1);
+  // The drag: from the bottom an eighth across up to the top three eighths across, rising between.
+  const int from = f.Entry(f.width / 8), to = f.LastEntry(3 * f.width / 8);
+  EXPECT_EQ(table[size_t(from)], f.Level(f.height - 2));
+  EXPECT_EQ(table[size_t(to)], f.Level(2));
+  for (int i = from + 1; i <= to; ++i) EXPECT_GE(table[size_t(i)], table[size_t(i - 1)]) << i;
+  EXPECT_EQ(table[size_t(from - 1)], from - 1);
+  const std::string difference = m470test::CompareWithGolden(golden, "driver-sheet-brightness-gamma.png");
+  EXPECT_TRUE(difference.empty()) << difference;
+}
+
 TEST_F(DriverSettingsSheet, EachPageAndPushDialogLooksAsItsGolden) {
   struct PageCase {
     int page;

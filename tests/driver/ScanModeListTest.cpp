@@ -1,0 +1,145 @@
+// The scan-mode list of the started driver (DivOrod against the simulated M-470): the codes its
+// capabilities give, and what choosing one sets in the windows of each side.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/core/BrskDriverC.h"
+#include "driver/tags/behaviours/ScanModeBehaviours.h"
+#include "framework/entry/SDKEntry.h"
+#include "framework/entry/SDKInstanceBlock.h"
+#include "framework/tags/SDKTagBaseC.h"
+#include "host/isis/IsisAbi.h"
+#include "host/isis/runtime/Dv1.h"
+#include "tests/driver/DriverTestSupport.h"
+
+namespace {
+
+constexpr uint16_t kModule = 7;
+
+SDKDriverBaseC* MakeModelDriver() { return new BrskDriverC(); }
+int32_t Application(void*, uint32_t, intptr_t, intptr_t) { return 0; }
+
+class ScanModeList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dv1HostReset();
+    drivertest::PrepareDriverSysroot(m_Root);
+    ASSERT_GE(SDKDriverEntry(nullptr, ZIZ_DRV_NDRIVER, 0, reinterpret_cast<intptr_t>(&m_Caller), &MakeModelDriver), 0);
+    ASSERT_EQ(Send(ZIZ_DRV_SET_ERROR, kModule), 0);
+    ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
+  }
+  void TearDown() override {
+    if (m_Caller.instance) SDKDriverEntry(m_Caller.instance, ZIZ_DRV_EDRIVER, 0, 0, &MakeModelDriver);
+    Dv1HostReset();
+  }
+  int32_t Send(uint32_t message, intptr_t arg1 = 0, intptr_t arg2 = 0) {
+    return SDKDriverEntry(m_Caller.instance, message, arg1, arg2, &MakeModelDriver);
+  }
+  BrskDriverC& Driver() {
+    return *static_cast<BrskDriverC*>(static_cast<SDKInstanceBlock*>(m_Caller.instance)->driver);
+  }
+  SDKTagBaseC* Tag(const char* name) {
+    SDKTagBaseC* const tag = Driver().Tags().Find(name);
+    EXPECT_NE(tag, nullptr) << name;
+    return tag;
+  }
+  // "code text" for every choice of a tag.
+  std::vector<std::string> Choices(const char* name) {
+    std::vector<std::string> out;
+    SDKTagBaseC* const tag = Tag(name);
+    const SDKChoicePtrC choices = tag->GetChoices();
+    for (int32_t k = 0; choices && k < choices->GetCount(); ++k) {
+      char code[16];
+      std::snprintf(code, sizeof code, "%#x ", static_cast<unsigned>(choices->GetLong(k)));
+      out.push_back(code + std::string(tag->GetChoiceText(k, 0)));
+    }
+    return out;
+  }
+  int32_t AtWindow(const char* name, int32_t window) {
+    SDKTagBaseC* const w = Tag("Window");
+    const int32_t saved = w->GetLong(0);
+    w->SetLong(0, window);
+    const int32_t value = Tag(name)->GetLong(0);
+    w->SetLong(0, saved);
+    return value;
+  }
+
+  m470test::TestSysroot m_Root;
+  SDKPipeLink m_Caller{&Application, 0, nullptr, 0};
+};
+
+TEST_F(ScanModeList, TheDevicesCapabilitiesGiveTheChoices) {
+  const std::vector<std::string> modes = {"0x10000000 Auto Color Detection", "0x110000 Black and White",
+                                          "0x110010 Error Diffusion",         "0x110100 Text Enhanced",
+                                          "0x180000 256-level Gray",          "0x380000 24-bit Color"};
+  EXPECT_EQ(Choices("ModeEx"), modes);
+  EXPECT_EQ(Tag("ModeEx")->GetLong(0), kScanModeBlackAndWhite);
+  const std::vector<std::string> binary = {"0x110000 Black and White", "0x110010 Error Diffusion",
+                                           "0x110100 Text Enhanced"};
+  EXPECT_EQ(Choices("ACDBinaryMode"), binary);
+}
+
+TEST_F(ScanModeList, ALimitWithoutGrayAndColourStillOffersBlackAndWhite) {
+  const std::vector<std::string> blackAndWhite = {"0x110000 Black and White", "0x110010 Error Diffusion",
+                                                  "0x110100 Text Enhanced"};
+  for (int32_t limit : {0x800080, 0x800081}) {
+    Tag("ModeLimit")->SetLong(0, limit);
+    EXPECT_EQ(Choices("ModeEx"), blackAndWhite) << std::hex << limit;
+  }
+}
+
+TEST_F(ScanModeList, AutoColorDetectionScansEachSideInColourAndInBlackAndWhite) {
+  Tag("ModeEx")->SetLong(0, kScanModeAutoColor);
+  EXPECT_EQ(Tag("ModeEx")->GetLong(0), kScanModeAutoColor);
+  EXPECT_EQ(Tag("WindowCountFront")->GetLong(0), 2);
+  EXPECT_EQ(Tag("WindowCountBack")->GetLong(0), 2);
+  struct Window {
+    int32_t number, samples, bits;
+  };
+  for (const Window& w : {Window{1, 3, 8}, Window{-1, 3, 8}, Window{2, 1, 1}, Window{-2, 1, 1}}) {
+    EXPECT_EQ(AtWindow("SamplesPerPixel", w.number), w.samples) << w.number;
+    EXPECT_EQ(AtWindow("BitsPerSample", w.number), w.bits) << w.number;
+  }
+  EXPECT_EQ(Tag("DetectPageType")->GetLong(0), 1);
+  // The black-and-white windows take their variant from ACDBinaryMode.
+  Tag("ACDBinaryMode")->SetLong(0, kScanModeBlackAndWhite + 16);
+  EXPECT_EQ(Tag("ACDBinaryMode")->GetLong(0), kScanModeBlackAndWhite + 16);
+  Tag("ACDBinaryMode")->SetLong(0, kScanModeBlackAndWhite | kScanModeTextDefault);
+  EXPECT_EQ(Tag("ACDBinaryMode")->GetLong(0), kScanModeBlackAndWhite | kScanModeTextDefault);
+  // Any other mode returns to one window per side.
+  Tag("ModeEx")->SetLong(0, kScanModeGray);
+  EXPECT_EQ(Tag("ModeEx")->GetLong(0), kScanModeGray);
+  EXPECT_EQ(Tag("WindowCountFront")->GetLong(0), 1);
+  EXPECT_EQ(Tag("WindowCountBack")->GetLong(0), 1);
+  EXPECT_EQ(Tag("DetectPageType")->GetLong(0), 0);
+  EXPECT_EQ(AtWindow("SamplesPerPixel", 1), 1);
+  EXPECT_EQ(AtWindow("BitsPerSample", 1), 8);
+}
+
+TEST_F(ScanModeList, EachBlackAndWhiteChoiceReadsBackAsChosen) {
+  for (int32_t code : {kScanModeBlackAndWhite + 16, kScanModeBlackAndWhite | kScanModeTextDefault, kScanModeColour,
+                       kScanModeBlackAndWhite}) {
+    Tag("ModeEx")->SetLong(0, code);
+    EXPECT_EQ(Tag("ModeEx")->GetLong(0), code) << std::hex << code;
+  }
+}
+
+TEST_F(ScanModeList, TheCommandLayerTellsErrorDiffusionAndPlainBlackAndWhite) {
+  struct Case {
+    int32_t code;
+    bool diffusion, plain;
+  };
+  const Case cases[] = {{kScanModeBlackAndWhite, false, true},
+                        {kScanModeBlackAndWhite + 16, true, false},
+                        {kScanModeBlackAndWhite | kScanModeTextDefault, false, false},
+                        {kScanModeGray, false, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsErrorDiffusionMode(c.code), c.diffusion) << std::hex << c.code;
+    EXPECT_EQ(IsPlainBlackAndWhite(c.code), c.plain) << std::hex << c.code;
+  }
+}
+
+}  // namespace
