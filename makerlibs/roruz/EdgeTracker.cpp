@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "makerlibs/roruz/CrossingKernel.h"
 #include "makerlibs/roruz/Failure.h"
 
 namespace roruz {
@@ -330,20 +331,12 @@ void EdgeTracker::TrackLine(uint32_t y) {
   m_Left.push_back(left);
   m_Right.push_back(right);
 
-  const float fy = static_cast<float>(y);
   if (y == 0) {
     for (uint32_t x = 0; x < w; ++x) {
       if (l[x] > m_Threshold) m_Top[x] = -1.0f;  // the sheet starts before the image
     }
   } else {
-    for (uint32_t x = 0; x < w; ++x) {
-      const uint32_t cur = l[x], was = prev[x];
-      if (was <= m_Threshold && cur > m_Threshold) {
-        if (std::isnan(m_Top[x])) m_Top[x] = fy - 0.5f + (t - was) / static_cast<float>(cur - was);
-      } else if (was > m_Threshold && cur <= m_Threshold) {
-        m_Bottom[x] = fy - 0.5f + (was - t) / static_cast<float>(was - cur);
-      }
-    }
+    MarkCrossings(prev, l, w, m_Threshold, y, m_Top.data(), m_Bottom.data());
   }
   m_Level.swap(m_Previous);
 }

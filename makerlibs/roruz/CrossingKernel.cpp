@@ -1,0 +1,83 @@
+#include "makerlibs/roruz/CrossingKernel.h"
+
+#include <immintrin.h>
+
+#include <bit>
+#include <cmath>
+
+namespace roruz {
+
+namespace {
+
+inline void MarkColumn(uint32_t was, uint32_t cur, uint32_t threshold, float fy, float* top, float* bottom) {
+  const float t = static_cast<float>(threshold);
+  if (was <= threshold && cur > threshold) {
+    if (std::isnan(*top)) *top = fy - 0.5f + (t - was) / static_cast<float>(cur - was);
+  } else if (was > threshold && cur <= threshold) {
+    *bottom = fy - 0.5f + (was - t) / static_cast<float>(was - cur);
+  }
+}
+
+void MarkFrom(const uint16_t* was, const uint16_t* cur, uint32_t from, uint32_t w, uint32_t threshold, float fy,
+              float* top, float* bottom) {
+  for (uint32_t x = from; x < w; ++x) MarkColumn(was[x], cur[x], threshold, fy, top + x, bottom + x);
+}
+
+// 16 columns a step: most steps cross nowhere, and only the columns that do are looked at. The
+// compare is unsigned (both sides biased by 0x8000 for the signed compare), as a 16-bit sample
+// may use all its bits.
+__attribute__((target("avx2"))) uint32_t MarkCrossingsAvx2(const uint16_t* was, const uint16_t* cur, uint32_t w,
+                                                           uint32_t threshold, float fy, float* top, float* bottom) {
+  const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m256i t = _mm256_set1_epi16(static_cast<int16_t>(threshold ^ 0x8000u));
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m256i a = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(was + x)), bias);
+    const __m256i b = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cur + x)), bias);
+    const __m256i changed = _mm256_xor_si256(_mm256_cmpgt_epi16(a, t), _mm256_cmpgt_epi16(b, t));
+    // Two bits a column; the lower of each pair marks it.
+    uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(changed)) & 0x55555555u;
+    while (bits != 0) {
+      const uint32_t k = static_cast<uint32_t>(std::countr_zero(bits)) / 2;
+      MarkColumn(was[x + k], cur[x + k], threshold, fy, top + x + k, bottom + x + k);
+      bits &= bits - 1;
+    }
+  }
+  return x;
+}
+
+__attribute__((target("avx2"))) uint32_t GrayLevelsAvx2(const uint8_t* gray, uint16_t* out, uint32_t w) {
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + x));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_cvtepu8_epi16(v));
+  }
+  return x;
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace
+
+void MarkCrossingsPlain(const uint16_t* was, const uint16_t* cur, uint32_t w, uint32_t threshold, uint32_t y,
+                        float* top, float* bottom) {
+  MarkFrom(was, cur, 0, w, threshold, static_cast<float>(y), top, bottom);
+}
+
+void MarkCrossings(const uint16_t* was, const uint16_t* cur, uint32_t w, uint32_t threshold, uint32_t y, float* top,
+                   float* bottom) {
+  const float fy = static_cast<float>(y);
+  const uint32_t done = kAvx2 && threshold <= 0xFFFF ? MarkCrossingsAvx2(was, cur, w, threshold, fy, top, bottom) : 0;
+  MarkFrom(was, cur, done, w, threshold, fy, top, bottom);
+}
+
+void GrayLevelsPlain(const uint8_t* gray, uint16_t* out, uint32_t w) {
+  for (uint32_t x = 0; x < w; ++x) out[x] = gray[x];
+}
+
+void GrayLevels(const uint8_t* gray, uint16_t* out, uint32_t w) {
+  const uint32_t done = kAvx2 ? GrayLevelsAvx2(gray, out, w) : 0;
+  GrayLevelsPlain(gray + done, out + done, w - done);
+}
+
+}  // namespace roruz
