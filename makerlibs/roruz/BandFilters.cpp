@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "makerlibs/roruz/BandKernel.h"
 #include "makerlibs/roruz/ExportGuard.h"
 #include "makerlibs/roruz/Failure.h"
 #include "makerlibs/roruz/Handles.h"
@@ -50,55 +51,26 @@ Lines CheckLines(const RorUzImageInfo* info, uint32_t linesNeeded) {
   return lines;
 }
 
-// The median of nine by a fixed exchange network (19 compare-exchanges, no branches on the data's
-// order beyond each min/max).
 struct MedianKernel {
-  static uint8_t Apply(uint8_t* p) {
-    auto sort = [p](int a, int b) {
-      const uint8_t lo = std::min(p[a], p[b]);
-      p[b] = std::max(p[a], p[b]);
-      p[a] = lo;
-    };
-    sort(1, 2), sort(4, 5), sort(7, 8), sort(0, 1), sort(3, 4), sort(6, 7), sort(1, 2), sort(4, 5), sort(7, 8);
-    sort(0, 3), sort(5, 8), sort(4, 7), sort(3, 6), sort(1, 4), sort(2, 5), sort(4, 7), sort(4, 2), sort(6, 4);
-    sort(4, 2);
-    return p[4];
+  static void Line(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, uint32_t count, uint32_t spp) {
+    MedianLine(a, b, c, out, count, spp);
   }
 };
 struct AverageKernel {
-  static uint8_t Apply(const uint8_t* v) {
-    uint32_t sum = 0;
-    for (int i = 0; i < 9; ++i) sum += v[i];
-    return static_cast<uint8_t>((sum + 4) / 9);
+  static void Line(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, uint32_t count, uint32_t spp) {
+    AverageLine(a, b, c, out, count, spp);
   }
 };
-
-// One output line from three source lines of `count` samples `step` apart.
-template <class Kernel>
-void FilterRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, uint32_t count, uint32_t step) {
-  const uint8_t* rows[3] = {a, b, c};
-  for (uint32_t x = 0; x < count; ++x) {
-    const uint32_t left = x == 0 ? 0 : x - 1;
-    const uint32_t right = x + 1 == count ? x : x + 1;
-    uint8_t v[9];
-    for (int r = 0; r < 3; ++r) {
-      v[r * 3] = rows[r][left * step];
-      v[r * 3 + 1] = rows[r][x * step];
-      v[r * 3 + 2] = rows[r][right * step];
-    }
-    out[x * step] = Kernel::Apply(v);
-  }
-}
 
 template <class Kernel>
 void FilterLine(const Lines& geometry, const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out) {
   if (geometry.planes) {
     for (uint32_t p = 0; p < 3; ++p) {
       const uint64_t o = p * uint64_t{geometry.sync};
-      FilterRow<Kernel>(a + o, b + o, c + o, out + o, geometry.width, 1);
+      Kernel::Line(a + o, b + o, c + o, out + o, geometry.width, 1);
     }
   } else {
-    for (uint32_t s = 0; s < geometry.spp; ++s) FilterRow<Kernel>(a + s, b + s, c + s, out + s, geometry.width, geometry.spp);
+    Kernel::Line(a, b, c, out, geometry.width, geometry.spp);
   }
 }
 
