@@ -2,8 +2,8 @@
 //
 // Method: each output line is computed from three source lines (above, itself, below), every
 // sample from the 3 x 3 samples of its own channel; columns outside the line repeat the edge
-// column. A run keeps copies of the last two source lines of the band before, so a page fed in
-// bands of any size comes out byte for byte as the page fed whole.
+// column. A run keeps copies of the last two source lines fed, so a page fed in bands of any size
+// comes out byte for byte as the page fed whole.
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "makerlibs/roruz/ExportGuard.h"
 #include "makerlibs/roruz/Failure.h"
 #include "makerlibs/roruz/Handles.h"
+#include "makerlibs/roruz/LineWindow.h"
 #include "makerlibs/roruz/RorUzFilters.h"
 
 namespace roruz {
@@ -74,66 +75,56 @@ void FilterLine(const Lines& geometry, const uint8_t* a, const uint8_t* b, const
   }
 }
 
+// A page's run: the geometry of its first band and the last source lines, held between bands (so
+// that nothing is allocated per band, and a band may be filtered in place).
 class BandRun : public Session {
  public:
-  std::vector<uint8_t> before;  // the line above the held line
-  std::vector<uint8_t> held;    // the band's last line, not yet written
+  explicit BandRun(const Lines& first) : geometry(first), window(static_cast<uint32_t>(first.lineBytes), 1) {}
+  Lines geometry;
+  LineWindow window;
 };
 
 enum class Phase { Start, Continue, Finish, Whole };
+
+bool SameGeometry(const Lines& a, const Lines& b) {
+  return a.width == b.width && a.spp == b.spp && a.planes == b.planes && a.lineBytes == b.lineBytes &&
+         (!a.planes || a.sync == b.sync);
+}
 
 template <class Kernel>
 void RunBand(RorUzImageInfo* destination, const RorUzImageInfo* source, RorUzBandBlock* block, Phase phase) {
   if (block == nullptr || block->Size != sizeof(RorUzBandBlock)) Fail(kRorUzBadRecord);
   const Lines src = CheckLines(source, source ? source->Height : 0);
-  BandRun* run = nullptr;
+  std::unique_ptr<BandRun> opening;
   if (phase == Phase::Start || phase == Phase::Whole) {
     if (block->Handle != 0) CloseSession(block->Handle);
     block->Handle = 0;
-  } else {
-    run = &SessionOf<BandRun>(block->Handle);
+    if (src.lineBytes > UINT32_MAX) Fail(kRorUzBadImage);
+    opening = std::make_unique<BandRun>(src);
   }
-  const uint32_t h = src.height;
-  // Copies of the band's lines: the destination may be the source.
-  std::vector<uint8_t> band(h * src.lineBytes);
-  for (uint32_t y = 0; y < h; ++y) std::memcpy(&band[y * src.lineBytes], src.Line(y), src.lineBytes);
-  auto bandLine = [&](uint32_t y) { return &band[y * src.lineBytes]; };
-
-  std::vector<const uint8_t*> rows;
-  rows.reserve(h + 3);
-  if (run) {
-    rows.push_back(run->before.data());
-    rows.push_back(run->held.data());
-  } else if (h > 0) {
-    rows.push_back(bandLine(0));
-  }
-  for (uint32_t y = 0; y < h; ++y) rows.push_back(bandLine(y));
+  BandRun& run = opening ? *opening : SessionOf<BandRun>(block->Handle);
+  // The held lines are the first band's: a band of another geometry cannot continue them.
+  if (src.height != 0 && !SameGeometry(src, run.geometry)) Fail(kRorUzBadImage);
+  const Lines& geometry = run.geometry;
   const bool lastPiece = phase == Phase::Finish || phase == Phase::Whole;
-  if (lastPiece && !rows.empty()) rows.push_back(rows.back());
-  const uint32_t outLines = rows.size() >= 3 ? static_cast<uint32_t>(rows.size() - 2) : 0;
+  const uint64_t outLines = lastPiece ? run.window.OutOfFlush(src.height) : run.window.OutOfFeed(src.height);
+  const Lines dst = CheckLines(destination, static_cast<uint32_t>(outLines));
+  if (!SameGeometry(dst, geometry)) Fail(kRorUzBadImage);
 
-  const Lines dst = CheckLines(destination, outLines);
-  if (dst.width != src.width || dst.spp != src.spp || dst.planes != src.planes || dst.lineBytes != src.lineBytes) {
-    Fail(kRorUzBadImage);
-  }
-  for (uint32_t y = 0; y < outLines; ++y) FilterLine<Kernel>(src, rows[y], rows[y + 1], rows[y + 2], dst.Line(y));
-  destination->Height = outLines;
+  uint32_t written = 0;
+  const auto emit = [&](const uint8_t* const* rows) {
+    FilterLine<Kernel>(geometry, rows[0], rows[1], rows[2], dst.Line(written++));
+  };
+  if (src.height != 0) run.window.Feed(src.Line(0), src.pitch, src.height, emit);
+  if (lastPiece) run.window.Flush(emit);
+  destination->Height = written;
 
   if (lastPiece) {
-    if (run) CloseSession(block->Handle);
+    if (!opening) CloseSession(block->Handle);
     block->Handle = 0;
-    return;
+  } else if (opening) {
+    block->Handle = OpenSession(std::move(opening));
   }
-  // Keep the last two source lines for the next band.
-  std::vector<uint8_t> before(rows[rows.size() - 2], rows[rows.size() - 2] + src.lineBytes);
-  std::vector<uint8_t> held(rows.back(), rows.back() + src.lineBytes);
-  if (!run) {
-    auto fresh = std::make_unique<BandRun>();
-    run = fresh.get();
-    block->Handle = OpenSession(std::move(fresh));
-  }
-  run->before = std::move(before);
-  run->held = std::move(held);
 }
 
 int32_t ReleaseRun(RorUzBandBlock* block) {
