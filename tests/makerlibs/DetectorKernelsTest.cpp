@@ -3,7 +3,7 @@
 // one chroma for every lightness and a table by lightness), its colour marks and its judgement of
 // a line against the lines below and the counts above, the levels of colour and gray pixels at
 // every width, the slant detector's threshold crossings, and the search for a piece's paper in
-// every pixel format.
+// every pixel format; the levels of 1-bit pixels the frame detection reads.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "makerlibs/pagegeometry/Raster.h"
 #include "makerlibs/roruz/ColorCountKernel.h"
 #include "makerlibs/roruz/ColorRunKernel.h"
 #include "makerlibs/roruz/CrossingKernel.h"
@@ -225,6 +226,20 @@ TEST(PaperSearch, FindsThePaperOfThePlainFormInEveryFormat) {
         ASSERT_EQ(text(found), text(plain)) << format.bps << " bits, " << format.spp << " samples, order "
                                             << format.order << ", width " << w << ", percent " << percent;
       }
+    }
+  }
+}
+
+TEST(LevelKernel, BitLevelsEqualThePlainFormAtEdgeWidths) {
+  std::mt19937 random(14);
+  for (const bool setBitIsWhite : {false, true}) {
+    for (int32_t w = 0; w <= 70; ++w) {
+      std::vector<uint8_t> line(static_cast<size_t>((w + 7) / 8));
+      for (uint8_t& b : line) b = static_cast<uint8_t>(random());
+      std::vector<uint8_t> plain(size_t(w) + 1, 0x5A), kernel(size_t(w) + 1, 0x5A);
+      pagegeometry::BitLevelsPlain(line.data(), w, plain.data(), setBitIsWhite);
+      pagegeometry::BitLevels(line.data(), w, kernel.data(), setBitIsWhite);
+      ASSERT_EQ(kernel, plain) << "width " << w << (setBitIsWhite ? ", set bit white" : "");
     }
   }
 }
