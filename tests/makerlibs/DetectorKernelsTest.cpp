@@ -174,6 +174,33 @@ TEST(CrossingKernel, EqualsThePlainFormAtEdgeWidths) {
   }
 }
 
+TEST(CrossingKernel, PaperRunsFromEitherEndEqualThePlainForms) {
+  std::mt19937 random(15);
+  uint32_t found = 0, lines = 0;
+  for (const uint32_t threshold : {102u, 40000u}) {
+    for (uint32_t w = 0; w <= 80; ++w) {
+      for (int trial = 0; trial < 8; ++trial) {
+        // Backing with specks and runs of one and two, paper somewhere (or nowhere).
+        std::vector<uint16_t> levels(w);
+        for (uint16_t& v : levels) v = static_cast<uint16_t>(threshold - random() % 50);
+        for (uint32_t x = 0; x < w; x += 1 + random() % 6) levels[x] = static_cast<uint16_t>(threshold + 1);
+        if (trial % 2 == 0 && w > 0) {
+          const uint32_t from = static_cast<uint32_t>(random() % w), to = from + static_cast<uint32_t>(random() % (w - from + 1));
+          for (uint32_t x = from; x < to; ++x) levels[x] = static_cast<uint16_t>(threshold + 1 + random() % 9);
+        }
+        const uint32_t first = roruz::FirstPaperRunPlain(levels.data(), w, threshold);
+        ASSERT_EQ(roruz::FirstPaperRun(levels.data(), w, threshold), first) << "width " << w << ", trial " << trial;
+        ASSERT_EQ(roruz::LastPaperRun(levels.data(), w, threshold), roruz::LastPaperRunPlain(levels.data(), w, threshold))
+            << "width " << w << ", trial " << trial;
+        found += first < w;
+        ++lines;
+      }
+    }
+  }
+  EXPECT_GT(found, lines / 5) << "lines with and without paper";
+  EXPECT_LT(found, lines - lines / 5);
+}
+
 // A piece of lines of backing, paper with specks, and runs of paper that end just short of three.
 TEST(PaperSearch, FindsThePaperOfThePlainFormInEveryFormat) {
   struct Format {
