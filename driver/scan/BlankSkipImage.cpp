@@ -127,6 +127,26 @@ __attribute__((target("avx2"))) int64_t AddGrayLineAvx2(const uint8_t* line, int
   return x;
 }
 
+// 1-bit lines eight pixels (a byte) a step, each pixel's bit picked into a lane of its own.
+template <Format F>
+__attribute__((target("avx2"))) int64_t AddBitLineAvx2(const uint8_t* line, int64_t width, uint32_t* sums,
+                                                       uint32_t* inks) {
+  const __m256i pick = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01);
+  const __m256i white = _mm256_set1_epi32(255), one = _mm256_set1_epi32(1);
+  int64_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i bits = _mm256_and_si256(_mm256_set1_epi32(line[x >> 3]), pick);
+    const __m256i set = _mm256_cmpeq_epi32(bits, pick);
+    // Ink set: a set bit is black ink; ink clear: a clear bit is.
+    const __m256i ink = F == Format::BitsInkSet ? set : _mm256_xor_si256(set, _mm256_set1_epi32(-1));
+    __m256i* s = reinterpret_cast<__m256i*>(sums + x);
+    __m256i* k = reinterpret_cast<__m256i*>(inks + x);
+    _mm256_storeu_si256(s, _mm256_add_epi32(_mm256_loadu_si256(s), _mm256_andnot_si256(ink, white)));
+    _mm256_storeu_si256(k, _mm256_add_epi32(_mm256_loadu_si256(k), _mm256_and_si256(ink, one)));
+  }
+  return x;
+}
+
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 
 // Every source line is added into per-column counters, whole rows at a time; the 100-dpi pixels
@@ -147,6 +167,8 @@ void Reduce(LineReader& reader, const KeptPageLayoutC& layout, int64_t lines, Bl
       int64_t done = 0;
       if constexpr (F == Format::Gray || F == Format::GrayTurned) {
         if (kAvx2) done = AddGrayLineAvx2<F>(line, sourceWidth, sums, inks);
+      } else if constexpr (F == Format::BitsInkSet || F == Format::BitsInkClear) {
+        if (kAvx2) done = AddBitLineAvx2<F>(line, sourceWidth, sums, inks);
       }
       AddLine<F>(line, done, sourceWidth, sums, inks);
     }
