@@ -147,6 +147,54 @@ __attribute__((target("avx2"))) int64_t AddBitLineAvx2(const uint8_t* line, int6
   return x;
 }
 
+// Colour lines side by side 16 pixels a step, the three samples of each pulled apart from 48 bytes.
+__attribute__((target("avx2"))) int64_t AddColourLineAvx2(const uint8_t* line, int64_t width, uint32_t* sums,
+                                                          uint32_t* inks) {
+  __m128i from[3][3];
+  for (int c = 0; c < 3; ++c) {
+    for (int part = 0; part < 3; ++part) {
+      alignas(16) int8_t mask[16];
+      for (int k = 0; k < 16; ++k) {
+        const int at = 3 * k + c;
+        mask[k] = static_cast<int8_t>(at / 16 == part ? at % 16 : -1);
+      }
+      from[c][part] = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
+    }
+  }
+  const __m256i wr = _mm256_set1_epi16(77), wg = _mm256_set1_epi16(150), wb = _mm256_set1_epi16(29);
+  const __m256i inkBelow = _mm256_set1_epi16(static_cast<int16_t>(kInkLevel << 8));
+  int64_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const uint8_t* p = line + 3 * x;
+    const __m128i parts[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
+    __m128i samples[3];
+    for (int c = 0; c < 3; ++c) {
+      samples[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(parts[0], from[c][0]), _mm_shuffle_epi8(parts[1], from[c][1])),
+                                _mm_shuffle_epi8(parts[2], from[c][2]));
+    }
+    const __m128i level = _mm_max_epu8(_mm_max_epu8(samples[0], samples[1]), samples[2]);
+    // 77 r + 150 g + 29 b fits 16 bits unsigned (at most 65280); below 128 << 8 is ink.
+    const __m256i weighted = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[0]), wr),
+                         _mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[1]), wg)),
+        _mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[2]), wb));
+    const __m256i light = _mm256_cmpeq_epi16(_mm256_max_epu16(weighted, inkBelow), weighted);
+    const __m256i ink = _mm256_andnot_si256(light, _mm256_set1_epi16(1));
+    const __m128i ink8 = _mm_packus_epi16(_mm256_castsi256_si128(ink), _mm256_extracti128_si256(ink, 1));
+    for (int half = 0; half < 2; ++half) {
+      const __m128i vs = half == 0 ? level : _mm_srli_si128(level, 8);
+      const __m128i is = half == 0 ? ink8 : _mm_srli_si128(ink8, 8);
+      __m256i* s = reinterpret_cast<__m256i*>(sums + x + 8 * half);
+      __m256i* k = reinterpret_cast<__m256i*>(inks + x + 8 * half);
+      _mm256_storeu_si256(s, _mm256_add_epi32(_mm256_loadu_si256(s), _mm256_cvtepu8_epi32(vs)));
+      _mm256_storeu_si256(k, _mm256_add_epi32(_mm256_loadu_si256(k), _mm256_cvtepu8_epi32(is)));
+    }
+  }
+  return x;
+}
+
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 
 // Every source line is added into per-column counters, whole rows at a time; the 100-dpi pixels
@@ -167,6 +215,8 @@ void Reduce(LineReader& reader, const KeptPageLayoutC& layout, int64_t lines, Bl
       int64_t done = 0;
       if constexpr (F == Format::Gray || F == Format::GrayTurned) {
         if (kAvx2) done = AddGrayLineAvx2<F>(line, sourceWidth, sums, inks);
+      } else if constexpr (F == Format::Colour) {
+        if (kAvx2) done = AddColourLineAvx2(line, sourceWidth, sums, inks);
       } else if constexpr (F == Format::BitsInkSet || F == Format::BitsInkClear) {
         if (kAvx2) done = AddBitLineAvx2<F>(line, sourceWidth, sums, inks);
       }
