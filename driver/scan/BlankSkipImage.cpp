@@ -19,6 +19,8 @@
 // backing (a page cut to its sheet) the whole image is the sheet.
 #include "driver/scan/BlankSkipImage.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 
 #include "driver/OxaClassLib/CLargeBuffer.h"
@@ -93,8 +95,151 @@ class LineReader {
   std::vector<uint8_t>& m_Band;
 };
 
+// Adds each pixel's level and whether it is ink into its column's counters.
+template <Format F>
+void AddLine(const uint8_t* line, int64_t from, int64_t width, uint32_t* sums, uint32_t* inks) {
+  for (int64_t x = from; x < width; ++x) {
+    sums[x] += Level<F>(line, x, width);
+    inks[x] += Lightness<F>(line, x, width) < kInkLevel ? 1u : 0u;
+  }
+}
+
+// Gray lines 16 pixels a step; the line's end in the plain form.
+template <Format F>
+__attribute__((target("avx2"))) int64_t AddGrayLineAvx2(const uint8_t* line, int64_t width, uint32_t* sums,
+                                                        uint32_t* inks) {
+  static_assert(kInkLevel == 128, "ink is a clear top bit");
+  const __m128i turn = _mm_set1_epi8(F == Format::GrayTurned ? -1 : 0);
+  const __m128i one = _mm_set1_epi8(1);
+  int64_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)), turn);
+    const __m128i ink = _mm_andnot_si128(_mm_and_si128(_mm_srli_epi16(v, 7), one), one);
+    for (int half = 0; half < 2; ++half) {
+      const __m128i vs = half == 0 ? v : _mm_srli_si128(v, 8);
+      const __m128i is = half == 0 ? ink : _mm_srli_si128(ink, 8);
+      __m256i* s = reinterpret_cast<__m256i*>(sums + x + 8 * half);
+      __m256i* k = reinterpret_cast<__m256i*>(inks + x + 8 * half);
+      _mm256_storeu_si256(s, _mm256_add_epi32(_mm256_loadu_si256(s), _mm256_cvtepu8_epi32(vs)));
+      _mm256_storeu_si256(k, _mm256_add_epi32(_mm256_loadu_si256(k), _mm256_cvtepu8_epi32(is)));
+    }
+  }
+  return x;
+}
+
+// 1-bit lines eight pixels (a byte) a step, each pixel's bit picked into a lane of its own.
+template <Format F>
+__attribute__((target("avx2"))) int64_t AddBitLineAvx2(const uint8_t* line, int64_t width, uint32_t* sums,
+                                                       uint32_t* inks) {
+  const __m256i pick = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01);
+  const __m256i white = _mm256_set1_epi32(255), one = _mm256_set1_epi32(1);
+  int64_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i bits = _mm256_and_si256(_mm256_set1_epi32(line[x >> 3]), pick);
+    const __m256i set = _mm256_cmpeq_epi32(bits, pick);
+    // Ink set: a set bit is black ink; ink clear: a clear bit is.
+    const __m256i ink = F == Format::BitsInkSet ? set : _mm256_xor_si256(set, _mm256_set1_epi32(-1));
+    __m256i* s = reinterpret_cast<__m256i*>(sums + x);
+    __m256i* k = reinterpret_cast<__m256i*>(inks + x);
+    _mm256_storeu_si256(s, _mm256_add_epi32(_mm256_loadu_si256(s), _mm256_andnot_si256(ink, white)));
+    _mm256_storeu_si256(k, _mm256_add_epi32(_mm256_loadu_si256(k), _mm256_and_si256(ink, one)));
+  }
+  return x;
+}
+
+// Colour lines side by side 16 pixels a step, the three samples of each pulled apart from 48 bytes.
+__attribute__((target("avx2"))) int64_t AddColourLineAvx2(const uint8_t* line, int64_t width, uint32_t* sums,
+                                                          uint32_t* inks) {
+  __m128i from[3][3];
+  for (int c = 0; c < 3; ++c) {
+    for (int part = 0; part < 3; ++part) {
+      alignas(16) int8_t mask[16];
+      for (int k = 0; k < 16; ++k) {
+        const int at = 3 * k + c;
+        mask[k] = static_cast<int8_t>(at / 16 == part ? at % 16 : -1);
+      }
+      from[c][part] = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
+    }
+  }
+  const __m256i wr = _mm256_set1_epi16(77), wg = _mm256_set1_epi16(150), wb = _mm256_set1_epi16(29);
+  const __m256i inkBelow = _mm256_set1_epi16(static_cast<int16_t>(kInkLevel << 8));
+  int64_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const uint8_t* p = line + 3 * x;
+    const __m128i parts[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
+    __m128i samples[3];
+    for (int c = 0; c < 3; ++c) {
+      samples[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(parts[0], from[c][0]), _mm_shuffle_epi8(parts[1], from[c][1])),
+                                _mm_shuffle_epi8(parts[2], from[c][2]));
+    }
+    const __m128i level = _mm_max_epu8(_mm_max_epu8(samples[0], samples[1]), samples[2]);
+    // 77 r + 150 g + 29 b fits 16 bits unsigned (at most 65280); below 128 << 8 is ink.
+    const __m256i weighted = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[0]), wr),
+                         _mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[1]), wg)),
+        _mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[2]), wb));
+    const __m256i light = _mm256_cmpeq_epi16(_mm256_max_epu16(weighted, inkBelow), weighted);
+    const __m256i ink = _mm256_andnot_si256(light, _mm256_set1_epi16(1));
+    const __m128i ink8 = _mm_packus_epi16(_mm256_castsi256_si128(ink), _mm256_extracti128_si256(ink, 1));
+    for (int half = 0; half < 2; ++half) {
+      const __m128i vs = half == 0 ? level : _mm_srli_si128(level, 8);
+      const __m128i is = half == 0 ? ink8 : _mm_srli_si128(ink8, 8);
+      __m256i* s = reinterpret_cast<__m256i*>(sums + x + 8 * half);
+      __m256i* k = reinterpret_cast<__m256i*>(inks + x + 8 * half);
+      _mm256_storeu_si256(s, _mm256_add_epi32(_mm256_loadu_si256(s), _mm256_cvtepu8_epi32(vs)));
+      _mm256_storeu_si256(k, _mm256_add_epi32(_mm256_loadu_si256(k), _mm256_cvtepu8_epi32(is)));
+    }
+  }
+  return x;
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+
+// Every source line is added into per-column counters, whole rows at a time; the 100-dpi pixels
+// then take their columns' counts.
 template <Format F>
 void Reduce(LineReader& reader, const KeptPageLayoutC& layout, int64_t lines, BlankImageWorkC& work) {
+  const int64_t w = work.width, h = work.height, sourceWidth = layout.width;
+  work.columnSums.resize(static_cast<size_t>(sourceWidth));
+  work.columnInks.resize(static_cast<size_t>(sourceWidth));
+  uint32_t* const sums = work.columnSums.data();
+  uint32_t* const inks = work.columnInks.data();
+  for (int64_t ty = 0; ty < h; ++ty) {
+    const Span rows = Covered(ty, layout.yResolution, lines);
+    std::fill(sums, sums + sourceWidth, 0u);
+    std::fill(inks, inks + sourceWidth, 0u);
+    for (int64_t y = rows.from; y < rows.to; ++y) {
+      const uint8_t* line = reader.Line(y);
+      int64_t done = 0;
+      if constexpr (F == Format::Gray || F == Format::GrayTurned) {
+        if (kAvx2) done = AddGrayLineAvx2<F>(line, sourceWidth, sums, inks);
+      } else if constexpr (F == Format::Colour) {
+        if (kAvx2) done = AddColourLineAvx2(line, sourceWidth, sums, inks);
+      } else if constexpr (F == Format::BitsInkSet || F == Format::BitsInkClear) {
+        if (kAvx2) done = AddBitLineAvx2<F>(line, sourceWidth, sums, inks);
+      }
+      AddLine<F>(line, done, sourceWidth, sums, inks);
+    }
+    uint8_t* out = work.gray.data() + ty * w;
+    uint8_t* share = work.ink.data() + ty * w;
+    const uint32_t rowCount = static_cast<uint32_t>(rows.to - rows.from);
+    for (int64_t tx = 0; tx < w; ++tx) {
+      const int64_t from = work.columnOf[static_cast<size_t>(tx)];
+      const int64_t to = from + work.columnPixels[static_cast<size_t>(tx)];
+      uint32_t sum = 0, ink = 0;
+      for (int64_t x = from; x < to; ++x) sum += sums[x], ink += inks[x];
+      const uint32_t n = rowCount * static_cast<uint32_t>(work.columnPixels[static_cast<size_t>(tx)]);
+      out[tx] = static_cast<uint8_t>(sum / n);
+      share[tx] = static_cast<uint8_t>((ink * 255u + n / 2) / n);
+    }
+  }
+}
+
+// The reference: each 100-dpi pixel's source pixels added one by one.
+template <Format F>
+void ReducePlain(LineReader& reader, const KeptPageLayoutC& layout, int64_t lines, BlankImageWorkC& work) {
   const int64_t w = work.width, h = work.height, sourceWidth = layout.width;
   for (int64_t ty = 0; ty < h; ++ty) {
     const Span rows = Covered(ty, layout.yResolution, lines);
@@ -232,8 +377,8 @@ BlankImageResult MaskOutsideTheSheet(int32_t edge, BlankImageWorkC& work) {
 
 }  // namespace
 
-BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& layout, int32_t edge,
-                                    BlankImageWorkC& work, const std::function<void(BlankImageWorkC&)>& beforeMask) {
+BlankImageResult ReduceForBlankTest(CLargeBuffer& kept, const KeptPageLayoutC& layout, BlankImageWorkC& work,
+                                    bool plain) {
   const KeptPageLayoutC& l = layout;
   Format format;
   if (l.bitsPerSample == 8 && l.samplesPerPixel == 1) {
@@ -272,19 +417,29 @@ BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& l
   kept.SetPointer(0, nullptr, 0);
   LineReader reader(kept, l.lineBytes, lines, work.band);
   try {
+    const auto reduce = [&]<Format F>() {
+      plain ? ReducePlain<F>(reader, l, lines, work) : Reduce<F>(reader, l, lines, work);
+    };
     switch (format) {
-      case Format::Gray: Reduce<Format::Gray>(reader, l, lines, work); break;
-      case Format::GrayTurned: Reduce<Format::GrayTurned>(reader, l, lines, work); break;
-      case Format::Colour: Reduce<Format::Colour>(reader, l, lines, work); break;
-      case Format::ColourPlanes: Reduce<Format::ColourPlanes>(reader, l, lines, work); break;
-      case Format::BitsInkSet: Reduce<Format::BitsInkSet>(reader, l, lines, work); break;
-      case Format::BitsInkClear: Reduce<Format::BitsInkClear>(reader, l, lines, work); break;
+      case Format::Gray: reduce.template operator()<Format::Gray>(); break;
+      case Format::GrayTurned: reduce.template operator()<Format::GrayTurned>(); break;
+      case Format::Colour: reduce.template operator()<Format::Colour>(); break;
+      case Format::ColourPlanes: reduce.template operator()<Format::ColourPlanes>(); break;
+      case Format::BitsInkSet: reduce.template operator()<Format::BitsInkSet>(); break;
+      case Format::BitsInkClear: reduce.template operator()<Format::BitsInkClear>(); break;
     }
   } catch (...) {
     kept.SetPointer(0, nullptr, 0);
     throw;
   }
   kept.SetPointer(0, nullptr, 0);
+  return BlankImageResult::Made;
+}
+
+BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& layout, int32_t edge,
+                                    BlankImageWorkC& work, const std::function<void(BlankImageWorkC&)>& beforeMask) {
+  const BlankImageResult reduced = ReduceForBlankTest(kept, layout, work, false);
+  if (reduced != BlankImageResult::Made) return reduced;
   if (beforeMask) {
     // What the hook makes paper (a punched hole filled) holds no ink.
     work.before = work.gray;

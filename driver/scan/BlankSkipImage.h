@@ -29,6 +29,7 @@ struct BlankImageWorkC {
   std::vector<uint8_t> before;
   std::vector<uint8_t> band;
   std::vector<uint32_t> sums, inks;
+  std::vector<uint32_t> columnSums, columnInks;  // per source column
   std::vector<int32_t> columnOf, columnPixels;
   std::vector<int32_t> first, last;
 };
@@ -47,3 +48,8 @@ enum class BlankImageResult {
 BlankImageResult MakeBlankTestImage(CLargeBuffer& kept, const KeptPageLayoutC& layout, int32_t edge,
                                     BlankImageWorkC& work,
                                     const std::function<void(BlankImageWorkC&)>& beforeMask = nullptr);
+
+// The first step alone: work.gray and work.ink from the kept lines, whole rows at a time, or with
+// `plain` a pixel at a time (the reference the tests hold the first against). Unreadable as above.
+BlankImageResult ReduceForBlankTest(CLargeBuffer& kept, const KeptPageLayoutC& layout, BlankImageWorkC& work,
+                                    bool plain);

@@ -33,4 +33,15 @@ bool IsUsable(const Raster& raster);
 // is set and `setBitIsWhite`, or clear and not) into out[0..width).
 void LineLevels(const Raster& raster, int32_t y, uint8_t* out, bool setBitIsWhite);
 
+// The levels of `count` 1-bit pixels (a byte for eight at a time), and the plain form, a pixel at a
+// time, that is its reference.
+void BitLevels(const uint8_t* line, int32_t count, uint8_t* out, bool setBitIsWhite);
+void BitLevelsPlain(const uint8_t* line, int32_t count, uint8_t* out, bool setBitIsWhite);
+
+// Copies `count` 1-bit pixels from pixel fromX of `from` to pixel toX of `to`, leaving the other
+// bits of `to` as they are; a whole destination byte at a time where it can, and the plain form, a
+// pixel at a time, that is its reference. Reads and writes only the bytes those pixels lie in.
+void CopyBits(const uint8_t* from, int64_t fromX, uint8_t* to, int64_t toX, int64_t count);
+void CopyBitsPlain(const uint8_t* from, int64_t fromX, uint8_t* to, int64_t toX, int64_t count);
+
 }  // namespace pagegeometry

@@ -2,17 +2,19 @@
 //
 // Method: each output line is computed from three source lines (above, itself, below), every
 // sample from the 3 x 3 samples of its own channel; columns outside the line repeat the edge
-// column. A run keeps copies of the last two source lines of the band before, so a page fed in
-// bands of any size comes out byte for byte as the page fed whole.
+// column. A run keeps copies of the last two source lines fed, so a page fed in bands of any size
+// comes out byte for byte as the page fed whole.
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "makerlibs/roruz/BandKernel.h"
 #include "makerlibs/roruz/ExportGuard.h"
 #include "makerlibs/roruz/Failure.h"
 #include "makerlibs/roruz/Handles.h"
+#include "makerlibs/roruz/LineWindow.h"
 #include "makerlibs/roruz/RorUzFilters.h"
 
 namespace roruz {
@@ -50,118 +52,79 @@ Lines CheckLines(const RorUzImageInfo* info, uint32_t linesNeeded) {
   return lines;
 }
 
-// The median of nine by a fixed exchange network (19 compare-exchanges, no branches on the data's
-// order beyond each min/max).
 struct MedianKernel {
-  static uint8_t Apply(uint8_t* p) {
-    auto sort = [p](int a, int b) {
-      const uint8_t lo = std::min(p[a], p[b]);
-      p[b] = std::max(p[a], p[b]);
-      p[a] = lo;
-    };
-    sort(1, 2), sort(4, 5), sort(7, 8), sort(0, 1), sort(3, 4), sort(6, 7), sort(1, 2), sort(4, 5), sort(7, 8);
-    sort(0, 3), sort(5, 8), sort(4, 7), sort(3, 6), sort(1, 4), sort(2, 5), sort(4, 7), sort(4, 2), sort(6, 4);
-    sort(4, 2);
-    return p[4];
+  static void Line(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, uint32_t count, uint32_t spp) {
+    MedianLine(a, b, c, out, count, spp);
   }
 };
 struct AverageKernel {
-  static uint8_t Apply(const uint8_t* v) {
-    uint32_t sum = 0;
-    for (int i = 0; i < 9; ++i) sum += v[i];
-    return static_cast<uint8_t>((sum + 4) / 9);
+  static void Line(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, uint32_t count, uint32_t spp) {
+    AverageLine(a, b, c, out, count, spp);
   }
 };
-
-// One output line from three source lines of `count` samples `step` apart.
-template <class Kernel>
-void FilterRow(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, uint32_t count, uint32_t step) {
-  const uint8_t* rows[3] = {a, b, c};
-  for (uint32_t x = 0; x < count; ++x) {
-    const uint32_t left = x == 0 ? 0 : x - 1;
-    const uint32_t right = x + 1 == count ? x : x + 1;
-    uint8_t v[9];
-    for (int r = 0; r < 3; ++r) {
-      v[r * 3] = rows[r][left * step];
-      v[r * 3 + 1] = rows[r][x * step];
-      v[r * 3 + 2] = rows[r][right * step];
-    }
-    out[x * step] = Kernel::Apply(v);
-  }
-}
 
 template <class Kernel>
 void FilterLine(const Lines& geometry, const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out) {
   if (geometry.planes) {
     for (uint32_t p = 0; p < 3; ++p) {
       const uint64_t o = p * uint64_t{geometry.sync};
-      FilterRow<Kernel>(a + o, b + o, c + o, out + o, geometry.width, 1);
+      Kernel::Line(a + o, b + o, c + o, out + o, geometry.width, 1);
     }
   } else {
-    for (uint32_t s = 0; s < geometry.spp; ++s) FilterRow<Kernel>(a + s, b + s, c + s, out + s, geometry.width, geometry.spp);
+    Kernel::Line(a, b, c, out, geometry.width, geometry.spp);
   }
 }
 
+// A page's run: the geometry of its first band and the last source lines, held between bands (so
+// that nothing is allocated per band, and a band may be filtered in place).
 class BandRun : public Session {
  public:
-  std::vector<uint8_t> before;  // the line above the held line
-  std::vector<uint8_t> held;    // the band's last line, not yet written
+  explicit BandRun(const Lines& first) : geometry(first), window(static_cast<uint32_t>(first.lineBytes), 1) {}
+  Lines geometry;
+  LineWindow window;
 };
 
 enum class Phase { Start, Continue, Finish, Whole };
+
+bool SameGeometry(const Lines& a, const Lines& b) {
+  return a.width == b.width && a.spp == b.spp && a.planes == b.planes && a.lineBytes == b.lineBytes &&
+         (!a.planes || a.sync == b.sync);
+}
 
 template <class Kernel>
 void RunBand(RorUzImageInfo* destination, const RorUzImageInfo* source, RorUzBandBlock* block, Phase phase) {
   if (block == nullptr || block->Size != sizeof(RorUzBandBlock)) Fail(kRorUzBadRecord);
   const Lines src = CheckLines(source, source ? source->Height : 0);
-  BandRun* run = nullptr;
+  std::unique_ptr<BandRun> opening;
   if (phase == Phase::Start || phase == Phase::Whole) {
     if (block->Handle != 0) CloseSession(block->Handle);
     block->Handle = 0;
-  } else {
-    run = &SessionOf<BandRun>(block->Handle);
+    if (src.lineBytes > UINT32_MAX) Fail(kRorUzBadImage);
+    opening = std::make_unique<BandRun>(src);
   }
-  const uint32_t h = src.height;
-  // Copies of the band's lines: the destination may be the source.
-  std::vector<uint8_t> band(h * src.lineBytes);
-  for (uint32_t y = 0; y < h; ++y) std::memcpy(&band[y * src.lineBytes], src.Line(y), src.lineBytes);
-  auto bandLine = [&](uint32_t y) { return &band[y * src.lineBytes]; };
-
-  std::vector<const uint8_t*> rows;
-  rows.reserve(h + 3);
-  if (run) {
-    rows.push_back(run->before.data());
-    rows.push_back(run->held.data());
-  } else if (h > 0) {
-    rows.push_back(bandLine(0));
-  }
-  for (uint32_t y = 0; y < h; ++y) rows.push_back(bandLine(y));
+  BandRun& run = opening ? *opening : SessionOf<BandRun>(block->Handle);
+  // The held lines are the first band's: a band of another geometry cannot continue them.
+  if (src.height != 0 && !SameGeometry(src, run.geometry)) Fail(kRorUzBadImage);
+  const Lines& geometry = run.geometry;
   const bool lastPiece = phase == Phase::Finish || phase == Phase::Whole;
-  if (lastPiece && !rows.empty()) rows.push_back(rows.back());
-  const uint32_t outLines = rows.size() >= 3 ? static_cast<uint32_t>(rows.size() - 2) : 0;
+  const uint64_t outLines = lastPiece ? run.window.OutOfFlush(src.height) : run.window.OutOfFeed(src.height);
+  const Lines dst = CheckLines(destination, static_cast<uint32_t>(outLines));
+  if (!SameGeometry(dst, geometry)) Fail(kRorUzBadImage);
 
-  const Lines dst = CheckLines(destination, outLines);
-  if (dst.width != src.width || dst.spp != src.spp || dst.planes != src.planes || dst.lineBytes != src.lineBytes) {
-    Fail(kRorUzBadImage);
-  }
-  for (uint32_t y = 0; y < outLines; ++y) FilterLine<Kernel>(src, rows[y], rows[y + 1], rows[y + 2], dst.Line(y));
-  destination->Height = outLines;
+  uint32_t written = 0;
+  const auto emit = [&](const uint8_t* const* rows) {
+    FilterLine<Kernel>(geometry, rows[0], rows[1], rows[2], dst.Line(written++));
+  };
+  if (src.height != 0) run.window.Feed(src.Line(0), src.pitch, src.height, emit);
+  if (lastPiece) run.window.Flush(emit);
+  destination->Height = written;
 
   if (lastPiece) {
-    if (run) CloseSession(block->Handle);
+    if (!opening) CloseSession(block->Handle);
     block->Handle = 0;
-    return;
+  } else if (opening) {
+    block->Handle = OpenSession(std::move(opening));
   }
-  // Keep the last two source lines for the next band.
-  std::vector<uint8_t> before(rows[rows.size() - 2], rows[rows.size() - 2] + src.lineBytes);
-  std::vector<uint8_t> held(rows.back(), rows.back() + src.lineBytes);
-  if (!run) {
-    auto fresh = std::make_unique<BandRun>();
-    run = fresh.get();
-    block->Handle = OpenSession(std::move(fresh));
-  }
-  run->before = std::move(before);
-  run->held = std::move(held);
 }
 
 int32_t ReleaseRun(RorUzBandBlock* block) {

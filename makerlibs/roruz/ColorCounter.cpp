@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "makerlibs/roruz/ColorCountKernel.h"
 #include "makerlibs/roruz/Failure.h"
 
 namespace roruz {
@@ -9,6 +10,7 @@ namespace roruz {
 namespace {
 
 constexpr uint32_t kDefaultLevel = 2;
+constexpr uint32_t kMaxFringeLines = 0xFFFF;
 
 uint32_t LevelOf(uint32_t level) { return level >= 1 && level <= 7 ? level : kDefaultLevel; }
 
@@ -25,6 +27,9 @@ ColorRules RulesOf(const RorUzColorRecord& record, uint32_t xres, uint32_t yres)
   const uint64_t tenths = kAmountTenthMm[LevelOf(record.Level2)];
   rules.linesNeeded = static_cast<uint32_t>(std::max<uint64_t>(1, (tenths * yres + 253) / 254));
   rules.fringeLines = std::max<uint32_t>(2, yres / 75);
+  // The counts of colour above each column are kept in 16 bits: a resolution of millions of lines
+  // an inch is no scan's, and would need gigabytes of held lines.
+  if (rules.fringeLines > kMaxFringeLines) Fail(kRorUzBadRecord);
   return rules;
 }
 
@@ -38,18 +43,13 @@ void ColorCounter::Feed(const ImageView& piece, const ColorRules& rules) {
     m_Width = w;
     m_Colour.assign(size_t{ring} * w, 0);
     // Above the page's first line there is no gray.
-    m_Above.assign(w, rules.fringeLines);
+    m_Above.assign(w, static_cast<uint16_t>(rules.fringeLines));
+    m_Below.resize(rules.fringeLines);
   }
   if (w != m_Width) Fail(kRorUzBadImage);
   if (piece.LineOrder()) m_Scratch.resize(3 * size_t{w});
   for (uint32_t y = 0; y < piece.Height(); ++y) {
-    const uint8_t* p = piece.RgbLine(y, m_Scratch.data());
-    uint8_t* colour = m_Colour.data() + (m_Fed % ring) * w;
-    for (uint32_t x = 0; x < w; ++x, p += 3) {
-      const uint8_t hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
-      const uint32_t luma = (299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u;
-      colour[x] = hi - lo > rules.grayChroma[luma] ? 1 : 0;
-    }
+    MarkColourPixels(piece.RgbLine(y, m_Scratch.data()), m_Colour.data() + (m_Fed % ring) * w, w, rules.grayChroma);
     ++m_Fed;
     if (m_Fed - m_Judged > rules.fringeLines) Judge(rules);
   }
@@ -62,25 +62,10 @@ void ColorCounter::Finish(const ColorRules& rules) {
 void ColorCounter::Judge(const ColorRules& rules) {
   const uint32_t w = m_Width;
   const uint32_t ring = rules.fringeLines + 1;
-  const uint8_t* line = m_Colour.data() + (m_Judged % ring) * w;
   const auto below = static_cast<uint32_t>(std::min<uint64_t>(rules.fringeLines, m_Fed - 1 - m_Judged));
-  uint32_t run = 0;
-  bool found = false;
-  for (uint32_t x = 0; x < w; ++x) {
-    bool counts = false;
-    if (line[x] != 0) {
-      const bool grayAbove = m_Above[x] < rules.fringeLines;
-      bool grayBelow = false;
-      for (uint32_t k = 1; grayAbove && !grayBelow && k <= below; ++k) {
-        grayBelow = m_Colour[((m_Judged + k) % ring) * w + x] == 0;
-      }
-      counts = !(grayAbove && grayBelow);
-    }
-    run = counts ? run + 1 : 0;
-    if (run >= rules.runPixels) found = true;
-    m_Above[x] = line[x] != 0 ? std::min(m_Above[x] + 1, rules.fringeLines) : 0;
-  }
-  if (found) ++m_ColorLines;
+  for (uint32_t k = 0; k < below; ++k) m_Below[k] = m_Colour.data() + ((m_Judged + 1 + k) % ring) * w;
+  const ColourLines lines{.line = m_Colour.data() + (m_Judged % ring) * w, .below = m_Below.data(), .belowCount = below, .w = w};
+  if (JudgeColourLine(lines, m_Above.data(), rules.fringeLines, rules.runPixels)) ++m_ColorLines;
   ++m_Judged;
 }
 

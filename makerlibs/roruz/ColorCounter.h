@@ -33,7 +33,8 @@ struct ColorRules {
   uint32_t fringeLines;  // gray this near above and below: a fringe
 };
 
-// The rules a record asks for at the given resolution.
+// The rules a record asks for at the given resolution (a vertical resolution above 4,915,199 is
+// refused).
 ColorRules RulesOf(const RorUzColorRecord& record, uint32_t xres, uint32_t yres);
 
 class ColorCounter {
@@ -52,7 +53,8 @@ class ColorCounter {
   // The colour pixels (1) of the line to judge and the fringe lines below it, a ring.
   std::vector<uint8_t> m_Colour;
   // Per column, the colour pixels right above the line to judge, at most fringeLines.
-  std::vector<uint32_t> m_Above;
+  std::vector<uint16_t> m_Above;
+  std::vector<const uint8_t*> m_Below;  // the lines below the one to judge, in the ring
   uint32_t m_Width = 0;
   uint64_t m_Fed = 0, m_Judged = 0;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "makerlibs/roruz/CrossingKernel.h"
 #include "makerlibs/roruz/Failure.h"
 
 namespace roruz {
@@ -309,41 +310,23 @@ void EdgeTracker::TrackLine(uint32_t y) {
   const uint32_t w = m_Width;
 
   float left = kNone, right = kNone;
-  uint32_t run = 0;
-  for (uint32_t x = 0; x < w; ++x) {
-    run = l[x] > m_Threshold ? run + 1 : 0;
-    if (run == kRun) {
-      const uint32_t x0 = x + 1 - kRun;
-      if (x0 > 0) left = static_cast<float>(x0) - 0.5f + (t - l[x0 - 1]) / static_cast<float>(l[x0] - l[x0 - 1]);
-      break;
-    }
-  }
-  run = 0;
-  for (uint32_t x = w; x-- > 0;) {
-    run = l[x] > m_Threshold ? run + 1 : 0;
-    if (run == kRun) {
-      const uint32_t x1 = x + kRun - 1;
-      if (x1 + 1 < w) right = static_cast<float>(x1) + 0.5f + (l[x1] - t) / static_cast<float>(l[x1] - l[x1 + 1]);
-      break;
-    }
+  static_assert(kRun == 3, "the paper search looks for three levels in a row");
+  const uint32_t x0 = FirstPaperRun(l, w, m_Threshold);
+  if (x0 < w) {
+    if (x0 > 0) left = static_cast<float>(x0) - 0.5f + (t - l[x0 - 1]) / static_cast<float>(l[x0] - l[x0 - 1]);
+    // A run from the left is a run from the right.
+    const uint32_t x1 = LastPaperRun(l, w, m_Threshold) + kRun - 1;
+    if (x1 + 1 < w) right = static_cast<float>(x1) + 0.5f + (l[x1] - t) / static_cast<float>(l[x1] - l[x1 + 1]);
   }
   m_Left.push_back(left);
   m_Right.push_back(right);
 
-  const float fy = static_cast<float>(y);
   if (y == 0) {
     for (uint32_t x = 0; x < w; ++x) {
       if (l[x] > m_Threshold) m_Top[x] = -1.0f;  // the sheet starts before the image
     }
   } else {
-    for (uint32_t x = 0; x < w; ++x) {
-      const uint32_t cur = l[x], was = prev[x];
-      if (was <= m_Threshold && cur > m_Threshold) {
-        if (std::isnan(m_Top[x])) m_Top[x] = fy - 0.5f + (t - was) / static_cast<float>(cur - was);
-      } else if (was > m_Threshold && cur <= m_Threshold) {
-        m_Bottom[x] = fy - 0.5f + (was - t) / static_cast<float>(was - cur);
-      }
-    }
+    MarkCrossings(prev, l, w, m_Threshold, y, m_Top.data(), m_Bottom.data());
   }
   m_Level.swap(m_Previous);
 }

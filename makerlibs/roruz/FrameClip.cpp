@@ -27,23 +27,6 @@ pagegeometry::Raster RasterOf(const RorUzImageInfo* info) {
   return raster;
 }
 
-void CopyBits(const uint8_t* from, int64_t fromX, uint8_t* to, int64_t toX, int64_t count) {
-  if ((fromX & 7) == 0 && (toX & 7) == 0) {
-    std::memcpy(to + toX / 8, from + fromX / 8, static_cast<size_t>(count / 8));
-    for (int64_t i = count & ~int64_t{7}; i < count; ++i) {
-      const bool on = (from[(fromX + i) >> 3] >> (7 - ((fromX + i) & 7))) & 1;
-      const uint8_t mask = static_cast<uint8_t>(0x80u >> ((toX + i) & 7));
-      to[(toX + i) >> 3] = on ? to[(toX + i) >> 3] | mask : to[(toX + i) >> 3] & ~mask;
-    }
-    return;
-  }
-  for (int64_t i = 0; i < count; ++i) {
-    const bool on = (from[(fromX + i) >> 3] >> (7 - ((fromX + i) & 7))) & 1;
-    const uint8_t mask = static_cast<uint8_t>(0x80u >> ((toX + i) & 7));
-    to[(toX + i) >> 3] = on ? to[(toX + i) >> 3] | mask : to[(toX + i) >> 3] & ~mask;
-  }
-}
-
 void Clip(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzClipRecord& r) {
   const pagegeometry::Raster from = RasterOf(src), to = RasterOf(dst);
   if (from.bits != to.bits) Fail(kRorUzBadImage);
@@ -59,7 +42,7 @@ void Clip(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzClipRecord& r) {
       const uint8_t* a = from.Line(static_cast<int32_t>(top + y)) + p * from.pitch;
       uint8_t* b = to.Line(static_cast<int32_t>(r.Y + y)) + p * to.pitch;
       if (from.bits == 1) {
-        CopyBits(a, left, b, r.X, width);
+        pagegeometry::CopyBits(a, left, b, r.X, width);
       } else {
         std::memcpy(b + r.X * bytesPerPixel, a + left * bytesPerPixel, static_cast<size_t>(width * bytesPerPixel));
       }

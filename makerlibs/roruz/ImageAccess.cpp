@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "makerlibs/roruz/CrossingKernel.h"
 #include "makerlibs/roruz/Failure.h"
 #include "makerlibs/roruz/LevelKernel.h"
 
@@ -47,7 +48,7 @@ void ImageView::Levels(uint32_t y, uint16_t* out) const {
   const uint32_t w = m_Width;
   if (m_Bps == 8) {
     if (m_Spp == 1) {
-      for (uint32_t x = 0; x < w; ++x) out[x] = line[x];
+      GrayLevels(line, out, w);
     } else if (m_LineOrder) {
       const uint8_t *r = line, *g = line + m_Sync, *b = line + 2 * uint64_t{m_Sync};
       for (uint32_t x = 0; x < w; ++x) out[x] = std::max({r[x], g[x], b[x]});

@@ -15,5 +15,7 @@ struct PieceRect {
 };
 
 PieceRect FindPaperInPiece(const ImageView& piece, uint32_t thresholdPercent);
+// The same from every line's levels in full: the reference the search above is tested against.
+PieceRect FindPaperInPiecePlain(const ImageView& piece, uint32_t thresholdPercent);
 
 }  // namespace roruz

@@ -12,27 +12,51 @@ inline uint8_t Sharpen(int32_t c, int32_t left, int32_t right, int32_t above, in
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// Samples [from, to) of a line, all with both neighbours inside the line, 16 at a time in 16-bit
-// lanes; the rest of the range in the plain form. The rounding of the plain form, half away from
-// zero and then truncated, is |detail| x strength rounded half up, given detail's sign:
+// Samples [from, to) of a line, all with both neighbours inside the line, 32 and then 16 at a
+// time in 16-bit lanes; the rest of the range in the plain form. The rounding of the plain form,
+// half away from zero and then truncated, is |detail| x strength rounded half up, given detail's sign:
 // mulhrs(|detail|, 128 strength) = (|detail| strength + 128) >> 8 (strength <= 255 keeps
 // 128 strength in 16 bits; |detail| <= 1020).
 __attribute__((target("avx2"), always_inline)) inline __m256i Widen16(const uint8_t* p) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+// Half of a 32-byte step in 16-bit lanes: the low or high eight bytes of each 128-bit half, as
+// unpacking with zero gives them (pack after it puts them back in order).
+__attribute__((target("avx2"), always_inline)) inline __m256i SharpenHalf(__m256i c, __m256i around, __m256i scale) {
+  const __m256i detail = _mm256_sub_epi16(_mm256_slli_epi16(c, 2), around);
+  const __m256i step = _mm256_sign_epi16(_mm256_mulhrs_epi16(_mm256_abs_epi16(detail), scale), detail);
+  return _mm256_add_epi16(c, step);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i Load32(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 __attribute__((target("avx2"))) void SharpenInteriorAvx2(const uint8_t* above, const uint8_t* line,
                                                           const uint8_t* below, uint8_t* out, uint32_t spp,
                                                           uint32_t from, uint32_t to, int32_t strength) {
   const __m256i scale = _mm256_set1_epi16(static_cast<int16_t>(128 * strength));
+  const __m256i zero = _mm256_setzero_si256();
   uint32_t i = from;
+  for (; i + 32 <= to; i += 32) {
+    const __m256i c = Load32(line + i), l = Load32(line + i - spp), r = Load32(line + i + spp);
+    const __m256i a = Load32(above + i), b = Load32(below + i);
+    const __m256i aroundLo =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(l, zero), _mm256_unpacklo_epi8(r, zero)),
+                         _mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)));
+    const __m256i aroundHi =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(l, zero), _mm256_unpackhi_epi8(r, zero)),
+                         _mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)));
+    const __m256i vlo = SharpenHalf(_mm256_unpacklo_epi8(c, zero), aroundLo, scale);
+    const __m256i vhi = SharpenHalf(_mm256_unpackhi_epi8(c, zero), aroundHi, scale);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(vlo, vhi));
+  }
   for (; i + 16 <= to; i += 16) {
     const __m256i c = Widen16(line + i);
     const __m256i around = _mm256_add_epi16(_mm256_add_epi16(Widen16(line + i - spp), Widen16(line + i + spp)),
                                             _mm256_add_epi16(Widen16(above + i), Widen16(below + i)));
-    const __m256i detail = _mm256_sub_epi16(_mm256_slli_epi16(c, 2), around);
-    const __m256i step = _mm256_sign_epi16(_mm256_mulhrs_epi16(_mm256_abs_epi16(detail), scale), detail);
-    const __m256i v = _mm256_add_epi16(c, step);
+    const __m256i v = SharpenHalf(c, around, scale);
     const __m128i packed = _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "driver/OxaClassLib/CLargeBuffer.h"
@@ -116,6 +117,47 @@ TEST(BlankSkipImage, OnlyWhatLiesOnTheSheetIsLeftToCount) {
     const int64_t dots = DarkDots(work);
     EXPECT_GE(dots, c.least);
     EXPECT_LE(dots, c.most);
+  }
+}
+
+// The 100-dpi levels and ink shares made whole rows at a time are those made a pixel at a time, in
+// every layout, at widths around the vector steps and resolutions that cover uneven spans.
+TEST(BlankSkipImage, TheReductionEqualsItsPlainFormInEveryLayout) {
+  struct Case {
+    int32_t bits, samples;
+    bool planes, whiteIsZero;
+  };
+  const Case layouts[] = {{8, 1, false, false}, {8, 1, false, true}, {8, 3, false, false},
+                          {8, 3, true, false},  {1, 1, false, true}, {1, 1, false, false}};
+  std::mt19937 random(17);
+  for (const Case& c : layouts) {
+    for (const int32_t width : {1, 15, 16, 17, 50, 301}) {
+      for (const auto& [xres, yres] : {std::pair{100, 100}, std::pair{300, 300}, std::pair{333, 150}, std::pair{60, 250}}) {
+        KeptPageLayoutC l;
+        l.width = width;
+        l.bitsPerSample = c.bits;
+        l.samplesPerPixel = c.samples;
+        l.planes = c.planes;
+        l.whiteIsZero = c.whiteIsZero;
+        l.xResolution = xres;
+        l.yResolution = yres;
+        l.lineBytes = (int64_t{width} * c.bits * c.samples + 7) / 8 + 1;
+        std::vector<uint8_t> bytes(static_cast<size_t>(l.lineBytes) * 41);
+        for (uint8_t& b : bytes) {
+          const uint32_t r = random() % 6;
+          b = r == 0 ? 127 : r == 1 ? 128 : r == 2 ? 255 : static_cast<uint8_t>(random());
+        }
+        CLargeBuffer kept;
+        kept.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        BlankImageWorkC plain, rows;
+        ASSERT_EQ(ReduceForBlankTest(kept, l, plain, true), BlankImageResult::Made);
+        ASSERT_EQ(ReduceForBlankTest(kept, l, rows, false), BlankImageResult::Made);
+        ASSERT_EQ(rows.gray, plain.gray) << c.bits << " bits x " << c.samples << ", width " << width << ", " << xres
+                                         << " x " << yres << " dpi";
+        ASSERT_EQ(rows.ink, plain.ink) << c.bits << " bits x " << c.samples << ", width " << width << ", " << xres
+                                       << " x " << yres << " dpi";
+      }
+    }
   }
 }
 

@@ -213,4 +213,26 @@ TEST_F(ColorOrGray, TheFringesOfHorizontalEdgesAreNotColour) {
   }
 }
 
+
+// A vertical resolution no scan has (millions of lines an inch) is refused with a clear error
+// at its first piece, and the session is still released.
+TEST_F(ColorOrGray, AnImpossibleResolutionIsRefused) {
+  PageSpec spec;
+  spec.xres = spec.yres = 100;
+  spec.document.kind = DocumentKind::ColorPatches;
+  spec.format = PixelFormat::Rgb8;
+  const PageGenerator page(spec);
+  std::vector<uint8_t> bytes = page.RenderPage();
+  RorUzColorRecord r = NewColorRecord(page);
+  r.YRes = 75u * 65536u;
+  r.Phase = kColorStart;
+  ASSERT_EQ(isColor(nullptr, &r), kRorUzOk);
+  const RorUzImageInfo piece = Describe(page, bytes, 0, 16);
+  r.Phase = kColorPiece;
+  EXPECT_EQ(isColor(&piece, &r), kRorUzBadRecord);
+  r.Phase = kColorRelease;
+  EXPECT_EQ(isColor(nullptr, &r), kRorUzOk);
+  EXPECT_EQ(r.Handle, 0u);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // The correctors' vector kernels give their plain forms' bytes at every width around their vector
-// lengths (edge emphasis gray and colour, at the strengths where rounding and clamping bite).
+// lengths (edge emphasis gray and colour, at the strengths where rounding and clamping bite; the
+// 3 x 3 median and average, gray and colour side by side; the clip's copy of 1-bit pixels at
+// every pair of bit offsets).
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "makerlibs/pagegeometry/Raster.h"
+#include "makerlibs/roruz/BandKernel.h"
 #include "makerlibs/roruz/ColorGapKernel.h"
 #include "makerlibs/roruz/SharpenKernel.h"
 
@@ -48,6 +52,56 @@ TEST(ColorGapKernel, EqualsThePlainFormAtEdgeWidths) {
     roruz::CorrectColorGapLinePlain(rows, plain.data(), width);
     roruz::CorrectColorGapLine(rows, kernel.data(), width);
     ASSERT_EQ(kernel, plain) << "width " << width;
+  }
+}
+
+TEST(BandKernel, MedianAndAverageEqualThePlainFormsAtEdgeWidths) {
+  using Line = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, uint32_t, uint32_t);
+  const struct {
+    const char* name;
+    Line plain, kernel;
+  } kinds[] = {{"median", roruz::MedianLinePlain, roruz::MedianLine},
+               {"average", roruz::AverageLinePlain, roruz::AverageLine}};
+  std::mt19937 random(33);
+  for (const auto& kind : kinds) {
+    for (const uint32_t spp : {1u, 3u}) {
+      for (uint32_t count = 1; count <= 80; ++count) {
+        for (int trial = 0; trial < 3; ++trial) {
+          const uint32_t n = count * spp;
+          // Extremes often (sums at both ends), runs of equal samples (ties in the median).
+          std::vector<uint8_t> lines(3 * n);
+          for (uint8_t& v : lines) {
+            const uint32_t r = random() % 8;
+            v = r == 0 ? 0 : r == 1 ? 255 : r == 2 ? 128 : static_cast<uint8_t>(random());
+          }
+          if (trial == 2) std::fill(lines.begin(), lines.end(), 255);
+          std::vector<uint8_t> plain(n + 1, 0x5A), kernel(n + 1, 0x5A);
+          kind.plain(lines.data(), lines.data() + n, lines.data() + 2 * n, plain.data(), count, spp);
+          kind.kernel(lines.data(), lines.data() + n, lines.data() + 2 * n, kernel.data(), count, spp);
+          ASSERT_EQ(kernel, plain) << kind.name << ", spp " << spp << ", width " << count << ", trial " << trial;
+        }
+      }
+    }
+  }
+}
+
+TEST(ClipKernel, BitCopyEqualsThePlainFormAtEveryOffset) {
+  std::mt19937 random(34);
+  for (int64_t fromX = 0; fromX < 16; ++fromX) {
+    for (int64_t toX = 0; toX < 16; ++toX) {
+      for (int64_t count = 1; count <= 90; count += 1 + count / 10) {
+        // Both buffers exactly as long as the pixels need, so that a read or write past them shows
+        // under the sanitizers.
+        std::vector<uint8_t> from(static_cast<size_t>((fromX + count + 7) / 8));
+        for (uint8_t& b : from) b = static_cast<uint8_t>(random());
+        std::vector<uint8_t> plain(static_cast<size_t>((toX + count + 7) / 8));
+        for (uint8_t& b : plain) b = static_cast<uint8_t>(random());
+        std::vector<uint8_t> kernel = plain;
+        pagegeometry::CopyBitsPlain(from.data(), fromX, plain.data(), toX, count);
+        pagegeometry::CopyBits(from.data(), fromX, kernel.data(), toX, count);
+        ASSERT_EQ(kernel, plain) << "from " << fromX << ", to " << toX << ", count " << count;
+      }
+    }
   }
 }
 

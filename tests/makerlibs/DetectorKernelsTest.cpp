@@ -1,17 +1,26 @@
 // The detectors' kernels answer as their plain forms: the colour counter's run kernel for every
 // line (widths around its vector length, runs that straddle its steps, every run length it takes,
-// one chroma for every lightness and a table by lightness), the levels of colour pixels at every
-// width.
+// one chroma for every lightness and a table by lightness), its colour marks and its judgement of
+// a line against the lines below and the counts above, the levels of colour and gray pixels at
+// every width, the slant detector's threshold crossings, and the search for a piece's paper in
+// every pixel format; the levels of 1-bit pixels the frame detection reads.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "makerlibs/pagegeometry/Raster.h"
+#include "makerlibs/roruz/ColorCountKernel.h"
 #include "makerlibs/roruz/ColorRunKernel.h"
+#include "makerlibs/roruz/CrossingKernel.h"
 #include "makerlibs/roruz/LevelKernel.h"
+#include "makerlibs/roruz/PieceWidth.h"
 
 namespace {
 
@@ -60,6 +69,205 @@ TEST(LevelKernel, EqualsThePlainFormAtEdgeWidths) {
     roruz::RgbLevelsPlain(line.data(), plain.data(), w);
     roruz::RgbLevels(line.data(), kernel.data(), w);
     ASSERT_EQ(kernel, plain) << "width " << w;
+  }
+}
+
+TEST(LevelKernel, GrayEqualsThePlainFormAtEdgeWidths) {
+  std::mt19937 random(9);
+  for (uint32_t w = 0; w <= 70; ++w) {
+    std::vector<uint8_t> line(w);
+    for (uint8_t& b : line) b = static_cast<uint8_t>(random());
+    std::vector<uint16_t> plain(size_t{w} + 1, 0xBEEF), kernel(size_t{w} + 1, 0xBEEF);
+    roruz::GrayLevelsPlain(line.data(), plain.data(), w);
+    roruz::GrayLevels(line.data(), kernel.data(), w);
+    ASSERT_EQ(kernel, plain) << "width " << w;
+  }
+}
+
+// Mostly gray with stretches of colour, samples at the chroma limits of both tables.
+std::vector<uint8_t> ColourLine(std::mt19937& random, uint32_t w) {
+  std::vector<uint8_t> line(3 * size_t{w});
+  for (uint32_t x = 0; x < w; ++x) {
+    const uint8_t v = static_cast<uint8_t>(random());
+    const uint8_t apart = static_cast<uint8_t>(random() % 4 == 0 ? random() % 64 : random() % 16);
+    line[3 * x] = v;
+    line[3 * x + 1] = static_cast<uint8_t>(v > 127 ? v - apart : v + apart);
+    line[3 * x + 2] = static_cast<uint8_t>(random() % 3 == 0 ? random() : v);
+  }
+  return line;
+}
+
+TEST(ColorCountKernel, ColourMarksEqualThePlainForm) {
+  std::mt19937 random(10);
+  std::array<uint8_t, 256> flat{}, byLightness{};
+  flat.fill(13);
+  for (size_t i = 0; i < byLightness.size(); ++i) byLightness[i] = static_cast<uint8_t>(5 + i / 8);
+  for (const auto* table : {&flat, &byLightness}) {
+    for (uint32_t w = 0; w <= 70; ++w) {
+      const std::vector<uint8_t> line = ColourLine(random, w);
+      std::vector<uint8_t> plain(size_t{w} + 1, 0x5A), kernel(size_t{w} + 1, 0x5A);
+      roruz::MarkColourPixelsPlain(line.data(), plain.data(), w, *table);
+      roruz::MarkColourPixels(line.data(), kernel.data(), w, *table);
+      ASSERT_EQ(kernel, plain) << "width " << w;
+    }
+  }
+}
+
+TEST(ColorCountKernel, JudgementEqualsThePlainForm) {
+  std::mt19937 random(11);
+  uint32_t counted = 0, lines = 0;
+  for (const uint32_t fringe : {1u, 2u, 4u, 8u, 300u, 65535u}) {
+    for (uint32_t need = 1; need <= 20; ++need) {
+      for (uint32_t w = 0; w <= 70; w += 1 + w / 20) {
+        const uint32_t belowCount = std::min<uint32_t>(fringe, random() % 10);
+        // Colour in stretches, gray below now and then, counts above of every kind.
+        std::vector<std::vector<uint8_t>> rows(belowCount + 1, std::vector<uint8_t>(w));
+        for (auto& row : rows) {
+          for (uint32_t x = 0; x < w;) {
+            const uint32_t length = 1 + random() % (need + 3);
+            const uint8_t mark = random() % 4 != 0 ? 1 : 0;
+            for (uint32_t k = 0; k < length && x < w; ++k, ++x) row[x] = mark;
+          }
+        }
+        std::vector<const uint8_t*> below;
+        for (uint32_t k = 1; k <= belowCount; ++k) below.push_back(rows[k].data());
+        std::vector<uint16_t> above(w);
+        for (uint16_t& a : above) a = static_cast<uint16_t>(random() % 3 == 0 ? fringe : random() % (fringe + 1));
+        std::vector<uint16_t> plainAbove = above;
+        const roruz::ColourLines given{.line = rows[0].data(), .below = below.data(), .belowCount = belowCount, .w = w};
+        const bool plain = roruz::JudgeColourLinePlain(given, plainAbove.data(), fringe, need);
+        ASSERT_EQ(roruz::JudgeColourLine(given, above.data(), fringe, need), plain)
+            << "fringe " << fringe << ", run " << need << ", width " << w;
+        ASSERT_EQ(above, plainAbove) << "fringe " << fringe << ", run " << need << ", width " << w;
+        counted += plain;
+        ++lines;
+      }
+    }
+  }
+  EXPECT_GT(counted, lines / 5) << "lines of both answers";
+  EXPECT_LT(counted, lines - lines / 5);
+}
+
+TEST(CrossingKernel, EqualsThePlainFormAtEdgeWidths) {
+  std::mt19937 random(12);
+  for (const uint32_t threshold : {102u, 1638u, 40000u}) {
+    for (uint32_t w = 0; w <= 70; ++w) {
+      // Levels near the threshold on both sides, and columns with a top already set.
+      std::vector<uint16_t> was(w), cur(w);
+      for (uint32_t x = 0; x < w; ++x) {
+        const auto near = [&] { return static_cast<uint16_t>(threshold - 3 + random() % 7); };
+        was[x] = random() % 2 == 0 ? near() : static_cast<uint16_t>(random());
+        cur[x] = random() % 2 == 0 ? near() : static_cast<uint16_t>(random());
+      }
+      std::vector<float> top(w), bottom(w);
+      for (uint32_t x = 0; x < w; ++x) {
+        top[x] = random() % 2 == 0 ? std::nanf("") : static_cast<float>(x);
+        bottom[x] = random() % 2 == 0 ? std::nanf("") : -1.0f;
+      }
+      std::vector<float> plainTop = top, plainBottom = bottom;
+      roruz::MarkCrossingsPlain(was.data(), cur.data(), w, threshold, 77, plainTop.data(), plainBottom.data());
+      roruz::MarkCrossings(was.data(), cur.data(), w, threshold, 77, top.data(), bottom.data());
+      // Bit for bit, NaN included.
+      ASSERT_EQ(std::memcmp(top.data(), plainTop.data(), w * sizeof(float)), 0) << "width " << w;
+      ASSERT_EQ(std::memcmp(bottom.data(), plainBottom.data(), w * sizeof(float)), 0) << "width " << w;
+    }
+  }
+}
+
+TEST(CrossingKernel, PaperRunsFromEitherEndEqualThePlainForms) {
+  std::mt19937 random(15);
+  uint32_t found = 0, lines = 0;
+  for (const uint32_t threshold : {102u, 40000u}) {
+    for (uint32_t w = 0; w <= 80; ++w) {
+      for (int trial = 0; trial < 8; ++trial) {
+        // Backing with specks and runs of one and two, paper somewhere (or nowhere).
+        std::vector<uint16_t> levels(w);
+        for (uint16_t& v : levels) v = static_cast<uint16_t>(threshold - random() % 50);
+        for (uint32_t x = 0; x < w; x += 1 + random() % 6) levels[x] = static_cast<uint16_t>(threshold + 1);
+        if (trial % 2 == 0 && w > 0) {
+          const uint32_t from = static_cast<uint32_t>(random() % w), to = from + static_cast<uint32_t>(random() % (w - from + 1));
+          for (uint32_t x = from; x < to; ++x) levels[x] = static_cast<uint16_t>(threshold + 1 + random() % 9);
+        }
+        const uint32_t first = roruz::FirstPaperRunPlain(levels.data(), w, threshold);
+        ASSERT_EQ(roruz::FirstPaperRun(levels.data(), w, threshold), first) << "width " << w << ", trial " << trial;
+        ASSERT_EQ(roruz::LastPaperRun(levels.data(), w, threshold), roruz::LastPaperRunPlain(levels.data(), w, threshold))
+            << "width " << w << ", trial " << trial;
+        found += first < w;
+        ++lines;
+      }
+    }
+  }
+  EXPECT_GT(found, lines / 5) << "lines with and without paper";
+  EXPECT_LT(found, lines - lines / 5);
+}
+
+// A piece of lines of backing, paper with specks, and runs of paper that end just short of three.
+TEST(PaperSearch, FindsThePaperOfThePlainFormInEveryFormat) {
+  struct Format {
+    uint32_t bps, spp, order;
+  };
+  const Format formats[] = {{8, 1, 0}, {8, 3, 0}, {8, 3, kRorUzLineOrder}, {16, 1, 0}, {16, 3, 0}, {16, 3, kRorUzLineOrder}};
+  std::mt19937 random(13);
+  for (const Format& format : formats) {
+    for (uint32_t w = 1; w <= 70; ++w) {
+      for (const uint32_t percent : {0u, 3u, 60u}) {
+        const uint32_t full = format.bps == 8 ? 255 : 4095, lines = 6;
+        const uint32_t sync = w * (format.order == kRorUzLineOrder ? 1 : format.spp) * format.bps / 8 + 3;
+        const uint32_t lineBytes = sync * (format.order == kRorUzLineOrder ? 3 : 1);
+        std::vector<uint8_t> bytes(size_t{lineBytes} * lines);
+        for (uint32_t y = 0; y < lines; ++y) {
+          const uint32_t paperFrom = random() % (w + 1), paperTo = paperFrom + random() % (w + 1 - paperFrom);
+          for (uint32_t x = 0; x < w; ++x) {
+            for (uint32_t c = 0; c < format.spp; ++c) {
+              const bool paper = x >= paperFrom && x < paperTo ? random() % 6 != 0 : random() % 9 == 0;
+              const uint32_t v = paper ? full * 6 / 10 + random() % (full * 4 / 10) : random() % (full * 3 / 10);
+              const size_t at = format.order == kRorUzLineOrder ? size_t{c} * sync + size_t{x} * format.bps / 8
+                                                                  : (size_t{x} * format.spp + c) * format.bps / 8;
+              uint8_t* p = bytes.data() + size_t{y} * lineBytes + at;
+              if (format.bps == 8) {
+                *p = static_cast<uint8_t>(v);
+              } else {
+                const uint16_t sample = static_cast<uint16_t>(v);
+                std::memcpy(p, &sample, sizeof sample);
+              }
+            }
+          }
+        }
+        RorUzImageInfo info{};
+        info.StructSize = sizeof info;
+        info.Image = bytes.data();
+        info.Width = w;
+        info.Height = lines;
+        info.Sync = sync;
+        info.Size = static_cast<uint32_t>(bytes.size());
+        info.Bps = format.bps;
+        info.Spp = format.spp;
+        info.Order = format.order;
+        const roruz::ImageView piece(&info);
+        const roruz::PieceRect plain = roruz::FindPaperInPiecePlain(piece, percent);
+        const roruz::PieceRect found = roruz::FindPaperInPiece(piece, percent);
+        const auto text = [](const roruz::PieceRect& r) {
+          return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+                 std::to_string(r.length);
+        };
+        ASSERT_EQ(text(found), text(plain)) << format.bps << " bits, " << format.spp << " samples, order "
+                                            << format.order << ", width " << w << ", percent " << percent;
+      }
+    }
+  }
+}
+
+TEST(LevelKernel, BitLevelsEqualThePlainFormAtEdgeWidths) {
+  std::mt19937 random(14);
+  for (const bool setBitIsWhite : {false, true}) {
+    for (int32_t w = 0; w <= 70; ++w) {
+      std::vector<uint8_t> line(static_cast<size_t>((w + 7) / 8));
+      for (uint8_t& b : line) b = static_cast<uint8_t>(random());
+      std::vector<uint8_t> plain(size_t(w) + 1, 0x5A), kernel(size_t(w) + 1, 0x5A);
+      pagegeometry::BitLevelsPlain(line.data(), w, plain.data(), setBitIsWhite);
+      pagegeometry::BitLevels(line.data(), w, kernel.data(), setBitIsWhite);
+      ASSERT_EQ(kernel, plain) << "width " << w << (setBitIsWhite ? ", set bit white" : "");
+    }
   }
 }
 

@@ -1,0 +1,151 @@
+#include "makerlibs/roruz/ColorCountKernel.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+
+namespace roruz {
+
+namespace {
+
+void MarkFrom(const uint8_t* rgb, uint8_t* colour, uint32_t from, uint32_t w,
+              const std::array<uint8_t, 256>& grayChroma) {
+  const uint8_t* p = rgb + size_t{from} * 3;
+  for (uint32_t x = from; x < w; ++x, p += 3) {
+    const uint8_t hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+    const uint32_t luma = (299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u;
+    colour[x] = hi - lo > grayChroma[luma] ? 1 : 0;
+  }
+}
+
+// One chroma for every luma: 16 pixels a step, the three samples of each pulled apart from 48 bytes.
+__attribute__((target("avx2"))) uint32_t MarkColourPixelsAvx2(const uint8_t* rgb, uint8_t* colour, uint32_t w,
+                                                              uint8_t chroma) {
+  __m128i from[3][3];
+  for (int c = 0; c < 3; ++c) {
+    for (int part = 0; part < 3; ++part) {
+      alignas(16) int8_t mask[16];
+      for (int k = 0; k < 16; ++k) {
+        const int at = 3 * k + c;
+        mask[k] = static_cast<int8_t>(at / 16 == part ? at % 16 : -1);
+      }
+      from[c][part] = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
+    }
+  }
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(chroma)), one = _mm_set1_epi8(1);
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const uint8_t* p = rgb + size_t{x} * 3;
+    const __m128i parts[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
+    __m128i samples[3];
+    for (int c = 0; c < 3; ++c) {
+      samples[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(parts[0], from[c][0]), _mm_shuffle_epi8(parts[1], from[c][1])),
+                                _mm_shuffle_epi8(parts[2], from[c][2]));
+    }
+    const __m128i hi = _mm_max_epu8(_mm_max_epu8(samples[0], samples[1]), samples[2]);
+    const __m128i lo = _mm_min_epu8(_mm_min_epu8(samples[0], samples[1]), samples[2]);
+    const __m128i above = _mm_subs_epu8(_mm_sub_epi8(hi, lo), limit);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(colour + x), _mm_min_epu8(above, one));
+  }
+  return x;
+}
+
+// Columns [from, w) of the plain form; `run` counting pixels seen just before `from`.
+bool JudgeFrom(const ColourLines& lines, uint16_t* above, uint32_t fringe, uint32_t need, uint32_t from,
+               uint32_t run, bool found) {
+  for (uint32_t x = from; x < lines.w; ++x) {
+    const bool colour = lines.line[x] != 0;
+    bool counts = false;
+    if (colour) {
+      const bool grayAbove = above[x] < fringe;
+      bool grayBelow = false;
+      for (uint32_t k = 0; grayAbove && !grayBelow && k < lines.belowCount; ++k) grayBelow = lines.below[k][x] == 0;
+      counts = !(grayAbove && grayBelow);
+    }
+    run = counts ? run + 1 : 0;
+    if (run >= need) found = true;
+    above[x] = colour ? static_cast<uint16_t>(std::min<uint32_t>(above[x] + 1u, fringe)) : 0;
+  }
+  return found;
+}
+
+// 16 columns a step in 16-bit lanes; the lines below are read only in steps with a colour pixel
+// that has gray above it. The counting pixels of a step are bits above the run carried in.
+__attribute__((target("avx2"))) bool JudgeColourLineAvx2(const ColourLines& lines, uint16_t* above, uint32_t fringe,
+                                                         uint32_t need) {
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1);
+  const __m256i cap = _mm256_set1_epi16(static_cast<int16_t>(fringe));
+  uint32_t run = 0, x = 0;
+  bool found = false;
+  for (; x + 16 <= lines.w; x += 16) {
+    const __m256i colour = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lines.line + x)));
+    const __m256i isColour = _mm256_xor_si256(_mm256_cmpeq_epi16(colour, zero), _mm256_set1_epi8(-1));
+    const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + x));
+    const __m256i next = _mm256_min_epu16(_mm256_adds_epu16(was, one), cap);
+    // above < fringe, unsigned: the smaller of the two is above and they differ.
+    const __m256i grayAbove = _mm256_andnot_si256(_mm256_cmpeq_epi16(was, cap),
+                                                  _mm256_cmpeq_epi16(_mm256_min_epu16(was, cap), was));
+    const __m256i asked = _mm256_and_si256(isColour, grayAbove);
+    __m256i fringePixel = zero;
+    if (!_mm256_testz_si256(asked, asked)) {
+      __m256i grayBelow = zero;
+      for (uint32_t k = 0; k < lines.belowCount; ++k) {
+        const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lines.below[k] + x)));
+        grayBelow = _mm256_or_si256(grayBelow, _mm256_cmpeq_epi16(b, zero));
+        if (_mm256_testc_si256(grayBelow, asked)) break;  // every asked column has its gray
+      }
+      fringePixel = _mm256_and_si256(asked, grayBelow);
+    }
+    const __m256i counts = _mm256_andnot_si256(fringePixel, isColour);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(above + x), _mm256_and_si256(isColour, next));
+    if (found) continue;
+    const __m128i bytes = _mm_packs_epi16(_mm256_castsi256_si128(counts), _mm256_extracti128_si256(counts, 1));
+    const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(bytes));
+    if (bits == 0xFFFFu) {
+      run += 16;
+    } else {
+      // The longest run inside the step, and the one it starts with, against the one carried.
+      const uint32_t lead = static_cast<uint32_t>(std::countr_one(bits));
+      if (run + lead >= need) found = true;
+      uint32_t rest = bits >> lead, longest = 0;
+      while (rest != 0 && longest < need) {
+        rest >>= std::countr_zero(rest);
+        const uint32_t length = static_cast<uint32_t>(std::countr_one(rest));
+        longest = std::max(longest, length);
+        rest >>= length;
+      }
+      if (longest >= need) found = true;
+      run = static_cast<uint32_t>(std::countl_one(bits << 16));
+    }
+    if (run >= need) found = true;
+  }
+  return JudgeFrom(lines, above, fringe, need, x, run, found);
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace
+
+void MarkColourPixelsPlain(const uint8_t* rgb, uint8_t* colour, uint32_t w, const std::array<uint8_t, 256>& grayChroma) {
+  MarkFrom(rgb, colour, 0, w, grayChroma);
+}
+
+void MarkColourPixels(const uint8_t* rgb, uint8_t* colour, uint32_t w, const std::array<uint8_t, 256>& grayChroma) {
+  const bool flat = std::all_of(grayChroma.begin(), grayChroma.end(), [&](uint8_t c) { return c == grayChroma[0]; });
+  const uint32_t done = kAvx2 && flat ? MarkColourPixelsAvx2(rgb, colour, w, grayChroma[0]) : 0;
+  MarkFrom(rgb, colour, done, w, grayChroma);
+}
+
+bool JudgeColourLinePlain(const ColourLines& lines, uint16_t* above, uint32_t fringe, uint32_t run) {
+  return JudgeFrom(lines, above, fringe, run, 0, 0, false);
+}
+
+bool JudgeColourLine(const ColourLines& lines, uint16_t* above, uint32_t fringe, uint32_t run) {
+  if (!kAvx2 || run == 0) return JudgeColourLinePlain(lines, above, fringe, run);
+  return JudgeColourLineAvx2(lines, above, fringe, run);
+}
+
+}  // namespace roruz

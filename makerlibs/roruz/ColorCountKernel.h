@@ -1,0 +1,29 @@
+#pragma once
+// The colour counter's two passes over a line (see ColorCounter.h for the rules): which pixels are
+// colour, and whether the line holds a run of colour pixels that counts. The plain forms are the
+// reference; the kernels the counter runs are equal to them for every line (vector kernels where
+// one chroma holds for every luma).
+
+#include <array>
+#include <cstdint>
+
+namespace roruz {
+
+// colour[x] = 1 where pixel x of the w RGB pixels side by side is colour, else 0.
+void MarkColourPixelsPlain(const uint8_t* rgb, uint8_t* colour, uint32_t w, const std::array<uint8_t, 256>& grayChroma);
+void MarkColourPixels(const uint8_t* rgb, uint8_t* colour, uint32_t w, const std::array<uint8_t, 256>& grayChroma);
+
+// The line to judge and the lines below it, as colour marks of w pixels.
+struct ColourLines {
+  const uint8_t* line;
+  const uint8_t* const* below;  // below[0] the next line
+  uint32_t belowCount;          // at most fringe
+  uint32_t w;
+};
+
+// Whether the line holds `run` (at least 1) counting colour pixels in a row. above[x]: the colour
+// pixels right above the line in column x, at most fringe (1 to 65535); brought past the line.
+bool JudgeColourLinePlain(const ColourLines& lines, uint16_t* above, uint32_t fringe, uint32_t run);
+bool JudgeColourLine(const ColourLines& lines, uint16_t* above, uint32_t fringe, uint32_t run);
+
+}  // namespace roruz

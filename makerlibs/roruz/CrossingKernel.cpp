@@ -1,0 +1,159 @@
+#include "makerlibs/roruz/CrossingKernel.h"
+
+#include <immintrin.h>
+
+#include <bit>
+#include <cmath>
+
+namespace roruz {
+
+namespace {
+
+inline void MarkColumn(uint32_t was, uint32_t cur, uint32_t threshold, float fy, float* top, float* bottom) {
+  const float t = static_cast<float>(threshold);
+  if (was <= threshold && cur > threshold) {
+    if (std::isnan(*top)) *top = fy - 0.5f + (t - was) / static_cast<float>(cur - was);
+  } else if (was > threshold && cur <= threshold) {
+    *bottom = fy - 0.5f + (was - t) / static_cast<float>(was - cur);
+  }
+}
+
+void MarkFrom(const uint16_t* was, const uint16_t* cur, uint32_t from, uint32_t w, uint32_t threshold, float fy,
+              float* top, float* bottom) {
+  for (uint32_t x = from; x < w; ++x) MarkColumn(was[x], cur[x], threshold, fy, top + x, bottom + x);
+}
+
+// 16 columns a step: most steps cross nowhere, and only the columns that do are looked at. The
+// compare is unsigned (both sides biased by 0x8000 for the signed compare), as a 16-bit sample
+// may use all its bits.
+__attribute__((target("avx2"))) uint32_t MarkCrossingsAvx2(const uint16_t* was, const uint16_t* cur, uint32_t w,
+                                                           uint32_t threshold, float fy, float* top, float* bottom) {
+  const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m256i t = _mm256_set1_epi16(static_cast<int16_t>(threshold ^ 0x8000u));
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m256i a = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(was + x)), bias);
+    const __m256i b = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cur + x)), bias);
+    const __m256i changed = _mm256_xor_si256(_mm256_cmpgt_epi16(a, t), _mm256_cmpgt_epi16(b, t));
+    // Two bits a column; the lower of each pair marks it.
+    uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(changed)) & 0x55555555u;
+    while (bits != 0) {
+      const uint32_t k = static_cast<uint32_t>(std::countr_zero(bits)) / 2;
+      MarkColumn(was[x + k], cur[x + k], threshold, fy, top + x + k, bottom + x + k);
+      bits &= bits - 1;
+    }
+  }
+  return x;
+}
+
+__attribute__((target("avx2"))) uint32_t GrayLevelsAvx2(const uint8_t* gray, uint16_t* out, uint32_t w) {
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + x));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_cvtepu8_epi16(v));
+  }
+  return x;
+}
+
+inline bool Above(const uint16_t* l, uint32_t x, uint32_t threshold) { return l[x] > threshold; }
+inline bool RunAt(const uint16_t* l, uint32_t x, uint32_t threshold) {
+  return Above(l, x, threshold) && Above(l, x + 1, threshold) && Above(l, x + 2, threshold);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i Above16(const uint16_t* l, __m256i bias, __m256i t) {
+  return _mm256_cmpgt_epi16(_mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(l)), bias), t);
+}
+
+// The 16 bits of the columns x .. x + 15 whose run of three starts there (all read columns < w).
+__attribute__((target("avx2"), always_inline)) inline uint32_t RunBits(const uint16_t* l, uint32_t x, __m256i bias,
+                                                                       __m256i t) {
+  const __m256i run =
+      _mm256_and_si256(_mm256_and_si256(Above16(l + x, bias, t), Above16(l + x + 1, bias, t)), Above16(l + x + 2, bias, t));
+  const __m128i bytes = _mm_packs_epi16(_mm256_castsi256_si128(run), _mm256_extracti128_si256(run, 1));
+  return static_cast<uint32_t>(_mm_movemask_epi8(bytes));
+}
+
+// Both searches 16 columns a step from their end; the columns the steps leave in the plain form.
+__attribute__((target("avx2"))) uint32_t FirstPaperRunAvx2(const uint16_t* l, uint32_t w, uint32_t threshold) {
+  const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m256i t = _mm256_set1_epi16(static_cast<int16_t>(threshold ^ 0x8000u));
+  uint32_t x = 0;
+  for (; x + 18 <= w; x += 16) {
+    const uint32_t bits = RunBits(l, x, bias, t);
+    if (bits != 0) return x + static_cast<uint32_t>(std::countr_zero(bits));
+  }
+  for (; x + 3 <= w; ++x) {
+    if (RunAt(l, x, threshold)) return x;
+  }
+  return w;
+}
+
+__attribute__((target("avx2"))) uint32_t LastPaperRunAvx2(const uint16_t* l, uint32_t w, uint32_t threshold) {
+  const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m256i t = _mm256_set1_epi16(static_cast<int16_t>(threshold ^ 0x8000u));
+  if (w < 3) return w;
+  uint32_t end = w - 2;  // runs may start below end
+  for (; end >= 16; end -= 16) {
+    const uint32_t bits = RunBits(l, end - 16, bias, t);
+    if (bits != 0) return end - 16 + 31 - static_cast<uint32_t>(std::countl_zero(bits));
+  }
+  while (end-- > 0) {
+    if (RunAt(l, end, threshold)) return end;
+  }
+  return w;
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace
+
+void MarkCrossingsPlain(const uint16_t* was, const uint16_t* cur, uint32_t w, uint32_t threshold, uint32_t y,
+                        float* top, float* bottom) {
+  MarkFrom(was, cur, 0, w, threshold, static_cast<float>(y), top, bottom);
+}
+
+void MarkCrossings(const uint16_t* was, const uint16_t* cur, uint32_t w, uint32_t threshold, uint32_t y, float* top,
+                   float* bottom) {
+  const float fy = static_cast<float>(y);
+  const uint32_t done = kAvx2 && threshold <= 0xFFFF ? MarkCrossingsAvx2(was, cur, w, threshold, fy, top, bottom) : 0;
+  MarkFrom(was, cur, done, w, threshold, fy, top, bottom);
+}
+
+uint32_t FirstPaperRunPlain(const uint16_t* levels, uint32_t w, uint32_t threshold) {
+  uint32_t run = 0;
+  for (uint32_t x = 0; x < w; ++x) {
+    run = levels[x] > threshold ? run + 1 : 0;
+    if (run == 3) return x - 2;
+  }
+  return w;
+}
+
+uint32_t FirstPaperRun(const uint16_t* levels, uint32_t w, uint32_t threshold) {
+  return kAvx2 && threshold <= 0xFFFF ? FirstPaperRunAvx2(levels, w, threshold)
+                                      : FirstPaperRunPlain(levels, w, threshold);
+}
+
+uint32_t LastPaperRunPlain(const uint16_t* levels, uint32_t w, uint32_t threshold) {
+  uint32_t run = 0;
+  for (uint32_t x = w; x-- > 0;) {
+    run = levels[x] > threshold ? run + 1 : 0;
+    if (run == 3) return x;
+  }
+  return w;
+}
+
+uint32_t LastPaperRun(const uint16_t* levels, uint32_t w, uint32_t threshold) {
+  return kAvx2 && threshold <= 0xFFFF ? LastPaperRunAvx2(levels, w, threshold)
+                                      : LastPaperRunPlain(levels, w, threshold);
+}
+
+void GrayLevelsPlain(const uint8_t* gray, uint16_t* out, uint32_t w) {
+  for (uint32_t x = 0; x < w; ++x) out[x] = gray[x];
+}
+
+void GrayLevels(const uint8_t* gray, uint16_t* out, uint32_t w) {
+  const uint32_t done = kAvx2 ? GrayLevelsAvx2(gray, out, w) : 0;
+  GrayLevelsPlain(gray + done, out + done, w - done);
+}
+
+}  // namespace roruz
