@@ -1,23 +1,9 @@
-// The settings sheet's own steps, called by name when its pages close: on OK the brightness and
-// contrast the sheet's sliders set for each side reach every scan window, so that they scan as shown.
+// The driver's named hooks: the settings dialogs' callbacks and the functions push buttons name.
+#include "driver/dialogs/DialogCallbacks.h"
+#include "driver/dialogs/DialogExports.h"
 #include "driver/dialogs/DriverResources.h"
 
-#include "driver/core/OxaDriverC.h"
-#include "framework/dialogs/SDKNamedHooks.h"
-
-namespace {
-
-int32_t BrightnessPageExit(SDKDriverBaseC* driver, platform::ui::HWND) {
-  try {
-    static_cast<OxaDriverC*>(driver)->ApplySideBrightnessToWindows();
-  } catch (int error) {
-    return error;  // the sheet stays: what it shows did not reach the windows
-  }
-  return 0;
-}
-
-}  // namespace
-
 void M470RegisterSettingsSheetHooks() {
-  SDKRegisterNamedHook("_TAB_BRIGHTNESS_SETTING_exit@8", &BrightnessPageExit);
+  M470RegisterDialogCallbacks();
+  M470RegisterDialogExports();
 }
