@@ -237,8 +237,12 @@ HWND TabControlOf(HWND sheet) {
   return nullptr;
 }
 
+// A caption may carry a "~" note for its translators; what follows it is never shown.
 void SetCaption(OxaDriverC& driver, HWND button, const char* text) {
-  if (button) SetWindowTextA(button, SDKTranslateText(&driver, text));
+  if (!button) return;
+  std::string caption = SDKTranslateText(&driver, text);
+  if (const size_t note = caption.find('~'); note != std::string::npos) caption.erase(note);
+  SetWindowTextA(button, caption.c_str());
 }
 
 }  // namespace
@@ -301,7 +305,12 @@ void SyncSlider(HWND slider) {
   SDKTagBaseC* tag = TagOf(slider);
   if (!bar || !inner || !tag) return;
   SliderRange range;
-  if (IsisGuard([&] { range = GetSliderRange(slider); }) != 0) return;
+  if (IsisGuard([&] { range = GetSliderRange(slider); }) != 0) {
+    // A tag that cannot tell its range is shown at the trackbar's own lowest place.
+    SendMessageA(bar, TBM_CLEARTICS, FALSE_, 0);
+    SendMessageA(bar, TBM_SETPOS, TRUE_, SendMessageA(bar, TBM_GETRANGEMIN, 0, 0));
+    return;
+  }
   const int64_t span = int64_t{range.maximum} - range.minimum + 1;
   const std::string text = GetWindowTextString(slider);
   double spacing = 0;
