@@ -59,7 +59,7 @@ std::vector<M470ItemRow> OthersItems() {
        .y = 30, .cx = 100, .cy = 14, .style = kTab},
       {.cls = "SDKPushFunc", .text = "SDKRunScannerUtility,Scanner &Utility...", .id = kSheetUtility, .x = 120, .y = 30,
        .cx = 100, .cy = 14, .style = kTab},
-      {.cls = "BUTTON", .text = "Option", .id = kSheetOptionControl, .x = 10, .y = 54, .cx = 230, .cy = 88,
+      {.cls = "BUTTON", .text = "Option", .id = kSheetOptionControl, .x = 10, .y = 54, .cx = 230, .cy = 66,
        .style = BS_GROUPBOX},
   };
 }

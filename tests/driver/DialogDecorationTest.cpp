@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "driver/core/DriverMembersC.h"
 #include "driver/dialogs/DialogDecoration.h"
 #include "framework/SDKErrors.h"
 #include "framework/choices/SDKChoiceBaseC.h"
 #include "platform/ui/controls/Trackbar.h"
 #include "tests/driver/ControlTestDriver.h"
 #include "tests/driver/DriverDialogFixture.h"
+#include "tests/support/GoldenPictures.h"
 
 namespace decorationtest {
 
@@ -120,6 +122,55 @@ TEST_F(DialogDecoration, AControlWithoutATagHasNoSliderRange) {
                    })
                    .Click(IDCANCEL));
   EXPECT_EQ(error, ZIZ_ERR_SOFTWARE);
+}
+
+TEST_F(DialogDecoration, OkReadsScanOnlyInTwainModeForADialogThatScans) {
+  struct Case {
+    bool twain;
+    bool withoutScan;  // the application asked for the dialog without a scan
+    const char* ok;
+  };
+  const Case cases[] = {
+      {.twain = false, .withoutScan = false, .ok = "OK"},
+      {.twain = true, .withoutScan = false, .ok = "Scan"},
+      {.twain = true, .withoutScan = true, .ok = "OK"},
+  };
+  AddDialog("BUTTONS", {});
+  for (const Case& c : cases) {
+    m_Driver->Members()->m_TwainBridge.store(c.twain);
+    m_Driver->HookState().m_DialogWithoutScan = c.withoutScan;
+    std::string ok, cancel;
+    Run("BUTTONS", DialogScript()
+                       .Call([&](HWND d) {
+                         m470dialogs::DecorateSheetButtons(*m_Driver, d);
+                         ok = GetWindowTextString(GetDlgItem(d, IDOK));
+                         cancel = GetWindowTextString(GetDlgItem(d, IDCANCEL));
+                       })
+                       .Click(IDCANCEL));
+    EXPECT_EQ(ok, c.ok) << c.twain << c.withoutScan;
+    EXPECT_EQ(cancel, "Cancel");
+  }
+  m_Driver->Members()->m_TwainBridge.store(false);
+  m_Driver->HookState().m_DialogWithoutScan = false;
+}
+
+TEST_F(DialogDecoration, TheExtendedDialogsLookAsTheirGoldens) {
+  struct Case {
+    const char* dialog;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {.dialog = "EXTENDEDDIALOG", .golden = "driver-extended-dialog.png"},
+      {.dialog = "EXTENDEDMOREDIALOG", .golden = "driver-extended-more-dialog.png"},
+      {.dialog = "MOREDIALOGEX", .golden = "driver-more-dialog-ex.png"},
+  };
+  for (const Case& c : cases) {
+    const std::string rendered = (m_Root.Root() / c.golden).string();
+    EXPECT_EQ(Run(c.dialog, DialogScript().Render(rendered).Click(IDCANCEL)), 0) << c.dialog;
+    const std::string difference = m470test::CompareWithGolden(rendered, c.golden);
+    EXPECT_TRUE(difference.empty()) << c.golden << ": " << difference;
+  }
+  for (const std::string& box : m_Boxes) ADD_FAILURE() << box;
 }
 
 }  // namespace decorationtest
