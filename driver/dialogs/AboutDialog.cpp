@@ -101,7 +101,9 @@ void ShowServicePack(OxaDriverC& driver, HWND dialog) {
 }
 
 int32_t AboutStart(SDKDriverBaseC* base, HWND dialog) {
-  auto& driver = *static_cast<OxaDriverC*>(base);
+  auto* ours = dynamic_cast<OxaDriverC*>(base);
+  if (!ours) return 0;
+  OxaDriverC& driver = *ours;
   SDKLocaleScopeC scope(&driver);
   SetText(dialog, kAboutNotice, NoticeText(driver));
   ShowDeviceTexts(driver, dialog);

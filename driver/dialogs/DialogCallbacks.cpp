@@ -205,18 +205,24 @@ int32_t RunExitCancel(const DialogRow& row, SDKDriverBaseC* base, HWND window) {
   return 0;
 }
 
+// Another framework driver showing a dialog of the same name gets none of these steps.
+bool IsOurs(SDKDriverBaseC* driver) { return dynamic_cast<OxaDriverC*>(driver) != nullptr; }
+
 template <size_t I>
 int32_t Start(SDKDriverBaseC* driver, HWND window) {
+  if (!IsOurs(driver)) return 0;
   return IsisGuard([&] { RunStart(kRows[I], driver, window); });
 }
 template <size_t I>
 int32_t Exit(SDKDriverBaseC* driver, HWND window) {
+  if (!IsOurs(driver)) return 0;
   int32_t result = 0;
   const int32_t error = IsisGuard([&] { result = RunExit(kRows[I], driver, window); });
   return error != 0 ? error : result;
 }
 template <size_t I>
 int32_t ExitCancel(SDKDriverBaseC* driver, HWND window) {
+  if (!IsOurs(driver)) return 0;
   return IsisGuard([&] { RunExitCancel(kRows[I], driver, window); });
 }
 
@@ -237,6 +243,7 @@ void RegisterRows(std::index_sequence<I...>) {
 int32_t OnDialogOpen(SDKDriverBaseC*, HWND) { return 0; }
 
 int32_t OnDialogEnd(SDKDriverBaseC* driver, HWND) {
+  if (!IsOurs(driver)) return 0;
   Driver(driver).Members()->m_DialogMode = 0;
   return 0;
 }

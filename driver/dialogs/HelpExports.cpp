@@ -41,8 +41,6 @@ constexpr HelpTopic kHelpTopics[] = {
 
 constexpr int32_t kRescanTag = 0;
 
-OxaDriverC& Driver(SDKDriverBaseC* driver) { return *static_cast<OxaDriverC*>(driver); }
-
 bool IsClass(HWND window, const char* name) {
   char cls[33] = {};
   GetClassNameA(window, cls, sizeof cls);
@@ -68,7 +66,9 @@ int32_t ShowHelpForKind(OxaDriverC& driver, HWND owner, int32_t kind) {
 
 int32_t HelpFunc(SDKDriverBaseC* base, HWND) {
   if (!base) return -1;
-  OxaDriverC& driver = Driver(base);
+  auto* ours = dynamic_cast<OxaDriverC*>(base);
+  if (!ours) return 0;
+  OxaDriverC& driver = *ours;
   HWND window = HelpWindowOf(driver.GetDialogWindow());
   const int32_t kind = driver.OpenDialogs().GetKind(reinterpret_cast<uintptr_t>(window));
   ShowHelpForKind(driver, window, kind);
@@ -76,6 +76,7 @@ int32_t HelpFunc(SDKDriverBaseC* base, HWND) {
 }
 
 int32_t RescanFunc(SDKDriverBaseC* base, HWND) {
+  if (!base) return 0;
   return IsisGuard([&] {
     SDKTagBaseC* rescan = base->FindTagByName("Rescan");
     if (!rescan) return;
