@@ -3,6 +3,9 @@
 // the only driver class the factory makes (tests derive from it to watch the pre-hooks' actions).
 
 #include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "driver/commands/ColorLattice.h"
 #include "driver/core/ColorSpace.h"
@@ -111,6 +114,9 @@ class BrskDriverC : public OxaDriverC {
   // The add-on dialogs: 0 the add-on dialog, 1 its preview, 2 its text and counter dialog.
   const char* GetAddOnDialogName(int32_t which) const;
   int32_t ClearPartialTagResult();
+  // The scanner adjustment program ("shading.exe" in the maker's folder named after the module)
+  // and its arguments; false when the maker's folder cannot be read.
+  bool GetMaintenanceProgram(std::filesystem::path& program, std::vector<std::string>& arguments);
   int32_t SelectVirtualScanner();
   // The page's image tags and its parameter record into the scan queue, after the framework's tags.
   void QueuePageParameters(uint32_t state, uint32_t state2) override;

@@ -25,6 +25,7 @@
 #include "framework/values/SDKRatC.h"
 #include "platform/library/Library.h"
 #include "platform/lock/DeviceLock.h"
+#include "platform/process/Process.h"
 #include "platform/timer/Timer.h"
 #include "driver/commands/ScanSetupState.h"
 #include "driver/scan/ScanSpineState.h"
@@ -113,16 +114,26 @@ struct TickTimerC {
   void SetTimeout(uint32_t milliseconds) { m_TimeoutMs = milliseconds; }
 };
 
-// The driver's open settings dialogs: a window and its kind per slot.
+// The driver's open settings dialogs: a window and its kind per slot. Kind 0 is never listed.
 class OpenDialogListC {
  public:
   static constexpr int32_t kSlots = 39;
   explicit OpenDialogListC(void* owner) : m_Owner(owner) {}
-  // The first free slot takes the dialog; false when all are taken.
+  // Brings the window forward, decorates it and lists it in the first free slot; false when it is
+  // not listed (kind 0, or all slots taken).
   bool Register(uintptr_t window, int32_t kind);
+  // Frees the window's slots of that kind and every slot whose window is gone; a null window frees
+  // every slot of the kind.
+  void Unregister(uintptr_t window, int32_t kind);
   void Clear(uintptr_t window);
-  // Whether a dialog of the kind is open; a kind below 0 asks for any.
+  // The kind of the slot holding the window; 0 for none.
+  int32_t GetKind(uintptr_t window) const;
+  // Whether a live window of the kind is listed; a kind below 0 asks for any.
   bool IsOpen(int32_t kind = -1) const;
+  bool AnyOpen() const { return IsOpen(-1); }
+  // Sends the message to every live listed window (of the kind).
+  void Broadcast(uint32_t message, uintptr_t wParam, intptr_t lParam) const;
+  void BroadcastToKind(int32_t kind, uint32_t message, uintptr_t wParam, intptr_t lParam) const;
   void* Owner() const { return m_Owner; }
 
  private:
@@ -543,6 +554,17 @@ struct DriverMembersC {
   int32_t m_DocumentSourceCode = 0;
   // 1 basic, 2 more settings (the dialogs set it).
   int32_t m_DialogMode = 0;
+  // Non-zero: the settings dialogs lose their Close command.
+  int32_t m_CloseLock = 0;
+  // The main settings dialog is up and scans when confirmed (the scan panel reads it).
+  uint8_t m_ScanDialogShown = 0;
+  // The device has the option that control 1070 sets.
+  uint8_t m_OptionFlag = 0;
+  // The scanner adjustment program while it runs, the window focused before it started and the
+  // timer that watches it.
+  platform::process::Process m_MaintenanceProcess;
+  uintptr_t m_MaintenanceFocus = 0;
+  uintptr_t m_MaintenanceTimer = 0;
   uint8_t m_OrientationLock = 0;
   uint8_t m_ScanOrientationSwitch = 0;
   uint8_t m_DataOrientationSwitch = 1;

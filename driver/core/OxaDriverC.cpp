@@ -57,31 +57,6 @@ bool TickTimerC::IsRunning() {
   return false;
 }
 
-bool OpenDialogListC::Register(uintptr_t window, int32_t kind) {
-  for (Entry& entry : m_Entries) {
-    if (entry.m_Window != 0) continue;
-    entry = {.m_Window = window, .m_Kind = kind};
-    // Tags offer other choices while a dialog is open.
-    static_cast<OxaDriverC*>(m_Owner)->NoteValueChange();
-    return true;
-  }
-  return false;
-}
-
-void OpenDialogListC::Clear(uintptr_t window) {
-  for (Entry& entry : m_Entries) {
-    if (entry.m_Window == window) entry = {};
-  }
-  static_cast<OxaDriverC*>(m_Owner)->NoteValueChange();
-}
-
-bool OpenDialogListC::IsOpen(int32_t kind) const {
-  for (const Entry& entry : m_Entries) {
-    if (entry.m_Window != 0 && (kind < 0 || entry.m_Kind == kind)) return true;
-  }
-  return false;
-}
-
 void ScannerSeparationC::SetNone() {
   m_Value = 0;
   WriteTraceLog("m_ScannerSeparation.SetNone");

@@ -30,6 +30,8 @@ struct M470DialogRow {
 platform::ui::DialogTemplate M470MakeTemplate(const M470DialogRow& row, platform::DWORD style);
 // The settings sheet's pages and the dialogs their push buttons open.
 void M470RegisterSettingsSheet(platform::ui::HINSTANCE module);
+// The other sheets' pages and the extended dialogs.
+void M470RegisterMoreSheets(platform::ui::HINSTANCE module);
 // The sheet's page hooks, found by name.
 void M470RegisterSettingsSheetHooks();
 
@@ -94,4 +96,8 @@ enum : int {
   kSheetSliderLabelLeft = 1255,
   kSheetSliderLabelRight = 1256,
   kSheetPageSize = 1282,
+  kSheetAdjustment = 1098,
+  kSheetUtility = 1099,
+  kSheetHelpFunc = 1097,
+  kSheetMoreButton = 1096,
 };

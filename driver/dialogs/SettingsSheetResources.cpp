@@ -95,6 +95,10 @@ const M470DialogRow kSheetPages[] = {
               .x = 10, .y = 10, .cx = 160, .cy = 12, .style = kTab},
              {.cls = "SDKPushDlg", .text = "TAB_SCANWAIT_SETTING,Scan &wait...", .id = kSheetScanWait, .x = 10, .y = 30,
               .cx = 70, .cy = 14, .style = kTab},
+             {.cls = "SDKPushFunc", .text = "SDKMaintenanceFunc,Scanner &Adjustment...", .id = kSheetAdjustment,
+              .x = 90, .y = 30, .cx = 80, .cy = 14, .style = kTab},
+             {.cls = "SDKPushFunc", .text = "SDKRunScannerUtility,Scanner &Utility...", .id = kSheetUtility, .x = 175,
+              .y = 30, .cx = 65, .cy = 14, .style = kTab},
              {.cls = "BUTTON", .text = "Option", .id = kSheetOptionControl, .x = 10, .y = 54, .cx = 230, .cy = 88,
               .style = BS_GROUPBOX},
          }},
@@ -129,6 +133,8 @@ const M470DialogRow kSheetDialogs[] = {
          {
              {.cls = "SDKHSlider", .text = "TagScanWait,10", .id = kSheetScanWaitSlider, .x = 10, .y = 8, .cx = 200,
               .cy = 18, .style = kTab},
+             {.cls = "SDKPushFunc", .text = "SDKHelpFunc,&Help", .id = kSheetHelpFunc, .x = 10, .y = 39, .cx = 50,
+              .cy = 14, .style = kTab},
              {.cls = "BUTTON", .text = "OK", .id = IDOK, .x = 106, .y = 39, .cx = 50, .cy = 14,
               .style = kTab | BS_DEFPUSHBUTTON},
              {.cls = "BUTTON", .text = "Cancel", .id = IDCANCEL, .x = 160, .y = 39, .cx = 50, .cy = 14,
@@ -183,5 +189,6 @@ void M470RegisterSettingsSheet(HINSTANCE module) {
   for (const M470DialogRow& row : kSheetDialogs) {
     AddDialogTemplate(module, row.name, M470MakeTemplate(row, kSheetDialogStyle));
   }
+  M470RegisterMoreSheets(module);
   M470RegisterSettingsSheetHooks();
 }

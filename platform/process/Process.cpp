@@ -79,6 +79,7 @@ class SpawnAttributes {
   SpawnAttributes(const SpawnAttributes&) = delete;
   SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 
+  void ChangeDirectory(const char* directory) { posix_spawn_file_actions_addchdir_np(&m_Actions, directory); }
   const posix_spawnattr_t* attr() const { return &m_Attr; }
   const posix_spawn_file_actions_t* actions() const { return &m_Actions; }
 
@@ -119,6 +120,10 @@ SpawnResult Process::Spawn(const fs::path& program, const std::vector<std::strin
   std::vector<char*> envp = Pointers(envStrings);
 
   SpawnAttributes attributes;
+  if (!options.workingDirectory.empty()) {
+    if (HasNul(options.workingDirectory.string())) return {SpawnStatus::BadArgument, EINVAL};
+    attributes.ChangeDirectory(options.workingDirectory.string().c_str());
+  }
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, path.c_str(), attributes.actions(), attributes.attr(), argv.data(), envp.data());
   if (rc != 0) {

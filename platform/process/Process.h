@@ -28,6 +28,8 @@ enum class SpawnStatus {
 struct SpawnOptions {
   // Added to (or replacing in) the caller's environment: name, value.
   std::vector<std::pair<std::string, std::string>> environment;
+  // The program's working directory; empty: the caller's.
+  std::filesystem::path workingDirectory;
 };
 
 class SpawnResult;

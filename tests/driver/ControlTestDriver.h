@@ -19,6 +19,7 @@ class ControlsDriver : public BrskDriverC {
   using Choices = tagtest::LongChoices;
   tagtest::TestLongTagC m_Percent{this, "TestPercent", 0, Choices::Range(0, 100, 1, 0)};
   tagtest::TestLongTagC m_Dpi{this, "TestDpi", 0, Choices::Range(50, 600, 50, 100)};
+  tagtest::TestLongTagC m_Four{this, "TestFour", 0, Choices::Range(1, 4, 1, 2)};
   tagtest::TestLongTagC m_Level{this, "TestLevel", 0, Choices::List({-5, 0, 5, 10, 20, 40, 45}, 5)};
   // A text tag whose choices name other tags (one unknown, one empty).
   tagtest::TestAsciiTagC m_Options{this, "TestOptions", 0};

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/DriverListC.h"
@@ -13,7 +14,9 @@
 #include "framework/driver/SDKDriverFactory.h"
 #include "host/isis/runtime/Dv1.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/Backend.h"
 #include "platform/ui/MessageBox.h"
+#include "tests/driver/DriverTestSupport.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
@@ -248,17 +251,43 @@ TEST_F(DriverObjectTest, AFreshDriverHoldsItsRecordsAtRest) {
 }
 
 TEST_F(DriverObjectTest, OpenDialogsAreTrackedByKindInTheirSlots) {
+  platform::ui::SetHeadless();
   BrskDriverC driver;
   OpenDialogListC& dialogs = driver.OpenDialogs();
   EXPECT_EQ(dialogs.Owner(), &driver);
-  for (int32_t i = 0; i < OpenDialogListC::kSlots; ++i) EXPECT_TRUE(dialogs.Register(100 + i, i % 3));
-  EXPECT_FALSE(dialogs.Register(999, 1));  // every slot taken
-  EXPECT_TRUE(dialogs.IsOpen(2));
+  std::vector<std::unique_ptr<drivertest::LiveWindow>> windows;
   for (int32_t i = 0; i < OpenDialogListC::kSlots; ++i) {
-    if (i % 3 == 2) dialogs.Clear(100 + i);
+    windows.push_back(std::make_unique<drivertest::LiveWindow>());
+    EXPECT_TRUE(dialogs.Register(windows.back()->Handle(), 30 + i % 3)) << i;
   }
-  EXPECT_FALSE(dialogs.IsOpen(2));
-  EXPECT_TRUE(driver.IsDialogWindowOpen());
+  // A 40th is not listed: its kind is open only while another listed one of that kind lives.
+  drivertest::LiveWindow fortieth;
+  EXPECT_FALSE(dialogs.Register(fortieth.Handle(), 7));
+  EXPECT_FALSE(dialogs.IsOpen(7));
+  EXPECT_EQ(dialogs.GetKind(fortieth.Handle()), 0);
+  EXPECT_EQ(dialogs.GetKind(windows[4]->Handle()), 31);
+  EXPECT_EQ(dialogs.GetKind(0), 0);
+  // Kind 0 registers without an entry.
+  drivertest::LiveWindow unlisted;
+  EXPECT_FALSE(dialogs.Register(unlisted.Handle(), 0));
+  // A window destroyed without its exit: the next Unregister frees its slot too.
+  windows[2]->Destroy();
+  EXPECT_TRUE(dialogs.IsOpen(32)) << "other windows of the kind live";
+  dialogs.Unregister(windows[0]->Handle(), 30);
+  EXPECT_EQ(dialogs.GetKind(windows[0]->Handle()), 0);
+  EXPECT_TRUE(dialogs.Register(fortieth.Handle(), 7));
+  EXPECT_TRUE(dialogs.Register(unlisted.Handle(), 7)) << "the dead window's slot is free again";
+  EXPECT_TRUE(dialogs.IsOpen(7));
+  // A null window frees every slot of the kind.
+  dialogs.Unregister(0, 32);
+  EXPECT_FALSE(dialogs.IsOpen(32));
+  EXPECT_TRUE(dialogs.IsOpen(31));
+  // Dead windows never count as open.
+  for (auto& w : windows) w->Destroy();
+  fortieth.Destroy();
+  unlisted.Destroy();
+  EXPECT_FALSE(dialogs.AnyOpen());
+  EXPECT_FALSE(driver.IsDialogWindowOpen());
 }
 
 TEST_F(DriverObjectTest, TheNoPageTimerRunsWithinItsTimeOut) {

@@ -6,6 +6,7 @@
 #include "driver/core/OxaDriverC.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "platform/folders/Folders.h"
+#include "platform/ui/Window.h"
 #include "tests/support/TestSysroot.h"
 
 namespace drivertest {
@@ -34,5 +35,25 @@ inline void StartLikeDivOrod(OxaDriverC& driver) {
   driver.StartDriver();
   if (driver.TakeReleaseAfterMessage()) driver.ReleaseDeviceReference();
 }
+
+// A live top-level window for as long as the object lives, as a dialog the driver lists.
+class LiveWindow {
+ public:
+  LiveWindow()
+      : m_Window(platform::ui::CreateWindowExA(0, "STATIC", "", platform::ui::WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                               nullptr, nullptr)) {}
+  ~LiveWindow() { Destroy(); }
+  LiveWindow(const LiveWindow&) = delete;
+  LiveWindow& operator=(const LiveWindow&) = delete;
+  uintptr_t Handle() const { return reinterpret_cast<uintptr_t>(m_Window); }
+  // Gone without the dialog's exit, as a window destroyed under the driver.
+  void Destroy() {
+    if (m_Window) platform::ui::DestroyWindow(m_Window);
+    m_Window = nullptr;
+  }
+
+ private:
+  platform::ui::HWND m_Window;
+};
 
 }  // namespace drivertest

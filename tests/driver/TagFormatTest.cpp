@@ -11,6 +11,8 @@
 #include "driver/tags/behaviours/AreaBehaviours.h"
 #include "driver/tags/behaviours/FormatBehaviours.h"
 #include "framework/tags/SDKTextBuffers.h"
+#include "platform/ui/Backend.h"
+#include "tests/driver/DriverTestSupport.h"
 #include "tests/driver/TagAccessSupport.h"
 
 namespace {
@@ -207,11 +209,12 @@ TEST_F(TagFormat, ASecondWindowOfASideThatDetectsThePageTypeIsBlackAndWhite) {
 TEST_F(TagFormat, ModeLimitKeepsItsValuesWhileABasicSettingsDialogIsOpen) {
   SDKTagBaseC* const limit = Tag("ModeLimit");
   limit->SetLong(0, 5);
-  const uintptr_t dialog = 0x4711;
-  ASSERT_TRUE(m_Driver->OpenDialogs().Register(dialog, 30));
+  platform::ui::SetHeadless();
+  drivertest::LiveWindow dialog;
+  ASSERT_TRUE(m_Driver->OpenDialogs().Register(dialog.Handle(), 30));
   limit->ResetAllToDefault();
   EXPECT_EQ(limit->GetLong(0), 5);
-  m_Driver->OpenDialogs().Clear(dialog);
+  m_Driver->OpenDialogs().Unregister(dialog.Handle(), 30);
   limit->ResetAllToDefault();
   EXPECT_EQ(limit->GetLong(0), 0);
 }

@@ -11,6 +11,7 @@
 #include "driver/tags/CatalogueTagC.h"
 #include "driver/tags/TagNumbers.h"
 #include "framework/tags/SDKTagRegistryC.h"
+#include "platform/ui/Backend.h"
 #include "tests/driver/SourceFeedSupport.h"
 
 namespace {
@@ -429,11 +430,14 @@ TEST_F(SourceTags, TheMoreSettingsDialogIsOpenByModeOrByKind) {
   EXPECT_TRUE(Driver().IsMoreDialogOpen());
   Members().m_DialogMode = 1;
   EXPECT_FALSE(Driver().IsMoreDialogOpen());
-  ASSERT_TRUE(Driver().OpenDialogs().Register(0x1234, 34));
+  platform::ui::SetHeadless();
+  drivertest::LiveWindow more, extended;
+  ASSERT_TRUE(Driver().OpenDialogs().Register(more.Handle(), 34));
   EXPECT_TRUE(Driver().IsMoreDialogOpen());
-  Driver().OpenDialogs().Clear(0x1234);
-  ASSERT_TRUE(Driver().OpenDialogs().Register(0x1235, 4));
+  Driver().OpenDialogs().Unregister(more.Handle(), 34);
+  ASSERT_TRUE(Driver().OpenDialogs().Register(extended.Handle(), 4));
   EXPECT_FALSE(Driver().IsMoreDialogOpen());
+  Driver().OpenDialogs().Unregister(extended.Handle(), 4);
 }
 
 TEST_F(SourceTags, TheM470HasNoOptionUnitsNorFlatbedUnitNorHoleRemoval) {

@@ -187,8 +187,8 @@ TEST_F(DriverMessages, MessagesOfTheLaterParts) {
       {"device selection", ZIZ_DRV_CONFIGURE, 0, 0, 0},
       {"more settings", ZIZ_DRV_SET_MORE, 0, 0, 0},
       {"area dialog", ZIZ_DRV_AREA_DIALOG, 0, 0, 0},
-      // The extended sheet names pages the driver's resources do not hold yet: no sheet opens.
-      {"extended dialog", ZIZ_DRV_EXTENDED_DIALOG, 0, 0, ZIZ_ERR_CANCEL},
+      // The extended sheet opens modelessly and stays with the application.
+      {"extended dialog", ZIZ_DRV_EXTENDED_DIALOG, 0, 0, 0},
       {"WIA dialog", ZIZ_DRV_WIA_DIALOG, 0, 0, 0},
       {"send gamma", ZIZ_DRV_SENDGAMMA, ISIS_TAG_BRIGHTNESS, 0, 0},
       // The driver switches the gamma channels a number names to their tables; any other number none.

@@ -1,11 +1,13 @@
 // The extended settings sheet an application opens modelessly with message 293 through DivOrod,
-// with the simulated M-470.
+// with the simulated M-470: the pages a TWAIN application sees.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/dialogs/SDKDialogs.h"
 #include "platform/ui/Backend.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/PropertySheet.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Script.h"
 #include "platform/ui/Window.h"
@@ -19,21 +21,58 @@ using namespace platform::ui;
 
 constexpr uint32_t kExtendedSettings = 293;
 
-class ModelessSheetSession : public DialogSession {};
+class ModelessSheetSession : public DialogSession {
+ protected:
+  void TearDown() override {
+    if (m_Request.window && IsWindow(m_Request.window)) DestroyWindow(m_Request.window);
+    Pump();
+    DialogSession::TearDown();
+  }
+  // The application's loop: the sheet's keys first, everything else dispatched.
+  void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (m_Request.window && IsWindow(m_Request.window) &&
+          SendMessageA(m_Request.window, PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(&msg))) {
+        continue;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  void Click(int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(m_Request.window, id), &r);
+    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    InputMouseButton(at, MouseButton::Left, true);
+    InputMouseButton(at, MouseButton::Left, false);
+    Pump();
+  }
+  SDKModelessDlgRequest m_Request{};
+};
 
-// The M-470 names pages for this sheet that its resources do not hold yet: the application hears
-// that no sheet opened, and nothing of it stays behind.
-TEST_F(ModelessSheetSession, ASheetWithoutItsPagesOpensNothingAndSaysSo) {
-  const std::string resolution = GetText(ISIS_TAG_XRESOLUTION);
-  SDKModelessDlgRequest request{};
-  request.window = reinterpret_cast<HWND>(1);
-  EXPECT_EQ(Send(kExtendedSettings, 0, Ptr(&request)), Err(ZIZ_ERR_CANCEL));
-  EXPECT_EQ(request.window, nullptr);
+// A TWAIN application's sheet: its OK scans unless the application asked for the dialog without a
+// scan, and Cancel closes it with nothing left behind.
+TEST_F(ModelessSheetSession, TheTwainSheetLabelsOkByWhetherTheApplicationScans) {
+  int32_t word = 0;
+  ASSERT_EQ(Send(ZIZ_TAG_GET_TWAIN_CAP, IsisTagArgument(ISIS_TAG_XRESOLUTION), Ptr(&word)), 0);
+  struct Case {
+    int32_t withoutScan;
+    const char* ok;
+  };
+  const Case cases[] = {{.withoutScan = 0, .ok = "Scan"}, {.withoutScan = 1, .ok = "OK"}};
+  for (const Case& c : cases) {
+    m_Request = {};
+    m_Request.closeOnOk = c.withoutScan;
+    ASSERT_EQ(Send(kExtendedSettings, 0, Ptr(&m_Request)), 0);
+    ASSERT_NE(m_Request.window, nullptr);
+    Pump();
+    EXPECT_EQ(GetWindowTextString(GetDlgItem(m_Request.window, IDOK)), c.ok) << c.withoutScan;
+    Click(IDCANCEL);
+    EXPECT_EQ(m_Request.window, nullptr);
+  }
   EXPECT_EQ(ThreadWindows(), 0u);
-  EXPECT_EQ(GetText(ISIS_TAG_XRESOLUTION), resolution);
   EXPECT_TRUE(m_Boxes.empty());
-  // The settings sheet opens as before.
-  EXPECT_EQ(Send(288, 0, 0), 0);
 }
 
 }  // namespace
