@@ -4,7 +4,6 @@
 // ScanLoop.h); with --list it prints what the scanner offers and every tag instead, with --info
 // who the scanner is (DeviceInfo.h).
 
-#include <malloc.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "host/isisscan/Program.h"
 #include "host/isisscan/ScanLoop.h"
 #include "host/isisscan/ScanOptions.h"
+#include "platform/memory/KeptHeap.h"
 
 namespace {
 
@@ -27,17 +27,6 @@ void CatchStopSignals() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
-}
-
-// The page stages allocate and free page-sized working memory on every side. By default the heap
-// gives freed memory back to the system and serves large blocks from fresh mappings, so each side
-// faults the same memory in afresh, at a cost far above the work done in it: the process keeps
-// what it freed for the next side instead.
-void KeepFreedMemoryForTheNextSide() {
-  constexpr int kKeptHeapBytes = 256 << 20;
-  constexpr int kHeapBlocksUpTo = 32 << 20;
-  mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
-  mallopt(M_MMAP_THRESHOLD, kHeapBlocksUpTo);
 }
 
 }  // namespace
@@ -58,6 +47,6 @@ int main(int argc, char** argv) {
     return info.ok ? kExitOk : kExitError;
   }
   CatchStopSignals();
-  KeepFreedMemoryForTheNextSide();
+  platform::memory::KeepFreedHeapMemory();
   return RunProgram(*options);
 }
