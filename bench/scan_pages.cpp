@@ -6,10 +6,10 @@
 // page by page and scanned ahead.
 //
 // Per side: the CPU (user + system, all threads) of this process, which is the driver, the virtual
-// scanner and the application, and apart from it that of the simulator program; the page faults of
-// each; the wall time and the sides a minute. Every result is checked and only the bytes that
-// arrived are counted. Beside them, memcpy of the same bytes in the same pieces. The device itself
-// takes 500 ms a side.
+// scanner and the application (its heap kept as isis-scan keeps it), and apart from it that of the
+// simulator program; the page faults of each; the wall time and the sides a minute. Every result is
+// checked and only the bytes that arrived are counted. Beside them, memcpy of the same bytes in the
+// same pieces. The device itself takes 500 ms a side.
 //
 // Then a mixed batch through the isis-scan program, with the page options on and off (below).
 
@@ -39,6 +39,7 @@
 #include "host/isisscan/ScanLoop.h"
 #include "host/isisscan/ScanOptions.h"
 #include "host/isisscan/Settings.h"
+#include "platform/memory/KeptHeap.h"
 #include "simulator/Client.h"
 #include "simulator/Protocol.h"
 #include "simulator/Verbs.h"
@@ -185,6 +186,8 @@ void BM_WholePages(benchmark::State& state) {
   SimulatorProgram& simulator = TheSimulator();
   std::string problem = simulator.Problem();
   if (problem.empty() && simulator.Pid() <= 0) problem = "the simulator program has ended";
+  // The heap kept as isis-scan keeps it.
+  platform::memory::KeepFreedHeapMemory();
   Dv1HostReset();
   m470sim::Client client;
   isis::IsisHost host;

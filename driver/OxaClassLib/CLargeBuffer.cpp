@@ -188,6 +188,13 @@ uint32_t CLargeBuffer::GetSize() const {
   return m_Total;
 }
 
+void CLargeBuffer::SetEnd() {
+  std::lock_guard g(m_Lock);
+  if (m_dwOffset >= m_Total) return;
+  if (m_Spilled && m_Fd >= 0 && ftruncate(m_Fd, m_dwOffset) != 0) OXA_THROW(ERR_WRITE_FAILED);
+  m_Total = m_dwOffset;
+}
+
 void CLargeBuffer::Truncate() {
   std::lock_guard g(m_Lock);
   // The committed pages stay for the next page's data: faulting a page's worth in afresh costs

@@ -48,6 +48,9 @@ class CLargeBuffer {
   uint32_t SetPointer(int32_t distance, int32_t* high, platform::DWORD method);
   uint32_t GetOffset() const;
   uint32_t GetSize() const;
+  // Ends the stream at the position (SetEndOfFile): the bytes behind it are gone. A position past
+  // the end leaves the stream as it is.
+  void SetEnd();
   // Empties the file, size 0, memory mode; the position stays. The memory already committed is
   // kept for the next data (it goes with the object).
   void Truncate();

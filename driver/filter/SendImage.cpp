@@ -10,6 +10,7 @@
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
 #include "framework/SDKErrors.h"
+#include "framework/datapath/DataPathKernels.h"
 
 namespace {
 
@@ -39,12 +40,15 @@ std::unique_ptr<SDKMsgDataBaseC> NewMessage(uint32_t bytes) {
 class MessageWriter {
  public:
   MessageWriter(FilterOutputC& out, uint32_t capacity) : m_Out(out), m_Capacity(capacity) {}
-  void Write(const uint8_t* bytes, size_t n) {
+  // The bytes, every bit inverted when `invert`.
+  void Write(const uint8_t* bytes, size_t n, bool invert = false) {
     while (n > 0) {
       if (!m_Message) Start();
       const size_t room = m_Capacity - m_Used;
       const size_t take = std::min(room, n);
-      std::memcpy(m_Message->GetData() + m_Used, bytes, take);
+      uint8_t* const target = m_Message->GetData() + m_Used;
+      std::memcpy(target, bytes, take);
+      if (invert) datapath::InvertBytes(target, take);
       m_Used += static_cast<uint32_t>(take);
       bytes += take;
       n -= take;
@@ -148,17 +152,16 @@ int64_t SendImage(const CImageInfo& image, const TIP& tip, FilterOutputC& out, u
   const bool invert = spp == 1 && (OutputPhotometric(tip) == 0) != image.IsWhiteIsZero();
   const bool wantPlanes = spp == 3 && !SendsInterleaved(tip);
   const bool direct = !invert && !planesInImage && !wantPlanes;
-  std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
+  // Only a reordering goes through a line of its own.
+  std::vector<uint8_t> line(direct || invert ? 0 : static_cast<size_t>(lineBytes));
   MessageWriter writer(out, messageBytes);
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* source = image.GetPtr() + pitch * y;
-    if (direct) {
-      writer.Write(source, static_cast<size_t>(lineBytes));
+    if (direct || invert) {
+      writer.Write(source, static_cast<size_t>(lineBytes), invert);
       continue;
     }
-    if (invert) {
-      for (int64_t i = 0; i < lineBytes; ++i) line[i] = static_cast<uint8_t>(~source[i]);
-    } else if (planesInImage && wantPlanes) {
+    if (planesInImage && wantPlanes) {
       for (int32_t p = 0; p < 3; ++p) {
         std::memcpy(line.data() + p * planeLine, source + int64_t{p} * image.Sync(), planeLine);
       }

@@ -4,10 +4,11 @@
 // kept lines here and the side is then delivered from the buffer as if the device had read the
 // document alone; the page's record already gives the document's size.
 //
-// Only the document's lines are held in memory while the buffer is rewritten, read band by band.
+// The buffer is rewritten in place, a band at a time: no second copy of the page is made.
 // Kept data whose lines do not hold the page information's width, or a document that lies outside
 // them, leave the page as it was read.
 #include <algorithm>
+#include <cstring>
 #include <cinttypes>
 #include <memory>
 #include <new>
@@ -58,43 +59,50 @@ void OxaDriverC::ReprocessKeptPage(TIP& page) {
 
   const int64_t outBytes = (int64_t{cutWidth} * bits * samples + 7) / 8;
   if (outBytes * cutLines > UINT32_MAX) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
-  std::unique_ptr<uint8_t[]> document(new (std::nothrow) uint8_t[static_cast<size_t>(outBytes * cutLines)]);
-  if (!document) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
 
+  // The document is written over the page in place, band by band: its lines are no longer than
+  // the page's and start no later, so a band is read before anything is written over it.
   const int64_t bandLines = std::clamp<int64_t>(kBandBytes / lineBytes, 1, cutLines);
-  const uint64_t start = static_cast<uint64_t>(top * lineBytes);
-  int32_t high = static_cast<int32_t>(start >> 32);
-  kept.SetPointer(static_cast<int32_t>(static_cast<uint32_t>(start)), &high, 0);
-  uint8_t* target = document.get();
+  std::unique_ptr<CImageInfo> band;
+  try {
+    band = std::make_unique<CImageInfo>(width, static_cast<int32_t>(lineBytes), static_cast<int32_t>(bandLines), bits,
+                                        samples, 0);
+  } catch (const std::bad_alloc&) {
+    TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
+  }
+  if (!band->GetPtr() || band->GetSize() < static_cast<uint64_t>(lineBytes * bandLines)) {
+    TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
+  }
+  const auto seek = [&](int64_t at) {
+    int32_t high = static_cast<int32_t>(static_cast<uint64_t>(at) >> 32);
+    kept.SetPointer(static_cast<int32_t>(static_cast<uint32_t>(at)), &high, 0);
+  };
+  int64_t readAt = top * lineBytes;
+  int64_t writeAt = 0;
   for (int64_t done = 0; done < cutLines;) {
     const int32_t n = static_cast<int32_t>(std::min(bandLines, cutLines - done));
-    std::unique_ptr<CImageInfo> band;
-    try {
-      band = std::make_unique<CImageInfo>(width, static_cast<int32_t>(lineBytes), n, bits, samples, 0);
-    } catch (const std::bad_alloc&) {
-      TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
-    }
-    if (!band->GetPtr() || band->GetSize() < static_cast<uint64_t>(lineBytes) * n) {
-      TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
-    }
+    band->SetWidth(width);
+    band->SetHeight(n);
+    seek(readAt);
     kept.Read(band->GetPtr(), static_cast<uint32_t>(lineBytes * n));
     if (!band->Crop(left, 0, cutWidth, n)) TraceAndThrow(kUnit, __LINE__, kErrControlSoftware);
-    for (int32_t y = 0; y < n; ++y) {
-      std::copy_n(band->GetPtr() + int64_t{y} * band->LinePitch(), outBytes, target);
-      target += outBytes;
+    // The band's lines packed to the document's width, forward: each moves down or stays.
+    uint8_t* const rows = band->GetPtr();
+    const int64_t pitch = band->LinePitch();
+    for (int32_t y = 1; y < n; ++y) std::memmove(rows + int64_t{y} * outBytes, rows + int64_t{y} * pitch, outBytes);
+    seek(writeAt);
+    try {
+      kept.Write(rows, static_cast<uint32_t>(outBytes * n));
+    } catch (int32_t code) {
+      WriteTraceLogF("pPage->GetPtr()=0x%08" PRIxPTR ", pPage->GetSize()=%d", reinterpret_cast<uintptr_t>(rows),
+                     static_cast<int32_t>(outBytes * n));
+      TraceAndThrow(kUnit, __LINE__, code);
     }
+    readAt += lineBytes * n;
+    writeAt += outBytes * n;
     done += n;
   }
-
-  // The buffer holds the document from here on, whatever the write leaves behind.
-  kept.Clear();
-  try {
-    kept.Write(document.get(), static_cast<uint32_t>(outBytes * cutLines));
-  } catch (int32_t code) {
-    WriteTraceLogF("pPage->GetPtr()=0x%08" PRIxPTR ", pPage->GetSize()=%d", reinterpret_cast<uintptr_t>(document.get()),
-                   static_cast<int32_t>(outBytes * cutLines));
-    TraceAndThrow(kUnit, __LINE__, code);
-  }
+  kept.SetEnd();
   kept.SetPointer(0, nullptr, 0);
   replay.BytesPerLine = static_cast<uint32_t>(outBytes);
   WriteTraceLogF("ReprocessKeptPage: %d x %lld at (%d, %lld) of %d x %lld", cutWidth, static_cast<long long>(cutLines),

@@ -13,6 +13,7 @@
 #include "host/isisscan/Program.h"
 #include "host/isisscan/ScanLoop.h"
 #include "host/isisscan/ScanOptions.h"
+#include "platform/memory/KeptHeap.h"
 
 namespace {
 
@@ -46,5 +47,6 @@ int main(int argc, char** argv) {
     return info.ok ? kExitOk : kExitError;
   }
   CatchStopSignals();
+  platform::memory::KeepFreedHeapMemory();
   return RunProgram(*options);
 }

@@ -206,6 +206,33 @@ TEST_F(LargeBufferTest, TruncateEmptiesAndStartsAgainInMemory) {
   EXPECT_EQ(ReadAt(buffer, 0, 50), Bytes(data.begin(), data.begin() + 50));
 }
 
+// The stream ends where its position is, in memory and in the file; the bytes before stay, and a
+// write past the new end reads the gap as zeros.
+TEST_F(LargeBufferTest, SetEndCutsTheStreamAtThePosition) {
+  for (const uint32_t limit : {0x10000u, 64u}) {
+    SCOPED_TRACE(limit);
+    CLargeBuffer buffer;
+    buffer.SetBufferSize(limit);
+    const Bytes data = Pattern(1000, 8);
+    buffer.Write(data.data(), 1000);
+    EXPECT_EQ(buffer.IsSpilled(), limit < 1000);
+    buffer.SetPointer(400, nullptr, 0);
+    buffer.SetEnd();
+    EXPECT_EQ(buffer.GetSize(), 400u);
+    EXPECT_EQ(buffer.GetOffset(), 400u);
+    EXPECT_EQ(ReadAt(buffer, 0, 400), Bytes(data.begin(), data.begin() + 400));
+    EXPECT_NE(m470test::ThrownCode([&] { ReadAt(buffer, 0, 401); }), 0);
+    buffer.SetPointer(600, nullptr, 0);
+    buffer.SetEnd();
+    EXPECT_EQ(buffer.GetSize(), 400u) << "a position past the end leaves the stream";
+    buffer.Write(data.data(), 10);
+    Bytes expected(data.begin(), data.begin() + 400);
+    expected.resize(600, 0);
+    expected.insert(expected.end(), data.begin(), data.begin() + 10);
+    EXPECT_EQ(ReadAt(buffer, 0, 610), expected);
+  }
+}
+
 // A page buffer of page size is opened in huge pages where the system has them: the stream still
 // ends in memory exactly at its limit, whatever the limit, and what a write skips reads as zeros.
 TEST_F(LargeBufferTest, APageSizedBufferKeepsItsLimitAndGapsReadAsZeros) {

@@ -79,19 +79,20 @@ TEST_F(PageStagesTest, OnlyTablesThatTravelWithThePageAskForTheDriversShadingAnd
 }
 
 // A page of automatic size kept whole across the device's width (2552 pixels at 300 dpi), with the
-// document at 0.1 and 0.05 inch, 0.5 by 0.2 inch large. Read at the window's resolutions, the
-// size notice leaves the document alone in the buffer, to be delivered from there; read at others,
-// the page stays as read.
+// document at 0.1 and 0.05 inch, 0.5 by 2 inch large (more lines than the cut takes at a time).
+// Read at the window's resolutions, the size notice leaves the document alone in the buffer, to be
+// delivered from there, whether the buffer holds the page in memory or has moved it to its file;
+// read at others, the page stays as read.
 TEST_F(PageStagesTest, TheSizeNoticeCutsTheDocumentOutOfTheKeptPage) {
   constexpr int32_t kWidth = 2552;
-  constexpr int32_t kLines = 100;
+  constexpr int32_t kLines = 700;
   auto pixel = [](int32_t x, int32_t y) { return static_cast<uint8_t>(x * 3 + y * 7); };
   std::vector<uint8_t> page(static_cast<size_t>(kWidth) * kLines);
   for (int32_t y = 0; y < kLines; ++y) {
     for (int32_t x = 0; x < kWidth; ++x) page[static_cast<size_t>(y) * kWidth + x] = pixel(x, y);
   }
   std::vector<uint8_t> document;
-  for (int32_t y = 15; y < 15 + 60; ++y) {
+  for (int32_t y = 15; y < 15 + 600; ++y) {
     for (int32_t x = 30; x < 30 + 150; ++x) document.push_back(pixel(x, y));
   }
   struct Case {
@@ -99,22 +100,27 @@ TEST_F(PageStagesTest, TheSizeNoticeCutsTheDocumentOutOfTheKeptPage) {
     int32_t windowDpi;
     const std::vector<uint8_t>* expected;
     uint32_t lineBytes;
+    uint32_t memoryLimit;  // of the kept buffer: a page past it is held in the buffer's file
   };
+  constexpr uint32_t kInMemory = 0x1000000;
   const Case cases[] = {
-      {"at the window's resolutions", 300, &document, 150},
-      {"at other resolutions", 600, &page, kWidth},
+      {"at the window's resolutions", 300, &document, 150, kInMemory},
+      {"at the window's resolutions, in the buffer's file", 300, &document, 150, 0x10000},
+      {"at other resolutions", 600, &page, kWidth, kInMemory},
   };
   Set("TagAutoSize", 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     M().m_pPageFrontImageBuffer = std::make_unique<PageImageBufferC>();
     PageImageBufferC& kept = *M().m_pPageFrontImageBuffer;
+    kept.Buffer().SetBufferSize(c.memoryLimit);
     kept.Buffer().Write(page.data(), static_cast<uint32_t>(page.size()), true);
+    ASSERT_EQ(kept.Buffer().IsSpilled(), c.memoryLimit < page.size());
     kept.SetHoldsData(true);
     M().m_Spine.m_Replay[0].BytesPerLine = kWidth;
     M().m_PageState[0].Size = {.XResolution = 300, .YResolution = 300};
     M().m_DetectedArea[0] = {.Left = SDKRatC(1, 10), .Top = SDKRatC(1, 20), .Width = SDKRatC(1, 2),
-                          .Length = SDKRatC(1, 5), .VerticalShift = SDKRatC(0)};
+                          .Length = SDKRatC(2), .VerticalShift = SDKRatC(0)};
     M().m_ScanSetup.m_LastWindow.XResolution = c.windowDpi;
     M().m_ScanSetup.m_LastWindow.YResolution = c.windowDpi;
     ASSERT_EQ(m470test::ThrownCode([&] { m_Driver.SizeNoticeStep(); }), 0);

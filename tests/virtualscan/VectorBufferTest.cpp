@@ -1,12 +1,14 @@
-// The memory storage's own rules: appending empty buffers, At, Copy and CopyFrom.
+// The memory storage's own rules: appending empty buffers, At, Copy and CopyFrom, and a cut piece.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "BufferFixtures.h"
 #include "tests/support/TestSysroot.h"
+#include "virtualscan/raster/ImageRaster.h"
 
 namespace {
 
@@ -83,6 +85,34 @@ TEST(VectorBuffer, CopyBecomesExactlyTheBytesGiven) {
   rst::COxaVectorBuffer copy;
   EXPECT_EQ(&copy.CopyFrom(*list), &copy);
   EXPECT_EQ(vstest::Whole(copy), Pattern(4, 40));
+}
+
+// The last piece of a page is cut to the lines that came: it keeps its lines in the block it was
+// read into (no fresh memory each page), and lines added again read as zeros.
+TEST(VectorBuffer, APieceCutToItsLinesKeepsThemInItsBlock) {
+  VSImageInfo info = EmptyImageInfo();
+  info.Width = 64;
+  info.Height = 512;
+  info.Sync = 64;
+  info.Bps = 8;
+  info.Spp = 1;
+  COxaImageRaster piece;
+  ASSERT_TRUE(piece.CreateImageEx(info, false));
+  ASSERT_EQ(piece.GetSize(), 64u * 512);
+  const std::vector<uint8_t> lines = Pattern(64 * 512, 3);
+  std::copy(lines.begin(), lines.end(), piece.GetBuffer());
+  const uint8_t* const block = piece.GetBuffer();
+
+  piece.SetHeightFromSize(64 * 10 + 5);
+  ASSERT_EQ(piece.GetSize(), 64u * 10);
+  EXPECT_EQ(piece.GetBuffer(), block);
+  EXPECT_EQ(std::vector<uint8_t>(piece.GetBuffer(), piece.GetBuffer() + 640), Pattern(640, 3));
+
+  piece.SetHeightFromSize(64 * 20);
+  ASSERT_EQ(piece.GetSize(), 64u * 20);
+  std::vector<uint8_t> expected = Pattern(640, 3);
+  expected.resize(1280, 0);
+  EXPECT_EQ(std::vector<uint8_t>(piece.GetBuffer(), piece.GetBuffer() + 1280), expected);
 }
 
 }  // namespace

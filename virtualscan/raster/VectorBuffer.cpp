@@ -50,8 +50,9 @@ uint32_t COxaVectorBuffer::Write(const void* src, uint32_t len) {
 }
 
 bool COxaVectorBuffer::Grow(uint32_t n) {
-  // A buffer cut to less than half of what it holds gives the rest back.
-  if (n <= m_Capacity && n >= m_Capacity / 2) {
+  // A cut keeps the block: the last piece of every page is cut to the lines that came, and moving
+  // it into a fresh block would fault that memory in again each page. The block goes with the buffer.
+  if (n <= m_Capacity) {
     m_Size = n;
     return true;
   }
