@@ -32,6 +32,8 @@ platform::ui::DialogTemplate M470MakeTemplate(const M470DialogRow& row, platform
 void M470RegisterSettingsSheet(platform::ui::HINSTANCE module);
 // The sheet's page hooks, found by name.
 void M470RegisterSettingsSheetHooks();
+// The colour-effect dialog of the image-processing page.
+void M470RegisterFilterDialog(platform::ui::HINSTANCE module);
 
 // Control ids of the driver's dialogs.
 enum : int {
@@ -93,4 +95,13 @@ enum : int {
   kSheetSliderLabelLeft = 1255,
   kSheetSliderLabelRight = 1256,
   kSheetPageSize = 1282,
+};
+
+// Control ids of the colour-effect dialog "FILTERDIALOGEX" and of its button on the sheet.
+enum : int {
+  kFilterEffectFront = 1130,
+  kFilterSettingFront = 1131,
+  kFilterEffectBack = 1132,
+  kFilterSettingBack = 1133,
+  kSheetColorEffect = 1134,
 };

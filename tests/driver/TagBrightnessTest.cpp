@@ -10,6 +10,7 @@
 
 #include "driver/tags/behaviours/BrightnessBehaviours.h"
 #include "framework/caps/SDKCapsTable.h"
+#include "platform/time/Clock.h"
 #include "tests/driver/PanelTestSupport.h"
 #include "tests/driver/TagAccessSupport.h"
 
@@ -310,3 +311,44 @@ TEST_F(PanelTest, ABrightnessChangeSetsThePanelsBrightnessItem) {
 }
 
 }  // namespace
+
+class TagBrightnessProxy : public TagBrightness {
+ protected:
+  platform::VirtualClock m_Clock;
+  platform::ScopedClock m_UseClock{m_Clock};
+};
+
+// BrightnessEx keeps the source it chose for 200 ms of the process clock: a dialog's reads in that
+// time agree even when a setting changes the mode; a write chooses afresh.
+TEST_F(TagBrightnessProxy, BrightnessExKeepsItsSourceFor200MsAndAWriteChoosesAfresh) {
+  SDKTagBaseC* const proxy = Tag("BrightnessEx");
+  Set("BrightnessManualFront", 100);
+  Set("TextEnhanceBrightness", 50);
+  EXPECT_EQ(proxy->GetLong(0), 100);
+  // Text enhancement with a mode that uses its own brightness.
+  Set("FilterTextEnhancedMode", 1);
+  Set("FilterTextEnhancedEx", 1);
+  ASSERT_TRUE(Tag("TextEnhanceBrightness")->IsAvailable());
+  m_Clock.Advance(100);
+  EXPECT_EQ(proxy->GetLong(0), 100) << "the source chosen 100 ms ago";
+  m_Clock.Advance(100);
+  EXPECT_EQ(proxy->GetLong(0), 50) << "200 ms on, the source is chosen again";
+  // Back to the manual level; a write within the 200 ms goes to the level in use now.
+  Set("FilterTextEnhancedEx", 0);
+  proxy->SetLong(0, 70);
+  EXPECT_EQ(Long("BrightnessManualFront"), 70);
+  EXPECT_EQ(Long("TextEnhanceBrightness"), 50);
+  EXPECT_EQ(proxy->GetLong(0), 70);
+}
+
+TEST_F(TagBrightnessProxy, TheProxiesReadAndWriteTheirSourceAndShowAutoWhileItIsUnavailable) {
+  Set("BrightnessManualFront", 90);
+  EXPECT_STREQ(Tag("BrightnessEx")->GetText(0, 0), "90");
+  Set("ContrastManualUser", 5);
+  EXPECT_EQ(Long("ContrastEx"), 5);
+  Set("ContrastEx", 3);
+  EXPECT_EQ(Long("ContrastManualUser"), 3);
+  Set("Gamma", 1);
+  m_Clock.Advance(200);
+  EXPECT_STREQ(Tag("BrightnessEx")->GetText(0, 0), "Auto");
+}
