@@ -29,8 +29,28 @@ constexpr int32_t kEmphasis = 1823;
 constexpr int32_t kEmboss = 1886;
 constexpr int32_t Effect(int32_t colour, int32_t number) { return colour << 16 | number; }
 
-class ColourEffectDialog : public dlgtest::DriverDialogFixture<BrskDriverC> {
+// The model driver whose settings dialog is the colour-effect dialog itself; in the product the
+// sheet's image-processing page pushes it (tests/e2e/DriverSettingsSheetTest.cpp), inside the same
+// settings-dialog run.
+class FilterDialogDriver : public BrskDriverC {
+ public:
+  using BrskDriverC::GetDialogName;
+  void GetDialogName(int32_t kind, std::string& name, int32_t& sheet, uint32_t& options) override {
+    BrskDriverC::GetDialogName(kind, name, sheet, options);
+    if (kind == 0) {
+      name = "FILTERDIALOGEX";
+      sheet = 0;
+    }
+  }
+};
+
+class ColourEffectDialog : public dlgtest::DriverDialogFixture<FilterDialogDriver> {
  protected:
+  // The settings dialog, run as the application opens it.
+  int32_t RunSettings(DialogScript script) {
+    RegisterDialogScript("FILTERDIALOGEX", std::move(script));
+    return m_Driver->ShowSettingsDialog(nullptr, 0);
+  }
   void SetUp() override {
     DriverDialogFixture::SetUp();
     DriverMembersC& m = *m_Driver->Members();
@@ -96,7 +116,7 @@ TEST_F(ColourEffectDialog, CustomDropOutAsksForTheColourAndSetsTheFrontWindows) 
     frontSetting = IsWindowEnabled(GetDlgItem(d, kFilterSettingFront));
     backSetting = IsWindowEnabled(GetDlgItem(d, kFilterSettingBack));
   });
-  EXPECT_EQ(Run("FILTERDIALOGEX", script.Click(IDOK)), 0);
+  EXPECT_EQ(RunSettings(script.Click(IDOK)), 0);
 
   EXPECT_EQ(listed, (std::vector<std::string>{"None", "Drop-out color Red", "Drop-out color Green", "Drop-out color Blue",
                                               "Drop-out color Custom", "Red Enhance", "Emboss Enhancement"}));
@@ -109,7 +129,7 @@ TEST_F(ColourEffectDialog, CustomDropOutAsksForTheColourAndSetsTheFrontWindows) 
   }
   for (int32_t window : {-1, -2}) EXPECT_EQ(At("DropOut", window), 0) << window;
   EXPECT_TRUE(frontSetting);
-  EXPECT_FALSE(backSetting);
+  EXPECT_TRUE(backSetting) << "DropOut, which both sides' buttons follow, reads window 1";
   EXPECT_TRUE(m_Boxes.empty());
 }
 
@@ -119,7 +139,7 @@ TEST_F(ColourEffectDialog, CancelLeavesEverySettingAndAnswersCancel) {
   Tag("DropOutRGB")->SetLong(0, 0x123456);
   RegisterDialogScript(kColourCaption, DialogScript().Click(derizi::kRedId).Type("9").Click(IDCANCEL));
   int32_t thrown = 0;
-  EXPECT_EQ(Run("FILTERDIALOGEX", DialogScript()
+  EXPECT_EQ(RunSettings(DialogScript()
                                       .Call([&](HWND) {
                                         thrown = ThrownCode([&] { Tag("ColorEffect")->SetLong(0, Effect(4, kDropOut)); });
                                       })
@@ -181,7 +201,7 @@ TEST_F(ColourEffectDialog, TwoPressesWithinASecondOpenOneColourDialog) {
   RegisterDialogScript(kColourCaption, DialogScript().Call([&shown](HWND) { ++shown; }).Click(IDOK));
   std::vector<int> counts;
   const auto note = [&](HWND) { counts.push_back(shown); };
-  EXPECT_EQ(Run("FILTERDIALOGEX", DialogScript()
+  EXPECT_EQ(RunSettings(DialogScript()
                                       .Click(kFilterSettingFront)
                                       .Click(kFilterSettingFront)
                                       .Call(note)
@@ -209,7 +229,7 @@ TEST_F(ColourEffectDialog, WithoutTheDialogLibraryTheColourIsNotAskedFor) {
   Tag("DropOut")->SetLong(0, 1);
   EXPECT_EQ(SDKCustomDropoutFrontFunc(m_Driver.get(), nullptr), -4594);
   int32_t thrown = 0;
-  Run("FILTERDIALOGEX", DialogScript()
+  RunSettings(DialogScript()
                             .Wait(kColorDialogRepeatMs)
                             .Call([&](HWND) {
                               thrown = ThrownCode([&] { Tag("ColorEffectFront")->SetLong(0, Effect(4, kDropOut)); });

@@ -323,21 +323,27 @@ class TagBrightnessProxy : public TagBrightness {
 TEST_F(TagBrightnessProxy, BrightnessExKeepsItsSourceFor200MsAndAWriteChoosesAfresh) {
   SDKTagBaseC* const proxy = Tag("BrightnessEx");
   Set("BrightnessManualFront", 100);
-  Set("TextEnhanceBrightness", 50);
   EXPECT_EQ(proxy->GetLong(0), 100);
-  // Text enhancement with a mode that uses its own brightness.
+  // Text enhancement with a mode that uses its own brightness; the manual level stays offered.
   Set("FilterTextEnhancedMode", 1);
   Set("FilterTextEnhancedEx", 1);
   ASSERT_TRUE(Tag("TextEnhanceBrightness")->IsAvailable());
+  ASSERT_TRUE(Tag("BrightnessManualFront")->IsAvailable());
+  Set("TextEnhanceBrightness", 50);
   m_Clock.Advance(100);
   EXPECT_EQ(proxy->GetLong(0), 100) << "the source chosen 100 ms ago";
   m_Clock.Advance(100);
   EXPECT_EQ(proxy->GetLong(0), 50) << "200 ms on, the source is chosen again";
-  // Back to the manual level; a write within the 200 ms goes to the level in use now.
+  // Back to the manual level: the kept source takes no value any more, so the next read chooses.
   Set("FilterTextEnhancedEx", 0);
+  EXPECT_EQ(proxy->GetLong(0), 100);
+  // Text enhancement again: within 200 ms reads keep the manual level, a write goes to the level
+  // in use now.
+  Set("FilterTextEnhancedEx", 1);
+  EXPECT_EQ(proxy->GetLong(0), 100);
   proxy->SetLong(0, 70);
-  EXPECT_EQ(Long("BrightnessManualFront"), 70);
-  EXPECT_EQ(Long("TextEnhanceBrightness"), 50);
+  EXPECT_EQ(Long("TextEnhanceBrightness"), 70);
+  EXPECT_EQ(Long("BrightnessManualFront"), 100);
   EXPECT_EQ(proxy->GetLong(0), 70);
 }
 

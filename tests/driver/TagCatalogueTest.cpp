@@ -274,7 +274,7 @@ const Expected kExpected[] = {
     {.name = "DropOutFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "device"},
     {.name = "DropOutBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "device"},
     {.name = "ColorEffectTitle", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "L:0/0"},
-    {.name = "ColorEffect", .number = 0, .kind = 'L', .dims = 'w', .broadcast = false, .saved = false, .choices = "-"},
+    {.name = "ColorEffect", .number = 0, .kind = 'L', .dims = 'w', .broadcast = true, .saved = false, .choices = "-"},
     {.name = "ColorEffectFront", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ColorEffect"},
     {.name = "ColorEffectBack", .number = 0, .kind = 'L', .dims = 'n', .broadcast = false, .saved = false, .choices = "X:ColorEffect"},
     {.name = "EmbossEnhance", .number = 1886, .kind = 'L', .dims = 'n', .broadcast = true, .saved = false, .choices = "L:0,1/0"},

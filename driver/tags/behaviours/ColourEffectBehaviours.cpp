@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "driver/core/OxaDriverC.h"
+#include "driver/dialogs/ColorDialog.h"
 #include "driver/tags/CatalogueTagC.h"
 #include "driver/tags/behaviours/EnhanceBehaviours.h"
 #include "framework/SDKErrors.h"
 #include "framework/choices/SDKChoiceBaseC.h"
 #include "framework/stdtags/SDKStdTagC.h"
+#include "platform/time/Clock.h"
 #include "platform/ui/Window.h"
 
 namespace coloureffect {
@@ -72,6 +74,13 @@ void SetFor(const CatalogueTagI& tag, const char* name, int32_t value, int32_t s
   }
 }
 
+// ColorEffect's value in the first window the scope reaches.
+int32_t CurrentValue(const CatalogueTagI& tag, int32_t scope) {
+  if (scope == kCurrentWindows) return ValueOf(tag);
+  SDKTagBaseC* const effect = tag.Find("ColorEffect");
+  return effect ? effect->At(FirstWindowOf(tag, *effect, scope)).GetLong(0) : 0;
+}
+
 // The colour dialog is offered from the settings dialogs only, for the window they show.
 bool DialogAllowed(const CatalogueTagI& tag) {
   if (!tag.Driver().IsDialogOpen()) return false;
@@ -89,7 +98,7 @@ int32_t ValueOf(const CatalogueTagI& tag) {
   return 0;
 }
 
-void Apply(CatalogueTagI& tag, int32_t value, int32_t scope) {
+void Apply(CatalogueTagI& tag, int32_t value, int32_t scope, DialogAnswerC& answer) {
   const int32_t colour = static_cast<int32_t>(static_cast<uint32_t>(value) >> 16);
   const int32_t number = value & 0xFFFF;
   int32_t dropOut = 0, emphasis = 0, emboss = 0;
@@ -97,14 +106,22 @@ void Apply(CatalogueTagI& tag, int32_t value, int32_t scope) {
   if (number == kColorEmphasis) emphasis = colour;
   if (number == kEmboss) emboss = 1;
   const bool custom = (number == kDropOut || number == kColorEmphasis) && colour == kCustomColour;
-  int32_t rgb = 0, range = 0;
-  if (custom && DialogAllowed(tag)) {
+  const auto now = static_cast<int64_t>(platform::GetClock().NowMs());
+  const bool answered = custom && answer.atMs >= 0 && answer.value == value && now >= answer.atMs &&
+                        now - answer.atMs < kColorDialogRepeatMs;
+  int32_t rgb = -1, range = 0;  // -1: no colour to write
+  if (answered) {
+    rgb = answer.colour;
+    range = answer.range;
+  } else if (custom && DialogAllowed(tag) && CurrentValue(tag, scope) != value) {
+    // A custom colour already chosen is kept as it is (windows swapped or a value put back): only
+    // a new choice asks for the colour.
     rgb = ReadFor(tag, "DropOutRGB", scope);
     range = ReadFor(tag, "DropOutRange", scope);
     const int32_t result = tag.Driver().ShowColorDialog(platform::ui::GetActiveWindow(), nullptr, &rgb, &range);
     if (result != 0) IsisThrow(result);
-  } else {
-    rgb = -1;  // no colour from a dialog
+    answer = {.value = value, .colour = rgb, .range = range,
+              .atMs = static_cast<int64_t>(platform::GetClock().NowMs())};
   }
   // The settings being switched off go first: a setting is hidden while another one is on, and a
   // hidden setting takes no value.
@@ -123,8 +140,6 @@ void Apply(CatalogueTagI& tag, int32_t value, int32_t scope) {
 }
 
 }  // namespace coloureffect
-
-
 
 // ---- ColorEffect ----
 
@@ -151,7 +166,7 @@ SDKChoicePtrC ColorEffectBehaviourC::GetChoices(const CatalogueTagI& tag) const 
 
 int32_t ColorEffectBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const { return coloureffect::ValueOf(tag); }
 
-void ColorEffectBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value) { coloureffect::Apply(tag, value, coloureffect::kCurrentWindows); }
+void ColorEffectBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value) { coloureffect::Apply(tag, value, coloureffect::kCurrentWindows, m_Answer); }
 
 const char* ColorEffectBehaviourC::TextOf(const CatalogueTagI& tag, int32_t value) {
   for (const coloureffect::ValueTextC& t : coloureffect::kTexts) {
@@ -177,7 +192,7 @@ int32_t ColorEffectSideBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) 
 }
 
 void ColorEffectSideBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value) {
-  coloureffect::Apply(tag, value, m_Back ? coloureffect::kBackWindows : coloureffect::kFrontWindows);
+  coloureffect::Apply(tag, value, m_Back ? coloureffect::kBackWindows : coloureffect::kFrontWindows, m_Answer);
 }
 
 // ---- DropOutRange ----

@@ -19,11 +19,20 @@ inline constexpr int32_t kCurrentWindows = 0;
 inline constexpr int32_t kFrontWindows = 1;
 inline constexpr int32_t kBackWindows = 2;
 
+// The colour the dialog gave for a custom choice, kept while a repeated request could not open
+// the dialog again: a choice written window by window asks once and every window takes the answer.
+struct DialogAnswerC {
+  int32_t value = 0;
+  int32_t colour = 0;
+  int32_t range = 0;
+  int64_t atMs = -1;  // clock milliseconds of the answer; -1: none
+};
+
 // ColorEffect's value of the three settings in the current window.
 int32_t ValueOf(const CatalogueTagI& tag);
 // Sets the three settings (and, after the colour dialog, the custom colour and range) for the
 // windows of the scope. A dialog that fails or is cancelled throws its code; nothing is set then.
-void Apply(CatalogueTagI& tag, int32_t value, int32_t scope);
+void Apply(CatalogueTagI& tag, int32_t value, int32_t scope, DialogAnswerC& answer);
 }  // namespace coloureffect
 
 // ColorEffect: choices merged from the three settings, each setting's own off value left out.
@@ -38,6 +47,9 @@ class ColorEffectBehaviourC final : public TagBehaviourC {
   const char* GetChoiceText(const CatalogueTagI& tag, int32_t k, int32_t mask) const override;
   // The text of a value ("unknown" for none of the list's).
   static const char* TextOf(const CatalogueTagI& tag, int32_t value);
+
+ private:
+  coloureffect::DialogAnswerC m_Answer;
 };
 
 // ColorEffectFront and ColorEffectBack: ColorEffect of the side's first window; a write reaches
@@ -51,6 +63,7 @@ class ColorEffectSideBehaviourC final : public TagBehaviourC {
 
  private:
   bool m_Back;
+  coloureffect::DialogAnswerC m_Answer;
 };
 
 // DropOutRange: a range the colour dialog hands back lands on the tag's step inside its limits.

@@ -104,7 +104,12 @@ BrightnessExBehaviourC::BrightnessExBehaviourC() : LevelProxyBehaviourC(kPanelBr
 int32_t BrightnessExBehaviourC::KeptMode(const CatalogueTagI& tag) const {
   const auto now = static_cast<int64_t>(platform::GetClock().NowMs());
   const int64_t chosen = m_ChosenMs.load();
-  if (chosen >= 0 && now >= chosen && now - chosen < proxy::kKeepSourceMs) return m_Mode.load();
+  if (chosen >= 0 && now >= chosen && now - chosen < proxy::kKeepSourceMs) {
+    const int32_t kept = m_Mode.load();
+    // A kept source that went away is chosen again at once: the proxy never stands for a setting
+    // that takes no value.
+    if (brightness::IsAvailable(tag, proxy::BrightnessSource(tag, kept, false))) return kept;
+  }
   const int32_t mode = proxy::ChooseBrightnessMode(tag);
   m_Mode.store(mode);
   m_ChosenMs.store(now);

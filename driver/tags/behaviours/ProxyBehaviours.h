@@ -44,8 +44,8 @@ class LevelProxyBehaviourC : public TagBehaviourC {
 };
 
 // BrightnessEx: the source is chosen at most every 200 ms of the process clock; within that time
-// reads keep the source last chosen. A write chooses afresh, so it never sets a level the
-// settings no longer use.
+// reads keep the source last chosen while it is available. A write chooses afresh, so it never
+// sets a level the settings no longer use.
 class BrightnessExBehaviourC final : public LevelProxyBehaviourC {
  public:
   BrightnessExBehaviourC();

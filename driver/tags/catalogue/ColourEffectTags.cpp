@@ -50,9 +50,7 @@ const TagRowC kRows[] = {
     {.name = "DropOutBack", .behaviour = "DropOutBackC", .disabled = Disabled(0), .view = ViewOf("DropOut", kViewText)},
     {.name = "ColorEffectTitle", .behaviour = "ColorEffectTitleC", .choices = List({0}, Val(0)),
      .available = Always(), .texts = TextAlways("Drop-out color")},
-    // Not broadcast: its own setter reaches every window through the settings it sets, and asks
-    // for a custom colour once.
-    {.name = "ColorEffect", .behaviour = "ColorEffectC", .dims = Dims::kWindow,
+    {.name = "ColorEffect", .behaviour = "ColorEffectC", .dims = Dims::kWindow, .broadcast = true,
      .available = HiddenBy(kHideColorEffect), .disabled = Disabled(0)},
     {.name = "ColorEffectFront", .behaviour = "ColorEffectFrontC", .view = ViewOf("ColorEffect", kSideViewOps)},
     {.name = "ColorEffectBack", .behaviour = "ColorEffectBackC", .view = ViewOf("ColorEffect", kSideViewOps)},
