@@ -162,6 +162,7 @@ const BehaviourEntryC kBehaviours[] = {
     {.className = "TextEnhanceContrastC", .make = [] { return Made(new TextEnhanceLevelBehaviourC(2)); }},
     {.className = "FilterTextEnhancedC", .make = &Make<FilterTextEnhancedBehaviourC>},
     {.className = "FilterTextEnhancedModeC", .make = &Make<FilterTextEnhancedModeBehaviourC>},
+    {.className = "FilterTextEnhancedModeDlgC", .make = &Make<FilterTextEnhancedModeDlgBehaviourC>},
     {.className = "FilterAscC", .make = &Make<FilterAscBehaviourC>},
     {.className = "TwainBrightnessC", .make = &Make<TwainBrightnessBehaviourC>},
     {.className = "TagBlankSkipC", .make = &Make<TagBlankSkipBehaviourC>},

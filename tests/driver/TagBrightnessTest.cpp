@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -357,4 +358,28 @@ TEST_F(TagBrightnessProxy, TheProxiesReadAndWriteTheirSourceAndShowAutoWhileItIs
   Set("Gamma", 1);
   m_Clock.Advance(200);
   EXPECT_STREQ(Tag("BrightnessEx")->GetText(0, 0), "Auto");
+}
+
+// The dialogs' text-enhancement list: "None" first, then the modes; a mode switches text
+// enhancement on, "None" off.
+TEST_F(TagBrightness, TheDialogsTextEnhancementListStartsWithNone) {
+  SDKTagBaseC* const list = Tag("FilterTextEnhancedModeDlg");
+  const SDKChoicePtrC choices = list->GetChoices();
+  ASSERT_TRUE(choices);
+  std::vector<int32_t> values;
+  std::vector<std::string> texts;
+  for (int32_t k = 0; k < choices->GetCount(); ++k) {
+    values.push_back(choices->GetLong(k));
+    texts.emplace_back(list->GetChoiceText(k, 0));
+  }
+  EXPECT_EQ(values, (std::vector<int32_t>{-1, 0, 3}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"None", "Text Enhanced", "Advanced Text Enhancement II"}));
+  EXPECT_EQ(Long("FilterTextEnhancedModeDlg"), -1);
+  Set("FilterTextEnhancedModeDlg", 3);
+  EXPECT_EQ(Long("FilterTextEnhancedEx"), 1);
+  EXPECT_EQ(Long("FilterTextEnhancedMode"), 3);
+  EXPECT_EQ(Long("FilterTextEnhancedModeDlg"), 3);
+  Set("FilterTextEnhancedModeDlg", -1);
+  EXPECT_EQ(Long("FilterTextEnhancedEx"), 0);
+  EXPECT_EQ(Long("FilterTextEnhancedModeDlg"), -1);
 }
