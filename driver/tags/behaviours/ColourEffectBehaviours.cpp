@@ -1,5 +1,6 @@
 #include "driver/tags/behaviours/ColourEffectBehaviours.h"
 
+#include <iterator>
 #include <vector>
 
 #include "driver/core/OxaDriverC.h"
@@ -125,13 +126,12 @@ void Apply(CatalogueTagI& tag, int32_t value, int32_t scope, DialogAnswerC& answ
   }
   // The settings being switched off go first: a setting is hidden while another one is on, and a
   // hidden setting takes no value.
-  for (const SourceC& source : kSources) {
-    const int32_t wanted = source.number == kDropOut ? dropOut : source.number == kColorEmphasis ? emphasis : emboss;
-    if (wanted == 0) SetFor(tag, source.name, 0, scope);
+  const int32_t wanted[std::size(kSources)] = {dropOut, emphasis, emboss};
+  for (size_t n = 0; n < std::size(kSources); ++n) {
+    if (wanted[n] == 0) SetFor(tag, kSources[n].name, 0, scope);
   }
-  for (const SourceC& source : kSources) {
-    const int32_t wanted = source.number == kDropOut ? dropOut : source.number == kColorEmphasis ? emphasis : emboss;
-    if (wanted != 0) SetFor(tag, source.name, wanted, scope);
+  for (size_t n = 0; n < std::size(kSources); ++n) {
+    if (wanted[n] != 0) SetFor(tag, kSources[n].name, wanted[n], scope);
   }
   if (rgb >= 0) {
     SetFor(tag, "DropOutRGB", rgb, scope);
