@@ -118,8 +118,9 @@ TEST_F(ColourEffectDialog, CustomDropOutAsksForTheColourAndSetsTheFrontWindows) 
   });
   EXPECT_EQ(RunSettings(script.Click(IDOK)), 0);
 
-  EXPECT_EQ(listed, (std::vector<std::string>{"None", "Drop-out color Red", "Drop-out color Green", "Drop-out color Blue",
-                                              "Drop-out color Custom", "Red Enhance", "Emboss Enhancement"}));
+  const std::vector<std::string> offered{"None", "Drop-out color Red", "Drop-out color Green", "Drop-out color Blue",
+                                         "Drop-out color Custom", "Red Enhance", "Emboss Enhancement"};
+  EXPECT_EQ(listed, offered);
   for (int32_t window : {1, 2}) {
     SCOPED_TRACE(window);
     EXPECT_EQ(At("DropOut", window), 4);
@@ -141,7 +142,8 @@ TEST_F(ColourEffectDialog, CancelLeavesEverySettingAndAnswersCancel) {
   int32_t thrown = 0;
   EXPECT_EQ(RunSettings(DialogScript()
                                       .Call([&](HWND) {
-                                        thrown = ThrownCode([&] { Tag("ColorEffect")->SetLong(0, Effect(4, kDropOut)); });
+                                        thrown =
+                                            ThrownCode([&] { Tag("ColorEffect")->SetLong(0, Effect(4, kDropOut)); });
                                       })
                                       .Click(IDOK)),
             0);

@@ -66,7 +66,8 @@ TEST_F(TagEnhance, TheSideViewsSetTheWindowsOfTheirSide) {
       {.view = "DropOutFront", .viewed = "DropOut", .value = 3, .front = 3, .back = 0},
       {.view = "DropOutBack", .viewed = "DropOut", .value = 2, .front = 0, .back = 2},
       // Red drop-out and red emphasis.
-      {.view = "ColorEffectFront", .viewed = "ColorEffect", .value = 1 << 16 | 1410, .front = 1 << 16 | 1410, .back = 0},
+      {.view = "ColorEffectFront", .viewed = "ColorEffect", .value = 1 << 16 | 1410, .front = 1 << 16 | 1410,
+       .back = 0},
       {.view = "ColorEffectBack", .viewed = "ColorEffect", .value = 1 << 16 | 1823, .front = 0, .back = 1 << 16 | 1823},
   };
   for (const Case& c : cases) {

@@ -365,9 +365,10 @@ TEST_F(DriverSettingsSheet, TheColourEffectDialogSetsTheDropOutOfTheFrontWindows
   RegisterDialogScript("FILTERDIALOGEX",
                        DialogScript()
                            .Call([&](HWND d) {
-                             front = ComboBoxItems(GetWindow(GetDlgItem(d, kFilterEffectFront), GW_CHILD));
+                             const HWND frontList = GetWindow(GetDlgItem(d, kFilterEffectFront), GW_CHILD);
+                             front = ComboBoxItems(frontList);
                              back = ComboBoxItems(GetWindow(GetDlgItem(d, kFilterEffectBack), GW_CHILD));
-                             SendMessageA(d, WM_NEXTDLGCTL, WPARAM(GetWindow(GetDlgItem(d, kFilterEffectFront), GW_CHILD)), 1);
+                             SendMessageA(d, WM_NEXTDLGCTL, WPARAM(frontList), 1);
                            })
                            .Key(VK_HOME)
                            .Key(VK_DOWN)

@@ -166,7 +166,9 @@ SDKChoicePtrC ColorEffectBehaviourC::GetChoices(const CatalogueTagI& tag) const 
 
 int32_t ColorEffectBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const { return coloureffect::ValueOf(tag); }
 
-void ColorEffectBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value) { coloureffect::Apply(tag, value, coloureffect::kCurrentWindows, m_Answer); }
+void ColorEffectBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value) {
+  coloureffect::Apply(tag, value, coloureffect::kCurrentWindows, m_Answer);
+}
 
 const char* ColorEffectBehaviourC::TextOf(const CatalogueTagI& tag, int32_t value) {
   for (const coloureffect::ValueTextC& t : coloureffect::kTexts) {
