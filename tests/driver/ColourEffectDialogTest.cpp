@@ -155,6 +155,19 @@ TEST_F(ColourEffectDialog, CancelLeavesEverySettingAndAnswersCancel) {
   }
 }
 
+// Cancelled from the list, the colour dialog leaves the list's earlier choice in every window.
+TEST_F(ColourEffectDialog, ACancelledColourDialogKeepsTheListsEarlierChoice) {
+  m_Root.InstallStage();
+  RegisterDialogScript(kColourCaption, DialogScript().Click(IDCANCEL));
+  DialogScript script;
+  EXPECT_EQ(RunSettings(Choose(script, kFilterEffectFront, 4).Click(IDOK)), 0);
+  for (int32_t window : {1, 2}) {
+    EXPECT_EQ(At("DropOut", window), 3) << window;
+    EXPECT_EQ(At("DropOutRGB", window), 0) << window;
+    EXPECT_EQ(At("DropOutRange", window), 40) << window;
+  }
+}
+
 // What a choice in the list leaves of the three settings, from one that had another on.
 TEST_F(ColourEffectDialog, EachChoiceSwitchesTheOtherSettingsOff) {
   struct Case {
