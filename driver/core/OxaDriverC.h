@@ -165,6 +165,11 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual bool GetImprinterErrorText(char* buffer, size_t size);
   // A message box with the error's text; the caption defaults to the driver's title.
   int32_t ShowErrorBox(platform::ui::HWND window, int32_t code, const char* caption, uint32_t type);
+  // The maker's colour dialog for a custom colour and its range (driver/dialogs/ColorDialog.cpp):
+  // 0 with both written back, or an error code with both left as they were.
+  int32_t ShowColorDialog(platform::ui::HWND owner, const char* title, int32_t* colour, int32_t* range);
+  // When the last colour dialog opened or closed (clock milliseconds; -1: none yet).
+  std::atomic<int64_t> m_LastColorDialogMs{-1};
   // "GomiEraseMode" of the driver's section, read once per driver.
   int32_t GetGomiEraseMode();
   // Restores the settings from "<host program path>.<module>.ini" when that file exists; 0, or

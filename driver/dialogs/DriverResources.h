@@ -34,6 +34,8 @@ void M470RegisterSettingsSheet(platform::ui::HINSTANCE module);
 void M470RegisterMoreSheets(platform::ui::HINSTANCE module);
 // The sheet's page hooks, found by name.
 void M470RegisterSettingsSheetHooks();
+// The colour-effect dialog of the image-processing page.
+void M470RegisterFilterDialog(platform::ui::HINSTANCE module);
 
 // Control ids of the driver's dialogs.
 enum : int {
@@ -100,4 +102,13 @@ enum : int {
   kSheetUtility = 1099,
   kSheetHelpFunc = 1097,
   kSheetMoreButton = 1096,
+};
+
+// Control ids of the colour-effect dialog "FILTERDIALOGEX" and of its button on the sheet.
+enum : int {
+  kFilterEffectFront = 1130,
+  kFilterSettingFront = 1131,
+  kFilterEffectBack = 1132,
+  kFilterSettingBack = 1133,
+  kSheetColorEffect = 1134,
 };

@@ -80,6 +80,8 @@ const M470DialogRow kSheetPages[] = {
               .id = kSheetPageTypeSetting, .x = 180, .y = 55, .cx = 60, .cy = 14, .style = kTab},
              {.cls = "SDKPushDlg", .text = "TAB_BLEEDTHROUGH_SETTING,B&leed-through...", .id = kSheetBleedThrough, .x = 10,
               .y = 76, .cx = 80, .cy = 14, .style = kTab},
+             {.cls = "SDKPushDlg", .text = "FILTERDIALOGEX,C&olor effect...,0,ColorEffect", .id = kSheetColorEffect,
+              .x = 95, .y = 76, .cx = 80, .cy = 14, .style = kTab},
              {.cls = "SDKCheckBox", .text = "TagDeleteHole,1,Remove punch &holes", .id = kSheetDeleteHole, .x = 10,
               .y = 98, .cx = 160, .cy = 12, .style = kTab},
              {.cls = "SDKCheckBox", .text = "OxaDeskew,1,&Deskew", .id = kSheetDeskew, .x = 10, .y = 116, .cx = 160,
@@ -190,5 +192,6 @@ void M470RegisterSettingsSheet(HINSTANCE module) {
     AddDialogTemplate(module, row.name, M470MakeTemplate(row, kSheetDialogStyle));
   }
   M470RegisterMoreSheets(module);
+  M470RegisterFilterDialog(module);
   M470RegisterSettingsSheetHooks();
 }

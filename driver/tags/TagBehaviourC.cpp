@@ -9,6 +9,7 @@
 #include "driver/tags/behaviours/AutomationBehaviours.h"
 #include "driver/tags/behaviours/BatchSepBehaviours.h"
 #include "driver/tags/behaviours/BrightnessBehaviours.h"
+#include "driver/tags/behaviours/ColourEffectBehaviours.h"
 #include "driver/tags/behaviours/ContrastBehaviours.h"
 #include "driver/tags/behaviours/CounterBehaviours.h"
 #include "driver/tags/behaviours/EnhanceBehaviours.h"
@@ -18,6 +19,7 @@
 #include "driver/tags/behaviours/OrientationBehaviours.h"
 #include "driver/tags/behaviours/PanelBehaviours.h"
 #include "driver/tags/behaviours/ScanModeBehaviours.h"
+#include "driver/tags/behaviours/ProxyBehaviours.h"
 #include "driver/tags/behaviours/SideBehaviours.h"
 #include "driver/tags/behaviours/SourceBehaviours.h"
 #include "driver/tags/behaviours/TextEnhanceBehaviours.h"
@@ -172,10 +174,8 @@ const BehaviourEntryC kBehaviours[] = {
     {.className = "BrightnessBackEnabledC", .make = &Make<BrightnessBackEnabledBehaviourC>},
     {.className = "BrightnessManualBackC", .make = &Make<BrightnessManualBackBehaviourC>},
     {.className = "AEAdjustmentC", .make = &Make<AEAdjustmentBehaviourC>},
-    {.className = "BrightnessExC",
-     .make = [] { return Made(new LevelViewBehaviourC(&LevelViewBehaviourC::BrightnessSource, kPanelBrightness)); }},
-    {.className = "ContrastExC",
-     .make = [] { return Made(new LevelViewBehaviourC(&LevelViewBehaviourC::ContrastSource, kPanelContrast)); }},
+    {.className = "BrightnessExC", .make = &Make<BrightnessExBehaviourC>},
+    {.className = "ContrastExC", .make = &Make<ContrastExBehaviourC>},
     {.className = "ContrastAutoC", .make = &Make<ContrastAutoBehaviourC>},
     {.className = "ContrastManualC", .make = &Make<ContrastManualBehaviourC>},
     {.className = "ContrastC", .make = &Make<ContrastBehaviourC>},
@@ -190,6 +190,7 @@ const BehaviourEntryC kBehaviours[] = {
     {.className = "TextEnhanceContrastC", .make = [] { return Made(new TextEnhanceLevelBehaviourC(2)); }},
     {.className = "FilterTextEnhancedC", .make = &Make<FilterTextEnhancedBehaviourC>},
     {.className = "FilterTextEnhancedModeC", .make = &Make<FilterTextEnhancedModeBehaviourC>},
+    {.className = "FilterTextEnhancedModeDlgC", .make = &Make<FilterTextEnhancedModeDlgBehaviourC>},
     {.className = "FilterAscC", .make = &Make<FilterAscBehaviourC>},
     {.className = "TwainBrightnessC", .make = &Make<TwainBrightnessBehaviourC>},
     {.className = "TagBlankSkipC", .make = &Make<TagBlankSkipBehaviourC>},
@@ -218,8 +219,14 @@ const BehaviourEntryC kBehaviours[] = {
     {.className = "ColorEmphasisC", .make = &Make<ColorEmphasisBehaviourC>},
     {.className = "ColorEmphasisFrontC", .make = [] { return Side("ColorEmphasis", false, true); }},
     {.className = "ColorEmphasisBackC", .make = [] { return Side("ColorEmphasis", true, true); }},
-    {.className = "ColorEffectFrontC", .make = [] { return Side("ColorEffect", false, true); }},
-    {.className = "ColorEffectBackC", .make = [] { return Side("ColorEffect", true, true); }},
+    {.className = "ColorEffectC", .make = &Make<ColorEffectBehaviourC>},
+    {.className = "ColorEffectFrontC", .make = [] { return Made(new ColorEffectSideBehaviourC(false)); }},
+    {.className = "ColorEffectBackC", .make = [] { return Made(new ColorEffectSideBehaviourC(true)); }},
+    {.className = "DropOutRangeC", .make = &Make<DropOutRangeBehaviourC>},
+    {.className = "CustomDropoutDialogFrontEnabledC",
+     .make = [] { return Made(new CustomDropoutDialogEnabledBehaviourC(false)); }},
+    {.className = "CustomDropoutDialogBackEnabledC",
+     .make = [] { return Made(new CustomDropoutDialogEnabledBehaviourC(true)); }},
     {.className = "DropOutC", .make = [] { return DropOut(DropOutBehaviourC::Side::kWindow); }},
     {.className = "DropOutFrontC", .make = [] { return DropOut(DropOutBehaviourC::Side::kFront); }},
     {.className = "DropOutBackC", .make = [] { return DropOut(DropOutBehaviourC::Side::kBack); }},
@@ -274,6 +281,7 @@ constexpr const char* kFollowsScanState[] = {
     "PanelStatusTextC", "ScannerPanelCounterC", "ScannerTotalCounterC", "TagScannedPageCountC", "TagFeedCountC",
     "LastErrorC", "DocumentDetectedC", "DriverIcon16C", "DriverIcon32C", "ScannerMemoryCheckCommentC",
     "DetectDoubleFeedUltrasonicC", "TwainBatchsepDlgC", "ExtendedTagC", "FrontBackC", "BrightnessBackEnabledC",
+    "BrightnessExC",
 };
 
 }  // namespace

@@ -251,6 +251,24 @@ INSTANTIATE_TEST_SUITE_P(PrescanButtons, ScanPanelPrescanTest,
                                                        vedavavi::kErrSettingsBack, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// During the panel's pre-scan the contrast proxy writes the scan's own Contrast.
+TEST_F(ScanPanelLibraryTest, ContrastExDuringThePrescanWritesContrast) {
+  StartWithPanel();
+  SDKTagBaseC* const proxy = Driver().FindTagByName("ContrastEx");
+  ASSERT_NE(proxy, nullptr);
+  const int32_t user = Tag("ContrastManualUser");
+  const int32_t wanted = user == 2 ? 3 : 2;
+  int32_t during = -1;
+  RegisterDialogScript("PRESCANDIALOG", DialogScript()
+                                            .Call([&](HWND) {
+                                              proxy->SetLong(0, wanted);
+                                              during = Tag("Contrast");
+                                            })
+                                            .Click(IDCANCEL));
+  Driver().Panel()->Prescan(&RecordPrescanEvent, true);
+  EXPECT_EQ(during, wanted);
+}
+
 // ---- Records ----
 
 TEST_F(ScanPanelLibraryTest, RecordsAreCheckedBeforeTheyAreReadAndNothingIsWrittenIntoABadOne) {

@@ -87,11 +87,8 @@ TEST_F(TagAccess, AFailedSetterLeavesNoWindowSelected) {
 
 TEST_F(TagAccess, SwapWindowsExchangesEveryPerWindowValue) {
   SDKTagBaseC* const dropOut = Tag("DropOut");
-  SDKTagBaseC* const effect = Tag("ColorEffect");
   StoreAt(dropOut, 1, 1);
   StoreAt(dropOut, -1, 2);
-  StoreAt(effect, 1, 0);
-  StoreAt(effect, -1, 0);
   Window()->SetLong(0, 2);
   EXPECT_EQ(m_Driver->SwapWindows(1, -1), 0);
   EXPECT_EQ(Window()->GetLong(0), 2);

@@ -5,11 +5,13 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "driver/tags/behaviours/BrightnessBehaviours.h"
 #include "framework/caps/SDKCapsTable.h"
+#include "platform/time/Clock.h"
 #include "tests/driver/PanelTestSupport.h"
 #include "tests/driver/TagAccessSupport.h"
 
@@ -310,3 +312,74 @@ TEST_F(PanelTest, ABrightnessChangeSetsThePanelsBrightnessItem) {
 }
 
 }  // namespace
+
+class TagBrightnessProxy : public TagBrightness {
+ protected:
+  platform::VirtualClock m_Clock;
+  platform::ScopedClock m_UseClock{m_Clock};
+};
+
+// BrightnessEx keeps the source it chose for 200 ms of the process clock: a dialog's reads in that
+// time agree even when a setting changes the mode; a write chooses afresh.
+TEST_F(TagBrightnessProxy, BrightnessExKeepsItsSourceFor200MsAndAWriteChoosesAfresh) {
+  SDKTagBaseC* const proxy = Tag("BrightnessEx");
+  Set("BrightnessManualFront", 100);
+  EXPECT_EQ(proxy->GetLong(0), 100);
+  // Text enhancement with a mode that uses its own brightness; the manual level stays offered.
+  Set("FilterTextEnhancedMode", 1);
+  Set("FilterTextEnhancedEx", 1);
+  ASSERT_TRUE(Tag("TextEnhanceBrightness")->IsAvailable());
+  ASSERT_TRUE(Tag("BrightnessManualFront")->IsAvailable());
+  Set("TextEnhanceBrightness", 50);
+  m_Clock.Advance(100);
+  EXPECT_EQ(proxy->GetLong(0), 100) << "the source chosen 100 ms ago";
+  m_Clock.Advance(100);
+  EXPECT_EQ(proxy->GetLong(0), 50) << "200 ms on, the source is chosen again";
+  // Back to the manual level: the kept source takes no value any more, so the next read chooses.
+  Set("FilterTextEnhancedEx", 0);
+  EXPECT_EQ(proxy->GetLong(0), 100);
+  // Text enhancement again: within 200 ms reads keep the manual level, a write goes to the level
+  // in use now.
+  Set("FilterTextEnhancedEx", 1);
+  EXPECT_EQ(proxy->GetLong(0), 100);
+  proxy->SetLong(0, 70);
+  EXPECT_EQ(Long("TextEnhanceBrightness"), 70);
+  EXPECT_EQ(Long("BrightnessManualFront"), 100);
+  EXPECT_EQ(proxy->GetLong(0), 70);
+}
+
+TEST_F(TagBrightnessProxy, TheProxiesReadAndWriteTheirSourceAndShowAutoWhileItIsUnavailable) {
+  Set("BrightnessManualFront", 90);
+  EXPECT_STREQ(Tag("BrightnessEx")->GetText(0, 0), "90");
+  Set("ContrastManualUser", 5);
+  EXPECT_EQ(Long("ContrastEx"), 5);
+  Set("ContrastEx", 3);
+  EXPECT_EQ(Long("ContrastManualUser"), 3);
+  Set("Gamma", 1);
+  m_Clock.Advance(200);
+  EXPECT_STREQ(Tag("BrightnessEx")->GetText(0, 0), "Auto");
+}
+
+// The dialogs' text-enhancement list: "None" first, then the modes; a mode switches text
+// enhancement on, "None" off.
+TEST_F(TagBrightness, TheDialogsTextEnhancementListStartsWithNone) {
+  SDKTagBaseC* const list = Tag("FilterTextEnhancedModeDlg");
+  const SDKChoicePtrC choices = list->GetChoices();
+  ASSERT_TRUE(choices);
+  std::vector<int32_t> values;
+  std::vector<std::string> texts;
+  for (int32_t k = 0; k < choices->GetCount(); ++k) {
+    values.push_back(choices->GetLong(k));
+    texts.emplace_back(list->GetChoiceText(k, 0));
+  }
+  EXPECT_EQ(values, (std::vector<int32_t>{-1, 0, 3}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"None", "Text Enhanced", "Advanced Text Enhancement II"}));
+  EXPECT_EQ(Long("FilterTextEnhancedModeDlg"), -1);
+  Set("FilterTextEnhancedModeDlg", 3);
+  EXPECT_EQ(Long("FilterTextEnhancedEx"), 1);
+  EXPECT_EQ(Long("FilterTextEnhancedMode"), 3);
+  EXPECT_EQ(Long("FilterTextEnhancedModeDlg"), 3);
+  Set("FilterTextEnhancedModeDlg", -1);
+  EXPECT_EQ(Long("FilterTextEnhancedEx"), 0);
+  EXPECT_EQ(Long("FilterTextEnhancedModeDlg"), -1);
+}

@@ -65,8 +65,10 @@ TEST_F(TagEnhance, TheSideViewsSetTheWindowsOfTheirSide) {
       {.view = "ColorEmphasisBack", .viewed = "ColorEmphasis", .value = 1, .front = 0, .back = 1},
       {.view = "DropOutFront", .viewed = "DropOut", .value = 3, .front = 3, .back = 0},
       {.view = "DropOutBack", .viewed = "DropOut", .value = 2, .front = 0, .back = 2},
-      {.view = "ColorEffectFront", .viewed = "ColorEffect", .value = 1410, .front = 1410, .back = 0},
-      {.view = "ColorEffectBack", .viewed = "ColorEffect", .value = 1823, .front = 0, .back = 1823},
+      // Red drop-out and red emphasis.
+      {.view = "ColorEffectFront", .viewed = "ColorEffect", .value = 1 << 16 | 1410, .front = 1 << 16 | 1410,
+       .back = 0},
+      {.view = "ColorEffectBack", .viewed = "ColorEffect", .value = 1 << 16 | 1823, .front = 0, .back = 1 << 16 | 1823},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.view);

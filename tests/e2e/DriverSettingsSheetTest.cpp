@@ -419,6 +419,44 @@ TEST_F(DriverSettingsSheet, TheBrightnessPageDrawsTheGammaCurveAndTheMouseEditsI
   EXPECT_TRUE(difference.empty()) << difference;
 }
 
+// The colour-effect dialog of the image-processing page lists what the M-470 offers (drop-out in
+// red, green or blue, red emphasis; no custom colour, so no Setting button to press); a choice
+// reaches the drop-out the application reads once the sheet's OK keeps it.
+TEST_F(DriverSettingsSheet, TheColourEffectDialogSetsTheDropOutOfTheFrontWindows) {
+  constexpr uint16_t kDropOut = 1410;
+  std::vector<std::string> front, back;
+  bool frontSetting = true, backSetting = true;
+  RegisterDialogScript("FILTERDIALOGEX",
+                       DialogScript()
+                           .Call([&](HWND d) {
+                             const HWND frontList = GetWindow(GetDlgItem(d, kFilterEffectFront), GW_CHILD);
+                             front = ComboBoxItems(frontList);
+                             back = ComboBoxItems(GetWindow(GetDlgItem(d, kFilterEffectBack), GW_CHILD));
+                             SendMessageA(d, WM_NEXTDLGCTL, WPARAM(frontList), 1);
+                           })
+                           .Key(VK_HOME)
+                           .Key(VK_DOWN)
+                           .Key(VK_DOWN)
+                           .Call([&](HWND d) {
+                             frontSetting = IsWindowEnabled(GetDlgItem(d, kFilterSettingFront));
+                             backSetting = IsWindowEnabled(GetDlgItem(d, kFilterSettingBack));
+                           })
+                           .Click(IDOK));
+  ASSERT_EQ(RunSheet(0, DialogScript()
+                            .Call([](HWND d) { ShowPage(d, kImageProcessing); })
+                            .Click(kSheetColorEffect)
+                            .Click(IDOK)),
+            0);
+  const std::vector<std::string> offered{"None", "Drop-out color Red", "Drop-out color Green", "Drop-out color Blue",
+                                         "Red Enhance"};
+  EXPECT_EQ(front, offered);
+  EXPECT_EQ(back, offered);
+  EXPECT_FALSE(frontSetting);
+  EXPECT_FALSE(backSetting);
+  EXPECT_EQ(GetLong(kDropOut), 2);
+  EXPECT_TRUE(m_Boxes.empty());
+}
+
 TEST_F(DriverSettingsSheet, EachPageAndPushDialogLooksAsItsGolden) {
   struct PageCase {
     int page;
@@ -447,6 +485,8 @@ TEST_F(DriverSettingsSheet, EachPageAndPushDialogLooksAsItsGolden) {
        .golden = "driver-sheet-scanwait.png"},
       {.dialog = "TAB_AUTOCOLOR_SETTING", .page = kImageProcessing, .colour = true, .enable = kSheetPageType,
        .button = kSheetPageTypeSetting, .golden = "driver-sheet-pagetype.png"},
+      {.dialog = "FILTERDIALOGEX", .page = kImageProcessing, .colour = false, .enable = 0, .button = kSheetColorEffect,
+       .golden = "driver-sheet-coloureffect.png"},
   };
   DialogScript script;
   for (const PageCase& p : pages) {

@@ -148,28 +148,3 @@ class TwainBrightnessBehaviourC final : public TagBehaviourC {
   SDKRatC GetRat(const CatalogueTagI& tag, int32_t i) const override;
   void SetRat(CatalogueTagI& tag, int32_t i, const SDKRatC& value) override;
 };
-
-// BrightnessEx and ContrastEx: the level the dialogs show, a view of the tag that sets the level now
-// (the source follows the mode: automatic exposure, text enhancement, the ASC filter or the manual
-// level). Availability, choices, value and disabled value are the source's; while unavailable the
-// text reads "Auto". A set goes to the source and pushes the level to the scan panel.
-class LevelViewBehaviourC final : public TagBehaviourC {
- public:
-  using SourceOf = const char* (*)(const CatalogueTagI& tag);
-  LevelViewBehaviourC(SourceOf source, uint16_t panelSetting) : m_Source(source), m_PanelSetting(panelSetting) {}
-  uint32_t Slots() const override { return kAvailable | kChoices | kGetLong | kSetLong | kDisabled | kGetText; }
-  bool IsAvailable(const CatalogueTagI& tag) const override;
-  SDKChoicePtrC GetChoices(const CatalogueTagI& tag) const override;
-  int32_t GetLong(const CatalogueTagI& tag, int32_t i) const override;
-  void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;
-  int32_t GetDisabledValue(const CatalogueTagI& tag) const override;
-  const char* GetText(const CatalogueTagI& tag, int32_t i, int32_t mask) const override;
-  // The sources of BrightnessEx and ContrastEx.
-  static const char* BrightnessSource(const CatalogueTagI& tag);
-  static const char* ContrastSource(const CatalogueTagI& tag);
-
- private:
-  SourceOf m_Source;
-  uint16_t m_PanelSetting;
-  mutable char m_Text[16] = {};
-};

@@ -23,3 +23,16 @@ class FilterTextEnhancedModeBehaviourC final : public TagBehaviourC {
 // Whether the page pass has a binariser for a text-enhancement mode: the high-speed mode only
 // changes how some devices read, and this model has no such reading.
 bool IsTextEnhancedModeDone(int32_t mode);
+
+// FilterTextEnhancedModeDlg: the dialogs' text-enhancement list, "None" (-1) before the modes this
+// model binarises itself (the default mode and advanced II); a mode chosen switches text
+// enhancement on, "None" switches it off.
+class FilterTextEnhancedModeDlgBehaviourC final : public TagBehaviourC {
+ public:
+  static constexpr int32_t kNone = -1;
+  uint32_t Slots() const override { return kChoices | kGetLong | kSetLong | kChoiceText; }
+  SDKChoicePtrC GetChoices(const CatalogueTagI& tag) const override;
+  int32_t GetLong(const CatalogueTagI& tag, int32_t i) const override;
+  void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;
+  const char* GetChoiceText(const CatalogueTagI& tag, int32_t k, int32_t mask) const override;
+};
