@@ -58,6 +58,15 @@ class PageSizeStoreSession : public DialogSession {
   static HWND Inner(HWND dialog, int id) { return GetWindow(GetDlgItem(dialog, id), GW_CHILD); }
   static HWND PageItem(HWND sheet, int id) { return Inner(PropSheet_GetCurrentPageHwnd(sheet), id); }
   static std::string ComboText(HWND sheet, int id) { return GetWindowTextString(PageItem(sheet, id)); }
+  // A list's item chosen with the keys a person uses: Home, then Down until it shows.
+  static DialogScript& Choose(DialogScript& s, int id, const std::string& text) {
+    return s.Call([id, text](HWND d) {
+      HWND combo = PageItem(d, id);
+      SendMessageA(PropSheet_GetCurrentPageHwnd(d), WM_NEXTDLGCTL, WPARAM(combo), 1);
+      SendMessageA(combo, WM_KEYDOWN, VK_HOME, 0);
+      for (int k = 0; k < 200 && GetWindowTextString(combo) != text; ++k) SendMessageA(combo, WM_KEYDOWN, VK_DOWN, 0);
+    });
+  }
   // The basic page, where the page-size and preference controls are.
   static DialogScript& Basic(DialogScript& s) {
     return s.Call([](HWND d) { PropSheet_SetCurSel(d, nullptr, 0); });
@@ -228,8 +237,15 @@ TEST_F(PageSizeStoreSession, DeleteMovesTheLaterSizesUpAndShiftDeleteResetsTheLi
   ASSERT_GT(first, 0);
   EXPECT_EQ(IndexOf(store, "C3"), first + 2);
   DialogScript s;
-  Basic(s).Pick(kSheetPageSize, "C1").Click(kSheetPageSizeDelete);
+  std::string picked;
+  bool enabled = false;
+  Choose(Basic(s), kSheetPageSize, "C1").Call([&](HWND d) {
+    picked = ComboText(d, kSheetPageSize);
+    enabled = IsWindowEnabled(PageItem(d, kSheetPageSizeDelete)) != FALSE_;
+  }).Click(kSheetPageSizeDelete);
   ASSERT_EQ(RunSheet(s.Click(IDOK)), 0);
+  EXPECT_EQ(picked, "C1");
+  EXPECT_TRUE(enabled);
   ASSERT_EQ(m_Texts.size(), 1u);
   EXPECT_EQ(m_Texts[0], "Are you sure you want to delete 'C1'?");
   EXPECT_EQ(m_Boxes[0], "Confirm Page Size Deletion");
@@ -239,7 +255,7 @@ TEST_F(PageSizeStoreSession, DeleteMovesTheLaterSizesUpAndShiftDeleteResetsTheLi
   EXPECT_EQ(GetText(kPageSize), "C2") << "the selection moves to the size now at the deleted place";
   m_Texts.clear();
   DialogScript reset;
-  Basic(reset).Pick(kSheetPageSize, "C3").Call([](HWND) { PressKey(VK_SHIFT); }).Click(kSheetPageSizeDelete).Call(
+  Choose(Basic(reset), kSheetPageSize, "C3").Call([](HWND) { PressKey(VK_SHIFT); }).Click(kSheetPageSizeDelete).Call(
       [](HWND) { ReleaseAllKeys(); });
   ASSERT_EQ(RunSheet(reset.Click(IDOK)), 0);
   ASSERT_EQ(m_Texts.size(), 1u);
@@ -257,7 +273,8 @@ TEST_F(PageSizeStoreSession, APreferenceKeepsTheSettingsAndLoadsThemBack) {
   const std::string store = StorePath("UserPreference");
   ASSERT_EQ(Subkeys(store), std::vector<std::string>{"Office"});
   const std::string office = store + "\\Office";
-  const auto resolution = Value(office, "XResolution");
+  // XResolution is kept per window (the driver has several).
+  const auto resolution = Value(office, "XResolution(1)");
   ASSERT_TRUE(resolution);
   EXPECT_EQ(resolution->type, REG_SZ);
   EXPECT_EQ(resolution->bytes, GetText(ISIS_TAG_XRESOLUTION) + std::string(1, '\0'))
@@ -281,13 +298,15 @@ TEST_F(PageSizeStoreSession, APreferenceKeepsTheSettingsAndLoadsThemBack) {
   }
   RegCloseKey(key);
   EXPECT_GT(windowZero, 0) << "window-indexed tags are written per window";
+  EXPECT_GT(lengths, 0) << "the gamma tables hold more than one value";
   // A changed setting comes back when the preference is chosen.
   const std::string saved = GetText(ISIS_TAG_XRESOLUTION);
-  ASSERT_EQ(RunSheet(Basic(DialogScript().Pick(kSheetResolution, "600 dpi")).Click(IDOK)), 0);
+  DialogScript resolution600;
+  ASSERT_EQ(RunSheet(Choose(Basic(resolution600), kSheetResolution, "600 dpi").Click(IDOK)), 0);
   ASSERT_NE(GetText(ISIS_TAG_XRESOLUTION), saved);
   std::string chosen;
   DialogScript load;
-  Basic(load).Pick(kSheetPreference, "Office").Call([&](HWND d) { chosen = ComboText(d, kSheetPreference); });
+  Choose(Basic(load), kSheetPreference, "Office").Call([&](HWND d) { chosen = ComboText(d, kSheetPreference); });
   ASSERT_EQ(RunSheet(load.Click(IDOK)), 0);
   EXPECT_EQ(chosen, "Office");
   EXPECT_EQ(GetText(ISIS_TAG_XRESOLUTION), saved);
@@ -301,8 +320,8 @@ TEST_F(PageSizeStoreSession, APreferenceKeepsTheSettingsAndLoadsThemBack) {
   // Delete asks first.
   m_Texts.clear();
   m_Answers = {IDYES};
-  ASSERT_EQ(RunSheet(Basic(DialogScript().Pick(kSheetPreference, "OFFICE").Click(kSheetPreferenceDelete)).Click(IDOK)),
-            0);
+  DialogScript remove;
+  ASSERT_EQ(RunSheet(Choose(Basic(remove), kSheetPreference, "OFFICE").Click(kSheetPreferenceDelete).Click(IDOK)), 0);
   ASSERT_EQ(m_Texts.size(), 1u);
   EXPECT_EQ(m_Texts[0], "Are you sure you want to delete 'OFFICE'?");
   EXPECT_TRUE(Subkeys(store).empty());
