@@ -75,15 +75,10 @@ int32_t Exit(SDKDriverBaseC* base, HWND dialog) {
       return ZIZ_ERR_CANCEL;
     }
   }
-  // The values go under the new spelling first; the old entry goes only once they are stored.
-  const std::string staging = existing.empty() || existing == name ? std::string() : existing;
-  int32_t error = 0;
-  if (staging.empty()) {
-    error = preference->Save(*tag, name);
-  } else {
-    error = preference->Delete(*tag, existing);
-    if (error == 0) error = preference->Save(*tag, name);
-  }
+  // Stored names compare without letter case: another spelling is saved in place of the old entry,
+  // which comes back when the save fails.
+  const int32_t error = existing.empty() || existing == name ? preference->Save(*tag, name)
+                                                             : preference->Replace(*tag, existing, name);
   if (error != 0) {
     storebox::Show(driver, GetActiveWindow(),
                    storebox::FormatCode(driver, "Could not save user preference. (Code %d)", error), kCaption,

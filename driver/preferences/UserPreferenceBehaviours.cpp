@@ -146,6 +146,19 @@ int32_t UserPreferenceBehaviourC::Delete(CatalogueTagI& tag, const std::string& 
   return error;
 }
 
+int32_t UserPreferenceBehaviourC::Replace(CatalogueTagI& tag, const std::string& old, const std::string& name) {
+  const std::string oldPath = Path(tag) + "\\" + old;
+  const std::vector<preference::StoredValueC> kept = preference::Snapshot(oldPath);
+  int32_t error = Delete(tag, old);
+  if (error != 0) return error;
+  error = Save(tag, name);
+  if (error != 0) {
+    preference::PutBack(oldPath, kept);
+    LoadNames(tag);
+  }
+  return error;
+}
+
 int32_t UserPreferenceBehaviourC::Load(CatalogueTagI& tag, const std::string& name) {
   OxaDriverC& driver = tag.Driver();
   const std::string own = tag.Tag().GetAsciiRaw();

@@ -31,6 +31,9 @@ class UserPreferenceBehaviourC final : public TagBehaviourC {
   int32_t Save(CatalogueTagI& tag, const std::string& name);
   int32_t Load(CatalogueTagI& tag, const std::string& name);
   int32_t Delete(CatalogueTagI& tag, const std::string& name);
+  // Saves under `name` in place of the stored spelling `old` (the same name in other letters);
+  // when the save fails the old entry is put back as it was.
+  int32_t Replace(CatalogueTagI& tag, const std::string& old, const std::string& name);
   // The list shows no name, unless values are being loaded.
   void ClearSelection(CatalogueTagI& tag);
 

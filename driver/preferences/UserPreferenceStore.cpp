@@ -232,6 +232,41 @@ LONG ReadTags(OxaDriverC& driver, const std::string& keyPath, const char* skip) 
   return ERROR_SUCCESS;
 }
 
+std::vector<StoredValueC> Snapshot(const std::string& keyPath) {
+  std::vector<StoredValueC> values;
+  userstore::KeyC key;
+  if (key.Open(keyPath, KEY_READ) != ERROR_SUCCESS) return values;
+  DWORD count = 0, longestName = 0, longestData = 0;
+  RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName, &longestData,
+                   nullptr, nullptr);
+  std::vector<char> name(longestName + 1);
+  std::string data(longestData, '\0');
+  for (DWORD i = 0; i < count; ++i) {
+    DWORD nameSize = static_cast<DWORD>(name.size());
+    DWORD dataSize = static_cast<DWORD>(data.size());
+    StoredValueC v;
+    if (RegEnumValueA(key.Get(), i, name.data(), &nameSize, nullptr, &v.type, reinterpret_cast<BYTE*>(data.data()),
+                      &dataSize) != ERROR_SUCCESS) {
+      continue;
+    }
+    v.name.assign(name.data(), nameSize);
+    v.bytes.assign(data.data(), dataSize);
+    values.push_back(std::move(v));
+  }
+  return values;
+}
+
+LONG PutBack(const std::string& keyPath, const std::vector<StoredValueC>& values) {
+  userstore::KeyC key;
+  LONG error = key.Create(keyPath);
+  for (const StoredValueC& v : values) {
+    if (error != ERROR_SUCCESS) break;
+    error = RegSetValueExA(key.Get(), v.name.c_str(), 0, v.type, reinterpret_cast<const BYTE*>(v.bytes.data()),
+                           static_cast<DWORD>(v.bytes.size()));
+  }
+  return error;
+}
+
 std::vector<std::string> ReadNames(const std::string& storePath) {
   userstore::KeyC store;
   if (store.Open(storePath, KEY_READ) != ERROR_SUCCESS) return {};

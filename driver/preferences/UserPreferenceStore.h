@@ -33,6 +33,14 @@ platform::LONG WriteTags(OxaDriverC& driver, const std::string& keyPath);
 // The subkey's values into the tags' storage, without their setters; values outside a tag's
 // choices are dropped. `skip` names a tag left out (the preference tag itself).
 platform::LONG ReadTags(OxaDriverC& driver, const std::string& keyPath, const char* skip);
+// A preference's stored values as they are, to be put back when a replacement fails.
+struct StoredValueC {
+  std::string name;
+  platform::DWORD type = 0;
+  std::string bytes;
+};
+std::vector<StoredValueC> Snapshot(const std::string& keyPath);
+platform::LONG PutBack(const std::string& keyPath, const std::vector<StoredValueC>& values);
 // The preference names in registry order.
 std::vector<std::string> ReadNames(const std::string& storePath);
 

@@ -140,6 +140,11 @@ class PageSizeStoreSession : public DialogSession {
     ASSERT_EQ(RunSheet(s.Click(IDOK)), 0);
   }
 
+  void TearDown() override {
+    registry::SetRootReadOnly(HKEY_CURRENT_USER, false);
+    DialogSession::TearDown();
+  }
+
   std::vector<std::string> m_Texts;
   std::vector<int> m_Answers;
 };
@@ -325,6 +330,32 @@ TEST_F(PageSizeStoreSession, APreferenceKeepsTheSettingsAndLoadsThemBack) {
   ASSERT_EQ(m_Texts.size(), 1u);
   EXPECT_EQ(m_Texts[0], "Are you sure you want to delete 'OFFICE'?");
   EXPECT_TRUE(Subkeys(store).empty());
+}
+
+TEST_F(PageSizeStoreSession, AFailedWriteShowsItsCodeAndKeepsWhatWasStored) {
+  AddSizes({"Keep"});
+  RegisterDialogScript("PREFERENCEDIALOG", DialogScript().Click(kPreferenceName).Type("Office").Click(IDOK));
+  ASSERT_EQ(RunSheet(Basic(DialogScript().Click(kSheetPreferenceSave)).Click(IDOK)), 0);
+  const std::string sizes = StorePath("PageSize");
+  const std::string preferences = StorePath("UserPreference");
+  const std::string width = Value(sizes + "\\Keep", "Width")->bytes;
+  const std::string resolution = Value(preferences + "\\Office", "XResolution(1)")->bytes;
+  m_Texts.clear();
+  registry::SetRootReadOnly(HKEY_CURRENT_USER, true);
+  m_Answers = {IDYES, IDOK, IDYES, IDOK};
+  RegisterDialogScript("PAGESIZEDIALOG", SizeDialog("Keep", "3", "4", IDOK));
+  RegisterDialogScript("PREFERENCEDIALOG", DialogScript().Click(kPreferenceName).Type("office").Click(IDOK));
+  const int32_t result =
+      RunSheet(Basic(DialogScript().Click(kSheetCustomSize).Click(kSheetPreferenceSave)).Click(IDOK));
+  registry::SetRootReadOnly(HKEY_CURRENT_USER, false);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(m_Texts, (std::vector<std::string>{"The 'Keep' page size already exists.\n\nDo you want to overwrite it?",
+                                               "Could not save custom page size. (Code 5)",
+                                               "The 'office' setting already exists.\n\nDo you want to overwrite it?",
+                                               "Could not save user preference. (Code 5)"}));
+  EXPECT_EQ(Value(sizes + "\\Keep", "Width")->bytes, width);
+  EXPECT_EQ(Subkeys(preferences), std::vector<std::string>{"Office"});
+  EXPECT_EQ(Value(preferences + "\\Office", "XResolution(1)")->bytes, resolution);
 }
 
 TEST_F(PageSizeStoreSession, EachDialogLooksAsItsGolden) {
