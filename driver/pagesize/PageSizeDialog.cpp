@@ -9,6 +9,7 @@
 
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TextTrim.h"
+#include "driver/core/TraceLog.h"
 #include "driver/dialogs/DriverResources.h"
 #include "driver/pagesize/PageSizeBehaviours.h"
 #include "driver/pagesize/StoreBoxes.h"
@@ -158,6 +159,7 @@ bool Available(OxaDriverC& driver, const char* name) {
 }
 
 int32_t AddPageSize(SDKDriverBaseC* base, HWND button) {
+  WriteTraceLog("SDKAddPageSize");
   OxaDriverC& driver = Driver(base);
   driver.DoDialog(GetParent(button), "PAGESIZEDIALOG", driver.GetDialogFlags() & ~kSheetPageFlag);
   driver.UpdateDialogs(1);
@@ -168,6 +170,7 @@ int32_t AddPageSize(SDKDriverBaseC* base, HWND button) {
 }
 
 int32_t DeletePageSize(SDKDriverBaseC* base, HWND button) {
+  WriteTraceLog("SDKDeletePageSize");
   OxaDriverC& driver = Driver(base);
   if (!Available(driver, "DeletePageSizeEnabled")) return 0;
   CatalogueTagI* pageSize = nullptr;
@@ -233,7 +236,9 @@ const M470DialogRow kPageSizeDialog = {
 }  // namespace pagesizedialog
 
 void M470RegisterPageSizeDialog(HINSTANCE module) {
-  AddDialogTemplate(module, pagesizedialog::kPageSizeDialog.name, M470MakeTemplate(pagesizedialog::kPageSizeDialog, pagesizedialog::kDialogStyle));
+  namespace dialog = pagesizedialog;
+  AddDialogTemplate(module, dialog::kPageSizeDialog.name,
+                    M470MakeTemplate(dialog::kPageSizeDialog, dialog::kDialogStyle));
   SDKRegisterNamedHook("_PAGESIZEDIALOG_start@8", &pagesizedialog::Start);
   SDKRegisterNamedHook("_PAGESIZEDIALOG_exit@8", &pagesizedialog::Exit);
   SDKRegisterNamedHook("_PAGESIZEDIALOG_exitcancel@8", &pagesizedialog::ExitCancel);

@@ -173,7 +173,8 @@ LONG PageSizeStoreC::Delete(const std::string& name, int32_t* deletedIndex) {
   if (!ReadEntry(name, &index, &twin)) index = 0;
   if (index < 0) index = 0;
   if (deletedIndex) *deletedIndex = index;
-  const LONG error = name.empty() ? ERROR_INVALID_PARAMETER : RegDeleteKeyA(HKEY_CURRENT_USER, SubPath(m_Path, name).c_str());
+  const LONG error =
+      name.empty() ? ERROR_INVALID_PARAMETER : RegDeleteKeyA(HKEY_CURRENT_USER, SubPath(m_Path, name).c_str());
   if (error != ERROR_SUCCESS) return error;
   Renumber(index, std::string(), -1);
   if (!twin.empty()) SetTwinName(twin, nullptr);

@@ -6,6 +6,7 @@
 
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TextTrim.h"
+#include "driver/core/TraceLog.h"
 #include "driver/dialogs/DriverResources.h"
 #include "driver/pagesize/StoreBoxes.h"
 #include "driver/pagesize/StoreDialogs.h"
@@ -39,6 +40,7 @@ bool Available(OxaDriverC& driver, const char* name) {
 }
 
 int32_t Start(SDKDriverBaseC*, HWND dialog) {
+  WriteTraceLog("PREFERENCEDIALOG_start");
   if (HWND edit = GetDlgItem(dialog, kPreferenceName)) {
     SendMessageA(edit, EM_LIMITTEXT, preference::kMaxNameLength, 0);
     SetWindowTextA(edit, "");
@@ -46,9 +48,13 @@ int32_t Start(SDKDriverBaseC*, HWND dialog) {
   return 0;
 }
 
-int32_t ExitCancel(SDKDriverBaseC*, HWND) { return 0; }
+int32_t ExitCancel(SDKDriverBaseC*, HWND) {
+  WriteTraceLog("PREFERENCEDIALOG_exitcancel");
+  return 0;
+}
 
 int32_t Exit(SDKDriverBaseC* base, HWND dialog) {
+  WriteTraceLog("PREFERENCEDIALOG_exit");
   OxaDriverC& driver = Driver(base);
   CatalogueTagI* tag = nullptr;
   UserPreferenceBehaviourC* preference = FindUserPreference(driver, &tag);
@@ -97,6 +103,7 @@ int32_t Exit(SDKDriverBaseC* base, HWND dialog) {
 }
 
 int32_t AddPreference(SDKDriverBaseC* base, HWND button) {
+  WriteTraceLog("SDKAddPreference");
   OxaDriverC& driver = Driver(base);
   driver.DoDialog(GetActiveWindow(), "PREFERENCEDIALOG", driver.GetDialogFlags() & ~kSheetPageFlag);
   driver.UpdateDialogs(1);
@@ -107,6 +114,7 @@ int32_t AddPreference(SDKDriverBaseC* base, HWND button) {
 }
 
 int32_t DeletePreference(SDKDriverBaseC* base, HWND button) {
+  WriteTraceLog("SDKDeletePreference");
   OxaDriverC& driver = Driver(base);
   CatalogueTagI* tag = nullptr;
   UserPreferenceBehaviourC* preference = FindUserPreference(driver, &tag);
@@ -155,7 +163,9 @@ const M470DialogRow kPreferenceDialog = {
 }  // namespace preferencedialog
 
 void M470RegisterPreferenceDialog(HINSTANCE module) {
-  AddDialogTemplate(module, preferencedialog::kPreferenceDialog.name, M470MakeTemplate(preferencedialog::kPreferenceDialog, preferencedialog::kDialogStyle));
+  namespace dialog = preferencedialog;
+  AddDialogTemplate(module, dialog::kPreferenceDialog.name,
+                    M470MakeTemplate(dialog::kPreferenceDialog, dialog::kDialogStyle));
   SDKRegisterNamedHook("_PREFERENCEDIALOG_start@8", &preferencedialog::Start);
   SDKRegisterNamedHook("_PREFERENCEDIALOG_exit@8", &preferencedialog::Exit);
   SDKRegisterNamedHook("_PREFERENCEDIALOG_exitcancel@8", &preferencedialog::ExitCancel);

@@ -106,7 +106,8 @@ void ReadOne(HKEY key, SDKTagBaseC* tag, const std::string& name, bool isPageSiz
       if (!Accepts(tag, p.num)) return;
     }
   }
-  if (static_cast<int32_t>(pieces.size()) != tag->GetValueCount()) tag->SetValueCount(static_cast<int32_t>(pieces.size()));
+  const auto pieceCount = static_cast<int32_t>(pieces.size());
+  if (pieceCount != tag->GetValueCount()) tag->SetValueCount(pieceCount);
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (kind == kLong) {
       tag->SetLongRaw(static_cast<int32_t>(i), pieces[i].num);

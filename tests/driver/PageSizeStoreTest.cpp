@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/pagesize/PageSizeStore.h"
+#include "driver/pagesize/StoreBoxes.h"
 #include "driver/preferences/UserPreferenceStore.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSysroot.h"
@@ -44,8 +45,8 @@ class PageSizeStore : public ::testing::Test {
 };
 
 TEST_F(PageSizeStore, AnEntryIsWrittenWithItsTypedValues) {
-  ASSERT_EQ(m_Store.WriteEntry("Wide", "Wide (Rotated)", 0x00FE01FE, 0x00FE037A, {.units = 2, .custom = 1, .rotation = 1}, -1),
-            0);
+  const RecordC record{.units = 2, .custom = 1, .rotation = 1};
+  ASSERT_EQ(m_Store.WriteEntry("Wide", "Wide (Rotated)", 0x00FE01FE, 0x00FE037A, record, -1), 0);
   struct Expected {
     const char* name;
     DWORD type;
@@ -156,6 +157,20 @@ TEST(PreferenceTexts, StoredValuesParseWholeOrNotAtAll) {
     std::vector<std::pair<int32_t, int32_t>> got;
     for (const preference::PieceC& p : pieces) got.emplace_back(p.num, p.den);
     EXPECT_EQ(got, c.pieces) << c.text;
+  }
+}
+
+TEST(StoreBoxTexts, ATranslatedFormatIsUsedOnlyWithTheEnglishConversions) {
+  struct Case {
+    const char* translated;
+    bool used;
+  };
+  const Case cases[] = {
+      {"Konnte nicht speichern. (Code %d)", true}, {"(Code %s)", false},   {"(Code %d) %d", false},
+      {"(Code)", false},                            {"100%% (Code %d)", false}, {"(Code %n)", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(storebox::SameConversions(c.translated, "Could not save. (Code %d)"), c.used) << c.translated;
   }
 }
 

@@ -188,6 +188,14 @@ TEST_F(PageSizeStoreSession, CustomStoresTheTypedSizeAndSelectsIt) {
   EXPECT_FALSE(Value(entry, "VsPageSize")) << "a custom size has no twin";
   EXPECT_EQ(GetText(kPageSize), "Receipt");
   EXPECT_EQ(shown, "Receipt") << "the sheet's list shows the new size at once";
+  // The Legal switch selects Legal, and back to the default size.
+  constexpr uint16_t kPageSizeLegal = 2164;
+  EXPECT_EQ(GetLong(kPageSizeLegal), 0);
+  ASSERT_EQ(SetLong(kPageSizeLegal, 1), 0);
+  EXPECT_EQ(GetText(kPageSize), "Legal - 8.5 x 14 in");
+  EXPECT_EQ(GetLong(kPageSizeLegal), 1);
+  ASSERT_EQ(SetLong(kPageSizeLegal, 0), 0);
+  EXPECT_EQ(GetText(kPageSize), GetText(ISIS_TAG_DEFAULT_PAGE_SIZE));
   // The built-in sizes were written on first use, A and B sizes in millimetres.
   for (const std::string& n : builtIn) {
     const bool metric = n.size() > 1 && (n[0] == 'A' || n[0] == 'B') && isdigit(uint8_t(n[1]));
