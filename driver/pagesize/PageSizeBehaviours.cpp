@@ -125,6 +125,8 @@ void PageSizeBehaviourC::Reload(const CatalogueTagI& tag) {
 }
 
 SDKChoicePtrC PageSizeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
+  // The store belongs to a scanner: until the device is open the kit's list stands.
+  if (!tag.Driver().IsDeviceOpen()) return tag.BaseChoices();
   const std::vector<pagesize::EntryC> table = Table(tag);
   if (table.empty()) return tag.BaseChoices();
   OxaDriverC& driver = tag.Driver();
@@ -258,7 +260,7 @@ int32_t PageSizeBehaviourC::GetMaxCount() {
 
 SDKChoicePtrC DefaultPageSizeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   OxaDriverC& driver = tag.Driver();
-  PageSizeBehaviourC* sizes = driver.GetCapsSet() == -1 ? nullptr : FindPageSizeBehaviour(tag);
+  PageSizeBehaviourC* sizes = driver.IsDeviceOpen() ? FindPageSizeBehaviour(tag) : nullptr;
   std::vector<pagesize::EntryC> table;
   if (sizes) {
     CatalogueTagI* pageSize = nullptr;
@@ -305,16 +307,18 @@ bool DeletePageSizeEnabledBehaviourC::IsAvailable(const CatalogueTagI& tag) cons
   return k >= 0 && table[size_t(k)].record.custom != 0;
 }
 
-int32_t PageSizeLegalBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const {
+int32_t PageSizeLegalBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
   SDKTagBaseC* pageSize = tag.Find("PageSize");
-  if (!pageSize) return 0;
+  // Without the device there is no page-size list to read the switch from.
+  if (!pageSize || !tag.Driver().IsDeviceOpen()) return tag.BaseGetLong(i);
   const std::string value = pageSize->GetAscii();
   return pst::TextIs(tag.Driver(), value, pst::kLegal) || pst::TextIs(tag.Driver(), value, pst::kLegalRotated) ? 1 : 0;
 }
 
-void PageSizeLegalBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value) {
+void PageSizeLegalBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
+  tag.BaseSetLong(i, value);
   SDKTagBaseC* pageSize = tag.Find("PageSize");
-  if (!pageSize) return;
+  if (!pageSize || !tag.Driver().IsDeviceOpen()) return;
   if (value != 0) {
     pageSize->SetValidAscii(pst::kLegal);
   } else {

@@ -67,7 +67,13 @@ class PageSizeStoreSession : public DialogSession {
       for (int k = 0; k < 200 && GetWindowTextString(combo) != text; ++k) SendMessageA(combo, WM_KEYDOWN, VK_DOWN, 0);
     });
   }
-  // The basic page, where the page-size and preference controls are.
+  // A script that starts on the basic page, where the page-size and preference controls are (the
+  // sheet opens on the page of the process's last OK).
+  static DialogScript OnBasic() {
+    DialogScript s;
+    Basic(s);
+    return s;
+  }
   static DialogScript& Basic(DialogScript& s) {
     return s.Call([](HWND d) { PropSheet_SetCurSel(d, nullptr, 0); });
   }
@@ -229,7 +235,7 @@ TEST_F(PageSizeStoreSession, ARefusedNameKeepsTheDialogAndCancelLeavesStoreAndTa
     DialogScript dialog = SizeDialog(c.typed, "3", "4", IDOK);
     dialog.Call([&](HWND d) { stayed = IsWindow(d) != FALSE_; }).Click(IDCANCEL);
     RegisterDialogScript("PAGESIZEDIALOG", dialog);
-    ASSERT_EQ(RunSheet(Basic(DialogScript().Click(kSheetCustomSize)).Click(IDOK)), 0);
+    ASSERT_EQ(RunSheet(OnBasic().Click(kSheetCustomSize).Click(IDOK)), 0);
     EXPECT_TRUE(stayed) << c.typed;
     ASSERT_EQ(m_Texts.size(), 1u) << c.typed;
     EXPECT_EQ(m_Texts[0], c.box);
@@ -239,7 +245,7 @@ TEST_F(PageSizeStoreSession, ARefusedNameKeepsTheDialogAndCancelLeavesStoreAndTa
   }
   // A long name is cut to 32 characters before anything else.
   RegisterDialogScript("PAGESIZEDIALOG", SizeDialog(std::string(40, 'x'), "3", "4", IDOK));
-  ASSERT_EQ(RunSheet(Basic(DialogScript().Click(kSheetCustomSize)).Click(IDOK)), 0);
+  ASSERT_EQ(RunSheet(OnBasic().Click(kSheetCustomSize).Click(IDOK)), 0);
   EXPECT_EQ(GetText(kPageSize), std::string(32, 'x'));
 }
 
@@ -281,7 +287,7 @@ TEST_F(PageSizeStoreSession, DeleteMovesTheLaterSizesUpAndShiftDeleteResetsTheLi
 
 TEST_F(PageSizeStoreSession, APreferenceKeepsTheSettingsAndLoadsThemBack) {
   RegisterDialogScript("PREFERENCEDIALOG", DialogScript().Click(kPreferenceName).Type("Office").Click(IDOK));
-  ASSERT_EQ(RunSheet(Basic(DialogScript().Click(kSheetPreferenceSave)).Click(IDOK)), 0);
+  ASSERT_EQ(RunSheet(OnBasic().Click(kSheetPreferenceSave).Click(IDOK)), 0);
   EXPECT_TRUE(m_Boxes.empty());
   const std::string store = StorePath("UserPreference");
   ASSERT_EQ(Subkeys(store), std::vector<std::string>{"Office"});
@@ -326,7 +332,7 @@ TEST_F(PageSizeStoreSession, APreferenceKeepsTheSettingsAndLoadsThemBack) {
   // The same name in other letters replaces the stored one, after asking.
   m_Texts.clear();
   RegisterDialogScript("PREFERENCEDIALOG", DialogScript().Click(kPreferenceName).Type("OFFICE").Click(IDOK));
-  ASSERT_EQ(RunSheet(Basic(DialogScript().Click(kSheetPreferenceSave)).Click(IDOK)), 0);
+  ASSERT_EQ(RunSheet(OnBasic().Click(kSheetPreferenceSave).Click(IDOK)), 0);
   ASSERT_EQ(m_Texts.size(), 1u);
   EXPECT_EQ(m_Texts[0], "The 'OFFICE' setting already exists.\n\nDo you want to overwrite it?");
   EXPECT_EQ(Subkeys(store), std::vector<std::string>{"OFFICE"});
@@ -343,7 +349,7 @@ TEST_F(PageSizeStoreSession, APreferenceKeepsTheSettingsAndLoadsThemBack) {
 TEST_F(PageSizeStoreSession, AFailedWriteShowsItsCodeAndKeepsWhatWasStored) {
   AddSizes({"Keep"});
   RegisterDialogScript("PREFERENCEDIALOG", DialogScript().Click(kPreferenceName).Type("Office").Click(IDOK));
-  ASSERT_EQ(RunSheet(Basic(DialogScript().Click(kSheetPreferenceSave)).Click(IDOK)), 0);
+  ASSERT_EQ(RunSheet(OnBasic().Click(kSheetPreferenceSave).Click(IDOK)), 0);
   const std::string sizes = StorePath("PageSize");
   const std::string preferences = StorePath("UserPreference");
   const std::string width = Value(sizes + "\\Keep", "Width")->bytes;
@@ -354,7 +360,7 @@ TEST_F(PageSizeStoreSession, AFailedWriteShowsItsCodeAndKeepsWhatWasStored) {
   RegisterDialogScript("PAGESIZEDIALOG", SizeDialog("Keep", "3", "4", IDOK));
   RegisterDialogScript("PREFERENCEDIALOG", DialogScript().Click(kPreferenceName).Type("office").Click(IDOK));
   const int32_t result =
-      RunSheet(Basic(DialogScript().Click(kSheetCustomSize).Click(kSheetPreferenceSave)).Click(IDOK));
+      RunSheet(OnBasic().Click(kSheetCustomSize).Click(kSheetPreferenceSave).Click(IDOK));
   registry::SetRootReadOnly(HKEY_CURRENT_USER, false);
   ASSERT_EQ(result, 0);
   EXPECT_EQ(m_Texts, (std::vector<std::string>{"The 'Keep' page size already exists.\n\nDo you want to overwrite it?",
@@ -371,7 +377,7 @@ TEST_F(PageSizeStoreSession, EachDialogLooksAsItsGolden) {
   const std::string preference = (m_Root.Root() / "driver-preference-dialog.png").string();
   RegisterDialogScript("PAGESIZEDIALOG", DialogScript().Render(sizes).Click(IDCANCEL));
   RegisterDialogScript("PREFERENCEDIALOG", DialogScript().Render(preference).Click(IDCANCEL));
-  ASSERT_EQ(RunSheet(Basic(DialogScript().Click(kSheetCustomSize).Click(kSheetPreferenceSave)).Click(IDCANCEL)), 0);
+  ASSERT_EQ(RunSheet(OnBasic().Click(kSheetCustomSize).Click(kSheetPreferenceSave).Click(IDCANCEL)), 0);
   for (const auto& [file, golden] : {std::pair{sizes, "driver-pagesize-dialog.png"},
                                      std::pair{preference, "driver-preference-dialog.png"}}) {
     const std::string difference = m470test::CompareWithGolden(file, golden);
