@@ -56,6 +56,9 @@ PageSizeBehaviourC* FindPageSizeBehaviour(const CatalogueTagI& tag, CatalogueTag
 }
 
 PageSizeBehaviourC* FindPageSizeBehaviour(OxaDriverC& driver, CatalogueTagI** pageSizeTag) {
+  if (pageSizeTag) *pageSizeTag = nullptr;
+  // The store belongs to a scanner: without the device there is none to read.
+  if (!driver.IsDeviceOpen()) return nullptr;
   auto* catalogue = dynamic_cast<CatalogueTagI*>(driver.FindTagByName("PageSize"));
   if (pageSizeTag) *pageSizeTag = catalogue;
   return catalogue ? dynamic_cast<PageSizeBehaviourC*>(catalogue->Behaviour()) : nullptr;
@@ -138,16 +141,17 @@ SDKChoicePtrC PageSizeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   }
   const size_t n = table.size();
   auto entries = std::make_unique<SDKAsciiChoiceItemC[]>(n);
-  size_t chosen = 0;
-  bool found = false;
+  // The default size, else the model's, else the first.
+  const std::string model = driver.Features().m_DefaultPageSize.m_Text.Get();
+  size_t chosen = n;
+  size_t modelIndex = 0;
   for (size_t k = 0; k < n; ++k) {
     entries[k] = SDKAsciiChoiceItemC(table[k].name.c_str(), static_cast<int32_t>(table[k].width),
                                      static_cast<int32_t>(table[k].length));
-    if (!found && table[k].name == wanted) {
-      chosen = k;
-      found = true;
-    }
+    if (chosen == n && table[k].name == wanted) chosen = k;
+    if (table[k].name == model) modelIndex = k;
   }
+  if (chosen == n) chosen = modelIndex;
   auto set = std::make_unique<SDKChoiceListAsciiC>(static_cast<int32_t>(n), entries.get(), entries[chosen], nullptr);
   set->SetOwnsArray(true);
   entries.release();
@@ -168,22 +172,11 @@ void PageSizeBehaviourC::SetAscii(CatalogueTagI& tag, const char* text) {
   const std::string before = tag.Tag().GetAsciiRaw();
   tag.BaseSetAscii(text ? text : "");
   if (before != tag.Tag().GetAsciiRaw()) pst::ClearPreference(tag);
-  if ((tag.LongOf("OptionUnit") & pst::kOptionRotation) != 0) {
-    const std::vector<pagesize::EntryC> table = Table(tag);
-    const int32_t k = CurrentIndex(tag);
-    if (SDKTagBaseC* rotation = tag.Find("TagRotationPage")) {
-      try {
-        rotation->SetLong(0, k >= 0 ? table[size_t(k)].record.rotation : 0);
-      } catch (int) {
-        // The geometry follows what could be set.
-      }
-    }
-  }
 }
 
 void PageSizeBehaviourC::RestoreValue(CatalogueTagI& tag) {
   const std::string before = tag.Tag().GetAsciiRaw();
-  tag.BaseRestore();
+  tag.RuleRestore();
   if (before != tag.Tag().GetAsciiRaw()) pst::ClearPreference(tag);
 }
 
@@ -269,14 +262,19 @@ SDKChoicePtrC DefaultPageSizeBehaviourC::GetChoices(const CatalogueTagI& tag) co
   }
   if (table.empty()) return tag.BaseChoices();
   const std::string current = const_cast<CatalogueTagI&>(tag).Tag().GetAsciiRaw();
+  const std::string model = driver.Features().m_DefaultPageSize.m_Text.Get();
   const size_t n = table.size();
   auto entries = std::make_unique<SDKAsciiChoiceItemC[]>(n);
-  size_t chosen = 0;
+  // The current value, else the model's default, else the first.
+  size_t chosen = n;
+  size_t modelIndex = 0;
   for (size_t k = 0; k < n; ++k) {
     entries[k] = SDKAsciiChoiceItemC(table[k].name.c_str(), static_cast<int32_t>(table[k].width),
                                      static_cast<int32_t>(table[k].length));
     if (table[k].name == current) chosen = k;
+    if (table[k].name == model) modelIndex = k;
   }
+  if (chosen == n) chosen = modelIndex;
   auto set = std::make_unique<SDKChoiceListAsciiC>(static_cast<int32_t>(n), entries.get(), entries[chosen], nullptr);
   set->SetOwnsArray(true);
   entries.release();
