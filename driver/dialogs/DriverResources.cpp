@@ -2,6 +2,8 @@
 // the message texts.
 #include "driver/dialogs/DriverResources.h"
 
+#include "driver/pagesize/StoreDialogs.h"
+
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -164,6 +166,8 @@ void M470RegisterResources(HINSTANCE module) {
     AddDialogTemplate(module, name, M470MakeTemplate(AreaDialog(name), kDialogStyle));
   }
   M470RegisterSettingsSheet(module);
+  M470RegisterPageSizeDialog(module);
+  M470RegisterPreferenceDialog(module);
   for (const StringRow& row : kStrings) AddString(module, row.id, row.text);
   AddIcon(module, "MAINICON", MainIcon());
 }

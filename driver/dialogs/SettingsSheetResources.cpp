@@ -3,6 +3,8 @@
 // catalogue tag, so a renamed tag fails the dialog instead of showing a dead control.
 #include "driver/dialogs/DriverResources.h"
 
+#include "driver/pagesize/StoreDialogs.h"
+
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
@@ -37,9 +39,19 @@ const M470DialogRow kSheetPages[] = {
               .style = kTab | WS_VSCROLL},
              {.cls = "SDKPushFunc", .text = "SDKAddPageSize,Custom...,AddPageSizeEnabled", .id = kSheetCustomSize, .x = 190,
               .y = 49, .cx = 50, .cy = 14, .style = kTab},
-             {.cls = "STATIC", .text = "Scanning &side:", .id = -1, .x = 10, .y = 72, .cx = 70, .cy = 8, .style = SS_LEFT},
-             {.cls = "SDKComboBox", .text = "ScanType", .id = kSheetScanType, .x = 85, .y = 70, .cx = 155, .cy = 90,
+             {.cls = "SDKPushFunc", .text = "SDKDeletePageSize,&Delete,DeletePageSizeEnabled", .id = kSheetPageSizeDelete,
+              .x = 190, .y = 65, .cx = 50, .cy = 14, .style = kTab},
+             {.cls = "STATIC", .text = "Scanning &side:", .id = -1, .x = 10, .y = 88, .cx = 70, .cy = 8, .style = SS_LEFT},
+             {.cls = "SDKComboBox", .text = "ScanType", .id = kSheetScanType, .x = 85, .y = 86, .cx = 155, .cy = 90,
               .style = kTab | WS_VSCROLL},
+             {.cls = "STATIC", .text = "User p&reference:", .id = -1, .x = 10, .y = 108, .cx = 70, .cy = 8,
+              .style = SS_LEFT},
+             {.cls = "SDKComboBox", .text = "UserPreference", .id = kSheetPreference, .x = 85, .y = 106, .cx = 78,
+              .cy = 90, .style = kTab | WS_VSCROLL},
+             {.cls = "SDKPushFunc", .text = "SDKAddPreference,Sa&ve...,AddUserPreferenceEnabled",
+              .id = kSheetPreferenceSave, .x = 166, .y = 105, .cx = 36, .cy = 14, .style = kTab},
+             {.cls = "SDKPushFunc", .text = "SDKDeletePreference,Dele&te,UserPreferenceEnabled",
+              .id = kSheetPreferenceDelete, .x = 204, .y = 105, .cx = 36, .cy = 14, .style = kTab},
              {.cls = "SDKPushDlg", .text = "TAB_SCANAREA_SETTING,&Area...,1", .id = kSheetAreaButton, .x = 190, .y = 128,
               .cx = 50, .cy = 14, .style = kTab},
              {.cls = "SDKTimer", .text = "1000", .id = kSheetTimer, .x = 0, .y = 0, .cx = 0, .cy = 0, .style = 0},

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "driver/pagesize/PageSizeBehaviours.h"
+#include "driver/preferences/UserPreferenceBehaviours.h"
 #include "driver/tags/TagNotices.h"
 #include "driver/tags/behaviours/AreaBehaviours.h"
 #include "driver/tags/behaviours/AutomationBehaviours.h"
@@ -264,6 +266,25 @@ const BehaviourEntryC kBehaviours[] = {
     {.className = "LastErrorC", .make = &Make<RememberedValueBehaviourC>},
     {.className = "ScannerMemoryCheckCommentC", .make = &Make<MemoryCheckCommentBehaviourC>},
     {.className = "DetectDoubleFeedUltrasonicC", .make = &Make<DoubleFeedUltrasonicBehaviourC>},
+
+    // Page sizes and user preferences.
+    {.className = "PageSizeC", .make = &Make<PageSizeBehaviourC>},
+    {.className = "DefaultPageSizeC", .make = &Make<DefaultPageSizeBehaviourC>},
+    {.className = "AddPageSizeEnabledC", .make = &Make<AddPageSizeEnabledBehaviourC>},
+    {.className = "DeletePageSizeEnabledC", .make = &Make<DeletePageSizeEnabledBehaviourC>},
+    {.className = "PageSizeLegalC", .make = &Make<PageSizeLegalBehaviourC>},
+    {.className = "PageSizeRotatedC", .make = &Make<PageSizeRotatedBehaviourC>},
+    {.className = "PageWidthInchC", .make = [] { return Made(new PageExtentInchBehaviourC(false)); }},
+    {.className = "PageLengthInchC", .make = [] { return Made(new PageExtentInchBehaviourC(true)); }},
+    {.className = "PageWidthC", .make = [] { return Made(new PageExtentBehaviourC(false)); }},
+    {.className = "PageLengthC", .make = [] { return Made(new PageExtentBehaviourC(true)); }},
+    {.className = "ImageWidthPlusMarginC", .make = [] { return Made(new ImagePlusMarginBehaviourC(false)); }},
+    {.className = "ImageLengthPlusMarginC", .make = [] { return Made(new ImagePlusMarginBehaviourC(true)); }},
+    {.className = "CustomPageWidthInchC", .make = [] { return Made(new CustomPageExtentBehaviourC(false)); }},
+    {.className = "CustomPageLengthInchC", .make = [] { return Made(new CustomPageExtentBehaviourC(true)); }},
+    {.className = "UserPreferenceC", .make = &Make<UserPreferenceBehaviourC>},
+    {.className = "AddUserPreferenceEnabledC", .make = &Make<AddUserPreferenceEnabledBehaviourC>},
+    {.className = "UserPreferenceEnabledC", .make = &Make<UserPreferenceEnabledBehaviourC>},
 
 };
 

@@ -5,6 +5,7 @@
 
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
+#include "driver/preferences/UserPreferenceBehaviours.h"
 #include "driver/tags/CatalogueTagC.h"
 
 namespace {
@@ -44,7 +45,10 @@ const std::vector<const TagRowC*>& TagCatalogueRows() {
   return rows;
 }
 
-void TagNoticeSinkC::ClearPreferenceSelection() { WriteTraceLog("UserPreference.ClearSelection"); }
+void TagNoticeSinkC::ClearPreferenceSelection() {
+  WriteTraceLog("UserPreference.ClearSelection");
+  if (m_Driver) ClearUserPreferenceSelection(*m_Driver);
+}
 
 void TagNoticeSinkC::PushPanelSetting(uint16_t number, int32_t reason) {
   WriteTraceLogF("SendSettingsToPanel(%u, %d)", static_cast<unsigned>(number), reason);

@@ -1,0 +1,402 @@
+#include "driver/pagesize/PageSizeBehaviours.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "driver/core/DecimalPoint.h"
+#include "driver/core/OxaDriverC.h"
+#include "driver/pagesize/UserStoreKey.h"
+#include "driver/preferences/UserPreferenceBehaviours.h"
+#include "driver/tags/CatalogueTagC.h"
+#include "framework/choices/SDKChoiceListC.h"
+#include "framework/dialogs/SDKModuleName.h"
+#include "framework/settings/Setscan.h"
+#include "framework/stdtags/SDKStdTagC.h"
+#include "framework/values/PackRational16.h"
+#include "framework/values/RatText.h"
+#include "host/isis/runtime/Dv1.h"
+
+namespace pagesizetags {
+
+constexpr const char* kAutoDetection = "Auto-detection";
+constexpr const char* kScannerMaximum = "Scanner's Maximum";
+constexpr const char* kLegal = "Legal - 8.5 x 14 in";
+constexpr const char* kLegalRotated = "Legal (Rotated) - 14 x 8.5 in";
+// OptionUnit bit 3 turns rotated-page handling on.
+constexpr int32_t kOptionRotation = 8;
+
+SDKRatC RatOf(const CatalogueTagI& tag, const char* name) {
+  SDKTagBaseC* other = tag.Find(name);
+  return other ? other->GetValidRat(0, false) : SDKRatC(0);
+}
+
+int32_t ResolutionOf(const CatalogueTagI& tag, bool length) {
+  const SDKRatC r = RatOf(tag, length ? "YResolution" : "XResolution");
+  return r.m_Den > 0 ? r.m_Num / r.m_Den : 0;
+}
+
+bool TextIs(OxaDriverC& driver, const std::string& value, const char* english) {
+  return strcasecmp(value.c_str(), english) == 0 || strcasecmp(value.c_str(), SDKStdTranslate(&driver, english)) == 0;
+}
+
+// Clears the preference list's selection: the page size no longer is the preference's.
+void ClearPreference(const CatalogueTagI& tag) { ClearUserPreferenceSelection(tag.Driver()); }
+
+}  // namespace pagesizetags
+
+namespace pst = pagesizetags;
+
+// ---- PageSize ----
+
+PageSizeBehaviourC* FindPageSizeBehaviour(const CatalogueTagI& tag, CatalogueTagI** pageSizeTag) {
+  return FindPageSizeBehaviour(tag.Driver(), pageSizeTag);
+}
+
+PageSizeBehaviourC* FindPageSizeBehaviour(OxaDriverC& driver, CatalogueTagI** pageSizeTag) {
+  if (pageSizeTag) *pageSizeTag = nullptr;
+  // The store belongs to a scanner: without the device there is none to read.
+  if (!driver.IsDeviceOpen()) return nullptr;
+  auto* catalogue = dynamic_cast<CatalogueTagI*>(driver.FindTagByName("PageSize"));
+  if (pageSizeTag) *pageSizeTag = catalogue;
+  return catalogue ? dynamic_cast<PageSizeBehaviourC*>(catalogue->Behaviour()) : nullptr;
+}
+
+pagesize::PageSizeStoreC PageSizeBehaviourC::Store(const CatalogueTagI& tag) const {
+  return pagesize::PageSizeStoreC(userstore::KeyPath(tag.Driver().GetProfileName(), "PageSize"));
+}
+
+void PageSizeBehaviourC::SyncBuiltInSizes(const CatalogueTagI& tag) const {
+  OxaDriverC& driver = tag.Driver();
+  pagesize::PageSizeStoreC store = Store(tag);
+  const SDKAreaLimitsC& limits = driver.Features().m_AreaLimits;
+  const uint32_t maxWidth = PackRational16(limits.m_MaxWidth.m_Inches.m_Num, limits.m_MaxWidth.m_Inches.m_Den);
+  const uint32_t maxLength = PackRational16(limits.m_MaxLength.m_Inches.m_Num, limits.m_MaxLength.m_Inches.m_Den);
+  int32_t n = 0;
+  for (const SDKAsciiChoiceItemC& size : driver.Features().m_PageSizes) {
+    const std::string name = size.m_Text.Get();
+    int32_t index = -1;
+    std::string twin;
+    // The model has no twins: an entry stored at its place stays as it is.
+    if (store.ReadEntry(name, &index, &twin) && index == n && twin.empty()) {
+      ++n;
+      continue;
+    }
+    const bool maximum = name == pst::kScannerMaximum;
+    const uint32_t width = maximum ? maxWidth : static_cast<uint32_t>(size.m_Value1);
+    const uint32_t length = maximum ? maxLength : static_cast<uint32_t>(size.m_Value2);
+    pagesize::RecordC record;
+    record.units = pagesize::BuiltInUnits(name);
+    record.rotation = limits.m_MaxWidth.m_Inches < UnpackRational16(width) ? 1 : 0;
+    store.WriteEntry(name, nullptr, width, length, record, n);
+    ++n;
+  }
+}
+
+void PageSizeBehaviourC::LoadTable(const CatalogueTagI& tag) const {
+  const pagesize::PageSizeStoreC store = Store(tag);
+  std::vector<pagesize::EntryC> entries = store.Read();
+  // Rotated sizes are not shown by this model: their entries stay in the store unlisted.
+  std::erase_if(entries, [](const pagesize::EntryC& e) { return e.record.rotation != 0; });
+  std::lock_guard lock(m_Lock);
+  m_Table = std::move(entries);
+  m_Path = store.Path();
+  m_Built = true;
+  tag.Driver().NoteValueChange();
+}
+
+void PageSizeBehaviourC::EnsureTable(const CatalogueTagI& tag) const {
+  std::lock_guard lock(m_Lock);
+  // The profile names the scanner: another scanner has a store of its own.
+  if (m_Built && m_Path == Store(tag).Path()) return;
+  SyncBuiltInSizes(tag);
+  LoadTable(tag);
+}
+
+std::vector<pagesize::EntryC> PageSizeBehaviourC::Table(const CatalogueTagI& tag) const {
+  EnsureTable(tag);
+  std::lock_guard lock(m_Lock);
+  return m_Table;
+}
+
+void PageSizeBehaviourC::Reload(const CatalogueTagI& tag) {
+  std::lock_guard lock(m_Lock);
+  if (!m_Built) SyncBuiltInSizes(tag);
+  LoadTable(tag);
+}
+
+SDKChoicePtrC PageSizeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
+  // The store belongs to a scanner: until the device is open the kit's list stands.
+  if (!tag.Driver().IsDeviceOpen()) return tag.BaseChoices();
+  const std::vector<pagesize::EntryC> table = Table(tag);
+  if (table.empty()) return tag.BaseChoices();
+  OxaDriverC& driver = tag.Driver();
+  std::string wanted;
+  if (driver.IsTwainMode()) {
+    wanted = pagesize::LanguageDefaultPageSize(Dv1GetLanguage());
+  } else if (SDKTagBaseC* def = tag.Find("DefaultPageSize")) {
+    wanted = def->GetAscii();
+  }
+  const size_t n = table.size();
+  auto entries = std::make_unique<SDKAsciiChoiceItemC[]>(n);
+  // The default size, else the model's, else the first.
+  const std::string model = driver.Features().m_DefaultPageSize.m_Text.Get();
+  size_t chosen = n;
+  size_t modelIndex = 0;
+  for (size_t k = 0; k < n; ++k) {
+    entries[k] = SDKAsciiChoiceItemC(table[k].name.c_str(), static_cast<int32_t>(table[k].width),
+                                     static_cast<int32_t>(table[k].length));
+    if (chosen == n && table[k].name == wanted) chosen = k;
+    if (table[k].name == model) modelIndex = k;
+  }
+  if (chosen == n) chosen = modelIndex;
+  auto set = std::make_unique<SDKChoiceListAsciiC>(static_cast<int32_t>(n), entries.get(), entries[chosen], nullptr);
+  set->SetOwnsArray(true);
+  entries.release();
+  set->ApplyModifications(tag.ChoiceManager());
+  return SDKChoicePtrC(set.release());
+}
+
+int32_t PageSizeBehaviourC::CurrentIndex(const CatalogueTagI& tag) const {
+  const std::vector<pagesize::EntryC> table = Table(tag);
+  const std::string current = const_cast<CatalogueTagI&>(tag).Tag().GetAsciiRaw();
+  for (size_t k = 0; k < table.size(); ++k) {
+    if (strcasecmp(table[k].name.c_str(), current.c_str()) == 0) return static_cast<int32_t>(k);
+  }
+  return -1;
+}
+
+void PageSizeBehaviourC::SetAscii(CatalogueTagI& tag, const char* text) {
+  const std::string before = tag.Tag().GetAsciiRaw();
+  tag.BaseSetAscii(text ? text : "");
+  if (before != tag.Tag().GetAsciiRaw()) pst::ClearPreference(tag);
+}
+
+void PageSizeBehaviourC::RestoreValue(CatalogueTagI& tag) {
+  const std::string before = tag.Tag().GetAsciiRaw();
+  tag.RuleRestore();
+  if (before != tag.Tag().GetAsciiRaw()) pst::ClearPreference(tag);
+}
+
+bool PageSizeBehaviourC::IsReservedName(const CatalogueTagI& tag, const std::string& text) const {
+  OxaDriverC& driver = tag.Driver();
+  if (pst::TextIs(driver, text, pst::kAutoDetection)) return true;
+  for (const pagesize::EntryC& e : Table(tag)) {
+    if (e.record.custom == 0 && pst::TextIs(driver, text, e.name.c_str())) return true;
+  }
+  for (const SDKAsciiChoiceItemC& size : driver.Features().m_PageSizes) {
+    if (pst::TextIs(driver, text, size.m_Text.Get())) return true;
+  }
+  return false;
+}
+
+std::string PageSizeBehaviourC::MakeRotatedName(const CatalogueTagI& tag, const std::string& name) {
+  return name + " " + SDKStdTranslate(&tag.Driver(), "(Rotated)");
+}
+
+bool PageSizeBehaviourC::SelectRotation(CatalogueTagI& tag, bool rotated) {
+  const std::vector<pagesize::EntryC> table = Table(tag);
+  const int32_t k = CurrentIndex(tag);
+  if (k >= 0 && (table[size_t(k)].record.rotation != 0) == rotated) return false;
+  std::string target = k >= 0 ? table[size_t(k)].twin : std::string();
+  if (target.empty()) {
+    for (const pagesize::EntryC& e : table) {
+      if ((e.record.rotation != 0) == rotated) {
+        target = e.name;
+        break;
+      }
+    }
+  }
+  if (target.empty()) return false;
+  tag.Tag().SetAscii(target.c_str());
+  return true;
+}
+
+int32_t PageSizeBehaviourC::DeleteEntry(CatalogueTagI& tag, const std::string& name) {
+  pagesize::PageSizeStoreC store = Store(tag);
+  int32_t index = 0;
+  const int32_t error = store.Delete(name, &index);
+  if (error != 0) return error;
+  const std::string current = tag.Tag().GetAsciiRaw();
+  Reload(tag);
+  if (strcasecmp(current.c_str(), name.c_str()) == 0) {
+    const std::vector<pagesize::EntryC> table = Table(tag);
+    if (!table.empty()) {
+      const size_t k = std::min(static_cast<size_t>(std::max(index, 0)), table.size() - 1);
+      tag.Tag().SetAscii(table[k].name.c_str());
+    }
+  }
+  return 0;
+}
+
+int32_t PageSizeBehaviourC::ResetAll(CatalogueTagI& tag) {
+  const int32_t error = Store(tag).Reset();
+  if (error != 0) return error;
+  {
+    std::lock_guard lock(m_Lock);
+    m_Built = false;
+    m_Table.clear();
+  }
+  EnsureTable(tag);
+  tag.Tag().ResetAllToDefault();
+  return 0;
+}
+
+int32_t PageSizeBehaviourC::GetMaxCount() {
+  static const int32_t count = GetSetscanInt(SDKGetModuleName().c_str(), "CustomPageSizeMaxCount", 100);
+  return count;
+}
+
+// ---- DefaultPageSize ----
+
+SDKChoicePtrC DefaultPageSizeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
+  OxaDriverC& driver = tag.Driver();
+  PageSizeBehaviourC* sizes = driver.IsDeviceOpen() ? FindPageSizeBehaviour(tag) : nullptr;
+  std::vector<pagesize::EntryC> table;
+  if (sizes) {
+    CatalogueTagI* pageSize = nullptr;
+    FindPageSizeBehaviour(tag, &pageSize);
+    table = sizes->Table(*pageSize);
+  }
+  if (table.empty()) return tag.BaseChoices();
+  const std::string current = const_cast<CatalogueTagI&>(tag).Tag().GetAsciiRaw();
+  const std::string model = driver.Features().m_DefaultPageSize.m_Text.Get();
+  const size_t n = table.size();
+  auto entries = std::make_unique<SDKAsciiChoiceItemC[]>(n);
+  // The current value, else the model's default, else the first.
+  size_t chosen = n;
+  size_t modelIndex = 0;
+  for (size_t k = 0; k < n; ++k) {
+    entries[k] = SDKAsciiChoiceItemC(table[k].name.c_str(), static_cast<int32_t>(table[k].width),
+                                     static_cast<int32_t>(table[k].length));
+    if (table[k].name == current) chosen = k;
+    if (table[k].name == model) modelIndex = k;
+  }
+  if (chosen == n) chosen = modelIndex;
+  auto set = std::make_unique<SDKChoiceListAsciiC>(static_cast<int32_t>(n), entries.get(), entries[chosen], nullptr);
+  set->SetOwnsArray(true);
+  entries.release();
+  set->ApplyModifications(tag.ChoiceManager());
+  return SDKChoicePtrC(set.release());
+}
+
+void DefaultPageSizeBehaviourC::SetAscii(CatalogueTagI& tag, const char* text) {
+  tag.BaseSetAscii(text && *text ? text : "Letter - 8.5 x 11 in");
+}
+
+// ---- The dialog's switches ----
+
+bool AddPageSizeEnabledBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
+  SDKTagBaseC* pageSize = tag.Find("PageSize");
+  const SDKChoicePtrC choices = pageSize ? pageSize->GetChoices() : SDKChoicePtrC();
+  return (choices ? choices->GetCount() : 0) < PageSizeBehaviourC::GetMaxCount();
+}
+
+bool DeletePageSizeEnabledBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
+  if (tag.LongOf("TagAutoSize") == 1) return false;
+  CatalogueTagI* pageSize = nullptr;
+  PageSizeBehaviourC* sizes = FindPageSizeBehaviour(tag, &pageSize);
+  if (!sizes) return false;
+  if (strcasecmp(pageSize->Tag().GetAsciiRaw(), pst::kScannerMaximum) == 0) return false;
+  const int32_t k = sizes->CurrentIndex(*pageSize);
+  const std::vector<pagesize::EntryC> table = sizes->Table(*pageSize);
+  return k >= 0 && table[size_t(k)].record.custom != 0;
+}
+
+int32_t PageSizeLegalBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
+  SDKTagBaseC* pageSize = tag.Find("PageSize");
+  // Without the device there is no page-size list to read the switch from.
+  if (!pageSize || !tag.Driver().IsDeviceOpen()) return tag.BaseGetLong(i);
+  const std::string value = pageSize->GetAscii();
+  return pst::TextIs(tag.Driver(), value, pst::kLegal) || pst::TextIs(tag.Driver(), value, pst::kLegalRotated) ? 1 : 0;
+}
+
+void PageSizeLegalBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
+  tag.BaseSetLong(i, value);
+  SDKTagBaseC* pageSize = tag.Find("PageSize");
+  if (!pageSize || !tag.Driver().IsDeviceOpen()) return;
+  if (value != 0) {
+    pageSize->SetValidAscii(pst::kLegal);
+  } else {
+    pageSize->ResetAllToDefault();
+  }
+}
+
+int32_t PageSizeRotatedBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const {
+  if ((tag.LongOf("OptionUnit") & pst::kOptionRotation) == 0) return 0;
+  CatalogueTagI* pageSize = nullptr;
+  PageSizeBehaviourC* sizes = FindPageSizeBehaviour(tag, &pageSize);
+  if (!sizes) return 0;
+  const int32_t k = sizes->CurrentIndex(*pageSize);
+  const std::vector<pagesize::EntryC> table = sizes->Table(*pageSize);
+  return k >= 0 ? table[size_t(k)].record.rotation : 0;
+}
+
+void PageSizeRotatedBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value) {
+  CatalogueTagI* pageSize = nullptr;
+  if (PageSizeBehaviourC* sizes = FindPageSizeBehaviour(tag, &pageSize)) sizes->SelectRotation(*pageSize, value != 0);
+}
+
+// ---- Extents ----
+
+SDKRatC PageExtentInchBehaviourC::GetRat(const CatalogueTagI& tag, int32_t) const {
+  OxaDriverC& driver = tag.Driver();
+  const SDKAreaLimitsC& limits = driver.Features().m_AreaLimits;
+  if (tag.LongOf("TagAutoSize") != 0) return m_Length ? limits.m_MaxLength.m_Inches : limits.m_MaxWidth.m_Inches;
+  SDKRatC width, length;
+  if (!driver.GetPageDimensions(&width, &length)) return SDKRatC(0);
+  SDKRatC extent = m_Length ? length : width;
+  const SDKRatC maximum = m_Length ? limits.m_MaxLength.m_Inches : limits.m_MaxWidth.m_Inches;
+  if (maximum > SDKRatC(0) && extent > maximum) extent = maximum;
+  return extent;
+}
+
+int32_t PageExtentBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const {
+  const SDKRatC inches = pst::RatOf(tag, m_Length ? "PageLengthInch" : "PageWidthInch");
+  const SDKRatC resolution = pst::RatOf(tag, m_Length ? "YResolution" : "XResolution");
+  const int64_t den = int64_t(inches.m_Den ? inches.m_Den : 1) * (resolution.m_Den ? resolution.m_Den : 1);
+  return static_cast<int32_t>(int64_t(inches.m_Num) * resolution.m_Num / den);
+}
+
+int32_t ImagePlusMarginBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const {
+  SDKTagBaseC* image = tag.Find(m_Length ? "ImageLength" : "ImageWidth");
+  const int64_t pixels = image ? image->GetValidLong(0, false) : 0;
+  const int64_t margin = tag.LongOf("Marginmm");
+  return static_cast<int32_t>(pixels + margin * pst::ResolutionOf(tag, m_Length) * 10 / 254);
+}
+
+void CustomPageExtentBehaviourC::SetRat(CatalogueTagI& tag, int32_t i, const SDKRatC& value) {
+  const SDKAreaLimitsC& limits = tag.Driver().Features().m_AreaLimits;
+  const SDKRatC low = m_Length ? limits.m_MinLength.m_Inches : limits.m_MinWidth.m_Inches;
+  const SDKRatC high = m_Length ? limits.m_MaxLength.m_Inches : limits.m_MaxWidth.m_Inches;
+  SDKRatC v = value;
+  if (high > SDKRatC(0) && v > high) v = high;
+  if (v < low) v = low;
+  tag.BaseSetRat(i, v);
+}
+
+const char* CustomPageExtentBehaviourC::GetText(const CatalogueTagI& tag, int32_t i, int32_t) const {
+  const SDKRatC value = const_cast<CatalogueTagI&>(tag).Tag().GetRat(i);
+  const int32_t units = tag.LongOf("Units");
+  char text[256];
+  if (units != 0) {
+    std::snprintf(text, sizeof text, "%s", SDKRatToText(value, units));
+  } else {
+    const SDKRatC r = pst::RatOf(tag, m_Length ? "YResolution" : "XResolution");
+    const int64_t den = int64_t(value.m_Den ? value.m_Den : 1) * (r.m_Den ? r.m_Den : 1);
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(int64_t(value.m_Num) * r.m_Num / den));
+  }
+  DecimalPointToLocale(text, sizeof text, static_cast<uint16_t>(Dv1GetLanguage()));
+  m_Text = text;
+  return m_Text.c_str();
+}
+
+void CustomPageExtentBehaviourC::SetTextAt(CatalogueTagI& tag, int32_t, const char* text, int32_t) {
+  char copy[256] = {};
+  std::snprintf(copy, sizeof copy, "%s", text ? text : "");
+  LocaleToDecimalPoint(copy, sizeof copy, static_cast<uint16_t>(Dv1GetLanguage()));
+  const SDKRatC resolution = pst::RatOf(tag, m_Length ? "YResolution" : "XResolution");
+  tag.Tag().SetAllRat(SDKTextToRat(copy, tag.LongOf("Units"), resolution));
+}

@@ -1,0 +1,212 @@
+#include "driver/pagesize/PageSizeStore.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "driver/pagesize/UserStoreKey.h"
+#include "platform/registry/Registry.h"
+
+using namespace platform;
+using userstore::KeyC;
+
+namespace pagesize {
+
+namespace {
+
+LONG SetDword(HKEY key, const char* name, uint32_t value) {
+  const BYTE bytes[4] = {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
+  return RegSetValueExA(key, name, 0, REG_DWORD, bytes, 4);
+}
+
+LONG SetByte(HKEY key, const char* name, uint8_t value) { return RegSetValueExA(key, name, 0, REG_BINARY, &value, 1); }
+
+// Written without the terminating zero, as the store has always kept it.
+LONG SetTwin(HKEY key, const char* twin) {
+  return RegSetValueExA(key, "VsPageSize", 0, REG_SZ, reinterpret_cast<const BYTE*>(twin),
+                        static_cast<DWORD>(std::char_traits<char>::length(twin)));
+}
+
+std::string SubPath(const std::string& path, const std::string& name) { return path + "\\" + name; }
+
+EntryC ReadValues(HKEY key, const std::string& name) {
+  EntryC e;
+  e.name = name;
+  e.width = userstore::ReadDword(key, "Width").value_or(0);
+  e.length = userstore::ReadDword(key, "Length").value_or(0);
+  e.record.units = userstore::ReadDword(key, "Units").value_or(0);
+  e.record.custom = userstore::ReadByte(key, "Custom").value_or(0);
+  e.record.rotation = userstore::ReadByte(key, "Rotation").value_or(0);
+  const auto index = userstore::ReadDword(key, "Index");
+  e.index = index ? static_cast<int32_t>(*index) : -1;
+  e.twin = userstore::ReadText(key, "VsPageSize").value_or("");
+  return e;
+}
+
+// The values in the store's order; a twin only when there is one.
+LONG WriteValues(HKEY key, const char* twin, uint32_t width, uint32_t length, const RecordC& r, int32_t index) {
+  LONG error = SetDword(key, "Width", width);
+  if (error == ERROR_SUCCESS) error = SetDword(key, "Length", length);
+  if (error == ERROR_SUCCESS) error = SetDword(key, "Units", r.units);
+  if (error == ERROR_SUCCESS) error = SetByte(key, "Custom", r.custom);
+  if (error == ERROR_SUCCESS) error = SetDword(key, "Index", static_cast<uint32_t>(index));
+  if (error == ERROR_SUCCESS) error = SetByte(key, "Rotation", r.rotation);
+  if (error == ERROR_SUCCESS && twin) error = SetTwin(key, twin);
+  return error;
+}
+
+}  // namespace
+
+std::vector<EntryC> PageSizeStoreC::Read() const {
+  std::vector<EntryC> entries;
+  KeyC store;
+  if (store.Open(m_Path, KEY_READ) != ERROR_SUCCESS) return entries;
+  bool sorted = true;
+  for (const std::string& name : userstore::SubkeyNames(store.Get(), kMaxNameLength)) {
+    KeyC key;
+    if (key.Open(SubPath(m_Path, name), KEY_READ) != ERROR_SUCCESS) continue;
+    EntryC e = ReadValues(key.Get(), name);
+    if (e.width == 0 || e.length == 0) continue;
+    if (e.index < 0) sorted = false;
+    entries.push_back(std::move(e));
+  }
+  if (sorted) {
+    std::stable_sort(entries.begin(), entries.end(), [](const EntryC& a, const EntryC& b) {
+      if ((a.record.custom != 0) != (b.record.custom != 0)) return a.record.custom == 0;
+      return a.index < b.index;
+    });
+  }
+  return entries;
+}
+
+bool PageSizeStoreC::ReadEntry(const std::string& name, int32_t* index, std::string* twin) const {
+  KeyC key;
+  if (name.empty() || key.Open(SubPath(m_Path, name), KEY_READ) != ERROR_SUCCESS) return false;
+  const auto stored = userstore::ReadDword(key.Get(), "Index");
+  if (index) *index = stored ? static_cast<int32_t>(*stored) : -1;
+  if (twin) *twin = userstore::ReadText(key.Get(), "VsPageSize").value_or("");
+  return true;
+}
+
+std::string PageSizeStoreC::StoredName(const std::string& name) const {
+  KeyC store;
+  if (name.empty() || store.Open(m_Path, KEY_READ) != ERROR_SUCCESS) return {};
+  for (const std::string& stored : userstore::SubkeyNames(store.Get(), kMaxNameLength)) {
+    if (strcasecmp(stored.c_str(), name.c_str()) == 0) return stored;
+  }
+  return {};
+}
+
+uint32_t PageSizeStoreC::Count() const {
+  KeyC store;
+  DWORD count = 0;
+  if (store.Open(m_Path, KEY_READ) != ERROR_SUCCESS) return 0;
+  RegQueryInfoKeyA(store.Get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr);
+  return count;
+}
+
+LONG PageSizeStoreC::WriteEntry(const std::string& name, const char* twin, uint32_t width, uint32_t length,
+                                const RecordC& record, int32_t index) {
+  if (name.empty()) return ERROR_INVALID_PARAMETER;
+  if (index == -1) index = static_cast<int32_t>(Count());
+  KeyC key;
+  const LONG error = key.Create(SubPath(m_Path, name));
+  if (error != ERROR_SUCCESS) return error;
+  return WriteValues(key.Get(), twin, width, length, record, index);
+}
+
+LONG PageSizeStoreC::Renumber(int32_t above, const std::string& except, int32_t delta) const {
+  KeyC store;
+  if (store.Open(m_Path, KEY_READ) != ERROR_SUCCESS) return ERROR_SUCCESS;
+  LONG result = ERROR_SUCCESS;
+  for (const std::string& name : userstore::SubkeyNames(store.Get(), kMaxNameLength)) {
+    if (!except.empty() && strcasecmp(name.c_str(), except.c_str()) == 0) continue;
+    KeyC key;
+    if (key.Open(SubPath(m_Path, name), KEY_READ | KEY_WRITE) != ERROR_SUCCESS) continue;
+    const auto index = userstore::ReadDword(key.Get(), "Index");
+    if (!index || static_cast<int32_t>(*index) <= above) continue;
+    const LONG error = SetDword(key.Get(), "Index", static_cast<uint32_t>(static_cast<int32_t>(*index) + delta));
+    if (error != ERROR_SUCCESS && result == ERROR_SUCCESS) result = error;
+  }
+  return result;
+}
+
+LONG PageSizeStoreC::ReplaceEntry(const std::string& name, uint32_t width, uint32_t length, const RecordC& record) {
+  if (name.empty()) return ERROR_INVALID_PARAMETER;
+  const std::string stored = StoredName(name);
+  if (stored.empty()) return WriteEntry(name, nullptr, width, length, record, -1);
+  KeyC old;
+  LONG error = old.Open(SubPath(m_Path, stored), KEY_READ | KEY_WRITE);
+  if (error != ERROR_SUCCESS) return error;
+  const EntryC before = ReadValues(old.Get(), stored);
+  const int32_t last = static_cast<int32_t>(Count()) - 1;
+  if (stored == name) {
+    // Same spelling: the values are replaced in place; the first write that fails leaves the
+    // rest as they were.
+    error = WriteValues(old.Get(), nullptr, width, length, record, last);
+    if (error != ERROR_SUCCESS) return error;
+    if (!before.twin.empty()) RegDeleteValueA(old.Get(), "VsPageSize");
+  } else {
+    // Another letter case: the key is made again under the new spelling, and put back as it
+    // was when that fails.
+    old.Close();
+    error = RegDeleteKeyA(HKEY_CURRENT_USER, SubPath(m_Path, stored).c_str());
+    if (error != ERROR_SUCCESS) return error;
+    error = WriteEntry(name, nullptr, width, length, record, last);
+    if (error != ERROR_SUCCESS) {
+      RegDeleteKeyA(HKEY_CURRENT_USER, SubPath(m_Path, name).c_str());
+      WriteEntry(stored, before.twin.empty() ? nullptr : before.twin.c_str(), before.width, before.length,
+                 before.record, before.index);
+      return error;
+    }
+  }
+  if (before.index >= 0) Renumber(before.index, name, -1);
+  if (!before.twin.empty()) SetTwinName(before.twin, nullptr);
+  return ERROR_SUCCESS;
+}
+
+LONG PageSizeStoreC::Delete(const std::string& name, int32_t* deletedIndex) {
+  int32_t index = -1;
+  std::string twin;
+  if (!ReadEntry(name, &index, &twin)) index = 0;
+  if (index < 0) index = 0;
+  if (deletedIndex) *deletedIndex = index;
+  const LONG error =
+      name.empty() ? ERROR_INVALID_PARAMETER : RegDeleteKeyA(HKEY_CURRENT_USER, SubPath(m_Path, name).c_str());
+  if (error != ERROR_SUCCESS) return error;
+  Renumber(index, std::string(), -1);
+  if (!twin.empty()) SetTwinName(twin, nullptr);
+  return ERROR_SUCCESS;
+}
+
+LONG PageSizeStoreC::Reset() {
+  const size_t cut = m_Path.rfind('\\');
+  KeyC parent;
+  LONG error = parent.Open(m_Path.substr(0, cut), KEY_READ | KEY_WRITE);
+  if (error == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  if (error != ERROR_SUCCESS) return error;
+  error = userstore::DeleteTree(parent.Get(), m_Path.substr(cut + 1));
+  return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
+}
+
+LONG PageSizeStoreC::SetTwinName(const std::string& name, const char* twin) {
+  if (name.empty()) return ERROR_INVALID_PARAMETER;
+  KeyC key;
+  const LONG error = key.Open(SubPath(m_Path, name), KEY_READ | KEY_WRITE);
+  if (error != ERROR_SUCCESS) return error;
+  return twin ? SetTwin(key.Get(), twin) : RegDeleteValueA(key.Get(), "VsPageSize");
+}
+
+uint32_t BuiltInUnits(const std::string& name) {
+  const bool metric = name.size() >= 2 && (name[0] == 'A' || name[0] == 'B' || name[0] == 'C') &&
+                      std::isdigit(static_cast<unsigned char>(name[1]));
+  return metric ? 2 : 1;
+}
+
+const char* LanguageDefaultPageSize(int32_t language) {
+  return language == 1033 || language == 4105 ? "Letter - 8.5 x 11 in" : "A4 - 210 x 297 mm";
+}
+
+}  // namespace pagesize
