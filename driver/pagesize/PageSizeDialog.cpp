@@ -64,8 +64,9 @@ void SelectRotationOf(OxaDriverC& driver) {
   }
 }
 
-int32_t Start(SDKDriverBaseC* base, HWND) {
+int32_t Start(SDKDriverBaseC* base, HWND dialog) {
   OxaDriverC& driver = Driver(base);
+  driver.OpenDialogs().Register(reinterpret_cast<uintptr_t>(dialog), 0);
   driver.TagSaveValue(0);
   if (SDKTagBaseC* rotation = Tag(driver, "TagRotationPage")) rotation->SetLongRaw(0, 0);
   CatalogueTagI* pageSize = nullptr;
@@ -79,8 +80,9 @@ int32_t Start(SDKDriverBaseC* base, HWND) {
   return 0;
 }
 
-int32_t ExitCancel(SDKDriverBaseC* base, HWND) {
+int32_t ExitCancel(SDKDriverBaseC* base, HWND dialog) {
   OxaDriverC& driver = Driver(base);
+  driver.OpenDialogs().Unregister(reinterpret_cast<uintptr_t>(dialog), 0);
   driver.TagRestoreValue(0);
   SelectRotationOf(driver);
   return 0;
@@ -110,6 +112,7 @@ int32_t ConfirmPageSizeOverwrite(OxaDriverC& driver, const pagesize::PageSizeSto
 
 int32_t Exit(SDKDriverBaseC* base, HWND dialog) {
   OxaDriverC& driver = Driver(base);
+  driver.OpenDialogs().Unregister(reinterpret_cast<uintptr_t>(dialog), 0);
   CatalogueTagI* pageSize = nullptr;
   PageSizeBehaviourC* sizes = FindPageSizeBehaviour(driver, &pageSize);
   SDKTagBaseC* custom = Tag(driver, "CustomPageSize");

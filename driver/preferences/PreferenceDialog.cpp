@@ -39,8 +39,9 @@ bool Available(OxaDriverC& driver, const char* name) {
   return tag && tag->IsAvailable();
 }
 
-int32_t Start(SDKDriverBaseC*, HWND dialog) {
+int32_t Start(SDKDriverBaseC* base, HWND dialog) {
   WriteTraceLog("PREFERENCEDIALOG_start");
+  Driver(base).OpenDialogs().Register(reinterpret_cast<uintptr_t>(dialog), 0);
   if (HWND edit = GetDlgItem(dialog, kPreferenceName)) {
     SendMessageA(edit, EM_LIMITTEXT, preference::kMaxNameLength, 0);
     SetWindowTextA(edit, "");
@@ -48,14 +49,16 @@ int32_t Start(SDKDriverBaseC*, HWND dialog) {
   return 0;
 }
 
-int32_t ExitCancel(SDKDriverBaseC*, HWND) {
+int32_t ExitCancel(SDKDriverBaseC* base, HWND dialog) {
   WriteTraceLog("PREFERENCEDIALOG_exitcancel");
+  Driver(base).OpenDialogs().Unregister(reinterpret_cast<uintptr_t>(dialog), 0);
   return 0;
 }
 
 int32_t Exit(SDKDriverBaseC* base, HWND dialog) {
   WriteTraceLog("PREFERENCEDIALOG_exit");
   OxaDriverC& driver = Driver(base);
+  driver.OpenDialogs().Unregister(reinterpret_cast<uintptr_t>(dialog), 0);
   CatalogueTagI* tag = nullptr;
   UserPreferenceBehaviourC* preference = FindUserPreference(driver, &tag);
   if (!preference) return 0;
