@@ -9,6 +9,8 @@
 
 #include "simulator/pages/Canvas.h"
 #include "simulator/pages/ChannelShift.h"
+#include "simulator/pages/LineFormats.h"
+#include "simulator/pages/SensorNoise.h"
 #include "simulator/pages/SheetMarks.h"
 #include "simulator/pages/SheetTurn.h"
 
@@ -300,6 +302,10 @@ void PageGenerator::MapColumns() {
   // u grows along the line, so the columns wholly on the sheet are one run.
   m_InnerLast = m_InnerFirst;
   while (m_InnerLast < m_Width && m_ColumnRamp[m_InnerLast] >= 1) ++m_InnerLast;
+  m_ColumnRunEnd.resize(m_Width);
+  for (uint32_t x = m_Width; x-- > 0;) {
+    m_ColumnRunEnd[x] = x + 1 < m_Width && m_ColumnX[x + 1] == m_ColumnX[x] + 1 ? m_ColumnRunEnd[x + 1] : x + 1;
+  }
 }
 
 void PageGenerator::SamplePixel(double u, double v, double ramp, uint8_t* p) const {
@@ -313,7 +319,7 @@ void PageGenerator::SamplePixel(double u, double v, double ramp, uint8_t* p) con
   Blend(m_Sheet.rgba.data() + 4 * (sy * sw + sx), ramp, s.backing, p);
 }
 
-void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb, Rows& rows) const {
+void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb) const {
   const PageSpec& s = m_Spec;
   const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
   const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
@@ -321,10 +327,7 @@ void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb, Rows& rows) const {
   const double u0 = map.u0, v0 = map.v0, du = map.du, dv = map.dv;
   const uint32_t first = map.first, last = map.last;
   const Rgb back = s.backing;
-  for (uint32_t x = 0; x < m_Width; ++x) {
-    uint8_t* p = rgb + 3 * size_t{x};
-    p[0] = back.r, p[1] = back.g, p[2] = back.b;
-  }
+  FillPixels(rgb, m_Width, back.r, back.g, back.b);
   if (m_ColumnX.empty()) {
     const auto rampAt = [&](uint32_t x) {
       const double u = u0 + x * du, v = v0 + x * dv;
@@ -370,68 +373,28 @@ void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb, Rows& rows) const {
       if (ramp > 0) Blend(row + 4 * size_t{columns[x]}, ramp, back, rgb + 3 * size_t{x});
     };
     for (uint32_t x = first; x < innerFirst; ++x) edge(x);
-    for (uint32_t x = innerFirst; x < innerLast; ++x) {
-      const uint8_t* q = row + 4 * size_t{columns[x]};
-      uint8_t* p = rgb + 3 * size_t{x};
-      if (q[3] == kCovered) {
-        p[0] = q[0], p[1] = q[1], p[2] = q[2];
-      } else {
-        Blend(q, 1.0, back, p);
+    // Along a run of neighbouring sheet columns the covered pixels are copied as they lie.
+    for (uint32_t x = innerFirst; x < innerLast;) {
+      const uint32_t end = std::min(m_ColumnRunEnd[x], innerLast);
+      x += CopyCoveredPixels(row + 4 * size_t{columns[x]}, end - x, rgb + 3 * size_t{x});
+      if (x < end) {
+        Blend(row + 4 * size_t{columns[x]}, 1.0, back, rgb + 3 * size_t{x});
+        ++x;
       }
     }
     for (uint32_t x = innerLast; x < last; ++x) edge(x);
   }
-  AddNoise(y, rgb, rows);
+  AddNoise(y, rgb);
 }
 
-void PageGenerator::AddNoise(uint32_t y, uint8_t* rgb, Rows& rows) const {
-  const int noise = m_Spec.noise;
-  if (noise == 0) return;
-  const uint32_t steps = 2 * static_cast<uint32_t>(noise) + 1;
-  // One hash gives the noise of four neighbouring pixels, 16 bits each; the same step for the
-  // three levels of a pixel, kept as a rise and a fall so that the line takes them saturated.
-  const size_t n = 3 * size_t{m_Width};
-  uint8_t* up = rows.noise.data();
-  uint8_t* down = up + n;
-  // Four pixels' steps, each thrice, as twelve bytes.
-  const auto put = [](const uint32_t (&v)[4], uint8_t* at) {
-    constexpr uint32_t kThrice = 0x010101;
-    const uint64_t low = uint64_t{v[0] * kThrice} | uint64_t{v[1] * kThrice} << 24 | uint64_t{v[2] * kThrice} << 48;
-    const uint32_t high = (v[2] * kThrice) >> 16 | (v[3] * kThrice) << 8;
-    std::memcpy(at, &low, sizeof low);
-    std::memcpy(at + sizeof low, &high, sizeof high);
-  };
-  for (uint32_t x = 0; x < m_Width; x += 4) {
-    const uint64_t h = Hash(m_Spec.seed, x / 4, y);
-    const uint32_t count = std::min<uint32_t>(4, m_Width - x);
-    uint32_t rise[4] = {}, fall[4] = {};
-    for (uint32_t i = 0; i < count; ++i) {
-      const int step = static_cast<int>((((h >> (16 * i)) & 0xFFFF) * steps) >> 16) - noise;
-      rise[i] = static_cast<uint32_t>(std::max(step, 0));
-      fall[i] = static_cast<uint32_t>(std::max(-step, 0));
-    }
-    const size_t at = 3 * size_t{x};
-    if (count == 4) {
-      put(rise, up + at);
-      put(fall, down + at);
-    } else {
-      for (uint32_t k = 0; k < 3 * count; ++k) up[at + k] = static_cast<uint8_t>(rise[k / 3]), down[at + k] = static_cast<uint8_t>(fall[k / 3]);
-    }
-  }
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + i));
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + i), _mm_subs_epu8(_mm_adds_epu8(p, a), b));
-  }
-  for (; i < n; ++i) rgb[i] = static_cast<uint8_t>(std::clamp(rgb[i] + up[i] - down[i], 0, 255));
+void PageGenerator::AddNoise(uint32_t y, uint8_t* rgb) const {
+  AddNoiseLine(rgb, m_Width, m_Spec.seed, y, m_Spec.noise);
 }
 
 void PageGenerator::ShiftChannels(uint32_t y, Rows& rows) const {
   const size_t n = 3 * size_t{m_Width};
   uint8_t* rgb = rows.rgb.data();
-  SampleLine(y + 1, rgb + n, rows);
+  SampleLine(y + 1, rgb + n);
   ShiftChannelsLine(rgb, rgb + n, m_Width, m_Spec.channelShiftLines);
 }
 
@@ -441,7 +404,7 @@ void PageGenerator::RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sample
   if (sampled) {
     std::memcpy(rgb, rgb + 3 * size_t{m_Width}, 3 * size_t{m_Width});
   } else {
-    SampleLine(y, rgb, rows);
+    SampleLine(y, rgb);
   }
   if (Shifted()) ShiftChannels(y, rows);
   const uint8_t* src = rgb;
@@ -465,15 +428,9 @@ void PageGenerator::RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sample
     return;
   }
   switch (s.format) {
-    case PixelFormat::Gray8:
-      for (uint32_t x = 0; x < w; ++x) out[x] = Luma(src + 3 * x);
-      break;
+    case PixelFormat::Gray8: LumaLine(src, w, out); break;
     case PixelFormat::Rgb8: std::memcpy(out, src, 3 * size_t{w}); break;
-    case PixelFormat::Rgb8LineOrder:
-      for (uint32_t x = 0; x < w; ++x) {
-        for (uint32_t k = 0; k < 3; ++k) out[k * w + x] = src[3 * x + k];
-      }
-      break;
+    case PixelFormat::Rgb8LineOrder: SplitPlanes(src, w, out); break;
     case PixelFormat::Gray16:
       for (uint32_t x = 0; x < w; ++x) Store16(out + 2 * x, To12(Luma(src + 3 * x)));
       break;
@@ -493,7 +450,6 @@ void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out) co
 void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out, Rows& rows) const {
   // Room for the next line too, which a shifted channel is blended with.
   if (rows.rgb.size() < 6 * size_t{m_Width}) rows.rgb.resize(6 * size_t{m_Width});
-  if (rows.noise.size() < 6 * size_t{m_Width}) rows.noise.resize(6 * size_t{m_Width});
   const size_t lineBytes = LineBytes();
   // A shifted line blends the next one in: that one, sampled once, serves as the next line too.
   for (uint32_t i = 0; i < count && first + i < m_Length; ++i) {

@@ -120,11 +120,9 @@ class PageGenerator {
   const PageTruth& Truth() const { return m_Truth; }
 
   // Working rows of RenderLines, which a caller that renders band after band keeps: two lines
-  // of samples (a shifted channel blends the next one in) and a line of noise, three levels a
-  // pixel, as rises and then falls.
+  // of samples (a shifted channel blends the next one in).
   struct Rows {
     std::vector<uint8_t> rgb;
-    std::vector<uint8_t> noise;
   };
 
   // Lines [first, first + count) into out (count x LineBytes() bytes); lines past the end are
@@ -149,10 +147,10 @@ class PageGenerator {
   void MarkInk();
   // sampled: the second line of rows.rgb already holds line y's samples.
   void RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sampled) const;
-  void SampleLine(uint32_t y, uint8_t* rgb, Rows& rows) const;
+  void SampleLine(uint32_t y, uint8_t* rgb) const;
   // A pixel at (u, v) mm from the sheet's centre, weighted by ramp, over the backing at p.
   void SamplePixel(double u, double v, double ramp, uint8_t* p) const;
-  void AddNoise(uint32_t y, uint8_t* rgb, Rows& rows) const;
+  void AddNoise(uint32_t y, uint8_t* rgb) const;
   void ShiftChannels(uint32_t y, Rows& rows) const;
   bool Shifted() const { return m_Spec.channelShiftLines != std::array<double, 3>{0.0, 0.0, 0.0}; }
   void MapColumns();
@@ -165,6 +163,8 @@ class PageGenerator {
   // across its left and right edges: worked out once, for whole lines (empty when it is turned).
   std::vector<uint32_t> m_ColumnX;
   std::vector<double> m_ColumnRamp;
+  // Per pixel, where the run of pixels that read neighbouring sheet columns ends.
+  std::vector<uint32_t> m_ColumnRunEnd;
   uint32_t m_InnerFirst = 0, m_InnerLast = 0;  // the columns wholly on the sheet
 };
 

@@ -138,7 +138,7 @@ TEST(PageGenerator, TheColourLagKernelEqualsItsPlainForm) {
       {0.0, 1.0 / 3, 2.0 / 3}, {0.5, 0.5, 0.5}, {0.25, 0.0, 1.0}, {0.33, 0.67, 0.1}};
   std::mt19937 random(31);
   for (const auto& lag : lags) {
-    for (size_t pixels = 0; pixels <= 30; ++pixels) {
+    for (size_t pixels = 0; pixels <= 50; ++pixels) {
       std::vector<uint8_t> line(3 * pixels + 1), next(3 * pixels + 1);
       for (uint8_t& b : line) b = static_cast<uint8_t>(random() % 4 == 0 ? 255 * (random() % 2) : random());
       for (uint8_t& b : next) b = static_cast<uint8_t>(random() % 4 == 0 ? 255 * (random() % 2) : random());
