@@ -118,6 +118,8 @@ class PageGenerator {
   uint32_t LineBytes() const { return BytesPerLine(m_Spec.format, m_Width); }
   const PageSpec& Spec() const { return m_Spec; }
   const PageTruth& Truth() const { return m_Truth; }
+  // The memory of the drawn sheet the page keeps.
+  size_t SheetBytes() const { return m_Sheet.rgba.size(); }
 
   // Working rows of RenderLines, which a caller that renders band after band keeps: two lines
   // of samples (a shifted channel blends the next one in).
