@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace m470sim::pages {
@@ -54,6 +55,41 @@ __attribute__((target("avx2"))) uint32_t CopyCoveredAvx2(const uint8_t* rgba, ui
     _mm_storeu_si128(out, _mm_or_si128(s0, _mm_slli_si128(s1, 12)));
     _mm_storeu_si128(out + 1, _mm_or_si128(_mm_srli_si128(s1, 4), _mm_slli_si128(s2, 8)));
     _mm_storeu_si128(out + 2, _mm_or_si128(_mm_srli_si128(s2, 8), _mm_slli_si128(s3, 4)));
+  }
+  return x;
+}
+
+// Four pixels a step: their sheet pixels gathered, copied while all four are covered.
+__attribute__((target("avx2"))) uint32_t SampleTurnedAvx2(const uint8_t* rgba, const TurnedLine& l, uint32_t first,
+                                                           uint32_t last, uint8_t* rgb) {
+  const __m256d u0 = _mm256_set1_pd(l.u0), du = _mm256_set1_pd(l.du), hw = _mm256_set1_pd(l.hw);
+  const __m256d px = _mm256_set1_pd(l.px);
+  const __m256d v0 = _mm256_set1_pd(l.v0), dv = _mm256_set1_pd(l.dv), hl = _mm256_set1_pd(l.hl);
+  const __m256d py = _mm256_set1_pd(l.py);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lastColumn = _mm_set1_epi32(l.width - 1), lastRow = _mm_set1_epi32(l.length - 1);
+  const __m128i width = _mm_set1_epi32(l.width);
+  const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m128i covers = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  __m128i index = _mm_setr_epi32(static_cast<int>(first), static_cast<int>(first + 1), static_cast<int>(first + 2),
+                                 static_cast<int>(first + 3));
+  uint32_t x = first;
+  for (; x + 4 <= last; x += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
+    const __m256d xs = _mm256_cvtepi32_pd(index);
+    const __m256d u = _mm256_add_pd(u0, _mm256_mul_pd(xs, du));
+    const __m256d v = _mm256_add_pd(v0, _mm256_mul_pd(xs, dv));
+    const __m128i sx = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(u, hw), px)), zero),
+                                     lastColumn);
+    const __m128i sy = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(v, hl), py)), zero),
+                                     lastRow);
+    const __m128i at = _mm_add_epi32(_mm_mullo_epi32(sy, width), sx);
+    const __m128i pixels = _mm_i32gather_epi32(reinterpret_cast<const int*>(rgba), at, 4);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, covers), covers)) != 0xFFFF) break;
+    const __m128i bytes = _mm_shuffle_epi8(pixels, drop);
+    uint8_t* p = rgb + 3 * size_t{x};
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
+    const int tail = _mm_extract_epi32(bytes, 2);
+    std::memcpy(p + 8, &tail, 4);
   }
   return x;
 }
@@ -118,6 +154,27 @@ uint32_t CopyCoveredPixelsPlain(const uint8_t* rgba, uint32_t pixels, uint8_t* r
 uint32_t CopyCoveredPixels(const uint8_t* rgba, uint32_t pixels, uint8_t* rgb) {
   const uint32_t done = HasAvx2() ? CopyCoveredAvx2(rgba, pixels, rgb) : 0;
   return done + CopyCoveredPixelsPlain(rgba + 4 * size_t{done}, pixels - done, rgb + 3 * size_t{done});
+}
+
+uint32_t SampleTurnedPixelsPlain(const uint8_t* rgba, const TurnedLine& l, uint32_t first, uint32_t last,
+                                 uint8_t* rgb) {
+  uint32_t x = first;
+  for (; x < last; ++x) {
+    const double u = l.u0 + x * l.du, v = l.v0 + x * l.dv;
+    const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>((u + l.hw) * l.px), 0, l.width - 1);
+    const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v + l.hl) * l.py), 0, l.length - 1);
+    const uint8_t* q = rgba + 4 * static_cast<size_t>(sy * l.width + sx);
+    if (q[3] != kCovered) break;
+    std::memcpy(rgb + 3 * size_t{x}, q, 3);
+  }
+  return x;
+}
+
+uint32_t SampleTurnedPixels(const uint8_t* rgba, const TurnedLine& line, uint32_t first, uint32_t last, uint8_t* rgb) {
+  // The vector form indexes the sheet's pixels in 32 bits.
+  const bool indexed = int64_t{line.width} * line.length <= INT32_MAX;
+  const uint32_t done = HasAvx2() && indexed ? SampleTurnedAvx2(rgba, line, first, last, rgb) : first;
+  return SampleTurnedPixelsPlain(rgba, line, done, last, rgb);
 }
 
 void LumaLinePlain(const uint8_t* rgb, uint32_t pixels, uint8_t* gray) {

@@ -13,6 +13,19 @@ namespace m470sim::pages {
 uint32_t CopyCoveredPixels(const uint8_t* rgba, uint32_t pixels, uint8_t* rgb);
 uint32_t CopyCoveredPixelsPlain(const uint8_t* rgba, uint32_t pixels, uint8_t* rgb);
 
+// Where pixel x of a line samples a turned sheet: column trunc((u0 + x du + hw) px) and row
+// trunc((v0 + x dv + hl) py), each clamped to the sheet's width and length.
+struct TurnedLine {
+  double u0, du, hw, px;
+  double v0, dv, hl, py;
+  int32_t width, length;
+};
+// Pixels [first, last) of the line from a turned sheet's pixels (red, green, blue, cover) for as
+// long as the pixels they sample are covered: returns the pixel where it stopped.
+uint32_t SampleTurnedPixels(const uint8_t* rgba, const TurnedLine& line, uint32_t first, uint32_t last, uint8_t* rgb);
+uint32_t SampleTurnedPixelsPlain(const uint8_t* rgba, const TurnedLine& line, uint32_t first, uint32_t last,
+                                 uint8_t* rgb);
+
 // Interleaved RGB to one gray byte a pixel: (299 r + 587 g + 114 b + 500) / 1000.
 void LumaLine(const uint8_t* rgb, uint32_t pixels, uint8_t* gray);
 void LumaLinePlain(const uint8_t* rgb, uint32_t pixels, uint8_t* gray);

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,13 @@ class PageGenerator {
   // Renders the sheet; throws std::runtime_error for a spec that makes no page (resolution 0,
   // sizes out of range, a picture that cannot be read).
   explicit PageGenerator(const PageSpec& spec);
+  // The same with the sheet another page drew, when SameSheet says it is this one's (else null);
+  // a spec that asks for the ink truth draws its own.
+  PageGenerator(const PageSpec& spec, std::shared_ptr<const Sheet> drawn);
+  // Whether two specs draw the same sheet: the same document, paper, resolutions, turn, holes and
+  // marks, neither with the ink truth. Where the sheet lies and how it is read may differ.
+  static bool SameSheet(const PageSpec& a, const PageSpec& b);
+  const std::shared_ptr<const Sheet>& DrawnSheet() const { return m_Sheet; }
 
   uint32_t Width() const { return m_Width; }
   uint32_t Length() const { return m_Length; }
@@ -119,7 +127,7 @@ class PageGenerator {
   const PageSpec& Spec() const { return m_Spec; }
   const PageTruth& Truth() const { return m_Truth; }
   // The memory of the drawn sheet the page keeps.
-  size_t SheetBytes() const { return m_Sheet.rgba.size(); }
+  size_t SheetBytes() const { return m_Sheet->rgba.size(); }
 
   // Working rows of RenderLines, which a caller that renders band after band keeps: two lines
   // of samples (a shifted channel blends the next one in).
@@ -158,7 +166,7 @@ class PageGenerator {
   void MapColumns();
 
   PageSpec m_Spec;
-  Sheet m_Sheet;
+  std::shared_ptr<const Sheet> m_Sheet;
   uint32_t m_Width = 0, m_Length = 0;
   PageTruth m_Truth{};
   // A sheet lying straight maps every line's pixels to the same sheet columns with the same ramp

@@ -100,15 +100,31 @@ std::shared_ptr<const pages::PageGenerator> Feeder::Render(const pages::PageSpec
     m_Rendered.push_front(page);
     return page;
   }
+  // The same sheet read another way (gray after colour, another window) is not drawn again.
+  for (const auto& page : m_Rendered) {
+    if (!pages::PageGenerator::SameSheet(page->Spec(), spec)) continue;
+    auto same = std::make_shared<const pages::PageGenerator>(spec, page->DrawnSheet());
+    m_Rendered.push_front(same);
+    if (m_Rendered.size() > kRenderedMost) m_Rendered.pop_back();
+    return same;
+  }
   // The least recently read go first, before the new sheet is drawn: their memory is then free for
-  // it (pages::SheetPixels).
+  // it (pages::SheetPixels). A sheet two pages share counts once.
   const double pixelsAcross = spec.paperWidthMm * spec.xres / kMillimetresPerInch;
   const double pixelsDown = spec.paperLengthMm * spec.yres / kMillimetresPerInch;
   const auto needed = static_cast<size_t>(std::max(0.0, 4 * pixelsAcross * pixelsDown));
-  size_t kept = 0;
-  for (const auto& page : m_Rendered) kept += page->SheetBytes();
-  while (!m_Rendered.empty() && (m_Rendered.size() >= kRenderedMost || kept + needed > kRenderedBytes)) {
-    kept -= m_Rendered.back()->SheetBytes();
+  const auto keptBytes = [this] {
+    std::vector<const pages::Sheet*> counted;
+    size_t bytes = 0;
+    for (const auto& page : m_Rendered) {
+      const pages::Sheet* sheet = page->DrawnSheet().get();
+      if (std::find(counted.begin(), counted.end(), sheet) != counted.end()) continue;
+      counted.push_back(sheet);
+      bytes += page->SheetBytes();
+    }
+    return bytes;
+  };
+  while (!m_Rendered.empty() && (m_Rendered.size() >= kRenderedMost || keptBytes() + needed > kRenderedBytes)) {
     m_Rendered.pop_back();
   }
   auto page = std::make_shared<const pages::PageGenerator>(spec);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -90,6 +91,36 @@ TEST(LineKernels, CoveredPixelsAreCopiedUpToTheFirstUncoveredOne) {
       ASSERT_EQ(copied, CopyCoveredPixelsPlain(rgba.data(), width, rgbPlain.data())) << width << " pixels";
       EXPECT_EQ(copied, std::min(stop, width));
       EXPECT_EQ(rgb, rgbPlain) << width << " pixels, stop at " << stop;
+    }
+  }
+}
+
+// A sheet turned by a few degrees, sampled along lines that cross it: the same sheet pixels and
+// the same stop at the first uncovered one, including lines that leave the sheet at either end
+// (the samples clamped to its edge).
+TEST(LineKernels, SamplingATurnedSheetEqualsItsPlainForm) {
+  constexpr int32_t kWidth = 97, kLength = 61;
+  std::mt19937 random(9);
+  std::vector<uint8_t> sheet = Levels(4 * size_t{kWidth} * kLength, random);
+  for (size_t i = 3; i < sheet.size(); i += 4) sheet[i] = random() % 50 == 0 ? static_cast<uint8_t>(random() % 255) : 255;
+  for (const double degrees : {-7.5, -1.0, 0.3, 4.0, 10.0}) {
+    const double a = degrees * M_PI / 180, px = 300 / 25.4, py = 150 / 25.4;
+    for (const double down : {-3.0, 0.0, 1.7, 4.2}) {
+      const TurnedLine line{.u0 = -4.5 * std::cos(a) + down * std::sin(a), .du = std::cos(a) / px, .hw = 4.1, .px = px,
+                            .v0 = 4.5 * std::sin(a) + down * std::cos(a), .dv = -std::sin(a) / px, .hl = 5.2, .py = py,
+                            .width = kWidth, .length = kLength};
+      for (const uint32_t first : {0u, 1u, 5u}) {
+        for (uint32_t last = first; last <= 120; last += 13) {
+          std::vector<uint8_t> rgb(3 * 120, 7), plain = rgb;
+          for (uint32_t x = first; x < last;) {
+            const uint32_t stop = SampleTurnedPixels(sheet.data(), line, x, last, rgb.data());
+            ASSERT_EQ(stop, SampleTurnedPixelsPlain(sheet.data(), line, x, last, plain.data()))
+                << degrees << " degrees, from " << x << " to " << last;
+            x = stop + 1;
+          }
+          EXPECT_EQ(rgb, plain) << degrees << " degrees, " << first << " to " << last;
+        }
+      }
     }
   }
 }
