@@ -25,7 +25,7 @@ using m470sim::scan::Feeder;
 
 constexpr uint32_t kReadBytes = 64 * 1024;
 constexpr uint32_t kSheetsPerTray = 4;
-constexpr int kWarmTrays = 4;
+constexpr int kWarmTrays = 3;
 constexpr uint16_t kMud = 1200;
 
 struct Case {

@@ -19,8 +19,8 @@ constexpr uint16_t kMotorFault = 0x8001;
 constexpr uint16_t kNotReadyCause = 0x0400;
 constexpr int64_t kMicrometresPerInch = 25400;
 // Drawn sheets are kept within a budget of their memory, so that a tray read again (a batch scanned
-// twice, a re-scan) draws each document once: both sides of four A4 sheets at 300 dpi and more.
-constexpr size_t kRenderedBytes = size_t{400} << 20;
+// twice, a re-scan) draws each document once: both sides of four A4 sheets at 300 dpi and one more.
+constexpr size_t kRenderedBytes = size_t{320} << 20;
 constexpr size_t kRenderedMost = 16;
 constexpr double kMillimetresPerInch = 25.4;
 constexpr uint8_t kBackOnly = 1;
