@@ -25,7 +25,7 @@ using m470sim::scan::Feeder;
 
 constexpr uint32_t kReadBytes = 64 * 1024;
 constexpr uint32_t kSheetsPerTray = 4;
-constexpr int kWarmTrays = 2;
+constexpr int kWarmTrays = 3;
 constexpr uint16_t kMud = 1200;
 
 struct Case {
@@ -71,8 +71,8 @@ void BM_SheetSide(benchmark::State& state, Case c) {
   uint64_t seed = 1, bytes = 0, sides = 0;
   int64_t faults = 0;
   double seconds = 0;
-  // The simulator serves batch after batch: a first tray, not counted, brings it to where it
-  // stays (sheet memory kept from side to side).
+  // The simulator serves batch after batch: the first trays, not counted, bring it to where it
+  // stays (drawn sheets kept up to their budget, then their memory reused from side to side).
   for (int round = 0;; ++round) {
     const bool warm = round < kWarmTrays;
     if (!warm && !state.KeepRunning()) break;

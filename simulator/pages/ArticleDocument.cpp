@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -71,46 +72,55 @@ void DrawPhoto(Sheet& sheet, const Area& area, uint64_t seed, double darkFrom) {
   }
   const auto buildingTop = static_cast<uint32_t>(std::clamp(btop * h, 0.0, double(h)));
   const auto buildingFoot = static_cast<uint32_t>(std::clamp((horizon + 0.12) * h, 0.0, double(h)));
+  // The building stands in one run of columns.
+  uint32_t buildingFrom = w, buildingTo = 0;
+  for (uint32_t x = 0; x < w; ++x) {
+    if (columns[x].building != 0) buildingFrom = std::min(buildingFrom, x), buildingTo = x + 1;
+  }
+  // A line is laid out in colours, back to front, then shaded onto the sheet.
+  std::vector<Rgb> line(w);
   for (uint32_t y = 0; y < h; ++y) {
     const double v = (y + 0.5) / h;
     const Rgb skyRow = Mix(skyTop, skyLow, std::min(1.0, v / (horizon + 0.09)));
     const Rgb groundRow = Mix(ground, deep, 0.6 * std::clamp((v - horizon) / (1 - horizon), 0.0, 1.0));
     const bool windowRow = std::fmod((v - btop) * 40, 1.0) < 0.5;
-    // The shapes' spans on this line.
-    uint32_t from[2], to[2];
-    for (size_t k = 0; k < 2; ++k) {
-      const Shape& sh = shapes[k];
+    // One hash gives the texture of four neighbouring pixels; the sky has none.
+    uint64_t grain = 0;
+    uint32_t grainGroup = UINT32_MAX;
+    for (uint32_t x = 0; x < w; ++x) {
+      if (y < columns[x].skyline) {
+        line[x] = skyRow;
+        continue;
+      }
+      if (x / 4 != grainGroup) {
+        grainGroup = x / 4;
+        grain = Hash(seed, grainGroup + (uint64_t{y} << 24), 0x7e);
+      }
+      const int noise = static_cast<int>((grain >> (16 * (x % 4))) & 0x1F) - 16;
+      line[x] = Rgb{static_cast<uint8_t>(std::clamp(groundRow.r + noise, 0, 255)),
+                    static_cast<uint8_t>(std::clamp(groundRow.g + noise, 0, 255)),
+                    static_cast<uint8_t>(std::clamp(groundRow.b + noise / 2, 0, 255))};
+    }
+    if (y >= buildingTop && y < buildingFoot) {
+      for (uint32_t x = buildingFrom; x < buildingTo; ++x) {
+        if (columns[x].building != 0) line[x] = columns[x].building == 2 && windowRow ? kWindow : kWall;
+      }
+    }
+    // The shapes over it, each on its span of this line.
+    for (const Shape& sh : shapes) {
       const double r = sh.r * std::min(w, h), dv = (v - sh.cy) * h;
       const double half = dv * dv < r * r ? std::sqrt(r * r - dv * dv) : -1;
-      from[k] = static_cast<uint32_t>(std::clamp(sh.cx * w - half, 0.0, double(w)));
-      to[k] = half < 0 ? 0 : static_cast<uint32_t>(std::clamp(sh.cx * w + half, 0.0, double(w)));
+      const auto from = static_cast<uint32_t>(std::clamp(sh.cx * w - half, 0.0, double(w)));
+      const uint32_t to = half < 0 ? 0 : static_cast<uint32_t>(std::clamp(sh.cx * w + half, 0.0, double(w)));
+      for (uint32_t x = from; x < to; ++x) line[x] = sh.colour;
     }
-    uint8_t* p = sheet.rgba.data() + 4 * (size_t{sheet.width} * (y0 + y) + x0);
-    for (uint32_t x = 0; x < w; x += 4) {
-      // One hash gives the texture of four neighbouring pixels.
-      const uint64_t grain = Hash(seed, x / 4 + (uint64_t{y} << 24), 0x7e);
-      for (uint32_t i = 0; i < 4 && x + i < w; ++i) {
-        const uint32_t at = x + i;
-        const Column& col = columns[at];
-        Rgb c = skyRow;
-        if (y >= col.skyline) {
-          const int noise = static_cast<int>((grain >> (16 * i)) & 0x1F) - 16;
-          c = Rgb{static_cast<uint8_t>(std::clamp(groundRow.r + noise, 0, 255)),
-                  static_cast<uint8_t>(std::clamp(groundRow.g + noise, 0, 255)),
-                  static_cast<uint8_t>(std::clamp(groundRow.b + noise / 2, 0, 255))};
-        }
-        if (col.building != 0 && y >= buildingTop && y < buildingFoot) {
-          c = col.building == 2 && windowRow ? kWindow : kWall;
-        }
-        for (size_t k = 0; k < 2; ++k) {
-          if (at >= from[k] && at < to[k]) c = shapes[k].colour;
-        }
-        uint8_t* q = p + 4 * size_t{at};
-        q[0] = static_cast<uint8_t>(c.r * col.shade >> 8);
-        q[1] = static_cast<uint8_t>(c.g * col.shade >> 8);
-        q[2] = static_cast<uint8_t>(c.b * col.shade >> 8);
-        q[3] = kCovered;
-      }
+    uint8_t* q = sheet.rgba.data() + 4 * (size_t{sheet.width} * (y0 + y) + x0);
+    for (uint32_t x = 0; x < w; ++x, q += 4) {
+      const uint32_t shade = columns[x].shade;
+      q[0] = static_cast<uint8_t>(line[x].r * shade >> 8);
+      q[1] = static_cast<uint8_t>(line[x].g * shade >> 8);
+      q[2] = static_cast<uint8_t>(line[x].b * shade >> 8);
+      q[3] = kCovered;
     }
   }
   sheet.colorAreas.push_back(Area{x0, y0, x1, y1});

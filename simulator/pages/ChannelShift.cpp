@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <cstring>
+#include <optional>
 
 namespace m470sim::pages {
 
@@ -63,6 +64,53 @@ __attribute__((target("avx2"))) size_t ShiftChannelsAvx2(uint8_t* rgb, const uin
   return p;
 }
 
+// A lag of a whole number of thirds of a line (the sensor's own: 0, 1/3, 2/3) in integers: with
+// f = t / 3 the rounded blend is ((3 - t) v + t w + 1) / 3, exactly what the doubles round to for
+// every pair of levels; the division is (n 21846) >> 16 for n up to 767. The thirds, or nothing.
+std::optional<std::array<int16_t, 3>> Thirds(const std::array<double, 3>& f) {
+  std::array<int16_t, 3> thirds{};
+  for (size_t k = 0; k < 3; ++k) {
+    if (f[k] == 0.0) {
+      thirds[k] = 0;
+    } else if (f[k] == 1.0 / 3) {
+      thirds[k] = 1;
+    } else if (f[k] == 2.0 / 3) {
+      thirds[k] = 2;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return thirds;
+}
+
+// Sixteen pixels (forty-eight samples) a step; returns the pixels done.
+__attribute__((target("avx2"))) size_t ShiftThirdsAvx2(uint8_t* rgb, const uint8_t* next, size_t pixels,
+                                                        const std::array<int16_t, 3>& thirds) {
+  // Sample j of a step is channel j % 3; thirds per sample for each sixteen of them.
+  __m256i t[3];
+  for (int part = 0; part < 3; ++part) {
+    alignas(32) int16_t lanes[16];
+    for (int j = 0; j < 16; ++j) lanes[j] = thirds[static_cast<size_t>((16 * part + j) % 3)];
+    t[part] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+  }
+  const __m256i one = _mm256_set1_epi16(1), third = _mm256_set1_epi16(21846);
+  size_t p = 0;
+  for (; p + 16 <= pixels; p += 16) {
+    for (int part = 0; part < 3; ++part) {
+      auto* at = reinterpret_cast<__m128i*>(rgb + 3 * p + 16 * size_t(part));
+      const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(at));
+      const __m256i w = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(next + 3 * p + 16 * size_t(part))));
+      // 3 v + t (w - v) + 1, from 1 to 766.
+      const __m256i n = _mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_add_epi16(v, v)), one),
+                                         _mm256_mullo_epi16(t[part], _mm256_sub_epi16(w, v)));
+      const __m256i blended = _mm256_mulhi_epu16(n, third);
+      const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(blended, blended), 0xD8);
+      _mm_storeu_si128(at, _mm256_castsi256_si128(bytes));
+    }
+  }
+  return p;
+}
+
 }  // namespace
 
 void ShiftChannelsLinePlain(uint8_t* rgb, const uint8_t* next, size_t pixels, const std::array<double, 3>& f) {
@@ -74,7 +122,11 @@ void ShiftChannelsLinePlain(uint8_t* rgb, const uint8_t* next, size_t pixels, co
 }
 
 void ShiftChannelsLine(uint8_t* rgb, const uint8_t* next, size_t pixels, const std::array<double, 3>& f) {
-  const size_t done = HasAvx2() ? ShiftChannelsAvx2(rgb, next, pixels, f) : 0;
+  size_t done = 0;
+  if (HasAvx2()) {
+    const std::optional<std::array<int16_t, 3>> thirds = Thirds(f);
+    done = thirds ? ShiftThirdsAvx2(rgb, next, pixels, *thirds) : ShiftChannelsAvx2(rgb, next, pixels, f);
+  }
   ShiftChannelsLinePlain(rgb + 3 * done, next + 3 * done, pixels - done, f);
 }
 

@@ -14,6 +14,7 @@ namespace m470sim::pages {
 
 struct Rgb {
   uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
 };
 
 struct PointF {
@@ -51,6 +52,7 @@ struct Document {
   // ShowThrough: 0 is 22).
   uint8_t through = 0;
   bool holesFromFront = false;  // the back of a punched sheet: the front's holes, seen from behind
+  bool operator==(const Document&) const = default;
 };
 
 // A coloured area of a sheet, in sheet pixels: [x0, x1) x [y0, y1).

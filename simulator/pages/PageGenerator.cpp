@@ -9,6 +9,8 @@
 
 #include "simulator/pages/Canvas.h"
 #include "simulator/pages/ChannelShift.h"
+#include "simulator/pages/LineFormats.h"
+#include "simulator/pages/SensorNoise.h"
 #include "simulator/pages/SheetMarks.h"
 #include "simulator/pages/SheetTurn.h"
 
@@ -73,7 +75,9 @@ uint32_t BytesPerLine(PixelFormat format, uint32_t width) {
   return 0;
 }
 
-PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
+PageGenerator::PageGenerator(const PageSpec& spec) : PageGenerator(spec, nullptr) {}
+
+PageGenerator::PageGenerator(const PageSpec& spec, std::shared_ptr<const Sheet> drawn) : m_Spec(spec) {
   const PageSpec& s = m_Spec;
   if (s.xres < kMinRes || s.xres > kMaxRes || s.yres < kMinRes || s.yres > kMaxRes) {
     throw std::runtime_error("page: resolution out of range");
@@ -90,15 +94,23 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
   const auto sheetWidth = static_cast<uint32_t>(std::lround(s.paperWidthMm * px));
   const auto sheetLength = static_cast<uint32_t>(std::lround(s.paperLengthMm * py));
   if (s.quarterTurns > 3) throw std::runtime_error("page: quarter turns out of range");
-  if (s.quarterTurns % 2 == 1) {
-    // Drawn upright, the sheet's sides and resolutions exchanged, then turned onto the feeder.
-    m_Sheet = TurnSheet(
-        DrawFoldedHalf(s.document, s.fold, sheetLength, sheetWidth, s.yres, s.xres, s.seed, s.inkTruth),
-        s.quarterTurns);
+  // A sheet drawn for another page of the same sheet serves as it is; a page that marks its ink
+  // draws its own, with the mask.
+  std::shared_ptr<Sheet> own;
+  if (!drawn || s.inkTruth) {
+    if (s.quarterTurns % 2 == 1) {
+      // Drawn upright, the sheet's sides and resolutions exchanged, then turned onto the feeder.
+      own = std::make_shared<Sheet>(TurnSheet(
+          DrawFoldedHalf(s.document, s.fold, sheetLength, sheetWidth, s.yres, s.xres, s.seed, s.inkTruth),
+          s.quarterTurns));
+    } else {
+      own = std::make_shared<Sheet>(TurnSheet(
+          DrawFoldedHalf(s.document, s.fold, sheetWidth, sheetLength, s.xres, s.yres, s.seed, s.inkTruth),
+          s.quarterTurns));
+    }
+    m_Sheet = own;
   } else {
-    m_Sheet = TurnSheet(
-        DrawFoldedHalf(s.document, s.fold, sheetWidth, sheetLength, s.xres, s.yres, s.seed, s.inkTruth),
-        s.quarterTurns);
+    m_Sheet = std::move(drawn);
   }
 
   const std::optional<std::vector<PointF>> holes = HolePlaces(s.holes, s.paperWidthMm, s.paperLengthMm);
@@ -109,8 +121,10 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
   }
   const MarkPlaces marks = PlaceMarks(s.paperWidthMm, s.paperLengthMm);
   // Printed first, then punched.
-  if (s.marks) PrintMarks(m_Sheet, s.xres, s.yres, marks, s.number);
-  PunchHoles(m_Sheet, s.xres, s.yres, s.holes, *holes);
+  if (own) {
+    if (s.marks) PrintMarks(*own, s.xres, s.yres, marks, s.number);
+    PunchHoles(*own, s.xres, s.yres, s.holes, *holes);
+  }
 
   const double a = s.angleDegrees * M_PI / 180.0, c = std::cos(a), sn = std::sin(a);
   const double cx = s.offsetXmm + s.paperWidthMm / 2, cy = s.offsetYmm + s.paperLengthMm / 2;
@@ -155,7 +169,7 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
   for (const PointF& h : *holes) {
     t.holes.push_back({place(h.x - hw, h.y - hl), s.holes.diameterMm / 2 * px, s.holes.diameterMm / 2 * py});
   }
-  for (const Area& area : m_Sheet.colorAreas) {
+  for (const Area& area : m_Sheet->colorAreas) {
     double lo = 1e18, hi = -1e18;
     for (uint32_t sx : {area.x0, area.x1}) {
       for (uint32_t sy : {area.y0, area.y1}) {
@@ -168,8 +182,8 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
                             static_cast<uint32_t>(clampTo(Up(hi), m_Length))});
   }
   // A sheet drawn without its mask still has its text area.
-  if (!m_Sheet.ink.empty() || m_Sheet.textArea.x1 > m_Sheet.textArea.x0) {
-    const Area& area = m_Sheet.textArea;
+  if (!m_Sheet->ink.empty() || m_Sheet->textArea.x1 > m_Sheet->textArea.x0) {
+    const Area& area = m_Sheet->textArea;
     double xlo = 1e18, xhi = -1e18, ylo = 1e18, yhi = -1e18;
     for (uint32_t sx : {area.x0, area.x1}) {
       for (uint32_t sy : {area.y0, area.y1}) {
@@ -183,7 +197,14 @@ PageGenerator::PageGenerator(const PageSpec& spec) : m_Spec(spec) {
   MapColumns();
   if (s.inkTruth) MarkInk();
   // The page keeps its own mask; the sheet's is not read again.
-  std::vector<uint8_t>().swap(m_Sheet.ink);
+  if (own) std::vector<uint8_t>().swap(own->ink);
+}
+
+bool PageGenerator::SameSheet(const PageSpec& a, const PageSpec& b) {
+  return !a.inkTruth && !b.inkTruth && a.document == b.document && a.fold == b.fold &&
+         a.paperWidthMm == b.paperWidthMm && a.paperLengthMm == b.paperLengthMm && a.quarterTurns == b.quarterTurns &&
+         a.xres == b.xres && a.yres == b.yres && a.seed == b.seed && a.holes == b.holes && a.marks == b.marks &&
+         a.number == b.number;
 }
 
 PageGenerator::LineMap PageGenerator::MapLine(uint32_t y) const {
@@ -253,11 +274,11 @@ void PageGenerator::MarkInk() {
   const PageSpec& s = m_Spec;
   const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
   const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
-  const int64_t sw = m_Sheet.width, sl = m_Sheet.length;
+  const int64_t sw = m_Sheet->width, sl = m_Sheet->length;
   PageTruth& t = m_Truth;
   t.ink.assign(size_t{m_Width} * m_Length, 0);
-  const bool drawnInk = !m_Sheet.ink.empty();
-  const uint8_t* rgba = m_Sheet.rgba.data();
+  const bool drawnInk = !m_Sheet->ink.empty();
+  const uint8_t* rgba = m_Sheet->rgba.data();
   const uint8_t paper[3] = {s.document.paper.r, s.document.paper.g, s.document.paper.b};
   const uint8_t paperLevel = Luma(paper);
   const int threshold = (paperLevel - s.document.paperFall / 2 + kInk.r) / 2;
@@ -274,7 +295,7 @@ void PageGenerator::MarkInk() {
       const uint8_t* q = rgba + 4 * at;
       // A hole punched through the print shows the backing, not ink.
       if (q[3] != kCovered) continue;
-      out[x] = drawnInk ? m_Sheet.ink[at] : static_cast<uint8_t>(Luma(q) <= threshold);
+      out[x] = drawnInk ? m_Sheet->ink[at] : static_cast<uint8_t>(Luma(q) <= threshold);
     }
   }
 }
@@ -285,7 +306,7 @@ void PageGenerator::MapColumns() {
   if (std::sin(s.angleDegrees * M_PI / 180.0) != 0.0) return;
   const double px = s.xres / kMmPerInch;
   const double hw = s.paperWidthMm / 2;
-  const int64_t sw = m_Sheet.width;
+  const int64_t sw = m_Sheet->width;
   // Lying straight, a line's pixels lie at the same u on every line: the line's v adds nothing.
   const LineMap map = MapLine(0);
   m_ColumnX.resize(m_Width);
@@ -300,20 +321,24 @@ void PageGenerator::MapColumns() {
   // u grows along the line, so the columns wholly on the sheet are one run.
   m_InnerLast = m_InnerFirst;
   while (m_InnerLast < m_Width && m_ColumnRamp[m_InnerLast] >= 1) ++m_InnerLast;
+  m_ColumnRunEnd.resize(m_Width);
+  for (uint32_t x = m_Width; x-- > 0;) {
+    m_ColumnRunEnd[x] = x + 1 < m_Width && m_ColumnX[x + 1] == m_ColumnX[x] + 1 ? m_ColumnRunEnd[x + 1] : x + 1;
+  }
 }
 
 void PageGenerator::SamplePixel(double u, double v, double ramp, uint8_t* p) const {
   const PageSpec& s = m_Spec;
   const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
   const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
-  const int64_t sw = m_Sheet.width, sl = m_Sheet.length;
+  const int64_t sw = m_Sheet->width, sl = m_Sheet->length;
   // Truncation is the floor here: what it gets wrong below zero the clamp makes 0 either way.
   const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>((u + hw) * px), 0, sw - 1);
   const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v + hl) * py), 0, sl - 1);
-  Blend(m_Sheet.rgba.data() + 4 * (sy * sw + sx), ramp, s.backing, p);
+  Blend(m_Sheet->rgba.data() + 4 * (sy * sw + sx), ramp, s.backing, p);
 }
 
-void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb, Rows& rows) const {
+void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb) const {
   const PageSpec& s = m_Spec;
   const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
   const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
@@ -321,10 +346,7 @@ void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb, Rows& rows) const {
   const double u0 = map.u0, v0 = map.v0, du = map.du, dv = map.dv;
   const uint32_t first = map.first, last = map.last;
   const Rgb back = s.backing;
-  for (uint32_t x = 0; x < m_Width; ++x) {
-    uint8_t* p = rgb + 3 * size_t{x};
-    p[0] = back.r, p[1] = back.g, p[2] = back.b;
-  }
+  FillPixels(rgb, m_Width, back.r, back.g, back.b);
   if (m_ColumnX.empty()) {
     const auto rampAt = [&](uint32_t x) {
       const double u = u0 + x * du, v = v0 + x * dv;
@@ -337,27 +359,23 @@ void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb, Rows& rows) const {
     const InnerRun inner = InnerPixels(map);
     for (uint32_t x = first; x < inner.first; ++x) edge(x);
     // Wholly on the sheet, each pixel takes its sheet pixel at full weight: no ramps to work out.
-    const int64_t sw = m_Sheet.width, sl = m_Sheet.length;
-    const uint8_t* sheet = m_Sheet.rgba.data();
-    for (uint32_t x = inner.first; x < inner.last; ++x) {
-      const double u = u0 + x * du, v = v0 + x * dv;
-      const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>((u + hw) * px), 0, sw - 1);
-      const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v + hl) * py), 0, sl - 1);
-      const uint8_t* q = sheet + 4 * (sy * sw + sx);
-      uint8_t* p = rgb + 3 * size_t{x};
-      if (q[3] == kCovered) {
-        p[0] = q[0], p[1] = q[1], p[2] = q[2];
-      } else {
-        Blend(q, 1.0, back, p);
+    const TurnedLine turned{.u0 = u0, .du = du, .hw = hw, .px = px, .v0 = v0, .dv = dv, .hl = hl, .py = py,
+                            .width = static_cast<int32_t>(m_Sheet->width),
+                            .length = static_cast<int32_t>(m_Sheet->length)};
+    for (uint32_t x = inner.first; x < inner.last;) {
+      x = SampleTurnedPixels(m_Sheet->rgba.data(), turned, x, inner.last, rgb);
+      if (x < inner.last) {
+        SamplePixel(u0 + x * du, v0 + x * dv, 1.0, rgb + 3 * size_t{x});
+        ++x;
       }
     }
     for (uint32_t x = std::max(inner.last, first); x < last; ++x) edge(x);
   } else if (first < last) {
     // Lying straight, the line reads one line of the sheet through the columns' map.
     const double rampV = std::clamp(0.5 + (hl - std::fabs(v0)) * py, 0.0, 1.0);
-    const int64_t sl = m_Sheet.length;
+    const int64_t sl = m_Sheet->length;
     const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v0 + hl) * py), 0, sl - 1);
-    const uint8_t* row = m_Sheet.rgba.data() + 4 * size_t{m_Sheet.width} * static_cast<size_t>(sy);
+    const uint8_t* row = m_Sheet->rgba.data() + 4 * size_t{m_Sheet->width} * static_cast<size_t>(sy);
     const uint32_t* columns = m_ColumnX.data();
     const double* ramps = m_ColumnRamp.data();
     uint32_t innerFirst = last, innerLast = last;
@@ -370,68 +388,28 @@ void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb, Rows& rows) const {
       if (ramp > 0) Blend(row + 4 * size_t{columns[x]}, ramp, back, rgb + 3 * size_t{x});
     };
     for (uint32_t x = first; x < innerFirst; ++x) edge(x);
-    for (uint32_t x = innerFirst; x < innerLast; ++x) {
-      const uint8_t* q = row + 4 * size_t{columns[x]};
-      uint8_t* p = rgb + 3 * size_t{x};
-      if (q[3] == kCovered) {
-        p[0] = q[0], p[1] = q[1], p[2] = q[2];
-      } else {
-        Blend(q, 1.0, back, p);
+    // Along a run of neighbouring sheet columns the covered pixels are copied as they lie.
+    for (uint32_t x = innerFirst; x < innerLast;) {
+      const uint32_t end = std::min(m_ColumnRunEnd[x], innerLast);
+      x += CopyCoveredPixels(row + 4 * size_t{columns[x]}, end - x, rgb + 3 * size_t{x});
+      if (x < end) {
+        Blend(row + 4 * size_t{columns[x]}, 1.0, back, rgb + 3 * size_t{x});
+        ++x;
       }
     }
     for (uint32_t x = innerLast; x < last; ++x) edge(x);
   }
-  AddNoise(y, rgb, rows);
+  AddNoise(y, rgb);
 }
 
-void PageGenerator::AddNoise(uint32_t y, uint8_t* rgb, Rows& rows) const {
-  const int noise = m_Spec.noise;
-  if (noise == 0) return;
-  const uint32_t steps = 2 * static_cast<uint32_t>(noise) + 1;
-  // One hash gives the noise of four neighbouring pixels, 16 bits each; the same step for the
-  // three levels of a pixel, kept as a rise and a fall so that the line takes them saturated.
-  const size_t n = 3 * size_t{m_Width};
-  uint8_t* up = rows.noise.data();
-  uint8_t* down = up + n;
-  // Four pixels' steps, each thrice, as twelve bytes.
-  const auto put = [](const uint32_t (&v)[4], uint8_t* at) {
-    constexpr uint32_t kThrice = 0x010101;
-    const uint64_t low = uint64_t{v[0] * kThrice} | uint64_t{v[1] * kThrice} << 24 | uint64_t{v[2] * kThrice} << 48;
-    const uint32_t high = (v[2] * kThrice) >> 16 | (v[3] * kThrice) << 8;
-    std::memcpy(at, &low, sizeof low);
-    std::memcpy(at + sizeof low, &high, sizeof high);
-  };
-  for (uint32_t x = 0; x < m_Width; x += 4) {
-    const uint64_t h = Hash(m_Spec.seed, x / 4, y);
-    const uint32_t count = std::min<uint32_t>(4, m_Width - x);
-    uint32_t rise[4] = {}, fall[4] = {};
-    for (uint32_t i = 0; i < count; ++i) {
-      const int step = static_cast<int>((((h >> (16 * i)) & 0xFFFF) * steps) >> 16) - noise;
-      rise[i] = static_cast<uint32_t>(std::max(step, 0));
-      fall[i] = static_cast<uint32_t>(std::max(-step, 0));
-    }
-    const size_t at = 3 * size_t{x};
-    if (count == 4) {
-      put(rise, up + at);
-      put(fall, down + at);
-    } else {
-      for (uint32_t k = 0; k < 3 * count; ++k) up[at + k] = static_cast<uint8_t>(rise[k / 3]), down[at + k] = static_cast<uint8_t>(fall[k / 3]);
-    }
-  }
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + i));
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + i), _mm_subs_epu8(_mm_adds_epu8(p, a), b));
-  }
-  for (; i < n; ++i) rgb[i] = static_cast<uint8_t>(std::clamp(rgb[i] + up[i] - down[i], 0, 255));
+void PageGenerator::AddNoise(uint32_t y, uint8_t* rgb) const {
+  AddNoiseLine(rgb, m_Width, m_Spec.seed, y, m_Spec.noise);
 }
 
 void PageGenerator::ShiftChannels(uint32_t y, Rows& rows) const {
   const size_t n = 3 * size_t{m_Width};
   uint8_t* rgb = rows.rgb.data();
-  SampleLine(y + 1, rgb + n, rows);
+  SampleLine(y + 1, rgb + n);
   ShiftChannelsLine(rgb, rgb + n, m_Width, m_Spec.channelShiftLines);
 }
 
@@ -441,7 +419,7 @@ void PageGenerator::RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sample
   if (sampled) {
     std::memcpy(rgb, rgb + 3 * size_t{m_Width}, 3 * size_t{m_Width});
   } else {
-    SampleLine(y, rgb, rows);
+    SampleLine(y, rgb);
   }
   if (Shifted()) ShiftChannels(y, rows);
   const uint8_t* src = rgb;
@@ -465,15 +443,9 @@ void PageGenerator::RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sample
     return;
   }
   switch (s.format) {
-    case PixelFormat::Gray8:
-      for (uint32_t x = 0; x < w; ++x) out[x] = Luma(src + 3 * x);
-      break;
+    case PixelFormat::Gray8: LumaLine(src, w, out); break;
     case PixelFormat::Rgb8: std::memcpy(out, src, 3 * size_t{w}); break;
-    case PixelFormat::Rgb8LineOrder:
-      for (uint32_t x = 0; x < w; ++x) {
-        for (uint32_t k = 0; k < 3; ++k) out[k * w + x] = src[3 * x + k];
-      }
-      break;
+    case PixelFormat::Rgb8LineOrder: SplitPlanes(src, w, out); break;
     case PixelFormat::Gray16:
       for (uint32_t x = 0; x < w; ++x) Store16(out + 2 * x, To12(Luma(src + 3 * x)));
       break;
@@ -493,7 +465,6 @@ void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out) co
 void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out, Rows& rows) const {
   // Room for the next line too, which a shifted channel is blended with.
   if (rows.rgb.size() < 6 * size_t{m_Width}) rows.rgb.resize(6 * size_t{m_Width});
-  if (rows.noise.size() < 6 * size_t{m_Width}) rows.noise.resize(6 * size_t{m_Width});
   const size_t lineBytes = LineBytes();
   // A shifted line blends the next one in: that one, sampled once, serves as the next line too.
   for (uint32_t i = 0; i < count && first + i < m_Length; ++i) {

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,19 +113,26 @@ class PageGenerator {
   // Renders the sheet; throws std::runtime_error for a spec that makes no page (resolution 0,
   // sizes out of range, a picture that cannot be read).
   explicit PageGenerator(const PageSpec& spec);
+  // The same with the sheet another page drew, when SameSheet says it is this one's (else null);
+  // a spec that asks for the ink truth draws its own.
+  PageGenerator(const PageSpec& spec, std::shared_ptr<const Sheet> drawn);
+  // Whether two specs draw the same sheet: the same document, paper, resolutions, turn, holes and
+  // marks, neither with the ink truth. Where the sheet lies and how it is read may differ.
+  static bool SameSheet(const PageSpec& a, const PageSpec& b);
+  const std::shared_ptr<const Sheet>& DrawnSheet() const { return m_Sheet; }
 
   uint32_t Width() const { return m_Width; }
   uint32_t Length() const { return m_Length; }
   uint32_t LineBytes() const { return BytesPerLine(m_Spec.format, m_Width); }
   const PageSpec& Spec() const { return m_Spec; }
   const PageTruth& Truth() const { return m_Truth; }
+  // The memory of the drawn sheet the page keeps.
+  size_t SheetBytes() const { return m_Sheet->rgba.size(); }
 
   // Working rows of RenderLines, which a caller that renders band after band keeps: two lines
-  // of samples (a shifted channel blends the next one in) and a line of noise, three levels a
-  // pixel, as rises and then falls.
+  // of samples (a shifted channel blends the next one in).
   struct Rows {
     std::vector<uint8_t> rgb;
-    std::vector<uint8_t> noise;
   };
 
   // Lines [first, first + count) into out (count x LineBytes() bytes); lines past the end are
@@ -149,22 +157,24 @@ class PageGenerator {
   void MarkInk();
   // sampled: the second line of rows.rgb already holds line y's samples.
   void RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sampled) const;
-  void SampleLine(uint32_t y, uint8_t* rgb, Rows& rows) const;
+  void SampleLine(uint32_t y, uint8_t* rgb) const;
   // A pixel at (u, v) mm from the sheet's centre, weighted by ramp, over the backing at p.
   void SamplePixel(double u, double v, double ramp, uint8_t* p) const;
-  void AddNoise(uint32_t y, uint8_t* rgb, Rows& rows) const;
+  void AddNoise(uint32_t y, uint8_t* rgb) const;
   void ShiftChannels(uint32_t y, Rows& rows) const;
   bool Shifted() const { return m_Spec.channelShiftLines != std::array<double, 3>{0.0, 0.0, 0.0}; }
   void MapColumns();
 
   PageSpec m_Spec;
-  Sheet m_Sheet;
+  std::shared_ptr<const Sheet> m_Sheet;
   uint32_t m_Width = 0, m_Length = 0;
   PageTruth m_Truth{};
   // A sheet lying straight maps every line's pixels to the same sheet columns with the same ramp
   // across its left and right edges: worked out once, for whole lines (empty when it is turned).
   std::vector<uint32_t> m_ColumnX;
   std::vector<double> m_ColumnRamp;
+  // Per pixel, where the run of pixels that read neighbouring sheet columns ends.
+  std::vector<uint32_t> m_ColumnRunEnd;
   uint32_t m_InnerFirst = 0, m_InnerLast = 0;  // the columns wholly on the sheet
 };
 

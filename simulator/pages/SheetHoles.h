@@ -19,6 +19,7 @@ struct Holes {
   uint32_t count = 0;  // 0: none
   HoleEdge edge = HoleEdge::Left;
   double diameterMm = 6.0;
+  bool operator==(const Holes&) const = default;
 };
 
 inline constexpr uint32_t kMaxHoles = 4;

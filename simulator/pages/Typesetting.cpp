@@ -131,6 +131,15 @@ void Typesetter::Ink(Sheet& sheet, uint8_t inkLevel, bool keepMask) {
     uint8_t* p = sheet.rgba.data() + 4 * size_t{w} * y;
     uint8_t* ink = mask ? sheet.ink.data() + size_t{w} * y : nullptr;
     for (uint32_t x = 0; x < w; ++x) {
+      // Most of the plane is bare: eight bytes of no coverage are passed at once.
+      if (x % 8 == 0 && x + 8 <= w) {
+        uint64_t eight;
+        std::memcpy(&eight, a + x, sizeof eight);
+        if (eight == 0) {
+          x += 7;
+          continue;
+        }
+      }
       if (a[x] == 0) continue;
       for (int k = 0; k < 3; ++k) p[4 * x + k] = static_cast<uint8_t>(p[4 * x + k] - (p[4 * x + k] - inkLevel) * a[x] / 255);
       if (keepMask && a[x] >= 128) {

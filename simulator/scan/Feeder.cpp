@@ -18,7 +18,11 @@ constexpr uint16_t kDoubleFeed = 0x8101;
 constexpr uint16_t kMotorFault = 0x8001;
 constexpr uint16_t kNotReadyCause = 0x0400;
 constexpr int64_t kMicrometresPerInch = 25400;
-constexpr size_t kRenderedKept = 4;
+// Drawn sheets are kept within a budget of their memory, so that a tray read again (a batch scanned
+// twice, a re-scan) draws each document once: both sides of four A4 sheets at 300 dpi and one more.
+constexpr size_t kRenderedBytes = size_t{320} << 20;
+constexpr size_t kRenderedMost = 16;
+constexpr double kMillimetresPerInch = 25.4;
 constexpr uint8_t kBackOnly = 1;
 constexpr uint8_t kFirstTwoSided = 2;
 
@@ -89,11 +93,40 @@ void Feeder::Unload() {
 }
 
 std::shared_ptr<const pages::PageGenerator> Feeder::Render(const pages::PageSpec& spec) {
-  for (const auto& page : m_Rendered) {
-    if (SameSpec(page->Spec(), spec)) return page;
+  for (auto it = m_Rendered.begin(); it != m_Rendered.end(); ++it) {
+    if (!SameSpec((*it)->Spec(), spec)) continue;
+    std::shared_ptr<const pages::PageGenerator> page = *it;
+    m_Rendered.erase(it);
+    m_Rendered.push_front(page);
+    return page;
   }
-  // The oldest goes first: its sheet's memory is then free for the new one (pages::SheetPixels).
-  if (m_Rendered.size() >= kRenderedKept) m_Rendered.pop_back();
+  // The same sheet read another way (gray after colour, another window) is not drawn again.
+  for (const auto& page : m_Rendered) {
+    if (!pages::PageGenerator::SameSheet(page->Spec(), spec)) continue;
+    auto same = std::make_shared<const pages::PageGenerator>(spec, page->DrawnSheet());
+    m_Rendered.push_front(same);
+    if (m_Rendered.size() > kRenderedMost) m_Rendered.pop_back();
+    return same;
+  }
+  // The least recently read go first, before the new sheet is drawn: their memory is then free for
+  // it (pages::SheetPixels). A sheet two pages share counts once.
+  const double pixelsAcross = spec.paperWidthMm * spec.xres / kMillimetresPerInch;
+  const double pixelsDown = spec.paperLengthMm * spec.yres / kMillimetresPerInch;
+  const auto needed = static_cast<size_t>(std::max(0.0, 4 * pixelsAcross * pixelsDown));
+  const auto keptBytes = [this] {
+    std::vector<const pages::Sheet*> counted;
+    size_t bytes = 0;
+    for (const auto& page : m_Rendered) {
+      const pages::Sheet* sheet = page->DrawnSheet().get();
+      if (std::find(counted.begin(), counted.end(), sheet) != counted.end()) continue;
+      counted.push_back(sheet);
+      bytes += page->SheetBytes();
+    }
+    return bytes;
+  };
+  while (!m_Rendered.empty() && (m_Rendered.size() >= kRenderedMost || keptBytes() + needed > kRenderedBytes)) {
+    m_Rendered.pop_back();
+  }
   auto page = std::make_shared<const pages::PageGenerator>(spec);
   m_Rendered.push_front(page);
   return page;

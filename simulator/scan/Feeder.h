@@ -121,7 +121,8 @@ class Feeder {
   RawScratch m_Scratch;
   uint32_t m_ResultSide = 0;
   uint32_t m_PaperSizeReads = 0;
-  // Rendered sheets of recent pages, so that a tray of the same sheet renders it once.
+  // Rendered sheets of recent pages, the most recently read first, so that a tray of the same
+  // sheets renders each once.
   std::deque<std::shared_ptr<const pages::PageGenerator>> m_Rendered;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "simulator/scan/StreamOrder.h"
+
 namespace m470sim::scan {
 
 namespace {
@@ -95,13 +97,17 @@ void RenderRawLine8(const RawGeometry& g, const SideSource& front, const SideSou
     // The front is read right to left: sample i is pixel px - 1 - i, the backing past the page.
     if (!g.duplex) {
       std::memset(o, frontLevel, px - fw);
-      for (uint32_t i = px - fw; i < px; ++i) o[i] = f[px - 1 - i];
+      MirrorSamples(f, fw, o + px - fw);
     } else {
       const uint8_t* b = plane(back, backRow, p, bw);
-      for (uint32_t i = 0; i < px; ++i) {
-        const uint32_t x = px - 1 - i;
-        o[2 * i] = x < fw ? f[x] : frontLevel;
-        o[2 * i + 1] = i < bw ? b[i] : backLevel;
+      if (fw == px && bw == px) {
+        MirrorFrontBesideBack(f, b, px, o);
+      } else {
+        for (uint32_t i = 0; i < px; ++i) {
+          const uint32_t x = px - 1 - i;
+          o[2 * i] = x < fw ? f[x] : frontLevel;
+          o[2 * i + 1] = i < bw ? b[i] : backLevel;
+        }
       }
     }
     std::memset(o + count, 0, g.sync - count);

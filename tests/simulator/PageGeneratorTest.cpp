@@ -138,7 +138,7 @@ TEST(PageGenerator, TheColourLagKernelEqualsItsPlainForm) {
       {0.0, 1.0 / 3, 2.0 / 3}, {0.5, 0.5, 0.5}, {0.25, 0.0, 1.0}, {0.33, 0.67, 0.1}};
   std::mt19937 random(31);
   for (const auto& lag : lags) {
-    for (size_t pixels = 0; pixels <= 30; ++pixels) {
+    for (size_t pixels = 0; pixels <= 50; ++pixels) {
       std::vector<uint8_t> line(3 * pixels + 1), next(3 * pixels + 1);
       for (uint8_t& b : line) b = static_cast<uint8_t>(random() % 4 == 0 ? 255 * (random() % 2) : random());
       for (uint8_t& b : next) b = static_cast<uint8_t>(random() % 4 == 0 ? 255 * (random() % 2) : random());
@@ -148,6 +148,35 @@ TEST(PageGenerator, TheColourLagKernelEqualsItsPlainForm) {
       ASSERT_EQ(line, plain) << pixels << " pixels, lag " << lag[1];
     }
   }
+}
+
+// The same sheet read another way (another format, lamps, angle or place) shares the sheet one
+// page drew and renders the bytes a page drawing its own gives; a spec that draws another sheet,
+// or that asks for the ink truth, is not the same sheet.
+TEST(PageGenerator, ASheetDrawnForOnePageServesAnotherReadingOfIt) {
+  PageSpec gray = Small(DocumentKind::PunchHoles, 0);
+  gray.inkTruth = false;
+  gray.holes.count = 2;
+  PageSpec colour = gray;
+  colour.format = PixelFormat::Rgb8LineOrder;
+  colour.angleDegrees = 2.5;
+  colour.offsetXmm = 4;
+  colour.lamps = 5;
+  colour.channelShiftLines = {0.0, 1.0 / 3, 2.0 / 3};
+  ASSERT_TRUE(PageGenerator::SameSheet(gray, colour));
+  const PageGenerator first(gray);
+  const PageGenerator shared(colour, first.DrawnSheet());
+  EXPECT_EQ(shared.DrawnSheet(), first.DrawnSheet());
+  EXPECT_EQ(shared.RenderPage(), PageGenerator(colour).RenderPage());
+  PageSpec other = colour;
+  other.seed = 2;
+  EXPECT_FALSE(PageGenerator::SameSheet(gray, other));
+  other = colour;
+  other.holes.count = 3;
+  EXPECT_FALSE(PageGenerator::SameSheet(gray, other));
+  other = colour;
+  other.inkTruth = true;
+  EXPECT_FALSE(PageGenerator::SameSheet(gray, other));
 }
 
 // A reader that only wants the bytes (the simulated device) leaves the ink mask out: the sheet is

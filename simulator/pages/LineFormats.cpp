@@ -1,0 +1,207 @@
+#include "simulator/pages/LineFormats.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace m470sim::pages {
+
+namespace {
+
+constexpr uint8_t kCovered = 255;
+
+bool HasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m128i Pick(__m128i v0, __m128i v1, __m128i v2, __m128i m0,
+                                                                     __m128i m1, __m128i m2) {
+  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, m0), _mm_shuffle_epi8(v1, m1)), _mm_shuffle_epi8(v2, m2));
+}
+
+// Sixteen interleaved pixels (forty-eight bytes) as three planes of sixteen bytes.
+__attribute__((target("avx2"), always_inline)) inline void Deinterleave16(const uint8_t* rgb, __m128i& r, __m128i& g,
+                                                                           __m128i& b) {
+  const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb));
+  const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 16));
+  const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 32));
+  r = Pick(v0, v1, v2, _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+           _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1),
+           _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13));
+  g = Pick(v0, v1, v2, _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+           _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1),
+           _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14));
+  b = Pick(v0, v1, v2, _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+           _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1),
+           _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15));
+}
+
+__attribute__((target("avx2"))) uint32_t CopyCoveredAvx2(const uint8_t* rgba, uint32_t pixels, uint8_t* rgb) {
+  const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m128i covers = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  uint32_t x = 0;
+  for (; x + 16 <= pixels; x += 16) {
+    const auto* in = reinterpret_cast<const __m128i*>(rgba + 4 * size_t{x});
+    const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
+    const __m128i c = _mm_loadu_si128(in + 2), d = _mm_loadu_si128(in + 3);
+    const __m128i all = _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d));
+    if (!_mm_test_all_ones(_mm_or_si128(all, _mm_xor_si128(covers, _mm_set1_epi32(-1))))) break;
+    const __m128i s0 = _mm_shuffle_epi8(a, drop), s1 = _mm_shuffle_epi8(b, drop);
+    const __m128i s2 = _mm_shuffle_epi8(c, drop), s3 = _mm_shuffle_epi8(d, drop);
+    auto* out = reinterpret_cast<__m128i*>(rgb + 3 * size_t{x});
+    _mm_storeu_si128(out, _mm_or_si128(s0, _mm_slli_si128(s1, 12)));
+    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_srli_si128(s1, 4), _mm_slli_si128(s2, 8)));
+    _mm_storeu_si128(out + 2, _mm_or_si128(_mm_srli_si128(s2, 8), _mm_slli_si128(s3, 4)));
+  }
+  return x;
+}
+
+// Four pixels a step: their sheet pixels gathered, copied while all four are covered.
+__attribute__((target("avx2"))) uint32_t SampleTurnedAvx2(const uint8_t* rgba, const TurnedLine& l, uint32_t first,
+                                                           uint32_t last, uint8_t* rgb) {
+  const __m256d u0 = _mm256_set1_pd(l.u0), du = _mm256_set1_pd(l.du), hw = _mm256_set1_pd(l.hw);
+  const __m256d px = _mm256_set1_pd(l.px);
+  const __m256d v0 = _mm256_set1_pd(l.v0), dv = _mm256_set1_pd(l.dv), hl = _mm256_set1_pd(l.hl);
+  const __m256d py = _mm256_set1_pd(l.py);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lastColumn = _mm_set1_epi32(l.width - 1), lastRow = _mm_set1_epi32(l.length - 1);
+  const __m128i width = _mm_set1_epi32(l.width);
+  const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m128i covers = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  __m128i index = _mm_setr_epi32(static_cast<int>(first), static_cast<int>(first + 1), static_cast<int>(first + 2),
+                                 static_cast<int>(first + 3));
+  uint32_t x = first;
+  for (; x + 4 <= last; x += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
+    const __m256d xs = _mm256_cvtepi32_pd(index);
+    const __m256d u = _mm256_add_pd(u0, _mm256_mul_pd(xs, du));
+    const __m256d v = _mm256_add_pd(v0, _mm256_mul_pd(xs, dv));
+    const __m128i sx = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(u, hw), px)), zero),
+                                     lastColumn);
+    const __m128i sy = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(v, hl), py)), zero),
+                                     lastRow);
+    const __m128i at = _mm_add_epi32(_mm_mullo_epi32(sy, width), sx);
+    const __m128i pixels = _mm_i32gather_epi32(reinterpret_cast<const int*>(rgba), at, 4);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, covers), covers)) != 0xFFFF) break;
+    const __m128i bytes = _mm_shuffle_epi8(pixels, drop);
+    uint8_t* p = rgb + 3 * size_t{x};
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
+    const int tail = _mm_extract_epi32(bytes, 2);
+    std::memcpy(p + 8, &tail, 4);
+  }
+  return x;
+}
+
+// floor(s / 1000) for s below 2^18 as floor(s 134218 / 2^27): exact, since s (134218000 - 2^27) < 2^27.
+__attribute__((target("avx2"), always_inline)) inline __m256i Thousandths(__m256i s) {
+  const __m256i factor = _mm256_set1_epi64x(134218);
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, factor), 27);
+  const __m256i odd = _mm256_slli_epi64(_mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(s, 32), factor), 27), 32);
+  return _mm256_or_si256(even, odd);
+}
+
+__attribute__((target("avx2"))) uint32_t LumaAvx2(const uint8_t* rgb, uint32_t pixels, uint8_t* gray) {
+  const __m256i redGreen = _mm256_set1_epi32(587 << 16 | 299);
+  const __m256i blueHalf = _mm256_set1_epi32(500 << 16 | 114);
+  const __m256i one = _mm256_set1_epi16(1);
+  uint32_t x = 0;
+  for (; x + 16 <= pixels; x += 16) {
+    __m128i r8, g8, b8;
+    Deinterleave16(rgb + 3 * size_t{x}, r8, g8, b8);
+    const __m256i r = _mm256_cvtepu8_epi16(r8), g = _mm256_cvtepu8_epi16(g8), b = _mm256_cvtepu8_epi16(b8);
+    // Per 128-bit half, low: pixels 0-3 | 8-11, high: 4-7 | 12-15; packing puts them back in order.
+    const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(r, g), redGreen),
+                                         _mm256_madd_epi16(_mm256_unpacklo_epi16(b, one), blueHalf));
+    const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(r, g), redGreen),
+                                          _mm256_madd_epi16(_mm256_unpackhi_epi16(b, one), blueHalf));
+    const __m256i words = _mm256_packs_epi32(Thousandths(low), Thousandths(high));
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(gray + x), _mm256_castsi256_si128(bytes));
+  }
+  return x;
+}
+
+__attribute__((target("avx2"))) uint32_t SplitPlanesAvx2(const uint8_t* rgb, uint32_t pixels, uint8_t* out) {
+  uint32_t x = 0;
+  for (; x + 16 <= pixels; x += 16) {
+    __m128i r, g, b;
+    Deinterleave16(rgb + 3 * size_t{x}, r, g, b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), r);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pixels + x), g);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * size_t{pixels} + x), b);
+  }
+  return x;
+}
+
+void SplitPlanesFrom(const uint8_t* rgb, uint32_t first, uint32_t pixels, uint8_t* out) {
+  for (uint32_t x = first; x < pixels; ++x) {
+    for (uint32_t k = 0; k < 3; ++k) out[k * size_t{pixels} + x] = rgb[3 * size_t{x} + k];
+  }
+}
+
+uint8_t Luma(const uint8_t* p) { return static_cast<uint8_t>((299u * p[0] + 587u * p[1] + 114u * p[2] + 500u) / 1000u); }
+
+}  // namespace
+
+uint32_t CopyCoveredPixelsPlain(const uint8_t* rgba, uint32_t pixels, uint8_t* rgb) {
+  uint32_t x = 0;
+  for (; x < pixels && rgba[4 * size_t{x} + 3] == kCovered; ++x) std::memcpy(rgb + 3 * size_t{x}, rgba + 4 * size_t{x}, 3);
+  return x;
+}
+
+uint32_t CopyCoveredPixels(const uint8_t* rgba, uint32_t pixels, uint8_t* rgb) {
+  const uint32_t done = HasAvx2() ? CopyCoveredAvx2(rgba, pixels, rgb) : 0;
+  return done + CopyCoveredPixelsPlain(rgba + 4 * size_t{done}, pixels - done, rgb + 3 * size_t{done});
+}
+
+uint32_t SampleTurnedPixelsPlain(const uint8_t* rgba, const TurnedLine& l, uint32_t first, uint32_t last,
+                                 uint8_t* rgb) {
+  uint32_t x = first;
+  for (; x < last; ++x) {
+    const double u = l.u0 + x * l.du, v = l.v0 + x * l.dv;
+    const int64_t sx = std::clamp<int64_t>(static_cast<int64_t>((u + l.hw) * l.px), 0, l.width - 1);
+    const int64_t sy = std::clamp<int64_t>(static_cast<int64_t>((v + l.hl) * l.py), 0, l.length - 1);
+    const uint8_t* q = rgba + 4 * static_cast<size_t>(sy * l.width + sx);
+    if (q[3] != kCovered) break;
+    std::memcpy(rgb + 3 * size_t{x}, q, 3);
+  }
+  return x;
+}
+
+uint32_t SampleTurnedPixels(const uint8_t* rgba, const TurnedLine& line, uint32_t first, uint32_t last, uint8_t* rgb) {
+  // The vector form indexes the sheet's pixels in 32 bits.
+  const bool indexed = int64_t{line.width} * line.length <= INT32_MAX;
+  const uint32_t done = HasAvx2() && indexed ? SampleTurnedAvx2(rgba, line, first, last, rgb) : first;
+  return SampleTurnedPixelsPlain(rgba, line, done, last, rgb);
+}
+
+void LumaLinePlain(const uint8_t* rgb, uint32_t pixels, uint8_t* gray) {
+  for (uint32_t x = 0; x < pixels; ++x) gray[x] = Luma(rgb + 3 * size_t{x});
+}
+
+void LumaLine(const uint8_t* rgb, uint32_t pixels, uint8_t* gray) {
+  const uint32_t done = HasAvx2() ? LumaAvx2(rgb, pixels, gray) : 0;
+  LumaLinePlain(rgb + 3 * size_t{done}, pixels - done, gray + done);
+}
+
+void SplitPlanesPlain(const uint8_t* rgb, uint32_t pixels, uint8_t* out) { SplitPlanesFrom(rgb, 0, pixels, out); }
+
+void SplitPlanes(const uint8_t* rgb, uint32_t pixels, uint8_t* out) {
+  SplitPlanesFrom(rgb, HasAvx2() ? SplitPlanesAvx2(rgb, pixels, out) : 0, pixels, out);
+}
+
+void FillPixels(uint8_t* rgb, uint32_t pixels, uint8_t r, uint8_t g, uint8_t b) {
+  const size_t bytes = 3 * size_t{pixels};
+  if (bytes == 0) return;
+  rgb[0] = r, rgb[1] = g, rgb[2] = b;
+  // The pattern doubles itself: a few copies instead of a store per byte.
+  for (size_t filled = 3; filled < bytes;) {
+    const size_t n = std::min(filled, bytes - filled);
+    std::memcpy(rgb + filled, rgb, n);
+    filled += n;
+  }
+}
+
+}  // namespace m470sim::pages

@@ -1,0 +1,96 @@
+#include "simulator/pages/SensorNoise.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+
+#include "simulator/pages/Documents.h"
+
+namespace m470sim::pages {
+
+namespace {
+
+bool HasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+// Hash's constants: it is seed K0 ^ (a + A) K1 ^ (b + B) K2, then two rounds of shift and multiply.
+constexpr uint64_t kSeedFactor = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kA = 0x632BE59BD9B4E019ull, kAFactor = 0xBF58476D1CE4E5B9ull;
+constexpr uint64_t kB = 0x8CB92BA72F3D8DD7ull, kBFactor = 0x94D049BB133111EBull;
+constexpr uint64_t kRound1 = 0xBF58476D1CE4E5B9ull, kRound2 = 0x94D049BB133111EBull;
+
+// The low 64 bits of x times a constant, four lanes: AVX2 multiplies 32 by 32 bits.
+__attribute__((target("avx2"), always_inline)) inline __m256i Multiply64(__m256i x, uint64_t factor) {
+  const __m256i low = _mm256_set1_epi64x(static_cast<int64_t>(factor & 0xFFFFFFFFu));
+  const __m256i high = _mm256_set1_epi64x(static_cast<int64_t>(factor >> 32));
+  const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), low), _mm256_mul_epu32(x, high));
+  return _mm256_add_epi64(_mm256_mul_epu32(x, low), _mm256_slli_epi64(cross, 32));
+}
+
+// Sixteen pixels a step; returns the pixels done.
+__attribute__((target("avx2"))) uint32_t AddNoiseAvx2(uint8_t* rgb, uint32_t pixels, uint64_t seed, uint32_t y,
+                                                       uint8_t noise) {
+  const uint64_t line = seed * kSeedFactor ^ (y + kB) * kBFactor;
+  // (a + A) K1 for the four hashes of a step, a = x / 4; it grows by 4 K1 a step.
+  __m256i column = _mm256_set_epi64x(static_cast<int64_t>((3 + kA) * kAFactor), static_cast<int64_t>((2 + kA) * kAFactor),
+                                     static_cast<int64_t>((1 + kA) * kAFactor), static_cast<int64_t>(kA * kAFactor));
+  const __m256i stride = _mm256_set1_epi64x(static_cast<int64_t>(4 * kAFactor));
+  const __m256i lineBits = _mm256_set1_epi64x(static_cast<int64_t>(line));
+  const __m256i steps = _mm256_set1_epi16(static_cast<int16_t>(2 * noise + 1));
+  const __m256i middle = _mm256_set1_epi16(noise);
+  // Each pixel's byte thrice, for the three levels: sixteen bytes make forty-eight.
+  const __m128i thrice0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i thrice1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i thrice2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  uint32_t x = 0;
+  for (; x + 16 <= pixels; x += 16) {
+    __m256i z = _mm256_xor_si256(column, lineBits);
+    column = _mm256_add_epi64(column, stride);
+    z = Multiply64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 30)), kRound1);
+    z = Multiply64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 27)), kRound2);
+    z = _mm256_xor_si256(z, _mm256_srli_epi64(z, 31));
+    // Sixteen-bit piece i of hash j is pixel 4 j + i's: its step from 0 to 2 noise, then as a
+    // rise and a fall.
+    const __m256i level = _mm256_mulhi_epu16(z, steps);
+    const __m256i rise = _mm256_subs_epu16(level, middle), fall = _mm256_subs_epu16(middle, level);
+    // Per 128-bit half: rise 0-7, fall 0-7 | rise 8-15, fall 8-15; in order: rises, then falls.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(rise, fall), 0xD8);
+    const __m128i up = _mm256_castsi256_si128(packed), down = _mm256_extracti128_si256(packed, 1);
+    uint8_t* p = rgb + 3 * size_t{x};
+    const __m128i* thrice[3] = {&thrice0, &thrice1, &thrice2};
+    for (int k = 0; k < 3; ++k) {
+      __m128i* at = reinterpret_cast<__m128i*>(p + 16 * k);
+      const __m128i v = _mm_loadu_si128(at);
+      _mm_storeu_si128(at, _mm_subs_epu8(_mm_adds_epu8(v, _mm_shuffle_epi8(up, *thrice[k])),
+                                         _mm_shuffle_epi8(down, *thrice[k])));
+    }
+  }
+  return x;
+}
+
+// Pixels [first, pixels) of the line, first a multiple of four.
+void AddNoiseFrom(uint8_t* rgb, uint32_t first, uint32_t pixels, uint64_t seed, uint32_t y, uint8_t noise) {
+  const uint32_t steps = 2 * uint32_t{noise} + 1;
+  for (uint32_t x = first; x < pixels; ++x) {
+    const uint64_t h = Hash(seed, x / 4, y);
+    const int step = static_cast<int>((((h >> (16 * (x % 4))) & 0xFFFF) * steps) >> 16) - noise;
+    uint8_t* p = rgb + 3 * size_t{x};
+    for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(std::clamp(p[k] + step, 0, 255));
+  }
+}
+
+}  // namespace
+
+void AddNoiseLinePlain(uint8_t* rgb, uint32_t pixels, uint64_t seed, uint32_t y, uint8_t noise) {
+  if (noise != 0) AddNoiseFrom(rgb, 0, pixels, seed, y, noise);
+}
+
+void AddNoiseLine(uint8_t* rgb, uint32_t pixels, uint64_t seed, uint32_t y, uint8_t noise) {
+  if (noise == 0) return;
+  const uint32_t done = HasAvx2() ? AddNoiseAvx2(rgb, pixels, seed, y, noise) : 0;
+  AddNoiseFrom(rgb, done, pixels, seed, y, noise);
+}
+
+}  // namespace m470sim::pages

@@ -1,0 +1,142 @@
+// The simulated device's line kernels: each vector form gives its plain form's bytes at every
+// width around its step, on lines with levels at the ends of the range.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "simulator/pages/LineFormats.h"
+#include "simulator/pages/SensorNoise.h"
+#include "simulator/scan/StreamOrder.h"
+
+namespace {
+
+using namespace m470sim::pages;
+using m470sim::scan::MirrorFrontBesideBack;
+using m470sim::scan::MirrorFrontBesideBackPlain;
+using m470sim::scan::MirrorSamples;
+using m470sim::scan::MirrorSamplesPlain;
+
+// Widths around the kernels' step of sixteen pixels, and a full 300-dpi line.
+std::vector<uint32_t> Widths() {
+  std::vector<uint32_t> widths;
+  for (uint32_t w = 0; w <= 50; ++w) widths.push_back(w);
+  widths.push_back(2550);
+  return widths;
+}
+
+// Random levels, a quarter of them 0 or 255.
+std::vector<uint8_t> Levels(size_t n, std::mt19937& random) {
+  std::vector<uint8_t> bytes(n);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random() % 4 == 0 ? 255 * (random() % 2) : random());
+  return bytes;
+}
+
+TEST(LineKernels, SensorNoiseEqualsItsPlainForm) {
+  struct Case {
+    uint8_t noise;
+    uint64_t seed;
+    uint32_t y;
+  };
+  const Case cases[] = {{.noise = 2, .seed = 1, .y = 0},     {.noise = 2, .seed = 7, .y = 3507},
+                        {.noise = 1, .seed = 12345, .y = 9}, {.noise = 5, .seed = 3, .y = 70000},
+                        {.noise = 255, .seed = 2, .y = 1},   {.noise = 0, .seed = 4, .y = 5}};
+  std::mt19937 random(5);
+  for (const Case& c : cases) {
+    for (const uint32_t width : Widths()) {
+      std::vector<uint8_t> line = Levels(3 * size_t{width}, random), plain = line;
+      AddNoiseLine(line.data(), width, c.seed, c.y, c.noise);
+      AddNoiseLinePlain(plain.data(), width, c.seed, c.y, c.noise);
+      ASSERT_EQ(line, plain) << width << " pixels, noise " << int{c.noise} << ", line " << c.y;
+    }
+  }
+}
+
+TEST(LineKernels, GrayAndPlanesEqualTheirPlainForms) {
+  std::mt19937 random(6);
+  for (const uint32_t width : Widths()) {
+    const std::vector<uint8_t> rgb = Levels(3 * size_t{width}, random);
+    std::vector<uint8_t> gray(width), grayPlain(width), planes(3 * size_t{width}), planesPlain(3 * size_t{width});
+    LumaLine(rgb.data(), width, gray.data());
+    LumaLinePlain(rgb.data(), width, grayPlain.data());
+    EXPECT_EQ(gray, grayPlain) << width << " pixels";
+    SplitPlanes(rgb.data(), width, planes.data());
+    SplitPlanesPlain(rgb.data(), width, planesPlain.data());
+    EXPECT_EQ(planes, planesPlain) << width << " pixels";
+  }
+  // Every red and green level beside every blue one in turn: each weighted sum's rounding.
+  std::vector<uint8_t> rgb;
+  for (uint32_t i = 0; i < 65536; ++i) {
+    rgb.insert(rgb.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i * 7)});
+  }
+  std::vector<uint8_t> gray(65536), grayPlain(65536);
+  LumaLine(rgb.data(), 65536, gray.data());
+  LumaLinePlain(rgb.data(), 65536, grayPlain.data());
+  EXPECT_EQ(gray, grayPlain);
+}
+
+// A sheet row with holes and partly covered pixels: the copy stops at the first pixel that is not
+// wholly covered, wherever it lies.
+TEST(LineKernels, CoveredPixelsAreCopiedUpToTheFirstUncoveredOne) {
+  std::mt19937 random(7);
+  for (const uint32_t width : Widths()) {
+    for (const uint32_t stop : {0u, 1u, 15u, 16u, 17u, 33u, width / 2, width}) {
+      std::vector<uint8_t> rgba = Levels(4 * size_t{width}, random);
+      for (uint32_t x = 0; x < width; ++x) rgba[4 * size_t{x} + 3] = x == stop ? static_cast<uint8_t>(random() % 255) : 255;
+      std::vector<uint8_t> rgb(3 * size_t{width}, 7), rgbPlain = rgb;
+      const uint32_t copied = CopyCoveredPixels(rgba.data(), width, rgb.data());
+      ASSERT_EQ(copied, CopyCoveredPixelsPlain(rgba.data(), width, rgbPlain.data())) << width << " pixels";
+      EXPECT_EQ(copied, std::min(stop, width));
+      EXPECT_EQ(rgb, rgbPlain) << width << " pixels, stop at " << stop;
+    }
+  }
+}
+
+// A sheet turned by a few degrees, sampled along lines that cross it: the same sheet pixels and
+// the same stop at the first uncovered one, including lines that leave the sheet at either end
+// (the samples clamped to its edge).
+TEST(LineKernels, SamplingATurnedSheetEqualsItsPlainForm) {
+  constexpr int32_t kWidth = 97, kLength = 61;
+  std::mt19937 random(9);
+  std::vector<uint8_t> sheet = Levels(4 * size_t{kWidth} * kLength, random);
+  for (size_t i = 3; i < sheet.size(); i += 4) sheet[i] = random() % 50 == 0 ? static_cast<uint8_t>(random() % 255) : 255;
+  for (const double degrees : {-7.5, -1.0, 0.3, 4.0, 10.0}) {
+    const double a = degrees * M_PI / 180, px = 300 / 25.4, py = 150 / 25.4;
+    for (const double down : {-3.0, 0.0, 1.7, 4.2}) {
+      const TurnedLine line{.u0 = -4.5 * std::cos(a) + down * std::sin(a), .du = std::cos(a) / px, .hw = 4.1, .px = px,
+                            .v0 = 4.5 * std::sin(a) + down * std::cos(a), .dv = -std::sin(a) / px, .hl = 5.2, .py = py,
+                            .width = kWidth, .length = kLength};
+      for (const uint32_t first : {0u, 1u, 5u}) {
+        for (uint32_t last = first; last <= 120; last += 13) {
+          std::vector<uint8_t> rgb(3 * 120, 7), plain = rgb;
+          for (uint32_t x = first; x < last;) {
+            const uint32_t stop = SampleTurnedPixels(sheet.data(), line, x, last, rgb.data());
+            ASSERT_EQ(stop, SampleTurnedPixelsPlain(sheet.data(), line, x, last, plain.data()))
+                << degrees << " degrees, from " << x << " to " << last;
+            x = stop + 1;
+          }
+          EXPECT_EQ(rgb, plain) << degrees << " degrees, " << first << " to " << last;
+        }
+      }
+    }
+  }
+}
+
+TEST(LineKernels, MirroredStreamOrderEqualsItsPlainForm) {
+  std::mt19937 random(8);
+  for (const uint32_t width : Widths()) {
+    const std::vector<uint8_t> front = Levels(width, random), back = Levels(width, random);
+    std::vector<uint8_t> out(2 * size_t{width}), plain(2 * size_t{width});
+    MirrorSamples(front.data(), width, out.data());
+    MirrorSamplesPlain(front.data(), width, plain.data());
+    EXPECT_EQ(out, plain) << width << " samples";
+    MirrorFrontBesideBack(front.data(), back.data(), width, out.data());
+    MirrorFrontBesideBackPlain(front.data(), back.data(), width, plain.data());
+    EXPECT_EQ(out, plain) << width << " samples of each side";
+  }
+}
+
+}  // namespace
