@@ -122,11 +122,15 @@ void VirtualClock::LocalTime(std::tm* out, int* milliseconds) {
 
 void VirtualClock::NotifyOne(std::condition_variable& cv) { NotifyAll(cv); }
 
-void VirtualClock::NotifyAll(std::condition_variable&) {
-  std::lock_guard g(m_Lock);
-  ++m_Generation;
-  m_Parked = 0;  // everyone parked is woken; a waiter that re-parks counts itself again
-  m_Wake.notify_all();
+void VirtualClock::NotifyAll(std::condition_variable& cv) {
+  {
+    std::lock_guard g(m_Lock);
+    ++m_Generation;
+    m_Parked = 0;  // everyone parked is woken; a waiter that re-parks counts itself again
+    m_Wake.notify_all();
+  }
+  // A thread that began waiting before this clock was installed still waits on the real clock.
+  cv.notify_all();
 }
 
 void VirtualClock::Advance(uint64_t ms) {

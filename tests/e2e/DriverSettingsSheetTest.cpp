@@ -476,6 +476,7 @@ TEST_F(DriverSettingsSheet, EachPageAndPushDialogLooksAsItsGolden) {
     int button;
     const char* golden;
   };
+  // The colour effects are offered only outside colour scanning, so that row comes before colour is picked.
   const PushCase pushes[] = {
       {.dialog = "TAB_BLACKRATIO_SETTING", .page = kImageProcessing, .colour = false, .enable = kSheetBlankSkip,
        .button = kSheetBlankSkipSetting, .golden = "driver-sheet-blankpage.png"},
@@ -483,10 +484,10 @@ TEST_F(DriverSettingsSheet, EachPageAndPushDialogLooksAsItsGolden) {
        .golden = "driver-sheet-bleedthrough.png"},
       {.dialog = "TAB_SCANWAIT_SETTING", .page = kOthers, .colour = false, .enable = 0, .button = kSheetScanWait,
        .golden = "driver-sheet-scanwait.png"},
-      {.dialog = "TAB_AUTOCOLOR_SETTING", .page = kImageProcessing, .colour = true, .enable = kSheetPageType,
-       .button = kSheetPageTypeSetting, .golden = "driver-sheet-pagetype.png"},
       {.dialog = "FILTERDIALOGEX", .page = kImageProcessing, .colour = false, .enable = 0, .button = kSheetColorEffect,
        .golden = "driver-sheet-coloureffect.png"},
+      {.dialog = "TAB_AUTOCOLOR_SETTING", .page = kImageProcessing, .colour = true, .enable = kSheetPageType,
+       .button = kSheetPageTypeSetting, .golden = "driver-sheet-pagetype.png"},
   };
   DialogScript script;
   for (const PageCase& p : pages) {

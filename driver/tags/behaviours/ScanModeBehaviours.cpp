@@ -79,9 +79,14 @@ void SetDitherChoice(const OxaDriverC& driver, int32_t n) {
   if (const char* const text = choices->GetAscii(n)) dither->SetAscii(text);
 }
 
+// The mode the 0x100 entry stands for: the list names it by the first text-enhancement choice, and
+// reads a mode of 0-2 back as that entry, so a default outside 0-2 (Advanced II here) cannot be it.
 int32_t DefaultTextMode(const OxaDriverC& driver) {
   SDKTagBaseC* const mode = Find(driver, "FilterTextEnhancedMode");
-  return mode ? mode->GetLongDefault(0) : 0;
+  if (!mode) return 0;
+  const SDKChoicePtrC choices = mode->GetChoices();
+  const int32_t first = choices && choices->GetCount() > 0 ? choices->GetLong(0) : 0;
+  return first >= 0 && first <= 2 ? first : 0;
 }
 
 // The text-enhancement code of the black-and-white settings in the current window, or 0.
