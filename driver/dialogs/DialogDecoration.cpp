@@ -194,10 +194,12 @@ BOOL FitEditStep(HWND window, LPARAM) {
   return TRUE_;
 }
 
+// These procedures let go of their links only on the window's last message: the procedures they
+// put aside still need every message up to it, the last included.
 LRESULT KeepFocusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC previous = PropProc(window, kLostFocusProc);
   if (message == WM_COMMAND) SetFocus(window);
-  if (message == WM_DESTROY) RemovePropA(window, kLostFocusProc);
+  if (message == WM_NCDESTROY) RemovePropA(window, kLostFocusProc);
   return previous ? CallWindowProcA(previous, window, message, wParam, lParam)
                   : DefWindowProcA(window, message, wParam, lParam);
 }
@@ -210,7 +212,7 @@ struct TabChangeRecord {
 LRESULT TabChangeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* record = static_cast<TabChangeRecord*>(GetPropA(window, kTabChange));
   WNDPROC previous = record ? record->previous : nullptr;
-  if (message == WM_DESTROY && record) {
+  if (message == WM_NCDESTROY && record) {
     RemovePropA(window, kTabChange);
     delete record;
   }
@@ -223,7 +225,7 @@ LRESULT SheetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND && wParam == WPARAM(kHelpButton)) {
     if (auto* driver = static_cast<OxaDriverC*>(GetPropA(window, kSheetDriver))) ::ShowPageHelp(*driver, window);
   }
-  if (message == WM_DESTROY) {
+  if (message == WM_NCDESTROY) {
     RemovePropA(window, kSheetDriver);
     RemovePropA(window, kSheetProc);
   }

@@ -187,7 +187,8 @@ LRESULT CurveDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 void DrawGammaCurve(OxaDriverC& driver, HWND dialog) {
   HWND frame = GetDlgItem(dialog, kGammaCurveFrameId);
-  if (!frame) return;
+  // A hidden page (another tab shown) would have the curve drawn over whatever covers it.
+  if (!frame || !IsWindowVisible(dialog)) return;
   const RECT place = FrameRect(dialog, frame);
   const int width = place.right - place.left, height = place.bottom - place.top;
   if (width <= 2 || height <= 2) return;

@@ -21,6 +21,7 @@
 #include "framework/entry/SDKEntry.h"
 #include "framework/entry/SDKInstanceBlock.h"
 #include "framework/tags/SDKTagBaseC.h"
+#include "platform/ui/Window.h"
 #include "host/isis/IsisErrorBoundary.h"
 #include "host/isis/runtime/Dv1.h"
 #include "platform/time/Clock.h"
@@ -451,6 +452,8 @@ TEST_F(MessageHooks, DialogRequestsRecordTheirKindAndAdjustTheFlags) {
   EXPECT_EQ(State().m_DialogKind, 3);
   EXPECT_TRUE(State().m_DialogWithoutScan);
   EXPECT_EQ(record.options, 0xBD02u);
+  // The sheet writes into the request while it is open; it must not outlive it.
+  if (record.window) platform::ui::DestroyWindow(record.window);
 }
 
 // Before the start no background thread waits on the clock: the test's virtual clock sees only

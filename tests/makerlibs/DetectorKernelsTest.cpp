@@ -168,6 +168,7 @@ TEST(CrossingKernel, EqualsThePlainFormAtEdgeWidths) {
       roruz::MarkCrossingsPlain(was.data(), cur.data(), w, threshold, 77, plainTop.data(), plainBottom.data());
       roruz::MarkCrossings(was.data(), cur.data(), w, threshold, 77, top.data(), bottom.data());
       // Bit for bit, NaN included.
+      if (w == 0) continue;  // empty rows have no storage to compare
       ASSERT_EQ(std::memcmp(top.data(), plainTop.data(), w * sizeof(float)), 0) << "width " << w;
       ASSERT_EQ(std::memcmp(bottom.data(), plainBottom.data(), w * sizeof(float)), 0) << "width " << w;
     }
