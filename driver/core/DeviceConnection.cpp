@@ -13,6 +13,7 @@
 #include "framework/settings/SafeName.h"
 #include "driver/core/TraceLog.h"
 #include "driver/dialogs/COxaHelp.h"
+#include "driver/dialogs/DialogExports.h"
 #include "driver/dialogs/PixProfileC.h"
 #include "driver/panel/VedAvaviC.h"
 #include "framework/SDKErrors.h"
@@ -251,6 +252,7 @@ void OxaDriverC::OpenGeneralKey() {
 
 void OxaDriverC::EndDriver() {
   WriteTraceLog("EndDriver Start");
+  EndMaintenanceWatch(*this);
   OxaDeviceUnlock();
   if (std::exchange(m_CountedOpen, false)) --OpenDriverInstances();
 

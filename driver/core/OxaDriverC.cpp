@@ -7,6 +7,7 @@
 #include "driver/OxaClassLib/SharedFilesLoader.h"
 #include "driver/core/DriverListC.h"
 #include "driver/core/TraceLog.h"
+#include "driver/dialogs/DialogExports.h"
 #include "driver/dialogs/PixProfileC.h"
 #include "framework/SDKErrors.h"
 #include "framework/queue/SDKMsgC.h"
@@ -121,6 +122,7 @@ void OxaDriverC::StopBackgroundWork() {
 OxaDriverC::~OxaDriverC() {
   // First of all: no keep-alive command may run on a driver that is going.
   StopBackgroundWork();
+  EndMaintenanceWatch(*this);
   // A driver that goes without its end (an open that failed half-way) is no longer open either.
   if (m_CountedOpen) --OpenDriverInstances();
   pM->m_pPageFrontImageBuffer.reset();

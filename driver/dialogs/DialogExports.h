@@ -11,6 +11,9 @@ class OxaDriverC;
 void M470RegisterDialogExports();
 void M470RegisterMaintenanceExport();
 void M470RegisterAboutStart();
+// Stops watching the driver's adjustment program (the program runs on); nothing when none is watched.
+// A driver that ends or goes calls it first, so the watch never reaches a driver that is gone.
+void EndMaintenanceWatch(OxaDriverC& driver);
 // The help context of a dialog kind; 0 for a kind without a topic.
 uint32_t HelpContextOf(int32_t kind);
 // Help for the sheet's current page.

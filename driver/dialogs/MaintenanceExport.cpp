@@ -1,6 +1,7 @@
 // The scanner adjustment program: started from the maker's folder with the device released so
 // that it can open the scanner, watched by a thread timer, and the device taken back when it ends.
 // While it runs the driver is busy and the dialog cannot be confirmed or cancelled.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "framework/SDKErrors.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/dialogs/SDKNamedHooks.h"
+#include "framework/dialogs/SDKPushControls.h"
 #include "framework/tags/SDKLocaleScopeC.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/runtime/Dv1.h"
@@ -28,7 +30,9 @@ namespace {
 constexpr UINT kWatchMs = 500;
 constexpr int kBlockedControls[] = {IDOK, IDCANCEL, 1098};
 
-// One program is watched per process.
+// One program is watched per process. The lock keeps a driver that ends on another thread from
+// going while the watch works on it; recursive because the watch's refresh may pump messages.
+std::recursive_mutex g_WatchLock;
 OxaDriverC* g_Watched = nullptr;
 
 void SetDisableTimer(OxaDriverC& driver, int32_t value) {
@@ -51,14 +55,20 @@ void EnableBlockedControls(OxaDriverC& driver, bool enable) {
   for (int id : kBlockedControls) {
     HWND control = GetDlgItem(owner, id);
     if (!control && page) control = GetDlgItem(page, id);
-    if (control) EnableWindow(control, enable ? TRUE_ : FALSE_);
+    // Held: the dialog's refreshes (the push button's own among them) leave it disabled.
+    SDKHoldControlDisabled(control, !enable);
   }
 }
 
-void CheckMaintenanceAppProc(HWND, UINT, UINT_PTR, DWORD) {
+void CheckMaintenanceAppProc(HWND, UINT, UINT_PTR id, DWORD) {
   WriteTraceLog("CheckMaintenanceAppProc");
+  std::lock_guard hold(g_WatchLock);
   OxaDriverC* driver = g_Watched;
-  if (!driver) return;
+  // A watch whose driver ended (on a thread that could not kill this timer) stops itself.
+  if (!driver || driver->Members()->m_MaintenanceTimer != id) {
+    KillTimer(nullptr, id);
+    return;
+  }
   DriverMembersC& m = *driver->Members();
   const auto stopWatching = [&] {
     KillTimer(nullptr, m.m_MaintenanceTimer);
@@ -84,6 +94,7 @@ void CheckMaintenanceAppProc(HWND, UINT, UINT_PTR, DWORD) {
 
 int32_t MaintenanceFunc(SDKDriverBaseC* base, HWND owner) {
   auto* driver = dynamic_cast<BrskDriverC*>(base);
+  std::lock_guard hold(g_WatchLock);
   if (!driver || driver->IsTagBusy() || g_Watched) return ZIZ_ERR_SOFTWARE;
   std::filesystem::path program;
   std::vector<std::string> arguments;
@@ -138,6 +149,20 @@ bool BrskDriverC::GetMaintenanceProgram(std::filesystem::path& program, std::vec
   arguments = {"-card", std::to_string(adapter), "-target", std::to_string(target),
                "-lang", std::to_string(Dv1GetLanguage()), "-ignore_multiple"};
   return true;
+}
+
+void EndMaintenanceWatch(OxaDriverC& driver) {
+  std::lock_guard hold(g_WatchLock);
+  if (g_Watched != &driver) return;
+  DriverMembersC& m = *driver.Members();
+  KillTimer(nullptr, m.m_MaintenanceTimer);
+  m.m_MaintenanceTimer = 0;
+  g_Watched = nullptr;
+  // The program is the user's: it runs on without the driver.
+  m.m_MaintenanceProcess.Detach();
+  m.m_MaintenanceProcess = {};
+  m.m_MaintenanceFocus = 0;
+  driver.SetTagBusy(false);
 }
 
 void M470RegisterMaintenanceExport() { SDKRegisterNamedHook("SDKMaintenanceFunc", &MaintenanceFunc); }

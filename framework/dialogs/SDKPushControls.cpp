@@ -83,7 +83,23 @@ std::string SDKPushControlC::Label(const std::string& fallback) const {
   return label.empty() ? (fallback.empty() ? std::string() : Translate(fallback)) : Translate(label);
 }
 
+namespace {
+constexpr const char* kHeldDisabled = "SDKHeldDisabled";
+}  // namespace
+
+void SDKHoldControlDisabled(HWND control, bool hold) {
+  if (!control) return;
+  if (hold) {
+    SetPropA(control, kHeldDisabled, reinterpret_cast<void*>(1));
+  } else {
+    RemovePropA(control, kHeldDisabled);
+  }
+  EnableWindow(control, hold ? FALSE_ : TRUE_);
+  if (HWND inner = GetDlgItem(control, GetDlgCtrlID(control))) EnableWindow(inner, hold ? FALSE_ : TRUE_);
+}
+
 void SDKPushControlC::ShowEnabled(bool shown, bool enabled) {
+  if (GetPropA(m_Window, kHeldDisabled)) enabled = false;
   const int show = shown ? SW_SHOW : SW_HIDE;
   ShowWindow(m_Window, show);
   ShowWindow(m_Inner, show);

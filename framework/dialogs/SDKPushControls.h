@@ -89,6 +89,10 @@ platform::ui::LRESULT SDKPushFuncProc(platform::ui::HWND, platform::UINT, platfo
 platform::ui::LRESULT SDKPushPropertiesProc(platform::ui::HWND, platform::UINT, platform::WPARAM, platform::LPARAM);
 platform::ui::LRESULT SDKPreviewButtonProc(platform::ui::HWND, platform::UINT, platform::WPARAM, platform::LPARAM);
 
+// Keeps a push control (or any control) disabled through its refreshes, or with false lets them
+// decide again; the control and its inner button are disabled or enabled at once.
+void SDKHoldControlDisabled(platform::ui::HWND control, bool hold);
+
 // The framework's own button functions ("SDKDefaultFunc", the gamma and dither readers), made
 // reachable by name; the control classes' registration does it.
 void SDKRegisterFrameworkExports();

@@ -87,6 +87,12 @@ class DialogCallbacks : public DialogSession {
     ASSERT_EQ(Send(ZIZ_TAG_GET_TWAIN_CAP, IsisTagArgument(ISIS_TAG_XRESOLUTION), Ptr(&word)), 0);
   }
   static void ShowPage(HWND sheet, int page) { PropSheet_SetCurSel(sheet, nullptr, page); }
+  // The adjustment push button of the page shown, and the button inside it, can be pressed.
+  static bool AdjustmentEnabled(HWND sheet) {
+    HWND control = GetDlgItem(PropSheet_GetCurrentPageHwnd(sheet), kSheetAdjustment);
+    HWND inner = GetDlgItem(control, kSheetAdjustment);
+    return control && inner && IsWindowEnabled(control) && IsWindowEnabled(inner);
+  }
 };
 
 TEST_F(DialogCallbacks, OkReadsScanInTwainModeAndOkOutsideIt) {
@@ -140,7 +146,7 @@ TEST_F(DialogCallbacks, HelpShowsTheTopicOfThePageShown) {
 TEST_F(DialogCallbacks, TheAdjustmentProgramRunsWithTheDeviceReleasedUntilItEnds) {
   const fs::path record = Adjustment().string() + ".record";
   std::string started;
-  bool okBlocked = false, cancelBlocked = false, freeAfter = false;
+  bool okBlocked = false, cancelBlocked = false, adjustmentBlocked = false, freeAfter = false;
   pid_t pid = 0;
   VirtualClock clock;
   std::optional<ScopedClock> virtualTime;
@@ -154,7 +160,8 @@ TEST_F(DialogCallbacks, TheAdjustmentProgramRunsWithTheDeviceReleasedUntilItEnds
         pid = at == std::string::npos ? 0 : std::stoi(started.substr(at + 4));
         okBlocked = !IsWindowEnabled(GetDlgItem(d, IDOK));
         cancelBlocked = !IsWindowEnabled(GetDlgItem(d, IDCANCEL));
-
+        // After the press the dialog was refreshed: the button stays disabled all the same.
+        adjustmentBlocked = !AdjustmentEnabled(d);
       })
       // A second press while it runs starts nothing.
       .Click(kSheetAdjustment)
@@ -164,7 +171,8 @@ TEST_F(DialogCallbacks, TheAdjustmentProgramRunsWithTheDeviceReleasedUntilItEnds
       })
       .Wait(500)
       .Call([&](HWND d) {
-        freeAfter = IsWindowEnabled(GetDlgItem(d, IDOK)) && IsWindowEnabled(GetDlgItem(d, IDCANCEL));
+        freeAfter = IsWindowEnabled(GetDlgItem(d, IDOK)) && IsWindowEnabled(GetDlgItem(d, IDCANCEL)) &&
+                    AdjustmentEnabled(d);
         virtualTime.reset();
       })
       .Click(IDCANCEL);
@@ -174,6 +182,7 @@ TEST_F(DialogCallbacks, TheAdjustmentProgramRunsWithTheDeviceReleasedUntilItEnds
   EXPECT_NE(started.find(expected), std::string::npos) << started;
   EXPECT_TRUE(okBlocked);
   EXPECT_TRUE(cancelBlocked);
+  EXPECT_TRUE(adjustmentBlocked);
   EXPECT_TRUE(freeAfter) << "the watch saw the program end";
   std::ifstream in(record);
   std::stringstream all;
@@ -181,6 +190,73 @@ TEST_F(DialogCallbacks, TheAdjustmentProgramRunsWithTheDeviceReleasedUntilItEnds
   EXPECT_EQ(all.str(), started) << "started once";
   EXPECT_TRUE(m_Boxes.empty());
   // The device is the driver's again.
+  EXPECT_GE(GetLong(ISIS_TAG_XRESOLUTION), 0);
+}
+
+TEST_F(DialogCallbacks, ADriverEndedWhileItsAdjustmentProgramRunsLeavesNoWatchBehind) {
+  const fs::path record = Adjustment().string() + ".record";
+  const fs::path stop = Adjustment().string() + ".stop";
+  // Virtual time per sheet; each clock goes before the driver ends, so that no thread the driver
+  // joins stays parked on it.
+  std::optional<VirtualClock> clock;
+  std::optional<ScopedClock> virtualTime;
+  const auto virtualTimeOn = [&](HWND) { virtualTime.emplace(clock.emplace()); };
+  const auto virtualTimeOff = [&] {
+    virtualTime.reset();
+    clock.reset();
+  };
+  std::vector<pid_t> pids;
+  const auto started = [&](HWND d) {
+    const std::string text = AwaitFile(record);
+    const size_t at = text.rfind("pid=");
+    pids.push_back(at == std::string::npos ? 0 : std::stoi(text.substr(at + 4)));
+    fs::remove(record);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDOK))) << "watched";
+  };
+  // The sheet goes while the program is watched (what the sheet's close sends), then the driver ends.
+  EXPECT_EQ(RunSheet(kShowSettings, DialogScript()
+                                        .Call([](HWND d) { ShowPage(d, kOthers); })
+                                        .Call(virtualTimeOn)
+                                        .Click(kSheetAdjustment)
+                                        .Call(started)
+                                        .Call([&](HWND d) {
+                                          virtualTimeOff();
+                                          SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+                                        })),
+            0);
+  ASSERT_EQ(pids.size(), 1u);
+  ASSERT_NE(pids[0], 0);
+  // The program gives the device back; no message has been handled since, so the watch has not
+  // seen it end when the driver ends.
+  std::ofstream(stop) << "stop\n";
+  ASSERT_TRUE(AwaitEnd(pids[0]));
+  fs::remove(stop);
+  ASSERT_EQ(m_Host.Close(), 0);
+  ASSERT_GE(m_Host.Open(), 0);
+  ASSERT_EQ(m_Host.LinkNextModule(), 0);
+  ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
+  // The new driver's sheet runs past the old watch's period: nothing of the ended driver is
+  // reached, and the new driver starts and watches its own program.
+  EXPECT_EQ(RunSheet(kShowSettings, DialogScript()
+                                        .Call(virtualTimeOn)
+                                        .Wait(1000)
+                                        .Call([](HWND d) { ShowPage(d, kOthers); })
+                                        .Click(kSheetAdjustment)
+                                        .Call(started)
+                                        .Call([&](HWND) {
+                                          std::ofstream(stop) << "stop\n";
+                                          ASSERT_TRUE(AwaitEnd(pids.back()));
+                                        })
+                                        .Wait(500)
+                                        .Call([&](HWND d) {
+                                          EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDOK))) << "the end was seen";
+                                          virtualTimeOff();
+                                        })
+                                        .Click(IDCANCEL)),
+            0);
+  EXPECT_EQ(pids.size(), 2u);
+  EXPECT_NE(pids.back(), 0) << "started again by the new driver";
+  EXPECT_TRUE(m_Boxes.empty());
   EXPECT_GE(GetLong(ISIS_TAG_XRESOLUTION), 0);
 }
 
