@@ -3,8 +3,6 @@
 // and the dialog takes the mouse over it.
 #include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <vector>
 
 #include "driver/core/OxaDriverC.h"
 #include "driver/dialogs/GammaDialog.h"
@@ -32,18 +30,10 @@ struct CurveStateC {
   POINT last{};  // the previous point, in the frame's client coordinates
 };
 
-// The dialogs that show a curve, per process (all on the application's window thread).
-std::mutex g_Lock;
-std::vector<HWND> g_Dialogs;
-
-void Remember(HWND dialog) {
-  std::lock_guard lock(g_Lock);
-  if (std::find(g_Dialogs.begin(), g_Dialogs.end(), dialog) == g_Dialogs.end()) g_Dialogs.push_back(dialog);
-}
-
-void Forget(HWND dialog) {
-  std::lock_guard lock(g_Lock);
-  g_Dialogs.erase(std::remove(g_Dialogs.begin(), g_Dialogs.end(), dialog), g_Dialogs.end());
+// Asks a dialog with a curve to draw it now; other dialogs do not know the message.
+UINT RedrawMessage() {
+  static const UINT message = RegisterWindowMessageA("OxaRedrawGammaCurve");
+  return message;
 }
 
 CurveStateC* StateOf(HWND dialog) { return static_cast<CurveStateC*>(GetPropA(dialog, kCurveState)); }
@@ -134,6 +124,10 @@ void TakeMouse(CurveStateC& state, HWND dialog, LPARAM lParam) {
 LRESULT CurveDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   CurveStateC* const state = StateOf(dialog);
   WNDPROC previous = state ? state->previous : reinterpret_cast<WNDPROC>(GetPropA(dialog, kPreviousProc));
+  if (state && message == RedrawMessage()) {
+    DrawGammaCurve(*state->driver, dialog);
+    return 0;
+  }
   if (state) {
     switch (message) {
       case WM_PAINT:
@@ -169,7 +163,6 @@ LRESULT CurveDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         state->dragging = false;
         break;
       case WM_NCDESTROY: {
-        Forget(dialog);
         RemovePropA(dialog, kCurveState);
         RemovePropA(dialog, kPreviousProc);
         SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
@@ -269,17 +262,9 @@ void InstallGammaCurve(OxaDriverC& driver, HWND dialog) {
   SetPropA(dialog, kPreviousProc, reinterpret_cast<void*>(state->previous));
   SetPropA(dialog, kCurveState, state);
   SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CurveDialogProc));
-  Remember(dialog);
 }
 
 void RedrawGammaCurves(OxaDriverC& driver) {
-  std::vector<HWND> dialogs;
-  {
-    std::lock_guard lock(g_Lock);
-    dialogs = g_Dialogs;
-  }
-  for (HWND dialog : dialogs) {
-    const CurveStateC* const state = StateOf(dialog);
-    if (state && state->driver == &driver && IsWindow(dialog)) DrawGammaCurve(driver, dialog);
-  }
+  // The driver's open dialogs are the ones a curve can show in; each draws its own.
+  driver.OpenDialogs().Broadcast(RedrawMessage(), 0, 0);
 }
