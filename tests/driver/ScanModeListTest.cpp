@@ -8,11 +8,15 @@
 
 #include "driver/core/BrskDriverC.h"
 #include "driver/tags/behaviours/ScanModeBehaviours.h"
+#include "framework/dialogs/SDKPropertySheet.h"
 #include "framework/entry/SDKEntry.h"
 #include "framework/entry/SDKInstanceBlock.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/IsisAbi.h"
 #include "host/isis/runtime/Dv1.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Script.h"
+#include "platform/ui/Window.h"
 #include "tests/driver/DriverTestSupport.h"
 
 namespace {
@@ -32,6 +36,7 @@ class ScanModeList : public ::testing::Test {
     ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
   }
   void TearDown() override {
+    platform::ui::ResetDialogScripts();
     if (m_Caller.instance) SDKDriverEntry(m_Caller.instance, ZIZ_DRV_EDRIVER, 0, 0, &MakeModelDriver);
     Dv1HostReset();
   }
@@ -88,6 +93,32 @@ TEST_F(ScanModeList, ALimitWithoutGrayAndColourStillOffersBlackAndWhite) {
   for (int32_t limit : {0x800080, 0x800081}) {
     Tag("ModeLimit")->SetLong(0, limit);
     EXPECT_EQ(Choices("ModeEx"), blackAndWhite) << std::hex << limit;
+  }
+}
+
+TEST_F(ScanModeList, TheSettingsDialogsOptionsNarrowTheChoicesWhileItIsOpen) {
+  using namespace platform::ui;
+  struct Case {
+    uint32_t options;
+    std::vector<std::string> modes;
+  };
+  const std::vector<std::string> all = Choices("ModeEx");
+  const Case cases[] = {
+      {.options = 0, .modes = all},
+      // Black and white only: detection scans in colour, so it goes too.
+      {.options = 0x01,
+       .modes = {"0x110000 Black and White", "0x110010 Error Diffusion", "0x110100 Text Enhanced"}},
+      {.options = 0x10,
+       .modes = {"0x110000 Black and White", "0x110010 Error Diffusion", "0x110100 Text Enhanced",
+                 "0x180000 256-level Gray", "0x380000 24-bit Color"}},
+  };
+  const std::string caption = SDKFormatSheetCaption(&Driver(), "Properties for %1");
+  for (const Case& c : cases) {
+    std::vector<std::string> shown;
+    RegisterDialogScript(caption, DialogScript().Call([&](HWND) { shown = Choices("ModeEx"); }).Click(IDCANCEL));
+    EXPECT_EQ(Send(ZIZ_DRV_SET_DIALOG, 0, c.options), 0) << c.options;
+    EXPECT_EQ(shown, c.modes) << c.options;
+    EXPECT_EQ(Choices("ModeEx"), all) << c.options << ": the dialog has gone";
   }
 }
 

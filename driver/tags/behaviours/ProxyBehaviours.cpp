@@ -18,21 +18,10 @@ bool PanelPrescanRunning(const CatalogueTagI& tag) {
   return panel && panel->IsPrescanRunning();
 }
 
-// The panel hears nothing of the source's own setter while a proxy writes through it.
-class PanelQuietC {
- public:
-  explicit PanelQuietC(const CatalogueTagI& tag)
-      : m_Flag(tag.Members().m_Panel.m_NotifyPanel), m_Was(m_Flag.exchange(false)) {}
-  ~PanelQuietC() { m_Flag.store(m_Was); }
-  PanelQuietC(const PanelQuietC&) = delete;
-  PanelQuietC& operator=(const PanelQuietC&) = delete;
-
- private:
-  std::atomic<bool>& m_Flag;
-  bool m_Was;
-};
-
 }  // namespace
+
+PanelQuietC::PanelQuietC(const CatalogueTagI& tag)
+    : m_Flag(tag.Members().m_Panel.m_NotifyPanel), m_Was(m_Flag.exchange(false)) {}
 
 // The sources' own availability holds each mode's conditions (the device's automatic exposure with
 // BrightnessAuto on; a black-and-white text-enhancement mode that uses the level).

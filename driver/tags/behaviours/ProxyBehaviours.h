@@ -21,6 +21,20 @@ int32_t ChooseBrightnessMode(const CatalogueTagI& tag);
 // The tag a mode reads, and the one it writes (Brightness itself while the panel's pre-scan runs).
 const char* BrightnessSource(const CatalogueTagI& tag, int32_t mode, bool writing);
 const char* ContrastSource(const CatalogueTagI& tag, bool writing);
+
+// The panel hears nothing of the settings written while one lives (the driver's send-to-panel
+// word is off, and back as it was afterwards).
+class PanelQuietC {
+ public:
+  explicit PanelQuietC(const CatalogueTagI& tag);
+  ~PanelQuietC() { m_Flag.store(m_Was); }
+  PanelQuietC(const PanelQuietC&) = delete;
+  PanelQuietC& operator=(const PanelQuietC&) = delete;
+
+ private:
+  std::atomic<bool>& m_Flag;
+  bool m_Was;
+};
 }  // namespace proxy
 
 class LevelProxyBehaviourC : public TagBehaviourC {

@@ -9,6 +9,7 @@
 #include "driver/tags/CatalogueTagC.h"
 #include "driver/tags/TagNotices.h"
 #include "driver/tags/behaviours/FormatBehaviours.h"
+#include "driver/tags/behaviours/ProxyBehaviours.h"
 #include "framework/SDKErrors.h"
 #include "framework/stdtags/SDKStdTagC.h"
 #include "framework/tags/SDKTextBuffers.h"
@@ -167,8 +168,10 @@ SDKChoicePtrC ModeExBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   const OxaDriverC& driver = tag.Driver();
   const ScanModeFeaturesC f = ScanModeFeatures(driver);
   bool bw = driver.GetCapsLong(kCapsBlackAndWhite, 0) != 0;
-  bool gray = driver.GetCapsLong(kCapsGray, 0) != 0;
-  bool colour = driver.GetCapsLong(kCapsColour, 0) != 0;
+  // A dialog the application opened for black and white only offers neither gray nor colour.
+  const bool binaryOnly = driver.IsDialogBinaryOnly();
+  bool gray = !binaryOnly && driver.GetCapsLong(kCapsGray, 0) != 0;
+  bool colour = !binaryOnly && driver.GetCapsLong(kCapsColour, 0) != 0;
   const int32_t limit = Get(driver, "ModeLimit");
   if (limit & kLimitBlackAndWhite) bw = false;
   if (limit & kLimitGray) gray = false;
@@ -179,7 +182,8 @@ SDKChoicePtrC ModeExBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   const auto add = [&codes](int32_t code) {
     if (static_cast<int32_t>(codes.size()) < kMaxScanModes) codes.emplace_back(code);
   };
-  if (bw && colour && f.autoColor) add(kScanModeAutoColor);
+  // Detection scans in colour: not in a dialog the application opened without colour.
+  if (bw && colour && f.autoColor && !driver.IsDialogNoColor()) add(kScanModeAutoColor);
   if (bw) {
     const int32_t variants = std::min(VariantCount(driver), 16);
     for (int32_t k = 0; k < std::max(variants, 1); ++k) add(kScanModeBlackAndWhite + 16 * k);
@@ -233,8 +237,19 @@ void ModeExBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t code) {
   } busy{*this};
   m_Busy = true;
   m_Setting = code;
-  tag.BaseSetLong(i, code);
   OxaDriverC& driver = tag.Driver();
+  {
+    // The tags below change one by one; the panel hears the result once, at the end.
+    proxy::PanelQuietC quiet(tag);
+    tag.BaseSetLong(i, code);
+    Apply(driver, code);
+  }
+  TagNoticeSinkC& notices = driver.Tags().Notices();
+  notices.PushPanelSetting(kPanelBrightness, kPanelReasonChanged);
+  notices.PushPanelSetting(kPanelContrast, kPanelReasonChanged);
+}
+
+void ModeExBehaviourC::Apply(OxaDriverC& driver, int32_t code) {
   const ScanModeFeaturesC f = ScanModeFeatures(driver);
   if ((code & kScanModeAutoColor) && f.autoColor) {
     Set(driver, "WindowCountFront", 2);
@@ -269,9 +284,6 @@ void ModeExBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t code) {
       }
     }
   }
-  TagNoticeSinkC& notices = driver.Tags().Notices();
-  notices.PushPanelSetting(kPanelBrightness, kPanelReasonChanged);
-  notices.PushPanelSetting(kPanelContrast, kPanelReasonChanged);
 }
 
 const char* ModeExBehaviourC::GetChoiceText(const CatalogueTagI& tag, int32_t k, int32_t mask) const {

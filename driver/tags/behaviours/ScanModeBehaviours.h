@@ -50,6 +50,8 @@ class ModeExBehaviourC final : public TagBehaviourC {
   const char* GetChoiceText(const CatalogueTagI& tag, int32_t k, int32_t mask) const override;
 
  private:
+  // Sets the tags the code stands for.
+  static void Apply(OxaDriverC& driver, int32_t code);
   // While the setter runs, the code it sets (a nested set only returns).
   bool m_Busy = false;
   int32_t m_Setting = 0;
