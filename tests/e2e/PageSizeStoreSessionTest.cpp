@@ -1,6 +1,10 @@
 // Named page sizes and user preferences as a person keeps them through the driver's settings
 // sheet (DivOrod message 288, the simulated M-470, headless scripts): what lands in the user's
 // registry is read back byte for byte, and what the driver's tags then say.
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "tests/e2e/DialogSession.h"
+#include "tests/simulator/SimulatorProgram.h"
 #include "tests/support/GoldenPictures.h"
 
 namespace e2e {
@@ -383,6 +388,89 @@ TEST_F(PageSizeStoreSession, EachDialogLooksAsItsGolden) {
     const std::string difference = m470test::CompareWithGolden(file, golden);
     EXPECT_TRUE(difference.empty()) << golden << ": " << difference;
   }
+}
+
+
+// ---- Measuring a sheet ----
+
+// The measuring export as the settings dialogs' push-function controls reach it: by name in the
+// installed driver.
+using MeasureFn = int32_t (*)(void* driver, HWND window);
+MeasureFn FindMeasure() {
+  std::string path;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* found) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.size() >= 11 && name.compare(name.size() - 11, 11, "/libM470.so") == 0) {
+          *static_cast<std::string*>(found) = name;
+          return 1;
+        }
+        return 0;
+      },
+      &path);
+  void* library = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!library) return nullptr;
+  auto function = reinterpret_cast<MeasureFn>(dlsym(library, "SDKCustomAutoSize"));
+  dlclose(library);  // the host keeps it loaded
+  return function;
+}
+
+// The simulated M-470 serves with one A5 sheet (148 x 210 mm) in its tray.
+class PageSizeMeasureSession : public PageSizeStoreSession {
+ protected:
+  void BeforeLoad() override { ASSERT_TRUE(m_Simulator.Start({"--load=text,paper=a5"})); }
+  void TearDown() override {
+    PageSizeStoreSession::TearDown();
+    m_Simulator.Stop();
+  }
+  simtest::SimulatorProgram m_Simulator;
+};
+
+double Inches(uint32_t packed) { return double(packed & 0xFFFF) / double(packed >> 16 ? packed >> 16 : 1); }
+
+TEST_F(PageSizeMeasureSession, MeasuringFillsInTheSheetsSizeAndPutsTheSettingsBack) {
+  const MeasureFn measure = FindMeasure();
+  ASSERT_NE(measure, nullptr);
+  constexpr uint16_t kBitsPerSample = 258, kTagAutoSize = 1403;
+  const int32_t bitsBefore = GetLong(kBitsPerSample);
+  const int32_t autoSizeBefore = GetLong(kTagAutoSize);
+  int32_t measured = -1;
+  RegisterDialogScript("PAGESIZEDIALOG", DialogScript()
+                                             .Call([&](HWND d) {
+                                               SetWindowTextA(Inner(d, kPageSizeName), "Measured");
+                                               SendMessageA(d, WM_NEXTDLGCTL, WPARAM(Inner(d, kPageSizeName)), 1);
+                                               measured = measure(Block()->driver, d);
+                                             })
+                                             .Click(kPageSizeWidth)
+                                             .Click(IDOK));
+  DialogScript s;
+  ASSERT_EQ(RunSheet(Basic(s).Click(kSheetCustomSize).Click(IDOK)), 0);
+  ASSERT_EQ(measured, 0);
+  EXPECT_TRUE(m_Boxes.empty()) << m_Texts.front();
+  const std::string entry = StorePath("PageSize") + "\\Measured";
+  const auto width = Value(entry, "Width");
+  const auto length = Value(entry, "Length");
+  ASSERT_TRUE(width && length);
+  ASSERT_EQ(width->bytes.size(), 4u);
+  ASSERT_EQ(length->bytes.size(), 4u);
+  auto dword = [](const std::string& b) {
+    return uint32_t(uint8_t(b[0])) | uint32_t(uint8_t(b[1])) << 8 | uint32_t(uint8_t(b[2])) << 16 |
+           uint32_t(uint8_t(b[3])) << 24;
+  };
+  // The device measures to a few pixels of the quickest resolution.
+  EXPECT_NEAR(Inches(dword(width->bytes)), 148 / 25.4, 0.06);
+  EXPECT_NEAR(Inches(dword(length->bytes)), 210 / 25.4, 0.06);
+  EXPECT_EQ(GetText(kPageSize), "Measured");
+  EXPECT_EQ(GetLong(kBitsPerSample), bitsBefore);
+  EXPECT_EQ(GetLong(kTagAutoSize), autoSizeBefore);
+}
+
+// With the tray empty nothing is measured: the feeder's code comes back and the fields stay.
+TEST_F(PageSizeMeasureSession, AnEmptyTrayMeasuresNothing) {
+  ASSERT_EQ(simtest::RunSimulator({"--clear-tray"}).exitCode, 0);
+  const MeasureFn measure = FindMeasure();
+  ASSERT_NE(measure, nullptr);
+  EXPECT_EQ(measure(Block()->driver, nullptr), ZIZ_ERR_NOPAGE);
 }
 
 }  // namespace
