@@ -391,6 +391,28 @@ TEST_F(PageSizeStoreSession, EachDialogLooksAsItsGolden) {
 }
 
 
+// Choosing a size gives every window the page's extent; a restore of every tag brings back the
+// saved size and the windows' own saved extents, not those of the page.
+TEST_F(PageSizeStoreSession, AChosenSizeSpansTheWindowsAndARestoreKeepsTheSavedArea) {
+  constexpr uint16_t kImageWidth = 256, kImageLength = 257, kYResolution = 283, kPageSizeLegal = 2164;
+  ASSERT_GE(Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(kPageSize), Ptr("Letter - 8.5 x 11 in")), 0);
+  const int32_t whole = GetLong(kImageWidth);
+  ASSERT_GT(whole, 0);
+  ASSERT_GE(SetLong(kImageWidth, whole / 2), 0);
+  const int32_t narrowed = GetLong(kImageWidth);
+  ASSERT_LT(narrowed, whole);
+  ASSERT_GE(Send(ZIZ_TAG_SAVE_VALUE, 0, 0), 0);
+  ASSERT_EQ(SetLong(kPageSizeLegal, 1), 0);
+  IsisRational y{0, 1};
+  ASSERT_GE(Send(ZIZ_TAG_GET_RATIONAL, IsisTagArgument(kYResolution), Ptr(&y)), 0);
+  EXPECT_EQ(GetText(kPageSize), "Legal - 8.5 x 14 in");
+  EXPECT_EQ(GetLong(kImageWidth), whole);
+  EXPECT_NEAR(GetLong(kImageLength), 14 * y.numerator / y.denominator, 1);
+  ASSERT_GE(Send(ZIZ_TAG_RESTORE_VALUE, 0, 0), 0);
+  EXPECT_EQ(GetText(kPageSize), "Letter - 8.5 x 11 in");
+  EXPECT_EQ(GetLong(kImageWidth), narrowed);
+}
+
 // ---- Measuring a sheet ----
 
 // The measuring export as the settings dialogs' push-function controls reach it: by name in the
