@@ -413,6 +413,45 @@ TEST_F(PageSizeStoreSession, AChosenSizeSpansTheWindowsAndARestoreKeepsTheSavedA
   EXPECT_EQ(GetLong(kImageWidth), narrowed);
 }
 
+// The limit counts the built-in sizes: with 100 listed the sheet's Custom... button is off.
+TEST_F(PageSizeStoreSession, AHundredListedSizesMakeCustomUnavailable) {
+  ASSERT_EQ(RunSheet(OnBasic().Click(IDOK)), 0);
+  const size_t builtIn = Subkeys(StorePath("PageSize")).size();
+  ASSERT_LT(builtIn, 99u);
+  // Sizes another session stored, then one added here: the list is read again with them.
+  const std::string store = StorePath("PageSize");
+  for (size_t k = builtIn; k < 98; ++k) {
+    HKEY key = nullptr;
+    const std::string path = store + "\\Size " + std::to_string(k);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const BYTE custom = 1, rotation = 0;
+    registry::SetDword(key, "Width", Packed(7, 2));
+    registry::SetDword(key, "Length", Packed(11, 1));
+    registry::SetDword(key, "Units", 1);
+    RegSetValueExA(key, "Custom", 0, REG_BINARY, &custom, 1);
+    registry::SetDword(key, "Index", DWORD(k));
+    RegSetValueExA(key, "Rotation", 0, REG_BINARY, &rotation, 1);
+    RegCloseKey(key);
+  }
+  AddSizes({"Size 98"});
+  auto customEnabled = [&] {
+    bool enabled = false;
+    DialogScript s;
+    Basic(s).Call([&](HWND d) {
+      HWND button = GetDlgItem(PropSheet_GetCurrentPageHwnd(d), kSheetCustomSize);
+      enabled = IsWindowEnabled(button) && (!GetWindow(button, GW_CHILD) || IsWindowEnabled(GetWindow(button, GW_CHILD)));
+    });
+    EXPECT_EQ(RunSheet(s.Click(IDOK)), 0);
+    return enabled;
+  };
+  EXPECT_TRUE(customEnabled()) << "99 sizes";
+  AddSizes({"Size 99"});
+  EXPECT_EQ(Subkeys(StorePath("PageSize")).size(), 100u);
+  EXPECT_FALSE(customEnabled()) << "100 sizes";
+  EXPECT_TRUE(m_Boxes.empty());
+}
+
 // ---- Measuring a sheet ----
 
 // The measuring export as the settings dialogs' push-function controls reach it: by name in the
