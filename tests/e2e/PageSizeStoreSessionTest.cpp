@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -477,7 +478,7 @@ MeasureFn FindMeasure() {
 }
 
 // The simulated M-470 serves with one A5 sheet (148 x 210 mm) in its tray.
-class PageSizeMeasureSession : public PageSizeStoreSession {
+class StoreOnTheDeviceSession : public PageSizeStoreSession {
  protected:
   void BeforeLoad() override { ASSERT_TRUE(m_Simulator.Start({"--load=text,paper=a5"})); }
   void TearDown() override {
@@ -489,7 +490,7 @@ class PageSizeMeasureSession : public PageSizeStoreSession {
 
 double Inches(uint32_t packed) { return double(packed & 0xFFFF) / double(packed >> 16 ? packed >> 16 : 1); }
 
-TEST_F(PageSizeMeasureSession, MeasuringFillsInTheSheetsSizeAndPutsTheSettingsBack) {
+TEST_F(StoreOnTheDeviceSession, MeasuringFillsInTheSheetsSizeAndPutsTheSettingsBack) {
   const MeasureFn measure = FindMeasure();
   ASSERT_NE(measure, nullptr);
   constexpr uint16_t kBitsPerSample = 258, kTagAutoSize = 1403;
@@ -527,11 +528,37 @@ TEST_F(PageSizeMeasureSession, MeasuringFillsInTheSheetsSizeAndPutsTheSettingsBa
 }
 
 // With the tray empty nothing is measured: the feeder's code comes back and the fields stay.
-TEST_F(PageSizeMeasureSession, AnEmptyTrayMeasuresNothing) {
+TEST_F(StoreOnTheDeviceSession, AnEmptyTrayMeasuresNothing) {
   ASSERT_EQ(simtest::RunSimulator({"--clear-tray"}).exitCode, 0);
   const MeasureFn measure = FindMeasure();
   ASSERT_NE(measure, nullptr);
   EXPECT_EQ(measure(Block()->driver, nullptr), ZIZ_ERR_NOPAGE);
+}
+
+// Loading a preference sets the panel's separation key and the device's scan mode: the panel's page
+// is read, then sent, then the scan mode is defined, in that order.
+TEST_F(StoreOnTheDeviceSession, LoadingAPreferenceSendsThePanelThenTheScanMode) {
+  RegisterDialogScript("PREFERENCEDIALOG", DialogScript().Click(kPreferenceName).Type("Office").Click(IDOK));
+  ASSERT_EQ(RunSheet(OnBasic().Click(kSheetPreferenceSave).Click(IDOK)), 0);
+  ASSERT_EQ(simtest::RunSimulator({"--clear-received"}).exitCode, 0);
+  DialogScript load;
+  Choose(Basic(load), kSheetPreference, "Office");
+  ASSERT_EQ(RunSheet(load.Click(IDOK)), 0);
+  const simtest::RunResult received = simtest::RunSimulator({"--received"});
+  ASSERT_EQ(received.exitCode, 0);
+  // Each command as its operation code and the two bytes after it (READ and WRITE name the page).
+  std::vector<std::string> commands;
+  std::istringstream lines(received.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() >= 8) commands.push_back(line.substr(0, 8));
+  }
+  const std::vector<std::string> expected = {
+      "28 00 84",  // the operator panel's page read
+      "2A 00 84",  // and sent back with the preference's separation key
+      "D5 00 32",  // the scan mode read
+      "D6 10 00",  // and defined again
+  };
+  EXPECT_EQ(commands, expected) << received.output;
 }
 
 }  // namespace
