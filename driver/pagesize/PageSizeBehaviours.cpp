@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "driver/core/DecimalPoint.h"
+#include "driver/core/DriverMembersC.h"
+#include "driver/core/EnhancePanelSwitches.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/pagesize/UserStoreKey.h"
 #include "driver/preferences/UserPreferenceBehaviours.h"
@@ -168,16 +170,87 @@ int32_t PageSizeBehaviourC::CurrentIndex(const CatalogueTagI& tag) const {
   return -1;
 }
 
+void PageSizeBehaviourC::SaveMaxima(const CatalogueTagI& tag) {
+  std::lock_guard lock(m_Lock);
+  if (m_Maxima.saved) return;
+  const SDKAreaLimitsC& limits = tag.Driver().Features().m_AreaLimits;
+  m_Maxima = {.saved = true, .width = limits.m_MaxWidth, .length = limits.m_MaxLength};
+}
+
+void PageSizeBehaviourC::ApplyPageGeometry(const CatalogueTagI& tag, const SDKRatC& width, const SDKRatC& length,
+                                           bool rotated) {
+  MaximaC saved;
+  {
+    std::lock_guard lock(m_Lock);
+    saved = m_Maxima;
+  }
+  if (!saved.saved) return;
+  // Turned pages are fed along the other side.
+  const SDKAreaLimitC& acrossLimit = rotated ? saved.length : saved.width;
+  const SDKAreaLimitC& alongLimit = rotated ? saved.width : saved.length;
+  // The page in the maximum's own pixels: the maximum counts pixels of the device, not of the
+  // resolution the application chose.
+  auto pixels = [](const SDKRatC& inches, const SDKAreaLimitC& limit) -> int32_t {
+    if (limit.m_Inches <= SDKRatC(0)) return 0;
+    const SDKRatC scaled = inches * SDKRatC(limit.m_Pixels) / limit.m_Inches;
+    return scaled.m_Den > 0 ? static_cast<int32_t>(scaled.m_Num / scaled.m_Den) : 0;
+  };
+  SDKAreaLimitsC& limits = tag.Driver().MutableFeatures().m_AreaLimits;
+  limits.m_MaxWidth.m_Pixels = std::max(pixels(width, acrossLimit), acrossLimit.m_Pixels);
+  limits.m_MaxLength.m_Pixels = std::max(pixels(length, alongLimit), alongLimit.m_Pixels);
+  limits.m_MaxWidth.m_Inches = saved.width.m_Inches;
+  limits.m_MaxLength.m_Inches = saved.length.m_Inches;
+}
+
+void PageSizeBehaviourC::ApplyGeometry(CatalogueTagI& tag, bool area) {
+  OxaDriverC& driver = tag.Driver();
+  if (!driver.IsDeviceOpen()) return;
+  try {
+    const bool turning = (tag.LongOf("OptionUnit") & pst::kOptionRotation) != 0;
+    const int32_t orientation = tag.LongOf("DataOrientation");
+    const bool across = orientation == 2 || orientation == 4;
+    SDKRatC width, length;
+    if (!driver.GetPageDimensions(&width, &length)) return;
+    ApplyPageGeometry(tag, width, length, (tag.LongOf("TagRotationPage") != 0) != (turning && across));
+    driver.Members()->m_EnhancePanel.m_RotationRestored.store(false);
+    SDKTagBaseC* rotation = tag.Find("TagRotationPage");
+    int32_t rotated = 0;
+    if (turning) {
+      const int32_t k = CurrentIndex(tag);
+      const std::vector<pagesize::EntryC> table = Table(tag);
+      rotated = k >= 0 ? table[size_t(k)].record.rotation : 0;
+    }
+    // Stored as it is: TagRotationPage's own setter would select the page size again.
+    if (rotation) rotation->SetLongRaw(0, rotated);
+    if (turning) ApplyPageGeometry(tag, width, length, rotated != 0);
+    if (!area) return;
+    if (across) std::swap(width, length);
+    if (SDKTagBaseC* t = tag.Find("ImageWidthInch")) t->SetAllRat(width);
+    if (SDKTagBaseC* t = tag.Find("ImageLengthInch")) t->SetAllRat(length);
+  } catch (int) {
+    // The selection stands; its geometry follows the next one.
+  }
+}
+
 void PageSizeBehaviourC::SetAscii(CatalogueTagI& tag, const char* text) {
+  SaveMaxima(tag);
   const std::string before = tag.Tag().GetAsciiRaw();
   tag.BaseSetAscii(text ? text : "");
-  if (before != tag.Tag().GetAsciiRaw()) pst::ClearPreference(tag);
+  if (before != tag.Tag().GetAsciiRaw()) {
+    for (const char* name : {"XPositionInch", "YPositionInch", "ImageWidthInch", "ImageLengthInch"}) {
+      if (SDKTagBaseC* t = tag.Find(name)) t->SetAllRat(t->GetRat(0));
+    }
+    pst::ClearPreference(tag);
+  }
+  ApplyGeometry(tag, true);
 }
 
 void PageSizeBehaviourC::RestoreValue(CatalogueTagI& tag) {
   const std::string before = tag.Tag().GetAsciiRaw();
   tag.RuleRestore();
   if (before != tag.Tag().GetAsciiRaw()) pst::ClearPreference(tag);
+  // The windows' extents come back with their own saved values.
+  ApplyGeometry(tag, false);
 }
 
 bool PageSizeBehaviourC::IsReservedName(const CatalogueTagI& tag, const std::string& text) const {

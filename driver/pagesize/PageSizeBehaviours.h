@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/pagesize/PageSizeStore.h"
+#include "framework/caps/SDKFeatures.h"
 #include "driver/tags/TagBehaviourC.h"
 
 class OxaDriverC;
@@ -41,8 +42,20 @@ class PageSizeBehaviourC final : public TagBehaviourC {
   int32_t ResetAll(CatalogueTagI& tag);
   // setscan.ini [<module>] "CustomPageSizeMaxCount", 100 by default; read once per process.
   static int32_t GetMaxCount();
+  // The page's extent (rotated: turned by 90 degrees) raises the driver's maximum extents above
+  // those saved at the first selection; the maximum inches go back to the saved ones.
+  void ApplyPageGeometry(const CatalogueTagI& tag, const SDKRatC& width, const SDKRatC& length, bool rotated);
 
  private:
+  // The device's maxima, saved once before a selection first changes them.
+  struct MaximaC {
+    bool saved = false;
+    SDKAreaLimitC width, length;
+  };
+  void SaveMaxima(const CatalogueTagI& tag);
+  // The selection's geometry: the maxima, TagRotationPage and, with `area`, every window's extent.
+  void ApplyGeometry(CatalogueTagI& tag, bool area);
+  MaximaC m_Maxima;
   void EnsureTable(const CatalogueTagI& tag) const;
   void SyncBuiltInSizes(const CatalogueTagI& tag) const;
   void LoadTable(const CatalogueTagI& tag) const;

@@ -238,6 +238,8 @@ const M470DialogRow kPageSizeDialog = {
 
 }  // namespace pagesizedialog
 
+void M470RegisterCustomAutoSize();
+
 void M470RegisterPageSizeDialog(HINSTANCE module) {
   namespace dialog = pagesizedialog;
   AddDialogTemplate(module, dialog::kPageSizeDialog.name,
@@ -247,4 +249,5 @@ void M470RegisterPageSizeDialog(HINSTANCE module) {
   SDKRegisterNamedHook("_PAGESIZEDIALOG_exitcancel@8", &pagesizedialog::ExitCancel);
   SDKRegisterNamedHook("SDKAddPageSize", &pagesizedialog::AddPageSize);
   SDKRegisterNamedHook("SDKDeletePageSize", &pagesizedialog::DeletePageSize);
+  M470RegisterCustomAutoSize();
 }

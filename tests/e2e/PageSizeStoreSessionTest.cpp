@@ -1,7 +1,12 @@
 // Named page sizes and user preferences as a person keeps them through the driver's settings
 // sheet (DivOrod message 288, the simulated M-470, headless scripts): what lands in the user's
 // registry is read back byte for byte, and what the driver's tags then say.
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cmath>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "tests/e2e/DialogSession.h"
+#include "tests/simulator/SimulatorProgram.h"
 #include "tests/support/GoldenPictures.h"
 
 namespace e2e {
@@ -383,6 +389,176 @@ TEST_F(PageSizeStoreSession, EachDialogLooksAsItsGolden) {
     const std::string difference = m470test::CompareWithGolden(file, golden);
     EXPECT_TRUE(difference.empty()) << golden << ": " << difference;
   }
+}
+
+
+// Choosing a size gives every window the page's extent; a restore of every tag brings back the
+// saved size and the windows' own saved extents, not those of the page.
+TEST_F(PageSizeStoreSession, AChosenSizeSpansTheWindowsAndARestoreKeepsTheSavedArea) {
+  constexpr uint16_t kImageWidth = 256, kImageLength = 257, kYResolution = 283, kPageSizeLegal = 2164;
+  ASSERT_GE(Send(ZIZ_TAG_SET_ASCII, IsisTagArgument(kPageSize), Ptr("Letter - 8.5 x 11 in")), 0);
+  const int32_t whole = GetLong(kImageWidth);
+  ASSERT_GT(whole, 0);
+  ASSERT_GE(SetLong(kImageWidth, whole / 2), 0);
+  const int32_t narrowed = GetLong(kImageWidth);
+  ASSERT_LT(narrowed, whole);
+  ASSERT_GE(Send(ZIZ_TAG_SAVE_VALUE, 0, 0), 0);
+  ASSERT_EQ(SetLong(kPageSizeLegal, 1), 0);
+  IsisRational y{0, 1};
+  ASSERT_GE(Send(ZIZ_TAG_GET_RATIONAL, IsisTagArgument(kYResolution), Ptr(&y)), 0);
+  EXPECT_EQ(GetText(kPageSize), "Legal - 8.5 x 14 in");
+  EXPECT_EQ(GetLong(kImageWidth), whole);
+  EXPECT_NEAR(GetLong(kImageLength), 14 * y.numerator / y.denominator, 1);
+  ASSERT_GE(Send(ZIZ_TAG_RESTORE_VALUE, 0, 0), 0);
+  EXPECT_EQ(GetText(kPageSize), "Letter - 8.5 x 11 in");
+  EXPECT_EQ(GetLong(kImageWidth), narrowed);
+}
+
+// The limit counts the built-in sizes: with 100 listed the sheet's Custom... button is off.
+TEST_F(PageSizeStoreSession, AHundredListedSizesMakeCustomUnavailable) {
+  ASSERT_EQ(RunSheet(OnBasic().Click(IDOK)), 0);
+  const size_t builtIn = Subkeys(StorePath("PageSize")).size();
+  ASSERT_LT(builtIn, 99u);
+  // Sizes another session stored, then one added here: the list is read again with them.
+  const std::string store = StorePath("PageSize");
+  for (size_t k = builtIn; k < 98; ++k) {
+    HKEY key = nullptr;
+    const std::string path = store + "\\Size " + std::to_string(k);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const BYTE custom = 1, rotation = 0;
+    registry::SetDword(key, "Width", Packed(7, 2));
+    registry::SetDword(key, "Length", Packed(11, 1));
+    registry::SetDword(key, "Units", 1);
+    RegSetValueExA(key, "Custom", 0, REG_BINARY, &custom, 1);
+    registry::SetDword(key, "Index", DWORD(k));
+    RegSetValueExA(key, "Rotation", 0, REG_BINARY, &rotation, 1);
+    RegCloseKey(key);
+  }
+  AddSizes({"Size 98"});
+  auto customEnabled = [&] {
+    bool enabled = false;
+    DialogScript s;
+    Basic(s).Call([&](HWND d) {
+      HWND button = GetDlgItem(PropSheet_GetCurrentPageHwnd(d), kSheetCustomSize);
+      enabled = IsWindowEnabled(button) && (!GetWindow(button, GW_CHILD) || IsWindowEnabled(GetWindow(button, GW_CHILD)));
+    });
+    EXPECT_EQ(RunSheet(s.Click(IDOK)), 0);
+    return enabled;
+  };
+  EXPECT_TRUE(customEnabled()) << "99 sizes";
+  AddSizes({"Size 99"});
+  EXPECT_EQ(Subkeys(StorePath("PageSize")).size(), 100u);
+  EXPECT_FALSE(customEnabled()) << "100 sizes";
+  EXPECT_TRUE(m_Boxes.empty());
+}
+
+// ---- Measuring a sheet ----
+
+// The measuring export as the settings dialogs' push-function controls reach it: by name in the
+// installed driver.
+using MeasureFn = int32_t (*)(void* driver, HWND window);
+MeasureFn FindMeasure() {
+  std::string path;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* found) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.size() >= 11 && name.compare(name.size() - 11, 11, "/libM470.so") == 0) {
+          *static_cast<std::string*>(found) = name;
+          return 1;
+        }
+        return 0;
+      },
+      &path);
+  void* library = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!library) return nullptr;
+  auto function = reinterpret_cast<MeasureFn>(dlsym(library, "SDKCustomAutoSize"));
+  dlclose(library);  // the host keeps it loaded
+  return function;
+}
+
+// The simulated M-470 serves with one A5 sheet (148 x 210 mm) in its tray.
+class StoreOnTheDeviceSession : public PageSizeStoreSession {
+ protected:
+  void BeforeLoad() override { ASSERT_TRUE(m_Simulator.Start({"--load=text,paper=a5"})); }
+  void TearDown() override {
+    PageSizeStoreSession::TearDown();
+    m_Simulator.Stop();
+  }
+  simtest::SimulatorProgram m_Simulator;
+};
+
+double Inches(uint32_t packed) { return double(packed & 0xFFFF) / double(packed >> 16 ? packed >> 16 : 1); }
+
+TEST_F(StoreOnTheDeviceSession, MeasuringFillsInTheSheetsSizeAndPutsTheSettingsBack) {
+  const MeasureFn measure = FindMeasure();
+  ASSERT_NE(measure, nullptr);
+  constexpr uint16_t kBitsPerSample = 258, kTagAutoSize = 1403;
+  const int32_t bitsBefore = GetLong(kBitsPerSample);
+  const int32_t autoSizeBefore = GetLong(kTagAutoSize);
+  int32_t measured = -1;
+  RegisterDialogScript("PAGESIZEDIALOG", DialogScript()
+                                             .Call([&](HWND d) {
+                                               SetWindowTextA(Inner(d, kPageSizeName), "Measured");
+                                               SendMessageA(d, WM_NEXTDLGCTL, WPARAM(Inner(d, kPageSizeName)), 1);
+                                               measured = measure(Block()->driver, d);
+                                             })
+                                             .Click(kPageSizeWidth)
+                                             .Click(IDOK));
+  DialogScript s;
+  ASSERT_EQ(RunSheet(Basic(s).Click(kSheetCustomSize).Click(IDOK)), 0);
+  ASSERT_EQ(measured, 0);
+  EXPECT_TRUE(m_Boxes.empty()) << m_Texts.front();
+  const std::string entry = StorePath("PageSize") + "\\Measured";
+  const auto width = Value(entry, "Width");
+  const auto length = Value(entry, "Length");
+  ASSERT_TRUE(width && length);
+  ASSERT_EQ(width->bytes.size(), 4u);
+  ASSERT_EQ(length->bytes.size(), 4u);
+  auto dword = [](const std::string& b) {
+    return uint32_t(uint8_t(b[0])) | uint32_t(uint8_t(b[1])) << 8 | uint32_t(uint8_t(b[2])) << 16 |
+           uint32_t(uint8_t(b[3])) << 24;
+  };
+  // The device measures to a few pixels of the quickest resolution.
+  EXPECT_NEAR(Inches(dword(width->bytes)), 148 / 25.4, 0.06);
+  EXPECT_NEAR(Inches(dword(length->bytes)), 210 / 25.4, 0.06);
+  EXPECT_EQ(GetText(kPageSize), "Measured");
+  EXPECT_EQ(GetLong(kBitsPerSample), bitsBefore);
+  EXPECT_EQ(GetLong(kTagAutoSize), autoSizeBefore);
+}
+
+// With the tray empty nothing is measured: the feeder's code comes back and the fields stay.
+TEST_F(StoreOnTheDeviceSession, AnEmptyTrayMeasuresNothing) {
+  ASSERT_EQ(simtest::RunSimulator({"--clear-tray"}).exitCode, 0);
+  const MeasureFn measure = FindMeasure();
+  ASSERT_NE(measure, nullptr);
+  EXPECT_EQ(measure(Block()->driver, nullptr), ZIZ_ERR_NOPAGE);
+}
+
+// Loading a preference sets the panel's separation key and the device's scan mode: the panel's page
+// is read, then sent, then the scan mode is defined, in that order.
+TEST_F(StoreOnTheDeviceSession, LoadingAPreferenceSendsThePanelThenTheScanMode) {
+  RegisterDialogScript("PREFERENCEDIALOG", DialogScript().Click(kPreferenceName).Type("Office").Click(IDOK));
+  ASSERT_EQ(RunSheet(OnBasic().Click(kSheetPreferenceSave).Click(IDOK)), 0);
+  ASSERT_EQ(simtest::RunSimulator({"--clear-received"}).exitCode, 0);
+  DialogScript load;
+  Choose(Basic(load), kSheetPreference, "Office");
+  ASSERT_EQ(RunSheet(load.Click(IDOK)), 0);
+  const simtest::RunResult received = simtest::RunSimulator({"--received"});
+  ASSERT_EQ(received.exitCode, 0);
+  // Each command as its operation code and the two bytes after it (READ and WRITE name the page).
+  std::vector<std::string> commands;
+  std::istringstream lines(received.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() >= 8) commands.push_back(line.substr(0, 8));
+  }
+  const std::vector<std::string> expected = {
+      "28 00 84",  // the operator panel's page read
+      "2A 00 84",  // and sent back with the preference's separation key
+      "D5 00 32",  // the scan mode read
+      "D6 10 00",  // and defined again
+  };
+  EXPECT_EQ(commands, expected) << received.output;
 }
 
 }  // namespace
