@@ -7,6 +7,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/UiTypes.h"
+#include "platform/ui/Window.h"
 
 void M470RegisterResources(platform::ui::HINSTANCE module);
 // The module's message text with that number, or null.
@@ -26,6 +27,10 @@ struct M470DialogRow {
   int cx, cy;
   std::vector<M470ItemRow> items;
 };
+// The frame of the module's own dialogs.
+inline constexpr platform::DWORD kM470DialogStyle =
+    platform::DWORD(platform::ui::DS_MODALFRAME) | platform::ui::DS_SETFONT | platform::ui::DS_3DLOOK |
+    platform::ui::DS_CENTER | platform::ui::WS_POPUP | platform::ui::WS_CAPTION | platform::ui::WS_SYSMENU;
 // The template of a row; every item is a visible child.
 platform::ui::DialogTemplate M470MakeTemplate(const M470DialogRow& row, platform::DWORD style);
 // The settings sheet's pages and the dialogs their push buttons open.

@@ -14,8 +14,7 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr DWORD kFilterDialogStyle =
-    DWORD(DS_MODALFRAME) | DS_SETFONT | DS_3DLOOK | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kFilterDialogStyle = kM470DialogStyle;
 constexpr DWORD kFilterTab = WS_TABSTOP;
 
 const M470DialogRow kFilterDialog = {

@@ -16,8 +16,7 @@ using namespace platform::ui;
 namespace {
 
 constexpr DWORD kPageStyle = DWORD(DS_SETFONT) | WS_CHILD | WS_CAPTION;
-constexpr DWORD kDialogStyle =
-    DWORD(DS_MODALFRAME) | DS_SETFONT | DS_3DLOOK | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kDialogStyle = kM470DialogStyle;
 constexpr DWORD kTab = WS_TABSTOP;
 constexpr DWORD kList = WS_TABSTOP | WS_VSCROLL;
 

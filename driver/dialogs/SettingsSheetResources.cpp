@@ -18,7 +18,7 @@ using namespace platform::ui;
 namespace {
 
 constexpr DWORD kSheetPageStyle = DWORD(DS_SETFONT) | WS_CHILD | WS_CAPTION;
-constexpr DWORD kSheetDialogStyle = DWORD(DS_MODALFRAME) | DS_SETFONT | DS_3DLOOK | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kSheetDialogStyle = kM470DialogStyle;
 constexpr DWORD kTab = WS_TABSTOP;
 
 const M470DialogRow kSheetPages[] = {

@@ -206,8 +206,7 @@ int32_t DeletePageSize(SDKDriverBaseC* base, HWND button) {
   return 0;
 }
 
-constexpr DWORD kDialogStyle =
-    DWORD(DS_MODALFRAME) | DS_SETFONT | DS_3DLOOK | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kDialogStyle = kM470DialogStyle;
 constexpr DWORD kTab = WS_TABSTOP;
 
 const M470DialogRow kPageSizeDialog = {
