@@ -24,6 +24,7 @@
 #include <algorithm>
 
 #include "driver/OxaClassLib/CLargeBuffer.h"
+#include "platform/vector/RgbSplit.h"
 
 namespace {
 
@@ -150,30 +151,14 @@ __attribute__((target("avx2"))) int64_t AddBitLineAvx2(const uint8_t* line, int6
 // Colour lines side by side 16 pixels a step, the three samples of each pulled apart from 48 bytes.
 __attribute__((target("avx2"))) int64_t AddColourLineAvx2(const uint8_t* line, int64_t width, uint32_t* sums,
                                                           uint32_t* inks) {
-  __m128i from[3][3];
-  for (int c = 0; c < 3; ++c) {
-    for (int part = 0; part < 3; ++part) {
-      alignas(16) int8_t mask[16];
-      for (int k = 0; k < 16; ++k) {
-        const int at = 3 * k + c;
-        mask[k] = static_cast<int8_t>(at / 16 == part ? at % 16 : -1);
-      }
-      from[c][part] = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
-    }
-  }
+  const platform::vector::RgbSplitter split;
   const __m256i wr = _mm256_set1_epi16(77), wg = _mm256_set1_epi16(150), wb = _mm256_set1_epi16(29);
   const __m256i inkBelow = _mm256_set1_epi16(static_cast<int16_t>(kInkLevel << 8));
   int64_t x = 0;
   for (; x + 16 <= width; x += 16) {
     const uint8_t* p = line + 3 * x;
-    const __m128i parts[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
     __m128i samples[3];
-    for (int c = 0; c < 3; ++c) {
-      samples[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(parts[0], from[c][0]), _mm_shuffle_epi8(parts[1], from[c][1])),
-                                _mm_shuffle_epi8(parts[2], from[c][2]));
-    }
+    split.Split(p, samples);
     const __m128i level = _mm_max_epu8(_mm_max_epu8(samples[0], samples[1]), samples[2]);
     // 77 r + 150 g + 29 b fits 16 bits unsigned (at most 65280); below 128 << 8 is ink.
     const __m256i weighted = _mm256_add_epi16(

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/vector/RgbSplit.h"
+
 namespace roruz {
 
 namespace {
@@ -30,29 +32,13 @@ constexpr uint32_t kStep = 16;
 // of the line.
 __attribute__((target("avx2"))) bool HasColourRunAvx2(const uint8_t* rgb, uint32_t w,
                                                        const std::array<uint8_t, 256>& grayChroma, uint32_t need) {
-  __m128i from[3][3];
-  for (int c = 0; c < 3; ++c) {
-    for (int part = 0; part < 3; ++part) {
-      alignas(16) int8_t mask[16];
-      for (int k = 0; k < 16; ++k) {
-        const int at = 3 * k + c;
-        mask[k] = static_cast<int8_t>(at / 16 == part ? at % 16 : -1);
-      }
-      from[c][part] = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
-    }
-  }
+  const platform::vector::RgbSplitter split;
   const __m128i limit = _mm_set1_epi8(static_cast<char>(grayChroma[0])), zero = _mm_setzero_si128();
   uint32_t carry = 0, x = 0;
   for (; x + kStep <= w; x += kStep) {
     const uint8_t* p = rgb + size_t{x} * 3;
-    const __m128i parts[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
     __m128i samples[3];
-    for (int c = 0; c < 3; ++c) {
-      samples[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(parts[0], from[c][0]), _mm_shuffle_epi8(parts[1], from[c][1])),
-                                _mm_shuffle_epi8(parts[2], from[c][2]));
-    }
+    split.Split(p, samples);
     const __m128i hi = _mm_max_epu8(_mm_max_epu8(samples[0], samples[1]), samples[2]);
     const __m128i lo = _mm_min_epu8(_mm_min_epu8(samples[0], samples[1]), samples[2]);
     const __m128i above = _mm_subs_epu8(_mm_sub_epi8(hi, lo), limit);
