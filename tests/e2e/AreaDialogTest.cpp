@@ -1,8 +1,6 @@
 // The scan-area dialog as an application opens it through DivOrod (message 292) with the simulated
 // M-470: the application's preview callback (registered with 294) paints a known picture into the
 // preview pane, and headless scripts edit the scan windows with the mouse and the keys.
-#include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
 #include <chrono>
@@ -533,30 +531,12 @@ TEST_F(AreaDialog, TheDialogWithItsWindowsLooksAsItsGolden) {
 
 // The dropper's export as the application finds it in the driver library: its plain C name.
 using SelectColorBeginFn = int32_t (*)(void* driver, HWND window);
-SelectColorBeginFn FindSelectColorBegin() {
-  std::string path;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* found) {
-        const std::string name = info->dlpi_name ? info->dlpi_name : "";
-        if (name.size() >= 11 && name.compare(name.size() - 11, 11, "/libM470.so") == 0) {
-          *static_cast<std::string*>(found) = name;
-          return 1;
-        }
-        return 0;
-      },
-      &path);
-  void* library = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (!library) return nullptr;
-  auto function = reinterpret_cast<SelectColorBeginFn>(dlsym(library, "StaticSelectColorBegin"));
-  dlclose(library);  // the host keeps it loaded
-  return function;
-}
 
 // The M-470 has none of the dropper's tags; the export still starts the dropper on the open pane:
 // the mouse then picks through the application's callback, and the right button ends it.
 TEST_F(AreaDialog, TheDropperExportPicksThroughTheApplicationUntilTheRightButton) {
   RegisterPicture();
-  const SelectColorBeginFn start = FindSelectColorBegin();
+  const auto start = DriverExport<SelectColorBeginFn>("StaticSelectColorBegin");
   ASSERT_NE(start, nullptr);
   auto picks = [this] { return std::count(m_Picture.requests.begin(), m_Picture.requests.end(), kSDKPreviewPick); };
   int32_t started = -1;

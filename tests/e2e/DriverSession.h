@@ -2,6 +2,7 @@
 // A test ISIS application with the installed driver: a fresh sysroot, the driver loaded, an
 // instance opened, the next module linked and (unless a test says otherwise) the driver started.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -57,6 +58,16 @@ class DriverSession : public ::testing::Test {
   SDKInstanceBlock* Block() { return static_cast<SDKInstanceBlock*>(m_Host.Instance()); }
 
   int32_t Send(uint32_t message, intptr_t arg1 = 0, intptr_t arg2 = 0) { return m_Host.Send(message, arg1, arg2); }
+
+  // An export of the loaded driver library, by its name, as an application finds it.
+  template <typename Function>
+  Function DriverExport(const char* name) {
+    void* library = dlopen(m_Host.DriverPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return nullptr;
+    auto function = reinterpret_cast<Function>(dlsym(library, name));
+    dlclose(library);  // the host keeps it loaded
+    return function;
+  }
 
   int32_t GetLong(uint16_t tag, uint16_t index = 0) {
     int32_t value = -12345;

@@ -1,8 +1,6 @@
 // Named page sizes and user preferences as a person keeps them through the driver's settings
 // sheet (DivOrod message 288, the simulated M-470, headless scripts): what lands in the user's
 // registry is read back byte for byte, and what the driver's tags then say.
-#include <dlfcn.h>
-#include <link.h>
 
 #include <cmath>
 #include <optional>
@@ -458,25 +456,6 @@ TEST_F(PageSizeStoreSession, AHundredListedSizesMakeCustomUnavailable) {
 // The measuring export as the settings dialogs' push-function controls reach it: by name in the
 // installed driver.
 using MeasureFn = int32_t (*)(void* driver, HWND window);
-MeasureFn FindMeasure() {
-  std::string path;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* found) {
-        const std::string name = info->dlpi_name ? info->dlpi_name : "";
-        if (name.size() >= 11 && name.compare(name.size() - 11, 11, "/libM470.so") == 0) {
-          *static_cast<std::string*>(found) = name;
-          return 1;
-        }
-        return 0;
-      },
-      &path);
-  void* library = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (!library) return nullptr;
-  auto function = reinterpret_cast<MeasureFn>(dlsym(library, "SDKCustomAutoSize"));
-  dlclose(library);  // the host keeps it loaded
-  return function;
-}
-
 // The simulated M-470 serves with one A5 sheet (148 x 210 mm) in its tray.
 class StoreOnTheDeviceSession : public PageSizeStoreSession {
  protected:
@@ -491,7 +470,7 @@ class StoreOnTheDeviceSession : public PageSizeStoreSession {
 double Inches(uint32_t packed) { return double(packed & 0xFFFF) / double(packed >> 16 ? packed >> 16 : 1); }
 
 TEST_F(StoreOnTheDeviceSession, MeasuringFillsInTheSheetsSizeAndPutsTheSettingsBack) {
-  const MeasureFn measure = FindMeasure();
+  const auto measure = DriverExport<MeasureFn>("SDKCustomAutoSize");
   ASSERT_NE(measure, nullptr);
   constexpr uint16_t kBitsPerSample = 258, kTagAutoSize = 1403;
   const int32_t bitsBefore = GetLong(kBitsPerSample);
@@ -530,7 +509,7 @@ TEST_F(StoreOnTheDeviceSession, MeasuringFillsInTheSheetsSizeAndPutsTheSettingsB
 // With the tray empty nothing is measured: the feeder's code comes back and the fields stay.
 TEST_F(StoreOnTheDeviceSession, AnEmptyTrayMeasuresNothing) {
   ASSERT_EQ(simtest::RunSimulator({"--clear-tray"}).exitCode, 0);
-  const MeasureFn measure = FindMeasure();
+  const auto measure = DriverExport<MeasureFn>("SDKCustomAutoSize");
   ASSERT_NE(measure, nullptr);
   EXPECT_EQ(measure(Block()->driver, nullptr), ZIZ_ERR_NOPAGE);
 }

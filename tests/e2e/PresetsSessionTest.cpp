@@ -2,7 +2,6 @@
 // the preset messages through DivOrod and the exported preset functions by name. This driver's
 // catalogue declares none of the preset tags, so saving and deleting are refused; importing
 // copies the file into the machine's preset folder.
-#include <dlfcn.h>
 
 #include <filesystem>
 #include <fstream>
@@ -52,13 +51,7 @@ class PresetsSession : public DriverSession {
     return path;
   }
   // A preset function of the loaded driver library, by its exported name.
-  PresetExport Export(const char* name) {
-    void* library = dlopen(m_Host.DriverPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!library) return nullptr;
-    auto* function = reinterpret_cast<PresetExport>(dlsym(library, name));
-    dlclose(library);
-    return function;
-  }
+  PresetExport Export(const char* name) { return DriverExport<PresetExport>(name); }
 };
 
 TEST_F(PresetsSession, ImportedIntoThePresetFolderOfTheMachine) {
