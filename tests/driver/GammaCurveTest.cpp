@@ -23,45 +23,19 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "tests/driver/DriverTestSupport.h"
+#include "tests/driver/StartedDriverSession.h"
 
 using namespace platform;
 using namespace platform::ui;
 
 namespace {
 
-constexpr uint16_t kModule = 7;
 constexpr uint16_t kTagGamma = 1295;
 constexpr const char* kGammaCaption = "Gamma Settings";
 
-SDKDriverBaseC* MakeModelDriver() { return new BrskDriverC(); }
-int32_t Application(void*, uint32_t, intptr_t, intptr_t) { return 0; }
 
-class GammaCurves : public ::testing::Test {
+class GammaCurves : public drivertest::StartedDriverSession {
  protected:
-  void SetUp() override {
-    Dv1HostReset();
-    ResetDialogScripts();
-    drivertest::PrepareDriverSysroot(m_Root);
-    ASSERT_GE(SDKDriverEntry(nullptr, ZIZ_DRV_NDRIVER, 0, reinterpret_cast<intptr_t>(&m_Caller), &MakeModelDriver), 0);
-    ASSERT_EQ(Send(ZIZ_DRV_SET_ERROR, kModule), 0);
-    ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
-  }
-  void TearDown() override {
-    ResetDialogScripts();
-    if (m_Caller.instance) SDKDriverEntry(m_Caller.instance, ZIZ_DRV_EDRIVER, 0, 0, &MakeModelDriver);
-    Dv1HostReset();
-  }
-  int32_t Send(uint32_t message, intptr_t arg1 = 0, intptr_t arg2 = 0) {
-    return SDKDriverEntry(m_Caller.instance, message, arg1, arg2, &MakeModelDriver);
-  }
-  BrskDriverC& Driver() {
-    return *static_cast<BrskDriverC*>(static_cast<SDKInstanceBlock*>(m_Caller.instance)->driver);
-  }
-  SDKTagBaseC* Tag(const char* name) {
-    SDKTagBaseC* const tag = Driver().Tags().Find(name);
-    EXPECT_NE(tag, nullptr) << name;
-    return tag;
-  }
   std::vector<int32_t> Table(const char* name) {
     std::vector<int32_t> levels;
     for (int32_t i = 0; i < 256; ++i) levels.push_back(Tag(name)->GetLong(i));
@@ -77,9 +51,6 @@ class GammaCurves : public ::testing::Test {
     EXPECT_NE(function, nullptr) << name;
     return function ? function(&Driver(), nullptr) : 0;
   }
-
-  m470test::TestSysroot m_Root;
-  SDKPipeLink m_Caller{&Application, 0, nullptr, 0};
 };
 
 TEST_F(GammaCurves, TheDeviceOffersEightChannelsNamedBySideAndColour) {
