@@ -112,39 +112,58 @@ ImagePtr OxaDriverC::PutImageOnSide(ImagePtr left, ImagePtr right, int32_t align
       const bool black = background == 1;
       const bool setBit = bpp == 1 && black == left->IsWhiteIsZero();
       const uint8_t fill = black ? 0x00 : 0xFF;
-      CLargeBuffer buffer;
-      buffer.SetBufferSize(kJoinMemoryLimit);
-      std::vector<uint8_t> line(static_cast<size_t>(pitch));
-      for (int32_t y = 0; y < height; ++y) {
-        std::fill(line.begin(), line.end(), uint8_t{0});
-        const CImageInfo* parts[2] = {left.get(), right.get()};
-        const int64_t at[2] = {0, leftBits}, count[2] = {leftBits, rightBits};
+      const CImageInfo* parts[2] = {left.get(), right.get()};
+      const int64_t at[2] = {0, leftBits}, count[2] = {leftBits, rightBits};
+      // Line y of the joined page into `line` (pitch bytes).
+      const auto compose = [&](uint8_t* line, int32_t y) {
+        std::memset(line, 0, static_cast<size_t>(pitch));
         for (int k = 0; k < 2; ++k) {
           const CImageInfo& part = *parts[k];
           if (y < part.Height()) {
             const uint8_t* source = part.GetPtr() + int64_t{y} * part.LinePitch();
             if (bpp == 8) {
-              std::memcpy(line.data() + at[k] / 8, source, static_cast<size_t>(count[k] / 8));
+              std::memcpy(line + at[k] / 8, source, static_cast<size_t>(count[k] / 8));
             } else {
-              PutBits(line.data(), at[k], source, count[k]);
+              PutBits(line, at[k], source, count[k]);
             }
           } else if (bpp == 8) {
-            std::memset(line.data() + at[k] / 8, fill, static_cast<size_t>(count[k] / 8));
+            std::memset(line + at[k] / 8, fill, static_cast<size_t>(count[k] / 8));
           } else if (setBit) {
-            SetBits(line.data(), at[k], count[k]);
+            SetBits(line, at[k], count[k]);
           }
         }
-        buffer.Write(line.data(), static_cast<uint32_t>(pitch));
-      }
+      };
       const int32_t xres = left->XRes(), yres = left->YRes(), bps = left->Bps(), spp = left->Spp();
       const int32_t order = left->Order();
       const bool whiteIsZero = left->IsWhiteIsZero();
+      const auto make = [&] {
+        auto joined = MakeStageObject<CImageInfo>(static_cast<int32_t>(width), static_cast<int32_t>(pitch), height,
+                                                  bps, spp, order);
+        joined->SetResolution(xres, yres);
+        joined->MarkWhiteIsZero(whiteIsZero);
+        return joined;
+      };
+      if (pitch * height <= kJoinMemoryLimit) {
+        // Within the join's memory: the lines go straight into the joined page, which takes no
+        // more than the buffer would have.
+        auto joined = make();
+        for (int32_t y = 0; y < height; ++y) compose(joined->GetPtr() + int64_t{y} * pitch, y);
+        left.reset();
+        right.reset();
+        return joined;
+      }
+      // Larger pages are collected in the buffer (past its memory in its file) while both sides
+      // are held, and read into the joined page once they are gone.
+      CLargeBuffer buffer;
+      buffer.SetBufferSize(kJoinMemoryLimit);
+      std::vector<uint8_t> line(static_cast<size_t>(pitch));
+      for (int32_t y = 0; y < height; ++y) {
+        compose(line.data(), y);
+        buffer.Write(line.data(), static_cast<uint32_t>(pitch));
+      }
       left.reset();
       right.reset();
-      auto joined = MakeStageObject<CImageInfo>(static_cast<int32_t>(width), static_cast<int32_t>(pitch), height, bps,
-                                                spp, order);
-      joined->SetResolution(xres, yres);
-      joined->MarkWhiteIsZero(whiteIsZero);
+      auto joined = make();
       buffer.SetPointer(0, nullptr, 0);
       if (height > 0) buffer.Read(joined->GetPtr(), static_cast<uint32_t>(pitch * height));
       return joined;

@@ -14,3 +14,9 @@
 class CImageInfo;
 
 int32_t RotateImage(CImageInfo& destination, const CImageInfo& source, int32_t angle);
+
+// The turn's kernels: pixel by pixel (the reference the others must equal), in blocks of words
+// and 16-byte registers, and with AVX2 where the processor has it.
+enum class TurnForms { Plain, Words, Avx2 };
+// The widest form the turn may use from now on. Lowered only by the tests, to check each form.
+void LimitTurnForms(TurnForms widest);

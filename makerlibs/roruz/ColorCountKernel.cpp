@@ -21,12 +21,22 @@ void MarkFrom(const uint8_t* rgb, uint8_t* colour, uint32_t from, uint32_t w,
   }
 }
 
-// One chroma for every luma: 16 pixels a step, the three samples of each pulled apart from 48 bytes.
+// One chroma for every luma: 32 pixels a step (then 16), the three samples of each pulled apart
+// from 96 (48) bytes.
 __attribute__((target("avx2"))) uint32_t MarkColourPixelsAvx2(const uint8_t* rgb, uint8_t* colour, uint32_t w,
                                                               uint8_t chroma) {
   const platform::vector::RgbSplitter split;
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(chroma)), one = _mm_set1_epi8(1);
   uint32_t x = 0;
+  const __m256i limit2 = _mm256_set1_epi8(static_cast<char>(chroma)), one2 = _mm256_set1_epi8(1);
+  for (; x + 32 <= w; x += 32) {
+    __m256i samples[3];
+    split.Split32(rgb + size_t{x} * 3, samples);
+    const __m256i hi = _mm256_max_epu8(_mm256_max_epu8(samples[0], samples[1]), samples[2]);
+    const __m256i lo = _mm256_min_epu8(_mm256_min_epu8(samples[0], samples[1]), samples[2]);
+    const __m256i above = _mm256_subs_epu8(_mm256_sub_epi8(hi, lo), limit2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(colour + x), _mm256_min_epu8(above, one2));
+  }
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(chroma)), one = _mm_set1_epi8(1);
   for (; x + 16 <= w; x += 16) {
     const uint8_t* p = rgb + size_t{x} * 3;
     __m128i samples[3];

@@ -1,5 +1,7 @@
 #include "makerlibs/vashel20/Direction.h"
 
+#include "makerlibs/vashel20/ColumnCount.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -23,6 +25,7 @@ struct Work {
   std::vector<int32_t> rows, columns;
   std::vector<int32_t> start, end;  // per line
   std::vector<int32_t> scratch;
+  std::vector<uint64_t> counters;  // the column profile's byte counters
 };
 
 // Runs of non-empty profile entries at least `minimum` long, separated by empty ones.
@@ -104,10 +107,8 @@ int32_t Recognize(const VashelImage& im, Work& work, int32_t* direction) {
     for (int32_t i = 0; i < pitch; ++i) count += std::popcount(line[i]);
     work.rows[y] = count;
   }
-  for (int32_t y = 0; y < im.height; ++y) {
-    if (work.rows[y] == 0) continue;
-    for (int32_t x = 0; x < im.width; ++x) work.columns[x] += bits.At(x, y);
-  }
+  vashel::AddColumnCounts({bits.data, pitch, im.width, im.height}, work.rows.data(), work.columns.data(),
+                          work.counters);
   const int32_t minimum = std::max(2, im.resolution / 150);
   const auto rowRuns = Runs(work.rows, minimum), columnRuns = Runs(work.columns, minimum);
   const bool horizontal = rowRuns.size() >= columnRuns.size();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "driver/filter/MultiScanList.h"
 #include "driver/pipeline/PipelineStages.h"
@@ -75,6 +76,46 @@ TEST(RotateImage, TurnsEveryDepthExactlyByQuarterTurns) {
             } else {
               for (int32_t s = 0; s < c.spp; ++s) ASSERT_EQ(Sample(out, i, j, s), Sample(*source, x, y, s)) << i << "," << j;
             }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Widths around the kernels' steps (32 gray and 16 colour pixels, 8 x 8 and 16 x 16 blocks, 64-pixel
+// tiles) and heights around the blocks, into destinations of the same noise (the bits
+// behind a 1-bit line's last pixel are kept): each form the processor has writes the plain form's
+// bytes (a form it lacks gives way to the next narrower one).
+TEST(RotateImage, EveryFormEqualsThePlainForm) {
+  struct Case {
+    int32_t bps, spp, order, outOrder;
+  };
+  const Case cases[] = {{1, 1, 0, 0}, {8, 1, 0, 0}, {8, 3, 0, 0}, {8, 3, 1, 1}, {8, 3, 0, 1}, {8, 3, 1, 0}};
+  const int32_t widths[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 47, 48, 49, 63, 64, 65, 97, 130};
+  struct Restore {
+    ~Restore() { LimitTurnForms(TurnForms::Avx2); }
+  } restore;
+  uint32_t seed = 1;
+  for (const Case c : cases) {
+    for (const int32_t w : widths) {
+      for (const int32_t h : {1, 7, 9, 16, 17, 33}) {
+        auto source = Noise(w, h, c.bps, c.spp, c.order, ++seed);
+        for (const int32_t angle : {90, 180, 270}) {
+          const bool quarter = angle != 180;
+          const int32_t ow = quarter ? h : w, oh = quarter ? w : h;
+          auto plain = Noise(ow, oh, c.bps, c.spp, c.outOrder, seed + 7);
+          const std::vector<uint8_t> before(plain->GetPtr(), plain->GetPtr() + plain->GetSize());
+          LimitTurnForms(TurnForms::Plain);
+          ASSERT_EQ(RotateImage(*plain, *source, angle), 0);
+          for (const TurnForms form : {TurnForms::Words, TurnForms::Avx2}) {
+            CImageInfo fast(ow, oh, c.bps, c.spp, c.outOrder);
+            std::memcpy(fast.GetPtr(), before.data(), before.size());
+            LimitTurnForms(form);
+            ASSERT_EQ(RotateImage(fast, *source, angle), 0);
+            ASSERT_EQ(std::memcmp(fast.GetPtr(), plain->GetPtr(), plain->GetSize()), 0)
+                << "form " << static_cast<int>(form) << ", " << w << " x " << h << ", " << c.bps * c.spp
+                << " bits, order " << c.order << " to " << c.outOrder << ", " << angle;
           }
         }
       }

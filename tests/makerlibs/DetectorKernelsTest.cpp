@@ -3,7 +3,8 @@
 // one chroma for every lightness and a table by lightness), its colour marks and its judgement of
 // a line against the lines below and the counts above, the levels of colour and gray pixels at
 // every width, the slant detector's threshold crossings, and the search for a piece's paper in
-// every pixel format; the levels of 1-bit pixels the frame detection reads.
+// every pixel format; the levels of 1-bit pixels the frame detection reads; the direction finder's
+// column profile.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "makerlibs/roruz/CrossingKernel.h"
 #include "makerlibs/roruz/LevelKernel.h"
 #include "makerlibs/roruz/PieceWidth.h"
+#include "makerlibs/vashel20/ColumnCount.h"
 
 namespace {
 
@@ -268,6 +270,31 @@ TEST(LevelKernel, BitLevelsEqualThePlainFormAtEdgeWidths) {
       pagegeometry::BitLevelsPlain(line.data(), w, plain.data(), setBitIsWhite);
       pagegeometry::BitLevels(line.data(), w, kernel.data(), setBitIsWhite);
       ASSERT_EQ(kernel, plain) << "width " << w << (setBitIsWhite ? ", set bit white" : "");
+    }
+  }
+}
+
+// Widths around a byte and a counter word, pages past the 255 lines a byte counter holds, lines
+// without ink passed over, and noise in the bits behind each line's last pixel.
+TEST(ColumnCountKernel, EqualsThePlainFormAtEdgeWidths) {
+  std::mt19937 random(49);
+  std::vector<uint64_t> counters;
+  for (const int32_t height : {1, 7, 254, 255, 256, 600}) {
+    for (int32_t width = 1; width <= 70; width += height > 255 ? 13 : 1) {
+      const int64_t pitch = (width + 7) / 8 + 1;
+      std::vector<uint8_t> bits(static_cast<size_t>(pitch * height));
+      std::vector<int32_t> rows(static_cast<size_t>(height));
+      for (int32_t y = 0; y < height; ++y) {
+        const bool ink = random() % 5 != 0;
+        for (int64_t i = 0; i < pitch; ++i) bits[static_cast<size_t>(y * pitch + i)] = ink ? static_cast<uint8_t>(random()) : 0;
+        // The bits behind the last pixel are not counted, whatever they hold.
+        rows[static_cast<size_t>(y)] = ink ? 1 : 0;
+      }
+      const vashel::BitPage page{bits.data(), pitch, width, height};
+      std::vector<int32_t> plain(static_cast<size_t>(width) + 1, 3), kernel(static_cast<size_t>(width) + 1, 3);
+      vashel::AddColumnCountsPlain(page, rows.data(), plain.data());
+      vashel::AddColumnCounts(page, rows.data(), kernel.data(), counters);
+      ASSERT_EQ(kernel, plain) << width << " x " << height;
     }
   }
 }
