@@ -211,8 +211,11 @@ void TurnQuarter(const Plane& to, const Plane& from, int32_t w, int32_t h, bool 
     // while the source lines come in a block at a time, fetched ahead (a line apart from the next
     // is a new page to the hardware's prefetcher).
     constexpr int32_t kAhead = 16;
-    for (int32_t x0 = 0; x0 < blockWidth; x0 += kTile) {
-      const int32_t x1 = std::min(blockWidth, x0 + kTile);
+    // 256 pixels across: a source line gives several cache lines of the band at once, and the
+    // page tables are walked a quarter as often as for bands of 64.
+    constexpr int32_t kBand = 256;
+    for (int32_t x0 = 0; x0 < blockWidth; x0 += kBand) {
+      const int32_t x1 = std::min(blockWidth, x0 + kBand);
       const int64_t bandBytes = int64_t{x1 - x0} * Bytes;
       for (int32_t by = 0; by < blockHeight; by += block) {
         for (int32_t y = by + kAhead; y < std::min(blockHeight, by + kAhead + block); ++y) {
