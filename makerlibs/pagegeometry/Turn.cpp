@@ -149,6 +149,9 @@ __attribute__((target("avx2"))) int64_t InnerAvx2(const uint8_t* base, int64_t l
     const __m256i fx = _mm256_and_si256(vx, low16), fy = _mm256_and_si256(vy, low16);
     __m256i offset = _mm256_mullo_epi32(_mm256_srli_epi32(vy, kShift), pitch);
     offset = _mm256_add_epi32(offset, _mm256_mullo_epi32(_mm256_srli_epi32(vx, kShift), next));
+    // The next lines' source lies a line or two further down: fetched now, since its short runs
+    // along many lines start no stream the hardware would fetch ahead.
+    _mm_prefetch(reinterpret_cast<const char*>(base + _mm256_cvtsi256_si32(offset) + 2 * linePitch), _MM_HINT_T0);
     const __m256i a0 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offset, 1);
     const __m256i b0 = _mm256_i32gather_epi32(below, offset, 1);
     // One-sample pixels: the right neighbour is the next byte of the same dword.

@@ -1,7 +1,9 @@
 #include "makerlibs/vashel20/ColumnCount.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace vashel {
 
@@ -25,7 +27,38 @@ void Flush(std::vector<uint64_t>& counters, int32_t* columns, int32_t width) {
   }
 }
 
+template <class Count>
+int32_t WordBits(const uint8_t* line, int32_t bytes, Count count) {
+  int32_t total = 0, i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, line + i, sizeof word);
+    total += count(word);
+  }
+  for (; i < bytes; ++i) total += std::popcount(line[i]);
+  return total;
+}
+
+__attribute__((target("popcnt"))) int32_t WordBitsPopcnt(const uint8_t* line, int32_t bytes) {
+  return WordBits(line, bytes, [](uint64_t w) { return static_cast<int32_t>(__builtin_popcountll(w)); });
+}
+
+const bool kPopcnt = __builtin_cpu_supports("popcnt");
+
 }  // namespace
+
+int32_t LineBits(const uint8_t* line, int32_t bytes) {
+  if (kPopcnt) return WordBitsPopcnt(line, bytes);
+  return WordBits(line, bytes, [](uint64_t w) { return static_cast<int32_t>(std::popcount(w)); });
+}
+
+int32_t LineBitsPlain(const uint8_t* line, int32_t bytes) {
+  int32_t total = 0;
+  for (int32_t i = 0; i < bytes; ++i) {
+    for (int b = 0; b < 8; ++b) total += (line[i] >> b) & 1;
+  }
+  return total;
+}
 
 void AddColumnCounts(const BitPage& page, const int32_t* rows, int32_t* columns, std::vector<uint64_t>& counters) {
   const int32_t bytes = (page.width + 7) / 8;

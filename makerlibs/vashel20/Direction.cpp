@@ -3,7 +3,6 @@
 #include "makerlibs/vashel20/ColumnCount.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -103,9 +102,7 @@ int32_t Recognize(const VashelImage& im, Work& work, int32_t* direction) {
   work.columns.assign(im.width, 0);
   for (int32_t y = 0; y < im.height; ++y) {
     const uint8_t* line = bits.data + int64_t{y} * pitch;
-    int32_t count = 0;
-    for (int32_t i = 0; i < pitch; ++i) count += std::popcount(line[i]);
-    work.rows[y] = count;
+    work.rows[y] = vashel::LineBits(line, pitch);
   }
   vashel::AddColumnCounts({bits.data, pitch, im.width, im.height}, work.rows.data(), work.columns.data(),
                           work.counters);

@@ -299,4 +299,13 @@ TEST(ColumnCountKernel, EqualsThePlainFormAtEdgeWidths) {
   }
 }
 
+TEST(ColumnCountKernel, LineBitsEqualThePlainFormAtEdgeLengths) {
+  std::mt19937 random(50);
+  for (int32_t bytes = 0; bytes <= 40; ++bytes) {
+    std::vector<uint8_t> line(static_cast<size_t>(bytes) + 1);
+    for (uint8_t& b : line) b = static_cast<uint8_t>(random());
+    ASSERT_EQ(vashel::LineBits(line.data(), bytes), vashel::LineBitsPlain(line.data(), bytes)) << bytes;
+  }
+}
+
 }  // namespace
