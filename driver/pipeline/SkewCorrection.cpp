@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "driver/OxaClassLib/Tip.h"
 #include "driver/core/OxaDriverC.h"
@@ -74,6 +75,26 @@ uint8_t BlackFill(OxaDriverC& driver, const CTIP& tip, const CImageInfo& page) {
   const std::unique_ptr<CGamma>& gamma = driver.FilterStages(tip.nFilterIndex).gamma;
   if (gamma && !gamma->Table(0).empty()) return gamma->Table(0)[0];
   return 0x00;
+}
+
+// The direction's gray and 1-bit copies of a page, kept by the thread for the next page.
+struct DirectionScratch {
+  std::vector<uint8_t> gray, bits;
+};
+DirectionScratch& ThreadDirectionScratch() {
+  thread_local DirectionScratch scratch;
+  return scratch;
+}
+
+// A cleared one-sample image of 4-byte padded lines over `store`, grown to the largest page seen.
+ImagePtr KeptImage(std::vector<uint8_t>& store, int32_t width, int32_t height, int32_t bps) {
+  const int64_t sync = (int64_t{width} * bps + 31) / 32 * 4;
+  const int64_t size = sync * std::max(height, 0);
+  if (size > UINT32_MAX) OXA_THROW(ZIZ_ERR_NOMEM);
+  if (store.size() < static_cast<size_t>(size)) store.resize(static_cast<size_t>(size));
+  std::memset(store.data(), 0, static_cast<size_t>(size));
+  return std::make_unique<CImageInfo>(width, static_cast<int32_t>(sync), height, bps, 1, 0, store.data(),
+                                      static_cast<uint32_t>(size));
 }
 
 int32_t DirectionTagValue(int32_t angle) {
@@ -218,17 +239,18 @@ int32_t OxaDriverC::RunDirectionRecognition(const CImageInfo& image, int32_t* an
   try {
     CImageInfo view(image);
     ImagePtr gray, bits;
+    DirectionScratch& scratch = ThreadDirectionScratch();
     if (view.Bps() != 1) {
       if (view.Bps() != 8 || (view.Spp() != 1 && view.Spp() != 3)) OXA_THROW(ZIZ_ERR_SOFTWARE);
       CImageInfo* levels = &view;
       if (view.Spp() == 3) {
         // The binariser reads one sample: colour goes through gray first.
-        gray = std::make_unique<CImageInfo>(view.Width(), view.Height(), 8, 1, 0);
+        gray = KeptImage(scratch.gray, view.Width(), view.Height(), 8);
         CToGrayFilter toGray;
         if (toGray.Process(*gray, view) != 0) OXA_THROW(ZIZ_ERR_SOFTWARE);
         levels = gray.get();
       }
-      bits = std::make_unique<CImageInfo>(view.Width(), view.Height(), 1, 1, 0);
+      bits = KeptImage(scratch.bits, view.Width(), view.Height(), 1);
       bits->SetResolution(view.XRes(), view.YRes());
       CBinalise binariser(0, 128, -1);
       if (binariser.Process(*bits, *levels) != 0) OXA_THROW(ZIZ_ERR_SOFTWARE);
