@@ -83,16 +83,16 @@ TEST(RotateImage, TurnsEveryDepthExactlyByQuarterTurns) {
   }
 }
 
-// Widths around the kernels' steps (32 gray and 16 colour pixels, 8 x 8 and 16 x 16 blocks, 64-pixel
-// tiles) and heights around the blocks, into destinations of the same noise (the bits
-// behind a 1-bit line's last pixel are kept): each form the processor has writes the plain form's
-// bytes (a form it lacks gives way to the next narrower one).
+// Widths around the kernels' steps (32 gray and 16 colour pixels, 8 x 8 and 16 x 16 blocks, bands of
+// 256 columns) and heights around the blocks, into destinations of the same noise (the bits behind
+// a 1-bit line's last pixel are kept): each form the processor has writes the plain form's bytes (a
+// form it lacks gives way to the next narrower one).
 TEST(RotateImage, EveryFormEqualsThePlainForm) {
   struct Case {
     int32_t bps, spp, order, outOrder;
   };
   const Case cases[] = {{1, 1, 0, 0}, {8, 1, 0, 0}, {8, 3, 0, 0}, {8, 3, 1, 1}, {8, 3, 0, 1}, {8, 3, 1, 0}};
-  const int32_t widths[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 47, 48, 49, 63, 64, 65, 97, 130};
+  const int32_t widths[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 49, 65, 130, 290};
   struct Restore {
     ~Restore() { LimitTurnForms(TurnForms::Avx2); }
   } restore;
