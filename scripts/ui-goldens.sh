@@ -11,7 +11,7 @@ M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
   "$build/tests/ui/test_ui" --gtest_filter='SampleDialogTest.RendersAsItsGolden'
 # The driver's dialogs, opened through DivOrod with the simulated M-470.
 M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
-  "$build/tests/e2e/test_e2e" --gtest_filter='DriverDialogs.EachDialogLooksAsItsGolden:DriverSettingsSheet.EachPageAndPushDialogLooksAsItsGolden:DriverSettingsSheet.TheBrightnessPageDrawsTheGammaCurveAndTheMouseEditsIt:DialogCallbacks.TheMoreSheetAndItsPagesLookAsTheirGoldens:PageSizeStoreSession.EachDialogLooksAsItsGolden:ScanPanelSession.TheStartedDriverMakesThePanelAndShowsWhatItPushes'
+  "$build/tests/e2e/test_e2e" --gtest_filter='DriverDialogs.EachDialogLooksAsItsGolden:DriverSettingsSheet.EachPageAndPushDialogLooksAsItsGolden:DriverSettingsSheet.TheBrightnessPageDrawsTheGammaCurveAndTheMouseEditsIt:DialogCallbacks.TheMoreSheetAndItsPagesLookAsTheirGoldens:ModelessSheetSession.TheTwainPagesLookAsTheirGoldens:PageSizeStoreSession.EachDialogLooksAsItsGolden:ScanPanelSession.TheStartedDriverMakesThePanelAndShowsWhatItPushes'
 # The framework's slider, list, link and colour controls with the status pictures.
 M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
   "$build/tests/driver/test_driver" --gtest_filter='ControlsPicture.LooksAsItsGolden:DialogDecoration.TheExtendedDialogsLookAsTheirGoldens'

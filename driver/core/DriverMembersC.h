@@ -560,6 +560,10 @@ struct DriverMembersC {
   uint8_t m_ScanDialogShown = 0;
   // The device has the option that control 1070 sets.
   uint8_t m_OptionFlag = 0;
+  // Non-zero: the default page size is fixed by the model (DefaultPageSize is not offered).
+  int32_t m_PageSizeLock = 0;
+  // Set while a dialog's sliders are being made into trackbars.
+  std::atomic<bool> m_InSliderDecoration{false};
   // The scanner adjustment program while it runs, the window focused before it started and the
   // timer that watches it.
   platform::process::Process m_MaintenanceProcess;

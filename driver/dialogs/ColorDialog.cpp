@@ -8,6 +8,7 @@
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
 #include "driver/core/WindowGuardC.h"
+#include "driver/dialogs/DialogExports.h"
 #include "framework/SDKErrors.h"
 #include "framework/choices/SDKChoiceBaseC.h"
 #include "framework/dialogs/SDKNamedHooks.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr int32_t kErrColorLibraryMissing = -4594;
 constexpr uint32_t kColorDialogInit = 272;  // WM_INITDIALOG
 constexpr int32_t kMaxColorFontPoints = 72;
+// The dialog kind whose help topic the colour dialog's Help button shows.
+constexpr int32_t kColorDialogKind = 25;
 
 // The driver whose dialog is up on this thread, for the text callback, which has no context.
 thread_local OxaDriverC* t_DialogDriver = nullptr;
@@ -106,6 +109,10 @@ int32_t OxaDriverC::ShowColorDialog(HWND owner, const char* title, int32_t* colo
   DeriziServices services;
   services.init = &ColorDialogInit;
   services.text = &ColorDialogText;
+  DialogHelpContextC helpContext{.driver = this, .kind = kColorDialogKind};
+  services.help = &DialogHelpCall;
+  services.helpContext = &helpContext;
+  services.flags = kDeriziHelpButton;
   services.languageId = static_cast<uint32_t>(Dv1GetLanguage());
   services.title = title ? title : SDKStdTranslate(this, "Color Settings");
   DeriziColorParams params;

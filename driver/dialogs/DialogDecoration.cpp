@@ -152,7 +152,10 @@ LRESULT SliderDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
       g_DialogScrolling = true;
       SDKCustCtrlC* object = SDKControlOf(slider);
       SDKTagBaseC* tag = object ? object->Tag() : nullptr;
-      if (tag && TagAvailable(tag)) {
+      // A trackbar placed while the sliders are being made is no move of the user's.
+      const auto* ours = object ? dynamic_cast<const OxaDriverC*>(object->Driver()) : nullptr;
+      const bool decorating = ours && ours->Members()->m_InSliderDecoration;
+      if (tag && !decorating && TagAvailable(tag)) {
         const auto position = static_cast<int32_t>(SendMessageA(bar, TBM_GETPOS, 0, 0));
         IsisGuard([&] { tag->SetLong(0, position); });
       }
@@ -346,7 +349,13 @@ void SyncSlider(HWND slider) {
   UpdateWindow(bar);
 }
 
-void DecorateSliders(OxaDriverC& /*driver*/, HWND dialog) {
+void DecorateSliders(OxaDriverC& driver, HWND dialog) {
+  std::atomic<bool>& decorating = driver.Members()->m_InSliderDecoration;
+  struct Restore {
+    std::atomic<bool>& flag;
+    bool was;
+    ~Restore() { flag = was; }
+  } restore{decorating, decorating.exchange(true)};
   EnumChildWindows(dialog, &DecorateSliderStep, 0);
   EnumChildWindows(dialog, &FitEditStep, 0);
 }

@@ -16,5 +16,12 @@ void M470RegisterAboutStart();
 void EndMaintenanceWatch(OxaDriverC& driver);
 // The help context of a dialog kind; 0 for a kind without a topic.
 uint32_t HelpContextOf(int32_t kind);
+// The Help button of a maker's dialog: the topic of the context's dialog kind in the scan panel's
+// help file (nothing without a panel); -1 without a context.
+struct DialogHelpContextC {
+  OxaDriverC* driver;
+  int32_t kind;
+};
+int32_t DialogHelpCall(platform::ui::HWND window, void* context);
 // Help for the sheet's current page.
 void ShowPageHelp(OxaDriverC& driver, platform::ui::HWND sheet);

@@ -8,8 +8,7 @@
 #include "driver/OxaClassLib/SharedFilesLoader.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
-#include "driver/dialogs/COxaHelp.h"
-#include "driver/panel/VedAvaviC.h"
+#include "driver/dialogs/DialogExports.h"
 #include "driver/tags/CatalogueTagC.h"
 #include "driver/tags/behaviours/GammaBehaviours.h"
 #include "framework/SDKErrors.h"
@@ -28,8 +27,6 @@ constexpr int32_t kErrDialogLibraryMissing = -4594;
 constexpr uint32_t kResultCancelled = 1223;
 constexpr uint32_t kResultBadParameter = 87;
 constexpr int32_t kLevels = 256;
-// The help topic of the gamma dialog's kind.
-constexpr uint32_t kGammaHelpTopic = 108;
 
 intptr_t LocaliseDialog(HWND dialog, uint32_t message, uintptr_t, intptr_t) {
   constexpr uint32_t kInitDialog = 0x0110;
@@ -160,12 +157,12 @@ int32_t RunGammaDialog(OxaDriverC& driver, HWND window) {
   for (const std::string& name : c.names) c.namePointers.push_back(name.c_str());
   for (std::vector<int32_t>& table : c.tables) c.tablePointers.push_back(table.data());
 
-  GammaHelpContextC helpContext{.driver = &driver, .kind = kGammaDialogKind};
+  DialogHelpContextC helpContext{.driver = &driver, .kind = kGammaDialogKind};
   const std::string title = SDKStdTranslate(&driver, "Gamma Settings");
   DeriziServices services{};
   services.init = &LocaliseDialog;
   services.text = &TranslateForDialog;
-  services.help = &GammaDialogHelp;
+  services.help = &DialogHelpCall;
   services.helpContext = &helpContext;
   services.flags = kDeriziHelpButton | kDeriziFactorRow | kDeriziFreeCurve;
   services.languageId = static_cast<uint32_t>(Dv1GetLanguage()) & 0xFFFF;
@@ -217,17 +214,6 @@ int32_t RunGammaDialog(OxaDriverC& driver, HWND window) {
 }
 
 }  // namespace
-
-int32_t GammaDialogHelp(HWND window, void* context) {
-  const auto* const help = static_cast<const GammaHelpContextC*>(context);
-  if (!help || !help->driver) return -1;
-  VedAvaviC* const panel = help->driver->Panel();
-  if (!panel) return 0;
-  const uint32_t topic = help->kind == kGammaDialogKind ? kGammaHelpTopic : 0;
-  OxaHelp().WinHelp(window, panel->GetHelpFile().c_str(), topic != 0 ? platform::ui::HELP_CONTEXT : platform::ui::HELP_FINDER,
-                    topic);
-  return 0;
-}
 
 int32_t SDKGammaDlgFunc(SDKDriverBaseC* base, HWND window) {
   WriteTraceLog("SDKGammaDlgFunc");

@@ -22,12 +22,6 @@ int32_t SDKGammaDlgFunc(SDKDriverBaseC* driver, platform::ui::HWND window);
 // Reads a gamma table file into the selected channel. A file that fails leaves the table as it
 // was; its error is shown in the driver's error box and answered.
 int32_t SDKOpenGammaFunc(SDKDriverBaseC* driver, platform::ui::HWND window);
-// The gamma dialog's help: the topic of the context's dialog kind in the scan panel's help file.
-struct GammaHelpContextC {
-  OxaDriverC* driver;
-  int32_t kind;
-};
-int32_t GammaDialogHelp(platform::ui::HWND window, void* context);
 
 // Draws the selected channel's curve into the dialog's control 1234 (nothing without one).
 void DrawGammaCurve(OxaDriverC& driver, platform::ui::HWND dialog);

@@ -111,6 +111,13 @@ uint32_t HelpContextOf(int32_t kind) {
   return 0;
 }
 
+int32_t DialogHelpCall(HWND window, void* context) {
+  const auto* const help = static_cast<const DialogHelpContextC*>(context);
+  if (!help || !help->driver) return -1;
+  ShowHelpForKind(*help->driver, window, help->kind);
+  return 0;
+}
+
 void ShowPageHelp(OxaDriverC& driver, HWND sheet) {
   HWND page = PropSheet_GetCurrentPageHwnd(sheet);
   if (!page) page = GetWindow(sheet, GW_CHILD);

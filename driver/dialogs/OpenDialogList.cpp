@@ -70,8 +70,13 @@ bool OpenDialogListC::Register(uintptr_t window, int32_t kind) {
     m470dialogs::DecorateDialogChildren(w);
   }
   if (kind == kMainSettingsKind) g_MainSettingsWindow = w;
-  if (driver.Panel()) {
+  if (VedAvaviC* panel = driver.Panel()) {
     driver.Members()->m_ScanDialogShown = kind == kMainSettingsKind && !m470dialogs::IsDialogWithoutScan(driver);
+    // The device's own panel is read when the scan panel does not show it.
+    if (driver.IsDriverStarted()) {
+      HWND shown = reinterpret_cast<HWND>(panel->GetWindowHandle(1));
+      if (!shown || !IsWindowVisible(shown) || IsIconic(shown)) IsisGuard([&] { driver.ScanReadPanel(); });
+    }
     IsisGuard([&] { driver.SendSettingsToPanel(0, 7); });
     TellPanel(driver);
   }

@@ -355,6 +355,14 @@ SDKChoicePtrC DefaultPageSizeBehaviourC::GetChoices(const CatalogueTagI& tag) co
   return SDKChoicePtrC(set.release());
 }
 
+bool DefaultPageSizeBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
+  return tag.Members().m_PageSizeLock == 0;
+}
+
+const char* DefaultPageSizeBehaviourC::GetDisabledAscii(const CatalogueTagI&) const {
+  return pagesize::LanguageDefaultPageSize(Dv1GetLanguage());
+}
+
 void DefaultPageSizeBehaviourC::SetAscii(CatalogueTagI& tag, const char* text) {
   tag.BaseSetAscii(text && *text ? text : "Letter - 8.5 x 11 in");
 }

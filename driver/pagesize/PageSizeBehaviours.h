@@ -70,11 +70,14 @@ class PageSizeBehaviourC final : public TagBehaviourC {
 PageSizeBehaviourC* FindPageSizeBehaviour(const CatalogueTagI& tag, CatalogueTagI** pageSizeTag = nullptr);
 PageSizeBehaviourC* FindPageSizeBehaviour(OxaDriverC& driver, CatalogueTagI** pageSizeTag = nullptr);
 
+// DefaultPageSize: not offered while the model fixes it; then it reads the language's default.
 class DefaultPageSizeBehaviourC final : public TagBehaviourC {
  public:
-  uint32_t Slots() const override { return kChoices | kSetAscii; }
+  uint32_t Slots() const override { return kAvailable | kChoices | kSetAscii | kDisabled; }
+  bool IsAvailable(const CatalogueTagI& tag) const override;
   SDKChoicePtrC GetChoices(const CatalogueTagI& tag) const override;
   void SetAscii(CatalogueTagI& tag, const char* text) override;
+  const char* GetDisabledAscii(const CatalogueTagI& tag) const override;
 };
 
 class AddPageSizeEnabledBehaviourC final : public TagBehaviourC {

@@ -228,6 +228,9 @@ const M470DialogRow kPageSizeDialog = {
             {.cls = "STATIC", .text = "&Units:", .id = -1, .x = 128, .y = 28, .cx = 64, .cy = 8, .style = SS_LEFT},
             {.cls = "SDKComboBox", .text = "Units", .id = kPageSizeUnits, .x = 128, .y = 40, .cx = 64, .cy = 60,
              .style = kTab | WS_VSCROLL},
+            // Fills the width and length in from a sheet the scanner measures.
+            {.cls = "SDKPushFunc", .text = "SDKCustomAutoSize,&Measure", .id = kPageSizeMeasure, .x = 8, .y = 74,
+             .cx = 50, .cy = 14, .style = kTab},
             {.cls = "BUTTON", .text = "OK", .id = IDOK, .x = 88, .y = 74, .cx = 50, .cy = 14,
              .style = kTab | BS_DEFPUSHBUTTON},
             {.cls = "BUTTON", .text = "Cancel", .id = IDCANCEL, .x = 142, .y = 74, .cx = 50, .cy = 14,

@@ -13,6 +13,7 @@ enum : int {
   kPageSizeWidth = 1302,
   kPageSizeLength = 1303,
   kPageSizeUnits = 1304,
+  kPageSizeMeasure = 1305,
 };
 // The name field of "PREFERENCEDIALOG".
 inline constexpr int kPreferenceName = 1167;

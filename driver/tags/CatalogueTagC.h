@@ -290,6 +290,7 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
     } else if constexpr (kRatBase) {
       return RuleDisabledRat();
     } else {
+      if (Overrides(TagBehaviourC::kDisabled)) return m_Behaviour->GetDisabledAscii(*this);
       if (m_Row.kit && m_Row.disabled.kind == tagrow::DisKind::kDefault) return Base::GetDisabledValue();
       return m_Row.disabled.text;
     }

@@ -51,6 +51,8 @@ class TagBehaviourC {
   // The saved value back (the row's restore rule otherwise).
   virtual void RestoreValue(CatalogueTagI&) {}
   virtual int32_t GetDisabledValue(const CatalogueTagI&) const { return 0; }
+  // A text tag's disabled value (kDisabled); it stays valid as long as the behaviour.
+  virtual const char* GetDisabledAscii(const CatalogueTagI&) const { return ""; }
   virtual bool ResetAllToDefault(CatalogueTagI&) { return false; }
   // After the value set is built.
   virtual void InitValues(CatalogueTagI&) {}

@@ -165,8 +165,17 @@ void SDKComboBoxC::OnNotify(WORD code) {
         if (!item.empty() && item[0] == ' ') item.erase(0, 1);
       }
       if (item != m_Tag->GetText(0, static_cast<int32_t>(m_Mask))) {
-        Guarded([&] { m_Tag->SetText(item.c_str(), static_cast<int32_t>(m_Mask)); });
+        bool refused = false;
+        try {
+          m_Tag->SetText(item.c_str(), static_cast<int32_t>(m_Mask));
+        } catch (int code) {
+          refused = true;
+          // The user's own cancel (of a dialog the pick opened) needs no box.
+          if (code != ZIZ_ERR_CANCEL) ShowError(code);
+        }
         UpdateAll(0);
+        // The setting stayed as it was: the box shows it again, focus or not.
+        if (refused) Refresh(1);
       }
       return;
     }

@@ -155,12 +155,17 @@ TEST_F(ColourEffectDialog, CancelLeavesEverySettingAndAnswersCancel) {
   }
 }
 
-// Cancelled from the list, the colour dialog leaves the list's earlier choice in every window.
+// Cancelled from the list, the colour dialog leaves the list's earlier choice in every window, the
+// list shows it again, and no box tells the user what they did.
 TEST_F(ColourEffectDialog, ACancelledColourDialogKeepsTheListsEarlierChoice) {
   m_Root.InstallStage();
   RegisterDialogScript(kColourCaption, DialogScript().Click(IDCANCEL));
   DialogScript script;
-  EXPECT_EQ(RunSettings(Choose(script, kFilterEffectFront, 4).Click(IDOK)), 0);
+  std::string shown;
+  Choose(script, kFilterEffectFront, 4).Call([&](HWND d) { shown = GetWindowTextString(Inner(d, kFilterEffectFront)); });
+  EXPECT_EQ(RunSettings(script.Click(IDOK)), 0);
+  EXPECT_EQ(shown, "Drop-out color Blue");
+  EXPECT_TRUE(m_Boxes.empty());
   for (int32_t window : {1, 2}) {
     EXPECT_EQ(At("DropOut", window), 3) << window;
     EXPECT_EQ(At("DropOutRGB", window), 0) << window;

@@ -1,6 +1,7 @@
 // The gamma curves of the started driver (DivOrod against the simulated M-470): the channels the
 // device offers, the tables with their modes and factors, and the maker's gamma dialog reached by
-// its export name, as the settings dialog's "&Gamma..." button reaches it.
+// its export name, as the settings dialog's "&Gamma..." button reaches it (with the colour dialog's
+// Help beside the gamma dialog's).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -179,17 +180,28 @@ TEST_F(GammaCurves, CancelLeavesEverythingAndShowsNoBox) {
   EXPECT_EQ(Table("GammaGrayFront"), gray);
 }
 
-TEST_F(GammaCurves, HelpShowsTheGammaTopicOfThePanelsHelpFile) {
-  std::vector<HelpRequest> shown;
-  SetHelpSink([&shown](const HelpRequest& r) { shown.push_back(r); });
-  RegisterDialogScript(kGammaCaption, DialogScript().Click(IDHELP).Click(IDCANCEL));
-  EXPECT_EQ(RunExport("SDKGammaDlgFunc"), ZIZ_ERR_CANCEL);
-  SetHelpSink(nullptr);
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].kind, HelpKind::WinHelp);
-  EXPECT_EQ(shown[0].command, HELP_CONTEXT);
-  EXPECT_EQ(shown[0].contextId, 108u);
-  EXPECT_FALSE(shown[0].file.empty());
+// The Help buttons of the maker's two dialogs the driver opens.
+TEST_F(GammaCurves, HelpShowsTheDialogsTopicOfThePanelsHelpFile) {
+  struct Case {
+    const char* function;
+    const char* caption;
+    uint32_t topic;
+  };
+  const Case cases[] = {{.function = "SDKGammaDlgFunc", .caption = kGammaCaption, .topic = 108},
+                        {.function = "SDKCustomDropoutFrontFunc", .caption = "Color Settings", .topic = 109}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    std::vector<HelpRequest> shown;
+    SetHelpSink([&shown](const HelpRequest& r) { shown.push_back(r); });
+    RegisterDialogScript(c.caption, DialogScript().Click(IDHELP).Click(IDCANCEL));
+    EXPECT_EQ(RunExport(c.function), ZIZ_ERR_CANCEL);
+    SetHelpSink(nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, HelpKind::WinHelp);
+    EXPECT_EQ(shown[0].command, HELP_CONTEXT);
+    EXPECT_EQ(shown[0].contextId, c.topic);
+    EXPECT_FALSE(shown[0].file.empty());
+  }
 }
 
 TEST_F(GammaCurves, AGammaFileFillsTheSelectedTableAndABadOneLeavesIt) {

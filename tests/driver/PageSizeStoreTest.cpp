@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/core/DriverMembersC.h"
 #include "driver/pagesize/PageSizeStore.h"
 #include "driver/pagesize/StoreBoxes.h"
 #include "driver/preferences/UserPreferenceStore.h"
+#include "host/isis/runtime/Dv1.h"
 #include "platform/registry/Registry.h"
+#include "tests/driver/StartedDriverSession.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
@@ -128,6 +131,29 @@ TEST(PageSizeNames, UnitsAndTheLanguagesDefault) {
   EXPECT_STREQ(pagesize::LanguageDefaultPageSize(1033), "Letter - 8.5 x 11 in");
   EXPECT_STREQ(pagesize::LanguageDefaultPageSize(4105), "Letter - 8.5 x 11 in");
   EXPECT_STREQ(pagesize::LanguageDefaultPageSize(1031), "A4 - 210 x 297 mm");
+}
+
+// A model that fixes its default page size does not offer DefaultPageSize; it then reads the
+// language's default.
+class DefaultPageSizeTag : public drivertest::StartedDriverSession {};
+
+TEST_F(DefaultPageSizeTag, AModelsPageSizeLockLeavesTheLanguagesDefault) {
+  SDKTagBaseC* const tag = Tag("DefaultPageSize");
+  ASSERT_TRUE(tag->IsAvailable());
+  tag->SetAscii("Legal - 8.5 x 14 in");
+  ASSERT_STREQ(tag->GetAscii(), "Legal - 8.5 x 14 in");
+  Driver().Members()->m_PageSizeLock = 1;
+  EXPECT_FALSE(tag->IsAvailable());
+  struct Case {
+    int32_t language;
+    const char* shown;
+  };
+  for (const Case& c : {Case{1033, "Letter - 8.5 x 11 in"}, Case{1031, "A4 - 210 x 297 mm"}}) {
+    Dv1SetLanguage(c.language);
+    EXPECT_STREQ(tag->GetAscii(), c.shown) << c.language;
+  }
+  Driver().Members()->m_PageSizeLock = 0;
+  EXPECT_STREQ(tag->GetAscii(), "Legal - 8.5 x 14 in") << "the user's choice is kept under the lock";
 }
 
 TEST(PreferenceTexts, StoredValuesParseWholeOrNotAtAll) {

@@ -93,6 +93,22 @@ TEST_F(ScanModeList, TheSettingsDialogsOptionsNarrowTheChoicesWhileItIsOpen) {
   }
 }
 
+// An application that hides the scan-mode list (DisableTags 1) hides it only while its settings
+// dialog is open.
+TEST_F(ScanModeList, DisableTagsHidesTheListWhileTheSettingsDialogIsOpen) {
+  using namespace platform::ui;
+  const std::string caption = SDKFormatSheetCaption(&Driver(), "Properties for %1");
+  for (const int32_t hidden : {0, 1}) {
+    Tag("DisableTags")->SetLong(0, hidden);
+    bool offered = hidden != 0;  // the opposite of what the dialog should see
+    RegisterDialogScript(caption,
+                         DialogScript().Call([&](HWND) { offered = Tag("ModeEx")->IsAvailable(); }).Click(IDCANCEL));
+    EXPECT_EQ(Send(ZIZ_DRV_SET_DIALOG, 0, 0), 0);
+    EXPECT_EQ(offered, hidden == 0) << hidden;
+    EXPECT_TRUE(Tag("ModeEx")->IsAvailable()) << hidden << ": the dialog has gone";
+  }
+}
+
 TEST_F(ScanModeList, AutoColorDetectionScansEachSideInColourAndInBlackAndWhite) {
   Tag("ModeEx")->SetLong(0, kScanModeAutoColor);
   EXPECT_EQ(Tag("ModeEx")->GetLong(0), kScanModeAutoColor);

@@ -11,7 +11,9 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Script.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/window/Render.h"
 #include "tests/e2e/DialogSession.h"
+#include "tests/support/GoldenPictures.h"
 
 namespace e2e {
 namespace {
@@ -72,6 +74,29 @@ TEST_F(ModelessSheetSession, TheTwainSheetLabelsOkByWhetherTheApplicationScans) 
     EXPECT_EQ(m_Request.window, nullptr);
   }
   EXPECT_EQ(ThreadWindows(), 0u);
+  EXPECT_TRUE(m_Boxes.empty());
+}
+
+// The pages a TWAIN application's sheet shows, each as its golden picture.
+TEST_F(ModelessSheetSession, TheTwainPagesLookAsTheirGoldens) {
+  int32_t word = 0;
+  ASSERT_EQ(Send(ZIZ_TAG_GET_TWAIN_CAP, IsisTagArgument(ISIS_TAG_XRESOLUTION), Ptr(&word)), 0);
+  ASSERT_EQ(Send(kExtendedSettings, 0, Ptr(&m_Request)), 0);
+  ASSERT_NE(m_Request.window, nullptr);
+  Pump();
+  const char* const goldens[] = {"driver-twain-basic.png", "driver-twain-brightness.png",
+                                 "driver-twain-imageprocessing.png", "driver-twain-others.png"};
+  for (int page = 0; page < 4; ++page) {
+    SCOPED_TRACE(goldens[page]);
+    ASSERT_TRUE(PropSheet_SetCurSel(m_Request.window, nullptr, page));
+    Pump();
+    const std::string rendered = (m_Root.Root() / goldens[page]).string();
+    ASSERT_TRUE(RenderWindowPng(m_Request.window, rendered.c_str()));
+    const std::string difference = m470test::CompareWithGolden(rendered, goldens[page]);
+    EXPECT_TRUE(difference.empty()) << difference;
+  }
+  Click(IDCANCEL);
+  EXPECT_EQ(m_Request.window, nullptr);
   EXPECT_TRUE(m_Boxes.empty());
 }
 

@@ -470,23 +470,23 @@ class StoreOnTheDeviceSession : public PageSizeStoreSession {
 double Inches(uint32_t packed) { return double(packed & 0xFFFF) / double(packed >> 16 ? packed >> 16 : 1); }
 
 TEST_F(StoreOnTheDeviceSession, MeasuringFillsInTheSheetsSizeAndPutsTheSettingsBack) {
-  const auto measure = DriverExport<MeasureFn>("SDKCustomAutoSize");
-  ASSERT_NE(measure, nullptr);
   constexpr uint16_t kBitsPerSample = 258, kTagAutoSize = 1403;
   const int32_t bitsBefore = GetLong(kBitsPerSample);
   const int32_t autoSizeBefore = GetLong(kTagAutoSize);
-  int32_t measured = -1;
+  std::string shownWidth, shownLength;
   RegisterDialogScript("PAGESIZEDIALOG", DialogScript()
                                              .Call([&](HWND d) {
                                                SetWindowTextA(Inner(d, kPageSizeName), "Measured");
                                                SendMessageA(d, WM_NEXTDLGCTL, WPARAM(Inner(d, kPageSizeName)), 1);
-                                               measured = measure(Block()->driver, d);
                                              })
-                                             .Click(kPageSizeWidth)
+                                             .Click(kPageSizeMeasure)
+                                             .Call([&](HWND d) {
+                                               shownWidth = GetWindowTextString(Inner(d, kPageSizeWidth));
+                                               shownLength = GetWindowTextString(Inner(d, kPageSizeLength));
+                                             })
                                              .Click(IDOK));
   DialogScript s;
   ASSERT_EQ(RunSheet(Basic(s).Click(kSheetCustomSize).Click(IDOK)), 0);
-  ASSERT_EQ(measured, 0);
   EXPECT_TRUE(m_Boxes.empty()) << m_Texts.front();
   const std::string entry = StorePath("PageSize") + "\\Measured";
   const auto width = Value(entry, "Width");
@@ -502,6 +502,9 @@ TEST_F(StoreOnTheDeviceSession, MeasuringFillsInTheSheetsSizeAndPutsTheSettingsB
   EXPECT_NEAR(Inches(dword(width->bytes)), 148 / 25.4, 0.06);
   EXPECT_NEAR(Inches(dword(length->bytes)), 210 / 25.4, 0.06);
   EXPECT_EQ(GetText(kPageSize), "Measured");
+  // The fields showed the measurement before OK, in the dialog's unit.
+  EXPECT_NEAR(std::stod(shownWidth.empty() ? "0" : shownWidth), 148 / 25.4, 0.06) << shownWidth;
+  EXPECT_NEAR(std::stod(shownLength.empty() ? "0" : shownLength), 210 / 25.4, 0.06) << shownLength;
   EXPECT_EQ(GetLong(kBitsPerSample), bitsBefore);
   EXPECT_EQ(GetLong(kTagAutoSize), autoSizeBefore);
 }
@@ -532,6 +535,8 @@ TEST_F(StoreOnTheDeviceSession, LoadingAPreferenceSendsThePanelThenTheScanMode) 
     if (line.size() >= 8) commands.push_back(line.substr(0, 8));
   }
   const std::vector<std::string> expected = {
+      "00 00 00",  // the sheet comes up: the device's own panel is read, the scan panel not showing it
+      "28 00 84",
       "28 00 84",  // the operator panel's page read
       "2A 00 84",  // and sent back with the preference's separation key
       "D5 00 32",  // the scan mode read

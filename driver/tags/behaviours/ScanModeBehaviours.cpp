@@ -166,47 +166,68 @@ ScanModeFeaturesC ScanModeFeatures(const OxaDriverC& driver) {
 
 SDKChoicePtrC ModeExBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   const OxaDriverC& driver = tag.Driver();
-  const ScanModeFeaturesC f = ScanModeFeatures(driver);
-  bool bw = driver.GetCapsLong(kCapsBlackAndWhite, 0) != 0;
-  // A dialog the application opened for black and white only offers neither gray nor colour.
-  const bool binaryOnly = driver.IsDialogBinaryOnly();
-  bool gray = !binaryOnly && driver.GetCapsLong(kCapsGray, 0) != 0;
-  bool colour = !binaryOnly && driver.GetCapsLong(kCapsColour, 0) != 0;
-  const int32_t limit = Get(driver, "ModeLimit");
-  if (limit & kLimitBlackAndWhite) bw = false;
-  if (limit & kLimitGray) gray = false;
-  if (limit & kLimitColour) colour = false;
+  ListSourceC source;
+  source.capsSet = driver.GetCapsSet();
+  source.caps = driver.GetCapabilities();
+  source.limit = Get(driver, "ModeLimit") & (kLimitBlackAndWhite | kLimitGray | kLimitColour);
+  // A dialog the application opened for black and white only offers neither gray nor colour;
+  // one opened without colour offers no detection, which scans in colour.
+  source.binaryOnly = driver.IsDialogBinaryOnly();
+  source.noColor = driver.IsDialogNoColor();
+  source.features = ScanModeFeatures(driver);
+  if (source.features.smoothing) {
+    SDKTagBaseC* const smoothing = Find(driver, "FilterEnhancedColorInternal");
+    source.smoothing = smoothing && smoothing->IsAvailable();
+  }
+  const std::vector<int32_t> codes = Codes(driver, source);
+  std::vector<SDKLongC> list(codes.begin(), codes.end());
+  const int32_t def = codes.size() > 1 && codes[0] == kScanModeAutoColor ? codes[1] : codes.empty() ? 0 : codes[0];
+  return OwnedList(tag, list, def);
+}
+
+std::vector<int32_t> ModeExBehaviourC::Codes(const OxaDriverC& driver, const ListSourceC& source) const {
+  std::lock_guard lock(m_ListLock);
+  if (m_Built && m_Source == source) return m_Codes;
+  if (m_Device.capsSet != source.capsSet || m_Device.caps != source.caps) {
+    m_Device = {.capsSet = source.capsSet,
+                .caps = source.caps,
+                .bw = driver.GetCapsLong(kCapsBlackAndWhite, 0) != 0,
+                .gray = driver.GetCapsLong(kCapsGray, 0) != 0,
+                .colour = driver.GetCapsLong(kCapsColour, 0) != 0,
+                .text1001 = driver.GetCapsLong(kCapsBlackAndWhiteText, 0) != 0,
+                .text4005 = driver.GetCapsLong(kCapsTextEnhancement, 0) != 0,
+                .variants = std::min(VariantCount(driver), 16)};
+  }
+  const ScanModeFeaturesC& f = source.features;
+  bool bw = m_Device.bw && !(source.limit & kLimitBlackAndWhite);
+  const bool gray = m_Device.gray && !source.binaryOnly && !(source.limit & kLimitGray);
+  const bool colour = m_Device.colour && !source.binaryOnly && !(source.limit & kLimitColour);
   if (!bw && !gray && !colour) bw = true;
 
-  std::vector<SDKLongC> codes;
+  std::vector<int32_t> codes;
   const auto add = [&codes](int32_t code) {
-    if (static_cast<int32_t>(codes.size()) < kMaxScanModes) codes.emplace_back(code);
+    if (static_cast<int32_t>(codes.size()) < kMaxScanModes) codes.push_back(code);
   };
-  // Detection scans in colour: not in a dialog the application opened without colour.
-  if (bw && colour && f.autoColor && !driver.IsDialogNoColor()) add(kScanModeAutoColor);
+  if (bw && colour && f.autoColor && !source.noColor) add(kScanModeAutoColor);
   if (bw) {
-    const int32_t variants = std::min(VariantCount(driver), 16);
-    for (int32_t k = 0; k < std::max(variants, 1); ++k) add(kScanModeBlackAndWhite + 16 * k);
-    const bool c1001 = driver.GetCapsLong(kCapsBlackAndWhiteText, 0) != 0;
-    const bool c4005 = driver.GetCapsLong(kCapsTextEnhancement, 0) != 0;
-    if (f.textDefault && c1001 && c4005) add(kScanModeBlackAndWhite | kScanModeTextDefault);
+    for (int32_t k = 0; k < std::max(m_Device.variants, 1); ++k) add(kScanModeBlackAndWhite + 16 * k);
+    if (f.textDefault && m_Device.text1001 && m_Device.text4005) add(kScanModeBlackAndWhite | kScanModeTextDefault);
     if (f.advancedII) add(kScanModeBlackAndWhite | kScanModeAdvancedII);
     if (f.hardAdvancedII) add(kScanModeBlackAndWhite | kScanModeHardAdvancedII);
     if (f.hiSpeed) add(kScanModeBlackAndWhite | kScanModeHiSpeed);
   }
-  SDKTagBaseC* const smoothing = Find(driver, "FilterEnhancedColorInternal");
-  const bool smoothingOffered = smoothing && smoothing->IsAvailable() && f.smoothing;
   if (gray) {
     add(kScanModeGray);
-    if (smoothingOffered && f.graySmoothing) add(kScanModeGray | kScanModeGraySmoothing);
+    if (source.smoothing && f.graySmoothing) add(kScanModeGray | kScanModeGraySmoothing);
   }
   if (colour) {
     add(kScanModeColour);
-    if (smoothingOffered && f.colourSmoothing) add(kScanModeColour | kScanModeColourSmoothing);
+    if (source.smoothing && f.colourSmoothing) add(kScanModeColour | kScanModeColourSmoothing);
   }
-  const int32_t def = codes.size() > 1 && codes[0] == SDKLongC(kScanModeAutoColor) ? static_cast<int32_t>(codes[1])
-                                                                                    : static_cast<int32_t>(codes[0]);
-  return OwnedList(tag, codes, def);
+  m_Source = source;
+  m_Codes = codes;
+  m_Built = true;
+  return codes;
 }
 
 int32_t ModeExBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const {
@@ -230,13 +251,19 @@ int32_t ModeExBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const {
 }
 
 void ModeExBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t code) {
-  if (m_Busy) return;
+  // A set made from inside this one (a control refreshed by the tags it changes) only returns.
+  thread_local const ModeExBehaviourC* t_Setting = nullptr;
+  if (t_Setting == this) return;
   struct Busy {
     ModeExBehaviourC& self;
-    ~Busy() { self.m_Busy = false; }
+    ~Busy() {
+      self.m_Busy = false;
+      t_Setting = nullptr;
+    }
   } busy{*this};
-  m_Busy = true;
+  t_Setting = this;
   m_Setting = code;
+  m_Busy = true;
   OxaDriverC& driver = tag.Driver();
   {
     // The tags below change one by one; the panel hears the result once, at the end.

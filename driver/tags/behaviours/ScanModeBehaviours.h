@@ -4,7 +4,10 @@
 // and automatic colour detection (each side scanned twice, in colour and in black and white). The
 // companion tags set the black-and-white windows (2 and -2) that automatic colour detection uses.
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "driver/tags/TagBehaviourC.h"
 
@@ -38,6 +41,7 @@ struct ScanModeFeaturesC {
   bool graySmoothing = false;
   bool colourSmoothing = false;
   bool AnyText() const { return textDefault || advancedII || hardAdvancedII || hiSpeed; }
+  bool operator==(const ScanModeFeaturesC&) const = default;
 };
 ScanModeFeaturesC ScanModeFeatures(const OxaDriverC& driver);
 
@@ -50,11 +54,36 @@ class ModeExBehaviourC final : public TagBehaviourC {
   const char* GetChoiceText(const CatalogueTagI& tag, int32_t k, int32_t mask) const override;
 
  private:
+  // What the list is made from: the device's capability set and the settings that narrow it.
+  struct ListSourceC {
+    int32_t capsSet = -1;
+    const void* caps = nullptr;
+    int32_t limit = 0;
+    bool binaryOnly = false;
+    bool noColor = false;
+    bool smoothing = false;
+    ScanModeFeaturesC features;
+    bool operator==(const ListSourceC&) const = default;
+  };
+  // The device's modes, read from one capability set.
+  struct DeviceModesC {
+    int32_t capsSet = -1;
+    const void* caps = nullptr;
+    bool bw = false, gray = false, colour = false, text1001 = false, text4005 = false;
+    int32_t variants = 0;
+  };
   // Sets the tags the code stands for.
   static void Apply(OxaDriverC& driver, int32_t code);
+  // The codes for a source; the list is made again only when its source changed.
+  std::vector<int32_t> Codes(const OxaDriverC& driver, const ListSourceC& source) const;
   // While the setter runs, the code it sets (a nested set only returns).
-  bool m_Busy = false;
-  int32_t m_Setting = 0;
+  std::atomic<bool> m_Busy{false};
+  std::atomic<int32_t> m_Setting{0};
+  mutable std::mutex m_ListLock;
+  mutable DeviceModesC m_Device;
+  mutable bool m_Built = false;
+  mutable ListSourceC m_Source;
+  mutable std::vector<int32_t> m_Codes;
 };
 
 class ACDBinaryModeBehaviourC final : public TagBehaviourC {
