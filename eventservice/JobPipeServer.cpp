@@ -32,9 +32,17 @@ HRESULT FromPipeStatus(PipeStatus status) {
   return HResultFromError(kErrorBrokenPipe);
 }
 
-std::mutex g_ServersLock;
-std::unique_ptr<CJobPipeServerBetweenServiceAndQuorvel> g_pJobPipeServer;
-std::unique_ptr<CJobPipeServerBetweenServiceAndSkendra> g_pJobPipeServerSkendra;
+// The process's two servers. Made on first use, so that whoever touches them first outlives them.
+struct JobPipeServers {
+  std::mutex lock;
+  std::unique_ptr<CJobPipeServerBetweenServiceAndQuorvel> quorvel;
+  std::unique_ptr<CJobPipeServerBetweenServiceAndSkendra> skendra;
+};
+
+JobPipeServers& Servers() {
+  static JobPipeServers servers;
+  return servers;
+}
 
 template <class Server>
 bool StartOne(std::unique_ptr<Server>& server, const char* name) {
@@ -216,25 +224,29 @@ bool CJobPipeServerBetweenServiceAndSkendra::MessageLoop() {
 }
 
 bool StartJobPipeServers() {
-  std::lock_guard g(g_ServersLock);
-  if (!StartOne(g_pJobPipeServer, kQuorvelPipeName)) return false;
-  return StartOne(g_pJobPipeServerSkendra, kSkendraPipeName);
+  JobPipeServers& servers = Servers();
+  std::lock_guard g(servers.lock);
+  if (!StartOne(servers.quorvel, kQuorvelPipeName)) return false;
+  return StartOne(servers.skendra, kSkendraPipeName);
 }
 
 void StopJobPipeServers() {
-  std::lock_guard g(g_ServersLock);
-  g_pJobPipeServer.reset();
-  g_pJobPipeServerSkendra.reset();
+  JobPipeServers& servers = Servers();
+  std::lock_guard g(servers.lock);
+  servers.quorvel.reset();
+  servers.skendra.reset();
 }
 
 CJobPipeServerBetweenServiceAndQuorvel* QuorvelServer() {
-  std::lock_guard g(g_ServersLock);
-  return g_pJobPipeServer.get();
+  JobPipeServers& servers = Servers();
+  std::lock_guard g(servers.lock);
+  return servers.quorvel.get();
 }
 
 CJobPipeServerBetweenServiceAndSkendra* SkendraServer() {
-  std::lock_guard g(g_ServersLock);
-  return g_pJobPipeServerSkendra.get();
+  JobPipeServers& servers = Servers();
+  std::lock_guard g(servers.lock);
+  return servers.skendra.get();
 }
 
 }  // namespace svc

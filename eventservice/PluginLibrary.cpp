@@ -49,12 +49,11 @@ struct PluginState {
   HKEY deviceData = nullptr;
   bool arrived = false;
   std::atomic<int32_t> ignoreCount{0};
-  std::atomic<int32_t> loadCount{0};
 };
 
 PluginState& State() {
-  static PluginState* state = new PluginState;  // outlives every static destructor of the library
-  return *state;
+  static PluginState state;
+  return state;
 }
 
 void LowerIgnoreCount() {
@@ -191,14 +190,18 @@ void Initialize(HKEY key) {
   state.block.Set(CounterField::PadThreshold, pad);
 }
 
-// Process attach and detach.
-__attribute__((constructor)) void LoadPlugin() {
-  PluginState& state = State();
-  state.block.Open();
-  state.loadCount.fetch_add(1);
-}
+// Process attach and detach: the library's load and unload. What it uses is made while it loads,
+// so that it is still there when the library goes.
+struct PluginLifetime {
+  PluginLifetime() {
+    PluginState& state = State();
+    StopJobPipeServers();
+    state.block.Open();
+  }
+  ~PluginLifetime();
+};
 
-__attribute__((destructor)) void UnloadPlugin() {
+PluginLifetime::~PluginLifetime() {
   PluginState& state = State();
   {
     std::lock_guard g(state.lock);
@@ -210,9 +213,10 @@ __attribute__((destructor)) void UnloadPlugin() {
     }
   }
   StopJobPipeServers();
-  state.loadCount.fetch_sub(1);
   state.block.Close();
 }
+
+PluginLifetime g_Lifetime;
 
 }  // namespace
 

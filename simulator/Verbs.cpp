@@ -300,7 +300,7 @@ bool EncodeServiceData(std::optional<std::string_view> value, proto::Writer& pay
   if (!value || value->empty()) return false;
   std::vector<std::pair<std::string_view, uint32_t>> fields;
   std::string_view rest = *value;
-  while (!rest.empty()) {
+  for (;;) {
     const size_t comma = rest.find(',');
     const std::string_view item = rest.substr(0, comma);
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/debug/DebugOutput.h"
 #include "platform/folders/Folders.h"
 
 namespace platform::pipe {
@@ -114,7 +115,11 @@ PipeStatus PipeServer::Accept(int waitMs) {
     }
     // The socket file is ours alone, but a process of root or of our user may pass a connection
     // on; whoever is at the other end must be one of those.
-    if (!net::PeerIsSameUserOrRoot(client.Get())) continue;
+    if (!net::PeerIsSameUserOrRoot(client.Get())) {
+      const std::string line = "pipe " + m_Path.filename().string() + ": a client of another user was turned away";
+      OutputDebugLine(line.c_str());
+      continue;
+    }
     m_Client = std::move(client);
     return PipeStatus::Done;
   }

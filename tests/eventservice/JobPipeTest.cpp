@@ -117,6 +117,7 @@ TEST_F(JobPipes, AClientOfAnotherUserIsTurnedAway) {
   });
   EXPECT_TRUE(outcome.Succeeded()) << outcome.code;
   EXPECT_EQ(AskJobNumber(), 6u);
+  EXPECT_EQ(TraceLines::Get().Count(std::string("pipe ") + kQuorvel + ": a client of another user was turned away"), 1u);
 }
 
 // A client stuck in the middle of a message does not keep the server from stopping.

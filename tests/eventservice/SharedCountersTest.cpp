@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "eventservice/SharedCounters.h"
+#include "eventservice/scsi/StiEscapeScsi.h"
+#include "wire/ServiceDataPage.h"
 #include "platform/registry/Registry.h"
 #include "tests/eventservice/PluginHost.h"
 
@@ -61,6 +63,19 @@ TEST_F(CountersBlock, AnArrivalWritesTheCountersAndTheUnloadTheDevicesAbsence) {
   UnloadPlugin();
   EXPECT_EQ(block.Get(CounterField::DevicePresent), 0);
   EXPECT_EQ(block.Get(CounterField::RollerCount), 130000);
+}
+
+TEST_F(CountersBlock, ServiceDataThatNamesNoFieldOrNoValueIsRefusedWhole) {
+  for (const char* option : {"--service-data=NoSuchField=1", "--service-data=PaperSupply", "--service-data=PaperSupply=-1",
+                             "--service-data=PaperSupply=1,", "--service-data=PadBaseCount=4294967296"}) {
+    EXPECT_NE(simtest::RunSimulator({option}).exitCode, 0) << option;
+  }
+  EXPECT_EQ(simtest::RunSimulator({"--service-data=RollerResetTime=-1,PaperSupply=9"}).exitCode, 0);
+  wire::ServiceDataPage bank0;
+  const uint8_t readBank0[10] = {0x28, 0, 0x8C, 0, 0, 0, 0, 0, 0x80, 0};
+  svc::StiEscapeScsi(m_Device.get(), readBank0, bank0.Bytes(), wire::StiDirection::In);
+  EXPECT_EQ(bank0.Get(wire::ServiceField::PaperSupply), 9u);
+  EXPECT_EQ(bank0.GetSigned(wire::ServiceField::RollerResetTime), -1);
 }
 
 TEST_F(CountersBlock, WithoutADeviceKeyTheThresholdsAreTheDefaultsAndAFailedArrivalKeepsOlderValues) {
