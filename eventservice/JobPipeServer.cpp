@@ -119,11 +119,16 @@ void CJobPipeServer::ThreadFunction(CJobPipeServer* server) {
 }
 
 void CJobPipeServer::Communicate() {
+  SvcTrace("Communicate() start");
   if (MessageLoop()) {
+    // The client is hung up on; the listening socket takes the next one.
     SvcTrace("ClosePipe start");
+    SvcTrace("CloseHandle start");
     m_Pipe.Disconnect();
+    SvcTrace("CloseHandle end");
     SvcTrace("ClosePipe end");
   }
+  SvcTrace("Communicate() end");
 }
 
 HRESULT CJobPipeServer::ReadFile(void* buffer, uint32_t count) {
