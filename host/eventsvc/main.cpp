@@ -13,6 +13,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +90,13 @@ void Launch(const std::string& device) {
 int ReadyFd(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg.rfind("--ready-fd=", 0) == 0) return std::atoi(argv[i] + 11);
+    int fd = -1;
+    if (arg.rfind("--ready-fd=", 0) == 0) {
+      const std::string_view number = arg.substr(11);
+      const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), fd);
+      // Not one of the standard streams.
+      if (ec == std::errc() && end == number.data() + number.size() && fd > 2) return fd;
+    }
     std::fprintf(stderr, "usage: m470-eventsvc [--ready-fd=N]\n");
     std::exit(2);
   }
