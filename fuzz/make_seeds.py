@@ -421,8 +421,21 @@ def lightcurve():
     write("lightcurve", "short", b"\x5e\xed\x00\x01\x00")
 
 
+def jobpipes():
+    """Conversations on the job pipes: { u8 flags (1: function pipe, 2: hang up), u8 length, bytes }."""
+    def talk(flags, *messages, tail=b""):
+        body = b"".join(u32(m) for m in messages) + tail
+        return u8(flags) + u8(len(body)) + body
+    write("jobpipes", "job_lock_unlock", talk(0, 2, 3, 2, 4, 5))
+    write("jobpipes", "function", talk(1, 6, 6, 5))
+    write("jobpipes", "unknown_messages", talk(0, 7) + talk(1, 2))
+    write("jobpipes", "short_writes", talk(0, tail=b"\x02") + talk(1, tail=b"\x06\x00") + talk(0, tail=b"\x02\x00\x00"))
+    write("jobpipes", "hang_up_mid_message", talk(2, 2, tail=b"\x03\x00") + talk(3, 6, tail=b"\x06"))
+    write("jobpipes", "garbage", talk(0, tail=bytes(range(0xF0, 0x100)) * 2) + talk(1, 0xFFFFFFFF, 0x80000000))
+
+
 def main():
-    for make in (simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
+    for make in (jobpipes, simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
                  profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
                  presetfile, lightcurve, picture, traysheets, vspages, wirepages):
         make()

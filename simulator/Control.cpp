@@ -24,6 +24,18 @@ bool Control::PressButton(PanelKey key) {
 bool Control::SetJobDigit(uint8_t digit) { return Done(*this, VerbRequest::SetJobDigit, proto::Writer().U8(digit)); }
 bool Control::SetJobKeys(uint8_t bits) { return Done(*this, VerbRequest::SetJobKeys, proto::Writer().U8(bits)); }
 
+bool Control::SetPlugged(bool plugged) {
+  return Done(*this, VerbRequest::SetPlugged, proto::Writer().U8(plugged ? 1 : 0));
+}
+
+bool Control::SetServiceData(const std::vector<std::pair<std::string, uint32_t>>& fields) {
+  if (fields.size() > 255) return false;
+  proto::Writer payload;
+  payload.U8(static_cast<uint8_t>(fields.size()));
+  for (const auto& [name, value] : fields) payload.Text(name).U32(value);
+  return Done(*this, VerbRequest::SetServiceData, payload);
+}
+
 bool Control::LoadSheets(uint32_t count) { return Done(*this, VerbRequest::LoadSheets, proto::Writer().U32(count)); }
 
 bool Control::SetReady(bool ready) { return Done(*this, VerbRequest::SetReady, proto::Writer().U8(ready ? 1 : 0)); }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace m470sim {
@@ -67,6 +69,11 @@ class Control {
   bool PressButton(PanelKey key);
   bool SetJobDigit(uint8_t digit);  // 0-9
   bool SetJobKeys(uint8_t bits);    // 4 MF, 2 count only, 1 new file
+  // Unplugged, the device leaves the device list and its opened handles fail; plugged in again it
+  // is listed anew (handles from before stay dead).
+  bool SetPlugged(bool plugged);
+  // Sets service-data fields by their names (wire/ServiceDataPage.h); all or none.
+  bool SetServiceData(const std::vector<std::pair<std::string, uint32_t>>& fields);
   bool LoadSheets(uint32_t count);  // sheets now in the feeder
   bool SetReady(bool ready);
   // The next command other than INQUIRY, REQUEST SENSE and RECEIVE DIAGNOSTIC RESULTS ends in

@@ -21,6 +21,7 @@ Session Device::OpenSession() {
   std::lock_guard g(m_Lock);
   Session session;
   session.id = m_NextSession++;
+  session.plugGeneration = m_PlugGeneration;
   return session;
 }
 

@@ -42,6 +42,8 @@ struct Session {
   bool largeTransfers = false;
   uint32_t timeoutMs = 0;
   uint16_t senseLength = wire::kSenseDataSize;
+  // The plug-in the session was opened in; a session of an earlier one is dead.
+  uint32_t plugGeneration = 0;
   // The memory of the last command's data in, reused by the next one.
   std::vector<uint8_t> dataInRoom;
 };
@@ -75,6 +77,11 @@ class Device {
   // ---- Operator panel: job keys and the host's key lock ----
   bool SetJobKeys(uint8_t bits);  // 0-7
   uint16_t LockedPanelKeys();
+  // ---- Plugging and service data (Connection.cpp) ----
+  void SetPlugged(bool plugged);
+  bool Plugged();
+  // Sets a service-data field in its bank and keeps it.
+  void SetServiceField(wire::ServiceField field, uint32_t value);
   void LoadSheets(uint32_t count);
   void SetReady(bool ready);
   void InjectHardwareError(uint16_t code, uint32_t diagnostic);
@@ -203,6 +210,8 @@ class Device {
   Panel m_Panel;
   uint32_t m_Sheets = 0;
   bool m_Ready = true;
+  bool m_Plugged = true;
+  uint32_t m_PlugGeneration = 0;
   std::optional<uint16_t> m_HardwareError;
   std::optional<wire::SenseData> m_InjectedSense;
   std::map<uint16_t, std::array<uint8_t, 256>> m_Gamma;

@@ -10,6 +10,10 @@ namespace m470sim {
 
 EscapeResult Device::Escape(Session& session, uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out) {
   using namespace wire;
+  {
+    std::lock_guard g(m_Lock);
+    if (!m_Plugged || session.plugGeneration != m_PlugGeneration) return {kStiErrNotConnected, 0};
+  }
   switch (code) {
     case kStiEscapeScsi:
       return ScsiEscape(session, in, out);

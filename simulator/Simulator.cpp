@@ -27,11 +27,12 @@ Simulator::Simulator(DeviceOptions options) : m_Device(std::make_shared<Device>(
 Simulator::~Simulator() = default;
 
 std::vector<DeviceEntry> Simulator::Devices() {
+  if (!m_Device->Plugged()) return {};
   return {DeviceEntry{m_Device->Options().internalName, m_Device->Options().friendlyName}};
 }
 
 std::unique_ptr<Port> Simulator::Open(const std::string& internalName) {
-  if (internalName != m_Device->Options().internalName) return nullptr;
+  if (internalName != m_Device->Options().internalName || !m_Device->Plugged()) return nullptr;
   return std::make_unique<DevicePort>(m_Device);
 }
 

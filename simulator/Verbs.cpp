@@ -268,6 +268,77 @@ bool SetLightCurveStamp(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   return Ok(reply, true);
 }
 
+// --unplug, --plug
+
+bool EncodeUnplug(std::optional<std::string_view>, proto::Writer& payload) {
+  payload.U8(0);
+  return true;
+}
+
+bool EncodePlug(std::optional<std::string_view>, proto::Writer& payload) {
+  payload.U8(1);
+  return true;
+}
+
+bool SetPlugged(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t plugged = r.U8();
+  if (!r.Done() || plugged > 1) return false;
+  t.device.SetPlugged(plugged == 1);
+  return Ok(reply, true);
+}
+
+// --service-data=NAME=VALUE,...
+
+const wire::ServiceFieldSpec* ServiceFieldNamed(std::string_view name) {
+  for (const wire::ServiceFieldSpec& spec : wire::kServiceFields) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+bool EncodeServiceData(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (!value || value->empty()) return false;
+  std::vector<std::pair<std::string_view, uint32_t>> fields;
+  std::string_view rest = *value;
+  for (;;) {
+    const size_t comma = rest.find(',');
+    const std::string_view item = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    const size_t equals = item.find('=');
+    if (equals == std::string_view::npos) return false;
+    const std::string_view name = item.substr(0, equals);
+    const std::string_view number = item.substr(equals + 1);
+    const wire::ServiceFieldSpec* spec = ServiceFieldNamed(name);
+    if (!spec) return false;
+    // Signed fields take a minus sign; every field holds 32 bits.
+    std::optional<uint32_t> bits = Number<uint32_t>(number);
+    if (!bits && spec->isSigned) {
+      if (const auto negative = Number<int32_t>(number)) bits = static_cast<uint32_t>(*negative);
+    }
+    if (!bits || fields.size() == 255) return false;
+    fields.emplace_back(name, *bits);
+    if (comma == std::string_view::npos) break;
+  }
+  payload.U8(static_cast<uint8_t>(fields.size()));
+  for (const auto& [name, bits] : fields) payload.Text(name).U32(bits);
+  return true;
+}
+
+bool SetServiceData(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t count = r.U8();
+  std::vector<std::pair<wire::ServiceField, uint32_t>> fields;
+  for (uint8_t i = 0; i < count; ++i) {
+    const std::string name = r.Text();
+    const uint32_t value = r.U32();
+    const wire::ServiceFieldSpec* spec = ServiceFieldNamed(name);
+    if (!spec) return Refuse(reply, "no service-data field of that name");
+    fields.emplace_back(spec->field, value);
+  }
+  if (!r.Done()) return false;
+  for (const auto& [field, value] : fields) t.device.SetServiceField(field, value);
+  return Ok(reply, true);
+}
+
 // --busy=BITS
 
 bool EncodeBusy(std::optional<std::string_view> value, proto::Writer& payload) {
@@ -615,6 +686,16 @@ constexpr Verb kVerbs[] = {
      .request = VerbRequest::SetJobDigit, .argument = "=D", .help = "show job D (0-9) on the panel",
      .encode = EncodeDigit, .handle = SetJobDigit, .print = nullptr},
     // ---- Operator panel ----
+    {.option = "--unplug", .value = VerbValue::None, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetPlugged, .argument = "", .help = "pull the device's cable: it leaves the device list",
+     .encode = EncodeUnplug, .handle = SetPlugged, .print = nullptr},
+    {.option = "--plug", .value = VerbValue::None, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetPlugged, .argument = "", .help = "plug the device in again (a new arrival)",
+     .encode = EncodePlug, .handle = SetPlugged, .print = nullptr},
+    {.option = "--service-data", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetServiceData, .argument = "=NAME=VALUE,...",
+     .help = "set service-data fields by name (PaperSupply, RollerBaseCount, RollerResetTime,\nPadBaseCount, PadResetTime, ...)",
+     .encode = EncodeServiceData, .handle = SetServiceData, .print = nullptr},
     {.option = "--job-keys", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::SetJobKeys, .argument = "=BITS",
      .help = "job keys held on the panel (4 MF, 2 count only, 1 new file)",

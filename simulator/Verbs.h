@@ -41,6 +41,8 @@ enum class VerbRequest : uint8_t {
   SetScanSizeMismatch = 40,  // u8 front, u8 back
   // ---- Operator panel ----
   SetJobKeys = 41,           // u8 bits
+  SetPlugged = 42,           // u8 plugged
+  SetServiceData = 43,       // u8 count, count x (text field name, u32 value)
   // The tray.
   LoadTray = 48,             // text description (simulator/scan/TraySheets.h) -> u32 sheets in the tray
   LoadSamples = 49,          // -> u32 sheets in the tray

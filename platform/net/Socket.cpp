@@ -1,4 +1,4 @@
-#include "simulator/Socket.h"
+#include "platform/net/Socket.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,13 +13,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/folders/Folders.h"
 
-namespace m470sim::net {
+namespace platform::net {
 
 namespace {
 
-bool MakeAddress(const std::filesystem::path& path, sockaddr_un* address) {
+bool MakeSocketAddress(const std::filesystem::path& path, sockaddr_un* address) {
   const std::string& text = path.native();
   if (text.empty() || text.size() >= sizeof(address->sun_path)) return false;
   std::memset(address, 0, sizeof(*address));
@@ -48,8 +47,6 @@ void Fd::Close() {
   if (m_Fd >= 0) close(m_Fd);
   m_Fd = -1;
 }
-
-std::filesystem::path SocketPath() { return platform::folders::RunDir() / "m470-simulator.sock"; }
 
 bool SocketExists(const std::filesystem::path& path) {
   struct stat st {};
@@ -88,7 +85,7 @@ int LockSocket(const std::filesystem::path& socket) {
 
 int Connect(const std::filesystem::path& path, Deadline deadline) {
   sockaddr_un address;
-  if (!MakeAddress(path, &address)) return -ENAMETOOLONG;
+  if (!MakeSocketAddress(path, &address)) return -ENAMETOOLONG;
   // connect() would follow a link; the run directory is private, so what is checked here is
   // what is connected to.
   if (const int check = CheckSocketFile(path); check != 0) return check;
@@ -113,7 +110,7 @@ int Connect(const std::filesystem::path& path, Deadline deadline) {
 
 int Listen(const std::filesystem::path& path) {
   sockaddr_un address;
-  if (!MakeAddress(path, &address)) return -ENAMETOOLONG;
+  if (!MakeSocketAddress(path, &address)) return -ENAMETOOLONG;
   const int check = CheckSocketFile(path);
   if (check == 0) {
     // Only a socket nobody answers at is replaced; a full backlog (EAGAIN) is someone's too.
@@ -141,17 +138,32 @@ int Listen(const std::filesystem::path& path) {
   return fd.Release();
 }
 
-bool PeerIsSameUser(int fd) {
+namespace {
+
+bool PeerUid(int fd, uid_t* uid) {
   ucred cred{};
   socklen_t size = sizeof(cred);
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || size != sizeof(cred)) return false;
-  return cred.uid == geteuid();
+  *uid = cred.uid;
+  return true;
+}
+
+}  // namespace
+
+bool PeerIsSameUser(int fd) {
+  uid_t uid = 0;
+  return PeerUid(fd, &uid) && uid == geteuid();
+}
+
+bool PeerIsSameUserOrRoot(int fd) {
+  uid_t uid = 0;
+  return PeerUid(fd, &uid) && (uid == geteuid() || uid == 0);
 }
 
 namespace {
 
 // Waits for `events` on fd until the deadline: 1 ready, 0 deadline passed, -1 error.
-int WaitFor(int fd, short events, Deadline deadline) {
+int WaitOnSocket(int fd, short events, Deadline deadline) {
   for (;;) {
     int timeout = -1;
     if (deadline != kNoDeadline) {
@@ -168,12 +180,12 @@ int WaitFor(int fd, short events, Deadline deadline) {
 
 }  // namespace
 
-bool WaitReadable(int fd, Deadline deadline) { return WaitFor(fd, POLLIN, deadline) != 0; }
+bool WaitReadable(int fd, Deadline deadline) { return WaitOnSocket(fd, POLLIN, deadline) != 0; }
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes, Deadline deadline, bool* timedOut) {
   if (timedOut) *timedOut = false;
   while (!bytes.empty()) {
-    const int ready = WaitFor(fd, POLLOUT, deadline);
+    const int ready = WaitOnSocket(fd, POLLOUT, deadline);
     if (ready <= 0) {
       if (timedOut) *timedOut = ready == 0;
       return false;
@@ -189,7 +201,7 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes, Deadline deadline, bool* t
 bool ReadAll(int fd, std::span<uint8_t> bytes, Deadline deadline, bool* timedOut) {
   if (timedOut) *timedOut = false;
   while (!bytes.empty()) {
-    const int ready = WaitFor(fd, POLLIN, deadline);
+    const int ready = WaitOnSocket(fd, POLLIN, deadline);
     if (ready <= 0) {
       if (timedOut) *timedOut = ready == 0;
       return false;
@@ -202,4 +214,4 @@ bool ReadAll(int fd, std::span<uint8_t> bytes, Deadline deadline, bool* timedOut
   return true;
 }
 
-}  // namespace m470sim::net
+}  // namespace platform::net

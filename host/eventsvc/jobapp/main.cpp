@@ -1,0 +1,102 @@
+// m470-jobapp: a job application that speaks the event plug-in's job pipes and nothing else.
+//
+//   m470-jobapp            the conversation after a button event: job number, lock, "job N",
+//                          unlock, function id ("function N"), disconnect
+//   m470-jobapp --lock     lock the button out (3), disconnect
+//   m470-jobapp --unlock   unlock (4), disconnect
+//   m470-jobapp --job      ask the job number and print "job N", disconnect
+//
+// Exit code 0, or 1 when a pipe cannot be reached or a message fails.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "platform/pipe/NamedPipe.h"
+#include "wire/Bytes.h"
+
+namespace {
+
+constexpr const char* kQuorvel = "M-470 Service Pipe for Quorvel";
+constexpr const char* kSkendra = "M-470 Service Pipe for Skendra";
+constexpr uint32_t kGetJobNumber = 2, kLock = 3, kUnlock = 4, kDisconnect = 5, kGetFunctionId = 6;
+constexpr auto kAnswerWait = std::chrono::seconds(10);
+
+class PipeClient {
+ public:
+  explicit PipeClient(const char* name) : m_Name(name), m_Fd(platform::pipe::ConnectPipe(name)) {
+    if (!m_Fd.Valid()) std::fprintf(stderr, "m470-jobapp: cannot reach \"%s\"\n", name);
+  }
+  bool Valid() const { return m_Fd.Valid(); }
+
+  bool Send(uint32_t message) {
+    uint8_t bytes[4];
+    wire::StoreLE32(bytes, message);
+    if (platform::net::WriteAll(m_Fd.Get(), bytes, platform::net::After(kAnswerWait))) return true;
+    std::fprintf(stderr, "m470-jobapp: \"%s\" did not take message %u\n", m_Name, message);
+    return false;
+  }
+  bool Receive(uint32_t* answer) {
+    uint8_t bytes[4];
+    if (!platform::net::ReadAll(m_Fd.Get(), bytes, platform::net::After(kAnswerWait))) {
+      std::fprintf(stderr, "m470-jobapp: \"%s\" gave no answer\n", m_Name);
+      return false;
+    }
+    *answer = wire::LoadLE32(bytes);
+    return true;
+  }
+
+ private:
+  const char* m_Name;
+  platform::net::Fd m_Fd;
+};
+
+bool AskJob(PipeClient& quorvel) {
+  uint32_t job = 0;
+  if (!quorvel.Send(kGetJobNumber) || !quorvel.Receive(&job)) return false;
+  std::printf("job %u\n", job);
+  std::fflush(stdout);
+  return true;
+}
+
+int Conversation() {
+  PipeClient quorvel(kQuorvel);
+  if (!quorvel.Valid()) return 1;
+  uint32_t job = 0;
+  if (!quorvel.Send(kGetJobNumber) || !quorvel.Receive(&job) || !quorvel.Send(kLock)) return 1;
+  std::printf("job %u\n", job);
+  std::fflush(stdout);
+  if (!quorvel.Send(kUnlock) || !quorvel.Send(kDisconnect)) return 1;
+  PipeClient skendra(kSkendra);
+  uint32_t function = 0;
+  if (!skendra.Valid() || !skendra.Send(kGetFunctionId) || !skendra.Receive(&function)) return 1;
+  std::printf("function %u\n", function);
+  std::fflush(stdout);
+  return skendra.Send(kDisconnect) ? 0 : 1;
+}
+
+int One(uint32_t message) {
+  PipeClient quorvel(kQuorvel);
+  if (!quorvel.Valid()) return 1;
+  if (message == kGetJobNumber) {
+    if (!AskJob(quorvel)) return 1;
+  } else if (!quorvel.Send(message)) {
+    return 1;
+  }
+  return quorvel.Send(kDisconnect) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 1) return Conversation();
+  const std::string_view option = argv[1];
+  if (argc == 2 && option == "--lock") return One(kLock);
+  if (argc == 2 && option == "--unlock") return One(kUnlock);
+  if (argc == 2 && option == "--job") return One(kGetJobNumber);
+  std::fprintf(stderr, "usage: m470-jobapp [--lock | --unlock | --job]\n");
+  return 2;
+}

@@ -1,0 +1,203 @@
+#include "platform/pipe/NamedPipe.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/debug/DebugOutput.h"
+#include "platform/folders/Folders.h"
+
+namespace platform::pipe {
+
+namespace {
+
+constexpr size_t kMaxPipeName = 80;
+
+// The pipes' directory: ours alone, made on first use.
+std::filesystem::path PipeDirectory() {
+  const std::filesystem::path dir = folders::RunDir() / "pipes";
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw std::filesystem::filesystem_error("cannot create the pipe directory", dir,
+                                            std::error_code(errno, std::generic_category()));
+  }
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+      ((st.st_mode & 0077) != 0 && chmod(dir.c_str(), 0700) != 0)) {
+    throw std::filesystem::filesystem_error("not a private directory", dir,
+                                            std::make_error_code(std::errc::permission_denied));
+  }
+  return dir;
+}
+
+}  // namespace
+
+std::string PipeBaseName(std::string_view name) {
+  if (name.substr(0, kPipePrefix.size()) == kPipePrefix) name.remove_prefix(kPipePrefix.size());
+  if (name.empty() || name.size() > kMaxPipeName || name == "." || name == "..") return {};
+  for (const char c : name) {
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};
+  }
+  return std::string(name);
+}
+
+std::filesystem::path PipePath(std::string_view name) {
+  const std::string base = PipeBaseName(name);
+  if (base.empty()) return {};
+  return PipeDirectory() / base;
+}
+
+PipeServer::PipeServer() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    m_WakeRead = net::Fd(ends[0]);
+    m_WakeWrite = net::Fd(ends[1]);
+  }
+}
+
+PipeServer::~PipeServer() { Close(); }
+
+int PipeServer::Open(std::string_view name) {
+  if (!m_WakeRead.Valid()) return -EMFILE;
+  Close();
+  std::filesystem::path path;
+  try {
+    path = PipePath(name);
+  } catch (const std::filesystem::filesystem_error& e) {
+    return -(e.code().value() ? e.code().value() : EACCES);
+  }
+  if (path.empty()) return -EINVAL;
+  const int lock = net::LockSocket(path);
+  if (lock < 0) return lock;
+  net::Fd held(lock);
+  const int fd = net::Listen(path);
+  if (fd < 0) return fd;
+  m_Lock = std::move(held);
+  m_Listen = net::Fd(fd);
+  m_Path = path;
+  return 0;
+}
+
+int PipeServer::Wait(int fd, short events, int waitMs) const {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    if (m_Stop.load()) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return 0;
+    pollfd p[2] = {{fd, events, 0}, {m_WakeRead.Get(), POLLIN, 0}};
+    const int n = poll(p, 2, static_cast<int>(left));
+    if (n < 0 && errno != EINTR) return -2;
+    if (p[1].revents != 0 || m_Stop.load()) return -1;
+    if (n > 0 && p[0].revents != 0) return 1;
+  }
+}
+
+PipeStatus PipeServer::Accept(int waitMs) {
+  if (!m_Listen.Valid()) return PipeStatus::Closed;
+  Disconnect();
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    const int ready = Wait(m_Listen.Get(), POLLIN, static_cast<int>(left > 0 ? left : 0));
+    if (ready == 0) return PipeStatus::NoClient;
+    if (ready == -1) return PipeStatus::Stopped;
+    if (ready < 0) return PipeStatus::Closed;
+    net::Fd client(accept4(m_Listen.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!client.Valid()) {
+      if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) continue;
+      return PipeStatus::Closed;
+    }
+    // The socket file is ours alone, but a process of root or of our user may pass a connection
+    // on; whoever is at the other end must be one of those.
+    if (!net::PeerIsSameUserOrRoot(client.Get())) {
+      const std::string line = "pipe " + m_Path.filename().string() + ": a client of another user was turned away";
+      OutputDebugLine(line.c_str());
+      continue;
+    }
+    m_Client = std::move(client);
+    return PipeStatus::Done;
+  }
+}
+
+PipeStatus PipeServer::Read(std::span<uint8_t> bytes, int waitMs) {
+  if (!m_Client.Valid()) return PipeStatus::NoClient;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
+  while (!bytes.empty()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    const int ready = Wait(m_Client.Get(), POLLIN, static_cast<int>(left > 0 ? left : 0));
+    if (ready == 0) return PipeStatus::TimedOut;
+    if (ready == -1) return PipeStatus::Stopped;
+    if (ready < 0) return PipeStatus::Closed;
+    const ssize_t n = recv(m_Client.Get(), bytes.data(), bytes.size(), MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return PipeStatus::Closed;
+    bytes = bytes.subspan(static_cast<size_t>(n));
+  }
+  return PipeStatus::Done;
+}
+
+PipeStatus PipeServer::Write(std::span<const uint8_t> bytes, int waitMs) {
+  if (!m_Client.Valid()) return PipeStatus::NoClient;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
+  while (!bytes.empty()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    const int ready = Wait(m_Client.Get(), POLLOUT, static_cast<int>(left > 0 ? left : 0));
+    if (ready == 0) return PipeStatus::TimedOut;
+    if (ready == -1) return PipeStatus::Stopped;
+    if (ready < 0) return PipeStatus::Closed;
+    const ssize_t n = send(m_Client.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return PipeStatus::Closed;
+    bytes = bytes.subspan(static_cast<size_t>(n));
+  }
+  return PipeStatus::Done;
+}
+
+void PipeServer::Disconnect() { m_Client.Close(); }
+
+void PipeServer::Close() {
+  Disconnect();
+  if (m_Listen.Valid()) {
+    m_Listen.Close();
+    unlink(m_Path.c_str());
+  }
+  m_Lock.Close();
+  m_Path.clear();
+}
+
+void PipeServer::Stop() {
+  m_Stop.store(true);
+  if (m_WakeWrite.Valid()) {
+    const char byte = 1;
+    // The pipe stays readable once written: every later wait sees the stop too.
+    [[maybe_unused]] const ssize_t n = write(m_WakeWrite.Get(), &byte, 1);
+  }
+}
+
+void PipeServer::Rearm() {
+  char bytes[16];
+  while (m_WakeRead.Valid() && read(m_WakeRead.Get(), bytes, sizeof(bytes)) > 0) {
+  }
+  m_Stop.store(false);
+}
+
+int ConnectPipe(std::string_view name, net::Deadline deadline) {
+  std::filesystem::path path;
+  try {
+    path = PipePath(name);
+  } catch (const std::filesystem::filesystem_error& e) {
+    return -(e.code().value() ? e.code().value() : EACCES);
+  }
+  if (path.empty()) return -EINVAL;
+  return net::Connect(path, deadline);
+}
+
+}  // namespace platform::pipe
