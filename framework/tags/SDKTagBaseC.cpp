@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <vector>
 
 #include "framework/SDKErrors.h"
@@ -236,6 +237,8 @@ thread_local std::vector<ScanValueInProgress> t_ScanValuesInProgress;
 
 // The cached computations open on this thread and, from t_TaintedFrom on, those that read what a
 // cached value cannot stand for (a tag that is not cached, a tag half computed): they are not kept.
+// A computation opened after such a read has not read it: it starts untainted, and what it taints
+// below itself stays tainted when it closes.
 constexpr int32_t kNoTaint = INT32_MAX;
 thread_local int32_t t_CachedDepth = 0;
 thread_local int32_t t_TaintedFrom = kNoTaint;
@@ -261,6 +264,41 @@ bool InProgress(const SDKTagBaseC* tag) noexcept {
 struct PopInProgress {
   ~PopInProgress() { t_ScanValuesInProgress.pop_back(); }
 };
+
+// A cached value's key: the owner's value generation and the Window and SubWindow values it was
+// computed at. Moving the window changes no value a tag follows, it only picks the element read
+// (Changed leaves the generation as it is for these two); so what was worked out at each window
+// stays good while the window moves away and back.
+constexpr int kWindowKeyBits = 16;
+// Each element keeps a value for this many windows at once (a window's place is its value's low
+// bits: front and back windows 1 and -1 and both (0) each have their own).
+constexpr int32_t kWindowWays = 4;
+
+struct WindowPlace {
+  int32_t window = 0;
+  int32_t subWindow = 0;
+  bool operator==(const WindowPlace&) const = default;
+};
+
+uint64_t SlotKey(uint64_t generation, const WindowPlace& place) noexcept {
+  return (generation << kWindowKeyBits) | static_cast<uint8_t>(place.window) |
+         uint64_t{static_cast<uint8_t>(place.subWindow)} << 8;
+}
+
+// The window the calling thread reads (0 for a tag the driver lacks); nothing when it cannot be
+// read or does not fit a key, and then no value is kept.
+std::optional<WindowPlace> CurrentWindowPlace(SDKTagRegistryC& registry) noexcept {
+  WindowPlace place;
+  try {
+    if (const SDKTagBaseC* const window = registry.GetWindowTag()) place.window = window->GetLongRaw(0);
+    if (const SDKTagBaseC* const sub = registry.GetSubWindowTag()) place.subWindow = sub->GetLongRaw(0);
+  } catch (...) {
+    return std::nullopt;
+  }
+  const auto fits = [](int32_t v) { return v >= INT8_MIN && v <= INT8_MAX; };
+  if (!fits(place.window) || !fits(place.subWindow)) return std::nullopt;
+  return place;
+}
 }  // namespace
 
 SDKTagBaseC::CachedValue* SDKTagBaseC::CachedSlot(int32_t i) {
@@ -268,13 +306,16 @@ SDKTagBaseC::CachedValue* SDKTagBaseC::CachedSlot(int32_t i) {
       i >= kCachedValues) {
     return nullptr;
   }
-  if (!m_Cached) m_Cached = std::make_unique<CachedValue[]>(kCachedValues);
-  return &m_Cached[i];
+  if (!m_Cached) m_Cached = std::make_unique<CachedValue[]>(size_t{kCachedValues} * kWindowWays);
+  return &m_Cached[static_cast<size_t>(i) * kWindowWays];
 }
 
 template <class Compute>
 SDKRatC SDKTagBaseC::Cached(int32_t i, bool guarded, Compute&& compute) {
-  CachedValue* const slot = CachedSlot(i);
+  CachedValue* slot = CachedSlot(i);
+  const std::optional<WindowPlace> place = slot ? CurrentWindowPlace(*m_Registry) : std::nullopt;
+  if (!place) slot = nullptr;
+  if (slot) slot += static_cast<uint32_t>(place->window) & (kWindowWays - 1);
   if (!slot) {
     // Whatever reads this tag's value cannot keep it.
     TaintFrom(0);
@@ -283,7 +324,7 @@ SDKRatC SDKTagBaseC::Cached(int32_t i, bool guarded, Compute&& compute) {
     PopInProgress pop;
     return compute();
   }
-  const uint64_t generation = m_Registry->ValueGeneration();
+  const uint64_t generation = SlotKey(m_Registry->ValueGeneration(), *place);
   if (slot->m_Generation == generation && slot->m_ReadCount <= kCachedReads) {
     bool free = true;
     for (int32_t k = 0; k < slot->m_ReadCount && free; ++k) free = !InProgress(slot->m_Reads[k]);
@@ -303,17 +344,21 @@ SDKRatC SDKTagBaseC::Cached(int32_t i, bool guarded, Compute&& compute) {
     int32_t depth;
     size_t readsFrom;
     bool guarded;
+    int32_t outerTaint;
     ~Close() {
       t_CachedDepth = depth;
-      // A taint of this computation (or inside it) ends with it.
-      if (t_TaintedFrom >= depth) t_TaintedFrom = kNoTaint;
+      // A taint of this computation (or inside it) ends with it; one of the computations around it
+      // stays.
+      t_TaintedFrom = std::min(outerTaint, t_TaintedFrom < depth ? t_TaintedFrom : kNoTaint);
       if (depth == 0) t_Reads.clear();
       if (guarded) t_ScanValuesInProgress.pop_back();
     }
-  } close{depth, readsFrom, guarded};
+  } close{depth, readsFrom, guarded, t_TaintedFrom};
+  t_TaintedFrom = kNoTaint;
   t_CachedDepth = depth + 1;
   SDKRatC value = compute();
-  if (t_TaintedFrom > depth) {
+  // A computation that left Window elsewhere (another thread moved it) is not kept for either.
+  if (t_TaintedFrom > depth && CurrentWindowPlace(*m_Registry) == place) {
     // What it read, once each: the reads of the tags it read are in the list as well.
     int32_t count = 0;
     for (size_t k = readsFrom; k < t_Reads.size() && count <= kCachedReads; ++k) {
@@ -351,7 +396,14 @@ SDKRatC SDKTagBaseC::CachedScanRat(int32_t i) {
 void SDKTagBaseC::NoteUncachedRead() noexcept { TaintFrom(0); }
 
 void SDKTagBaseC::Changed() noexcept {
-  if (m_Registry) m_Registry->NoteValueChange();
+  // The window keys the cached values instead (Cached).
+  if (!m_Registry) return;
+  try {
+    if (m_Registry->GetWindowTag() == this || m_Registry->GetSubWindowTag() == this) return;
+  } catch (...) {
+    // Counted as a change like any other.
+  }
+  m_Registry->NoteValueChange();
 }
 
 bool SDKTagBaseC::OnScanThread() const noexcept { return m_Registry && m_Registry->IsScanThread(); }

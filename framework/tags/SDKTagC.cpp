@@ -145,7 +145,7 @@ const T& SDKTagC<T>::StoredValue(int32_t i) const {
 template <class T>
 void SDKTagC<T>::StoreValue(int32_t i, const T& value) {
   CurrentElement().At(i) = value;
-  if (m_Registry) m_Registry->NoteValueChange();
+  Changed();
 }
 
 template class SDKTagC<SDKLongC>;

@@ -11,23 +11,6 @@
 
 namespace {
 
-// Switches the driver's tag caches off while dimension tags move, and back on afterwards if
-// they were on.
-class CachesOffC {
- public:
-  explicit CachesOffC(SDKTagRegistryC* registry) : m_Registry(registry && registry->AreTagCachesOn() ? registry : nullptr) {
-    if (m_Registry) m_Registry->DisableTagCaches();
-  }
-  ~CachesOffC() {
-    if (m_Registry) m_Registry->EnableTagCaches();
-  }
-  CachesOffC(const CachesOffC&) = delete;
-  CachesOffC& operator=(const CachesOffC&) = delete;
-
- private:
-  SDKTagRegistryC* m_Registry;
-};
-
 // Dimension tags whose values are put back when the accessor is done, on every path.
 class SavedTagsC {
  public:
@@ -81,7 +64,8 @@ SDKTagIteratorC::SDKTagIteratorC(SDKTagBaseC* tag, int32_t valueNumber, int32_t 
 
 void SDKTagIteratorC::Pinned(const std::function<void()>& access) {
   const int32_t m = std::min(m_Tag->GetDimensionCount(), std::min(m_Mode, SDKTagBaseC::kMaxDimensions));
-  CachesOffC caches(m_Registry);
+  // The scan thread's cached values stay on: they are kept per window, and moving another dimension
+  // tag stores a value, which ends them.
   SavedTagsC saved;
   for (int32_t k = 0; k < m; ++k) saved.Save(m_Tag->GetDimensionEntry(k).m_Tag);
   if (m_Tag->HasSubWindowFlag() && m_Tag->GetSubWindowTag()) saved.Save(m_Tag->GetSubWindowTag());
@@ -119,7 +103,6 @@ void SDKTagIteratorC::Walk(const std::function<void()>& visit) {
     visit();
     return;
   }
-  CachesOffC caches(m_Registry);
   SavedTagsC saved;
   SDKTagBaseC* tags[SDKTagBaseC::kMaxDimensions];
   std::vector<int32_t> values[SDKTagBaseC::kMaxDimensions];

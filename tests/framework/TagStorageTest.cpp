@@ -149,7 +149,7 @@ TEST_F(TagStorage, AtReadsOneWindowAndPutsWindowBack) {
   EXPECT_EQ(back.GetLong(0), 33);
   EXPECT_EQ(m_Driver.m_Window.GetLong(0), 1);
   EXPECT_TRUE(m_Driver.AreTagCachesOn());
-  EXPECT_TRUE(tag.IsCacheEnabled());  // switched off and on again around the read
+  EXPECT_FALSE(tag.IsCacheEnabled());  // left as it was: the caches are kept per window
 
   TestLongTagC flat(&m_Driver, "Mode", 101, LongChoices::Any(4));
   flat.InitValues();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "tests/framework/TagTestDriver.h"
 #include "tests/framework/ValuesRatParts.h"
@@ -204,6 +205,53 @@ TEST_F(TagValidation, TheScanThreadKeepsACachedValueUntilAnyTagChanges) {
   EXPECT_EQ(cached.GetValidLong(0, false), 1);
 }
 
+// Moving Window stores no value: what the scan thread worked out at each window is kept while the
+// window moves away and back; a write still ends it.
+TEST_F(TagValidation, TheScanThreadKeepsWhatItComputedAtEachWindowWhileTheWindowMoves) {
+  TestLongTagC perWindow(&m_Driver, "Brightness", 105, LongChoices::List({10, 20, 30}, 10), {"Window"});
+  TestLongTagC global(&m_Driver, "Mode", 101, LongChoices::List({1, 2, 4}, 2));
+  perWindow.m_Cached = true;
+  global.m_Cached = true;
+  m_Driver.InitTags();
+  SDKTagBaseC& window = m_Driver.m_Window;
+  window.SetLong(0, 1);
+  perWindow.SetLong(0, 20);
+  window.SetLong(0, -1);
+  perWindow.SetLong(0, 30);
+  m_Driver.SetScanThreadId(std::this_thread::get_id());
+  m_Driver.EnableTagCaches();
+
+  const auto readAt = [&](int32_t w) {
+    window.SetLong(0, w);
+    return perWindow.GetValidLong(0, false);
+  };
+  EXPECT_EQ(readAt(1), 20);
+  EXPECT_EQ(readAt(-1), 30);
+  EXPECT_EQ(global.GetValidLong(0, false), 2);
+  const int32_t perWindowReads = perWindow.m_ChoiceReads;
+  const int32_t globalReads = global.m_ChoiceReads;
+  for (int32_t round = 0; round < 2; ++round) {
+    EXPECT_EQ(readAt(1), 20);
+    EXPECT_EQ(readAt(-1), 30);
+    EXPECT_EQ(global.GetValidLong(0, false), 2);
+  }
+  EXPECT_EQ(perWindow.m_ChoiceReads, perWindowReads);  // kept at both windows
+  EXPECT_EQ(global.m_ChoiceReads, globalReads);
+
+  // A write at one window ends what was kept at every window.
+  window.SetLong(0, -1);
+  perWindow.SetLong(0, 10);
+  EXPECT_EQ(readAt(1), 20);
+  EXPECT_EQ(readAt(-1), 10);
+  EXPECT_GT(perWindow.m_ChoiceReads, perWindowReads);
+  global.SetLong(0, 4);
+  EXPECT_EQ(global.GetValidLong(0, false), 4);
+  // Window 0 reads window 1's value, moving Window there and back.
+  EXPECT_EQ(readAt(0), 20);
+  EXPECT_EQ(readAt(-1), 10);
+  EXPECT_EQ(window.GetLong(0), -1);
+}
+
 // A tag whose one choice is another tag's value plus an offset, as the depth tags offer what the
 // other depth allows.
 class FollowingTagC : public TestLongTagC {
@@ -250,6 +298,39 @@ TEST_F(TagValidation, TagsThatReadEachOtherKeepWhatAFreshReadGives) {
     }
     m_Driver.DisableTagCaches();
   }
+}
+
+// A tag whose choices read other tags in turn.
+class ReadingTagC : public TestLongTagC {
+ public:
+  using TestLongTagC::TestLongTagC;
+  SDKChoicePtrC GetChoices() const override {
+    for (SDKTagBaseC* tag : m_Reads) tag->GetValidLong(0, false);
+    return TestLongTagC::GetChoices();
+  }
+  std::vector<SDKTagBaseC*> m_Reads;
+};
+
+// A computation that reads a tag that is not cached is not kept; one it opens after that read did
+// not read that tag, and is kept.
+TEST_F(TagValidation, AValueWorkedOutAfterAnUncachedReadIsKept) {
+  TestLongTagC uncached(&m_Driver, "Depth", 106, LongChoices::Any(8));
+  TestLongTagC inner(&m_Driver, "Mode", 101, LongChoices::List({1, 2, 4}, 2));
+  ReadingTagC outer(&m_Driver, "Brightness", 105, LongChoices::List({10, 20}, 10));
+  inner.m_Cached = true;
+  outer.m_Cached = true;
+  outer.m_Reads = {&uncached, &inner};
+  m_Driver.InitTags();
+  m_Driver.SetScanThreadId(std::this_thread::get_id());
+  m_Driver.EnableTagCaches();
+
+  EXPECT_EQ(outer.GetValidLong(0, false), 10);
+  const int32_t outerReads = outer.m_ChoiceReads;
+  const int32_t innerReads = inner.m_ChoiceReads;
+  EXPECT_EQ(inner.GetValidLong(0, false), 2);
+  EXPECT_EQ(inner.m_ChoiceReads, innerReads);  // kept from inside the other's computation
+  EXPECT_EQ(outer.GetValidLong(0, false), 10);
+  EXPECT_GT(outer.m_ChoiceReads, outerReads);  // not kept: it read the uncached tag
 }
 
 TEST_F(TagValidation, ResetAllToDefaultResetsEveryWindowAndReturnsTheBusyFlag) {
