@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "driver/OxaClassLib/CImageInfo.h"
@@ -252,7 +253,9 @@ int32_t OxaDriverC::PanelPrescan() {
   }
   m.m_Prescan.m_ReadActive = false;
   PageImageBufferC* const buffers[] = {m.m_pPageFrontImageBuffer.get(), m.m_pPageBackImageBuffer.get()};
-  const PrescanViewKeyC chosen = CurrentViewKey(*this, m);
+  // The values the user last saw the sheet with, set on the panel's thread.
+  const bool viewMade = std::exchange(m.m_Prescan.m_ViewMade, false);
+  const PrescanViewKeyC chosen = m.m_Prescan.m_ViewKey;
   for (PageImageBufferC* buffer : buffers) {
     if (!buffer) continue;
     buffer->Buffer().SetPointer(0, nullptr, 0);
@@ -268,7 +271,7 @@ int32_t OxaDriverC::PanelPrescan() {
   if (result == 0) {
     // The scan takes the sheet as the view showed it last.
     for (PageImageBufferC* buffer : buffers) {
-      if (!buffer || !buffer->HoldsData() || !CanToneBufferedPage(buffer->PageParameters())) continue;
+      if (!viewMade || !buffer || !buffer->HoldsData() || !CanToneBufferedPage(buffer->PageParameters())) continue;
       const ToneMapC tone = ToneFor(buffer->PageParameters(), chosen);
       if (!tone.Apply(buffer->Buffer())) {
         WriteTraceLogF("PanelPrescan.cpp(%d) : lpScanDataPointer->Write throw %d (LastError = %d)", __LINE__,
@@ -286,7 +289,12 @@ int32_t OxaDriverC::PanelPrescan() {
   ResetPageRecords();
   m.m_ScannerSeparation.SetNone();
   if (result == kErrCancelled) {
-    ObjectPosition(0);
+    // The sheet goes out; a discharge that fails does not hide the user's cancel.
+    try {
+      ObjectPosition(0);
+    } catch (int32_t code) {
+      WriteTraceLogF("PanelPrescan: ObjectPosition throw %d", code);
+    }
     const bool front = buffers[0] && buffers[0]->HoldsData();
     const bool back = buffers[1] && buffers[1]->HoldsData();
     DataErase(false, front, back);
@@ -374,6 +382,8 @@ int32_t OxaDriverC::PrescanMakeImage(IMAGEINFO* record) {
   if (const CImageInfo* view = buffer->FindViewImage(key)) {
     *record = view->GetImageInfo();
     record->dwSize = sizeof(IMAGEINFO);
+    m.m_Prescan.m_ViewKey = key;
+    m.m_Prescan.m_ViewMade = true;
     return 0;
   }
   const TIP& page = buffer->PageParameters();
@@ -407,6 +417,8 @@ int32_t OxaDriverC::PrescanMakeImage(IMAGEINFO* record) {
   record->dwSize = sizeof(IMAGEINFO);
   buffer->KeepViewImage(std::move(image), key);
   buffer->SetBusy(true);
+  m.m_Prescan.m_ViewKey = key;
+  m.m_Prescan.m_ViewMade = true;
   return 0;
 }
 

@@ -29,7 +29,10 @@ struct PrescanStateC {
   bool m_ReadActive = false;
   // Asked for by the scan flow; cleared when the user cancels the pre-scan.
   int32_t m_Request = 0;
-  // The page parameters of the last view image.
+  // The page parameters of the last view image, and the values it was made with (the panel's,
+  // which the scan takes the sheet with).
   TIP m_ImageParameters{};
+  PrescanViewKeyC m_ViewKey;
+  bool m_ViewMade = false;
 };
 

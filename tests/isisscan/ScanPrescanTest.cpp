@@ -37,7 +37,10 @@ enum : uint16_t {
   kYResolution = 283,
   kPreScan = 1807,
   kPrescanMode = 1806,
+  kPhotometric = 262,
 };
+constexpr int kBrighterSteps = 10;
+constexpr double kSameLightness = 2.0;
 constexpr uint8_t kOpRead = 0x28;
 constexpr uint8_t kImageData = 0x00;
 constexpr uint8_t kOpObjectPosition = 0x31;
@@ -65,7 +68,7 @@ class ScanPrescan : public scantest::InProcessScanner {
     ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPrescanMode, 0), 1), 0);
     ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
     ASSERT_EQ(Long(kPreScan), 1) << "the pre-scan is offered beside the panel";
-    Load("text,sheets=2,paper=a6");
+    Load("colour,sheets=2,paper=a6");
     Device().ClearReceived();
   }
   void TearDown() override {
@@ -142,6 +145,43 @@ TEST_F(ScanPrescan, StartScansThePrescannedSheetFromTheBufferWithoutASecondFeed)
   EXPECT_FALSE(fs::exists(SettingsFile().string() + ".lock"));
   EXPECT_EQ(ImageReads(), m_Seen.readsShown) << "the page came from the buffer";
   EXPECT_EQ(Device().SheetsInTray(), 1u) << "one sheet fed";
+}
+
+// The mean lightness of the next page the driver delivers (255 white), or -1 when it fails.
+double NextPageLightness(isis::IsisHost& host) {
+  if (host.Send(ZIZ_DRV_SPAGE) < 0) return -1;
+  std::vector<uint8_t> page;
+  std::vector<uint8_t> chunk(60 * 1024);
+  int32_t n = 0;
+  while ((n = host.Send(ZIZ_DRV_DATA, static_cast<intptr_t>(chunk.size()), reinterpret_cast<intptr_t>(chunk.data()))) >
+         0) {
+    page.insert(page.end(), chunk.begin(), chunk.begin() + n);
+  }
+  if (IsisErrorCode(n) != ZIZ_ERR_ENDZONE || page.empty()) return -1;
+  int32_t photometric = -1;
+  host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(kPhotometric, 0), reinterpret_cast<intptr_t>(&photometric));
+  double sum = 0;
+  for (const uint8_t v : page) sum += photometric == 0 ? 255 - v : v;
+  return sum / static_cast<double>(page.size());
+}
+
+TEST_F(ScanPrescan, TheBrightnessChosenInTheViewReachesTheScannedSheet) {
+  // The first sheet is made ten steps brighter in its view and started; the device had read it
+  // before the change, so the driver brings it there from the buffer. The second sheet, alike,
+  // is pre-scanned and started as it came: the device reads it at the chosen brightness.
+  DialogScript brighter;
+  brighter.Click(vedavavi::kBrightnessValue);
+  for (int i = 0; i < kBrighterSteps; ++i) brighter.Key(VK_RIGHT);
+  brighter.Click(IDOK);
+  RegisterDialogScript("PRESCANDIALOG", brighter);
+  const double first = NextPageLightness(m_Host);
+  RegisterDialogScript("PRESCANDIALOG", DialogScript().Click(IDOK));
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
+  const double second = NextPageLightness(m_Host);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  // Read as it was, the first sheet is about five levels darker on average.
+  EXPECT_NEAR(first, second, kSameLightness);
 }
 
 TEST_F(ScanPrescan, CancelDischargesTheSheetAndTheBatchFails) {
