@@ -302,8 +302,7 @@ int32_t OxaDriverC::PanelPrescan() {
     WriteTraceLogF("PanelPrescan.cpp(%d) : throw %d", 257, kErrPrescanCancelled);
     IsisThrow(kErrPrescanCancelled);
   }
-  // A page that was read goes with the failed pre-scan.
-  DataErase(false, true, true);
+  // A sheet already read stays in the buffers: the page start that follows delivers it.
   WriteTraceLogF("PanelPrescan.cpp(%d) : throw %d", 268, result);
   IsisThrow(result);
 }
