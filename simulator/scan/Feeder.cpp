@@ -21,8 +21,8 @@ constexpr uint16_t kNotReadyCause = 0x0400;
 constexpr int64_t kMicrometresPerInch = 25400;
 // Drawn sheets and the lines rendered of them are kept within a budget of their memory, so that a
 // tray read again (a batch scanned twice, a re-scan) draws and renders each page once: both sides
-// of four A4 sheets at 300 dpi drawn, or their pages in gray and colour rendered.
-constexpr size_t kRenderedBytes = size_t{320} << 20;
+// of four A4 sheets at 300 dpi rendered in gray and in colour, and a sheet being drawn.
+constexpr size_t kRenderedBytes = size_t{448} << 20;
 constexpr size_t kRenderedMost = 32;
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kLeadOutMm = 10.0;  // the page goes on below the sheet's lowest corner
