@@ -21,8 +21,8 @@ constexpr uint16_t kNotReadyCause = 0x0400;
 constexpr int64_t kMicrometresPerInch = 25400;
 // Drawn sheets and the lines rendered of them are kept within a budget of their memory, so that a
 // tray read again (a batch scanned twice, a re-scan) draws and renders each page once: both sides
-// of four A4 sheets at 300 dpi drawn and rendered in gray and in colour, and one more.
-constexpr size_t kRenderedBytes = size_t{640} << 20;
+// of four A4 sheets at 300 dpi rendered in gray and in colour, and a sheet being drawn.
+constexpr size_t kRenderedBytes = size_t{448} << 20;
 constexpr size_t kRenderedMost = 32;
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kLeadOutMm = 10.0;  // the page goes on below the sheet's lowest corner
@@ -110,12 +110,13 @@ void Feeder::MakeRoom(size_t needed) {
     return bytes;
   };
   while (!m_Rendered.empty() && (m_Rendered.size() >= kRenderedMost || keptBytes() + needed > kRenderedBytes)) {
-    // The lines kept of the least recently read page go first (its sheet renders them again), then
-    // the least recently read pages.
-    const auto rendered = std::find_if(m_Rendered.rbegin(), m_Rendered.rend(),
-                                       [](const Kept& kept) { return kept.rendered->bytes.size() != 0; });
-    if (m_Rendered.size() < kRenderedMost && rendered != m_Rendered.rend()) {
-      rendered->rendered = std::make_shared<RenderedPage>();
+    // A page whose every line is kept needs its sheet no more: the least recently read let go of
+    // theirs first, then the least recently read pages go.
+    const auto done = std::find_if(m_Rendered.rbegin(), m_Rendered.rend(), [](const Kept& kept) {
+      return kept.page->DrawnSheet() && kept.rendered->lines == kept.page->Length();
+    });
+    if (m_Rendered.size() < kRenderedMost && done != m_Rendered.rend()) {
+      done->page->ReleaseSheet();
     } else {
       m_Rendered.pop_back();
     }
@@ -127,28 +128,21 @@ const Feeder::Kept& Feeder::Render(const pages::PageSpec& spec) {
     if (!SameSpec(it->page->Spec(), spec)) continue;
     Kept kept = std::move(*it);
     m_Rendered.erase(it);
-    const size_t bytes = size_t{kept.page->LineBytes()} * kept.page->Length();
-    if (kept.rendered->bytes.size() < bytes) {
-      // Its lines went to make room: they are rendered again.
-      MakeRoom(bytes);
-      kept.rendered = std::make_shared<RenderedPage>();
-      kept.rendered->bytes = pages::SheetPixels(bytes);
-    }
     m_Rendered.push_front(std::move(kept));
     return m_Rendered.front();
   }
   const auto linesBytes = [](const pages::PageGenerator& page) { return size_t{page.LineBytes()} * page.Length(); };
-  const auto keep = [&](std::shared_ptr<const pages::PageGenerator> page) -> const Kept& {
+  const auto keep = [&](std::shared_ptr<pages::PageGenerator> page) -> const Kept& {
     auto rendered = std::make_shared<RenderedPage>();
     rendered->bytes = pages::SheetPixels(linesBytes(*page));
     m_Rendered.push_front(Kept{std::move(page), std::move(rendered)});
     return m_Rendered.front();
   };
   // The same sheet read another way (gray after colour, another window) is not drawn again.
-  std::shared_ptr<const pages::PageGenerator> same;
+  std::shared_ptr<pages::PageGenerator> same;
   for (const Kept& kept : m_Rendered) {
-    if (!pages::PageGenerator::SameSheet(kept.page->Spec(), spec)) continue;
-    same = std::make_shared<const pages::PageGenerator>(spec, kept.page->DrawnSheet());
+    if (!kept.page->DrawnSheet() || !pages::PageGenerator::SameSheet(kept.page->Spec(), spec)) continue;
+    same = std::make_shared<pages::PageGenerator>(spec, kept.page->DrawnSheet());
     break;
   }
   if (same) {
@@ -170,7 +164,7 @@ const Feeder::Kept& Feeder::Render(const pages::PageSpec& spec) {
   const double lineBytes = pages::BytesPerLine(spec.format, width);
   const auto needed = static_cast<size_t>(std::max(0.0, 4 * pixelsAcross * pixelsDown + lineBytes * lines));
   MakeRoom(needed);
-  return keep(std::make_shared<const pages::PageGenerator>(spec));
+  return keep(std::make_shared<pages::PageGenerator>(spec));
 }
 
 bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
@@ -309,6 +303,8 @@ std::optional<wire::SenseData> Feeder::ReadImage(uint32_t length, std::vector<ui
   }
   if (n == length) return std::nullopt;
   m_InPage = false;
+  FinishRenderedPage(m_Front, m_Scratch);
+  FinishRenderedPage(m_Back, m_Scratch);
   return wire::MakeShortTransferSense(length - n);
 }
 

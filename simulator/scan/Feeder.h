@@ -102,7 +102,7 @@ class Feeder {
  private:
   // A page read recently: its sheet, and the lines the device rendered of it.
   struct Kept {
-    std::shared_ptr<const pages::PageGenerator> page;
+    std::shared_ptr<pages::PageGenerator> page;
     std::shared_ptr<RenderedPage> rendered;
   };
 

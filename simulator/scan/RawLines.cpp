@@ -191,6 +191,17 @@ uint32_t PlaneLineBytes(uint32_t px, uint32_t bits, bool duplex) {
   return static_cast<uint32_t>((samples * bits + 31) / 32 * 4);
 }
 
+void FinishRenderedPage(const SideSource& side, RawScratch& scratch) {
+  if (!side.page || !side.rendered || side.rendered->lines >= side.page->Length()) return;
+  RenderedPage& kept = *side.rendered;
+  // A small window on a long page: rendering the rest would cost more than keeping the sheet.
+  if (side.page->Length() - kept.lines > side.page->Length() / 4) return;
+  const size_t lineBytes = side.page->LineBytes();
+  side.page->RenderLines(kept.lines, side.page->Length() - kept.lines, kept.bytes.data() + lineBytes * kept.lines,
+                         scratch.bands[0].rows);
+  kept.lines = side.page->Length();
+}
+
 void RenderRawLine(const RawGeometry& g, const SideSource& front, const SideSource& back, uint32_t line,
                    uint8_t* out, RawScratch& s) {
   const int64_t frontLine = g.duplex && g.offsetLines < 0 ? int64_t{line} + g.offsetLines : line;

@@ -73,6 +73,10 @@ struct RawScratch {
   std::vector<uint16_t> front, back, samples;
 };
 
+// Renders the lines of a side's kept page that the stream did not reach (a window shorter than
+// the page, by at most a quarter of it), so that the page needs its sheet no more.
+void FinishRenderedPage(const SideSource& side, RawScratch& scratch);
+
 // Raw line `line` of the stream into out (LineBytes() bytes).
 void RenderRawLine(const RawGeometry& geometry, const SideSource& front, const SideSource& back, uint32_t line,
                    uint8_t* out, RawScratch& scratch);
