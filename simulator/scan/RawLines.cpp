@@ -194,8 +194,6 @@ uint32_t PlaneLineBytes(uint32_t px, uint32_t bits, bool duplex) {
 void FinishRenderedPage(const SideSource& side, RawScratch& scratch) {
   if (!side.page || !side.rendered || side.rendered->lines >= side.page->Length()) return;
   RenderedPage& kept = *side.rendered;
-  // A small window on a long page: rendering the rest would cost more than keeping the sheet.
-  if (side.page->Length() - kept.lines > side.page->Length() / 4) return;
   const size_t lineBytes = side.page->LineBytes();
   side.page->RenderLines(kept.lines, side.page->Length() - kept.lines, kept.bytes.data() + lineBytes * kept.lines,
                          scratch.bands[0].rows);

@@ -74,7 +74,7 @@ struct RawScratch {
 };
 
 // Renders the lines of a side's kept page that the stream did not reach (a window shorter than
-// the page, by at most a quarter of it), so that the page needs its sheet no more.
+// the page), so that the page needs its sheet no more.
 void FinishRenderedPage(const SideSource& side, RawScratch& scratch);
 
 // Raw line `line` of the stream into out (LineBytes() bytes).
