@@ -463,7 +463,6 @@ void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out) co
 }
 
 void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out, Rows& rows) const {
-  if (!m_Sheet) throw std::logic_error("page: the drawn sheet was released");
   // Room for the next line too, which a shifted channel is blended with.
   if (rows.rgb.size() < 6 * size_t{m_Width}) rows.rgb.resize(6 * size_t{m_Width});
   const size_t lineBytes = LineBytes();

@@ -119,11 +119,7 @@ class PageGenerator {
   // Whether two specs draw the same sheet: the same document, paper, resolutions, turn, holes and
   // marks, neither with the ink truth. Where the sheet lies and how it is read may differ.
   static bool SameSheet(const PageSpec& a, const PageSpec& b);
-  // Null once released.
   const std::shared_ptr<const Sheet>& DrawnSheet() const { return m_Sheet; }
-  // Lets go of the drawn sheet, for a reader that keeps every line it rendered: its geometry and
-  // truth stay; RenderLines then throws std::logic_error.
-  void ReleaseSheet() { m_Sheet.reset(); }
 
   uint32_t Width() const { return m_Width; }
   uint32_t Length() const { return m_Length; }
@@ -131,7 +127,7 @@ class PageGenerator {
   const PageSpec& Spec() const { return m_Spec; }
   const PageTruth& Truth() const { return m_Truth; }
   // The memory of the drawn sheet the page keeps.
-  size_t SheetBytes() const { return m_Sheet ? m_Sheet->rgba.size() : 0; }
+  size_t SheetBytes() const { return m_Sheet->rgba.size(); }
 
   // Working rows of RenderLines, which a caller that renders band after band keeps: two lines
   // of samples (a shifted channel blends the next one in).
@@ -140,7 +136,7 @@ class PageGenerator {
   };
 
   // Lines [first, first + count) into out (count x LineBytes() bytes); lines past the end are
-  // not written. Throws std::logic_error after ReleaseSheet.
+  // not written.
   void RenderLines(uint32_t first, uint32_t count, uint8_t* out) const;
   void RenderLines(uint32_t first, uint32_t count, uint8_t* out, Rows& rows) const;
   std::vector<uint8_t> RenderPage() const;

@@ -1,7 +1,6 @@
 #include "simulator/scan/Feeder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -19,13 +18,11 @@ constexpr uint16_t kDoubleFeed = 0x8101;
 constexpr uint16_t kMotorFault = 0x8001;
 constexpr uint16_t kNotReadyCause = 0x0400;
 constexpr int64_t kMicrometresPerInch = 25400;
-// Drawn sheets and the lines rendered of them are kept within a budget of their memory, so that a
-// tray read again (a batch scanned twice, a re-scan) draws and renders each page once: both sides
-// of four A4 sheets at 300 dpi rendered in gray and in colour, and a sheet being drawn.
-constexpr size_t kRenderedBytes = size_t{448} << 20;
-constexpr size_t kRenderedMost = 32;
+// Drawn sheets are kept within a budget of their memory, so that a tray read again (a batch scanned
+// twice, a re-scan) draws each document once: both sides of four A4 sheets at 300 dpi and one more.
+constexpr size_t kRenderedBytes = size_t{320} << 20;
+constexpr size_t kRenderedMost = 16;
 constexpr double kMillimetresPerInch = 25.4;
-constexpr double kLeadOutMm = 10.0;  // the page goes on below the sheet's lowest corner
 constexpr uint8_t kBackOnly = 1;
 constexpr uint8_t kFirstTwoSided = 2;
 
@@ -95,76 +92,44 @@ void Feeder::Unload() {
   m_Running = false;
 }
 
-void Feeder::MakeRoom(size_t needed) {
-  // A sheet two pages share counts once.
+std::shared_ptr<const pages::PageGenerator> Feeder::Render(const pages::PageSpec& spec) {
+  for (auto it = m_Rendered.begin(); it != m_Rendered.end(); ++it) {
+    if (!SameSpec((*it)->Spec(), spec)) continue;
+    std::shared_ptr<const pages::PageGenerator> page = *it;
+    m_Rendered.erase(it);
+    m_Rendered.push_front(page);
+    return page;
+  }
+  // The same sheet read another way (gray after colour, another window) is not drawn again.
+  for (const auto& page : m_Rendered) {
+    if (!pages::PageGenerator::SameSheet(page->Spec(), spec)) continue;
+    auto same = std::make_shared<const pages::PageGenerator>(spec, page->DrawnSheet());
+    m_Rendered.push_front(same);
+    if (m_Rendered.size() > kRenderedMost) m_Rendered.pop_back();
+    return same;
+  }
+  // The least recently read go first, before the new sheet is drawn: their memory is then free for
+  // it (pages::SheetPixels). A sheet two pages share counts once.
+  const double pixelsAcross = spec.paperWidthMm * spec.xres / kMillimetresPerInch;
+  const double pixelsDown = spec.paperLengthMm * spec.yres / kMillimetresPerInch;
+  const auto needed = static_cast<size_t>(std::max(0.0, 4 * pixelsAcross * pixelsDown));
   const auto keptBytes = [this] {
     std::vector<const pages::Sheet*> counted;
     size_t bytes = 0;
-    for (const Kept& kept : m_Rendered) {
-      bytes += kept.rendered->bytes.size();
-      const pages::Sheet* sheet = kept.page->DrawnSheet().get();
-      if (!sheet || std::find(counted.begin(), counted.end(), sheet) != counted.end()) continue;
+    for (const auto& page : m_Rendered) {
+      const pages::Sheet* sheet = page->DrawnSheet().get();
+      if (std::find(counted.begin(), counted.end(), sheet) != counted.end()) continue;
       counted.push_back(sheet);
-      bytes += kept.page->SheetBytes();
+      bytes += page->SheetBytes();
     }
     return bytes;
   };
   while (!m_Rendered.empty() && (m_Rendered.size() >= kRenderedMost || keptBytes() + needed > kRenderedBytes)) {
-    // A page whose every line is kept needs its sheet no more: the least recently read let go of
-    // theirs first, then the least recently read pages go.
-    const auto done = std::find_if(m_Rendered.rbegin(), m_Rendered.rend(), [](const Kept& kept) {
-      return kept.page->DrawnSheet() && kept.rendered->lines == kept.page->Length();
-    });
-    if (m_Rendered.size() < kRenderedMost && done != m_Rendered.rend()) {
-      done->page->ReleaseSheet();
-    } else {
-      m_Rendered.pop_back();
-    }
+    m_Rendered.pop_back();
   }
-}
-
-const Feeder::Kept& Feeder::Render(const pages::PageSpec& spec) {
-  for (auto it = m_Rendered.begin(); it != m_Rendered.end(); ++it) {
-    if (!SameSpec(it->page->Spec(), spec)) continue;
-    Kept kept = std::move(*it);
-    m_Rendered.erase(it);
-    m_Rendered.push_front(std::move(kept));
-    return m_Rendered.front();
-  }
-  const auto linesBytes = [](const pages::PageGenerator& page) { return size_t{page.LineBytes()} * page.Length(); };
-  const auto keep = [&](std::shared_ptr<pages::PageGenerator> page) -> const Kept& {
-    auto rendered = std::make_shared<RenderedPage>();
-    rendered->bytes = pages::SheetPixels(linesBytes(*page));
-    m_Rendered.push_front(Kept{std::move(page), std::move(rendered)});
-    return m_Rendered.front();
-  };
-  // The same sheet read another way (gray after colour, another window) is not drawn again.
-  std::shared_ptr<pages::PageGenerator> same;
-  for (const Kept& kept : m_Rendered) {
-    if (!kept.page->DrawnSheet() || !pages::PageGenerator::SameSheet(kept.page->Spec(), spec)) continue;
-    same = std::make_shared<pages::PageGenerator>(spec, kept.page->DrawnSheet());
-    break;
-  }
-  if (same) {
-    MakeRoom(linesBytes(*same));
-    return keep(std::move(same));
-  }
-  // The least recently read go first, before the new sheet is drawn: their memory is then free for
-  // it (pages::SheetPixels). The page's lines are counted as deep as its lowest corner lies.
-  const double pixelsAcross = spec.paperWidthMm * spec.xres / kMillimetresPerInch;
-  const double pixelsDown = spec.paperLengthMm * spec.yres / kMillimetresPerInch;
-  const double turn = spec.angleDegrees * M_PI / 180;
-  const double lowestMm = spec.offsetYmm + spec.paperLengthMm / 2 +
-                          std::fabs(std::sin(turn)) * spec.paperWidthMm / 2 +
-                          std::fabs(std::cos(turn)) * spec.paperLengthMm / 2;
-  const double lines =
-      spec.imageLength != 0 ? spec.imageLength : (lowestMm + kLeadOutMm) * spec.yres / kMillimetresPerInch;
-  const uint32_t width = spec.imageWidth != 0 ? spec.imageWidth
-                                              : static_cast<uint32_t>(std::lround(8.5 * spec.xres));
-  const double lineBytes = pages::BytesPerLine(spec.format, width);
-  const auto needed = static_cast<size_t>(std::max(0.0, 4 * pixelsAcross * pixelsDown + lineBytes * lines));
-  MakeRoom(needed);
-  return keep(std::make_shared<pages::PageGenerator>(spec));
+  auto page = std::make_shared<const pages::PageGenerator>(spec);
+  m_Rendered.push_front(page);
+  return page;
 }
 
 bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
@@ -236,9 +201,7 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
     spec.format = format;
     spec.channelShiftLines = g.planes == 3 ? sensor::kColourLagLines : std::array<double, 3>{};
     SideSource source;
-    const Kept& kept = Render(spec);
-    source.page = kept.page;
-    source.rendered = kept.rendered;
+    source.page = Render(spec);
     source.lamps = lamps;
     const uint32_t gray = (299u * spec.backing.r + 587u * spec.backing.g + 114u * spec.backing.b + 500u) / 1000u;
     source.backing = static_cast<uint16_t>(wide ? (gray * 4095u + 127u) / 255u : gray);
@@ -303,8 +266,6 @@ std::optional<wire::SenseData> Feeder::ReadImage(uint32_t length, std::vector<ui
   }
   if (n == length) return std::nullopt;
   m_InPage = false;
-  FinishRenderedPage(m_Front, m_Scratch);
-  FinishRenderedPage(m_Back, m_Scratch);
   return wire::MakeShortTransferSense(length - n);
 }
 

@@ -100,16 +100,8 @@ class Feeder {
   void PanelRead();
 
  private:
-  // A page read recently: its sheet, and the lines the device rendered of it.
-  struct Kept {
-    std::shared_ptr<pages::PageGenerator> page;
-    std::shared_ptr<RenderedPage> rendered;
-  };
-
   bool FeedNext(std::optional<wire::SenseData>& refusal);
-  const Kept& Render(const pages::PageSpec& spec);
-  // Makes room for `needed` more bytes of kept pages.
-  void MakeRoom(size_t needed);
+  std::shared_ptr<const pages::PageGenerator> Render(const pages::PageSpec& spec);
   const pages::PageGenerator* ResultSource() const;
 
   std::deque<Sheet> m_Tray;
@@ -129,9 +121,9 @@ class Feeder {
   RawScratch m_Scratch;
   uint32_t m_ResultSide = 0;
   uint32_t m_PaperSizeReads = 0;
-  // Recent pages, the most recently read first, so that a tray of the same sheets draws and
-  // renders each once.
-  std::deque<Kept> m_Rendered;
+  // Rendered sheets of recent pages, the most recently read first, so that a tray of the same
+  // sheets renders each once.
+  std::deque<std::shared_ptr<const pages::PageGenerator>> m_Rendered;
 };
 
 }  // namespace m470sim::scan

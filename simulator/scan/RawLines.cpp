@@ -12,22 +12,12 @@ namespace {
 constexpr uint32_t kBandLines = 32;
 
 // Line `line` of the side's page, from its band; the band moves on when the line is outside it.
-// A page whose lines are kept is rendered into them, a band ahead of the line asked for.
-const uint8_t* BandLine(RawScratch::Band& band, const SideSource& side, uint32_t line) {
-  const std::shared_ptr<const pages::PageGenerator>& page = side.page;
-  const size_t lineBytes = page->LineBytes();
-  if (RenderedPage* kept = side.rendered.get()) {
-    if (line >= kept->lines) {
-      const uint32_t first = kept->lines;
-      const uint32_t end = std::min(page->Length(), line + kBandLines);
-      page->RenderLines(first, end - first, kept->bytes.data() + lineBytes * first, band.rows);
-      kept->lines = end;
-    }
-    return kept->bytes.data() + lineBytes * line;
-  }
+const uint8_t* BandLine(RawScratch::Band& band, const std::shared_ptr<const pages::PageGenerator>& page,
+                        uint32_t line) {
   // The same page, not merely one at the same address: the band's pointer keeps the old one's
   // memory from being reused while it is held.
   const bool same = !band.page.owner_before(page) && !page.owner_before(band.page);
+  const size_t lineBytes = page->LineBytes();
   if (!same || line < band.first || line >= band.first + band.count) {
     band.page = page;
     band.first = line;
@@ -45,7 +35,7 @@ void SideLevels(const RawGeometry& g, const SideSource& side, int64_t line, RawS
   levels.assign(count, side.backing);
   if (!side.page || line < 0 || line >= side.page->Length()) return;
   const pages::PageGenerator& page = *side.page;
-  const uint8_t* rendered = BandLine(band, side, static_cast<uint32_t>(line));
+  const uint8_t* rendered = BandLine(band, side.page, static_cast<uint32_t>(line));
   const uint32_t width = std::min(page.Width(), g.px);
   const bool wide = page.Spec().format == pages::PixelFormat::Gray16 ||
                     page.Spec().format == pages::PixelFormat::Rgb16LineOrder;
@@ -67,7 +57,7 @@ void SideLevels(const RawGeometry& g, const SideSource& side, int64_t line, RawS
 // The page's line of a side for a stream line, or nothing where the side shows the backing.
 const uint8_t* SideRow(const SideSource& side, int64_t line, RawScratch::Band& band) {
   if (!side.page || line < 0 || line >= side.page->Length()) return nullptr;
-  return BandLine(band, side, static_cast<uint32_t>(line));
+  return BandLine(band, side.page, static_cast<uint32_t>(line));
 }
 
 bool Narrow(const SideSource& side) {
@@ -189,15 +179,6 @@ void Pack(const uint16_t* samples, uint32_t count, uint32_t bits, uint8_t* out) 
 uint32_t PlaneLineBytes(uint32_t px, uint32_t bits, bool duplex) {
   const uint64_t samples = uint64_t{px} * (duplex ? 2 : 1);
   return static_cast<uint32_t>((samples * bits + 31) / 32 * 4);
-}
-
-void FinishRenderedPage(const SideSource& side, RawScratch& scratch) {
-  if (!side.page || !side.rendered || side.rendered->lines >= side.page->Length()) return;
-  RenderedPage& kept = *side.rendered;
-  const size_t lineBytes = side.page->LineBytes();
-  side.page->RenderLines(kept.lines, side.page->Length() - kept.lines, kept.bytes.data() + lineBytes * kept.lines,
-                         scratch.bands[0].rows);
-  kept.lines = side.page->Length();
 }
 
 void RenderRawLine(const RawGeometry& g, const SideSource& front, const SideSource& back, uint32_t line,

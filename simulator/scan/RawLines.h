@@ -43,19 +43,9 @@ struct RawGeometry {
 // Sync for px samples a side (doubled for two sides) of the depth.
 uint32_t PlaneLineBytes(uint32_t px, uint32_t bits, bool duplex);
 
-// A side's page as the device rendered it: lines [0, lines) in the page's format. Kept with the
-// page, so that a sheet read again comes out of it instead of being rendered again.
-struct RenderedPage {
-  pages::SheetPixels bytes;  // every line of the page
-  uint32_t lines = 0;
-};
-
 // What one side of the stream shows: a rendered sheet, or nothing (the backing).
 struct SideSource {
   std::shared_ptr<const pages::PageGenerator> page;  // 16-bit format for 12-bit streams
-  // Where the page's lines are rendered to and kept (its size the page's); none: rendered band by
-  // band into the scratch.
-  std::shared_ptr<RenderedPage> rendered{};
   uint16_t backing = 0;                              // level outside the sheet's lines
   uint8_t lamps = sensor::kAllLamps;                 // that light a gray reading
 };
@@ -72,10 +62,6 @@ struct RawScratch {
   Band bands[2];  // front, back
   std::vector<uint16_t> front, back, samples;
 };
-
-// Renders the lines of a side's kept page that the stream did not reach (a window shorter than
-// the page), so that the page needs its sheet no more.
-void FinishRenderedPage(const SideSource& side, RawScratch& scratch);
 
 // Raw line `line` of the stream into out (LineBytes() bytes).
 void RenderRawLine(const RawGeometry& geometry, const SideSource& front, const SideSource& back, uint32_t line,
