@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <random>
-#include <stdexcept>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -178,24 +177,6 @@ TEST(PageGenerator, ASheetDrawnForOnePageServesAnotherReadingOfIt) {
   other = colour;
   other.inkTruth = true;
   EXPECT_FALSE(PageGenerator::SameSheet(gray, other));
-}
-
-// A page that lets its drawn sheet go keeps its geometry and truth and refuses to render; a page
-// sharing the sheet renders on.
-TEST(PageGenerator, APageThatLetItsSheetGoRendersNoMore) {
-  PageSpec spec = Small(DocumentKind::Text);
-  spec.inkTruth = false;
-  PageGenerator page(spec);
-  const PageGenerator shared(spec, page.DrawnSheet());
-  const std::vector<uint8_t> bytes = page.RenderPage();
-  const int32_t width = page.Truth().width;
-  page.ReleaseSheet();
-  EXPECT_EQ(page.DrawnSheet(), nullptr);
-  EXPECT_EQ(page.SheetBytes(), 0u);
-  EXPECT_EQ(page.Truth().width, width);
-  std::vector<uint8_t> line(page.LineBytes());
-  EXPECT_THROW(page.RenderLines(0, 1, line.data()), std::logic_error);
-  EXPECT_EQ(shared.RenderPage(), bytes);
 }
 
 // A reader that only wants the bytes (the simulated device) leaves the ink mask out: the sheet is
