@@ -8,6 +8,8 @@ namespace {
 constexpr uint8_t kRequestSenseOpcode = 0x03;
 constexpr uint16_t kInvalidOpcode = 0x2000;
 constexpr uint16_t kBecomingReady = 0x0401;
+// Sessions that read large pieces at once are few: the scan thread's and the application's.
+constexpr size_t kSpareDataIn = 2;
 }  // namespace
 
 Device::Device(DeviceOptions options)
@@ -25,8 +27,13 @@ Session Device::OpenSession() {
   return session;
 }
 
-void Device::CloseSession(const Session& session) {
+void Device::CloseSession(Session& session) {
   std::lock_guard g(m_Lock);
+  // The largest are kept.
+  m_SpareDataIn.push_back(std::move(session.dataInRoom));
+  std::sort(m_SpareDataIn.begin(), m_SpareDataIn.end(),
+            [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) { return a.capacity() > b.capacity(); });
+  if (m_SpareDataIn.size() > kSpareDataIn) m_SpareDataIn.pop_back();
   // A reservation ends with the initiator that holds it.
   if (m_ReservedBy == session.id) m_ReservedBy.reset();
 }
@@ -36,6 +43,13 @@ ScsiOutcome Device::Execute(Session& session, std::span<const uint8_t> cdb, wire
   std::lock_guard g(m_Lock);
   ScsiOutcome outcome;
   outcome.dataIn = std::move(session.dataInRoom);
+  if (outcome.dataIn.capacity() < dataInCapacity) {
+    for (std::vector<uint8_t>& spare : m_SpareDataIn) {
+      if (spare.capacity() < dataInCapacity) continue;
+      std::swap(spare, outcome.dataIn);
+      break;
+    }
+  }
   outcome.dataIn.clear();
   Result result;
   const CommandSpec* spec = nullptr;

@@ -63,7 +63,8 @@ class Device {
   const std::string& StateProblem() const { return m_StateProblem; }
 
   Session OpenSession();
-  void CloseSession(const Session& session);
+  // Keeps the session's memory of data in for the next session.
+  void CloseSession(Session& session);
 
   // One command block. dataInCapacity bounds the data returned.
   ScsiOutcome Execute(Session& session, std::span<const uint8_t> cdb, wire::StiDirection direction,
@@ -237,6 +238,9 @@ class Device {
   size_t m_CalibrationPosition = 0;
   bool m_CalibrationPending = false;
   uint32_t m_NextSession = 1;
+  // The data-in memory of closed sessions, for the next ones: a client that opens the device for
+  // each batch does not fault its large reads' memory in again.
+  std::vector<std::vector<uint8_t>> m_SpareDataIn;
   uint32_t m_Commands = 0;
   std::deque<ReceivedCommand> m_Received;
   scan::Feeder m_Feeder;

@@ -90,6 +90,8 @@ class Frame {
   static constexpr size_t kHeader = 5;
   // The first `size` payload bytes; what they held before is not cleared.
   std::span<uint8_t> Payload(size_t size);
+  // Payload bytes it holds without growing.
+  size_t Room() const { return m_Bytes.size() < kHeader ? 0 : m_Bytes.size() - kHeader; }
   // The frame with the first `size` payload bytes.
   bool Send(int fd, uint8_t type, size_t size, net::Deadline deadline = net::kNoDeadline, bool* timedOut = nullptr);
 

@@ -17,6 +17,9 @@ namespace {
 
 using proto::Type;
 
+// Connections that read large pieces at once are few: the scan thread's and the application's.
+constexpr size_t kSpareFrames = 2;
+
 int Milliseconds(std::chrono::milliseconds time) {
   return static_cast<int>(std::clamp<int64_t>(time.count(), 0, INT32_MAX));
 }
@@ -158,10 +161,27 @@ void Server::Serve(Connection& connection) {
     connection.busy.store(false);
   }
   port.reset();
+  {
+    // The largest are kept.
+    std::lock_guard g(m_SpareLock);
+    m_SpareFrames.push_back(std::move(connection.reply));
+    std::sort(m_SpareFrames.begin(), m_SpareFrames.end(),
+              [](const proto::Frame& a, const proto::Frame& b) { return a.Room() > b.Room(); });
+    if (m_SpareFrames.size() > kSpareFrames) m_SpareFrames.pop_back();
+  }
   // Hang up now; the descriptor itself is closed when the accept loop joins this thread.
   shutdown(connection.fd, SHUT_RDWR);
   connection.done.store(true);
   Wake();
+}
+
+void Server::RoomFromSpare(Connection& connection, size_t size) {
+  std::lock_guard g(m_SpareLock);
+  for (proto::Frame& spare : m_SpareFrames) {
+    if (spare.Room() < size) continue;
+    std::swap(spare, connection.reply);
+    return;
+  }
 }
 
 bool Server::Reply(int fd, uint8_t type, const proto::Writer& w) {
@@ -198,6 +218,7 @@ bool Server::Handle(Connection& connection, const proto::Message& request, std::
       if (!r.Done() || outSize > proto::kMaxFrame - 1024) return false;
       // i32 result, u32 length, the bytes out: written in place, the device's bytes where they go.
       constexpr size_t kFields = 8;
+      if (connection.reply.Room() < kFields + outSize) RoomFromSpare(connection, kFields + outSize);
       const std::span<uint8_t> payload = connection.reply.Payload(kFields + outSize);
       // The device writes every byte it returns (Access.h), so an earlier reply's cannot show.
       const std::span<uint8_t> out = payload.subspan(kFields);

@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "simulator/Protocol.h"
 #include "simulator/Simulator.h"
@@ -69,6 +71,9 @@ class Server {
   // Answers one request; false ends the connection.
   bool Handle(Connection& connection, const proto::Message& request, std::unique_ptr<Port>& port);
   bool Reply(int fd, uint8_t type, const proto::Writer& w);
+  // Gives the connection's reply room for `size` payload bytes from an ended connection's, when
+  // one has it.
+  void RoomFromSpare(Connection& connection, size_t size);
   void Wake();
 
   Simulator& m_Simulator;
@@ -79,6 +84,10 @@ class Server {
   int m_Wake[2] = {-1, -1};
   std::atomic<bool> m_Stop{false};
   std::list<Connection> m_Connections;  // touched by the Run thread only
+  // The reply memory of ended connections, for the next ones: a client that connects for each
+  // batch does not fault its large replies' memory in again.
+  std::mutex m_SpareLock;
+  std::vector<proto::Frame> m_SpareFrames;
 };
 
 }  // namespace m470sim

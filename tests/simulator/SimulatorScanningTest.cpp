@@ -242,6 +242,47 @@ TEST_F(SimulatorScanningTest, StopBatchFinishesTheSheetUnderTheHead) {
   EXPECT_EQ(device().SheetsInTray(), 2u);
 }
 
+// The device keeps what it rendered of a page: a sheet read again, after a jam half-way down it or
+// through a window shorter than the page, comes out as the generator draws it.
+TEST_F(SimulatorScanningTest, ASheetReadAgainComesOutAsTheFirstTime) {
+  struct Case {
+    const char* what;
+    uint8_t composition;
+    PixelFormat format;
+    uint32_t planes;
+  };
+  const Case cases[] = {{"gray", wire::kCompositionGray, PixelFormat::Gray8, 1},
+                        {"colour", wire::kCompositionColor, PixelFormat::Rgb8LineOrder, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PageSpec sheet = SmallSheet(9);
+    // The raw stream of the whole page: each plane line mirrored.
+    const std::vector<uint8_t> want = Expected(sheet, c.format);
+    std::vector<uint8_t> stream(want.size());
+    for (size_t row = 0; row < want.size() / kPx300; ++row) {
+      for (uint32_t i = 0; i < kPx300; ++i) stream[row * kPx300 + i] = want[row * kPx300 + kPx300 - 1 - i];
+    }
+    const size_t lineBytes = size_t{c.planes} * kPx300;
+
+    device().SetScanScript({.jamPage = 1, .jamAfterBytes = 40 * lineBytes});
+    device().LoadSheet({.front = sheet, .back = {}});
+    Start({.composition = c.composition});
+    Reply r = In(port(), ReadCdb(0x00, 0, 0x8000), 0x8000);
+    while (r.status == kStiStatusGood) r = In(port(), ReadCdb(0x00, 0, 0x8000), 0x8000);
+    ASSERT_EQ(Sense(port()).Code(), 0x8000) << "paper jam";
+
+    device().SetScanScript({});
+    for (int i = 0; i < 2; ++i) device().LoadSheet({.front = sheet, .back = {}});
+    uint32_t residue = 0;
+    Start({.composition = c.composition, .maximumDocuments = 1, .length = 1200});  // 300 lines
+    const std::vector<uint8_t> shorter = ReadPage(50000, &residue);
+    ASSERT_EQ(shorter.size(), 300 * lineBytes);
+    EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), stream.begin()));
+    Start({.composition = c.composition});
+    EXPECT_EQ(ReadPage(7777, &residue), stream);
+  }
+}
+
 TEST_F(SimulatorScanningTest, ScriptedFaultsAnswerTheirSenses) {
   for (int i = 0; i < 4; ++i) device().LoadSheet({.front = SmallSheet(12), .back = {}});
   device().SetScanScript({.jamPage = 2, .jamAfterBytes = 10000});
