@@ -62,6 +62,14 @@ void OxaDriverC::NotifyJobLink(int32_t flag) {
   }
 }
 
+void OxaDriverC::TakeAutoBrightnessFeatures() {
+  bool featured = false;
+  for (int32_t id : kCapsFeatureFlags) featured = featured || GetCapsLong(id, 0) != 0;
+  pM->m_CapsFeatureFlags[0] = pM->m_CapsFeatureFlags[1] = featured;
+  pM->m_CapsFeatureValues[0] = featured ? GetCapsLong(kCapsFeatureValueA, 255) : 0;
+  pM->m_CapsFeatureValues[1] = featured ? GetCapsLong(kCapsFeatureValueB, 128) : 0;
+}
+
 std::string OxaDriverC::DeviceMutexName(int32_t which) {
   const std::string profile = SafeProfileName(GetProfileName());
   if (which == 1) return "OXA_MUTEX_" + profile;
@@ -150,11 +158,7 @@ void OxaDriverC::StartDriver() {
 
   InitVirtualScan();
 
-  bool featured = false;
-  for (int32_t id : kCapsFeatureFlags) featured = featured || GetCapsLong(id, 0) != 0;
-  pM->m_CapsFeatureFlags[0] = pM->m_CapsFeatureFlags[1] = featured;
-  pM->m_CapsFeatureValues[0] = featured ? GetCapsLong(kCapsFeatureValueA, 255) : 0;
-  pM->m_CapsFeatureValues[1] = featured ? GetCapsLong(kCapsFeatureValueB, 128) : 0;
+  TakeAutoBrightnessFeatures();
 
   pM->m_ScannerSeparation.SetNone();
   pM->m_ReSampling.Clear();

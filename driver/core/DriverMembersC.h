@@ -334,7 +334,9 @@ struct DriverMembersC {
   std::unique_ptr<CRegistryKey> m_GeneralKey;
   SDKRatC m_MaxXResolution;
   SDKRatC m_MaxYResolution;
-  // Taken from the capabilities at the start.
+  // Taken from the capabilities at the start: set when the device has automatic brightness for an
+  // image type. [0]: text enhancement is a switch of its own, not BrightnessAuto under another
+  // name; [1]: text enhancement is offered.
   bool m_CapsFeatureFlags[2] = {};
   int32_t m_CapsFeatureValues[2] = {};
   int32_t m_JpegQuality = 0;

@@ -348,6 +348,9 @@ class OxaDriverC : public OxaDriverBaseC {
   void ReopenStiDevice();
   // The largest X and Y resolutions into the member block.
   void StoreMaxResolutions();
+  // The member block's switches and levels that follow the device's automatic brightness (any image
+  // type's capability): text enhancement then keeps a switch of its own and is offered.
+  void TakeAutoBrightnessFeatures();
   // Binding of the virtual scanner; the common class has none.
   virtual void InitVirtualScan() {}
   virtual void TermVirtualScan() {}

@@ -15,6 +15,7 @@
 #include "driver/core/TraceLog.h"
 #include "driver/core/WindowGuardC.h"
 #include "driver/tags/TagNumbers.h"
+#include "driver/tags/behaviours/TextEnhanceBehaviours.h"
 #include "framework/queue/SDKMsgC.h"
 
 namespace {
@@ -553,12 +554,9 @@ bool OxaDriverC::WillBeMemoryNotEnough() {
   return false;
 }
 
-bool OxaDriverC::IsTextEnhanceMode2() { return TagLong(*this, "FilterTextEnhancedEx") == 2; }
+bool OxaDriverC::IsTextEnhanceMode2() { return FilterTextEnhancedExBehaviourC::IsEnhanceMode2(*this); }
 
-bool OxaDriverC::IsTextEnhanceMode2To4() {
-  const int32_t mode = TagLong(*this, "FilterTextEnhancedEx");
-  return mode >= 2 && mode <= 4;
-}
+bool OxaDriverC::IsTextEnhanceMode2To4() { return FilterTextEnhancedExBehaviourC::IsEnhanceMode2To4(*this); }
 
 // True when the current window is skipped: page-type detection chose the page's other window.
 bool OxaDriverC::IsAutoColorTransfer() {

@@ -190,6 +190,7 @@ const BehaviourEntryC kBehaviours[] = {
     {.className = "ContrastUserC", .make = &Make<ContrastUserBehaviourC>},
     {.className = "TextEnhanceBrightnessC", .make = [] { return Made(new TextEnhanceLevelBehaviourC(1)); }},
     {.className = "TextEnhanceContrastC", .make = [] { return Made(new TextEnhanceLevelBehaviourC(2)); }},
+    {.className = "FilterTextEnhancedExC", .make = &Make<FilterTextEnhancedExBehaviourC>},
     {.className = "FilterTextEnhancedC", .make = &Make<FilterTextEnhancedBehaviourC>},
     {.className = "FilterTextEnhancedModeC", .make = &Make<FilterTextEnhancedModeBehaviourC>},
     {.className = "FilterTextEnhancedModeDlgC", .make = &Make<FilterTextEnhancedModeDlgBehaviourC>},

@@ -49,6 +49,7 @@ class ModelFixture : public ::testing::Test {
     SetTraceLogMode(kTraceLogReopen);
     m_Driver.SetCapsSet(SDK_CAPS_SET_M470);
     m_Driver.MutableFeatures() = SDKDeriveFeatures(SDKCapsC(SDK_CAPS_SET_M470, CapsTableM470()), true);
+    m_Driver.TakeAutoBrightnessFeatures();
     SDKTagBusyScopeC busy(&m_Driver);
     for (int32_t k = 0; k < m_Driver.GetTagCount(); ++k) m_Driver.GetTagEntry(k).m_Tag->InitValues();
     m_Driver.ResetAllTags();

@@ -56,6 +56,7 @@ class StartedTags : public ::testing::Test {
     m_Driver->SetCapsSet(SDK_CAPS_SET_M470);
     m_Driver->DeriveFeatures();
     m_Driver->BuildPageSizeList();
+    m_Driver->TakeAutoBrightnessFeatures();
   }
   // The model's capability set and then every tag back to its default, as the start leaves them.
   void StartAsModel() {

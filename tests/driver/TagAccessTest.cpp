@@ -164,6 +164,8 @@ TEST_F(TagAccess, TheExtendedTableHoldsTheOneRegisteredTagAndGrowsByTen) {
 uint32_t Selector(uint16_t id, uint16_t high) { return static_cast<uint32_t>(high) << 16 | id; }
 
 TEST_F(TagAccess, ExtendedRequestsGiveTheirResultWord) {
+  // Text enhancement is offered once the start has found the device's automatic brightness.
+  ChooseModelCaps();
   Tag("FilterTextEnhancedEx")->SetLong(0, 1);
   Tag("FilterTextEnhancedMode")->SetLong(0, 3);
   const uint32_t module = m_Driver->GetModuleId();
@@ -201,6 +203,7 @@ TEST_F(TagAccess, ExtendedRequestsGiveTheirResultWord) {
 
 TEST_F(TagAccess, AnExtendedRequestSetsTheViewedTag) {
   // The text-enhancement contrast is offered in the enhancement modes that use it.
+  ChooseModelCaps();
   Tag("FilterTextEnhancedEx")->SetLong(0, 1);
   Tag("FilterTextEnhancedMode")->SetLong(0, 3);
   ExtendedTagRequest request{.message = ZIZ_TAG_SET_LONG, .selector = Selector(259, 0), .data = 40};

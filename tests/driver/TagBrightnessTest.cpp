@@ -3,6 +3,7 @@
 // their re-entry guards apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -382,4 +383,34 @@ TEST_F(TagBrightness, TheDialogsTextEnhancementListStartsWithNone) {
   Set("FilterTextEnhancedModeDlg", -1);
   EXPECT_EQ(Long("FilterTextEnhancedEx"), 0);
   EXPECT_EQ(Long("FilterTextEnhancedModeDlg"), -1);
+}
+
+// The text-enhancement switch: a change clears the chosen preference, and every set tells the scan
+// panel of brightness and contrast, whose sources follow it.
+TEST_F(TagBrightness, TheTextEnhancementSwitchTellsThePreferenceAndThePanel) {
+  struct Step {
+    int32_t value;
+    bool notice;
+  };
+  for (const Step& s : {Step{1, true}, Step{1, false}, Step{0, true}}) {
+    SCOPED_TRACE(s.value);
+    const int notices = m_Record.notices;
+    m_Record.pushes.clear();
+    Set("FilterTextEnhancedEx", s.value);
+    EXPECT_EQ(Long("FilterTextEnhancedEx"), s.value);
+    EXPECT_EQ(m_Record.notices > notices, s.notice);
+    EXPECT_NE(std::find(m_Record.pushes.begin(), m_Record.pushes.end(), 1282), m_Record.pushes.end());
+    EXPECT_NE(std::find(m_Record.pushes.begin(), m_Record.pushes.end(), 1281), m_Record.pushes.end());
+  }
+}
+
+class TagBrightnessUnstarted : public StartedTags {};
+
+// Before the start has found the device's automatic brightness the switch is not offered and is
+// BrightnessAuto seen under another name.
+TEST_F(TagBrightnessUnstarted, TheSwitchIsAutomaticBrightnessUntilTheDeviceIsFound) {
+  SDKTagBaseC* const sw = Tag("FilterTextEnhancedEx");
+  EXPECT_FALSE(sw->IsAvailable());
+  EXPECT_EQ(sw->GetLongRaw(0), Tag("BrightnessAuto")->GetLong(0));
+  EXPECT_EQ(sw->GetLong(0), 0);
 }

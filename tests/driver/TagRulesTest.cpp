@@ -50,7 +50,9 @@ TEST_F(TagRules, AChangedValueSendsOneNoticeAndItsPanelPushAnUnchangedOneNothing
   };
   m_Driver->Members()->m_ReverseScanSupported = 1;
   m_Driver->Members()->m_BlankSkipFirstMethod = 1;
-  // The text-enhancement levels are offered in the enhancement modes that use them.
+  // The text-enhancement levels are offered in the enhancement modes that use them (text
+  // enhancement itself once the start has found the device's automatic brightness).
+  ChooseModelCaps();
   Tag("FilterTextEnhancedEx")->SetLong(0, 1);
   Tag("FilterTextEnhancedMode")->SetLong(0, 3);
   for (const Case& c : cases) {

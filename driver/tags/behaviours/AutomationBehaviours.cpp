@@ -10,6 +10,7 @@
 #include "driver/core/OxaDriverC.h"
 #include "driver/tags/behaviours/BrightnessBehaviours.h"
 #include "driver/tags/behaviours/SourceFeedCommon.h"
+#include "driver/tags/behaviours/TextEnhanceBehaviours.h"
 #include "driver/tags/catalogue/CatalogueHelpers.h"
 #include "framework/choices/SDKChoiceListC.h"
 #include "framework/tags/SDKTextBuffers.h"
@@ -134,9 +135,7 @@ int32_t RatioToNewScale(const SDKRatC& r) {
   return m > 50 ? (m - 50) / 3 + 50 : m;
 }
 
-bool IsTextEnhanceMode2(const CatalogueTagI& tag) {
-  return tag.LongOf("FilterTextEnhancedEx") != 0 && tag.LongOf("FilterTextEnhancedMode") == 2;
-}
+bool IsTextEnhanceMode2(const CatalogueTagI& tag) { return FilterTextEnhancedExBehaviourC::IsEnhanceMode2(tag.Driver()); }
 
 }  // namespace automation
 

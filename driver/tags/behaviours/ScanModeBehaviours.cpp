@@ -157,8 +157,10 @@ ScanModeFeaturesC ScanModeFeatures(const OxaDriverC& driver) {
   const DriverMembersC& m = *driver.Members();
   ScanModeFeaturesC f;
   f.autoColor = m.m_PageTypeSupported != 0 && m.m_PageTypeLock == 0;
-  f.textDefault = m.m_TextEnhanceSupported != 0;
-  f.hardAdvancedII = m.m_TextEnhanceMode4 != 0;
+  // The modes the driver binarises need the switch the start offers with automatic brightness.
+  const bool switchOffered = m.m_CapsFeatureFlags[1] || f.hiSpeed;
+  f.textDefault = switchOffered && m.m_TextEnhanceSupported != 0;
+  f.hardAdvancedII = switchOffered && m.m_TextEnhanceMode4 != 0;
   return f;
 }
 

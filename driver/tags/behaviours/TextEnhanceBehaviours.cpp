@@ -3,8 +3,13 @@
 #include <vector>
 
 #include "driver/core/DriverMembersC.h"
+#include "driver/core/DriverTagValues.h"
+#include "driver/core/OxaDriverC.h"
 #include "driver/tags/CatalogueTagC.h"
+#include "driver/tags/TagNotices.h"
 #include "driver/tags/behaviours/BrightnessBehaviours.h"
+#include "driver/tags/behaviours/EnhanceBehaviours.h"
+#include "driver/tags/behaviours/ScanModeBehaviours.h"
 #include "framework/SDKErrors.h"
 #include "framework/choices/SDKChoiceBaseC.h"
 #include "framework/stdtags/SDKStdTagC.h"
@@ -24,6 +29,44 @@ int32_t FilterTextEnhancedModeBehaviourC::GetLong(const CatalogueTagI& tag, int3
   return mode == kHardAdvancedIIMode && tag.Members().m_TextEnhanceMode4 == 0 ? kAdvancedIIMode : mode;
 }
 
+// ---- FilterTextEnhancedEx ----
+
+namespace {
+// The switch is a value of its own, not automatic brightness seen under another name.
+bool KeepsOwnValue(const DriverMembersC& m) { return m.m_AutoExposureSupported != 0 || m.m_CapsFeatureFlags[0]; }
+}  // namespace
+
+// The scan and pre-scan threads read the switch as it is offered: the page pass binarises by it.
+bool FilterTextEnhancedExBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
+  OxaDriverC& driver = tag.Driver();
+  if (driver.GetImageType() != SDK_IMAGE_BINARY && IsBasicDialogOpen(tag)) return false;
+  return tag.Members().m_CapsFeatureFlags[1] || ScanModeFeatures(driver).hiSpeed;
+}
+
+int32_t FilterTextEnhancedExBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
+  return KeepsOwnValue(tag.Members()) ? tag.BaseGetLong(i) : tag.LongOf("BrightnessAuto");
+}
+
+void FilterTextEnhancedExBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
+  StoreWithNotice(tag, i, value);
+  if (!KeepsOwnValue(tag.Members())) brightness::SetValidated(tag, "BrightnessAuto", value);
+  TagNoticeSinkC& notices = tag.Driver().Tags().Notices();
+  notices.PushPanelSetting(kPanelBrightness, kPanelReasonChanged);
+  notices.PushPanelSetting(kPanelContrast, kPanelReasonChanged);
+}
+
+bool FilterTextEnhancedExBehaviourC::IsEnhanceMode2(const OxaDriverC& driver) {
+  return TagOn(driver, "FilterTextEnhancedEx") && TagLong(driver, "FilterTextEnhancedMode") == kHighSpeedMode;
+}
+
+bool FilterTextEnhancedExBehaviourC::IsEnhanceMode2To4(const OxaDriverC& driver) {
+  if (!TagOn(driver, "FilterTextEnhancedEx")) return false;
+  const int32_t mode = TagLong(driver, "FilterTextEnhancedMode");
+  return mode >= kHighSpeedMode && mode <= kHardAdvancedIIMode;
+}
+
+// ---- FilterTextEnhanced ----
+
 bool FilterTextEnhancedBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
   return tag.Members().m_TextEnhanceSupported != 0 && brightness::IsAvailable(tag, "FilterTextEnhancedEx");
 }
@@ -39,9 +82,10 @@ void FilterTextEnhancedBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_
 
 // ---- FilterTextEnhancedModeDlg ----
 
+// While the switch is not offered the list holds "None" alone: a mode chosen could not turn it on.
 SDKChoicePtrC FilterTextEnhancedModeDlgBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   std::vector<SDKLongC> values{SDKLongC(kNone)};
-  if (tag.Members().m_TextEnhanceSupported != 0) {
+  if (tag.Members().m_TextEnhanceSupported != 0 && brightness::IsAvailable(tag, "FilterTextEnhancedEx")) {
     values.emplace_back(kDefaultTextEnhanceMode);
     values.emplace_back(kAdvancedIIMode);
   }

@@ -4,6 +4,25 @@
 
 #include "driver/tags/TagBehaviourC.h"
 
+class OxaDriverC;
+
+// FilterTextEnhancedEx: the text-enhancement switch. A model with automatic exposure, or whose
+// start found automatic brightness among the device's capabilities, keeps the switch as a value of
+// its own; otherwise the switch is BrightnessAuto under another name. It is offered where the start
+// found automatic brightness or the device reads in the high-speed mode, and not outside black and
+// white while a basic dialog is open. A change clears the preference selection; every set tells the
+// scan panel of brightness and contrast, whose sources follow the switch.
+class FilterTextEnhancedExBehaviourC final : public TagBehaviourC {
+ public:
+  uint32_t Slots() const override { return kAvailable | kGetLong | kSetLong; }
+  bool IsAvailable(const CatalogueTagI& tag) const override;
+  int32_t GetLong(const CatalogueTagI& tag, int32_t i) const override;
+  void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;
+  // Text enhancement on in the high-speed mode; on in a mode from high-speed to the hardest.
+  static bool IsEnhanceMode2(const OxaDriverC& driver);
+  static bool IsEnhanceMode2To4(const OxaDriverC& driver);
+};
+
 class FilterTextEnhancedBehaviourC final : public TagBehaviourC {
  public:
   uint32_t Slots() const override { return kAvailable | kGetLong | kSetLong; }
