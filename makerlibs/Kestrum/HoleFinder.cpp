@@ -1,5 +1,7 @@
 #include "makerlibs/Kestrum/HoleFinder.h"
 
+#include "makerlibs/Kestrum/PieceFill.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -37,6 +39,7 @@ struct Scratch {
   std::vector<int32_t> groupStart, groupRuns;
   std::vector<uint8_t> box, opened;
   std::vector<int32_t> stack, piece;
+  std::vector<MaskSpan> spans;
   // Holes cut into print: the band's outline seen from one side.
   std::vector<int32_t> profile;
   std::vector<double> arcU, arcT;
@@ -618,33 +621,14 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
     }
     // The pieces left, one at a time.
     for (size_t start = 0; start < size; ++start) {
-      if (s.box[start] != 1) continue;
-      s.piece.clear();
-      s.stack.assign(1, static_cast<int32_t>(start));
-      s.box[start] = 2;
-      Area c{w, h, 0, 0, 0, false};
-      while (!s.stack.empty()) {
-        const int32_t p = s.stack.back();
-        s.stack.pop_back();
-        s.piece.push_back(p);
-        const int32_t px = p % w, py = p / w;
-        c.x0 = std::min(c.x0, px), c.x1 = std::max(c.x1, px + 1);
-        c.y0 = std::min(c.y0, py), c.y1 = std::max(c.y1, py + 1);
-        const auto visit = [&](int32_t q) {
-          if (s.box[static_cast<size_t>(q)] == 1) {
-            s.box[static_cast<size_t>(q)] = 2;
-            s.stack.push_back(q);
-          }
-        };
-        if (px > 0) visit(p - 1);
-        if (px + 1 < w) visit(p + 1);
-        if (py > 0) visit(p - w);
-        if (py + 1 < h) visit(p + w);
-      }
+      const void* next = std::memchr(&s.box[start], 1, size - start);
+      if (!next) break;
+      start = static_cast<size_t>(static_cast<const uint8_t*>(next) - s.box.data());
+      const PieceExtent e = TakePiece(s.box.data(), w, h, static_cast<int32_t>(start), s.spans, s.stack);
+      Area c{e.x0, e.y0, e.x1, e.y1, e.pixels, false};
       if ((cutLeft && c.x0 <= k) || (cutRight && c.x1 >= w - k) || (cutTop && c.y0 <= k) || (cutBottom && c.y1 >= h - k)) {
         continue;
       }
-      c.pixels = static_cast<int64_t>(s.piece.size());
       c.x0 += bx0, c.x1 += bx0, c.y0 += by0, c.y1 += by0;
       // The hole it stands for is k wider all round.
       if (!HoleShaped(c, l, k)) continue;
@@ -653,7 +637,7 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
       const int32_t distance = EdgeDistance(v, hole, s);
       if (distance < 0 || distance > l.edge || !confirmed(hole)) continue;
       const auto paint = [&](auto mark) {
-        for (int32_t p : s.piece) mark(bx0 + p % w, by0 + p / w, 1);
+        for (const MaskSpan& span : s.spans) mark(bx0 + span.x0, by0 + span.y, span.x1 - span.x0);
       };
       if (FillHole(v, c, paint, k + l.grow, 6, level, l, s)) ++filled;
     }

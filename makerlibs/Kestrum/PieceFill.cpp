@@ -1,0 +1,90 @@
+#include "makerlibs/Kestrum/PieceFill.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kestrum {
+
+namespace {
+
+// The first byte of [from, to) of the line that is not 1, or `to`.
+int32_t RunEnd(const uint8_t* line, int32_t from, int32_t to) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  while (from + 8 <= to) {
+    uint64_t word;
+    std::memcpy(&word, line + from, 8);
+    if (word != kOnes) break;
+    from += 8;
+  }
+  while (from < to && line[from] == 1) ++from;
+  return from;
+}
+
+}  // namespace
+
+PieceExtent TakePiece(uint8_t* mask, int32_t w, int32_t h, int32_t start, std::vector<MaskSpan>& spans,
+                      std::vector<int32_t>& stack) {
+  PieceExtent e{w, h, 0, 0, 0};
+  spans.clear();
+  stack.assign(1, start);
+  while (!stack.empty()) {
+    const int32_t p = stack.back();
+    stack.pop_back();
+    const int32_t y = p / w, x = p % w;
+    uint8_t* line = mask + static_cast<size_t>(y) * w;
+    if (line[x] != 1) continue;
+    int32_t x0 = x;
+    while (x0 > 0 && line[x0 - 1] == 1) --x0;
+    const int32_t x1 = RunEnd(line, x + 1, w);
+    std::memset(line + x0, 2, static_cast<size_t>(x1 - x0));
+    spans.push_back(MaskSpan{y, x0, x1});
+    e.x0 = std::min(e.x0, x0), e.x1 = std::max(e.x1, x1);
+    e.y0 = std::min(e.y0, y), e.y1 = std::max(e.y1, y + 1);
+    e.pixels += x1 - x0;
+    // One seed for each run of the lines above and below that touches this one.
+    for (const int32_t ny : {y - 1, y + 1}) {
+      if (ny < 0 || ny >= h) continue;
+      const uint8_t* next = mask + static_cast<size_t>(ny) * w;
+      for (int32_t k = x0; k < x1;) {
+        if (next[k] != 1) {
+          const void* one = std::memchr(next + k, 1, static_cast<size_t>(x1 - k));
+          if (!one) break;
+          k = static_cast<int32_t>(static_cast<const uint8_t*>(one) - next);
+        }
+        stack.push_back(ny * w + k);
+        k = RunEnd(next, k + 1, x1);
+      }
+    }
+  }
+  return e;
+}
+
+PieceExtent TakePiecePlain(uint8_t* mask, int32_t w, int32_t h, int32_t start, std::vector<MaskSpan>& spans,
+                           std::vector<int32_t>& stack) {
+  PieceExtent e{w, h, 0, 0, 0};
+  spans.clear();
+  stack.assign(1, start);
+  mask[start] = 2;
+  while (!stack.empty()) {
+    const int32_t p = stack.back();
+    stack.pop_back();
+    const int32_t px = p % w, py = p / w;
+    spans.push_back(MaskSpan{py, px, px + 1});
+    ++e.pixels;
+    e.x0 = std::min(e.x0, px), e.x1 = std::max(e.x1, px + 1);
+    e.y0 = std::min(e.y0, py), e.y1 = std::max(e.y1, py + 1);
+    const auto visit = [&](int32_t q) {
+      if (mask[q] == 1) {
+        mask[q] = 2;
+        stack.push_back(q);
+      }
+    };
+    if (px > 0) visit(p - 1);
+    if (px + 1 < w) visit(p + 1);
+    if (py > 0) visit(p - w);
+    if (py + 1 < h) visit(p + w);
+  }
+  return e;
+}
+
+}  // namespace kestrum
