@@ -162,6 +162,8 @@ class COxaFilter {
   std::array<COxaImageRaster, 2> m_RawImage;
   // The binariser is configured once a page.
   std::array<bool, 2> m_BinalizeConfigured{};
+  // The edge step's switch, as read at the page's start.
+  std::array<bool, 2> m_EdgeCancelled{};
 
   VSNotifyCallback m_Notify = nullptr;
   void* m_NotifyUser = nullptr;
