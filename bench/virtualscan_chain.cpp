@@ -7,6 +7,7 @@
 // Figures: milliseconds a page for every step and in total; each step beside memcpy of the bytes
 // it was given ("x memcpy <step>", memcpy of a page-sized buffer that is not in cache); the total
 // beside memcpy of the page's raw bytes. A second figure runs the same page through Filter itself.
+// Every page of a run goes through one filter, as the pages of a batch do.
 // A step that fails fails the benchmark.
 //
 // The filter needs a machine: a temporary sysroot with the build's install tree linked in (for the
@@ -272,10 +273,11 @@ void BM_ChainPerStep(benchmark::State& state, PageKind kind) {
   std::map<std::string, double> seconds;
   std::map<std::string, uint64_t> allocations, given;
   double order = 0, total = 0;
+  // One filter for every page, as a batch keeps one: its libraries are bound on the first page.
+  COxaBriskoFilter filter(&fx->setting);
+  LoadShading(filter, kind, fx->width);
+  filter.ResetBatch();
   for (auto _ : state) {
-    COxaBriskoFilter filter(&fx->setting);
-    LoadShading(filter, kind, fx->width);
-    filter.ResetBatch();
     for (uint32_t p = 0; p <= fx->pieces; ++p) {
       const VSImageStatus status = p == 0 ? FIRST_IMAGE : p == fx->pieces ? LAST_IMAGE : MIDLE_IMAGE;
       std::array<std::unique_ptr<COxaImageRaster>, 2> sides{p == fx->pieces ? std::make_unique<COxaImageRaster>()
@@ -337,11 +339,11 @@ void BM_ChainFilter(benchmark::State& state, PageKind kind) {
   Fixture* fx = Prepare(kind);
   double seconds = 0;
   uint64_t allocations = 0;
+  COxaBriskoFilter filter(&fx->setting);
+  LoadShading(filter, kind, fx->width);
+  filter.ResetBatch();
   for (auto _ : state) {
     const uint64_t before = g_Allocations.load();
-    COxaBriskoFilter filter(&fx->setting);
-    LoadShading(filter, kind, fx->width);
-    filter.ResetBatch();
     const double start = bench::ThreadSeconds();
     for (uint32_t p = 0; p <= fx->pieces; ++p) {
       const VSImageStatus status = p == 0 ? FIRST_IMAGE : p == fx->pieces ? LAST_IMAGE : MIDLE_IMAGE;
