@@ -23,11 +23,12 @@ struct Area {
   bool border;
 };
 
-// The working memory, kept from page to page; one page at a time uses it (static rather than per
-// thread: thread-local objects would hold the library loaded past its unload).
+// The working memory, kept from page to page (the library stays loaded once loaded); one page at a
+// time uses it (static rather than per thread: a thread's own would go with the thread).
 struct Scratch {
   std::vector<Run> runs;
   std::vector<Area> areas;
+  std::vector<int32_t> areaOf;  // per root run, its index in areas
   std::vector<uint8_t> dark;
   std::vector<int32_t> left, right;  // the paper of each line; right < left: none
   std::vector<int32_t> candidateOf;
@@ -163,18 +164,22 @@ void FindRuns(const View& v, int32_t level, Scratch& s) {
   }
 }
 
+// The areas in the order of their first runs; each run's area by its root (a run before any it is
+// joined to).
 void MeasureAreas(const View& v, Scratch& s) {
-  s.areas.resize(s.runs.size());
+  s.areas.clear();
+  s.areaOf.resize(s.runs.size());
   for (size_t i = 0; i < s.runs.size(); ++i) {
     const int32_t root = Root(s.runs, static_cast<int32_t>(i));
     s.runs[i].parent = root;
     const Run& r = s.runs[i];
-    Area& a = s.areas[static_cast<size_t>(root)];
     const bool border = r.x0 == 0 || r.x1 >= v.width || r.y == 0 || r.y == v.height - 1;
     if (root == static_cast<int32_t>(i)) {
-      a = Area{r.x0, r.y, r.x1, r.y + 1, r.x1 - r.x0, border};
+      s.areaOf[i] = static_cast<int32_t>(s.areas.size());
+      s.areas.push_back(Area{r.x0, r.y, r.x1, r.y + 1, r.x1 - r.x0, border});
       continue;
     }
+    Area& a = s.areas[static_cast<size_t>(s.areaOf[static_cast<size_t>(root)])];
     a.x0 = std::min(a.x0, r.x0);
     a.x1 = std::max(a.x1, r.x1);
     a.y1 = std::max(a.y1, r.y + 1);
@@ -182,6 +187,9 @@ void MeasureAreas(const View& v, Scratch& s) {
     a.border = a.border || border;
   }
 }
+
+// The area of a root run.
+const Area& AreaOfRoot(const Scratch& s, size_t root) { return s.areas[static_cast<size_t>(s.areaOf[root])]; }
 
 struct Limits {
   int32_t shortMin, shortMax, longMax, edge, grow, ring, neck;
@@ -583,7 +591,7 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
   const int64_t smallest = int64_t{l.shortMin} * l.shortMin / 2;
   int32_t filled = 0;
   const auto openBand = [&](size_t i, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool discsOnly) {
-    const Area& a = s.areas[i];
+    const Area& a = AreaOfRoot(s, i);
     const int32_t w = bx1 - bx0, h = by1 - by0;
     if (w < l.shortMin || h < l.shortMin) return;
     const bool cutLeft = bx0 > a.x0, cutRight = bx1 < a.x1, cutTop = by0 > a.y0, cutBottom = by1 < a.y1;
@@ -644,7 +652,7 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
   };
   for (size_t i = 0; i < n; ++i) {
     if (s.runs[i].parent != static_cast<int32_t>(i)) continue;
-    const Area a = s.areas[i];
+    const Area a = AreaOfRoot(s, i);
     // A hole-shaped area not filled (its ring too dark: print beside it) may still hold a disc.
     const int32_t candidate = s.candidateOf[i];
     const bool shaped = candidate >= 0 || HoleShaped(a, l);
@@ -717,7 +725,7 @@ int32_t DeleteHoles(const View& v, int32_t level, bool extended, const Confirmat
   int32_t candidates = 0;
   for (size_t i = 0; i < s.runs.size(); ++i) {
     if (s.runs[i].parent != static_cast<int32_t>(i)) continue;
-    const Area& a = s.areas[i];
+    const Area& a = AreaOfRoot(s, i);
     if (!HoleShaped(a, limits)) continue;
     const int32_t distance = EdgeDistance(v, a, s);
     if (distance < 0 || distance > limits.edge) continue;
@@ -739,7 +747,7 @@ int32_t DeleteHoles(const View& v, int32_t level, bool extended, const Confirmat
       roots[static_cast<size_t>(c)] = root;
     }
     for (int32_t c = 0; c < candidates; ++c) {
-      const Area& a = s.areas[static_cast<size_t>(roots[static_cast<size_t>(c)])];
+      const Area& a = AreaOfRoot(s, static_cast<size_t>(roots[static_cast<size_t>(c)]));
       const std::vector<int32_t>& runs = s.candidateRuns[static_cast<size_t>(c)];
       const auto paint = [&](auto mark) {
         for (int32_t r : runs) {
