@@ -71,9 +71,7 @@ void DarkLine(const View& v, int32_t y, int32_t level, uint8_t* dark) {
     case 1:
       for (int32_t x = 0; x < w; ++x) dark[x] = (line[x >> 3] >> (7 - (x & 7))) & 1;
       break;
-    case 8:
-      for (int32_t x = 0; x < w; ++x) dark[x] = line[x] < level;
-      break;
+    case 8: DarkOfGray(line, w, level, dark); break;
     default:
       if (v.order == 1) {
         const int64_t plane = v.pitch / 3;
@@ -138,7 +136,7 @@ void FindRuns(const View& v, int32_t level, Scratch& s) {
         continue;
       }
       const int32_t start = x;
-      while (x < v.width && dark[x]) ++x;
+      x = OnesEnd(dark, x, v.width);
       const auto index = static_cast<int32_t>(s.runs.size());
       s.runs.push_back(Run{y, start, x, index});
     }

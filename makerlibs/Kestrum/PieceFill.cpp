@@ -3,24 +3,50 @@
 #include <algorithm>
 #include <cstring>
 
+#include <immintrin.h>
+
 namespace kestrum {
 
-namespace {
+void DarkOfGray(const uint8_t* line, int32_t w, int32_t level, uint8_t* dark) {
+  if (level <= 0) {
+    std::memset(dark, 0, static_cast<size_t>(std::max(w, 0)));
+    return;
+  }
+  if (level > 255) {
+    std::memset(dark, 1, static_cast<size_t>(std::max(w, 0)));
+    return;
+  }
+  // v < level: v equals its minimum with level - 1.
+  const __m128i top = _mm_set1_epi8(static_cast<char>(level - 1)), one = _mm_set1_epi8(1);
+  int32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+    const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dark + x), _mm_and_si128(below, one));
+  }
+  for (; x < w; ++x) dark[x] = line[x] < level;
+}
 
-// The first byte of [from, to) of the line that is not 1, or `to`.
-int32_t RunEnd(const uint8_t* line, int32_t from, int32_t to) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
+void DarkOfGrayPlain(const uint8_t* line, int32_t w, int32_t level, uint8_t* dark) {
+  for (int32_t x = 0; x < w; ++x) dark[x] = line[x] < level;
+}
+
+int32_t OnesEnd(const uint8_t* line, int32_t from, int32_t to) {
+  constexpr uint64_t kLowBits = 0x0101010101010101ull;
   while (from + 8 <= to) {
     uint64_t word;
     std::memcpy(&word, line + from, 8);
-    if (word != kOnes) break;
+    // Bytes other than 1 (0 or 2 in a mask) have their low bit clear, or another bit set.
+    const uint64_t other = (word ^ kLowBits);
+    if (other != 0) {
+      const int32_t at = from + __builtin_ctzll(other) / 8;
+      return at;
+    }
     from += 8;
   }
   while (from < to && line[from] == 1) ++from;
   return from;
 }
-
-}  // namespace
 
 PieceExtent TakePiece(uint8_t* mask, int32_t w, int32_t h, int32_t start, std::vector<MaskSpan>& spans,
                       std::vector<int32_t>& stack) {
@@ -35,7 +61,7 @@ PieceExtent TakePiece(uint8_t* mask, int32_t w, int32_t h, int32_t start, std::v
     if (line[x] != 1) continue;
     int32_t x0 = x;
     while (x0 > 0 && line[x0 - 1] == 1) --x0;
-    const int32_t x1 = RunEnd(line, x + 1, w);
+    const int32_t x1 = OnesEnd(line, x + 1, w);
     std::memset(line + x0, 2, static_cast<size_t>(x1 - x0));
     spans.push_back(MaskSpan{y, x0, x1});
     e.x0 = std::min(e.x0, x0), e.x1 = std::max(e.x1, x1);
@@ -52,7 +78,7 @@ PieceExtent TakePiece(uint8_t* mask, int32_t w, int32_t h, int32_t start, std::v
           k = static_cast<int32_t>(static_cast<const uint8_t*>(one) - next);
         }
         stack.push_back(ny * w + k);
-        k = RunEnd(next, k + 1, x1);
+        k = OnesEnd(next, k + 1, x1);
       }
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
-// The pieces of a band's mask (1: dark, after opening), taken one at a time: the 4-connected
+// The hole finder's row work: the dark pixels of a gray line, the ends of runs of ones, and the
+// pieces of a band's mask (1: dark, after opening), taken one at a time: the 4-connected
 // piece through a pixel is marked 2 and given as its row runs. The run form is what the library
 // runs; the pixel form, one pixel after another from a stack, is the reference the tests hold it to.
 
@@ -7,6 +8,14 @@
 #include <vector>
 
 namespace kestrum {
+
+// dark[x] = 1 where line[x] < level (1..256), else 0, for x in [0, w): 16 pixels a step, or with
+// the plain form one at a time (the reference).
+void DarkOfGray(const uint8_t* line, int32_t w, int32_t level, uint8_t* dark);
+void DarkOfGrayPlain(const uint8_t* line, int32_t w, int32_t level, uint8_t* dark);
+
+// The first index of [from, to) whose byte is not 1, or `to`.
+int32_t OnesEnd(const uint8_t* line, int32_t from, int32_t to);
 
 struct MaskSpan {
   int32_t y, x0, x1;  // [x0, x1) of line y

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -50,6 +51,35 @@ TEST(PieceFill, RunsGiveThePiecesOfThePixelForm) {
           ASSERT_EQ(mask, plain);
           ++pieces;
         }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PieceFill, DarkPixelsAndRunEndsEqualThePlainForms) {
+  std::mt19937 random(491);
+  for (int32_t w = 0; w <= 70; ++w) {
+    std::vector<uint8_t> line(static_cast<size_t>(w) + 1);
+    for (uint8_t& b : line) b = static_cast<uint8_t>(random());
+    if (w > 0) line[0] = 0, line[static_cast<size_t>(w) - 1] = 255;
+    for (const int32_t level : {-3, 0, 1, 2, 127, 128, 129, 255, 256, 300}) {
+      std::vector<uint8_t> dark(static_cast<size_t>(w) + 1, 9), plain(static_cast<size_t>(w) + 1, 9);
+      kestrum::DarkOfGray(line.data(), w, level, dark.data());
+      kestrum::DarkOfGrayPlain(line.data(), w, std::clamp(level, 0, 256), plain.data());
+      ASSERT_EQ(dark, plain) << "width " << w << ", level " << level;
+    }
+    // Runs of ones between zeros and taken pixels (2), ended anywhere.
+    std::vector<uint8_t> mask(static_cast<size_t>(w));
+    for (uint8_t& m : mask) m = random() % 6 == 0 ? static_cast<uint8_t>(random() % 3) : 1;
+    for (int32_t from = 0; from <= w; ++from) {
+      for (int32_t to = from; to <= w; ++to) {
+        int32_t end = from;
+        while (end < to && mask[static_cast<size_t>(end)] == 1) ++end;
+        ASSERT_EQ(kestrum::OnesEnd(mask.data(), from, to), end) << "width " << w << ", " << from << " to " << to;
       }
     }
   }
