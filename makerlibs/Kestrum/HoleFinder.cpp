@@ -68,18 +68,9 @@ void DarkLine(const View& v, int32_t y, int32_t level, uint8_t* dark) {
   const uint8_t* line = v.pixels + y * v.pitch;
   const int32_t w = v.width;
   switch (v.bits) {
-    case 1:
-      for (int32_t x = 0; x < w; ++x) dark[x] = (line[x >> 3] >> (7 - (x & 7))) & 1;
-      break;
+    case 1: DarkOfBits(line, w, dark); break;
     case 8: DarkOfGray(line, w, level, dark); break;
-    default:
-      if (v.order == 1) {
-        const int64_t plane = v.pitch / 3;
-        const uint8_t *r = line, *g = line + plane, *b = line + 2 * plane;
-        for (int32_t x = 0; x < w; ++x) dark[x] = r[x] + 2 * g[x] + b[x] < 4 * level;
-      } else {
-        for (int32_t x = 0; x < w; ++x) dark[x] = line[3 * x] + 2 * line[3 * x + 1] + line[3 * x + 2] < 4 * level;
-      }
+    default: DarkOfColour(line, w, v.order == 1 ? v.pitch / 3 : 0, level, dark);
   }
 }
 

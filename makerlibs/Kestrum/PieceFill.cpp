@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include "platform/vector/RgbSplit.h"
+
 namespace kestrum {
 
 void DarkOfGray(const uint8_t* line, int32_t w, int32_t level, uint8_t* dark) {
@@ -29,6 +31,73 @@ void DarkOfGray(const uint8_t* line, int32_t w, int32_t level, uint8_t* dark) {
 
 void DarkOfGrayPlain(const uint8_t* line, int32_t w, int32_t level, uint8_t* dark) {
   for (int32_t x = 0; x < w; ++x) dark[x] = line[x] < level;
+}
+
+namespace {
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+
+// r + 2 g + b against 4 level in 16-bit lanes (at most 1020 against at most 1024).
+__attribute__((target("avx2"))) int32_t DarkOfColourAvx2(const uint8_t* line, int32_t w, int64_t planeBytes,
+                                                          int32_t level, uint8_t* dark) {
+  const platform::vector::RgbSplitter split;
+  const __m256i limit = _mm256_set1_epi16(static_cast<int16_t>(4 * level)), one = _mm256_set1_epi16(1);
+  int32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    __m128i samples[3];
+    if (planeBytes == 0) {
+      split.Split(line + 3 * x, samples);
+    } else {
+      for (int c = 0; c < 3; ++c) samples[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + c * planeBytes + x));
+    }
+    const __m256i g = _mm256_cvtepu8_epi16(samples[1]);
+    const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_cvtepu8_epi16(samples[0]), _mm256_add_epi16(g, g)),
+                                         _mm256_cvtepu8_epi16(samples[2]));
+    const __m256i below = _mm256_and_si256(_mm256_cmpgt_epi16(limit, sum), one);
+    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(below), _mm256_extracti128_si256(below, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dark + x), bytes);
+  }
+  return x;
+}
+
+// Each byte of pixels as its eight dark bytes.
+struct BitBytes {
+  uint64_t of[256];
+  constexpr BitBytes() : of() {
+    for (int v = 0; v < 256; ++v) {
+      uint64_t bytes = 0;
+      for (int k = 0; k < 8; ++k) bytes |= uint64_t((v >> (7 - k)) & 1) << (8 * k);
+      of[v] = bytes;
+    }
+  }
+};
+constexpr BitBytes kBitBytes;
+
+}  // namespace
+
+void DarkOfColour(const uint8_t* line, int32_t w, int64_t planeBytes, int32_t level, uint8_t* dark) {
+  int32_t x = 0;
+  if (kAvx2 && level >= 0 && level <= 256) x = DarkOfColourAvx2(line, w, planeBytes, level, dark);
+  DarkOfColourPlain(planeBytes == 0 ? line + 3 * x : line + x, w - x, planeBytes, level, dark + x);
+}
+
+void DarkOfColourPlain(const uint8_t* line, int32_t w, int64_t planeBytes, int32_t level, uint8_t* dark) {
+  if (planeBytes != 0) {
+    const uint8_t *r = line, *g = line + planeBytes, *b = line + 2 * planeBytes;
+    for (int32_t x = 0; x < w; ++x) dark[x] = r[x] + 2 * g[x] + b[x] < 4 * level;
+  } else {
+    for (int32_t x = 0; x < w; ++x) dark[x] = line[3 * x] + 2 * line[3 * x + 1] + line[3 * x + 2] < 4 * level;
+  }
+}
+
+void DarkOfBits(const uint8_t* line, int32_t w, uint8_t* dark) {
+  int32_t x = 0;
+  for (; x + 8 <= w; x += 8) std::memcpy(dark + x, &kBitBytes.of[line[x >> 3]], 8);
+  for (; x < w; ++x) dark[x] = (line[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+void DarkOfBitsPlain(const uint8_t* line, int32_t w, uint8_t* dark) {
+  for (int32_t x = 0; x < w; ++x) dark[x] = (line[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
 int32_t OnesEnd(const uint8_t* line, int32_t from, int32_t to) {

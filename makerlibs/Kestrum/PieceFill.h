@@ -14,6 +14,16 @@ namespace kestrum {
 void DarkOfGray(const uint8_t* line, int32_t w, int32_t level, uint8_t* dark);
 void DarkOfGrayPlain(const uint8_t* line, int32_t w, int32_t level, uint8_t* dark);
 
+// dark[x] = 1 where r + 2 g + b < 4 level, for colour pixels side by side (planeBytes 0) or as
+// three planes planeBytes apart: 16 pixels a step, or with the plain form one at a time.
+void DarkOfColour(const uint8_t* line, int32_t w, int64_t planeBytes, int32_t level, uint8_t* dark);
+void DarkOfColourPlain(const uint8_t* line, int32_t w, int64_t planeBytes, int32_t level, uint8_t* dark);
+
+// dark[x] = bit x of the line (the first pixel in the top bit): a byte of pixels a step, or with the
+// plain form a pixel at a time.
+void DarkOfBits(const uint8_t* line, int32_t w, uint8_t* dark);
+void DarkOfBitsPlain(const uint8_t* line, int32_t w, uint8_t* dark);
+
 // The first index of [from, to) whose byte is not 1, or `to`.
 int32_t OnesEnd(const uint8_t* line, int32_t from, int32_t to);
 

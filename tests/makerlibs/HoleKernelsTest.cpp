@@ -1,6 +1,7 @@
-// The hole finder's pieces of a mask taken as row runs give what the pixel form gives: the same
-// pieces in the same order, the same boxes and pixel counts, the same pixels and the same mask
-// left behind, over widths around the word length and masks from sparse to nearly full.
+// The hole finder's row kernels give what their plain forms give. The pieces of a mask taken as
+// row runs: the same pieces in the same order, the same boxes and pixel counts, the same pixels and
+// the same mask left behind, over widths around the word length and masks from sparse to nearly
+// full. The dark pixels of gray, colour and 1-bit lines and the ends of runs at every width.
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(PieceFill, RunsGiveThePiecesOfThePixelForm) {
 
 namespace {
 
-TEST(PieceFill, DarkPixelsAndRunEndsEqualThePlainForms) {
+TEST(PieceFill, DarkPixelsAndRunEndsEqualThePlainFormsInEveryFormat) {
   std::mt19937 random(491);
   for (int32_t w = 0; w <= 70; ++w) {
     std::vector<uint8_t> line(static_cast<size_t>(w) + 1);
@@ -71,6 +72,23 @@ TEST(PieceFill, DarkPixelsAndRunEndsEqualThePlainForms) {
       kestrum::DarkOfGray(line.data(), w, level, dark.data());
       kestrum::DarkOfGrayPlain(line.data(), w, std::clamp(level, 0, 256), plain.data());
       ASSERT_EQ(dark, plain) << "width " << w << ", level " << level;
+    }
+    // Colour side by side and as planes (the plane after the line's pixels and a byte more).
+    std::vector<uint8_t> colour(3 * (static_cast<size_t>(w) + 1));
+    for (uint8_t& b : colour) b = static_cast<uint8_t>(random() % 4 == 0 ? (random() % 2) * 255 : random());
+    for (const int64_t planeBytes : {int64_t{0}, int64_t{w} + 1}) {
+      for (const int32_t level : {1, 2, 64, 128, 200, 255, 256}) {
+        std::vector<uint8_t> dark(static_cast<size_t>(w) + 1, 9), plain(static_cast<size_t>(w) + 1, 9);
+        kestrum::DarkOfColour(colour.data(), w, planeBytes, level, dark.data());
+        kestrum::DarkOfColourPlain(colour.data(), w, planeBytes, level, plain.data());
+        ASSERT_EQ(dark, plain) << "width " << w << ", planes " << planeBytes << ", level " << level;
+      }
+    }
+    {
+      std::vector<uint8_t> dark(static_cast<size_t>(w) + 1, 9), plain(static_cast<size_t>(w) + 1, 9);
+      kestrum::DarkOfBits(line.data(), w, dark.data());
+      kestrum::DarkOfBitsPlain(line.data(), w, plain.data());
+      ASSERT_EQ(dark, plain) << "width " << w << ", 1 bit";
     }
     // Runs of ones between zeros and taken pixels (2), ended anywhere.
     std::vector<uint8_t> mask(static_cast<size_t>(w));
