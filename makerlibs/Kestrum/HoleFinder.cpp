@@ -1,12 +1,12 @@
 #include "makerlibs/Kestrum/HoleFinder.h"
 
-#include "makerlibs/Kestrum/PieceFill.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "makerlibs/Kestrum/HoleKernels.h"
 
 namespace kestrum {
 

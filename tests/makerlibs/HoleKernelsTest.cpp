@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "makerlibs/Kestrum/PieceFill.h"
+#include "makerlibs/Kestrum/HoleKernels.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::vector<uint8_t> Covered(const std::vector<MaskSpan>& spans, int32_t w, int3
   return out;
 }
 
-TEST(PieceFill, RunsGiveThePiecesOfThePixelForm) {
+TEST(HoleKernels, RunsGiveThePiecesOfThePixelForm) {
   std::mt19937 random(49);
   std::vector<MaskSpan> spans, plainSpans;
   std::vector<int32_t> stack;
@@ -61,7 +61,7 @@ TEST(PieceFill, RunsGiveThePiecesOfThePixelForm) {
 
 namespace {
 
-TEST(PieceFill, DarkPixelsAndRunEndsEqualThePlainFormsInEveryFormat) {
+TEST(HoleKernels, DarkPixelsAndRunEndsEqualThePlainFormsInEveryFormat) {
   std::mt19937 random(491);
   for (int32_t w = 0; w <= 70; ++w) {
     std::vector<uint8_t> line(static_cast<size_t>(w) + 1);

@@ -1,9 +1,9 @@
-#include "makerlibs/Kestrum/PieceFill.h"
+#include "makerlibs/Kestrum/HoleKernels.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
-
-#include <immintrin.h>
 
 #include "platform/vector/RgbSplit.h"
 

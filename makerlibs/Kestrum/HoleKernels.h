@@ -1,16 +1,16 @@
 #pragma once
-// The hole finder's row work: the dark pixels of a gray line, the ends of runs of ones, and the
-// pieces of a band's mask (1: dark, after opening), taken one at a time: the 4-connected
-// piece through a pixel is marked 2 and given as its row runs. The run form is what the library
-// runs; the pixel form, one pixel after another from a stack, is the reference the tests hold it to.
+// The hole finder's row kernels, each with its plain form (a pixel at a time), the reference the
+// tests hold it to: the dark pixels of a line, the ends of runs of ones in a mask, and the pieces of
+// a band's mask (1: dark, after opening) taken one at a time, the 4-connected piece through a pixel
+// marked 2 and given as its row runs.
 
 #include <cstdint>
 #include <vector>
 
 namespace kestrum {
 
-// dark[x] = 1 where line[x] < level (1..256), else 0, for x in [0, w): 16 pixels a step, or with
-// the plain form one at a time (the reference).
+// dark[x] = 1 where line[x] < level, else 0, for x in [0, w): 16 pixels a step, or with
+// the plain form one at a time.
 void DarkOfGray(const uint8_t* line, int32_t w, int32_t level, uint8_t* dark);
 void DarkOfGrayPlain(const uint8_t* line, int32_t w, int32_t level, uint8_t* dark);
 
@@ -36,10 +36,10 @@ struct PieceExtent {
   int64_t pixels;
 };
 
-// `start` must hold 1. `spans` is cleared and receives the piece; `stack` is working memory.
+// `start` must hold 1. `spans` is cleared and receives the piece; `stack` is working memory. The
+// plain form gives each pixel as a span of its own.
 PieceExtent TakePiece(uint8_t* mask, int32_t w, int32_t h, int32_t start, std::vector<MaskSpan>& spans,
                       std::vector<int32_t>& stack);
-// The same a pixel at a time, each pixel its own span.
 PieceExtent TakePiecePlain(uint8_t* mask, int32_t w, int32_t h, int32_t start, std::vector<MaskSpan>& spans,
                            std::vector<int32_t>& stack);
 
