@@ -39,8 +39,9 @@ struct Scratch {
   // Areas joined to print, opened: their runs grouped by area, the area's box and its pixels.
   std::vector<int32_t> groupStart, groupRuns;
   std::vector<uint8_t> box, opened;
-  std::vector<int32_t> stack, piece;
+  std::vector<int32_t> stack;
   std::vector<MaskSpan> spans;
+  std::vector<uint16_t> columnRuns;
   // Holes cut into print: the band's outline seen from one side.
   std::vector<int32_t> profile;
   std::vector<double> arcU, arcT;
@@ -597,24 +598,13 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
     if (discsOnly) return;
     // Worn across: a pixel stays when the span about it is dark.
     s.opened.assign(size, 0);
-    for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* in = &s.box[static_cast<size_t>(y) * w];
-      uint8_t* out = &s.opened[static_cast<size_t>(y) * w];
-      for (int32_t x = 0, run = 0; x < w; ++x) {
-        run = in[x] ? run + 1 : 0;
-        if (run >= span) out[x - k] = 1;
-      }
-    }
+    for (int32_t y = 0; y < h; ++y) WearAcross(&s.box[static_cast<size_t>(y) * w], w, k, &s.opened[static_cast<size_t>(y) * w]);
     // Then down, back into the box.
     std::fill(s.box.begin(), s.box.end(), 0);
-    s.piece.assign(static_cast<size_t>(w), 0);
+    s.columnRuns.assign(static_cast<size_t>(w), 0);
     for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* in = &s.opened[static_cast<size_t>(y) * w];
-      for (int32_t x = 0; x < w; ++x) {
-        int32_t& run = s.piece[static_cast<size_t>(x)];
-        run = in[x] ? run + 1 : 0;
-        if (run >= span) s.box[static_cast<size_t>(y - k) * w + x] = 1;
-      }
+      uint8_t* out = y >= k ? &s.box[static_cast<size_t>(y - k) * w] : nullptr;
+      WearDown(&s.opened[static_cast<size_t>(y) * w], w, span, s.columnRuns.data(), out);
     }
     // The pieces left, one at a time.
     for (size_t start = 0; start < size; ++start) {

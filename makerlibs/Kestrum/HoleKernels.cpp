@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/vector/RgbSplit.h"
@@ -115,6 +116,57 @@ int32_t OnesEnd(const uint8_t* line, int32_t from, int32_t to) {
   }
   while (from < to && line[from] == 1) ++from;
   return from;
+}
+
+void WearAcross(const uint8_t* in, int32_t w, int32_t k, uint8_t* out) {
+  const int32_t span = 2 * k + 1;
+  for (int32_t x = 0; x < w;) {
+    const void* one = std::memchr(in + x, 1, static_cast<size_t>(w - x));
+    if (!one) break;
+    const auto x0 = static_cast<int32_t>(static_cast<const uint8_t*>(one) - in);
+    x = OnesEnd(in, x0, w);
+    if (x - x0 >= span) std::memset(out + x0 + k, 1, static_cast<size_t>(x - x0 - 2 * k));
+  }
+}
+
+void WearAcrossPlain(const uint8_t* in, int32_t w, int32_t k, uint8_t* out) {
+  const int32_t span = 2 * k + 1;
+  for (int32_t x = 0, run = 0; x < w; ++x) {
+    run = in[x] ? run + 1 : 0;
+    if (run >= span) out[x - k] = 1;
+  }
+}
+
+void WearDown(const uint8_t* in, int32_t w, int32_t span, uint16_t* runs, uint8_t* out) {
+  int32_t x = 0;
+  if (span <= INT16_MAX) {
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), top = _mm_set1_epi16(static_cast<int16_t>(span));
+    for (; x + 16 <= w; x += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+      const __m128i set = _mm_xor_si128(_mm_cmpeq_epi8(bytes, zero), _mm_set1_epi8(-1));
+      __m128i reached[2];
+      for (int half = 0; half < 2; ++half) {
+        __m128i* at = reinterpret_cast<__m128i*>(runs + x + 8 * half);
+        const __m128i lanes = half == 0 ? _mm_unpacklo_epi8(set, set) : _mm_unpackhi_epi8(set, set);
+        const __m128i counted = _mm_min_epi16(_mm_and_si128(_mm_add_epi16(_mm_loadu_si128(at), one), lanes), top);
+        _mm_storeu_si128(at, counted);
+        reached[half] = _mm_cmpeq_epi16(counted, top);
+      }
+      if (out) {
+        const __m128i marks = _mm_and_si128(_mm_packs_epi16(reached[0], reached[1]), _mm_set1_epi8(1));
+        __m128i* o = reinterpret_cast<__m128i*>(out + x);
+        _mm_storeu_si128(o, _mm_or_si128(_mm_loadu_si128(o), marks));
+      }
+    }
+  }
+  WearDownPlain(in + x, w - x, span, runs + x, out ? out + x : nullptr);
+}
+
+void WearDownPlain(const uint8_t* in, int32_t w, int32_t span, uint16_t* runs, uint8_t* out) {
+  for (int32_t x = 0; x < w; ++x) {
+    runs[x] = in[x] ? static_cast<uint16_t>(std::min<int32_t>(runs[x] + 1, span)) : 0;
+    if (out && runs[x] >= span) out[x] = 1;
+  }
 }
 
 PieceExtent TakePiece(uint8_t* mask, int32_t w, int32_t h, int32_t start, std::vector<MaskSpan>& spans,

@@ -27,6 +27,17 @@ void DarkOfBitsPlain(const uint8_t* line, int32_t w, uint8_t* dark);
 // The first index of [from, to) whose byte is not 1, or `to`.
 int32_t OnesEnd(const uint8_t* line, int32_t from, int32_t to);
 
+// Wearing a mask of 0 and 1 away by k: out[x] = 1 for each x with in[x - k .. x + k] all 1 (out
+// is otherwise left as it is), along the line a run at a time, or with the plain form a pixel at a
+// time.
+void WearAcross(const uint8_t* in, int32_t w, int32_t k, uint8_t* out);
+void WearAcrossPlain(const uint8_t* in, int32_t w, int32_t k, uint8_t* out);
+// Down the columns, a line at a time: runs[x] counts the 1s ending at this line in column x (held at
+// span = 2k + 1); out[x] = 1 where it reaches span (out: the line k above, or null while no count
+// can reach span). 16 columns a step, or with the plain form one at a time.
+void WearDown(const uint8_t* in, int32_t w, int32_t span, uint16_t* runs, uint8_t* out);
+void WearDownPlain(const uint8_t* in, int32_t w, int32_t span, uint16_t* runs, uint8_t* out);
+
 struct MaskSpan {
   int32_t y, x0, x1;  // [x0, x1) of line y
 };

@@ -1,7 +1,8 @@
 // The hole finder's row kernels give what their plain forms give. The pieces of a mask taken as
 // row runs: the same pieces in the same order, the same boxes and pixel counts, the same pixels and
 // the same mask left behind, over widths around the word length and masks from sparse to nearly
-// full. The dark pixels of gray, colour and 1-bit lines and the ends of runs at every width.
+// full. The dark pixels of gray, colour and 1-bit lines, the ends of runs and the mask worn away
+// across and down, at every width.
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,40 @@ TEST(HoleKernels, DarkPixelsAndRunEndsEqualThePlainFormsInEveryFormat) {
         while (end < to && mask[static_cast<size_t>(end)] == 1) ++end;
         ASSERT_EQ(kestrum::OnesEnd(mask.data(), from, to), end) << "width " << w << ", " << from << " to " << to;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A band's mask worn away across and down, as opening it does, at widths around the vector length
+// and neck widths from none to wider than some lines' runs.
+TEST(HoleKernels, WearingEqualsThePlainForms) {
+  std::mt19937 random(4949);
+  for (int32_t w = 1; w <= 40; ++w) {
+    for (const int32_t k : {0, 1, 2, 3, 6}) {
+      const int32_t span = 2 * k + 1, h = 24;
+      std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
+      for (uint8_t& m : mask) m = random() % 9 != 0;
+      std::vector<uint8_t> across(mask.size()), plainAcross(mask.size());
+      for (size_t i = 0; i < across.size(); ++i) across[i] = plainAcross[i] = random() % 5 == 0;
+      for (int32_t y = 0; y < h; ++y) {
+        const size_t at = static_cast<size_t>(y) * w;
+        kestrum::WearAcross(&mask[at], w, k, &across[at]);
+        kestrum::WearAcrossPlain(&mask[at], w, k, &plainAcross[at]);
+      }
+      ASSERT_EQ(across, plainAcross) << "width " << w << ", k " << k;
+      std::vector<uint8_t> down(mask.size(), 0), plainDown(mask.size(), 0);
+      std::vector<uint16_t> runs(static_cast<size_t>(w), 0), plainRuns(static_cast<size_t>(w), 0);
+      for (int32_t y = 0; y < h; ++y) {
+        const size_t at = static_cast<size_t>(y) * w, out = static_cast<size_t>(std::max(0, y - k)) * w;
+        kestrum::WearDown(&mask[at], w, span, runs.data(), y >= k ? &down[out] : nullptr);
+        kestrum::WearDownPlain(&mask[at], w, span, plainRuns.data(), y >= k ? &plainDown[out] : nullptr);
+        ASSERT_EQ(runs, plainRuns) << "width " << w << ", k " << k << ", line " << y;
+      }
+      ASSERT_EQ(down, plainDown) << "width " << w << ", k " << k;
     }
   }
 }
