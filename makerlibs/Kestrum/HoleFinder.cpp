@@ -387,13 +387,7 @@ void Profile(const uint8_t* box, int32_t w, int32_t h, Side side, std::vector<in
     }
     return;
   }
-  for (int32_t k = 0; k < h; ++k) {
-    const int32_t y = side == Side::Top ? k : h - 1 - k;
-    const uint8_t* row = box + static_cast<size_t>(y) * w;
-    for (int32_t x = 0; x < w; ++x) {
-      if (row[x] == 1 && p[static_cast<size_t>(x)] < 0) p[static_cast<size_t>(x)] = k;
-    }
-  }
+  ColumnDepths(box, w, h, side == Side::Bottom, p.data());
 }
 
 // A circle through points (u, t) by least squares (u*u + t*t + D u + E t + F = 0); false when the

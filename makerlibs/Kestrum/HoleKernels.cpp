@@ -169,6 +169,35 @@ void WearDownPlain(const uint8_t* in, int32_t w, int32_t span, uint16_t* runs, u
   }
 }
 
+void ColumnDepths(const uint8_t* mask, int32_t w, int32_t h, bool fromBottom, int32_t* depth) {
+  std::fill(depth, depth + w, -1);
+  int32_t open = w;
+  for (int32_t k = 0; k < h && open > 0; ++k) {
+    const uint8_t* row = mask + static_cast<size_t>(fromBottom ? h - 1 - k : k) * w;
+    for (int32_t x = 0; x < w; x += 8) {
+      const int32_t n = std::min(8, w - x);
+      if (n == 8) {
+        uint64_t word;
+        std::memcpy(&word, row + x, 8);
+        if (word == 0) continue;
+      }
+      for (int32_t i = x; i < x + n; ++i) {
+        if (row[i] == 1 && depth[i] < 0) depth[i] = k, --open;
+      }
+    }
+  }
+}
+
+void ColumnDepthsPlain(const uint8_t* mask, int32_t w, int32_t h, bool fromBottom, int32_t* depth) {
+  std::fill(depth, depth + w, -1);
+  for (int32_t k = 0; k < h; ++k) {
+    const uint8_t* row = mask + static_cast<size_t>(fromBottom ? h - 1 - k : k) * w;
+    for (int32_t x = 0; x < w; ++x) {
+      if (row[x] == 1 && depth[x] < 0) depth[x] = k;
+    }
+  }
+}
+
 PieceExtent TakePiece(uint8_t* mask, int32_t w, int32_t h, int32_t start, std::vector<MaskSpan>& spans,
                       std::vector<int32_t>& stack) {
   PieceExtent e{w, h, 0, 0, 0};

@@ -38,6 +38,12 @@ void WearAcrossPlain(const uint8_t* in, int32_t w, int32_t k, uint8_t* out);
 void WearDown(const uint8_t* in, int32_t w, int32_t span, uint16_t* runs, uint8_t* out);
 void WearDownPlain(const uint8_t* in, int32_t w, int32_t span, uint16_t* runs, uint8_t* out);
 
+// depth[x] = the first line, counted from the top (or from the bottom), whose byte x is 1; -1 where
+// none is. Eight columns a step, ending when every column has its depth, or with the plain form a
+// pixel at a time.
+void ColumnDepths(const uint8_t* mask, int32_t w, int32_t h, bool fromBottom, int32_t* depth);
+void ColumnDepthsPlain(const uint8_t* mask, int32_t w, int32_t h, bool fromBottom, int32_t* depth);
+
 struct MaskSpan {
   int32_t y, x0, x1;  // [x0, x1) of line y
 };

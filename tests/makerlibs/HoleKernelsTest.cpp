@@ -1,8 +1,8 @@
 // The hole finder's row kernels give what their plain forms give. The pieces of a mask taken as
 // row runs: the same pieces in the same order, the same boxes and pixel counts, the same pixels and
 // the same mask left behind, over widths around the word length and masks from sparse to nearly
-// full. The dark pixels of gray, colour and 1-bit lines, the ends of runs and the mask worn away
-// across and down, at every width.
+// full. The dark pixels of gray, colour and 1-bit lines, the ends of runs, the mask worn away
+// across and down and its columns' depths, at every width.
 
 #include <gtest/gtest.h>
 
@@ -134,6 +134,26 @@ TEST(HoleKernels, WearingEqualsThePlainForms) {
         ASSERT_EQ(runs, plainRuns) << "width " << w << ", k " << k << ", line " << y;
       }
       ASSERT_EQ(down, plainDown) << "width " << w << ", k " << k;
+    }
+  }
+}
+
+// The depth of each column's first 1 seen from the top and from the bottom, with columns that have
+// none and bytes other than 0 and 1 about.
+TEST(HoleKernels, ColumnDepthsEqualThePlainForm) {
+  std::mt19937 random(49049);
+  for (int32_t w = 1; w <= 40; ++w) {
+    for (const int32_t h : {1, 2, 7, 30}) {
+      for (const uint32_t oneIn : {2u, 40u}) {
+        std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
+        for (uint8_t& m : mask) m = random() % oneIn == 0 ? 1 : static_cast<uint8_t>(random() % 7 == 0 ? 2 : 0);
+        for (const bool fromBottom : {false, true}) {
+          std::vector<int32_t> depth(static_cast<size_t>(w), 7), plain(static_cast<size_t>(w), 9);
+          kestrum::ColumnDepths(mask.data(), w, h, fromBottom, depth.data());
+          kestrum::ColumnDepthsPlain(mask.data(), w, h, fromBottom, plain.data());
+          ASSERT_EQ(depth, plain) << w << " x " << h << ", one in " << oneIn << (fromBottom ? ", from the bottom" : "");
+        }
+      }
     }
   }
 }
