@@ -80,10 +80,7 @@ bool COxaFilter::CustomColorDrop(COxaImageRaster& image, VSSide side, bool dropO
 
 bool COxaFilter::Edge(COxaImageRaster& image, VSImageStatus status, VSDirection, VSDirection destination,
                       VSSide side) {
-  // Read once a page, not per piece: a registry read costs more than sharpening a piece, and a
-  // page is sharpened whole or not at all.
-  if (status == FIRST_IMAGE || status == COMPLETE_IMAGE) m_EdgeCancelled[side] = FilterValue("CancelEdge") != 0;
-  if (m_EdgeCancelled[side]) return true;
+  if (IsCancelled(CancelSwitch::Edge, status, side)) return true;
   Log().WriteLine("COxaFilter::Edge Start");
   const uint32_t intensity = m_Setting->GetEdgeEmphasisIntensity(destination);
   if (intensity == 0) return true;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "virtualscan/filter/FilterSteps.h"
 #include "virtualscan/image/DeviceGamma.h"
@@ -52,6 +53,18 @@ COxaFilter::~COxaFilter() = default;
 
 uint32_t COxaFilter::FilterValue(const char* name) const {
   return ReadVsRegistryValue(m_FilterKey, VsRegistryKey::Filter, name);
+}
+
+bool COxaFilter::IsCancelled(CancelSwitch which, VSImageStatus status, VSSide side) {
+  // In CancelSwitch's order.
+  static constexpr const char* kNames[] = {"CancelCutOff", "CancelColorGap", "CancelSRGB", "CancelGamma",
+                                           "CancelEdge"};
+  static_assert(std::size(kNames) == static_cast<size_t>(CancelSwitch::Count));
+  const size_t index = static_cast<size_t>(which);
+  // A registry read costs more than most steps' work on a piece.
+  bool& cancelled = m_Cancelled[side & 1][index];
+  if (status == FIRST_IMAGE || status == COMPLETE_IMAGE) cancelled = FilterValue(kNames[index]) != 0;
+  return cancelled;
 }
 
 void COxaFilter::SetFilterValue(const char* name, uint32_t value) { m_FilterKey.SetDWord(name, value); }
