@@ -277,6 +277,10 @@ void BM_ChainPerStep(benchmark::State& state, PageKind kind) {
   COxaBriskoFilter filter(&fx->setting);
   LoadShading(filter, kind, fx->width);
   filter.ResetBatch();
+  // Counted by index inside the loop: a map keyed by a long step name would allocate its key there.
+  const std::vector<Step>& steps = Steps();
+  std::vector<double> stepSeconds(steps.size());
+  std::vector<uint64_t> stepAllocations(steps.size()), stepGiven(steps.size());
   for (auto _ : state) {
     for (uint32_t p = 0; p <= fx->pieces; ++p) {
       const VSImageStatus status = p == 0 ? FIRST_IMAGE : p == fx->pieces ? LAST_IMAGE : MIDLE_IMAGE;
@@ -295,14 +299,15 @@ void BM_ChainPerStep(benchmark::State& state, PageKind kind) {
       }
       for (VSSide side : {FRONT, BACK}) {
         if (side == BACK && !kind.duplex) break;
-        for (const Step& step : Steps()) {
+        for (size_t i = 0; i < steps.size(); ++i) {
+          const Step& step = steps[i];
+          stepGiven[i] += sides[side]->GetSize();
           const uint64_t before = g_Allocations.load();
-          given[step.name] += sides[side]->GetSize();
           t = bench::ThreadSeconds();
           const bool done = step.run(filter, *sides[side], status, side);
           now = bench::ThreadSeconds();
-          seconds[step.name] += now - t;
-          allocations[step.name] += g_Allocations.load() - before;
+          stepAllocations[i] += g_Allocations.load() - before;
+          stepSeconds[i] += now - t;
           if (!done) {
             state.SkipWithError((std::string(step.name) + " failed").c_str());
             return;
@@ -310,6 +315,11 @@ void BM_ChainPerStep(benchmark::State& state, PageKind kind) {
         }
       }
     }
+  }
+  for (size_t i = 0; i < steps.size(); ++i) {
+    seconds[steps[i].name] += stepSeconds[i];
+    allocations[steps[i].name] += stepAllocations[i];
+    given[steps[i].name] += stepGiven[i];
   }
   const double pages = static_cast<double>(state.iterations());
   total = order;
