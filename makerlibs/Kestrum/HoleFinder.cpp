@@ -280,75 +280,6 @@ struct PaperLevels {
   }
 };
 
-// Fills one hole: the pixels `paint` marks (in the box of `a`), grown by `grow`, with the paper of
-// the ring around them. False when less than paperTenths of the ring is paper (a dark figure, not
-// a hole).
-template <class Paint>
-bool FillHole(const View& v, const Area& a, Paint paint, int32_t grow, int32_t paperTenths, int32_t level,
-              const Limits& l, Scratch& s) {
-  const int32_t margin = grow + l.ring;
-  const int32_t bx0 = std::max(0, a.x0 - margin), by0 = std::max(0, a.y0 - margin);
-  const int32_t bx1 = std::min(v.width, a.x1 + margin), by1 = std::min(v.height, a.y1 + margin);
-  const int32_t bw = bx1 - bx0, bh = by1 - by0;
-  s.mask.assign(static_cast<size_t>(bw) * bh, 0);
-  s.grown.assign(static_cast<size_t>(bw) * bh, 0);
-  paint([&](int32_t x, int32_t y, int32_t n) {
-    std::memset(&s.mask[static_cast<size_t>(y - by0) * bw + (x - bx0)], 1, static_cast<size_t>(n));
-  });
-  // Grown both ways: across, then down.
-  for (int32_t y = 0; y < bh; ++y) {
-    const uint8_t* in = &s.mask[static_cast<size_t>(y) * bw];
-    uint8_t* out = &s.grown[static_cast<size_t>(y) * bw];
-    for (int32_t x = 0; x < bw; ++x) {
-      if (!in[x]) continue;
-      std::memset(out + std::max(0, x - grow), 1, static_cast<size_t>(std::min(bw, x + grow + 1) - std::max(0, x - grow)));
-    }
-  }
-  std::swap(s.mask, s.grown);
-  std::fill(s.grown.begin(), s.grown.end(), 0);
-  for (int32_t y = 0; y < bh; ++y) {
-    const uint8_t* in = &s.mask[static_cast<size_t>(y) * bw];
-    for (int32_t d = std::max(0, y - grow); d < std::min(bh, y + grow + 1); ++d) {
-      uint8_t* out = &s.grown[static_cast<size_t>(d) * bw];
-      for (int32_t x = 0; x < bw; ++x) out[x] |= in[x];
-    }
-  }
-  // The ring: the box outside the grown hole.
-  int64_t total = 0;
-  PaperLevels paper;
-  for (int32_t y = 0; y < bh; ++y) {
-    const uint8_t* g = &s.grown[static_cast<size_t>(y) * bw];
-    for (int32_t x = 0; x < bw; ++x) {
-      if (g[x]) continue;
-      ++total;
-      const int32_t px = bx0 + x, py = by0 + y;
-      if (!DarkAt(v, px, py, level)) paper.Add(v, px, py);
-    }
-  }
-  if (total == 0 || paper.pixels * 10 < total * paperTenths) return false;
-  uint8_t fill[3];
-  paper.Median(fill);
-  for (int32_t y = 0; y < bh; ++y) {
-    const uint8_t* g = &s.grown[static_cast<size_t>(y) * bw];
-    uint8_t* line = v.pixels + (by0 + y) * v.pitch;
-    for (int32_t x = 0; x < bw; ++x) {
-      if (!g[x]) continue;
-      const int32_t px = bx0 + x;
-      if (v.bits == 1) {
-        line[px >> 3] &= static_cast<uint8_t>(~(0x80u >> (px & 7)));
-      } else if (v.bits == 8) {
-        line[px] = fill[0];
-      } else if (v.order == 1) {
-        const int64_t plane = v.pitch / 3;
-        for (int c = 0; c < 3; ++c) line[c * plane + px] = fill[c];
-      } else {
-        for (int c = 0; c < 3; ++c) line[3 * px + c] = fill[c];
-      }
-    }
-  }
-  return true;
-}
-
 // Pixels [x0, x1) of line y take the fill (a 1-bit line is cleared to white).
 void FillSpan(const View& v, int32_t y, int32_t x0, int32_t x1, const uint8_t fill[3]) {
   x0 = std::max(0, x0), x1 = std::min(v.width, x1);
@@ -364,6 +295,94 @@ void FillSpan(const View& v, int32_t y, int32_t x0, int32_t x1, const uint8_t fi
   } else {
     for (int32_t x = x0; x < x1; ++x) std::memcpy(line + 3 * x, fill, 3);
   }
+}
+
+// Calls span(x0, x1) for every run of `value` (0 or 1) in a row of 0 and 1 bytes.
+template <class Span>
+void ForEachRun(const uint8_t* row, int32_t w, uint8_t value, Span span) {
+  for (int32_t x = 0; x < w;) {
+    const auto* at = static_cast<const uint8_t*>(std::memchr(row + x, value, static_cast<size_t>(w - x)));
+    if (!at) return;
+    const auto x0 = static_cast<int32_t>(at - row);
+    const auto* end = static_cast<const uint8_t*>(std::memchr(at, value ^ 1, static_cast<size_t>(w - x0)));
+    x = end ? static_cast<int32_t>(end - row) : w;
+    span(x0, x);
+  }
+}
+
+// The paper pixels of [x0, x1) on line y into the levels (the span lies inside the image).
+void AddPaperSpan(const View& v, int32_t y, int32_t x0, int32_t x1, int32_t level, PaperLevels& paper) {
+  const uint8_t* line = v.pixels + y * v.pitch;
+  if (v.bits == 1) {
+    for (int32_t x = x0; x < x1; ++x) paper.pixels += ((line[x >> 3] >> (7 - (x & 7))) & 1) ^ 1;
+  } else if (v.bits == 8) {
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint8_t g = line[x];
+      if (g < level) continue;
+      ++paper.pixels;
+      ++paper.count[0][g];
+    }
+  } else {
+    const int64_t step = v.order == 1 ? v.pitch / 3 : 1;
+    const int32_t stride = v.order == 1 ? 1 : 3;
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint8_t* p = line + int64_t{stride} * x;
+      if (p[0] + 2 * p[step] + p[2 * step] < 4 * level) continue;
+      ++paper.pixels;
+      for (int c = 0; c < 3; ++c) ++paper.count[c][p[c * step]];
+    }
+  }
+}
+
+// Fills one hole: the pixels `paint` marks (in the box of `a`), grown by `grow`, with the paper of
+// the ring around them. False when less than paperTenths of the ring is paper (a dark figure, not
+// a hole).
+template <class Paint>
+bool FillHole(const View& v, const Area& a, Paint paint, int32_t grow, int32_t paperTenths, int32_t level,
+              const Limits& l, Scratch& s) {
+  const int32_t margin = grow + l.ring;
+  const int32_t bx0 = std::max(0, a.x0 - margin), by0 = std::max(0, a.y0 - margin);
+  const int32_t bx1 = std::min(v.width, a.x1 + margin), by1 = std::min(v.height, a.y1 + margin);
+  const int32_t bw = bx1 - bx0, bh = by1 - by0;
+  s.mask.assign(static_cast<size_t>(bw) * bh, 0);
+  s.grown.assign(static_cast<size_t>(bw) * bh, 0);
+  paint([&](int32_t x, int32_t y, int32_t n) {
+    std::memset(&s.mask[static_cast<size_t>(y - by0) * bw + (x - bx0)], 1, static_cast<size_t>(n));
+  });
+  // Grown both ways: across, a run at a time, then down.
+  for (int32_t y = 0; y < bh; ++y) {
+    uint8_t* out = &s.grown[static_cast<size_t>(y) * bw];
+    ForEachRun(&s.mask[static_cast<size_t>(y) * bw], bw, 1, [&](int32_t x0, int32_t x1) {
+      const int32_t from = std::max(0, x0 - grow), to = std::min(bw, x1 + grow);
+      std::memset(out + from, 1, static_cast<size_t>(to - from));
+    });
+  }
+  std::swap(s.mask, s.grown);
+  std::fill(s.grown.begin(), s.grown.end(), 0);
+  for (int32_t y = 0; y < bh; ++y) {
+    const uint8_t* in = &s.mask[static_cast<size_t>(y) * bw];
+    for (int32_t d = std::max(0, y - grow); d < std::min(bh, y + grow + 1); ++d) {
+      uint8_t* out = &s.grown[static_cast<size_t>(d) * bw];
+      for (int32_t x = 0; x < bw; ++x) out[x] |= in[x];
+    }
+  }
+  // The ring: the box outside the grown hole.
+  int64_t total = 0;
+  PaperLevels paper;
+  for (int32_t y = 0; y < bh; ++y) {
+    ForEachRun(&s.grown[static_cast<size_t>(y) * bw], bw, 0, [&](int32_t x0, int32_t x1) {
+      total += x1 - x0;
+      AddPaperSpan(v, by0 + y, bx0 + x0, bx0 + x1, level, paper);
+    });
+  }
+  if (total == 0 || paper.pixels * 10 < total * paperTenths) return false;
+  uint8_t fill[3];
+  paper.Median(fill);
+  for (int32_t y = 0; y < bh; ++y) {
+    ForEachRun(&s.grown[static_cast<size_t>(y) * bw], bw, 1,
+               [&](int32_t x0, int32_t x1) { FillSpan(v, by0 + y, bx0 + x0, bx0 + x1, fill); });
+  }
+  return true;
 }
 
 // The sides of a band from which its outline is seen.
