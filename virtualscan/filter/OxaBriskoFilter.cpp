@@ -281,7 +281,7 @@ bool COxaBriskoFilter::SpecialChain(COxaImageRaster& image, VSImageStatus status
               static_cast<int>(info.Width), static_cast<int>(info.Height), static_cast<int>(info.Sync),
               static_cast<int>(info.Bps), static_cast<int>(info.Spp), static_cast<int>(info.Order),
               static_cast<int>(image.GetSize()));
-  const uint32_t number = FilterValue("DebugFilteringImage");
+  const uint32_t number = DebugValue(DebugSwitch::FilteringImage, status, side);
   uint32_t stepNumber = 1;
   for (const SpecialStep& row : kChain) {
     LogImage(row.before, sideText, image.Info(), image.GetSize());
