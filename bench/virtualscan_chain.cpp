@@ -7,6 +7,7 @@
 // Figures: milliseconds a page for every step and in total; each step beside memcpy of the bytes
 // it was given ("x memcpy <step>", memcpy of a page-sized buffer that is not in cache); the total
 // beside memcpy of the page's raw bytes. A second figure runs the same page through Filter itself.
+// Every page of a run goes through one filter, as the pages of a batch do.
 // A step that fails fails the benchmark.
 //
 // The filter needs a machine: a temporary sysroot with the build's install tree linked in (for the
@@ -272,10 +273,15 @@ void BM_ChainPerStep(benchmark::State& state, PageKind kind) {
   std::map<std::string, double> seconds;
   std::map<std::string, uint64_t> allocations, given;
   double order = 0, total = 0;
+  // One filter for every page, as a batch keeps one: its libraries are bound on the first page.
+  COxaBriskoFilter filter(&fx->setting);
+  LoadShading(filter, kind, fx->width);
+  filter.ResetBatch();
+  // Counted by index inside the loop: a map keyed by a long step name would allocate its key there.
+  const std::vector<Step>& steps = Steps();
+  std::vector<double> stepSeconds(steps.size());
+  std::vector<uint64_t> stepAllocations(steps.size()), stepGiven(steps.size());
   for (auto _ : state) {
-    COxaBriskoFilter filter(&fx->setting);
-    LoadShading(filter, kind, fx->width);
-    filter.ResetBatch();
     for (uint32_t p = 0; p <= fx->pieces; ++p) {
       const VSImageStatus status = p == 0 ? FIRST_IMAGE : p == fx->pieces ? LAST_IMAGE : MIDLE_IMAGE;
       std::array<std::unique_ptr<COxaImageRaster>, 2> sides{p == fx->pieces ? std::make_unique<COxaImageRaster>()
@@ -293,14 +299,15 @@ void BM_ChainPerStep(benchmark::State& state, PageKind kind) {
       }
       for (VSSide side : {FRONT, BACK}) {
         if (side == BACK && !kind.duplex) break;
-        for (const Step& step : Steps()) {
+        for (size_t i = 0; i < steps.size(); ++i) {
+          const Step& step = steps[i];
+          stepGiven[i] += sides[side]->GetSize();
           const uint64_t before = g_Allocations.load();
-          given[step.name] += sides[side]->GetSize();
           t = bench::ThreadSeconds();
           const bool done = step.run(filter, *sides[side], status, side);
           now = bench::ThreadSeconds();
-          seconds[step.name] += now - t;
-          allocations[step.name] += g_Allocations.load() - before;
+          stepAllocations[i] += g_Allocations.load() - before;
+          stepSeconds[i] += now - t;
           if (!done) {
             state.SkipWithError((std::string(step.name) + " failed").c_str());
             return;
@@ -308,6 +315,11 @@ void BM_ChainPerStep(benchmark::State& state, PageKind kind) {
         }
       }
     }
+  }
+  for (size_t i = 0; i < steps.size(); ++i) {
+    seconds[steps[i].name] += stepSeconds[i];
+    allocations[steps[i].name] += stepAllocations[i];
+    given[steps[i].name] += stepGiven[i];
   }
   const double pages = static_cast<double>(state.iterations());
   total = order;
@@ -337,11 +349,11 @@ void BM_ChainFilter(benchmark::State& state, PageKind kind) {
   Fixture* fx = Prepare(kind);
   double seconds = 0;
   uint64_t allocations = 0;
+  COxaBriskoFilter filter(&fx->setting);
+  LoadShading(filter, kind, fx->width);
+  filter.ResetBatch();
   for (auto _ : state) {
     const uint64_t before = g_Allocations.load();
-    COxaBriskoFilter filter(&fx->setting);
-    LoadShading(filter, kind, fx->width);
-    filter.ResetBatch();
     const double start = bench::ThreadSeconds();
     for (uint32_t p = 0; p <= fx->pieces; ++p) {
       const VSImageStatus status = p == 0 ? FIRST_IMAGE : p == fx->pieces ? LAST_IMAGE : MIDLE_IMAGE;

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "makerlibs/Kestrum/HoleKernels.h"
+
 namespace kestrum {
 
 namespace {
@@ -21,11 +23,12 @@ struct Area {
   bool border;
 };
 
-// The working memory, kept from page to page; one page at a time uses it (static rather than per
-// thread: thread-local objects would hold the library loaded past its unload).
+// The working memory, kept from page to page (the library stays loaded once loaded); one page at a
+// time uses it (static rather than per thread: a thread's own would go with the thread).
 struct Scratch {
   std::vector<Run> runs;
   std::vector<Area> areas;
+  std::vector<int32_t> areaOf;  // per root run, its index in areas
   std::vector<uint8_t> dark;
   std::vector<int32_t> left, right;  // the paper of each line; right < left: none
   std::vector<int32_t> candidateOf;
@@ -36,7 +39,9 @@ struct Scratch {
   // Areas joined to print, opened: their runs grouped by area, the area's box and its pixels.
   std::vector<int32_t> groupStart, groupRuns;
   std::vector<uint8_t> box, opened;
-  std::vector<int32_t> stack, piece;
+  std::vector<int32_t> stack;
+  std::vector<MaskSpan> spans;
+  std::vector<uint16_t> columnRuns;
   // Holes cut into print: the band's outline seen from one side.
   std::vector<int32_t> profile;
   std::vector<double> arcU, arcT;
@@ -64,20 +69,9 @@ void DarkLine(const View& v, int32_t y, int32_t level, uint8_t* dark) {
   const uint8_t* line = v.pixels + y * v.pitch;
   const int32_t w = v.width;
   switch (v.bits) {
-    case 1:
-      for (int32_t x = 0; x < w; ++x) dark[x] = (line[x >> 3] >> (7 - (x & 7))) & 1;
-      break;
-    case 8:
-      for (int32_t x = 0; x < w; ++x) dark[x] = line[x] < level;
-      break;
-    default:
-      if (v.order == 1) {
-        const int64_t plane = v.pitch / 3;
-        const uint8_t *r = line, *g = line + plane, *b = line + 2 * plane;
-        for (int32_t x = 0; x < w; ++x) dark[x] = r[x] + 2 * g[x] + b[x] < 4 * level;
-      } else {
-        for (int32_t x = 0; x < w; ++x) dark[x] = line[3 * x] + 2 * line[3 * x + 1] + line[3 * x + 2] < 4 * level;
-      }
+    case 1: DarkOfBits(line, w, dark); break;
+    case 8: DarkOfGray(line, w, level, dark); break;
+    default: DarkOfColour(line, w, v.order == 1 ? v.pitch / 3 : 0, level, dark);
   }
 }
 
@@ -134,7 +128,7 @@ void FindRuns(const View& v, int32_t level, Scratch& s) {
         continue;
       }
       const int32_t start = x;
-      while (x < v.width && dark[x]) ++x;
+      x = OnesEnd(dark, x, v.width);
       const auto index = static_cast<int32_t>(s.runs.size());
       s.runs.push_back(Run{y, start, x, index});
     }
@@ -160,18 +154,22 @@ void FindRuns(const View& v, int32_t level, Scratch& s) {
   }
 }
 
+// The areas in the order of their first runs; each run's area by its root (a run before any it is
+// joined to).
 void MeasureAreas(const View& v, Scratch& s) {
-  s.areas.resize(s.runs.size());
+  s.areas.clear();
+  s.areaOf.resize(s.runs.size());
   for (size_t i = 0; i < s.runs.size(); ++i) {
     const int32_t root = Root(s.runs, static_cast<int32_t>(i));
     s.runs[i].parent = root;
     const Run& r = s.runs[i];
-    Area& a = s.areas[static_cast<size_t>(root)];
     const bool border = r.x0 == 0 || r.x1 >= v.width || r.y == 0 || r.y == v.height - 1;
     if (root == static_cast<int32_t>(i)) {
-      a = Area{r.x0, r.y, r.x1, r.y + 1, r.x1 - r.x0, border};
+      s.areaOf[i] = static_cast<int32_t>(s.areas.size());
+      s.areas.push_back(Area{r.x0, r.y, r.x1, r.y + 1, r.x1 - r.x0, border});
       continue;
     }
+    Area& a = s.areas[static_cast<size_t>(s.areaOf[static_cast<size_t>(root)])];
     a.x0 = std::min(a.x0, r.x0);
     a.x1 = std::max(a.x1, r.x1);
     a.y1 = std::max(a.y1, r.y + 1);
@@ -179,6 +177,9 @@ void MeasureAreas(const View& v, Scratch& s) {
     a.border = a.border || border;
   }
 }
+
+// The area of a root run.
+const Area& AreaOfRoot(const Scratch& s, size_t root) { return s.areas[static_cast<size_t>(s.areaOf[root])]; }
 
 struct Limits {
   int32_t shortMin, shortMax, longMax, edge, grow, ring, neck;
@@ -279,75 +280,6 @@ struct PaperLevels {
   }
 };
 
-// Fills one hole: the pixels `paint` marks (in the box of `a`), grown by `grow`, with the paper of
-// the ring around them. False when less than paperTenths of the ring is paper (a dark figure, not
-// a hole).
-template <class Paint>
-bool FillHole(const View& v, const Area& a, Paint paint, int32_t grow, int32_t paperTenths, int32_t level,
-              const Limits& l, Scratch& s) {
-  const int32_t margin = grow + l.ring;
-  const int32_t bx0 = std::max(0, a.x0 - margin), by0 = std::max(0, a.y0 - margin);
-  const int32_t bx1 = std::min(v.width, a.x1 + margin), by1 = std::min(v.height, a.y1 + margin);
-  const int32_t bw = bx1 - bx0, bh = by1 - by0;
-  s.mask.assign(static_cast<size_t>(bw) * bh, 0);
-  s.grown.assign(static_cast<size_t>(bw) * bh, 0);
-  paint([&](int32_t x, int32_t y, int32_t n) {
-    std::memset(&s.mask[static_cast<size_t>(y - by0) * bw + (x - bx0)], 1, static_cast<size_t>(n));
-  });
-  // Grown both ways: across, then down.
-  for (int32_t y = 0; y < bh; ++y) {
-    const uint8_t* in = &s.mask[static_cast<size_t>(y) * bw];
-    uint8_t* out = &s.grown[static_cast<size_t>(y) * bw];
-    for (int32_t x = 0; x < bw; ++x) {
-      if (!in[x]) continue;
-      std::memset(out + std::max(0, x - grow), 1, static_cast<size_t>(std::min(bw, x + grow + 1) - std::max(0, x - grow)));
-    }
-  }
-  std::swap(s.mask, s.grown);
-  std::fill(s.grown.begin(), s.grown.end(), 0);
-  for (int32_t y = 0; y < bh; ++y) {
-    const uint8_t* in = &s.mask[static_cast<size_t>(y) * bw];
-    for (int32_t d = std::max(0, y - grow); d < std::min(bh, y + grow + 1); ++d) {
-      uint8_t* out = &s.grown[static_cast<size_t>(d) * bw];
-      for (int32_t x = 0; x < bw; ++x) out[x] |= in[x];
-    }
-  }
-  // The ring: the box outside the grown hole.
-  int64_t total = 0;
-  PaperLevels paper;
-  for (int32_t y = 0; y < bh; ++y) {
-    const uint8_t* g = &s.grown[static_cast<size_t>(y) * bw];
-    for (int32_t x = 0; x < bw; ++x) {
-      if (g[x]) continue;
-      ++total;
-      const int32_t px = bx0 + x, py = by0 + y;
-      if (!DarkAt(v, px, py, level)) paper.Add(v, px, py);
-    }
-  }
-  if (total == 0 || paper.pixels * 10 < total * paperTenths) return false;
-  uint8_t fill[3];
-  paper.Median(fill);
-  for (int32_t y = 0; y < bh; ++y) {
-    const uint8_t* g = &s.grown[static_cast<size_t>(y) * bw];
-    uint8_t* line = v.pixels + (by0 + y) * v.pitch;
-    for (int32_t x = 0; x < bw; ++x) {
-      if (!g[x]) continue;
-      const int32_t px = bx0 + x;
-      if (v.bits == 1) {
-        line[px >> 3] &= static_cast<uint8_t>(~(0x80u >> (px & 7)));
-      } else if (v.bits == 8) {
-        line[px] = fill[0];
-      } else if (v.order == 1) {
-        const int64_t plane = v.pitch / 3;
-        for (int c = 0; c < 3; ++c) line[c * plane + px] = fill[c];
-      } else {
-        for (int c = 0; c < 3; ++c) line[3 * px + c] = fill[c];
-      }
-    }
-  }
-  return true;
-}
-
 // Pixels [x0, x1) of line y take the fill (a 1-bit line is cleared to white).
 void FillSpan(const View& v, int32_t y, int32_t x0, int32_t x1, const uint8_t fill[3]) {
   x0 = std::max(0, x0), x1 = std::min(v.width, x1);
@@ -363,6 +295,94 @@ void FillSpan(const View& v, int32_t y, int32_t x0, int32_t x1, const uint8_t fi
   } else {
     for (int32_t x = x0; x < x1; ++x) std::memcpy(line + 3 * x, fill, 3);
   }
+}
+
+// Calls span(x0, x1) for every run of `value` (0 or 1) in a row of 0 and 1 bytes.
+template <class Span>
+void ForEachRun(const uint8_t* row, int32_t w, uint8_t value, Span span) {
+  for (int32_t x = 0; x < w;) {
+    const auto* at = static_cast<const uint8_t*>(std::memchr(row + x, value, static_cast<size_t>(w - x)));
+    if (!at) return;
+    const auto x0 = static_cast<int32_t>(at - row);
+    const auto* end = static_cast<const uint8_t*>(std::memchr(at, value ^ 1, static_cast<size_t>(w - x0)));
+    x = end ? static_cast<int32_t>(end - row) : w;
+    span(x0, x);
+  }
+}
+
+// The paper pixels of [x0, x1) on line y into the levels (the span lies inside the image).
+void AddPaperSpan(const View& v, int32_t y, int32_t x0, int32_t x1, int32_t level, PaperLevels& paper) {
+  const uint8_t* line = v.pixels + y * v.pitch;
+  if (v.bits == 1) {
+    for (int32_t x = x0; x < x1; ++x) paper.pixels += ((line[x >> 3] >> (7 - (x & 7))) & 1) ^ 1;
+  } else if (v.bits == 8) {
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint8_t g = line[x];
+      if (g < level) continue;
+      ++paper.pixels;
+      ++paper.count[0][g];
+    }
+  } else {
+    const int64_t step = v.order == 1 ? v.pitch / 3 : 1;
+    const int32_t stride = v.order == 1 ? 1 : 3;
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint8_t* p = line + int64_t{stride} * x;
+      if (p[0] + 2 * p[step] + p[2 * step] < 4 * level) continue;
+      ++paper.pixels;
+      for (int c = 0; c < 3; ++c) ++paper.count[c][p[c * step]];
+    }
+  }
+}
+
+// Fills one hole: the pixels `paint` marks (in the box of `a`), grown by `grow`, with the paper of
+// the ring around them. False when less than paperTenths of the ring is paper (a dark figure, not
+// a hole).
+template <class Paint>
+bool FillHole(const View& v, const Area& a, Paint paint, int32_t grow, int32_t paperTenths, int32_t level,
+              const Limits& l, Scratch& s) {
+  const int32_t margin = grow + l.ring;
+  const int32_t bx0 = std::max(0, a.x0 - margin), by0 = std::max(0, a.y0 - margin);
+  const int32_t bx1 = std::min(v.width, a.x1 + margin), by1 = std::min(v.height, a.y1 + margin);
+  const int32_t bw = bx1 - bx0, bh = by1 - by0;
+  s.mask.assign(static_cast<size_t>(bw) * bh, 0);
+  s.grown.assign(static_cast<size_t>(bw) * bh, 0);
+  paint([&](int32_t x, int32_t y, int32_t n) {
+    std::memset(&s.mask[static_cast<size_t>(y - by0) * bw + (x - bx0)], 1, static_cast<size_t>(n));
+  });
+  // Grown both ways: across, a run at a time, then down.
+  for (int32_t y = 0; y < bh; ++y) {
+    uint8_t* out = &s.grown[static_cast<size_t>(y) * bw];
+    ForEachRun(&s.mask[static_cast<size_t>(y) * bw], bw, 1, [&](int32_t x0, int32_t x1) {
+      const int32_t from = std::max(0, x0 - grow), to = std::min(bw, x1 + grow);
+      std::memset(out + from, 1, static_cast<size_t>(to - from));
+    });
+  }
+  std::swap(s.mask, s.grown);
+  std::fill(s.grown.begin(), s.grown.end(), 0);
+  for (int32_t y = 0; y < bh; ++y) {
+    const uint8_t* in = &s.mask[static_cast<size_t>(y) * bw];
+    for (int32_t d = std::max(0, y - grow); d < std::min(bh, y + grow + 1); ++d) {
+      uint8_t* out = &s.grown[static_cast<size_t>(d) * bw];
+      for (int32_t x = 0; x < bw; ++x) out[x] |= in[x];
+    }
+  }
+  // The ring: the box outside the grown hole.
+  int64_t total = 0;
+  PaperLevels paper;
+  for (int32_t y = 0; y < bh; ++y) {
+    ForEachRun(&s.grown[static_cast<size_t>(y) * bw], bw, 0, [&](int32_t x0, int32_t x1) {
+      total += x1 - x0;
+      AddPaperSpan(v, by0 + y, bx0 + x0, bx0 + x1, level, paper);
+    });
+  }
+  if (total == 0 || paper.pixels * 10 < total * paperTenths) return false;
+  uint8_t fill[3];
+  paper.Median(fill);
+  for (int32_t y = 0; y < bh; ++y) {
+    ForEachRun(&s.grown[static_cast<size_t>(y) * bw], bw, 1,
+               [&](int32_t x0, int32_t x1) { FillSpan(v, by0 + y, bx0 + x0, bx0 + x1, fill); });
+  }
+  return true;
 }
 
 // The sides of a band from which its outline is seen.
@@ -386,13 +406,7 @@ void Profile(const uint8_t* box, int32_t w, int32_t h, Side side, std::vector<in
     }
     return;
   }
-  for (int32_t k = 0; k < h; ++k) {
-    const int32_t y = side == Side::Top ? k : h - 1 - k;
-    const uint8_t* row = box + static_cast<size_t>(y) * w;
-    for (int32_t x = 0; x < w; ++x) {
-      if (row[x] == 1 && p[static_cast<size_t>(x)] < 0) p[static_cast<size_t>(x)] = k;
-    }
-  }
+  ColumnDepths(box, w, h, side == Side::Bottom, p.data());
 }
 
 // A circle through points (u, t) by least squares (u*u + t*t + D u + E t + F = 0); false when the
@@ -580,7 +594,7 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
   const int64_t smallest = int64_t{l.shortMin} * l.shortMin / 2;
   int32_t filled = 0;
   const auto openBand = [&](size_t i, int32_t bx0, int32_t by0, int32_t bx1, int32_t by1, bool discsOnly) {
-    const Area& a = s.areas[i];
+    const Area& a = AreaOfRoot(s, i);
     const int32_t w = bx1 - bx0, h = by1 - by0;
     if (w < l.shortMin || h < l.shortMin) return;
     const bool cutLeft = bx0 > a.x0, cutRight = bx1 < a.x1, cutTop = by0 > a.y0, cutBottom = by1 < a.y1;
@@ -597,54 +611,24 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
     if (discsOnly) return;
     // Worn across: a pixel stays when the span about it is dark.
     s.opened.assign(size, 0);
-    for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* in = &s.box[static_cast<size_t>(y) * w];
-      uint8_t* out = &s.opened[static_cast<size_t>(y) * w];
-      for (int32_t x = 0, run = 0; x < w; ++x) {
-        run = in[x] ? run + 1 : 0;
-        if (run >= span) out[x - k] = 1;
-      }
-    }
+    for (int32_t y = 0; y < h; ++y) WearAcross(&s.box[static_cast<size_t>(y) * w], w, k, &s.opened[static_cast<size_t>(y) * w]);
     // Then down, back into the box.
     std::fill(s.box.begin(), s.box.end(), 0);
-    s.piece.assign(static_cast<size_t>(w), 0);
+    s.columnRuns.assign(static_cast<size_t>(w), 0);
     for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* in = &s.opened[static_cast<size_t>(y) * w];
-      for (int32_t x = 0; x < w; ++x) {
-        int32_t& run = s.piece[static_cast<size_t>(x)];
-        run = in[x] ? run + 1 : 0;
-        if (run >= span) s.box[static_cast<size_t>(y - k) * w + x] = 1;
-      }
+      uint8_t* out = y >= k ? &s.box[static_cast<size_t>(y - k) * w] : nullptr;
+      WearDown(&s.opened[static_cast<size_t>(y) * w], w, span, s.columnRuns.data(), out);
     }
     // The pieces left, one at a time.
     for (size_t start = 0; start < size; ++start) {
-      if (s.box[start] != 1) continue;
-      s.piece.clear();
-      s.stack.assign(1, static_cast<int32_t>(start));
-      s.box[start] = 2;
-      Area c{w, h, 0, 0, 0, false};
-      while (!s.stack.empty()) {
-        const int32_t p = s.stack.back();
-        s.stack.pop_back();
-        s.piece.push_back(p);
-        const int32_t px = p % w, py = p / w;
-        c.x0 = std::min(c.x0, px), c.x1 = std::max(c.x1, px + 1);
-        c.y0 = std::min(c.y0, py), c.y1 = std::max(c.y1, py + 1);
-        const auto visit = [&](int32_t q) {
-          if (s.box[static_cast<size_t>(q)] == 1) {
-            s.box[static_cast<size_t>(q)] = 2;
-            s.stack.push_back(q);
-          }
-        };
-        if (px > 0) visit(p - 1);
-        if (px + 1 < w) visit(p + 1);
-        if (py > 0) visit(p - w);
-        if (py + 1 < h) visit(p + w);
-      }
+      const void* next = std::memchr(&s.box[start], 1, size - start);
+      if (!next) break;
+      start = static_cast<size_t>(static_cast<const uint8_t*>(next) - s.box.data());
+      const PieceExtent e = TakePiece(s.box.data(), w, h, static_cast<int32_t>(start), s.spans, s.stack);
+      Area c{e.x0, e.y0, e.x1, e.y1, e.pixels, false};
       if ((cutLeft && c.x0 <= k) || (cutRight && c.x1 >= w - k) || (cutTop && c.y0 <= k) || (cutBottom && c.y1 >= h - k)) {
         continue;
       }
-      c.pixels = static_cast<int64_t>(s.piece.size());
       c.x0 += bx0, c.x1 += bx0, c.y0 += by0, c.y1 += by0;
       // The hole it stands for is k wider all round.
       if (!HoleShaped(c, l, k)) continue;
@@ -653,14 +637,14 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
       const int32_t distance = EdgeDistance(v, hole, s);
       if (distance < 0 || distance > l.edge || !confirmed(hole)) continue;
       const auto paint = [&](auto mark) {
-        for (int32_t p : s.piece) mark(bx0 + p % w, by0 + p / w, 1);
+        for (const MaskSpan& span : s.spans) mark(bx0 + span.x0, by0 + span.y, span.x1 - span.x0);
       };
       if (FillHole(v, c, paint, k + l.grow, 6, level, l, s)) ++filled;
     }
   };
   for (size_t i = 0; i < n; ++i) {
     if (s.runs[i].parent != static_cast<int32_t>(i)) continue;
-    const Area a = s.areas[i];
+    const Area a = AreaOfRoot(s, i);
     // A hole-shaped area not filled (its ring too dark: print beside it) may still hold a disc.
     const int32_t candidate = s.candidateOf[i];
     const bool shaped = candidate >= 0 || HoleShaped(a, l);
@@ -733,7 +717,7 @@ int32_t DeleteHoles(const View& v, int32_t level, bool extended, const Confirmat
   int32_t candidates = 0;
   for (size_t i = 0; i < s.runs.size(); ++i) {
     if (s.runs[i].parent != static_cast<int32_t>(i)) continue;
-    const Area& a = s.areas[i];
+    const Area& a = AreaOfRoot(s, i);
     if (!HoleShaped(a, limits)) continue;
     const int32_t distance = EdgeDistance(v, a, s);
     if (distance < 0 || distance > limits.edge) continue;
@@ -755,7 +739,7 @@ int32_t DeleteHoles(const View& v, int32_t level, bool extended, const Confirmat
       roots[static_cast<size_t>(c)] = root;
     }
     for (int32_t c = 0; c < candidates; ++c) {
-      const Area& a = s.areas[static_cast<size_t>(roots[static_cast<size_t>(c)])];
+      const Area& a = AreaOfRoot(s, static_cast<size_t>(roots[static_cast<size_t>(c)]));
       const std::vector<int32_t>& runs = s.candidateRuns[static_cast<size_t>(c)];
       const auto paint = [&](auto mark) {
         for (int32_t r : runs) {

@@ -80,6 +80,20 @@ TEST_F(CutOff, OneSidedOrCancelledScansAreNotCut) {
   }
 }
 
+TEST_F(CutOff, ACancelChangedMidPageHoldsFromTheNextPage) {
+  COxaBriskoFilter filter(&m_Setting);
+  auto piece = Lines(0, 32);
+  ASSERT_TRUE(filter.CutOffSet(*piece, FIRST_IMAGE, SCANNER, DRIVER, FRONT));
+  EXPECT_EQ(piece->GetSize(), 0u);
+  vstest::SetFilterValue("CancelCutOff", 1);
+  piece = Lines(32, 32);
+  ASSERT_TRUE(filter.CutOffSet(*piece, MIDLE_IMAGE, SCANNER, DRIVER, FRONT));
+  EXPECT_EQ(FirstColumn(*piece), Span(40, 24));
+  filter.ResetBatch();
+  EXPECT_EQ(Heights(filter, FRONT, 2), (std::vector<uint32_t>{32, 32}));
+  vstest::SetFilterValue("CancelCutOff", 0);
+}
+
 TEST_F(CutOff, ResetBatchStartsTheCountsAgain) {
   COxaBriskoFilter filter(&m_Setting);
   EXPECT_EQ(Heights(filter, FRONT, 2), (std::vector<uint32_t>{0, 24}));

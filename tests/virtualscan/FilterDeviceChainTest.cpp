@@ -167,6 +167,24 @@ TEST_F(DeviceChain, DebugDumpsAreNumberedPerPieceInThePrivateTemporaryFolder) {
   EXPECT_FALSE(std::filesystem::exists(Temp() / "CutOutOffsetImage007.bmp"));
 }
 
+TEST_F(DeviceChain, DebugDumpsTurnedOnMidPageBeginWithTheNextPage) {
+  Narrow(4);
+  vstest::SetFilterValue("DebugFilteringImage", 0);
+  COxaBriskoFilter filter(&m_Setting);
+  auto piece = [] { return Raster(Info(4, 2, 8, 1, PIXEL_ORDER, 4), std::vector<uint8_t>(8, 100)); };
+  ASSERT_TRUE(filter.Filter(*piece(), FIRST_IMAGE, FRONT));
+  vstest::SetFilterValue("DebugFilteringImage", 5);
+  ASSERT_TRUE(filter.Filter(*piece(), MIDLE_IMAGE, FRONT));
+  EXPECT_FALSE(std::filesystem::exists(Temp() / "CutOutOffsetImage005.bmp"));
+  COxaRegistry key;
+  ASSERT_TRUE(key.Open(VsRegistryKeyPath(VsRegistryKey::Filter, OwnModuleTitle())));
+  EXPECT_EQ(key.GetDWord("DebugFilteringImage", 0), 5u);
+  ASSERT_TRUE(filter.Filter(*piece(), FIRST_IMAGE, FRONT));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Temp() / "CutOutOffsetImage005.bmp"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Temp() / "EndImage006.bmp"));
+  EXPECT_EQ(key.GetDWord("DebugFilteringImage", 0), 6u);
+}
+
 TEST_F(DeviceChain, NormalChainDumpsKeepTheirNumber) {
   Narrow(4);
   vstest::SetFilterValue("DebugFilteringImage", 7);

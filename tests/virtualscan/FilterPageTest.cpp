@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "simulator/pages/PageGenerator.h"
 #include "simulator/sensor/SensorModel.h"
@@ -147,7 +149,7 @@ class FilterPage : public FilterTest {
   // Filters pieces of `pieceLines` raw lines; returns the concatenated output of each side.
   std::array<std::vector<uint8_t>, 2> Run(COxaBriskoFilter& filter, const std::vector<uint8_t>& raw,
                                           uint32_t rawLineBytes, const VSImageInfo& rawInfo, bool duplex,
-                                          uint32_t pieceLines) {
+                                          uint32_t pieceLines, const std::function<void()>& afterFirstPiece = {}) {
     std::array<std::vector<uint8_t>, 2> out;
     auto append = [&](COxaImageRaster& r, VSSide side) {
       const std::vector<uint8_t> b = Bytes(r);
@@ -172,6 +174,7 @@ class FilterPage : public FilterTest {
       }
       EXPECT_TRUE(filter.Filter(*piece, status, FRONT));
       append(*piece, FRONT);
+      if (y == 0 && afterFirstPiece) afterFirstPiece();
     }
     for (VSSide side : {FRONT, BACK}) {
       if (side == BACK && !duplex) break;
@@ -310,6 +313,57 @@ TEST_F(FilterPage, ColourGapCorrectionBringsRedAndBlueToGreen) {
       EXPECT_GE(shift, c.low[ch]) << "channel " << ch;
       EXPECT_LE(shift, c.high[ch]) << "channel " << ch;
     }
+  }
+}
+
+// A cancel switch changed while a page is filtered leaves that page as it began, on both sides,
+// and holds from the next page on.
+TEST_F(FilterPage, ACancelSwitchChangedMidPageHoldsFromTheNextPage) {
+  Windows(kCompositionColor, 300, 2);
+  ASSERT_TRUE(m_Setting.FilterControl(DRIVER).SetDataContent(ScanModeField::EdgeEmphasisIntensity, 100));
+  const std::vector<uint16_t> front = Samples(DocumentKind::ColorPatches, PixelFormat::Rgb16LineOrder, 6);
+  const std::vector<uint16_t> back = Samples(DocumentKind::Text, PixelFormat::Rgb16LineOrder, 7);
+  const uint32_t sync = RawSync(2 * kWidth);
+  std::vector<uint8_t> raw(size_t{kLength} * 3 * sync);
+  std::vector<uint16_t> line(2 * kWidth);
+  for (uint32_t y = 0; y < kLength; ++y) {
+    for (uint32_t c = 0; c < 3; ++c) {
+      const size_t at = (size_t{y} * 3 + c) * kWidth;
+      for (uint32_t i = 0; i < kWidth; ++i) {
+        line[2 * i] = front[at + kWidth - 1 - i];
+        line[2 * i + 1] = back[at + i];
+      }
+      Pack12Line(raw.data() + (size_t{y} * 3 + c) * sync, line.data(), 2 * kWidth);
+    }
+  }
+  const ShadingLines shading = MakeShading(3, 2);
+  const VSImageInfo rawInfo = Info(2 * kWidth, 0, 12, 3, LINE_ORDER, sync);
+  const auto prepared = [&](COxaBriskoFilter& filter) {
+    for (VSSide side : {FRONT, BACK}) {
+      auto black = ShadingRaster(shading.black, 3), white = ShadingRaster(shading.white, 3);
+      EXPECT_TRUE(filter.SetShadingData(*black, *white, side));
+    }
+  };
+  for (const char* name : {"CancelColorGap", "CancelSRGB", "CancelGamma", "CancelEdge"}) {
+    SCOPED_TRACE(name);
+    for (uint32_t from : {0u, 1u}) {
+      const uint32_t to = 1 - from;
+      SCOPED_TRACE("from " + std::to_string(from));
+      std::array<std::array<std::vector<uint8_t>, 2>, 2> whole;  // each value throughout a page
+      for (uint32_t value : {0u, 1u}) {
+        vstest::SetFilterValue(name, value);
+        COxaBriskoFilter filter(&m_Setting);
+        prepared(filter);
+        whole[value] = Run(filter, raw, 3 * sync, rawInfo, true, 40);
+      }
+      ASSERT_NE(whole[0][FRONT], whole[1][FRONT]) << "the switch changes nothing on this page";
+      vstest::SetFilterValue(name, from);
+      COxaBriskoFilter filter(&m_Setting);
+      prepared(filter);
+      EXPECT_EQ(Run(filter, raw, 3 * sync, rawInfo, true, 40, [&] { vstest::SetFilterValue(name, to); }), whole[from]);
+      EXPECT_EQ(Run(filter, raw, 3 * sync, rawInfo, true, 40), whole[to]);
+    }
+    vstest::SetFilterValue(name, 0);
   }
 }
 

@@ -80,7 +80,7 @@ bool COxaFilter::CustomColorDrop(COxaImageRaster& image, VSSide side, bool dropO
 
 bool COxaFilter::Edge(COxaImageRaster& image, VSImageStatus status, VSDirection, VSDirection destination,
                       VSSide side) {
-  if (FilterValue("CancelEdge") != 0) return true;
+  if (IsCancelled(CancelSwitch::Edge, status, side)) return true;
   Log().WriteLine("COxaFilter::Edge Start");
   const uint32_t intensity = m_Setting->GetEdgeEmphasisIntensity(destination);
   if (intensity == 0) return true;

@@ -172,7 +172,7 @@ bool COxaFilter::DetectSize(COxaImageRaster& image, VSImageStatus status, VSDire
 bool COxaFilter::GRC(COxaImageRaster& image, VSImageStatus status, VSDirection source, VSDirection destination,
                      VSSide side) {
   Log().WriteLine("COxaFilter::GRC");
-  if (FilterValue("CancelGamma") != 0) return true;
+  if (IsCancelled(CancelSwitch::Gamma, status, side)) return true;
   if (WindowValue(*m_Setting, destination, side, WindowField::GRC) == 1) return CustomGamma(image, side);
   return InternalGamma(image, status, source, destination, side);
 }

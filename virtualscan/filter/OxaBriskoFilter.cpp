@@ -281,7 +281,7 @@ bool COxaBriskoFilter::SpecialChain(COxaImageRaster& image, VSImageStatus status
               static_cast<int>(info.Width), static_cast<int>(info.Height), static_cast<int>(info.Sync),
               static_cast<int>(info.Bps), static_cast<int>(info.Spp), static_cast<int>(info.Order),
               static_cast<int>(image.GetSize()));
-  const uint32_t number = FilterValue("DebugFilteringImage");
+  const uint32_t number = DebugValue(DebugSwitch::FilteringImage, status, side);
   uint32_t stepNumber = 1;
   for (const SpecialStep& row : kChain) {
     LogImage(row.before, sideText, image.Info(), image.GetSize());
@@ -418,7 +418,7 @@ bool COxaBriskoFilter::SlantDuplex(COxaImageRaster& front, COxaImageRaster& back
 bool COxaBriskoFilter::ColorGapCorrect(COxaImageRaster& image, VSImageStatus status, VSDirection, VSDirection,
                                        VSSide side) {
   const VSImageInfo& info = image.Info();
-  if (FilterValue("CancelColorGap") != 0 || info.Order == LINE_ORDER) return true;
+  if (IsCancelled(CancelSwitch::ColorGap, status, side) || info.Order == LINE_ORDER) return true;
   auto& corrector = m_ColorGap[side];
   const bool works = status != LAST_IMAGE ? info.Bps * info.Spp == 24 && info.Height > 0 && image.GetSize() > 0
                                           : corrector != nullptr;
@@ -456,15 +456,18 @@ bool COxaBriskoFilter::ColorSpaceConversion(uint32_t kind, COxaImageRaster& imag
   return kind == 1 && SRGBConversion(image, status, source, destination, side);
 }
 
-bool COxaBriskoFilter::SRGBConversion(COxaImageRaster& image, VSImageStatus, VSDirection, VSDirection destination,
-                                      VSSide side) {
+bool COxaBriskoFilter::SRGBConversion(COxaImageRaster& image, VSImageStatus status, VSDirection,
+                                      VSDirection destination, VSSide side) {
   const VSImageInfo& info = image.Info();
-  if (FilterValue("CancelSRGB") != 0 || info.Bps * info.Spp != 24 || info.Order != PIXEL_ORDER) return true;
+  const bool pageStart = status == FIRST_IMAGE || status == COMPLETE_IMAGE;
+  if (IsCancelled(CancelSwitch::SRGB, status, side)) return true;
+  if (pageStart) m_SRGBMatrix[side & 1] = SRGBMatrixFromKey(m_FilterKey);
+  if (info.Bps * info.Spp != 24 || info.Order != PIXEL_ORDER) return true;
   if (m_Setting->GetDropOutColor(destination, side == BACK) != 0 && m_Setting->IsRemoveBackPage(destination)) {
     Log().WriteLine("COxaBriskoFilter::SRGBConversion color != NO_COLOR, canceled");
     return true;
   }
-  return SRGBConvertImage(image, m_FilterKey);
+  return SRGBConvertImage(image, m_SRGBMatrix[side & 1]);
 }
 
 bool COxaBriskoFilter::DetectSize(COxaImageRaster&, VSImageStatus, VSDirection, VSDirection, VSSide) {

@@ -106,6 +106,7 @@ class COxaBriskoFilter : public COxaNuvFilter {
   std::array<DeviceGamma, 2> m_DeviceGamma;
   std::unique_ptr<COxaDetectSlantAndSize> m_DetectSlant;
   std::array<std::unique_ptr<COxaColorGapCorrect>, 2> m_ColorGap;
+  std::array<std::array<int32_t, 9>, 2> m_SRGBMatrix{};  // the sRGB matrix per side, as read at the page's start
   std::vector<uint8_t> m_SeparateLine;  // one source line, reused across pieces
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "virtualscan/filter/FilterSteps.h"
 #include "virtualscan/image/DeviceGamma.h"
@@ -54,6 +55,31 @@ uint32_t COxaFilter::FilterValue(const char* name) const {
   return ReadVsRegistryValue(m_FilterKey, VsRegistryKey::Filter, name);
 }
 
+bool COxaFilter::IsCancelled(CancelSwitch which, VSImageStatus status, VSSide side) {
+  // In CancelSwitch's order.
+  static constexpr const char* kNames[] = {"CancelCutOff", "CancelColorGap", "CancelSRGB", "CancelGamma",
+                                           "CancelEdge"};
+  static_assert(std::size(kNames) == static_cast<size_t>(CancelSwitch::Count));
+  const size_t index = static_cast<size_t>(which);
+  // A registry read costs more than most steps' work on a piece.
+  bool& cancelled = m_Cancelled[side & 1][index];
+  if (status == FIRST_IMAGE || status == COMPLETE_IMAGE) cancelled = FilterValue(kNames[index]) != 0;
+  return cancelled;
+}
+
+uint32_t COxaFilter::DebugValue(DebugSwitch which, VSImageStatus status, VSSide side) {
+  // In DebugSwitch's order.
+  static constexpr const char* kNames[] = {"DebugFilteringImage", "DebugFilteringImageLight", "RawImage"};
+  static_assert(std::size(kNames) == static_cast<size_t>(DebugSwitch::Count));
+  const size_t index = static_cast<size_t>(which);
+  bool& debugging = m_Debugging[side & 1][index];
+  const bool pageStart = status == FIRST_IMAGE || status == COMPLETE_IMAGE;
+  if (!pageStart && !debugging) return 0;
+  const uint32_t value = FilterValue(kNames[index]);
+  if (pageStart) debugging = value != 0;
+  return value;
+}
+
 void COxaFilter::SetFilterValue(const char* name, uint32_t value) { m_FilterKey.SetDWord(name, value); }
 
 void COxaFilter::Dump(COxaImageRaster& image, const char* pattern, uint32_t number) {
@@ -85,7 +111,7 @@ bool COxaFilter::Filter(COxaImageRaster& front, COxaImageRaster& back, VSImageSt
 }
 
 void COxaFilter::RawImageDump(COxaImageRaster& image, VSImageStatus status, VSSide side) {
-  const uint32_t n = FilterValue("RawImage");
+  const uint32_t n = DebugValue(DebugSwitch::RawImage, status, side);
   if (n == 0) return;
   COxaImageRaster& raw = m_RawImage[side & 1];
   if (status == FIRST_IMAGE) raw.SetSize(0);
@@ -110,9 +136,9 @@ bool COxaFilter::NormalFilter(COxaImageRaster& image, VSImageStatus status, VSSi
 bool COxaFilter::raw_NormalFilter(COxaImageRaster& image, VSImageStatus status, VSDirection source,
                                   VSDirection destination, VSSide side) {
   Log().WriteLine("COxaFilter::raw_NormalFilter start");
-  const uint32_t light = FilterValue("DebugFilteringImageLight");
+  const uint32_t light = DebugValue(DebugSwitch::FilteringImageLight, status, side);
   // The chain never changes the dump number, so one read serves all its steps.
-  const uint32_t number = FilterValue("DebugFilteringImage");
+  const uint32_t number = DebugValue(DebugSwitch::FilteringImage, status, side);
   Dump(image, "NormalFilterStartImage%03d.bmp", light);
   for (const NormalStep& row : kNormalChain) {
     if (!(this->*row.step)(image, status, source, destination, side)) return false;

@@ -137,6 +137,18 @@ class COxaFilter {
  protected:
   // A DWORD of the filter key (0 when missing).
   uint32_t FilterValue(const char* name) const;
+
+  // The cancel switches the page path obeys.
+  enum class CancelSwitch : uint8_t { CutOff, ColorGap, SRGB, Gamma, Edge, Count };
+  // Whether the switch is on for the side's page: read from the filter key at the page's first
+  // piece (or its only one) and kept for its other pieces, so that a switch changed mid-page
+  // takes effect at the next page and no page is processed half one way.
+  bool IsCancelled(CancelSwitch which, VSImageStatus status, VSSide side);
+  // The debug values the page path reads.
+  enum class DebugSwitch : uint8_t { FilteringImage, FilteringImageLight, RawImage, Count };
+  // The debug value for this piece: read at the page's first piece and, when set then, on every
+  // piece after it (the dumps count pieces); one set mid-page takes effect at the next page.
+  uint32_t DebugValue(DebugSwitch which, VSImageStatus status, VSSide side);
   void SetFilterValue(const char* name, uint32_t value);
   // Writes the image as the dump file named by the pattern and the number, when number is not 0.
   void Dump(COxaImageRaster& image, const char* pattern, uint32_t number);
@@ -162,6 +174,10 @@ class COxaFilter {
   std::array<COxaImageRaster, 2> m_RawImage;
   // The binariser is configured once a page.
   std::array<bool, 2> m_BinalizeConfigured{};
+  // The cancel switches per side, as read at the page's start.
+  std::array<std::array<bool, static_cast<size_t>(CancelSwitch::Count)>, 2> m_Cancelled{};
+  // The debug values per side that were set at the page's start.
+  std::array<std::array<bool, static_cast<size_t>(DebugSwitch::Count)>, 2> m_Debugging{};
 
   VSNotifyCallback m_Notify = nullptr;
   void* m_NotifyUser = nullptr;

@@ -37,8 +37,9 @@ bool COxaNuvFilter::SpecialFilter(COxaImageRaster& image, VSImageStatus status, 
   return CutOutVertical(image, status, SCANNER, DRIVER, side);
 }
 
-bool COxaNuvFilter::CutOffSet(COxaImageRaster& image, VSImageStatus, VSDirection, VSDirection, VSSide side) {
-  if (image.GetSize() == 0 || !m_Setting->IsDuplex() || FilterValue("CancelCutOff") != 0) return true;
+bool COxaNuvFilter::CutOffSet(COxaImageRaster& image, VSImageStatus status, VSDirection, VSDirection,
+                              VSSide side) {
+  if (!m_Setting->IsDuplex() || IsCancelled(CancelSwitch::CutOff, status, side) || image.GetSize() == 0) return true;
   int32_t off = 0;
   try {
     off = m_Setting->GetCutOffsetLines();

@@ -34,12 +34,17 @@ std::array<int32_t, 9> SRGBMatrixFromKey(const COxaRegistry& filterKey) {
 bool SRGBConvertImage(COxaImageRaster& image, const COxaRegistry& filterKey) {
   const VSImageInfo& info = image.Info();
   if (FilterValue(filterKey, "CancelSRGB") != 0 || info.Bps * info.Spp != 24 || info.Order != PIXEL_ORDER) return true;
+  return SRGBConvertImage(image, SRGBMatrixFromKey(filterKey));
+}
+
+bool SRGBConvertImage(COxaImageRaster& image, const std::array<int32_t, 9>& matrix) {
+  const VSImageInfo& info = image.Info();
+  if (info.Bps * info.Spp != 24 || info.Order != PIXEL_ORDER) return true;
   if (image.GetSize() == 0 || info.Height == 0) return true;
   if (info.Sync < uint64_t{info.Width} * 3 || uint64_t{info.Sync} * info.Height > image.GetSize()) return false;
   uint8_t* bytes = image.GetBuffer();
   if (!bytes) return false;
   COxaLog::GetInstance()->WriteLine("COxaBriskoFilter::SRGBConversion Start");
-  const std::array<int32_t, 9> matrix = SRGBMatrixFromKey(filterKey);
   for (uint32_t y = 0; y < info.Height; ++y) ConvertLineToSRGB(bytes + size_t{y} * info.Sync, info.Width, matrix.data());
   COxaLog::GetInstance()->WriteLine("COxaBriskoFilter::SRGBConversion End");
   return true;

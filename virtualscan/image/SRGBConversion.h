@@ -15,3 +15,5 @@ std::array<int32_t, 9> SRGBMatrixFromKey(const COxaRegistry& filterKey);
 
 // False only when the image's lines are not all in its buffer.
 bool SRGBConvertImage(COxaImageRaster& image, const COxaRegistry& filterKey);
+// The same with a matrix already read, whatever "CancelSRGB" says (a filter reads both once a page).
+bool SRGBConvertImage(COxaImageRaster& image, const std::array<int32_t, 9>& matrix);
