@@ -82,8 +82,12 @@ TEST_F(DialogDecoration, ASliderBecomesATrackbarWithTheTagsRangeTicksAndValue) {
               hidden = at.x == -1000 && at.y == -1000 && !(GetWindowLongA(slider, GWL_STYLE) & LONG(WS_TABSTOP));
             })
             .Click(IDCANCEL));
-    if (c.minimum >= 0) EXPECT_EQ(minimum, c.minimum) << c.text;
-    if (c.maximum >= 0) EXPECT_EQ(maximum, c.maximum) << c.text;
+    if (c.minimum >= 0) {
+      EXPECT_EQ(minimum, c.minimum) << c.text;
+    }
+    if (c.maximum >= 0) {
+      EXPECT_EQ(maximum, c.maximum) << c.text;
+    }
     EXPECT_EQ(ticks, c.ticks) << c.text;
     EXPECT_EQ(position, c.position) << c.text;
     EXPECT_TRUE(hidden) << c.text << ": the framework slider moves out of sight and out of the tab order";
