@@ -226,6 +226,18 @@ LONG UpdateStore(Root root, const std::function<LONG(Store&, uint32_t&)>& change
   return ERROR_SUCCESS;
 }
 
+// Whether a change that changes nothing can be answered from the current store without the locked
+// read-modify-write: the store is a file of our format that this process may change, and the
+// machine's folders need no writing. Caller holds g_mutex, right after CurrentStore.
+bool NothingToWrite(Root root) {
+  if (g_readOnly[root]) return false;
+  const auto it = g_cache.find(StorePath(root).string());
+  if (it == g_cache.end()) return false;
+  CachedStore& cached = it->second;
+  return cached.valid && cached.fd >= 0 && cached.stamp.exists && cached.store.ownFormat &&
+         (root != kLocalMachine || HoldsMachineFolders(cached.store));
+}
+
 // The current store of a root, reloaded when another writer replaced the file. Caller holds g_mutex.
 Store& CurrentStore(Root root) {
   const fs::path path = StorePath(root);
@@ -426,6 +438,11 @@ LONG RegSetValueExA(HKEY hkey, const char* name, DWORD, DWORD type, const BYTE* 
   Key* key = nullptr;
   if (const LONG rc = FindKey(hkey, KEY_SET_VALUE, handle, key); rc != ERROR_SUCCESS) return rc;
   std::string bytes(reinterpret_cast<const char*>(data), data ? size : 0);
+  // The same value again, as settings are saved at every page: the file stays as it is.
+  if (const registry::Value* now = key->FindValue(name ? name : "");
+      now && now->type == type && now->data == bytes && NothingToWrite(handle.root)) {
+    return ERROR_SUCCESS;
+  }
   return UpdateStore(handle.root, [&](Store& store, uint32_t& changes) {
     Key* at = store.Find(handle.path);
     if (!at) return ERROR_KEY_DELETED;
@@ -570,9 +587,19 @@ LONG SetValues(HKEY key, std::string_view subKey, std::span<const NamedValue> va
   Key* at = nullptr;
   // Values of the handle's own key need the right to set them; a subkey is made as
   // RegCreateKeyExA makes it.
-  if (const LONG rc = FindKey(key, subKey.empty() ? KEY_SET_VALUE : 0, handle, at); rc != ERROR_SUCCESS) return rc;
+  Store* current = nullptr;
+  if (const LONG rc = FindKey(key, subKey.empty() ? KEY_SET_VALUE : 0, handle, at, &current); rc != ERROR_SUCCESS) {
+    return rc;
+  }
   const std::vector<std::string> path = Join(handle.path, std::string(subKey).c_str());
   if (!WithinLimits(path)) return ERROR_INVALID_PARAMETER;
+  if (const Key* now = current->Find(path); now && NothingToWrite(handle.root)) {
+    const bool same = std::all_of(values.begin(), values.end(), [&](const NamedValue& value) {
+      const Value* old = const_cast<Key*>(now)->FindValue(value.name);
+      return old && old->type == value.type && old->data == value.bytes;
+    });
+    if (same) return ERROR_SUCCESS;
+  }
   return UpdateStore(handle.root, [&](Store& store, uint32_t& changes) {
     if (!store.Find(handle.path)) return ERROR_KEY_DELETED;
     if (!store.Find(path)) ++changes;  // the key's creation is a write of its own

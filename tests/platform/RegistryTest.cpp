@@ -379,6 +379,7 @@ TEST_F(Registry, AStoreOfANewerFormatIsNeverRewritten) {
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Good", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
   EXPECT_EQ(registry::SetDword(key, "F", 6), ERROR_REGISTRY_CORRUPT);
+  EXPECT_EQ(registry::SetDword(key, "A", 5), ERROR_REGISTRY_CORRUPT) << "the value it has";
   EXPECT_EQ(RegDeleteValueA(key, "A"), ERROR_REGISTRY_CORRUPT);
   HKEY created = nullptr;
   EXPECT_EQ(RegCreateKeyExA(key, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
@@ -386,7 +387,7 @@ TEST_F(Registry, AStoreOfANewerFormatIsNeverRewritten) {
   RegCloseKey(key);
   SetDebugSink(nullptr);
   EXPECT_EQ(ReadFile(path), newer);
-  ASSERT_EQ(g_debugLines.size(), 3u);
+  ASSERT_EQ(g_debugLines.size(), 4u);
   EXPECT_NE(g_debugLines[0].find(path.string()), std::string::npos) << g_debugLines[0];
   EXPECT_NE(g_debugLines[0].find("M470 registry 2"), std::string::npos) << g_debugLines[0];
 }
@@ -459,6 +460,12 @@ TEST_F(Registry, ValuesSetTogetherOnAReadOnlyRootWriteNone) {
   const std::vector<registry::NamedValue> change = {{"a", REG_DWORD, "\2\0\0\0"s}, {"b", REG_SZ, "x"s}};
   EXPECT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\Kept", change), ERROR_ACCESS_DENIED);
   EXPECT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\New", change), ERROR_ACCESS_DENIED);
+  // The value it already has is refused too: the root takes no change at all.
+  const std::vector<registry::NamedValue> same = {{"a", REG_DWORD, "\1\0\0\0"s}};
+  EXPECT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\Kept", same), ERROR_ACCESS_DENIED);
+  HKEY kept = Create(HKEY_CURRENT_USER, "Software\\Kept");
+  EXPECT_EQ(registry::SetDword(kept, "a", 1), ERROR_ACCESS_DENIED);
+  RegCloseKey(kept);
   EXPECT_EQ(ReadFile(folders::RegistryDir() / "HKEY_CURRENT_USER"), before);
   std::vector<registry::NamedValue> read;
   EXPECT_EQ(registry::GetValues(HKEY_CURRENT_USER, "Software\\New", read), ERROR_FILE_NOT_FOUND);
