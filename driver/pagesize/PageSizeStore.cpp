@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "driver/pagesize/UserStoreKey.h"
 #include "platform/registry/Registry.h"
+#include "platform/text/NoCase.h"
 
 using namespace platform;
 using userstore::KeyC;
@@ -20,9 +22,16 @@ LONG SetDword(HKEY key, const char* name, uint32_t value) {
   return RegSetValueExA(key, name, 0, REG_DWORD, bytes, 4);
 }
 
-LONG SetByte(HKEY key, const char* name, uint8_t value) { return RegSetValueExA(key, name, 0, REG_BINARY, &value, 1); }
+registry::NamedValue Dword(const char* name, uint32_t value) {
+  const char bytes[4] = {char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+  return {name, REG_DWORD, std::string(bytes, 4)};
+}
+
+registry::NamedValue Byte(const char* name, uint8_t value) { return {name, REG_BINARY, std::string(1, char(value))}; }
 
 // Written without the terminating zero, as the store has always kept it.
+registry::NamedValue Twin(const char* twin) { return {"VsPageSize", REG_SZ, twin}; }
+
 LONG SetTwin(HKEY key, const char* twin) {
   return RegSetValueExA(key, "VsPageSize", 0, REG_SZ, reinterpret_cast<const BYTE*>(twin),
                         static_cast<DWORD>(std::char_traits<char>::length(twin)));
@@ -30,43 +39,77 @@ LONG SetTwin(HKEY key, const char* twin) {
 
 std::string SubPath(const std::string& path, const std::string& name) { return path + "\\" + name; }
 
-EntryC ReadValues(HKEY key, const std::string& name) {
+const registry::NamedValue* Find(const std::vector<registry::NamedValue>& values, const char* name) {
+  for (const registry::NamedValue& value : values) {
+    if (text::EqualsNoCase(value.name, name)) return &value;
+  }
+  return nullptr;
+}
+
+// A 4-byte REG_DWORD; nullopt when missing or of another type or size.
+std::optional<uint32_t> DwordOf(const std::vector<registry::NamedValue>& values, const char* name) {
+  const registry::NamedValue* v = Find(values, name);
+  if (!v || v->type != REG_DWORD || v->bytes.size() != 4) return std::nullopt;
+  uint32_t value = 0;
+  for (int k = 3; k >= 0; --k) value = (value << 8) | static_cast<uint8_t>(v->bytes[size_t(k)]);
+  return value;
+}
+
+// A one-byte REG_BINARY (its first byte when longer).
+std::optional<uint8_t> ByteOf(const std::vector<registry::NamedValue>& values, const char* name) {
+  const registry::NamedValue* v = Find(values, name);
+  if (!v || v->type != REG_BINARY || v->bytes.empty()) return std::nullopt;
+  return static_cast<uint8_t>(v->bytes[0]);
+}
+
+// A REG_SZ up to its first zero.
+std::optional<std::string> TextOf(const std::vector<registry::NamedValue>& values, const char* name) {
+  const registry::NamedValue* v = Find(values, name);
+  if (!v || v->type != REG_SZ) return std::nullopt;
+  return v->bytes.substr(0, v->bytes.find('\0'));
+}
+
+EntryC EntryOf(const std::string& name, const std::vector<registry::NamedValue>& values) {
   EntryC e;
   e.name = name;
-  e.width = userstore::ReadDword(key, "Width").value_or(0);
-  e.length = userstore::ReadDword(key, "Length").value_or(0);
-  e.record.units = userstore::ReadDword(key, "Units").value_or(0);
-  e.record.custom = userstore::ReadByte(key, "Custom").value_or(0);
-  e.record.rotation = userstore::ReadByte(key, "Rotation").value_or(0);
-  const auto index = userstore::ReadDword(key, "Index");
+  e.width = DwordOf(values, "Width").value_or(0);
+  e.length = DwordOf(values, "Length").value_or(0);
+  e.record.units = DwordOf(values, "Units").value_or(0);
+  e.record.custom = ByteOf(values, "Custom").value_or(0);
+  e.record.rotation = ByteOf(values, "Rotation").value_or(0);
+  const auto index = DwordOf(values, "Index");
   e.index = index ? static_cast<int32_t>(*index) : -1;
-  e.twin = userstore::ReadText(key, "VsPageSize").value_or("");
+  e.twin = TextOf(values, "VsPageSize").value_or("");
   return e;
 }
 
-// The values in the store's order; a twin only when there is one.
-LONG WriteValues(HKEY key, const char* twin, uint32_t width, uint32_t length, const RecordC& r, int32_t index) {
-  LONG error = SetDword(key, "Width", width);
-  if (error == ERROR_SUCCESS) error = SetDword(key, "Length", length);
-  if (error == ERROR_SUCCESS) error = SetDword(key, "Units", r.units);
-  if (error == ERROR_SUCCESS) error = SetByte(key, "Custom", r.custom);
-  if (error == ERROR_SUCCESS) error = SetDword(key, "Index", static_cast<uint32_t>(index));
-  if (error == ERROR_SUCCESS) error = SetByte(key, "Rotation", r.rotation);
-  if (error == ERROR_SUCCESS && twin) error = SetTwin(key, twin);
-  return error;
+EntryC ReadValues(HKEY key, const std::string& name) {
+  std::vector<registry::NamedValue> values;
+  registry::GetValues(key, "", values);
+  return EntryOf(name, values);
+}
+
+// The values in the store's order; a twin only when there is one. One change of the store: all
+// of them are written or none.
+LONG WriteValues(HKEY key, const std::string& subKey, const char* twin, uint32_t width, uint32_t length,
+                 const RecordC& r, int32_t index) {
+  std::vector<registry::NamedValue> values = {
+      Dword("Width", width),       Dword("Length", length), Dword("Units", r.units), Byte("Custom", r.custom),
+      Dword("Index", static_cast<uint32_t>(index)), Byte("Rotation", r.rotation)};
+  if (twin) values.push_back(Twin(twin));
+  return registry::SetValues(key, subKey, values);
 }
 
 }  // namespace
 
 std::vector<EntryC> PageSizeStoreC::Read() const {
   std::vector<EntryC> entries;
-  KeyC store;
-  if (store.Open(m_Path, KEY_READ) != ERROR_SUCCESS) return entries;
+  std::vector<registry::KeyValues> keys;
+  if (registry::GetSubkeysWithValues(HKEY_CURRENT_USER, m_Path, keys) != ERROR_SUCCESS) return entries;
   bool sorted = true;
-  for (const std::string& name : userstore::SubkeyNames(store.Get(), kMaxNameLength)) {
-    KeyC key;
-    if (key.Open(SubPath(m_Path, name), KEY_READ) != ERROR_SUCCESS) continue;
-    EntryC e = ReadValues(key.Get(), name);
+  for (const registry::KeyValues& key : keys) {
+    if (key.name.size() > kMaxNameLength) continue;
+    EntryC e = EntryOf(key.name, key.values);
     if (e.width == 0 || e.length == 0) continue;
     if (e.index < 0) sorted = false;
     entries.push_back(std::move(e));
@@ -81,11 +124,13 @@ std::vector<EntryC> PageSizeStoreC::Read() const {
 }
 
 bool PageSizeStoreC::ReadEntry(const std::string& name, int32_t* index, std::string* twin) const {
-  KeyC key;
-  if (name.empty() || key.Open(SubPath(m_Path, name), KEY_READ) != ERROR_SUCCESS) return false;
-  const auto stored = userstore::ReadDword(key.Get(), "Index");
+  std::vector<registry::NamedValue> values;
+  if (name.empty() || registry::GetValues(HKEY_CURRENT_USER, SubPath(m_Path, name), values) != ERROR_SUCCESS) {
+    return false;
+  }
+  const auto stored = DwordOf(values, "Index");
   if (index) *index = stored ? static_cast<int32_t>(*stored) : -1;
-  if (twin) *twin = userstore::ReadText(key.Get(), "VsPageSize").value_or("");
+  if (twin) *twin = TextOf(values, "VsPageSize").value_or("");
   return true;
 }
 
@@ -111,10 +156,7 @@ LONG PageSizeStoreC::WriteEntry(const std::string& name, const char* twin, uint3
                                 const RecordC& record, int32_t index) {
   if (name.empty()) return ERROR_INVALID_PARAMETER;
   if (index == -1) index = static_cast<int32_t>(Count());
-  KeyC key;
-  const LONG error = key.Create(SubPath(m_Path, name));
-  if (error != ERROR_SUCCESS) return error;
-  return WriteValues(key.Get(), twin, width, length, record, index);
+  return WriteValues(HKEY_CURRENT_USER, SubPath(m_Path, name), twin, width, length, record, index);
 }
 
 LONG PageSizeStoreC::Renumber(int32_t above, const std::string& except, int32_t delta) const {
@@ -143,9 +185,8 @@ LONG PageSizeStoreC::ReplaceEntry(const std::string& name, uint32_t width, uint3
   const EntryC before = ReadValues(old.Get(), stored);
   const int32_t last = static_cast<int32_t>(Count()) - 1;
   if (stored == name) {
-    // Same spelling: the values are replaced in place; the first write that fails leaves the
-    // rest as they were.
-    error = WriteValues(old.Get(), nullptr, width, length, record, last);
+    // Same spelling: the values are replaced in place, or stay as they were on an error.
+    error = WriteValues(old.Get(), "", nullptr, width, length, record, last);
     if (error != ERROR_SUCCESS) return error;
     if (!before.twin.empty()) RegDeleteValueA(old.Get(), "VsPageSize");
   } else {

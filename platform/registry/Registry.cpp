@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -56,6 +57,15 @@ struct CachedStore {
   bool valid = false;
   FileStamp stamp;
   Store store;
+  // The file of this version, held open: while it is, no later file can take its inode, so a path
+  // that still names that inode with the same size and times is this version unless it was written
+  // in place (which the generation shows).
+  int fd = -1;
+
+  void Keep(int file) {
+    if (fd >= 0) close(fd);
+    fd = file;
+  }
 };
 
 std::mutex g_mutex;  // guards everything below and orders this process's store updates
@@ -112,9 +122,11 @@ Store SeedStore(Root root) {
   return store;
 }
 
-// Reads the stamp of the store file, and its whole text when `text` is given.
-bool ReadStore(const fs::path& path, FileStamp& stamp, std::string* text) {
+// Reads the stamp of the store file, and its whole text when `text` is given. `keep` (optional)
+// gets the open file when it was read, else -1.
+bool ReadStore(const fs::path& path, FileStamp& stamp, std::string* text, int* keep = nullptr) {
   stamp = FileStamp{};
+  if (keep) *keep = -1;
   const int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return errno == ENOENT;
   struct stat st {};
@@ -146,13 +158,35 @@ bool ReadStore(const fs::path& path, FileStamp& stamp, std::string* text) {
       offset += n;
     }
   }
-  close(fd);
+  if (ok && keep) {
+    *keep = fd;
+  } else {
+    close(fd);
+  }
   return ok;
 }
 
-// Locked read-modify-write of a root's store. `change` edits the fresh store and tells whether it
-// changed anything; only then is the file rewritten. Caller holds g_mutex.
-LONG UpdateStore(Root root, const std::function<LONG(Store&, bool&)>& change) {
+// Whether the cached store is still the file's content: one stat of the path and one read of the
+// held file's first line, instead of opening the file again.
+bool StillCurrent(const fs::path& path, const CachedStore& cached) {
+  if (!cached.valid || cached.fd < 0 || !cached.stamp.exists) return false;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return false;
+  const FileStamp& was = cached.stamp;
+  if (st.st_dev != was.dev || st.st_ino != was.ino || st.st_size != was.size ||
+      st.st_mtim.tv_sec != was.mtime.tv_sec || st.st_mtim.tv_nsec != was.mtime.tv_nsec ||
+      st.st_ctim.tv_sec != was.ctime.tv_sec || st.st_ctim.tv_nsec != was.ctime.tv_nsec) {
+    return false;
+  }
+  char head[64];
+  const ssize_t n = pread(cached.fd, head, sizeof head, 0);
+  return n > 0 && registry::ParseGeneration(std::string_view(head, static_cast<size_t>(n))) == was.generation;
+}
+
+// Locked read-modify-write of a root's store. `change` edits the fresh store and counts the changes
+// it made; only then is the file rewritten, its generation counting each change as a write of its
+// own would have. Caller holds g_mutex.
+LONG UpdateStore(Root root, const std::function<LONG(Store&, uint32_t&)>& change) {
   if (g_readOnly[root]) return ERROR_ACCESS_DENIED;
   const fs::path path = StorePath(root);
   try {
@@ -177,43 +211,65 @@ LONG UpdateStore(Root root, const std::function<LONG(Store&, bool&)>& change) {
   // A new seed, or machine folders of another sysroot, are written with the change.
   const bool machine = root == kLocalMachine && (!stamp.exists || !HoldsMachineFolders(store));
   if (machine) SetMachineFolders(store);
-  bool changed = false;
-  if (const LONG rc = change(store, changed); rc != ERROR_SUCCESS) return rc;
-  if (!changed && !machine) return ERROR_SUCCESS;
+  uint32_t changes = 0;
+  if (const LONG rc = change(store, changes); rc != ERROR_SUCCESS) return rc;
+  if (changes == 0 && !machine) return ERROR_SUCCESS;
   // The folder may allow the rename while the store itself is read-only: honour the file's mode.
   if (stamp.exists && access(path.c_str(), W_OK) != 0) return FromErrno(errno);
-  ++store.generation;
+  store.generation += std::max<uint32_t>(changes, 1);
   if (const int error = ReplaceFile(path, registry::SerializeStore(store)); error != 0) return FromErrno(error);
   CachedStore& cached = g_cache[path.string()];
-  cached.valid = ReadStore(path, cached.stamp, nullptr);
+  int fd = -1;
+  cached.valid = ReadStore(path, cached.stamp, nullptr, &fd);
+  cached.Keep(fd);
   cached.store = std::move(store);
   return ERROR_SUCCESS;
+}
+
+// Whether a change that changes nothing can be answered from the current store without the locked
+// read-modify-write: the store is a file of our format that this process may change, and the
+// machine's folders need no writing. Caller holds g_mutex, right after CurrentStore.
+bool NothingToWrite(Root root) {
+  if (g_readOnly[root]) return false;
+  const auto it = g_cache.find(StorePath(root).string());
+  if (it == g_cache.end()) return false;
+  CachedStore& cached = it->second;
+  return cached.valid && cached.fd >= 0 && cached.stamp.exists && cached.store.ownFormat &&
+         (root != kLocalMachine || HoldsMachineFolders(cached.store));
 }
 
 // The current store of a root, reloaded when another writer replaced the file. Caller holds g_mutex.
 Store& CurrentStore(Root root) {
   const fs::path path = StorePath(root);
   CachedStore& cached = g_cache[path.string()];
+  if (StillCurrent(path, cached)) return cached.store;
   FileStamp stamp;
   const bool readable = ReadStore(path, stamp, nullptr);
   if (readable && !stamp.exists && root == kLocalMachine) {
-    UpdateStore(root, [](Store&, bool&) { return ERROR_SUCCESS; });  // writes the seed
+    UpdateStore(root, [](Store&, uint32_t&) { return ERROR_SUCCESS; });  // writes the seed
     ReadStore(path, stamp, nullptr);
     if (!stamp.exists) {
       // Nowhere to write it: the machine still holds what Windows would.
-      cached = CachedStore{true, stamp, SeedStore(root)};
+      cached.Keep(-1);
+      cached.valid = true;
+      cached.stamp = stamp;
+      cached.store = SeedStore(root);
       return cached.store;
     }
   }
   if (cached.valid && stamp == cached.stamp) return cached.store;
   std::string text;
-  const bool read = ReadStore(path, stamp, &text);
+  int fd = -1;
+  const bool read = ReadStore(path, stamp, &text, &fd);
   if (!read) text.clear();
-  cached = CachedStore{true, stamp, registry::ParseStore(text)};
+  cached.Keep(fd);
+  cached.valid = true;
+  cached.stamp = stamp;
+  cached.store = registry::ParseStore(text);
   if (read && stamp.exists && root == kLocalMachine && !HoldsMachineFolders(cached.store)) {
     // A store of a tree that was moved or copied: brought up to this sysroot, or, where it cannot
     // be written, answered as this sysroot has it.
-    if (UpdateStore(root, [](Store&, bool&) { return ERROR_SUCCESS; }) == ERROR_SUCCESS) {
+    if (UpdateStore(root, [](Store&, uint32_t&) { return ERROR_SUCCESS; }) == ERROR_SUCCESS) {
       return g_cache[path.string()].store;
     }
     SetMachineFolders(cached.store);
@@ -237,11 +293,14 @@ bool Allows(const Handle& handle, REGSAM right) {
   return (handle.access & MAXIMUM_ALLOWED) != 0 || (handle.access & right) == right;
 }
 
-// The key a handle stands for, in the current store. Caller holds g_mutex.
-LONG FindKey(HKEY hkey, REGSAM right, Handle& handle, Key*& key) {
+// The key a handle stands for, in the current store (given in `store` when asked for). Caller
+// holds g_mutex.
+LONG FindKey(HKEY hkey, REGSAM right, Handle& handle, Key*& key, Store** store = nullptr) {
   if (const LONG rc = Resolve(hkey, handle); rc != ERROR_SUCCESS) return rc;
   if (right && !Allows(handle, right)) return ERROR_ACCESS_DENIED;
-  key = CurrentStore(handle.root).Find(handle.path);
+  Store& current = CurrentStore(handle.root);
+  if (store) *store = &current;
+  key = current.Find(handle.path);
   return key ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
@@ -291,6 +350,28 @@ LONG CopyName(const std::string& name, char* buffer, DWORD* size) {
   return ERROR_SUCCESS;
 }
 
+// The key at `subKey` below a handle's key, in the current store, as RegOpenKeyExA finds it.
+// Caller holds g_mutex.
+LONG FindSubkey(HKEY hkey, std::string_view subKey, Key*& found) {
+  Handle handle;
+  Key* key = nullptr;
+  if (const LONG rc = FindKey(hkey, 0, handle, key); rc != ERROR_SUCCESS) return rc;
+  if (!subKey.empty()) {
+    const std::vector<std::string> parts = registry::SplitPath(subKey);
+    for (const std::string& part : parts) {
+      key = key->Find(part);
+      if (!key) return ERROR_FILE_NOT_FOUND;
+    }
+  }
+  found = key;
+  return ERROR_SUCCESS;
+}
+
+void CopyValues(const Key& key, std::vector<registry::NamedValue>& out) {
+  out.reserve(key.values.size());
+  for (const registry::Value& value : key.values) out.push_back({value.name, value.type, value.data});
+}
+
 }  // namespace
 
 LONG RegCreateKeyExA(HKEY hkey, const char* subKey, DWORD, char*, DWORD, REGSAM access, const void*, HKEY* result,
@@ -299,18 +380,19 @@ LONG RegCreateKeyExA(HKEY hkey, const char* subKey, DWORD, char*, DWORD, REGSAM 
   std::lock_guard guard(g_mutex);
   Handle parent;
   Key* key = nullptr;
-  if (const LONG rc = FindKey(hkey, 0, parent, key); rc != ERROR_SUCCESS) return rc;
+  Store* store = nullptr;
+  if (const LONG rc = FindKey(hkey, 0, parent, key, &store); rc != ERROR_SUCCESS) return rc;
   Handle handle{parent.root, Join(parent.path, subKey), access};
   if (!registry::WithinLimits(handle.path)) return ERROR_INVALID_PARAMETER;
   DWORD how = REG_OPENED_EXISTING_KEY;
-  if (!CurrentStore(handle.root).Find(handle.path)) {
-    const LONG rc = UpdateStore(handle.root, [&](Store& store, bool& changed) {
+  if (!store->Find(handle.path)) {
+    const LONG rc = UpdateStore(handle.root, [&](Store& store, uint32_t& changes) {
       if (!store.Find(parent.path)) return ERROR_KEY_DELETED;
       if (store.Find(handle.path)) return ERROR_SUCCESS;  // another process was quicker
       Key* at = &store.root;
       for (const std::string& part : handle.path) at = &at->Child(part);
       how = REG_CREATED_NEW_KEY;
-      changed = true;
+      changes = 1;
       return ERROR_SUCCESS;
     });
     if (rc != ERROR_SUCCESS) return rc;
@@ -325,9 +407,10 @@ LONG RegOpenKeyExA(HKEY hkey, const char* subKey, DWORD, REGSAM access, HKEY* re
   std::lock_guard guard(g_mutex);
   Handle parent;
   Key* key = nullptr;
-  if (const LONG rc = FindKey(hkey, 0, parent, key); rc != ERROR_SUCCESS) return rc;
+  Store* store = nullptr;
+  if (const LONG rc = FindKey(hkey, 0, parent, key, &store); rc != ERROR_SUCCESS) return rc;
   Handle handle{parent.root, Join(parent.path, subKey), access};
-  if (!CurrentStore(handle.root).Find(handle.path)) return ERROR_FILE_NOT_FOUND;
+  if (!store->Find(handle.path)) return ERROR_FILE_NOT_FOUND;
   *result = NewHandle(std::move(handle));
   return ERROR_SUCCESS;
 }
@@ -355,11 +438,16 @@ LONG RegSetValueExA(HKEY hkey, const char* name, DWORD, DWORD type, const BYTE* 
   Key* key = nullptr;
   if (const LONG rc = FindKey(hkey, KEY_SET_VALUE, handle, key); rc != ERROR_SUCCESS) return rc;
   std::string bytes(reinterpret_cast<const char*>(data), data ? size : 0);
-  return UpdateStore(handle.root, [&](Store& store, bool& changed) {
+  // The same value again, as settings are saved at every page: the file stays as it is.
+  if (const registry::Value* now = key->FindValue(name ? name : "");
+      now && now->type == type && now->data == bytes && NothingToWrite(handle.root)) {
+    return ERROR_SUCCESS;
+  }
+  return UpdateStore(handle.root, [&](Store& store, uint32_t& changes) {
     Key* at = store.Find(handle.path);
     if (!at) return ERROR_KEY_DELETED;
     const registry::Value* old = at->FindValue(name ? name : "");
-    changed = !old || old->type != type || old->data != bytes;
+    changes = !old || old->type != type || old->data != bytes ? 1 : 0;
     at->SetValue(name ? name : "", type, std::move(bytes));
     return ERROR_SUCCESS;
   });
@@ -371,11 +459,11 @@ LONG RegDeleteValueA(HKEY hkey, const char* name) {
   Key* key = nullptr;
   if (const LONG rc = FindKey(hkey, KEY_SET_VALUE, handle, key); rc != ERROR_SUCCESS) return rc;
   if (!key->FindValue(name ? name : "")) return ERROR_FILE_NOT_FOUND;
-  return UpdateStore(handle.root, [&](Store& store, bool& changed) {
+  return UpdateStore(handle.root, [&](Store& store, uint32_t& changes) {
     Key* at = store.Find(handle.path);
     if (!at) return ERROR_KEY_DELETED;
-    changed = at->DeleteValue(name ? name : "");
-    return changed ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    changes = at->DeleteValue(name ? name : "") ? 1 : 0;
+    return changes ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
 }
 
@@ -387,14 +475,14 @@ LONG RegDeleteKeyA(HKEY hkey, const char* subKey) {
   if (const LONG rc = FindKey(hkey, 0, handle, key); rc != ERROR_SUCCESS) return rc;
   const std::vector<std::string> path = Join(handle.path, subKey);
   if (path.empty()) return ERROR_ACCESS_DENIED;  // a root
-  return UpdateStore(handle.root, [&](Store& store, bool& changed) {
+  return UpdateStore(handle.root, [&](Store& store, uint32_t& changes) {
     const std::vector<std::string> parentPath(path.begin(), path.end() - 1);
     Key* parent = store.Find(parentPath);
     Key* victim = parent ? parent->Find(path.back()) : nullptr;
     if (!victim) return ERROR_FILE_NOT_FOUND;
     if (!victim->subkeys.empty()) return ERROR_ACCESS_DENIED;
     parent->subkeys.erase(parent->subkeys.find(path.back()));
-    changed = true;
+    changes = 1;
     return ERROR_SUCCESS;
   });
 }
@@ -457,28 +545,74 @@ LONG RegFlushKey(HKEY hkey) {
 namespace registry {
 
 LONG GetValue(HKEY key, std::string_view subKey, std::string_view name, ValueData& out) {
-  HKEY opened = nullptr;
-  const std::string sub(subKey);
-  if (const LONG rc = RegOpenKeyExA(key, sub.c_str(), 0, KEY_QUERY_VALUE, &opened); rc != ERROR_SUCCESS) return rc;
-  const std::string valueName(name);
-  DWORD size = 0;
-  LONG rc = RegQueryValueExA(opened, valueName.c_str(), nullptr, &out.type, nullptr, &size);
-  // Another process may change the value between the two calls; ask again then.
-  while (rc == ERROR_SUCCESS) {
-    out.bytes.assign(size, '\0');
-    DWORD got = size;
-    rc = RegQueryValueExA(opened, valueName.c_str(), nullptr, &out.type, reinterpret_cast<BYTE*>(out.bytes.data()),
-                          &got);
-    if (rc == ERROR_MORE_DATA) {
-      size = got;
-      rc = ERROR_SUCCESS;
-      continue;
-    }
-    out.bytes.resize(got);
-    break;
+  std::lock_guard guard(g_mutex);
+  Key* at = nullptr;
+  if (const LONG rc = FindSubkey(key, subKey, at); rc != ERROR_SUCCESS) return rc;
+  const Value* value = at->FindValue(name);
+  if (!value) return ERROR_FILE_NOT_FOUND;
+  out.type = value->type;
+  out.bytes = value->data;
+  return ERROR_SUCCESS;
+}
+
+LONG GetValues(HKEY key, std::string_view subKey, std::vector<NamedValue>& out) {
+  out.clear();
+  std::lock_guard guard(g_mutex);
+  Key* at = nullptr;
+  if (const LONG rc = FindSubkey(key, subKey, at); rc != ERROR_SUCCESS) return rc;
+  CopyValues(*at, out);
+  return ERROR_SUCCESS;
+}
+
+LONG GetSubkeysWithValues(HKEY key, std::string_view subKey, std::vector<KeyValues>& out) {
+  out.clear();
+  std::lock_guard guard(g_mutex);
+  Key* at = nullptr;
+  if (const LONG rc = FindSubkey(key, subKey, at); rc != ERROR_SUCCESS) return rc;
+  out.reserve(at->subkeys.size());
+  for (const auto& [childName, child] : at->subkeys) {
+    KeyValues& entry = out.emplace_back();
+    entry.name = childName;
+    CopyValues(*child, entry.values);
   }
-  RegCloseKey(opened);
-  return rc;
+  return ERROR_SUCCESS;
+}
+
+LONG SetValues(HKEY key, std::string_view subKey, std::span<const NamedValue> values) {
+  for (const NamedValue& value : values) {
+    if (value.bytes.size() > UINT32_MAX) return ERROR_INVALID_PARAMETER;
+  }
+  std::lock_guard guard(g_mutex);
+  Handle handle;
+  Key* at = nullptr;
+  // Values of the handle's own key need the right to set them; a subkey is made as
+  // RegCreateKeyExA makes it.
+  Store* current = nullptr;
+  if (const LONG rc = FindKey(key, subKey.empty() ? KEY_SET_VALUE : 0, handle, at, &current); rc != ERROR_SUCCESS) {
+    return rc;
+  }
+  const std::vector<std::string> path = Join(handle.path, std::string(subKey).c_str());
+  if (!WithinLimits(path)) return ERROR_INVALID_PARAMETER;
+  if (const Key* now = current->Find(path); now && NothingToWrite(handle.root)) {
+    const bool same = std::all_of(values.begin(), values.end(), [&](const NamedValue& value) {
+      const Value* old = const_cast<Key*>(now)->FindValue(value.name);
+      return old && old->type == value.type && old->data == value.bytes;
+    });
+    if (same) return ERROR_SUCCESS;
+  }
+  return UpdateStore(handle.root, [&](Store& store, uint32_t& changes) {
+    if (!store.Find(handle.path)) return ERROR_KEY_DELETED;
+    if (!store.Find(path)) ++changes;  // the key's creation is a write of its own
+    Key* target = &store.root;
+    for (const std::string& part : path) target = &target->Child(part);
+    for (const NamedValue& value : values) {
+      const Value* old = target->FindValue(value.name);
+      if (old && old->type == value.type && old->data == value.bytes) continue;
+      target->SetValue(value.name, value.type, value.bytes);
+      ++changes;
+    }
+    return ERROR_SUCCESS;
+  });
 }
 
 std::optional<std::string> GetString(HKEY key, std::string_view subKey, std::string_view name) {

@@ -26,8 +26,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/WinTypes.h"
 
@@ -115,6 +117,27 @@ struct ValueData {
 
 // Reads a value of `subKey` below `key` (subKey may be empty), in the manner of RegGetValue.
 LONG GetValue(HKEY key, std::string_view subKey, std::string_view name, ValueData& out);
+struct NamedValue {
+  std::string name;
+  DWORD type = REG_NONE;
+  std::string bytes;
+};
+
+struct KeyValues {
+  std::string name;  // the subkey's name as written
+  std::vector<NamedValue> values;
+};
+
+// Every value of `subKey` below `key`, in creation order, in one read of the store.
+LONG GetValues(HKEY key, std::string_view subKey, std::vector<NamedValue>& out);
+// The subkeys of `subKey` below `key`, in enumeration order, each with its values in creation
+// order, in one read of the store.
+LONG GetSubkeysWithValues(HKEY key, std::string_view subKey, std::vector<KeyValues>& out);
+// Makes `subKey` below `key` as RegCreateKeyExA does (an empty subKey: the key itself, which then
+// needs KEY_SET_VALUE) and sets the values in the order given, in one change of the store: all of
+// them or, on an error, none. The store ends as the same calls one by one would leave it.
+LONG SetValues(HKEY key, std::string_view subKey, std::span<const NamedValue> values);
+
 // A REG_SZ value up to its first zero; nullopt when absent or of another type.
 std::optional<std::string> GetString(HKEY key, std::string_view subKey, std::string_view name);
 // A REG_DWORD of 4 bytes / a REG_QWORD of 8 bytes; nullopt when absent or of another type or size.

@@ -379,6 +379,7 @@ TEST_F(Registry, AStoreOfANewerFormatIsNeverRewritten) {
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Good", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
   EXPECT_EQ(registry::SetDword(key, "F", 6), ERROR_REGISTRY_CORRUPT);
+  EXPECT_EQ(registry::SetDword(key, "A", 5), ERROR_REGISTRY_CORRUPT) << "the value it has";
   EXPECT_EQ(RegDeleteValueA(key, "A"), ERROR_REGISTRY_CORRUPT);
   HKEY created = nullptr;
   EXPECT_EQ(RegCreateKeyExA(key, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
@@ -386,7 +387,125 @@ TEST_F(Registry, AStoreOfANewerFormatIsNeverRewritten) {
   RegCloseKey(key);
   SetDebugSink(nullptr);
   EXPECT_EQ(ReadFile(path), newer);
-  ASSERT_EQ(g_debugLines.size(), 3u);
+  ASSERT_EQ(g_debugLines.size(), 4u);
   EXPECT_NE(g_debugLines[0].find(path.string()), std::string::npos) << g_debugLines[0];
   EXPECT_NE(g_debugLines[0].find("M470 registry 2"), std::string::npos) << g_debugLines[0];
+}
+
+TEST_F(Registry, ValuesSetTogetherLeaveTheStoreAsSetOneByOne) {
+  const fs::path file = folders::RegistryDir() / "HKEY_CURRENT_USER";
+  const std::vector<registry::NamedValue> values = {
+      {"Width", REG_DWORD, "\x01\x02\x03\x04"s}, {"Custom", REG_BINARY, "\x00"s}, {"Name", REG_SZ, "A4"s},
+      {"", REG_SZ, "default\0"s}};
+  const auto generation = [&] { return registry::ParseGeneration(ReadFile(file)); };
+  // The part of the file below a key, without its key line.
+  const auto block = [&](const std::string& key) {
+    const std::string text = ReadFile(file);
+    const size_t at = text.find("key " + key + "\n");
+    if (at == std::string::npos) return std::string();
+    const size_t from = text.find('\n', at) + 1;
+    const size_t to = text.find("\nkey ", from);
+    return text.substr(from, to == std::string::npos ? std::string::npos : to + 1 - from);
+  };
+  struct Case {
+    const char* what;
+    std::vector<registry::NamedValue> change;
+  };
+  const std::vector<Case> cases = {
+      {.what = "a new key", .change = values},
+      {.what = "one value changed", .change = {{"Custom", REG_BINARY, "\x01"s}}},
+      {.what = "nothing changed", .change = values},
+      {.what = "a new value and another type", .change = {{"Extra", REG_DWORD, "\0\0\0\0"s}, {"Name", REG_BINARY, "A4"s}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t before = generation();
+    HKEY one = Create(HKEY_CURRENT_USER, "Software\\One");
+    for (const registry::NamedValue& v : c.change) ASSERT_EQ(Set(one, v.name.c_str(), v.type, v.bytes), ERROR_SUCCESS);
+    RegCloseKey(one);
+    const uint64_t byOne = generation() - before;
+    const std::string unchanged = ReadFile(file);
+    ASSERT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\Two", c.change), ERROR_SUCCESS);
+    EXPECT_EQ(generation() - before - byOne, byOne);
+    if (byOne == 0) EXPECT_EQ(ReadFile(file), unchanged) << "not rewritten";
+    EXPECT_EQ(block("Software\\Two"), block("Software\\One"));
+  }
+  std::vector<registry::NamedValue> read;
+  ASSERT_EQ(registry::GetValues(HKEY_CURRENT_USER, "software\\two", read), ERROR_SUCCESS);
+  ASSERT_EQ(read.size(), 5u);
+  HKEY two = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Two", 0, KEY_READ, &two), ERROR_SUCCESS);
+  for (DWORD i = 0; i < read.size(); ++i) {
+    char name[256];
+    BYTE data[64];
+    DWORD nameSize = sizeof name, type = 0, size = sizeof data;
+    ASSERT_EQ(RegEnumValueA(two, i, name, &nameSize, nullptr, &type, data, &size), ERROR_SUCCESS);
+    EXPECT_EQ(read[i].name, std::string(name, nameSize));
+    EXPECT_EQ(read[i].type, type);
+    EXPECT_EQ(read[i].bytes, std::string(reinterpret_cast<const char*>(data), size));
+  }
+  // Values of the handle's own key need the right to set them.
+  EXPECT_EQ(registry::SetValues(two, "", values), ERROR_ACCESS_DENIED);
+  RegCloseKey(two);
+}
+
+TEST_F(Registry, ValuesSetTogetherOnAReadOnlyRootWriteNone) {
+  ASSERT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\Kept", std::vector<registry::NamedValue>{{"a", REG_DWORD, "\1\0\0\0"s}}),
+            ERROR_SUCCESS);
+  const std::string before = ReadFile(folders::RegistryDir() / "HKEY_CURRENT_USER");
+  struct Restore {
+    ~Restore() { registry::SetRootReadOnly(HKEY_CURRENT_USER, false); }
+  } restore;
+  registry::SetRootReadOnly(HKEY_CURRENT_USER, true);
+  const std::vector<registry::NamedValue> change = {{"a", REG_DWORD, "\2\0\0\0"s}, {"b", REG_SZ, "x"s}};
+  EXPECT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\Kept", change), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\New", change), ERROR_ACCESS_DENIED);
+  // The value it already has is refused too: the root takes no change at all.
+  const std::vector<registry::NamedValue> same = {{"a", REG_DWORD, "\1\0\0\0"s}};
+  EXPECT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\Kept", same), ERROR_ACCESS_DENIED);
+  HKEY kept = Create(HKEY_CURRENT_USER, "Software\\Kept");
+  EXPECT_EQ(registry::SetDword(kept, "a", 1), ERROR_ACCESS_DENIED);
+  RegCloseKey(kept);
+  EXPECT_EQ(ReadFile(folders::RegistryDir() / "HKEY_CURRENT_USER"), before);
+  std::vector<registry::NamedValue> read;
+  EXPECT_EQ(registry::GetValues(HKEY_CURRENT_USER, "Software\\New", read), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, SubkeysAreReadWithTheirValuesInOneCall) {
+  ASSERT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\Sizes\\b", std::vector<registry::NamedValue>{{"w", REG_DWORD, "\2\0\0\0"s}}),
+            ERROR_SUCCESS);
+  ASSERT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\Sizes\\A", std::vector<registry::NamedValue>{{"w", REG_DWORD, "\1\0\0\0"s}, {"n", REG_SZ, "x"s}}),
+            ERROR_SUCCESS);
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Sizes\\c"));
+  std::vector<registry::KeyValues> keys;
+  ASSERT_EQ(registry::GetSubkeysWithValues(HKEY_CURRENT_USER, "Software\\Sizes", keys), ERROR_SUCCESS);
+  HKEY sizes = Create(HKEY_CURRENT_USER, "Software\\Sizes");
+  const std::vector<std::string> names = SubkeyNames(sizes);
+  RegCloseKey(sizes);
+  ASSERT_EQ(keys.size(), names.size());
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i].name, names[i]);
+  ASSERT_EQ(keys[0].values.size(), 2u);
+  EXPECT_EQ(keys[0].values[1].bytes, "x");
+  EXPECT_EQ(keys[1].values[0].bytes, "\2\0\0\0"s);
+  EXPECT_TRUE(keys[2].values.empty());
+  EXPECT_EQ(registry::GetSubkeysWithValues(HKEY_CURRENT_USER, "Software\\None", keys), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, AStoreRewrittenInPlaceAtTheSameSizeIsReadAgain) {
+  HKEY key = Create(HKEY_CURRENT_USER, kGeneral);
+  ASSERT_EQ(registry::SetDword(key, "Counter", 1), ERROR_SUCCESS);
+  EXPECT_EQ(registry::GetDword(key, "", "Counter"), 1u);
+  const fs::path file = folders::RegistryDir() / "HKEY_CURRENT_USER";
+  std::string text = ReadFile(file);
+  const uint64_t generation = registry::ParseGeneration(text);
+  const std::string from = "generation " + std::to_string(generation), to = "generation " + std::to_string(generation + 1);
+  ASSERT_EQ(from.size(), to.size());
+  text.replace(text.find(from), from.size(), to);
+  text.replace(text.find("dword:1\n"), 8, "dword:7\n");
+  {
+    std::ofstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  EXPECT_EQ(registry::GetDword(key, "", "Counter"), 7u);
+  RegCloseKey(key);
 }
