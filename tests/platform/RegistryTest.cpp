@@ -427,7 +427,9 @@ TEST_F(Registry, ValuesSetTogetherLeaveTheStoreAsSetOneByOne) {
     const std::string unchanged = ReadFile(file);
     ASSERT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\Two", c.change), ERROR_SUCCESS);
     EXPECT_EQ(generation() - before - byOne, byOne);
-    if (byOne == 0) EXPECT_EQ(ReadFile(file), unchanged) << "not rewritten";
+    if (byOne == 0) {
+      EXPECT_EQ(ReadFile(file), unchanged) << "not rewritten";
+    }
     EXPECT_EQ(block("Software\\Two"), block("Software\\One"));
   }
   std::vector<registry::NamedValue> read;
