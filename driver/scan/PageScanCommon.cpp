@@ -190,5 +190,3 @@ int32_t OxaDriverC::ScanErrProc(int32_t type, int32_t code) {
                  TagLong(*this, "TagBatchPartition"), TagLong(*this, "DetectJobSep"));
   return s.m_BatchSepPending ? kErrRestartAndReturn : result;
 }
-
-uint32_t OxaDriverC::WaitPanelFeeding(int32_t, int32_t) { return kPanelStopKey; }
