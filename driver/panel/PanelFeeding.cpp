@@ -6,6 +6,7 @@
 #include "driver/core/WindowGuardC.h"
 #include "driver/panel/OperatorPanel.h"
 #include "driver/panel/VedAvaviC.h"
+#include "framework/choices/SDKChoiceBaseC.h"
 #include "framework/tags/SDKTagAsciiC.h"
 #include "framework/tags/SDKTagLongC.h"
 #include "framework/tags/SDKTagRatC.h"
@@ -43,6 +44,20 @@ uint32_t PanelFeedPoll(void* context) {
   return driver->PollPanelOperation();
 }
 
+// Whether the wait shows the panel: as PanelMode asks, and always on a model that offers no mode
+// but "Never show", where the wait could otherwise end only by the application's cancel.
+bool ShowsPanelForFeeding(OxaDriverC& driver) {
+  SDKTagBaseC* mode = driver.FindTagByName("PanelMode");
+  if (!mode) return true;
+  if (mode->GetLong(0) != 0) return true;
+  const SDKChoicePtrC choices = mode->GetChoices();
+  const int32_t count = choices ? choices->GetCount() : 0;
+  for (int32_t k = 0; k < count; ++k) {
+    if (choices->GetLong(k) != 0) return false;
+  }
+  return true;
+}
+
 // Brings a window to the front without taking the focus from the application.
 void RaiseWindow(platform::ui::HWND window) {
   using namespace platform::ui;
@@ -66,7 +81,7 @@ uint32_t OxaDriverC::WaitPanelFeeding(int32_t state, int32_t period) {
   }
   const bool pollOnly = panel->CreateFlags() & kPanelCreatePollWithoutWindow;
   if (!pollOnly && panel->GetWindowHandle(1) == 0) return kPanelKeyStop;
-  if (!panel->IsShown() && TagLong(*this, "PanelMode") != 0) {
+  if (!panel->IsShown() && ShowsPanelForFeeding(*this)) {
     ShowScanPanel(kShowForFeeding, false);
     if (auto* window = reinterpret_cast<platform::ui::HWND>(panel->GetWindowHandle(1))) RaiseWindow(window);
   }
@@ -90,7 +105,6 @@ uint32_t OxaDriverC::WaitPanelFeeding(int32_t state, int32_t period) {
     SetPanelState(state, 0);
     p.m_SeparationRequested.store(CheckJobSeparation(&flags));
   } else {
-    WriteTraceLog("m_ScannerSeparation.SetNone");
     pM->m_ScannerSeparation.SetNone();
   }
   if (flags & kPanelKeyStop) SetScanStopRequest(false);

@@ -37,6 +37,7 @@ enum : UINT {
   kMsgLabels = WM_APP + 4,
   kMsgDestroy = WM_APP + 5,
   kMsgButtons = WM_APP + 6,  // the buttons' colours changed
+  kMsgFeedWait = WM_APP + 7,  // wParam: 1 while the driver waits for a sheet and may separate
 };
 enum : int {
   kRequestSaveSettings = 7,
@@ -537,9 +538,12 @@ void OnCommand(HWND dialog, bool isView, int id, int code) {
   }
   if (code == BN_CLICKED && (id == kStart || id == kStop)) {
     bool kept = false;
+    // A ticked batch separation goes with Start, once.
+    const bool separate = id == kStart && IsDlgButtonChecked(dialog, kBatchSeparation) == BST_CHECKED;
+    if (separate) CheckDlgButton(dialog, kBatchSeparation, BST_UNCHECKED);
     {
       std::lock_guard guard(Model().lock);
-      Model().keys |= id == kStart ? kKeyStart : kKeyStop;
+      Model().keys |= (id == kStart ? kKeyStart : kKeyStop) | (separate ? kKeyNewFile : 0u);
       Model().startPressed = id == kStart;
       kept = std::exchange(Model().settingsKept, false);
     }
@@ -604,6 +608,9 @@ INT_PTR PanelDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case kMsgButtons:
       for (int id : {kStart, kStop}) InvalidateRect(GetDlgItem(dialog, id), nullptr, TRUE_);
+      return TRUE_;
+    case kMsgFeedWait:
+      EnableWindow(GetDlgItem(dialog, kBatchSeparation), wParam != 0 ? TRUE_ : FALSE_);
       return TRUE_;
     case WM_HSCROLL:
       if (lParam) OnSlider(dialog, isView, reinterpret_cast<HWND>(lParam));
@@ -968,8 +975,11 @@ VEDAVAVI_EXPORT int32_t NotifyPanel(intptr_t, int32_t code, intptr_t value, intp
       return 0;
     }
     case kNotifyFeedWait: {
-      std::lock_guard guard(Model().lock);
-      Model().feedWait = static_cast<int32_t>(value);
+      {
+        std::lock_guard guard(Model().lock);
+        Model().feedWait = static_cast<int32_t>(value);
+      }
+      PostToPanel(kMsgFeedWait, value != 0 ? 1 : 0);
       return 0;
     }
     case kNotifyStartForDialog: {

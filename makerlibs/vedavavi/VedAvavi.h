@@ -70,6 +70,8 @@ enum : int32_t {
 
 inline constexpr uint32_t kKeyStart = 0x10000;
 inline constexpr uint32_t kKeyStop = 0x20000;
+// Start with the batch separation ticked (enabled while the driver's feed-wait notice says so).
+inline constexpr uint32_t kKeyNewFile = 0x40000;
 
 inline constexpr int32_t kErrBadValue = -4501;
 inline constexpr int32_t kErrUnknown = -4403;
