@@ -118,8 +118,7 @@ bool OxaDriverC::DestroyScanPanel() {
   }
   WriteTraceLog("DestroyScanPanel");
   panel->NotifyPanel(reinterpret_cast<intptr_t>(GetDialogWindow()), kNotifyBeforeDestroy, 0, 0);
-  auto* window = reinterpret_cast<platform::ui::HWND>(panel->GetWindowHandle(kPanelWindow));
-  const bool visible = window && panel->IsShown() && platform::ui::IsWindowVisible(window);
+  const bool visible = panel->GetWindowHandle(kPanelWindow) != 0 && panel->IsShown();
   // A tick of 0 means none: a panel destroyed at tick 0 still counts as visible.
   pM->m_Panel.m_DestroyedVisibleTick.store(visible ? (platform::GetClock().TickCount() | 1u) : 0u);
   panel->DestroyPanel();

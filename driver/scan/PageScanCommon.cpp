@@ -176,6 +176,12 @@ int32_t OxaDriverC::ScanErrProc(int32_t type, int32_t code) {
     s.m_OutOfPaperLatch = false;
     s.m_StopLatch = false;
     result = (keys & kPanelStartKey) ? kErrRetryStarted : kErrRetry;
+    // The sheet laid in gets what was changed on the panel during the wait: the device's window
+    // and modes are set again (the wait forgot that they were set).
+    if ((keys & kPanelStartKey) && !(keys & kPanelStopKey)) {
+      ScanConditionSetup();
+      PageProcessingSet(s.m_bDuplex, s.m_bFrontSide);
+    }
   }
   NotifyPanelFeedWait(false);
   if (keys & kPanelStopKey) {

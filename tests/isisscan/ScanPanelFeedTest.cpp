@@ -1,7 +1,6 @@
-// isis-scan with the maker's scan panel installed and panel feeding: the sheets in the feeder are
-// scanned, then the driver waits at the panel; the person lays the next sheet in, raises the
-// brightness on the panel and presses Start, and that sheet comes out brighter; Stop ends the
-// batch. Headless, in this process, with the simulated M-470; a script on the panel's thread plays
+// isis-scan with the maker's scan panel installed and panel feeding: the driver waits at the panel
+// for each sheet; the person lays it in and presses Start, or Stop to end the batch; a brightness
+// raised on the panel during the wait reaches the sheet. Headless, in this process, with the simulated M-470; a script on the panel's thread plays
 // the person.
 #include <gtest/gtest.h>
 
@@ -36,6 +35,11 @@ double Mean(const scantest::ReadBack& page) {
   return std::accumulate(page.pixels.begin(), page.pixels.end(), 0.0) / static_cast<double>(page.pixels.size());
 }
 
+// isis-scan's line: gray pages at 150 dpi with panel feeding, into the folder.
+std::vector<std::string> GrayPages(const fs::path& out) {
+  return {"--mode", "gray", "--resolution", "150", "--set", "4193=2", "-o", (out / "page-%03d.tif").string()};
+}
+
 class ScanPanelFeed : public testing::Test {
  protected:
   ScanPanelFeed() {
@@ -62,36 +66,53 @@ class ScanPanelFeed : public testing::Test {
     });
   }
 
-  scantest::InProcessDevice m_Device{kSheet};
+  scantest::InProcessDevice m_Device{""};
 };
 
-TEST_F(ScanPanelFeed, EachSheetLaidInWaitsForStartABrighterSettingReachesItAndStopEndsTheBatch) {
+TEST_F(ScanPanelFeed, EachSheetLaidInWaitsForStartAndStopEndsTheBatch) {
   const fs::path out = m_Device.Root() / "out";
   fs::create_directory(out);
   const auto sheet = m470sim::scan::ParseTraySheets(kSheet, 1);
   ASSERT_TRUE(sheet && sheet->size() == 1);
+  const auto layIn = [this, &sheet](HWND) { m_Device.Device().LoadSheet(sheet->front()); };
   DialogScript person;
-  UntilWaiting(person, true);
-  person.Call([this, &sheet](HWND) { m_Device.Device().LoadSheet(sheet->front()); })
-      .Click(vedavavi::kBrightnessValue)
-      .Key(VK_END)
-      .Click(vedavavi::kStart);
+  UntilWaiting(person, true).Call(layIn).Click(vedavavi::kStart);
   UntilWaiting(person, false);
-  UntilWaiting(person, true);
-  person.Click(vedavavi::kStop);
+  UntilWaiting(person, true).Call(layIn).Click(vedavavi::kStart);
+  UntilWaiting(person, false);
+  UntilWaiting(person, true).Click(vedavavi::kStop);
   RegisterDialogScript("NORMALDIALOG", person);
-
-  const scantest::InProcessDevice::Run run =
-      m_Device.RunIsisScan({"--mode", "gray", "--resolution", "150", "--set", "4193=2", "-o",
-                            (out / "page-%03d.tif").string()});
+  const scantest::InProcessDevice::Run run = m_Device.RunIsisScan(GrayPages(out));
   EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
-  const std::vector<std::string> names = scantest::Names(out);
-  ASSERT_EQ(names.size(), 2u) << run.out;
-  const scantest::ReadBack first = scantest::ReadImage(out / names[0]);
-  const scantest::ReadBack second = scantest::ReadImage(out / names[1]);
-  ASSERT_TRUE(first.ok && second.ok);
-  EXPECT_GT(Mean(second), Mean(first) + 10) << "the same sheet, scanned brighter after the panel's change: " << Mean(first) << " then " << Mean(second);
+  EXPECT_EQ(scantest::Names(out).size(), 2u) << run.out;
   EXPECT_EQ(m_Device.Device().SheetsInTray(), 0u);
+}
+
+TEST_F(ScanPanelFeed, ABrightnessRaisedOnThePanelDuringTheWaitReachesTheSheet) {
+  const auto sheet = m470sim::scan::ParseTraySheets(kSheet, 1);
+  ASSERT_TRUE(sheet && sheet->size() == 1);
+  const auto layIn = [this, &sheet](HWND) { m_Device.Device().LoadSheet(sheet->front()); };
+  std::vector<double> means;
+  for (const bool raise : {false, true}) {
+    SCOPED_TRACE(raise ? "raised" : "as set");
+    const fs::path out = m_Device.Root() / (raise ? "raised" : "as-set");
+    fs::create_directory(out);
+    DialogScript person;
+    UntilWaiting(person, true).Call(layIn);
+    if (raise) person.Click(vedavavi::kBrightnessValue).Key(VK_END);
+    person.Click(vedavavi::kStart);
+    UntilWaiting(person, false);
+    UntilWaiting(person, true).Click(vedavavi::kStop);
+    RegisterDialogScript("NORMALDIALOG", person);
+    const scantest::InProcessDevice::Run run = m_Device.RunIsisScan(GrayPages(out));
+    EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
+    const std::vector<std::string> names = scantest::Names(out);
+    ASSERT_EQ(names.size(), 1u) << run.out;
+    const scantest::ReadBack page = scantest::ReadImage(out / names[0]);
+    ASSERT_TRUE(page.ok) << page.problem;
+    means.push_back(Mean(page));
+  }
+  EXPECT_GT(means[1], means[0] + 10) << "the same sheet, brighter with the panel's change";
 }
 
 }  // namespace
