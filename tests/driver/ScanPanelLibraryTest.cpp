@@ -189,6 +189,26 @@ INSTANTIATE_TEST_SUITE_P(
                               kPanelKeyStart | kPanelKeyNewFile, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ScanPanelLibraryTest, StartWhileThePanelWaitsClosesTheOpenSettingsDialogWithOk) {
+  const auto meeting = ScriptThePanel("NORMALDIALOG", DialogScript().Click(vedavavi::kStart));
+  StartWithPanel();
+  // The settings dialog the framework shows on this thread.
+  HWND dialog = CreateWindowExA(0, "STATIC", "Settings", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  Driver().SetDialogWindow(dialog);
+  ASSERT_NE(Driver().Panel()->SetPanelState(4, false), 0);
+  meeting->Open();
+  ASSERT_TRUE(meeting->WaitDone());
+  bool ok = false;
+  MSG message{};
+  while (PeekMessageA(&message, dialog, 0, 0, PM_REMOVE)) {
+    ok |= message.message == WM_COMMAND && LOWORD(message.wParam) == IDOK;
+  }
+  EXPECT_TRUE(ok) << "the panel's Start acts as the dialog's OK";
+  Driver().SetDialogWindow(nullptr);
+  DestroyWindow(dialog);
+}
+
 TEST_F(ScanPanelLibraryTest, AStopPendingBeforeTheWaitEndsItAtOnceAndIsTakenBack) {
   StartWithPanel();
   Driver().SetScanStop();
