@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <utility>
 #include <filesystem>
 #include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "host/isisscan/ScanLoop.h"
 #include "makerlibs/vedavavi/VedAvavi.h"
 #include "platform/library/Library.h"
 #include "platform/ui/KeyState.h"
@@ -20,7 +23,10 @@
 #include "tests/driver/MakerLibraryFixture.h"
 #include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessDevice.h"
+#include "tests/host/IsisScanRun.h"
+#include "tests/simulator/SimulatorProgram.h"
 #include "tests/support/TestSysroot.h"
+#include "tests/support/Xvfb.h"
 
 namespace {
 
@@ -40,30 +46,35 @@ std::vector<std::string> GrayPages(const fs::path& out) {
   return {"--mode", "gray", "--resolution", "150", "--set", "4193=2", "-o", (out / "page-%03d.tif").string()};
 }
 
+// The staged panel library into the sysroot's shared files, where an installed system has it.
+void PlacePanelLibrary() {
+  drivertest::PlaceMakerLibrary(
+      (m470test::TestSysroot::StageDir() / "Program Files/Tarvo Electronics/Shared Files/libvedavavi.so").c_str(),
+      "vedavavi.dll");
+}
+
+// A step that waits, answering what the driver sends the panel meanwhile, until the driver says
+// it waits for the person (or, with false, until it no longer does).
+DialogScript& UntilWaiting(DialogScript& script, bool waiting) {
+  return script.Call([waiting](HWND panel) {
+    platform::library::LoadResult loaded = platform::library::Library::Load("Shared Files", "vedavavi.dll");
+    if (!loaded) return;
+    platform::library::Library library = loaded.Take();
+    auto* state = library.Resolve<uint32_t(intptr_t, int32_t)>("GetPanelState");
+    while (state && ((state(reinterpret_cast<intptr_t>(panel), vedavavi::kStateItemState) & kPanelWaiting) != 0) !=
+                        waiting) {
+      MSG message{};
+      if (GetMessageA(&message, nullptr, 0, 0) <= 0) return;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  });
+}
+
 class ScanPanelFeed : public testing::Test {
  protected:
   ScanPanelFeed() {
-    drivertest::PlaceMakerLibrary(
-        (m470test::TestSysroot::StageDir() / "Program Files/Tarvo Electronics/Shared Files/libvedavavi.so").c_str(),
-        "vedavavi.dll");
-  }
-
-  // A step that waits, answering what the driver sends the panel meanwhile, until the driver says
-  // it waits for the person (or, with false, until it no longer does).
-  static DialogScript& UntilWaiting(DialogScript& script, bool waiting) {
-    return script.Call([waiting](HWND panel) {
-      platform::library::LoadResult loaded = platform::library::Library::Load("Shared Files", "vedavavi.dll");
-      if (!loaded) return;
-      platform::library::Library library = loaded.Take();
-      auto* state = library.Resolve<uint32_t(intptr_t, int32_t)>("GetPanelState");
-      while (state && ((state(reinterpret_cast<intptr_t>(panel), vedavavi::kStateItemState) & kPanelWaiting) != 0) !=
-                          waiting) {
-        MSG message{};
-        if (GetMessageA(&message, nullptr, 0, 0) <= 0) return;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-      }
-    });
+    PlacePanelLibrary();
   }
 
   scantest::InProcessDevice m_Device{""};
@@ -113,6 +124,80 @@ TEST_F(ScanPanelFeed, ABrightnessRaisedOnThePanelDuringTheWaitReachesTheSheet) {
     means.push_back(Mean(page));
   }
   EXPECT_GT(means[1], means[0] + 10) << "the same sheet, brighter with the panel's change";
+}
+
+// ---- a real panel under Xvfb, isis-scan run as a program ----
+
+class ScanPanelFeedXvfb : public m470test::XvfbTest {};
+
+TEST_F(ScanPanelFeedXvfb, APersonPressesStartOnTheRealPanelAndTheSheetIsScanned) {
+  if (!InXvfbProcess()) {
+    // Headless: the scanner's name and where Start and Stop lie on the waiting panel.
+    scantest::InProcessDevice device("");
+    PlacePanelLibrary();
+    const std::string caption = device.SheetCaption();
+    RECT panel{};
+    POINT start{};
+    POINT stop{};
+    std::string title;
+    DialogScript person;
+    UntilWaiting(person, true).Call([&](HWND window) {
+      GetWindowRect(window, &panel);
+      title = GetWindowTextString(window);
+      for (auto [id, at] : {std::pair{vedavavi::kStart, &start}, std::pair{vedavavi::kStop, &stop}}) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(window, id), &r);
+        *at = {(r.left + r.right) / 2 - panel.left, (r.top + r.bottom) / 2 - panel.top};
+      }
+    }).Click(vedavavi::kStop);
+    RegisterDialogScript("NORMALDIALOG", person);
+    const fs::path out = device.Root() / "out";
+    fs::create_directory(out);
+    const scantest::InProcessDevice::Run run = device.RunIsisScan(GrayPages(out));
+    ASSERT_EQ(run.exitCode, isisscan::kExitEmptyFeeder) << "Stop before any sheet: " << run.out;
+    const std::string prefix = "Properties for ";
+    ASSERT_TRUE(caption.starts_with(prefix)) << caption;
+    std::ofstream places(SharedFile("places.txt"));
+    places << caption.substr(prefix.size()) << '\n' << title << '\n' << start.x << ' ' << start.y << ' ' << stop.x
+           << ' ' << stop.y << '\n';
+  }
+  if (!UnderXvfb()) return;
+
+  std::ifstream places(SharedFile("places.txt"));
+  std::string device;
+  std::string title;
+  POINT start{};
+  POINT stop{};
+  std::getline(places, device);
+  std::getline(places, title);
+  places >> start.x >> start.y >> stop.x >> stop.y;
+  ASSERT_TRUE(places) << "the headless run found the panel";
+  m470test::TestSysroot root;
+  root.InstallStage();
+  PlacePanelLibrary();
+  const fs::path out = root.Root() / "out";
+  fs::create_directory(out);
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  ASSERT_EQ(simtest::RunSimulator({"--clear-tray"}).exitCode, 0);
+  std::vector<std::string> args = {"--device", device};
+  for (const std::string& arg : GrayPages(out)) args.push_back(arg);
+  isistest::IsisScanProcess program(args);
+  ASSERT_TRUE(program.Started());
+  const unsigned long window = m470test::XWaitForWindow(title);
+  if (!window) {
+    ADD_FAILURE() << "the panel \"" << title << "\" never showed; isis-scan said: " << program.Stop().out;
+    return;
+  }
+  RECT shown{};
+  ASSERT_TRUE(m470test::XWindowRect(window, &shown));
+  ASSERT_EQ(simtest::RunSimulator({std::string("--load=") + kSheet}).exitCode, 0);
+  m470test::XClick(shown.left + start.x, shown.top + start.y);
+  EXPECT_TRUE(WaitUntil([&] { return scantest::Names(out).size() == 1; })) << "the sheet laid in is scanned";
+  m470test::XClick(shown.left + stop.x, shown.top + stop.y);
+  const isistest::ProgramRun run = program.Finish();
+  EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
+  EXPECT_EQ(scantest::Names(out).size(), 1u) << run.out;
 }
 
 }  // namespace
