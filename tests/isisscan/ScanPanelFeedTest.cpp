@@ -25,6 +25,7 @@
 #include "tests/isisscan/InProcessDevice.h"
 #include "tests/host/IsisScanRun.h"
 #include "tests/simulator/SimulatorProgram.h"
+#include "tests/support/GoldenPictures.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/support/Xvfb.h"
 
@@ -86,8 +87,9 @@ TEST_F(ScanPanelFeed, EachSheetLaidInWaitsForStartAndStopEndsTheBatch) {
   const auto sheet = m470sim::scan::ParseTraySheets(kSheet, 1);
   ASSERT_TRUE(sheet && sheet->size() == 1);
   const auto layIn = [this, &sheet](HWND) { m_Device.Device().LoadSheet(sheet->front()); };
+  const std::string waiting = (m_Device.Root() / "panel-waiting.png").string();
   DialogScript person;
-  UntilWaiting(person, true).Call(layIn).Click(vedavavi::kStart);
+  UntilWaiting(person, true).Render(waiting).Call(layIn).Click(vedavavi::kStart);
   UntilWaiting(person, false);
   UntilWaiting(person, true).Call(layIn).Click(vedavavi::kStart);
   UntilWaiting(person, false);
@@ -97,6 +99,7 @@ TEST_F(ScanPanelFeed, EachSheetLaidInWaitsForStartAndStopEndsTheBatch) {
   EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
   EXPECT_EQ(scantest::Names(out).size(), 2u) << run.out;
   EXPECT_EQ(m_Device.Device().SheetsInTray(), 0u);
+  EXPECT_EQ(m470test::CompareWithGolden(waiting, "vedavavi-scan-panel-waiting.png"), "");
 }
 
 TEST_F(ScanPanelFeed, ABrightnessRaisedOnThePanelDuringTheWaitReachesTheSheet) {
