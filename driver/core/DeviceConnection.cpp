@@ -202,7 +202,7 @@ void OxaDriverC::StartDriver() {
 
     // The service data twice: the device reports some values only from the second read on.
     GetServiceData(&pM->m_ServiceInfo);
-    const std::string prescanFile = "~" + SafeProfileName(section) + "_prescan.ini";
+    const std::string prescanFile = "~" + SafeProfileName(section) + "_vedavavi.ini";
     pM->m_PrescanSettingsPath = (platform::folders::TempDir() / prescanFile).string();
     ClearScanCancelRequest();
     SetScanStopRequest(false);

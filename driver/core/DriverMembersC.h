@@ -30,6 +30,7 @@
 #include "driver/commands/ScanSetupState.h"
 #include "driver/scan/ScanSpineState.h"
 #include "driver/panel/PanelState.h"
+#include "driver/panel/PrescanState.h"
 
 class CImageInfo;
 class SDKMsgC;
@@ -166,6 +167,16 @@ class PageImageBufferC {
   bool IsProcessed() const { return m_Processed != 0; }
   void AttachProcessedImage(std::unique_ptr<CImageInfo> image);
   std::unique_ptr<CImageInfo> TakeProcessedImage();
+  // The pre-scan's view of the page: busy while the view shows it; the view's image and the one
+  // before it, each with the values it was made with, so that a value moved and moved back finds
+  // its image again.
+  bool IsBusy() const { return m_Busy; }
+  void SetBusy(bool busy) { m_Busy = busy; }
+  // The image made with the values, made current; null when neither was.
+  const CImageInfo* FindViewImage(const PrescanViewKeyC& key);
+  // The new current image; the current one becomes the one before.
+  void KeepViewImage(std::unique_ptr<CImageInfo> image, const PrescanViewKeyC& key);
+  void DropViewImage();
 
   // Buffer, attached object, geometry, flags, owned blocks and parameters back to empty.
   void Clear();
@@ -182,6 +193,9 @@ class PageImageBufferC {
   std::unique_ptr<uint8_t[]> m_OwnedBlocks[2];
   TIP m_Parameters{};
   int32_t m_HoldsData = 0;
+  bool m_Busy = false;
+  std::unique_ptr<CImageInfo> m_View[2];  // current, before
+  PrescanViewKeyC m_ViewKey[2];
 };
 
 struct TwoFlagC {
@@ -343,6 +357,7 @@ struct DriverMembersC {
   int32_t m_StopWords[2] = {};
   // The pre-scan's settings file in the private temporary folder.
   std::string m_PrescanSettingsPath;
+  PrescanStateC m_Prescan;
 
   SideFlagsC m_PendingSides;
   ReSamplingStateC m_ReSampling;

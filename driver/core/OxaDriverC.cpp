@@ -93,6 +93,8 @@ void PageImageBufferC::Clear() {
   m_HoldsData = 0;
   for (auto& block : m_OwnedBlocks) block.reset();
   m_Parameters = TIP{};
+  m_Busy = false;
+  DropViewImage();
 }
 
 DriverMembersC::DriverMembersC() = default;

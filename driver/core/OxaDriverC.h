@@ -762,9 +762,22 @@ class OxaDriverC : public OxaDriverBaseC {
   // The merged image turned by the angle and written to the front buffer as the finished page.
   void SpreadSizeKeepPage(int32_t angle);
   virtual bool AutoColorProc();
-  // The scan panel's pre-scan of the sheet into the page buffers; throws -4701 when the user
-  // cancelled it.
-  virtual void PanelPrescan();
+  // The scan panel's pre-scan of the sheet into the page buffers (driver/panel/PanelPrescan.cpp):
+  // 1 when done, the page kept for the scan or the settings brought back; throws -4701 when the
+  // user cancelled it, and the panel's other answers as they are.
+  virtual int32_t PanelPrescan();
+  // The panel's pre-scan events (1001 read, 1002 filter, 1003 timer, 1004 view end) on the panel
+  // library's thread, under the panel lock: 0, a driver code, or -4403 for another event.
+  static int32_t DriverPrescanProc(void* driver, int32_t event, intptr_t word, int32_t* result, intptr_t argument);
+  // The pre-scan's read of the sheet into the page buffers; 0 or a code.
+  virtual int32_t PrescanReadImage();
+  // The view's image of the buffered page into the record (its first word its size): made again
+  // only when brightness, contrast or the AE adjustment changed. 0, -4501, -4463, -4500 or -4433.
+  virtual int32_t PrescanMakeImage(IMAGEINFO* record);
+  // -4526 with the stop key in the word when the scan is cancelled or stopped, else 0.
+  virtual int32_t CheckPrescanCancel(uint32_t* keys);
+  // The per-page records back to a page not yet read.
+  void ResetPageRecords();
   // Reads the blank test's parameter file over the member block's values; always true.
   bool LoadBlankSkipParams();
   // With jam-less feeding: the rest of the sheet read into the page buffers at once.

@@ -73,6 +73,8 @@ class VedAvaviC {
   // panel window.
   void SetControlText(int32_t control, const std::string& text);
   OxaDriverC* GetDriver() const { return m_Driver; }
+  // Held while settings go to the panel or come from it, and while a pre-scan event runs.
+  std::recursive_mutex& PanelLock() { return m_SettingsLock; }
   intptr_t PanelHandle() const { return m_Panel; }
 
   // ---- Waiting for the operator (PanelWait.cpp) ----

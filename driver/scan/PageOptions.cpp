@@ -5,7 +5,6 @@
 // where the device keeps the sheet (a sheet that gives more images than it has sides); otherwise
 // they work on the sheet read once into the page buffers.
 #include <array>
-#include <atomic>
 #include <utility>
 
 #include "driver/commands/CommandCore.h"
@@ -33,7 +32,6 @@ constexpr int32_t kFeederBothBits = 3;
 constexpr int32_t kPrescanModeDeliver = 1;
 constexpr uint32_t kScanStatePreScanDone = 0x0800;
 constexpr int32_t kTagPreScan = 1807;
-constexpr int32_t kErrNoPanel = -4501;
 constexpr int32_t kWholePageMode = 5;
 // The scan-state bits a dropped sheet clears so that the next one is fed and scanned.
 constexpr uint32_t kScanStateNextSheet = 0x0B21;
@@ -76,9 +74,6 @@ bool JudgedBlank(ScanSpineC& s, Judge judge) {
   WriteTraceLog(blank ? "WhitePaperSkip return blank page" : "WhitePaperSkip return not blank page");
   return blank;
 }
-
-// The driver whose panel pre-scan runs; the panel's callback carries no driver of its own.
-std::atomic<OxaDriverC*> g_PrescanDriver{nullptr};
 
 }  // namespace
 
@@ -191,14 +186,7 @@ void OxaDriverC::PreScanFunction(int32_t type) {
   if (kept) return;
 
   SetPanelState(2, 1);
-  pM->m_Spine.m_pPreScanBuffer = std::make_unique<PageImageBufferC>();
-  try {
-    PanelPrescan();
-  } catch (...) {
-    pM->m_Spine.m_pPreScanBuffer.reset();
-    throw;
-  }
-  pM->m_Spine.m_pPreScanBuffer.reset();
+  PanelPrescan();
   if (mode == kPrescanModeDeliver) {
     SetTagAllWindows(*this, "TagPreScan", 0);
   } else {
@@ -207,41 +195,6 @@ void OxaDriverC::PreScanFunction(int32_t type) {
   SetScanState(kScanStatePreScanDone, 0);
   pM->m_ManualFeedPanelWait.Start(TagLong(*this, "DocumentPlace"), type);
   WriteTraceLog("PreScanFunction End");
-}
-
-void OxaDriverC::PanelPrescan() {
-  VedAvaviC* const panel = Panel();
-  if (!panel) TraceAndThrow("PreScanFunction", __LINE__, kErrNoPanel);
-  // The panel calls back when its user asks for the sheet: it is fed and read whole into the page
-  // buffers; a cancelled scan or a driver that is ending answers the cancel.
-  auto callback = +[](void*, int32_t event, intptr_t, int32_t* keys, intptr_t) -> int32_t {
-    OxaDriverC* const driver = g_PrescanDriver.load();
-    if (!driver) return ZIZ_ERR_CANCEL;
-    const bool cancelled = driver->IsScanCancelRequested() || driver->IsDriverTerminated();
-    if (event == kPanelPrescanTimer) {
-      if (cancelled && keys) *keys |= static_cast<int32_t>(kPanelKeyStop);
-      return cancelled ? ZIZ_ERR_CANCEL : 0;
-    }
-    // Only the read takes the sheet; the other events have nothing to do here yet.
-    if (event != kPanelPrescanReadImage) return 0;
-    if (cancelled) return ZIZ_ERR_CANCEL;
-    try {
-      driver->ScanAheadControl();
-      driver->ReadPageToBuffers(5);
-    } catch (int32_t code) {
-      if (code != ZIZ_ERR_ENDZONE) return code;
-    } catch (...) {
-      // Nothing may unwind through the panel library.
-      return kErrControlSoftware;
-    }
-    return 0;
-  };
-  OxaDriverC* expected = nullptr;
-  if (!g_PrescanDriver.compare_exchange_strong(expected, this)) TraceAndThrow("PreScanFunction", __LINE__, kErrNoPanel);
-  const int32_t result = panel->Prescan(callback, true);
-  g_PrescanDriver.store(nullptr);
-  if (result == ZIZ_ERR_CANCEL) TraceAndThrow("PreScanFunction", __LINE__, kErrPrescanCancelled);
-  if (result < 0) TraceAndThrow("PreScanFunction", __LINE__, result);
 }
 
 // ---- Blank-page skip ----

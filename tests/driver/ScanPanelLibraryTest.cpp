@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/dialogs/PixProfileC.h"
 #include "driver/panel/PanelLabels.h"
 #include "driver/panel/VedAvaviC.h"
@@ -393,6 +394,89 @@ TEST_F(ScanPanelLibraryTest, ContrastExDuringThePrescanWritesContrast) {
                                             .Click(IDCANCEL));
   Driver().Panel()->Prescan(&RecordPrescanEvent, true);
   EXPECT_EQ(during, wanted);
+}
+
+// ---- The pre-scan's view image ----
+
+// A page as the pre-scan's read leaves it in the front buffer: gray lines of a ramp, read at the
+// driver's brightness and contrast.
+class PrescanViewTest : public ScanPanelLibraryTest {
+ protected:
+  static constexpr int32_t kWidth = 64;
+  static constexpr int32_t kLines = 16;
+
+  PageImageBufferC& HoldRampPage() {
+    DriverMembersC& m = *Driver().Members();
+    if (!m.m_pPageFrontImageBuffer) m.m_pPageFrontImageBuffer = std::make_unique<PageImageBufferC>();
+    PageImageBufferC& buffer = *m.m_pPageFrontImageBuffer;
+    buffer.Clear();
+    uint8_t line[kWidth];
+    for (int32_t x = 0; x < kWidth; ++x) line[x] = static_cast<uint8_t>(x * 4);
+    for (int32_t y = 0; y < kLines; ++y) buffer.Buffer().Write(line, kWidth);
+    buffer.Buffer().SetPointer(0, nullptr, 0);
+    // The page's parameters as the driver fills them for a read, with the ramp's geometry.
+    TIP& page = buffer.PageParameters();
+    Driver().FillPageParams(page, false, 0, true, 1, 8);
+    OxaDriverC::FreePageParams(page);
+    page.ImageWidth = kWidth;
+    page.ImageLength = kLines;
+    page.TransferWidthSync = kWidth;
+    page.BitsPerSample = 8;
+    page.SamplesPerPixel = 1;
+    page.PlanarConfiguration = 1;
+    page.Compression = 1;
+    page.PhotometricInterpretation = 1;
+    page.Brightness = Tag("BrightnessManual");
+    page.Contrast = Tag("ContrastManual");
+    buffer.SetHoldsData(true);
+    return buffer;
+  }
+
+  // The view's record for the current values; the sample in the middle of its first line.
+  int32_t Make(IMAGEINFO& record, uint32_t size = sizeof(IMAGEINFO)) {
+    record = MakeImageInfoRecord();
+    record.dwSize = size;
+    return Driver().PrescanMakeImage(&record);
+  }
+  static int32_t Middle(const IMAGEINFO& record) { return record.lpBuffer ? record.lpBuffer[kWidth / 2] : -1; }
+};
+
+TEST_F(PrescanViewTest, ARecordShorterThanTheDriversIsRefusedAndLeftAsItWas) {
+  StartWithPanel();
+  HoldRampPage();
+  for (const uint32_t size : {51u, uint32_t{sizeof(IMAGEINFO)} - 1}) {
+    IMAGEINFO record;
+    EXPECT_EQ(Make(record, size), kPanelErrBadValue) << size;
+    EXPECT_EQ(record.lWidth, 0) << size;
+  }
+  IMAGEINFO record;
+  EXPECT_EQ(Make(record), 0);
+  EXPECT_EQ(record.dwSize, sizeof(IMAGEINFO));
+  EXPECT_EQ(record.lWidth, kWidth);
+  EXPECT_EQ(record.lHeight, kLines);
+  const fs::path settings = folders::TempDir() / ("~" + SDKGetModuleName() + "_vedavavi.ini");
+  EXPECT_FALSE(fs::exists(settings)) << "no settings file outside a pre-scan";
+}
+
+TEST_F(PrescanViewTest, BrightnessMovedMakesTheViewAgainAndMovedBackFindsTheFirst) {
+  StartWithPanel();
+  HoldRampPage();
+  const int32_t before = Tag("BrightnessManual");
+  IMAGEINFO first;
+  ASSERT_EQ(Make(first), 0);
+  EXPECT_EQ(Middle(first), kWidth / 2 * 4) << "the page as it was read";
+
+  Set(Driver(), "BrightnessManual", before + 20);
+  IMAGEINFO brighter;
+  ASSERT_EQ(Make(brighter), 0);
+  EXPECT_NE(brighter.lpBuffer, first.lpBuffer) << "made again";
+  EXPECT_EQ(Middle(brighter), Middle(first) + 20);
+
+  Set(Driver(), "BrightnessManual", before);
+  IMAGEINFO back;
+  ASSERT_EQ(Make(back), 0);
+  EXPECT_EQ(back.lpBuffer, first.lpBuffer) << "the first image, kept";
+  EXPECT_EQ(Middle(back), Middle(first));
 }
 
 // ---- Records ----

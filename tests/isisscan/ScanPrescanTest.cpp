@@ -1,0 +1,217 @@
+// The scan panel's pre-scan in an application's batch: the installed driver through DivOrod with
+// the simulated M-470 and the maker's panel library in the shared-files folder. A headless script
+// works the pre-scan view on the panel's thread: the sheet is read once and shown, made again from
+// the buffer while the brightness moves, and then scanned from the buffer, discharged, or left with
+// the settings brought back; no way out leaves the settings file behind.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "makerlibs/vedavavi/VedAvavi.h"
+#include "platform/folders/Folders.h"
+#include "platform/profile/Profile.h"
+#include "platform/ui/Backend.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Script.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/controls/Trackbar.h"
+#include "tests/driver/MakerLibraryFixture.h"
+#include "tests/isisscan/InProcessScanner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+using namespace platform::ui;
+
+enum : uint16_t {
+  kBitsPerSample = 258,
+  kXResolution = 282,
+  kYResolution = 283,
+  kPreScan = 1807,
+  kPrescanMode = 1806,
+  kPhotometric = 262,
+};
+constexpr int kBrighterSteps = 10;
+constexpr double kSameLightness = 2.0;
+constexpr uint8_t kOpRead = 0x28;
+constexpr uint8_t kImageData = 0x00;
+constexpr uint8_t kOpObjectPosition = 0x31;
+// The pre-scan's cancel, as the application gets it.
+constexpr int32_t kUserCancelled = -4526;
+
+class ScanPrescan : public scantest::InProcessScanner {
+ protected:
+  void SetUp() override {
+    SetHeadless();
+    ResetDialogScripts();
+    Dv1HostReset();
+    m_Root.InstallStage();
+    m_Simulator = std::make_unique<m470sim::Simulator>();
+    StiHostSetAccess(m_Simulator.get());
+    // The panel library where an installed system has it, before the driver is loaded.
+    drivertest::PlaceMakerLibrary(FIXTURE_VEDAVAVI, "vedavavi.dll");
+    scantest::OpenAndStart(m_Host);
+    // A small gray page: the view and the scan work on it whole.
+    ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kBitsPerSample, 0), 8), 0);
+    for (uint16_t tag : {kXResolution, kYResolution}) {
+      IsisRational dpi{150, 1};
+      ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_RATIONAL, IsisTagArgument(tag, 0), reinterpret_cast<intptr_t>(&dpi)), 0);
+    }
+    ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPrescanMode, 0), 1), 0);
+    ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
+    ASSERT_EQ(Long(kPreScan), 1) << "the pre-scan is offered beside the panel";
+    Load("colour,sheets=2,paper=a6");
+    Device().ClearReceived();
+  }
+  void TearDown() override {
+    InProcessScanner::TearDown();
+    ResetDialogScripts();
+  }
+
+  int32_t Long(uint16_t tag) {
+    int32_t value = -1;
+    const int32_t result = m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(tag, 0), reinterpret_cast<intptr_t>(&value));
+    return result < 0 ? result : value;
+  }
+
+  // The image data the device was asked for so far (READ of data type 0; the panel's reads are
+  // of another type).
+  size_t ImageReads() {
+    size_t n = 0;
+    for (const m470sim::ReceivedCommand& c : Device().Received()) {
+      n += c.cdb.size() > 2 && c.cdb[0] == kOpRead && c.cdb[2] == kImageData;
+    }
+    return n;
+  }
+
+  fs::path SettingsFile() const { return folders::TempDir() / "~M470_vedavavi.ini"; }
+
+  // What the script saw on the view, on the panel's thread.
+  struct Seen {
+    std::string shown;        // the view's text after the first image
+    size_t readsShown = 0;    // image reads when the view first showed the sheet
+    size_t readsMoved = 0;    // and after the brightness moved there and back
+    std::string movedShown;
+    bool fileWhileRunning = false;
+  };
+
+  // The view's script: the sheet shown, the brightness moved one step and back, then the button.
+  // `kept` runs on the settings file before the button, once the view was last made.
+  void ScriptTheView(int button, std::function<void()> kept = {}) {
+    RegisterDialogScript("PRESCANDIALOG",
+                         DialogScript()
+                             .Call([this](HWND view) {
+                               char text[64] = "";
+                               GetDlgItemTextA(view, vedavavi::kPrescanView + 1, text, sizeof text);
+                               m_Seen.shown = text;
+                               m_Seen.readsShown = ImageReads();
+                               m_Seen.fileWhileRunning = fs::exists(SettingsFile());
+                             })
+                             .Click(vedavavi::kBrightnessValue)
+                             .Key(VK_RIGHT)
+                             .Key(VK_LEFT)
+                             .Call([this, kept](HWND view) {
+                               char text[64] = "";
+                               GetDlgItemTextA(view, vedavavi::kPrescanView + 1, text, sizeof text);
+                               m_Seen.movedShown = text;
+                               m_Seen.readsMoved = ImageReads();
+                               if (kept) kept();
+                             })
+                             .Click(button));
+  }
+
+  Seen m_Seen;
+};
+
+TEST_F(ScanPrescan, StartScansThePrescannedSheetFromTheBufferWithoutASecondFeed) {
+  ScriptTheView(IDOK);
+  const ReadUntilFailure first = ReadPagesUntilFailure(1);
+  EXPECT_EQ(first.failure, 0);
+  EXPECT_EQ(first.whole, 1);
+  EXPECT_NE(m_Seen.shown, "") << "the view shows the sheet's image";
+  EXPECT_GT(m_Seen.readsShown, 0u) << "the sheet was read for the view";
+  EXPECT_EQ(m_Seen.readsMoved, m_Seen.readsShown) << "the view is made again from the buffer";
+  EXPECT_EQ(m_Seen.movedShown, m_Seen.shown);
+  EXPECT_TRUE(m_Seen.fileWhileRunning) << "the settings are kept while the pre-scan runs";
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+  EXPECT_FALSE(fs::exists(SettingsFile().string() + ".lock"));
+  EXPECT_EQ(ImageReads(), m_Seen.readsShown) << "the page came from the buffer";
+  EXPECT_EQ(Device().SheetsInTray(), 1u) << "one sheet fed";
+}
+
+// The mean lightness of the next page the driver delivers (255 white), or -1 when it fails.
+double NextPageLightness(isis::IsisHost& host) {
+  if (host.Send(ZIZ_DRV_SPAGE) < 0) return -1;
+  std::vector<uint8_t> page;
+  std::vector<uint8_t> chunk(60 * 1024);
+  int32_t n = 0;
+  while ((n = host.Send(ZIZ_DRV_DATA, static_cast<intptr_t>(chunk.size()), reinterpret_cast<intptr_t>(chunk.data()))) >
+         0) {
+    page.insert(page.end(), chunk.begin(), chunk.begin() + n);
+  }
+  if (IsisErrorCode(n) != ZIZ_ERR_ENDZONE || page.empty()) return -1;
+  int32_t photometric = -1;
+  host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(kPhotometric, 0), reinterpret_cast<intptr_t>(&photometric));
+  double sum = 0;
+  for (const uint8_t v : page) sum += photometric == 0 ? 255 - v : v;
+  return sum / static_cast<double>(page.size());
+}
+
+TEST_F(ScanPrescan, TheBrightnessChosenInTheViewReachesTheScannedSheet) {
+  // The first sheet is made ten steps brighter in its view and started; the device had read it
+  // before the change, so the driver brings it there from the buffer. The second sheet, alike,
+  // is pre-scanned and started as it came: the device reads it at the chosen brightness.
+  DialogScript brighter;
+  brighter.Click(vedavavi::kBrightnessValue);
+  for (int i = 0; i < kBrighterSteps; ++i) brighter.Key(VK_RIGHT);
+  brighter.Click(IDOK);
+  RegisterDialogScript("PRESCANDIALOG", brighter);
+  const double first = NextPageLightness(m_Host);
+  RegisterDialogScript("PRESCANDIALOG", DialogScript().Click(IDOK));
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
+  const double second = NextPageLightness(m_Host);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  // Read as it was, the first sheet is about five levels darker on average.
+  EXPECT_NEAR(first, second, kSameLightness);
+}
+
+TEST_F(ScanPrescan, CancelDischargesTheSheetAndTheBatchFails) {
+  ScriptTheView(IDCANCEL);
+  const ReadUntilFailure first = ReadPagesUntilFailure(1);
+  EXPECT_EQ(first.whole, 0);
+  EXPECT_EQ(first.failure, kUserCancelled);
+  bool discharged = false;
+  for (const m470sim::ReceivedCommand& c : Device().Received()) {
+    discharged = discharged || (c.cdb.size() > 1 && c.cdb[0] == kOpObjectPosition && (c.cdb[1] & 0x07) == 0);
+  }
+  EXPECT_TRUE(discharged) << "OBJECT POSITION 0";
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+  EXPECT_FALSE(fs::exists(SettingsFile().string() + ".lock"));
+}
+
+TEST_F(ScanPrescan, SettingsBackLeavesTheBatchGoingAndNoSettingsFile) {
+  // The file holds the settings the view was last made with while the view shows.
+  bool held = false;
+  ScriptTheView(vedavavi::kPrescanSettingsBack, [&] {
+    const std::vector<std::string> sections = profile::ReadSectionNames(SettingsFile());
+    held = sections.size() == 1 && profile::ReadString(SettingsFile(), sections[0], "ContrastManual(1)").has_value();
+  });
+  const ReadUntilFailure pages = ReadPagesUntilFailure(2);
+  EXPECT_TRUE(held) << "the settings file holds the view's settings";
+  EXPECT_EQ(pages.failure, 0);
+  EXPECT_EQ(pages.whole, 2);
+  EXPECT_EQ(m_Seen.readsMoved, m_Seen.readsShown);
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+  EXPECT_FALSE(fs::exists(SettingsFile().string() + ".lock"));
+}
+
+}  // namespace
