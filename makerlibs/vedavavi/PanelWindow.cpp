@@ -71,19 +71,21 @@ constexpr DWORD kChild = WS_VISIBLE | WS_CHILD;
 constexpr DWORD kTab = WS_TABSTOP;
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 
+// Each group's frame follows the controls it frames: the first child at a point takes the mouse, and
+// a frame lets the mouse through only to the panel.
 constexpr ItemRow kPanelItems[] = {
-    {kAtomButton, nullptr, kBrightnessValue + kLabelOffset + 1, "Brightness", 4, 2, 192, 50, BS_GROUPBOX},
     {kAtomStatic, nullptr, kBrightnessValue + kLabelOffset, "Brightness", 10, 12, 120, 8, kLabel},
     {0, TRACKBAR_CLASSA, kBrightnessValue, "", 8, 22, 140, 14, kTab | TBS_NOTICKS},
     {kAtomStatic, nullptr, kBrightness, "", 152, 24, 38, 8, kLabel},
     {kAtomButton, nullptr, kBrightnessManual, "Manual", 10, 38, 60, 10, kTab | BS_AUTORADIOBUTTON | WS_GROUP},
     {kAtomButton, nullptr, kBrightnessAuto, "Automatic", 80, 38, 60, 10, BS_AUTORADIOBUTTON},
-    {kAtomButton, nullptr, kContrastValue + kLabelOffset + 1, "Contrast", 4, 54, 192, 50, BS_GROUPBOX},
+    {kAtomButton, nullptr, kBrightnessValue + kLabelOffset + 1, "Brightness", 4, 2, 192, 50, BS_GROUPBOX | WS_GROUP},
     {kAtomStatic, nullptr, kContrastValue + kLabelOffset, "Contrast", 10, 64, 120, 8, kLabel},
     {0, TRACKBAR_CLASSA, kContrastValue, "", 8, 74, 140, 14, kTab | TBS_NOTICKS | WS_GROUP},
     {kAtomStatic, nullptr, kContrast, "", 152, 76, 38, 8, kLabel},
     {kAtomButton, nullptr, kContrastManual, "Manual", 10, 90, 60, 10, kTab | BS_AUTORADIOBUTTON | WS_GROUP},
     {kAtomButton, nullptr, kContrastAuto, "Automatic", 80, 90, 60, 10, BS_AUTORADIOBUTTON},
+    {kAtomButton, nullptr, kContrastValue + kLabelOffset + 1, "Contrast", 4, 54, 192, 50, BS_GROUPBOX | WS_GROUP},
     {kAtomStatic, nullptr, kScanSide + kLabelOffset, "Scanning Side", 6, 110, 70, 8, kLabel},
     {kAtomComboBox, nullptr, kScanSide, "", 80, 108, 116, 80, kTab | CBS_DROPDOWNLIST | WS_VSCROLL | WS_GROUP},
     {kAtomStatic, nullptr, kPageSize + kLabelOffset, "Page Size", 6, 126, 70, 8, kLabel},

@@ -129,6 +129,59 @@ TEST_F(ScanPanelFeed, ABrightnessRaisedOnThePanelDuringTheWaitReachesTheSheet) {
   EXPECT_GT(means[1], means[0] + 10) << "the same sheet, brighter with the panel's change";
 }
 
+// The sample sheet's gray wedge (its three whole steps) where an A6 window holds the 90 x 130 mm
+// sheet, centred across the feeder and 10 mm below the window's start.
+constexpr const char* kWedgeSheet = "colour,back=colour,paper=90x130";
+constexpr double kWedgeLeftMm = 7.5 + 22, kWedgeRightMm = 7.5 + 78, kWedgeTopMm = 10 + 42, kWedgeBottomMm = 10 + 48;
+
+double WedgeMean(const scantest::ReadBack& page, double dpi) {
+  const auto px = [dpi](double mm) { return static_cast<uint32_t>(mm * dpi / 25.4); };
+  double sum = 0;
+  uint64_t n = 0;
+  for (uint32_t y = px(kWedgeTopMm); y < px(kWedgeBottomMm) && y < page.length; ++y) {
+    for (uint32_t x = px(kWedgeLeftMm); x < px(kWedgeRightMm) && x < page.width; ++x, ++n) sum += page.At(x, y);
+  }
+  return n ? sum / static_cast<double>(n) : -1;
+}
+
+// One batch of two sheets: between them the person raises the brightness on the panel, and the
+// second sheet (each of its sides in duplex) comes out brighter than the first.
+TEST_F(ScanPanelFeed, ABrightnessRaisedBetweenTwoPagesOfOneBatchBrightensTheNextPage) {
+  struct Case {
+    const char* sides;
+    size_t sidesPerSheet;
+  };
+  constexpr Case kCases[] = {{.sides = "--simplex", .sidesPerSheet = 1}, {.sides = "--duplex", .sidesPerSheet = 2}};
+  const auto sheet = m470sim::scan::ParseTraySheets(kWedgeSheet, 1);
+  ASSERT_TRUE(sheet && sheet->size() == 1);
+  const auto layIn = [this, &sheet](HWND) { m_Device.Device().LoadSheet(sheet->front()); };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.sides);
+    const fs::path out = m_Device.Root() / (std::string("batch") + c.sides);
+    fs::create_directories(out);
+    DialogScript person;
+    UntilWaiting(person, true).Call(layIn).Click(vedavavi::kStart);
+    UntilWaiting(person, false);
+    UntilWaiting(person, true).Click(vedavavi::kBrightnessValue).Key(VK_END).Call(layIn).Click(vedavavi::kStart);
+    UntilWaiting(person, false);
+    UntilWaiting(person, true).Click(vedavavi::kStop);
+    RegisterDialogScript("NORMALDIALOG", person);
+    std::vector<std::string> args = GrayPages(out);
+    for (const char* arg : {"--page-size", "A6", c.sides}) args.emplace_back(arg);
+    const scantest::InProcessDevice::Run run = m_Device.RunIsisScan(args);
+    EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
+    const std::vector<std::string> names = scantest::Names(out);
+    ASSERT_EQ(names.size(), 2 * c.sidesPerSheet) << run.out;
+    for (size_t side = 0; side < c.sidesPerSheet; ++side) {
+      SCOPED_TRACE(side == 0 ? "front" : "back");
+      const scantest::ReadBack first = scantest::ReadImage(out / names[side]);
+      const scantest::ReadBack second = scantest::ReadImage(out / names[c.sidesPerSheet + side]);
+      ASSERT_TRUE(first.ok && second.ok) << first.problem << second.problem;
+      EXPECT_GT(WedgeMean(second, 150), WedgeMean(first, 150) + 20) << "the second sheet follows the panel";
+    }
+  }
+}
+
 // ---- a real panel under Xvfb, isis-scan run as a program ----
 
 class ScanPanelFeedXvfb : public m470test::XvfbTest {};
