@@ -7,6 +7,7 @@
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/TraceLog.h"
 #include "driver/panel/PanelLabels.h"
+#include "driver/panel/PanelSettingsFiles.h"
 #include "driver/panel/VedAvaviC.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/tags/SDKTagBaseC.h"
@@ -122,6 +123,8 @@ bool OxaDriverC::DestroyScanPanel() {
   // A tick of 0 means none: a panel destroyed at tick 0 still counts as visible.
   pM->m_Panel.m_DestroyedVisibleTick.store(visible ? (platform::GetClock().TickCount() | 1u) : 0u);
   panel->DestroyPanel();
+  // A change neither started nor stopped stays; the settings kept from before it go with the panel.
+  RemoveSettingsFile(KeptPanelSettingsFile());
   return true;
 }
 

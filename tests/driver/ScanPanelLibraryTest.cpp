@@ -134,6 +134,7 @@ TEST_P(ScanPanelSettingsTest, StartKeepsTheUsersChangeAndStopTakesItBack) {
   EXPECT_EQ(Tag("BrightnessManual"), GetParam().kept ? lowest + 1 : before);
   const fs::path kept = folders::TempDir() / ("~" + SDKGetModuleName() + "_vedavavi.ini");
   EXPECT_FALSE(fs::exists(kept)) << "the kept settings are gone either way";
+  EXPECT_FALSE(fs::exists(kept.string() + ".lock")) << "and the lock their writing left";
 }
 
 INSTANTIATE_TEST_SUITE_P(PanelButtons, ScanPanelSettingsTest,
@@ -454,7 +455,9 @@ TEST_F(PrescanViewTest, ARecordShorterThanTheDriversIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(record.dwSize, sizeof(IMAGEINFO));
   EXPECT_EQ(record.lWidth, kWidth);
   EXPECT_EQ(record.lHeight, kLines);
-  const fs::path settings = folders::TempDir() / ("~" + SDKGetModuleName() + "_vedavavi.ini");
+  const fs::path settings = Driver().Members()->m_PrescanSettingsPath;
+  EXPECT_NE(settings, folders::TempDir() / ("~" + SDKGetModuleName() + "_vedavavi.ini"))
+      << "the pre-scan's settings are not the panel's kept ones";
   EXPECT_FALSE(fs::exists(settings)) << "no settings file outside a pre-scan";
 }
 
