@@ -18,7 +18,7 @@ M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
 # The dialog library's colour and gamma dialogs.
 M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
   "$build/tests/makerlibs/test_makerlibs" --gtest_filter='DeriziDialogs.EachDialogLooksAsItsGolden'
-# The scan panel waiting for a sheet in isis-scan's batch.
+# The scan panel waiting for a sheet in isis-scan's batch, and its pre-scan view.
 M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
-  "$build/tests/isisscan/test_isisscan" --gtest_filter='ScanPanelFeed.EachSheetLaidInWaitsForStartAndStopEndsTheBatch'
+  "$build/tests/isisscan/test_isisscan" --gtest_filter='ScanPanelFeed.EachSheetLaidInWaitsForStartAndStopEndsTheBatch:ScanPrescan.StartScansThePrescannedSheetFromTheBufferWithoutASecondFeed'
 git -C "$root" status --short -- tests/data/ui

@@ -57,6 +57,7 @@ enum : int {
   kStatusLine = 1026,
   kPrescanSettingsBack = 1022,
   kPrescanView = 1023,
+  kPrescanPicture = 1025,  // in the view: the page as the driver made it, scaled to fit
   // Labels: the control's id + 100.
   kLabelOffset = 100,
 };

@@ -24,6 +24,7 @@
 #include "platform/ui/controls/Trackbar.h"
 #include "tests/driver/MakerLibraryFixture.h"
 #include "tests/isisscan/InProcessScanner.h"
+#include "tests/support/GoldenPictures.h"
 
 namespace {
 
@@ -115,6 +116,9 @@ class ScanPrescan : public scantest::InProcessScanner {
     return {};
   }
 
+  // The view as the script first saw it.
+  fs::path ViewPicture() const { return m_Root.Root() / "prescan-view.png"; }
+
   // What the script saw on the view, on the panel's thread.
   struct Seen {
     std::string shown;        // the view's text after the first image
@@ -136,6 +140,7 @@ class ScanPrescan : public scantest::InProcessScanner {
                                m_Seen.readsShown = ImageReads();
                                m_Seen.fileWhileRunning = !PrescanFile().empty();
                              })
+                             .Render(ViewPicture().string())
                              .Click(vedavavi::kBrightnessValue)
                              .Key(VK_RIGHT)
                              .Key(VK_LEFT)
@@ -165,6 +170,8 @@ TEST_F(ScanPrescan, StartScansThePrescannedSheetFromTheBufferWithoutASecondFeed)
   EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
   EXPECT_EQ(ImageReads(), m_Seen.readsShown) << "the page came from the buffer";
   EXPECT_EQ(Device().SheetsInTray(), 1u) << "one sheet fed";
+  EXPECT_EQ(m470test::CompareWithGolden(ViewPicture().string(), "vedavavi-prescan-view.png"), "")
+      << "the view shows the sheet";
 }
 
 // The mean lightness of the next page the driver delivers (255 white), or -1 when it fails.
