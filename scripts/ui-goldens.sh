@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/test}"
-cmake --build "$build" -j 3 --target test_ui test_e2e test_driver test_makerlibs
+cmake --build "$build" -j 3 --target test_ui test_e2e test_driver test_makerlibs test_isisscan
 M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
   "$build/tests/ui/test_ui" --gtest_filter='SampleDialogTest.RendersAsItsGolden'
 # The driver's dialogs, opened through DivOrod with the simulated M-470.
@@ -18,4 +18,7 @@ M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
 # The dialog library's colour and gamma dialogs.
 M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
   "$build/tests/makerlibs/test_makerlibs" --gtest_filter='DeriziDialogs.EachDialogLooksAsItsGolden'
+# The scan panel waiting for a sheet in isis-scan's batch, and its pre-scan view.
+M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
+  "$build/tests/isisscan/test_isisscan" --gtest_filter='ScanPanelFeed.EachSheetLaidInWaitsForStartAndStopEndsTheBatch:ScanPrescan.StartScansThePrescannedSheetFromTheBufferWithoutASecondFeed'
 git -C "$root" status --short -- tests/data/ui

@@ -203,6 +203,7 @@ class BrskDriverC : public OxaDriverC {
   void HookNotifyPanelScanEnd() override;
   // The feeding wait with the start LED on.
   uint32_t WaitPanelFeeding(int32_t kind, int32_t pollMs) override;
+  void NotifyPanelFeedWait(bool separation) override;
   // ManualFeedEx 3: the scan starts by itself once paper has lain TagScanWait seconds.
   bool IsAutoStartFeeding();
   // During a panel pre-scan: the stop code and flags, or the button's flags after a TEST UNIT READY.

@@ -206,7 +206,8 @@ void OxaDriverC::StartDriver() {
 
     // The service data twice: the device reports some values only from the second read on.
     GetServiceData(&pM->m_ServiceInfo);
-    const std::string prescanFile = "~" + SafeProfileName(section) + "_vedavavi.ini";
+    // Named by the profile: the panel keeps its own settings file by the module's name.
+    const std::string prescanFile = "~" + SafeProfileName(GetProfileName()) + "_vedavavi.ini";
     pM->m_PrescanSettingsPath = (platform::folders::TempDir() / prescanFile).string();
     ClearScanCancelRequest();
     SetScanStopRequest(false);

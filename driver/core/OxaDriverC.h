@@ -622,8 +622,9 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual void RescaleDetectedSize(int32_t /*xResolution*/) {}
   // The common error hook of the page-scan loop: the code to act on.
   virtual int32_t ScanErrorHook(int32_t code) { return code; }
-  // The operator panel's wait for a fed sheet: the button bits (0x20000 stop, 0x10000 start).
-  // Without a panel the wait ends as a stop.
+  // The operator panel's wait for a fed sheet (driver/panel/PanelFeeding.cpp): the key bits
+  // (0x10000 start, 0x20000 stop, 0x40000 separation), kind being the panel state set on a start.
+  // Without a panel, or with a stop pending, the wait ends as a stop at once.
   virtual uint32_t WaitPanelFeeding(int32_t kind, int32_t pollMs);
   virtual void NotifyPanelFeedWait(bool separation) { (void)separation; }
   virtual bool HasScanPanel() { return HookHasScanPanel(); }
@@ -1132,9 +1133,16 @@ class OxaDriverC : public OxaDriverBaseC {
   VedAvaviLogC* PanelLog() const { return pM->m_pVedAvaviLog.get(); }
   // Makes both for this driver and module at open, with the panel log enabled when asked.
   void CreatePanelObjects(const char* module, bool writeLog);
-  // The feeding wait in front of the scan panel: 0x20000 without a panel or with a pending stop,
-  // else the panel's wait with the driver's poll.
-  uint32_t WaitPanelFeedingCommon(int32_t state, int32_t period);
+  // The scan panel's changes for the next page (driver/panel/PanelFeeding.cpp), only while the
+  // driver scans or a pre-scan runs: the values this thread holds copied over the other thread's.
+  void PutSettingToNextPage();
+  // During a pre-scan, on window 1: the front and back manual brightness and contrast take the
+  // manual values, all through their checked setters.
+  void ApplyPrescanPanelValues();
+  // The tag's values of the calling thread (the scan thread's or the application's) copied over
+  // the other thread's, then its setter run with its value for its side effects; text, long and
+  // rational tags only.
+  void CopyTagToOtherThread(SDKTagBaseC* tag);
   // The panel's read request: the scan start's panel read unless a preview runs; 0.
   int32_t RequestPanelRead();
   // The panel's wait starts without the framework's pending cancel and stop requests.

@@ -25,21 +25,9 @@ constexpr int32_t kButtonReadAll = 256;
 constexpr int32_t kNotifyScanEnd = 16;
 constexpr int32_t kPanelStateIdle = 1;
 constexpr int32_t kReasonScanEnd = 4;
-constexpr int32_t kPanelStateWaiting = 4;
 constexpr int32_t kErrPrescanCancel = -4526;
 
 int32_t Bit(uint32_t value) { return value != 0 ? 1 : 0; }
-
-// The feeding wait's poll: a stop when the driver goes or the application aborts.
-uint32_t FeedingPoll(void* context) {
-  auto* driver = static_cast<OxaDriverC*>(context);
-  if (driver->IsDriverTerminated() || driver->IsDriverEnding() || driver->IsScanStopRequested()) return kPanelKeyStop;
-  PanelStateC& p = driver->Members()->m_Panel;
-  if (!p.m_FirstPoll.load()) {
-    if (SDKAbortCallback abort = driver->GetAbortCallback(); abort && abort() != 0) return kPanelKeyStop;
-  }
-  return driver->PollPanelOperation();
-}
 
 }  // namespace
 
@@ -204,37 +192,6 @@ uint32_t BrskDriverC::PollPanelOperation() {
 }
 
 bool BrskDriverC::IsAutoStartFeeding() { return TagLong(*this, "ManualFeedEx") == kManualFeedPaperTime; }
-
-uint32_t OxaDriverC::WaitPanelFeedingCommon(int32_t state, int32_t period) {
-  VedAvaviC* panel = Panel();
-  if (!panel || IsScanStopRequested() || pM->m_Spine.m_StopPending.load()) return kPanelKeyStop;
-  const bool pollOnly = panel->CreateFlags() & kPanelCreatePollWithoutWindow;
-  if (!pollOnly && panel->GetWindowHandle(1) == 0) return kPanelKeyStop;
-  panel->ShowPanel(1);
-  SetPanelState(kPanelStateWaiting, 0);
-  PanelStateC& p = pM->m_Panel;
-  p.m_FirstPoll.store(true);
-  int32_t result = -1;
-  try {
-    result = panel->WaitOperation(&FeedingPoll, this, state, period);
-  } catch (...) {
-    p.m_FirstPoll.store(false);
-    throw;
-  }
-  p.m_FirstPoll.store(false);
-  if (result < 0) return kPanelKeyStop;
-  uint32_t flags = static_cast<uint32_t>(result);
-  if (flags & kPanelKeyStart) {
-    SetPanelState(state, 0);
-    CheckJobSeparation(&flags);
-  }
-  return flags;
-}
-
-uint32_t BrskDriverC::WaitPanelFeeding(int32_t kind, int32_t pollMs) {
-  StartLEDScopeC led(*this, 1);
-  return WaitPanelFeedingCommon(kind, pollMs);
-}
 
 int32_t BrskDriverC::CheckPanelKeysDuringPrescan(uint32_t& flags) {
   if (IsDriverTerminated() || IsScanCancelRequested()) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ui/Window.h"
+
 inline constexpr int32_t kPanelSeparationCaption = 1023;
 inline constexpr int32_t kPanelStopCaption = 1024;
 inline constexpr int32_t kPanelStartCaption = 1025;
@@ -19,3 +21,13 @@ std::string TranslatePanelText(const char* text);
 // trailing ':' and blanks go, and the format is appended with the key in upper case. A text
 // without an accelerator stays as it is. The result is cut to fit output (size with the zero).
 void BuildAltLabel(const char* text, const char* format, char* output, size_t size);
+
+// Where a shown panel goes so that the cursor stays clear of it: when the cursor lies within 64
+// pixels of the panel, the panel moves (keeping its height) to 64 pixels below a cursor in the
+// upper half of the desktop, or with its bottom 64 pixels above a cursor in the lower half.
+struct PanelPlacement {
+  bool Move;
+  platform::ui::RECT Rect;
+};
+PanelPlacement PlacePanelClearOfCursor(const platform::ui::RECT& panel, const platform::ui::POINT& cursor,
+                                       const platform::ui::RECT& desktop);

@@ -24,6 +24,7 @@
 #include "driver/core/TraceLog.h"
 #include "driver/panel/OperatorPanel.h"
 #include "driver/panel/PageImageBuffer.h"
+#include "driver/panel/PanelSettingsFiles.h"
 #include "driver/panel/VedAvaviC.h"
 #include "driver/scan/ScanSpineState.h"
 #include "framework/SDKErrors.h"
@@ -79,18 +80,8 @@ class SettingsFileC {
   ~SettingsFileC() { Remove(); }
   SettingsFileC(const SettingsFileC&) = delete;
   SettingsFileC& operator=(const SettingsFileC&) = delete;
-  // Only a file of our own making: not a link, not a device.
-  bool IsOurs() const {
-    std::error_code error;
-    return !m_Path.empty() && std::filesystem::is_regular_file(std::filesystem::symlink_status(m_Path, error));
-  }
-  // The file and the lock file its writing leaves beside it.
-  void Remove() const {
-    if (m_Path.empty()) return;
-    std::error_code error;
-    std::filesystem::remove(m_Path, error);
-    std::filesystem::remove(m_Path + ".lock", error);
-  }
+  bool IsOurs() const { return IsOwnSettingsFile(m_Path); }
+  void Remove() const { RemoveSettingsFile(m_Path); }
   const std::string& Path() const { return m_Path; }
 
  private:

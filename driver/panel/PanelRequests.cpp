@@ -9,10 +9,9 @@
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
 #include "driver/panel/PanelRegistry.h"
+#include "driver/panel/PanelSettingsFiles.h"
 #include "driver/panel/VedAvaviC.h"
-#include "framework/dialogs/SDKModuleName.h"
 #include "host/isis/runtime/Dv1.h"
-#include "platform/folders/Folders.h"
 
 // ---- Registry ----
 
@@ -120,10 +119,6 @@ namespace {
 
 constexpr int32_t kReasonChanged = 23;
 
-std::filesystem::path TempSettingsFile() {
-  return platform::folders::TempDir() / ("~" + SDKGetModuleName() + "_vedavavi.ini");
-}
-
 using RequestHandler = int32_t (*)(VedAvaviC& panel, intptr_t window, intptr_t value, void* reply);
 
 struct RequestRow {
@@ -148,19 +143,19 @@ int32_t ReceiveItem(VedAvaviC& panel, intptr_t, intptr_t, void* reply) {
 
 int32_t SaveSettings(VedAvaviC& panel, intptr_t, intptr_t, void*) {
   panel.SendSettings(0, kReasonChanged);
-  if (OxaDriverC* driver = panel.GetDriver()) driver->TagSaveFile(nullptr, TempSettingsFile().c_str());
+  if (OxaDriverC* driver = panel.GetDriver()) driver->TagSaveFile(nullptr, KeptPanelSettingsFile().c_str());
   return panel.OnSaveSettings();
 }
 
 int32_t RestoreSettings(VedAvaviC& panel, intptr_t, intptr_t value, void*) {
-  const std::filesystem::path file = TempSettingsFile();
+  const std::filesystem::path file = KeptPanelSettingsFile();
   OxaDriverC* driver = panel.GetDriver();
-  std::error_code error;
-  // Only a file of our own making is read back: not a link, not a device.
-  if (value != 0 && driver && std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) {
-    driver->TagRestoreFile(nullptr, file.c_str());
-  }
-  std::filesystem::remove(file, error);
+  // Gone also when reading it back fails.
+  struct Removal {
+    const std::filesystem::path& file;
+    ~Removal() { RemoveSettingsFile(file); }
+  } removal{file};
+  if (value != 0 && driver && IsOwnSettingsFile(file)) driver->TagRestoreFile(nullptr, file.c_str());
   const int32_t result = panel.OnRestoreSettings(static_cast<int32_t>(value));
   panel.SendSettings(0, kReasonChanged);
   if (value == 0) panel.Refresh();

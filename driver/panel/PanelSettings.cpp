@@ -2,11 +2,13 @@
 // applied to the tags.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
+#include "driver/core/WindowGuardC.h"
 #include "driver/panel/PanelLabels.h"
 #include "driver/panel/VedAvaviC.h"
 #include "framework/choices/SDKChoiceBaseC.h"
@@ -183,15 +185,31 @@ int32_t VedAvaviC::ReceiveSettings(PanelItemRecord* record) {
 int32_t VedAvaviC::ApplyItem(const PanelItemRecord& record) {
   constexpr int32_t kAllWindowsCurrentFirst = 0;
   OxaDriverC& d = *m_Driver;
+  // The item goes to the window the panel stands for: window 1 during a pre-scan, else both.
+  WindowGuardC guard(d, m_PrescanRunning ? 1 : 0);
   const auto setLong = [&](const char* name, int32_t value) {
     if (SDKTagBaseC* tag = d.FindTagByName(name)) d.SetLongForWindows(tag, 0, value, kAllWindowsCurrentFirst);
+  };
+  // A level reaches the current window first and then every front and back window.
+  const auto setLevel = [&](std::initializer_list<const char*> names, int32_t value) {
+    for (const char* name : names) {
+      SDKTagBaseC* tag = d.FindTagByName(name);
+      if (!tag) continue;
+      tag->SetValidLong(0, value);
+      WindowGuardC every(d, 0);
+      d.SetLongForWindows(tag, 0, value, kAllWindows);
+    }
   };
   const int32_t v = record.Value;
   switch (record.ItemId) {
     case 1004:
-    case 1005: setLong("BrightnessManual", v); return 0;
+    case 1005:
+      setLevel({"BrightnessManual", "BrightnessManualFront", "BrightnessManualBack"}, v);
+      return 0;
     case 1011:
-    case 1012: setLong("ContrastManual", v); return 0;
+    case 1012:
+      setLevel({"ContrastManual", "ContrastManualFront", "ContrastManualBack"}, v);
+      return 0;
     case 1006: setLong("ScanSide", v); return 0;
     case 1007: {
       SDKTagBaseC* tag = d.FindTagByName("PageSizeEx");

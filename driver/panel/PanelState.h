@@ -60,6 +60,11 @@ struct PanelStateC {
   std::atomic<uint32_t> m_DestroyedVisibleTick{0};
   std::atomic<int32_t> m_Pushing{0};
   std::atomic<bool> m_PanelChanged{false};
+  // The feeding wait runs; Start asked for a separation the driver allowed.
+  std::atomic<bool> m_Waiting{false};
+  std::atomic<bool> m_SeparationRequested{false};
+  // ShowScanPanel keeps the panel clear of the cursor also outside TWAIN mode.
+  std::atomic<bool> m_PlaceByCursor{true};
   // Off while tags that feed the panel write each other.
   std::atomic<bool> m_NotifyPanel{true};
   // The button read's rate limit and the common read's panel copy.

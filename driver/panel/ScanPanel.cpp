@@ -7,10 +7,12 @@
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/TraceLog.h"
 #include "driver/panel/PanelLabels.h"
+#include "driver/panel/PanelSettingsFiles.h"
 #include "driver/panel/VedAvaviC.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ constexpr int32_t kPanelWindow = 1;
 constexpr int32_t kReasonChanged = 23;
 constexpr int32_t kNotifyBeforeDestroy = 24;
 constexpr int32_t kShowAgain = 8;
+constexpr int32_t kShowIdle = 1;
 constexpr int32_t kShowHidden = 0;
 constexpr int32_t kShowScanning = 5;
 constexpr uint32_t kOptionsNoPush = 0x4 | 0x8;
@@ -58,12 +61,54 @@ bool OxaDriverC::CreateScanPanel(int32_t state) {
   return true;
 }
 
-int32_t OxaDriverC::ShowScanPanel(int32_t state, bool) {
+int32_t OxaDriverC::ShowScanPanel(int32_t state, bool move) {
   VedAvaviC* panel = Panel();
   if (!panel) return 0;
-  // The headless desktop has no cursor for the panel to keep clear of.
   WriteTraceLog("ShowScanPanel");
+  const bool placed = state == kShowIdle || state == kShowScanning || state == kShowAgain;
+  auto* window = reinterpret_cast<platform::ui::HWND>(panel->GetWindowHandle(kPanelWindow));
+  if (move && placed && window && (IsTwainMode() || pM->m_Panel.m_PlaceByCursor.load())) {
+    platform::ui::POINT cursor{};
+    platform::ui::RECT rect{};
+    platform::ui::RECT desktop{};
+    if (platform::ui::GetCursorPos(&cursor) && platform::ui::GetWindowRect(window, &rect) &&
+        platform::ui::SystemParametersInfoA(platform::ui::SPI_GETWORKAREA, 0, &desktop, 0)) {
+      if (IsTraceLogOn()) {
+        WriteTraceLogF("ShowScanPanel: cursor=(%d, %d), panel=(%d, %d)-(%d, %d)", cursor.x, cursor.y, rect.left,
+                       rect.top, rect.right, rect.bottom);
+      }
+      const PanelPlacement moved = PlacePanelClearOfCursor(rect, cursor, desktop);
+      if (moved.Move) {
+        const auto done = platform::ui::MoveWindow(window, moved.Rect.left, moved.Rect.top,
+                                                                 moved.Rect.right - moved.Rect.left,
+                                                                 moved.Rect.bottom - moved.Rect.top, 1);
+        if (IsTraceLogOn()) {
+          WriteTraceLogF("ShowScanPanel: movepanel=(%d, %d) return %d", moved.Rect.left, moved.Rect.top,
+                         static_cast<int>(done));
+        }
+      }
+    }
+  }
   return panel->ShowPanel(state);
+}
+
+PanelPlacement PlacePanelClearOfCursor(const platform::ui::RECT& panel, const platform::ui::POINT& cursor,
+                                       const platform::ui::RECT& desktop) {
+  constexpr int32_t kClearance = 64;
+  PanelPlacement result{.Move = false, .Rect = panel};
+  const bool near = cursor.x >= panel.left - kClearance && cursor.x < panel.right + kClearance &&
+                    cursor.y >= panel.top - kClearance && cursor.y < panel.bottom + kClearance;
+  if (!near) return result;
+  const int32_t height = panel.bottom - panel.top;
+  if (cursor.y < (desktop.top + desktop.bottom) / 2) {
+    result.Rect.top = cursor.y + kClearance;
+    result.Rect.bottom = result.Rect.top + height;
+  } else {
+    result.Rect.bottom = cursor.y - kClearance;
+    result.Rect.top = result.Rect.bottom - height;
+  }
+  result.Move = true;
+  return result;
 }
 
 bool OxaDriverC::DestroyScanPanel() {
@@ -73,11 +118,13 @@ bool OxaDriverC::DestroyScanPanel() {
     return false;
   }
   WriteTraceLog("DestroyScanPanel");
-  panel->NotifyPanel(0, kNotifyBeforeDestroy, 0, 0);
+  panel->NotifyPanel(reinterpret_cast<intptr_t>(GetDialogWindow()), kNotifyBeforeDestroy, 0, 0);
   const bool visible = panel->GetWindowHandle(kPanelWindow) != 0 && panel->IsShown();
   // A tick of 0 means none: a panel destroyed at tick 0 still counts as visible.
   pM->m_Panel.m_DestroyedVisibleTick.store(visible ? (platform::GetClock().TickCount() | 1u) : 0u);
   panel->DestroyPanel();
+  // A change neither started nor stopped stays; the settings kept from before it go with the panel.
+  RemoveSettingsFile(KeptPanelSettingsFile());
   return true;
 }
 

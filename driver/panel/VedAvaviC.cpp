@@ -8,6 +8,7 @@
 
 #include "driver/OxaClassLib/SharedFilesLoader.h"
 #include "driver/core/OxaDriverC.h"
+#include "driver/core/TraceLog.h"
 #include "driver/panel/HelpFile.h"
 #include "driver/panel/PanelRegistry.h"
 #include "host/isis/runtime/Dv1.h"
@@ -252,10 +253,10 @@ int32_t VedAvaviC::OnReadPanelRequest(intptr_t) {
 
 int32_t VedAvaviC::OnDeviceChange(intptr_t event, void*) {
   if (!m_Driver || !m_Driver->IsDriverStarted()) return kPanelErrNotStarted;
-  constexpr intptr_t kDeviceArrived = 7;
+  constexpr intptr_t kDeviceArrived = 7;  // DBT_DEVNODES_CHANGED
   if (event == kDeviceArrived) {
+    WriteTraceLog("DBT_DEVNODES_CHANGED");
     m_Driver->RestartDriver();
-    return 1;
   }
-  return 0;
+  return 1;
 }

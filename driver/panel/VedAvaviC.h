@@ -111,9 +111,11 @@ class VedAvaviC {
   // the panel's changes are collected or another thread pushes, -4519 before the start.
   virtual int32_t SendSettings(int32_t tagNumber, int32_t reason);
   virtual int32_t ReceiveSettings(PanelItemRecord* record);
-  virtual void Refresh() {}
+  // The panel's changes carried to the page the driver scans next (PanelFeeding.cpp).
+  virtual void Refresh();
   virtual bool AllowRequest(intptr_t, int32_t, intptr_t, void*) { return true; }
-  virtual void OnButton(intptr_t, int32_t, intptr_t, void*) {}
+  // Start pressed while the panel waits closes an open settings dialog as OK (PanelFeeding.cpp).
+  virtual void OnButton(intptr_t window, int32_t type, intptr_t item, void* reply);
   virtual int32_t OnSaveSettings() { return 0; }
   virtual int32_t OnRestoreSettings(int32_t) { return 0; }
   virtual int32_t OnHelp(intptr_t, int32_t) { return 0; }

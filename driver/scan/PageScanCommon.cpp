@@ -170,12 +170,22 @@ int32_t OxaDriverC::ScanErrProc(int32_t type, int32_t code) {
       IsisThrow(ZIZ_ERR_NOPAGE);
     }
     ObjectPosition(0);
+    // Whether the panel applies a change during the wait; a change from before stays flagged.
+    const bool changedBefore = pM->m_Panel.m_PanelChanged.exchange(false);
     keys = WaitPanelFeeding(2, 500);
+    const bool changedDuring = pM->m_Panel.m_PanelChanged.load();
+    if (changedBefore) pM->m_Panel.m_PanelChanged.store(true);
     pM->m_PageState[0] = PageStateC{};
     pM->m_PageState[1] = PageStateC{};
     s.m_OutOfPaperLatch = false;
     s.m_StopLatch = false;
     result = (keys & kPanelStartKey) ? kErrRetryStarted : kErrRetry;
+    // The sheet laid in gets what was changed on the panel during the wait: the device's window
+    // and modes are set again.
+    if ((keys & kPanelStartKey) && !(keys & kPanelStopKey) && changedDuring) {
+      ScanConditionSetup();
+      PageProcessingSet(s.m_bDuplex, s.m_bFrontSide);
+    }
   }
   NotifyPanelFeedWait(false);
   if (keys & kPanelStopKey) {
@@ -190,5 +200,3 @@ int32_t OxaDriverC::ScanErrProc(int32_t type, int32_t code) {
                  TagLong(*this, "TagBatchPartition"), TagLong(*this, "DetectJobSep"));
   return s.m_BatchSepPending ? kErrRestartAndReturn : result;
 }
-
-uint32_t OxaDriverC::WaitPanelFeeding(int32_t, int32_t) { return kPanelStopKey; }

@@ -1,6 +1,7 @@
 // Value storage of the tags: live set, scan copy and saved sets.
 #include "framework/tags/SDKTagC.h"
 
+#include <algorithm>
 #include <new>
 
 #include "framework/SDKErrors.h"
@@ -54,6 +55,17 @@ void SDKTagC<T>::FreeScanCopy() {
   if (m_Registry) m_Registry->NoteValueChange();
   m_ScanCopy.reset();
   m_ScanStack.clear();
+}
+
+template <class T>
+void SDKTagC<T>::CopyToOtherSet() {
+  if (!m_ScanCopy || !m_Live) return;
+  const bool fromScan = UsesScanCopy();
+  const Table& from = fromScan ? *m_ScanCopy : *m_Live;
+  Table& to = fromScan ? *m_Live : *m_ScanCopy;
+  const int32_t count = std::min(from.m_Count, to.m_Count);
+  for (int32_t i = 0; i < count; ++i) to.m_Lists[i] = from.m_Lists[i];
+  if (m_Registry) m_Registry->NoteValueChange();
 }
 
 template <class T>

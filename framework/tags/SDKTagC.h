@@ -40,6 +40,9 @@ class SDKTagC : public SDKTagBaseC {
   void SetValueCount(int32_t n) override;
 
   bool HasScanCopy() const noexcept { return m_ScanCopy != nullptr; }
+  // Copies the set this thread reads over the other thread's: on the scan thread the scan copy
+  // over the live set, elsewhere the live set over the scan copy. Nothing without a scan copy.
+  void CopyToOtherSet();
   // Depth of the current set's stack of saved sets.
   int32_t GetSavedCount() const noexcept;
 

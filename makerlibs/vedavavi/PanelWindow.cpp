@@ -10,11 +10,13 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "makerlibs/vedavavi/PanelModel.h"
 #include "makerlibs/vedavavi/VedAvavi.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/Script.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Button.h"
@@ -37,6 +39,7 @@ enum : UINT {
   kMsgLabels = WM_APP + 4,
   kMsgDestroy = WM_APP + 5,
   kMsgButtons = WM_APP + 6,  // the buttons' colours changed
+  kMsgFeedWait = WM_APP + 7,  // wParam: 1 while the driver waits for a sheet and may separate
 };
 enum : int {
   kRequestSaveSettings = 7,
@@ -70,19 +73,21 @@ constexpr DWORD kChild = WS_VISIBLE | WS_CHILD;
 constexpr DWORD kTab = WS_TABSTOP;
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 
+// Each group's frame follows the controls it frames: the first child at a point takes the mouse, and
+// a frame lets the mouse through only to the panel.
 constexpr ItemRow kPanelItems[] = {
-    {kAtomButton, nullptr, kBrightnessValue + kLabelOffset + 1, "Brightness", 4, 2, 192, 50, BS_GROUPBOX},
     {kAtomStatic, nullptr, kBrightnessValue + kLabelOffset, "Brightness", 10, 12, 120, 8, kLabel},
     {0, TRACKBAR_CLASSA, kBrightnessValue, "", 8, 22, 140, 14, kTab | TBS_NOTICKS},
     {kAtomStatic, nullptr, kBrightness, "", 152, 24, 38, 8, kLabel},
     {kAtomButton, nullptr, kBrightnessManual, "Manual", 10, 38, 60, 10, kTab | BS_AUTORADIOBUTTON | WS_GROUP},
     {kAtomButton, nullptr, kBrightnessAuto, "Automatic", 80, 38, 60, 10, BS_AUTORADIOBUTTON},
-    {kAtomButton, nullptr, kContrastValue + kLabelOffset + 1, "Contrast", 4, 54, 192, 50, BS_GROUPBOX},
+    {kAtomButton, nullptr, kBrightnessValue + kLabelOffset + 1, "Brightness", 4, 2, 192, 50, BS_GROUPBOX | WS_GROUP},
     {kAtomStatic, nullptr, kContrastValue + kLabelOffset, "Contrast", 10, 64, 120, 8, kLabel},
     {0, TRACKBAR_CLASSA, kContrastValue, "", 8, 74, 140, 14, kTab | TBS_NOTICKS | WS_GROUP},
     {kAtomStatic, nullptr, kContrast, "", 152, 76, 38, 8, kLabel},
     {kAtomButton, nullptr, kContrastManual, "Manual", 10, 90, 60, 10, kTab | BS_AUTORADIOBUTTON | WS_GROUP},
     {kAtomButton, nullptr, kContrastAuto, "Automatic", 80, 90, 60, 10, BS_AUTORADIOBUTTON},
+    {kAtomButton, nullptr, kContrastValue + kLabelOffset + 1, "Contrast", 4, 54, 192, 50, BS_GROUPBOX | WS_GROUP},
     {kAtomStatic, nullptr, kScanSide + kLabelOffset, "Scanning Side", 6, 110, 70, 8, kLabel},
     {kAtomComboBox, nullptr, kScanSide, "", 80, 108, 116, 80, kTab | CBS_DROPDOWNLIST | WS_VSCROLL | WS_GROUP},
     {kAtomStatic, nullptr, kPageSize + kLabelOffset, "Page Size", 6, 126, 70, 8, kLabel},
@@ -107,6 +112,7 @@ constexpr int kHiddenItems[] = {kStartCaption, kStopCaption, kSeparationCaption}
 
 constexpr ItemRow kPrescanItems[] = {
     {kAtomStatic, nullptr, kPrescanView, "", 4, 4, 192, 96, SS_ETCHEDFRAME},
+    {kAtomStatic, nullptr, kPrescanPicture, "", 6, 6, 188, 92, SS_BITMAP | SS_CENTERIMAGE},
     {kAtomStatic, nullptr, kPrescanView + 1, "", 10, 48, 180, 8, SS_CENTER | SS_NOPREFIX},
     {kAtomStatic, nullptr, kBrightnessValue + kLabelOffset, "Brightness", 6, 108, 60, 8, kLabel},
     {0, TRACKBAR_CLASSA, kBrightnessValue, "", 66, 104, 100, 14, kTab | TBS_NOTICKS | WS_GROUP},
@@ -164,6 +170,7 @@ struct PanelThread {
   bool prescanRunning = false;
   bool prescanDone = false;
   int32_t prescanResult = 0;
+  HBITMAP viewPicture = nullptr;  // the picture the view shows (the panel's thread only)
   // The script a test runs on one of the windows, step by step when the queue is idle (the
   // panel's thread only).
   ActiveScript script;
@@ -446,6 +453,7 @@ void EndPrescan(HWND view, int32_t result, intptr_t finishWord) {
   }
   if (t->script.window == view) t->script = {};
   DestroyWindow(view);
+  if (t->viewPicture) DeleteObject(std::exchange(t->viewPicture, nullptr));
   std::lock_guard guard(t->lock);
   t->view = nullptr;
   t->prescanRunning = false;
@@ -460,6 +468,80 @@ void* CurrentDriverContext() {
   return Model().CurrentDriver(&link) ? link.driver : nullptr;
 }
 
+// The driver's 8-bit gray or colour image (samples side by side or in plane lines) scaled to fit
+// `fit` with its proportions, as a bitmap of the view's own; null for any other image or one whose
+// lines do not fit its buffer.
+HBITMAP MakeViewPicture(const PrescanImage& image, SIZE fit) {
+  if (!image.lpBuffer || image.lWidth <= 0 || image.lHeight <= 0 || image.lBps != 8 ||
+      (image.lSpp != 1 && image.lSpp != 3) || fit.cx <= 0 || fit.cy <= 0) {
+    return nullptr;
+  }
+  const bool planes = image.lSpp == 3 && image.lRGBOrder == 1;
+  const int64_t width = image.lWidth;
+  const int64_t height = image.lHeight;
+  const int64_t lineBytes = planes ? width : width * image.lSpp;
+  if (image.lSync < lineBytes) return nullptr;
+  const int64_t pitch = planes ? int64_t{image.lSync} * 3 : int64_t{image.lSync};
+  if (image.dwBufferSize != 0 && pitch * height > int64_t{image.dwBufferSize}) return nullptr;
+  const double scale = std::min(static_cast<double>(fit.cx) / static_cast<double>(width),
+                                static_cast<double>(fit.cy) / static_cast<double>(height));
+  const int outWidth = std::max(1, static_cast<int>(static_cast<double>(width) * scale));
+  const int outHeight = std::max(1, static_cast<int>(static_cast<double>(height) * scale));
+  BITMAPINFO info{};
+  info.bmiHeader.biWidth = outWidth;
+  info.bmiHeader.biHeight = -outHeight;  // top-down
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!picture || !bits) return picture;
+  // The source column of each picture column, once.
+  std::vector<int64_t> column(static_cast<size_t>(outWidth));
+  for (int x = 0; x < outWidth; ++x) column[static_cast<size_t>(x)] = x * width / outWidth;
+  auto* out = static_cast<uint8_t*>(bits);
+  for (int y = 0; y < outHeight; ++y) {
+    const uint8_t* line = image.lpBuffer + (y * height / outHeight) * pitch;
+    uint8_t* row = out + static_cast<size_t>(y) * static_cast<size_t>(outWidth) * 4;
+    for (int x = 0; x < outWidth; ++x, row += 4) {
+      const int64_t at = column[static_cast<size_t>(x)];
+      uint8_t r, g, b;
+      if (image.lSpp == 1) {
+        r = g = b = line[at];
+      } else if (planes) {
+        r = line[at];
+        g = line[image.lSync + at];
+        b = line[2 * int64_t{image.lSync} + at];
+      } else {
+        r = line[at * 3];
+        g = line[at * 3 + 1];
+        b = line[at * 3 + 2];
+      }
+      row[0] = b;
+      row[1] = g;
+      row[2] = r;
+      row[3] = 0;
+    }
+  }
+  return picture;
+}
+
+// The view shows the driver's image: its picture, or its size as text when it cannot be drawn.
+void ShowViewImage(HWND view, const PrescanImage& image) {
+  PanelThread* t = Current();
+  HWND frame = GetDlgItem(view, kPrescanPicture);
+  RECT area{};
+  if (frame) GetClientRect(frame, &area);
+  const bool valid = image.dwSize == sizeof image && image.lWidth > 0 && image.lHeight > 0;
+  HBITMAP picture = valid ? MakeViewPicture(image, SIZE{area.right - area.left, area.bottom - area.top}) : nullptr;
+  if (frame) SendMessageA(frame, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+  if (t->viewPicture) DeleteObject(t->viewPicture);
+  t->viewPicture = picture;
+  char text[96] = "";
+  if (valid) std::snprintf(text, sizeof text, "%d x %d", image.lWidth, image.lHeight);
+  // The size stays the view's text; it shows only where there is no picture.
+  SetDlgItemTextA(view, kPrescanView + 1, text);
+  ShowWindow(GetDlgItem(view, kPrescanView + 1), picture ? SW_HIDE : SW_SHOWNA);
+}
+
 // Reads and filters the page; the view shows the image the driver made. 0 or the driver's code.
 int32_t FilterPrescanImage(HWND view, PrescanCallback callback) {
   PrescanImage image = MakeImageInfoRecord();
@@ -467,11 +549,7 @@ int32_t FilterPrescanImage(HWND view, PrescanCallback callback) {
   const int32_t answer = callback(CurrentDriverContext(), kPrescanFilterImage, reinterpret_cast<intptr_t>(&image),
                                   &result, 0);
   if (answer != 0) return answer;
-  char text[96] = "";
-  if (image.dwSize == sizeof image && image.lWidth > 0 && image.lHeight > 0) {
-    std::snprintf(text, sizeof text, "%d x %d", image.lWidth, image.lHeight);
-  }
-  SetDlgItemTextA(view, kPrescanView + 1, text);
+  ShowViewImage(view, image);
   return 0;
 }
 
@@ -537,9 +615,12 @@ void OnCommand(HWND dialog, bool isView, int id, int code) {
   }
   if (code == BN_CLICKED && (id == kStart || id == kStop)) {
     bool kept = false;
+    // A ticked batch separation goes with Start, once.
+    const bool separate = id == kStart && IsDlgButtonChecked(dialog, kBatchSeparation) == BST_CHECKED;
+    if (separate) CheckDlgButton(dialog, kBatchSeparation, BST_UNCHECKED);
     {
       std::lock_guard guard(Model().lock);
-      Model().keys |= id == kStart ? kKeyStart : kKeyStop;
+      Model().keys |= (id == kStart ? kKeyStart : kKeyStop) | (separate ? kKeyNewFile : 0u);
       Model().startPressed = id == kStart;
       kept = std::exchange(Model().settingsKept, false);
     }
@@ -604,6 +685,9 @@ INT_PTR PanelDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case kMsgButtons:
       for (int id : {kStart, kStop}) InvalidateRect(GetDlgItem(dialog, id), nullptr, TRUE_);
+      return TRUE_;
+    case kMsgFeedWait:
+      EnableWindow(GetDlgItem(dialog, kBatchSeparation), wParam != 0 ? TRUE_ : FALSE_);
       return TRUE_;
     case WM_HSCROLL:
       if (lParam) OnSlider(dialog, isView, reinterpret_cast<HWND>(lParam));
@@ -968,8 +1052,11 @@ VEDAVAVI_EXPORT int32_t NotifyPanel(intptr_t, int32_t code, intptr_t value, intp
       return 0;
     }
     case kNotifyFeedWait: {
-      std::lock_guard guard(Model().lock);
-      Model().feedWait = static_cast<int32_t>(value);
+      {
+        std::lock_guard guard(Model().lock);
+        Model().feedWait = static_cast<int32_t>(value);
+      }
+      PostToPanel(kMsgFeedWait, value != 0 ? 1 : 0);
       return 0;
     }
     case kNotifyStartForDialog: {

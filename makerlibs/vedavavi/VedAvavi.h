@@ -57,6 +57,7 @@ enum : int {
   kStatusLine = 1026,
   kPrescanSettingsBack = 1022,
   kPrescanView = 1023,
+  kPrescanPicture = 1025,  // in the view: the page as the driver made it, scaled to fit
   // Labels: the control's id + 100.
   kLabelOffset = 100,
 };
@@ -70,6 +71,8 @@ enum : int32_t {
 
 inline constexpr uint32_t kKeyStart = 0x10000;
 inline constexpr uint32_t kKeyStop = 0x20000;
+// Start with the batch separation ticked (enabled while the driver's feed-wait notice says so).
+inline constexpr uint32_t kKeyNewFile = 0x40000;
 
 inline constexpr int32_t kErrBadValue = -4501;
 inline constexpr int32_t kErrUnknown = -4403;

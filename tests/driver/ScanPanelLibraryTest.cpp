@@ -12,6 +12,7 @@
 
 #include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/dialogs/PixProfileC.h"
+#include "driver/panel/PanelLabels.h"
 #include "driver/panel/VedAvaviC.h"
 #include "driver/panel/VedAvaviLogC.h"
 #include "framework/dialogs/SDKModuleName.h"
@@ -133,6 +134,7 @@ TEST_P(ScanPanelSettingsTest, StartKeepsTheUsersChangeAndStopTakesItBack) {
   EXPECT_EQ(Tag("BrightnessManual"), GetParam().kept ? lowest + 1 : before);
   const fs::path kept = folders::TempDir() / ("~" + SDKGetModuleName() + "_vedavavi.ini");
   EXPECT_FALSE(fs::exists(kept)) << "the kept settings are gone either way";
+  EXPECT_FALSE(fs::exists(kept.string() + ".lock")) << "and the lock their writing left";
 }
 
 INSTANTIATE_TEST_SUITE_P(PanelButtons, ScanPanelSettingsTest,
@@ -160,24 +162,149 @@ TEST_F(ScanPanelLibraryTest, AScriptMovesTheBrightnessAndTheDriverFollows) {
 
 struct KeyCase {
   const char* name;
-  int button;
-  int32_t result;
+  std::vector<int> clicks;  // on the panel, while the driver tells it that it waits for a sheet
+  uint32_t result;
+  int32_t separation;  // the scanner separation state afterwards: 0 none, 2 this page
 };
 
 class ScanPanelKeyTest : public ScanPanelLibraryTest, public ::testing::WithParamInterface<KeyCase> {};
 
-TEST_P(ScanPanelKeyTest, ThePanelsButtonEndsTheWait) {
-  const auto meeting = ScriptThePanel("NORMALDIALOG", DialogScript().Click(GetParam().button));
+TEST_P(ScanPanelKeyTest, TheFeedingWaitEndsWithThePanelsButton) {
+  DialogScript clicks;
+  for (int id : GetParam().clicks) clicks.Click(id);
+  const auto meeting = ScriptThePanel("NORMALDIALOG", clicks);
   StartWithPanel();
+  Driver().NotifyPanelFeedWait(true);
   meeting->Open();
   ASSERT_TRUE(meeting->WaitDone());
-  EXPECT_EQ(Driver().Panel()->WaitOperation(nullptr, nullptr, 2, 100), GetParam().result);
+  EXPECT_EQ(Driver().WaitPanelFeeding(2, 100) & kPanelKeyMask, GetParam().result);
+  EXPECT_EQ(Driver().Members()->m_ScannerSeparation.Get(), GetParam().separation);
+  EXPECT_FALSE(Driver().IsScanStopRequested());
+  EXPECT_FALSE(Sim().GetDevice().Status().startLED) << "the start LED is lit only while waiting";
 }
 
-INSTANTIATE_TEST_SUITE_P(PanelKeys, ScanPanelKeyTest,
-                         ::testing::Values(KeyCase{"Start", vedavavi::kStart, 0x10000},
-                                           KeyCase{"Stop", vedavavi::kStop, 0x20000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    PanelKeys, ScanPanelKeyTest,
+    ::testing::Values(KeyCase{"Start", {vedavavi::kStart}, kPanelKeyStart, 0},
+                      KeyCase{"Stop", {vedavavi::kStop}, kPanelKeyStop, 0},
+                      KeyCase{"Separation", {vedavavi::kBatchSeparation, vedavavi::kStart},
+                              kPanelKeyStart | kPanelKeyNewFile, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanPanelLibraryTest, StartWhileThePanelWaitsClosesTheOpenSettingsDialogWithOk) {
+  const auto meeting = ScriptThePanel("NORMALDIALOG", DialogScript().Click(vedavavi::kStart));
+  StartWithPanel();
+  // The settings dialog the framework shows on this thread.
+  HWND dialog = CreateWindowExA(0, "STATIC", "Settings", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  Driver().SetDialogWindow(dialog);
+  ASSERT_NE(Driver().Panel()->SetPanelState(4, false), 0);
+  meeting->Open();
+  ASSERT_TRUE(meeting->WaitDone());
+  bool ok = false;
+  MSG message{};
+  while (PeekMessageA(&message, dialog, 0, 0, PM_REMOVE)) {
+    ok |= message.message == WM_COMMAND && LOWORD(message.wParam) == IDOK;
+  }
+  EXPECT_TRUE(ok) << "the panel's Start acts as the dialog's OK";
+  Driver().SetDialogWindow(nullptr);
+  DestroyWindow(dialog);
+}
+
+TEST_F(ScanPanelLibraryTest, AStopPendingBeforeTheWaitEndsItAtOnceAndIsTakenBack) {
+  StartWithPanel();
+  Driver().SetScanStop();
+  EXPECT_EQ(Driver().WaitPanelFeeding(2, 100), kPanelKeyStop);
+  EXPECT_FALSE(Driver().IsScanStopRequested());
+}
+
+TEST_F(ScanPanelLibraryTest, ABrightnessFromThePanelReachesEveryWindowAndLeavesTheWindowAsItWas) {
+  Start(Driver());
+  SDKTagBaseC* window = Driver().FindTagByName("Window");
+  ASSERT_NE(window, nullptr);
+  window->SetLong(0, 0);
+  SDKTagBaseC* manual = Driver().FindTagByName("BrightnessManual");
+  ASSERT_NE(manual, nullptr);
+  const int32_t wanted = manual->GetLong(0) == 200 ? 201 : 200;
+  PanelItemRecord record;
+  record.ItemId = vedavavi::kBrightnessValue;
+  record.Flags = 1;
+  record.Value = wanted;
+  ASSERT_EQ(VedAvaviC::PanelRequestCallback(&Driver(), 0, 6, 0, &record), 0);
+  EXPECT_EQ(window->GetLong(0), 0) << "the Window tag as it was";
+  // Every front and back window, as a duplex scan reads them.
+  for (int32_t w : {1, -1}) {
+    window->SetLong(0, w);
+    for (const char* name : {"BrightnessManual", "BrightnessManualFront", "BrightnessManualBack"}) {
+      if (SDKTagBaseC* tag = Driver().FindTagByName(name)) {
+        EXPECT_EQ(tag->GetLong(0), wanted) << name << " " << w;
+      }
+    }
+  }
+  window->SetLong(0, 0);
+}
+
+// Where the panel goes when it is shown near the cursor.
+TEST(PanelPlacement, TheCursorStaysSixtyFourPixelsClearOfThePanel) {
+  const RECT desktop{0, 0, 1000, 1200};
+  const RECT panel{100, 500, 400, 700};
+  struct Case {
+    const char* what;
+    POINT cursor;
+    bool move;
+    RECT placed;
+  };
+  const Case cases[] = {
+      {.what = "10 px below its bottom in the lower half", .cursor = {200, 710}, .move = true,
+       .placed = {100, 446, 400, 646}},
+      {.what = "just above it in the upper half", .cursor = {200, 460}, .move = true,
+       .placed = {100, 524, 400, 724}},
+      {.what = "far from it", .cursor = {900, 100}, .move = false, .placed = panel},
+      {.what = "64 px right of it", .cursor = {464, 600}, .move = false, .placed = panel},
+  };
+  for (const Case& c : cases) {
+    const PanelPlacement placed = PlacePanelClearOfCursor(panel, c.cursor, desktop);
+    EXPECT_EQ(placed.Move, c.move) << c.what;
+    EXPECT_EQ(placed.Rect.left, c.placed.left) << c.what;
+    EXPECT_EQ(placed.Rect.top, c.placed.top) << c.what;
+    EXPECT_EQ(placed.Rect.right, c.placed.right) << c.what;
+    EXPECT_EQ(placed.Rect.bottom, c.placed.bottom) << c.what;
+  }
+}
+
+TEST_F(ScanPanelLibraryTest, TheShownPanelMovesAboveACursorInTheLowerHalfOfTheDesktop) {
+  StartWithPanel();
+  HWND panel = PanelWindow();
+  RECT desktop{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &desktop, 0));
+  RECT rect{};
+  ASSERT_TRUE(GetWindowRect(panel, &rect));
+  const int height = rect.bottom - rect.top;
+  // The panel in the lower half, the cursor 10 pixels below its bottom edge.
+  ASSERT_TRUE(MoveWindow(panel, 20, desktop.bottom - height - 40, rect.right - rect.left, height, TRUE_));
+  ASSERT_TRUE(GetWindowRect(panel, &rect));
+  const POINT cursor{rect.left + 5, rect.bottom + 10};
+  ASSERT_GT(cursor.y, (desktop.top + desktop.bottom) / 2);
+  ASSERT_TRUE(SetCursorPos(cursor.x, cursor.y));
+  Driver().ShowScanPanel(1, true);
+  ASSERT_TRUE(GetWindowRect(panel, &rect));
+  EXPECT_EQ(rect.bottom, cursor.y - 64);
+  EXPECT_EQ(rect.bottom - rect.top, height);
+}
+
+TEST_F(ScanPanelLibraryTest, DeviceChangeSevenReconnectsTheScanner) {
+  StartWithPanel();
+  SetTraceLogMode(kTraceLogReopen);
+  m_Bench.Unlist(cmdtest::kDeviceName);
+  Driver().RestartDriver();
+  ASSERT_FALSE(Driver().CheckScannerConnection("STI - 0000"));
+  m_Bench.Relist(cmdtest::kDeviceName);
+  EXPECT_EQ(VedAvaviC::PanelRequestCallback(&Driver(), 0, 33, 7, nullptr), 0);
+  EXPECT_EQ(TraceLines("DBT_DEVNODES_CHANGED").size(), 1u);
+  EXPECT_EQ(TraceLines("RestartDriver success").size(), 1u);
+  EXPECT_TRUE(Driver().CheckScannerConnection("STI - 0000"));
+  EXPECT_EQ(Driver().TestUnitReady(), 0);
+}
 
 TEST_F(ScanPanelLibraryTest, ARequestAfterTheLockIsRefused) {
   const auto meeting = ScriptThePanel("NORMALDIALOG", DialogScript().Click(vedavavi::kPrescan));
@@ -328,7 +455,9 @@ TEST_F(PrescanViewTest, ARecordShorterThanTheDriversIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(record.dwSize, sizeof(IMAGEINFO));
   EXPECT_EQ(record.lWidth, kWidth);
   EXPECT_EQ(record.lHeight, kLines);
-  const fs::path settings = folders::TempDir() / ("~" + SDKGetModuleName() + "_vedavavi.ini");
+  const fs::path settings = Driver().Members()->m_PrescanSettingsPath;
+  EXPECT_NE(settings, folders::TempDir() / ("~" + SDKGetModuleName() + "_vedavavi.ini"))
+      << "the pre-scan's settings are not the panel's kept ones";
   EXPECT_FALSE(fs::exists(settings)) << "no settings file outside a pre-scan";
 }
 

@@ -24,6 +24,7 @@
 #include "platform/ui/controls/Trackbar.h"
 #include "tests/driver/MakerLibraryFixture.h"
 #include "tests/isisscan/InProcessScanner.h"
+#include "tests/support/GoldenPictures.h"
 
 namespace {
 
@@ -92,7 +93,31 @@ class ScanPrescan : public scantest::InProcessScanner {
     return n;
   }
 
-  fs::path SettingsFile() const { return folders::TempDir() / "~M470_vedavavi.ini"; }
+  // The settings the panel keeps from the user's first change until Start or Stop.
+  static fs::path KeptFile() { return folders::TempDir() / "~M470_vedavavi.ini"; }
+  // The panel's settings files in the temporary folder, with the lock files beside them; the
+  // pre-scan's is named by the driver's profile.
+  static std::vector<fs::path> SettingsFiles() {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folders::TempDir(), error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("~") && (name.ends_with("_vedavavi.ini") || name.ends_with("_vedavavi.ini.lock"))) {
+        found.push_back(entry.path());
+      }
+    }
+    return found;
+  }
+  // The pre-scan's settings file while it runs, else empty.
+  static fs::path PrescanFile() {
+    for (const fs::path& file : SettingsFiles()) {
+      if (file != KeptFile() && file.extension() == ".ini") return file;
+    }
+    return {};
+  }
+
+  // The view as the script first saw it.
+  fs::path ViewPicture() const { return m_Root.Root() / "prescan-view.png"; }
 
   // What the script saw on the view, on the panel's thread.
   struct Seen {
@@ -113,8 +138,9 @@ class ScanPrescan : public scantest::InProcessScanner {
                                GetDlgItemTextA(view, vedavavi::kPrescanView + 1, text, sizeof text);
                                m_Seen.shown = text;
                                m_Seen.readsShown = ImageReads();
-                               m_Seen.fileWhileRunning = fs::exists(SettingsFile());
+                               m_Seen.fileWhileRunning = !PrescanFile().empty();
                              })
+                             .Render(ViewPicture().string())
                              .Click(vedavavi::kBrightnessValue)
                              .Key(VK_RIGHT)
                              .Key(VK_LEFT)
@@ -141,10 +167,11 @@ TEST_F(ScanPrescan, StartScansThePrescannedSheetFromTheBufferWithoutASecondFeed)
   EXPECT_EQ(m_Seen.readsMoved, m_Seen.readsShown) << "the view is made again from the buffer";
   EXPECT_EQ(m_Seen.movedShown, m_Seen.shown);
   EXPECT_TRUE(m_Seen.fileWhileRunning) << "the settings are kept while the pre-scan runs";
-  EXPECT_FALSE(fs::exists(SettingsFile()));
-  EXPECT_FALSE(fs::exists(SettingsFile().string() + ".lock"));
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
   EXPECT_EQ(ImageReads(), m_Seen.readsShown) << "the page came from the buffer";
   EXPECT_EQ(Device().SheetsInTray(), 1u) << "one sheet fed";
+  EXPECT_EQ(m470test::CompareWithGolden(ViewPicture().string(), "vedavavi-prescan-view.png"), "")
+      << "the view shows the sheet";
 }
 
 // The mean lightness of the next page the driver delivers (255 white), or -1 when it fails.
@@ -194,24 +221,61 @@ TEST_F(ScanPrescan, CancelDischargesTheSheetAndTheBatchFails) {
     discharged = discharged || (c.cdb.size() > 1 && c.cdb[0] == kOpObjectPosition && (c.cdb[1] & 0x07) == 0);
   }
   EXPECT_TRUE(discharged) << "OBJECT POSITION 0";
-  EXPECT_FALSE(fs::exists(SettingsFile()));
-  EXPECT_FALSE(fs::exists(SettingsFile().string() + ".lock"));
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
 }
 
 TEST_F(ScanPrescan, SettingsBackLeavesTheBatchGoingAndNoSettingsFile) {
   // The file holds the settings the view was last made with while the view shows.
   bool held = false;
   ScriptTheView(vedavavi::kPrescanSettingsBack, [&] {
-    const std::vector<std::string> sections = profile::ReadSectionNames(SettingsFile());
-    held = sections.size() == 1 && profile::ReadString(SettingsFile(), sections[0], "ContrastManual(1)").has_value();
+    const fs::path file = PrescanFile();
+    const std::vector<std::string> sections = profile::ReadSectionNames(file);
+    held = sections.size() == 1 && profile::ReadString(file, sections[0], "ContrastManual(1)").has_value();
   });
   const ReadUntilFailure pages = ReadPagesUntilFailure(2);
   EXPECT_TRUE(held) << "the settings file holds the view's settings";
   EXPECT_EQ(pages.failure, 0);
   EXPECT_EQ(pages.whole, 2);
   EXPECT_EQ(m_Seen.readsMoved, m_Seen.readsShown);
-  EXPECT_FALSE(fs::exists(SettingsFile()));
-  EXPECT_FALSE(fs::exists(SettingsFile().string() + ".lock"));
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
+}
+
+// The settings the panel keeps from a change made there outlive a pre-scan: Stop on the panel
+// afterwards still brings back the brightness from before the change, and then no file is left.
+TEST_F(ScanPrescan, APrescanKeepsThePanelsKeptSettingsForStop) {
+  // On the panel beside the first sheet's view, from the keyboard (the view may lie over it): the
+  // brightness down to its lowest.
+  int32_t before = -1;
+  int32_t changed = -1;
+  const auto slider = [](HWND view) {
+    return static_cast<int32_t>(SendDlgItemMessageA(GetParent(view), vedavavi::kBrightnessValue, TBM_GETPOS, 0, 0));
+  };
+  RegisterDialogScript("PRESCANDIALOG", DialogScript()
+                                            .Call([&](HWND view) {
+                                              before = slider(view);
+                                              SetFocus(GetDlgItem(GetParent(view), vedavavi::kBrightnessValue));
+                                            })
+                                            .Key(VK_HOME)
+                                            .Call([&](HWND view) { changed = slider(view); })
+                                            .Click(IDOK));
+  ReadUntilFailure pages = ReadPagesUntilFailure(1);
+  ASSERT_EQ(pages.whole, 1);
+  ASSERT_NE(changed, before) << "the panel took the change";
+  EXPECT_TRUE(fs::exists(KeptFile())) << "the kept settings outlive the pre-scan";
+
+  // Stop on the panel beside the second sheet's view.
+  int32_t stopped = -1;
+  RegisterDialogScript("PRESCANDIALOG",
+                       DialogScript()
+                           .Call([](HWND view) { SetFocus(GetDlgItem(GetParent(view), vedavavi::kStop)); })
+                           .Key(VK_SPACE)
+                           .Call([&](HWND view) { stopped = slider(view); })
+                           .Click(IDOK));
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
+  pages = ReadPagesUntilFailure(1);
+  EXPECT_EQ(pages.whole, 1);
+  EXPECT_EQ(stopped, before) << "Stop brought the brightness back";
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "tests/host/IsisScanRun.h"
 #include "tests/isisscan/CommandLine.h"
 #include "tests/isisscan/ImageReaders.h"
+#include "tests/isisscan/InProcessDevice.h"
 #include "tests/simulator/SimulatorProgram.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/support/Xvfb.h"
@@ -153,72 +154,9 @@ std::vector<std::string> CommandLine(const fs::path& out, std::vector<std::strin
 
 // ---- headless, isis-scan in this process ----
 
-// A sysroot with the stage installed and the simulated M-470 in this process, its tray loaded.
-class InProcessDevice {
- public:
-  InProcessDevice() {
-    SetHeadless();
-    ResetDialogScripts();
-    Dv1HostReset();
-    m_Root.InstallStage();
-    m_Simulator = std::make_unique<m470sim::Simulator>();
-    StiHostSetAccess(m_Simulator.get());
-    const auto sheets = m470sim::scan::ParseTraySheets(kTray, 1);
-    if (sheets) {
-      for (const auto& sheet : *sheets) m_Simulator->GetDevice().LoadSheet(sheet);
-    }
-  }
-  ~InProcessDevice() {
-    ResetDialogScripts();
-    StiHostSetAccess(nullptr);
-    Dv1HostReset();
-  }
-
-  m470sim::Device& Device() { return m_Simulator->GetDevice(); }
-  const fs::path& Root() const { return m_Root.Root(); }
-
-  // The settings sheet's caption, as the started driver forms it for its scanner.
-  std::string SheetCaption() {
-    isis::IsisHost host;
-    if (host.Load() != 0 || host.Open() < 0 || host.LinkNextModule() != 0 || host.Send(ZIZ_DRV_SDRIVER) < 0) {
-      ADD_FAILURE() << "the driver does not start: " << host.LastError();
-      return {};
-    }
-    const std::string config = isisscan::TagText(host, ISIS_TAG_CONFIG_1);
-    const std::string device =
-        config == "no devices found" ? isisscan::TagText(host, ISIS_TAG_SCANNER_ID) + " <Simulated>" : config;
-    host.Close();
-    host.Unload();
-    Dv1HostReset();
-    return "Properties for " + device;
-  }
-
-  // isis-scan with this command line, as its main runs it once the line is parsed.
-  struct Run {
-    int exitCode = -1;
-    std::string out;
-  };
-  Run RunIsisScan(std::vector<std::string> args) {
-    const auto options = scantest::ParseCommandLine(std::move(args));
-    if (!options) {
-      ADD_FAILURE() << "the command line is refused";
-      return {};
-    }
-    testing::internal::CaptureStdout();
-    Run run;
-    run.exitCode = isisscan::RunProgram(*options);
-    run.out = testing::internal::GetCapturedStdout();
-    return run;
-  }
-
- private:
-  m470test::TestSysroot m_Root;
-  std::unique_ptr<m470sim::Simulator> m_Simulator;
-};
-
 class ScanSettingsSheet : public testing::Test {
  protected:
-  InProcessDevice m_Device;
+  scantest::InProcessDevice m_Device{kTray};
 };
 
 TEST_F(ScanSettingsSheet, TheBatchScansWithWhatTheSheetKeepsAndCancelScansNothing) {
@@ -244,7 +182,7 @@ TEST_F(ScanSettingsSheet, TheBatchScansWithWhatTheSheetKeepsAndCancelScansNothin
     fs::create_directory(out);
     SheetSeen seen;
     RegisterDialogScript(caption, PickGrayAnd150(&seen, c.closeId));
-    const InProcessDevice::Run run = m_Device.RunIsisScan(CommandLine(out));
+    const scantest::InProcessDevice::Run run = m_Device.RunIsisScan(CommandLine(out));
     EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
     EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
     EXPECT_EQ(seen.caption, caption);
@@ -278,7 +216,7 @@ TEST_F(ScanSettingsSheet, TheSheetOpensOnTheSettingsOfTheCommandLine) {
                                         shown = SelectedText(InnerCombo(d, c.id));
                                       })
                                       .Click(IDCANCEL));
-    const InProcessDevice::Run run = m_Device.RunIsisScan(CommandLine(out, c.given));
+    const scantest::InProcessDevice::Run run = m_Device.RunIsisScan(CommandLine(out, c.given));
     EXPECT_EQ(run.exitCode, isisscan::kExitCancelled) << run.out;
     EXPECT_EQ(shown, c.shown) << testing::PrintToString(c.given);
   }
@@ -378,12 +316,12 @@ class ScanSettingsSheetXvfb : public m470test::XvfbTest {};
 TEST_F(ScanSettingsSheetXvfb, APersonPicksGrayAnd150DpiOnTheRealSheetAndTheFilesFollow) {
   if (!InXvfbProcess()) {
     // This process is headless: the same picks by the script give the places and the picture.
-    InProcessDevice device;
+    scantest::InProcessDevice device(kTray);
     const fs::path out = device.Root() / "out";
     fs::create_directory(out);
     SheetSeen seen;
     RegisterDialogScript(device.SheetCaption(), PickGrayAnd150(&seen, IDOK, SharedFile("headless.png")));
-    const InProcessDevice::Run run = device.RunIsisScan(CommandLine(out));
+    const scantest::InProcessDevice::Run run = device.RunIsisScan(CommandLine(out));
     ASSERT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
     ASSERT_GE(seen.mode.downs, 0);
     ASSERT_GE(seen.resolution.downs, 0);
