@@ -44,13 +44,7 @@ Server::~Server() {
 
 int Server::Listen(const std::filesystem::path& path) {
   if (m_Wake[0] < 0) return -EMFILE;
-  const int lock = net::LockSocket(path);
-  if (lock < 0) return lock;
-  net::Fd held(lock);
-  const int fd = net::Listen(path);
-  if (fd < 0) return fd;
-  m_Lock = std::move(held);
-  m_Listen = net::Fd(fd);
+  if (const int result = net::LockAndListen(path, m_Lock, m_Listen); result < 0) return result;
   m_Path = path;
   return 0;
 }

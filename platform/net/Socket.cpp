@@ -83,6 +83,17 @@ int LockSocket(const std::filesystem::path& socket) {
   return fd.Release();
 }
 
+int LockAndListen(const std::filesystem::path& path, Fd& lock, Fd& listen) {
+  const int locked = LockSocket(path);
+  if (locked < 0) return locked;
+  Fd held(locked);
+  const int fd = Listen(path);
+  if (fd < 0) return fd;
+  lock = std::move(held);
+  listen = Fd(fd);
+  return 0;
+}
+
 int Connect(const std::filesystem::path& path, Deadline deadline) {
   sockaddr_un address;
   if (!MakeSocketAddress(path, &address)) return -ENAMETOOLONG;

@@ -54,6 +54,9 @@ int LockSocket(const std::filesystem::path& socket);
 // leftover and is replaced; one that answers belongs to someone else (-EADDRINUSE); what is not a
 // socket file of ours is left alone (CheckSocketFile's error). Returns the descriptor or -errno.
 int Listen(const std::filesystem::path& path);
+// Takes the socket's lock, then listens at the path: 0 with both descriptors set, or -errno with
+// neither touched.
+int LockAndListen(const std::filesystem::path& path, Fd& lock, Fd& listen);
 // Connects to the path, waiting at most until the deadline for a full server's backlog. Refuses
 // what CheckSocketFile refuses. Returns the descriptor or -errno (-ETIMEDOUT).
 int Connect(const std::filesystem::path& path, Deadline deadline = kNoDeadline);

@@ -147,6 +147,26 @@ class FilterPage : public FilterTest {
   }
 
   // Filters pieces of `pieceLines` raw lines; returns the concatenated output of each side.
+  // The device's stream of a two-sided colour page: per plane line, front (mirrored) and back
+  // sample by sample, packed.
+  static std::vector<uint8_t> TwoSidedColourStream(const std::vector<uint16_t>& front,
+                                                   const std::vector<uint16_t>& back) {
+    const uint32_t sync = RawSync(2 * kWidth);
+    std::vector<uint8_t> raw(size_t{kLength} * 3 * sync);
+    std::vector<uint16_t> line(2 * kWidth);
+    for (uint32_t y = 0; y < kLength; ++y) {
+      for (uint32_t c = 0; c < 3; ++c) {
+        const size_t at = (size_t{y} * 3 + c) * kWidth;
+        for (uint32_t i = 0; i < kWidth; ++i) {
+          line[2 * i] = front[at + kWidth - 1 - i];
+          line[2 * i + 1] = back[at + i];
+        }
+        Pack12Line(raw.data() + (size_t{y} * 3 + c) * sync, line.data(), 2 * kWidth);
+      }
+    }
+    return raw;
+  }
+
   std::array<std::vector<uint8_t>, 2> Run(COxaBriskoFilter& filter, const std::vector<uint8_t>& raw,
                                           uint32_t rawLineBytes, const VSImageInfo& rawInfo, bool duplex,
                                           uint32_t pieceLines, const std::function<void()>& afterFirstPiece = {}) {
@@ -190,20 +210,8 @@ TEST_F(FilterPage, TwoSidedColourAtHalfResolution) {
   Windows(kCompositionColor, 150, 2);
   const std::vector<uint16_t> front = Samples(DocumentKind::ColorPatches, PixelFormat::Rgb16LineOrder, 1);
   const std::vector<uint16_t> back = Samples(DocumentKind::Text, PixelFormat::Rgb16LineOrder, 2);
-  // The device's stream: per plane line, front (mirrored) and back sample by sample, packed.
   const uint32_t sync = RawSync(2 * kWidth);
-  std::vector<uint8_t> raw(size_t{kLength} * 3 * sync);
-  std::vector<uint16_t> line(2 * kWidth);
-  for (uint32_t y = 0; y < kLength; ++y) {
-    for (uint32_t c = 0; c < 3; ++c) {
-      const size_t at = (size_t{y} * 3 + c) * kWidth;
-      for (uint32_t i = 0; i < kWidth; ++i) {
-        line[2 * i] = front[at + kWidth - 1 - i];
-        line[2 * i + 1] = back[at + i];
-      }
-      Pack12Line(raw.data() + (size_t{y} * 3 + c) * sync, line.data(), 2 * kWidth);
-    }
-  }
+  const std::vector<uint8_t> raw = TwoSidedColourStream(front, back);
   const ShadingLines frontShading = MakeShading(3, 1), backShading = MakeShading(3, 5);
   GammaTable t1;
   BuildGammaT1(t1, 128, 4);
@@ -324,18 +332,7 @@ TEST_F(FilterPage, ACancelSwitchChangedMidPageHoldsFromTheNextPage) {
   const std::vector<uint16_t> front = Samples(DocumentKind::ColorPatches, PixelFormat::Rgb16LineOrder, 6);
   const std::vector<uint16_t> back = Samples(DocumentKind::Text, PixelFormat::Rgb16LineOrder, 7);
   const uint32_t sync = RawSync(2 * kWidth);
-  std::vector<uint8_t> raw(size_t{kLength} * 3 * sync);
-  std::vector<uint16_t> line(2 * kWidth);
-  for (uint32_t y = 0; y < kLength; ++y) {
-    for (uint32_t c = 0; c < 3; ++c) {
-      const size_t at = (size_t{y} * 3 + c) * kWidth;
-      for (uint32_t i = 0; i < kWidth; ++i) {
-        line[2 * i] = front[at + kWidth - 1 - i];
-        line[2 * i + 1] = back[at + i];
-      }
-      Pack12Line(raw.data() + (size_t{y} * 3 + c) * sync, line.data(), 2 * kWidth);
-    }
-  }
+  const std::vector<uint8_t> raw = TwoSidedColourStream(front, back);
   const ShadingLines shading = MakeShading(3, 2);
   const VSImageInfo rawInfo = Info(2 * kWidth, 0, 12, 3, LINE_ORDER, sync);
   const auto prepared = [&](COxaBriskoFilter& filter) {
