@@ -119,40 +119,35 @@ PipeStatus PipeServer::Accept(int waitMs) {
   }
 }
 
-PipeStatus PipeServer::Read(std::span<uint8_t> bytes, int waitMs) {
+PipeStatus PipeServer::Transfer(short events, size_t size, const std::function<ssize_t(size_t)>& io, int waitMs) {
   if (!m_Client.Valid()) return PipeStatus::NoClient;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
-  while (!bytes.empty()) {
+  size_t done = 0;
+  while (done < size) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-    const int ready = Wait(m_Client.Get(), POLLIN, static_cast<int>(left > 0 ? left : 0));
+    const int ready = Wait(m_Client.Get(), events, static_cast<int>(left > 0 ? left : 0));
     if (ready == 0) return PipeStatus::TimedOut;
     if (ready == -1) return PipeStatus::Stopped;
     if (ready < 0) return PipeStatus::Closed;
-    const ssize_t n = recv(m_Client.Get(), bytes.data(), bytes.size(), MSG_DONTWAIT);
+    const ssize_t n = io(done);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return PipeStatus::Closed;
-    bytes = bytes.subspan(static_cast<size_t>(n));
+    done += static_cast<size_t>(n);
   }
   return PipeStatus::Done;
 }
 
+PipeStatus PipeServer::Read(std::span<uint8_t> bytes, int waitMs) {
+  return Transfer(POLLIN, bytes.size(), [&](size_t done) {
+    return recv(m_Client.Get(), bytes.data() + done, bytes.size() - done, MSG_DONTWAIT);
+  }, waitMs);
+}
+
 PipeStatus PipeServer::Write(std::span<const uint8_t> bytes, int waitMs) {
-  if (!m_Client.Valid()) return PipeStatus::NoClient;
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
-  while (!bytes.empty()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-    const int ready = Wait(m_Client.Get(), POLLOUT, static_cast<int>(left > 0 ? left : 0));
-    if (ready == 0) return PipeStatus::TimedOut;
-    if (ready == -1) return PipeStatus::Stopped;
-    if (ready < 0) return PipeStatus::Closed;
-    const ssize_t n = send(m_Client.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return PipeStatus::Closed;
-    bytes = bytes.subspan(static_cast<size_t>(n));
-  }
-  return PipeStatus::Done;
+  return Transfer(POLLOUT, bytes.size(), [&](size_t done) {
+    return send(m_Client.Get(), bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }, waitMs);
 }
 
 void PipeServer::Disconnect() { m_Client.Close(); }

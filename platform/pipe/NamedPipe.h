@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ class PipeServer {
  private:
   // Waits for `events` on fd or the stop: 1 ready, 0 the wait passed, -1 stopped, -2 error.
   int Wait(int fd, short events, int waitMs) const;
+  // Moves `size` bytes with the current client: `io(done)` sends or receives from byte `done` on,
+  // without blocking, and answers as send or recv do.
+  PipeStatus Transfer(short events, size_t size, const std::function<ssize_t(size_t)>& io, int waitMs);
 
   net::Fd m_Listen;
   net::Fd m_Lock;
