@@ -13,6 +13,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -23,7 +24,9 @@
 
 #include "host/eventsvc/EventServiceAbi.h"
 #include "host/sti/Sti.h"
+#include "platform/folders/Folders.h"
 #include "platform/library/Library.h"
+#include "platform/net/Socket.h"
 #include "platform/process/Process.h"
 #include "platform/registry/Registry.h"
 
@@ -114,6 +117,17 @@ int main(int argc, char** argv) {
   sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
   const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
   if (signals < 0) return 1;
+  // One service per install: a second would poll the same device but could never serve the pipes.
+  const int held = platform::net::LockSocket(platform::folders::RunDir() / "m470-eventsvc");
+  if (held < 0) {
+    if (held == -EADDRINUSE) {
+      std::fprintf(stderr, "m470-eventsvc: another m470-eventsvc serves this install\n");
+    } else {
+      std::fprintf(stderr, "m470-eventsvc: cannot take the service's lock: %s\n", std::strerror(-held));
+    }
+    return 1;
+  }
+  const platform::net::Fd serviceLock(held);
 
   IStillImageW* sti = nullptr;
   if (StiCreateInstanceW(nullptr, STI_VERSION, &sti, nullptr) != wire::kStiOk) {

@@ -130,6 +130,12 @@ TEST(EventServiceProgram, AButtonPressStartsTheJobApplicationWhichGetsTheJob) {
   ASSERT_TRUE(service.Start(sysroot.Root() / "bin" / "m470-eventsvc", {}));
   const std::string arrival = std::string("arrival ") + m470sim::kInternalName;
   ASSERT_TRUE(service.WaitForLine(arrival)) << Joined(service.Lines());
+  {
+    // A second service beside it would poll the device but never serve the pipes: it refuses.
+    RunningProgram second;
+    EXPECT_FALSE(second.Start(sysroot.Root() / "bin" / "m470-eventsvc", {}));
+    EXPECT_EQ(second.Terminate(), 1);
+  }
 
   ASSERT_EQ(simtest::RunSimulator({"--job-digit=3", "--press-button"}).exitCode, 0);
   EXPECT_TRUE(service.WaitForLine("event SCAN_TO_PC")) << Joined(service.Lines());
