@@ -1,0 +1,98 @@
+// m470-properties: the scanner's property sheet, as the system opens it from the scanner's icon.
+//
+//   m470-properties [--device=INTERNAL_NAME] [--headless --render=FILE.png]
+//
+// Without --device the first scanner of the still-image device list. --headless shows no window:
+// the sheet is rendered into the PNG file and cancelled.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "host/propsheet/DeviceProperties.h"
+#include "host/sti/Sti.h"
+#include "platform/ui/Backend.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Script.h"
+
+namespace {
+
+struct Options {
+  std::string device;
+  bool headless = false;
+  std::string render;
+};
+
+int Usage(const char* problem) {
+  std::fprintf(stderr, "m470-properties: %s\nusage: m470-properties [--device=INTERNAL_NAME] [--headless --render=FILE.png]\n",
+               problem);
+  return 2;
+}
+
+bool Parse(int argc, char** argv, Options* options, std::string* problem) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.rfind("--device=", 0) == 0) {
+      options->device = arg.substr(9);
+    } else if (arg == "--headless") {
+      options->headless = true;
+    } else if (arg.rfind("--render=", 0) == 0) {
+      options->render = arg.substr(9);
+    } else {
+      *problem = "unknown argument " + std::string(arg);
+      return false;
+    }
+  }
+  if (options->headless != !options->render.empty()) {
+    *problem = "--headless and --render go together";
+    return false;
+  }
+  if (options->device.size() >= STI_MAX_NAME) {
+    *problem = "the device name is too long";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string problem;
+  if (!Parse(argc, argv, &options, &problem)) return Usage(problem.c_str());
+
+  IStillImageW* sti = nullptr;
+  if (StiCreateInstanceW(nullptr, STI_VERSION, &sti, nullptr) != wire::kStiOk || !sti) {
+    std::fprintf(stderr, "m470-properties: the still-image service is not available\n");
+    return 1;
+  }
+  uint32_t count = 0;
+  const StiDeviceInformation* list = nullptr;
+  const StiDeviceInformation* chosen = nullptr;
+  if (sti->GetDeviceList(STI_DEVICE_TYPE_SCANNER, 0, &count, &list) == wire::kStiOk && list) {
+    for (uint32_t i = 0; i < count && !chosen; ++i) {
+      if (options.device.empty() || options.device == list[i].internalName) chosen = &list[i];
+    }
+  }
+  if (!chosen) {
+    std::fprintf(stderr, "m470-properties: %s\n", options.device.empty() ? "no scanner is connected"
+                                                                          : "no scanner of that name is connected");
+    sti->Release();
+    return 1;
+  }
+  const StiDeviceInformation device = *chosen;
+  sti->Release();
+
+  if (options.headless) {
+    platform::ui::SetHeadless();
+    platform::ui::RegisterDialogScript(propsheet::SheetCaption(device),
+                                       platform::ui::DialogScript().Render(options.render).Click(platform::ui::IDCANCEL));
+  }
+  const int result = propsheet::ShowDeviceProperties(device, &problem);
+  if (result < 0) {
+    std::fprintf(stderr, "m470-properties: %s\n", problem.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,1 +1,0 @@
-// The property page's own translation unit.
