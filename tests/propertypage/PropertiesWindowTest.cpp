@@ -18,6 +18,9 @@
 namespace cpltest {
 namespace {
 
+const std::vector<std::pair<std::string, uint32_t>> kBank0 = {
+    {"PaperSupply", 150000}, {"RollerBaseCount", 20000}, {"PadBaseCount", 140000}};
+
 // Where the controls lie, from the window's top-left corner, as the headless run found them.
 struct Places {
   POINT reset, yes, ok;
@@ -71,15 +74,17 @@ TEST_F(PropertiesWindow, APersonResetsTheRollerCounterAndTheDeviceKeepsIt) {
       using PageHost::SetUp;
       using PageHost::TearDown;
       void TestBody() override {}
-      Places Find() {
+      // The person's clicks done by the script; the sheet after them rendered into `after`.
+      Places Find(const std::string& after) {
         Places places;
+        EXPECT_TRUE(SetBank0(kBank0));
         RegisterDialogScript("Tarvo M470", DialogScript()
                                                .Call([&](HWND box) {
                                                  RECT at{};
                                                  GetWindowRect(box, &at);
                                                  places.yes = CentreFrom(GetDlgItem(box, IDYES), at);
                                                })
-                                               .Click(IDNO));
+                                               .Click(IDYES));
         Show(DialogScript()
                  .Call([&](HWND sheet) {
                    RECT at{};
@@ -88,13 +93,14 @@ TEST_F(PropertiesWindow, APersonResetsTheRollerCounterAndTheDeviceKeepsIt) {
                    places.ok = CentreFrom(GetDlgItem(sheet, IDOK), at);
                  })
                  .Click(kRollerReset)
+                 .Render(after)
                  .Click(IDCANCEL));
         return places;
       }
     };
     Headless headless;
     headless.SetUp();
-    WritePlaces(SharedFile("places.txt"), headless.Find());
+    WritePlaces(SharedFile("places.txt"), headless.Find(SharedFile("after-reset.png")));
     headless.TearDown();
   }
   if (!UnderXvfb()) return;
@@ -106,7 +112,7 @@ TEST_F(PropertiesWindow, APersonResetsTheRollerCounterAndTheDeviceKeepsIt) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start());
   m470sim::Client control;
-  ASSERT_TRUE(control.SetServiceData({{"PaperSupply", 150000}, {"RollerBaseCount", 20000}, {"PadBaseCount", 140000}}));
+  ASSERT_TRUE(control.SetServiceData(kBank0));
 
   const std::time_t before = std::time(nullptr);
   auto spawned = platform::process::Process::Spawn(m470test::TestSysroot::StageDir() / "bin" / "m470-properties", {});
@@ -137,6 +143,7 @@ TEST_F(PropertiesWindow, APersonResetsTheRollerCounterAndTheDeviceKeepsIt) {
   wire::ServiceDataPage bank;
   EXPECT_TRUE(WaitUntil([&] { return ReadBank0(&bank) && bank.Get(wire::ServiceField::RollerBaseCount) == 150000; }))
       << "the roller base never reached the device";
+  EXPECT_TRUE(ExpectScreen(shown, SharedFile("after-reset.png"))) << "the sheet shows the roller counter at 0";
   ASSERT_TRUE(m470test::XClick(shown.left + places.ok.x, shown.top + places.ok.y));
   EXPECT_TRUE(program.Wait(60000));
   EXPECT_EQ(program.ExitCode(), 0);
