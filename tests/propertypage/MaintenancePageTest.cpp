@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/time/Clock.h"
 #include "tests/propertypage/PageHost.h"
@@ -49,6 +51,22 @@ TEST_P(CountsTest, ThePageShowsTheTotalAndThePagesSinceEachReplacement) {
 
 INSTANTIATE_TEST_SUITE_P(Counters, CountsTest, ::testing::ValuesIn(kCounts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageHost, OpeningThePageAsksTheDeviceWhoItIsAndReadsBothBanks) {
+  ASSERT_TRUE(m_Control.ClearReceived());
+  std::vector<std::vector<uint8_t>> atOpen;
+  Show(DialogScript().Call([&](HWND) { atOpen = Commands(); }).Click(IDCANCEL));
+  const std::vector<std::vector<uint8_t>> expected = {
+      {0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+      {0x12, 0x00, 0x00, 0x00, 0x24, 0x00},
+      {0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+      {0x28, 0x00, 0x8C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00},
+      {0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+      {0x28, 0x00, 0x8C, 0x00, 0x00, 0x01, 0x00, 0x00, 0x80, 0x00},
+  };
+  EXPECT_EQ(atOpen, expected);
+  EXPECT_TRUE(Commands().empty()) << "closing the page sends nothing";
+}
 
 struct ResetCase {
   const char* name;
@@ -170,6 +188,40 @@ TEST_F(PageHost, AResetWhileAnotherHolderKeepsTheDeviceOverAMinuteWritesNothingA
   EXPECT_EQ(view.roller, "4000");
   holder->UnLockDevice();
   holder->Release();
+  sti->Release();
+}
+
+TEST_F(PageHost, ADeviceErrorInTheResetIsReportedAfterTheDeviceIsFreeAgainAndWritesNothing) {
+  ASSERT_TRUE(SetBank0({{"PaperSupply", 700}, {"PadBaseCount", 300}}));
+  const ServiceDataPage before = StoredBank0();
+  IStillImageW* sti = nullptr;
+  ASSERT_EQ(StiCreateInstanceW(nullptr, STI_VERSION, &sti, nullptr), wire::kStiOk);
+  IStiDevice* other = nullptr;
+  ASSERT_EQ(sti->CreateDevice(m470sim::kInternalName, STI_DEVICE_MODE_STATUS_AND_DATA, &other, nullptr), wire::kStiOk);
+  // While the error box stands, another program can have the device.
+  wire::StiResult otherLock = wire::kStiErrFail;
+  SetMessageBoxScript([&](const MessageBoxCall& box) -> std::optional<int> {
+    if (box.caption != "Tarvo TX470") return IDYES;
+    otherLock = other->LockDevice(0);
+    other->UnLockDevice();
+    return IDOK;
+  });
+  PageView view;
+  Show(DialogScript()
+           .Call([&](HWND) {
+             m_Control.ClearReceived();
+             ASSERT_TRUE(m_Control.InjectSense(4, 0x4400));
+           })
+           .Click(kPadReset)
+           .Call([&](HWND sheet) { view = ReadPage(sheet); })
+           .Click(IDCANCEL));
+  EXPECT_EQ(MessageBoxLines(), (std::vector<std::string>{"MessageBox [Tarvo M470] Reset the counter? -> IDYES",
+                                                         "MessageBox [Tarvo TX470] The counter cannot be reset. -> IDOK"}));
+  EXPECT_EQ(otherLock, wire::kStiOk);
+  EXPECT_EQ(Sends(), 0u);
+  EXPECT_EQ(StoredBank0().Bytes(), before.Bytes());
+  EXPECT_EQ(view.pad, "400") << "the page reads the counters again";
+  other->Release();
   sti->Release();
 }
 

@@ -57,7 +57,6 @@ inline PageView ReadPage(HWND sheet) {
                   IsWindowEnabled(GetDlgItem(page, kPadReset)) != FALSE_};
 }
 
-// A click on a control of the current page: the page is a DS_CONTROL child, searched by the script.
 class PageHost : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,6 +113,13 @@ class PageHost : public ::testing::Test {
       if (!c.cdb.empty() && c.cdb[0] == 0x2A) ++sends;
     }
     return sends;
+  }
+  // The command blocks the device received since the last call.
+  std::vector<std::vector<uint8_t>> Commands() {
+    std::vector<std::vector<uint8_t>> cdbs;
+    for (const auto& c : m_Control.Received().value_or(std::vector<m470sim::ReceivedCommand>{})) cdbs.push_back(c.cdb);
+    m_Control.ClearReceived();
+    return cdbs;
   }
   std::vector<std::string> MessageBoxLines() {
     std::lock_guard g(m_TraceLock);
