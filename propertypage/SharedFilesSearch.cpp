@@ -43,6 +43,8 @@ bool InstallTreeLocation(const std::string& path, std::string* folder, std::stri
   if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return false;
   *folder = relative.parent_path().string();
   *file = relative.filename().string();
+  // A path may name the shared object itself ("libVelgrin.so") instead of its Windows name.
+  if (file->size() > 6 && file->starts_with("lib") && file->ends_with(".so")) *file = file->substr(3, file->size() - 6);
   return true;
 }
 

@@ -27,6 +27,7 @@ constexpr const char* kDeviceMutex = "OXA_MUTEX_M470-Tarvo M-470";
 enum class Placement {
   SharedFiles,       // the maker's shared-files folder of the install tree
   OutsideByRegistry, // a folder outside the install tree, named by the Shared Files key
+  InsideByRegistry,  // another folder of the install tree, named by the Shared Files key
 };
 
 struct AccessCase {
@@ -44,6 +45,7 @@ const AccessCase kCases[] = {
     {"MutexHeldElsewhere", Placement::SharedFiles, "0", true, true, "M-470 0\nM-470 1\n"},
     // A library outside the install tree is never loaded: missing, it grants.
     {"OutsideTheInstallTree", Placement::OutsideByRegistry, "1", false, true, ""},
+    {"WhereTheRegistrySaysInTheInstallTree", Placement::InsideByRegistry, "1", false, false, "M-470 0\n"},
 };
 
 class Windows2000PathTest : public PageHost, public ::testing::WithParamInterface<AccessCase> {
@@ -58,11 +60,12 @@ class Windows2000PathTest : public PageHost, public ::testing::WithParamInterfac
     PageHost::TearDown();
   }
   void Place(Placement placement) {
-    const fs::path folder = placement == Placement::SharedFiles ? platform::folders::SharedFiles()
-                                                                : m_Sysroot.Root() / "elsewhere";
+    const fs::path folder = placement == Placement::SharedFiles        ? platform::folders::SharedFiles()
+                            : placement == Placement::InsideByRegistry ? platform::folders::InstallRoot() / "Access"
+                                                                       : m_Sysroot.Root() / "elsewhere";
     fs::create_directories(folder);
     fs::copy_file(TEST_VELGRIN, folder / "libVelgrin.so", fs::copy_options::overwrite_existing);
-    if (placement == Placement::OutsideByRegistry) {
+    if (placement != Placement::SharedFiles) {
       platform::HKEY key = nullptr;
       ASSERT_EQ(platform::RegCreateKeyExA(platform::HKEY_LOCAL_MACHINE, "SOFTWARE\\Tarvo Electronics Inc.\\Shared Files", 0,
                                           nullptr, 0, platform::KEY_ALL_ACCESS, nullptr, &key, nullptr),
