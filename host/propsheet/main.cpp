@@ -88,6 +88,10 @@ int main(int argc, char** argv) {
     platform::ui::SetHeadless();
     platform::ui::RegisterDialogScript(propsheet::SheetCaption(device),
                                        platform::ui::DialogScript().Render(options.render).Click(platform::ui::IDCANCEL));
+  } else if (platform::ui::IsHeadless()) {
+    // Nobody could close a sheet that nobody sees.
+    std::fprintf(stderr, "m470-properties: there is no display to show the sheet on (--headless --render=FILE.png renders it)\n");
+    return 1;
   }
   const int result = propsheet::ShowDeviceProperties(device, &problem);
   if (result < 0) {
