@@ -68,6 +68,29 @@ TEST_F(PageHost, OpeningThePageAsksTheDeviceWhoItIsAndReadsBothBanks) {
   EXPECT_TRUE(Commands().empty()) << "closing the page sends nothing";
 }
 
+TEST_F(PageHost, EveryLanguageOfThePageGetsItsEnglishTexts) {
+  const WORD before = GetThreadUILanguage();
+  for (WORD language : {WORD(1031), WORD(2052), WORD(2057)}) {
+    SCOPED_TRACE(language);
+    SetThreadUILanguage(language);
+    std::string tab, reset;
+    QueueMessageBoxAnswer(IDNO);
+    Show(DialogScript()
+             .Call([&](HWND sheet) {
+               char text[64] = {};
+               GetWindowTextA(PropSheet_GetCurrentPageHwnd(sheet), text, sizeof text);
+               tab = text;
+               reset = ItemText(PropSheet_GetCurrentPageHwnd(sheet), kPadReset);
+             })
+             .Click(kPadReset)
+             .Click(IDCANCEL));
+    EXPECT_EQ(tab, "Maintenance");
+    EXPECT_EQ(reset, "R&eset");
+  }
+  SetThreadUILanguage(before);
+  EXPECT_EQ(MessageBoxLines().back(), "MessageBox [Tarvo M470] Reset the counter? -> IDNO");
+}
+
 struct ResetCase {
   const char* name;
   int button;

@@ -18,6 +18,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PropertySheet.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/Script.h"
 #include "platform/ui/UiHooks.h"
 #include "platform/ui/UiTrace.h"
