@@ -22,18 +22,22 @@ struct Options {
   std::string device;
   bool headless = false;
   std::string render;
+  bool help = false;
 };
 
+constexpr const char* kUsage = "usage: m470-properties [--device=INTERNAL_NAME] [--headless --render=FILE.png]\n";
+
 int Usage(const char* problem) {
-  std::fprintf(stderr, "m470-properties: %s\nusage: m470-properties [--device=INTERNAL_NAME] [--headless --render=FILE.png]\n",
-               problem);
+  std::fprintf(stderr, "m470-properties: %s\n%s", problem, kUsage);
   return 2;
 }
 
 bool Parse(int argc, char** argv, Options* options, std::string* problem) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg.rfind("--device=", 0) == 0) {
+    if (arg == "--help") {
+      options->help = true;
+    } else if (arg.rfind("--device=", 0) == 0) {
       options->device = arg.substr(9);
     } else if (arg == "--headless") {
       options->headless = true;
@@ -61,6 +65,10 @@ int main(int argc, char** argv) {
   Options options;
   std::string problem;
   if (!Parse(argc, argv, &options, &problem)) return Usage(problem.c_str());
+  if (options.help) {
+    std::printf("%s", kUsage);
+    return 0;
+  }
 
   IStillImageW* sti = nullptr;
   if (StiCreateInstanceW(nullptr, STI_VERSION, &sti, nullptr) != wire::kStiOk || !sti) {
