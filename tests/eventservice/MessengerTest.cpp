@@ -320,6 +320,24 @@ TEST_F(MessengerTest, InitializeWritesTheLogOnEntryOnlyWhereItIsMissing) {
             "/opt/elsewhere/messenger");
 }
 
+// The installer's entry point: the log-on entry, and a messenger at once.
+TEST_F(MessengerTest, InstallingWritesTheLogOnEntryAndStartsAMessenger) {
+  platform::HKEY run = nullptr;
+  ASSERT_EQ(platform::RegOpenKeyExA(platform::HKEY_LOCAL_MACHINE, svc::kRunKey, 0, platform::KEY_ALL_ACCESS, &run),
+            platform::ERROR_SUCCESS);
+  platform::RegDeleteValueA(run, svc::kRunValue);
+  platform::RegCloseKey(run);
+  auto* install = m_Plugin.Resolve<MessengerEntryPoint>(kMessengerInstallExport);
+  ASSERT_TRUE(install);
+  EXPECT_EQ(install(nullptr, nullptr, "", 1), 1);
+  EXPECT_EQ(platform::registry::GetString(platform::HKEY_LOCAL_MACHINE, svc::kRunKey, svc::kRunValue),
+            Messenger().string());
+  EXPECT_TRUE(WaitForMessengerLock(true)) << "a messenger runs";
+  Program shutdown(Messenger(), {"--shutdown"});
+  EXPECT_EQ(shutdown.Finish(), 0);
+  EXPECT_TRUE(WaitForMessengerLock(false));
+}
+
 // m470-logon starts what the log-on entries name when it is an executable file by absolute path.
 TEST_F(MessengerTest, LogOnStartsTheMessengerAndSkipsWhatIsNoProgramPath) {
   platform::HKEY run = nullptr;
