@@ -1,5 +1,6 @@
 // The plug-in's entry points for the device event service: its load and unload, the thresholds
-// from the device key, the counters at each arrival, and the poll of the operator panel.
+// from the device key (and the messenger's log-on entry), the counters at each arrival, and the
+// poll of the operator panel. The messenger's entry points (Messenger.h) run in a desktop process.
 
 #include <array>
 #include <atomic>
