@@ -76,6 +76,35 @@ constexpr Warning kWarnings[] = {
      CounterField::PadResetTime, "Not display any more Pad", "Pad Reset Time"},
 };
 
+// The user's messenger lock: a lock file of the user's private directory, held while the messenger runs.
+class UserLock {
+ public:
+  // 0 when held, kMessengerAlreadyRuns when another holds it, -1 when it cannot be had.
+  int Take() {
+    if (m_Fd >= 0) return 0;
+    try {
+      const std::string path = (platform::folders::TempDir() / "M470SVC_EntryPointUserMessage.lock").string();
+      m_Fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } catch (...) {
+      m_Fd = -1;
+    }
+    if (m_Fd < 0) return -1;
+    if (flock(m_Fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    const int error = errno;
+    close(m_Fd);
+    m_Fd = -1;
+    return error == EWOULDBLOCK ? kMessengerAlreadyRuns : -1;
+  }
+  void Release() {
+    if (m_Fd >= 0) close(m_Fd);
+    m_Fd = -1;
+  }
+  ~UserLock() { Release(); }
+
+ private:
+  int m_Fd = -1;
+};
+
 // What one messenger process holds.
 struct MessengerState {
   std::mutex lock;  // opening the block and the key
@@ -88,6 +117,9 @@ struct MessengerState {
   // window's ticks have seen it unanswered.
   std::atomic<bool> ownRequest{false};
   int ownRequestTicks = 0;
+  // A displaying process goes on as the user's messenger: it takes the lock once the others are gone.
+  bool wantsLock = false;
+  UserLock displayLock;
 };
 
 MessengerState& State() {
@@ -244,6 +276,12 @@ bool TickEnds() {
   return false;
 }
 
+void TakeLockWhenFree() {
+  MessengerState& state = State();
+  if (!state.wantsLock || state.ownRequest.load()) return;
+  if (state.displayLock.Take() == 0) state.wantsLock = false;
+}
+
 ui::LRESULT MessengerWindowProc(ui::HWND window, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
   switch (message) {
     case ui::WM_CREATE:
@@ -256,6 +294,7 @@ ui::LRESULT MessengerWindowProc(ui::HWND window, platform::UINT message, platfor
         // A messenger told to end shows no new warning.
         return 0;
       }
+      TakeLockWhenFree();
       RunChecks(nullptr);
       break;
     case ui::WM_ENDSESSION:
@@ -288,32 +327,6 @@ int32_t RunMessengerWindow(ui::HWND owner, bool* created) {
   ui::UnregisterClassA(kMessengerClass, MessengerModule());
   return window ? static_cast<int32_t>(msg.wParam) : 0;
 }
-
-// The user's messenger lock: a lock file of the user's private directory, held while the messenger runs.
-class UserLock {
- public:
-  // 0 when held, kMessengerAlreadyRuns when another holds it, -1 when it cannot be had.
-  int Take() {
-    try {
-      const std::string path = (platform::folders::TempDir() / "M470SVC_EntryPointUserMessage.lock").string();
-      m_Fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    } catch (...) {
-      m_Fd = -1;
-    }
-    if (m_Fd < 0) return -1;
-    if (flock(m_Fd, LOCK_EX | LOCK_NB) == 0) return 0;
-    const int error = errno;
-    close(m_Fd);
-    m_Fd = -1;
-    return error == EWOULDBLOCK ? kMessengerAlreadyRuns : -1;
-  }
-  ~UserLock() {
-    if (m_Fd >= 0) close(m_Fd);
-  }
-
- private:
-  int m_Fd = -1;
-};
 
 void LoadSettings(MessengerState& state) {
   for (const WarningIndex w : {kRoller, kPad}) {
@@ -392,9 +405,12 @@ int32_t RunUserMessageDisplay(ui::HWND owner) {
     Block().Set(CounterField::ShutdownRequest, 1);
   });
   RunChecks(owner);
+  state.wantsLock = true;
   bool created = false;
   RunMessengerWindow(owner, &created);
   others.join();
+  state.wantsLock = false;
+  state.displayLock.Release();
   state.key.Close();
   return 0;
 }

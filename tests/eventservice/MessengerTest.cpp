@@ -283,14 +283,18 @@ TEST_F(MessengerTest, DisplayShowsBothWarningsAndEndsTheOtherMessenger) {
   for (const Shown& s : m_Shown) dialogs.push_back(s.dialog);
   EXPECT_EQ(dialogs, (std::vector<std::string>{svc::kRollerDialog, svc::kPadDialog}));
 
-  // The displaying process goes on as the messenger until it is asked to end.
+  // The displaying process goes on as the user's messenger until it is asked to end.
   EXPECT_TRUE(clock.AwaitWaiters(1));
   clock.Advance(300);
   EXPECT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_TRUE(MessengerLockHeld());
+  Program another(Messenger(), {});
+  EXPECT_EQ(another.Finish(), svc::kMessengerAlreadyRuns);
   m_ShutDown(nullptr, nullptr, "", 1);
   clock.Advance(300);
   display.join();
   EXPECT_EQ(result, 0);
+  EXPECT_FALSE(MessengerLockHeld());
 }
 
 TEST_F(MessengerTest, TheWarningsLookAsTheirGoldens) {
