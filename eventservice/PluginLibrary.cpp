@@ -1,13 +1,18 @@
 // The plug-in's entry points for the device event service: its load and unload, the thresholds
-// from the device key, the counters at each arrival, and the poll of the operator panel.
+// from the device key (and the messenger's log-on entry), the counters at each arrival, and the
+// poll of the operator panel. The messenger's entry points (Messenger.h) run in a desktop process.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "eventservice/JobPipeServer.h"
+#include "eventservice/Messenger.h"
+#include "eventservice/MessengerAbi.h"
+#include "eventservice/RunEntry.h"
 #include "eventservice/ServiceTrace.h"
 #include "eventservice/SharedCounters.h"
 #include "eventservice/scsi/StiEscapeScsi.h"
@@ -188,6 +193,7 @@ void Initialize(HKEY key) {
   }
   state.block.Set(CounterField::RollerThreshold, roller);
   state.block.Set(CounterField::PadThreshold, pad);
+  InstallMessengerRunEntry();
 }
 
 // Process attach and detach: the library's load and unload. What it uses is made while it loads,
@@ -245,3 +251,40 @@ SVC_EXPORT StiEventGuid GetNotification(IStiDevice* device) {
     return kStiNoEvent;
   }
 }
+
+SVC_EXPORT int32_t EntryPointUserMessage(platform::ui::HWND owner, platform::ui::HINSTANCE, const char*, int) {
+  try {
+    return svc::RunUserMessage(owner);
+  } catch (...) {
+    return 0;
+  }
+}
+
+SVC_EXPORT int32_t EntryPointUserMessageDisplay(platform::ui::HWND owner, platform::ui::HINSTANCE, const char*, int) {
+  try {
+    return svc::RunUserMessageDisplay(owner);
+  } catch (...) {
+    return 0;
+  }
+}
+
+SVC_EXPORT int32_t EntryPointUserMessageShutDown(platform::ui::HWND, platform::ui::HINSTANCE, const char*, int) {
+  try {
+    svc::RequestMessengerShutdown();
+  } catch (...) {
+  }
+  return 0;
+}
+
+SVC_EXPORT int32_t EntryPointInst(platform::ui::HWND, platform::ui::HINSTANCE, const char*, int) {
+  try {
+    return svc::InstallAndStartMessenger();
+  } catch (...) {
+    return 0;
+  }
+}
+
+static_assert(std::is_same_v<decltype(EntryPointUserMessage), MessengerEntryPoint>);
+static_assert(std::is_same_v<decltype(EntryPointUserMessageDisplay), MessengerEntryPoint>);
+static_assert(std::is_same_v<decltype(EntryPointUserMessageShutDown), MessengerEntryPoint>);
+static_assert(std::is_same_v<decltype(EntryPointInst), MessengerEntryPoint>);

@@ -434,10 +434,30 @@ def jobpipes():
     write("jobpipes", "garbage", talk(0, tail=bytes(range(0xF0, 0x100)) * 2) + talk(1, 0xFFFFFFFF, 0x80000000))
 
 
+# ---- the messenger's shared counters block ------------------------------------------------------
+def counters_block(present=1, roller_pending=1, roller=0, roller_limit=100000, roller_time=0, pad_pending=1, pad=0,
+                   pad_limit=10000, pad_time=0, shutdown=0, name=b"M-470\0"):
+    block = (u32(0) + u32(present) + u32(0) + u32(roller_pending) + u32(roller) + u32(roller_limit)
+             + struct.pack("<q", roller_time) + u32(pad_pending) + u32(pad) + u32(pad_limit) + u32(0)
+             + struct.pack("<q", pad_time) + u32(shutdown))
+    return block + (name + bytes(36))[:36]
+
+
+def messengerblock():
+    write("messengerblock", "nothing_due", counters_block())
+    write("messengerblock", "roller_due", counters_block(roller=100000, roller_time=7))
+    write("messengerblock", "pad_due", counters_block(pad=10000, pad_time=-3))
+    write("messengerblock", "both_due_long_name", counters_block(roller=0xFFFFFFFF, pad=0xFFFFFFFF, name=b"N" * 35 + b"\0"))
+    write("messengerblock", "name_without_nul", counters_block(roller=100000, name=b"%s%n" * 9))
+    write("messengerblock", "flags_out_of_range", counters_block(present=2, roller_pending=0x100, roller=100000))
+    write("messengerblock", "shutdown_requested", counters_block(roller=100000, shutdown=1))
+    write("messengerblock", "short", b"\x00\x00\x00\x00\x01")
+
+
 def main():
     for make in (jobpipes, simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
                  profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
-                 presetfile, lightcurve, picture, traysheets, vspages, wirepages):
+                 presetfile, lightcurve, picture, traysheets, vspages, wirepages, messengerblock):
         make()
     return 0
 

@@ -1,0 +1,61 @@
+// m470-logon: what the desktop does at log-on for the emulated machine: starts the program of each
+// "Run" entry (HKLM, then HKCU "SOFTWARE\Microsoft\Windows\CurrentVersion\Run"). An entry is only
+// an absolute path to an executable regular file, started directly with no arguments; anything
+// else (a command line, a relative name) is skipped with a line saying why.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/process/Process.h"
+#include "platform/registry/Registry.h"
+
+namespace {
+
+constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Why the entry is not started; empty when it may be.
+std::string Refusal(const platform::registry::NamedValue& value, std::string* path) {
+  if (value.type != platform::REG_SZ && value.type != platform::REG_EXPAND_SZ) return "not a string";
+  *path = value.bytes.substr(0, value.bytes.find('\0'));
+  if (path->empty() || path->front() != '/') return "not an absolute path";
+  struct stat st {};
+  if (stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path->c_str(), X_OK) != 0) {
+    return "not an executable file";
+  }
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char**) {
+  if (argc != 1) {
+    std::fprintf(stderr, "usage: m470-logon\n");
+    return 2;
+  }
+  int failed = 0;
+  for (const platform::HKEY root : {platform::HKEY_LOCAL_MACHINE, platform::HKEY_CURRENT_USER}) {
+    std::vector<platform::registry::NamedValue> entries;
+    if (platform::registry::GetValues(root, kRunKey, entries) != platform::ERROR_SUCCESS) continue;
+    for (const platform::registry::NamedValue& entry : entries) {
+      std::string path;
+      if (const std::string why = Refusal(entry, &path); !why.empty()) {
+        std::printf("skipped \"%s\": %s\n", entry.name.c_str(), why.c_str());
+        continue;
+      }
+      auto started = platform::process::Process::Spawn(path, {});
+      if (!started) {
+        std::printf("failed \"%s\": %s\n", entry.name.c_str(), path.c_str());
+        ++failed;
+        continue;
+      }
+      started.Take().Detach();
+      std::printf("started \"%s\": %s\n", entry.name.c_str(), path.c_str());
+    }
+  }
+  std::fflush(stdout);
+  return failed ? 1 : 0;
+}
