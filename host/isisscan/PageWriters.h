@@ -27,21 +27,22 @@ void WriteJpeg(int fd, const PageImage& page, int quality);
 void WritePage(int fd, ImageFormat format, const PageImage& page, int jpegQuality);
 
 // A TIFF page of lines of whole bytes, written a strip at a time while its data arrives: the
-// receiver puts the bytes at Room(), and the page's length is the lines that came. Throws
-// std::runtime_error as WriteTiff when the file cannot be written.
+// receiver puts the bytes at Room(), as much as the sender gives at once whatever the strips, and
+// the page's length is the lines that came. Throws std::runtime_error as WriteTiff when the file
+// cannot be written.
 class TiffStream {
  public:
   // Whether a page of this kind (its announced form; its length and data do not count) is taken.
   static bool Takes(const PageImage& page);
-  // `strip`: the caller's memory for one strip, kept from page to page.
-  TiffStream(int fd, const PageImage& page, std::vector<uint8_t>& strip);
+  // `memory`: the caller's, kept from page to page; `delivery`: the most bytes that arrive at once.
+  TiffStream(int fd, const PageImage& page, std::vector<uint8_t>& memory, size_t delivery);
   ~TiffStream();
   TiffStream(const TiffStream&) = delete;
   TiffStream& operator=(const TiffStream&) = delete;
 
-  // Where the next bytes go, at most `n` of them (never none).
+  // Where the next bytes go, room for `n` of them: a delivery's at least.
   uint8_t* Room(size_t& n);
-  // `n` bytes were put at Room().
+  // `n` bytes were put at Room(); each strip filled goes to the file.
   void Arrived(size_t n);
   uint64_t Bytes() const { return m_Bytes; }
   // The page ends: the bytes that arrived are `length` whole lines.
@@ -52,13 +53,14 @@ class TiffStream {
   };
 
  private:
-  void WriteStrip();
+  void WriteStrip(const uint8_t* bytes, uint64_t n);
 
-  std::vector<uint8_t>& m_Strip;
+  std::vector<uint8_t>& m_Memory;
   const uint32_t m_Rows;
   const uint64_t m_StripBytes;
   std::unique_ptr<::tiff, Closer> m_Tiff;
-  uint64_t m_Held = 0;  // bytes in the strip not yet written
+  uint64_t m_Start = 0;  // the first byte not yet written
+  uint64_t m_End = 0;    // behind the last byte arrived
   uint64_t m_Bytes = 0;
   uint32_t m_Strips = 0;
 };

@@ -263,7 +263,7 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
   const Clock::time_point batchStart = Clock::now();
   const bool duplex = Long(host, kScanType, 0) == kScanTypeDuplex;
   // One page buffer for the batch: each side reuses the memory the one before it touched. A side
-  // written as it arrives needs only a strip of it.
+  // written as it arrives needs only a strip and a delivery.
   PageBytes pageData;
   std::vector<uint8_t> stripData;
   const char* ending = "the feeder is empty";
@@ -348,7 +348,7 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
       sweep();
       try {
         file.emplace(name, options.overwrite);
-        stream.emplace(file->Fd(), page, stripData);
+        stream.emplace(file->Fd(), page, stripData, kDataChunk);
       } catch (const std::exception& e) {
         outputFailed(e);
         break;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -112,42 +113,53 @@ bool TiffStream::Takes(const PageImage& page) {
 
 void TiffStream::Closer::operator()(TIFF* tiff) const { TIFFClose(tiff); }
 
-TiffStream::TiffStream(int fd, const PageImage& page, std::vector<uint8_t>& strip)
-    : m_Strip(strip),
+TiffStream::TiffStream(int fd, const PageImage& page, std::vector<uint8_t>& memory, size_t delivery)
+    : m_Memory(memory),
       m_Rows(Takes(page) ? StripRows(page) : throw std::logic_error("the page cannot be written as it arrives")),
       m_StripBytes(page.LineBytes() * m_Rows) {
   // The length grows with each strip written and is set from the lines that came at the end.
   m_Tiff = StartTiff(fd, page, m_Rows, m_Rows);
-  m_Strip.resize(m_StripBytes);
+  // A strip short of being full and a delivery always fit.
+  m_Memory.resize(m_StripBytes + std::max<size_t>(delivery, 1));
 }
 
 TiffStream::~TiffStream() = default;
 
 uint8_t* TiffStream::Room(size_t& n) {
-  n = m_StripBytes - m_Held;
-  return m_Strip.data() + m_Held;
+  const uint64_t held = m_End - m_Start;
+  const uint64_t delivery = m_Memory.size() - m_StripBytes;
+  if (m_Memory.size() - m_End < delivery) {
+    // Less than a strip is held: it moves to the front, to make room for a whole delivery.
+    std::memmove(m_Memory.data(), m_Memory.data() + m_Start, held);
+    m_Start = 0;
+    m_End = held;
+  }
+  n = m_Memory.size() - m_End;
+  return m_Memory.data() + m_End;
 }
 
 void TiffStream::Arrived(size_t n) {
-  if (n > m_StripBytes - m_Held) throw std::logic_error("more bytes arrived than there was room for");
-  m_Held += n;
+  if (n > m_Memory.size() - m_End) throw std::logic_error("more bytes arrived than there was room for");
+  m_End += n;
   m_Bytes += n;
-  if (m_Held == m_StripBytes) WriteStrip();
+  while (m_End - m_Start >= m_StripBytes) {
+    WriteStrip(m_Memory.data() + m_Start, m_StripBytes);
+    m_Start += m_StripBytes;
+  }
 }
 
-void TiffStream::WriteStrip() {
-  if (m_Held == 0) return;
-  if (TIFFWriteEncodedStrip(m_Tiff.get(), m_Strips, m_Strip.data(), static_cast<tmsize_t>(m_Held)) < 0) {
+void TiffStream::WriteStrip(const uint8_t* bytes, uint64_t n) {
+  if (TIFFWriteEncodedStrip(m_Tiff.get(), m_Strips, const_cast<uint8_t*>(bytes), static_cast<tmsize_t>(n)) < 0) {
     Fail("cannot write the TIFF page");
   }
   ++m_Strips;
-  m_Held = 0;
 }
 
 void TiffStream::Finish(uint32_t length) {
   const uint64_t lineBytes = m_StripBytes / m_Rows;
   if (length == 0 || m_Bytes != lineBytes * length) throw std::logic_error("the page ends inside a line");
-  WriteStrip();
+  if (m_End > m_Start) WriteStrip(m_Memory.data() + m_Start, m_End - m_Start);
+  m_Start = m_End = 0;
   if (!TIFFSetField(m_Tiff.get(), TIFFTAG_IMAGELENGTH, length)) Fail("cannot describe the TIFF page");
   if (!TIFFFlush(m_Tiff.get())) Fail("cannot finish the TIFF file");
 }

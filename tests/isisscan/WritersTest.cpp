@@ -212,11 +212,11 @@ TEST_P(TiffStreamTest, APageWrittenAsItArrivesIsThePage) {
   const fs::path streamed = root.Root() / "streamed.tif";
   {
     isisscan::PageFile out(streamed, false);
-    isisscan::TiffStream stream(out.Fd(), announced, strip);
+    isisscan::TiffStream stream(out.Fd(), announced, strip, c.piece);
     for (size_t at = 0; at < page.data.size();) {
       size_t room = 0;
       uint8_t* to = stream.Room(room);
-      ASSERT_GT(room, 0u);
+      ASSERT_GE(room, c.piece);
       const size_t n = std::min({room, c.piece, page.data.size() - at});
       std::memcpy(to, page.data.data() + at, n);
       stream.Arrived(n);
