@@ -4,7 +4,9 @@
 
 namespace isisscan {
 
-std::optional<std::string> PageProblem(const PageImage& page) {
+std::optional<std::string> PageProblem(const PageImage& page) { return PageProblem(page, page.data.size()); }
+
+std::optional<std::string> PageProblem(const PageImage& page, uint64_t bytes) {
   if (page.width == 0 || page.length == 0) return "the page has no pixels";
   if (page.samplesPerPixel != 1 && page.samplesPerPixel != 3) {
     return std::to_string(page.samplesPerPixel) + " samples a pixel are not written";
@@ -13,14 +15,14 @@ std::optional<std::string> PageProblem(const PageImage& page) {
     return std::to_string(page.bitsPerSample) + " bits a sample are not written";
   }
   if (page.Jpeg()) {
-    if (page.data.empty()) return "the page's JPEG stream is empty";
+    if (bytes == 0) return "the page's JPEG stream is empty";
     return std::nullopt;
   }
   if (page.compression != kCompressionNone) {
     return "compression " + std::to_string(page.compression) + " is not written";
   }
-  if (page.data.size() != page.LineBytes() * page.length) {
-    return std::to_string(page.data.size()) + " bytes are not " + std::to_string(page.length) + " lines of " +
+  if (bytes != page.LineBytes() * page.length) {
+    return std::to_string(bytes) + " bytes are not " + std::to_string(page.length) + " lines of " +
            std::to_string(page.LineBytes());
   }
   return std::nullopt;

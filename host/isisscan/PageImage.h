@@ -44,5 +44,7 @@ struct PageImage {
 // Why the writers cannot take the page (geometry that does not match its data, a depth they do
 // not know); nothing when they can.
 std::optional<std::string> PageProblem(const PageImage& page);
+// The same for a page whose `bytes` went elsewhere as they arrived (its `data` is not looked at).
+std::optional<std::string> PageProblem(const PageImage& page, uint64_t bytes);
 
 }  // namespace isisscan

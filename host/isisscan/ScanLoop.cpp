@@ -262,8 +262,10 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
   BatchSummary summary;
   const Clock::time_point batchStart = Clock::now();
   const bool duplex = Long(host, kScanType, 0) == kScanTypeDuplex;
-  // One page buffer for the batch: each side reuses the memory the one before it touched.
+  // One page buffer for the batch: each side reuses the memory the one before it touched. A side
+  // written as it arrives needs only a strip and a delivery.
   PageBytes pageData;
+  std::vector<uint8_t> stripData;
   const char* ending = "the feeder is empty";
   bool started = false;  // a page was asked for: the driver may be scanning ahead
   host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kYieldProc), reinterpret_cast<intptr_t>(&YieldToStop));
@@ -326,71 +328,118 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
     PageImage page = Announced(host, forwarded);
     page.data = std::move(pageData);
     page.data.clear();
-    // Room for the page announced, within reason: a page that grows past it still fits.
-    constexpr uint64_t kMostReserved = uint64_t{1} << 30;
-    if (!page.Jpeg()) page.data.reserve(std::min(page.LineBytes() * page.length + kDataChunk, kMostReserved));
-    int32_t end = 0;
-    for (;;) {
-      if (g_StopRequested) break;
-      // The driver writes straight behind the bytes it gave before (growing does not clear).
-      const size_t at = page.data.size();
-      page.data.resize(at + kDataChunk);
-      const int32_t n =
-          host.Send(ZIZ_DRV_DATA, static_cast<intptr_t>(kDataChunk), reinterpret_cast<intptr_t>(page.data.data() + at));
-      page.data.resize(at + static_cast<size_t>(std::clamp<int32_t>(n, 0, int32_t{kDataChunk})));
-      if (n <= 0) {
-        end = n;
+    // A TIFF page of whole lines goes to its file a strip at a time as it arrives; any other is
+    // read whole first.
+    std::optional<PageFile> file;
+    std::optional<TiffStream> stream;
+    const fs::path folder = fs::path(name).parent_path();
+    const auto sweep = [&] {
+      if (folder != sweptFolder) {
+        RemoveLeftovers(options, folder);
+        sweptFolder = folder;
+      }
+    };
+    const auto outputFailed = [&](const std::exception& e) {
+      std::fprintf(stderr, "isis-scan: page %u: %s\n", number, e.what());
+      summary.exit = kExitOutput;
+      ending = "an output file could not be written";
+    };
+    if (*options.format == ImageFormat::Tiff && TiffStream::Takes(page)) {
+      sweep();
+      try {
+        file.emplace(name, options.overwrite);
+        stream.emplace(file->Fd(), page, stripData, kDataChunk);
+      } catch (const std::exception& e) {
+        outputFailed(e);
         break;
       }
+    } else if (!page.Jpeg()) {
+      // Room for the page announced, within reason: a page that grows past it still fits.
+      constexpr uint64_t kMostReserved = uint64_t{1} << 30;
+      page.data.reserve(std::min(page.LineBytes() * page.length + kDataChunk, kMostReserved));
+    }
+    const auto received = [&]() -> uint64_t { return stream ? stream->Bytes() : page.data.size(); };
+    int32_t end = 0;
+    try {
+      for (;;) {
+        if (g_StopRequested) break;
+        size_t room = kDataChunk;
+        uint8_t* at = nullptr;
+        if (stream) {
+          at = stream->Room(room);
+          room = std::min(room, kDataChunk);
+        } else {
+          // The driver writes straight behind the bytes it gave before (growing does not clear).
+          const size_t size = page.data.size();
+          page.data.resize(size + kDataChunk);
+          at = page.data.data() + size;
+        }
+        const int32_t n = host.Send(ZIZ_DRV_DATA, static_cast<intptr_t>(room), reinterpret_cast<intptr_t>(at));
+        const auto arrived = static_cast<size_t>(std::clamp<int32_t>(n, 0, static_cast<int32_t>(room)));
+        if (stream) {
+          stream->Arrived(arrived);
+        } else {
+          page.data.resize(page.data.size() - kDataChunk + arrived);
+        }
+        if (n <= 0) {
+          end = n;
+          break;
+        }
+      }
+    } catch (const std::exception& e) {
+      // The driver's page is left unread: the batch ends here.
+      outputFailed(e);
+      break;
     }
     if (g_StopRequested) {
-      std::fprintf(stderr, "isis-scan: page %u is cancelled after %zu bytes; it is not written\n", number,
-                   page.data.size());
+      std::fprintf(stderr, "isis-scan: page %u is cancelled after %llu bytes; it is not written\n", number,
+                   static_cast<unsigned long long>(received()));
       CancelBatch(host, started, summary, ending);
       break;
     }
     if (end < 0 && IsisErrorCode(end) != ZIZ_ERR_ENDZONE) {
-      std::fprintf(stderr, "isis-scan: page %u: the driver reports %s after %zu bytes; the page is not written\n",
-                   number, DriverErrorText(host, end).c_str(), page.data.size());
+      std::fprintf(stderr, "isis-scan: page %u: the driver reports %s after %llu bytes; the page is not written\n",
+                   number, DriverErrorText(host, end).c_str(), static_cast<unsigned long long>(received()));
       summary.exit = kExitError;
       ending = "an error";
       break;
     }
     // A page whose length the driver did not know before the scan is as long as its data.
+    const uint64_t bytes = received();
     const uint64_t lineBytes = page.LineBytes();
-    if (!page.Jpeg() && lineBytes > 0 && page.data.size() % lineBytes == 0 &&
-        (page.length == 0 || page.data.size() != lineBytes * page.length)) {
-      page.length = static_cast<uint32_t>(page.data.size() / lineBytes);
+    if (!page.Jpeg() && lineBytes > 0 && bytes % lineBytes == 0 &&
+        (page.length == 0 || bytes != lineBytes * page.length)) {
+      page.length = static_cast<uint32_t>(bytes / lineBytes);
     }
-    if (const auto problem = PageProblem(page)) {
+    if (const auto problem = PageProblem(page, bytes)) {
       std::fprintf(stderr, "isis-scan: page %u: %s (%u x %u pixels, %u x %u bits); the page is not written\n", number,
                    problem->c_str(), page.width, page.length, page.samplesPerPixel, page.bitsPerSample);
       summary.exit = kExitError;
       ending = "an error";
       break;
     }
-    const fs::path folder = fs::path(name).parent_path();
-    if (folder != sweptFolder) {
-      RemoveLeftovers(options, folder);
-      sweptFolder = folder;
-    }
     try {
-      PageFile file(name, options.overwrite);
-      WritePage(file.Fd(), *options.format, page, options.jpegQuality);
-      file.Commit();
+      if (stream) {
+        stream->Finish(page.length);
+        stream.reset();
+      } else {
+        sweep();
+        file.emplace(name, options.overwrite);
+        WritePage(file->Fd(), *options.format, page, options.jpegQuality);
+      }
+      file->Commit();
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "isis-scan: page %u: %s\n", number, e.what());
-      summary.exit = kExitOutput;
-      ending = "an output file could not be written";
+      outputFailed(e);
       break;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - sideStart).count();
     ++summary.sides;
-    summary.bytes += page.data.size();
+    summary.bytes += bytes;
     const uint32_t sheet = duplex ? (number + 1) / 2 : number;
     const char* side = duplex ? (number % 2 ? "front" : "back") : "front";
-    std::printf("page %u: sheet %u %s, %u x %u pixels %s, %.0f dpi, %zu bytes, %.2f s -> %s\n", number, sheet, side,
-                page.width, page.length, ModeText(page), page.xResolution, page.data.size(), seconds, name.c_str());
+    std::printf("page %u: sheet %u %s, %u x %u pixels %s, %.0f dpi, %llu bytes, %.2f s -> %s\n", number, sheet, side,
+                page.width, page.length, ModeText(page), page.xResolution, static_cast<unsigned long long>(bytes),
+                seconds, name.c_str());
     std::fflush(stdout);
     if (afterSide) afterSide(number);
     pageData = std::move(page.data);

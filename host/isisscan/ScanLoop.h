@@ -1,8 +1,9 @@
 #pragma once
 // The batch: page after page from the started driver until the feeder is empty, the side limit is
-// reached, or something fails. Each side is read whole into memory with the geometry the driver
-// announced after its page start, written to its file (PageFile: complete or not at all) and
-// reported on one line; a summary follows. A side that fails is not written; those before it stay.
+// reached, or something fails. Each side, with the geometry the driver announced after its page
+// start, goes to its file (PageFile: complete or not at all), a TIFF of whole lines a strip at a
+// time as it arrives, any other read whole into memory first, and is reported on one line; a
+// summary follows. A side that fails is not written; those before it stay.
 
 #include <atomic>
 #include <cstdint>

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
+#include <cstdarg>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "host/isisscan/PageFile.h"
 #include "host/isisscan/PageWriters.h"
@@ -171,6 +177,125 @@ TEST(JpegPages, KeepTheirStreamInTiffAndAreDecodedForPng) {
     }
     // The middle of the ramp survives both.
     EXPECT_NEAR(back.At(60, 40, 1), Expected(pixels, 60, 40, 1), 16);
+  }
+}
+
+// A TIFF written as its data arrives, in pieces of any size and with any length announced, holds
+// the page as the whole-page writer writes it, and libtiff reads it without a complaint.
+struct StreamCase {
+  const char* name;
+  uint32_t width, length, samples, bits;
+  int32_t photometric;
+  uint32_t announcedLength;  // 0: not known before the data
+  size_t piece;              // bytes a delivery brings at most
+};
+
+std::vector<std::string> g_tiffComplaints;
+
+void Complain(const char* module, const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  g_tiffComplaints.push_back(std::string(module ? module : "") + ": " + text);
+}
+
+class TiffStreamTest : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(TiffStreamTest, APageWrittenAsItArrivesIsThePage) {
+  const StreamCase& c = GetParam();
+  m470test::TestSysroot root;
+  const PageImage page = TestPage(c.width, c.length, c.samples, c.bits, c.photometric);
+  PageImage announced = page;
+  announced.length = c.announcedLength;
+  announced.data.clear();
+  ASSERT_TRUE(isisscan::TiffStream::Takes(announced));
+  std::vector<uint8_t> strip;
+  const fs::path streamed = root.Root() / "streamed.tif";
+  {
+    isisscan::PageFile out(streamed, false);
+    isisscan::TiffStream stream(out.Fd(), announced, strip, c.piece);
+    for (size_t at = 0; at < page.data.size();) {
+      size_t room = 0;
+      uint8_t* to = stream.Room(room);
+      ASSERT_GE(room, c.piece);
+      const size_t n = std::min({room, c.piece, page.data.size() - at});
+      std::memcpy(to, page.data.data() + at, n);
+      stream.Arrived(n);
+      at += n;
+    }
+    EXPECT_EQ(stream.Bytes(), page.data.size());
+    stream.Finish(page.length);
+    out.Commit();
+  }
+  const fs::path whole = root.Root() / "whole.tif";
+  {
+    isisscan::PageFile out(whole, false);
+    isisscan::WriteTiff(out.Fd(), page);
+    out.Commit();
+  }
+  g_tiffComplaints.clear();
+  const TIFFErrorHandler warnings = TIFFSetWarningHandler(Complain);
+  const TIFFErrorHandler errors = TIFFSetErrorHandler(Complain);
+  if (TIFF* t = TIFFOpen(streamed.c_str(), "r")) {
+    std::vector<uint8_t> line(page.LineBytes());
+    for (uint32_t y = 0; y < page.length; ++y) {
+      ASSERT_EQ(TIFFReadScanline(t, line.data(), y, 0), 1) << "line " << y;
+      ASSERT_EQ(0, std::memcmp(line.data(), page.data.data() + page.LineBytes() * y, line.size())) << "line " << y;
+    }
+    uint32_t rows = 0;
+    TIFFGetField(t, TIFFTAG_ROWSPERSTRIP, &rows);
+    ASSERT_GT(rows, 0u);
+    EXPECT_EQ(TIFFNumberOfStrips(t), (page.length + rows - 1) / rows);
+    TIFFClose(t);
+  } else {
+    ADD_FAILURE() << "libtiff cannot open the streamed file";
+  }
+  TIFFSetWarningHandler(warnings);
+  TIFFSetErrorHandler(errors);
+  EXPECT_TRUE(g_tiffComplaints.empty()) << g_tiffComplaints.front();
+  const scantest::ReadBack a = scantest::ReadTiff(streamed), b = scantest::ReadTiff(whole);
+  ASSERT_TRUE(a.ok) << a.problem;
+  ASSERT_TRUE(b.ok) << b.problem;
+  EXPECT_EQ(std::tie(a.width, a.length, a.samplesPerPixel, a.bitsPerSample, a.photometric, a.compression),
+            std::tie(b.width, b.length, b.samplesPerPixel, b.bitsPerSample, b.photometric, b.compression));
+  EXPECT_EQ(std::tie(a.xResolution, a.yResolution), std::tie(b.xResolution, b.yResolution));
+  EXPECT_EQ(a.pixels, b.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, TiffStreamTest,
+    ::testing::Values(
+        StreamCase{"GrayInOddPieces", 203, 61, 1, 8, isisscan::kPhotometricMinIsBlack, 61, 7},
+        StreamCase{"ColourManyStripsLengthUnknown", 1201, 40, 3, 8, isisscan::kPhotometricRgb, 0, 61440},
+        StreamCase{"ColourShorterThanAnnounced", 1201, 40, 3, 8, isisscan::kPhotometricRgb, 90, 5003},
+        StreamCase{"ColourEndingOnAStrip", 2048, 30, 3, 8, isisscan::kPhotometricRgb, 30, 61440},
+        StreamCase{"BlackAndWhiteLongerThanAnnounced", 1001, 600, 1, 1, isisscan::kPhotometricMinIsWhite, 550, 1000},
+        StreamCase{"GrayMinIsWhiteALineAtATime", 4000, 40, 1, 8, isisscan::kPhotometricMinIsWhite, 40, 4000}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+TEST(TiffStream, TakesOnlyLinesOfWholeBytesItCanWrite) {
+  struct Row {
+    uint32_t width, samples, bits;
+    int32_t compression;
+    bool taken;
+  };
+  const Row rows[] = {
+      {.width = 10, .samples = 1, .bits = 8, .compression = isisscan::kCompressionNone, .taken = true},
+      {.width = 10, .samples = 1, .bits = 1, .compression = isisscan::kCompressionNone, .taken = true},
+      {.width = 10, .samples = 3, .bits = 8, .compression = isisscan::kCompressionNone, .taken = true},
+      {.width = 0, .samples = 1, .bits = 8, .compression = isisscan::kCompressionNone, .taken = false},
+      {.width = 10, .samples = 1, .bits = 16, .compression = isisscan::kCompressionNone, .taken = false},
+      {.width = 10, .samples = 3, .bits = 1, .compression = isisscan::kCompressionNone, .taken = false},
+      {.width = 10, .samples = 3, .bits = 8, .compression = isisscan::kCompressionJpeg, .taken = false},
+      {.width = 10, .samples = 1, .bits = 8, .compression = 5, .taken = false},
+  };
+  for (const Row& row : rows) {
+    PageImage page;
+    page.width = row.width;
+    page.samplesPerPixel = row.samples;
+    page.bitsPerSample = row.bits;
+    page.compression = row.compression;
+    EXPECT_EQ(isisscan::TiffStream::Takes(page), row.taken)
+        << row.width << " x " << row.samples << " x " << row.bits << ", compression " << row.compression;
   }
 }
 
