@@ -638,8 +638,15 @@ struct DriverMembersC {
   // Black and white, gray, colour.
   AutoBrightnessC m_AutoBrightness[3] = {{.Enabled = 1, .Minimum = 0, .Maximum = 1, .Default = 0}, {}, {}};
   uint8_t m_AutoExposureSupported = 0;
+  // Text enhancement: in the default mode; in the high-speed mode, which only some devices read
+  // (none on this model); in advanced II, which the driver binarises itself.
   uint8_t m_TextEnhanceSupported = 1;
+  uint8_t m_TextEnhanceHiSpeed = 0;
+  uint8_t m_TextEnhanceAdvancedII = 1;
   uint8_t m_TextEnhanceMode4 = 0;  // the device reads for the hard advanced mode
+  // The mode text enhancement starts from: 1 unless a model has its own binariser; this one's,
+  // "Text Enhanced", is 0.
+  int32_t m_DefaultTextEnhanceMode = 0;
   int32_t m_AscBrightnessMin = 1;
   int32_t m_AscBrightnessMax = 9;
   int32_t m_AscBrightnessDefault = 5;

@@ -491,6 +491,7 @@ class OxaDriverC : public OxaDriverBaseC {
   bool IsTextEnhanceMode2();
   bool IsTextEnhanceMode2To4();
   bool IsAutoColorTransfer();
+  int32_t GetDefaultTextEnhancedMode() const { return pM->m_DefaultTextEnhanceMode; }
   int32_t GetDefaultBrightness() const { return pM->m_DefaultBrightness; }
   int32_t GetDefaultContrast() const { return pM->m_DefaultContrast; }
   bool CountDownRetry();

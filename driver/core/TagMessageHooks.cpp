@@ -209,7 +209,7 @@ bool RefuseUnbuilt(MessageHookCall& call, const UnbuiltOptionC& option) {
   return false;
 }
 
-// A text-enhancement mode the page pass has no binariser for would fail the batch at its first page.
+// A text-enhancement mode the model does not offer would read back as another one.
 bool RefuseTextEnhancedMode(MessageHookCall& call, int32_t mode) {
   WriteTraceLogF("FilterTextEnhancedMode %d: refused, this model has no such mode", mode);
   *call.result = IsisErrorResult(ERR_BAD_ARGUMENT, call.driver.GetModuleId());
@@ -224,7 +224,7 @@ bool TagSetAscii(MessageHookCall& call) {
   }
   if (call.TagNumber() == TAG_FILTER_TEXT_ENHANCED_MODE && text) {
     const int32_t mode = static_cast<int32_t>(std::strtol(text, nullptr, 10));
-    if (!IsTextEnhancedModeDone(mode)) return RefuseTextEnhancedMode(call, mode);
+    if (!IsTextEnhancedModeOffered(call.driver, mode)) return RefuseTextEnhancedMode(call, mode);
   }
   return true;
 }
@@ -238,7 +238,9 @@ bool TagSetLong(MessageHookCall& call) {
   if (const UnbuiltOptionC* option = FindUnbuiltOption(t); option && value != option->only) {
     return RefuseUnbuilt(call, *option);
   }
-  if (t == TAG_FILTER_TEXT_ENHANCED_MODE && !IsTextEnhancedModeDone(value)) return RefuseTextEnhancedMode(call, value);
+  if (t == TAG_FILTER_TEXT_ENHANCED_MODE && !IsTextEnhancedModeOffered(driver, value)) {
+    return RefuseTextEnhancedMode(call, value);
+  }
   switch (t) {
     case ISIS_TAG_IMAGE_WIDTH:
     case ISIS_TAG_IMAGE_LENGTH: {

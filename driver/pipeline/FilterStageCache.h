@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class OxaCFilter;
 class CEdge;
@@ -18,7 +19,16 @@ class CShading;
 class CMedian;
 class CAvgFilter;
 
+// The tuning switches of the gamma, edge and median stages, read once a page: a page is processed
+// one way throughout, and a band costs no registry reads.
+struct FilterSwitches {
+  uint32_t gammaCancel = 0;
+  uint32_t edgeCancel = 0;
+  uint32_t median = 0;
+};
+
 struct FilterStageSlots {
+  std::optional<FilterSwitches> switches;
   // The page's line counter in band mode: its mode word counts the lines already processed.
   std::unique_ptr<OxaCFilter> lineCounter;
   std::unique_ptr<OxaCFilter> binariser;

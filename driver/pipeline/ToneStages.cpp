@@ -46,6 +46,16 @@ OxaDriverC::ImagePtr RunBanded(OxaCFilter& filter, OxaDriverC::ImagePtr image, u
 // The histogram bits of an image: its own for 8-bit data, 12 for deep data.
 int32_t HistogramBits(const CImageInfo& image) { return image.Bps() == 8 ? 8 : 12; }
 
+const FilterSwitches& PageSwitches(OxaDriverC& driver, int32_t index) {
+  std::optional<FilterSwitches>& switches = driver.FilterStages(index).switches;
+  if (!switches) {
+    switches = FilterSwitches{.gammaCancel = driver.ReadFilterValue("Gamma Cancel", 0),
+                              .edgeCancel = driver.ReadFilterValue("Edge Cancel", 0),
+                              .median = driver.ReadFilterValue("Median", 0)};
+  }
+  return *switches;
+}
+
 }  // namespace
 
 OxaDriverC::ImagePtr OxaDriverC::FltAutoExposure(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList*) {
@@ -77,7 +87,7 @@ OxaDriverC::ImagePtr OxaDriverC::FltAutoExposure(ImagePtr image, CTIP* pTIP, uin
 
 OxaDriverC::ImagePtr OxaDriverC::FltGamma(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList* list) {
   image = FltAutoExposure(std::move(image), pTIP, flags, list);
-  if (!image || ReadFilterValue("Gamma Cancel", 0) != 0 || pTIP->IsGammaOff()) return image;
+  if (!image || PageSwitches(*this, pTIP->nFilterIndex).gammaCancel != 0 || pTIP->IsGammaOff()) return image;
   return RunGuardedStage(image, [&]() -> ImagePtr {
     if (image->Bps() != 8 && image->Bps() != 16) OXA_THROW(-4433);
     // The gamma's levels: 8-bit data, or the significant bits of deep data.
@@ -126,7 +136,7 @@ OxaDriverC::ImagePtr OxaDriverC::FltAverage(ImagePtr image, CTIP* pTIP, uint32_t
 }
 
 OxaDriverC::ImagePtr OxaDriverC::FltEdge(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList*) {
-  if (!image || ReadFilterValue("Edge Cancel", 0) != 0 || pTIP->IsEdgeOff()) return image;
+  if (!image || PageSwitches(*this, pTIP->nFilterIndex).edgeCancel != 0 || pTIP->IsEdgeOff()) return image;
   return RunGuardedStage(image, [&]() -> ImagePtr {
     std::unique_ptr<CEdge>& edge = FilterStages(pTIP->nFilterIndex).edge;
     if (!edge) {
@@ -139,7 +149,7 @@ OxaDriverC::ImagePtr OxaDriverC::FltEdge(ImagePtr image, CTIP* pTIP, uint32_t fl
 }
 
 OxaDriverC::ImagePtr OxaDriverC::FltMedian(ImagePtr image, CTIP* pTIP, uint32_t flags, CMultiScanList*) {
-  if (!image || (!pTIP->IsMedian() && ReadFilterValue("Median", 0) == 0)) return image;
+  if (!image || (!pTIP->IsMedian() && PageSwitches(*this, pTIP->nFilterIndex).median == 0)) return image;
   return RunGuardedStage(image, [&]() -> ImagePtr {
     std::unique_ptr<CMedian>& median = FilterStages(pTIP->nFilterIndex).median;
     if (!median) median = MakeStageObject<CMedian>();

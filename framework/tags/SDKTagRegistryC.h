@@ -129,6 +129,25 @@ class SDKTagRegistryC {
   std::atomic<uint64_t> m_ValueGeneration{1};
 };
 
+// Turns the scan thread's caches on, emptied, for a run of reads outside a page (the settings the
+// batch's end sends the panel) and off again after it. A set meanwhile still starts a new
+// generation. On another thread, or with the caches already on, it does nothing.
+class SDKTagCacheScopeC {
+ public:
+  explicit SDKTagCacheScopeC(SDKTagRegistryC* registry)
+      : m_Registry(registry && registry->IsScanThread() && !registry->AreTagCachesOn() ? registry : nullptr) {
+    if (m_Registry) m_Registry->EnableTagCaches();
+  }
+  ~SDKTagCacheScopeC() {
+    if (m_Registry) m_Registry->DisableTagCaches();
+  }
+  SDKTagCacheScopeC(const SDKTagCacheScopeC&) = delete;
+  SDKTagCacheScopeC& operator=(const SDKTagCacheScopeC&) = delete;
+
+ private:
+  SDKTagRegistryC* const m_Registry;
+};
+
 // Sets the owner's busy flag for a scope and puts back what it was.
 class SDKTagBusyScopeC {
  public:

@@ -227,6 +227,7 @@ TEST_F(MultiScan, PunchedDuplexSheetGetsItsHoleImagesOfBothSidesFromOneReScanEac
 // read once more at the window's resolution and its image replaces the low-resolution one.
 TEST_F(MultiScan, ATextEnhancedPageGetsItsOwnSidesHoleImageAtTheWindowsResolution) {
   Set("TagDeleteHole", 1);
+  Members().m_TextEnhanceHiSpeed = 1;  // a model that reads in the high-speed mode
   Set("FilterTextEnhancedEx", 1);
   Set("FilterTextEnhancedMode", 2);
   ASSERT_EQ(m470test::ThrownCode([&] { Driver().FindTagByName("XResolution")->SetRat(0, SDKRatC(200)); }), 0);

@@ -49,18 +49,18 @@ class ScanModeList : public drivertest::StartedDriverSession {
 
 TEST_F(ScanModeList, TheDevicesCapabilitiesGiveTheChoices) {
   const std::vector<std::string> modes = {"0x10000000 Auto Color Detection", "0x110000 Black and White",
-                                          "0x110010 Error Diffusion",         "0x110100 Text Enhanced",
+                                          "0x110010 Error Diffusion",         "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II",
                                           "0x180000 256-level Gray",          "0x380000 24-bit Color"};
   EXPECT_EQ(Choices("ModeEx"), modes);
   EXPECT_EQ(Tag("ModeEx")->GetLong(0), kScanModeBlackAndWhite);
   const std::vector<std::string> binary = {"0x110000 Black and White", "0x110010 Error Diffusion",
-                                           "0x110100 Text Enhanced"};
+                                           "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II"};
   EXPECT_EQ(Choices("ACDBinaryMode"), binary);
 }
 
 TEST_F(ScanModeList, ALimitWithoutGrayAndColourStillOffersBlackAndWhite) {
   const std::vector<std::string> blackAndWhite = {"0x110000 Black and White", "0x110010 Error Diffusion",
-                                                  "0x110100 Text Enhanced"};
+                                                  "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II"};
   for (int32_t limit : {0x800080, 0x800081}) {
     Tag("ModeLimit")->SetLong(0, limit);
     EXPECT_EQ(Choices("ModeEx"), blackAndWhite) << std::hex << limit;
@@ -78,9 +78,9 @@ TEST_F(ScanModeList, TheSettingsDialogsOptionsNarrowTheChoicesWhileItIsOpen) {
       {.options = 0, .modes = all},
       // Black and white only: detection scans in colour, so it goes too.
       {.options = 0x01,
-       .modes = {"0x110000 Black and White", "0x110010 Error Diffusion", "0x110100 Text Enhanced"}},
+       .modes = {"0x110000 Black and White", "0x110010 Error Diffusion", "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II"}},
       {.options = 0x10,
-       .modes = {"0x110000 Black and White", "0x110010 Error Diffusion", "0x110100 Text Enhanced",
+       .modes = {"0x110000 Black and White", "0x110010 Error Diffusion", "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II",
                  "0x180000 256-level Gray", "0x380000 24-bit Color"}},
   };
   const std::string caption = SDKFormatSheetCaption(&Driver(), "Properties for %1");
@@ -125,8 +125,11 @@ TEST_F(ScanModeList, AutoColorDetectionScansEachSideInColourAndInBlackAndWhite) 
   // The black-and-white windows take their variant from ACDBinaryMode.
   Tag("ACDBinaryMode")->SetLong(0, kScanModeBlackAndWhite + 16);
   EXPECT_EQ(Tag("ACDBinaryMode")->GetLong(0), kScanModeBlackAndWhite + 16);
-  Tag("ACDBinaryMode")->SetLong(0, kScanModeBlackAndWhite | kScanModeTextDefault);
-  EXPECT_EQ(Tag("ACDBinaryMode")->GetLong(0), kScanModeBlackAndWhite | kScanModeTextDefault);
+  for (const int32_t text : {kScanModeTextDefault, kScanModeAdvancedII}) {
+    Tag("ACDBinaryMode")->SetLong(0, kScanModeBlackAndWhite | text);
+    EXPECT_EQ(Tag("ACDBinaryMode")->GetLong(0), kScanModeBlackAndWhite | text);
+  }
+  EXPECT_EQ(AtWindow("FilterTextEnhancedMode", 2), 3);
   // Any other mode returns to one window per side.
   Tag("ModeEx")->SetLong(0, kScanModeGray);
   EXPECT_EQ(Tag("ModeEx")->GetLong(0), kScanModeGray);
@@ -138,8 +141,8 @@ TEST_F(ScanModeList, AutoColorDetectionScansEachSideInColourAndInBlackAndWhite) 
 }
 
 TEST_F(ScanModeList, EachBlackAndWhiteChoiceReadsBackAsChosen) {
-  for (int32_t code : {kScanModeBlackAndWhite + 16, kScanModeBlackAndWhite | kScanModeTextDefault, kScanModeColour,
-                       kScanModeBlackAndWhite}) {
+  for (int32_t code : {kScanModeBlackAndWhite + 16, kScanModeBlackAndWhite | kScanModeTextDefault,
+                       kScanModeBlackAndWhite | kScanModeAdvancedII, kScanModeColour, kScanModeBlackAndWhite}) {
     Tag("ModeEx")->SetLong(0, code);
     EXPECT_EQ(Tag("ModeEx")->GetLong(0), code) << std::hex << code;
   }

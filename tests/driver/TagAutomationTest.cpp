@@ -104,7 +104,9 @@ TEST_F(TagAutomation, DeskewExIsAutoDeskewAndOxaDeskewAsBits) {
   EXPECT_EQ(Long("DeskewEx"), 2);
   m_Driver->Members()->m_AutoDeskewSupported = 0;
 
-  // Text enhancement in its second mode withdraws image deskew and crop detection.
+  // Text enhancement in its second mode (on a model that reads it) withdraws image deskew and crop
+  // detection.
+  m_Driver->Members()->m_TextEnhanceHiSpeed = 1;
   Set("FilterTextEnhancedEx", 1);
   Set("FilterTextEnhancedMode", 2);
   EXPECT_FALSE(Tag("OxaDeskew")->IsAvailable());

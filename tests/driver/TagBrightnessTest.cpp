@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/core/DriverMembersC.h"
 #include "driver/tags/behaviours/BrightnessBehaviours.h"
 #include "framework/caps/SDKCapsTable.h"
 #include "platform/time/Clock.h"
@@ -126,9 +127,13 @@ TEST_F(TagBrightness, WhatIsOfferedFollowsTheImageTypeAndTextEnhancement) {
       {.enhanced = 1, .mode = 3, .gamma = 1, .brightness = true, .contrast = true},
       {.enhanced = 1, .mode = 4, .gamma = 0, .brightness = true, .contrast = true},
   };
+  // A model offering every mode (the M-470 offers 0 and 3); mode 1 is one whose default it is.
+  DriverMembersC& m = *m_Driver->Members();
+  m.m_TextEnhanceHiSpeed = m.m_TextEnhanceMode4 = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.enhanced) + " mode " + std::to_string(c.mode) + " gamma " +
                  std::to_string(c.gamma));
+    m.m_DefaultTextEnhanceMode = c.mode == 1 ? 1 : 0;
     Set("Gamma", c.gamma);
     Set("FilterTextEnhancedEx", c.enhanced);
     Set("FilterTextEnhancedMode", c.mode);
@@ -138,6 +143,8 @@ TEST_F(TagBrightness, WhatIsOfferedFollowsTheImageTypeAndTextEnhancement) {
       EXPECT_EQ(Long("TextEnhanceBrightness"), 128);
     }
   }
+  m.m_TextEnhanceHiSpeed = m.m_TextEnhanceMode4 = 0;
+  m.m_DefaultTextEnhanceMode = 0;
   // Black-and-white contrast under text enhancement is the model's switch (off for the M-470).
   Set("Gamma", 0);
   Set("FilterTextEnhancedEx", 1);
@@ -327,7 +334,7 @@ TEST_F(TagBrightnessProxy, BrightnessExKeepsItsSourceFor200MsAndAWriteChoosesAfr
   Set("BrightnessManualFront", 100);
   EXPECT_EQ(proxy->GetLong(0), 100);
   // Text enhancement with a mode that uses its own brightness; the manual level stays offered.
-  Set("FilterTextEnhancedMode", 1);
+  Set("FilterTextEnhancedMode", 3);
   Set("FilterTextEnhancedEx", 1);
   ASSERT_TRUE(Tag("TextEnhanceBrightness")->IsAvailable());
   ASSERT_TRUE(Tag("BrightnessManualFront")->IsAvailable());

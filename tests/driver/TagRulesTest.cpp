@@ -227,7 +227,7 @@ TEST_F(TagRules, ChoiceTextsByValue) {
   const Case cases[] = {
       {"PrescanMode", 1, "Auto"},  {"DocumentPlace", 2, "Feeder"},    {"BackgroundColor", 0, "White"},
       {"DeskewEx", 0, "Disable"},  {"Gamma", 1, "Custom"},            {"TagBatchPartition", 2, "Panel"},
-      {"FilterTextEnhancedMode", 5, "unknown"},                       {"ColorEffectTitle", 0, "Drop-out color"},
+      {"FilterTextEnhancedMode", 3, "Advanced Text Enhancement II"},  {"ColorEffectTitle", 0, "Drop-out color"},
   };
   OfferBatchPartition();
   for (const Case& c : cases) {

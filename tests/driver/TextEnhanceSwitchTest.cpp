@@ -4,10 +4,12 @@
 // other settings follow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "driver/core/DriverMembersC.h"
 #include "driver/tags/TagNumbers.h"
 #include "driver/tags/behaviours/TextEnhanceBehaviours.h"
 #include "framework/dialogs/SDKPropertySheet.h"
@@ -104,15 +106,18 @@ TEST_F(TextEnhanceSwitch, TheModeChecksFollowTheSwitchAndTheMode) {
   struct Case {
     int32_t on, mode;
     bool mode2, mode2To4;
+    bool everyMode = false;
   };
-  // The M-470 has no high-speed reading: its mode 2 is refused, and 4 reads as 3.
+  // The M-470 offers modes 0 and 3; a model with every mode the others.
   const Case cases[] = {{.on = 1, .mode = 0, .mode2 = false, .mode2To4 = false},
-                        {.on = 1, .mode = 1, .mode2 = false, .mode2To4 = false},
                         {.on = 1, .mode = 3, .mode2 = false, .mode2To4 = true},
-                        {.on = 1, .mode = 4, .mode2 = false, .mode2To4 = true},
-                        {.on = 0, .mode = 3, .mode2 = false, .mode2To4 = false}};
+                        {.on = 0, .mode = 3, .mode2 = false, .mode2To4 = false},
+                        {.on = 1, .mode = 2, .mode2 = true, .mode2To4 = true, .everyMode = true},
+                        {.on = 1, .mode = 4, .mode2 = false, .mode2To4 = true, .everyMode = true}};
+  DriverMembersC& m = *Driver().Members();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.on) + " " + std::to_string(c.mode));
+    m.m_TextEnhanceHiSpeed = m.m_TextEnhanceMode4 = c.everyMode ? 1 : 0;
     ASSERT_GE(IsisSet(TAG_FILTER_TEXT_ENHANCED_MODE, c.mode), 0);
     ASSERT_GE(IsisSet(TAG_FILTER_TEXT_ENHANCED_EX, c.on), 0);
     EXPECT_EQ(FilterTextEnhancedExBehaviourC::IsEnhanceMode2(Driver()), c.mode2);
@@ -120,7 +125,60 @@ TEST_F(TextEnhanceSwitch, TheModeChecksFollowTheSwitchAndTheMode) {
     EXPECT_EQ(Driver().IsTextEnhanceMode2To4(), c.mode2To4);
     EXPECT_EQ(Tag("EdgeEmphasis")->IsAvailable(), !c.mode2To4);
   }
+  m.m_TextEnhanceHiSpeed = m.m_TextEnhanceMode4 = 0;
   EXPECT_LT(IsisSet(TAG_FILTER_TEXT_ENHANCED_MODE, 2), 0);
+}
+
+// The modes offered follow the model's text-enhancement flags: FilterTextEnhancedMode's choices,
+// the dialogs' list ("None" first, one entry more than the modes at most) and what an application
+// may set. The M-470 offers its own binariser and advanced II.
+TEST_F(TextEnhanceSwitch, TheModesOfferedFollowTheModelsFlags) {
+  struct Case {
+    const char* what;
+    uint8_t textDefault, hiSpeed, advancedII, mode4;
+    std::vector<int32_t> modes, dialog;
+  };
+  const Case cases[] = {
+      {.what = "every mode", .textDefault = 1, .hiSpeed = 1, .advancedII = 1, .mode4 = 1,
+       .modes = {0, 2, 3, 4}, .dialog = {-1, 0, 3, 2}},
+      {.what = "the M-470", .textDefault = 1, .hiSpeed = 0, .advancedII = 1, .mode4 = 0,
+       .modes = {0, 3}, .dialog = {-1, 0, 3}},
+      {.what = "advanced II alone", .textDefault = 0, .hiSpeed = 0, .advancedII = 1, .mode4 = 0,
+       .modes = {3}, .dialog = {-1}},
+      {.what = "none", .textDefault = 0, .hiSpeed = 0, .advancedII = 0, .mode4 = 0, .modes = {0}, .dialog = {-1}},
+  };
+  DriverMembersC& m = *Driver().Members();
+  ASSERT_EQ(m.m_DefaultTextEnhanceMode, 0) << "the M-470 starts from its own binariser";
+  ASSERT_EQ(Driver().GetDefaultTextEnhancedMode(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m.m_TextEnhanceSupported = c.textDefault;
+    m.m_TextEnhanceHiSpeed = c.hiSpeed;
+    m.m_TextEnhanceAdvancedII = c.advancedII;
+    m.m_TextEnhanceMode4 = c.mode4;
+    Set("BitsPerSample", 1);
+    std::vector<int32_t> modes;
+    const SDKChoicePtrC choices = Tag("FilterTextEnhancedMode")->GetChoices();
+    for (int32_t k = 0; choices && k < choices->GetCount(); ++k) modes.push_back(choices->GetLong(k));
+    EXPECT_EQ(modes, c.modes);
+    EXPECT_EQ(DialogModes(), c.dialog);
+    for (int32_t mode = -1; mode <= 5; ++mode) {
+      const bool offered = std::find(c.modes.begin(), c.modes.end(), mode) != c.modes.end();
+      SCOPED_TRACE(mode);
+      EXPECT_EQ(IsisSet(TAG_FILTER_TEXT_ENHANCED_MODE, mode) >= 0, offered);
+      if (offered) {
+        EXPECT_EQ(Long("FilterTextEnhancedMode"), mode);
+      }
+    }
+  }
+}
+
+// The hardest mode, brought in without the application's set (as a settings file does), reads as
+// advanced II on a device that cannot tell them apart; the application cannot set it.
+TEST_F(TextEnhanceSwitch, TheHardestModeReadsAsAdvancedIIWithoutTheDevicesSupport) {
+  Set("FilterTextEnhancedMode", 4);
+  EXPECT_EQ(Long("FilterTextEnhancedMode"), 3);
+  EXPECT_LT(IsisSet(TAG_FILTER_TEXT_ENHANCED_MODE, 4), 0);
 }
 
 }  // namespace

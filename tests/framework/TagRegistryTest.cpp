@@ -90,6 +90,31 @@ TEST_F(TagRegistry, CachesOfEveryTagFollowTheDriver) {
   EXPECT_FALSE(mode.IsCacheEnabled());
 }
 
+// The cache scope turns the caches on for the scan thread's run of reads, emptied, and off after it;
+// on another thread, or inside a page that has them on already, it leaves them as they are.
+TEST_F(TagRegistry, TheCacheScopeActsOnlyOnTheScanThreadWithTheCachesOff) {
+  TestLongTagC mode(&m_Driver, "Mode", 101);
+  {
+    SDKTagCacheScopeC scope(&m_Driver);
+    EXPECT_FALSE(m_Driver.AreTagCachesOn()) << "not the scan thread";
+  }
+  m_Driver.SetScanThreadId(std::this_thread::get_id());
+  const uint64_t before = m_Driver.ValueGeneration();
+  {
+    SDKTagCacheScopeC scope(&m_Driver);
+    EXPECT_TRUE(m_Driver.AreTagCachesOn());
+    EXPECT_TRUE(mode.IsCacheEnabled());
+    EXPECT_GT(m_Driver.ValueGeneration(), before) << "nothing kept from before";
+  }
+  EXPECT_FALSE(m_Driver.AreTagCachesOn());
+  EXPECT_FALSE(mode.IsCacheEnabled());
+  m_Driver.EnableTagCaches();
+  {
+    SDKTagCacheScopeC scope(&m_Driver);
+  }
+  EXPECT_TRUE(m_Driver.AreTagCachesOn()) << "a page's caches stay on";
+}
+
 TEST_F(TagRegistry, ScanThreadAndScanningFlag) {
   EXPECT_FALSE(m_Driver.IsScanThread());
   std::thread other([] {});

@@ -142,7 +142,6 @@ TEST_F(ScanLetter, EachBinariserShowsTheInkOfTheText) {
   const Case cases[] = {
       {"plain threshold", {}},
       {"lumlib32", {"--set", "4880=1", "--set", "1848=0"}},
-      {"Mirvane_Ex", {"--set", "4880=1", "--set", "1848=1"}},
       {"roruz", {"--set", "4880=1", "--set", "1848=3"}},
   };
   // The plain threshold's pages: a text binariser that never ran would leave them as they are.
@@ -181,7 +180,8 @@ TEST_F(ScanLetter, EachBinariserShowsTheInkOfTheText) {
 }
 
 // Settings this model has no processing for are refused when set, never carried into a batch that
-// would ignore them: dust erase is not a feature of this model.
+// would ignore them: dust erase is not a feature of this model, and of the text-enhancement modes
+// it offers its own binariser (0) and advanced II (3).
 TEST_F(ScanLetter, TextSettingsWithoutProcessingAreRefusedWhenSet) {
   struct Case {
     const char* tag;
@@ -189,8 +189,8 @@ TEST_F(ScanLetter, TextSettingsWithoutProcessingAreRefusedWhenSet) {
     bool accepted;
   };
   const Case cases[] = {
-      {"4880", "1", true},  {"1848", "0", true},  {"1848", "1", true}, {"1848", "3", true},
-      {"1848", "2", false}, {"5144", "1", false},
+      {"4880", "1", true},  {"1848", "0", true},  {"1848", "1", false}, {"1848", "3", true},
+      {"1848", "2", false}, {"1848", "4", false}, {"5144", "1", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tag) + "=" + c.value);

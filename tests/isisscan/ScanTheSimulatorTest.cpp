@@ -640,17 +640,17 @@ TEST_F(ScanInProcess, OptionsWithoutTheirPageWorkAreRefusedWhenSet) {
   EXPECT_EQ(summary.sides, 2u);
 }
 
-// The text-enhancement modes: the high-speed one (a way of reading this model has not) and values
-// beyond the list are refused when set, as a long and as text; the hardest mode is kept and reads as
-// the advanced one, whose binariser the page pass then runs.
-TEST_F(ScanInProcess, TextEnhancedModesThePagePassCannotDoAreRefusedWhenSet) {
+// The text-enhancement modes: the M-470 offers its own binariser (0) and advanced II (3); the
+// others (high-speed is a way of reading this model has not) and values beyond the list are refused
+// when set, as a long and as text, and the mode keeps what it was.
+TEST_F(ScanInProcess, TextEnhancedModesTheModelDoesNotOfferAreRefusedWhenSet) {
   constexpr uint16_t kMode = 1848;
   struct Case {
     int32_t mode;
     bool taken;
     int32_t reads;
   };
-  const Case cases[] = {{0, true, 0}, {1, true, 1}, {2, false, 1}, {3, true, 3}, {4, true, 3}, {5, false, 3},
+  const Case cases[] = {{0, true, 0}, {1, false, 0}, {2, false, 0}, {3, true, 3}, {4, false, 3}, {5, false, 3},
                         {-1, false, 3}};
   ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(4880), 1), 0);
   for (const Case& c : cases) {
@@ -670,7 +670,7 @@ TEST_F(ScanInProcess, TextEnhancedModesThePagePassCannotDoAreRefusedWhenSet) {
     EXPECT_GE(m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(kMode), reinterpret_cast<intptr_t>(&value)), 0);
     EXPECT_EQ(value, c.reads);
   }
-  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kMode), 4), 0);
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kMode), 3), 0);
   Load("letter,paper=a6");
   const BatchSummary summary =
       Scan({"--mode", "bw", "--resolution", "150", "--page-size", "A6", "-o", (m_Out / "page-%03d.png").string()});

@@ -80,16 +80,6 @@ void SetDitherChoice(const OxaDriverC& driver, int32_t n) {
   if (const char* const text = choices->GetAscii(n)) dither->SetAscii(text);
 }
 
-// The mode the 0x100 entry stands for: the list names it by the first text-enhancement choice, and
-// reads a mode of 0-2 back as that entry, so a default outside 0-2 (Advanced II here) cannot be it.
-int32_t DefaultTextMode(const OxaDriverC& driver) {
-  SDKTagBaseC* const mode = Find(driver, "FilterTextEnhancedMode");
-  if (!mode) return 0;
-  const SDKChoicePtrC choices = mode->GetChoices();
-  const int32_t first = choices && choices->GetCount() > 0 ? choices->GetLong(0) : 0;
-  return first >= 0 && first <= 2 ? first : 0;
-}
-
 // The text-enhancement code of the black-and-white settings in the current window, or 0.
 int32_t TextCode(const OxaDriverC& driver, const ScanModeFeaturesC& f) {
   if (!f.AnyText() || Get(driver, "FilterTextEnhancedEx") == 0) return 0;
@@ -111,7 +101,7 @@ void ApplyBlackAndWhite(const OxaDriverC& driver, const ScanModeFeaturesC& f, in
   if (allTextModes && (code & kScanModeHiSpeed) && f.hiSpeed) {
     mode = kTextModeHiSpeed;
   } else if ((code & kScanModeTextDefault) && f.textDefault) {
-    mode = DefaultTextMode(driver);
+    mode = driver.GetDefaultTextEnhancedMode();
   } else if ((code & kScanModeAdvancedII) && f.advancedII) {
     mode = kTextModeAdvancedII;
   } else if (allTextModes && (code & kScanModeHardAdvancedII) && f.hardAdvancedII) {
@@ -157,9 +147,11 @@ ScanModeFeaturesC ScanModeFeatures(const OxaDriverC& driver) {
   const DriverMembersC& m = *driver.Members();
   ScanModeFeaturesC f;
   f.autoColor = m.m_PageTypeSupported != 0 && m.m_PageTypeLock == 0;
+  f.hiSpeed = m.m_TextEnhanceHiSpeed != 0;
   // The modes the driver binarises need the switch the start offers with automatic brightness.
   const bool switchOffered = m.m_CapsFeatureFlags[1] || f.hiSpeed;
   f.textDefault = switchOffered && m.m_TextEnhanceSupported != 0;
+  f.advancedII = switchOffered && m.m_TextEnhanceAdvancedII != 0;
   f.hardAdvancedII = switchOffered && m.m_TextEnhanceMode4 != 0;
   return f;
 }

@@ -1,5 +1,9 @@
 #include "driver/tags/behaviours/TextEnhanceBehaviours.h"
 
+#include <algorithm>
+#include <list>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "driver/core/DriverMembersC.h"
@@ -15,14 +19,74 @@
 #include "framework/stdtags/SDKStdTagC.h"
 
 namespace {
-// "Text Enhanced": the driver's own binariser, the mode a switch turned on starts from.
-constexpr int32_t kDefaultTextEnhanceMode = 0;
 constexpr int32_t kHighSpeedMode = 2;
 constexpr int32_t kAdvancedIIMode = 3;
 constexpr int32_t kHardAdvancedIIMode = 4;
+
+// The flags a mode list is built from.
+struct ModeFlagsC {
+  bool textDefault, hiSpeed, advancedII, mode4;
+  int32_t defaultMode;
+  bool operator==(const ModeFlagsC&) const = default;
+};
+
+ModeFlagsC ModeFlags(const DriverMembersC& m) {
+  return {.textDefault = m.m_TextEnhanceSupported != 0,
+          .hiSpeed = m.m_TextEnhanceHiSpeed != 0,
+          .advancedII = m.m_TextEnhanceAdvancedII != 0,
+          .mode4 = m.m_TextEnhanceMode4 != 0,
+          .defaultMode = m.m_DefaultTextEnhanceMode};
+}
+
+// Each list is built once per set of flags and kept for the process; the dialog and scan threads
+// read them.
+struct ModeListsC {
+  std::vector<int32_t> modes;   // FilterTextEnhancedMode's choices
+  std::vector<int32_t> dialog;  // FilterTextEnhancedModeDlg's, "None" first
+};
+
+const ModeListsC& ModeLists(const DriverMembersC& m) {
+  static std::mutex lock;
+  static std::list<std::pair<ModeFlagsC, ModeListsC>> built;  // entries never move
+  const ModeFlagsC f = ModeFlags(m);
+  const std::lock_guard guard(lock);
+  for (const auto& [flags, lists] : built) {
+    if (flags == f) return lists;
+  }
+  ModeListsC lists;
+  if (f.textDefault) lists.modes.push_back(f.defaultMode);
+  if (f.hiSpeed) lists.modes.push_back(kHighSpeedMode);
+  if (f.advancedII) lists.modes.push_back(kAdvancedIIMode);
+  if (f.mode4) lists.modes.push_back(kHardAdvancedIIMode);
+  if (lists.modes.empty()) lists.modes.push_back(f.defaultMode);
+  lists.dialog.push_back(FilterTextEnhancedModeDlgBehaviourC::kNone);
+  if (f.textDefault) lists.dialog.push_back(f.defaultMode);
+  if (f.advancedII) lists.dialog.push_back(kAdvancedIIMode);
+  if (f.hiSpeed) lists.dialog.push_back(kHighSpeedMode);
+  // One entry more than the modes, never more than the list holds.
+  lists.dialog.resize(std::min(lists.dialog.size(), lists.modes.size() + 1));
+  return built.emplace_back(f, std::move(lists)).second;
+}
+
+SDKChoicePtrC ListOf(const CatalogueTagI& tag, const std::vector<int32_t>& values, int32_t def) {
+  const std::vector<SDKLongC> longs(values.begin(), values.end());
+  if (std::find(values.begin(), values.end(), def) == values.end()) def = values.front();
+  return SDKStdOwnedList(longs, def, tag.ChoiceManager());
+}
 }  // namespace
 
+std::vector<int32_t> TextEnhancedModes(const DriverMembersC& m) { return ModeLists(m).modes; }
+
 bool IsTextEnhancedModeDone(int32_t mode) { return mode >= 0 && mode <= kHardAdvancedIIMode && mode != kHighSpeedMode; }
+
+bool IsTextEnhancedModeOffered(const OxaDriverC& driver, int32_t mode) {
+  const std::vector<int32_t>& modes = ModeLists(*driver.Members()).modes;
+  return std::find(modes.begin(), modes.end(), mode) != modes.end();
+}
+
+SDKChoicePtrC FilterTextEnhancedModeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
+  return ListOf(tag, ModeLists(tag.Members()).modes, tag.Driver().GetDefaultTextEnhancedMode());
+}
 
 int32_t FilterTextEnhancedModeBehaviourC::GetLong(const CatalogueTagI& tag, int32_t i) const {
   const int32_t mode = tag.BaseGetLong(i);
@@ -76,7 +140,7 @@ int32_t FilterTextEnhancedBehaviourC::GetLong(const CatalogueTagI& tag, int32_t)
 }
 
 void FilterTextEnhancedBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
-  if (value != 0 && GetLong(tag, i) == 0) brightness::SetValidated(tag, "FilterTextEnhancedMode", kDefaultTextEnhanceMode);
+  if (value != 0 && GetLong(tag, i) == 0) brightness::SetValidated(tag, "FilterTextEnhancedMode", tag.Driver().GetDefaultTextEnhancedMode());
   brightness::SetValidated(tag, "FilterTextEnhancedEx", value);
 }
 
@@ -84,12 +148,9 @@ void FilterTextEnhancedBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_
 
 // While the switch is not offered the list holds "None" alone: a mode chosen could not turn it on.
 SDKChoicePtrC FilterTextEnhancedModeDlgBehaviourC::GetChoices(const CatalogueTagI& tag) const {
-  std::vector<SDKLongC> values{SDKLongC(kNone)};
-  if (tag.Members().m_TextEnhanceSupported != 0 && brightness::IsAvailable(tag, "FilterTextEnhancedEx")) {
-    values.emplace_back(kDefaultTextEnhanceMode);
-    values.emplace_back(kAdvancedIIMode);
-  }
-  return SDKStdOwnedList(values, kNone, tag.ChoiceManager());
+  static const std::vector<int32_t> kNoneAlone{kNone};
+  const bool offered = tag.Members().m_TextEnhanceSupported != 0 && brightness::IsAvailable(tag, "FilterTextEnhancedEx");
+  return ListOf(tag, offered ? ModeLists(tag.Members()).dialog : kNoneAlone, kNone);
 }
 
 int32_t FilterTextEnhancedModeDlgBehaviourC::GetLong(const CatalogueTagI& tag, int32_t) const {

@@ -2,9 +2,13 @@
 // The application's text-enhancement switch: a view of FilterTextEnhancedEx that leaves out the
 // high-speed mode, which only changes how the device reads.
 
+#include <cstdint>
+#include <vector>
+
 #include "driver/tags/TagBehaviourC.h"
 
 class OxaDriverC;
+struct DriverMembersC;
 
 // FilterTextEnhancedEx: the text-enhancement switch. A model with automatic exposure, or whose
 // start found automatic brightness among the device's capabilities, keeps the switch as a value of
@@ -31,11 +35,16 @@ class FilterTextEnhancedBehaviourC final : public TagBehaviourC {
   void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;
 };
 
-// The text-enhancement mode. The hardest mode reads as the advanced one on a device that cannot
-// tell them apart.
+// The modes a model offers, in the order the lists show them: its default mode, high-speed,
+// advanced II, the hardest; with none of them, the default mode alone.
+std::vector<int32_t> TextEnhancedModes(const DriverMembersC& m);
+
+// The text-enhancement mode: one of the modes the model offers (a set to any other is refused).
+// The hardest mode reads as the advanced one on a device that cannot tell them apart.
 class FilterTextEnhancedModeBehaviourC final : public TagBehaviourC {
  public:
-  uint32_t Slots() const override { return kGetLong; }
+  uint32_t Slots() const override { return kChoices | kGetLong; }
+  SDKChoicePtrC GetChoices(const CatalogueTagI& tag) const override;
   int32_t GetLong(const CatalogueTagI& tag, int32_t i) const override;
 };
 
@@ -43,8 +52,11 @@ class FilterTextEnhancedModeBehaviourC final : public TagBehaviourC {
 // changes how some devices read, and this model has no such reading.
 bool IsTextEnhancedModeDone(int32_t mode);
 
-// FilterTextEnhancedModeDlg: the dialogs' text-enhancement list, "None" (-1) before the modes this
-// model binarises itself (the default mode and advanced II); a mode chosen switches text
+// Whether FilterTextEnhancedMode offers a value: a set to another is refused.
+bool IsTextEnhancedModeOffered(const OxaDriverC& driver, int32_t mode);
+
+// FilterTextEnhancedModeDlg: the dialogs' text-enhancement list, "None" (-1) before the default
+// mode, advanced II and high-speed where the model offers them; a mode chosen switches text
 // enhancement on, "None" switches it off.
 class FilterTextEnhancedModeDlgBehaviourC final : public TagBehaviourC {
  public:
