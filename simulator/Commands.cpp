@@ -105,9 +105,9 @@ Device::Result Device::Inquiry(const Request& r, std::vector<uint8_t>& dataIn) {
   const uint8_t page = r.cdb[2];
   const size_t allocation = r.cdb[4];
   if (!vital && page == 0) {
-    Answer(dataIn, StandardInquiry(m_Options.revision), allocation);
+    Answer(dataIn, StandardInquiry(m_Revision, m_Options.product), allocation);
   } else if (vital && page == kVendorPageCode) {
-    Answer(dataIn, VendorPage({}, m_Options.revision), allocation);
+    Answer(dataIn, VendorPage({}, m_Revision), allocation);
   } else {
     return IllegalField();
   }
