@@ -434,10 +434,27 @@ def jobpipes():
     write("jobpipes", "garbage", talk(0, tail=bytes(range(0xF0, 0x100)) * 2) + talk(1, 0xFFFFFFFF, 0x80000000))
 
 
+def accesscodes():
+    """The access codes file and a candidate: { u8 candidate length, candidate, file text }. The
+    codes are the seeds' own, hashed at the least cost."""
+    octopus = "$argon2id$v=19$m=8,t=1,p=1$XTxi6Qctds3wqnnz3X4AJA$SAT4oDxrnMTM0WymYtXF6fzPhRT3/KmdUKXzQU642Q4"
+    narwhal = "$argon2id$v=19$m=8,t=1,p=1$nwsAkh3Gvi1tfcs8JHmt5A$1X34GEG4sxKIlXEEDHMwLaNt0I1a/cnqtJSW6M7sC1Y"
+    def seed(candidate, text):
+        return u8(len(candidate)) + candidate.encode() + text.encode()
+    codes = "# codes\n1 %s\n\n5 %s\r\n3 %s\n" % (octopus, narwhal, octopus)
+    write("accesscodes", "lower_case_match", seed("narwhal", codes))
+    write("accesscodes", "first_match_wins", seed("Octopus", codes))
+    write("accesscodes", "leading_blank", seed(" OCTOPUS", codes))
+    write("accesscodes", "bad_level", seed("OCTOPUS", "2 %s\n" % octopus))
+    write("accesscodes", "two_lanes", seed("OCTOPUS", "1 %s\n" % octopus.replace("p=1", "p=2")))
+    write("accesscodes", "costly", seed("OCTOPUS", "1 %s\n" % octopus.replace("m=8,t=1", "m=4194304,t=1")))
+    write("accesscodes", "code_in_clear", seed("OCTOPUS", "1 OCTOPUS\n"))
+
+
 def main():
     for make in (jobpipes, simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
                  profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
-                 presetfile, lightcurve, picture, traysheets, vspages, wirepages):
+                 presetfile, lightcurve, picture, traysheets, vspages, wirepages, accesscodes):
         make()
     return 0
 

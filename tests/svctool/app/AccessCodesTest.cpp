@@ -63,7 +63,9 @@ TEST(AccessCodes, ALineIsALevelAndAnArgon2idStringOrTheFileIsRefused) {
     std::string problem;
     const auto codes = ParseAccessCodes(c.text, problem);
     EXPECT_EQ(codes.has_value(), c.accepted) << problem;
-    if (!c.accepted) EXPECT_FALSE(problem.empty());
+    if (!c.accepted) {
+      EXPECT_FALSE(problem.empty());
+    }
   }
 }
 

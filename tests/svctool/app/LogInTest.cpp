@@ -140,7 +140,7 @@ TEST_F(LogInSession, OnlyOneLineIsTakenFromTheInput) {
   platform::VirtualClock clock;
   platform::ScopedClock use(clock);
   TypedInput typed("\nOCTOPUS\n");
-  const LogInSources sources{.input = typed.Fd()};
+  const LogInSources sources{.keyFile = {}, .profileKey = nullptr, .input = typed.Fd()};
   WrongCodeDelay delay;
   EXPECT_EQ(LogIn(m_Codes, sources, delay), kLevelNone);
   char next[8] = {};
