@@ -93,6 +93,8 @@ TEST_F(ToolProgram, ACheckerMayNotReadTheCountersAndTheLogSaysSoWithoutTheCode) 
 }
 
 TEST_F(ToolProgram, NoDeviceEndsWithItsOwnCode) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--unplug"}));
   const svctest::ToolRun run = m_Tool.Run({"-c", "info"}, "Narwhal\n");
   EXPECT_EQ(run.exitCode, 4) << run.errors;
   EXPECT_THAT(run.errors, HasSubstr("No Devices Found."));
