@@ -451,7 +451,40 @@ def accesscodes():
     write("accesscodes", "code_in_clear", seed("OCTOPUS", "1 OCTOPUS\n"))
 
 
+def versionrecord():
+    """Small ELF images whose section table holds a version record, and records alone."""
+    def u64(v): return struct.pack("<Q", v)
+
+    def elf(sections, names_index=1, shoff_delta=0, entry_size=64):
+        names = b"\0.shstrtab\0" + b"".join(name + b"\0" for name, _, _ in sections)
+        all_sections = [(b"", 0, b"")] + [(b".shstrtab", 3, names)] + sections
+        body = b""
+        headers = []
+        offset = 64
+        for name, kind, data in all_sections:
+            name_offset = names.find(name + b"\0") if name else 0
+            headers.append((name_offset, kind, offset + len(body), len(data)))
+            body += data
+        shoff = 64 + len(body) + shoff_delta
+        header = (b"\x7fELF" + bytes([2, 1, 1]) + bytes(9) + u16(3) + u16(62) + u32(1) + u64(0) + u64(0) +
+                  u64(shoff) + u32(0) + u16(64) + u16(0) + u16(0) + u16(entry_size) + u16(len(all_sections)) +
+                  u16(names_index))
+        table = b"".join(u32(n) + u32(k) + u64(0) + u64(0) + u64(o) + u64(z) + u32(0) + u32(0) + u64(1) + u64(0)
+                         for n, k, o, z in headers)
+        return header + body + table
+
+    record = (b"M470 version record\n\\VarFileInfo\\Translation=040904b0 04070000\n"
+              b"\\StringFileInfo\\040904b0\\FileVersion=1.0.0\n"
+              b"\\StringFileInfo\\040904b0\\LegalCopyright=Copyright\n")
+    write("versionrecord", "elf_with_record", elf([(b".text", 1, b"\x90" * 16), (b".m470_version", 1, record)]))
+    write("versionrecord", "elf_without_record", elf([(b".text", 1, b"\x90" * 16)]))
+    write("versionrecord", "elf_bad_names_index", elf([(b".m470_version", 1, record)], names_index=7))
+    write("versionrecord", "elf_table_past_end", elf([(b".m470_version", 1, record)], shoff_delta=1000))
+    write("versionrecord", "record_alone", record)
+
+
 def main():
+    versionrecord()
     for make in (jobpipes, simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
                  profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
                  presetfile, lightcurve, picture, traysheets, vspages, wirepages, accesscodes):

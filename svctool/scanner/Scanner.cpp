@@ -1,6 +1,7 @@
 #include "svctool/scanner/Scanner.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "svctool/scanner/CommandSet.h"
@@ -11,7 +12,7 @@ using namespace brisko;
 namespace {
 
 constexpr const char kAspiPrefix[] = "ASPI\\";
-constexpr uint8_t kHardwareError = 4;
+constexpr uint8_t kHardwareErrorKey = 4;
 constexpr uint16_t kDiagnosisNeeded = 0x8004;
 
 // Set while a hardware error is being diagnosed, so that an error of the diagnosis itself is not
@@ -148,7 +149,7 @@ void CScanner::Execute(const CCDB& cdb) {
 
 void CScanner::OnCommandError(CCmdError& error) {
   bool expected = false;
-  if (error.IsSenseCode(kHardwareError, kDiagnosisNeeded) && g_Diagnosing.compare_exchange_strong(expected, true)) {
+  if (error.IsSenseCode(kHardwareErrorKey, kDiagnosisNeeded) && g_Diagnosing.compare_exchange_strong(expected, true)) {
     std::array<uint8_t, 8> reply{};
     try {
       CCDB cdb = MakeCdb(kReceiveDiagnostic);

@@ -7,7 +7,9 @@ constexpr const char kStiPrefix[] = "STI\\";
 constexpr size_t kStiPrefixLength = sizeof kStiPrefix - 1;
 }  // namespace
 
-CSTIIF::~CSTIIF() { ReleaseStillImage(); }
+// Closing here, not only releasing the instance: a device left open would keep its lock until the
+// process ends.
+CSTIIF::~CSTIIF() { Close(); }
 
 int CSTIIF::AcquireStillImage() {
   if (m_Instance) return 1;

@@ -13,7 +13,7 @@ class CSTIIF : public CCommandObject, public CLibrary {
   static constexpr uint32_t kLockTimeoutMs = 60000;
 
   CSTIIF() = default;
-  // Gives back the instance reference; leaves an open device as it is (the process ends).
+  // Closes an open device (unlocked and released) and gives back the instance reference.
   ~CSTIIF() override;
 
   int Open() override;
