@@ -12,6 +12,7 @@
 #include "svctool/app/AccessCodes.h"
 #include "svctool/app/LogIn.h"
 #include "svctool/common/OxaArchive.h"
+#include "svctool/data/ToolSettings.h"
 #include "svctool/scanner/Scanner.h"
 
 namespace brisko {
@@ -51,12 +52,15 @@ class CBriskoToolApp {
   bool ConnectDevice();
   // RESERVE UNIT once connected (errors ignored).
   void Reserve();
-  // RELEASE UNIT, the panel's pending button events drained, the transport closed; nothing when
-  // not connected. Errors are ignored: the tool is ending.
+  // RELEASE UNIT, the panel's pending button events drained, the tool settings stored, the
+  // transport closed; nothing when not connected. Errors are ignored: the tool is ending.
   void Finish();
 
  private:
   CScannerBrisko m_Scanner;
+  // The scanner's tool settings (profile section "Scanner"): loaded after the log-in, stored at
+  // the end when the device was reached.
+  CToolSettings m_Settings;
   COxaArchiveLong m_WriteLog;
   brisko::WrongCodeDelay m_Delay;
   int32_t m_UserLevel = 0;

@@ -11,7 +11,7 @@
 #include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/CommandTable.h"
 #include "svctool/common/ToolLog.h"
-#include "wire/ServiceDataPage.h"
+#include "svctool/data/ServiceData.h"
 
 namespace brisko {
 
@@ -53,39 +53,33 @@ void Info(CScannerBrisko& scanner, std::string& out) {
   Append(out, "Total: %" PRIu32 "\n", total);
 }
 
-wire::ServiceDataPage ReadCounters(CScannerBrisko& scanner) {
-  const auto bank = scanner.ReadServiceDataBank(wire::ServiceDataPage::kBankCounters);
-  return wire::ServiceDataPage(bank);
+CServiceData ReadCounters(CScannerBrisko& scanner) {
+  return CServiceData(scanner.ReadServiceDataBank(wire::ServiceDataPage::kBankCounters));
 }
 
 void Counters(CScannerBrisko& scanner, std::string& out) {
-  const wire::ServiceDataPage page = ReadCounters(scanner);
+  const CServiceData data = ReadCounters(scanner);
   using wire::ServiceField;
-  const uint32_t total = page.Get(ServiceField::PaperSupply);
-  const uint32_t roller = page.Get(ServiceField::RollerBaseCount);
-  const uint32_t pad = page.Get(ServiceField::PadBaseCount);
-  Append(out, "Total Count: %" PRIu32 "\n", total);
-  Append(out, "P01 Jam Count: %" PRIu32 "\n", page.Get(ServiceField::JamCountP01));
-  Append(out, "P02 Jam Count: %" PRIu32 "\n", page.Get(ServiceField::JamCountP02));
-  // Unsigned differences, as the counters dialog shows them.
-  Append(out, "Roller Count: %" PRIu32 "\n", total - roller);
-  Append(out, "Pad Count: %" PRIu32 "\n", total - pad);
+  Append(out, "Total Count: %" PRIu32 "\n", data.GetTotalCount());
+  Append(out, "P01 Jam Count: %" PRIu32 "\n", data.Page().Get(ServiceField::JamCountP01));
+  Append(out, "P02 Jam Count: %" PRIu32 "\n", data.Page().Get(ServiceField::JamCountP02));
+  Append(out, "Roller Count: %" PRId64 "\n", data.GetRollerCount());
+  Append(out, "Pad Count: %" PRId64 "\n", data.GetPadCount());
 }
 
-// A replacement count restarts from the total count.
-void ResetReplacement(CScannerBrisko& scanner, wire::ServiceField base, const char* what, std::string& out) {
-  wire::ServiceDataPage page = ReadCounters(scanner);
-  page.Set(base, page.Get(wire::ServiceField::PaperSupply));
-  scanner.WriteServiceDataBank(wire::ServiceDataPage::kBankCounters, page.Bytes());
-  Append(out, "%s Count: 0\n", what);
-}
-
+// Read, changed and written back: the other bytes of the bank stay as the device has them.
 void ResetRoller(CScannerBrisko& scanner, std::string& out) {
-  ResetReplacement(scanner, wire::ServiceField::RollerBaseCount, "Roller", out);
+  CServiceData data = ReadCounters(scanner);
+  data.ResetRollerCount();
+  scanner.WriteServiceDataBank(wire::ServiceDataPage::kBankCounters, data.Page().Bytes());
+  Append(out, "Roller Count: %" PRId64 "\n", data.GetRollerCount());
 }
 
 void ResetPad(CScannerBrisko& scanner, std::string& out) {
-  ResetReplacement(scanner, wire::ServiceField::PadBaseCount, "Pad", out);
+  CServiceData data = ReadCounters(scanner);
+  data.ResetPadCount();
+  scanner.WriteServiceDataBank(wire::ServiceDataPage::kBankCounters, data.Page().Bytes());
+  Append(out, "Pad Count: %" PRId64 "\n", data.GetPadCount());
 }
 
 constexpr CommandKey kMain{kApplication, kRunMainDialog};

@@ -144,13 +144,26 @@ TEST_F(ToolProgram, TheRollerAndPadCountsRestartFromTheTotal) {
   EXPECT_EQ(m_Tool.Run({"-c", "reset", "pad"}, "walrus\n").exitCode, 5);
 }
 
-TEST_F(ToolProgram, TheTX470IsTheFirstNameTried) {
-  simtest::SimulatorProgram simulator;
-  ASSERT_TRUE(simulator.Start({"--second-device"}));
-  const svctest::ToolRun run = m_Tool.Run({"-c", "info"}, "octopus\n");
-  EXPECT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_THAT(run.output, HasSubstr("Device: STI\\TARVO TX-470 USB\n"));
-  EXPECT_THAT(run.output, HasSubstr("Product: TARVO   TX-470          1.00\n"));
+TEST_F(ToolProgram, TheFirstListedDeviceWithOneOfTheNamesIsTaken) {
+  struct Case {
+    std::vector<std::string> simulator;
+    const char* device;
+    const char* product;
+  };
+  const Case cases[] = {
+      {{"--second-device"}, "Device: STI\\TARVO M-470 USB\n", "Product: TARVO   M-470           1.00\n"},
+      {{"--second-device", "--unplug"}, "Device: STI\\TARVO TX-470 USB\n", "Product: TARVO   TX-470          1.00\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    simtest::SimulatorProgram simulator;
+    ASSERT_TRUE(simulator.Start(c.simulator));
+    const svctest::ToolRun run = m_Tool.Run({"-c", "info"}, "octopus\n");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_THAT(run.output, HasSubstr(c.device));
+    EXPECT_THAT(run.output, HasSubstr(c.product));
+    EXPECT_EQ(simulator.Stop(), 0);
+  }
 }
 
 }  // namespace
