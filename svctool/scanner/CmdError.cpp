@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "wire/Bytes.h"
 
 namespace {
 
@@ -40,28 +39,30 @@ constexpr SenseText kSenseTexts[] = {
 
 CCmdError CCmdError::FromSrb(std::span<const uint8_t> srb) {
   CCmdError error;
-  if (srb.size() == kSrbSize) error.m_Held.assign(srb.begin(), srb.end());
+  if (srb.size() == kSrbSize) error.SetData(srb);
   return error;
 }
 
-CCmdError::CCmdError(const uint8_t* sense, size_t length) : m_Held(kSrbSize, 0) {
-  m_Held[kSrbStatusOffset] = kSrbError;
-  if (sense) std::copy_n(sense, std::min(length, kSenseSize), m_Held.begin() + kSenseOffset);
+CCmdError::CCmdError(const uint8_t* sense, size_t length) : CMsgBuffer(static_cast<int>(kSrbSize)) {
+  SetByte(kSrbStatusOffset, kSrbError);
+  if (sense) std::copy_n(sense, std::min(length, kSenseSize), Bytes().begin() + kSenseOffset);
 }
 
-CCmdError::CCmdError(int number) : m_Held(sizeof(int)) { std::memcpy(m_Held.data(), &number, sizeof(int)); }
+CCmdError::CCmdError(int number) : CMsgBuffer(static_cast<int>(sizeof(int))) {
+  std::memcpy(GetData(), &number, sizeof(int));
+}
 
 CCmdError::CCmdError(const char* text) : m_Message(text ? text : "") {}
 
 CCmdError::CCmdError(std::string text) : m_Message(std::move(text)) {}
 
-uint8_t CCmdError::SenseByte(size_t index) const { return HasSense() ? m_Held[kSenseOffset + index] : 0; }
+uint8_t CCmdError::SenseByte(size_t index) const { return HasSense() ? GetByte(kSenseOffset + index) : 0; }
 
 const uint8_t* CCmdError::GetSense(uint8_t* buffer) const {
   if (buffer) {
     for (size_t i = 0; i < kSenseSize; ++i) buffer[i] = SenseByte(i);
   }
-  return HasSense() ? m_Held.data() + kSenseOffset : nullptr;
+  return HasSense() ? GetData() + kSenseOffset : nullptr;
 }
 
 uint8_t CCmdError::GetSenseKey() const { return SenseByte(2) & 0x0F; }
@@ -72,19 +73,19 @@ bool CCmdError::IsSense(uint8_t key, uint8_t asc, uint8_t ascq) const {
   return HasSense() && GetSenseKey() == key && GetASC() == asc && GetASCQ() == ascq;
 }
 
-uint32_t CCmdError::GetInformation() const { return HasSense() ? wire::LoadBE32(m_Held.data() + kSenseOffset + 3) : 0; }
+uint32_t CCmdError::GetInformation() const { return HasSense() ? GetDWord(kSenseOffset + 3) : 0; }
 
 bool CCmdError::IsILI() const { return (SenseByte(2) & 0x20) != 0; }
 
 int CCmdError::GetNumber() const {
-  if (m_Held.size() != sizeof(int)) return 0;
+  if (GetSize() != sizeof(int)) return 0;
   int number = 0;
-  std::memcpy(&number, m_Held.data(), sizeof(int));
+  std::memcpy(&number, GetData(), sizeof(int));
   return number;
 }
 
 void CCmdError::Clear() {
-  m_Held.clear();
+  SetSize(0);
   m_Message.clear();
 }
 
@@ -92,7 +93,7 @@ std::string CCmdError::GetErrorText() const {
   std::string text;
   if (!HasSense()) {
     text = m_Message.empty() ? kUnknown : m_Message;
-  } else if (const uint8_t status = m_Held[kSrbStatusOffset]; status != kSrbCompleted && status != kSrbError) {
+  } else if (const uint8_t status = GetByte(kSrbStatusOffset); status != kSrbCompleted && status != kSrbError) {
     text = kUnknown;
   } else {
     const uint8_t key = GetSenseKey();

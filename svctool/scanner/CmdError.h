@@ -7,7 +7,8 @@
 // nothing (then its message text says what went wrong). A detail text may be added on the way to
 // the catcher (the scanner's hardware diagnosis does).
 //
-// Errors are thrown by value and caught by reference, so that no handler can lose one.
+// Errors are thrown by value and caught by reference, so that no handler can lose one; as a
+// message (type 4) an error can also travel through a queue from a worker to the thread showing it.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,9 @@
 #include <string>
 #include <vector>
 
-class CCmdError : public std::exception {
+#include "svctool/data/MsgBuffer.h"
+
+class CCmdError : public CMsgBuffer, public std::exception {
  public:
   static constexpr size_t kSrbSize = 80;
   static constexpr size_t kSrbStatusOffset = 1;
@@ -34,11 +37,12 @@ class CCmdError : public std::exception {
   explicit CCmdError(const char* text);
   explicit CCmdError(std::string text);
 
-  const std::vector<uint8_t>& HeldBytes() const { return m_Held; }
+  int GetType() const override { return kMsgError; }
+  std::span<const uint8_t> HeldBytes() const { return Bytes(); }
   const std::string& MessageText() const { return m_Message; }
   const std::string& Detail() const { return m_Detail; }
 
-  bool HasSense() const { return m_Held.size() == kSrbSize; }
+  bool HasSense() const { return GetSize() == kSrbSize; }
   // The 14 sense bytes copied into `buffer` (zeros without an image); the address of the held
   // sense area, or null without an image.
   const uint8_t* GetSense(uint8_t* buffer = nullptr) const;
@@ -64,7 +68,6 @@ class CCmdError : public std::exception {
   CCmdError() = default;
   uint8_t SenseByte(size_t index) const;
 
-  std::vector<uint8_t> m_Held;
   std::string m_Message;
   std::string m_Detail;
   mutable std::string m_What;

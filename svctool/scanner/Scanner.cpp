@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "svctool/data/LightAdjBlock.h"
 #include "svctool/scanner/CommandSet.h"
 #include "wire/Bytes.h"
 
@@ -93,22 +94,24 @@ void CScanner::InitializeDevice(uint32_t flags) {
       m_NormalMode = false;
     }
   }
-  m_DeviceInfo.fill(0);
-  m_LightAdj.fill(0);
+  static_cast<CSetting&>(*this) = CSetting();
+  size = kSettingSize;
   if (m_BootMode) return;
   try {
-    m_DeviceInfo = ReadDeviceInfo();
+    const std::array<uint8_t, kDeviceInfoSize> page = ReadDeviceInfo();
+    ApplyDeviceInfo(page.data(), page.size());
     try {
-      m_LightAdj = ReadLightAdjMode();
+      ApplyLightAdjBlock(ReadLightAdjMode(), *this);
     } catch (const CCmdError&) {
+      ApplyLightAdjDefaults(m_ToolSettings, *this);
     }
     SetMeasurementUnit(kMeasurementUnit);
+    m_ToolSettings.InitSetting(*this);
   } catch (const CCmdError&) {
+  } catch (const CSettingError&) {
+    // A page the setting cannot take ends identification as a device error does.
   }
 }
-
-uint16_t CScanner::GetBaseXResolution() const { return wire::LoadBE16(&m_DeviceInfo[5]); }
-uint16_t CScanner::GetBaseYResolution() const { return wire::LoadBE16(&m_DeviceInfo[7]); }
 
 // ---- The chosen transport ---------------------------------------------------------------------
 
@@ -184,6 +187,10 @@ CScannerBrisko::CScannerBrisko() {
 CScannerBrisko::~CScannerBrisko() {
   if (g_Scanner == this) g_Scanner = nullptr;
 }
+
+void CScannerBrisko::LoadSettings() { GetToolSettings().Serialize(true); }
+
+bool CScannerBrisko::SaveSettings() { return GetToolSettings().Serialize(false); }
 
 CScannerBrisko& GetScanner() {
   if (!g_Scanner) throw std::logic_error("the application has no scanner object");

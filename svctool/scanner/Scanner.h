@@ -10,13 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "svctool/data/Setting.h"
+#include "svctool/data/ToolSettings.h"
 #include "svctool/scanner/Cdb.h"
 #include "svctool/scanner/CmdError.h"
 #include "svctool/scanner/CommandObject.h"
 #include "svctool/scanner/Scsi.h"
 #include "svctool/scanner/Stiif.h"
 
-class CScanner : public CCommandObject {
+// The scanner is also the current scan setting (CSetting): identification fills it from the
+// device's information page, its light-adjustment block and the tool's defaults.
+class CScanner : public CSetting, public CCommandObject {
  public:
   enum : uint32_t {
     kConnectNoIdentify = 0x1,  // take the boot-mode flag from kConnectBootMode instead of asking
@@ -52,13 +56,11 @@ class CScanner : public CCommandObject {
   const std::string& GetFirmwareRevision() const { return m_Revision; }
   bool IsBootMode() const { return m_BootMode; }
   bool IsNormalMode() const { return m_NormalMode; }
-  // The device information page and the light-adjustment block identification read (zeros in
-  // boot mode, or when the device refused them).
-  const std::array<uint8_t, kDeviceInfoSize>& GetDeviceInfo() const { return m_DeviceInfo; }
-  const std::array<uint8_t, kLightAdjSize>& GetLightAdjData() const { return m_LightAdj; }
-  // The base resolutions of the device information (0 when unknown).
-  uint16_t GetBaseXResolution() const;
-  uint16_t GetBaseYResolution() const;
+  // The base resolutions of the device information in the setting (0 when unknown).
+  uint16_t GetBaseXResolution() const { return baseXResolution; }
+  uint16_t GetBaseYResolution() const { return baseYResolution; }
+  // The tool's settings (the profile section "Scanner").
+  CToolSettings& GetToolSettings() { return m_ToolSettings; }
 
   // ---- The transport interface, on the chosen transport ----
   std::string GetDeviceName(size_t index) const override;
@@ -149,17 +151,21 @@ class CScanner : public CCommandObject {
   std::string m_Revision;
   bool m_BootMode = false;
   bool m_NormalMode = false;
-  std::array<uint8_t, kDeviceInfoSize> m_DeviceInfo{};
-  std::array<uint8_t, kLightAdjSize> m_LightAdj{};
+  CToolSettings m_ToolSettings;
   std::atomic<bool> m_EndOfPage{false};
   bool m_PanelBlink = false;
 };
 
-// The most-derived scanner: the one the application holds.
+// The most-derived scanner: the one the application holds. It loads and stores the tool's
+// settings.
 class CScannerBrisko : public CScanner {
  public:
   CScannerBrisko();
   ~CScannerBrisko() override;
+  // Reads every tool setting from the profile (its default where there is none).
+  void LoadSettings();
+  // Writes the changed tool settings back; false when the profile refused a write.
+  bool SaveSettings();
 };
 
 // The application's one scanner object: the first CScannerBrisko made registers itself and stays

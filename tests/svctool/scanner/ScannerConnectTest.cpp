@@ -6,6 +6,7 @@
 #include "platform/time/Clock.h"
 #include "simulator/Identity.h"
 #include "tests/svctool/scanner/SimulatedScanner.h"
+#include "wire/Bytes.h"
 #include "wire/StiEscape.h"
 
 namespace {
@@ -53,8 +54,13 @@ TEST_F(ScannerConnect, IdentificationReadsTheProductRevisionAndDeviceInformation
   EXPECT_EQ(scanner.GetFirmwareRevision(), std::string(inquiry.begin() + 32, inquiry.begin() + 36));
   EXPECT_FALSE(scanner.IsBootMode());
   EXPECT_TRUE(scanner.IsNormalMode());
+  // The setting holds the device's limits from its information page.
   const auto page = m470sim::VendorPage();
-  EXPECT_TRUE(std::equal(scanner.GetDeviceInfo().begin(), scanner.GetDeviceInfo().end(), page.begin()));
+  EXPECT_EQ(scanner.size, 600);
+  EXPECT_EQ(scanner.GetBaseXResolution(), wire::LoadBE16(&page[5]));
+  EXPECT_EQ(scanner.GetBaseYResolution(), wire::LoadBE16(&page[7]));
+  EXPECT_EQ(scanner.maxWidth, static_cast<int32_t>(wire::LoadBE32(&page[20])));
+  EXPECT_EQ(scanner.maxLength, static_cast<int32_t>(wire::LoadBE32(&page[24])));
   EXPECT_NE(scanner.GetBaseXResolution(), 0);
 
   const auto received = Received();
@@ -69,6 +75,20 @@ TEST_F(ScannerConnect, IdentificationReadsTheProductRevisionAndDeviceInformation
   const auto status = m_Simulator->GetDevice().Status();
   EXPECT_EQ(status.unitsDivisor, 1200) << "the measurement unit is set";
   EXPECT_NE(scanner.GetDeviceStatus() & wire::kStiDeviceReady, 0u);
+}
+
+TEST_F(ScannerConnect, IdentificationFillsTheSettingFromTheToolsDefaults) {
+  StartDevice();
+  CScannerBrisko scanner;
+  scanner.LoadSettings();
+  EXPECT_EQ(scanner.GetToolSettings().xResolution.Value(), 600) << "the profile has none: the default";
+  scanner.GetToolSettings().xResolution.SetValue(300);
+  Connect(scanner);
+  EXPECT_EQ(scanner.xResolution, 300);
+  EXPECT_EQ(scanner.yResolution, 600);
+  EXPECT_EQ(scanner.width, scanner.GetToolSettings().windowWidthDefault.Value());
+  EXPECT_EQ(scanner.sourceType, kSourceFeeder);
+  EXPECT_EQ(scanner.bitsPerSample, 12);
 }
 
 // What the tool's info shows of a device in each mode.
@@ -97,8 +117,10 @@ TEST_F(ScannerConnect, ABootLoaderIsMarkedAndLeftWithoutDeviceInformation) {
     if (c.boot) {
       EXPECT_EQ(scanner.GetTotalCount(), 0u);
       EXPECT_EQ(scanner.GetSerialNumber(), "");
-      EXPECT_TRUE(std::all_of(scanner.GetDeviceInfo().begin(), scanner.GetDeviceInfo().end(),
-                              [](uint8_t b) { return b == 0; }));
+      EXPECT_EQ(scanner.size, 600) << "the setting is made, and stays empty";
+      EXPECT_EQ(scanner.GetBaseXResolution(), 0);
+      EXPECT_EQ(scanner.maxWidth, 0);
+      EXPECT_FALSE(scanner.HasLimits());
       EXPECT_EQ(m_Simulator->GetDevice().Status().unitsDivisor, 0);
       // Without resolutions nothing that would divide by them is sent.
       ClearReceived();
