@@ -47,7 +47,7 @@ int32_t CBriskoToolApp::LogIn(int input, std::string& problem) {
       .input = input,
   };
   m_UserLevel = brisko::LogIn(*codes, sources, m_Delay);
-  if (m_UserLevel != brisko::kLevelNone) m_Settings.Serialize(true);
+  if (m_UserLevel != brisko::kLevelNone) m_Scanner.LoadSettings();
   return m_UserLevel;
 }
 
@@ -70,6 +70,6 @@ void CBriskoToolApp::Finish() {
   } catch (const CCmdError&) {
     // The tool is ending; the device's next user drains them.
   }
-  m_Settings.Serialize(false);
+  m_Scanner.SaveSettings();
   m_Scanner.Close();
 }

@@ -12,7 +12,6 @@
 #include "svctool/app/AccessCodes.h"
 #include "svctool/app/LogIn.h"
 #include "svctool/common/OxaArchive.h"
-#include "svctool/data/ToolSettings.h"
 #include "svctool/scanner/Scanner.h"
 
 namespace brisko {
@@ -58,9 +57,6 @@ class CBriskoToolApp {
 
  private:
   CScannerBrisko m_Scanner;
-  // The scanner's tool settings (profile section "Scanner"): loaded after the log-in, stored at
-  // the end when the device was reached.
-  CToolSettings m_Settings;
   COxaArchiveLong m_WriteLog;
   brisko::WrongCodeDelay m_Delay;
   int32_t m_UserLevel = 0;
