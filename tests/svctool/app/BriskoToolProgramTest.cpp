@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -164,6 +165,39 @@ TEST_F(ToolProgram, TheFirstListedDeviceWithOneOfTheNamesIsTaken) {
     EXPECT_THAT(run.output, HasSubstr(c.product));
     EXPECT_EQ(simulator.Stop(), 0);
   }
+}
+
+// The commands the device received, each as its operation code and, for READ and SEND, the data
+// type ("28 8C").
+std::vector<std::string> ReceivedCommands() {
+  const simtest::RunResult received = simtest::RunSimulator({"--received"});
+  EXPECT_EQ(received.exitCode, 0) << received.errors;
+  std::vector<std::string> commands;
+  std::istringstream lines(received.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::string command = line.substr(0, 2);
+    if (command == "28" || command == "2A") command += line.substr(5, 3);
+    commands.push_back(command);
+  }
+  return commands;
+}
+
+TEST_F(ToolProgram, TheCommandRunsReservedAndTheDeviceIsReleasedAndDrainedAfterIt) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  // A level that may not run the command reaches nothing.
+  EXPECT_EQ(m_Tool.Run({"-c", "reset", "roller"}, "walrus\n").exitCode, 5);
+  EXPECT_EQ(ReceivedCommands(), std::vector<std::string>{});
+
+  EXPECT_EQ(m_Tool.Run({"-c", "reset", "roller"}, "octopus\n").exitCode, 0);
+  const std::vector<std::string> commands = ReceivedCommands();
+  const auto reserve = std::find(commands.begin(), commands.end(), "16");
+  ASSERT_NE(reserve, commands.end());
+  EXPECT_NE(std::find(commands.begin(), reserve, "12"), reserve) << "identified first";
+  const std::vector<std::string> around(reserve, std::min(reserve + 5, commands.end()));
+  EXPECT_EQ(around, (std::vector<std::string>{"16", "28 8C", "2A 8C", "17", "28 84"}));
+  // After the release only the panel's button events are read.
+  EXPECT_TRUE(std::all_of(reserve + 4, commands.end(), [](const std::string& c) { return c == "28 84"; }));
 }
 
 }  // namespace
