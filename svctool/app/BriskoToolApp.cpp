@@ -62,14 +62,16 @@ void CBriskoToolApp::Reserve() {
 }
 
 void CBriskoToolApp::Finish() {
-  if (!m_Connected) return;
-  m_Connected = false;
-  m_Scanner.ReleaseUnit();
-  try {
-    m_Scanner.ClearButtonEvents();
-  } catch (const CCmdError&) {
-    // The tool is ending; the device's next user drains them.
+  if (m_Connected) {
+    m_Connected = false;
+    m_Scanner.ReleaseUnit();
+    try {
+      m_Scanner.ClearButtonEvents();
+    } catch (const CCmdError&) {
+      // The tool is ending; the device's next user drains them.
+    }
+    m_Scanner.SaveSettings();
   }
-  m_Scanner.SaveSettings();
+  // Also after an identification that failed half-way.
   m_Scanner.Close();
 }

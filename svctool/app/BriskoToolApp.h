@@ -51,8 +51,8 @@ class CBriskoToolApp {
   bool ConnectDevice();
   // RESERVE UNIT once connected (errors ignored).
   void Reserve();
-  // RELEASE UNIT, the panel's pending button events drained, the tool settings stored, the
-  // transport closed; nothing when not connected. Errors are ignored: the tool is ending.
+  // RELEASE UNIT, the panel's pending button events drained and the tool settings stored when
+  // connected; the transport closed. Errors are ignored: the tool is ending.
   void Finish();
 
  private:

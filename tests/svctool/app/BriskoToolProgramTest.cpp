@@ -93,6 +93,14 @@ TEST_F(ToolProgram, ACheckerMayNotReadTheCountersAndTheLogSaysSoWithoutTheCode) 
   EXPECT_THAT(log, Not(HasSubstr("walrus")));
 }
 
+TEST_F(ToolProgram, TheProfilesKeyIsTakenWhenThereIsNoKeyFile) {
+  ASSERT_TRUE(GetToolProfile().WriteProfileString("General", "Key", "walrus"));
+  // The checker's level, from the profile: nothing typed is read.
+  const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "narwhal\n");
+  EXPECT_EQ(run.exitCode, 5) << run.errors;
+  EXPECT_THAT(run.errors, HasSubstr("checker"));
+}
+
 TEST_F(ToolProgram, NoDeviceEndsWithItsOwnCode) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--unplug"}));
