@@ -101,6 +101,15 @@ TEST_F(ToolProgram, TheProfilesKeyIsTakenWhenThereIsNoKeyFile) {
   EXPECT_THAT(run.errors, HasSubstr("checker"));
 }
 
+TEST_F(ToolProgram, ADeviceErrorEndsWithItsText) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--not-ready"}));
+  const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "octopus\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, "");
+  EXPECT_THAT(run.errors, ::testing::MatchesRegex("BriskoTool: [^\n]+\n"));
+}
+
 TEST_F(ToolProgram, NoDeviceEndsWithItsOwnCode) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--unplug"}));
