@@ -112,4 +112,15 @@ TEST_F(ScannerTransport, ThePanelsEventsAreDrainedAndItsDigitRead) {
   EXPECT_EQ(m_Simulator->Status()->pendingEvents, 0u);
 }
 
+// The device puts its double-feed reading where its firmware revision says; the tool reads it there.
+TEST_F(ScannerTransport, TheDoubleFeedValueIsReadWhereTheRevisionPutsIt) {
+  for (const char* revision : {"0.09", "0.12", "0.13", "1.00"}) {
+    SCOPED_TRACE(revision);
+    StartDevice(WithRevision(revision));
+    CScanner scanner;
+    Connect(scanner);
+    EXPECT_EQ(scanner.GetDFDValue(), 0x0234);
+  }
+}
+
 }  // namespace
