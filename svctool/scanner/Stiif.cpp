@@ -93,11 +93,14 @@ int CSTIIF::FindDevice() {
 }
 
 void CSTIIF::Close() {
-  if (m_Device) {
-    if (m_Locked) m_Device->UnLockDevice();
-    m_Locked = false;
-    m_Device->Release();
-    m_Device = nullptr;
+  {
+    std::lock_guard g(m_CommandLock);
+    if (m_Device) {
+      if (m_Locked) m_Device->UnLockDevice();
+      m_Locked = false;
+      m_Device->Release();
+      m_Device = nullptr;
+    }
   }
   ReleaseStillImage();
 }
@@ -113,20 +116,25 @@ uint32_t CSTIIF::GetDeviceStatus() {
   return value;
 }
 
-void CSTIIF::ThrowFailure() {
+template <class F>
+void CSTIIF::RunCommand(F&& execute) {
   uint8_t sense[CCmdError::kSenseSize] = {};
-  if (m_Device) m_Device->GetSense(sense, sizeof sense);
+  {
+    std::lock_guard g(m_CommandLock);
+    if (m_Device && wire::StiSucceeded(execute(*m_Device))) return;
+    if (m_Device) m_Device->GetSense(sense, sizeof sense);
+  }
   throw CCmdError(sense, sizeof sense);
 }
 
 void CSTIIF::ExecuteIn(const CCDB& cdb, uint8_t* data, uint32_t length) {
-  if (!m_Device || !wire::StiSucceeded(m_Device->ExecuteIn(cdb.Bytes(), data, length))) ThrowFailure();
+  RunCommand([&](CStiDevice& d) { return d.ExecuteIn(cdb.Bytes(), data, length); });
 }
 
 void CSTIIF::ExecuteOut(const CCDB& cdb, const uint8_t* data, uint32_t length) {
-  if (!m_Device || !wire::StiSucceeded(m_Device->ExecuteOut(cdb.Bytes(), data, length))) ThrowFailure();
+  RunCommand([&](CStiDevice& d) { return d.ExecuteOut(cdb.Bytes(), data, length); });
 }
 
 void CSTIIF::Execute(const CCDB& cdb) {
-  if (!m_Device || !wire::StiSucceeded(m_Device->ExecuteNoData(cdb.Bytes()))) ThrowFailure();
+  RunCommand([&](CStiDevice& d) { return d.ExecuteNoData(cdb.Bytes()); });
 }

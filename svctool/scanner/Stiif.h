@@ -3,6 +3,7 @@
 // name, opens and locks it (60 s at most), and runs command blocks through escape 1.
 
 #include <cstdint>
+#include <mutex>
 
 #include "svctool/scanner/CommandObject.h"
 #include "svctool/scanner/Library.h"
@@ -39,9 +40,14 @@ class CSTIIF : public CCommandObject, public CLibrary {
   // The first listed device (in list order) matching a candidate (in candidate order): its
   // internal name and the candidate. False when none matches.
   bool Match(const std::vector<StiDeviceEntry>& entries, size_t* entry, std::string* candidate) const;
-  [[noreturn]] void ThrowFailure();
+  // Runs one command; on failure its sense bytes, copied before another command can replace them.
+  template <class F>
+  void RunCommand(F&& execute);
 
   CStiInstance* m_Instance = nullptr;
   CStiDevice* m_Device = nullptr;
   bool m_Locked = false;
+  // One command and its sense at a time: the device keeps one set of sense data per handle, and
+  // threads of the tool share the handle.
+  std::mutex m_CommandLock;
 };

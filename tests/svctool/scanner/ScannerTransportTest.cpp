@@ -1,7 +1,9 @@
 // The transports under the scanner object: the process's one still-image instance, the device list
 // order, the bus transport's stand-in, and the panel through the scanner.
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "svctool/scanner/Scsi.h"
 #include "svctool/scanner/StiWorker.h"
@@ -110,6 +112,47 @@ TEST_F(ScannerTransport, ThePanelsEventsAreDrainedAndItsDigitRead) {
   ASSERT_GT(m_Simulator->Status()->pendingEvents, 0u);
   scanner.ClearButtonEvents();
   EXPECT_EQ(m_Simulator->Status()->pendingEvents, 0u);
+}
+
+// The user-interface thread and a worker call the one scanner at once; every call is carried out.
+TEST_F(ScannerTransport, TwoThreadsShareTheScanner) {
+  StartDevice();
+  CScanner scanner;
+  Connect(scanner);
+  ASSERT_TRUE(m_Simulator->SetJobDigit(4));
+  ClearReceived();
+  constexpr int kCalls = 200;
+  std::atomic<int> failures{0};
+  std::thread worker([&] {
+    for (int i = 0; i < kCalls; ++i) {
+      try {
+        if (scanner.GetPanelJobNumber() != "4") ++failures;
+      } catch (const CCmdError&) {
+        ++failures;
+      }
+    }
+  });
+  for (int i = 0; i < kCalls; ++i) {
+    try {
+      scanner.TestUnitReady();
+    } catch (const CCmdError&) {
+      ++failures;
+    }
+  }
+  worker.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(Received().size(), 2u * kCalls);
+}
+
+// The device puts its double-feed reading where its firmware revision says; the tool reads it there.
+TEST_F(ScannerTransport, TheDoubleFeedValueIsReadWhereTheRevisionPutsIt) {
+  for (const char* revision : {"0.09", "0.12", "0.13", "1.00"}) {
+    SCOPED_TRACE(revision);
+    StartDevice(WithRevision(revision));
+    CScanner scanner;
+    Connect(scanner);
+    EXPECT_EQ(scanner.GetDFDValue(), 0x0234);
+  }
 }
 
 }  // namespace
