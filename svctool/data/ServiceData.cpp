@@ -52,8 +52,9 @@ bool IsNonZero8(std::span<const uint8_t> bytes) {
   return !AllBytes(first, 0);
 }
 
-wire::PanelPage PanelJobNumberPage(char digit) {
+wire::PanelPage PanelJobNumberPage(char digit, bool blink) {
   wire::PanelPage page;
+  page.SetPowerLEDBlink(blink);
   page.SetJobNumber(digit >= '0' && digit <= '9' ? static_cast<uint8_t>(digit - '0') : 0);
   return page;
 }

@@ -58,8 +58,8 @@ class CServiceData {
 // fewer than 8 bytes that are all zero.
 bool IsNonZero8(std::span<const uint8_t> bytes);
 // The panel page the tool sends to set the job digit: byte 3 = the digit's value, 0 for anything
-// that is not a digit '0'-'9'; every other byte 0.
-wire::PanelPage PanelJobNumberPage(char digit);
+// that is not a digit '0'-'9'; byte 2 bit 1 when the power LED is to blink; every other byte 0.
+wire::PanelPage PanelJobNumberPage(char digit, bool blink = false);
 // The job digit a read panel page shows: '0'-'9', '0' for a byte beyond 9.
 char PanelJobDigit(const wire::PanelPage& page);
 // The panel page that makes the power LED blink.

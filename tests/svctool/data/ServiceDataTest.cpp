@@ -115,6 +115,8 @@ TEST(PanelPageUse, JobDigitBlinkAndEvents) {
   const wire::PanelPage blink = BlinkPowerLEDPage();
   const uint8_t expected[8] = {0, 0, 2, 0, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(blink.Bytes().data(), expected, 8), 0);
+  const uint8_t blinkingJob[8] = {0, 0, 2, 3, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(PanelJobNumberPage('3', true).Bytes().data(), blinkingJob, 8), 0);
 
   const uint8_t none[9] = {0, 0, 0, 0, 0, 0, 0, 0, 1};
   EXPECT_FALSE(IsNonZero8(none));
