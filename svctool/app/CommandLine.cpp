@@ -37,18 +37,26 @@ void Append(std::string& out, const char* format, auto... values) {
   if (n > 0) out.append(line, std::min<size_t>(static_cast<size_t>(n), sizeof(line) - 1));
 }
 
+// A text the device sent, as a terminal may show it: control and non-ASCII bytes become '?'.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  return text;
+}
+
 // What the main dialog's device line shows: the product text, and unless the device runs its
 // boot loader its serial number and total count.
 void Info(CScannerBrisko& scanner, std::string& out) {
-  out += "Device: " + scanner.GetConnectedDeviceName() + "\n";
-  out += "Product: " + scanner.GetProductText() + "\n";
-  out += "Revision: " + scanner.GetFirmwareRevision() + "\n";
+  out += "Device: " + Printable(scanner.GetConnectedDeviceName()) + "\n";
+  out += "Product: " + Printable(scanner.GetProductText()) + "\n";
+  out += "Revision: " + Printable(scanner.GetFirmwareRevision()) + "\n";
   out += scanner.IsBootMode() ? "Mode: boot loader\n" : "Mode: normal\n";
   uint32_t total = 0;
   if (!scanner.IsBootMode()) {
     total = scanner.GetTotalCount();
     const std::string serial = scanner.GetSerialNumber();
-    if (!serial.empty()) out += "Serial: " + serial + "\n";
+    if (!serial.empty()) out += "Serial: " + Printable(serial) + "\n";
   }
   Append(out, "Total: %" PRIu32 "\n", total);
 }
