@@ -1,8 +1,10 @@
 #include "svctool/data/ToolSettings.h"
 
+#include <algorithm>
 #include <array>
 
 #include "svctool/common/ProfileArchive.h"
+#include "svctool/common/ToolLog.h"
 #include "svctool/data/Setting.h"
 
 namespace {
@@ -76,11 +78,28 @@ bool CToolSettings::Save(const CSetting& setting) {
   return Serialize(false);
 }
 
+namespace {
+
+// A default of the setting as the profile holds it, or the entry's own default when the profile's
+// value does not fit the setting's field (a user may have put anything there).
+int32_t UsableDefault(const CToolSettings& settings, COxaArchiveLong CToolSettings::*member, int32_t max) {
+  const int32_t value = (settings.*member).Value();
+  if (value >= 1 && value <= max) return value;
+  const auto entry = std::find_if(kToolSettingEntries.begin(), kToolSettingEntries.end(),
+                                  [member](const CToolSettings::Entry& e) { return e.number == member; });
+  WriteToolLog("The profile value \"%s\" = %d cannot be used; %d is used.\n", entry->name, value, entry->defaultValue);
+  return entry->defaultValue;
+}
+
+}  // namespace
+
 void CToolSettings::InitSetting(CSetting& setting) const {
-  setting.xResolution = static_cast<uint16_t>(xResolution.Value());
-  setting.yResolution = static_cast<uint16_t>(yResolution.Value());
-  setting.length = windowLengthDefault.Value();
-  setting.width = windowWidthDefault.Value();
+  constexpr int32_t kMaxResolution = 0xFFFF;
+  constexpr int32_t kMaxWindow = 0x7FFFFFFE;  // the bytes per line are rounded up to even
+  setting.xResolution = static_cast<uint16_t>(UsableDefault(*this, &CToolSettings::xResolution, kMaxResolution));
+  setting.yResolution = static_cast<uint16_t>(UsableDefault(*this, &CToolSettings::yResolution, kMaxResolution));
+  setting.length = UsableDefault(*this, &CToolSettings::windowLengthDefault, kMaxWindow);
+  setting.width = UsableDefault(*this, &CToolSettings::windowWidthDefault, kMaxWindow);
   setting.duplex = scanningSide.Value();
   setting.composition = compoDefaultValue.Value();
   setting.bitsPerSample = 12;

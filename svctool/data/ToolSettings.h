@@ -70,6 +70,8 @@ class CToolSettings {
   bool Save(const CSetting& setting);
   // Fills a setting from the defaults: resolutions, window, sides and composition from the
   // profile values; 12 bits, 1 sample, bytes per line the width rounded up to even, the reserved
-  // words and the dropout and emphasis bytes 0, a feeder source.
+  // words and the dropout and emphasis bytes 0, a feeder source. A resolution, width or length
+  // that the profile holds outside what the setting can take (0, negative, a resolution beyond
+  // 16 bits) is replaced by the entry's default, with a line in the tool log.
   void InitSetting(CSetting& setting) const;
 };

@@ -138,3 +138,34 @@ TEST_F(ToolSettings, InitSettingFromTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a user put into the profile cannot make a setting the window arithmetic refuses later.
+TEST_F(ToolSettings, UnusableProfileDefaultsFallBackToTheEntrysDefault) {
+  const auto dword = [](const char* name, int32_t v) {
+    return registry::NamedValue{.name = name, .type = platform::REG_DWORD,
+                                .bytes = std::string(reinterpret_cast<const char*>(&v), 4)};
+  };
+  const registry::NamedValue values[] = {dword("XResolution", 0), dword("YResolution", 70000),
+                                         dword("Window Width Default", -5), dword("Window Length Default", 2200)};
+  ASSERT_EQ(registry::SetValues(HKEY_CURRENT_USER, kScannerKey, values), platform::ERROR_SUCCESS);
+  CToolSettings settings;
+  settings.Serialize(true);
+  EXPECT_EQ(settings.xResolution.Value(), 0) << "the profile's value is kept as read";
+  CSetting s;
+  settings.InitSetting(s);
+  EXPECT_EQ(s.xResolution, 600);
+  EXPECT_EQ(s.yResolution, 600);
+  EXPECT_EQ(s.width, 5104);
+  EXPECT_EQ(s.length, 2200);
+
+  const CToolSettings neverLoaded;
+  CSetting t;
+  neverLoaded.InitSetting(t);
+  EXPECT_EQ(t.xResolution, 600);
+  EXPECT_EQ(t.width, 5104);
+  EXPECT_EQ(t.length, 1000);
+}
+
+}  // namespace
