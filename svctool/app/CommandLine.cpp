@@ -94,7 +94,8 @@ constexpr CommandKey kMain{kApplication, kRunMainDialog};
 constexpr CommandKey kCounterButton{kMainDialog, 1138};
 
 constexpr LineCommand kLineCommands[] = {
-    {{"info", ""}, "the device line: product, revision, serial number and total count", {kMain}, Info},
+    {{"info", ""}, "the device line: product, revision, serial number and total count", {{{kApplication, kDeviceLine}}},
+     Info},
     {{"counters", ""}, "the counters of the service data", {kMain, kCounterButton}, Counters},
     {{"reset", "roller"}, "the roller count restarts from 0", {kMain, kCounterButton, {kCountersDialog, 10}},
      ResetRoller},

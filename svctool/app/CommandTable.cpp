@@ -15,6 +15,7 @@ constexpr std::array kRows = {
     CommandRow{kApplication, kRunMainDialog, kAll, "main dialog"},
     CommandRow{kApplication, kRunCheckerWizard, kLevelsChecker, "checker wizard"},
     CommandRow{kApplication, kRunFactoryTool, kLevelsFactory, "factory tool"},
+    CommandRow{kApplication, kDeviceLine, kAll | kLevelsChecker | kLevelsFactory, "device line"},
     // The main dialog's buttons.
     CommandRow{kMainDialog, 1029, kAll, "&All Adjustment"},
     CommandRow{kMainDialog, 1028, kAll, "&Registration Adjustment(Auto)"},

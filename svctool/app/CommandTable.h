@@ -28,6 +28,9 @@ inline constexpr uint16_t kCountersDialog = 198;
 inline constexpr uint16_t kRunMainDialog = 102;
 inline constexpr uint16_t kRunCheckerWizard = 3;
 inline constexpr uint16_t kRunFactoryTool = 224;
+// Who the connected device is (product, revision, serial number, total count): every level's
+// dialog shows it (the main dialog's and the factory tool's device line, the checker's title).
+inline constexpr uint16_t kDeviceLine = 1119;
 
 struct CommandRow {
   uint16_t window;

@@ -93,6 +93,14 @@ TEST_F(ToolProgram, ACheckerMayNotReadTheCountersAndTheLogSaysSoWithoutTheCode) 
   EXPECT_THAT(log, Not(HasSubstr("walrus")));
 }
 
+TEST_F(ToolProgram, EveryLevelMaySeeWhoTheDeviceIs) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  const svctest::ToolRun run = m_Tool.Run({"-c", "info"}, "walrus\n");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_THAT(run.output, HasSubstr("Product: TARVO   M-470           1.00\n"));
+}
+
 TEST_F(ToolProgram, TheProfilesKeyIsTakenWhenThereIsNoKeyFile) {
   ASSERT_TRUE(GetToolProfile().WriteProfileString("General", "Key", "walrus"));
   // The checker's level, from the profile: nothing typed is read.

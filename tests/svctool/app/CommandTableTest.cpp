@@ -40,6 +40,7 @@ TEST(CommandTable, EachLevelGetsItsOwnDialogAndNobodyTheUnshownCommands) {
       {kApplication, kRunMainDialog, {kLevelService, kLevelAdministrator}},
       {kApplication, kRunCheckerWizard, {kLevelChecker}},
       {kApplication, kRunFactoryTool, {kLevelFactory}},
+      {kApplication, kDeviceLine, {kLevelService, kLevelChecker, kLevelFactory, kLevelAdministrator}},
       // Hidden for everyone, and bound without a control.
       {kMainDialog, 9, {}},
       {kMainDialog, 1137, {}},
