@@ -452,12 +452,60 @@ def messengerblock():
     write("messengerblock", "flags_out_of_range", counters_block(present=2, roller_pending=0x100, roller=100000))
     write("messengerblock", "shutdown_requested", counters_block(roller=100000, shutdown=1))
     write("messengerblock", "short", b"\x00\x00\x00\x00\x01")
+def accesscodes():
+    """The access codes file and a candidate: { u8 candidate length, candidate, file text }. The
+    codes are the seeds' own, hashed at the least cost."""
+    octopus = "$argon2id$v=19$m=8,t=1,p=1$XTxi6Qctds3wqnnz3X4AJA$SAT4oDxrnMTM0WymYtXF6fzPhRT3/KmdUKXzQU642Q4"
+    narwhal = "$argon2id$v=19$m=8,t=1,p=1$nwsAkh3Gvi1tfcs8JHmt5A$1X34GEG4sxKIlXEEDHMwLaNt0I1a/cnqtJSW6M7sC1Y"
+    def seed(candidate, text):
+        return u8(len(candidate)) + candidate.encode() + text.encode()
+    codes = "# codes\n1 %s\n\n5 %s\r\n3 %s\n" % (octopus, narwhal, octopus)
+    write("accesscodes", "lower_case_match", seed("narwhal", codes))
+    write("accesscodes", "first_match_wins", seed("Octopus", codes))
+    write("accesscodes", "leading_blank", seed(" OCTOPUS", codes))
+    write("accesscodes", "bad_level", seed("OCTOPUS", "2 %s\n" % octopus))
+    write("accesscodes", "two_lanes", seed("OCTOPUS", "1 %s\n" % octopus.replace("p=1", "p=2")))
+    write("accesscodes", "costly", seed("OCTOPUS", "1 %s\n" % octopus.replace("m=8,t=1", "m=4194304,t=1")))
+    write("accesscodes", "code_in_clear", seed("OCTOPUS", "1 OCTOPUS\n"))
+
+
+def versionrecord():
+    """Small ELF images whose section table holds a version record, and records alone."""
+    def u64(v): return struct.pack("<Q", v)
+
+    def elf(sections, names_index=1, shoff_delta=0, entry_size=64):
+        names = b"\0.shstrtab\0" + b"".join(name + b"\0" for name, _, _ in sections)
+        all_sections = [(b"", 0, b"")] + [(b".shstrtab", 3, names)] + sections
+        body = b""
+        headers = []
+        offset = 64
+        for name, kind, data in all_sections:
+            name_offset = names.find(name + b"\0") if name else 0
+            headers.append((name_offset, kind, offset + len(body), len(data)))
+            body += data
+        shoff = 64 + len(body) + shoff_delta
+        header = (b"\x7fELF" + bytes([2, 1, 1]) + bytes(9) + u16(3) + u16(62) + u32(1) + u64(0) + u64(0) +
+                  u64(shoff) + u32(0) + u16(64) + u16(0) + u16(0) + u16(entry_size) + u16(len(all_sections)) +
+                  u16(names_index))
+        table = b"".join(u32(n) + u32(k) + u64(0) + u64(0) + u64(o) + u64(z) + u32(0) + u32(0) + u64(1) + u64(0)
+                         for n, k, o, z in headers)
+        return header + body + table
+
+    record = (b"M470 version record\n\\VarFileInfo\\Translation=040904b0 04070000\n"
+              b"\\StringFileInfo\\040904b0\\FileVersion=1.0.0\n"
+              b"\\StringFileInfo\\040904b0\\LegalCopyright=Copyright\n")
+    write("versionrecord", "elf_with_record", elf([(b".text", 1, b"\x90" * 16), (b".m470_version", 1, record)]))
+    write("versionrecord", "elf_without_record", elf([(b".text", 1, b"\x90" * 16)]))
+    write("versionrecord", "elf_bad_names_index", elf([(b".m470_version", 1, record)], names_index=7))
+    write("versionrecord", "elf_table_past_end", elf([(b".m470_version", 1, record)], shoff_delta=1000))
+    write("versionrecord", "record_alone", record)
 
 
 def main():
+    versionrecord()
     for make in (jobpipes, simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
                  profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
-                 presetfile, lightcurve, picture, traysheets, vspages, wirepages, messengerblock):
+                 presetfile, lightcurve, picture, traysheets, vspages, wirepages, messengerblock, accesscodes):
         make()
     return 0
 

@@ -34,6 +34,11 @@ constexpr uint32_t kDataType86Max = 0x10000;  // no content of the model's: only
 constexpr uint8_t kUnitsPageCode = 0x03;
 constexpr size_t kUnitsPageSize = 12;
 constexpr uint16_t kDefaultUnitsDivisor = 1200;
+// The double-feed sensor's status: its reading is a u16 at byte 3 on firmware before "0.13", at
+// byte 7 from then on.
+constexpr uint8_t kDataTypeDoubleFeedStatus = 0x99;
+constexpr size_t kDoubleFeedStatusSize = 16;
+constexpr uint16_t kDoubleFeedReading = 0x0234;
 
 // Data-in of at most `allocation` bytes.
 template <class Bytes>
@@ -105,9 +110,9 @@ Device::Result Device::Inquiry(const Request& r, std::vector<uint8_t>& dataIn) {
   const uint8_t page = r.cdb[2];
   const size_t allocation = r.cdb[4];
   if (!vital && page == 0) {
-    Answer(dataIn, StandardInquiry(m_Options.revision), allocation);
+    Answer(dataIn, StandardInquiry(m_Revision, m_Options.product), allocation);
   } else if (vital && page == kVendorPageCode) {
-    Answer(dataIn, VendorPage({}, m_Options.revision), allocation);
+    Answer(dataIn, VendorPage({}, m_Revision), allocation);
   } else {
     return IllegalField();
   }
@@ -222,6 +227,10 @@ Device::Result Device::Read10(const Request& r, std::vector<uint8_t>& dataIn) {
       wire::StoreBE16(&page[1], m_ColorFront ? kColorLines : 0);
       page[4] = m_ColorBack ? 1 : 0;
       wire::StoreBE16(&page[5], m_ColorBack ? kColorLines : 0);
+      break;
+    case kDataTypeDoubleFeedStatus:
+      page.assign(kDoubleFeedStatusSize, 0);
+      wire::StoreBE16(&page[m_Options.revision.compare("0.13") < 0 ? 3 : 7], kDoubleFeedReading);
       break;
     default:
       return IllegalField();

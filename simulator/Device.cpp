@@ -14,9 +14,20 @@ constexpr size_t kSpareDataIn = 2;
 
 Device::Device(DeviceOptions options)
     : m_Options(std::move(options)),
+      m_Revision(m_Options.revision),
       m_Store(m_Options.stateFile.empty() ? StateStore::DefaultPath() : m_Options.stateFile) {
   m_State = m_Store.Load(&m_StateProblem);
   m_Feeder.SetSensor(&m_Sensor);
+}
+
+void Device::SetRevision(std::string revision) {
+  std::lock_guard g(m_Lock);
+  m_Revision = std::move(revision);
+}
+
+std::string Device::Revision() {
+  std::lock_guard g(m_Lock);
+  return m_Revision;
 }
 
 Session Device::OpenSession() {

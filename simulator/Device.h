@@ -33,6 +33,7 @@ struct DeviceOptions {
   std::string friendlyName = kFriendlyName;
   // The firmware revision; from '2' on the vendor page has its 48-byte form.
   std::string revision = kRevision;
+  std::string product = kProduct;  // the INQUIRY data's product text
 };
 
 // One initiator: an opened device handle. Sense data is kept per initiator.
@@ -58,7 +59,11 @@ class Device {
  public:
   explicit Device(DeviceOptions options);
 
+  // As made; the revision may change later (Revision).
   const DeviceOptions& Options() const { return m_Options; }
+  // The firmware revision the INQUIRY data report; one starting with 'B' is the boot loader's.
+  void SetRevision(std::string revision);
+  std::string Revision();
   // A problem met loading the state file (the factory state was used instead), else empty.
   const std::string& StateProblem() const { return m_StateProblem; }
 
@@ -204,6 +209,7 @@ class Device {
   void Persist();
 
   const DeviceOptions m_Options;
+  std::string m_Revision;  // guarded by m_Lock; starts as the options'
   std::mutex m_Lock;
   StateStore m_Store;
   std::string m_StateProblem;

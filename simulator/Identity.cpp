@@ -17,7 +17,7 @@ void PutText(uint8_t* at, size_t width, std::string_view text) {
 
 }  // namespace
 
-std::array<uint8_t, kInquirySize> StandardInquiry(std::string_view revision) {
+std::array<uint8_t, kInquirySize> StandardInquiry(std::string_view revision, std::string_view product) {
   std::array<uint8_t, kInquirySize> d{};
   d[0] = 0x06;  // scanner
   d[2] = 0x02;  // version
@@ -25,7 +25,7 @@ std::array<uint8_t, kInquirySize> StandardInquiry(std::string_view revision) {
   d[4] = kInquirySize - 5;
   d[7] = 0x10;  // synchronous transfer
   PutText(&d[8], 8, kVendor);
-  PutText(&d[16], 16, kProduct);
+  PutText(&d[16], 16, product);
   PutText(&d[32], 4, revision);
   return d;
 }

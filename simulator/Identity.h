@@ -17,6 +17,10 @@ inline constexpr const char* kProduct = "M-470";
 inline constexpr const char* kRevision = "1.00";
 inline constexpr const char* kFriendlyName = "TARVO M-470 USB";
 inline constexpr const char* kInternalName = "M-470\\0000";
+// The second device a simulator may list beside the M-470 (--second-device).
+inline constexpr const char* kSecondProduct = "TX-470";
+inline constexpr const char* kSecondFriendlyName = "TARVO TX-470 USB";
+inline constexpr const char* kSecondInternalName = "TX-470\\0000";
 
 inline constexpr size_t kInquirySize = 36;
 inline constexpr uint8_t kVendorPageCode = 0xF0;
@@ -44,7 +48,7 @@ struct OpticalLimits {
 };
 
 // The revision text is blank-padded or cut to its four characters.
-std::array<uint8_t, kInquirySize> StandardInquiry(std::string_view revision = kRevision);
+std::array<uint8_t, kInquirySize> StandardInquiry(std::string_view revision = kRevision, std::string_view product = kProduct);
 // 40 bytes, or 48 with the extension words when the revision starts with '2' or higher.
 std::vector<uint8_t> VendorPage(const OpticalLimits& limits = {}, std::string_view revision = kRevision);
 

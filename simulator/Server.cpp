@@ -225,7 +225,7 @@ bool Server::Handle(Connection& connection, const proto::Message& request, std::
                                    net::After(m_Limits.ioTimeout));
     }
   }
-  VerbTarget target{.device = m_Simulator.GetDevice(), .served = true};
+  VerbTarget target{.device = m_Simulator.GetDevice(), .simulator = &m_Simulator, .served = true};
   const auto reply = RunVerb(target, request.type, request.payload);
   if (!reply) return false;  // an unknown type, or a payload that does not parse
   const bool sent = proto::Send(fd, request.type | proto::kReply, *reply, net::After(m_Limits.ioTimeout));

@@ -4,6 +4,7 @@
 // Simulator object is gone.
 
 #include <memory>
+#include <mutex>
 
 #include "simulator/Access.h"
 #include "simulator/Control.h"
@@ -19,6 +20,9 @@ class Simulator final : public Access, public Control {
   Simulator& operator=(const Simulator&) = delete;
 
   Device& GetDevice() { return *m_Device; }
+  // A second device, "TARVO TX-470 USB", listed after the M-470 while it is attached; its state is
+  // kept apart from the M-470's. The verbs act on the M-470 only.
+  void SetSecondDevice(bool attached);
 
   // Access
   std::vector<DeviceEntry> Devices() override;
@@ -29,6 +33,8 @@ class Simulator final : public Access, public Control {
 
  private:
   std::shared_ptr<Device> m_Device;
+  std::mutex m_SecondLock;
+  std::shared_ptr<Device> m_Second;  // guarded by m_SecondLock
 };
 
 }  // namespace m470sim

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "simulator/Device.h"
+#include "simulator/Simulator.h"
 #include "simulator/pages/PictureFile.h"
 #include "simulator/scan/TraySheets.h"
 
@@ -284,6 +285,41 @@ bool SetPlugged(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   const uint8_t plugged = r.U8();
   if (!r.Done() || plugged > 1) return false;
   t.device.SetPlugged(plugged == 1);
+  return Ok(reply, true);
+}
+
+// --revision=TEXT
+
+bool EncodeRevision(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (!value || value->empty() || value->size() > 4) return false;
+  for (const char c : *value) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  payload.Text(*value);
+  return true;
+}
+
+bool SetRevision(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const std::string revision = r.Text();
+  proto::Writer ignored;
+  if (!r.Done() || !EncodeRevision(revision, ignored)) return false;
+  t.device.SetRevision(revision);
+  return Ok(reply, true);
+}
+
+// --second-device[=on|off]
+
+bool EncodeSecondDevice(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (value && *value != "on" && *value != "off") return false;
+  payload.U8(value == "off" ? 0 : 1);
+  return true;
+}
+
+bool SetSecondDevice(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t attached = r.U8();
+  if (!r.Done() || attached > 1) return false;
+  if (!t.simulator) return Refuse(reply, "no second device can be attached here");
+  t.simulator->SetSecondDevice(attached == 1);
   return Ok(reply, true);
 }
 
@@ -696,6 +732,15 @@ constexpr Verb kVerbs[] = {
      .request = VerbRequest::SetServiceData, .argument = "=NAME=VALUE,...",
      .help = "set service-data fields by name (PaperSupply, RollerBaseCount, RollerResetTime,\nPadBaseCount, PadResetTime, ...)",
      .encode = EncodeServiceData, .handle = SetServiceData, .print = nullptr},
+    // ---- Identity ----
+    {.option = "--revision", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetRevision, .argument = "=TEXT",
+     .help = "the firmware revision the device reports (1-4 characters; \"B...\" is the boot loader)",
+     .encode = EncodeRevision, .handle = SetRevision, .print = nullptr},
+    {.option = "--second-device", .value = VerbValue::Optional, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetSecondDevice, .argument = "[=on|off]",
+     .help = "attach (or take away) a second device, \"TARVO TX-470 USB\", listed after the M-470",
+     .encode = EncodeSecondDevice, .handle = SetSecondDevice, .print = nullptr},
     {.option = "--job-keys", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::SetJobKeys, .argument = "=BITS",
      .help = "job keys held on the panel (4 MF, 2 count only, 1 new file)",

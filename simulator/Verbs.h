@@ -19,6 +19,7 @@
 namespace m470sim {
 
 class Device;
+class Simulator;
 
 // Socket requests of the verbs (the still-image messages are below proto::kFirstVerb).
 enum class VerbRequest : uint8_t {
@@ -43,6 +44,8 @@ enum class VerbRequest : uint8_t {
   SetJobKeys = 41,           // u8 bits
   SetPlugged = 42,           // u8 plugged
   SetServiceData = 43,       // u8 count, count x (text field name, u32 value)
+  SetRevision = 44,          // text revision
+  SetSecondDevice = 45,      // u8 attached
   // The tray.
   LoadTray = 48,             // text description (simulator/scan/TraySheets.h) -> u32 sheets in the tray
   LoadSamples = 49,          // -> u32 sheets in the tray
@@ -60,6 +63,7 @@ enum class VerbRequest : uint8_t {
 // to stop through `stop`; the server stops once the reply is sent.
 struct VerbTarget {
   Device& device;
+  Simulator* simulator = nullptr;  // the devices beside `device`; null: none can be attached
   bool served = false;
   bool stop = false;
 };

@@ -1,0 +1,23 @@
+#pragma once
+// BriskoTool's command line: `BriskoTool -c NAME [ARG...]` logs in, connects, runs one command and
+// ends; `BriskoTool --commands` lists the commands. Access codes are never taken from here.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brisko {
+
+enum ExitCode : int {
+  kExitDone = 0,
+  kExitDeviceError = 1,  // the device's error text is shown
+  kExitUsage = 2,
+  kExitRefused = 3,      // no access code accepted
+  kExitNoDevice = 4,
+  kExitNotAllowed = 5,   // the user's level may not run the command
+};
+
+// Runs the tool with the arguments after the program name; the exit code.
+int RunCommandLine(std::span<const std::string_view> args);
+
+}  // namespace brisko

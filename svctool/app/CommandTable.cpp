@@ -1,0 +1,82 @@
+#include "svctool/app/CommandTable.h"
+
+#include <array>
+
+namespace brisko {
+
+namespace {
+
+constexpr uint32_t kAll = kLevelsAll;
+constexpr uint32_t kAdmin = kLevelsAdministrator;
+constexpr uint32_t kNone = kLevelsNobody;
+
+constexpr std::array kRows = {
+    // The level dialogs.
+    CommandRow{kApplication, kRunMainDialog, kAll, "main dialog"},
+    CommandRow{kApplication, kRunCheckerWizard, kLevelsChecker, "checker wizard"},
+    CommandRow{kApplication, kRunFactoryTool, kLevelsFactory, "factory tool"},
+    CommandRow{kApplication, kDeviceLine, kAll | kLevelsChecker | kLevelsFactory, "device line"},
+    // The main dialog's buttons.
+    CommandRow{kMainDialog, 1029, kAll, "&All Adjustment"},
+    CommandRow{kMainDialog, 1028, kAll, "&Registration Adjustment(Auto)"},
+    CommandRow{kMainDialog, 1289, kAll, "&Light Adjustment..."},
+    CommandRow{kMainDialog, 1292, kAll, "R&egist sensor adjustment..."},
+    CommandRow{kMainDialog, 1025, kAll, "&Firm Load..."},
+    CommandRow{kMainDialog, 8, kAll, "&Close"},
+    CommandRow{kMainDialog, 1143, kAll, "A&bout..."},
+    CommandRow{kMainDialog, 1003, kAll, "&Dcon Check..."},
+    CommandRow{kMainDialog, 1031, kAll, "Check De&vice..."},
+    CommandRow{kMainDialog, 1138, kAll, "Co&unter"},
+    CommandRow{kMainDialog, 1020, kAdmin, "Test(&y)"},
+    CommandRow{kMainDialog, 1127, kAdmin, "&Test Scan "},
+    CommandRow{kMainDialog, 1030, kAdmin, "Docu&ment Sensor Adjustment"},
+    CommandRow{kMainDialog, 1002, kAdmin, "CM&OS Monitor..."},
+    CommandRow{kMainDialog, 1026, kAdmin, "ADCo&n..."},
+    CommandRow{kMainDialog, 1024, kAdmin, "&Hardware..."},
+    CommandRow{kMainDialog, 1249, kAdmin, "INFRARED LIGHT(&P) ..."},
+    CommandRow{kMainDialog, 1290, kAdmin, "&Light Adjustment by Plate..."},
+    CommandRow{kMainDialog, 1291, kAdmin, "&Board Check..."},
+    CommandRow{kMainDialog, 1033, kNone, "Re&gistration Adjustment(Manual)"},
+    CommandRow{kMainDialog, 9, kNone, "&Initialize"},
+    CommandRow{kMainDialog, 1032, kNone, "Imprint R&egistration"},
+    CommandRow{kMainDialog, 1137, kNone, "C&lear"},
+    CommandRow{kMainDialog, 10, kNone, "Sleep &Mode"},
+    CommandRow{kMainDialog, 1165, kNone, "Anapro Adjustment(&J) ..."},
+    CommandRow{kMainDialog, 2500, kNone, "DFD Adj&ustment"},
+    CommandRow{kMainDialog, 1250, kNone, "Serial No (&X)"},
+    // Bound without a control: nobody.
+    CommandRow{kMainDialog, 1021, kNone, "capture to a TIFF file"},
+    CommandRow{kMainDialog, 1027, kNone, "motor dialog"},
+    CommandRow{kMainDialog, 1185, kNone, "maximum document size"},
+    // The counters dialog, opened by "Co&unter".
+    CommandRow{kCountersDialog, 1052, kAll, "Set(&R)"},
+    CommandRow{kCountersDialog, 3, kAll, "Set(&U)"},
+    CommandRow{kCountersDialog, 4, kAll, "Set(&V)"},
+    CommandRow{kCountersDialog, 5, kAll, "Set(&W)"},
+    CommandRow{kCountersDialog, 7, kAll, "Set(&X)"},
+    CommandRow{kCountersDialog, 8, kAll, "Set(&Y)"},
+    CommandRow{kCountersDialog, 9, kAll, "Set(&Z)"},
+    CommandRow{kCountersDialog, 6, kAll, "&Set"},
+    CommandRow{kCountersDialog, 10, kAll, "Reset(&Q)"},
+    CommandRow{kCountersDialog, 1165, kAll, "Reset(&T)"},
+    CommandRow{kCountersDialog, 2, kAll, "&Close"},
+};
+
+}  // namespace
+
+std::span<const CommandRow> CommandRows() { return kRows; }
+
+const CommandRow* FindCommand(uint16_t window, uint16_t id) {
+  for (const CommandRow& row : kRows) {
+    if (row.window == window && row.id == id) return &row;
+  }
+  return nullptr;
+}
+
+bool MayRun(int32_t level, uint16_t window, uint16_t id) {
+  if (level <= 0 || level >= 32) return false;
+  const CommandRow* row = FindCommand(window, id);
+  return row && (row->levels & (1u << level)) != 0;
+}
+
+}  // namespace brisko

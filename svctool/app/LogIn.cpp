@@ -1,0 +1,145 @@
+#include "svctool/app/LogIn.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+#include <sodium.h>
+
+#include "platform/time/Clock.h"
+#include "svctool/app/AccessLevel.h"
+#include "svctool/app/OwnedFile.h"
+#include "svctool/common/ToolLog.h"
+
+namespace brisko {
+
+namespace {
+
+// A typed line or key-file line longer than any code is still read to its end, and matches none.
+constexpr size_t kCandidateMax = 256;
+constexpr size_t kKeyFileMaxBytes = 4096;
+constexpr int64_t kLongestDelayMs = 16'000;
+
+// Wipes a candidate's text when it goes out of scope.
+struct Candidate {
+  std::string text;
+  ~Candidate() { sodium_memzero(text.data(), text.size()); }
+};
+
+// Echo off while a person types at a terminal.
+class HiddenInput {
+ public:
+  explicit HiddenInput(int fd) : m_Fd(fd) {
+    if (!isatty(fd) || tcgetattr(fd, &m_Saved) != 0) return;
+    termios quiet = m_Saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    m_Hidden = tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
+    (void)!write(STDERR_FILENO, "Access code: ", 13);
+  }
+  ~HiddenInput() {
+    if (!m_Hidden) return;
+    tcsetattr(m_Fd, TCSAFLUSH, &m_Saved);
+    (void)!write(STDERR_FILENO, "\n", 1);
+  }
+  HiddenInput(const HiddenInput&) = delete;
+  HiddenInput& operator=(const HiddenInput&) = delete;
+
+ private:
+  int m_Fd;
+  termios m_Saved{};
+  bool m_Hidden = false;
+};
+
+// One line of the descriptor without its line end, read byte by byte so that nothing after it is
+// taken from the input; false at the end of the input.
+bool ReadLine(int fd, std::string& line) {
+  HiddenInput hidden(fd);
+  bool any = false;
+  for (;;) {
+    char c;
+    const ssize_t n = read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    any = true;
+    if (c == '\n') break;
+    if (line.size() <= kCandidateMax) line.push_back(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+}  // namespace
+
+std::filesystem::path KeyFilePath(const std::filesystem::path& program) {
+  std::string path = program.string();
+  constexpr std::string_view kExe = ".exe";
+  if (path.size() >= kExe.size()) {
+    const std::string_view tail = std::string_view(path).substr(path.size() - kExe.size());
+    if (CandidateForm(tail) == ".EXE") path.resize(path.size() - kExe.size());
+  }
+  return path + ".KEY";
+}
+
+std::optional<std::string> ReadKeyFileCandidate(const std::filesystem::path& keyFile, std::string& problem) {
+  OwnedFileText file = ReadOwnedFile(keyFile, kKeyFileMaxBytes);
+  if (!file.text) {
+    problem = file.problem;
+    return std::nullopt;
+  }
+  std::string& text = *file.text;
+  const size_t end = text.find('\n');
+  std::string line = text.substr(0, end);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  sodium_memzero(text.data(), text.size());
+  return line;
+}
+
+int64_t WrongCodeDelay::NextMs() {
+  const int64_t wait = m_NextMs;
+  m_NextMs = std::min(m_NextMs * 2, kLongestDelayMs);
+  return wait;
+}
+
+int32_t LogIn(const AccessCodes& codes, const LogInSources& sources, WrongCodeDelay& delay) {
+  // Checks one source's candidate; an empty one only moves on to the next source.
+  const auto attempt = [&](const char* source, const std::string& candidate) -> int32_t {
+    if (candidate.empty()) return kLevelNone;
+    const int32_t level = MatchAccessCode(codes, candidate);
+    if (level != kLevelNone) {
+      WriteToolLog("Log-in at the %s level (access code from the %s).\n", std::string(LevelName(level)).c_str(),
+                   source);
+      return level;
+    }
+    const int64_t wait = delay.NextMs();
+    WriteToolLog("An access code from the %s was refused; waiting %lld ms.\n", source, static_cast<long long>(wait));
+    platform::GetClock().SleepMs(wait);
+    return kLevelNone;
+  };
+
+  if (!sources.keyFile.empty()) {
+    std::string problem;
+    Candidate candidate;
+    if (auto line = ReadKeyFileCandidate(sources.keyFile, problem)) {
+      candidate.text = std::move(*line);
+    } else if (!problem.empty()) {
+      WriteToolLog("The key file %s is not used: %s.\n", sources.keyFile.c_str(), problem.c_str());
+    }
+    if (const int32_t level = attempt("key file", candidate.text)) return level;
+  }
+  if (sources.profileKey) {
+    Candidate candidate{sources.profileKey()};
+    if (const int32_t level = attempt("profile", candidate.text)) return level;
+  }
+  if (sources.input >= 0) {
+    Candidate candidate;
+    if (ReadLine(sources.input, candidate.text)) {
+      if (const int32_t level = attempt("input", candidate.text)) return level;
+    }
+  }
+  return kLevelNone;
+}
+
+}  // namespace brisko

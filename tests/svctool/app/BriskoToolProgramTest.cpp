@@ -1,0 +1,228 @@
+// BriskoTool as a person runs it: its command line, the log-in and the level check, and the
+// commands on the simulated M-470 (the simulator program behind the still-image transport).
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/folders/Folders.h"
+#include "svctool/common/AppProfile.h"
+#include "tests/simulator/SimulatorProgram.h"
+#include "tests/support/TestSysroot.h"
+#include "tests/svctool/app/ToolInstall.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class ToolProgram : public ::testing::Test {
+ protected:
+  ToolProgram() { m_Tool.SetAccessCodes({{1, "OCTOPUS"}, {3, "WALRUS"}, {5, "NARWHAL"}}); }
+
+  static std::string ToolLog() {
+    std::ifstream in(platform::folders::TempDir() / "BriskoTool.log", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  m470test::TestSysroot m_Root;
+  svctest::InstalledTool m_Tool{m_Root};
+};
+
+TEST_F(ToolProgram, AWrongCommandLineIsAUsageErrorBeforeAnyLogIn) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{}, 2},
+      {{"-c"}, 2},
+      {{"-c", "nosuch"}, 2},
+      {{"-c", "reset"}, 2},
+      {{"-c", "reset", "belt"}, 2},
+      {{"-c", "info", "extra"}, 2},
+      {{"OCTOPUS"}, 2},  // a code is never taken from the command line
+      {{"--commands", "-c", "info"}, 2},
+      {{"--help"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    // A right code typed would log in: none is asked for.
+    const svctest::ToolRun run = m_Tool.Run(c.args, "narwhal\n");
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+  }
+  const svctest::ToolRun list = m_Tool.Run({"--commands"});
+  EXPECT_EQ(list.exitCode, 0);
+  for (const char* command : {"info ", "counters ", "reset roller ", "reset pad "}) {
+    EXPECT_THAT(list.output, HasSubstr(command));
+  }
+}
+
+TEST_F(ToolProgram, WithoutAnAcceptedCodeNothingRuns) {
+  // Nothing typed, no key file, no profile value: refused without a wait.
+  svctest::ToolRun run = m_Tool.Run({"-c", "info"});
+  EXPECT_EQ(run.exitCode, 3) << run.errors;
+  EXPECT_THAT(run.errors, HasSubstr("refused"));
+
+  // Codes others could have changed are not used at all.
+  fs::permissions(m_Tool.Folder() / "470Tool.access", fs::perms::group_write, fs::perm_options::add);
+  run = m_Tool.Run({"-c", "info"}, "octopus\n");
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_THAT(run.errors, HasSubstr("others may write it"));
+  fs::remove(m_Tool.Folder() / "470Tool.access");
+  run = m_Tool.Run({"-c", "info"}, "octopus\n");
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_THAT(run.errors, HasSubstr("missing"));
+}
+
+TEST_F(ToolProgram, ACheckerMayNotReadTheCountersAndTheLogSaysSoWithoutTheCode) {
+  ASSERT_TRUE(GetToolProfile().WriteProfileInt("General", "WRITELOG", 1));
+  const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "walrus\n");
+  EXPECT_EQ(run.exitCode, 5) << run.errors;
+  EXPECT_THAT(run.errors, HasSubstr("not allowed at the checker level"));
+  const std::string log = ToolLog();
+  EXPECT_THAT(log, HasSubstr("Log-in at the checker level (access code from the input)."));
+  EXPECT_THAT(log, HasSubstr("The checker level may not run \"counters\"."));
+  EXPECT_THAT(log, Not(HasSubstr("WALRUS")));
+  EXPECT_THAT(log, Not(HasSubstr("walrus")));
+}
+
+TEST_F(ToolProgram, EveryLevelMaySeeWhoTheDeviceIs) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  const svctest::ToolRun run = m_Tool.Run({"-c", "info"}, "walrus\n");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_THAT(run.output, HasSubstr("Product: TARVO   M-470           1.00\n"));
+}
+
+TEST_F(ToolProgram, TheProfilesKeyIsTakenWhenThereIsNoKeyFile) {
+  ASSERT_TRUE(GetToolProfile().WriteProfileString("General", "Key", "walrus"));
+  // The checker's level, from the profile: nothing typed is read.
+  const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "narwhal\n");
+  EXPECT_EQ(run.exitCode, 5) << run.errors;
+  EXPECT_THAT(run.errors, HasSubstr("checker"));
+}
+
+TEST_F(ToolProgram, ADeviceErrorEndsWithItsText) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--not-ready"}));
+  const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "octopus\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, "");
+  EXPECT_THAT(run.errors, ::testing::MatchesRegex("BriskoTool: [^\n]+\n"));
+}
+
+TEST_F(ToolProgram, NoDeviceEndsWithItsOwnCode) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--unplug"}));
+  const svctest::ToolRun run = m_Tool.Run({"-c", "info"}, "Narwhal\n");
+  EXPECT_EQ(run.exitCode, 4) << run.errors;
+  EXPECT_THAT(run.errors, HasSubstr("No Devices Found."));
+}
+
+TEST_F(ToolProgram, InfoShowsTheDeviceLineAndABootLoaderHasNoSerialAndNoCount) {
+  struct Case {
+    const char* revision;
+    std::vector<std::string> shown;
+    std::vector<std::string> notShown;
+  };
+  const Case cases[] = {
+      {"1.00",
+       {"Device: STI\\TARVO M-470 USB\n", "Product: TARVO   M-470           1.00\n", "Revision: 1.00\n",
+        "Mode: normal\n", "Serial: M470SIM000000001\n", "Total: 4321\n"},
+       {}},
+      {"B100", {"Product: TARVO   M-470           B100\n", "Mode: boot loader\n", "Total: 0\n"}, {"Serial:"}},
+  };
+  // The code from the key file, in lower case.
+  m_Tool.SetKeyFile("octopus\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.revision);
+    simtest::SimulatorProgram simulator;
+    ASSERT_TRUE(simulator.Start({std::string("--revision=") + c.revision, "--service-data=PaperSupply=4321"}));
+    const svctest::ToolRun run = m_Tool.Run({"-c", "info"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    for (const std::string& line : c.shown) EXPECT_THAT(run.output, HasSubstr(line));
+    for (const std::string& text : c.notShown) EXPECT_THAT(run.output, Not(HasSubstr(text)));
+    EXPECT_EQ(simulator.Stop(), 0);
+  }
+}
+
+TEST_F(ToolProgram, TheRollerAndPadCountsRestartFromTheTotal) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--service-data=PaperSupply=5000,RollerBaseCount=1000,PadBaseCount=2000"}));
+  const auto counters = [&] {
+    const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "octopus\n");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    return run.output;
+  };
+  EXPECT_THAT(counters(), HasSubstr("Total Count: 5000\nP01 Jam Count: 0\nP02 Jam Count: 0\nRoller Count: 4000\nPad Count: 3000\n"));
+  EXPECT_EQ(m_Tool.Run({"-c", "reset", "roller"}, "octopus\n").exitCode, 0);
+  EXPECT_THAT(counters(), HasSubstr("Roller Count: 0\nPad Count: 3000\n"));
+  EXPECT_EQ(m_Tool.Run({"-c", "reset", "pad"}, "narwhal\n").exitCode, 0);
+  EXPECT_THAT(counters(), HasSubstr("Roller Count: 0\nPad Count: 0\n"));
+  // The checker may not, whatever it asks.
+  EXPECT_EQ(m_Tool.Run({"-c", "reset", "pad"}, "walrus\n").exitCode, 5);
+}
+
+TEST_F(ToolProgram, TheFirstListedDeviceWithOneOfTheNamesIsTaken) {
+  struct Case {
+    std::vector<std::string> simulator;
+    const char* device;
+    const char* product;
+  };
+  const Case cases[] = {
+      {{"--second-device"}, "Device: STI\\TARVO M-470 USB\n", "Product: TARVO   M-470           1.00\n"},
+      {{"--second-device", "--unplug"}, "Device: STI\\TARVO TX-470 USB\n", "Product: TARVO   TX-470          1.00\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    simtest::SimulatorProgram simulator;
+    ASSERT_TRUE(simulator.Start(c.simulator));
+    const svctest::ToolRun run = m_Tool.Run({"-c", "info"}, "octopus\n");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_THAT(run.output, HasSubstr(c.device));
+    EXPECT_THAT(run.output, HasSubstr(c.product));
+    EXPECT_EQ(simulator.Stop(), 0);
+  }
+}
+
+// The commands the device received, each as its operation code and, for READ and SEND, the data
+// type ("28 8C").
+std::vector<std::string> ReceivedCommands() {
+  const simtest::RunResult received = simtest::RunSimulator({"--received"});
+  EXPECT_EQ(received.exitCode, 0) << received.errors;
+  std::vector<std::string> commands;
+  std::istringstream lines(received.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::string command = line.substr(0, 2);
+    if (command == "28" || command == "2A") command += line.substr(5, 3);
+    commands.push_back(command);
+  }
+  return commands;
+}
+
+TEST_F(ToolProgram, TheCommandRunsReservedAndTheDeviceIsReleasedAndDrainedAfterIt) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  // A level that may not run the command reaches nothing.
+  EXPECT_EQ(m_Tool.Run({"-c", "reset", "roller"}, "walrus\n").exitCode, 5);
+  EXPECT_EQ(ReceivedCommands(), std::vector<std::string>{});
+
+  EXPECT_EQ(m_Tool.Run({"-c", "reset", "roller"}, "octopus\n").exitCode, 0);
+  const std::vector<std::string> commands = ReceivedCommands();
+  const auto reserve = std::find(commands.begin(), commands.end(), "16");
+  ASSERT_NE(reserve, commands.end());
+  EXPECT_NE(std::find(commands.begin(), reserve, "12"), reserve) << "identified first";
+  const std::vector<std::string> around(reserve, std::min(reserve + 5, commands.end()));
+  EXPECT_EQ(around, (std::vector<std::string>{"16", "28 8C", "2A 8C", "17", "28 84"}));
+  // After the release only the panel's button events are read.
+  EXPECT_TRUE(std::all_of(reserve + 4, commands.end(), [](const std::string& c) { return c == "28 84"; }));
+}
+
+}  // namespace

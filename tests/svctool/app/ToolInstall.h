@@ -1,0 +1,50 @@
+#pragma once
+// BriskoTool installed into a test's sysroot as a program of its own (a copy, so that its folder is
+// the sysroot's and the access codes and key file beside it are the test's), with access codes the
+// test makes, cheaply hashed.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tests/support/TestSysroot.h"
+
+namespace svctest {
+
+// An Argon2id string of the code at the library's least cost.
+std::string CheapHash(std::string_view code);
+
+// The text of an access file: "<level> <hash>" per code, in order.
+std::string AccessFileText(const std::vector<std::pair<int, std::string>>& levelsAndCodes);
+
+// Writes a file (mode 0600 unless given), replacing what is there, link or not.
+void WriteFile(const std::filesystem::path& path, std::string_view text, std::filesystem::perms mode =
+                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string output;
+  std::string errors;
+};
+
+class InstalledTool {
+ public:
+  // Installs the stage into `root` and puts a copy of the program there.
+  explicit InstalledTool(m470test::TestSysroot& root);
+
+  const std::filesystem::path& Folder() const { return m_Folder; }
+  std::filesystem::path Program() const { return m_Folder / "BriskoTool"; }
+
+  void SetAccessCodes(const std::vector<std::pair<int, std::string>>& levelsAndCodes);
+  void SetKeyFile(std::string_view text);
+
+  // Runs the program with `args`, `input` on its standard input (then its end).
+  ToolRun Run(const std::vector<std::string>& args, std::string_view input = "") const;
+
+ private:
+  std::filesystem::path m_Folder;
+};
+
+}  // namespace svctest
