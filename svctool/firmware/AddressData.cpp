@@ -150,6 +150,7 @@ void CAddressData::ConvertData() {
   if (textLength % 2 != 0) Fail("has an odd number of data digits");
   const size_t n = textLength / 2;
   if (m_CountByte != m_AddressBytes + n + 1) Fail("has a count byte that does not match its length");
+  if (uint64_t{m_Address} + n > uint64_t{1} << 32) Fail("runs past the end of the address space");
   m_Data.SetSize(n);
   if (!DecodeText(m_DataText, m_Data.GetData())) Fail("has a character that is no upper-case hexadecimal digit");
   uint32_t sum = 0;

@@ -48,6 +48,8 @@ const std::vector<LineCase> kLines = {
     {"odd data digits", "S10500FFABC83", true, 0x00FF, 3, {}, "odd number"},
     {"lower-case data", "S10500FFabcd83", true, 0x00FF, 4, {}, "upper-case hexadecimal"},
     {"data not hexadecimal", "S10500FFABCG83", true, 0x00FF, 4, {}, "upper-case hexadecimal"},
+    {"S3 ending at 4 GiB", "S307FFFFFFFEDEAD72", true, 0xFFFFFFFE, 4, {0xDE, 0xAD}, nullptr},
+    {"S3 past 4 GiB", "S307FFFFFFFFDEAD71", true, 0xFFFFFFFF, 4, {}, "past the end of the address space"},
     // The checksum holds, but the count byte says one data byte less than the line has.
     {"count does not match the line", "S10312341234561A", true, 0x1234, 6, {}, "count byte"},
 };
