@@ -68,8 +68,8 @@ TEST_F(FirmwareFile, RecordsKeepTheFileOrderAndAllCount) {
     EXPECT_TRUE(r->GetLength() == 0 || r->IsConverted());
     ++i;
   }
-  // Header and end records overlap nothing.
-  const CAddressData all(0, nullptr, 0x20000000);
+  // Header and end records overlap nothing, not even a block at their address 0.
+  const CAddressData all(0, nullptr, 0x100);
   EXPECT_EQ(GetOverlap(*m_List.begin()->get(), all), 0u);
   EXPECT_EQ(GetOverlap(*std::prev(m_List.end())->get(), all), 0u);
 
