@@ -19,7 +19,7 @@
 
 namespace {
 
-// 0 and the bytes, or 1 and the error.
+// The bytes of a line, or a failure (and no bytes).
 template <class Record>
 std::pair<bool, std::vector<uint8_t>> Convert(std::string_view line) {
   Record r;

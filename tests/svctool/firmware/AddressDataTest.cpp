@@ -21,7 +21,7 @@ struct LineCase {
   uint32_t address;
   int32_t textLength;
   std::vector<uint8_t> bytes;  // after a conversion that succeeds
-  const char* error;           // part of the error text, when the conversion fails
+  const char* error;           // found in the error text, when the conversion fails
 };
 
 const std::vector<LineCase> kLines = {
