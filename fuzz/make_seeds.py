@@ -501,11 +501,43 @@ def versionrecord():
     write("versionrecord", "record_alone", record)
 
 
+def srecord():
+    """u8 even and a file's text, or u8 odd and blocks { u8 type, u32 address, u8 length, bytes }."""
+    def line(kind, address, data, count=None, checksum=None):
+        address_bytes = address.to_bytes(kind + 1, "big")
+        if count is None:
+            count = len(address_bytes) + len(data) + 1
+        if checksum is None:
+            checksum = ~(count + sum(address_bytes) + sum(data)) & 0xFF
+        return "S%d%02X%s%s%02X" % (kind, count, address_bytes.hex().upper(), bytes(data).hex().upper(), checksum)
+
+    def text(*lines, end="\n"):
+        return b"\x00" + end.join(lines).encode() + end.encode()
+
+    header, end = "S00600004844521B", "S70500000000FA"
+    write("srecord", "text_s1_s2_s3", text(header, line(1, 0x8000, range(16)), line(2, 0x012345, [1, 2, 3, 4]),
+                                           line(3, 0x10000000, range(32)), end))
+    write("srecord", "text_crlf", text(header, line(3, 0x10010000, [0xAA] * 16), end, end="\r\n"))
+    write("srecord", "text_bad_checksum", text(line(3, 0x10000000, [1, 2, 3], checksum=0)))
+    write("srecord", "text_count_mismatch", text(line(1, 0x1234, [0x12, 0x34, 0x56], count=3)))
+    write("srecord", "text_lower_case", text("S10500ffabcd83", "S3071000abcdDEADE5", "s1030000FC"))
+    write("srecord", "text_odd_digits", text("S10500FFABC83"))
+    write("srecord", "text_garbage", b"\x02S\x00\xff\nS9\nS1FFFF\n\n\r\n")
+
+    def block(kind, address, data):
+        return bytes([kind - 1]) + u32(address) + bytes([len(data)]) + bytes(data)
+
+    write("srecord", "blocks_overlapping", b"\x01" + block(1, 0x8000, range(40)) + block(2, 0x8010, [0x55] * 8) +
+          block(3, 0x8020, range(100, 140)))
+    write("srecord", "blocks_apart", b"\x01" + block(3, 0x10000000, range(250)) + block(3, 0x10000100, [1]) +
+          block(1, 0xFFF0, [2] * 16))
+
+
 def main():
     versionrecord()
     for make in (jobpipes, simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
                  profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
-                 presetfile, lightcurve, picture, traysheets, vspages, wirepages, messengerblock, accesscodes):
+                 presetfile, lightcurve, picture, traysheets, vspages, wirepages, messengerblock, accesscodes, srecord):
         make()
     return 0
 

@@ -1,0 +1,135 @@
+// Firmware files (S-records) come from outside and end up in the scanner's flash. The first byte
+// chooses what the rest is:
+//   even: a file's text. Reading it accepts or refuses it with the tool's error only; an accepted
+//         file's total is the sum of its records' bytes, and each of its lines parses and converts
+//         the same through both record classes.
+//   odd:  blocks { u8 type, u32 address, u8 length, bytes }. Written as S1/S2/S3 lines and read
+//         back, every record holds the block's bytes, and a flash block built from the records
+//         holds what the last record over each address wrote.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/FuzzSupport.h"
+#include "svctool/firmware/AddressDataList.h"
+#include "svctool/scanner/CmdError.h"
+#include "tests/svctool/firmware/SRecordText.h"
+
+namespace {
+
+// The bytes of a line, or a failure (and no bytes).
+template <class Record>
+std::pair<bool, std::vector<uint8_t>> Convert(std::string_view line) {
+  Record r;
+  r.Parse(line);
+  try {
+    r.ConvertData();
+  } catch (const CCmdError&) {
+    fuzz::Check(r.GetLength() == 0);
+    return {true, {}};
+  }
+  return {false, {r.GetData(), r.GetData() + r.GetLength()}};
+}
+
+void ReadText(std::string_view text) {
+  CAddressDataList list;
+  uint64_t total = 0;
+  try {
+    total = list.ReadText(text, "fuzz.mot");
+  } catch (const CCmdError&) {
+    fuzz::Check(list.IsEmpty());
+  }
+  uint64_t sum = 0;
+  for (const auto& r : list) {
+    fuzz::Check(r->GetLength() == static_cast<size_t>(r->GetTextLength() / 2));
+    sum += r->GetLength();
+  }
+  fuzz::Check(sum == total);
+  // Both classes agree on every line, whatever it holds.
+  size_t lines = 0;
+  while (!text.empty() && lines++ < 64) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    fuzz::Check(Convert<CAddressData>(line) == Convert<CAddressDataEx>(line));
+  }
+}
+
+struct Block {
+  int type;
+  uint32_t address;
+  std::vector<uint8_t> bytes;
+};
+
+void RoundTrip(fuzz::Input& in) {
+  std::vector<Block> blocks;
+  std::string text = "S00600004844521B\n";
+  while (!in.Empty() && blocks.size() < 32) {
+    Block b;
+    b.type = 1 + in.U8() % 3;
+    const uint32_t mask = b.type == 3 ? 0xFFFFFFFFu : (b.type == 2 ? 0xFFFFFFu : 0xFFFFu);
+    b.address = in.U32() & mask;
+    const auto bytes = in.Bytes(in.U8() % (256 - 2 - b.type));
+    b.bytes.assign(bytes.begin(), bytes.end());
+    // A record past 4 GiB is refused; keep these inside.
+    b.address = static_cast<uint32_t>(std::min<uint64_t>(b.address, (uint64_t{1} << 32) - b.bytes.size()));
+    text += srec::RecordLine(b.type, b.address, b.bytes) + (blocks.size() % 2 ? "\r\n" : "\n");
+    blocks.push_back(std::move(b));
+  }
+  text += "S70500000000FA\n";
+
+  CAddressDataList list;
+  uint64_t total = 0;
+  try {
+    total = list.ReadText(text, "blocks.mot");
+  } catch (const CCmdError&) {
+    fuzz::Check(false);  // every line was written well
+  }
+  fuzz::Check(list.GetCount() == blocks.size() + 2);
+  uint64_t want = 0;
+  for (const Block& b : blocks) want += b.bytes.size();
+  fuzz::Check(total == want);
+
+  // Last writer wins, as block building copies the records in file order.
+  std::map<uint32_t, uint8_t> flash;
+  for (const Block& b : blocks) {
+    for (size_t i = 0; i < b.bytes.size(); ++i) flash[static_cast<uint32_t>(b.address + i)] = b.bytes[i];
+  }
+  auto it = std::next(list.begin());
+  uint64_t low = UINT64_MAX, high = 0;
+  for (const Block& b : blocks) {
+    const CAddressData& r = **it++;
+    fuzz::Check(r.GetAddress() == b.address && r.GetLength() == b.bytes.size());
+    fuzz::Check(IsSameData(r, CAddressData(b.address, b.bytes.data(), b.bytes.size())));
+    if (!b.bytes.empty()) {
+      low = std::min<uint64_t>(low, b.address);
+      high = std::max<uint64_t>(high, uint64_t{b.address} + b.bytes.size());
+    }
+  }
+  if (low >= high || high - low > (1u << 20)) return;
+  CAddressData block(static_cast<uint32_t>(low), nullptr, static_cast<size_t>(high - low));
+  size_t covered = 0;
+  for (const auto& r : list) {
+    covered = std::max(covered, GetOverlap(block, *r));
+    CopyOverlap(block, *r);
+  }
+  fuzz::Check(covered > 0);
+  for (size_t i = 0; i < block.GetLength(); ++i) {
+    const auto at = flash.find(static_cast<uint32_t>(low + i));
+    fuzz::Check(block.GetData()[i] == (at == flash.end() ? 0xFF : at->second));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Input in(data, size);
+  if (in.U8() % 2 == 0) {
+    ReadText(in.Text(in.Left()));
+  } else {
+    RoundTrip(in);
+  }
+  return 0;
+}
