@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "svctool/common/ModulePath.h"
 #include "tests/svctool/loc/LocalisationTest.h"
@@ -60,4 +62,21 @@ TEST(Localisation, GivesLengthThenTextInTheCurrentLanguage) {
     EXPECT_STREQ(GetLocText(buffer.data(), buffer.size(), c.source), c.expected);
     EXPECT_EQ(GetLocString(c.source), c.expected);
   }
+}
+
+// Worker threads post localised progress texts while the user-interface thread looks up its own.
+TEST(Localisation, ThreadsLookingUpAtOnceAllSeeTheFilesTexts) {
+  LocMachine machine;
+  SetLocLanguage(1031);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&wrong] {
+      for (int i = 0; i < 200; ++i) {
+        if (GetLocString("Cancel") != "Abbrechen" || GetLocString("Only English") != "Only English") ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
