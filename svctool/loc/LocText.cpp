@@ -1,8 +1,12 @@
 #include "svctool/loc/LocText.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "svctool/loc/LocFormat.h"
 
@@ -87,15 +91,26 @@ std::string DecodeLocEscapes(std::string_view line) {
 }
 
 bool CLocRaw::LoadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  if (size <= 0 || static_cast<uint64_t>(size) > kMaxLocFileBytes) return false;
-  file.seekg(0);
-  std::vector<char> bytes(static_cast<size_t>(size));
-  if (!file.read(bytes.data(), size)) return false;
-  return SetBytes(bytes.data(), bytes.size());
+  // Without blocking: a pipe or device planted under the file's name must not stop the tool.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  std::vector<char> bytes;
+  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+            static_cast<uint64_t>(info.st_size) <= kMaxLocFileBytes;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);  // a file that shrank while read is taken as far as it reached
+  }
+  ::close(fd);
+  return ok && SetBytes(bytes.data(), bytes.size());
 }
 
 bool CLocRaw::SetBytes(const void* data, size_t size) {

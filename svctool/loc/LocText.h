@@ -19,7 +19,8 @@ class CLocRaw {
  public:
   static constexpr int kEnd = 1000;
 
-  // False when the file cannot be opened, is empty or larger than kMaxLocFileBytes.
+  // False when the file cannot be opened, is no regular file, is empty or larger than
+  // kMaxLocFileBytes.
   bool LoadFile(const std::string& path);
   // The bytes as read from a file; a leading byte-order mark FF FE is dropped. False when empty.
   bool SetBytes(const void* data, size_t size);

@@ -2,6 +2,7 @@
 // table and the look-up with its language fallback, from files written as translators write them.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -112,6 +113,10 @@ TEST(LocText, RefusesFilesItCannotReadAndKeepsSourcesForUnusableOnes) {
   EXPECT_EQ(table.Load((root.Root() / "empty.LOC").string()), 0);
   WriteFile(root.Root() / "huge.LOC", std::string(kMaxLocFileBytes + 2, 'a'));
   EXPECT_EQ(table.Load((root.Root() / "huge.LOC").string()), 0);
+  std::filesystem::create_directory(root.Root() / "folder.LOC");
+  EXPECT_EQ(table.Load((root.Root() / "folder.LOC").string()), 0);
+  ASSERT_EQ(::mkfifo((root.Root() / "pipe.LOC").c_str(), 0600), 0);
+  EXPECT_EQ(table.Load((root.Root() / "pipe.LOC").string()), 0);  // and returns at once
   EXPECT_FALSE(table.IsLoaded());
   EXPECT_EQ(table.Translate("Cancel", 1031), "Cancel");
 
