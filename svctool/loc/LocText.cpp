@@ -104,6 +104,7 @@ bool CLocRaw::LoadFile(const std::string& path) {
     while (done < bytes.size()) {
       const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
