@@ -531,10 +531,31 @@ def srecord():
           block(3, 0x8020, range(100, 140)))
     write("srecord", "blocks_apart", b"\x01" + block(3, 0x10000000, range(250)) + block(3, 0x10000100, [1]) +
           block(1, 0xFFF0, [2] * 16))
+def toolloc():
+    """The service tool's localisation files: UTF-16LE lines, a language table, translation blocks."""
+    def loc(lines, end="\r\n", bom=True):
+        return (b"\xff\xfe" if bom else b"") + "".join(line + end for line in lines).encode("utf-16-le")
+
+    table = ["' comment", "; comment", "1033=English", "1031=German", "1041=Japanese", "3082=Spanish", "0=None", ""]
+    blocks = ["English=Cancel", "German=Abbrechen", "Japanese=\u30ad\u30e3\u30f3\u30bb\u30eb", "",
+              "English=Line one\\nLine two", "Japanese=a\\nb", "",
+              "English=%d of %s pages", "German=%d von %s Seiten", "Japanese=%s no %d", "",
+              "English=MS Sans Serif/8", "German=Arial/9", "Japanese=MS UI Gothic", ""]
+    write("toolloc", "crlf", loc(table + blocks))
+    write("toolloc", "lf_no_mark", loc(table + blocks, "\n", False))
+    write("toolloc", "nul_ends", loc(table + blocks, "\0"))
+    write("toolloc", "no_language_table", loc(blocks))
+    write("toolloc", "escapes_at_ends", loc(table + ["English=a\\", "German=\\\\n\\t\\\"", ""]))
+    write("toolloc", "odd_and_surrogates",
+          b"\xff\xfe" + "1033=English\n1031=German\n\nEnglish=Cancel\nGerman=".encode("utf-16-le") +
+          b"\x00\xd8\x41\x00\x00\xdc\x0d")
+    write("toolloc", "ansi", "\r\n".join(table + blocks).encode("latin-1", "replace"))
+    write("toolloc", "long_line", loc(table + ["English=Cancel", "German=" + "x" * 5000, ""]))
 
 
 def main():
     versionrecord()
+    toolloc()
     for make in (jobpipes, simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
                  profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
                  presetfile, lightcurve, picture, traysheets, vspages, wirepages, messengerblock, accesscodes, srecord):
