@@ -272,9 +272,10 @@ void CSumBuf::Stretch(size_t n) {
     m_Sums.assign(n, 0);
     return;
   }
-  const std::vector<uint32_t> counts = DistributeItems(n, m_Sums.size());
+  // Reserved first: a size no memory holds fails here, before a distribution over it.
   std::vector<uint32_t> out;
   out.reserve(n);
+  const std::vector<uint32_t> counts = DistributeItems(n, m_Sums.size());
   for (size_t j = 0; j < m_Sums.size(); ++j) out.insert(out.end(), counts[j], m_Sums[j]);
   m_Sums = std::move(out);
 }

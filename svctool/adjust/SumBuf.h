@@ -4,9 +4,9 @@
 // that went into them. Every sensor adjustment and the tool's level monitors work on these.
 //
 // Contract:
-// - Sums wrap at 2^32 as the device's tools always did (a column of 16-bit samples holds 65537
-//   lines); the derived values (averages, rounded divisions, the floor comparison) are computed
-//   wide, so they never wrap.
+// - Sums and their products wrap at 2^32 (a column of 16-bit samples holds 65537 lines); the
+//   derived values (averages, rounded divisions, the floor comparison) are computed wide, so they
+//   never wrap.
 // - Element-wise operations between two buffers work on the elements both have; the rest of this
 //   buffer stays as it is. Only Add sizes an empty buffer first.
 // - Line data comes as a span; a line or block that the span does not hold throws

@@ -113,9 +113,9 @@ TEST(SumBuf, ElementWiseArithmetic) {
     Op op;
     Sums a;
     int aLines;
-    Sums b;  // the other buffer
-    int bLines;
-    uint32_t k;  // the factor, divisor or floor
+    Sums b = {};  // the other buffer
+    int bLines = 0;
+    uint32_t k = 0;  // the factor, divisor or floor
     Sums expected;
     int expectedLines;
   };
