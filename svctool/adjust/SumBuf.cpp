@@ -27,9 +27,21 @@ void CheckBlock(size_t available, size_t used, size_t stride, int lines) {
   if (last * stride + used > available) throw std::out_of_range("sum buffer: lines reach past the block");
 }
 
+// Sixteen columns a step, so that the compiler turns each step into a few vector adds.
 template <typename Sample>
-void AddSamples(uint32_t* sums, const Sample* line, size_t n) {
-  for (size_t i = 0; i < n; ++i) sums[i] += line[i];
+void AddSamples(uint32_t* __restrict sums, const Sample* __restrict line, size_t n) {
+  constexpr size_t kStep = 16;
+  size_t i = 0;
+  for (; i + kStep <= n; i += kStep) {
+    for (size_t k = 0; k < kStep; ++k) sums[i + k] += line[i + k];
+  }
+  for (; i < n; ++i) sums[i] += line[i];
+}
+
+// Adds `lines` lines, `stride` samples apart.
+template <typename Sample>
+void AddBlock(uint32_t* sums, const Sample* first, size_t n, size_t stride, int lines) {
+  for (int line = 0; line < lines; ++line) AddSamples(sums, first + static_cast<size_t>(line) * stride, n);
 }
 
 // Max and min of a range, with the values an empty range gives.
@@ -91,10 +103,9 @@ void CSumBuf::AddLine8(std::span<const uint8_t> bytes, size_t n) { AddLines8(byt
 void CSumBuf::AddLines8(std::span<const uint8_t> bytes, size_t n, size_t stride, int lines) {
   const size_t used = std::min(n, m_Sums.size());
   CheckBlock(bytes.size(), used, stride, lines);
-  for (int line = 0; line < lines; ++line) {
-    AddSamples(m_Sums.data(), bytes.data() + static_cast<size_t>(line) * stride, used);
-    m_LineCount = ClampCount(int64_t{m_LineCount} + 1);
-  }
+  if (lines <= 0) return;
+  AddBlock(m_Sums.data(), bytes.data(), used, stride, lines);
+  m_LineCount = ClampCount(int64_t{m_LineCount} + lines);
 }
 
 void CSumBuf::AddLine16(std::span<const uint16_t> words, size_t n) { AddLines16(words, n, 0, 1); }
@@ -104,10 +115,9 @@ void CSumBuf::AddLines16(std::span<const uint16_t> words, size_t n, size_t strid
   const size_t stride = strideBytes / sizeof(uint16_t);
   const size_t used = std::min(n, m_Sums.size());
   CheckBlock(words.size(), used, stride, lines);
-  for (int line = 0; line < lines; ++line) {
-    AddSamples(m_Sums.data(), words.data() + static_cast<size_t>(line) * stride, used);
-    m_LineCount = ClampCount(int64_t{m_LineCount} + 1);
-  }
+  if (lines <= 0) return;
+  AddBlock(m_Sums.data(), words.data(), used, stride, lines);
+  m_LineCount = ClampCount(int64_t{m_LineCount} + lines);
 }
 
 void CSumBuf::Add(const CSumBuf& other) {

@@ -87,6 +87,37 @@ TEST(SumBuf, AddsEightAndSixteenBitLines) {
   EXPECT_THAT(Elements(b16), ElementsAre(4063, 2, 21846, 16293));  // (s + 1) / 3
 }
 
+// The summing works many columns a step: every width, cut anywhere, gives the plain column sums.
+TEST(SumBuf, AddedLinesMatchAPlainSumAtEveryWidth) {
+  constexpr int kLines = 3;
+  constexpr size_t kStride = 53;
+  std::vector<uint8_t> bytes(kStride * kLines);
+  std::vector<uint16_t> words(kStride * kLines);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 11);
+    words[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  }
+  for (size_t size = 0; size <= 50; ++size) {
+    for (const size_t n : {size_t{0}, size / 2, size, size + 3}) {
+      Sums plain8(size, 1), plain16(size, 1);
+      for (size_t line = 0; line < kLines; ++line) {
+        for (size_t i = 0; i < std::min(n, size); ++i) {
+          plain8[i] += bytes[line * kStride + i];
+          plain16[i] += words[line * kStride + i];
+        }
+      }
+      CSumBuf b8(size), b16(size);
+      b8.Fill(1);
+      b16.Fill(1);
+      b8.AddLines8(bytes, n, kStride, kLines);
+      b16.AddLines16(words, n, kStride * 2, kLines);
+      ASSERT_EQ(Elements(b8), plain8) << size << " columns, " << n << " samples";
+      ASSERT_EQ(Elements(b16), plain16) << size << " columns, " << n << " samples";
+      ASSERT_EQ(b8.GetLineCount(), kLines);
+    }
+  }
+}
+
 TEST(SumBuf, LinesPastTheBlockAreRefusedWhole) {
   const std::vector<uint8_t> bytes(9, 1);
   CSumBuf b8(4);
