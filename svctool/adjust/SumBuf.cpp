@@ -17,7 +17,7 @@ int ClampCount(int64_t lines) {
   return static_cast<int>(std::clamp<int64_t>(lines, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// The samples a block of `lines` lines of `used` samples, `stride` samples apart, reaches.
+// Throws unless the span holds `lines` lines of `used` samples, `stride` samples apart.
 void CheckBlock(size_t available, size_t used, size_t stride, int lines) {
   if (lines <= 0 || used == 0) return;
   const size_t last = static_cast<size_t>(lines - 1);
