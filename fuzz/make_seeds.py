@@ -554,11 +554,10 @@ def toolloc():
 
 
 def main():
-    versionrecord()
-    toolloc()
     for make in (jobpipes, simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
                  profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
-                 presetfile, lightcurve, picture, traysheets, vspages, wirepages, messengerblock, accesscodes, srecord):
+                 presetfile, lightcurve, picture, traysheets, vspages, wirepages, messengerblock, accesscodes, srecord,
+                 versionrecord, toolloc):
         make()
     return 0
 
