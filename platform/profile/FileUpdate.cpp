@@ -177,9 +177,9 @@ FileUpdateLock::~FileUpdateLock() {
   if (m_Fd >= 0) close(m_Fd);  // closing releases the flock
 }
 
-int ReplaceFile(const fs::path& path, std::string_view content, bool sync) {
+int ReplaceFile(const fs::path& path, std::string_view content, bool sync, unsigned newFileMode) {
   RemoveOrphanTempsOf(path);
-  mode_t mode = kNewFileMode;  // less the umask, by open()
+  mode_t mode = static_cast<mode_t>(newFileMode & 0755);  // less the umask, by open()
   bool keepMode = false;
   struct stat st {};
   if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {

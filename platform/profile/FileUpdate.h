@@ -45,11 +45,12 @@ class FileUpdateLock {
 // Replaces the file by `content`: written to a temporary file in the same folder (synced to disk
 // first when `sync`), renamed over the file. Readers never see a partial file; like Windows, a
 // plain write leaves it to the system when the data reaches the disk. A link at the place is
-// replaced, not followed. The file keeps its permission bits; a new one gets 0644 less the umask
-// (never writable by others, whatever the umask). The temporary file is "<name>.<pid>-<n>-<n>.tmp";
-// those of this path whose writer no longer runs (killed before its rename) are removed first.
-// Returns 0 or an errno.
-int ReplaceFile(const std::filesystem::path& path, std::string_view content, bool sync = false);
+// replaced, not followed. The file keeps its permission bits; a new one gets `newFileMode` (0644 by
+// default) less the umask (never writable by others, whatever the umask). The temporary file is
+// "<name>.<pid>-<n>-<n>.tmp"; those of this path whose writer no longer runs (killed before its
+// rename) are removed first. Returns 0 or an errno.
+int ReplaceFile(const std::filesystem::path& path, std::string_view content, bool sync = false,
+                unsigned newFileMode = 0644);
 // A new temporary file beside `path`, for a writer that renames it into place: "<name>.<pid>-<n>-<n>.tmp",
 // created exclusively (nothing at the name is followed), read-write, with `mode` less the umask.
 // The descriptor (closed on exec), or -1 with errno.

@@ -217,7 +217,11 @@ LONG UpdateStore(Root root, const std::function<LONG(Store&, uint32_t&)>& change
   // The folder may allow the rename while the store itself is read-only: honour the file's mode.
   if (stamp.exists && access(path.c_str(), W_OK) != 0) return FromErrno(errno);
   store.generation += std::max<uint32_t>(changes, 1);
-  if (const int error = ReplaceFile(path, registry::SerializeStore(store)); error != 0) return FromErrno(error);
+  // The user's store holds the user's own secrets (a tool's stored access code): nobody else reads it.
+  const unsigned newFileMode = root == kCurrentUser ? 0600 : 0644;
+  if (const int error = ReplaceFile(path, registry::SerializeStore(store), false, newFileMode); error != 0) {
+    return FromErrno(error);
+  }
   CachedStore& cached = g_cache[path.string()];
   int fd = -1;
   cached.valid = ReadStore(path, cached.stamp, nullptr, &fd);
@@ -653,6 +657,13 @@ LONG SetDword(HKEY key, std::string_view name, DWORD value) {
 
 LONG SetQword(HKEY key, std::string_view name, QWORD value) {
   return RegSetValueExA(key, std::string(name).c_str(), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&value), 8);
+}
+
+bool IsStorePrivate(HKEY root) {
+  if (root != HKEY_CURRENT_USER && root != HKEY_LOCAL_MACHINE) return false;
+  struct stat st {};
+  if (lstat(StorePath(root == HKEY_LOCAL_MACHINE ? kLocalMachine : kCurrentUser).c_str(), &st) != 0) return false;
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
 void SetRootReadOnly(HKEY root, bool readOnly) {

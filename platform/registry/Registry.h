@@ -149,6 +149,10 @@ LONG SetString(HKEY key, std::string_view name, std::string_view value, DWORD ty
 LONG SetDword(HKEY key, std::string_view name, DWORD value);
 LONG SetQword(HKEY key, std::string_view name, QWORD value);
 
+// Whether the root's store is a regular file of this user that nobody else may read or write (the
+// user's store is made so); false when it does not exist yet.
+bool IsStorePrivate(HKEY root);
+
 // Makes a root refuse every change with ERROR_ACCESS_DENIED in this process, as for a user
 // without the right to write there (tests run as any user, root included).
 void SetRootReadOnly(HKEY root, bool readOnly);

@@ -1,6 +1,7 @@
 #include "svctool/app/BriskoToolApp.h"
 
 #include "platform/folders/Folders.h"
+#include "platform/registry/Registry.h"
 #include "svctool/app/AccessLevel.h"
 #include "svctool/common/ModulePath.h"
 #include "svctool/common/ProfileArchive.h"
@@ -40,7 +41,12 @@ int32_t CBriskoToolApp::LogIn(int input, std::string& problem) {
   const brisko::LogInSources sources{
       .keyFile = brisko::KeyFilePath(GetModuleFilePath()),
       .profileKey =
-          [] {
+          []() -> std::string {
+            // A stored code is taken only from a profile nobody else can read.
+            if (!platform::registry::IsStorePrivate(platform::HKEY_CURRENT_USER)) {
+              WriteToolLog("The profile's Key is not used: the user's registry can be read by others.\n");
+              return {};
+            }
             COxaArchiveString key;
             return GetProfileArchiveString(key, kSection, "Key", "");
           },

@@ -101,7 +101,7 @@ TEST(FileUpdate, WhatTheStandInsCreateIsNotOpenedUpByAnEmptyUmask) {
       {folders::WindowsDir() / "setscan.ini", 0644},
       {folders::WindowsDir() / "setscan.ini.lock", 0644},
       {folders::RegistryDir(), 0755},
-      {folders::RegistryDir() / "HKEY_CURRENT_USER", 0644},
+      {folders::RegistryDir() / "HKEY_CURRENT_USER", 0600},  // the user's own values, secrets included
       {folders::CommonAppData() / "Tarvo", 0755},
       {folders::CommonAppData() / "Tarvo" / "M470", 0755},
       {folders::TempDir(), 0700},

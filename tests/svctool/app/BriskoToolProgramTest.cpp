@@ -109,6 +109,19 @@ TEST_F(ToolProgram, TheProfilesKeyIsTakenWhenThereIsNoKeyFile) {
   EXPECT_THAT(run.errors, HasSubstr("checker"));
 }
 
+TEST_F(ToolProgram, AProfileOthersCanReadGivesNoKey) {
+  ASSERT_TRUE(GetToolProfile().WriteProfileString("General", "Key", "walrus"));
+  const std::filesystem::path store = platform::folders::RegistryDir() / "HKEY_CURRENT_USER";
+  ASSERT_EQ(std::filesystem::status(store).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(store, std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  // The checker's code in the profile (which may not read the counters) is passed over: the
+  // administrator's typed one is taken.
+  const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "narwhal\n");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+}
+
 TEST_F(ToolProgram, ADeviceErrorEndsWithItsText) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--not-ready"}));
