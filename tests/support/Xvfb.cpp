@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,8 @@
 #include <random>
 #include <sstream>
 #include <thread>
+
+#include "tests/support/ChildProcess.h"
 
 extern char** environ;
 
@@ -53,20 +54,12 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& args) {
 }
 
 // Spawns `program` with the descriptors given for its standard input, output and error (and
-// `extra` as descriptor 3 when not -1). -1 when it cannot start.
+// `extra` as descriptor 3 when not -1), tied to this thread. -1 when it cannot start.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int in, int out, int err,
             char** environment, int extra = -1) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in, 0);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_adddup2(&actions, err, 2);
-  if (extra >= 0) posix_spawn_file_actions_adddup2(&actions, extra, 3);
-  std::vector<char*> argv = ArgumentVector(args);
-  pid_t pid = -1;
-  const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment);
-  posix_spawn_file_actions_destroy(&actions);
-  return failed ? -1 : pid;
+  std::vector<ChildFd> fds = {{.child = 0, .parent = in}, {.child = 1, .parent = out}, {.child = 2, .parent = err}};
+  if (extra >= 0) fds.push_back({.child = 3, .parent = extra});
+  return SpawnTied(program, args, fds, environment);
 }
 
 // Waits for a process with a real-time limit (a guard, not a measurement); kills it after that.
