@@ -421,14 +421,21 @@ bool XWindowRect(unsigned long window, platform::ui::RECT* rect) {
   return true;
 }
 
+namespace {
+
+ToolRun ScreenshotRun(const platform::ui::RECT& rect, const std::string& pngPath) {
+  return RunTools({{"xwd", "-root", "-silent"},
+                   {"xwdtopnm", "-quiet"},
+                   {"pnmcut", "-left", std::to_string(rect.left), "-top", std::to_string(rect.top), "-width",
+                    std::to_string(rect.right - rect.left), "-height", std::to_string(rect.bottom - rect.top)},
+                   {"pnmtopng", "-quiet"}},
+                  pngPath);
+}
+
+}  // namespace
+
 bool XScreenshot(const platform::ui::RECT& rect, const std::string& pngPath) {
-  return ReportTool(RunTools({{"xwd", "-root", "-silent"},
-                              {"xwdtopnm", "-quiet"},
-                              {"pnmcut", "-left", std::to_string(rect.left), "-top", std::to_string(rect.top), "-width",
-                               std::to_string(rect.right - rect.left), "-height", std::to_string(rect.bottom - rect.top)},
-                              {"pnmtopng", "-quiet"}},
-                             pngPath),
-                    "taking a screenshot");
+  return ReportTool(ScreenshotRun(rect, pngPath), "taking a screenshot");
 }
 
 bool XScreenshotWindow(unsigned long window, const std::string& pngPath) {
@@ -548,9 +555,11 @@ bool XvfbTest::ExpectScreen(const platform::ui::RECT& rect, const RgbImage& expe
       [&] {
         RgbImage actual;
         std::string error;
-        if (!XScreenshot(rect, shot)) {
-          failed = true;
-          return true;
+        // The root window's image can be refused while a window changes on it (X error BadMatch):
+        // taken again, like a picture not shown yet.
+        if (const ToolRun run = ScreenshotRun(rect, shot); !run.ok) {
+          difference = "the screenshot failed: " + run.error;
+          return false;
         }
         if (!ReadPng(shot, &actual, &error)) {
           failed = true;
