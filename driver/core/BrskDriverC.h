@@ -208,6 +208,8 @@ class BrskDriverC : public OxaDriverC {
   bool IsAutoStartFeeding();
   // During a panel pre-scan: the stop code and flags, or the button's flags after a TEST UNIT READY.
   int32_t CheckPanelKeysDuringPrescan(uint32_t& flags);
+  // The pre-scan's cancel check, then the scanner's own Start and Stop buttons (PanelPrescan.cpp).
+  int32_t CheckPrescanCancel(uint32_t* keys) override;
 
  private:
   static int32_t DeviceWrite(const uint8_t* cdb, const uint8_t* data, uint32_t length, void* context);

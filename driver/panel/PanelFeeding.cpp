@@ -74,7 +74,10 @@ uint32_t OxaDriverC::WaitPanelFeeding(int32_t state, int32_t period) {
   VedAvaviC* panel = Panel();
   if (!panel) return kPanelKeyStop;
   PanelStateC& p = pM->m_Panel;
-  if (IsScanStopRequested() || pM->m_Spine.m_StopPending.load()) {
+  // A Stop pressed while the last sheet was scanned was taken from the panel by the page's stop
+  // check: it ends this wait, or the batch would wait for a key already pressed.
+  const bool stoppedDuringPage = m_StopAfterPage.exchange(false);
+  if (IsScanStopRequested() || pM->m_Spine.m_StopPending.load() || stoppedDuringPage) {
     // The cancel request stays: the batch then ends as cancelled, not as an ordinary end.
     SetScanStopRequest(false);
     return kPanelKeyStop;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,12 +20,15 @@
 #include "driver/OxaClassLib/CLargeBuffer.h"
 #include "driver/commands/CommandCore.h"
 #include "driver/commands/SenseTable.h"
+#include "driver/core/BrskDriverC.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
+#include "driver/core/WindowGuardC.h"
 #include "driver/panel/OperatorPanel.h"
 #include "driver/panel/PageImageBuffer.h"
 #include "driver/panel/PanelSettingsFiles.h"
+#include "driver/panel/PrescanRefusal.h"
 #include "driver/panel/VedAvaviC.h"
 #include "driver/scan/ScanSpineState.h"
 #include "framework/SDKErrors.h"
@@ -44,6 +48,10 @@ constexpr int32_t kPanelStateWaiting = 4;
 constexpr int32_t kNoCompression = 1;
 constexpr int32_t kProcessedLines = 0;
 constexpr int32_t kWhiteIsZero = 0;
+constexpr int32_t kCompressionJpeg = 6;
+// With panel feeding, this scan type re-samples a held page into the pre-scan's page.
+constexpr int32_t kScanTypeHeldPage = 2;
+constexpr int32_t kManualFeedPanel = 2;
 
 // The driver whose pre-scan runs: the panel's events are answered for it alone.
 std::atomic<OxaDriverC*> g_PrescanDriver{nullptr};
@@ -143,7 +151,41 @@ ToneMapC ToneFor(const TIP& page, const PrescanViewKeyC& wanted) {
                   page.PhotometricInterpretation == kWhiteIsZero);
 }
 
+// What this driver's pre-scan cannot show as the scan would deliver it, for the window selected:
+// a black-and-white or JPEG page keeps its levels whatever the view's brightness and contrast say;
+// hole removal, spread size, direction recognition and several windows per side need passes over
+// the page the view does not make. Empty when the pre-scan can run.
+std::string PrescanRefusalOfWindow(const OxaDriverC& driver) {
+  if (TagLong(driver, "BitsPerSample", 8) == 1) return "black-and-white pages";
+  if (TagLong(driver, "Compression") == kCompressionJpeg) return "JPEG pages";
+  if (TagOn(driver, "TagDeleteHole")) return "hole removal";
+  if (TagOn(driver, "TagSpreadSize")) return "spread size";
+  if (TagOn(driver, "RecognizeDirection")) return "direction recognition";
+  return {};
+}
+
+std::string PrescanRefusalOfDriver(OxaDriverC& driver) {
+  if (TagLong(driver, "WindowCountFront", 1) > 1 || TagLong(driver, "WindowCountBack", 0) > 1) {
+    return "more than one window on a side";
+  }
+  if (TagLong(driver, "ScanType") == kScanTypeHeldPage && TagLong(driver, "ManualFeedEx") == kManualFeedPanel) {
+    return "a held page re-sampled with panel feeding";
+  }
+  WindowGuardC guard(driver, 1);
+  if (std::string why = PrescanRefusalOfWindow(driver); !why.empty()) return why;
+  if (!IsDuplexScan(driver)) return {};
+  guard.Select(-1);
+  return PrescanRefusalOfWindow(driver);
+}
+
 }  // namespace
+
+void RefuseUnshownPrescan(OxaDriverC& driver) {
+  if (const std::string why = PrescanRefusalOfDriver(driver); !why.empty()) {
+    WriteTraceLogF("PanelPrescan: a pre-scan cannot show %s; refused", why.c_str());
+    TraceAndThrow("PanelPrescan.cpp", __LINE__, kErrBadValue);
+  }
+}
 
 // ---- The page buffer's view ----
 
@@ -236,6 +278,9 @@ int32_t OxaDriverC::PanelPrescan() {
   SettingsFileC settings(m.m_PrescanSettingsPath);
   int32_t result = 0;
   if (VedAvaviC* const panel = Panel()) {
+    // Refused before the sheet is read: a view that ignores a setting would show another page
+    // than the scan delivers.
+    RefuseUnshownPrescan(*this);
     PrescanRunC run(*this, m.m_Prescan);
     if (run.Refused()) TraceAndThrow("PanelPrescan.cpp", __LINE__, kErrBadValue);
     WriteTraceLog("m_pVedAvavi->Prescan start");
@@ -418,6 +463,15 @@ int32_t OxaDriverC::CheckPrescanCancel(uint32_t* keys) {
     return kErrCancelled;
   }
   return 0;
+}
+
+int32_t BrskDriverC::CheckPrescanCancel(uint32_t* keys) {
+  if (const int32_t cancelled = OxaDriverC::CheckPrescanCancel(keys); cancelled != 0) return cancelled;
+  // A press of the scanner's Start scans the sheet shown, its Stop cancels the pre-scan.
+  uint32_t flags = 0;
+  const int32_t checked = CheckPanelKeysDuringPrescan(flags);
+  if (keys) *keys = flags & (kPanelKeyStart | kPanelKeyStop);
+  return checked;
 }
 
 void OxaDriverC::ResetPageRecords() {

@@ -5,6 +5,8 @@
 #include "driver/commands/SenseTable.h"
 #include "driver/core/DriverTagValues.h"
 #include "driver/core/TraceLog.h"
+#include "driver/panel/PrescanRefusal.h"
+#include "driver/panel/VedAvaviC.h"
 #include "driver/scan/ScanSpineState.h"
 #include "driver/scan/SpineTags.h"
 #include "framework/SDKErrors.h"
@@ -31,6 +33,10 @@ enum ErrResult : int32_t {
 
 bool OxaDriverC::PageScanCommon(int32_t type) {
   ScanSpineC& s = pM->m_Spine;
+  // A pre-scan asked for with a setting its view cannot show is refused before a sheet moves.
+  if (TagOn(*this, "TagPreScan")) {
+    if (VedAvaviC* const panel = Panel(); panel && panel->GetWindowHandle(1) != 0) RefuseUnshownPrescan(*this);
+  }
   if (pM->m_ScannerSeparation.Get() == kSeparationNone && !IsScanStateSet(kScanStatePageProcessing) &&
       (GetPanelState(0) & kPanelNewFile)) {
     pM->m_ScannerSeparation.SetThisPage();

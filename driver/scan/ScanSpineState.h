@@ -18,7 +18,6 @@
 #include "driver/scan/BlankSkipParams.h"
 #include "driver/scan/ReSamplingDecision.h"
 
-class PageImageBufferC;
 class CMultiScanList;
 class CImageInfo;
 class CLargeBuffer;
@@ -196,6 +195,4 @@ struct ScanSpineC {
   bool m_MeasurementsCrossed = false;
   // The folded sheet's two sides are one image in the front buffer.
   bool m_SpreadMerged = false;
-  // The pre-scan's scratch page, only while the panel's pre-scan runs.
-  std::unique_ptr<PageImageBufferC> m_pPreScanBuffer;
 };

@@ -26,7 +26,9 @@ class IsisScanProcess {
   IsisScanProcess& operator=(const IsisScanProcess&) = delete;
 
   bool Started() const { return m_Pid > 0; }
-  ProgramRun Finish();
+  // Waits for its end; with a guard, one still running after `guardSeconds` is killed (a failed
+  // test, not a measurement) and its output says so.
+  ProgramRun Finish(int guardSeconds = 0);
   // Ends it at once (SIGKILL) and gives what it printed until then.
   ProgramRun Stop();
 

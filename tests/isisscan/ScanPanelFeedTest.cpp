@@ -144,6 +144,37 @@ double WedgeMean(const scantest::ReadBack& page, double dpi) {
   return n ? sum / static_cast<double>(n) : -1;
 }
 
+// Stop pressed as soon as the sheet leaves the wait, while it is scanned: the batch ends after that
+// sheet instead of waiting for the next one.
+TEST_F(ScanPanelFeed, AStopPressedWhileTheSheetIsScannedEndsTheBatchAfterIt) {
+  const fs::path out = m_Device.Root() / "out";
+  fs::create_directory(out);
+  const auto sheet = m470sim::scan::ParseTraySheets(kSheet, 1);
+  ASSERT_TRUE(sheet && sheet->size() == 1);
+  DialogScript person;
+  UntilWaiting(person, true).Call([this, &sheet](HWND) { m_Device.Device().LoadSheet(sheet->front()); });
+  person.Click(vedavavi::kStart);
+  UntilWaiting(person, false).Click(vedavavi::kStop);
+  RegisterDialogScript("NORMALDIALOG", person);
+  const scantest::InProcessDevice::Run run = m_Device.RunIsisScan(GrayPages(out));
+  EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
+  EXPECT_EQ(scantest::Names(out).size(), 1u) << run.out;
+}
+
+// The application's cancel (isis-scan's Ctrl-C) while the panel waits for a sheet ends the wait and
+// the batch, as cancelled.
+TEST_F(ScanPanelFeed, TheApplicationsCancelEndsTheWait) {
+  const fs::path out = m_Device.Root() / "out";
+  fs::create_directory(out);
+  DialogScript person;
+  UntilWaiting(person, true).Call([](HWND) { isisscan::g_StopRequested = true; });
+  RegisterDialogScript("NORMALDIALOG", person);
+  const scantest::InProcessDevice::Run run = m_Device.RunIsisScan(GrayPages(out));
+  isisscan::g_StopRequested = false;
+  EXPECT_EQ(run.exitCode, isisscan::kExitCancelled) << run.out;
+  EXPECT_EQ(scantest::Names(out).size(), 0u) << run.out;
+}
+
 // One batch of two sheets: between them the person raises the brightness on the panel, and the
 // second sheet (each of its sides in duplex) comes out brighter than the first.
 TEST_F(ScanPanelFeed, ABrightnessRaisedBetweenTwoPagesOfOneBatchBrightensTheNextPage) {
@@ -184,11 +215,13 @@ TEST_F(ScanPanelFeed, ABrightnessRaisedBetweenTwoPagesOfOneBatchBrightensTheNext
 
 // ---- a real panel under Xvfb, isis-scan run as a program ----
 
-class ScanPanelFeedXvfb : public m470test::XvfbTest {};
+class ScanPanelFeedXvfb : public m470test::XvfbTest {
+ protected:
+  // Far above an honest batch of one sheet: a program still running then waits for a key it lost.
+  static constexpr int kGuardSeconds = 90;
+};
 
 TEST_F(ScanPanelFeedXvfb, APersonPressesStartOnTheRealPanelAndTheSheetIsScanned) {
-  // At times its Xvfb process hangs and leaves a simulator holding the test's output open.
-  GTEST_SKIP() << "held back until the hang in its Xvfb process is found";
   if (!InXvfbProcess()) {
     // Headless: the scanner's name and where Start and Stop lie on the waiting panel.
     scantest::InProcessDevice device("");
@@ -252,8 +285,9 @@ TEST_F(ScanPanelFeedXvfb, APersonPressesStartOnTheRealPanelAndTheSheetIsScanned)
   ASSERT_EQ(simtest::RunSimulator({std::string("--load=") + kSheet}).exitCode, 0);
   m470test::XClick(shown.left + start.x, shown.top + start.y);
   EXPECT_TRUE(WaitUntil([&] { return scantest::Names(out).size() == 1; })) << "the sheet laid in is scanned";
+  // Pressed while the sheet may still be in the scan: the batch ends after it all the same.
   m470test::XClick(shown.left + stop.x, shown.top + stop.y);
-  const isistest::ProgramRun run = program.Finish();
+  const isistest::ProgramRun run = program.Finish(kGuardSeconds);
   EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
   EXPECT_EQ(scantest::Names(out).size(), 1u) << run.out;
 }

@@ -34,6 +34,8 @@ using namespace platform::ui;
 
 enum : uint16_t {
   kBitsPerSample = 258,
+  kRecognizeDirection = 1840,
+  kDeleteHole = 1891,
   kXResolution = 282,
   kYResolution = 283,
   kPreScan = 1807,
@@ -47,6 +49,8 @@ constexpr uint8_t kImageData = 0x00;
 constexpr uint8_t kOpObjectPosition = 0x31;
 // The pre-scan's cancel, as the application gets it.
 constexpr int32_t kUserCancelled = -4526;
+// A pre-scan the driver cannot make as asked.
+constexpr int32_t kRefused = -4501;
 
 class ScanPrescan : public scantest::InProcessScanner {
  protected:
@@ -240,6 +244,21 @@ TEST_F(ScanPrescan, SettingsBackLeavesTheBatchGoingAndNoSettingsFile) {
   EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
 }
 
+// The settings brought back from the view (brightness raised there) reach the sheet the device reads
+// next; the sheet pre-scanned comes from the buffer as it was read.
+TEST_F(ScanPrescan, SettingsBroughtBackReachTheNextSheetRead) {
+  DialogScript brighter;
+  brighter.Click(vedavavi::kBrightnessValue);
+  for (int i = 0; i < kBrighterSteps; ++i) brighter.Key(VK_RIGHT);
+  brighter.Click(vedavavi::kPrescanSettingsBack);
+  RegisterDialogScript("PRESCANDIALOG", brighter);
+  const double asRead = NextPageLightness(m_Host);
+  const double next = NextPageLightness(m_Host);
+  ASSERT_GE(asRead, 0);
+  ASSERT_GE(next, 0);
+  EXPECT_GT(next, asRead + kSameLightness) << "the next sheet is read at the brightness brought back";
+}
+
 // The settings the panel keeps from a change made there outlive a pre-scan: Stop on the panel
 // afterwards still brings back the brightness from before the change, and then no file is left.
 TEST_F(ScanPrescan, APrescanKeepsThePanelsKeptSettingsForStop) {
@@ -277,5 +296,51 @@ TEST_F(ScanPrescan, APrescanKeepsThePanelsKeptSettingsForStop) {
   EXPECT_EQ(stopped, before) << "Stop brought the brightness back";
   EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
 }
+
+// The scanner's own Start, pressed while the view shows the sheet, scans it from the buffer.
+TEST_F(ScanPrescan, TheScannersStartButtonScansTheSheetShownFromTheBuffer) {
+  size_t readsShown = 0;
+  RegisterDialogScript("PRESCANDIALOG", DialogScript().Call([&](HWND) {
+    readsShown = ImageReads();
+    ASSERT_TRUE(Device().PressButton(m470sim::PanelKey::Start));
+  }));
+  const ReadUntilFailure first = ReadPagesUntilFailure(1);
+  EXPECT_EQ(first.failure, 0);
+  EXPECT_EQ(first.whole, 1);
+  EXPECT_GT(readsShown, 0u);
+  EXPECT_EQ(ImageReads(), readsShown) << "the page came from the buffer";
+  EXPECT_EQ(Device().SheetsInTray(), 1u) << "one sheet fed";
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
+}
+
+// A setting whose effect the view cannot show: the pre-scan is refused before the sheet is read.
+struct UnshownSetting {
+  const char* what;
+  uint16_t tag;
+  int32_t value;
+};
+
+class ScanPrescanRefused : public ScanPrescan, public testing::WithParamInterface<UnshownSetting> {};
+
+TEST_P(ScanPrescanRefused, BeforeTheSheetIsRead) {
+  const UnshownSetting& c = GetParam();
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(c.tag, 0), c.value), 0);
+  ASSERT_EQ(Long(c.tag), c.value);
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
+  // A view shown all the same is cancelled: the case then fails instead of waiting.
+  RegisterDialogScript("PRESCANDIALOG", DialogScript().Click(IDCANCEL));
+  const ReadUntilFailure pages = ReadPagesUntilFailure(1);
+  EXPECT_EQ(pages.whole, 0);
+  EXPECT_EQ(pages.failure, kRefused);
+  EXPECT_EQ(ImageReads(), 0u) << "no sheet read";
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ScanPrescanRefused,
+    testing::Values(UnshownSetting{.what = "BlackAndWhite", .tag = kBitsPerSample, .value = 1},
+                    UnshownSetting{.what = "HoleRemoval", .tag = kDeleteHole, .value = 1},
+                    UnshownSetting{.what = "DirectionRecognition", .tag = kRecognizeDirection, .value = 1}),
+    [](const testing::TestParamInfo<UnshownSetting>& info) { return std::string(info.param.what); });
 
 }  // namespace

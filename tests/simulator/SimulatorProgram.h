@@ -5,27 +5,30 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSysroot.h"
-
-extern char** environ;
 
 namespace simtest {
 
 inline std::string SimulatorPath() { return (m470test::TestSysroot::StageDir() / "bin" / "m470-simulator").string(); }
 
 // Starts the program with `args`, its descriptors `childFds` each bound to a new pipe whose read
-// end is returned in readEnds. The child's pid, or -1.
+// end is returned in readEnds; its standard descriptors not among them are this process's. It
+// ends with the thread that started it. The child's pid, or -1.
 inline pid_t SpawnWithPipes(const std::vector<std::string>& args, const std::vector<int>& childFds,
                             std::vector<int>* readEnds) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
+  std::vector<m470test::ChildFd> fds;
+  for (int standard : {0, 1, 2}) {
+    if (std::find(childFds.begin(), childFds.end(), standard) == childFds.end()) fds.push_back({standard, standard});
+  }
   std::vector<int> writeEnds;
   readEnds->clear();
   for (int childFd : childFds) {
@@ -33,18 +36,13 @@ inline pid_t SpawnWithPipes(const std::vector<std::string>& args, const std::vec
     if (pipe2(p, O_CLOEXEC) != 0) break;
     readEnds->push_back(p[0]);
     writeEnds.push_back(p[1]);
-    posix_spawn_file_actions_adddup2(&actions, p[1], childFd);
+    fds.push_back({childFd, p[1]});
   }
   const std::string program = SimulatorPath();
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
   pid_t pid = -1;
-  if (writeEnds.size() != childFds.size() ||
-      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-    pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  if (writeEnds.size() == childFds.size()) pid = m470test::SpawnTied(program, argv, fds);
   for (int fd : writeEnds) close(fd);
   if (pid < 0) {
     for (int fd : *readEnds) close(fd);

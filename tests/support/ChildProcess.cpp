@@ -1,5 +1,8 @@
 #include "tests/support/ChildProcess.h"
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,7 +10,90 @@
 #include <csignal>
 #include <cstdio>
 
+extern char** environ;
+
 namespace m470test {
+
+namespace {
+
+// Closes the descriptors from `first` to `last` (inclusive).
+void CloseRange(int first, int last) {
+  if (first > last) return;
+  if (syscall(SYS_close_range, static_cast<unsigned>(first), static_cast<unsigned>(last), 0u) == 0) return;
+  for (int fd = first; fd <= last && fd < 65536; ++fd) close(fd);
+}
+
+constexpr size_t kMaxChildFds = 16;
+
+}  // namespace
+
+pid_t SpawnTied(const std::string& program, const std::vector<std::string>& args, const std::vector<ChildFd>& fds,
+                char** environment) {
+  if (args.empty() || fds.size() > kMaxChildFds) return -1;
+  // Everything the child needs is made before the fork: between fork and exec it only calls the
+  // kernel.
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  char** const envp = environment ? environment : environ;
+  int highest = 2;
+  for (const ChildFd& fd : fds) highest = fd.child > highest ? fd.child : highest;
+  // The child reports a failed exec here; a successful one closes it.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  const pid_t parent = getpid();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Tied first; a parent that ended before that leaves the child to end itself.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+      const int error = errno ? errno : ECHILD;
+      if (write(report[1], &error, sizeof error) < 0) _exit(127);
+      _exit(127);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Every source moves above every target first, so that no copy overwrites a source still to come.
+    const int reportFd = fcntl(report[1], F_DUPFD_CLOEXEC, highest + 1);
+    int moved[kMaxChildFds];
+    for (size_t i = 0; i < fds.size(); ++i) {
+      moved[i] = fcntl(fds[i].parent, F_DUPFD, highest + 1);
+      if (reportFd < 0 || moved[i] < 0) _exit(127);
+    }
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (dup2(moved[i], fds[i].child) < 0) _exit(127);
+    }
+    // Nothing else is inherited: a pipe of the test runner's kept open by a helper keeps it waiting.
+    CloseRange(highest + 1, reportFd - 1);
+    CloseRange(reportFd + 1, ~0u >> 1);
+    for (int fd = 0; fd <= highest; ++fd) {
+      bool wanted = false;
+      for (size_t i = 0; i < fds.size(); ++i) wanted = wanted || fds[i].child == fd;
+      if (!wanted) close(fd);
+    }
+    execve(program.c_str(), argv.data(), envp);
+    const int error = errno;
+    if (write(reportFd, &error, sizeof error) < 0) _exit(127);
+    _exit(127);
+  }
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    return -1;
+  }
+  int error = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got == 0) return pid;
+  // Not started: the child is collected here.
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return -1;
+}
 
 ChildOutcome RunInChild(const std::function<int()>& body, unsigned guardSeconds) {
   std::fflush(nullptr);  // the child must not write the parent's buffered output again

@@ -6,8 +6,23 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace m470test {
+
+// A descriptor a spawned program gets: its number there and this process's descriptor it copies.
+struct ChildFd {
+  int child;
+  int parent;
+};
+
+// Starts `program` with `args` (args[0] included) and `environment` (nullptr: this process's), with
+// the descriptors `fds` and no other. The program is killed (SIGKILL) when the thread that started
+// it ends, so a test process that dies (its watchdog, a crash) never leaves a simulator, an X server
+// or a scan behind, holding the output pipe of whoever ran the test. Its pid, or -1.
+pid_t SpawnTied(const std::string& program, const std::vector<std::string>& args, const std::vector<ChildFd>& fds,
+                char** environment = nullptr);
 
 struct ChildOutcome {
   bool exited = false;  // the child returned from `body` (or called exit)

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +16,8 @@
 #include <random>
 #include <sstream>
 #include <thread>
+
+#include "tests/support/ChildProcess.h"
 
 extern char** environ;
 
@@ -53,20 +54,12 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& args) {
 }
 
 // Spawns `program` with the descriptors given for its standard input, output and error (and
-// `extra` as descriptor 3 when not -1). -1 when it cannot start.
+// `extra` as descriptor 3 when not -1), tied to this thread. -1 when it cannot start.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int in, int out, int err,
             char** environment, int extra = -1) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in, 0);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_adddup2(&actions, err, 2);
-  if (extra >= 0) posix_spawn_file_actions_adddup2(&actions, extra, 3);
-  std::vector<char*> argv = ArgumentVector(args);
-  pid_t pid = -1;
-  const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment);
-  posix_spawn_file_actions_destroy(&actions);
-  return failed ? -1 : pid;
+  std::vector<ChildFd> fds = {{.child = 0, .parent = in}, {.child = 1, .parent = out}, {.child = 2, .parent = err}};
+  if (extra >= 0) fds.push_back({.child = 3, .parent = extra});
+  return SpawnTied(program, args, fds, environment);
 }
 
 // Waits for a process with a real-time limit (a guard, not a measurement); kills it after that.
@@ -428,14 +421,21 @@ bool XWindowRect(unsigned long window, platform::ui::RECT* rect) {
   return true;
 }
 
+namespace {
+
+ToolRun ScreenshotRun(const platform::ui::RECT& rect, const std::string& pngPath) {
+  return RunTools({{"xwd", "-root", "-silent"},
+                   {"xwdtopnm", "-quiet"},
+                   {"pnmcut", "-left", std::to_string(rect.left), "-top", std::to_string(rect.top), "-width",
+                    std::to_string(rect.right - rect.left), "-height", std::to_string(rect.bottom - rect.top)},
+                   {"pnmtopng", "-quiet"}},
+                  pngPath);
+}
+
+}  // namespace
+
 bool XScreenshot(const platform::ui::RECT& rect, const std::string& pngPath) {
-  return ReportTool(RunTools({{"xwd", "-root", "-silent"},
-                              {"xwdtopnm", "-quiet"},
-                              {"pnmcut", "-left", std::to_string(rect.left), "-top", std::to_string(rect.top), "-width",
-                               std::to_string(rect.right - rect.left), "-height", std::to_string(rect.bottom - rect.top)},
-                              {"pnmtopng", "-quiet"}},
-                             pngPath),
-                    "taking a screenshot");
+  return ReportTool(ScreenshotRun(rect, pngPath), "taking a screenshot");
 }
 
 bool XScreenshotWindow(unsigned long window, const std::string& pngPath) {
@@ -555,9 +555,11 @@ bool XvfbTest::ExpectScreen(const platform::ui::RECT& rect, const RgbImage& expe
       [&] {
         RgbImage actual;
         std::string error;
-        if (!XScreenshot(rect, shot)) {
-          failed = true;
-          return true;
+        // The root window's image can be refused while a window changes on it (X error BadMatch):
+        // taken again, like a picture not shown yet.
+        if (const ToolRun run = ScreenshotRun(rect, shot); !run.ok) {
+          difference = "the screenshot failed: " + run.error;
+          return false;
         }
         if (!ReadPng(shot, &actual, &error)) {
           failed = true;
