@@ -21,6 +21,7 @@ CBriskoToolApp::CBriskoToolApp() = default;
 
 void CBriskoToolApp::OpenToolLog() {
   GetProfileArchiveLong(m_WriteLog, kSection, "WRITELOG", 0);
+  m_Scanner.m_WriteLog = static_cast<uint32_t>(m_WriteLog.Value());
   if (m_WriteLog.Value() == 0) return;
   // The private temporary folder: a fixed name in a shared one could be planted as a link.
   ResetToolLog((platform::folders::TempDir() / kLogFileName).string());

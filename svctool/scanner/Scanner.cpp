@@ -190,7 +190,8 @@ CScannerBrisko::~CScannerBrisko() {
 
 void CScannerBrisko::LoadSettings() { GetToolSettings().Serialize(true); }
 
-bool CScannerBrisko::SaveSettings() { return GetToolSettings().Serialize(false); }
+// The current window, sides and composition become the defaults the next start begins from.
+bool CScannerBrisko::SaveSettings() { return GetToolSettings().Save(*this); }
 
 CScannerBrisko& GetScanner() {
   if (!g_Scanner) throw std::logic_error("the application has no scanner object");

@@ -137,6 +137,10 @@ class CScanner : public CSetting, public CCommandObject {
   void VendorCommand(uint8_t sub, uint32_t parameter = 0);
   std::array<uint8_t, kLightAdjSize> ReadLightAdjMode();
 
+  // The profile's "WRITELOG", copied at start-up: the adjustments and checks write their extra
+  // text files only while it is not 0.
+  uint32_t m_WriteLog = 0;
+
  private:
   template <class F>
   void Run(F&& f);

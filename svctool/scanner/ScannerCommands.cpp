@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "svctool/data/ServiceData.h"
 #include "svctool/scanner/CommandSet.h"
 #include "svctool/scanner/Scanner.h"
 #include "wire/Bytes.h"
+#include "wire/PanelPage.h"
 #include "wire/ServiceDataPage.h"
 
 using namespace brisko;
@@ -13,7 +15,6 @@ using namespace brisko;
 namespace {
 
 constexpr size_t kButtonDrainMax = 100;
-constexpr uint8_t kBlinkPowerLED = 2;
 constexpr uint32_t kServiceDataSize = 128;
 
 CCDB ReadCdb(const CommandTemplate& command, uint8_t type, uint8_t qualifier, uint32_t length) {
@@ -271,23 +272,15 @@ void CScanner::SetSerialNumber(std::string_view serial) {
 // ---- Panel ------------------------------------------------------------------------------------
 
 void CScanner::BlinkPowerLED(bool on) {
-  std::array<uint8_t, 8> page{};
-  page[2] = on ? kBlinkPowerLED : 0;
-  WritePanelPage(page);
+  WritePanelPage((on ? BlinkPowerLEDPage() : wire::PanelPage()).Bytes());
 }
 
 void CScanner::SetPanelJobNumber(bool blink, char digit) {
-  std::array<uint8_t, 8> page{};
-  page[2] = blink ? kBlinkPowerLED : 0;
-  page[3] = (digit >= '0' && digit <= '9') ? static_cast<uint8_t>(digit - '0') : 0;
-  WritePanelPage(page);
+  WritePanelPage(PanelJobNumberPage(digit, blink).Bytes());
   m_PanelBlink = blink;
 }
 
-std::string CScanner::GetPanelJobNumber() {
-  const std::array<uint8_t, 8> page = ReadPanelPage();
-  return std::string(1, page[3] < 10 ? static_cast<char>('0' + page[3]) : '0');
-}
+std::string CScanner::GetPanelJobNumber() { return std::string(1, PanelJobDigit(wire::PanelPage(ReadPanelPage()))); }
 
 void CScanner::ClearButtonEvents() {
   try {

@@ -89,6 +89,14 @@ TEST_F(ScannerConnect, IdentificationFillsTheSettingFromTheToolsDefaults) {
   EXPECT_EQ(scanner.width, scanner.GetToolSettings().windowWidthDefault.Value());
   EXPECT_EQ(scanner.sourceType, kSourceFeeder);
   EXPECT_EQ(scanner.bitsPerSample, 12);
+
+  // The window the tool ends with is where the next start begins.
+  scanner.SetResolution(200, 200);
+  ASSERT_TRUE(scanner.SaveSettings());
+  CScannerBrisko next;
+  next.LoadSettings();
+  EXPECT_EQ(next.GetToolSettings().xResolution.Value(), 200);
+  EXPECT_EQ(next.GetToolSettings().windowWidthDefault.Value(), scanner.width);
 }
 
 // What the tool's info shows of a device in each mode.
