@@ -77,7 +77,7 @@ void CBriskoToolApp::Finish() {
     } catch (const CCmdError&) {
       // The tool is ending; the device's next user drains them.
     }
-    m_Scanner.SaveSettings();
+    m_Scanner.SerializeSettings(false);
   }
   // Also after an identification that failed half-way.
   m_Scanner.Close();

@@ -188,7 +188,9 @@ CScannerBrisko::~CScannerBrisko() {
   if (g_Scanner == this) g_Scanner = nullptr;
 }
 
-void CScannerBrisko::LoadSettings() { GetToolSettings().Serialize(true); }
+void CScannerBrisko::LoadSettings() { SerializeSettings(true); }
+
+bool CScannerBrisko::SerializeSettings(bool load) { return GetToolSettings().Serialize(load); }
 
 // The current window, sides and composition become the defaults the next start begins from.
 bool CScannerBrisko::SaveSettings() { return GetToolSettings().Save(*this); }

@@ -168,7 +168,10 @@ class CScannerBrisko : public CScanner {
   ~CScannerBrisko() override;
   // Reads every tool setting from the profile (its default where there is none).
   void LoadSettings();
-  // Writes the changed tool settings back; false when the profile refused a write.
+  // Loads (true) or writes back the changed tool settings (false; false when the profile refused a
+  // write).
+  bool SerializeSettings(bool load);
+  // Makes the current window, sides and composition the defaults, then writes back.
   bool SaveSettings();
 };
 
