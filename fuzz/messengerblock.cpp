@@ -25,7 +25,7 @@ namespace {
 
 namespace ui = platform::ui;
 
-constexpr size_t kTitleTail = std::strlen(" Attention!");
+constexpr size_t kTitleTail = sizeof(" Attention!") - 1;
 
 struct Messenger {
   Messenger() {
