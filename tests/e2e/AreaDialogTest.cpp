@@ -3,6 +3,7 @@
 // preview pane, and headless scripts edit the scan windows with the mouse and the keys.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cmath>
@@ -61,7 +62,8 @@ int32_t PictureCallback(int32_t request, intptr_t data, intptr_t user) {
     case kSDKPreviewPaint: {
       const auto* record = reinterpret_cast<const SDKPreviewPaintRecord*>(data);
       if (!record || record->size != int32_t(sizeof(SDKPreviewPaintRecord))) return 1;
-      ++picture->paints;
+      // Read by the person's thread of the real-window test while the dialog runs.
+      std::atomic_ref<int>(picture->paints).fetch_add(1);
       picture->lastClient = record->client;
       HBRUSH brush = CreateSolidBrush(kPictureColour);
       FillRect(record->dc, &record->client, brush);
@@ -682,6 +684,12 @@ TEST_F(AreaDialogXvfb, APersonDragsTheFrontWindowAndOkKeepsWhereItWent) {
       return;
     }
     m470test::XFocusWindow(window);
+    // The person looks at the picture before dragging the frame over it: a loaded machine may map
+    // the window well before the dialog's first paint reaches the application.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::atomic_ref<int>(m_Picture.paints).load() == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const auto x = [&](const POINT& p) { return std::to_string(at.left + p.x); };
     const auto y = [&](const POINT& p) { return std::to_string(at.top + p.y); };
     const POINT middle{(drag.from.x + drag.to.x) / 2, (drag.from.y + drag.to.y) / 2};
