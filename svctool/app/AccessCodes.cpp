@@ -5,6 +5,7 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "platform/text/Lines.h"
 #include "svctool/app/AccessLevel.h"
 #include "svctool/app/OwnedFile.h"
 
@@ -47,11 +48,8 @@ std::optional<AccessCodes> ParseAccessCodes(std::string_view text, std::string& 
   AccessCodes result;
   size_t lineNumber = 0;
   while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const std::string_view line = platform::text::TakeLine(text);
     ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
     const auto bad = [&](const char* why) {
       problem = "line " + std::to_string(lineNumber) + ": " + why;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/profile/FileUpdate.h"
+#include "platform/text/Lines.h"
 #include "svctool/scanner/CmdError.h"
 
 namespace {
@@ -32,11 +33,8 @@ uint64_t CAddressDataList::ReadText(std::string_view text, std::string_view name
   uint64_t total = 0;
   size_t lineNumber = 0;
   while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const std::string_view line = platform::text::TakeLine(text);
     ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
     if (line.size() > kMaxLineLength) RefuseLine(name, lineNumber, "is too long for an S-record");
     if (records.size() == kMaxRecords) Refuse(name, "has more records than any firmware");
