@@ -33,24 +33,9 @@ std::optional<std::string> ReadString(const char* subKey, const char* valueName)
   return value;
 }
 
-// Where a Windows or native path lies below the install root: folder and file.
-bool InstallTreeLocation(const std::string& path, std::string* folder, std::string* file) {
-  std::string native = path;
-  std::replace(native.begin(), native.end(), '\\', '/');
-  const fs::path where = fs::path(native).lexically_normal();
-  if (!where.is_absolute() || !where.has_filename()) return false;
-  const fs::path relative = where.lexically_relative(folders::InstallRoot().lexically_normal());
-  if (relative.empty() || *relative.begin() == ".." || *relative.begin() == ".") return false;
-  *folder = relative.parent_path().string();
-  *file = relative.filename().string();
-  // A path may name the shared object itself ("libVelgrin.so") instead of its Windows name.
-  if (file->size() > 6 && file->starts_with("lib") && file->ends_with(".so")) *file = file->substr(3, file->size() - 6);
-  return true;
-}
-
 library::Library TryLoad(const std::string& path, DWORD* lastError) {
   std::string folder, file;
-  if (!InstallTreeLocation(path, &folder, &file)) {
+  if (!library::InstallTreeLocation(path, folder, file)) {
     *lastError = ERROR_ACCESS_DENIED;
     return {};
   }

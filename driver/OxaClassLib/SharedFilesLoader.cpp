@@ -21,10 +21,6 @@ constexpr const char* kSharedFilesKey = "SOFTWARE\\Tarvo Electronics Inc.\\Share
 constexpr const char* kCurrentVersionKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 constexpr DWORD kPathBytes = 260;
 
-bool EndsWith(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 }  // namespace
 
 LoadFailureCallback SetLoadFailureCallback(LoadFailureCallback callback) { return g_callback.exchange(callback); }
@@ -32,26 +28,10 @@ LoadFailureCallback SetLoadFailureCallback(LoadFailureCallback callback) { retur
 DWORD GetLastLoadError() { return t_lastError; }
 void SetLastLoadError(DWORD code) { t_lastError = code; }
 
-bool InstallTreeLocation(std::string_view path, std::string& folder, std::string& file) {
-  std::string native(path);
-  std::replace(native.begin(), native.end(), '\\', '/');
-  const fs::path where = fs::path(native).lexically_normal();
-  if (!where.is_absolute()) return false;
-  const fs::path relative = where.lexically_relative(folders::InstallRoot().lexically_normal());
-  if (relative.empty() || *relative.begin() == ".." || *relative.begin() == "." || !relative.has_filename()) {
-    return false;
-  }
-  folder = relative.parent_path().string();
-  file = relative.filename().string();
-  // A path may name the shared object itself ("libRORUZ.so") instead of its Windows name.
-  if (file.size() > 6 && file.compare(0, 3, "lib") == 0 && EndsWith(file, ".so")) file = file.substr(3, file.size() - 6);
-  return true;
-}
-
 library::Library LoadLibraryExReport(const std::string& path) {
   DWORD code = ERROR_ACCESS_DENIED;
   std::string folder, file;
-  if (InstallTreeLocation(path, folder, file)) {
+  if (library::InstallTreeLocation(path, folder, file)) {
     library::LoadResult result = library::Library::Load(folder, file);
     if (result) {
       SetLastLoadError(ERROR_SUCCESS);

@@ -40,7 +40,3 @@ platform::library::Library LoadSharedFilesDll(std::string_view name);
 // opened for reading only. Returns 0, ERROR_PATH_NOT_FOUND (3) when the key does not exist, the
 // registry's error of the query, or -1 for a value of another type or one that does not fit.
 platform::LONG ReadSharedFilesKey(char* buffer, const char* subkey, const char* valueName, platform::DWORD size);
-
-// Where a path lies in the install tree: the folder below the install root and the file name;
-// false for a path outside it (or with no file name).
-bool InstallTreeLocation(std::string_view path, std::string& folder, std::string& file);

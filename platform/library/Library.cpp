@@ -122,6 +122,21 @@ void Library::Free() {
   m_Path.clear();
 }
 
+bool InstallTreeLocation(std::string_view path, std::string& folder, std::string& file) {
+  std::string native(path);
+  std::replace(native.begin(), native.end(), '\\', '/');
+  const fs::path where = fs::path(native).lexically_normal();
+  if (!where.is_absolute()) return false;
+  const fs::path relative = where.lexically_relative(folders::InstallRoot().lexically_normal());
+  if (relative.empty() || *relative.begin() == ".." || *relative.begin() == "." || !relative.has_filename()) {
+    return false;
+  }
+  folder = relative.parent_path().string();
+  file = relative.filename().string();
+  if (file.size() > 6 && file.starts_with("lib") && file.ends_with(".so")) file = file.substr(3, file.size() - 6);
+  return true;
+}
+
 Export Library::Resolve(const char* symbol) const {
   if (!m_Handle || !symbol || !*symbol) return {};
   dlerror();

@@ -89,4 +89,9 @@ class LoadResult {
   Library m_Library;
 };
 
+// Where a Windows or native path lies in the install tree: the folder below the install root and
+// the file name, a shared object's own name ("libRORUZ.so") given as its Windows name ("RORUZ");
+// false for a path outside the tree or with no file name. What `Library::Load` takes.
+bool InstallTreeLocation(std::string_view path, std::string& folder, std::string& file);
+
 }  // namespace platform::library

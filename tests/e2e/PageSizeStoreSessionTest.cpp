@@ -534,15 +534,26 @@ TEST_F(StoreOnTheDeviceSession, LoadingAPreferenceSendsThePanelThenTheScanMode) 
   for (std::string line; std::getline(lines, line);) {
     if (line.size() >= 8) commands.push_back(line.substr(0, 8));
   }
+  // The device's own panel is also read (a TEST UNIT READY and a panel read) when the sheet comes
+  // up and again whenever its one-second memory of the keys has run out, which a slow machine
+  // reaches more often: those reads may come anywhere.
+  std::vector<std::string> changes;
+  bool panelReadBeforeSend = false;
+  for (const std::string& command : commands) {
+    if (command == "00 00 00") continue;
+    if (command == "28 00 84") {
+      if (changes.empty()) panelReadBeforeSend = true;
+      continue;
+    }
+    changes.push_back(command);
+  }
+  EXPECT_TRUE(panelReadBeforeSend) << received.output;
   const std::vector<std::string> expected = {
-      "00 00 00",  // the sheet comes up: the device's own panel is read, the scan panel not showing it
-      "28 00 84",
-      "28 00 84",  // the operator panel's page read
-      "2A 00 84",  // and sent back with the preference's separation key
+      "2A 00 84",  // the operator panel's page sent back with the preference's separation key
       "D5 00 32",  // the scan mode read
       "D6 10 00",  // and defined again
   };
-  EXPECT_EQ(commands, expected) << received.output;
+  EXPECT_EQ(changes, expected) << received.output;
 }
 
 }  // namespace
