@@ -11,6 +11,7 @@
 
 #include "eventservice/MessengerAbi.h"
 #include "platform/library/Library.h"
+#include "platform/ui/Backend.h"
 
 int main(int argc, char** argv) {
   const char* entry = kMessengerExport;
@@ -21,6 +22,11 @@ int main(int argc, char** argv) {
   } else if (argc != 1) {
     std::fprintf(stderr, "usage: m470-messenger [--display | --shutdown]\n");
     return 2;
+  }
+  // The warnings shown now wait for a person to close them: without a display nobody could.
+  if (entry == kMessengerDisplayExport && platform::ui::IsHeadless()) {
+    std::fprintf(stderr, "m470-messenger: there is no display to show the warnings on\n");
+    return 1;
   }
   auto loaded = platform::library::Library::Load("M470", "M470SVC.dll");
   if (!loaded) {
