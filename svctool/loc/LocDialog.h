@@ -9,7 +9,7 @@
 inline constexpr const char* kLocFontSpec = "MS Sans Serif/8";
 inline constexpr int kLocDefaultFontSize = 8;
 
-// Cuts the font specification at its first "/" in place and returns it: the face.
+// Cuts a font text ("face/size") at its first "/" in place and returns it: the face.
 char* GetLocFontName(char* spec);
 // The point size after the first "/"; 8 when there is no "/" or no size from 1 to 72 follows it.
 int GetLocFontSize(const char* spec);

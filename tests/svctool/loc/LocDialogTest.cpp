@@ -105,7 +105,7 @@ TEST_F(LocDialogTest, RefusesADialogTheModuleDoesNotHold) {
   EXPECT_EQ(DoModalWithLocalFont(module, 9999, nullptr, LocalizingProc, 0), -1);
 }
 
-TEST(LocFont, SplitsTheSpecificationIntoFaceAndSize) {
+TEST(LocFont, SplitsTheFontTextIntoFaceAndSize) {
   const struct {
     const char* spec;
     const char* face;
