@@ -38,42 +38,34 @@ bool SumsAreAverages(const CSumBuf& sums, const std::vector<Sample>& lines, size
   return true;
 }
 
-// range(0): dpi.
-void BM_ColumnSums16(benchmark::State& state) {
+// range(0): dpi. Lines of 16-bit samples (12 bits used) or of 8-bit samples.
+template <class Sample>
+void ColumnSums(benchmark::State& state) {
   const size_t samples = SamplesPerLine(static_cast<int>(state.range(0)));
-  const std::vector<uint16_t> lines = MakeLines<uint16_t>(samples, 0xFFF);
+  const std::vector<Sample> lines = MakeLines<Sample>(samples, sizeof(Sample) == 2 ? 0xFFF : 0xFF);
   CSumBuf sums(samples);
   double seconds = 0;
   for (auto _ : state) {
     const double start = bench::ThreadSeconds();
     sums.Clear();
-    sums.AddLines16(lines, samples, samples * sizeof(uint16_t), kLines);
+    if constexpr (sizeof(Sample) == 2) {
+      sums.AddLines16(lines, samples, samples * sizeof(Sample), kLines);
+    } else {
+      sums.AddLines8(lines, samples, samples, kLines);
+    }
     sums.Normalize();
     benchmark::DoNotOptimize(sums.Elements().data());
     seconds += bench::ThreadSeconds() - start;
   }
   if (!SumsAreAverages(sums, lines, samples)) state.SkipWithError("the sums are not the column averages");
-  const std::vector<uint8_t> bytes(lines.size() * sizeof(uint16_t));
+  const std::vector<uint8_t> bytes(lines.size() * sizeof(Sample));
   bench::CountAgainstMemcpy(state, seconds, bytes);
 }
+
+void BM_ColumnSums16(benchmark::State& state) { ColumnSums<uint16_t>(state); }
 BENCHMARK(BM_ColumnSums16)->Arg(300)->Arg(600)->ArgName("dpi");
 
-void BM_ColumnSums8(benchmark::State& state) {
-  const size_t samples = SamplesPerLine(static_cast<int>(state.range(0)));
-  const std::vector<uint8_t> lines = MakeLines<uint8_t>(samples, 0xFF);
-  CSumBuf sums(samples);
-  double seconds = 0;
-  for (auto _ : state) {
-    const double start = bench::ThreadSeconds();
-    sums.Clear();
-    sums.AddLines8(lines, samples, samples, kLines);
-    sums.Normalize();
-    benchmark::DoNotOptimize(sums.Elements().data());
-    seconds += bench::ThreadSeconds() - start;
-  }
-  if (!SumsAreAverages(sums, lines, samples)) state.SkipWithError("the sums are not the column averages");
-  bench::CountAgainstMemcpy(state, seconds, lines);
-}
+void BM_ColumnSums8(benchmark::State& state) { ColumnSums<uint8_t>(state); }
 BENCHMARK(BM_ColumnSums8)->Arg(300)->Arg(600)->ArgName("dpi");
 
 }  // namespace

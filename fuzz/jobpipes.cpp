@@ -46,24 +46,27 @@ void Converse(const char* pipe, std::span<const uint8_t> bytes, bool hangUp) {
   }
 }
 
-// Says one message that has no answer and waits until the server hangs up.
-void Tell(const char* pipe, uint32_t message) {
+// Connects and sends one message with its argument; the connection stays open for the answer.
+platform::net::Fd Send(const char* pipe, uint32_t message) {
   platform::net::Fd fd(platform::pipe::ConnectPipe(pipe));
   fuzz::Check(fd.Valid());
   uint8_t bytes[8];
   wire::StoreLE32(bytes, message);
   wire::StoreLE32(bytes + 4, 5);
   fuzz::Check(platform::net::WriteAll(fd.Get(), bytes, Soon()));
-  fuzz::Check(!platform::net::ReadAll(fd.Get(), std::span(bytes, 1), Soon()));
+  return fd;
+}
+
+// Says one message that has no answer and waits until the server hangs up.
+void Tell(const char* pipe, uint32_t message) {
+  const platform::net::Fd fd = Send(pipe, message);
+  uint8_t byte = 0;
+  fuzz::Check(!platform::net::ReadAll(fd.Get(), std::span(&byte, 1), Soon()));
 }
 
 uint32_t Ask(const char* pipe, uint32_t message) {
-  platform::net::Fd fd(platform::pipe::ConnectPipe(pipe));
-  fuzz::Check(fd.Valid());
-  uint8_t bytes[8];
-  wire::StoreLE32(bytes, message);
-  wire::StoreLE32(bytes + 4, 5);
-  fuzz::Check(platform::net::WriteAll(fd.Get(), bytes, Soon()));
+  const platform::net::Fd fd = Send(pipe, message);
+  uint8_t bytes[4];
   fuzz::Check(platform::net::ReadAll(fd.Get(), std::span(bytes, 4), Soon()));
   return wire::LoadLE32(bytes);
 }
