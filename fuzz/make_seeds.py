@@ -524,13 +524,16 @@ def srecord():
     write("srecord", "text_odd_digits", text("S10500FFABC83"))
     write("srecord", "text_garbage", b"\x02S\x00\xff\nS9\nS1FFFF\n\n\r\n")
 
-    def block(kind, address, data):
-        return bytes([kind - 1]) + u32(address) + bytes([len(data)]) + bytes(data)
+    def block(kind, address, data, fold=False):
+        return bytes([kind - 1]) + u32(address) + bytes([1 if fold else 0, len(data)]) + bytes(data)
 
     write("srecord", "blocks_overlapping", b"\x01" + block(1, 0x8000, range(40)) + block(2, 0x8010, [0x55] * 8) +
           block(3, 0x8020, range(100, 140)))
     write("srecord", "blocks_apart", b"\x01" + block(3, 0x10000000, range(250)) + block(3, 0x10000100, [1]) +
           block(1, 0xFFF0, [2] * 16))
+    # Folded into the flash memories: a record across two main blocks, one in the sub flash.
+    write("srecord", "blocks_in_flash", b"\x01" + block(3, 0x0001FFF0, range(40), True) + block(1, 0x7FF8, [3] * 8, True) +
+          block(2, 0x10, [4] * 4, True))
 def toolloc():
     """The service tool's localisation files: UTF-16LE lines, a language table, translation blocks."""
     def loc(lines, end="\r\n", bom=True):
@@ -553,11 +556,19 @@ def toolloc():
     write("toolloc", "long_line", loc(table + ["English=Cancel", "German=" + "x" * 5000, ""]))
 
 
+def hextext():
+    """Addresses and values as a person types them into the memory and configuration dialogs."""
+    for name, text in (("plain", "1000"), ("prefix", "0x1000"), ("suffix", "1000h"), ("lower", "0xabcdefH"),
+                       ("long", "123456789ABCDEF0"), ("bad_digit", "10G0"), ("empty_prefix", "0x"), ("only_h", "H"),
+                       ("decimal", "4294967295"), ("blanks", " 12 "), ("bytes", b"\xff\x00\x80A")):
+        write("hextext", name, text)
+
+
 def main():
     for make in (jobpipes, simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
                  profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
                  presetfile, lightcurve, picture, traysheets, vspages, wirepages, messengerblock, accesscodes, srecord,
-                 versionrecord, toolloc):
+                 versionrecord, toolloc, hextext):
         make()
     return 0
 

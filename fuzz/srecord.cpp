@@ -3,9 +3,12 @@
 //   even: a file's text. Reading it accepts or refuses it with the tool's error only; an accepted
 //         file's total is the sum of its records' bytes, and each of its lines parses and converts
 //         the same through both record classes.
-//   odd:  blocks { u8 type, u32 address, u8 length, bytes }. Written as S1/S2/S3 lines and read
-//         back, every record holds the block's bytes, and a flash block built from the records
-//         holds what the last record over each address wrote.
+//   odd:  blocks { u8 type, u32 address, u8 where, u8 length, bytes }. Written as S1/S2/S3 lines
+//         and read back, every record holds the block's bytes, and a flash block built from the
+//         records holds what the last record over each address wrote. `where` odd folds the
+//         address into a flash memory (S3 the main flash, S1/S2 the sub flash); the download's
+//         blocks are then refused exactly when a byte lies outside both memories or none is there,
+//         else they are whole flash blocks holding what the last record wrote, 0xFF elsewhere.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -14,6 +17,8 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "svctool/firmware/AddressDataList.h"
+#include "svctool/firmware/FirmwareLoad.h"
+#include "svctool/firmware/FlashMap.h"
 #include "svctool/scanner/CmdError.h"
 #include "tests/svctool/firmware/SRecordText.h"
 
@@ -57,6 +62,40 @@ void ReadText(std::string_view text) {
   }
 }
 
+bool InFlash(uint32_t address) {
+  return (address >= CSolRFlash::kBase && address - CSolRFlash::kBase < CSolRFlash::kBlockCount * CSolRFlash::kBlockSize) ||
+         (address >= CBriskoSubFlash::kAddress && address - CBriskoSubFlash::kAddress < CBriskoSubFlash::kSize);
+}
+
+void CheckDownloadBlocks(const std::string& text, const std::map<uint32_t, uint8_t>& flash) {
+  const CSolRFlash main;
+  const CBriskoSubFlash sub;
+  const bool refused = flash.empty() || std::any_of(flash.begin(), flash.end(), [](const auto& b) { return !InFlash(b.first); });
+  CFirmLoadJob job;
+  try {
+    job.PrepareText(text, "blocks.mot", &main, &sub);
+  } catch (const CCmdError&) {
+    fuzz::Check(refused && job.Blocks().empty());
+    return;
+  }
+  fuzz::Check(!refused);
+  size_t held = 0;
+  uint64_t previous = 0;
+  for (const auto& block : job.Blocks()) {
+    const bool isSub = block->GetAddress() == CBriskoSubFlash::kAddress;
+    fuzz::Check(block->GetLength() == (isSub ? CBriskoSubFlash::kSize : CSolRFlash::kBlockSize));
+    // Main blocks in address order, the sub flash's last.
+    fuzz::Check(isSub ? block.get() == job.Blocks().back().get() : block->GetAddress() >= previous);
+    previous = block->GetAddress();
+    for (size_t i = 0; i < block->GetLength(); ++i) {
+      const auto at = flash.find(static_cast<uint32_t>(block->GetAddress() + i));
+      fuzz::Check(block->GetData()[i] == (at == flash.end() ? 0xFF : at->second));
+      if (at != flash.end()) ++held;
+    }
+  }
+  fuzz::Check(held == flash.size());
+}
+
 struct Block {
   int type;
   uint32_t address;
@@ -71,6 +110,10 @@ void RoundTrip(fuzz::Input& in) {
     b.type = 1 + in.U8() % 3;
     const uint32_t mask = b.type == 3 ? 0xFFFFFFFFu : (b.type == 2 ? 0xFFFFFFu : 0xFFFFu);
     b.address = in.U32() & mask;
+    if (in.U8() & 1) {
+      b.address = b.type == 3 ? CSolRFlash::kBase | (b.address & 0xFFFFFF)
+                              : CBriskoSubFlash::kAddress | (b.address & (CBriskoSubFlash::kSize - 1));
+    }
     const auto bytes = in.Bytes(in.U8() % (256 - 2 - b.type));
     b.bytes.assign(bytes.begin(), bytes.end());
     // A record past 4 GiB is refused; keep these inside.
@@ -97,6 +140,7 @@ void RoundTrip(fuzz::Input& in) {
   for (const Block& b : blocks) {
     for (size_t i = 0; i < b.bytes.size(); ++i) flash[static_cast<uint32_t>(b.address + i)] = b.bytes[i];
   }
+  CheckDownloadBlocks(text, flash);
   auto it = std::next(list.begin());
   uint64_t low = UINT64_MAX, high = 0;
   for (const Block& b : blocks) {

@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/test}"
-cmake --build "$build" -j 3 --target test_ui test_e2e test_driver test_makerlibs test_isisscan
+cmake --build "$build" -j 3 --target test_ui test_e2e test_driver test_makerlibs test_isisscan test_svctool
 M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
   "$build/tests/ui/test_ui" --gtest_filter='SampleDialogTest.RendersAsItsGolden'
 # The driver's dialogs, opened through DivOrod with the simulated M-470.
@@ -21,4 +21,7 @@ M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
 # The scan panel waiting for a sheet in isis-scan's batch, and its pre-scan view.
 M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
   "$build/tests/isisscan/test_isisscan" --gtest_filter='ScanPanelFeed.EachSheetLaidInWaitsForStartAndStopEndsTheBatch:ScanPrescan.StartScansThePrescannedSheetFromTheBufferWithoutASecondFeed'
+# The service tool's own windows.
+M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
+  "$build/tests/svctool/test_svctool" --gtest_filter='MainDialog.EachLevelSeesItsButtons:MainDialog.TheDeviceLineShowsProductSerialAndTotal:ArrivalWait.ADeviceBackAtThreeSecondsIsConnectedAtSeven:WaitDialog.ReturnsTheOperationsResultOrMinusOneAfterShowingItsError:StartDialogs.*'
 git -C "$root" status --short -- tests/data/ui

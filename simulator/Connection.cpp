@@ -12,11 +12,13 @@ void Device::SetPlugged(bool plugged) {
   m_Plugged = plugged;
   // Handles opened before the cable was pulled belong to a device that went away.
   if (!plugged) ++m_PlugGeneration;
+  // Plugged in again, the device powers up.
+  if (plugged) PowerUp();
 }
 
 bool Device::Plugged() {
   std::lock_guard g(m_Lock);
-  return m_Plugged;
+  return PresentLocked();
 }
 
 void Device::SetServiceField(wire::ServiceField field, uint32_t value) {

@@ -17,12 +17,19 @@ Device::Device(DeviceOptions options)
       m_Revision(m_Options.revision),
       m_Store(m_Options.stateFile.empty() ? StateStore::DefaultPath() : m_Options.stateFile) {
   m_State = m_Store.Load(&m_StateProblem);
+  m_Modules = m_Options.modules;
+  std::string flashProblem;
+  m_Flash = std::make_unique<SimFlash>(SimFlash::PathBeside(m_Store.File()), &flashProblem);
+  if (m_StateProblem.empty()) m_StateProblem = flashProblem;
+  if (m_Options.revision != kRevision) m_RevisionOverride = m_Options.revision;
+  PowerUp();
   m_Feeder.SetSensor(&m_Sensor);
 }
 
 void Device::SetRevision(std::string revision) {
   std::lock_guard g(m_Lock);
-  m_Revision = std::move(revision);
+  m_RevisionOverride = std::move(revision);
+  PowerUp();
 }
 
 std::string Device::Revision() {
@@ -74,6 +81,8 @@ ScsiOutcome Device::Execute(Session& session, std::span<const uint8_t> cdb, wire
     m_InjectedSense.reset();
   } else if (!spec || cdb.size() < spec->cdbLength) {
     result = wire::MakeSense(wire::kSenseIllegalRequest, kInvalidOpcode);
+  } else if (Result refused = RefusedInThisMode(cdb)) {
+    result = refused;
   } else if (!m_Ready && !spec->answeredWhenNotReady) {
     result = wire::MakeSense(wire::kSenseNotReady, kBecomingReady);
   } else if (m_HardwareError && !spec->answeredWhenNotReady) {

@@ -3,18 +3,22 @@
 // persistent service data, and the still-image driver's escapes in front of it. Thread-safe: every
 // command and every control runs under one lock, as the device handles one thing at a time.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "simulator/Access.h"
 #include "simulator/Control.h"
+#include "simulator/Flash.h"
 #include "simulator/Identity.h"
 #include "simulator/Panel.h"
 #include "simulator/StateStore.h"
@@ -27,6 +31,21 @@
 
 namespace m470sim {
 
+// A module of the firmware: a name of at most 16 and a version of at most 8 characters.
+struct FirmwareModule {
+  std::string name;
+  std::string version;
+  bool operator==(const FirmwareModule&) const = default;
+};
+std::vector<FirmwareModule> DefaultFirmwareModules();
+// "NAME:VERSION,NAME:VERSION,..." (an empty text: no modules); nothing when a name is empty or
+// too long, a version too long, or a pair lacks its colon.
+std::optional<std::vector<FirmwareModule>> ParseFirmwareModules(std::string_view text);
+// The service tool's blocks (ToolScanSetup.cpp).
+inline constexpr size_t kToolAdjustDataSize = 40;
+inline constexpr size_t kToolImprinterPageSize = 90;
+inline constexpr size_t kLightAdjustmentSize = 176;
+
 struct DeviceOptions {
   std::filesystem::path stateFile;  // empty: the sysroot's (StateStore::DefaultPath)
   std::string internalName = kInternalName;
@@ -34,7 +53,15 @@ struct DeviceOptions {
   // The firmware revision; from '2' on the vendor page has its 48-byte form.
   std::string revision = kRevision;
   std::string product = kProduct;  // the INQUIRY data's product text
+  // The firmware's modules the service command 0xCF lists, in order (see Vendor.cpp).
+  std::vector<FirmwareModule> modules = DefaultFirmwareModules();
 };
+
+// A reset (SERVICE C7) or an initialisation (SERVICE FC) restarts the device: it leaves the
+// device list for a while and arrives again, as a USB device re-enumerates.
+inline constexpr uint8_t kServiceReselect = 0xC7;
+inline constexpr uint8_t kServiceInitialise = 0xFC;
+inline constexpr uint32_t kDefaultReenumerateMs = 3000;
 
 // One initiator: an opened device handle. Sense data is kept per initiator.
 struct Session {
@@ -62,8 +89,17 @@ class Device {
   // As made; the revision may change later (Revision).
   const DeviceOptions& Options() const { return m_Options; }
   // The firmware revision the INQUIRY data report; one starting with 'B' is the boot loader's.
+  // Without one set here (or in the options) the firmware header in flash decides at power-up:
+  // its revision, or the boot loader when the image is not whole. A revision set here stands
+  // until the flash is written or the boot mode changed.
   void SetRevision(std::string revision);
   std::string Revision();
+
+  // ---- Flash and boot loader (FlashCommands.cpp) ----
+  bool InBootLoader();
+  // The flash memories (the caller holds no lock of the device's: tests and tools only).
+  const SimFlash& Flash() const { return *m_Flash; }
+  void SetFlashFault(const FlashFault& fault);
   // A problem met loading the state file (the factory state was used instead), else empty.
   const std::string& StateProblem() const { return m_StateProblem; }
 
@@ -86,6 +122,10 @@ class Device {
   // ---- Plugging and service data (Connection.cpp) ----
   void SetPlugged(bool plugged);
   bool Plugged();
+  // ---- Re-enumeration (Reenumerate.cpp) ----
+  // How long the device stays off the list after a reset or an initialisation (FF C7, FF FC).
+  void SetReenumerateMs(uint32_t ms);
+  uint32_t ReenumerateMs();
   // Sets a service-data field in its bank and keeps it.
   void SetServiceField(wire::ServiceField field, uint32_t value);
   void LoadSheets(uint32_t count);
@@ -124,6 +164,12 @@ class Device {
   sensor::SensorState SensorState();
   // GET MEMORY commands of the light curve received so far.
   uint32_t LightCurveReads();
+  // ---- Device memory, 3B and 3C (DeviceMemory.cpp) ----
+  static constexpr uint32_t kWorkRamAddress = 0x00001000;
+  static constexpr uint32_t kWorkRamSize = 0x1000;
+  static constexpr uint32_t kFlashWindowAddress = 0x10000000;
+  static constexpr uint32_t kFlashWindowSize = 0x01000000;
+  std::array<uint8_t, kWorkRamSize> WorkRamContents();
   DeviceStatus Status();
   std::vector<ReceivedCommand> Received();
 
@@ -136,6 +182,15 @@ class Device {
   void SetScanSizeMismatch(bool front, bool back);
   void ClearReceived();
 
+  // ---- The service tool's vendor sub-codes (Vendor.cpp) ----
+  void SetFirmwareModules(std::vector<FirmwareModule> modules);
+  // What the imprinter status (0xD6) reports: whether a head is fitted and its 16 V is on.
+  void SetImprinter(bool head, bool power);
+  // The discharge modes (0xCC) received, oldest first.
+  std::vector<uint8_t> ImprinterDischarges();
+  // The feeder's and the imprinter's registration pairs as kept (0x47/0x48).
+  std::array<uint16_t, 2> Registration(bool imprinter);
+
   // ---- scanning (simulator/scan/Feeder.h) ----
   // Puts a sheet into the tray behind those already there.
   void LoadSheet(const scan::Sheet& sheet);
@@ -145,6 +200,14 @@ class Device {
   void SetScanScript(const scan::ScanScript& script);
   // Sheets the current or last batch fed.
   uint32_t PagesFed();
+
+  // ---- The service tool's scan set-up (ToolScanSetup.cpp) ----
+  std::array<uint8_t, kToolAdjustDataSize> ToolAdjustDataBlock();
+  // The imprinter page 0x34 last defined, and the imprint text it carried.
+  std::optional<std::array<uint8_t, kToolImprinterPageSize>> ToolImprinterScanMode();
+  std::string ImprintText();
+  // The light-adjustment block last written (zeros before).
+  std::array<uint8_t, kLightAdjustmentSize> LightAdjustmentBlock();
 
  private:
   struct Request {
@@ -182,6 +245,12 @@ class Device {
   Result Scan(const Request&, std::vector<uint8_t>&);
   Result GetScannerStatus(const Request&, std::vector<uint8_t>&);
   Result GetMemory(const Request&, std::vector<uint8_t>&);
+  // Device memory (DeviceMemory.cpp).
+  using WorkRam = std::array<uint8_t, kWorkRamSize>;
+  static WorkRam FreshWorkRam();
+  Result ReadDeviceMemory(const Request&, std::vector<uint8_t>&);
+  Result WriteDeviceMemory(const Request&, std::vector<uint8_t>&);
+  Result ReadFlashWindow(const Request&, std::vector<uint8_t>&);
   Result Service(const Request&, std::vector<uint8_t>&);
   // LOCK KEY (0xE2) and UNLOCK KEY (0xE3): a 2-byte key mask out.
   Result KeyLock(const Request&, std::vector<uint8_t>&);
@@ -190,8 +259,32 @@ class Device {
   Result ReadLattice(const Request&, std::vector<uint8_t>&);
   Result SendLattice(const Request&, std::vector<uint8_t>&);
   Result CheckScanSize(const Request&, std::vector<uint8_t>&);
+  // The service tool's vendor sub-codes; nothing for the others (Vendor.cpp).
+  std::optional<Result> ToolService(const Request& r, std::vector<uint8_t>& dataIn);
+  // ---- Flash and boot loader (FlashCommands.cpp) ----
+  Result EraseFlash(const Request&, std::vector<uint8_t>&);
+  Result WriteFlash(const Request&, std::vector<uint8_t>&);
+  Result ReadFlash(const Request&, std::vector<uint8_t>&);
+  // FF 65, 66, B2 and B3; nothing for the other service codes.
+  std::optional<Result> FlashService(const Request& r, std::vector<uint8_t>& dataIn);
+  // The boot loader takes only its own commands, the firmware none of the flash commands: the
+  // refusal, or nothing when the command may run.
+  Result RefusedInThisMode(std::span<const uint8_t> cdb) const;
+  // Power-up: the firmware header (or a revision set from outside) decides what runs.
+  void PowerUp();
+  // The flash was changed: a revision set from outside no longer stands.
+  void FlashChanged();
+  // The device restarts and enumerates again: open handles die.
+  void Reenumerate();
+
   // The device's commands the model has nothing to do for: GOOD, nothing stored.
   Result Benign(const Request&, std::vector<uint8_t>&);
+  // ---- The service tool's scan set-up (ToolScanSetup.cpp); nothing: not the tool's block ----
+  // E0 and E1: the tool's 40-byte block, else the 32-byte page.
+  Result AdjustData(const Request&, std::vector<uint8_t>&);
+  std::optional<Result> ToolAdjustData(const Request& r, std::vector<uint8_t>& dataIn);
+  std::optional<Result> ToolImprinterPage(std::span<const uint8_t> page);
+  std::optional<Result> ToolLightAdjustment(const Request& r, std::vector<uint8_t>& dataIn);
 
   // ---- scanning ----
   // A READ of the data types the feeder answers (image, readiness, size and paper-size results);
@@ -209,16 +302,27 @@ class Device {
   void Persist();
 
   const DeviceOptions m_Options;
-  std::string m_Revision;  // guarded by m_Lock; starts as the options'
+  std::string m_Revision;  // guarded by m_Lock; what INQUIRY reports
+  std::optional<std::string> m_RevisionOverride;  // set from outside; see SetRevision
+  bool m_BootLoader = false;
   std::mutex m_Lock;
   StateStore m_Store;
   std::string m_StateProblem;
+  std::unique_ptr<SimFlash> m_Flash;
+  FlashFault m_FlashFault;
+  uint32_t m_FlashWrites = 0;  // since the fault was set
+  std::optional<std::pair<uint32_t, uint32_t>> m_ChecksumRange;
   PersistentState m_State;
   Panel m_Panel;
   uint32_t m_Sheets = 0;
   bool m_Ready = true;
   bool m_Plugged = true;
   uint32_t m_PlugGeneration = 0;
+  // Re-enumeration: off the list until this time of the process clock (m_Lock held).
+  void LeaveForReenumeration();
+  bool PresentLocked();
+  uint32_t m_ReenumerateMs = kDefaultReenumerateMs;
+  std::optional<uint64_t> m_ReturnAtMs;
   std::optional<uint16_t> m_HardwareError;
   std::optional<wire::SenseData> m_InjectedSense;
   std::map<uint16_t, std::array<uint8_t, 256>> m_Gamma;
@@ -240,6 +344,7 @@ class Device {
   sensor::SensorModel m_Sensor;
   sensor::LightCurveMemory m_LightCurve;
   uint32_t m_LightCurveReads = 0;
+  WorkRam m_WorkRam = FreshWorkRam();
   std::vector<uint8_t> m_CalibrationLines;  // the raw stream of the last calibration scan
   size_t m_CalibrationPosition = 0;
   bool m_CalibrationPending = false;
@@ -251,9 +356,22 @@ class Device {
   std::deque<ReceivedCommand> m_Received;
   scan::Feeder m_Feeder;
 
+  // The service tool's blocks.
+  std::array<uint8_t, kToolAdjustDataSize> m_ToolAdjustData{};
+  std::array<uint8_t, kToolImprinterPageSize> m_ToolImprinterPage{};
+  std::string m_ImprintText;
+  std::array<uint8_t, kLightAdjustmentSize> m_LightAdjustment{};
+  bool m_LightAdjustmentWritten = false;
+
   // Colour lattice lists by (back side, colour type); the sides' size-check answers.
   std::map<std::pair<bool, uint8_t>, std::vector<uint8_t>> m_LatticeLists;
   bool m_ScanSizeMismatch[2] = {};
+
+  // The service tool's vendor sub-codes.
+  std::vector<FirmwareModule> m_Modules;
+  bool m_ImprinterHead = false;
+  bool m_ImprinterPower = false;
+  std::vector<uint8_t> m_Discharges;
 };
 
 }  // namespace m470sim

@@ -12,7 +12,7 @@ EscapeResult Device::Escape(Session& session, uint32_t code, std::span<const uin
   using namespace wire;
   {
     std::lock_guard g(m_Lock);
-    if (!m_Plugged || session.plugGeneration != m_PlugGeneration) return {kStiErrNotConnected, 0};
+    if (!PresentLocked() || session.plugGeneration != m_PlugGeneration) return {kStiErrNotConnected, 0};
   }
   switch (code) {
     case kStiEscapeScsi:
@@ -62,6 +62,11 @@ EscapeResult Device::ScsiEscape(Session& session, std::span<const uint8_t> in, s
     outcome = Execute(session, std::span(command.cdb).first(command.cdbLength), command.direction, request.dataOut,
                       command.direction == StiDirection::In ? command.dataLength : 0);
     status.status = outcome.status;
+    {
+      // Pulled out during the command: the host hears of the device only that it is gone.
+      std::lock_guard g(m_Lock);
+      if (!m_Plugged) return {kStiErrNotConnected, 0};
+    }
     // The driver hands the sense data back with the status as well (REQUEST SENSE still gets it).
     if (outcome.sense) {
       const auto sense = EncodeSense(*outcome.sense);

@@ -28,6 +28,7 @@ constexpr uint8_t kLastNativeColor = 3;  // drop-out and emphasis colours the de
 constexpr size_t kScanWindowsMax = 2;  // one per side
 constexpr uint8_t kCalibrationDark = 0xFF;
 constexpr uint8_t kCalibrationLight = 0xFE;
+constexpr uint8_t kCalibrationAdjust = 0xFD;  // the tool's adjustment capture: lamps on
 
 constexpr size_t kStatusSize = 8;
 constexpr uint8_t kStatusBatchRunning = 0x04;
@@ -37,6 +38,8 @@ constexpr uint8_t kPositionLoad = 1;
 constexpr uint16_t kMediumNotPresent = 0x3A00;
 constexpr uint8_t kPositionAbsolute = 2;
 constexpr uint8_t kPositionMask = 0x07;
+constexpr uint8_t kPositionEject = 4;
+constexpr uint8_t kPositionFeedNext = 5;
 
 using sensor::kLightCurveAddress;
 using sensor::kLightCurveSize;
@@ -78,6 +81,7 @@ Device::Result Device::GetScanMode(const Request& r, std::vector<uint8_t>& dataI
 Device::Result Device::DefineScanMode(const Request& r, std::vector<uint8_t>&) {
   const auto data = ParameterList(r.dataOut, r.cdb[4]);
   if (!data || data->size() < wire::kScanModePageSize) return ShortParameters();
+  if (auto imprinter = ToolImprinterPage(*data)) return *imprinter;
   const uint8_t code = *wire::ScanModePageCode(*data);
   if (!IsScanModePageCode(code)) return BadParameter();
   if (const auto mode = wire::DecodeScanMode(*data); mode && mode->scanSide > kLastScanSide) return BadParameter();
@@ -126,7 +130,10 @@ Device::Result Device::SetAdjustData(const Request& r, std::vector<uint8_t>&) {
 }
 
 Device::Result Device::ObjectPosition(const Request& r, std::vector<uint8_t>&) {
-  const uint8_t function = r.cdb[1] & kPositionMask;
+  uint8_t function = r.cdb[1] & kPositionMask;
+  // The service tool's paper functions: eject is an unload, feed the next paper a load.
+  if (function == kPositionEject) function = kPositionUnload;
+  if (function == kPositionFeedNext) function = kPositionLoad;
   if (function > kPositionAbsolute) return BadCdbField();
   m_ObjectPosition = function;
   // Loading from an empty tray is the device's way of saying the feeder is empty.
@@ -155,13 +162,13 @@ Device::Result Device::Scan(const Request& r, std::vector<uint8_t>&) {
   if (data->empty() || data->size() > kScanWindowsMax) return BadCdbField();
   // A window the driver set, or one of the calibration scans (dark and light).
   for (const uint8_t id : *data) {
-    const bool calibration = id == kCalibrationDark || id == kCalibrationLight;
+    const bool calibration = id == kCalibrationDark || id == kCalibrationLight || id == kCalibrationAdjust;
     if (!calibration && !m_Windows.contains(id)) return BadParameter();
   }
   m_ScanWindows.assign(data->begin(), data->end());
   m_BatchRunning = true;
-  if (const uint8_t id = data->front(); id == kCalibrationDark || id == kCalibrationLight) {
-    StartCalibrationScan(id == kCalibrationLight);
+  if (const uint8_t id = data->front(); id == kCalibrationDark || id == kCalibrationLight || id == kCalibrationAdjust) {
+    StartCalibrationScan(id != kCalibrationDark);
     return std::nullopt;
   }
   m_CalibrationPending = false;
@@ -191,6 +198,9 @@ Device::Result Device::GetMemory(const Request& r, std::vector<uint8_t>& dataIn)
 }
 
 Device::Result Device::Service(const Request& r, std::vector<uint8_t>& dataIn) {
+  if (std::optional<Result> tool = ToolService(r, dataIn)) return *tool;
+  if (auto tool = ToolLightAdjustment(r, dataIn)) return *tool;
+  if (auto flash = FlashService(r, dataIn)) return *flash;
   const uint8_t code = r.cdb[2];
   const uint32_t length = wire::LoadBE24(&r.cdb[6]);
   const auto direction = wire::FindServiceDirection(code);
@@ -204,6 +214,7 @@ Device::Result Device::Service(const Request& r, std::vector<uint8_t>& dataIn) {
       if (!ParameterList(r.dataOut, length)) return ShortParameters();
       return std::nullopt;
     case wire::ServiceDirection::None:
+      if (code == kServiceReselect || code == kServiceInitialise) LeaveForReenumeration();
       return std::nullopt;
   }
   return BadCdbField();

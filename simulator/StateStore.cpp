@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <sstream>
 #include <string_view>
 
@@ -38,10 +39,36 @@ bool ParseHex(std::string_view hex, std::array<uint8_t, wire::ServiceDataPage::k
   return true;
 }
 
+// A registration pair: two values of four hexadecimal digits apart by a comma (a file without
+// them is one from before they were kept: both 0).
+constexpr std::string_view kRegistrationKey = "registration";
+constexpr std::string_view kImprinterRegistrationKey = "imprinterRegistration";
+
+void FormatPair(std::string& text, std::string_view key, const std::array<uint16_t, 2>& pair) {
+  char line[48];
+  std::snprintf(line, sizeof line, "%.*s=%04X,%04X\n", static_cast<int>(key.size()), key.data(), pair[0], pair[1]);
+  text += line;
+}
+
+bool ParsePair(std::string_view value, std::array<uint16_t, 2>& pair) {
+  if (value.size() != 9 || value[4] != ',') return false;
+  for (size_t half = 0; half < 2; ++half) {
+    uint16_t v = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      const int d = HexDigit(value[half * 5 + i]);
+      if (d < 0) return false;
+      v = static_cast<uint16_t>(v << 4 | d);
+    }
+    pair[half] = v;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PersistentState::operator==(const PersistentState& other) const {
-  return banks[0].Bytes() == other.banks[0].Bytes() && banks[1].Bytes() == other.banks[1].Bytes();
+  return banks[0].Bytes() == other.banks[0].Bytes() && banks[1].Bytes() == other.banks[1].Bytes() &&
+         registration == other.registration && imprinterRegistration == other.imprinterRegistration;
 }
 
 std::filesystem::path StateStore::DefaultPath() {
@@ -74,6 +101,8 @@ std::string StateStore::Format(const PersistentState& state) {
     }
     text += '\n';
   }
+  FormatPair(text, kRegistrationKey, state.registration);
+  FormatPair(text, kImprinterRegistrationKey, state.imprinterRegistration);
   return text;
 }
 
@@ -99,6 +128,10 @@ bool StateStore::Parse(const std::string& text, PersistentState* out) {
       if (key != kBankKeys[bank]) continue;
       if (seen[bank] || !ParseHex(value, state.banks[bank].Bytes())) return false;
       seen[bank] = true;
+    }
+    if (key == kRegistrationKey || key == kImprinterRegistrationKey) {
+      if (!ParsePair(value, key == kRegistrationKey ? state.registration : state.imprinterRegistration)) return false;
+      continue;
     }
     // Other keys belong to later versions of the model: kept out, not refused.
   }

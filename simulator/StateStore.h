@@ -13,6 +13,9 @@ namespace m470sim {
 
 struct PersistentState {
   std::array<wire::ServiceDataPage, 2> banks;
+  // The registration pairs of the feeder and of the imprinter (service commands 0x47/0x48).
+  std::array<uint16_t, 2> registration{};
+  std::array<uint16_t, 2> imprinterRegistration{};
   bool operator==(const PersistentState& other) const;
 };
 

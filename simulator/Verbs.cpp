@@ -1,11 +1,13 @@
 #include "simulator/Verbs.h"
 
 #include <array>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
 #include "simulator/Device.h"
 #include "simulator/Simulator.h"
+#include "simulator/VendorVerbs.h"
 #include "simulator/pages/PictureFile.h"
 #include "simulator/scan/TraySheets.h"
 
@@ -304,6 +306,54 @@ bool SetRevision(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   proto::Writer ignored;
   if (!r.Done() || !EncodeRevision(revision, ignored)) return false;
   t.device.SetRevision(revision);
+  return Ok(reply, true);
+}
+
+// --flash-fault=unplug:N|error:N|drop:N|off
+
+bool EncodeFlashFault(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (value == "off") {
+    payload.U8(static_cast<uint8_t>(FlashFault::Kind::None));
+    payload.U32(0);
+    return true;
+  }
+  if (!value) return false;
+  const size_t colon = value->find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view kind = value->substr(0, colon);
+  const std::optional<uint32_t> at = Number<uint32_t>(value->substr(colon + 1));
+  const FlashFault::Kind kinds[] = {FlashFault::Kind::Unplug, FlashFault::Kind::Error, FlashFault::Kind::Drop};
+  const std::string_view names[] = {"unplug", "error", "drop"};
+  const auto it = std::find(std::begin(names), std::end(names), kind);
+  if (!at || *at == 0 || it == std::end(names)) return false;
+  payload.U8(static_cast<uint8_t>(kinds[it - std::begin(names)]));
+  payload.U32(*at);
+  return true;
+}
+
+bool SetFlashFault(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t kind = r.U8();
+  const uint32_t at = r.U32();
+  if (!r.Done() || kind > static_cast<uint8_t>(FlashFault::Kind::Drop)) return false;
+  t.device.SetFlashFault({static_cast<FlashFault::Kind>(kind), at});
+  return Ok(reply, true);
+}
+
+// --reenumerate-ms=MS: how long a reset keeps the device off the list (at most ten minutes)
+
+constexpr uint32_t kReenumerateMsMax = 600000;
+
+bool EncodeReenumerateMs(std::optional<std::string_view> value, proto::Writer& payload) {
+  const auto ms = Number<uint32_t>(value);
+  if (!ms || *ms > kReenumerateMsMax) return false;
+  payload.U32(*ms);
+  return true;
+}
+
+bool SetReenumerateMs(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint32_t ms = r.U32();
+  if (!r.Done() || ms > kReenumerateMsMax) return false;
+  t.device.SetReenumerateMs(ms);
   return Ok(reply, true);
 }
 
@@ -733,14 +783,30 @@ constexpr Verb kVerbs[] = {
      .help = "set service-data fields by name (PaperSupply, RollerBaseCount, RollerResetTime,\nPadBaseCount, PadResetTime, ...)",
      .encode = EncodeServiceData, .handle = SetServiceData, .print = nullptr},
     // ---- Identity ----
+    {.option = "--modules", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetFirmwareModules, .argument = "=NAME:VERSION,...",
+     .help = "the firmware modules the device lists (names of at most 16, versions of at most 8\ncharacters; an empty list: none)",
+     .encode = EncodeFirmwareModules, .handle = SetFirmwareModules, .print = nullptr},
+    {.option = "--imprinter", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetImprinter, .argument = "=none|head|head+16v",
+     .help = "what the imprinter status reports: no head, a head without its 16 V, or both",
+     .encode = EncodeImprinter, .handle = SetImprinter, .print = nullptr},
     {.option = "--revision", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::SetRevision, .argument = "=TEXT",
      .help = "the firmware revision the device reports (1-4 characters; \"B...\" is the boot loader)",
      .encode = EncodeRevision, .handle = SetRevision, .print = nullptr},
+    {.option = "--flash-fault", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetFlashFault, .argument = "=unplug:N|error:N|drop:N|off",
+     .help = "the Nth flash write from now pulls the cable half-way through it, fails,\nor is acknowledged and lost",
+     .encode = EncodeFlashFault, .handle = SetFlashFault, .print = nullptr},
     {.option = "--second-device", .value = VerbValue::Optional, .scope = VerbScope::Setting,
      .request = VerbRequest::SetSecondDevice, .argument = "[=on|off]",
      .help = "attach (or take away) a second device, \"TARVO TX-470 USB\", listed after the M-470",
      .encode = EncodeSecondDevice, .handle = SetSecondDevice, .print = nullptr},
+    {.option = "--reenumerate-ms", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetReenumerateMs, .argument = "=MS",
+     .help = "after a reset or an initialisation the device is off the list this long (default 3000)",
+     .encode = EncodeReenumerateMs, .handle = SetReenumerateMs, .print = nullptr},
     {.option = "--job-keys", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::SetJobKeys, .argument = "=BITS",
      .help = "job keys held on the panel (4 MF, 2 count only, 1 new file)",

@@ -46,6 +46,9 @@ enum class VerbRequest : uint8_t {
   SetServiceData = 43,       // u8 count, count x (text field name, u32 value)
   SetRevision = 44,          // text revision
   SetSecondDevice = 45,      // u8 attached
+  // ---- The service tool's vendor sub-codes (VendorVerbs.cpp) ----
+  SetFirmwareModules = 80,   // text "NAME:VERSION,..."
+  SetImprinter = 81,         // u8 head, u8 16 V
   // The tray.
   LoadTray = 48,             // text description (simulator/scan/TraySheets.h) -> u32 sheets in the tray
   LoadSamples = 49,          // -> u32 sheets in the tray
@@ -57,6 +60,10 @@ enum class VerbRequest : uint8_t {
   SetSensorFaults = 66,      // u8 parts (1 lamp, 2 dark, 4 gain), u32 lamp %, i32 dark, u32 gain %
   SetLightCurveValue = 67,   // u32 value
   SensorState = 68,          // -> u8 physical, u32 seed, faults, u32 stamp, u32 value, 2 x registers
+  // ---- Flash ----
+  SetFlashFault = 90,        // u8 kind (0 none, 1 unplug, 2 error, 3 drop), u32 the Nth flash write
+  // ---- Restarts ----
+  SetReenumerateMs = 82,     // u32 milliseconds off the list after a reset
 };
 
 // What a handler acts on: the device, and whether a server serves it. A handler asks the server

@@ -25,6 +25,7 @@ inline constexpr ServiceCode kServiceCodes[] = {
     {.code = 0x65, .direction = ServiceDirection::None}, {.code = 0xC3, .direction = ServiceDirection::None},
     {.code = 0xC4, .direction = ServiceDirection::None}, {.code = 0xC5, .direction = ServiceDirection::None},
     {.code = 0xC7, .direction = ServiceDirection::None}, {.code = 0xFC, .direction = ServiceDirection::None},
+    {.code = 0xAF, .direction = ServiceDirection::None},  // registration sensor adjustment
 };
 
 inline constexpr size_t kServiceSubCodeByte = 2;

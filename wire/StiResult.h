@@ -19,6 +19,13 @@ inline constexpr StiResult kStiErrInvalidArg = static_cast<int32_t>(0x80070057u)
 inline constexpr StiResult kStiErrNotLocked = static_cast<int32_t>(0x8007009Eu);
 inline constexpr StiResult kStiErrNotConnected = static_cast<int32_t>(0x8007048Fu);  // the device went away
 inline constexpr StiResult kStiErrTimeout = static_cast<int32_t>(0x800705B4u);
+inline constexpr StiResult kStiErrNotFound = static_cast<int32_t>(0x80070002u);   // no such value or registration
+inline constexpr StiResult kStiErrMoreData = static_cast<int32_t>(0x800700EAu);   // the buffer is too small
+
+// A system error code (the registry's ERROR_*) as a result.
+inline constexpr StiResult StiFromSystemError(uint32_t error) {
+  return error == 0 ? kStiOk : static_cast<int32_t>(0x80070000u | (error & 0xFFFFu));
+}
 
 inline constexpr bool StiSucceeded(StiResult result) { return result >= 0; }
 

@@ -56,7 +56,8 @@ void* AllocateImageBuffer(size_t bytes, bool virtualMemory, bool zeroed) {
   size_t mapped = 0;
   if (virtualMemory) {
     if (AllocationRefused(MemoryRequest::VirtualPages, bytes)) return nullptr;
-    block = static_cast<uint8_t*>(platform::memory::MapPages(bytes + kHeaderBytes, zeroed, &mapped));
+    block = static_cast<uint8_t*>(
+        platform::memory::MapPages(platform::memory::HugePageRequest(bytes + kHeaderBytes), zeroed, &mapped));
     if (!block) return nullptr;
   } else {
     if (AllocationRefused(MemoryRequest::Heap, bytes)) return nullptr;

@@ -29,8 +29,7 @@ std::unique_ptr<SDKCapsC> OxaDriverC::CreateCapsReader() const {
 }
 
 int32_t OxaDriverC::GetCapsLong(int32_t id, int32_t def) const {
-  const std::unique_ptr<SDKCapsC> reader = CreateCapsReader();
-  return reader ? reader->GetLong(id, def) : def;
+  return m_CapsMemo.GetLong(GetCapabilities(), GetCapsSet(), id, def);
 }
 
 const char* OxaDriverC::GetCapsString(int32_t id, const char* def) const {

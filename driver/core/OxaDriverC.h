@@ -30,6 +30,7 @@
 #include "driver/pipeline/FilterStageCache.h"
 #include "driver/scan/ScanGeometry.h"
 #include "framework/caps/SDKCapsC.h"
+#include "framework/caps/SDKCapsMemoC.h"
 #include "framework/choices/SDKChoicePtrC.h"
 #include "framework/queue/SDKMaxByteQueueC.h"
 #include "framework/queue/SDKQueueC.h"
@@ -1216,4 +1217,6 @@ class OxaDriverC : public OxaDriverBaseC {
   std::vector<std::unique_ptr<platform::MessageThread>> m_StuckStiThreads;
   // Page filter pipeline: the stage objects per filter index.
   FilterStageCache m_FilterStages;
+  // Capability values read so far from the model's table.
+  SDKCapsMemoC m_CapsMemo;
 };

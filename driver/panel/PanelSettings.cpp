@@ -29,6 +29,9 @@ constexpr size_t kChoiceTextChars = 64;
 // How an item shows its tag: a value with its range, one of a radio pair, or a list of choices.
 enum class ItemKind { Value, Radio, Choices };
 
+// Which member-block flag lets a row stand for another tag.
+enum class ItemProxy { None, Brightness, Contrast };
+
 struct PanelItemRow {
   int32_t ItemId;
   const char* Tag;
@@ -36,34 +39,53 @@ struct PanelItemRow {
   const char* Label;
   ItemKind Kind;
   int32_t ChoiceValue;  // Radio: the value the item stands for
+  ItemProxy Proxy = ItemProxy::None;
+  const char* ProxyTag = nullptr;  // with the row's proxy flag on
+  const char* FrontTag = nullptr;  // with the front/back brightness flag on
 };
 
 constexpr PanelItemRow kPanelItems[] = {
-    {.ItemId = 1004, .Tag = "BrightnessManual", .Group = 1282,
-     .Label = "Brightness", .Kind = ItemKind::Value, .ChoiceValue = 0},
-    {.ItemId = 1005, .Tag = "Brightness", .Group = 1282,
-     .Label = "Brightness", .Kind = ItemKind::Value, .ChoiceValue = 0},
-    {.ItemId = 1009, .Tag = "BrightnessAuto", .Group = 1282,
-     .Label = "Manual", .Kind = ItemKind::Radio, .ChoiceValue = 0},
-    {.ItemId = 1010, .Tag = "BrightnessAuto", .Group = 1282,
-     .Label = "Automatic", .Kind = ItemKind::Radio, .ChoiceValue = 1},
-    {.ItemId = 1011, .Tag = "ContrastManual", .Group = 1281,
-     .Label = "Contrast", .Kind = ItemKind::Value, .ChoiceValue = 0},
-    {.ItemId = 1012, .Tag = "Contrast", .Group = 1281,
-     .Label = "Contrast", .Kind = ItemKind::Value, .ChoiceValue = 0},
-    {.ItemId = 1013, .Tag = "ContrastAuto", .Group = 1281,
-     .Label = "Manual", .Kind = ItemKind::Radio, .ChoiceValue = 0},
-    {.ItemId = 1014, .Tag = "ContrastAuto", .Group = 1281,
-     .Label = "Automatic", .Kind = ItemKind::Radio, .ChoiceValue = 1},
-    {.ItemId = 1006, .Tag = "ScanSide", .Group = 2122,
-     .Label = "Paper source", .Kind = ItemKind::Choices, .ChoiceValue = 0},
-    {.ItemId = 1007, .Tag = "PageSizeEx", .Group = 1294,
-     .Label = "Page Size", .Kind = ItemKind::Choices, .ChoiceValue = 0},
-    {.ItemId = 1008, .Tag = "XResolution", .Group = 282,
-     .Label = "Dots per inch", .Kind = ItemKind::Value, .ChoiceValue = 0},
-    {.ItemId = 1015, .Tag = "TagPreScan", .Group = 1807,
-     .Label = "Prescan", .Kind = ItemKind::Radio, .ChoiceValue = 1},
+    {.ItemId = 1004, .Tag = "BrightnessManual", .Group = 1282, .Label = "Brightness", .Kind = ItemKind::Value,
+     .ChoiceValue = 0, .Proxy = ItemProxy::Brightness, .ProxyTag = "BrightnessEx", .FrontTag = "BrightnessManualFront"},
+    {.ItemId = 1005, .Tag = "Brightness", .Group = 1282, .Label = "Brightness", .Kind = ItemKind::Value,
+     .ChoiceValue = 0, .Proxy = ItemProxy::Brightness, .ProxyTag = "BrightnessEx", .FrontTag = "BrightnessFront"},
+    {.ItemId = 1009, .Tag = "BrightnessAuto", .Group = 1282, .Label = "Manual", .Kind = ItemKind::Radio,
+     .ChoiceValue = 0, .FrontTag = "BrightnessAutoFront"},
+    {.ItemId = 1010, .Tag = "BrightnessAuto", .Group = 1282, .Label = "Automatic", .Kind = ItemKind::Radio,
+     .ChoiceValue = 1, .FrontTag = "BrightnessAutoFront"},
+    {.ItemId = 1011, .Tag = "ContrastManual", .Group = 1281, .Label = "Contrast", .Kind = ItemKind::Value,
+     .ChoiceValue = 0, .Proxy = ItemProxy::Contrast, .ProxyTag = "ContrastEx"},
+    {.ItemId = 1012, .Tag = "Contrast", .Group = 1281, .Label = "Contrast", .Kind = ItemKind::Value,
+     .ChoiceValue = 0, .Proxy = ItemProxy::Contrast, .ProxyTag = "ContrastEx"},
+    {.ItemId = 1013, .Tag = "ContrastAuto", .Group = 1281, .Label = "Manual", .Kind = ItemKind::Radio,
+     .ChoiceValue = 0},
+    {.ItemId = 1014, .Tag = "ContrastAuto", .Group = 1281, .Label = "Automatic", .Kind = ItemKind::Radio,
+     .ChoiceValue = 1},
+    {.ItemId = 1006, .Tag = "ScanSide", .Group = 2122, .Label = "Paper source", .Kind = ItemKind::Choices,
+     .ChoiceValue = 0},
+    {.ItemId = 1007, .Tag = "PageSizeEx", .Group = 1294, .Label = "Page Size", .Kind = ItemKind::Choices,
+     .ChoiceValue = 0},
+    {.ItemId = 1008, .Tag = "XResolution", .Group = 282, .Label = "Dots per inch", .Kind = ItemKind::Value,
+     .ChoiceValue = 0},
+    {.ItemId = 1015, .Tag = "TagPreScan", .Group = 1807, .Label = "Prescan", .Kind = ItemKind::Radio,
+     .ChoiceValue = 1},
 };
+
+bool ProxyOn(const PanelStateC& p, ItemProxy proxy) {
+  switch (proxy) {
+    case ItemProxy::Brightness: return p.m_BrightnessProxy.load();
+    case ItemProxy::Contrast: return p.m_ContrastProxy.load();
+    case ItemProxy::None: return false;
+  }
+  return false;
+}
+
+// The tag a row shows now.
+const char* RowTag(const PanelItemRow& row, const PanelStateC& p) {
+  if (row.ProxyTag && ProxyOn(p, row.Proxy)) return row.ProxyTag;
+  if (row.FrontTag && p.m_FrontBackBrightness.load()) return row.FrontTag;
+  return row.Tag;
+}
 
 // A tag's value as the panel shows numbers: rationals by their integer quotient.
 int32_t NumberOf(const SDKTagBaseC& tag) {
@@ -113,7 +135,7 @@ int32_t VedAvaviC::SendSettings(int32_t tagNumber, int32_t reason) {
   (void)reason;
   for (const PanelItemRow& row : kPanelItems) {
     if (tagNumber != 0 && static_cast<uint32_t>(tagNumber) != row.Group) continue;
-    SDKTagBaseC* const tag = m_Driver->FindTagByName(row.Tag);
+    SDKTagBaseC* const tag = m_Driver->FindTagByName(RowTag(row, m_Driver->Members()->m_Panel));
     if (!tag) continue;
     const std::string label = TranslatePanelText(row.Label);
     PanelItemRecord record;
@@ -201,14 +223,23 @@ int32_t VedAvaviC::ApplyItem(const PanelItemRecord& record) {
     }
   };
   const int32_t v = record.Value;
+  const PanelStateC& p = d.Members()->m_Panel;
   switch (record.ItemId) {
     case 1004:
     case 1005:
-      setLevel({"BrightnessManual", "BrightnessManualFront", "BrightnessManualBack"}, v);
+      if (p.m_BrightnessProxy.load()) {
+        setLevel({"BrightnessEx"}, v);
+      } else {
+        setLevel({"BrightnessManual", "BrightnessManualFront", "BrightnessManualBack"}, v);
+      }
       return 0;
     case 1011:
     case 1012:
-      setLevel({"ContrastManual", "ContrastManualFront", "ContrastManualBack"}, v);
+      if (p.m_ContrastProxy.load()) {
+        setLevel({"ContrastEx"}, v);
+      } else {
+        setLevel({"ContrastManual", "ContrastManualFront", "ContrastManualBack"}, v);
+      }
       return 0;
     case 1006: setLong("ScanSide", v); return 0;
     case 1007: {

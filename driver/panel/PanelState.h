@@ -67,6 +67,12 @@ struct PanelStateC {
   std::atomic<bool> m_PlaceByCursor{true};
   // Off while tags that feed the panel write each other.
   std::atomic<bool> m_NotifyPanel{true};
+  // The panel's brightness and contrast stand for BrightnessEx and ContrastEx (the level the
+  // settings use now), and its brightness for the front side's own level. A model whose panel
+  // works so turns them on; the M-470's construction leaves them off.
+  std::atomic<bool> m_BrightnessProxy{false};
+  std::atomic<bool> m_ContrastProxy{false};
+  std::atomic<bool> m_FrontBackBrightness{false};
   // The button read's rate limit and the common read's panel copy.
   std::mutex m_TimedLock;
   TimedValueC m_ButtonRead;

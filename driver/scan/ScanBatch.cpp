@@ -123,9 +123,13 @@ bool OxaDriverC::CheckNoPageTime(int32_t caller) {
   if (IsPageImagePending()) return false;
   if (caller != kCallerBatchStart && caller != kCallerPageLoaded) return false;
   if ((TagLong(*this, "ScanAhead") & 0xFF) != 0) return false;
-  if (!s.m_StopPending.load()) return false;
+  // A Stop the stop checks marked while the last page was scanned and that no feed wait or page
+  // check took since: it ends the application's next request while it is fresh, and is forgotten
+  // after MaxTime. Either way it never reaches a later feeding wait.
+  if (!s.m_StopPending.load() && !m_StopAfterPage.load()) return false;
   const uint32_t elapsed = platform::GetClock().TickCount() - s.m_LastPageTick[0].load();
   s.m_StopPending = false;
+  m_StopAfterPage = false;
   if (elapsed / 100 <= static_cast<uint32_t>(TagLong(*this, "MaxTime"))) {
     TraceThrow("ScanBatchStart", __LINE__, ZIZ_ERR_NOPAGE);
     IsisThrow(ZIZ_ERR_NOPAGE);
@@ -164,6 +168,7 @@ void OxaDriverC::InitializeVariables() {
   pM->m_ReSampling.Clear();
   s.m_bStopIssued = false;
   s.m_StopPending = false;
+  m_StopAfterPage = false;
   s.m_lTagPreScan = 0;
   s.m_BlankSkipSheetRead = false;
   s.m_bFrontSide = true;

@@ -36,7 +36,7 @@ using StiPluginDeviceArrival = int32_t(IStiDevice* device);
 using StiPluginGetNotification = StiEventGuid(IStiDevice* device);
 
 // The device's key below HKLM, and the launch registration below it.
-inline constexpr const char* kStiDeviceKey =
-    "SYSTEM\\CurrentControlSet\\Control\\Class\\{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\\0000";
-inline constexpr const char* kStiScanButtonKey = "Events\\ScanButton";
-inline constexpr const char* kStiLaunchValue = "LaunchApplications";
+// (The still-image service keeps both: the first device listed has the key "0000".)
+inline constexpr const char* kStiDeviceKey = STI_DEVICE_CLASS_KEY "\\0000";
+inline constexpr const char* kStiScanButtonKey = STI_SCAN_BUTTON_KEY;
+inline constexpr const char* kStiLaunchValue = STI_LAUNCH_VALUE;

@@ -19,6 +19,12 @@
 //   3       the value in a 4-byte in buffer; or, with in-size 0, the in pointer itself is the value
 //   0x8000  the time-out in a 4-byte in buffer
 // Objects are reference counted; each starts with one reference that Release gives back.
+//
+// Each listed device has a device key below HKEY_LOCAL_MACHINE: the class key and the device's
+// place in the list ("0000" for the first). Its "DeviceData" subkey holds the device values
+// (GetDeviceValue, SetDeviceValue), its "Events\ScanButton" subkey the program the device event
+// service starts on the scan button ("LaunchApplications", an absolute path) and the name it was
+// registered under (RegisterLaunchApplication, UnregisterLaunchApplication).
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +46,13 @@ inline constexpr size_t STI_MAX_NAME = 128;
 // The environment variable through which whoever starts a program on a device event names the
 // device (its internal name) to GetSTILaunchInformation.
 inline constexpr const char* STI_LAUNCH_DEVICE_VARIABLE = "M470_STI_LAUNCH_DEVICE";
+
+#define STI_DEVICE_CLASS_KEY "SYSTEM\\CurrentControlSet\\Control\\Class\\{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}"
+inline constexpr const char* STI_DEVICE_DATA_KEY = "DeviceData";
+inline constexpr const char* STI_SCAN_BUTTON_KEY = "Events\\ScanButton";
+inline constexpr const char* STI_LAUNCH_VALUE = "LaunchApplications";
+inline constexpr const char* STI_LAUNCH_NAME_VALUE = "LaunchApplicationName";
+inline constexpr size_t STI_MAX_VALUE_SIZE = 0x10000;
 
 struct StiDeviceInformation {
   uint32_t deviceType;               // STI_DEVICE_TYPE_SCANNER
@@ -78,6 +91,23 @@ class IStillImageW {
   // The device whose event started this process (its internal name), or kStiErrFail when the
   // process was not started by a device event. eventCode gets 0.
   virtual wire::StiResult GetSTILaunchInformation(char* deviceName, uint32_t size, uint32_t* eventCode) = 0;
+  // The listed device's record; kStiErrNoDevice when it is not listed.
+  virtual wire::StiResult GetDeviceInfo(const char* internalName, StiDeviceInformation* info) = 0;
+  // A device value: `size` in: the buffer's bytes, out: the value's bytes; data null asks for type
+  // and size only. kStiErrMoreData (with the size) when the buffer is too small, kStiErrNotFound
+  // when there is no such value.
+  virtual wire::StiResult GetDeviceValue(const char* internalName, const char* valueName, uint32_t* type,
+                                         uint8_t* data, uint32_t* size) = 0;
+  // Sets a device value (REG_SZ, REG_BINARY or REG_DWORD of 4 bytes; at most STI_MAX_VALUE_SIZE).
+  virtual wire::StiResult SetDeviceValue(const char* internalName, const char* valueName, uint32_t type,
+                                         const uint8_t* data, uint32_t size) = 0;
+  // Makes `commandLine` (the absolute path of an executable file, nothing else) the program every
+  // listed device's scan button starts, under `appName`.
+  virtual wire::StiResult RegisterLaunchApplication(const char* appName, const char* commandLine) = 0;
+  // Removes the registration of `appName` wherever it is; kStiErrNotFound when there was none.
+  virtual wire::StiResult UnregisterLaunchApplication(const char* appName) = 0;
+  // Reads the devices again: kStiOk when the device is (still) listed, else kStiErrNoDevice.
+  virtual wire::StiResult RefreshDeviceBus(const char* internalName) = 0;
 
  protected:
   ~IStillImageW() = default;

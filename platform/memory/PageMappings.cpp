@@ -206,4 +206,10 @@ void TrimKeptMappings(size_t keep) { Mappings().Trim(keep); }
 
 size_t KeptMappingBytes() { return Mappings().Total(); }
 
+size_t HugePageRequest(size_t bytes) {
+  constexpr size_t kFrom = size_t{1} << 20;
+  constexpr size_t kWhole = kHugePageBytes / 4 * 3;  // MappedSize makes it one huge page
+  return bytes >= kFrom && bytes < kWhole ? kWhole : bytes;
+}
+
 }  // namespace platform::memory

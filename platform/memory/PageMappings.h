@@ -33,4 +33,10 @@ void TrimKeptMappings(size_t keep = 0);
 // Bytes of the blocks kept now.
 size_t KeptMappingBytes();
 
+// What to ask MapPages for, for a buffer that the page path makes again and again: from 1 MiB on,
+// at least a whole huge page. In a virtual machine every small page faults in at a high price (tens
+// of microseconds each, hundreds per megabyte), a huge page in one fault; it costs up to twice the
+// buffer's memory.
+size_t HugePageRequest(size_t bytes);
+
 }  // namespace platform::memory

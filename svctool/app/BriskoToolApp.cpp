@@ -3,6 +3,7 @@
 #include "platform/folders/Folders.h"
 #include "platform/registry/Registry.h"
 #include "svctool/app/AccessLevel.h"
+#include "svctool/app/UserLevel.h"
 #include "svctool/common/ModulePath.h"
 #include "svctool/common/ProfileArchive.h"
 #include "svctool/common/ToolLog.h"
@@ -51,9 +52,11 @@ int32_t CBriskoToolApp::LogIn(int input, std::string& problem) {
             COxaArchiveString key;
             return GetProfileArchiveString(key, kSection, "Key", "");
           },
-      .input = input,
+      .input = m_Prompt ? -1 : input,
+      .ask = m_Prompt,
   };
   m_UserLevel = brisko::LogIn(*codes, sources, m_Delay);
+  brisko::SetCurrentUserLevel(m_UserLevel);
   if (m_UserLevel != brisko::kLevelNone) m_Scanner.LoadSettings();
   return m_UserLevel;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,8 @@ class CBriskoToolApp {
   // reached, 0 when none; `problem` says why no code could be checked at all (the access codes
   // are missing or refused).
   int32_t LogIn(int input, std::string& problem);
+  // Where the windows are, the password dialog asks in place of `input` (see LogInSources::ask).
+  void SetPasswordPrompt(std::function<std::optional<std::string>()> prompt) { m_Prompt = std::move(prompt); }
 
   // Connects to the first device of the level's names that is there; false when none is.
   bool ConnectDevice();
@@ -61,4 +65,5 @@ class CBriskoToolApp {
   brisko::WrongCodeDelay m_Delay;
   int32_t m_UserLevel = 0;
   bool m_Connected = false;
+  std::function<std::optional<std::string>()> m_Prompt;
 };

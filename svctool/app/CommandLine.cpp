@@ -3,8 +3,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
+#include <optional>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "svctool/app/AccessLevel.h"
@@ -12,6 +17,8 @@
 #include "svctool/app/CommandTable.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/data/ServiceData.h"
+#include "svctool/firmware/FirmwareLoad.h"
+#include "svctool/scan/TestScanJob.h"
 
 namespace brisko {
 
@@ -90,8 +97,23 @@ void ResetPad(CScannerBrisko& scanner, std::string& out) {
   Append(out, "Pad Count: %" PRId64 "\n", data.GetPadCount());
 }
 
+// The firmware's modules as the device check lists them.
+void Modules(CScannerBrisko& scanner, std::string& out) {
+  for (uint32_t index = 0; index < CScanner::kModuleListMax; ++index) {
+    std::string name;
+    std::string version;
+    if (scanner.GetModuleVersion(index, name, version) == 0) break;
+    Append(out, "%-16s %s\n", Printable(name).c_str(), Printable(version).c_str());
+  }
+}
+
+void Serial(CScannerBrisko& scanner, std::string& out) {
+  out += "Serial Number: " + Printable(scanner.GetSerialNumber()) + "\n";
+}
+
 constexpr CommandKey kMain{kApplication, kRunMainDialog};
 constexpr CommandKey kCounterButton{kMainDialog, 1138};
+constexpr CommandKey kCheckDeviceButton{kMainDialog, 1031};
 
 constexpr LineCommand kLineCommands[] = {
     {{"info", ""}, "the device line: product, revision, serial number and total count", {{{kApplication, kDeviceLine}}},
@@ -100,7 +122,18 @@ constexpr LineCommand kLineCommands[] = {
     {{"reset", "roller"}, "the roller count restarts from 0", {kMain, kCounterButton, {kCountersDialog, 10}},
      ResetRoller},
     {{"reset", "pad"}, "the pad count restarts from 0", {kMain, kCounterButton, {kCountersDialog, 1165}}, ResetPad},
+    {{"modules", ""}, "the firmware's modules and their versions", {kMain, kCheckDeviceButton}, Modules},
+    {{"serial", ""}, "the serial number kept in the service data", {kMain, kCheckDeviceButton}, Serial},
 };
+
+// The test scan's jobs, as "&Test Scan " runs them; a message the technician would answer is
+// printed and taken as answered.
+constexpr std::string_view kTestScanWords = "test-scan";
+constexpr std::string_view kTestScanHelp =
+    "--mode 22 --output DIR: the shading-sheet reference readings, written into DIR";
+constexpr CommandKey kTestScanNeeds[] = {kMain, {kMainDialog, 1127}};
+constexpr std::string_view kCaptureWords = "capture";
+constexpr std::string_view kCaptureHelp = "FILE.tif: the raw adjustment image, its TIFF written as FILE.tif";
 
 std::string Words(const LineCommand& command) {
   std::string text(command.words[0]);
@@ -110,19 +143,33 @@ std::string Words(const LineCommand& command) {
 
 void PrintUsage(FILE* to) {
   std::fputs(
-      "usage: BriskoTool -c NAME [ARG...]   run one service command\n"
+      "usage: BriskoTool                    the tool's windows (where there is a window system)\n"
+      "       BriskoTool -c NAME [ARG...]   run one service command\n"
       "       BriskoTool --commands         list the commands\n"
       "The access code comes from BriskoTool.KEY beside the program, the profile's \"Key\", or one\n"
       "line of standard input.\n"
       "Exit codes: 0 done, 1 device error, 2 usage, 3 access code refused, 4 no device,\n"
-      "5 not allowed at this access level.\n",
+      "5 not allowed at this access level, 6 not confirmed (nothing sent).\n",
       to);
 }
+
+// `firmware FILE.mot [--yes]`: the file is checked whole before the device is touched, the
+// download is confirmed (or --yes given), then the device is restarted into its boot loader and
+// written.
+constexpr LineCommand kFirmwareCommand = {
+    {"firmware", ""}, "FILE.mot [--yes]: check an S-record file, confirm, write it into the flash", {kMain, {kMainDialog, 1025}},
+    nullptr};
 
 void PrintCommands() {
   for (const LineCommand& command : kLineCommands) {
     std::printf("%-16s %.*s\n", Words(command).c_str(), static_cast<int>(command.help.size()), command.help.data());
   }
+  const LineCommand& firmware = kFirmwareCommand;
+  std::printf("%-16s %.*s\n", Words(firmware).c_str(), static_cast<int>(firmware.help.size()), firmware.help.data());
+  std::printf("%-16s %.*s\n", std::string(kTestScanWords).c_str(), static_cast<int>(kTestScanHelp.size()),
+              kTestScanHelp.data());
+  std::printf("%-16s %.*s\n", std::string(kCaptureWords).c_str(), static_cast<int>(kCaptureHelp.size()),
+              kCaptureHelp.data());
 }
 
 const LineCommand* FindLineCommand(std::span<const std::string_view> words) {
@@ -135,29 +182,37 @@ const LineCommand* FindLineCommand(std::span<const std::string_view> words) {
   return nullptr;
 }
 
-bool Allowed(int32_t level, const LineCommand& command) {
-  for (const CommandKey& key : command.needs) {
+bool Allowed(int32_t level, std::span<const CommandKey> needs) {
+  for (const CommandKey& key : needs) {
     if (key.id != 0 && !MayRun(level, key.window, key.id)) return false;
   }
   return true;
 }
 
-int Run(const LineCommand& command) {
-  CBriskoToolApp app;
-  app.OpenToolLog();
+// Logs in and checks the user's level against the command's rows: an exit code when the command
+// may not run.
+std::optional<int> Admit(CBriskoToolApp& app, const std::string& words, std::span<const CommandKey> needs) {
   std::string problem;
   const int32_t level = app.LogIn(STDIN_FILENO, problem);
   if (level == kLevelNone) {
     std::fprintf(stderr, "BriskoTool: %s\n", problem.empty() ? "the access code was refused" : problem.c_str());
     return kExitRefused;
   }
-  const std::string words = Words(command);
-  if (!Allowed(level, command)) {
+  if (!Allowed(level, needs)) {
     WriteToolLog("The %s level may not run \"%s\".\n", std::string(LevelName(level)).c_str(), words.c_str());
     std::fprintf(stderr, "BriskoTool: %s is not allowed at the %s level\n", words.c_str(),
                  std::string(LevelName(level)).c_str());
     return kExitNotAllowed;
   }
+  return std::nullopt;
+}
+
+// After the log-in, the level check and the connection: `body` on the reserved scanner.
+int RunChecked(const std::string& words, std::span<const CommandKey> needs,
+               const std::function<void(CScannerBrisko&, std::string&)>& body) {
+  CBriskoToolApp app;
+  app.OpenToolLog();
+  if (const std::optional<int> refused = Admit(app, words, needs)) return *refused;
   std::string out;
   int code = kExitDone;
   try {
@@ -166,7 +221,7 @@ int Run(const LineCommand& command) {
       return kExitNoDevice;
     }
     app.Reserve();
-    command.run(app.GetScanner(), out);
+    body(app.GetScanner(), out);
   } catch (const CCmdError& error) {
     std::fprintf(stderr, "BriskoTool: %s\n", error.GetErrorText().c_str());
     code = kExitDeviceError;
@@ -174,6 +229,140 @@ int Run(const LineCommand& command) {
   app.Finish();
   std::fputs(out.c_str(), stdout);
   return code;
+}
+
+int Run(const LineCommand& command) {
+  return RunChecked(Words(command), command.needs,
+                    [&command](CScannerBrisko& scanner, std::string& out) { command.run(scanner, out); });
+}
+
+// Reads one answer line; yes only for "y" or "yes" (any case).
+bool Confirmed() {
+  std::string line;
+  char c = 0;
+  while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+    if (line.size() < 16) line.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line == "y" || line == "yes";
+}
+
+int RunFirmware(std::span<const std::string_view> args) {
+  std::string_view file;
+  bool yes = false;
+  bool usage = args.empty() || args.size() > 2;
+  for (const std::string_view arg : args) {
+    if (arg == "--yes" && !yes) {
+      yes = true;
+    } else if (file.empty() && !arg.empty() && arg[0] != '-') {
+      file = arg;
+    } else {
+      usage = true;
+    }
+  }
+  if (usage || file.empty()) {
+    std::fprintf(stderr, "usage: BriskoTool -c firmware FILE.mot [--yes]\n");
+    return kExitUsage;
+  }
+  CBriskoToolApp app;
+  app.OpenToolLog();
+  if (const std::optional<int> refused = Admit(app, Words(kFirmwareCommand), kFirmwareCommand.needs)) return *refused;
+  // The whole file is checked against both flash memories before anything reaches the device.
+  CFirmLoadJob job;
+  try {
+    const CSolRFlash main;
+    const CBriskoSubFlash sub;
+    job.Prepare(std::string(file), &main, &sub);
+  } catch (const CCmdError& error) {
+    std::fprintf(stderr, "BriskoTool: %s\n", error.GetErrorText().c_str());
+    return kExitDeviceError;
+  }
+  std::printf("File: %s\nSize: %" PRIu64 " bytes\nBlocks (%zu, %" PRIu64 " bytes):\n%s", std::string(file).c_str(),
+              job.FileBytes(), job.Blocks().size(), job.JobBytes(), job.DescribeTargets().c_str());
+  if (!yes) {
+    std::printf("Write this firmware into the scanner? [y/N] ");
+    std::fflush(stdout);
+    if (!Confirmed()) {
+      std::printf("\nNothing was sent to the scanner.\n");
+      return kExitCancelled;
+    }
+  }
+  std::fflush(stdout);
+  int code = kExitDone;
+  try {
+    if (!app.ConnectDevice()) {
+      std::fprintf(stderr, "BriskoTool: No Devices Found.\n");
+      return kExitNoDevice;
+    }
+    app.Reserve();
+    WriteToolLog("Firmware download of %s.\n", std::string(file).c_str());
+    job.EnterBootLoader(app.GetScanner());
+    job.Download(app.GetScanner(), nullptr);
+    std::printf("Write data completed.\nCompare data completed.\n");
+  } catch (const CCmdError& error) {
+    std::fprintf(stderr, "BriskoTool: %s\n", error.GetErrorText().c_str());
+    code = kExitDeviceError;
+  }
+  app.Finish();
+  return code;
+}
+
+int RunTestScan(std::span<const std::string_view> options) {
+  TestScanJob job;
+  bool haveMode = false;
+  for (size_t i = 0; i + 1 < options.size(); i += 2) {
+    const std::string value(options[i + 1]);
+    if (options[i] == "--mode") {
+      char* end = nullptr;
+      const long mode = std::strtol(value.c_str(), &end, 10);
+      haveMode = !value.empty() && *end == '\0' && mode >= 0 && mode <= 99;
+      job.mode = static_cast<int32_t>(mode);
+    } else if (options[i] == "--output") {
+      job.folder = value;
+    } else {
+      haveMode = false;
+      break;
+    }
+  }
+  if (options.size() % 2 != 0 || !haveMode || job.folder.empty()) {
+    std::fprintf(stderr, "BriskoTool: usage: BriskoTool -c test-scan --mode N --output DIR\n");
+    return kExitUsage;
+  }
+  std::string problem;
+  if (!CheckTestScanJob(job, problem)) {
+    std::fprintf(stderr, "BriskoTool: %s\n", problem.c_str());
+    return kExitUsage;
+  }
+  return RunChecked(std::string(kTestScanWords), kTestScanNeeds, [&job](CScannerBrisko& scanner, std::string& out) {
+    job.message = [&out](const std::string& text, const std::string&) { out += text + "\n"; };
+    for (const std::filesystem::path& file : RunTestScanJob(scanner, job)) out += "Wrote: " + file.string() + "\n";
+  });
+}
+
+// The raw adjustment image: its TIFF where the user names it, the other files in the private
+// temporary folder. The file is named in an existing folder, neither reached through a link.
+
+int RunCapture(std::span<const std::string_view> options) {
+  if (options.size() != 1 || options[0].empty()) {
+    std::fprintf(stderr, "BriskoTool: usage: BriskoTool -c capture FILE.tif\n");
+    return kExitUsage;
+  }
+  const std::filesystem::path file{std::string(options[0])};
+  std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code error;
+  const auto folderType = std::filesystem::symlink_status(folder, error).type();
+  const auto fileType = std::filesystem::symlink_status(file, error).type();
+  if (folderType != std::filesystem::file_type::directory ||
+      (fileType != std::filesystem::file_type::not_found && fileType != std::filesystem::file_type::regular)) {
+    std::fprintf(stderr, "BriskoTool: the file must be named in an existing folder, neither a link: %s\n",
+                 file.string().c_str());
+    return kExitUsage;
+  }
+  return RunChecked(std::string(kCaptureWords), kTestScanNeeds, [&file](CScannerBrisko& scanner, std::string& out) {
+    scanner.CaptureAdjustImage(file);
+    out += "Wrote: " + file.string() + "\n";
+  });
 }
 
 }  // namespace
@@ -187,6 +376,9 @@ int RunCommandLine(std::span<const std::string_view> args) {
     PrintCommands();
     return kExitDone;
   }
+  if (args.size() >= 2 && args[0] == "-c" && args[1] == "firmware") return RunFirmware(args.subspan(2));
+  if (args.size() >= 2 && args[0] == "-c" && args[1] == kTestScanWords) return RunTestScan(args.subspan(2));
+  if (args.size() >= 2 && args[0] == "-c" && args[1] == kCaptureWords) return RunCapture(args.subspan(2));
   if (args.size() >= 2 && args[0] == "-c") {
     if (const LineCommand* command = FindLineCommand(args.subspan(1))) return Run(*command);
     std::string given;

@@ -15,6 +15,7 @@ enum ExitCode : int {
   kExitRefused = 3,      // no access code accepted
   kExitNoDevice = 4,
   kExitNotAllowed = 5,   // the user's level may not run the command
+  kExitCancelled = 6,    // the user did not confirm: nothing was sent
 };
 
 // Runs the tool with the arguments after the program name; the exit code.

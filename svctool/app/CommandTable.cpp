@@ -60,6 +60,26 @@ constexpr std::array kRows = {
     CommandRow{kCountersDialog, 10, kAll, "Reset(&Q)"},
     CommandRow{kCountersDialog, 1165, kAll, "Reset(&T)"},
     CommandRow{kCountersDialog, 2, kAll, "&Close"},
+    // The device check, opened by "Check De&vice..."; its imprinter buttons are never shown.
+    CommandRow{kCheckDeviceDialog, 1321, kAll, "&Set"},
+    CommandRow{kCheckDeviceDialog, 8, kAll, "&Close"},
+    CommandRow{kCheckDeviceDialog, 1115, kNone, "&Imprinter Check"},
+    CommandRow{kCheckDeviceDialog, 1144, kNone, "Impirnter Flush"},
+    CommandRow{kCheckDeviceDialog, 1120, kNone, "&Cartridge"},
+    // The hardware dialog's memory writes (byte, words, dwords), its dump and the dump's file.
+    CommandRow{kHardwareDialog, 1028, kAdmin, "W (BYTE)"},
+    CommandRow{kHardwareDialog, 1032, kAdmin, "W (WORD 1)"},
+    CommandRow{kHardwareDialog, 1052, kAdmin, "W (WORD 2)"},
+    CommandRow{kHardwareDialog, 1056, kAdmin, "W (WORD 3)"},
+    CommandRow{kHardwareDialog, 1060, kAdmin, "W (WORD 4)"},
+    CommandRow{kHardwareDialog, 1036, kAdmin, "W (DWORD 1)"},
+    CommandRow{kHardwareDialog, 1040, kAdmin, "W (DWORD 2)"},
+    CommandRow{kHardwareDialog, 1044, kAdmin, "W (DWORD 3)"},
+    CommandRow{kHardwareDialog, 1048, kAdmin, "W (DWORD 4)"},
+    CommandRow{kHardwareDialog, 1089, kAdmin, "&Memory..."},
+    CommandRow{kDumpDialog, 1065, kAdmin, "&Save"},
+    // The scanner configuration dialog's write.
+    CommandRow{kScannerCfgDialog, 2, kAdmin, "&Set"},
 };
 
 }  // namespace

@@ -23,6 +23,11 @@ inline constexpr uint32_t kLevelsAll = kLevelsService | kLevelsAdministrator;
 inline constexpr uint16_t kApplication = 0;
 inline constexpr uint16_t kMainDialog = 102;
 inline constexpr uint16_t kCountersDialog = 198;
+inline constexpr uint16_t kCheckDeviceDialog = 151;
+// The device memory and configuration dialogs.
+inline constexpr uint16_t kHardwareDialog = 145;
+inline constexpr uint16_t kDumpDialog = 143;
+inline constexpr uint16_t kScannerCfgDialog = 192;
 
 // The application's own rows: which level dialog a user gets.
 inline constexpr uint16_t kRunMainDialog = 102;

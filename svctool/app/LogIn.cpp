@@ -133,6 +133,15 @@ int32_t LogIn(const AccessCodes& codes, const LogInSources& sources, WrongCodeDe
     Candidate candidate{sources.profileKey()};
     if (const int32_t level = attempt("profile", candidate.text)) return level;
   }
+  if (sources.ask) {
+    for (;;) {
+      Candidate candidate;
+      std::optional<std::string> entered = sources.ask();
+      if (!entered) return kLevelNone;
+      candidate.text = std::move(*entered);
+      if (const int32_t level = attempt("password dialog", candidate.text)) return level;
+    }
+  }
   if (sources.input >= 0) {
     Candidate candidate;
     if (ReadLine(sources.input, candidate.text)) {

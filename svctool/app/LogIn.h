@@ -34,6 +34,9 @@ struct LogInSources {
   std::filesystem::path keyFile;            // empty: no key file
   std::function<std::string()> profileKey;  // the profile's "Key"; null: none
   int input = -1;                           // where the user types a line; -1: nobody to ask
+  // Asks the user (the password dialog) after the sources above, again after every wrong code;
+  // nothing when the user gave up. Null: not asked (then `input` is read once).
+  std::function<std::optional<std::string>()> ask;
 };
 
 // The level reached, 0 when no source gave a code. Each wrong code is logged by its source and

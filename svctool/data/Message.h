@@ -87,3 +87,25 @@ class CMessageString : public CMessageAny {
   std::string m_Text;
   int32_t m_Id;
 };
+
+// The read thread goes on with the next page.
+class CMessageNextPage : public CMessage {
+ public:
+  int GetType() const override { return kMsgNextPage; }
+};
+
+// A step of an adjustment or test procedure run between pages: a code character, a text and a
+// message-box style (see CScanner::RunStep).
+class CMessageStep : public CMessage {
+ public:
+  CMessageStep(char code, std::string_view text, uint32_t style) : m_Code(code), m_Text(text), m_Style(style) {}
+  int GetType() const override { return kMsgStep; }
+  char GetCode() const { return m_Code; }
+  const std::string& GetText() const { return m_Text; }
+  uint32_t GetStyle() const { return m_Style; }
+
+ private:
+  char m_Code;
+  std::string m_Text;
+  uint32_t m_Style;
+};

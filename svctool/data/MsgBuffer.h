@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "svctool/data/Message.h"
@@ -14,6 +15,8 @@ class CMsgBuffer : public CMessage {
  public:
   CMsgBuffer() = default;
   explicit CMsgBuffer(int size);
+  // Takes the bytes over without copying them.
+  explicit CMsgBuffer(std::vector<uint8_t>&& bytes) : m_Bytes(std::move(bytes)) {}
   int GetType() const override { return kMsgBuffer; }
 
   size_t GetSize() const { return m_Bytes.size(); }
@@ -34,6 +37,12 @@ class CMsgBuffer : public CMessage {
   void Fill(uint8_t value);
   // Removes the first n bytes (all when n is larger).
   void RemoveFront(size_t n);
+  // Hands the bytes over without copying them; the buffer is empty afterwards.
+  std::vector<uint8_t> TakeBytes() {
+    std::vector<uint8_t> out;
+    out.swap(m_Bytes);
+    return out;
+  }
 
   // The sum of all bytes, modulo 2^32.
   uint32_t GetSum() const;

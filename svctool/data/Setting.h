@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "svctool/data/Message.h"
+
 // An LED record: levels of both light rows of one side, and the YG level.
 struct tagLEDRECORD {
   uint16_t Red;
@@ -162,6 +164,18 @@ class CSetting : public tagSETTING {
   // 7), maximum width and length (u32 at 20 and 24) and the option byte (29). A shorter page is
   // refused.
   void ApplyDeviceInfo(const uint8_t* page, size_t size);
+
+  // ---- Options and colour modes ----
+  // An option message (ids 1-53) changes its field; other ids change nothing. Options 4 and 5 with
+  // a negative value take the device's whole width or length and are refused (CSettingError) while
+  // its limits are not known; option 6 and 7 with -1 centre the window.
+  void ApplyOption(const CMessageLong& option);
+  void ApplyOption(int32_t id, int32_t value);
+  // The current gain group and LED pair for a colour mode (the codes of the mode table); an unknown
+  // code is refused with CSettingError and changes nothing.
+  void SelectColourMode(int32_t code);
+  // 2 when mode flag 2 is set, else 3 when mode flag 3 is set, else 1.
+  int32_t GetModeOption() const;
 
  private:
   static int32_t Scale(int32_t value, uint16_t resolution, uint16_t base);

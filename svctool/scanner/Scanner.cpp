@@ -46,7 +46,7 @@ CScanner::CScanner() {
   SetCandidates(&m_Candidates);
 }
 
-CScanner::~CScanner() = default;
+CScanner::~CScanner() { StopThreadsForExit(); }
 
 void CScanner::AddDeviceName(const std::string& name) { m_Candidates.push_back(name); }
 void CScanner::ClearDeviceNames() { m_Candidates.clear(); }
@@ -77,9 +77,11 @@ int CScanner::ConnectTo(const std::vector<std::string>& names) {
 void CScanner::InitializeDevice(uint32_t flags) {
   TestUnitReadyIgnoreError();
   if (flags & kConnectNoIdentify) {
+    // A reconnect after the tool restarted the device itself: the normal-mode flag still says
+    // what the device ran when it was identified.
     m_BootMode = (flags & kConnectBootMode) != 0;
-    m_NormalMode = !m_BootMode;
   } else {
+    CreateFlashMaps();
     const std::vector<uint8_t> inquiry = Inquiry(kInquirySize);
     m_ProductText = TextOf(inquiry, 8, 36);
     m_Revision = TextOf(inquiry, 32, 36);
@@ -193,7 +195,10 @@ void CScannerBrisko::LoadSettings() { SerializeSettings(true); }
 bool CScannerBrisko::SerializeSettings(bool load) { return GetToolSettings().Serialize(load); }
 
 // The current window, sides and composition become the defaults the next start begins from.
-bool CScannerBrisko::SaveSettings() { return GetToolSettings().Save(*this); }
+bool CScannerBrisko::SaveSettings() {
+  GetReportQueue().RemoveAll();
+  return GetToolSettings().Save(*this);
+}
 
 CScannerBrisko& GetScanner() {
   if (!g_Scanner) throw std::logic_error("the application has no scanner object");

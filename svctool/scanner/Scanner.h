@@ -7,16 +7,30 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <filesystem>
+#include <thread>
 #include <vector>
 
+#include "svctool/data/MessageQueue.h"
+#include "svctool/data/MsgBuffer.h"
 #include "svctool/data/Setting.h"
 #include "svctool/data/ToolSettings.h"
+#include "svctool/firmware/FlashMap.h"
 #include "svctool/scanner/Cdb.h"
 #include "svctool/scanner/CmdError.h"
 #include "svctool/scanner/CommandObject.h"
 #include "svctool/scanner/Scsi.h"
 #include "svctool/scanner/Stiif.h"
+
+class CImage;
+class CMessageImage;
+class CSumBuf;
+class CAddressData;
+class CScannerCfgList;
 
 // The scanner is also the current scan setting (CSetting): identification fills it from the
 // device's information page, its light-adjustment block and the tool's defaults.
@@ -124,6 +138,18 @@ class CScanner : public CSetting, public CCommandObject {
   std::string GetSerialNumber();
   // At most 16 bytes of the text are written (zeros after a shorter one).
   void SetSerialNumber(std::string_view serial);
+  // Bank 0's total, jam and replacement counts and times to 0; the serial number and the rest of
+  // the page as read.
+  void ClearCounters();
+
+  // ---- The tool's windows (ScannerWindows.cpp) ----
+  // Restarts the device (FF C7): it leaves the device list and arrives again.
+  void Reselect();
+  // Initialises the device (FF FC): it too leaves the device list and arrives again.
+  void Initialize();
+  // Not 0 unless the device's 16 serial bytes are all "0", all 0x00 or all 0xFF; 1 in boot mode,
+  // where nothing is read.
+  int IsSerialNumberRegistered();
 
   // Panel.
   void BlinkPowerLED(bool on);
@@ -136,6 +162,151 @@ class CScanner : public CSetting, public CCommandObject {
   void VendorWrite(uint8_t sub, uint32_t parameter, const uint8_t* buffer, uint32_t length);
   void VendorCommand(uint8_t sub, uint32_t parameter = 0);
   std::array<uint8_t, kLightAdjSize> ReadLightAdjMode();
+
+  // ---- Service settings, modules, registration and imprinter (ServiceCommands.cpp) ----
+  // Bank 1 of the service data: the sleep time and the maximum document length (micrometres).
+  uint32_t GetSleepModeTime();
+  void SetSleepModeTime(uint32_t value);
+  static constexpr uint32_t GetSleepModeOnValue() { return 10000; }
+  uint32_t GetMaxDocumentLength();
+  void SetMaxDocumentLength(uint32_t value);
+  static constexpr uint32_t GetNormalDocumentLength() { return 355600; }
+  static constexpr uint32_t GetLongDocumentLength() { return 1000000; }
+  // Module `index` of the firmware (FF CF): 1 with its name and version, 0 when the device has no
+  // such module or the command failed (the error is not passed on).
+  int GetModuleVersion(uint32_t index, std::string& name, std::string& version);
+  // The most modules a list of them asks for (indexes 0-99).
+  static constexpr uint32_t kModuleListMax = 100;
+  // The feeder's two registration values (FF 47/48) and the imprinter's pair (parameter 1).
+  std::array<uint16_t, 2> GetResistData();
+  void SetResistData(uint16_t first, uint16_t second);
+  std::array<int16_t, 2> GetImprinterResistData();
+  void SetImprinterResistData(int16_t first, int16_t second);
+  struct ImprinterStatus {
+    uint8_t status = 0;  // the first byte of the answer
+    bool head = false;   // a print head is there
+    bool power = false;  // the head's 16 V supply is on
+    bool operator==(const ImprinterStatus&) const = default;
+  };
+  ImprinterStatus GetImprinterStatus();  // FF D6
+  void ImprinterDischarge(uint8_t mode);  // FF CC: mode & 0x7F
+  // ---- Scans: set-up from a setting, threads, queues and page steps ----
+  // Set-up commands from a setting (the scanner's own when none is given). SET WINDOW is refused
+  // while a resolution is 0.
+  void SetWindow(uint8_t windowId, const CSetting* setting);
+  void DefineScanMode();        // page 0x32
+  void DefineFilterScanMode();  // page 0x36
+  // Page 0x30; with leaveImprinterClear its imprinter byte stays 0.
+  void DefineAddScanMode(bool leaveImprinterClear = false);
+  void DefineImprinterScanMode();  // page 0x34
+  // Reads page 0x32 and writes it back without the BATCH bit; errors are ignored.
+  void ClearScanModeBit();
+  void WriteAdjustData(const CSetting* setting);
+  void ReadAdjustData(CSetting* setting);
+
+  // The scanner's queues: requests to the read thread, raw data to the conversion thread, image
+  // blocks to the collector, status texts to the dialog that shows progress.
+  CMessageQueue& GetRequestQueue() { return m_RequestQueue; }
+  CMessageQueue& GetDataQueue() { return m_DataQueue; }
+  CMessageQueue& GetImageQueue() { return m_ImageQueue; }
+  CMessageQueue& GetReportQueue() { return m_ReportQueue; }
+  // A status text into the report queue and the tool log.
+  void ReportStatus(std::string_view text);
+  // The head of the report queue, without waiting (null when it is empty).
+  std::unique_ptr<CMessage> GetNextImageMessage();
+
+  // Starts the conversion thread (with a copy of the setting as it is now) and the read thread.
+  // Refused (std::logic_error) while a scan still runs.
+  void StartThreads();
+  void StartThreadsWrap() { StartThreads(); }
+  // 1 while either thread runs; when neither does, both are joined and forgotten: 0.
+  int CheckThreads();
+  // 0 at once when no scan was started, else CheckThreads().
+  int IsScanRunning();
+  // Until both threads have ended. A read thread waiting for requests is not waited for forever:
+  // the wait ends the request queue first.
+  void WaitForThreads();
+  // Stops the scan (WaitForThreads), then empties the four queues.
+  void ClearQueues();
+
+  // The thread bodies: the read thread posts the pages' raw data into the data queue; the
+  // conversion thread cuts it into image blocks of whole lines for the image queue.
+  void ScanThreadProc();
+  void ImageThreadProc(CSetting setting);
+
+  // Page steps of the read thread. StartPage: 1 when a page was started, 0 when the job ends.
+  // EndPage: 1 when the next page is asked for, 0 when the job ends.
+  int StartPage(CMessageQueue& queue);
+  int EndPage(CMessageQueue& queue);
+  int PostEnd(CMessageQueue& queue);
+  // One block of image data (1 MiB asked; shorter at the page end).
+  std::unique_ptr<CMsgBuffer> ReadImageBlock();
+  // Posts blocks until the page ends.
+  void ReadPageToQueue(CMessageQueue& queue);
+  // A procedure step: ";" asks the person (its text in a box of its style) and returns the answer;
+  // "<" feeds the next paper and returns 0; any other code c returns c - 60.
+  int RunStep(const CMessageStep& step);
+  // The page the scan threads deliver: options on the way change `setting`; null when the job
+  // ended without a page; an error carried in the queue is thrown.
+  std::unique_ptr<CMessageImage> CollectImage(CSetting& setting);
+  // One 8-bit gray page of the device's whole window through the scan threads into `image` (left
+  // as it was when the job ended without a page).
+  void ScanGrayImage(CImage& image);
+  // Imprinter flag on, page 0x30 with it, OBJECT POSITION 1.
+  void MoveImprinterCartridge();
+  // A raw capture read directly (no scan threads) into column averages. With setUp the scan-mode
+  // pages and both windows go out first; flag 4 scans with window code 509.
+  int ScanToSumBuf(CSumBuf& sums, bool setUp, uint32_t flags);
+  // The adjustments' line capture: both feeder sides, 12 bits, the whole width at the current x
+  // resolution, "AdjustScanLine" lines (64 when unset; at least 1, at most the whole length),
+  // window code 509.
+  int ScanForAdjust(CSumBuf& sums);
+  // Eight 12-bit lines of the whole width at the current x resolution, colour bytes suspended.
+  int ScanPlainToSumBuf(CSumBuf& sums);
+  // Side code 255, six plain captures, the last one kept.
+  int ScanPlainRepeat(CSumBuf& sums);
+  // ---- Flash: the maps, the boot loader, flash images and the adjustment data (ScannerFlash.cpp;
+  // WriteAdjustDataToScanner in svctool/firmware/AdjustDataWrite.cpp) ----
+  // New maps of both flash memories (identification makes them); null before the first one.
+  void CreateFlashMaps();
+  CFlashMap* GetMainFlashMap() const { return m_MainFlash.Get(); }
+  CFlashMap* GetSubFlashMap() const { return m_SubFlash.Get(); }
+  // FF 65: the device restarts into its boot loader (it enumerates again).
+  void Boot();
+  // FF 66: the device switches between its firmware and its boot loader.
+  void ChangeBootMode();
+  // What the tool knows of the device's mode after it sent Boot or ChangeBootMode itself.
+  void SetBootMode(bool boot) { m_BootMode = boot; }
+  // 2C for the block that holds the record's address.
+  void EraseFlashBlockOf(const CAddressData& block);
+  // 2D of the record's bytes in pieces, each reported as "Write Flash :addres 0x%x , write %d/%d[byte]".
+  void WriteFlashImage(const CAddressData& image);
+  // 2E into the record's bytes in pieces, each reported as "Read Flash :addres ...".
+  void ReadFlashImage(CAddressData& image);
+  // The record converted, its block erased, then written.
+  void WriteRecord(CAddressData& record);
+  // FF B2 (start, start + length - 1), then FF B3: the device's 32-bit byte sum of the range.
+  // A length of 0 is refused before anything is sent.
+  uint32_t GetFlashChecksum(uint32_t address, uint32_t length);
+  // Writes an adjustment-data file (at most its first 0x80000 bytes) at 0x10080000 and reads it
+  // back; throws CCmdError at the first failure.
+  void WriteAdjustDataToScanner(const std::filesystem::path& path);
+  // The raw adjustment image: a capture of the whole width ("Scan Length" lines, else the whole
+  // length) expanded to 16 bits, written as "nama" (with "GetRawImage") and as "shading.bmp" and
+  // the TIFF at shadingPath (unless "GetShadingImage" is 0); bitmaps and "nama.tif" go into the
+  // private temporary folder. A flatbed setting is refused with the box "not line order".
+  void CaptureAdjustImage(const std::filesystem::path& shadingPath);
+  // ---- Device memory in bytes and words (ScannerMemory.cpp) ----
+  // One 3B or 3C of the word's length; words big-endian, as the device keeps them.
+  uint8_t ReadMemoryByte(uint32_t address);
+  uint16_t ReadMemoryWord(uint32_t address);
+  uint32_t ReadMemoryDWord(uint32_t address);
+  void WriteMemoryByte(uint32_t address, uint8_t value);
+  void WriteMemoryWord(uint32_t address, uint16_t value);
+  void WriteMemoryDWord(uint32_t address, uint32_t value);
+  // The configuration items the scanner configuration dialog edits (ScannerCfgItem.cpp); the
+  // M-470 adds none. CCmdError when a device supplying them fails.
+  virtual void GetConfigItems(CScannerCfgList& list);
 
   // The profile's "WRITELOG", copied at start-up: the adjustments and checks write their extra
   // text files only while it is not 0.
@@ -158,6 +329,20 @@ class CScanner : public CSetting, public CCommandObject {
   CToolSettings m_ToolSettings;
   std::atomic<bool> m_EndOfPage{false};
   bool m_PanelBlink = false;
+
+  // Scans.
+  void StopThreadsForExit();
+  CMessageQueue m_RequestQueue;
+  CMessageQueue m_DataQueue;
+  CMessageQueue m_ImageQueue;
+  CMessageQueue m_ReportQueue;
+  std::thread m_ScanThread;
+  std::thread m_ImageThread;
+  std::atomic<bool> m_ScanThreadRunning{false};
+  std::atomic<bool> m_ImageThreadRunning{false};
+  bool m_ScanStarted = false;
+  CFlashMapPtr m_MainFlash;
+  CFlashMapPtr m_SubFlash;
 };
 
 // The most-derived scanner: the one the application holds. It loads and stores the tool's

@@ -269,6 +269,12 @@ void CScanner::SetSerialNumber(std::string_view serial) {
   WriteServiceDataBank(0, page.Bytes());
 }
 
+void CScanner::ClearCounters() {
+  CServiceData data(ReadServiceDataBank(0));
+  data.ClearCounters();
+  WriteServiceDataBank(0, data.Page().Bytes());
+}
+
 // ---- Panel ------------------------------------------------------------------------------------
 
 void CScanner::BlinkPowerLED(bool on) {

@@ -90,9 +90,18 @@ wire::StiResult CStiWorker::Run(StiRequest& r) {
         return m_Instance->CreateDevice(r.name, STI_DEVICE_MODE_STATUS_AND_DATA, r.deviceOut, nullptr);
       case StiRequest::kGetLaunchInformation:
         return m_Instance->GetSTILaunchInformation(static_cast<char*>(r.out), r.outSize, r.returned);
+      case StiRequest::kGetDeviceInfo:
+        return m_Instance->GetDeviceInfo(r.name, r.infoOut);
+      case StiRequest::kGetDeviceValue:
+        return m_Instance->GetDeviceValue(r.name, r.valueName, r.typeOut, static_cast<uint8_t*>(r.out), r.sizeInOut);
+      case StiRequest::kSetDeviceValue:
+        return m_Instance->SetDeviceValue(r.name, r.valueName, r.value, static_cast<const uint8_t*>(r.in), r.inSize);
+      case StiRequest::kRegisterLaunchApplication:
+        return m_Instance->RegisterLaunchApplication(r.name, r.commandLine);
+      case StiRequest::kUnregisterLaunchApplication:
+        return m_Instance->UnregisterLaunchApplication(r.name);
       default:
-        // The still-image service here has no device values, launch registration or bus refresh.
-        return kStiErrNotImplemented;
+        return m_Instance->RefreshDeviceBus(r.name);
     }
   }
   if (r.code >= StiRequest::kReleaseDevice && r.code <= StiRequest::kEscape) {

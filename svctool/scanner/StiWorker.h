@@ -51,6 +51,15 @@ struct StiRequest {
   IStiDevice** deviceOut = nullptr;
   uint32_t* countOut = nullptr;
   const StiDeviceInformation** listOut = nullptr;
+  // Device information, device values and launch registration:
+  //   3  name, infoOut                          5  name, valueName, typeOut, out, sizeInOut
+  //   6  name, valueName, value (type), in, inSize
+  //   8  name (the application's), commandLine    9  name (the application's)    10  name
+  const char* valueName = nullptr;
+  const char* commandLine = nullptr;
+  uint32_t* typeOut = nullptr;
+  uint32_t* sizeInOut = nullptr;
+  StiDeviceInformation* infoOut = nullptr;
 };
 
 class CStiWorker {

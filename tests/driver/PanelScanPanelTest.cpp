@@ -154,6 +154,52 @@ TEST_F(ScanPanelTest, APushOfOneTagSendsOnlyItsItems) {
   EXPECT_THAT(CallsStartingWith("SendItem"), IsEmpty()) << "a panel that keeps its own settings";
 }
 
+// The brightness items a push sends show the tags the member block's flags name: the manual
+// levels, BrightnessEx (here text enhancement's brightness, set apart from the manual level) with
+// the brightness-proxy flag, or the front side's levels in front/back mode.
+TEST_F(ScanPanelTest, TheBrightnessItemsShowTheTagsTheFlagsName) {
+  ASSERT_TRUE(Driver().CreateScanPanel(0));
+  Tag("FilterTextEnhancedMode").SetLong(0, 3);
+  Tag("FilterTextEnhancedEx").SetLong(0, 1);
+  ASSERT_TRUE(Tag("TextEnhanceBrightness").IsAvailable());
+  Tag("TextEnhanceBrightness").SetLong(0, 50);
+  Tag("BrightnessManual").SetLong(0, 100);
+  ASSERT_NE(Tag("TextEnhanceBrightness").GetLong(0), Tag("BrightnessManual").GetLong(0));
+  // BrightnessEx keeps the source it chose for 200 ms.
+  m_Clock.Advance(1000);
+  struct Case {
+    const char* what;
+    bool proxy;
+    bool frontBack;
+    const char* value;  // item 1004's tag
+    const char* automatic;  // items 1009 and 1010's tag
+  };
+  const Case cases[] = {
+      {.what = "manual", .proxy = false, .frontBack = false, .value = "BrightnessManual",
+       .automatic = "BrightnessAuto"},
+      {.what = "proxy", .proxy = true, .frontBack = false, .value = "TextEnhanceBrightness",
+       .automatic = "BrightnessAuto"},
+      {.what = "front/back", .proxy = false, .frontBack = true, .value = "BrightnessManualFront",
+       .automatic = "BrightnessAutoFront"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Members().m_Panel.m_BrightnessProxy = c.proxy;
+    Members().m_Panel.m_FrontBackBrightness = c.frontBack;
+    ClearCalls();
+    Driver().SendSettingsToPanel(1282, 23);
+    // "SendItem <item> <value> <enabled> ...": the value shown is the tag's.
+    const auto shows = [this](const char* item, int32_t value) {
+      return ::testing::Contains(::testing::StartsWith("SendItem " + std::string(item) + " " +
+                                                       std::to_string(value) + " "));
+    };
+    EXPECT_THAT(CallsStartingWith("SendItem 1004 "), shows("1004", Tag(c.value).GetLong(0)));
+    EXPECT_THAT(CallsStartingWith("SendItem 1010 "), shows("1010", Tag(c.automatic).GetLong(0) == 1 ? 1 : 0));
+  }
+  Members().m_Panel.m_BrightnessProxy = false;
+  Members().m_Panel.m_FrontBackBrightness = false;
+}
+
 TEST_F(ScanPanelTest, ThePanelsChangesReachTheTags) {
   ASSERT_TRUE(Driver().CreateScanPanel(0));
   PanelItemRecord item;

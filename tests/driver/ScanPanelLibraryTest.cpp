@@ -4,6 +4,7 @@
 // time; and the library's settings store and log services behind the driver's accessors.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -218,6 +219,51 @@ TEST_F(ScanPanelLibraryTest, AStopPendingBeforeTheWaitEndsItAtOnceAndIsTakenBack
   EXPECT_FALSE(Driver().IsScanStopRequested());
 }
 
+// A Stop the page's check took from the scanner while the last sheet was scanned, in a batch the
+// application ended itself (it had the sides it asked for): the application's next batch ends at
+// its start, before the device is asked anything, while the Stop is fresh; once MaxTime has passed,
+// or when the application cancelled, the Stop is forgotten and the batch goes to the feeder. No
+// later feeding wait finds it.
+TEST_F(ScanPanelLibraryTest, AStopLeftFromTheLastBatchEndsTheNextBatchOnlyWhileItIsFresh) {
+  StartWithPanel();
+  // MaxTime counts tenths of a second.
+  const int64_t maxTimeMs = int64_t{Tag("MaxTime")} * 100;
+  ASSERT_GT(maxTimeMs, 0);
+  struct Case {
+    const char* what;
+    int64_t laterMs;
+    bool cancelled;
+    bool endsAtStart;
+  };
+  const Case cases[] = {
+      {.what = "a second later", .laterMs = 1000, .cancelled = false, .endsAtStart = true},
+      {.what = "after MaxTime", .laterMs = maxTimeMs + 1000, .cancelled = false, .endsAtStart = false},
+      {.what = "cancelled, a second later", .laterMs = 1000, .cancelled = true, .endsAtStart = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Sim().PressButton(m470sim::PanelKey::Stop));
+    // The page finish's check, and the page handed to the application.
+    Driver().CheckStopRequest(5);
+    Driver().ScanPageToAppFinish(0);
+    ASSERT_TRUE(Driver().m_StopAfterPage.load()) << "the check marked the Stop for after the page";
+    if (c.cancelled) EXPECT_EQ(m470test::ThrownCode([&] { Driver().ScanCancel(0); }), ZIZ_ERR_CANCEL);
+    m_Clock.Advance(c.laterMs);
+    Sim().ClearReceived();
+    // The feeder is empty: a batch that goes to it ends there too.
+    EXPECT_EQ(m470test::ThrownCode([&] { Driver().ScanBatchStart(0); }), ZIZ_ERR_NOPAGE);
+    // OBJECT POSITION with function 1 loads a sheet.
+    const auto loads = [this] {
+      const auto cdbs = Cdbs();
+      return std::count_if(cdbs.begin(), cdbs.end(),
+                           [](const auto& cdb) { return cdb[0] == 0x31 && (cdb[1] & 7) == 1; });
+    };
+    EXPECT_EQ(loads() == 0, c.endsAtStart) << "only the stale Stop's batch asks the feeder for a sheet";
+    EXPECT_FALSE(Driver().m_StopAfterPage.load()) << "the batch start took the Stop";
+    Driver().ScanBatchFinish(0);
+  }
+}
+
 TEST_F(ScanPanelLibraryTest, ABrightnessFromThePanelReachesEveryWindowAndLeavesTheWindowAsItWas) {
   Start(Driver());
   SDKTagBaseC* window = Driver().FindTagByName("Window");
@@ -242,6 +288,59 @@ TEST_F(ScanPanelLibraryTest, ABrightnessFromThePanelReachesEveryWindowAndLeavesT
     }
   }
   window->SetLong(0, 0);
+}
+
+// With the member block's proxy flags the panel's brightness and contrast stand for BrightnessEx
+// and ContrastEx, the levels the settings use now (here text enhancement's); without them
+// for the manual levels. A value from the panel goes to the tags the item stands for, and to no
+// other.
+TEST_F(ScanPanelLibraryTest, TheProxyFlagsChooseTheLevelsThePanelsBrightnessAndContrastStandFor) {
+  StartWithPanel();
+  // Text enhancement in a mode with its own brightness and contrast.
+  Set(Driver(), "FilterTextEnhancedMode", 3);
+  Set(Driver(), "FilterTextEnhancedEx", 1);
+  // A value of the tag's own range other than the one it holds.
+  const auto another = [this](const char* name) {
+    SDKTagBaseC* const tag = Driver().FindTagByName(name);
+    const SDKChoicePtrC choices = tag ? tag->GetChoices() : SDKChoicePtrC();
+    if (!choices || choices->GetCount() <= 0) return -12345;
+    const int32_t first = choices->GetLong(-1);
+    return tag->GetLong(0) == first ? choices->GetLong(-2) : first;
+  };
+  struct Case {
+    const char* what;
+    bool brightnessProxy;
+    bool contrastProxy;
+    int32_t item;
+    const char* reaches;
+    const char* keeps;
+  };
+  const Case cases[] = {
+      {.what = "manual brightness", .brightnessProxy = false, .contrastProxy = true,
+       .item = vedavavi::kBrightnessValue, .reaches = "BrightnessManual", .keeps = "TextEnhanceBrightness"},
+      {.what = "brightness proxy", .brightnessProxy = true, .contrastProxy = false,
+       .item = vedavavi::kBrightnessValue, .reaches = "TextEnhanceBrightness", .keeps = "BrightnessManual"},
+      {.what = "manual contrast", .brightnessProxy = true, .contrastProxy = false,
+       .item = vedavavi::kContrastValue, .reaches = "ContrastManual", .keeps = "TextEnhanceContrast"},
+      {.what = "contrast proxy", .brightnessProxy = false, .contrastProxy = true,
+       .item = vedavavi::kContrastValue, .reaches = "TextEnhanceContrast", .keeps = "ContrastManual"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Members().m_Panel.m_BrightnessProxy = c.brightnessProxy;
+    Members().m_Panel.m_ContrastProxy = c.contrastProxy;
+    const int32_t kept = Tag(c.keeps);
+    const int32_t wanted = another(c.reaches);
+    PanelItemRecord record;
+    record.ItemId = c.item;
+    record.Flags = 1;
+    record.Value = wanted;
+    ASSERT_EQ(VedAvaviC::PanelRequestCallback(&Driver(), 0, 6, 0, &record), 0);
+    EXPECT_EQ(Tag(c.reaches), wanted);
+    EXPECT_EQ(Tag(c.keeps), kept);
+  }
+  Members().m_Panel.m_BrightnessProxy = false;
+  Members().m_Panel.m_ContrastProxy = false;
 }
 
 // Where the panel goes when it is shown near the cursor.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/caps/SDKCapsC.h"
+#include "framework/caps/SDKCapsMemoC.h"
 
 namespace {
 
@@ -37,6 +38,28 @@ TEST(CapsTable, AWriterClaimsAFreeEntryOfTheSameSet) {
   // Found again rather than claimed twice; a full set claims nothing.
   EXPECT_EQ(SDKCapsC::Find(table, 2, 6, true), &table[4]);
   EXPECT_EQ(SDKCapsC::Find(table, 2, 7, true), nullptr);
+}
+
+// A remembered value answers as the table does, for each set and table in turn, missing entries too.
+TEST(CapsTable, RememberedValuesAnswerAsTheTableForEachSetAndTable) {
+  const SDKCapsEntry first[] = {SDKCapsSet(470), SDKCap(1000, 1), SDKCap(1001, 0), SDKCapsSet(471), SDKCap(1000, 2),
+                                SDKCapsEnd()};
+  const SDKCapsEntry second[] = {SDKCapsSet(470), SDKCap(1000, 9), SDKCapsEnd()};
+  struct Read {
+    const SDKCapsEntry* table;
+    int32_t set, id;
+  };
+  const Read reads[] = {
+      {first, 470, 1000},  {first, 470, 1001}, {first, 470, 1002}, {first, 470, 1000}, {first, 471, 1000},
+      {first, 471, 1001},  {first, 470, 1000}, {second, 470, 1000}, {second, 470, 1001}, {first, 470, 1000},
+      {nullptr, 470, 1000}, {first, 472, 1000},
+  };
+  const SDKCapsMemoC memo;
+  for (const Read& r : reads) {
+    SCOPED_TRACE(testing::Message() << "set " << r.set << " id " << r.id);
+    EXPECT_EQ(memo.GetLong(r.table, r.set, r.id, -5), SDKCapsC(r.set, r.table).GetLong(r.id, -5));
+    EXPECT_EQ(memo.GetLong(r.table, r.set, r.id, -6), SDKCapsC(r.set, r.table).GetLong(r.id, -6));
+  }
 }
 
 }  // namespace

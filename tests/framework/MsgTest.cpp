@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "framework/queue/SDKMsgBufferC.h"
 #include "framework/queue/SDKMsgPool.h"
 #include "platform/Sanitizers.h"
+#include "platform/memory/PageMappings.h"
 #include "platform/time/Clock.h"
 
 namespace {
@@ -236,6 +238,26 @@ TEST(SDKMsgData, AClosedPoolFreesItsSparesAndKeepsNoMore) {
   void* after = pool.Take();
   EXPECT_NE(after, nullptr);
   pool.Give(after);
+}
+
+// A page's 1 MiB items are made again and again, dozens at a time: they lie in huge pages, which
+// fault in once each, and share them instead of taking one each.
+TEST(SDKMsgData, LargeItemsShareHugePages) {
+  constexpr uint32_t kBytes = 0x100000;
+  constexpr size_t kItems = 14;
+  using Item = SDKMsgDataC<kBytes>;
+  std::vector<std::unique_ptr<Item>> items;
+  std::set<uintptr_t> hugePages;
+  for (size_t i = 0; i < kItems; ++i) {
+    items.push_back(std::make_unique<Item>());
+    const auto first = reinterpret_cast<uintptr_t>(items.back().get());
+    const uintptr_t last = first + sizeof(Item) - 1;
+    for (uintptr_t page = first / platform::memory::kHugePageBytes; page <= last / platform::memory::kHugePageBytes;
+         ++page) {
+      hugePages.insert(page);
+    }
+  }
+  EXPECT_LT(hugePages.size(), kItems);
 }
 #endif
 

@@ -25,7 +25,8 @@ void VectorBytesRelease::operator()(uint8_t* bytes) const {
 std::unique_ptr<uint8_t[], VectorBytesRelease> COxaVectorBuffer::Allocate(uint32_t capacity) {
   if (capacity >= kMappedFrom) {
     size_t mapped = 0;
-    auto* bytes = static_cast<uint8_t*>(platform::memory::MapPages(capacity, false, &mapped));
+    auto* bytes =
+        static_cast<uint8_t*>(platform::memory::MapPages(platform::memory::HugePageRequest(capacity), false, &mapped));
     return std::unique_ptr<uint8_t[], VectorBytesRelease>(bytes, VectorBytesRelease{bytes ? mapped : 0});
   }
   return std::unique_ptr<uint8_t[], VectorBytesRelease>(new (std::nothrow) uint8_t[capacity]);

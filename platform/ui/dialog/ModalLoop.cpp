@@ -2,6 +2,7 @@
 // EndDialog, a script's steps run whenever the queue is idle.
 
 #include "platform/ui/Backend.h"
+#include "platform/ui/MsgFilter.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Script.h"
 #include "platform/ui/UiTrace.h"
@@ -54,6 +55,7 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner, bool takeQueuedScript) {
       quitCode = msg.wParam;
       break;
     }
+    if (CallMsgFilterA(&msg, MSGF_DIALOGBOX)) continue;
     if (!IsDialogMessageA(dialog, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);

@@ -75,7 +75,7 @@ TEST_F(LogInSession, EachWrongCodeWaitsLongerBeforeTheNextSource) {
   platform::ScopedClock use(clock);
   svctest::WriteFile(m_KeyFile, " OCTOPUS\n");  // a leading blank is not the code
   TypedInput typed("walrus\n");
-  const LogInSources sources{.keyFile = m_KeyFile, .profileKey = [] { return std::string("SQUID"); }, .input = typed.Fd()};
+  const LogInSources sources{.keyFile = m_KeyFile, .profileKey = [] { return std::string("SQUID"); }, .input = typed.Fd(), .ask = nullptr};
   WrongCodeDelay delay;
   std::atomic<int32_t> level{-1};
   const uint64_t start = clock.NowMs();
@@ -129,7 +129,7 @@ TEST_F(LogInSession, AnUnusableOrEmptySourceMovesOnWithoutWaiting) {
     c.keyFile(m_KeyFile);
     TypedInput typed(c.typed);
     const std::string profile = c.profile;
-    const LogInSources sources{.keyFile = m_KeyFile, .profileKey = [&] { return profile; }, .input = typed.Fd()};
+    const LogInSources sources{.keyFile = m_KeyFile, .profileKey = [&] { return profile; }, .input = typed.Fd(), .ask = nullptr};
     WrongCodeDelay delay;
     EXPECT_EQ(LogIn(m_Codes, sources, delay), c.level);
     EXPECT_EQ(delay.NextMs(), 1000);  // no code was wrong
@@ -140,7 +140,7 @@ TEST_F(LogInSession, OnlyOneLineIsTakenFromTheInput) {
   platform::VirtualClock clock;
   platform::ScopedClock use(clock);
   TypedInput typed("\nOCTOPUS\n");
-  const LogInSources sources{.keyFile = {}, .profileKey = nullptr, .input = typed.Fd()};
+  const LogInSources sources{.keyFile = {}, .profileKey = nullptr, .input = typed.Fd(), .ask = nullptr};
   WrongCodeDelay delay;
   EXPECT_EQ(LogIn(m_Codes, sources, delay), kLevelNone);
   char next[8] = {};

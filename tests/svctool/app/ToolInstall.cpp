@@ -72,8 +72,17 @@ ToolRun InstalledTool::Run(const std::vector<std::string>& args, std::string_vie
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // The command line, never the windows, also where the test's environment has a display.
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).starts_with("M470_UI=")) continue;
+    env.push_back(*e);
+  }
+  std::string headless = "M470_UI=headless";
+  env.push_back(headless.data());
+  env.push_back(nullptr);
   pid_t pid = -1;
-  const bool started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  const bool started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);

@@ -36,12 +36,23 @@ class CommandBlocks : public SimulatedScanner {
     }
     const auto received = Received();
     if (received.empty()) return {};
+    // A reset or an initialisation restarts the device (at once here): connect again, as the
+    // tool's arrival wait does.
+    const auto& cdb = received.front().cdb;
+    if (cdb.size() == 10 && cdb[0] == 0xFF && (cdb[2] == m470sim::kServiceReselect || cdb[2] == m470sim::kServiceInitialise)) {
+      scanner.Close();
+      EXPECT_EQ(scanner.Connect(0), 1);
+    }
     return received.front();
+  }
+  void StartRestartingDevice() {
+    StartDevice();
+    m_Simulator->GetDevice().SetReenumerateMs(0);
   }
 };
 
 TEST_F(CommandBlocks, EachCommandGoesOutAsItsBlock) {
-  StartDevice();
+  StartRestartingDevice();
   CScanner scanner;
   Connect(scanner);
   const Bytes window = Sequence(52);
@@ -114,7 +125,7 @@ TEST_F(CommandBlocks, EachCommandGoesOutAsItsBlock) {
 
 // The vendor table as data: each named sub-command goes out with its sub-code, parameter and length.
 TEST_F(CommandBlocks, TheVendorTableSendsEachSubCommandWithItsLength) {
-  StartDevice();
+  StartRestartingDevice();
   CScanner scanner;
   Connect(scanner);
   struct Named {
@@ -179,6 +190,11 @@ TEST_F(CommandBlocks, TheVendorTableSendsEachSubCommandWithItsLength) {
       }
     });
     EXPECT_EQ(got.cdb, n.cdb);
+    // Boot restarts the device into its boot loader, which enumerates anew: the tool connects again.
+    if (spec->sub == 0x65) {
+      scanner.Close();
+      ASSERT_EQ(scanner.Connect(CScanner::kConnectNoIdentify | CScanner::kConnectBootMode), 1);
+    }
   }
 }
 

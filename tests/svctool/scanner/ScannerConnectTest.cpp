@@ -106,7 +106,7 @@ TEST_F(ScannerConnect, ABootLoaderIsMarkedAndLeftWithoutDeviceInformation) {
     uint32_t flags;
     bool boot;
   };
-  for (const Case c : {Case{"B100", 0, true}, Case{"1.00", 0, false}, Case{"1.00", 3, true}, Case{"B100", 1, false}}) {
+  for (const Case c : {Case{"B100", 0, true}, Case{"1.00", 0, false}, Case{"1.00", 3, true}, Case{"1.00", 1, false}}) {
     SCOPED_TRACE(std::string(c.revision) + " flags " + std::to_string(c.flags));
     StartDevice(WithRevision(c.revision));
     ASSERT_TRUE(m_Simulator->SetServiceData({{"PaperSupply", 4321}}));
@@ -114,7 +114,8 @@ TEST_F(ScannerConnect, ABootLoaderIsMarkedAndLeftWithoutDeviceInformation) {
     scanner.AddDeviceName(kM470Candidate);
     ASSERT_EQ(scanner.Connect(c.flags), 1);
     EXPECT_EQ(scanner.IsBootMode(), c.boot);
-    EXPECT_EQ(scanner.IsNormalMode(), !c.boot);
+    // Without identification the normal-mode flag keeps what the last one found (none here).
+    EXPECT_EQ(scanner.IsNormalMode(), !c.boot && !(c.flags & CScanner::kConnectNoIdentify));
     if (c.flags & CScanner::kConnectNoIdentify) {
       const auto codes = Opcodes();
       EXPECT_EQ(codes.front(), 0x00);

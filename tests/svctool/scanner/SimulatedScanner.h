@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,25 @@
 namespace scannertest {
 
 inline constexpr const char* kM470Candidate = "STI\\TARVO M-470 USB";
+
+// Several still-image devices: each listed entry opens its own simulator, or none for an entry
+// that cannot be made.
+class ListedDevices final : public m470sim::Access {
+ public:
+  void Add(m470sim::DeviceEntry entry, m470sim::Access* device) {
+    m_Entries.push_back(entry);
+    m_Devices[entry.internalName] = device;
+  }
+  std::vector<m470sim::DeviceEntry> Devices() override { return m_Entries; }
+  std::unique_ptr<m470sim::Port> Open(const std::string& name) override {
+    m470sim::Access* device = m_Devices[name];
+    return device ? device->Open(name) : nullptr;
+  }
+
+ private:
+  std::vector<m470sim::DeviceEntry> m_Entries;
+  std::map<std::string, m470sim::Access*> m_Devices;
+};
 
 class SimulatedScanner : public ::testing::Test {
  protected:

@@ -1,0 +1,82 @@
+// The device memory commands: 3B reads and 3C writes device memory.
+//
+// Two regions answer. The work RAM is 4 KiB at 0x00001000-0x00001FFF, readable and writable; it
+// is not kept across power cycles and starts with every byte equal to the low byte of its address,
+// so that a dump shows where it was taken. The flash window 0x10000000-0x10FFFFFF is read-only
+// here: 3B asks ReadFlashWindow for it (the flash, and the light-curve block of the sensor model), 3C is
+// refused. Any other address, or a transfer that does
+// not lie wholly in one region, is refused with ILLEGAL REQUEST, logical block address out of range.
+
+#include <algorithm>
+
+#include "simulator/Device.h"
+#include "simulator/Flash.h"
+#include "wire/Bytes.h"
+
+namespace m470sim {
+
+namespace {
+
+constexpr uint16_t kAddressOutOfRange = 0x2100;
+
+// Whether [address, address + length) lies inside [base, base + size).
+bool Inside(uint32_t address, uint32_t length, uint32_t base, uint32_t size) {
+  return address >= base && address - base <= size && length <= size - (address - base);
+}
+
+std::optional<wire::SenseData> OutOfRange() { return wire::MakeSense(wire::kSenseIllegalRequest, kAddressOutOfRange); }
+
+}  // namespace
+
+Device::WorkRam Device::FreshWorkRam() {
+  WorkRam ram{};
+  for (size_t i = 0; i < ram.size(); ++i) ram[i] = static_cast<uint8_t>((kWorkRamAddress + i) & 0xFF);
+  return ram;
+}
+
+Device::Result Device::ReadDeviceMemory(const Request& r, std::vector<uint8_t>& dataIn) {
+  const uint32_t address = wire::LoadBE32(&r.cdb[2]);
+  const uint32_t length = wire::LoadBE24(&r.cdb[6]);
+  if (Inside(address, length, kWorkRamAddress, kWorkRamSize)) {
+    const auto from = m_WorkRam.begin() + (address - kWorkRamAddress);
+    dataIn.assign(from, from + length);
+    return std::nullopt;
+  }
+  if (Inside(address, length, kFlashWindowAddress, kFlashWindowSize)) return ReadFlashWindow(r, dataIn);
+  return OutOfRange();
+}
+
+Device::Result Device::WriteDeviceMemory(const Request& r, std::vector<uint8_t>&) {
+  const uint32_t address = wire::LoadBE32(&r.cdb[2]);
+  const uint32_t length = wire::LoadBE24(&r.cdb[6]);
+  if (!Inside(address, length, kWorkRamAddress, kWorkRamSize)) return OutOfRange();
+  if (r.dataOut.size() < length) return wire::MakeSense(wire::kSenseIllegalRequest, wire::kParameterListLength);
+  std::copy_n(r.dataOut.begin(), length, m_WorkRam.begin() + (address - kWorkRamAddress));
+  return std::nullopt;
+}
+
+// The one place where device memory reads reach the flash window. The light-curve block is still
+// the sensor model's (GetMemory); the rest of the window reads the flash as it is.
+Device::Result Device::ReadFlashWindow(const Request& r, std::vector<uint8_t>& dataIn) {
+  const uint32_t address = wire::LoadBE32(&r.cdb[2]);
+  const uint32_t length = wire::LoadBE24(&r.cdb[6]);
+  if (Inside(address, length, sensor::kLightCurveAddress, sensor::kLightCurveSize)) return GetMemory(r, dataIn);
+  // A read that reaches into the curve block from outside would mix two memories: refused.
+  const uint64_t end = uint64_t{address} + length;
+  if (end > sensor::kLightCurveAddress && address < uint64_t{sensor::kLightCurveAddress} + sensor::kLightCurveSize) {
+    return OutOfRange();
+  }
+  dataIn.assign(length, 0);
+  if (!ReadFlashBytes(*m_Flash, address, dataIn.data(), length)) {
+    dataIn.clear();
+    return OutOfRange();
+  }
+  return std::nullopt;
+}
+
+std::array<uint8_t, Device::kWorkRamSize> Device::WorkRamContents() {
+  std::lock_guard g(m_Lock);
+  return m_WorkRam;
+}
+
+}  // namespace m470sim

@@ -1,0 +1,31 @@
+// The device restarting after a reset: off the list, its handles dead, back after a while.
+
+#include <mutex>
+
+#include "platform/time/Clock.h"
+#include "simulator/Device.h"
+
+namespace m470sim {
+
+void Device::SetReenumerateMs(uint32_t ms) {
+  std::lock_guard g(m_Lock);
+  m_ReenumerateMs = ms;
+}
+
+uint32_t Device::ReenumerateMs() {
+  std::lock_guard g(m_Lock);
+  return m_ReenumerateMs;
+}
+
+void Device::LeaveForReenumeration() {
+  // The command's own answer still goes out; every handle opened before is dead.
+  ++m_PlugGeneration;
+  m_ReturnAtMs = platform::GetClock().NowMs() + m_ReenumerateMs;
+}
+
+bool Device::PresentLocked() {
+  if (m_ReturnAtMs && platform::GetClock().NowMs() >= *m_ReturnAtMs) m_ReturnAtMs.reset();
+  return m_Plugged && !m_ReturnAtMs;
+}
+
+}  // namespace m470sim

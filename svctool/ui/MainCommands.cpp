@@ -1,0 +1,102 @@
+// The main dialog's functions: one row per button whose function this build has. A button without
+// a row is refused (logged) when it is pressed; whoever builds a function adds its row here.
+
+#include "platform/ui/MessageBox.h"
+#include "svctool/app/UserLevel.h"
+#include "svctool/common/ToolLog.h"
+#include "svctool/firmware/FirmLoadDialog.h"
+#include "svctool/memory/MemoryDialogs.h"
+#include "svctool/scanner/Scanner.h"
+#include "svctool/service/ServiceDialogs.h"
+#include "svctool/ui/AboutDlg.h"
+#include "svctool/ui/BriskoToolDlg.h"
+#include "svctool/ui/WaitDialog.h"
+
+namespace ui = platform::ui;
+
+namespace brisko {
+
+namespace {
+
+constexpr uint8_t kRegistSensorAdjustment = 0xAF;
+
+bool Close(CBriskoToolDlg& dialog) {
+  dialog.EndDialog(ui::IDCANCEL);
+  return true;
+}
+
+bool About(CBriskoToolDlg& dialog) {
+  CAboutDlg about(dialog.Window());
+  about.DoModal();
+  return true;
+}
+
+// The registration sensor adjustment runs in the device; a failure was shown by the waiting
+// dialog and ends a sequence that runs it.
+bool RegistSensorAdjustment(CBriskoToolDlg& dialog) {
+  dialog.StartStep();
+  CWaitDialog wait(dialog.Window());
+  wait.SetMessage(dialog.NumberedText("RegistSensorAdjustment"), true);
+  return wait.RunModal([] {
+           GetScanner().VendorCommand(kRegistSensorAdjustment);
+           return 0;
+         }) == 0;
+}
+
+// The device initialises itself, then its counters are cleared. A failure of either is only
+// logged: the device line is read again either way.
+bool Initialize(CBriskoToolDlg&) {
+  try {
+    GetScanner().Initialize();
+    GetScanner().ClearCounters();
+  } catch (const CCmdError& error) {
+    WriteToolLog("Initialize: %s\n", error.GetErrorText().c_str());
+  }
+  return true;
+}
+
+bool ClearCounters(CBriskoToolDlg& dialog) {
+  CWaitDialog wait(dialog.Window());
+  wait.RunModal([] {
+    try {
+      GetScanner().ClearCounters();
+    } catch (const CCmdError& error) {
+      WriteToolLog("Clear: %s\n", error.GetErrorText().c_str());
+    }
+    return 0;
+  });
+  return true;
+}
+
+// A dialog of another part of the tool over the main dialog; each checks its own row again.
+template <ui::INT_PTR (*Open)(ui::HWND, CScanner&)>
+bool Opens(CBriskoToolDlg& dialog) {
+  return Open(dialog.Window(), GetScanner()) >= 0;
+}
+
+bool FirmLoad(CBriskoToolDlg& dialog) {
+  return RunFirmLoadDialog(dialog.Window(), GetScanner(), CurrentUserLevel()) >= 0;
+}
+
+constexpr MainCommand kCommands[] = {
+    {8, &Close},
+    {1143, &About},
+    {1292, &RegistSensorAdjustment},
+    {1025, &FirmLoad},
+    {1031, &Opens<RunCheckDeviceDialog>},
+    {1138, &Opens<RunCountersDialog>},
+    {1024, &Opens<RunHardwareDialog>},
+    {1249, &Opens<RunScannerCfgDialog>},
+    {1032, &Opens<RunImprinterResistDialog>},
+    {10, &Opens<RunSetSleepModeDialog>},
+    {1250, &Opens<RunSerialNumberDialog>},
+    {1185, &Opens<RunSetMaximumDocumentSizeDialog>},
+    {9, &Initialize},
+    {1137, &ClearCounters},
+};
+
+}  // namespace
+
+std::span<const MainCommand> MainCommands() { return kCommands; }
+
+}  // namespace brisko

@@ -1,0 +1,225 @@
+// The firmware dialog (headless) on the simulated M-470: what it asks, what it refuses before the
+// device is touched, its progress, how failures end it, and the reset into the new firmware.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "host/sti/Sti.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/controls/Button.h"
+#include "simulator/Simulator.h"
+#include "svctool/common/AppProfile.h"
+#include "svctool/firmware/FirmLoadDialog.h"
+#include "svctool/scanner/Scanner.h"
+#include "tests/support/GoldenPictures.h"
+#include "tests/support/TestSysroot.h"
+#include "tests/svctool/firmware/FirmwareFiles.h"
+#include "tests/ui/DialogTestSupport.h"
+#include "wire/Bytes.h"
+
+namespace {
+
+using namespace dlgtest;
+using namespace brisko;
+using ::testing::HasSubstr;
+
+struct Box {
+  std::string caption;
+  std::string text;
+};
+
+class FirmLoadDialogTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    ResetMessageBoxScript();
+    ResetFileDialogScript();
+    SetMessageBoxScript([this](const MessageBoxCall& call) -> std::optional<int> {
+      m_Boxes.push_back({call.caption, call.text});
+      return call.type & MB_YESNO ? m_Confirm : IDOK;
+    });
+  }
+  void TearDown() override {
+    ResetMessageBoxScript();
+    ResetFileDialogScript();
+    StiHostSetAccess(nullptr);
+    DialogTest::TearDown();
+  }
+  // A device fresh from the factory (its flash as well).
+  void StartDevice(m470sim::DeviceOptions options = {}) {
+    m_Simulator.reset();
+    fwtest::ForgetFlash();
+    m_Simulator = std::make_unique<m470sim::Simulator>(std::move(options));
+    StiHostSetAccess(m_Simulator.get());
+    m_Scanner.AddDeviceName("STI\\TARVO M-470 USB");
+    ASSERT_EQ(m_Scanner.Connect(0), 1);
+    m_Simulator->GetDevice().ClearReceived();
+  }
+  std::string File(const std::string& name, const std::string& text) {
+    const std::filesystem::path path = m_Root.Root() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  size_t Received() { return m_Simulator->GetDevice().Received().size(); }
+  uint64_t BytesReadBack() {
+    uint64_t bytes = 0;
+    for (const auto& r : m_Simulator->GetDevice().Received()) {
+      if (r.cdb[0] == 0x2E && r.status == wire::kStiStatusGood) bytes += wire::LoadBE24(&r.cdb[6]);
+    }
+    return bytes;
+  }
+  std::string Text(HWND dialog, int id) {
+    char text[128] = {};
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+  }
+  // In a script step: the load thread sleeps through the device's restart into its boot loader.
+  void PassBootDelay() {
+    ASSERT_TRUE(m_Clock.AwaitWaiters(1));
+    m_Clock.Advance(CFirmLoadJob::kResetDelayMs);
+  }
+
+  m470test::TestSysroot m_Root;
+  std::unique_ptr<m470sim::Simulator> m_Simulator;
+  CScanner m_Scanner;
+  std::vector<Box> m_Boxes;
+  int m_Confirm = IDYES;
+};
+
+TEST_F(FirmLoadDialogTest, NothingReachesTheDeviceUntilAGoodFileIsConfirmed) {
+  StartDevice();
+  // A link is never followed to a firmware file.
+  const std::string link = (m_Root.Root() / "link.mot").string();
+  std::filesystem::create_symlink(File("target.mot", fwtest::FirmwareText("2.10", 64)), link);
+  std::string badChecksum = srec::RecordLine(3, 0x10010000, std::vector<uint8_t>{1, 2});
+  badChecksum.back() = badChecksum.back() == '0' ? '1' : '0';
+  std::string lowerCase = srec::RecordLine(3, 0x10010000, std::vector<uint8_t>{0xAB});
+  lowerCase.replace(lowerCase.size() - 4, 2, "ab");
+  std::string badCount = srec::RecordLine(3, 0x10010000, std::vector<uint8_t>{1, 2});
+  badCount.replace(2, 2, "08");
+  const std::string good = File("good.mot", fwtest::FirmwareText("2.10", 64));
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // nothing: the file dialog is cancelled
+    int confirm;
+    INT_PTR result;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"no file chosen", std::nullopt, IDYES, IDOK, ""},
+      {"not confirmed", good, IDNO, IDOK, "Write this firmware into the scanner?"},
+      {"a file that cannot be opened", link, IDYES, IDCANCEL, "Dervo: Failure Loading"},
+      {"bad checksum", File("sum.mot", badChecksum + "\r\n"), IDYES, IDCANCEL, "line 1"},
+      {"lower-case data", File("lower.mot", lowerCase + "\r\n"), IDYES, IDCANCEL, "line 1"},
+      {"count mismatch", File("count.mot", badCount + "\r\n"), IDYES, IDCANCEL, "line 1"},
+      {"outside the flash", File("far.mot", fwtest::Records(0x30000000, {1})), IDYES, IDCANCEL, "lies outside"},
+      {"no data", File("empty.mot", "S00600004844521B\r\n"), IDYES, IDCANCEL, "holds no data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Boxes.clear();
+    m_Confirm = c.confirm;
+    if (c.file) {
+      QueueFileDialogAnswer(FileDialogResult::Select({*c.file}));
+    } else {
+      QueueFileDialogAnswer(FileDialogResult::Cancel());
+    }
+    EXPECT_EQ(RunFirmLoadDialog(nullptr, m_Scanner), c.result);
+    EXPECT_EQ(Received(), 0u);
+    if (!c.box.empty()) {
+      ASSERT_FALSE(m_Boxes.empty());
+      EXPECT_THAT(m_Boxes.back().caption + ": " + m_Boxes.back().text, HasSubstr(c.box));
+    }
+  }
+  // The chosen file is offered the next time.
+  EXPECT_EQ(GetToolProfile().GetProfileString("Firm Load", "LastFile", ""),
+            (m_Root.Root() / "empty.mot").string());
+}
+
+TEST_F(FirmLoadDialogTest, ADownloadShowsBothPhasesAndWithAutoResetTheDeviceRunsTheNewFirmware) {
+  StartDevice();
+  ASSERT_TRUE(GetToolProfile().WriteProfileInt("Firm Load", "AutoReset", 1));
+  const std::string file = File("new.mot", fwtest::FirmwareText("4.02", 70000));
+  QueueFileDialogAnswer(FileDialogResult::Select({file}));
+  const std::string rendered = (m_Root.Root() / "firm-load.png").string();
+  CFirmLoadDialog dialog(nullptr, m_Scanner, 5);
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND window) {
+                          EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, kFirmLoadAutoReset)));
+                          EXPECT_EQ(IsDlgButtonChecked(window, kFirmLoadAutoReset), BST_CHECKED);
+                          PassBootDelay();
+                          // Written and compared (the device has answered the last read-back):
+                          // the job pauses before it reports its end.
+                          while (BytesReadBack() < 131072) std::this_thread::yield();
+                          ASSERT_TRUE(m_Clock.AwaitWaiters(1));
+                          SendMessageA(window, WM_TIMER, 0, 0);
+                          EXPECT_EQ(Text(window, kFirmLoadWriteText), "Write data completed.");
+                          EXPECT_EQ(Text(window, kFirmLoadCompareText), "Compare data completed.");
+                          EXPECT_EQ(Text(window, kFirmLoadWriteCount), "131072 / 131072");
+                          EXPECT_EQ(Text(window, kFirmLoadCompareCount), "131072 / 131072");
+                          // Neither Enter nor Escape ends a running download.
+                          SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+                          SendMessageA(window, WM_COMMAND, IDOK, 0);
+                        })
+                        .Render(rendered)
+                        .Call([&](HWND window) {
+                          m_Clock.Advance(CFirmLoadJob::kEndDelayMs);
+                          dialog.WaitLoadEnded();
+                          SendMessageA(window, WM_TIMER, 0, 0);
+                        }));
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.GetError(), nullptr);
+  const std::string difference = m470test::CompareWithGolden(rendered, "svctool-firm-load-dialog.png");
+  EXPECT_TRUE(difference.empty()) << difference;
+  // Reset into the new firmware and identified again.
+  EXPECT_FALSE(m_Scanner.IsBootMode());
+  EXPECT_EQ(m_Scanner.GetFirmwareRevision(), "4.02");
+  EXPECT_EQ(m_Simulator->GetDevice().Revision(), "4.02");
+}
+
+TEST_F(FirmLoadDialogTest, AFailedDownloadEndsWithCancelAndItsError) {
+  struct Case {
+    const char* name;
+    bool unplugAfterBoot;
+    const char* error;
+  };
+  for (const Case c : {Case{"the compare finds a difference", false, "Data Compare Error"},
+                       Case{"the device does not come back after Boot", true, "did not come back"}}) {
+    SCOPED_TRACE(c.name);
+    m_Boxes.clear();
+    StartDevice();
+    ASSERT_TRUE(GetToolProfile().WriteProfileInt("Firm Load", "AutoReset", 1));
+    if (!c.unplugAfterBoot) m_Simulator->GetDevice().SetFlashFault({m470sim::FlashFault::Kind::Drop, 1});
+    QueueFileDialogAnswer(FileDialogResult::Select({File("f.mot", fwtest::FirmwareText("5.00", 3000))}));
+    CFirmLoadDialog dialog(nullptr, m_Scanner, 5);
+    QueueDialogScript(DialogScript().Call([&](HWND window) {
+      ASSERT_TRUE(m_Clock.AwaitWaiters(1));
+      if (c.unplugAfterBoot) m_Simulator->GetDevice().SetPlugged(false);
+      {
+        // Time runs on through the restart and the reconnection's tries until the load ends.
+        fwtest::ClockPump pump(m_Clock);
+        dialog.WaitLoadEnded();
+      }
+      SendMessageA(window, WM_TIMER, 0, 0);
+    }));
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_NE(dialog.GetError(), nullptr);
+    EXPECT_THAT(dialog.GetError()->GetErrorText(), HasSubstr(c.error));
+    ASSERT_FALSE(m_Boxes.empty());
+    EXPECT_THAT(m_Boxes.back().text, HasSubstr(c.error));
+    // No reset after a failure: the boot mode is never changed.
+    const auto received = m_Simulator->GetDevice().Received();
+    EXPECT_TRUE(std::none_of(received.begin(), received.end(),
+                             [](const m470sim::ReceivedCommand& r) { return r.cdb[0] == 0xFF && r.cdb[2] == 0x66; }));
+    m_Simulator->GetDevice().SetPlugged(true);
+    m_Scanner.Close();
+    m_Scanner.ClearDeviceNames();
+  }
+}
+
+}  // namespace

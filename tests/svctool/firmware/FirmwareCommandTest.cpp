@@ -1,0 +1,97 @@
+// `BriskoTool -c firmware FILE.mot [--yes]` as a technician runs it against the simulator program.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/simulator/SimulatorProgram.h"
+#include "tests/support/TestSysroot.h"
+#include "tests/svctool/app/ToolInstall.h"
+#include "tests/svctool/firmware/FirmwareFiles.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+class FirmwareCommand : public ::testing::Test {
+ protected:
+  FirmwareCommand() { m_Tool.SetAccessCodes({{1, "OCTOPUS"}, {3, "WALRUS"}, {5, "NARWHAL"}}); }
+
+  std::string File(const std::string& name, const std::string& text) {
+    const std::filesystem::path path = m_Root.Root() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+  // Lines of the simulator's log of received commands.
+  static size_t ReceivedCount() {
+    const simtest::RunResult received = simtest::RunSimulator({"--received"});
+    EXPECT_EQ(received.exitCode, 0) << received.errors;
+    return static_cast<size_t>(std::count(received.output.begin(), received.output.end(), '\n'));
+  }
+  std::string Revision() {
+    const svctest::ToolRun info = m_Tool.Run({"-c", "info"}, "octopus\n");
+    EXPECT_EQ(info.exitCode, 0) << info.errors;
+    const size_t at = info.output.find("Revision: ");
+    return at == std::string::npos ? "" : info.output.substr(at + 10, 4);
+  }
+
+  m470test::TestSysroot m_Root;
+  svctest::InstalledTool m_Tool{m_Root};
+};
+
+TEST_F(FirmwareCommand, AFileThatIsNotWhollyGoodOrALevelThatMayNotLoadReachesNothing) {
+  EXPECT_THAT(m_Tool.Run({"--commands"}).output, HasSubstr("firmware         FILE.mot [--yes]"));
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  std::string badChecksum = srec::RecordLine(3, 0x10010000, std::vector<uint8_t>{1, 2, 3});
+  badChecksum.back() = badChecksum.back() == '0' ? '1' : '0';
+  const std::string good = File("good.mot", fwtest::FirmwareText("2.10", 100));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* input;
+    int exitCode;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"bad checksum", {File("sum.mot", "S00600004844521B\r\n" + badChecksum + "\r\n")}, "octopus\n", 1, "line 2"},
+      {"outside the flash", {File("far.mot", fwtest::Records(0x20000000, {1}))}, "octopus\n", 1, "lies outside"},
+      {"no data", {File("none.mot", "S00600004844521B\r\nS70500000000FA\r\n")}, "octopus\n", 1, "holds no data"},
+      {"missing file", {(m_Root.Root() / "missing.mot").string()}, "octopus\n", 1, "missing.mot"},
+      {"the checker's level", {good, "--yes"}, "walrus\n", 5, "not allowed at the checker level"},
+      {"not confirmed", {good}, "octopus\nn\n", 6, ""},
+      {"no answer", {good}, "octopus\n", 6, ""},
+      {"no file", {"--yes"}, "octopus\n", 2, "usage"},
+      {"two files", {good, good}, "octopus\n", 2, "usage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"-c", "firmware"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const svctest::ToolRun run = m_Tool.Run(args, c.input);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+    EXPECT_THAT(run.errors, HasSubstr(c.text));
+    EXPECT_EQ(ReceivedCount(), 0u) << "nothing reached the device";
+  }
+}
+
+TEST_F(FirmwareCommand, AConfirmedDownloadRunsTheNewFirmwareAfterPowerUpAndAfterTheSimulatorRestarts) {
+  simtest::SimulatorProgram simulator;
+  // A device in its boot loader: no restart to wait for.
+  ASSERT_TRUE(simulator.Start({"--revision=B100"}));
+  const std::string file = File("new.mot", fwtest::FirmwareText("2.10", 5000, fwtest::Records(0x8000, {1, 2})));
+  const svctest::ToolRun run = m_Tool.Run({"-c", "firmware", file}, "narwhal\ny\n");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_THAT(run.output, HasSubstr("Blocks (2, 98304 bytes):\n0x10010000-0x1001FFFF\n0x00008000-0x0000FFFF\n"));
+  EXPECT_THAT(run.output, HasSubstr("Compare data completed."));
+  EXPECT_EQ(simtest::RunSimulator({"--unplug"}).exitCode, 0);
+  EXPECT_EQ(simtest::RunSimulator({"--plug"}).exitCode, 0);
+  EXPECT_EQ(Revision(), "2.10");
+  EXPECT_EQ(simulator.Stop(), 0);
+  simtest::SimulatorProgram again;
+  ASSERT_TRUE(again.Start());
+  EXPECT_EQ(Revision(), "2.10");
+}
+
+}  // namespace
