@@ -152,11 +152,80 @@ M470_VBMI void ApplyGammaRGBLineVbmi(uint8_t* line, size_t n, const GammaTable& 
   }
 }
 
+#define M470_AVX2 __attribute__((target("avx2")))
+
+// A 256-entry table as sixteen rows of sixteen, each row in both lanes for the byte shuffle.
+struct Avx2Table {
+  __m256i row[16];
+};
+
+M470_AVX2 inline Avx2Table LoadRows(const GammaTable& table) {
+  Avx2Table t;
+  for (int h = 0; h < 16; ++h) {
+    t.row[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data() + 16 * h)));
+  }
+  return t;
+}
+
+// 32 samples through the table: row h answers the samples whose high nibble is h. XOR clears that
+// nibble only for them; adding 0x70 with saturation sets the top bit of every other sample, and
+// the shuffle gives 0 for an index with its top bit set.
+M470_AVX2 inline __m256i Lookup32(__m256i samples, const Avx2Table& t) {
+  const __m256i lift = _mm256_set1_epi8(0x70);
+  __m256i result = _mm256_setzero_si256();
+  for (int h = 0; h < 16; ++h) {
+    const __m256i index = _mm256_adds_epu8(_mm256_xor_si256(samples, _mm256_set1_epi8(static_cast<char>(h << 4))), lift);
+    result = _mm256_or_si256(result, _mm256_shuffle_epi8(t.row[h], index));
+  }
+  return result;
+}
+
+M470_AVX2 void ApplyGammaBytesAvx2(uint8_t* bytes, size_t n, const GammaTable& table) {
+  const Avx2Table t = LoadRows(table);
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i* at = reinterpret_cast<__m256i*>(bytes + i);
+    _mm256_storeu_si256(at, Lookup32(_mm256_loadu_si256(at), t));
+  }
+  for (; i < n; ++i) bytes[i] = table[bytes[i]];
+}
+
+// Byte j of a 32-byte block that starts at byte 32k is channel (2k + j) mod 3, as 32 mod 3 = 2:
+// three phases of channel masks.
+M470_AVX2 void ApplyGammaRGBLineAvx2(uint8_t* line, size_t n, const GammaTable& red, const GammaTable& green,
+                                     const GammaTable& blue) {
+  const Avx2Table r = LoadRows(red), g = LoadRows(green), b = LoadRows(blue);
+  alignas(32) uint8_t isRed[3][32], isGreen[3][32];
+  for (uint32_t phase = 0; phase < 3; ++phase) {
+    for (uint32_t j = 0; j < 32; ++j) {
+      const uint32_t channel = (2 * phase + j) % 3;
+      isRed[phase][j] = channel == 0 ? 0xFF : 0;
+      isGreen[phase][j] = channel == 1 ? 0xFF : 0;
+    }
+  }
+  const size_t bytes = 3 * n;
+  size_t i = 0;
+  uint32_t phase = 0;
+  for (; i + 32 <= bytes; i += 32, phase = phase == 2 ? 0 : phase + 1) {
+    __m256i* at = reinterpret_cast<__m256i*>(line + i);
+    const __m256i v = _mm256_loadu_si256(at);
+    const __m256i redMask = _mm256_load_si256(reinterpret_cast<const __m256i*>(isRed[phase]));
+    const __m256i greenMask = _mm256_load_si256(reinterpret_cast<const __m256i*>(isGreen[phase]));
+    const __m256i redOrBlue = _mm256_blendv_epi8(Lookup32(v, b), Lookup32(v, r), redMask);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(redOrBlue, Lookup32(v, g), greenMask));
+  }
+  // A line starts on a pixel: byte i is channel i mod 3.
+  const GammaTable* tables[3] = {&red, &green, &blue};
+  for (; i < bytes; ++i) line[i] = (*tables[i % 3])[line[i]];
+}
+
 }  // namespace
 
 void ApplyGammaLine(uint8_t* line, uint32_t n, const GammaTable& table) {
   if (HasAvx512Vbmi()) {
     ApplyGammaLineVbmi(line, n, table);
+  } else if (HasAvx2()) {
+    ApplyGammaBytesAvx2(line, n, table);
   } else {
     ApplyGammaLinePlain(line, n, table);
   }
@@ -166,6 +235,13 @@ void ApplyGammaRGBLine(uint8_t* line, uint32_t n, const GammaTable& red, const G
                        const GammaTable& blue) {
   if (HasAvx512Vbmi()) {
     ApplyGammaRGBLineVbmi(line, n, red, green, blue);
+  } else if (HasAvx2()) {
+    // One curve for all three channels is the usual case, and a third of the work.
+    if (red == green && green == blue) {
+      ApplyGammaBytesAvx2(line, size_t{n} * 3, red);
+    } else {
+      ApplyGammaRGBLineAvx2(line, n, red, green, blue);
+    }
   } else {
     ApplyGammaRGBLinePlain(line, n, red, green, blue);
   }
