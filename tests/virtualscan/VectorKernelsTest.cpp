@@ -50,6 +50,20 @@ TEST_P(VectorKernels, MirroredUnpackOf12BitSamplesEqualsThePlainForm) {
   }
 }
 
+TEST_P(VectorKernels, TwoSidedSeparationOf8BitSamplesEqualsThePlainForm) {
+  std::mt19937 random(14);
+  for (uint32_t n = 0; n <= 200; ++n) {
+    const std::vector<uint8_t> line = Bytes(random, n);
+    const size_t half = n / 2;
+    std::vector<uint8_t> plainFront(half + 1, 0xA5), plainBack(half + 1, 0xA5);
+    std::vector<uint8_t> front(half + 1, 0xA5), back(half + 1, 0xA5);
+    SeparateLine8Plain(plainFront.data(), plainBack.data(), line.data(), n);
+    SeparateLine8(front.data(), back.data(), line.data(), n);
+    ASSERT_EQ(front, plainFront) << n << " samples";
+    ASSERT_EQ(back, plainBack) << n << " samples";
+  }
+}
+
 TEST_P(VectorKernels, TwoSidedSeparationOf12BitSamplesEqualsThePlainForm) {
   std::mt19937 random(13);
   for (uint32_t n = 0; n <= 100; ++n) {

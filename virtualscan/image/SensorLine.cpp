@@ -126,9 +126,40 @@ void Separate(T* front, T* back, const T* src, uint32_t n) {
   }
 }
 
+// 32 pairs a step: the even bytes of 64 gathered, reversed into the front, the odd ones into the
+// back. The pairs left over go through the plain form.
+__attribute__((target("avx2"))) uint32_t SeparateLine8Avx2(uint8_t* front, uint8_t* back, const uint8_t* src,
+                                                           uint32_t half) {
+  // Per lane: its eight even bytes, then its eight odd ones.
+  const __m256i evensFirst = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,  //
+                                              0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+  uint32_t i = 0;
+  for (; i + 32 <= half; i += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * size_t{i}));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * size_t{i} + 32));
+    // [16 evens | 16 odds] of each.
+    const __m256i sa = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(a, evensFirst), 0xD8);
+    const __m256i sb = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(b, evensFirst), 0xD8);
+    const __m256i evens = _mm256_permute2x128_si256(sa, sb, 0x20);
+    const __m256i odds = _mm256_permute2x128_si256(sa, sb, 0x31);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(back + i), odds);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(front + half - 32 - i), Reversed32(evens));
+  }
+  return i;
+}
+
 }  // namespace
 
-void SeparateLine8(uint8_t* front, uint8_t* back, const uint8_t* src, uint32_t n) { Separate(front, back, src, n); }
+void SeparateLine8Plain(uint8_t* front, uint8_t* back, const uint8_t* src, uint32_t n) {
+  Separate(front, back, src, n);
+}
+
+void SeparateLine8(uint8_t* front, uint8_t* back, const uint8_t* src, uint32_t n) {
+  const uint32_t half = n / 2;
+  const uint32_t done = HasAvx2() ? SeparateLine8Avx2(front, back, src, half) : 0;
+  // The rest is the plain form of a shorter line: its front ends where the kernel's began.
+  Separate(front, back + done, src + 2 * size_t{done}, 2 * (half - done));
+}
 
 void SeparateLine16(uint16_t* front, uint16_t* back, const uint16_t* src, uint32_t n) {
   Separate(front, back, src, n);

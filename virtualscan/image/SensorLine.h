@@ -29,6 +29,8 @@ void Pack12Line(uint8_t* dst, const uint16_t* src, uint32_t n);
 // A two-sided line of n samples: front sample n/2 − 1 − i = sample 2i (mirrored), back sample
 // i = sample 2i + 1. n is even.
 void SeparateLine8(uint8_t* front, uint8_t* back, const uint8_t* src, uint32_t n);
+// Its plain form, the reference.
+void SeparateLine8Plain(uint8_t* front, uint8_t* back, const uint8_t* src, uint32_t n);
 void SeparateLine16(uint16_t* front, uint16_t* back, const uint16_t* src, uint32_t n);
 // The same from n packed 12-bit samples.
 void Separate12Line(uint16_t* front, uint16_t* back, const uint8_t* src, uint32_t n);
