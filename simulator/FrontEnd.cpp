@@ -13,7 +13,13 @@
 //                                                   sensor's own dark level
 //   bytes 5-6 / 25-26 offset Para2, Para3         -> not modelled, as the gains
 //   bytes 8-13 / 28-33 LED red, green, blue (u16) -> both light rows of the side's colour alike
-//                                                   (the block has no field for the opposite row)
+//                                                   (the block has no field for the opposite row),
+//                                                   at two thirds of the level: the tool's 13-bit
+//                                                   levels (8191 full power) in the model's power
+//                                                   units, so that full power saturates every
+//                                                   colour and the power search's start level (200)
+//                                                   lights about what its dimmest target (gray
+//                                                   red) asks
 // The tool's channel gains and offsets (FrontAndFBRed ...) are not in the block: they never reach
 // the device.
 
@@ -35,6 +41,7 @@ constexpr uint16_t kPortBWord = 0x00C3;
 constexpr uint16_t kBypassWord = 0x0000;
 constexpr unsigned kOffsetZero = 128;
 constexpr unsigned kRegisterMax = 255;
+constexpr unsigned kLedPowerOfLevels = 2, kLedLevelsOfPower = 3;
 
 struct BlockSide {
   size_t gain;
@@ -53,7 +60,8 @@ void Device::ApplyToolAdjustData() {
     registers.gain = m_ToolAdjustData[at.gain];
     registers.offset = static_cast<uint8_t>(std::min(kOffsetZero + m_ToolAdjustData[at.offset], kRegisterMax));
     for (size_t c = 0; c < 3; ++c) {
-      registers.leds[c] = registers.leds[c + 3] = wire::LoadBE16(&m_ToolAdjustData[at.leds + 2 * c]);
+      const uint16_t level = wire::LoadBE16(&m_ToolAdjustData[at.leds + 2 * c]);
+      registers.leds[c] = registers.leds[c + 3] = static_cast<uint16_t>(level * kLedPowerOfLevels / kLedLevelsOfPower);
     }
   };
   wire::AdjustFields fields = m_Sensor.Adjust();
