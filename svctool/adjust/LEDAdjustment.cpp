@@ -187,6 +187,7 @@ void CScanner::AdjustLEDPower(int32_t frontTarget, int32_t backTarget, int32_t f
 }
 
 void CScanner::MeasureSaturationLevel(int32_t& front, int32_t& back) {
+  // Both sides' first row, then both sides' opposite row.
   const int32_t order[] = {23, 25, 27, 24, 26, 28, 29, 31, 33, 30, 32, 34};
   for (const int32_t id : order) ApplyOption(id, kLedMax);
   sideCode = kSideLight;
@@ -213,10 +214,8 @@ void CScanner::MeasureDarkLevel(int32_t frontOffset, int32_t backOffset, int32_t
 }
 
 void CScanner::ClearLEDs() {
-  for (int i = 0; i < 6; ++i) {
-    ApplyOption(kFrontLedIds[i], 0);
-    ApplyOption(kBackLedIds[i], 0);
-  }
+  for (const int32_t id : kFrontLedIds) ApplyOption(id, 0);
+  for (const int32_t id : kBackLedIds) ApplyOption(id, 0);
   ApplyOption(kOptDropout, 0);
   ApplyOption(kOptEmphasis, 0);
 }

@@ -47,7 +47,8 @@ void CScanner::SensorConnectCheck() {
     for (const int32_t id : kBackLedIds) ApplyOption(id, 0);
     ApplyOption(kOptDropout, 0);
     ApplyOption(kOptEmphasis, 0);
-    const int32_t power = ProfileValue("ConnectCheckLEDValue", kLedMax);
+    // A profile value beyond an LED's 13 bits would reach the device as another level.
+    const int32_t power = std::clamp(ProfileValue("ConnectCheckLEDValue", kLedMax), 0, kLedMax);
     const int32_t threshold = ProfileValue("ConnectCheckLevelMinFeeder", 300);
     // Red, green and blue of the pass's side.
     for (int c = 0; c < 3; ++c) ApplyOption(pass.ledIds[c], power);

@@ -114,7 +114,8 @@ void Serial(CScannerBrisko& scanner, std::string& out) {
 }
 
 // A sensor adjustment or check on the scanner's current setting, as the test-image settings dialog
-// runs it; the status texts it reported come first, also when it failed.
+// runs it; the status texts it reported come first, also when it failed. A setting the captures
+// cannot be made with ends as a device error does, with its text.
 void RunSensorStep(CScannerBrisko& scanner, std::string& out, void (CScanner::*step)()) {
   const auto reported = [&] {
     while (const std::unique_ptr<CMessage> message = scanner.GetNextImageMessage()) {
@@ -123,9 +124,12 @@ void RunSensorStep(CScannerBrisko& scanner, std::string& out, void (CScanner::*s
   };
   try {
     (scanner.*step)();
-  } catch (...) {
+  } catch (const CCmdError&) {
     reported();
     throw;
+  } catch (const std::exception& e) {
+    reported();
+    throw CCmdError(std::string(e.what()));
   }
   reported();
 }
