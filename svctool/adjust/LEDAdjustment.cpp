@@ -28,7 +28,8 @@ constexpr TargetRow kColourTargets{"SensorSaturateRateColorFront", "SensorSatura
 constexpr TargetRow kGrayTargets{"SensorSaturateRateGrayFront", "SensorSaturateRateGrayBack", 80, 3.0, 3};
 
 int32_t Target(int32_t rate, int32_t saturation, double divisor) {
-  return static_cast<int32_t>(static_cast<double>(rate) * saturation / 100.0 * 0.5 / divisor);
+  const double target = static_cast<double>(rate) * saturation / 100.0 * 0.5 / divisor;
+  return static_cast<int32_t>(std::clamp(target, double{INT32_MIN}, double{INT32_MAX}));
 }
 
 // One side of the power search.
@@ -46,7 +47,8 @@ void NextPower(PowerSide& s, int32_t level, bool firstPass, int32_t range) {
   const int64_t v = level - int64_t{s.dark};
   if (firstPass) {
     const int64_t divisor = level > s.dark ? v : 1;
-    s.power = static_cast<int32_t>(std::clamp<int64_t>(int64_t{s.start} * s.target / divisor, INT32_MIN, kLedMax));
+    // A target below 0 (a rate from the profile) asks no light, not a wrapped LED level.
+    s.power = static_cast<int32_t>(std::clamp<int64_t>(int64_t{s.start} * s.target / divisor, 0, kLedMax));
     return;
   }
   if (s.power >= kLedMax) {
