@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "simulator/Access.h"
+#include "simulator/CaptureScript.h"
 #include "simulator/Control.h"
 #include "simulator/Flash.h"
 #include "simulator/Identity.h"
@@ -208,6 +209,11 @@ class Device {
   std::string ImprintText();
   // The light-adjustment block last written (zeros before).
   std::array<uint8_t, kLightAdjustmentSize> LightAdjustmentBlock();
+  // ---- Scripted captures (CaptureScript.cpp) and the front end's registers (FrontEnd.cpp) ----
+  // From now on every calibration SCAN takes the next capture of the script.
+  void SetCaptureScript(CaptureScript script);
+  // The script's captures taken so far.
+  uint32_t CannedCapturesTaken();
 
  private:
   struct Request {
@@ -285,6 +291,13 @@ class Device {
   std::optional<Result> ToolAdjustData(const Request& r, std::vector<uint8_t>& dataIn);
   std::optional<Result> ToolImprinterPage(std::span<const uint8_t> page);
   std::optional<Result> ToolLightAdjustment(const Request& r, std::vector<uint8_t>& dataIn);
+  // The tool's adjust block drives the front end's registers (FrontEnd.cpp).
+  void ApplyToolAdjustData();
+  // FF 10, the front end's registers; the two words of its port and bypass in device memory.
+  std::optional<Result> FrontEndService(const Request& r, std::vector<uint8_t>& dataIn);
+  std::optional<Result> FrontEndMemory(const Request& r, std::vector<uint8_t>& dataIn);
+  // The next canned capture as the calibration lines; false without a script.
+  bool RenderCannedCapture(const scan::RawGeometry& geometry);
 
   // ---- scanning ----
   // A READ of the data types the feeder answers (image, readiness, size and paper-size results);
@@ -348,6 +361,8 @@ class Device {
   std::vector<uint8_t> m_CalibrationLines;  // the raw stream of the last calibration scan
   size_t m_CalibrationPosition = 0;
   bool m_CalibrationPending = false;
+  std::optional<CaptureScript> m_CaptureScript;
+  size_t m_CaptureNext = 0;
   uint32_t m_NextSession = 1;
   // The data-in memory of closed sessions, for the next ones: a client that opens the device for
   // each batch does not fault its large reads' memory in again.

@@ -43,6 +43,7 @@ Device::Result Device::ReadDeviceMemory(const Request& r, std::vector<uint8_t>& 
     return std::nullopt;
   }
   if (Inside(address, length, kFlashWindowAddress, kFlashWindowSize)) return ReadFlashWindow(r, dataIn);
+  if (auto frontEnd = FrontEndMemory(r, dataIn)) return *frontEnd;
   return OutOfRange();
 }
 

@@ -28,17 +28,7 @@ std::optional<Device::Result> Device::ToolAdjustData(const Request& r, std::vect
   }
   if (r.dataOut.size() < kToolAdjustDataSize) return Result{wire::MakeSense(wire::kSenseIllegalRequest, wire::kParameterListLength)};
   std::copy_n(r.dataOut.begin(), kToolAdjustDataSize, m_ToolAdjustData.begin());
-  // The lamps light as the block says (both light rows of a side alike); the front end's gain and
-  // offset stay what the sensor had: the block's Para bytes are the firmware's own business.
-  wire::AdjustFields fields = m_Sensor.Adjust();
-  const auto leds = [&](size_t at, wire::AdjustSide& side) {
-    for (size_t c = 0; c < 3; ++c) {
-      side.leds[c] = side.leds[c + 3] = wire::LoadBE16(&m_ToolAdjustData[at + 2 * c]);
-    }
-  };
-  leds(8, fields.front);
-  leds(28, fields.back);
-  m_Sensor.SetAdjust(fields);
+  ApplyToolAdjustData();
   return Result{};
 }
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "simulator/CaptureScript.h"
 #include "simulator/Device.h"
 #include "simulator/Simulator.h"
 #include "simulator/VendorVerbs.h"
@@ -918,6 +919,11 @@ constexpr Verb kVerbs[] = {
      .request = VerbRequest::SetLightCurveValue, .argument = "=N",
      .help = "every light-curve value in device memory (0..65535; 1024 keeps the white line)",
      .encode = EncodeCurveValue, .handle = SetLightCurveValue, .print = nullptr},
+    {.option = "--capture-script", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetCaptureScript, .argument = "=FILE",
+     .help = "answer every calibration scan with the next capture of FILE instead of the sensor\n"
+             "(\"capture\", then \"front|back [red|green|blue] LEVEL...\" lines; the last capture repeats)",
+     .encode = EncodeCaptureScript, .handle = SetCaptureScript, .print = nullptr},
     {.option = "--sensor-state", .value = VerbValue::None, .scope = VerbScope::Running,
      .request = VerbRequest::SensorState, .argument = "",
      .help = "show the sensor, its faults, the light curve and the registers last set",

@@ -60,6 +60,7 @@ enum class VerbRequest : uint8_t {
   SetSensorFaults = 66,      // u8 parts (1 lamp, 2 dark, 4 gain), u32 lamp %, i32 dark, u32 gain %
   SetLightCurveValue = 67,   // u32 value
   SensorState = 68,          // -> u8 physical, u32 seed, faults, u32 stamp, u32 value, 2 x registers
+  SetCaptureScript = 69,     // text script (CaptureScript.h)
   // ---- Flash ----
   SetFlashFault = 90,        // u8 kind (0 none, 1 unplug, 2 error, 3 drop), u32 the Nth flash write
   // ---- Restarts ----

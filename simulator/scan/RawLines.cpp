@@ -195,19 +195,23 @@ void RenderRawLine(const RawGeometry& g, const SideSource& front, const SideSour
     RenderRawLine12(g, front, back, frontLine, backLine, out, s);
     return;
   }
-  std::memset(out, 0, g.LineBytes());
   SideLevels(g, front, frontLine, s.bands[0], s.front);
   if (g.duplex) SideLevels(g, back, backLine, s.bands[1], s.back);
   if (g.sensor) {
     g.sensor->Expose(0, g.planes, g.px, g.xres, g.bits, g.lampsOn, s.front.data(), front.lamps);
     if (g.duplex) g.sensor->Expose(1, g.planes, g.px, g.xres, g.bits, g.lampsOn, s.back.data(), back.lamps);
   }
+  LevelsToLine(g, s.front.data(), s.back.data(), out, s);
+}
+
+void LevelsToLine(const RawGeometry& g, const uint16_t* front, const uint16_t* back, uint8_t* out, RawScratch& s) {
+  std::memset(out, 0, g.LineBytes());
   const uint32_t count = g.px * (g.duplex ? 2 : 1);
   s.samples.resize(count);
   for (uint32_t p = 0; p < g.planes; ++p) {
-    const uint16_t* f = s.front.data() + size_t{p} * g.px;
+    const uint16_t* f = front + size_t{p} * g.px;
     if (g.duplex) {
-      const uint16_t* b = s.back.data() + size_t{p} * g.px;
+      const uint16_t* b = back + size_t{p} * g.px;
       for (uint32_t i = 0; i < g.px; ++i) {
         s.samples[2 * i] = f[g.px - 1 - i];
         s.samples[2 * i + 1] = b[i];

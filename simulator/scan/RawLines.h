@@ -67,4 +67,9 @@ struct RawScratch {
 void RenderRawLine(const RawGeometry& geometry, const SideSource& front, const SideSource& back, uint32_t line,
                    uint8_t* out, RawScratch& scratch);
 
+// One side's levels (planes x px each, at the stream's depth; `back` only two-sided) laid out as
+// the stream line: mirrored, interleaved and packed (LineBytes() bytes).
+void LevelsToLine(const RawGeometry& geometry, const uint16_t* front, const uint16_t* back, uint8_t* out,
+                  RawScratch& scratch);
+
 }  // namespace m470sim::scan

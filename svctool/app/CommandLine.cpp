@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "svctool/app/AccessLevel.h"
@@ -111,9 +113,72 @@ void Serial(CScannerBrisko& scanner, std::string& out) {
   out += "Serial Number: " + Printable(scanner.GetSerialNumber()) + "\n";
 }
 
+// A sensor adjustment or check on the scanner's current setting, as the test-image settings dialog
+// runs it; the status texts it reported come first, also when it failed. A setting the captures
+// cannot be made with ends as a device error does, with its text.
+void RunSensorStep(CScannerBrisko& scanner, std::string& out, void (CScanner::*step)()) {
+  const auto reported = [&] {
+    while (const std::unique_ptr<CMessage> message = scanner.GetNextImageMessage()) {
+      if (message->GetType() == kMsgString) out += static_cast<const CMessageString&>(*message).GetText() + "\n";
+    }
+  };
+  try {
+    (scanner.*step)();
+  } catch (const CCmdError&) {
+    reported();
+    throw;
+  } catch (const std::exception& e) {
+    reported();
+    throw CCmdError(std::string(e.what()));
+  }
+  reported();
+}
+
+void AdjustedLeds(CScannerBrisko& scanner, std::string& out) {
+  for (const auto& [side, r] : {std::pair{"Front", scanner.led[kLedAdjusted].front}, {"Back", scanner.led[kLedAdjusted].back}}) {
+    Append(out, "LED %s: red %u green %u blue %u, opposite red %u green %u blue %u\n", side, r.Red, r.Green, r.Blue,
+           r.OppositeRed, r.OppositeGreen, r.OppositeBlue);
+  }
+}
+
+void AdjustedFrontEnd(CScannerBrisko& scanner, std::string& out) {
+  for (const auto& [name, g] : {std::pair{"Gain", scanner.gain[kGroupAdjusted]}, {"Offset", scanner.offset[kGroupAdjusted]}}) {
+    Append(out, "%s: front or FB red %u, back or FB blue/gray even %u, FB green/gray odd %u\n", name, g.FrontAndFBRed,
+           g.BackAndFBBlueGrayEven, g.FBGreenGrayOdd);
+  }
+}
+
+void AdjustSensor(CScannerBrisko& scanner, std::string& out) {
+  RunSensorStep(scanner, out, &CScanner::SensorAdjustment);
+  AdjustedLeds(scanner, out);
+  AdjustedFrontEnd(scanner, out);
+  out += "Sensor adjustment completed.\n";
+}
+
+void AdjustLeds(CScannerBrisko& scanner, std::string& out) {
+  RunSensorStep(scanner, out, &CScanner::LEDAdjustment);
+  AdjustedLeds(scanner, out);
+}
+
+void AdjustAnapro(CScannerBrisko& scanner, std::string& out) {
+  RunSensorStep(scanner, out, &CScanner::AnaproAdjustment);
+  AdjustedFrontEnd(scanner, out);
+}
+
+void AdjustBits(CScannerBrisko& scanner, std::string& out) {
+  RunSensorStep(scanner, out, &CScanner::BitAdjustment);
+  out += "Black and white levels within their windows.\n";
+}
+
+void SensorCheck(CScannerBrisko& scanner, std::string& out) {
+  RunSensorStep(scanner, out, &CScanner::SensorConnectCheck);
+  out += "Both image sensors are connected.\n";
+}
+
 constexpr CommandKey kMain{kApplication, kRunMainDialog};
 constexpr CommandKey kCounterButton{kMainDialog, 1138};
 constexpr CommandKey kCheckDeviceButton{kMainDialog, 1031};
+constexpr CommandKey kTestScanButton{kMainDialog, 1127};
 
 constexpr LineCommand kLineCommands[] = {
     {{"info", ""}, "the device line: product, revision, serial number and total count", {{{kApplication, kDeviceLine}}},
@@ -124,6 +189,16 @@ constexpr LineCommand kLineCommands[] = {
     {{"reset", "pad"}, "the pad count restarts from 0", {kMain, kCounterButton, {kCountersDialog, 1165}}, ResetPad},
     {{"modules", ""}, "the firmware's modules and their versions", {kMain, kCheckDeviceButton}, Modules},
     {{"serial", ""}, "the serial number kept in the service data", {kMain, kCheckDeviceButton}, Serial},
+    {{"adjust", "sensor"}, "the whole sensor adjustment: LEDs, offsets and gains, level check",
+     {kMain, kTestScanButton, {kDalvoSettingDialog, 1019}}, AdjustSensor},
+    {{"adjust", "led"}, "every LED's power to its share of the saturation level",
+     {kMain, kTestScanButton, {kDalvoSettingDialog, 1030}}, AdjustLeds},
+    {{"adjust", "anapro"}, "the front end's offsets and gains", {kMain, kTestScanButton, {kDalvoSettingDialog, 1029}},
+     AdjustAnapro},
+    {{"adjust", "bit"}, "the black and white level check and the white gain table",
+     {kMain, kTestScanButton, {kDalvoSettingDialog, 1023}}, AdjustBits},
+    {{"sensor-check", ""}, "each image sensor's connection, the back first",
+     {kMain, kTestScanButton, {kDalvoSettingDialog, 1024}}, SensorCheck},
 };
 
 // The test scan's jobs, as "&Test Scan " runs them; a message the technician would answer is
@@ -131,7 +206,7 @@ constexpr LineCommand kLineCommands[] = {
 constexpr std::string_view kTestScanWords = "test-scan";
 constexpr std::string_view kTestScanHelp =
     "--mode 22 --output DIR: the shading-sheet reference readings, written into DIR";
-constexpr CommandKey kTestScanNeeds[] = {kMain, {kMainDialog, 1127}};
+constexpr CommandKey kTestScanNeeds[] = {kMain, kTestScanButton};
 constexpr std::string_view kCaptureWords = "capture";
 constexpr std::string_view kCaptureHelp = "FILE.tif: the raw adjustment image, its TIFF written as FILE.tif";
 

@@ -80,6 +80,12 @@ constexpr std::array kRows = {
     CommandRow{kDumpDialog, 1065, kAdmin, "&Save"},
     // The scanner configuration dialog's write.
     CommandRow{kScannerCfgDialog, 2, kAdmin, "&Set"},
+    // The test-image settings dialog's sensor adjustments and checks.
+    CommandRow{kDalvoSettingDialog, 1019, kAdmin, "&All Adjust..."},
+    CommandRow{kDalvoSettingDialog, 1030, kAdmin, "Light Adj&ustment..."},
+    CommandRow{kDalvoSettingDialog, 1029, kAdmin, "Anapro Adjustment"},
+    CommandRow{kDalvoSettingDialog, 1023, kAdmin, "&Shading Adjust..."},
+    CommandRow{kDalvoSettingDialog, 1024, kAdmin, "&Connect Check"},
 };
 
 }  // namespace

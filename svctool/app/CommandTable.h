@@ -28,6 +28,8 @@ inline constexpr uint16_t kCheckDeviceDialog = 151;
 inline constexpr uint16_t kHardwareDialog = 145;
 inline constexpr uint16_t kDumpDialog = 143;
 inline constexpr uint16_t kScannerCfgDialog = 192;
+// The test-image settings dialog, opened by "&Test Scan ".
+inline constexpr uint16_t kDalvoSettingDialog = 155;
 
 // The application's own rows: which level dialog a user gets.
 inline constexpr uint16_t kRunMainDialog = 102;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "svctool/adjust/SumBuf.h"
 #include "svctool/data/MessageQueue.h"
 #include "svctool/data/MsgBuffer.h"
 #include "svctool/data/Setting.h"
@@ -28,7 +29,6 @@
 
 class CImage;
 class CMessageImage;
-class CSumBuf;
 class CAddressData;
 class CScannerCfgList;
 
@@ -265,6 +265,52 @@ class CScanner : public CSetting, public CCommandObject {
   int ScanPlainToSumBuf(CSumBuf& sums);
   // Side code 255, six plain captures, the last one kept.
   int ScanPlainRepeat(CSumBuf& sums);
+  // ---- Sensor adjustments and checks (svctool/adjust/) ----
+  // Each works on the current setting and leaves it as its last step prepared it; a failing
+  // command's CCmdError passes on, a failed adjustment or check throws its own.
+  // The whole sequence: batch bit cleared, LEDs, front end, level check.
+  void SensorAdjustment();
+  // Every LED's power to its share of the saturation level; nothing for a flatbed.
+  void LEDAdjustment();
+  // The power search of one LED of each side (at most 32 captures).
+  void AdjustLEDPower(int32_t frontTarget, int32_t backTarget, int32_t frontId, int32_t backId);
+  // Per side, the smallest column with every LED at full power.
+  void MeasureSaturationLevel(int32_t& front, int32_t& back);
+  // Per side, the smallest dark column at these offsets; also into level cells 0 and 1.
+  void MeasureDarkLevel(int32_t frontOffset, int32_t backOffset, int32_t& front, int32_t& back);
+  // Every LED level, dropout and emphasis 0.
+  void ClearLEDs();
+  // The non-zero current LED levels into the adjusted pair.
+  void CollectLEDValues();
+  // Offsets, gains, offsets again; current gains := the adjusted ones.
+  void AnaproAdjustment();
+  void OffsetAdjustmentStep();
+  // One dark capture at the start offset; "Adjustment failed." when a black level is too low or
+  // an offset would be negative (nothing stored then).
+  void OffsetAdjustment(int32_t start);
+  void GainAdjustmentStep();
+  // Repeated captures until every active channel's gain lies in [minimum, maximum]; after
+  // kGainPassesMax captures without that, "Adjustment failed.".
+  void GainAdjustment(int32_t minimum, int32_t maximum);
+  static constexpr int kGainPassesMax = 32;
+  // The white level the gains aim at: 3685 for the feeder, 4000 otherwise.
+  int32_t GetGainTargetLevel() const;
+  // The front end's 32 registers (FF 10) and two device words into the tool log.
+  void DumpAnapro();
+  // The black and white level windows and the white gain table.
+  void BitAdjustment();
+  // Each side's sensor lit alone must deliver enough light, the back first; the setting is the
+  // same afterwards, whatever happened.
+  void SensorConnectCheck();
+  // Black levels of channel 0 (front, flatbed red), 1 (back, flatbed blue and gray even) and 2
+  // (flatbed green and gray odd).
+  int32_t m_LevelCell[3] = {};
+  // The level check's work buffers.
+  CSumBuf m_BlackCapture;
+  CSumBuf m_BlackCopy;
+  CSumBuf m_WhiteGainTable;
+  CSumBuf m_WhiteCopy;
+  CSumBuf m_WhitePlanes[3];
   // ---- Flash: the maps, the boot loader, flash images and the adjustment data (ScannerFlash.cpp;
   // WriteAdjustDataToScanner in svctool/firmware/AdjustDataWrite.cpp) ----
   // New maps of both flash memories (identification makes them); null before the first one.

@@ -51,6 +51,12 @@ inline const std::vector<std::string> kFixtureLines = {
     "German=Arial/9",
     "Japanese=MS UI Gothic",
     "",
+    "English=White Level Error - Front",
+    "German=Weisspegel-Fehler - Vorderseite",
+    "",
+    "English=Back Image sensor connect check error.\\n Please check connector and sensor glass.",
+    "German=Bildsensor hinten nicht verbunden.\\n Stecker und Sensorglas pruefen.",
+    "",
 };
 
 enum class LineEnd { CrLf, Lf, Nul };
