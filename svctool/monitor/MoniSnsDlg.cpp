@@ -91,7 +91,7 @@ void AddBarRow(std::vector<ui::DialogItem>& items, const MonitorBar& bar, int x,
   items.push_back(ToolItem("STATIC", "", bar.text, x + labelWidth + barWidth + 6, y + 1, 22, 8, ui::SS_LEFT));
 }
 
-// 430 x 330 dialog units: the graph with the statistics under it on the left, the switches and
+// 433 x 327 dialog units: the graph with the statistics under it on the left, the switches and
 // buttons on the right, the gain and offset bars below on the left, the LED bars on the right.
 ui::DialogTemplate MonitorTemplate() {
   std::vector<ui::DialogItem> items;
@@ -121,18 +121,18 @@ ui::DialogTemplate MonitorTemplate() {
     const int y = 56 + static_cast<int>(i / 2) * 18;
     items.push_back(ToolItem("BUTTON", kButtons[i].text, kButtons[i].id, x, y, 56, 14, push));
   }
-  items.push_back(ToolItem("BUTTON", "&Close", ui::IDCANCEL, 370, 309, 56, 14, push));
+  items.push_back(ToolItem("BUTTON", "&Close", ui::IDCANCEL, 370, 128, 56, 14, push));
   for (size_t i = 0; i < kGainOffsetBars.size(); ++i) {
     AddBarRow(items, kGainOffsetBars[i], 7, 166 + static_cast<int>(i) * 12, 56, 120);
   }
   for (size_t i = 0; i < kLedBars.size(); ++i) {
-    const int y = (i < 6 ? 172 : 244) + static_cast<int>(i % 6) * 11;
+    const int y = (i < 6 ? 170 : 252) + static_cast<int>(i % 6) * 11;
     AddBarRow(items, kLedBars[i], 222, y, 46, 100);
   }
   // After the rows, so that the rows take the clicks.
-  items.push_back(ToolItem("BUTTON", "LED", ui::IDC_STATIC, 216, 160, 207, 72, ui::BS_GROUPBOX));
-  items.push_back(ToolItem("BUTTON", "Opposite LED", ui::IDC_STATIC, 216, 232, 207, 72, ui::BS_GROUPBOX));
-  return ToolDialogTemplate("CMOS Monitor", 433, 330, kToolDialogStyle & ~ui::DS_CENTER, std::move(items));
+  items.push_back(ToolItem("BUTTON", "LED", ui::IDC_STATIC, 216, 158, 210, 80, ui::BS_GROUPBOX));
+  items.push_back(ToolItem("BUTTON", "Opposite LED", ui::IDC_STATIC, 216, 240, 210, 80, ui::BS_GROUPBOX));
+  return ToolDialogTemplate("CMOS Monitor", 433, 327, kToolDialogStyle & ~ui::DS_CENTER, std::move(items));
 }
 
 }  // namespace
