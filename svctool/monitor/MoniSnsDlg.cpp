@@ -1,6 +1,7 @@
 #include "svctool/monitor/MoniSnsDlg.h"
 
 #include <cstring>
+#include <exception>
 #include <filesystem>
 
 #include "platform/ui/FileDialog.h"
@@ -325,8 +326,10 @@ void CMoniSnsDlg::Work() {
       m_Scanner.ScanPlainToSumBuf(m_ScanBuf);
     } catch (const CCmdError&) {
       m_ScanBuf.SetSize(0);
-    } catch (const CSettingError&) {
-      // A setting without the device's limits (a device in boot mode) scans nothing.
+    } catch (const std::exception& error) {
+      // A setting without the device's limits (a device in boot mode), or a reply the capture
+      // cannot use: nothing scanned, and the monitor goes on.
+      WriteToolLog("Sensor monitor: %s\n", error.what());
       m_ScanBuf.SetSize(0);
     }
     ++m_ScansReady;
@@ -437,7 +440,8 @@ void CMoniSnsDlg::SaveToFile() {
       m_Scanner.ScanPlainToSumBuf(line);
     } catch (const CCmdError&) {
       return;
-    } catch (const CSettingError&) {
+    } catch (const std::exception& error) {
+      WriteToolLog("Sensor monitor: %s\n", error.what());
       return;
     }
   }

@@ -111,6 +111,39 @@ TEST_F(SensorMonitor, GrayChosenWhileMonitoringTakesEffectAtTheWorkersNextScan) 
   EXPECT_EQ(Scanner().samplesPerPixel, 1);
 }
 
+TEST_F(SensorMonitor, AScanThatFailsShowsAnEmptyLineAndTheMonitorGoesOn) {
+  struct Case {
+    const char* what;
+    uint16_t resolution;
+    bool limits;
+  };
+  const Case cases[] = {
+      {"a resolution the device refuses", 200, true},
+      {"a setting without the device's limits", 300, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ColourAt300();
+    Scanner().xResolution = c.resolution;
+    if (!c.limits) Scanner().baseXResolution = 0;
+    CMoniSnsDlg dialog(nullptr, Scanner());
+    std::vector<std::string> shown;
+    DialogScript script;
+    script.Click(CMoniSnsDlg::kMonitor);
+    for (int scan = 0; scan < 2; ++scan) {
+      NextDisplay(script, dialog).Call([&](HWND d) { shown.push_back(Text(d, CMoniSnsDlg::kFrontLevels)); });
+    }
+    script.Click(IDCANCEL);
+    QueueDialogScript(script);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    const std::string empty = "Max =   0, Min =  -1, Avg =   0";
+    EXPECT_EQ(shown, std::vector<std::string>(2, "R : " + empty + "\nG : " + empty + "\nB : " + empty));
+    EXPECT_EQ(dialog.Graph().Data().GetSize(), 0u) << "nothing drawn";
+    EXPECT_TRUE(MessageBoxLines().empty());
+    ConnectAsTheToolDoes();
+  }
+}
+
 TEST_F(SensorMonitor, WithShadingStaysOffWithoutReferencesAndClampsWithThem) {
   ColourAt300();
   {
