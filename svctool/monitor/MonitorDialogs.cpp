@@ -1,5 +1,6 @@
 #include "svctool/monitor/MonitorDialogs.h"
 
+#include "platform/ui/MessageBox.h"
 #include "svctool/app/CommandTable.h"
 #include "svctool/memory/MemoryUi.h"
 #include "svctool/monitor/DalvoSettingDlg.h"

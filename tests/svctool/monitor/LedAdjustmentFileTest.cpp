@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/folders/Folders.h"
 #include "svctool/monitor/LedAdjustmentFile.h"
 #include "tests/support/TestSysroot.h"
 
