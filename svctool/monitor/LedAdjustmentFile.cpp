@@ -11,6 +11,7 @@
 
 #include "platform/folders/Folders.h"
 #include "platform/profile/FileUpdate.h"
+#include "svctool/monitor/SettingFields.h"
 
 namespace brisko {
 
@@ -19,22 +20,10 @@ namespace {
 // Eighteen pairs of about thirty characters: anything far larger is not this file.
 constexpr size_t kMaxFileBytes = 64 * 1024;
 
-template <uint8_t tagADJGROUP::*Field>
-uint8_t* Gain(CSetting& s) {
-  return &(s.setGain().*Field);
-}
-template <uint8_t tagADJGROUP::*Field>
-uint8_t* Offset(CSetting& s) {
-  return &(s.setOffset().*Field);
-}
-template <uint16_t tagLEDRECORD::*Field>
-uint16_t* Front(CSetting& s) {
-  return &(s.setLEDFront().*Field);
-}
-template <uint16_t tagLEDRECORD::*Field>
-uint16_t* Back(CSetting& s) {
-  return &(s.setLEDBack().*Field);
-}
+using fields::Back;
+using fields::Front;
+using fields::Gain;
+using fields::Offset;
 
 constexpr LedFileField kFields[] = {
     {"Gain Front and Red", &Gain<&tagADJGROUP::FrontAndFBRed>, nullptr},

@@ -14,6 +14,7 @@
 #include "svctool/common/FileFilters.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/monitor/LedAdjustmentFile.h"
+#include "svctool/monitor/SettingFields.h"
 #include "svctool/monitor/SensorLevels.h"
 #include "svctool/scanner/Scanner.h"
 #include "svctool/ui/ToolModule.h"
@@ -25,22 +26,10 @@ namespace brisko {
 
 namespace {
 
-template <uint8_t tagADJGROUP::*Field>
-uint8_t* Gain(CSetting& s) {
-  return &(s.setGain().*Field);
-}
-template <uint8_t tagADJGROUP::*Field>
-uint8_t* Offset(CSetting& s) {
-  return &(s.setOffset().*Field);
-}
-template <uint16_t tagLEDRECORD::*Field>
-uint16_t* Front(CSetting& s) {
-  return &(s.setLEDFront().*Field);
-}
-template <uint16_t tagLEDRECORD::*Field>
-uint16_t* Back(CSetting& s) {
-  return &(s.setLEDBack().*Field);
-}
+using fields::Back;
+using fields::Front;
+using fields::Gain;
+using fields::Offset;
 
 constexpr std::array<MonitorBar, 12> kGainOffsetBars = {{
     {1008, 1024, "Gain(FrontP1)", &Gain<&tagADJGROUP::FrontPara1>, nullptr},
