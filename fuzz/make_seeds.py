@@ -99,6 +99,8 @@ def simstate():
     write("simstate", "one_bank", header + "bank1=" + "00" * 128 + "\n")
     write("simstate", "no_format", "bank0=" + "00" * 128 + "\nbank1=" + "00" * 128 + "\n")
     write("simstate", "empty", "")
+    write("simstate", "light_adjustment", header + "bank0=" + bank0.hex().upper() + "\nbank1=" + "00" * 128 +
+          "\nlightAdjustment=" + "0258" * 88 + "\n")
 
 
 # ---- the socket protocol ------------------------------------------------------------------------
@@ -564,11 +566,30 @@ def hextext():
         write("hextext", name, text)
 
 
+def ledadjustment():
+    """The sensor level monitor's LED value file: name lines, each followed by its value line."""
+    names = ["Gain Front and Red", "Offset Front and Red", "Gain Back and Blue", "Offset Back and Blue",
+             "Gain Green", "Offset Green"] + ["LED %s%s %s" % (side, opposite, colour)
+                                              for opposite in ("", " Opposite") for side in ("Front", "Back")
+                                              for colour in ("Red", "Green", "Blue")]
+    whole = "".join("%s\n%d\n" % (name, 13 * i if i < 6 else 401 * i) for i, name in enumerate(names))
+    write("ledadjustment", "whole", whole)
+    write("ledadjustment", "crlf", whole.replace("\n", "\r\n"))
+    write("ledadjustment", "unknown_names", "Comment\n12345\nLED Front Red\n8191 and more\nled front green\n1\n")
+    write("ledadjustment", "byte_too_large", "Gain Green\n256\n")
+    write("ledadjustment", "level_too_large", "LED Back Opposite Blue\n8192\n")
+    write("ledadjustment", "negative", "Offset Green\n-1\n")
+    write("ledadjustment", "no_number", "LED Front Blue\nabc\n")
+    write("ledadjustment", "name_at_end", "LED Front Blue\n100\nGain Green")
+    write("ledadjustment", "huge_number", "LED Front Red\n99999999999999999999999\n")
+    write("ledadjustment", "nul_and_high_bytes", b"Gain Green\n\x00\xff7\n")
+
+
 def main():
     for make in (jobpipes, simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
                  profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
                  presetfile, lightcurve, picture, traysheets, vspages, wirepages, messengerblock, accesscodes, srecord,
-                 versionrecord, toolloc, hextext):
+                 versionrecord, toolloc, hextext, ledadjustment):
         make()
     return 0
 

@@ -45,7 +45,6 @@ std::optional<std::vector<FirmwareModule>> ParseFirmwareModules(std::string_view
 // The service tool's blocks (ToolScanSetup.cpp).
 inline constexpr size_t kToolAdjustDataSize = 40;
 inline constexpr size_t kToolImprinterPageSize = 90;
-inline constexpr size_t kLightAdjustmentSize = 176;
 
 struct DeviceOptions {
   std::filesystem::path stateFile;  // empty: the sysroot's (StateStore::DefaultPath)
@@ -375,8 +374,6 @@ class Device {
   std::array<uint8_t, kToolAdjustDataSize> m_ToolAdjustData{};
   std::array<uint8_t, kToolImprinterPageSize> m_ToolImprinterPage{};
   std::string m_ImprintText;
-  std::array<uint8_t, kLightAdjustmentSize> m_LightAdjustment{};
-  bool m_LightAdjustmentWritten = false;
 
   // Colour lattice lists by (back side, colour type); the sides' size-check answers.
   std::map<std::pair<bool, uint8_t>, std::vector<uint8_t>> m_LatticeLists;

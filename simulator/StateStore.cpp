@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <span>
 #include <sstream>
 #include <string_view>
 
@@ -28,7 +29,8 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool ParseHex(std::string_view hex, std::array<uint8_t, wire::ServiceDataPage::kSize>& out) {
+template <size_t N>
+bool ParseHex(std::string_view hex, std::array<uint8_t, N>& out) {
   if (hex.size() != out.size() * 2) return false;
   for (size_t i = 0; i < out.size(); ++i) {
     const int hi = HexDigit(hex[2 * i]);
@@ -43,6 +45,7 @@ bool ParseHex(std::string_view hex, std::array<uint8_t, wire::ServiceDataPage::k
 // them is one from before they were kept: both 0).
 constexpr std::string_view kRegistrationKey = "registration";
 constexpr std::string_view kImprinterRegistrationKey = "imprinterRegistration";
+constexpr std::string_view kLightAdjustmentKey = "lightAdjustment";
 
 void FormatPair(std::string& text, std::string_view key, const std::array<uint16_t, 2>& pair) {
   char line[48];
@@ -68,7 +71,8 @@ bool ParsePair(std::string_view value, std::array<uint16_t, 2>& pair) {
 
 bool PersistentState::operator==(const PersistentState& other) const {
   return banks[0].Bytes() == other.banks[0].Bytes() && banks[1].Bytes() == other.banks[1].Bytes() &&
-         registration == other.registration && imprinterRegistration == other.imprinterRegistration;
+         registration == other.registration && imprinterRegistration == other.imprinterRegistration &&
+         lightAdjustment == other.lightAdjustment;
 }
 
 std::filesystem::path StateStore::DefaultPath() {
@@ -87,6 +91,12 @@ PersistentState StateStore::Factory() {
 
 std::string StateStore::Format(const PersistentState& state) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto hex = [&](std::string& text, std::span<const uint8_t> bytes) {
+    for (uint8_t b : bytes) {
+      text += kHex[b >> 4];
+      text += kHex[b & 0xF];
+    }
+  };
   std::string text;
   text += kHeader;
   text += '\n';
@@ -95,14 +105,17 @@ std::string StateStore::Format(const PersistentState& state) {
   for (size_t bank = 0; bank < state.banks.size(); ++bank) {
     text += kBankKeys[bank];
     text += '=';
-    for (uint8_t b : state.banks[bank].Bytes()) {
-      text += kHex[b >> 4];
-      text += kHex[b & 0xF];
-    }
+    hex(text, state.banks[bank].Bytes());
     text += '\n';
   }
   FormatPair(text, kRegistrationKey, state.registration);
   FormatPair(text, kImprinterRegistrationKey, state.imprinterRegistration);
+  if (state.lightAdjustment) {
+    text += kLightAdjustmentKey;
+    text += '=';
+    hex(text, *state.lightAdjustment);
+    text += '\n';
+  }
   return text;
 }
 
@@ -131,6 +144,12 @@ bool StateStore::Parse(const std::string& text, PersistentState* out) {
     }
     if (key == kRegistrationKey || key == kImprinterRegistrationKey) {
       if (!ParsePair(value, key == kRegistrationKey ? state.registration : state.imprinterRegistration)) return false;
+      continue;
+    }
+    if (key == kLightAdjustmentKey) {
+      std::array<uint8_t, kLightAdjustmentSize> block{};
+      if (state.lightAdjustment || !ParseHex(value, block)) return false;
+      state.lightAdjustment = block;
       continue;
     }
     // Other keys belong to later versions of the model: kept out, not refused.

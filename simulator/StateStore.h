@@ -1,21 +1,27 @@
 #pragma once
-// What the device keeps across power cycles: the two banks of the service-data page. They live in
+// What the device keeps across power cycles: the two banks of the service-data page, the
+// registration pairs and the light-adjustment block the tool saved into flash. They live in
 // one small text file in the sysroot, replaced whole on every change, so that a restart of the
 // simulator (program or in-process) finds the counters it had.
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "wire/ServiceDataPage.h"
 
 namespace m470sim {
 
+inline constexpr size_t kLightAdjustmentSize = 176;
+
 struct PersistentState {
   std::array<wire::ServiceDataPage, 2> banks;
   // The registration pairs of the feeder and of the imprinter (service commands 0x47/0x48).
   std::array<uint16_t, 2> registration{};
   std::array<uint16_t, 2> imprinterRegistration{};
+  // The light-adjustment block (service sub-code 0x1F); none before the tool first wrote one.
+  std::optional<std::array<uint8_t, kLightAdjustmentSize>> lightAdjustment;
   bool operator==(const PersistentState& other) const;
 };
 

@@ -50,15 +50,18 @@ std::optional<Device::Result> Device::ToolLightAdjustment(const Request& r, std:
   if (length != kLightAdjustmentSize) return Result{wire::MakeSense(wire::kSenseIllegalRequest, wire::kInvalidFieldInCdb)};
   if (code == kReadLightAdjustment) {
     // Never written: the model has no factory adjustment to report (the tool uses its defaults).
-    if (!m_LightAdjustmentWritten) return std::nullopt;
-    dataIn.assign(m_LightAdjustment.begin(), m_LightAdjustment.end());
+    if (!m_State.lightAdjustment) return std::nullopt;
+    dataIn.assign(m_State.lightAdjustment->begin(), m_State.lightAdjustment->end());
     return Result{};
   }
   if (r.dataOut.size() < kLightAdjustmentSize) {
     return Result{wire::MakeSense(wire::kSenseIllegalRequest, wire::kParameterListLength)};
   }
-  std::copy_n(r.dataOut.begin(), kLightAdjustmentSize, m_LightAdjustment.begin());
-  m_LightAdjustmentWritten = true;
+  // Flash: kept across power cycles.
+  std::array<uint8_t, kLightAdjustmentSize> block{};
+  std::copy_n(r.dataOut.begin(), kLightAdjustmentSize, block.begin());
+  m_State.lightAdjustment = block;
+  Persist();
   return Result{};
 }
 
@@ -86,7 +89,7 @@ std::string Device::ImprintText() {
 
 std::array<uint8_t, kLightAdjustmentSize> Device::LightAdjustmentBlock() {
   std::lock_guard g(m_Lock);
-  return m_LightAdjustment;
+  return m_State.lightAdjustment.value_or(std::array<uint8_t, kLightAdjustmentSize>{});
 }
 
 }  // namespace m470sim

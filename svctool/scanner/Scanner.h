@@ -162,6 +162,8 @@ class CScanner : public CSetting, public CCommandObject {
   void VendorWrite(uint8_t sub, uint32_t parameter, const uint8_t* buffer, uint32_t length);
   void VendorCommand(uint8_t sub, uint32_t parameter = 0);
   std::array<uint8_t, kLightAdjSize> ReadLightAdjMode();
+  // The setting's gray-mode gains, offsets and LED levels into the device's flash (FF 1F).
+  void WriteLightAdjMode();
 
   // ---- Service settings, modules, registration and imprinter (ServiceCommands.cpp) ----
   // Bank 1 of the service data: the sleep time and the maximum document length (micrometres).
@@ -353,6 +355,11 @@ class CScanner : public CSetting, public CCommandObject {
   // The configuration items the scanner configuration dialog edits (ScannerCfgItem.cpp); the
   // M-470 adds none. CCmdError when a device supplying them fails.
   virtual void GetConfigItems(CScannerCfgList& list);
+
+  // The level check's references for shading a captured line: the black level of every column
+  // and the white gain table (1/256 units), empty until a level check filled them.
+  CSumBuf m_BlackCopy;
+  CSumBuf m_WhiteGainTable;
 
   // The profile's "WRITELOG", copied at start-up: the adjustments and checks write their extra
   // text files only while it is not 0.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "svctool/data/LightAdjBlock.h"
 #include "svctool/data/ServiceData.h"
 #include "svctool/scanner/CommandSet.h"
 #include "svctool/scanner/Scanner.h"
@@ -314,4 +315,10 @@ std::array<uint8_t, CScanner::kLightAdjSize> CScanner::ReadLightAdjMode() {
   std::array<uint8_t, kLightAdjSize> block{};
   VendorRead(0x1E, 0, block.data(), kLightAdjSize);
   return block;
+}
+
+void CScanner::WriteLightAdjMode() {
+  LogLightAdjBlock(*this);
+  const std::array<uint8_t, kLightAdjSize> block = BuildLightAdjBlock(*this);
+  VendorWrite(0x1F, 0, block.data(), kLightAdjSize);
 }

@@ -6,6 +6,7 @@
 #include "svctool/common/ToolLog.h"
 #include "svctool/firmware/FirmLoadDialog.h"
 #include "svctool/memory/MemoryDialogs.h"
+#include "svctool/monitor/MonitorDialogs.h"
 #include "svctool/scanner/Scanner.h"
 #include "svctool/service/ServiceDialogs.h"
 #include "svctool/ui/AboutDlg.h"
@@ -87,6 +88,8 @@ constexpr MainCommand kCommands[] = {
     {1138, &Opens<RunCountersDialog>},
     {1024, &Opens<RunHardwareDialog>},
     {1249, &Opens<RunScannerCfgDialog>},
+    {1002, &Opens<RunMoniSnsDialog>},
+    {1127, &Opens<RunDalvoSettingDialog>},
     {1032, &Opens<RunImprinterResistDialog>},
     {10, &Opens<RunSetSleepModeDialog>},
     {1250, &Opens<RunSerialNumberDialog>},

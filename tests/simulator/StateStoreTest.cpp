@@ -22,6 +22,21 @@ TEST(StateStore, FormatRoundTrips) {
   PersistentState back;
   ASSERT_TRUE(StateStore::Parse(StateStore::Format(state), &back));
   EXPECT_EQ(back, state);
+  EXPECT_FALSE(back.lightAdjustment) << "none before the tool wrote one";
+
+  // The light-adjustment block the tool saved; a block of the wrong length or a second one is
+  // refused.
+  std::array<uint8_t, m470sim::kLightAdjustmentSize> block{};
+  block[0] = 0x04;
+  block[175] = 0xD2;
+  state.lightAdjustment = block;
+  const std::string text = StateStore::Format(state);
+  ASSERT_TRUE(StateStore::Parse(text, &back));
+  EXPECT_EQ(back, state);
+  const std::string line = text.substr(text.find("lightAdjustment="));
+  for (const std::string& bad : {text + line, StateStore::Format(StateStore::Factory()) + "lightAdjustment=0400\n"}) {
+    EXPECT_FALSE(StateStore::Parse(bad, &back)) << bad;
+  }
 }
 
 TEST(StateStore, RefusesWhatIsNotAStateFile) {
