@@ -307,7 +307,9 @@ class CScanner : public CSetting, public CCommandObject {
   // Black levels of channel 0 (front, flatbed red), 1 (back, flatbed blue and gray even) and 2
   // (flatbed green and gray odd).
   int32_t m_LevelCell[3] = {};
-  // The level check's work buffers.
+  // The level check's work buffers. m_BlackCopy (every column's black level) and m_WhiteGainTable
+  // (1/256 units) stay as the references the sensor monitor shades with; empty until a level
+  // check filled them.
   CSumBuf m_BlackCapture;
   CSumBuf m_BlackCopy;
   CSumBuf m_WhiteGainTable;
@@ -355,11 +357,6 @@ class CScanner : public CSetting, public CCommandObject {
   // The configuration items the scanner configuration dialog edits (ScannerCfgItem.cpp); the
   // M-470 adds none. CCmdError when a device supplying them fails.
   virtual void GetConfigItems(CScannerCfgList& list);
-
-  // The level check's references for shading a captured line: the black level of every column
-  // and the white gain table (1/256 units), empty until a level check filled them.
-  CSumBuf m_BlackCopy;
-  CSumBuf m_WhiteGainTable;
 
   // The profile's "WRITELOG", copied at start-up: the adjustments and checks write their extra
   // text files only while it is not 0.
