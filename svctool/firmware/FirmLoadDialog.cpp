@@ -223,7 +223,6 @@ void CFirmLoadDialog::OnTimer() {
   ui::KillTimer(m_hWnd, kTimerId);
   m_LoadThread.join();
   if (m_LoadResult != 0) {
-    m_WorkerResult = 1;
     // The restart runs before the dialog ends, so that its result says whether the device is back.
     const bool back = m_AutoReset.Value() == 0 || ResetIntoNewFirmware();
     EndDialog(back ? ui::IDOK : ui::IDCANCEL);

@@ -87,7 +87,6 @@ class CFirmLoadDialog : public CToolDialog {
   int32_t m_Range = 0;
   int32_t m_WriteCount = 0;
   int32_t m_CompareCount = 0;
-  int m_WorkerResult = 0;
 };
 
 }  // namespace brisko
