@@ -55,14 +55,15 @@ std::vector<uint8_t> BuildLightCurve(uint32_t stamp, uint32_t value) {
     wire::StoreLE16(header + 24, e.resolution);
     wire::StoreLE16(header + 26, 1);
     wire::StoreLE32(header + 28, kFlagUsable);
-    for (uint32_t i = 0; i < dataSize / 2; ++i) wire::StoreLE16(header + kHeaderSize + 2 * i, static_cast<uint16_t>(value));
+    uint8_t* values = header + kHeaderSize;
+    for (uint32_t i = 0; i < dataSize / 2; ++i) wire::StoreLE16(values + 2 * i, static_cast<uint16_t>(value));
   }
   return block;
 }
 
 bool WriteLightCurve(SimFlash& flash, uint32_t stamp, uint32_t value) {
-  for (uint32_t block = kLightCurveAddress; block < kLightCurveAddress + kLightCurveSize; block += kFlashMainBlockSize) {
-    if (!flash.EraseBlockOf(block)) return false;
+  for (uint32_t at = kLightCurveAddress; at < kLightCurveAddress + kLightCurveSize; at += kFlashMainBlockSize) {
+    if (!flash.EraseBlockOf(at)) return false;
   }
   if (stamp == kLightCurveNone) return true;
   return flash.Write(kLightCurveAddress, BuildLightCurve(stamp, value));

@@ -276,7 +276,8 @@ void CFirmLoadDialog::OnDestroy() {
 void WaitDeviceReset(ui::HWND owner, CScanner& scanner) {
   CWaitDeviceArrival wait(owner, &scanner);
   if (wait.DoModal() != ui::IDOK) {
-    throw CCmdError("The scanner did not come back after the reset. Switch it off and on again: it then runs the new firmware.");
+    throw CCmdError(
+        "The scanner did not come back after the reset. Switch it off and on again: it then runs the new firmware.");
   }
   scanner.ReserveUnit();
   WriteToolLog("The scanner is back with firmware %s.\n", scanner.GetFirmwareRevision().c_str());
