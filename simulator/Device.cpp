@@ -29,11 +29,12 @@ Device::Device(DeviceOptions options)
 void Device::SetRevision(std::string revision) {
   std::lock_guard g(m_Lock);
   m_RevisionOverride = std::move(revision);
-  PowerUp();
+  ChooseFirmware();
 }
 
 std::string Device::Revision() {
   std::lock_guard g(m_Lock);
+  ReturnIfDue();
   return m_Revision;
 }
 

@@ -152,17 +152,19 @@ class Device {
   std::vector<uint8_t> LastScanWindows();
   // Whether a batch runs (GET SCANNER STATUS tells it).
   void SetBatchRunning(bool running);
-  // The light-curve time stamp in device memory (0xFFFFFFFF: no curve).
+  // The light curve in the flash (sensor/LightCurveMemory.h) under a new time stamp, its values
+  // kept (0xFFFFFFFF: the region erased, no curve).
   void SetLightCurveStamp(uint32_t stamp);
   // ---- sensor (simulator/sensor/) ----
   // A physical sensor for calibration (nothing: the ideal sensor, pages as rendered).
   void SetSensorProfile(std::optional<sensor::SensorProfile> profile);
-  // The value of every light-curve entry (its scale, 1024, corrects nothing).
+  // The value of every light-curve entry (its scale, 1024, corrects nothing): the curve in the
+  // flash is rewritten with it, and the next curve a stamp makes gets it.
   void SetLightCurveValue(uint32_t value);
   // What wears on a physical sensor; the next calibration measures it.
   void SetSensorFaults(const sensor::SensorFaults& faults);
   sensor::SensorState SensorState();
-  // GET MEMORY commands of the light curve received so far.
+  // Device memory reads (3B) of the light curve received so far.
   uint32_t LightCurveReads();
   // ---- Device memory, 3B and 3C (DeviceMemory.cpp) ----
   static constexpr uint32_t kWorkRamAddress = 0x00001000;
@@ -249,7 +251,6 @@ class Device {
   Result StopBatch(const Request&, std::vector<uint8_t>&);
   Result Scan(const Request&, std::vector<uint8_t>&);
   Result GetScannerStatus(const Request&, std::vector<uint8_t>&);
-  Result GetMemory(const Request&, std::vector<uint8_t>&);
   // Device memory (DeviceMemory.cpp).
   using WorkRam = std::array<uint8_t, kWorkRamSize>;
   static WorkRam FreshWorkRam();
@@ -275,8 +276,11 @@ class Device {
   // The boot loader takes only its own commands, the firmware none of the flash commands: the
   // refusal, or nothing when the command may run.
   Result RefusedInThisMode(std::span<const uint8_t> cdb) const;
-  // Power-up: the firmware header (or a revision set from outside) decides what runs.
+  // Power-up (made, plugged in, back from a reset): RAM starts again, and the firmware header (or a
+  // revision set from outside) decides what runs.
   void PowerUp();
+  // The firmware header (or a revision set from outside) decides what runs.
+  void ChooseFirmware();
   // The flash was changed: a revision set from outside no longer stands.
   void FlashChanged();
   // The device restarts and enumerates again: open handles die.
@@ -332,6 +336,8 @@ class Device {
   uint32_t m_PlugGeneration = 0;
   // Re-enumeration: off the list until this time of the process clock (m_Lock held).
   void LeaveForReenumeration();
+  // A device whose time off the list is over powers up.
+  void ReturnIfDue();
   bool PresentLocked();
   uint32_t m_ReenumerateMs = kDefaultReenumerateMs;
   std::optional<uint64_t> m_ReturnAtMs;
@@ -354,7 +360,7 @@ class Device {
   std::vector<uint8_t> m_ScanWindows;
   bool m_BatchRunning = false;
   sensor::SensorModel m_Sensor;
-  sensor::LightCurveMemory m_LightCurve;
+  uint32_t m_CurveValue = sensor::kLightCurveScale;  // for the curves the controls write
   uint32_t m_LightCurveReads = 0;
   WorkRam m_WorkRam = FreshWorkRam();
   std::vector<uint8_t> m_CalibrationLines;  // the raw stream of the last calibration scan

@@ -1,11 +1,11 @@
 // The device memory commands: 3B reads and 3C writes device memory.
 //
 // Two regions answer. The work RAM is 4 KiB at 0x00001000-0x00001FFF, readable and writable; it
-// is not kept across power cycles and starts with every byte equal to the low byte of its address,
-// so that a dump shows where it was taken. The flash window 0x10000000-0x10FFFFFF is read-only
-// here: 3B asks ReadFlashWindow for it (the flash, and the light-curve block of the sensor model), 3C is
-// refused. Any other address, or a transfer that does
-// not lie wholly in one region, is refused with ILLEGAL REQUEST, logical block address out of range.
+// starts again at every power-up with every byte equal to the low byte of its address, so that a
+// dump shows where it was taken. The flash window 0x10000000-0x10FFFFFF (with the light curve at
+// 0x10080000) is read-only here: 3B reads the flash, 3C is refused. Any other address, or a transfer
+// that does not lie wholly in one region, is refused with ILLEGAL REQUEST, logical block address
+// out of range.
 
 #include <algorithm>
 
@@ -56,22 +56,16 @@ Device::Result Device::WriteDeviceMemory(const Request& r, std::vector<uint8_t>&
   return std::nullopt;
 }
 
-// The one place where device memory reads reach the flash window. The light-curve block is still
-// the sensor model's (GetMemory); the rest of the window reads the flash as it is.
+// The one place where device memory reads reach the flash window; the light curve is part of it.
 Device::Result Device::ReadFlashWindow(const Request& r, std::vector<uint8_t>& dataIn) {
   const uint32_t address = wire::LoadBE32(&r.cdb[2]);
   const uint32_t length = wire::LoadBE24(&r.cdb[6]);
-  if (Inside(address, length, sensor::kLightCurveAddress, sensor::kLightCurveSize)) return GetMemory(r, dataIn);
-  // A read that reaches into the curve block from outside would mix two memories: refused.
-  const uint64_t end = uint64_t{address} + length;
-  if (end > sensor::kLightCurveAddress && address < uint64_t{sensor::kLightCurveAddress} + sensor::kLightCurveSize) {
-    return OutOfRange();
-  }
   dataIn.assign(length, 0);
   if (!ReadFlashBytes(*m_Flash, address, dataIn.data(), length)) {
     dataIn.clear();
     return OutOfRange();
   }
+  if (Inside(address, length, sensor::kLightCurveAddress, sensor::kLightCurveSize)) ++m_LightCurveReads;
   return std::nullopt;
 }
 

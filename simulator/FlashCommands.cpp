@@ -36,6 +36,7 @@ bool IsFlashOpcode(uint8_t opcode) { return opcode == 0x2C || opcode == 0x2D || 
 
 bool Device::InBootLoader() {
   std::lock_guard g(m_Lock);
+  ReturnIfDue();
   return m_BootLoader;
 }
 
@@ -46,6 +47,14 @@ void Device::SetFlashFault(const FlashFault& fault) {
 }
 
 void Device::PowerUp() {
+  // What the device holds only in RAM starts again, as after switching it on.
+  m_ResetPending = true;
+  m_WorkRam = FreshWorkRam();
+  m_ReservedBy.reset();
+  ChooseFirmware();
+}
+
+void Device::ChooseFirmware() {
   if (m_RevisionOverride) {
     m_Revision = *m_RevisionOverride;
     m_BootLoader = !m_Revision.empty() && m_Revision[0] == 'B';

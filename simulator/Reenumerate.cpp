@@ -1,4 +1,5 @@
-// The device restarting after a reset: off the list, its handles dead, back after a while.
+// The device restarting after a reset: off the list, its handles dead, back after a while and
+// powered up again.
 
 #include <mutex>
 
@@ -23,8 +24,15 @@ void Device::LeaveForReenumeration() {
   m_ReturnAtMs = platform::GetClock().NowMs() + m_ReenumerateMs;
 }
 
+void Device::ReturnIfDue() {
+  if (!m_ReturnAtMs || platform::GetClock().NowMs() < *m_ReturnAtMs) return;
+  m_ReturnAtMs.reset();
+  // Back on the list as a device that was switched on: the flash decides what runs.
+  PowerUp();
+}
+
 bool Device::PresentLocked() {
-  if (m_ReturnAtMs && platform::GetClock().NowMs() >= *m_ReturnAtMs) m_ReturnAtMs.reset();
+  ReturnIfDue();
   return m_Plugged && !m_ReturnAtMs;
 }
 

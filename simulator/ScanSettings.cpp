@@ -15,7 +15,6 @@ using wire::kSenseIllegalRequest;
 using wire::MakeSense;
 
 using wire::kParameterListLength;
-constexpr uint16_t kAddressOutOfRange = 0x2100;
 using wire::kInvalidFieldInCdb;
 using wire::kInvalidFieldInParameters;
 constexpr uint16_t kPowerOnReset = 0x2900;
@@ -40,9 +39,6 @@ constexpr uint8_t kPositionAbsolute = 2;
 constexpr uint8_t kPositionMask = 0x07;
 constexpr uint8_t kPositionEject = 4;
 constexpr uint8_t kPositionFeedNext = 5;
-
-using sensor::kLightCurveAddress;
-using sensor::kLightCurveSize;
 
 // A service answer carries no content of the model's; it is bounded so a hostile length costs nothing.
 constexpr uint32_t kServiceAnswerMax = 0x10000;
@@ -183,20 +179,6 @@ Device::Result Device::GetScannerStatus(const Request& r, std::vector<uint8_t>& 
   return std::nullopt;
 }
 
-Device::Result Device::GetMemory(const Request& r, std::vector<uint8_t>& dataIn) {
-  const uint32_t address = wire::LoadBE32(&r.cdb[2]);
-  const uint32_t length = wire::LoadBE24(&r.cdb[6]);
-  // Only the light-curve block is readable; it holds the stamp and no curve.
-  if (address < kLightCurveAddress || address - kLightCurveAddress > kLightCurveSize ||
-      length > kLightCurveSize - (address - kLightCurveAddress)) {
-    return MakeSense(kSenseIllegalRequest, kAddressOutOfRange);
-  }
-  dataIn.assign(length, 0);
-  m_LightCurve.Read(address - kLightCurveAddress, dataIn);
-  ++m_LightCurveReads;
-  return std::nullopt;
-}
-
 Device::Result Device::Service(const Request& r, std::vector<uint8_t>& dataIn) {
   if (std::optional<Result> tool = ToolService(r, dataIn)) return *tool;
   if (auto tool = ToolLightAdjustment(r, dataIn)) return *tool;
@@ -260,11 +242,6 @@ uint32_t Device::StopBatchRequests() {
 void Device::SetBatchRunning(bool running) {
   std::lock_guard g(m_Lock);
   m_BatchRunning = running;
-}
-
-void Device::SetLightCurveStamp(uint32_t stamp) {
-  std::lock_guard g(m_Lock);
-  m_LightCurve.SetStamp(stamp);
 }
 
 }  // namespace m470sim

@@ -68,9 +68,17 @@ void Device::SetSensorProfile(std::optional<sensor::SensorProfile> profile) {
   m_Sensor.SetProfile(profile);
 }
 
+// The curve lives in the flash: the controls write it there as the tool's adjustment data would.
+void Device::SetLightCurveStamp(uint32_t stamp) {
+  std::lock_guard g(m_Lock);
+  sensor::WriteLightCurve(*m_Flash, stamp, sensor::LightCurveValue(*m_Flash).value_or(m_CurveValue));
+}
+
 void Device::SetLightCurveValue(uint32_t value) {
   std::lock_guard g(m_Lock);
-  m_LightCurve.SetCurveValue(value);
+  m_CurveValue = value;
+  const uint32_t stamp = sensor::LightCurveStamp(*m_Flash);
+  if (stamp != sensor::kLightCurveNone) sensor::WriteLightCurve(*m_Flash, stamp, value);
 }
 
 void Device::SetSensorFaults(const sensor::SensorFaults& faults) {
@@ -83,8 +91,8 @@ sensor::SensorState Device::SensorState() {
   return {.profile = m_Sensor.Profile(),
           .faults = m_Sensor.Faults(),
           .adjust = m_Sensor.Adjust(),
-          .curveStamp = m_LightCurve.Stamp(),
-          .curveValue = m_LightCurve.CurveValue()};
+          .curveStamp = sensor::LightCurveStamp(*m_Flash),
+          .curveValue = sensor::LightCurveValue(*m_Flash).value_or(m_CurveValue)};
 }
 
 uint32_t Device::LightCurveReads() {

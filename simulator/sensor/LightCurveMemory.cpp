@@ -1,9 +1,9 @@
 #include "simulator/sensor/LightCurveMemory.h"
 
-#include <algorithm>
 #include <array>
-#include <cstring>
+#include <iterator>
 
+#include "simulator/Flash.h"
 #include "wire/Bytes.h"
 
 namespace m470sim::sensor {
@@ -15,6 +15,8 @@ constexpr uint16_t kValueBits = 16;
 constexpr uint32_t kFlagUsable = 1;
 constexpr uint32_t kFullWidthMud = 10208;
 constexpr uint32_t kMud = 1200;
+constexpr size_t kCountOffset = 8;
+constexpr size_t kFirstEntry = 12;
 
 struct EntryShape {
   uint16_t side;
@@ -29,64 +31,60 @@ constexpr EntryShape kEntries[] = {
     {.side = 1, .spp = 1, .resolution = 600}, {.side = 1, .spp = 3, .resolution = 600},
 };
 
-void PutLE16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void PutLE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
-void LightCurveMemory::SetStamp(uint32_t stamp) {
-  m_Stamp = stamp;
-  Build();
-}
-
-void LightCurveMemory::SetCurveValue(uint32_t value) {
-  m_Value = value;
-  Build();
-}
-
-void LightCurveMemory::Build() {
-  m_Block.assign(kLightCurveSize, 0);
-  wire::StoreBE32(m_Block.data(), m_Stamp);
-  if (m_Stamp == kLightCurveNone) return;
-  PutLE32(m_Block, 8, static_cast<uint32_t>(std::size(kEntries)));
-  size_t at = 12;
+std::vector<uint8_t> BuildLightCurve(uint32_t stamp, uint32_t value) {
+  std::vector<uint8_t> block(kFirstEntry, 0);
+  wire::StoreBE32(block.data(), stamp);
+  wire::StoreLE32(&block[kCountOffset], static_cast<uint32_t>(std::size(kEntries)));
   for (const EntryShape& e : kEntries) {
     const uint32_t n = kFullWidthMud * e.resolution / kMud;
     const uint32_t planeBytes = n * kValueBits / 8;
     const uint32_t dataSize = planeBytes * e.spp;
-    PutLE16(m_Block, at + 0, kHeaderSize);
-    PutLE16(m_Block, at + 2, e.side);
-    PutLE16(m_Block, at + 4, e.spp);
-    PutLE16(m_Block, at + 6, kValueBits);
-    PutLE32(m_Block, at + 8, kScale);
-    PutLE32(m_Block, at + 12, n);
-    PutLE32(m_Block, at + 16, planeBytes);
-    PutLE32(m_Block, at + 20, dataSize);
-    PutLE16(m_Block, at + 24, e.resolution);
-    PutLE16(m_Block, at + 26, 1);
-    PutLE32(m_Block, at + 28, kFlagUsable);
-    at += kHeaderSize;
-    for (uint32_t i = 0; i < dataSize / 2; ++i) PutLE16(m_Block, at + 2 * i, static_cast<uint16_t>(m_Value));
-    at += dataSize;
+    const size_t at = block.size();
+    block.resize(at + kHeaderSize + dataSize);
+    uint8_t* header = &block[at];
+    wire::StoreLE16(header + 0, kHeaderSize);
+    wire::StoreLE16(header + 2, e.side);
+    wire::StoreLE16(header + 4, e.spp);
+    wire::StoreLE16(header + 6, kValueBits);
+    wire::StoreLE32(header + 8, kLightCurveScale);
+    wire::StoreLE32(header + 12, n);
+    wire::StoreLE32(header + 16, planeBytes);
+    wire::StoreLE32(header + 20, dataSize);
+    wire::StoreLE16(header + 24, e.resolution);
+    wire::StoreLE16(header + 26, 1);
+    wire::StoreLE32(header + 28, kFlagUsable);
+    uint8_t* values = header + kHeaderSize;
+    for (uint32_t i = 0; i < dataSize / 2; ++i) wire::StoreLE16(values + 2 * i, static_cast<uint16_t>(value));
   }
+  return block;
 }
 
-void LightCurveMemory::Read(uint32_t offset, std::span<uint8_t> out) const {
-  std::fill(out.begin(), out.end(), uint8_t{0});
-  if (m_Block.empty()) {
-    std::array<uint8_t, 4> stamp{};
-    wire::StoreBE32(stamp.data(), m_Stamp);
-    for (uint32_t i = offset; i < stamp.size() && i - offset < out.size(); ++i) out[i - offset] = stamp[i];
-    return;
+bool WriteLightCurve(SimFlash& flash, uint32_t stamp, uint32_t value) {
+  for (uint32_t at = kLightCurveAddress; at < kLightCurveAddress + kLightCurveSize; at += kFlashMainBlockSize) {
+    if (!flash.EraseBlockOf(at)) return false;
   }
-  if (offset >= m_Block.size()) return;
-  const size_t n = std::min(out.size(), m_Block.size() - offset);
-  std::memcpy(out.data(), m_Block.data() + offset, n);
+  if (stamp == kLightCurveNone) return true;
+  return flash.Write(kLightCurveAddress, BuildLightCurve(stamp, value));
+}
+
+uint32_t LightCurveStamp(const SimFlash& flash) {
+  std::array<uint8_t, 4> stamp{};
+  if (!flash.Read(kLightCurveAddress, stamp)) return kLightCurveNone;
+  return wire::LoadBE32(stamp.data());
+}
+
+std::optional<uint32_t> LightCurveValue(const SimFlash& flash) {
+  std::array<uint8_t, kFirstEntry + kHeaderSize + 2> head{};
+  if (!flash.Read(kLightCurveAddress, head) || wire::LoadBE32(head.data()) == kLightCurveNone) return std::nullopt;
+  const uint8_t* entry = &head[kFirstEntry];
+  const uint32_t count = wire::LoadLE32(&head[kCountOffset]);
+  if (count == 0 || count > std::size(kEntries) || wire::LoadLE16(entry) != kHeaderSize ||
+      wire::LoadLE16(entry + 6) != kValueBits) {
+    return std::nullopt;
+  }
+  return wire::LoadLE16(entry + kHeaderSize);
 }
 
 }  // namespace m470sim::sensor

@@ -17,8 +17,11 @@
 #include "svctool/app/AccessLevel.h"
 #include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/CommandTable.h"
+#include "svctool/app/HeadlessDialogs.h"
+#include "svctool/common/ProfileArchive.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/data/ServiceData.h"
+#include "svctool/firmware/FirmLoadDialog.h"
 #include "svctool/firmware/FirmwareLoad.h"
 #include "svctool/scan/TestScanJob.h"
 
@@ -201,6 +204,15 @@ constexpr LineCommand kLineCommands[] = {
      {kMain, kTestScanButton, {kDalvoSettingDialog, 1024}}, SensorCheck},
 };
 
+// Scanning needs the firmware: the boot loader answers none of a scan's commands, so a device
+// running it is refused before anything is sent.
+void RequireFirmware(const CScanner& scanner) {
+  if (!scanner.IsBootMode()) return;
+  throw CCmdError("The scanner runs its boot loader (revision " + Printable(scanner.GetFirmwareRevision()) +
+                  "), not its firmware: it cannot scan until its firmware runs again (-c firmware FILE.mot loads "
+                  "it).");
+}
+
 // The test scan's jobs, as "&Test Scan " runs them; a message the technician would answer is
 // printed and taken as answered.
 constexpr std::string_view kTestScanWords = "test-scan";
@@ -230,7 +242,8 @@ void PrintUsage(FILE* to) {
 
 // `firmware FILE.mot [--yes]`: the file is checked whole before the device is touched, the
 // download is confirmed (or --yes given), then the device is restarted into its boot loader and
-// written.
+// written. With the firmware dialog's Auto Reset set, the device is then restarted into the new
+// firmware as the dialog does it; otherwise its boot loader runs until it is switched off and on.
 constexpr LineCommand kFirmwareCommand = {
     {"firmware", ""}, "FILE.mot [--yes]: check an S-record file, confirm, write it into the flash", {kMain, {kMainDialog, 1025}},
     nullptr};
@@ -364,6 +377,7 @@ int RunFirmware(std::span<const std::string_view> args) {
   }
   std::fflush(stdout);
   int code = kExitDone;
+  bool writing = false;
   try {
     if (!app.ConnectDevice()) {
       std::fprintf(stderr, "BriskoTool: No Devices Found.\n");
@@ -372,10 +386,31 @@ int RunFirmware(std::span<const std::string_view> args) {
     app.Reserve();
     WriteToolLog("Firmware download of %s.\n", std::string(file).c_str());
     job.EnterBootLoader(app.GetScanner());
+    writing = true;
     job.Download(app.GetScanner(), nullptr);
+    writing = false;
     std::printf("Write data completed.\nCompare data completed.\n");
+    std::fflush(stdout);
+    COxaArchiveLong autoReset;
+    GetProfileArchiveLong(autoReset, CFirmLoadDialog::kCaption, "AutoReset", 0);
+    if (autoReset.Value() != 0) {
+      CScannerBrisko& scanner = app.GetScanner();
+      RunDialogsHeadless(
+          [&scanner] {
+            WaitDeviceReset(nullptr, scanner);
+            return 0;
+          },
+          stdout);
+      std::printf("Revision: %s\n", Printable(scanner.GetFirmwareRevision()).c_str());
+    } else {
+      std::printf("The scanner runs its boot loader until it is switched off and on.\n");
+    }
   } catch (const CCmdError& error) {
     std::fprintf(stderr, "BriskoTool: %s\n", error.GetErrorText().c_str());
+    if (writing) {
+      std::fprintf(stderr, "BriskoTool: the firmware was not written whole; the scanner's boot loader takes the "
+                           "same download again.\n");
+    }
     code = kExitDeviceError;
   }
   app.Finish();
@@ -409,6 +444,7 @@ int RunTestScan(std::span<const std::string_view> options) {
     return kExitUsage;
   }
   return RunChecked(std::string(kTestScanWords), kTestScanNeeds, [&job](CScannerBrisko& scanner, std::string& out) {
+    RequireFirmware(scanner);
     job.message = [&out](const std::string& text, const std::string&) { out += text + "\n"; };
     for (const std::filesystem::path& file : RunTestScanJob(scanner, job)) out += "Wrote: " + file.string() + "\n";
   });
@@ -435,6 +471,7 @@ int RunCapture(std::span<const std::string_view> options) {
     return kExitUsage;
   }
   return RunChecked(std::string(kCaptureWords), kTestScanNeeds, [&file](CScannerBrisko& scanner, std::string& out) {
+    RequireFirmware(scanner);
     scanner.CaptureAdjustImage(file);
     out += "Wrote: " + file.string() + "\n";
   });

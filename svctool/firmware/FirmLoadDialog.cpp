@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "platform/profile/FileUpdate.h"
-#include "platform/time/Clock.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/controls/Button.h"
@@ -18,6 +17,7 @@
 #include "svctool/scanner/Scanner.h"
 #include "svctool/ui/ToolModule.h"
 #include "svctool/ui/ToolTemplates.h"
+#include "svctool/ui/WaitDeviceArrival.h"
 
 namespace ui = platform::ui;
 
@@ -29,8 +29,6 @@ constexpr int32_t kAdministrator = 5;
 constexpr ui::UINT_PTR kTimerId = 0;
 constexpr platform::UINT kTimerMs = 100;
 constexpr uint64_t kReadingRangeStep = 8192;
-constexpr int kReconnectAttempts = 5;
-constexpr int64_t kReconnectPauseMs = 1000;
 
 // Visible only where the style says so.
 ui::DialogItem Item(const char* cls, const char* text, int id, int x, int y, int cx, int cy, platform::DWORD style) {
@@ -225,8 +223,9 @@ void CFirmLoadDialog::OnTimer() {
   ui::KillTimer(m_hWnd, kTimerId);
   m_LoadThread.join();
   if (m_LoadResult != 0) {
-    m_WorkerResult = 1;
-    EndDialog(ui::IDOK);
+    // The restart runs before the dialog ends, so that its result says whether the device is back.
+    const bool back = m_AutoReset.Value() == 0 || ResetIntoNewFirmware();
+    EndDialog(back ? ui::IDOK : ui::IDCANCEL);
     return;
   }
   if (m_Error) ShowError(GetLocString(m_Error->GetErrorText().c_str()), GetLocString(kCaption).c_str());
@@ -259,24 +258,29 @@ void CFirmLoadDialog::OnCancel() {
   if (!m_LoadThread.joinable()) CToolDialog::OnCancel();
 }
 
-void CFirmLoadDialog::ResetDevice() {
+bool CFirmLoadDialog::ResetIntoNewFirmware() {
   try {
-    m_Scanner.ChangeBootMode();
-    for (int attempt = 0;; ++attempt) {
-      m_Scanner.Close();
-      if (m_Scanner.Connect(0)) break;
-      if (attempt + 1 == kReconnectAttempts) throw CCmdError("The scanner did not come back after the reset.");
-      platform::GetClock().SleepMs(kReconnectPauseMs);
-    }
-    m_Scanner.ReserveUnit();
+    WaitDeviceReset(m_hWnd, m_Scanner);
+    return true;
   } catch (const CCmdError& error) {
-    ShowError(error.GetErrorText(), GetLocString(kCaption).c_str());
+    WriteToolLog("Auto Reset: %s\n", error.GetErrorText().c_str());
+    ShowError(GetLocString(error.GetErrorText().c_str()), GetLocString(kCaption).c_str());
+    return false;
   }
 }
 
 void CFirmLoadDialog::OnDestroy() {
-  if (m_WorkerResult == 1 && m_AutoReset.Value() != 0) ResetDevice();
   if (m_AutoReset.IsChanged()) WriteProfileArchiveLong(m_AutoReset);
+}
+
+void WaitDeviceReset(ui::HWND owner, CScanner& scanner) {
+  CWaitDeviceArrival wait(owner, &scanner);
+  if (wait.DoModal() != ui::IDOK) {
+    throw CCmdError(
+        "The scanner did not come back after the reset. Switch it off and on again: it then runs the new firmware.");
+  }
+  scanner.ReserveUnit();
+  WriteToolLog("The scanner is back with firmware %s.\n", scanner.GetFirmwareRevision().c_str());
 }
 
 }  // namespace brisko

@@ -4,7 +4,9 @@
 // restarted into its boot loader. A load thread then writes and reads back every block while a
 // 100 ms timer shows the progress of both phases. The dialog ends with IDOK after a download that
 // was written and compared, with IDCANCEL when one failed (the error shown), and with IDOK when
-// nothing was sent (no file chosen, the download not confirmed).
+// nothing was sent (no file chosen, the download not confirmed). With Auto Reset a good download
+// is followed by the device's restart into the new firmware before the dialog ends; a device that
+// does not come back ends it with IDCANCEL.
 
 #include <atomic>
 #include <condition_variable>
@@ -62,8 +64,9 @@ class CFirmLoadDialog : public CToolDialog {
   void StartLoadThread();
   int LoadThread();
   void OnTimer();
-  // Leaves the boot loader into the new firmware and identifies the device again.
-  void ResetDevice();
+  // Auto Reset: WaitDeviceReset on the dialog's scanner; false, after saying so, when the device
+  // did not come back.
+  bool ResetIntoNewFirmware();
   void ShowError(const std::string& text, const char* caption);
 
   CScanner& m_Scanner;
@@ -84,8 +87,15 @@ class CFirmLoadDialog : public CToolDialog {
   int32_t m_Range = 0;
   int32_t m_WriteCount = 0;
   int32_t m_CompareCount = 0;
-  int m_WorkerResult = 0;
 };
+
+}  // namespace brisko
+
+namespace brisko {
+
+// The device reset (FF C7) and waited for until the tool is connected to it again (the arrival wait,
+// 1186), then reserved: it powers up into what its flash holds. CCmdError when it did not come back.
+void WaitDeviceReset(platform::ui::HWND owner, CScanner& scanner);
 
 }  // namespace brisko
 

@@ -14,7 +14,8 @@ namespace ui = platform::ui;
 
 namespace brisko {
 
-CWaitDeviceArrival::CWaitDeviceArrival(ui::HWND owner) : CToolDialog(kTemplate, owner) {
+CWaitDeviceArrival::CWaitDeviceArrival(ui::HWND owner, CScanner* scanner)
+    : CToolDialog(kTemplate, owner), m_Scanner(scanner) {
   AddToolDialog(kTemplate, ToolDialogTemplate("", 240, 122, kToolNoticeStyle,
                                               {
                                                   ToolItem("STATIC", "", kIcon, 10, 10, 21, 20, ui::SS_ICON),
@@ -25,6 +26,8 @@ CWaitDeviceArrival::CWaitDeviceArrival(ui::HWND owner) : CToolDialog(kTemplate, 
 }
 
 CWaitDeviceArrival::~CWaitDeviceArrival() = default;
+
+CScanner& CWaitDeviceArrival::Scanner() { return m_Scanner != nullptr ? *m_Scanner : GetScanner(); }
 
 std::string CWaitDeviceArrival::AttentionText() {
   static constexpr const char* kLines[] = {
@@ -48,8 +51,8 @@ bool CWaitDeviceArrival::OnInitDialog() {
   ui::SendMessageA(GetDlgItem(kIcon), ui::STM_SETICON, reinterpret_cast<platform::WPARAM>(ui::LoadIconA(nullptr, ui::IDI_WARNING)), 0);
   ShowProgressText(m_hWnd, kText, m_Text.empty() ? AttentionText() : m_Text);
   try {
-    GetScanner().Reselect();
-    GetScanner().Close();
+    Scanner().Reselect();
+    Scanner().Close();
   } catch (const CCmdError& error) {
     WriteToolLog("The device did not restart: %s\n", error.GetErrorText().c_str());
     EndDialog(ui::IDCANCEL);
@@ -118,7 +121,7 @@ bool CWaitDeviceArrival::OnDeviceChange(platform::UINT eventType, platform::LPAR
 void CWaitDeviceArrival::OnReconnect() {
   int connected = 0;
   try {
-    connected = GetScanner().Connect(0);
+    connected = Scanner().Connect(0);
   } catch (const CCmdError& error) {
     // Not ready yet: the next arrival notice tries again.
     WriteToolLog("Reconnecting: %s\n", error.GetErrorText().c_str());

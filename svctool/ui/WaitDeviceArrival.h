@@ -10,6 +10,8 @@
 #include "platform/ui/DeviceNotify.h"
 #include "svctool/ui/ToolDialog.h"
 
+class CScanner;
+
 namespace brisko {
 
 class CWaitDeviceArrival : public CToolDialog {
@@ -26,7 +28,8 @@ class CWaitDeviceArrival : public CToolDialog {
   static constexpr platform::UINT kReconnectMessage = platform::WM_USER + 4;
   static constexpr int kResetMode = 2;
 
-  explicit CWaitDeviceArrival(platform::ui::HWND owner = nullptr);
+  // `scanner`: the one to reset and connect again; null: the application's.
+  explicit CWaitDeviceArrival(platform::ui::HWND owner = nullptr, CScanner* scanner = nullptr);
   ~CWaitDeviceArrival() override;
 
   // The notice; empty: the standard attention text.
@@ -47,6 +50,8 @@ class CWaitDeviceArrival : public CToolDialog {
 
  private:
   void RegisterArrivalNotification();
+  CScanner& Scanner();
+  CScanner* m_Scanner;
   int m_Mode = kResetMode;
   std::string m_Text;
   platform::ui::HDEVNOTIFY m_Notification = nullptr;

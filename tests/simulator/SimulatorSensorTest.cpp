@@ -1,12 +1,13 @@
 // The simulated M-470's sensor: raw 12-bit levels from the dark level, the offset and gain registers
 // and the LED powers, saturation, dark and light calibration scans over the device's window, and the
-// light curve in device memory with its changeable stamp.
+// light curve in the flash with its changeable stamp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <numeric>
 #include <vector>
 
+#include "simulator/Flash.h"
 #include "simulator/Simulator.h"
 #include "simulator/Verbs.h"
 #include "simulator/sensor/SensorModel.h"
@@ -150,9 +151,9 @@ TEST_F(SensorDeviceTest, CalibrationScansReadTheReferenceOverTheWindow) {
   }
 }
 
-TEST_F(SensorDeviceTest, TheLightCurveLiesInMemoryUnderAChangeableStamp) {
-  EXPECT_EQ(Memory(0, 16), std::vector<uint8_t>({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
-      << "no curve";
+TEST_F(SensorDeviceTest, TheLightCurveLiesInTheFlashUnderAChangeableStamp) {
+  EXPECT_EQ(Memory(0, 16), std::vector<uint8_t>(16, 0xFF)) << "erased: no curve";
+  EXPECT_EQ(device().SensorState().curveStamp, 0xFFFFFFFFu);
   device().SetLightCurveStamp(0x01020304);
   const std::vector<uint8_t> head = Memory(0, 48);
   EXPECT_EQ(wire::LoadBE32(head.data()), 0x01020304u);
@@ -167,6 +168,19 @@ TEST_F(SensorDeviceTest, TheLightCurveLiesInMemoryUnderAChangeableStamp) {
   EXPECT_EQ(wire::LoadBE32(again.data()), 0x01020305u);
   EXPECT_EQ(again[44] | again[45] << 8, 512) << "the first value";
   EXPECT_EQ(Memory(0x80000 - 8192, 8192).size(), 8192u) << "the last piece";
+  // The same bytes are the flash's: its own read command shows them, and they outlive the program.
+  std::vector<uint8_t> flash(48);
+  ASSERT_TRUE(m470sim::ReadFlashBytes(device().Flash(), 0x10080000, flash.data(), flash.size()));
+  EXPECT_EQ(flash, again);
+  {
+    m470sim::Simulator next;
+    ASSERT_TRUE(m470sim::ReadFlashBytes(next.GetDevice().Flash(), 0x10080000, flash.data(), flash.size()));
+    EXPECT_EQ(flash, again) << "kept in the flash file";
+    EXPECT_EQ(next.GetDevice().SensorState().curveStamp, 0x01020305u);
+    EXPECT_EQ(next.GetDevice().SensorState().curveValue, 512u);
+  }
+  device().SetLightCurveStamp(0xFFFFFFFF);
+  EXPECT_EQ(Memory(0, 48), std::vector<uint8_t>(48, 0xFF)) << "no curve: the region erased again";
 }
 
 // ---- the sensor's verbs ----

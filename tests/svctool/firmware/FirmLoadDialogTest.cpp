@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <thread>
 
 #include "host/sti/Sti.h"
@@ -16,6 +18,7 @@
 #include "svctool/common/AppProfile.h"
 #include "svctool/firmware/FirmLoadDialog.h"
 #include "svctool/scanner/Scanner.h"
+#include "svctool/ui/WaitDeviceArrival.h"
 #include "tests/support/GoldenPictures.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/svctool/firmware/FirmwareFiles.h"
@@ -77,6 +80,33 @@ class FirmLoadDialogTest : public DialogTest {
     char text[128] = {};
     GetDlgItemTextA(dialog, id, text, sizeof text);
     return text;
+  }
+  // The commands the device received from the last Auto Reset on: the reset and what followed it.
+  std::vector<m470sim::ReceivedCommand> SinceReset() {
+    const auto received = m_Simulator->GetDevice().Received();
+    auto reset = std::find_if(received.rbegin(), received.rend(),
+                              [](const m470sim::ReceivedCommand& r) { return r.cdb[0] == 0xFF && r.cdb[2] == 0xC7; });
+    if (reset == received.rend()) return {};
+    return {std::prev(reset.base()), received.end()};
+  }
+  // The arrival wait as the device comes back: the notice when it arrives, the connection 4 s later
+  // (it then ends). `startMs`: when the wait began.
+  DialogScript ArrivalScript(uint64_t& startMs) {
+    return DialogScript()
+        .Call([&startMs, this](HWND) { startMs = m_Clock.NowMs(); })
+        .Wait(m470sim::kDefaultReenumerateMs)
+        .Wait(CWaitDeviceArrival::kAfterArrivalMs);
+  }
+  // The dialog's whole download on pumped time, then its timer: it ends (or restarts the device).
+  DialogScript RunToTheEnd(CFirmLoadDialog& dialog) {
+    return DialogScript().Call([&dialog, this](HWND window) {
+      ASSERT_TRUE(m_Clock.AwaitWaiters(1));
+      {
+        fwtest::ClockPump pump(m_Clock);
+        dialog.WaitLoadEnded();
+      }
+      SendMessageA(window, WM_TIMER, 0, 0);
+    });
   }
   // In a script step: the load thread sleeps through the device's restart into its boot loader.
   void PassBootDelay() {
@@ -172,14 +202,85 @@ TEST_F(FirmLoadDialogTest, ADownloadShowsBothPhasesAndWithAutoResetTheDeviceRuns
                           dialog.WaitLoadEnded();
                           SendMessageA(window, WM_TIMER, 0, 0);
                         }));
+  uint64_t waitStart = 0;
+  QueueDialogScript(ArrivalScript(waitStart));
   EXPECT_EQ(dialog.DoModal(), IDOK);
+  const uint64_t waitedMs = m_Clock.NowMs() - waitStart;
   EXPECT_EQ(dialog.GetError(), nullptr);
   const std::string difference = m470test::CompareWithGolden(rendered, "svctool-firm-load-dialog.png");
   EXPECT_TRUE(difference.empty()) << difference;
-  // Reset into the new firmware and identified again.
+  // Reset (FF C7), off the list, back powered up into the new firmware: connected 4 s after its
+  // arrival, identified again and reserved.
+  EXPECT_EQ(waitedMs, m470sim::kDefaultReenumerateMs + CWaitDeviceArrival::kAfterArrivalMs);
+  std::vector<uint8_t> opcodes;
+  for (const auto& r : SinceReset()) opcodes.push_back(r.cdb[0]);
+  ASSERT_FALSE(opcodes.empty()) << "no reset was sent";
+  EXPECT_NE(std::find(opcodes.begin(), opcodes.end(), 0x12), opcodes.end()) << "identified again";
+  EXPECT_EQ(opcodes.back(), 0x16) << "reserved at the end";
   EXPECT_FALSE(m_Scanner.IsBootMode());
   EXPECT_EQ(m_Scanner.GetFirmwareRevision(), "4.02");
   EXPECT_EQ(m_Simulator->GetDevice().Revision(), "4.02");
+  const auto received = m_Simulator->GetDevice().Received();
+  EXPECT_TRUE(std::none_of(received.begin(), received.end(),
+                           [](const m470sim::ReceivedCommand& r) { return r.cdb[0] == 0xFF && r.cdb[2] == 0x66; }))
+      << "the boot mode is never toggled: the device powers up into its new firmware";
+}
+
+TEST_F(FirmLoadDialogTest, ADownloadCutShortIsTakenAgainAndAutoResetRunsTheFilesFirmwareAlsoAfterARestart) {
+  StartDevice();
+  ASSERT_TRUE(GetToolProfile().WriteProfileInt("Firm Load", "AutoReset", 1));
+  // The image runs into a second block; the cable comes out in the middle of the first one.
+  const std::string file = File("cut.mot", fwtest::FirmwareText("3.01", 0x10000 + 5000));
+  m_Simulator->GetDevice().SetFlashFault({m470sim::FlashFault::Kind::Unplug, 20});
+  {
+    QueueFileDialogAnswer(FileDialogResult::Select({file}));
+    CFirmLoadDialog dialog(nullptr, m_Scanner, 5);
+    QueueDialogScript(RunToTheEnd(dialog));
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_NE(dialog.GetError(), nullptr);
+    EXPECT_TRUE(SinceReset().empty()) << "no reset after a failure";
+  }
+  // Plugged back, the torn image leaves the boot loader running; the tool finds it so.
+  m_Simulator->GetDevice().SetPlugged(true);
+  EXPECT_EQ(m_Simulator->GetDevice().Revision(), "B100");
+  m_Scanner.Close();
+  ASSERT_EQ(m_Scanner.Connect(0), 1);
+  EXPECT_TRUE(m_Scanner.IsBootMode());
+  {
+    QueueFileDialogAnswer(FileDialogResult::Select({file}));
+    CFirmLoadDialog dialog(nullptr, m_Scanner, 5);
+    QueueDialogScript(RunToTheEnd(dialog));
+    uint64_t waitStart = 0;
+    QueueDialogScript(ArrivalScript(waitStart));
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetError(), nullptr);
+  }
+  EXPECT_EQ(m_Scanner.GetFirmwareRevision(), "3.01");
+  const std::vector<uint8_t> inquiry = m_Scanner.Inquiry(36);
+  EXPECT_EQ(std::string(inquiry.begin() + 32, inquiry.end()), "3.01") << "INQUIRY after the restart";
+  // The flash is kept beside the state file: the simulator started again runs the same firmware.
+  m_Scanner.Close();
+  m_Simulator.reset();
+  m_Simulator = std::make_unique<m470sim::Simulator>();
+  StiHostSetAccess(m_Simulator.get());
+  ASSERT_EQ(m_Scanner.Connect(0), 1);
+  EXPECT_EQ(m_Scanner.GetFirmwareRevision(), "3.01");
+  EXPECT_TRUE(m_Scanner.IsNormalMode());
+}
+
+TEST_F(FirmLoadDialogTest, ADeviceThatDoesNotComeBackAfterAutoResetEndsTheDialogWithCancel) {
+  StartDevice();
+  ASSERT_TRUE(GetToolProfile().WriteProfileInt("Firm Load", "AutoReset", 1));
+  m_Simulator->GetDevice().SetReenumerateMs(600000);
+  QueueFileDialogAnswer(FileDialogResult::Select({File("new.mot", fwtest::FirmwareText("4.02", 100))}));
+  CFirmLoadDialog dialog(nullptr, m_Scanner, 5);
+  QueueDialogScript(RunToTheEnd(dialog));
+  QueueDialogScript(DialogScript().Wait(CWaitDeviceArrival::kLimitMs));
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.GetError(), nullptr) << "the download itself was good";
+  ASSERT_FALSE(m_Boxes.empty());
+  EXPECT_THAT(m_Boxes.back().text, HasSubstr("did not come back after the reset"));
+  EXPECT_EQ(SinceReset().size(), 1u) << "the reset, and nothing after it reached the device";
 }
 
 TEST_F(FirmLoadDialogTest, AFailedDownloadEndsWithCancelAndItsError) {

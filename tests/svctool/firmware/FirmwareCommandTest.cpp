@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "svctool/common/AppProfile.h"
 #include "tests/simulator/SimulatorProgram.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/svctool/app/ToolInstall.h"
@@ -85,12 +86,43 @@ TEST_F(FirmwareCommand, AConfirmedDownloadRunsTheNewFirmwareAfterPowerUpAndAfter
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_THAT(run.output, HasSubstr("Blocks (2, 98304 bytes):\n0x10010000-0x1001FFFF\n0x00008000-0x0000FFFF\n"));
   EXPECT_THAT(run.output, HasSubstr("Compare data completed."));
+  EXPECT_THAT(run.output, HasSubstr("runs its boot loader until it is switched off and on")) << "no Auto Reset";
   EXPECT_EQ(simtest::RunSimulator({"--unplug"}).exitCode, 0);
   EXPECT_EQ(simtest::RunSimulator({"--plug"}).exitCode, 0);
   EXPECT_EQ(Revision(), "2.10");
   EXPECT_EQ(simulator.Stop(), 0);
   simtest::SimulatorProgram again;
   ASSERT_TRUE(again.Start());
+  EXPECT_EQ(Revision(), "2.10");
+}
+
+TEST_F(FirmwareCommand, ADownloadCutShortIsTakenAgainAndWithAutoResetTheDeviceRunsTheFilesFirmware) {
+  simtest::SimulatorProgram simulator;
+  // The cable comes out in the middle of the image.
+  ASSERT_TRUE(simulator.Start({"--flash-fault=unplug:3", "--reenumerate-ms=500"}));
+  ASSERT_TRUE(GetToolProfile().WriteProfileInt("Firm Load", "AutoReset", 1));
+  const std::string file = File("new.mot", fwtest::FirmwareText("2.10", 5000));
+  const svctest::ToolRun cut = m_Tool.Run({"-c", "firmware", file, "--yes"}, "narwhal\n");
+  EXPECT_EQ(cut.exitCode, 1) << cut.output;
+  EXPECT_THAT(cut.errors, HasSubstr("takes the same download again")) << cut.output;
+  EXPECT_EQ(simtest::RunSimulator({"--plug"}).exitCode, 0);
+  // The torn image leaves the boot loader running: the tool says so, and refuses to scan with it.
+  const svctest::ToolRun info = m_Tool.Run({"-c", "info"}, "octopus\n");
+  EXPECT_THAT(info.output, HasSubstr("Mode: boot loader"));
+  const svctest::ToolRun scan =
+      m_Tool.Run({"-c", "test-scan", "--mode", "22", "--output", m_Root.Root().string()}, "narwhal\n");
+  EXPECT_EQ(scan.exitCode, 1);
+  EXPECT_THAT(scan.errors, HasSubstr("The scanner runs its boot loader (revision B100)"));
+
+  const svctest::ToolRun again = m_Tool.Run({"-c", "firmware", file, "--yes"}, "narwhal\n");
+  EXPECT_EQ(again.exitCode, 0) << again.errors;
+  EXPECT_THAT(again.output, HasSubstr("Compare data completed.\n"));
+  EXPECT_THAT(again.output, HasSubstr("<Attention>")) << "the arrival wait's notice";
+  EXPECT_THAT(again.output, HasSubstr("Revision: 2.10\n"));
+  EXPECT_EQ(Revision(), "2.10") << "INQUIRY of the restarted device";
+  EXPECT_EQ(simulator.Stop(), 0);
+  simtest::SimulatorProgram restarted;
+  ASSERT_TRUE(restarted.Start());
   EXPECT_EQ(Revision(), "2.10");
 }
 

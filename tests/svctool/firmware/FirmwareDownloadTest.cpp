@@ -108,7 +108,9 @@ TEST_F(FirmwareDownload, RunningFirmwareIsRestartedIntoTheBootLoaderAndItsFirstE
       EXPECT_EQ(r.status, wire::kStiStatusGood) << std::hex << int{r.cdb[0]};
       if (r.cdb[0] == 0x2D) written += wire::LoadBE24(&r.cdb[6]);
       if (r.cdb[0] == 0x2E) read += wire::LoadBE24(&r.cdb[6]);
-      if (r.cdb[0] == 0x2D || r.cdb[0] == 0x2E) EXPECT_LE(wire::LoadBE24(&r.cdb[6]), 1024u);
+      if (r.cdb[0] == 0x2D || r.cdb[0] == 0x2E) {
+        EXPECT_LE(wire::LoadBE24(&r.cdb[6]), 1024u);
+      }
     }
     EXPECT_EQ(written, job.JobBytes());
     EXPECT_EQ(read, job.JobBytes());
@@ -310,6 +312,8 @@ TEST_F(FirmwareDownload, AdjustmentDataIsWrittenAt0x10080000AtMostItsFirst512KiB
     const std::vector<uint8_t> flash = FlashBytes(0x10080000, 0x80000);
     EXPECT_TRUE(std::equal(flash.begin(), flash.end(), data.begin()));
     EXPECT_EQ(FlashBytes(0x10100000, 1)[0], 0xFF) << "the byte past 0x80000 is not written";
+    EXPECT_EQ(m_Simulator->GetDevice().SensorState().curveStamp, wire::LoadBE32(data.data()))
+        << "the light curve the driver reads is what was written";
   }
   struct Case {
     const char* file;
