@@ -50,6 +50,7 @@ class AdjustmentDialog : public ToolWindows {
 
 // The texts a work function reports, one group at a time, each when the test lets it go.
 struct ReportedGroups {
+  ReportedGroups(CScanner& s, std::vector<std::vector<std::string>> g) : scanner(&s), groups(std::move(g)) {}
   CScanner* scanner;
   std::vector<std::vector<std::string>> groups;
   std::mutex lock;
@@ -90,10 +91,9 @@ TEST_F(AdjustmentDialog, ShowsTheNewestReportedTextWithTheRunNumberAndEndsWithTh
   };
   for (const Case c : {Case{0, ""}, Case{3, "No.3\n\n"}}) {
     SCOPED_TRACE(c.runNumber);
-    ReportedGroups work{.scanner = m_Scanner.get(),
-                        .groups = {{"Sensor Adjustment Start..."},
-                                   {"LED Adjustment...", "Offset Adjustment ...", "Gain Adjustment..."},
-                                   {"Bit Adjustment..."}}};
+    ReportedGroups work(*m_Scanner, {{"Sensor Adjustment Start..."},
+                                     {"LED Adjustment...", "Offset Adjustment ...", "Gain Adjustment..."},
+                                     {"Bit Adjustment..."}});
     CAdjustmentDlg dialog(nullptr, *m_Scanner);
     dialog.m_pfnWork = &ReportedGroups::Work;
     dialog.m_pWorkArg = &work;
@@ -210,7 +210,9 @@ TEST_F(AdjustmentDialog, FlagModeClearsThePathAndChecksTheSensorsUntilOneFails) 
     EXPECT_EQ(Labels() - labelsBefore, c.labels);
     const std::vector<std::string> boxes = MessageBoxLines();
     EXPECT_EQ(boxes.size() - boxesBefore, c.box ? 1u : 0u);
-    if (c.box) EXPECT_EQ(boxes.back(), c.box);
+    if (c.box) {
+      EXPECT_EQ(boxes.back(), c.box);
+    }
     EXPECT_EQ(std::memcmp(static_cast<const tagSETTING*>(&before), static_cast<const tagSETTING*>(m_Scanner.get()), sizeof(tagSETTING)), 0)
         << "the check leaves the setting as it found it";
   }
