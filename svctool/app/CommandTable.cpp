@@ -86,6 +86,7 @@ constexpr std::array kRows = {
     CommandRow{kDalvoSettingDialog, 1029, kAdmin, "Anapro Adjustment"},
     CommandRow{kDalvoSettingDialog, 1023, kAdmin, "&Shading Adjust..."},
     CommandRow{kDalvoSettingDialog, 1024, kAdmin, "&Connect Check"},
+    CommandRow{kDalvoSettingDialog, 1165, kAdmin, "&Anapro"},
 };
 
 }  // namespace

@@ -8,15 +8,17 @@
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/Static.h"
 #include "svctool/app/BriskoToolApp.h"
+#include "svctool/app/CommandTable.h"
 #include "svctool/common/FileFilters.h"
 #include "svctool/common/ProfileArchive.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/loc/Localisation.h"
+#include "svctool/memory/MemoryUi.h"
 #include "svctool/scan/ScanningDlg.h"
 #include "svctool/scanner/Scanner.h"
+#include "svctool/ui/AdjustmentDlg.h"
 #include "svctool/ui/ToolModule.h"
 #include "svctool/ui/ToolTemplates.h"
-#include "svctool/ui/WaitDialog.h"
 
 namespace ui = platform::ui;
 
@@ -41,6 +43,20 @@ constexpr ShadingOption kShadingOptions[] = {
     {CDalvoSettingDlg::kNoOption, kTestScanOnly},
     {CDalvoSettingDlg::kHsotCorrection, kShadingSheetThenScan},
     {CDalvoSettingDlg::kTencho, kFixedValuesThenScan},
+};
+
+// The buttons that run one of the scanner's adjustments or checks in the progress dialog.
+struct AdjustmentButton {
+  int id;
+  bool applyFirst;  // the dialog's choices into the setting before the step
+  void (CScanner::*step)();
+};
+constexpr AdjustmentButton kAdjustmentButtons[] = {
+    {CDalvoSettingDlg::kAllAdjust, true, &CScanner::SensorAdjustment},
+    {CDalvoSettingDlg::kLightAdjustment, true, &CScanner::LEDAdjustment},
+    {CDalvoSettingDlg::kAnaproAdjustment, true, &CScanner::AnaproAdjustment},
+    {CDalvoSettingDlg::kShadingAdjust, true, &CScanner::BitAdjustment},
+    {CDalvoSettingDlg::kConnectCheck, false, &CScanner::SensorConnectCheck},
 };
 
 // 298 x 267 dialog units.
@@ -157,19 +173,44 @@ bool CDalvoSettingDlg::OnCommand(int id, int notifyCode, ui::HWND control) {
     return true;
   }
   if (notifyCode != ui::BN_CLICKED) return CToolDialog::OnCommand(id, notifyCode, control);
+  for (const AdjustmentButton& button : kAdjustmentButtons) {
+    if (button.id == id) {
+      RunAdjustment(id, button.applyFirst, button.step);
+      return true;
+    }
+  }
   switch (id) {
     case kTestScan: OnTestScan(); return true;
     case kTestScan2: OnTestScan2(); return true;
-    case kAllAdjust:
-    case kShadingAdjust:
-    case kLightAdjustment:
-    case kAnaproAdjustment:
-    case kAnapro:
-      ApplySettings();
-      Unavailable(id);
-      return true;
-    case kConnectCheck: Unavailable(id); return true;
+    case kAnapro: OnAnapro(); return true;
     default: return CToolDialog::OnCommand(id, notifyCode, control);
+  }
+}
+
+void CDalvoSettingDlg::RunAdjustment(int id, bool applyFirst, void (CScanner::*step)()) {
+  if (!MayRunHere(m_hWnd, kDalvoSettingDialog, static_cast<uint16_t>(id))) return;
+  if (applyFirst) ApplySettings();
+  m_Step = step;
+  // Its result does not matter here: a device error was shown by the progress dialog.
+  CAdjustmentDlg progress(m_hWnd, m_Scanner);
+  progress.m_pfnWork = &CDalvoSettingDlg::AdjustmentWork;
+  progress.m_pWorkArg = this;
+  progress.DoModal();
+}
+
+int32_t CDalvoSettingDlg::AdjustmentWork(void* dialog) {
+  CDalvoSettingDlg& self = *static_cast<CDalvoSettingDlg*>(dialog);
+  (self.m_Scanner.*self.m_Step)();
+  return 1;
+}
+
+void CDalvoSettingDlg::OnAnapro() {
+  if (!MayRunHere(m_hWnd, kDalvoSettingDialog, kAnapro)) return;
+  ApplySettings();
+  try {
+    m_Scanner.DumpAnapro();
+  } catch (const CCmdError& error) {
+    WriteToolLog("%s\n", error.GetErrorText().c_str());
   }
 }
 
@@ -206,20 +247,25 @@ void CDalvoSettingDlg::OnTestScan() {
   if (path.empty()) return;
   m_CapturePath = path;
   m_CaptureError.clear();
-  // The capture's error is this dialog's to show, after the waiting dialog has gone.
-  CWaitDialog wait(m_hWnd);
-  wait.RunModal([this] {
-    try {
-      m_Scanner.CaptureAdjustImage(m_CapturePath);
-    } catch (const CCmdError& error) {
-      m_CaptureError = error.GetErrorText();
-    }
-    return 0;
-  });
+  CAdjustmentDlg progress(m_hWnd, m_Scanner);
+  progress.m_pfnWork = &CDalvoSettingDlg::CaptureWork;
+  progress.m_pWorkArg = this;
+  progress.DoModal();
   if (!m_CaptureError.empty()) {
     ShowMessage(m_CaptureError);
     m_CaptureError.clear();
   }
+}
+
+int32_t CDalvoSettingDlg::CaptureWork(void* dialog) {
+  CDalvoSettingDlg& self = *static_cast<CDalvoSettingDlg*>(dialog);
+  // The capture's error is this dialog's to show, after the progress dialog has gone.
+  try {
+    self.m_Scanner.CaptureAdjustImage(self.m_CapturePath);
+  } catch (const CCmdError& error) {
+    self.m_CaptureError = error.GetErrorText();
+  }
+  return 0;
 }
 
 int32_t CDalvoSettingDlg::ShadingCode() const {
@@ -253,16 +299,6 @@ void CDalvoSettingDlg::OnTestScan2() {
     return;
   }
   RunScanningDialog(m_hWnd, m_Scanner, job, kResolutions[static_cast<size_t>(m_ResolutionIndex)], side, m_ColourChoice);
-}
-
-// ---- What this build does not have yet ----------------------------------------------------------
-// The sensor adjustments, the connection check and the front end's register dump run in the
-// adjustment progress dialog; until they are part of the tool their buttons say so.
-
-void CDalvoSettingDlg::Unavailable(int id) {
-  const std::string label = GetDlgItemText(id);
-  WriteToolLog("\"%s\" is not available in this version of the tool.\n", label.c_str());
-  ShowMessage("\"" + label + "\" is not available in this version of the tool.");
 }
 
 }  // namespace brisko

@@ -54,8 +54,14 @@ class CDalvoSettingDlg : public CToolDialog {
   void ExchangeData();
   void OnTestScan();
   void OnTestScan2();
-  // The adjustments and the front-end register dump this build does not have yet.
-  void Unavailable(int id);
+  // An adjustment or check of the scanner in the adjustment progress dialog, after the command
+  // table allowed it; the settings applied first when `applyFirst`.
+  void RunAdjustment(int id, bool applyFirst, void (CScanner::*step)());
+  // The front end's registers into the tool log, on this thread; a device error only logged.
+  void OnAnapro();
+  // The adjustment progress dialog's work functions; their argument is this dialog.
+  static int32_t AdjustmentWork(void* dialog);
+  static int32_t CaptureWork(void* dialog);
   // The save dialog over the remembered file; the chosen path, remembered, or empty on cancel.
   std::filesystem::path ChooseFile(const char* extension, const char* filter);
   // The test scan's reference job of the first shading option that is on.
@@ -66,6 +72,7 @@ class CDalvoSettingDlg : public CToolDialog {
   COxaArchiveString m_File;
   std::filesystem::path m_CapturePath;
   std::string m_CaptureError;
+  void (CScanner::*m_Step)() = nullptr;  // what AdjustmentWork runs
   int32_t m_ColourChoice = 0;  // 0 colour, 1 gray
   int m_ResolutionIndex = -1;
   int m_SideIndex = -1;

@@ -6,13 +6,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "svctool/common/AppProfile.h"
 #include "svctool/common/ProfileArchive.h"
 #include "svctool/monitor/DalvoSettingDlg.h"
 #include "svctool/monitor/MonitorDialogs.h"
 #include "svctool/scan/ScanningDlg.h"
-#include "svctool/ui/WaitDialog.h"
+#include "svctool/ui/AdjustmentDlg.h"
+#include "tests/simulator/VerbOption.h"
 #include "tests/svctool/monitor/MonitorTest.h"
 
 namespace monitortest {
@@ -33,15 +35,15 @@ class TestImageSettings : public MonitorTest {
     return dialog.DoModal();
   }
   static bool Enabled(HWND d, int id) { return IsWindowEnabled(GetDlgItem(d, id)) != 0; }
-  // The waiting dialog the capture runs behind (the next dialog shown): it ends at its first poll
-  // after the capture.
-  static void EndNextWaitingDialogWithItsWork(HWND) {
+  // The progress dialog a capture or an adjustment runs in (the next dialog shown): it ends at its
+  // first poll after the work.
+  static void EndNextProgressDialogWithItsWork(HWND) {
     QueueDialogScript(DialogScript()
                           .Call([](HWND d) {
                             auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
-                            dynamic_cast<brisko::CWaitDialog&>(*dialog).WaitForWorker();
+                            dynamic_cast<brisko::CAdjustmentDlg&>(*dialog).WaitForWorker();
                           })
-                          .Wait(brisko::CWaitDialog::kPollMs));
+                          .Wait(brisko::CAdjustmentDlg::kPollMs));
   }
 };
 
@@ -141,7 +143,7 @@ TEST_F(TestImageSettings, TestScanRefusesDuplexAndCapturesTheSimplexImageIntoThe
   EXPECT_EQ(Run(DialogScript()
                     .Pick(CDalvoSettingDlg::kSideList, "Simplex")
                     .Pick(CDalvoSettingDlg::kResolutionList, "300")
-                    .Call(&EndNextWaitingDialogWithItsWork)
+                    .Call(&EndNextProgressDialogWithItsWork)
                     .Click(CDalvoSettingDlg::kTestScan)
                     .Click(IDCANCEL)),
             IDCANCEL);
@@ -194,15 +196,120 @@ TEST_F(TestImageSettings, TestScan2HandsItsChoicesToTheScanningDialog) {
   EXPECT_TRUE(MessageBoxLines().empty());
 }
 
-TEST_F(TestImageSettings, TheAdjustmentButtonsSayTheyAreNotAvailableYet) {
+// The adjustment buttons, pressed in a technician's order on the sensor model: each runs its step
+// in the progress dialog on the choices made (the connection check on the setting as it is), and
+// the step's result is in the setting afterwards.
+TEST_F(TestImageSettings, EachAdjustmentButtonRunsItsStepInTheProgressDialog) {
+  CScannerBrisko& s = Scanner();
+  s.led[kLedAdjusted] = {};
+  s.gain[kGroupAdjusted] = {};
+  s.m_WhiteGainTable.SetSize(0);
+  size_t progressDialogs = 0;
+  RegisterDialogScript("Adjustment", DialogScript()
+                                         .Call([&](HWND d) {
+                                           ++progressDialogs;
+                                           auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
+                                           dynamic_cast<brisko::CAdjustmentDlg&>(*dialog).WaitForWorker();
+                                         })
+                                         .Wait(brisko::CAdjustmentDlg::kPollMs));
+  const auto ledsAdjusted = [&] { return s.led[kLedAdjusted].front.Green != 0 && s.led[kLedAdjusted].back.Green != 0; };
+  const auto gainsAdjusted = [&] {
+    return s.gain[kGroupAdjusted].FrontAndFBRed != 0 && s.gain[kGroupAdjusted].BackAndFBBlueGrayEven != 0;
+  };
+  struct Case {
+    int button;
+    bool applied;
+    std::function<bool()> result;
+  };
+  const Case cases[] = {
+      {CDalvoSettingDlg::kLightAdjustment, true, [&] { return ledsAdjusted() && !gainsAdjusted(); }},
+      {CDalvoSettingDlg::kAnaproAdjustment, true, gainsAdjusted},
+      {CDalvoSettingDlg::kShadingAdjust, true, [&] { return s.m_WhiteGainTable.GetSize() > 0; }},
+      {CDalvoSettingDlg::kConnectCheck, false, [] { return true; }},
+      {CDalvoSettingDlg::kAllAdjust, true,
+       [&] { return ledsAdjusted() && gainsAdjusted() && s.m_WhiteGainTable.GetSize() > 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    if (c.button == CDalvoSettingDlg::kAllAdjust) {
+      s.led[kLedAdjusted] = {};
+      s.gain[kGroupAdjusted] = {};
+      s.m_WhiteGainTable.SetSize(0);
+    }
+    s.sourceType = kSourceFeeder;
+    s.duplex = 1;
+    s.composition = 2;
+    s.samplesPerPixel = 1;
+    s.xResolution = 200;
+    const CSetting before(static_cast<const CSetting*>(&s));
+    Device().ClearReceived();
+    const size_t dialogsBefore = progressDialogs;
+    EXPECT_EQ(Run(DialogScript()
+                      .Click(CDalvoSettingDlg::kColour)
+                      .Pick(CDalvoSettingDlg::kResolutionList, "300")
+                      .Click(c.button)
+                      .Click(IDCANCEL)),
+              IDCANCEL);
+    EXPECT_EQ(progressDialogs, dialogsBefore + 1);
+    EXPECT_TRUE(MessageBoxLines().empty()) << MessageBoxLines().back();
+    size_t scans = 0;
+    for (const auto& command : Device().Received()) scans += command.cdb[0] == 0x1B;
+    EXPECT_GT(scans, 0u) << "the step ran on the device";
+    EXPECT_TRUE(c.result());
+    if (c.applied) {
+      EXPECT_EQ(s.composition, 5) << "the choices applied first";
+      EXPECT_EQ(s.duplex, 1);
+    } else {
+      EXPECT_EQ(std::memcmp(static_cast<const tagSETTING*>(&before), static_cast<const tagSETTING*>(&s), sizeof(tagSETTING)), 0)
+          << "nothing applied, and the check restores what it changed";
+    }
+  }
+}
+
+TEST_F(TestImageSettings, AnAdjustmentsDeviceErrorIsShownByTheProgressDialogAndTheSettingsStayOpen) {
+  Scanner().sourceType = kSourceFeeder;
+  Scanner().duplex = 1;
+  Scanner().composition = 5;
+  Scanner().samplesPerPixel = 3;
+  Scanner().xResolution = 300;
+  Scanner().SensorAdjustment();
+  ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--lamp-ageing", "3"));
+  EXPECT_EQ(Run(DialogScript()
+                    .Call(&EndNextProgressDialogWithItsWork)
+                    .Click(CDalvoSettingDlg::kShadingAdjust)
+                    .Click(IDOK)),
+            IDOK);
+  EXPECT_EQ(MessageBoxLines(), std::vector<std::string>{"MessageBox [470Tool] White Level Error - Front -> IDOK"});
+}
+
+TEST_F(TestImageSettings, TheAdjustmentsAndTheRegisterDumpAreTheAdministratorsOnly) {
   Scanner().sourceType = 0;
-  EXPECT_EQ(Run(DialogScript().Click(CDalvoSettingDlg::kConnectCheck).Click(CDalvoSettingDlg::kAllAdjust).Click(IDCANCEL)),
-            IDCANCEL);
-  EXPECT_EQ(MessageBoxLines(),
-            (std::vector<std::string>{
-                "MessageBox [470Tool] \"&Connect Check\" is not available in this version of the tool. -> IDOK",
-                "MessageBox [470Tool] \"&All Adjust...\" is not available in this version of the tool. -> IDOK"}));
-  EXPECT_EQ(Scanner().sourceType, kSourceFeeder) << "applied before the adjustment";
+  // "&Anapro" stays disabled: its command comes as a message, as nothing of the dialog sends it.
+  const auto anapro = [](HWND d) { SendMessageA(d, WM_COMMAND, MAKEWPARAM(CDalvoSettingDlg::kAnapro, BN_CLICKED), 0); };
+  const auto dumps = [&] {
+    size_t n = 0;
+    for (const auto& command : Device().Received()) n += command.cdb[0] == 0xFF && command.cdb[2] == 0x10;
+    return n;
+  };
+  brisko::SetCurrentUserLevel(brisko::kLevelService);
+  DialogScript everything;
+  for (const int id : {CDalvoSettingDlg::kAllAdjust, CDalvoSettingDlg::kShadingAdjust, CDalvoSettingDlg::kLightAdjustment,
+                       CDalvoSettingDlg::kAnaproAdjustment, CDalvoSettingDlg::kConnectCheck}) {
+    everything.Click(id);
+  }
+  everything.Call(anapro).Click(IDCANCEL);
+  EXPECT_EQ(Run(everything), IDCANCEL);
+  EXPECT_EQ(MessageBoxLines(), std::vector<std::string>(6, "MessageBox [470Tool] Your access level may not do this. -> IDOK"));
+  EXPECT_TRUE(Device().Received().empty()) << "nothing sent";
+  EXPECT_EQ(Scanner().sourceType, 0) << "nothing applied";
+  EXPECT_TRUE(Logged("Refused at the service level: \"&All Adjust...\" of dialog 155."));
+  EXPECT_TRUE(Logged("Refused at the service level: \"&Anapro\" of dialog 155."));
+
+  brisko::SetCurrentUserLevel(brisko::kLevelAdministrator);
+  EXPECT_EQ(Run(DialogScript().Call(anapro).Click(IDCANCEL)), IDCANCEL);
+  EXPECT_EQ(dumps(), 1u);
+  EXPECT_TRUE(Logged("Anapro Dump->"));
+  EXPECT_EQ(Scanner().sourceType, kSourceFeeder) << "applied before the dump";
 }
 
 TEST_F(TestImageSettings, LooksAsItsGoldenAndOpensFromTheMainDialogForTheAdministratorOnly) {
