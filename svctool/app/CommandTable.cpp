@@ -80,13 +80,15 @@ constexpr std::array kRows = {
     CommandRow{kDumpDialog, 1065, kAdmin, "&Save"},
     // The scanner configuration dialog's write.
     CommandRow{kScannerCfgDialog, 2, kAdmin, "&Set"},
-    // The test-image settings dialog's sensor adjustments and checks.
+    // The test-image settings dialog's sensor adjustments, checks and test scans.
     CommandRow{kDalvoSettingDialog, 1019, kAdmin, "&All Adjust..."},
     CommandRow{kDalvoSettingDialog, 1030, kAdmin, "Light Adj&ustment..."},
     CommandRow{kDalvoSettingDialog, 1029, kAdmin, "Anapro Adjustment"},
     CommandRow{kDalvoSettingDialog, 1023, kAdmin, "&Shading Adjust..."},
     CommandRow{kDalvoSettingDialog, 1024, kAdmin, "&Connect Check"},
     CommandRow{kDalvoSettingDialog, 1165, kAdmin, "&Anapro"},
+    CommandRow{kDalvoSettingDialog, 1020, kAdmin, "&Test Scan"},
+    CommandRow{kDalvoSettingDialog, 1262, kAdmin, "TestScan2"},
 };
 
 }  // namespace

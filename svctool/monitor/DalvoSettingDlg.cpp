@@ -238,6 +238,7 @@ std::filesystem::path CDalvoSettingDlg::ChooseFile(const char* extension, const 
 }
 
 void CDalvoSettingDlg::OnTestScan() {
+  if (!MayRunHere(m_hWnd, kDalvoSettingDialog, kTestScan)) return;
   ApplySettings();
   if (m_Scanner.duplex != 0) {
     ShowMessage("Duplex is not support");
@@ -276,6 +277,7 @@ int32_t CDalvoSettingDlg::ShadingCode() const {
 }
 
 void CDalvoSettingDlg::OnTestScan2() {
+  if (!MayRunHere(m_hWnd, kDalvoSettingDialog, kTestScan2)) return;
   m_Scanner.autoSize = 1;
   ExchangeData();
   const std::filesystem::path path = ChooseFile("bmp", "Bmp File(*.bmp)|*.bmp|All Files(*.*)|*.*||");

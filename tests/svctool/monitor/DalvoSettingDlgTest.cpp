@@ -282,7 +282,7 @@ TEST_F(TestImageSettings, AnAdjustmentsDeviceErrorIsShownByTheProgressDialogAndT
   EXPECT_EQ(MessageBoxLines(), std::vector<std::string>{"MessageBox [470Tool] White Level Error - Front -> IDOK"});
 }
 
-TEST_F(TestImageSettings, TheAdjustmentsAndTheRegisterDumpAreTheAdministratorsOnly) {
+TEST_F(TestImageSettings, TheAdjustmentsTestScansAndTheRegisterDumpAreTheAdministratorsOnly) {
   Scanner().sourceType = 0;
   // "&Anapro" stays disabled: its command comes as a message, as nothing of the dialog sends it.
   const auto anapro = [](HWND d) { SendMessageA(d, WM_COMMAND, MAKEWPARAM(CDalvoSettingDlg::kAnapro, BN_CLICKED), 0); };
@@ -294,16 +294,18 @@ TEST_F(TestImageSettings, TheAdjustmentsAndTheRegisterDumpAreTheAdministratorsOn
   brisko::SetCurrentUserLevel(brisko::kLevelService);
   DialogScript everything;
   for (const int id : {CDalvoSettingDlg::kAllAdjust, CDalvoSettingDlg::kShadingAdjust, CDalvoSettingDlg::kLightAdjustment,
-                       CDalvoSettingDlg::kAnaproAdjustment, CDalvoSettingDlg::kConnectCheck}) {
+                       CDalvoSettingDlg::kAnaproAdjustment, CDalvoSettingDlg::kConnectCheck, CDalvoSettingDlg::kTestScan,
+                       CDalvoSettingDlg::kTestScan2}) {
     everything.Click(id);
   }
   everything.Call(anapro).Click(IDCANCEL);
   EXPECT_EQ(Run(everything), IDCANCEL);
-  EXPECT_EQ(MessageBoxLines(), std::vector<std::string>(6, "MessageBox [470Tool] Your access level may not do this. -> IDOK"));
+  EXPECT_EQ(MessageBoxLines(), std::vector<std::string>(8, "MessageBox [470Tool] Your access level may not do this. -> IDOK"));
   EXPECT_TRUE(Device().Received().empty()) << "nothing sent";
   EXPECT_EQ(Scanner().sourceType, 0) << "nothing applied";
   EXPECT_TRUE(Logged("Refused at the service level: \"&All Adjust...\" of dialog 155."));
   EXPECT_TRUE(Logged("Refused at the service level: \"&Anapro\" of dialog 155."));
+  EXPECT_TRUE(Logged("Refused at the service level: \"TestScan2\" of dialog 155."));
 
   brisko::SetCurrentUserLevel(brisko::kLevelAdministrator);
   EXPECT_EQ(Run(DialogScript().Call(anapro).Click(IDCANCEL)), IDCANCEL);
