@@ -285,6 +285,12 @@ class Device {
   std::optional<Result> ToolAdjustData(const Request& r, std::vector<uint8_t>& dataIn);
   std::optional<Result> ToolImprinterPage(std::span<const uint8_t> page);
   std::optional<Result> ToolLightAdjustment(const Request& r, std::vector<uint8_t>& dataIn);
+  // The scan set-up (windows, scan-mode pages, the tool's blocks) into the state file when it
+  // changed, and back from it at power-on.
+  void KeepScanSetup();
+  void RestoreScanSetup();
+  // The lamps as the tool's adjust data sets them.
+  void ApplyToolAdjustData();
 
   // ---- scanning ----
   // A READ of the data types the feeder answers (image, readiness, size and paper-size results);
@@ -362,6 +368,7 @@ class Device {
   std::string m_ImprintText;
   std::array<uint8_t, kLightAdjustmentSize> m_LightAdjustment{};
   bool m_LightAdjustmentWritten = false;
+  bool m_ToolAdjustDataWritten = false;
 
   // Colour lattice lists by (back side, colour type); the sides' size-check answers.
   std::map<std::pair<bool, uint8_t>, std::vector<uint8_t>> m_LatticeLists;

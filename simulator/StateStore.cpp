@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <span>
 #include <sstream>
 #include <string_view>
 
@@ -28,7 +29,7 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool ParseHex(std::string_view hex, std::array<uint8_t, wire::ServiceDataPage::kSize>& out) {
+bool ParseHex(std::string_view hex, std::span<uint8_t> out) {
   if (hex.size() != out.size() * 2) return false;
   for (size_t i = 0; i < out.size(); ++i) {
     const int hi = HexDigit(hex[2 * i]);
@@ -43,6 +44,17 @@ bool ParseHex(std::string_view hex, std::array<uint8_t, wire::ServiceDataPage::k
 // them is one from before they were kept: both 0).
 constexpr std::string_view kRegistrationKey = "registration";
 constexpr std::string_view kImprinterRegistrationKey = "imprinterRegistration";
+// A block of the scan set-up: "setup." and its name, then its bytes in hexadecimal.
+constexpr std::string_view kScanSetupPrefix = "setup.";
+constexpr size_t kScanSetupBlockMax = 256;
+
+void FormatHex(std::string& text, std::span<const uint8_t> bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (uint8_t b : bytes) {
+    text += kHex[b >> 4];
+    text += kHex[b & 0xF];
+  }
+}
 
 void FormatPair(std::string& text, std::string_view key, const std::array<uint16_t, 2>& pair) {
   char line[48];
@@ -68,7 +80,8 @@ bool ParsePair(std::string_view value, std::array<uint16_t, 2>& pair) {
 
 bool PersistentState::operator==(const PersistentState& other) const {
   return banks[0].Bytes() == other.banks[0].Bytes() && banks[1].Bytes() == other.banks[1].Bytes() &&
-         registration == other.registration && imprinterRegistration == other.imprinterRegistration;
+         registration == other.registration && imprinterRegistration == other.imprinterRegistration &&
+         scanSetup == other.scanSetup;
 }
 
 std::filesystem::path StateStore::DefaultPath() {
@@ -86,7 +99,6 @@ PersistentState StateStore::Factory() {
 }
 
 std::string StateStore::Format(const PersistentState& state) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
   text += kHeader;
   text += '\n';
@@ -95,14 +107,16 @@ std::string StateStore::Format(const PersistentState& state) {
   for (size_t bank = 0; bank < state.banks.size(); ++bank) {
     text += kBankKeys[bank];
     text += '=';
-    for (uint8_t b : state.banks[bank].Bytes()) {
-      text += kHex[b >> 4];
-      text += kHex[b & 0xF];
-    }
+    FormatHex(text, state.banks[bank].Bytes());
     text += '\n';
   }
   FormatPair(text, kRegistrationKey, state.registration);
   FormatPair(text, kImprinterRegistrationKey, state.imprinterRegistration);
+  for (const auto& [name, bytes] : state.scanSetup) {
+    text.append(kScanSetupPrefix).append(name) += '=';
+    FormatHex(text, bytes);
+    text += '\n';
+  }
   return text;
 }
 
@@ -131,6 +145,16 @@ bool StateStore::Parse(const std::string& text, PersistentState* out) {
     }
     if (key == kRegistrationKey || key == kImprinterRegistrationKey) {
       if (!ParsePair(value, key == kRegistrationKey ? state.registration : state.imprinterRegistration)) return false;
+      continue;
+    }
+    if (key.starts_with(kScanSetupPrefix)) {
+      const std::string name(key.substr(kScanSetupPrefix.size()));
+      std::vector<uint8_t> bytes(value.size() / 2);
+      if (name.empty() || bytes.size() > kScanSetupBlockMax || state.scanSetup.contains(name) ||
+          !ParseHex(value, bytes)) {
+        return false;
+      }
+      state.scanSetup.emplace(name, std::move(bytes));
       continue;
     }
     // Other keys belong to later versions of the model: kept out, not refused.

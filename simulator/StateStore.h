@@ -5,6 +5,8 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "wire/ServiceDataPage.h"
@@ -16,6 +18,8 @@ struct PersistentState {
   // The registration pairs of the feeder and of the imprinter (service commands 0x47/0x48).
   std::array<uint16_t, 2> registration{};
   std::array<uint16_t, 2> imprinterRegistration{};
+  // The scan set-up the device keeps (windows, scan-mode pages, adjustment blocks), by name.
+  std::map<std::string, std::vector<uint8_t>> scanSetup;
   bool operator==(const PersistentState& other) const;
 };
 

@@ -176,7 +176,7 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
   g.bits = w.bitsPerPixel == 12 ? 12 : 8;
   g.planes = w.composition == wire::kCompositionColor ? 3 : 1;
   g.duplex = mode.scanSide >= kFirstTwoSided;
-  g.sync = PlaneLineBytes(g.px, g.bits, g.duplex);
+  g.sync = PlaneLineBytes(g.px, g.bits, g.duplex, w.xResolution);
   g.sensor = m_Sensor;
   g.xres = w.xResolution;
   g.offsetLines = g.duplex ? static_cast<int32_t>(int64_t{m_Settings.offsetMicrometres} * w.yResolution /
