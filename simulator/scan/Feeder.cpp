@@ -247,7 +247,9 @@ std::optional<wire::SenseData> Feeder::ReadImage(uint32_t length, std::vector<ui
     m_Stopped = true;
     return wire::MakeSense(wire::kSenseMediumError, kPaperJam);
   }
-  const uint64_t remaining = m_Geometry.TotalBytes() - m_Position;
+  uint64_t total = m_Geometry.TotalBytes();
+  if (m_Script.cutPage == m_ScriptPage) total = std::min(total, m_Script.cutAfterBytes);
+  const uint64_t remaining = total - std::min(total, m_Position);
   const auto n = static_cast<uint32_t>(std::min<uint64_t>(length, remaining));
   // Appended line by line: a resize would first clear bytes that are about to be written.
   dataIn.reserve(n);
