@@ -19,6 +19,8 @@ TEST(StateStore, FormatRoundTrips) {
   PersistentState state = StateStore::Factory();
   state.banks[0].Bytes()[127] = 0xA5;
   state.banks[1].Bytes()[0] = 0x5A;
+  state.scanSetup["window0"] = std::vector<uint8_t>(52, 0x2C);
+  state.scanSetup["light"] = {0, 1, 0xFE, 0xFF};
   PersistentState back;
   ASSERT_TRUE(StateStore::Parse(StateStore::Format(state), &back));
   EXPECT_EQ(back, state);
@@ -39,6 +41,10 @@ TEST(StateStore, RefusesWhatIsNotAStateFile) {
         s[s.find("bank1=") + 6] = 'G';
         return s;
       }(),
+      good + "setup.window0=ABC\n",               // half a byte
+      good + "setup.window0=00\nsetup.window0=00\n",  // a block twice
+      good + "setup.=00\n",                        // no name
+      good + "setup.big=" + std::string(2 * 257, '0') + "\n",
   };
   for (const std::string& text : bad) {
     PersistentState out;
