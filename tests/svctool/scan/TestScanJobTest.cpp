@@ -242,4 +242,18 @@ TEST_F(TestScanCommand, TestPagesAreWrittenAsTheDeviceSentThem) {
   }
 }
 
+TEST_F(TestScanCommand, APageThatIsNotWholeLinesIsADeviceErrorAndNoBitmap) {
+  simtest::SimulatorProgram simulator;
+  // A gray front-only line at 100 dpi is 850 bytes: the page ends within its 41st line.
+  ASSERT_TRUE(simulator.Start({std::string("--load=") + kCards, "--scan-fault=cut:1:34017"}));
+  Folder folder;
+  const svctest::ToolRun run = m_Tool.Run({"-c", "test-scan", "--mode", "0", "--output", folder.Path().string(),
+                                           "--side", "simplex", "--color", "gray"},
+                                          "narwhal\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.errors, HasSubstr("image buffer length from scanner is invalid"));
+  EXPECT_TRUE(folder.Names().empty());
+  EXPECT_EQ(simulator.Stop(), 0);
+}
+
 }  // namespace
