@@ -100,7 +100,7 @@ def simstate():
     write("simstate", "no_format", "bank0=" + "00" * 128 + "\nbank1=" + "00" * 128 + "\n")
     write("simstate", "empty", "")
     write("simstate", "light_adjustment", header + "bank0=" + bank0.hex().upper() + "\nbank1=" + "00" * 128 +
-          "\nlightAdjustment=" + "0258" * 88 + "\n")
+          "\nsetup.light=" + "0258" * 88 + "\n")
 
 
 # ---- the socket protocol ------------------------------------------------------------------------

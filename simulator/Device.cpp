@@ -17,6 +17,7 @@ Device::Device(DeviceOptions options)
       m_Revision(m_Options.revision),
       m_Store(m_Options.stateFile.empty() ? StateStore::DefaultPath() : m_Options.stateFile) {
   m_State = m_Store.Load(&m_StateProblem);
+  RestoreScanSetup();
   m_Modules = m_Options.modules;
   std::string flashProblem;
   m_Flash = std::make_unique<SimFlash>(SimFlash::PathBeside(m_Store.File()), &flashProblem);

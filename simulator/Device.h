@@ -301,6 +301,10 @@ class Device {
   std::optional<Result> FrontEndMemory(const Request& r, std::vector<uint8_t>& dataIn);
   // The next canned capture as the calibration lines; false without a script.
   bool RenderCannedCapture(const scan::RawGeometry& geometry);
+  // The scan set-up (windows, scan-mode pages, the tool's blocks) into the state file when it
+  // changed, and back from it at power-on.
+  void KeepScanSetup();
+  void RestoreScanSetup();
 
   // ---- scanning ----
   // A READ of the data types the feeder answers (image, readiness, size and paper-size results);
@@ -380,6 +384,9 @@ class Device {
   std::array<uint8_t, kToolAdjustDataSize> m_ToolAdjustData{};
   std::array<uint8_t, kToolImprinterPageSize> m_ToolImprinterPage{};
   std::string m_ImprintText;
+  std::array<uint8_t, kLightAdjustmentSize> m_LightAdjustment{};
+  bool m_LightAdjustmentWritten = false;
+  bool m_ToolAdjustDataWritten = false;
 
   // Colour lattice lists by (back side, colour type); the sides' size-check answers.
   std::map<std::pair<bool, uint8_t>, std::vector<uint8_t>> m_LatticeLists;

@@ -87,6 +87,7 @@ Device::Result Device::DefineScanMode(const Request& r, std::vector<uint8_t>&) {
     if (highest > kLastNativeColor) return BadParameter();
   }
   std::copy_n(data->begin(), wire::kScanModePageSize, m_ScanModePages[code].begin());
+  KeepScanSetup();
   return std::nullopt;
 }
 
@@ -103,15 +104,24 @@ Device::Result Device::SetWindow(const Request& r, std::vector<uint8_t>&) {
   const auto mode = m_ScanModePages.find(wire::kScanModePageScanMode);
   const auto fields = mode != m_ScanModePages.end() ? wire::DecodeScanMode(mode->second) : std::nullopt;
   const bool unionArea = fields && fields->scanSide != 0 && !fields->autoSize;
+  // At a reduced resolution the service tool asks the whole width as whole pixels, which in
+  // 1/1200 inch may fall a little short of the device's width.
+  const bool reduced = scan::IsReducedResolution(window->xResolution);
+  const auto pixels = [&](uint32_t units) { return uint64_t{units} * window->xResolution / mud; };
+  const bool fullAcross = reduced ? pixels(window->width) == pixels(fullWidth) : window->width == fullWidth;
   const bool widthOk = unionArea ? window->width != 0 && window->ulx <= fullWidth && window->width <= fullWidth - window->ulx
-                                 : window->ulx == 0 && window->width == fullWidth;
-  const bool ok = window->identifier <= 1 && (window->xResolution == 300 || window->xResolution == 600) &&
-                  window->yResolution >= kMinimumYResolution && window->yResolution <= limits.maximumY &&
-                  widthOk && window->length != 0 &&
+                                 : window->ulx == 0 && fullAcross;
+  // The sensor reads at 300 or 600 dpi; the firmware makes 100 and 200 dpi from them, square only.
+  const bool resolutionOk = reduced ? window->yResolution == window->xResolution
+                                    : (window->xResolution == 300 || window->xResolution == 600) &&
+                                          window->yResolution >= kMinimumYResolution &&
+                                          window->yResolution <= limits.maximumY;
+  const bool ok = window->identifier <= 1 && resolutionOk && widthOk && window->length != 0 &&
                   (window->composition == wire::kCompositionGray || window->composition == wire::kCompositionColor) &&
                   (window->bitsPerPixel == 8 || window->bitsPerPixel == 12);
   if (!ok) return BadParameter();
   std::copy_n(data->begin(), wire::kWindowPageSize, m_Windows[window->identifier].begin());
+  KeepScanSetup();
   return std::nullopt;
 }
 

@@ -29,8 +29,7 @@ int HexDigit(char c) {
   return -1;
 }
 
-template <size_t N>
-bool ParseHex(std::string_view hex, std::array<uint8_t, N>& out) {
+bool ParseHex(std::string_view hex, std::span<uint8_t> out) {
   if (hex.size() != out.size() * 2) return false;
   for (size_t i = 0; i < out.size(); ++i) {
     const int hi = HexDigit(hex[2 * i]);
@@ -45,7 +44,17 @@ bool ParseHex(std::string_view hex, std::array<uint8_t, N>& out) {
 // them is one from before they were kept: both 0).
 constexpr std::string_view kRegistrationKey = "registration";
 constexpr std::string_view kImprinterRegistrationKey = "imprinterRegistration";
-constexpr std::string_view kLightAdjustmentKey = "lightAdjustment";
+// A block of the scan set-up: "setup." and its name, then its bytes in hexadecimal.
+constexpr std::string_view kScanSetupPrefix = "setup.";
+constexpr size_t kScanSetupBlockMax = 256;
+
+void FormatHex(std::string& text, std::span<const uint8_t> bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (uint8_t b : bytes) {
+    text += kHex[b >> 4];
+    text += kHex[b & 0xF];
+  }
+}
 
 void FormatPair(std::string& text, std::string_view key, const std::array<uint16_t, 2>& pair) {
   char line[48];
@@ -72,7 +81,7 @@ bool ParsePair(std::string_view value, std::array<uint16_t, 2>& pair) {
 bool PersistentState::operator==(const PersistentState& other) const {
   return banks[0].Bytes() == other.banks[0].Bytes() && banks[1].Bytes() == other.banks[1].Bytes() &&
          registration == other.registration && imprinterRegistration == other.imprinterRegistration &&
-         lightAdjustment == other.lightAdjustment;
+         scanSetup == other.scanSetup;
 }
 
 std::filesystem::path StateStore::DefaultPath() {
@@ -90,13 +99,6 @@ PersistentState StateStore::Factory() {
 }
 
 std::string StateStore::Format(const PersistentState& state) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const auto hex = [&](std::string& text, std::span<const uint8_t> bytes) {
-    for (uint8_t b : bytes) {
-      text += kHex[b >> 4];
-      text += kHex[b & 0xF];
-    }
-  };
   std::string text;
   text += kHeader;
   text += '\n';
@@ -105,15 +107,14 @@ std::string StateStore::Format(const PersistentState& state) {
   for (size_t bank = 0; bank < state.banks.size(); ++bank) {
     text += kBankKeys[bank];
     text += '=';
-    hex(text, state.banks[bank].Bytes());
+    FormatHex(text, state.banks[bank].Bytes());
     text += '\n';
   }
   FormatPair(text, kRegistrationKey, state.registration);
   FormatPair(text, kImprinterRegistrationKey, state.imprinterRegistration);
-  if (state.lightAdjustment) {
-    text += kLightAdjustmentKey;
-    text += '=';
-    hex(text, *state.lightAdjustment);
+  for (const auto& [name, bytes] : state.scanSetup) {
+    text.append(kScanSetupPrefix).append(name) += '=';
+    FormatHex(text, bytes);
     text += '\n';
   }
   return text;
@@ -146,10 +147,14 @@ bool StateStore::Parse(const std::string& text, PersistentState* out) {
       if (!ParsePair(value, key == kRegistrationKey ? state.registration : state.imprinterRegistration)) return false;
       continue;
     }
-    if (key == kLightAdjustmentKey) {
-      std::array<uint8_t, kLightAdjustmentSize> block{};
-      if (state.lightAdjustment || !ParseHex(value, block)) return false;
-      state.lightAdjustment = block;
+    if (key.starts_with(kScanSetupPrefix)) {
+      const std::string name(key.substr(kScanSetupPrefix.size()));
+      std::vector<uint8_t> bytes(value.size() / 2);
+      if (name.empty() || bytes.size() > kScanSetupBlockMax || state.scanSetup.contains(name) ||
+          !ParseHex(value, bytes)) {
+        return false;
+      }
+      state.scanSetup.emplace(name, std::move(bytes));
       continue;
     }
     // Other keys belong to later versions of the model: kept out, not refused.

@@ -6,7 +6,8 @@
 
 #include <array>
 #include <filesystem>
-#include <optional>
+#include <map>
+#include <vector>
 #include <string>
 
 #include "wire/ServiceDataPage.h"
@@ -20,8 +21,8 @@ struct PersistentState {
   // The registration pairs of the feeder and of the imprinter (service commands 0x47/0x48).
   std::array<uint16_t, 2> registration{};
   std::array<uint16_t, 2> imprinterRegistration{};
-  // The light-adjustment block (service sub-code 0x1F); none before the tool first wrote one.
-  std::optional<std::array<uint8_t, kLightAdjustmentSize>> lightAdjustment;
+  // The scan set-up the device keeps (windows, scan-mode pages, adjustment blocks), by name.
+  std::map<std::string, std::vector<uint8_t>> scanSetup;
   bool operator==(const PersistentState& other) const;
 };
 

@@ -555,7 +555,8 @@ bool PrintTray(proto::Reader& r, std::string& text) {
   return true;
 }
 
-// jam:PAGE[:BYTES] | double-feed:PAGE | never-ready:PAGE | hardware:PAGE | not-ready:PAGE | none
+// jam:PAGE[:BYTES] | cut:PAGE:BYTES | double-feed:PAGE | never-ready:PAGE | hardware:PAGE | not-ready:PAGE |
+// none
 bool EncodeScanFault(std::optional<std::string_view> value, proto::Writer& payload) {
   if (!value) return false;
   scan::ScanScript script;
@@ -574,6 +575,11 @@ bool EncodeScanFault(std::optional<std::string_view> value, proto::Writer& paylo
         if (!bytes) return false;
         script.jamAfterBytes = *bytes;
       }
+    } else if (kind == "cut") {
+      const auto bytes = second != std::string_view::npos ? Number<uint32_t>(rest.substr(second + 1)) : std::nullopt;
+      if (!bytes) return false;
+      script.cutPage = *page;
+      script.cutAfterBytes = *bytes;
     } else if (second != std::string_view::npos) {
       return false;
     } else if (kind == "double-feed") {
@@ -589,7 +595,8 @@ bool EncodeScanFault(std::optional<std::string_view> value, proto::Writer& paylo
     }
   }
   payload.U32(script.jamPage).U32(static_cast<uint32_t>(script.jamAfterBytes)).U32(script.doubleFeedPage)
-      .U32(script.neverReadyAfterPage).U32(script.hardwareErrorPage).U32(script.notReadyPage);
+      .U32(script.neverReadyAfterPage).U32(script.hardwareErrorPage).U32(script.notReadyPage).U32(script.cutPage)
+      .U32(static_cast<uint32_t>(script.cutAfterBytes));
   return true;
 }
 
@@ -601,6 +608,8 @@ bool SetScanFaults(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   script.neverReadyAfterPage = r.U32();
   script.hardwareErrorPage = r.U32();
   script.notReadyPage = r.U32();
+  script.cutPage = r.U32();
+  script.cutAfterBytes = r.U32();
   if (!r.Done()) return false;
   t.device.SetScanScript(script);
   return Ok(reply, true);
@@ -895,10 +904,11 @@ constexpr Verb kVerbs[] = {
      .request = VerbRequest::ClearTray, .argument = "", .help = "take every sheet out of the tray",
      .encode = NoValue, .handle = ClearTray, .print = PrintTray},
     {.option = "--scan-fault", .value = VerbValue::Required, .scope = VerbScope::Setting,
-     .request = VerbRequest::SetScanFaults, .argument = "=jam:P[:BYTES]|double-feed:P|never-ready:P|hardware:P|not-ready:P|none",
-     .help = "the fault of the next batches: a jam in page P (after BYTES of it), a double feed\n"
-             "at page P, a device that stays not ready after page P, a hardware\n"
-             "error or a device gone not ready at page P",
+     .request = VerbRequest::SetScanFaults,
+     .argument = "=jam:P[:BYTES]|cut:P:BYTES|double-feed:P|never-ready:P|hardware:P|not-ready:P|none",
+     .help = "the fault of the next batches: a jam in page P (after BYTES of it), page P ending\n"
+             "after BYTES of it, a double feed at page P, a device that stays not ready after\n"
+             "page P, a hardware error or a device gone not ready at page P",
      .encode = EncodeScanFault, .handle = SetScanFaults, .print = nullptr},
     // ---- the sensor ----
     {.option = "--sensor", .value = VerbValue::Required, .scope = VerbScope::Setting,

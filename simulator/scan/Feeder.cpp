@@ -176,7 +176,7 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
   g.bits = w.bitsPerPixel == 12 ? 12 : 8;
   g.planes = w.composition == wire::kCompositionColor ? 3 : 1;
   g.duplex = mode.scanSide >= kFirstTwoSided;
-  g.sync = PlaneLineBytes(g.px, g.bits, g.duplex);
+  g.sync = PlaneLineBytes(g.px, g.bits, g.duplex, w.xResolution);
   g.sensor = m_Sensor;
   g.xres = w.xResolution;
   g.offsetLines = g.duplex ? static_cast<int32_t>(int64_t{m_Settings.offsetMicrometres} * w.yResolution /
@@ -247,7 +247,9 @@ std::optional<wire::SenseData> Feeder::ReadImage(uint32_t length, std::vector<ui
     m_Stopped = true;
     return wire::MakeSense(wire::kSenseMediumError, kPaperJam);
   }
-  const uint64_t remaining = m_Geometry.TotalBytes() - m_Position;
+  uint64_t total = m_Geometry.TotalBytes();
+  if (m_Script.cutPage == m_ScriptPage) total = std::min(total, m_Script.cutAfterBytes);
+  const uint64_t remaining = total - std::min(total, m_Position);
   const auto n = static_cast<uint32_t>(std::min<uint64_t>(length, remaining));
   // Appended line by line: a resize would first clear bytes that are about to be written.
   dataIn.reserve(n);

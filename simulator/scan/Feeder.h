@@ -56,6 +56,8 @@ struct ScanScript {
   uint32_t hardwareErrorPage = 0;   // its first READ reports a HARDWARE ERROR; the device stops
   uint32_t notReadyPage = 0;        // its first READ reports NOT READY (the cover opened); the device stops
   uint32_t paperSizeUnknownReads = 0;  // per page side: paper-size reads that answer the length unknown
+  uint32_t cutPage = 0;             // that page ends early, maybe within a line: the sheet slipped out
+  uint64_t cutAfterBytes = 0;       // bytes of that page delivered before its end
 };
 
 struct BatchSettings {

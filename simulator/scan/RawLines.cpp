@@ -176,9 +176,12 @@ void Pack(const uint16_t* samples, uint32_t count, uint32_t bits, uint8_t* out) 
 
 }  // namespace
 
-uint32_t PlaneLineBytes(uint32_t px, uint32_t bits, bool duplex) {
+bool IsReducedResolution(uint32_t xres) { return xres == 100 || xres == 200; }
+
+uint32_t PlaneLineBytes(uint32_t px, uint32_t bits, bool duplex, uint32_t xres) {
   const uint64_t samples = uint64_t{px} * (duplex ? 2 : 1);
-  return static_cast<uint32_t>((samples * bits + 31) / 32 * 4);
+  const uint64_t wordBits = IsReducedResolution(xres) ? 16 : 32;
+  return static_cast<uint32_t>((samples * bits + wordBits - 1) / wordBits * (wordBits / 8));
 }
 
 void RenderRawLine(const RawGeometry& g, const SideSource& front, const SideSource& back, uint32_t line,

@@ -4,7 +4,7 @@
 //
 // Stream layout (what the virtual scanner's special chain undoes):
 // - px = the window's width at its X resolution; a plane line is Sync bytes, the bits of its samples
-//   rounded up to whole 32-bit words;
+//   rounded up to whole 32-bit words (16-bit words at the reduced resolutions);
 // - gray is one plane, colour three (red, green, blue), one after the other in each line;
 // - 8-bit samples are one byte; 12-bit samples are packed two in three bytes, the 24 bits read
 //   little-endian, low 12 bits first;
@@ -40,8 +40,12 @@ struct RawGeometry {
   uint64_t TotalBytes() const { return uint64_t{LineBytes()} * lines; }
 };
 
-// Sync for px samples a side (doubled for two sides) of the depth.
-uint32_t PlaneLineBytes(uint32_t px, uint32_t bits, bool duplex);
+// The resolutions across the line the firmware makes from the sensor's 300 and 600 dpi: 100, 200.
+bool IsReducedResolution(uint32_t xres);
+
+// Sync for px samples a side (doubled for two sides) of the depth: whole 32-bit words at the
+// sensor's resolutions, whole 16-bit words at the reduced ones.
+uint32_t PlaneLineBytes(uint32_t px, uint32_t bits, bool duplex, uint32_t xres = 300);
 
 // What one side of the stream shows: a rendered sheet, or nothing (the backing).
 struct SideSource {

@@ -36,7 +36,7 @@ void Device::StartCalibrationScan(bool lampsOn) {
   g.bits = w.bitsPerPixel == 12 ? 12 : 8;
   g.planes = w.composition == wire::kCompositionColor ? 3 : 1;
   g.duplex = mode.scanSide >= kFirstTwoSided;
-  g.sync = scan::PlaneLineBytes(g.px, g.bits, g.duplex);
+  g.sync = scan::PlaneLineBytes(g.px, g.bits, g.duplex, w.xResolution);
   g.lines = std::clamp<uint32_t>(static_cast<uint32_t>(uint64_t{w.length} * w.yResolution / mud), 1,
                                  kCalibrationLinesMax);
   g.sensor = &m_Sensor;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -217,8 +218,11 @@ void RequireFirmware(const CScanner& scanner) {
 // printed and taken as answered.
 constexpr std::string_view kTestScanWords = "test-scan";
 constexpr std::string_view kTestScanHelp =
-    "--mode 22 --output DIR: the shading-sheet reference readings, written into DIR";
+    "--mode N --output DIR [--side duplex|simplex] [--color color|gray] [--resolution 100|200|300|600]: "
+    "reference readings (modes 11, 22, 33, 44) and a test page (all modes but 22) written into DIR";
 constexpr CommandKey kTestScanNeeds[] = {kMain, kTestScanButton};
+// The test page's file in the output folder.
+constexpr const char* kTestScanBitmap = "testscan.bmp";
 constexpr std::string_view kCaptureWords = "capture";
 constexpr std::string_view kCaptureHelp = "FILE.tif: the raw adjustment image, its TIFF written as FILE.tif";
 
@@ -417,27 +421,50 @@ int RunFirmware(std::span<const std::string_view> args) {
   return code;
 }
 
+// A whole number from `text` among `allowed`.
+std::optional<int32_t> Choice(std::string_view text, std::initializer_list<int32_t> allowed) {
+  const std::string value(text);
+  char* end = nullptr;
+  const long number = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0') return std::nullopt;
+  for (const int32_t a : allowed) {
+    if (number == a) return a;
+  }
+  return std::nullopt;
+}
+
 int RunTestScan(std::span<const std::string_view> options) {
   TestScanJob job;
+  // As the test image settings start: both sides, colour, the scanning dialog's 100 dpi.
+  bool good = options.size() % 2 == 0;
   bool haveMode = false;
-  for (size_t i = 0; i + 1 < options.size(); i += 2) {
-    const std::string value(options[i + 1]);
-    if (options[i] == "--mode") {
-      char* end = nullptr;
-      const long mode = std::strtol(value.c_str(), &end, 10);
-      haveMode = !value.empty() && *end == '\0' && mode >= 0 && mode <= 99;
-      job.mode = static_cast<int32_t>(mode);
-    } else if (options[i] == "--output") {
-      job.folder = value;
+  for (size_t i = 0; good && i + 1 < options.size(); i += 2) {
+    const std::string_view name = options[i];
+    const std::string_view value = options[i + 1];
+    if (name == "--mode") {
+      const auto mode = Choice(value, {kTestScanOnly, kWhiteBlackThenScan, kShadingSheetFiles,
+                                       kShadingSheetThenScan, kFixedValuesThenScan});
+      haveMode = mode.has_value();
+      job.mode = mode.value_or(kTestScanOnly);
+    } else if (name == "--output") {
+      job.folder = std::string(value);
+    } else if (name == "--side" && (value == "duplex" || value == "simplex")) {
+      job.simplex = value == "simplex" ? 1 : 0;
+    } else if (name == "--color" && (value == "color" || value == "gray")) {
+      job.gray = value == "gray" ? 1 : 0;
+    } else if (name == "--resolution" && Choice(value, {100, 200, 300, 600})) {
+      job.resolution = *Choice(value, {100, 200, 300, 600});
     } else {
-      haveMode = false;
-      break;
+      good = false;
     }
   }
-  if (options.size() % 2 != 0 || !haveMode || job.folder.empty()) {
-    std::fprintf(stderr, "BriskoTool: usage: BriskoTool -c test-scan --mode N --output DIR\n");
+  if (!good || !haveMode || job.folder.empty()) {
+    std::fprintf(stderr,
+                 "BriskoTool: usage: BriskoTool -c test-scan --mode 0|11|22|33|44 --output DIR "
+                 "[--side duplex|simplex] [--color color|gray] [--resolution 100|200|300|600]\n");
     return kExitUsage;
   }
+  job.bitmap = job.folder / kTestScanBitmap;
   std::string problem;
   if (!CheckTestScanJob(job, problem)) {
     std::fprintf(stderr, "BriskoTool: %s\n", problem.c_str());
@@ -446,6 +473,7 @@ int RunTestScan(std::span<const std::string_view> options) {
   return RunChecked(std::string(kTestScanWords), kTestScanNeeds, [&job](CScannerBrisko& scanner, std::string& out) {
     RequireFirmware(scanner);
     job.message = [&out](const std::string& text, const std::string&) { out += text + "\n"; };
+    job.note = [&out](const std::string& text) { out += text + "\n"; };
     for (const std::filesystem::path& file : RunTestScanJob(scanner, job)) out += "Wrote: " + file.string() + "\n";
   });
 }
@@ -459,13 +487,7 @@ int RunCapture(std::span<const std::string_view> options) {
     return kExitUsage;
   }
   const std::filesystem::path file{std::string(options[0])};
-  std::filesystem::path folder = file.parent_path();
-  if (folder.empty()) folder = ".";
-  std::error_code error;
-  const auto folderType = std::filesystem::symlink_status(folder, error).type();
-  const auto fileType = std::filesystem::symlink_status(file, error).type();
-  if (folderType != std::filesystem::file_type::directory ||
-      (fileType != std::filesystem::file_type::not_found && fileType != std::filesystem::file_type::regular)) {
+  if (!IsPlainFileInFolder(file)) {
     std::fprintf(stderr, "BriskoTool: the file must be named in an existing folder, neither a link: %s\n",
                  file.string().c_str());
     return kExitUsage;

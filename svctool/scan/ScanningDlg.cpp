@@ -24,6 +24,8 @@ constexpr platform::UINT kJobDone = platform::WM_USER + 1;
 constexpr platform::UINT kJobFailed = platform::WM_USER + 2;
 // Sent by the worker: show the message (a TechnicianMessage*) and return when it was answered.
 constexpr platform::UINT kShowMessage = platform::WM_USER + 3;
+// Sent by the worker: a problem the job goes on after (a std::string*) into the error text.
+constexpr platform::UINT kShowNote = platform::WM_USER + 4;
 
 struct TechnicianMessage {
   std::string text;
@@ -78,7 +80,9 @@ bool CScanningDlg::OnInitDialog() {
   SetDlgItemText(kResolutionEdit, std::to_string(resolution));
   EnableDlgItem(kCloseButton, false);
   std::string problem;
-  if (!CheckTestScanJob(job, problem)) {
+  TestScanJob checked = job;
+  checked.resolution = resolution;
+  if (!CheckTestScanJob(checked, problem)) {
     Failed(problem);
     return true;
   }
@@ -92,10 +96,17 @@ bool CScanningDlg::OnInitDialog() {
 
 void CScanningDlg::Work() {
   TestScanJob running = job;
+  running.resolution = resolution;
+  running.simplex = simplex;
+  running.gray = gray;
   const ui::HWND dialog = m_hWnd;
   running.message = [dialog](const std::string& text, const std::string& caption) {
     TechnicianMessage message{text, caption};
     ui::SendMessageA(dialog, kShowMessage, 0, reinterpret_cast<platform::LPARAM>(&message));
+  };
+  running.note = [dialog](const std::string& text) {
+    std::string shown = text;
+    ui::SendMessageA(dialog, kShowNote, 0, reinterpret_cast<platform::LPARAM>(&shown));
   };
   std::string error;
   try {
@@ -137,6 +148,10 @@ bool CScanningDlg::OnMessage(platform::UINT message, platform::WPARAM, platform:
       result = 0;
       return true;
     }
+    case kShowNote:
+      SetDlgItemText(kErrorEdit, *reinterpret_cast<const std::string*>(lParam));
+      result = 0;
+      return true;
     case kJobDone:
       EndDialog(ui::IDOK);
       result = 0;

@@ -22,6 +22,7 @@ class CScanningDlg : public CToolDialog {
   CScanningDlg(CScanner& scanner, platform::ui::HWND owner);
   ~CScanningDlg() override;
 
+  // The job's mode, folder and bitmap; the resolution and the flags below are the dialog's.
   TestScanJob job;
   int32_t resolution = 100;
   int32_t simplex = 0;  // 1: front only

@@ -254,6 +254,12 @@ class CScanner : public CSetting, public CCommandObject {
   // One 8-bit gray page of the device's whole window through the scan threads into `image` (left
   // as it was when the job ended without a page).
   void ScanGrayImage(CImage& image);
+  // The direct test scan: one 12-bit page of the whole window at 200 dpi (both sides from the
+  // feeder) read on this thread into `image`, the imprinter set up for the imprint text (`text`
+  // becomes it when given) and printing it when `imprint`. The image holds the page's whole lines,
+  // at most the set length. Throws the integer 0 when the image cannot be made or filled (no whole
+  // line came), the imprinter flags then cleared; device errors pass on as CCmdError.
+  void ScanImage(CImage& image, bool imprint, const char* text = nullptr);
   // Imprinter flag on, page 0x30 with it, OBJECT POSITION 1.
   void MoveImprinterCartridge();
   // A raw capture read directly (no scan threads) into column averages. With setUp the scan-mode

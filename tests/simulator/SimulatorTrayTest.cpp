@@ -179,10 +179,10 @@ TEST_F(SimulatorTrayVerbs, LoadClearAndFaults) {
   EXPECT_TRUE(Run("--clear-tray", std::nullopt));
   EXPECT_EQ(m_Sim.GetDevice().SheetsInTray(), 0u);
 
-  for (const char* fault : {"jam:2", "jam:1:4096", "double-feed:3", "never-ready:1", "none"}) {
+  for (const char* fault : {"jam:2", "jam:1:4096", "cut:1:1000", "double-feed:3", "never-ready:1", "none"}) {
     EXPECT_TRUE(Run("--scan-fault", fault)) << fault;
   }
-  for (const char* fault : {"jam", "jam:0", "jam:x", "double-feed:2:5", "smoke:1", ""}) {
+  for (const char* fault : {"jam", "jam:0", "jam:x", "cut:1", "cut:1:x", "double-feed:2:5", "smoke:1", ""}) {
     EXPECT_FALSE(Run("--scan-fault", fault)) << fault;
   }
 }

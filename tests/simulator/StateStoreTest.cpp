@@ -19,24 +19,11 @@ TEST(StateStore, FormatRoundTrips) {
   PersistentState state = StateStore::Factory();
   state.banks[0].Bytes()[127] = 0xA5;
   state.banks[1].Bytes()[0] = 0x5A;
+  state.scanSetup["window0"] = std::vector<uint8_t>(52, 0x2C);
+  state.scanSetup["light"] = {0, 1, 0xFE, 0xFF};
   PersistentState back;
   ASSERT_TRUE(StateStore::Parse(StateStore::Format(state), &back));
   EXPECT_EQ(back, state);
-  EXPECT_FALSE(back.lightAdjustment) << "none before the tool wrote one";
-
-  // The light-adjustment block the tool saved; a block of the wrong length or a second one is
-  // refused.
-  std::array<uint8_t, m470sim::kLightAdjustmentSize> block{};
-  block[0] = 0x04;
-  block[175] = 0xD2;
-  state.lightAdjustment = block;
-  const std::string text = StateStore::Format(state);
-  ASSERT_TRUE(StateStore::Parse(text, &back));
-  EXPECT_EQ(back, state);
-  const std::string line = text.substr(text.find("lightAdjustment="));
-  for (const std::string& bad : {text + line, StateStore::Format(StateStore::Factory()) + "lightAdjustment=0400\n"}) {
-    EXPECT_FALSE(StateStore::Parse(bad, &back)) << bad;
-  }
 }
 
 TEST(StateStore, RefusesWhatIsNotAStateFile) {
@@ -54,6 +41,10 @@ TEST(StateStore, RefusesWhatIsNotAStateFile) {
         s[s.find("bank1=") + 6] = 'G';
         return s;
       }(),
+      good + "setup.window0=ABC\n",               // half a byte
+      good + "setup.window0=00\nsetup.window0=00\n",  // a block twice
+      good + "setup.=00\n",                        // no name
+      good + "setup.big=" + std::string(2 * 257, '0') + "\n",
   };
   for (const std::string& text : bad) {
     PersistentState out;

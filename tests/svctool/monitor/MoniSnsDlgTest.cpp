@@ -114,18 +114,18 @@ TEST_F(SensorMonitor, GrayChosenWhileMonitoringTakesEffectAtTheWorkersNextScan) 
 TEST_F(SensorMonitor, AScanThatFailsShowsAnEmptyLineAndTheMonitorGoesOn) {
   struct Case {
     const char* what;
-    uint16_t resolution;
+    bool plugged;
     bool limits;
   };
   const Case cases[] = {
-      {"a resolution the device refuses", 200, true},
-      {"a setting without the device's limits", 300, false},
+      {"a device that went away", false, true},
+      {"a setting without the device's limits", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ColourAt300();
-    Scanner().xResolution = c.resolution;
     if (!c.limits) Scanner().baseXResolution = 0;
+    Device().SetPlugged(c.plugged);
     CMoniSnsDlg dialog(nullptr, Scanner());
     std::vector<std::string> shown;
     DialogScript script;
@@ -140,6 +140,7 @@ TEST_F(SensorMonitor, AScanThatFailsShowsAnEmptyLineAndTheMonitorGoesOn) {
     EXPECT_EQ(shown, std::vector<std::string>(2, "R : " + empty + "\nG : " + empty + "\nB : " + empty));
     EXPECT_EQ(dialog.Graph().Data().GetSize(), 0u) << "nothing drawn";
     EXPECT_TRUE(MessageBoxLines().empty());
+    Device().SetPlugged(true);
     ConnectAsTheToolDoes();
   }
 }

@@ -170,20 +170,6 @@ class CollectPage : public ScanTest {
     sheet.front.paperLengthMm = 30;
     return sheet;
   }
-  // The page the device sends for the scanner's set-up, read with plain READs as it comes.
-  Bytes DeviceSends(CScanner& scanner) {
-    scanner.DefineScanMode();
-    scanner.SetWindow(0, nullptr);
-    scanner.SetWindow(1, nullptr);
-    scanner.Scan(scanner.duplex != 0, static_cast<uint32_t>(scanner.sideCode));
-    Bytes all;
-    do {
-      Bytes block(0x100000);
-      scanner.ReadImage(block);
-      all.insert(all.end(), block.begin(), block.end());
-    } while (!scanner.IsEndOfPage());
-    return all;
-  }
 };
 
 // A page of the device's whole window through the scan threads: the gray capture itself, or the

@@ -11,7 +11,11 @@
 #include <fstream>
 #include <set>
 
+#include "host/sti/Sti.h"
+#include "simulator/Simulator.h"
+#include "simulator/scan/TraySheets.h"
 #include "tests/simulator/SimulatorProgram.h"
+#include "tests/svctool/scan/ScanTestSupport.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/svctool/app/ToolInstall.h"
 
@@ -49,26 +53,35 @@ TEST(TestScanJobCheck, RefusesWhatCannotRunBeforeTouchingTheDevice) {
   Folder folder;
   fs::create_symlink(folder.Path(), folder.Path() / "link");
   std::ofstream(folder.Path() / "plain") << "x";
+  fs::create_symlink(folder.Path() / "plain", folder.Path() / "linked.bmp");
+  const fs::path page = folder.Path() / "page.bmp";
   struct Case {
     int32_t mode;
     fs::path folder;
-    const char* problem;
+    fs::path bitmap;
+    const char* problem;  // nullptr: accepted
   };
   const Case cases[] = {
-      {brisko::kTestScanOnly, folder.Path(), "test scan is not available"},
-      {brisko::kWhiteBlackThenScan, folder.Path(), "test scan is not available"},
-      {brisko::kShadingSheetThenScan, folder.Path(), "test scan is not available"},
-      {brisko::kFixedValuesThenScan, folder.Path(), "test scan is not available"},
-      {brisko::kShadingSheetFiles, folder.Path() / "link", "not a link"},
-      {brisko::kShadingSheetFiles, folder.Path() / "plain", "existing folder"},
-      {brisko::kShadingSheetFiles, folder.Path() / "missing", "existing folder"},
-      {brisko::kShadingSheetFiles, "", "existing folder"},
+      {brisko::kTestScanOnly, "", page, nullptr},
+      {brisko::kShadingSheetThenScan, "", page, nullptr},
+      {brisko::kWhiteBlackThenScan, folder.Path(), page, nullptr},
+      {brisko::kShadingSheetFiles, folder.Path(), "", nullptr},
+      {brisko::kTestScanOnly, folder.Path(), "", "bitmap must be named"},
+      {brisko::kTestScanOnly, folder.Path(), folder.Path() / "linked.bmp", "bitmap must be named"},
+      {brisko::kTestScanOnly, folder.Path(), folder.Path() / "link" / "page.bmp", "bitmap must be named"},
+      {brisko::kTestScanOnly, folder.Path(), folder.Path() / "missing" / "page.bmp", "bitmap must be named"},
+      {brisko::kFixedValuesThenScan, folder.Path() / "link", page, "not a link"},
+      {brisko::kWhiteBlackThenScan, folder.Path() / "plain", page, "existing folder"},
+      {brisko::kShadingSheetFiles, folder.Path() / "link", page, "not a link"},
+      {brisko::kShadingSheetFiles, folder.Path() / "missing", page, "existing folder"},
+      {brisko::kShadingSheetFiles, "", page, "existing folder"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.folder.string() + " mode " + std::to_string(c.mode));
+    SCOPED_TRACE(c.folder.string() + " " + c.bitmap.string() + " mode " + std::to_string(c.mode));
     std::string problem;
-    EXPECT_FALSE(brisko::CheckTestScanJob({c.mode, c.folder, {}}, problem));
-    EXPECT_THAT(problem, HasSubstr(c.problem));
+    brisko::TestScanJob job{c.mode, c.folder, c.bitmap};
+    EXPECT_EQ(brisko::CheckTestScanJob(job, problem), c.problem == nullptr);
+    if (c.problem) EXPECT_THAT(problem, HasSubstr(c.problem));
   }
 }
 
@@ -104,7 +117,10 @@ TEST_F(TestScanCommand, RefusalsWriteNothing) {
   const Case cases[] = {
       {{"-c", "test-scan", "--mode", "22", "--output", out}, "octopus\n", 5},  // an administrator's button
       {{"-c", "test-scan", "--mode", "22", "--output", out}, "walrus\n", 5},
-      {{"-c", "test-scan", "--mode", "0", "--output", out}, "narwhal\n", 2},
+      {{"-c", "test-scan", "--mode", "5", "--output", out}, "narwhal\n", 2},
+      {{"-c", "test-scan", "--mode", "0", "--output", out, "--resolution", "150"}, "narwhal\n", 2},
+      {{"-c", "test-scan", "--mode", "0", "--output", out, "--side", "back"}, "narwhal\n", 2},
+      {{"-c", "test-scan", "--mode", "0", "--output", out + "/link"}, "narwhal\n", 2},
       {{"-c", "test-scan", "--mode", "22", "--output", out + "/link"}, "narwhal\n", 2},
       {{"-c", "test-scan", "--mode", "x", "--output", out}, "narwhal\n", 2},
       {{"-c", "test-scan", "--mode", "22"}, "narwhal\n", 2},
@@ -144,6 +160,99 @@ TEST_F(TestScanCommand, CaptureWritesItsTiffWhereTheUserNamesIt) {
     EXPECT_EQ(m_Tool.Run({"-c", "capture", refused.string()}, "narwhal\n").exitCode, 2);
   }
   EXPECT_EQ(m_Tool.Run({"-c", "capture", tiff.string()}, "walrus\n").exitCode, 5);
+  EXPECT_EQ(simulator.Stop(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kCards = "colour,back=text,paper=card,sheets=3";
+
+// What the device sends for card `index` of kCards scanned as the test scan sets up: read by hand
+// through a device of this process on the same sysroot.
+std::vector<uint8_t> CardAsSent(size_t index, int32_t resolution, bool duplex, bool gray, size_t& sync,
+                                size_t& width) {
+  m470sim::Simulator simulator;
+  StiHostSetAccess(&simulator);
+  std::vector<uint8_t> sent;
+  {
+    CScannerBrisko scanner;
+    scanner.LoadSettings();
+    scanner.AddDeviceName(scannertest::kM470Candidate);
+    EXPECT_EQ(scanner.Connect(0), 1);
+    simulator.GetDevice().LoadSheet(m470sim::scan::ParseTraySheets(kCards, 1).value().at(index));
+    scanner.sideCode = 0;
+    scanner.duplex = duplex ? 1 : 0;
+    scanner.SetResolution(static_cast<uint16_t>(resolution), static_cast<uint16_t>(resolution));
+    scanner.bitsPerSample = 8;
+    scanner.samplesPerPixel = gray ? 1 : 3;
+    scanner.SetWidth(scanner.GetMaxWidth());
+    scanner.filterMode = 3;
+    scanner.windowVendorFlag = 0;
+    sent = scantest::DeviceSends(scanner);
+    sync = size_t(scanner.bytesPerLine);
+    width = size_t(scanner.width);
+  }
+  StiHostSetAccess(nullptr);
+  return sent;
+}
+
+TEST_F(TestScanCommand, TestPagesAreWrittenAsTheDeviceSentThem) {
+  struct Case {
+    std::vector<std::string> options;
+    int32_t resolution;
+    bool duplex;
+    bool gray;
+  };
+  const Case cases[] = {
+      {{}, 100, true, false},  // as the dialog starts: both sides, colour, 100 dpi
+      {{"--side", "simplex", "--color", "gray"}, 100, false, true},
+      {{"--side", "duplex", "--color", "gray", "--resolution", "200"}, 200, true, true},
+  };
+  Folder folder;
+  std::vector<scantest::Bitmap> written;
+  {
+    simtest::SimulatorProgram simulator;
+    ASSERT_TRUE(simulator.Start({std::string("--load=") + kCards}));
+    for (const Case& c : cases) {
+      std::vector<std::string> args = {"-c", "test-scan", "--mode", "0", "--output", folder.Path().string()};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const svctest::ToolRun run = m_Tool.Run(args, "narwhal\n");
+      EXPECT_EQ(run.exitCode, 0) << run.errors;
+      EXPECT_THAT(run.output, HasSubstr("Wrote: " + (folder.Path() / "testscan.bmp").string()));
+      written.push_back(scantest::ReadBitmap(folder.Path() / "testscan.bmp"));
+    }
+    EXPECT_EQ(simulator.Stop(), 0);
+  }
+  EXPECT_EQ(folder.Names(), std::set<std::string>{"testscan.bmp"});
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    size_t sync = 0, width = 0;
+    const std::vector<uint8_t> sent = CardAsSent(i, c.resolution, c.duplex, c.gray, sync, width);
+    ASSERT_GT(sync, 0u);
+    ASSERT_EQ(sent.size() % sync, 0u);
+    const auto expected = scantest::ExpectedTestScanRows(sent, sync, width, c.duplex, !c.gray);
+    EXPECT_EQ(written[i].width, int32_t((c.duplex ? 2 : 1) * width));
+    EXPECT_EQ(written[i].bits, c.gray ? 8 : 24);
+    EXPECT_GT(expected.size(), 150u);
+    EXPECT_EQ(written[i].rows.size(), expected.size());
+    EXPECT_TRUE(written[i].rows == expected);
+  }
+}
+
+TEST_F(TestScanCommand, APageThatIsNotWholeLinesIsADeviceErrorAndNoBitmap) {
+  simtest::SimulatorProgram simulator;
+  // A gray front-only line at 100 dpi is 850 bytes: the page ends within its 41st line.
+  ASSERT_TRUE(simulator.Start({std::string("--load=") + kCards, "--scan-fault=cut:1:34017"}));
+  Folder folder;
+  const svctest::ToolRun run = m_Tool.Run({"-c", "test-scan", "--mode", "0", "--output", folder.Path().string(),
+                                           "--side", "simplex", "--color", "gray"},
+                                          "narwhal\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.errors, HasSubstr("image buffer length from scanner is invalid"));
+  EXPECT_TRUE(folder.Names().empty());
   EXPECT_EQ(simulator.Stop(), 0);
 }
 
