@@ -284,7 +284,9 @@ void CDalvoSettingDlg::OnTestScan2() {
   if (path.empty()) return;
   TestScanJob job;
   job.mode = ShadingCode();
+  // The reference files go beside the chosen bitmap.
   job.folder = path.parent_path();
+  job.bitmap = path;
   int32_t side = 0;
   switch (m_SideIndex) {
     case -1: ShowMessage("select side"); return;

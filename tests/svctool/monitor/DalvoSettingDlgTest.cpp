@@ -177,12 +177,13 @@ TEST_F(TestImageSettings, TestScan2HandsItsChoicesToTheScanningDialog) {
   Scanner().autoSize = 0;
   const std::filesystem::path bmp = m_Machine.root.Root() / "scan.bmp";
   AnswerFileDialog(bmp);
-  std::string colour, side, resolution;
+  std::string colour, side, resolution, error;
   RegisterDialogScript("Scanning...", DialogScript()
                                           .Call([&](HWND d) {
                                             colour = Text(d, 1267);
                                             side = Text(d, 1266);
                                             resolution = Text(d, 1265);
+                                            error = Text(d, 1264);
                                           })
                                           .Click(1165));
   EXPECT_EQ(Run(DialogScript().Click(CDalvoSettingDlg::kTestScan2).Click(IDCANCEL)), IDCANCEL);
@@ -194,6 +195,7 @@ TEST_F(TestImageSettings, TestScan2HandsItsChoicesToTheScanningDialog) {
   EXPECT_EQ(m_Requests[0].defaultExt, "bmp");
   EXPECT_EQ(RememberedFile(), bmp.string());
   EXPECT_TRUE(MessageBoxLines().empty());
+  EXPECT_EQ(error.find("bitmap"), std::string::npos) << "the chosen file is the test page's bitmap: " << error;
 }
 
 // The adjustment buttons, pressed in a technician's order on the sensor model: each runs its step
