@@ -77,6 +77,10 @@ int32_t SignedMax(const CSumBuf& part) {
   return part.GetSize() == 0 ? 0 : largest;
 }
 
+// A profile power is outside input: the LED gets at most its full power, and the line of the
+// interpolation runs through the power it really got.
+int32_t LedPower(int32_t profileValue) { return std::clamp(profileValue, 0, kLedMax); }
+
 void SetGroup(tagADJGROUP& group, uint8_t tagADJGROUP::*const (&fields)[4], uint8_t value) {
   for (const auto field : fields) group.*field = value;
 }
@@ -246,11 +250,11 @@ int CScanner::LightAdjustment() {
     WriteToolLog("\tStep3\n");
     for (int c = 0; c < 3; ++c) {
       const ReferencePower& r = kReferencePowers[c];
-      refPower[c] = ProfileValue(r.key, xResolution == kLowResolution ? r.at300 : r.otherwise);
+      refPower[c] = LedPower(ProfileValue(r.key, xResolution == kLowResolution ? r.at300 : r.otherwise));
     }
     const auto setPowers = [this](const int32_t (&powers)[3]) {
       for (tagLEDRECORD* led : {&setLEDFront(), &setLEDBack()}) {
-        for (int c = 0; c < 3; ++c) led->*kColourLed[c] = static_cast<uint16_t>(std::clamp(powers[c], 0, kLedMax));
+        for (int c = 0; c < 3; ++c) led->*kColourLed[c] = static_cast<uint16_t>(powers[c]);
       }
     };
     setPowers(refPower);
@@ -259,7 +263,7 @@ int CScanner::LightAdjustment() {
                  refPower[0], refPower[1], refPower[2]);
     WriteToolLog("\tLevel(R, G, B) Front : (%d, %d, %d), Back : (%d, %d, %d)\n", refLevel[0][0], refLevel[0][1],
                  refLevel[0][2], refLevel[1][0], refLevel[1][1], refLevel[1][2]);
-    darkPower = ProfileValue("FeederReferenceDarkPower", kDefaultDarkPower);
+    darkPower = LedPower(ProfileValue("FeederReferenceDarkPower", kDefaultDarkPower));
     const int32_t darkPowers[3] = {darkPower, darkPower, darkPower};
     setPowers(darkPowers);
     MeasureLevels(kCurrentLeds, nullptr, nullptr, darkLevel[0], darkLevel[1]);

@@ -118,6 +118,7 @@ TEST_F(LampAdjustment, TheLedPowersFollowTheColourModeAndTheMeasuredPoints) {
     uint8_t dropout, thirdColour;
     std::string referenceWhite, darkWhite;  // front and back alike
     std::array<uint16_t, 3> leds;
+    int32_t redPower = 0;  // "FeederReferencePower.Red"; 0: unset
   };
   // Saturation 2000: target 1500. Reference power 1500, dark power 200; every dark capture 100.
   const std::string refs = SixColour({"1100", "1100", "1100"}, {"1100", "1100", "1100"});
@@ -134,11 +135,17 @@ TEST_F(LampAdjustment, TheLedPowersFollowTheColourModeAndTheMeasuredPoints) {
       // The red reference reads as dark as the dark power: no line through them.
       {"reference level = dark level", true, 0, 0, SixColour({"200", "1100", "1100"}, {"200", "1100", "1100"}), darks,
        {0, 2222, 2222}},
+      // Asked above full power, red is measured at 8191 and the line runs through it:
+      // (200 x 1000 + 1500 x 7991 - 100 x 8191) / 900 = 12630; scaled by 3000 / 12630.
+      {"reference power above full power", true, 0, 0, refs, darks, {3000, 527, 527}, 9000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string script = Six("100", "100") + Six("2100", "2100") + Six("100", "100") + Six("2100", "2100") +
                                Six("100", "100") + c.referenceWhite + Six("100", "100") + c.darkWhite;
+    if (c.redPower != 0) {
+      ASSERT_TRUE(GetToolProfile().WriteProfileInt("Scanner", "FeederReferencePower.Red", c.redPower));
+    }
     CScanner& scanner = WithScript(script, c.colour);
     scanner.dropoutFront = c.dropout;
     scanner.thirdColourFront = c.thirdColour;
@@ -281,6 +288,20 @@ TEST_F(LampCommand, TheAdministratorAdjustsTheLampFromTheCommandLine) {
   EXPECT_THAT(run.output, HasSubstr("LED Front: red "));
   EXPECT_THAT(run.output, HasSubstr("Gain: front "));
   EXPECT_THAT(run.output, HasSubstr("Offset: front "));
+}
+
+TEST_F(LampCommand, ASensorThatSeesNoLightGetsNoLedPowerAndTheHighestGain) {
+  // Every capture, lit or not, reads 100: each reference level equals its dark level.
+  const auto script = m_Root.Root() / "levels.txt";
+  std::ofstream(script) << "capture\nfront 100\nback 100\n";
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--capture-script=" + script.string()}));
+  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "lamp"}, "narwhal\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_THAT(run.output, HasSubstr("LED Front: red 0 green 0 blue 0\nLED Back: red 0 green 0 blue 0\n"));
+  // White minus dark is 0: 79 - 0. Offsets: 128 - trunc(4 / 4096 x 1980 x 79 / 150.48) = 127, which
+  // the second step at gain 79 keeps.
+  EXPECT_THAT(run.output, HasSubstr("Gain: front 79, back 79\nOffset: front 127, back 127\n"));
 }
 
 }  // namespace
