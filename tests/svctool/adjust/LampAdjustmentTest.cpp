@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "svctool/adjust/AdjustSupport.h"
 #include "svctool/adjust/LampAdjustment.h"
 #include "svctool/common/AppProfile.h"
+#include "svctool/common/ToolLog.h"
 #include "svctool/scanner/Scanner.h"
 #include "tests/simulator/SimulatorProgram.h"
 #include "tests/simulator/VerbOption.h"
@@ -90,7 +92,11 @@ TEST_F(LampAdjustment, TheWholeAdjustmentGivesTheValuesWorkedOutByHand) {
   script += Six("300", "96");
   CScanner& scanner = WithScript(script, true);
   scanner.setLEDFront().OppositeGreen = 77;
-  ASSERT_EQ(scanner.AdjustLampAnapro(), 1);
+  const auto logPath = m_Sysroot.Root() / "BriskoTool.log";
+  ResetToolLog(logPath.string());
+  const int result = scanner.AdjustLampAnapro();
+  ResetToolLog("");
+  ASSERT_EQ(result, 1);
 
   // Front: (200 x L1 + 2250 x 1300 - 100 x 1500) / (L1 - 100) gives 3305, 2740, 4192, scaled
   // together so that the largest is 3000. Back likewise from 1975000 / 450, 1995000 / 550 and
@@ -109,6 +115,27 @@ TEST_F(LampAdjustment, TheWholeAdjustmentGivesTheValuesWorkedOutByHand) {
   EXPECT_EQ(o.FBGreenGrayOdd, 128);
   EXPECT_EQ(scanner.duplex, 0) << "restored";
   EXPECT_EQ(scanner.samplesPerPixel, 3);
+
+  // The log tells the steps in order, with the values before the LED limit.
+  std::ifstream in(logPath, std::ios::binary);
+  const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  size_t at = 0;
+  for (const char* line : {") : AdjustLampAnapro       (Mode : Color   300DPI)\r\n",
+                           ") : \tLevel Front : 196, Back : 96\r\n", ") : \tOffset Front : 103, Back : 128\r\n",
+                           ") : \tOffsetAdjustment result------------------->\r\n",
+                           ") : \tSaturateLevel : Front 3000, Back 2000\r\n",
+                           ") : \tTarget(Color) Front : 2250, Back : 1500\r\n",
+                           ") : \tLevel(R, G, B) Front : (1000, 1200, 800), Back : (500, 600, 400)\r\n",
+                           ") : setLED(R,G,B) Front : (3305, 2740, 4192), Back : (4388, 3627, 5585)\r\n",
+                           ") : \tLED Front : 2365, Back : 2357\r\n",
+                           ") : \t\tLED Front : (2365, 1960, 3000), Back : (2357, 1948, 3000)\r\n",
+                           ") : \tGain Front : 40, Back : 0\r\n", ") : \tOffset Front : 78, Back : 128\r\n",
+                           ") : CmdAdjustImageSensor end", ") : pSetting->setGain.FrontAndFBRed : 40\r\n",
+                           ") : pSetting->setLEDBack.OppositeBlue : 0\r\n"}) {
+    const size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line;
+    at = found;
+  }
 }
 
 TEST_F(LampAdjustment, TheLedPowersFollowTheColourModeAndTheMeasuredPoints) {
