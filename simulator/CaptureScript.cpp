@@ -4,6 +4,7 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <span>
 
 #include "simulator/Device.h"
 #include "simulator/scan/RawLines.h"
@@ -101,13 +102,15 @@ bool EncodeCaptureScript(std::optional<std::string_view> value, proto::Writer& p
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<size_t>(in.gcount()));
   if (!ParseCaptureScript(text)) return false;
-  payload.Text(text);
+  // A text field holds 255 bytes; a script is longer.
+  payload.Bytes(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   return true;
 }
 
 bool SetCaptureScript(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
-  const std::string text = r.Text();
+  const std::span<const uint8_t> bytes = r.Bytes(kScriptBytesMax);
   if (!r.Done()) return false;
+  const std::string text(bytes.begin(), bytes.end());
   std::string problem;
   std::optional<CaptureScript> script = ParseCaptureScript(text, &problem);
   if (!script) {

@@ -120,14 +120,15 @@ void Serial(CScannerBrisko& scanner, std::string& out) {
 // A sensor adjustment or check on the scanner's current setting, as the test-image settings dialog
 // runs it; the status texts it reported come first, also when it failed. A setting the captures
 // cannot be made with ends as a device error does, with its text.
-void RunSensorStep(CScannerBrisko& scanner, std::string& out, void (CScanner::*step)()) {
+template <class Step>
+void RunSensorStep(CScannerBrisko& scanner, std::string& out, Step step) {
   const auto reported = [&] {
     while (const std::unique_ptr<CMessage> message = scanner.GetNextImageMessage()) {
       if (message->GetType() == kMsgString) out += static_cast<const CMessageString&>(*message).GetText() + "\n";
     }
   };
   try {
-    (scanner.*step)();
+    std::invoke(step, static_cast<CScanner&>(scanner));
   } catch (const CCmdError&) {
     reported();
     throw;
@@ -179,10 +180,23 @@ void SensorCheck(CScannerBrisko& scanner, std::string& out) {
   out += "Both image sensors are connected.\n";
 }
 
+void AdjustLamp(CScannerBrisko& scanner, std::string& out) {
+  int result = 0;
+  RunSensorStep(scanner, out, [&](CScanner& s) { result = s.AdjustLampAnapro(); });
+  if (result == 0) throw CCmdError(std::string("The lamp adjustment did not complete."));
+  const tagLIGHTRECORD record = scanner.GetLightRecord();
+  for (const auto& [side, r] : {std::pair{"Front", record.front}, {"Back", record.back}}) {
+    Append(out, "LED %s: red %u green %u blue %u\n", side, r.Red, r.Green, r.Blue);
+  }
+  Append(out, "Gain: front %u, back %u\n", record.gain.FrontAndFBRed, record.gain.BackAndFBBlueGrayEven);
+  Append(out, "Offset: front %u, back %u\n", record.offset.FrontAndFBRed, record.offset.BackAndFBBlueGrayEven);
+}
+
 constexpr CommandKey kMain{kApplication, kRunMainDialog};
 constexpr CommandKey kCounterButton{kMainDialog, 1138};
 constexpr CommandKey kCheckDeviceButton{kMainDialog, 1031};
 constexpr CommandKey kTestScanButton{kMainDialog, 1127};
+constexpr CommandKey kTestButton{kMainDialog, 1020};
 
 constexpr LineCommand kLineCommands[] = {
     {{"info", ""}, "the device line: product, revision, serial number and total count", {{{kApplication, kDeviceLine}}},
@@ -203,6 +217,7 @@ constexpr LineCommand kLineCommands[] = {
      {kMain, kTestScanButton, {kDalvoSettingDialog, 1023}}, AdjustBits},
     {{"sensor-check", ""}, "each image sensor's connection, the back first",
      {kMain, kTestScanButton, {kDalvoSettingDialog, 1024}}, SensorCheck},
+    {{"adjust", "lamp"}, "LEDs, offsets and gains from the reference powers", {kMain, kTestButton}, AdjustLamp},
 };
 
 // Scanning needs the firmware: the boot loader answers none of a scan's commands, so a device

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "svctool/adjust/LightRecord.h"
 #include "svctool/adjust/SumBuf.h"
 #include "svctool/data/MessageQueue.h"
 #include "svctool/data/MsgBuffer.h"
@@ -363,6 +364,25 @@ class CScanner : public CSetting, public CCommandObject {
   // The configuration items the scanner configuration dialog edits (ScannerCfgItem.cpp); the
   // M-470 adds none. CCmdError when a device supplying them fails.
   virtual void GetConfigItems(CScannerCfgList& list);
+
+  // ---- Lamp and front-end adjustment by reference power (svctool/adjust/LampAdjustment.cpp) ----
+  // Offsets from the dark level, LED powers interpolated between a reference and a dark power,
+  // gains from "GainTarget", offsets again: 1 when every step succeeded. Duplex and the samples per
+  // pixel are restored also when a command error passes on.
+  int AdjustLampAnapro();
+  int OffsetAdjustmentByLevel();
+  int LightAdjustment();
+  int GainAdjustmentByTarget();
+  // Dark-corrected maxima per side (and per colour with 3 samples per pixel). Type 1: gray, every
+  // LED at full power; type 2: colour, every LED at full power; type 0: the current LED values.
+  void MeasureLevels(int type, int32_t* front, int32_t* back, int32_t* frontRGB = nullptr, int32_t* backRGB = nullptr);
+  // Clears the LED values the dropout codes and emphasis bytes keep dark.
+  void ApplyColourFlags();
+  tagLIGHTRECORD GetLightRecord();
+  void SetLightRecord(const tagLIGHTRECORD& record);
+  void SetLEDRecord(const tagLIGHTRECORD& record);
+  // Every current gain, offset and LED value into the tool log.
+  void LogAdjustSetting();
 
   // The profile's "WRITELOG", copied at start-up: the adjustments and checks write their extra
   // text files only while it is not 0.

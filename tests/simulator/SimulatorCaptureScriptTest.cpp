@@ -3,6 +3,7 @@
 // sets the front end's registers, which FF 10 reads back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -147,3 +148,17 @@ TEST_F(CaptureScriptDevice, TheToolsAdjustDataSetsTheFrontEndWhichItsRegistersSh
 }
 
 }  // namespace
+
+TEST_F(CaptureScriptDevice, ALongScriptIsTakenWhole) {
+  TwoSidedWindow(1);
+  // 40 captures, far more than a protocol text holds: the last one must still be reached.
+  std::string script;
+  for (int i = 1; i <= 40; ++i) script += "capture\nfront " + std::to_string(i) + "\nback 0   # capture " + std::to_string(i) + "\n";
+  ASSERT_GT(script.size(), 1000u);
+  ASSERT_TRUE(Script(script));
+  for (int i = 1; i <= 41; ++i) {
+    const std::vector<uint16_t> line = FirstLine(0xFE);
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line[0], std::min(i, 40)) << "capture " << i;
+  }
+}
