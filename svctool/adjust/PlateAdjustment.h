@@ -34,6 +34,25 @@ void SmoothPlateRatio(CSumBuf& out, const CSumBuf& in, uint32_t resolution, bool
 // Near x 4096 / far per column (truncating); a far column of 0 keeps near x 4096.
 void PlateRatio(CSumBuf& ratio, const CSumBuf& near, const CSumBuf& far);
 
+// The lamp step of every mode (the lamp and front-end adjustment by reference power): adjusts and
+// gives the mode's light record, or applies one adjusted before.
+class PlateLamp {
+ public:
+  virtual ~PlateLamp() = default;
+  virtual LightRecordBytes Adjust(CScanner& scanner) = 0;
+  virtual void Apply(CScanner& scanner, const LightRecordBytes& record) = 0;
+};
+
+// Feeds the white plate (CCmdError "No paper" after "DokotaiRetryFeed" + 1 failed feeds), captures
+// black and near white of every mode at 300 dpi, ejects the plate, captures the far white, and
+// fills both lists with an entry per resolution (300, 600) and mode: 12 entries in all, the count
+// returned. A near column above 3799 is a saturation error. On any error the scanner's queues are
+// emptied before it passes on.
+int CapturePlateByFeed(CScanner& scanner, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList);
+
+// The plate adjustment with the feeder: captures, both files, the download. Returns 0.
+int RunPlateAdjustment(CScanner& scanner, PlateLamp& lamp);
+
 // Both light-curve files of the entries in the two lists, built in memory: the smoothed curve and
 // the raw ratio, 2 records (front, back) per entry.
 struct PlateFiles {

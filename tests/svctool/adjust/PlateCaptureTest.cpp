@@ -1,0 +1,134 @@
+// The light adjustment by white plate on the simulated M-470: the plate fed from the tray and
+// ejected, the near and far white levels of every mode, and the curve the device keeps afterwards,
+// which follows the plate's known ratio.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/folders/Folders.h"
+#include "platform/time/Clock.h"
+#include "simulator/Device.h"
+#include "svctool/adjust/PlateAdjustment.h"
+#include "svctool/common/AppProfile.h"
+#include "tests/simulator/VerbOption.h"
+#include "tests/svctool/firmware/FirmwareFiles.h"
+#include "tests/svctool/scan/ScanTestSupport.h"
+#include "wire/Bytes.h"
+
+namespace platecapture {
+
+using namespace brisko::adjust;
+
+// Stands in for the lamp adjustment by reference power: each mode's record is numbered, and what
+// is applied is kept.
+class CountingLamp final : public PlateLamp {
+ public:
+  LightRecordBytes Adjust(CScanner&) override {
+    LightRecordBytes r{};
+    r[0] = static_cast<uint8_t>(++adjusted);
+    return r;
+  }
+  void Apply(CScanner&, const LightRecordBytes& record) override { applied.push_back(record[0]); }
+  int adjusted = 0;
+  std::vector<int> applied;
+};
+
+class PlateCapture : public scantest::ScanTest {
+ protected:
+  CScanner& FeederScanner() {
+    CScanner& scanner = Connected();
+    scanner.sourceType = kSourceFeeder;
+    return scanner;
+  }
+  void LoadPlate() { ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--load", "white-plate")); }
+  size_t Feeds() {
+    size_t n = 0;
+    for (const auto& c : Received()) n += c.cdb.size() > 1 && c.cdb[0] == 0x31 && (c.cdb[1] & 7) == 5;
+    return n;
+  }
+  static std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  platform::VirtualClock m_Clock;
+  platform::ScopedClock m_UseClock{m_Clock};
+};
+
+TEST_F(PlateCapture, TheCurveInTheDeviceFollowsThePlatesRatioOnBothSidesOfEveryEntry) {
+  fwtest::ClockPump pump(m_Clock);
+  CScanner& scanner = FeederScanner();
+  LoadPlate();
+  CountingLamp lamp;
+  EXPECT_EQ(RunPlateAdjustment(scanner, lamp), 0);
+  EXPECT_FALSE(m_Simulator->GetDevice().PlateInPath()) << "the plate was ejected";
+  EXPECT_EQ(lamp.adjusted, 3);
+  EXPECT_EQ(lamp.applied, (std::vector<int>{1, 2, 3})) << "the far pass takes each mode's near lamps";
+
+  const std::filesystem::path folder = platform::folders::TempDir();
+  const std::vector<uint8_t> curve = ReadFile(folder / kPlateFileName);
+  const std::vector<uint8_t> raw = ReadFile(folder / kPlateRawFileName);
+  ASSERT_GT(curve.size(), 12u);
+  EXPECT_EQ(wire::LoadLE32(&curve[8]), 12u);
+  EXPECT_EQ(wire::LoadLE32(&raw[8]), 12u);
+  std::vector<uint8_t> flash(curve.size());
+  ASSERT_TRUE(m470sim::ReadFlashBytes(m_Simulator->GetDevice().Flash(), 0x10080000, flash.data(), flash.size()));
+  EXPECT_EQ(flash, curve);
+  EXPECT_EQ(m_Simulator->GetDevice().SensorState().curveStamp, wire::LoadBE32(curve.data()));
+
+  // Every record of the curve: the plate's ratio x 4096, column by column, within what the
+  // smoothing and the integer levels leave (a 12-bit level is within half a step: 0.6 of 4096).
+  size_t at = 12;
+  for (int k = 0; k < 12; ++k) {
+    ASSERT_LE(at + 34, curve.size());
+    const uint8_t* h = &curve[at];
+    const uint16_t side = wire::LoadLE16(h + 2), spp = wire::LoadLE16(h + 4);
+    const uint32_t width = wire::LoadLE32(h + 12), length = wire::LoadLE32(h + 20);
+    const uint16_t dpi = wire::LoadLE16(h + 24);
+    EXPECT_EQ(side, k % 2);
+    EXPECT_EQ(dpi, k < 6 ? 300 : 600);
+    EXPECT_EQ(spp, (k / 2) % 3 == 1 ? 3 : 1);
+    EXPECT_EQ(h[33], (k / 2) % 3 == 2 ? 1 : 0) << "red emphasis";
+    ASSERT_EQ(length, 2 * width * spp);
+    at += 34;
+    double worst = 0;
+    for (uint32_t p = 0; p < spp; ++p) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const double expected = 4096.0 * m470sim::WhitePlateRatio(side, x, width);
+        const double got = wire::LoadLE16(&curve[at + 2 * (p * width + x)]);
+        worst = std::max(worst, std::abs(got - expected));
+      }
+    }
+    EXPECT_LT(worst, 3.0) << "record " << k;
+    at += length;
+  }
+  EXPECT_EQ(at, curve.size());
+}
+
+TEST_F(PlateCapture, AnEmptyTrayIsNoPaperAfterTheRetriesAndNothingIsWritten) {
+  struct Case {
+    int retries;
+    size_t feeds;
+  };
+  for (const Case c : {Case{0, 1}, Case{3, 4}}) {
+    CScanner& scanner = FeederScanner();
+    ASSERT_TRUE(GetToolProfile().WriteProfileInt("General", "DokotaiRetryFeed", c.retries));
+    CountingLamp lamp;
+    try {
+      RunPlateAdjustment(scanner, lamp);
+      ADD_FAILURE() << c.retries;
+    } catch (const CCmdError& error) {
+      EXPECT_EQ(error.MessageText(), "No paper");
+    }
+    EXPECT_EQ(Feeds(), c.feeds) << c.retries;
+    EXPECT_EQ(lamp.adjusted, 0);
+    EXPECT_FALSE(std::filesystem::exists(platform::folders::TempDir() / kPlateFileName));
+  }
+}
+
+}  // namespace platecapture
