@@ -10,15 +10,15 @@ namespace brisko::adjust {
 
 namespace {
 
-constexpr int kErrorNoEntry = 160;
+constexpr int kErrorNoLightCurveEntry = 160;
 
-void StoreFileHeader(uint8_t* p, const LightCurveFileHeader& h) {
+void StoreLightCurveFileHeader(uint8_t* p, const LightCurveFileHeader& h) {
   wire::StoreLE32(p, h.created);
   wire::StoreLE32(p + 4, h.reserved);
   wire::StoreLE32(p + 8, h.recordCount);
 }
 
-void AppendRecordHeader(std::vector<uint8_t>& out, const tagLCAINFOHEADER& h) {
+void AppendLightCurveHeader(std::vector<uint8_t>& out, const tagLCAINFOHEADER& h) {
   uint8_t b[tagLCAINFOHEADER::kSize] = {};
   wire::StoreLE16(b, h.headerLength);
   wire::StoreLE16(b + 2, h.wSide);
@@ -40,15 +40,15 @@ void AppendRecordHeader(std::vector<uint8_t>& out, const tagLCAINFOHEADER& h) {
 
 LightCurveFile::LightCurveFile(uint32_t created) : bytes(LightCurveFileHeader::kSize) {
   header.created = created;
-  StoreFileHeader(bytes.data(), header);
+  StoreLightCurveFileHeader(bytes.data(), header);
 }
 
-void LightCurveFile::Finish() { StoreFileHeader(bytes.data(), header); }
+void LightCurveFile::Finish() { StoreLightCurveFileHeader(bytes.data(), header); }
 
 void WriteLightCurveRecord(LightCurveFile& file, LightCurveFileHeader& fileHeader, const tagLCAINFOHEADER& header,
                            const CSumBuf& data) {
   std::vector<uint8_t>& out = file.bytes;
-  AppendRecordHeader(out, header);
+  AppendLightCurveHeader(out, header);
   const bool wide = header.bitsPerElement == 32;
   size_t at = out.size();
   out.resize(at + data.GetSize() * (wide ? 4 : 2));
@@ -82,7 +82,7 @@ int CLCAInfoHeaderList::Add(const tagLCAINFOHEADER& header, const CSumBuf& data,
 }
 
 void CLCAInfoHeaderList::Check(size_t index) const {
-  if (index >= m_Headers.size()) throw CCmdError(kErrorNoEntry);
+  if (index >= m_Headers.size()) throw CCmdError(kErrorNoLightCurveEntry);
 }
 
 const tagLCAINFOHEADER& CLCAInfoHeaderList::GetHeader(size_t index) const {

@@ -14,6 +14,7 @@ class CScanner;
 
 namespace brisko::adjust {
 
+inline constexpr const char* kPlateProfileSection = "General";  // the tool profile's
 inline constexpr const char* kPlateFileName = "Dokotai.dat";
 inline constexpr const char* kPlateRawFileName = "DokotaiRaw.dat";
 // The widest Gaussian the smoothing has.
@@ -52,6 +53,9 @@ int CapturePlateByFeed(CScanner& scanner, PlateLamp& lamp, CLCAInfoHeaderList& n
 
 // The plate adjustment with the feeder: captures, both files, the download. Returns 0.
 int RunPlateAdjustment(CScanner& scanner, PlateLamp& lamp);
+// The same between the status texts "Dokotai Adjustment ..." and "Dokotai Adjustment Completed"
+// (in the user's language).
+void DokotaiAdjustment(CScanner& scanner, PlateLamp& lamp);
 
 // Both light-curve files of the entries in the two lists, built in memory: the smoothed curve and
 // the raw ratio, 2 records (front, back) per entry.

@@ -18,15 +18,14 @@ namespace brisko::adjust {
 
 namespace {
 
-constexpr const char* kPlateSection = "General";
 constexpr uint32_t kNearSaturation = 3799;
 constexpr int kNearCaptures = 2;
 constexpr int kFarCaptures = 10;
-constexpr int kErrorNoListEntry = 8;
+constexpr int kErrorNoPlateListEntry = 8;
 constexpr uint16_t kPlateResolutions[] = {300, 600};
 constexpr uint16_t kCaptureResolution = 300;
-constexpr int32_t kCompositionGray = 2;
-constexpr int32_t kCompositionColour = 5;
+constexpr int32_t kPlateCompositionGray = 2;
+constexpr int32_t kPlateCompositionColour = 5;
 
 struct PlateMode {
   const char* name;
@@ -41,18 +40,18 @@ constexpr PlateMode kFeedModes[] = {
 };
 constexpr size_t kModeCount = std::size(kFeedModes);
 
-int32_t PlateProfile(const char* key, int32_t def) { return GetToolProfile().GetProfileInt(kPlateSection, key, def); }
+int32_t PlateProfile(const char* key, int32_t def) { return GetToolProfile().GetProfileInt(kPlateProfileSection, key, def); }
 
-void SetMode(CScanner& s, const PlateMode& mode, uint16_t resolution) {
+void SetPlateMode(CScanner& s, const PlateMode& mode, uint16_t resolution) {
   s.SetResolution(resolution, resolution);
   s.samplesPerPixel = mode.samplesPerPixel;
-  s.composition = mode.samplesPerPixel == 3 ? kCompositionColour : kCompositionGray;
+  s.composition = mode.samplesPerPixel == 3 ? kPlateCompositionColour : kPlateCompositionGray;
   s.dropoutFront = s.dropoutBack = mode.dropout;
   s.emphasisFront = s.emphasisBack = mode.emphasis;
   s.bitsPerSample = 8;
 }
 
-void SaveLog(bool logging, const CSumBuf& sums, const char* format, const char* mode, int dpi, int number = -1) {
+void SavePlateLog(bool logging, const CSumBuf& sums, const char* format, const char* mode, int dpi, int number = -1) {
   if (!logging) return;
   const std::string folder = (platform::folders::TempDir() / "").string();
   char name[512];
@@ -62,7 +61,7 @@ void SaveLog(bool logging, const CSumBuf& sums, const char* format, const char* 
 }
 
 // Per plane the front and the back half, each stretched or shrunk to the width, the back reversed.
-void EntryData(const CSumBuf& sums, uint16_t spp, size_t width, CSumBuf& out) {
+void PlateEntryData(const CSumBuf& sums, uint16_t spp, size_t width, CSumBuf& out) {
   CSumBuf planes[3];
   const int count = spp == 3 ? 3 : 1;
   if (count == 3) sums.SplitPlanar3(planes[0], planes[1], planes[2]);
@@ -90,7 +89,7 @@ void FeedPlate(CScanner& scanner, int32_t retries) {
   }
 }
 
-int Capture(CScanner& s, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList) {
+int CapturePlate(CScanner& s, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList) {
   s.duplex = 1;
   const bool logging = PlateProfile("DokotaiWriteLog", 0) != 0;
   const int32_t retries = PlateProfile("DokotaiRetryFeed", 3);
@@ -99,7 +98,7 @@ int Capture(CScanner& s, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLCAInfo
 
   CSumBuf scratch;
   for (int32_t i = 0; i < idle; ++i) {
-    SetMode(s, kFeedModes[0], kCaptureResolution);
+    SetPlateMode(s, kFeedModes[0], kCaptureResolution);
     s.sideCode = kSideWhite;
     s.ScanForAdjust(scratch);
   }
@@ -109,7 +108,7 @@ int Capture(CScanner& s, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLCAInfo
   CSumBuf capture;
   for (size_t m = 0; m < kModeCount; ++m) {
     const PlateMode& mode = kFeedModes[m];
-    SetMode(s, mode, kCaptureResolution);
+    SetPlateMode(s, mode, kCaptureResolution);
     lights[m] = lamp.Adjust(s);
     s.sideCode = kSideDark;
     s.ScanPlainToSumBuf(black[m]);
@@ -122,29 +121,29 @@ int Capture(CScanner& s, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLCAInfo
         throw CCmdError("Saturation error: the white plate reads above " + std::to_string(kNearSaturation) + ".");
       }
       near[m].Add(capture);
-      SaveLog(logging, capture, "%sShadNear_%s_%ddpi_%d.log", mode.name, s.xResolution, i);
+      SavePlateLog(logging, capture, "%sShadNear_%s_%ddpi_%d.log", mode.name, s.xResolution, i);
     }
     near[m].Normalize();
     near[m].SubtractFloor(black[m], 0);
-    SaveLog(logging, near[m], "%sShadNear_%s_%ddpi.log", mode.name, s.xResolution);
+    SavePlateLog(logging, near[m], "%sShadNear_%s_%ddpi.log", mode.name, s.xResolution);
   }
 
   s.PaperOut();
 
   for (size_t m = 0; m < kModeCount; ++m) {
     const PlateMode& mode = kFeedModes[m];
-    SetMode(s, mode, kCaptureResolution);
+    SetPlateMode(s, mode, kCaptureResolution);
     lamp.Apply(s, lights[m]);
     for (int i = 0; i < kFarCaptures; ++i) {
       s.sideCode = kSideWhite;
       s.ScanPlainToSumBuf(scratch);
       s.ScanPlainToSumBuf(capture);
       far[m].Add(capture);
-      SaveLog(logging, capture, "%sShadFar_%s_%ddpi_%d.log", mode.name, s.xResolution, i);
+      SavePlateLog(logging, capture, "%sShadFar_%s_%ddpi_%d.log", mode.name, s.xResolution, i);
     }
     far[m].Normalize();
     far[m].SubtractFloor(black[m], 0);
-    SaveLog(logging, far[m], "%sShadFar_%s_%ddpi.log", mode.name, s.xResolution);
+    SavePlateLog(logging, far[m], "%sShadFar_%s_%ddpi.log", mode.name, s.xResolution);
   }
 
   int entries = 0;
@@ -152,7 +151,7 @@ int Capture(CScanner& s, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLCAInfo
   for (const uint16_t r : kPlateResolutions) {
     for (size_t m = 0; m < kModeCount; ++m) {
       const PlateMode& mode = kFeedModes[m];
-      SetMode(s, mode, r);
+      SetPlateMode(s, mode, r);
       const uint32_t width = static_cast<uint32_t>(std::max(0, s.GetMaxWidth()));
       tagLCAINFOHEADER header;
       header.wSpp = mode.samplesPerPixel;
@@ -160,10 +159,10 @@ int Capture(CScanner& s, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLCAInfo
       header.resolution = r;
       header.dDropout = mode.dropout;
       header.dEmphasis = mode.emphasis;
-      EntryData(near[m], mode.samplesPerPixel, width, data);
-      if (!nearList.Add(header, data, lights[m])) throw CCmdError(kErrorNoListEntry);
-      EntryData(far[m], mode.samplesPerPixel, width, data);
-      if (!farList.Add(header, data, lights[m])) throw CCmdError(kErrorNoListEntry);
+      PlateEntryData(near[m], mode.samplesPerPixel, width, data);
+      if (!nearList.Add(header, data, lights[m])) throw CCmdError(kErrorNoPlateListEntry);
+      PlateEntryData(far[m], mode.samplesPerPixel, width, data);
+      if (!farList.Add(header, data, lights[m])) throw CCmdError(kErrorNoPlateListEntry);
       entries += 2;
     }
   }
@@ -174,7 +173,7 @@ int Capture(CScanner& s, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLCAInfo
 
 int CapturePlateByFeed(CScanner& scanner, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList) {
   try {
-    return Capture(scanner, lamp, nearList, farList);
+    return CapturePlate(scanner, lamp, nearList, farList);
   } catch (...) {
     scanner.ClearQueues();
     throw;
@@ -188,6 +187,12 @@ int RunPlateAdjustment(CScanner& scanner, PlateLamp& lamp) {
   const PlateFiles files = BuildPlateFiles(nearList, farList, static_cast<uint32_t>(std::time(nullptr)));
   StorePlateFiles(scanner, files);
   return 0;
+}
+
+void DokotaiAdjustment(CScanner& scanner, PlateLamp& lamp) {
+  ReportLocalised(scanner, "Dokotai Adjustment ...");
+  RunPlateAdjustment(scanner, lamp);
+  ReportLocalised(scanner, "Dokotai Adjustment Completed");
 }
 
 }  // namespace brisko::adjust

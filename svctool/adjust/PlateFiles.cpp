@@ -18,7 +18,7 @@ namespace {
 
 // Both sides of an entry's columns: with 3 samples per pixel each colour third is front then back
 // (the back reversed), otherwise the whole is. The back comes out reversed again.
-void SplitEntry(const CSumBuf& data, uint16_t spp, CSumBuf& front, CSumBuf& back) {
+void SplitPlateEntry(const CSumBuf& data, uint16_t spp, CSumBuf& front, CSumBuf& back) {
   if (spp != 3) {
     data.SplitPlanar2(front, back);
     back.Reverse();
@@ -38,7 +38,7 @@ void SplitEntry(const CSumBuf& data, uint16_t spp, CSumBuf& front, CSumBuf& back
 }
 
 // Each colour third on its own, so that no plane's end is smoothed into the next plane.
-void SmoothSide(CSumBuf& out, const CSumBuf& side, uint16_t spp, uint32_t resolution) {
+void SmoothPlateSide(CSumBuf& out, const CSumBuf& side, uint16_t spp, uint32_t resolution) {
   if (spp != 3) {
     SmoothPlateRatio(out, side, resolution, true);
     return;
@@ -53,7 +53,7 @@ void SmoothSide(CSumBuf& out, const CSumBuf& side, uint16_t spp, uint32_t resolu
   }
 }
 
-void WriteSides(LightCurveFile& file, tagLCAINFOHEADER header, uint32_t smoothed, const CSumBuf& front,
+void WritePlateSides(LightCurveFile& file, tagLCAINFOHEADER header, uint32_t smoothed, const CSumBuf& front,
                 const CSumBuf& back) {
   header.smoothed = smoothed;
   header.wSide = 0;
@@ -62,7 +62,7 @@ void WriteSides(LightCurveFile& file, tagLCAINFOHEADER header, uint32_t smoothed
   WriteLightCurveRecord(file, file.header, header, back);
 }
 
-void WriteFile(const std::filesystem::path& path, const LightCurveFile& file) {
+void WritePlateFile(const std::filesystem::path& path, const LightCurveFile& file) {
   const std::string_view content(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
   const int error = platform::ReplaceFile(path, content, false, 0600);
   if (error != 0) throw CCmdError(std::string(std::strerror(error)));
@@ -89,14 +89,14 @@ PlateFiles BuildPlateFiles(const CLCAInfoHeaderList& nearList, const CLCAInfoHea
   for (size_t i = 0; i < nearList.GetCount(); ++i) {
     tagLCAINFOHEADER header = nearList.GetHeader(i);
     PlateRatio(ratio, nearList.GetData(i), farList.GetData(i));
-    SplitEntry(ratio, header.wSpp, front, back);
-    SmoothSide(smoothFront, front, header.wSpp, header.resolution);
-    SmoothSide(smoothBack, back, header.wSpp, header.resolution);
+    SplitPlateEntry(ratio, header.wSpp, front, back);
+    SmoothPlateSide(smoothFront, front, header.wSpp, header.resolution);
+    SmoothPlateSide(smoothBack, back, header.wSpp, header.resolution);
     header.scale = kCurveScale;
     header.maxWidthBytes = header.maxWidth * 2;
     header.dataLength = static_cast<uint32_t>(smoothFront.GetSize() * 2);
-    WriteSides(files.smoothed, header, 1, smoothFront, smoothBack);
-    WriteSides(files.raw, header, 0, front, back);
+    WritePlateSides(files.smoothed, header, 1, smoothFront, smoothBack);
+    WritePlateSides(files.raw, header, 0, front, back);
   }
   files.smoothed.Finish();
   files.raw.Finish();
@@ -105,8 +105,8 @@ PlateFiles BuildPlateFiles(const CLCAInfoHeaderList& nearList, const CLCAInfoHea
 
 void StorePlateFiles(CScanner& scanner, const PlateFiles& files) {
   const std::filesystem::path folder = platform::folders::TempDir();
-  WriteFile(folder / kPlateFileName, files.smoothed);
-  WriteFile(folder / kPlateRawFileName, files.raw);
+  WritePlateFile(folder / kPlateFileName, files.smoothed);
+  WritePlateFile(folder / kPlateRawFileName, files.raw);
   WriteToolLog("light curve files written\r\n");
   // The curve as it was built, not the file read back: the folder is the user's to change.
   scanner.WriteAdjustDataToScanner(files.smoothed.bytes);

@@ -14,24 +14,23 @@ namespace brisko::adjust {
 
 namespace {
 
-constexpr const char* kGeneralSection = "General";
-constexpr int32_t kDefaultFilterWidth = 11;
-constexpr int32_t kNarrowWidth = 10;
+constexpr int32_t kDefaultPlateFilterWidth = 11;
+constexpr int32_t kPlateNarrowWidth = 10;
 
-struct Kernel {
+struct PlateKernel {
   std::vector<double> taps;  // k(0) .. k(reach); k(-j) = k(j)
   double total = 0;          // of all 2n + 1 taps, summed from -n to n
   bool built = false;
 };
 
 // One kernel per width for the current line length, each made when first used.
-struct KernelTable {
+struct PlateKernelTable {
   std::mutex lock;
   size_t n = 0;
-  std::vector<Kernel> kernels = std::vector<Kernel>(kPlateFilterMax + 1);
+  std::vector<PlateKernel> kernels = std::vector<PlateKernel>(kPlateFilterMax + 1);
 
-  const Kernel& Get(int s) {
-    Kernel& k = kernels[size_t(s)];
+  const PlateKernel& Get(int s) {
+    PlateKernel& k = kernels[size_t(s)];
     if (k.built) return k;
     const double twoS2 = 2.0 * double(s) * double(s);
     k.taps.clear();
@@ -49,19 +48,19 @@ struct KernelTable {
   void Prepare(size_t length) {
     if (length == n) return;
     n = length;
-    for (Kernel& k : kernels) k.built = false;
+    for (PlateKernel& k : kernels) k.built = false;
   }
 };
 
-KernelTable& Kernels() {
-  static KernelTable table;
+PlateKernelTable& PlateKernels() {
+  static PlateKernelTable table;
   return table;
 }
 
 }  // namespace
 
 int32_t PlateFilterBaseWidth() {
-  return GetToolProfile().GetProfileInt(kGeneralSection, "DokotaiFilterWidth", kDefaultFilterWidth);
+  return GetToolProfile().GetProfileInt(kPlateProfileSection, "DokotaiFilterWidth", kDefaultPlateFilterWidth);
 }
 
 int GetPlateFilterWidth(size_t i, size_t n, uint32_t resolution, int32_t baseWidth) {
@@ -71,7 +70,7 @@ int GetPlateFilterWidth(size_t i, size_t n, uint32_t resolution, int32_t baseWid
   int64_t e = w;
   if (p > 80) e = w + 5 * (p - 90);
   else if (p < 20) e = w + 5 * (10 - p);
-  const int64_t width = std::min(w, std::max<int64_t>(e, kNarrowWidth)) * int64_t(resolution) / 300;
+  const int64_t width = std::min(w, std::max<int64_t>(e, kPlateNarrowWidth)) * int64_t(resolution) / 300;
   // A width outside the kernels would leave the rest of the curve at 0, and a curve of 0 darkens
   // every page the device scans.
   return int(std::clamp<int64_t>(width, 1, kPlateFilterMax));
@@ -91,11 +90,11 @@ void SmoothPlateRatio(CSumBuf& out, const CSumBuf& in, uint32_t resolution, bool
   const std::span<uint32_t> dst = out.Elements();
   const ptrdiff_t len = ptrdiff_t(n);
 
-  KernelTable& table = Kernels();
+  PlateKernelTable& table = PlateKernels();
   std::lock_guard<std::mutex> guard(table.lock);
   table.Prepare(n);
   for (ptrdiff_t i = 0; i < len; ++i) {
-    const Kernel& k = table.Get(GetPlateFilterWidth(size_t(i), n, resolution, base));
+    const PlateKernel& k = table.Get(GetPlateFilterWidth(size_t(i), n, resolution, base));
     const ptrdiff_t reach = ptrdiff_t(k.taps.size()) - 1;
     double sum = 0;
     for (ptrdiff_t j = -reach; j <= reach; ++j) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/folders/Folders.h"
@@ -15,6 +16,7 @@
 #include "simulator/Device.h"
 #include "svctool/adjust/PlateAdjustment.h"
 #include "svctool/common/AppProfile.h"
+#include "svctool/data/Message.h"
 #include "tests/simulator/VerbOption.h"
 #include "tests/svctool/firmware/FirmwareFiles.h"
 #include "tests/svctool/scan/ScanTestSupport.h"
@@ -65,7 +67,14 @@ TEST_F(PlateCapture, TheCurveInTheDeviceFollowsThePlatesRatioOnBothSidesOfEveryE
   CScanner& scanner = FeederScanner();
   LoadPlate();
   CountingLamp lamp;
-  EXPECT_EQ(RunPlateAdjustment(scanner, lamp), 0);
+  DokotaiAdjustment(scanner, lamp);
+  std::vector<std::string> statuses;
+  while (auto message = scanner.GetReportQueue().Get(false)) {
+    if (const auto* text = dynamic_cast<const CMessageString*>(message.get())) statuses.push_back(text->GetText());
+  }
+  ASSERT_GE(statuses.size(), 2u);
+  EXPECT_EQ(statuses.front(), "Dokotai Adjustment ...");
+  EXPECT_EQ(statuses.back(), "Dokotai Adjustment Completed");
   EXPECT_FALSE(m_Simulator->GetDevice().PlateInPath()) << "the plate was ejected";
   EXPECT_EQ(lamp.adjusted, 3);
   EXPECT_EQ(lamp.applied, (std::vector<int>{1, 2, 3})) << "the far pass takes each mode's near lamps";
