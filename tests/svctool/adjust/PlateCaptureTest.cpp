@@ -13,6 +13,7 @@
 
 #include "platform/folders/Folders.h"
 #include "platform/time/Clock.h"
+#include "simulator/CaptureScript.h"
 #include "simulator/Device.h"
 #include "svctool/adjust/PlateAdjustment.h"
 #include "svctool/common/AppProfile.h"
@@ -138,6 +139,45 @@ TEST_F(PlateCapture, AnEmptyTrayIsNoPaperAfterTheRetriesAndNothingIsWritten) {
     EXPECT_EQ(lamp.adjusted, 0);
     EXPECT_FALSE(std::filesystem::exists(platform::folders::TempDir() / kPlateFileName));
   }
+}
+
+TEST_F(PlateCapture, AWhiteLevelAbove3799IsASaturationErrorAndNothingIsWritten) {
+  CScanner& scanner = FeederScanner();
+  LoadPlate();
+  const auto script = m470sim::ParseCaptureScript("capture\nfront 3000 3800 3000\nback 3000\n");
+  ASSERT_TRUE(script);
+  m_Simulator->GetDevice().SetCaptureScript(*script);
+  CountingLamp lamp;
+  try {
+    RunPlateAdjustment(scanner, lamp);
+    ADD_FAILURE() << "no error";
+  } catch (const CCmdError& error) {
+    EXPECT_NE(error.GetErrorText().find("Saturation"), std::string::npos) << error.GetErrorText();
+  }
+  EXPECT_EQ(lamp.adjusted, 1) << "the first mode's near capture stops it";
+  EXPECT_EQ(scanner.GetReportQueue().GetCount(), 0u) << "the queues were emptied";
+  EXPECT_FALSE(std::filesystem::exists(platform::folders::TempDir() / kPlateFileName));
+  for (const auto& c : Received()) EXPECT_NE(c.cdb[0], 0x2D) << "no flash written";
+}
+
+TEST_F(PlateCapture, WithDokotaiWriteLogEveryCaptureAndEverySumIsSavedAsText) {
+  fwtest::ClockPump pump(m_Clock);
+  CScanner& scanner = FeederScanner();
+  ASSERT_TRUE(GetToolProfile().WriteProfileInt("General", "DokotaiWriteLog", 1));
+  LoadPlate();
+  CountingLamp lamp;
+  RunPlateAdjustment(scanner, lamp);
+  const std::filesystem::path folder = platform::folders::TempDir();
+  for (const char* name : {"ShadNear_Gray_300dpi_0.log", "ShadNear_Color_300dpi_1.log", "ShadNear_GrayRedEmpha_300dpi.log",
+                           "ShadFar_Gray_300dpi_9.log", "ShadFar_Color_300dpi.log", "ShadFar_GrayRedEmpha_300dpi_0.log"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / name)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "ShadNear_Gray_300dpi_2.log")) << "two near captures";
+  // A sum's text: one level per column, the gray near level of the front's first column first.
+  std::ifstream in(folder / "ShadNear_Gray_300dpi.log");
+  uint32_t first = 0;
+  ASSERT_TRUE(in >> first);
+  EXPECT_NEAR(double(first), 4095.0 * 0.92, 2.0);
 }
 
 }  // namespace platecapture
