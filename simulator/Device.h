@@ -152,6 +152,8 @@ class Device {
   std::optional<uint8_t> LastObjectPosition();
   // The white plate lies in the paper path (fed by OBJECT POSITION, not yet ejected).
   bool PlateInPath();
+  // A person puts the white plate into the path by hand, or takes it out.
+  void SetPlateInPath(bool inPath);
   uint32_t StopBatchRequests();
   // The window identifiers of the last SCAN; empty until one is received.
   std::vector<uint8_t> LastScanWindows();

@@ -28,6 +28,11 @@ bool Device::PlateInPath() {
   return m_PlateInPath;
 }
 
+void Device::SetPlateInPath(bool inPath) {
+  std::lock_guard g(m_Lock);
+  m_PlateInPath = inPath;
+}
+
 bool Device::RenderPlateCapture(const scan::RawGeometry& g) {
   if (!m_PlateInPath || !g.lampsOn) return false;
   const uint16_t full = g.bits == 12 ? 4095 : 255;

@@ -51,8 +51,14 @@ class PlateLamp {
 // emptied before it passes on.
 int CapturePlateByFeed(CScanner& scanner, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList);
 
-// The plate adjustment with the feeder: captures, both files, the download. Returns 0.
-int RunPlateAdjustment(CScanner& scanner, PlateLamp& lamp);
+// The same with the operator: a box asks to insert the plate, then to clear the paper path; each
+// pass captures every mode at 300 and 600 dpi (entries as captured, without resizing; their
+// dropout and emphasis fields 0), saving its white and black-corrected sums as text.
+int CapturePlateByPrompt(CScanner& scanner, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList);
+
+// The plate adjustment: the captures (with prompts when *form is not 0, else with the feeder), both
+// files, the download. Returns 0.
+int RunPlateAdjustment(CScanner& scanner, PlateLamp& lamp, const int* form);
 // The same between the status texts "Dokotai Adjustment ..." and "Dokotai Adjustment Completed"
 // (in the user's language).
 void DokotaiAdjustment(CScanner& scanner, PlateLamp& lamp);

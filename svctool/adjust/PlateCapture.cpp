@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/folders/Folders.h"
+#include "platform/ui/MessageBox.h"
 #include "svctool/adjust/AdjustSupport.h"
 #include "svctool/adjust/PlateAdjustment.h"
 #include "svctool/common/AppProfile.h"
@@ -39,6 +40,14 @@ constexpr PlateMode kFeedModes[] = {
     {"GrayRedEmpha", 1, 0, 1},
 };
 constexpr size_t kModeCount = std::size(kFeedModes);
+// The prompt form's modes; its logs call the gray ones "BW".
+constexpr PlateMode kPromptModes[] = {
+    {"BW", 1, 0, 0},
+    {"Color", 3, 0, 0},
+    {"BW", 1, 0, 1},
+};
+constexpr const char* kInsertPlate = "白板を入れて";
+constexpr const char* kClearPath = "搬送路をクリアにして";
 
 int32_t PlateProfile(const char* key, int32_t def) { return GetToolProfile().GetProfileInt(kPlateProfileSection, key, def); }
 
@@ -60,7 +69,8 @@ void SavePlateLog(bool logging, const CSumBuf& sums, const char* format, const c
   sums.SaveText(name);
 }
 
-// Per plane the front and the back half, each stretched or shrunk to the width, the back reversed.
+// Per plane the front and the back half, each stretched or shrunk to the width (0: as captured), the
+// back reversed.
 void PlateEntryData(const CSumBuf& sums, uint16_t spp, size_t width, CSumBuf& out) {
   CSumBuf planes[3];
   const int count = spp == 3 ? 3 : 1;
@@ -70,8 +80,10 @@ void PlateEntryData(const CSumBuf& sums, uint16_t spp, size_t width, CSumBuf& ou
   for (int p = 0; p < count; ++p) {
     CSumBuf front, back;
     planes[p].SplitPlanar2(front, back);
-    front.Resize(width, CSumBuf::kShrinkAverage);
-    back.Resize(width, CSumBuf::kShrinkAverage);
+    if (width != 0) {
+      front.Resize(width, CSumBuf::kShrinkAverage);
+      back.Resize(width, CSumBuf::kShrinkAverage);
+    }
     back.Reverse();
     out.Join(out, front);
     out.Join(out, back);
@@ -169,7 +181,69 @@ int CapturePlate(CScanner& s, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLC
   return entries;
 }
 
+int CapturePlateWithPrompts(CScanner& s, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList) {
+  s.duplex = 1;
+  const std::string folder = (platform::folders::TempDir() / "").string();
+  int entries = 0;
+  CSumBuf white, black, data;
+  for (const bool nearPass : {true, false}) {
+    platform::ui::MessageBoxA(nullptr, nearPass ? kInsertPlate : kClearPath, "", platform::ui::MB_OK);
+    CLCAInfoHeaderList& list = nearPass ? nearList : farList;
+    size_t number = 0;
+    for (const uint16_t r : kPlateResolutions) {
+      for (const PlateMode& mode : kPromptModes) {
+        SetPlateMode(s, mode, r);
+        LightRecordBytes light{};
+        if (nearPass) {
+          light = lamp.Adjust(s);
+        } else {
+          light = nearList.GetLightRecord(number);
+          lamp.Apply(s, light);
+        }
+        ++number;
+        const char* kind = mode.samplesPerPixel == 3 ? "Color" : "BW";
+        const char* pass = nearPass ? "Near" : "Far";
+        char name[512];
+        s.sideCode = kSideWhite;
+        white.SetSize(0);  // sized by the mode's first capture
+        white.SetLineCount(0);
+        for (int i = 0; i < kFarCaptures; ++i) {
+          s.ScanPlainToSumBuf(data);
+          white.Add(data);
+        }
+        white.Normalize();
+        std::snprintf(name, sizeof name, "%s%d_%s_%s_%s.log", folder.c_str(), r, kind, "W", pass);
+        white.SaveText(name);
+        s.sideCode = kSideDark;
+        s.ScanPlainToSumBuf(black);
+        white.SubtractFloor(black, 0);
+        std::snprintf(name, sizeof name, "%s%d_%s_%s_%s.log", folder.c_str(), r, kind, "B", pass);
+        white.SaveText(name);
+
+        tagLCAINFOHEADER header;
+        header.wSpp = mode.samplesPerPixel;
+        header.maxWidth = static_cast<uint32_t>(std::max(0, s.GetMaxWidth()));
+        header.resolution = r;
+        PlateEntryData(white, mode.samplesPerPixel, 0, data);
+        if (!list.Add(header, data, light)) throw CCmdError(kErrorNoPlateListEntry);
+        ++entries;
+      }
+    }
+  }
+  return entries;
+}
+
 }  // namespace
+
+int CapturePlateByPrompt(CScanner& scanner, PlateLamp& lamp, CLCAInfoHeaderList& nearList,
+                         CLCAInfoHeaderList& farList) {
+  try {
+    return CapturePlateWithPrompts(scanner, lamp, nearList, farList);
+  } catch (...) {
+    scanner.ClearQueues();
+    throw;
+  }
+}
 
 int CapturePlateByFeed(CScanner& scanner, PlateLamp& lamp, CLCAInfoHeaderList& nearList, CLCAInfoHeaderList& farList) {
   try {
@@ -180,9 +254,10 @@ int CapturePlateByFeed(CScanner& scanner, PlateLamp& lamp, CLCAInfoHeaderList& n
   }
 }
 
-int RunPlateAdjustment(CScanner& scanner, PlateLamp& lamp) {
+int RunPlateAdjustment(CScanner& scanner, PlateLamp& lamp, const int* form) {
   CLCAInfoHeaderList nearList, farList;
-  const int count = CapturePlateByFeed(scanner, lamp, nearList, farList);
+  const int count = form && *form != 0 ? CapturePlateByPrompt(scanner, lamp, nearList, farList)
+                                       : CapturePlateByFeed(scanner, lamp, nearList, farList);
   if (count == 0) return 0;
   const PlateFiles files = BuildPlateFiles(nearList, farList, static_cast<uint32_t>(std::time(nullptr)));
   StorePlateFiles(scanner, files);
@@ -191,7 +266,8 @@ int RunPlateAdjustment(CScanner& scanner, PlateLamp& lamp) {
 
 void DokotaiAdjustment(CScanner& scanner, PlateLamp& lamp) {
   ReportLocalised(scanner, "Dokotai Adjustment ...");
-  RunPlateAdjustment(scanner, lamp);
+  const int feeder = 0;
+  RunPlateAdjustment(scanner, lamp, &feeder);
   ReportLocalised(scanner, "Dokotai Adjustment Completed");
 }
 

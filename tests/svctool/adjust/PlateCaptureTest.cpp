@@ -13,6 +13,7 @@
 
 #include "platform/folders/Folders.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/MessageBox.h"
 #include "simulator/CaptureScript.h"
 #include "simulator/Device.h"
 #include "svctool/adjust/PlateAdjustment.h"
@@ -40,6 +41,8 @@ class CountingLamp final : public PlateLamp {
   int adjusted = 0;
   std::vector<int> applied;
 };
+
+constexpr int kFeeder = 0;
 
 class PlateCapture : public scantest::ScanTest {
  protected:
@@ -130,7 +133,7 @@ TEST_F(PlateCapture, AnEmptyTrayIsNoPaperAfterTheRetriesAndNothingIsWritten) {
     ASSERT_TRUE(GetToolProfile().WriteProfileInt("General", "DokotaiRetryFeed", c.retries));
     CountingLamp lamp;
     try {
-      RunPlateAdjustment(scanner, lamp);
+      RunPlateAdjustment(scanner, lamp, &kFeeder);
       ADD_FAILURE() << c.retries;
     } catch (const CCmdError& error) {
       EXPECT_EQ(error.MessageText(), "No paper");
@@ -149,7 +152,7 @@ TEST_F(PlateCapture, AWhiteLevelAbove3799IsASaturationErrorAndNothingIsWritten) 
   m_Simulator->GetDevice().SetCaptureScript(*script);
   CountingLamp lamp;
   try {
-    RunPlateAdjustment(scanner, lamp);
+    RunPlateAdjustment(scanner, lamp, &kFeeder);
     ADD_FAILURE() << "no error";
   } catch (const CCmdError& error) {
     EXPECT_NE(error.GetErrorText().find("Saturation"), std::string::npos) << error.GetErrorText();
@@ -166,7 +169,7 @@ TEST_F(PlateCapture, WithDokotaiWriteLogEveryCaptureAndEverySumIsSavedAsText) {
   ASSERT_TRUE(GetToolProfile().WriteProfileInt("General", "DokotaiWriteLog", 1));
   LoadPlate();
   CountingLamp lamp;
-  RunPlateAdjustment(scanner, lamp);
+  RunPlateAdjustment(scanner, lamp, &kFeeder);
   const std::filesystem::path folder = platform::folders::TempDir();
   for (const char* name : {"ShadNear_Gray_300dpi_0.log", "ShadNear_Color_300dpi_1.log", "ShadNear_GrayRedEmpha_300dpi.log",
                            "ShadFar_Gray_300dpi_9.log", "ShadFar_Color_300dpi.log", "ShadFar_GrayRedEmpha_300dpi_0.log"}) {
@@ -178,6 +181,55 @@ TEST_F(PlateCapture, WithDokotaiWriteLogEveryCaptureAndEverySumIsSavedAsText) {
   uint32_t first = 0;
   ASSERT_TRUE(in >> first);
   EXPECT_NEAR(double(first), 4095.0 * 0.92, 2.0);
+}
+
+TEST_F(PlateCapture, WithPromptsThePersonInsertsAndRemovesThePlateAndBothResolutionsAreCaptured) {
+  fwtest::ClockPump pump(m_Clock);
+  CScanner& scanner = FeederScanner();
+  std::vector<std::string> asked;
+  platform::ui::SetMessageBoxScript([&](const platform::ui::MessageBoxCall& call) -> std::optional<int> {
+    asked.push_back(call.text);
+    EXPECT_EQ(call.caption, "");
+    EXPECT_EQ(call.type, platform::ui::MB_OK);
+    m_Simulator->GetDevice().SetPlateInPath(asked.size() == 1);
+    return platform::ui::IDOK;
+  });
+  CountingLamp lamp;
+  const int prompts = 1;
+  EXPECT_EQ(RunPlateAdjustment(scanner, lamp, &prompts), 0);
+  platform::ui::ResetMessageBoxScript();
+  EXPECT_EQ(asked, (std::vector<std::string>{"白板を入れて", "搬送路をクリアにして"}));
+  EXPECT_EQ(lamp.adjusted, 6);
+  EXPECT_EQ(lamp.applied, (std::vector<int>{1, 2, 3, 4, 5, 6})) << "each far entry takes its near entry's lamps";
+
+  const std::filesystem::path folder = platform::folders::TempDir();
+  for (const char* name : {"300_BW_W_Near.log", "300_Color_B_Near.log", "600_BW_W_Far.log", "600_Color_B_Far.log"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / name)) << name;
+  }
+  const std::vector<uint8_t> curve = ReadFile(folder / kPlateFileName);
+  ASSERT_GT(curve.size(), 12u);
+  EXPECT_EQ(wire::LoadLE32(&curve[8]), 12u);
+  size_t at = 12;
+  for (int k = 0; k < 12; ++k) {
+    ASSERT_LE(at + 34, curve.size());
+    const uint8_t* h = &curve[at];
+    const uint16_t side = wire::LoadLE16(h + 2), spp = wire::LoadLE16(h + 4);
+    const uint32_t length = wire::LoadLE32(h + 20);
+    EXPECT_EQ(wire::LoadLE16(h + 24), k < 6 ? 300 : 600);
+    EXPECT_EQ(h[33], 0) << "the prompt form leaves the emphasis field 0";
+    at += 34;
+    const uint32_t columns = length / 2 / spp;
+    double worst = 0;
+    for (uint32_t p = 0; p < spp; ++p) {
+      for (uint32_t x = 0; x < columns; ++x) {
+        const double expected = 4096.0 * m470sim::WhitePlateRatio(side, x, columns);
+        worst = std::max(worst, std::abs(wire::LoadLE16(&curve[at + 2 * (p * columns + x)]) - expected));
+      }
+    }
+    EXPECT_LT(worst, 3.0) << "record " << k;
+    at += length;
+  }
+  EXPECT_EQ(at, curve.size());
 }
 
 }  // namespace platecapture
