@@ -68,12 +68,14 @@ void DokotaiAdjustment(CScanner& scanner, PlateLamp& lamp);
 struct PlateFiles {
   LightCurveFile smoothed;
   LightCurveFile raw;
+  bool zeroRecord = false;  // a smoothed side reads 0 in every column
 };
 PlateFiles BuildPlateFiles(const CLCAInfoHeaderList& nearList, const CLCAInfoHeaderList& farList, uint32_t created);
 
 // Writes both files into the private temporary folder, then downloads the smoothed curve, as it
 // was built, into the device's adjustment-data flash. CCmdError with the system's error text when
-// a file cannot be written.
+// a file cannot be written; a curve with a side of zeros is refused after the files are written
+// (nothing is sent: it would black out that side's scans).
 void StorePlateFiles(CScanner& scanner, const PlateFiles& files);
 
 }  // namespace brisko::adjust

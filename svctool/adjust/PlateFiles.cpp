@@ -92,6 +92,7 @@ PlateFiles BuildPlateFiles(const CLCAInfoHeaderList& nearList, const CLCAInfoHea
     SplitPlateEntry(ratio, header.wSpp, front, back);
     SmoothPlateSide(smoothFront, front, header.wSpp, header.resolution);
     SmoothPlateSide(smoothBack, back, header.wSpp, header.resolution);
+    if (smoothFront.GetMax() == 0 || smoothBack.GetMax() == 0) files.zeroRecord = true;
     header.scale = kCurveScale;
     header.maxWidthBytes = header.maxWidth * 2;
     header.dataLength = static_cast<uint32_t>(smoothFront.GetSize() * 2);
@@ -108,6 +109,7 @@ void StorePlateFiles(CScanner& scanner, const PlateFiles& files) {
   WritePlateFile(folder / kPlateFileName, files.smoothed);
   WritePlateFile(folder / kPlateRawFileName, files.raw);
   WriteToolLog("light curve files written\r\n");
+  if (files.zeroRecord) throw CCmdError("The light curve has a side of zeros: it was not written into the scanner.");
   // The curve as it was built, not the file read back: the folder is the user's to change.
   scanner.WriteAdjustDataToScanner(files.smoothed.bytes);
 }

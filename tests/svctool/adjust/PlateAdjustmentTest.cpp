@@ -291,4 +291,41 @@ TEST_F(PlateAdjustment, TheSmoothedCurveLandsAt0x10080000AsBuiltAndBothFilesStay
       << "the driver's calibration reads the new curve";
 }
 
+TEST_F(PlateAdjustment, AFileThatCannotBeWrittenOrACurveOfZerosSendsNothing) {
+  fwtest::ClockPump pump(m_Clock);
+  StartDevice();
+  const std::filesystem::path folder = platform::folders::TempDir();
+  struct Case {
+    const char* what;
+    bool blackNear;
+    bool blockFile;
+    const char* text;
+  };
+  for (const Case c : {Case{"a folder in the file's place", false, true, "directory"},
+                       Case{"a plate that reads black", true, false, "zeros"}}) {
+    PlateEntries e = SixPlateEntries();
+    if (c.blackNear) {
+      e.nearList.Clear();
+      const PlateEntries again = SixPlateEntries();
+      for (size_t i = 0; i < again.nearList.GetCount(); ++i) {
+        CSumBuf zero(again.nearList.GetData(i).GetSize());
+        e.nearList.Add(again.nearList.GetHeader(i), zero, LightRecordBytes{});
+      }
+    }
+    std::filesystem::remove_all(folder / kPlateFileName);
+    if (c.blockFile) std::filesystem::create_directory(folder / kPlateFileName);
+    const PlateFiles files = BuildPlateFiles(e.nearList, e.farList, 1);
+    CScanner scanner;
+    Connect(scanner);
+    ClearReceived();
+    try {
+      StorePlateFiles(scanner, files);
+      ADD_FAILURE() << c.what;
+    } catch (const CCmdError& error) {
+      EXPECT_NE(error.GetErrorText().find(c.text), std::string::npos) << c.what << ": " << error.GetErrorText();
+    }
+    for (const auto& r : Received()) EXPECT_NE(r.cdb[0], 0x2D) << c.what;
+  }
+}
+
 }  // namespace platetest
