@@ -82,6 +82,9 @@ struct ScsiOutcome {
   std::optional<wire::SenseData> sense;  // with status kStiStatusError
 };
 
+// The white plate's near-to-far level ratio at column x of px on a side (simulator/WhitePlate.cpp).
+double WhitePlateRatio(uint32_t side, uint32_t x, uint32_t px);
+
 class Device {
  public:
   explicit Device(DeviceOptions options);
@@ -147,6 +150,10 @@ class Device {
   std::optional<std::array<uint8_t, wire::kAdjustPageSize>> AdjustPage();
   // The position function of the last OBJECT POSITION; the STOP BATCH requests received.
   std::optional<uint8_t> LastObjectPosition();
+  // The white plate lies in the paper path (fed by OBJECT POSITION, not yet ejected).
+  bool PlateInPath();
+  // A person puts the white plate into the path by hand, or takes it out.
+  void SetPlateInPath(bool inPath);
   uint32_t StopBatchRequests();
   // The window identifiers of the last SCAN; empty until one is received.
   std::vector<uint8_t> LastScanWindows();
@@ -301,6 +308,8 @@ class Device {
   std::optional<Result> FrontEndMemory(const Request& r, std::vector<uint8_t>& dataIn);
   // The next canned capture as the calibration lines; false without a script.
   bool RenderCannedCapture(const scan::RawGeometry& geometry);
+  // The white reference seen through the white plate while it lies in the paper path.
+  bool RenderPlateCapture(const scan::RawGeometry& geometry);
   // The scan set-up (windows, scan-mode pages, the tool's blocks) into the state file when it
   // changed, and back from it at power-on.
   void KeepScanSetup();
@@ -372,6 +381,7 @@ class Device {
   bool m_CalibrationPending = false;
   std::optional<CaptureScript> m_CaptureScript;
   size_t m_CaptureNext = 0;
+  bool m_PlateInPath = false;
   uint32_t m_NextSession = 1;
   // The data-in memory of closed sessions, for the next ones: a client that opens the device for
   // each batch does not fault its large reads' memory in again.

@@ -146,8 +146,10 @@ Device::Result Device::ObjectPosition(const Request& r, std::vector<uint8_t>&) {
   if (function == kPositionLoad && m_Feeder.Count() == 0) {
     return wire::MakeSense(wire::kSenseMediumError, kMediumNotPresent);
   }
+  if (function == kPositionLoad && m_Feeder.TakeWhitePlate()) m_PlateInPath = true;
   // Unloading ends what the feeder was doing.
   if (function == kPositionUnload) {
+    m_PlateInPath = false;
     m_BatchRunning = false;
     m_CalibrationPending = false;
     m_Feeder.Unload();

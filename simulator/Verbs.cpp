@@ -894,7 +894,7 @@ constexpr Verb kVerbs[] = {
              "fold: DOC twice the paper's width, folded: its left half the front, its right half the back\n"
              "DOC: text, colour, thin-lines, halftone, blank, speckled, near-blank, punch-holes,\n"
              "show-through, custom-colour, letter, article, cover, or @FILE (a PNG or PNM picture;\n"
-             "a name without commas)",
+             "a name without commas); white-plate: the service white plate alone",
      .encode = EncodeTray, .handle = LoadTray, .print = PrintTray},
     {.option = "--load-samples", .value = VerbValue::None, .scope = VerbScope::Setting,
      .request = VerbRequest::LoadSamples, .argument = "",

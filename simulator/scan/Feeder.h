@@ -33,6 +33,8 @@ namespace m470sim::scan {
 struct Sheet {
   pages::PageSpec front;
   std::optional<pages::PageSpec> back;
+  // The service white plate (simulator/WhitePlate.cpp): fed into the path and ejected, never scanned as a page.
+  bool whitePlate = false;
 };
 
 // The feeder's width: 8.5 inches.
@@ -76,6 +78,12 @@ class Feeder {
   void Load(const Sheet& sheet) { m_Tray.push_back(sheet); }
   size_t Count() const { return m_Tray.size(); }
   void Clear() { m_Tray.clear(); }
+  // Takes the white plate into the paper path when it is the next sheet.
+  bool TakeWhitePlate() {
+    if (m_Tray.empty() || !m_Tray.front().whitePlate) return false;
+    m_Tray.pop_front();
+    return true;
+  }
   void SetScript(const ScanScript& script) {
     m_Script = script;
     m_ScriptPage = 0;

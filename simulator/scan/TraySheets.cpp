@@ -198,6 +198,11 @@ std::optional<std::vector<Sheet>> ParseTraySheets(std::string_view description, 
     if (problem) *problem = std::move(why);
     return std::nullopt;
   };
+  if (description == "white-plate") {
+    Sheet plate;
+    plate.whitePlate = true;
+    return std::vector<Sheet>{plate};
+  }
   const std::vector<std::string_view> parts = Split(description);
   const std::optional<pages::Document> front = ParseDocument(parts[0]);
   if (!front) return fail("unknown document \"" + std::string(parts[0]) + "\"");

@@ -28,6 +28,8 @@
 // on the back (fold,paper=a4 is an A3 sheet turned sideways and folded to A4).
 // Each sheet gets a seed of its own, so that a stack of N sheets shows N different pages.
 //
+// "white-plate" alone is the service white plate (simulator/WhitePlate.cpp).
+//
 // The sample batch is what scan.sh scans when it is given nothing: gray text, colour patches, a
 // skewed page and a sheet with a colour front and a text back.
 

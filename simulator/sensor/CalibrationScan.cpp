@@ -43,6 +43,7 @@ void Device::StartCalibrationScan(bool lampsOn) {
   g.xres = w.xResolution;
   g.lampsOn = lampsOn;
   if (RenderCannedCapture(g)) return;
+  if (RenderPlateCapture(g)) return;
   // The white reference strip reflects fully; with the lamps off nothing is lit anyway.
   const scan::SideSource strip{.page = nullptr, .backing = static_cast<uint16_t>(g.bits == 12 ? 4095 : 255)};
   scan::RawScratch scratch;

@@ -40,20 +40,30 @@ int ReadUpTo(int fd, std::vector<uint8_t>& out, size_t max) {
   return 0;
 }
 
-}  // namespace
-
-void CScanner::WriteAdjustDataToScanner(const std::filesystem::path& path) {
+void EnterBootLoader(CScanner& scanner) {
   WriteToolLog("CScanner::WriteAdjustDataToScanner Start\r\n");
-  if (!IsBootMode()) {
+  if (!scanner.IsBootMode()) {
     WriteToolLog("change boot mode\r\n");
-    ReportStatus("Change Boot Mode...");
-    ChangeBootMode();
+    scanner.ReportStatus("Change Boot Mode...");
+    scanner.ChangeBootMode();
     platform::GetClock().SleepMs(kBootModeSettleMs);
     WriteToolLog("change boot mode OK\r\n");
   }
-  ReportStatus("Touch Scanner...");
-  TestUnitReadyIgnoreError();
+  scanner.ReportStatus("Touch Scanner...");
+  scanner.TestUnitReadyIgnoreError();
   WriteToolLog("touch scanner OK\r\n");
+}
+
+}  // namespace
+
+void CScanner::WriteAdjustDataToScanner(std::span<const uint8_t> data) {
+  if (data.empty()) throw CCmdError("no memory");
+  EnterBootLoader(*this);
+  WriteAdjustDataImage(data.first(std::min(data.size(), kAdjustDataMax)));
+}
+
+void CScanner::WriteAdjustDataToScanner(const std::filesystem::path& path) {
+  EnterBootLoader(*this);
 
   // A plain file only, not through a link: never a FIFO or a device that would block the tool.
   const int fd = platform::OpenRegularFile(path, O_RDONLY | O_NOFOLLOW);
@@ -69,7 +79,10 @@ void CScanner::WriteAdjustDataToScanner(const std::filesystem::path& path) {
   if (error != 0) throw CCmdError("adjust data file is not be read");
   WriteToolLog("read AdjDataFile OK\r\n");
   if (bytes.size() > kAdjustDataMax) bytes.resize(kAdjustDataMax);
+  WriteAdjustDataImage(bytes);
+}
 
+void CScanner::WriteAdjustDataImage(std::span<const uint8_t> bytes) {
   const CFlashMap* map = GetMainFlashMap();
   if (!map) throw CCmdError("no flash data");
   const CAddressData image(kAdjustDataAddress, bytes.data(), bytes.size());

@@ -348,6 +348,8 @@ class CScanner : public CSetting, public CCommandObject {
   // Writes an adjustment-data file (at most its first 0x80000 bytes) at 0x10080000 and reads it
   // back; throws CCmdError at the first failure.
   void WriteAdjustDataToScanner(const std::filesystem::path& path);
+  // The same for adjustment data the tool holds (at most its first 0x80000 bytes; none is refused).
+  void WriteAdjustDataToScanner(std::span<const uint8_t> data);
   // The raw adjustment image: a capture of the whole width ("Scan Length" lines, else the whole
   // length) expanded to 16 bits, written as "nama" (with "GetRawImage") and as "shading.bmp" and
   // the TIFF at shadingPath (unless "GetShadingImage" is 0); bitmaps and "nama.tif" go into the
@@ -392,6 +394,8 @@ class CScanner : public CSetting, public CCommandObject {
   template <class F>
   void Run(F&& f);
   [[noreturn]] void RefuseWithoutResolution() const;
+  // The flash blocks of adjustment data written and read back.
+  void WriteAdjustDataImage(std::span<const uint8_t> bytes);
 
   CSTIIF m_Sti;
   CScsi m_Scsi;
