@@ -44,6 +44,14 @@ class PlateLamp {
   virtual void Apply(CScanner& scanner, const LightRecordBytes& record) = 0;
 };
 
+// The scanner's own lamp step: `CScanner::AdjustLampAnapro`, its light record taken and put back
+// with `GetLightRecord`/`SetLightRecord`.
+class ScannerLamp final : public PlateLamp {
+ public:
+  LightRecordBytes Adjust(CScanner& scanner) override;
+  void Apply(CScanner& scanner, const LightRecordBytes& record) override;
+};
+
 // Feeds the white plate (CCmdError "No paper" after "DokotaiRetryFeed" + 1 failed feeds), captures
 // black and near white of every mode at 300 dpi, ejects the plate, captures the far white, and
 // fills both lists with an entry per resolution (300, 600) and mode: 12 entries in all, the count
@@ -62,6 +70,8 @@ int RunPlateAdjustment(CScanner& scanner, PlateLamp& lamp, const int* form);
 // The same between the status texts "Dokotai Adjustment ..." and "Dokotai Adjustment Completed"
 // (in the user's language).
 void DokotaiAdjustment(CScanner& scanner, PlateLamp& lamp);
+// The same with the scanner's own lamp step, as "&All Adjustment" runs it.
+void DokotaiAdjustment(CScanner& scanner);
 
 // Both light-curve files of the entries in the two lists, built in memory: the smoothed curve and
 // the raw ratio, 2 records (front, back) per entry.

@@ -2,6 +2,7 @@
 // white per mode, the plate ejected, far white per mode; then the entries at both resolutions.
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "platform/folders/Folders.h"
 #include "platform/ui/MessageBox.h"
 #include "svctool/adjust/AdjustSupport.h"
+#include "svctool/adjust/LightRecord.h"
 #include "svctool/adjust/PlateAdjustment.h"
 #include "svctool/common/AppProfile.h"
 #include "svctool/common/ToolLog.h"
@@ -262,6 +264,27 @@ int RunPlateAdjustment(CScanner& scanner, PlateLamp& lamp, const int* form) {
   const PlateFiles files = BuildPlateFiles(nearList, farList, static_cast<uint32_t>(std::time(nullptr)));
   StorePlateFiles(scanner, files);
   return 0;
+}
+
+LightRecordBytes ScannerLamp::Adjust(CScanner& scanner) {
+  // Its outcome is not consulted here: the captures after it judge the light.
+  scanner.AdjustLampAnapro();
+  const tagLIGHTRECORD record = scanner.GetLightRecord();
+  LightRecordBytes bytes{};
+  static_assert(sizeof record == std::tuple_size_v<LightRecordBytes>);
+  std::memcpy(bytes.data(), &record, bytes.size());
+  return bytes;
+}
+
+void ScannerLamp::Apply(CScanner& scanner, const LightRecordBytes& bytes) {
+  tagLIGHTRECORD record;
+  std::memcpy(&record, bytes.data(), bytes.size());
+  scanner.SetLightRecord(record);
+}
+
+void DokotaiAdjustment(CScanner& scanner) {
+  ScannerLamp lamp;
+  DokotaiAdjustment(scanner, lamp);
 }
 
 void DokotaiAdjustment(CScanner& scanner, PlateLamp& lamp) {

@@ -123,6 +123,30 @@ TEST_F(PlateCapture, TheCurveInTheDeviceFollowsThePlatesRatioOnBothSidesOfEveryE
   EXPECT_EQ(at, curve.size());
 }
 
+// With the scanner's own lamp step, as "&All Adjustment" runs it: every mode's lamps are searched
+// on the sensor model before its near capture, and the curve reaches the device.
+TEST_F(PlateCapture, TheScannersOwnLampStepLightsEachModeAndTheCurveReachesTheDevice) {
+  fwtest::ClockPump pump(m_Clock);
+  CScanner& scanner = FeederScanner();
+  LoadPlate();
+  DokotaiAdjustment(scanner);
+  std::vector<std::string> statuses;
+  while (auto message = scanner.GetReportQueue().Get(false)) {
+    if (const auto* text = dynamic_cast<const CMessageString*>(message.get())) statuses.push_back(text->GetText());
+  }
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.back(), "Dokotai Adjustment Completed");
+  const std::vector<uint8_t> curve = ReadFile(platform::folders::TempDir() / kPlateFileName);
+  ASSERT_GT(curve.size(), 12u);
+  EXPECT_EQ(wire::LoadLE32(&curve[8]), 12u);
+  std::vector<uint8_t> flash(curve.size());
+  ASSERT_TRUE(m470sim::ReadFlashBytes(m_Simulator->GetDevice().Flash(), 0x10080000, flash.data(), flash.size()));
+  EXPECT_EQ(flash, curve);
+  size_t lampSearches = 0;
+  for (const auto& c : Received()) lampSearches += c.cdb.size() > 0 && c.cdb[0] == 0xE1;
+  EXPECT_GE(lampSearches, 3u) << "the lamp and front end were set for each mode";
+}
+
 TEST_F(PlateCapture, AnEmptyTrayIsNoPaperAfterTheRetriesAndNothingIsWritten) {
   struct Case {
     int retries;
