@@ -8,6 +8,7 @@
 #include "svctool/memory/MemoryDialogs.h"
 #include "svctool/monitor/MonitorDialogs.h"
 #include "svctool/scanner/Scanner.h"
+#include "svctool/service/PaperPathDialogs.h"
 #include "svctool/service/ServiceDialogs.h"
 #include "svctool/ui/AboutDlg.h"
 #include "svctool/ui/BriskoToolDlg.h"
@@ -96,6 +97,7 @@ constexpr MainCommand kCommands[] = {
     {1185, &Opens<RunSetMaximumDocumentSizeDialog>},
     {9, &Initialize},
     {1137, &ClearCounters},
+    {1033, &Opens<RunManualRegistAdjustDialog>},
 };
 
 }  // namespace
