@@ -376,6 +376,10 @@ class CScanner : public CSetting, public CCommandObject {
   // ---- Document sensor, registration and double-feed adjustments (svctool/adjust/) ----
   // Ten readings of the document sensor, raised by a tenth, as its reference.
   void DocumentSensorAdjustment();
+  // One gray sheet fed at 300 dpi: the registration pair from its edges and/or the double-feed
+  // target from the value it leaves. A command error puts the registration pair back first.
+  void RegistAndDFDAdjustment(bool regist, bool doubleFeed);
+  void RegistAdjustment();
 
   // The profile's "WRITELOG", copied at start-up: the adjustments and checks write their extra
   // text files only while it is not 0.

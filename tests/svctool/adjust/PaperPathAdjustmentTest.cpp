@@ -10,6 +10,8 @@
 
 #include "svctool/adjust/PaperPathAdjustment.h"
 #include "svctool/scanner/Scanner.h"
+#include "wire/Bytes.h"
+#include "tests/simulator/VerbOption.h"
 #include "tests/svctool/scan/ScanTestSupport.h"
 
 namespace {
@@ -129,6 +131,65 @@ TEST_F(PaperPath, TheWrittenValuesSurviveARestartOfTheDevice) {
   EXPECT_EQ(scanner.GetFeedSensorValue(), 0x0123);
   EXPECT_EQ(scanner.GetDFDCalByte(), 0x42);
   EXPECT_EQ(scanner.GetResistData(), (std::array<uint16_t, 2>{0xFF9C, 0x0064}));
+}
+
+}  // namespace
+
+namespace {
+
+class RegistAndDFD : public scantest::ScanTest {
+ protected:
+  size_t VendorReceived(uint8_t sub) {
+    size_t n = 0;
+    for (const auto& c : Received()) n += c.cdb.size() > 2 && c.cdb[0] == 0xFF && c.cdb[2] == sub;
+    return n;
+  }
+  uint16_t BlockWord(size_t offset) { return wire::LoadBE16(&m_Simulator->GetDevice().DoubleFeedBlock()[offset]); }
+};
+
+// With the defaults the base is 300 x 200 / 600 = 100; a blank sheet has no edges to correct it.
+TEST_F(RegistAndDFD, ASheetWithoutEdgesLeavesTheBaseRegistration) {
+  CScanner& scanner = Connected();
+  scanner.SetResistData(5, 6);
+  m470sim::scan::Sheet blank;  // blank paper on a backing as light: nothing falls by more than 20
+  blank.front.document.kind = m470sim::pages::DocumentKind::Blank;
+  blank.front.document.specks = 0;
+  blank.front.backing = blank.front.document.paper;
+  m_Simulator->GetDevice().LoadSheet(blank);
+  ClearReceived();
+  scanner.RegistAdjustment();
+  EXPECT_EQ(m_Simulator->GetDevice().Registration(false), (std::array<uint16_t, 2>{100, static_cast<uint16_t>(-100)}));
+  EXPECT_EQ(scanner.xResolution, 300);
+  EXPECT_EQ(scanner.sourceType, kSourceFeeder);
+  EXPECT_EQ(VendorReceived(0x20) + VendorReceived(0x21), 0u) << "no double-feed block";
+}
+
+// Target 96, the sheet's level 90: revision 3; the device answers 109 for target 96, so the
+// coefficient is 112 and the new target 96 x 112 / 107 = 100, which the device takes as right.
+TEST_F(RegistAndDFD, TheDoubleFeedTargetFollowsTheValueTheSheetLeaves) {
+  CScanner& scanner = Connected();
+  scanner.SetResistData(5, 6);
+  m_Simulator->GetDevice().LoadSheet(m470sim::scan::Sheet{});
+  ClearReceived();
+  scanner.RegistAndDFDAdjustment(false, true);
+  EXPECT_EQ(BlockWord(0), 0);
+  EXPECT_EQ(BlockWord(2), 107 * 0x96);
+  EXPECT_EQ(BlockWord(6), 100);
+  EXPECT_EQ(scanner.GetDFDValue(), 107);
+  EXPECT_EQ(VendorReceived(0x21), 2u);
+  EXPECT_EQ(VendorReceived(0x47) + VendorReceived(0x48), 0u) << "the registration neither read nor written";
+  EXPECT_EQ(m_Simulator->GetDevice().Registration(false), (std::array<uint16_t, 2>{5, 6}));
+}
+
+// The scan fails after the base was written: the registration pair is put back as it was.
+TEST_F(RegistAndDFD, AFailureAfterTheBaseWasWrittenPutsTheRegistrationBack) {
+  CScanner& scanner = Connected();
+  scanner.SetResistData(5, 6);
+  m_Simulator->GetDevice().LoadSheet(m470sim::scan::Sheet{});
+  ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--scan-fault", "cut:1:100"));
+  EXPECT_THROW(scanner.RegistAndDFDAdjustment(true, true), CCmdError);
+  EXPECT_EQ(m_Simulator->GetDevice().Registration(false), (std::array<uint16_t, 2>{5, 6}));
+  EXPECT_EQ(BlockWord(6), 96) << "the double-feed block keeps what was written before";
 }
 
 }  // namespace
