@@ -358,7 +358,7 @@ bool CFeedSensorAdjustmentDlg::OnCommand(int id, int notifyCode, ui::HWND contro
   if (id != kFeedSensorSet) return CServiceDialog::OnCommand(id, notifyCode, control);
   const std::optional<uint32_t> value = ParseUnsigned(GetDlgItemText(kFeedSensorEdit));
   if (!value) {
-    ShowEntryError("Enter a whole number from 0 to 255.");
+    ShowEntryError("Enter a whole number.");
     return true;
   }
   try {

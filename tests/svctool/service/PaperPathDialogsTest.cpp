@@ -154,6 +154,16 @@ TEST_F(PaperPathDialogs, TheFeedSensorReferenceIsWrittenAtMost255AndEscapeSetsIt
   EXPECT_EQ(afterSet, "255");
   EXPECT_EQ(afterEscape, "97");
   EXPECT_EQ(Device().FeedSensorReference(), 97);
+
+  // What is no number is refused before anything is sent.
+  Device().ClearReceived();
+  DialogScript refused;
+  Enter(refused, kValue, "1e2");
+  refused.Click(2).Click(1);
+  Run<brisko::CFeedSensorAdjustmentDlg>(std::move(refused));
+  EXPECT_EQ(Received(0x4E), 0u);
+  EXPECT_EQ(Device().FeedSensorReference(), 97);
+  EXPECT_EQ(MessageBoxLines().size(), 1u);
 }
 
 TEST_F(PaperPathDialogs, TheRegistrationIsShownInTenthsOfAMillimetreAndSentInDots) {
