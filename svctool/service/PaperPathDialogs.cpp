@@ -48,7 +48,6 @@ constexpr int kCal = 1165;
 constexpr int kMotorCheck = 1179;
 constexpr int kMotorSpin = 1279;
 constexpr ui::UINT_PTR kADTimer = 100;
-constexpr platform::UINT kADTimerMs = 100;
 constexpr size_t kReceiverChannel = 2;
 constexpr size_t kDoubleFeedChannel = 3;
 constexpr size_t kDAInitWord = 0;
@@ -204,7 +203,7 @@ bool CInfraredDFDDlg::OnInitDialog() {
       if (m_Stop) return;
     }
   });
-  ui::SetTimer(m_hWnd, kADTimer, kADTimerMs, nullptr);
+  ui::SetTimer(m_hWnd, kADTimer, CInfraredDFDDlg::kADTimerMs, nullptr);
   Calculate();
   return true;
 }

@@ -21,6 +21,9 @@ class CInfraredDFDDlg : public CServiceDialog {
   static constexpr int kTemplate = 199;
   CInfraredDFDDlg(CScanner& scanner, int32_t level, platform::ui::HWND owner = nullptr);
   ~CInfraredDFDDlg() override;
+  static constexpr unsigned kADTimerMs = 100;
+  // Readings of the analog channels the display has not taken yet.
+  int32_t ReadingsReady() const { return m_ReadingsReady.load(); }
 
   // The working values (micrometres, device words, AD readings).
   int32_t m_Thickness = 0;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/ui/Input.h"
 #include "platform/ui/controls/UpDown.h"
 #include "svctool/service/PaperPathDialogs.h"
@@ -74,6 +77,28 @@ TEST_F(PaperPathDialogs, TheThicknessSetsTheDivisorAndIsShownFromItAgain) {
   reopened.Click(IDCANCEL);
   Run<brisko::CInfraredDFDDlg>(std::move(reopened));
   EXPECT_EQ(thickness, "64/100");
+}
+
+// The emitter level 0x94 leaves the receiver 0xFF - 0x94 = 0x6B; a single sheet's level is 90.
+TEST_F(PaperPathDialogs, TheDoubleFeedChannelsAreShownLiveInTheDisplayBase) {
+  m_Scanner.SetDFDCalByte(0x94);
+  std::string hex, dec;
+  DialogScript script;
+  const auto nextReading = [](HWND d) {
+    auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
+    auto& dfd = dynamic_cast<brisko::CInfraredDFDDlg&>(*dialog);
+    while (dfd.ReadingsReady() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  script.Call(nextReading).Wait(brisko::CInfraredDFDDlg::kADTimerMs).Call([&](HWND d) {
+    hex = Text(d, 1273) + " " + Text(d, 1272);
+  });
+  script.Click(kDec).Call(nextReading).Wait(brisko::CInfraredDFDDlg::kADTimerMs).Call([&](HWND d) {
+    dec = Text(d, 1273) + " " + Text(d, 1272);
+  });
+  script.Click(IDCANCEL);
+  Run<brisko::CInfraredDFDDlg>(std::move(script));
+  EXPECT_EQ(hex, "6B 5A");
+  EXPECT_EQ(dec, "107 90");
 }
 
 TEST_F(PaperPathDialogs, AThicknessOfZeroIsRefusedAndNothingIsWritten) {
