@@ -38,7 +38,6 @@ constexpr uint16_t kDefaultUnitsDivisor = 1200;
 // byte 7 from then on.
 constexpr uint8_t kDataTypeDoubleFeedStatus = 0x99;
 constexpr size_t kDoubleFeedStatusSize = 16;
-constexpr uint16_t kDoubleFeedReading = 0x0234;
 
 // Data-in of at most `allocation` bytes.
 template <class Bytes>
@@ -234,7 +233,7 @@ Device::Result Device::Read10(const Request& r, std::vector<uint8_t>& dataIn) {
       break;
     case kDataTypeDoubleFeedStatus:
       page.assign(kDoubleFeedStatusSize, 0);
-      wire::StoreBE16(&page[m_Options.revision.compare("0.13") < 0 ? 3 : 7], kDoubleFeedReading);
+      wire::StoreBE16(&page[m_Options.revision.compare("0.13") < 0 ? 3 : 7], DoubleFeedValue());
       break;
     default:
       return IllegalField();

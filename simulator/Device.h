@@ -45,6 +45,11 @@ std::optional<std::vector<FirmwareModule>> ParseFirmwareModules(std::string_view
 // The service tool's blocks (ToolScanSetup.cpp).
 inline constexpr size_t kToolAdjustDataSize = 40;
 inline constexpr size_t kToolImprinterPageSize = 90;
+// The paper path's double-feed calibration (PaperPathValues.cpp).
+inline constexpr size_t kDoubleFeedBlockSize = 64;
+inline constexpr int32_t kDoubleFeedReceiveLight = 107;
+inline constexpr int32_t kDoubleFeedIdealTarget = 100;
+inline constexpr uint8_t kDoubleFeedSheetLevel = 90;
 
 struct DeviceOptions {
   std::filesystem::path stateFile;  // empty: the sysroot's (StateStore::DefaultPath)
@@ -222,6 +227,11 @@ class Device {
   void SetCaptureScript(CaptureScript script);
   // The script's captures taken so far.
   uint32_t CannedCapturesTaken();
+  // ---- The paper path's calibration values (PaperPathValues.cpp) ----
+  std::array<uint8_t, kDoubleFeedBlockSize> DoubleFeedBlock();
+  uint16_t FeedSensorReference();
+  uint8_t DoubleFeedEmitter();
+  bool DoubleFeedAdjustMode();
 
  private:
   struct Request {
@@ -306,6 +316,12 @@ class Device {
   // FF 10, the front end's registers; the two words of its port and bypass in device memory.
   std::optional<Result> FrontEndService(const Request& r, std::vector<uint8_t>& dataIn);
   std::optional<Result> FrontEndMemory(const Request& r, std::vector<uint8_t>& dataIn);
+  // FF 20/21, 4D/4E, 55, 80 (0x50/0x51) and C9; nothing for the others.
+  std::optional<Result> PaperPathService(const Request& r, std::vector<uint8_t>& dataIn);
+  std::vector<uint8_t> PaperPathValue(const char* name, size_t size, uint8_t factory) const;
+  void KeepPaperPathValue(const char* name, std::span<const uint8_t> bytes);
+  // What READ 0x99 answers: from the target last written into the double-feed block.
+  uint16_t DoubleFeedValue() const;
   // The next canned capture as the calibration lines; false without a script.
   bool RenderCannedCapture(const scan::RawGeometry& geometry);
   // The white reference seen through the white plate while it lies in the paper path.
@@ -407,6 +423,7 @@ class Device {
   bool m_ImprinterHead = false;
   bool m_ImprinterPower = false;
   std::vector<uint8_t> m_Discharges;
+  bool m_DoubleFeedAdjustMode = false;
 };
 
 }  // namespace m470sim

@@ -47,6 +47,7 @@ constexpr std::string_view kImprinterRegistrationKey = "imprinterRegistration";
 // A block of the scan set-up: "setup." and its name, then its bytes in hexadecimal.
 constexpr std::string_view kScanSetupPrefix = "setup.";
 constexpr size_t kScanSetupBlockMax = 256;
+constexpr std::string_view kPaperPathPrefix = "paper.";
 
 void FormatHex(std::string& text, std::span<const uint8_t> bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -81,7 +82,7 @@ bool ParsePair(std::string_view value, std::array<uint16_t, 2>& pair) {
 bool PersistentState::operator==(const PersistentState& other) const {
   return banks[0].Bytes() == other.banks[0].Bytes() && banks[1].Bytes() == other.banks[1].Bytes() &&
          registration == other.registration && imprinterRegistration == other.imprinterRegistration &&
-         scanSetup == other.scanSetup;
+         scanSetup == other.scanSetup && paperPath == other.paperPath;
 }
 
 std::filesystem::path StateStore::DefaultPath() {
@@ -117,6 +118,11 @@ std::string StateStore::Format(const PersistentState& state) {
     FormatHex(text, bytes);
     text += '\n';
   }
+  for (const auto& [name, bytes] : state.paperPath) {
+    text.append(kPaperPathPrefix).append(name) += '=';
+    FormatHex(text, bytes);
+    text += '\n';
+  }
   return text;
 }
 
@@ -147,15 +153,14 @@ bool StateStore::Parse(const std::string& text, PersistentState* out) {
       if (!ParsePair(value, key == kRegistrationKey ? state.registration : state.imprinterRegistration)) return false;
       continue;
     }
-    if (key.starts_with(kScanSetupPrefix)) {
-      const std::string name(key.substr(kScanSetupPrefix.size()));
+    for (auto [prefix, blocks] : {std::pair{kScanSetupPrefix, &state.scanSetup}, std::pair{kPaperPathPrefix, &state.paperPath}}) {
+      if (!key.starts_with(prefix)) continue;
+      const std::string name(key.substr(prefix.size()));
       std::vector<uint8_t> bytes(value.size() / 2);
-      if (name.empty() || bytes.size() > kScanSetupBlockMax || state.scanSetup.contains(name) ||
-          !ParseHex(value, bytes)) {
+      if (name.empty() || bytes.size() > kScanSetupBlockMax || blocks->contains(name) || !ParseHex(value, bytes)) {
         return false;
       }
-      state.scanSetup.emplace(name, std::move(bytes));
-      continue;
+      blocks->emplace(name, std::move(bytes));
     }
     // Other keys belong to later versions of the model: kept out, not refused.
   }

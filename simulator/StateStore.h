@@ -23,6 +23,8 @@ struct PersistentState {
   std::array<uint16_t, 2> imprinterRegistration{};
   // The scan set-up the device keeps (windows, scan-mode pages, adjustment blocks), by name.
   std::map<std::string, std::vector<uint8_t>> scanSetup;
+  // The paper path's calibration values (double-feed block and emitter, feed sensor), by name.
+  std::map<std::string, std::vector<uint8_t>> paperPath;
   bool operator==(const PersistentState& other) const;
 };
 

@@ -89,6 +89,10 @@ constexpr std::array kRows = {
     CommandRow{kDalvoSettingDialog, 1165, kAdmin, "&Anapro"},
     CommandRow{kDalvoSettingDialog, 1020, kAdmin, "&Test Scan"},
     CommandRow{kDalvoSettingDialog, 1262, kAdmin, "TestScan2"},
+    // The DCON check dialog's calibration dialogs: the feed sensor's for the administrator; the
+    // double-feed button stays hidden.
+    CommandRow{kDconCheckDialog, 1401, kAdmin, "&Feed Sensor"},
+    CommandRow{kDconCheckDialog, 1900, kNone, "&DFD Setting"},
 };
 
 }  // namespace

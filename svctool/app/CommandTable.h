@@ -30,6 +30,8 @@ inline constexpr uint16_t kDumpDialog = 143;
 inline constexpr uint16_t kScannerCfgDialog = 192;
 // The test-image settings dialog, opened by "&Test Scan ".
 inline constexpr uint16_t kDalvoSettingDialog = 155;
+// The DCON check dialog, whose buttons open the feed sensor and double-feed dialogs.
+inline constexpr uint16_t kDconCheckDialog = 153;
 
 // The application's own rows: which level dialog a user gets.
 inline constexpr uint16_t kRunMainDialog = 102;

@@ -366,6 +366,23 @@ class CScanner : public CSetting, public CCommandObject {
   // The configuration items the scanner configuration dialog edits (ScannerCfgItem.cpp); the
   // M-470 adds none. CCmdError when a device supplying them fails.
   virtual void GetConfigItems(CScannerCfgList& list);
+  // ---- The paper path's device values (PaperPathCommands.cpp) ----
+  static constexpr size_t kDFDBlockSize = 64;
+  std::array<uint8_t, kDFDBlockSize> ReadDFDData();                // FF 20
+  void WriteDFDData(std::span<const uint8_t, kDFDBlockSize> block);  // FF 21
+  uint8_t GetDFDCalByte();  // FF 80, parameter 0x50: the double-feed emitter's level
+  void SetDFDCalByte(uint8_t value);
+  void SetDFDAdjustMode(bool on);        // FF C9
+  std::array<uint8_t, 16> ReadADValues();  // FF 55: byte 2 the document sensor, 3 the double feed
+  uint16_t GetFeedSensorValue();           // FF 4D
+  void SetFeedSensorValue(uint16_t value);  // FF 4E
+  // ---- Document sensor, registration and double-feed adjustments (svctool/adjust/) ----
+  // Ten readings of the document sensor, raised by a tenth, as its reference.
+  void DocumentSensorAdjustment();
+  // One gray sheet fed at 300 dpi: the registration pair from its edges and/or the double-feed
+  // target from the value it leaves. A command error puts the registration pair back first.
+  void RegistAndDFDAdjustment(bool regist, bool doubleFeed);
+  void RegistAdjustment();
 
   // ---- Lamp and front-end adjustment by reference power (svctool/adjust/LampAdjustment.cpp) ----
   // Offsets from the dark level, LED powers interpolated between a reference and a dark power,

@@ -8,8 +8,10 @@
 #include "svctool/memory/MemoryDialogs.h"
 #include "svctool/monitor/MonitorDialogs.h"
 #include "svctool/scanner/Scanner.h"
+#include "svctool/service/PaperPathDialogs.h"
 #include "svctool/service/ServiceDialogs.h"
 #include "svctool/ui/AboutDlg.h"
+#include "svctool/ui/AdjustmentDlg.h"
 #include "svctool/ui/BriskoToolDlg.h"
 #include "svctool/ui/WaitDialog.h"
 
@@ -69,6 +71,17 @@ bool ClearCounters(CBriskoToolDlg& dialog) {
   return true;
 }
 
+// The progress dialog runs it; a device error was shown there.
+bool DocumentSensorAdjustment(CBriskoToolDlg& dialog) {
+  CAdjustmentDlg progress(dialog.Window(), GetScanner());
+  progress.m_pfnWork = [](void*) -> int32_t {
+    GetScanner().DocumentSensorAdjustment();
+    return 1;
+  };
+  progress.DoModal();
+  return true;
+}
+
 // A dialog of another part of the tool over the main dialog; each checks its own row again.
 template <ui::INT_PTR (*Open)(ui::HWND, CScanner&)>
 bool Opens(CBriskoToolDlg& dialog) {
@@ -96,6 +109,8 @@ constexpr MainCommand kCommands[] = {
     {1185, &Opens<RunSetMaximumDocumentSizeDialog>},
     {9, &Initialize},
     {1137, &ClearCounters},
+    {1033, &Opens<RunManualRegistAdjustDialog>},
+    {1030, &DocumentSensorAdjustment},
 };
 
 }  // namespace

@@ -21,6 +21,8 @@ TEST(StateStore, FormatRoundTrips) {
   state.banks[1].Bytes()[0] = 0x5A;
   state.scanSetup["window0"] = std::vector<uint8_t>(52, 0x2C);
   state.scanSetup["light"] = {0, 1, 0xFE, 0xFF};
+  state.paperPath["dfd"] = std::vector<uint8_t>(64, 0x3C);
+  state.paperPath["light"] = {7};  // the same name as a scan set-up block, kept apart
   PersistentState back;
   ASSERT_TRUE(StateStore::Parse(StateStore::Format(state), &back));
   EXPECT_EQ(back, state);
@@ -45,6 +47,8 @@ TEST(StateStore, RefusesWhatIsNotAStateFile) {
       good + "setup.window0=00\nsetup.window0=00\n",  // a block twice
       good + "setup.=00\n",                        // no name
       good + "setup.big=" + std::string(2 * 257, '0') + "\n",
+      good + "paper.dfd=00\npaper.dfd=00\n",     // a value twice
+      good + "paper.=00\n",
   };
   for (const std::string& text : bad) {
     PersistentState out;

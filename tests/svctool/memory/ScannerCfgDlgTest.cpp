@@ -137,8 +137,9 @@ TEST_F(ScannerCfgDialog, TheValueEditorReadsTheBytesBigEndianAndTakesLooseHex) {
                         })
                         .Click(CScannerCfgDlg::kGetButton)
                         .Call([&](HWND d) {
-                          EXPECT_EQ(ControlText(d, CScannerCfgDlg::kText), std::string(kValueItem) + " : 00 00 ") << "read again";
-                          EXPECT_EQ(ControlText(EditorWith(d, CScannerCfgValueDlg::kEdit), CScannerCfgValueDlg::kEdit), "0");
+                          // Read again: the device keeps the feed sensor reference it was given.
+                          EXPECT_EQ(ControlText(d, CScannerCfgDlg::kText), std::string(kValueItem) + " : 01 03 ") << "read again";
+                          EXPECT_EQ(ControlText(EditorWith(d, CScannerCfgValueDlg::kEdit), CScannerCfgValueDlg::kEdit), "259");
                         })
                         .Click(CScannerCfgDlg::kCloseButton));
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
