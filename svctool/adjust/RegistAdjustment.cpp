@@ -26,13 +26,6 @@ constexpr size_t kDoubleFeedChannel = 3;
 constexpr size_t kLightTimesPaper = 2;  // offsets of the double-feed block's words
 constexpr size_t kTarget = 6;
 
-// The lamp adjustment comes with the front-end adjustments by reference power; a scanner object
-// without them feeds the sheet with the lamps as they are.
-template <class Scanner>
-void AdjustLamp(Scanner& scanner) {
-  if constexpr (requires { scanner.AdjustLampAnapro(); }) scanner.AdjustLampAnapro();
-}
-
 void TakeColumn(const CImage& image, CImageMemory& column, uint32_t x) {
   if (!image.GetColumn(column, x)) throw CCmdError("Not enough memory.");
 }
@@ -64,7 +57,7 @@ void CScanner::RegistAndDFDAdjustment(bool regist, bool doubleFeed) {
   TestUnitReady();
   ObjectPosition(1);
   WriteAdjustData(this);
-  AdjustLamp(*this);
+  AdjustLampAnapro();
 
   std::array<uint16_t, 2> kept{};
   if (regist) kept = GetResistData();
