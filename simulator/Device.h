@@ -22,6 +22,7 @@
 #include "simulator/Flash.h"
 #include "simulator/Identity.h"
 #include "simulator/Panel.h"
+#include "simulator/PaperPath.h"
 #include "simulator/StateStore.h"
 #include "simulator/scan/Feeder.h"
 #include "simulator/sensor/LightCurveMemory.h"
@@ -203,6 +204,10 @@ class Device {
   // Sheets the current or last batch fed.
   uint32_t PagesFed();
 
+  // ---- The paper path (Mechanics.cpp) ----
+  PaperPathState Mechanics();
+  void SetCoverOpen(bool open);
+
   // ---- The service tool's scan set-up (ToolScanSetup.cpp) ----
   std::array<uint8_t, kToolAdjustDataSize> ToolAdjustDataBlock();
   // The imprinter page 0x34 last defined, and the imprint text it carried.
@@ -299,6 +304,7 @@ class Device {
   // FF 10, the front end's registers; the two words of its port and bypass in device memory.
   std::optional<Result> FrontEndService(const Request& r, std::vector<uint8_t>& dataIn);
   std::optional<Result> FrontEndMemory(const Request& r, std::vector<uint8_t>& dataIn);
+  std::optional<Result> MechanicsService(const Request& r, std::vector<uint8_t>& dataIn);
   // The next canned capture as the calibration lines; false without a script.
   bool RenderCannedCapture(const scan::RawGeometry& geometry);
   // The scan set-up (windows, scan-mode pages, the tool's blocks) into the state file when it
@@ -379,6 +385,7 @@ class Device {
   uint32_t m_Commands = 0;
   std::deque<ReceivedCommand> m_Received;
   scan::Feeder m_Feeder;
+  PaperPath m_PaperPath;
 
   // The service tool's blocks.
   std::array<uint8_t, kToolAdjustDataSize> m_ToolAdjustData{};

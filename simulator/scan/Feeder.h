@@ -76,6 +76,12 @@ class Feeder {
   void Load(const Sheet& sheet) { m_Tray.push_back(sheet); }
   size_t Count() const { return m_Tray.size(); }
   void Clear() { m_Tray.clear(); }
+  // The top sheet leaves the tray for the paper path; false when the tray is empty.
+  bool TakeTop() {
+    if (m_Tray.empty()) return false;
+    m_Tray.pop_front();
+    return true;
+  }
   void SetScript(const ScanScript& script) {
     m_Script = script;
     m_ScriptPage = 0;
