@@ -96,11 +96,22 @@ void CScanner::MotorCheck() {
     StopMainMotor();
     StopPickMotor();
   };
+  // A refused command must not leave a motor turning: both get their stop before the error goes on.
   auto runBoth = [&](uint16_t speed) {
-    DriveMainMotor(speed, MotorMode(false, false));
-    DrivePickMotor(speed, MotorMode(false, false));
-    platform::GetClock().SleepMs(wait);
-    stopBoth();
+    try {
+      DriveMainMotor(speed, MotorMode(false, false));
+      DrivePickMotor(speed, MotorMode(false, false));
+      platform::GetClock().SleepMs(wait);
+      stopBoth();
+    } catch (const CCmdError&) {
+      for (auto stop : {&CScanner::StopMainMotor, &CScanner::StopPickMotor}) {
+        try {
+          (this->*stop)();
+        } catch (const CCmdError&) {
+        }
+      }
+      throw;
+    }
   };
   ReportStatus("Motor Check Start.");
   stopBoth();

@@ -213,6 +213,31 @@ TEST_F(MechaCommands, TheMotorCheckRunsBothMotorsFastThenSlowForItsWaitTime) {
                                                "Motor Check End."}));
 }
 
+TEST_F(MechaCommands, AMotorCheckThatFailsStopsBothMotorsAndPassesTheErrorOn) {
+  platform::VirtualClock clock;
+  platform::ScopedClock use(clock);
+  m_Scanner.Close();
+  CScannerBrisko scanner;
+  scanner.LoadSettings();
+  Connect(scanner);
+  bool failed = false;
+  std::thread check([&] {
+    try {
+      scanner.MotorCheck();
+    } catch (const CCmdError&) {
+      failed = true;
+    }
+  });
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  // The stop of the fast run is refused.
+  FailNextCommand();
+  clock.Advance(3000);
+  check.join();
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(Mechanics().main, m470sim::MotorState{});
+  EXPECT_EQ(Mechanics().pick, m470sim::MotorState{});
+}
+
 TEST_F(MechaCommands, TheStatusWordReadsTheFourBytesWithTheFirstMostSignificant) {
   m470sim::Device& device = m_Simulator->GetDevice();
   using P = m470sim::PaperPath;
