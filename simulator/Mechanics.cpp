@@ -1,5 +1,5 @@
 // The mechanics' vendor sub-codes of the SERVICE command: the feed motor (0x50), the status word
-// (0x52), the LEDs (0x53), the pick and jog motors (0x5E, by length), the solenoids and the
+// (0x52, with the panel's keys), the LEDs (0x53), the pick and jog motors (0x5E, by length), the solenoids and the
 // flatbed motor (0x5F, by length); and the cover verb.
 
 #include "simulator/Device.h"
@@ -40,7 +40,9 @@ std::optional<Device::Result> Device::MechanicsService(const Request& r, std::ve
   PaperPathState& s = m_PaperPath.State();
   if (code == kStatus) {
     if (length == 0 || length > kStatusMax) return Result{BadField()};
-    const uint32_t word = m_PaperPath.ReadStatus(m_Feeder);
+    uint32_t word = m_PaperPath.ReadStatus(m_Feeder);
+    if (m_Panel.Waiting(PanelKey::Start)) word |= PaperPath::kStartKey;
+    if (m_Panel.Waiting(PanelKey::Stop)) word |= PaperPath::kStopKey;
     dataIn.assign(length, 0);
     for (uint32_t i = 0; i < length; ++i) dataIn[i] = uint8_t(word >> (24 - 8 * i));
     return Result{};

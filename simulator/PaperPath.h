@@ -43,6 +43,8 @@ class PaperPath {
   static constexpr int kExitAt = kSensorAt + kSheetSteps + 10;
 
   // Status bytes s0..s3 as one word, s0 the most significant.
+  static constexpr uint32_t kStartKey = 0x80000000;     // s0 0x80: a start press waits
+  static constexpr uint32_t kStopKey = 0x40000000;      // s0 0x40: a stop press waits
   static constexpr uint32_t kPaperPresent = 0x01000000;  // s0 0x01: paper over the feed sensor
   static constexpr uint32_t kRegistration = 0x02000000;  // s0 0x02
   static constexpr uint32_t kCoverOpenS0 = 0x04000000;   // s0 0x04

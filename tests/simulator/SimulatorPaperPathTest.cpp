@@ -104,6 +104,18 @@ TEST_F(SimulatorPaperPath, AnOpenCoverShowsInTheStatusAndStopsTheSheet) {
   EXPECT_FALSE(RunOption(m_Sim, "--cover", std::nullopt));
 }
 
+TEST_F(SimulatorPaperPath, APanelKeyShowsWhileItsPressWaitsToBeRead) {
+  ASSERT_TRUE(Device().PressButton(m470sim::PanelKey::Stop));
+  EXPECT_EQ(Status(), kPower | PaperPath::kStopKey);
+  ASSERT_TRUE(Device().PressButton(m470sim::PanelKey::Start));
+  EXPECT_EQ(Status(), kPower | PaperPath::kStopKey | PaperPath::kStartKey);
+  // Reading the panel page takes the oldest press (the stop) off the queue.
+  EXPECT_EQ(In(*m_Port, ReadCdb(0x84, 0, 8), 8).status, wire::kStiStatusGood);
+  EXPECT_EQ(Status(), kPower | PaperPath::kStartKey);
+  EXPECT_EQ(In(*m_Port, ReadCdb(0x84, 0, 8), 8).status, wire::kStiStatusGood);
+  EXPECT_EQ(Status(), kPower);
+}
+
 TEST_F(SimulatorPaperPath, TheMechanicsKeepWhatTheCommandsSetAndRefuseMalformedOnes) {
   Motor(0x50, 0x07D0, 0x03);
   Motor(0x5E, 0x0190, 0x01);
