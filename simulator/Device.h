@@ -22,6 +22,7 @@
 #include "simulator/Flash.h"
 #include "simulator/Identity.h"
 #include "simulator/Panel.h"
+#include "simulator/PaperPath.h"
 #include "simulator/StateStore.h"
 #include "simulator/scan/Feeder.h"
 #include "simulator/sensor/LightCurveMemory.h"
@@ -215,6 +216,10 @@ class Device {
   // Sheets the current or last batch fed.
   uint32_t PagesFed();
 
+  // ---- The paper path (Mechanics.cpp) ----
+  PaperPathState Mechanics();
+  void SetCoverOpen(bool open);
+
   // ---- The service tool's scan set-up (ToolScanSetup.cpp) ----
   std::array<uint8_t, kToolAdjustDataSize> ToolAdjustDataBlock();
   // The imprinter page 0x34 last defined, and the imprint text it carried.
@@ -322,6 +327,7 @@ class Device {
   void KeepPaperPathValue(const char* name, std::span<const uint8_t> bytes);
   // What READ 0x99 answers: from the target last written into the double-feed block.
   uint16_t DoubleFeedValue() const;
+  std::optional<Result> MechanicsService(const Request& r, std::vector<uint8_t>& dataIn);
   // The next canned capture as the calibration lines; false without a script.
   bool RenderCannedCapture(const scan::RawGeometry& geometry);
   // The white reference seen through the white plate while it lies in the paper path.
@@ -405,6 +411,7 @@ class Device {
   uint32_t m_Commands = 0;
   std::deque<ReceivedCommand> m_Received;
   scan::Feeder m_Feeder;
+  PaperPath m_PaperPath;
 
   // The service tool's blocks.
   std::array<uint8_t, kToolAdjustDataSize> m_ToolAdjustData{};

@@ -41,6 +41,13 @@ class Panel {
   void SetJobKeys(uint8_t bits);
 
   size_t PendingEvents() const { return m_Events.size(); }
+  // Whether a press of the key waits to be read.
+  bool Waiting(PanelKey key) const {
+    for (const Event& e : m_Events) {
+      if (e.key == key) return true;
+    }
+    return false;
+  }
   uint8_t JobDigit() const { return m_JobDigit; }
   uint8_t Busy() const { return m_Busy; }
   bool StartLED() const { return m_StartLED; }

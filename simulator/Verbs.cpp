@@ -8,6 +8,7 @@
 #include "simulator/CaptureScript.h"
 #include "simulator/Device.h"
 #include "simulator/Simulator.h"
+#include "simulator/MechaVerbs.h"
 #include "simulator/VendorVerbs.h"
 #include "simulator/pages/PictureFile.h"
 #include "simulator/scan/TraySheets.h"
@@ -938,6 +939,10 @@ constexpr Verb kVerbs[] = {
      .request = VerbRequest::SensorState, .argument = "",
      .help = "show the sensor, its faults, the light curve and the registers last set",
      .encode = NoValue, .handle = SensorState, .print = PrintSensorState},
+    {.option = "--cover", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetCover, .argument = "=open|closed",
+     .help = "the cover as the status word reports it; while it is open no sheet moves",
+     .encode = EncodeCover, .handle = SetCover, .print = nullptr},
 };
 
 }  // namespace

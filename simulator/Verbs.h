@@ -65,6 +65,8 @@ enum class VerbRequest : uint8_t {
   SetFlashFault = 90,        // u8 kind (0 none, 1 unplug, 2 error, 3 drop), u32 the Nth flash write
   // ---- Restarts ----
   SetReenumerateMs = 82,     // u32 milliseconds off the list after a reset
+  // ---- The paper path (Mechanics.cpp) ----
+  SetCover = 83,             // u8 open
 };
 
 // What a handler acts on: the device, and whether a server serves it. A handler asks the server

@@ -84,6 +84,12 @@ class Feeder {
     m_Tray.pop_front();
     return true;
   }
+  // The top sheet leaves the tray for the paper path; false when the tray is empty.
+  bool TakeTop() {
+    if (m_Tray.empty()) return false;
+    m_Tray.pop_front();
+    return true;
+  }
   void SetScript(const ScanScript& script) {
     m_Script = script;
     m_ScriptPage = 0;

@@ -403,6 +403,38 @@ class CScanner : public CSetting, public CCommandObject {
   // Every current gain, offset and LED value into the tool log.
   void LogAdjustSetting();
 
+  // ---- Motors, switches and LEDs (MotorCommands.cpp) ----
+  // Mode byte of the motor commands: 0x02 reverse, 0x01 the option.
+  static uint8_t MotorMode(bool reverse, bool option) { return uint8_t((reverse ? 0x02 : 0) | (option ? 0x01 : 0)); }
+  void DriveMainMotor(uint16_t speed, uint8_t mode);  // FF 50; all zero stops
+  void StopMainMotor() { DriveMainMotor(0, 0); }
+  void DrivePickMotor(uint16_t speed, uint8_t mode);  // FF 5E, 3 bytes
+  void StartPickMotor(uint16_t speed, uint8_t mode) { DrivePickMotor(speed, mode); }
+  void StopPickMotor() { DrivePickMotor(0, 0); }
+  void DriveFlatbedMotor(bool run, uint8_t mode);  // FF 5F, 3 bytes
+  void StartFlatbedMotor(uint8_t mode) { DriveFlatbedMotor(true, mode); }
+  void StopFlatbedMotor() { DriveFlatbedMotor(false, 0); }
+  // FF 5E, 8 bytes: 0x11 the first (jog run), 0x12 the second (jog stop).
+  void DriveMotorEx(uint8_t motor, uint16_t speed, uint16_t second, bool flag);
+  void DriveMotorExFirst(uint16_t speed) { DriveMotorEx(0x11, speed, 0, false); }
+  void DriveMotorExSecond() { DriveMotorEx(0x12, 0, 0, false); }
+  // The process's one solenoid byte (FF 5F, 1 byte): bits set or cleared, kept only when the
+  // device took it.
+  void SetSwitchBits(uint8_t bits, bool on);
+  static uint8_t GetSwitchBits();
+  void FlapperOn() { SetSwitchBits(0x04, true); }
+  void FlapperOff() { SetSwitchBits(0x04, false); }
+  void ShutterOn() { SetSwitchBits(0x02, true); }
+  void ShutterOff() { SetSwitchBits(0x02, false); }
+  void ClutchOn() { SetSwitchBits(0x01, true); }
+  void ClutchOff() { SetSwitchBits(0x01, false); }
+  // FF 53: six LED flags (0x40 .. 0x01 in this order) and the extra flag as byte 2.
+  void SetLEDControl(bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool extra);
+  // FF 52: the four status bytes as one big-endian word (s0 the most significant).
+  uint32_t ReadSensorStatus();
+  // Both feed motors fast, then slow, each for "Motor Check Wait Time", with reports.
+  void MotorCheck();
+
   // The profile's "WRITELOG", copied at start-up: the adjustments and checks write their extra
   // text files only while it is not 0.
   uint32_t m_WriteLog = 0;

@@ -5,6 +5,7 @@
 #include "svctool/app/UserLevel.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/firmware/FirmLoadDialog.h"
+#include "svctool/mecha/MotorDlg.h"
 #include "svctool/memory/MemoryDialogs.h"
 #include "svctool/monitor/MonitorDialogs.h"
 #include "svctool/scanner/Scanner.h"
@@ -111,6 +112,7 @@ constexpr MainCommand kCommands[] = {
     {1137, &ClearCounters},
     {1033, &Opens<RunManualRegistAdjustDialog>},
     {1030, &DocumentSensorAdjustment},
+    {1027, &Opens<RunMotorDialog>},
 };
 
 }  // namespace
