@@ -46,14 +46,8 @@ bool Device::RenderPlateCapture(const scan::RawGeometry& g) {
     }
     m_Sensor.Expose(side, g.planes, g.px, g.xres, g.bits, true, levels[side].data());
   }
-  // Every line is the same: one is made and copied.
-  const size_t lineBytes = g.LineBytes();
-  m_CalibrationLines.resize(static_cast<size_t>(g.TotalBytes()));
-  if (g.lines == 0 || lineBytes == 0) return true;
-  scan::LevelsToLine(g, levels[0].data(), levels[1].data(), m_CalibrationLines.data(), scratch);
-  for (uint32_t line = 1; line < g.lines; ++line) {
-    std::copy_n(m_CalibrationLines.begin(), lineBytes, m_CalibrationLines.begin() + static_cast<std::ptrdiff_t>(line * lineBytes));
-  }
+  // Every line is the same.
+  scan::RepeatedLevelsToLines(g, levels[0].data(), levels[1].data(), m_CalibrationLines, scratch);
   return true;
 }
 

@@ -226,4 +226,15 @@ void LevelsToLine(const RawGeometry& g, const uint16_t* front, const uint16_t* b
   }
 }
 
+void RepeatedLevelsToLines(const RawGeometry& g, const uint16_t* front, const uint16_t* back, std::vector<uint8_t>& out,
+                           RawScratch& scratch) {
+  const size_t lineBytes = g.LineBytes();
+  out.resize(static_cast<size_t>(g.TotalBytes()));
+  if (g.lines == 0 || lineBytes == 0) return;
+  LevelsToLine(g, front, back, out.data(), scratch);
+  for (uint32_t line = 1; line < g.lines; ++line) {
+    std::copy_n(out.begin(), lineBytes, out.begin() + static_cast<std::ptrdiff_t>(line * lineBytes));
+  }
+}
+
 }  // namespace m470sim::scan

@@ -76,4 +76,9 @@ void RenderRawLine(const RawGeometry& geometry, const SideSource& front, const S
 void LevelsToLine(const RawGeometry& geometry, const uint16_t* front, const uint16_t* back, uint8_t* out,
                   RawScratch& scratch);
 
+// A whole capture (TotalBytes()) of every line alike, made from the levels as LevelsToLine lays
+// them out: one line is made and copied.
+void RepeatedLevelsToLines(const RawGeometry& geometry, const uint16_t* front, const uint16_t* back,
+                           std::vector<uint8_t>& out, RawScratch& scratch);
+
 }  // namespace m470sim::scan
