@@ -2,6 +2,7 @@
 // a row is refused (logged) when it is pressed; whoever builds a function adds its row here.
 
 #include "platform/ui/MessageBox.h"
+#include "svctool/adjust/PlateAdjustment.h"
 #include "svctool/app/UserLevel.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/firmware/FirmLoadDialog.h"
@@ -14,6 +15,7 @@
 #include "svctool/ui/AboutDlg.h"
 #include "svctool/ui/AdjustmentDlg.h"
 #include "svctool/ui/BriskoToolDlg.h"
+#include "svctool/ui/WaitDeviceArrival.h"
 #include "svctool/ui/WaitDialog.h"
 
 namespace ui = platform::ui;
@@ -44,6 +46,34 @@ bool RegistSensorAdjustment(CBriskoToolDlg& dialog) {
   return wait.RunModal([] {
            GetScanner().VendorCommand(kRegistSensorAdjustment);
            return 0;
+         }) == 0;
+}
+
+// The light adjustment by white plate, the plate fed from the tray; then the device restarts and
+// the tool connects again. A failure was shown by the waiting dialog and ends a sequence that runs
+// it.
+bool LightAdjustment(CBriskoToolDlg& dialog) {
+  dialog.StartStep();
+  CWaitDialog wait(dialog.Window());
+  wait.SetMessage(dialog.NumberedText("Wait!\nA minute to complete for Light Adjustment."), true);
+  const int32_t result = wait.RunModal([] {
+    constexpr int kFeeder = 0;
+    adjust::ScannerLamp lamp;
+    return adjust::RunPlateAdjustment(GetScanner(), lamp, &kFeeder);
+  });
+  if (result != 0) return false;
+  CWaitDeviceArrival arrival(dialog.Window());
+  arrival.SetText("Wait!\nA little more.");
+  return arrival.DoModal() == ui::IDOK;
+}
+
+// The same with the operator, who puts the plate in and takes it out when asked.
+bool LightAdjustmentByPlate(CBriskoToolDlg& dialog) {
+  CWaitDialog wait(dialog.Window());
+  return wait.RunModal([] {
+           constexpr int kPrompts = 1;
+           adjust::ScannerLamp lamp;
+           return adjust::RunPlateAdjustment(GetScanner(), lamp, &kPrompts);
          }) == 0;
 }
 
@@ -113,6 +143,8 @@ constexpr MainCommand kCommands[] = {
     {1033, &Opens<RunManualRegistAdjustDialog>},
     {1030, &DocumentSensorAdjustment},
     {1027, &Opens<RunMotorDialog>},
+    {1289, &LightAdjustment},
+    {1290, &LightAdjustmentByPlate},
 };
 
 }  // namespace

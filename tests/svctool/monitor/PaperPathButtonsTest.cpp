@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "simulator/Device.h"
 #include "svctool/ui/AdjustmentDlg.h"
 #include "svctool/ui/BriskoToolDlg.h"
+#include "svctool/ui/WaitDialog.h"
+#include "tests/simulator/VerbOption.h"
+#include "tests/svctool/firmware/FirmwareFiles.h"
 #include "tests/svctool/monitor/MonitorTest.h"
 
 namespace monitortest {
@@ -43,6 +47,49 @@ TEST_F(PaperPathButtons, TheDocumentSensorAdjustmentRunsInTheProgressDialogForTh
   EXPECT_EQ(progressDialogs, 1u);
   EXPECT_EQ(Device().FeedSensorReference(), 0);
   EXPECT_TRUE(Logged("The service level may not run \"Docu&ment Sensor Adjustment\"; refused."));
+}
+
+// "&Light Adjustment..." feeds the white plate, writes the curve it measured into the flash, then
+// restarts the device and connects again; "&Light Adjustment by Plate..." is the administrator's.
+TEST_F(PaperPathButtons, TheLightAdjustmentWritesTheCurveAndTheDeviceRestartsWithIt) {
+  ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--load", "white-plate"));
+  const uint32_t stampBefore = Device().SensorState().curveStamp;
+  size_t waits = 0;
+  bool resetSeen = false;
+  // The waiting dialog and the arrival wait have no caption: their scripts are queued, in the
+  // order they open, as the button is pressed.
+  const DialogScript wait = DialogScript()
+                                .Call([&](HWND d) {
+                                  ++waits;
+                                  auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
+                                  // The download waits for the device to come back into its boot loader.
+                                  fwtest::ClockPump pump(dynamic_cast<platform::VirtualClock&>(platform::GetClock()));
+                                  dynamic_cast<brisko::CWaitDialog&>(*dialog).WaitForWorker();
+                                })
+                                .Wait(brisko::CWaitDialog::kPollMs);
+  const DialogScript arrival = DialogScript()
+                                   .Call([&](HWND) { resetSeen = !Device().Plugged(); })
+                                   .Wait(3000)   // the device arrives
+                                   .Wait(4000);  // and is connected four seconds later
+  brisko::SetCurrentUserLevel(brisko::kLevelService);
+  brisko::CBriskoToolDlg main(brisko::kLevelService);
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND d) {
+                          QueueDialogScript(wait);
+                          QueueDialogScript(arrival);
+                          SendMessageA(d, WM_COMMAND, MAKEWPARAM(1289, BN_CLICKED), 0);
+                        })
+                        .Click(8));
+  EXPECT_EQ(main.DoModal(), IDCANCEL);
+  EXPECT_EQ(waits, 1u);
+  EXPECT_TRUE(resetSeen) << "the device restarts to take the curve";
+  EXPECT_TRUE(Device().Plugged());
+  EXPECT_NE(Device().SensorState().curveStamp, stampBefore) << "a new curve in the flash";
+  EXPECT_FALSE(Device().PlateInPath()) << "the plate was ejected";
+
+  EXPECT_EQ(Press(brisko::kLevelService, 1290), IDCANCEL);
+  EXPECT_EQ(waits, 1u);
+  EXPECT_TRUE(Logged("The service level may not run \"&Light Adjustment by Plate...\"; refused."));
 }
 
 TEST_F(PaperPathButtons, TheManualRegistrationIsOpenedByNobody) {
