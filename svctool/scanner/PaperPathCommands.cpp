@@ -28,6 +28,15 @@ void CScanner::WriteDFDData(std::span<const uint8_t, kDFDBlockSize> block) {
   VendorWrite(kSubDFDWrite, 0, block.data(), kDFDBlockSize);
 }
 
+void CScanner::WriteDFDValues(uint16_t v0, uint16_t v1, uint16_t v2, uint16_t v3) {
+  std::array<uint8_t, kDFDBlockSize> block{};
+  wire::StoreBE16(&block[0], v0);
+  wire::StoreBE16(&block[2], v1);
+  wire::StoreBE16(&block[4], v2);
+  wire::StoreBE16(&block[6], v3);
+  WriteDFDData(block);
+}
+
 uint8_t CScanner::GetDFDCalByte() {
   uint8_t value = 0;
   VendorRead(kSubDFDCalByte, kCalByteGet, &value, 1);

@@ -370,6 +370,8 @@ class CScanner : public CSetting, public CCommandObject {
   static constexpr size_t kDFDBlockSize = 64;
   std::array<uint8_t, kDFDBlockSize> ReadDFDData();                // FF 20
   void WriteDFDData(std::span<const uint8_t, kDFDBlockSize> block);  // FF 21
+  // FF 21 with four values at bytes 0, 2, 4 and 6 and the rest of the block zero.
+  void WriteDFDValues(uint16_t v0, uint16_t v1, uint16_t v2, uint16_t v3);
   uint8_t GetDFDCalByte();  // FF 80, parameter 0x50: the double-feed emitter's level
   void SetDFDCalByte(uint8_t value);
   void SetDFDAdjustMode(bool on);        // FF C9

@@ -1,12 +1,15 @@
 #include "svctool/ui/AdjustmentDlg.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <system_error>
 
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/controls/Static.h"
+#include "svctool/adjust/PlateAdjustment.h"
 #include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/HeadlessDialogs.h"
 #include "svctool/common/ToolLog.h"
@@ -25,6 +28,26 @@ namespace {
 
 // Type 0: the sheet path cleared before the steps.
 constexpr uint8_t kPathClear = 0;
+constexpr int kMotorSpeed = 300;
+constexpr int kPickSpeed = 200;
+// Status passes that must see the sheet (at the sensor, or gone from the path); the motors stop
+// halfway so that the sheet stands still for the rest.
+constexpr int kSettlePasses = 20;
+constexpr int kStopAfter = 10;
+constexpr int kCalBytePasses = 256;
+constexpr int kDoubleFeedTries = 4;
+constexpr size_t kReceiverChannel = 2;
+constexpr size_t kDoubleFeedChannel = 3;
+
+// The status word of FF 52, s0 the most significant byte.
+struct SensorStatus {
+  uint32_t word;
+  uint8_t Byte(int i) const { return static_cast<uint8_t>(word >> (24 - 8 * i)); }
+  bool PaperPresent() const { return (Byte(0) & 0x01) != 0; }
+  bool CoverOpen() const { return (Byte(0) & 0x04) != 0 || (Byte(3) & 0x04) != 0; }
+  bool SheetAtSensor() const { return (Byte(2) & 0x01) != 0; }
+  bool SheetInPath() const { return (Byte(0) & 0x02) != 0 || SheetAtSensor(); }
+};
 
 ui::DialogTemplate AdjustmentTemplate() {
   using D = CAdjustmentDlg;
@@ -37,7 +60,8 @@ ui::DialogTemplate AdjustmentTemplate() {
 
 }  // namespace
 
-CAdjustmentDlg::CAdjustmentDlg(ui::HWND owner, CScanner& scanner) : CToolDialog(kTemplate, owner), m_Scanner(scanner) {
+CAdjustmentDlg::CAdjustmentDlg(ui::HWND owner, CScanner& scanner)
+    : CToolDialog(kTemplate, owner), m_Scanner(scanner), m_MainMotor(scanner), m_PickMotor(scanner) {
   AddToolDialog(kTemplate, AdjustmentTemplate());
 }
 
@@ -59,6 +83,8 @@ bool CAdjustmentDlg::OnInitDialog() {
     m_ErrorText.clear();
   }
   m_Error = false;
+  // Before the worker starts: it drives them.
+  ResetMotors();
   try {
     m_Worker = std::thread([this] { Work(); });
   } catch (const std::system_error& e) {
@@ -74,6 +100,19 @@ bool CAdjustmentDlg::OnInitDialog() {
 }
 
 void CAdjustmentDlg::OnDestroy() { JoinWorker(); }
+
+void CAdjustmentDlg::ResetMotors() {
+  for (CMotor* motor : {static_cast<CMotor*>(&m_MainMotor), static_cast<CMotor*>(&m_PickMotor)}) {
+    motor->SetForward();
+    motor->ClearOption();
+    motor->speed = kMotorSpeed;
+  }
+}
+
+void CAdjustmentDlg::StopMotors() {
+  m_PickMotor.Stop();
+  m_MainMotor.Stop();
+}
 
 void CAdjustmentDlg::Work() {
   // The job's own result is not the dialog's: that says whether an error ended the job.
@@ -114,16 +153,126 @@ int32_t CAdjustmentDlg::RunAdjustments() {
       m_Scanner.ReportStatus(GetLocString(kSensorCheckLabel));
       m_Scanner.SensorConnectCheck();
     }
+    // A sheet that did not come, an open cover or a double feed that did not settle leaves the
+    // device unadjusted: the run fails there, as a device error would.
+    if (m_bDFDAdjust != 0 && AdjustDoubleFeed() == 0) {
+      m_Error = true;
+      return 0;
+    }
+    if (m_bRegistAdjust != 0) m_Scanner.RegistAdjustment();
+    if (m_bPlateLightAdjust != 0) adjust::DokotaiAdjustment(m_Scanner);
+    if (m_bClearCounters != 0) m_Scanner.ClearCounters();
     return 1;
   } catch (const CCmdError& e) {
     error = e.GetErrorText();
   } catch (const std::exception& e) {
     error = e.what();
   }
+  // A status read that failed must not leave the sheet moving.
+  if (m_PickMotor.running != 0 || m_MainMotor.running != 0) StopMotors();
   std::lock_guard g(m_Lock);
   m_ErrorText = std::move(error);
   m_Error = true;
   return 0;
+}
+
+int32_t CAdjustmentDlg::Fail(std::string text) {
+  std::lock_guard g(m_Lock);
+  m_ErrorText = std::move(text);
+  return 0;
+}
+
+int32_t CAdjustmentDlg::WaitPaperAtSensor() {
+  m_TimedOut = 0;
+  if (!SensorStatus{m_Scanner.ReadSensorStatus()}.PaperPresent()) return Fail(kNotPaper);
+  ui::PostMessageA(m_hWnd, kStartTimeOut, kSheetTimeOutMs, 0);
+  m_PickMotor.SetForward();
+  m_PickMotor.speed = kPickSpeed;
+  m_PickMotor.Start();
+  m_MainMotor.Start();
+  for (int left = kSettlePasses;;) {
+    const SensorStatus status{m_Scanner.ReadSensorStatus()};
+    if (status.CoverOpen()) {
+      StopMotors();
+      return Fail(kCoverOpen);
+    }
+    if (status.SheetAtSensor()) {
+      if (left == kStopAfter) {
+        ui::PostMessageA(m_hWnd, kStopTimeOut, 0, 0);
+        StopMotors();
+      }
+      if (--left == 0) return 1;
+    }
+    if (m_TimedOut != 0) {
+      StopMotors();
+      return Fail(kJam);
+    }
+  }
+}
+
+int32_t CAdjustmentDlg::FeedThrough() {
+  m_TimedOut = 0;
+  ui::PostMessageA(m_hWnd, kStartTimeOut, kFeedTimeOutMs, 0);
+  m_MainMotor.Start();
+  m_PickMotor.SetReverse();
+  m_PickMotor.Start();
+  for (int left = kSettlePasses;;) {
+    const SensorStatus status{m_Scanner.ReadSensorStatus()};
+    if (status.CoverOpen()) {
+      StopMotors();
+      return Fail(kCoverOpen);
+    }
+    if (!status.SheetInPath()) {
+      if (left == 0) {
+        ui::PostMessageA(m_hWnd, kStopTimeOut, 0, 0);
+        StopMotors();
+        return 1;
+      }
+      --left;
+    }
+    if (m_TimedOut != 0) {
+      StopMotors();
+      return Fail(kJam);
+    }
+  }
+}
+
+int32_t CAdjustmentDlg::AdjustDoubleFeed() {
+  CToolSettings& settings = m_Scanner.GetToolSettings();
+  const int32_t light = settings.dfdDefaultReceiveLight.Value();
+  const int32_t range = settings.dfdDefaultTargetLightRange.Value();
+  const auto lightTimesPaper = static_cast<uint16_t>(light * settings.dfdDefaultPaper.Value());
+  const auto thickness = static_cast<uint16_t>(settings.dfdDefaultThickness.Value());
+  m_Scanner.ReadDFDData();
+  m_Scanner.WriteDFDValues(0, lightTimesPaper, thickness, static_cast<uint16_t>(settings.dfdDefaultTarget.Value()));
+  if (WaitPaperAtSensor() == 0) return 0;
+
+  // The emitter's level: one step a pass towards the receiver's light, held at the ends.
+  bool found = false;
+  for (int pass = 0, level = 0; pass < kCalBytePasses && !found; ++pass) {
+    if (SensorStatus{m_Scanner.ReadSensorStatus()}.CoverOpen()) return Fail(kCoverOpen);
+    m_Scanner.SetDFDCalByte(static_cast<uint8_t>(level));
+    const int32_t received = m_Scanner.ReadADValues()[kReceiverChannel];
+    found = std::abs(received - light) <= range;
+    if (received > light && level < 255) ++level;
+    if (received < light && level > 0) --level;
+  }
+  if (!found) return Fail(kDFDFault);
+  if (FeedThrough() == 0) return 0;
+
+  int32_t target = m_Scanner.ReadADValues()[kDoubleFeedChannel];
+  int32_t value = 0;
+  for (int attempt = 0; attempt < kDoubleFeedTries; ++attempt) {
+    m_Scanner.WriteDFDValues(0, lightTimesPaper, thickness, static_cast<uint16_t>(target));
+    m_Scanner.RegistAndDFDAdjustment(false, false);
+    value = m_Scanner.GetDFDValue();
+    const int32_t off = value - light;
+    if (std::abs(off) <= range) return 1;
+    target = (target + off * (attempt == 0 ? 2 : 1)) & 0xFF;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, kDFDNotReached, static_cast<int>(value));
+  return Fail(text);
 }
 
 std::string CAdjustmentDlg::Prefix() const {
@@ -134,8 +283,18 @@ std::string CAdjustmentDlg::Prefix() const {
 }
 
 bool CAdjustmentDlg::OnMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM, ui::INT_PTR& result) {
-  if (message != platform::WM_TIMER || wParam != kPollTimer) return false;
-  OnPoll();
+  if (message == kStartTimeOut) {
+    ui::SetTimer(m_hWnd, kTimeOutTimer, static_cast<platform::UINT>(wParam), nullptr);
+  } else if (message == kStopTimeOut) {
+    ui::KillTimer(m_hWnd, kTimeOutTimer);
+  } else if (message == platform::WM_TIMER && wParam == kTimeOutTimer) {
+    ui::KillTimer(m_hWnd, kTimeOutTimer);
+    m_TimedOut = 1;
+  } else if (message == platform::WM_TIMER && wParam == kPollTimer) {
+    OnPoll();
+  } else {
+    return false;
+  }
   result = 0;
   return true;
 }

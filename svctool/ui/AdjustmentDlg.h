@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "svctool/controls/BitmapDraw.h"
+#include "svctool/mecha/Motor.h"
 #include "svctool/ui/ToolDialog.h"
 
 class CScanner;
@@ -29,6 +30,17 @@ class CAdjustmentDlg : public CToolDialog {
   // Put before every progress text when the run number is not 0.
   static constexpr const char* kRunNumberFormat = "No.%d\n\n";
   static constexpr const char* kSensorCheckLabel = "Check Sensor Connected...";
+  // The worker's time-out timer lives on the window's thread: it asks for it by these messages.
+  static constexpr platform::UINT kStartTimeOut = platform::WM_USER + 6;  // wParam: the time-out in ms
+  static constexpr platform::UINT kStopTimeOut = platform::WM_USER + 7;
+  static constexpr int kTimeOutTimer = 300;
+  static constexpr unsigned kSheetTimeOutMs = 5000;
+  static constexpr unsigned kFeedTimeOutMs = 20000;
+  static constexpr const char* kNotPaper = "Not Paper";
+  static constexpr const char* kCoverOpen = " Cover Open.";
+  static constexpr const char* kJam = " Not Paper or Jam Error or Too Short.";
+  static constexpr const char* kDFDFault = "DFD Adjustment Fault.";
+  static constexpr const char* kDFDNotReached = "NG   %d";
 
   // Runs on the worker with `m_pWorkArg`; reports progress through the scanner's report queue.
   using WorkFunction = int32_t (*)(void* arg);
@@ -44,6 +56,12 @@ class CAdjustmentDlg : public CToolDialog {
   // Flag mode: the image sensors' connection check, and the same check once more.
   int32_t m_bSensorCheck = 0;
   int32_t m_bSensorCheck2 = 0;
+  // Flag mode: the registration; the double feed (before the registration when both are set); the
+  // light adjustment by white plate; the service counters cleared.
+  int32_t m_bRegistAdjust = 0;
+  int32_t m_bDFDAdjust = 0;
+  int32_t m_bPlateLightAdjust = 0;
+  int32_t m_bClearCounters = 0;
   // Not 0: every progress text starts with "No.<n>" and an empty line.
   int32_t m_nRunNumber = 0;
 
@@ -62,6 +80,14 @@ class CAdjustmentDlg : public CToolDialog {
   int32_t RunCallback();
   int32_t RunAdjustments();
   std::string Prefix() const;
+  // The double feed's steps: 1 when done, else 0 with the reason kept for the dialog to show.
+  int32_t WaitPaperAtSensor();
+  int32_t FeedThrough();
+  int32_t AdjustDoubleFeed();
+  int32_t Fail(std::string text);
+  void ResetMotors();
+  void StopMotors();
+  void OnTimeOut();
   void OnPoll();
   void JoinWorker();
 
@@ -73,6 +99,9 @@ class CAdjustmentDlg : public CToolDialog {
   std::string m_ErrorText;     // guarded by m_Lock; shown by the dialog's thread
   std::atomic<bool> m_Error{false};
   CBitmapDraw m_Picture;
+  CMainMotor m_MainMotor;
+  CPickMotor m_PickMotor;
+  std::atomic<int> m_TimedOut{0};  // set by the window's thread, polled by the worker
 };
 
 }  // namespace brisko

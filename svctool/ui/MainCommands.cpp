@@ -77,6 +77,17 @@ bool LightAdjustmentByPlate(CBriskoToolDlg& dialog) {
          }) == 0;
 }
 
+// The sensors checked, then a sheet fed for the registration; a failure was shown by the progress
+// dialog and ends a sequence that runs it.
+bool RegistAdjustmentAuto(CBriskoToolDlg& dialog) {
+  const int step = dialog.StartStep();
+  CAdjustmentDlg progress(dialog.Window(), GetScanner());
+  progress.m_bSensorCheck = 1;
+  progress.m_bRegistAdjust = 1;
+  progress.m_nRunNumber = dialog.Numbering() ? step : 0;
+  return progress.DoModal() == ui::IDOK;
+}
+
 // The device initialises itself, then its counters are cleared. A failure of either is only
 // logged: the device line is read again either way.
 bool Initialize(CBriskoToolDlg&) {
@@ -127,6 +138,7 @@ constexpr MainCommand kCommands[] = {
     {8, &Close},
     {1143, &About},
     {1292, &RegistSensorAdjustment},
+    {1028, &RegistAdjustmentAuto},
     {1025, &FirmLoad},
     {1031, &Opens<RunCheckDeviceDialog>},
     {1138, &Opens<RunCountersDialog>},

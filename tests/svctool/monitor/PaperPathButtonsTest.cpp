@@ -92,6 +92,30 @@ TEST_F(PaperPathButtons, TheLightAdjustmentWritesTheCurveAndTheDeviceRestartsWit
   EXPECT_TRUE(Logged("The service level may not run \"&Light Adjustment by Plate...\"; refused."));
 }
 
+// The sensors are checked and a sheet is read for the registration, without a run number.
+TEST_F(PaperPathButtons, TheAutomaticRegistrationChecksTheSensorsAndReadsASheet) {
+  std::vector<std::string> progress;
+  RegisterDialogScript("Adjustment", DialogScript()
+                                         .Call([&](HWND d) {
+                                           auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
+                                           auto& adjustment = dynamic_cast<brisko::CAdjustmentDlg&>(*dialog);
+                                           progress.push_back(std::to_string(adjustment.m_nRunNumber));
+                                           adjustment.WaitForWorker();
+                                         })
+                                         .Wait(brisko::CAdjustmentDlg::kPollMs));
+  Scanner().SetResistData(5, 6);
+  Device().LoadSheet(m470sim::scan::Sheet{});
+  Device().ClearReceived();
+  EXPECT_EQ(Press(brisko::kLevelAdministrator, 1028), IDCANCEL);
+  EXPECT_EQ(progress, std::vector<std::string>{"0"});
+  EXPECT_TRUE(Logged("Check Sensor Connected..."));
+  EXPECT_TRUE(MessageBoxLines().empty());
+  size_t scans = 0;
+  for (const auto& c : Device().Received()) scans += !c.cdb.empty() && c.cdb[0] == 0x1B;
+  EXPECT_GE(scans, 3u) << "two for the sensor check, one sheet";
+  EXPECT_NE(Device().Registration(false), (std::array<uint16_t, 2>{5, 6}));
+}
+
 TEST_F(PaperPathButtons, TheManualRegistrationIsOpenedByNobody) {
   EXPECT_EQ(Press(brisko::kLevelAdministrator, 1033), IDCANCEL);
   EXPECT_TRUE(Logged("The administrator level may not run \"Re&gistration Adjustment(Manual)\"; refused."));

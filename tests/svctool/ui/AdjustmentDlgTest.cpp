@@ -13,6 +13,7 @@
 #include "svctool/scanner/CmdError.h"
 #include "svctool/ui/AdjustmentDlg.h"
 #include "tests/simulator/VerbOption.h"
+#include "wire/Bytes.h"
 #include "tests/svctool/ui/ToolWindowsTest.h"
 
 namespace toolwindows {
@@ -216,6 +217,170 @@ TEST_F(AdjustmentDialog, FlagModeClearsThePathAndChecksTheSensorsUntilOneFails) 
     EXPECT_EQ(std::memcmp(static_cast<const tagSETTING*>(&before), static_cast<const tagSETTING*>(m_Scanner.get()), sizeof(tagSETTING)), 0)
         << "the check leaves the setting as it found it";
   }
+}
+
+// ---- flag mode's paper path: the double feed and the registration ----
+
+class FlagModePaperPath : public AdjustmentDialog {
+ protected:
+  void SetUp() override {
+    AdjustmentDialog::SetUp();
+    m_Scanner->LoadSettings();
+  }
+  void TearDown() override {
+    simtest::RunOption(*m_Simulator, "--cover", "closed");
+    AdjustmentDialog::TearDown();
+  }
+  // The flagged steps run; the result, and what the boxes said.
+  INT_PTR Run(int32_t doubleFeed, int32_t regist, int32_t clear, std::vector<std::string>& boxes) {
+    const size_t before = MessageBoxLines().size();
+    CAdjustmentDlg dialog(nullptr, *m_Scanner);
+    dialog.m_bDFDAdjust = doubleFeed;
+    dialog.m_bRegistAdjust = regist;
+    dialog.m_bClearCounters = clear;
+    DialogScript script;
+    QueueDialogScript(UntilTheWorkEnds(script, dialog));
+    const INT_PTR result = dialog.DoModal();
+    const std::vector<std::string> all = MessageBoxLines();
+    boxes.assign(all.begin() + static_cast<ptrdiff_t>(before), all.end());
+    // Read before the dialog goes: its pick motor sends a stop as it is destroyed.
+    m_Sent = Device().Received();
+    return result;
+  }
+  static bool IsVendor(const m470sim::ReceivedCommand& c, uint8_t sub) {
+    return c.cdb.size() > 2 && c.cdb[0] == 0xFF && c.cdb[2] == sub;
+  }
+  size_t Vendor(uint8_t sub) const {
+    size_t n = 0;
+    for (const auto& c : m_Sent) n += IsVendor(c, sub);
+    return n;
+  }
+  // The motor commands in order: "pick 0x00C8 0" for a start, "main stop" for a stop.
+  std::vector<std::string> Motors() const {
+    std::vector<std::string> motors;
+    for (const auto& c : m_Sent) {
+      const bool pick = IsVendor(c, 0x5E) && c.dataOut.size() == 3;
+      if (!pick && !IsVendor(c, 0x50)) continue;
+      const std::vector<uint8_t>& d = c.dataOut;
+      std::string name = pick ? "pick " : "main ";
+      if (d[0] == 0 && d[1] == 0 && d[2] == 0) {
+        motors.push_back(name + "stop");
+      } else {
+        motors.push_back(name + std::to_string(d[0] * 256 + d[1]) + " mode " + std::to_string(d[2]));
+      }
+    }
+    return motors;
+  }
+  // The emitter levels sent while searching, in order.
+  std::vector<int> CalBytes() const {
+    std::vector<int> levels;
+    for (const auto& c : m_Sent) {
+      if (IsVendor(c, 0x80) && c.dataOut.size() == 1) levels.push_back(c.dataOut[0]);
+    }
+    return levels;
+  }
+  void LoadSheets(int count) {
+    for (int i = 0; i < count; ++i) Device().LoadSheet(m470sim::scan::Sheet{});
+  }
+  uint16_t TargetWritten() { return wire::LoadBE16(&Device().DoubleFeedBlock()[6]); }
+
+  std::vector<m470sim::ReceivedCommand> m_Sent;
+};
+
+constexpr const char* kBox = "MessageBox [470Tool] ";
+
+TEST_F(FlagModePaperPath, WithoutPaperNoMotorRunsAndTheLaterStepsAreSkipped) {
+  Device().ClearReceived();
+  std::vector<std::string> boxes;
+  EXPECT_EQ(Run(1, 1, 1, boxes), IDCANCEL);
+  EXPECT_EQ(boxes, std::vector<std::string>{std::string(kBox) + "Not Paper -> IDOK"});
+  EXPECT_TRUE(Motors().empty());
+  EXPECT_EQ(Vendor(0x47) + Vendor(0x48), 0u) << "no registration";
+  EXPECT_EQ(Vendor(0x80), 0u) << "no emitter search";
+  EXPECT_EQ(Vendor(0x21), 1u) << "only the defaults written";
+  EXPECT_EQ(TargetWritten(), 96);
+}
+
+TEST_F(FlagModePaperPath, AnOpenCoverStopsThePickMotorThenTheMainOne) {
+  LoadSheets(3);
+  ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--cover", "open"));
+  Device().ClearReceived();
+  std::vector<std::string> boxes;
+  EXPECT_EQ(Run(1, 1, 0, boxes), IDCANCEL);
+  EXPECT_EQ(boxes, std::vector<std::string>{std::string(kBox) + " Cover Open. -> IDOK"});
+  EXPECT_EQ(Motors(), (std::vector<std::string>{"pick 200 mode 0", "main 300 mode 0", "pick stop", "main stop"}));
+  EXPECT_EQ(Vendor(0x80), 0u);
+  EXPECT_EQ(Vendor(0x47) + Vendor(0x48), 0u);
+}
+
+// The receiver reads 255 - the emitter level: 107 is reached at 146; a light out of reach runs the
+// level to its end and holds it there. (The device keeps the last 512 commands: a failed search
+// shows its last passes only.)
+TEST_F(FlagModePaperPath, TheEmitterLevelStepsTowardsTheReceiversLightAndStopsAtItsEnds) {
+  struct Case {
+    int32_t light;
+    int sheets;
+    int last;
+    int step;  // between the passes the device still shows
+    INT_PTR result;
+    const char* box;
+  };
+  const Case cases[] = {
+      {107, 3, 146, 1, IDOK, nullptr},
+      {300, 1, 0, 0, IDCANCEL, "DFD Adjustment Fault."},
+      {-10, 1, 255, 1, IDCANCEL, "DFD Adjustment Fault."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.light);
+    m_Scanner->GetToolSettings().dfdDefaultReceiveLight.SetValue(c.light);
+    LoadSheets(c.sheets);
+    Device().ClearReceived();
+    std::vector<std::string> boxes;
+    EXPECT_EQ(Run(1, 0, 0, boxes), c.result);
+    EXPECT_EQ(m_Scanner->GetDFDCalByte(), c.last);
+    const std::vector<int> levels = CalBytes();
+    if (c.box) {
+      EXPECT_EQ(boxes, std::vector<std::string>{std::string(kBox) + c.box + " -> IDOK"});
+      ASSERT_GT(levels.size(), 100u);
+      EXPECT_EQ(levels.back(), c.last);
+      for (size_t i = 1; i < levels.size(); ++i) EXPECT_EQ(levels[i] - levels[i - 1], c.step) << i;
+      EXPECT_EQ(Vendor(0x21), 0u) << "no target tried";
+    } else {
+      EXPECT_EQ(boxes, std::vector<std::string>{});
+      // The sheet's level 90 gives 112 (5 over); twice that corrects it to 100, which gives 107.
+      EXPECT_EQ(TargetWritten(), 100);
+      EXPECT_EQ(m_Scanner->GetDFDValue(), 107);
+    }
+    Device().ClearTray();
+  }
+}
+
+// The double feed takes three sheets (one fed through, one for each target tried), so a
+// registration after it reads the fourth: a blank one, which leaves the base pair. On its own the
+// registration reads the first, whose printed edges move the pair off the base.
+TEST_F(FlagModePaperPath, TheDoubleFeedRunsBeforeTheRegistration) {
+  const std::array<uint16_t, 2> base{100, static_cast<uint16_t>(-100)};
+  m470sim::scan::Sheet blank;
+  blank.front.document.kind = m470sim::pages::DocumentKind::Blank;
+  blank.front.document.specks = 0;
+  blank.front.backing = blank.front.document.paper;
+  struct Case {
+    int32_t doubleFeed;
+    bool atBase;
+  };
+  for (const Case c : {Case{0, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.doubleFeed);
+    m_Scanner->SetResistData(5, 6);
+    LoadSheets(3);
+    Device().LoadSheet(blank);
+    std::vector<std::string> boxes;
+    EXPECT_EQ(Run(c.doubleFeed, 1, 0, boxes), IDOK);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_EQ(Device().Registration(false) == base, c.atBase);
+    EXPECT_NE(Device().Registration(false), (std::array<uint16_t, 2>{5, 6}));
+    Device().ClearTray();
+  }
+  EXPECT_EQ(TargetWritten(), 100);
 }
 
 }  // namespace
