@@ -3,8 +3,11 @@
 
 #include "platform/ui/MessageBox.h"
 #include "svctool/adjust/PlateAdjustment.h"
+#include "svctool/app/AccessLevel.h"
+#include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/UserLevel.h"
 #include "svctool/common/ToolLog.h"
+#include "svctool/loc/Localisation.h"
 #include "svctool/firmware/FirmLoadDialog.h"
 #include "svctool/mecha/MotorDlg.h"
 #include "svctool/memory/MemoryDialogs.h"
@@ -88,6 +91,19 @@ bool RegistAdjustmentAuto(CBriskoToolDlg& dialog) {
   return progress.DoModal() == ui::IDOK;
 }
 
+// The registration sensor, the automatic registration and the light adjustment, numbered No.1 to
+// No.3; the first that fails ends the sequence (its failure was shown where it happened).
+bool AllAdjustment(CBriskoToolDlg& dialog) {
+  const RunNumbering numbering(dialog);
+  if (!RegistSensorAdjustment(dialog) || !RegistAdjustmentAuto(dialog) || !LightAdjustment(dialog)) return false;
+  dialog.UpdateDeviceInfo();
+  // The administrator sees the device line; a service technician is told.
+  if (dialog.Level() == kLevelService) {
+    ui::MessageBoxA(dialog.Window(), GetLocString("Completed").c_str(), CBriskoToolApp::kAppName, ui::MB_OK);
+  }
+  return true;
+}
+
 // The device initialises itself, then its counters are cleared. A failure of either is only
 // logged: the device line is read again either way.
 bool Initialize(CBriskoToolDlg&) {
@@ -139,6 +155,7 @@ constexpr MainCommand kCommands[] = {
     {1143, &About},
     {1292, &RegistSensorAdjustment},
     {1028, &RegistAdjustmentAuto},
+    {1029, &AllAdjustment},
     {1025, &FirmLoad},
     {1031, &Opens<RunCheckDeviceDialog>},
     {1138, &Opens<RunCountersDialog>},

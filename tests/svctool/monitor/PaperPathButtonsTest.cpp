@@ -116,6 +116,51 @@ TEST_F(PaperPathButtons, TheAutomaticRegistrationChecksTheSensorsAndReadsASheet)
   EXPECT_NE(Device().Registration(false), (std::array<uint16_t, 2>{5, 6}));
 }
 
+// "&All Adjustment" at the service level: the registration sensor (No.1), the automatic
+// registration on a sheet (No.2) and the light adjustment by the white plate behind it (No.3),
+// then "Completed".
+TEST_F(PaperPathButtons, AllAdjustmentRunsItsThreeNumberedStepsAndSaysCompleted) {
+  const auto waitFor = [](HWND d) {
+    auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
+    fwtest::ClockPump pump(dynamic_cast<platform::VirtualClock&>(platform::GetClock()));
+    dynamic_cast<brisko::CWaitDialog&>(*dialog).WaitForWorker();
+  };
+  std::vector<std::string> texts;
+  const auto waitStep = [&](HWND d) {
+    texts.push_back(Text(d, brisko::CWaitDialog::kMessage));
+    waitFor(d);
+  };
+  std::vector<int32_t> runNumbers;
+  RegisterDialogScript("Adjustment", DialogScript()
+                                         .Call([&](HWND d) {
+                                           auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
+                                           auto& adjustment = dynamic_cast<brisko::CAdjustmentDlg&>(*dialog);
+                                           runNumbers.push_back(adjustment.m_nRunNumber);
+                                           adjustment.WaitForWorker();
+                                         })
+                                         .Wait(brisko::CAdjustmentDlg::kPollMs));
+  Device().LoadSheet(m470sim::scan::Sheet{});
+  ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--load", "white-plate"));
+  const uint32_t stampBefore = Device().SensorState().curveStamp;
+  brisko::SetCurrentUserLevel(brisko::kLevelService);
+  brisko::CBriskoToolDlg main(brisko::kLevelService);
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND d) {
+                          QueueDialogScript(DialogScript().Call(waitStep).Wait(brisko::CWaitDialog::kPollMs));
+                          QueueDialogScript(DialogScript().Call(waitStep).Wait(brisko::CWaitDialog::kPollMs));
+                          QueueDialogScript(DialogScript().Wait(3000).Wait(4000));
+                          SendMessageA(d, WM_COMMAND, MAKEWPARAM(brisko::CBriskoToolDlg::kAllAdjustment, BN_CLICKED), 0);
+                        })
+                        .Click(8));
+  EXPECT_EQ(main.DoModal(), IDCANCEL);
+  EXPECT_EQ(runNumbers, std::vector<int32_t>{2});
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].rfind("No.1", 0), 0u) << texts[0];
+  EXPECT_EQ(texts[1].rfind("No.3", 0), 0u) << texts[1];
+  EXPECT_NE(Device().SensorState().curveStamp, stampBefore) << "the light adjustment wrote its curve";
+  EXPECT_EQ(MessageBoxLines(), std::vector<std::string>{"MessageBox [470Tool] Completed -> IDOK"});
+}
+
 TEST_F(PaperPathButtons, TheManualRegistrationIsOpenedByNobody) {
   EXPECT_EQ(Press(brisko::kLevelAdministrator, 1033), IDCANCEL);
   EXPECT_TRUE(Logged("The administrator level may not run \"Re&gistration Adjustment(Manual)\"; refused."));
