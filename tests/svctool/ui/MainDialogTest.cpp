@@ -8,6 +8,8 @@
 #include "platform/ui/controls/Button.h"
 #include "svctool/app/AccessLevel.h"
 #include "svctool/ui/BriskoToolDlg.h"
+#include "svctool/ui/AdjustmentDlg.h"
+#include "svctool/ui/WaitDialog.h"
 #include "tests/svctool/ui/ToolWindowsTest.h"
 
 namespace toolwindows {
@@ -154,17 +156,34 @@ TEST_F(MainDialog, TheKeysReachTheirCommandsThroughTheLevelCheck) {
   StartDevice();
   Connect(brisko::kLevelService);
   SetSerial("M470-0042");
-  // Numpad 1 is "&All Adjustment", which this version refuses cleanly: logged, the dialog stays.
+  // Numpad 1 is "&All Adjustment": its first step's waiting dialog opens as No.1; the second step
+  // finds no sheet in the tray, which ends the sequence; the main dialog stays.
   bool stayed = false;
-  EXPECT_EQ(Run(brisko::kLevelService, DialogScript()
-                                           .Key(VK_NUMPAD1)
-                                           .Call([&](HWND d) { stayed = IsWindowVisible(d) != 0; })
-                                           .Key(VK_NUMPAD9, {VK_CONTROL})),
+  std::string firstStep;
+  const auto finish = [](HWND w) {
+    auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(w, DWLP_USER));
+    if (auto* wait = dynamic_cast<brisko::CWaitDialog*>(dialog)) wait->WaitForWorker();
+    if (auto* adjustment = dynamic_cast<brisko::CAdjustmentDlg*>(dialog)) adjustment->WaitForWorker();
+  };
+  EXPECT_EQ(Run(brisko::kLevelService,
+                DialogScript()
+                    .Call([&](HWND) {
+                      QueueDialogScript(DialogScript()
+                                            .Call([&](HWND w) {
+                                              firstStep = GetWindowTextString(GetDlgItem(w, brisko::CWaitDialog::kMessage));
+                                              finish(w);
+                                            })
+                                            .Wait(brisko::CWaitDialog::kPollMs));
+                      QueueDialogScript(DialogScript().Call(finish).Wait(brisko::CAdjustmentDlg::kPollMs));
+                    })
+                    .Key(VK_NUMPAD1)
+                    .Call([&](HWND d) { stayed = IsWindowVisible(d) != 0; })
+                    .Key(VK_NUMPAD9, {VK_CONTROL})),
             IDCANCEL)
       << "Ctrl+Numpad 9 closes the dialog";
   EXPECT_TRUE(stayed);
-  EXPECT_TRUE(Logged("\"&All Adjustment\" is not available in this version of the tool; refused."));
-  EXPECT_TRUE(MessageBoxLines().empty());
+  EXPECT_EQ(firstStep.rfind("No.1", 0), 0u) << firstStep;
+  for (const std::string& box : MessageBoxLines()) EXPECT_EQ(box.find("Completed"), std::string::npos) << box;
   // The same keys at a level that may not run it are refused by the table first.
   Connect(brisko::kLevelService);
   EXPECT_EQ(Run(brisko::kLevelChecker, DialogScript().Key(VK_NUMPAD1).Key(VK_ESCAPE)), IDCANCEL);
