@@ -27,12 +27,6 @@ class PaperPathDialogs : public ServiceDialogTest {
     ServiceDialogTest::SetUp();
     Connect();
   }
-  template <class Dialog>
-  INT_PTR Run(DialogScript script) {
-    QueueDialogScript(std::move(script));
-    Dialog dialog(m_Scanner, brisko::kLevelAdministrator);
-    return dialog.DoModal();
-  }
   uint16_t Word(size_t offset) { return wire::LoadBE16(&Device().DoubleFeedBlock()[offset]); }
   size_t Received(uint8_t sub) {
     size_t n = 0;

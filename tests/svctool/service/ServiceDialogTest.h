@@ -46,6 +46,14 @@ class ServiceDialogTest : public DialogTest {
     Device().ClearReceived();
   }
 
+  // A dialog of the administrator's, run by the script.
+  template <class Dialog>
+  INT_PTR Run(DialogScript script) {
+    QueueDialogScript(std::move(script));
+    Dialog dialog(m_Scanner, brisko::kLevelAdministrator);
+    return dialog.DoModal();
+  }
+
   // What the device keeps: a bank read through the scanner, as any program would read it.
   wire::ServiceDataPage Bank(uint8_t bank) { return wire::ServiceDataPage(m_Scanner.ReadServiceDataBank(bank)); }
   void WriteBank(uint8_t bank, const wire::ServiceDataPage& page) { m_Scanner.WriteServiceDataBank(bank, page.Bytes()); }

@@ -19,12 +19,6 @@ class SettingDialogs : public ServiceDialogTest {
     ServiceDialogTest::SetUp();
     Connect();
   }
-  template <class Dialog>
-  INT_PTR Run(DialogScript script) {
-    QueueDialogScript(std::move(script));
-    Dialog dialog(m_Scanner, brisko::kLevelAdministrator);
-    return dialog.DoModal();
-  }
   void SetSettings(ServiceField field, uint32_t value) {
     wire::ServiceDataPage page = Bank(1);
     page.Set(field, value);
