@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/process/Usage.h"
 #include "simulator/Client.h"
 #include "simulator/Server.h"
 #include "simulator/Simulator.h"
@@ -217,8 +218,7 @@ int main(int argc, char** argv) {
   std::string problem;
   const auto options = Parse(argc, argv, problem);
   if (!options) {
-    std::fprintf(stderr, "m470-simulator: %s\n(m470-simulator --help lists the options)\n", problem.c_str());
-    return 2;
+    return platform::process::BadUsage("m470-simulator", problem);
   }
   if (options->help) {
     std::fputs(Usage().c_str(), stdout);

@@ -8,20 +8,34 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "eventservice/MessengerAbi.h"
 #include "platform/library/Library.h"
+#include "platform/process/Usage.h"
 #include "platform/ui/Backend.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: m470-messenger [--display | --shutdown]\n"
+    "Runs the scanner's maintenance-warning messenger on this desktop.\n"
+    "  (none)      the messenger (exit 183 when one already runs for this user)\n"
+    "  --display   show the warnings now and end the other messengers\n"
+    "  --shutdown  ask every messenger to end\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const char* entry = kMessengerExport;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return platform::process::PrintHelp(kUsage);
   if (argc == 2 && std::strcmp(argv[1], "--display") == 0) {
     entry = kMessengerDisplayExport;
   } else if (argc == 2 && std::strcmp(argv[1], "--shutdown") == 0) {
     entry = kMessengerShutDownExport;
   } else if (argc != 1) {
-    std::fprintf(stderr, "usage: m470-messenger [--display | --shutdown]\n");
-    return 2;
+    return platform::process::BadUsage("m470-messenger", argc > 2 ? "one option at most"
+                                                                  : "unknown option " + std::string(argv[1]));
   }
   // The warnings shown now wait for a person to close them: without a display nobody could.
   if (entry == kMessengerDisplayExport && platform::ui::IsHeadless()) {

@@ -28,6 +28,7 @@
 #include "platform/library/Library.h"
 #include "platform/net/Socket.h"
 #include "platform/process/Process.h"
+#include "platform/process/Usage.h"
 #include "platform/registry/Registry.h"
 
 namespace {
@@ -100,8 +101,16 @@ int ReadyFd(int argc, char** argv) {
       // Not one of the standard streams.
       if (ec == std::errc() && end == number.data() + number.size() && fd > 2) return fd;
     }
-    std::fprintf(stderr, "usage: m470-eventsvc [--ready-fd=N]\n");
-    std::exit(2);
+    if (arg == "--help") {
+      std::exit(platform::process::PrintHelp(
+          "usage: m470-eventsvc [--ready-fd=N]\n"
+          "The device event service: loads the scanner's event plug-in, tells it of every arrival and\n"
+          "starts the program registered for the scan button. With --ready-fd it writes one byte to\n"
+          "descriptor N (above 2) once it serves. SIGTERM or SIGINT ends it.\n"));
+    }
+    std::exit(platform::process::BadUsage(
+        "m470-eventsvc", arg.rfind("--ready-fd=", 0) == 0 ? "--ready-fd takes a descriptor number above 2"
+                                                           : "unknown argument " + std::string(arg)));
   }
   return -1;
 }

@@ -5,9 +5,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "host/isis/app/IsisHost.h"
+#include "platform/process/Usage.h"
 
 namespace isisscan {
 
@@ -59,9 +61,10 @@ size_t IntegerConversion(const std::string& pattern, size_t i) {
 }
 
 void Problem(const char* format, const char* text) {
-  std::fprintf(stderr, "isis-scan: ");
-  std::fprintf(stderr, format, text);
-  std::fprintf(stderr, "\n");
+  const int size = std::snprintf(nullptr, 0, format, text);
+  std::string line(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  if (size > 0) std::snprintf(line.data(), line.size() + 1, format, text);
+  platform::process::BadUsage("isis-scan", line);
 }
 
 }  // namespace

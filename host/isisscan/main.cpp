@@ -33,10 +33,8 @@ void CatchStopSignals() {
 
 int main(int argc, char** argv) {
   const std::optional<ScanOptions> options = ParseScanOptions(argc, argv);
-  if (!options) {
-    PrintScanUsage(stderr);
-    return kExitUsage;
-  }
+  // The parser said what was wrong in one line.
+  if (!options) return kExitUsage;
   if (options->help) {
     PrintScanUsage(stdout);
     return kExitOk;

@@ -12,6 +12,7 @@
 
 #include "host/propsheet/DeviceProperties.h"
 #include "host/sti/Sti.h"
+#include "platform/process/Usage.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Script.h"
@@ -27,10 +28,6 @@ struct Options {
 
 constexpr const char* kUsage = "usage: m470-properties [--device=INTERNAL_NAME] [--headless --render=FILE.png]\n";
 
-int Usage(const char* problem) {
-  std::fprintf(stderr, "m470-properties: %s\n%s", problem, kUsage);
-  return 2;
-}
 
 bool Parse(int argc, char** argv, Options* options, std::string* problem) {
   for (int i = 1; i < argc; ++i) {
@@ -64,11 +61,8 @@ bool Parse(int argc, char** argv, Options* options, std::string* problem) {
 int main(int argc, char** argv) {
   Options options;
   std::string problem;
-  if (!Parse(argc, argv, &options, &problem)) return Usage(problem.c_str());
-  if (options.help) {
-    std::printf("%s", kUsage);
-    return 0;
-  }
+  if (!Parse(argc, argv, &options, &problem)) return platform::process::BadUsage("m470-properties", problem);
+  if (options.help) return platform::process::PrintHelp(kUsage);
 
   IStillImageW* sti = nullptr;
   if (StiCreateInstanceW(nullptr, STI_VERSION, &sti, nullptr) != wire::kStiOk || !sti) {

@@ -12,9 +12,11 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/process/Usage.h"
 #include "svctool/app/AccessLevel.h"
 #include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/CommandTable.h"
@@ -535,8 +537,9 @@ int RunCommandLine(std::span<const std::string_view> args) {
     std::fprintf(stderr, "BriskoTool: no such command:%s (BriskoTool --commands lists them)\n", given.c_str());
     return kExitUsage;
   }
-  PrintUsage(stderr);
-  return kExitUsage;
+  if (args.empty()) return platform::process::BadUsage("BriskoTool", "there is no window system: give a command (-c NAME)");
+  if (args[0] == "-c") return platform::process::BadUsage("BriskoTool", "-c needs a command's name");
+  return platform::process::BadUsage("BriskoTool", "unknown argument " + std::string(args[0]));
 }
 
 }  // namespace brisko

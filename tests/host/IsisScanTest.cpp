@@ -39,7 +39,7 @@ TEST(IsisScan, ExitCodes) {
       {{"--help"}, 0, "Usage: isis-scan"},
       {{}, 1, "cannot load the driver"},
       {{"--driver", (root.Root() / "none.so").string()}, 1, "none.so"},
-      {{"--driver"}, 2, "Usage: isis-scan"},
+      {{"--driver"}, 2, "\"--driver\""},
       {{"--frobnicate"}, 2, "--frobnicate"},
   };
   for (const Case& c : cases) {

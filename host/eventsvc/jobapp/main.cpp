@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/pipe/NamedPipe.h"
+#include "platform/process/Usage.h"
 #include "wire/Bytes.h"
 
 namespace {
@@ -97,6 +99,15 @@ int main(int argc, char** argv) {
   if (argc == 2 && option == "--lock") return One(kLock);
   if (argc == 2 && option == "--unlock") return One(kUnlock);
   if (argc == 2 && option == "--job") return One(kGetJobNumber);
-  std::fprintf(stderr, "usage: m470-jobapp [--lock | --unlock | --job]\n");
-  return 2;
+  if (argc == 2 && option == "--help") {
+    return platform::process::PrintHelp(
+        "usage: m470-jobapp [--lock | --unlock | --job]\n"
+        "A job application on the event plug-in's job pipes.\n"
+        "  (none)     the conversation after a button event: job number, lock, unlock, function id\n"
+        "  --lock     lock the scanner's button out\n"
+        "  --unlock   unlock it\n"
+        "  --job      print the job number (\"job N\")\n");
+  }
+  return platform::process::BadUsage("m470-jobapp", argc > 2 ? std::string("one option at most")
+                                                             : "unknown option " + std::string(option));
 }

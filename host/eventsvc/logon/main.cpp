@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/process/Process.h"
+#include "platform/process/Usage.h"
 #include "platform/registry/Registry.h"
 
 namespace {
@@ -31,11 +32,14 @@ std::string Refusal(const platform::registry::NamedValue& value, std::string* pa
 
 }  // namespace
 
-int main(int argc, char**) {
-  if (argc != 1) {
-    std::fprintf(stderr, "usage: m470-logon\n");
-    return 2;
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    return platform::process::PrintHelp(
+        "usage: m470-logon\n"
+        "Starts, as a desktop does at log-on, the program of each \"Run\" entry of the machine and of\n"
+        "the user; an entry that is not the absolute path of an executable file is skipped.\n");
   }
+  if (argc != 1) return platform::process::BadUsage("m470-logon", "takes no arguments, given " + std::string(argv[1]));
   int failed = 0;
   for (const platform::HKEY root : {platform::HKEY_LOCAL_MACHINE, platform::HKEY_CURRENT_USER}) {
     std::vector<platform::registry::NamedValue> entries;
