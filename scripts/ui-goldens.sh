@@ -6,7 +6,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/test}"
-cmake --build "$build" -j 3 --target test_ui test_e2e test_driver test_makerlibs test_isisscan test_svctool
+cmake --build "$build" -j 3 --target test_ui test_e2e test_driver test_makerlibs test_isisscan test_svctool \
+  test_eventservice test_propertypage
 M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
   "$build/tests/ui/test_ui" --gtest_filter='SampleDialogTest.RendersAsItsGolden'
 # The driver's dialogs, opened through DivOrod with the simulated M-470.
@@ -24,4 +25,9 @@ M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
 # The service tool's own windows.
 M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
   "$build/tests/svctool/test_svctool" --gtest_filter='MainDialog.EachLevelSeesItsButtons:MainDialog.TheDeviceLineShowsProductSerialAndTotal:ArrivalWait.ADeviceBackAtThreeSecondsIsConnectedAtSeven:WaitDialog.ReturnsTheOperationsResultOrMinusOneAfterShowingItsError:StartDialogs.*'
+# The plug-in's maintenance warnings and the property page.
+M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
+  "$build/tests/eventservice/test_eventservice" --gtest_filter='MessengerTest.TheWarningsLookAsTheirGoldens'
+M470_UI_WRITE_GOLDENS=1 M470_UI_GOLDEN_DIR="$root/tests/data/ui" \
+  "$build/tests/propertypage/test_propertypage" --gtest_filter='PageHost.ThePageLooksAsItsTemplateSays:PageHost.WithoutTheDeviceThePageShowsUnknownAndOffersNoReset'
 git -C "$root" status --short -- tests/data/ui
