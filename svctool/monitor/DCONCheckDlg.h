@@ -71,6 +71,8 @@ class CDCONCheckDlg : public CServiceDialog {
   uint32_t StatusReads() const { return m_StatusReads.load(); }
   uint32_t StatusWord() const { return m_Status.load(); }
   bool Polling() const { return m_Poller.joinable(); }
+  // The bitmap picture i shows for a set or a clear bit (null before the dialog opens).
+  platform::ui::HBITMAP PictureBitmap(size_t i, bool set) const { return set ? m_SetBitmaps[i] : m_ClearBitmaps[i]; }
 
  protected:
   bool OnInitDialog() override;
