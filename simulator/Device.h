@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "simulator/Access.h"
+#include "simulator/AnalogBlock.h"
 #include "simulator/CaptureScript.h"
 #include "simulator/Control.h"
 #include "simulator/Flash.h"
@@ -237,6 +238,9 @@ class Device {
   uint16_t FeedSensorReference();
   uint8_t DoubleFeedEmitter();
   bool DoubleFeedAdjustMode();
+  // ---- The analog sensor block, 0x29 (Analog.cpp) ----
+  // A steady level, or with forMs a level held for that long of the device's clock from now.
+  void SetAnalogValue(AnalogValue which, uint8_t value, std::optional<uint32_t> forMs = std::nullopt);
 
  private:
   struct Request {
@@ -328,6 +332,8 @@ class Device {
   // What READ 0x99 answers: from the target last written into the double-feed block.
   uint16_t DoubleFeedValue() const;
   std::optional<Result> MechanicsService(const Request& r, std::vector<uint8_t>& dataIn);
+  // 0x29; nothing for the other sub-codes.
+  std::optional<Result> AnalogService(const Request& r, std::vector<uint8_t>& dataIn);
   // The next canned capture as the calibration lines; false without a script.
   bool RenderCannedCapture(const scan::RawGeometry& geometry);
   // The white reference seen through the white plate while it lies in the paper path.
@@ -431,6 +437,7 @@ class Device {
   bool m_ImprinterPower = false;
   std::vector<uint8_t> m_Discharges;
   bool m_DoubleFeedAdjustMode = false;
+  AnalogBlock m_Analog;
 };
 
 }  // namespace m470sim

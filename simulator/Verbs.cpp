@@ -8,6 +8,7 @@
 #include "simulator/CaptureScript.h"
 #include "simulator/Device.h"
 #include "simulator/Simulator.h"
+#include "simulator/InputVerbs.h"
 #include "simulator/MechaVerbs.h"
 #include "simulator/VendorVerbs.h"
 #include "simulator/pages/PictureFile.h"
@@ -943,6 +944,12 @@ constexpr Verb kVerbs[] = {
      .request = VerbRequest::SetCover, .argument = "=open|closed",
      .help = "the cover as the status word reports it; while it is open no sheet moves",
      .encode = EncodeCover, .handle = SetCover, .print = nullptr},
+    // ---- What the sensors read over time ----
+    {.option = "--analog", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetAnalog, .argument = "=NAME=VALUE[:MS]",
+     .help = "a value of the analog block (sonic, noise, paper, flags; 0..255, 0x for hexadecimal):\n"
+             "its steady level, or with MS held for MS milliseconds of the device's clock from now",
+     .encode = EncodeAnalog, .handle = SetAnalog, .print = nullptr},
 };
 
 }  // namespace
