@@ -94,6 +94,7 @@ constexpr std::array kRows = {
     CommandRow{kDconCheckDialog, 1401, kAdmin, "&Feed Sensor"},
     CommandRow{kDconCheckDialog, 1900, kNone, "&DFD Setting"},
     CommandRow{kDconCheckDialog, 1165, kAdmin, "ADCon..."},
+    CommandRow{kDconCheckDialog, 1901, kNone, "&USS..."},
 };
 
 }  // namespace

@@ -244,6 +244,9 @@ bool CDCONCheckDlg::OnCommand(int id, int notifyCode, ui::HWND control) {
     case kFeedSensor:
       RunFeedSensorAdjustmentDialog(m_hWnd, m_Scanner);
       return true;
+    case kUSS:
+      RunAnalogDialog(m_hWnd, m_Scanner);
+      return true;
     case kDFDSetting:
       RunInfraredDFDDialog(m_hWnd, m_Scanner);
       return true;

@@ -5,6 +5,7 @@
 #include "svctool/app/UserLevel.h"
 #include "svctool/memory/MemoryUi.h"
 #include "svctool/monitor/ADConDlg.h"
+#include "svctool/monitor/AnalogDlg.h"
 #include "svctool/monitor/DCONCheckDlg.h"
 #include "svctool/monitor/DalvoSettingDlg.h"
 #include "svctool/monitor/MoniSnsDlg.h"
@@ -48,6 +49,10 @@ ui::INT_PTR RunADConDialog(ui::HWND owner, CScanner& scanner) {
 
 ui::INT_PTR RunDconADConDialog(ui::HWND owner, CScanner& scanner) {
   return Open<CADConDlg>(kDconCheckDialog, CDCONCheckDlg::kADCon, owner, scanner);
+}
+
+ui::INT_PTR RunAnalogDialog(ui::HWND owner, CScanner& scanner) {
+  return Open<CAnalogDlg>(kDconCheckDialog, CDCONCheckDlg::kUSS, owner, scanner);
 }
 
 }  // namespace brisko

@@ -18,5 +18,7 @@ platform::ui::INT_PTR RunDconCheckDialog(platform::ui::HWND owner, CScanner& sca
 // The AD converter monitor: "ADCo&n..." of the main dialog, "ADCon..." of the DCON check.
 platform::ui::INT_PTR RunADConDialog(platform::ui::HWND owner, CScanner& scanner);
 platform::ui::INT_PTR RunDconADConDialog(platform::ui::HWND owner, CScanner& scanner);
+// The analog monitor: "&USS..." of the DCON check.
+platform::ui::INT_PTR RunAnalogDialog(platform::ui::HWND owner, CScanner& scanner);
 
 }  // namespace brisko
