@@ -1,8 +1,6 @@
 // The analog sensor block of the service command (0x29), read by the service tool's ultrasonic
 // sensor check and its analog monitor; its values come from AnalogBlock on the device's clock.
 
-#include <algorithm>
-
 #include "platform/time/Clock.h"
 #include "simulator/Device.h"
 #include "wire/Bytes.h"
@@ -16,12 +14,12 @@ constexpr uint8_t kAnalogData = 0x29;
 std::optional<Device::Result> Device::AnalogService(const Request& r, std::vector<uint8_t>& dataIn) {
   if (r.cdb[2] != kAnalogData) return std::nullopt;
   const uint32_t length = wire::LoadBE24(&r.cdb[6]);
-  if (length == 0) return Result{wire::MakeSense(wire::kSenseIllegalRequest, wire::kInvalidFieldInCdb)};
-  // A longer request gets the whole block and ends short, as READ does.
-  const uint32_t size = std::min<uint32_t>(length, AnalogBlock::kSize);
-  dataIn.resize(size);
+  // The block's first bytes, or the whole; nothing beyond it.
+  if (length == 0 || length > AnalogBlock::kSize) {
+    return Result{wire::MakeSense(wire::kSenseIllegalRequest, wire::kInvalidFieldInCdb)};
+  }
+  dataIn.resize(length);
   m_Analog.Fill(dataIn, platform::GetClock().NowMs());
-  if (length > size) return Result{wire::MakeShortTransferSense(length - size)};
   return Result{};
 }
 

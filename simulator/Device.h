@@ -21,6 +21,7 @@
 #include "simulator/CaptureScript.h"
 #include "simulator/Control.h"
 #include "simulator/Flash.h"
+#include "simulator/HeldInputs.h"
 #include "simulator/Identity.h"
 #include "simulator/Panel.h"
 #include "simulator/PaperPath.h"
@@ -220,6 +221,9 @@ class Device {
   // ---- The paper path (Mechanics.cpp) ----
   PaperPathState Mechanics();
   void SetCoverOpen(bool open);
+  // A person holds a key, switch or sensor of the status word for forMs milliseconds of the
+  // device's clock from now (0 lets it go).
+  void HoldInput(HeldInput input, uint32_t forMs);
 
   // ---- The service tool's scan set-up (ToolScanSetup.cpp) ----
   std::array<uint8_t, kToolAdjustDataSize> ToolAdjustDataBlock();
@@ -418,6 +422,7 @@ class Device {
   std::deque<ReceivedCommand> m_Received;
   scan::Feeder m_Feeder;
   PaperPath m_PaperPath;
+  HeldInputs m_HeldInputs;
 
   // The service tool's blocks.
   std::array<uint8_t, kToolAdjustDataSize> m_ToolAdjustData{};

@@ -74,4 +74,24 @@ bool SetAnalog(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   return true;
 }
 
+bool EncodeInput(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (!value) return false;
+  const size_t eq = value->find('=');
+  if (eq == std::string_view::npos) return false;
+  const HeldInputSpec* input = FindHeldInput(value->substr(0, eq));
+  const Timed timed = SplitTime(value->substr(eq + 1));
+  if (!input || !timed.ok || !timed.ms || timed.thing != "on") return false;
+  payload.U8(static_cast<uint8_t>(input->input)).U32(*timed.ms);
+  return true;
+}
+
+bool HoldInput(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t input = r.U8();
+  const uint32_t ms = r.U32();
+  if (!r.Done() || input >= kHeldInputCount) return false;
+  t.device.HoldInput(static_cast<HeldInput>(input), ms);
+  reply.U8(1);
+  return true;
+}
+
 }  // namespace m470sim

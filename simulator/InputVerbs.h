@@ -14,5 +14,9 @@ namespace m470sim {
 // held for MS milliseconds, else the steady level.
 bool EncodeAnalog(std::optional<std::string_view> value, proto::Writer& payload);
 bool SetAnalog(VerbTarget& target, proto::Reader& payload, proto::Writer& reply);
+// NAME=on:MS: start, stop, down, up, cover, door, registration, feed or power held for MS
+// milliseconds (HeldInputs.h).
+bool EncodeInput(std::optional<std::string_view> value, proto::Writer& payload);
+bool HoldInput(VerbTarget& target, proto::Reader& payload, proto::Writer& reply);
 
 }  // namespace m470sim

@@ -950,6 +950,11 @@ constexpr Verb kVerbs[] = {
      .help = "a value of the analog block (sonic, noise, paper, flags; 0..255, 0x for hexadecimal):\n"
              "its steady level, or with MS held for MS milliseconds of the device's clock from now",
      .encode = EncodeAnalog, .handle = SetAnalog, .print = nullptr},
+    {.option = "--input", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::HoldInput, .argument = "=NAME=on:MS",
+     .help = "hold a key, switch or sensor of the status word (start, stop, down, up, cover, door,\n"
+             "registration, feed, power) for MS milliseconds of the device's clock from now",
+     .encode = EncodeInput, .handle = HoldInput, .print = nullptr},
 };
 
 }  // namespace

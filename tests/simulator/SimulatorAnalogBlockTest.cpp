@@ -86,22 +86,22 @@ TEST_F(SimulatorAnalogBlock, AHeldValueLastsItsTimeOfTheDeviceClockThenTheSteady
   EXPECT_EQ(Block()[7], 150);
 }
 
-TEST_F(SimulatorAnalogBlock, AShorterRequestGetsTheBlocksStartALongerOneEndsShort) {
+TEST_F(SimulatorAnalogBlock, AShorterRequestGetsTheBlocksStartALongerOneIsRefused) {
   const Reply shorter = In(*m_Port, AnalogCdb(9), 9);
   EXPECT_EQ(shorter.status, wire::kStiStatusGood);
   ASSERT_EQ(shorter.data.size(), 9u);
+  EXPECT_EQ(shorter.data[7], AnalogBlock::kSteadySonic);
   EXPECT_EQ(shorter.data[8], AnalogBlock::kSteadyNoise);
 
-  const Reply longer = In(*m_Port, AnalogCdb(200), 200);
-  EXPECT_NE(longer.status, wire::kStiStatusGood);
-  const std::optional<wire::SenseData> sense = wire::DecodeSense(longer.sense);
-  ASSERT_TRUE(sense);
-  EXPECT_TRUE(sense->ili);
-  EXPECT_EQ(sense->information, 72u);
-  ASSERT_GE(longer.data.size(), 9u);
-  EXPECT_EQ(longer.data[7], AnalogBlock::kSteadySonic);
-
-  EXPECT_NE(In(*m_Port, AnalogCdb(0), 0).status, wire::kStiStatusGood);
+  for (const uint32_t length : {0u, 129u}) {
+    SCOPED_TRACE(length);
+    const Reply refused = In(*m_Port, AnalogCdb(length), length);
+    EXPECT_NE(refused.status, wire::kStiStatusGood);
+    const std::optional<wire::SenseData> sense = wire::DecodeSense(refused.sense);
+    ASSERT_TRUE(sense);
+    EXPECT_EQ(sense->senseKey, wire::kSenseIllegalRequest);
+    EXPECT_EQ(sense->Code(), wire::kInvalidFieldInCdb);
+  }
 }
 
 struct AnalogOptionCase {

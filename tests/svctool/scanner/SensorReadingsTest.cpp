@@ -1,5 +1,6 @@
 // What the inspection and the monitors read of the device's sensors, through the tool's scanner
-// object against the simulated M-470: the analog sensor block (FF 29).
+// object against the simulated M-470: the analog sensor block (FF 29) and the keys, switches and
+// sensors of the status word (FF 52) that a person holds.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,40 @@ TEST_F(SensorReadings, AnAnalogBlockThatEndsShortComesBackShortAndOtherErrorsThr
   EXPECT_THROW(m_Scanner.ReadAnalogData(block), CCmdError);
   m_Scanner.ReadAnalogData(block);
   EXPECT_EQ(block.size(), 128u);
+}
+
+// The inspection's inputs: bit 31 key, 27 cover, 26 door, 25 registration sensor, 24 feed
+// sensor, 23 on/off switch; together the mask 8F800000.
+TEST_F(SensorReadings, TheInspectionsInputsShowAtTheirBitsWhileTheyAreHeld) {
+  using m470sim::HeldInput;
+  const std::pair<HeldInput, uint32_t> inputs[] = {
+      {HeldInput::Start, 1u << 31},       {HeldInput::Cover, 1u << 27}, {HeldInput::Door, 1u << 26},
+      {HeldInput::Registration, 1u << 25}, {HeldInput::Feed, 1u << 24},  {HeldInput::Power, 1u << 23},
+  };
+  EXPECT_EQ(m_Scanner.ReadSensorStatus(), 0u);
+  uint32_t all = 0;
+  for (const auto& [input, bit] : inputs) {
+    Device().HoldInput(input, 1000);
+    EXPECT_EQ(m_Scanner.ReadSensorStatus(), all | bit);
+    all |= bit;
+  }
+  EXPECT_EQ(all, 0x8F800000u);
+  m_Clock.Advance(1000);
+  EXPECT_EQ(m_Scanner.ReadSensorStatus(), 0u);
+}
+
+TEST_F(SensorReadings, TheOtherKeysShowNextToTheStartKey) {
+  using m470sim::HeldInput;
+  Device().HoldInput(HeldInput::Stop, 10);
+  Device().HoldInput(HeldInput::Down, 20);
+  Device().HoldInput(HeldInput::Up, 30);
+  EXPECT_EQ(m_Scanner.ReadSensorStatus(), 0x70000000u);
+  m_Clock.Advance(10);
+  EXPECT_EQ(m_Scanner.ReadSensorStatus(), 0x30000000u);
+  m_Clock.Advance(10);
+  EXPECT_EQ(m_Scanner.ReadSensorStatus(), 0x10000000u);
+  m_Clock.Advance(10);
+  EXPECT_EQ(m_Scanner.ReadSensorStatus(), 0u);
 }
 
 }  // namespace
