@@ -64,17 +64,18 @@ class DconCheck : public MonitorTest {
     for (const auto& c : Device().Received()) reads += c.cdb.size() > 2 && c.cdb[0] == 0x28 && c.cdb[2] == 0x84;
     return reads;
   }
-  // A start press waiting, paper in the tray and the cover open: s0 0x85; the power switch on: s1
-  // 0x80.
-  void StartPaperAndCover() {
-    ASSERT_TRUE(Device().PressButton(m470sim::PanelKey::Start));
-    Device().LoadSheet(m470sim::scan::Sheet{});
-    Device().SetCoverOpen(true);
+  // Held by a person for a minute: the start key, the door and the feed sensor (s0 0x85) and the
+  // on/off switch (s1 0x80); the status word reads 85 80 00 00.
+  void Hold85And80() {
+    for (const auto input : {m470sim::HeldInput::Start, m470sim::HeldInput::Door, m470sim::HeldInput::Feed,
+                             m470sim::HeldInput::Power}) {
+      Device().HoldInput(input, 60'000);
+    }
   }
 };
 
 TEST_F(DconCheck, StatusBytes85And80ShowTheirFourSensorsSetAndTheOtherTwoClear) {
-  StartPaperAndCover();
+  Hold85And80();
   CDCONCheckDlg dialog(Scanner(), brisko::kLevelAdministrator);
   std::vector<bool> set;
   uint32_t word = 0;
@@ -89,13 +90,13 @@ TEST_F(DconCheck, StatusBytes85And80ShowTheirFourSensorsSetAndTheOtherTwoClear) 
   });
   script.Click(CDCONCheckDlg::kClose);
   EXPECT_EQ(Run(dialog, script), IDCANCEL);
-  EXPECT_EQ(word >> 16, 0x8580u);
+  EXPECT_EQ(word, 0x85800000u);
   // 1024, 1025, 1023, 1250, 1318, 1026
   EXPECT_EQ(set, (std::vector<bool>{false, true, true, true, false, true}));
 }
 
 TEST_F(DconCheck, AFailedStatusReadShowsEverySensorClear) {
-  StartPaperAndCover();
+  Hold85And80();
   CDCONCheckDlg dialog(Scanner(), brisko::kLevelAdministrator);
   std::vector<bool> before, after;
   DialogScript script;
@@ -249,7 +250,7 @@ TEST_F(DconCheck, TheMainDialogOpensItAndItOpensTheFeedSensorAdjustment) {
 }
 
 TEST_F(DconCheck, LooksAsItsGolden) {
-  StartPaperAndCover();
+  Hold85And80();
   CDCONCheckDlg dialog(Scanner(), brisko::kLevelAdministrator);
   const std::string render = RenderPath("dcon-check.png");
   DialogScript script;
