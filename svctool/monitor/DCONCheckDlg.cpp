@@ -115,6 +115,9 @@ CDCONCheckDlg::CDCONCheckDlg(CScanner& scanner, int32_t level, ui::HWND owner)
 
 CDCONCheckDlg::~CDCONCheckDlg() {
   StopPoller();
+  // The feed motor stops even when another program left it running; the separation and flatbed
+  // motors stop and the LEDs go off with their objects.
+  m_MainMotor.Stop();
   FreeBitmaps();
 }
 

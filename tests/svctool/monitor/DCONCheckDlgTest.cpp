@@ -203,6 +203,15 @@ TEST_F(DconCheck, ClosingDrainsThePanelAtMostAHundredTimesAndStopsTheMotors) {
   EXPECT_FALSE(Device().Mechanics().flatbed);
 }
 
+TEST_F(DconCheck, AFeedMotorLeftRunningByAnotherProgramStopsWhenTheDialogGoes) {
+  Scanner().DriveMainMotor(300, 0);
+  {
+    CDCONCheckDlg dialog(Scanner(), brisko::kLevelService);
+    EXPECT_EQ(Run(dialog, DialogScript().Click(CDCONCheckDlg::kClose)), IDCANCEL);
+  }
+  EXPECT_EQ(Device().Mechanics().main, m470sim::MotorState{});
+}
+
 TEST_F(DconCheck, OnlyTheAdministratorSeesADConAndFeedSensor) {
   struct Case {
     int32_t level;
