@@ -1,5 +1,6 @@
 #include "svctool/monitor/DCONCheckDlg.h"
 
+#include <span>
 #include <system_error>
 
 #include "platform/ui/Window.h"
@@ -48,10 +49,8 @@ constexpr MotorControls kSeparationMotor = {.startStop = 1030,
 
 constexpr std::array<int, 5> kSpeeds = {100, 200, 300, 400, 600};
 constexpr const char* kSpeedTexts[] = {"100", "200", "300", "400", "600"};
-constexpr const char* kGray = "Gray";
-constexpr const char* kColor = "Color";
-constexpr const char* kForward = "Forward";
-constexpr const char* kReverse = "Reverse";
+constexpr const char* kColourTexts[] = {"Gray", "Color"};
+constexpr const char* kDirectionTexts[] = {"Forward", "Reverse"};
 
 constexpr platform::DWORD kPush = ui::WS_TABSTOP | ui::BS_PUSHBUTTON;
 constexpr platform::DWORD kCheck = ui::WS_TABSTOP | ui::BS_CHECKBOX;
@@ -97,7 +96,8 @@ ui::DialogTemplate CheckTemplate() {
   return ModalDialog(CDCONCheckDlg::kCaption, 340, 210, std::move(items));
 }
 
-void AddItems(ui::HWND combo, std::initializer_list<const char*> texts) {
+// The list with its first item selected.
+void FillList(ui::HWND combo, std::span<const char* const> texts) {
   for (const char* text : texts) ui::SendMessageA(combo, ui::CB_ADDSTRING, 0, reinterpret_cast<platform::LPARAM>(text));
   ui::SendMessageA(combo, ui::CB_SETCURSEL, 0, 0);
 }
@@ -157,11 +157,9 @@ bool CDCONCheckDlg::OnInitDialog() {
 }
 
 void CDCONCheckDlg::FillMotorLists(const MotorControls& controls) {
-  const ui::HWND speed = GetDlgItem(controls.speed);
-  for (const char* text : kSpeedTexts) ui::SendMessageA(speed, ui::CB_ADDSTRING, 0, reinterpret_cast<platform::LPARAM>(text));
-  ui::SendMessageA(speed, ui::CB_SETCURSEL, 0, 0);
-  AddItems(GetDlgItem(controls.colour), {kGray, kColor});
-  AddItems(GetDlgItem(controls.direction), {kForward, kReverse});
+  FillList(GetDlgItem(controls.speed), kSpeedTexts);
+  FillList(GetDlgItem(controls.colour), kColourTexts);
+  FillList(GetDlgItem(controls.direction), kDirectionTexts);
 }
 
 void CDCONCheckDlg::FreeBitmaps() {

@@ -45,7 +45,8 @@ ui::ImageResource Cell(int width, int height, uint32_t colour) {
   image.pixels.assign(static_cast<size_t>(width * height), colour);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      if (x == 0 || y == 0 || x == width - 1 || y == height - 1) image.pixels[static_cast<size_t>(y * width + x)] = kRim;
+      const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+      if (edge) image.pixels[static_cast<size_t>(y * width + x)] = kRim;
     }
   }
   return image;

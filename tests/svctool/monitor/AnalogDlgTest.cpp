@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/ui/controls/Progress.h"
 #include "platform/ui/controls/Static.h"
 #include "svctool/monitor/AnalogDlg.h"
@@ -31,9 +28,9 @@ class AnalogMonitor : public MonitorTest {
   DialogScript& NextBlock(DialogScript& script, const CAnalogDlg& dialog) {
     return script.Call([this, &dialog](HWND) {
       const uint32_t before = dialog.BlocksRead();
+      // The worker parked in its wait gets its time once: the read it then makes is the next.
       while (dialog.BlocksRead() == before) {
-        m_Clock.Advance(10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (m_Clock.AwaitWaiters(1, 50) && dialog.BlocksRead() == before) m_Clock.Advance(CAnalogDlg::kReadMs);
       }
     });
   }

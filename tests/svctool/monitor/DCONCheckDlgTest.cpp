@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "platform/ui/controls/Static.h"
 #include "svctool/monitor/DCONCheckDlg.h"
 #include "svctool/service/PaperPathDialogs.h"
@@ -30,9 +27,11 @@ class DconCheck : public MonitorTest {
     return script
         .Call([this, &dialog](HWND) {
           const uint32_t before = dialog.StatusReads();
+          // The poller parked in its wait gets its time once: the read it then makes is the next.
           while (dialog.StatusReads() == before) {
-            m_Clock.Advance(10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (m_Clock.AwaitWaiters(1, 50) && dialog.StatusReads() == before) {
+              m_Clock.Advance(CDCONCheckDlg::kPollMs);
+            }
           }
         })
         .Wait(CDCONCheckDlg::kPictureMs);
