@@ -37,7 +37,6 @@ class CADConDlg : public CServiceDialog {
   static uint8_t Average(const std::vector<uint8_t>& history, int channel);
 
   int32_t Count() const { return m_ChataCount.Value(); }
-  bool DFDAdjustOn() const { return m_DFDAdjust != 0; }
 
  protected:
   bool OnInitDialog() override;

@@ -124,7 +124,6 @@ CDCONCheckDlg::~CDCONCheckDlg() {
 const std::array<SensorPicture, 6>& CDCONCheckDlg::Pictures() { return kPictures; }
 const MotorControls& CDCONCheckDlg::FeedMotorControls() { return kFeedMotor; }
 const MotorControls& CDCONCheckDlg::SeparationMotorControls() { return kSeparationMotor; }
-const std::array<int, 5>& CDCONCheckDlg::Speeds() { return kSpeeds; }
 
 bool CDCONCheckDlg::OnInitDialog() {
   ui::SetTimer(m_hWnd, kPictureTimer, kPictureMs, nullptr);

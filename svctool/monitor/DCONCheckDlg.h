@@ -64,13 +64,10 @@ class CDCONCheckDlg : public CServiceDialog {
   static const std::array<SensorPicture, 6>& Pictures();
   static const MotorControls& FeedMotorControls();
   static const MotorControls& SeparationMotorControls();
-  // The speeds of the speed lists, by index.
-  static const std::array<int, 5>& Speeds();
 
   // Status reads the poller has finished, and the word the last one left.
   uint32_t StatusReads() const { return m_StatusReads.load(); }
   uint32_t StatusWord() const { return m_Status.load(); }
-  bool Polling() const { return m_Poller.joinable(); }
   // The bitmap picture i shows for a set or a clear bit (null before the dialog opens).
   platform::ui::HBITMAP PictureBitmap(size_t i, bool set) const { return set ? m_SetBitmaps[i] : m_ClearBitmaps[i]; }
 
