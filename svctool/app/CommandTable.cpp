@@ -93,6 +93,8 @@ constexpr std::array kRows = {
     // double-feed button stays hidden.
     CommandRow{kDconCheckDialog, 1401, kAdmin, "&Feed Sensor"},
     CommandRow{kDconCheckDialog, 1900, kNone, "&DFD Setting"},
+    CommandRow{kDconCheckDialog, 1165, kAdmin, "ADCon..."},
+    CommandRow{kDconCheckDialog, 1901, kNone, "&USS..."},
 };
 
 }  // namespace

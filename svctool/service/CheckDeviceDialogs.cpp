@@ -12,6 +12,7 @@
 #include "platform/ui/controls/Static.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/loc/Localisation.h"
+#include "svctool/ui/ToolBitmaps.h"
 #include "svctool/ui/ToolModule.h"
 #include "wire/ServiceDataPage.h"
 
@@ -82,9 +83,6 @@ constexpr int kHeadLamp = 1282;
 constexpr int kPowerLamp = 1283;
 constexpr int kDischarge = 1117;
 constexpr uint8_t kDischargeMode = 15;
-constexpr int kGreyLamp = 186;
-constexpr int kRedLamp = 187;
-constexpr int kLampSize = 16;
 
 ui::DialogTemplate CheckImprinterTemplate() {
   return ModalDialog("Check Imprinter", 190, 100,
@@ -101,34 +99,6 @@ ui::DialogTemplate CheckImprinterTemplate() {
                          Item("BUTTON", "&Discharge", kDischarge, 74, 78, 50, 14, kPush),
                          Item("BUTTON", "&Close", kClose, 132, 78, 50, 14, kPush),
                      });
-}
-
-// A round lamp of one colour on the dialog's face.
-ui::ImageResource Lamp(uint32_t colour) {
-  ui::ImageResource image;
-  image.width = kLampSize;
-  image.height = kLampSize;
-  image.pixels.assign(kLampSize * kLampSize, 0xFFD4D0C8);
-  for (int y = 0; y < kLampSize; ++y) {
-    for (int x = 0; x < kLampSize; ++x) {
-      const int dx = 2 * x + 1 - kLampSize;
-      const int dy = 2 * y + 1 - kLampSize;
-      const int r2 = dx * dx + dy * dy;
-      if (r2 <= 13 * 13) image.pixels[static_cast<size_t>(y * kLampSize + x)] = colour;
-      else if (r2 <= 15 * 15) image.pixels[static_cast<size_t>(y * kLampSize + x)] = 0xFF404040;
-    }
-  }
-  return image;
-}
-
-const char* LampName(int id) { return ui::MAKEINTRESOURCEA(static_cast<uintptr_t>(id)); }
-
-void AddLamps() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    ui::AddBitmap(ToolModule(), LampName(kGreyLamp), Lamp(0xFF909090));
-    ui::AddBitmap(ToolModule(), LampName(kRedLamp), Lamp(0xFFE02020));
-  });
 }
 
 }  // namespace
@@ -224,7 +194,6 @@ bool CCheckDeviceDlg::OnCommand(int id, int notifyCode, ui::HWND control) {
 CCheckImprinterDlg::CCheckImprinterDlg(CScanner& scanner, int32_t level, ui::HWND owner)
     : CServiceDialog(kTemplate, scanner, level, owner) {
   AddToolDialog(kTemplate, CheckImprinterTemplate());
-  AddLamps();
 }
 
 CCheckImprinterDlg::~CCheckImprinterDlg() { FreeLamps(); }
@@ -240,8 +209,8 @@ void CCheckImprinterDlg::FreeLamps() {
 
 bool CCheckImprinterDlg::OnInitDialog() {
   for (int i = 0; i < 2; ++i) {
-    m_Red[i] = ui::LoadBitmapA(ToolModule(), LampName(kRedLamp));
-    m_Grey[i] = ui::LoadBitmapA(ToolModule(), LampName(kGreyLamp));
+    m_Red[i] = LoadToolBitmap(kLampLit);
+    m_Grey[i] = LoadToolBitmap(kLampDark);
   }
   Refresh();
   ui::SetTimer(m_hWnd, kRefreshTimer, kRefreshMs, nullptr);

@@ -174,6 +174,8 @@ constexpr MainCommand kCommands[] = {
     {1027, &Opens<RunMotorDialog>},
     {1289, &LightAdjustment},
     {1290, &LightAdjustmentByPlate},
+    {1003, &Opens<RunDconCheckDialog>},
+    {1026, &Opens<RunADConDialog>},
 };
 
 }  // namespace
