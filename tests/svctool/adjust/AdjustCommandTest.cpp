@@ -13,6 +13,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class AdjustCommand : public ::testing::Test {
  protected:
@@ -65,6 +66,57 @@ TEST_F(AdjustCommand, AFailedCheckEndsWithItsMessageAfterTheStepsItReported) {
   EXPECT_EQ(adjust.exitCode, 1);
   EXPECT_THAT(adjust.output, HasSubstr("Bit Adjustment...\n"));
   EXPECT_THAT(adjust.errors, HasSubstr("White Level Error - Front"));
+}
+
+// The light curve's stamp in the device's flash, as the simulator reports it.
+std::string CurveStamp() {
+  const simtest::RunResult state = simtest::RunSimulator({"--sensor-state"});
+  const size_t at = state.output.find("light-curve-stamp=");
+  return at == std::string::npos ? std::string() : state.output.substr(at, 26);
+}
+
+// "&All Adjustment" from the command line at the service level: the registration sensor (No.1),
+// the sensors checked and a sheet read for the registration (No.2), the white plate behind it
+// measured for the light curve (No.3), the device restarted with it, and "Completed".
+TEST_F(AdjustCommand, AllAdjustmentRunsItsThreeNumberedStepsAndTheDeviceRestartsWithTheNewCurve) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--sensor=physical", "--reenumerate-ms=300", "--load=text", "--load=white-plate"}));
+  const std::string stampBefore = CurveStamp();
+  ASSERT_FALSE(stampBefore.empty());
+  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopus\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+  EXPECT_THAT(run.output, HasSubstr("No.1\\n\\nRegistSensorAdjustment"));
+  EXPECT_THAT(run.output, HasSubstr("No.3\\n\\nWait!\\nA minute to complete for Light Adjustment."));
+  EXPECT_THAT(run.output, HasSubstr("Wait!\\nA little more."));
+  EXPECT_LT(run.output.find("No.1"), run.output.find("No.3"));
+  EXPECT_THAT(run.output, HasSubstr("MessageBox [470Tool] Completed -> IDOK"));
+  EXPECT_THAT(run.output, HasSubstr("All Adjustment completed.\n"));
+  EXPECT_NE(CurveStamp(), stampBefore) << "the light adjustment wrote its curve";
+  // The administrator is not told.
+  EXPECT_EQ(simtest::RunSimulator({"--load=text"}).exitCode, 0);
+  EXPECT_EQ(simtest::RunSimulator({"--load=white-plate"}).exitCode, 0);
+  const svctest::ToolRun administrator = m_Tool.Run({"-c", "adjust", "all"}, "narwhal\n");
+  EXPECT_EQ(administrator.exitCode, 0) << administrator.errors;
+  EXPECT_THAT(administrator.output, Not(HasSubstr("Completed ->")));
+  EXPECT_THAT(administrator.output, HasSubstr("All Adjustment completed.\n"));
+}
+
+// Without a sheet the registration fails: the run ends there with its error, the light
+// adjustment never starts and the curve stays.
+TEST_F(AdjustCommand, AllAdjustmentEndsAtTheFirstStepThatFails) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--sensor=physical", "--load=white-plate"}));
+  const std::string stampBefore = CurveStamp();
+  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopus\n");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("No.1\\n\\nRegistSensorAdjustment"));
+  EXPECT_THAT(run.output, HasSubstr("MessageBox [470Tool] "));
+  EXPECT_THAT(run.output, Not(HasSubstr("No.3")));
+  EXPECT_THAT(run.output, Not(HasSubstr("Completed")));
+  EXPECT_THAT(run.errors, HasSubstr("All Adjustment stopped at a step that failed."));
+  EXPECT_EQ(CurveStamp(), stampBefore);
+  const svctest::ToolRun list = m_Tool.Run({"--commands"});
+  EXPECT_THAT(list.output, HasSubstr("adjust all "));
 }
 
 }  // namespace
