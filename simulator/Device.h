@@ -218,7 +218,13 @@ class Device {
 
   // ---- The paper path (Mechanics.cpp) ----
   PaperPathState Mechanics();
+  // Opened or closed now; either way an opening that was due is called off.
   void SetCoverOpen(bool open);
+  // The cover opens at the `reads`-th status read from now that finds a motor running (while the
+  // sheet moves, not before); 0 calls it off.
+  void OpenCoverAfterMotorReads(uint32_t reads);
+  // Every sheet stops at `step` of the paper path (PaperPath::kJam...); -1: no jam.
+  void SetPaperJam(int step);
 
   // ---- The service tool's scan set-up (ToolScanSetup.cpp) ----
   std::array<uint8_t, kToolAdjustDataSize> ToolAdjustDataBlock();

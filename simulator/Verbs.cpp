@@ -943,6 +943,11 @@ constexpr Verb kVerbs[] = {
      .request = VerbRequest::SetCover, .argument = "=open|closed",
      .help = "the cover as the status word reports it; while it is open no sheet moves",
      .encode = EncodeCover, .handle = SetCover, .print = nullptr},
+    {.option = "--jam", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetPaperJam, .argument = "=registration|sensor|none",
+     .help = "every sheet the motors move stops short of the registration sensor or over the sensor\n"
+             "and stays there until the jam is cleared (none)",
+     .encode = EncodePaperJam, .handle = SetPaperJam, .print = nullptr},
 };
 
 }  // namespace

@@ -67,6 +67,7 @@ enum class VerbRequest : uint8_t {
   SetReenumerateMs = 82,     // u32 milliseconds off the list after a reset
   // ---- The paper path (Mechanics.cpp) ----
   SetCover = 83,             // u8 open
+  SetPaperJam = 86,          // u8 place (0 none, 1 before the registration sensor, 2 at the sensor)
 };
 
 // What a handler acts on: the device, and whether a server serves it. A handler asks the server
