@@ -287,14 +287,14 @@ class FlagModePaperPath : public AdjustmentDialog {
     for (int i = 0; i < count; ++i) Device().LoadSheet(m470sim::scan::Sheet{});
   }
   uint16_t TargetWritten() { return wire::LoadBE16(&Device().DoubleFeedBlock()[6]); }
-  // Until the worker has started the motors of a wait (the pick motor forward for the sheet, in
+  // Until the worker has started both motors of a wait (the pick motor forward for the sheet, in
   // reverse for the feed-through): the time-out it posted before them is set once the dialog's
   // queue is empty, and the next step runs only then.
   static DialogScript& UntilTheWaitRuns(DialogScript& script, m470sim::Device& device, bool reverse) {
     return script.Call([&device, reverse](HWND) {
       for (;;) {
-        const m470sim::MotorState pick = device.Mechanics().pick;
-        if (pick.speed != 0 && ((pick.mode & 0x02) != 0) == reverse) return;
+        const m470sim::PaperPathState state = device.Mechanics();
+        if (state.main.speed != 0 && state.pick.speed != 0 && ((state.pick.mode & 0x02) != 0) == reverse) return;
         std::this_thread::yield();
       }
     });
@@ -428,7 +428,10 @@ TEST_F(FlagModePaperPath, AJammedSheetEndsItsWaitAtTheTimeOut) {
     DialogScript first;
     UntilTheWaitRuns(first, Device(), c.feedThrough)
         .Wait(c.timeOutMs - 1)
-        .Call([&](HWND) { runningBefore = Device().Mechanics().main.speed != 0; })
+        .Call([&](HWND) {
+          const m470sim::PaperPathState state = Device().Mechanics();
+          runningBefore = state.main.speed != 0 && state.pick.speed != 0;
+        })
         .Wait(1);
     std::vector<std::string> boxes;
     EXPECT_EQ(Run(1, 1, 0, boxes, first), IDCANCEL);
