@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "simulator/StateStore.h"
 #include "tests/simulator/SimulatorProgram.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/svctool/app/ToolInstall.h"
@@ -76,11 +77,12 @@ std::string CurveStamp() {
 }
 
 // "&All Adjustment" from the command line at the service level: the registration sensor (No.1),
-// the sensors checked and a sheet read for the registration (No.2), the white plate behind it
-// measured for the light curve (No.3), the device restarted with it, and "Completed".
+// the sensors checked and the registration sheet read (No.2), the white plate behind it measured
+// for the light curve (No.3), the device restarted with it, and "Completed".
 TEST_F(AdjustCommand, AllAdjustmentRunsItsThreeNumberedStepsAndTheDeviceRestartsWithTheNewCurve) {
   simtest::SimulatorProgram simulator;
-  ASSERT_TRUE(simulator.Start({"--sensor=physical", "--reenumerate-ms=300", "--load=text", "--load=white-plate"}));
+  ASSERT_TRUE(
+      simulator.Start({"--sensor=physical", "--reenumerate-ms=300", "--load=regist-chart", "--load=white-plate"}));
   const std::string stampBefore = CurveStamp();
   ASSERT_FALSE(stampBefore.empty());
   const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopus\n");
@@ -92,6 +94,11 @@ TEST_F(AdjustCommand, AllAdjustmentRunsItsThreeNumberedStepsAndTheDeviceRestarts
   EXPECT_THAT(run.output, HasSubstr("MessageBox [470Tool] Completed -> IDOK"));
   EXPECT_THAT(run.output, HasSubstr("All Adjustment completed.\n"));
   EXPECT_NE(CurveStamp(), stampBefore) << "the light adjustment wrote its curve";
+  // The sheet's bar at row 354 and its trailing edge 115 rows before the image's end give
+  // (100 - 2 x 115, 2 x 354 - 100) (RegistAndDFD.ARegistrationSheetGivesThePairItsEdgesImply).
+  const std::array<uint16_t, 2> pair = m470sim::StateStore(m470sim::StateStore::DefaultPath()).Load().registration;
+  EXPECT_NEAR(static_cast<int16_t>(pair[0]), -130, 2);
+  EXPECT_NEAR(static_cast<int16_t>(pair[1]), 608, 2);
   // The administrator is not told.
   EXPECT_EQ(simtest::RunSimulator({"--load=text"}).exitCode, 0);
   EXPECT_EQ(simtest::RunSimulator({"--load=white-plate"}).exitCode, 0);
