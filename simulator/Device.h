@@ -220,10 +220,16 @@ class Device {
 
   // ---- The paper path (Mechanics.cpp) ----
   PaperPathState Mechanics();
+  // Opened or closed now; either way an opening that was due is called off.
   void SetCoverOpen(bool open);
   // A person holds a key, switch or sensor of the status word for forMs milliseconds of the
   // device's clock from now (0 lets it go).
   void HoldInput(HeldInput input, uint32_t forMs);
+  // The cover opens at the `reads`-th status read from now that finds a motor running (while the
+  // sheet moves, not before); 0 calls it off.
+  void OpenCoverAfterMotorReads(uint32_t reads);
+  // Every sheet stops at `step` of the paper path (PaperPath::kJam...); -1: no jam.
+  void SetPaperJam(int step);
 
   // ---- The service tool's scan set-up (ToolScanSetup.cpp) ----
   std::array<uint8_t, kToolAdjustDataSize> ToolAdjustDataBlock();

@@ -7,10 +7,15 @@
 //                                                   it to 78); raw = 79 / (79 - g) x ...
 //   bytes 1-2 / 21-22 gain Para2, Para3           -> not modelled: the model has one amplifier a
 //                                                   side, not one per colour
-//   bytes 4 / 24      offset Para1                -> the side's offset register := 128 + Para1 (at
+//   bytes 4 / 24      offset Para1                -> the side's offset register := 108 + Para1 (at
 //                                                   most 255): each step lifts the dark level by
-//                                                   SensorModel::kOffsetStep levels, 0 leaves the
-//                                                   sensor's own dark level
+//                                                   SensorModel::kOffsetStep levels (times A(g)).
+//                                                   0 is the front end's lowest setting: the dark
+//                                                   level lies about 80 levels below the sensor's
+//                                                   own, between the sensor adjustment's floor
+//                                                   ("Offset ADJ Min Data", 10), which always sends
+//                                                   0, and the lamp adjustment's dark target (96),
+//                                                   which starts from 128 and steps down to it
 //   bytes 5-6 / 25-26 offset Para2, Para3         -> not modelled, as the gains
 //   bytes 8-13 / 28-33 LED red, green, blue (u16) -> both light rows of the side's colour alike
 //                                                   (the block has no field for the opposite row),
@@ -39,7 +44,8 @@ constexpr uint32_t kBypassAddress = 0x0E000056;
 // What the front end's port B and bypass words read while the sensor runs normally.
 constexpr uint16_t kPortBWord = 0x00C3;
 constexpr uint16_t kBypassWord = 0x0000;
-constexpr unsigned kOffsetZero = 128;
+// The register the tool's offset byte 0 sets.
+constexpr unsigned kOffsetLowest = 108;
 constexpr unsigned kRegisterMax = 255;
 constexpr unsigned kLedPowerOfLevels = 2, kLedLevelsOfPower = 3;
 
@@ -58,7 +64,7 @@ std::optional<wire::SenseData> BadField() { return wire::MakeSense(wire::kSenseI
 void Device::ApplyToolAdjustData() {
   const auto side = [&](const BlockSide& at, wire::AdjustSide& registers) {
     registers.gain = m_ToolAdjustData[at.gain];
-    registers.offset = static_cast<uint8_t>(std::min(kOffsetZero + m_ToolAdjustData[at.offset], kRegisterMax));
+    registers.offset = static_cast<uint8_t>(std::min(kOffsetLowest + m_ToolAdjustData[at.offset], kRegisterMax));
     for (size_t c = 0; c < 3; ++c) {
       const uint16_t level = wire::LoadBE16(&m_ToolAdjustData[at.leds + 2 * c]);
       registers.leds[c] = registers.leds[c + 3] = static_cast<uint16_t>(level * kLedPowerOfLevels / kLedLevelsOfPower);

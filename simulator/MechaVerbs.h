@@ -1,5 +1,5 @@
 #pragma once
-// The verb of the paper path: the cover open or closed (--cover).
+// The verbs of the paper path: the cover open or closed (--cover), a sheet jammed in it (--jam).
 
 #include <optional>
 #include <string_view>
@@ -11,5 +11,7 @@ namespace m470sim {
 
 bool EncodeCover(std::optional<std::string_view> value, proto::Writer& payload);
 bool SetCover(VerbTarget& target, proto::Reader& payload, proto::Writer& reply);
+bool EncodePaperJam(std::optional<std::string_view> value, proto::Writer& payload);
+bool SetPaperJam(VerbTarget& target, proto::Reader& payload, proto::Writer& reply);
 
 }  // namespace m470sim

@@ -1,6 +1,10 @@
 // The mechanics' vendor sub-codes of the SERVICE command: the feed motor (0x50), the status word
-// (0x52, with the panel's waiting presses and the inputs a person holds), the LEDs (0x53), the pick and jog motors (0x5E, by length), the solenoids and the
-// flatbed motor (0x5F, by length); and the cover verb.
+// (0x52, with the panel's waiting presses and the inputs a person holds), the LEDs (0x53), the
+// pick and jog motors (0x5E, by length), the solenoids and the flatbed motor (0x5F, by length);
+// and the cover verb.
+
+#include <iterator>
+#include <string_view>
 
 #include "platform/time/Clock.h"
 #include "simulator/Device.h"
@@ -89,6 +93,17 @@ PaperPathState Device::Mechanics() {
 void Device::SetCoverOpen(bool open) {
   std::lock_guard g(m_Lock);
   m_PaperPath.State().coverOpen = open;
+  m_PaperPath.State().coverOpensIn = 0;
+}
+
+void Device::OpenCoverAfterMotorReads(uint32_t reads) {
+  std::lock_guard g(m_Lock);
+  m_PaperPath.State().coverOpensIn = reads;
+}
+
+void Device::SetPaperJam(int step) {
+  std::lock_guard g(m_Lock);
+  m_PaperPath.State().jamAt = step;
 }
 
 void Device::HoldInput(HeldInput input, uint32_t forMs) {
@@ -106,6 +121,39 @@ bool SetCover(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   const uint8_t open = r.U8();
   if (!r.Done() || open > 1) return false;
   t.device.SetCoverOpen(open != 0);
+  reply.U8(1);
+  return true;
+}
+
+namespace {
+
+struct JamPlace {
+  std::string_view name;
+  int step;
+};
+constexpr JamPlace kJamPlaces[] = {
+    {"none", -1},
+    {"registration", PaperPath::kJamBeforeRegistration},
+    {"sensor", PaperPath::kJamAtSensor},
+};
+
+}  // namespace
+
+bool EncodePaperJam(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (!value) return false;
+  for (size_t i = 0; i < std::size(kJamPlaces); ++i) {
+    if (kJamPlaces[i].name == *value) {
+      payload.U8(static_cast<uint8_t>(i));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SetPaperJam(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t place = r.U8();
+  if (!r.Done() || place >= std::size(kJamPlaces)) return false;
+  t.device.SetPaperJam(kJamPlaces[place].step);
   reply.U8(1);
   return true;
 }

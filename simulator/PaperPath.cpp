@@ -10,12 +10,15 @@ void PaperPath::Step(scan::Feeder& tray) {
     return;
   }
   if (!s.main.Forward() && !s.pick.Forward()) return;
+  if (s.sheet == s.jamAt) return;
   if (++s.sheet >= kExitAt) s.sheet = -1;
 }
 
 uint32_t PaperPath::ReadStatus(scan::Feeder& tray) {
+  PaperPathState& s = m_State;
+  const bool motorRuns = s.main.speed != 0 || s.pick.speed != 0;
+  if (s.coverOpensIn != 0 && motorRuns && --s.coverOpensIn == 0) s.coverOpen = true;
   Step(tray);
-  const PaperPathState& s = m_State;
   const int at = s.sheet;
   uint32_t word = 0;
   if (tray.Count() > 0 || (at >= 0 && at < kFeedSensorClear)) word |= kPaperPresent;

@@ -29,6 +29,8 @@ struct PaperPathState {
   uint8_t ledExtra = 0;   // byte 2
   bool coverOpen = false;
   int sheet = -1;         // steps since the sheet left the tray; -1: no sheet in the path
+  int jamAt = -1;         // a jam: every sheet stops at this step until it is cleared; -1: none
+  uint32_t coverOpensIn = 0;  // status reads with a motor running until the cover opens; 0: none due
   bool operator==(const PaperPathState&) const = default;
 };
 
@@ -41,6 +43,10 @@ class PaperPath {
   static constexpr int kSensorAt = 10;
   static constexpr int kSheetSteps = 40;
   static constexpr int kExitAt = kSensorAt + kSheetSteps + 10;
+  // Where a jam holds the sheet: short of the registration sensor (past the feed sensor), or over
+  // the sensor.
+  static constexpr int kJamBeforeRegistration = kRegistrationAt - 1;
+  static constexpr int kJamAtSensor = kSensorAt;
 
   // Status bytes s0..s3 as one word, s0 the most significant.
   static constexpr uint32_t kStartKey = 0x80000000;     // s0 0x80: a start press waits
@@ -52,9 +58,9 @@ class PaperPath {
   static constexpr uint32_t kSheetAtSensor = 0x00000100; // s2 0x01
   static constexpr uint32_t kCoverOpenS3 = 0x00000004;   // s3 0x04
 
-  // One status read: the sheet moves first (the pick motor takes the top sheet of the tray into
-  // an empty path), then the word is what the sensors see (the keys and switches a person holds
-  // come on top, HeldInputs.h).
+  // One status read: a cover due to open opens, the sheet moves (the pick motor takes the top sheet
+  // of the tray into an empty path; a jam holds it), then the word is what the sensors see (the
+  // keys and switches a person holds come on top, HeldInputs.h).
   uint32_t ReadStatus(scan::Feeder& tray);
 
   PaperPathState& State() { return m_State; }

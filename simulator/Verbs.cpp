@@ -895,7 +895,8 @@ constexpr Verb kVerbs[] = {
              "marks prints four registration marks and the sheet's place in the tray as a row of marks;\n"
              "fold: DOC twice the paper's width, folded: its left half the front, its right half the back\n"
              "DOC: text, colour, thin-lines, halftone, blank, speckled, near-blank, punch-holes,\n"
-             "show-through, custom-colour, letter, article, cover, or @FILE (a PNG or PNM picture;\n"
+             "show-through, custom-colour, letter, article, cover, regist-chart (a black bar 20 mm\n"
+             "below the sheet's top edge, for the registration adjustment), or @FILE (a PNG or PNM picture;\n"
              "a name without commas); white-plate: the service white plate alone",
      .encode = EncodeTray, .handle = LoadTray, .print = PrintTray},
     {.option = "--load-samples", .value = VerbValue::None, .scope = VerbScope::Setting,
@@ -955,6 +956,11 @@ constexpr Verb kVerbs[] = {
      .help = "hold a key, switch or sensor of the status word (start, stop, down, up, cover, door,\n"
              "registration, feed, power) for MS milliseconds of the device's clock from now",
      .encode = EncodeInput, .handle = HoldInput, .print = nullptr},
+    {.option = "--jam", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetPaperJam, .argument = "=registration|sensor|none",
+     .help = "every sheet the motors move stops short of the registration sensor or over the sensor\n"
+             "and stays there until the jam is cleared (none)",
+     .encode = EncodePaperJam, .handle = SetPaperJam, .print = nullptr},
 };
 
 }  // namespace

@@ -8,13 +8,14 @@
 
 #include "platform/ui/Backend.h"
 #include "svctool/app/CommandLine.h"
+#include "svctool/ui/BriskoToolDlg.h"
 #include "svctool/ui/ToolStartup.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   try {
     if (args.empty() && !platform::ui::IsHeadless()) return brisko::RunToolWindows();
-    return brisko::RunCommandLine(args);
+    return brisko::RunCommandLine(args, &brisko::RunMainButton);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "BriskoTool: %s\n", e.what());
     return brisko::kExitDeviceError;

@@ -164,6 +164,12 @@ void DrawCover(Canvas& c, uint64_t seed) {
   Words(c, seed, top, top + 15, Rgb{215, 215, 210}, false);
 }
 
+// A sharp edge from the paper to black at a known row, which the registration adjustment finds
+// in any column of the sheet; below the bar only paper down to the sheet's trailing edge.
+void DrawRegistBar(Canvas& c) {
+  c.FillMm(kBorderMm, kRegistBarTopMm, c.WidthMm() - kBorderMm, kRegistBarTopMm + kRegistBarMm, kInk);
+}
+
 void DrawCustom(Canvas& c, uint64_t seed, const Document& d) {
   const double side = std::clamp(d.customSizeMm, 0.5, std::min(c.WidthMm(), c.LengthMm()) - 2 * kBorderMm - 20);
   c.Colored(kBorderMm + 10, kBorderMm + 10, kBorderMm + 10 + side, kBorderMm + 10 + side, d.custom);
@@ -321,6 +327,7 @@ Sheet DrawSheet(const Document& document, uint32_t width, uint32_t length, uint3
     case DocumentKind::CustomColor: DrawCustom(c, seed, document); break;
     case DocumentKind::Picture: DrawPicture(c, document.picture); break;
     case DocumentKind::Letter: DrawLetter(sheet, xres, yres, seed, kInk.r); break;
+    case DocumentKind::RegistChart: DrawRegistBar(c); break;
   }
   if (document.holesFromFront) DrawHoles(c, c.WidthMm() - kHoleEdgeMm);
   return sheet;

@@ -38,7 +38,13 @@ enum class DocumentKind : uint8_t {
   NearBlank,     // blank paper but for one short line of words (25 to 45 mm) somewhere on it
   Cover,         // printed dark to its edges, about as dark as the backing, a title in light letters
   Article,       // a report's page: heading, text in one and two columns, a ruled table, photographs
+  RegistChart,   // the registration sheet: one black bar across it at a stated distance from its top
 };
+
+// The registration sheet's bar: its top edge this far below the sheet's leading edge, this high,
+// across the sheet inside the white border.
+inline constexpr double kRegistBarTopMm = 20.0;
+inline constexpr double kRegistBarMm = 10.0;
 
 struct Document {
   DocumentKind kind = DocumentKind::Text;

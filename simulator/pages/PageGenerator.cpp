@@ -22,7 +22,6 @@ constexpr double kMmPerInch = 25.4;
 constexpr uint32_t kMinRes = 50, kMaxRes = 1200;
 constexpr uint32_t kMaxPixels = 30000;  // along either side of the image
 constexpr double kMinSheetMm = 20.0, kMaxSheetMm = 1000.0, kMaxAngle = 45.0;
-constexpr double kLeadOutMm = 10.0;
 constexpr int32_t kSlantLength = 65536;
 
 // Floor and ceiling that do not step past a whole number the arithmetic missed by a rounding error.

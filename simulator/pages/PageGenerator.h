@@ -39,6 +39,9 @@ enum class PixelFormat : uint8_t {
 
 uint32_t BytesPerLine(PixelFormat format, uint32_t width);  // all planes of a line
 
+// The image goes on this far below the sheet's lowest corner (the backing after the sheet).
+inline constexpr double kLeadOutMm = 10.0;
+
 struct PageSpec {
   Document document{};
   // A folded sheet shows this half of a document twice its width (FoldedSheet.h).
@@ -51,7 +54,7 @@ struct PageSpec {
   double offsetXmm = 2.0, offsetYmm = 10.0;  // the upright sheet's left-top corner
   uint32_t xres = 300, yres = 300;
   uint32_t imageWidth = 0;   // pixels; 0: 8.5 inches, the device's full width
-  uint32_t imageLength = 0;  // lines; 0: down to 10 mm below the lowest corner
+  uint32_t imageLength = 0;  // lines; 0: down to kLeadOutMm below the lowest corner
   Rgb backing{40, 40, 40};   // the M-470's dark backing
   uint8_t noise = 2;         // largest noise step, in 8-bit levels
   uint64_t seed = 1;

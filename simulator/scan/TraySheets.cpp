@@ -32,6 +32,7 @@ constexpr KindName kKinds[] = {
     {.name = "near-blank", .kind = pages::DocumentKind::NearBlank},
     {.name = "cover", .kind = pages::DocumentKind::Cover},
     {.name = "article", .kind = pages::DocumentKind::Article},
+    {.name = "regist-chart", .kind = pages::DocumentKind::RegistChart},
 };
 
 struct PaperName {

@@ -21,6 +21,7 @@
 #include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/CommandTable.h"
 #include "svctool/app/HeadlessDialogs.h"
+#include "svctool/app/UserLevel.h"
 #include "svctool/common/ProfileArchive.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/data/ServiceData.h"
@@ -194,6 +195,21 @@ void AdjustLamp(CScannerBrisko& scanner, std::string& out) {
   Append(out, "Offset: front %u, back %u\n", record.offset.FrontAndFBRed, record.offset.BackAndFBBlueGrayEven);
 }
 
+MainButtonRunner g_MainButtons = nullptr;
+
+constexpr uint16_t kAllAdjustmentButton = 1029;
+
+// "&All Adjustment" as its button runs it: the waiting and progress dialogs' texts and message
+// boxes are printed as they come; the first step that fails ends it.
+void AdjustAll(CScannerBrisko&, std::string& out) {
+  if (g_MainButtons == nullptr) throw CCmdError(std::string("All Adjustment is not available in this program."));
+  std::fflush(stdout);
+  const int done = RunDialogsHeadless(
+      [] { return g_MainButtons(CurrentUserLevel(), kAllAdjustmentButton) ? 1 : 0; }, stdout);
+  if (done == 0) throw CCmdError(std::string("All Adjustment stopped at a step that failed."));
+  out += "All Adjustment completed.\n";
+}
+
 constexpr CommandKey kMain{kApplication, kRunMainDialog};
 constexpr CommandKey kCounterButton{kMainDialog, 1138};
 constexpr CommandKey kCheckDeviceButton{kMainDialog, 1031};
@@ -220,6 +236,10 @@ constexpr LineCommand kLineCommands[] = {
     {{"sensor-check", ""}, "each image sensor's connection, the back first",
      {kMain, kTestScanButton, {kDalvoSettingDialog, 1024}}, SensorCheck},
     {{"adjust", "lamp"}, "LEDs, offsets and gains from the reference powers", {kMain, kTestButton}, AdjustLamp},
+    {{"adjust", "all"},
+     "the registration sensor, the automatic registration on a sheet and the light adjustment by the white "
+     "plate, then the device restarts",
+     {kMain, {kMainDialog, kAllAdjustmentButton}}, AdjustAll},
 };
 
 // Scanning needs the firmware: the boot loader answers none of a scan's commands, so a device
@@ -518,7 +538,8 @@ int RunCapture(std::span<const std::string_view> options) {
 
 }  // namespace
 
-int RunCommandLine(std::span<const std::string_view> args) {
+int RunCommandLine(std::span<const std::string_view> args, MainButtonRunner mainButtons) {
+  g_MainButtons = mainButtons;
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     PrintUsage(stdout);
     return kExitDone;

@@ -2,6 +2,7 @@
 // BriskoTool's command line: `BriskoTool -c NAME [ARG...]` logs in, connects, runs one command and
 // ends; `BriskoTool --commands` lists the commands. Access codes are never taken from here.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,7 +19,12 @@ enum ExitCode : int {
   kExitCancelled = 6,    // the user did not confirm: nothing was sent
 };
 
-// Runs the tool with the arguments after the program name; the exit code.
-int RunCommandLine(std::span<const std::string_view> args);
+// A main dialog's button run without its window at a user's level; false when refused or failed.
+// The windows' part of the program hands it in (the command line does not build windows itself).
+using MainButtonRunner = bool (*)(int32_t level, uint16_t id);
+
+// Runs the tool with the arguments after the program name; the exit code. Without `mainButtons`
+// the commands that stand for a main dialog's button are refused.
+int RunCommandLine(std::span<const std::string_view> args, MainButtonRunner mainButtons = nullptr);
 
 }  // namespace brisko

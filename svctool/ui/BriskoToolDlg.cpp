@@ -185,7 +185,8 @@ std::string CBriskoToolDlg::NumberedText(const std::string& text) {
   return "No." + std::to_string(m_RunCounter) + "\n\n" + text;
 }
 
-bool CBriskoToolDlg::RunCommand(uint16_t id) {
+bool CBriskoToolDlg::RunCommand(uint16_t id, bool* done) {
+  if (done != nullptr) *done = false;
   const CommandRow* row = FindCommand(kMainDialog, id);
   const std::string name = row != nullptr ? std::string(row->name) : "command " + std::to_string(id);
   if (!MayRun(m_Level, kMainDialog, id)) {
@@ -199,10 +200,17 @@ bool CBriskoToolDlg::RunCommand(uint16_t id) {
     WriteToolLog("\"%s\" is not available in this version of the tool; refused.\n", name.c_str());
     return false;
   }
-  const bool done = command->run(*this);
+  const bool succeeded = command->run(*this);
+  if (done != nullptr) *done = succeeded;
   const MainButton* button = FindMainButton(id);
-  if (done && button != nullptr && button->updateAfter && m_hWnd != nullptr) UpdateDeviceInfo();
+  if (succeeded && button != nullptr && button->updateAfter && m_hWnd != nullptr) UpdateDeviceInfo();
   return true;
+}
+
+bool RunMainButton(int32_t level, uint16_t id) {
+  CBriskoToolDlg dialog(level);
+  bool done = false;
+  return dialog.RunCommand(id, &done) && done;
 }
 
 bool CBriskoToolDlg::OnCommand(int id, int notifyCode, ui::HWND control) {

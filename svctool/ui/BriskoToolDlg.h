@@ -54,8 +54,9 @@ class CBriskoToolDlg : public CToolDialog {
   ~CBriskoToolDlg() override;
 
   int32_t Level() const { return m_Level; }
-  // Runs a command as its button would, after the level check; false when refused.
-  bool RunCommand(uint16_t id);
+  // Runs a command as its button would, after the level check; false when refused. `done`, when
+  // given, says whether its function succeeded.
+  bool RunCommand(uint16_t id, bool* done = nullptr);
   void UpdateDeviceInfo();
 
   // Run numbering of the adjustment steps: each step counts itself; while "&All Adjustment" runs
@@ -87,6 +88,10 @@ class CBriskoToolDlg : public CToolDialog {
   int m_RunCounter = 0;
   friend class RunNumbering;
 };
+
+// A button's function without the main window, for the command line: the level check, then the
+// function; false when refused or when it failed (its failure was shown where it happened).
+bool RunMainButton(int32_t level, uint16_t id);
 
 // Numbering on for the lifetime of the object (interlocked, also when the sequence aborts); the
 // counter starts from 0.

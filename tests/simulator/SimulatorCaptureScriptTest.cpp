@@ -126,8 +126,8 @@ TEST_F(CaptureScriptDevice, TheToolsAdjustDataSetsTheFrontEndWhichItsRegistersSh
   ASSERT_EQ(Run({0xE1, 0, 0, 0, 0, 0, 0, 0, 40, 0}, Out, {block.begin(), block.end()}).status, wire::kStiStatusGood);
   const wire::AdjustFields fields = device().SensorState().adjust;
   EXPECT_EQ(fields.front.gain, 30);
-  EXPECT_EQ(fields.front.offset, 128) << "Para1 0: the sensor's own dark level";
-  EXPECT_EQ(fields.back.offset, 168);
+  EXPECT_EQ(fields.front.offset, 108) << "Para1 0: the front end's lowest setting";
+  EXPECT_EQ(fields.back.offset, 148);
   EXPECT_EQ(fields.front.leds[0], 666) << "two thirds of the level";
   EXPECT_EQ(fields.front.leds[3], 666) << "the opposite row alike";
   EXPECT_EQ(fields.back.leds[2], 2000);

@@ -103,6 +103,54 @@ TEST_F(SimulatorPaperPath, AnOpenCoverShowsInTheStatusAndStopsTheSheet) {
   EXPECT_FALSE(RunOption(m_Sim, "--cover", std::nullopt));
 }
 
+// A jam holds every sheet at its place, however long the motors run, until it is cleared.
+TEST_F(SimulatorPaperPath, AJammedSheetStopsShortOfTheRegistrationSensorOrOverTheSensor) {
+  struct Case {
+    const char* place;
+    int step;
+    uint32_t word;
+  };
+  const Case cases[] = {
+      {"registration", PaperPath::kJamBeforeRegistration, kPower},
+      {"sensor", PaperPath::kJamAtSensor, kPower | kRegist | kSensor},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    ASSERT_TRUE(RunOption(m_Sim, "--jam", c.place));
+    ASSERT_TRUE(RunOption(m_Sim, "--load", "blank"));
+    Motor(0x5E, 200, 0x00);
+    Motor(0x50, 300, 0x00);
+    for (int i = 0; i <= PaperPath::kExitAt; ++i) Status();
+    EXPECT_EQ(Device().Mechanics().sheet, c.step);
+    EXPECT_EQ(Status(), c.word);
+    ASSERT_TRUE(RunOption(m_Sim, "--jam", "none"));
+    for (int i = 0; i < PaperPath::kExitAt; ++i) Status();
+    EXPECT_EQ(Device().Mechanics().sheet, -1) << "cleared, the sheet leaves";
+    Motor(0x5E, 0, 0);
+    Motor(0x50, 0, 0);
+  }
+  EXPECT_FALSE(RunOption(m_Sim, "--jam", "exit"));
+  EXPECT_FALSE(RunOption(m_Sim, "--jam", std::nullopt));
+}
+
+// The cover opens at a stated status read among those that find a motor running: reads with the
+// motors stopped do not count.
+TEST_F(SimulatorPaperPath, ACoverDueToOpenOpensAtItsReadWhileTheSheetMoves) {
+  ASSERT_TRUE(RunOption(m_Sim, "--load", "blank"));
+  Device().OpenCoverAfterMotorReads(3);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Status(), kPower | kPaper);
+  Motor(0x5E, 200, 0x00);
+  EXPECT_EQ(Status(), kPower | kPaper);  // the sheet enters: step 0
+  EXPECT_EQ(Status(), kPower | kPaper);  // step 1
+  EXPECT_EQ(Status(), kPower | kPaper | kCover);
+  EXPECT_EQ(Device().Mechanics().sheet, 1) << "no step with the cover open";
+  // Closing it calls off an opening still due.
+  Device().OpenCoverAfterMotorReads(1);
+  ASSERT_TRUE(RunOption(m_Sim, "--cover", "closed"));
+  EXPECT_EQ(Status(), kPower | kPaper);
+  EXPECT_EQ(Device().Mechanics().sheet, 2);
+}
+
 TEST_F(SimulatorPaperPath, APanelKeyShowsWhileItsPressWaitsToBeRead) {
   ASSERT_TRUE(Device().PressButton(m470sim::PanelKey::Stop));
   EXPECT_EQ(Status(), PaperPath::kStopKey);

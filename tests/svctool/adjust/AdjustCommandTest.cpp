@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "simulator/StateStore.h"
 #include "tests/simulator/SimulatorProgram.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/svctool/app/ToolInstall.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class AdjustCommand : public ::testing::Test {
  protected:
@@ -65,6 +67,63 @@ TEST_F(AdjustCommand, AFailedCheckEndsWithItsMessageAfterTheStepsItReported) {
   EXPECT_EQ(adjust.exitCode, 1);
   EXPECT_THAT(adjust.output, HasSubstr("Bit Adjustment...\n"));
   EXPECT_THAT(adjust.errors, HasSubstr("White Level Error - Front"));
+}
+
+// The light curve's stamp in the device's flash, as the simulator reports it.
+std::string CurveStamp() {
+  const simtest::RunResult state = simtest::RunSimulator({"--sensor-state"});
+  const size_t at = state.output.find("light-curve-stamp=");
+  return at == std::string::npos ? std::string() : state.output.substr(at, 26);
+}
+
+// "&All Adjustment" from the command line at the service level: the registration sensor (No.1),
+// the sensors checked and the registration sheet read (No.2), the white plate behind it measured
+// for the light curve (No.3), the device restarted with it, and "Completed".
+TEST_F(AdjustCommand, AllAdjustmentRunsItsThreeNumberedStepsAndTheDeviceRestartsWithTheNewCurve) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(
+      simulator.Start({"--sensor=physical", "--reenumerate-ms=300", "--load=regist-chart", "--load=white-plate"}));
+  const std::string stampBefore = CurveStamp();
+  ASSERT_FALSE(stampBefore.empty());
+  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopus\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+  EXPECT_THAT(run.output, HasSubstr("No.1\\n\\nRegistSensorAdjustment"));
+  EXPECT_THAT(run.output, HasSubstr("No.3\\n\\nWait!\\nA minute to complete for Light Adjustment."));
+  EXPECT_THAT(run.output, HasSubstr("Wait!\\nA little more."));
+  EXPECT_LT(run.output.find("No.1"), run.output.find("No.3"));
+  EXPECT_THAT(run.output, HasSubstr("MessageBox [470Tool] Completed -> IDOK"));
+  EXPECT_THAT(run.output, HasSubstr("All Adjustment completed.\n"));
+  EXPECT_NE(CurveStamp(), stampBefore) << "the light adjustment wrote its curve";
+  // The sheet's bar at row 354 and its trailing edge 115 rows before the image's end give
+  // (100 - 2 x 115, 2 x 354 - 100) (RegistAndDFD.ARegistrationSheetGivesThePairItsEdgesImply).
+  const std::array<uint16_t, 2> pair = m470sim::StateStore(m470sim::StateStore::DefaultPath()).Load().registration;
+  EXPECT_NEAR(static_cast<int16_t>(pair[0]), -130, 2);
+  EXPECT_NEAR(static_cast<int16_t>(pair[1]), 608, 2);
+  // The administrator is not told.
+  EXPECT_EQ(simtest::RunSimulator({"--load=text"}).exitCode, 0);
+  EXPECT_EQ(simtest::RunSimulator({"--load=white-plate"}).exitCode, 0);
+  const svctest::ToolRun administrator = m_Tool.Run({"-c", "adjust", "all"}, "narwhal\n");
+  EXPECT_EQ(administrator.exitCode, 0) << administrator.errors;
+  EXPECT_THAT(administrator.output, Not(HasSubstr("Completed ->")));
+  EXPECT_THAT(administrator.output, HasSubstr("All Adjustment completed.\n"));
+}
+
+// Without a sheet the registration fails: the run ends there with its error, the light
+// adjustment never starts and the curve stays.
+TEST_F(AdjustCommand, AllAdjustmentEndsAtTheFirstStepThatFails) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--sensor=physical", "--load=white-plate"}));
+  const std::string stampBefore = CurveStamp();
+  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopus\n");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("No.1\\n\\nRegistSensorAdjustment"));
+  EXPECT_THAT(run.output, HasSubstr("MessageBox [470Tool] "));
+  EXPECT_THAT(run.output, Not(HasSubstr("No.3")));
+  EXPECT_THAT(run.output, Not(HasSubstr("Completed")));
+  EXPECT_THAT(run.errors, HasSubstr("All Adjustment stopped at a step that failed."));
+  EXPECT_EQ(CurveStamp(), stampBefore);
+  const svctest::ToolRun list = m_Tool.Run({"--commands"});
+  EXPECT_THAT(list.output, HasSubstr("adjust all "));
 }
 
 }  // namespace

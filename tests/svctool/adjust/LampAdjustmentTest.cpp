@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -294,6 +295,37 @@ TEST_F(LampAdjustment, OnTheSensorModelTheWhiteReachesTheGainTarget) {
       EXPECT_LE(std::max({led->Red, led->Green, led->Blue}), 3000);
       EXPECT_GT(std::min({led->Red, led->Green, led->Blue}), 0);
     }
+  }
+}
+
+// The dark level the offset step aims at: after the adjustment it lies within one offset step of
+// 96 on both sides (the step truncates towards zero), so a further offset step keeps both offsets.
+// One step is what the offset formula turns into a single offset unit at the side's gain.
+TEST_F(LampAdjustment, OnTheSensorModelTheDarkLevelSettlesAtItsTarget) {
+  for (const bool colour : {false, true}) {
+    SCOPED_TRACE(colour ? "colour" : "gray");
+    CScanner& scanner = OnSensor(colour);
+    ASSERT_EQ(scanner.AdjustLampAnapro(), 1);
+    const uint8_t frontOffset = scanner.setOffset().FrontAndFBRed;
+    const uint8_t backOffset = scanner.setOffset().BackAndFBBlueGrayEven;
+    const auto logPath = m_Sysroot.Root() / (colour ? "colour.log" : "gray.log");
+    ResetToolLog(logPath.string());
+    ASSERT_EQ(scanner.OffsetAdjustmentByLevel(), 1);
+    ResetToolLog("");
+    std::ifstream in(logPath, std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    int front = -1, back = -1;
+    const size_t at = log.find("Level Front : ");
+    ASSERT_NE(at, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "Level Front : %d, Back : %d", &front, &back), 2) << log;
+    for (const auto& [level, gain] : {std::pair{front, scanner.setGain().FrontAndFBRed},
+                                      {back, scanner.setGain().BackAndFBBlueGrayEven}}) {
+      const double step = 4096.0 * 150.48 / (1980.0 * (79 - gain));
+      EXPECT_GE(level, 96 - step) << "gain " << int(gain);
+      EXPECT_LT(level, 96 + step) << "gain " << int(gain);
+    }
+    EXPECT_EQ(scanner.setOffset().FrontAndFBRed, frontOffset);
+    EXPECT_EQ(scanner.setOffset().BackAndFBBlueGrayEven, backOffset);
   }
 }
 

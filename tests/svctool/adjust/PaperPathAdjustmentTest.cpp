@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "svctool/adjust/PaperPathAdjustment.h"
+#include "simulator/pages/Documents.h"
+#include "simulator/pages/PageGenerator.h"
 #include "svctool/scanner/Scanner.h"
 #include "wire/Bytes.h"
 #include "tests/simulator/VerbOption.h"
@@ -190,6 +193,30 @@ TEST_F(RegistAndDFD, AFailureAfterTheBaseWasWrittenPutsTheRegistrationBack) {
   EXPECT_THROW(scanner.RegistAndDFDAdjustment(true, true), CCmdError);
   EXPECT_EQ(m_Simulator->GetDevice().Registration(false), (std::array<uint16_t, 2>{5, 6}));
   EXPECT_EQ(BlockWord(6), 96) << "the double-feed block keeps what was written before";
+}
+
+// The registration sheet: paper on the dark backing with a black bar whose top edge lies a known
+// distance below the sheet's top. At 300 dpi both side columns see the bar's top edge at row t
+// (the search reports the first dark row) and, from the end, the sheet's trailing edge against the
+// backing: with e the first backing row below the sheet and n the image's rows, the search from
+// the end meets the drop at i = e + 1 and reports n - i - 3. The pair written is then
+// (100 - 2 x bottom, -(100 - 2 x t)), each within two units (an edge may fall on either of two
+// rows).
+TEST_F(RegistAndDFD, ARegistrationSheetGivesThePairItsEdgesImply) {
+  using namespace m470sim::pages;
+  CScanner& scanner = Connected();
+  scanner.SetResistData(5, 6);
+  ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--load", "regist-chart"));
+  scanner.RegistAdjustment();
+  const PageSpec placed;  // where the feeder lays a sheet of the tray on the image
+  constexpr double kRowsPerMm = 300 / 25.4;
+  const double top = (placed.offsetYmm + kRegistBarTopMm) * kRowsPerMm;
+  const double trailing = (placed.offsetYmm + 297.0) * kRowsPerMm;  // an A4 sheet
+  const double rows = std::ceil(trailing + kLeadOutMm * kRowsPerMm);
+  const double bottom = rows - std::ceil(trailing) - 4;
+  const std::array<uint16_t, 2> pair = m_Simulator->GetDevice().Registration(false);
+  EXPECT_NEAR(static_cast<int16_t>(pair[0]), 100 - 2 * bottom, 2) << "bottom edge " << bottom;
+  EXPECT_NEAR(static_cast<int16_t>(pair[1]), -(100 - 2 * top), 2) << "top edge " << top;
 }
 
 }  // namespace

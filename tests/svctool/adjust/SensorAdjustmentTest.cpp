@@ -122,7 +122,7 @@ TEST_F(SensorAdjustment, AWornSensorFailsTheCheckThatSeesItsFault) {
       {"--sensor-drift", "dark:-500", &CScanner::BitAdjustment, "Black Level Error - Front"},
       // The amplifier gives more than asked: white lies above the gain target yet below full
       // scale at every gain, and the gain search never settles.
-      {"--sensor-drift", "gain:175", &CScanner::AnaproAdjustment, "Adjustment failed."},
+      {"--sensor-drift", "gain:187", &CScanner::AnaproAdjustment, "Adjustment failed."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.option) + "=" + c.value);
@@ -190,7 +190,7 @@ TEST_F(SensorAdjustment, TheFrontEndRegistersFollowTheAdjustDataAndAreDumped) {
   std::array<uint8_t, 32> registers{};
   scanner.VendorRead(0x10, 0, registers.data(), 32);
   EXPECT_EQ(registers[0], 12) << "front gain";
-  EXPECT_EQ(registers[18], 128 + 5) << "back offset";
+  EXPECT_EQ(registers[18], 108 + 5) << "back offset: 0 is the front end's register 108";
   EXPECT_EQ(registers[6], 0x02) << "front green, two thirds of the level";
   EXPECT_EQ(registers[7], 0xE4);
   EXPECT_NO_THROW(scanner.DumpAnapro());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/ui/KeyState.h"
 #include "svctool/app/AccessLevel.h"
@@ -229,16 +230,19 @@ class FlagModePaperPath : public AdjustmentDialog {
   }
   void TearDown() override {
     simtest::RunOption(*m_Simulator, "--cover", "closed");
+    simtest::RunOption(*m_Simulator, "--jam", "none");
     AdjustmentDialog::TearDown();
   }
-  // The flagged steps run; the result, and what the boxes said.
-  INT_PTR Run(int32_t doubleFeed, int32_t regist, int32_t clear, std::vector<std::string>& boxes) {
+  // The flagged steps run, `first` on the dialog's thread before the end is awaited; the result,
+  // and what the boxes said.
+  INT_PTR Run(int32_t doubleFeed, int32_t regist, int32_t clear, std::vector<std::string>& boxes,
+              DialogScript first = DialogScript()) {
     const size_t before = MessageBoxLines().size();
     CAdjustmentDlg dialog(nullptr, *m_Scanner);
     dialog.m_bDFDAdjust = doubleFeed;
     dialog.m_bRegistAdjust = regist;
     dialog.m_bClearCounters = clear;
-    DialogScript script;
+    DialogScript script = std::move(first);
     QueueDialogScript(UntilTheWorkEnds(script, dialog));
     const INT_PTR result = dialog.DoModal();
     const std::vector<std::string> all = MessageBoxLines();
@@ -283,6 +287,18 @@ class FlagModePaperPath : public AdjustmentDialog {
     for (int i = 0; i < count; ++i) Device().LoadSheet(m470sim::scan::Sheet{});
   }
   uint16_t TargetWritten() { return wire::LoadBE16(&Device().DoubleFeedBlock()[6]); }
+  // Until the worker has started both motors of a wait (the pick motor forward for the sheet, in
+  // reverse for the feed-through): the time-out it posted before them is set once the dialog's
+  // queue is empty, and the next step runs only then.
+  static DialogScript& UntilTheWaitRuns(DialogScript& script, m470sim::Device& device, bool reverse) {
+    return script.Call([&device, reverse](HWND) {
+      for (;;) {
+        const m470sim::PaperPathState state = device.Mechanics();
+        if (state.main.speed != 0 && state.pick.speed != 0 && ((state.pick.mode & 0x02) != 0) == reverse) return;
+        std::this_thread::yield();
+      }
+    });
+  }
 
   std::vector<m470sim::ReceivedCommand> m_Sent;
 };
@@ -381,6 +397,86 @@ TEST_F(FlagModePaperPath, TheDoubleFeedRunsBeforeTheRegistration) {
     Device().ClearTray();
   }
   EXPECT_EQ(TargetWritten(), 100);
+}
+
+// A sheet that stops in the path: short of the registration sensor it never reaches the sensor,
+// and the wait for it gives up after 5 s; over the sensor it is seen but never leaves, and the
+// feed-through gives up after 20 s. Either way both motors stop, pick first, the box says so and
+// the registration is skipped.
+TEST_F(FlagModePaperPath, AJammedSheetEndsItsWaitAtTheTimeOut) {
+  struct Case {
+    const char* jam;
+    bool feedThrough;
+    unsigned timeOutMs;
+    std::vector<std::string> motors;
+  };
+  const std::vector<std::string> sheetWait{"pick 200 mode 0", "main 300 mode 0", "pick stop", "main stop"};
+  std::vector<std::string> both = sheetWait;
+  both.insert(both.end(), {"main 300 mode 0", "pick 200 mode 2", "pick stop", "main stop"});
+  const Case cases[] = {
+      {"registration", false, CAdjustmentDlg::kSheetTimeOutMs, sheetWait},
+      {"sensor", true, CAdjustmentDlg::kFeedTimeOutMs, both},
+  };
+  // The emitter search settles on its first pass, so every command stays in the device's list.
+  m_Scanner->GetToolSettings().dfdDefaultReceiveLight.SetValue(254);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jam);
+    ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--jam", c.jam));
+    LoadSheets(2);
+    Device().ClearReceived();
+    bool runningBefore = false;
+    DialogScript first;
+    UntilTheWaitRuns(first, Device(), c.feedThrough)
+        .Wait(c.timeOutMs - 1)
+        .Call([&](HWND) {
+          const m470sim::PaperPathState state = Device().Mechanics();
+          runningBefore = state.main.speed != 0 && state.pick.speed != 0;
+        })
+        .Wait(1);
+    std::vector<std::string> boxes;
+    EXPECT_EQ(Run(1, 1, 0, boxes, first), IDCANCEL);
+    EXPECT_TRUE(runningBefore) << "the motors run until the time-out";
+    EXPECT_EQ(boxes, std::vector<std::string>{std::string(kBox) + " Not Paper or Jam Error or Too Short. -> IDOK"});
+    EXPECT_EQ(Motors(), c.motors);
+    EXPECT_EQ(Vendor(0x80) > 0, c.feedThrough) << "the emitter search after the sheet arrived";
+    EXPECT_EQ(Vendor(0x47) + Vendor(0x48), 0u) << "no registration";
+    ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--jam", "none"));
+    Device().ClearTray();
+  }
+}
+
+// The cover opened while the sheet moves, in the wait for the sheet and in the feed-through: the
+// pick motor stops, then the main one, " Cover Open.", and the registration is skipped.
+TEST_F(FlagModePaperPath, ACoverOpenedInTheMiddleOfAWaitStopsThePickMotorThenTheMainOne) {
+  struct Case {
+    const char* name;
+    uint32_t motorReads;  // the wait for the sheet takes 21 (it reaches the sensor at the 11th)
+    bool searched;
+    std::vector<std::string> motors;
+  };
+  const std::vector<std::string> sheetWait{"pick 200 mode 0", "main 300 mode 0", "pick stop", "main stop"};
+  std::vector<std::string> both = sheetWait;
+  both.insert(both.end(), {"main 300 mode 0", "pick 200 mode 2", "pick stop", "main stop"});
+  const Case cases[] = {
+      {"the wait for the sheet", 5, false, sheetWait},
+      {"the feed-through", 30, true, both},
+  };
+  m_Scanner->GetToolSettings().dfdDefaultReceiveLight.SetValue(254);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadSheets(2);
+    Device().OpenCoverAfterMotorReads(c.motorReads);
+    Device().ClearReceived();
+    std::vector<std::string> boxes;
+    EXPECT_EQ(Run(1, 1, 0, boxes), IDCANCEL);
+    EXPECT_EQ(boxes, std::vector<std::string>{std::string(kBox) + " Cover Open. -> IDOK"});
+    EXPECT_EQ(Motors(), c.motors);
+    EXPECT_GE(Device().Mechanics().sheet, 0) << "the sheet had left the tray";
+    EXPECT_EQ(Vendor(0x80) > 0, c.searched);
+    EXPECT_EQ(Vendor(0x47) + Vendor(0x48), 0u) << "no registration";
+    ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--cover", "closed"));
+    Device().ClearTray();
+  }
 }
 
 }  // namespace
