@@ -955,6 +955,11 @@ constexpr Verb kVerbs[] = {
      .help = "hold a key, switch or sensor of the status word (start, stop, down, up, cover, door,\n"
              "registration, feed, power) for MS milliseconds of the device's clock from now",
      .encode = EncodeInput, .handle = HoldInput, .print = nullptr},
+    {.option = "--cmos-fault", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetCmosFault, .argument = "=CHANNEL:FIRST:COUNT|none",
+     .help = "COUNT columns from FIRST of a physical sensor's channel (front-red, back-red, front-green,\n"
+             "back-green, front-blue, back-blue) no longer answer their LED: they read dark",
+     .encode = EncodeCmosFault, .handle = SetCmosFault, .print = nullptr},
 };
 
 }  // namespace
