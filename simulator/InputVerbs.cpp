@@ -40,7 +40,7 @@ struct Timed {
 };
 Timed SplitTime(std::string_view text) {
   const size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos) return {.thing = text};
+  if (colon == std::string_view::npos) return {.thing = text, .ms = std::nullopt, .ok = true};
   const std::optional<uint32_t> ms = Unsigned(text.substr(colon + 1));
   return {.thing = text.substr(0, colon), .ms = ms, .ok = ms.has_value()};
 }
