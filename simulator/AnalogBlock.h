@@ -52,7 +52,10 @@ class AnalogBlock {
     uint8_t held = 0;
     std::optional<uint64_t> heldUntilMs;
   };
-  std::array<Level, kAnalogValues> m_Levels{{{kSteadySonic}, {kSteadyNoise}, {kSteadyPaperSonic}, {kSteadyFlags}}};
+  std::array<Level, kAnalogValues> m_Levels{{{.steady = kSteadySonic, .held = 0, .heldUntilMs = std::nullopt},
+                                              {.steady = kSteadyNoise, .held = 0, .heldUntilMs = std::nullopt},
+                                              {.steady = kSteadyPaperSonic, .held = 0, .heldUntilMs = std::nullopt},
+                                              {.steady = kSteadyFlags, .held = 0, .heldUntilMs = std::nullopt}}};
 };
 
 }  // namespace m470sim

@@ -178,6 +178,8 @@ class Device {
   void SetLightCurveValue(uint32_t value);
   // What wears on a physical sensor; the next calibration measures it.
   void SetSensorFaults(const sensor::SensorFaults& faults);
+  // Columns of a physical sensor that no longer answer their LED (nothing: every column answers).
+  void SetDeadColumns(std::optional<sensor::DeadColumns> dead);
   sensor::SensorState SensorState();
   // Device memory reads (3B) of the light curve received so far.
   uint32_t LightCurveReads();

@@ -40,10 +40,22 @@ struct Timed {
 };
 Timed SplitTime(std::string_view text) {
   const size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos) return {.thing = text};
+  if (colon == std::string_view::npos) return {.thing = text, .ms = std::nullopt, .ok = true};
   const std::optional<uint32_t> ms = Unsigned(text.substr(colon + 1));
   return {.thing = text.substr(0, colon), .ms = ms, .ok = ms.has_value()};
 }
+
+// The image sensor's channels in the inspection's order.
+struct ChannelName {
+  std::string_view name;
+  uint8_t side;
+  uint8_t colour;
+};
+constexpr ChannelName kChannels[] = {
+    {.name = "front-red", .side = 0, .colour = 0},   {.name = "back-red", .side = 1, .colour = 0},
+    {.name = "front-green", .side = 0, .colour = 1}, {.name = "back-green", .side = 1, .colour = 1},
+    {.name = "front-blue", .side = 0, .colour = 2},  {.name = "back-blue", .side = 1, .colour = 2},
+};
 
 }  // namespace
 
@@ -90,6 +102,43 @@ bool HoldInput(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   const uint32_t ms = r.U32();
   if (!r.Done() || input >= kHeldInputCount) return false;
   t.device.HoldInput(static_cast<HeldInput>(input), ms);
+  reply.U8(1);
+  return true;
+}
+
+bool EncodeCmosFault(std::optional<std::string_view> value, proto::Writer& payload) {
+  if (!value) return false;
+  if (*value == "none") {
+    payload.U8(0).U8(0).U8(0).U32(0).U32(0);
+    return true;
+  }
+  const size_t first = value->find(':');
+  const size_t second = first == std::string_view::npos ? first : value->find(':', first + 1);
+  if (second == std::string_view::npos) return false;
+  const std::string_view name = value->substr(0, first);
+  const std::optional<uint32_t> column = Unsigned(value->substr(first + 1, second - first - 1));
+  const std::optional<uint32_t> count = Unsigned(value->substr(second + 1));
+  if (!column || !count || *count == 0) return false;
+  for (const ChannelName& c : kChannels) {
+    if (c.name != name) continue;
+    payload.U8(1).U8(c.side).U8(c.colour).U32(*column).U32(*count);
+    return true;
+  }
+  return false;
+}
+
+bool SetCmosFault(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint8_t set = r.U8();
+  const uint8_t side = r.U8();
+  const uint8_t colour = r.U8();
+  const uint32_t first = r.U32();
+  const uint32_t count = r.U32();
+  if (!r.Done() || set > 1 || side > 1 || colour > 2) return false;
+  if (set) {
+    t.device.SetDeadColumns(sensor::DeadColumns{.side = side, .colour = colour, .first = first, .count = count});
+  } else {
+    t.device.SetDeadColumns(std::nullopt);
+  }
   reply.U8(1);
   return true;
 }

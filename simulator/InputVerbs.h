@@ -1,6 +1,7 @@
 #pragma once
-// The verbs of what the device's sensors read over time: the analog block's values (--analog) and
-// the keys, switches and sensors of the status word a person holds (--input).
+// The verbs of what the device's sensors read: the analog block's values over time (--analog), the
+// keys, switches and sensors of the status word a person holds (--input), and the image sensor's
+// columns that no longer answer their LED (--cmos-fault).
 
 #include <optional>
 #include <string_view>
@@ -18,5 +19,9 @@ bool SetAnalog(VerbTarget& target, proto::Reader& payload, proto::Writer& reply)
 // milliseconds (HeldInputs.h).
 bool EncodeInput(std::optional<std::string_view> value, proto::Writer& payload);
 bool HoldInput(VerbTarget& target, proto::Reader& payload, proto::Writer& reply);
+// CHANNEL:FIRST:COUNT or none: CHANNEL front-red, back-red, front-green, back-green, front-blue or
+// back-blue; COUNT columns from FIRST (sensor/SensorModel.h, DeadColumns).
+bool EncodeCmosFault(std::optional<std::string_view> value, proto::Writer& payload);
+bool SetCmosFault(VerbTarget& target, proto::Reader& payload, proto::Writer& reply);
 
 }  // namespace m470sim

@@ -961,6 +961,11 @@ constexpr Verb kVerbs[] = {
      .help = "every sheet the motors move stops short of the registration sensor or over the sensor\n"
              "and stays there until the jam is cleared (none)",
      .encode = EncodePaperJam, .handle = SetPaperJam, .print = nullptr},
+    {.option = "--cmos-fault", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetCmosFault, .argument = "=CHANNEL:FIRST:COUNT|none",
+     .help = "COUNT columns from FIRST of a physical sensor's channel (front-red, back-red, front-green,\n"
+             "back-green, front-blue, back-blue) no longer answer their LED: they read dark",
+     .encode = EncodeCmosFault, .handle = SetCmosFault, .print = nullptr},
 };
 
 }  // namespace

@@ -71,6 +71,7 @@ enum class VerbRequest : uint8_t {
   SetAnalog = 110,           // u8 value (AnalogValue), u8 level, u8 held, u32 milliseconds held
   HoldInput = 111,           // u8 input (HeldInput), u32 milliseconds held
   SetPaperJam = 86,          // u8 place (0 none, 1 before the registration sensor, 2 at the sensor)
+  SetCmosFault = 112,        // u8 set, u8 side, u8 colour, u32 first column, u32 count
 };
 
 // What a handler acts on: the device, and whether a server serves it. A handler asks the server

@@ -436,7 +436,8 @@ class CScanner : public CSetting, public CCommandObject {
   void ClutchOff() { SetSwitchBits(0x01, false); }
   // FF 53: six LED flags (0x40 .. 0x01 in this order) and the extra flag as byte 2.
   void SetLEDControl(bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool extra);
-  // FF 52: the four status bytes as one big-endian word (s0 the most significant).
+  // FF 52: the four status bytes as one big-endian word (s0 the most significant); bytes a shorter
+  // reply did not send read 0.
   uint32_t ReadSensorStatus();
   // Both feed motors fast, then slow, each for "Motor Check Wait Time", with reports.
   void MotorCheck();

@@ -53,7 +53,9 @@ TEST_F(SimulatorAnalogBlock, AHealthySensorReadsWithinTheInspectionLimitsAndTheO
   EXPECT_EQ(block[10], AnalogBlock::kSteadyPaperSonic);
   EXPECT_EQ(block[42], 0);
   for (size_t i = 0; i < block.size(); ++i) {
-    if (i != 7 && i != 8 && i != 10) EXPECT_EQ(block[i], 0) << "byte " << i;
+    if (i != 7 && i != 8 && i != 10) {
+      EXPECT_EQ(block[i], 0) << "byte " << i;
+    }
   }
 }
 
@@ -121,7 +123,9 @@ TEST_F(SimulatorAnalogBlock, TheAnalogOptionSetsAValueByNameOrHoldsIt) {
     SCOPED_TRACE(c.value);
     const bool accepted = RunOption(m_Sim, "--analog", c.value).has_value();
     EXPECT_EQ(accepted, c.accepted);
-    if (c.accepted) EXPECT_EQ(Block()[c.byte], c.level);
+    if (c.accepted) {
+      EXPECT_EQ(Block()[c.byte], c.level);
+    }
   }
   ASSERT_TRUE(RunOption(m_Sim, "--analog", "sonic=50:1000"));
   EXPECT_EQ(Block()[7], 50);

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/time/Clock.h"
+#include "simulator/Client.h"
 #include "simulator/Simulator.h"
 #include "tests/simulator/SimHost.h"
+#include "tests/simulator/SimulatorProgram.h"
 #include "tests/simulator/VerbOption.h"
 #include "tests/support/TestSysroot.h"
 
@@ -108,6 +110,31 @@ TEST_F(SimulatorHeldInputs, TheInputOptionHoldsAnInputByName) {
   }
   EXPECT_FALSE(RunOption(m_Sim, "--input", std::nullopt));
   EXPECT_EQ(Status(), 0u);
+}
+
+// The program holds what its command line names from its start, and what another process asks
+// from then on (holds far longer than the test runs).
+TEST(SimulatorHeldInputsProgram, TheProgramHoldsInputsAndAnalogValuesFromItsCommandLineAndFromOtherProcesses) {
+  m470test::TestSysroot sysroot;
+  SimulatorProgram program;
+  ASSERT_TRUE(program.Start({"--input=cover=on:600000", "--analog=noise=0x33"}));
+  m470sim::Client client;
+  auto port = client.Open(m470sim::kInternalName);
+  ASSERT_TRUE(port);
+  auto status = [&] {
+    const Reply r = In(*port, {0xFF, 0, 0x52, 0, 0, 0, 0, 0, 4, 0}, 4);
+    return r.data.size() == 4 ? uint32_t(r.data[0]) << 24 | uint32_t(r.data[1]) << 16 : 0xFFFFFFFFu;
+  };
+  EXPECT_EQ(status(), 0x08000000u);
+  const Reply analog = In(*port, {0xFF, 0, 0x29, 0, 0, 0, 0, 0, 128, 0}, 128);
+  ASSERT_EQ(analog.data.size(), 128u);
+  EXPECT_EQ(analog.data[8], 0x33);
+
+  EXPECT_EQ(RunSimulator({"--input=power=on:600000"}).exitCode, 0);
+  EXPECT_EQ(status(), 0x08800000u);
+  const RunResult refused = RunSimulator({"--input=power=off"});
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_EQ(program.Stop(), 0);
 }
 
 }  // namespace

@@ -106,4 +106,15 @@ TEST_F(SensorReadings, TheOtherKeysShowNextToTheStartKey) {
   EXPECT_EQ(m_Scanner.ReadSensorStatus(), 0u);
 }
 
+TEST_F(SensorReadings, AStatusReplyThatEndsShortReadsZeroForWhatDidNotComeAndOtherErrorsThrow) {
+  Device().HoldInput(m470sim::HeldInput::Cover, 1000);
+  Device().InjectSense(wire::MakeShortTransferSense(4));
+  EXPECT_EQ(m_Scanner.ReadSensorStatus(), 0u);
+  Device().InjectSense(wire::MakeShortTransferSense(100));
+  EXPECT_EQ(m_Scanner.ReadSensorStatus(), 0u);
+  Device().InjectSense(wire::MakeSense(wire::kSenseHardwareError, 0x4400));
+  EXPECT_THROW(m_Scanner.ReadSensorStatus(), CCmdError);
+  EXPECT_EQ(m_Scanner.ReadSensorStatus(), 1u << 27);
+}
+
 }  // namespace
