@@ -48,14 +48,17 @@ class AnalogBlock {
 
  private:
   struct Level {
-    uint8_t steady;
+    uint8_t steady = 0;
     uint8_t held = 0;
     std::optional<uint64_t> heldUntilMs;
   };
-  std::array<Level, kAnalogValues> m_Levels{{{.steady = kSteadySonic, .held = 0, .heldUntilMs = std::nullopt},
-                                              {.steady = kSteadyNoise, .held = 0, .heldUntilMs = std::nullopt},
-                                              {.steady = kSteadyPaperSonic, .held = 0, .heldUntilMs = std::nullopt},
-                                              {.steady = kSteadyFlags, .held = 0, .heldUntilMs = std::nullopt}}};
+  static constexpr Level Steady(uint8_t value) {
+    Level level;
+    level.steady = value;
+    return level;
+  }
+  std::array<Level, kAnalogValues> m_Levels{Steady(kSteadySonic), Steady(kSteadyNoise), Steady(kSteadyPaperSonic),
+                                            Steady(kSteadyFlags)};
 };
 
 }  // namespace m470sim
