@@ -174,6 +174,7 @@ constexpr MainCommand kCommands[] = {
     {1027, &Opens<RunMotorDialog>},
     {1289, &LightAdjustment},
     {1290, &LightAdjustmentByPlate},
+    {1020, &Opens<RunTestDialog>},
 };
 
 }  // namespace
