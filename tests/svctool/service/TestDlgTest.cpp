@@ -20,6 +20,7 @@
 #include "svctool/service/ServiceDialogs.h"
 #include "svctool/service/ServiceSettingDialogs.h"
 #include "svctool/service/TestDlg.h"
+#include "wire/ScanSettingsPages.h"
 #include "tests/support/GoldenPictures.h"
 #include "tests/svctool/service/ServiceDialogTest.h"
 #include "wire/Bytes.h"
@@ -334,6 +335,40 @@ TEST_F(TestDialog, ThePowerLEDBlinkTurnsOnAndOffAcrossOpenings) {
     }
   }
   EXPECT_EQ(blink, before ? (std::vector<uint8_t>{0, 2}) : (std::vector<uint8_t>{2, 0}));
+}
+
+// The feed-speed scan: lamp adjusted, both windows at 300 dpi gray, both sides of every sheet read
+// and thrown away until the device stops the batch; a device error other than the end of the paper
+// shows its text, not a speed.
+TEST_F(TestDialog, KarayomiScanReadsBothSidesAt300DpiAndShowsADevicesErrorAsItsText) {
+  Connect();
+  Device().LoadSheet(m470sim::scan::Sheet{});
+  Device().LoadSheet(m470sim::scan::Sheet{});
+  m470sim::scan::ScanScript script;
+  script.hardwareErrorPage = 2;
+  Device().SetScanScript(script);
+  {
+    ClockPump pump(m_Clock);
+    EXPECT_EQ(Run<CTestDlg>(DialogScript().Click(CTestDlg::kKarayomiScan).Click(CTestDlg::kClose)), IDOK);
+  }
+  // The lamp adjustment's captures come first; the batch is the last SCAN.
+  const auto scans = Sent(0x1B);
+  ASSERT_FALSE(scans.empty());
+  EXPECT_EQ(scans.back().dataOut, (std::vector<uint8_t>{0x00, 0x01})) << "both sides, windows 0 and 1";
+  for (const uint8_t id : {0, 1}) {
+    const auto page = Device().Window(id);
+    ASSERT_TRUE(page.has_value());
+    const auto window = wire::DecodeWindow(*page);
+    ASSERT_TRUE(window.has_value());
+    EXPECT_EQ(window->xResolution, 300);
+    EXPECT_EQ(window->yResolution, 300);
+    EXPECT_EQ(window->bitsPerPixel, 8);
+  }
+  EXPECT_EQ(Device().PagesFed(), 2u) << "the first sheet read whole, the second failed";
+  const std::vector<std::string> boxes = MessageBoxLines();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].starts_with("MessageBox [BriskoTool] ")) << boxes[0];
+  EXPECT_EQ(boxes[0].find("Page Count"), std::string::npos) << boxes[0];
 }
 
 TEST_F(TestDialog, LooksAsItsGoldenAndOpensItsTwoDialogs) {
