@@ -17,6 +17,7 @@
 #include "platform/ui/controls/Edit.h"
 #include "platform/ui/controls/Static.h"
 #include "platform/ui/controls/UpDown.h"
+#include "svctool/app/BriskoToolApp.h"
 #include "svctool/common/FileFilters.h"
 #include "svctool/common/ReplacementFile.h"
 #include "svctool/common/ToolLog.h"
@@ -402,7 +403,7 @@ void CTestDlg::SaveDFDWave() {
   CReplacementFile file;
   if (!file.Begin(path) || !file.Write(wave.data(), wave.size()) || !file.Commit()) {
     WriteToolLog("DFD Wave: %s was not written.\n", path.c_str());
-    Tell("Cannot write " + path + ".", "470Tool");
+    Tell("Cannot write " + path + ".", CBriskoToolApp::kAppName);
   }
 }
 

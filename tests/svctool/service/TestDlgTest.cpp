@@ -185,7 +185,9 @@ TEST_F(TestDialog, EachReconnectionRestartsWaitsAndConnectsAsItsButtonSays) {
     EXPECT_EQ(Device().InBootLoader(), c.bootMode);
     const std::vector<std::string> boxes = MessageBoxLines();
     ASSERT_EQ(boxes.size() - boxesBefore, c.box != nullptr ? 1u : 0u);
-    if (c.box != nullptr) EXPECT_EQ(boxes.back(), std::string("MessageBox [] ") + c.box + " -> IDOK");
+    if (c.box != nullptr) {
+      EXPECT_EQ(boxes.back(), std::string("MessageBox [] ") + c.box + " -> IDOK");
+    }
   }
 }
 
@@ -319,6 +321,15 @@ TEST_F(TestDialog, TheWaveReplacesALongerFileAndALinkWithItsThousandAndTwentyFou
   const auto dumps = Sent(0xFF, 0x80);
   ASSERT_EQ(dumps.size(), 2u);
   EXPECT_EQ(dumps[0].cdb, (std::vector<uint8_t>{0xFF, 0, 0x80, 0, 0, 0xFF, 0, 0x04, 0, 0}));
+}
+
+TEST_F(TestDialog, TheWaveIsNotAskedForWhileTheDeviceRunsItsBootLoader) {
+  Device().SetRevision("B100");
+  Connect();
+  ASSERT_TRUE(m_Scanner.IsBootMode());
+  EXPECT_EQ(Run<CTestDlg>(DialogScript().Click(CTestDlg::kDFDWave).Click(CTestDlg::kClose)), IDOK);
+  EXPECT_TRUE(Sent(0xFF, 0x80).empty());
+  for (const std::string& line : Trace()) EXPECT_EQ(line.find("GetSaveFileName"), std::string::npos) << line;
 }
 
 TEST_F(TestDialog, ThePowerLEDBlinkTurnsOnAndOffAcrossOpenings) {
