@@ -8,9 +8,9 @@ namespace brisko {
 namespace {
 
 const VendorCommandSpec& Command(const char* name) {
-  const VendorCommandSpec* spec = FindVendorCommand(name);
-  if (spec == nullptr) throw CCmdError(std::string("No vendor command ") + name + ".");
-  return *spec;
+  const VendorCommandSpec* command = FindVendorCommand(name);
+  if (command == nullptr) throw CCmdError(std::string("No vendor command ") + name + ".");
+  return *command;
 }
 
 }  // namespace
