@@ -1,7 +1,8 @@
 // The paper path's calibration values the service tool adjusts: the double-feed block (0x20 reads,
 // 0x21 writes), the double-feed emitter's level byte (0x80, parameter 0x50 reads, 0x51 writes),
-// the feed sensor's reference (0x4D reads, 0x4E writes) and the analog channels (0x55). The
-// device keeps them across power cycles.
+// the feed sensor's reference (0x4D reads, 0x4E writes), the six-byte "Deray SP Count" of the
+// test dialog (0xB0 reads, 0xB1 writes) and the analog channels (0x55). The device keeps them across
+// power cycles. 0x80 with parameter 0xFF dumps the double-feed wave (DoubleFeedWave.h).
 //
 // The analog channels answer through stated responses, so an adjustment lands on the same values
 // on every machine:
@@ -15,6 +16,7 @@
 #include <algorithm>
 
 #include "simulator/Device.h"
+#include "simulator/DoubleFeedWave.h"
 #include "wire/Bytes.h"
 
 namespace m470sim {
@@ -30,6 +32,9 @@ constexpr uint8_t kCalByte = 0x80;
 constexpr uint32_t kCalByteGet = 0x50;
 constexpr uint32_t kCalByteSet = 0x51;
 constexpr uint8_t kDFDAdjustMode = 0xC9;
+constexpr uint8_t kDeraySpCountRead = 0xB0;
+constexpr uint8_t kDeraySpCountWrite = 0xB1;
+constexpr uint32_t kDeraySpCountSize = 6;
 constexpr size_t kADChannels = 16;
 constexpr size_t kReceiverChannel = 2;
 constexpr size_t kDoubleFeedChannel = 3;
@@ -38,6 +43,7 @@ constexpr size_t kTargetOffset = 6;
 constexpr const char* kDFDName = "dfd";
 constexpr const char* kFeedSensorName = "feedSensor";
 constexpr const char* kCalByteName = "dfdEmitter";
+constexpr const char* kDeraySpCountName = "deraySpCount";
 constexpr uint8_t kFactoryCalByte = 0x80;
 constexpr uint16_t kFactoryDoubleFeedValue = 0x0234;  // before the block was ever written
 
@@ -79,6 +85,11 @@ std::optional<Device::Result> Device::PaperPathService(const Request& r, std::ve
   static constexpr Value kValues[] = {
       {.read = kDFDRead, .write = kDFDWrite, .name = kDFDName, .size = kDoubleFeedBlockSize, .factory = 0},
       {.read = kFeedSensorRead, .write = kFeedSensorWrite, .name = kFeedSensorName, .size = 2, .factory = 0},
+      {.read = kDeraySpCountRead,
+       .write = kDeraySpCountWrite,
+       .name = kDeraySpCountName,
+       .size = kDeraySpCountSize,
+       .factory = 0},
   };
   for (const Value& v : kValues) {
     if (code != v.read && code != v.write) continue;
@@ -97,6 +108,12 @@ std::optional<Device::Result> Device::PaperPathService(const Request& r, std::ve
         if (r.dataOut.size() < length) return Result{ShortList()};
         if (length != 1) return Result{BadField()};
         KeepPaperPathValue(kCalByteName, r.dataOut.first(1));
+        return Result{};
+      }
+      if (parameter == kDoubleFeedWaveParameter) {
+        if (length != kDoubleFeedWaveSize) return Result{BadField()};
+        const std::array<uint8_t, kDoubleFeedWaveSize> wave = DoubleFeedWave();
+        dataIn.assign(wave.begin(), wave.end());
         return Result{};
       }
       if (parameter != kCalByteGet) return std::nullopt;  // the other dumps are not modelled

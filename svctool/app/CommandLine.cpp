@@ -28,6 +28,7 @@
 #include "svctool/firmware/FirmLoadDialog.h"
 #include "svctool/firmware/FirmwareLoad.h"
 #include "svctool/scan/TestScanJob.h"
+#include "svctool/scanner/TestCommands.h"
 
 namespace brisko {
 
@@ -210,6 +211,15 @@ void AdjustAll(CScannerBrisko&, std::string& out) {
   out += "All Adjustment completed.\n";
 }
 
+// The flash checksums as the test dialog's "CheckSum!" reads them: label, range, the device's sum.
+void Checksums(CScannerBrisko& scanner, std::string& out) {
+  for (const FlashChecksumRange& range : kFlashChecksumRanges) {
+    const uint32_t sum = scanner.GetFlashChecksum(range.start, range.length);
+    Append(out, "%-12.*s %08" PRIX32 "-%08" PRIX32 " %08" PRIx32 "\n", static_cast<int>(range.label.size()),
+           range.label.data(), range.start, range.start + (range.length - 1), sum);
+  }
+}
+
 constexpr CommandKey kMain{kApplication, kRunMainDialog};
 constexpr CommandKey kCounterButton{kMainDialog, 1138};
 constexpr CommandKey kCheckDeviceButton{kMainDialog, 1031};
@@ -240,6 +250,8 @@ constexpr LineCommand kLineCommands[] = {
      "the registration sensor, the automatic registration on a sheet and the light adjustment by the white "
      "plate, then the device restarts",
      {kMain, {kMainDialog, kAllAdjustmentButton}}, AdjustAll},
+    {{"checksum", ""}, "the flash checksums of the boot loader, the firmware and the two areas above them",
+     {kMain, kTestButton, {kTestDialog, 1329}}, Checksums},
 };
 
 // Scanning needs the firmware: the boot loader answers none of a scan's commands, so a device

@@ -95,6 +95,28 @@ constexpr std::array kRows = {
     CommandRow{kDconCheckDialog, 1900, kNone, "&DFD Setting"},
     CommandRow{kDconCheckDialog, 1165, kAdmin, "ADCon..."},
     CommandRow{kDconCheckDialog, 1901, kNone, "&USS..."},
+    // The test dialog's commands, the administrator's as the dialog is.
+    CommandRow{kTestDialog, 8, kAdmin, "Close"},
+    CommandRow{kTestDialog, 1020, kAdmin, "&Test"},
+    CommandRow{kTestDialog, 1021, kAdmin, "&Reselect 4[sec]"},
+    CommandRow{kTestDialog, 1022, kAdmin, "&Boot 4[sec]"},
+    CommandRow{kTestDialog, 1023, kAdmin, "R&eselect"},
+    CommandRow{kTestDialog, 1024, kAdmin, "B&oot"},
+    CommandRow{kTestDialog, 1025, kAdmin, "Unload"},
+    CommandRow{kTestDialog, 1026, kAdmin, "Reset and probe"},
+    CommandRow{kTestDialog, 9, kAdmin, "TestUnitReady"},
+    CommandRow{kTestDialog, 10, kAdmin, "Inquiry"},
+    CommandRow{kTestDialog, 11, kAdmin, "ReadBuffer"},
+    CommandRow{kTestDialog, 12, kAdmin, "TempDescirptorID"},
+    CommandRow{kTestDialog, 13, kAdmin, "Regist Data"},
+    CommandRow{kTestDialog, 1165, kAdmin, "Blink Power LED"},
+    CommandRow{kTestDialog, 1281, kAdmin, "DFD &Wave"},
+    CommandRow{kTestDialog, 1319, kAdmin, "Get (serial number)"},
+    CommandRow{kTestDialog, 1321, kAdmin, "Set (serial number)"},
+    CommandRow{kTestDialog, 1322, kAdmin, "Get (Deray SP Count)"},
+    CommandRow{kTestDialog, 1323, kAdmin, "Set (Deray SP Count)"},
+    CommandRow{kTestDialog, 1329, kAdmin, "CheckSum!"},
+    CommandRow{kTestDialog, 1331, kAdmin, "Karayomi Scan"},
 };
 
 }  // namespace

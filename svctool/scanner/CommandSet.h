@@ -122,5 +122,7 @@ Block MakeCdb(const CommandTemplate& command) {
 }
 // The vendor diagnostic block: FF 00 sub, u24 parameter, u24 length.
 CCDB MakeVendorCdb(uint8_t sub, uint32_t parameter, uint32_t length);
+// An address block (device memory, flash): u32 address at byte 2, u24 length at byte 6.
+CCDB AddressCdb(const CommandTemplate& command, uint32_t address, uint32_t length);
 
 }  // namespace brisko

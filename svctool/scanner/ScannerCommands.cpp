@@ -26,18 +26,18 @@ CCDB ReadCdb(const CommandTemplate& command, uint8_t type, uint8_t qualifier, ui
   return cdb;
 }
 
-CCDB AddressCdb(const CommandTemplate& command, uint32_t address, uint32_t length) {
-  CCDB cdb = MakeCdb(command);
-  cdb.SetDWord(2, address);
-  cdb.Set3Bytes(6, length);
-  return cdb;
-}
-
 void RequireSize(std::span<const uint8_t> data, size_t size) {
   if (data.size() != size) throw CCmdError("The data block has the wrong size.");
 }
 
 }  // namespace
+
+CCDB brisko::AddressCdb(const CommandTemplate& command, uint32_t address, uint32_t length) {
+  CCDB cdb = MakeCdb(command);
+  cdb.SetDWord(2, address);
+  cdb.Set3Bytes(6, length);
+  return cdb;
+}
 
 void CScanner::TestUnitReady() { Execute(MakeCdb(kTestUnitReady)); }
 

@@ -9,15 +9,13 @@
 #include "svctool/service/CheckDeviceDialogs.h"
 #include "svctool/service/CountersDlg.h"
 #include "svctool/service/ServiceSettingDialogs.h"
+#include "svctool/service/TestDlg.h"
 
 namespace ui = platform::ui;
 
 namespace brisko {
 
 namespace {
-
-// The test dialog's buttons that open the registration and descriptor dialogs.
-constexpr uint16_t kTestDialog = 150;
 
 struct Opener {
   uint16_t window;
@@ -59,6 +57,10 @@ ui::INT_PTR RunSetMaximumDocumentSizeDialog(ui::HWND owner, CScanner& scanner) {
 
 ui::INT_PTR RunImprinterResistDialog(ui::HWND owner, CScanner& scanner) {
   return Run<CImprinterResistDlg>({kMainDialog, 1032}, owner, scanner);
+}
+
+ui::INT_PTR RunTestDialog(ui::HWND owner, CScanner& scanner) {
+  return Run<CTestDlg>({kMainDialog, 1020}, owner, scanner);
 }
 
 ui::INT_PTR RunRegistDataDialog(ui::HWND owner, CScanner& scanner) {

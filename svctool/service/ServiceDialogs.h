@@ -16,6 +16,7 @@ platform::ui::INT_PTR RunSerialNumberDialog(platform::ui::HWND owner, CScanner& 
 platform::ui::INT_PTR RunSetSleepModeDialog(platform::ui::HWND owner, CScanner& scanner);
 platform::ui::INT_PTR RunSetMaximumDocumentSizeDialog(platform::ui::HWND owner, CScanner& scanner);
 platform::ui::INT_PTR RunImprinterResistDialog(platform::ui::HWND owner, CScanner& scanner);
+platform::ui::INT_PTR RunTestDialog(platform::ui::HWND owner, CScanner& scanner);
 // Opened from the test dialog.
 platform::ui::INT_PTR RunRegistDataDialog(platform::ui::HWND owner, CScanner& scanner);
 platform::ui::INT_PTR RunTempDescriptorIDDialog(platform::ui::HWND owner, CScanner& scanner);

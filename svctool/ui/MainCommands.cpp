@@ -176,6 +176,7 @@ constexpr MainCommand kCommands[] = {
     {1290, &LightAdjustmentByPlate},
     {1003, &Opens<RunDconCheckDialog>},
     {1026, &Opens<RunADConDialog>},
+    {1020, &Opens<RunTestDialog>},
 };
 
 }  // namespace

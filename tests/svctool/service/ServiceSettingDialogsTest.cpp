@@ -204,13 +204,21 @@ TEST_F(SettingDialogs, TheDescriptorIdTakesEightCharactersAndSendsNothing) {
 TEST_F(SettingDialogs, NobodyOpensTheSettingDialogsFromTheirButtons) {
   using Entry = INT_PTR (*)(HWND, CScanner&);
   const Entry entries[] = {brisko::RunSerialNumberDialog, brisko::RunSetSleepModeDialog,
-                           brisko::RunSetMaximumDocumentSizeDialog, brisko::RunImprinterResistDialog,
-                           brisko::RunRegistDataDialog, brisko::RunTempDescriptorIDDialog};
+                           brisko::RunSetMaximumDocumentSizeDialog, brisko::RunImprinterResistDialog};
+  // The test dialog's two: its user, the administrator, opens them, a service technician does not.
+  const Entry testDialogEntries[] = {brisko::RunRegistDataDialog, brisko::RunTempDescriptorIDDialog};
   for (const int32_t level : {brisko::kLevelService, brisko::kLevelAdministrator}) {
     brisko::SetCurrentUserLevel(level);
     for (const Entry entry : entries) EXPECT_EQ(entry(nullptr, m_Scanner), -1);
   }
+  brisko::SetCurrentUserLevel(brisko::kLevelService);
+  for (const Entry entry : testDialogEntries) EXPECT_EQ(entry(nullptr, m_Scanner), -1);
   EXPECT_TRUE(Device().Received().empty());
+  brisko::SetCurrentUserLevel(brisko::kLevelAdministrator);
+  for (const Entry entry : testDialogEntries) {
+    QueueDialogScript(DialogScript().Click(IDCANCEL));
+    EXPECT_EQ(entry(nullptr, m_Scanner), IDCANCEL);
+  }
 }
 
 }  // namespace
