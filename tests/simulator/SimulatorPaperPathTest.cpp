@@ -111,8 +111,8 @@ TEST_F(SimulatorPaperPath, AJammedSheetStopsShortOfTheRegistrationSensorOrOverTh
     uint32_t word;
   };
   const Case cases[] = {
-      {"registration", PaperPath::kJamBeforeRegistration, kPower},
-      {"sensor", PaperPath::kJamAtSensor, kPower | kRegist | kSensor},
+      {"registration", PaperPath::kJamBeforeRegistration, 0u},
+      {"sensor", PaperPath::kJamAtSensor, kRegist | kSensor},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.place);
@@ -138,16 +138,16 @@ TEST_F(SimulatorPaperPath, AJammedSheetStopsShortOfTheRegistrationSensorOrOverTh
 TEST_F(SimulatorPaperPath, ACoverDueToOpenOpensAtItsReadWhileTheSheetMoves) {
   ASSERT_TRUE(RunOption(m_Sim, "--load", "blank"));
   Device().OpenCoverAfterMotorReads(3);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(Status(), kPower | kPaper);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Status(), kPaper);
   Motor(0x5E, 200, 0x00);
-  EXPECT_EQ(Status(), kPower | kPaper);  // the sheet enters: step 0
-  EXPECT_EQ(Status(), kPower | kPaper);  // step 1
-  EXPECT_EQ(Status(), kPower | kPaper | kCover);
+  EXPECT_EQ(Status(), kPaper);  // the sheet enters: step 0
+  EXPECT_EQ(Status(), kPaper);  // step 1
+  EXPECT_EQ(Status(), kPaper | kCover);
   EXPECT_EQ(Device().Mechanics().sheet, 1) << "no step with the cover open";
   // Closing it calls off an opening still due.
   Device().OpenCoverAfterMotorReads(1);
   ASSERT_TRUE(RunOption(m_Sim, "--cover", "closed"));
-  EXPECT_EQ(Status(), kPower | kPaper);
+  EXPECT_EQ(Status(), kPaper);
   EXPECT_EQ(Device().Mechanics().sheet, 2);
 }
 
