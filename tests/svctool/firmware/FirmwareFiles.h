@@ -13,6 +13,7 @@
 #include "platform/time/Clock.h"
 #include "simulator/Flash.h"
 #include "simulator/StateStore.h"
+#include "tests/support/ClockPump.h"
 #include "tests/svctool/firmware/SRecordText.h"
 
 namespace fwtest {
@@ -47,25 +48,6 @@ inline void ForgetFlash() {
   std::filesystem::remove(m470sim::SimFlash::PathBeside(m470sim::StateStore::DefaultPath()));
 }
 
-// Moves virtual time on whenever a thread waits on the clock, until it is destroyed: the download's
-// waits for the device end at once, and in order.
-class ClockPump {
- public:
-  explicit ClockPump(platform::VirtualClock& clock) : m_Clock(clock), m_Thread([this] { Run(); }) {}
-  ~ClockPump() {
-    m_Stop = true;
-    m_Thread.join();
-  }
-
- private:
-  void Run() {
-    while (!m_Stop) {
-      if (m_Clock.AwaitWaiters(1, 20)) m_Clock.Advance(250);
-    }
-  }
-  platform::VirtualClock& m_Clock;
-  std::atomic<bool> m_Stop{false};
-  std::thread m_Thread;
-};
+using m470test::ClockPump;
 
 }  // namespace fwtest

@@ -21,6 +21,7 @@
 #include "svctool/service/ServiceSettingDialogs.h"
 #include "svctool/service/TestDlg.h"
 #include "wire/ScanSettingsPages.h"
+#include "tests/support/ClockPump.h"
 #include "tests/support/GoldenPictures.h"
 #include "tests/svctool/service/ServiceDialogTest.h"
 #include "wire/Bytes.h"
@@ -31,26 +32,7 @@ namespace {
 using brisko::CTestDlg;
 namespace fs = std::filesystem;
 
-// Moves virtual time on whenever a thread waits on the clock: the dialog's sleeps and the waiting
-// dialogs' timers pass at once, in order.
-class ClockPump {
- public:
-  explicit ClockPump(platform::VirtualClock& clock) : m_Clock(clock), m_Thread([this] { Run(); }) {}
-  ~ClockPump() {
-    m_Stop = true;
-    m_Thread.join();
-  }
-
- private:
-  void Run() {
-    while (!m_Stop) {
-      if (m_Clock.AwaitWaiters(1, 20)) m_Clock.Advance(250);
-    }
-  }
-  platform::VirtualClock& m_Clock;
-  std::atomic<bool> m_Stop{false};
-  std::thread m_Thread;
-};
+using m470test::ClockPump;
 
 // Every text the countdown static is given, in order (it is given them from the worker).
 std::mutex g_CountdownLock;
