@@ -25,6 +25,7 @@
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
 #include "driver/core/WindowGuardC.h"
+#include "driver/filter/MultiScanList.h"
 #include "driver/panel/OperatorPanel.h"
 #include "driver/panel/PageImageBuffer.h"
 #include "driver/panel/PanelSettingsFiles.h"
@@ -32,6 +33,7 @@
 #include "driver/panel/VedAvaviC.h"
 #include "driver/scan/ScanSpineState.h"
 #include "framework/SDKErrors.h"
+#include "framework/driver/WorkingThreadScope.h"
 
 namespace {
 
@@ -107,6 +109,7 @@ class PrescanRunC {
   }
   ~PrescanRunC() {
     if (!m_Owner) return;
+    m_State.m_PageList.reset();
     m_State.m_Running.store(false);
     m_State.m_ThreadId.store(std::thread::id{});
     g_PrescanDriver.store(nullptr);
@@ -158,7 +161,6 @@ ToneMapC ToneFor(const TIP& page, const PrescanViewKeyC& wanted) {
 std::string PrescanRefusalOfWindow(const OxaDriverC& driver) {
   if (TagLong(driver, "BitsPerSample", 8) == 1) return "black-and-white pages";
   if (TagLong(driver, "Compression") == kCompressionJpeg) return "JPEG pages";
-  if (TagOn(driver, "TagDeleteHole")) return "hole removal";
   if (TagOn(driver, "TagSpreadSize")) return "spread size";
   if (TagOn(driver, "RecognizeDirection")) return "direction recognition";
   return {};
@@ -361,10 +363,15 @@ int32_t OxaDriverC::DriverPrescanProc(void* context, int32_t event, intptr_t wor
         return 0;
       case kPanelPrescanFilterImage: {
         m.m_Prescan.m_ThreadId.store(std::this_thread::get_id());
+        if (TagOn(*driver, "TagDeleteHole") || TagOn(*driver, "TagSpreadSize")) {
+          // The pass reads the page's settings as the scan thread would.
+          const WorkingThreadScopeC scanThread(driver);
+          driver->PrescanPagePass();
+        }
         if (const int32_t read = driver->PrescanReadImage(); read != 0) return read;
         if (PageImageBufferC* const front = m.m_pPageFrontImageBuffer.get()) front->SetBusy(true);
         if (result) *result = 0;
-        return driver->PrescanMakeImage(reinterpret_cast<IMAGEINFO*>(word));
+        return driver->PrescanMakeImage(reinterpret_cast<IMAGEINFO*>(word), m.m_Prescan.m_PageList.get());
       }
       case kPanelPrescanTimer: {
         uint32_t keys = 0;
@@ -385,6 +392,21 @@ int32_t OxaDriverC::DriverPrescanProc(void* context, int32_t event, intptr_t wor
   }
 }
 
+void OxaDriverC::PrescanPagePass() {
+  DriverMembersC& m = *pM;
+  if (m.m_Prescan.m_PageList || HeldBuffer(m)) return;
+  for (const PageImageBufferC* buffer : {m.m_pPageFrontImageBuffer.get(), m.m_pPageBackImageBuffer.get()}) {
+    if (buffer && buffer->IsBusy()) return;
+  }
+  if (IsScanCancelRequested() || IsDriverTerminated()) IsisThrow(kErrCancelled);
+  // The pass re-scans the sheet the device keeps: it must have been scanned first.
+  if (!IsScanStateSet(kScanStatePageProcessing)) ScanAheadControl();
+  if (!CanReScanKeptSheet()) return;
+  std::unique_ptr<CMultiScanList> list;
+  PrescanMultiScan(list);
+  m.m_Prescan.m_PageList.reset(list.release());
+}
+
 int32_t OxaDriverC::PrescanReadImage() {
   DriverMembersC& m = *pM;
   for (const PageImageBufferC* buffer : {m.m_pPageFrontImageBuffer.get(), m.m_pPageBackImageBuffer.get()}) {
@@ -394,7 +416,10 @@ int32_t OxaDriverC::PrescanReadImage() {
   m.m_Prescan.m_Resolution = TagDpi(*this, "XResolution");
   m.m_Prescan.m_ReadActive = true;
   try {
-    ScanAheadControl();
+    // The page start has scanned the sheet already; a second SCAN would start the device anew.
+    if (!IsScanStateSet(kScanStatePageProcessing)) ScanAheadControl();
+    // A sheet the device keeps gives the window's image only on a re-scan of it.
+    ReScanWindowImage();
     ReadPageToBuffers(kWholePageMode);
   } catch (int32_t code) {
     if (code != ZIZ_ERR_ENDZONE) return code;
@@ -402,7 +427,7 @@ int32_t OxaDriverC::PrescanReadImage() {
   return 0;
 }
 
-int32_t OxaDriverC::PrescanMakeImage(IMAGEINFO* record) {
+int32_t OxaDriverC::PrescanMakeImage(IMAGEINFO* record, CMultiScanList* pageList) {
   DriverMembersC& m = *pM;
   // The settings the view is made with, for the panel's "settings back"; only while the pre-scan
   // runs, whose end takes the file away. The file is written anew beside its place and renamed
@@ -443,7 +468,7 @@ int32_t OxaDriverC::PrescanMakeImage(IMAGEINFO* record) {
   {
     FilterProcessScopeC scope(*this, &tip);
     image = PreFilterProcess(std::move(image), &tip, nullptr);
-    image = PageFilterProcess(std::move(image), &tip, nullptr, nullptr);
+    image = PageFilterProcess(std::move(image), &tip, nullptr, pageList);
   }
   if (!image || !image->GetPtr()) return kErrNoViewImage;
   m.m_Prescan.m_ImageParameters = page;

@@ -178,9 +178,9 @@ TEST_F(ScanPrescan, StartScansThePrescannedSheetFromTheBufferWithoutASecondFeed)
       << "the view shows the sheet";
 }
 
-// The mean lightness of the next page the driver delivers (255 white), or -1 when it fails.
-double NextPageLightness(isis::IsisHost& host) {
-  if (host.Send(ZIZ_DRV_SPAGE) < 0) return -1;
+// The bytes of the next page the driver delivers; empty when it fails.
+std::vector<uint8_t> NextPage(isis::IsisHost& host) {
+  if (host.Send(ZIZ_DRV_SPAGE) < 0) return {};
   std::vector<uint8_t> page;
   std::vector<uint8_t> chunk(60 * 1024);
   int32_t n = 0;
@@ -188,7 +188,14 @@ double NextPageLightness(isis::IsisHost& host) {
          0) {
     page.insert(page.end(), chunk.begin(), chunk.begin() + n);
   }
-  if (IsisErrorCode(n) != ZIZ_ERR_ENDZONE || page.empty()) return -1;
+  if (IsisErrorCode(n) != ZIZ_ERR_ENDZONE) return {};
+  return page;
+}
+
+// The mean lightness of the next page the driver delivers (255 white), or -1 when it fails.
+double NextPageLightness(isis::IsisHost& host) {
+  const std::vector<uint8_t> page = NextPage(host);
+  if (page.empty()) return -1;
   int32_t photometric = -1;
   host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(kPhotometric, 0), reinterpret_cast<intptr_t>(&photometric));
   double sum = 0;
@@ -339,8 +346,60 @@ TEST_P(ScanPrescanRefused, BeforeTheSheetIsRead) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, ScanPrescanRefused,
     testing::Values(UnshownSetting{.what = "BlackAndWhite", .tag = kBitsPerSample, .value = 1},
-                    UnshownSetting{.what = "HoleRemoval", .tag = kDeleteHole, .value = 1},
                     UnshownSetting{.what = "DirectionRecognition", .tag = kRecognizeDirection, .value = 1}),
     [](const testing::TestParamInfo<UnshownSetting>& info) { return std::string(info.param.what); });
+
+
+// ---- Settings whose pages the pre-scan makes as the scan does ----
+
+struct ShownSetting {
+  uint16_t tag;
+  int32_t value;
+};
+
+struct PrescannedForm {
+  const char* what;
+  const char* sheet;  // one sheet, as the simulator's --load takes it
+  std::vector<ShownSetting> settings;
+};
+
+class ScanPrescanForm : public ScanPrescan, public testing::WithParamInterface<PrescannedForm> {};
+
+// Two like sheets: the first pre-scanned and started, the second scanned plainly with the same
+// settings. The first is shown, comes from the buffer without a second feed, and is the page the
+// plain scan delivers.
+TEST_P(ScanPrescanForm, TheSheetShownIsScannedFromTheBufferAsAPlainScanDeliversIt) {
+  const PrescannedForm& c = GetParam();
+  Device().ClearTray();
+  Load(c.sheet);
+  Load(c.sheet);
+  for (const ShownSetting& setting : c.settings) {
+    ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(setting.tag, 0), setting.value), 0);
+    ASSERT_EQ(Long(setting.tag), setting.value);
+  }
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
+  Device().ClearReceived();
+  ScriptTheView(IDOK);
+  const std::vector<uint8_t> prescanned = NextPage(m_Host);
+  ASSERT_FALSE(prescanned.empty());
+  EXPECT_NE(m_Seen.shown, "") << "the view shows the sheet's image";
+  EXPECT_GT(m_Seen.readsShown, 0u) << "the sheet was read for the view";
+  EXPECT_EQ(m_Seen.readsMoved, m_Seen.readsShown) << "the view is made again from the buffer";
+  EXPECT_EQ(ImageReads(), m_Seen.readsShown) << "the page came from the buffer";
+  EXPECT_EQ(Device().SheetsInTray(), 1u) << "one sheet fed";
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
+
+  ASSERT_EQ(Long(kPreScan), 0) << "the pre-scan is done for the batch";
+  const std::vector<uint8_t> plain = NextPage(m_Host);
+  ASSERT_EQ(prescanned.size(), plain.size());
+  EXPECT_TRUE(prescanned == plain) << "the pre-scanned page is the plain scan's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ScanPrescanForm,
+    testing::Values(PrescannedForm{.what = "HoleRemoval",
+                                   .sheet = "letter,paper=a5,holes=3:left:6",
+                                   .settings = {{kDeleteHole, 1}}}),
+    [](const testing::TestParamInfo<PrescannedForm>& info) { return std::string(info.param.what); });
 
 }  // namespace
