@@ -779,6 +779,9 @@ class OxaDriverC : public OxaDriverBaseC {
   void PrescanPagePass();
   // The pre-scan's read of the sheet into the page buffers; 0 or a code.
   virtual int32_t PrescanReadImage();
+  // The sheet the device keeps read again into the page buffers at the values asked now; the
+  // views made so far stay.
+  void PrescanReadKeptSheet();
   // The view's image of the buffered page into the record (its first word its size): made again
   // only when brightness, contrast or the AE adjustment changed. 0, -4501, -4463, -4500 or -4433.
   // The page pass's images (the list), when given, go into the view as into the scanned page.

@@ -154,13 +154,15 @@ ToneMapC ToneFor(const TIP& page, const PrescanViewKeyC& wanted) {
                   page.PhotometricInterpretation == kWhiteIsZero);
 }
 
+// A black-and-white or JPEG page keeps the levels it was read with: the tone map cannot move them.
+bool KeepsItsLevels(const OxaDriverC& driver) {
+  return TagLong(driver, "BitsPerSample", 8) == 1 || TagLong(driver, "Compression") == kCompressionJpeg;
+}
+
 // What this driver's pre-scan cannot show as the scan would deliver it, for the window selected:
-// a black-and-white or JPEG page keeps its levels whatever the view's brightness and contrast say;
-// hole removal, spread size, direction recognition and several windows per side need passes over
-// the page the view does not make. Empty when the pre-scan can run.
+// spread size, direction recognition and several windows per side need passes over the page the
+// view does not make. Empty when the pre-scan can run.
 std::string PrescanRefusalOfWindow(const OxaDriverC& driver) {
-  if (TagLong(driver, "BitsPerSample", 8) == 1) return "black-and-white pages";
-  if (TagLong(driver, "Compression") == kCompressionJpeg) return "JPEG pages";
   if (TagOn(driver, "TagSpreadSize")) return "spread size";
   if (TagOn(driver, "RecognizeDirection")) return "direction recognition";
   return {};
@@ -181,6 +183,17 @@ std::string PrescanRefusalOfDriver(OxaDriverC& driver) {
 }
 
 }  // namespace
+
+bool PrescanRemakesFromKeptSheet(OxaDriverC& driver) {
+  if (!TagOn(driver, "TagPreScan")) return false;
+  VedAvaviC* const panel = driver.Panel();
+  if (!panel || panel->GetWindowHandle(1) == 0) return false;
+  WindowGuardC guard(driver, 1);
+  if (KeepsItsLevels(driver)) return true;
+  if (!IsDuplexScan(driver)) return false;
+  guard.Select(-1);
+  return KeepsItsLevels(driver);
+}
 
 void RefuseUnshownPrescan(OxaDriverC& driver) {
   if (const std::string why = PrescanRefusalOfDriver(driver); !why.empty()) {
@@ -204,6 +217,18 @@ void PageImageBufferC::KeepViewImage(std::unique_ptr<CImageInfo> image, const Pr
   m_ViewKey[1] = m_ViewKey[0];
   m_View[0] = std::move(image);
   m_ViewKey[0] = key;
+}
+
+void PageImageBufferC::ClearPageKeepingViews() {
+  std::unique_ptr<CImageInfo> views[2] = {std::move(m_View[0]), std::move(m_View[1])};
+  const PrescanViewKeyC keys[2] = {m_ViewKey[0], m_ViewKey[1]};
+  const bool busy = m_Busy;
+  Clear();
+  for (int k : {0, 1}) {
+    m_View[k] = std::move(views[k]);
+    m_ViewKey[k] = keys[k];
+  }
+  m_Busy = busy;
 }
 
 void PageImageBufferC::DropViewImage() {
@@ -424,7 +449,33 @@ int32_t OxaDriverC::PrescanReadImage() {
   } catch (int32_t code) {
     if (code != ZIZ_ERR_ENDZONE) return code;
   }
+  m.m_Prescan.m_ReadKey = CurrentViewKey(*this, m);
   return 0;
+}
+
+void OxaDriverC::PrescanReadKeptSheet() {
+  DriverMembersC& m = *pM;
+  ScanSpineC& s = m.m_Spine;
+  WriteTraceLog("PrescanReadKeptSheet");
+  for (PageImageBufferC* buffer : {m.m_pPageFrontImageBuffer.get(), m.m_pPageBackImageBuffer.get()}) {
+    if (buffer) buffer->ClearPageKeepingViews();
+  }
+  s.m_Replay[0].Clear();
+  s.m_Replay[1].Clear();
+  const bool front = s.m_bFrontSide;
+  PageImageBufferC* const target = front ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
+  if (!target) TraceAndThrow("PanelPrescan.cpp", __LINE__, kErrBadValue);
+  SetPageOffsets(!front, front);
+  FillPageParams(target->PageParameters(), false, 0, true, 0, 0);
+  // The window's image once more, from the sheet the device keeps, at the values set now.
+  s.m_WindowReScanned = false;
+  ReScanWindowImage();
+  try {
+    ReadPageToBuffers(kWholePageMode);
+  } catch (int32_t code) {
+    if (code != ZIZ_ERR_ENDZONE) throw;
+  }
+  m.m_Prescan.m_ReadKey = CurrentViewKey(*this, m);
 }
 
 int32_t OxaDriverC::PrescanMakeImage(IMAGEINFO* record, CMultiScanList* pageList) {
@@ -436,9 +487,20 @@ int32_t OxaDriverC::PrescanMakeImage(IMAGEINFO* record, CMultiScanList* pageList
     TagSaveFile(nullptr, m.m_PrescanSettingsPath.c_str());
   }
   if (!record || record->dwSize < sizeof(IMAGEINFO)) return kErrBadValue;
-  PageImageBufferC* const buffer = HeldBuffer(m);
+  PageImageBufferC* buffer = HeldBuffer(m);
   if (!buffer) return kErrBadValue;
   const PrescanViewKeyC key = CurrentViewKey(*this, m);
+  // A page that keeps its levels is read again from the kept sheet at the values asked, also for
+  // a view made before: the scan takes the buffered page as the view shows it.
+  if (!CanToneBufferedPage(buffer->PageParameters()) && !(m.m_Prescan.m_ReadKey == key)) {
+    if (!CanReScanKeptSheet()) {
+      WriteTraceLog("PrescanMakeImage: the sheet is not kept; its page cannot be made at other values");
+      return kErrBadValue;
+    }
+    PrescanReadKeptSheet();
+    buffer = HeldBuffer(m);
+    if (!buffer) return kErrBadValue;
+  }
   if (const CImageInfo* view = buffer->FindViewImage(key)) {
     *record = view->GetImageInfo();
     record->dwSize = sizeof(IMAGEINFO);

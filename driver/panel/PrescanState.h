@@ -36,6 +36,8 @@ struct PrescanStateC {
   TIP m_ImageParameters{};
   PrescanViewKeyC m_ViewKey;
   bool m_ViewMade = false;
+  // The values the buffered page was read with.
+  PrescanViewKeyC m_ReadKey;
   // The page pass's images of the sheet (the hole images): every view of the sheet is made with
   // them, so they last until the pre-scan ends.
   std::unique_ptr<CMultiScanList, SheetListDeleterC> m_PageList;

@@ -5,7 +5,9 @@
 // the settings brought back; no way out leaves the settings file behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -132,30 +134,34 @@ class ScanPrescan : public scantest::InProcessScanner {
     bool fileWhileRunning = false;
   };
 
-  // The view's script: the sheet shown, the brightness moved one step and back, then the button.
-  // `kept` runs on the settings file before the button, once the view was last made.
-  void ScriptTheView(int button, std::function<void()> kept = {}) {
-    RegisterDialogScript("PRESCANDIALOG",
-                         DialogScript()
-                             .Call([this](HWND view) {
-                               char text[64] = "";
-                               GetDlgItemTextA(view, vedavavi::kPrescanView + 1, text, sizeof text);
-                               m_Seen.shown = text;
-                               m_Seen.readsShown = ImageReads();
-                               m_Seen.fileWhileRunning = !PrescanFile().empty();
-                             })
-                             .Render(ViewPicture().string())
-                             .Click(vedavavi::kBrightnessValue)
-                             .Key(VK_RIGHT)
-                             .Key(VK_LEFT)
-                             .Call([this, kept](HWND view) {
-                               char text[64] = "";
-                               GetDlgItemTextA(view, vedavavi::kPrescanView + 1, text, sizeof text);
-                               m_Seen.movedShown = text;
-                               m_Seen.readsMoved = ImageReads();
-                               if (kept) kept();
-                             })
-                             .Click(button));
+  // The view's script: the sheet shown, the brightness moved one step and back (and then `brighter`
+  // steps up), then the button. `kept` runs on the settings file before the button, once the view
+  // was last made.
+  void ScriptTheView(int button, std::function<void()> kept = {}, int brighter = 0) {
+    DialogScript script;
+    script
+        .Call([this](HWND view) {
+          char text[64] = "";
+          GetDlgItemTextA(view, vedavavi::kPrescanView + 1, text, sizeof text);
+          m_Seen.shown = text;
+          m_Seen.readsShown = ImageReads();
+          m_Seen.fileWhileRunning = !PrescanFile().empty();
+        })
+        .Render(ViewPicture().string())
+        .Click(vedavavi::kBrightnessValue)
+        .Key(VK_RIGHT)
+        .Key(VK_LEFT);
+    for (int i = 0; i < brighter; ++i) script.Key(VK_RIGHT);
+    script
+        .Call([this, kept](HWND view) {
+          char text[64] = "";
+          GetDlgItemTextA(view, vedavavi::kPrescanView + 1, text, sizeof text);
+          m_Seen.movedShown = text;
+          m_Seen.readsMoved = ImageReads();
+          if (kept) kept();
+        })
+        .Click(button);
+    RegisterDialogScript("PRESCANDIALOG", script);
   }
 
   Seen m_Seen;
@@ -345,8 +351,7 @@ TEST_P(ScanPrescanRefused, BeforeTheSheetIsRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ScanPrescanRefused,
-    testing::Values(UnshownSetting{.what = "BlackAndWhite", .tag = kBitsPerSample, .value = 1},
-                    UnshownSetting{.what = "DirectionRecognition", .tag = kRecognizeDirection, .value = 1}),
+    testing::Values(UnshownSetting{.what = "DirectionRecognition", .tag = kRecognizeDirection, .value = 1}),
     [](const testing::TestParamInfo<UnshownSetting>& info) { return std::string(info.param.what); });
 
 
@@ -361,45 +366,84 @@ struct PrescannedForm {
   const char* what;
   const char* sheet;  // one sheet, as the simulator's --load takes it
   std::vector<ShownSetting> settings;
+  int brighter = 0;  // brightness steps up in the view, which the plain scan then has too
+  // The pre-scan makes the page again from the sheet the device keeps, whose window the device
+  // re-samples from the sheet it holds: the plain scan it equals keeps the sheet too (hole removal
+  // of an unpunched sheet), and a plain scan that reads the sheet once is alike but for edges.
+  bool fromKeptSheet = false;
 };
+
+// The share of bits two 1-bit pages of one size differ in, and of the ink (set bits) they hold.
+struct BitDifference {
+  double bits = 0;
+  double ink = 0;
+};
+BitDifference BitsApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t differ = 0, inkA = 0, inkB = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    differ += static_cast<size_t>(__builtin_popcount(a[i] ^ b[i]));
+    inkA += static_cast<size_t>(__builtin_popcount(a[i]));
+    inkB += static_cast<size_t>(__builtin_popcount(b[i]));
+  }
+  const double all = 8.0 * static_cast<double>(std::max<size_t>(a.size(), 1));
+  return {.bits = static_cast<double>(differ) / all,
+          .ink = std::abs(static_cast<double>(inkA) - static_cast<double>(inkB)) / all};
+}
 
 class ScanPrescanForm : public ScanPrescan, public testing::WithParamInterface<PrescannedForm> {};
 
-// Two like sheets: the first pre-scanned and started, the second scanned plainly with the same
+// Like sheets: the first pre-scanned and started, the second scanned plainly with the same
 // settings. The first is shown, comes from the buffer without a second feed, and is the page the
 // plain scan delivers.
 TEST_P(ScanPrescanForm, TheSheetShownIsScannedFromTheBufferAsAPlainScanDeliversIt) {
   const PrescannedForm& c = GetParam();
   Device().ClearTray();
-  Load(c.sheet);
-  Load(c.sheet);
+  for (int sheet = 0; sheet < (c.fromKeptSheet ? 3 : 2); ++sheet) Load(c.sheet);
   for (const ShownSetting& setting : c.settings) {
     ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(setting.tag, 0), setting.value), 0);
     ASSERT_EQ(Long(setting.tag), setting.value);
   }
   ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
   Device().ClearReceived();
-  ScriptTheView(IDOK);
+  ScriptTheView(IDOK, {}, c.brighter);
   const std::vector<uint8_t> prescanned = NextPage(m_Host);
   ASSERT_FALSE(prescanned.empty());
   EXPECT_NE(m_Seen.shown, "") << "the view shows the sheet's image";
   EXPECT_GT(m_Seen.readsShown, 0u) << "the sheet was read for the view";
   EXPECT_EQ(m_Seen.readsMoved, m_Seen.readsShown) << "the view is made again from the buffer";
   EXPECT_EQ(ImageReads(), m_Seen.readsShown) << "the page came from the buffer";
-  EXPECT_EQ(Device().SheetsInTray(), 1u) << "one sheet fed";
+  EXPECT_EQ(Device().SheetsInTray(), c.fromKeptSheet ? 2u : 1u) << "one sheet fed";
   EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
 
   ASSERT_EQ(Long(kPreScan), 0) << "the pre-scan is done for the batch";
+  if (c.fromKeptSheet) ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kDeleteHole, 0), 1), 0);
   const std::vector<uint8_t> plain = NextPage(m_Host);
   ASSERT_EQ(prescanned.size(), plain.size());
   EXPECT_TRUE(prescanned == plain) << "the pre-scanned page is the plain scan's";
+  if (!c.fromKeptSheet) return;
+
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kDeleteHole, 0), 0), 0);
+  const std::vector<uint8_t> readOnce = NextPage(m_Host);
+  ASSERT_EQ(prescanned.size(), readOnce.size());
+  const BitDifference apart = BitsApart(prescanned, readOnce);
+  EXPECT_LT(apart.bits, 0.01) << "only edges differ from a sheet read once";
+  EXPECT_LT(apart.ink, 0.0005) << "as much ink as a sheet read once";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ScanPrescanForm,
     testing::Values(PrescannedForm{.what = "HoleRemoval",
                                    .sheet = "letter,paper=a5,holes=3:left:6",
-                                   .settings = {{kDeleteHole, 1}}}),
+                                   .settings = {{kDeleteHole, 1}}},
+                    PrescannedForm{.what = "BlackAndWhite",
+                                   .sheet = "letter,paper=a6",
+                                   .settings = {{kBitsPerSample, 1}},
+                                   .fromKeptSheet = true},
+                    PrescannedForm{.what = "BlackAndWhiteBrighter",
+                                   .sheet = "letter,paper=a6",
+                                   .settings = {{kBitsPerSample, 1}},
+                                   .brighter = 40,
+                                   .fromKeptSheet = true}),
     [](const testing::TestParamInfo<PrescannedForm>& info) { return std::string(info.param.what); });
 
 }  // namespace
