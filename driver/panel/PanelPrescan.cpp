@@ -164,7 +164,6 @@ bool KeepsItsLevels(const OxaDriverC& driver) {
 // view does not make. Empty when the pre-scan can run.
 std::string PrescanRefusalOfWindow(const OxaDriverC& driver) {
   if (TagOn(driver, "TagSpreadSize")) return "spread size";
-  if (TagOn(driver, "RecognizeDirection")) return "direction recognition";
   return {};
 }
 

@@ -43,7 +43,11 @@ enum : uint16_t {
   kPreScan = 1807,
   kPrescanMode = 1806,
   kPhotometric = 262,
+  kCompression = 259,
+  kWindow = 1690,
+  kWindowCountFront = 1708,
 };
+constexpr int32_t kCompressionJpeg = 6;
 constexpr int kBrighterSteps = 10;
 constexpr double kSameLightness = 2.0;
 constexpr uint8_t kOpRead = 0x28;
@@ -351,7 +355,7 @@ TEST_P(ScanPrescanRefused, BeforeTheSheetIsRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ScanPrescanRefused,
-    testing::Values(UnshownSetting{.what = "DirectionRecognition", .tag = kRecognizeDirection, .value = 1}),
+    testing::Values(UnshownSetting{.what = "TwoFrontWindows", .tag = kWindowCountFront, .value = 2}),
     [](const testing::TestParamInfo<UnshownSetting>& info) { return std::string(info.param.what); });
 
 
@@ -443,7 +447,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    .sheet = "letter,paper=a6",
                                    .settings = {{kBitsPerSample, 1}},
                                    .brighter = 40,
-                                   .fromKeptSheet = true}),
+                                   .fromKeptSheet = true},
+                    PrescannedForm{.what = "DirectionRecognition",
+                                   .sheet = "letter,paper=a5,turn=180",
+                                   .settings = {{kRecognizeDirection, 1}}}),
     [](const testing::TestParamInfo<PrescannedForm>& info) { return std::string(info.param.what); });
 
 }  // namespace
