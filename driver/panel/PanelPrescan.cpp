@@ -51,7 +51,7 @@ constexpr int32_t kNoCompression = 1;
 constexpr int32_t kProcessedLines = 0;
 constexpr int32_t kWhiteIsZero = 0;
 constexpr int32_t kCompressionJpeg = 6;
-// With panel feeding, this scan type re-samples a held page into the pre-scan's page.
+// A page held on the flatbed, which panel feeding re-samples into the pre-scan's page.
 constexpr int32_t kScanTypeHeldPage = 2;
 constexpr int32_t kManualFeedPanel = 2;
 
@@ -159,18 +159,15 @@ bool KeepsItsLevels(const OxaDriverC& driver) {
   return TagLong(driver, "BitsPerSample", 8) == 1 || TagLong(driver, "Compression") == kCompressionJpeg;
 }
 
-// What this driver's pre-scan cannot show as the scan would deliver it, for the window selected:
-// spread size, direction recognition and several windows per side need passes over the page the
-// view does not make. Empty when the pre-scan can run.
+// What the pre-scan cannot make on this device, for the window selected: a folded sheet's two
+// halves are merged by a folded-sheet unit the M-470 does not have. Empty when the pre-scan can run.
 std::string PrescanRefusalOfWindow(const OxaDriverC& driver) {
-  if (TagOn(driver, "TagSpreadSize")) return "spread size";
+  if (TagOn(driver, "TagSpreadSize")) return "a folded sheet";
   return {};
 }
 
 std::string PrescanRefusalOfDriver(OxaDriverC& driver) {
-  if (TagLong(driver, "WindowCountFront", 1) > 1 || TagLong(driver, "WindowCountBack", 0) > 1) {
-    return "more than one window on a side";
-  }
+  // A page held on a flatbed and fed from the panel: the M-470 has neither.
   if (TagLong(driver, "ScanType") == kScanTypeHeldPage && TagLong(driver, "ManualFeedEx") == kManualFeedPanel) {
     return "a held page re-sampled with panel feeding";
   }

@@ -55,8 +55,6 @@ constexpr uint8_t kImageData = 0x00;
 constexpr uint8_t kOpObjectPosition = 0x31;
 // The pre-scan's cancel, as the application gets it.
 constexpr int32_t kUserCancelled = -4526;
-// A pre-scan the driver cannot make as asked.
-constexpr int32_t kRefused = -4501;
 
 class ScanPrescan : public scantest::InProcessScanner {
  protected:
@@ -330,36 +328,13 @@ TEST_F(ScanPrescan, TheScannersStartButtonScansTheSheetShownFromTheBuffer) {
   EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
 }
 
-// A setting whose effect the view cannot show: the pre-scan is refused before the sheet is read.
-struct UnshownSetting {
-  const char* what;
-  uint16_t tag;
-  int32_t value;
-};
-
-class ScanPrescanRefused : public ScanPrescan, public testing::WithParamInterface<UnshownSetting> {};
-
-TEST_P(ScanPrescanRefused, BeforeTheSheetIsRead) {
-  const UnshownSetting& c = GetParam();
-  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(c.tag, 0), c.value), 0);
-  ASSERT_EQ(Long(c.tag), c.value);
-  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
-  // A view shown all the same is cancelled: the case then fails instead of waiting.
-  RegisterDialogScript("PRESCANDIALOG", DialogScript().Click(IDCANCEL));
-  const ReadUntilFailure pages = ReadPagesUntilFailure(1);
-  EXPECT_EQ(pages.whole, 0);
-  EXPECT_EQ(pages.failure, kRefused);
-  EXPECT_EQ(ImageReads(), 0u) << "no sheet read";
-  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Settings, ScanPrescanRefused,
-    testing::Values(UnshownSetting{.what = "TwoFrontWindows", .tag = kWindowCountFront, .value = 2}),
-    [](const testing::TestParamInfo<UnshownSetting>& info) { return std::string(info.param.what); });
-
-
 // ---- Settings whose pages the pre-scan makes as the scan does ----
+
+// The M-470 sends its pages uncompressed: no JPEG page comes to a pre-scan.
+TEST_F(ScanPrescan, TheM470OffersNoJpegPageToPrescan) {
+  m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kCompression, 0), kCompressionJpeg);
+  EXPECT_NE(Long(kCompression), kCompressionJpeg);
+}
 
 struct ShownSetting {
   uint16_t tag;
@@ -375,6 +350,7 @@ struct PrescannedForm {
   // re-samples from the sheet it holds: the plain scan it equals keeps the sheet too (hole removal
   // of an unpunched sheet), and a plain scan that reads the sheet once is alike but for edges.
   bool fromKeptSheet = false;
+  int pagesPerSheet = 1;  // one a window
 };
 
 // The share of bits two 1-bit pages of one size differ in, and of the ink (set bits) they hold.
@@ -410,7 +386,17 @@ TEST_P(ScanPrescanForm, TheSheetShownIsScannedFromTheBufferAsAPlainScanDeliversI
   ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
   Device().ClearReceived();
   ScriptTheView(IDOK, {}, c.brighter);
-  const std::vector<uint8_t> prescanned = NextPage(m_Host);
+  // The sheet's pages, one a window, end to end; empty when one fails.
+  const auto sheetPages = [&] {
+    std::vector<uint8_t> pages;
+    for (int k = 0; k < c.pagesPerSheet; ++k) {
+      const std::vector<uint8_t> page = NextPage(m_Host);
+      if (page.empty()) return std::vector<uint8_t>{};
+      pages.insert(pages.end(), page.begin(), page.end());
+    }
+    return pages;
+  };
+  const std::vector<uint8_t> prescanned = sheetPages();
   ASSERT_FALSE(prescanned.empty());
   EXPECT_NE(m_Seen.shown, "") << "the view shows the sheet's image";
   EXPECT_GT(m_Seen.readsShown, 0u) << "the sheet was read for the view";
@@ -420,14 +406,16 @@ TEST_P(ScanPrescanForm, TheSheetShownIsScannedFromTheBufferAsAPlainScanDeliversI
   EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
 
   ASSERT_EQ(Long(kPreScan), 0) << "the pre-scan is done for the batch";
-  if (c.fromKeptSheet) ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kDeleteHole, 0), 1), 0);
-  const std::vector<uint8_t> plain = NextPage(m_Host);
+  if (c.fromKeptSheet) {
+    ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kDeleteHole, 0), 1), 0);
+  }
+  const std::vector<uint8_t> plain = sheetPages();
   ASSERT_EQ(prescanned.size(), plain.size());
   EXPECT_TRUE(prescanned == plain) << "the pre-scanned page is the plain scan's";
   if (!c.fromKeptSheet) return;
 
   ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kDeleteHole, 0), 0), 0);
-  const std::vector<uint8_t> readOnce = NextPage(m_Host);
+  const std::vector<uint8_t> readOnce = sheetPages();
   ASSERT_EQ(prescanned.size(), readOnce.size());
   const BitDifference apart = BitsApart(prescanned, readOnce);
   EXPECT_LT(apart.bits, 0.01) << "only edges differ from a sheet read once";
@@ -450,7 +438,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    .fromKeptSheet = true},
                     PrescannedForm{.what = "DirectionRecognition",
                                    .sheet = "letter,paper=a5,turn=180",
-                                   .settings = {{kRecognizeDirection, 1}}}),
+                                   .settings = {{kRecognizeDirection, 1}}},
+                    // The front's second window black and white: the sheet the device keeps gives
+                    // it after the first, which the view showed.
+                    PrescannedForm{.what = "TwoFrontWindows",
+                                   .sheet = "colour,paper=a6",
+                                   .settings = {{kWindowCountFront, 2}, {kWindow, 2}, {kBitsPerSample, 1}, {kWindow, 1}},
+                                   .pagesPerSheet = 2}),
     [](const testing::TestParamInfo<PrescannedForm>& info) { return std::string(info.param.what); });
 
 }  // namespace
