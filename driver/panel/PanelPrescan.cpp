@@ -401,7 +401,12 @@ int32_t OxaDriverC::DriverPrescanProc(void* context, int32_t event, intptr_t wor
         return answer;
       }
       default:
-        if ((word & kViewFinishScan) != 0) driver->SetPanelState(kPanelStateWaiting, 1);
+        if ((word & kViewFinishScan) != 0) {
+          driver->SetPanelState(kPanelStateWaiting, 1);
+          // The rest of the sheet (its back, its other windows) is scanned at the values the view
+          // was left with: they go to the scan thread from here, the thread the panel set them on.
+          driver->PutSettingToNextPage();
+        }
         return 0;
     }
   } catch (int32_t code) {

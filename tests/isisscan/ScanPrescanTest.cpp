@@ -45,9 +45,11 @@ enum : uint16_t {
   kPhotometric = 262,
   kCompression = 259,
   kWindow = 1690,
+  kScanType = 1300,
   kWindowCountFront = 1708,
 };
 constexpr int32_t kCompressionJpeg = 6;
+constexpr int32_t kScanTypeDuplex = 4;
 constexpr int kBrighterSteps = 10;
 constexpr double kSameLightness = 2.0;
 constexpr uint8_t kOpRead = 0x28;
@@ -427,6 +429,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PrescannedForm{.what = "HoleRemoval",
                                    .sheet = "letter,paper=a5,holes=3:left:6",
                                    .settings = {{kDeleteHole, 1}}},
+                    PrescannedForm{.what = "HoleRemovalTwoSided",
+                                   .sheet = "letter,paper=a5,holes=3:left:6,back=letter",
+                                   .settings = {{kScanType, kScanTypeDuplex}, {kDeleteHole, 1}},
+                                   .pagesPerSheet = 2},
                     PrescannedForm{.what = "BlackAndWhite",
                                    .sheet = "letter,paper=a6",
                                    .settings = {{kBitsPerSample, 1}},
@@ -436,6 +442,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    .settings = {{kBitsPerSample, 1}},
                                    .brighter = 40,
                                    .fromKeptSheet = true},
+                    PrescannedForm{.what = "BlackAndWhiteTwoSidedBrighter",
+                                   .sheet = "letter,paper=a6,back=letter",
+                                   .settings = {{kScanType, kScanTypeDuplex}, {kBitsPerSample, 1}},
+                                   .brighter = 40,
+                                   .fromKeptSheet = true,
+                                   .pagesPerSheet = 2},
                     PrescannedForm{.what = "DirectionRecognition",
                                    .sheet = "letter,paper=a5,turn=180",
                                    .settings = {{kRecognizeDirection, 1}}},
