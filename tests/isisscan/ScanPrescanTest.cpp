@@ -424,6 +424,34 @@ TEST_P(ScanPrescanForm, TheSheetShownIsScannedFromTheBufferAsAPlainScanDeliversI
   EXPECT_LT(apart.ink, 0.0005) << "as much ink as a sheet read once";
 }
 
+// A cancelled pre-scan discharges its sheet, also one the device keeps, and the next sheet is
+// scanned plainly.
+TEST_P(ScanPrescanForm, ACancelledPrescanDischargesTheSheetAndTheNextIsScannedPlainly) {
+  const PrescannedForm& c = GetParam();
+  Device().ClearTray();
+  Load(c.sheet);
+  Load(c.sheet);
+  for (const ShownSetting& setting : c.settings) {
+    ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(setting.tag, 0), setting.value), 0);
+  }
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
+  Device().ClearReceived();
+  ScriptTheView(IDCANCEL);
+  const ReadUntilFailure first = ReadPagesUntilFailure(1);
+  EXPECT_EQ(first.whole, 0);
+  EXPECT_EQ(first.failure, kUserCancelled);
+  bool discharged = false;
+  for (const m470sim::ReceivedCommand& r : Device().Received()) {
+    discharged = discharged || (r.cdb.size() > 1 && r.cdb[0] == kOpObjectPosition && (r.cdb[1] & 0x07) == 0);
+  }
+  EXPECT_TRUE(discharged) << "OBJECT POSITION 0";
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
+
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 0), 0);
+  EXPECT_FALSE(NextPage(m_Host).empty()) << "the next sheet";
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, ScanPrescanForm,
     testing::Values(PrescannedForm{.what = "HoleRemoval",
