@@ -446,6 +446,13 @@ int32_t OxaDriverC::PrescanReadImage() {
     if (!IsScanStateSet(kScanStatePageProcessing)) ScanAheadControl();
     // A sheet the device keeps gives the window's image only on a re-scan of it.
     ReScanWindowImage();
+    // The page's parameters as the sheet is read: the view is filtered as the scan filters it
+    // (hole removal with the page pass's images once the device keeps the sheet).
+    const bool front = m.m_Spine.m_bFrontSide;
+    if (PageImageBufferC* const target = front ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get()) {
+      SetPageOffsets(!front, front);
+      FillPageParams(target->PageParameters(), false, 0, true, 0, 0);
+    }
     ReadPageToBuffers(kWholePageMode);
   } catch (int32_t code) {
     if (code != ZIZ_ERR_ENDZONE) return code;

@@ -25,6 +25,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Trackbar.h"
 #include "tests/driver/MakerLibraryFixture.h"
+#include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessScanner.h"
 #include "tests/support/GoldenPictures.h"
 
@@ -450,6 +451,40 @@ TEST_P(ScanPrescanForm, ACancelledPrescanDischargesTheSheetAndTheNextIsScannedPl
   ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 0), 0);
   EXPECT_FALSE(NextPage(m_Host).empty()) << "the next sheet";
   EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+// The view of a punched sheet with hole removal shows the holes filled: it is about the view of
+// the same sheet unpunched, unlike the view without hole removal.
+TEST_F(ScanPrescan, TheViewOfAPunchedSheetShowsItsHolesFilled) {
+  Device().ClearTray();
+  Load("letter,paper=a5,holes=3:left:8");
+  Load("letter,paper=a5");
+  Load("letter,paper=a5,holes=3:left:8");
+  const auto view = [&](const char* name, bool holes) {
+    const fs::path file = m_Root.Root() / name;
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kDeleteHole, 0), holes ? 1 : 0), 0);
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
+    RegisterDialogScript("PRESCANDIALOG", DialogScript().Render(file.string()).Click(IDOK));
+    EXPECT_FALSE(NextPage(m_Host).empty()) << name;
+    return scantest::ReadImage(file);
+  };
+  const scantest::ReadBack filled = view("filled.png", true);
+  const scantest::ReadBack unpunched = view("unpunched.png", false);
+  const scantest::ReadBack punched = view("punched.png", false);
+  for (const scantest::ReadBack* b : {&filled, &unpunched, &punched}) ASSERT_TRUE(b->ok) << b->problem;
+  ASSERT_EQ(filled.pixels.size(), unpunched.pixels.size());
+  ASSERT_EQ(punched.pixels.size(), unpunched.pixels.size());
+  // The holes: dark in the punched sheet's view where the unpunched sheet's shows paper. The view
+  // with hole removal shows paper there (its backing and letters may come out in other shades).
+  size_t holePixels = 0;
+  size_t filledPixels = 0;
+  for (size_t i = 0; i < punched.pixels.size(); ++i) {
+    if (punched.pixels[i] >= 96 || unpunched.pixels[i] <= 192) continue;
+    ++holePixels;
+    filledPixels += filled.pixels[i] > 160;
+  }
+  ASSERT_GT(holePixels, 30u) << "the holes show in a view without hole removal";
+  EXPECT_GT(filledPixels * 10, holePixels * 8) << "the holes are filled in the view";
 }
 
 INSTANTIATE_TEST_SUITE_P(
