@@ -47,6 +47,7 @@ enum : uint16_t {
   kCompression = 259,
   kWindow = 1690,
   kScanType = 1300,
+  kAutoSize = 1403,
   kWindowCountFront = 1708,
 };
 constexpr int32_t kCompressionJpeg = 6;
@@ -356,7 +357,8 @@ struct PrescannedForm {
   int pagesPerSheet = 1;  // one a window
 };
 
-// The share of bits two 1-bit pages of one size differ in, and of the ink (set bits) they hold.
+// The share of bits two 1-bit pages of one size differ in, and how much more ink (set bits) one
+// holds than the other, as a share of the ink.
 struct BitDifference {
   double bits = 0;
   double ink = 0;
@@ -370,7 +372,8 @@ BitDifference BitsApart(const std::vector<uint8_t>& a, const std::vector<uint8_t
   }
   const double all = 8.0 * static_cast<double>(std::max<size_t>(a.size(), 1));
   return {.bits = static_cast<double>(differ) / all,
-          .ink = std::abs(static_cast<double>(inkA) - static_cast<double>(inkB)) / all};
+          .ink = std::abs(static_cast<double>(inkA) - static_cast<double>(inkB)) /
+                 static_cast<double>(std::max<size_t>(std::max(inkA, inkB), 1))};
 }
 
 class ScanPrescanForm : public ScanPrescan, public testing::WithParamInterface<PrescannedForm> {};
@@ -422,7 +425,7 @@ TEST_P(ScanPrescanForm, TheSheetShownIsScannedFromTheBufferAsAPlainScanDeliversI
   ASSERT_EQ(prescanned.size(), readOnce.size());
   const BitDifference apart = BitsApart(prescanned, readOnce);
   EXPECT_LT(apart.bits, 0.01) << "only edges differ from a sheet read once";
-  EXPECT_LT(apart.ink, 0.0005) << "as much ink as a sheet read once";
+  EXPECT_LT(apart.ink, 0.005) << "as much ink as a sheet read once";
 }
 
 // A cancelled pre-scan discharges its sheet, also one the device keeps, and the next sheet is
@@ -511,6 +514,16 @@ INSTANTIATE_TEST_SUITE_P(
                                    .brighter = 40,
                                    .fromKeptSheet = true,
                                    .pagesPerSheet = 2},
+                    PrescannedForm{.what = "AutomaticSizeBlackAndWhite",
+                                   .sheet = "letter,paper=a6,skew=-5",
+                                   .settings = {{kAutoSize, 1}, {kBitsPerSample, 1}},
+                                   .fromKeptSheet = true},
+                    PrescannedForm{.what = "AutomaticSize",
+                                   .sheet = "letter,paper=a6,skew=-5",
+                                   .settings = {{kAutoSize, 1}}},
+                    PrescannedForm{.what = "AutomaticSizeHoleRemoval",
+                                   .sheet = "letter,paper=a5,skew=-5,holes=3:left:6",
+                                   .settings = {{kAutoSize, 1}, {kDeleteHole, 1}}},
                     PrescannedForm{.what = "DirectionRecognition",
                                    .sheet = "letter,paper=a5,turn=180",
                                    .settings = {{kRecognizeDirection, 1}}},
