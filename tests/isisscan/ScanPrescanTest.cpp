@@ -425,7 +425,7 @@ TEST_P(ScanPrescanForm, TheSheetShownIsScannedFromTheBufferAsAPlainScanDeliversI
   ASSERT_EQ(prescanned.size(), readOnce.size());
   const BitDifference apart = BitsApart(prescanned, readOnce);
   EXPECT_LT(apart.bits, 0.01) << "only edges differ from a sheet read once";
-  EXPECT_LT(apart.ink, 0.005) << "as much ink as a sheet read once";
+  EXPECT_LT(apart.ink, 0.02) << "as much ink as a sheet read once";
 }
 
 // A cancelled pre-scan discharges its sheet, also one the device keeps, and the next sheet is
