@@ -193,7 +193,7 @@ bool PrescanRemakesFromKeptSheet(OxaDriverC& driver) {
 
 void RefuseUnshownPrescan(OxaDriverC& driver) {
   if (const std::string why = PrescanRefusalOfDriver(driver); !why.empty()) {
-    WriteTraceLogF("PanelPrescan: a pre-scan cannot show %s; refused", why.c_str());
+    WriteTraceLogF("PanelPrescan: the device cannot make a pre-scan of %s; refused", why.c_str());
     TraceAndThrow("PanelPrescan.cpp", __LINE__, kErrBadValue);
   }
 }
@@ -449,7 +449,8 @@ int32_t OxaDriverC::PrescanReadImage() {
     // The page's parameters as the sheet is read: the view is filtered as the scan filters it
     // (hole removal with the page pass's images once the device keeps the sheet).
     const bool front = m.m_Spine.m_bFrontSide;
-    if (PageImageBufferC* const target = front ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get()) {
+    PageImageBufferC* const target = front ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
+    if (target && !target->HoldsData()) {
       SetPageOffsets(!front, front);
       FillPageParams(target->PageParameters(), false, 0, true, 0, 0);
     }
