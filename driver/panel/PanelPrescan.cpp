@@ -1,7 +1,9 @@
 // The scan panel's pre-scan: the panel library shows the sheet in its view and calls back with four
 // events; the sheet is read once into the page buffers, and its view image is made again from the
-// buffer while the user moves brightness and contrast. Started, the scan takes the sheet from the
-// buffer at the levels the user chose; cancelled, the sheet is discharged.
+// buffer while the user moves brightness and contrast (a black-and-white page, whose bytes keep
+// their levels, is re-scanned from the sheet the device keeps instead). Where the device keeps the
+// sheet, its page pass (the hole images) comes before the window's read. Started, the scan takes
+// the sheet from the buffer at the levels the user chose; cancelled, the sheet is discharged.
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
