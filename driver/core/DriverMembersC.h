@@ -177,6 +177,8 @@ class PageImageBufferC {
   // The new current image; the current one becomes the one before.
   void KeepViewImage(std::unique_ptr<CImageInfo> image, const PrescanViewKeyC& key);
   void DropViewImage();
+  // The page's bytes and parameters back to empty; the views and the busy flag stay.
+  void ClearPageKeepingViews();
 
   // Buffer, attached object, geometry, flags, owned blocks and parameters back to empty.
   void Clear();

@@ -774,11 +774,18 @@ class OxaDriverC : public OxaDriverBaseC {
   // The panel's pre-scan events (1001 read, 1002 filter, 1003 timer, 1004 view end) on the panel
   // library's thread, under the panel lock: 0, a driver code, or -4403 for another event.
   static int32_t DriverPrescanProc(void* driver, int32_t event, intptr_t word, int32_t* result, intptr_t argument);
+  // The pre-scan's pass over the sheet the device keeps before its window is read (the hole
+  // images), its images kept for the views; nothing once the sheet is buffered.
+  void PrescanPagePass();
   // The pre-scan's read of the sheet into the page buffers; 0 or a code.
   virtual int32_t PrescanReadImage();
+  // The sheet the device keeps read again into the page buffers at the values asked now; the
+  // views made so far stay.
+  void PrescanReadKeptSheet();
   // The view's image of the buffered page into the record (its first word its size): made again
   // only when brightness, contrast or the AE adjustment changed. 0, -4501, -4463, -4500 or -4433.
-  virtual int32_t PrescanMakeImage(IMAGEINFO* record);
+  // The page pass's images (the list), when given, go into the view as into the scanned page.
+  virtual int32_t PrescanMakeImage(IMAGEINFO* record, CMultiScanList* pageList = nullptr);
   // -4526 with the stop key in the word when the scan is cancelled or stopped, else 0.
   virtual int32_t CheckPrescanCancel(uint32_t* keys);
   // The per-page records back to a page not yet read.

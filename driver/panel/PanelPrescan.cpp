@@ -1,7 +1,9 @@
 // The scan panel's pre-scan: the panel library shows the sheet in its view and calls back with four
 // events; the sheet is read once into the page buffers, and its view image is made again from the
-// buffer while the user moves brightness and contrast. Started, the scan takes the sheet from the
-// buffer at the levels the user chose; cancelled, the sheet is discharged.
+// buffer while the user moves brightness and contrast (a black-and-white page, whose bytes keep
+// their levels, is re-scanned from the sheet the device keeps instead). Where the device keeps the
+// sheet, its page pass (the hole images) comes before the window's read. Started, the scan takes
+// the sheet from the buffer at the levels the user chose; cancelled, the sheet is discharged.
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
@@ -25,6 +27,7 @@
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
 #include "driver/core/WindowGuardC.h"
+#include "driver/filter/MultiScanList.h"
 #include "driver/panel/OperatorPanel.h"
 #include "driver/panel/PageImageBuffer.h"
 #include "driver/panel/PanelSettingsFiles.h"
@@ -32,6 +35,7 @@
 #include "driver/panel/VedAvaviC.h"
 #include "driver/scan/ScanSpineState.h"
 #include "framework/SDKErrors.h"
+#include "framework/driver/WorkingThreadScope.h"
 
 namespace {
 
@@ -49,7 +53,7 @@ constexpr int32_t kNoCompression = 1;
 constexpr int32_t kProcessedLines = 0;
 constexpr int32_t kWhiteIsZero = 0;
 constexpr int32_t kCompressionJpeg = 6;
-// With panel feeding, this scan type re-samples a held page into the pre-scan's page.
+// A page held on the flatbed, which panel feeding re-samples into the pre-scan's page.
 constexpr int32_t kScanTypeHeldPage = 2;
 constexpr int32_t kManualFeedPanel = 2;
 
@@ -107,6 +111,7 @@ class PrescanRunC {
   }
   ~PrescanRunC() {
     if (!m_Owner) return;
+    m_State.m_PageList.reset();
     m_State.m_Running.store(false);
     m_State.m_ThreadId.store(std::thread::id{});
     g_PrescanDriver.store(nullptr);
@@ -151,23 +156,20 @@ ToneMapC ToneFor(const TIP& page, const PrescanViewKeyC& wanted) {
                   page.PhotometricInterpretation == kWhiteIsZero);
 }
 
-// What this driver's pre-scan cannot show as the scan would deliver it, for the window selected:
-// a black-and-white or JPEG page keeps its levels whatever the view's brightness and contrast say;
-// hole removal, spread size, direction recognition and several windows per side need passes over
-// the page the view does not make. Empty when the pre-scan can run.
+// A black-and-white or JPEG page keeps the levels it was read with: the tone map cannot move them.
+bool KeepsItsLevels(const OxaDriverC& driver) {
+  return TagLong(driver, "BitsPerSample", 8) == 1 || TagLong(driver, "Compression") == kCompressionJpeg;
+}
+
+// What the pre-scan cannot make on this device, for the window selected: a folded sheet's two
+// halves are merged by a folded-sheet unit the M-470 does not have. Empty when the pre-scan can run.
 std::string PrescanRefusalOfWindow(const OxaDriverC& driver) {
-  if (TagLong(driver, "BitsPerSample", 8) == 1) return "black-and-white pages";
-  if (TagLong(driver, "Compression") == kCompressionJpeg) return "JPEG pages";
-  if (TagOn(driver, "TagDeleteHole")) return "hole removal";
-  if (TagOn(driver, "TagSpreadSize")) return "spread size";
-  if (TagOn(driver, "RecognizeDirection")) return "direction recognition";
+  if (TagOn(driver, "TagSpreadSize")) return "a folded sheet";
   return {};
 }
 
 std::string PrescanRefusalOfDriver(OxaDriverC& driver) {
-  if (TagLong(driver, "WindowCountFront", 1) > 1 || TagLong(driver, "WindowCountBack", 0) > 1) {
-    return "more than one window on a side";
-  }
+  // A page held on a flatbed and fed from the panel: the M-470 has neither.
   if (TagLong(driver, "ScanType") == kScanTypeHeldPage && TagLong(driver, "ManualFeedEx") == kManualFeedPanel) {
     return "a held page re-sampled with panel feeding";
   }
@@ -180,9 +182,20 @@ std::string PrescanRefusalOfDriver(OxaDriverC& driver) {
 
 }  // namespace
 
+bool PrescanRemakesFromKeptSheet(OxaDriverC& driver) {
+  if (!TagOn(driver, "TagPreScan")) return false;
+  VedAvaviC* const panel = driver.Panel();
+  if (!panel || panel->GetWindowHandle(1) == 0) return false;
+  WindowGuardC guard(driver, 1);
+  if (KeepsItsLevels(driver)) return true;
+  if (!IsDuplexScan(driver)) return false;
+  guard.Select(-1);
+  return KeepsItsLevels(driver);
+}
+
 void RefuseUnshownPrescan(OxaDriverC& driver) {
   if (const std::string why = PrescanRefusalOfDriver(driver); !why.empty()) {
-    WriteTraceLogF("PanelPrescan: a pre-scan cannot show %s; refused", why.c_str());
+    WriteTraceLogF("PanelPrescan: the device cannot make a pre-scan of %s; refused", why.c_str());
     TraceAndThrow("PanelPrescan.cpp", __LINE__, kErrBadValue);
   }
 }
@@ -202,6 +215,18 @@ void PageImageBufferC::KeepViewImage(std::unique_ptr<CImageInfo> image, const Pr
   m_ViewKey[1] = m_ViewKey[0];
   m_View[0] = std::move(image);
   m_ViewKey[0] = key;
+}
+
+void PageImageBufferC::ClearPageKeepingViews() {
+  std::unique_ptr<CImageInfo> views[2] = {std::move(m_View[0]), std::move(m_View[1])};
+  const PrescanViewKeyC keys[2] = {m_ViewKey[0], m_ViewKey[1]};
+  const bool busy = m_Busy;
+  Clear();
+  for (int k : {0, 1}) {
+    m_View[k] = std::move(views[k]);
+    m_ViewKey[k] = keys[k];
+  }
+  m_Busy = busy;
 }
 
 void PageImageBufferC::DropViewImage() {
@@ -361,10 +386,15 @@ int32_t OxaDriverC::DriverPrescanProc(void* context, int32_t event, intptr_t wor
         return 0;
       case kPanelPrescanFilterImage: {
         m.m_Prescan.m_ThreadId.store(std::this_thread::get_id());
+        if (TagOn(*driver, "TagDeleteHole") || TagOn(*driver, "TagSpreadSize")) {
+          // The pass reads the page's settings as the scan thread would.
+          const WorkingThreadScopeC scanThread(driver);
+          driver->PrescanPagePass();
+        }
         if (const int32_t read = driver->PrescanReadImage(); read != 0) return read;
         if (PageImageBufferC* const front = m.m_pPageFrontImageBuffer.get()) front->SetBusy(true);
         if (result) *result = 0;
-        return driver->PrescanMakeImage(reinterpret_cast<IMAGEINFO*>(word));
+        return driver->PrescanMakeImage(reinterpret_cast<IMAGEINFO*>(word), m.m_Prescan.m_PageList.get());
       }
       case kPanelPrescanTimer: {
         uint32_t keys = 0;
@@ -373,7 +403,12 @@ int32_t OxaDriverC::DriverPrescanProc(void* context, int32_t event, intptr_t wor
         return answer;
       }
       default:
-        if ((word & kViewFinishScan) != 0) driver->SetPanelState(kPanelStateWaiting, 1);
+        if ((word & kViewFinishScan) != 0) {
+          driver->SetPanelState(kPanelStateWaiting, 1);
+          // The rest of the sheet (its back, its other windows) is scanned at the values the view
+          // was left with: they go to the scan thread from here, the thread the panel set them on.
+          driver->PutSettingToNextPage();
+        }
         return 0;
     }
   } catch (int32_t code) {
@@ -385,6 +420,21 @@ int32_t OxaDriverC::DriverPrescanProc(void* context, int32_t event, intptr_t wor
   }
 }
 
+void OxaDriverC::PrescanPagePass() {
+  DriverMembersC& m = *pM;
+  if (m.m_Prescan.m_PageList || HeldBuffer(m)) return;
+  for (const PageImageBufferC* buffer : {m.m_pPageFrontImageBuffer.get(), m.m_pPageBackImageBuffer.get()}) {
+    if (buffer && buffer->IsBusy()) return;
+  }
+  if (IsScanCancelRequested() || IsDriverTerminated()) IsisThrow(kErrCancelled);
+  // The pass re-scans the sheet the device keeps: it must have been scanned first.
+  if (!IsScanStateSet(kScanStatePageProcessing)) ScanAheadControl();
+  if (!CanReScanKeptSheet()) return;
+  std::unique_ptr<CMultiScanList> list;
+  PrescanMultiScan(list);
+  m.m_Prescan.m_PageList.reset(list.release());
+}
+
 int32_t OxaDriverC::PrescanReadImage() {
   DriverMembersC& m = *pM;
   for (const PageImageBufferC* buffer : {m.m_pPageFrontImageBuffer.get(), m.m_pPageBackImageBuffer.get()}) {
@@ -394,15 +444,52 @@ int32_t OxaDriverC::PrescanReadImage() {
   m.m_Prescan.m_Resolution = TagDpi(*this, "XResolution");
   m.m_Prescan.m_ReadActive = true;
   try {
-    ScanAheadControl();
+    // The page start has scanned the sheet already; a second SCAN would start the device anew.
+    if (!IsScanStateSet(kScanStatePageProcessing)) ScanAheadControl();
+    // A sheet the device keeps gives the window's image only on a re-scan of it.
+    ReScanWindowImage();
+    // The page's parameters as the sheet is read: the view is filtered as the scan filters it
+    // (hole removal with the page pass's images once the device keeps the sheet).
+    const bool front = m.m_Spine.m_bFrontSide;
+    PageImageBufferC* const target = front ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
+    if (target && !target->HoldsData()) {
+      SetPageOffsets(!front, front);
+      FillPageParams(target->PageParameters(), false, 0, true, 0, 0);
+    }
     ReadPageToBuffers(kWholePageMode);
   } catch (int32_t code) {
     if (code != ZIZ_ERR_ENDZONE) return code;
   }
+  m.m_Prescan.m_ReadKey = CurrentViewKey(*this, m);
   return 0;
 }
 
-int32_t OxaDriverC::PrescanMakeImage(IMAGEINFO* record) {
+void OxaDriverC::PrescanReadKeptSheet() {
+  DriverMembersC& m = *pM;
+  ScanSpineC& s = m.m_Spine;
+  WriteTraceLog("PrescanReadKeptSheet");
+  for (PageImageBufferC* buffer : {m.m_pPageFrontImageBuffer.get(), m.m_pPageBackImageBuffer.get()}) {
+    if (buffer) buffer->ClearPageKeepingViews();
+  }
+  s.m_Replay[0].Clear();
+  s.m_Replay[1].Clear();
+  const bool front = s.m_bFrontSide;
+  PageImageBufferC* const target = front ? m.m_pPageFrontImageBuffer.get() : m.m_pPageBackImageBuffer.get();
+  if (!target) TraceAndThrow("PanelPrescan.cpp", __LINE__, kErrBadValue);
+  SetPageOffsets(!front, front);
+  FillPageParams(target->PageParameters(), false, 0, true, 0, 0);
+  // The window's image once more, from the sheet the device keeps, at the values set now.
+  s.m_WindowReScanned = false;
+  ReScanWindowImage();
+  try {
+    ReadPageToBuffers(kWholePageMode);
+  } catch (int32_t code) {
+    if (code != ZIZ_ERR_ENDZONE) throw;
+  }
+  m.m_Prescan.m_ReadKey = CurrentViewKey(*this, m);
+}
+
+int32_t OxaDriverC::PrescanMakeImage(IMAGEINFO* record, CMultiScanList* pageList) {
   DriverMembersC& m = *pM;
   // The settings the view is made with, for the panel's "settings back"; only while the pre-scan
   // runs, whose end takes the file away. The file is written anew beside its place and renamed
@@ -411,9 +498,20 @@ int32_t OxaDriverC::PrescanMakeImage(IMAGEINFO* record) {
     TagSaveFile(nullptr, m.m_PrescanSettingsPath.c_str());
   }
   if (!record || record->dwSize < sizeof(IMAGEINFO)) return kErrBadValue;
-  PageImageBufferC* const buffer = HeldBuffer(m);
+  PageImageBufferC* buffer = HeldBuffer(m);
   if (!buffer) return kErrBadValue;
   const PrescanViewKeyC key = CurrentViewKey(*this, m);
+  // A page that keeps its levels is read again from the kept sheet at the values asked, also for
+  // a view made before: the scan takes the buffered page as the view shows it.
+  if (!CanToneBufferedPage(buffer->PageParameters()) && !(m.m_Prescan.m_ReadKey == key)) {
+    if (!CanReScanKeptSheet()) {
+      WriteTraceLog("PrescanMakeImage: the sheet is not kept; its page cannot be made at other values");
+      return kErrBadValue;
+    }
+    PrescanReadKeptSheet();
+    buffer = HeldBuffer(m);
+    if (!buffer) return kErrBadValue;
+  }
   if (const CImageInfo* view = buffer->FindViewImage(key)) {
     *record = view->GetImageInfo();
     record->dwSize = sizeof(IMAGEINFO);
@@ -443,7 +541,7 @@ int32_t OxaDriverC::PrescanMakeImage(IMAGEINFO* record) {
   {
     FilterProcessScopeC scope(*this, &tip);
     image = PreFilterProcess(std::move(image), &tip, nullptr);
-    image = PageFilterProcess(std::move(image), &tip, nullptr, nullptr);
+    image = PageFilterProcess(std::move(image), &tip, nullptr, pageList);
   }
   if (!image || !image->GetPtr()) return kErrNoViewImage;
   m.m_Prescan.m_ImageParameters = page;

@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include "driver/OxaClassLib/ImageInfo.h"
 #include "driver/OxaClassLib/Tip.h"
+#include "driver/scan/ScanSpineState.h"
 
 // The values a pre-scan view image was made with: the view is made again only when one changed.
 struct PrescanViewKeyC {
@@ -34,5 +36,10 @@ struct PrescanStateC {
   TIP m_ImageParameters{};
   PrescanViewKeyC m_ViewKey;
   bool m_ViewMade = false;
+  // The values the buffered page was read with.
+  PrescanViewKeyC m_ReadKey;
+  // The page pass's images of the sheet (the hole images): every view of the sheet is made with
+  // them, so they last until the pre-scan ends.
+  std::unique_ptr<CMultiScanList, SheetListDeleterC> m_PageList;
 };
 

@@ -13,6 +13,7 @@
 #include "driver/filter/MultiScanList.h"
 #include "driver/imagelibs/ImgDeleteHole.h"
 #include "driver/imagelibs/SinglePurposeWrappers.h"
+#include "driver/panel/PrescanRefusal.h"
 #include "driver/scan/ReSamplingDecision.h"
 #include "driver/scan/ScanSpineState.h"
 #include "driver/scan/SpineTags.h"
@@ -138,9 +139,11 @@ bool OxaDriverC::DecideReSampling(CMultiScanList* list) {
   }
   ReSamplingVerdict verdict = DecideReSamplingRule(facts);
   if (const char* line = ReasonLine(verdict.reason)) WriteTraceLog(line);
-  // Only the windows' own images are read again from the kept sheet so far; the other options
-  // work on the sheet read once, through the page pass, as they do without re-sampling.
-  if (verdict.on && verdict.reason != ReSamplingReason::MoreImagesThanSides) {
+  // Only the windows' own images are read again from the kept sheet so far (and a pre-scan's page
+  // that is made again at other levels); the other options work on the sheet read once, through
+  // the page pass, as they do without re-sampling.
+  const bool keptForPrescan = facts.preScan && PrescanRemakesFromKeptSheet(*this);
+  if (verdict.on && verdict.reason != ReSamplingReason::MoreImagesThanSides && !keptForPrescan) {
     WriteTraceLog("ReSampling: the sheet is read once");
     verdict.on = false;
   }

@@ -6,6 +6,7 @@
 #include "framework/dialogs/SDKControlProcs.h"
 #include "framework/dialogs/SDKControls.h"
 #include "framework/driver/SDKDriverBaseC.h"
+#include "framework/driver/WorkingThreadScope.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "platform/ui/Window.h"
 
@@ -21,22 +22,6 @@ constexpr uint32_t kDisableTimerTag = 5632;
 bool g_TickRunning = false;
 bool g_SlowMode = false;
 bool g_ErrorBoxOpen = false;
-
-// The poll runs as the driver's working thread, as a scan start's poll does; the thread the driver
-// had is put back however the poll ends.
-class WorkingThreadScopeC {
- public:
-  explicit WorkingThreadScopeC(SDKDriverBaseC* driver) : m_Driver(driver), m_Previous(driver->GetScanThreadId()) {
-    m_Driver->SetScanThreadId(std::this_thread::get_id());
-  }
-  ~WorkingThreadScopeC() { m_Driver->SetScanThreadId(m_Previous); }
-  WorkingThreadScopeC(const WorkingThreadScopeC&) = delete;
-  WorkingThreadScopeC& operator=(const WorkingThreadScopeC&) = delete;
-
- private:
-  SDKDriverBaseC* m_Driver;
-  std::thread::id m_Previous;
-};
 
 }  // namespace
 
@@ -64,6 +49,7 @@ void SDKTimerC::Tick() {
   KillTimer(m_Window, kTimerId);
   try {
     {
+      // The poll runs as the driver's working thread, as a scan start's poll does.
       WorkingThreadScopeC working(m_Driver);
       m_Driver->SetPanelChanged(true);
       m_Driver->ScanReadPanel();

@@ -5,7 +5,9 @@
 // the settings brought back; no way out leaves the settings file behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -23,6 +25,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Trackbar.h"
 #include "tests/driver/MakerLibraryFixture.h"
+#include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessScanner.h"
 #include "tests/support/GoldenPictures.h"
 
@@ -41,7 +44,14 @@ enum : uint16_t {
   kPreScan = 1807,
   kPrescanMode = 1806,
   kPhotometric = 262,
+  kCompression = 259,
+  kWindow = 1690,
+  kScanType = 1300,
+  kAutoSize = 1403,
+  kWindowCountFront = 1708,
 };
+constexpr int32_t kCompressionJpeg = 6;
+constexpr int32_t kScanTypeDuplex = 4;
 constexpr int kBrighterSteps = 10;
 constexpr double kSameLightness = 2.0;
 constexpr uint8_t kOpRead = 0x28;
@@ -49,8 +59,6 @@ constexpr uint8_t kImageData = 0x00;
 constexpr uint8_t kOpObjectPosition = 0x31;
 // The pre-scan's cancel, as the application gets it.
 constexpr int32_t kUserCancelled = -4526;
-// A pre-scan the driver cannot make as asked.
-constexpr int32_t kRefused = -4501;
 
 class ScanPrescan : public scantest::InProcessScanner {
  protected:
@@ -132,30 +140,34 @@ class ScanPrescan : public scantest::InProcessScanner {
     bool fileWhileRunning = false;
   };
 
-  // The view's script: the sheet shown, the brightness moved one step and back, then the button.
-  // `kept` runs on the settings file before the button, once the view was last made.
-  void ScriptTheView(int button, std::function<void()> kept = {}) {
-    RegisterDialogScript("PRESCANDIALOG",
-                         DialogScript()
-                             .Call([this](HWND view) {
-                               char text[64] = "";
-                               GetDlgItemTextA(view, vedavavi::kPrescanView + 1, text, sizeof text);
-                               m_Seen.shown = text;
-                               m_Seen.readsShown = ImageReads();
-                               m_Seen.fileWhileRunning = !PrescanFile().empty();
-                             })
-                             .Render(ViewPicture().string())
-                             .Click(vedavavi::kBrightnessValue)
-                             .Key(VK_RIGHT)
-                             .Key(VK_LEFT)
-                             .Call([this, kept](HWND view) {
-                               char text[64] = "";
-                               GetDlgItemTextA(view, vedavavi::kPrescanView + 1, text, sizeof text);
-                               m_Seen.movedShown = text;
-                               m_Seen.readsMoved = ImageReads();
-                               if (kept) kept();
-                             })
-                             .Click(button));
+  // The view's script: the sheet shown, the brightness moved one step and back (and then `brighter`
+  // steps up), then the button. `kept` runs on the settings file before the button, once the view
+  // was last made.
+  void ScriptTheView(int button, std::function<void()> kept = {}, int brighter = 0) {
+    DialogScript script;
+    script
+        .Call([this](HWND view) {
+          char text[64] = "";
+          GetDlgItemTextA(view, vedavavi::kPrescanView + 1, text, sizeof text);
+          m_Seen.shown = text;
+          m_Seen.readsShown = ImageReads();
+          m_Seen.fileWhileRunning = !PrescanFile().empty();
+        })
+        .Render(ViewPicture().string())
+        .Click(vedavavi::kBrightnessValue)
+        .Key(VK_RIGHT)
+        .Key(VK_LEFT);
+    for (int i = 0; i < brighter; ++i) script.Key(VK_RIGHT);
+    script
+        .Call([this, kept](HWND view) {
+          char text[64] = "";
+          GetDlgItemTextA(view, vedavavi::kPrescanView + 1, text, sizeof text);
+          m_Seen.movedShown = text;
+          m_Seen.readsMoved = ImageReads();
+          if (kept) kept();
+        })
+        .Click(button);
+    RegisterDialogScript("PRESCANDIALOG", script);
   }
 
   Seen m_Seen;
@@ -178,9 +190,9 @@ TEST_F(ScanPrescan, StartScansThePrescannedSheetFromTheBufferWithoutASecondFeed)
       << "the view shows the sheet";
 }
 
-// The mean lightness of the next page the driver delivers (255 white), or -1 when it fails.
-double NextPageLightness(isis::IsisHost& host) {
-  if (host.Send(ZIZ_DRV_SPAGE) < 0) return -1;
+// The bytes of the next page the driver delivers; empty when it fails.
+std::vector<uint8_t> NextPage(isis::IsisHost& host) {
+  if (host.Send(ZIZ_DRV_SPAGE) < 0) return {};
   std::vector<uint8_t> page;
   std::vector<uint8_t> chunk(60 * 1024);
   int32_t n = 0;
@@ -188,7 +200,14 @@ double NextPageLightness(isis::IsisHost& host) {
          0) {
     page.insert(page.end(), chunk.begin(), chunk.begin() + n);
   }
-  if (IsisErrorCode(n) != ZIZ_ERR_ENDZONE || page.empty()) return -1;
+  if (IsisErrorCode(n) != ZIZ_ERR_ENDZONE) return {};
+  return page;
+}
+
+// The mean lightness of the next page the driver delivers (255 white), or -1 when it fails.
+double NextPageLightness(isis::IsisHost& host) {
+  const std::vector<uint8_t> page = NextPage(host);
+  if (page.empty()) return -1;
   int32_t photometric = -1;
   host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(kPhotometric, 0), reinterpret_cast<intptr_t>(&photometric));
   double sum = 0;
@@ -313,34 +332,207 @@ TEST_F(ScanPrescan, TheScannersStartButtonScansTheSheetShownFromTheBuffer) {
   EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
 }
 
-// A setting whose effect the view cannot show: the pre-scan is refused before the sheet is read.
-struct UnshownSetting {
-  const char* what;
+// ---- Settings whose pages the pre-scan makes as the scan does ----
+
+// The M-470 sends its pages uncompressed: no JPEG page comes to a pre-scan.
+TEST_F(ScanPrescan, TheM470OffersNoJpegPageToPrescan) {
+  m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kCompression, 0), kCompressionJpeg);
+  EXPECT_NE(Long(kCompression), kCompressionJpeg);
+}
+
+struct ShownSetting {
   uint16_t tag;
   int32_t value;
 };
 
-class ScanPrescanRefused : public ScanPrescan, public testing::WithParamInterface<UnshownSetting> {};
+struct PrescannedForm {
+  const char* what;
+  const char* sheet;  // one sheet, as the simulator's --load takes it
+  std::vector<ShownSetting> settings;
+  int brighter = 0;  // brightness steps up in the view, which the plain scan then has too
+  // The pre-scan makes the page again from the sheet the device keeps, whose window the device
+  // re-samples from the sheet it holds: the plain scan it equals keeps the sheet too (hole removal
+  // of an unpunched sheet), and a plain scan that reads the sheet once is alike but for edges.
+  bool fromKeptSheet = false;
+  int pagesPerSheet = 1;  // one a window
+};
 
-TEST_P(ScanPrescanRefused, BeforeTheSheetIsRead) {
-  const UnshownSetting& c = GetParam();
-  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(c.tag, 0), c.value), 0);
-  ASSERT_EQ(Long(c.tag), c.value);
+// The share of bits two 1-bit pages of one size differ in, and how much more ink (set bits) one
+// holds than the other, as a share of the ink.
+struct BitDifference {
+  double bits = 0;
+  double ink = 0;
+};
+BitDifference BitsApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t differ = 0, inkA = 0, inkB = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    differ += static_cast<size_t>(__builtin_popcount(a[i] ^ b[i]));
+    inkA += static_cast<size_t>(__builtin_popcount(a[i]));
+    inkB += static_cast<size_t>(__builtin_popcount(b[i]));
+  }
+  const double all = 8.0 * static_cast<double>(std::max<size_t>(a.size(), 1));
+  return {.bits = static_cast<double>(differ) / all,
+          .ink = std::abs(static_cast<double>(inkA) - static_cast<double>(inkB)) /
+                 static_cast<double>(std::max<size_t>(std::max(inkA, inkB), 1))};
+}
+
+class ScanPrescanForm : public ScanPrescan, public testing::WithParamInterface<PrescannedForm> {};
+
+// Like sheets: the first pre-scanned and started, the second scanned plainly with the same
+// settings. The first is shown, comes from the buffer without a second feed, and is the page the
+// plain scan delivers.
+TEST_P(ScanPrescanForm, TheSheetShownIsScannedFromTheBufferAsAPlainScanDeliversIt) {
+  const PrescannedForm& c = GetParam();
+  Device().ClearTray();
+  for (int sheet = 0; sheet < (c.fromKeptSheet ? 3 : 2); ++sheet) Load(c.sheet);
+  for (const ShownSetting& setting : c.settings) {
+    ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(setting.tag, 0), setting.value), 0);
+    ASSERT_EQ(Long(setting.tag), setting.value);
+  }
   ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
-  // A view shown all the same is cancelled: the case then fails instead of waiting.
-  RegisterDialogScript("PRESCANDIALOG", DialogScript().Click(IDCANCEL));
-  const ReadUntilFailure pages = ReadPagesUntilFailure(1);
-  EXPECT_EQ(pages.whole, 0);
-  EXPECT_EQ(pages.failure, kRefused);
-  EXPECT_EQ(ImageReads(), 0u) << "no sheet read";
+  Device().ClearReceived();
+  ScriptTheView(IDOK, {}, c.brighter);
+  // The sheet's pages, one a window, end to end; empty when one fails.
+  const auto sheetPages = [&] {
+    std::vector<uint8_t> pages;
+    for (int k = 0; k < c.pagesPerSheet; ++k) {
+      const std::vector<uint8_t> page = NextPage(m_Host);
+      if (page.empty()) return std::vector<uint8_t>{};
+      pages.insert(pages.end(), page.begin(), page.end());
+    }
+    return pages;
+  };
+  const std::vector<uint8_t> prescanned = sheetPages();
+  ASSERT_FALSE(prescanned.empty());
+  EXPECT_NE(m_Seen.shown, "") << "the view shows the sheet's image";
+  EXPECT_GT(m_Seen.readsShown, 0u) << "the sheet was read for the view";
+  EXPECT_EQ(m_Seen.readsMoved, m_Seen.readsShown) << "the view is made again from the buffer";
+  EXPECT_EQ(ImageReads(), m_Seen.readsShown) << "the page came from the buffer";
+  EXPECT_EQ(Device().SheetsInTray(), c.fromKeptSheet ? 2u : 1u) << "one sheet fed";
   EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
+
+  ASSERT_EQ(Long(kPreScan), 0) << "the pre-scan is done for the batch";
+  if (c.fromKeptSheet) {
+    ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kDeleteHole, 0), 1), 0);
+  }
+  const std::vector<uint8_t> plain = sheetPages();
+  ASSERT_EQ(prescanned.size(), plain.size());
+  EXPECT_TRUE(prescanned == plain) << "the pre-scanned page is the plain scan's";
+  if (!c.fromKeptSheet) return;
+
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kDeleteHole, 0), 0), 0);
+  const std::vector<uint8_t> readOnce = sheetPages();
+  ASSERT_EQ(prescanned.size(), readOnce.size());
+  const BitDifference apart = BitsApart(prescanned, readOnce);
+  EXPECT_LT(apart.bits, 0.01) << "only edges differ from a sheet read once";
+  EXPECT_LT(apart.ink, 0.02) << "as much ink as a sheet read once";
+}
+
+// A cancelled pre-scan discharges its sheet, also one the device keeps, and the next sheet is
+// scanned plainly.
+TEST_P(ScanPrescanForm, ACancelledPrescanDischargesTheSheetAndTheNextIsScannedPlainly) {
+  const PrescannedForm& c = GetParam();
+  Device().ClearTray();
+  Load(c.sheet);
+  Load(c.sheet);
+  for (const ShownSetting& setting : c.settings) {
+    ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(setting.tag, 0), setting.value), 0);
+  }
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
+  Device().ClearReceived();
+  ScriptTheView(IDCANCEL);
+  const ReadUntilFailure first = ReadPagesUntilFailure(1);
+  EXPECT_EQ(first.whole, 0);
+  EXPECT_EQ(first.failure, kUserCancelled);
+  bool discharged = false;
+  for (const m470sim::ReceivedCommand& r : Device().Received()) {
+    discharged = discharged || (r.cdb.size() > 1 && r.cdb[0] == kOpObjectPosition && (r.cdb[1] & 0x07) == 0);
+  }
+  EXPECT_TRUE(discharged) << "OBJECT POSITION 0";
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
+
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 0), 0);
+  EXPECT_FALSE(NextPage(m_Host).empty()) << "the next sheet";
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+// The view of a punched sheet with hole removal shows the holes filled: it is about the view of
+// the same sheet unpunched, unlike the view without hole removal.
+TEST_F(ScanPrescan, TheViewOfAPunchedSheetShowsItsHolesFilled) {
+  Device().ClearTray();
+  Load("letter,paper=a5,holes=3:left:8");
+  Load("letter,paper=a5");
+  Load("letter,paper=a5,holes=3:left:8");
+  const auto view = [&](const char* name, bool holes) {
+    const fs::path file = m_Root.Root() / name;
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kDeleteHole, 0), holes ? 1 : 0), 0);
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
+    RegisterDialogScript("PRESCANDIALOG", DialogScript().Render(file.string()).Click(IDOK));
+    EXPECT_FALSE(NextPage(m_Host).empty()) << name;
+    return scantest::ReadImage(file);
+  };
+  const scantest::ReadBack filled = view("filled.png", true);
+  const scantest::ReadBack unpunched = view("unpunched.png", false);
+  const scantest::ReadBack punched = view("punched.png", false);
+  for (const scantest::ReadBack* b : {&filled, &unpunched, &punched}) ASSERT_TRUE(b->ok) << b->problem;
+  ASSERT_EQ(filled.pixels.size(), unpunched.pixels.size());
+  ASSERT_EQ(punched.pixels.size(), unpunched.pixels.size());
+  // The holes: dark in the punched sheet's view where the unpunched sheet's shows paper. The view
+  // with hole removal shows paper there (its backing and letters may come out in other shades).
+  size_t holePixels = 0;
+  size_t filledPixels = 0;
+  for (size_t i = 0; i < punched.pixels.size(); ++i) {
+    if (punched.pixels[i] >= 96 || unpunched.pixels[i] <= 192) continue;
+    ++holePixels;
+    filledPixels += filled.pixels[i] > 160;
+  }
+  ASSERT_GT(holePixels, 30u) << "the holes show in a view without hole removal";
+  EXPECT_GT(filledPixels * 10, holePixels * 8) << "the holes are filled in the view";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Settings, ScanPrescanRefused,
-    testing::Values(UnshownSetting{.what = "BlackAndWhite", .tag = kBitsPerSample, .value = 1},
-                    UnshownSetting{.what = "HoleRemoval", .tag = kDeleteHole, .value = 1},
-                    UnshownSetting{.what = "DirectionRecognition", .tag = kRecognizeDirection, .value = 1}),
-    [](const testing::TestParamInfo<UnshownSetting>& info) { return std::string(info.param.what); });
+    Settings, ScanPrescanForm,
+    testing::Values(PrescannedForm{.what = "HoleRemoval",
+                                   .sheet = "letter,paper=a5,holes=3:left:6",
+                                   .settings = {{kDeleteHole, 1}}},
+                    PrescannedForm{.what = "HoleRemovalTwoSided",
+                                   .sheet = "letter,paper=a5,holes=3:left:6,back=letter",
+                                   .settings = {{kScanType, kScanTypeDuplex}, {kDeleteHole, 1}},
+                                   .pagesPerSheet = 2},
+                    PrescannedForm{.what = "BlackAndWhite",
+                                   .sheet = "letter,paper=a6",
+                                   .settings = {{kBitsPerSample, 1}},
+                                   .fromKeptSheet = true},
+                    PrescannedForm{.what = "BlackAndWhiteBrighter",
+                                   .sheet = "letter,paper=a6",
+                                   .settings = {{kBitsPerSample, 1}},
+                                   .brighter = 40,
+                                   .fromKeptSheet = true},
+                    PrescannedForm{.what = "BlackAndWhiteTwoSidedBrighter",
+                                   .sheet = "letter,paper=a6,back=letter",
+                                   .settings = {{kScanType, kScanTypeDuplex}, {kBitsPerSample, 1}},
+                                   .brighter = 40,
+                                   .fromKeptSheet = true,
+                                   .pagesPerSheet = 2},
+                    PrescannedForm{.what = "AutomaticSizeBlackAndWhite",
+                                   .sheet = "letter,paper=a6,skew=-5",
+                                   .settings = {{kAutoSize, 1}, {kBitsPerSample, 1}},
+                                   .fromKeptSheet = true},
+                    PrescannedForm{.what = "AutomaticSize",
+                                   .sheet = "letter,paper=a6,skew=-5",
+                                   .settings = {{kAutoSize, 1}}},
+                    PrescannedForm{.what = "AutomaticSizeHoleRemoval",
+                                   .sheet = "letter,paper=a5,skew=-5,holes=3:left:6",
+                                   .settings = {{kAutoSize, 1}, {kDeleteHole, 1}}},
+                    PrescannedForm{.what = "DirectionRecognition",
+                                   .sheet = "letter,paper=a5,turn=180",
+                                   .settings = {{kRecognizeDirection, 1}}},
+                    // The front's second window black and white: the sheet the device keeps gives
+                    // it after the first, which the view showed.
+                    PrescannedForm{.what = "TwoFrontWindows",
+                                   .sheet = "colour,paper=a6",
+                                   .settings = {{kWindowCountFront, 2}, {kWindow, 2}, {kBitsPerSample, 1}, {kWindow, 1}},
+                                   .pagesPerSheet = 2}),
+    [](const testing::TestParamInfo<PrescannedForm>& info) { return std::string(info.param.what); });
 
 }  // namespace
