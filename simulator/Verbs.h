@@ -67,6 +67,8 @@ enum class VerbRequest : uint8_t {
   SetReenumerateMs = 82,     // u32 milliseconds off the list after a reset
   // ---- The paper path (Mechanics.cpp) ----
   SetCover = 83,             // u8 open
+  // ---- Scanning's pace ----
+  SetFeedPace = 96,          // u32 milliseconds of the device's clock each sheet takes to feed
 };
 
 // What a handler acts on: the device, and whether a server serves it. A handler asks the server

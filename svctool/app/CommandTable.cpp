@@ -93,6 +93,14 @@ constexpr std::array kRows = {
     // double-feed button stays hidden.
     CommandRow{kDconCheckDialog, 1401, kAdmin, "&Feed Sensor"},
     CommandRow{kDconCheckDialog, 1900, kNone, "&DFD Setting"},
+    // The factory tool's steps, and the hand-over of the scanner to another production program.
+    CommandRow{kFactoryDialog, 1029, kLevelsFactory, "1: All Adjustment"},
+    CommandRow{kFactoryDialog, 1311, kLevelsFactory, "2: Motor"},
+    CommandRow{kFactoryDialog, 1317, kLevelsFactory, "3 : Set"},
+    CommandRow{kFactoryDialog, 1319, kLevelsFactory, "4: Measure Speed"},
+    CommandRow{kFactoryDialog, 1312, kLevelsFactory, "5: Go toApplication"},
+    CommandRow{kFactoryDialog, 1313, kLevelsFactory, "7: Select App"},
+    CommandRow{kFactoryDialog, 2, kLevelsFactory, "9: Close"},
 };
 
 }  // namespace

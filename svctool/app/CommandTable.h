@@ -32,6 +32,8 @@ inline constexpr uint16_t kScannerCfgDialog = 192;
 inline constexpr uint16_t kDalvoSettingDialog = 155;
 // The DCON check dialog, whose buttons open the feed sensor and double-feed dialogs.
 inline constexpr uint16_t kDconCheckDialog = 153;
+// The factory tool, the factory level's window: its numbered steps and the hand-over.
+inline constexpr uint16_t kFactoryDialog = 224;
 
 // The application's own rows: which level dialog a user gets.
 inline constexpr uint16_t kRunMainDialog = 102;
