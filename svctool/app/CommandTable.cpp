@@ -100,7 +100,6 @@ constexpr std::array kRows = {
     CommandRow{kFactoryDialog, 1319, kLevelsFactory, "4: Measure Speed"},
     CommandRow{kFactoryDialog, 1312, kLevelsFactory, "5: Go toApplication"},
     CommandRow{kFactoryDialog, 1313, kLevelsFactory, "7: Select App"},
-    CommandRow{kFactoryDialog, 2, kLevelsFactory, "9: Close"},
 };
 
 }  // namespace

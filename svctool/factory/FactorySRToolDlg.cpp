@@ -164,6 +164,12 @@ bool CFactorySRToolDlg::OnInitDialog() {
     }
   }
   ShowPictures(0);
+  // Still-image devices coming and going.
+  ui::DEV_BROADCAST_DEVICEINTERFACE_A filter{};
+  filter.dbcc_size = sizeof filter;
+  filter.dbcc_devicetype = ui::DBT_DEVTYP_DEVICEINTERFACE;
+  filter.dbcc_classguid = ui::kStillImageInterfaceClass;
+  m_Notification = ui::RegisterDeviceNotificationA(m_hWnd, &filter, ui::DEVICE_NOTIFY_WINDOW_HANDLE);
   t_FilterOwner = this;
   m_Filter = ui::SetWindowsHookExA(ui::WH_MSGFILTER, &CFactorySRToolDlg::KeyFilter, nullptr, 0);
   StartMonitor();
@@ -173,6 +179,8 @@ bool CFactorySRToolDlg::OnInitDialog() {
 
 void CFactorySRToolDlg::OnDestroy() {
   StopMonitor();
+  if (m_Notification != nullptr) ui::UnregisterDeviceNotification(m_Notification);
+  m_Notification = nullptr;
   if (m_Polling) ui::KillTimer(m_hWnd, kPollTimer);
   m_Polling = false;
   if (m_Filter != nullptr) ui::UnhookWindowsHookEx(m_Filter);
@@ -199,13 +207,22 @@ void CFactorySRToolDlg::ShowDoneMark(int index, bool shown) {
   EnableDlgItem(kDoneMarks[index], shown);
 }
 
+uint16_t CFactorySRToolDlg::ShownBitmap(int control) const {
+  for (size_t i = 0; i < kSensorPictures.size(); ++i) {
+    if (kSensorPictures[i].control == control) return m_ShownIds[i];
+  }
+  return 0;
+}
+
 void CFactorySRToolDlg::ShowPictures(uint32_t word) {
-  for (const SensorPicture& picture : kSensorPictures) {
-    const bool set = (word >> picture.bit) & 1u;
-    const bool was = (m_ShownWord >> picture.bit) & 1u;
-    if (m_PicturesShown && set == was) continue;
+  for (size_t i = 0; i < kSensorPictures.size(); ++i) {
+    const SensorPicture& picture = kSensorPictures[i];
+    const uint32_t mask = uint32_t{1} << picture.bit;
+    if (m_PicturesShown && ((word ^ m_ShownWord) & mask) == 0) continue;
+    const uint16_t id = (word & mask) != 0 ? picture.set : picture.clear;
+    m_ShownIds[i] = id;
     ui::SendDlgItemMessageA(m_hWnd, picture.control, ui::STM_SETIMAGE, ui::IMAGE_BITMAP,
-                            reinterpret_cast<platform::LPARAM>(m_Bitmaps[set ? picture.set : picture.clear]));
+                            reinterpret_cast<platform::LPARAM>(m_Bitmaps[id]));
     ui::InvalidateRect(GetDlgItem(picture.control), nullptr, 1);
   }
   m_ShownWord = word;
@@ -245,6 +262,8 @@ void CFactorySRToolDlg::StopMonitor() {
   std::lock_guard g(m_SignalLock);
   m_Signalled = false;
   m_Quit = false;
+  // What it read before is not shown once it runs again.
+  m_Pending = 0;
 }
 
 void CFactorySRToolDlg::MonitorLoop() {
@@ -314,9 +333,9 @@ void CFactorySRToolDlg::OnPollTimer() {
 }
 
 void CFactorySRToolDlg::OnDeviceNodesChanged() {
-  m_Reconnect = true;
   // A step that runs waits for the device itself (its arrival wait connects again).
   if (m_StepsRunning > 0) return;
+  m_Reconnect = true;
   StopMonitor();
   {
     std::lock_guard g(m_DeviceLock);
@@ -342,6 +361,11 @@ bool CFactorySRToolDlg::OnCommand(int id, int notifyCode, ui::HWND control) {
 }
 
 void CFactorySRToolDlg::RunCommand(int id) {
+  // Closing is every user's way out.
+  if (id == kClose) {
+    EndDialog(ui::IDCANCEL);
+    return;
+  }
   if (id <= 0 || id > 0xFFFF) return;
   const CommandRow* row = FindCommand(kFactoryDialog, static_cast<uint16_t>(id));
   if (row == nullptr) return;
@@ -358,7 +382,6 @@ void CFactorySRToolDlg::RunCommand(int id) {
     case kMeasureSpeed: MeasureSpeed(); break;
     case kGoToApplication: GoToApplication(); break;
     case kSelectApplication: SelectApplication(); break;
-    case kClose: EndDialog(ui::IDCANCEL); break;
     default: break;
   }
 }
@@ -501,6 +524,8 @@ bool CFactorySRToolDlg::OnMessage(platform::UINT message, platform::WPARAM wPara
   }
   if (message == ui::WM_DEVICECHANGE) {
     if (wParam == ui::DBT_DEVNODES_CHANGED) OnDeviceNodesChanged();
+    // An arrival while the scanner is away: the polling connects with the tool's own names.
+    if (wParam == ui::DBT_DEVICEARRIVAL && m_StepsRunning == 0 && m_State.load() != kMonitored) StartPolling();
     result = 1;
     return true;
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/ui/DeviceNotify.h"
 #include "platform/ui/MsgFilter.h"
 #include "platform/ui/Window.h"
 #include "svctool/common/OxaArchive.h"
@@ -70,8 +71,11 @@ class CFactorySRToolDlg : public CToolDialog, public CAdjustmentStepHost {
   int ConnectionState() const { return m_State.load(); }
   bool MonitorRunning() const { return m_Monitor.joinable(); }
   bool Polling() const { return m_Polling; }
-  // The last sensor word the pictures show.
+  // The last sensor word the pictures show, and the bitmap a picture control shows (0: none).
   uint32_t ShownWord() const { return m_ShownWord; }
+  uint16_t ShownBitmap(int control) const;
+  // Reads of the monitor that a tick of its timer has not shown yet.
+  int32_t PendingUpdates() const { return m_Pending.load(); }
   // The program the hand-over starts (its full path).
   const std::string& ApplicationPath() const { return m_Application.Value(); }
 
@@ -140,11 +144,13 @@ class CFactorySRToolDlg : public CToolDialog, public CAdjustmentStepHost {
   std::mutex m_DeviceLock;
 
   uint32_t m_ShownWord = 0;
+  std::array<uint16_t, 8> m_ShownIds{};
   bool m_PicturesShown = false;
   platform::ui::HBITMAP m_Bitmaps[256] = {};
   CTransparentStatic m_Keys[4];
   CTransparentedBmp m_Marks[4];
   platform::ui::HHOOK m_Filter = nullptr;
+  platform::ui::HDEVNOTIFY m_Notification = nullptr;
 };
 
 // Runs the factory tool modally as the main window; its result.
