@@ -84,7 +84,14 @@ void CScanner::SetLEDControl(bool f1, bool f2, bool f3, bool f4, bool f5, bool f
 
 uint32_t CScanner::ReadSensorStatus() {
   std::array<uint8_t, kStatusSize> data{};
-  VendorRead(kSensorStatus, 0, data.data(), kStatusSize);
+  try {
+    VendorRead(kSensorStatus, 0, data.data(), kStatusSize);
+  } catch (const CCmdError& error) {
+    if (!error.IsILI()) throw;
+    // A shorter reply: the low bytes it did not send read 0.
+    const uint32_t residue = std::min(error.GetInformation(), kStatusSize);
+    std::fill(data.end() - residue, data.end(), uint8_t{0});
+  }
   return wire::LoadBE32(data.data());
 }
 

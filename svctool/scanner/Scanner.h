@@ -378,6 +378,10 @@ class CScanner : public CSetting, public CCommandObject {
   std::array<uint8_t, 16> ReadADValues();  // FF 55: byte 2 the document sensor, 3 the double feed
   uint16_t GetFeedSensorValue();           // FF 4D
   void SetFeedSensorValue(uint16_t value);  // FF 4E
+  // FF 29: the 128-byte analog sensor block into `block`, shorter when the device ends the
+  // transfer early (what came, without the residue).
+  static constexpr size_t kAnalogBlockSize = 128;
+  void ReadAnalogData(std::vector<uint8_t>& block);
   // ---- Document sensor, registration and double-feed adjustments (svctool/adjust/) ----
   // Ten readings of the document sensor, raised by a tenth, as its reference.
   void DocumentSensorAdjustment();
@@ -432,7 +436,8 @@ class CScanner : public CSetting, public CCommandObject {
   void ClutchOff() { SetSwitchBits(0x01, false); }
   // FF 53: six LED flags (0x40 .. 0x01 in this order) and the extra flag as byte 2.
   void SetLEDControl(bool f1, bool f2, bool f3, bool f4, bool f5, bool f6, bool extra);
-  // FF 52: the four status bytes as one big-endian word (s0 the most significant).
+  // FF 52: the four status bytes as one big-endian word (s0 the most significant); bytes a shorter
+  // reply did not send read 0.
   uint32_t ReadSensorStatus();
   // Both feed motors fast, then slow, each for "Motor Check Wait Time", with reports.
   void MotorCheck();
