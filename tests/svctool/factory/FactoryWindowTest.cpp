@@ -55,29 +55,42 @@ class FactoryWindow : public FactoryTest {
   }
 };
 
-// Bits 31 to 23 of the FF 52 word: a start press waits (31), the cover is open (26, the door
-// picture), paper is in the tray (24, the feed sensor), the power switch is on (23).
+// Bits 31 to 23 of the FF 52 word: each input held alone on the device shows its own picture set
+// and every other one clear; when the hold ends, its picture shows clear again.
 TEST_F(FactoryWindow, ThePicturesFollowTheStatusWord) {
-  Device().LoadSheet(m470sim::scan::Sheet{});
-  Device().SetCoverOpen(true);
-  ASSERT_TRUE(Device().PressButton(m470sim::PanelKey::Start));
-  D dialog(Scanner());
-  std::vector<std::pair<int, uint16_t>> first, second;
-  DialogScript script;
-  NextPictures(script, dialog).Call([&](HWND) { first = Pictures(dialog); }).Call([&](HWND) {
-    Device().SetCoverOpen(false);
-    Device().ClearTray();
-  });
-  NextPictures(script, dialog);
-  NextPictures(script, dialog).Call([&](HWND) { second = Pictures(dialog); });
-  EXPECT_EQ(Run(dialog, std::move(script)), IDCANCEL);
-  const std::vector<std::pair<int, uint16_t>> pressedOpenLoaded = {
-      {D::kStartKey, 230}, {D::kStopKey, 234}, {D::kDownKey, 236}, {D::kUpKey, 243},
-      {D::kCover, 249},    {D::kDoor, 229},    {D::kFeedSensor, 227}, {D::kPowerSwitch, 250}};
-  EXPECT_EQ(first, pressedOpenLoaded);
-  EXPECT_EQ(second[5], (std::pair<int, uint16_t>{D::kDoor, 226}));
-  EXPECT_EQ(second[6], (std::pair<int, uint16_t>{D::kFeedSensor, 228}));
-  EXPECT_EQ(second[7], (std::pair<int, uint16_t>{D::kPowerSwitch, 250}));
+  using m470sim::HeldInput;
+  struct Case {
+    HeldInput input;
+    int control;
+    uint16_t set;
+  };
+  const Case cases[] = {
+      {HeldInput::Start, D::kStartKey, 230}, {HeldInput::Stop, D::kStopKey, 233},
+      {HeldInput::Down, D::kDownKey, 238},   {HeldInput::Up, D::kUpKey, 242},
+      {HeldInput::Cover, D::kCover, 248},    {HeldInput::Door, D::kDoor, 229},
+      {HeldInput::Feed, D::kFeedSensor, 227}, {HeldInput::Power, D::kPowerSwitch, 250},
+  };
+  const std::vector<std::pair<int, uint16_t>> allClear = {
+      {D::kStartKey, 231}, {D::kStopKey, 234}, {D::kDownKey, 236}, {D::kUpKey, 243},
+      {D::kCover, 249},    {D::kDoor, 226},    {D::kFeedSensor, 228}, {D::kPowerSwitch, 251}};
+  constexpr uint32_t kHoldMs = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    Device().HoldInput(c.input, kHoldMs);
+    D dialog(Scanner());
+    std::vector<std::pair<int, uint16_t>> held, released;
+    DialogScript script;
+    NextPictures(script, dialog).Call([&](HWND) { held = Pictures(dialog); }).Wait(kHoldMs);
+    NextPictures(script, dialog);
+    NextPictures(script, dialog).Call([&](HWND) { released = Pictures(dialog); });
+    EXPECT_EQ(Run(dialog, std::move(script)), IDCANCEL);
+    std::vector<std::pair<int, uint16_t>> expected = allClear;
+    for (auto& [control, bitmap] : expected) {
+      if (control == c.control) bitmap = c.set;
+    }
+    EXPECT_EQ(held, expected);
+    EXPECT_EQ(released, allClear);
+  }
   EXPECT_GT(SensorReads(), 2u);
 }
 
@@ -192,6 +205,8 @@ TEST_F(FactoryWindow, TheHandOverRunsTheChosenProgramAndTakesTheScannerBack) {
         stateAfter = dialog.ConnectionState();
         Device().ClearReceived();
       });
+  // A read asked for after the log was cleared.
+  NextPictures(script, dialog);
   NextPictures(script, dialog).Call([&](HWND) { readsAfter = SensorReads(); }).Call(handOver(D::kGoToApplication)).Wait(D::kPollMs);
   EXPECT_EQ(Run(dialog, std::move(script)), IDCANCEL);
   EXPECT_EQ(Records(program), (std::vector<std::string>{"args=0 device=taken", "args=0 device=taken"}));
@@ -246,7 +261,8 @@ TEST_F(FactoryWindow, OtherLevelsAreRefused) {
 
 TEST_F(FactoryWindow, LooksAsItsGolden) {
   Device().LoadSheet(m470sim::scan::Sheet{});
-  ASSERT_TRUE(Device().PressButton(m470sim::PanelKey::Start));
+  Device().HoldInput(m470sim::HeldInput::Start, 60000);
+  Device().HoldInput(m470sim::HeldInput::Power, 60000);
   const std::string render = RenderPath("factory-tool.png");
   D dialog(Scanner());
   DialogScript script;
