@@ -83,7 +83,7 @@ void RunFactoryStepLine(CScanner& scanner, int step, const std::string& serial, 
       const SpeedMeasurement measured = MeasureSpeed(scanner);
       out += "Count: " + measured.count + "\n";
       out += "Speed: " + measured.speed + " ppm\n";
-      if (!SpeedInSpec(measured.speed)) out += std::string(kOutOfSpec) + "\n";
+      if (!SpeedWithinLimits(measured.speed)) out += std::string(kSpeedOutsideText) + "\n";
       break;
     }
     default: throw CCmdError(std::string("No such step."));

@@ -451,8 +451,8 @@ void CFactorySRToolDlg::MeasureSpeed() {
   StartMonitor();
   SetDlgItemText(kCount, measured.count);
   SetDlgItemText(kSpeed, measured.speed);
-  if (!SpeedInSpec(GetDlgItemText(kSpeed))) {
-    ui::MessageBoxA(m_hWnd, GetLocString(kOutOfSpec).c_str(), nullptr, ui::MB_OK);
+  if (!SpeedWithinLimits(GetDlgItemText(kSpeed))) {
+    ui::MessageBoxA(m_hWnd, GetLocString(kSpeedOutsideText).c_str(), nullptr, ui::MB_OK);
   }
   ShowDoneMark(3, true);
 }

@@ -110,7 +110,7 @@ SpeedMeasurement MeasureSpeed(CScanner& scanner) {
   return result;
 }
 
-bool SpeedInSpec(const std::string& speed) {
+bool SpeedWithinLimits(const std::string& speed) {
   const char* begin = speed.c_str();
   char* end = nullptr;
   errno = 0;

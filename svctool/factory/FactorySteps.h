@@ -34,7 +34,7 @@ SpeedMeasurement MeasureSpeed(CScanner& scanner);
 // number is outside.
 inline constexpr double kSpeedLowest = 1.0;
 inline constexpr double kSpeedHighest = 40.0;
-bool SpeedInSpec(const std::string& speed);
-inline constexpr const char* kOutOfSpec = "Out of spec!";
+bool SpeedWithinLimits(const std::string& speed);
+inline constexpr const char* kSpeedOutsideText = "Out of spec!";
 
 }  // namespace brisko

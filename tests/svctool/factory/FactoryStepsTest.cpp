@@ -42,10 +42,10 @@ TEST(FactorySerialField, AtMost15CharactersAndAlwaysAZeroLastByte) {
   }
 }
 
-TEST(FactorySpeed, InSpecFromOneToFortyPagesPerMinuteBothIncluded) {
+TEST(FactorySpeed, WithinOneToFortyPagesPerMinuteBothIncluded) {
   struct Case {
     const char* speed;
-    bool inSpec;
+    bool within;
   };
   const Case cases[] = {
       {"1.000000", true},   {"40.000000", true},  {"20.000000", true},  {"0.999999", false},
@@ -54,7 +54,7 @@ TEST(FactorySpeed, InSpecFromOneToFortyPagesPerMinuteBothIncluded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
-    EXPECT_EQ(brisko::SpeedInSpec(c.speed), c.inSpec);
+    EXPECT_EQ(brisko::SpeedWithinLimits(c.speed), c.within);
   }
 }
 
@@ -77,7 +77,7 @@ TEST_F(FactorySteps, TheSpeedIsThePagesPerMinuteOfTheDevicesPace) {
     const char* paceMs;
     const char* count;
     const char* speed;  // 60000 / pace
-    bool outOfSpec;
+    bool outside;
   };
   const Case cases[] = {
       {4, "3000", "4", "20.000000", false},
@@ -112,7 +112,7 @@ TEST_F(FactorySteps, TheSpeedIsThePagesPerMinuteOfTheDevicesPace) {
     EXPECT_TRUE(monitorBack);
     const std::vector<std::string> boxes = MessageBoxLines();
     const std::vector<std::string> added(boxes.begin() + static_cast<long>(boxesBefore), boxes.end());
-    EXPECT_EQ(added, c.outOfSpec ? std::vector<std::string>{"MessageBox [Error] Out of spec! -> IDOK"}
+    EXPECT_EQ(added, c.outside ? std::vector<std::string>{"MessageBox [Error] Out of spec! -> IDOK"}
                                  : std::vector<std::string>{});
     // The batch was the tool's: 200 dpi both sides, and its end answered as the tool expects it.
     const auto received = Device().Received();
