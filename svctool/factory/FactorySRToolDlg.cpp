@@ -333,8 +333,12 @@ void CFactorySRToolDlg::OnPollTimer() {
 }
 
 void CFactorySRToolDlg::OnDeviceNodesChanged() {
-  // A step that runs waits for the device itself (its arrival wait connects again).
-  if (m_StepsRunning > 0) return;
+  // A step that runs waits for the device itself (its arrival wait connects again); once it has
+  // ended, a device that no longer answers is looked for again.
+  if (m_StepsRunning > 0) {
+    m_NoticeDuringStep = true;
+    return;
+  }
   m_Reconnect = true;
   StopMonitor();
   {
@@ -384,6 +388,22 @@ void CFactorySRToolDlg::RunCommand(int id) {
     case kSelectApplication: SelectApplication(); break;
     default: break;
   }
+  AfterStep();
+}
+
+void CFactorySRToolDlg::AfterStep() {
+  if (m_StepsRunning > 0 || !m_NoticeDuringStep || m_hWnd == nullptr) return;
+  m_NoticeDuringStep = false;
+  bool answers = m_State.load() == kMonitored;
+  if (answers) {
+    try {
+      std::lock_guard g(m_DeviceLock);
+      m_Scanner.TestUnitReady();
+    } catch (const CCmdError&) {
+      answers = false;
+    }
+  }
+  if (!answers) OnDeviceNodesChanged();
 }
 
 void CFactorySRToolDlg::AllAdjustment() {

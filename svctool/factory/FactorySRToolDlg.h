@@ -117,6 +117,7 @@ class CFactorySRToolDlg : public CToolDialog, public CAdjustmentStepHost {
   void OnPollTimer();
   bool TryConnect();
   void OnDeviceNodesChanged();
+  void AfterStep();
 
   static platform::ui::LRESULT KeyFilter(int code, platform::WPARAM wParam, platform::LPARAM lParam);
   bool OnKey(const platform::ui::MSG& msg);
@@ -126,6 +127,7 @@ class CFactorySRToolDlg : public CToolDialog, public CAdjustmentStepHost {
   int m_StepNumber = 0;
   // A step runs on this thread: device notices then leave the scanner to it.
   int m_StepsRunning = 0;
+  bool m_NoticeDuringStep = false;
   std::atomic<bool> m_Monitoring{true};
   std::atomic<int> m_State{kMonitored};
   bool m_Polling = false;

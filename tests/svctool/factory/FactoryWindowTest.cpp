@@ -129,6 +129,40 @@ TEST_F(FactoryWindow, UnpluggedThePicturesShowClearUntilTheDeviceIsBack) {
   EXPECT_GT(readsBack, 0u);
 }
 
+// A device unplugged while a step runs is left to the step; once the step has ended, the tool
+// finds it gone, shows every picture clear and asks for it every second until it is back.
+TEST_F(FactoryWindow, ADeviceUnpluggedDuringAStepIsLookedForAfterIt) {
+  RegisterDialogScript("Adjustment", DialogScript()
+                                         .Call([&](HWND) { Device().SetPlugged(false); })
+                                         .Wait(1000)  // the device list is looked at
+                                         .Call([](HWND d) {
+                                           auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
+                                           fwtest::ClockPump pump(dynamic_cast<platform::VirtualClock&>(platform::GetClock()));
+                                           dynamic_cast<brisko::CAdjustmentDlg&>(*dialog).WaitForWorker();
+                                         })
+                                         .Wait(brisko::CAdjustmentDlg::kPollMs));
+  Device().HoldInput(m470sim::HeldInput::Power, 600000);
+  D dialog(Scanner());
+  int stateAfterStep = -1;
+  uint32_t wordAfterStep = 1;
+  int stateBack = -1;
+  DialogScript script;
+  NextPictures(script, dialog)
+      .Call([&](HWND d) {
+        Press(d, D::kMotor);
+        stateAfterStep = dialog.ConnectionState();
+        wordAfterStep = dialog.ShownWord();
+        Device().SetPlugged(true);
+      })
+      .Wait(D::kPollMs)
+      .Wait(D::kPollMs)
+      .Call([&](HWND) { stateBack = dialog.ConnectionState(); });
+  EXPECT_EQ(Run(dialog, std::move(script)), IDCANCEL);
+  EXPECT_EQ(stateAfterStep, D::kNoDevice);
+  EXPECT_EQ(wordAfterStep, 0u);
+  EXPECT_EQ(stateBack, D::kMonitored);
+}
+
 // The keypad runs the steps while the focus is elsewhere; in the new serial number's edit only
 // Enter is kept back, so "2" does not start the motors there and Escape closes the tool.
 TEST_F(FactoryWindow, KeypadKeysActOnlyOutsideTheNewSerialNumber) {
