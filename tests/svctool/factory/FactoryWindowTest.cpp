@@ -133,7 +133,11 @@ TEST_F(FactoryWindow, UnpluggedThePicturesShowClearUntilTheDeviceIsBack) {
 // finds it gone, shows every picture clear and asks for it every second until it is back.
 TEST_F(FactoryWindow, ADeviceUnpluggedDuringAStepIsLookedForAfterIt) {
   RegisterDialogScript("Adjustment", DialogScript()
-                                         .Call([&](HWND) { Device().SetPlugged(false); })
+                                         .Call([&](HWND) {
+                                           // While the motors run.
+                                           ASSERT_TRUE(dynamic_cast<platform::VirtualClock&>(platform::GetClock()).AwaitWaiters(1));
+                                           Device().SetPlugged(false);
+                                         })
                                          .Wait(1000)  // the device list is looked at
                                          .Call([](HWND d) {
                                            auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
@@ -142,6 +146,8 @@ TEST_F(FactoryWindow, ADeviceUnpluggedDuringAStepIsLookedForAfterIt) {
                                          })
                                          .Wait(brisko::CAdjustmentDlg::kPollMs));
   Device().HoldInput(m470sim::HeldInput::Power, 600000);
+  // Each speed of the motor check runs this long.
+  Scanner().GetToolSettings().motorCheckWaitTime.SetValue(3000);
   D dialog(Scanner());
   int stateAfterStep = -1;
   uint32_t wordAfterStep = 1;
