@@ -219,6 +219,8 @@ class Device {
   void SetScanScript(const scan::ScanScript& script);
   // Sheets the current or last batch fed.
   uint32_t PagesFed();
+  // Each sheet a batch feeds takes this long on the process clock (0: at once).
+  void SetFeedPace(uint32_t ms);
 
   // ---- The paper path (Mechanics.cpp) ----
   PaperPathState Mechanics();
@@ -393,6 +395,7 @@ class Device {
   void ReturnIfDue();
   bool PresentLocked();
   uint32_t m_ReenumerateMs = kDefaultReenumerateMs;
+  uint32_t m_FeedPaceMs = 0;
   std::optional<uint64_t> m_ReturnAtMs;
   std::optional<uint16_t> m_HardwareError;
   std::optional<wire::SenseData> m_InjectedSense;

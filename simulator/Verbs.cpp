@@ -360,6 +360,25 @@ bool SetReenumerateMs(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   return Ok(reply, true);
 }
 
+// --feed-pace=MS: each sheet a batch feeds takes this long on the device's clock (at most a minute;
+// 0 at once)
+
+constexpr uint32_t kFeedPaceMsMax = 60000;
+
+bool EncodeFeedPace(std::optional<std::string_view> value, proto::Writer& payload) {
+  const auto ms = Number<uint32_t>(value);
+  if (!ms || *ms > kFeedPaceMsMax) return false;
+  payload.U32(*ms);
+  return true;
+}
+
+bool SetFeedPace(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
+  const uint32_t ms = r.U32();
+  if (!r.Done() || ms > kFeedPaceMsMax) return false;
+  t.device.SetFeedPace(ms);
+  return Ok(reply, true);
+}
+
 // --second-device[=on|off]
 
 bool EncodeSecondDevice(std::optional<std::string_view> value, proto::Writer& payload) {
@@ -819,6 +838,10 @@ constexpr Verb kVerbs[] = {
      .request = VerbRequest::SetReenumerateMs, .argument = "=MS",
      .help = "after a reset or an initialisation the device is off the list this long (default 3000)",
      .encode = EncodeReenumerateMs, .handle = SetReenumerateMs, .print = nullptr},
+    {.option = "--feed-pace", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetFeedPace, .argument = "=MS",
+     .help = "each sheet a batch feeds takes MS milliseconds of the device's clock (default 0, at most 60000)",
+     .encode = EncodeFeedPace, .handle = SetFeedPace, .print = nullptr},
     {.option = "--job-keys", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::SetJobKeys, .argument = "=BITS",
      .help = "job keys held on the panel (4 MF, 2 count only, 1 new file)",

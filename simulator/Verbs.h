@@ -67,6 +67,8 @@ enum class VerbRequest : uint8_t {
   SetReenumerateMs = 82,     // u32 milliseconds off the list after a reset
   // ---- The paper path (Mechanics.cpp) ----
   SetCover = 83,             // u8 open
+  // ---- Scanning's pace ----
+  SetFeedPace = 96,          // u32 milliseconds of the device's clock each sheet takes to feed
   // ---- What the sensors read over time (InputVerbs.cpp) ----
   SetAnalog = 110,           // u8 value (AnalogValue), u8 level, u8 held, u32 milliseconds held
   HoldInput = 111,           // u8 input (HeldInput), u32 milliseconds held

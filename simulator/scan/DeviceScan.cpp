@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/time/Clock.h"
 #include "simulator/Device.h"
 #include "wire/Bytes.h"
 #include "wire/ServiceDataPage.h"
@@ -31,6 +32,8 @@ void Device::StartFeeder(uint8_t windowIdentifier) {
     settings.colors = wire::DecodeDropOut(colors->second).value_or(wire::DropOutColors{});
   }
   settings.mud = m_UnitsDivisor != 0 ? m_UnitsDivisor : kDefaultUnitsDivisor;
+  // The service tool's speed batch (its reduced resolutions, as a batch) ends as the tool expects.
+  settings.toolBatch = settings.mode.batch && scan::IsReducedResolution(settings.window.xResolution);
   settings.offsetMicrometres = m_State.banks[wire::ServiceDataPage::kBankCounters].GetSigned(
       wire::ServiceField::FrontBackOffset);
   m_Feeder.Start(settings);
@@ -46,9 +49,14 @@ std::optional<Device::Result> Device::ReadScanData(const Request& r, std::vector
     return std::nullopt;
   };
   switch (type) {
-    case kDataTypeImage:
+    case kDataTypeImage: {
       if (m_CalibrationPending) return ReadCalibrationLines(length, dataIn);
-      return m_Feeder.ReadImage(length, dataIn);
+      const uint32_t fed = m_Feeder.PagesFed();
+      Result result = m_Feeder.ReadImage(length, dataIn);
+      // Feeding a sheet takes the device its time; the answer comes when the sheet is in.
+      if (m_FeedPaceMs != 0 && m_Feeder.PagesFed() != fed) platform::GetClock().SleepMs(m_FeedPaceMs);
+      return result;
+    }
     case kDataTypeReadiness: {
       const uint8_t ready = m_Ready && m_Feeder.ReadyForNextRead() ? 0x01 : 0x00;
       return answer(std::span(&ready, 1));
@@ -82,6 +90,11 @@ size_t Device::SheetsInTray() {
 void Device::SetScanScript(const scan::ScanScript& script) {
   std::lock_guard g(m_Lock);
   m_Feeder.SetScript(script);
+}
+
+void Device::SetFeedPace(uint32_t ms) {
+  std::lock_guard g(m_Lock);
+  m_FeedPaceMs = ms;
 }
 
 uint32_t Device::PagesFed() {

@@ -141,7 +141,8 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
   const bool countReached = (!mode.batch && m_Page >= 1) || (mode.maximumDocuments != 0 && m_Page >= mode.maximumDocuments);
   if (m_Stopped || m_Tray.empty() || countReached) {
     m_Running = false;
-    refusal = wire::MakeSense(wire::kSenseMediumError, kMediumNotPresent);
+    refusal = wire::MakeSense(m_Settings.toolBatch ? wire::kSenseIllegalRequest : wire::kSenseMediumError,
+                              kMediumNotPresent);
     return false;
   }
   const Sheet sheet = m_Tray.front();

@@ -10,7 +10,7 @@
 //
 // The batch ends by its count (BATCH clear: one sheet; a document count), by STOP BATCH (the sheet under
 // the head is finished, no further one is fed) or at the first READ that finds no sheet: that READ
-// answers "medium not present". A script adds faults: a jam after some bytes of a page, a double feed
+// answers "medium not present" (for the service tool's speed batch with ILLEGAL REQUEST as its key). A script adds faults: a jam after some bytes of a page, a double feed
 // at a page, a device that never gets ready again after a page.
 //
 // Not thread-safe: the device calls it under its own lock.
@@ -68,6 +68,9 @@ struct BatchSettings {
   wire::DropOutColors colors;     // the drop-out page: colours the device drops out or emphasises
   uint16_t mud = 1200;
   int32_t offsetMicrometres = 0;  // back reading line behind the front one
+  // The service tool's speed batch: its end (no further sheet) is ILLEGAL REQUEST 3A/00, where a
+  // driver's batch hears MEDIUM ERROR 3A/00.
+  bool toolBatch = false;
 };
 
 class Feeder {

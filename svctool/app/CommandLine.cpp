@@ -25,6 +25,7 @@
 #include "svctool/common/ProfileArchive.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/data/ServiceData.h"
+#include "svctool/factory/FactoryCommands.h"
 #include "svctool/firmware/FirmLoadDialog.h"
 #include "svctool/firmware/FirmwareLoad.h"
 #include "svctool/scan/TestScanJob.h"
@@ -275,6 +276,8 @@ constexpr const char* kTestScanBitmap = "testscan.bmp";
 constexpr std::string_view kCaptureWords = "capture";
 constexpr std::string_view kCaptureHelp = "FILE.tif: the raw adjustment image, its TIFF written as FILE.tif";
 
+void PrintFactoryCommands();
+
 std::string Words(const LineCommand& command) {
   std::string text(command.words[0]);
   if (!command.words[1].empty()) text.append(" ").append(command.words[1]);
@@ -311,6 +314,7 @@ void PrintCommands() {
               kTestScanHelp.data());
   std::printf("%-16s %.*s\n", std::string(kCaptureWords).c_str(), static_cast<int>(kCaptureHelp.size()),
               kCaptureHelp.data());
+  PrintFactoryCommands();
 }
 
 const LineCommand* FindLineCommand(std::span<const std::string_view> words) {
@@ -548,6 +552,45 @@ int RunCapture(std::span<const std::string_view> options) {
   });
 }
 
+// The factory tool's steps: `factory-step N` (1-4; step 3 takes the new serial number) and
+// `speed` (step 4), each needing the factory tool and its button. The step's dialogs run headless.
+constexpr std::string_view kFactoryStepWords = "factory-step";
+constexpr std::string_view kFactoryStepHelp =
+    "N [SERIAL]: the factory tool's step N (1 All Adjustment, 2 Motor, 3 SERIAL set and the reset waited for, "
+    "4 the speed: pages counted and pages per minute)";
+constexpr std::string_view kSpeedWords = "speed";
+constexpr std::string_view kSpeedHelp = "the factory tool's step 4: the speed batch's page count and pages per minute";
+constexpr uint16_t kFactoryStepButtons[] = {1029, 1311, 1317, 1319};
+
+int RunFactoryStep(std::string_view words, int step, const std::string& serial) {
+  const CommandKey needs[] = {{kApplication, kRunFactoryTool}, {kFactoryDialog, kFactoryStepButtons[step - 1]}};
+  return RunChecked(std::string(words), needs, [step, &serial](CScannerBrisko& scanner, std::string& out) {
+    if (step != 2) RequireFirmware(scanner);
+    RunDialogsHeadless(
+        [&] {
+          RunFactoryStepLine(scanner, step, serial, out);
+          return 0;
+        },
+        stdout);
+  });
+}
+
+int RunFactoryStepCommand(std::span<const std::string_view> args) {
+  const std::optional<int32_t> step = args.empty() ? std::nullopt : Choice(args[0], {1, 2, 3, 4});
+  const bool serialGiven = args.size() == 2;
+  if (!step || args.size() > 2 || serialGiven != (*step == 3)) {
+    std::fprintf(stderr, "BriskoTool: usage: BriskoTool -c factory-step 1|2|4, BriskoTool -c factory-step 3 SERIAL\n");
+    return kExitUsage;
+  }
+  return RunFactoryStep(kFactoryStepWords, *step, serialGiven ? std::string(args[1]) : std::string());
+}
+
+void PrintFactoryCommands() {
+  std::printf("%-16s %.*s\n", std::string(kFactoryStepWords).c_str(), static_cast<int>(kFactoryStepHelp.size()),
+              kFactoryStepHelp.data());
+  std::printf("%-16s %.*s\n", std::string(kSpeedWords).c_str(), static_cast<int>(kSpeedHelp.size()), kSpeedHelp.data());
+}
+
 }  // namespace
 
 int RunCommandLine(std::span<const std::string_view> args, MainButtonRunner mainButtons) {
@@ -563,6 +606,8 @@ int RunCommandLine(std::span<const std::string_view> args, MainButtonRunner main
   if (args.size() >= 2 && args[0] == "-c" && args[1] == "firmware") return RunFirmware(args.subspan(2));
   if (args.size() >= 2 && args[0] == "-c" && args[1] == kTestScanWords) return RunTestScan(args.subspan(2));
   if (args.size() >= 2 && args[0] == "-c" && args[1] == kCaptureWords) return RunCapture(args.subspan(2));
+  if (args.size() >= 2 && args[0] == "-c" && args[1] == kFactoryStepWords) return RunFactoryStepCommand(args.subspan(2));
+  if (args.size() == 2 && args[0] == "-c" && args[1] == kSpeedWords) return RunFactoryStep(kSpeedWords, 4, {});
   if (args.size() >= 2 && args[0] == "-c") {
     if (const LineCommand* command = FindLineCommand(args.subspan(1))) return Run(*command);
     std::string given;

@@ -117,6 +117,13 @@ constexpr std::array kRows = {
     CommandRow{kTestDialog, 1323, kAdmin, "Set (Deray SP Count)"},
     CommandRow{kTestDialog, 1329, kAdmin, "CheckSum!"},
     CommandRow{kTestDialog, 1331, kAdmin, "Karayomi Scan"},
+    // The factory tool's steps, and the hand-over of the scanner to another production program.
+    CommandRow{kFactoryDialog, 1029, kLevelsFactory, "1: All Adjustment"},
+    CommandRow{kFactoryDialog, 1311, kLevelsFactory, "2: Motor"},
+    CommandRow{kFactoryDialog, 1317, kLevelsFactory, "3 : Set"},
+    CommandRow{kFactoryDialog, 1319, kLevelsFactory, "4: Measure Speed"},
+    CommandRow{kFactoryDialog, 1312, kLevelsFactory, "5: Go toApplication"},
+    CommandRow{kFactoryDialog, 1313, kLevelsFactory, "7: Select App"},
 };
 
 }  // namespace

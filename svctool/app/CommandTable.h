@@ -34,6 +34,8 @@ inline constexpr uint16_t kDalvoSettingDialog = 155;
 inline constexpr uint16_t kDconCheckDialog = 153;
 // The administrator's test dialog, opened by "Test(&y)".
 inline constexpr uint16_t kTestDialog = 150;
+// The factory tool, the factory level's window: its numbered steps and the hand-over.
+inline constexpr uint16_t kFactoryDialog = 224;
 
 // The application's own rows: which level dialog a user gets.
 inline constexpr uint16_t kRunMainDialog = 102;

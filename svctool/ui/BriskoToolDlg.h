@@ -11,6 +11,7 @@
 
 #include "platform/ui/MsgFilter.h"
 #include "platform/ui/Window.h"
+#include "svctool/ui/AdjustmentSteps.h"
 #include "svctool/ui/ToolDialog.h"
 
 namespace brisko {
@@ -39,7 +40,7 @@ struct MainCommand {
 };
 std::span<const MainCommand> MainCommands();
 
-class CBriskoToolDlg : public CToolDialog {
+class CBriskoToolDlg : public CToolDialog, public CAdjustmentStepHost {
  public:
   static constexpr int kTemplate = 102;
   static constexpr int kDeviceLine = 1119;
@@ -61,13 +62,13 @@ class CBriskoToolDlg : public CToolDialog {
 
   // Run numbering of the adjustment steps: each step counts itself; while "&All Adjustment" runs
   // its progress texts carry "No.%d\n\n".
-  std::string NumberedText(const std::string& text);
-  bool Numbering() const { return m_Numbering.load() != 0; }
+  std::string NumberedText(const std::string& text) override;
+  bool Numbering() const override { return m_Numbering.load() != 0; }
   // A step starts: its number.
-  int StartStep() { return ++m_RunCounter; }
+  int StartStep() override { return ++m_RunCounter; }
   int RunCounter() const { return m_RunCounter; }
 
-  platform::ui::HWND Window() const { return m_hWnd; }
+  platform::ui::HWND Window() const override { return m_hWnd; }
 
  protected:
   bool OnInitDialog() override;

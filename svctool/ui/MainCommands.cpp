@@ -17,8 +17,8 @@
 #include "svctool/service/ServiceDialogs.h"
 #include "svctool/ui/AboutDlg.h"
 #include "svctool/ui/AdjustmentDlg.h"
+#include "svctool/ui/AdjustmentSteps.h"
 #include "svctool/ui/BriskoToolDlg.h"
-#include "svctool/ui/WaitDeviceArrival.h"
 #include "svctool/ui/WaitDialog.h"
 
 namespace ui = platform::ui;
@@ -26,8 +26,6 @@ namespace ui = platform::ui;
 namespace brisko {
 
 namespace {
-
-constexpr uint8_t kRegistSensorAdjustment = 0xAF;
 
 bool Close(CBriskoToolDlg& dialog) {
   dialog.EndDialog(ui::IDCANCEL);
@@ -40,35 +38,9 @@ bool About(CBriskoToolDlg& dialog) {
   return true;
 }
 
-// The registration sensor adjustment runs in the device; a failure was shown by the waiting
-// dialog and ends a sequence that runs it.
-bool RegistSensorAdjustment(CBriskoToolDlg& dialog) {
-  dialog.StartStep();
-  CWaitDialog wait(dialog.Window());
-  wait.SetMessage(dialog.NumberedText("RegistSensorAdjustment"), true);
-  return wait.RunModal([] {
-           GetScanner().VendorCommand(kRegistSensorAdjustment);
-           return 0;
-         }) == 0;
-}
+bool RegistSensorAdjustment(CBriskoToolDlg& dialog) { return RunRegistSensorAdjustment(dialog); }
 
-// The light adjustment by white plate, the plate fed from the tray; then the device restarts and
-// the tool connects again. A failure was shown by the waiting dialog and ends a sequence that runs
-// it.
-bool LightAdjustment(CBriskoToolDlg& dialog) {
-  dialog.StartStep();
-  CWaitDialog wait(dialog.Window());
-  wait.SetMessage(dialog.NumberedText("Wait!\nA minute to complete for Light Adjustment."), true);
-  const int32_t result = wait.RunModal([] {
-    constexpr int kFeeder = 0;
-    adjust::ScannerLamp lamp;
-    return adjust::RunPlateAdjustment(GetScanner(), lamp, &kFeeder);
-  });
-  if (result != 0) return false;
-  CWaitDeviceArrival arrival(dialog.Window());
-  arrival.SetText("Wait!\nA little more.");
-  return arrival.DoModal() == ui::IDOK;
-}
+bool LightAdjustment(CBriskoToolDlg& dialog) { return RunLightAdjustment(dialog); }
 
 // The same with the operator, who puts the plate in and takes it out when asked.
 bool LightAdjustmentByPlate(CBriskoToolDlg& dialog) {
@@ -80,22 +52,13 @@ bool LightAdjustmentByPlate(CBriskoToolDlg& dialog) {
          }) == 0;
 }
 
-// The sensors checked, then a sheet fed for the registration; a failure was shown by the progress
-// dialog and ends a sequence that runs it.
-bool RegistAdjustmentAuto(CBriskoToolDlg& dialog) {
-  const int step = dialog.StartStep();
-  CAdjustmentDlg progress(dialog.Window(), GetScanner());
-  progress.m_bSensorCheck = 1;
-  progress.m_bRegistAdjust = 1;
-  progress.m_nRunNumber = dialog.Numbering() ? step : 0;
-  return progress.DoModal() == ui::IDOK;
-}
+bool RegistAdjustmentAuto(CBriskoToolDlg& dialog) { return RunRegistAdjustmentAuto(dialog); }
 
-// The registration sensor, the automatic registration and the light adjustment, numbered No.1 to
-// No.3; the first that fails ends the sequence (its failure was shown where it happened).
+// The three adjustments numbered No.1 to No.3; the first that fails ends the sequence (its failure
+// was shown where it happened).
 bool AllAdjustment(CBriskoToolDlg& dialog) {
   const RunNumbering numbering(dialog);
-  if (!RegistSensorAdjustment(dialog) || !RegistAdjustmentAuto(dialog) || !LightAdjustment(dialog)) return false;
+  if (!RunAllAdjustmentSteps(dialog)) return false;
   dialog.UpdateDeviceInfo();
   // The administrator sees the device line; a service technician is told.
   if (dialog.Level() == kLevelService) {

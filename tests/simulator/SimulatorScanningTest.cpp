@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
+
+#include "platform/time/Clock.h"
 
 #include "simulator/Simulator.h"
 #include "simulator/scan/RawLines.h"
@@ -42,6 +45,7 @@ struct Batch {
   uint16_t maximumDocuments = 0;
   uint32_t length = 2400;  // 1/1200 inch: 600 lines at 300 dpi
   wire::DropOutColors colors{};
+  uint16_t resolution = 300;
 };
 
 // A small sheet that renders fast: 25 x 20 mm at the top left, so a 300-dpi window of 600 lines
@@ -71,7 +75,7 @@ class SimulatorScanningTest : public ::testing::Test {
     ASSERT_EQ(Out(port(), kDefineScanModeCdb, Bytes(wire::EncodeScanMode(mode))).status, kStiStatusGood);
     ASSERT_EQ(Out(port(), kDefineScanModeCdb, Bytes(wire::EncodeDropOut(b.colors))).status, kStiStatusGood);
     for (uint8_t id = 0; id < 2; ++id) {
-      const wire::WindowDescriptor w{.identifier = id, .xResolution = 300, .yResolution = 300, .width = kFullWidth,
+      const wire::WindowDescriptor w{.identifier = id, .xResolution = b.resolution, .yResolution = b.resolution, .width = kFullWidth,
                                      .length = b.length, .composition = b.composition, .bitsPerPixel = b.bits,
                                      .rgbFormat = 1};
       ASSERT_EQ(Out(port(), kSetWindowCdb, Bytes(wire::EncodeWindow(w))).status, kStiStatusGood);
@@ -229,6 +233,37 @@ INSTANTIATE_TEST_SUITE_P(Counts, SimulatorBatchEndTest,
                                            BatchEndCase{"DocumentCount", {.maximumDocuments = 2}, 2},
                                            BatchEndCase{"EmptyTray", {}, 4}),
                          [](const auto& info) { return info.param.name; });
+
+// The service tool's speed batch (its 200 dpi, as a batch): each sheet takes the set pace of the
+// device's clock to feed, and the READ after the last sheet says no paper with ILLEGAL REQUEST.
+TEST_F(SimulatorScanningTest, TheToolsSpeedBatchFeedsAtItsPaceAndEndsWithIllegalRequest) {
+  platform::VirtualClock clock;
+  platform::ScopedClock use(clock);
+  device().SetFeedPace(500);
+  for (int i = 0; i < 2; ++i) device().LoadSheet({.front = SmallSheet(12), .back = {}});
+  Start({.resolution = 200});
+  const uint64_t start = clock.NowMs();
+  std::vector<uint64_t> pagesAt;
+  Reply last;
+  std::thread reader([&] {
+    for (int page = 0; page < 2; ++page) {
+      uint32_t residue = 0;
+      EXPECT_FALSE(ReadPage(0x10000, &residue).empty()) << page;
+      pagesAt.push_back(clock.NowMs() - start);
+    }
+    last = In(port(), ReadCdb(0x00, 0, 4096), 4096);
+  });
+  for (int sheet = 0; sheet < 2; ++sheet) {
+    ASSERT_TRUE(clock.AwaitWaiters(1)) << sheet;
+    clock.Advance(500);
+  }
+  reader.join();
+  EXPECT_EQ(pagesAt, (std::vector<uint64_t>{500, 1000}));
+  ASSERT_EQ(last.status, kStiStatusError);
+  const wire::SenseData sense = Sense(port());
+  EXPECT_EQ(sense.senseKey, wire::kSenseIllegalRequest);
+  EXPECT_EQ(sense.Code(), 0x3A00);
+}
 
 TEST_F(SimulatorScanningTest, StopBatchFinishesTheSheetUnderTheHead) {
   for (int i = 0; i < 3; ++i) device().LoadSheet({.front = SmallSheet(11), .back = {}});

@@ -239,3 +239,35 @@ TEST_F(ToolProgram, TheCommandRunsReservedAndTheDeviceIsReleasedAndDrainedAfterI
 }
 
 }  // namespace
+
+namespace {
+
+// The factory tool's steps from the command line: `speed` (step 4) counts the pages of the speed
+// batch and gives the pages per minute; only the factory level runs them.
+TEST(ToolProgramFactory, SpeedCountsTheBatchsPagesAtTheFactoryLevelOnly) {
+  m470test::TestSysroot root;
+  svctest::InstalledTool tool{root};
+  tool.SetAccessCodes({{4, "PUFFIN"}, {3, "WALRUS"}});
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--load=blank,sheets=3,paper=card"}));
+  svctest::ToolRun run = tool.Run({"-c", "speed"}, "walrus\n");
+  EXPECT_EQ(run.exitCode, 5) << run.errors;
+  run = tool.Run({"-c", "speed"}, "puffin\n");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_THAT(run.output, HasSubstr("Count: 3\n"));
+  EXPECT_THAT(run.output, ::testing::ContainsRegex("Speed: [0-9]+\\.[0-9]{6} ppm\n"));
+  const struct {
+    std::vector<std::string> args;
+  } usage[] = {{{"-c", "factory-step"}}, {{"-c", "factory-step", "5"}}, {{"-c", "factory-step", "3"}},
+               {{"-c", "factory-step", "2", "X"}}, {{"-c", "speed", "1"}}};
+  for (const auto& u : usage) {
+    SCOPED_TRACE(::testing::PrintToString(u.args));
+    EXPECT_EQ(tool.Run(u.args, "puffin\n").exitCode, 2);
+  }
+  const svctest::ToolRun list = tool.Run({"--commands"});
+  EXPECT_THAT(list.output, HasSubstr("factory-step "));
+  EXPECT_THAT(list.output, HasSubstr("speed "));
+  EXPECT_EQ(simulator.Stop(), 0);
+}
+
+}  // namespace
