@@ -442,6 +442,9 @@ class Device {
   std::array<uint8_t, kLightAdjustmentSize> m_LightAdjustment{};
   bool m_LightAdjustmentWritten = false;
   bool m_ToolAdjustDataWritten = false;
+  // The last adjust data came from the service tool (its 40-byte form), not the virtual scanner's
+  // calibration: the batch that follows is the tool's.
+  bool m_ToolAdjustedLast = false;
 
   // Colour lattice lists by (back side, colour type); the sides' size-check answers.
   std::map<std::pair<bool, uint8_t>, std::vector<uint8_t>> m_LatticeLists;

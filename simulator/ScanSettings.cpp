@@ -130,6 +130,7 @@ Device::Result Device::SetAdjustData(const Request& r, std::vector<uint8_t>&) {
   const auto data = ParameterList(r.dataOut, length);
   if (!data || length != wire::kAdjustPageSize) return ShortParameters();
   m_AdjustPage.emplace();
+  m_ToolAdjustedLast = false;
   std::copy_n(data->begin(), wire::kAdjustPageSize, m_AdjustPage->begin());
   if (const auto fields = wire::DecodeAdjust(*m_AdjustPage)) m_Sensor.SetAdjust(*fields);
   return std::nullopt;

@@ -55,6 +55,7 @@ std::optional<Device::Result> Device::ToolAdjustData(const Request& r, std::vect
   if (r.dataOut.size() < kToolAdjustDataSize) return Result{wire::MakeSense(wire::kSenseIllegalRequest, wire::kParameterListLength)};
   std::copy_n(r.dataOut.begin(), kToolAdjustDataSize, m_ToolAdjustData.begin());
   m_ToolAdjustDataWritten = true;
+  m_ToolAdjustedLast = true;
   ApplyToolAdjustData();
   KeepScanSetup();
   return Result{};

@@ -32,8 +32,10 @@ void Device::StartFeeder(uint8_t windowIdentifier) {
     settings.colors = wire::DecodeDropOut(colors->second).value_or(wire::DropOutColors{});
   }
   settings.mud = m_UnitsDivisor != 0 ? m_UnitsDivisor : kDefaultUnitsDivisor;
-  // The service tool's speed batch (its reduced resolutions, as a batch) ends as the tool expects.
-  settings.toolBatch = settings.mode.batch && scan::IsReducedResolution(settings.window.xResolution);
+  // The service tool's speed batches (at its reduced resolutions, or after the tool wrote its adjust
+  // data, as the feed-speed scan does at 300 dpi) end as the tool expects.
+  settings.toolBatch =
+      settings.mode.batch && (scan::IsReducedResolution(settings.window.xResolution) || m_ToolAdjustedLast);
   settings.offsetMicrometres = m_State.banks[wire::ServiceDataPage::kBankCounters].GetSigned(
       wire::ServiceField::FrontBackOffset);
   m_Feeder.Start(settings);

@@ -364,6 +364,24 @@ TEST_F(TestDialog, KarayomiScanReadsBothSidesAt300DpiAndShowsADevicesErrorAsItsT
   EXPECT_EQ(boxes[0].find("Page Count"), std::string::npos) << boxes[0];
 }
 
+// At the end of the paper the feed-speed scan shows the pages, the time and the speed, measured on
+// the device's clock: three sheets fed 3 s apart make 20 pages a minute.
+TEST_F(TestDialog, KarayomiScanShowsThePagesTimeAndSpeedAtTheEndOfThePaper) {
+  Connect();
+  for (int i = 0; i < 3; ++i) Device().LoadSheet(m470sim::scan::Sheet{});
+  Device().SetFeedPace(3000);
+  {
+    ClockPump pump(m_Clock);
+    EXPECT_EQ(Run<CTestDlg>(DialogScript().Click(CTestDlg::kKarayomiScan).Click(CTestDlg::kClose)), IDOK);
+  }
+  EXPECT_EQ(Device().PagesFed(), 3u);
+  const std::vector<std::string> boxes = MessageBoxLines();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Page Count : 3"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("Time : 9000.000000[msec]"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("20.000000[ppm]"), std::string::npos) << boxes[0];
+}
+
 TEST_F(TestDialog, LooksAsItsGoldenAndOpensItsTwoDialogs) {
   Connect();
   m_Scanner.SetResistData(0xFFFB, 300);
