@@ -15,10 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/MessageBox.h"
 #include "svctool/app/AccessLevel.h"
 #include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/CommandTable.h"
 #include "svctool/app/HeadlessDialogs.h"
+#include "svctool/checker/CheckTemplatePage.h"
+#include "svctool/checker/CheckerWizard.h"
 #include "svctool/common/ProfileArchive.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/data/ServiceData.h"
@@ -255,7 +258,7 @@ void PrintUsage(FILE* to) {
       "The access code comes from BriskoTool.KEY beside the program, the profile's \"Key\", or one\n"
       "line of standard input.\n"
       "Exit codes: 0 done, 1 device error, 2 usage, 3 access code refused, 4 no device,\n"
-      "5 not allowed at this access level, 6 not confirmed (nothing sent).\n",
+      "5 not allowed at this access level, 6 not confirmed (nothing sent), 7 a check failed.\n",
       to);
 }
 
@@ -267,6 +270,14 @@ constexpr LineCommand kFirmwareCommand = {
     {"firmware", ""}, "FILE.mot [--yes]: check an S-record file, confirm, write it into the flash", {kMain, {kMainDialog, 1025}},
     nullptr};
 
+// `check`: the checker's inspection without windows. The operator answers whether the feed
+// motor moves on the terminal; each status and result line and the verdict are printed.
+constexpr std::string_view kCheckWords = "check";
+constexpr std::string_view kCheckHelp =
+    "the inspection: the feed motor (answer whether it moves), the firmware versions against BriskoTool.INI, "
+    "the verdict";
+constexpr CommandKey kCheckNeeds[] = {{kApplication, kRunCheckerWizard}};
+
 void PrintCommands() {
   for (const LineCommand& command : kLineCommands) {
     std::printf("%-16s %.*s\n", Words(command).c_str(), static_cast<int>(command.help.size()), command.help.data());
@@ -277,6 +288,8 @@ void PrintCommands() {
               kTestScanHelp.data());
   std::printf("%-16s %.*s\n", std::string(kCaptureWords).c_str(), static_cast<int>(kCaptureHelp.size()),
               kCaptureHelp.data());
+  std::printf("%-16s %.*s\n", std::string(kCheckWords).c_str(), static_cast<int>(kCheckHelp.size()),
+              kCheckHelp.data());
 }
 
 const LineCommand* FindLineCommand(std::span<const std::string_view> words) {
@@ -514,6 +527,42 @@ int RunCapture(std::span<const std::string_view> options) {
   });
 }
 
+// Each line of a text (CR LF or LF ended) printable.
+void AppendLines(std::string& out, const std::string& text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out += Printable(line) + "\n";
+    start = end + 1;
+  }
+}
+
+int RunCheck(std::span<const std::string_view> options) {
+  if (!options.empty()) {
+    std::fprintf(stderr, "BriskoTool: usage: BriskoTool -c check\n");
+    return kExitUsage;
+  }
+  bool passed = false;
+  const int code =
+      RunChecked(std::string(kCheckWords), kCheckNeeds, [&passed](CScannerBrisko& scanner, std::string& out) {
+        RequireFirmware(scanner);
+        passed = RunChecksHeadless(
+            scanner, CheckerSettingsFile(), [&out](const std::string& text) { AppendLines(out, text); },
+            [](const std::string& question) {
+              std::printf("%s [y/N] ", question.c_str());
+              std::fflush(stdout);
+              const bool yes = Confirmed();
+              std::printf("\n");
+              return yes ? platform::ui::IDYES : platform::ui::IDNO;
+            });
+        out += passed ? "Verdict: OK\n" : "Verdict: NG\n";
+      });
+  return code == kExitDone && !passed ? kExitCheckFailed : code;
+}
+
 }  // namespace
 
 int RunCommandLine(std::span<const std::string_view> args) {
@@ -528,6 +577,7 @@ int RunCommandLine(std::span<const std::string_view> args) {
   if (args.size() >= 2 && args[0] == "-c" && args[1] == "firmware") return RunFirmware(args.subspan(2));
   if (args.size() >= 2 && args[0] == "-c" && args[1] == kTestScanWords) return RunTestScan(args.subspan(2));
   if (args.size() >= 2 && args[0] == "-c" && args[1] == kCaptureWords) return RunCapture(args.subspan(2));
+  if (args.size() >= 2 && args[0] == "-c" && args[1] == kCheckWords) return RunCheck(args.subspan(2));
   if (args.size() >= 2 && args[0] == "-c") {
     if (const LineCommand* command = FindLineCommand(args.subspan(1))) return Run(*command);
     std::string given;

@@ -16,6 +16,7 @@ enum ExitCode : int {
   kExitNoDevice = 4,
   kExitNotAllowed = 5,   // the user's level may not run the command
   kExitCancelled = 6,    // the user did not confirm: nothing was sent
+  kExitCheckFailed = 7,  // the inspection ran and a check failed
 };
 
 // Runs the tool with the arguments after the program name; the exit code.

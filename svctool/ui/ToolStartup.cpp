@@ -9,6 +9,8 @@
 #include "svctool/app/AccessLevel.h"
 #include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/CommandLine.h"
+#include "svctool/checker/CheckTemplatePage.h"
+#include "svctool/checker/CheckerWizard.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/loc/Localisation.h"
 #include "svctool/ui/BriskoToolDlg.h"
@@ -60,8 +62,10 @@ int RunToolWindows() {
   app.Reserve();
   if (level == kLevelService || level == kLevelAdministrator) {
     RunMainDialog(app);
+  } else if (level == kLevelChecker) {
+    RunCheckerWizard(app.GetScanner(), CheckerSettingsFile());
   } else {
-    // The checker's wizard and the factory tool are not part of this version.
+    // The factory tool is not part of this version.
     WriteToolLog("The %s level's dialog is not available; the tool ends.\n", std::string(LevelName(level)).c_str());
     const std::string text = GetLocString("This access level's tool is not available in this version.");
     ui::MessageBoxA(nullptr, text.c_str(), CBriskoToolApp::kAppName, ui::MB_OK | ui::MB_ICONINFORMATION);

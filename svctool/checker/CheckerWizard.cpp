@@ -1,0 +1,108 @@
+#include "svctool/checker/CheckerWizard.h"
+
+#include <array>
+#include <vector>
+
+#include "platform/ui/MessageBox.h"
+#include "svctool/checker/FinalPage.h"
+#include "svctool/checker/FirmwareCheckPage.h"
+#include "svctool/checker/MotorCheckPage.h"
+#include "svctool/checker/ResultSet.h"
+#include "svctool/common/ToolLog.h"
+#include "svctool/data/ServiceData.h"
+#include "svctool/scanner/Cdb.h"
+#include "svctool/scanner/Scanner.h"
+#include "svctool/ui/ToolPropertySheet.h"
+
+namespace ui = platform::ui;
+
+namespace brisko {
+
+namespace {
+
+constexpr uint8_t kVitalPageLength = 48;
+constexpr const char* kLargeModel = "6620";
+
+// The device's vendor page is read before the checks, as the device expects; its data are not
+// used. The error's text, empty when it answered.
+std::string ReadVendorPage(CScanner& scanner) {
+  try {
+    const CCDB cdb{0x12, 0x01, 0xF0, 0x00, kVitalPageLength, 0x00};
+    std::array<uint8_t, kVitalPageLength> data{};
+    scanner.ExecuteIn(cdb, data.data(), kVitalPageLength);
+    return {};
+  } catch (const CCmdError& error) {
+    return error.GetErrorText();
+  }
+}
+
+// The pages of one inspection on one result list.
+struct CheckerPages {
+  CheckerPages(CScanner& scanner, const std::filesystem::path& settingsFile)
+      : motor(results, scanner), firmware(results, scanner), final(results, scanner) {
+    for (CCheckTemplatePropertyPage* page : All()) page->SetSettingsFile(settingsFile);
+  }
+  std::vector<CCheckTemplatePropertyPage*> All() { return {&motor, &firmware, &final}; }
+
+  CResultSet results;
+  CPspMotorCheckDlg motor;
+  CPspFirmwareVersionCheckDlg firmware;
+  CPspFinalPageDlg final;
+};
+
+ui::INT_PTR RunSheet(CToolPropertySheet& sheet, CheckerPages& pages, CScanner& scanner) {
+  for (CCheckTemplatePropertyPage* page : pages.All()) sheet.AddPage(*page);
+  const ui::INT_PTR result = sheet.DoWizard();
+  try {
+    scanner.ClearButtonEvents();
+  } catch (const CCmdError& error) {
+    WriteToolLog("Panel events: %s\n", error.GetErrorText().c_str());
+  }
+  return result;
+}
+
+}  // namespace
+
+ui::INT_PTR RunCheckerWizard(CScanner& scanner, const std::filesystem::path& settingsFile) {
+  if (const std::string error = ReadVendorPage(scanner); !error.empty()) {
+    ui::MessageBoxA(nullptr, error.c_str(), nullptr, ui::MB_OK);
+  }
+  CheckerPages pages(scanner, settingsFile);
+  pages.firmware.SetIncludeSubModule(false);
+  CToolPropertySheet sheet(GetBoardPartNumber("", scanner.GetProductText()) + " checker");
+  return RunSheet(sheet, pages, scanner);
+}
+
+ui::INT_PTR RunBoardCheck(ui::HWND owner, CScanner& scanner, const std::filesystem::path& settingsFile) {
+  bool large = false;
+  if (const std::string error = ReadVendorPage(scanner); !error.empty()) {
+    ui::MessageBoxA(owner, error.c_str(), nullptr, ui::MB_OK);
+  } else {
+    large = scanner.GetProductText().find(kLargeModel) != std::string::npos;
+  }
+  CheckerPages pages(scanner, settingsFile);
+  pages.firmware.SetIncludeSubModule(large);
+  CToolPropertySheet sheet({}, owner);
+  return RunSheet(sheet, pages, scanner);
+}
+
+bool RunChecksHeadless(CScanner& scanner, const std::filesystem::path& settingsFile,
+                       const std::function<void(const std::string&)>& line,
+                       const std::function<int(const std::string& question)>& ask) {
+  if (const std::string error = ReadVendorPage(scanner); !error.empty()) line(error);
+  CheckerPages pages(scanner, settingsFile);
+  pages.firmware.SetIncludeSubModule(false);
+  pages.motor.SetQuestion([&ask](ui::HWND, const std::string& text, const std::string&) { return ask(text); });
+  for (CCheckTemplatePropertyPage* page : pages.All()) {
+    page->RunHeadless();
+    // A status line that grows line by line is told once, whole.
+    const std::vector<std::string> texts = page->TakeStatusTexts();
+    for (size_t i = 0; i < texts.size(); ++i) {
+      if (i + 1 == texts.size() || !texts[i + 1].starts_with(texts[i])) line(texts[i]);
+    }
+  }
+  for (const std::string& entry : pages.results.Entries()) line(entry);
+  return pages.results.AllPassed();
+}
+
+}  // namespace brisko
