@@ -85,6 +85,8 @@ class CCheckTemplatePropertyPage : public CToolPropertyPage {
   // The check run on the calling thread, as the page's activation runs it, with no window: the
   // command line's inspection. The check's result.
   virtual int RunHeadless();
+  // Whether a check worker is held (running, or finished with its message not handled yet).
+  bool IsChecking() const { return m_CheckThread.joinable(); }
   // The texts for the status line not shown yet (without a window: every text since the last call).
   std::vector<std::string> TakeStatusTexts();
 

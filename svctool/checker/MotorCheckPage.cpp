@@ -33,6 +33,12 @@ bool CPspMotorCheckDlg::OnSetActive() {
   return true;
 }
 
+// A page left before its timer came asks nothing: the operator is elsewhere by then.
+bool CPspMotorCheckDlg::OnKillActive() {
+  ui::KillTimer(m_hWnd, kTimer);
+  return CCheckTemplatePropertyPage::OnKillActive();
+}
+
 bool CPspMotorCheckDlg::OnPageMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam,
                                       ui::INT_PTR& result) {
   if (message != platform::WM_TIMER || wParam != kTimer) {

@@ -32,6 +32,7 @@ class CPspMotorCheckDlg : public CCheckTemplatePropertyPage {
 
  protected:
   bool OnSetActive() override;
+  bool OnKillActive() override;
   bool OnPageMessage(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam,
                      platform::ui::INT_PTR& result) override;
 

@@ -10,7 +10,10 @@ CTextStatic::~CTextStatic() {
 
 void CTextStatic::SetText(const std::string& text) {
   m_Text = text;
-  if (m_hWnd != nullptr) ui::InvalidateRect(m_hWnd, nullptr, platform::TRUE_);
+  if (m_hWnd == nullptr) return;
+  // The window's own text too, for whoever reads the control.
+  ui::SetWindowTextA(m_hWnd, text.c_str());
+  ui::InvalidateRect(m_hWnd, nullptr, platform::TRUE_);
 }
 
 void CTextStatic::Paint() {

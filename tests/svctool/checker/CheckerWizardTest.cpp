@@ -1,0 +1,446 @@
+// The checker wizard headless on the simulated M-470, on virtual time: the pages' common rules
+// (results, marks, Skip, Retry All, Retry, the wizard's buttons), the motor, firmware and final
+// pages, and the wizard as the checker level and the board check open it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/Static.h"
+#include "platform/ui/gdi/Gdi.h"
+#include "simulator/Identity.h"
+#include "svctool/app/AccessLevel.h"
+#include "svctool/app/UserLevel.h"
+#include "svctool/checker/CheckTemplatePage.h"
+#include "svctool/checker/CheckerTemplates.h"
+#include "svctool/checker/CheckerWizard.h"
+#include "svctool/checker/FinalPage.h"
+#include "svctool/checker/FirmwareCheckPage.h"
+#include "svctool/checker/MotorCheckPage.h"
+#include "svctool/checker/ResultSet.h"
+#include "svctool/common/ModulePath.h"
+#include "tests/support/GoldenPictures.h"
+#include "tests/svctool/service/ServiceDialogTest.h"
+
+namespace servicetest {
+namespace {
+
+namespace fs = std::filesystem;
+using brisko::CCheckTemplatePropertyPage;
+using brisko::CPspFinalPageDlg;
+using brisko::CPspFirmwareVersionCheckDlg;
+using brisko::CPspMotorCheckDlg;
+using brisko::CResultSet;
+using brisko::CToolPropertySheet;
+using Bytes = std::vector<uint8_t>;
+using Page = CCheckTemplatePropertyPage;
+
+// A check that reads the device's inputs until it is stopped or told to pass, as the sensor
+// page's phases do; before its loop it records a part of itself as failed.
+class CReadingCheckPage : public CCheckTemplatePropertyPage {
+ public:
+  static constexpr int kTemplate = 4901;
+  CReadingCheckPage(CResultSet& results, CScanner& scanner)
+      : CCheckTemplatePropertyPage(kTemplate, results), m_Scanner(scanner) {
+    brisko::AddCheckPageTemplate({kTemplate, "Sensor Check", false, false});
+  }
+  std::string GetCheckName() const override { return "Sensor Check"; }
+  bool IsAutoAdvance() const override { return true; }
+  bool IsOkOnSuccess() const override { return true; }
+  int DoCheck() override {
+    if (recordPart.load()) SetSubResult("Sensor Off check", brisko::kResultNG);
+    while (!IsStopRequested()) {
+      m_Scanner.ReadSensorStatus();
+      if (pass.load()) return 0;
+    }
+    return -1;
+  }
+  std::atomic<bool> pass{false};
+  std::atomic<bool> recordPart{true};
+
+ private:
+  CScanner& m_Scanner;
+};
+
+class CheckerWizardTest : public ServiceDialogTest {
+ protected:
+  void SetUp() override {
+    ServiceDialogTest::SetUp();
+    m_Settings = m_Sysroot.Root() / "BriskoTool.INI";
+    // No settle time, so that the window thread's checks need no clock of their own.
+    WriteSettings("[Motor Check]\nWaitTime=0\n[Firmware Version Check]\nWaitTime=0\n");
+  }
+  void WriteSettings(const std::string& text) { std::ofstream(m_Settings, std::ios::binary) << text; }
+
+  // The device's modules, set before the connection.
+  void StartWithModules(std::vector<m470sim::FirmwareModule> modules, std::string product = m470sim::kProduct) {
+    m470sim::DeviceOptions options;
+    options.modules = std::move(modules);
+    options.product = std::move(product);
+    StartDevice(std::move(options));
+    Connect();
+  }
+
+  // The window thread's messages handled until `done` holds (at most ten seconds of real time).
+  static bool PumpUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      Pump();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::yield();
+    }
+  }
+  // Every message waiting for the window thread handled.
+  static void Pump() {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  static HWND Current(HWND sheet) { return PropSheet_GetCurrentPageHwnd(sheet); }
+  static std::string Caption(HWND window) {
+    char text[128] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+  }
+  // The page of the sheet with this caption (made once it was shown); null when there is none.
+  static HWND PageNamed(HWND sheet, const std::string& caption) {
+    for (HWND child = GetWindow(sheet, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (Caption(child) == caption) return child;
+    }
+    return nullptr;
+  }
+  static void Press(HWND page, int id) {
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+  }
+  // The colour in the middle of the mark a picture control shows.
+  static COLORREF MarkColour(HWND page, int id) {
+    const HBITMAP mark = reinterpret_cast<HBITMAP>(SendDlgItemMessageA(page, id, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    if (mark == nullptr) return 0xFFFFFFFF;
+    HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, mark);
+    const COLORREF colour = GetPixel(dc, 16, 8);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return colour;
+  }
+  // Which of the sheet's buttons a person sees and may press.
+  struct Buttons {
+    bool backEnabled, nextEnabled, finishShown;
+    bool operator==(const Buttons&) const = default;
+  };
+  static Buttons ButtonsOf(HWND sheet) {
+    return {IsWindowEnabled(GetDlgItem(sheet, IDC_BACK)) != 0,
+            IsWindowVisible(GetDlgItem(sheet, IDC_NEXT)) != 0 && IsWindowEnabled(GetDlgItem(sheet, IDC_NEXT)) != 0,
+            IsWindowVisible(GetDlgItem(sheet, IDC_FINISH)) != 0};
+  }
+  // The main motor's commands (FF 50) the device received.
+  std::vector<Bytes> MainMotorCommands() {
+    std::vector<Bytes> sent;
+    for (const auto& c : Device().Received()) {
+      if (c.cdb.size() > 2 && c.cdb[0] == 0xFF && c.cdb[2] == 0x50) sent.push_back(c.dataOut);
+    }
+    return sent;
+  }
+  // Answers the motor page's question with each answer in turn.
+  void AnswerMotorQuestion(std::vector<int> answers) {
+    m_Answers = std::move(answers);
+    RegisterDialogScript("Motor Check", DialogScript().Call([this](HWND box) {
+      const int id = m_Asked < m_Answers.size() ? m_Answers[m_Asked] : IDNO;
+      ++m_Asked;
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+    }));
+  }
+  std::string Verdict(const std::string& result) {
+    return std::string("Ver. ") + m470sim::kRevision + "\nQK7-???? " + result;
+  }
+
+  fs::path m_Settings;
+  std::vector<int> m_Answers;
+  size_t m_Asked = 0;
+};
+
+// The pages' check rules, the same on every page.
+TEST(ResultSet, APageResultReplacesItsOwnEntriesOnlyAndNGFailsTheWhole) {
+  CResultSet results;
+  EXPECT_TRUE(results.AllPassed()) << "an empty list counts as passed";
+  results.Record("Sensor Check.Sensor Off check", "OK");
+  results.Record("Sensor Check.Sensor ON check", "NG");
+  results.Record("Motor Check", "OK");
+  EXPECT_FALSE(results.AllPassed());
+  EXPECT_EQ(results.ValueOf("Sensor Check"), "");
+  results.Record("Sensor Check", "OK");
+  EXPECT_EQ(results.Entries(), (std::vector<std::string>{"Motor Check.result=OK", "Sensor Check.result=OK"}));
+  EXPECT_TRUE(results.AllPassed());
+  results.RemovePrefixed("");
+  EXPECT_EQ(results.Entries().size(), 2u) << "an empty name removes nothing";
+  results.RemovePrefixed("Motor Check");
+  EXPECT_EQ(results.ValueOf("Motor Check"), "");
+  EXPECT_EQ(results.ValueOf("Sensor Check"), "OK");
+}
+
+TEST(CheckerSettings, TheFileIsTheProgramsPathWithIniForExeAndKeepsItsCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/opt/Tarvo/BriskoTool", "/opt/Tarvo/BriskoTool.INI"},
+      {"/opt/Tarvo/BriskoTool.exe", "/opt/Tarvo/BriskoTool.INI"},
+      {"/Opt/Tools.EXE", "/Opt/Tools.INI"},
+      {"/a.exe/briskotool", "/a.exe/briskotool.INI"},
+  };
+  for (const auto& [program, file] : cases) EXPECT_EQ(BesideProgram(program, ".INI"), fs::path(file));
+}
+
+TEST_F(CheckerWizardTest, SkipWhileCheckingRecordsNGAndMovesOnAndFinishShowsOnlyOnTheLastPage) {
+  StartWithModules({});
+  CResultSet results;
+  CReadingCheckPage reading(results, m_Scanner);
+  CPspFirmwareVersionCheckDlg firmware(results, m_Scanner);
+  CPspFinalPageDlg final(results, m_Scanner);
+  for (Page* page : std::initializer_list<Page*>{&reading, &firmware, &final}) page->SetSettingsFile(m_Settings);
+  CToolPropertySheet sheet("checker");
+  sheet.AddPage(reading);
+  sheet.AddPage(firmware);
+  sheet.AddPage(final);
+  std::vector<Buttons> buttons;
+  std::string box, verdict;
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND s) {
+                          ASSERT_TRUE(PumpUntil([&] { return reading.IsChecking() && !Device().Received().empty(); }));
+                          buttons.push_back(ButtonsOf(s));
+                          Press(Current(s), Page::kSkip);
+                        })
+                        .Call([&](HWND s) {
+                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          ASSERT_TRUE(PumpUntil([&] { return !firmware.IsChecking(); }));
+                        })
+                        .Call([&](HWND s) {
+                          buttons.push_back(ButtonsOf(s));
+                          box = Text(Current(s), Page::kResultsBox);
+                          verdict = Text(Current(s), CPspFinalPageDlg::kVerdict);
+                        })
+                        .Click(IDC_FINISH));
+  EXPECT_EQ(sheet.DoWizard(), 1);
+  // The check's own part went with its page result.
+  EXPECT_EQ(results.Entries(),
+            (std::vector<std::string>{"Sensor Check.result=NG", "Firmware Version Check.result=OK"}));
+  EXPECT_EQ(box, "Sensor Check.result=NG\nFirmware Version Check.result=OK\n");
+  EXPECT_EQ(verdict, Verdict("NG!"));
+  EXPECT_EQ(buttons, (std::vector<Buttons>{{false, false, false}, {false, false, true}}));
+}
+
+TEST_F(CheckerWizardTest, SkipAfterTheCheckRecordsNothingAndAnEmptyListPasses) {
+  StartWithModules({});
+  CResultSet results;
+  CPspMotorCheckDlg motor(results, m_Scanner);
+  CPspFirmwareVersionCheckDlg firmware(results, m_Scanner);
+  CPspFinalPageDlg final(results, m_Scanner);
+  for (Page* page : std::initializer_list<Page*>{&motor, &firmware, &final}) page->SetSettingsFile(m_Settings);
+  CToolPropertySheet sheet;
+  sheet.AddPage(motor);
+  sheet.AddPage(firmware);
+  sheet.AddPage(final);
+  std::string verdict, status;
+  QueueDialogScript(DialogScript()
+                        // The motor page's worker has nothing to check: it ends at once.
+                        .Call([&](HWND) { ASSERT_TRUE(PumpUntil([&] { return !motor.IsChecking(); })); })
+                        .Call([&](HWND s) {
+                          Press(Current(s), Page::kSkip);
+                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                        })
+                        .Wait(CPspMotorCheckDlg::kTimerMs)
+                        .Call([&](HWND s) {
+                          Pump();
+                          verdict = Text(Current(s), CPspFinalPageDlg::kVerdict);
+                          status = Text(Current(s), Page::kStatusLine);
+                        })
+                        .Click(IDC_FINISH));
+  EXPECT_EQ(sheet.DoWizard(), 1);
+  EXPECT_EQ(results.Entries(), std::vector<std::string>{"Firmware Version Check.result=OK"});
+  EXPECT_EQ(verdict, Verdict("OK!"));
+  EXPECT_EQ(status, m_Scanner.GetProductText());
+  EXPECT_TRUE(MainMotorCommands().empty()) << "a page left before its timer asks nothing";
+  EXPECT_TRUE(MessageBoxLines().empty());
+}
+
+TEST_F(CheckerWizardTest, RetryAllFromTheFinalPageEmptiesTheListTheBoxAndTheMarksAndStartsAgain) {
+  StartWithModules({});
+  CResultSet results;
+  CReadingCheckPage reading(results, m_Scanner);
+  CPspFirmwareVersionCheckDlg firmware(results, m_Scanner);
+  CPspFinalPageDlg final(results, m_Scanner);
+  for (Page* page : std::initializer_list<Page*>{&reading, &firmware, &final}) page->SetSettingsFile(m_Settings);
+  CToolPropertySheet sheet;
+  sheet.AddPage(reading);
+  sheet.AddPage(firmware);
+  sheet.AddPage(final);
+  std::vector<COLORREF> before, after;
+  std::string boxAfter, firstPage;
+  auto marks = [](HWND page) {
+    std::vector<COLORREF> colours;
+    for (const brisko::CheckMark& mark : brisko::kCheckMarks) colours.push_back(MarkColour(page, mark.markId));
+    return colours;
+  };
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND s) {
+                          reading.pass = true;
+                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          ASSERT_TRUE(PumpUntil([&] { return !firmware.IsChecking(); }));
+                        })
+                        .Call([&](HWND s) {
+                          before = marks(Current(s));
+                          reading.pass = false;
+                          reading.recordPart = false;
+                          HWND finalPage = Current(s);
+                          Press(finalPage, Page::kRetryAll);
+                          firstPage = Caption(Current(s));
+                          Pump();
+                          boxAfter = Text(finalPage, Page::kResultsBox);
+                          after = marks(finalPage);
+                        })
+                        .Click(IDCANCEL));
+  EXPECT_EQ(sheet.DoWizard(), 0);
+  const COLORREF pass = RGB(0x20, 0xC0, 0x20), pending = RGB(0xA0, 0xA0, 0xA0);
+  // Sensor, USS, motor, CMOS, firmware.
+  EXPECT_EQ(before, (std::vector<COLORREF>{pass, pending, pending, pending, pass}));
+  EXPECT_EQ(firstPage, "Sensor Check");
+  EXPECT_EQ(boxAfter, "");
+  EXPECT_EQ(after, std::vector<COLORREF>(5, pending));
+  // Cancelled while checking again: the stopped check failed.
+  EXPECT_EQ(results.Entries(), std::vector<std::string>{"Sensor Check.result=NG"});
+}
+
+TEST_F(CheckerWizardTest, TheMotorPageRunsTheFeedMotorAsksAndMovesOnOnlyOnYes) {
+  StartWithModules({});
+  AnswerMotorQuestion({IDNO, IDYES});
+  std::vector<std::string> results;
+  std::string status;
+  QueueDialogScript(DialogScript()
+                        .Wait(CPspMotorCheckDlg::kTimerMs)
+                        .Call([&](HWND s) {
+                          status = Text(Current(s), Page::kStatusLine);
+                          results.push_back(Caption(Current(s)) + " " + Text(Current(s), Page::kResultsBox));
+                        })
+                        .Click(Page::kRetry)
+                        .Wait(CPspMotorCheckDlg::kTimerMs)
+                        .Call([&](HWND s) {
+                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          results.push_back(Caption(Current(s)) + " " + Text(Current(s), Page::kResultsBox));
+                        })
+                        .Click(IDC_FINISH));
+  EXPECT_EQ(brisko::RunCheckerWizard(m_Scanner, m_Settings), 1);
+  EXPECT_EQ(m_Asked, 2u);
+  EXPECT_EQ(status, "Feed motor check.\r\n");
+  EXPECT_EQ(results, (std::vector<std::string>{"Motor Check Motor Check.result=NG\n",
+                                               "Final Motor Check.result=OK\nFirmware Version Check.result=OK\n"}));
+  // Speed 600 forward with the option bit, then the stop; once per question.
+  const Bytes run = {0x02, 0x58, 0x01}, stop = {0, 0, 0};
+  EXPECT_EQ(MainMotorCommands(), (std::vector<Bytes>{run, stop, run, stop}));
+}
+
+// Runs a wizard that skips the motor page and reads the firmware page's status line.
+struct FirmwareRun {
+  std::string status;
+  std::string result;
+};
+
+TEST_F(CheckerWizardTest, TheFirmwarePageComparesEachModuleWithTheSettingsAndLeavesTheSubModuleToTheBoardCheck) {
+  WriteSettings("[Motor Check]\nWaitTime=0\n[Firmware Version Check]\nMAIN=0100\nDFD SUB=0.01\n");
+  const std::vector<m470sim::FirmwareModule> modules = {{"MAIN", "0100"}, {"FPGA", "0102"}, {"DFD SUB", "0.01"}};
+  const std::string kLarge = "TX-6620C";
+  struct Case {
+    bool boardCheck;
+    std::string product;
+    std::string status;
+    std::string result;
+  } cases[] = {
+      {false, kLarge,
+       "Firmware Version Check\r\nMAIN = 0100 ............. OK!\r\nFPGA = 0102 ########NG########\r\n", "NG"},
+      {true, m470sim::kProduct,
+       "Firmware Version Check\r\nMAIN = 0100 ............. OK!\r\nFPGA = 0102 ########NG########\r\n", "NG"},
+      {true, kLarge,
+       "Firmware Version Check\r\nMAIN = 0100 ............. OK!\r\nFPGA = 0102 ########NG########\r\n"
+       "DFD SUB = 0.01 ............. OK!\r\n",
+       "NG"},
+  };
+  AnswerMotorQuestion({IDYES, IDYES, IDYES});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.boardCheck ? "board check " : "checker ") + c.product);
+    StartWithModules(modules, c.product);
+    FirmwareRun run;
+    QueueDialogScript(DialogScript()
+                          .Wait(CPspMotorCheckDlg::kTimerMs)
+                          .Call([&](HWND s) {
+                            ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                            Pump();
+                            run.status = Text(PageNamed(s, "Firmware Version Check"), Page::kStatusLine);
+                            run.result = Text(Current(s), Page::kResultsBox);
+                          })
+                          .Click(IDC_FINISH));
+    if (c.boardCheck) {
+      EXPECT_EQ(brisko::RunBoardCheck(nullptr, m_Scanner, m_Settings), 1);
+    } else {
+      EXPECT_EQ(brisko::RunCheckerWizard(m_Scanner, m_Settings), 1);
+    }
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.result, "Motor Check.result=OK\nFirmware Version Check.result=" + c.result + "\n");
+    m_Scanner.Close();
+  }
+}
+
+TEST_F(CheckerWizardTest, AFailingOpeningInquiryIsShownAndTheWizardOpensAllTheSame) {
+  StartWithModules({});
+  Device().InjectSense(wire::MakeSense(0x04, 0x8004));
+  std::string title;
+  QueueDialogScript(DialogScript().Call([&](HWND s) { title = Caption(s); }).Click(IDCANCEL));
+  EXPECT_EQ(brisko::RunCheckerWizard(m_Scanner, m_Settings), 0);
+  EXPECT_EQ(title, "QK7-???? checker");
+  const std::vector<std::string> boxes = MessageBoxLines();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("MessageBox [Error] ", 0), 0u) << boxes[0];
+}
+
+TEST_F(CheckerWizardTest, ThePagesLookAsTheirGoldens) {
+  StartWithModules({{"MAIN", "0100"}, {"FPGA", "0102"}});
+  WriteSettings("[Motor Check]\nWaitTime=0\n[Firmware Version Check]\nWaitTime=0\nMAIN=0100\nFPGA=0102\n");
+  AnswerMotorQuestion({IDYES});
+  const std::string motor = (m_Sysroot.Root() / "motor.png").string();
+  const std::string final = (m_Sysroot.Root() / "final.png").string();
+  QueueDialogScript(DialogScript()
+                        .Render(motor)
+                        .Wait(CPspMotorCheckDlg::kTimerMs)
+                        .Call([&](HWND s) {
+                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          Pump();
+                        })
+                        .Render(final)
+                        .Click(IDC_FINISH));
+  EXPECT_EQ(brisko::RunCheckerWizard(m_Scanner, m_Settings), 1);
+  // The firmware page judges as it is shown; alone in its sheet it stays to be seen.
+  CResultSet results;
+  CPspFirmwareVersionCheckDlg firmware(results, m_Scanner);
+  firmware.SetSettingsFile(m_Settings);
+  CToolPropertySheet sheet;
+  sheet.AddPage(firmware);
+  const std::string firmwarePng = (m_Sysroot.Root() / "firmware.png").string();
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND) { ASSERT_TRUE(PumpUntil([&] { return !firmware.IsChecking(); })); })
+                        .Render(firmwarePng)
+                        .Click(IDC_FINISH));
+  EXPECT_EQ(sheet.DoWizard(), 1);
+  for (const auto& [render, golden] : {std::pair{motor, "checker/motor.png"}, {final, "checker/final.png"},
+                                       {firmwarePng, "checker/firmware.png"}}) {
+    const std::string difference = m470test::CompareWithGolden(render, golden);
+    EXPECT_TRUE(difference.empty()) << difference;
+  }
+}
+
+}  // namespace
+}  // namespace servicetest
