@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "simulator/Access.h"
+#include "simulator/AnalogBlock.h"
 #include "simulator/CaptureScript.h"
 #include "simulator/Control.h"
 #include "simulator/Flash.h"
+#include "simulator/HeldInputs.h"
 #include "simulator/Identity.h"
 #include "simulator/Panel.h"
 #include "simulator/PaperPath.h"
@@ -176,6 +178,8 @@ class Device {
   void SetLightCurveValue(uint32_t value);
   // What wears on a physical sensor; the next calibration measures it.
   void SetSensorFaults(const sensor::SensorFaults& faults);
+  // Columns of a physical sensor that no longer answer their LED (nothing: every column answers).
+  void SetDeadColumns(std::optional<sensor::DeadColumns> dead);
   sensor::SensorState SensorState();
   // Device memory reads (3B) of the light curve received so far.
   uint32_t LightCurveReads();
@@ -219,6 +223,9 @@ class Device {
   // ---- The paper path (Mechanics.cpp) ----
   PaperPathState Mechanics();
   void SetCoverOpen(bool open);
+  // A person holds a key, switch or sensor of the status word for forMs milliseconds of the
+  // device's clock from now (0 lets it go).
+  void HoldInput(HeldInput input, uint32_t forMs);
 
   // ---- The service tool's scan set-up (ToolScanSetup.cpp) ----
   std::array<uint8_t, kToolAdjustDataSize> ToolAdjustDataBlock();
@@ -237,6 +244,9 @@ class Device {
   uint16_t FeedSensorReference();
   uint8_t DoubleFeedEmitter();
   bool DoubleFeedAdjustMode();
+  // ---- The analog sensor block, 0x29 (Analog.cpp) ----
+  // A steady level, or with forMs a level held for that long of the device's clock from now.
+  void SetAnalogValue(AnalogValue which, uint8_t value, std::optional<uint32_t> forMs = std::nullopt);
 
  private:
   struct Request {
@@ -328,6 +338,8 @@ class Device {
   // What READ 0x99 answers: from the target last written into the double-feed block.
   uint16_t DoubleFeedValue() const;
   std::optional<Result> MechanicsService(const Request& r, std::vector<uint8_t>& dataIn);
+  // 0x29; nothing for the other sub-codes.
+  std::optional<Result> AnalogService(const Request& r, std::vector<uint8_t>& dataIn);
   // The next canned capture as the calibration lines; false without a script.
   bool RenderCannedCapture(const scan::RawGeometry& geometry);
   // The white reference seen through the white plate while it lies in the paper path.
@@ -412,6 +424,7 @@ class Device {
   std::deque<ReceivedCommand> m_Received;
   scan::Feeder m_Feeder;
   PaperPath m_PaperPath;
+  HeldInputs m_HeldInputs;
 
   // The service tool's blocks.
   std::array<uint8_t, kToolAdjustDataSize> m_ToolAdjustData{};
@@ -431,6 +444,7 @@ class Device {
   bool m_ImprinterPower = false;
   std::vector<uint8_t> m_Discharges;
   bool m_DoubleFeedAdjustMode = false;
+  AnalogBlock m_Analog;
 };
 
 }  // namespace m470sim

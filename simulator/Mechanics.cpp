@@ -1,7 +1,8 @@
 // The mechanics' vendor sub-codes of the SERVICE command: the feed motor (0x50), the status word
-// (0x52, with the panel's keys), the LEDs (0x53), the pick and jog motors (0x5E, by length), the solenoids and the
+// (0x52, with the panel's waiting presses and the inputs a person holds), the LEDs (0x53), the pick and jog motors (0x5E, by length), the solenoids and the
 // flatbed motor (0x5F, by length); and the cover verb.
 
+#include "platform/time/Clock.h"
 #include "simulator/Device.h"
 #include "simulator/MechaVerbs.h"
 #include "wire/Bytes.h"
@@ -43,6 +44,7 @@ std::optional<Device::Result> Device::MechanicsService(const Request& r, std::ve
     uint32_t word = m_PaperPath.ReadStatus(m_Feeder);
     if (m_Panel.Waiting(PanelKey::Start)) word |= PaperPath::kStartKey;
     if (m_Panel.Waiting(PanelKey::Stop)) word |= PaperPath::kStopKey;
+    word |= m_HeldInputs.Word(platform::GetClock().NowMs());
     dataIn.assign(length, 0);
     for (uint32_t i = 0; i < length; ++i) dataIn[i] = uint8_t(word >> (24 - 8 * i));
     return Result{};
@@ -87,6 +89,11 @@ PaperPathState Device::Mechanics() {
 void Device::SetCoverOpen(bool open) {
   std::lock_guard g(m_Lock);
   m_PaperPath.State().coverOpen = open;
+}
+
+void Device::HoldInput(HeldInput input, uint32_t forMs) {
+  std::lock_guard g(m_Lock);
+  m_HeldInputs.Hold(input, forMs, platform::GetClock().NowMs());
 }
 
 bool EncodeCover(std::optional<std::string_view> value, proto::Writer& payload) {

@@ -17,7 +17,7 @@ uint32_t PaperPath::ReadStatus(scan::Feeder& tray) {
   Step(tray);
   const PaperPathState& s = m_State;
   const int at = s.sheet;
-  uint32_t word = kPowerSwitch;
+  uint32_t word = 0;
   if (tray.Count() > 0 || (at >= 0 && at < kFeedSensorClear)) word |= kPaperPresent;
   if (at >= kRegistrationAt && at < kRegistrationAt + kSheetSteps) word |= kRegistration;
   if (at >= kSensorAt && at < kSensorAt + kSheetSteps) word |= kSheetAtSensor;

@@ -48,12 +48,13 @@ class PaperPath {
   static constexpr uint32_t kPaperPresent = 0x01000000;  // s0 0x01: paper over the feed sensor
   static constexpr uint32_t kRegistration = 0x02000000;  // s0 0x02
   static constexpr uint32_t kCoverOpenS0 = 0x04000000;   // s0 0x04
-  static constexpr uint32_t kPowerSwitch = 0x00800000;   // s1 0x80
+  static constexpr uint32_t kPowerSwitch = 0x00800000;   // s1 0x80: the on/off switch held (HeldInputs.h)
   static constexpr uint32_t kSheetAtSensor = 0x00000100; // s2 0x01
   static constexpr uint32_t kCoverOpenS3 = 0x00000004;   // s3 0x04
 
   // One status read: the sheet moves first (the pick motor takes the top sheet of the tray into
-  // an empty path), then the word is what the sensors see.
+  // an empty path), then the word is what the sensors see (the keys and switches a person holds
+  // come on top, HeldInputs.h).
   uint32_t ReadStatus(scan::Feeder& tray);
 
   PaperPathState& State() { return m_State; }

@@ -198,6 +198,7 @@ Device::Result Device::Service(const Request& r, std::vector<uint8_t>& dataIn) {
   if (auto frontEnd = FrontEndService(r, dataIn)) return *frontEnd;
   if (auto paperPath = PaperPathService(r, dataIn)) return *paperPath;
   if (auto mechanics = MechanicsService(r, dataIn)) return *mechanics;
+  if (auto analog = AnalogService(r, dataIn)) return *analog;
   const uint8_t code = r.cdb[2];
   const uint32_t length = wire::LoadBE24(&r.cdb[6]);
   const auto direction = wire::FindServiceDirection(code);

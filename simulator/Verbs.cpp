@@ -8,6 +8,7 @@
 #include "simulator/CaptureScript.h"
 #include "simulator/Device.h"
 #include "simulator/Simulator.h"
+#include "simulator/InputVerbs.h"
 #include "simulator/MechaVerbs.h"
 #include "simulator/VendorVerbs.h"
 #include "simulator/pages/PictureFile.h"
@@ -943,6 +944,22 @@ constexpr Verb kVerbs[] = {
      .request = VerbRequest::SetCover, .argument = "=open|closed",
      .help = "the cover as the status word reports it; while it is open no sheet moves",
      .encode = EncodeCover, .handle = SetCover, .print = nullptr},
+    // ---- What the sensors read over time ----
+    {.option = "--analog", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetAnalog, .argument = "=NAME=VALUE[:MS]",
+     .help = "a value of the analog block (sonic, noise, paper, flags; 0..255, 0x for hexadecimal):\n"
+             "its steady level, or with MS held for MS milliseconds of the device's clock from now",
+     .encode = EncodeAnalog, .handle = SetAnalog, .print = nullptr},
+    {.option = "--input", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::HoldInput, .argument = "=NAME=on:MS",
+     .help = "hold a key, switch or sensor of the status word (start, stop, down, up, cover, door,\n"
+             "registration, feed, power) for MS milliseconds of the device's clock from now",
+     .encode = EncodeInput, .handle = HoldInput, .print = nullptr},
+    {.option = "--cmos-fault", .value = VerbValue::Required, .scope = VerbScope::Setting,
+     .request = VerbRequest::SetCmosFault, .argument = "=CHANNEL:FIRST:COUNT|none",
+     .help = "COUNT columns from FIRST of a physical sensor's channel (front-red, back-red, front-green,\n"
+             "back-green, front-blue, back-blue) no longer answer their LED: they read dark",
+     .encode = EncodeCmosFault, .handle = SetCmosFault, .print = nullptr},
 };
 
 }  // namespace

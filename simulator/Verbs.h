@@ -67,6 +67,10 @@ enum class VerbRequest : uint8_t {
   SetReenumerateMs = 82,     // u32 milliseconds off the list after a reset
   // ---- The paper path (Mechanics.cpp) ----
   SetCover = 83,             // u8 open
+  // ---- What the sensors read over time (InputVerbs.cpp) ----
+  SetAnalog = 110,           // u8 value (AnalogValue), u8 level, u8 held, u32 milliseconds held
+  HoldInput = 111,           // u8 input (HeldInput), u32 milliseconds held
+  SetCmosFault = 112,        // u8 set, u8 side, u8 colour, u32 first column, u32 count
 };
 
 // What a handler acts on: the device, and whether a server serves it. A handler asks the server

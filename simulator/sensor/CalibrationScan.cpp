@@ -87,10 +87,16 @@ void Device::SetSensorFaults(const sensor::SensorFaults& faults) {
   m_Sensor.SetFaults(faults);
 }
 
+void Device::SetDeadColumns(std::optional<sensor::DeadColumns> dead) {
+  std::lock_guard g(m_Lock);
+  m_Sensor.SetDeadColumns(dead);
+}
+
 sensor::SensorState Device::SensorState() {
   std::lock_guard g(m_Lock);
   return {.profile = m_Sensor.Profile(),
           .faults = m_Sensor.Faults(),
+          .dead = m_Sensor.Dead(),
           .adjust = m_Sensor.Adjust(),
           .curveStamp = sensor::LightCurveStamp(*m_Flash),
           .curveValue = sensor::LightCurveValue(*m_Flash).value_or(m_CurveValue)};

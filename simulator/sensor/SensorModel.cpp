@@ -59,16 +59,26 @@ void SensorModel::Expose(uint32_t side, uint32_t planes, uint32_t px, uint32_t x
   const Column* cols = columns.data() + (side > 0 ? size_t{px} : size_t{0});
   const double full = bits == 8 ? 255.0 : static_cast<double>(kFullScale);
   const uint32_t narrow = bits == 8 ? 4 : 0;
+  // The dead columns of this side: [deadFirst, deadEnd) of colour deadColour.
+  uint32_t deadFirst = 0, deadEnd = 0, deadColour = 0;
+  if (m_Dead && m_Dead->side == side) {
+    deadColour = m_Dead->colour;
+    deadFirst = std::min(m_Dead->first, px);
+    deadEnd = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{m_Dead->first} + m_Dead->count, px));
+  }
   for (uint32_t p = 0; p < planes; ++p) {
     uint16_t* line = levels + size_t{p} * px;
     for (uint32_t x = 0; x < px; ++x) {
       const double reflectance = std::min(1.0, line[x] / full);
       const Column& col = cols[x];
+      const bool dead = x >= deadFirst && x < deadEnd;
       double light = 0.0;
       if (planes == 3) {
-        light = col.response[p] * power[p];
+        if (!(dead && p == deadColour)) light = col.response[p] * power[p];
       } else {
-        for (uint32_t c = 0; c < 3; ++c) light += col.response[c] * grayPower[c];
+        for (uint32_t c = 0; c < 3; ++c) {
+          if (!(dead && c == deadColour)) light += col.response[c] * grayPower[c];
+        }
       }
       const double raw = amplify * (col.dark + offset + light * resolution * reflectance);
       line[x] = static_cast<uint16_t>(static_cast<uint32_t>(std::clamp(raw, 0.0, double{kFullScale})) >> narrow);

@@ -50,11 +50,23 @@ struct SensorFaults {
   uint32_t gainPercent = 100;  // amplification, percent of what the gain register asks (50..200)
 };
 
+// Columns of one side's one colour that do not answer their LED: they read the dark level however
+// the LED lights them. Columns count across the side's line at the capture's resolution, in the
+// sensor's own order (as the tool's unpacked captures lay out each side).
+struct DeadColumns {
+  uint32_t side = 0;    // 0 front, 1 back
+  uint32_t colour = 0;  // 0 red, 1 green, 2 blue
+  uint32_t first = 0;
+  uint32_t count = 0;
+  bool operator==(const DeadColumns&) const = default;
+};
+
 // The sensor as a person checks it: its kind, what wears on it, the registers last set and the
 // light curve in memory.
 struct SensorState {
   std::optional<SensorProfile> profile;
   SensorFaults faults;
+  std::optional<DeadColumns> dead;
   wire::AdjustFields adjust;
   uint32_t curveStamp = 0;
   uint32_t curveValue = 0;
@@ -72,6 +84,9 @@ class SensorModel {
   const std::optional<SensorProfile>& Profile() const { return m_Profile; }
   void SetFaults(const SensorFaults& faults) { m_Faults = faults; }
   const SensorFaults& Faults() const { return m_Faults; }
+  // A physical sensor's columns that no longer answer their LED (nothing: all answer).
+  void SetDeadColumns(std::optional<DeadColumns> dead) { m_Dead = dead; }
+  const std::optional<DeadColumns>& Dead() const { return m_Dead; }
   // The registers of SET ADJUST DATA.
   void SetAdjust(const wire::AdjustFields& fields) { m_Adjust = fields; }
   const wire::AdjustFields& Adjust() const { return m_Adjust; }
@@ -93,6 +108,7 @@ class SensorModel {
 
   std::optional<SensorProfile> m_Profile;
   SensorFaults m_Faults;
+  std::optional<DeadColumns> m_Dead;
   wire::AdjustFields m_Adjust{.front = {.gain = 0, .offset = 128, .leds = {}},
                               .back = {.gain = 0, .offset = 128, .leds = {}}};
   // Columns of both sides for the last width asked; rebuilt when the width changes.

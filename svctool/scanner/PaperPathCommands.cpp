@@ -1,5 +1,7 @@
 // The paper path's device values: the double-feed calibration block and emitter byte, the analog
-// channels, and the feed sensor's reference.
+// channels and sensor block, and the feed sensor's reference.
+
+#include <algorithm>
 
 #include "svctool/scanner/Scanner.h"
 #include "wire/Bytes.h"
@@ -15,6 +17,7 @@ constexpr uint8_t kSubDFDCalByte = 0x80;
 constexpr uint32_t kCalByteGet = 0x50;
 constexpr uint32_t kCalByteSet = 0x51;
 constexpr uint8_t kSubDFDAdjustMode = 0xC9;
+constexpr uint8_t kSubAnalogData = 0x29;
 
 }  // namespace
 
@@ -66,4 +69,15 @@ void CScanner::SetFeedSensorValue(uint16_t value) {
   uint8_t data[2] = {};
   wire::StoreBE16(data, value);
   VendorWrite(kSubFeedSensorWrite, 0, data, 2);
+}
+
+void CScanner::ReadAnalogData(std::vector<uint8_t>& block) {
+  block.assign(kAnalogBlockSize, 0);
+  try {
+    VendorRead(kSubAnalogData, 0, block.data(), kAnalogBlockSize);
+  } catch (const CCmdError& error) {
+    if (!error.IsILI()) throw;
+    const uint32_t residue = std::min<uint32_t>(error.GetInformation(), kAnalogBlockSize);
+    block.resize(kAnalogBlockSize - residue);
+  }
 }

@@ -378,6 +378,10 @@ class CScanner : public CSetting, public CCommandObject {
   std::array<uint8_t, 16> ReadADValues();  // FF 55: byte 2 the document sensor, 3 the double feed
   uint16_t GetFeedSensorValue();           // FF 4D
   void SetFeedSensorValue(uint16_t value);  // FF 4E
+  // FF 29: the 128-byte analog sensor block into `block`, shorter when the device ends the
+  // transfer early (what came, without the residue).
+  static constexpr size_t kAnalogBlockSize = 128;
+  void ReadAnalogData(std::vector<uint8_t>& block);
   // ---- Document sensor, registration and double-feed adjustments (svctool/adjust/) ----
   // Ten readings of the document sensor, raised by a tenth, as its reference.
   void DocumentSensorAdjustment();

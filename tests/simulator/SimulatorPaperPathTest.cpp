@@ -16,7 +16,6 @@ namespace {
 using namespace simtest;
 using m470sim::PaperPath;
 
-constexpr uint32_t kPower = PaperPath::kPowerSwitch;
 constexpr uint32_t kPaper = PaperPath::kPaperPresent;
 constexpr uint32_t kRegist = PaperPath::kRegistration;
 constexpr uint32_t kSensor = PaperPath::kSheetAtSensor;
@@ -49,11 +48,11 @@ class SimulatorPaperPath : public ::testing::Test {
 };
 
 TEST_F(SimulatorPaperPath, ASheetPassesTheSensorsOneStepPerStatusReadWhileAMotorDrivesIt) {
-  EXPECT_EQ(Status(), kPower);
+  EXPECT_EQ(Status(), 0u);
   ASSERT_TRUE(RunOption(m_Sim, "--load", "blank,sheets=2"));
-  EXPECT_EQ(Status(), kPower | kPaper);
+  EXPECT_EQ(Status(), kPaper);
   // Stopped motors move nothing, however often the status is read.
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(Status(), kPower | kPaper);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Status(), kPaper);
   EXPECT_EQ(Device().SheetsInTray(), 2u);
 
   Motor(0x5E, 200, 0x01);  // pick forward
@@ -95,10 +94,10 @@ TEST_F(SimulatorPaperPath, AnOpenCoverShowsInTheStatusAndStopsTheSheet) {
   Status();
   ASSERT_EQ(Device().Mechanics().sheet, 1);
   ASSERT_TRUE(RunOption(m_Sim, "--cover", "open"));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Status(), kPower | kPaper | kCover);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Status(), kPaper | kCover);
   EXPECT_EQ(Device().Mechanics().sheet, 1);
   ASSERT_TRUE(RunOption(m_Sim, "--cover", "closed"));
-  EXPECT_EQ(Status(), kPower | kPaper);
+  EXPECT_EQ(Status(), kPaper);
   EXPECT_EQ(Device().Mechanics().sheet, 2);
   EXPECT_FALSE(RunOption(m_Sim, "--cover", "ajar"));
   EXPECT_FALSE(RunOption(m_Sim, "--cover", std::nullopt));
@@ -106,14 +105,14 @@ TEST_F(SimulatorPaperPath, AnOpenCoverShowsInTheStatusAndStopsTheSheet) {
 
 TEST_F(SimulatorPaperPath, APanelKeyShowsWhileItsPressWaitsToBeRead) {
   ASSERT_TRUE(Device().PressButton(m470sim::PanelKey::Stop));
-  EXPECT_EQ(Status(), kPower | PaperPath::kStopKey);
+  EXPECT_EQ(Status(), PaperPath::kStopKey);
   ASSERT_TRUE(Device().PressButton(m470sim::PanelKey::Start));
-  EXPECT_EQ(Status(), kPower | PaperPath::kStopKey | PaperPath::kStartKey);
+  EXPECT_EQ(Status(), PaperPath::kStopKey | PaperPath::kStartKey);
   // Reading the panel page takes the oldest press (the stop) off the queue.
   EXPECT_EQ(In(*m_Port, ReadCdb(0x84, 0, 8), 8).status, wire::kStiStatusGood);
-  EXPECT_EQ(Status(), kPower | PaperPath::kStartKey);
+  EXPECT_EQ(Status(), PaperPath::kStartKey);
   EXPECT_EQ(In(*m_Port, ReadCdb(0x84, 0, 8), 8).status, wire::kStiStatusGood);
-  EXPECT_EQ(Status(), kPower);
+  EXPECT_EQ(Status(), 0u);
 }
 
 TEST_F(SimulatorPaperPath, TheMechanicsKeepWhatTheCommandsSetAndRefuseMalformedOnes) {
@@ -155,7 +154,8 @@ TEST_F(SimulatorPaperPath, TheMechanicsKeepWhatTheCommandsSetAndRefuseMalformedO
   }
   EXPECT_EQ(In(*m_Port, Vendor(0x52, 5), 5).status, wire::kStiStatusError);
   Sense(*m_Port);
-  // A two-byte read answers the word's first two bytes.
+  // A two-byte read answers the word's first two bytes (the on/off switch held shows in the second).
+  Device().HoldInput(m470sim::HeldInput::Power, 600000);
   const Reply shortRead = In(*m_Port, Vendor(0x52, 2), 2);
   EXPECT_EQ(shortRead.data, (std::vector<uint8_t>{0x00, 0x80}));
   EXPECT_EQ(Device().Mechanics().main, (m470sim::MotorState{2000, 0x03}));

@@ -241,10 +241,12 @@ TEST_F(MechaCommands, AMotorCheckThatFailsStopsBothMotorsAndPassesTheErrorOn) {
 TEST_F(MechaCommands, TheStatusWordReadsTheFourBytesWithTheFirstMostSignificant) {
   m470sim::Device& device = m_Simulator->GetDevice();
   using P = m470sim::PaperPath;
-  EXPECT_EQ(m_Scanner.ReadSensorStatus(), P::kPowerSwitch);
+  EXPECT_EQ(m_Scanner.ReadSensorStatus(), 0u);
   device.SetCoverOpen(true);
-  EXPECT_EQ(m_Scanner.ReadSensorStatus(), P::kPowerSwitch | P::kCoverOpenS0 | P::kCoverOpenS3);
+  EXPECT_EQ(m_Scanner.ReadSensorStatus(), P::kCoverOpenS0 | P::kCoverOpenS3);
   device.SetCoverOpen(false);
+  EXPECT_EQ(m_Scanner.ReadSensorStatus(), 0u);
+  device.HoldInput(m470sim::HeldInput::Power, 60000);
   EXPECT_EQ(m_Scanner.ReadSensorStatus(), P::kPowerSwitch);
 }
 
