@@ -270,12 +270,14 @@ constexpr LineCommand kFirmwareCommand = {
     {"firmware", ""}, "FILE.mot [--yes]: check an S-record file, confirm, write it into the flash", {kMain, {kMainDialog, 1025}},
     nullptr};
 
-// `check`: the checker's inspection without windows. The operator answers whether the feed
-// motor moves on the terminal; each status and result line and the verdict are printed.
+// `check`: the checker's inspection without windows. The operator follows the status lines and
+// answers whether the feed motor moves on the terminal; each result line and the verdict are
+// printed at the end. The keys and sensors are checked in the wizard, where their pictures and
+// Skip are.
 constexpr std::string_view kCheckWords = "check";
 constexpr std::string_view kCheckHelp =
-    "the inspection: the feed motor (answer whether it moves), the firmware versions against BriskoTool.INI, "
-    "the verdict";
+    "the inspection without pictures: the feed motor (answer whether it moves), the firmware versions "
+    "against BriskoTool.INI, the verdict";
 constexpr CommandKey kCheckNeeds[] = {{kApplication, kRunCheckerWizard}};
 
 void PrintCommands() {
@@ -527,8 +529,9 @@ int RunCapture(std::span<const std::string_view> options) {
   });
 }
 
-// Each line of a text (CR LF or LF ended) printable.
-void AppendLines(std::string& out, const std::string& text) {
+// Each line of a text (CR LF or LF ended) printable, at once (an operator follows them).
+void PrintLines(const std::string& text) {
+  std::string out;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -538,6 +541,8 @@ void AppendLines(std::string& out, const std::string& text) {
     out += Printable(line) + "\n";
     start = end + 1;
   }
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
 }
 
 int RunCheck(std::span<const std::string_view> options) {
@@ -550,7 +555,7 @@ int RunCheck(std::span<const std::string_view> options) {
       RunChecked(std::string(kCheckWords), kCheckNeeds, [&passed](CScannerBrisko& scanner, std::string& out) {
         RequireFirmware(scanner);
         passed = RunChecksHeadless(
-            scanner, CheckerSettingsFile(), [&out](const std::string& text) { AppendLines(out, text); },
+            scanner, CheckerSettingsFile(), PrintLines,
             [](const std::string& question) {
               std::printf("%s [y/N] ", question.c_str());
               std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "svctool/checker/CheckTemplatePage.h"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -60,8 +61,14 @@ CCheckTemplatePropertyPage::CCheckTemplatePropertyPage(int templateId, CResultSe
     : CToolPropertyPage(templateId), m_Results(results), m_SettingsFile(CheckerSettingsFile()) {}
 
 CCheckTemplatePropertyPage::~CCheckTemplatePropertyPage() {
-  m_StopRequested = 1;
+  RequestStop(1);
   if (m_CheckThread.joinable()) m_CheckThread.join();
+}
+
+void CCheckTemplatePropertyPage::RequestStop(uint8_t stop) {
+  std::lock_guard lock(m_StopLock);
+  m_StopRequested = stop;
+  platform::GetClock().NotifyAll(m_StopWake);
 }
 
 void CCheckTemplatePropertyPage::StartCheckThread() {
@@ -76,9 +83,9 @@ void CCheckTemplatePropertyPage::StartCheckThread() {
 
 void CCheckTemplatePropertyPage::WaitCheckThread() {
   if (m_StopRequested.load() != 0) return;
-  m_StopRequested = 1;
+  RequestStop(1);
   if (m_CheckThread.joinable()) m_CheckThread.join();
-  m_StopRequested = 0;
+  RequestStop(0);
 }
 
 int CCheckTemplatePropertyPage::RunCheck() {
@@ -103,7 +110,10 @@ int CCheckTemplatePropertyPage::RunCheck() {
 }
 
 void CCheckTemplatePropertyPage::WaitSettleTime() {
-  platform::GetClock().SleepMs(GetIniInt("WaitTime", kSettleDefaultMs));
+  // A negative time in the file is no time, never a wait without end.
+  const int ms = std::max(GetIniInt("WaitTime", kSettleDefaultMs), 0);
+  std::unique_lock lock(m_StopLock);
+  platform::GetClock().WaitFor(lock, m_StopWake, ms, [this] { return m_StopRequested.load() != 0; });
 }
 
 void CCheckTemplatePropertyPage::ClearAllResults() {
@@ -140,6 +150,7 @@ void CCheckTemplatePropertyPage::ShowStatusText(const std::string& text) {
     std::lock_guard lock(m_StatusLock);
     m_StatusQueue.push_back(text);
   }
+  if (m_StatusSink) m_StatusSink(text);
   PostToPage(kStatusWaitingMessage);
 }
 

@@ -9,7 +9,9 @@
 // Skip, closing), so a device error goes to the status line.
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -85,6 +87,8 @@ class CCheckTemplatePropertyPage : public CToolPropertyPage {
   // The check run on the calling thread, as the page's activation runs it, with no window: the
   // command line's inspection. The check's result.
   virtual int RunHeadless();
+  // Where there is no window: each status text also goes to `sink` as it is shown.
+  void SetStatusSink(std::function<void(const std::string&)> sink) { m_StatusSink = std::move(sink); }
   // Whether a check worker is held (running, or finished with its message not handled yet).
   bool IsChecking() const { return m_CheckThread.joinable(); }
   // The texts for the status line not shown yet (without a window: every text since the last call).
@@ -100,11 +104,15 @@ class CCheckTemplatePropertyPage : public CToolPropertyPage {
                      platform::ui::INT_PTR& result) override;
   // Posts to the page's window when it has one.
   void PostToPage(platform::UINT message, platform::LPARAM lParam = 0);
+  // The marks, loaded while the page has its window.
+  platform::ui::HBITMAP PassMark() const { return m_PassMark; }
+  platform::ui::HBITMAP PendingMark() const { return m_PendingMark; }
 
   CResultSet& m_Results;
 
  private:
   void OnSkip();
+  void RequestStop(uint8_t stop);
   void RefreshResults();
   void ShowWaitingStatus();
 
@@ -114,8 +122,12 @@ class CCheckTemplatePropertyPage : public CToolPropertyPage {
   platform::ui::HBITMAP m_PendingMark = nullptr;
   std::thread m_CheckThread;
   std::atomic<uint8_t> m_StopRequested{0};
+  // A settle time ends early when a stop is requested.
+  std::mutex m_StopLock;
+  std::condition_variable m_StopWake;
   std::atomic<uint8_t> m_Skipping{0};
   std::filesystem::path m_SettingsFile;
+  std::function<void(const std::string&)> m_StatusSink;
 };
 
 // Progress of a check on its page's status line: a text, or lines that appear one by one.

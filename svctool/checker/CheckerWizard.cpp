@@ -8,6 +8,7 @@
 #include "svctool/checker/FirmwareCheckPage.h"
 #include "svctool/checker/MotorCheckPage.h"
 #include "svctool/checker/ResultSet.h"
+#include "svctool/checker/SensorCheckPage.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/data/ServiceData.h"
 #include "svctool/scanner/Cdb.h"
@@ -39,12 +40,16 @@ std::string ReadVendorPage(CScanner& scanner) {
 // The pages of one inspection on one result list.
 struct CheckerPages {
   CheckerPages(CScanner& scanner, const std::filesystem::path& settingsFile)
-      : motor(results, scanner), firmware(results, scanner), final(results, scanner) {
+      : sensor(results, scanner), motor(results, scanner), firmware(results, scanner), final(results, scanner) {
     for (CCheckTemplatePropertyPage* page : All()) page->SetSettingsFile(settingsFile);
   }
-  std::vector<CCheckTemplatePropertyPage*> All() { return {&motor, &firmware, &final}; }
+  // The pages in the wizard's order.
+  std::vector<CCheckTemplatePropertyPage*> All() { return {&sensor, &motor, &firmware, &final}; }
+  // Those a terminal can run: the keys and sensors need the page's pictures and its Skip.
+  std::vector<CCheckTemplatePropertyPage*> Headless() { return {&motor, &firmware, &final}; }
 
   CResultSet results;
+  CPspSensorCheckDlg sensor;
   CPspMotorCheckDlg motor;
   CPspFirmwareVersionCheckDlg firmware;
   CPspFinalPageDlg final;
@@ -93,13 +98,21 @@ bool RunChecksHeadless(CScanner& scanner, const std::filesystem::path& settingsF
   CheckerPages pages(scanner, settingsFile);
   pages.firmware.SetIncludeSubModule(false);
   pages.motor.SetQuestion([&ask](ui::HWND, const std::string& text, const std::string&) { return ask(text); });
-  for (CCheckTemplatePropertyPage* page : pages.All()) {
-    page->RunHeadless();
-    // A status line that grows line by line is told once, whole.
-    const std::vector<std::string> texts = page->TakeStatusTexts();
-    for (size_t i = 0; i < texts.size(); ++i) {
-      if (i + 1 == texts.size() || !texts[i + 1].starts_with(texts[i])) line(texts[i]);
+  // A status line that grows line by line is told by what it grew by.
+  std::string shown;
+  const auto sink = [&shown, &line](const std::string& text) {
+    if (!shown.empty() && text.starts_with(shown)) {
+      if (text.size() > shown.size()) line(text.substr(shown.size()));
+    } else {
+      line(text);
     }
+    shown = text;
+  };
+  for (CCheckTemplatePropertyPage* page : pages.Headless()) {
+    shown.clear();
+    page->SetStatusSink(sink);
+    page->RunHeadless();
+    page->TakeStatusTexts();
   }
   for (const std::string& entry : pages.results.Entries()) line(entry);
   return pages.results.AllPassed();

@@ -29,7 +29,7 @@ TEST_F(BoardCheck, TheAdministratorOpensTheUntitledWizardAfterReadingTheVendorPa
   QueueDialogScript(DialogScript().Call([&](HWND) { QueueDialogScript(wizard); }).Click(1291).Click(8));
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_EQ(caption, "");
-  EXPECT_EQ(page, "Motor Check");
+  EXPECT_EQ(page, "Sensor Check");
   const std::vector<uint8_t> vendorPage = {0x12, 0x01, 0xF0, 0x00, 0x30, 0x00};
   const auto received = Device().Received();
   EXPECT_TRUE(std::any_of(received.begin(), received.end(), [&](const auto& c) { return c.cdb == vendorPage; }));

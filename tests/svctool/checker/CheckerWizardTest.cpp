@@ -25,6 +25,7 @@
 #include "svctool/checker/FirmwareCheckPage.h"
 #include "svctool/checker/MotorCheckPage.h"
 #include "svctool/checker/ResultSet.h"
+#include "svctool/checker/SensorCheckPage.h"
 #include "svctool/common/ModulePath.h"
 #include "tests/support/GoldenPictures.h"
 #include "tests/svctool/service/ServiceDialogTest.h"
@@ -75,7 +76,7 @@ class CheckerWizardTest : public ServiceDialogTest {
     ServiceDialogTest::SetUp();
     m_Settings = m_Sysroot.Root() / "BriskoTool.INI";
     // No settle time, so that the window thread's checks need no clock of their own.
-    WriteSettings("[Motor Check]\nWaitTime=0\n[Firmware Version Check]\nWaitTime=0\n");
+    WriteSettings("[Sensor Check]\nWaitTime=0\n[Motor Check]\nWaitTime=0\n[Firmware Version Check]\nWaitTime=0\n");
   }
   void WriteSettings(const std::string& text) { std::ofstream(m_Settings, std::ios::binary) << text; }
 
@@ -159,6 +160,32 @@ class CheckerWizardTest : public ServiceDialogTest {
       ++m_Asked;
       PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
     }));
+  }
+  // Virtual time passes in steps of the display's 100 ms; after each step the check has read the
+  // inputs again and the page has handled its messages. True once `done` holds.
+  bool StepUntil(const std::function<bool()>& done, int steps) {
+    for (int i = 0; i < steps; ++i) {
+      if (done()) return true;
+      Device().ClearReceived();
+      m_Clock.Advance(CPspSensorCheckDlg::kDisplayMs);
+      if (!PumpUntil([&] { return StatusReads() >= 2 || done(); })) return false;
+      Pump();
+    }
+    return done();
+  }
+  size_t StatusReads() {
+    size_t reads = 0;
+    for (const auto& c : Device().Received()) reads += c.cdb.size() > 2 && c.cdb[0] == 0xFF && c.cdb[2] == 0x52;
+    return reads;
+  }
+  // The first page of a wizard, the sensor page, skipped while it checks.
+  static DialogScript& SkipSensorPage(DialogScript& script) {
+    return script
+        .Call([](HWND s) {
+          ASSERT_EQ(Caption(Current(s)), "Sensor Check");
+          Press(Current(s), Page::kSkip);
+          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Motor Check"; }));
+        });
   }
   std::string Verdict(const std::string& result) {
     return std::string("Ver. ") + m470sim::kRevision + "\nQK7-???? " + result;
@@ -322,7 +349,8 @@ TEST_F(CheckerWizardTest, TheMotorPageRunsTheFeedMotorAsksAndMovesOnOnlyOnYes) {
   AnswerMotorQuestion({IDNO, IDYES});
   std::vector<std::string> results;
   std::string status;
-  QueueDialogScript(DialogScript()
+  DialogScript script;
+  QueueDialogScript(SkipSensorPage(script)
                         .Wait(CPspMotorCheckDlg::kTimerMs)
                         .Call([&](HWND s) {
                           status = Text(Current(s), Page::kStatusLine);
@@ -338,11 +366,66 @@ TEST_F(CheckerWizardTest, TheMotorPageRunsTheFeedMotorAsksAndMovesOnOnlyOnYes) {
   EXPECT_EQ(brisko::RunCheckerWizard(m_Scanner, m_Settings), 1);
   EXPECT_EQ(m_Asked, 2u);
   EXPECT_EQ(status, "Feed motor check.\r\n");
-  EXPECT_EQ(results, (std::vector<std::string>{"Motor Check Motor Check.result=NG\n",
-                                               "Final Motor Check.result=OK\nFirmware Version Check.result=OK\n"}));
+  EXPECT_EQ(results, (std::vector<std::string>{
+                         "Motor Check Sensor Check.result=NG\nMotor Check.result=NG\n",
+                         "Final Sensor Check.result=NG\nMotor Check.result=OK\nFirmware Version Check.result=OK\n"}));
   // Speed 600 forward with the option bit, then the stop; once per question.
   const Bytes run = {0x02, 0x58, 0x01}, stop = {0, 0, 0};
   EXPECT_EQ(MainMotorCommands(), (std::vector<Bytes>{run, stop, run, stop}));
+}
+
+TEST_F(CheckerWizardTest, TheSensorPageWantsEveryInputReleasedThenEachHeldLongEnoughOnce) {
+  StartWithModules({});
+  CResultSet results;
+  brisko::CPspSensorCheckDlg sensor(results, m_Scanner);
+  CPspFinalPageDlg final(results, m_Scanner);
+  for (Page* page : std::initializer_list<Page*>{&sensor, &final}) page->SetSettingsFile(m_Settings);
+  CToolPropertySheet sheet;
+  sheet.AddPage(sensor);
+  sheet.AddPage(final);
+  using m470sim::HeldInput;
+  // The key, cover, door, registration and feed sensors and the on/off switch, with their marks.
+  const std::pair<HeldInput, int> inputs[] = {{HeldInput::Start, 1299}, {HeldInput::Cover, 1301},
+                                              {HeldInput::Door, 1302},  {HeldInput::Registration, 1303},
+                                              {HeldInput::Feed, 1304},  {HeldInput::Power, 1300}};
+  const COLORREF pass = RGB(0x20, 0xC0, 0x20), pending = RGB(0xA0, 0xA0, 0xA0);
+  std::vector<std::string> statuses;
+  std::vector<COLORREF> flicker, held;
+  bool released = false, passed = false;
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND s) {
+                          HWND page = Current(s);
+                          // Nothing held: phase one passes after its time.
+                          released = StepUntil(
+                              [&] { return results.ValueOf("Sensor Check.Sensor Off check") == "OK"; }, 15);
+                          statuses.push_back(Text(page, Page::kStatusLine));
+                          // The cover opened for half the time: not seen.
+                          Device().HoldInput(HeldInput::Cover, 500);
+                          StepUntil([] { return false; }, 15);
+                          flicker.push_back(MarkColour(page, 1301));
+                          // Each input held on its own, one after another; the last completes the check.
+                          for (size_t i = 0; i + 1 < std::size(inputs); ++i) {
+                            const auto [input, mark] = inputs[i];
+                            Device().HoldInput(input, 1500);
+                            StepUntil([&, mark = mark] { return MarkColour(page, mark) == pass; }, 15);
+                            held.push_back(MarkColour(page, mark));
+                          }
+                          Device().HoldInput(inputs[std::size(inputs) - 1].first, 1500);
+                          passed = StepUntil([&] { return Caption(Current(s)) == "Final"; }, 15);
+                          statuses.push_back(Text(page, Page::kStatusLine));
+                        })
+                        .Click(IDC_FINISH));
+  EXPECT_EQ(sheet.DoWizard(), 1);
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(passed);
+  EXPECT_EQ(flicker, std::vector<COLORREF>{pending});
+  EXPECT_EQ(held, std::vector<COLORREF>(std::size(inputs) - 1, pass));
+  EXPECT_EQ(statuses, (std::vector<std::string>{"Sensor Check II\r\nChecking keys and sensors.\r\n",
+                                                "Sensor Check II\r\nCompleted.\r\n"}));
+  // The page result replaced both phases' results.
+  EXPECT_EQ(results.Entries(), std::vector<std::string>{"Sensor Check.result=OK"});
+  // The panel shows the operator's job number again.
+  EXPECT_EQ(m_Scanner.GetPanelJobNumber(), "1");
 }
 
 // Runs a wizard that skips the motor page and reads the firmware page's status line.
@@ -352,7 +435,8 @@ struct FirmwareRun {
 };
 
 TEST_F(CheckerWizardTest, TheFirmwarePageComparesEachModuleWithTheSettingsAndLeavesTheSubModuleToTheBoardCheck) {
-  WriteSettings("[Motor Check]\nWaitTime=0\n[Firmware Version Check]\nMAIN=0100\nDFD SUB=0.01\n");
+  WriteSettings("[Sensor Check]\nWaitTime=0\n[Motor Check]\nWaitTime=0\n[Firmware Version Check]\nMAIN=0100\n"
+                "DFD SUB=0.01\n");
   const std::vector<m470sim::FirmwareModule> modules = {{"MAIN", "0100"}, {"FPGA", "0102"}, {"DFD SUB", "0.01"}};
   const std::string kLarge = "TX-6620C";
   struct Case {
@@ -375,7 +459,8 @@ TEST_F(CheckerWizardTest, TheFirmwarePageComparesEachModuleWithTheSettingsAndLea
     SCOPED_TRACE(std::string(c.boardCheck ? "board check " : "checker ") + c.product);
     StartWithModules(modules, c.product);
     FirmwareRun run;
-    QueueDialogScript(DialogScript()
+    DialogScript script;
+    QueueDialogScript(SkipSensorPage(script)
                           .Wait(CPspMotorCheckDlg::kTimerMs)
                           .Call([&](HWND s) {
                             ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
@@ -390,7 +475,8 @@ TEST_F(CheckerWizardTest, TheFirmwarePageComparesEachModuleWithTheSettingsAndLea
       EXPECT_EQ(brisko::RunCheckerWizard(m_Scanner, m_Settings), 1);
     }
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.result, "Motor Check.result=OK\nFirmware Version Check.result=" + c.result + "\n");
+    EXPECT_EQ(run.result,
+              "Sensor Check.result=NG\nMotor Check.result=OK\nFirmware Version Check.result=" + c.result + "\n");
     m_Scanner.Close();
   }
 }
@@ -409,11 +495,19 @@ TEST_F(CheckerWizardTest, AFailingOpeningInquiryIsShownAndTheWizardOpensAllTheSa
 
 TEST_F(CheckerWizardTest, ThePagesLookAsTheirGoldens) {
   StartWithModules({{"MAIN", "0100"}, {"FPGA", "0102"}});
-  WriteSettings("[Motor Check]\nWaitTime=0\n[Firmware Version Check]\nWaitTime=0\nMAIN=0100\nFPGA=0102\n");
+  WriteSettings("[Sensor Check]\nWaitTime=0\n[Motor Check]\nWaitTime=0\n[Firmware Version Check]\nWaitTime=0\n"
+                "MAIN=0100\nFPGA=0102\n");
   AnswerMotorQuestion({IDYES});
+  const std::string sensor = (m_Sysroot.Root() / "sensor.png").string();
   const std::string motor = (m_Sysroot.Root() / "motor.png").string();
   const std::string final = (m_Sysroot.Root() / "final.png").string();
-  QueueDialogScript(DialogScript()
+  const std::string checking = "Sensor Check I\r\nDo not touch keys. Remove paper. Close cover.\r\n";
+  DialogScript script;
+  script.Call([&](HWND s) {
+    ASSERT_TRUE(PumpUntil([&] { return Text(Current(s), Page::kStatusLine) == checking; }));
+  })
+      .Render(sensor);
+  QueueDialogScript(SkipSensorPage(script)
                         .Render(motor)
                         .Wait(CPspMotorCheckDlg::kTimerMs)
                         .Call([&](HWND s) {
@@ -435,8 +529,8 @@ TEST_F(CheckerWizardTest, ThePagesLookAsTheirGoldens) {
                         .Render(firmwarePng)
                         .Click(IDC_FINISH));
   EXPECT_EQ(sheet.DoWizard(), 1);
-  for (const auto& [render, golden] : {std::pair{motor, "checker/motor.png"}, {final, "checker/final.png"},
-                                       {firmwarePng, "checker/firmware.png"}}) {
+  for (const auto& [render, golden] : {std::pair{sensor, "checker/sensor.png"}, {motor, "checker/motor.png"},
+                                       {final, "checker/final.png"}, {firmwarePng, "checker/firmware.png"}}) {
     const std::string difference = m470test::CompareWithGolden(render, golden);
     EXPECT_TRUE(difference.empty()) << difference;
   }
