@@ -9,6 +9,7 @@
 #include "svctool/checker/MotorCheckPage.h"
 #include "svctool/checker/ResultSet.h"
 #include "svctool/checker/SensorCheckPage.h"
+#include "svctool/checker/UssCheckPage.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/data/ServiceData.h"
 #include "svctool/scanner/Cdb.h"
@@ -40,23 +41,29 @@ std::string ReadVendorPage(CScanner& scanner) {
 // The pages of one inspection on one result list.
 struct CheckerPages {
   CheckerPages(CScanner& scanner, const std::filesystem::path& settingsFile)
-      : sensor(results, scanner), motor(results, scanner), firmware(results, scanner), final(results, scanner) {
-    for (CCheckTemplatePropertyPage* page : All()) page->SetSettingsFile(settingsFile);
+      : sensor(results, scanner), uss(results, scanner), motor(results, scanner), firmware(results, scanner),
+        final(results, scanner) {
+    for (CCheckTemplatePropertyPage* page : All(true)) page->SetSettingsFile(settingsFile);
   }
-  // The pages in the wizard's order.
-  std::vector<CCheckTemplatePropertyPage*> All() { return {&sensor, &motor, &firmware, &final}; }
+  // The pages in the wizard's order; the ultrasonic page only for the large model.
+  std::vector<CCheckTemplatePropertyPage*> All(bool withUss) {
+    if (withUss) return {&sensor, &uss, &motor, &firmware, &final};
+    return {&sensor, &motor, &firmware, &final};
+  }
   // Those a terminal can run: the keys and sensors need the page's pictures and its Skip.
   std::vector<CCheckTemplatePropertyPage*> Headless() { return {&motor, &firmware, &final}; }
 
   CResultSet results;
   CPspSensorCheckDlg sensor;
+  CPspUssCheckDlg uss;
   CPspMotorCheckDlg motor;
   CPspFirmwareVersionCheckDlg firmware;
   CPspFinalPageDlg final;
 };
 
-ui::INT_PTR RunSheet(CToolPropertySheet& sheet, CheckerPages& pages, CScanner& scanner) {
-  for (CCheckTemplatePropertyPage* page : pages.All()) sheet.AddPage(*page);
+ui::INT_PTR RunSheet(CToolPropertySheet& sheet, const std::vector<CCheckTemplatePropertyPage*>& pages,
+                     CScanner& scanner) {
+  for (CCheckTemplatePropertyPage* page : pages) sheet.AddPage(*page);
   const ui::INT_PTR result = sheet.DoWizard();
   try {
     scanner.ClearButtonEvents();
@@ -75,7 +82,7 @@ ui::INT_PTR RunCheckerWizard(CScanner& scanner, const std::filesystem::path& set
   CheckerPages pages(scanner, settingsFile);
   pages.firmware.SetIncludeSubModule(false);
   CToolPropertySheet sheet(GetBoardPartNumber("", scanner.GetProductText()) + " checker");
-  return RunSheet(sheet, pages, scanner);
+  return RunSheet(sheet, pages.All(false), scanner);
 }
 
 ui::INT_PTR RunBoardCheck(ui::HWND owner, CScanner& scanner, const std::filesystem::path& settingsFile) {
@@ -88,7 +95,7 @@ ui::INT_PTR RunBoardCheck(ui::HWND owner, CScanner& scanner, const std::filesyst
   CheckerPages pages(scanner, settingsFile);
   pages.firmware.SetIncludeSubModule(large);
   CToolPropertySheet sheet({}, owner);
-  return RunSheet(sheet, pages, scanner);
+  return RunSheet(sheet, pages.All(large), scanner);
 }
 
 bool RunChecksHeadless(CScanner& scanner, const std::filesystem::path& settingsFile,

@@ -82,8 +82,8 @@ constexpr int kHeadLamp = 1282;
 constexpr int kPowerLamp = 1283;
 constexpr int kDischarge = 1117;
 constexpr uint8_t kDischargeMode = 15;
-constexpr int kGreyLamp = 186;
-constexpr int kRedLamp = 187;
+constexpr int kGreyLamp = kGreyLampBitmap;
+constexpr int kRedLamp = kRedLampBitmap;
 constexpr int kLampSize = 16;
 
 ui::DialogTemplate CheckImprinterTemplate() {
@@ -123,6 +123,8 @@ ui::ImageResource Lamp(uint32_t colour) {
 
 const char* LampName(int id) { return ui::MAKEINTRESOURCEA(static_cast<uintptr_t>(id)); }
 
+}  // namespace
+
 void AddLamps() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -130,8 +132,6 @@ void AddLamps() {
     ui::AddBitmap(ToolModule(), LampName(kRedLamp), Lamp(0xFFE02020));
   });
 }
-
-}  // namespace
 
 // ---- Device check -------------------------------------------------------------------------------
 

@@ -11,6 +11,11 @@
 
 namespace brisko {
 
+// The tool's lamps in its module: 186 grey (out), 187 red (lit), 16 x 16.
+inline constexpr int kGreyLampBitmap = 186;
+inline constexpr int kRedLampBitmap = 187;
+void AddLamps();
+
 class CCheckDeviceDlg : public CServiceDialog {
  public:
   static constexpr int kTemplate = 151;

@@ -26,6 +26,7 @@
 #include "svctool/checker/MotorCheckPage.h"
 #include "svctool/checker/ResultSet.h"
 #include "svctool/checker/SensorCheckPage.h"
+#include "svctool/checker/UssCheckPage.h"
 #include "svctool/common/ModulePath.h"
 #include "tests/support/GoldenPictures.h"
 #include "tests/svctool/service/ServiceDialogTest.h"
@@ -123,13 +124,13 @@ class CheckerWizardTest : public ServiceDialogTest {
   static void Press(HWND page, int id) {
     SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
   }
-  // The colour in the middle of the mark a picture control shows.
-  static COLORREF MarkColour(HWND page, int id) {
+  // The colour in the middle of the mark (32 x 16) or at `at` of the picture a control shows.
+  static COLORREF MarkColour(HWND page, int id, POINT at = {16, 8}) {
     const HBITMAP mark = reinterpret_cast<HBITMAP>(SendDlgItemMessageA(page, id, STM_GETIMAGE, IMAGE_BITMAP, 0));
     if (mark == nullptr) return 0xFFFFFFFF;
     HDC dc = CreateCompatibleDC(nullptr);
     const HGDIOBJ old = SelectObject(dc, mark);
-    const COLORREF colour = GetPixel(dc, 16, 8);
+    const COLORREF colour = GetPixel(dc, at.x, at.y);
     SelectObject(dc, old);
     DeleteDC(dc);
     return colour;
@@ -163,29 +164,33 @@ class CheckerWizardTest : public ServiceDialogTest {
   }
   // Virtual time passes in steps of the display's 100 ms; after each step the check has read the
   // inputs again and the page has handled its messages. True once `done` holds.
-  bool StepUntil(const std::function<bool()>& done, int steps) {
+  // `read`: the vendor sub-code the check reads with (FF 52 the inputs, FF 29 the analog block).
+  bool StepUntil(const std::function<bool()>& done, int steps, uint8_t read = 0x52) {
     for (int i = 0; i < steps; ++i) {
       if (done()) return true;
       Device().ClearReceived();
       m_Clock.Advance(CPspSensorCheckDlg::kDisplayMs);
-      if (!PumpUntil([&] { return StatusReads() >= 2 || done(); })) return false;
+      if (!PumpUntil([&] { return Reads(read) >= 2 || done(); })) return false;
       Pump();
     }
     return done();
   }
-  size_t StatusReads() {
+  size_t Reads(uint8_t sub) {
     size_t reads = 0;
-    for (const auto& c : Device().Received()) reads += c.cdb.size() > 2 && c.cdb[0] == 0xFF && c.cdb[2] == 0x52;
+    for (const auto& c : Device().Received()) reads += c.cdb.size() > 2 && c.cdb[0] == 0xFF && c.cdb[2] == sub;
     return reads;
   }
-  // The first page of a wizard, the sensor page, skipped while it checks.
-  static DialogScript& SkipSensorPage(DialogScript& script) {
-    return script
-        .Call([](HWND s) {
-          ASSERT_EQ(Caption(Current(s)), "Sensor Check");
-          Press(Current(s), Page::kSkip);
-          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Motor Check"; }));
-        });
+  // The pages before the motor page (sensor, and ultrasonic on the large model's board check),
+  // skipped while they check; their captions go to `skipped`.
+  static DialogScript& SkipSensorPage(DialogScript& script, std::vector<std::string>* skipped = nullptr) {
+    return script.Call([skipped](HWND s) {
+      while (Caption(Current(s)) != "Motor Check") {
+        const std::string page = Caption(Current(s));
+        if (skipped != nullptr) skipped->push_back(page);
+        Press(Current(s), Page::kSkip);
+        ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) != page; }));
+      }
+    });
   }
   std::string Verdict(const std::string& result) {
     return std::string("Ver. ") + m470sim::kRevision + "\nQK7-???? " + result;
@@ -428,6 +433,58 @@ TEST_F(CheckerWizardTest, TheSensorPageWantsEveryInputReleasedThenEachHeldLongEn
   EXPECT_EQ(m_Scanner.GetPanelJobNumber(), "1");
 }
 
+TEST_F(CheckerWizardTest, TheUltrasonicPagePassesReadingsWithinLimitsLongEnoughAndFailsOutOfLimitsLate) {
+  WriteSettings("[USS Check]\nWaitTime=0\n");
+  struct Case {
+    uint8_t sonic;
+    const char* result;
+    int steps;  // of 100 ms
+  } cases[] = {
+      // The device's own level (200) and noise (12): within 118..255 and 0..40.
+      {200, "OK", 25},
+      {100, "NG", 55},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    StartWithModules({});
+    Device().SetAnalogValue(m470sim::AnalogValue::Sonic, c.sonic);
+    Device().SetAnalogValue(m470sim::AnalogValue::Flags, 0x04);
+    CResultSet results;
+    brisko::CPspUssCheckDlg uss(results, m_Scanner);
+    CPspFinalPageDlg final(results, m_Scanner);
+    for (Page* page : std::initializer_list<Page*>{&uss, &final}) page->SetSettingsFile(m_Settings);
+    CToolPropertySheet sheet;
+    sheet.AddPage(uss);
+    sheet.AddPage(final);
+    std::vector<std::string> shown;
+    std::vector<COLORREF> lamps;
+    bool early = true, done = false;
+    QueueDialogScript(DialogScript()
+                          .Call([&](HWND s) {
+                            HWND page = Current(s);
+                            // Not before the time: 2000 ms within limits, 5000 ms to fail.
+                            early = !StepUntil([&] { return !results.ValueOf("USS Check").empty(); },
+                                               c.steps - 6, 0x29);
+                            shown = {Text(page, brisko::CPspUssCheckDlg::kSonicValue),
+                                     Text(page, brisko::CPspUssCheckDlg::kNoiseValue)};
+                            lamps = {MarkColour(page, brisko::CPspUssCheckDlg::kByLevelLamp, {8, 8}),
+                                     MarkColour(page, brisko::CPspUssCheckDlg::kDetectLamp, {8, 8})};
+                            done = StepUntil([&] { return Caption(Current(s)) == "Final"; }, 10, 0x29);
+                          })
+                          .Click(IDC_FINISH));
+    EXPECT_EQ(sheet.DoWizard(), 1);
+    EXPECT_TRUE(early);
+    EXPECT_TRUE(done);
+    char sonic[4];
+    std::snprintf(sonic, sizeof sonic, "%02X", c.sonic);
+    EXPECT_EQ(shown, (std::vector<std::string>{sonic, "0C"}));
+    // "By Level" lit (flag bit 2), "Detect" out (bit 3).
+    EXPECT_EQ(lamps, (std::vector<COLORREF>{RGB(0xE0, 0x20, 0x20), RGB(0x90, 0x90, 0x90)}));
+    EXPECT_EQ(results.Entries(), std::vector<std::string>{std::string("USS Check.result=") + c.result});
+    m_Scanner.Close();
+  }
+}
+
 // Runs a wizard that skips the motor page and reads the firmware page's status line.
 struct FirmwareRun {
   std::string status;
@@ -460,7 +517,8 @@ TEST_F(CheckerWizardTest, TheFirmwarePageComparesEachModuleWithTheSettingsAndLea
     StartWithModules(modules, c.product);
     FirmwareRun run;
     DialogScript script;
-    QueueDialogScript(SkipSensorPage(script)
+    std::vector<std::string> skipped;
+    QueueDialogScript(SkipSensorPage(script, &skipped)
                           .Wait(CPspMotorCheckDlg::kTimerMs)
                           .Call([&](HWND s) {
                             ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
@@ -475,8 +533,13 @@ TEST_F(CheckerWizardTest, TheFirmwarePageComparesEachModuleWithTheSettingsAndLea
       EXPECT_EQ(brisko::RunCheckerWizard(m_Scanner, m_Settings), 1);
     }
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.result,
-              "Sensor Check.result=NG\nMotor Check.result=OK\nFirmware Version Check.result=" + c.result + "\n");
+    // The large model's board check has the ultrasonic page after the sensor page.
+    const bool uss = c.boardCheck && c.product == kLarge;
+    const std::vector<std::string> before =
+        uss ? std::vector<std::string>{"Sensor Check", "USS Check"} : std::vector<std::string>{"Sensor Check"};
+    EXPECT_EQ(skipped, before);
+    EXPECT_EQ(run.result, std::string("Sensor Check.result=NG\n") + (uss ? "USS Check.result=NG\n" : "") +
+                              "Motor Check.result=OK\nFirmware Version Check.result=" + c.result + "\n");
     m_Scanner.Close();
   }
 }
@@ -529,8 +592,26 @@ TEST_F(CheckerWizardTest, ThePagesLookAsTheirGoldens) {
                         .Render(firmwarePng)
                         .Click(IDC_FINISH));
   EXPECT_EQ(sheet.DoWizard(), 1);
+  // The ultrasonic page with its first readings shown.
+  WriteSettings("[USS Check]\nWaitTime=0\n");
+  Device().SetAnalogValue(m470sim::AnalogValue::Flags, 0x08);
+  brisko::CPspUssCheckDlg uss(results, m_Scanner);
+  uss.SetSettingsFile(m_Settings);
+  CToolPropertySheet ussSheet;
+  ussSheet.AddPage(uss);
+  const std::string ussPng = (m_Sysroot.Root() / "uss.png").string();
+  const std::string checkingUss = "Ultra-sonic Sensor Check\r\nChecking sensor.\r\n";
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND s) {
+                          StepUntil([] { return false; }, 2, 0x29);
+                          EXPECT_EQ(Text(Current(s), Page::kStatusLine), checkingUss);
+                        })
+                        .Render(ussPng)
+                        .Click(IDCANCEL));
+  EXPECT_EQ(ussSheet.DoWizard(), 0);
   for (const auto& [render, golden] : {std::pair{sensor, "checker/sensor.png"}, {motor, "checker/motor.png"},
-                                       {final, "checker/final.png"}, {firmwarePng, "checker/firmware.png"}}) {
+                                       {final, "checker/final.png"}, {firmwarePng, "checker/firmware.png"},
+                                       {ussPng, "checker/uss.png"}}) {
     const std::string difference = m470test::CompareWithGolden(render, golden);
     EXPECT_TRUE(difference.empty()) << difference;
   }
