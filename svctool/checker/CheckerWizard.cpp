@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ui/MessageBox.h"
+#include "svctool/checker/CmosCheckPage.h"
 #include "svctool/checker/FinalPage.h"
 #include "svctool/checker/FirmwareCheckPage.h"
 #include "svctool/checker/MotorCheckPage.h"
@@ -41,14 +42,14 @@ std::string ReadVendorPage(CScanner& scanner) {
 // The pages of one inspection on one result list.
 struct CheckerPages {
   CheckerPages(CScanner& scanner, const std::filesystem::path& settingsFile)
-      : sensor(results, scanner), uss(results, scanner), motor(results, scanner), firmware(results, scanner),
-        final(results, scanner) {
+      : sensor(results, scanner), uss(results, scanner), motor(results, scanner), cmos(results, scanner),
+        firmware(results, scanner), final(results, scanner) {
     for (CCheckTemplatePropertyPage* page : All(true)) page->SetSettingsFile(settingsFile);
   }
   // The pages in the wizard's order; the ultrasonic page only for the large model.
   std::vector<CCheckTemplatePropertyPage*> All(bool withUss) {
-    if (withUss) return {&sensor, &uss, &motor, &firmware, &final};
-    return {&sensor, &motor, &firmware, &final};
+    if (withUss) return {&sensor, &uss, &motor, &cmos, &firmware, &final};
+    return {&sensor, &motor, &cmos, &firmware, &final};
   }
   // Those a terminal can run: the keys and sensors need the page's pictures and its Skip.
   std::vector<CCheckTemplatePropertyPage*> Headless() { return {&motor, &firmware, &final}; }
@@ -57,6 +58,7 @@ struct CheckerPages {
   CPspSensorCheckDlg sensor;
   CPspUssCheckDlg uss;
   CPspMotorCheckDlg motor;
+  CPspCmosCheckDlg cmos;
   CPspFirmwareVersionCheckDlg firmware;
   CPspFinalPageDlg final;
 };

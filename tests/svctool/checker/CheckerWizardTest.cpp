@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <thread>
 
@@ -18,7 +19,9 @@
 #include "simulator/Identity.h"
 #include "svctool/app/AccessLevel.h"
 #include "svctool/app/UserLevel.h"
+#include "platform/folders/Folders.h"
 #include "svctool/checker/CheckTemplatePage.h"
+#include "svctool/checker/CmosCheckPage.h"
 #include "svctool/checker/CheckerTemplates.h"
 #include "svctool/checker/CheckerWizard.h"
 #include "svctool/checker/FinalPage.h"
@@ -28,6 +31,8 @@
 #include "svctool/checker/SensorCheckPage.h"
 #include "svctool/checker/UssCheckPage.h"
 #include "svctool/common/ModulePath.h"
+#include "svctool/common/ToolLog.h"
+#include "tests/simulator/VerbOption.h"
 #include "tests/support/GoldenPictures.h"
 #include "tests/svctool/service/ServiceDialogTest.h"
 
@@ -77,7 +82,8 @@ class CheckerWizardTest : public ServiceDialogTest {
     ServiceDialogTest::SetUp();
     m_Settings = m_Sysroot.Root() / "BriskoTool.INI";
     // No settle time, so that the window thread's checks need no clock of their own.
-    WriteSettings("[Sensor Check]\nWaitTime=0\n[Motor Check]\nWaitTime=0\n[Firmware Version Check]\nWaitTime=0\n");
+    WriteSettings("[Sensor Check]\nWaitTime=0\n[Motor Check]\nWaitTime=0\n[CMOS Check]\nWaitTime=0\n"
+                  "[Firmware Version Check]\nWaitTime=0\n");
   }
   void WriteSettings(const std::string& text) { std::ofstream(m_Settings, std::ios::binary) << text; }
 
@@ -87,6 +93,8 @@ class CheckerWizardTest : public ServiceDialogTest {
     options.modules = std::move(modules);
     options.product = std::move(product);
     StartDevice(std::move(options));
+    // Each colour of each side answers its own LED, as a healthy scanner's sensors do.
+    EXPECT_TRUE(simtest::RunOption(*m_Simulator, "--sensor", "physical"));
     Connect();
   }
 
@@ -159,6 +167,8 @@ class CheckerWizardTest : public ServiceDialogTest {
     RegisterDialogScript("Motor Check", DialogScript().Call([this](HWND box) {
       const int id = m_Asked < m_Answers.size() ? m_Answers[m_Asked] : IDNO;
       ++m_Asked;
+      const std::vector<Bytes> motor = MainMotorCommands();
+      m_MotorWhileAsked.push_back(motor.empty() ? Bytes{} : motor.back());
       PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
     }));
   }
@@ -199,6 +209,7 @@ class CheckerWizardTest : public ServiceDialogTest {
   fs::path m_Settings;
   std::vector<int> m_Answers;
   size_t m_Asked = 0;
+  std::vector<Bytes> m_MotorWhileAsked;  // the last main motor command when each question came
 };
 
 // The pages' check rules, the same on every page.
@@ -354,12 +365,14 @@ TEST_F(CheckerWizardTest, TheMotorPageRunsTheFeedMotorAsksAndMovesOnOnlyOnYes) {
   AnswerMotorQuestion({IDNO, IDYES});
   std::vector<std::string> results;
   std::string status;
+  Bytes afterNo;
   DialogScript script;
   QueueDialogScript(SkipSensorPage(script)
                         .Wait(CPspMotorCheckDlg::kTimerMs)
                         .Call([&](HWND s) {
                           status = Text(Current(s), Page::kStatusLine);
                           results.push_back(Caption(Current(s)) + " " + Text(Current(s), Page::kResultsBox));
+                          afterNo = MainMotorCommands().back();
                         })
                         .Click(Page::kRetry)
                         .Wait(CPspMotorCheckDlg::kTimerMs)
@@ -371,12 +384,13 @@ TEST_F(CheckerWizardTest, TheMotorPageRunsTheFeedMotorAsksAndMovesOnOnlyOnYes) {
   EXPECT_EQ(brisko::RunCheckerWizard(m_Scanner, m_Settings), 1);
   EXPECT_EQ(m_Asked, 2u);
   EXPECT_EQ(status, "Feed motor check.\r\n");
-  EXPECT_EQ(results, (std::vector<std::string>{
-                         "Motor Check Sensor Check.result=NG\nMotor Check.result=NG\n",
-                         "Final Sensor Check.result=NG\nMotor Check.result=OK\nFirmware Version Check.result=OK\n"}));
-  // Speed 600 forward with the option bit, then the stop; once per question.
+  EXPECT_EQ(results, (std::vector<std::string>{"Motor Check Sensor Check.result=NG\nMotor Check.result=NG\n",
+                                               "Final Sensor Check.result=NG\nMotor Check.result=OK\n"
+                                               "CMOS Check.result=OK\nFirmware Version Check.result=OK\n"}));
+  // Speed 600 forward with the option bit while asked, stopped after the answer.
   const Bytes run = {0x02, 0x58, 0x01}, stop = {0, 0, 0};
-  EXPECT_EQ(MainMotorCommands(), (std::vector<Bytes>{run, stop, run, stop}));
+  EXPECT_EQ(m_MotorWhileAsked, (std::vector<Bytes>{run, run}));
+  EXPECT_EQ(afterNo, stop);
 }
 
 TEST_F(CheckerWizardTest, TheSensorPageWantsEveryInputReleasedThenEachHeldLongEnoughOnce) {
@@ -485,6 +499,71 @@ TEST_F(CheckerWizardTest, TheUltrasonicPagePassesReadingsWithinLimitsLongEnoughA
   }
 }
 
+TEST_F(CheckerWizardTest, TheCmosPageFailsAChannelFromMoreThanItsShareOfColumnsOutOfRange) {
+  WriteSettings("[CMOS Check]\nWaitTime=0\n");
+  // Each run: the result, and the lines of the lit back green's response data (header first).
+  struct Run {
+    std::vector<std::string> entries;
+    std::vector<std::string> data;
+    std::string backGreen;  // its out-of-range columns with its LED lit, as logged
+  };
+  const auto run = [&](std::optional<uint32_t> deadColumns) {
+    StartWithModules({});
+    if (deadColumns) {
+      Device().SetDeadColumns(m470sim::sensor::DeadColumns{.side = 1, .colour = 1, .first = 10, .count = *deadColumns});
+    }
+    m_Scanner.m_WriteLog = 1;
+    CResultSet results;
+    brisko::CPspCmosCheckDlg cmos(results, m_Scanner);
+    CPspFinalPageDlg final(results, m_Scanner);
+    for (Page* page : std::initializer_list<Page*>{&cmos, &final}) page->SetSettingsFile(m_Settings);
+    CToolPropertySheet sheet;
+    sheet.AddPage(cmos);
+    sheet.AddPage(final);
+    const fs::path log = m_Sysroot.Root() / "BriskoTool.log";
+    fs::remove(log);
+    ResetToolLog(log.string());
+    QueueDialogScript(DialogScript()
+                          .Call([&](HWND s) { EXPECT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; })); })
+                          .Click(IDC_FINISH));
+    EXPECT_EQ(sheet.DoWizard(), 1);
+    ResetToolLog("");
+    Run r;
+    r.entries = results.Entries();
+    std::ifstream logged(log, std::ios::binary);
+    for (std::string line; std::getline(logged, line);) {
+      if (line.find("Back Green LED Response test - Back Green data : ") != std::string::npos) {
+        r.backGreen = line.substr(line.rfind(" : ") + 3);
+      }
+    }
+    std::ifstream in(platform::folders::TempDir() / "Back Green LED Response Data.log", std::ios::binary);
+    for (std::string line; std::getline(in, line);) r.data.push_back(line);
+    m_Scanner.Close();
+    return r;
+  };
+  const Run healthy = run(std::nullopt);
+  EXPECT_EQ(healthy.entries, std::vector<std::string>{"CMOS Check.result=OK"});
+  ASSERT_GT(healthy.data.size(), 1u);
+  EXPECT_EQ(healthy.data[0], "Front Red\tBack Red\tFront Green\tBack Green\tFront Blue\tBack Blue\r");
+  // The columns of a channel, as the device's captures hold them.
+  const uint32_t n = static_cast<uint32_t>(healthy.data.size() - 1);
+  const uint32_t allowed = n * 5 / 100;
+  EXPECT_EQ(healthy.backGreen, "0 / " + std::to_string(n) + "\r");
+  const Run most = run(allowed);
+  EXPECT_EQ(most.entries, std::vector<std::string>{"CMOS Check.result=OK"});
+  EXPECT_EQ(most.backGreen, std::to_string(allowed) + " / " + std::to_string(n) + "\r");
+  // One column more fails; the page result replaces the channel's own.
+  const Run failed = run(allowed + 1);
+  EXPECT_EQ(failed.entries, std::vector<std::string>{"CMOS Check.result=NG"});
+  EXPECT_EQ(failed.backGreen, std::to_string(allowed + 1) + " / " + std::to_string(n) + "\r");
+  ASSERT_EQ(failed.data.size(), n + 1);
+  // A dead column reads below the lit channel's lowest white (1600) in the fourth field.
+  std::istringstream fields(failed.data[10 + 1]);
+  std::string field;
+  for (int i = 0; i < 4; ++i) std::getline(fields, field, '\t');
+  EXPECT_LT(std::stoi(field), 1600) << failed.data[10 + 1];
+}
+
 // Runs a wizard that skips the motor page and reads the firmware page's status line.
 struct FirmwareRun {
   std::string status;
@@ -492,8 +571,8 @@ struct FirmwareRun {
 };
 
 TEST_F(CheckerWizardTest, TheFirmwarePageComparesEachModuleWithTheSettingsAndLeavesTheSubModuleToTheBoardCheck) {
-  WriteSettings("[Sensor Check]\nWaitTime=0\n[Motor Check]\nWaitTime=0\n[Firmware Version Check]\nMAIN=0100\n"
-                "DFD SUB=0.01\n");
+  WriteSettings("[Sensor Check]\nWaitTime=0\n[Motor Check]\nWaitTime=0\n[CMOS Check]\nWaitTime=0\n"
+                "[Firmware Version Check]\nMAIN=0100\nDFD SUB=0.01\n");
   const std::vector<m470sim::FirmwareModule> modules = {{"MAIN", "0100"}, {"FPGA", "0102"}, {"DFD SUB", "0.01"}};
   const std::string kLarge = "TX-6620C";
   struct Case {
@@ -539,7 +618,8 @@ TEST_F(CheckerWizardTest, TheFirmwarePageComparesEachModuleWithTheSettingsAndLea
         uss ? std::vector<std::string>{"Sensor Check", "USS Check"} : std::vector<std::string>{"Sensor Check"};
     EXPECT_EQ(skipped, before);
     EXPECT_EQ(run.result, std::string("Sensor Check.result=NG\n") + (uss ? "USS Check.result=NG\n" : "") +
-                              "Motor Check.result=OK\nFirmware Version Check.result=" + c.result + "\n");
+                              "Motor Check.result=OK\nCMOS Check.result=OK\nFirmware Version Check.result=" +
+                              c.result + "\n");
     m_Scanner.Close();
   }
 }
@@ -558,8 +638,8 @@ TEST_F(CheckerWizardTest, AFailingOpeningInquiryIsShownAndTheWizardOpensAllTheSa
 
 TEST_F(CheckerWizardTest, ThePagesLookAsTheirGoldens) {
   StartWithModules({{"MAIN", "0100"}, {"FPGA", "0102"}});
-  WriteSettings("[Sensor Check]\nWaitTime=0\n[Motor Check]\nWaitTime=0\n[Firmware Version Check]\nWaitTime=0\n"
-                "MAIN=0100\nFPGA=0102\n");
+  WriteSettings("[Sensor Check]\nWaitTime=0\n[Motor Check]\nWaitTime=0\n[CMOS Check]\nWaitTime=0\n"
+                "[Firmware Version Check]\nWaitTime=0\nMAIN=0100\nFPGA=0102\n");
   AnswerMotorQuestion({IDYES});
   const std::string sensor = (m_Sysroot.Root() / "sensor.png").string();
   const std::string motor = (m_Sysroot.Root() / "motor.png").string();
@@ -592,6 +672,17 @@ TEST_F(CheckerWizardTest, ThePagesLookAsTheirGoldens) {
                         .Render(firmwarePng)
                         .Click(IDC_FINISH));
   EXPECT_EQ(sheet.DoWizard(), 1);
+  // The CMOS page, alone in its sheet, once it has judged.
+  brisko::CPspCmosCheckDlg cmos(results, m_Scanner);
+  cmos.SetSettingsFile(m_Settings);
+  CToolPropertySheet cmosSheet;
+  cmosSheet.AddPage(cmos);
+  const std::string cmosPng = (m_Sysroot.Root() / "cmos.png").string();
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND) { ASSERT_TRUE(PumpUntil([&] { return !cmos.IsChecking(); })); })
+                        .Render(cmosPng)
+                        .Click(IDC_FINISH));
+  EXPECT_EQ(cmosSheet.DoWizard(), 1);
   // The ultrasonic page with its first readings shown.
   WriteSettings("[USS Check]\nWaitTime=0\n");
   Device().SetAnalogValue(m470sim::AnalogValue::Flags, 0x08);
@@ -611,7 +702,7 @@ TEST_F(CheckerWizardTest, ThePagesLookAsTheirGoldens) {
   EXPECT_EQ(ussSheet.DoWizard(), 0);
   for (const auto& [render, golden] : {std::pair{sensor, "checker/sensor.png"}, {motor, "checker/motor.png"},
                                        {final, "checker/final.png"}, {firmwarePng, "checker/firmware.png"},
-                                       {ussPng, "checker/uss.png"}}) {
+                                       {ussPng, "checker/uss.png"}, {cmosPng, "checker/cmos.png"}}) {
     const std::string difference = m470test::CompareWithGolden(render, golden);
     EXPECT_TRUE(difference.empty()) << difference;
   }
