@@ -276,8 +276,8 @@ constexpr LineCommand kFirmwareCommand = {
 // Skip are.
 constexpr std::string_view kCheckWords = "check";
 constexpr std::string_view kCheckHelp =
-    "the inspection without pictures: the feed motor (answer whether it moves), the firmware versions "
-    "against BriskoTool.INI, the verdict";
+    "the inspection without pictures: the feed motor (answer whether it moves), the CMOS LED response, "
+    "the firmware versions against BriskoTool.INI, the verdict";
 constexpr CommandKey kCheckNeeds[] = {{kApplication, kRunCheckerWizard}};
 
 void PrintCommands() {

@@ -52,7 +52,7 @@ struct CheckerPages {
     return {&sensor, &motor, &cmos, &firmware, &final};
   }
   // Those a terminal can run: the keys and sensors need the page's pictures and its Skip.
-  std::vector<CCheckTemplatePropertyPage*> Headless() { return {&motor, &firmware, &final}; }
+  std::vector<CCheckTemplatePropertyPage*> Headless() { return {&motor, &cmos, &firmware, &final}; }
 
   CResultSet results;
   CPspSensorCheckDlg sensor;

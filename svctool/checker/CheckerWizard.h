@@ -24,7 +24,7 @@ platform::ui::INT_PTR RunCheckerWizard(CScanner& scanner, const std::filesystem:
 platform::ui::INT_PTR RunBoardCheck(platform::ui::HWND owner, CScanner& scanner,
                                     const std::filesystem::path& settingsFile);
 
-// The checker level's checks that need no pictures (motor, firmware, the verdict), in the wizard's
+// The checker level's checks that need no pictures (motor, CMOS, firmware, the verdict), in the wizard's
 // order, without windows: every status text and then
 // every result line go to `line`; `ask` answers the motor page's question (IDYES, IDNO). True
 // when every check passed.
