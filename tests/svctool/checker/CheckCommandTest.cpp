@@ -35,7 +35,7 @@ TEST_F(CheckCommand, PrintsEachResultAndTheVerdictAndFailsOnNG) {
   } cases[] = {
       {"--modules=MAIN:0100,FPGA:0102", "y\n", 0,
        {"Feed motor moving? [y/N] ", "Feed motor check.\n", "Firmware Version Check\nMAIN = 0100 ............. OK!\n",
-        "CMOS Check\nChecking the sensor.\nCompleted.\n",
+        "CMOS Check\nChecking the sensor.\nCMOS Check\nCompleted.\n",
         "QK7-???? OK!\nMotor Check.result=OK\nCMOS Check.result=OK\nFirmware Version Check.result=OK\nVerdict: OK\n"}},
       {"--modules=MAIN:0100,FPGA:0103,BOOT:1.00", "n\n", 7,
        {"FPGA = 0103 ########NG########\nBOOT = 1.00 ########NG########\n",
