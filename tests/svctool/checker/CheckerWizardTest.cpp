@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -620,6 +621,45 @@ TEST_F(CheckerWizardTest, TheFirmwarePageComparesEachModuleWithTheSettingsAndLea
     EXPECT_EQ(run.result, std::string("Sensor Check.result=NG\n") + (uss ? "USS Check.result=NG\n" : "") +
                               "Motor Check.result=OK\nCMOS Check.result=OK\nFirmware Version Check.result=" +
                               c.result + "\n");
+    m_Scanner.Close();
+  }
+}
+
+TEST_F(CheckerWizardTest, TheCheckerLevelHasFivePagesAndTheLargeModelsBoardCheckSix) {
+  const std::vector<std::string> five = {"CMOS Check", "Final", "Firmware Version Check", "Motor Check",
+                                         "Sensor Check"};
+  std::vector<std::string> six = five;
+  six.push_back("USS Check");
+  std::sort(six.begin(), six.end());
+  struct Case {
+    bool boardCheck;
+    const char* product;
+    std::vector<std::string> pages;
+  } cases[] = {{false, "TX-6620C", five}, {true, "M-470", five}, {true, "TX-6620C", six}};
+  AnswerMotorQuestion({IDYES, IDYES, IDYES});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.boardCheck ? "board check " : "checker ") + c.product);
+    StartWithModules({}, c.product);
+    std::vector<std::string> pages;
+    DialogScript script;
+    QueueDialogScript(SkipSensorPage(script)
+                          .Wait(CPspMotorCheckDlg::kTimerMs)
+                          .Call([&](HWND s) {
+                            ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                            // Every page shown has its window in the sheet.
+                            for (HWND w = GetWindow(s, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+                              const std::string caption = Caption(w);
+                              if (caption.ends_with(" Check") || caption == "Final") pages.push_back(caption);
+                            }
+                          })
+                          .Click(IDC_FINISH));
+    if (c.boardCheck) {
+      EXPECT_EQ(brisko::RunBoardCheck(nullptr, m_Scanner, m_Settings), 1);
+    } else {
+      EXPECT_EQ(brisko::RunCheckerWizard(m_Scanner, m_Settings), 1);
+    }
+    std::sort(pages.begin(), pages.end());
+    EXPECT_EQ(pages, c.pages);
     m_Scanner.Close();
   }
 }
