@@ -26,8 +26,8 @@ namespace {
 constexpr uint8_t kVitalPageLength = 48;
 constexpr const char* kLargeModel = "6620";
 
-// The device's vendor page is read before the checks, as the device expects; its data are not
-// used. The error's text, empty when it answered.
+// The vendor page, read once before the checks; its data are not used. The error's text, empty
+// when the device answered.
 std::string ReadVendorPage(CScanner& scanner) {
   try {
     const CCDB cdb{0x12, 0x01, 0xF0, 0x00, kVitalPageLength, 0x00};

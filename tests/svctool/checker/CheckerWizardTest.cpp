@@ -542,7 +542,15 @@ TEST_F(CheckerWizardTest, TheCmosPageFailsAChannelFromMoreThanItsShareOfColumnsO
     m_Scanner.Close();
     return r;
   };
+  // A link planted where a response file goes is replaced, never written through.
+  const fs::path outside = m_Sysroot.Root() / "outside.txt";
+  std::ofstream(outside) << "keep";
+  const fs::path planted = platform::folders::TempDir() / "Front Red LED Response Data.log";
+  fs::create_symlink(outside, planted);
   const Run healthy = run(std::nullopt);
+  EXPECT_FALSE(fs::is_symlink(planted));
+  std::ifstream kept(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
   EXPECT_EQ(healthy.entries, std::vector<std::string>{"CMOS Check.result=OK"});
   ASSERT_GT(healthy.data.size(), 1u);
   EXPECT_EQ(healthy.data[0], "Front Red\tBack Red\tFront Green\tBack Green\tFront Blue\tBack Blue\r");
