@@ -573,6 +573,32 @@ TEST_F(CheckerWizardTest, TheCmosPageFailsAChannelFromMoreThanItsShareOfColumnsO
   EXPECT_LT(std::stoi(field), 1600) << failed.data[10 + 1];
 }
 
+TEST_F(CheckerWizardTest, ADeviceErrorOfACheckGoesToTheStatusLineAndFailsThePageWithoutABox) {
+  WriteSettings("[USS Check]\nWaitTime=0\n");
+  StartWithModules({});
+  Device().SetReady(false);
+  const std::string error = ErrorTextOfARead();
+  CResultSet results;
+  brisko::CPspUssCheckDlg uss(results, m_Scanner);
+  CPspFinalPageDlg final(results, m_Scanner);
+  for (Page* page : std::initializer_list<Page*>{&uss, &final}) page->SetSettingsFile(m_Settings);
+  CToolPropertySheet sheet;
+  sheet.AddPage(uss);
+  sheet.AddPage(final);
+  std::string status;
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND s) {
+                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          Pump();
+                          status = Text(PageNamed(s, "USS Check"), Page::kStatusLine);
+                        })
+                        .Click(IDC_FINISH));
+  EXPECT_EQ(sheet.DoWizard(), 1);
+  EXPECT_EQ(status, "Ultra-sonic Sensor Check\r\n" + error);
+  EXPECT_EQ(results.Entries(), std::vector<std::string>{"USS Check.result=NG"});
+  EXPECT_TRUE(MessageBoxLines().empty());
+}
+
 // Runs a wizard that skips the motor page and reads the firmware page's status line.
 struct FirmwareRun {
   std::string status;
