@@ -17,11 +17,14 @@
 #include <vector>
 
 #include "platform/process/Usage.h"
+#include "platform/ui/MessageBox.h"
 #include "svctool/app/AccessLevel.h"
 #include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/CommandTable.h"
 #include "svctool/app/HeadlessDialogs.h"
 #include "svctool/app/UserLevel.h"
+#include "svctool/checker/CheckTemplatePage.h"
+#include "svctool/checker/CheckerWizard.h"
 #include "svctool/common/ProfileArchive.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/data/ServiceData.h"
@@ -292,7 +295,7 @@ void PrintUsage(FILE* to) {
       "The access code comes from BriskoTool.KEY beside the program, the profile's \"Key\", or one\n"
       "line of standard input.\n"
       "Exit codes: 0 done, 1 device error, 2 usage, 3 access code refused, 4 no device,\n"
-      "5 not allowed at this access level, 6 not confirmed (nothing sent).\n",
+      "5 not allowed at this access level, 6 not confirmed (nothing sent), 7 a check failed.\n",
       to);
 }
 
@@ -303,6 +306,16 @@ void PrintUsage(FILE* to) {
 constexpr LineCommand kFirmwareCommand = {
     {"firmware", ""}, "FILE.mot [--yes]: check an S-record file, confirm, write it into the flash", {kMain, {kMainDialog, 1025}},
     nullptr};
+
+// `check`: the checker's inspection without windows. The operator follows the status lines and
+// answers whether the feed motor moves on the terminal; each result line and the verdict are
+// printed at the end. The keys and sensors are checked in the wizard, where their pictures and
+// Skip are.
+constexpr std::string_view kCheckWords = "check";
+constexpr std::string_view kCheckHelp =
+    "the inspection without pictures: the feed motor (answer whether it moves), the CMOS LED response, "
+    "the firmware versions against BriskoTool.INI, the verdict";
+constexpr CommandKey kCheckNeeds[] = {{kApplication, kRunCheckerWizard}};
 
 void PrintCommands() {
   for (const LineCommand& command : kLineCommands) {
@@ -315,6 +328,8 @@ void PrintCommands() {
   std::printf("%-16s %.*s\n", std::string(kCaptureWords).c_str(), static_cast<int>(kCaptureHelp.size()),
               kCaptureHelp.data());
   PrintFactoryCommands();
+  std::printf("%-16s %.*s\n", std::string(kCheckWords).c_str(), static_cast<int>(kCheckHelp.size()),
+              kCheckHelp.data());
 }
 
 const LineCommand* FindLineCommand(std::span<const std::string_view> words) {
@@ -591,6 +606,45 @@ void PrintFactoryCommands() {
   std::printf("%-16s %.*s\n", std::string(kSpeedWords).c_str(), static_cast<int>(kSpeedHelp.size()), kSpeedHelp.data());
 }
 
+// Each line of a text (CR LF or LF ended) printable, at once (an operator follows them).
+void PrintLines(const std::string& text) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out += Printable(line) + "\n";
+    start = end + 1;
+  }
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+int RunCheck(std::span<const std::string_view> options) {
+  if (!options.empty()) {
+    std::fprintf(stderr, "BriskoTool: usage: BriskoTool -c check\n");
+    return kExitUsage;
+  }
+  bool passed = false;
+  const int code =
+      RunChecked(std::string(kCheckWords), kCheckNeeds, [&passed](CScannerBrisko& scanner, std::string& out) {
+        RequireFirmware(scanner);
+        passed = RunChecksHeadless(
+            scanner, CheckerSettingsFile(), PrintLines,
+            [](const std::string& question) {
+              std::printf("%s [y/N] ", question.c_str());
+              std::fflush(stdout);
+              const bool yes = Confirmed();
+              std::printf("\n");
+              return yes ? platform::ui::IDYES : platform::ui::IDNO;
+            });
+        out += passed ? "Verdict: OK\n" : "Verdict: NG\n";
+      });
+  return code == kExitDone && !passed ? kExitCheckFailed : code;
+}
+
 }  // namespace
 
 int RunCommandLine(std::span<const std::string_view> args, MainButtonRunner mainButtons) {
@@ -608,6 +662,7 @@ int RunCommandLine(std::span<const std::string_view> args, MainButtonRunner main
   if (args.size() >= 2 && args[0] == "-c" && args[1] == kCaptureWords) return RunCapture(args.subspan(2));
   if (args.size() >= 2 && args[0] == "-c" && args[1] == kFactoryStepWords) return RunFactoryStepCommand(args.subspan(2));
   if (args.size() == 2 && args[0] == "-c" && args[1] == kSpeedWords) return RunFactoryStep(kSpeedWords, 4, {});
+  if (args.size() >= 2 && args[0] == "-c" && args[1] == kCheckWords) return RunCheck(args.subspan(2));
   if (args.size() >= 2 && args[0] == "-c") {
     if (const LineCommand* command = FindLineCommand(args.subspan(1))) return Run(*command);
     std::string given;

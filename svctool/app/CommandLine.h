@@ -17,6 +17,7 @@ enum ExitCode : int {
   kExitNoDevice = 4,
   kExitNotAllowed = 5,   // the user's level may not run the command
   kExitCancelled = 6,    // the user did not confirm: nothing was sent
+  kExitCheckFailed = 7,  // the inspection ran and a check failed
 };
 
 // A main dialog's button run without its window at a user's level; false when refused or failed.

@@ -12,6 +12,7 @@
 #include "platform/time/Clock.h"
 #include "svctool/app/AccessLevel.h"
 #include "svctool/app/OwnedFile.h"
+#include "svctool/common/ModulePath.h"
 #include "svctool/common/ToolLog.h"
 
 namespace brisko {
@@ -73,15 +74,7 @@ bool ReadLine(int fd, std::string& line) {
 
 }  // namespace
 
-std::filesystem::path KeyFilePath(const std::filesystem::path& program) {
-  std::string path = program.string();
-  constexpr std::string_view kExe = ".exe";
-  if (path.size() >= kExe.size()) {
-    const std::string_view tail = std::string_view(path).substr(path.size() - kExe.size());
-    if (CandidateForm(tail) == ".EXE") path.resize(path.size() - kExe.size());
-  }
-  return path + ".KEY";
-}
+std::filesystem::path KeyFilePath(const std::filesystem::path& program) { return BesideProgram(program, ".KEY"); }
 
 std::optional<std::string> ReadKeyFileCandidate(const std::filesystem::path& keyFile, std::string& problem) {
   OwnedFileText file = ReadOwnedFile(keyFile, kKeyFileMaxBytes);

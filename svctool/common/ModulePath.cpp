@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cctype>
+
 std::string GetModuleFilePath() {
   std::string path(256, '\0');
   for (;;) {
@@ -13,4 +15,17 @@ std::string GetModuleFilePath() {
     }
     path.resize(path.size() * 2);
   }
+}
+
+std::filesystem::path BesideProgram(const std::filesystem::path& program, std::string_view extension) {
+  std::string path = program.string();
+  constexpr std::string_view kExe = ".EXE";
+  if (path.size() >= kExe.size()) {
+    bool exe = true;
+    for (size_t i = 0; i < kExe.size(); ++i) {
+      exe = exe && std::toupper(static_cast<unsigned char>(path[path.size() - kExe.size() + i])) == kExe[i];
+    }
+    if (exe) path.resize(path.size() - kExe.size());
+  }
+  return path + std::string(extension);
 }

@@ -6,6 +6,8 @@
 #include "svctool/app/AccessLevel.h"
 #include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/UserLevel.h"
+#include "svctool/checker/CheckTemplatePage.h"
+#include "svctool/checker/CheckerWizard.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/loc/Localisation.h"
 #include "svctool/firmware/FirmLoadDialog.h"
@@ -113,6 +115,12 @@ bool FirmLoad(CBriskoToolDlg& dialog) {
   return RunFirmLoadDialog(dialog.Window(), GetScanner(), CurrentUserLevel()) >= 0;
 }
 
+// The inspection's wizard over the main dialog, on the settings file beside the program.
+bool BoardCheck(CBriskoToolDlg& dialog) {
+  RunBoardCheck(dialog.Window(), GetScanner(), CheckerSettingsFile());
+  return true;
+}
+
 constexpr MainCommand kCommands[] = {
     {8, &Close},
     {1143, &About},
@@ -140,6 +148,7 @@ constexpr MainCommand kCommands[] = {
     {1003, &Opens<RunDconCheckDialog>},
     {1026, &Opens<RunADConDialog>},
     {1020, &Opens<RunTestDialog>},
+    {1291, &BoardCheck},
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The tool's small pictures, held under its module as numbered bitmaps: the lamps (186 dark, 187
 // lit), the phase cells (188 dark, 189 lit) and the sensor pictures of the DCON check (a "set" and
-// a "clear" picture per sensor). They are drawn once, the first time any of them is asked for.
+// a "clear" picture per sensor, shared by the checker's sensor page). They are drawn once, the first
+// time any of them is asked for.
 
 #include "platform/ui/UiTypes.h"
 

@@ -55,9 +55,11 @@ class CToolDialog {
 
   platform::ui::HWND m_owner;
 
- private:
+  // The procedure of every tool dialog; WM_INITDIALOG's parameter is the dialog object.
   static platform::ui::INT_PTR DialogProc(platform::ui::HWND dialog, platform::UINT message, platform::WPARAM wParam,
                                           platform::LPARAM lParam);
+
+ private:
   int m_templateId;
 };
 

@@ -9,6 +9,8 @@
 #include "svctool/app/AccessLevel.h"
 #include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/CommandLine.h"
+#include "svctool/checker/CheckTemplatePage.h"
+#include "svctool/checker/CheckerWizard.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/factory/FactorySRToolDlg.h"
 #include "svctool/loc/Localisation.h"
@@ -63,8 +65,9 @@ int RunToolWindows() {
     RunMainDialog(app);
   } else if (level == kLevelFactory) {
     RunFactoryTool(app.GetScanner());
+  } else if (level == kLevelChecker) {
+    RunCheckerWizard(app.GetScanner(), CheckerSettingsFile());
   } else {
-    // The checker's wizard is not part of this version.
     WriteToolLog("The %s level's dialog is not available; the tool ends.\n", std::string(LevelName(level)).c_str());
     const std::string text = GetLocString("This access level's tool is not available in this version.");
     ui::MessageBoxA(nullptr, text.c_str(), CBriskoToolApp::kAppName, ui::MB_OK | ui::MB_ICONINFORMATION);

@@ -1,0 +1,67 @@
+// `BriskoTool -c check` as an inspector runs it: the program installed with its settings file,
+// the simulated M-470 behind the still-image transport, the motor question answered on the
+// terminal.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/simulator/SimulatorProgram.h"
+#include "tests/support/TestSysroot.h"
+#include "tests/svctool/app/ToolInstall.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+class CheckCommand : public ::testing::Test {
+ protected:
+  CheckCommand() {
+    m_Tool.SetAccessCodes({{1, "OCTOPUS"}, {3, "WALRUS"}, {5, "NARWHAL"}});
+    svctest::WriteFile(m_Tool.Folder() / "BriskoTool.INI",
+                       "[Motor Check]\nWaitTime=0\n[CMOS Check]\nWaitTime=0\n[Firmware Version Check]\nWaitTime=0\n"
+                       "MAIN=0100\nFPGA=0102\n");
+  }
+
+  m470test::TestSysroot m_Root;
+  svctest::InstalledTool m_Tool{m_Root};
+};
+
+TEST_F(CheckCommand, PrintsEachResultAndTheVerdictAndFailsOnNG) {
+  struct Case {
+    const char* modules;
+    const char* answer;
+    int exitCode;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"--modules=MAIN:0100,FPGA:0102", "y\n", 0,
+       {"Feed motor moving? [y/N] ", "Feed motor check.\n", "Firmware Version Check\nMAIN = 0100 ............. OK!\n",
+        "CMOS Check\nChecking the sensor.\nCMOS Check\nCompleted.\n",
+        "QK7-???? OK!\nMotor Check.result=OK\nCMOS Check.result=OK\nFirmware Version Check.result=OK\nVerdict: OK\n"}},
+      {"--modules=MAIN:0100,FPGA:0103,BOOT:1.00", "n\n", 7,
+       {"FPGA = 0103 ########NG########\nBOOT = 1.00 ########NG########\n",
+        "QK7-???? NG!\nMotor Check.result=NG\nCMOS Check.result=OK\nFirmware Version Check.result=NG\nVerdict: NG\n"}},
+      // No modules to compare: the firmware passes.
+      {"--modules=", "y\n", 0, {"Firmware Version Check\n", "Firmware Version Check.result=OK\nVerdict: OK\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modules);
+    simtest::SimulatorProgram simulator;
+    // A healthy scanner's sensors: each colour of each side answers its own LED.
+    ASSERT_TRUE(simulator.Start({c.modules, "--sensor=physical"}));
+    const svctest::ToolRun run = m_Tool.Run({"-c", "check"}, std::string("walrus\n") + c.answer);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+    for (const std::string& text : c.shown) EXPECT_THAT(run.output, HasSubstr(text));
+    EXPECT_EQ(simulator.Stop(), 0);
+  }
+}
+
+TEST_F(CheckCommand, OnlyTheCheckerRunsIt) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  for (const char* code : {"octopus\n", "narwhal\n"}) {
+    const svctest::ToolRun run = m_Tool.Run({"-c", "check"}, code);
+    EXPECT_EQ(run.exitCode, 5) << code;
+  }
+}
+
+}  // namespace
