@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,16 @@ class Port {
   // One escape in its flat form: escapes 3 and 0x8000 carry their 32-bit value in `in`, escapes 2
   // and 0x8001 answer theirs in `out`.
   virtual EscapeResult Escape(uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out) = 0;
+  // The same escape with its answer in two places: what Escape would write to an `out` of
+  // head.size() + data.size() bytes, its start in `head` and the rest in `data`. The bytes are
+  // placed only when the escape succeeds and they fill both exactly; otherwise neither is written
+  // and `returned` says how many there were. Nothing when this port cannot place them apart (the
+  // caller then uses Escape).
+  virtual std::optional<EscapeResult> EscapeApart(uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> head,
+                                                  std::span<uint8_t> data) {
+    (void)code, (void)in, (void)head, (void)data;
+    return std::nullopt;
+  }
 };
 
 // Thrown by an Access whose devices cannot be reached: the list or the device is not known, which

@@ -25,9 +25,23 @@ class ClientPort final : public Port {
   ClientPort(net::Fd fd, std::chrono::milliseconds replyTimeout) : m_Fd(std::move(fd)), m_ReplyTimeout(replyTimeout) {}
 
   EscapeResult Escape(uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out) override {
+    return Exchange(code, in, out, {}, false);
+  }
+
+  std::optional<EscapeResult> EscapeApart(uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> head,
+                                          std::span<uint8_t> data) override {
+    return Exchange(code, in, head, data, true);
+  }
+
+ private:
+  // One escape; the reply's bytes go to `head` and then `data`. With `exact`, only a successful
+  // reply that fills both is placed, any other is read and dropped.
+  EscapeResult Exchange(uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> head, std::span<uint8_t> data,
+                        bool exact) {
     std::lock_guard g(m_Lock);
     if (!m_Fd.Valid()) return {wire::kStiErrNotConnected, 0};
-    if (in.size() > wire::kStiMaxDataLength + 1024 || out.size() > wire::kStiMaxDataLength + 1024) {
+    const uint64_t outSize = uint64_t{head.size()} + data.size();
+    if (in.size() > wire::kStiMaxDataLength + 1024 || outSize > wire::kStiMaxDataLength + 1024) {
       return {wire::kStiErrInvalidArg, 0};
     }
     // u32 code, u32 out size, bytes in: built where it is sent from, in memory the port keeps, so
@@ -35,7 +49,7 @@ class ClientPort final : public Port {
     constexpr size_t kFields = 12;
     const std::span<uint8_t> request = m_Request.Payload(kFields + in.size());
     wire::StoreLE32(request.data(), code);
-    wire::StoreLE32(request.data() + 4, static_cast<uint32_t>(out.size()));
+    wire::StoreLE32(request.data() + 4, static_cast<uint32_t>(outSize));
     wire::StoreLE32(request.data() + 8, static_cast<uint32_t>(in.size()));
     if (!in.empty()) std::memcpy(request.data() + kFields, in.data(), in.size());
     const auto type = static_cast<uint8_t>(Type::Escape);
@@ -44,7 +58,7 @@ class ClientPort final : public Port {
     int32_t result = 0;
     uint32_t returned = 0;
     if (m_Request.Send(m_Fd.Get(), type, kFields + in.size(), deadline, &timedOut) &&
-        ReceiveReply(type, out, result, returned, deadline, &timedOut)) {
+        ReceiveReply(type, head, data, exact, result, returned, deadline, &timedOut)) {
       return {result, returned};
     }
     // A broken exchange leaves the connection out of step: the device is gone for this port.
@@ -52,24 +66,37 @@ class ClientPort final : public Port {
     return {timedOut ? wire::kStiErrTimeout : wire::kStiErrNotConnected, 0};
   }
 
- private:
   // The reply's bytes go straight where the caller wants them: no message of their own, no
   // clearing, no second copy. False when the frame is not the escape's reply or its bytes would
-  // not fit `out`.
-  bool ReceiveReply(uint8_t type, std::span<uint8_t> out, int32_t& result, uint32_t& returned, net::Deadline deadline,
-                    bool* timedOut) {
+  // not fit.
+  bool ReceiveReply(uint8_t type, std::span<uint8_t> head, std::span<uint8_t> data, bool exact, int32_t& result,
+                    uint32_t& returned, net::Deadline deadline, bool* timedOut) {
     // u32 frame length, u8 type, i32 result, u32 length of the bytes.
-    uint8_t head[13];
-    if (!net::ReadAll(m_Fd.Get(), head, deadline, timedOut)) return false;
-    const uint32_t length = wire::LoadLE32(head);
-    const uint32_t bytes = wire::LoadLE32(head + 9);
-    if (head[4] != (type | proto::kReply) || length > proto::kMaxFrame || bytes > out.size() ||
+    uint8_t frame[13];
+    if (!net::ReadAll(m_Fd.Get(), frame, deadline, timedOut)) return false;
+    const uint32_t length = wire::LoadLE32(frame);
+    const uint32_t bytes = wire::LoadLE32(frame + 9);
+    if (frame[4] != (type | proto::kReply) || length > proto::kMaxFrame || bytes > head.size() + data.size() ||
         length != 1 + 8 + uint64_t{bytes}) {
       return false;
     }
-    if (bytes > 0 && !net::ReadAll(m_Fd.Get(), out.first(bytes), deadline, timedOut)) return false;
-    result = static_cast<int32_t>(wire::LoadLE32(head + 5));
+    result = static_cast<int32_t>(wire::LoadLE32(frame + 5));
     returned = bytes;
+    if (exact && (!wire::StiSucceeded(result) || bytes != head.size() + data.size())) return Drop(bytes, deadline, timedOut);
+    const size_t first = std::min<size_t>(bytes, head.size());
+    if (first > 0 && !net::ReadAll(m_Fd.Get(), head.first(first), deadline, timedOut)) return false;
+    if (bytes > first && !net::ReadAll(m_Fd.Get(), data.first(bytes - first), deadline, timedOut)) return false;
+    return true;
+  }
+
+  // Reads and forgets `bytes` of a reply that is not placed.
+  bool Drop(uint32_t bytes, net::Deadline deadline, bool* timedOut) {
+    uint8_t scrap[4096];
+    while (bytes > 0) {
+      const uint32_t n = std::min<uint32_t>(bytes, sizeof scrap);
+      if (!net::ReadAll(m_Fd.Get(), std::span(scrap, n), deadline, timedOut)) return false;
+      bytes -= n;
+    }
     return true;
   }
 

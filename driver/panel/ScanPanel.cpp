@@ -11,6 +11,7 @@
 #include "driver/panel/VedAvaviC.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/tags/SDKTagBaseC.h"
+#include "framework/tags/SDKTagRegistryC.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Window.h"
 
@@ -174,6 +175,8 @@ void BrskDriverC::SendSettingsToPanel(int32_t tagNumber, int32_t reason) {
     }
     WriteTraceLogF("SendSettingsToPanel %s", name);
   }
+  // Every item reads its tags' values and choices through the same rules over and over.
+  SDKTagCacheScopeC cached(this);
   p.m_Pushing.fetch_add(1);
   const int32_t result = panel->SendSettings(tagNumber, reason);
   p.m_Pushing.fetch_sub(1);

@@ -301,11 +301,7 @@ void OxaDriverC::ScanBatchFinishBody(int32_t argument) {
     s.m_bStopIssued = false;
   }
   SetPanelState(1, 0);
-  {
-    // The panel's settings are read many times over (each through the window's choices).
-    SDKTagCacheScopeC cached(this);
-    SendSettingsToPanel(0, 4);
-  }
+  SendSettingsToPanel(0, 4);
   if (s.m_lLastError == ZIZ_ERR_NOPAGE) {
     // The keys pressed while the feeder ran empty are read off, so that none starts the next batch.
     quietly("GetReadPanel", [&] { (void)GetReadPanel(); });

@@ -141,8 +141,10 @@ wire::StiResult ScsiIoTypeSTI::ExecScsi(const SDKStiRequest& request) {
   // Guard bytes first, then the fields over them.
   const std::span<uint8_t> buffer =
       Room(m_RequestBytes, StiRequestSize(StiSizing::Framework, command.direction, command.dataLength));
-  const std::span<uint8_t> reply =
-      Room(m_ReplyBytes, StiReplySize(StiSizing::Framework, command.direction, command.dataLength));
+  // Data in goes straight to the caller where the device can place it apart from the status block.
+  const size_t replySize = StiReplySize(StiSizing::Framework, command.direction, command.dataLength);
+  const bool apart = in && command.dataLength > 0 && replySize == kStiStatusBlockSize + command.dataLength;
+  const std::span<uint8_t> reply = Room(m_ReplyBytes, apart ? kStiStatusBlockSize : replySize);
   const std::span<const uint8_t> dataOut =
       out ? std::span<const uint8_t>(request.data, command.dataLength) : std::span<const uint8_t>{};
   // The few request bytes behind the fields are sent as zeros, not as whatever an earlier command
@@ -153,18 +155,35 @@ wire::StiResult ScsiIoTypeSTI::ExecScsi(const SDKStiRequest& request) {
   StiWriteGuard(reply);
   if (!StiEncodeRequest(command, dataOut, buffer)) return kStiErrInvalidArg;
   uint32_t returned = 0;
-  const StiResult result = m_Device->Escape(kStiEscapeScsi, buffer.data(), static_cast<uint32_t>(buffer.size()),
-                                            reply.data(), static_cast<uint32_t>(reply.size()), &returned);
+  StiResult result = kStiOk;
+  if (apart && m_Device->EscapeApart(kStiEscapeScsi, buffer.data(), static_cast<uint32_t>(buffer.size()), reply.data(),
+                                     static_cast<uint32_t>(reply.size()), request.data, command.dataLength, &returned,
+                                     &result)) {
+    // Placed only when whole: a failed escape or a reply of another size leaves data and status as
+    // they were.
+    StiStatusBlock status;
+    if (!StiSucceeded(result)) return result;
+    if (returned != replySize || !StiDecodeReply(reply, kStiStatusBlockSize, &status)) return kStiErrFail;
+    if (request.status) {
+      request.status->status = status.status;
+      std::copy(status.sense.begin(), status.sense.end(), request.status->sense.begin());
+    }
+    return result;
+  }
+  const std::span<uint8_t> whole = Room(m_ReplyBytes, replySize);
+  if (apart) StiWriteGuard(whole);
+  result = m_Device->Escape(kStiEscapeScsi, buffer.data(), static_cast<uint32_t>(buffer.size()), whole.data(),
+                            static_cast<uint32_t>(whole.size()), &returned);
   // A failed escape or a reply of another size leaves data and status as they were.
   StiStatusBlock status;
   if (!StiSucceeded(result)) return result;
-  if (!StiDecodeReply(reply, returned, &status)) return kStiErrFail;
+  if (!StiDecodeReply(whole, returned, &status)) return kStiErrFail;
   if (request.status) {
     request.status->status = status.status;
     std::copy(status.sense.begin(), status.sense.end(), request.status->sense.begin());
   }
   if (in && command.dataLength > 0) {
-    const auto data = StiReplyData(reply, command.dataLength);
+    const auto data = StiReplyData(whole, command.dataLength);
     std::copy(data.begin(), data.end(), request.data);
   }
   return result;

@@ -72,6 +72,16 @@ class IStiDevice {
   // `returned` (may be null) gets the bytes written to the out buffer.
   virtual wire::StiResult Escape(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
                                  uint32_t* returned) = 0;
+  // Escape 1 with its reply in two places: what Escape would write to an out buffer of
+  // headSize + dataSize bytes, its start in `head` and the rest in `data`, placed only when the
+  // escape succeeds and the reply fills both exactly (otherwise neither is written). False when
+  // the device cannot place a reply apart: then nothing was sent, and the caller uses Escape.
+  virtual bool EscapeApart(uint32_t code, const void* in, uint32_t inSize, void* head, uint32_t headSize, void* data,
+                           uint32_t dataSize, uint32_t* returned, wire::StiResult* result) {
+    (void)code, (void)in, (void)inSize, (void)head, (void)headSize, (void)data, (void)dataSize, (void)returned,
+        (void)result;
+    return false;
+  }
 
  protected:
   ~IStiDevice() = default;

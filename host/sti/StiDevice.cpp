@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "platform/time/Clock.h"
@@ -82,6 +83,32 @@ wire::StiResult StiDevice::Escape(uint32_t code, void* in, uint32_t inSize, void
     passing = result.Take();
   }
   return EscapeLocked(code, in, inSize, out, outSize, returned);
+}
+
+bool StiDevice::EscapeApart(uint32_t code, const void* in, uint32_t inSize, void* head, uint32_t headSize, void* data,
+                            uint32_t dataSize, uint32_t* returned, wire::StiResult* result) {
+  if (code != wire::kStiEscapeScsi || inSize == 0 || !in || (headSize > 0 && !head) || (dataSize > 0 && !data)) {
+    return false;
+  }
+  if (returned) *returned = 0;
+  std::lock_guard g(m_Lock);
+  // The same lock as Escape's.
+  platform::lock::DeviceLock passing;
+  if (!m_DeviceLock.Held()) {
+    auto acquired = platform::lock::DeviceLock::TryAcquire(LockName(m_Name));
+    if (!acquired) {
+      if (result) *result = FromLockStatus(acquired.Status());
+      return true;
+    }
+    passing = acquired.Take();
+  }
+  const std::optional<m470sim::EscapeResult> r =
+      m_Port->EscapeApart(code, std::span(static_cast<const uint8_t*>(in), inSize),
+                          std::span(static_cast<uint8_t*>(head), headSize), std::span(static_cast<uint8_t*>(data), dataSize));
+  if (!r) return false;
+  if (returned) *returned = std::min<uint64_t>(r->returned, uint64_t{headSize} + dataSize);
+  if (result) *result = r->result;
+  return true;
 }
 
 wire::StiResult StiDevice::EscapeLocked(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,

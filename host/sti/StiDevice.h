@@ -22,6 +22,8 @@ class StiDevice final : public IStiDevice {
   wire::StiResult UnLockDevice() override;
   wire::StiResult Escape(uint32_t code, void* in, uint32_t inSize, void* out, uint32_t outSize,
                          uint32_t* returned) override;
+  bool EscapeApart(uint32_t code, const void* in, uint32_t inSize, void* head, uint32_t headSize, void* data,
+                   uint32_t dataSize, uint32_t* returned, wire::StiResult* result) override;
 
   // The lock's name: one per device, whatever object or process opens it.
   static std::string LockName(const std::string& internalName);

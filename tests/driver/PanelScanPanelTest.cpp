@@ -2,6 +2,7 @@
 // library; the settings the panel sends back; the controls' labels with their accelerators.
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/panel/PanelLabels.h"
@@ -198,6 +199,40 @@ TEST_F(ScanPanelTest, TheBrightnessItemsShowTheTagsTheFlagsName) {
   }
   Members().m_Panel.m_BrightnessProxy = false;
   Members().m_Panel.m_FrontBackBrightness = false;
+}
+
+// A push from the scan thread reads the tags through its caches: after each change it sends what
+// a push from another thread, which reads every rule afresh, sends, and the change shows.
+TEST_F(ScanPanelTest, APushFromTheScanThreadSendsEachChangeAsAFreshReadDoes) {
+  ASSERT_TRUE(Driver().CreateScanPanel(0));
+  struct Change {
+    const char* tag;
+    int32_t value;
+  };
+  const Change changes[] = {
+      {.tag = "BrightnessManual", .value = 100}, {.tag = "BrightnessManual", .value = 50},
+      {.tag = "BrightnessAuto", .value = 1},     {.tag = "BrightnessAuto", .value = 0},
+      {.tag = "SamplesPerPixel", .value = 3},    {.tag = "ContrastManual", .value = 3},
+      {.tag = "SamplesPerPixel", .value = 1},    {.tag = "BrightnessManual", .value = 100},
+  };
+  const auto push = [this](bool scanThread) {
+    Driver().SetScanThreadId(scanThread ? std::this_thread::get_id() : std::thread::id{});
+    ClearCalls();
+    Driver().SendSettingsToPanel(0, 4);
+    Driver().SetScanThreadId({});
+    return CallsStartingWith("SendItem");
+  };
+  std::vector<std::string> last = push(true);
+  ASSERT_FALSE(last.empty());
+  for (const Change& c : changes) {
+    SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.value));
+    Tag(c.tag).SetLong(0, c.value);
+    ASSERT_EQ(Tag(c.tag).GetLong(0), c.value);
+    const std::vector<std::string> cached = push(true);
+    EXPECT_EQ(cached, push(false));
+    EXPECT_NE(cached, last) << "the change shows on the panel";
+    last = cached;
+  }
 }
 
 TEST_F(ScanPanelTest, ThePanelsChangesReachTheTags) {

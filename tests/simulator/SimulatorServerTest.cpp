@@ -129,6 +129,48 @@ TEST_F(ServedSimulator, AReplyShowsNothingOfAnEarlierOne) {
   EXPECT_THAT(std::vector<uint8_t>(ready.begin() + kStiStatusBlockSize, ready.end()), ::testing::Each(0));
 }
 
+// A reply placed apart, its status block in one buffer and its data in another, is the reply
+// Escape gives in one; a reply that fails is read off and placed nowhere, and the port goes on.
+TEST_F(ServedSimulator, AReplyPlacedApartIsTheSameBytesAndPlacedOnlyWhenItSucceeds) {
+  using namespace wire;
+  Client client;
+  auto port = client.Open(m470sim::kInternalName);
+  ASSERT_TRUE(port);
+  StiScsiCommand command;
+  command.direction = StiDirection::In;
+  const uint8_t inquiry[6] = {0x12, 0, 0, 0, 96, 0};
+  std::copy(std::begin(inquiry), std::end(inquiry), command.cdb.begin());
+  command.cdbLength = 6;
+  command.dataLength = 96;
+  std::vector<uint8_t> request(StiRequestSize(StiSizing::Framework, StiDirection::In, 96));
+  ASSERT_TRUE(StiEncodeRequest(command, {}, request));
+  std::vector<uint8_t> whole(StiReplySize(StiSizing::Framework, StiDirection::In, 96), 0xEE);
+  const auto together = port->Escape(kStiEscapeScsi, request, whole);
+  ASSERT_EQ(together.result, kStiOk);
+  ASSERT_EQ(together.returned, whole.size());
+  struct Case {
+    const char* what;
+    bool cut;  // the request loses its last bytes: the escape fails
+  };
+  for (const Case c : {Case{"good", false}, Case{"failing", true}, Case{"good again", false}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> head(kStiStatusBlockSize, 0xEE), data(96, 0xEE);
+    const std::span<const uint8_t> sent(request.data(), c.cut ? 10 : request.size());
+    const auto apart = port->EscapeApart(kStiEscapeScsi, sent, head, data);
+    ASSERT_TRUE(apart) << "the socket's port places replies apart";
+    if (c.cut) {
+      EXPECT_FALSE(StiSucceeded(apart->result));
+      EXPECT_THAT(head, ::testing::Each(0xEE));
+      EXPECT_THAT(data, ::testing::Each(0xEE));
+      continue;
+    }
+    EXPECT_EQ(apart->result, kStiOk);
+    EXPECT_EQ(apart->returned, whole.size());
+    head.insert(head.end(), data.begin(), data.end());
+    EXPECT_EQ(head, whole);
+  }
+}
+
 TEST_F(ServedSimulator, BadMessagesEndOnlyTheirConnection) {
   Client client;
   auto port = client.Open(m470sim::kInternalName);

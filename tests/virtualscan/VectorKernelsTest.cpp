@@ -185,6 +185,26 @@ TEST_P(VectorKernels, ShadingOf8BitPlanesEqualsThePlainForm) {
   }
 }
 
+TEST_P(VectorKernels, ShadingOf8BitLinesEqualsThePlainForm) {
+  std::mt19937 random(19);
+  const auto words = [&](size_t n, uint32_t top) {
+    std::vector<uint16_t> w(n);
+    for (uint16_t& v : w) {
+      const uint32_t r = random() % 8;
+      v = static_cast<uint16_t>(r == 0 ? 0 : r == 1 ? top : random() % (top + 1));
+    }
+    return w;
+  };
+  for (uint32_t n = 0; n <= 100; ++n) {
+    const std::vector<uint8_t> line = Bytes(random, n);
+    const std::vector<uint16_t> black = words(n, 0x0100), gain = words(n, 0xFFFF);
+    std::vector<uint8_t> plain(size_t{n} + 1, 0xA5), kernel(size_t{n} + 1, 0xA5);
+    ShadeLine8Plain(plain.data(), line.data(), black.data(), gain.data(), n);
+    ShadeLine8(kernel.data(), line.data(), black.data(), gain.data(), n);
+    ASSERT_EQ(kernel, plain) << n << " samples";
+  }
+}
+
 TEST_P(VectorKernels, MirroringOf8BitSamplesEqualsThePlainForm) {
   std::mt19937 random(18);
   for (uint32_t n = 0; n <= 200; ++n) {

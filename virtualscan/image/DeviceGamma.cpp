@@ -167,17 +167,21 @@ M470_AVX2 inline Avx2Table LoadRows(const GammaTable& table) {
   return t;
 }
 
-// 32 samples through the table: row h answers the samples whose high nibble is h. XOR clears that
-// nibble only for them; adding 0x70 with saturation sets the top bit of every other sample, and
-// the shuffle gives 0 for an index with its top bit set.
+// 32 samples through the table: each row looked up by the low nibble, then the high nibble's bits
+// choose among the sixteen answers, bit 4 first, each moved to the top bit that the blend reads.
 M470_AVX2 inline __m256i Lookup32(__m256i samples, const Avx2Table& t) {
-  const __m256i lift = _mm256_set1_epi8(0x70);
-  __m256i result = _mm256_setzero_si256();
-  for (int h = 0; h < 16; ++h) {
-    const __m256i index = _mm256_adds_epu8(_mm256_xor_si256(samples, _mm256_set1_epi8(static_cast<char>(h << 4))), lift);
-    result = _mm256_or_si256(result, _mm256_shuffle_epi8(t.row[h], index));
+  const __m256i low = _mm256_and_si256(samples, _mm256_set1_epi8(0x0F));
+  __m256i answer[8];
+  __m256i choose = _mm256_slli_epi16(samples, 3);
+  for (int k = 0; k < 8; ++k) {
+    answer[k] = _mm256_blendv_epi8(_mm256_shuffle_epi8(t.row[2 * k], low), _mm256_shuffle_epi8(t.row[2 * k + 1], low),
+                                   choose);
   }
-  return result;
+  choose = _mm256_slli_epi16(samples, 2);
+  for (int k = 0; k < 4; ++k) answer[k] = _mm256_blendv_epi8(answer[2 * k], answer[2 * k + 1], choose);
+  choose = _mm256_slli_epi16(samples, 1);
+  for (int k = 0; k < 2; ++k) answer[k] = _mm256_blendv_epi8(answer[2 * k], answer[2 * k + 1], choose);
+  return _mm256_blendv_epi8(answer[0], answer[1], samples);
 }
 
 M470_AVX2 void ApplyGammaBytesAvx2(uint8_t* bytes, size_t n, const GammaTable& table) {

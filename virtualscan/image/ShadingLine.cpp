@@ -48,22 +48,6 @@ void ShadeLine8Plain(uint8_t* dst, const uint8_t* src, const uint16_t* black, co
   for (uint32_t i = 0; i < n; ++i) dst[i] = Shade8(src[i], black[i], gain[i]);
 }
 
-void ShadeLine8(uint8_t* dst, const uint8_t* src, const uint16_t* black, const uint16_t* gain, uint32_t n) {
-  const __m128i zero = _mm_setzero_si128();
-  uint32_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(black + i));
-    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(black + i + 8));
-    const __m128i g0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gain + i));
-    const __m128i g1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gain + i + 8));
-    const __m128i r0 = Shade8x8(_mm_unpacklo_epi8(d, zero), b0, g0);
-    const __m128i r1 = Shade8x8(_mm_unpackhi_epi8(d, zero), b1, g1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(r0, r1));
-  }
-  ShadeLine8Plain(dst + i, src + i, black + i, gain + i, n - i);
-}
-
 void ShadeLine16Plain(uint8_t* dst, const uint16_t* src, const uint16_t* black, const uint16_t* gain, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) dst[i] = Shade16(src[i], black[i], gain[i]);
 }
@@ -104,14 +88,20 @@ __attribute__((target("avx2"), always_inline)) inline __m128i Shade16x16(const u
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08));
 }
 
-// Sixteen 8-bit samples of a plane corrected, as Shade8x8 does.
-__attribute__((target("avx2"), always_inline)) inline __m128i Shade8x16(const uint8_t* d, const uint16_t* b,
-                                                                          const uint16_t* g) {
+// Sixteen 8-bit samples corrected, as Shade8x8 does, in 16-bit lanes (above 255 where they clamp).
+__attribute__((target("avx2"), always_inline)) inline __m256i Shade8Words(const uint8_t* d, const uint16_t* b,
+                                                                            const uint16_t* g) {
   const __m256i e = _mm256_subs_epu16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))),
                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
   const __m256i gain = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g));
   const __m256i hi = _mm256_min_epu16(_mm256_mulhi_epu16(e, gain), _mm256_set1_epi16(16));
-  const __m256i v = _mm256_or_si256(_mm256_slli_epi16(hi, 4), _mm256_srli_epi16(_mm256_mullo_epi16(e, gain), 12));
+  return _mm256_or_si256(_mm256_slli_epi16(hi, 4), _mm256_srli_epi16(_mm256_mullo_epi16(e, gain), 12));
+}
+
+// Sixteen 8-bit samples of a plane corrected.
+__attribute__((target("avx2"), always_inline)) inline __m128i Shade8x16(const uint8_t* d, const uint16_t* b,
+                                                                          const uint16_t* g) {
+  const __m256i v = Shade8Words(d, b, g);
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08));
 }
 
@@ -156,7 +146,39 @@ __attribute__((target("avx2"))) uint32_t ShadeLine16Avx2(uint8_t* dst, const uin
   return i;
 }
 
+// Thirty-two samples a step: two halves of sixteen packed into one register.
+__attribute__((target("avx2"))) uint32_t ShadeLine8Avx2(uint8_t* dst, const uint8_t* src, const uint16_t* black,
+                                                          const uint16_t* gain, uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i low = Shade8Words(src + i, black + i, gain + i);
+    const __m256i high = Shade8Words(src + i + 16, black + i + 16, gain + i + 16);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+  }
+  for (; i + 16 <= n; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Shade8x16(src + i, black + i, gain + i));
+  }
+  return i;
+}
+
 }  // namespace
+
+void ShadeLine8(uint8_t* dst, const uint8_t* src, const uint16_t* black, const uint16_t* gain, uint32_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t i = HasAvx2() ? ShadeLine8Avx2(dst, src, black, gain, n) : 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(black + i));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(black + i + 8));
+    const __m128i g0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gain + i));
+    const __m128i g1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gain + i + 8));
+    const __m128i r0 = Shade8x8(_mm_unpacklo_epi8(d, zero), b0, g0);
+    const __m128i r1 = Shade8x8(_mm_unpackhi_epi8(d, zero), b1, g1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(r0, r1));
+  }
+  ShadeLine8Plain(dst + i, src + i, black + i, gain + i, n - i);
+}
 
 void ShadeLine16(uint8_t* dst, const uint16_t* src, const uint16_t* black, const uint16_t* gain, uint32_t n) {
   const uint32_t done = HasAvx2() ? ShadeLine16Avx2(dst, src, black, gain, n) : 0;
