@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sodium.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 
@@ -87,8 +91,21 @@ ToolRun InstalledTool::Run(const std::vector<std::string>& args, std::string_vie
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  // A line or two: it fits the pipe whatever the program does with it.
-  if (started && !input.empty()) (void)!write(in[1], input.data(), input.size());
+  // A line or two: it fits the pipe whatever the program does with it. A program that has already
+  // ended (it never needed the line) closed the pipe: the write then fails instead of raising
+  // SIGPIPE in the test.
+  if (started && !input.empty()) {
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    if (write(in[1], input.data(), input.size()) < 0 && errno == EPIPE) {
+      const timespec now{0, 0};
+      while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
   close(in[1]);
   // Both outputs at once, so that neither fills while the other is read.
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
