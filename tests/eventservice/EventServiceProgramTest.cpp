@@ -8,6 +8,7 @@
 
 #include "eventservice/SharedCounters.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/eventservice/PluginHost.h"
 #include "tests/eventservice/RunningProgram.h"
 
@@ -20,8 +21,13 @@ TEST(EventServiceProgram, AButtonPressStartsTheJobApplicationWhichGetsTheJob) {
   sysroot.InstallStage();
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start());
+  // The job application registers itself for the button, as a person does it.
   const std::filesystem::path jobapp = sysroot.Root() / "bin" / "m470-jobapp";
-  ASSERT_TRUE(RegisterJobApplication(jobapp));
+  const m470test::ProgramOutcome registered = m470test::RunProgram(jobapp.string(), {"--register"});
+  ASSERT_EQ(registered.exitCode, 0) << registered.errors;
+  // The program's own file (the test's sysroot links to the build's).
+  const std::string program = std::filesystem::canonical(jobapp).string();
+  EXPECT_EQ(registered.output, "registered " + program + "\n");
   RunningProgram service;
   ASSERT_TRUE(service.Start(sysroot.Root() / "bin" / "m470-eventsvc", {}));
   const std::string arrival = std::string("arrival ") + m470sim::kInternalName;
@@ -35,7 +41,7 @@ TEST(EventServiceProgram, AButtonPressStartsTheJobApplicationWhichGetsTheJob) {
 
   ASSERT_EQ(simtest::RunSimulator({"--job-digit=3", "--press-button"}).exitCode, 0);
   EXPECT_TRUE(service.WaitForLine("event SCAN_TO_PC")) << Joined(service.Lines());
-  EXPECT_TRUE(service.WaitForLine("launch " + jobapp.string())) << Joined(service.Lines());
+  EXPECT_TRUE(service.WaitForLine("launch " + program)) << Joined(service.Lines());
   EXPECT_TRUE(service.WaitForLine("job 3")) << Joined(service.Lines());
   EXPECT_TRUE(service.WaitForLine("function 0")) << Joined(service.Lines());
 
@@ -51,6 +57,17 @@ TEST(EventServiceProgram, AButtonPressStartsTheJobApplicationWhichGetsTheJob) {
 
   EXPECT_EQ(service.Terminate(), 0);
   EXPECT_EQ(block.Get(svc::CounterField::DevicePresent), 0) << "the plug-in was unloaded";
+
+  // Unregistered, the button starts nothing.
+  ASSERT_EQ(m470test::RunProgram(jobapp.string(), {"--unregister"}).exitCode, 0);
+  RunningProgram again;
+  ASSERT_TRUE(again.Start(sysroot.Root() / "bin" / "m470-eventsvc", {}));
+  ASSERT_TRUE(again.WaitForLine(arrival)) << Joined(again.Lines());
+  ASSERT_EQ(simtest::RunSimulator({"--press-button"}).exitCode, 0);
+  EXPECT_TRUE(again.WaitForLine("event SCAN_TO_PC")) << Joined(again.Lines());
+  EXPECT_EQ(again.Terminate(), 0);
+  // What it printed to its end: no launch after the event.
+  EXPECT_FALSE(again.WaitForLine("launch " + program)) << Joined(again.Lines());
 }
 
 }  // namespace

@@ -174,4 +174,45 @@ void HoldingChild::Kill() {
   m_Hold = -1;
 }
 
+namespace {
+
+std::string ReadToEnd(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
+}  // namespace
+
+ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  ProgramOutcome outcome;
+  int out[2];
+  int err[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return outcome;
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return outcome;
+  }
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = SpawnTied(program, argv, {{0, null}, {1, out[1]}, {2, err[1]}});
+  if (null >= 0) close(null);
+  close(out[1]);
+  close(err[1]);
+  outcome.output = ReadToEnd(out[0]);
+  outcome.errors = ReadToEnd(err[0]);
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+  return outcome;
+}
+
 }  // namespace m470test

@@ -58,4 +58,15 @@ class HoldingChild {
   char m_Report = -1;
 };
 
+// What a program run to its end printed and how it ended.
+struct ProgramOutcome {
+  int exitCode = -1;  // -1 when it could not be started or did not exit
+  std::string output;
+  std::string errors;
+};
+
+// Runs `program` with `args` (after its own name) and nothing on its standard input, to its end.
+// For programs that print little: the error output must fit its pipe while the output is read.
+ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& args);
+
 }  // namespace m470test

@@ -5,6 +5,9 @@
 //   m470-jobapp --lock     lock the button out (3), disconnect
 //   m470-jobapp --unlock   unlock (4), disconnect
 //   m470-jobapp --job      ask the job number and print "job N", disconnect
+//   m470-jobapp --register / --unregister
+//                          the event service starts this program on the scan button of every
+//                          listed scanner, or no longer does
 //
 // Exit code 0, or 1 when a pipe cannot be reached or a message fails.
 
@@ -16,7 +19,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/sti/Sti.h"
 #include "platform/pipe/NamedPipe.h"
+#include "platform/process/HostProgram.h"
 #include "platform/process/Usage.h"
 #include "wire/Bytes.h"
 
@@ -80,6 +85,33 @@ int Conversation() {
   return skendra.Send(kDisconnect) ? 0 : 1;
 }
 
+constexpr const char* kLaunchName = "m470-jobapp";
+
+// Registers this program (its absolute path, started without arguments) as the scan button's
+// program of every listed scanner, or takes it off.
+int Register(bool on) {
+  const auto program = platform::process::HostProgramPath();
+  if (!program) {
+    std::fprintf(stderr, "m470-jobapp: cannot tell where this program is\n");
+    return 1;
+  }
+  IStillImageW* sti = nullptr;
+  if (StiCreateInstanceW(nullptr, STI_VERSION, &sti, nullptr) != wire::kStiOk || sti == nullptr) {
+    std::fprintf(stderr, "m470-jobapp: the still-image service is not available\n");
+    return 1;
+  }
+  const wire::StiResult result = on ? sti->RegisterLaunchApplication(kLaunchName, program->c_str())
+                                    : sti->UnregisterLaunchApplication(kLaunchName);
+  sti->Release();
+  if (result != wire::kStiOk) {
+    std::fprintf(stderr, "m470-jobapp: the scan button's program could not be %s (%d)\n",
+                 on ? "registered" : "unregistered", static_cast<int>(result));
+    return 1;
+  }
+  std::printf("%s %s\n", on ? "registered" : "unregistered", program->c_str());
+  return 0;
+}
+
 int One(uint32_t message) {
   PipeClient quorvel(kQuorvel);
   if (!quorvel.Valid()) return 1;
@@ -99,14 +131,18 @@ int main(int argc, char** argv) {
   if (argc == 2 && option == "--lock") return One(kLock);
   if (argc == 2 && option == "--unlock") return One(kUnlock);
   if (argc == 2 && option == "--job") return One(kGetJobNumber);
+  if (argc == 2 && option == "--register") return Register(true);
+  if (argc == 2 && option == "--unregister") return Register(false);
   if (argc == 2 && option == "--help") {
     return platform::process::PrintHelp(
-        "usage: m470-jobapp [--lock | --unlock | --job]\n"
+        "usage: m470-jobapp [--lock | --unlock | --job | --register | --unregister]\n"
         "A job application on the event plug-in's job pipes.\n"
         "  (none)     the conversation after a button event: job number, lock, unlock, function id\n"
         "  --lock     lock the scanner's button out\n"
         "  --unlock   unlock it\n"
-        "  --job      print the job number (\"job N\")\n");
+        "  --job      print the job number (\"job N\")\n"
+        "  --register    the event service starts this program on the scan button of every listed\n"
+        "                scanner (--unregister: no longer)\n");
   }
   return platform::process::BadUsage("m470-jobapp", argc > 2 ? std::string("one option at most")
                                                              : "unknown option " + std::string(option));
