@@ -4,9 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/folders/Folders.h"
 #include "simulator/StateStore.h"
+#include "tests/host/IsisScanRun.h"
 #include "tests/simulator/SimulatorProgram.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/svctool/app/ToolInstall.h"
@@ -74,6 +82,73 @@ std::string CurveStamp() {
   const simtest::RunResult state = simtest::RunSimulator({"--sensor-state"});
   const size_t at = state.output.find("light-curve-stamp=");
   return at == std::string::npos ? std::string() : state.output.substr(at, 26);
+}
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The virtual scanner's copies of the device's light curve, wherever its module keeps them.
+std::vector<std::filesystem::path> CurveCopies() {
+  std::vector<std::filesystem::path> found;
+  const std::filesystem::path maker = platform::folders::AppData() / "Tarvo Electronics";
+  if (!std::filesystem::exists(maker)) return found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(maker)) {
+    if (e.path().filename().string().starts_with("OxaSlrDkt")) found.push_back(e.path());
+  }
+  return found;
+}
+
+ino_t Inode(const std::filesystem::path& file) {
+  struct stat st{};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A batch of one sheet scanned by isis-scan through the driver and the virtual scanner, as
+// ./scan.sh scans.
+void ScanOneSheet(const std::filesystem::path& folder) {
+  ASSERT_EQ(simtest::RunSimulator({"--load=text"}).exitCode, 0);
+  std::filesystem::create_directories(folder);
+  const isistest::ProgramRun run = isistest::RunIsisScan({"-o", (folder / "page-%03d.tif").string()});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+}
+
+// After "&All Adjustment" the virtual scanner's next batch finds a curve of another stamp in the
+// device: it copies it under that stamp before it calibrates, and the copy is the curve the tool
+// built; the batch after that keeps the copy.
+TEST_F(AdjustCommand, TheNextBatchAfterAllAdjustmentLoadsTheNewCurveUnderItsStamp) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--sensor=physical", "--reenumerate-ms=300"}));
+  // The curve the device came with, copied by a batch before the adjustment.
+  ASSERT_EQ(simtest::RunSimulator({"--light-curve-stamp=5EED0001"}).exitCode, 0);
+  const std::string stampBefore = CurveStamp();
+  ASSERT_EQ(stampBefore, "light-curve-stamp=5EED0001");
+  const std::filesystem::path out = m_Root.Root() / "scans";
+  ScanOneSheet(out / "before");
+  const std::vector<std::filesystem::path> before = CurveCopies();
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0].filename(), "OxaSlrDkt5EED0001.dat");
+
+  ASSERT_EQ(simtest::RunSimulator({"--load=regist-chart"}).exitCode, 0);
+  ASSERT_EQ(simtest::RunSimulator({"--load=white-plate"}).exitCode, 0);
+  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopus\n");
+  ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+  const std::string stamp = CurveStamp();
+  ASSERT_NE(stamp, stampBefore);
+  const std::vector<uint8_t> built = FileBytes(platform::folders::TempDir() / "Dokotai.dat");
+  ASSERT_GT(built.size(), 12u);
+
+  ScanOneSheet(out / "after");
+  const std::filesystem::path copy =
+      before[0].parent_path() / ("OxaSlrDkt" + stamp.substr(stamp.find('=') + 1) + ".dat");
+  const std::vector<uint8_t> loaded = FileBytes(copy);
+  ASSERT_EQ(loaded.size(), size_t{0x80000}) << copy;
+  EXPECT_TRUE(std::equal(built.begin(), built.end(), loaded.begin())) << "the tool's curve, byte for byte";
+
+  const ino_t copied = Inode(copy);
+  ScanOneSheet(out / "again");
+  EXPECT_EQ(Inode(copy), copied) << "a sound copy of the stamp is not read again";
 }
 
 // "&All Adjustment" from the command line at the service level: the registration sensor (No.1),

@@ -127,6 +127,7 @@ TEST_F(PaperPath, TheWrittenValuesSurviveARestartOfTheDevice) {
     scanner.SetFeedSensorValue(0x0123);
     scanner.SetDFDCalByte(0x42);
     scanner.SetResistData(0xFF9C, 0x0064);
+    scanner.SetImprinterResistData(-47, 118);
   }
   CScanner& scanner = Connected();  // a new simulator on the same state file
   const std::array<uint8_t, CScanner::kDFDBlockSize> block = scanner.ReadDFDData();
@@ -134,6 +135,7 @@ TEST_F(PaperPath, TheWrittenValuesSurviveARestartOfTheDevice) {
   EXPECT_EQ(scanner.GetFeedSensorValue(), 0x0123);
   EXPECT_EQ(scanner.GetDFDCalByte(), 0x42);
   EXPECT_EQ(scanner.GetResistData(), (std::array<uint16_t, 2>{0xFF9C, 0x0064}));
+  EXPECT_EQ(scanner.GetImprinterResistData(), (std::array<int16_t, 2>{-47, 118}));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "svctool/adjust/LightCurve.h"
 #include "svctool/adjust/PlateAdjustment.h"
 #include "svctool/common/AppProfile.h"
+#include "tests/svctool/adjust/PlateSmoothingReference.h"
 #include "tests/svctool/firmware/FirmwareFiles.h"
 #include "tests/svctool/scanner/SimulatedScanner.h"
 #include "wire/Bytes.h"
@@ -138,6 +139,26 @@ TEST_F(PlateAdjustment, SmoothingFollowsASlowCurveSmoothsASpikeAndMirrorsAtTheEn
     SmoothPlateRatio(out, Line(std::vector<uint32_t>(n, 777)), 600, true);
     ASSERT_EQ(out.GetSize(), n);
     for (size_t i = 0; i < n; ++i) EXPECT_NEAR(double(out.GetAt(i)), 777.0, 1.0) << n << " " << i;
+  }
+}
+
+// The smoothing leaves out the taps that are exactly 0.0 in double: on a full plate line the
+// result is that of every tap, bit for bit.
+TEST_F(PlateAdjustment, LeavingOutTheTapsOfZeroChangesNoBit) {
+  struct Case {
+    uint32_t dpi;
+    size_t columns;
+    int32_t width;
+  };
+  for (const Case c : {Case{300, 2552, 11}, Case{600, 5104, 11}, Case{600, 5104, 3}}) {
+    SCOPED_TRACE(testing::Message() << c.dpi << " dpi, width " << c.width);
+    SetFilterWidth(c.width);
+    const CSumBuf in = NoisyRatioLine(c.columns);
+    CSumBuf out;
+    SmoothPlateRatio(out, in, c.dpi, true);
+    const std::vector<uint32_t> expected = EveryTapSmoothing(c.columns, c.dpi)(in);
+    ASSERT_EQ(out.GetSize(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(out.GetAt(i), expected[i]) << "column " << i;
   }
 }
 

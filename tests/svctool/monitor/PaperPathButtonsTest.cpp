@@ -49,6 +49,40 @@ TEST_F(PaperPathButtons, TheDocumentSensorAdjustmentRunsInTheProgressDialogForTh
   EXPECT_TRUE(Logged("The service level may not run \"Docu&ment Sensor Adjustment\"; refused."));
 }
 
+// "R&egist sensor adjustment..." asks the device to adjust its registration sensor, FF 00 AF
+// without data, in the waiting dialog, at every level.
+TEST_F(PaperPathButtons, TheRegistrationSensorAdjustmentSendsTheDevicesOwnAdjustment) {
+  std::vector<std::string> texts;
+  brisko::SetCurrentUserLevel(brisko::kLevelService);
+  Device().ClearReceived();
+  brisko::CBriskoToolDlg main(brisko::kLevelService);
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND d) {
+                          QueueDialogScript(DialogScript()
+                                                .Call([&](HWND w) {
+                                                  texts.push_back(GetWindowTextString(
+                                                      GetDlgItem(w, brisko::CWaitDialog::kMessage)));
+                                                  auto* dialog = reinterpret_cast<brisko::CToolDialog*>(
+                                                      GetWindowLongPtrA(w, DWLP_USER));
+                                                  dynamic_cast<brisko::CWaitDialog&>(*dialog).WaitForWorker();
+                                                })
+                                                .Wait(brisko::CWaitDialog::kPollMs));
+                          SendMessageA(d, WM_COMMAND, MAKEWPARAM(1292, BN_CLICKED), 0);
+                        })
+                        .Click(8));
+  EXPECT_EQ(main.DoModal(), IDCANCEL);
+  EXPECT_EQ(texts, std::vector<std::string>{"RegistSensorAdjustment"});
+  size_t sent = 0;
+  for (const auto& c : Device().Received()) {
+    if (c.cdb.size() == 10 && c.cdb[0] == 0xFF && c.cdb[2] == 0xAF) {
+      ++sent;
+      EXPECT_TRUE(c.dataOut.empty());
+    }
+  }
+  EXPECT_EQ(sent, 1u);
+  EXPECT_EQ(MessageBoxLines(), std::vector<std::string>{});
+}
+
 // "&Light Adjustment..." feeds the white plate, writes the curve it measured into the flash, then
 // restarts the device and connects again; "&Light Adjustment by Plate..." is the administrator's.
 TEST_F(PaperPathButtons, TheLightAdjustmentWritesTheCurveAndTheDeviceRestartsWithIt) {

@@ -14,6 +14,8 @@
 #include "svctool/scanner/CmdError.h"
 #include "svctool/ui/AdjustmentDlg.h"
 #include "tests/simulator/VerbOption.h"
+#include "tests/support/ClockPump.h"
+#include "wire/ServiceDataPage.h"
 #include "wire/Bytes.h"
 #include "tests/svctool/ui/ToolWindowsTest.h"
 
@@ -242,6 +244,7 @@ class FlagModePaperPath : public AdjustmentDialog {
     dialog.m_bDFDAdjust = doubleFeed;
     dialog.m_bRegistAdjust = regist;
     dialog.m_bClearCounters = clear;
+    dialog.m_bPlateLightAdjust = m_PlateLightAdjust;
     DialogScript script = std::move(first);
     QueueDialogScript(UntilTheWorkEnds(script, dialog));
     const INT_PTR result = dialog.DoModal();
@@ -287,6 +290,7 @@ class FlagModePaperPath : public AdjustmentDialog {
     for (int i = 0; i < count; ++i) Device().LoadSheet(m470sim::scan::Sheet{});
   }
   uint16_t TargetWritten() { return wire::LoadBE16(&Device().DoubleFeedBlock()[6]); }
+  int32_t m_PlateLightAdjust = 0;
   // Until the worker has started both motors of a wait (the pick motor forward for the sheet, in
   // reverse for the feed-through): the time-out it posted before them is set once the dialog's
   // queue is empty, and the next step runs only then.
@@ -476,6 +480,51 @@ TEST_F(FlagModePaperPath, ACoverOpenedInTheMiddleOfAWaitStopsThePickMotorThenThe
     EXPECT_EQ(Vendor(0x47) + Vendor(0x48), 0u) << "no registration";
     ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--cover", "closed"));
     Device().ClearTray();
+  }
+}
+
+// The light adjustment by white plate and the counters' clearing. A plate that cannot be fed is a
+// device error: the run ends with IDCANCEL and the counters, flagged after it, keep their counts.
+// A plate in the tray leaves the device a curve of a new stamp (and in its boot loader, for the
+// restart its callers wait for: the last case).
+TEST_F(FlagModePaperPath, ThePlateLightAdjustmentAndTheCountersClearing) {
+  struct Case {
+    const char* what;
+    int32_t plate, clear;
+    bool loadPlate;
+    INT_PTR result;
+    bool newCurve;
+    uint32_t jams;
+  };
+  const Case cases[] = {
+      {"an empty tray", 1, 1, false, IDCANCEL, false, 5},
+      {"the counters alone", 0, 1, false, IDOK, false, 0},
+      {"a plate in the tray", 1, 0, true, IDOK, true, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wire::ServiceDataPage page(m_Scanner->ReadServiceDataBank(0));
+    page.Set(wire::ServiceField::JamCountP02, 5);
+    m_Scanner->WriteServiceDataBank(0, page.Bytes());
+    if (c.loadPlate) ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--load", "white-plate"));
+    const uint32_t stampBefore = Device().SensorState().curveStamp;
+    m_PlateLightAdjust = c.plate;
+    std::vector<std::string> boxes;
+    {
+      m470test::ClockPump pump(m_Clock);  // the plate's feed retries and the flash wait on the clock
+      EXPECT_EQ(Run(0, 0, c.clear, boxes), c.result);
+    }
+    EXPECT_EQ(Device().SensorState().curveStamp != stampBefore, c.newCurve);
+    if (c.result == IDOK) {
+      EXPECT_EQ(boxes, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(boxes, std::vector<std::string>{std::string(kBox) + "No paper -> IDOK"});
+    }
+    EXPECT_FALSE(Device().PlateInPath()) << "no plate is left in the path";
+    if (!c.newCurve) {
+      const wire::ServiceDataPage after(m_Scanner->ReadServiceDataBank(0));
+      EXPECT_EQ(after.Get(wire::ServiceField::JamCountP02), c.jams);
+    }
   }
 }
 
