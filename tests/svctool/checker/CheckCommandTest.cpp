@@ -55,6 +55,28 @@ TEST_F(CheckCommand, PrintsEachResultAndTheVerdictAndFailsOnNG) {
   }
 }
 
+// With --sensors the keys and sensors come first: nobody operating them at the scanner fails
+// their second phase after its time, naming every input, and the other checks still run.
+TEST_F(CheckCommand, TheSensorsComeFirstWithTheirTimeAndAreNamedWhenNotOperated) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--modules=MAIN:0100,FPGA:0102", "--sensor=physical"}));
+  const svctest::ToolRun run = m_Tool.Run({"-c", "check", "--sensors", "1"}, "walrus\ny\n");
+  EXPECT_EQ(run.exitCode, 7) << run.errors;
+  for (const char* text : {"Sensor Check I\nDo not touch keys. Remove paper. Close cover.\n",
+                           "Sensor Check I\nCompleted.\n",
+                           "Sensor Check II\nTime out: key, cover, door, registration sensor, feed sensor, on/off switch\n",
+                           "Sensor Check.result=NG\nMotor Check.result=OK\nCMOS Check.result=OK\n"
+                           "Firmware Version Check.result=OK\nVerdict: NG\n"}) {
+    EXPECT_THAT(run.output, HasSubstr(text));
+  }
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-c", "check", "--sensors"}, {"-c", "check", "--sensors", "0"}, {"-c", "check", "--sensors", "-5"},
+           {"-c", "check", "--sensors", "3601"}, {"-c", "check", "--sensors", "1x"}, {"-c", "check", "extra"}}) {
+    EXPECT_EQ(m_Tool.Run(args, "walrus\n").exitCode, 2) << args.back();
+  }
+  EXPECT_EQ(simulator.Stop(), 0);
+}
+
 TEST_F(CheckCommand, OnlyTheCheckerRunsIt) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start());

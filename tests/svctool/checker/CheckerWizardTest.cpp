@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "platform/ui/MessageBox.h"
@@ -597,6 +598,102 @@ TEST_F(CheckerWizardTest, ADeviceErrorOfACheckGoesToTheStatusLineAndFailsThePage
   EXPECT_EQ(status, "Ultra-sonic Sensor Check\r\n" + error);
   EXPECT_EQ(results.Entries(), std::vector<std::string>{"USS Check.result=NG"});
   EXPECT_TRUE(MessageBoxLines().empty());
+}
+
+// The command line's inspection (RunChecksHeadless) on a worker while the tool's time passes in
+// the sensor page's steps; `atStep` operates the scanner's inputs. Each text the checks print, the
+// verdict.
+struct HeadlessRun {
+  bool passed = false;
+  std::string printed;
+  size_t boxes = 0;
+};
+
+// The keys and sensors on the command line: the person at the scanner operates them; a phase
+// without its inputs fails after its time, names what it missed, and the other checks still run.
+TEST_F(CheckerWizardTest, TheCommandLinesSensorPhasesCountHeldInputsAndFailAfterTheirTime) {
+  using m470sim::HeldInput;
+  constexpr uint32_t kPhaseMs = 20'000;
+  const HeldInput all[] = {HeldInput::Start, HeldInput::Cover, HeldInput::Door,
+                           HeldInput::Registration, HeldInput::Feed, HeldInput::Power};
+  const auto run = [&](const std::function<void(int step)>& atStep, bool deviceReady = true) {
+    StartWithModules({});
+    Device().SetReady(deviceReady);
+    HeadlessRun r;
+    std::mutex lock;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      const bool passed = brisko::RunChecksHeadless(
+          m_Scanner, m_Settings,
+          [&](const std::string& text) {
+            std::lock_guard guard(lock);
+            r.printed += text + "|";
+          },
+          [](const std::string&) { return IDYES; }, kPhaseMs);
+      r.passed = passed;
+      done = true;
+    });
+    const auto sensorOver = [&] {
+      std::lock_guard guard(lock);
+      return r.printed.find("Feed motor check.") != std::string::npos;
+    };
+    for (int step = 0; step < 600 && !done && !sensorOver(); ++step) {
+      atStep(step);
+      Device().ClearReceived();
+      m_Clock.Advance(brisko::CPspSensorCheckDlg::kDisplayMs);
+      EXPECT_TRUE(PumpUntil([&] { return Reads(0x52) >= 2 || done || sensorOver(); }));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    worker.join();
+    r.boxes = MessageBoxLines().size();
+    m_Scanner.Close();
+    return r;
+  };
+  // From two seconds on, one input every two seconds, each held for one and a half.
+  const auto operate = [&](size_t count) {
+    return [&, count](int step) {
+      if (step >= 20 && step % 20 == 0 && static_cast<size_t>(step / 20 - 1) < count) {
+        Device().HoldInput(all[step / 20 - 1], 1500);
+      }
+    };
+  };
+  const HeadlessRun passed = run(operate(std::size(all)));
+  EXPECT_TRUE(passed.passed) << passed.printed;
+  for (const char* text : {"Sensor Check I\r\n|Completed.\r\n|", "Sensor Check II\r\nkey OK|",
+                           "Sensor Check II\r\ncover OK|", "Sensor Check II\r\non/off switch OK|",
+                           "Sensor Check.result=OK|Motor Check.result=OK|"}) {
+    EXPECT_NE(passed.printed.find(text), std::string::npos) << text << " in " << passed.printed;
+  }
+  // The on/off switch never operated: phase two fails after its time, naming it.
+  const HeadlessRun missing = run(operate(std::size(all) - 1));
+  EXPECT_FALSE(missing.passed);
+  for (const char* text : {"Sensor Check II\r\nfeed sensor OK|", "Sensor Check II\r\nTime out: on/off switch|",
+                           "Sensor Check.result=NG|Motor Check.result=OK|CMOS Check.result=OK|"}) {
+    EXPECT_NE(missing.printed.find(text), std::string::npos) << text << " in " << missing.printed;
+  }
+  // The cover open the whole time: phase one never sees it released.
+  const HeadlessRun open = run([&](int step) {
+    if (step == 0) Device().HoldInput(HeldInput::Cover, 600'000);
+  });
+  EXPECT_FALSE(open.passed);
+  for (const char* text : {"Sensor Check I\r\nTime out: cover|Feed motor check.", "Sensor Check.result=NG|"}) {
+    EXPECT_NE(open.printed.find(text), std::string::npos) << text << " in " << open.printed;
+  }
+  // A device that answers nothing: every check fails on its status line, and no box waits for a
+  // person who is not there.
+  const std::string error = [&] {
+    StartWithModules({});
+    Device().SetReady(false);
+    std::string text = ErrorTextOfARead();
+    m_Scanner.Close();
+    return text;
+  }();
+  const HeadlessRun dead = run([](int) {}, false);
+  EXPECT_FALSE(dead.passed);
+  EXPECT_NE(dead.printed.find("Feed motor check.\r\n|Motor Check\r\n" + error + "|"), std::string::npos)
+      << dead.printed;
+  EXPECT_NE(dead.printed.find("Sensor Check.result=NG|Motor Check.result=NG|"), std::string::npos) << dead.printed;
+  EXPECT_EQ(dead.boxes, 0u);
 }
 
 // Runs a wizard that skips the motor page and reads the firmware page's status line.
