@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -607,6 +608,7 @@ struct HeadlessRun {
   bool passed = false;
   std::string printed;
   size_t boxes = 0;
+  std::vector<Bytes> panel;  // the first panel page sent (SEND 10), then the LED and job bytes read after
 };
 
 // The keys and sensors on the command line: the person at the scanner operates them; a phase
@@ -637,14 +639,24 @@ TEST_F(CheckerWizardTest, TheCommandLinesSensorPhasesCountHeldInputsAndFailAfter
       std::lock_guard guard(lock);
       return r.printed.find("Feed motor check.") != std::string::npos;
     };
+    const auto keepPanelPages = [&] {
+      for (const auto& c : Device().Received()) {
+        if (r.panel.empty() && !c.cdb.empty() && c.cdb[0] == 0x2A && c.dataOut.size() == 8) r.panel.push_back(c.dataOut);
+      }
+      Device().ClearReceived();
+    };
     for (int step = 0; step < 600 && !done && !sensorOver(); ++step) {
       atStep(step);
-      Device().ClearReceived();
+      keepPanelPages();
       m_Clock.Advance(brisko::CPspSensorCheckDlg::kDisplayMs);
       EXPECT_TRUE(PumpUntil([&] { return Reads(0x52) >= 2 || done || sensorOver(); }));
     }
     EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
     worker.join();
+    if (deviceReady) {
+      const std::array<uint8_t, 8> after = m_Scanner.ReadPanelPage();
+      r.panel.push_back({0, 0, static_cast<uint8_t>(after[2] & 0x02), after[3], 0, 0, 0, 0});
+    }
     r.boxes = MessageBoxLines().size();
     m_Scanner.Close();
     return r;
@@ -657,8 +669,12 @@ TEST_F(CheckerWizardTest, TheCommandLinesSensorPhasesCountHeldInputsAndFailAfter
       }
     };
   };
+  // While the keys and sensors are checked the panel shows 8 with the power LED blinking; then the
+  // operator's job number (1) again, steady.
+  const std::vector<Bytes> panel = {{0, 0, 0x02, 8, 0, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0}};
   const HeadlessRun passed = run(operate(std::size(all)));
   EXPECT_TRUE(passed.passed) << passed.printed;
+  EXPECT_EQ(passed.panel, panel);
   for (const char* text : {"Sensor Check I\r\n|Completed.\r\n|", "Sensor Check II\r\nkey OK|",
                            "Sensor Check II\r\ncover OK|", "Sensor Check II\r\non/off switch OK|",
                            "Sensor Check.result=OK|Motor Check.result=OK|"}) {
@@ -667,6 +683,7 @@ TEST_F(CheckerWizardTest, TheCommandLinesSensorPhasesCountHeldInputsAndFailAfter
   // The on/off switch never operated: phase two fails after its time, naming it.
   const HeadlessRun missing = run(operate(std::size(all) - 1));
   EXPECT_FALSE(missing.passed);
+  EXPECT_EQ(missing.panel, panel);
   for (const char* text : {"Sensor Check II\r\nfeed sensor OK|", "Sensor Check II\r\nTime out: on/off switch|",
                            "Sensor Check.result=NG|Motor Check.result=OK|CMOS Check.result=OK|"}) {
     EXPECT_NE(missing.printed.find(text), std::string::npos) << text << " in " << missing.printed;
@@ -676,6 +693,7 @@ TEST_F(CheckerWizardTest, TheCommandLinesSensorPhasesCountHeldInputsAndFailAfter
     if (step == 0) Device().HoldInput(HeldInput::Cover, 600'000);
   });
   EXPECT_FALSE(open.passed);
+  EXPECT_EQ(open.panel, panel);
   for (const char* text : {"Sensor Check I\r\nTime out: cover|Feed motor check.", "Sensor Check.result=NG|"}) {
     EXPECT_NE(open.printed.find(text), std::string::npos) << text << " in " << open.printed;
   }
