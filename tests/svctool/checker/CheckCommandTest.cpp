@@ -42,6 +42,9 @@ TEST_F(CheckCommand, PrintsEachResultAndTheVerdictAndFailsOnNG) {
         "QK7-???? NG!\nMotor Check.result=NG\nCMOS Check.result=OK\nFirmware Version Check.result=NG\nVerdict: NG\n"}},
       // No modules to compare: the firmware passes.
       {"--modules=", "y\n", 0, {"Firmware Version Check\n", "Firmware Version Check.result=OK\nVerdict: OK\n"}},
+      // A module without a settings entry is compared with "????".
+      {"--modules=MAIN:0100,BOOT:????", "y\n", 0,
+       {"BOOT = ???? ............. OK!\n", "Firmware Version Check.result=OK\nVerdict: OK\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.modules);
