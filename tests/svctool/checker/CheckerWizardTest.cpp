@@ -710,7 +710,12 @@ TEST_F(CheckerWizardTest, TheCommandLinesSensorPhasesCountHeldInputsAndFailAfter
   EXPECT_FALSE(dead.passed);
   EXPECT_NE(dead.printed.find("Feed motor check.\r\n|Motor Check\r\n" + error + "|"), std::string::npos)
       << dead.printed;
-  EXPECT_NE(dead.printed.find("Sensor Check.result=NG|Motor Check.result=NG|"), std::string::npos) << dead.printed;
+  EXPECT_NE(dead.printed.find("Firmware Version Check\r\n" + error + "\r\n|"), std::string::npos) << dead.printed;
+  // Modules the device could not be asked for are no pass.
+  EXPECT_NE(dead.printed.find("Sensor Check.result=NG|Motor Check.result=NG|CMOS Check.result=NG|"
+                              "Firmware Version Check.result=NG|"),
+            std::string::npos)
+      << dead.printed;
   EXPECT_EQ(dead.boxes, 0u);
 }
 
