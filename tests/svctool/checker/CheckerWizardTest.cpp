@@ -719,6 +719,32 @@ TEST_F(CheckerWizardTest, TheCommandLinesSensorPhasesCountHeldInputsAndFailAfter
   EXPECT_EQ(dead.boxes, 0u);
 }
 
+// In the wizard a device that cannot be asked for its modules is shown in a box, and the page fails.
+TEST_F(CheckerWizardTest, TheFirmwarePageFailsWhenTheDeviceCannotBeAskedForItsModules) {
+  StartWithModules({{"MAIN", "0100"}});
+  Device().SetReady(false);
+  const std::string error = ErrorTextOfARead();
+  CResultSet results;
+  CPspFirmwareVersionCheckDlg firmware(results, m_Scanner);
+  CPspFinalPageDlg final(results, m_Scanner);
+  for (Page* page : std::initializer_list<Page*>{&firmware, &final}) page->SetSettingsFile(m_Settings);
+  CToolPropertySheet sheet;
+  sheet.AddPage(firmware);
+  sheet.AddPage(final);
+  std::string status;
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND s) {
+                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          Pump();
+                          status = Text(PageNamed(s, "Firmware Version Check"), Page::kStatusLine);
+                        })
+                        .Click(IDCANCEL));
+  sheet.DoWizard();
+  EXPECT_EQ(status, "Firmware Version Check\r\n");
+  EXPECT_EQ(results.Entries(), std::vector<std::string>{"Firmware Version Check.result=NG"});
+  EXPECT_EQ(MessageBoxLines(), std::vector<std::string>{"MessageBox [Error] " + error + " -> IDOK"});
+}
+
 // Runs a wizard that skips the motor page and reads the firmware page's status line.
 struct FirmwareRun {
   std::string status;
