@@ -282,6 +282,37 @@ TEST_F(CheckerWizardTest, SkipWhileCheckingRecordsNGAndMovesOnAndFinishShowsOnly
   EXPECT_EQ(buttons, (std::vector<Buttons>{{false, false, false}, {false, false, true}}));
 }
 
+// The sensor page skipped in its second phase: its page result "NG" replaces the first phase's
+// "OK", the wizard moves on, and the panel shows the operator's job number again, steady.
+TEST_F(CheckerWizardTest, SkippingTheSensorPageInItsSecondPhaseRecordsNGAndGivesThePanelBack) {
+  StartWithModules({});
+  CResultSet results;
+  brisko::CPspSensorCheckDlg sensor(results, m_Scanner);
+  CPspFinalPageDlg final(results, m_Scanner);
+  for (Page* page : std::initializer_list<Page*>{&sensor, &final}) page->SetSettingsFile(m_Settings);
+  CToolPropertySheet sheet;
+  sheet.AddPage(sensor);
+  sheet.AddPage(final);
+  bool released = false;
+  std::string caption;
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND s) {
+                          released = StepUntil(
+                              [&] { return results.ValueOf("Sensor Check.Sensor Off check") == "OK"; }, 15);
+                          Press(Current(s), Page::kSkip);
+                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          caption = Caption(Current(s));
+                        })
+                        .Click(IDC_FINISH));
+  EXPECT_EQ(sheet.DoWizard(), 1);
+  EXPECT_TRUE(released);
+  EXPECT_EQ(caption, "Final");
+  EXPECT_EQ(results.Entries(), std::vector<std::string>{"Sensor Check.result=NG"});
+  const std::array<uint8_t, 8> panel = m_Scanner.ReadPanelPage();
+  EXPECT_EQ(panel[3], 1);
+  EXPECT_EQ(panel[2] & 0x02, 0);
+}
+
 TEST_F(CheckerWizardTest, SkipAfterTheCheckRecordsNothingAndAnEmptyListPasses) {
   StartWithModules({});
   CResultSet results;
