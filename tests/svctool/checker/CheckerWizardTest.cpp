@@ -20,7 +20,9 @@
 #include "platform/ui/controls/Static.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "simulator/Identity.h"
+#include "svctool/app/AccessCodes.h"
 #include "svctool/app/AccessLevel.h"
+#include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/UserLevel.h"
 #include "platform/folders/Folders.h"
 #include "svctool/checker/CheckTemplatePage.h"
@@ -37,6 +39,8 @@
 #include "svctool/common/ToolLog.h"
 #include "tests/simulator/VerbOption.h"
 #include "tests/support/GoldenPictures.h"
+#include "svctool/ui/ToolStartup.h"
+#include "tests/svctool/app/ToolInstall.h"
 #include "tests/svctool/service/ServiceDialogTest.h"
 
 namespace servicetest {
@@ -873,6 +877,34 @@ TEST_F(CheckerWizardTest, TheCheckerLevelHasFivePagesAndTheLargeModelsBoardCheck
     EXPECT_EQ(pages, c.pages);
     m_Scanner.Close();
   }
+}
+
+// A checker who logs in at the windows' password dialog gets the inspection wizard as the tool's
+// window, on the device the tool connects itself.
+TEST_F(CheckerWizardTest, ACheckerLoggingInAtTheWindowsGetsTheWizard) {
+  const fs::path access = CBriskoToolApp::InstallFolder() / brisko::kAccessFileName;
+  fs::remove(access);
+  // Beside the test program for this test only.
+  const struct Removed {
+    fs::path path;
+    ~Removed() { fs::remove(path); }
+  } removed{access};
+  svctest::WriteFile(access, svctest::AccessFileText({{1, "OCTOPUS"}, {3, "WALRUS"}, {5, "NARWHAL"}}),
+                     fs::perms::owner_read | fs::perms::owner_write);
+  StartWithModules({});
+  m_Scanner.Close();
+  std::string title, page;
+  QueueDialogScript(DialogScript().Type("walrus").Click(IDOK));
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND s) {
+                          title = Caption(s);
+                          page = Caption(Current(s));
+                        })
+                        .Click(IDCANCEL));
+  const int code = brisko::RunToolWindows();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(title, "QK7-???? checker");
+  EXPECT_EQ(page, "Sensor Check");
 }
 
 TEST_F(CheckerWizardTest, AFailingOpeningInquiryIsShownAndTheWizardOpensAllTheSame) {
