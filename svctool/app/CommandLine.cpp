@@ -309,12 +309,15 @@ constexpr LineCommand kFirmwareCommand = {
 
 // `check`: the checker's inspection without windows. The operator follows the status lines and
 // answers whether the feed motor moves on the terminal; each result line and the verdict are
-// printed at the end. The keys and sensors are checked in the wizard, where their pictures and
-// Skip are.
+// printed at the end. With `--sensors SECONDS` the keys and sensors come first, operated on the
+// scanner by the person at it: each of their two phases fails after that many seconds without
+// its inputs.
 constexpr std::string_view kCheckWords = "check";
 constexpr std::string_view kCheckHelp =
-    "the inspection without pictures: the feed motor (answer whether it moves), the CMOS LED response, "
-    "the firmware versions against BriskoTool.INI, the verdict";
+    "[--sensors SECONDS]: the inspection without pictures: the keys and sensors operated on the scanner "
+    "(with --sensors, each phase within SECONDS), the feed motor (answer whether it moves), the CMOS LED "
+    "response, the firmware versions against BriskoTool.INI, the verdict";
+constexpr uint32_t kCheckSensorSecondsMax = 3600;
 constexpr CommandKey kCheckNeeds[] = {{kApplication, kRunCheckerWizard}};
 
 void PrintCommands() {
@@ -623,13 +626,24 @@ void PrintLines(const std::string& text) {
 }
 
 int RunCheck(std::span<const std::string_view> options) {
-  if (!options.empty()) {
-    std::fprintf(stderr, "BriskoTool: usage: BriskoTool -c check\n");
+  uint32_t sensorSeconds = 0;
+  bool good = options.empty();
+  if (options.size() == 2 && options[0] == "--sensors") {
+    const std::string value(options[1]);
+    char* end = nullptr;
+    const unsigned long seconds = std::strtoul(value.c_str(), &end, 10);
+    good = !value.empty() && std::isdigit(static_cast<unsigned char>(value[0])) && *end == '\0' && seconds >= 1 &&
+           seconds <= kCheckSensorSecondsMax;
+    sensorSeconds = good ? static_cast<uint32_t>(seconds) : 0;
+  }
+  if (!good) {
+    std::fprintf(stderr, "BriskoTool: usage: BriskoTool -c check [--sensors SECONDS] (1 to %u)\n",
+                 kCheckSensorSecondsMax);
     return kExitUsage;
   }
   bool passed = false;
-  const int code =
-      RunChecked(std::string(kCheckWords), kCheckNeeds, [&passed](CScannerBrisko& scanner, std::string& out) {
+  const int code = RunChecked(
+      std::string(kCheckWords), kCheckNeeds, [&passed, sensorSeconds](CScannerBrisko& scanner, std::string& out) {
         RequireFirmware(scanner);
         passed = RunChecksHeadless(
             scanner, CheckerSettingsFile(), PrintLines,
@@ -639,7 +653,8 @@ int RunCheck(std::span<const std::string_view> options) {
               const bool yes = Confirmed();
               std::printf("\n");
               return yes ? platform::ui::IDYES : platform::ui::IDNO;
-            });
+            },
+            sensorSeconds * 1000);
         out += passed ? "Verdict: OK\n" : "Verdict: NG\n";
       });
   return code == kExitDone && !passed ? kExitCheckFailed : code;

@@ -51,8 +51,11 @@ struct CheckerPages {
     if (withUss) return {&sensor, &uss, &motor, &cmos, &firmware, &final};
     return {&sensor, &motor, &cmos, &firmware, &final};
   }
-  // Those a terminal can run: the keys and sensors need the page's pictures and its Skip.
-  std::vector<CCheckTemplatePropertyPage*> Headless() { return {&motor, &cmos, &firmware, &final}; }
+  // Those a terminal runs: the keys and sensors only when a person operates them there.
+  std::vector<CCheckTemplatePropertyPage*> Headless(bool withSensor) {
+    if (withSensor) return {&sensor, &motor, &cmos, &firmware, &final};
+    return {&motor, &cmos, &firmware, &final};
+  }
 
   CResultSet results;
   CPspSensorCheckDlg sensor;
@@ -102,10 +105,11 @@ ui::INT_PTR RunBoardCheck(ui::HWND owner, CScanner& scanner, const std::filesyst
 
 bool RunChecksHeadless(CScanner& scanner, const std::filesystem::path& settingsFile,
                        const std::function<void(const std::string&)>& line,
-                       const std::function<int(const std::string& question)>& ask) {
+                       const std::function<int(const std::string& question)>& ask, uint32_t sensorPhaseMs) {
   if (const std::string error = ReadVendorPage(scanner); !error.empty()) line(error);
   CheckerPages pages(scanner, settingsFile);
   pages.firmware.SetIncludeSubModule(false);
+  pages.sensor.SetPhaseTimeLimit(sensorPhaseMs);
   pages.motor.SetQuestion([&ask](ui::HWND, const std::string& text, const std::string&) { return ask(text); });
   // A status line that grows line by line is told by what it grew by.
   std::string shown;
@@ -117,7 +121,7 @@ bool RunChecksHeadless(CScanner& scanner, const std::filesystem::path& settingsF
     }
     shown = text;
   };
-  for (CCheckTemplatePropertyPage* page : pages.Headless()) {
+  for (CCheckTemplatePropertyPage* page : pages.Headless(sensorPhaseMs != 0)) {
     shown.clear();
     page->SetStatusSink(sink);
     page->RunHeadless();

@@ -24,12 +24,12 @@ platform::ui::INT_PTR RunCheckerWizard(CScanner& scanner, const std::filesystem:
 platform::ui::INT_PTR RunBoardCheck(platform::ui::HWND owner, CScanner& scanner,
                                     const std::filesystem::path& settingsFile);
 
-// The checker level's checks that need no pictures (motor, CMOS, firmware, the verdict), in the wizard's
-// order, without windows: every status text and then
-// every result line go to `line`; `ask` answers the motor page's question (IDYES, IDNO). True
-// when every check passed.
+// The checker level's checks in the wizard's order, without windows: every status text and then
+// every result line go to `line`; `ask` answers the motor page's question (IDYES, IDNO). The keys
+// and sensors only with `sensorPhaseMs` (not 0): each of their two phases then fails after that
+// much time without its inputs, as nobody can skip it. True when every check run passed.
 bool RunChecksHeadless(CScanner& scanner, const std::filesystem::path& settingsFile,
                        const std::function<void(const std::string&)>& line,
-                       const std::function<int(const std::string& question)>& ask);
+                       const std::function<int(const std::string& question)>& ask, uint32_t sensorPhaseMs = 0);
 
 }  // namespace brisko

@@ -63,7 +63,12 @@ bool CPspMotorCheckDlg::RunMotorCheck() {
     answer = m_Question(m_hWnd, GetLocString(kQuestion), GetLocString(kCaption));
     m_Scanner.StopMainMotor();
   } catch (const CCmdError& error) {
-    ui::MessageBoxA(m_hWnd, error.GetErrorText().c_str(), nullptr, ui::MB_OK);
+    // Without a window (the command line) nobody could close a box: the status line tells it.
+    if (m_hWnd == nullptr) {
+      status.ShowText(GetLocString(kCaption) + "\r\n" + error.GetErrorText());
+    } else {
+      ui::MessageBoxA(m_hWnd, error.GetErrorText().c_str(), nullptr, ui::MB_OK);
+    }
     SetResultNG();
     return false;
   }

@@ -101,6 +101,19 @@ void CPspSensorCheckDlg::StopBlinking() {
   }
 }
 
+bool CPspSensorCheckDlg::PhaseTimedOut(CCheckProcStatusManager& status, const char* phase, uint32_t startTick,
+                                       uint32_t seen) {
+  if (m_PhaseLimitMs == 0 || platform::GetClock().TickCount() - startTick <= m_PhaseLimitMs) return false;
+  std::string missing;
+  for (const Input& input : kInputs) {
+    if ((seen & input.bit) != 0) continue;
+    missing += missing.empty() ? "" : ", ";
+    missing += input.name;
+  }
+  status.ShowText(GetLocString(phase) + "\r\nTime out: " + missing);
+  return true;
+}
+
 int CPspSensorCheckDlg::DoCheck() {
   CKeyDetectedStatusMessanger status(this);
   const auto clear = [this] {
@@ -117,8 +130,9 @@ int CPspSensorCheckDlg::DoCheck() {
     status.ShowLines({"Sensor Check I", "Do not touch keys. Remove paper. Close cover."});
     CSensorBitFilter released(static_cast<uint32_t>(GetIniInt("MonitoringTime", 1000)),
                               static_cast<uint32_t>(GetIniInt("ChataCount", 5)));
+    uint32_t phaseStart = platform::GetClock().TickCount();
     for (;;) {
-      if (IsStopRequested()) {
+      if (IsStopRequested() || PhaseTimedOut(status, "Sensor Check I", phaseStart, m_Detected.load())) {
         StopBlinking();
         return -1;
       }
@@ -135,15 +149,23 @@ int CPspSensorCheckDlg::DoCheck() {
     status.ShowLines({"Sensor Check II", "Checking keys and sensors."});
     CSensorBitFilter operated(kOperatedMs, kOperatedCount);
     uint32_t accumulated = 0;
+    phaseStart = platform::GetClock().TickCount();
     for (;;) {
-      if (IsStopRequested()) {
+      if (IsStopRequested() || PhaseTimedOut(status, "Sensor Check II", phaseStart, accumulated)) {
         StopBlinking();
         return -1;
       }
       const uint32_t raw = m_Scanner.ReadSensorStatus();
       m_Raw = raw;
+      const uint32_t before = accumulated;
       accumulated |= operated.Update(raw, platform::GetClock().TickCount());
       m_Detected = accumulated;
+      // Without the pictures the operator learns here which input counted.
+      for (const Input& input : kInputs) {
+        if (m_PhaseLimitMs != 0 && (accumulated & ~before & input.bit) != 0) {
+          status.ShowText(GetLocString("Sensor Check II") + "\r\n" + input.name + " OK");
+        }
+      }
       if ((accumulated & kInputMask) == kInputMask) break;
     }
     status.ShowLines({"Sensor Check II", "Completed."});

@@ -50,6 +50,11 @@ class CPspSensorCheckDlg : public CCheckTemplatePropertyPage {
   bool IsOkOnSuccess() const override { return true; }
   int DoCheck() override;
 
+  // Where nobody can press Skip (the command line): each phase ends as failed once this much of
+  // the tool's time passed without its inputs, and each input seen operated is told on the status
+  // line. 0: each phase waits until it passes or is stopped.
+  void SetPhaseTimeLimit(uint32_t ms) { m_PhaseLimitMs = ms; }
+
  protected:
   bool OnInitDialog() override;
   void OnDestroy() override;
@@ -59,12 +64,16 @@ class CPspSensorCheckDlg : public CCheckTemplatePropertyPage {
  private:
   void ShowInputs();
   void StopBlinking();
+  // Whether the phase begun at `startTick` is over its time; then its inputs still missing are on
+  // the status line.
+  bool PhaseTimedOut(CCheckProcStatusManager& status, const char* phase, uint32_t startTick, uint32_t seen);
 
   CScanner& m_Scanner;
   std::atomic<uint32_t> m_Raw{0};
   std::atomic<uint32_t> m_Detected{0};
   std::atomic<bool> m_Blinking{false};
   char m_SavedJobNumber = '0';
+  uint32_t m_PhaseLimitMs = 0;
   std::array<platform::ui::HBITMAP, std::size(kInputs) * 2> m_Pictures{};
 };
 

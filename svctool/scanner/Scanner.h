@@ -178,6 +178,9 @@ class CScanner : public CSetting, public CCommandObject {
   // Module `index` of the firmware (FF CF): 1 with its name and version, 0 when the device has no
   // such module or the command failed (the error is not passed on).
   int GetModuleVersion(uint32_t index, std::string& name, std::string& version);
+  // The same, with the command's failure thrown (CCmdError) for a caller that must tell it from
+  // a device without the module.
+  int ReadModuleVersion(uint32_t index, std::string& name, std::string& version);
   // The most modules a list of them asks for (indexes 0-99).
   static constexpr uint32_t kModuleListMax = 100;
   // The feeder's two registration values (FF 47/48) and the imprinter's pair (parameter 1).

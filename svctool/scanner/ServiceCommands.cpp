@@ -56,12 +56,16 @@ void CScanner::SetMaxDocumentLength(uint32_t value) {
 }
 
 int CScanner::GetModuleVersion(uint32_t index, std::string& name, std::string& version) {
-  uint8_t answer[kModuleSize] = {};
   try {
-    VendorRead(kSubModule, index, answer, kModuleSize);
+    return ReadModuleVersion(index, name, version);
   } catch (const CCmdError&) {
     return 0;
   }
+}
+
+int CScanner::ReadModuleVersion(uint32_t index, std::string& name, std::string& version) {
+  uint8_t answer[kModuleSize] = {};
+  VendorRead(kSubModule, index, answer, kModuleSize);
   uint32_t sum = 0;
   for (const uint8_t b : answer) sum += b;
   if (sum == 0) return 0;

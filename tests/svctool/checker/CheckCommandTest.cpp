@@ -42,6 +42,9 @@ TEST_F(CheckCommand, PrintsEachResultAndTheVerdictAndFailsOnNG) {
         "QK7-???? NG!\nMotor Check.result=NG\nCMOS Check.result=OK\nFirmware Version Check.result=NG\nVerdict: NG\n"}},
       // No modules to compare: the firmware passes.
       {"--modules=", "y\n", 0, {"Firmware Version Check\n", "Firmware Version Check.result=OK\nVerdict: OK\n"}},
+      // A module without a settings entry is compared with "????".
+      {"--modules=MAIN:0100,BOOT:????", "y\n", 0,
+       {"BOOT = ???? ............. OK!\n", "Firmware Version Check.result=OK\nVerdict: OK\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.modules);
@@ -53,6 +56,28 @@ TEST_F(CheckCommand, PrintsEachResultAndTheVerdictAndFailsOnNG) {
     for (const std::string& text : c.shown) EXPECT_THAT(run.output, HasSubstr(text));
     EXPECT_EQ(simulator.Stop(), 0);
   }
+}
+
+// With --sensors the keys and sensors come first: nobody operating them at the scanner fails
+// their second phase after its time, naming every input, and the other checks still run.
+TEST_F(CheckCommand, TheSensorsComeFirstWithTheirTimeAndAreNamedWhenNotOperated) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--modules=MAIN:0100,FPGA:0102", "--sensor=physical"}));
+  const svctest::ToolRun run = m_Tool.Run({"-c", "check", "--sensors", "1"}, "walrus\ny\n");
+  EXPECT_EQ(run.exitCode, 7) << run.errors;
+  for (const char* text : {"Sensor Check I\nDo not touch keys. Remove paper. Close cover.\n",
+                           "Sensor Check I\nCompleted.\n",
+                           "Sensor Check II\nTime out: key, cover, door, registration sensor, feed sensor, on/off switch\n",
+                           "Sensor Check.result=NG\nMotor Check.result=OK\nCMOS Check.result=OK\n"
+                           "Firmware Version Check.result=OK\nVerdict: NG\n"}) {
+    EXPECT_THAT(run.output, HasSubstr(text));
+  }
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-c", "check", "--sensors"}, {"-c", "check", "--sensors", "0"}, {"-c", "check", "--sensors", "-5"},
+           {"-c", "check", "--sensors", "3601"}, {"-c", "check", "--sensors", "1x"}, {"-c", "check", "extra"}}) {
+    EXPECT_EQ(m_Tool.Run(args, "walrus\n").exitCode, 2) << args.back();
+  }
+  EXPECT_EQ(simulator.Stop(), 0);
 }
 
 TEST_F(CheckCommand, OnlyTheCheckerRunsIt) {

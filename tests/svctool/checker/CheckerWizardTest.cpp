@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "platform/ui/MessageBox.h"
@@ -18,7 +20,9 @@
 #include "platform/ui/controls/Static.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "simulator/Identity.h"
+#include "svctool/app/AccessCodes.h"
 #include "svctool/app/AccessLevel.h"
+#include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/UserLevel.h"
 #include "platform/folders/Folders.h"
 #include "svctool/checker/CheckTemplatePage.h"
@@ -35,6 +39,8 @@
 #include "svctool/common/ToolLog.h"
 #include "tests/simulator/VerbOption.h"
 #include "tests/support/GoldenPictures.h"
+#include "svctool/ui/ToolStartup.h"
+#include "tests/svctool/app/ToolInstall.h"
 #include "tests/svctool/service/ServiceDialogTest.h"
 
 namespace servicetest {
@@ -278,6 +284,37 @@ TEST_F(CheckerWizardTest, SkipWhileCheckingRecordsNGAndMovesOnAndFinishShowsOnly
   EXPECT_EQ(box, "Sensor Check.result=NG\nFirmware Version Check.result=OK\n");
   EXPECT_EQ(verdict, Verdict("NG!"));
   EXPECT_EQ(buttons, (std::vector<Buttons>{{false, false, false}, {false, false, true}}));
+}
+
+// The sensor page skipped in its second phase: its page result "NG" replaces the first phase's
+// "OK", the wizard moves on, and the panel shows the operator's job number again, steady.
+TEST_F(CheckerWizardTest, SkippingTheSensorPageInItsSecondPhaseRecordsNGAndGivesThePanelBack) {
+  StartWithModules({});
+  CResultSet results;
+  brisko::CPspSensorCheckDlg sensor(results, m_Scanner);
+  CPspFinalPageDlg final(results, m_Scanner);
+  for (Page* page : std::initializer_list<Page*>{&sensor, &final}) page->SetSettingsFile(m_Settings);
+  CToolPropertySheet sheet;
+  sheet.AddPage(sensor);
+  sheet.AddPage(final);
+  bool released = false;
+  std::string caption;
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND s) {
+                          released = StepUntil(
+                              [&] { return results.ValueOf("Sensor Check.Sensor Off check") == "OK"; }, 15);
+                          Press(Current(s), Page::kSkip);
+                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          caption = Caption(Current(s));
+                        })
+                        .Click(IDC_FINISH));
+  EXPECT_EQ(sheet.DoWizard(), 1);
+  EXPECT_TRUE(released);
+  EXPECT_EQ(caption, "Final");
+  EXPECT_EQ(results.Entries(), std::vector<std::string>{"Sensor Check.result=NG"});
+  const std::array<uint8_t, 8> panel = m_Scanner.ReadPanelPage();
+  EXPECT_EQ(panel[3], 1);
+  EXPECT_EQ(panel[2] & 0x02, 0);
 }
 
 TEST_F(CheckerWizardTest, SkipAfterTheCheckRecordsNothingAndAnEmptyListPasses) {
@@ -599,6 +636,150 @@ TEST_F(CheckerWizardTest, ADeviceErrorOfACheckGoesToTheStatusLineAndFailsThePage
   EXPECT_TRUE(MessageBoxLines().empty());
 }
 
+// The command line's inspection (RunChecksHeadless) on a worker while the tool's time passes in
+// the sensor page's steps; `atStep` operates the scanner's inputs. Each text the checks print, the
+// verdict.
+struct HeadlessRun {
+  bool passed = false;
+  std::string printed;
+  size_t boxes = 0;
+  std::vector<Bytes> panel;  // the first panel page sent (SEND 10), then the LED and job bytes read after
+};
+
+// The keys and sensors on the command line: the person at the scanner operates them; a phase
+// without its inputs fails after its time, names what it missed, and the other checks still run.
+TEST_F(CheckerWizardTest, TheCommandLinesSensorPhasesCountHeldInputsAndFailAfterTheirTime) {
+  using m470sim::HeldInput;
+  constexpr uint32_t kPhaseMs = 20'000;
+  const HeldInput all[] = {HeldInput::Start, HeldInput::Cover, HeldInput::Door,
+                           HeldInput::Registration, HeldInput::Feed, HeldInput::Power};
+  const auto run = [&](const std::function<void(int step)>& atStep, bool deviceReady = true) {
+    StartWithModules({});
+    Device().SetReady(deviceReady);
+    HeadlessRun r;
+    std::mutex lock;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      const bool passed = brisko::RunChecksHeadless(
+          m_Scanner, m_Settings,
+          [&](const std::string& text) {
+            std::lock_guard guard(lock);
+            r.printed += text + "|";
+          },
+          [](const std::string&) { return IDYES; }, kPhaseMs);
+      r.passed = passed;
+      done = true;
+    });
+    const auto sensorOver = [&] {
+      std::lock_guard guard(lock);
+      return r.printed.find("Feed motor check.") != std::string::npos;
+    };
+    const auto keepPanelPages = [&] {
+      for (const auto& c : Device().Received()) {
+        if (r.panel.empty() && !c.cdb.empty() && c.cdb[0] == 0x2A && c.dataOut.size() == 8) r.panel.push_back(c.dataOut);
+      }
+      Device().ClearReceived();
+    };
+    for (int step = 0; step < 600 && !done && !sensorOver(); ++step) {
+      atStep(step);
+      keepPanelPages();
+      m_Clock.Advance(brisko::CPspSensorCheckDlg::kDisplayMs);
+      EXPECT_TRUE(PumpUntil([&] { return Reads(0x52) >= 2 || done || sensorOver(); }));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    worker.join();
+    if (deviceReady) {
+      const std::array<uint8_t, 8> after = m_Scanner.ReadPanelPage();
+      r.panel.push_back({0, 0, static_cast<uint8_t>(after[2] & 0x02), after[3], 0, 0, 0, 0});
+    }
+    r.boxes = MessageBoxLines().size();
+    m_Scanner.Close();
+    return r;
+  };
+  // From two seconds on, one input every two seconds, each held for one and a half.
+  const auto operate = [&](size_t count) {
+    return [&, count](int step) {
+      if (step >= 20 && step % 20 == 0 && static_cast<size_t>(step / 20 - 1) < count) {
+        Device().HoldInput(all[step / 20 - 1], 1500);
+      }
+    };
+  };
+  // While the keys and sensors are checked the panel shows 8 with the power LED blinking; then the
+  // operator's job number (1) again, steady.
+  const std::vector<Bytes> panel = {{0, 0, 0x02, 8, 0, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0}};
+  const HeadlessRun passed = run(operate(std::size(all)));
+  EXPECT_TRUE(passed.passed) << passed.printed;
+  EXPECT_EQ(passed.panel, panel);
+  for (const char* text : {"Sensor Check I\r\n|Completed.\r\n|", "Sensor Check II\r\nkey OK|",
+                           "Sensor Check II\r\ncover OK|", "Sensor Check II\r\non/off switch OK|",
+                           "Sensor Check.result=OK|Motor Check.result=OK|"}) {
+    EXPECT_NE(passed.printed.find(text), std::string::npos) << text << " in " << passed.printed;
+  }
+  // The on/off switch never operated: phase two fails after its time, naming it.
+  const HeadlessRun missing = run(operate(std::size(all) - 1));
+  EXPECT_FALSE(missing.passed);
+  EXPECT_EQ(missing.panel, panel);
+  for (const char* text : {"Sensor Check II\r\nfeed sensor OK|", "Sensor Check II\r\nTime out: on/off switch|",
+                           "Sensor Check.result=NG|Motor Check.result=OK|CMOS Check.result=OK|"}) {
+    EXPECT_NE(missing.printed.find(text), std::string::npos) << text << " in " << missing.printed;
+  }
+  // The cover open the whole time: phase one never sees it released.
+  const HeadlessRun open = run([&](int step) {
+    if (step == 0) Device().HoldInput(HeldInput::Cover, 600'000);
+  });
+  EXPECT_FALSE(open.passed);
+  EXPECT_EQ(open.panel, panel);
+  for (const char* text : {"Sensor Check I\r\nTime out: cover|Feed motor check.", "Sensor Check.result=NG|"}) {
+    EXPECT_NE(open.printed.find(text), std::string::npos) << text << " in " << open.printed;
+  }
+  // A device that answers nothing: every check fails on its status line, and no box waits for a
+  // person who is not there.
+  const std::string error = [&] {
+    StartWithModules({});
+    Device().SetReady(false);
+    std::string text = ErrorTextOfARead();
+    m_Scanner.Close();
+    return text;
+  }();
+  const HeadlessRun dead = run([](int) {}, false);
+  EXPECT_FALSE(dead.passed);
+  EXPECT_NE(dead.printed.find("Feed motor check.\r\n|Motor Check\r\n" + error + "|"), std::string::npos)
+      << dead.printed;
+  EXPECT_NE(dead.printed.find("Firmware Version Check\r\n" + error + "\r\n|"), std::string::npos) << dead.printed;
+  // Modules the device could not be asked for are no pass.
+  EXPECT_NE(dead.printed.find("Sensor Check.result=NG|Motor Check.result=NG|CMOS Check.result=NG|"
+                              "Firmware Version Check.result=NG|"),
+            std::string::npos)
+      << dead.printed;
+  EXPECT_EQ(dead.boxes, 0u);
+}
+
+// In the wizard a device that cannot be asked for its modules is shown in a box, and the page fails.
+TEST_F(CheckerWizardTest, TheFirmwarePageFailsWhenTheDeviceCannotBeAskedForItsModules) {
+  StartWithModules({{"MAIN", "0100"}});
+  Device().SetReady(false);
+  const std::string error = ErrorTextOfARead();
+  CResultSet results;
+  CPspFirmwareVersionCheckDlg firmware(results, m_Scanner);
+  CPspFinalPageDlg final(results, m_Scanner);
+  for (Page* page : std::initializer_list<Page*>{&firmware, &final}) page->SetSettingsFile(m_Settings);
+  CToolPropertySheet sheet;
+  sheet.AddPage(firmware);
+  sheet.AddPage(final);
+  std::string status;
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND s) {
+                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          Pump();
+                          status = Text(PageNamed(s, "Firmware Version Check"), Page::kStatusLine);
+                        })
+                        .Click(IDCANCEL));
+  sheet.DoWizard();
+  EXPECT_EQ(status, "Firmware Version Check\r\n");
+  EXPECT_EQ(results.Entries(), std::vector<std::string>{"Firmware Version Check.result=NG"});
+  EXPECT_EQ(MessageBoxLines(), std::vector<std::string>{"MessageBox [Error] " + error + " -> IDOK"});
+}
+
 // Runs a wizard that skips the motor page and reads the firmware page's status line.
 struct FirmwareRun {
   std::string status;
@@ -696,6 +877,34 @@ TEST_F(CheckerWizardTest, TheCheckerLevelHasFivePagesAndTheLargeModelsBoardCheck
     EXPECT_EQ(pages, c.pages);
     m_Scanner.Close();
   }
+}
+
+// A checker who logs in at the windows' password dialog gets the inspection wizard as the tool's
+// window, on the device the tool connects itself.
+TEST_F(CheckerWizardTest, ACheckerLoggingInAtTheWindowsGetsTheWizard) {
+  const fs::path access = CBriskoToolApp::InstallFolder() / brisko::kAccessFileName;
+  fs::remove(access);
+  // Beside the test program for this test only.
+  const struct Removed {
+    fs::path path;
+    ~Removed() { fs::remove(path); }
+  } removed{access};
+  svctest::WriteFile(access, svctest::AccessFileText({{1, "OCTOPUS"}, {3, "WALRUS"}, {5, "NARWHAL"}}),
+                     fs::perms::owner_read | fs::perms::owner_write);
+  StartWithModules({});
+  m_Scanner.Close();
+  std::string title, page;
+  QueueDialogScript(DialogScript().Type("walrus").Click(IDOK));
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND s) {
+                          title = Caption(s);
+                          page = Caption(Current(s));
+                        })
+                        .Click(IDCANCEL));
+  const int code = brisko::RunToolWindows();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(title, "QK7-???? checker");
+  EXPECT_EQ(page, "Sensor Check");
 }
 
 TEST_F(CheckerWizardTest, AFailingOpeningInquiryIsShownAndTheWizardOpensAllTheSame) {

@@ -16,6 +16,7 @@
 #include "platform/ui/FileDialog.h"
 #include "simulator/DoubleFeedWave.h"
 #include "simulator/Flash.h"
+#include "simulator/Identity.h"
 #include "svctool/app/UserLevel.h"
 #include "svctool/service/ServiceDialogs.h"
 #include "svctool/service/ServiceSettingDialogs.h"
@@ -233,6 +234,52 @@ TEST_F(TestDialog, TheDeraySpCountGoesOutAsLowBytesAndSurvivesARestartOfTheDevic
   const auto read = Sent(0xFF, 0xB0);
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].cdb, (std::vector<uint8_t>{0xFF, 0, 0xB0, 0, 0, 0, 0, 0, 6, 0}));
+}
+
+// TEST UNIT READY shows "OK" only when the device is ready; INQUIRY shows the device's vendor,
+// product and revision as it pads them; a refusal leaves the text empty and is shown in a box.
+TEST_F(TestDialog, TestUnitReadyAndInquiryShowWhatTheDeviceAnswers) {
+  const auto padded = [](std::string text, size_t width) {
+    text.resize(width, ' ');
+    return text;
+  };
+  const std::string identity =
+      padded(m470sim::kVendor, 8) + padded(m470sim::kProduct, 16) + padded(m470sim::kRevision, 4);
+  Connect();
+  Device().SetReady(false);
+  const std::string refused = "MessageBox [BriskoTool] " + ErrorTextOfARead() + " -> IDOK";
+  Device().SetReady(true);
+  m_Scanner.Close();
+  struct Case {
+    bool ready;
+    std::string readyText;
+    std::vector<std::string> boxes;
+  } cases[] = {{true, "OK", {}}, {false, "", {refused}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ready);
+    Connect();
+    std::string ready, inquiry;
+    size_t boxesBefore = 0;
+    DialogScript script;
+    script
+        .Call([&](HWND) {
+          boxesBefore = MessageBoxLines().size();
+          Device().SetReady(c.ready);
+        })
+        .Click(CTestDlg::kTestUnitReady)
+        .Click(CTestDlg::kInquiry)
+        .Call([&](HWND d) {
+          ready = Text(d, CTestDlg::kTestUnitReadyText);
+          inquiry = Text(d, CTestDlg::kInquiryText);
+          Device().SetReady(true);
+        });
+    EXPECT_EQ(Run<CTestDlg>(script.Click(CTestDlg::kClose)), IDOK);
+    EXPECT_EQ(ready, c.readyText);
+    EXPECT_EQ(inquiry, identity);
+    const std::vector<std::string> boxes = MessageBoxLines();
+    EXPECT_EQ(std::vector<std::string>(boxes.begin() + static_cast<std::ptrdiff_t>(boxesBefore), boxes.end()), c.boxes);
+    m_Scanner.Close();
+  }
 }
 
 TEST_F(TestDialog, TheSerialNumberKeepsFifteenCharactersAndAZero) {
