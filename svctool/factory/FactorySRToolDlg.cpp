@@ -127,6 +127,8 @@ const std::array<SensorPicture, 8>& CFactorySRToolDlg::SensorPictures() { return
 
 CFactorySRToolDlg::CFactorySRToolDlg(CScanner& scanner, ui::HWND owner)
     : CToolDialog(kTemplate, owner), m_Scanner(scanner) {
+  // Its pictures and marks are placed for the template's own font.
+  m_LocalFont = false;
   AddToolDialog(kTemplate, FactoryTemplate());
   AddFactoryPictures();
 }
@@ -330,6 +332,28 @@ void CFactorySRToolDlg::OnPollTimer() {
     StartMonitor();
     UpdateDeviceInfo();
   }
+}
+
+void CFactorySRToolDlg::OnDeviceArrival() {
+  // A step that runs waits for its device itself; a monitored device is not taken from its reads.
+  if (m_StepsRunning > 0 || m_State.load() == kMonitored) return;
+  bool connected = false;
+  {
+    std::lock_guard g(m_DeviceLock);
+    try {
+      connected = m_Scanner.ConnectTo(std::vector<std::string>(std::begin(kArrivalDeviceNames),
+                                                               std::end(kArrivalDeviceNames))) == 1;
+    } catch (const CCmdError& error) {
+      WriteToolLog("Connecting: %s\n", error.GetErrorText().c_str());
+    }
+  }
+  // The polling, still running after the device went, starts the monitor again.
+  if (connected) {
+    m_State = kMonitored;
+    return;
+  }
+  m_State = kNoDevice;
+  StartPolling();
 }
 
 void CFactorySRToolDlg::OnDeviceNodesChanged() {
@@ -544,8 +568,7 @@ bool CFactorySRToolDlg::OnMessage(platform::UINT message, platform::WPARAM wPara
   }
   if (message == ui::WM_DEVICECHANGE) {
     if (wParam == ui::DBT_DEVNODES_CHANGED) OnDeviceNodesChanged();
-    // An arrival while the scanner is away: the polling connects with the tool's own names.
-    if (wParam == ui::DBT_DEVICEARRIVAL && m_StepsRunning == 0 && m_State.load() != kMonitored) StartPolling();
+    if (wParam == ui::DBT_DEVICEARRIVAL) OnDeviceArrival();
     result = 1;
     return true;
   }

@@ -38,6 +38,11 @@ struct SensorPicture {
   bool transparent;
 };
 
+// The names a device that arrives is connected with, after those the tool was started with (the
+// scanner keeps its candidates): the production line's other models.
+inline constexpr const char* kArrivalDeviceNames[] = {"STI\\TARVO TX-6620C USB", "STI\\TARVO   TX-6620C        ",
+                                                      "STI\\TARVO Sol-R   "};
+
 class CFactorySRToolDlg : public CToolDialog, public CAdjustmentStepHost {
  public:
   static constexpr int kTemplate = 224;
@@ -116,6 +121,7 @@ class CFactorySRToolDlg : public CToolDialog, public CAdjustmentStepHost {
   void StartPolling();
   void OnPollTimer();
   bool TryConnect();
+  void OnDeviceArrival();
   void OnDeviceNodesChanged();
   void AfterStep();
 

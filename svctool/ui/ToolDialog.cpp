@@ -14,6 +14,10 @@ CToolDialog::CToolDialog(int templateId, ui::HWND owner) : m_owner(owner), m_tem
 CToolDialog::~CToolDialog() = default;
 
 ui::INT_PTR CToolDialog::DoModal() {
+  if (!m_LocalFont) {
+    return ui::DialogBoxParamA(ToolModule(), ui::MAKEINTRESOURCEA(static_cast<uintptr_t>(m_templateId)), m_owner,
+                               &CToolDialog::DialogProc, reinterpret_cast<platform::LPARAM>(this));
+  }
   return DoModalWithLocalFont(ToolModule(), m_templateId, m_owner, &CToolDialog::DialogProc,
                               reinterpret_cast<platform::LPARAM>(this));
 }

@@ -22,7 +22,8 @@ class CToolDialog {
   CToolDialog(const CToolDialog&) = delete;
   CToolDialog& operator=(const CToolDialog&) = delete;
 
-  // Runs the dialog modally; its result, or -1 when the tool's module has no such template.
+  // Runs the dialog modally (in the localised font unless the dialog keeps its own); its result,
+  // or -1 when the tool's module has no such template.
   platform::ui::INT_PTR DoModal();
   void EndDialog(platform::ui::INT_PTR result);
   // Makes the dialog a modeless window (a child when its template says WS_CHILD) of `parent`; its
@@ -54,6 +55,8 @@ class CToolDialog {
   void ShowDlgItem(int id, bool shown);
 
   platform::ui::HWND m_owner;
+  // False: DoModal shows the template in the font it names, as a window drawn for one font.
+  bool m_LocalFont = true;
 
   // The procedure of every tool dialog; WM_INITDIALOG's parameter is the dialog object.
   static platform::ui::INT_PTR DialogProc(platform::ui::HWND dialog, platform::UINT message, platform::WPARAM wParam,

@@ -271,3 +271,52 @@ TEST(ToolProgramFactory, SpeedCountsTheBatchsPagesAtTheFactoryLevelOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Steps 1 to 3 from the command line on the served device: the serial number cut to 15
+// characters and the reset waited for, the motor check's commands, and All Adjustment ending with
+// the counters cleared. Another level may not run them.
+TEST(ToolProgramFactory, TheFirstThreeStepsRunOnTheServedDevice) {
+  m470test::TestSysroot root;
+  svctest::InstalledTool tool{root};
+  tool.SetAccessCodes({{4, "PUFFIN"}, {5, "NARWHAL"}});
+  simtest::SimulatorProgram simulator;
+  // The registration chart, then the white plate.
+  ASSERT_TRUE(simulator.Start({"--load=regist-chart", "--load=white-plate", "--service-data=PaperSupply=777"}));
+
+  EXPECT_EQ(tool.Run({"-c", "factory-step", "3", "ABCDEFGHIJKLMNOPQRS"}, "narwhal\n").exitCode, 5);
+  EXPECT_EQ(ReceivedCommands(), std::vector<std::string>{}) << "the refused step reached nothing";
+  svctest::ToolRun run = tool.Run({"-c", "factory-step", "3", "ABCDEFGHIJKLMNOPQRS"}, "puffin\n");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_THAT(run.output, HasSubstr("Serial Number: ABCDEFGHIJKLMNO\n"));
+  const auto info = [&tool] {
+    const svctest::ToolRun shown = tool.Run({"-c", "info"}, "narwhal\n");
+    EXPECT_EQ(shown.exitCode, 0) << shown.errors;
+    return shown.output;
+  };
+  EXPECT_THAT(info(), HasSubstr("Serial: ABCDEFGHIJKLMNO\n"));
+
+  EXPECT_EQ(simtest::RunSimulator({"--clear-received"}).exitCode, 0);
+  run = tool.Run({"-c", "factory-step", "2"}, "puffin\n");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  // Both feed motors stopped, fast, stopped, slow, stopped: FF 50 the main motor, FF 5E the pick motor.
+  std::vector<std::string> motors;
+  std::istringstream lines(simtest::RunSimulator({"--received"}).output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("FF ") && line.size() > 8 && (line.substr(6, 3) == "50 " || line.substr(6, 3) == "5E ")) {
+      motors.push_back(line.substr(6, 2));
+    }
+  }
+  ASSERT_GE(motors.size(), 10u);
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(motors[i], i % 2 == 0 ? "50" : "5E") << i;
+
+  EXPECT_THAT(info(), HasSubstr("Total: 777\n"));
+  run = tool.Run({"-c", "factory-step", "1"}, "puffin\n");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_THAT(run.output, HasSubstr("All Adjustment completed.\n"));
+  EXPECT_THAT(info(), HasSubstr("Total: 0\n"));
+  EXPECT_EQ(simulator.Stop(), 0);
+}
+
+}  // namespace

@@ -38,6 +38,7 @@
 #include "svctool/common/ModulePath.h"
 #include "svctool/common/ToolLog.h"
 #include "tests/simulator/VerbOption.h"
+#include "tests/svctool/loc/LocalisationTest.h"
 #include "tests/support/GoldenPictures.h"
 #include "svctool/ui/ToolStartup.h"
 #include "tests/svctool/app/ToolInstall.h"
@@ -917,6 +918,30 @@ TEST_F(CheckerWizardTest, AFailingOpeningInquiryIsShownAndTheWizardOpensAllTheSa
   const std::vector<std::string> boxes = MessageBoxLines();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].rfind("MessageBox [Error] ", 0), 0u) << boxes[0];
+}
+
+// The wizard's pages are their own templates as drawn, also where the language's dialogs use another
+// font (German: Arial 9): 8-point "MS Sans Serif" is 11 pixels high at 96 dpi.
+TEST_F(CheckerWizardTest, ThePagesRunFromTheirOwnTemplatesWithoutTheLocalisedFont) {
+  StartWithModules({});
+  loctest::WriteFile(loctest::InstalledLocPath(), loctest::LocFileBytes(loctest::kFixtureLines));
+  SetLocLanguage(1031);
+  std::string face;
+  LONG height = 0;
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND s) {
+                          LOGFONTA font{};
+                          const auto handle = reinterpret_cast<HGDIOBJ>(SendMessageA(Current(s), WM_GETFONT, 0, 0));
+                          if (GetObjectA(handle, sizeof font, &font) == sizeof font) {
+                            face = font.lfFaceName;
+                            height = font.lfHeight;
+                          }
+                        })
+                        .Click(IDCANCEL));
+  EXPECT_EQ(brisko::RunCheckerWizard(m_Scanner, m_Settings), 0);
+  SetLocLanguage(1033);
+  EXPECT_EQ(face, "MS Sans Serif");
+  EXPECT_EQ(height, -11);
 }
 
 TEST_F(CheckerWizardTest, ThePagesLookAsTheirGoldens) {

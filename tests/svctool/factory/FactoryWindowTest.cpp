@@ -11,6 +11,7 @@
 #include "platform/folders/Folders.h"
 #include "platform/profile/Profile.h"
 #include "platform/ui/KeyState.h"
+#include "platform/ui/gdi/Gdi.h"
 #include "svctool/common/ProfileArchive.h"
 #include "svctool/factory/FactoryHandOver.h"
 #include "svctool/ui/AdjustmentDlg.h"
@@ -127,6 +128,73 @@ TEST_F(FactoryWindow, UnpluggedThePicturesShowClearUntilTheDeviceIsBack) {
   EXPECT_EQ(stateAway, D::kNoDevice);
   EXPECT_EQ(stateBack, D::kMonitored);
   EXPECT_GT(readsBack, 0u);
+}
+
+// A device that arrives while the tool has none is connected at once with the names of the line's
+// other models as well as the tool's own; one that no name fits leaves the tool asking every second.
+TEST_F(FactoryWindow, AnArrivingDeviceIsConnectedWithTheOtherModelsNames) {
+  struct Case {
+    const char* friendlyName;
+    const char* connectedName;  // empty: none
+  };
+  const Case cases[] = {
+      {"TARVO Sol-R   USB", "STI\\TARVO Sol-R   "},
+      {"TARVO   TX-6620C        USB", "STI\\TARVO   TX-6620C        "},
+      {"TARVO TX-6620C USB", "STI\\TARVO TX-6620C USB"},
+      {"TARVO Sol-R USB", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.friendlyName);
+    const int expected = *c.connectedName != 0 ? D::kMonitored : D::kNoDevice;
+    StartDevice();
+    Connect(brisko::kLevelFactory);
+    D dialog(Scanner());
+    int stateArrived = -1;
+    int stateLater = -1;
+    std::string connectedName;
+    size_t readsLater = 0;
+    DialogScript script;
+    NextPictures(script, dialog)
+        .Call([&](HWND) { Device().SetPlugged(false); })
+        .Wait(1000)  // the device list is looked at
+        .Call([&](HWND) {
+          ASSERT_EQ(dialog.ConnectionState(), D::kNoDevice);
+          // The same cable, another model on it.
+          m470sim::DeviceOptions options;
+          options.friendlyName = c.friendlyName;
+          StartDevice(std::move(options));
+        })
+        .Wait(platform::ui::kDeviceWatchPeriodMs)
+        .Call([&](HWND) {
+          stateArrived = dialog.ConnectionState();
+          connectedName = Scanner().GetConnectedDeviceName();
+        })
+        .Wait(D::kPollMs)
+        .Wait(D::kPollMs)
+        .Call([&](HWND) {
+          stateLater = dialog.ConnectionState();
+          Device().ClearReceived();
+        });
+    // The monitor's next read, when it runs again.
+    script
+        .Call([&](HWND) {
+          while (dialog.MonitorRunning() && dialog.PendingUpdates() <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        })
+        .Wait(D::kSensorMs)
+        .Call([&](HWND) { readsLater = SensorReads(); });
+    EXPECT_EQ(Run(dialog, std::move(script)), IDCANCEL);
+    const std::vector<std::string>& names = Scanner().DeviceNames();
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"STI\\TARVO TX-6620C USB", "STI\\TARVO   TX-6620C        ",
+                                        "STI\\TARVO Sol-R   "}));
+    EXPECT_EQ(stateArrived, expected);
+    EXPECT_EQ(stateLater, expected);
+    if (expected == D::kMonitored) EXPECT_EQ(connectedName, c.connectedName);
+    EXPECT_EQ(readsLater > 0, expected == D::kMonitored);
+  }
 }
 
 // A device unplugged while a step runs is left to the step; once the step has ended, the tool
@@ -297,6 +365,27 @@ TEST_F(FactoryWindow, OtherLevelsAreRefused) {
   EXPECT_TRUE(ServiceCodes().empty());
   EXPECT_TRUE(Logged("The service level may not run \"7: Select App\"; refused."));
   EXPECT_TRUE(Logged("The service level may not run \"5: Go toApplication\"; refused."));
+}
+
+// The factory level's window is its own template as drawn, also where the language's dialogs use
+// another font (German: Arial 9): 8-point "MS Sans Serif" is 11 pixels high at 96 dpi.
+TEST_F(FactoryWindow, RunsFromItsOwnTemplateWithoutTheLocalisedFont) {
+  SetLocLanguage(1031);
+  std::string face;
+  LONG height = 0;
+  QueueDialogScript(DialogScript()
+                        .Call([&](HWND d) {
+                          LOGFONTA font{};
+                          const auto handle = reinterpret_cast<HGDIOBJ>(SendMessageA(d, WM_GETFONT, 0, 0));
+                          if (GetObjectA(handle, sizeof font, &font) == sizeof font) {
+                            face = font.lfFaceName;
+                            height = font.lfHeight;
+                          }
+                        })
+                        .Click(D::kClose));
+  EXPECT_EQ(brisko::RunFactoryTool(Scanner()), IDCANCEL);
+  EXPECT_EQ(face, "MS Sans Serif");
+  EXPECT_EQ(height, -11);
 }
 
 TEST_F(FactoryWindow, LooksAsItsGolden) {
