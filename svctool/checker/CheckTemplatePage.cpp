@@ -201,7 +201,7 @@ bool CCheckTemplatePropertyPage::OnInitDialog() {
 bool CCheckTemplatePropertyPage::OnSetActive() {
   if (CToolPropertySheet* sheet = GetSheet(); sheet != nullptr && GetParentSheet() != nullptr) {
     const bool last = sheet->IndexOf(*this) + 1 == sheet->PageCount();
-    ui::PropSheet_SetWizButtons(GetParentSheet(), last ? ui::PSWIZB_FINISH : 0);
+    ui::PropSheet_SetWizButtons(GetParentSheet(), last ? platform::DWORD{ui::PSWIZB_FINISH} : platform::DWORD{0});
   }
   ClearOwnResults();
   StartCheckThread();

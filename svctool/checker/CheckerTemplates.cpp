@@ -35,7 +35,7 @@ void AddCheckPageTemplate(const CheckPageLayout& layout, std::vector<ui::DialogI
   if (layout.retry) items.push_back(ToolItem("BUTTON", "Retry", Page::kRetry, 219, 189, 50, 14, push));
   for (ui::DialogItem& item : own) items.push_back(std::move(item));
   AddToolDialog(layout.templateId, ToolDialogTemplate(layout.caption, kPageWidth, kPageHeight,
-                                                      ui::DS_SETFONT | ui::WS_CHILD | ui::WS_CAPTION,
+                                                      platform::DWORD{ui::DS_SETFONT} | ui::WS_CHILD | ui::WS_CAPTION,
                                                       std::move(items)));
 }
 

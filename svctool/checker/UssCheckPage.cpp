@@ -99,7 +99,7 @@ void CPspUssCheckDlg::ShowReading() {
   show(kSonicBar, kSonicValue, m_Shown[kLevelByte]);
   show(kNoiseBar, kNoiseValue, m_Shown[kNoiseByte]);
   const uint8_t flags = m_Shown[kFlagsByte];
-  for (const auto [lamp, flag] : {std::pair{kByLevelLamp, kByLevelFlag}, {kDetectLamp, kDetectFlag}}) {
+  for (const auto& [lamp, flag] : {std::pair{kByLevelLamp, kByLevelFlag}, {kDetectLamp, kDetectFlag}}) {
     const ui::HBITMAP picture = (flags & flag) != 0 ? m_Lit : m_Out;
     ui::SendMessageA(GetDlgItem(lamp), ui::STM_SETIMAGE, ui::IMAGE_BITMAP, reinterpret_cast<platform::LPARAM>(picture));
   }

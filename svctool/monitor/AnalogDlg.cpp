@@ -70,7 +70,7 @@ ui::DialogTemplate USSTemplate() {
   items.push_back(Item(ui::PROGRESS_CLASSA, "", P::kPaperSonicBar, 70, 124, 132, 10, kBar));
   items.push_back(Item("EDIT", "", P::kPaperSonicEdit, 210, 122, 30, 13, kLevelEdit));
   ui::DialogTemplate d;
-  d.style = ui::WS_CHILD | ui::DS_CONTROL | ui::DS_SETFONT | ui::DS_3DLOOK;
+  d.style = platform::DWORD{ui::WS_CHILD} | ui::DS_CONTROL | ui::DS_SETFONT | ui::DS_3DLOOK;
   d.rect = {0, 0, 255, 142};
   d.items = std::move(items);
   return d;

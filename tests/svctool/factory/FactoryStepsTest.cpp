@@ -193,7 +193,9 @@ TEST_F(FactorySteps, TheSerialNumberIsCutTo15CharactersAndTheToolWaitsForTheRese
     std::copy_n(after.begin() + kSerial, 16, stored.begin());
     EXPECT_EQ(stored, c.stored);
     for (size_t i = 0; i < after.size(); ++i) {
-      if (i < kSerial || i >= kSerial + 16) EXPECT_EQ(after[i], before[i]) << "byte " << i;
+      if (i < kSerial || i >= kSerial + 16) {
+        EXPECT_EQ(after[i], before[i]) << "byte " << i;
+      }
     }
   }
 }

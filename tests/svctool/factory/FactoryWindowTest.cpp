@@ -192,7 +192,9 @@ TEST_F(FactoryWindow, AnArrivingDeviceIsConnectedWithTheOtherModelsNames) {
                                         "STI\\TARVO Sol-R   "}));
     EXPECT_EQ(stateArrived, expected);
     EXPECT_EQ(stateLater, expected);
-    if (expected == D::kMonitored) EXPECT_EQ(connectedName, c.connectedName);
+    if (expected == D::kMonitored) {
+      EXPECT_EQ(connectedName, c.connectedName);
+    }
     EXPECT_EQ(readsLater > 0, expected == D::kMonitored);
   }
 }

@@ -506,7 +506,9 @@ TEST_F(FlagModePaperPath, ThePlateLightAdjustmentAndTheCountersClearing) {
     wire::ServiceDataPage page(m_Scanner->ReadServiceDataBank(0));
     page.Set(wire::ServiceField::JamCountP02, 5);
     m_Scanner->WriteServiceDataBank(0, page.Bytes());
-    if (c.loadPlate) ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--load", "white-plate"));
+    if (c.loadPlate) {
+      ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--load", "white-plate"));
+    }
     const uint32_t stampBefore = Device().SensorState().curveStamp;
     m_PlateLightAdjust = c.plate;
     std::vector<std::string> boxes;

@@ -91,7 +91,9 @@ class LevelWindow : public m470test::XvfbTest {
       kill(m_Program, SIGKILL);
       waitpid(m_Program, nullptr, 0);
     }
-    if (m_Simulator) EXPECT_EQ(m_Simulator->Stop(), 0);
+    if (m_Simulator) {
+      EXPECT_EQ(m_Simulator->Stop(), 0);
+    }
     m_Simulator.reset();
     m_Tool.reset();
     m_Root.reset();
