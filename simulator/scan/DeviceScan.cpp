@@ -55,8 +55,16 @@ std::optional<Device::Result> Device::ReadScanData(const Request& r, std::vector
       if (m_CalibrationPending) return ReadCalibrationLines(length, dataIn);
       const uint32_t fed = m_Feeder.PagesFed();
       Result result = m_Feeder.ReadImage(length, dataIn);
-      // Feeding a sheet takes the device its time; the answer comes when the sheet is in.
-      if (m_FeedPaceMs != 0 && m_Feeder.PagesFed() != fed) platform::GetClock().SleepMs(m_FeedPaceMs);
+      if (m_Feeder.PagesFed() != fed) {
+        // Every sheet picked counts into the device's total, which the counters show and keep.
+        wire::ServiceDataPage& counters = m_State.banks[wire::ServiceDataPage::kBankCounters];
+        for (const wire::ServiceField total : {wire::ServiceField::PaperSupply, wire::ServiceField::TotalCountCopy}) {
+          counters.Set(total, counters.Get(total) + (m_Feeder.PagesFed() - fed));
+        }
+        Persist();
+        // Feeding a sheet takes the device its time; the answer comes when the sheet is in.
+        if (m_FeedPaceMs != 0) platform::GetClock().SleepMs(m_FeedPaceMs);
+      }
       return result;
     }
     case kDataTypeReadiness: {

@@ -11,11 +11,13 @@
 #include "platform/time/Clock.h"
 
 #include "simulator/Simulator.h"
+#include "simulator/StateStore.h"
 #include "simulator/scan/RawLines.h"
 #include "tests/simulator/SimHost.h"
 #include "tests/support/TestSysroot.h"
 #include "wire/Bytes.h"
 #include "wire/ScanSettingsPages.h"
+#include "wire/ServiceDataPage.h"
 
 namespace {
 
@@ -275,6 +277,33 @@ TEST_F(SimulatorScanningTest, StopBatchFinishesTheSheetUnderTheHead) {
   ASSERT_EQ(In(port(), ReadCdb(0x00, 0, 4096), 4096).status, kStiStatusError);
   EXPECT_EQ(Sense(port()).Code(), 0x3A00);
   EXPECT_EQ(device().SheetsInTray(), 2u);
+}
+
+// Each sheet the device picks counts into its total page count: the service data it answers and
+// the state it keeps across a restart.
+TEST_F(SimulatorScanningTest, EverySheetPickedRaisesTheTotalCountItKeeps) {
+  device().SetServiceField(wire::ServiceField::PaperSupply, 41000);
+  device().SetServiceField(wire::ServiceField::TotalCountCopy, 41000);
+  for (int i = 0; i < 3; ++i) device().LoadSheet({.front = SmallSheet(13), .back = {}});
+  Start({.maximumDocuments = 2});
+  for (int page = 0; page < 2; ++page) {
+    uint32_t residue = 0;
+    EXPECT_FALSE(ReadPage(0x10000, &residue).empty()) << page;
+  }
+  ASSERT_EQ(In(port(), ReadCdb(0x00, 0, 4096), 4096).status, kStiStatusError) << "the count ends the batch";
+  const auto total = [&] {
+    const Reply r = In(port(), ReadCdb(0x8C, wire::ServiceDataPage::kBankCounters, 128), 128);
+    EXPECT_EQ(r.status, kStiStatusGood);
+    wire::ServiceDataPage page;
+    std::copy_n(r.data.begin(), std::min(r.data.size(), page.Bytes().size()), page.Bytes().begin());
+    EXPECT_EQ(page.Get(wire::ServiceField::TotalCountCopy), page.Get(wire::ServiceField::PaperSupply));
+    return page.Get(wire::ServiceField::PaperSupply);
+  };
+  EXPECT_EQ(total(), 41002u);
+  const m470sim::PersistentState kept = m470sim::StateStore(m470sim::StateStore::DefaultPath()).Load();
+  EXPECT_EQ(kept.banks[wire::ServiceDataPage::kBankCounters].Get(wire::ServiceField::PaperSupply), 41002u);
+
+  EXPECT_EQ(device().SheetsInTray(), 1u);
 }
 
 // The device keeps what it rendered of a page: a sheet read again, after a jam half-way down it or
