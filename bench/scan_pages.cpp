@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,9 +27,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -39,6 +42,7 @@
 #include "bench/BenchSysroot.h"
 #include "host/isis/app/IsisHost.h"
 #include "host/isis/runtime/Dv1.h"
+#include "host/isisscan/PageWriters.h"
 #include "host/isisscan/ScanLoop.h"
 #include "host/isisscan/ScanOptions.h"
 #include "host/isisscan/Settings.h"
@@ -498,6 +502,8 @@ struct PngCandidate {
   int level;
   int strategy;
   int filter;
+  bool libdeflate = false;  // the rows unfiltered, deflated whole by libdeflate at `level`
+  bool writer = false;      // isis-scan's own PNG writer, into a file
 };
 constexpr PngCandidate kPngCandidates[] = {
     {.name = "libpng defaults", .libpngDefaults = true, .level = 0, .strategy = 0, .filter = 0},
@@ -507,6 +513,9 @@ constexpr PngCandidate kPngCandidates[] = {
     {.name = "level 1, up", .libpngDefaults = false, .level = 1, .strategy = Z_DEFAULT_STRATEGY, .filter = PNG_FILTER_UP},
     {.name = "level 1, Z_RLE, paeth", .libpngDefaults = false, .level = 1, .strategy = Z_RLE, .filter = PNG_FILTER_PAETH},
     {.name = "level 3, no filter", .libpngDefaults = false, .level = 3, .strategy = Z_DEFAULT_STRATEGY, .filter = PNG_FILTER_NONE},
+    {.name = "libdeflate 1, no filter", .libpngDefaults = false, .level = 1, .strategy = 0, .filter = PNG_FILTER_NONE, .libdeflate = true},
+    {.name = "libdeflate 6, no filter", .libpngDefaults = false, .level = 6, .strategy = 0, .filter = PNG_FILTER_NONE, .libdeflate = true},
+    {.name = "isis-scan's writer", .libpngDefaults = false, .level = 0, .strategy = 0, .filter = 0, .writer = true},
 };
 constexpr const char* kPngSheets[] = {"article", "letter", "halftone"};
 constexpr uint32_t kA4Width300 = 2480;
@@ -572,8 +581,49 @@ struct PngBytes {
 void CountPngBytes(png_structp png, png_bytep, size_t n) { static_cast<PngBytes*>(png_get_io_ptr(png))->size += n; }
 void NoFlush(png_structp) {}
 
+// The file's size with libdeflate: the rows, each behind its filter byte, deflated in one call,
+// and the chunks' own bytes (signature, IHDR, one IDAT, IEND); 0 when it fails.
+size_t DeflatedPngSize(const PngCandidate& candidate, const std::vector<uint8_t>& side, uint32_t samples) {
+  const size_t lineBytes = size_t{kA4Width300} * samples;
+  const size_t lines = side.size() / lineBytes;
+  std::vector<uint8_t> rows(lines * (lineBytes + 1));
+  for (size_t y = 0; y < lines; ++y) {
+    rows[y * (lineBytes + 1)] = 0;
+    std::memcpy(&rows[y * (lineBytes + 1) + 1], side.data() + y * lineBytes, lineBytes);
+  }
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(candidate.level);
+  if (!compressor) return 0;
+  std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor, rows.size()));
+  const size_t deflated = libdeflate_zlib_compress(compressor, rows.data(), rows.size(), out.data(), out.size());
+  libdeflate_free_compressor(compressor);
+  constexpr size_t kChunkBytes = 8 + 25 + 12 + 12;
+  return deflated ? deflated + kChunkBytes : 0;
+}
+
+// The size of the file isis-scan writes for the side; 0 when it fails.
+size_t WriterPngSize(const std::vector<uint8_t>& side, uint32_t samples) {
+  isisscan::PageImage page;
+  page.width = kA4Width300;
+  page.length = static_cast<uint32_t>(side.size() / (size_t{kA4Width300} * samples));
+  page.samplesPerPixel = samples;
+  page.xResolution = page.yResolution = 300;
+  page.photometric = samples == 3 ? isisscan::kPhotometricRgb : isisscan::kPhotometricMinIsBlack;
+  page.data.assign(side.begin(), side.end());
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::tmpfile(), &std::fclose);
+  if (!file) return 0;
+  try {
+    isisscan::WritePng(fileno(file.get()), page);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  const off_t size = lseek(fileno(file.get()), 0, SEEK_END);
+  return size > 0 ? static_cast<size_t>(size) : 0;
+}
+
 // The PNG file's size for one side with `candidate`; 0 when libpng fails.
 size_t WritePngSize(const PngCandidate& candidate, const std::vector<uint8_t>& side, uint32_t samples) {
+  if (candidate.libdeflate) return DeflatedPngSize(candidate, side, samples);
+  if (candidate.writer) return WriterPngSize(side, samples);
   PngBytes sink;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return 0;
