@@ -63,6 +63,7 @@ struct Job {
   const char* sheets;
   bool duplex;
   bool ahead;
+  bool autoBrightness = false;  // every side is made whole for its histogram
 };
 // The article (text in columns, a table, photographs) with a letter on its back.
 constexpr const char* kSimplexSheets = "article,sheets=4";
@@ -76,6 +77,9 @@ constexpr Job kJobs[] = {
     {.mode = "gray", .sheets = kDuplexSheets, .duplex = true, .ahead = true},
     {.mode = "colour", .sheets = kSimplexSheets, .duplex = false, .ahead = true},
     {.mode = "colour", .sheets = kDuplexSheets, .duplex = true, .ahead = true},
+    // Automatic brightness is the black-and-white image type's alone.
+    {.mode = "bw", .sheets = kSimplexSheets, .duplex = false, .ahead = true},
+    {.mode = "bw", .sheets = kSimplexSheets, .duplex = false, .ahead = true, .autoBrightness = true},
 };
 
 // CPU milliseconds (user + system, every thread) and page faults (minor + major).
@@ -186,16 +190,17 @@ std::optional<std::string> LoadTray(m470sim::Client& client, const char* sheets)
   return std::nullopt;
 }
 
-// Loads and starts the driver for A4 at 300 dpi in `mode` ("gray" or "colour"), the heap kept as
+// Loads and starts the driver for A4 at 300 dpi in `mode` ("bw", "gray" or "colour"), the heap kept as
 // isis-scan keeps it; the problem, or nothing.
-std::string StartDriver(isis::IsisHost& host, const std::string& mode, bool duplex, bool ahead) {
+std::string StartDriver(isis::IsisHost& host, const std::string& mode, bool duplex, bool ahead,
+                        bool autoBrightness = false) {
   platform::memory::KeepFreedHeapMemory();
   Dv1HostReset();
   if (host.Load() < 0) return "the driver does not load: " + host.LastError();
   if (host.Open() < 0 || host.LinkNextModule() < 0 || host.Send(ZIZ_DRV_SDRIVER) < 0) return "the driver does not start";
   const std::vector<isisscan::TagSetting> settings = {
       {"SamplesPerPixel", mode == "colour" ? "3" : "1", "--mode"},
-      {"BitsPerSample", "8", "--mode"},
+      {"BitsPerSample", mode == "bw" ? "1" : "8", "--mode"},
       {"XResolution", "300", "--resolution"},
       {"YResolution", "300", "--resolution"},
       {"PageSize", "A4 - 210 x 297 mm", "--page-size"},
@@ -203,19 +208,23 @@ std::string StartDriver(isis::IsisHost& host, const std::string& mode, bool dupl
       {"ScanAhead", ahead ? "1" : "0", "--set"},
   };
   if (!isisscan::ApplySettings(host, settings, false)) return "the driver refuses the settings";
+  if (autoBrightness && !isisscan::ApplySettings(host, {{"Brightness", "-3", "--brightness"}}, false)) {
+    return "the driver refuses automatic brightness";
+  }
   return {};
 }
 
 void BM_WholePages(benchmark::State& state) {
   const Job& job = kJobs[state.range(0)];
   state.SetLabel(std::string(job.mode) + (job.duplex ? " duplex" : " simplex") +
-                 (job.ahead ? " scanned ahead" : " page by page") + " A4 300 dpi");
+                 (job.ahead ? " scanned ahead" : " page by page") + " A4 300 dpi" +
+                 (job.autoBrightness ? ", automatic brightness" : ""));
   SimulatorProgram& simulator = TheSimulator();
   std::string problem = simulator.Problem();
   if (problem.empty() && simulator.Pid() <= 0) problem = "the simulator program has ended";
   m470sim::Client client;
   isis::IsisHost host;
-  if (problem.empty()) problem = StartDriver(host, job.mode, job.duplex, job.ahead);
+  if (problem.empty()) problem = StartDriver(host, job.mode, job.duplex, job.ahead, job.autoBrightness);
   std::vector<uint8_t> buffer(kApplicationBuffer);
   const int sides = job.duplex ? 2 : 1;
   uint64_t bytes = 0;
@@ -287,7 +296,7 @@ void BM_WholePages(benchmark::State& state) {
   state.counters["sim_faults_per_side"] = theirs.faults * perSide;
   state.counters["bytes_per_side"] = static_cast<double>(bytes) * perSide;
 }
-BENCHMARK(BM_WholePages)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WholePages)->DenseRange(0, std::size(kJobs) - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A batch through the isis-scan program itself, as a user runs it against the simulator program:
 // articles and letters punched with two holes, A4 nearly straight and A5 turned anywhere within 10
