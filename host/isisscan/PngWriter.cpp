@@ -32,6 +32,7 @@ constexpr int kDeflateLevel = 1;
 // The compressed stream in chunks of this size, as readers that hold one chunk at a time like it.
 constexpr size_t kIdatBytes = size_t{1} << 20;
 constexpr uint8_t kColourGray = 0, kColourRgb = 2;
+constexpr uint32_t kMostPixels = 0x7FFFFFFF;  // a side's pixels or lines
 
 void WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
@@ -69,6 +70,11 @@ libdeflate_compressor& Compressor() {
 }
 
 void WritePixels(int fd, const PageImage& page) {
+  // The file takes what its header can say, no more.
+  if (const auto problem = PageProblem(page)) throw std::runtime_error("cannot write the PNG file: " + *problem);
+  if (page.width > kMostPixels || page.length > kMostPixels) {
+    throw std::runtime_error("cannot write the PNG file: the page is larger than a PNG file can hold");
+  }
   PixelRows rows(page);
   const size_t lineBytes = static_cast<size_t>(page.LineBytes());
   // Every byte of both is written before it is read: page memory kept for the process serves them.
