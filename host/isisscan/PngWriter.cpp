@@ -1,11 +1,11 @@
 // PNG: 1-bit gray, 8-bit gray or RGB with the resolution in pHYs; JPEG pages are decoded first.
 // The rows, each behind its filter byte, are deflated in one call by libdeflate and written as the
 // file's chunks. Scans carry sensor noise, which row filters and deeper searches barely shrink:
-// measured on A4 300 dpi sides (an article, a letter, halftones), libdeflate's fastest level without
-// filtering writes gray and colour 7 to 10 times faster than libpng's defaults and a fifth faster
-// than zlib's fastest level, its files 2 to 8 % smaller than that level's but for gray text (3 %
-// larger) and within 0.3 % of libpng's defaults' or smaller. Its deeper levels save a further 3 to 10 % at
-// 2.5 to 4 times the time; the up and Paeth filters make the files larger.
+// measured on A4 300 dpi sides (an article, a letter, halftones), libdeflate's fastest level
+// without filtering writes gray and colour 7 to 10 times faster than libpng's defaults and a fifth
+// faster than zlib's fastest level; its files are 2 to 8 % smaller than that level's but for gray
+// text (3 % larger), and within 0.3 % of libpng's defaults' or smaller. Its deeper levels save a
+// further 3 to 10 % at 2.5 to 4 times the time; the up and Paeth filters make the files larger.
 
 #include <libdeflate.h>
 #include <unistd.h>
