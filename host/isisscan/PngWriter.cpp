@@ -38,7 +38,9 @@ void WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error(std::string("cannot write the PNG file: ") + std::strerror(n < 0 ? errno : EIO));
+    if (n <= 0) {
+      throw std::runtime_error(std::string("cannot write the PNG file: ") + std::strerror(n < 0 ? errno : EIO));
+    }
     data += n;
     size -= static_cast<size_t>(n);
   }
