@@ -16,16 +16,22 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <libdeflate.h>
+#include <png.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -36,6 +42,7 @@
 #include "bench/BenchSysroot.h"
 #include "host/isis/app/IsisHost.h"
 #include "host/isis/runtime/Dv1.h"
+#include "host/isisscan/PageWriters.h"
 #include "host/isisscan/ScanLoop.h"
 #include "host/isisscan/ScanOptions.h"
 #include "host/isisscan/Settings.h"
@@ -56,6 +63,7 @@ struct Job {
   const char* sheets;
   bool duplex;
   bool ahead;
+  bool autoBrightness = false;  // every side is made whole for its histogram
 };
 // The article (text in columns, a table, photographs) with a letter on its back.
 constexpr const char* kSimplexSheets = "article,sheets=4";
@@ -69,6 +77,9 @@ constexpr Job kJobs[] = {
     {.mode = "gray", .sheets = kDuplexSheets, .duplex = true, .ahead = true},
     {.mode = "colour", .sheets = kSimplexSheets, .duplex = false, .ahead = true},
     {.mode = "colour", .sheets = kDuplexSheets, .duplex = true, .ahead = true},
+    // Automatic brightness is the black-and-white image type's alone.
+    {.mode = "bw", .sheets = kSimplexSheets, .duplex = false, .ahead = true},
+    {.mode = "bw", .sheets = kSimplexSheets, .duplex = false, .ahead = true, .autoBrightness = true},
 };
 
 // CPU milliseconds (user + system, every thread) and page faults (minor + major).
@@ -179,32 +190,41 @@ std::optional<std::string> LoadTray(m470sim::Client& client, const char* sheets)
   return std::nullopt;
 }
 
-void BM_WholePages(benchmark::State& state) {
-  const Job& job = kJobs[state.range(0)];
-  state.SetLabel(std::string(job.mode) + (job.duplex ? " duplex" : " simplex") +
-                 (job.ahead ? " scanned ahead" : " page by page") + " A4 300 dpi");
-  SimulatorProgram& simulator = TheSimulator();
-  std::string problem = simulator.Problem();
-  if (problem.empty() && simulator.Pid() <= 0) problem = "the simulator program has ended";
-  // The heap kept as isis-scan keeps it.
+// Loads and starts the driver for A4 at 300 dpi in `mode` ("bw", "gray" or "colour"), the heap kept as
+// isis-scan keeps it; the problem, or nothing.
+std::string StartDriver(isis::IsisHost& host, const std::string& mode, bool duplex, bool ahead,
+                        bool autoBrightness = false) {
   platform::memory::KeepFreedHeapMemory();
   Dv1HostReset();
-  m470sim::Client client;
-  isis::IsisHost host;
-  if (problem.empty() && host.Load() < 0) problem = "the driver does not load: " + host.LastError();
-  if (problem.empty() && (host.Open() < 0 || host.LinkNextModule() < 0 || host.Send(ZIZ_DRV_SDRIVER) < 0)) {
-    problem = "the driver does not start";
-  }
+  if (host.Load() < 0) return "the driver does not load: " + host.LastError();
+  if (host.Open() < 0 || host.LinkNextModule() < 0 || host.Send(ZIZ_DRV_SDRIVER) < 0) return "the driver does not start";
   const std::vector<isisscan::TagSetting> settings = {
-      {"SamplesPerPixel", job.mode == std::string("colour") ? "3" : "1", "--mode"},
-      {"BitsPerSample", "8", "--mode"},
+      {"SamplesPerPixel", mode == "colour" ? "3" : "1", "--mode"},
+      {"BitsPerSample", mode == "bw" ? "1" : "8", "--mode"},
       {"XResolution", "300", "--resolution"},
       {"YResolution", "300", "--resolution"},
       {"PageSize", "A4 - 210 x 297 mm", "--page-size"},
-      {"ScanType", job.duplex ? "4" : "3", "--duplex"},
-      {"ScanAhead", job.ahead ? "1" : "0", "--set"},
+      {"ScanType", duplex ? "4" : "3", "--duplex"},
+      {"ScanAhead", ahead ? "1" : "0", "--set"},
   };
-  if (problem.empty() && !isisscan::ApplySettings(host, settings, false)) problem = "the driver refuses the settings";
+  if (!isisscan::ApplySettings(host, settings, false)) return "the driver refuses the settings";
+  if (autoBrightness && !isisscan::ApplySettings(host, {{"Brightness", "-3", "--brightness"}}, false)) {
+    return "the driver refuses automatic brightness";
+  }
+  return {};
+}
+
+void BM_WholePages(benchmark::State& state) {
+  const Job& job = kJobs[state.range(0)];
+  state.SetLabel(std::string(job.mode) + (job.duplex ? " duplex" : " simplex") +
+                 (job.ahead ? " scanned ahead" : " page by page") + " A4 300 dpi" +
+                 (job.autoBrightness ? ", automatic brightness" : ""));
+  SimulatorProgram& simulator = TheSimulator();
+  std::string problem = simulator.Problem();
+  if (problem.empty() && simulator.Pid() <= 0) problem = "the simulator program has ended";
+  m470sim::Client client;
+  isis::IsisHost host;
+  if (problem.empty()) problem = StartDriver(host, job.mode, job.duplex, job.ahead, job.autoBrightness);
   std::vector<uint8_t> buffer(kApplicationBuffer);
   const int sides = job.duplex ? 2 : 1;
   uint64_t bytes = 0;
@@ -276,7 +296,7 @@ void BM_WholePages(benchmark::State& state) {
   state.counters["sim_faults_per_side"] = theirs.faults * perSide;
   state.counters["bytes_per_side"] = static_cast<double>(bytes) * perSide;
 }
-BENCHMARK(BM_WholePages)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WholePages)->DenseRange(0, std::size(kJobs) - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A batch through the isis-scan program itself, as a user runs it against the simulator program:
 // articles and letters punched with two holes, A4 nearly straight and A5 turned anywhere within 10
@@ -480,6 +500,205 @@ void BM_MemcpyOfASide(benchmark::State& state) {
   state.counters["sides_per_minute"] = 60000 / msPerSide;
 }
 BENCHMARK(BM_MemcpyOfASide)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The PNG writer's settings, each on the same scanned sides: an article (text, a table and
+// photographs), a letter (text) and halftone screens, A4 at 300 dpi in gray and colour, scanned once
+// from the simulator program through the driver and kept. Each candidate writes every side into
+// memory; reported: milliseconds a side, beside memcpy of its bytes, and each document's file size.
+struct PngCandidate {
+  const char* name;
+  bool libpngDefaults;  // none of the fields below is set
+  int level;
+  int strategy;
+  int filter;
+  bool libdeflate = false;  // the rows unfiltered, deflated whole by libdeflate at `level`
+  bool writer = false;      // isis-scan's own PNG writer, into a file
+};
+constexpr PngCandidate kPngCandidates[] = {
+    {.name = "libpng defaults", .libpngDefaults = true, .level = 0, .strategy = 0, .filter = 0},
+    {.name = "level 1, no filter", .libpngDefaults = false, .level = 1, .strategy = Z_DEFAULT_STRATEGY, .filter = PNG_FILTER_NONE},
+    {.name = "level 1, Z_RLE, no filter", .libpngDefaults = false, .level = 1, .strategy = Z_RLE, .filter = PNG_FILTER_NONE},
+    {.name = "level 1, Z_RLE, up", .libpngDefaults = false, .level = 1, .strategy = Z_RLE, .filter = PNG_FILTER_UP},
+    {.name = "level 1, up", .libpngDefaults = false, .level = 1, .strategy = Z_DEFAULT_STRATEGY, .filter = PNG_FILTER_UP},
+    {.name = "level 1, Z_RLE, paeth", .libpngDefaults = false, .level = 1, .strategy = Z_RLE, .filter = PNG_FILTER_PAETH},
+    {.name = "level 3, no filter", .libpngDefaults = false, .level = 3, .strategy = Z_DEFAULT_STRATEGY, .filter = PNG_FILTER_NONE},
+    {.name = "libdeflate 1, no filter", .libpngDefaults = false, .level = 1, .strategy = 0, .filter = PNG_FILTER_NONE, .libdeflate = true},
+    {.name = "libdeflate 6, no filter", .libpngDefaults = false, .level = 6, .strategy = 0, .filter = PNG_FILTER_NONE, .libdeflate = true},
+    {.name = "isis-scan's writer", .libpngDefaults = false, .level = 0, .strategy = 0, .filter = 0, .writer = true},
+};
+constexpr const char* kPngSheets[] = {"article", "letter", "halftone"};
+constexpr uint32_t kA4Width300 = 2480;
+
+struct ScannedSides {
+  std::vector<std::vector<uint8_t>> sides;  // kPngSheets in order
+  uint32_t samples = 1;
+  std::string problem;
+};
+
+// One side of each of kPngSheets in `mode`, whole; scanned once per run.
+const ScannedSides& SidesFor(const std::string& mode) {
+  static std::map<std::string, ScannedSides> scanned;
+  if (const auto it = scanned.find(mode); it != scanned.end()) return it->second;
+  ScannedSides& out = scanned[mode];
+  out.samples = mode == "colour" ? 3 : 1;
+  SimulatorProgram& simulator = TheSimulator();
+  out.problem = simulator.Problem();
+  m470sim::Client client;
+  for (const char* sheet : kPngSheets) {
+    if (!out.problem.empty()) break;
+    if (const auto refused = LoadTray(client, sheet)) out.problem = *refused;
+  }
+  isis::IsisHost host;
+  if (out.problem.empty()) out.problem = StartDriver(host, mode, false, false);
+  std::vector<uint8_t> buffer(kApplicationBuffer);
+  for (size_t i = 0; i < std::size(kPngSheets) && out.problem.empty(); ++i) {
+    if (const int32_t started = host.Send(ZIZ_DRV_SPAGE); started < 0) {
+      out.problem = "page start: " + isisscan::DriverErrorText(host, started);
+      break;
+    }
+    std::vector<uint8_t> side;
+    for (;;) {
+      const int32_t n =
+          host.Send(ZIZ_DRV_DATA, static_cast<intptr_t>(buffer.size()), reinterpret_cast<intptr_t>(buffer.data()));
+      if (n > 0 && static_cast<size_t>(n) <= buffer.size()) {
+        side.insert(side.end(), buffer.data(), buffer.data() + n);
+        continue;
+      }
+      if (n > 0) out.problem = "page data: " + std::to_string(n) + " bytes into a buffer of " + std::to_string(buffer.size());
+      if (n < 0 && IsisErrorCode(n) != ZIZ_ERR_ENDZONE) out.problem = "page data: " + isisscan::DriverErrorText(host, n);
+      break;
+    }
+    const size_t lineBytes = size_t{kA4Width300} * out.samples;
+    if (out.problem.empty() && (side.empty() || side.size() % lineBytes != 0)) {
+      out.problem = std::to_string(side.size()) + " bytes are not whole A4 lines";
+    }
+    out.sides.push_back(std::move(side));
+  }
+  if (out.problem.empty() && IsisErrorCode(host.Send(ZIZ_DRV_SPAGE)) != ZIZ_ERR_NOPAGE) {
+    out.problem = "the batch does not end after its sheets";
+  }
+  host.Close();
+  host.Unload();
+  Dv1HostReset();
+  return out;
+}
+
+struct PngBytes {
+  size_t size = 0;
+};
+
+void CountPngBytes(png_structp png, png_bytep, size_t n) { static_cast<PngBytes*>(png_get_io_ptr(png))->size += n; }
+void NoFlush(png_structp) {}
+
+// The file's size with libdeflate: the rows, each behind its filter byte, deflated in one call,
+// and the chunks' own bytes (signature, IHDR, one IDAT, IEND); 0 when it fails.
+size_t DeflatedPngSize(const PngCandidate& candidate, const std::vector<uint8_t>& side, uint32_t samples) {
+  const size_t lineBytes = size_t{kA4Width300} * samples;
+  const size_t lines = side.size() / lineBytes;
+  std::vector<uint8_t> rows(lines * (lineBytes + 1));
+  for (size_t y = 0; y < lines; ++y) {
+    rows[y * (lineBytes + 1)] = 0;
+    std::memcpy(&rows[y * (lineBytes + 1) + 1], side.data() + y * lineBytes, lineBytes);
+  }
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(candidate.level);
+  if (!compressor) return 0;
+  std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor, rows.size()));
+  const size_t deflated = libdeflate_zlib_compress(compressor, rows.data(), rows.size(), out.data(), out.size());
+  libdeflate_free_compressor(compressor);
+  constexpr size_t kChunkBytes = 8 + 25 + 12 + 12;
+  return deflated ? deflated + kChunkBytes : 0;
+}
+
+// The size of the file isis-scan writes for the side; 0 when it fails.
+size_t WriterPngSize(const std::vector<uint8_t>& side, uint32_t samples) {
+  isisscan::PageImage page;
+  page.width = kA4Width300;
+  page.length = static_cast<uint32_t>(side.size() / (size_t{kA4Width300} * samples));
+  page.samplesPerPixel = samples;
+  page.xResolution = page.yResolution = 300;
+  page.photometric = samples == 3 ? isisscan::kPhotometricRgb : isisscan::kPhotometricMinIsBlack;
+  page.data.assign(side.begin(), side.end());
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::tmpfile(), &std::fclose);
+  if (!file) return 0;
+  try {
+    isisscan::WritePng(fileno(file.get()), page);
+  } catch (const std::exception&) {
+    return 0;
+  }
+  const off_t size = lseek(fileno(file.get()), 0, SEEK_END);
+  return size > 0 ? static_cast<size_t>(size) : 0;
+}
+
+// The PNG file's size for one side with `candidate`; 0 when libpng fails.
+size_t WritePngSize(const PngCandidate& candidate, const std::vector<uint8_t>& side, uint32_t samples) {
+  if (candidate.libdeflate) return DeflatedPngSize(candidate, side, samples);
+  if (candidate.writer) return WriterPngSize(side, samples);
+  PngBytes sink;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return 0;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return 0;
+  }
+  png_set_write_fn(png, &sink, CountPngBytes, NoFlush);
+  if (!candidate.libpngDefaults) {
+    png_set_compression_level(png, candidate.level);
+    png_set_compression_strategy(png, candidate.strategy);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, candidate.filter);
+  }
+  const size_t lineBytes = size_t{kA4Width300} * samples;
+  const auto lines = static_cast<uint32_t>(side.size() / lineBytes);
+  png_set_IHDR(png, info, kA4Width300, lines, 8, samples == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (uint32_t y = 0; y < lines; ++y) png_write_row(png, side.data() + y * lineBytes);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return sink.size;
+}
+
+void BM_PngSetting(benchmark::State& state) {
+  const std::string mode = state.range(0) == 3 ? "colour" : "gray";
+  const PngCandidate& candidate = kPngCandidates[state.range(1)];
+  state.SetLabel(mode + ", " + candidate.name);
+  const ScannedSides& scanned = SidesFor(mode);
+  if (!scanned.problem.empty()) {
+    state.SkipWithError(scanned.problem.c_str());
+    return;
+  }
+  std::vector<size_t> sizes(scanned.sides.size());
+  size_t raw = 0;
+  for (const auto& side : scanned.sides) raw += side.size();
+  std::string problem;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    for (size_t i = 0; i < scanned.sides.size(); ++i) {
+      sizes[i] = WritePngSize(candidate, scanned.sides[i], scanned.samples);
+      if (sizes[i] == 0) problem = std::string("libpng failed on the ") + kPngSheets[i];
+    }
+    if (!problem.empty()) break;
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (!problem.empty()) {
+    state.SkipWithError(problem.c_str());
+    return;
+  }
+  const double copy = bench::MemcpyOutOfCache(raw / scanned.sides.size(), kApplicationBuffer);
+  const double msPerSide = ms / (static_cast<double>(state.iterations()) * static_cast<double>(scanned.sides.size()));
+  state.counters["ms_per_side"] = msPerSide;
+  state.counters["x_memcpy"] = msPerSide / (copy * 1e3);
+  state.counters["copy_ms_per_side"] = copy * 1e3;
+  for (size_t i = 0; i < scanned.sides.size(); ++i) {
+    state.counters[std::string(kPngSheets[i]) + "_KB"] = static_cast<double>(sizes[i]) / 1024;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw));
+}
+BENCHMARK(BM_PngSetting)
+    ->ArgsProduct({{1, 3}, benchmark::CreateDenseRange(0, std::size(kPngCandidates) - 1, 1)})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 }  // namespace
 

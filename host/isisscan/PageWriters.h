@@ -3,7 +3,7 @@
 // not close it) and throws std::runtime_error with the library's words when it cannot.
 //
 // TIFF (libtiff) keeps the page as the driver gave it: its resolution, photometric and
-// compression; a JPEG stream goes in as its one strip. PNG (libpng) and JPEG (libjpeg-turbo) take
+// compression; a JPEG stream goes in as its one strip. PNG (libdeflate) and JPEG (libjpeg-turbo) take
 // the pixels: a 1-bit page becomes 8-bit gray for JPEG, a JPEG stream is decoded for PNG and kept
 // byte for byte for JPEG, and min-is-white data is turned so that 0 is black.
 

@@ -1,82 +1,120 @@
-// PNG through libpng: 1-bit gray, 8-bit gray or RGB with the resolution in pHYs; JPEG pages are
-// decoded first. libpng reports errors by a jump out of its error handler.
+// PNG: 1-bit gray, 8-bit gray or RGB with the resolution in pHYs; JPEG pages are decoded first.
+// The rows, each behind its filter byte, are deflated in one call by libdeflate and written as the
+// file's chunks. Scans carry sensor noise, which row filters and deeper searches barely shrink:
+// measured on A4 300 dpi sides (an article, a letter, halftones), libdeflate's fastest level
+// without filtering writes gray and colour 7 to 10 times faster than libpng's defaults and a fifth
+// faster than zlib's fastest level; its files are 2 to 8 % smaller than that level's but for gray
+// text (3 % larger), and within 0.3 % of libpng's defaults' or smaller. Its deeper levels save a
+// further 3 to 10 % at 2.5 to 4 times the time; the up and Paeth filters make the files larger.
 
-#include <png.h>
-#include <zlib.h>
+#include <libdeflate.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "host/isisscan/PageWriters.h"
 #include "host/isisscan/PixelRows.h"
+#include "wire/Bytes.h"
 
 namespace isisscan {
 
 namespace {
 
 constexpr double kInchesPerMetre = 1 / 0.0254;
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr int kDeflateLevel = 1;
+// The compressed stream in chunks of this size, as readers that hold one chunk at a time like it.
+constexpr size_t kIdatBytes = size_t{1} << 20;
+constexpr uint8_t kColourGray = 0, kColourRgb = 2;
+constexpr uint32_t kMostPixels = 0x7FFFFFFF;  // a side's pixels or lines
 
-struct PngSink {
-  int fd;
-  int error = 0;
-  char message[256] = "";
-};
-
-void OnPngError(png_structp png, png_const_charp text) {
-  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
-  std::snprintf(sink->message, sizeof sink->message, "%s", text);
-  png_longjmp(png, 1);
-}
-
-void OnPngWrite(png_structp png, png_bytep data, png_size_t size) {
-  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+void WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
-    const ssize_t n = write(sink->fd, data, size);
+    const ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      sink->error = errno ? errno : EIO;
-      png_error(png, "write failed");
+      throw std::runtime_error(std::string("cannot write the PNG file: ") + std::strerror(n < 0 ? errno : EIO));
     }
     data += n;
     size -= static_cast<size_t>(n);
   }
 }
 
+void WriteChunk(int fd, const char (&type)[5], const uint8_t* data, size_t size) {
+  uint8_t head[8];
+  wire::StoreBE32(head, static_cast<uint32_t>(size));
+  std::memcpy(head + 4, type, 4);
+  uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+  if (size > 0) crc = libdeflate_crc32(crc, data, size);
+  uint8_t tail[4];
+  wire::StoreBE32(tail, crc);
+  WriteAll(fd, head, sizeof head);
+  if (size > 0) WriteAll(fd, data, size);
+  WriteAll(fd, tail, sizeof tail);
+}
+
+struct CompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// One compressor for the thread's pages: its tables are made once.
+libdeflate_compressor& Compressor() {
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
+      libdeflate_alloc_compressor(kDeflateLevel));
+  if (!compressor) throw std::runtime_error("cannot write the PNG file: no memory for its compressor");
+  return *compressor;
+}
+
 void WritePixels(int fd, const PageImage& page) {
-  PngSink sink{.fd = fd};
+  // The file takes what its header can say, no more.
+  if (const auto problem = PageProblem(page)) throw std::runtime_error("cannot write the PNG file: " + *problem);
+  if (page.width > kMostPixels || page.length > kMostPixels) {
+    throw std::runtime_error("cannot write the PNG file: the page is larger than a PNG file can hold");
+  }
   PixelRows rows(page);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, nullptr);
-  if (!png) throw std::runtime_error("cannot start the PNG file");
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    throw std::runtime_error(std::string("cannot write the PNG file: ") +
-                             (sink.error ? std::strerror(sink.error) : sink.message));
+  const size_t lineBytes = static_cast<size_t>(page.LineBytes());
+  // Every byte of both is written before it is read: page memory kept for the process serves them.
+  PageBytes filtered;
+  filtered.resize((lineBytes + 1) * page.length);
+  for (uint32_t y = 0; y < page.length; ++y) {
+    uint8_t* at = filtered.data() + (lineBytes + 1) * y;
+    at[0] = 0;  // no filter
+    std::memcpy(at + 1, rows.Row(y), lineBytes);
   }
-  png_set_write_fn(png, &sink, OnPngWrite, nullptr);
-  // Scans carry sensor noise, which row filters and deeper searches barely shrink. Measured on
-  // A4 300 dpi sides: the fastest level without filtering writes colour 5 to 12 times faster than
-  // libpng's defaults, the file between 27 % smaller (halftone) and 20 % larger (text). Gray sides
-  // come out faster and 6 to 13 % smaller still with run-length matches only, which would make
-  // colour photographs and halftones 40 to 55 % larger; the up filter helps neither.
-  png_set_compression_level(png, 1);
-  if (page.samplesPerPixel == 1 && page.bitsPerSample == 8) png_set_compression_strategy(png, Z_RLE);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, page.width, page.length, static_cast<int>(page.bitsPerSample),
-               page.samplesPerPixel == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  libdeflate_compressor& compressor = Compressor();
+  PageBytes deflated;
+  deflated.resize(libdeflate_zlib_compress_bound(&compressor, filtered.size()));
+  const size_t size =
+      libdeflate_zlib_compress(&compressor, filtered.data(), filtered.size(), deflated.data(), deflated.size());
+  if (size == 0) throw std::runtime_error("cannot write the PNG file: its compression failed");
+
+  uint8_t header[13];
+  wire::StoreBE32(header, page.width);
+  wire::StoreBE32(header + 4, page.length);
+  header[8] = static_cast<uint8_t>(page.bitsPerSample);
+  header[9] = page.samplesPerPixel == 3 ? kColourRgb : kColourGray;
+  header[10] = 0;  // deflate
+  header[11] = 0;  // the five row filters
+  header[12] = 0;  // not interlaced
+  WriteAll(fd, kSignature, sizeof kSignature);
+  WriteChunk(fd, "IHDR", header, sizeof header);
   if (page.xResolution > 0 && page.yResolution > 0) {
-    png_set_pHYs(png, info, static_cast<png_uint_32>(std::lround(page.xResolution * kInchesPerMetre)),
-                 static_cast<png_uint_32>(std::lround(page.yResolution * kInchesPerMetre)), PNG_RESOLUTION_METER);
+    uint8_t physical[9];
+    wire::StoreBE32(physical, static_cast<uint32_t>(std::lround(page.xResolution * kInchesPerMetre)));
+    wire::StoreBE32(physical + 4, static_cast<uint32_t>(std::lround(page.yResolution * kInchesPerMetre)));
+    physical[8] = 1;  // per metre
+    WriteChunk(fd, "pHYs", physical, sizeof physical);
   }
-  png_write_info(png, info);
-  for (uint32_t y = 0; y < page.length; ++y) png_write_row(png, rows.Row(y));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
+  for (size_t at = 0; at < size; at += kIdatBytes) {
+    WriteChunk(fd, "IDAT", deflated.data() + at, std::min(kIdatBytes, size - at));
+  }
+  WriteChunk(fd, "IEND", nullptr, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -178,6 +179,46 @@ TEST(JpegPages, KeepTheirStreamInTiffAndAreDecodedForPng) {
     // The middle of the ramp survives both.
     EXPECT_NEAR(back.At(60, 40, 1), Expected(pixels, 60, 40, 1), 16);
   }
+}
+
+// A page of noise deflates to more than one chunk of the file's data: libpng reads every pixel back
+// (and checks each chunk's CRC on the way).
+TEST(PngPages, SpreadOverSeveralDataChunksReadBackWhole) {
+  m470test::TestSysroot root;
+  PageImage page;
+  page.width = 1200;
+  page.length = 1000;
+  page.samplesPerPixel = 3;
+  page.photometric = isisscan::kPhotometricRgb;
+  page.xResolution = page.yResolution = 300;
+  page.data.resize(page.LineBytes() * page.length);
+  uint32_t seed = 12345;
+  for (uint8_t& b : page.data) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(seed >> 24);
+  }
+  const fs::path file = root.Root() / "noise.png";
+  {
+    isisscan::PageFile out(file, false);
+    isisscan::WritePng(out.Fd(), page);
+    out.Commit();
+  }
+  ASSERT_GT(fs::file_size(file), size_t{2} << 20);
+  const scantest::ReadBack back = scantest::ReadImage(file);
+  ASSERT_TRUE(back.ok) << back.problem;
+  ASSERT_EQ(back.width, page.width);
+  ASSERT_EQ(back.length, page.length);
+  ASSERT_EQ(back.samplesPerPixel, 3u);
+  EXPECT_TRUE(back.pixels == std::vector<uint8_t>(page.data.begin(), page.data.end()));
+}
+
+// A page whose bytes do not fill its lines is refused, not written as a file that lies.
+TEST(PngPages, RefuseAPageShortOfItsLines) {
+  m470test::TestSysroot root;
+  PageImage page = TestPage(64, 32, 1, 8, isisscan::kPhotometricMinIsBlack);
+  page.data.resize(page.data.size() - 10);
+  isisscan::PageFile out(root.Root() / "short.png", false);
+  EXPECT_THROW(isisscan::WritePng(out.Fd(), page), std::runtime_error);
 }
 
 // A TIFF written as its data arrives, in pieces of any size and with any length announced, holds
