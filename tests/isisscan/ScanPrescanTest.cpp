@@ -490,6 +490,26 @@ TEST_F(ScanPrescan, TheViewOfAPunchedSheetShowsItsHolesFilled) {
   EXPECT_GT(filledPixels * 10, holePixels * 8) << "the holes are filled in the view";
 }
 
+// A black-and-white sheet laid in upside down, which the device keeps: its text direction is
+// recognised on the kept sheet (the direction's own image read from it) before its view is made,
+// and nothing is read after the view.
+TEST_F(ScanPrescan, AKeptSheetsDirectionIsRecognisedBeforeItsViewIsMade) {
+  Device().ClearTray();
+  for (int sheet = 0; sheet < 2; ++sheet) Load("letter,paper=a5,turn=180");
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kBitsPerSample, 0), 1), 0);
+  const auto readsAtView = [&](bool recognise) {
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kRecognizeDirection, 0), recognise ? 1 : 0), 0);
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
+    Device().ClearReceived();
+    ScriptTheView(IDOK);
+    EXPECT_FALSE(NextPage(m_Host).empty());
+    EXPECT_EQ(ImageReads(), m_Seen.readsShown) << "the page came from the buffer";
+    return m_Seen.readsShown;
+  };
+  const size_t plain = readsAtView(false);
+  EXPECT_EQ(readsAtView(true), plain + 1) << "the direction's image is read before the view";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, ScanPrescanForm,
     testing::Values(PrescannedForm{.what = "HoleRemoval",
@@ -527,6 +547,12 @@ INSTANTIATE_TEST_SUITE_P(
                     PrescannedForm{.what = "DirectionRecognition",
                                    .sheet = "letter,paper=a5,turn=180",
                                    .settings = {{kRecognizeDirection, 1}}},
+                    // The device keeps the sheet: its direction is recognised on it before the
+                    // view is made, and the page from the buffer needs no read after the view.
+                    PrescannedForm{.what = "DirectionRecognitionBlackAndWhite",
+                                   .sheet = "letter,paper=a5,turn=180",
+                                   .settings = {{kRecognizeDirection, 1}, {kBitsPerSample, 1}},
+                                   .fromKeptSheet = true},
                     // The front's second window black and white: the sheet the device keeps gives
                     // it after the first, which the view showed.
                     PrescannedForm{.what = "TwoFrontWindows",
