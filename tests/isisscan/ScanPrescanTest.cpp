@@ -28,6 +28,7 @@
 #include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessScanner.h"
 #include "tests/support/GoldenPictures.h"
+#include "wire/SenseData.h"
 
 namespace {
 
@@ -244,6 +245,28 @@ TEST_F(ScanPrescan, CancelDischargesTheSheetAndTheBatchFails) {
     discharged = discharged || (c.cdb.size() > 1 && c.cdb[0] == kOpObjectPosition && (c.cdb[1] & 0x07) == 0);
   }
   EXPECT_TRUE(discharged) << "OBJECT POSITION 0";
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
+}
+
+// The device fails a command while the view of a black-and-white sheet is shown and the brightness
+// then moves: the view cannot be made again, the pre-scan ends with that error, which fails the
+// page, and its settings file is gone.
+TEST_F(ScanPrescan, ADeviceErrorDuringThePrescanFailsThePageAndLeavesNoSettingsFile) {
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kBitsPerSample, 0), 1), 0);
+  DialogScript script;
+  script
+      .Call([this](HWND) {
+        m_Seen.fileWhileRunning = !PrescanFile().empty();
+        Device().InjectSense(wire::MakeSense(wire::kSenseHardwareError, 0x8001));
+      })
+      .Click(vedavavi::kBrightnessValue)
+      .Key(VK_RIGHT);
+  RegisterDialogScript("PRESCANDIALOG", script);
+  const ReadUntilFailure first = ReadPagesUntilFailure(1);
+  EXPECT_TRUE(m_Seen.fileWhileRunning) << "the settings are kept while the pre-scan runs";
+  EXPECT_EQ(first.whole, 0);
+  EXPECT_LT(first.failure, 0);
+  EXPECT_NE(first.failure, kUserCancelled) << "the device's error, not a cancel";
   EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
 }
 
