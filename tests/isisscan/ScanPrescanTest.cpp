@@ -268,6 +268,17 @@ TEST_F(ScanPrescan, ADeviceErrorDuringThePrescanFailsThePageAndLeavesNoSettingsF
   EXPECT_LT(first.failure, 0);
   EXPECT_NE(first.failure, kUserCancelled) << "the device's error, not a cancel";
   EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
+
+  // The sheet read before the error is the next page; the panel is free again: the pre-scan of
+  // the sheet after it shows that sheet and delivers it.
+  EXPECT_FALSE(NextPage(m_Host).empty()) << "the sheet read before the error";
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
+  m_Seen = {};
+  ScriptTheView(IDOK);
+  EXPECT_FALSE(NextPage(m_Host).empty()) << "the next sheet";
+  EXPECT_NE(m_Seen.shown, "") << "the next view shows its sheet";
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
 }
 
 TEST_F(ScanPrescan, SettingsBackLeavesTheBatchGoingAndNoSettingsFile) {
