@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -278,6 +280,36 @@ TEST_F(ScanPrescan, ADeviceErrorDuringThePrescanFailsThePageAndLeavesNoSettingsF
   EXPECT_FALSE(NextPage(m_Host).empty()) << "the next sheet";
   EXPECT_NE(m_Seen.shown, "") << "the next view shows its sheet";
   EXPECT_EQ(Device().SheetsInTray(), 0u);
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
+}
+
+// A link planted in place of the pre-scan's settings file while the view shows: the settings
+// written when the view is made again replace the link and never reach the file it names, and the
+// pre-scan's end takes the link's place away, not that file.
+TEST_F(ScanPrescan, ALinkInPlaceOfTheSettingsFileIsNotFollowed) {
+  const fs::path victim = m_Root.Root() / "victim.txt";
+  { std::ofstream(victim) << "mine"; }
+  fs::path planted;
+  DialogScript script;
+  script
+      .Call([&](HWND) {
+        planted = PrescanFile();
+        if (planted.empty()) return;
+        fs::remove(planted);
+        fs::create_symlink(victim, planted);
+      })
+      .Click(vedavavi::kBrightnessValue)
+      .Key(VK_RIGHT)
+      .Click(IDOK);
+  RegisterDialogScript("PRESCANDIALOG", script);
+  EXPECT_FALSE(NextPage(m_Host).empty());
+  ASSERT_FALSE(planted.empty()) << "the settings file exists while the view shows";
+  std::ifstream in(victim);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "mine") << "written through the link";
+  EXPECT_TRUE(fs::exists(victim));
+  std::error_code error;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(planted, error))) << "the link is left behind";
   EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
 }
 
