@@ -777,6 +777,9 @@ class OxaDriverC : public OxaDriverBaseC {
   // The pre-scan's pass over the sheet the device keeps before its window is read (the hole
   // images), its images kept for the views; nothing once the sheet is buffered.
   void PrescanPagePass();
+  // The measurements of the sheet the device keeps, once a pre-scan, before its first view: its
+  // size and its text direction, so the view and the scan start from them.
+  void PrescanSheetNotices();
   // The pre-scan's read of the sheet into the page buffers; 0 or a code.
   virtual int32_t PrescanReadImage();
   // The sheet the device keeps read again into the page buffers at the values asked now; the

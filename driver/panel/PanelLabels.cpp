@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "driver/OxaClassLib/CSubclassWnd.h"
 #include "driver/core/OxaDriverC.h"
+#include "driver/dialogs/DialogDecoration.h"
 #include "driver/panel/VedAvaviC.h"
 #include "host/isis/runtime/Dv1.h"
 #include "platform/ui/Dialog.h"
@@ -28,15 +28,16 @@ constexpr ControlLabelRow kControlLabels[] = {
     {.Control = 1015, .Label = "Presca&n"},
 };
 
+// The panel's status pictures, with the kinds the settings dialogs' pictures use.
 struct StatusIconRow {
   int32_t Control;
-  CStatusPictureWnd::Kind Kind;
+  int Kind;
 };
 constexpr StatusIconRow kStatusIcons[] = {
-    {.Control = 1017, .Kind = CStatusPictureWnd::Kind::LampLit},
-    {.Control = 1016, .Kind = CStatusPictureWnd::Kind::LampUnlit},
-    {.Control = 1019, .Kind = CStatusPictureWnd::Kind::HalfDiscEnabled},
-    {.Control = 1018, .Kind = CStatusPictureWnd::Kind::HalfDiscDisabled},
+    {.Control = 1017, .Kind = 0},
+    {.Control = 1016, .Kind = 1},
+    {.Control = 1019, .Kind = 2},
+    {.Control = 1018, .Kind = 3},
 };
 
 // The bytes of the UTF-8 character that starts at text[at].
@@ -122,9 +123,7 @@ int32_t VedAvaviC::SetLabels(void* window) {
   // Pictures go only onto the panel's own window, never onto a window the request merely names.
   if (!window || reinterpret_cast<intptr_t>(window) != GetWindowHandle(1)) return kPanelErrBadValue;
   for (const StatusIconRow& row : kStatusIcons) {
-    auto* picture = new CStatusPictureWnd(row.Kind);
-    // Attach frees the picture itself when the item is missing.
-    picture->Attach(static_cast<platform::ui::HWND>(window), row.Control);
+    m470dialogs::CreateStatusIcon(*m_Driver, static_cast<platform::ui::HWND>(window), row.Control, row.Kind);
   }
   return 0;
 }

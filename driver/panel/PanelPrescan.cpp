@@ -107,7 +107,9 @@ class PrescanRunC {
   explicit PrescanRunC(OxaDriverC& driver, PrescanStateC& state) : m_State(state) {
     OxaDriverC* expected = nullptr;
     m_Owner = g_PrescanDriver.compare_exchange_strong(expected, &driver);
-    if (m_Owner) m_State.m_Running.store(true);
+    if (!m_Owner) return;
+    m_State.m_NoticesDone = false;
+    m_State.m_Running.store(true);
   }
   ~PrescanRunC() {
     if (!m_Owner) return;
@@ -386,6 +388,11 @@ int32_t OxaDriverC::DriverPrescanProc(void* context, int32_t event, intptr_t wor
         return 0;
       case kPanelPrescanFilterImage: {
         m.m_Prescan.m_ThreadId.store(std::this_thread::get_id());
+        {
+          // The notices read the sheet's settings as the scan thread would.
+          const WorkingThreadScopeC scanThread(driver);
+          driver->PrescanSheetNotices();
+        }
         if (TagOn(*driver, "TagDeleteHole") || TagOn(*driver, "TagSpreadSize")) {
           // The pass reads the page's settings as the scan thread would.
           const WorkingThreadScopeC scanThread(driver);
@@ -433,6 +440,30 @@ void OxaDriverC::PrescanPagePass() {
   std::unique_ptr<CMultiScanList> list;
   PrescanMultiScan(list);
   m.m_Prescan.m_PageList.reset(list.release());
+}
+
+void OxaDriverC::PrescanSheetNotices() {
+  constexpr int32_t kNoticeSize = 200;
+  constexpr int32_t kNoticeDirection = 7;
+  DriverMembersC& m = *pM;
+  if (m.m_Prescan.m_NoticesDone || m.m_Prescan.m_PageList || HeldBuffer(m)) return;
+  for (const PageImageBufferC* buffer : {m.m_pPageFrontImageBuffer.get(), m.m_pPageBackImageBuffer.get()}) {
+    if (buffer && buffer->IsBusy()) return;
+  }
+  m.m_Prescan.m_NoticesDone = true;
+  const bool front = m.m_Spine.m_bFrontSide;
+  const bool sizeWanted = TagOn(*this, "TagAutoSize") && !m.m_PageState[front ? 0 : 1].Size.IsValid();
+  const bool directionWanted = TagOn(*this, "RecognizeDirection") && !m.m_Direction.Valid;
+  if (!sizeWanted && !directionWanted) return;
+  if (IsScanCancelRequested() || IsDriverTerminated()) IsisThrow(kErrCancelled);
+  // Both re-scan the sheet the device keeps: it must have been scanned first.
+  if (!IsScanStateSet(kScanStatePageProcessing)) ScanAheadControl();
+  if (!CanReScanKeptSheet()) return;
+  if (ReScanNotice(nullptr, kNoticeSize, 1)) {
+    RestoreScanArea(CurrentAreaWindow(), TagDpi(*this, "XResolution"), TagDpi(*this, "YResolution"));
+    DataErase(false, front, !front);
+  }
+  ReScanNotice(nullptr, kNoticeDirection, 0);
 }
 
 int32_t OxaDriverC::PrescanReadImage() {

@@ -36,6 +36,8 @@ struct PrescanStateC {
   TIP m_ImageParameters{};
   PrescanViewKeyC m_ViewKey;
   bool m_ViewMade = false;
+  // The kept sheet's size and direction notices have run for this pre-scan.
+  bool m_NoticesDone = false;
   // The values the buffered page was read with.
   PrescanViewKeyC m_ReadKey;
   // The page pass's images of the sheet (the hole images): every view of the sheet is made with

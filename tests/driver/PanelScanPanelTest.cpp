@@ -9,6 +9,7 @@
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "framework/values/SDKRatC.h"
+#include "platform/time/Clock.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Window.h"
 #include "tests/driver/PanelTestSupport.h"
@@ -136,6 +137,25 @@ TEST_F(ScanPanelTest, APanelDestroyedWhileShownComesBackShown) {
   ClearCalls();
   ASSERT_TRUE(Driver().CreateScanPanel(0));
   EXPECT_THAT(Calls(), Contains("ShowPanel 55 8"));
+}
+
+TEST_F(ScanPanelTest, TheDestroyedPanelKeepsTheClocksTickOnlyWhenItWasShown) {
+  const auto destroyedTick = [this] { return Driver().Members()->m_Panel.m_DestroyedVisibleTick.load(); };
+  ASSERT_TRUE(Driver().CreateScanPanel(0));
+  Driver().ShowScanPanel(1, false);
+  m_Clock.Advance(12'345);
+  const uint32_t shownAt = platform::GetClock().TickCount();
+  ASSERT_TRUE(Driver().DestroyScanPanel());
+  EXPECT_EQ(destroyedTick() & ~1u, shownAt & ~1u);
+  EXPECT_NE(destroyedTick(), 0u);
+
+  ASSERT_TRUE(Driver().CreateScanPanel(0));
+  Driver().ShowScanPanel(0, false);
+  ASSERT_TRUE(Driver().DestroyScanPanel());
+  EXPECT_EQ(destroyedTick(), 0u) << "a hidden panel leaves no tick";
+  ClearCalls();
+  ASSERT_TRUE(Driver().CreateScanPanel(0));
+  EXPECT_THAT(CallsStartingWith("ShowPanel"), IsEmpty()) << "a panel destroyed hidden comes back hidden";
 }
 
 TEST_F(ScanPanelTest, APushOfOneTagSendsOnlyItsItems) {

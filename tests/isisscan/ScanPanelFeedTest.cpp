@@ -16,6 +16,7 @@
 #include "host/isisscan/ScanLoop.h"
 #include "makerlibs/vedavavi/VedAvavi.h"
 #include "platform/library/Library.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Script.h"
 #include "platform/ui/Window.h"
@@ -72,6 +73,21 @@ DialogScript& UntilWaiting(DialogScript& script, bool waiting) {
   });
 }
 
+// A step that answers what the driver sends the panel until its status line reads the text.
+DialogScript& UntilStatus(DialogScript& script, std::string text) {
+  return script.Call([text = std::move(text)](HWND panel) {
+    for (;;) {
+      char status[128] = "";
+      GetDlgItemTextA(panel, vedavavi::kStatusLine, status, sizeof status);
+      if (text == status) return;
+      MSG message{};
+      if (GetMessageA(&message, nullptr, 0, 0) <= 0) return;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  });
+}
+
 class ScanPanelFeed : public testing::Test {
  protected:
   ScanPanelFeed() {
@@ -88,8 +104,10 @@ TEST_F(ScanPanelFeed, EachSheetLaidInWaitsForStartAndStopEndsTheBatch) {
   ASSERT_TRUE(sheet && sheet->size() == 1);
   const auto layIn = [this, &sheet](HWND) { m_Device.Device().LoadSheet(sheet->front()); };
   const std::string waiting = (m_Device.Root() / "panel-waiting.png").string();
+  const std::string scanning = (m_Device.Root() / "panel-scanning.png").string();
   DialogScript person;
   UntilWaiting(person, true).Render(waiting).Call(layIn).Click(vedavavi::kStart);
+  UntilStatus(person, "Scanning...").Render(scanning);
   UntilWaiting(person, false);
   UntilWaiting(person, true).Call(layIn).Click(vedavavi::kStart);
   UntilWaiting(person, false);
@@ -100,6 +118,7 @@ TEST_F(ScanPanelFeed, EachSheetLaidInWaitsForStartAndStopEndsTheBatch) {
   EXPECT_EQ(scantest::Names(out).size(), 2u) << run.out;
   EXPECT_EQ(m_Device.Device().SheetsInTray(), 0u);
   EXPECT_EQ(m470test::CompareWithGolden(waiting, "vedavavi-scan-panel-waiting.png"), "");
+  EXPECT_EQ(m470test::CompareWithGolden(scanning, "vedavavi-scan-panel-scanning.png"), "");
 }
 
 TEST_F(ScanPanelFeed, ABrightnessRaisedOnThePanelDuringTheWaitReachesTheSheet) {

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -28,6 +30,7 @@
 #include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessScanner.h"
 #include "tests/support/GoldenPictures.h"
+#include "wire/SenseData.h"
 
 namespace {
 
@@ -244,6 +247,69 @@ TEST_F(ScanPrescan, CancelDischargesTheSheetAndTheBatchFails) {
     discharged = discharged || (c.cdb.size() > 1 && c.cdb[0] == kOpObjectPosition && (c.cdb[1] & 0x07) == 0);
   }
   EXPECT_TRUE(discharged) << "OBJECT POSITION 0";
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
+}
+
+// The device fails a command while the view of a black-and-white sheet is shown and the brightness
+// then moves: the view cannot be made again, the pre-scan ends with that error, which fails the
+// page, and its settings file is gone.
+TEST_F(ScanPrescan, ADeviceErrorDuringThePrescanFailsThePageAndLeavesNoSettingsFile) {
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kBitsPerSample, 0), 1), 0);
+  DialogScript script;
+  script
+      .Call([this](HWND) {
+        m_Seen.fileWhileRunning = !PrescanFile().empty();
+        Device().InjectSense(wire::MakeSense(wire::kSenseHardwareError, 0x8001));
+      })
+      .Click(vedavavi::kBrightnessValue)
+      .Key(VK_RIGHT);
+  RegisterDialogScript("PRESCANDIALOG", script);
+  const ReadUntilFailure first = ReadPagesUntilFailure(1);
+  EXPECT_TRUE(m_Seen.fileWhileRunning) << "the settings are kept while the pre-scan runs";
+  EXPECT_EQ(first.whole, 0);
+  EXPECT_LT(first.failure, 0);
+  EXPECT_NE(first.failure, kUserCancelled) << "the device's error, not a cancel";
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
+
+  // The sheet read before the error is the next page; the panel is free again: the pre-scan of
+  // the sheet after it shows that sheet and delivers it.
+  EXPECT_FALSE(NextPage(m_Host).empty()) << "the sheet read before the error";
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
+  m_Seen = {};
+  ScriptTheView(IDOK);
+  EXPECT_FALSE(NextPage(m_Host).empty()) << "the next sheet";
+  EXPECT_NE(m_Seen.shown, "") << "the next view shows its sheet";
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+  EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
+}
+
+// A link planted in place of the pre-scan's settings file while the view shows: the settings
+// written when the view is made again replace the link and never reach the file it names, and the
+// pre-scan's end takes the link's place away, not that file.
+TEST_F(ScanPrescan, ALinkInPlaceOfTheSettingsFileIsNotFollowed) {
+  const fs::path victim = m_Root.Root() / "victim.txt";
+  { std::ofstream(victim) << "mine"; }
+  fs::path planted;
+  DialogScript script;
+  script
+      .Call([&](HWND) {
+        planted = PrescanFile();
+        if (planted.empty()) return;
+        fs::remove(planted);
+        fs::create_symlink(victim, planted);
+      })
+      .Click(vedavavi::kBrightnessValue)
+      .Key(VK_RIGHT)
+      .Click(IDOK);
+  RegisterDialogScript("PRESCANDIALOG", script);
+  EXPECT_FALSE(NextPage(m_Host).empty());
+  ASSERT_FALSE(planted.empty()) << "the settings file exists while the view shows";
+  std::ifstream in(victim);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "mine") << "written through the link";
+  EXPECT_TRUE(fs::exists(victim));
+  std::error_code error;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(planted, error))) << "the link is left behind";
   EXPECT_EQ(SettingsFiles(), std::vector<fs::path>{});
 }
 
@@ -490,6 +556,26 @@ TEST_F(ScanPrescan, TheViewOfAPunchedSheetShowsItsHolesFilled) {
   EXPECT_GT(filledPixels * 10, holePixels * 8) << "the holes are filled in the view";
 }
 
+// A black-and-white sheet laid in upside down, which the device keeps: its text direction is
+// recognised on the kept sheet (the direction's own image read from it) before its view is made,
+// and nothing is read after the view.
+TEST_F(ScanPrescan, AKeptSheetsDirectionIsRecognisedBeforeItsViewIsMade) {
+  Device().ClearTray();
+  for (int sheet = 0; sheet < 2; ++sheet) Load("letter,paper=a5,turn=180");
+  ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kBitsPerSample, 0), 1), 0);
+  const auto readsAtView = [&](bool recognise) {
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kRecognizeDirection, 0), recognise ? 1 : 0), 0);
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kPreScan, 0), 1), 0);
+    Device().ClearReceived();
+    ScriptTheView(IDOK);
+    EXPECT_FALSE(NextPage(m_Host).empty());
+    EXPECT_EQ(ImageReads(), m_Seen.readsShown) << "the page came from the buffer";
+    return m_Seen.readsShown;
+  };
+  const size_t plain = readsAtView(false);
+  EXPECT_EQ(readsAtView(true), plain + 1) << "the direction's image is read before the view";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, ScanPrescanForm,
     testing::Values(PrescannedForm{.what = "HoleRemoval",
@@ -527,6 +613,12 @@ INSTANTIATE_TEST_SUITE_P(
                     PrescannedForm{.what = "DirectionRecognition",
                                    .sheet = "letter,paper=a5,turn=180",
                                    .settings = {{kRecognizeDirection, 1}}},
+                    // The device keeps the sheet: its direction is recognised on it before the
+                    // view is made, and the page from the buffer needs no read after the view.
+                    PrescannedForm{.what = "DirectionRecognitionBlackAndWhite",
+                                   .sheet = "letter,paper=a5,turn=180",
+                                   .settings = {{kRecognizeDirection, 1}, {kBitsPerSample, 1}},
+                                   .fromKeptSheet = true},
                     // The front's second window black and white: the sheet the device keeps gives
                     // it after the first, which the view showed.
                     PrescannedForm{.what = "TwoFrontWindows",
