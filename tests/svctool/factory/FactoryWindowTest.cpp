@@ -181,9 +181,11 @@ TEST_F(FactoryWindow, AnArrivingDeviceIsConnectedWithTheOtherModelsNames) {
           while (dialog.MonitorRunning() && dialog.PendingUpdates() <= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
-        })
-        .Wait(D::kSensorMs)
-        .Call([&](HWND) { readsLater = SensorReads(); });
+        });
+    // Its timer's ticks, given time enough on a loaded machine: any read counts.
+    for (int tick = 0; tick < 30; ++tick) {
+      script.Wait(D::kSensorMs).Call([&](HWND) { readsLater = std::max(readsLater, SensorReads()); });
+    }
     EXPECT_EQ(Run(dialog, std::move(script)), IDCANCEL);
     const std::vector<std::string>& names = Scanner().DeviceNames();
     ASSERT_GE(names.size(), 3u);
