@@ -280,6 +280,67 @@ TEST_F(ScanPanelTest, ThePanelsChangesReachTheTags) {
   EXPECT_EQ(Request(6, 0, &shortRecord), kPanelErrBadValue);
 }
 
+// An application with two scanners open: each driver has its own panel object, and a change one
+// panel is still applying neither drops nor holds up the other's changes and pushes.
+TEST_F(ScanPanelTest, AChangeOnePanelIsApplyingLeavesTheOtherDriversPanelFree) {
+  constexpr char kSecondDevice[] = "M-470\\0001";
+  m_Bench.Add(kSecondDevice);
+  BrskDriverC second;
+  second.StiDevice().Initialize(0);
+  second.StiDevice().SelectDevice("STI - 0001");
+  Start(second);
+  ASSERT_NE(second.Panel(), nullptr);
+  ASSERT_NE(second.Panel(), Driver().Panel());
+  SDKTagBaseC& firstAuto = Tag("BrightnessAuto");
+  SDKTagBaseC* secondAuto = second.FindTagByName("BrightnessAuto");
+  ASSERT_NE(secondAuto, nullptr);
+  firstAuto.SetLong(0, 0);
+  secondAuto->SetLong(0, 0);
+  Members().m_Panel.m_PanelChanged = false;
+  second.Members()->m_Panel.m_PanelChanged = false;
+
+  // The first driver's change holds while the driver shows its result on the panel.
+  Script<void()>("ScriptHoldNextSend")();
+  PanelItemRecord automatic;
+  automatic.ItemId = 1010;
+  automatic.Value = 1;
+  int32_t firstResult = -1;
+  std::thread applying(
+      [&] { firstResult = VedAvaviC::PanelRequestCallback(&Driver(), 0, 6, 0, &automatic); });
+  Script<void()>("ScriptAwaitHeldSend")();
+  EXPECT_EQ(firstAuto.GetLong(0), 1) << "applied, not yet returned";
+
+  PanelItemRecord secondAutomatic;
+  secondAutomatic.ItemId = 1010;
+  secondAutomatic.Value = 1;
+  EXPECT_EQ(VedAvaviC::PanelRequestCallback(&second, 0, 6, 0, &secondAutomatic), 0);
+  EXPECT_EQ(secondAuto->GetLong(0), 1) << "the second panel's change is not dropped";
+  EXPECT_TRUE(second.Members()->m_Panel.m_PanelChanged.load());
+  EXPECT_FALSE(Members().m_Panel.m_PanelChanged.load()) << "the first change still runs";
+  PanelItemRecord manual;
+  manual.ItemId = 1009;
+  manual.Value = 1;
+  EXPECT_EQ(VedAvaviC::PanelRequestCallback(&second, 0, 6, 0, &manual), 0);
+  EXPECT_EQ(secondAuto->GetLong(0), 0) << "nor the one after it";
+  // Nor a push of the second driver's settings to its panel.
+  ClearCalls();
+  second.SendSettingsToPanel(0, 4);
+  EXPECT_THAT(CallsStartingWith("SendItem 1009 1 "), Not(IsEmpty()));
+
+  Script<void()>("ScriptReleaseSend")();
+  applying.join();
+  EXPECT_EQ(firstResult, 0);
+  EXPECT_EQ(firstAuto.GetLong(0), 1);
+  EXPECT_TRUE(Members().m_Panel.m_PanelChanged.load());
+  EXPECT_EQ(secondAuto->GetLong(0), 0) << "each change stays with its own driver";
+  // Each guard was let go: both drivers take the next change.
+  EXPECT_EQ(VedAvaviC::PanelRequestCallback(&Driver(), 0, 6, 0, &manual), 0);
+  EXPECT_EQ(firstAuto.GetLong(0), 0);
+  EXPECT_EQ(VedAvaviC::PanelRequestCallback(&second, 0, 6, 0, &automatic), 0);
+  EXPECT_EQ(secondAuto->GetLong(0), 1);
+  second.EndDriver();
+}
+
 TEST_F(ScanPanelTest, TheLabelRequestAnswersTheControlsLabel) {
   char label[kPanelLabelChars] = {};
   ASSERT_TRUE(Driver().CreateScanPanel(0));
