@@ -46,15 +46,19 @@ class ColorCounter {
   uint32_t ColorLines() const { return m_ColorLines; }
 
  private:
-  void Judge(const ColorRules& rules);
+  // One pass: the new line's marks (rgb null: none) and the judgement of the line fringeLines above.
+  void Step(const uint8_t* rgb, const ColorRules& rules);
+  template <class Count>
+  bool StepWith(std::vector<Count>& counts, const uint8_t* rgb, const ColorRules& rules);
 
   uint32_t m_ColorLines = 0;
   std::vector<uint8_t> m_Scratch;
   // The colour pixels (1) of the line to judge and the fringe lines below it, a ring.
   std::vector<uint8_t> m_Colour;
-  // Per column, the colour pixels right above the line to judge, at most fringeLines.
-  std::vector<uint16_t> m_Above;
-  std::vector<const uint8_t*> m_Below;  // the lines below the one to judge, in the ring
+  // Per column, the colour pixels right above the line to judge, then those in a row up to the
+  // newest line, each at most fringeLines: bytes when that fits one.
+  std::vector<uint8_t> m_Counts8;
+  std::vector<uint16_t> m_Counts16;
   uint32_t m_Width = 0;
   uint64_t m_Fed = 0, m_Judged = 0;
 };
