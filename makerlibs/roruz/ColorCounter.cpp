@@ -42,6 +42,7 @@ void ColorCounter::Feed(const ImageView& piece, const ColorRules& rules) {
   const uint32_t ring = rules.fringeLines + 1;
   if (m_Fed == 0) {
     m_Width = w;
+    m_Fringe = rules.fringeLines;
     m_Colour.assign(size_t{ring} * w, 0);
     // Above the page's first line there is no gray, nor before it.
     if (rules.fringeLines <= kByteFringe) {
@@ -51,12 +52,20 @@ void ColorCounter::Feed(const ImageView& piece, const ColorRules& rules) {
     }
   }
   if (w != m_Width) Fail(kRorUzBadImage);
+  CheckFringe(rules);
   if (piece.LineOrder()) m_Scratch.resize(3 * size_t{w});
   for (uint32_t y = 0; y < piece.Height(); ++y) Step(piece.RgbLine(y, m_Scratch.data()), rules);
 }
 
 void ColorCounter::Finish(const ColorRules& rules) {
+  if (m_Fed != 0) CheckFringe(rules);
   while (m_Judged < m_Fed) Step(nullptr, rules);
+}
+
+// The held lines and counts are sized by the first piece's fringe: a record whose resolution
+// changes in the middle of a page would have them read past their ends.
+void ColorCounter::CheckFringe(const ColorRules& rules) const {
+  if (rules.fringeLines != m_Fringe) Fail(kRorUzBadRecord);
 }
 
 void ColorCounter::Step(const uint8_t* rgb, const ColorRules& rules) {

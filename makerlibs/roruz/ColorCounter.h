@@ -39,13 +39,15 @@ ColorRules RulesOf(const RorUzColorRecord& record, uint32_t xres, uint32_t yres)
 
 class ColorCounter {
  public:
-  // Counts the piece's colour lines; a piece of other than 8 bits per sample is refused.
+  // Counts the piece's colour lines; a piece of other than 8 bits per sample, or of another width
+  // than the page's first, is refused, and so are rules whose fringe differs from the first piece's.
   void Feed(const ImageView& piece, const ColorRules& rules);
   // The page's last lines, with nothing below them.
   void Finish(const ColorRules& rules);
   uint32_t ColorLines() const { return m_ColorLines; }
 
  private:
+  void CheckFringe(const ColorRules& rules) const;
   // One pass: the new line's marks (rgb null: none) and the judgement of the line fringeLines above.
   void Step(const uint8_t* rgb, const ColorRules& rules);
   template <class Count>
@@ -59,7 +61,7 @@ class ColorCounter {
   // newest line, each at most fringeLines: bytes when that fits one.
   std::vector<uint8_t> m_Counts8;
   std::vector<uint16_t> m_Counts16;
-  uint32_t m_Width = 0;
+  uint32_t m_Width = 0, m_Fringe = 0;
   uint64_t m_Fed = 0, m_Judged = 0;
 };
 
