@@ -39,23 +39,29 @@ ColorRules RulesOf(const RorUzColorRecord& record, uint32_t xres, uint32_t yres)
 
 class ColorCounter {
  public:
-  // Counts the piece's colour lines; a piece of other than 8 bits per sample is refused.
+  // Counts the piece's colour lines; a piece of other than 8 bits per sample, or of another width
+  // than the page's first, is refused, and so are rules whose fringe differs from the first piece's.
   void Feed(const ImageView& piece, const ColorRules& rules);
   // The page's last lines, with nothing below them.
   void Finish(const ColorRules& rules);
   uint32_t ColorLines() const { return m_ColorLines; }
 
  private:
-  void Judge(const ColorRules& rules);
+  void CheckFringe(const ColorRules& rules) const;
+  // One pass: the new line's marks (rgb null: none) and the judgement of the line fringeLines above.
+  void Step(const uint8_t* rgb, const ColorRules& rules);
+  template <class Count>
+  bool StepWith(std::vector<Count>& counts, const uint8_t* rgb, const ColorRules& rules);
 
   uint32_t m_ColorLines = 0;
   std::vector<uint8_t> m_Scratch;
   // The colour pixels (1) of the line to judge and the fringe lines below it, a ring.
   std::vector<uint8_t> m_Colour;
-  // Per column, the colour pixels right above the line to judge, at most fringeLines.
-  std::vector<uint16_t> m_Above;
-  std::vector<const uint8_t*> m_Below;  // the lines below the one to judge, in the ring
-  uint32_t m_Width = 0;
+  // Per column, the colour pixels right above the line to judge, then those in a row up to the
+  // newest line, each at most fringeLines: bytes when that fits one.
+  std::vector<uint8_t> m_Counts8;
+  std::vector<uint16_t> m_Counts16;
+  uint32_t m_Width = 0, m_Fringe = 0;
   uint64_t m_Fed = 0, m_Judged = 0;
 };
 

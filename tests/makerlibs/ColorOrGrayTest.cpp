@@ -235,4 +235,29 @@ TEST_F(ColorOrGray, AnImpossibleResolutionIsRefused) {
   EXPECT_EQ(r.Handle, 0u);
 }
 
+// A record whose vertical resolution changes in the middle of a page is refused at the next piece
+// and at the page's end, not read past the lines held for the first; the session is still released.
+TEST_F(ColorOrGray, AResolutionChangedWithinThePageIsRefused) {
+  PageSpec spec;
+  spec.xres = spec.yres = 100;
+  spec.document.kind = DocumentKind::ColorPatches;
+  spec.format = PixelFormat::Rgb8;
+  const PageGenerator page(spec);
+  std::vector<uint8_t> bytes = page.RenderPage();
+  for (const int32_t phase : {kColorPiece, kColorLast}) {
+    RorUzColorRecord r = NewColorRecord(page);
+    r.Phase = kColorStart;
+    ASSERT_EQ(isColor(nullptr, &r), kRorUzOk);
+    const RorUzImageInfo first = Describe(page, bytes, 0, 16), next = Describe(page, bytes, 16, 16);
+    r.Phase = kColorPiece;
+    ASSERT_EQ(isColor(&first, &r), kRorUzOk);
+    r.YRes = 600;
+    r.Phase = phase;
+    EXPECT_EQ(isColor(&next, &r), kRorUzBadRecord) << "phase " << phase;
+    r.Phase = kColorRelease;
+    EXPECT_EQ(isColor(nullptr, &r), kRorUzOk);
+    EXPECT_EQ(r.Handle, 0u);
+  }
+}
+
 }  // namespace

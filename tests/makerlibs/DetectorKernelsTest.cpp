@@ -1,7 +1,7 @@
 // The detectors' kernels answer as their plain forms: the colour counter's run kernel for every
 // line (widths around its vector length, runs that straddle its steps, every run length it takes,
 // one chroma for every lightness and a table by lightness), its colour marks and its judgement of
-// a line against the lines below and the counts above, the levels of colour and gray pixels at
+// a line against the lines below and the counts above, its one pass over whole pages, the levels of colour and gray pixels at
 // every width, the slant detector's threshold crossings, and the search for a piece's paper in
 // every pixel format; the levels of 1-bit pixels the frame detection reads; the direction finder's
 // column profile.
@@ -148,6 +148,116 @@ TEST(ColorCountKernel, JudgementEqualsThePlainForm) {
   }
   EXPECT_GT(counted, lines / 5) << "lines of both answers";
   EXPECT_LT(counted, lines - lines / 5);
+}
+
+// A page of bands of colour and gray, each one to fringe + 3 lines high, crossed now and then by a
+// gray line one pixel high; the colour of a few pixels near the chroma limit of both tables.
+std::vector<std::vector<uint8_t>> ColourBandPage(std::mt19937& random, uint32_t w, uint32_t lines, uint32_t fringe) {
+  std::vector<std::vector<uint8_t>> page(lines, std::vector<uint8_t>(3 * size_t{w}));
+  std::vector<uint8_t> band(w);
+  uint32_t left = 0;
+  for (auto& row : page) {
+    if (left == 0) {
+      for (uint32_t x = 0; x < w;) {
+        const uint32_t length = 1 + random() % 40;
+        const uint8_t colour = random() % 3 != 0 ? 1 : 0;
+        for (uint32_t k = 0; k < length && x < w; ++k, ++x) band[x] = colour;
+      }
+      left = 1 + random() % (std::min(fringe, 12u) + 3);
+    }
+    --left;
+    const bool grayLine = random() % 6 == 0;
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint8_t v = static_cast<uint8_t>(60 + random() % 120);
+      const uint8_t apart = band[x] != 0 && !grayLine ? static_cast<uint8_t>(random() % 5 == 0 ? 11 + random() % 5 : 40) : 0;
+      row[3 * x] = v;
+      row[3 * x + 1] = static_cast<uint8_t>(v + apart);
+      row[3 * x + 2] = v;
+    }
+  }
+  return page;
+}
+
+// The one-pass kernel, driven as the counter drives it (a line judged once fringe lines are in below
+// it, the last ones with no new line), judges every line as the plain forms do with the lines
+// below in hand, and leaves the same counts above.
+template <class Count>
+void ExpectOnePassAsPlain(const std::vector<std::vector<uint8_t>>& page, uint32_t w,
+                          const std::array<uint8_t, 256>& table, uint32_t fringe, uint32_t need, uint32_t& counted) {
+  const auto lines = static_cast<uint32_t>(page.size());
+  std::vector<std::vector<uint8_t>> marks(lines, std::vector<uint8_t>(w));
+  for (uint32_t y = 0; y < lines; ++y) roruz::MarkColourPixelsPlain(page[y].data(), marks[y].data(), w, table);
+  std::vector<uint16_t> plainAbove(w, static_cast<uint16_t>(fringe));
+  std::vector<bool> plain;
+  for (uint32_t y = 0; y < lines; ++y) {
+    std::vector<const uint8_t*> below;
+    for (uint32_t k = y + 1; k < lines && k <= y + fringe; ++k) below.push_back(marks[k].data());
+    const roruz::ColourLines given{
+        .line = marks[y].data(), .below = below.data(), .belowCount = static_cast<uint32_t>(below.size()), .w = w};
+    plain.push_back(roruz::JudgeColourLinePlain(given, plainAbove.data(), fringe, need));
+  }
+
+  const uint32_t ring = fringe + 1;
+  std::vector<uint8_t> marked(size_t{ring} * w + 1, 0x5A);
+  std::vector<Count> above(w, static_cast<Count>(fringe)), sinceGray(w, static_cast<Count>(fringe));
+  std::vector<bool> onePass;
+  uint32_t judged = 0;
+  for (uint32_t y = 0; judged < lines; ++y) {
+    const bool fresh = y < lines;
+    const uint32_t fed = fresh ? y + 1 : lines;
+    const bool judge = !fresh || fed - judged > fringe;
+    const roruz::ColourStep<Count> step{.rgb = fresh ? page[y].data() : nullptr,
+                                        .mark = fresh ? marked.data() + size_t{y % ring} * w : nullptr,
+                                        .line = judge ? marked.data() + size_t{judged % ring} * w : nullptr,
+                                        .above = above.data(),
+                                        .sinceGray = sinceGray.data(),
+                                        .belowCount = judge ? fed - 1 - judged : 0,
+                                        .w = w};
+    const bool colour = roruz::MarkAndJudgeColourLine(step, table, fringe, need);
+    if (judge) {
+      onePass.push_back(colour);
+      ++judged;
+    } else {
+      ASSERT_FALSE(colour) << "line " << y << " judged before its time";
+    }
+  }
+  ASSERT_EQ(onePass, plain) << "fringe " << fringe << ", run " << need << ", width " << w << ", lines " << lines;
+  ASSERT_EQ(std::vector<uint16_t>(above.begin(), above.end()), plainAbove) << "fringe " << fringe << ", run " << need;
+  for (const bool b : plain) counted += b;
+}
+
+TEST(ColorCountKernel, OnePassOverPagesEqualsThePlainForms) {
+  std::mt19937 random(13);
+  std::array<uint8_t, 256> flat{}, byLightness{};
+  flat.fill(13);
+  for (size_t i = 0; i < byLightness.size(); ++i) byLightness[i] = static_cast<uint8_t>(5 + i / 8);
+  struct Case {
+    std::vector<uint32_t> fringes, runs, widths;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 8}, {1, 2, 5, 17, 33, 40}, {0, 1, 31, 32, 33, 63, 64, 65, 97}},
+      // Counts that fill a byte, and those that need more.
+      {{255, 256, 300}, {2, 33}, {33, 65}},
+  };
+  uint32_t counted = 0, judged = 0;
+  for (const Case& c : cases) {
+    for (const uint32_t fringe : c.fringes) {
+      for (const uint32_t need : c.runs) {
+        for (const uint32_t w : c.widths) {
+          for (const auto* table : {&flat, &byLightness}) {
+            const uint32_t lines = std::min(fringe, 12u) + 4 + random() % 20;
+            const auto page = ColourBandPage(random, w, fringe > 12 ? fringe + lines : lines, fringe);
+            if (fringe <= 255) ExpectOnePassAsPlain<uint8_t>(page, w, *table, fringe, need, counted);
+            ExpectOnePassAsPlain<uint16_t>(page, w, *table, fringe, need, counted);
+            if (::testing::Test::HasFatalFailure()) return;
+            judged += static_cast<uint32_t>(page.size()) * (fringe <= 255 ? 2 : 1);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(counted, judged / 10) << "lines of both answers";
+  EXPECT_LT(counted, judged - judged / 5);
 }
 
 TEST(CrossingKernel, EqualsThePlainFormAtEdgeWidths) {
