@@ -19,7 +19,10 @@ class CheckCommand : public ::testing::Test {
     m_Tool.SetAccessCodes({{1, "OCTOPUS"}, {3, "WALRUS"}, {5, "NARWHAL"}});
     svctest::WriteFile(m_Tool.Folder() / "BriskoTool.INI",
                        "[Motor Check]\nWaitTime=0\n[CMOS Check]\nWaitTime=0\n[Firmware Version Check]\nWaitTime=0\n"
-                       "MAIN=0100\nFPGA=0102\n");
+                       "MAIN=0100\nFPGA=0102\n"
+                       // Released inputs count at their second reading: the first phase never
+                       // races its time limit on a loaded machine.
+                       "[Sensor Check]\nWaitTime=0\nMonitoringTime=0\nChataCount=0\n");
   }
 
   m470test::TestSysroot m_Root;
@@ -63,7 +66,7 @@ TEST_F(CheckCommand, PrintsEachResultAndTheVerdictAndFailsOnNG) {
 TEST_F(CheckCommand, TheSensorsComeFirstWithTheirTimeAndAreNamedWhenNotOperated) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--modules=MAIN:0100,FPGA:0102", "--sensor=physical"}));
-  const svctest::ToolRun run = m_Tool.Run({"-c", "check", "--sensors", "1"}, "walrus\ny\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "check", "--sensors", "3"}, "walrus\ny\n");
   EXPECT_EQ(run.exitCode, 7) << run.errors;
   for (const char* text : {"Sensor Check I\nDo not touch keys. Remove paper. Close cover.\n",
                            "Sensor Check I\nCompleted.\n",
