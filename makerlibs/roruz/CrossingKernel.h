@@ -16,6 +16,13 @@ void MarkCrossingsPlain(const uint16_t* was, const uint16_t* cur, uint32_t w, ui
 void MarkCrossings(const uint16_t* was, const uint16_t* cur, uint32_t w, uint32_t threshold, uint32_t y,
                    float* top, float* bottom);
 
+// The levels of an 8-bit RGB line (pixels side by side) into cur, and its crossings against was,
+// in one pass over the line: RgbLevels then MarkCrossings.
+void RgbLevelsMarkCrossingsPlain(const uint8_t* rgb, const uint16_t* was, uint16_t* cur, uint32_t w,
+                                 uint32_t threshold, uint32_t y, float* top, float* bottom);
+void RgbLevelsMarkCrossings(const uint8_t* rgb, const uint16_t* was, uint16_t* cur, uint32_t w, uint32_t threshold,
+                            uint32_t y, float* top, float* bottom);
+
 // The paper of a line seen from either end: the first x whose levels x, x + 1 and x + 2 are all
 // above the threshold, and the last such x; w when there is none.
 uint32_t FirstPaperRunPlain(const uint16_t* levels, uint32_t w, uint32_t threshold);

@@ -297,15 +297,28 @@ void EdgeTracker::Feed(const ImageView& piece) {
   }
   if (piece.Width() != m_Width || piece.Bps() != m_Bps) Fail(kRorUzBadImage);
   if (uint64_t{m_Lines} + piece.Height() > kMaxLines) Fail(kRorUzBadImage);
+  // Side-by-side 8-bit colour is the device's own: its levels and crossings come in one pass.
+  const bool rgb8 = piece.Bps() == 8 && piece.Spp() == 3 && !piece.LineOrder();
   for (uint32_t y = 0; y < piece.Height(); ++y) {
-    piece.Levels(y, m_Level.data());
-    TrackLine(m_Lines++);
+    const uint32_t line = m_Lines++;
+    if (line == 0) {
+      piece.Levels(y, m_Level.data());
+      for (uint32_t x = 0; x < m_Width; ++x) {
+        if (m_Level[x] > m_Threshold) m_Top[x] = -1.0f;  // the sheet starts before the image
+      }
+    } else if (rgb8) {
+      RgbLevelsMarkCrossings(piece.RgbLine(y, nullptr), m_Previous.data(), m_Level.data(), m_Width, m_Threshold, line,
+                             m_Top.data(), m_Bottom.data());
+    } else {
+      piece.Levels(y, m_Level.data());
+      MarkCrossings(m_Previous.data(), m_Level.data(), m_Width, m_Threshold, line, m_Top.data(), m_Bottom.data());
+    }
+    TrackLine();
   }
 }
 
-void EdgeTracker::TrackLine(uint32_t y) {
+void EdgeTracker::TrackLine() {
   const uint16_t* l = m_Level.data();
-  const uint16_t* prev = m_Previous.data();
   const float t = static_cast<float>(m_Threshold);
   const uint32_t w = m_Width;
 
@@ -320,14 +333,6 @@ void EdgeTracker::TrackLine(uint32_t y) {
   }
   m_Left.push_back(left);
   m_Right.push_back(right);
-
-  if (y == 0) {
-    for (uint32_t x = 0; x < w; ++x) {
-      if (l[x] > m_Threshold) m_Top[x] = -1.0f;  // the sheet starts before the image
-    }
-  } else {
-    MarkCrossings(prev, l, w, m_Threshold, y, m_Top.data(), m_Bottom.data());
-  }
   m_Level.swap(m_Previous);
 }
 

@@ -64,7 +64,8 @@ class EdgeTracker {
   size_t HeldBytes() const;
 
  private:
-  void TrackLine(uint32_t y);
+  // The line in m_Level, its crossings marked: its left and right, then it becomes the previous.
+  void TrackLine();
 
   uint32_t m_Width;
   uint32_t m_XRes, m_YRes;

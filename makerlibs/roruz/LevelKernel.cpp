@@ -10,29 +10,25 @@ void RgbLevelsPlain(const uint8_t* rgb, uint16_t* out, uint32_t w) {
   for (uint32_t x = 0; x < w; ++x) out[x] = std::max({rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]});
 }
 
+__attribute__((target("avx2"))) RgbPicks MakeRgbPicks() {
+  RgbPicks pick;
+  for (int part = 0; part < 3; ++part) {
+    alignas(16) int8_t mask[16];
+    for (int k = 0; k < 16; ++k) mask[k] = static_cast<int8_t>(3 * k / 16 == part ? 3 * k % 16 : -1);
+    pick.part[part] = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
+  }
+  return pick;
+}
+
 namespace {
 
 // 16 pixels a step: byte i of the step's 48 becomes the largest of bytes i, i + 1, i + 2 (loads
 // one and two bytes on, all inside the line), then every third byte is picked.
 __attribute__((target("avx2"))) uint32_t RgbLevelsAvx2(const uint8_t* rgb, uint16_t* out, uint32_t w) {
-  __m128i pick[3];
-  for (int part = 0; part < 3; ++part) {
-    alignas(16) int8_t mask[16];
-    for (int k = 0; k < 16; ++k) mask[k] = static_cast<int8_t>(3 * k / 16 == part ? 3 * k % 16 : -1);
-    pick[part] = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
-  }
+  const RgbPicks pick = MakeRgbPicks();
   uint32_t x = 0;
   for (; size_t{x} * 3 + 50 <= size_t{w} * 3; x += 16) {
-    const uint8_t* p = rgb + size_t{x} * 3;
-    __m128i levels = _mm_setzero_si128();
-    for (int part = 0; part < 3; ++part) {
-      const uint8_t* at = p + 16 * part;
-      const __m128i m = _mm_max_epu8(_mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
-                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1))),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2)));
-      levels = _mm_or_si128(levels, _mm_shuffle_epi8(m, pick[part]));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_cvtepu8_epi16(levels));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_cvtepu8_epi16(RgbLevels16(rgb + size_t{x} * 3, pick)));
   }
   return x;
 }

@@ -2,12 +2,13 @@
 // line (widths around its vector length, runs that straddle its steps, every run length it takes,
 // one chroma for every lightness and a table by lightness), its colour marks and its judgement of
 // a line against the lines below and the counts above, its one pass over whole pages, the levels of colour and gray pixels at
-// every width, the slant detector's threshold crossings, and the search for a piece's paper in
+// every width, the slant detector's threshold crossings (alone and with the levels of a colour line), and the search for a piece's paper in
 // every pixel format; the levels of 1-bit pixels the frame detection reads; the direction finder's
 // column profile.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -285,6 +286,54 @@ TEST(CrossingKernel, EqualsThePlainFormAtEdgeWidths) {
       ASSERT_EQ(std::memcmp(bottom.data(), plainBottom.data(), w * sizeof(float)), 0) << "width " << w;
     }
   }
+}
+
+TEST(CrossingKernel, RgbLevelsWithCrossingsEqualThePlainFormOnVariedPages) {
+  std::mt19937 random(21);
+  uint32_t marked = 0, columns = 0;
+  for (const uint32_t threshold : {0u, 101u, 102u, 200u, 254u, 255u}) {
+    for (const uint32_t w : {0u, 1u, 15u, 16u, 17u, 18u, 31u, 32u, 33u, 47u, 48u, 50u, 63u, 64u, 70u, 2550u}) {
+      for (int page = 0; page < 4; ++page) {
+        // A few lines of one page: samples near the threshold or anywhere, a paper run now and
+        // then, some columns with a top already set; each line is compared against the last.
+        std::vector<uint16_t> was(w);
+        for (uint16_t& v : was) v = static_cast<uint16_t>(random() % 256);
+        std::vector<float> top(w), bottom(w);
+        for (uint32_t x = 0; x < w; ++x) {
+          top[x] = random() % 2 == 0 ? std::nanf("") : static_cast<float>(x);
+          bottom[x] = random() % 2 == 0 ? std::nanf("") : -1.0f;
+        }
+        std::vector<float> plainTop = top, plainBottom = bottom;
+        for (uint32_t y = 1; y <= 6; ++y) {
+          std::vector<uint8_t> rgb(3 * size_t{w});
+          const uint32_t spread = page % 2 == 0 ? 7 : 256;
+          for (uint8_t& b : rgb) {
+            b = static_cast<uint8_t>(spread == 256 ? random() : std::clamp<int>(int(threshold) - 3 + int(random() % 7), 0, 255));
+          }
+          if (page == 3 && w > 0) {  // dark backing with a sheet
+            const uint32_t from = random() % w, to = from + random() % (w - from + 1);
+            for (uint32_t x = 0; x < w; ++x) {
+              if (x < from || x >= to) std::fill_n(&rgb[3 * size_t{x}], 3, static_cast<uint8_t>(random() % 40));
+            }
+          }
+          std::vector<uint16_t> cur(w, 0xBEEF), plainCur(w, 0xBEEF);
+          roruz::RgbLevelsMarkCrossingsPlain(rgb.data(), was.data(), plainCur.data(), w, threshold, y,
+                                             plainTop.data(), plainBottom.data());
+          roruz::RgbLevelsMarkCrossings(rgb.data(), was.data(), cur.data(), w, threshold, y, top.data(),
+                                        bottom.data());
+          ASSERT_EQ(cur, plainCur) << "width " << w << " threshold " << threshold;
+          if (w == 0) continue;  // empty rows have no storage to compare
+          // Bit for bit, NaN included.
+          ASSERT_EQ(std::memcmp(top.data(), plainTop.data(), w * sizeof(float)), 0) << "width " << w;
+          ASSERT_EQ(std::memcmp(bottom.data(), plainBottom.data(), w * sizeof(float)), 0) << "width " << w;
+          for (uint32_t x = 0; x < w; ++x) marked += (was[x] > threshold) != (cur[x] > threshold);
+          columns += w;
+          was = cur;
+        }
+      }
+    }
+  }
+  EXPECT_GT(marked, columns / 20) << "columns that cross";
 }
 
 TEST(CrossingKernel, PaperRunsFromEitherEndEqualThePlainForms) {
