@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace roruz {
 
 void CorrectColorGapLinePlain(const uint8_t* const* rows, uint8_t* out, uint32_t width) {
@@ -26,7 +28,8 @@ __attribute__((target("avx2"))) inline __m256i TwoThirds(__m256i s, __m256i o) {
 }
 
 __attribute__((target("avx2"))) uint32_t CorrectColorGapAvx2(const uint8_t* above, const uint8_t* line,
-                                                               const uint8_t* below, uint8_t* out, uint32_t bytes) {
+                                                               const uint8_t* below, uint8_t* out, uint8_t* keep,
+                                                               uint32_t bytes) {
   __m256i takeBelow[3], takeAbove[3];
   for (int part = 0; part < 3; ++part) {
     alignas(32) int8_t b[32], a[32];
@@ -46,6 +49,7 @@ __attribute__((target("avx2"))) uint32_t CorrectColorGapAvx2(const uint8_t* abov
       const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + at));
       const __m256i up = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + at));
       const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + at));
+      if (keep) _mm256_storeu_si256(reinterpret_cast<__m256i*>(keep + at), down);
       const __m256i other =
           _mm256_blendv_epi8(_mm256_blendv_epi8(s, down, takeBelow[part]), up, takeAbove[part]);
       const __m256i lo = TwoThirds(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(other, zero));
@@ -60,8 +64,9 @@ const bool kAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-void CorrectColorGapLine(const uint8_t* const* rows, uint8_t* out, uint32_t width) {
-  const uint32_t done = kAvx2 ? CorrectColorGapAvx2(rows[0], rows[1], rows[2], out, 3 * width) : 0;
+void CorrectColorGapLine(const uint8_t* const* rows, uint8_t* out, uint32_t width, uint8_t* keep) {
+  const uint32_t done = kAvx2 ? CorrectColorGapAvx2(rows[0], rows[1], rows[2], out, keep, 3 * width) : 0;
+  if (keep) std::memcpy(keep + done, rows[2] + done, 3 * width - done);
   const uint8_t* rest[3] = {rows[0] + done, rows[1] + done, rows[2] + done};
   CorrectColorGapLinePlain(rest, out + done, width - done / 3);
 }
