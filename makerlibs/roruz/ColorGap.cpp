@@ -43,8 +43,10 @@ void CorrectColorGap(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzColorG
   if (lines > out.Height() || (lines != 0 && out.Width() != run.width)) Fail(kRorUzBadImage);
   if (opening) record.Handle = OpenSession(std::move(opening));
   uint32_t written = 0;
-  const auto emit = [&](const uint8_t* const* rows) { CorrectColorGapLine(rows, out.Row(written++), run.width); };
-  if (in.Height() != 0) run.window.Feed(in.Row(0), in.Stride(), in.Height(), emit);
+  const auto emit = [&](const uint8_t* const* rows, uint8_t* keep) {
+    CorrectColorGapLine(rows, out.Row(written++), run.width, keep);
+  };
+  if (in.Height() != 0) run.window.FeedThrough(in.Row(0), in.Stride(), in.Height(), emit);
   if (last) run.window.Flush(emit);
   dst->Height = written;
   record.HeldLines = run.window.Held();

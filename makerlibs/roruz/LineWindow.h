@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace roruz {
@@ -42,6 +43,27 @@ class LineWindow {
       if (m_Fed > m_Radius) EmitLine(m_Fed - 1 - m_Radius, m_Fed - 1, emit);
     }
   }
+  // As Feed, but the line coming in is not copied first: rows[2R] is that line where the caller
+  // holds it, and emit(rows, keep) must copy it into keep before it writes the output (which may be
+  // that same line). Saves a pass over every line for a kernel that reads the line anyway.
+  template <class Emit>
+  void FeedThrough(const uint8_t* first, uint64_t stride, uint32_t count, Emit&& emit) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* incoming = first + stride * i;
+      uint8_t* keep = Slot(m_Fed);
+      ++m_Fed;
+      if (m_Fed <= m_Radius || m_Radius == 0) {
+        std::memcpy(keep, incoming, m_LineBytes);
+        if (m_Fed > m_Radius) EmitLine(m_Fed - 1 - m_Radius, m_Fed - 1, emit);
+        continue;
+      }
+      const uint8_t* rows[kMaxLines];
+      Gather(m_Fed - 1 - m_Radius, m_Fed - 1, rows);
+      rows[2 * m_Radius] = incoming;
+      emit(rows, keep);
+      ++m_Emitted;
+    }
+  }
   template <class Emit>
   void Flush(Emit&& emit) {
     while (m_Emitted < m_Fed) EmitLine(m_Emitted, m_Fed - 1, emit);
@@ -50,15 +72,22 @@ class LineWindow {
  private:
   uint8_t* Slot(uint64_t line) { return m_Store.data() + (line % m_Lines) * m_LineBytes; }
 
-  template <class Emit>
-  void EmitLine(uint64_t y, uint64_t lastFed, Emit& emit) {
-    const uint8_t* rows[kMaxLines];
+  void Gather(uint64_t y, uint64_t lastFed, const uint8_t** rows) {
     for (uint32_t k = 0; k < m_Lines; ++k) {
       const int64_t want = static_cast<int64_t>(y) + k - m_Radius;
       const uint64_t at = want < 0 ? 0 : (static_cast<uint64_t>(want) > lastFed ? lastFed : want);
       rows[k] = Slot(at);
     }
-    emit(rows);
+  }
+  template <class Emit>
+  void EmitLine(uint64_t y, uint64_t lastFed, Emit& emit) {
+    const uint8_t* rows[kMaxLines];
+    Gather(y, lastFed, rows);
+    if constexpr (std::is_invocable_v<Emit&, const uint8_t* const*>) {
+      emit(rows);
+    } else {
+      emit(rows, nullptr);
+    }
     ++m_Emitted;
   }
 

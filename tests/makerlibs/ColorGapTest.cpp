@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "makerlibs/roruz/ColorGapKernel.h"
 #include "tests/makerlibs/CorrectorFixture.h"
 
 namespace {
@@ -82,6 +83,37 @@ TEST_F(Correctors, ColorGapKeepsFlatAreasAndGreen) {
 }
 
 // The first call holds a line back and says so; the last call (here empty) returns it.
+// Fed in pieces of any height and corrected in place, the page comes out as the plain form makes
+// it line by line, the end lines repeated past the page.
+TEST_F(Correctors, ColorGapInPiecesInPlaceEqualsThePlainForm) {
+  const Image page = Render(ShiftedPage(DocumentKind::ColorPatches));
+  const uint32_t width = page.info.Width, length = page.info.Height;
+  Image expected = page;
+  for (uint32_t y = 0; y < length; ++y) {
+    const uint8_t* rows[3] = {page.Row(y == 0 ? 0 : y - 1), page.Row(y), page.Row(y + 1 < length ? y + 1 : y)};
+    roruz::CorrectColorGapLinePlain(rows, expected.Row(y), width);
+  }
+  for (const uint32_t pieceLines : {1u, 2u, 7u, 256u}) {
+    RorUzColorGapRecord r{};
+    r.Size = sizeof r;
+    Image out;
+    for (uint32_t y = 0; y < length; y += pieceLines) {
+      Image piece = page.Lines(y, std::min(pieceLines, length - y));
+      ASSERT_EQ(colorGapCorrect(&piece.info, &piece.info, &r), kRorUzOk) << pieceLines;
+      piece.Cut(piece.info.Height);
+      out.Append(piece);
+    }
+    Image none = page.Lines(0, 0);
+    Image rest = page.Lines(0, r.HeldLines);
+    r.LastCall = 1;
+    ASSERT_EQ(colorGapCorrect(&rest.info, &none.info, &r), kRorUzOk) << pieceLines;
+    rest.Cut(rest.info.Height);
+    out.Append(rest);
+    ASSERT_EQ(out.info.Height, length) << pieceLines;
+    EXPECT_TRUE(out.bytes == expected.bytes) << "pieces of " << pieceLines << " lines";
+  }
+}
+
 TEST_F(Correctors, ColorGapHoldsOneLineUntilTheLastCall) {
   Image page(8, 5, 8, 3);
   RorUzColorGapRecord r{};

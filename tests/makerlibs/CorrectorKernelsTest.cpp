@@ -55,6 +55,30 @@ TEST(ColorGapKernel, EqualsThePlainFormAtEdgeWidths) {
   }
 }
 
+// The streaming path keeps the line below while it corrects and may write over that line.
+TEST(ColorGapKernel, KeepingTheLineBelowInPlaceEqualsThePlainForm) {
+  std::mt19937 random(7);
+  for (uint32_t width = 0; width <= 70; ++width) {
+    const uint32_t n = 3 * width;
+    // One byte past the line below shows a write past the line.
+    std::vector<uint8_t> lines(3 * n + 1, 0x5A);
+    for (uint32_t i = 0; i < 3 * n; ++i) {
+      const uint32_t r = random() % 8;
+      lines[i] = r == 0 ? 0 : r == 1 ? 255 : static_cast<uint8_t>(random());
+    }
+    const uint8_t* rows[3] = {lines.data(), lines.data() + n, lines.data() + 2 * n};
+    std::vector<uint8_t> plain(n + 1, 0x5A);
+    roruz::CorrectColorGapLinePlain(rows, plain.data(), width);
+    const std::vector<uint8_t> below(lines.begin() + 2 * n, lines.begin() + 3 * n);
+    std::vector<uint8_t> keep(n + 1, 0xA5);
+    roruz::CorrectColorGapLine(rows, lines.data() + 2 * n, width, keep.data());
+    EXPECT_EQ(std::vector<uint8_t>(lines.begin() + 2 * n, lines.end()), plain) << "width " << width;
+    EXPECT_EQ(keep.back(), 0xA5) << "width " << width;
+    keep.pop_back();
+    ASSERT_EQ(keep, below) << "width " << width;
+  }
+}
+
 TEST(BandKernel, MedianAndAverageEqualThePlainFormsAtEdgeWidths) {
   using Line = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, uint32_t, uint32_t);
   const struct {
