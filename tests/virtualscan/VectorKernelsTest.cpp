@@ -39,6 +39,16 @@ std::vector<uint8_t> Bytes(std::mt19937& random, size_t n) {
   return bytes;
 }
 
+// Words up to `top`, with 0 and `top` themselves often among them (where kernels clamp).
+std::vector<uint16_t> Words(std::mt19937& random, size_t n, uint32_t top) {
+  std::vector<uint16_t> w(n);
+  for (uint16_t& v : w) {
+    const uint32_t r = random() % 8;
+    v = static_cast<uint16_t>(r == 0 ? 0 : r == 1 ? top : random() % (top + 1));
+  }
+  return w;
+}
+
 TEST_P(VectorKernels, MirroredUnpackOf12BitSamplesEqualsThePlainForm) {
   std::mt19937 random(12);
   for (uint32_t n = 0; n <= 70; ++n) {
@@ -134,17 +144,10 @@ TEST_P(VectorKernels, SRGBEqualsThePlainForm) {
 
 TEST_P(VectorKernels, ShadingOf16BitSamplesEqualsThePlainForm) {
   std::mt19937 random(16);
-  const auto words = [&](size_t n, uint32_t top) {
-    std::vector<uint16_t> w(n);
-    for (uint16_t& v : w) {
-      const uint32_t r = random() % 8;
-      v = static_cast<uint16_t>(r == 0 ? 0 : r == 1 ? top : random() % (top + 1));
-    }
-    return w;
-  };
   for (uint32_t n = 0; n <= 70; ++n) {
-    const std::vector<uint16_t> red = words(n, 0xFFFF), green = words(n, 0x0FFF), blue = words(n, 0xFFFF);
-    const std::vector<uint16_t> black = words(n, 0x0400), gains = words(3 * size_t{n}, 0xFFFF);
+    const std::vector<uint16_t> red = Words(random, n, 0xFFFF), green = Words(random, n, 0x0FFF),
+                                blue = Words(random, n, 0xFFFF);
+    const std::vector<uint16_t> black = Words(random, n, 0x0400), gains = Words(random, 3 * size_t{n}, 0xFFFF);
     const ShadingPlanes planes{.black = black.data(),
                                .gainRed = gains.data(),
                                .gainGreen = gains.data() + n,
@@ -162,18 +165,10 @@ TEST_P(VectorKernels, ShadingOf16BitSamplesEqualsThePlainForm) {
 
 TEST_P(VectorKernels, ShadingOf8BitPlanesEqualsThePlainForm) {
   std::mt19937 random(17);
-  const auto words = [&](size_t n, uint32_t top) {
-    std::vector<uint16_t> w(n);
-    for (uint16_t& v : w) {
-      const uint32_t r = random() % 8;
-      v = static_cast<uint16_t>(r == 0 ? 0 : r == 1 ? top : random() % (top + 1));
-    }
-    return w;
-  };
   for (uint32_t n = 0; n <= 70; ++n) {
     const std::vector<uint8_t> red = Bytes(random, n), green = Bytes(random, n), blue = Bytes(random, n);
     // Black levels above a sample and gains from below unity to the top, where the result clamps.
-    const std::vector<uint16_t> black = words(n, 0x0100), gains = words(3 * size_t{n}, 0xFFFF);
+    const std::vector<uint16_t> black = Words(random, n, 0x0100), gains = Words(random, 3 * size_t{n}, 0xFFFF);
     const ShadingPlanes planes{.black = black.data(),
                                .gainRed = gains.data(),
                                .gainGreen = gains.data() + n,
@@ -187,17 +182,9 @@ TEST_P(VectorKernels, ShadingOf8BitPlanesEqualsThePlainForm) {
 
 TEST_P(VectorKernels, ShadingOf8BitLinesEqualsThePlainForm) {
   std::mt19937 random(19);
-  const auto words = [&](size_t n, uint32_t top) {
-    std::vector<uint16_t> w(n);
-    for (uint16_t& v : w) {
-      const uint32_t r = random() % 8;
-      v = static_cast<uint16_t>(r == 0 ? 0 : r == 1 ? top : random() % (top + 1));
-    }
-    return w;
-  };
   for (uint32_t n = 0; n <= 100; ++n) {
     const std::vector<uint8_t> line = Bytes(random, n);
-    const std::vector<uint16_t> black = words(n, 0x0100), gain = words(n, 0xFFFF);
+    const std::vector<uint16_t> black = Words(random, n, 0x0100), gain = Words(random, n, 0xFFFF);
     std::vector<uint8_t> plain(size_t{n} + 1, 0xA5), kernel(size_t{n} + 1, 0xA5);
     ShadeLine8Plain(plain.data(), line.data(), black.data(), gain.data(), n);
     ShadeLine8(kernel.data(), line.data(), black.data(), gain.data(), n);
