@@ -210,6 +210,13 @@ class CheckerWizardTest : public ServiceDialogTest {
       }
     });
   }
+  // The pages, each reading the test's settings file, into the sheet in order.
+  void AddPages(CToolPropertySheet& sheet, std::initializer_list<Page*> pages) {
+    for (Page* page : pages) {
+      page->SetSettingsFile(m_Settings);
+      sheet.AddPage(*page);
+    }
+  }
   std::string Verdict(const std::string& result) {
     return std::string("Ver. ") + m470sim::kRevision + "\nQK7-???? " + result;
   }
@@ -255,11 +262,8 @@ TEST_F(CheckerWizardTest, SkipWhileCheckingRecordsNGAndMovesOnAndFinishShowsOnly
   CReadingCheckPage reading(results, m_Scanner);
   CPspFirmwareVersionCheckDlg firmware(results, m_Scanner);
   CPspFinalPageDlg final(results, m_Scanner);
-  for (Page* page : std::initializer_list<Page*>{&reading, &firmware, &final}) page->SetSettingsFile(m_Settings);
   CToolPropertySheet sheet("checker");
-  sheet.AddPage(reading);
-  sheet.AddPage(firmware);
-  sheet.AddPage(final);
+  AddPages(sheet, {&reading, &firmware, &final});
   std::vector<Buttons> buttons;
   std::string box, verdict;
   QueueDialogScript(DialogScript()
@@ -294,10 +298,8 @@ TEST_F(CheckerWizardTest, SkippingTheSensorPageInItsSecondPhaseRecordsNGAndGives
   CResultSet results;
   brisko::CPspSensorCheckDlg sensor(results, m_Scanner);
   CPspFinalPageDlg final(results, m_Scanner);
-  for (Page* page : std::initializer_list<Page*>{&sensor, &final}) page->SetSettingsFile(m_Settings);
   CToolPropertySheet sheet;
-  sheet.AddPage(sensor);
-  sheet.AddPage(final);
+  AddPages(sheet, {&sensor, &final});
   bool released = false;
   std::string caption;
   QueueDialogScript(DialogScript()
@@ -324,11 +326,8 @@ TEST_F(CheckerWizardTest, SkipAfterTheCheckRecordsNothingAndAnEmptyListPasses) {
   CPspMotorCheckDlg motor(results, m_Scanner);
   CPspFirmwareVersionCheckDlg firmware(results, m_Scanner);
   CPspFinalPageDlg final(results, m_Scanner);
-  for (Page* page : std::initializer_list<Page*>{&motor, &firmware, &final}) page->SetSettingsFile(m_Settings);
   CToolPropertySheet sheet;
-  sheet.AddPage(motor);
-  sheet.AddPage(firmware);
-  sheet.AddPage(final);
+  AddPages(sheet, {&motor, &firmware, &final});
   std::string verdict, status;
   QueueDialogScript(DialogScript()
                         // The motor page's worker has nothing to check: it ends at once.
@@ -358,11 +357,8 @@ TEST_F(CheckerWizardTest, RetryAllFromTheFinalPageEmptiesTheListTheBoxAndTheMark
   CReadingCheckPage reading(results, m_Scanner);
   CPspFirmwareVersionCheckDlg firmware(results, m_Scanner);
   CPspFinalPageDlg final(results, m_Scanner);
-  for (Page* page : std::initializer_list<Page*>{&reading, &firmware, &final}) page->SetSettingsFile(m_Settings);
   CToolPropertySheet sheet;
-  sheet.AddPage(reading);
-  sheet.AddPage(firmware);
-  sheet.AddPage(final);
+  AddPages(sheet, {&reading, &firmware, &final});
   std::vector<COLORREF> before, after;
   std::string boxAfter, firstPage;
   auto marks = [](HWND page) {
@@ -437,10 +433,8 @@ TEST_F(CheckerWizardTest, TheSensorPageWantsEveryInputReleasedThenEachHeldLongEn
   CResultSet results;
   brisko::CPspSensorCheckDlg sensor(results, m_Scanner);
   CPspFinalPageDlg final(results, m_Scanner);
-  for (Page* page : std::initializer_list<Page*>{&sensor, &final}) page->SetSettingsFile(m_Settings);
   CToolPropertySheet sheet;
-  sheet.AddPage(sensor);
-  sheet.AddPage(final);
+  AddPages(sheet, {&sensor, &final});
   using m470sim::HeldInput;
   // The key, cover, door, registration and feed sensors and the on/off switch, with their marks.
   const std::pair<HeldInput, int> inputs[] = {{HeldInput::Start, 1299}, {HeldInput::Cover, 1301},
@@ -505,10 +499,8 @@ TEST_F(CheckerWizardTest, TheUltrasonicPagePassesReadingsWithinLimitsLongEnoughA
     CResultSet results;
     brisko::CPspUssCheckDlg uss(results, m_Scanner);
     CPspFinalPageDlg final(results, m_Scanner);
-    for (Page* page : std::initializer_list<Page*>{&uss, &final}) page->SetSettingsFile(m_Settings);
     CToolPropertySheet sheet;
-    sheet.AddPage(uss);
-    sheet.AddPage(final);
+    AddPages(sheet, {&uss, &final});
     std::vector<std::string> shown;
     std::vector<COLORREF> lamps;
     bool early = true, done = false;
@@ -555,10 +547,8 @@ TEST_F(CheckerWizardTest, TheCmosPageFailsAChannelFromMoreThanItsShareOfColumnsO
     CResultSet results;
     brisko::CPspCmosCheckDlg cmos(results, m_Scanner);
     CPspFinalPageDlg final(results, m_Scanner);
-    for (Page* page : std::initializer_list<Page*>{&cmos, &final}) page->SetSettingsFile(m_Settings);
     CToolPropertySheet sheet;
-    sheet.AddPage(cmos);
-    sheet.AddPage(final);
+    AddPages(sheet, {&cmos, &final});
     const fs::path log = m_Sysroot.Root() / "BriskoTool.log";
     fs::remove(log);
     ResetToolLog(log.string());
@@ -619,10 +609,8 @@ TEST_F(CheckerWizardTest, ADeviceErrorOfACheckGoesToTheStatusLineAndFailsThePage
   CResultSet results;
   brisko::CPspUssCheckDlg uss(results, m_Scanner);
   CPspFinalPageDlg final(results, m_Scanner);
-  for (Page* page : std::initializer_list<Page*>{&uss, &final}) page->SetSettingsFile(m_Settings);
   CToolPropertySheet sheet;
-  sheet.AddPage(uss);
-  sheet.AddPage(final);
+  AddPages(sheet, {&uss, &final});
   std::string status;
   QueueDialogScript(DialogScript()
                         .Call([&](HWND s) {
@@ -763,10 +751,8 @@ TEST_F(CheckerWizardTest, TheFirmwarePageFailsWhenTheDeviceCannotBeAskedForItsMo
   CResultSet results;
   CPspFirmwareVersionCheckDlg firmware(results, m_Scanner);
   CPspFinalPageDlg final(results, m_Scanner);
-  for (Page* page : std::initializer_list<Page*>{&firmware, &final}) page->SetSettingsFile(m_Settings);
   CToolPropertySheet sheet;
-  sheet.AddPage(firmware);
-  sheet.AddPage(final);
+  AddPages(sheet, {&firmware, &final});
   std::string status;
   QueueDialogScript(DialogScript()
                         .Call([&](HWND s) {
