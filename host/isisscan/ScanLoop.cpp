@@ -88,15 +88,15 @@ class ForwardedPageTags {
     m_Values.clear();
     m_Rationals.clear();
   }
-  double Rational(uint16_t tag, double otherwise) const {
+  std::optional<double> Rational(uint16_t tag) const {
     std::lock_guard lock(m_Mutex);
     const auto it = m_Rationals.find(tag);
-    return it == m_Rationals.end() ? otherwise : it->second;
+    return it == m_Rationals.end() ? std::nullopt : std::optional<double>(it->second);
   }
-  int32_t Long(uint16_t tag, int32_t otherwise) const {
+  std::optional<int32_t> Long(uint16_t tag) const {
     std::lock_guard lock(m_Mutex);
     const auto it = m_Values.find(tag);
-    return it == m_Values.end() ? otherwise : it->second;
+    return it == m_Values.end() ? std::nullopt : std::optional<int32_t>(it->second);
   }
 
  private:
@@ -107,8 +107,17 @@ class ForwardedPageTags {
 };
 
 // The page the driver announced after its start: what it passed down for the page, else its tags.
+// The driver is asked only for what it did not pass down: working out a page's size from its
+// window costs more than a strip of the page.
 PageImage Announced(isis::IsisHost& host, const ForwardedPageTags& forwarded) {
-  const auto value = [&](uint16_t tag, int32_t otherwise) { return forwarded.Long(tag, Long(host, tag, otherwise)); };
+  const auto value = [&](uint16_t tag, int32_t otherwise) {
+    const std::optional<int32_t> passed = forwarded.Long(tag);
+    return passed ? *passed : Long(host, tag, otherwise);
+  };
+  const auto rational = [&](uint16_t tag) {
+    const std::optional<double> passed = forwarded.Rational(tag);
+    return passed ? *passed : Rational(host, tag);
+  };
   PageImage page;
   page.width = static_cast<uint32_t>(std::max(0, value(kImageWidth, 0)));
   page.length = static_cast<uint32_t>(std::max(0, value(kImageLength, 0)));
@@ -117,8 +126,8 @@ PageImage Announced(isis::IsisHost& host, const ForwardedPageTags& forwarded) {
   page.compression = value(kCompression, kCompressionNone);
   page.photometric = value(kPhotometric, page.samplesPerPixel == 3 ? kPhotometricRgb : kPhotometricMinIsBlack);
   // The page's own resolution: the driver's tags are those of the window the application chose last.
-  page.xResolution = forwarded.Rational(kXResolution, Rational(host, kXResolution));
-  page.yResolution = forwarded.Rational(kYResolution, Rational(host, kYResolution));
+  page.xResolution = rational(kXResolution);
+  page.yResolution = rational(kYResolution);
   return page;
 }
 
