@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "makerlibs/roruz/LevelKernel.h"
 #include "platform/vector/RgbSplit.h"
 
 namespace roruz {
@@ -49,25 +50,30 @@ __attribute__((target("avx2"))) uint32_t MarkColourPixelsAvx2(const uint8_t* rgb
   return x;
 }
 
-// The counting pixels of a step of N columns as bits (column x bit x), after `run` counting pixels.
-template <unsigned N>
-void CarryRun(uint32_t bits, uint32_t need, uint32_t& run, bool& found) {
-  constexpr uint32_t kAll = N == 32 ? ~0u : (1u << N) - 1;
-  if (bits == kAll) {
-    run += N;
+// The counting pixels of a step of n columns (1 to 32) as bits (column x bit x), after `run`
+// counting pixels.
+inline void CarryRun(uint32_t bits, uint32_t n, uint32_t need, uint32_t& run, bool& found) {
+  if (bits == 0) {
+    run = 0;
+    return;
+  }
+  const uint32_t all = n == 32 ? ~0u : (1u << n) - 1;
+  if (bits == all) {
+    run += n;
   } else {
-    // The longest run inside the step, and the one it starts with, against the one carried.
-    const uint32_t lead = static_cast<uint32_t>(std::countr_one(bits));
-    if (run + lead >= need) found = true;
-    uint32_t rest = bits >> lead, longest = 0;
-    while (rest != 0 && longest < need) {
-      rest >>= std::countr_zero(rest);
-      const uint32_t length = static_cast<uint32_t>(std::countr_one(rest));
-      longest = std::max(longest, length);
-      rest >>= length;
+    // The run the step starts with against the one carried; then any run inside the step: a
+    // column starts `need` in a row where it and the need - 1 after it all count.
+    if (run + static_cast<uint32_t>(std::countr_one(bits)) >= need) found = true;
+    if (need <= n) {
+      uint32_t starts = bits;
+      for (uint32_t have = 1; have < need && starts != 0;) {
+        const uint32_t shift = std::min(have, need - have);
+        starts &= starts >> shift;
+        have += shift;
+      }
+      if (starts != 0) found = true;
     }
-    if (longest >= need) found = true;
-    run = static_cast<uint32_t>(std::countl_one(bits << (32 - N)));
+    run = static_cast<uint32_t>(std::countl_one(bits << (32 - n)));
   }
   if (run >= need) found = true;
 }
@@ -122,7 +128,7 @@ __attribute__((target("avx2"))) bool JudgeColourLineAvx2(const ColourLines& line
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(above + x), _mm256_and_si256(isColour, next));
     if (found) continue;
     const __m128i bytes = _mm_packs_epi16(_mm256_castsi256_si128(counts), _mm256_extracti128_si256(counts, 1));
-    CarryRun<16>(static_cast<uint32_t>(_mm_movemask_epi8(bytes)), need, run, found);
+    CarryRun(static_cast<uint32_t>(_mm_movemask_epi8(bytes)), 16, need, run, found);
   }
   return JudgeFrom(lines, above, fringe, need, x, run, found);
 }
@@ -150,58 +156,87 @@ bool MarkAndJudgeFrom(const ColourStep<Count>& s, const std::array<uint8_t, 256>
 // Where the vector step takes the new line's marks from.
 enum class NewLine { None, Samples, Marked };
 
+// Byte i: the largest of bytes i, i + 1 and i + 2 at q less the smallest (reads 34 bytes).
+__attribute__((target("avx2"), always_inline)) inline __m256i Spread3(const uint8_t* q) {
+  const __m256i a = Load32(q), b = Load32(q + 1), c = Load32(q + 2);
+  return _mm256_sub_epi8(_mm256_max_epu8(_mm256_max_epu8(a, b), c), _mm256_min_epu8(_mm256_min_epu8(a, b), c));
+}
+
+// Each pixel's largest sample less its smallest, as RgbLevels32 takes the largest (reads 98 bytes).
+__attribute__((target("avx2"), always_inline)) inline __m256i Chroma32(const uint8_t* q, const RgbThirds& thirds) {
+  return PickThirds(Spread3(q), Spread3(q + 32), Spread3(q + 64), thirds);
+}
+
+// Bytes 0 to n - 1 of kKeep + 32 - n are set: the columns a last step goes over again.
+alignas(32) constexpr std::array<uint8_t, 64> kKeep = [] {
+  std::array<uint8_t, 64> keep{};
+  for (size_t i = 0; i < 32; ++i) keep[i] = 0xFF;
+  return keep;
+}();
+
 // 32 columns a step in byte lanes: the new line's marks and its columns' sinceGray, then the judged
-// line's counting pixels from its marks, above and sinceGray. Returns the columns done.
+// line's counting pixels from its marks, above and sinceGray. The steps go as ForRgbSteps32 has
+// them, the last one ending at the line's end: the counts of the columns it goes over again are
+// kept, and their pixels left out of the run. Returns the columns done.
 template <NewLine New, bool Judge>
 __attribute__((target("avx2"))) uint32_t MarkAndJudgeAvx2(const ColourStep<uint8_t>& s, uint8_t chroma,
                                                           uint32_t fringe, uint32_t need, uint32_t& run,
                                                           bool& found) {
-  const platform::vector::RgbSplitter split;
-  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1), all = _mm256_set1_epi8(-1);
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
   const __m256i limit = _mm256_set1_epi8(static_cast<char>(chroma));
   const __m256i cap = _mm256_set1_epi8(static_cast<char>(fringe));
   const __m256i belowCount = _mm256_set1_epi8(static_cast<char>(s.belowCount));
-  uint32_t x = 0;
-  for (; x + 32 <= s.w; x += 32) {
-    __m256i since = zero;
+  uint32_t done = 0;
+  return ForRgbSteps32(s.w, [&](uint32_t x, uint32_t back, const RgbThirds& thirds)
+                           __attribute__((target("avx2"), always_inline)) {
+    const uint32_t again = done - x;  // columns the last step goes over again
+    done = x + 32;
+    const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeep.data() + 32 - again));
+    __m256i since;
     if constexpr (New != NewLine::None) {
       __m256i marks;
       if constexpr (New == NewLine::Samples) {
-        __m256i samples[3];
-        split.Split32(s.rgb + size_t{x} * 3, samples);
-        const __m256i hi = _mm256_max_epu8(_mm256_max_epu8(samples[0], samples[1]), samples[2]);
-        const __m256i lo = _mm256_min_epu8(_mm256_min_epu8(samples[0], samples[1]), samples[2]);
-        marks = _mm256_min_epu8(_mm256_subs_epu8(_mm256_sub_epi8(hi, lo), limit), one);
+        marks = _mm256_min_epu8(_mm256_subs_epu8(Chroma32(s.rgb + size_t{x} * 3 - back, thirds), limit), one);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.mark + x), marks);
       } else {
         marks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.mark + x));
       }
-      const __m256i isColour = _mm256_xor_si256(_mm256_cmpeq_epi8(marks, zero), all);
+      const __m256i gray = _mm256_cmpeq_epi8(marks, zero);
       const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.sinceGray + x));
-      since = _mm256_and_si256(isColour, _mm256_min_epu8(_mm256_adds_epu8(was, one), cap));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.sinceGray + x), since);
+      since = _mm256_andnot_si256(gray, _mm256_min_epu8(_mm256_adds_epu8(was, one), cap));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.sinceGray + x), _mm256_blendv_epi8(since, was, keep));
     } else {
       since = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.sinceGray + x));
     }
     if constexpr (Judge) {
-      const __m256i line = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.line + x));
-      const __m256i isColour = _mm256_xor_si256(_mm256_cmpeq_epi8(line, zero), all);
+      const __m256i gray = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.line + x)), zero);
       const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.above + x));
-      // a < b, unsigned: the larger of the two is not a.
-      const __m256i grayAbove = _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(was, cap), was), all);
-      const __m256i grayBelow = _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(since, belowCount), since), all);
-      const __m256i counts = _mm256_andnot_si256(_mm256_and_si256(grayAbove, grayBelow), isColour);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.above + x),
-                          _mm256_and_si256(isColour, _mm256_min_epu8(_mm256_adds_epu8(was, one), cap)));
-      if (!found) CarryRun<32>(static_cast<uint32_t>(_mm256_movemask_epi8(counts)), need, run, found);
+      // A colour pixel counts unless there is gray both above (above < fringe) and below
+      // (sinceGray < belowCount); a >= b, unsigned: the larger of the two is a.
+      const __m256i noneAbove = _mm256_cmpeq_epi8(_mm256_max_epu8(was, cap), was);
+      const __m256i noneBelow = _mm256_cmpeq_epi8(_mm256_max_epu8(since, belowCount), since);
+      const __m256i counts = _mm256_andnot_si256(gray, _mm256_or_si256(noneAbove, noneBelow));
+      const __m256i next = _mm256_andnot_si256(gray, _mm256_min_epu8(_mm256_adds_epu8(was, one), cap));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.above + x), _mm256_blendv_epi8(next, was, keep));
+      if (!found) CarryRun(static_cast<uint32_t>(_mm256_movemask_epi8(counts)) >> again, 32 - again, need, run, found);
     }
+  });
+}
+
+// Every lightness takes the same chroma.
+__attribute__((target("avx2"))) bool FlatAvx2(const std::array<uint8_t, 256>& grayChroma) {
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(grayChroma[0]));
+  __m256i same = _mm256_set1_epi8(-1);
+  for (size_t at = 0; at < grayChroma.size(); at += 32) {
+    same = _mm256_and_si256(same, _mm256_cmpeq_epi8(Load32(grayChroma.data() + at), first));
   }
-  return x;
+  return _mm256_movemask_epi8(same) == -1;
 }
 
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 
 bool Flat(const std::array<uint8_t, 256>& grayChroma) {
+  if (kAvx2) return FlatAvx2(grayChroma);
   return std::all_of(grayChroma.begin(), grayChroma.end(), [&](uint8_t c) { return c == grayChroma[0]; });
 }
 

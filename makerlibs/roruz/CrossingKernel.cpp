@@ -48,31 +48,34 @@ __attribute__((target("avx2"))) uint32_t MarkCrossingsAvx2(const uint16_t* was, 
   return x;
 }
 
-// The levels of 16 pixels a step, stored and compared with the threshold as bytes while in
-// registers (threshold below 255); the line before is compared as MarkCrossingsAvx2 does.
+// The levels of 32 pixels a step, stored and compared with the threshold as bytes while in
+// registers (threshold below 255); the line before is compared as MarkCrossingsAvx2 does. The last
+// step may go over columns done before: it marks them again as they were.
 __attribute__((target("avx2"))) uint32_t RgbLevelsMarkCrossingsAvx2(const uint8_t* rgb, const uint16_t* was,
                                                                     uint16_t* cur, uint32_t w, uint32_t threshold,
                                                                     float fy, float* top, float* bottom) {
-  const RgbPicks pick = MakeRgbPicks();
   const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
   const __m256i t = _mm256_set1_epi16(static_cast<int16_t>(threshold ^ 0x8000u));
-  const __m128i above = _mm_set1_epi8(static_cast<char>(threshold + 1));
-  uint32_t x = 0;
-  for (; size_t{x} * 3 + 50 <= size_t{w} * 3; x += 16) {
-    const __m128i levels = RgbLevels16(rgb + size_t{x} * 3, pick);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur + x), _mm256_cvtepu8_epi16(levels));
-    const __m128i curAbove = _mm_cmpeq_epi8(_mm_max_epu8(levels, above), levels);
-    const __m256i a = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(was + x)), bias);
-    const __m256i wasWide = _mm256_cmpgt_epi16(a, t);
-    const __m128i wasAbove = _mm_packs_epi16(_mm256_castsi256_si128(wasWide), _mm256_extracti128_si256(wasWide, 1));
-    uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_xor_si128(curAbove, wasAbove)));
+  const __m256i above = _mm256_set1_epi8(static_cast<char>(threshold + 1));
+  return ForRgbSteps32(w, [&](uint32_t x, uint32_t back, const RgbThirds& thirds)
+                           __attribute__((target("avx2"), always_inline)) {
+    const __m256i levels = RgbLevels32(rgb + size_t{x} * 3 - back, thirds);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur + x), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(levels)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur + x + 16),
+                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(levels, 1)));
+    const __m256i curAbove = _mm256_cmpeq_epi8(_mm256_max_epu8(levels, above), levels);
+    const __m256i low = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(was + x)), bias);
+    const __m256i high = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(was + x + 16)), bias);
+    // The pack interleaves the halves by lane; the permute puts the columns back in order.
+    const __m256i wasAbove =
+        _mm256_permute4x64_epi64(_mm256_packs_epi16(_mm256_cmpgt_epi16(low, t), _mm256_cmpgt_epi16(high, t)), 0xD8);
+    uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_xor_si256(curAbove, wasAbove)));
     while (bits != 0) {
       const uint32_t k = static_cast<uint32_t>(std::countr_zero(bits));
       MarkColumn(was[x + k], cur[x + k], threshold, fy, top + x + k, bottom + x + k);
       bits &= bits - 1;
     }
-  }
-  return x;
+  });
 }
 
 __attribute__((target("avx2"))) uint32_t GrayLevelsAvx2(const uint8_t* gray, uint16_t* out, uint32_t w) {

@@ -65,7 +65,9 @@ TEST(ColorRunKernel, AnswersAsThePlainForm) {
 
 TEST(LevelKernel, EqualsThePlainFormAtEdgeWidths) {
   std::mt19937 random(8);
-  for (uint32_t w = 0; w <= 70; ++w) {
+  // Past three steps of 32 pixels, so that the last step that ends at the line's end goes back over
+  // every count of pixels done before.
+  for (uint32_t w = 0; w <= 140; ++w) {
     std::vector<uint8_t> line(3 * size_t{w});
     for (uint8_t& b : line) b = static_cast<uint8_t>(random());
     std::vector<uint16_t> plain(size_t{w} + 1, 0xBEEF), kernel(size_t{w} + 1, 0xBEEF);
@@ -237,6 +239,10 @@ TEST(ColorCountKernel, OnePassOverPagesEqualsThePlainForms) {
   };
   const Case cases[] = {
       {{1, 2, 3, 8}, {1, 2, 5, 17, 33, 40}, {0, 1, 31, 32, 33, 63, 64, 65, 97}},
+      // Runs up to a step's 32 columns and past them, over a last step that goes back over 0 to 31
+      // columns done before; the device's widths.
+      {{2, 4}, {3, 6, 31, 32, 33}, {34, 66, 95, 96, 98, 127, 129, 130}},
+      {{2, 4}, {3, 6}, {2550, 5100}},
       // Counts that fill a byte, and those that need more.
       {{255, 256, 300}, {2, 33}, {33, 65}},
   };
@@ -292,7 +298,8 @@ TEST(CrossingKernel, RgbLevelsWithCrossingsEqualThePlainFormOnVariedPages) {
   std::mt19937 random(21);
   uint32_t marked = 0, columns = 0;
   for (const uint32_t threshold : {0u, 101u, 102u, 200u, 254u, 255u}) {
-    for (const uint32_t w : {0u, 1u, 15u, 16u, 17u, 18u, 31u, 32u, 33u, 47u, 48u, 50u, 63u, 64u, 70u, 2550u}) {
+    for (const uint32_t w : {0u, 1u, 15u, 16u, 17u, 18u, 31u, 32u, 33u, 34u, 47u, 48u, 50u, 63u, 64u, 65u, 66u, 70u, 95u, 96u,
+                             97u, 98u, 129u, 2550u, 5100u}) {
       for (int page = 0; page < 4; ++page) {
         // A few lines of one page: samples near the threshold or anywhere, a paper run now and
         // then, some columns with a top already set; each line is compared against the last.
