@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "makerlibs/roruz/CrossingKernel.h"
+#include "makerlibs/roruz/DepthWindows.h"
 #include "makerlibs/roruz/Failure.h"
 
 namespace roruz {
@@ -136,21 +137,11 @@ EdgeLine FitEdge(const Profile& p, double t0, int outward) {
   if (p.s.size() < kMinPoints) return edge;
   std::vector<double> offsets(p.s.size());
   for (size_t i = 0; i < p.s.size(); ++i) offsets[i] = p.r[i] - p.sign * t0 * p.s[i];
-  // Depths inward from the outermost point, sorted.
+  // Depths inward from the outermost point.
   std::vector<double> depth(offsets.size());
   for (size_t i = 0; i < offsets.size(); ++i) depth[i] = -outward * offsets[i];
-  std::sort(depth.begin(), depth.end());
-  for (size_t i = 0; i + kMinPoints <= depth.size();) {
-    const auto end = std::upper_bound(depth.begin() + static_cast<std::ptrdiff_t>(i), depth.end(),
-                                      depth[i] + 2 * kCoarseBand);
-    const auto j = static_cast<size_t>(end - depth.begin());
-    if (j - i < kMinPoints) {
-      ++i;
-      continue;
-    }
-    if (FitAround(p, offsets, -outward * depth[i + (j - i) / 2], edge)) return edge;
-    i = j;
-  }
+  SearchDepthWindows(depth, 2 * kCoarseBand, kMinPoints,
+                     [&](double middle) { return FitAround(p, offsets, -outward * middle, edge); });
   return edge;
 }
 

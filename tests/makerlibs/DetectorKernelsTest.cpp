@@ -3,7 +3,7 @@
 // one chroma for every lightness and a table by lightness), its colour marks and its judgement of
 // a line against the lines below and the counts above, its one pass over whole pages, the levels of colour and gray pixels at
 // every width, the slant detector's threshold crossings (alone and with the levels of a colour line), and the search for a piece's paper in
-// every pixel format; the levels of 1-bit pixels the frame detection reads; the direction finder's
+// every pixel format; the slant detector's search of a profile's depths; the levels of 1-bit pixels the frame detection reads; the direction finder's
 // column profile.
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "makerlibs/roruz/ColorCountKernel.h"
 #include "makerlibs/roruz/ColorRunKernel.h"
 #include "makerlibs/roruz/CrossingKernel.h"
+#include "makerlibs/roruz/DepthWindows.h"
 #include "makerlibs/roruz/LevelKernel.h"
 #include "makerlibs/roruz/PieceWidth.h"
 #include "makerlibs/vashel20/ColumnCount.h"
@@ -371,6 +372,45 @@ TEST(CrossingKernel, PaperRunsFromEitherEndEqualThePlainForms) {
 }
 
 // A piece of lines of backing, paper with specks, and runs of paper that end just short of three.
+// The slant detector's search of a profile's depths offers the same middles in the same order as
+// the plain form, whichever window takes one (or none): groups of points of every size and spread,
+// outliers outside them, depths repeated.
+TEST(DepthWindows, OfferTheMiddlesOfThePlainFormInOrder) {
+  std::mt19937 random(16);
+  constexpr double kBand = 6.0;
+  constexpr size_t kMinPoints = 16;
+  size_t searches = 0, pastFirst = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    std::vector<double> depth;
+    const int groups = 1 + trial % 4;
+    for (int g = 0; g < groups; ++g) {
+      const size_t count = random() % 3 == 0 ? random() % kMinPoints : kMinPoints + random() % 200;
+      const double centre = random() % 4000 / 100.0, spread = random() % 800 / 100.0;
+      for (size_t k = 0; k < count; ++k) {
+        const double d = centre + spread * (static_cast<double>(random() % 2001) / 1000.0 - 1.0);
+        depth.push_back(trial % 5 == 0 ? std::round(d * 2) / 2 : d);
+      }
+    }
+    std::shuffle(depth.begin(), depth.end(), random);
+    for (const int takeAt : {1, 2, 3, 0}) {  // the offer taken; 0: none
+      std::vector<double> plainOffers, offers;
+      const auto taker = [takeAt](std::vector<double>& offered) {
+        return [&offered, takeAt](double middle) {
+          offered.push_back(middle);
+          return static_cast<int>(offered.size()) == takeAt;
+        };
+      };
+      std::vector<double> plainDepth = depth, fastDepth = depth;
+      const bool plain = roruz::SearchDepthWindowsPlain(plainDepth, kBand, kMinPoints, taker(plainOffers));
+      ASSERT_EQ(roruz::SearchDepthWindows(fastDepth, kBand, kMinPoints, taker(offers)), plain) << "trial " << trial;
+      ASSERT_EQ(offers, plainOffers) << "trial " << trial << ", taken at " << takeAt;
+      ++searches;
+      pastFirst += plainOffers.size() > 1;
+    }
+  }
+  EXPECT_GT(pastFirst, searches / 4) << "searches that went past the outermost window";
+}
+
 TEST(PaperSearch, FindsThePaperOfThePlainFormInEveryFormat) {
   struct Format {
     uint32_t bps, spp, order;
