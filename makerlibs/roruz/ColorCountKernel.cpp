@@ -187,7 +187,7 @@ __attribute__((target("avx2"))) uint32_t MarkAndJudgeAvx2(const ColourStep<uint8
   const __m256i cap = _mm256_set1_epi8(static_cast<char>(fringe));
   const __m256i belowCount = _mm256_set1_epi8(static_cast<char>(s.belowCount));
   uint32_t done = 0;
-  return ForRgbSteps32(s.w, [&](uint32_t x, uint32_t back, const RgbThirds& thirds)
+  return ForRgbSteps32(s.rgb, s.w, [&](uint32_t x, uint32_t back, const RgbThirds& thirds)
                            __attribute__((target("avx2"), always_inline)) {
     const uint32_t again = done - x;  // columns the last step goes over again
     done = x + 32;

@@ -57,7 +57,7 @@ __attribute__((target("avx2"))) uint32_t RgbLevelsMarkCrossingsAvx2(const uint8_
   const __m256i bias = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
   const __m256i t = _mm256_set1_epi16(static_cast<int16_t>(threshold ^ 0x8000u));
   const __m256i above = _mm256_set1_epi8(static_cast<char>(threshold + 1));
-  return ForRgbSteps32(w, [&](uint32_t x, uint32_t back, const RgbThirds& thirds)
+  return ForRgbSteps32(rgb, w, [&](uint32_t x, uint32_t back, const RgbThirds& thirds)
                            __attribute__((target("avx2"), always_inline)) {
     const __m256i levels = RgbLevels32(rgb + size_t{x} * 3 - back, thirds);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(cur + x), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(levels)));

@@ -13,7 +13,7 @@ void RgbLevelsPlain(const uint8_t* rgb, uint16_t* out, uint32_t w) {
 namespace {
 
 __attribute__((target("avx2"))) uint32_t RgbLevelsAvx2(const uint8_t* rgb, uint16_t* out, uint32_t w) {
-  return ForRgbSteps32(w, [=](uint32_t x, uint32_t back, const RgbThirds& thirds)
+  return ForRgbSteps32(rgb, w, [=](uint32_t x, uint32_t back, const RgbThirds& thirds)
                            __attribute__((target("avx2"), always_inline)) {
     const __m256i levels = RgbLevels32(rgb + size_t{x} * 3 - back, thirds);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(levels)));
