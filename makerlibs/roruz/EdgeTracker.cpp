@@ -140,8 +140,16 @@ EdgeLine FitEdge(const Profile& p, double t0, int outward) {
   // Depths inward from the outermost point.
   std::vector<double> depth(offsets.size());
   for (size_t i = 0; i < offsets.size(); ++i) depth[i] = -outward * offsets[i];
-  SearchDepthWindows(depth, 2 * kCoarseBand, kMinPoints,
-                     [&](double middle) { return FitAround(p, offsets, -outward * middle, edge); });
+  // One reference captured: the search's function holds it in place, with no memory of its own.
+  struct Fit {
+    const Profile& p;
+    const std::vector<double>& offsets;
+    int outward;
+    EdgeLine& edge;
+  } fit{p, offsets, outward, edge};
+  SearchDepthWindows(depth, 2 * kCoarseBand, kMinPoints, [&fit](double middle) {
+    return FitAround(fit.p, fit.offsets, -fit.outward * middle, fit.edge);
+  });
   return edge;
 }
 
