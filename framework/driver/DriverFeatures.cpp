@@ -23,7 +23,9 @@ void SDKDriverBaseC::BuildPageSizeList() {
 }
 
 bool SDKDriverBaseC::IsPaletteImage() {
-  return StdLong(SDKStdTagId::kPhotoMetric, 0) == 3 && (m_Features.m_PaletteOptions & 1u);
+  // The model's word first: PhotoMetric's choices read compression, bits and samples, and a model
+  // without palette modes never needs them here.
+  return (m_Features.m_PaletteOptions & 1u) && StdLong(SDKStdTagId::kPhotoMetric, 0) == 3;
 }
 
 bool SDKDriverBaseC::IsImageType(int32_t kind) {
