@@ -7,6 +7,15 @@ namespace {
 
 constexpr SDKCapsEntry kNoCapabilities[] = {SDKCapsEnd()};
 
+// The image type this thread worked out last and where it stood then. The rules ask for it many
+// times within one read (an area's choices through both axes' ranges and resolutions), each time
+// through the choices of samples and bits; every value they follow counts as a change.
+struct ImageTypeMemo {
+  SDKTagRegistryC::ReadPointC m_Point;
+  int32_t m_Type = 0;
+};
+thread_local ImageTypeMemo t_ImageType;
+
 }  // namespace
 
 const SDKCapsEntry* SDKDriverBaseC::GetCapabilities() const { return kNoCapabilities; }
@@ -44,8 +53,19 @@ bool SDKDriverBaseC::IsImageType(int32_t kind) {
 }
 
 int32_t SDKDriverBaseC::GetImageType() {
-  if (StdLong(SDKStdTagId::kSamplesPerPixel, 1) == 3 || IsPaletteImage()) return SDK_IMAGE_COLOR;
-  return StdLong(SDKStdTagId::kBitsPerSample, 1) <= 1 ? SDK_IMAGE_BINARY : SDK_IMAGE_GRAY;
+  const auto workOut = [this] {
+    if (StdLong(SDKStdTagId::kSamplesPerPixel, 1) == 3 || IsPaletteImage()) return SDK_IMAGE_COLOR;
+    return StdLong(SDKStdTagId::kBitsPerSample, 1) <= 1 ? SDK_IMAGE_BINARY : SDK_IMAGE_GRAY;
+  };
+  // The scan thread reads through its own caches, which keep what each of their values read.
+  ReadPointC point;
+  if (IsScanThread() || !GetReadPoint(&point)) return workOut();
+  if (t_ImageType.m_Point == point) return t_ImageType.m_Type;
+  const int32_t type = workOut();
+  // Not kept when anything changed meanwhile, here or on another thread.
+  ReadPointC after;
+  if (GetReadPoint(&after) && after == point) t_ImageType = {.m_Point = point, .m_Type = type};
+  return type;
 }
 
 int32_t SDKDriverBaseC::GetTotalOrientation() {
