@@ -7,14 +7,39 @@ namespace {
 
 constexpr SDKCapsEntry kNoCapabilities[] = {SDKCapsEnd()};
 
-// The image type this thread worked out last and where it stood then. The rules ask for it many
-// times within one read (an area's choices through both axes' ranges and resolutions), each time
-// through the choices of samples and bits; every value they follow counts as a change.
-struct ImageTypeMemo {
+// What this thread worked out last of the image the settings describe, and where it stood then.
+// The rules ask for it many times within one read (an area's choices through both axes' ranges and
+// resolutions, a panel push through every item), each time through the choices of samples and
+// bits; every value these follow counts as a change. Slot 0 the image type, 1 + k IsImageType(k).
+struct ImageFormatMemo {
+  static constexpr int kSlots = 4;
   SDKTagRegistryC::ReadPointC m_Point;
-  int32_t m_Type = 0;
+  bool m_Known[kSlots] = {};
+  int32_t m_Value[kSlots] = {};
 };
-thread_local ImageTypeMemo t_ImageType;
+thread_local ImageFormatMemo t_ImageFormat;
+
+// The answer of `workOut` kept in `slot` while the thread stands where it was worked out. The scan
+// thread works it out every time: its own caches keep what each of their values read.
+template <class F>
+int32_t Remembered(SDKDriverBaseC& driver, int slot, F&& workOut) {
+  SDKTagRegistryC::ReadPointC point;
+  if (driver.IsScanThread() || !driver.GetReadPoint(&point)) return workOut();
+  ImageFormatMemo& memo = t_ImageFormat;
+  if (!(memo.m_Point == point)) {
+    memo = ImageFormatMemo{.m_Point = point};
+  } else if (memo.m_Known[slot]) {
+    return memo.m_Value[slot];
+  }
+  const int32_t value = workOut();
+  // Not kept when anything changed meanwhile, here or on another thread.
+  SDKTagRegistryC::ReadPointC after;
+  if (driver.GetReadPoint(&after) && after == point && memo.m_Point == point) {
+    memo.m_Known[slot] = true;
+    memo.m_Value[slot] = value;
+  }
+  return value;
+}
 
 }  // namespace
 
@@ -38,34 +63,29 @@ bool SDKDriverBaseC::IsPaletteImage() {
 }
 
 bool SDKDriverBaseC::IsImageType(int32_t kind) {
-  const int32_t samples = StdLong(SDKStdTagId::kSamplesPerPixel, 1);
-  const int32_t bits = StdLong(SDKStdTagId::kBitsPerSample, 1);
-  switch (kind) {
-    case 0:
-      return samples == 1 && bits == 1;
-    case 1:
-      return samples == 1 && bits >= 1 && !IsPaletteImage();
-    case 2:
-      return samples == 3 || IsPaletteImage();
-    default:
-      return false;
-  }
+  const auto workOut = [this, kind] {
+    const int32_t samples = StdLong(SDKStdTagId::kSamplesPerPixel, 1);
+    const int32_t bits = StdLong(SDKStdTagId::kBitsPerSample, 1);
+    switch (kind) {
+      case 0:
+        return samples == 1 && bits == 1;
+      case 1:
+        return samples == 1 && bits >= 1 && !IsPaletteImage();
+      case 2:
+        return samples == 3 || IsPaletteImage();
+      default:
+        return false;
+    }
+  };
+  if (kind < 0 || kind > 2) return workOut();
+  return Remembered(*this, 1 + kind, [&] { return workOut() ? 1 : 0; }) != 0;
 }
 
 int32_t SDKDriverBaseC::GetImageType() {
-  const auto workOut = [this] {
+  return Remembered(*this, 0, [this] {
     if (StdLong(SDKStdTagId::kSamplesPerPixel, 1) == 3 || IsPaletteImage()) return SDK_IMAGE_COLOR;
     return StdLong(SDKStdTagId::kBitsPerSample, 1) <= 1 ? SDK_IMAGE_BINARY : SDK_IMAGE_GRAY;
-  };
-  // The scan thread reads through its own caches, which keep what each of their values read.
-  ReadPointC point;
-  if (IsScanThread() || !GetReadPoint(&point)) return workOut();
-  if (t_ImageType.m_Point == point) return t_ImageType.m_Type;
-  const int32_t type = workOut();
-  // Not kept when anything changed meanwhile, here or on another thread.
-  ReadPointC after;
-  if (GetReadPoint(&after) && after == point) t_ImageType = {.m_Point = point, .m_Type = type};
-  return type;
+  });
 }
 
 int32_t SDKDriverBaseC::GetTotalOrientation() {

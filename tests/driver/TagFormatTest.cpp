@@ -220,6 +220,8 @@ TEST_F(TagFormat, TheImageTypeFollowsTheWindowAndEveryChangeOnAnyThread) {
   for (int32_t w : {1, -1, 1, -1}) {
     Window()->SetLong(0, w);
     EXPECT_EQ(m_Driver->GetImageType(), w == 1 ? SDK_IMAGE_COLOR : SDK_IMAGE_GRAY) << w;
+    EXPECT_EQ(m_Driver->IsImageType(2), w == 1) << w;
+    EXPECT_EQ(m_Driver->IsImageType(1), w == -1) << w;
   }
   Window()->SetLong(0, -1);
   bits->SetLongRaw(0, 1);
@@ -238,6 +240,10 @@ TEST_F(TagFormat, TheImageTypeFollowsTheWindowAndEveryChangeOnAnyThread) {
       EXPECT_EQ(m_Driver->GetImageType(), step.type);
     }).join();
     EXPECT_EQ(m_Driver->GetImageType(), step.type) << step.samples << "x" << step.bits;
+    // One sample of one bit is a one-sample image as well.
+    EXPECT_EQ(m_Driver->IsImageType(0), step.type == SDK_IMAGE_BINARY);
+    EXPECT_EQ(m_Driver->IsImageType(1), step.type != SDK_IMAGE_COLOR);
+    EXPECT_EQ(m_Driver->IsImageType(2), step.type == SDK_IMAGE_COLOR);
   }
   Window()->SetLong(0, 0);
 }
