@@ -98,6 +98,26 @@ TEST_F(StdTagTest, DialogOptionsAndModeLimitNarrowTheModes) {
   EXPECT_EQ(Longs(Tags().m_Mode), (Ints{0x101, 0x108, 0x308}));
 }
 
+// The image type the rules are told follows a dialog's options as they come and go.
+TEST_F(StdTagTest, TheImageTypeFollowsTheDialogsOptions) {
+  Tags().m_Mode.SetLong(0, 0x308);
+  ASSERT_EQ(m_Driver.GetImageType(), SDK_IMAGE_COLOR);
+  std::optional<int32_t> inside;
+  SDKSetDialogScript([&](const SDKDialogRun&) -> std::optional<int32_t> {
+    inside = m_Driver.GetImageType();
+    return std::nullopt;
+  });
+  // 0x01: black and white only.
+  for (const uint32_t options : {0x01u, 0x00u, 0x01u}) {
+    inside.reset();
+    m_Driver.ShowSettingsDialog(nullptr, options);
+    ASSERT_TRUE(inside) << options;
+    EXPECT_EQ(*inside, options == 0x01u ? SDK_IMAGE_BINARY : SDK_IMAGE_COLOR) << options;
+    EXPECT_EQ(m_Driver.GetImageType(), SDK_IMAGE_COLOR) << options;
+  }
+  SDKResetDialogScript();
+}
+
 // A model with 4- and 8-bit gray, 1-bit and 4-bit colour and palette modes.
 class StdTagPaletteTest : public ::testing::Test {
  protected:
