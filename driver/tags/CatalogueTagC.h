@@ -150,7 +150,7 @@ class CatalogueTagC final : public Base, public CatalogueTagI {
   }
   SDKChoicePtrC GetChoices() const override {
     if (!m_CachedInScan) SDKTagBaseC::NoteUncachedRead();
-    if (this->TagBusy() || IsAvailable()) {
+    if (SDKTagBaseC::TakeKnownAvailable(this) || this->TagBusy() || IsAvailable()) {
       if (Overrides(TagBehaviourC::kChoices)) return m_Behaviour->GetChoices(*this);
       return RuleChoices();
     }

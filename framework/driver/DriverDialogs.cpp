@@ -153,7 +153,7 @@ int32_t SDKDriverBaseC::DoDialog(HWND owner, const char* name, uint32_t flags) {
   int32_t result;
   {
     DialogRunScope run{*this, m_DialogFlags};
-    m_DialogFlags = flags;
+    SetDialogFlags(flags);
     UseControlClasses();
     if (!keepsTags) TagSaveValue(0);
     const platform::ui::INT_PTR answer = platform::ui::DialogBoxParamA(
@@ -219,7 +219,7 @@ int32_t SDKDriverBaseC::DoModelessDialog(HWND owner, const char* name, SDKModele
   TagSaveValue(0);
   params.m_SavedTagLevels = 1;
   params.m_SavedWindowLevels = 0;
-  m_DialogFlags = request ? request->options : 0;
+  SetDialogFlags(request ? request->options : 0);
   params.m_Request = request;
   params.m_Name = name;
   params.m_Proc = SDKModelessDialogFunc;

@@ -33,9 +33,9 @@ void SDKTagAsciiC::SetAscii(const char* text) { StoreValue(0, SDKAsciiC(text)); 
 const char* SDKTagAsciiC::GetValidAscii(bool direct) {
   if (!direct && OnScanThread()) return GetScanAscii();
   if (!TagBusy() && !IsAvailable()) return GetDisabledAscii();
-  const char* t = GetShownAscii();
+  const char* t = ShownAsciiWhenAvailable();
 
-  const SDKChoicePtrC choices = GetChoices();
+  const SDKChoicePtrC choices = ChoicesWhenAvailable();
   if (!choices || choices->GetFlags() != SDK_CHOICE_LIST) return t;
   for (int32_t k = choices->GetCount() - 1; k >= 0; --k) {
     if (std::strcmp(choices->GetAscii(k), t) == 0) return t;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "framework/SDKErrors.h"
@@ -99,18 +100,48 @@ void SDKTagBaseC::ResetToDefault() {}
 
 int32_t SDKTagBaseC::GetShownLong(int32_t i) {
   if (!TagBusy() && !IsAvailable()) return GetDisabledLong();
-  return ReadsWindowOne() ? WithWindow(1, [&] { return GetLongRaw(i); }) : GetLongRaw(i);
+  return ShownLongWhenAvailable(i);
 }
 
 SDKRatC SDKTagBaseC::GetShownRat(int32_t i) {
   if (!TagBusy() && !IsAvailable()) return GetDisabledRat();
-  return ReadsWindowOne() ? WithWindow(1, [&] { return GetRatRaw(i); }) : GetRatRaw(i);
+  return ShownRatWhenAvailable(i);
 }
 
 const char* SDKTagBaseC::GetShownAscii() {
   if (!TagBusy() && !IsAvailable()) return GetDisabledAscii();
+  return ShownAsciiWhenAvailable();
+}
+
+int32_t SDKTagBaseC::ShownLongWhenAvailable(int32_t i) {
+  return ReadsWindowOne() ? WithWindow(1, [&] { return GetLongRaw(i); }) : GetLongRaw(i);
+}
+
+SDKRatC SDKTagBaseC::ShownRatWhenAvailable(int32_t i) {
+  return ReadsWindowOne() ? WithWindow(1, [&] { return GetRatRaw(i); }) : GetRatRaw(i);
+}
+
+const char* SDKTagBaseC::ShownAsciiWhenAvailable() {
   const char* t = ReadsWindowOne() ? WithWindow(1, [&] { return GetAscii(); }) : GetAsciiRaw();
   return t ? t : "";
+}
+
+namespace {
+// The tag whose choices this thread is asking for right after finding it available. Its gate is the
+// first thing the choices do, so nothing between the two can have moved the window or a value.
+thread_local const SDKTagBaseC* t_KnownAvailable = nullptr;
+}  // namespace
+
+SDKChoicePtrC SDKTagBaseC::ChoicesWhenAvailable() const {
+  struct Forget {
+    ~Forget() { t_KnownAvailable = nullptr; }
+  } forget;
+  t_KnownAvailable = this;
+  return GetChoices();
+}
+
+bool SDKTagBaseC::TakeKnownAvailable(const SDKTagBaseC* tag) noexcept {
+  return std::exchange(t_KnownAvailable, nullptr) == tag;
 }
 
 bool SDKTagBaseC::ResetAllToDefault() {

@@ -196,6 +196,14 @@ class SDKTagBaseC {
   // Tells the scan thread's cached computations under way that they read a tag that is not cached
   // (its availability, choices or stored value): they are not kept.
   static void NoteUncachedRead() noexcept;
+  // For a read that has just found the tag available (or its owner busy): the shown value, and the
+  // choices, whose own gate need not ask again at the same window (TakeKnownAvailable).
+  int32_t ShownLongWhenAvailable(int32_t i);
+  SDKRatC ShownRatWhenAvailable(int32_t i);
+  const char* ShownAsciiWhenAvailable();
+  SDKChoicePtrC ChoicesWhenAvailable() const;
+  // Whether `tag`'s choices are being asked by ChoicesWhenAvailable; true once only.
+  static bool TakeKnownAvailable(const SDKTagBaseC* tag) noexcept;
   // Tells the owner that a value the tags follow has changed (NoteValueChange).
   void Changed() noexcept;
   // Whether the calling thread is the driver's scan thread.

@@ -25,9 +25,9 @@ void SDKTagLongC::SetLong(int32_t i, int32_t value) { StoreValue(i, value); }
 int32_t SDKTagLongC::GetValidLong(int32_t i, bool direct) {
   if (!direct && OnScanThread()) return CachedScanLong(i);
   if (!TagBusy() && !IsAvailable()) return GetDisabledLong();
-  const int32_t v = GetShownLong(i);
+  const int32_t v = ShownLongWhenAvailable(i);
 
-  const SDKChoicePtrC choices = GetChoices();
+  const SDKChoicePtrC choices = ChoicesWhenAvailable();
   if (!choices) return v;
   const uint32_t flags = choices->GetFlags();
   if (flags & SDK_CHOICE_RANGE) {

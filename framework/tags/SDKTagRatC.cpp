@@ -36,9 +36,9 @@ void SDKTagRatC::SetRat(int32_t i, const SDKRatC& value) { StoreValue(i, value);
 SDKRatC SDKTagRatC::GetValidRat(int32_t i, bool direct) {
   if (!direct && OnScanThread()) return CachedScanRat(i);
   if (!TagBusy() && !IsAvailable()) return GetDisabledRat();
-  const SDKRatC r = GetShownRat(i);
+  const SDKRatC r = ShownRatWhenAvailable(i);
 
-  const SDKChoicePtrC choices = GetChoices();
+  const SDKChoicePtrC choices = ChoicesWhenAvailable();
   if (!choices) return r;
   const uint32_t flags = choices->GetFlags();
   if (flags & SDK_CHOICE_RANGE) {

@@ -25,7 +25,12 @@ NameLookup& LookupSlot(const SDKTagRegistryC* registry, const char* name) noexce
   const auto key = reinterpret_cast<uintptr_t>(name) ^ (reinterpret_cast<uintptr_t>(registry) >> 4);
   return t_NameLookups[(key ^ (key >> 7)) % kNameLookups];
 }
+
+// A registry's address may come back for the next one; its number does not.
+std::atomic<uint64_t> g_Owners{0};
 }  // namespace
+
+SDKTagRegistryC::SDKTagRegistryC() : m_Owner(g_Owners.fetch_add(1) + 1) {}
 
 void SDKTagRegistryC::AddTag(SDKTagBaseC* tag) {
   if (!tag) IsisThrow(ERR_BAD_ARGUMENT);
@@ -132,6 +137,20 @@ SDKTagBaseC* SDKTagRegistryC::GetWindowTag() const {
 SDKTagBaseC* SDKTagRegistryC::GetSubWindowTag() const {
   GetWindowTag();
   return m_SubWindowTag.load();
+}
+
+bool SDKTagRegistryC::GetReadPoint(ReadPointC* point) const noexcept {
+  point->m_Owner = m_Owner;
+  point->m_Generation = ValueGeneration();
+  try {
+    const SDKTagBaseC* const window = GetWindowTag();
+    const SDKTagBaseC* const sub = GetSubWindowTag();
+    point->m_Window = window ? window->GetLongRaw(0) : 0;
+    point->m_SubWindow = sub ? sub->GetLongRaw(0) : 0;
+  } catch (...) {
+    return false;
+  }
+  return true;
 }
 
 bool SDKTagRegistryC::IsScanThread() const noexcept {

@@ -18,7 +18,7 @@ class SDKTagBaseC;
 
 class SDKTagRegistryC {
  public:
-  SDKTagRegistryC() = default;
+  SDKTagRegistryC();
   SDKTagRegistryC(const SDKTagRegistryC&) = delete;
   SDKTagRegistryC& operator=(const SDKTagRegistryC&) = delete;
   virtual ~SDKTagRegistryC() = default;
@@ -112,6 +112,19 @@ class SDKTagRegistryC {
   void NoteValueChange() noexcept { m_ValueGeneration.fetch_add(1, std::memory_order_acq_rel); }
   uint64_t ValueGeneration() const noexcept { return m_ValueGeneration.load(std::memory_order_acquire); }
 
+  // Where a read stands: the owner (a number no other owner of the process had), its value
+  // generation and the Window and SubWindow values the tags are read at. Moving the window counts
+  // no change, it picks the element read; so two reads at equal points see the same values.
+  struct ReadPointC {
+    uint64_t m_Owner = 0;
+    uint64_t m_Generation = 0;
+    int32_t m_Window = 0;
+    int32_t m_SubWindow = 0;
+    bool operator==(const ReadPointC&) const = default;
+  };
+  // False when a window cannot be read.
+  bool GetReadPoint(ReadPointC* point) const noexcept;
+
  private:
   SDKTagBaseC* FindEntry(uint16_t number) noexcept;
   void ForgetFrequentTags() noexcept;
@@ -127,6 +140,7 @@ class SDKTagRegistryC {
   mutable std::atomic<SDKTagBaseC*> m_SubWindowTag{nullptr};
   std::atomic<void*> m_LocaleInstance{nullptr};
   std::atomic<uint64_t> m_ValueGeneration{1};
+  const uint64_t m_Owner;
 };
 
 // Turns the scan thread's caches on, emptied, for a run of reads outside a page (the settings the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/tags/CatalogueTagC.h"
@@ -203,6 +204,47 @@ TEST_F(TagFormat, ASecondWindowOfASideThatDetectsThePageTypeIsBlackAndWhite) {
     EXPECT_EQ(set->GetCount() == 1 && set->GetLong(0) == 1, w == 2 || w == -2) << w;
   }
   pageType->SetLongRaw(0, 0);
+  Window()->SetLong(0, 0);
+}
+
+// The rules ask for the image type over and over within one read; whatever they are told follows
+// the window read, every change on this thread and every change another thread has made.
+TEST_F(TagFormat, TheImageTypeFollowsTheWindowAndEveryChangeOnAnyThread) {
+  SDKTagBaseC* const samples = Tag("SamplesPerPixel");
+  SDKTagBaseC* const bits = Tag("BitsPerSample");
+  ASSERT_TRUE(samples->HasWindowDimension());
+  StoreAt(samples, 1, 3);
+  StoreAt(bits, 1, 8);
+  StoreAt(samples, -1, 1);
+  StoreAt(bits, -1, 8);
+  for (int32_t w : {1, -1, 1, -1}) {
+    Window()->SetLong(0, w);
+    EXPECT_EQ(m_Driver->GetImageType(), w == 1 ? SDK_IMAGE_COLOR : SDK_IMAGE_GRAY) << w;
+    EXPECT_EQ(m_Driver->IsImageType(2), w == 1) << w;
+    EXPECT_EQ(m_Driver->IsImageType(1), w == -1) << w;
+  }
+  Window()->SetLong(0, -1);
+  bits->SetLongRaw(0, 1);
+  EXPECT_EQ(m_Driver->GetImageType(), SDK_IMAGE_BINARY);
+
+  struct Step {
+    int32_t samples, bits, type;
+  };
+  const Step steps[] = {
+      {3, 8, SDK_IMAGE_COLOR}, {1, 8, SDK_IMAGE_GRAY}, {1, 1, SDK_IMAGE_BINARY}, {1, 8, SDK_IMAGE_GRAY}};
+  for (const Step& step : steps) {
+    std::thread([&] {
+      samples->SetLongRaw(0, step.samples);
+      bits->SetLongRaw(0, step.bits);
+      // What this thread is told does not carry over to the application's.
+      EXPECT_EQ(m_Driver->GetImageType(), step.type);
+    }).join();
+    EXPECT_EQ(m_Driver->GetImageType(), step.type) << step.samples << "x" << step.bits;
+    // One sample of one bit is a one-sample image as well.
+    EXPECT_EQ(m_Driver->IsImageType(0), step.type == SDK_IMAGE_BINARY);
+    EXPECT_EQ(m_Driver->IsImageType(1), step.type != SDK_IMAGE_COLOR);
+    EXPECT_EQ(m_Driver->IsImageType(2), step.type == SDK_IMAGE_COLOR);
+  }
   Window()->SetLong(0, 0);
 }
 

@@ -26,11 +26,12 @@ TEST_F(StdTagTest, TheModelsModesAndWhatEachSets) {
     int32_t samples, bits, photometric, scanPhotometric;
     Ints bitsOffered;
     bool planarAvailable, ditherAvailable;
+    int32_t imageType;
   };
   const Case cases[] = {
-      {0x308, 3, 8, 2, 2, {8}, true, false},
-      {0x108, 1, 8, 0, 1, {1, 8}, false, false},
-      {0x101, 1, 1, 0, 0, {1, 8}, false, true},
+      {0x308, 3, 8, 2, 2, {8}, true, false, SDK_IMAGE_COLOR},
+      {0x108, 1, 8, 0, 1, {1, 8}, false, false, SDK_IMAGE_GRAY},
+      {0x101, 1, 1, 0, 0, {1, 8}, false, true, SDK_IMAGE_BINARY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -45,6 +46,7 @@ TEST_F(StdTagTest, TheModelsModesAndWhatEachSets) {
     EXPECT_EQ(Tags().m_Dither.IsAvailable(), c.ditherAvailable);
     EXPECT_EQ(Longs(Tags().m_Compression), (Ints{1}));
     EXPECT_EQ(Tags().m_ScanBitsPerPixel.GetValidLong(0, false), c.samples * c.bits);
+    EXPECT_EQ(m_Driver.GetImageType(), c.imageType);
   }
   // Colour is asked of the device as line-planar data, which the data path packs.
   Tags().m_Mode.SetLong(0, 0x308);
@@ -96,6 +98,26 @@ TEST_F(StdTagTest, DialogOptionsAndModeLimitNarrowTheModes) {
   EXPECT_EQ(Longs(Tags().m_Mode), (Ints{0x101, 0x108, 0x308}));
 }
 
+// The image type the rules are told follows a dialog's options as they come and go.
+TEST_F(StdTagTest, TheImageTypeFollowsTheDialogsOptions) {
+  Tags().m_Mode.SetLong(0, 0x308);
+  ASSERT_EQ(m_Driver.GetImageType(), SDK_IMAGE_COLOR);
+  std::optional<int32_t> inside;
+  SDKSetDialogScript([&](const SDKDialogRun&) -> std::optional<int32_t> {
+    inside = m_Driver.GetImageType();
+    return std::nullopt;
+  });
+  // 0x01: black and white only.
+  for (const uint32_t options : {0x01u, 0x00u, 0x01u}) {
+    inside.reset();
+    m_Driver.ShowSettingsDialog(nullptr, options);
+    ASSERT_TRUE(inside) << options;
+    EXPECT_EQ(*inside, options == 0x01u ? SDK_IMAGE_BINARY : SDK_IMAGE_COLOR) << options;
+    EXPECT_EQ(m_Driver.GetImageType(), SDK_IMAGE_COLOR) << options;
+  }
+  SDKResetDialogScript();
+}
+
 // A model with 4- and 8-bit gray, 1-bit and 4-bit colour and palette modes.
 class StdTagPaletteTest : public ::testing::Test {
  protected:
@@ -124,6 +146,9 @@ TEST_F(StdTagPaletteTest, AFixedPaletteModeSetsItsParts) {
   // A palette image is scanned in colour.
   EXPECT_EQ(tags.m_SamplesPerPixel.GetScanLong(0), 3);
   EXPECT_TRUE(m_Driver.IsImageType(2));
+  EXPECT_EQ(m_Driver.GetImageType(), SDK_IMAGE_COLOR);
+  tags.m_Mode.SetLong(0, 0x104);
+  EXPECT_EQ(m_Driver.GetImageType(), SDK_IMAGE_GRAY);
 }
 
 TEST(StdTagColorMap, SixteenBitLevelsOfTheColourCube) {
