@@ -59,6 +59,8 @@ __attribute__((target("avx2"))) uint32_t CopyCoveredAvx2(const uint8_t* rgba, ui
   return x;
 }
 
+constexpr uintptr_t kRowsAhead = 2;
+
 // Four pixels a step: their sheet pixels gathered, copied while all four are covered.
 __attribute__((target("avx2"))) uint32_t SampleTurnedAvx2(const uint8_t* rgba, const TurnedLine& l, uint32_t first,
                                                            uint32_t last, uint8_t* rgb) {
@@ -71,6 +73,8 @@ __attribute__((target("avx2"))) uint32_t SampleTurnedAvx2(const uint8_t* rgba, c
   const __m128i width = _mm_set1_epi32(l.width);
   const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   const __m128i covers = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i neighbours = _mm_setr_epi32(0, 1, 2, 3);
+  const uintptr_t ahead = kRowsAhead * 4 * static_cast<uintptr_t>(l.width);
   __m128i index = _mm_setr_epi32(static_cast<int>(first), static_cast<int>(first + 1), static_cast<int>(first + 2),
                                  static_cast<int>(first + 3));
   uint32_t x = first;
@@ -83,7 +87,18 @@ __attribute__((target("avx2"))) uint32_t SampleTurnedAvx2(const uint8_t* rgba, c
     const __m128i sy = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(v, hl), py)), zero),
                                      lastRow);
     const __m128i at = _mm_add_epi32(_mm_mullo_epi32(sy, width), sx);
-    const __m128i pixels = _mm_i32gather_epi32(reinterpret_cast<const int*>(rgba), at, 4);
+    // Nearly straight, four pixels mostly read four neighbours of one sheet row: one load then,
+    // far cheaper than a gather on the processors that microcode it.
+    const int lead = _mm_cvtsi128_si32(at);
+    // The lines below read the sheet's next rows about where this one reads: asked for ahead,
+    // they come from memory while this line is worked on, where a turned sheet's reading, row
+    // after row in short runs, leaves the processor's own prefetching behind.
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(rgba + 4 * static_cast<size_t>(lead)) + ahead),
+                 _MM_HINT_T0);
+    const __m128i pixels =
+        _mm_movemask_epi8(_mm_cmpeq_epi32(at, _mm_add_epi32(_mm_set1_epi32(lead), neighbours))) == 0xFFFF
+            ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + 4 * static_cast<size_t>(lead)))
+            : _mm_i32gather_epi32(reinterpret_cast<const int*>(rgba), at, 4);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, covers), covers)) != 0xFFFF) break;
     const __m128i bytes = _mm_shuffle_epi8(pixels, drop);
     uint8_t* p = rgb + 3 * size_t{x};
@@ -94,12 +109,11 @@ __attribute__((target("avx2"))) uint32_t SampleTurnedAvx2(const uint8_t* rgba, c
   return x;
 }
 
-// floor(s / 1000) for s below 2^18 as floor(s 134218 / 2^27): exact, since s (134218000 - 2^27) < 2^27.
-__attribute__((target("avx2"), always_inline)) inline __m256i Thousandths(__m256i s) {
-  const __m256i factor = _mm256_set1_epi64x(134218);
-  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, factor), 27);
-  const __m256i odd = _mm256_slli_epi64(_mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(s, 32), factor), 27), 32);
-  return _mm256_or_si256(even, odd);
+// floor(s / 1000) for s below 2^18, in sixteen-bit lanes: floor(floor(s / 8) / 125), the second
+// as (t 33555) >> 22, exact for t below 59000 (t (33555 - 2^22 / 125) 125 < 2^22).
+__attribute__((target("avx2"), always_inline)) inline __m256i Thousandths(__m256i low, __m256i high) {
+  const __m256i eighths = _mm256_packus_epi32(_mm256_srli_epi32(low, 3), _mm256_srli_epi32(high, 3));
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(eighths, _mm256_set1_epi16(static_cast<int16_t>(33555))), 6);
 }
 
 __attribute__((target("avx2"))) uint32_t LumaAvx2(const uint8_t* rgb, uint32_t pixels, uint8_t* gray) {
@@ -116,7 +130,7 @@ __attribute__((target("avx2"))) uint32_t LumaAvx2(const uint8_t* rgb, uint32_t p
                                          _mm256_madd_epi16(_mm256_unpacklo_epi16(b, one), blueHalf));
     const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(r, g), redGreen),
                                           _mm256_madd_epi16(_mm256_unpackhi_epi16(b, one), blueHalf));
-    const __m256i words = _mm256_packs_epi32(Thousandths(low), Thousandths(high));
+    const __m256i words = Thousandths(low, high);
     const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0xD8);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(gray + x), _mm256_castsi256_si128(bytes));
   }
