@@ -6,38 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "simulator/pages/VectorLanes.h"
+
 namespace m470sim::pages {
 
 namespace {
 
 constexpr uint8_t kCovered = 255;
-
-bool HasAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
-
-__attribute__((target("avx2"), always_inline)) inline __m128i Pick(__m128i v0, __m128i v1, __m128i v2, __m128i m0,
-                                                                     __m128i m1, __m128i m2) {
-  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, m0), _mm_shuffle_epi8(v1, m1)), _mm_shuffle_epi8(v2, m2));
-}
-
-// Sixteen interleaved pixels (forty-eight bytes) as three planes of sixteen bytes.
-__attribute__((target("avx2"), always_inline)) inline void Deinterleave16(const uint8_t* rgb, __m128i& r, __m128i& g,
-                                                                           __m128i& b) {
-  const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb));
-  const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 16));
-  const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 32));
-  r = Pick(v0, v1, v2, _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-           _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1),
-           _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13));
-  g = Pick(v0, v1, v2, _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-           _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1),
-           _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14));
-  b = Pick(v0, v1, v2, _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-           _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1),
-           _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15));
-}
 
 __attribute__((target("avx2"))) uint32_t CopyCoveredAvx2(const uint8_t* rgba, uint32_t pixels, uint8_t* rgb) {
   const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
@@ -109,30 +84,13 @@ __attribute__((target("avx2"))) uint32_t SampleTurnedAvx2(const uint8_t* rgba, c
   return x;
 }
 
-// floor(s / 1000) for s below 2^18, in sixteen-bit lanes: floor(floor(s / 8) / 125), the second
-// as (t 33555) >> 22, exact for t below 59000 (t (33555 - 2^22 / 125) 125 < 2^22).
-__attribute__((target("avx2"), always_inline)) inline __m256i Thousandths(__m256i low, __m256i high) {
-  const __m256i eighths = _mm256_packus_epi32(_mm256_srli_epi32(low, 3), _mm256_srli_epi32(high, 3));
-  return _mm256_srli_epi16(_mm256_mulhi_epu16(eighths, _mm256_set1_epi16(static_cast<int16_t>(33555))), 6);
-}
-
 __attribute__((target("avx2"))) uint32_t LumaAvx2(const uint8_t* rgb, uint32_t pixels, uint8_t* gray) {
-  const __m256i redGreen = _mm256_set1_epi32(587 << 16 | 299);
-  const __m256i blueHalf = _mm256_set1_epi32(500 << 16 | 114);
-  const __m256i one = _mm256_set1_epi16(1);
   uint32_t x = 0;
   for (; x + 16 <= pixels; x += 16) {
-    __m128i r8, g8, b8;
-    Deinterleave16(rgb + 3 * size_t{x}, r8, g8, b8);
-    const __m256i r = _mm256_cvtepu8_epi16(r8), g = _mm256_cvtepu8_epi16(g8), b = _mm256_cvtepu8_epi16(b8);
-    // Per 128-bit half, low: pixels 0-3 | 8-11, high: 4-7 | 12-15; packing puts them back in order.
-    const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(r, g), redGreen),
-                                         _mm256_madd_epi16(_mm256_unpacklo_epi16(b, one), blueHalf));
-    const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(r, g), redGreen),
-                                          _mm256_madd_epi16(_mm256_unpackhi_epi16(b, one), blueHalf));
-    const __m256i words = Thousandths(low, high);
-    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(gray + x), _mm256_castsi256_si128(bytes));
+    __m128i r, g, b;
+    Deinterleave16(rgb + 3 * size_t{x}, r, g, b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(gray + x),
+                     Gray16(_mm256_cvtepu8_epi16(r), _mm256_cvtepu8_epi16(g), _mm256_cvtepu8_epi16(b)));
   }
   return x;
 }

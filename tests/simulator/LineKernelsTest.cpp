@@ -55,6 +55,28 @@ TEST(LineKernels, SensorNoiseEqualsItsPlainForm) {
   }
 }
 
+// Read as gray without storing the noisy levels: the gray of the plain noise, saturation and all.
+TEST(LineKernels, NoisyGrayEqualsItsPlainForm) {
+  struct Case {
+    uint8_t noise;
+    uint64_t seed;
+    uint32_t y;
+  };
+  const Case cases[] = {{.noise = 2, .seed = 1, .y = 0},     {.noise = 2, .seed = 7, .y = 3507},
+                        {.noise = 5, .seed = 3, .y = 70000}, {.noise = 255, .seed = 2, .y = 1},
+                        {.noise = 0, .seed = 4, .y = 5}};
+  std::mt19937 random(8);
+  for (const Case& c : cases) {
+    for (const uint32_t width : Widths()) {
+      std::vector<uint8_t> line = Levels(3 * size_t{width}, random), plain = line;
+      std::vector<uint8_t> gray(width, 7), grayPlain(width, 9);
+      NoisyGrayLine(line.data(), width, c.seed, c.y, c.noise, gray.data());
+      NoisyGrayLinePlain(plain.data(), width, c.seed, c.y, c.noise, grayPlain.data());
+      ASSERT_EQ(gray, grayPlain) << width << " pixels, noise " << int{c.noise} << ", line " << c.y;
+    }
+  }
+}
+
 TEST(LineKernels, GrayAndPlanesEqualTheirPlainForms) {
   std::mt19937 random(6);
   for (const uint32_t width : Widths()) {
