@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -36,38 +37,66 @@ __attribute__((target("avx2"))) uint32_t CopyCoveredAvx2(const uint8_t* rgba, ui
 
 constexpr uintptr_t kRowsAhead = 2;
 
-// Four pixels a step: their sheet pixels gathered, copied while all four are covered.
-__attribute__((target("avx2"))) uint32_t SampleTurnedAvx2(const uint8_t* rgba, const TurnedLine& l, uint32_t first,
-                                                           uint32_t last, uint8_t* rgb) {
-  const __m256d u0 = _mm256_set1_pd(l.u0), du = _mm256_set1_pd(l.du), hw = _mm256_set1_pd(l.hw);
-  const __m256d px = _mm256_set1_pd(l.px);
-  const __m256d v0 = _mm256_set1_pd(l.v0), dv = _mm256_set1_pd(l.dv), hl = _mm256_set1_pd(l.hl);
-  const __m256d py = _mm256_set1_pd(l.py);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lastColumn = _mm_set1_epi32(l.width - 1), lastRow = _mm_set1_epi32(l.length - 1);
-  const __m128i width = _mm_set1_epi32(l.width);
-  const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const __m128i covers = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m128i neighbours = _mm_setr_epi32(0, 1, 2, 3);
-  const uintptr_t ahead = kRowsAhead * 4 * static_cast<uintptr_t>(l.width);
-  __m128i index = _mm_setr_epi32(static_cast<int>(first), static_cast<int>(first + 1), static_cast<int>(first + 2),
-                                 static_cast<int>(first + 3));
-  uint32_t x = first;
-  for (; x + 4 <= last; x += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
-    const __m256d xs = _mm256_cvtepi32_pd(index);
+// Where pixels of a turned line sample the sheet: the index of the sheet pixel of each of four.
+struct TurnedIndex {
+  __m256d u0, du, hw, px, v0, dv, hl, py;
+  __m128i lastColumn, lastRow, width;
+
+  __attribute__((target("avx2"))) explicit TurnedIndex(const TurnedLine& l)
+      : u0(_mm256_set1_pd(l.u0)), du(_mm256_set1_pd(l.du)), hw(_mm256_set1_pd(l.hw)), px(_mm256_set1_pd(l.px)),
+        v0(_mm256_set1_pd(l.v0)), dv(_mm256_set1_pd(l.dv)), hl(_mm256_set1_pd(l.hl)), py(_mm256_set1_pd(l.py)),
+        lastColumn(_mm_set1_epi32(l.width - 1)), lastRow(_mm_set1_epi32(l.length - 1)), width(_mm_set1_epi32(l.width)) {}
+
+  __attribute__((target("avx2"), always_inline)) __m128i At(__m128i pixels, __m128i& row) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m256d xs = _mm256_cvtepi32_pd(pixels);
     const __m256d u = _mm256_add_pd(u0, _mm256_mul_pd(xs, du));
     const __m256d v = _mm256_add_pd(v0, _mm256_mul_pd(xs, dv));
     const __m128i sx = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(u, hw), px)), zero),
                                      lastColumn);
-    const __m128i sy = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(v, hl), py)), zero),
-                                     lastRow);
-    const __m128i at = _mm_add_epi32(_mm_mullo_epi32(sy, width), sx);
-    // Nearly straight, four pixels mostly read four neighbours of one sheet row: one load then,
-    // far cheaper than a gather on the processors that microcode it.
-    const int lead = _mm_cvtsi128_si32(at);
+    row = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(v, hl), py)), zero), lastRow);
+    return _mm_add_epi32(_mm_mullo_epi32(row, width), sx);
+  }
+};
+
+// Four pixels a step: their sheet pixels gathered, copied while all four are covered; sixteen at
+// once where they read sixteen neighbours of one sheet row.
+__attribute__((target("avx2"))) uint32_t SampleTurnedAvx2(const uint8_t* rgba, const TurnedLine& l, uint32_t first,
+                                                           uint32_t last, uint8_t* rgb) {
+  const TurnedIndex index(l);
+  const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m128i covers = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i neighbours = _mm_setr_epi32(0, 1, 2, 3);
+  const uintptr_t ahead = kRowsAhead * 4 * static_cast<uintptr_t>(l.width);
+  // The sheet column moves by less than one from pixel to pixel, never back, and so does the row,
+  // one way: where the two ends of sixteen pixels read one row fifteen columns apart, the sixteen
+  // read sixteen neighbours. The margin keeps rounding from making a step of one into two. Turned
+  // further, rows change too often for such runs to be worth looking for.
+  const bool runs = l.du > 0 && l.du * l.px < 1 - 1e-9 && std::fabs(l.dv * l.py) < 1.0 / 24;
+  uint32_t x = first;
+  while (x + 4 <= last) {
     // The lines below read the sheet's next rows about where this one reads: asked for ahead,
     // they come from memory while this line is worked on, where a turned sheet's reading, row
     // after row in short runs, leaves the processor's own prefetching behind.
+    if (runs && x + 16 <= last) {
+      __m128i rows;
+      const __m128i ends = index.At(_mm_setr_epi32(static_cast<int>(x), static_cast<int>(x + 15), 0, 0), rows);
+      const int start = _mm_cvtsi128_si32(ends);
+      if (_mm_extract_epi32(rows, 0) == _mm_extract_epi32(rows, 1) && _mm_extract_epi32(ends, 1) - start == 15) {
+        const uint8_t* from = rgba + 4 * static_cast<size_t>(start);
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(from) + ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(from) + ahead + 63), _MM_HINT_T0);
+        if (CopyCoveredAvx2(from, 16, rgb + 3 * size_t{x}) == 16) {
+          x += 16;
+          continue;
+        }
+      }
+    }
+    __m128i rows;
+    const __m128i at = index.At(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(x)), neighbours), rows);
+    // Nearly straight, four pixels mostly read four neighbours of one sheet row: one load then,
+    // far cheaper than a gather on the processors that microcode it.
+    const int lead = _mm_cvtsi128_si32(at);
     _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(rgba + 4 * static_cast<size_t>(lead)) + ahead),
                  _MM_HINT_T0);
     const __m128i pixels =
@@ -80,6 +109,7 @@ __attribute__((target("avx2"))) uint32_t SampleTurnedAvx2(const uint8_t* rgba, c
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
     const int tail = _mm_extract_epi32(bytes, 2);
     std::memcpy(p + 8, &tail, 4);
+    x += 4;
   }
   return x;
 }

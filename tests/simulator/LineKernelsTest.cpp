@@ -125,7 +125,7 @@ TEST(LineKernels, SamplingATurnedSheetEqualsItsPlainForm) {
   std::mt19937 random(9);
   std::vector<uint8_t> sheet = Levels(4 * size_t{kWidth} * kLength, random);
   for (size_t i = 3; i < sheet.size(); i += 4) sheet[i] = random() % 50 == 0 ? static_cast<uint8_t>(random() % 255) : 255;
-  for (const double degrees : {-7.5, -1.0, 0.3, 4.0, 10.0}) {
+  for (const double degrees : {-7.5, -1.0, 0.02, 0.3, 4.0, 10.0}) {
     const double a = degrees * M_PI / 180, px = 300 / 25.4, py = 150 / 25.4;
     for (const double down : {-3.0, 0.0, 1.7, 4.2}) {
       const TurnedLine line{.u0 = -4.5 * std::cos(a) + down * std::sin(a), .du = std::cos(a) / px, .hw = 4.1, .px = px,
