@@ -256,8 +256,7 @@ SheetPixels::Bytes SheetPixels::Allocate(size_t size) {
   if (size < kSmallestKept) return Bytes(new uint8_t[size], SheetBytesRelease{});
   // Mapped one huge page over and cut to whole huge pages on a huge page's boundary.
   const size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
-  void* raw = mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
+  void* raw = mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
   auto* start = static_cast<uint8_t*>(raw);
   auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1));
