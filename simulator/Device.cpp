@@ -59,7 +59,7 @@ void Device::CloseSession(Session& session) {
 }
 
 ScsiOutcome Device::Execute(Session& session, std::span<const uint8_t> cdb, wire::StiDirection direction,
-                            std::span<const uint8_t> dataOut, uint32_t dataInCapacity) {
+                            std::span<const uint8_t> dataOut, uint32_t dataInCapacity, std::span<uint8_t> room) {
   std::lock_guard g(m_Lock);
   ScsiOutcome outcome;
   outcome.dataIn = std::move(session.dataInRoom);
@@ -91,7 +91,9 @@ ScsiOutcome Device::Execute(Session& session, std::span<const uint8_t> cdb, wire
     result = wire::MakeSense(wire::kSenseHardwareError, *m_HardwareError);
     m_HardwareError.reset();
   } else {
-    result = (this->*spec->handler)(Request{session, cdb, dataOut}, outcome.dataIn);
+    const Request request{.session = session, .cdb = cdb, .dataOut = dataOut,
+                          .room = room.first(std::min<size_t>(room.size(), dataInCapacity)), .placed = &outcome.placed};
+    result = (this->*spec->handler)(request, outcome.dataIn);
   }
   if (result) {
     outcome.status = wire::kStiStatusError;

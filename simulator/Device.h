@@ -88,6 +88,8 @@ struct ScsiOutcome {
   uint32_t status = wire::kStiStatusGood;
   std::vector<uint8_t> dataIn;
   std::optional<wire::SenseData> sense;  // with status kStiStatusError
+  // Bytes of data in that went straight into the room Execute was given; dataIn is then empty.
+  size_t placed = 0;
 };
 
 // The white plate's near-to-far level ratio at column x of px on a side (simulator/WhitePlate.cpp).
@@ -118,9 +120,10 @@ class Device {
   // Keeps the session's memory of data in for the next session.
   void CloseSession(Session& session);
 
-  // One command block. dataInCapacity bounds the data returned.
+  // One command block. dataInCapacity bounds the data returned. A READ of image data may put its
+  // bytes straight into room (at most dataInCapacity long), the reply's own, instead of dataIn.
   ScsiOutcome Execute(Session& session, std::span<const uint8_t> cdb, wire::StiDirection direction,
-                      std::span<const uint8_t> dataOut, uint32_t dataInCapacity);
+                      std::span<const uint8_t> dataOut, uint32_t dataInCapacity, std::span<uint8_t> room = {});
   // The still-image driver's escapes (the flat forms).
   EscapeResult Escape(Session& session, uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out);
 
@@ -261,6 +264,9 @@ class Device {
     Session& session;
     std::span<const uint8_t> cdb;
     std::span<const uint8_t> dataOut;
+    // Where data in may go in place, and how much went there (ScsiOutcome::placed).
+    std::span<uint8_t> room = {};
+    size_t* placed = nullptr;
   };
   using Result = std::optional<wire::SenseData>;  // nothing: GOOD
   using Handler = Result (Device::*)(const Request&, std::vector<uint8_t>& dataIn);

@@ -59,8 +59,10 @@ EscapeResult Device::ScsiEscape(Session& session, std::span<const uint8_t> in, s
     session.senseLength = LoadLE16(command.cdb.data());
     status.status = kStiStatusGood;
   } else {
+    // Image data goes straight into the reply behind its status block.
+    const uint32_t capacity = command.direction == StiDirection::In ? command.dataLength : 0;
     outcome = Execute(session, std::span(command.cdb).first(command.cdbLength), command.direction, request.dataOut,
-                      command.direction == StiDirection::In ? command.dataLength : 0);
+                      capacity, out.subspan(kStiStatusBlockSize, capacity));
     status.status = outcome.status;
     {
       // Pulled out during the command: the host hears of the device only that it is gone.
@@ -75,6 +77,7 @@ EscapeResult Device::ScsiEscape(Session& session, std::span<const uint8_t> in, s
     dataIn = outcome.dataIn;
   }
   StiEncodeReply(status, dataIn, out);
+  if (outcome.placed != 0) dataIn = out.subspan(kStiStatusBlockSize, outcome.placed);
   // Data the device did not deliver, and the room after it, read as zeros, not as whatever the
   // buffer held: the whole buffer is returned.
   std::fill(out.begin() + kStiStatusBlockSize + dataIn.size(), out.end(), uint8_t{0});

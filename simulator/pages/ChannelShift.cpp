@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "simulator/pages/VectorLanes.h"
+
 namespace m470sim::pages {
 
 namespace {
@@ -13,11 +15,6 @@ namespace {
 inline uint8_t RoundHalfUp(double v) {
   const auto whole = static_cast<int64_t>(v);
   return static_cast<uint8_t>(whole + (v - static_cast<double>(whole) >= 0.5 ? 1 : 0));
-}
-
-bool HasAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
 }
 
 // Four samples: v × keep + w × take, rounded half up (values from 0 to 255), as four int32.

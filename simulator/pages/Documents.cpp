@@ -194,8 +194,9 @@ void DrawPicture(Canvas& c, const std::string& file) {
 
 // Memory of sheets that went, for the next ones (and of the planes text is set on). Small sheets
 // are not worth keeping.
-constexpr size_t kSparesKept = 3;
+constexpr size_t kSparesKept = 4;
 constexpr size_t kSmallestKept = size_t{1} << 20;
+constexpr size_t kHugePage = size_t{2} << 20;
 
 struct Spare {
   SheetPixels::Bytes bytes;
@@ -206,6 +207,10 @@ struct Spare {
 struct Spares {
   std::mutex lock;
   std::vector<Spare> kept;  // the most recent last
+  // The largest block asked for yet: a new block is made this large, so that the memory of any
+  // sheet that goes serves any that comes, an A4 after an A5. Pages of a block that a sheet does
+  // not reach are never touched and cost nothing.
+  size_t largest = 0;
 };
 Spares& TheSpares() {
   static Spares* spares = new Spares;
@@ -230,9 +235,13 @@ SheetPixels::SheetPixels(size_t size) : m_Size(size) {
       spares.kept.erase(std::next(best).base());
       return;
     }
+    if (size >= kSmallestKept) {
+      spares.largest = std::max(spares.largest, (size + kHugePage - 1) / kHugePage * kHugePage);
+      m_Capacity = spares.largest;
+    }
   }
-  m_Bytes = Allocate(size);
-  m_Capacity = size;
+  if (m_Capacity == 0) m_Capacity = size;
+  m_Bytes = Allocate(m_Capacity);
 }
 
 void SheetBytesRelease::operator()(uint8_t* bytes) const {
@@ -244,7 +253,6 @@ void SheetBytesRelease::operator()(uint8_t* bytes) const {
 }
 
 SheetPixels::Bytes SheetPixels::Allocate(size_t size) {
-  constexpr size_t kHugePage = size_t{2} << 20;
   if (size < kSmallestKept) return Bytes(new uint8_t[size], SheetBytesRelease{});
   // Mapped one huge page over and cut to whole huge pages on a huge page's boundary.
   const size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;

@@ -3,41 +3,17 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "simulator/pages/VectorLanes.h"
 
 namespace m470sim::pages {
 
 namespace {
 
 constexpr uint8_t kCovered = 255;
-
-bool HasAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
-
-__attribute__((target("avx2"), always_inline)) inline __m128i Pick(__m128i v0, __m128i v1, __m128i v2, __m128i m0,
-                                                                     __m128i m1, __m128i m2) {
-  return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, m0), _mm_shuffle_epi8(v1, m1)), _mm_shuffle_epi8(v2, m2));
-}
-
-// Sixteen interleaved pixels (forty-eight bytes) as three planes of sixteen bytes.
-__attribute__((target("avx2"), always_inline)) inline void Deinterleave16(const uint8_t* rgb, __m128i& r, __m128i& g,
-                                                                           __m128i& b) {
-  const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb));
-  const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 16));
-  const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 32));
-  r = Pick(v0, v1, v2, _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-           _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1),
-           _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13));
-  g = Pick(v0, v1, v2, _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-           _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1),
-           _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14));
-  b = Pick(v0, v1, v2, _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-           _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1),
-           _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15));
-}
 
 __attribute__((target("avx2"))) uint32_t CopyCoveredAvx2(const uint8_t* rgba, uint32_t pixels, uint8_t* rgb) {
   const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
@@ -59,66 +35,92 @@ __attribute__((target("avx2"))) uint32_t CopyCoveredAvx2(const uint8_t* rgba, ui
   return x;
 }
 
-// Four pixels a step: their sheet pixels gathered, copied while all four are covered.
-__attribute__((target("avx2"))) uint32_t SampleTurnedAvx2(const uint8_t* rgba, const TurnedLine& l, uint32_t first,
-                                                           uint32_t last, uint8_t* rgb) {
-  const __m256d u0 = _mm256_set1_pd(l.u0), du = _mm256_set1_pd(l.du), hw = _mm256_set1_pd(l.hw);
-  const __m256d px = _mm256_set1_pd(l.px);
-  const __m256d v0 = _mm256_set1_pd(l.v0), dv = _mm256_set1_pd(l.dv), hl = _mm256_set1_pd(l.hl);
-  const __m256d py = _mm256_set1_pd(l.py);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i lastColumn = _mm_set1_epi32(l.width - 1), lastRow = _mm_set1_epi32(l.length - 1);
-  const __m128i width = _mm_set1_epi32(l.width);
-  const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const __m128i covers = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  __m128i index = _mm_setr_epi32(static_cast<int>(first), static_cast<int>(first + 1), static_cast<int>(first + 2),
-                                 static_cast<int>(first + 3));
-  uint32_t x = first;
-  for (; x + 4 <= last; x += 4, index = _mm_add_epi32(index, _mm_set1_epi32(4))) {
-    const __m256d xs = _mm256_cvtepi32_pd(index);
+constexpr uintptr_t kRowsAhead = 2;
+
+// Where pixels of a turned line sample the sheet: the index of the sheet pixel of each of four.
+struct TurnedIndex {
+  __m256d u0, du, hw, px, v0, dv, hl, py;
+  __m128i lastColumn, lastRow, width;
+
+  __attribute__((target("avx2"))) explicit TurnedIndex(const TurnedLine& l)
+      : u0(_mm256_set1_pd(l.u0)), du(_mm256_set1_pd(l.du)), hw(_mm256_set1_pd(l.hw)), px(_mm256_set1_pd(l.px)),
+        v0(_mm256_set1_pd(l.v0)), dv(_mm256_set1_pd(l.dv)), hl(_mm256_set1_pd(l.hl)), py(_mm256_set1_pd(l.py)),
+        lastColumn(_mm_set1_epi32(l.width - 1)), lastRow(_mm_set1_epi32(l.length - 1)), width(_mm_set1_epi32(l.width)) {}
+
+  __attribute__((target("avx2"), always_inline)) __m128i At(__m128i pixels, __m128i& row) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m256d xs = _mm256_cvtepi32_pd(pixels);
     const __m256d u = _mm256_add_pd(u0, _mm256_mul_pd(xs, du));
     const __m256d v = _mm256_add_pd(v0, _mm256_mul_pd(xs, dv));
     const __m128i sx = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(u, hw), px)), zero),
                                      lastColumn);
-    const __m128i sy = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(v, hl), py)), zero),
-                                     lastRow);
-    const __m128i at = _mm_add_epi32(_mm_mullo_epi32(sy, width), sx);
-    const __m128i pixels = _mm_i32gather_epi32(reinterpret_cast<const int*>(rgba), at, 4);
+    row = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(v, hl), py)), zero), lastRow);
+    return _mm_add_epi32(_mm_mullo_epi32(row, width), sx);
+  }
+};
+
+// Four pixels a step: their sheet pixels gathered, copied while all four are covered; sixteen at
+// once where they read sixteen neighbours of one sheet row.
+__attribute__((target("avx2"))) uint32_t SampleTurnedAvx2(const uint8_t* rgba, const TurnedLine& l, uint32_t first,
+                                                           uint32_t last, uint8_t* rgb) {
+  const TurnedIndex index(l);
+  const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m128i covers = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i neighbours = _mm_setr_epi32(0, 1, 2, 3);
+  const uintptr_t ahead = kRowsAhead * 4 * static_cast<uintptr_t>(l.width);
+  // The sheet column moves by less than one from pixel to pixel, never back, and so does the row,
+  // one way: where the two ends of sixteen pixels read one row fifteen columns apart, the sixteen
+  // read sixteen neighbours. The margin keeps rounding from making a step of one into two. Turned
+  // further, rows change too often for such runs to be worth looking for.
+  const bool runs = l.du > 0 && l.du * l.px < 1 - 1e-9 && std::fabs(l.dv * l.py) < 1.0 / 24;
+  uint32_t x = first;
+  while (x + 4 <= last) {
+    // The lines below read the sheet's next rows about where this one reads: asked for ahead,
+    // they come from memory while this line is worked on, where a turned sheet's reading, row
+    // after row in short runs, leaves the processor's own prefetching behind.
+    if (runs && x + 16 <= last) {
+      __m128i rows;
+      const __m128i ends = index.At(_mm_setr_epi32(static_cast<int>(x), static_cast<int>(x + 15), 0, 0), rows);
+      const int start = _mm_cvtsi128_si32(ends);
+      if (_mm_extract_epi32(rows, 0) == _mm_extract_epi32(rows, 1) && _mm_extract_epi32(ends, 1) - start == 15) {
+        const uint8_t* from = rgba + 4 * static_cast<size_t>(start);
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(from) + ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(from) + ahead + 63), _MM_HINT_T0);
+        if (CopyCoveredAvx2(from, 16, rgb + 3 * size_t{x}) == 16) {
+          x += 16;
+          continue;
+        }
+      }
+    }
+    __m128i rows;
+    const __m128i at = index.At(_mm_add_epi32(_mm_set1_epi32(static_cast<int>(x)), neighbours), rows);
+    // Nearly straight, four pixels mostly read four neighbours of one sheet row: one load then,
+    // far cheaper than a gather on the processors that microcode it.
+    const int lead = _mm_cvtsi128_si32(at);
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(rgba + 4 * static_cast<size_t>(lead)) + ahead),
+                 _MM_HINT_T0);
+    const __m128i pixels =
+        _mm_movemask_epi8(_mm_cmpeq_epi32(at, _mm_add_epi32(_mm_set1_epi32(lead), neighbours))) == 0xFFFF
+            ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + 4 * static_cast<size_t>(lead)))
+            : _mm_i32gather_epi32(reinterpret_cast<const int*>(rgba), at, 4);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, covers), covers)) != 0xFFFF) break;
     const __m128i bytes = _mm_shuffle_epi8(pixels, drop);
     uint8_t* p = rgb + 3 * size_t{x};
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
     const int tail = _mm_extract_epi32(bytes, 2);
     std::memcpy(p + 8, &tail, 4);
+    x += 4;
   }
   return x;
 }
 
-// floor(s / 1000) for s below 2^18 as floor(s 134218 / 2^27): exact, since s (134218000 - 2^27) < 2^27.
-__attribute__((target("avx2"), always_inline)) inline __m256i Thousandths(__m256i s) {
-  const __m256i factor = _mm256_set1_epi64x(134218);
-  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(s, factor), 27);
-  const __m256i odd = _mm256_slli_epi64(_mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(s, 32), factor), 27), 32);
-  return _mm256_or_si256(even, odd);
-}
-
 __attribute__((target("avx2"))) uint32_t LumaAvx2(const uint8_t* rgb, uint32_t pixels, uint8_t* gray) {
-  const __m256i redGreen = _mm256_set1_epi32(587 << 16 | 299);
-  const __m256i blueHalf = _mm256_set1_epi32(500 << 16 | 114);
-  const __m256i one = _mm256_set1_epi16(1);
   uint32_t x = 0;
   for (; x + 16 <= pixels; x += 16) {
-    __m128i r8, g8, b8;
-    Deinterleave16(rgb + 3 * size_t{x}, r8, g8, b8);
-    const __m256i r = _mm256_cvtepu8_epi16(r8), g = _mm256_cvtepu8_epi16(g8), b = _mm256_cvtepu8_epi16(b8);
-    // Per 128-bit half, low: pixels 0-3 | 8-11, high: 4-7 | 12-15; packing puts them back in order.
-    const __m256i low = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(r, g), redGreen),
-                                         _mm256_madd_epi16(_mm256_unpacklo_epi16(b, one), blueHalf));
-    const __m256i high = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(r, g), redGreen),
-                                          _mm256_madd_epi16(_mm256_unpackhi_epi16(b, one), blueHalf));
-    const __m256i words = _mm256_packs_epi32(Thousandths(low), Thousandths(high));
-    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(gray + x), _mm256_castsi256_si128(bytes));
+    __m128i r, g, b;
+    Deinterleave16(rgb + 3 * size_t{x}, r, g, b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(gray + x),
+                     Gray16(_mm256_cvtepu8_epi16(r), _mm256_cvtepu8_epi16(g), _mm256_cvtepu8_epi16(b)));
   }
   return x;
 }

@@ -338,6 +338,11 @@ void PageGenerator::SamplePixel(double u, double v, double ramp, uint8_t* p) con
 }
 
 void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb) const {
+  SampleSheet(y, rgb);
+  AddNoise(y, rgb);
+}
+
+void PageGenerator::SampleSheet(uint32_t y, uint8_t* rgb) const {
   const PageSpec& s = m_Spec;
   const double px = s.xres / kMmPerInch, py = s.yres / kMmPerInch;
   const double hw = s.paperWidthMm / 2, hl = s.paperLengthMm / 2;
@@ -398,7 +403,6 @@ void PageGenerator::SampleLine(uint32_t y, uint8_t* rgb) const {
     }
     for (uint32_t x = innerLast; x < last; ++x) edge(x);
   }
-  AddNoise(y, rgb);
 }
 
 void PageGenerator::AddNoise(uint32_t y, uint8_t* rgb) const {
@@ -415,6 +419,12 @@ void PageGenerator::ShiftChannels(uint32_t y, Rows& rows) const {
 void PageGenerator::RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sampled) const {
   const PageSpec& s = m_Spec;
   uint8_t* rgb = rows.rgb.data();
+  if (s.format == PixelFormat::Gray8 && s.lamps == sensor::kAllLamps && !Shifted()) {
+    // Gray straight from the sheet's levels and the noise, the noisy colours never stored.
+    SampleSheet(y, rgb);
+    NoisyGrayLine(rgb, m_Width, s.seed, y, s.noise, out);
+    return;
+  }
   if (sampled) {
     std::memcpy(rgb, rgb + 3 * size_t{m_Width}, 3 * size_t{m_Width});
   } else {

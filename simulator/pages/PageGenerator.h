@@ -161,6 +161,8 @@ class PageGenerator {
   // sampled: the second line of rows.rgb already holds line y's samples.
   void RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sampled) const;
   void SampleLine(uint32_t y, uint8_t* rgb) const;
+  // The same without the noise.
+  void SampleSheet(uint32_t y, uint8_t* rgb) const;
   // A pixel at (u, v) mm from the sheet's centre, weighted by ramp, over the backing at p.
   void SamplePixel(double u, double v, double ramp, uint8_t* p) const;
   void AddNoise(uint32_t y, uint8_t* rgb) const;

@@ -5,15 +5,12 @@
 #include <algorithm>
 
 #include "simulator/pages/Documents.h"
+#include "simulator/pages/LineFormats.h"
+#include "simulator/pages/VectorLanes.h"
 
 namespace m470sim::pages {
 
 namespace {
-
-bool HasAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
 
 // Hash's constants: it is seed K0 ^ (a + A) K1 ^ (b + B) K2, then two rounds of shift and multiply.
 constexpr uint64_t kSeedFactor = 0x9E3779B97F4A7C15ull;
@@ -29,16 +26,36 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Multiply64(__m256i
   return _mm256_add_epi64(_mm256_mul_epu32(x, low), _mm256_slli_epi64(cross, 32));
 }
 
+// The noise's levels of a line sixteen pixels a step: from 0 to 2 noise in sixteen-bit lanes,
+// pixel by pixel in order.
+class NoiseLevels {
+ public:
+  __attribute__((target("avx2"))) NoiseLevels(uint64_t seed, uint32_t y, uint8_t noise)
+      // (a + A) K1 for the four hashes of a step, a = x / 4; it grows by 4 K1 a step.
+      : m_Column(_mm256_set_epi64x(static_cast<int64_t>((3 + kA) * kAFactor), static_cast<int64_t>((2 + kA) * kAFactor),
+                                   static_cast<int64_t>((1 + kA) * kAFactor), static_cast<int64_t>(kA * kAFactor))),
+        m_Stride(_mm256_set1_epi64x(static_cast<int64_t>(4 * kAFactor))),
+        m_Line(_mm256_set1_epi64x(static_cast<int64_t>(seed * kSeedFactor ^ (y + kB) * kBFactor))),
+        m_Steps(_mm256_set1_epi16(static_cast<int16_t>(2 * noise + 1))) {}
+
+  __attribute__((target("avx2"), always_inline)) __m256i Next() {
+    __m256i z = _mm256_xor_si256(m_Column, m_Line);
+    m_Column = _mm256_add_epi64(m_Column, m_Stride);
+    z = Multiply64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 30)), kRound1);
+    z = Multiply64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 27)), kRound2);
+    z = _mm256_xor_si256(z, _mm256_srli_epi64(z, 31));
+    // Sixteen-bit piece i of hash j is pixel 4 j + i's.
+    return _mm256_mulhi_epu16(z, m_Steps);
+  }
+
+ private:
+  __m256i m_Column, m_Stride, m_Line, m_Steps;
+};
+
 // Sixteen pixels a step; returns the pixels done.
 __attribute__((target("avx2"))) uint32_t AddNoiseAvx2(uint8_t* rgb, uint32_t pixels, uint64_t seed, uint32_t y,
                                                        uint8_t noise) {
-  const uint64_t line = seed * kSeedFactor ^ (y + kB) * kBFactor;
-  // (a + A) K1 for the four hashes of a step, a = x / 4; it grows by 4 K1 a step.
-  __m256i column = _mm256_set_epi64x(static_cast<int64_t>((3 + kA) * kAFactor), static_cast<int64_t>((2 + kA) * kAFactor),
-                                     static_cast<int64_t>((1 + kA) * kAFactor), static_cast<int64_t>(kA * kAFactor));
-  const __m256i stride = _mm256_set1_epi64x(static_cast<int64_t>(4 * kAFactor));
-  const __m256i lineBits = _mm256_set1_epi64x(static_cast<int64_t>(line));
-  const __m256i steps = _mm256_set1_epi16(static_cast<int16_t>(2 * noise + 1));
+  NoiseLevels levels(seed, y, noise);
   const __m256i middle = _mm256_set1_epi16(noise);
   // Each pixel's byte thrice, for the three levels: sixteen bytes make forty-eight.
   const __m128i thrice0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
@@ -46,14 +63,8 @@ __attribute__((target("avx2"))) uint32_t AddNoiseAvx2(uint8_t* rgb, uint32_t pix
   const __m128i thrice2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
   uint32_t x = 0;
   for (; x + 16 <= pixels; x += 16) {
-    __m256i z = _mm256_xor_si256(column, lineBits);
-    column = _mm256_add_epi64(column, stride);
-    z = Multiply64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 30)), kRound1);
-    z = Multiply64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 27)), kRound2);
-    z = _mm256_xor_si256(z, _mm256_srli_epi64(z, 31));
-    // Sixteen-bit piece i of hash j is pixel 4 j + i's: its step from 0 to 2 noise, then as a
-    // rise and a fall.
-    const __m256i level = _mm256_mulhi_epu16(z, steps);
+    // Each pixel's step from 0 to 2 noise, as a rise and a fall.
+    const __m256i level = levels.Next();
     const __m256i rise = _mm256_subs_epu16(level, middle), fall = _mm256_subs_epu16(middle, level);
     // Per 128-bit half: rise 0-7, fall 0-7 | rise 8-15, fall 8-15; in order: rises, then falls.
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(rise, fall), 0xD8);
@@ -66,6 +77,30 @@ __attribute__((target("avx2"))) uint32_t AddNoiseAvx2(uint8_t* rgb, uint32_t pix
       _mm_storeu_si128(at, _mm_subs_epu8(_mm_adds_epu8(v, _mm_shuffle_epi8(up, *thrice[k])),
                                          _mm_shuffle_epi8(down, *thrice[k])));
     }
+  }
+  return x;
+}
+
+// Sixteen levels moved by their steps, saturated.
+__attribute__((target("avx2"), always_inline)) inline __m256i Noisy(__m128i levels, __m256i step, __m256i zero,
+                                                                     __m256i top) {
+  return _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(_mm256_cvtepu8_epi16(levels), step), zero), top);
+}
+
+// The same read as gray, the noisy levels never stored: sixteen pixels a step.
+__attribute__((target("avx2"))) uint32_t NoisyGrayAvx2(const uint8_t* rgb, uint32_t pixels, uint64_t seed, uint32_t y,
+                                                        uint8_t noise, uint8_t* gray) {
+  NoiseLevels levels(seed, y, noise);
+  const __m256i middle = _mm256_set1_epi16(noise);
+  const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
+  uint32_t x = 0;
+  for (; x + 16 <= pixels; x += 16) {
+    // From -noise to noise: the levels with it stay within -255 to 510, saturated to 0 to 255.
+    const __m256i step = _mm256_sub_epi16(levels.Next(), middle);
+    __m128i r, g, b;
+    Deinterleave16(rgb + 3 * size_t{x}, r, g, b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(gray + x),
+                     Gray16(Noisy(r, step, zero, top), Noisy(g, step, zero, top), Noisy(b, step, zero, top)));
   }
   return x;
 }
@@ -91,6 +126,17 @@ void AddNoiseLine(uint8_t* rgb, uint32_t pixels, uint64_t seed, uint32_t y, uint
   if (noise == 0) return;
   const uint32_t done = HasAvx2() ? AddNoiseAvx2(rgb, pixels, seed, y, noise) : 0;
   AddNoiseFrom(rgb, done, pixels, seed, y, noise);
+}
+
+void NoisyGrayLinePlain(uint8_t* rgb, uint32_t pixels, uint64_t seed, uint32_t y, uint8_t noise, uint8_t* gray) {
+  AddNoiseLinePlain(rgb, pixels, seed, y, noise);
+  LumaLinePlain(rgb, pixels, gray);
+}
+
+void NoisyGrayLine(uint8_t* rgb, uint32_t pixels, uint64_t seed, uint32_t y, uint8_t noise, uint8_t* gray) {
+  const uint32_t done = HasAvx2() ? NoisyGrayAvx2(rgb, pixels, seed, y, noise, gray) : 0;
+  if (noise != 0) AddNoiseFrom(rgb, done, pixels, seed, y, noise);
+  LumaLinePlain(rgb + 3 * size_t{done}, pixels - done, gray + done);
 }
 
 }  // namespace m470sim::pages

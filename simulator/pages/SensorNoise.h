@@ -13,4 +13,10 @@ namespace m470sim::pages {
 void AddNoiseLine(uint8_t* rgb, uint32_t pixels, uint64_t seed, uint32_t y, uint8_t noise);
 void AddNoiseLinePlain(uint8_t* rgb, uint32_t pixels, uint64_t seed, uint32_t y, uint8_t noise);
 
+// The line with its noise read as gray (LineFormats.h), into gray: what AddNoiseLine and then
+// LumaLine give, without storing the noisy levels on the way. rgb is working room: its pixels are
+// left with or without their noise.
+void NoisyGrayLine(uint8_t* rgb, uint32_t pixels, uint64_t seed, uint32_t y, uint8_t noise, uint8_t* gray);
+void NoisyGrayLinePlain(uint8_t* rgb, uint32_t pixels, uint64_t seed, uint32_t y, uint8_t noise, uint8_t* gray);
+
 }  // namespace m470sim::pages

@@ -54,7 +54,7 @@ std::optional<Device::Result> Device::ReadScanData(const Request& r, std::vector
     case kDataTypeImage: {
       if (m_CalibrationPending) return ReadCalibrationLines(length, dataIn);
       const uint32_t fed = m_Feeder.PagesFed();
-      Result result = m_Feeder.ReadImage(length, dataIn);
+      Result result = m_Feeder.ReadImage(length, dataIn, r.room, *r.placed);
       if (m_Feeder.PagesFed() != fed) {
         // Every sheet picked counts into the device's total, which the counters show and keep.
         wire::ServiceDataPage& counters = m_State.banks[wire::ServiceDataPage::kBankCounters];

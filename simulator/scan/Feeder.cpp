@@ -237,8 +237,10 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
   return true;
 }
 
-std::optional<wire::SenseData> Feeder::ReadImage(uint32_t length, std::vector<uint8_t>& dataIn) {
+std::optional<wire::SenseData> Feeder::ReadImage(uint32_t length, std::vector<uint8_t>& dataIn,
+                                                 std::span<uint8_t> room, size_t& placed) {
   dataIn.clear();
+  placed = 0;
   if (!m_InPage) {
     std::optional<wire::SenseData> refusal;
     if (!FeedNext(refusal)) return refusal;
@@ -252,18 +254,30 @@ std::optional<wire::SenseData> Feeder::ReadImage(uint32_t length, std::vector<ui
   if (m_Script.cutPage == m_ScriptPage) total = std::min(total, m_Script.cutAfterBytes);
   const uint64_t remaining = total - std::min(total, m_Position);
   const auto n = static_cast<uint32_t>(std::min<uint64_t>(length, remaining));
-  // Appended line by line: a resize would first clear bytes that are about to be written.
-  dataIn.reserve(n);
+  // Into the reply itself where it has the room; a vector is cleared before it is written.
+  uint8_t* to = nullptr;
+  if (room.size() >= n) {
+    to = room.data();
+    placed = n;
+  } else {
+    dataIn.resize(n);
+    to = dataIn.data();
+  }
   const uint32_t lineBytes = m_Geometry.LineBytes();
   for (uint32_t done = 0; done < n;) {
     const auto line = static_cast<uint32_t>(m_Position / lineBytes);
     const auto at = static_cast<uint32_t>(m_Position % lineBytes);
-    if (line != m_LineIndex) {
-      RenderRawLine(m_Geometry, m_Front, m_Back, line, m_Line.data(), m_Scratch);
-      m_LineIndex = line;
-    }
     const uint32_t take = std::min(n - done, lineBytes - at);
-    dataIn.insert(dataIn.end(), m_Line.begin() + at, m_Line.begin() + at + take);
+    if (take == lineBytes) {
+      // A whole line is rendered where it goes.
+      RenderRawLine(m_Geometry, m_Front, m_Back, line, to + done, m_Scratch);
+    } else {
+      if (line != m_LineIndex) {
+        RenderRawLine(m_Geometry, m_Front, m_Back, line, m_Line.data(), m_Scratch);
+        m_LineIndex = line;
+      }
+      std::memcpy(to + done, m_Line.data() + at, take);
+    }
     done += take;
     m_Position += take;
   }

@@ -20,6 +20,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "simulator/pages/PageGenerator.h"
@@ -110,7 +111,13 @@ class Feeder {
   uint32_t PagesFed() const { return m_Page; }
 
   // READ image of `length` bytes: the data delivered, and a sense when the READ does not end GOOD.
-  std::optional<wire::SenseData> ReadImage(uint32_t length, std::vector<uint8_t>& dataIn);
+  // The data goes straight into room when it holds it (placed: how many bytes), else into dataIn.
+  std::optional<wire::SenseData> ReadImage(uint32_t length, std::vector<uint8_t>& dataIn, std::span<uint8_t> room,
+                                           size_t& placed);
+  std::optional<wire::SenseData> ReadImage(uint32_t length, std::vector<uint8_t>& dataIn) {
+    size_t placed = 0;
+    return ReadImage(length, dataIn, {}, placed);
+  }
   // The readiness page's byte.
   bool ReadyForNextRead() const;
   // Result pages: qualifier 0 the size the device found, 4 the paper size; nothing for another one.

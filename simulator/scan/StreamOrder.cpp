@@ -4,14 +4,13 @@
 
 #include <cstddef>
 
+#include "simulator/pages/VectorLanes.h"
+
 namespace m470sim::scan {
 
-namespace {
+using pages::HasAvx2;
 
-bool HasAvx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
+namespace {
 
 // Sixteen samples a step from the ends inwards: returns the samples done from the start of out.
 __attribute__((target("avx2"))) uint32_t MirrorAvx2(const uint8_t* in, uint32_t n, uint8_t* out) {

@@ -48,8 +48,12 @@ void Device::StartCalibrationScan(bool lampsOn) {
   const scan::SideSource strip{.page = nullptr, .backing = static_cast<uint16_t>(g.bits == 12 ? 4095 : 255)};
   scan::RawScratch scratch;
   m_CalibrationLines.resize(static_cast<size_t>(g.TotalBytes()));
-  for (uint32_t line = 0; line < g.lines; ++line) {
-    scan::RenderRawLine(g, strip, strip, line, m_CalibrationLines.data() + size_t{line} * g.LineBytes(), scratch);
+  // The strip and the sensor's exposure are the same on every line: one is made and copied.
+  const size_t lineBytes = g.LineBytes();
+  if (lineBytes == 0) return;
+  scan::RenderRawLine(g, strip, strip, 0, m_CalibrationLines.data(), scratch);
+  for (uint32_t line = 1; line < g.lines; ++line) {
+    std::copy_n(m_CalibrationLines.data(), lineBytes, m_CalibrationLines.data() + size_t{line} * lineBytes);
   }
 }
 

@@ -55,6 +55,28 @@ TEST(LineKernels, SensorNoiseEqualsItsPlainForm) {
   }
 }
 
+// Read as gray without storing the noisy levels: the gray of the plain noise, saturation and all.
+TEST(LineKernels, NoisyGrayEqualsItsPlainForm) {
+  struct Case {
+    uint8_t noise;
+    uint64_t seed;
+    uint32_t y;
+  };
+  const Case cases[] = {{.noise = 2, .seed = 1, .y = 0},     {.noise = 2, .seed = 7, .y = 3507},
+                        {.noise = 5, .seed = 3, .y = 70000}, {.noise = 255, .seed = 2, .y = 1},
+                        {.noise = 0, .seed = 4, .y = 5}};
+  std::mt19937 random(8);
+  for (const Case& c : cases) {
+    for (const uint32_t width : Widths()) {
+      std::vector<uint8_t> line = Levels(3 * size_t{width}, random), plain = line;
+      std::vector<uint8_t> gray(width, 7), grayPlain(width, 9);
+      NoisyGrayLine(line.data(), width, c.seed, c.y, c.noise, gray.data());
+      NoisyGrayLinePlain(plain.data(), width, c.seed, c.y, c.noise, grayPlain.data());
+      ASSERT_EQ(gray, grayPlain) << width << " pixels, noise " << int{c.noise} << ", line " << c.y;
+    }
+  }
+}
+
 TEST(LineKernels, GrayAndPlanesEqualTheirPlainForms) {
   std::mt19937 random(6);
   for (const uint32_t width : Widths()) {
@@ -103,7 +125,7 @@ TEST(LineKernels, SamplingATurnedSheetEqualsItsPlainForm) {
   std::mt19937 random(9);
   std::vector<uint8_t> sheet = Levels(4 * size_t{kWidth} * kLength, random);
   for (size_t i = 3; i < sheet.size(); i += 4) sheet[i] = random() % 50 == 0 ? static_cast<uint8_t>(random() % 255) : 255;
-  for (const double degrees : {-7.5, -1.0, 0.3, 4.0, 10.0}) {
+  for (const double degrees : {-7.5, -1.0, 0.02, 0.3, 4.0, 10.0}) {
     const double a = degrees * M_PI / 180, px = 300 / 25.4, py = 150 / 25.4;
     for (const double down : {-3.0, 0.0, 1.7, 4.2}) {
       const TurnedLine line{.u0 = -4.5 * std::cos(a) + down * std::sin(a), .du = std::cos(a) / px, .hw = 4.1, .px = px,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -177,6 +178,49 @@ TEST(PageGenerator, ASheetDrawnForOnePageServesAnotherReadingOfIt) {
   other = colour;
   other.inkTruth = true;
   EXPECT_FALSE(PageGenerator::SameSheet(gray, other));
+}
+
+// Sheets come and go in any mix of sizes and the memory of one that went serves the next: a sheet
+// drawn there shows nothing of the dark one before it, whichever of the two is the larger.
+TEST(PageGenerator, ASheetInTheMemoryOfOneThatWentShowsNothingOfIt) {
+  struct Case {
+    const char* name;
+    DocumentKind kind;
+    double widthMm, lengthMm;      // the sheet drawn
+    double goneWidthMm, goneLengthMm;  // the dark sheet before it
+    uint32_t quarterTurns;
+    double degrees;
+  };
+  const Case cases[] = {
+      {.name = "A5 article after A4", .kind = DocumentKind::Article, .widthMm = 148, .lengthMm = 210,
+       .goneWidthMm = 210, .goneLengthMm = 297, .quarterTurns = 0, .degrees = 3},
+      {.name = "A4 letter after A5", .kind = DocumentKind::Letter, .widthMm = 210, .lengthMm = 297,
+       .goneWidthMm = 148, .goneLengthMm = 210, .quarterTurns = 0, .degrees = -1},
+      {.name = "A4 punched, turned over, after A4", .kind = DocumentKind::PunchHoles, .widthMm = 210,
+       .lengthMm = 297, .goneWidthMm = 210, .goneLengthMm = 297, .quarterTurns = 2, .degrees = 0},
+      {.name = "A5 blank fed sideways after A4", .kind = DocumentKind::Blank, .widthMm = 210, .lengthMm = 148,
+       .goneWidthMm = 210, .goneLengthMm = 297, .quarterTurns = 1, .degrees = 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageSpec spec = Small(c.kind, c.degrees);
+    spec.paperWidthMm = c.widthMm;
+    spec.paperLengthMm = c.lengthMm;
+    spec.quarterTurns = c.quarterTurns;
+    spec.holes.count = c.kind == DocumentKind::PunchHoles ? 2 : 0;
+    spec.format = PixelFormat::Rgb8;
+    PageSpec dark = Small(DocumentKind::Cover);
+    dark.paperWidthMm = c.goneWidthMm;
+    dark.paperLengthMm = c.goneLengthMm;
+    std::vector<uint8_t> expected;
+    {
+      // The dark sheet held: its memory cannot be the new one's.
+      const PageGenerator held(dark);
+      expected = PageGenerator(spec).RenderPage();
+    }
+    std::make_unique<PageGenerator>(dark).reset();
+    EXPECT_EQ(PageGenerator(spec).RenderPage(), expected);
+  }
 }
 
 // A reader that only wants the bytes (the simulated device) leaves the ink mask out: the sheet is
