@@ -35,17 +35,19 @@ std::vector<uint8_t> Levels(size_t n, std::mt19937& random) {
   return bytes;
 }
 
+// Noise strengths from none to past the levels' range, on lines far apart.
+struct NoiseCase {
+  uint8_t noise;
+  uint64_t seed;
+  uint32_t y;
+};
+constexpr NoiseCase kNoiseCases[] = {{.noise = 2, .seed = 1, .y = 0},     {.noise = 2, .seed = 7, .y = 3507},
+                                     {.noise = 1, .seed = 12345, .y = 9}, {.noise = 5, .seed = 3, .y = 70000},
+                                     {.noise = 255, .seed = 2, .y = 1},   {.noise = 0, .seed = 4, .y = 5}};
+
 TEST(LineKernels, SensorNoiseEqualsItsPlainForm) {
-  struct Case {
-    uint8_t noise;
-    uint64_t seed;
-    uint32_t y;
-  };
-  const Case cases[] = {{.noise = 2, .seed = 1, .y = 0},     {.noise = 2, .seed = 7, .y = 3507},
-                        {.noise = 1, .seed = 12345, .y = 9}, {.noise = 5, .seed = 3, .y = 70000},
-                        {.noise = 255, .seed = 2, .y = 1},   {.noise = 0, .seed = 4, .y = 5}};
   std::mt19937 random(5);
-  for (const Case& c : cases) {
+  for (const NoiseCase& c : kNoiseCases) {
     for (const uint32_t width : Widths()) {
       std::vector<uint8_t> line = Levels(3 * size_t{width}, random), plain = line;
       AddNoiseLine(line.data(), width, c.seed, c.y, c.noise);
@@ -57,16 +59,8 @@ TEST(LineKernels, SensorNoiseEqualsItsPlainForm) {
 
 // Read as gray without storing the noisy levels: the gray of the plain noise, saturation and all.
 TEST(LineKernels, NoisyGrayEqualsItsPlainForm) {
-  struct Case {
-    uint8_t noise;
-    uint64_t seed;
-    uint32_t y;
-  };
-  const Case cases[] = {{.noise = 2, .seed = 1, .y = 0},     {.noise = 2, .seed = 7, .y = 3507},
-                        {.noise = 5, .seed = 3, .y = 70000}, {.noise = 255, .seed = 2, .y = 1},
-                        {.noise = 0, .seed = 4, .y = 5}};
   std::mt19937 random(8);
-  for (const Case& c : cases) {
+  for (const NoiseCase& c : kNoiseCases) {
     for (const uint32_t width : Widths()) {
       std::vector<uint8_t> line = Levels(3 * size_t{width}, random), plain = line;
       std::vector<uint8_t> gray(width, 7), grayPlain(width, 9);
