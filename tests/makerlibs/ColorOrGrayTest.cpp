@@ -33,6 +33,15 @@ class ColorOrGray : public RorUzLibrary {
     return result;
   }
 
+  // The colour-patch document at 100 dpi, in `format`.
+  static PageSpec Patches(PixelFormat format) {
+    PageSpec spec;
+    spec.xres = spec.yres = 100;
+    spec.document.kind = DocumentKind::ColorPatches;
+    spec.format = format;
+    return spec;
+  }
+
   static uint32_t TruthLines(const PageGenerator& page) {
     std::vector<bool> lines(page.Length());
     for (const auto& band : page.Truth().colorLines) {
@@ -101,10 +110,7 @@ TEST_F(ColorOrGray, PagesFollowTheThresholdRules) {
 }
 
 TEST_F(ColorOrGray, PiecewiseEqualsWholePage) {
-  PageSpec spec;
-  spec.xres = spec.yres = 100;
-  spec.format = PixelFormat::Rgb8;
-  spec.document.kind = DocumentKind::ColorPatches;
+  PageSpec spec = Patches(PixelFormat::Rgb8);
   spec.angleDegrees = -2;
   const PageGenerator page(spec);
   std::vector<uint8_t> bytes = page.RenderPage();
@@ -124,11 +130,7 @@ TEST_F(ColorOrGray, PiecewiseEqualsWholePage) {
 }
 
 TEST_F(ColorOrGray, GrayImagesAndEmptyLastPiecesAreGray) {
-  PageSpec spec;
-  spec.xres = spec.yres = 100;
-  spec.document.kind = DocumentKind::ColorPatches;
-  spec.format = PixelFormat::Gray8;
-  const PageGenerator page(spec);
+  const PageGenerator page(Patches(PixelFormat::Gray8));
   std::vector<uint8_t> bytes = page.RenderPage();
   RorUzColorRecord r = NewColorRecord(page);
   r.Phase = kColorStart;
@@ -217,11 +219,7 @@ TEST_F(ColorOrGray, TheFringesOfHorizontalEdgesAreNotColour) {
 // A vertical resolution no scan has (millions of lines an inch) is refused with a clear error
 // at its first piece, and the session is still released.
 TEST_F(ColorOrGray, AnImpossibleResolutionIsRefused) {
-  PageSpec spec;
-  spec.xres = spec.yres = 100;
-  spec.document.kind = DocumentKind::ColorPatches;
-  spec.format = PixelFormat::Rgb8;
-  const PageGenerator page(spec);
+  const PageGenerator page(Patches(PixelFormat::Rgb8));
   std::vector<uint8_t> bytes = page.RenderPage();
   RorUzColorRecord r = NewColorRecord(page);
   r.YRes = 75u * 65536u;
@@ -238,11 +236,7 @@ TEST_F(ColorOrGray, AnImpossibleResolutionIsRefused) {
 // A record whose vertical resolution changes in the middle of a page is refused at the next piece
 // and at the page's end, not read past the lines held for the first; the session is still released.
 TEST_F(ColorOrGray, AResolutionChangedWithinThePageIsRefused) {
-  PageSpec spec;
-  spec.xres = spec.yres = 100;
-  spec.document.kind = DocumentKind::ColorPatches;
-  spec.format = PixelFormat::Rgb8;
-  const PageGenerator page(spec);
+  const PageGenerator page(Patches(PixelFormat::Rgb8));
   std::vector<uint8_t> bytes = page.RenderPage();
   for (const int32_t phase : {kColorPiece, kColorLast}) {
     RorUzColorRecord r = NewColorRecord(page);

@@ -116,6 +116,10 @@ class CheckerWizardTest : public ServiceDialogTest {
       std::this_thread::yield();
     }
   }
+  // Whether the wizard in sheet `s` came to its final page (within PumpUntil's time).
+  static bool ReachesFinal(HWND s) {
+    return PumpUntil([&] { return Caption(Current(s)) == "Final"; });
+  }
   // Every message waiting for the window thread handled.
   static void Pump() {
     MSG msg{};
@@ -210,6 +214,32 @@ class CheckerWizardTest : public ServiceDialogTest {
       }
     });
   }
+  // The board check's wizard or the checker's, as the tool opens it; DoWizard's answer.
+  int RunWizard(bool boardCheck) {
+    return boardCheck ? brisko::RunBoardCheck(nullptr, m_Scanner, m_Settings)
+                      : brisko::RunCheckerWizard(m_Scanner, m_Settings);
+  }
+  // A wizard of `page` and the final page, run until the final page shows, then closed by
+  // `button`: DoWizard's answer and the page's status line at the final page.
+  struct PageRun {
+    int answer = -1;
+    std::string status;
+  };
+  PageRun RunPageToFinal(Page& page, CResultSet& results, const std::string& caption, int button) {
+    CPspFinalPageDlg final(results, m_Scanner);
+    CToolPropertySheet sheet;
+    AddPages(sheet, {&page, &final});
+    PageRun run;
+    QueueDialogScript(DialogScript()
+                          .Call([&](HWND s) {
+                            ASSERT_TRUE(ReachesFinal(s));
+                            Pump();
+                            run.status = Text(PageNamed(s, caption), Page::kStatusLine);
+                          })
+                          .Click(button));
+    run.answer = sheet.DoWizard();
+    return run;
+  }
   // The pages, each reading the test's settings file, into the sheet in order.
   void AddPages(CToolPropertySheet& sheet, std::initializer_list<Page*> pages) {
     for (Page* page : pages) {
@@ -273,7 +303,7 @@ TEST_F(CheckerWizardTest, SkipWhileCheckingRecordsNGAndMovesOnAndFinishShowsOnly
                           Press(Current(s), Page::kSkip);
                         })
                         .Call([&](HWND s) {
-                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          ASSERT_TRUE(ReachesFinal(s));
                           ASSERT_TRUE(PumpUntil([&] { return !firmware.IsChecking(); }));
                         })
                         .Call([&](HWND s) {
@@ -307,7 +337,7 @@ TEST_F(CheckerWizardTest, SkippingTheSensorPageInItsSecondPhaseRecordsNGAndGives
                           released = StepUntil(
                               [&] { return results.ValueOf("Sensor Check.Sensor Off check") == "OK"; }, 15);
                           Press(Current(s), Page::kSkip);
-                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          ASSERT_TRUE(ReachesFinal(s));
                           caption = Caption(Current(s));
                         })
                         .Click(IDC_FINISH));
@@ -334,7 +364,7 @@ TEST_F(CheckerWizardTest, SkipAfterTheCheckRecordsNothingAndAnEmptyListPasses) {
                         .Call([&](HWND) { ASSERT_TRUE(PumpUntil([&] { return !motor.IsChecking(); })); })
                         .Call([&](HWND s) {
                           Press(Current(s), Page::kSkip);
-                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          ASSERT_TRUE(ReachesFinal(s));
                         })
                         .Wait(CPspMotorCheckDlg::kTimerMs)
                         .Call([&](HWND s) {
@@ -369,7 +399,7 @@ TEST_F(CheckerWizardTest, RetryAllFromTheFinalPageEmptiesTheListTheBoxAndTheMark
   QueueDialogScript(DialogScript()
                         .Call([&](HWND s) {
                           reading.pass = true;
-                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          ASSERT_TRUE(ReachesFinal(s));
                           ASSERT_TRUE(PumpUntil([&] { return !firmware.IsChecking(); }));
                         })
                         .Call([&](HWND s) {
@@ -412,7 +442,7 @@ TEST_F(CheckerWizardTest, TheMotorPageRunsTheFeedMotorAsksAndMovesOnOnlyOnYes) {
                         .Click(Page::kRetry)
                         .Wait(CPspMotorCheckDlg::kTimerMs)
                         .Call([&](HWND s) {
-                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          ASSERT_TRUE(ReachesFinal(s));
                           results.push_back(Caption(Current(s)) + " " + Text(Current(s), Page::kResultsBox));
                         })
                         .Click(IDC_FINISH));
@@ -553,7 +583,7 @@ TEST_F(CheckerWizardTest, TheCmosPageFailsAChannelFromMoreThanItsShareOfColumnsO
     fs::remove(log);
     ResetToolLog(log.string());
     QueueDialogScript(DialogScript()
-                          .Call([&](HWND s) { EXPECT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; })); })
+                          .Call([&](HWND s) { EXPECT_TRUE(ReachesFinal(s)); })
                           .Click(IDC_FINISH));
     EXPECT_EQ(sheet.DoWizard(), 1);
     ResetToolLog("");
@@ -608,19 +638,9 @@ TEST_F(CheckerWizardTest, ADeviceErrorOfACheckGoesToTheStatusLineAndFailsThePage
   const std::string error = ErrorTextOfARead();
   CResultSet results;
   brisko::CPspUssCheckDlg uss(results, m_Scanner);
-  CPspFinalPageDlg final(results, m_Scanner);
-  CToolPropertySheet sheet;
-  AddPages(sheet, {&uss, &final});
-  std::string status;
-  QueueDialogScript(DialogScript()
-                        .Call([&](HWND s) {
-                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
-                          Pump();
-                          status = Text(PageNamed(s, "USS Check"), Page::kStatusLine);
-                        })
-                        .Click(IDC_FINISH));
-  EXPECT_EQ(sheet.DoWizard(), 1);
-  EXPECT_EQ(status, "Ultra-sonic Sensor Check\r\n" + error);
+  const PageRun run = RunPageToFinal(uss, results, "USS Check", IDC_FINISH);
+  EXPECT_EQ(run.answer, 1);
+  EXPECT_EQ(run.status, "Ultra-sonic Sensor Check\r\n" + error);
   EXPECT_EQ(results.Entries(), std::vector<std::string>{"USS Check.result=NG"});
   EXPECT_TRUE(MessageBoxLines().empty());
 }
@@ -750,19 +770,8 @@ TEST_F(CheckerWizardTest, TheFirmwarePageFailsWhenTheDeviceCannotBeAskedForItsMo
   const std::string error = ErrorTextOfARead();
   CResultSet results;
   CPspFirmwareVersionCheckDlg firmware(results, m_Scanner);
-  CPspFinalPageDlg final(results, m_Scanner);
-  CToolPropertySheet sheet;
-  AddPages(sheet, {&firmware, &final});
-  std::string status;
-  QueueDialogScript(DialogScript()
-                        .Call([&](HWND s) {
-                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
-                          Pump();
-                          status = Text(PageNamed(s, "Firmware Version Check"), Page::kStatusLine);
-                        })
-                        .Click(IDCANCEL));
-  sheet.DoWizard();
-  EXPECT_EQ(status, "Firmware Version Check\r\n");
+  const PageRun run = RunPageToFinal(firmware, results, "Firmware Version Check", IDCANCEL);
+  EXPECT_EQ(run.status, "Firmware Version Check\r\n");
   EXPECT_EQ(results.Entries(), std::vector<std::string>{"Firmware Version Check.result=NG"});
   EXPECT_EQ(MessageBoxLines(), std::vector<std::string>{"MessageBox [Error] " + error + " -> IDOK"});
 }
@@ -803,17 +812,13 @@ TEST_F(CheckerWizardTest, TheFirmwarePageComparesEachModuleWithTheSettingsAndLea
     QueueDialogScript(SkipSensorPage(script, &skipped)
                           .Wait(CPspMotorCheckDlg::kTimerMs)
                           .Call([&](HWND s) {
-                            ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                            ASSERT_TRUE(ReachesFinal(s));
                             Pump();
                             run.status = Text(PageNamed(s, "Firmware Version Check"), Page::kStatusLine);
                             run.result = Text(Current(s), Page::kResultsBox);
                           })
                           .Click(IDC_FINISH));
-    if (c.boardCheck) {
-      EXPECT_EQ(brisko::RunBoardCheck(nullptr, m_Scanner, m_Settings), 1);
-    } else {
-      EXPECT_EQ(brisko::RunCheckerWizard(m_Scanner, m_Settings), 1);
-    }
+    EXPECT_EQ(RunWizard(c.boardCheck), 1);
     EXPECT_EQ(run.status, c.status);
     // The large model's board check has the ultrasonic page after the sensor page.
     const bool uss = c.boardCheck && c.product == kLarge;
@@ -847,7 +852,7 @@ TEST_F(CheckerWizardTest, TheCheckerLevelHasFivePagesAndTheLargeModelsBoardCheck
     QueueDialogScript(SkipSensorPage(script)
                           .Wait(CPspMotorCheckDlg::kTimerMs)
                           .Call([&](HWND s) {
-                            ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                            ASSERT_TRUE(ReachesFinal(s));
                             // Every page shown has its window in the sheet.
                             for (HWND w = GetWindow(s, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
                               const std::string caption = Caption(w);
@@ -855,11 +860,7 @@ TEST_F(CheckerWizardTest, TheCheckerLevelHasFivePagesAndTheLargeModelsBoardCheck
                             }
                           })
                           .Click(IDC_FINISH));
-    if (c.boardCheck) {
-      EXPECT_EQ(brisko::RunBoardCheck(nullptr, m_Scanner, m_Settings), 1);
-    } else {
-      EXPECT_EQ(brisko::RunCheckerWizard(m_Scanner, m_Settings), 1);
-    }
+    EXPECT_EQ(RunWizard(c.boardCheck), 1);
     std::sort(pages.begin(), pages.end());
     EXPECT_EQ(pages, c.pages);
     m_Scanner.Close();
@@ -948,7 +949,7 @@ TEST_F(CheckerWizardTest, ThePagesLookAsTheirGoldens) {
                         .Render(motor)
                         .Wait(CPspMotorCheckDlg::kTimerMs)
                         .Call([&](HWND s) {
-                          ASSERT_TRUE(PumpUntil([&] { return Caption(Current(s)) == "Final"; }));
+                          ASSERT_TRUE(ReachesFinal(s));
                           Pump();
                         })
                         .Render(final)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "svctool/checker/SensorBitFilter.h"
 #include "svctool/checker/UssJudge.h"
@@ -107,27 +108,31 @@ Verdict Readings(CUssJudge& judge, uint8_t level, uint8_t noise, uint32_t stepMs
   return {};
 }
 
+// The same reading again and again, `stepMs` apart, from a fresh judge with the default limits.
+struct SteadyReadings {
+  const char* what;
+  uint8_t level, noise;
+  uint32_t stepMs;
+  Verdict verdict;
+};
+void ExpectVerdicts(std::initializer_list<SteadyReadings> cases) {
+  for (const SteadyReadings& c : cases) {
+    SCOPED_TRACE(c.what);
+    CUssJudge judge = Defaults();
+    EXPECT_EQ(Readings(judge, c.level, c.noise, c.stepMs, 200), c.verdict);
+  }
+}
+
 TEST(UssJudge, ReadingsWithinTheLimitsPassAfterMoreThanTheTimeAndMoreThanTheCount) {
   using R = CUssJudge::Result;
-  struct Case {
-    const char* what;
-    uint8_t level, noise;
-    uint32_t stepMs;
-    Verdict verdict;
-  };
-  const Case cases[] = {
+  ExpectVerdicts({
       // Every 100 ms: 2000 ms after the first reading is not more than 2000; 2100 is.
       {"the time decides", 200, 10, 100, {22, R::Pass}},
       // Every 500 ms: the twelfth reading is the first with more than 10 before it in the run.
       {"the count decides", 200, 10, 500, {12, R::Pass}},
       {"at the lowest limits", 118, 0, 100, {22, R::Pass}},
       {"at the highest limits", 255, 40, 100, {22, R::Pass}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    CUssJudge judge = Defaults();
-    EXPECT_EQ(Readings(judge, c.level, c.noise, c.stepMs, 200), c.verdict);
-  }
+  });
 }
 
 TEST(UssJudge, AReadingOutsideTheLimitsStartsTheRunAgain) {
@@ -145,24 +150,13 @@ TEST(UssJudge, AReadingOutsideTheLimitsStartsTheRunAgain) {
 
 TEST(UssJudge, AReadingOutsideTheLimitsAfterTheFailTimeAndCountFails) {
   using R = CUssJudge::Result;
-  struct Case {
-    const char* what;
-    uint8_t level, noise;
-    uint32_t stepMs;
-    Verdict verdict;
-  };
-  const Case cases[] = {
+  ExpectVerdicts({
       // Every 100 ms: 5000 ms after the first reading is not more than 5000; 5100 (the 52nd) is.
       {"the time decides", 100, 10, 100, {52, R::Fail}},
       // Every 1000 ms: the 52nd reading is the first with more than 50 before it.
       {"the count decides", 100, 10, 1000, {52, R::Fail}},
       {"too much noise", 200, 41, 100, {52, R::Fail}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    CUssJudge judge = Defaults();
-    EXPECT_EQ(Readings(judge, c.level, c.noise, c.stepMs, 200), c.verdict);
-  }
+  });
   // Past the fail time and count, a reading within the limits goes on; the next bad one fails.
   CUssJudge judge = Defaults();
   uint32_t now = kStart;

@@ -205,9 +205,7 @@ TEST_F(FactorySteps, TheSerialNumberIsCutTo15CharactersAndTheToolWaitsForTheRese
 TEST_F(FactorySteps, TheMotorStepSendsTheMotorChecksCommands) {
   RegisterDialogScript("Adjustment", DialogScript()
                                          .Call([](HWND d) {
-                                           auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
-                                           fwtest::ClockPump pump(dynamic_cast<platform::VirtualClock&>(platform::GetClock()));
-                                           dynamic_cast<brisko::CAdjustmentDlg&>(*dialog).WaitForWorker();
+                                           FinishWorkerOnTheClock<brisko::CAdjustmentDlg>(d);
                                          })
                                          .Wait(brisko::CAdjustmentDlg::kPollMs));
   bool marked = false;
@@ -244,17 +242,14 @@ TEST_F(FactorySteps, AllAdjustmentRunsTheNumberedStepsThenClearsTheCounters) {
   const DialogScript waitStep = DialogScript()
                                     .Call([&](HWND d) {
                                       texts.push_back(GetWindowTextString(GetDlgItem(d, brisko::CWaitDialog::kMessage)));
-                                      auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
-                                      fwtest::ClockPump pump(dynamic_cast<platform::VirtualClock&>(platform::GetClock()));
-                                      dynamic_cast<brisko::CWaitDialog&>(*dialog).WaitForWorker();
+                                      FinishWorkerOnTheClock<brisko::CWaitDialog>(d);
                                     })
                                     .Wait(brisko::CWaitDialog::kPollMs);
   std::vector<int32_t> runNumbers;
   std::vector<int32_t> clears;
   RegisterDialogScript("Adjustment", DialogScript()
                                          .Call([&](HWND d) {
-                                           auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
-                                           auto& adjustment = dynamic_cast<brisko::CAdjustmentDlg&>(*dialog);
+                                           auto& adjustment = DialogBehind<brisko::CAdjustmentDlg>(d);
                                            runNumbers.push_back(adjustment.m_nRunNumber);
                                            clears.push_back(adjustment.m_bClearCounters);
                                            adjustment.WaitForWorker();

@@ -72,9 +72,7 @@ class FactoryTest : public toolwindows::ToolWindows {
   static DialogScript WaitingDialog() {
     return DialogScript()
         .Call([](HWND d) {
-          auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
-          fwtest::ClockPump pump(dynamic_cast<platform::VirtualClock&>(platform::GetClock()));
-          dynamic_cast<brisko::CWaitDialog&>(*dialog).WaitForWorker();
+          FinishWorkerOnTheClock<brisko::CWaitDialog>(d);
         })
         .Wait(brisko::CWaitDialog::kPollMs);
   }

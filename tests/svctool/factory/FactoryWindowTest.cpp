@@ -212,9 +212,7 @@ TEST_F(FactoryWindow, ADeviceUnpluggedDuringAStepIsLookedForAfterIt) {
                                          })
                                          .Wait(1000)  // the device list is looked at
                                          .Call([](HWND d) {
-                                           auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
-                                           fwtest::ClockPump pump(dynamic_cast<platform::VirtualClock&>(platform::GetClock()));
-                                           dynamic_cast<brisko::CAdjustmentDlg&>(*dialog).WaitForWorker();
+                                           FinishWorkerOnTheClock<brisko::CAdjustmentDlg>(d);
                                          })
                                          .Wait(brisko::CAdjustmentDlg::kPollMs));
   Device().HoldInput(m470sim::HeldInput::Power, 600000);
@@ -246,9 +244,7 @@ TEST_F(FactoryWindow, ADeviceUnpluggedDuringAStepIsLookedForAfterIt) {
 TEST_F(FactoryWindow, KeypadKeysActOnlyOutsideTheNewSerialNumber) {
   RegisterDialogScript("Adjustment", DialogScript()
                                          .Call([](HWND d) {
-                                           auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
-                                           fwtest::ClockPump pump(dynamic_cast<platform::VirtualClock&>(platform::GetClock()));
-                                           dynamic_cast<brisko::CAdjustmentDlg&>(*dialog).WaitForWorker();
+                                           FinishWorkerOnTheClock<brisko::CAdjustmentDlg>(d);
                                          })
                                          .Wait(brisko::CAdjustmentDlg::kPollMs));
   D dialog(Scanner());

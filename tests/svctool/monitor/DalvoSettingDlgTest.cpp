@@ -40,8 +40,7 @@ class TestImageSettings : public MonitorTest {
   static void EndNextProgressDialogWithItsWork(HWND) {
     QueueDialogScript(DialogScript()
                           .Call([](HWND d) {
-                            auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
-                            dynamic_cast<brisko::CAdjustmentDlg&>(*dialog).WaitForWorker();
+                            DialogBehind<brisko::CAdjustmentDlg>(d).WaitForWorker();
                           })
                           .Wait(brisko::CAdjustmentDlg::kPollMs));
   }
@@ -210,8 +209,7 @@ TEST_F(TestImageSettings, EachAdjustmentButtonRunsItsStepInTheProgressDialog) {
   RegisterDialogScript("Adjustment", DialogScript()
                                          .Call([&](HWND d) {
                                            ++progressDialogs;
-                                           auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
-                                           dynamic_cast<brisko::CAdjustmentDlg&>(*dialog).WaitForWorker();
+                                           DialogBehind<brisko::CAdjustmentDlg>(d).WaitForWorker();
                                          })
                                          .Wait(brisko::CAdjustmentDlg::kPollMs));
   const auto ledsAdjusted = [&] { return s.led[kLedAdjusted].front.Green != 0 && s.led[kLedAdjusted].back.Green != 0; };

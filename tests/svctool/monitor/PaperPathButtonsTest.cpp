@@ -31,8 +31,7 @@ TEST_F(PaperPathButtons, TheDocumentSensorAdjustmentRunsInTheProgressDialogForTh
   RegisterDialogScript("Adjustment", DialogScript()
                                          .Call([&](HWND d) {
                                            ++progressDialogs;
-                                           auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
-                                           dynamic_cast<brisko::CAdjustmentDlg&>(*dialog).WaitForWorker();
+                                           DialogBehind<brisko::CAdjustmentDlg>(d).WaitForWorker();
                                          })
                                          .Wait(brisko::CAdjustmentDlg::kPollMs));
   Scanner().SetDFDCalByte(155);  // the document sensor reads 100
@@ -95,10 +94,8 @@ TEST_F(PaperPathButtons, TheLightAdjustmentWritesTheCurveAndTheDeviceRestartsWit
   const DialogScript wait = DialogScript()
                                 .Call([&](HWND d) {
                                   ++waits;
-                                  auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
                                   // The download waits for the device to come back into its boot loader.
-                                  fwtest::ClockPump pump(dynamic_cast<platform::VirtualClock&>(platform::GetClock()));
-                                  dynamic_cast<brisko::CWaitDialog&>(*dialog).WaitForWorker();
+                                  FinishWorkerOnTheClock<brisko::CWaitDialog>(d);
                                 })
                                 .Wait(brisko::CWaitDialog::kPollMs);
   const DialogScript arrival = DialogScript()
@@ -131,8 +128,7 @@ TEST_F(PaperPathButtons, TheAutomaticRegistrationChecksTheSensorsAndReadsASheet)
   std::vector<std::string> progress;
   RegisterDialogScript("Adjustment", DialogScript()
                                          .Call([&](HWND d) {
-                                           auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
-                                           auto& adjustment = dynamic_cast<brisko::CAdjustmentDlg&>(*dialog);
+                                           auto& adjustment = DialogBehind<brisko::CAdjustmentDlg>(d);
                                            progress.push_back(std::to_string(adjustment.m_nRunNumber));
                                            adjustment.WaitForWorker();
                                          })
@@ -155,9 +151,7 @@ TEST_F(PaperPathButtons, TheAutomaticRegistrationChecksTheSensorsAndReadsASheet)
 // then "Completed".
 TEST_F(PaperPathButtons, AllAdjustmentRunsItsThreeNumberedStepsAndSaysCompleted) {
   const auto waitFor = [](HWND d) {
-    auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
-    fwtest::ClockPump pump(dynamic_cast<platform::VirtualClock&>(platform::GetClock()));
-    dynamic_cast<brisko::CWaitDialog&>(*dialog).WaitForWorker();
+    FinishWorkerOnTheClock<brisko::CWaitDialog>(d);
   };
   std::vector<std::string> texts;
   const auto waitStep = [&](HWND d) {
@@ -167,8 +161,7 @@ TEST_F(PaperPathButtons, AllAdjustmentRunsItsThreeNumberedStepsAndSaysCompleted)
   std::vector<int32_t> runNumbers;
   RegisterDialogScript("Adjustment", DialogScript()
                                          .Call([&](HWND d) {
-                                           auto* dialog = reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER));
-                                           auto& adjustment = dynamic_cast<brisko::CAdjustmentDlg&>(*dialog);
+                                           auto& adjustment = DialogBehind<brisko::CAdjustmentDlg>(d);
                                            runNumbers.push_back(adjustment.m_nRunNumber);
                                            adjustment.WaitForWorker();
                                          })

@@ -13,6 +13,8 @@
 #include "svctool/app/BriskoToolApp.h"
 #include "svctool/common/ToolLog.h"
 #include "svctool/scanner/Scanner.h"
+#include "svctool/ui/ToolDialog.h"
+#include "tests/support/ClockPump.h"
 #include "tests/support/GoldenPictures.h"
 #include "tests/svctool/loc/LocalisationTest.h"
 #include "tests/ui/DialogTestSupport.h"
@@ -23,6 +25,17 @@ using namespace dlgtest;
 
 class ToolWindows : public DialogTest {
  protected:
+  // The tool's dialog behind window `d`, as the class it is.
+  template <class Dialog>
+  static Dialog& DialogBehind(HWND d) {
+    return dynamic_cast<Dialog&>(*reinterpret_cast<brisko::CToolDialog*>(GetWindowLongPtrA(d, DWLP_USER)));
+  }
+  // Waits for the worker of the dialog behind `d`, the virtual clock moving on whenever it waits.
+  template <class Dialog>
+  static void FinishWorkerOnTheClock(HWND d) {
+    m470test::ClockPump pump(dynamic_cast<platform::VirtualClock&>(platform::GetClock()));
+    DialogBehind<Dialog>(d).WaitForWorker();
+  }
   void SetUp() override {
     DialogTest::SetUp();
     ResetToolLog((m_Machine.root.Root() / "BriskoTool.log").string());
