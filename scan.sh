@@ -5,7 +5,7 @@
 # arguments go to isis-scan as they are.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/packages.sh cmake ninja-build g++ libpng-dev libdeflate-dev libtiff-dev libjpeg62-turbo-dev pkg-config libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libsodium-dev
+scripts/packages.sh cmake ninja-build g++ libpng-dev libdeflate-dev libtiff-dev libjpeg62-turbo-dev pkg-config libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libsodium-dev libsdl2-dev
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DM470_TESTS=OFF -DM470_BENCH=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"
 cmake --install build/release --prefix build/release/sysroot >/dev/null
