@@ -23,7 +23,8 @@ debug=-g1
 
 # Each test program is compiled in one of the two builds, which keeps the run within CI's 40 minutes
 # on two cores with a cold compiler cache: the optimised build (g++, the compiler the deliverables
-# are built with) takes the isis-scan batches, whose checks walk whole pages, and the benchmarks;
+# are built with) takes the isis-scan batches, whose checks walk whole pages, the README walk, which
+# installs the whole tree and runs the README's commands as written, and the benchmarks;
 # the sanitizer build (clang++, which compiles about half again as fast) takes every other test
 # program and the fuzz corpora. The three programs whose desktop windows run under Xvfb in the
 # optimised build only are built in both. A developer's build without these options builds
@@ -33,7 +34,7 @@ echo "== optimised build"
 # of the compile time and little of the run time.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DM470_TEST_OPTIMIZE=-O0 \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" \
-  -DM470_TEST_FOLDERS="isisscan;eventservice;propertypage;svctool" -DM470_FUZZ_REPLAY=OFF "${launcher[@]}" >/dev/null
+  -DM470_TEST_FOLDERS="isisscan;eventservice;propertypage;svctool;readme" -DM470_FUZZ_REPLAY=OFF "${launcher[@]}" >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300
 # CI allows 40 minutes on two cores for the whole script; the times show when a part grows.
@@ -45,7 +46,7 @@ echo "== sanitizer build"
 # programs' own code, most of the compile time, is built without optimisation.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 $debug" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DM470_SANITIZE=ON -DM470_BENCH=OFF \
-  -DM470_TEST_OPTIMIZE=-O0 -DM470_TEST_FOLDERS_EXCLUDED=isisscan "${launcher[@]}" >/dev/null
+  -DM470_TEST_OPTIMIZE=-O0 -DM470_TEST_FOLDERS_EXCLUDED="isisscan;readme" "${launcher[@]}" >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan-fonts.supp" \
