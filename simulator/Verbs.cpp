@@ -852,8 +852,8 @@ constexpr Verb kVerbs[] = {
      .encode = EncodeJobKeys, .handle = SetJobKeys, .print = nullptr},
     {.option = "--load-sheets", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::LoadSheets, .argument = "=N",
-     .help = "the paper sensor sees N sheets besides the tray's; they have no page and never feed\n"
-             "(--load puts sheets that feed)",
+     .help = "the paper sensor sees N sheets besides the tray's, sheets without a page\n"
+             "that never feed (--load puts sheets that feed)",
      .encode = EncodeCount, .handle = LoadSheets, .print = nullptr},
     {.option = "--ready", .value = VerbValue::None, .scope = VerbScope::Setting,
      .request = VerbRequest::SetReady, .argument = "", .help = "take the device on line",
@@ -901,8 +901,8 @@ constexpr Verb kVerbs[] = {
      .encode = EncodeBusy, .handle = SetBusy, .print = nullptr},
     {.option = "--status", .value = VerbValue::None, .scope = VerbScope::Running,
      .request = VerbRequest::Status, .argument = "",
-     .help = "print the device's state: sheets= the sheets in the tray (loaded, not yet fed),\n"
-             "sensor-sheets= those of --load-sheets, commands= the commands received since the start",
+     .help = "print the device's state; sheets= counts the sheets in the tray (loaded,\n"
+             "not yet fed), sensor-sheets= those of --load-sheets",
      .encode = NoValue, .handle = Status, .print = PrintStatus},
     {.option = "--received", .value = VerbValue::None, .scope = VerbScope::Running,
      .request = VerbRequest::Received, .argument = "", .help = "print the commands the device received",

@@ -150,6 +150,19 @@ std::string SocketProblem(int error) {
   }
 }
 
+// What is wrong with the socket's lock file, in words.
+std::string LockProblem(const std::filesystem::path& socket, int error) {
+  const std::string lock = "its lock " + m470sim::net::SocketLockPath(socket).string();
+  switch (-error) {
+    case ELOOP:
+      return lock + " is a symbolic link";
+    case EEXIST:
+      return lock + " is not a plain file";
+    default:
+      return lock + ": " + std::strerror(-error);
+  }
+}
+
 // ": <reason>" when a refusal says why.
 std::string Because(const std::optional<std::vector<uint8_t>>& reply) {
   const std::string why = m470sim::VerbRefusal(reply);
@@ -240,7 +253,7 @@ int Serve(const Options& o) {
   for (;;) {
     const int locked = m470sim::net::LockSocket(path);
     if (locked >= 0) return ServeHere(o, m470sim::net::Fd(locked));
-    std::string problem = SocketProblem(locked);
+    std::string problem = LockProblem(path, locked);
     if (locked == -EADDRINUSE) {
       m470sim::net::Fd probe;
       const int connected = m470sim::Client::ConnectChecked(path, &probe);

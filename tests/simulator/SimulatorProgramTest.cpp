@@ -1,7 +1,10 @@
 // The m470-simulator program as people and other processes run it.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <fcntl.h>
 
@@ -249,6 +252,60 @@ TEST(SimulatorProgramTest, ServingAgainUsesTheRunningSimulator) {
   EXPECT_EQ(RunSimulator({"--stop"}).exitCode, 0);
   EXPECT_EQ(first.Wait(), 0) << "the first one served all along";
   EXPECT_FALSE(Client().Status()) << "and no other serves";
+}
+
+// A program that holds the socket's lock is about to serve; one started meanwhile waits for it, and
+// serves itself when the holder ends without serving.
+TEST(SimulatorProgramTest, AHolderThatEndsBeforeServingLeavesTheSocketToTheNext) {
+  m470test::TestSysroot sysroot;
+  const std::filesystem::path socket = m470sim::net::SocketPath();
+  m470sim::net::Fd held(m470sim::net::LockSocket(socket));
+  ASSERT_TRUE(held.Valid());
+  // The waiting program's tries at the lock show as openings of the lock file.
+  m470sim::net::Fd watch(inotify_init1(IN_CLOEXEC));
+  ASSERT_TRUE(watch.Valid());
+  ASSERT_GE(inotify_add_watch(watch.Get(), m470sim::net::SocketLockPath(socket).c_str(), IN_OPEN), 0);
+
+  SimulatorProgram waiting;
+  ASSERT_TRUE(waiting.Launch({"--serve", "--load=text,sheets=2"}));
+  pollfd tried{watch.Get(), POLLIN, 0};
+  ASSERT_EQ(poll(&tried, 1, 60000), 1) << "the program never tried the lock";
+  held.Close();
+
+  ASSERT_TRUE(waiting.Ready()) << "it serves once the lock is free";
+  const RunResult status = RunSimulator({"--status"});
+  EXPECT_NE(status.output.find(" sheets=2 "), std::string::npos) << status.output;
+  EXPECT_EQ(waiting.Stop(), 0);
+}
+
+// What stands at the lock's place is never taken for a lock, nor waited on.
+TEST(SimulatorProgramTest, ServingRefusesALockThatIsNoFile) {
+  m470test::TestSysroot sysroot;
+  const std::filesystem::path lock = m470sim::net::SocketLockPath(m470sim::net::SocketPath());
+  std::filesystem::create_directories(lock.parent_path());
+  struct Case {
+    const char* what;
+    void (*make)(const std::filesystem::path&);
+    const char* said;
+  };
+  const Case cases[] = {
+      {.what = "a FIFO", .make = [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       .said = " is not a plain file"},
+      {.what = "a link", .make = [](const std::filesystem::path& p) { std::filesystem::create_symlink("elsewhere", p); },
+       .said = " is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make(lock);
+    SimulatorProgram program;
+    ASSERT_TRUE(program.Launch({"--serve"}, SimulatorProgram::Printed::Collected));
+    EXPECT_FALSE(program.Ready());
+    const RunResult run = program.Finish();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, "m470-simulator: cannot serve " + m470sim::net::SocketPath().string() + ": its lock " +
+                              lock.string() + c.said + "\n");
+    std::filesystem::remove(lock);
+  }
 }
 
 // A simulator that died leaves its socket behind; the next --serve takes it over and serves its
