@@ -143,8 +143,6 @@ std::string SocketProblem(int error) {
       return "it is not a socket";
     case EACCES:
       return "it belongs to another user";
-    case EADDRINUSE:
-      return "another simulator serves it";
     default:
       return std::strerror(-error);
   }
