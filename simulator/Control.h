@@ -28,7 +28,8 @@ inline constexpr size_t kReceivedLogMax = 512;
 
 struct DeviceStatus {
   bool ready = true;
-  uint32_t sheets = 0;
+  uint32_t sheets = 0;        // in the tray: loaded, not yet fed
+  uint32_t sensorSheets = 0;  // LoadSheets: seen by the paper sensor only, never fed
   uint8_t jobDigit = 0;
   uint8_t busy = 0;
   uint32_t pendingEvents = 0;
@@ -74,7 +75,9 @@ class Control {
   bool SetPlugged(bool plugged);
   // Sets service-data fields by their names (wire/ServiceDataPage.h); all or none.
   bool SetServiceData(const std::vector<std::pair<std::string, uint32_t>>& fields);
-  bool LoadSheets(uint32_t count);  // sheets now in the feeder
+  // Sheets that only the paper sensor sees, beside the tray's (they have no page and never feed):
+  // the paper checks of a driver without a batch.
+  bool LoadSheets(uint32_t count);
   bool SetReady(bool ready);
   // The next command other than INQUIRY, REQUEST SENSE and RECEIVE DIAGNOSTIC RESULTS ends in
   // HARDWARE ERROR with this ASC/ASCQ; RECEIVE DIAGNOSTIC RESULTS then reports `diagnostic`.

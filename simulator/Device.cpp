@@ -201,7 +201,8 @@ DeviceStatus Device::Status() {
   std::lock_guard g(m_Lock);
   DeviceStatus s;
   s.ready = m_Ready;
-  s.sheets = m_Sheets;
+  s.sheets = static_cast<uint32_t>(m_Feeder.Count());
+  s.sensorSheets = m_Sheets;
   s.jobDigit = m_Panel.JobDigit();
   s.busy = m_Panel.Busy();
   s.pendingEvents = static_cast<uint32_t>(m_Panel.PendingEvents());

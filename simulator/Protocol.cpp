@@ -85,7 +85,7 @@ std::span<const uint8_t> Reader::Bytes(uint32_t maxLength) {
 }
 
 void WriteStatus(Writer& w, const DeviceStatus& s) {
-  w.U8(s.ready).U32(s.sheets).U8(s.jobDigit).U8(s.busy).U32(s.pendingEvents).U8(s.startLED).U8(s.powerLEDBlink);
+  w.U8(s.ready).U32(s.sheets).U32(s.sensorSheets).U8(s.jobDigit).U8(s.busy).U32(s.pendingEvents).U8(s.startLED).U8(s.powerLEDBlink);
   w.U8(s.hardwareErrorPending).U16(s.unitsDivisor).U8(s.reserved).U32(s.commands);
 }
 
@@ -93,6 +93,7 @@ DeviceStatus ReadStatus(Reader& r) {
   DeviceStatus s;
   s.ready = r.U8() != 0;
   s.sheets = r.U32();
+  s.sensorSheets = r.U32();
   s.jobDigit = r.U8();
   s.busy = r.U8();
   s.pendingEvents = r.U32();

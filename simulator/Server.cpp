@@ -49,6 +49,17 @@ int Server::Listen(const std::filesystem::path& path) {
   return 0;
 }
 
+int Server::Listen(net::Fd lock, const std::filesystem::path& path) {
+  if (m_Wake[0] < 0) return -EMFILE;
+  if (!lock.Valid()) return -EBADF;
+  const int fd = net::Listen(path);
+  if (fd < 0) return fd;
+  m_Lock = std::move(lock);
+  m_Listen = net::Fd(fd);
+  m_Path = path;
+  return 0;
+}
+
 void Server::Wake() {
   if (m_Wake[1] >= 0) {
     const char c = 1;

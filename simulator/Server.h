@@ -42,6 +42,9 @@ class Server {
   // Takes the socket's lock and listens at the path (the sysroot's socket unless given). 0 or
   // -errno; -EADDRINUSE when another simulator serves there.
   int Listen(const std::filesystem::path& path = net::SocketPath());
+  // The same with the socket's lock taken already (net::LockSocket), so that a program claims the
+  // socket before it builds the device it will serve. The lock goes with a failure.
+  int Listen(net::Fd lock, const std::filesystem::path& path = net::SocketPath());
   // Serves until a stop is requested, then closes the socket, ends every connection and joins
   // their threads.
   void Run();

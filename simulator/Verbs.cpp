@@ -39,10 +39,14 @@ bool Refuse(proto::Writer& reply, std::string_view why) {
   return true;
 }
 
+// Whole, however long: a line cut short would lose its newline.
 void Append(std::string& text, const char* format, auto... values) {
-  char line[256];
-  const int n = std::snprintf(line, sizeof(line), format, values...);
-  if (n > 0) text.append(line, std::min<size_t>(static_cast<size_t>(n), sizeof(line) - 1));
+  const int n = std::snprintf(nullptr, 0, format, values...);
+  if (n <= 0) return;
+  const size_t at = text.size();
+  text.resize(at + static_cast<size_t>(n) + 1);
+  std::snprintf(text.data() + at, static_cast<size_t>(n) + 1, format, values...);
+  text.resize(at + static_cast<size_t>(n));
 }
 
 // --press-button[=start|stop]
@@ -477,9 +481,9 @@ bool PrintStatus(proto::Reader& r, std::string& text) {
   const DeviceStatus s = proto::ReadStatus(r);
   if (!r.Done()) return false;
   Append(text,
-         "ready=%d sheets=%u job=%u busy=%u events=%u start-led=%d power-blink=%d hardware-error=%d units=%u "
-         "reserved=%d commands=%u\n",
-         s.ready, s.sheets, s.jobDigit, s.busy, s.pendingEvents, s.startLED, s.powerLEDBlink, s.hardwareErrorPending,
+         "ready=%d sheets=%u sensor-sheets=%u job=%u busy=%u events=%u start-led=%d power-blink=%d hardware-error=%d "
+         "units=%u reserved=%d commands=%u\n",
+         s.ready, s.sheets, s.sensorSheets, s.jobDigit, s.busy, s.pendingEvents, s.startLED, s.powerLEDBlink, s.hardwareErrorPending,
          s.unitsDivisor, s.reserved, s.commands);
   return true;
 }
@@ -847,7 +851,9 @@ constexpr Verb kVerbs[] = {
      .help = "job keys held on the panel (4 MF, 2 count only, 1 new file)",
      .encode = EncodeJobKeys, .handle = SetJobKeys, .print = nullptr},
     {.option = "--load-sheets", .value = VerbValue::Required, .scope = VerbScope::Setting,
-     .request = VerbRequest::LoadSheets, .argument = "=N", .help = "put N sheets into the feeder",
+     .request = VerbRequest::LoadSheets, .argument = "=N",
+     .help = "the paper sensor sees N sheets besides the tray's, sheets without a page\n"
+             "that never feed (--load puts sheets that feed)",
      .encode = EncodeCount, .handle = LoadSheets, .print = nullptr},
     {.option = "--ready", .value = VerbValue::None, .scope = VerbScope::Setting,
      .request = VerbRequest::SetReady, .argument = "", .help = "take the device on line",
@@ -894,7 +900,9 @@ constexpr Verb kVerbs[] = {
      .request = VerbRequest::SetBusy, .argument = "=BITS", .help = "panel busy bits (0-3)",
      .encode = EncodeBusy, .handle = SetBusy, .print = nullptr},
     {.option = "--status", .value = VerbValue::None, .scope = VerbScope::Running,
-     .request = VerbRequest::Status, .argument = "", .help = "print the device's state",
+     .request = VerbRequest::Status, .argument = "",
+     .help = "print the device's state; sheets= counts the sheets in the tray (loaded,\n"
+             "not yet fed), sensor-sheets= those of --load-sheets",
      .encode = NoValue, .handle = Status, .print = PrintStatus},
     {.option = "--received", .value = VerbValue::None, .scope = VerbScope::Running,
      .request = VerbRequest::Received, .argument = "", .help = "print the commands the device received",

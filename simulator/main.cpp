@@ -7,11 +7,14 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/process/Usage.h"
@@ -30,8 +33,9 @@ std::string Usage() {
       "\n"
       "With --serve, --ready-fd or nothing else, runs the simulated M-470 and serves it on the\n"
       "sysroot's socket until stopped (SIGINT, SIGTERM or --stop); the settings among the actions\n"
-      "below then apply before serving. Otherwise the actions act on the running simulator, in the\n"
-      "order given:\n";
+      "below then apply before serving. When a simulator already serves the socket, it is used\n"
+      "instead: the settings go to it and the program ends. Otherwise the actions act on the running\n"
+      "simulator, in the order given:\n";
   constexpr size_t kColumn = 35;
   for (const m470sim::Verb& verb : m470sim::Verbs()) {
     std::string line = "  " + std::string(verb.option) + std::string(verb.argument);
@@ -42,7 +46,9 @@ std::string Usage() {
     }
     text += line.append(help).append("\n");
   }
-  text += "--ready-fd=N writes \"ready\" to descriptor N once the socket listens, then closes it.\n";
+  text +=
+      "--ready-fd=N writes \"ready\" to descriptor N once the socket listens, then closes it; a program\n"
+      "that uses a simulator already serving closes it without writing.\n";
   return text;
 }
 
@@ -137,10 +143,21 @@ std::string SocketProblem(int error) {
       return "it is not a socket";
     case EACCES:
       return "it belongs to another user";
-    case EADDRINUSE:
-      return "another simulator serves it";
     default:
       return std::strerror(-error);
+  }
+}
+
+// What is wrong with the socket's lock file, in words.
+std::string LockProblem(const std::filesystem::path& socket, int error) {
+  const std::string lock = "its lock " + m470sim::net::SocketLockPath(socket).string();
+  switch (-error) {
+    case ELOOP:
+      return lock + " is a symbolic link";
+    case EEXIST:
+      return lock + " is not a plain file";
+    default:
+      return lock + ": " + std::strerror(-error);
   }
 }
 
@@ -150,7 +167,45 @@ std::string Because(const std::optional<std::vector<uint8_t>>& reply) {
   return why.empty() ? why : ": " + why;
 }
 
-int Serve(const Options& o) {
+// Carries the steps out on the running simulator in their order, showing what the queries answer:
+// 0, or 1 at the first step refused or not answered.
+int RunSteps(m470sim::Client& client, const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    const auto reply = client.Call(static_cast<uint8_t>(step.verb->request), step.payload);
+    std::string text;
+    bool done = m470sim::VerbDone(reply);
+    if (done && step.verb->print) {
+      m470sim::proto::Reader r{std::span(*reply).subspan(1)};
+      done = step.verb->print(r, text);
+    }
+    if (!done) {
+      std::fprintf(stderr, "m470-simulator: %s: %.*s%s\n", reply ? "the simulator refused" : "no answer to",
+                   static_cast<int>(step.verb->option.size()), step.verb->option.data(), Because(reply).c_str());
+      return 1;
+    }
+    std::fputs(text.c_str(), stdout);
+  }
+  return 0;
+}
+
+// Another program serves the socket: this one uses its simulator, the settings given going to it
+// as the control role sends them.
+int Reuse(const Options& o) {
+  // Only the program that serves says "ready"; the descriptor's reader learns at once that this
+  // one does not.
+  if (o.readyFd >= 0) close(o.readyFd);
+  m470sim::Client client;
+  if (!client.Status()) {
+    std::fprintf(stderr, "m470-simulator: cannot serve %s: the simulator there does not answer\n",
+                 client.Path().c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "m470-simulator: a simulated M-470 already serves %s; using it\n", client.Path().c_str());
+  return RunSteps(client, o.steps);
+}
+
+// Serves with the socket's lock held: builds the device, applies the settings, listens.
+int ServeHere(const Options& o, m470sim::net::Fd lock) {
   m470sim::Simulator simulator;
   if (!simulator.GetDevice().StateProblem().empty()) {
     std::fprintf(stderr, "m470-simulator: %s; starting from the factory state\n",
@@ -165,7 +220,9 @@ int Serve(const Options& o) {
     }
   }
   m470sim::Server server(simulator);
-  const int listened = server.Listen();
+  const int listened = server.Listen(std::move(lock));
+  // Someone answers at the socket without its lock (the lock file was taken away): use that one.
+  if (listened == -EADDRINUSE) return Reuse(o);
   if (listened != 0) {
     std::fprintf(stderr, "m470-simulator: cannot serve %s: %s\n", m470sim::net::SocketPath().c_str(),
                  SocketProblem(listened).c_str());
@@ -184,6 +241,33 @@ int Serve(const Options& o) {
   return 0;
 }
 
+// Whoever holds the socket's lock serves it, or is about to: it takes the lock before it builds its
+// device and keeps it until its socket is gone. So the lock decides who serves, and a program that
+// finds it held waits for the holder to answer and uses it; a holder that ends before it serves
+// leaves the lock to the next try.
+int Serve(const Options& o) {
+  const std::filesystem::path path = m470sim::net::SocketPath();
+  const auto deadline = std::chrono::steady_clock::now() + m470sim::Client::kReplyTimeout;
+  for (;;) {
+    const int locked = m470sim::net::LockSocket(path);
+    if (locked >= 0) return ServeHere(o, m470sim::net::Fd(locked));
+    std::string problem = LockProblem(path, locked);
+    if (locked == -EADDRINUSE) {
+      m470sim::net::Fd probe;
+      const int connected = m470sim::Client::ConnectChecked(path, &probe);
+      if (connected == 0) return Reuse(o);
+      const bool starting = connected == -ENOENT || connected == -ECONNREFUSED;
+      if (starting && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      problem = starting ? "another simulator holds it and does not answer" : SocketProblem(connected);
+    }
+    std::fprintf(stderr, "m470-simulator: cannot serve %s: %s\n", path.c_str(), problem.c_str());
+    return 1;
+  }
+}
+
 int Act(const Options& o) {
   m470sim::Client client;
   m470sim::net::Fd probe;
@@ -194,22 +278,7 @@ int Act(const Options& o) {
     return 1;
   }
   probe.Close();
-  for (const Step& step : o.steps) {
-    const auto reply = client.Call(static_cast<uint8_t>(step.verb->request), step.payload);
-    std::string text;
-    bool done = m470sim::VerbDone(reply);
-    if (done && step.verb->print) {
-      m470sim::proto::Reader r{std::span(*reply).subspan(1)};
-      done = step.verb->print(r, text);
-    }
-    if (!done) {
-      std::fprintf(stderr, "m470-simulator: %s: %.*s%s\n", reply ? "the simulator refused" : "no answer to",
-                   static_cast<int>(step.verb->option.size()), step.verb->option.data(), Because(reply).c_str());
-      return 1;
-    }
-    std::fputs(text.c_str(), stdout);
-  }
-  return 0;
+  return RunSteps(client, o.steps);
 }
 
 }  // namespace

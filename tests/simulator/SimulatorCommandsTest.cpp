@@ -166,7 +166,8 @@ TEST_F(SimulatorTest, PaperChecksFollowTheFeeder) {
   m_Sim.LoadSheets(3);
   EXPECT_THAT(In(port(), ReadCdb(0x8B, 0, 1), 1).data, ElementsAreArray<uint8_t>({1}));
   EXPECT_THAT(In(port(), ReadCdb(0x9C, 0, 1), 1).data, ElementsAreArray<uint8_t>({1}));
-  EXPECT_EQ(m_Sim.Status()->sheets, 3u);
+  EXPECT_EQ(m_Sim.Status()->sensorSheets, 3u);
+  EXPECT_EQ(m_Sim.Status()->sheets, 0u);
 }
 
 TEST_F(SimulatorTest, ReceivedCommandsCanBeReadBack) {

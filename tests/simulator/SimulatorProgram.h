@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
@@ -69,16 +71,33 @@ inline std::string ReadToEnd(int fd) {
   return text;
 }
 
+struct RunResult {
+  int exitCode = -1;
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+
 // A simulator serving in the background.
 class SimulatorProgram {
  public:
+  enum class Printed : uint8_t { Shown, Collected };
+
   // Starts it and returns once its socket listens (false when it ended instead).
   bool Start(std::vector<std::string> args = {}) { return Launch(std::move(args)) && Ready(); }
-  // Starts it without waiting: several can then start together.
-  bool Launch(std::vector<std::string> args = {}) {
+  // Starts it without waiting: several can then start together. What it prints is collected for
+  // Finish, or goes to this process's output.
+  bool Launch(std::vector<std::string> args = {}, Printed printed = Printed::Shown) {
     args.insert(args.begin(), "--ready-fd=3");
-    m_Pid = SpawnWithPipe(args, 3, &m_Ready);
-    return m_Pid > 0;
+    std::vector<int> ends;
+    const std::vector<int> childFds = printed == Printed::Collected ? std::vector<int>{3, 1, 2} : std::vector<int>{3};
+    m_Pid = SpawnWithPipes(args, childFds, &ends);
+    if (m_Pid <= 0) return false;
+    m_Ready = ends[0];
+    if (ends.size() == 3) {
+      m_Output = ends[1];
+      m_Errors = ends[2];
+    }
+    return true;
   }
   // Whether a launched program listens (false when it ended instead).
   bool Ready() {
@@ -99,6 +118,14 @@ class SimulatorProgram {
     kill(m_Pid, SIGKILL);
     return Wait();
   }
+  // Waits for it to end on its own, with what it printed when launched to collect it.
+  RunResult Finish() {
+    RunResult result;
+    if (m_Output >= 0) result.output = ReadToEnd(std::exchange(m_Output, -1));
+    if (m_Errors >= 0) result.errors = ReadToEnd(std::exchange(m_Errors, -1));
+    result.exitCode = Wait();
+    return result;
+  }
   // Waits for it to end on its own (after --stop).
   int Wait() {
     int status = 0;
@@ -107,7 +134,9 @@ class SimulatorProgram {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   ~SimulatorProgram() {
-    if (m_Ready >= 0) close(m_Ready);
+    for (int fd : {m_Ready, m_Output, m_Errors}) {
+      if (fd >= 0) close(fd);
+    }
     if (m_Pid > 0) {
       kill(m_Pid, SIGKILL);
       waitpid(m_Pid, nullptr, 0);
@@ -117,12 +146,8 @@ class SimulatorProgram {
  private:
   pid_t m_Pid = -1;
   int m_Ready = -1;
-};
-
-struct RunResult {
-  int exitCode = -1;
-  std::string output;  // standard output
-  std::string errors;  // standard error
+  int m_Output = -1;
+  int m_Errors = -1;
 };
 
 // Runs the program once (control options) and collects what it prints.

@@ -1,10 +1,14 @@
 // The m470-simulator program as people and other processes run it.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -51,7 +55,7 @@ TEST(SimulatorProgramTest, ServesSeveralProcessesAndKeepsServiceDataAcrossAResta
 
     const RunResult status = RunSimulator({"--status"});
     EXPECT_EQ(status.exitCode, 0);
-    EXPECT_NE(status.output.find("sheets=2 job=3"), std::string::npos) << status.output;
+    EXPECT_NE(status.output.find(" sheets=0 sensor-sheets=2 job=3 "), std::string::npos) << status.output;
     const RunResult received = RunSimulator({"--received"});
     EXPECT_NE(received.output.find("2A 00 8C 00 00 00 00 00 80 00 dir=out len=128 status=1"), std::string::npos)
         << received.output;
@@ -156,8 +160,13 @@ TEST(SimulatorProgramTest, ControlRefusesALinkedSocket) {
   serving.join();
 }
 
-// Programs started together over a leftover socket: one serves, the others give up, and the
-// socket that stays is the one that answers.
+// What a program that finds a simulator serving says of it.
+std::string UsingIt() {
+  return "m470-simulator: a simulated M-470 already serves " + m470sim::net::SocketPath().string() + "; using it\n";
+}
+
+// Programs started together over a leftover socket: one serves, the others use it, their settings
+// going to it, and the socket that stays is the one that answers.
 TEST(SimulatorProgramTest, OneOfSeveralServersStartedTogetherServes) {
   m470test::TestSysroot sysroot;
   const int leftover = m470sim::net::Listen(m470sim::net::SocketPath());
@@ -168,24 +177,186 @@ TEST(SimulatorProgramTest, OneOfSeveralServersStartedTogetherServes) {
   std::vector<std::unique_ptr<SimulatorProgram>> programs;
   for (int i = 0; i < kPrograms; ++i) {
     programs.push_back(std::make_unique<SimulatorProgram>());
-    ASSERT_TRUE(programs.back()->Launch());
+    ASSERT_TRUE(programs.back()->Launch({"--serve", "--load=text,sheets=2"}, SimulatorProgram::Printed::Collected));
   }
   SimulatorProgram* server = nullptr;
   int serving = 0;
+  std::vector<std::string> counts;
   for (auto& program : programs) {
     if (program->Ready()) {
       ++serving;
       server = program.get();
-    } else {
-      EXPECT_EQ(program->Wait(), 1) << "a program that does not serve says so and ends";
+      continue;
     }
+    const RunResult used = program->Finish();
+    EXPECT_EQ(used.exitCode, 0) << used.errors;
+    EXPECT_EQ(used.errors, UsingIt());
+    counts.push_back(used.output);
   }
   ASSERT_EQ(serving, 1);
+  // Each load reached the one that serves, after its own.
+  std::sort(counts.begin(), counts.end());
+  const std::vector<std::string> expected = {"sheets in the tray: 10\n", "sheets in the tray: 12\n",
+                                             "sheets in the tray: 4\n", "sheets in the tray: 6\n",
+                                             "sheets in the tray: 8\n"};
+  EXPECT_EQ(counts, expected);
+  EXPECT_NE(RunSimulator({"--status"}).output.find(" sheets=12 "), std::string::npos);
   const RunResult stop = RunSimulator({"--stop"});
   EXPECT_EQ(stop.exitCode, 0) << stop.errors;
   EXPECT_EQ(server->Wait(), 0) << "the one that serves is the one the socket reaches";
   EXPECT_FALSE(Client().Status()) << "no other server is left listening";
   for (auto& program : programs) program->Stop();
+}
+
+// A --serve that finds a simulator serving (as the README's blocks, run one after another, do)
+// uses it: its settings go to the running one as the control role sends them, and it ends.
+TEST(SimulatorProgramTest, ServingAgainUsesTheRunningSimulator) {
+  m470test::TestSysroot sysroot;
+  SimulatorProgram first;
+  ASSERT_TRUE(first.Start({"--serve", "--load-samples"}));
+
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* output;
+    const char* error;  // after the line that says it uses the running simulator
+    const char* status;  // in --status afterwards
+  };
+  const Case cases[] = {
+      {.args = {"--serve"}, .exitCode = 0, .output = "", .error = "", .status = " sheets=6 "},
+      {.args = {"--serve", "--load=colour,sheets=3"}, .exitCode = 0, .output = "sheets in the tray: 9\n",
+       .error = "", .status = " sheets=9 "},
+      {.args = {"--serve", "--job-digit=4", "--load=text"}, .exitCode = 0, .output = "sheets in the tray: 10\n",
+       .error = "", .status = " sheets=10 sensor-sheets=0 job=4 "},
+      {.args = {"--serve", "--load-sheets=2"}, .exitCode = 0, .output = "", .error = "", .status = " sheets=10 sensor-sheets=2 "},
+      // Refused by the running simulator: the control role's failure, and what went before it stays.
+      {.args = {"--serve", "--clear-tray", "--load=@" + (sysroot.Root() / "missing.png").string()}, .exitCode = 1,
+       .output = "sheets in the tray: 0\n", .error = "m470-simulator: the simulator refused: --load: picture",
+       .status = " sheets=0 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    SimulatorProgram again;
+    ASSERT_TRUE(again.Launch(c.args, SimulatorProgram::Printed::Collected));
+    EXPECT_FALSE(again.Ready()) << "it does not serve";
+    const RunResult run = again.Finish();
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_TRUE(run.errors.starts_with(UsingIt() + c.error)) << run.errors;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(run.errors, UsingIt());
+    }
+    const RunResult status = RunSimulator({"--status"});
+    EXPECT_NE(status.output.find(c.status), std::string::npos) << status.output;
+  }
+  EXPECT_EQ(RunSimulator({"--stop"}).exitCode, 0);
+  EXPECT_EQ(first.Wait(), 0) << "the first one served all along";
+  EXPECT_FALSE(Client().Status()) << "and no other serves";
+}
+
+// A program that holds the socket's lock is about to serve; one started meanwhile waits for it, and
+// serves itself when the holder ends without serving.
+TEST(SimulatorProgramTest, AHolderThatEndsBeforeServingLeavesTheSocketToTheNext) {
+  m470test::TestSysroot sysroot;
+  const std::filesystem::path socket = m470sim::net::SocketPath();
+  m470sim::net::Fd held(m470sim::net::LockSocket(socket));
+  ASSERT_TRUE(held.Valid());
+  // The waiting program's tries at the lock show as openings of the lock file.
+  m470sim::net::Fd watch(inotify_init1(IN_CLOEXEC));
+  ASSERT_TRUE(watch.Valid());
+  ASSERT_GE(inotify_add_watch(watch.Get(), m470sim::net::SocketLockPath(socket).c_str(), IN_OPEN), 0);
+
+  SimulatorProgram waiting;
+  ASSERT_TRUE(waiting.Launch({"--serve", "--load=text,sheets=2"}));
+  pollfd tried{watch.Get(), POLLIN, 0};
+  ASSERT_EQ(poll(&tried, 1, 60000), 1) << "the program never tried the lock";
+  held.Close();
+
+  ASSERT_TRUE(waiting.Ready()) << "it serves once the lock is free";
+  const RunResult status = RunSimulator({"--status"});
+  EXPECT_NE(status.output.find(" sheets=2 "), std::string::npos) << status.output;
+  EXPECT_EQ(waiting.Stop(), 0);
+}
+
+// What stands at the lock's place is never taken for a lock, nor waited on.
+TEST(SimulatorProgramTest, ServingRefusesALockThatIsNoFile) {
+  m470test::TestSysroot sysroot;
+  const std::filesystem::path lock = m470sim::net::SocketLockPath(m470sim::net::SocketPath());
+  std::filesystem::create_directories(lock.parent_path());
+  struct Case {
+    const char* what;
+    void (*make)(const std::filesystem::path&);
+    const char* said;
+  };
+  const Case cases[] = {
+      {.what = "a FIFO", .make = [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       .said = " is not a plain file"},
+      {.what = "a link", .make = [](const std::filesystem::path& p) { std::filesystem::create_symlink("elsewhere", p); },
+       .said = " is a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make(lock);
+    SimulatorProgram program;
+    ASSERT_TRUE(program.Launch({"--serve"}, SimulatorProgram::Printed::Collected));
+    EXPECT_FALSE(program.Ready());
+    const RunResult run = program.Finish();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, "m470-simulator: cannot serve " + m470sim::net::SocketPath().string() + ": its lock " +
+                              lock.string() + c.said + "\n");
+    std::filesystem::remove(lock);
+  }
+}
+
+// A simulator that died leaves its socket behind; the next --serve takes it over and serves its
+// own device, not the dead one's tray.
+TEST(SimulatorProgramTest, TheSocketOfADeadSimulatorIsTakenOver) {
+  m470test::TestSysroot sysroot;
+  SimulatorProgram dead;
+  ASSERT_TRUE(dead.Start({"--load-samples"}));
+  EXPECT_EQ(dead.Kill(), 128 + SIGKILL);
+  ASSERT_TRUE(m470sim::net::SocketExists(m470sim::net::SocketPath())) << "the socket is left behind";
+
+  SimulatorProgram next;
+  ASSERT_TRUE(next.Start({"--serve", "--load=text,sheets=2"}));
+  const RunResult status = RunSimulator({"--status"});
+  EXPECT_NE(status.output.find(" sheets=2 "), std::string::npos) << status.output;
+  EXPECT_EQ(next.Stop(), 0);
+  EXPECT_FALSE(m470sim::net::SocketExists(m470sim::net::SocketPath()));
+}
+
+// --status counts the sheets in the tray as the loads leave it; the paper sensor's own sheets
+// (--load-sheets) apart.
+TEST(SimulatorProgramTest, StatusCountsTheTray) {
+  m470test::TestSysroot sysroot;
+  SimulatorProgram program;
+  ASSERT_TRUE(program.Start());
+  struct Case {
+    const char* action;
+    const char* printed;  // by the action
+    const char* sheets;   // in --status after it
+  };
+  const Case cases[] = {
+      {"--load-samples", "sheets in the tray: 6\n", " sheets=6 sensor-sheets=0 "},
+      {"--load=colour,sheets=3", "sheets in the tray: 9\n", " sheets=9 sensor-sheets=0 "},
+      {"--load-sheets=3", "", " sheets=9 sensor-sheets=3 "},
+      {"--clear-tray", "sheets in the tray: 0\n", " sheets=0 sensor-sheets=3 "},
+      {"--load-sheets=0", "", " sheets=0 sensor-sheets=0 "},
+      {"--load=text,back=text", "sheets in the tray: 1\n", " sheets=1 sensor-sheets=0 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    const RunResult load = RunSimulator({c.action});
+    EXPECT_EQ(load.exitCode, 0) << load.errors;
+    EXPECT_EQ(load.output, c.printed);
+    const RunResult status = RunSimulator({"--status"});
+    EXPECT_EQ(status.exitCode, 0) << status.errors;
+    EXPECT_NE(status.output.find(c.sheets), std::string::npos) << status.output;
+    EXPECT_TRUE(status.output.starts_with("ready=")) << status.output;
+    EXPECT_EQ(std::count(status.output.begin(), status.output.end(), '\n'), 1) << "one line";
+    EXPECT_TRUE(status.output.ends_with('\n')) << status.output;
+  }
+  EXPECT_EQ(program.Stop(), 0);
 }
 
 }  // namespace

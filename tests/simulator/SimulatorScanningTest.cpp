@@ -277,6 +277,7 @@ TEST_F(SimulatorScanningTest, StopBatchFinishesTheSheetUnderTheHead) {
   ASSERT_EQ(In(port(), ReadCdb(0x00, 0, 4096), 4096).status, kStiStatusError);
   EXPECT_EQ(Sense(port()).Code(), 0x3A00);
   EXPECT_EQ(device().SheetsInTray(), 2u);
+  EXPECT_EQ(m_Sim.Status()->sheets, 2u) << "the status counts the sheets not fed";
 }
 
 // Each sheet the device picks counts into its total page count: the service data it answers and

@@ -75,7 +75,8 @@ TEST_F(ServedSimulator, AClientInAnotherRoleSeesTheSameDevice) {
   ASSERT_TRUE(client.InjectHardwareError(0x8001, 7));
   const auto status = client.Status();
   ASSERT_TRUE(status);
-  EXPECT_EQ(status->sheets, 2u);
+  EXPECT_EQ(status->sensorSheets, 2u);
+  EXPECT_EQ(status->sheets, 0u) << "none of them in the tray";
   EXPECT_EQ(status->busy, 2);
   EXPECT_TRUE(status->hardwareErrorPending);
   EXPECT_EQ(status->jobDigit, 6);
