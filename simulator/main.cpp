@@ -1,8 +1,10 @@
 // m470-simulator: runs the simulated M-470 and serves it to the processes of this sysroot, or acts
 // on a running one. The actions are the rows of the verb table (simulator/Verbs.h).
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,7 +29,7 @@ namespace {
 
 std::string Usage() {
   std::string text =
-      "usage: m470-simulator [--serve] [--ready-fd=N] [SETTING...]\n"
+      "usage: m470-simulator [--serve [--background]] [--ready-fd=N] [SETTING...]\n"
       "       m470-simulator ACTION...\n"
       "       m470-simulator --help\n"
       "\n"
@@ -48,7 +50,10 @@ std::string Usage() {
   }
   text +=
       "--ready-fd=N writes \"ready\" to descriptor N once the socket listens, then closes it; a program\n"
-      "that uses a simulator already serving closes it without writing.\n";
+      "that uses a simulator already serving closes it without writing.\n"
+      "--background (with --serve) serves from a process of its own and ends once the simulator\n"
+      "answers, so that the next command finds it: 0 when it serves (or one already served), else\n"
+      "the serving process's status.\n";
   return text;
 }
 
@@ -67,6 +72,7 @@ struct Step {
 struct Options {
   bool help = false;
   bool serve = false;
+  bool background = false;
   int readyFd = -1;
   std::vector<Step> steps;  // in the order given
   bool running = false;     // some steps only make sense against a running simulator
@@ -85,6 +91,8 @@ std::optional<Options> Parse(int argc, char** argv, std::string& problem) {
       o.help = true;
     } else if (name == "--serve" && !value) {
       o.serve = true;
+    } else if (name == "--background" && !value) {
+      o.background = true;
     } else if (name == "--ready-fd" && value) {
       int fd = -1;
       const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), fd);
@@ -113,6 +121,10 @@ std::optional<Options> Parse(int argc, char** argv, std::string& problem) {
       problem = std::string(arg) + ": unknown option";
       return std::nullopt;
     }
+  }
+  if (o.background && (!o.serve || o.readyFd >= 0)) {
+    problem = "--background: goes with --serve, without --ready-fd";
+    return std::nullopt;
   }
   if (o.steps.empty() || o.readyFd >= 0) o.serve = true;
   if (o.serve && o.running) {
@@ -268,6 +280,47 @@ int Serve(const Options& o) {
   }
 }
 
+// Serves from a child process and returns once it listens: a command right after this one finds
+// the simulator, where one after `--serve &` may start before the socket listens. The child reports
+// through the ready descriptor; one that ends without writing it (it used a simulator already
+// serving, or could not serve) gives its own status.
+int ServeInBackground(Options o) {
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "m470-simulator: --background: %s\n", std::strerror(errno));
+    return 1;
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    std::fprintf(stderr, "m470-simulator: --background: %s\n", std::strerror(errno));
+    return 1;
+  }
+  if (child == 0) {
+    close(ready[0]);
+    o.readyFd = ready[1];
+    o.background = false;
+    int status = 1;
+    try {
+      status = Serve(o);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "m470-simulator: %s\n", e.what());
+    }
+    std::fflush(nullptr);
+    _exit(status);
+  }
+  close(ready[1]);
+  char said[16] = {};
+  ssize_t got = 0;
+  while ((got = read(ready[0], said, sizeof(said) - 1)) < 0 && errno == EINTR) {
+  }
+  close(ready[0]);
+  if (got > 0 && std::string_view(said).starts_with("ready")) return 0;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 int Act(const Options& o) {
   m470sim::Client client;
   m470sim::net::Fd probe;
@@ -294,6 +347,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
+    if (options->background) return ServeInBackground(*options);
     return options->serve ? Serve(*options) : Act(*options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "m470-simulator: %s\n", e.what());

@@ -360,3 +360,58 @@ TEST(SimulatorProgramTest, StatusCountsTheTray) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the program with its output to files (a server it leaves behind keeps them open); its exit
+// status, and what it wrote to its error output.
+std::pair<int, std::string> RunDetached(const std::vector<std::string>& args, const std::filesystem::path& dir) {
+  const std::filesystem::path errors = dir / "background-errors.txt";
+  const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::vector<std::string> argv{SimulatorPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t pid = m470test::SpawnTied(SimulatorPath(), argv, {{0, 0}, {1, out}, {2, err}});
+  close(out);
+  close(err);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return {-1, ""};
+  std::ifstream in(errors);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+          std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+}
+
+}  // namespace
+
+// --serve --background ends once the simulator answers: the very next command finds it, as a
+// reader's next line in a terminal does.
+TEST(SimulatorProgramTest, ServingInTheBackgroundEndsOnceTheSimulatorAnswers) {
+  m470test::TestSysroot sysroot;
+  const auto [started, startErrors] = RunDetached({"--serve", "--background", "--load=colour,sheets=2"}, sysroot.Root());
+  ASSERT_EQ(started, 0) << startErrors;
+  RunResult status = RunSimulator({"--status"});
+  EXPECT_EQ(status.exitCode, 0) << status.errors;
+  EXPECT_NE(status.output.find(" sheets=2 "), std::string::npos) << status.output;
+
+  // Again while it serves: the settings go to the running one.
+  const auto [again, againErrors] = RunDetached({"--serve", "--background", "--load=blank"}, sysroot.Root());
+  EXPECT_EQ(again, 0) << againErrors;
+  EXPECT_EQ(againErrors, UsingIt());
+  status = RunSimulator({"--status"});
+  EXPECT_NE(status.output.find(" sheets=3 "), std::string::npos) << status.output;
+
+  EXPECT_EQ(RunSimulator({"--stop"}).exitCode, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Client().Status() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(Client().Status()) << "the background server stopped";
+
+  // A server that cannot start gives its own status, and none serves.
+  const auto [refused, refusedErrors] =
+      RunDetached({"--serve", "--background", "--load=@" + (sysroot.Root() / "missing.png").string()}, sysroot.Root());
+  EXPECT_EQ(refused, 2);
+  EXPECT_NE(refusedErrors.find("--load was refused"), std::string::npos) << refusedErrors;
+  EXPECT_FALSE(Client().Status());
+  EXPECT_EQ(RunSimulator({"--background"}).exitCode, 2) << "only with --serve";
+}
