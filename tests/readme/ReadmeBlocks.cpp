@@ -134,6 +134,16 @@ Readme ParseReadme(std::string_view text) {
       }
       if (!runnable || Trim(line).empty()) continue;
       const std::string_view comment = ShellComment(line);
+      // A line that ends with a backslash goes on in the next one: one command.
+      if (!current.commands.empty() && Trim(current.commands.back().line).ends_with("\\")) {
+        Command& last = current.commands.back();
+        last.line += "\n" + std::string(line);
+        const std::string_view code = Trim(line.substr(0, line.size() - comment.size()));
+        last.background = !code.empty() && code.back() == '&' && (code.size() < 2 || code[code.size() - 2] != '&');
+        for (std::string& t : PrintedTexts(comment)) last.prints.push_back(std::move(t));
+        for (int e : AnnouncedExits(comment)) last.announcedExits.push_back(e);
+        continue;
+      }
       const bool commentOnly = Trim(line).front() == '#';
       if (commentOnly) {
         // A comment line goes on with the comment of the command above it.

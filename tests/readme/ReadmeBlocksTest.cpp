@@ -52,6 +52,23 @@ TEST(ReadmeBlocks, CommentsAnnounceExitsAndPrintedLinesOverTheirFollowingLines) 
   EXPECT_EQ(readme::ShellComment("echo a#b"), "");
 }
 
+TEST(ReadmeBlocks, ALineEndingInABackslashGoesOnInTheNext) {
+  const readme::Readme r = readme::ParseReadme(
+      "```sh\n"
+      "isis-scan --settings \\\n"
+      "  --output 'x-%03d.png'  # prints \"12 sides\"; exits 4 when empty\n"
+      "ls\n"
+      "```\n");
+  EXPECT_THAT(r.errors, IsEmpty());
+  ASSERT_EQ(r.blocks.size(), 1u);
+  const auto& c = r.blocks[0].commands;
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].line, "isis-scan --settings \\\n  --output 'x-%03d.png'  # prints \"12 sides\"; exits 4 when empty");
+  EXPECT_THAT(c[0].prints, ElementsAre("12 sides"));
+  EXPECT_THAT(c[0].announcedExits, ElementsAre(4));
+  EXPECT_EQ(c[1].line, "ls");
+}
+
 TEST(ReadmeBlocks, DirectivesBelongToTheBlockRightAfterThem) {
   const readme::Readme r = readme::ParseReadme(
       "<!-- walk skip \"it builds the project\" -->\n"
