@@ -27,14 +27,16 @@ debug=-g1
 # installs the whole tree and runs the README's commands as written, and the benchmarks;
 # the sanitizer build (clang++, which compiles about half again as fast) takes every other test
 # program and the fuzz corpora. The three programs whose desktop windows run under Xvfb in the
-# optimised build only are built in both. A developer's build without these options builds
-# everything.
+# optimised build only are built in both. The tests of memory kept for reuse, which skip under the
+# sanitizers, also go into one small program of the optimised build (test_memory). A developer's
+# build without these options builds everything.
 echo "== optimised build"
 # The test programs' own code is built without optimisation (the libraries keep -O2): it is most
 # of the compile time and little of the run time.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DM470_TEST_OPTIMIZE=-O0 \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" \
-  -DM470_TEST_FOLDERS="isisscan;eventservice;propertypage;svctool;readme" -DM470_FUZZ_REPLAY=OFF "${launcher[@]}" >/dev/null
+  -DM470_TEST_FOLDERS="isisscan;eventservice;propertypage;svctool;readme" -DM470_TEST_MEMORY_REUSE=ON \
+  -DM470_FUZZ_REPLAY=OFF "${launcher[@]}" >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300
 # CI allows 40 minutes on two cores for the whole script; the times show when a part grows.

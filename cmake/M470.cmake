@@ -78,9 +78,12 @@ set(M470_TEST_PCH_MIN_FILES 6)
 # compiled with this optimisation instead of the build type's, which the libraries keep.
 set(M470_TEST_OPTIMIZE "-O1" CACHE STRING "Optimisation of the test programs' own code (empty: the build type's)")
 set(M470_TESTS_PER_SHARD 40 CACHE STRING "Tests per CTest part of a test program")
-# A folder that sets M470_TEST_FOLDER_RECURSE takes the files of its subfolders into its program too.
+# A folder that sets M470_TEST_FOLDER_RECURSE takes the files of its subfolders into its program too;
+# one that sets M470_TEST_FOLDER_SOURCES (paths relative to it) takes those files instead of its own.
 function(m470_test_folder target)
-  if(M470_TEST_FOLDER_RECURSE)
+  if(M470_TEST_FOLDER_SOURCES)
+    list(TRANSFORM M470_TEST_FOLDER_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" OUTPUT_VARIABLE srcs)
+  elseif(M470_TEST_FOLDER_RECURSE)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   else()
     file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")

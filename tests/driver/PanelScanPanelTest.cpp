@@ -210,7 +210,7 @@ TEST_F(ScanPanelTest, TheBrightnessItemsShowTheTagsTheFlagsName) {
     ClearCalls();
     Driver().SendSettingsToPanel(1282, 23);
     // "SendItem <item> <value> <enabled> ...": the value shown is the tag's.
-    const auto shows = [this](const char* item, int32_t value) {
+    const auto shows = [](const char* item, int32_t value) {
       return ::testing::Contains(::testing::StartsWith("SendItem " + std::string(item) + " " +
                                                        std::to_string(value) + " "));
     };

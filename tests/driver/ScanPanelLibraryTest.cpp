@@ -247,7 +247,9 @@ TEST_F(ScanPanelLibraryTest, AStopLeftFromTheLastBatchEndsTheNextBatchOnlyWhileI
     Driver().CheckStopRequest(5);
     Driver().ScanPageToAppFinish(0);
     ASSERT_TRUE(Driver().m_StopAfterPage.load()) << "the check marked the Stop for after the page";
-    if (c.cancelled) EXPECT_EQ(m470test::ThrownCode([&] { Driver().ScanCancel(0); }), ZIZ_ERR_CANCEL);
+    if (c.cancelled) {
+      EXPECT_EQ(m470test::ThrownCode([&] { Driver().ScanCancel(0); }), ZIZ_ERR_CANCEL);
+    }
     m_Clock.Advance(c.laterMs);
     Sim().ClearReceived();
     // The feeder is empty: a batch that goes to it ends there too.

@@ -309,8 +309,11 @@ TEST_F(SourceTags, BackFirstReadingOnAModelWithReverseScanning) {
   EXPECT_EQ(Members().m_BackSideFlag, 1);
 }
 
+// On a model with folded-sheet scanning (the M-470 has none).
 TEST_F(SourceTags, ScanSideFolioTurnsSpreadSizeOn) {
-  if (!Tag("TagSpreadSize")->IsAvailable()) GTEST_SKIP() << "no spread-size support";
+  Members().m_SpreadSizeFeature = 1;
+  Members().m_SpreadSizeSupported = 1;
+  ASSERT_TRUE(Tag("TagSpreadSize")->IsAvailable());
   Set("ScanSide", 8);
   EXPECT_EQ(Long("TagSpreadSize"), 1);
   EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 3);
