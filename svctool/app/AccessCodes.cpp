@@ -60,8 +60,8 @@ AccessLine ParseAccessLine(std::string_view line) {
     return bad("not a level (1, 3, 4 or 5)");
   }
   const std::string_view hash = line.substr(blank + 1);
-  if (hash.size() >= crypto_pwhash_STRBYTES || hash.find_first_of(std::string_view(" \t\0", 3)) != std::string_view::npos ||
-      !ReadCost(hash, code)) {
+  if (hash.size() >= crypto_pwhash_STRBYTES ||
+      hash.find_first_of(std::string_view(" \t\0", 3)) != std::string_view::npos || !ReadCost(hash, code)) {
     return bad("not an Argon2id string");
   }
   if (code.memoryKiB > kMaxMemoryKiB || code.passes > kMaxPasses) return bad("the hash costs too much to check");
@@ -128,7 +128,9 @@ int32_t MatchAccessCode(const AccessCodes& codes, std::string_view candidate) {
 
 std::string NewAccessCodeProblem(std::string_view code) {
   if (code.empty()) return "it is empty";
-  if (code.size() > kCandidateMax) return "it is longer than " + std::to_string(kCandidateMax) + " bytes, which the log-in reads at most";
+  if (code.size() > kCandidateMax) {
+    return "it is longer than " + std::to_string(kCandidateMax) + " bytes, which the log-in reads at most";
+  }
   size_t characters = 0;
   for (const char c : code) {
     const auto byte = static_cast<unsigned char>(c);
@@ -136,8 +138,12 @@ std::string NewAccessCodeProblem(std::string_view code) {
     // A character of UTF-8 is counted once, at its first byte.
     if ((byte & 0xC0) != 0x80) ++characters;
   }
-  if (code.front() == ' ' || code.back() == ' ') return "it begins or ends with a blank, and the log-in does not trim blanks";
-  if (characters < kAccessCodeMinChars) return "it has fewer than " + std::to_string(kAccessCodeMinChars) + " characters";
+  if (code.front() == ' ' || code.back() == ' ') {
+    return "it begins or ends with a blank, and the log-in does not trim blanks";
+  }
+  if (characters < kAccessCodeMinChars) {
+    return "it has fewer than " + std::to_string(kAccessCodeMinChars) + " characters";
+  }
   return {};
 }
 

@@ -132,8 +132,7 @@ int RunSetAccessCode(std::span<const std::string_view> args, int input) {
   if (!ReplaceOwnedFileAt(folder.Get(), kAccessFileName, *text, present->owner, problem)) {
     return NotSet("the access file " + path.string() + ": " + problem);
   }
-  std::printf("The access code of the %s level is set in %s.\n", std::string(LevelName(level)).c_str(),
-              path.c_str());
+  std::printf("The access code of the %s level is set in %s.\n", std::string(LevelName(level)).c_str(), path.c_str());
   return kExitDone;
 }
 

@@ -207,17 +207,19 @@ TEST_F(SetCode, AFileOrFolderOthersCouldChangeIsRefusedWithTheReason) {
   const std::string good = Text();
   const fs::path elsewhere = m_Root.Root() / "elsewhere.access";
   svctest::WriteFile(elsewhere, good);
-  using fs::perms;
   using fs::perm_options;
+  using fs::perms;
   struct Case {
     const char* what;
     std::function<void(const fs::path& file)> make;
     const char* reason;
   };
   const std::vector<Case> cases = {
-      {"a file its group may write", [](const fs::path& f) { fs::permissions(f, perms::group_write, perm_options::add); },
+      {"a file its group may write",
+       [](const fs::path& f) { fs::permissions(f, perms::group_write, perm_options::add); },
        "cannot be changed: its group or others may write it"},
-      {"a file everyone may write", [](const fs::path& f) { fs::permissions(f, perms::others_write, perm_options::add); },
+      {"a file everyone may write",
+       [](const fs::path& f) { fs::permissions(f, perms::others_write, perm_options::add); },
        "cannot be changed: its group or others may write it"},
       {"a folder its group may write",
        [](const fs::path& f) { fs::permissions(f.parent_path(), perms::group_write, perm_options::add); },
@@ -240,8 +242,7 @@ TEST_F(SetCode, AFileOrFolderOthersCouldChangeIsRefusedWithTheReason) {
          mkfifo(f.c_str(), 0600);
        },
        "it is not a regular file"},
-      {"a line that is not a code",
-       [&](const fs::path& f) { svctest::WriteFile(f, good + "1 OCTOPUSES\n"); },
+      {"a line that is not a code", [&](const fs::path& f) { svctest::WriteFile(f, good + "1 OCTOPUSES\n"); },
        "cannot be changed: line 5: not an Argon2id string"},
   };
   for (const Case& c : cases) {
@@ -277,8 +278,12 @@ TEST_F(SetCode, AFileOrFolderOthersCouldChangeIsRefusedWithTheReason) {
 
 TEST_F(SetCode, AWrongCommandLineIsAUsageErrorAndWritesNothing) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--set-code"}, {"--set-code", "boss"}, {"--set-code", "5"}, {"--set-code", "Administrator"},
-      {"--set-code", "administrator", "narwhals"}, {"--set-code", "none"},
+      {"--set-code"},
+      {"--set-code", "boss"},
+      {"--set-code", "5"},
+      {"--set-code", "Administrator"},
+      {"--set-code", "administrator", "narwhals"},
+      {"--set-code", "none"},
   };
   for (const std::vector<std::string>& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -292,7 +297,8 @@ TEST_F(SetCode, AWrongCommandLineIsAUsageErrorAndWritesNothing) {
 
 TEST_F(SetCode, AtATerminalTheCodeIsTypedTwiceWithoutEcho) {
   const std::string first = "New access code for the factory level: ";
-  svctest::ToolRun run = m_Tool.RunAtTerminal({"--set-code", "factory"}, {{first, "pufflings"}, {"Again: ", "pufflings"}});
+  svctest::ToolRun run =
+      m_Tool.RunAtTerminal({"--set-code", "factory"}, {{first, "pufflings"}, {"Again: ", "pufflings"}});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("The access code of the factory level is set in "));
   EXPECT_THAT(run.output, Not(HasSubstr("pufflings")));
