@@ -43,42 +43,53 @@ void Initialise() {
 
 }  // namespace
 
-std::optional<AccessCodes> ParseAccessCodes(std::string_view text, std::string& problem) {
+AccessLine ParseAccessLine(std::string_view line) {
   Initialise();
+  AccessLine result;
+  if (line.empty() || line.front() == '#') return result;
+  const auto bad = [&](const char* why) {
+    result.problem = why;
+    return result;
+  };
+  const size_t blank = line.find(' ');
+  if (blank == std::string_view::npos) return bad("not a level and a hash");
+  AccessCode code;
+  const std::string_view levelText = line.substr(0, blank);
+  const auto [levelEnd, ec] = std::from_chars(levelText.data(), levelText.data() + levelText.size(), code.level);
+  if (ec != std::errc() || levelEnd != levelText.data() + levelText.size() || !IsUserLevel(code.level)) {
+    return bad("not a level (1, 3, 4 or 5)");
+  }
+  const std::string_view hash = line.substr(blank + 1);
+  if (hash.size() >= crypto_pwhash_STRBYTES ||
+      hash.find_first_of(std::string_view(" \t\0", 3)) != std::string_view::npos || !ReadCost(hash, code)) {
+    return bad("not an Argon2id string");
+  }
+  if (code.memoryKiB > kMaxMemoryKiB || code.passes > kMaxPasses) return bad("the hash costs too much to check");
+  code.hash = std::string(hash);
+  // Checks the whole string the way the verification will read it.
+  if (crypto_pwhash_str_needs_rehash(code.hash.c_str(), crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN) < 0) {
+    return bad("not an Argon2id string");
+  }
+  result.code = std::move(code);
+  return result;
+}
+
+std::optional<AccessCodes> ParseAccessCodes(std::string_view text, std::string& problem, bool noneAllowed) {
   AccessCodes result;
   size_t lineNumber = 0;
   while (!text.empty()) {
-    const std::string_view line = platform::text::TakeLine(text);
+    AccessLine line = ParseAccessLine(platform::text::TakeLine(text));
     ++lineNumber;
-    if (line.empty() || line.front() == '#') continue;
-    const auto bad = [&](const char* why) {
+    const char* why = line.problem;
+    if (line.code && result.codes.size() == kAccessCodesMax) why = "too many codes";
+    if (why != nullptr) {
       problem = "line " + std::to_string(lineNumber) + ": " + why;
       return std::nullopt;
-    };
-    const size_t blank = line.find(' ');
-    if (blank == std::string_view::npos) return bad("not a level and a hash");
-    AccessCode code;
-    const std::string_view levelText = line.substr(0, blank);
-    const auto [levelEnd, ec] = std::from_chars(levelText.data(), levelText.data() + levelText.size(), code.level);
-    if (ec != std::errc() || levelEnd != levelText.data() + levelText.size() || !IsUserLevel(code.level)) {
-      return bad("not a level (1, 3, 4 or 5)");
     }
-    const std::string_view hash = line.substr(blank + 1);
-    if (hash.size() >= crypto_pwhash_STRBYTES || hash.find_first_of(std::string_view(" \t\0", 3)) != std::string_view::npos ||
-        !ReadCost(hash, code)) {
-      return bad("not an Argon2id string");
-    }
-    if (code.memoryKiB > kMaxMemoryKiB || code.passes > kMaxPasses) return bad("the hash costs too much to check");
-    code.hash = std::string(hash);
-    // Checks the whole string the way the verification will read it.
-    if (crypto_pwhash_str_needs_rehash(code.hash.c_str(), crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN) < 0) {
-      return bad("not an Argon2id string");
-    }
-    if (result.codes.size() == kAccessCodesMax) return bad("too many codes");
-    result.codes.push_back(std::move(code));
+    if (line.code) result.codes.push_back(std::move(*line.code));
   }
-  if (result.codes.empty()) {
-    problem = "it holds no code";
+  if (result.codes.empty() && !noneAllowed) {
+    problem = "it holds no code; the administrator sets one with BriskoTool --set-code LEVEL";
     return std::nullopt;
   }
   return result;
@@ -87,7 +98,8 @@ std::optional<AccessCodes> ParseAccessCodes(std::string_view text, std::string& 
 std::optional<AccessCodes> LoadAccessCodes(const std::filesystem::path& path, std::string& problem) {
   const OwnedFileText file = ReadOwnedFile(path, kAccessFileMaxBytes);
   if (!file.text) {
-    problem = file.missing ? "it is missing" : file.problem;
+    problem = file.missing ? "it is missing; the administrator makes it with BriskoTool --set-code administrator"
+                           : file.problem;
     return std::nullopt;
   }
   return ParseAccessCodes(*file.text, problem);
@@ -112,6 +124,84 @@ int32_t MatchAccessCode(const AccessCodes& codes, std::string_view candidate) {
   }
   sodium_memzero(form.data(), form.size());
   return level;
+}
+
+std::string NewAccessCodeProblem(std::string_view code) {
+  if (code.empty()) return "it is empty";
+  if (code.size() > kCandidateMax) {
+    return "it is longer than " + std::to_string(kCandidateMax) + " bytes, which the log-in reads at most";
+  }
+  size_t characters = 0;
+  for (const char c : code) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return "it holds a control character";
+    // A character of UTF-8 is counted once, at its first byte.
+    if ((byte & 0xC0) != 0x80) ++characters;
+  }
+  if (code.front() == ' ' || code.back() == ' ') {
+    return "it begins or ends with a blank, and the log-in does not trim blanks";
+  }
+  if (characters < kAccessCodeMinChars) {
+    return "it has fewer than " + std::to_string(kAccessCodeMinChars) + " characters";
+  }
+  return {};
+}
+
+std::string AccessCodeRule() {
+  return "An access code has at least " + std::to_string(kAccessCodeMinChars) + " characters and at most " +
+         std::to_string(kCandidateMax) +
+         " bytes, no control character and no blank at either end; letters count in upper case.";
+}
+
+std::optional<std::string> HashAccessCode(std::string_view code) {
+  Initialise();
+  std::string form = CandidateForm(code);
+  char hash[crypto_pwhash_STRBYTES];
+  const bool made = crypto_pwhash_str(hash, form.data(), form.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                      crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0;
+  sodium_memzero(form.data(), form.size());
+  if (!made) return std::nullopt;
+  return std::string(hash);
+}
+
+std::optional<std::string> WithAccessCode(std::string_view text, int32_t level, std::string_view hash,
+                                          std::string& problem) {
+  const std::string newLine = std::to_string(level) + " " + std::string(hash);
+  std::string result;
+  bool placed = false;
+  size_t lineNumber = 0;
+  while (!text.empty()) {
+    // The line with its end, which is kept as it was.
+    const size_t end = text.find('\n');
+    const std::string_view whole = text.substr(0, end == std::string_view::npos ? text.size() : end + 1);
+    text.remove_prefix(whole.size());
+    std::string_view rest = whole;
+    const std::string_view content = platform::text::TakeLine(rest);
+    const std::string_view lineEnd = whole.substr(content.size());
+    ++lineNumber;
+    const AccessLine line = ParseAccessLine(content);
+    if (line.problem != nullptr) {
+      problem = "line " + std::to_string(lineNumber) + ": " + line.problem;
+      return std::nullopt;
+    }
+    if (!line.code || line.code->level != level) {
+      result += whole;
+    } else if (!placed) {
+      result += newLine;
+      result += lineEnd.empty() ? std::string_view("\n") : lineEnd;
+      placed = true;
+    }
+  }
+  if (!placed) {
+    if (!result.empty() && result.back() != '\n') result += '\n';
+    result += newLine + "\n";
+  }
+  if (result.size() > kAccessFileMaxBytes) {
+    problem = "with the new code it would be larger than " + std::to_string(kAccessFileMaxBytes) + " bytes";
+    return std::nullopt;
+  }
+  if (!ParseAccessCodes(result, problem)) return std::nullopt;
+  return result;
 }
 
 }  // namespace brisko

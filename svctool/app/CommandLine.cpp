@@ -22,6 +22,7 @@
 #include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/CommandTable.h"
 #include "svctool/app/HeadlessDialogs.h"
+#include "svctool/app/SetAccessCode.h"
 #include "svctool/app/UserLevel.h"
 #include "svctool/checker/CheckTemplatePage.h"
 #include "svctool/checker/CheckerWizard.h"
@@ -292,6 +293,9 @@ void PrintUsage(FILE* to) {
       "usage: BriskoTool                    the tool's windows (where there is a window system)\n"
       "       BriskoTool -c NAME [ARG...]   run one service command\n"
       "       BriskoTool --commands         list the commands\n"
+      "       BriskoTool --set-code LEVEL   set the access code of LEVEL (service, checker, factory or\n"
+      "                                     administrator), typed twice at a terminal, else one line of\n"
+      "                                     standard input; no log-in, exit code 9 when it is not set\n"
       "The access code comes from BriskoTool.KEY beside the program, the profile's \"Key\", or one\n"
       "line of standard input.\n"
       "Exit codes: 0 done, 1 device error, 2 usage, 3 access code refused, 4 no device,\n"
@@ -672,6 +676,7 @@ int RunCommandLine(std::span<const std::string_view> args, MainButtonRunner main
     PrintCommands();
     return kExitDone;
   }
+  if (!args.empty() && args[0] == "--set-code") return RunSetAccessCode(args.subspan(1), STDIN_FILENO);
   if (args.size() >= 2 && args[0] == "-c" && args[1] == "firmware") return RunFirmware(args.subspan(2));
   if (args.size() >= 2 && args[0] == "-c" && args[1] == kTestScanWords) return RunTestScan(args.subspan(2));
   if (args.size() >= 2 && args[0] == "-c" && args[1] == kCaptureWords) return RunCapture(args.subspan(2));

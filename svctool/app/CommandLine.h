@@ -1,6 +1,7 @@
 #pragma once
 // BriskoTool's command line: `BriskoTool -c NAME [ARG...]` logs in, connects, runs one command and
-// ends; `BriskoTool --commands` lists the commands. Access codes are never taken from here.
+// ends; `BriskoTool --commands` lists the commands; `BriskoTool --set-code LEVEL` sets a level's
+// access code (svctool/app/SetAccessCode.h). Access codes are never taken from here.
 
 #include <cstdint>
 #include <span>
@@ -18,6 +19,7 @@ enum ExitCode : int {
   kExitNotAllowed = 5,   // the user's level may not run the command
   kExitCancelled = 6,    // the user did not confirm: nothing was sent
   kExitCheckFailed = 7,  // the inspection ran and a check failed
+  kExitNotSet = 9,       // --set-code: the code or the access file refused, nothing changed
 };
 
 // A main dialog's button run without its window at a user's level; false when refused or failed.

@@ -1,16 +1,13 @@
 #include "svctool/app/LogIn.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 
 #include <sodium.h>
 
 #include "platform/time/Clock.h"
 #include "svctool/app/AccessLevel.h"
+#include "svctool/app/HiddenLine.h"
 #include "svctool/app/OwnedFile.h"
 #include "svctool/common/ModulePath.h"
 #include "svctool/common/ToolLog.h"
@@ -19,58 +16,14 @@ namespace brisko {
 
 namespace {
 
-// A typed line or key-file line longer than any code is still read to its end, and matches none.
-constexpr size_t kCandidateMax = 256;
 constexpr size_t kKeyFileMaxBytes = 4096;
 constexpr int64_t kLongestDelayMs = 16'000;
 
 // Wipes a candidate's text when it goes out of scope.
 struct Candidate {
   std::string text;
-  ~Candidate() { sodium_memzero(text.data(), text.size()); }
+  ~Candidate() { WipeText(text); }
 };
-
-// Echo off while a person types at a terminal.
-class HiddenInput {
- public:
-  explicit HiddenInput(int fd) : m_Fd(fd) {
-    if (!isatty(fd) || tcgetattr(fd, &m_Saved) != 0) return;
-    termios quiet = m_Saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    m_Hidden = tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
-    (void)!write(STDERR_FILENO, "Access code: ", 13);
-  }
-  ~HiddenInput() {
-    if (!m_Hidden) return;
-    tcsetattr(m_Fd, TCSAFLUSH, &m_Saved);
-    (void)!write(STDERR_FILENO, "\n", 1);
-  }
-  HiddenInput(const HiddenInput&) = delete;
-  HiddenInput& operator=(const HiddenInput&) = delete;
-
- private:
-  int m_Fd;
-  termios m_Saved{};
-  bool m_Hidden = false;
-};
-
-// One line of the descriptor without its line end, read byte by byte so that nothing after it is
-// taken from the input; false at the end of the input.
-bool ReadLine(int fd, std::string& line) {
-  HiddenInput hidden(fd);
-  bool any = false;
-  for (;;) {
-    char c;
-    const ssize_t n = read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    any = true;
-    if (c == '\n') break;
-    if (line.size() <= kCandidateMax) line.push_back(c);
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
-}
 
 }  // namespace
 
@@ -137,7 +90,8 @@ int32_t LogIn(const AccessCodes& codes, const LogInSources& sources, WrongCodeDe
   }
   if (sources.input >= 0) {
     Candidate candidate;
-    if (ReadLine(sources.input, candidate.text)) {
+    // A line longer than any code is still read to its end, and matches none.
+    if (ReadHiddenLine(sources.input, "Access code: ", kCandidateMax, candidate.text)) {
       if (const int32_t level = attempt("input", candidate.text)) return level;
     }
   }

@@ -67,7 +67,7 @@ int RenderProperties(const fs::path& program, const fs::path& png) {
 TEST(DeliverablesTogether, TheDriverHoldsTheDeviceThroughItsBatchAndTheOthersMeetItAsItsUsersWould) {
   m470test::TestSysroot root;
   svctest::InstalledTool tool{root};
-  tool.SetAccessCodes({{1, "OCTOPUS"}});
+  tool.SetAccessCodes({{1, "OCTOPUSES"}});
   const fs::path bin = root.Root() / "bin";
   const fs::path out = root.Root() / "scans";
   fs::create_directory(out);
@@ -99,7 +99,7 @@ TEST(DeliverablesTogether, TheDriverHoldsTheDeviceThroughItsBatchAndTheOthersMee
   ASSERT_TRUE(Has(Received(), "1B")) << scan.Stop().out;
 
   // The service tool waits its minute for the device and gives up; it sent the device nothing.
-  const svctest::ToolRun refused = tool.Run({"-c", "info"}, "octopus\n");
+  const svctest::ToolRun refused = tool.Run({"-c", "info"}, "octopuses\n");
   EXPECT_EQ(refused.exitCode, 4) << refused.errors;
   EXPECT_EQ(refused.errors, "BriskoTool: No Devices Found.\n");
   EXPECT_EQ(refused.output, "");
@@ -124,7 +124,7 @@ TEST(DeliverablesTogether, TheDriverHoldsTheDeviceThroughItsBatchAndTheOthersMee
   EXPECT_TRUE(service.WaitForLine("job 3")) << svctest::Joined(service.Lines());
 
   // The batch's sheets counted on the device: the service tool, admitted now, reads them ...
-  const svctest::ToolRun counters = tool.Run({"-c", "counters"}, "octopus\n");
+  const svctest::ToolRun counters = tool.Run({"-c", "counters"}, "octopuses\n");
   EXPECT_EQ(counters.exitCode, 0) << counters.errors;
   EXPECT_NE(counters.output.find("Total Count: 123456\n"), std::string::npos) << counters.output;
   EXPECT_NE(counters.output.find("Roller Count: 100000\nPad Count: 3456\n"), std::string::npos) << counters.output;

@@ -26,7 +26,7 @@ using ::testing::Not;
 
 class AdjustCommand : public ::testing::Test {
  protected:
-  AdjustCommand() { m_Tool.SetAccessCodes({{1, "OCTOPUS"}, {5, "NARWHAL"}}); }
+  AdjustCommand() { m_Tool.SetAccessCodes({{1, "OCTOPUSES"}, {5, "NARWHALS"}}); }
 
   m470test::TestSysroot m_Root;
   svctest::InstalledTool m_Tool{m_Root};
@@ -39,17 +39,17 @@ TEST_F(AdjustCommand, OnlyTheAdministratorAdjustsTheSensors) {
            {"adjust", "sensor"}, {"adjust", "led"}, {"adjust", "anapro"}, {"adjust", "bit"}, {"sensor-check"}}) {
     std::vector<std::string> args{"-c"};
     args.insert(args.end(), words.begin(), words.end());
-    const svctest::ToolRun run = m_Tool.Run(args, "octopus\n");
+    const svctest::ToolRun run = m_Tool.Run(args, "octopuses\n");
     EXPECT_EQ(run.exitCode, 5) << words[0];
     EXPECT_THAT(run.errors, HasSubstr("not allowed at the service level")) << words[0];
   }
-  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "sensor"}, "narwhal\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "sensor"}, "narwhals\n");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_THAT(run.output, HasSubstr("Sensor Adjustment Start...\nLED Adjustment...\n"));
   EXPECT_THAT(run.output, HasSubstr("Bit Adjustment...\n"));
   EXPECT_THAT(run.output, HasSubstr("LED Front: red "));
   EXPECT_THAT(run.output, HasSubstr("Sensor adjustment completed.\n"));
-  EXPECT_EQ(m_Tool.Run({"-c", "sensor-check"}, "narwhal\n").exitCode, 0);
+  EXPECT_EQ(m_Tool.Run({"-c", "sensor-check"}, "narwhals\n").exitCode, 0);
 }
 
 TEST_F(AdjustCommand, AScriptedFrontEndGivesTheOffsetsWorkedOutByHand) {
@@ -57,7 +57,7 @@ TEST_F(AdjustCommand, AScriptedFrontEndGivesTheOffsetsWorkedOutByHand) {
   std::ofstream(script) << "capture\nfront 250\nback 100\n";
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--capture-script=" + script.string()}));
-  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "anapro"}, "narwhal\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "anapro"}, "narwhals\n");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   // The gains end at 255 (the levels are far below the target); the second offset step then
   // gives (335 - 255) x (250 - 10) x 2000 / 2743650 = 13 to the front, the back lies in its window.
@@ -68,10 +68,10 @@ TEST_F(AdjustCommand, AScriptedFrontEndGivesTheOffsetsWorkedOutByHand) {
 TEST_F(AdjustCommand, AFailedCheckEndsWithItsMessageAfterTheStepsItReported) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--sensor=physical", "--lamp-ageing=1"}));
-  const svctest::ToolRun check = m_Tool.Run({"-c", "sensor-check"}, "narwhal\n");
+  const svctest::ToolRun check = m_Tool.Run({"-c", "sensor-check"}, "narwhals\n");
   EXPECT_EQ(check.exitCode, 1);
   EXPECT_THAT(check.errors, HasSubstr("Back Image sensor connect check error."));
-  const svctest::ToolRun adjust = m_Tool.Run({"-c", "adjust", "sensor"}, "narwhal\n");
+  const svctest::ToolRun adjust = m_Tool.Run({"-c", "adjust", "sensor"}, "narwhals\n");
   EXPECT_EQ(adjust.exitCode, 1);
   EXPECT_THAT(adjust.output, HasSubstr("Bit Adjustment...\n"));
   EXPECT_THAT(adjust.errors, HasSubstr("White Level Error - Front"));
@@ -132,7 +132,7 @@ TEST_F(AdjustCommand, TheNextBatchAfterAllAdjustmentLoadsTheNewCurveUnderItsStam
 
   ASSERT_EQ(simtest::RunSimulator({"--load=regist-chart"}).exitCode, 0);
   ASSERT_EQ(simtest::RunSimulator({"--load=white-plate"}).exitCode, 0);
-  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopus\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopuses\n");
   ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
   const std::string stamp = CurveStamp();
   ASSERT_NE(stamp, stampBefore);
@@ -160,7 +160,7 @@ TEST_F(AdjustCommand, AllAdjustmentRunsItsThreeNumberedStepsAndTheDeviceRestarts
       simulator.Start({"--sensor=physical", "--reenumerate-ms=300", "--load=regist-chart", "--load=white-plate"}));
   const std::string stampBefore = CurveStamp();
   ASSERT_FALSE(stampBefore.empty());
-  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopus\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopuses\n");
   ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
   EXPECT_THAT(run.output, HasSubstr("No.1\\n\\nRegistSensorAdjustment"));
   EXPECT_THAT(run.output, HasSubstr("No.3\\n\\nWait!\\nA minute to complete for Light Adjustment."));
@@ -177,7 +177,7 @@ TEST_F(AdjustCommand, AllAdjustmentRunsItsThreeNumberedStepsAndTheDeviceRestarts
   // The administrator is not told.
   EXPECT_EQ(simtest::RunSimulator({"--load=text"}).exitCode, 0);
   EXPECT_EQ(simtest::RunSimulator({"--load=white-plate"}).exitCode, 0);
-  const svctest::ToolRun administrator = m_Tool.Run({"-c", "adjust", "all"}, "narwhal\n");
+  const svctest::ToolRun administrator = m_Tool.Run({"-c", "adjust", "all"}, "narwhals\n");
   EXPECT_EQ(administrator.exitCode, 0) << administrator.errors;
   EXPECT_THAT(administrator.output, Not(HasSubstr("Completed ->")));
   EXPECT_THAT(administrator.output, HasSubstr("All Adjustment completed.\n"));
@@ -189,7 +189,7 @@ TEST_F(AdjustCommand, AllAdjustmentEndsAtTheFirstStepThatFails) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--sensor=physical", "--load=white-plate"}));
   const std::string stampBefore = CurveStamp();
-  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopus\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopuses\n");
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_THAT(run.output, HasSubstr("No.1\\n\\nRegistSensorAdjustment"));
   EXPECT_THAT(run.output, HasSubstr("MessageBox [470Tool] "));

@@ -331,7 +331,7 @@ TEST_F(LampAdjustment, OnTheSensorModelTheDarkLevelSettlesAtItsTarget) {
 
 class LampCommand : public ::testing::Test {
  protected:
-  LampCommand() { m_Tool.SetAccessCodes({{1, "OCTOPUS"}, {5, "NARWHAL"}}); }
+  LampCommand() { m_Tool.SetAccessCodes({{1, "OCTOPUSES"}, {5, "NARWHALS"}}); }
   m470test::TestSysroot m_Root;
   svctest::InstalledTool m_Tool{m_Root};
 };
@@ -339,10 +339,10 @@ class LampCommand : public ::testing::Test {
 TEST_F(LampCommand, TheAdministratorAdjustsTheLampFromTheCommandLine) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--sensor=physical"}));
-  const svctest::ToolRun refused = m_Tool.Run({"-c", "adjust", "lamp"}, "octopus\n");
+  const svctest::ToolRun refused = m_Tool.Run({"-c", "adjust", "lamp"}, "octopuses\n");
   EXPECT_EQ(refused.exitCode, 5);
   EXPECT_THAT(refused.errors, HasSubstr("not allowed at the service level"));
-  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "lamp"}, "narwhal\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "lamp"}, "narwhals\n");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_THAT(run.output, HasSubstr("LED Front: red "));
   EXPECT_THAT(run.output, HasSubstr("Gain: front "));
@@ -355,7 +355,7 @@ TEST_F(LampCommand, ASensorThatSeesNoLightGetsNoLedPowerAndTheHighestGain) {
   std::ofstream(script) << "capture\nfront 100\nback 100\n";
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--capture-script=" + script.string()}));
-  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "lamp"}, "narwhal\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "lamp"}, "narwhals\n");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_THAT(run.output, HasSubstr("LED Front: red 0 green 0 blue 0\nLED Back: red 0 green 0 blue 0\n"));
   // White minus dark is 0: 79 - 0. Offsets: 128 - trunc(4 / 4096 x 1980 x 79 / 150.48) = 127, which

@@ -17,18 +17,23 @@ namespace {
 namespace fs = std::filesystem;
 using namespace brisko;
 
-TEST(AccessCodes, TheInstalledFileHoldsSixHashedCodesInTheirOrder) {
-  const fs::path installed =
-      m470test::TestSysroot::StageDir() / "Program Files" / "Tarvo Electronics" / "BriskoTool" / kAccessFileName;
+// No code comes with the tool: the administrator sets them (SetAccessCodeTest.cpp).
+TEST(AccessCodes, TheInstallationHoldsNone) {
+  EXPECT_FALSE(fs::exists(fs::symlink_status(m470test::TestSysroot::StageDir() / "Program Files" /
+                                             "Tarvo Electronics" / "BriskoTool" / kAccessFileName)));
+}
+
+// What --set-code stores (the interactive cost) is what the log-in reads and matches.
+TEST(AccessCodes, ASetCodesHashIsReadAndMatchedInAnyCase) {
+  const std::optional<std::string> hash = HashAccessCode("Narwhals");
+  ASSERT_TRUE(hash);
+  EXPECT_EQ(hash->rfind("$argon2id$v=19$m=65536,t=2,p=1$", 0), 0u) << *hash;
   std::string problem;
-  const auto codes = LoadAccessCodes(installed, problem);
+  const auto codes = ParseAccessCodes("5 " + *hash + "\n", problem);
   ASSERT_TRUE(codes) << problem;
-  std::vector<int32_t> levels;
-  for (const AccessCode& code : codes->codes) {
-    levels.push_back(code.level);
-    EXPECT_EQ(code.hash.rfind("$argon2id$", 0), 0u);
-  }
-  EXPECT_EQ(levels, (std::vector<int32_t>{1, 1, 1, 4, 3, 5}));
+  EXPECT_EQ(MatchAccessCode(*codes, "NARWHALS"), 5);
+  EXPECT_EQ(MatchAccessCode(*codes, "narwhals"), 5);
+  EXPECT_EQ(MatchAccessCode(*codes, "narwhal"), 0);
 }
 
 TEST(AccessCodes, ALineIsALevelAndAnArgon2idStringOrTheFileIsRefused) {

@@ -22,7 +22,7 @@ using ::testing::Not;
 
 class ToolProgram : public ::testing::Test {
  protected:
-  ToolProgram() { m_Tool.SetAccessCodes({{1, "OCTOPUS"}, {3, "WALRUS"}, {5, "NARWHAL"}}); }
+  ToolProgram() { m_Tool.SetAccessCodes({{1, "OCTOPUSES"}, {3, "WALRUSES"}, {5, "NARWHALS"}}); }
 
   static std::string ToolLog() {
     std::ifstream in(platform::folders::TempDir() / "BriskoTool.log", std::ios::binary);
@@ -47,14 +47,14 @@ TEST_F(ToolProgram, AWrongCommandLineIsAUsageErrorBeforeAnyLogIn) {
       {{"-c", "reset"}, 2},
       {{"-c", "reset", "belt"}, 2},
       {{"-c", "info", "extra"}, 2},
-      {{"OCTOPUS"}, 2},  // a code is never taken from the command line
+      {{"OCTOPUSES"}, 2},  // a code is never taken from the command line
       {{"--commands", "-c", "info"}, 2},
       {{"--help"}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     // A right code typed would log in: none is asked for.
-    const svctest::ToolRun run = m_Tool.Run(c.args, "narwhal\n");
+    const svctest::ToolRun run = m_Tool.Run(c.args, "narwhals\n");
     EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
   }
   const svctest::ToolRun list = m_Tool.Run({"--commands"});
@@ -72,45 +72,45 @@ TEST_F(ToolProgram, WithoutAnAcceptedCodeNothingRuns) {
 
   // Codes others could have changed are not used at all.
   fs::permissions(m_Tool.Folder() / "470Tool.access", fs::perms::group_write, fs::perm_options::add);
-  run = m_Tool.Run({"-c", "info"}, "octopus\n");
+  run = m_Tool.Run({"-c", "info"}, "octopuses\n");
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_THAT(run.errors, HasSubstr("others may write it"));
   fs::remove(m_Tool.Folder() / "470Tool.access");
-  run = m_Tool.Run({"-c", "info"}, "octopus\n");
+  run = m_Tool.Run({"-c", "info"}, "octopuses\n");
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_THAT(run.errors, HasSubstr("missing"));
 }
 
 TEST_F(ToolProgram, ACheckerMayNotReadTheCountersAndTheLogSaysSoWithoutTheCode) {
   ASSERT_TRUE(GetToolProfile().WriteProfileInt("General", "WRITELOG", 1));
-  const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "walrus\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "walruses\n");
   EXPECT_EQ(run.exitCode, 5) << run.errors;
   EXPECT_THAT(run.errors, HasSubstr("not allowed at the checker level"));
   const std::string log = ToolLog();
   EXPECT_THAT(log, HasSubstr("Log-in at the checker level (access code from the input)."));
   EXPECT_THAT(log, HasSubstr("The checker level may not run \"counters\"."));
-  EXPECT_THAT(log, Not(HasSubstr("WALRUS")));
-  EXPECT_THAT(log, Not(HasSubstr("walrus")));
+  EXPECT_THAT(log, Not(HasSubstr("WALRUSES")));
+  EXPECT_THAT(log, Not(HasSubstr("walruses")));
 }
 
 TEST_F(ToolProgram, EveryLevelMaySeeWhoTheDeviceIs) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start());
-  const svctest::ToolRun run = m_Tool.Run({"-c", "info"}, "walrus\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "info"}, "walruses\n");
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_THAT(run.output, HasSubstr("Product: TARVO   M-470           1.00\n"));
 }
 
 TEST_F(ToolProgram, TheProfilesKeyIsTakenWhenThereIsNoKeyFile) {
-  ASSERT_TRUE(GetToolProfile().WriteProfileString("General", "Key", "walrus"));
+  ASSERT_TRUE(GetToolProfile().WriteProfileString("General", "Key", "walruses"));
   // The checker's level, from the profile: nothing typed is read.
-  const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "narwhal\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "narwhals\n");
   EXPECT_EQ(run.exitCode, 5) << run.errors;
   EXPECT_THAT(run.errors, HasSubstr("checker"));
 }
 
 TEST_F(ToolProgram, AProfileOthersCanReadGivesNoKey) {
-  ASSERT_TRUE(GetToolProfile().WriteProfileString("General", "Key", "walrus"));
+  ASSERT_TRUE(GetToolProfile().WriteProfileString("General", "Key", "walruses"));
   const std::filesystem::path store = platform::folders::RegistryDir() / "HKEY_CURRENT_USER";
   ASSERT_EQ(std::filesystem::status(store).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -118,14 +118,14 @@ TEST_F(ToolProgram, AProfileOthersCanReadGivesNoKey) {
                                std::filesystem::perm_options::add);
   // The checker's code in the profile (which may not read the counters) is passed over: the
   // administrator's typed one is taken.
-  const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "narwhal\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "narwhals\n");
   EXPECT_EQ(run.exitCode, 0) << run.errors;
 }
 
 TEST_F(ToolProgram, ADeviceErrorEndsWithItsText) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--not-ready"}));
-  const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "octopus\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "octopuses\n");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output, "");
   EXPECT_THAT(run.errors, ::testing::MatchesRegex("BriskoTool: [^\n]+\n"));
@@ -134,7 +134,7 @@ TEST_F(ToolProgram, ADeviceErrorEndsWithItsText) {
 TEST_F(ToolProgram, NoDeviceEndsWithItsOwnCode) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--unplug"}));
-  const svctest::ToolRun run = m_Tool.Run({"-c", "info"}, "Narwhal\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "info"}, "Narwhals\n");
   EXPECT_EQ(run.exitCode, 4) << run.errors;
   EXPECT_THAT(run.errors, HasSubstr("No Devices Found."));
 }
@@ -153,7 +153,7 @@ TEST_F(ToolProgram, InfoShowsTheDeviceLineAndABootLoaderHasNoSerialAndNoCount) {
       {"B100", {"Product: TARVO   M-470           B100\n", "Mode: boot loader\n", "Total: 0\n"}, {"Serial:"}},
   };
   // The code from the key file, in lower case.
-  m_Tool.SetKeyFile("octopus\n");
+  m_Tool.SetKeyFile("octopuses\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.revision);
     simtest::SimulatorProgram simulator;
@@ -170,17 +170,17 @@ TEST_F(ToolProgram, TheRollerAndPadCountsRestartFromTheTotal) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--service-data=PaperSupply=5000,RollerBaseCount=1000,PadBaseCount=2000"}));
   const auto counters = [&] {
-    const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "octopus\n");
+    const svctest::ToolRun run = m_Tool.Run({"-c", "counters"}, "octopuses\n");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     return run.output;
   };
   EXPECT_THAT(counters(), HasSubstr("Total Count: 5000\nP01 Jam Count: 0\nP02 Jam Count: 0\nRoller Count: 4000\nPad Count: 3000\n"));
-  EXPECT_EQ(m_Tool.Run({"-c", "reset", "roller"}, "octopus\n").exitCode, 0);
+  EXPECT_EQ(m_Tool.Run({"-c", "reset", "roller"}, "octopuses\n").exitCode, 0);
   EXPECT_THAT(counters(), HasSubstr("Roller Count: 0\nPad Count: 3000\n"));
-  EXPECT_EQ(m_Tool.Run({"-c", "reset", "pad"}, "narwhal\n").exitCode, 0);
+  EXPECT_EQ(m_Tool.Run({"-c", "reset", "pad"}, "narwhals\n").exitCode, 0);
   EXPECT_THAT(counters(), HasSubstr("Roller Count: 0\nPad Count: 0\n"));
   // The checker may not, whatever it asks.
-  EXPECT_EQ(m_Tool.Run({"-c", "reset", "pad"}, "walrus\n").exitCode, 5);
+  EXPECT_EQ(m_Tool.Run({"-c", "reset", "pad"}, "walruses\n").exitCode, 5);
 }
 
 TEST_F(ToolProgram, TheFirstListedDeviceWithOneOfTheNamesIsTaken) {
@@ -197,7 +197,7 @@ TEST_F(ToolProgram, TheFirstListedDeviceWithOneOfTheNamesIsTaken) {
     SCOPED_TRACE(c.device);
     simtest::SimulatorProgram simulator;
     ASSERT_TRUE(simulator.Start(c.simulator));
-    const svctest::ToolRun run = m_Tool.Run({"-c", "info"}, "octopus\n");
+    const svctest::ToolRun run = m_Tool.Run({"-c", "info"}, "octopuses\n");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_THAT(run.output, HasSubstr(c.device));
     EXPECT_THAT(run.output, HasSubstr(c.product));
@@ -224,10 +224,10 @@ TEST_F(ToolProgram, TheCommandRunsReservedAndTheDeviceIsReleasedAndDrainedAfterI
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start());
   // A level that may not run the command reaches nothing.
-  EXPECT_EQ(m_Tool.Run({"-c", "reset", "roller"}, "walrus\n").exitCode, 5);
+  EXPECT_EQ(m_Tool.Run({"-c", "reset", "roller"}, "walruses\n").exitCode, 5);
   EXPECT_EQ(ReceivedCommands(), std::vector<std::string>{});
 
-  EXPECT_EQ(m_Tool.Run({"-c", "reset", "roller"}, "octopus\n").exitCode, 0);
+  EXPECT_EQ(m_Tool.Run({"-c", "reset", "roller"}, "octopuses\n").exitCode, 0);
   const std::vector<std::string> commands = ReceivedCommands();
   const auto reserve = std::find(commands.begin(), commands.end(), "16");
   ASSERT_NE(reserve, commands.end());
@@ -247,12 +247,12 @@ namespace {
 TEST(ToolProgramFactory, SpeedCountsTheBatchsPagesAtTheFactoryLevelOnly) {
   m470test::TestSysroot root;
   svctest::InstalledTool tool{root};
-  tool.SetAccessCodes({{4, "PUFFIN"}, {3, "WALRUS"}});
+  tool.SetAccessCodes({{4, "PUFFLING"}, {3, "WALRUSES"}});
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--load=blank,sheets=3,paper=card"}));
-  svctest::ToolRun run = tool.Run({"-c", "speed"}, "walrus\n");
+  svctest::ToolRun run = tool.Run({"-c", "speed"}, "walruses\n");
   EXPECT_EQ(run.exitCode, 5) << run.errors;
-  run = tool.Run({"-c", "speed"}, "puffin\n");
+  run = tool.Run({"-c", "speed"}, "puffling\n");
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_THAT(run.output, HasSubstr("Count: 3\n"));
   EXPECT_THAT(run.output, ::testing::ContainsRegex("Speed: [0-9]+\\.[0-9]{6} ppm\n"));
@@ -262,7 +262,7 @@ TEST(ToolProgramFactory, SpeedCountsTheBatchsPagesAtTheFactoryLevelOnly) {
                {{"-c", "factory-step", "2", "X"}}, {{"-c", "speed", "1"}}};
   for (const auto& u : usage) {
     SCOPED_TRACE(::testing::PrintToString(u.args));
-    EXPECT_EQ(tool.Run(u.args, "puffin\n").exitCode, 2);
+    EXPECT_EQ(tool.Run(u.args, "puffling\n").exitCode, 2);
   }
   const svctest::ToolRun list = tool.Run({"--commands"});
   EXPECT_THAT(list.output, HasSubstr("factory-step "));
@@ -280,25 +280,25 @@ namespace {
 TEST(ToolProgramFactory, TheFirstThreeStepsRunOnTheServedDevice) {
   m470test::TestSysroot root;
   svctest::InstalledTool tool{root};
-  tool.SetAccessCodes({{4, "PUFFIN"}, {5, "NARWHAL"}});
+  tool.SetAccessCodes({{4, "PUFFLING"}, {5, "NARWHALS"}});
   simtest::SimulatorProgram simulator;
   // The registration chart, then the white plate.
   ASSERT_TRUE(simulator.Start({"--load=regist-chart", "--load=white-plate", "--service-data=PaperSupply=777"}));
 
-  EXPECT_EQ(tool.Run({"-c", "factory-step", "3", "ABCDEFGHIJKLMNOPQRS"}, "narwhal\n").exitCode, 5);
+  EXPECT_EQ(tool.Run({"-c", "factory-step", "3", "ABCDEFGHIJKLMNOPQRS"}, "narwhals\n").exitCode, 5);
   EXPECT_EQ(ReceivedCommands(), std::vector<std::string>{}) << "the refused step reached nothing";
-  svctest::ToolRun run = tool.Run({"-c", "factory-step", "3", "ABCDEFGHIJKLMNOPQRS"}, "puffin\n");
+  svctest::ToolRun run = tool.Run({"-c", "factory-step", "3", "ABCDEFGHIJKLMNOPQRS"}, "puffling\n");
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_THAT(run.output, HasSubstr("Serial Number: ABCDEFGHIJKLMNO\n"));
   const auto info = [&tool] {
-    const svctest::ToolRun shown = tool.Run({"-c", "info"}, "narwhal\n");
+    const svctest::ToolRun shown = tool.Run({"-c", "info"}, "narwhals\n");
     EXPECT_EQ(shown.exitCode, 0) << shown.errors;
     return shown.output;
   };
   EXPECT_THAT(info(), HasSubstr("Serial: ABCDEFGHIJKLMNO\n"));
 
   EXPECT_EQ(simtest::RunSimulator({"--clear-received"}).exitCode, 0);
-  run = tool.Run({"-c", "factory-step", "2"}, "puffin\n");
+  run = tool.Run({"-c", "factory-step", "2"}, "puffling\n");
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   // Both feed motors stopped, fast, stopped, slow, stopped: FF 50 the main motor, FF 5E the pick motor.
   std::vector<std::string> motors;
@@ -312,7 +312,7 @@ TEST(ToolProgramFactory, TheFirstThreeStepsRunOnTheServedDevice) {
   for (size_t i = 0; i < 10; ++i) EXPECT_EQ(motors[i], i % 2 == 0 ? "50" : "5E") << i;
 
   EXPECT_THAT(info(), HasSubstr("Total: 777\n"));
-  run = tool.Run({"-c", "factory-step", "1"}, "puffin\n");
+  run = tool.Run({"-c", "factory-step", "1"}, "puffling\n");
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_THAT(run.output, HasSubstr("All Adjustment completed.\n"));
   EXPECT_THAT(info(), HasSubstr("Total: 0\n"));

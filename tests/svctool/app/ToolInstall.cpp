@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <pty.h>
 #include <signal.h>
 #include <sodium.h>
 #include <spawn.h>
@@ -15,6 +16,7 @@
 #include <stdexcept>
 
 #include "platform/folders/Folders.h"
+#include "svctool/app/AccessLevel.h"
 
 extern char** environ;
 
@@ -53,15 +55,45 @@ InstalledTool::InstalledTool(m470test::TestSysroot& root) {
   const fs::path staged = m470test::TestSysroot::StageDir() / "Program Files" / "Tarvo Electronics" / "BriskoTool" / "BriskoTool";
   fs::remove(Program());
   fs::copy_file(staged, Program());
-  fs::remove(m_Folder / "470Tool.access");
+  // The folder as an installation under the usual umask leaves it, also where the test runs with
+  // another: nobody else may write where the access codes are.
+  fs::permissions(m_Folder, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
 }
 
 void InstalledTool::SetAccessCodes(const std::vector<std::pair<int, std::string>>& levelsAndCodes) {
-  WriteFile(m_Folder / "470Tool.access", AccessFileText(levelsAndCodes), fs::perms::owner_read | fs::perms::owner_write |
-                                                                            fs::perms::group_read | fs::perms::others_read);
+  for (const auto& [level, code] : levelsAndCodes) {
+    const std::string name(brisko::LevelName(level));
+    const ToolRun run = Run({"--set-code", name}, code + "\n");
+    if (run.exitCode != 0) {
+      throw std::runtime_error("BriskoTool --set-code " + name + " ended with " + std::to_string(run.exitCode) + ": " +
+                               run.errors);
+    }
+  }
 }
 
 void InstalledTool::SetKeyFile(std::string_view text) { WriteFile(m_Folder / "BriskoTool.KEY", text); }
+
+namespace {
+
+// The test's environment for the program: the command line, never the windows, also where the
+// test's environment has a display.
+std::vector<std::string> ToolEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with("M470_UI=")) env.emplace_back(*e);
+  }
+  env.emplace_back("M470_UI=headless");
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& t : texts) pointers.push_back(t.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
 
 ToolRun InstalledTool::Run(const std::vector<std::string>& args, std::string_view input) const {
   ToolRun run;
@@ -73,18 +105,11 @@ ToolRun InstalledTool::Run(const std::vector<std::string>& args, std::string_vie
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   const std::string program = Program().string();
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  // The command line, never the windows, also where the test's environment has a display.
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string_view(*e).starts_with("M470_UI=")) continue;
-    env.push_back(*e);
-  }
-  std::string headless = "M470_UI=headless";
-  env.push_back(headless.data());
-  env.push_back(nullptr);
+  std::vector<std::string> argText{program};
+  argText.insert(argText.end(), args.begin(), args.end());
+  std::vector<char*> argv = Pointers(argText);
+  std::vector<std::string> envText = ToolEnvironment();
+  std::vector<char*> env = Pointers(envText);
   pid_t pid = -1;
   const bool started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()) == 0;
   posix_spawn_file_actions_destroy(&actions);
@@ -128,6 +153,55 @@ ToolRun InstalledTool::Run(const std::vector<std::string>& args, std::string_vie
   if (!started) return run;
   int status = 0;
   if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
+}
+
+ToolRun InstalledTool::RunAtTerminal(const std::vector<std::string>& args,
+                                     const std::vector<std::pair<std::string, std::string>>& promptsAndLines) const {
+  ToolRun run;
+  const std::string program = Program().string();
+  std::vector<std::string> argText{program};
+  argText.insert(argText.end(), args.begin(), args.end());
+  std::vector<char*> argv = Pointers(argText);
+  std::vector<std::string> envText = ToolEnvironment();
+  std::vector<char*> env = Pointers(envText);
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid < 0) return run;
+  if (pid == 0) {
+    execve(program.c_str(), argv.data(), env.data());
+    _exit(127);
+  }
+  // What the terminal shows next: 1 when something came, 0 at its end (the program has gone), -1
+  // when nothing comes for a minute (a guard against a program that hangs, not a measure).
+  const auto readMore = [&]() {
+    for (;;) {
+      pollfd p{terminal, POLLIN, 0};
+      if (poll(&p, 1, 60'000) <= 0) return -1;
+      char buffer[1024];
+      const ssize_t n = read(terminal, buffer, sizeof(buffer));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return 0;
+      run.output.append(buffer, static_cast<size_t>(n));
+      return 1;
+    }
+  };
+  bool answered = true;
+  size_t shown = 0;
+  for (const auto& [prompt, line] : promptsAndLines) {
+    while (answered && run.output.find(prompt, shown) == std::string::npos) answered = readMore() == 1;
+    if (!answered) break;
+    shown = run.output.find(prompt, shown) + prompt.size();
+    const std::string typed = line + "\n";
+    answered = write(terminal, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+  }
+  int more = 1;
+  while (answered && more == 1) more = readMore();
+  if (more < 0) answered = false;
+  if (!answered) kill(pid, SIGKILL);
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && answered) run.exitCode = WEXITSTATUS(status);
+  close(terminal);
   return run;
 }
 

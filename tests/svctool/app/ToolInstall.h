@@ -1,7 +1,8 @@
 #pragma once
 // BriskoTool installed into a test's sysroot as a program of its own (a copy, so that its folder is
 // the sysroot's and the access codes and key file beside it are the test's), with access codes the
-// test makes, cheaply hashed.
+// test sets as the administrator does, through `BriskoTool --set-code LEVEL`. The parser's own
+// tests make access files by hand, cheaply hashed.
 
 #include <filesystem>
 #include <string>
@@ -37,11 +38,18 @@ class InstalledTool {
   const std::filesystem::path& Folder() const { return m_Folder; }
   std::filesystem::path Program() const { return m_Folder / "BriskoTool"; }
 
+  // One `--set-code` per level, in order, each code on the standard input; a failure throws. A
+  // level's code replaces the one it had, so a level is given once.
   void SetAccessCodes(const std::vector<std::pair<int, std::string>>& levelsAndCodes);
   void SetKeyFile(std::string_view text);
 
   // Runs the program with `args`, `input` on its standard input (then its end).
   ToolRun Run(const std::vector<std::string>& args, std::string_view input = "") const;
+  // Runs the program at a terminal of its own (standard input, output and error), typing each line
+  // once the terminal shows the prompt before it; `output` is all the terminal showed. The run
+  // ends with exit code -1 when a prompt does not come.
+  ToolRun RunAtTerminal(const std::vector<std::string>& args,
+                        const std::vector<std::pair<std::string, std::string>>& promptsAndLines) const;
 
  private:
   std::filesystem::path m_Folder;

@@ -16,7 +16,7 @@ using ::testing::HasSubstr;
 class CheckCommand : public ::testing::Test {
  protected:
   CheckCommand() {
-    m_Tool.SetAccessCodes({{1, "OCTOPUS"}, {3, "WALRUS"}, {5, "NARWHAL"}});
+    m_Tool.SetAccessCodes({{1, "OCTOPUSES"}, {3, "WALRUSES"}, {5, "NARWHALS"}});
     svctest::WriteFile(m_Tool.Folder() / "BriskoTool.INI",
                        "[Motor Check]\nWaitTime=0\n[CMOS Check]\nWaitTime=0\n[Firmware Version Check]\nWaitTime=0\n"
                        "MAIN=0100\nFPGA=0102\n"
@@ -54,7 +54,7 @@ TEST_F(CheckCommand, PrintsEachResultAndTheVerdictAndFailsOnNG) {
     simtest::SimulatorProgram simulator;
     // A healthy scanner's sensors: each colour of each side answers its own LED.
     ASSERT_TRUE(simulator.Start({c.modules, "--sensor=physical"}));
-    const svctest::ToolRun run = m_Tool.Run({"-c", "check"}, std::string("walrus\n") + c.answer);
+    const svctest::ToolRun run = m_Tool.Run({"-c", "check"}, std::string("walruses\n") + c.answer);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
     for (const std::string& text : c.shown) EXPECT_THAT(run.output, HasSubstr(text));
     EXPECT_EQ(simulator.Stop(), 0);
@@ -66,7 +66,7 @@ TEST_F(CheckCommand, PrintsEachResultAndTheVerdictAndFailsOnNG) {
 TEST_F(CheckCommand, TheSensorsComeFirstWithTheirTimeAndAreNamedWhenNotOperated) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--modules=MAIN:0100,FPGA:0102", "--sensor=physical"}));
-  const svctest::ToolRun run = m_Tool.Run({"-c", "check", "--sensors", "3"}, "walrus\ny\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "check", "--sensors", "3"}, "walruses\ny\n");
   EXPECT_EQ(run.exitCode, 7) << run.errors;
   for (const char* text : {"Sensor Check I\nDo not touch keys. Remove paper. Close cover.\n",
                            "Sensor Check I\nCompleted.\n",
@@ -78,7 +78,7 @@ TEST_F(CheckCommand, TheSensorsComeFirstWithTheirTimeAndAreNamedWhenNotOperated)
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"-c", "check", "--sensors"}, {"-c", "check", "--sensors", "0"}, {"-c", "check", "--sensors", "-5"},
            {"-c", "check", "--sensors", "3601"}, {"-c", "check", "--sensors", "1x"}, {"-c", "check", "extra"}}) {
-    EXPECT_EQ(m_Tool.Run(args, "walrus\n").exitCode, 2) << args.back();
+    EXPECT_EQ(m_Tool.Run(args, "walruses\n").exitCode, 2) << args.back();
   }
   EXPECT_EQ(simulator.Stop(), 0);
 }
@@ -86,7 +86,7 @@ TEST_F(CheckCommand, TheSensorsComeFirstWithTheirTimeAndAreNamedWhenNotOperated)
 TEST_F(CheckCommand, OnlyTheCheckerRunsIt) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start());
-  for (const char* code : {"octopus\n", "narwhal\n"}) {
+  for (const char* code : {"octopuses\n", "narwhals\n"}) {
     const svctest::ToolRun run = m_Tool.Run({"-c", "check"}, code);
     EXPECT_EQ(run.exitCode, 5) << code;
   }

@@ -2,7 +2,9 @@
 // (results, marks, Skip, Retry All, Retry, the wizard's buttons), the motor, firmware and final
 // pages, and the wizard as the checker level and the board check open it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -23,6 +25,8 @@
 #include "svctool/app/AccessCodes.h"
 #include "svctool/app/AccessLevel.h"
 #include "svctool/app/BriskoToolApp.h"
+#include "svctool/app/CommandLine.h"
+#include "svctool/app/SetAccessCode.h"
 #include "svctool/app/UserLevel.h"
 #include "platform/folders/Folders.h"
 #include "svctool/checker/CheckTemplatePage.h"
@@ -41,7 +45,6 @@
 #include "tests/svctool/loc/LocalisationTest.h"
 #include "tests/support/GoldenPictures.h"
 #include "svctool/ui/ToolStartup.h"
-#include "tests/svctool/app/ToolInstall.h"
 #include "tests/svctool/service/ServiceDialogTest.h"
 
 namespace servicetest {
@@ -870,6 +873,7 @@ TEST_F(CheckerWizardTest, TheCheckerLevelHasFivePagesAndTheLargeModelsBoardCheck
 // A checker who logs in at the windows' password dialog gets the inspection wizard as the tool's
 // window, on the device the tool connects itself.
 TEST_F(CheckerWizardTest, ACheckerLoggingInAtTheWindowsGetsTheWizard) {
+  // The tool here is the test program: its codes are beside it, set as `--set-code` sets them.
   const fs::path access = CBriskoToolApp::InstallFolder() / brisko::kAccessFileName;
   fs::remove(access);
   // Beside the test program for this test only.
@@ -877,12 +881,19 @@ TEST_F(CheckerWizardTest, ACheckerLoggingInAtTheWindowsGetsTheWizard) {
     fs::path path;
     ~Removed() { fs::remove(path); }
   } removed{access};
-  svctest::WriteFile(access, svctest::AccessFileText({{1, "OCTOPUS"}, {3, "WALRUS"}, {5, "NARWHAL"}}),
-                     fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(access.parent_path(), fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+  int typed[2];
+  ASSERT_EQ(pipe2(typed, O_CLOEXEC), 0);
+  ASSERT_EQ(write(typed[1], "walruses\n", 9), 9);
+  close(typed[1]);
+  const std::string_view args[] = {"checker"};
+  const int set = brisko::RunSetAccessCode(args, typed[0]);
+  close(typed[0]);
+  ASSERT_EQ(set, brisko::kExitDone);
   StartWithModules({});
   m_Scanner.Close();
   std::string title, page;
-  QueueDialogScript(DialogScript().Type("walrus").Click(IDOK));
+  QueueDialogScript(DialogScript().Type("walruses").Click(IDOK));
   QueueDialogScript(DialogScript()
                         .Call([&](HWND s) {
                           title = Caption(s);

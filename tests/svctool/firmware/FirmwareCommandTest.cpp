@@ -17,7 +17,7 @@ using ::testing::HasSubstr;
 
 class FirmwareCommand : public ::testing::Test {
  protected:
-  FirmwareCommand() { m_Tool.SetAccessCodes({{1, "OCTOPUS"}, {3, "WALRUS"}, {5, "NARWHAL"}}); }
+  FirmwareCommand() { m_Tool.SetAccessCodes({{1, "OCTOPUSES"}, {3, "WALRUSES"}, {5, "NARWHALS"}}); }
 
   std::string File(const std::string& name, const std::string& text) {
     const std::filesystem::path path = m_Root.Root() / name;
@@ -31,7 +31,7 @@ class FirmwareCommand : public ::testing::Test {
     return static_cast<size_t>(std::count(received.output.begin(), received.output.end(), '\n'));
   }
   std::string Revision() {
-    const svctest::ToolRun info = m_Tool.Run({"-c", "info"}, "octopus\n");
+    const svctest::ToolRun info = m_Tool.Run({"-c", "info"}, "octopuses\n");
     EXPECT_EQ(info.exitCode, 0) << info.errors;
     const size_t at = info.output.find("Revision: ");
     return at == std::string::npos ? "" : info.output.substr(at + 10, 4);
@@ -56,15 +56,15 @@ TEST_F(FirmwareCommand, AFileThatIsNotWhollyGoodOrALevelThatMayNotLoadReachesNot
     const char* text;
   };
   const Case cases[] = {
-      {"bad checksum", {File("sum.mot", "S00600004844521B\r\n" + badChecksum + "\r\n")}, "octopus\n", 1, "line 2"},
-      {"outside the flash", {File("far.mot", fwtest::Records(0x20000000, {1}))}, "octopus\n", 1, "lies outside"},
-      {"no data", {File("none.mot", "S00600004844521B\r\nS70500000000FA\r\n")}, "octopus\n", 1, "holds no data"},
-      {"missing file", {(m_Root.Root() / "missing.mot").string()}, "octopus\n", 1, "missing.mot"},
-      {"the checker's level", {good, "--yes"}, "walrus\n", 5, "not allowed at the checker level"},
-      {"not confirmed", {good}, "octopus\nn\n", 6, ""},
-      {"no answer", {good}, "octopus\n", 6, ""},
-      {"no file", {"--yes"}, "octopus\n", 2, "usage"},
-      {"two files", {good, good}, "octopus\n", 2, "usage"},
+      {"bad checksum", {File("sum.mot", "S00600004844521B\r\n" + badChecksum + "\r\n")}, "octopuses\n", 1, "line 2"},
+      {"outside the flash", {File("far.mot", fwtest::Records(0x20000000, {1}))}, "octopuses\n", 1, "lies outside"},
+      {"no data", {File("none.mot", "S00600004844521B\r\nS70500000000FA\r\n")}, "octopuses\n", 1, "holds no data"},
+      {"missing file", {(m_Root.Root() / "missing.mot").string()}, "octopuses\n", 1, "missing.mot"},
+      {"the checker's level", {good, "--yes"}, "walruses\n", 5, "not allowed at the checker level"},
+      {"not confirmed", {good}, "octopuses\nn\n", 6, ""},
+      {"no answer", {good}, "octopuses\n", 6, ""},
+      {"no file", {"--yes"}, "octopuses\n", 2, "usage"},
+      {"two files", {good, good}, "octopuses\n", 2, "usage"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,7 +82,7 @@ TEST_F(FirmwareCommand, AConfirmedDownloadRunsTheNewFirmwareAfterPowerUpAndAfter
   // A device in its boot loader: no restart to wait for.
   ASSERT_TRUE(simulator.Start({"--revision=B100"}));
   const std::string file = File("new.mot", fwtest::FirmwareText("2.10", 5000, fwtest::Records(0x8000, {1, 2})));
-  const svctest::ToolRun run = m_Tool.Run({"-c", "firmware", file}, "narwhal\ny\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "firmware", file}, "narwhals\ny\n");
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_THAT(run.output, HasSubstr("Blocks (2, 98304 bytes):\n0x10010000-0x1001FFFF\n0x00008000-0x0000FFFF\n"));
   EXPECT_THAT(run.output, HasSubstr("Compare data completed."));
@@ -102,19 +102,19 @@ TEST_F(FirmwareCommand, ADownloadCutShortIsTakenAgainAndWithAutoResetTheDeviceRu
   ASSERT_TRUE(simulator.Start({"--flash-fault=unplug:3", "--reenumerate-ms=500"}));
   ASSERT_TRUE(GetToolProfile().WriteProfileInt("Firm Load", "AutoReset", 1));
   const std::string file = File("new.mot", fwtest::FirmwareText("2.10", 5000));
-  const svctest::ToolRun cut = m_Tool.Run({"-c", "firmware", file, "--yes"}, "narwhal\n");
+  const svctest::ToolRun cut = m_Tool.Run({"-c", "firmware", file, "--yes"}, "narwhals\n");
   EXPECT_EQ(cut.exitCode, 1) << cut.output;
   EXPECT_THAT(cut.errors, HasSubstr("takes the same download again")) << cut.output;
   EXPECT_EQ(simtest::RunSimulator({"--plug"}).exitCode, 0);
   // The torn image leaves the boot loader running: the tool says so, and refuses to scan with it.
-  const svctest::ToolRun info = m_Tool.Run({"-c", "info"}, "octopus\n");
+  const svctest::ToolRun info = m_Tool.Run({"-c", "info"}, "octopuses\n");
   EXPECT_THAT(info.output, HasSubstr("Mode: boot loader"));
   const svctest::ToolRun scan =
-      m_Tool.Run({"-c", "test-scan", "--mode", "22", "--output", m_Root.Root().string()}, "narwhal\n");
+      m_Tool.Run({"-c", "test-scan", "--mode", "22", "--output", m_Root.Root().string()}, "narwhals\n");
   EXPECT_EQ(scan.exitCode, 1);
   EXPECT_THAT(scan.errors, HasSubstr("The scanner runs its boot loader (revision B100)"));
 
-  const svctest::ToolRun again = m_Tool.Run({"-c", "firmware", file, "--yes"}, "narwhal\n");
+  const svctest::ToolRun again = m_Tool.Run({"-c", "firmware", file, "--yes"}, "narwhals\n");
   EXPECT_EQ(again.exitCode, 0) << again.errors;
   EXPECT_THAT(again.output, HasSubstr("Compare data completed.\n"));
   EXPECT_THAT(again.output, HasSubstr("<Attention>")) << "the arrival wait's notice";

@@ -87,7 +87,7 @@ TEST(TestScanJobCheck, RefusesWhatCannotRunBeforeTouchingTheDevice) {
 
 class TestScanCommand : public ::testing::Test {
  protected:
-  TestScanCommand() { m_Tool.SetAccessCodes({{1, "OCTOPUS"}, {3, "WALRUS"}, {5, "NARWHAL"}}); }
+  TestScanCommand() { m_Tool.SetAccessCodes({{1, "OCTOPUSES"}, {3, "WALRUSES"}, {5, "NARWHALS"}}); }
   m470test::TestSysroot m_Root;
   svctest::InstalledTool m_Tool{m_Root};
 };
@@ -97,7 +97,7 @@ TEST_F(TestScanCommand, ModeTwentyTwoWritesFiveFilesIntoTheNamedFolderAndStops) 
   ASSERT_TRUE(simulator.Start({}));
   Folder folder;
   const svctest::ToolRun run =
-      m_Tool.Run({"-c", "test-scan", "--mode", "22", "--output", folder.Path().string()}, "narwhal\n");
+      m_Tool.Run({"-c", "test-scan", "--mode", "22", "--output", folder.Path().string()}, "narwhals\n");
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_THAT(run.output, HasSubstr("set front shade sheet\n"));
   EXPECT_THAT(run.output, HasSubstr("remove shading Sheet\n"));
@@ -115,15 +115,15 @@ TEST_F(TestScanCommand, RefusalsWriteNothing) {
   };
   const std::string out = folder.Path().string();
   const Case cases[] = {
-      {{"-c", "test-scan", "--mode", "22", "--output", out}, "octopus\n", 5},  // an administrator's button
-      {{"-c", "test-scan", "--mode", "22", "--output", out}, "walrus\n", 5},
-      {{"-c", "test-scan", "--mode", "5", "--output", out}, "narwhal\n", 2},
-      {{"-c", "test-scan", "--mode", "0", "--output", out, "--resolution", "150"}, "narwhal\n", 2},
-      {{"-c", "test-scan", "--mode", "0", "--output", out, "--side", "back"}, "narwhal\n", 2},
-      {{"-c", "test-scan", "--mode", "0", "--output", out + "/link"}, "narwhal\n", 2},
-      {{"-c", "test-scan", "--mode", "22", "--output", out + "/link"}, "narwhal\n", 2},
-      {{"-c", "test-scan", "--mode", "x", "--output", out}, "narwhal\n", 2},
-      {{"-c", "test-scan", "--mode", "22"}, "narwhal\n", 2},
+      {{"-c", "test-scan", "--mode", "22", "--output", out}, "octopuses\n", 5},  // an administrator's button
+      {{"-c", "test-scan", "--mode", "22", "--output", out}, "walruses\n", 5},
+      {{"-c", "test-scan", "--mode", "5", "--output", out}, "narwhals\n", 2},
+      {{"-c", "test-scan", "--mode", "0", "--output", out, "--resolution", "150"}, "narwhals\n", 2},
+      {{"-c", "test-scan", "--mode", "0", "--output", out, "--side", "back"}, "narwhals\n", 2},
+      {{"-c", "test-scan", "--mode", "0", "--output", out + "/link"}, "narwhals\n", 2},
+      {{"-c", "test-scan", "--mode", "22", "--output", out + "/link"}, "narwhals\n", 2},
+      {{"-c", "test-scan", "--mode", "x", "--output", out}, "narwhals\n", 2},
+      {{"-c", "test-scan", "--mode", "22"}, "narwhals\n", 2},
   };
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({}));
@@ -144,7 +144,7 @@ TEST_F(TestScanCommand, CaptureWritesItsTiffWhereTheUserNamesIt) {
   ASSERT_TRUE(simulator.Start({"--load=text"}));
   Folder folder;
   const fs::path tiff = folder.Path() / "raw.tif";
-  const svctest::ToolRun run = m_Tool.Run({"-c", "capture", tiff.string()}, "narwhal\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "capture", tiff.string()}, "narwhals\n");
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   std::ifstream in(tiff, std::ios::binary);
   char magic[4] = {};
@@ -157,9 +157,9 @@ TEST_F(TestScanCommand, CaptureWritesItsTiffWhereTheUserNamesIt) {
   for (const fs::path& refused : {folder.Path() / "link" / "x.tif", folder.Path() / "linked.tif",
                                   folder.Path() / "missing" / "x.tif"}) {
     SCOPED_TRACE(refused.string());
-    EXPECT_EQ(m_Tool.Run({"-c", "capture", refused.string()}, "narwhal\n").exitCode, 2);
+    EXPECT_EQ(m_Tool.Run({"-c", "capture", refused.string()}, "narwhals\n").exitCode, 2);
   }
-  EXPECT_EQ(m_Tool.Run({"-c", "capture", tiff.string()}, "walrus\n").exitCode, 5);
+  EXPECT_EQ(m_Tool.Run({"-c", "capture", tiff.string()}, "walruses\n").exitCode, 5);
   EXPECT_EQ(simulator.Stop(), 0);
 }
 
@@ -218,7 +218,7 @@ TEST_F(TestScanCommand, TestPagesAreWrittenAsTheDeviceSentThem) {
     for (const Case& c : cases) {
       std::vector<std::string> args = {"-c", "test-scan", "--mode", "0", "--output", folder.Path().string()};
       args.insert(args.end(), c.options.begin(), c.options.end());
-      const svctest::ToolRun run = m_Tool.Run(args, "narwhal\n");
+      const svctest::ToolRun run = m_Tool.Run(args, "narwhals\n");
       EXPECT_EQ(run.exitCode, 0) << run.errors;
       EXPECT_THAT(run.output, HasSubstr("Wrote: " + (folder.Path() / "testscan.bmp").string()));
       written.push_back(scantest::ReadBitmap(folder.Path() / "testscan.bmp"));
@@ -249,7 +249,7 @@ TEST_F(TestScanCommand, APageThatIsNotWholeLinesIsADeviceErrorAndNoBitmap) {
   Folder folder;
   const svctest::ToolRun run = m_Tool.Run({"-c", "test-scan", "--mode", "0", "--output", folder.Path().string(),
                                            "--side", "simplex", "--color", "gray"},
-                                          "narwhal\n");
+                                          "narwhals\n");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_THAT(run.errors, HasSubstr("image buffer length from scanner is invalid"));
   EXPECT_TRUE(folder.Names().empty());

@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 
 class ServiceProgram : public ::testing::Test {
  protected:
-  ServiceProgram() { m_Tool.SetAccessCodes({{1, "OCTOPUS"}, {3, "WALRUS"}, {5, "NARWHAL"}}); }
+  ServiceProgram() { m_Tool.SetAccessCodes({{1, "OCTOPUSES"}, {3, "WALRUSES"}, {5, "NARWHALS"}}); }
 
   m470test::TestSysroot m_Root;
   svctest::InstalledTool m_Tool{m_Root};
@@ -30,10 +30,10 @@ TEST_F(ServiceProgram, ModulesAndSerialShowWhatTheDeviceCheckShows) {
     std::string output;
   };
   const Case cases[] = {
-      {{"-c", "modules"}, "octopus\n", 0, "MAIN             2.00\nSUB              0.9\n"},
-      {{"-c", "serial"}, "narwhal\n", 0, "Serial Number: M470SIM000000001\n"},
-      {{"-c", "modules"}, "walrus\n", 5, ""},
-      {{"-c", "serial"}, "walrus\n", 5, ""},
+      {{"-c", "modules"}, "octopuses\n", 0, "MAIN             2.00\nSUB              0.9\n"},
+      {{"-c", "serial"}, "narwhals\n", 0, "Serial Number: M470SIM000000001\n"},
+      {{"-c", "modules"}, "walruses\n", 5, ""},
+      {{"-c", "serial"}, "walruses\n", 5, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args) + " " + c.code);

@@ -17,7 +17,7 @@ namespace {
 
 class TestProgram : public ::testing::Test {
  protected:
-  TestProgram() { m_Tool.SetAccessCodes({{1, "OCTOPUS"}, {5, "NARWHAL"}}); }
+  TestProgram() { m_Tool.SetAccessCodes({{1, "OCTOPUSES"}, {5, "NARWHALS"}}); }
 
   m470test::TestSysroot m_Root;
   svctest::InstalledTool m_Tool{m_Root};
@@ -26,10 +26,10 @@ class TestProgram : public ::testing::Test {
 TEST_F(TestProgram, ChecksumPrintsTheFourFlashRangesSumsForTheAdministratorOnly) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start());
-  const svctest::ToolRun refused = m_Tool.Run({"-c", "checksum"}, "octopus\n");
+  const svctest::ToolRun refused = m_Tool.Run({"-c", "checksum"}, "octopuses\n");
   EXPECT_EQ(refused.exitCode, 5) << refused.errors;
   EXPECT_EQ(refused.output, "");
-  const svctest::ToolRun run = m_Tool.Run({"-c", "checksum"}, "narwhal\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "checksum"}, "narwhals\n");
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(simulator.Stop(), 0);
 

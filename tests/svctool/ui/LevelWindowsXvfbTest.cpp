@@ -62,7 +62,7 @@ class LevelWindow : public m470test::XvfbTest {
   void StartAndLogIn(const std::string& code) {
     m_Root = std::make_unique<m470test::TestSysroot>();
     m_Tool = std::make_unique<svctest::InstalledTool>(*m_Root);
-    m_Tool->SetAccessCodes({{4, "PUFFIN"}, {3, "WALRUS"}});
+    m_Tool->SetAccessCodes({{4, "PUFFLING"}, {3, "WALRUSES"}});
     m_Simulator = std::make_unique<simtest::SimulatorProgram>();
     ASSERT_TRUE(m_Simulator->Start());
     {
@@ -123,7 +123,7 @@ TEST_F(LevelWindow, AFactoryCodeOpensTheFactoryTool) {
     place >> close.x >> close.y;
     ASSERT_TRUE(place) << "the headless run left no place";
   }
-  StartAndLogIn("puffin");
+  StartAndLogIn("puffling");
   // Its caption is the tool's, as the main dialog's is: the picture tells them apart.
   const unsigned long window = m470test::XWaitForWindow("470Tool");
   ASSERT_NE(window, 0u) << "the factory tool never showed";
@@ -137,7 +137,7 @@ TEST_F(LevelWindow, AFactoryCodeOpensTheFactoryTool) {
 
 TEST_F(LevelWindow, ACheckerCodeOpensTheInspectionWizard) {
   if (!UnderXvfb()) return;
-  StartAndLogIn("walrus");
+  StartAndLogIn("walruses");
   // The sheet's title: the board part number of a model without its own, and " checker".
   const unsigned long wizard = m470test::XWaitForWindow("QK7-???? checker");
   ASSERT_NE(wizard, 0u) << "the wizard never showed";

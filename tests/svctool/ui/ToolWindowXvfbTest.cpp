@@ -102,7 +102,7 @@ TEST_F(ToolWindow, APersonLogsInAndTheMainDialogShowsTheDevice) {
   }
   m470test::TestSysroot root;
   svctest::InstalledTool tool(root);
-  tool.SetAccessCodes({{1, "OCTOPUS"}, {3, "WALRUS"}, {5, "NARWHAL"}});
+  tool.SetAccessCodes({{1, "OCTOPUSES"}, {3, "WALRUSES"}, {5, "NARWHALS"}});
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start());
   m470sim::Client control;
@@ -130,7 +130,7 @@ TEST_F(ToolWindow, APersonLogsInAndTheMainDialogShowsTheDevice) {
   const unsigned long password = m470test::XWaitForWindow("Password");
   ASSERT_NE(password, 0u) << "the password dialog never showed";
   m470test::XFocusWindow(password);
-  ASSERT_TRUE(m470test::XType("octopus"));
+  ASSERT_TRUE(m470test::XType("octopuses"));
   ASSERT_TRUE(m470test::XKey("Return"));
 
   const unsigned long main = m470test::XWaitForWindow("470Tool");
