@@ -18,6 +18,7 @@ enum ExitCode : int {
   kExitNotAllowed = 5,   // the user's level may not run the command
   kExitCancelled = 6,    // the user did not confirm: nothing was sent
   kExitCheckFailed = 7,  // the inspection ran and a check failed
+  kExitNoWindows = 8,    // started for its windows where none can be shown (the cause is said)
 };
 
 // A main dialog's button run without its window at a user's level; false when refused or failed.
