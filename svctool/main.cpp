@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     if (args.empty()) {
       const platform::ui::HeadlessReason why = platform::ui::WhyHeadless();
       if (why.cause == platform::ui::HeadlessCause::None) return brisko::RunToolWindows();
-      std::fprintf(stderr, "BriskoTool: no window can be shown: %s (a command runs without one: -c NAME, --commands lists them)\n",
+      std::fprintf(stderr, "BriskoTool: no window can be shown: %s; a command runs without one (-c NAME, --commands lists them)\n",
                    why.text.c_str());
       return brisko::kExitNoWindows;
     }

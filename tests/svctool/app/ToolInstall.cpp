@@ -63,7 +63,7 @@ void InstalledTool::SetAccessCodes(const std::vector<std::pair<int, std::string>
 
 void InstalledTool::SetKeyFile(std::string_view text) { WriteFile(m_Folder / "BriskoTool.KEY", text); }
 
-ToolRun InstalledTool::Run(const std::vector<std::string>& args, std::string_view input) const {
+ToolRun InstalledTool::Run(const std::vector<std::string>& args, std::string_view input, bool windowsOff) const {
   ToolRun run;
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
@@ -79,11 +79,11 @@ ToolRun InstalledTool::Run(const std::vector<std::string>& args, std::string_vie
   // The command line, never the windows, also where the test's environment has a display.
   std::vector<char*> env;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string_view(*e).starts_with("M470_UI=")) continue;
+    if (windowsOff && std::string_view(*e).starts_with("M470_UI=")) continue;
     env.push_back(*e);
   }
   std::string headless = "M470_UI=headless";
-  env.push_back(headless.data());
+  if (windowsOff) env.push_back(headless.data());
   env.push_back(nullptr);
   pid_t pid = -1;
   const bool started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()) == 0;
