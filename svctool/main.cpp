@@ -12,7 +12,8 @@
 #include "svctool/ui/BriskoToolDlg.h"
 #include "svctool/ui/ToolStartup.h"
 
-static_assert(brisko::kExitNoWindows == platform::ui::kExitNoWindows, "every program ends with the same code without windows");
+static_assert(brisko::kExitNoWindows == platform::ui::kExitNoWindows,
+              "every program ends with the same code without windows");
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -20,7 +21,9 @@ int main(int argc, char** argv) {
     if (args.empty()) {
       const platform::ui::HeadlessReason why = platform::ui::WhyHeadless();
       if (why.cause == platform::ui::HeadlessCause::None) return brisko::RunToolWindows();
-      std::fprintf(stderr, "BriskoTool: no window can be shown: %s; a command runs without one (-c NAME, --commands lists them)\n",
+      std::fprintf(stderr,
+                   "BriskoTool: no window can be shown: %s; a command runs without one (-c NAME, --commands "
+                   "lists them)\n",
                    why.text.c_str());
       return brisko::kExitNoWindows;
     }

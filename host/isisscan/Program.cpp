@@ -12,7 +12,8 @@
 
 namespace isisscan {
 
-static_assert(kExitNoWindows == platform::ui::kExitNoWindows, "every program ends with the same code without windows");
+static_assert(kExitNoWindows == platform::ui::kExitNoWindows,
+              "every program ends with the same code without windows");
 
 namespace {
 

@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   } else if (const platform::ui::HeadlessReason why = platform::ui::WhyHeadless();
              why.cause != platform::ui::HeadlessCause::None) {
     // Nobody could close a sheet that nobody sees.
-    std::fprintf(stderr, "m470-properties: the sheet cannot be shown: %s; --headless --render=FILE.png renders it\n",
+    std::fprintf(stderr,
+                 "m470-properties: the sheet cannot be shown: %s; --headless --render=FILE.png renders it\n",
                  why.text.c_str());
     return platform::ui::kExitNoWindows;
   }

@@ -6,8 +6,9 @@
 // backend runs.
 //
 // Two backends: headless (the default in tests and without a display: nothing is shown, a script
-// drives input, any window renders to PNG) and real windows (one SDL2 window per top-level window,
-// a library loaded only when chosen). The choice, made once per process at the first window:
+// drives input, any window renders to PNG) and real windows (one SDL2 window per top-level window on
+// the X11 or Wayland display the environment names, never SDL's invisible offscreen one; a library
+// loaded only when chosen). The choice, made once per process at the first window:
 // M470_UI=headless or M470_UI=sdl when set; else headless when the program asked for it
 // (SetHeadless) or when neither DISPLAY nor WAYLAND_DISPLAY is set; else real windows, falling back
 // to headless (with a trace line saying why) when the library or the display cannot be opened.

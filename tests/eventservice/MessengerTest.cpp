@@ -368,8 +368,11 @@ TEST_F(MessengerTest, WithoutAWindowTheMessengerSaysWhyAndNeverTakesTheLock) {
 
 // m470-logon starts nothing where no window can be shown, and says why.
 TEST_F(MessengerTest, WithoutAWindowLogOnStartsNothing) {
-  for (const char* program : {"bin/m470-logon", "bin/m470-messenger"}) m470test::CopyProgramIntoSysroot(m_Sysroot, program);
-  ASSERT_EQ(platform::registry::GetString(platform::HKEY_LOCAL_MACHINE, svc::kRunKey, svc::kRunValue), Messenger().string());
+  for (const char* program : {"bin/m470-logon", "bin/m470-messenger"}) {
+    m470test::CopyProgramIntoSysroot(m_Sysroot, program);
+  }
+  ASSERT_EQ(platform::registry::GetString(platform::HKEY_LOCAL_MACHINE, svc::kRunKey, svc::kRunValue),
+            Messenger().string());
   const fs::path said = m_Sysroot.Root() / "logon.txt";
   for (const m470test::NoWindowsCase& c : WindowsMissing()) {
     SCOPED_TRACE(c.name);

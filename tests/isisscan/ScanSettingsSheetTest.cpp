@@ -238,7 +238,8 @@ TEST(ScanSettingsSheetProgram, TheOptionIsAFlagAndTheHelpTellsItsExitStatus) {
   EXPECT_TRUE(isistest::Has(help, "--settings")) << help.out;
   EXPECT_TRUE(isistest::Has(help, "6 the batch was cancelled\n(Ctrl-C) or the settings sheet was cancelled (nothing scanned)"))
       << help.out;
-  EXPECT_TRUE(isistest::Has(help, "8 no window could be\nshown for the settings sheet (the cause is printed; nothing scanned)"))
+  EXPECT_TRUE(
+      isistest::Has(help, "8 no window could be\nshown for the settings sheet (the cause is printed; nothing scanned)"))
       << help.out;
 }
 

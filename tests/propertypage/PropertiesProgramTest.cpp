@@ -63,7 +63,8 @@ TEST_F(PropertiesProgram, WithoutAWindowItSaysWhyAndRendersOnlyWhenAsked) {
     EXPECT_NE(shown.errors.find("; --headless --render=FILE.png renders it\n"), std::string::npos) << shown.errors;
 
     std::filesystem::remove(render);
-    const m470test::ProgramOutcome rendered = m470test::RunProgram(program.string(), {"--headless", "--render=" + render});
+    const m470test::ProgramOutcome rendered =
+        m470test::RunProgram(program.string(), {"--headless", "--render=" + render});
     EXPECT_EQ(rendered.exitCode, 0) << rendered.errors;
     EXPECT_TRUE(std::filesystem::is_regular_file(render));
   }

@@ -7,8 +7,11 @@ namespace fs = std::filesystem;
 namespace m470test {
 
 NoWindowsSetting::NoWindowsSetting(NoWindowsWay way, const TestSysroot& root) {
-  // Real windows through SDL's own choice of video driver, as a person's environment has them.
-  m_Environment.Set("SDL_VIDEODRIVER", nullptr).Set("WAYLAND_DISPLAY", nullptr);
+  // Real windows through SDL's own choice of video driver, as a person's environment has them. The
+  // test's desktop has no session bus, and none is to be started for it (SDL asks for one).
+  m_Environment.Set("SDL_VIDEODRIVER", nullptr)
+      .Set("WAYLAND_DISPLAY", nullptr)
+      .Set("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   switch (way) {
     case NoWindowsWay::TurnedOff:
       m_Environment.Set("M470_UI", "headless").Set("DISPLAY", ":987");

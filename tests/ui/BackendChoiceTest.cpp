@@ -106,7 +106,8 @@ bool CopyNeedingAbsentSdl(const fs::path& from, const fs::path& to) {
   for (size_t i = 0; i < header.e_shnum; ++i) {
     Elf64_Shdr dynamic{}, strings{};
     if (!section(i, &dynamic) || dynamic.sh_type != SHT_DYNAMIC || !section(dynamic.sh_link, &strings)) continue;
-    for (size_t at = dynamic.sh_offset; at + sizeof(Elf64_Dyn) <= dynamic.sh_offset + dynamic.sh_size; at += sizeof(Elf64_Dyn)) {
+    const size_t end = dynamic.sh_offset + dynamic.sh_size;
+    for (size_t at = dynamic.sh_offset; at + sizeof(Elf64_Dyn) <= end; at += sizeof(Elf64_Dyn)) {
       Elf64_Dyn entry{};
       if (at + sizeof entry > bytes.size()) return false;
       std::memcpy(&entry, bytes.data() + at, sizeof entry);
@@ -151,6 +152,8 @@ std::optional<HeadlessReason> ChooseInChild(const EnvironmentCase& c, const fs::
     set("DISPLAY", c.display);
     set("WAYLAND_DISPLAY", c.wayland);
     unsetenv("SDL_VIDEODRIVER");
+    // No session bus, and none is to be started for it (SDL asks for one).
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     const window::Choice chosen = window::ChooseFromEnvironment(c.headlessAsked, library);
     const std::string said = std::to_string(int(chosen.why.cause)) + "\n" + chosen.why.text;
     const bool written = write(report[1], said.data(), said.size()) == ssize_t(said.size());
@@ -213,7 +216,8 @@ TEST(BackendChoiceTest, EachCauseIsSaidInOneSentence) {
   };
   for (const EnvironmentCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path library = c.library == L::Staged ? StagedWindowLibrary() : c.library == L::Missing ? missing : needsSdl;
+    const fs::path library =
+        c.library == L::Staged ? StagedWindowLibrary() : c.library == L::Missing ? missing : needsSdl;
     const std::optional<HeadlessReason> why = ChooseInChild(c, library);
     ASSERT_TRUE(why.has_value());
     EXPECT_EQ(why->cause, c.cause) << why->text;

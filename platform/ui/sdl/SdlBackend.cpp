@@ -87,7 +87,9 @@ std::string DisplayNotOpened(const char* sdlError) {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   std::string named;
   if (EnvSet("DISPLAY")) named = std::string("the display ") + x11;
-  if (EnvSet("WAYLAND_DISPLAY")) named += (named.empty() ? "the Wayland display " : " or the Wayland display ") + std::string(wayland);
+  if (EnvSet("WAYLAND_DISPLAY")) {
+    named += (named.empty() ? "the Wayland display " : " or the Wayland display ") + std::string(wayland);
+  }
   const std::string sdl = std::string(" (SDL: ") + (sdlError && *sdlError ? sdlError : "no reason given") + ")";
   if (named.empty()) return "no display can be opened, neither DISPLAY nor WAYLAND_DISPLAY is set" + sdl;
   return named + " cannot be opened" + sdl;
@@ -327,14 +329,16 @@ class SdlBackend final : public DisplayBackend {
     // screen as they are, and no GL driver loads for a dialog.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Where no display opens, SDL falls back to an offscreen one: windows nobody sees, waiting for a
-    // person for ever. Only the display systems the environment names are tried, unless
-    // SDL_VIDEODRIVER names SDL's own choice.
+    // person for ever. Only the display systems the environment names are tried, unless a person
+    // named SDL's drivers in SDL_VIDEODRIVER.
     if (const char* asked = std::getenv("SDL_VIDEODRIVER"); !asked || !*asked) {
       SDL_SetHint("SDL_VIDEODRIVER", NamedVideoDrivers().c_str());
     }
     KeepXErrorsNonFatal();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       started.set_value(DisplayNotOpened(SDL_GetError()));
+      // What SDL keeps (its hints, the session bus it asked) goes with it.
+      SDL_Quit();
       return;
     }
     KeepXErrorsNonFatal();

@@ -94,7 +94,8 @@ HeadlessReason RealWindowsRefusal(const char* m470Ui, bool headlessAsked, bool d
 
 DisplayBackend* OpenRealWindows(const std::filesystem::path& library, HeadlessReason* why) {
   if (library.empty()) {
-    *why = Reason(HeadlessCause::NoLibrary, "the window library cannot be found: the platform library's own path is unknown");
+    *why = Reason(HeadlessCause::NoLibrary,
+                  "the window library cannot be found: the platform library's own path is unknown");
     return nullptr;
   }
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);

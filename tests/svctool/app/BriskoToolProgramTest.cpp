@@ -81,7 +81,8 @@ TEST_F(ToolProgram, WithoutAWindowItSaysWhyAndEndsWithItsCode) {
   }
   EXPECT_THAT(ToolLog(), Not(HasSubstr("Log-in"))) << "nobody logged in";
   const svctest::ToolRun help = m_Tool.Run({"--help"});
-  EXPECT_THAT(help.output, HasSubstr("7 a check failed,\n8 no window can be shown (started without a command; the cause is said)."));
+  EXPECT_THAT(help.output,
+              HasSubstr("7 a check failed,\n8 no window can be shown (started without a command; the cause is said)."));
 }
 
 TEST_F(ToolProgram, WithoutAnAcceptedCodeNothingRuns) {

@@ -76,7 +76,7 @@ ToolRun InstalledTool::Run(const std::vector<std::string>& args, std::string_vie
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  // The command line, never the windows, also where the test's environment has a display.
+  // Windows off: the command line, never the windows, also where the test's environment has a display.
   std::vector<char*> env;
   for (char** e = environ; *e != nullptr; ++e) {
     if (windowsOff && std::string_view(*e).starts_with("M470_UI=")) continue;
