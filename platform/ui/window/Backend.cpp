@@ -129,6 +129,8 @@ Choice ChooseBackend(const HeadlessReason& refusal, const std::filesystem::path&
   if (refusal.cause == HeadlessCause::None) {
     HeadlessReason why;
     if (DisplayBackend* real = OpenRealWindows(library, &why)) return Choice{real, {}};
+    // A path or a display's name from outside may hold anything: the sentence stays one line.
+    why.text = OneLine(why.text);
     Trace("UI: real windows unavailable (" + why.text + "); running headless");
     return Choice{new HeadlessBackend, why};
   }
