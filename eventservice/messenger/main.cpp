@@ -5,6 +5,8 @@
 //   m470-messenger              the messenger (exit 183 when one already runs for this user)
 //   m470-messenger --display    shows the warnings now and ends the other messengers
 //   m470-messenger --shutdown   asks every messenger to end
+//
+// Where no window can be shown (other than with M470_UI=headless) it says why and ends with 8.
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +24,11 @@ constexpr const char* kUsage =
     "Runs the scanner's maintenance-warning messenger on this desktop.\n"
     "  (none)      the messenger (exit 183 when one already runs for this user)\n"
     "  --display   show the warnings now and end the other messengers\n"
-    "  --shutdown  ask every messenger to end\n";
+    "  --shutdown  ask every messenger to end\n"
+    "Exit status: 0 ended, 183 a messenger already runs for this user, 1 the plug-in cannot be\n"
+    "loaded (or --display with M470_UI=headless), 2 usage, 8 no window can be shown (the cause is\n"
+    "said; nothing runs). With M470_UI=headless the messenger runs and its warnings answer with\n"
+    "their defaults.\n";
 
 }  // namespace
 
@@ -37,10 +43,20 @@ int main(int argc, char** argv) {
     return platform::process::BadUsage("m470-messenger", argc > 2 ? "one option at most"
                                                                   : "unknown option " + std::string(argv[1]));
   }
-  // The warnings shown now wait for a person to close them: without a display nobody could.
-  if (entry == kMessengerDisplayExport && platform::ui::IsHeadless()) {
-    std::fprintf(stderr, "m470-messenger: there is no display to show the warnings on\n");
-    return 1;
+  // A messenger whose warnings nobody can see says why and ends before it takes the user's lock,
+  // which would keep a messenger that can show them from running. Windows turned off on purpose are
+  // the exception: its warnings then answer with their defaults.
+  if (entry != kMessengerShutDownExport) {
+    const platform::ui::HeadlessReason why = platform::ui::WhyHeadless();
+    if (why.cause == platform::ui::HeadlessCause::TurnedOff && entry == kMessengerDisplayExport) {
+      // The warnings shown now wait for a person to close them: nobody could.
+      std::fprintf(stderr, "m470-messenger: there is no display to show the warnings on: %s\n", why.text.c_str());
+      return 1;
+    }
+    if (why.cause != platform::ui::HeadlessCause::None && why.cause != platform::ui::HeadlessCause::TurnedOff) {
+      std::fprintf(stderr, "m470-messenger: the warnings cannot be shown: %s\n", why.text.c_str());
+      return platform::ui::kExitNoWindows;
+    }
   }
   auto loaded = platform::library::Library::Load("M470", "M470SVC.dll");
   if (!loaded) {

@@ -8,8 +8,12 @@
 #include "host/isisscan/Settings.h"
 #include "host/isisscan/TagListing.h"
 #include "platform/ui/Backend.h"
+#include "platform/ui/Script.h"
 
 namespace isisscan {
+
+static_assert(kExitNoWindows == platform::ui::kExitNoWindows,
+              "every program ends with the same code without windows");
 
 namespace {
 
@@ -25,12 +29,18 @@ int List(isis::IsisHost& host, const ScanOptions& options) {
   return exitCode;
 }
 
-// The driver's settings sheet, on no parent window: kExitOk when the user kept its settings.
+// The driver's settings sheet, on no parent window: kExitOk when the user kept its settings. A sheet
+// nobody can see is no person's Cancel: it is not asked for, and the cause is said (a script plays
+// the person where no window is shown).
 int AskSettings(isis::IsisHost& host) {
+  const platform::ui::HeadlessReason why = platform::ui::WhyHeadless();
+  if (why.cause != platform::ui::HeadlessCause::None && !platform::ui::HasAnyDialogScript()) {
+    std::printf("settings: the settings sheet cannot be shown: %s; nothing scanned\n", why.text.c_str());
+    return kExitNoWindows;
+  }
   const int32_t shown = host.Send(ZIZ_DRV_SET_DIALOG, 0, kSheetReportsCancel);
   if (IsisErrorCode(shown) == ZIZ_ERR_CANCEL) {
-    std::printf("settings: cancelled, nothing scanned%s\n",
-                platform::ui::IsHeadless() ? " (no display to show the settings sheet on)" : "");
+    std::printf("settings: cancelled, nothing scanned\n");
     return kExitCancelled;
   }
   if (shown < 0) {

@@ -23,6 +23,7 @@ enum ExitCode : int {
   kExitEmptyFeeder = 4,  // nothing to scan
   kExitOutput = 5,       // a page could not be written
   kExitCancelled = 6,    // the user cancelled the batch (SIGINT, SIGTERM)
+  kExitNoWindows = 8,    // the settings sheet could not be shown: no window (nothing scanned)
 };
 
 struct BatchSummary {

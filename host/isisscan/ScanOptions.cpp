@@ -189,8 +189,9 @@ void PrintScanUsage(std::FILE* out) {
                "\n"
                "Exit status: 0 the batch ended normally, 4 the feeder was empty, 3 the driver or the\n"
                "device reported an error, 5 a page could not be written, 6 the batch was cancelled\n"
-               "(Ctrl-C) or the settings sheet was cancelled (nothing scanned), 1 no driver, 2 bad\n"
-               "usage or a setting the driver does not take.\n"
+               "(Ctrl-C) or the settings sheet was cancelled (nothing scanned), 8 no window could be\n"
+               "shown for the settings sheet (the cause is printed; nothing scanned), 1 no driver,\n"
+               "2 bad usage or a setting the driver does not take.\n"
                "Pages written before an error stay complete on disk.\n",
                isis::IsisHost::DefaultDriverPath().c_str());
 }

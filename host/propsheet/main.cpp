@@ -3,7 +3,8 @@
 //   m470-properties [--device=INTERNAL_NAME] [--headless --render=FILE.png]
 //
 // Without --device the first scanner of the still-image device list. --headless shows no window:
-// the sheet is rendered into the PNG file and cancelled.
+// the sheet is rendered into the PNG file and cancelled. Exit status: 0 the sheet was closed, 1 no
+// scanner or a failure (said), 2 usage, 8 no window can be shown (the cause is said).
 
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,11 @@ struct Options {
   bool help = false;
 };
 
-constexpr const char* kUsage = "usage: m470-properties [--device=INTERNAL_NAME] [--headless --render=FILE.png]\n";
+constexpr const char* kUsage =
+    "usage: m470-properties [--device=INTERNAL_NAME] [--headless --render=FILE.png]\n"
+    "Shows the scanner's property sheet; --headless renders it into FILE.png instead.\n"
+    "Exit status: 0 the sheet was closed, 1 no scanner or a failure (said), 2 usage, 8 no window\n"
+    "can be shown (the cause is said).\n";
 
 
 bool Parse(int argc, char** argv, Options* options, std::string* problem) {
@@ -90,10 +95,13 @@ int main(int argc, char** argv) {
     platform::ui::SetHeadless();
     platform::ui::RegisterDialogScript(propsheet::SheetCaption(device),
                                        platform::ui::DialogScript().Render(options.render).Click(platform::ui::IDCANCEL));
-  } else if (platform::ui::IsHeadless()) {
+  } else if (const platform::ui::HeadlessReason why = platform::ui::WhyHeadless();
+             why.cause != platform::ui::HeadlessCause::None) {
     // Nobody could close a sheet that nobody sees.
-    std::fprintf(stderr, "m470-properties: there is no display to show the sheet on (--headless --render=FILE.png renders it)\n");
-    return 1;
+    std::fprintf(stderr,
+                 "m470-properties: the sheet cannot be shown: %s; --headless --render=FILE.png renders it\n",
+                 why.text.c_str());
+    return platform::ui::kExitNoWindows;
   }
   const int result = propsheet::ShowDeviceProperties(device, &problem);
   if (result < 0) {

@@ -6,11 +6,14 @@
 // backend runs.
 //
 // Two backends: headless (the default in tests and without a display: nothing is shown, a script
-// drives input, any window renders to PNG) and real windows (one SDL2 window per top-level window,
-// a library loaded only when chosen). The choice, made once per process at the first window:
+// drives input, any window renders to PNG) and real windows (one SDL2 window per top-level window on
+// the X11 or Wayland display the environment names, never SDL's invisible offscreen one; a library
+// loaded only when chosen). The choice, made once per process at the first window:
 // M470_UI=headless or M470_UI=sdl when set; else headless when the program asked for it
 // (SetHeadless) or when neither DISPLAY nor WAYLAND_DISPLAY is set; else real windows, falling back
 // to headless (with a trace line saying why) when the library or the display cannot be opened.
+// The choice keeps why it went headless (WhyHeadless), so that a program which must show a window
+// tells a person the cause instead of answering as if the person had cancelled.
 
 #include <string>
 
@@ -45,6 +48,27 @@ DisplayBackend& Backend();
 // window. Has no effect once a backend was chosen.
 void SetHeadless();
 bool IsHeadless();
+
+// Why no window is shown.
+enum class HeadlessCause {
+  None,           // real windows run
+  TurnedOff,      // on purpose: M470_UI=headless, or the program called SetHeadless
+  NoDisplay,      // neither DISPLAY nor WAYLAND_DISPLAY is set
+  NoLibrary,      // the window library (libm470_ui_sdl.so beside the platform library) cannot be loaded
+  DisplayFailed,  // the display named by the environment cannot be opened
+};
+
+struct HeadlessReason {
+  HeadlessCause cause = HeadlessCause::None;
+  std::string text;  // one sentence for a person, without a final full stop; empty with None
+};
+
+// The process's reason, from the backend choice (made now when it was not made yet).
+HeadlessReason WhyHeadless();
+
+// The exit code of every program that had to show a window and could not, with WhyHeadless's text
+// said first; never the code of a person's Cancel.
+inline constexpr int kExitNoWindows = 8;
 
 // Entry point the real-window library exports ("M470CreateDisplayBackend"): returns null with a
 // reason when it cannot open a display.

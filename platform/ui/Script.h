@@ -70,6 +70,9 @@ void QueueDialogScript(DialogScript script);
 void ResetDialogScripts();
 // Whether a script is registered for the name or caption.
 bool HasDialogScript(const std::string& templateName, const std::string& caption);
+// Whether any script is registered or queued: a program that cannot show a window asks this before
+// it tells a person so, because a script plays the person without one.
+bool HasAnyDialogScript();
 
 // For modal loops: the script for a dialog being shown (registered, else the queue's next); null
 // when there is none.

@@ -299,7 +299,9 @@ void PrintUsage(FILE* to) {
       "The access code comes from BriskoTool.KEY beside the program, the profile's \"Key\", or one\n"
       "line of standard input.\n"
       "Exit codes: 0 done, 1 device error, 2 usage, 3 access code refused, 4 no device,\n"
-      "5 not allowed at this access level, 6 not confirmed (nothing sent), 7 a check failed.\n",
+      "5 not allowed at this access level, 6 not confirmed (nothing sent), 7 a check failed,\n"
+      "8 no window can be shown (started without a command; the cause is said), 9 --set-code did\n"
+      "not set the code.\n",
       to);
 }
 

@@ -19,6 +19,7 @@ enum ExitCode : int {
   kExitNotAllowed = 5,   // the user's level may not run the command
   kExitCancelled = 6,    // the user did not confirm: nothing was sent
   kExitCheckFailed = 7,  // the inspection ran and a check failed
+  kExitNoWindows = 8,    // started for its windows where none can be shown (the cause is said)
   kExitNotSet = 9,       // --set-code: the code or the access file refused, nothing changed
 };
 

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -26,14 +28,22 @@ namespace svctest {
 // Far above any honest wait: a guard against a hang, not a measure.
 inline constexpr auto kGuard = std::chrono::seconds(30);
 
-// A program of the sysroot, started directly.
+// A program of the sysroot, started directly. Given `said`, its standard output and error go to
+// that file (a file: what it starts inherits them and may outlive it).
 class Program {
  public:
-  Program(const std::filesystem::path& path, std::vector<std::string> args) {
+  Program(const std::filesystem::path& path, std::vector<std::string> args, const std::filesystem::path& said = {}) {
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&m_Pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) m_Pid = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!said.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 1, said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    if (posix_spawn(&m_Pid, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) m_Pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
   }
   ~Program() {
     if (m_Pid > 0) {
@@ -61,6 +71,11 @@ class Program {
 };
 
 inline std::filesystem::path Messenger() { return svc::MessengerProgramPath(); }
+
+inline std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // Whether some process holds the user's messenger lock.
 inline bool MessengerLockHeld() {

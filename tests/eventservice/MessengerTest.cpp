@@ -27,6 +27,7 @@
 #include "platform/folders/Folders.h"
 #include "platform/registry/Registry.h"
 #include "platform/time/Clock.h"
+#include "platform/ui/Backend.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/MessageBox.h"
@@ -36,6 +37,7 @@
 #include "tests/eventservice/MessengerPrograms.h"
 #include "tests/eventservice/PluginHost.h"
 #include "tests/support/GoldenPictures.h"
+#include "tests/support/NoWindows.h"
 
 extern char** environ;
 
@@ -43,6 +45,7 @@ namespace {
 
 using namespace svctest;
 namespace ui = platform::ui;
+namespace fs = std::filesystem;
 
 constexpr const char* kRollerEnglish =
     "To maintain maximum performance,\ncurrent rollers should be replaced now.\nPlease follow the \"Replacing the "
@@ -306,6 +309,81 @@ TEST_F(MessengerTest, TheWarningsLookAsTheirGoldens) {
   EXPECT_EQ(RunMessenger(1), 0);
   EXPECT_EQ(m470test::CompareWithGolden((dir / "roller.png").string(), "eventservice/roller-warning.png"), "");
   EXPECT_EQ(m470test::CompareWithGolden((dir / "pad.png").string(), "eventservice/pad-warning.png"), "");
+}
+
+// The ways no window can be shown that are not windows turned off on purpose: there the messenger
+// could never show a warning.
+std::vector<m470test::NoWindowsCase> WindowsMissing() {
+  std::vector<m470test::NoWindowsCase> cases;
+  for (const m470test::NoWindowsCase& c : m470test::kNoWindowsCases) {
+    if (c.way != m470test::NoWindowsWay::TurnedOff) cases.push_back(c);
+  }
+  return cases;
+}
+
+// The user's messenger lock, held by the test while it lives.
+class HeldMessengerLock {
+ public:
+  HeldMessengerLock() {
+    const std::string path = (platform::folders::TempDir() / "M470SVC_EntryPointUserMessage.lock").string();
+    m_Fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_Held = m_Fd >= 0 && flock(m_Fd, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~HeldMessengerLock() {
+    if (m_Fd >= 0) close(m_Fd);
+  }
+  bool Held() const { return m_Held; }
+
+ private:
+  int m_Fd = -1;
+  bool m_Held = false;
+};
+
+// Where no window can be shown, the messenger says why and ends before it takes the user's lock:
+// it ends so also while another holds the lock, and holds it never.
+TEST_F(MessengerTest, WithoutAWindowTheMessengerSaysWhyAndNeverTakesTheLock) {
+  // A copy: it loads the sysroot's libraries, where the window library may be taken away.
+  ASSERT_EQ(m470test::CopyProgramIntoSysroot(m_Sysroot, "bin/m470-messenger"), Messenger());
+  const fs::path said = m_Sysroot.Root() / "said.txt";
+  for (const m470test::NoWindowsCase& c : WindowsMissing()) {
+    const m470test::NoWindowsSetting setting(c.way, m_Sysroot);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--display"}}) {
+      SCOPED_TRACE(std::string(c.name) + (args.empty() ? "" : " --display"));
+      {
+        const HeldMessengerLock other;
+        ASSERT_TRUE(other.Held());
+        Program messenger(Messenger(), args, said);
+        EXPECT_EQ(messenger.Finish(), platform::ui::kExitNoWindows) << FileText(said);
+      }
+      Program messenger(Messenger(), args, said);
+      EXPECT_EQ(messenger.Finish(), platform::ui::kExitNoWindows) << FileText(said);
+      const std::string text = FileText(said);
+      EXPECT_TRUE(text.starts_with("m470-messenger: the warnings cannot be shown: " + setting.Said())) << text;
+      EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line: " << text;
+      EXPECT_FALSE(MessengerLockHeld());
+      EXPECT_EQ(m_Block.Get(svc::CounterField::ShutdownRequest), 0) << "no other messenger was asked to end";
+    }
+  }
+}
+
+// m470-logon starts nothing where no window can be shown, and says why.
+TEST_F(MessengerTest, WithoutAWindowLogOnStartsNothing) {
+  for (const char* program : {"bin/m470-logon", "bin/m470-messenger"}) {
+    m470test::CopyProgramIntoSysroot(m_Sysroot, program);
+  }
+  ASSERT_EQ(platform::registry::GetString(platform::HKEY_LOCAL_MACHINE, svc::kRunKey, svc::kRunValue),
+            Messenger().string());
+  const fs::path said = m_Sysroot.Root() / "logon.txt";
+  for (const m470test::NoWindowsCase& c : WindowsMissing()) {
+    SCOPED_TRACE(c.name);
+    const m470test::NoWindowsSetting setting(c.way, m_Sysroot);
+    Program logon(m_Sysroot.Root() / "bin" / "m470-logon", {}, said);
+    EXPECT_EQ(logon.Finish(), platform::ui::kExitNoWindows) << FileText(said);
+    const std::string text = FileText(said);
+    EXPECT_TRUE(text.starts_with("m470-logon: nothing is started, no window can be shown: " + setting.Said())) << text;
+    EXPECT_EQ(text.find("started \""), std::string::npos) << text;
+    EXPECT_FALSE(MessengerLockHeld());
+  }
 }
 
 // The log-on entry: written by Initialize when missing, never over someone else's.

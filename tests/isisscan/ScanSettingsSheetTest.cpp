@@ -3,16 +3,14 @@
 // Headless, isis-scan runs in this process with the simulated M-470 and a dialog script plays the
 // person. Under Xvfb the program runs as a person runs it, against the simulator program, and
 // xdotool picks on the real window what the script picked headless: the screen shows the
-// headless render, and the files are the same. Run without a display, the program cannot show the
-// sheet, says so and scans nothing.
+// headless render, and the files are the same. Run where no window can be shown, the program does
+// not ask for the sheet, says why and scans nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +35,8 @@
 #include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessDevice.h"
 #include "tests/simulator/SimulatorProgram.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NoWindows.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/support/Xvfb.h"
 
@@ -238,45 +238,37 @@ TEST(ScanSettingsSheetProgram, TheOptionIsAFlagAndTheHelpTellsItsExitStatus) {
   EXPECT_TRUE(isistest::Has(help, "--settings")) << help.out;
   EXPECT_TRUE(isistest::Has(help, "6 the batch was cancelled\n(Ctrl-C) or the settings sheet was cancelled (nothing scanned)"))
       << help.out;
+  EXPECT_TRUE(
+      isistest::Has(help, "8 no window could be\nshown for the settings sheet (the cause is printed; nothing scanned)"))
+      << help.out;
 }
 
-// The window system's choice for the programs this test starts, put back afterwards.
-class ProgramWindowSystem {
- public:
-  explicit ProgramWindowSystem(const char* choice) {
-    if (const char* old = std::getenv(kName)) m_Old = old;
-    setenv(kName, choice, 1);
-  }
-  ~ProgramWindowSystem() {
-    if (m_Old) {
-      setenv(kName, m_Old->c_str(), 1);
-    } else {
-      unsetenv(kName);
-    }
-  }
-
- private:
-  static constexpr const char* kName = "M470_UI";
-  std::optional<std::string> m_Old;
-};
-
-TEST(ScanSettingsSheetProgram, WithoutADisplayTheSheetAnswersAsCancelledAndNothingIsScanned) {
+// Where no window can be shown, whatever the cause, the sheet is not asked for: the program says
+// why and ends with its own code, never Cancel's, and the tray keeps every sheet.
+TEST(ScanSettingsSheetProgram, WithoutAWindowTheCauseIsSaidAndNothingIsScanned) {
   m470test::TestSysroot root;
   root.InstallStage();
+  // A copy: it loads the sysroot's libraries, where the window library may be taken away.
+  const fs::path program = m470test::CopyProgramIntoSysroot(root, "bin/isis-scan");
   const fs::path out = root.Root() / "out";
   fs::create_directory(out);
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start());
-  ASSERT_EQ(simtest::RunSimulator({std::string("--load=") + kTray}).exitCode, 0);
-  const ProgramWindowSystem headless("headless");
-  const isistest::ProgramRun run = isistest::RunIsisScan(CommandLine(out));
-  EXPECT_EQ(run.exitCode, isisscan::kExitCancelled) << run.out;
-  EXPECT_TRUE(isistest::Has(run, "settings: cancelled, nothing scanned (no display to show the settings sheet on)"))
-      << run.out;
-  EXPECT_TRUE(scantest::Names(out).empty());
-  // The tray as it was: one more sheet makes three.
-  const std::string tray = simtest::RunSimulator({"--load=blank"}).output;
-  EXPECT_NE(tray.find("sheets in the tray: 3"), std::string::npos) << tray;
+  for (const m470test::NoWindowsCase& c : m470test::kNoWindowsCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(simtest::RunSimulator({"--clear-tray", std::string("--load=") + kTray}).exitCode, 0);
+    const m470test::NoWindowsSetting setting(c.way, root);
+    const m470test::ProgramOutcome run = m470test::RunProgram(program.string(), CommandLine(out));
+    EXPECT_EQ(run.exitCode, isisscan::kExitNoWindows) << run.output << run.errors;
+    const std::string said = "settings: the settings sheet cannot be shown: " + setting.Said();
+    EXPECT_NE(run.output.find(said), std::string::npos) << run.output << "\nexpected: " << said;
+    EXPECT_NE(run.output.find("; nothing scanned\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("cancelled"), std::string::npos) << run.output;
+    EXPECT_TRUE(scantest::Names(out).empty());
+    // The tray as it was: one more sheet makes three.
+    const std::string tray = simtest::RunSimulator({"--load=blank"}).output;
+    EXPECT_NE(tray.find("sheets in the tray: 3"), std::string::npos) << tray;
+  }
 }
 
 // ---- a real window under Xvfb, isis-scan run as a program ----

@@ -32,10 +32,21 @@ walk_window() {  # name seconds title-pattern title
   id=$(timeout "$2" xdotool search --sync --onlyvisible --name "$3" 2>/dev/null | head -n 1)
   if [ -z "$id" ]; then
     walk_fail "$1" "the window \"$4\" never appeared"
+    walk_unblock
     return 1
   fi
   xdotool windowfocus --sync "$id" 2>/dev/null
   echo "$id"
+}
+# A window that never came leaves its program waiting for the person: the walk ends what the block
+# runs in the foreground (the walk's children but what earlier blocks left in the background) and
+# goes on.
+walk_unblock() {
+  local p b
+  for p in $(pgrep -P "$walk_shell"); do
+    for b in "${walk_background[@]}"; do [ "$p" = "$b" ] && continue 2; done
+    [ "$p" = "$BASHPID" ] || kill -TERM "$p" 2>/dev/null
+  done
 }
 walk_gone() {  # title-pattern id
   local i
@@ -44,6 +55,7 @@ walk_gone() {  # title-pattern id
     sleep 0.1
   done
 }
+walk_shell=$$
 walk_background=()
 walk_background_names=()
 walk_background_allowed=()
@@ -105,7 +117,10 @@ std::string WalkScript(const Readme& readme, int printSeconds, int windowSeconds
           if (a.kind == WindowAction::Kind::Type) {
             s << "  xdotool type --delay 20 -- " << ShellQuoted(a.text) << "\n";
           } else {
-            s << "  xdotool key --delay 20 -- " << ShellQuoted(a.text) << "\n";
+            s << "  xdotool key --delay 20 --";
+            std::istringstream keys(a.text);
+            for (std::string key; keys >> key;) s << ' ' << ShellQuoted(key);
+            s << "\n";
           }
         }
         s << "  walk_gone " << pattern << " \"$id\"\n";

@@ -87,7 +87,7 @@ TEST(SdlBackendTest, WithoutADisplayTheLibraryGivesNoBackendAndSaysWhy) {
       delete backend;
       return 11;
     }
-    return why.find("SDL cannot open the display") == std::string::npos ? 12 : 0;
+    return why.find("the display :65000 cannot be opened (SDL: ") == std::string::npos ? 12 : 0;
   });
   EXPECT_TRUE(outcome.Succeeded()) << "exit code " << outcome.code;
 }

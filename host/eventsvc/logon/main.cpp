@@ -1,7 +1,9 @@
 // m470-logon: what the desktop does at log-on for the emulated machine: starts the program of each
 // "Run" entry (HKLM, then HKCU "SOFTWARE\Microsoft\Windows\CurrentVersion\Run"). An entry is only
 // an absolute path to an executable regular file, started directly with no arguments; anything
-// else (a command line, a relative name) is skipped with a line saying why.
+// else (a command line, a relative name) is skipped with a line saying why. Where no window can be
+// shown (other than with M470_UI=headless, where boxes answer with their defaults) nothing is
+// started: what it starts is the desktop's, and a messenger nobody sees would hold the user's lock.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include "platform/process/Process.h"
 #include "platform/process/Usage.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/Backend.h"
 
 namespace {
 
@@ -37,9 +40,17 @@ int main(int argc, char** argv) {
     return platform::process::PrintHelp(
         "usage: m470-logon\n"
         "Starts, as a desktop does at log-on, the program of each \"Run\" entry of the machine and of\n"
-        "the user; an entry that is not the absolute path of an executable file is skipped.\n");
+        "the user; an entry that is not the absolute path of an executable file is skipped.\n"
+        "Exit status: 0 every entry started or skipped, 1 an entry could not be started, 2 usage,\n"
+        "8 no window can be shown (the cause is said; nothing is started). With M470_UI=headless\n"
+        "the entries are started.\n");
   }
   if (argc != 1) return platform::process::BadUsage("m470-logon", "takes no arguments, given " + std::string(argv[1]));
+  if (const platform::ui::HeadlessReason why = platform::ui::WhyHeadless();
+      why.cause != platform::ui::HeadlessCause::None && why.cause != platform::ui::HeadlessCause::TurnedOff) {
+    std::fprintf(stderr, "m470-logon: nothing is started, no window can be shown: %s\n", why.text.c_str());
+    return platform::ui::kExitNoWindows;
+  }
   int failed = 0;
   for (const platform::HKEY root : {platform::HKEY_LOCAL_MACHINE, platform::HKEY_CURRENT_USER}) {
     std::vector<platform::registry::NamedValue> entries;

@@ -284,6 +284,12 @@ bool HasDialogScript(const std::string& templateName, const std::string& caption
   return (!templateName.empty() && t.registered.count(templateName)) || t.registered.count(caption);
 }
 
+bool HasAnyDialogScript() {
+  ScriptTable& t = Scripts();
+  std::lock_guard g(t.lock);
+  return !t.registered.empty() || !t.queued.empty();
+}
+
 std::shared_ptr<const DialogScript> TakeDialogScript(const std::string& templateName, const std::string& caption,
                                                      bool useQueue) {
   ScriptTable& t = Scripts();

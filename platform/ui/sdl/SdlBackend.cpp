@@ -67,6 +67,34 @@ void KeepXErrorsNonFatal() {
   if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetErrorHandler"))) set(TraceXError);
 }
 
+bool EnvSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// SDL's video drivers of the displays the environment names (both when it names none: a Wayland
+// display may still answer at its default name).
+std::string NamedVideoDrivers() {
+  const bool x11 = EnvSet("DISPLAY");
+  const bool wayland = EnvSet("WAYLAND_DISPLAY");
+  if (x11 == wayland) return "x11,wayland";
+  return x11 ? "x11" : "wayland";
+}
+
+// Why no window can be shown: the display the environment names could not be opened.
+std::string DisplayNotOpened(const char* sdlError) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string named;
+  if (EnvSet("DISPLAY")) named = std::string("the display ") + x11;
+  if (EnvSet("WAYLAND_DISPLAY")) {
+    named += (named.empty() ? "the Wayland display " : " or the Wayland display ") + std::string(wayland);
+  }
+  const std::string sdl = std::string(" (SDL: ") + (sdlError && *sdlError ? sdlError : "no reason given") + ")";
+  if (named.empty()) return "no display can be opened, neither DISPLAY nor WAYLAND_DISPLAY is set" + sdl;
+  return named + " cannot be opened" + sdl;
+}
+
 // The standard cursors and their SDL shapes; any other cursor shows as the arrow.
 struct CursorShape {
   const char* const* name;  // an IDC_* of Window.h
@@ -300,9 +328,17 @@ class SdlBackend final : public DisplayBackend {
     // Window surfaces are the display's own images, with no OpenGL behind them: pixels reach the
     // screen as they are, and no GL driver loads for a dialog.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Where no display opens, SDL falls back to an offscreen one: windows nobody sees, waiting for a
+    // person for ever. Only the display systems the environment names are tried, unless a person
+    // named SDL's drivers in SDL_VIDEODRIVER.
+    if (const char* asked = std::getenv("SDL_VIDEODRIVER"); !asked || !*asked) {
+      SDL_SetHint("SDL_VIDEODRIVER", NamedVideoDrivers().c_str());
+    }
     KeepXErrorsNonFatal();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      started.set_value(std::string("SDL cannot open the display: ") + SDL_GetError());
+      started.set_value(DisplayNotOpened(SDL_GetError()));
+      // What SDL keeps (its hints, the session bus it asked) goes with it.
+      SDL_Quit();
       return;
     }
     KeepXErrorsNonFatal();

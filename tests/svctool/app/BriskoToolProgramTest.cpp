@@ -11,6 +11,8 @@
 #include "platform/folders/Folders.h"
 #include "svctool/common/AppProfile.h"
 #include "tests/simulator/SimulatorProgram.h"
+#include "svctool/app/CommandLine.h"
+#include "tests/support/NoWindows.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/svctool/app/ToolInstall.h"
 
@@ -41,7 +43,6 @@ TEST_F(ToolProgram, AWrongCommandLineIsAUsageErrorBeforeAnyLogIn) {
     int exitCode;
   };
   const Case cases[] = {
-      {{}, 2},
       {{"-c"}, 2},
       {{"-c", "nosuch"}, 2},
       {{"-c", "reset"}, 2},
@@ -62,6 +63,26 @@ TEST_F(ToolProgram, AWrongCommandLineIsAUsageErrorBeforeAnyLogIn) {
   for (const char* command : {"info ", "counters ", "reset roller ", "reset pad "}) {
     EXPECT_THAT(list.output, HasSubstr(command));
   }
+}
+
+// Started for its windows where none can be shown, whatever the cause, it says why before any
+// log-in and ends with its own code.
+TEST_F(ToolProgram, WithoutAWindowItSaysWhyAndEndsWithItsCode) {
+  ASSERT_TRUE(GetToolProfile().WriteProfileInt("General", "WRITELOG", 1));
+  for (const m470test::NoWindowsCase& c : m470test::kNoWindowsCases) {
+    SCOPED_TRACE(c.name);
+    const m470test::NoWindowsSetting setting(c.way, m_Root);
+    // A right code typed would log in: none is asked for.
+    const svctest::ToolRun run = m_Tool.Run({}, "narwhal\n", false);
+    EXPECT_EQ(run.exitCode, brisko::kExitNoWindows) << run.errors;
+    EXPECT_THAT(run.errors, HasSubstr("BriskoTool: no window can be shown: " + setting.Said()));
+    EXPECT_THAT(run.errors, HasSubstr("; a command runs without one (-c NAME, --commands lists them)\n"));
+    EXPECT_EQ(run.output, "");
+  }
+  EXPECT_THAT(ToolLog(), Not(HasSubstr("Log-in"))) << "nobody logged in";
+  const svctest::ToolRun help = m_Tool.Run({"--help"});
+  EXPECT_THAT(help.output,
+              HasSubstr("7 a check failed,\n8 no window can be shown (started without a command; the cause is said)."));
 }
 
 TEST_F(ToolProgram, WithoutAnAcceptedCodeNothingRuns) {

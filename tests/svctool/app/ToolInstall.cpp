@@ -75,14 +75,14 @@ void InstalledTool::SetKeyFile(std::string_view text) { WriteFile(m_Folder / "Br
 
 namespace {
 
-// The test's environment for the program: the command line, never the windows, also where the
-// test's environment has a display.
-std::vector<std::string> ToolEnvironment() {
+// The test's environment for the program: with `windowsOff` the command line, never the windows,
+// also where the test's environment has a display; without, the test's environment as it is.
+std::vector<std::string> ToolEnvironment(bool windowsOff = true) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (!std::string_view(*e).starts_with("M470_UI=")) env.emplace_back(*e);
+    if (!windowsOff || !std::string_view(*e).starts_with("M470_UI=")) env.emplace_back(*e);
   }
-  env.emplace_back("M470_UI=headless");
+  if (windowsOff) env.emplace_back("M470_UI=headless");
   return env;
 }
 
@@ -95,7 +95,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-ToolRun InstalledTool::Run(const std::vector<std::string>& args, std::string_view input) const {
+ToolRun InstalledTool::Run(const std::vector<std::string>& args, std::string_view input, bool windowsOff) const {
   ToolRun run;
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return run;
@@ -108,7 +108,7 @@ ToolRun InstalledTool::Run(const std::vector<std::string>& args, std::string_vie
   std::vector<std::string> argText{program};
   argText.insert(argText.end(), args.begin(), args.end());
   std::vector<char*> argv = Pointers(argText);
-  std::vector<std::string> envText = ToolEnvironment();
+  std::vector<std::string> envText = ToolEnvironment(windowsOff);
   std::vector<char*> env = Pointers(envText);
   pid_t pid = -1;
   const bool started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()) == 0;

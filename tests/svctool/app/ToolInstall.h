@@ -43,8 +43,10 @@ class InstalledTool {
   void SetAccessCodes(const std::vector<std::pair<int, std::string>>& levelsAndCodes);
   void SetKeyFile(std::string_view text);
 
-  // Runs the program with `args`, `input` on its standard input (then its end).
-  ToolRun Run(const std::vector<std::string>& args, std::string_view input = "") const;
+  // Runs the program with `args`, `input` on its standard input (then its end). With `windowsOff`
+  // it never shows a window (M470_UI=headless), also where the test's environment has a display;
+  // without, it has the test's environment as it is.
+  ToolRun Run(const std::vector<std::string>& args, std::string_view input = "", bool windowsOff = true) const;
   // Runs the program at a terminal of its own (standard input, output and error), typing each line
   // once the terminal shows the prompt before it; `output` is all the terminal showed. The run
   // ends with exit code -1 when a prompt does not come.
