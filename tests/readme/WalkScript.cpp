@@ -17,12 +17,15 @@ std::string RegexEscaped(std::string_view text) {
 
 // The functions every block uses. A window is answered once it is mapped; after its keys the
 // answer waits a moment for it to go, so that the next answer of the same title finds the next one.
-constexpr const char* kPrelude = R"(set -u
+constexpr const char* kPrelude = R"walk(set -u
+: > logs/walk.log
 walk_fail() { printf 'fail|%s|%s\n' "$1" "$2" >&3; }
-walk_expect() {  # name log seconds pattern text
+# What a block prints, and what it or an earlier block started prints meanwhile, goes to one log;
+# a block's quoted lines are looked for in what came after the block began.
+walk_expect() {  # name from seconds pattern text
   local i
   for ((i = 0; i < $3 * 10; ++i)); do
-    grep -Eq -- "$4" "$2" && return 0
+    tail -c "+$(($2 + 1))" logs/walk.log | grep -Eq -- "$4" && return 0
     sleep 0.1
   done
   walk_fail "$1" "never printed \"$5\""
@@ -59,7 +62,7 @@ walk_shell=$$
 walk_background=()
 walk_background_names=()
 walk_background_allowed=()
-)";
+)walk";
 
 }  // namespace
 
@@ -99,10 +102,9 @@ std::string WalkScript(const Readme& readme, int printSeconds, int windowSeconds
       s << "printf 'skip|%s|%s\\n' " << name << ' ' << ShellQuoted(*block.skip) << " >&3\n";
       continue;
     }
-    const std::string log = "logs/" + std::to_string(number) + ".log";
     s << "\n# " << block.name << " (README line " << block.lineNumber << ")\n";
     s << "printf 'begin|%s\\n' " << name << " >&3\n";
-    s << ": > " << log << "\n";
+    s << "walk_from=$(stat -c %s logs/walk.log)\n";
     std::string input;
     for (const std::string& line : block.input) input += line + "\n";
     s << "printf '%s' " << ShellQuoted(input) << " > logs/" << number << ".in\n";
@@ -146,11 +148,11 @@ std::string WalkScript(const Readme& readme, int printSeconds, int windowSeconds
         << ShellQuoted("line " + std::to_string(c.lineNumber) + " exited ") << "\"$walk_status\""
         << ShellQuoted(": " + c.line) << " ;; esac\n";
     }
-    s << "} > " << log << " 2>&1 < logs/" << number << ".in\n";
+    s << "} >> logs/walk.log 2>&1 < logs/" << number << ".in\n";
     if (!block.windows.empty()) s << "wait \"$walk_person\"\n";
     for (const Command& c : block.commands) {
       for (const std::string& text : c.prints) {
-        s << "walk_expect " << name << ' ' << log << ' ' << printSeconds << ' ' << ShellQuoted(PrintedPattern(text))
+        s << "walk_expect " << name << " \"$walk_from\" " << printSeconds << ' ' << ShellQuoted(PrintedPattern(text))
           << ' ' << ShellQuoted(text) << "\n";
       }
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The bash script that walks the README's blocks in one shell, in order, as a reader runs them in
 // one terminal: what a block exports or starts in the background stays for the blocks after it.
-// Each block's output (and that of what it starts) goes to logs/<n>.log. Report lines go to
+// The blocks' output (and that of what they start) goes to logs/walk.log. Report lines go to
 // descriptor 3, one per line, fields separated by '|':
 //   begin|NAME          a block starts
 //   skip|NAME|WHY       a block the README marks as not unattended
