@@ -73,7 +73,7 @@ TEST_F(ToolProgram, WithoutAWindowItSaysWhyAndEndsWithItsCode) {
     SCOPED_TRACE(c.name);
     const m470test::NoWindowsSetting setting(c.way, m_Root);
     // A right code typed would log in: none is asked for.
-    const svctest::ToolRun run = m_Tool.Run({}, "narwhal\n", false);
+    const svctest::ToolRun run = m_Tool.Run({}, "narwhals\n", false);
     EXPECT_EQ(run.exitCode, brisko::kExitNoWindows) << run.errors;
     EXPECT_THAT(run.errors, HasSubstr("BriskoTool: no window can be shown: " + setting.Said()));
     EXPECT_THAT(run.errors, HasSubstr("; a command runs without one (-c NAME, --commands lists them)\n"));
@@ -82,7 +82,7 @@ TEST_F(ToolProgram, WithoutAWindowItSaysWhyAndEndsWithItsCode) {
   EXPECT_THAT(ToolLog(), Not(HasSubstr("Log-in"))) << "nobody logged in";
   const svctest::ToolRun help = m_Tool.Run({"--help"});
   EXPECT_THAT(help.output,
-              HasSubstr("7 a check failed,\n8 no window can be shown (started without a command; the cause is said)."));
+              HasSubstr("7 a check failed,\n8 no window can be shown (started without a command; the cause is said), 9"));
 }
 
 TEST_F(ToolProgram, WithoutAnAcceptedCodeNothingRuns) {
