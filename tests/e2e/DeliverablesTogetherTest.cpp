@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 // Each sheet takes the device this long to feed, and the device answers nothing else meanwhile (a
 // device list asked for then waits as long): a batch of kSheets holds the device well beyond what
 // the service tool spends on the list and the minute it waits for the device's lock.
-constexpr int kSheets = 7;
+constexpr int kSheets = 10;
 constexpr int kFeedPaceMs = 15000;
 // The counters before the batch; after it they are those of the maintenance page's picture
 // (total 123456, roller 100000, pad 3456).
