@@ -96,11 +96,9 @@ int32_t COxaVSBrisko::PrepareBatch() {
   return 0;
 }
 
-// The kept pages already went through gamma and edge emphasis: a second pass over them must not
-// apply either again.
-std::unique_ptr<COxaFilter> COxaVSBrisko::CreateResamplingFilter() {
-  return std::make_unique<COxaBriskoFilterForResampling>(this);
-}
+// The kept pages come from the batch filter of a re-sampled batch, which leaves gamma and edge
+// emphasis to this pass: it gives each page the tone of the window it is made for.
+std::unique_ptr<COxaFilter> COxaVSBrisko::CreateResamplingFilter() { return std::make_unique<COxaBriskoFilter>(this); }
 
 std::unique_ptr<COxaFilter> COxaVSBrisko::CreateFilterObject() {
   const COxaDefineScanModeData& addOn = AddOn(DRIVER);
