@@ -171,12 +171,6 @@ ImagePtr OxaDriverC::FLTSkewCorrection(ImagePtr image, CTIP* pTIP, uint32_t flag
       }
     } else if (pTIP->HasRotation()) {
       const int32_t angle = pTIP->RotationAngle;
-      // The device's line is rounded up to four pixels: the padding, turned, would become lines at
-      // the page's top or left, before the application's. The record keeps the page as scanned;
-      // what the application is told and the packing exchange its sides.
-      if (pTIP->AddScaleWidth > 0 && pTIP->AddScaleWidth < image->Width()) image->SetWidth(pTIP->AddScaleWidth);
-      pTIP->ImageWidth = image->Width();
-      pTIP->ImageLength = image->Height();
       WriteTraceLogF("ImplementRotate angle=%d", angle);
       WriteTraceLogF("RotateSrcImage : w=%d,h=%d,sync=%d,bps=%d,spp=%d,ord=%d", image->Width(), image->Height(),
                      image->Sync(), image->Bps(), image->Spp(), image->Order());
