@@ -199,7 +199,9 @@ TEST_F(ScanOrientation, WithAndWithoutAutomaticSizeThePageIsTheSheetTurned) {
   const TurnCase turns[] = {{2, 270}, {3, 180}, {4, 90}};
   for (const SizeCase& size : sizes) {
     const m470sim::pages::MarkPlaces places = m470sim::pages::PlaceMarks(size.sheetWidthMm, size.sheetLengthMm);
-    for (const char* mode : {"gray", "colour", "bw"}) {
+    // Colour first: its page is the first the driver reads after its start, before any mode has
+    // read a page's side for it.
+    for (const char* mode : {"colour", "gray", "bw"}) {
       const std::string name = std::string(size.what) + " " + mode;
       SCOPED_TRACE(name);
       const std::vector<std::string> common{"--mode", mode, "--set", size.autoSize};
