@@ -183,6 +183,9 @@ PageRecordPtr BrskDriverC::MakePageParameterRecord() {
   const int32_t side = m.m_ReadingBackSide ? 1 : 0;
   PageRecordPtr r(Allocate<PageParameterRecord>());
   r->Type = 1;
+  // Reading the side marks it for the tags that depend on it (DataOrientation's turn on a back
+  // side), before any of them is read here, in every mode.
+  const bool front = TagLong(*this, "FrontBack") != 0;
 
   if (m.m_DeskewInfo[side].isPrecise) {
     r->lpDeskewInfo = Allocate<DESKEW_INFO>();
@@ -268,8 +271,7 @@ PageRecordPtr BrskDriverC::MakePageParameterRecord() {
   const bool colour = tagSamples == 3;
   r->FrontDropout = colour ? 0 : TagLong(*this, "DropOutFront");
   r->BackDropout = colour ? 0 : TagLong(*this, "DropOutBack");
-  r->ColorEmphasis =
-      colour ? 0 : TagLong(*this, TagLong(*this, "FrontBack") != 0 ? "ColorEmphasisFront" : "ColorEmphasisBack");
+  r->ColorEmphasis = colour ? 0 : TagLong(*this, front ? "ColorEmphasisFront" : "ColorEmphasisBack");
 
   if (!m.m_ScanStateFlags[kStateNoShadingCopy] && m.m_ShadingTables) {
     r->FrontBackShadingPointer = CopyShadingSet(m.m_ShadingTables.get()).release();

@@ -122,7 +122,10 @@ int32_t ComputeImageArea(const ScanAreaInputs& in, PlusArea& area) {
   const int32_t c = CentringOffset(in), v = EffectiveMargin(in);
   const AreaPixels a = SelectImageArea(in, wMax, lMax);
   PixelRect rect{a.x, a.y, a.x + a.w, a.y + a.h};
-  MapRectOrientation(in.Page.ImageWidth, in.Page.ImageLength, rect, in.ScanOrientation, 1);
+  // A custom area is given as the application sees the page; a measured sheet (or the whole device
+  // without one) lies as the device reads it, in the lines the page pass receives, and the turn the
+  // orientation asks comes after that pass.
+  if (!in.AutoSize) MapRectOrientation(in.Page.ImageWidth, in.Page.ImageLength, rect, in.ScanOrientation, 1);
   const int32_t left = std::max(rect.left + c - v, 0);
   const int32_t right = std::min(rect.right + v + c, wMax);
   const int32_t width = std::max(right - left, wMin);

@@ -83,6 +83,10 @@ bool IsSendable(int32_t bps, int32_t spp) {
   return false;
 }
 
+// The lines go out as wide as the packing makes them, which may be narrower than the device's line
+// (rounded up to four pixels) the page was read with.
+int32_t Packed(int32_t target, int32_t extent) { return target > 0 && target < extent ? target : extent; }
+
 }  // namespace
 
 void FilterOutputC::Put(std::unique_ptr<SDKMsgC> item, const char* unit, int line) {
@@ -120,13 +124,14 @@ void SendImageParameters(const CTIP& tip, FilterOutputC& out) {
 }
 
 int32_t DeliveredWidth(const CTIP& tip) {
-  // The lines go out as wide as the packing makes them, which may be narrower than the device's
-  // line (rounded up to four pixels) the page was read with.
-  const auto packed = [](int32_t target, int32_t extent) { return target > 0 && target < extent ? target : extent; };
-  return tip.IsRotated90() ? packed(tip.AddScaleLength, tip.ImageLength) : packed(tip.AddScaleWidth, tip.ImageWidth);
+  return tip.IsRotated90() ? Packed(tip.AddScaleLength, tip.ImageLength) : Packed(tip.AddScaleWidth, tip.ImageWidth);
 }
 
-int32_t DeliveredLength(const CTIP& tip) { return tip.IsRotated90() ? tip.ImageWidth : tip.ImageLength; }
+// A page turned a quarter has as many lines as the device's line had pixels the application gets,
+// not the rounding's padding.
+int32_t DeliveredLength(const CTIP& tip) {
+  return tip.IsRotated90() ? Packed(tip.AddScaleWidth, tip.ImageWidth) : tip.ImageLength;
+}
 
 int64_t SendImage(const CImageInfo& image, const TIP& tip, FilterOutputC& out, uint32_t messageBytes) {
   const int32_t width = image.Width();

@@ -204,6 +204,15 @@ std::vector<AreaCase> AreaCases() {
     in.Area = {.Left = SDKRatC(1), .Top = SDKRatC(1, 2), .Width = SDKRatC(5), .Length = SDKRatC(7),
                .VerticalShift = SDKRatC(0)};
     add("automatic size with a detected size", in, {0, 0, 1500, 2100, 300, 150, 1500, 2250});
+    // The page the application gets turned a quarter: the device reads the sheet as it lies, and
+    // the lines the page pass takes are the detected width long.
+    for (const int32_t orientation : {2, 4}) {
+      in.DataOrientation = orientation;
+      in.ScanOrientation = orientation == 2 ? 4 : 2;
+      in.Page = {.ImageWidth = 4200, .ImageLength = 2552, .DeviceWidth = 2552, .DeviceLength = 4200};
+      add(orientation == 2 ? "automatic size turned a quarter left" : "automatic size turned a quarter right", in,
+          {0, 0, 1500, 2100, 300, 150, 1500, 2250});
+    }
   }
   return cases;
 }

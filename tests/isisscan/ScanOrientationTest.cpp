@@ -2,11 +2,12 @@
 // the simulated M-470: DataOrientation 2, 3 and 4 hand the application the upright scan of the same
 // sheet turned clockwise by 270, 180 and 90 degrees (in black and white, gray and colour), a quarter
 // turn with width and length exchanged, both sides of a sheet alike; the device reads the same
-// window either way. A scan orientation other than upright, which this model does not offer, is
+// window either way, and a sheet cut to its measured size is turned as it is. A scan orientation other than upright, which this model does not offer, is
 // refused when it is set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -17,9 +18,11 @@
 #include "host/isisscan/ScanLoop.h"
 #include "host/isisscan/ScanOptions.h"
 #include "host/isisscan/Settings.h"
+#include "simulator/pages/SheetMarks.h"
 #include "tests/isisscan/CommandLine.h"
 #include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessScanner.h"
+#include "tests/support/SheetMarksFinder.h"
 
 namespace {
 
@@ -31,13 +34,13 @@ class ScanOrientation : public scantest::InProcessScanner {
  protected:
   // One sheet scanned with the options; its sides read back.
   std::vector<scantest::ReadBack> ScanSheet(const char* sheet, const std::string& name, std::vector<std::string> args,
-                                            bool duplex = false) {
+                                            bool duplex = false, const char* pageSize = "A6") {
     Device().ClearTray();
     Load(sheet);
     const fs::path folder = m_Out / name;
     fs::create_directories(folder);
     args.insert(args.end(), {"--resolution", std::to_string(kDpi), duplex ? "--duplex" : "--simplex", "--page-size",
-                             "A6", "-o", (folder / "page-%03d.png").string()});
+                             pageSize, "-o", (folder / "page-%03d.png").string()});
     const auto options = scantest::ParseCommandLine(std::move(args));
     EXPECT_TRUE(options.has_value());
     if (!options) return {};
@@ -51,8 +54,9 @@ class ScanOrientation : public scantest::InProcessScanner {
     }
     return sides;
   }
-  scantest::ReadBack ScanOne(const char* sheet, const std::string& name, std::vector<std::string> args) {
-    std::vector<scantest::ReadBack> sides = ScanSheet(sheet, name, std::move(args));
+  scantest::ReadBack ScanOne(const char* sheet, const std::string& name, std::vector<std::string> args,
+                             const char* pageSize = "A6") {
+    std::vector<scantest::ReadBack> sides = ScanSheet(sheet, name, std::move(args), false, pageSize);
     return sides.empty() ? scantest::ReadBack{} : sides.front();
   }
 };
@@ -144,6 +148,111 @@ TEST_F(ScanOrientation, EachDataOrientationDeliversTheUprightPageTurned) {
       // ...and not the page as scanned.
       if (t.clockwise == 180) {
         EXPECT_GT(Differing(turned, upright, 2), 0.02);
+      }
+    }
+  }
+}
+
+// A page's level at a point, luma for colour; outside the page reads as paper.
+struct PageGray {
+  const scantest::ReadBack& page;
+  int operator()(double x, double y) const {
+    if (x < 0 || y < 0 || x >= page.width || y >= page.length) return 255;
+    const auto px = static_cast<uint32_t>(x), py = static_cast<uint32_t>(y);
+    if (page.samplesPerPixel < 3) return page.At(px, py);
+    return (299 * page.At(px, py, 0) + 587 * page.At(px, py, 1) + 114 * page.At(px, py, 2) + 500) / 1000;
+  }
+};
+
+// Where a point of a width x length page lands when the page is turned clockwise by `angle`.
+m470test::PointF TurnedPoint(m470test::PointF p, double width, double length, int32_t angle) {
+  switch (angle) {
+    case 90: return {length - p.y, p.x};
+    case 180: return {width - p.x, length - p.y};
+    case 270: return {p.y, width - p.x};
+    default: return p;
+  }
+}
+
+// A marked sheet in every mode, cut to its size by the device's measurement or read in a window
+// (whose line the device rounds up to four pixels): each DataOrientation gives the page the upright
+// page's size turned, the sheet's marks and number where the turn puts them, and the upright page
+// turned, nothing cut and nothing added.
+TEST_F(ScanOrientation, WithAndWithoutAutomaticSizeThePageIsTheSheetTurned) {
+  constexpr uint32_t kSheetNumber = 1;  // the first in the tray
+  const double pxPerMm = kDpi / kMmPerInch;
+  struct SizeCase {
+    const char* what;
+    const char* sheet;
+    double sheetWidthMm, sheetLengthMm;
+    const char* autoSize;  // the TagAutoSize setting
+    const char* pageSize;
+    double pageWidthMm, pageLengthMm;  // the upright page
+    m470test::PointF originMm;         // about where the sheet's left-top corner lies on it
+  };
+  const SizeCase sizes[] = {
+      // The sheet in the middle of an A5 window, below the backing the feeder shows before it.
+      {"window", "letter,paper=90x130,marks", 90, 130, "1403=0", "A5", 148, 210, {29, 10}},
+      // A5, as the device measures it on an A4 window.
+      {"automatic size", "letter,paper=a5,marks", 148, 210, "1403=1", "A4", 148, 210, {0, 0}},
+  };
+  const TurnCase turns[] = {{2, 270}, {3, 180}, {4, 90}};
+  for (const SizeCase& size : sizes) {
+    const m470sim::pages::MarkPlaces places = m470sim::pages::PlaceMarks(size.sheetWidthMm, size.sheetLengthMm);
+    // Colour first: its page is the first the driver reads after its start, before any mode has
+    // read a page's side for it.
+    for (const char* mode : {"colour", "gray", "bw"}) {
+      const std::string name = std::string(size.what) + " " + mode;
+      SCOPED_TRACE(name);
+      const std::vector<std::string> common{"--mode", mode, "--set", size.autoSize};
+      std::vector<std::string> args = common;
+      args.insert(args.end(), {"--set", "DataOrientation=1"});
+      const scantest::ReadBack upright = ScanOne(size.sheet, name + "-1", args, size.pageSize);
+      ASSERT_TRUE(upright.ok) << upright.problem;
+      // The sheet's origin in the upright page, by its left-top mark.
+      const m470test::PointF guess{(size.originMm.x + places.marks[0].x) * pxPerMm,
+                                   (size.originMm.y + places.marks[0].y) * pxPerMm};
+      const auto leftTop = m470test::SearchMark(PageGray{upright}, guess, 8 * pxPerMm, pxPerMm);
+      ASSERT_TRUE(leftTop.has_value()) << "no left-top mark on the upright page";
+      const m470test::PointF origin{leftTop->x - places.marks[0].x * pxPerMm,
+                                    leftTop->y - places.marks[0].y * pxPerMm};
+      const auto check = [&](const scantest::ReadBack& page, int32_t clockwise) {
+        const bool quarter = clockwise % 180 != 0;
+        const double width = quarter ? page.length : page.width, length = quarter ? page.width : page.length;
+        EXPECT_NEAR(width, size.pageWidthMm * pxPerMm, 3) << "the upright page's width";
+        EXPECT_NEAR(length, size.pageLengthMm * pxPerMm, 3) << "the upright page's length";
+        const PageGray gray{page};
+        const auto at = [&](m470test::PointF mm) {
+          return TurnedPoint({origin.x + mm.x * pxPerMm, origin.y + mm.y * pxPerMm}, width, length, clockwise);
+        };
+        for (const m470test::PointF& mark : places.marks) {
+          const m470test::PointF where = at(mark);
+          const auto found = m470test::SearchMark(gray, where, 4 * pxPerMm, pxPerMm);
+          ASSERT_TRUE(found.has_value()) << "no mark near (" << where.x << ", " << where.y << ")";
+          EXPECT_LE(std::hypot(found->x - where.x, found->y - where.y), 3)
+              << "mark at (" << found->x << ", " << found->y << "), not (" << where.x << ", " << where.y << ")";
+        }
+        // The number's row lies along one edge alone: it tells the turns apart.
+        std::vector<m470test::PointF> cells;
+        for (const m470test::PointF& cell : places.cells) cells.push_back(at(cell));
+        EXPECT_EQ(m470test::ReadNumber(gray, cells), kSheetNumber);
+      };
+      {
+        SCOPED_TRACE("upright");
+        check(upright, 0);
+      }
+      for (const TurnCase& t : turns) {
+        SCOPED_TRACE(t.dataOrientation);
+        args = common;
+        args.insert(args.end(), {"--set", "DataOrientation=" + std::to_string(t.dataOrientation)});
+        const scantest::ReadBack turned =
+            ScanOne(size.sheet, name + "-" + std::to_string(t.dataOrientation), args, size.pageSize);
+        ASSERT_TRUE(turned.ok) << turned.problem;
+        check(turned, t.clockwise);
+        const scantest::ReadBack expected = TurnedClockwise(upright, t.clockwise);
+        EXPECT_EQ(turned.width, expected.width);
+        EXPECT_EQ(turned.length, expected.length);
+        EXPECT_EQ(Differing(turned, expected, 2), 0.0);
       }
     }
   }
