@@ -177,18 +177,22 @@ TEST_F(TagFormat, BelowFourHundredDpiTheDriverKnowsTheResolutionIsLow) {
   EXPECT_EQ(m_Driver->Members()->m_LowResolution, 1);
 }
 
-TEST_F(TagFormat, AChangedDitherNotifiesAndAKeptOneDoesNot) {
+TEST_F(TagFormat, AKeptDitherDoesNotNotifyAndAPatternNoStageRendersIsNotTaken) {
   SDKTagBaseC* const dither = Tag("Dither");
   ASSERT_TRUE(dither->IsAvailable()) << "black and white after the start";
   const std::string current = dither->GetAscii();
   dither->SetAscii(current.c_str());
   EXPECT_EQ(m_Record.notices, 0);
+  // The device lists "None" and "Error Diffusion"; no page stage renders the second.
   const SDKChoicePtrC set = dither->GetChoices();
-  ASSERT_GE(set->GetCount(), 2);
-  dither->SetAscii(set->GetAscii(1));
-  EXPECT_STREQ(dither->GetAscii(), set->GetAscii(1));
-  EXPECT_TRUE(AllPairs(m_Record.pushes));
-  EXPECT_FALSE(DitherBehaviourC::IsChoiceIndex2(*m_Driver)) << "this model lists two patterns";
+  ASSERT_EQ(set->GetCount(), 1);
+  EXPECT_STREQ(set->GetAscii(0), "None");
+  // Asked for all the same, it is not taken, and nothing changed to tell the panel.
+  dither->SetAscii("Error Diffusion");
+  EXPECT_STREQ(dither->GetAscii(), "None");
+  EXPECT_EQ(m_Record.notices, 0);
+  EXPECT_TRUE(m_Record.pushes.empty());
+  EXPECT_FALSE(DitherBehaviourC::IsChoiceIndex2(*m_Driver)) << "this model has no halftone pattern";
 }
 
 TEST_F(TagFormat, ASecondWindowOfASideThatDetectsThePageTypeIsBlackAndWhite) {

@@ -148,7 +148,7 @@ TEST_F(ScanBitonalLevels, ErrorDiffusionShadesAMidGrayOrIsRefused) {
     SCOPED_TRACE(pattern);
     const std::optional<scantest::ReadBack> other = Scan(picture, {"--mode", "bw", "--set", "Dither=" + pattern}, "other");
     ASSERT_TRUE(other) << "a listed pattern is refused";
-    EXPECT_NE(other->pixels, plain->pixels) << "the pattern gives the plain threshold's page";
+    EXPECT_FALSE(other->pixels == plain->pixels) << "the pattern gives the plain threshold's page";
     fs::remove_all(m_Root.Root() / "out" / "other");
   }
 }
@@ -157,7 +157,7 @@ TEST_F(ScanBitonalLevels, ErrorDiffusionShadesAMidGrayOrIsRefused) {
 // out white, where the middle brightness makes it black, and the print on it stays black. The
 // modes whose brightness has no automatic setting refuse it.
 TEST_F(ScanBitonalLevels, AutomaticBrightnessLightensADarkPaperWhereOfferedAndIsRefusedElsewhere) {
-  const Area bar{10, 50, 80, 60};
+  const Area bar{10, 45, 80, 65};
   const Area paper{10, 15, 80, 40};
   const fs::path picture = Picture("dark-paper.pgm", 110, bar, 20);
   struct Mode {
@@ -178,7 +178,7 @@ TEST_F(ScanBitonalLevels, AutomaticBrightnessLightensADarkPaperWhereOfferedAndIs
     ASSERT_TRUE(middle);
     EXPECT_GT(Darkness(*middle, paper), 0.9) << "the dark paper is not dark at the middle brightness";
     EXPECT_LT(Darkness(*automatic, paper), 0.05) << "the dark paper is not lightened";
-    EXPECT_GT(Darkness(*automatic, {15, 52, 75, 58}), 0.9) << "the print is lost";
+    EXPECT_GT(Darkness(*automatic, {20, 50, 70, 60}), 0.9) << "the print is lost";
   }
 }
 
