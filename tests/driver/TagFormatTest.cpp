@@ -177,7 +177,7 @@ TEST_F(TagFormat, BelowFourHundredDpiTheDriverKnowsTheResolutionIsLow) {
   EXPECT_EQ(m_Driver->Members()->m_LowResolution, 1);
 }
 
-TEST_F(TagFormat, AKeptDitherDoesNotNotifyAndAPatternNoStageRendersIsNotTaken) {
+TEST_F(TagFormat, AChangedDitherNotifiesAndAKeptOneDoesNot) {
   SDKTagBaseC* const dither = Tag("Dither");
   ASSERT_TRUE(dither->IsAvailable()) << "black and white after the start";
   const std::string current = dither->GetAscii();
@@ -187,11 +187,12 @@ TEST_F(TagFormat, AKeptDitherDoesNotNotifyAndAPatternNoStageRendersIsNotTaken) {
   const SDKChoicePtrC set = dither->GetChoices();
   ASSERT_EQ(set->GetCount(), 1);
   EXPECT_STREQ(set->GetAscii(0), "None");
-  // Asked for all the same, it is not taken, and nothing changed to tell the panel.
+  // Stored all the same (as a settings file may hold it), the changed text notifies, and the tag
+  // reads the plain pattern the page is scanned with.
   dither->SetAscii("Error Diffusion");
   EXPECT_STREQ(dither->GetAscii(), "None");
-  EXPECT_EQ(m_Record.notices, 0);
-  EXPECT_TRUE(m_Record.pushes.empty());
+  EXPECT_GT(m_Record.notices, 0);
+  EXPECT_TRUE(AllPairs(m_Record.pushes));
   EXPECT_FALSE(DitherBehaviourC::IsChoiceIndex2(*m_Driver)) << "this model has no halftone pattern";
 }
 
