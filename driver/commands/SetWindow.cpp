@@ -337,7 +337,7 @@ class WindowBuilder {
         if (TagLong(d, "FilterTextEnhanced") != 0) {
           SetKind(kCompositionGrey, 8);
           SetDefaultLevels();
-        } else if (deskew) {
+        } else if (d.IsBitonalScannedInGray()) {
           SetKind(kCompositionGrey, 8);
         } else if (DitherBehaviourC::IsChoiceIndex2(d)) {
           SetKind(kCompositionHalftone, 1);

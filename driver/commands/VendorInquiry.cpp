@@ -173,7 +173,7 @@ int32_t OxaDriverC::GetSyncFromWidth(int32_t width, bool check, int32_t samplesP
   const SDKTagBaseC* textEnhanced = FindTagByName(kTagFilterTextEnhanced);
   if (!check && textEnhanced && textEnhanced->GetLong(0) != 0) {
     result = width;
-  } else if (GetLongValueOr(kTagOxaDeskew, 0, 0) == 0 && samplesPerPixel == 1 && bitsPerSample == 1) {
+  } else if (!IsBitonalScannedInGray() && samplesPerPixel == 1 && bitsPerSample == 1) {
     result = (width + 7) / 8;
   } else {
     result = static_cast<int32_t>(static_cast<int64_t>(width) * samplesPerPixel);

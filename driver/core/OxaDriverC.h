@@ -491,6 +491,9 @@ class OxaDriverC : public OxaDriverBaseC {
   bool WillBeMemoryNotEnough();
   bool IsTextEnhanceMode2();
   bool IsTextEnhanceMode2To4();
+  // A black-and-white page the device delivers in gray for the driver to binarise: deskew needs
+  // the levels, and so does automatic brightness, which takes the page's level from its histogram.
+  bool IsBitonalScannedInGray();
   bool IsAutoColorTransfer();
   int32_t GetDefaultTextEnhancedMode() const { return pM->m_DefaultTextEnhanceMode; }
   int32_t GetDefaultBrightness() const { return pM->m_DefaultBrightness; }

@@ -176,6 +176,13 @@ int32_t BrskDriverC::SelectVirtualScanner() {
 
 int32_t OxaDriverC::GetPagePhotometric() { return TagLong(*this, "PhotoMetric"); }
 
+bool OxaDriverC::IsBitonalScannedInGray() {
+  constexpr int32_t kAutoBrightness = -3;
+  if (TagOn(*this, "OxaDeskew")) return true;
+  return TagLong(*this, "BitsPerSample", 1) == 1 && TagLong(*this, "SamplesPerPixel", 1) == 1 &&
+         TagLong(*this, "Brightness") == kAutoBrightness;
+}
+
 // ---- Page tag forwarding ----
 
 PageRecordPtr BrskDriverC::MakePageParameterRecord() {
@@ -199,7 +206,7 @@ PageRecordPtr BrskDriverC::MakePageParameterRecord() {
   m.m_PageBitsPerSample = tagBits;
   UpdatePageScannerState(kForwardStateKind, false);
 
-  const bool eightBit = TagOn(*this, "FilterTextEnhanced") || TagOn(*this, "OxaDeskew");
+  const bool eightBit = TagOn(*this, "FilterTextEnhanced") || IsBitonalScannedInGray();
   r->BitsPerSample = eightBit ? 8 : tagBits;
   r->PhotometricInterpretation = eightBit ? 1 : GetPagePhotometric();
   r->PlanarConfiguration = TagLong(*this, "PlanarConfiguration");
@@ -387,9 +394,9 @@ void BrskDriverC::FillPageParams(TIP& tip, bool unrotated, int32_t resolution, b
     }
     tip.lpDeskewInfo = &m_FillDeskewCopy;
   }
-  const bool deskew = TagOn(*this, "OxaDeskew");
+  const bool grayBitonal = IsBitonalScannedInGray();
   const bool textEnhanced = TagOn(*this, "FilterTextEnhanced");
-  const int32_t sync = GetLineBytes(resolution, unrotated, options, samples, deskew ? 8 : bits);
+  const int32_t sync = GetLineBytes(resolution, unrotated, options, samples, grayBitonal ? 8 : bits);
   m.m_TransferWidthSync = sync;
 
   PageScanRect rect;
@@ -407,12 +414,12 @@ void BrskDriverC::FillPageParams(TIP& tip, bool unrotated, int32_t resolution, b
 
   tip.ScanPageWidth = window[kImageWidthPLUS];
   tip.ScanPageLength = window[kImageLengthPLUS];
-  tip.BitsPerSample = (options || !textEnhanced) ? (deskew ? 8 : bits) : 8;
+  tip.BitsPerSample = (options || !textEnhanced) ? (grayBitonal ? 8 : bits) : 8;
   tip.SamplesPerPixel = samples;
   if (samples != 1) {
     tip.PhotometricInterpretation = 2;
   } else if (bits == 1) {
-    tip.PhotometricInterpretation = (textEnhanced && tip.BitsPerSample == 8) || deskew ? 1 : 0;
+    tip.PhotometricInterpretation = (textEnhanced && tip.BitsPerSample == 8) || grayBitonal ? 1 : 0;
   } else {
     tip.PhotometricInterpretation = 1;
   }
@@ -448,7 +455,7 @@ void BrskDriverC::FillPageParams(TIP& tip, bool unrotated, int32_t resolution, b
   m.m_GammaViews[side] = GammaView(m.m_GammaTables[side].get());
   tip.GammaDataPointer = m.m_GammaTables[side] ? &m.m_GammaViews[side] : nullptr;
   tip.FrontBackShadingPointer = m.m_ShadingTables.get();
-  tip.UsedBitsPerSample = textEnhanced || deskew ? 8 : bits;
+  tip.UsedBitsPerSample = textEnhanced || grayBitonal ? 8 : bits;
   if (m.m_AEAdjustmentOn) tip.AEFaintAdjustment = TagLong(*this, "AEAdjustment");
   tip.DpiImageSensorValidWidth =
       wholeWidth ? static_cast<int32_t>(int64_t{GetMaxWidthPixels(kWidthBaseDpi)} * xTag / info.BasicXResolution)
@@ -493,7 +500,7 @@ void OxaDriverC::UpdatePageScannerState(int32_t kind, bool textEnhancementOverri
   // brightness and contrast, and emphasised its edges: the driver's stages would do it a second
   // time. Only tables that travel with the page ask the driver for that stage, and a page of
   // one bit has no levels a gamma could map.
-  const bool eightBit = TagOn(*this, "FilterTextEnhanced") || TagOn(*this, "OxaDeskew");
+  const bool eightBit = TagOn(*this, "FilterTextEnhanced") || IsBitonalScannedInGray();
   const int32_t deliveredBits = eightBit ? 8 : m.m_PageBitsPerSample;
   if (m.m_ScanStateFlags[kStateNoShadingCopy] || !m.m_ShadingTables) state |= SS_SHADING_OFF;
   if (m.m_ScanStateFlags[kStateNoGammaCopy] || !m.m_GammaTables[side] || deliveredBits == 1) state |= SS_GAMMA_OFF;

@@ -540,24 +540,23 @@ TEST_F(ScanModePages, ACustomDropOutColourAsksForItsLattice) {
 }
 
 TEST_F(ScanModePages, DeskewOfBitonalPagesChoosesTheFilterByTheModeValue) {
-  struct Case {
-    int32_t modeEx;
-    uint8_t filter;
-    const char* trace;
-  };
-  const Case cases[] = {{0x110000, 1, "Filter mode is BlackAndWhite"}, {0x110010, 2, "Filter mode is ErrorDiffusion"}};
+  // The error-diffusion variant (0x110010) is not offered, as no page stage renders it: asked for,
+  // the mode stays the plain one and the device is not told to diffuse.
   Set("OxaDeskew", 1);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.modeEx);
-    Set("ModeEx", c.modeEx);
+  for (const int32_t modeEx : {0x110000, 0x110010}) {
+    SCOPED_TRACE(modeEx);
+    Driver().FindTagByName("ModeEx")->SetLong(0, modeEx);
+    EXPECT_EQ(Driver().FindTagByName("ModeEx")->GetLong(0), 0x110000);
+    const size_t before = TraceLines("Filter mode is BlackAndWhite").size();
     Clear();
     Driver().DefineScanMode(0, 0, 0, 0, 0, 0);
     const auto pages = Pages();
     ASSERT_EQ(pages.size(), 3u);
-    EXPECT_EQ(pages[1][15], c.filter);
-    EXPECT_EQ(pages[1][16], c.filter);
+    EXPECT_EQ(pages[1][15], 1);
+    EXPECT_EQ(pages[1][16], 1);
     EXPECT_EQ(pages[2][7] & 0x40, 0x40) << "the device finds the skew";
-    EXPECT_EQ(TraceLines(c.trace).size(), 1u);
+    EXPECT_EQ(TraceLines("Filter mode is BlackAndWhite").size(), before + 1);
+    EXPECT_TRUE(TraceLines("Filter mode is ErrorDiffusion").empty());
   }
 }
 

@@ -49,18 +49,16 @@ class ScanModeList : public drivertest::StartedDriverSession {
 
 TEST_F(ScanModeList, TheDevicesCapabilitiesGiveTheChoices) {
   const std::vector<std::string> modes = {"0x10000000 Auto Color Detection", "0x110000 Black and White",
-                                          "0x110010 Error Diffusion",         "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II",
+                                          "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II",
                                           "0x180000 256-level Gray",          "0x380000 24-bit Color"};
   EXPECT_EQ(Choices("ModeEx"), modes);
   EXPECT_EQ(Tag("ModeEx")->GetLong(0), kScanModeBlackAndWhite);
-  const std::vector<std::string> binary = {"0x110000 Black and White", "0x110010 Error Diffusion",
-                                           "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II"};
+  const std::vector<std::string> binary = {"0x110000 Black and White", "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II"};
   EXPECT_EQ(Choices("ACDBinaryMode"), binary);
 }
 
 TEST_F(ScanModeList, ALimitWithoutGrayAndColourStillOffersBlackAndWhite) {
-  const std::vector<std::string> blackAndWhite = {"0x110000 Black and White", "0x110010 Error Diffusion",
-                                                  "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II"};
+  const std::vector<std::string> blackAndWhite = {"0x110000 Black and White", "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II"};
   for (int32_t limit : {0x800080, 0x800081}) {
     Tag("ModeLimit")->SetLong(0, limit);
     EXPECT_EQ(Choices("ModeEx"), blackAndWhite) << std::hex << limit;
@@ -78,9 +76,9 @@ TEST_F(ScanModeList, TheSettingsDialogsOptionsNarrowTheChoicesWhileItIsOpen) {
       {.options = 0, .modes = all},
       // Black and white only: detection scans in colour, so it goes too.
       {.options = 0x01,
-       .modes = {"0x110000 Black and White", "0x110010 Error Diffusion", "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II"}},
+       .modes = {"0x110000 Black and White", "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II"}},
       {.options = 0x10,
-       .modes = {"0x110000 Black and White", "0x110010 Error Diffusion", "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II",
+       .modes = {"0x110000 Black and White", "0x110100 Text Enhanced", "0x110200 Advanced Text Enhancement II",
                  "0x180000 256-level Gray", "0x380000 24-bit Color"}},
   };
   const std::string caption = SDKFormatSheetCaption(&Driver(), "Properties for %1");
@@ -122,9 +120,10 @@ TEST_F(ScanModeList, AutoColorDetectionScansEachSideInColourAndInBlackAndWhite) 
     EXPECT_EQ(AtWindow("BitsPerSample", w.number), w.bits) << w.number;
   }
   EXPECT_EQ(Tag("DetectPageType")->GetLong(0), 1);
-  // The black-and-white windows take their variant from ACDBinaryMode.
+  // The black-and-white windows take their variant from ACDBinaryMode; the error-diffusion pattern,
+  // which no page stage renders, is not one of them.
   Tag("ACDBinaryMode")->SetLong(0, kScanModeBlackAndWhite + 16);
-  EXPECT_EQ(Tag("ACDBinaryMode")->GetLong(0), kScanModeBlackAndWhite + 16);
+  EXPECT_EQ(Tag("ACDBinaryMode")->GetLong(0), kScanModeBlackAndWhite);
   for (const int32_t text : {kScanModeTextDefault, kScanModeAdvancedII}) {
     Tag("ACDBinaryMode")->SetLong(0, kScanModeBlackAndWhite | text);
     EXPECT_EQ(Tag("ACDBinaryMode")->GetLong(0), kScanModeBlackAndWhite | text);
@@ -141,11 +140,14 @@ TEST_F(ScanModeList, AutoColorDetectionScansEachSideInColourAndInBlackAndWhite) 
 }
 
 TEST_F(ScanModeList, EachBlackAndWhiteChoiceReadsBackAsChosen) {
-  for (int32_t code : {kScanModeBlackAndWhite + 16, kScanModeBlackAndWhite | kScanModeTextDefault,
-                       kScanModeBlackAndWhite | kScanModeAdvancedII, kScanModeColour, kScanModeBlackAndWhite}) {
+  for (int32_t code : {kScanModeBlackAndWhite | kScanModeTextDefault, kScanModeBlackAndWhite | kScanModeAdvancedII,
+                       kScanModeColour, kScanModeBlackAndWhite}) {
     Tag("ModeEx")->SetLong(0, code);
     EXPECT_EQ(Tag("ModeEx")->GetLong(0), code) << std::hex << code;
   }
+  // The error-diffusion variant is not offered: asked for, the plain one stays.
+  Tag("ModeEx")->SetLong(0, kScanModeBlackAndWhite + 16);
+  EXPECT_EQ(Tag("ModeEx")->GetLong(0), kScanModeBlackAndWhite);
 }
 
 TEST_F(ScanModeList, TheCommandLayerTellsErrorDiffusionAndPlainBlackAndWhite) {

@@ -183,12 +183,17 @@ TEST_F(TagFormat, AChangedDitherNotifiesAndAKeptOneDoesNot) {
   const std::string current = dither->GetAscii();
   dither->SetAscii(current.c_str());
   EXPECT_EQ(m_Record.notices, 0);
+  // The device lists "None" and "Error Diffusion"; no page stage renders the second.
   const SDKChoicePtrC set = dither->GetChoices();
-  ASSERT_GE(set->GetCount(), 2);
-  dither->SetAscii(set->GetAscii(1));
-  EXPECT_STREQ(dither->GetAscii(), set->GetAscii(1));
+  ASSERT_EQ(set->GetCount(), 1);
+  EXPECT_STREQ(set->GetAscii(0), "None");
+  // Stored all the same (as a settings file may hold it), the changed text notifies, and the tag
+  // reads the plain pattern the page is scanned with.
+  dither->SetAscii("Error Diffusion");
+  EXPECT_STREQ(dither->GetAscii(), "None");
+  EXPECT_GT(m_Record.notices, 0);
   EXPECT_TRUE(AllPairs(m_Record.pushes));
-  EXPECT_FALSE(DitherBehaviourC::IsChoiceIndex2(*m_Driver)) << "this model lists two patterns";
+  EXPECT_FALSE(DitherBehaviourC::IsChoiceIndex2(*m_Driver)) << "this model has no halftone pattern";
 }
 
 TEST_F(TagFormat, ASecondWindowOfASideThatDetectsThePageTypeIsBlackAndWhite) {

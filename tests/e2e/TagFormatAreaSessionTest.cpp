@@ -157,8 +157,9 @@ TEST_F(TagFormatAreaSession, TheTextTagsReadTheDevicesPatternsAndTheScanner) {
       ASSERT_EQ(Send(ZIZ_TAG_SET_DEFAULT, IsisTagArgument(0)), 0);
     }
     EXPECT_EQ(GetText(ISIS_TAG_DITHER), "None");
-    ASSERT_EQ(Count(ISIS_TAG_DITHER), 2);
-    EXPECT_EQ(ChoiceText(ISIS_TAG_DITHER, 1), "Error Diffusion");
+    // The device's second pattern, "Error Diffusion", has no stage that renders it.
+    ASSERT_EQ(Count(ISIS_TAG_DITHER), 1);
+    EXPECT_EQ(ChoiceText(ISIS_TAG_DITHER, 0), "None");
     EXPECT_EQ(GetText(ISIS_TAG_CONFIG_1), "Tarvo M-470 on STI - 0000");
   }
 }

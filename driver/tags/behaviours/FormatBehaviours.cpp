@@ -12,6 +12,7 @@
 #include "framework/SDKErrors.h"
 #include "framework/caps/SDKCapsIds.h"
 #include "framework/caps/SDKFeatures.h"
+#include "framework/choices/SDKChoiceListC.h"
 #include "framework/stdtags/SDKStdTagC.h"
 #include "framework/tags/SDKTextBuffers.h"
 
@@ -150,6 +151,21 @@ void DitherBehaviourC::RestoreValue(CatalogueTagI& tag) {
   const std::string before = shown();
   tag.BaseRestore();
   if (shown() != before) NotifyFormatChange(tag);
+}
+
+int32_t DitherBehaviourC::OfferedPatterns(int32_t listed) {
+  constexpr int32_t kPlain = 0, kHalftone = 2;
+  int32_t k = 0;
+  while (k < listed && (k == kPlain || k == kHalftone)) ++k;
+  return k;
+}
+
+SDKChoicePtrC DitherBehaviourC::GetChoices(const CatalogueTagI& tag) const {
+  const auto& items = tag.Driver().Features().m_DitherItems;
+  const auto listed = static_cast<int32_t>(items.size());
+  const int32_t offered = OfferedPatterns(listed);
+  if (offered == 0 || offered == listed) return tag.BaseChoices();
+  return SDKChoicePtrC::Make<SDKChoiceListAsciiC>(offered, items.data(), items.front(), tag.ChoiceManager());
 }
 
 bool DitherBehaviourC::IsChoiceIndex2(const OxaDriverC& driver) {

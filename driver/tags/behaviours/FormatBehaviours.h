@@ -49,15 +49,20 @@ class ModeLimitBehaviourC final : public TagBehaviourC {
   bool ResetAllToDefault(CatalogueTagI& tag) override;
 };
 
-// Dither: a changed pattern notifies the panel.
+// Dither: a changed pattern notifies the panel; only patterns a page stage renders are offered.
 class DitherBehaviourC final : public TagBehaviourC {
  public:
-  uint32_t Slots() const override { return kSetAscii | kRestore; }
+  uint32_t Slots() const override { return kChoices | kSetAscii | kRestore; }
+  SDKChoicePtrC GetChoices(const CatalogueTagI& tag) const override;
   void SetAscii(CatalogueTagI& tag, const char* text) override;
   void RestoreValue(CatalogueTagI& tag) override;
   // The current pattern is the third of the tag's list (the halftone the image steps treat apart);
   // false on any error.
   static bool IsChoiceIndex2(const OxaDriverC& driver);
+  // How many of the `listed` patterns are offered: those before the first that no stage renders
+  // (the plain threshold, first, and the halftone, third, are rendered), so that every offered
+  // pattern keeps its place in the list.
+  static int32_t OfferedPatterns(int32_t listed);
 };
 
 // Config_1: the standard class's devices.

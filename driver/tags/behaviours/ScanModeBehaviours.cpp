@@ -37,10 +37,11 @@ const char* VariantText(const OxaDriverC& driver, int32_t k) {
   return driver.GetCapsString(kCapsVariantText + k, nullptr);
 }
 
+// The variants Dither offers: a listed pattern no stage renders is no scan mode either.
 int32_t VariantCount(const OxaDriverC& driver) {
   int32_t k = 0;
   while (k < kMaxVariants && VariantText(driver, k)) ++k;
-  return k;
+  return DitherBehaviourC::OfferedPatterns(k);
 }
 
 SDKTagBaseC* Find(const OxaDriverC& driver, const char* name) {
