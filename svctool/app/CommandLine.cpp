@@ -692,7 +692,7 @@ int RunCommandLine(std::span<const std::string_view> args, MainButtonRunner main
     std::fprintf(stderr, "BriskoTool: no such command:%s (BriskoTool --commands lists them)\n", given.c_str());
     return kExitUsage;
   }
-  if (args.empty()) return platform::process::BadUsage("BriskoTool", "there is no window system: give a command (-c NAME)");
+  if (args.empty()) return platform::process::BadUsage("BriskoTool", "give a command (-c NAME; --commands lists them)");
   if (args[0] == "-c") return platform::process::BadUsage("BriskoTool", "-c needs a command's name");
   return platform::process::BadUsage("BriskoTool", "unknown argument " + std::string(args[0]));
 }
