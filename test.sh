@@ -26,16 +26,17 @@ debug=-g1
 # are built with) takes the isis-scan batches, whose checks walk whole pages, the README walk, which
 # installs the whole tree and runs the README's commands as written, and the benchmarks;
 # the sanitizer build (clang++, which compiles about half again as fast) takes every other test
-# program and the fuzz corpora. The three programs whose desktop windows run under Xvfb in the
-# optimised build only are built in both. The tests of memory kept for reuse, which skip under the
-# sanitizers, also go into one small program of the optimised build (test_memory). A developer's
-# build without these options builds everything.
+# program and the fuzz corpora. The two programs whose desktop windows run under Xvfb in the
+# optimised build only are built in both, and the optimised build runs only their window tests. The
+# tests of memory kept for reuse, which skip under the sanitizers, also go into one small program of
+# the optimised build (test_memory). A developer's build without these options builds everything.
 echo "== optimised build"
 # The test programs' own code is built without optimisation (the libraries keep -O2): it is most
 # of the compile time and little of the run time.
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DM470_TEST_OPTIMIZE=-O0 \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" \
-  -DM470_TEST_FOLDERS="isisscan;eventservice;propertypage;svctool;readme" -DM470_TEST_MEMORY_REUSE=ON \
+  -DM470_TEST_FOLDERS="isisscan;eventservice;propertypage;readme" -DM470_TEST_MEMORY_REUSE=ON \
+  -DM470_TEST_FOLDERS_SKIPS_ONLY="eventservice;propertypage" \
   -DM470_FUZZ_REPLAY=OFF "${launcher[@]}" >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 300

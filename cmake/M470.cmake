@@ -78,6 +78,8 @@ set(M470_TEST_PCH_MIN_FILES 6)
 # compiled with this optimisation instead of the build type's, which the libraries keep.
 set(M470_TEST_OPTIMIZE "-O1" CACHE STRING "Optimisation of the test programs' own code (empty: the build type's)")
 set(M470_TESTS_PER_SHARD 40 CACHE STRING "Tests per CTest part of a test program")
+set(M470_TEST_FOLDERS_SKIPS_ONLY "" CACHE STRING
+  "Test folders whose program runs only the tests its sanitizer build skips (M470_SANITIZER_SKIPS)")
 # A folder that sets M470_TEST_FOLDER_RECURSE takes the files of its subfolders into its program too;
 # one that sets M470_TEST_FOLDER_SOURCES (paths relative to it) takes those files instead of its own.
 function(m470_test_folder target)
@@ -122,6 +124,16 @@ function(m470_test_folder target)
   if(M470_SANITIZE AND M470_SANITIZER_SKIPS)
     list(JOIN M470_SANITIZER_SKIPS ":" skips)
     set(filter ";GTEST_FILTER=-${skips}")
+  endif()
+  # A build that also runs the folder under the sanitizers elsewhere needs only what they skip.
+  get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  if(NOT M470_SANITIZE AND folder IN_LIST M470_TEST_FOLDERS_SKIPS_ONLY)
+    if(NOT M470_SANITIZER_SKIPS)
+      message(FATAL_ERROR "${folder}: M470_TEST_FOLDERS_SKIPS_ONLY names a folder without M470_SANITIZER_SKIPS")
+    endif()
+    list(JOIN M470_SANITIZER_SKIPS ":" skips)
+    set(filter ";GTEST_FILTER=${skips}")
+    set(shards 1)
   endif()
   math(EXPR last "${shards} - 1")
   foreach(shard RANGE ${last})
