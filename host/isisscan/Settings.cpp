@@ -16,6 +16,7 @@ namespace isisscan {
 namespace {
 
 constexpr uint16_t kPageSize = 1294;
+constexpr uint16_t kWindow = 1690;
 // Tag types (TIFF type codes) as ZIZ_TAG_GET_TYPE answers them.
 constexpr int16_t kText = 2, kRational = 5;
 
@@ -219,6 +220,8 @@ bool ApplySettings(isis::IsisHost& host, const std::vector<TagSetting>& settings
     }
     // A later setting of the same tag replaces the earlier one; each pair is told once: a setting
     // taken back is not looked at again.
+    // Settings are per window: those made for another window are not this one's to take back.
+    if (applied->number == kWindow) taken.clear();
     std::erase_if(taken, [&](const Taken& earlier) {
       if (earlier.number == applied->number) return true;
       if (StillHolds(host, earlier, *applied, verbose)) return false;
