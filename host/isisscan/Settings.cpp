@@ -16,6 +16,7 @@ namespace isisscan {
 namespace {
 
 constexpr uint16_t kPageSize = 1294;
+constexpr uint16_t kWindow = 1690;
 // Tag types (TIFF type codes) as ZIZ_TAG_GET_TYPE answers them.
 constexpr int16_t kText = 2, kRational = 5;
 
@@ -145,9 +146,18 @@ bool Offers(isis::IsisHost& host, uint16_t number, int16_t type, const std::stri
   return false;
 }
 
+// A setting the driver took: what it asked for and what the tag showed once it was set.
+struct Taken {
+  const TagSetting* setting;
+  uint16_t number;
+  int16_t type;
+  std::string text;  // as sent (a page size by its whole label)
+  std::string shown;
+};
+
 // Sets one tag from its text and reads it back; a value the driver does not keep as given (and does
 // not offer) is put back as it was before and refused.
-bool Apply(isis::IsisHost& host, const TagSetting& s, bool verbose) {
+std::optional<Taken> Apply(isis::IsisHost& host, const TagSetting& s, bool verbose) {
   const std::optional<uint16_t> number = TagNumber(s.tag);
   if (!number) {
     // The maker names some of its tags only in saved settings, without their numbers: those are
@@ -155,14 +165,14 @@ bool Apply(isis::IsisHost& host, const TagSetting& s, bool verbose) {
     if (verbose) std::printf("set %s: unknown tag (give its number, as --list shows it)\n", s.tag.c_str());
     else std::fprintf(stderr, "isis-scan: %s: unknown tag \"%s\" (give its number, as --list shows it)\n",
                       s.option.c_str(), s.tag.c_str());
-    return false;
+    return std::nullopt;
   }
   // A number the driver does not know would only be passed down the pipe.
   int16_t type = 0;
   const int32_t typed = host.Send(ZIZ_TAG_GET_TYPE, IsisTagArgument(*number), reinterpret_cast<intptr_t>(&type));
   if (typed < 0) {
     Say(verbose, s, s.text, "refused, the driver has no such tag (" + DriverErrorText(host, typed) + ")");
-    return false;
+    return std::nullopt;
   }
   const std::string text = *number == kPageSize ? PageSizeText(host, s.text) : s.text;
   const bool saved = host.Send(ZIZ_TAG_SAVE_VALUE, IsisTagArgument(*number), 0) >= 0;
@@ -179,14 +189,47 @@ bool Apply(isis::IsisHost& host, const TagSetting& s, bool verbose) {
   } else if (verbose) {
     Say(verbose, s, text, "done, reads " + kept);
   }
-  return taken;
+  if (!taken) return std::nullopt;
+  return Taken{.setting = &s, .number = *number, .type = type, .text = text, .shown = kept};
+}
+
+// Whether a setting taken before still holds after `later` was set: a setting of another tag that
+// the driver ties to it (the resolution across and along the page are one, a dropout colour has no
+// meaning in colour) can take it back, and the batch would scan with what the user did not ask for.
+bool StillHolds(isis::IsisHost& host, const Taken& earlier, const Taken& later, bool verbose) {
+  const std::string shown = ShownValue(host, earlier.number);
+  if (shown == earlier.shown || Holds(host, earlier.number, earlier.type, earlier.text)) return true;
+  const TagSetting& e = *earlier.setting;
+  const TagSetting& l = *later.setting;
+  Say(verbose, e, earlier.text,
+      "taken back by the later " + l.option + " " + l.tag + " = \"" + later.text + "\": the driver does not keep the two together (" +
+          e.tag + " would read " + shown + ")");
+  return false;
 }
 
 }  // namespace
 
 bool ApplySettings(isis::IsisHost& host, const std::vector<TagSetting>& settings, bool verbose) {
   bool ok = true;
-  for (const TagSetting& s : settings) ok = Apply(host, s, verbose) && ok;
+  std::vector<Taken> taken;
+  for (const TagSetting& s : settings) {
+    std::optional<Taken> applied = Apply(host, s, verbose);
+    if (!applied) {
+      ok = false;
+      continue;
+    }
+    // A later setting of the same tag replaces the earlier one; each pair is told once: a setting
+    // taken back is not looked at again.
+    // Settings are per window: those made for another window are not this one's to take back.
+    if (applied->number == kWindow) taken.clear();
+    std::erase_if(taken, [&](const Taken& earlier) {
+      if (earlier.number == applied->number) return true;
+      if (StillHolds(host, earlier, *applied, verbose)) return false;
+      ok = false;
+      return true;
+    });
+    taken.push_back(std::move(*applied));
+  }
   return ok;
 }
 

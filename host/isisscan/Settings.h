@@ -12,9 +12,11 @@ namespace isisscan {
 
 // Each setting is read back after it is set: a value the driver refuses, clamps or ignores (it does
 // not read back as given: the same numbers, or the same text or label without regard to case) is
-// put back as it was and refused. false when a tag is unknown or a value is refused; each outcome
-// is printed with what the driver keeps (verbose: to stdout, as --list shows it; otherwise only the
-// refusals, to stderr).
+// put back as it was and refused. A setting that a later setting of another tag takes back (the
+// driver ties the two: one resolution for both directions, no dropout colour in colour) is refused
+// with the pair named: the batch would not scan as asked. false when a tag is unknown or a value is
+// refused; each outcome is printed with what the driver keeps (verbose: to stdout, as --list shows
+// it; otherwise only the refusals, to stderr).
 bool ApplySettings(isis::IsisHost& host, const std::vector<TagSetting>& settings, bool verbose);
 
 }  // namespace isisscan

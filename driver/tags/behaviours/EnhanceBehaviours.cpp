@@ -156,7 +156,9 @@ bool DropOutBehaviourC::Back(const CatalogueTagI& tag) const {
 }
 
 bool DropOutBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
-  if (IsColour(tag) && IsBasicDialogOpen(tag)) return false;
+  // A colour page keeps all three colours: neither the device nor the page filter drops one from it,
+  // so a dropout colour is not offered there at all rather than taken and ignored.
+  if (IsColour(tag)) return false;
   const DriverMembersC& m = tag.Members();
   return (Back(tag) ? m.m_BackDropOutSupported : m.m_FrontDropOutSupported) != 0;
 }
