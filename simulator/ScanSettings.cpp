@@ -2,6 +2,7 @@
 // and batch, device memory and the service commands.
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "simulator/Device.h"
 #include "wire/Bytes.h"
@@ -116,7 +117,10 @@ Device::Result Device::SetWindow(const Request& r, std::vector<uint8_t>&) {
                                     : (window->xResolution == 300 || window->xResolution == 600) &&
                                           window->yResolution >= kMinimumYResolution &&
                                           window->yResolution <= limits.maximumY;
-  const bool ok = window->identifier <= 1 && resolutionOk && widthOk && window->length != 0 &&
+  // The top may lie above the sheet's leading edge (negative), never further off than the device is long.
+  const int64_t fullLength = int64_t{limits.windowLength} * mud / limits.basicY;
+  const bool topOk = std::abs(int64_t{static_cast<int32_t>(window->uly)}) <= fullLength;
+  const bool ok = window->identifier <= 1 && resolutionOk && widthOk && topOk && window->length != 0 &&
                   (window->composition == wire::kCompositionGray || window->composition == wire::kCompositionColor) &&
                   (window->bitsPerPixel == 8 || window->bitsPerPixel == 12);
   if (!ok) return BadParameter();

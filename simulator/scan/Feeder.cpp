@@ -190,8 +190,14 @@ bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
   const wire::DropOutColors& colors = m_Settings.colors;
   const uint8_t frontLamps = Lamps(colors.frontDropOut, colors.frontEmphasis);
   const uint8_t backLamps = Lamps(colors.backDropOut, colors.backEmphasis);
+  // The window's left-top corner, which may lie above the sheet's leading edge (y = 0): the image
+  // starts there.
+  const double leftMm = mud != 0 ? static_cast<int32_t>(w.ulx) * kMillimetresPerInch / mud : 0.0;
+  const double topMm = mud != 0 ? static_cast<int32_t>(w.uly) * kMillimetresPerInch / mud : 0.0;
   auto sideSource = [&](const pages::PageSpec& original, uint8_t lamps) {
     pages::PageSpec spec = original;
+    spec.offsetXmm -= leftMm;
+    spec.offsetYmm -= topMm;
     spec.lamps = lamps;
     // The device hands out the page's bytes; what it should show is for tests to ask.
     spec.inkTruth = false;

@@ -31,6 +31,10 @@
 namespace m470sim::scan {
 
 // One sheet in the tray: its front and, for two-sided batches, its back (blank paper when absent).
+// The specs' offsets place the sheet in the device's frame: x from the feeder's left edge, y from
+// the reading line, where the sheet's leading edge arrives. A window is read from its own
+// left-top corner in that frame; a window whose top is negative (in two's complement) starts
+// above the sheet and shows the backing first.
 struct Sheet {
   pages::PageSpec front;
   std::optional<pages::PageSpec> back;

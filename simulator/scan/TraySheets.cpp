@@ -108,15 +108,16 @@ std::vector<std::string_view> Split(std::string_view text, char separator = ',')
   }
 }
 
-// Where a sheet lies: centred across the feeder and then moved by shiftMm (to the right when
-// positive), its leading point at the lead-in.
+// Where a sheet lies in the device's frame: centred across the feeder and then moved by shiftMm (to
+// the right when positive), its leading point on the reading line (y = 0), where a window's top
+// of 0 starts.
 pages::PageSpec Placed(pages::PageSpec spec, double shiftMm) {
   spec.offsetXmm = std::max(0.0, (kFeederWidthMm - spec.paperWidthMm) / 2 + shiftMm);
-  // The head starts reading at the sheet's leading point: a skewed sheet's first corner meets the
-  // lead-in an upright sheet's edge meets, and no corner lies above the image.
+  // A skewed sheet's first corner meets the line an upright sheet's edge meets; no corner lies
+  // above it.
   const double a = std::fabs(spec.angleDegrees) * M_PI / 180.0;
   const double rise = spec.paperWidthMm / 2 * std::sin(a) + spec.paperLengthMm / 2 * (std::cos(a) - 1);
-  spec.offsetYmm += std::max(0.0, rise);
+  spec.offsetYmm = std::max(0.0, rise);
   return spec;
 }
 
@@ -365,7 +366,7 @@ std::string WithAbsolutePictures(std::string_view description) {
 
 std::vector<Sheet> SampleBatch() {
   static constexpr std::string_view kSample[] = {
-      "text", "colour", "text,skew=4", "colour,back=text", "thin-lines", "custom-colour,paper=a5",
+      "text", "colour", "text,paper=a5,skew=4", "colour,back=text", "thin-lines", "custom-colour,paper=a5",
   };
   std::vector<Sheet> batch;
   uint64_t seed = 1;

@@ -36,9 +36,12 @@ namespace fs = std::filesystem;
 // The virtual scanner's filter key, as the driver loads it (libOxaVS.so).
 constexpr const char* kFilterKey = "Software\\Tarvo Electronics Inc.\\OxaVScan\\OxaVS\\Filter";
 
-// A 90 x 130 mm sheet lies centred across the feeder, its top edge 10 mm below the start of an A6
-// window; the middle 60 mm of its width are measured.
-constexpr double kRegTopMm = 10, kRegBottomMm = 140, kRegLeftMm = 7.5 + 15, kRegRightMm = 7.5 + 75;
+// A 90 x 130 mm sheet cut to its size with a margin of 5 mm of backing around it (the device reads
+// from above the sheet's leading edge only for automatic size); the middle 60 mm of its width are
+// measured.
+constexpr double kMarginMm = 5;
+constexpr double kRegTopMm = kMarginMm, kRegBottomMm = kMarginMm + 130, kRegLeftMm = kMarginMm + 15,
+                 kRegRightMm = kMarginMm + 75;
 constexpr double kEdgeSpanMm = 1.5;  // each side of an edge that the measure takes in
 
 void SetCancelColorGap(uint32_t value) {
@@ -85,7 +88,8 @@ class ColourRegistration : public scantest::InProcessScanner {
     const fs::path folder = m_Out / name;
     fs::create_directory(folder);
     std::vector<std::string> args = {"isis-scan",     "--mode", "colour", "--resolution", std::to_string(dpi),
-                                     duplex ? "--duplex" : "--simplex", "--page-size", "A6", "-o",
+                                     duplex ? "--duplex" : "--simplex", "--set", "1403=1", "--set", "5316=1",
+                                     "--set", "5317=" + std::to_string(int(kMarginMm)), "-o",
                                      (folder / "page-%d.png").string()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

@@ -86,9 +86,9 @@ TEST_F(ScanAutoSize, ThePageIsTheAreaTheSheetCovers) {
   }
 }
 
-// The sample batch's skewed sheet (an A4 text page at 4 degrees) reaches past the feeder's width:
+// An A4 text page at 4 degrees reaches past the feeder's width:
 // the page is as wide as the device reads.
-TEST_F(ScanAutoSize, TheSampleBatchsSkewedSheetIsCutToWhatTheDeviceSees) {
+TEST_F(ScanAutoSize, AnA4SheetSkewedPastTheFeederIsCutToWhatTheDeviceSees) {
   for (const char* mode : {"gray", "colour", "bw"}) {
     SCOPED_TRACE(mode);
     const scantest::ReadBack back = ScanOne("text,skew=4", mode, {"--set", "1403=1"}, std::string("sample-") + mode);

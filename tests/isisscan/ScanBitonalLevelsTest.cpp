@@ -3,8 +3,8 @@
 // each brightness the driver takes gives the page it names; one it would scan as another is
 // refused when it is set (exit 2, a message, no sheet fed).
 //
-// The sheets are 90 x 130 mm pictures at 100 dpi, lying centred across the feeder 10 mm below the
-// start of an A6 window (105 x 148 mm).
+// The sheets are 90 x 130 mm pictures at 100 dpi, lying centred across the feeder at the start of
+// an A6 window (105 x 148 mm): the window's top is the sheet's leading edge.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kSheetLeftMm = (105.0 - 90.0) / 2, kSheetTopMm = 10;
+constexpr double kSheetLeftMm = (105.0 - 90.0) / 2, kSheetTopMm = 0;
 constexpr uint32_t kPictureWidth = 354, kPictureLength = 512;  // 90 x 130 mm at 100 dpi
 constexpr double kPictureDpmm = 100 / 25.4;
 

@@ -134,13 +134,13 @@ double PaperLeftEdge(const scantest::ReadBack& b, uint32_t y) {
   return -1;
 }
 
-// The sample batch's skewed sheet, an A4 text page turned by 4 degrees, reaches past both edges of
+// An A4 text page turned by 4 degrees reaches past both edges of
 // the feeder (7 mm each side): two of the corners the device measures lie off the image. With
 // automatic size it is straightened all the same and cut to the A4 paper, the parts the head did
 // not see white: its left edge runs straight down the page's first column, with no backing beside
 // it. Alone, in the Letter window, the sheet also runs past the window's end: its bottom lies the
 // device's length below its top edge, and it is straightened all the same into the window's page.
-TEST_F(ScanDeskew, TheSampleBatchsSkewedSheetWiderThanTheFeederComesOutUpright) {
+TEST_F(ScanDeskew, AnA4SheetSkewedWiderThanTheFeederComesOutUpright) {
   constexpr int kDpi = 200;
   constexpr double kA4WidthMm = 210, kA4LengthMm = 297;
   const auto px = [](double mm) { return mm * kDpi / kMmPerInch; };

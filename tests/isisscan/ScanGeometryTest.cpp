@@ -88,12 +88,12 @@ struct Side {
   }
 };
 
-// A gray sheet of 90 x 130 mm, centred across the feeder 10 mm into an A6 window, at every
+// A gray sheet of 90 x 130 mm, centred across the feeder at the top of an A6 window, at every
 // resolution the driver offers: the file says the resolution asked for and holds the sheet at its
 // size and place. The device reads only 300 or 600 across, so the others are converted.
 TEST_F(ScanGeometry, EveryOfferedResolutionGivesTheSheetAtThatResolution) {
   constexpr double kWindowWidthMm = 105, kWindowLengthMm = 148, kPaperWidthMm = 90, kPaperLengthMm = 130;
-  constexpr double kLeftMm = (kWindowWidthMm - kPaperWidthMm) / 2, kTopMm = 10;
+  constexpr double kLeftMm = (kWindowWidthMm - kPaperWidthMm) / 2, kTopMm = 0;
   const std::vector<int> offered = OfferedResolutions();
   ASSERT_FALSE(offered.empty());
   for (const int dpi : offered) {
@@ -127,7 +127,7 @@ TEST_F(ScanGeometry, EveryOfferedResolutionGivesTheSheetAtThatResolution) {
                 kToleranceMm)
         << "right edge";
     EXPECT_NEAR(s.Edge(false, middleX, 0, middleY, kThreshold), kTopMm, kToleranceMm) << "top edge";
-    EXPECT_NEAR(s.Edge(false, middleX, kWindowLengthMm - 0.5, middleY, kThreshold), kTopMm + kPaperLengthMm,
+    EXPECT_NEAR(s.Edge(false, middleX, kTopMm + kPaperLengthMm + 8, middleY, kThreshold), kTopMm + kPaperLengthMm,
                 kToleranceMm)
         << "bottom edge";
   }

@@ -45,8 +45,8 @@ TEST_F(ScanLetter, InBlackAndWhiteTheTextShowsAndTheMarginsStayWhite) {
     ASSERT_TRUE(back.ok) << back.problem;
     EXPECT_EQ(back.bitsPerSample, 1u);
     const double px = std::stod(dpi) / 25.4;
-    // The sheet lies 10 mm down on the backing, its text 25 mm inside it: black in the text block
-    // (35 to 250 mm down, 28 to 180 mm across), none in the top margin of the sheet.
+    // The sheet's leading edge is the window's top, its text 25 mm inside it: black in the text
+    // block (25 to 240 mm down, 28 to 180 mm across), none in the top margin of the sheet.
     const auto black = [&](double x0, double y0, double x1, double y1) {
       size_t dark = 0, all = 0;
       for (uint32_t y = uint32_t(y0 * px); y < uint32_t(y1 * px) && y < back.length; ++y) {
@@ -54,10 +54,10 @@ TEST_F(ScanLetter, InBlackAndWhiteTheTextShowsAndTheMarginsStayWhite) {
       }
       return all ? double(dark) / double(all) : 0.0;
     };
-    const double text = black(28, 35, 180, 250);
+    const double text = black(28, 25, 180, 240);
     EXPECT_GT(text, 0.02);
     EXPECT_LT(text, 0.25);
-    EXPECT_LT(black(15, 14, 195, 30), 0.001);
+    EXPECT_LT(black(15, 4, 195, 20), 0.001);
   }
 }
 

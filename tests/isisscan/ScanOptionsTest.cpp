@@ -3,8 +3,8 @@
 // option promises) or is refused when it is set (exit 2, a message naming the tag, no sheet fed);
 // a batch never fails, and no option is silently ignored, once the driver has taken the setting.
 //
-// The sheets are 90 x 130 mm, lying centred across the feeder 10 mm below the start of an A6
-// window (105 x 148 mm), so the backing shows around them.
+// The sheets are 90 x 130 mm, lying centred across the feeder at the start of an A6 window
+// (105 x 148 mm), their leading edge its top, so the backing shows beside and below them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 constexpr double kWindowWidthMm = 105, kWindowLengthMm = 148;
 constexpr double kSheetWidthMm = 90, kSheetLengthMm = 130;
-constexpr double kSheetLeftMm = (kWindowWidthMm - kSheetWidthMm) / 2, kSheetTopMm = 10;
+constexpr double kSheetLeftMm = (kWindowWidthMm - kSheetWidthMm) / 2, kSheetTopMm = 0;
 // The colour test sheet's red and green patches, from its left-top corner.
 constexpr double kRedXMm = 32.5, kGreenXMm = 60.5, kPatchYMm = 27.5;
 

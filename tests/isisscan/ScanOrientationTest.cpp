@@ -191,8 +191,8 @@ TEST_F(ScanOrientation, WithAndWithoutAutomaticSizeThePageIsTheSheetTurned) {
     m470test::PointF originMm;         // about where the sheet's left-top corner lies on it
   };
   const SizeCase sizes[] = {
-      // The sheet in the middle of an A5 window, below the backing the feeder shows before it.
-      {"window", "letter,paper=90x130,marks", 90, 130, "1403=0", "A5", 148, 210, {29, 10}},
+      // The sheet centred across an A5 window, its leading edge the window's top.
+      {"window", "letter,paper=90x130,marks", 90, 130, "1403=0", "A5", 148, 210, {29, 0}},
       // A5, as the device measures it on an A4 window.
       {"automatic size", "letter,paper=a5,marks", 148, 210, "1403=1", "A4", 148, 210, {0, 0}},
   };

@@ -149,9 +149,9 @@ TEST_F(ScanPanelFeed, ABrightnessRaisedOnThePanelDuringTheWaitReachesTheSheet) {
 }
 
 // The sample sheet's gray wedge (its three whole steps) where an A6 window holds the 90 x 130 mm
-// sheet, centred across the feeder and 10 mm below the window's start.
+// sheet, centred across the feeder, its leading edge the window's top.
 constexpr const char* kWedgeSheet = "colour,back=colour,paper=90x130";
-constexpr double kWedgeLeftMm = 7.5 + 22, kWedgeRightMm = 7.5 + 78, kWedgeTopMm = 10 + 42, kWedgeBottomMm = 10 + 48;
+constexpr double kWedgeLeftMm = 7.5 + 22, kWedgeRightMm = 7.5 + 78, kWedgeTopMm = 42, kWedgeBottomMm = 48;
 
 double WedgeMean(const scantest::ReadBack& page, double dpi) {
   const auto px = [dpi](double mm) { return static_cast<uint32_t>(mm * dpi / 25.4); };

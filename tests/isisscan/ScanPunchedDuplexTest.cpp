@@ -23,10 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 90 x 130 mm sheets centred across an A6 window (105 x 148 mm), 10 mm below its start.
+// 90 x 130 mm sheets centred across an A6 window (105 x 148 mm), their leading edge its top.
 constexpr double kWindowWidthMm = 105;
 constexpr double kSheetWidthMm = 90, kSheetLengthMm = 130;
-constexpr double kSheetLeftMm = (kWindowWidthMm - kSheetWidthMm) / 2, kSheetTopMm = 10;
+constexpr double kSheetLeftMm = (kWindowWidthMm - kSheetWidthMm) / 2, kSheetTopMm = 0;
 constexpr double kHoleFromEdgeMm = 12, kHolesApartMm = 40;
 constexpr int kDpi = 200;
 

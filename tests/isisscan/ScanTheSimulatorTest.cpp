@@ -231,10 +231,10 @@ TEST_F(ScanInProcess, AJamOrADoubleFeedKeepsThePagesBeforeItAndTheNextBatchWorks
 }
 
 // The colour test sheet (patches and a gray wedge at known places) of 90 x 130 mm, lying centred
-// across the feeder 10 mm below the start of an A6 window: where its parts must show on each side.
+// across the feeder at the start of an A6 window: where its parts must show on each side.
 namespace sample {
 constexpr double kWindowWidthMm = 105, kPaperWidthMm = 90, kPaperLengthMm = 130;
-constexpr double kLeftMm = (kWindowWidthMm - kPaperWidthMm) / 2, kTopMm = 10;
+constexpr double kLeftMm = (kWindowWidthMm - kPaperWidthMm) / 2, kTopMm = 0;
 // Middles of the patches and wedge steps that lie whole on the sheet, from its left-top corner.
 struct Spot {
   const char* what;
@@ -331,7 +331,7 @@ class ScanTheSampleSheet : public ScanInProcess {
 TEST_F(ScanTheSampleSheet, TheSheetsCornersLieWhereTheTrayPutIt) {
   using namespace sample;
   ForEachSide([](const Scanned& s, bool) {
-    const double backing = s.Luma(kLeftMm / 2, kTopMm / 2, 1);
+    const double backing = s.Luma(kLeftMm / 2, kTopMm + kPaperLengthMm / 2, 1);
     const double paper = s.Luma(kLeftMm + 5, kTopMm + 5, 2);
     ASSERT_GT(paper - backing, 30) << "the sheet does not stand out from the backing";
     const double threshold = (backing + paper) / 2;
@@ -385,7 +385,7 @@ TEST_F(ScanTheSampleSheet, TheWedgeAndThePatchesKeepTheirLevels) {
       const std::array<double, 3> rgb = TonedColour(spot);
       return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2];
     };
-    EXPECT_NEAR(s.Luma(kLeftMm / 2, kTopMm / 2, 1), Toned(kBacking, colour), kTolerance) << "backing";
+    EXPECT_NEAR(s.Luma(kLeftMm / 2, kTopMm + kPaperLengthMm / 2, 1), Toned(kBacking, colour), kTolerance) << "backing";
     EXPECT_NEAR(s.Luma(kLeftMm + 5, kTopMm + 5), Toned(kPaper, colour), kTolerance) << "paper";
     double previous = -1;
     for (const Spot& step : kSteps) {

@@ -23,9 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kDpi = 150;
-// The 90 x 130 mm sheet lies centred across an A6 window, 10 mm below its start; the patches'
-// middles from the window's left-top corner.
-constexpr double kRedXMm = 7.5 + 32.5, kGreenXMm = 7.5 + 60.5, kPatchYMm = 10 + 27.5;
+// The 90 x 130 mm sheet lies centred across an A6 window, its leading edge the window's top; the
+// patches' middles from the window's left-top corner.
+constexpr double kRedXMm = 7.5 + 32.5, kGreenXMm = 7.5 + 60.5, kPatchYMm = 27.5;
 // Levels of one page against another of the same sheet and tone: the noise of a 2 mm mean.
 constexpr double kTolerance = 4;
 

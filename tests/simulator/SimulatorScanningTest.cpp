@@ -48,6 +48,7 @@ struct Batch {
   uint32_t length = 2400;  // 1/1200 inch: 600 lines at 300 dpi
   wire::DropOutColors colors{};
   uint16_t resolution = 300;
+  int32_t top = 0;  // 1/1200 inch from the reading line, where a sheet's leading edge arrives
 };
 
 // A small sheet that renders fast: 25 x 20 mm at the top left, so a 300-dpi window of 600 lines
@@ -77,8 +78,8 @@ class SimulatorScanningTest : public ::testing::Test {
     ASSERT_EQ(Out(port(), kDefineScanModeCdb, Bytes(wire::EncodeScanMode(mode))).status, kStiStatusGood);
     ASSERT_EQ(Out(port(), kDefineScanModeCdb, Bytes(wire::EncodeDropOut(b.colors))).status, kStiStatusGood);
     for (uint8_t id = 0; id < 2; ++id) {
-      const wire::WindowDescriptor w{.identifier = id, .xResolution = b.resolution, .yResolution = b.resolution, .width = kFullWidth,
-                                     .length = b.length, .composition = b.composition, .bitsPerPixel = b.bits,
+      const wire::WindowDescriptor w{.identifier = id, .xResolution = b.resolution, .yResolution = b.resolution, .uly = static_cast<uint32_t>(b.top),
+                                     .width = kFullWidth, .length = b.length, .composition = b.composition, .bitsPerPixel = b.bits,
                                      .rgbFormat = 1};
       ASSERT_EQ(Out(port(), kSetWindowCdb, Bytes(wire::EncodeWindow(w))).status, kStiStatusGood);
     }
@@ -119,6 +120,29 @@ class SimulatorScanningTest : public ::testing::Test {
   m470sim::Simulator m_Sim;
   std::unique_ptr<m470sim::Port> m_Port;
 };
+
+// A window is read from its own top: above the sheet's leading edge (a negative top, as automatic
+// size asks) the backing comes first; a top inside the sheet starts the page within it.
+TEST_F(SimulatorScanningTest, AWindowIsReadFromItsTop) {
+  for (const int32_t top : {0, -472, 236}) {
+    SCOPED_TRACE(top);
+    PageSpec sheet = SmallSheet(20);
+    sheet.offsetYmm = 0;
+    device().LoadSheet({.front = sheet, .back = {}});
+    Start({.batch = false, .top = top});
+    uint32_t residue = 0;
+    const std::vector<uint8_t> raw = ReadPage(50000, &residue);
+    PageSpec seen = sheet;
+    seen.offsetYmm = -top * 25.4 / 1200;
+    seen.imageLength = 600;
+    const std::vector<uint8_t> want = Expected(seen, PixelFormat::Gray8);
+    const auto lines = static_cast<uint32_t>(std::min(raw.size(), want.size()) / kPx300);
+    ASSERT_GT(lines, 100u);
+    for (uint32_t y = 0; y < lines; y += 5) {
+      for (uint32_t x = 0; x < kPx300; x += 3) ASSERT_EQ(raw[y * kPx300 + x], want[y * kPx300 + kPx300 - 1 - x]) << y;
+    }
+  }
+}
 
 TEST_F(SimulatorScanningTest, GrayPageComesMirroredAndEndsWithItsResidue) {
   const PageSpec sheet = SmallSheet(3);

@@ -51,10 +51,25 @@ TEST(TrayVariety, ASkewRangeSpreadsTheAnglesFromEndToEndInASeededOrder) {
     EXPECT_EQ(t.angleDegrees, sheet.front.angleDegrees);
     const double slant = std::atan2(t.rightTop.y - t.leftTop.y, t.rightTop.x - t.leftTop.x) * 180 / M_PI;
     EXPECT_NEAR(slant, sheet.front.angleDegrees, 1e-6);
-    // The leading corner meets the lead-in and the sheet lies whole on the feeder.
-    EXPECT_NEAR(std::min({t.leftTop.y, t.rightTop.y}) * 25.4 / 50, 10.0, 1e-6);
+    // The leading corner meets the reading line and the sheet lies whole on the feeder.
+    EXPECT_NEAR(std::min({t.leftTop.y, t.rightTop.y}) * 25.4 / 50, 0.0, 1e-6);
     EXPECT_GE(std::min({t.leftTop.x, t.leftBottom.x}), 0.0);
     EXPECT_LE(std::max({t.rightTop.x, t.rightBottom.x}), page.Width());
+  }
+}
+
+// What scan.sh feeds when it is given nothing: every sheet, skewed or not, lies whole on the feeder.
+TEST(TrayVariety, EverySheetOfTheSampleBatchLiesOnTheFeeder) {
+  for (const auto& sheet : m470sim::scan::SampleBatch()) {
+    for (const PageSpec& side : {sheet.front, m470sim::scan::BackSide(sheet)}) {
+      const PageGenerator page = Rendered(side);
+      const auto& t = page.Truth();
+      SCOPED_TRACE(testing::Message() << side.paperWidthMm << " x " << side.paperLengthMm << " mm at "
+                                      << side.angleDegrees << " degrees");
+      EXPECT_GE(std::min({t.leftTop.x, t.leftBottom.x, t.rightTop.x, t.rightBottom.x}), 0.0);
+      EXPECT_LE(std::max({t.leftTop.x, t.leftBottom.x, t.rightTop.x, t.rightBottom.x}), kFeederMm * 50 / 25.4);
+      EXPECT_GE(std::min({t.leftTop.y, t.rightTop.y}), 0.0);
+    }
   }
 }
 
