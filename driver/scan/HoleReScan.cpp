@@ -50,6 +50,11 @@ void OxaDriverC::ReScanDeleteHole(const MultiScanParam& request, CMultiScanList*
   std::unique_ptr<CImageInfo> images[2];
   const auto readSide = [&](bool frontSide) {
     s.m_bFrontSide = frontSide;
+    // The hole image is matched with the page of its side, cut as that page is: with automatic
+    // size the other side's size is asked for before its page is delivered.
+    if (TagOn(*this, "TagAutoSize") && !pM->m_PageState[frontSide ? 0 : 1].Size.IsValid()) {
+      ReScanSizeNotice(nullptr, 0);
+    }
     ScanPageWithMode(&hole, 0, kModeHoleRescan, false);
     PageImageBufferC buffer;
     buffer.SetMaximumSize(static_cast<uint32_t>(std::min<int64_t>(ReScanBufferSize(), UINT32_MAX)));

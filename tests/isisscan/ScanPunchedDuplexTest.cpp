@@ -5,6 +5,7 @@
 // filled with the paper beside them, confirmed by the other side's image.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,9 +16,12 @@
 #include "host/isisscan/Settings.h"
 #include "platform/folders/Folders.h"
 #include "platform/profile/Profile.h"
+#include "simulator/pages/PageGenerator.h"
+#include "simulator/scan/TraySheets.h"
 #include "tests/isisscan/CommandLine.h"
 #include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessScanner.h"
+#include "tests/support/SheetMarksFinder.h"
 
 namespace {
 
@@ -130,6 +134,83 @@ TEST_F(ScanPunchedDuplex, ASheetThatJamsMidwayGivesNoSideAndNoEarlierSideTwice) 
   EXPECT_NE(failure, 0);
   EXPECT_NE(failure, ZIZ_ERR_NOPAGE) << "the jam is reported, not an empty feeder";
   EXPECT_EQ(whole, 2) << "the first sheet's two sides, once each";
+}
+
+// A two-sided sheet straightened and cut to its paper: each side's hole image is matched with a
+// page cut to its own sheet, the other side's too, although that side's page comes later. The
+// front's holes are found by a registration mark and must show the paper around them, at any
+// angle the feeder takes; the back (an article whose photograph leaves paper at other places than
+// the front's text) is what confirms them.
+TEST_F(ScanPunchedDuplex, TwoSidedSizedAndStraightenedSheetHasTheFrontsHolesFilled) {
+  using m470sim::pages::PageGenerator;
+  using m470sim::pages::PointF;
+  constexpr int kSizedDpi = 150;
+  const double pxPerMm = kSizedDpi / 25.4;
+  struct Case {
+    const char* mode;
+    double skew;
+  };
+  const Case cases[] = {{"bw", -9}, {"bw", 0}, {"bw", 9}, {"gray", 4}};
+  for (const Case& c : cases) {
+    char sheet[128];
+    std::snprintf(sheet, sizeof sheet, "letter,back=article,marks,paper=a4,skew=%g,holes=2:left:7", c.skew);
+    SCOPED_TRACE(std::string(c.mode) + " " + sheet);
+    Device().ClearTray();
+    Load(sheet);
+    const fs::path folder = m_Out / (std::string(c.mode) + std::to_string(static_cast<int>(c.skew) + 10));
+    fs::create_directories(folder);
+    const auto options = scantest::ParseCommandLine(
+        {"--mode", c.mode, "--resolution", std::to_string(kSizedDpi), "--duplex", "--page-size", "Legal", "--set",
+         "4176=1", "--set", "1403=1", "--set", "1891=1", "-o", (folder / "page-%03d.png").string()});
+    ASSERT_TRUE(options.has_value());
+    ASSERT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false));
+    ASSERT_EQ(isisscan::ScanBatch(m_Host, *options).exit, isisscan::kExitOk);
+    const scantest::ReadBack front = scantest::ReadImage(folder / "page-001.png");
+    ASSERT_TRUE(front.ok) << front.problem;
+    ASSERT_TRUE(fs::exists(folder / "page-002.png"));
+
+    // The truth upright, placed on the file by its left-top mark.
+    const auto sheets = m470sim::scan::ParseTraySheets(sheet, 1);
+    ASSERT_TRUE(sheets.has_value());
+    m470sim::pages::PageSpec spec = sheets->front().front;
+    spec.xres = spec.yres = kSizedDpi;
+    const PageGenerator page(spec);
+    const auto& t = page.Truth();
+    ASSERT_EQ(t.holes.size(), 2u);
+    const double a = t.angleDegrees * M_PI / 180, cosA = std::cos(a), sinA = std::sin(a);
+    const auto upright = [&](PointF p) {
+      const double dx = p.x - t.leftTop.x, dy = p.y - t.leftTop.y;
+      return PointF{dx * cosA + dy * sinA, -dx * sinA + dy * cosA};
+    };
+    const auto gray = [&](double x, double y) {
+      if (x < 0 || y < 0 || x >= front.width || y >= front.length) return 255;
+      return int{front.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y))};
+    };
+    // A corner of an A4 sheet turned this far lies beyond the feeder's width: the first mark read.
+    PointF expectedMark{};
+    std::optional<PointF> mark;
+    for (size_t k = 0; k < t.marks.size() && !mark; ++k) {
+      expectedMark = upright(t.marks[k]);
+      mark = m470test::SearchMark(gray, expectedMark, 3 * pxPerMm, pxPerMm);
+    }
+    ASSERT_TRUE(mark.has_value()) << "none of the front's marks";
+    for (const auto& hole : t.holes) {
+      const PointF u = upright(hole.centre);
+      const PointF centre{u.x - expectedMark.x + mark->x, u.y - expectedMark.y + mark->y};
+      double inside = 0, n = 0, ring = 0, m = 0;
+      const double r = hole.radiusX, reach = r + 2.5 * pxPerMm;
+      for (double y = std::floor(centre.y - reach); y <= centre.y + reach; ++y) {
+        for (double x = std::floor(centre.x - reach); x <= centre.x + reach; ++x) {
+          const double d = std::hypot(x + 0.5 - centre.x, y + 0.5 - centre.y);
+          if (d <= r - 1) inside += gray(x, y), ++n;
+          if (d >= r + pxPerMm && d <= reach) ring += gray(x, y), ++m;
+        }
+      }
+      ASSERT_GT(n * m, 0);
+      EXPECT_GT(ring / m, 200) << "paper around the hole at (" << centre.x << ", " << centre.y << ")";
+      EXPECT_NEAR(inside / n, ring / m, 10) << "the hole at (" << centre.x << ", " << centre.y << ") is not filled";
+    }
+  }
 }
 
 }  // namespace
