@@ -2,8 +2,10 @@
 // from the device key (and the messenger's log-on entry), the counters at each arrival, and the
 // poll of the operator panel. The messenger's entry points (Messenger.h) run in a desktop process.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -69,7 +71,8 @@ void LowerIgnoreCount() {
 
 int32_t IgnoreCountSetting() {
   const std::optional<platform::DWORD> value = platform::registry::GetDword(HKEY_LOCAL_MACHINE, kServiceSettingsKey, "ignore_count");
-  return value ? static_cast<int32_t>(*value) : kDefaultIgnoreCount;
+  // Unsigned in the registry: a value past the counter's range ignores as many presses as it can.
+  return value ? static_cast<int32_t>(std::min<platform::DWORD>(*value, INT32_MAX)) : kDefaultIgnoreCount;
 }
 
 wire::PanelPage ReadPanel(IStiDevice* device) {
@@ -164,11 +167,10 @@ void Arrival(IStiDevice* device) {
     wire::ServiceDataPage page;
     StiEscapeScsi(device, kReadServiceDataCdb, page.Bytes(), wire::StiDirection::In);
     using wire::ServiceField;
-    const uint32_t total = page.Get(ServiceField::PaperSupply);
-    state.block.Set(CounterField::RollerCount, total - page.Get(ServiceField::RollerBaseCount));
+    state.block.Set(CounterField::RollerCount, page.CountSinceBase(ServiceField::RollerBaseCount));
     state.block.Set(CounterField::RollerResetTime, page.GetSigned(ServiceField::RollerResetTime));
     state.block.Set(CounterField::RollerPending, 1);
-    state.block.Set(CounterField::PadCount, total - page.Get(ServiceField::PadBaseCount));
+    state.block.Set(CounterField::PadCount, page.CountSinceBase(ServiceField::PadBaseCount));
     state.block.Set(CounterField::PadResetTime, static_cast<int32_t>(page.Get(ServiceField::PadResetTime)));
     state.block.Set(CounterField::PadPending, 1);
   } catch (const StiScsiFailure&) {

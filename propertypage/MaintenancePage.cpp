@@ -111,11 +111,9 @@ void ShowCounters(HWND page) {
     read = ReadBank(device, kReadBank0Cdb, bank);
   });
   if (!read) return;
-  // Unsigned differences: a total below its base shows as the large number it wraps to.
-  const uint32_t total = bank.Get(ServiceField::PaperSupply);
-  SetCount(page, kTotalField, total);
-  SetCount(page, kRollerField, total - bank.Get(ServiceField::RollerBaseCount));
-  SetCount(page, kPadField, total - bank.Get(ServiceField::PadBaseCount));
+  SetCount(page, kTotalField, bank.Get(ServiceField::PaperSupply));
+  SetCount(page, kRollerField, bank.CountSinceBase(ServiceField::RollerBaseCount));
+  SetCount(page, kPadField, bank.CountSinceBase(ServiceField::PadBaseCount));
 }
 
 // Seconds since 1970 by the process clock, low 32 bits.

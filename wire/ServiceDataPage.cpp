@@ -36,6 +36,12 @@ void ServiceDataPage::SetSerialNumber(std::string_view serial) {
   std::copy_n(serial.begin(), n, &m_Bytes[kSerialOffset]);
 }
 
+uint32_t ServiceDataPage::CountSinceBase(ServiceField base) const {
+  const uint32_t total = Get(ServiceField::PaperSupply);
+  const uint32_t since = Get(base);
+  return since <= total ? total - since : 0;
+}
+
 int32_t ServiceDataPage::PlausibleVendorValue(int index) const {
   const int32_t value = GetSigned(index == 0 ? ServiceField::RollerBaseCount : ServiceField::RollerResetTime);
   // Compare in 64 bits: the magnitude of INT32_MIN does not fit 32.

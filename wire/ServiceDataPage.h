@@ -116,6 +116,11 @@ class ServiceDataPage {
   // Copies at most 16 bytes of the text; shorter texts are followed by zero bytes.
   void SetSerialNumber(std::string_view serial);
 
+  // The sheets fed since a part was replaced: the total less the part's base count (RollerBaseCount
+  // or PadBaseCount), or 0 when the base is above the total, which a reset or replaced device's
+  // counters give.
+  uint32_t CountSinceBase(ServiceField base) const;
+
   // One of the driver's two vendor values (0: bytes 68-71, 1: bytes 72-75) as the driver reports
   // it: 0 when its magnitude exceeds the limit.
   int32_t PlausibleVendorValue(int index) const;

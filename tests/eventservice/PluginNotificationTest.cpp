@@ -38,6 +38,17 @@ TEST_F(PanelPoll, AnIgnoreCountOfZeroReportsEveryPress) {
   for (int press = 0; press < 4; ++press) EXPECT_TRUE(PressAndPoll()) << "press " << press;
 }
 
+TEST_F(PanelPoll, AnIgnoreCountPastTheCountersRangeSwallowsThePressesAfterAReportedOne) {
+  platform::HKEY key = nullptr;
+  ASSERT_EQ(platform::RegCreateKeyExA(platform::HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0,
+                                      platform::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            platform::ERROR_SUCCESS);
+  ASSERT_EQ(platform::registry::SetDword(key, "ignore_count", 0xFFFFFFFFu), platform::ERROR_SUCCESS);
+  platform::RegCloseKey(key);
+  EXPECT_TRUE(PressAndPoll());
+  for (int press = 0; press < 8; ++press) EXPECT_FALSE(PressAndPoll()) << "press " << press;
+}
+
 TEST_F(PanelPoll, ABusyPanelIsReadAgainFiveReadsInAll) {
   ASSERT_TRUE(m_Control.SetBusy(1));
   m_Control.ClearReceived();

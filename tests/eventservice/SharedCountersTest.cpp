@@ -65,6 +65,19 @@ TEST_F(CountersBlock, AnArrivalWritesTheCountersAndTheUnloadTheDevicesAbsence) {
   EXPECT_EQ(block.Get(CounterField::RollerCount), 130000);
 }
 
+TEST_F(CountersBlock, ABaseAboveTheTotalCountsNoSheetAndRaisesNoWarning) {
+  // A device reset or replaced after its roller was: the base is above the total.
+  ASSERT_EQ(simtest::RunSimulator({"--service-data=PaperSupply=10,RollerBaseCount=4000000000,PadBaseCount=11"}).exitCode,
+            0);
+  EXPECT_EQ(m_Initialize(nullptr, nullptr), 1);
+  EXPECT_EQ(m_Arrival(m_Device.get()), 1);
+  svc::SharedCounters block = Block();
+  EXPECT_EQ(block.Get(CounterField::RollerCount), 0);
+  EXPECT_EQ(block.Get(CounterField::PadCount), 0);
+  EXPECT_LT(block.Get(CounterField::RollerCount), block.Get(CounterField::RollerThreshold));
+  EXPECT_LT(block.Get(CounterField::PadCount), block.Get(CounterField::PadThreshold));
+}
+
 TEST_F(CountersBlock, ServiceDataThatNamesNoFieldOrNoValueIsRefusedWhole) {
   for (const char* option : {"--service-data=NoSuchField=1", "--service-data=PaperSupply", "--service-data=PaperSupply=-1",
                              "--service-data=PaperSupply=1,", "--service-data=PadBaseCount=4294967296"}) {

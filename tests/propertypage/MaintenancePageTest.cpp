@@ -27,12 +27,14 @@ struct CountsCase {
   const char* total_, *roller, *pad;
 };
 
-// The page's differences are unsigned: a total below a base shows what it wraps to.
+// A base above the total (a device reset or replaced since) counts no sheet, never a wrapped number.
 const CountsCase kCounts[] = {
     {"Fresh", 0, 0, 0, "0", "0", "0"},
     {"Worn", 123456, 23456, 120000, "123456", "100000", "3456"},
-    {"TotalBelowRollerBase", 100, 150, 0, "100", "4294967246", "100"},
-    {"TotalBelowPadBase", 5, 0, 4294967295u, "5", "5", "6"},
+    {"TotalBelowRollerBase", 100, 150, 0, "100", "0", "100"},
+    {"TotalBelowPadBase", 5, 0, 4294967295u, "5", "5", "0"},
+    {"TotalFarBelowRollerBase", 10, 4000000000u, 10, "10", "0", "0"},
+    {"TotalAtItsLargest", 4294967295u, 0, 4294967294u, "4294967295", "4294967295", "1"},
 };
 
 class CountsTest : public PageHost, public ::testing::WithParamInterface<CountsCase> {};
