@@ -304,6 +304,13 @@ bool Prepare(const Raster& src, const Raster& dst, int32_t& x0, int32_t& y0, int
   return x0 < x1 && y0 < y1;
 }
 
+// The pixels of a sheet `extent` pixels across that start one pixel in from its near edge and end
+// at least one pixel short of its far edge (the pixels along its edges straddle them: the corners
+// are measured to whole pixels, and a pixel on the edge shows part of the backing); at least one.
+int32_t InnerPixels(double extent) {
+  return std::max<int32_t>(1, static_cast<int32_t>(std::floor(extent - 1.5)));
+}
+
 }  // namespace
 
 bool IsSheetQuad(const Quad& q, int32_t width, int32_t height, double minSide, double reachX, double reachY) {
@@ -329,11 +336,14 @@ Sheet UprightSheet(const Quad& q, double xres, double yres) {
   const double widthX = std::hypot(top.x, top.y * ry);          // in x pixels
   const double heightY = std::hypot(left.x / ry, left.y);       // in y pixels
   Sheet sheet;
-  sheet.width = std::max<int32_t>(1, static_cast<int32_t>(std::lround(widthX)));
-  sheet.height = std::max<int32_t>(1, static_cast<int32_t>(std::lround(heightY)));
-  sheet.frame.origin = q.p[0];
+  sheet.width = InnerPixels(widthX);
+  sheet.height = InnerPixels(heightY);
   sheet.frame.along = {top.x / widthX, top.y / widthX};
   sheet.frame.down = {left.x / heightY, left.y / heightY};
+  // One whole pixel in from the left-top corner: every pixel samples where a frame at the corner
+  // samples, only the pixels along the edges are left out.
+  sheet.frame.origin = {q.p[0].x + sheet.frame.along.x + sheet.frame.down.x,
+                        q.p[0].y + sheet.frame.along.y + sheet.frame.down.y};
   return sheet;
 }
 

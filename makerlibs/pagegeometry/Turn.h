@@ -40,7 +40,9 @@ bool IsSheetQuad(const Quad& quad, int32_t width, int32_t height, double minSide
                  double reachY = 1);
 
 // The sheet of `quad` upright: its size in pixels of the source's x and y resolutions and the
-// frame that puts its left-top corner at the destination's origin.
+// frame that puts it at the destination's origin, without the pixels along its edges (they lie
+// across the edge and show part of what is around the sheet): the origin one pixel in from the
+// left-top corner, the far edges at least one pixel beyond the last pixel's centre.
 struct Sheet {
   Frame frame;
   int32_t width = 0, height = 0;

@@ -6,9 +6,11 @@
 // left-top, right-top, left-bottom, right-bottom in pixels of the image at the block's XRes and
 // YRes (x to the right, y down the page); the top edge runs from left-top to right-top.
 //
-// fnGetPaperSize: the sheet's width and length in pixels (PaperCx, PaperCy), the mean of its
-// opposite sides, on paper (resolutions of another x and y are taken into account).
-// fnTorvix2 (fit 0): the sheet's left-top corner lands on the destination's origin.
+// fnGetPaperSize: the sheet's width and length in whole pixels (PaperCx, PaperCy), from the mean of
+// its opposite sides, on paper (resolutions of another x and y are taken into account), without
+// the pixels along its edges, which lie across the edge and show the backing in part.
+// fnTorvix2 (fit 0): the sheet's left-top corner lands on the destination's origin (less those
+// edge pixels: its first pixel is the one a pixel in from the corner).
 // fnTorvix3 (fit 1): its right-top corner lands on the right end of the destination's first line
 // (the front half of a folded sheet keeps its fold at the right).
 // Both write the destination's UsableWidth x UsableHeight area (at the right for fit 1) and leave
