@@ -103,20 +103,15 @@ TEST_F(ScanDeskewArea, APositionOtherThanZeroIsRefusedWhileDeskewOrAutomaticSize
   EXPECT_TRUE(Page("zero").ok);
 }
 
-TEST_F(ScanDeskewArea, APositionSetBeforeDeskewWentOnReadsZeroAndLeavesThePageAsDeskewMakesIt) {
-  const isistest::ProgramRun listed = isistest::RunIsisScan({"--set", "XPosition=150", "--set", "4176=1", "--list"});
-  ASSERT_EQ(listed.exitCode, 0) << listed.out;
-  EXPECT_TRUE(isistest::Has(listed, "tag 286 XPosition (long) = 0\n")) << listed.out;
-
+TEST_F(ScanDeskewArea, APositionThatDeskewSetAfterItTakesBackIsRefusedWithBothNamed) {
+  // The driver keeps 0 once deskew is on: the position asked for would be dropped without a word.
   LoadOne(kSkewedSheet);
-  ASSERT_EQ(Scan({"--set", "4176=1"}, "deskew").exitCode, isisscan::kExitOk);
-  LoadOne(kSkewedSheet);
-  ASSERT_EQ(Scan({"--set", "XPosition=150", "--set", "4176=1"}, "placed-deskew").exitCode, isisscan::kExitOk);
-  const scantest::ReadBack deskew = Page("deskew"), placed = Page("placed-deskew");
-  ASSERT_TRUE(deskew.ok && placed.ok) << deskew.problem << placed.problem;
-  EXPECT_EQ(placed.width, deskew.width);
-  EXPECT_EQ(placed.length, deskew.length);
-  EXPECT_LT(MeanDifference(deskew, placed, 0), 0.5);
+  const std::string before = TrayStatus();
+  const isistest::ProgramRun run = Scan({"--set", "XPosition=150", "--set", "4176=1"}, "placed-deskew");
+  EXPECT_EQ(run.exitCode, isisscan::kExitUsage) << run.out;
+  EXPECT_TRUE(isistest::Has(run, "XPosition = \"150\": taken back by the later --set 4176 = \"1\"")) << run.out;
+  EXPECT_TRUE(scantest::Names(m_Out / "placed-deskew").empty()) << "a page was written";
+  EXPECT_EQ(TrayStatus(), before) << "a sheet was fed";
 }
 
 TEST_F(ScanDeskewArea, WithoutDeskewXPositionMovesThePagesLeftEdgeIntoTheScan) {

@@ -314,7 +314,7 @@ TEST_F(ScanAtResolution, EveryOfferedResolutionGivesItsGeometry) {
     SCOPED_TRACE(std::string(mode->listed) + " " + std::to_string(dpi) + " dpi");
     ScanAndJudge(m_Out / mode->option / std::to_string(dpi),
                  {"--mode", mode->option, "--resolution", std::to_string(dpi)}, "text,paper=90x130", Outcome::Works, 1,
-                 [dpi](const Side& s) { HasTheResolution(s, dpi); });
+                 [dpi = dpi](const Side& s) { HasTheResolution(s, dpi); });
   }
 }
 
