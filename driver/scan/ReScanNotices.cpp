@@ -232,6 +232,8 @@ bool OxaDriverC::ReScanDirectionNotice(CMultiScanList*) {
         TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_NOMEM);
       }
       image->SetResolution(request.XResolution, request.YResolution);
+      // The device's page keeps the polarity the page record gives it.
+      image->MarkWhiteIsZero(page.PhotometricInterpretation == 0);
       buffer->Buffer().SetPointer(0, nullptr, 0);
       buffer->Buffer().Read(image->GetPtr(), static_cast<uint32_t>(int64_t{sync} * lines));
       for (int32_t attempt = 0; attempt < kDirectionAttempts && lines > 0; ++attempt) {
