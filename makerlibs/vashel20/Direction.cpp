@@ -21,9 +21,11 @@ struct Line {
 struct Work {
   std::vector<uint8_t> bits;  // the page's ink, (width + 7) / 8 bytes a line, pad bits clear
   std::vector<std::pair<int32_t, int32_t>> seeds;
+  std::vector<std::pair<int32_t, int32_t>> lines;  // the text lines: runs of the profile across them
   std::vector<int32_t> rows, columns;
-  std::vector<int32_t> start, end;  // per line
+  std::vector<int32_t> at, start, end;  // per line: its middle across, its first and last ink along
   std::vector<int32_t> scratch;
+  std::vector<double> slopes;
   std::vector<uint64_t> counters;  // the column profile's byte counters
 };
 
@@ -49,8 +51,26 @@ int32_t MedianOf(std::vector<int32_t>& v) {
   return v[v.size() / 2];
 }
 
-int32_t Scatter(const std::vector<int32_t>& values, std::vector<int32_t>& scratch) {
-  scratch = values;
+// How far the lines' ends stray from the straight edge they would share when aligned: the
+// median absolute deviation from the edge fitted through them (Theil-Sen, the median of the slopes
+// between pairs), so that a sheet lying a little turned keeps its aligned edge.
+int32_t Scatter(const std::vector<int32_t>& at, const std::vector<int32_t>& values, std::vector<double>& slopes,
+                std::vector<int32_t>& scratch) {
+  slopes.clear();
+  for (size_t i = 0; i < values.size(); ++i) {
+    for (size_t j = i + 1; j < values.size(); ++j) {
+      if (at[j] != at[i]) slopes.push_back(double(values[j] - values[i]) / double(at[j] - at[i]));
+    }
+  }
+  double slope = 0;
+  if (!slopes.empty()) {
+    std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
+    slope = slopes[slopes.size() / 2];
+  }
+  scratch.resize(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    scratch[i] = values[i] - static_cast<int32_t>(slope * double(at[i] - at[0]));
+  }
   const int32_t median = MedianOf(scratch);
   for (int32_t& v : scratch) v = std::abs(v - median);
   return MedianOf(scratch);
@@ -109,10 +129,23 @@ int32_t Recognize(const VashelImage& im, Work& work, int32_t* direction) {
   const int32_t minimum = std::max(2, im.resolution / 150);
   const auto rowRuns = Runs(work.rows, minimum), columnRuns = Runs(work.columns, minimum);
   const bool horizontal = rowRuns.size() >= columnRuns.size();
-  const auto& lines = horizontal ? rowRuns : columnRuns;
+  const auto& runs = horizontal ? rowRuns : columnRuns;
+  if (runs.size() < 3) return kVashelNotRecognised;
+  // Text lines share a height; a run much thicker or thinner is something else (a picture, a
+  // patch, a rule, marks or holes in the margin) whose ends say nothing of where lines begin.
+  work.scratch.clear();
+  for (const auto& [a, b] : runs) work.scratch.push_back(b - a);
+  const int32_t height = MedianOf(work.scratch);
+  std::vector<std::pair<int32_t, int32_t>>& lines = work.lines;
+  lines.clear();
+  for (const auto& run : runs) {
+    const int32_t h = run.second - run.first;
+    if (2 * h >= height && h <= 2 * height) lines.push_back(run);
+  }
   if (lines.size() < 3) return kVashelNotRecognised;
 
   // Each line's first and last ink position along it.
+  work.at.clear();
   work.start.clear();
   work.end.clear();
   for (const auto& [a, b] : lines) {
@@ -151,11 +184,13 @@ int32_t Recognize(const VashelImage& im, Work& work, int32_t* direction) {
       }
     }
     if (last < 0) continue;
+    work.at.push_back((a + b) / 2);
     work.start.push_back(first);
     work.end.push_back(last);
   }
   if (work.start.size() < 3) return kVashelNotRecognised;
-  const int32_t startScatter = Scatter(work.start, work.scratch), endScatter = Scatter(work.end, work.scratch);
+  const int32_t startScatter = Scatter(work.at, work.start, work.slopes, work.scratch);
+  const int32_t endScatter = Scatter(work.at, work.end, work.slopes, work.scratch);
   // One side must be clearly the aligned one.
   const int32_t slack = std::max(2, im.resolution / 100);
   if (std::abs(startScatter - endScatter) < slack) return kVashelNotRecognised;

@@ -6,12 +6,14 @@
 // was not cut to its paper, the sheet's dark edge, a border; it is left out first.
 //
 // Method: the remaining ink's row and column profiles show the text lines as runs separated by
-// empty gaps: the axis with more such runs is the one across the lines. Left-to-right text is set
-// flush at its start and ragged at its end, so of the two ends of the lines the one whose positions
-// scatter less (median absolute deviation) is where the lines begin: the left for an upright page,
-// the right for one upside down, the top for a page turned a quarter clockwise (it takes 270 to
-// right it), the bottom for one turned the other way. Justified text, fewer than three lines or no
-// clear alignment are not recognised.
+// empty gaps: the axis with more such runs is the one across the lines. Runs much thicker or
+// thinner than the median run are not text lines (pictures, rules, marks) and are left out.
+// Left-to-right text is set flush at its start and ragged at its end, so of the two ends of the
+// lines the one whose positions scatter less is where the lines begin (the median absolute
+// deviation from a straight edge fitted through them, so a sheet lying a few degrees turned keeps
+// its flush edge): the left for an upright page, the right for one upside down, the top for a page
+// turned a quarter clockwise (it takes 270 to right it), the bottom for one turned the other way.
+// Justified text, fewer than three lines or no clear alignment are not recognised.
 //
 // Results: 0 recognised (the direction written), 1 not recognised (direction 0), 2 a record that
 // cannot be used, 3 no memory for the page. Memory: a copy of the page's bits, two profiles and
