@@ -290,11 +290,7 @@ int32_t OxaDriverC::ReSamplingEnd(bool front) {
   pM->m_ReSamplingCounters[side] = 0;
   WriteTraceLog(front ? "ReSampling Front Counter Clear" : "ReSampling Back Counter Clear");
   UpdateScannerState(0, kStateReSampling);
-  // The side dropped is the one counted, whichever side the page is at.
-  const bool readingBack = pM->m_ReadingBackSide;
-  pM->m_ReadingBackSide = !front;
   CountPage(true, true);
-  pM->m_ReadingBackSide = readingBack;
   WriteTraceLog("ReSamplingEnd End");
   return 0;
 }
