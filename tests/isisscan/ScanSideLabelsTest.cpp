@@ -13,9 +13,11 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/isisscan/ScanLoop.h"
+#include "host/isisscan/SideLabels.h"
 #include "simulator/pages/SheetMarks.h"
 #include "tests/host/IsisScanRun.h"
 #include "tests/isisscan/ImageReaders.h"
@@ -185,5 +187,39 @@ TEST_P(ScanSideLabels, EachFileIsLabelledWithTheSheetAndSideItShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ScanSideLabels, ::testing::ValuesIn(kRows), [](const auto& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// Without the feed count, a front or a back after a back starts a sheet; without the side too, the
+// pages alternate front and back; a feed count counts from the batch's first sheet.
+TEST(SideLabels, WhatTheDriverPassesDownOrElseThePagesPlace) {
+  struct Passed {
+    std::optional<int32_t> side, feedCount;
+  };
+  struct Case {
+    const char* what;
+    bool duplex;
+    int32_t feedBase;
+    std::vector<Passed> passed;
+    std::vector<std::pair<uint32_t, bool>> labels;  // sheet, back
+  };
+  const Case cases[] = {
+      {"side and feed count", true, 7, {{0, 8}, {1, 9}, {0, 10}, {1, 10}}, {{1, false}, {2, true}, {3, false}, {3, true}}},
+      {"side alone", true, 0, {{1, {}}, {0, {}}, {1, {}}, {1, {}}}, {{1, true}, {2, false}, {2, true}, {3, true}}},
+      {"nothing, two-sided", true, 0, {{}, {}, {}}, {{1, false}, {1, true}, {2, false}}},
+      {"nothing, one-sided", false, 0, {{}, {}}, {{1, false}, {2, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    isisscan::SideLabels labels(c.duplex, c.feedBase);
+    for (size_t k = 0; k < c.passed.size(); ++k) {
+      const isisscan::SideLabel label = labels.Next(c.passed[k].side, c.passed[k].feedCount);
+      EXPECT_EQ(label.sheet, c.labels[k].first) << "page " << k + 1;
+      EXPECT_EQ(label.back, c.labels[k].second) << "page " << k + 1;
+    }
+  }
+}
 
 }  // namespace
