@@ -473,6 +473,11 @@ struct DriverMembersC {
   uint32_t m_SimulatedPageDelivered = 0;
   // The side of the page being read: the back when set.
   bool m_ReadingBackSide = false;
+  // Per side (front, back): the feed count of the sheet it was last read from, 0 before any. With
+  // blank sides skipped, a page may deliver a side other than its window's, and of a later sheet.
+  std::array<int32_t, 2> m_SideSheet{};
+  // The side whose data the page being finished delivered; -1 while none is known.
+  int32_t m_DeliveredSide = -1;
   // The scan set-up commands' records (ScanSetupState.h).
   ScanSetupStateC m_ScanSetup;
 

@@ -479,6 +479,8 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual int32_t ReSamplingEnd(bool front);
   void CountPage(bool sheet, bool feed);
   void CountPageAfterRead(bool sheet, bool feed);
+  // At the end of a side read from the device: counts it and notes the feed count of its sheet.
+  void CountSideRead();
   void SetPageOffsets(bool apply, bool direct);
   // Feeder errors read as "no paper" in jam-less feeding: returned without manual feeding, thrown
   // with it.

@@ -309,8 +309,15 @@ void OxaDriverC::FinishPageSide(bool withTags) {
   const bool duplex = IsDuplexScan(*this);
   const int32_t windowCountFront = WindowCountFront(*this);
 
-  // 1, 2: the side's items.
-  PutPageItem(TagItem(TAG_LAST_PAGE_SIDE, back ? 1 : 0));
+  // 1, 2: the side's items. The side named is the one the page delivered (a page may take the side
+  // of a later sheet when a blank one is skipped), with the feed count of its sheet beside it:
+  // read in turn with the pages, they name each page's sheet, also when sheets are fed ahead.
+  const int32_t delivered = m.m_DeliveredSide == 0 || m.m_DeliveredSide == 1 ? m.m_DeliveredSide : side;
+  m.m_DeliveredSide = -1;
+  PutPageItem(TagItem(TAG_LAST_PAGE_SIDE, delivered));
+  if (const int32_t sheet = m.m_SideSheet[static_cast<size_t>(delivered)]; sheet > 0) {
+    PutPageItem(TagItem(TAG_FEED_COUNT, sheet));
+  }
   if (recognize && (m.m_Direction.Valid || m.m_Direction.Recognised)) {
     PutPageItem(TagItem(TAG_RECOGNIZED_ANGLE, m.m_Direction.Recognised ? AngleCode(m.m_Direction.Angle) : 0));
   }
@@ -478,7 +485,8 @@ void OxaDriverC::CountPage(bool sheet, bool feed) {
 }
 
 void OxaDriverC::CountPageAfterRead(bool sheet, bool feed) {
-  if (pM->m_ReSampling.IsFull() && pM->m_ReSamplingPass) {
+  // A sheet the device keeps is counted when it drops it (ReSamplingEnd), however often it is read.
+  if (pM->m_ReSampling.IsFull()) {
     UpdateScannerState(0, kStateCountPending);
     return;
   }

@@ -145,11 +145,22 @@ bool OxaDriverC::ReadRound(SDKMsgDataBaseC& message, uint32_t byteCount, int32_t
   if (pM->m_Spine.m_lCompression == kCompressionJpeg && (!ended || error == kErrEndOfPage) && !IsScanStateSet(kScanStateJpegSizePatched)) {
     PatchJpegPageSize(message);
   }
-  if (ended && error == kErrEndOfPage &&
-      (IsScanStateSet(kScanStateRescanSent) || IsScanStateSet(kScanStateRescanConditions))) {
-    SetScanState(0, kScanStateRescanSent | kScanStateRescanConditions);
+  if (ended && error == kErrEndOfPage) {
+    if (IsScanStateSet(kScanStateRescanSent) || IsScanStateSet(kScanStateRescanConditions)) {
+      SetScanState(0, kScanStateRescanSent | kScanStateRescanConditions);
+    }
+    CountSideRead();
   }
   return ended;
+}
+
+void OxaDriverC::CountSideRead() {
+  const int32_t before = TagLong(*this, "TagFeedCount");
+  CountPageAfterRead(true, true);
+  const int32_t after = TagLong(*this, "TagFeedCount");
+  // A side whose sheet is not counted yet (a front whose back follows, a sheet the device keeps
+  // until it drops it) belongs to the sheet the count reaches next.
+  pM->m_SideSheet[pM->m_Spine.m_bFrontSide ? 0 : 1] = after > before ? after : before + 1;
 }
 
 void OxaDriverC::PatchJpegPageSize(SDKMsgDataBaseC& message) {
@@ -211,7 +222,11 @@ void OxaDriverC::ScanReadDataBody(int32_t argument) {
       std::unique_ptr<SDKMsgC> item = std::move(message);
       PutBuffer(&ScanQueue(), item);
     }
-    if (s.m_Replay[kept].Ended) EndSideFromBuffer(kept == 0, kept == 1);
+    if (s.m_Replay[kept].Ended) {
+      // The page delivers the kept side, whichever side its window is.
+      pM->m_DeliveredSide = kept;
+      EndSideFromBuffer(kept == 0, kept == 1);
+    }
     WriteTraceLog("ScanReadData END");
     return;
   }
@@ -255,6 +270,7 @@ void OxaDriverC::ScanReadDataBody(int32_t argument) {
     }
     ClearPageImageBuffers(true, false);
   }
+  pM->m_DeliveredSide = side;
   ++s.m_PagesRead;
   PageProcessingDone(0);
   WriteTraceLog("ScanReadData ZIZ_ERR_ENDZONE");

@@ -15,6 +15,7 @@
 #include "host/isisscan/PageFile.h"
 #include "host/isisscan/PageImage.h"
 #include "host/isisscan/PageWriters.h"
+#include "host/isisscan/SideLabels.h"
 #include "platform/profile/FileUpdate.h"
 
 namespace isisscan {
@@ -37,6 +38,8 @@ enum : uint16_t {
   kScanType = 1300,
   kScanAheadMaxPages = 1404,
   kYieldProc = 1299,
+  kLastPageSide = 1791,  // passed down with each page: the side it delivered
+  kFeedCount = 1830,     // passed down with each page: its sheet's feed count
 };
 constexpr int32_t kScanTypeDuplex = 4;
 // The length travels in the low 16 bits of argument 1.
@@ -277,6 +280,7 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
   std::vector<uint8_t> stripData;
   const char* ending = "the feeder is empty";
   bool started = false;  // a page was asked for: the driver may be scanning ahead
+  SideLabels labels(duplex, Long(host, kFeedCount, 0));
   host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kYieldProc), reinterpret_cast<intptr_t>(&YieldToStop));
   ForwardedPageTags forwarded(host);
   // Scanning ahead, the driver feeds sheets before their sides are asked for: a name that would be
@@ -444,8 +448,9 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
     const double seconds = std::chrono::duration<double>(Clock::now() - sideStart).count();
     ++summary.sides;
     summary.bytes += bytes;
-    const uint32_t sheet = duplex ? (number + 1) / 2 : number;
-    const char* side = duplex ? (number % 2 ? "front" : "back") : "front";
+    const SideLabel label = labels.Next(forwarded.Long(kLastPageSide), forwarded.Long(kFeedCount));
+    const uint32_t sheet = label.sheet;
+    const char* side = label.back ? "back" : "front";
     std::printf("page %u: sheet %u %s, %u x %u pixels %s, %.0f dpi, %llu bytes, %.2f s -> %s\n", number, sheet, side,
                 page.width, page.length, ModeText(page), page.xResolution, static_cast<unsigned long long>(bytes),
                 seconds, name.c_str());

@@ -118,7 +118,7 @@ const TagRowC kRows[] = {
      .twainCap = twaincap::kTagScannedPageCount},
     {.name = "TagFeedCount", .number = TAG_FEED_COUNT, .behaviour = "TagFeedCountC", .saved = Saved::kNo,
      .choices = Range(Val(0), Val(2147483647), Val(1), Val(0)), .available = Always(),
-     .twainCap = twaincap::kTagFeedCount},
+     .twainCap = twaincap::kTagFeedCount, .pageValuesStored = false},
     {.name = "FeederAlignment", .number = TAG_FEEDER_ALIGNMENT, .behaviour = "FeederAlignmentC",
      .saved = Saved::kNo, .choices = OneComputed(&FeederAlignmentValue), .available = Always(),
      .twainCap = twaincap::kFeederAlignment},
