@@ -123,23 +123,28 @@ void RoundTrip(fuzz::Input& in) {
   }
   text += "S70500000000FA\n";
 
+  // Every line is written well: only two records writing one byte refuse the file.
+  std::map<uint32_t, uint8_t> flash;
+  bool overlap = false;
+  for (const Block& b : blocks) {
+    for (size_t i = 0; i < b.bytes.size(); ++i) {
+      overlap |= !flash.emplace(static_cast<uint32_t>(b.address + i), b.bytes[i]).second;
+    }
+  }
   CAddressDataList list;
   uint64_t total = 0;
   try {
     total = list.ReadText(text, "blocks.mot");
   } catch (const CCmdError&) {
-    fuzz::Check(false);  // every line was written well
+    fuzz::Check(overlap && list.IsEmpty());
+    return;
   }
+  fuzz::Check(!overlap);
   fuzz::Check(list.GetCount() == blocks.size() + 2);
   uint64_t want = 0;
   for (const Block& b : blocks) want += b.bytes.size();
   fuzz::Check(total == want);
 
-  // Last writer wins, as block building copies the records in file order.
-  std::map<uint32_t, uint8_t> flash;
-  for (const Block& b : blocks) {
-    for (size_t i = 0; i < b.bytes.size(); ++i) flash[static_cast<uint32_t>(b.address + i)] = b.bytes[i];
-  }
   CheckDownloadBlocks(text, flash);
   auto it = std::next(list.begin());
   uint64_t low = UINT64_MAX, high = 0;

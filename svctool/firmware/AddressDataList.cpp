@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/profile/FileUpdate.h"
 #include "platform/text/Lines.h"
@@ -26,10 +28,35 @@ namespace {
   Refuse(name, "line " + std::to_string(line) + " " + std::string(reason));
 }
 
+// A data record's bytes as the flash would take them: [start, end) and its line.
+struct Span {
+  uint64_t start, end;
+  size_t line;
+};
+
+// Two records that write the same byte leave the flash to the order of the download: refused,
+// naming both lines.
+void RefuseOverlaps(std::string_view name, std::vector<Span>& spans) {
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+    return a.start != b.start ? a.start < b.start : a.line < b.line;
+  });
+  const Span* reach = nullptr;  // of the records so far, the one that reaches furthest
+  for (const Span& span : spans) {
+    if (span.start == span.end) continue;
+    if (reach && span.start < reach->end) {
+      const auto [first, second] = std::minmax(reach->line, span.line);
+      Refuse(name, "lines " + std::to_string(first) + " and " + std::to_string(second) +
+                       " write the same address (data records overlap)");
+    }
+    if (!reach || span.end > reach->end) reach = &span;
+  }
+}
+
 }  // namespace
 
 uint64_t CAddressDataList::ReadText(std::string_view text, std::string_view name) {
   List records;
+  std::vector<Span> spans;
   uint64_t total = 0;
   size_t lineNumber = 0;
   while (!text.empty()) {
@@ -47,11 +74,13 @@ uint64_t CAddressDataList::ReadText(std::string_view text, std::string_view name
         Refuse(name, e.MessageText());
       }
       total += static_cast<uint64_t>(record->GetByteCount());
+      spans.push_back({record->GetAddress(), uint64_t{record->GetAddress()} + record->GetLength(), lineNumber});
     } else if (const char* fault = CheckOtherRecordLine(line)) {
       RefuseLine(name, lineNumber, fault);
     }
     records.push_back(std::move(record));
   }
+  RefuseOverlaps(name, spans);
   m_Records.splice(m_Records.end(), records);
   return total;
 }

@@ -31,9 +31,9 @@ class CAddressDataList {
   CAddressDataList& operator=(const CAddressDataList&) = delete;
 
   // Reads and checks the file and appends its records at the tail; returns the number of data
-  // bytes in them (repeated or overlapping records all count). A file that cannot be read (missing,
-  // no regular file, a symbolic link, too large) or holds a line that is no well-formed S-record
-  // throws CCmdError naming the file and the line; then nothing is appended.
+  // bytes in them. A file that cannot be read (missing, no regular file, a symbolic link, too
+  // large), holds a line that is no well-formed S-record, or two data records that write the same
+  // address throws CCmdError naming the file and the line (both lines); then nothing is appended.
   uint64_t ReadFile(const std::filesystem::path& path);
   // The same for a file's text already in memory; `name` is used in error texts.
   uint64_t ReadText(std::string_view text, std::string_view name);

@@ -44,12 +44,46 @@ class FirmwareFile : public ::testing::Test {
 
 std::vector<uint8_t> HeldBytes(const CAddressData& r) { return {r.GetData(), r.GetData() + r.GetLength()}; }
 
+TEST_F(FirmwareFile, DataRecordsThatWriteTheSameAddressAreRefusedNamingBothLines) {
+  const std::vector<uint8_t> four = {1, 2, 3, 4}, one = {9};
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* refusal;  // nullptr: read
+  };
+  const Case cases[] = {
+      {"a byte inside another record", {srec::RecordLine(3, 0x1000, four), srec::RecordLine(3, 0x1002, one)}, "lines 1 and 2"},
+      {"the same record twice", {srec::RecordLine(1, 0x100, four), srec::RecordLine(1, 0x100, four)}, "lines 1 and 2"},
+      {"an earlier address reaching into a later record",
+       {"S00600004844521B", srec::RecordLine(2, 0x20002, four), srec::RecordLine(2, 0x10, one), srec::RecordLine(2, 0x20000, four)},
+       "lines 2 and 4"},
+      {"far apart in the file, behind a long record",
+       {srec::RecordLine(3, 0x0, std::vector<uint8_t>(64, 0)), srec::RecordLine(3, 0x100, one), srec::RecordLine(3, 0x3F, one)},
+       "lines 1 and 3"},
+      {"touching records", {srec::RecordLine(3, 0x1000, four), srec::RecordLine(3, 0x1004, four), srec::RecordLine(3, 0xFFC, four)}, nullptr},
+      {"header and end records at address 0", {"S00600004844521B", srec::RecordLine(1, 0, four), "S9030000FC"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (const std::string& line : c.lines) text += line + "\n";
+    const fs::path path = Write("overlap.mot", text);
+    if (c.refusal) {
+      const std::string refusal = Refusal(path);
+      EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+      EXPECT_NE(refusal.find("overlap"), std::string::npos) << refusal;
+    } else {
+      EXPECT_NO_THROW(m_List.ReadFile(path));
+    }
+  }
+}
+
 TEST_F(FirmwareFile, RecordsKeepTheFileOrderAndAllCount) {
   const std::vector<uint8_t> a = {1, 2, 3, 4}, b = {0xAA, 0xBB}, c = {7};
   const std::string text = "S00600004844521B\r\n" + srec::RecordLine(3, 0x10000000, a) + "\r\n" +
                            srec::RecordLine(1, 0x8000, b) + "\r\n" +
-                           // the same range again: kept and counted
-                           srec::RecordLine(3, 0x10000002, c) + "\n" + srec::RecordLine(2, 0x10000, b) + "\n" +
+                           // right after the first record: no overlap
+                           srec::RecordLine(3, 0x10000004, c) + "\n" + srec::RecordLine(2, 0x10000, b) + "\n" +
                            "S70500000000FA\n";
   EXPECT_EQ(m_List.ReadFile(Write("fw.mot", text)), 4u + 2 + 1 + 2);
   ASSERT_EQ(m_List.GetCount(), 6u);
@@ -58,7 +92,7 @@ TEST_F(FirmwareFile, RecordsKeepTheFileOrderAndAllCount) {
     std::vector<uint8_t> bytes;
     uint32_t line;
   };
-  const std::vector<Want> want = {{0, {}, 1}, {0x10000000, a, 2}, {0x8000, b, 3}, {0x10000002, c, 4}, {0x10000, b, 5}, {0, {}, 6}};
+  const std::vector<Want> want = {{0, {}, 1}, {0x10000000, a, 2}, {0x8000, b, 3}, {0x10000004, c, 4}, {0x10000, b, 5}, {0, {}, 6}};
   size_t i = 0;
   for (const auto& r : m_List) {
     SCOPED_TRACE(i);
