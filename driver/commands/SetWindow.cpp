@@ -257,7 +257,7 @@ class WindowBuilder {
       if (b < 1) b = d.GetDefaultBrightness();
       const int32_t step = backLevels && TagLong(d, "ContrastBackEnabled") != 0 ? TagLong(d, "ContrastBack")
                                                                                   : TagLong(d, "Contrast");
-      c = ContrastStepToDevice(step);
+      c = p.Contrast != 0 ? p.Contrast : ContrastStepToDevice(step);
     }
     SetLevels(b, c);
   }
@@ -297,7 +297,7 @@ class WindowBuilder {
       } else {
         SetKind(kCompositionLineArt, 1);
         const int32_t b = p.Brightness != 0 ? p.Brightness : TagLong(d, "BrightnessManual");
-        SetLevels(b, ContrastStepToDevice(TagLong(d, "ContrastManual")));
+        SetLevels(b, p.Contrast != 0 ? p.Contrast : ContrastStepToDevice(TagLong(d, "ContrastManual")));
       }
       return;
     }

@@ -18,5 +18,6 @@ struct SetWindowParam {
   int32_t SubMode = 0;
   // 0: the tags' brightness.
   int32_t Brightness = 0;
-  int32_t Spare2 = 0;
+  // 0: the tags' contrast; else the device's contrast byte (1-255).
+  int32_t Contrast = 0;
 };

@@ -20,6 +20,9 @@ namespace {
 constexpr const char kUnit[] = "DeleteHole";
 constexpr int32_t kModeHoleRescan = 9;
 constexpr int32_t kHoleBrightness = 128;
+// The middle contrast: the user's would reach the hole image and could lift the backing in the
+// holes to paper.
+constexpr int32_t kHoleContrast = 128;
 constexpr int32_t kTextEnhancedModeHoles = 2;
 
 using W = MultiScanParam::Word;
@@ -41,6 +44,7 @@ void OxaDriverC::ReScanDeleteHole(const MultiScanParam& request, CMultiScanList*
   hole.Mode1 = w[W::kModeA] == -1 ? 1 : w[W::kModeA];
   hole.Mode2 = w[W::kModeA] == -1 ? 1 : w[W::kModeB];
   hole.Brightness = kHoleBrightness;
+  hole.Contrast = kHoleContrast;
   hole.XResolution = w[W::kXResolution] == -1 ? TagDpi(*this, "XResolution") : w[W::kXResolution];
   hole.YResolution = w[W::kYResolution] == -1 ? TagDpi(*this, "YResolution") : w[W::kYResolution];
 

@@ -339,6 +339,7 @@ void OxaDriverC::ScanPageWithMode(const ScanPageRequest* request, int32_t window
   param.SubMode = windowClass;
   param.Brightness = mode == kModeHoleRescan ? ModeNineBrightness(GetDefaultBrightness(), TagLong(*this, "BrightnessManual"))
                                              : r.Brightness;
+  param.Contrast = r.Contrast;
   if (!rescan) {
     const bool duplex = IsDuplexScan(*this);
     if (TagLong(*this, "TagSpreadSize") == 0) s.m_bDuplex = duplex || (TagLong(*this, "TagReadPage") & 2) != 0;

@@ -70,6 +70,7 @@ struct ScanPageRequest {
   int32_t XResolution = 0;
   int32_t YResolution = 0;
   int32_t Brightness = 0;
+  int32_t Contrast = 0;  // the device's byte; 0: the tags'
   int32_t DropOutMode = 0;
   int32_t DropOutColor = 0;
   int32_t DropOutRange = 0;
