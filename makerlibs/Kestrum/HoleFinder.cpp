@@ -48,6 +48,8 @@ struct Scratch {
 };
 std::mutex g_WorkLock;
 Scratch g_Work;
+// The pass inside one dark area (FillHolesInPrint) has its own runs and areas.
+Scratch g_Inner;
 
 int32_t Root(std::vector<Run>& runs, int32_t i) {
   while (runs[i].parent != i) {
@@ -673,6 +675,144 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
   return filled;
 }
 
+
+// The level of a pixel as DarkOfColour weighs it (r + 2 g + b) / 4; 1-bit images have none.
+int32_t LevelAt(const View& v, int32_t x, int32_t y) {
+  const uint8_t* line = v.pixels + y * v.pitch;
+  if (v.bits == 8) return line[x];
+  if (v.order == 1) {
+    const int64_t plane = v.pitch / 3;
+    return (line[x] + 2 * line[plane + x] + line[2 * plane + x]) / 4;
+  }
+  return (line[3 * x] + 2 * line[3 * x + 1] + line[3 * x + 2]) / 4;
+}
+
+// A hole punched into a picture darker than the level is one dark area with it, and no outline of
+// it shows the hole. The hole still shows the backing: darker than the picture and even. Within
+// such an area near the paper's edge, the split of its levels that parts them best (Otsu's) is a
+// second level when the two parts lie well apart; below it the hole stands alone, and is judged by
+// the same rules, its ring (the picture and the paper, both above the second level) being the
+// paper it is filled with. When the backing shows around the sheet, the hole must be as dark as it.
+template <class Confirmed>
+int32_t FillHolesInPrint(const View& v, int32_t level, const Limits& l, Confirmed confirmed, Scratch& s) {
+  if (v.bits == 1) return 0;
+  constexpr int32_t kApart = 24;     // the two parts' mean levels at least this far apart
+  constexpr int32_t kEven = 24;      // the hole's levels: the middle half within this span
+  constexpr int32_t kBacking = 24;   // the hole's middle level this near the backing's
+  // The backing around the sheet: the areas that reach the image's border.
+  int32_t backing = -1;
+  {
+    int64_t count[256] = {}, total = 0;
+    for (const Run& r : s.runs) {
+      if (!AreaOfRoot(s, static_cast<size_t>(r.parent)).border) continue;
+      for (int32_t x = r.x0; x < r.x1; x += 4) ++count[LevelAt(v, x, r.y)], ++total;
+    }
+    if (total >= int64_t{l.shortMin} * l.shortMin) {
+      int64_t below = 0;
+      backing = 0;
+      while (backing < 255 && (below += count[backing]) * 2 < total) ++backing;
+    }
+  }
+  const int32_t reach = l.edge + l.longMax;
+  const int64_t smallest = int64_t{l.shortMin} * l.shortMin;
+  Scratch& in = g_Inner;
+  int32_t filled = 0;
+  for (size_t i = 0; i < s.runs.size(); ++i) {
+    if (s.runs[i].parent != static_cast<int32_t>(i)) continue;
+    const Area a = AreaOfRoot(s, i);
+    if (a.border || a.pixels < 2 * smallest) continue;
+    const int32_t c = s.candidateOf[i];
+    if (c >= 0 && s.candidateFilled[static_cast<size_t>(c)]) continue;
+    // Near a side of the paper.
+    int32_t left = INT32_MAX, right = INT32_MIN;
+    for (int32_t y = a.y0; y < a.y1; ++y) {
+      if (s.right[static_cast<size_t>(y)] < s.left[static_cast<size_t>(y)]) continue;
+      left = std::min(left, s.left[static_cast<size_t>(y)]);
+      right = std::max(right, s.right[static_cast<size_t>(y)]);
+    }
+    if (left > right) continue;
+    // The area's levels, from its runs (every second pixel is enough).
+    int64_t count[256] = {}, total = 0;
+    for (size_t k = i; k < s.runs.size(); ++k) {
+      const Run& r = s.runs[k];
+      if (r.parent != static_cast<int32_t>(i)) continue;
+      for (int32_t x = r.x0; x < r.x1; x += 2) ++count[LevelAt(v, x, r.y)], ++total;
+    }
+    // Otsu's split: the most variance between the parts.
+    int64_t sum = 0;
+    for (int32_t g = 0; g < 256; ++g) sum += g * count[g];
+    int64_t n0 = 0, sum0 = 0;
+    double best = -1;
+    int32_t split = -1;
+    for (int32_t g = 0; g < level; ++g) {
+      n0 += count[g], sum0 += g * count[g];
+      const int64_t n1 = total - n0;
+      if (n0 == 0 || n1 == 0) continue;
+      const double m0 = double(sum0) / double(n0), m1 = double(sum - sum0) / double(n1);
+      const double between = double(n0) * double(n1) * (m1 - m0) * (m1 - m0);
+      if (between > best && m1 - m0 >= kApart) best = between, split = g + 1;
+    }
+    // The backing, where it shows, gives the split: the hole is as dark as it.
+    if (backing >= 0) split = backing + kBacking < level ? backing + kBacking : -1;
+    if (split < 0) continue;
+    // The area's box with room for a ring, cut to the edge band along each side of the paper.
+    const int32_t room = l.grow + l.ring + 2;
+    const int32_t bx0 = std::max(0, a.x0 - room), bx1 = std::min(v.width, a.x1 + room);
+    const int32_t by0 = std::max(0, a.y0 - room), by1 = std::min(v.height, a.y1 + room);
+    if (bx0 > left + reach && bx1 < right + 1 - reach && a.y0 > reach && a.y1 < v.height - reach) continue;
+    View box = v;
+    box.pixels = v.pixels + by0 * v.pitch + (v.bits == 24 && v.order == 0 ? 3 * bx0 : bx0);
+    box.width = bx1 - bx0, box.height = by1 - by0;
+    // Below the split, opened by l.neck: the picture's own dark grain goes, a hole stays.
+    const int32_t w = box.width, h = box.height, k = l.neck, span = 2 * k + 1;
+    const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+    in.box.assign(size, 0);
+    in.opened.assign(size, 0);
+    for (int32_t y = 0; y < h; ++y) {
+      DarkLine(box, y, split, &in.box[static_cast<size_t>(y) * w]);
+      WearAcross(&in.box[static_cast<size_t>(y) * w], w, k, &in.opened[static_cast<size_t>(y) * w]);
+    }
+    std::fill(in.box.begin(), in.box.end(), 0);
+    in.columnRuns.assign(static_cast<size_t>(w), 0);
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* out = y >= k ? &in.box[static_cast<size_t>(y - k) * w] : nullptr;
+      WearDown(&in.opened[static_cast<size_t>(y) * w], w, span, in.columnRuns.data(), out);
+    }
+    for (size_t start = 0; start < size; ++start) {
+      const void* next = std::memchr(&in.box[start], 1, size - start);
+      if (!next) break;
+      start = static_cast<size_t>(static_cast<const uint8_t*>(next) - in.box.data());
+      const PieceExtent e = TakePiece(in.box.data(), w, h, static_cast<int32_t>(start), in.spans, in.stack);
+      const Area piece{e.x0, e.y0, e.x1, e.y1, e.pixels, e.x0 <= k || e.y0 <= k || e.x1 >= w - k || e.y1 >= h - k};
+      if (!HoleShaped(piece, l, k)) continue;
+      const Area whole{std::max(0, piece.x0 + bx0 - k), std::max(0, piece.y0 + by0 - k),
+                       std::min(v.width, piece.x1 + bx0 + k), std::min(v.height, piece.y1 + by0 + k), piece.pixels, false};
+      const int32_t distance = EdgeDistance(v, whole, s);
+      if (distance < 0 || distance > l.edge || !confirmed(whole)) continue;
+      // Even, and as dark as the backing when it shows: the middle half of the piece's levels.
+      int64_t levels[256] = {}, n = 0;
+      for (const MaskSpan& sp : in.spans) {
+        for (int32_t x = sp.x0; x < sp.x1; ++x) ++levels[LevelAt(box, x, sp.y)], ++n;
+      }
+      int32_t q1 = 0, q2 = 0, q3 = 0;
+      int64_t below = 0;
+      for (int32_t g = 0; g < 256; ++g) {
+        const int64_t before = below;
+        below += levels[g];
+        if (before * 4 < n && below * 4 >= n) q1 = g;
+        if (before * 2 < n && below * 2 >= n) q2 = g;
+        if (before * 4 < 3 * n && below * 4 >= 3 * n) q3 = g;
+      }
+      if (q3 - q1 > kEven || (backing >= 0 && std::abs(q2 - backing) > kBacking)) continue;
+      const auto paint = [&](auto mark) {
+        for (const MaskSpan& sp : in.spans) mark(sp.x0, sp.y, sp.x1 - sp.x0);
+      };
+      if (FillHole(box, piece, paint, k + l.grow, 8, split, l, in)) ++filled;
+    }
+  }
+  return filled;
+}
+
 }  // namespace
 
 View CheckImage(const KestrumImage* image) {
@@ -752,7 +892,8 @@ int32_t DeleteHoles(const View& v, int32_t level, bool extended, const Confirmat
       filled += done;
     }
   }
-  return filled + FillJoinedHoles(v, level, limits, confirmed, s);
+  filled += FillJoinedHoles(v, level, limits, confirmed, s);
+  return filled + FillHolesInPrint(v, level, limits, confirmed, s);
 }
 
 }  // namespace kestrum

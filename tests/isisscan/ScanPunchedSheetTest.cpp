@@ -142,6 +142,10 @@ const PunchedCase kCases[] = {
     {"a4_turned_1_degree_8mm", "letter,paper=a4,skew=-1,holes=2:left:8", false, false},
     // An article's photograph starts at its 15 mm margin: the hole 9 to 15 mm in touches it.
     {"a4_article_hole_touching_its_photograph", "article,paper=a4,holes=2:left:6", false, false},
+    // On A5 the photograph reaches the punch's row: the hole lies in it, darker than its level, and
+    // shows the backing, darker than the photograph.
+    {"a5_article_hole_punched_into_its_photograph", "article,paper=a5,holes=2:left:8", false, false},
+    {"sized_a5_article_hole_punched_into_its_photograph", "article,paper=a5,holes=2:left:8", false, true},
     // The back head shows the sheet from below, mirrored: turned and moved the other way. Each side's
     // holes are confirmed by the other side's hole image at the mirrored place.
     {"two_sided_sized_a5_turned_9_degrees_and_moved", "letter,paper=a5,skew=-9,shift=20,holes=3:left:6,back=letter",
