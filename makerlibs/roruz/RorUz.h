@@ -309,8 +309,9 @@ RORUZ_EXPORT int32_t ReleaseBinalizeHandle(RorUzBinalizeRecord* record);
 
 // Text filters, dot erase and the blank test.
 //
-// BrightnessToSlicelevel: the slice level of BinalizeRectEx for a brightness, the brightness kept
-// inside 1..255. BinalizeRectEx mode 8 (Halftone = 8) is the text binarisation: Slice1 is the slice
+// BrightnessToSlicelevel: the slice level of BinalizeRectEx for 255 - brightness (kept inside
+// 0..255), the device's own level for that brightness: 132 for 127, 40 for 0, 245 for 255.
+// BinalizeRectEx mode 8 (Halftone = 8) is the text binarisation: Slice1 is the slice
 // level and Slice2 the contrast (1 soft .. 7 hard, 4 the middle); each pixel is first sharpened
 // against its two neighbours on the line by contrast / 4, then sliced. It reads no other line, so
 // any cut into pieces gives the page's bytes.
@@ -374,14 +375,14 @@ struct RorUzBlankPageRecord {
 };
 static_assert(sizeof(RorUzBlankPageRecord) == 72);
 
-using RorUzBrightnessToSlicelevelFn = int32_t(int32_t brightness);
+using RorUzBrightnessToSlicelevelFn = int32_t(int32_t inverseBrightness);
 using RorUzBinFilterFn = int32_t(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinFilterBlock* block);
 using RorUzBinFilterReleaseFn = int32_t(RorUzBinFilterBlock* block);
 using RorUzEraseDotFn = int32_t(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzEraseDotBlock* block);
 using RorUzEraseDotReleaseFn = int32_t(RorUzEraseDotBlock* block);
 using RorUzIsBlankPageEx2Fn = int32_t(const RorUzImageInfo* image, RorUzBlankPageRecord* record);
 
-RORUZ_EXPORT int32_t BrightnessToSlicelevel(int32_t brightness);
+RORUZ_EXPORT int32_t BrightnessToSlicelevel(int32_t inverseBrightness);
 RORUZ_EXPORT int32_t BinFilterStart(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinFilterBlock* block);
 RORUZ_EXPORT int32_t BinFilterCont(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinFilterBlock* block);
 RORUZ_EXPORT int32_t BinFilterEnd(RorUzImageInfo* dst, const RorUzImageInfo* src, RorUzBinFilterBlock* block);

@@ -109,16 +109,17 @@ TEST_F(BinarizeStagesTest, TheSettingsPickTheBinariser) {
     uint32_t mode, slice1, slice2;  // CBinalise's block
   };
   const Case cases[] = {
-      {"default brightness reads 128: threshold parameter 127", 0, 0, 0, 0, 0, "CBinalise", 0, 127, 127},
-      {"brightness 200", 0, 0, 200, 0, 0, "CBinalise", 0, 55, 55},
-      {"fixed mode (bit 12)", SS_FIXED_MODE, 0, 200, 0, 0, "CBinalise", 1, 128, 128},
-      {"frame detection (bit 14)", SS_DETECT_WAKU, 0, 200, 0, 0, "CBinalise", 0, 128, 128},
-      {"bit 12 before bit 14", SS_FIXED_MODE | SS_DETECT_WAKU, 0, 0, 0, 0, "CBinalise", 1, 128, 128},
+      // The slice levels are the device's own for the brightness (255 - the parameter).
+      {"default brightness reads 128: threshold parameter 127", 0, 0, 0, 0, 0, "CBinalise", 0, 132, 132},
+      {"brightness 200", 0, 0, 200, 0, 0, "CBinalise", 0, 80, 80},
+      {"fixed mode (bit 12)", SS_FIXED_MODE, 0, 200, 0, 0, "CBinalise", 1, 132, 132},
+      {"frame detection (bit 14)", SS_DETECT_WAKU, 0, 200, 0, 0, "CBinalise", 0, 132, 132},
+      {"bit 12 before bit 14", SS_FIXED_MODE | SS_DETECT_WAKU, 0, 0, 0, 0, "CBinalise", 1, 132, 132},
       {"text enhancement mode 0", SS_TEXT_ENHANCED, 0, 0, 0, 0, "CLumet", 0, 0, 0},
       {"text enhancement before bit 12", SS_TEXT_ENHANCED | SS_FIXED_MODE, 0, 0, 0, 0, "CLumet", 0, 0, 0},
       {"text enhancement mode 1", SS_TEXT_ENHANCED, 1, 0, 77, 0, "CMirvaneEx", 0, 0, 0},
-      {"text enhancement mode 3, defaults", SS_TEXT_ENHANCED, 3, 0, 0, 0, "CBinalise", 8, 128, 4},
-      {"text enhancement mode 3", SS_TEXT_ENHANCED, 3, 0, 150, 6, "CBinalise", 8, 150, 6},
+      {"text enhancement mode 3, defaults", SS_TEXT_ENHANCED, 3, 0, 0, 0, "CBinalise", 8, 132, 4},
+      {"text enhancement mode 3", SS_TEXT_ENHANCED, 3, 0, 150, 6, "CBinalise", 8, 152, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -149,9 +149,12 @@ TEST_F(TextFiltersTest, BlankCountAndSliceLevel) {
   auto* count = m_RorUz.Resolve<RorUzIsBlankPageEx2Fn>("IsBlankPageEx2");
   auto* slice = m_RorUz.Resolve<RorUzBrightnessToSlicelevelFn>("BrightnessToSlicelevel");
   ASSERT_TRUE(count && slice);
-  EXPECT_EQ(slice(127), 127);
-  EXPECT_EQ(slice(0), 1);
-  EXPECT_EQ(slice(400), 255);
+  // 255 - brightness in, the device's level for the brightness out.
+  EXPECT_EQ(slice(127), 132);
+  EXPECT_EQ(slice(0), 40);
+  EXPECT_EQ(slice(-5), 40);
+  EXPECT_EQ(slice(400), 245);
+  for (int32_t p = 1; p < 256; ++p) EXPECT_GE(slice(p), slice(p - 1)) << p;
   Bits page(24, 10);
   page.Set(0, 0), page.Set(5, 5), page.Set(6, 5);
   RorUzBlankPageRecord record{};
