@@ -20,6 +20,9 @@ namespace {
 // Less the umask, as any program's new files.
 constexpr mode_t kFileMode = 0666;
 
+// The program's own temporaries: hidden, and told apart from any file a person keeps there.
+constexpr const char kTemporaryBase[] = ".isis-scan";
+
 std::string Why(const fs::path& path, const std::string& what) { return "\"" + path.string() + "\": " + what; }
 
 }  // namespace
@@ -48,7 +51,7 @@ PageFile::PageFile(fs::path target, bool overwrite) : m_Target(std::move(target)
   if (const auto problem = TargetProblem(m_Target, m_Overwrite)) throw std::runtime_error(*problem);
   const fs::path folder = m_Target.parent_path().empty() ? fs::path(".") : m_Target.parent_path();
   fs::path temporary;
-  m_Fd = platform::CreateTempBeside(folder / m_Target.filename(), kFileMode, temporary);
+  m_Fd = platform::CreateTempBeside(folder / kTemporaryBase, kFileMode, temporary);
   if (m_Fd < 0) {
     throw std::runtime_error(Why(m_Target, std::string("cannot make a file beside it: ") + std::strerror(errno)));
   }
@@ -56,6 +59,10 @@ PageFile::PageFile(fs::path target, bool overwrite) : m_Target(std::move(target)
 }
 
 PageFile::~PageFile() { Discard(); }
+
+void PageFile::RemoveStaleTemporaries(const fs::path& folder) {
+  platform::RemoveOrphanTemps(folder, [](std::string_view name) { return name == kTemporaryBase; });
+}
 
 void PageFile::Discard() {
   if (m_Fd >= 0) close(m_Fd);

@@ -195,8 +195,10 @@ std::optional<RefusedName> FirstRefusedName(const ScanOptions& options, uint32_t
   return first;
 }
 
-// The temporary files a run killed while it wrote one of the batch's files left in `folder`.
+// The temporary files runs killed while they wrote a page left in `folder`: this program's own,
+// and those named after the batch's files, as earlier versions named them.
 void RemoveLeftovers(const ScanOptions& options, const fs::path& folder) {
+  PageFile::RemoveStaleTemporaries(folder);
   const std::string fileNames = fs::path(options.pattern).filename().string();
   const bool numbered = !PatternProblem(fileNames);
   platform::RemoveOrphanTemps(folder, [&](std::string_view name) {

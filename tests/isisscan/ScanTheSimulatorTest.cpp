@@ -2,6 +2,8 @@
 // process (the still-image stand-in given a simulator the test loads) and over the simulator
 // program's socket (isis-scan and m470-simulator run as a person runs them).
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -795,8 +798,18 @@ TEST_F(ScanOverSocket, PagesHaveTheModeTheUmaskLeaves) {
   }
 }
 
-// isis-scan killed while it writes a page leaves that page's temporary file; the next run into the
-// same folder removes it (its writer is gone), and leaves alone what is not a leftover of its own.
+// isis-scan's own temporaries in a folder.
+std::vector<std::string> Temporaries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const std::string& name : Names(folder)) {
+    if (name.starts_with(".isis-scan.") && name.ends_with(".tmp")) names.push_back(name);
+  }
+  return names;
+}
+
+// isis-scan killed while it writes a page leaves its temporary file; the next run into the same
+// folder removes it (its writer is gone) though it writes a batch of other names, and leaves alone
+// what is not a leftover of its own.
 TEST_F(ScanOverSocket, TheLeftoverOfARunKilledMidPageIsRemovedByTheNextRun) {
   ASSERT_TRUE(m_Simulator.Start({"--load=colour,sheets=3"}));
   auto spawned = platform::process::Process::Spawn(
@@ -804,30 +817,62 @@ TEST_F(ScanOverSocket, TheLeftoverOfARunKilledMidPageIsRemovedByTheNextRun) {
       {"--mode", "colour", "--resolution", "600", "-o", (m_Out / "page-%03d.tif").string()});
   ASSERT_TRUE(spawned);
   platform::process::Process writer = spawned.Take();
-  auto leftovers = [&] {
-    std::vector<std::string> names;
-    for (const std::string& name : Names(m_Out)) {
-      if (name.starts_with("page-") && name.ends_with(".tmp")) names.push_back(name);
-    }
-    return names;
-  };
   // Killed once a page's temporary file is there, before the page is in place.
-  while (leftovers().empty() && writer.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (Temporaries(m_Out).empty() && writer.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_TRUE(writer.Terminate(SIGKILL));
   ASSERT_TRUE(writer.Wait(platform::kInfinite));
-  ASSERT_EQ(leftovers().size(), 1u) << "the run ended before it wrote a page";
-  // Files of other names that look like leftovers of the same dead writer are not the batch's.
   const std::string dead = std::to_string(writer.Pid());
-  for (const std::string& name : {"notes.txt." + dead + "-0-0.tmp", "page-001.png." + dead + "-0-0.tmp"}) {
-    std::ofstream(m_Out / name) << "not ours";
-  }
+  ASSERT_EQ(Temporaries(m_Out).size(), 1u) << "the run ended before it wrote a page";
+  EXPECT_TRUE(Temporaries(m_Out)[0].starts_with(".isis-scan." + dead + "-")) << Temporaries(m_Out)[0];
+  // Files of other names that look like leftovers of the same dead writer are not its own.
+  const std::vector<std::string> others = {"notes.txt." + dead + "-0-0.tmp", "page-001.png." + dead + "-0-0.tmp"};
+  for (const std::string& name : others) std::ofstream(m_Out / name) << "not ours";
 
   ASSERT_EQ(simtest::RunSimulator({"--clear-tray", "--load=text,paper=a6"}).exitCode, 0);
-  const isistest::ProgramRun run =
-      isistest::RunIsisScan({"--page-size", "A6", "-o", (m_Out / "page-%03d.tif").string(), "--overwrite"});
+  const isistest::ProgramRun run = isistest::RunIsisScan({"--page-size", "A6", "-o", (m_Out / "other-%03d.png").string()});
   EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
-  EXPECT_EQ(leftovers(), std::vector<std::string>{"page-001.png." + dead + "-0-0.tmp"});
-  EXPECT_TRUE(fs::exists(m_Out / ("notes.txt." + dead + "-0-0.tmp")));
+  EXPECT_EQ(Temporaries(m_Out), std::vector<std::string>{});
+  EXPECT_TRUE(fs::exists(m_Out / "other-001.png"));
+  for (const std::string& name : others) EXPECT_TRUE(fs::exists(m_Out / name)) << name;
+}
+
+// The id of a process that has ended.
+pid_t DeadPid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// A dead run's temporary goes, whatever batch it was written for; a live run's stays, and so do a
+// link of that name (not followed), a folder and names that are not the program's.
+TEST_F(ScanOverSocket, OnlyTheTemporariesOfDeadRunsAreRemoved) {
+  ASSERT_TRUE(m_Simulator.Start({"--load=text,paper=a6"}));
+  const std::string dead = std::to_string(DeadPid());
+  const std::string live = ".isis-scan." + std::to_string(getpid()) + "-0-1.tmp";
+  const std::string stale = ".isis-scan." + dead + "-0-1.tmp";
+  const std::string link = ".isis-scan." + dead + "-2-3.tmp";
+  const std::string folder = ".isis-scan." + dead + "-4-5.tmp";
+  const std::vector<std::string> others = {"notes." + dead + "-0-1.tmp", ".isis-scan-" + dead + "-0-1.tmp",
+                                           ".isis-scan." + dead, ".isis-scan.x" + dead + "-0-1.tmp"};
+  const fs::path precious = m_Root.Root() / "precious";
+  std::ofstream(precious) << "keep me";
+  std::ofstream(m_Out / stale) << "half a page of another batch";
+  std::ofstream(m_Out / live) << "a page being written";
+  fs::create_symlink(precious, m_Out / link);
+  fs::create_directory(m_Out / folder);
+  for (const std::string& other : others) std::ofstream(m_Out / other) << "someone's";
+
+  const isistest::ProgramRun run = isistest::RunIsisScan({"--page-size", "A6", "-o", (m_Out / "page-%03d.tif").string()});
+  ASSERT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
+
+  std::vector<std::string> expected = others;
+  expected.insert(expected.end(), {folder, link, live, "page-001.tif"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(m_Out), expected);
+  std::ifstream kept(precious);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+  EXPECT_EQ(fs::read_symlink(m_Out / link), precious);
 }
 
 TEST_F(ScanOverSocket, TheSampleBatchBecomesOneFilePerSide) {
