@@ -10,6 +10,7 @@
 #include "driver/core/DriverMembersC.h"
 #include "driver/core/EnhancePanelSwitches.h"
 #include "driver/core/OxaDriverC.h"
+#include "driver/core/TraceLog.h"
 #include "driver/pagesize/UserStoreKey.h"
 #include "driver/preferences/UserPreferenceBehaviours.h"
 #include "driver/tags/CatalogueTagC.h"
@@ -76,24 +77,42 @@ void PageSizeBehaviourC::SyncBuiltInSizes(const CatalogueTagI& tag) const {
   const SDKAreaLimitsC& limits = driver.Features().m_AreaLimits;
   const uint32_t maxWidth = PackRational16(limits.m_MaxWidth.m_Inches.m_Num, limits.m_MaxWidth.m_Inches.m_Den);
   const uint32_t maxLength = PackRational16(limits.m_MaxLength.m_Inches.m_Num, limits.m_MaxLength.m_Inches.m_Den);
-  int32_t n = 0;
+  std::vector<pagesize::EntryC> wanted;
+  wanted.reserve(driver.Features().m_PageSizes.size());
   for (const SDKAsciiChoiceItemC& size : driver.Features().m_PageSizes) {
-    const std::string name = size.m_Text.Get();
-    int32_t index = -1;
-    std::string twin;
-    // The model has no twins: an entry stored at its place stays as it is.
-    if (store.ReadEntry(name, &index, &twin) && index == n && twin.empty()) {
-      ++n;
-      continue;
-    }
-    const bool maximum = name == pst::kScannerMaximum;
-    const uint32_t width = maximum ? maxWidth : static_cast<uint32_t>(size.m_Value1);
-    const uint32_t length = maximum ? maxLength : static_cast<uint32_t>(size.m_Value2);
-    pagesize::RecordC record;
-    record.units = pagesize::BuiltInUnits(name);
-    record.rotation = limits.m_MaxWidth.m_Inches < UnpackRational16(width) ? 1 : 0;
-    store.WriteEntry(name, nullptr, width, length, record, n);
-    ++n;
+    pagesize::EntryC& e = wanted.emplace_back();
+    e.name = size.m_Text.Get();
+    const bool maximum = e.name == pst::kScannerMaximum;
+    e.width = maximum ? maxWidth : static_cast<uint32_t>(size.m_Value1);
+    e.length = maximum ? maxLength : static_cast<uint32_t>(size.m_Value2);
+    e.record.units = pagesize::BuiltInUnits(e.name);
+    e.record.rotation = limits.m_MaxWidth.m_Inches < UnpackRational16(e.width) ? 1 : 0;
+    e.index = static_cast<int32_t>(wanted.size() - 1);
+  }
+  // An entry that lost a value or holds another is written again, as a missing one is: a built-in
+  // size left damaged would vanish from the list for good. The model has no twins: a "VsPageSize"
+  // stored stays. All of them in one rewrite of the user's store.
+  const std::vector<std::string> faults = store.Faults(wanted);
+  std::vector<pagesize::EntryC> repairs;
+  size_t missing = 0;
+  for (size_t k = 0; k < wanted.size(); ++k) {
+    if (faults[k].empty()) continue;
+    if (faults[k] == "missing") ++missing;
+    repairs.push_back(wanted[k]);
+  }
+  if (repairs.empty()) return;
+  const bool firstUse = missing == wanted.size() && store.Count() == 0;
+  const platform::LONG error = store.WriteEntries(repairs);
+  const std::string failed = error == platform::ERROR_SUCCESS ? "" : ": error " + std::to_string(error);
+  if (firstUse) {
+    WriteTraceLogF("SyncBuiltInSizes: the %zu built-in page sizes %s%s", wanted.size(),
+                   failed.empty() ? "are written" : "cannot be written", failed.c_str());
+    return;
+  }
+  for (size_t k = 0; k < wanted.size(); ++k) {
+    if (faults[k].empty()) continue;
+    WriteTraceLogF("SyncBuiltInSizes: built-in page size \"%s\" %s (%s)%s", wanted[k].name.c_str(),
+                   failed.empty() ? "restored" : "cannot be restored", faults[k].c_str(), failed.c_str());
   }
 }
 

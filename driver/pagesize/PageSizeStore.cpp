@@ -89,15 +89,42 @@ EntryC ReadValues(HKEY key, const std::string& name) {
   return EntryOf(name, values);
 }
 
-// The values in the store's order; a twin only when there is one. One change of the store: all
-// of them are written or none.
-LONG WriteValues(HKEY key, const std::string& subKey, const char* twin, uint32_t width, uint32_t length,
-                 const RecordC& r, int32_t index) {
+// The values in the store's order; a twin only when there is one.
+std::vector<registry::NamedValue> ValuesOf(const char* twin, uint32_t width, uint32_t length, const RecordC& r,
+                                           int32_t index) {
   std::vector<registry::NamedValue> values = {
       Dword("Width", width),       Dword("Length", length), Dword("Units", r.units), Byte("Custom", r.custom),
       Dword("Index", static_cast<uint32_t>(index)), Byte("Rotation", r.rotation)};
   if (twin) values.push_back(Twin(twin));
-  return registry::SetValues(key, subKey, values);
+  return values;
+}
+
+// One change of the store: all of them are written or none.
+LONG WriteValues(HKEY key, const std::string& subKey, const char* twin, uint32_t width, uint32_t length,
+                 const RecordC& r, int32_t index) {
+  return registry::SetValues(key, subKey, ValuesOf(twin, width, length, r, index));
+}
+
+// Why a value does not read as `wanted`; empty when it does.
+std::string DwordFault(const std::vector<registry::NamedValue>& values, const char* name, uint32_t wanted) {
+  const registry::NamedValue* v = Find(values, name);
+  const std::string quoted = std::string("\"") + name + "\"";
+  if (!v) return "no " + quoted;
+  const auto value = DwordOf(values, name);
+  if (!value) return quoted + " is not a 4-byte REG_DWORD";
+  if (*value == wanted) return {};
+  return quoted + (*value == 0 ? std::string(" is 0") : " is " + std::to_string(*value)) + ", not " +
+         std::to_string(wanted);
+}
+
+std::string ByteFault(const std::vector<registry::NamedValue>& values, const char* name, uint8_t wanted) {
+  const registry::NamedValue* v = Find(values, name);
+  const std::string quoted = std::string("\"") + name + "\"";
+  if (!v) return "no " + quoted;
+  const auto value = ByteOf(values, name);
+  if (!value) return quoted + " is not a REG_BINARY byte";
+  if (*value == wanted) return {};
+  return quoted + " is " + std::to_string(*value) + ", not " + std::to_string(wanted);
 }
 
 }  // namespace
@@ -121,6 +148,45 @@ std::vector<EntryC> PageSizeStoreC::Read() const {
     });
   }
   return entries;
+}
+
+std::vector<std::string> PageSizeStoreC::Faults(const std::vector<EntryC>& entries) const {
+  std::vector<registry::KeyValues> keys;
+  registry::GetSubkeysWithValues(HKEY_CURRENT_USER, m_Path, keys);
+  std::vector<std::string> faults;
+  faults.reserve(entries.size());
+  for (const EntryC& e : entries) {
+    const auto stored = std::find_if(keys.begin(), keys.end(),
+                                     [&](const registry::KeyValues& key) { return text::EqualsNoCase(key.name, e.name); });
+    if (stored == keys.end()) {
+      faults.emplace_back("missing");
+      continue;
+    }
+    std::string fault;
+    const auto note = [&](std::string what) {
+      if (what.empty()) return;
+      if (!fault.empty()) fault += "; ";
+      fault += what;
+    };
+    note(DwordFault(stored->values, "Width", e.width));
+    note(DwordFault(stored->values, "Length", e.length));
+    note(DwordFault(stored->values, "Units", e.record.units));
+    note(ByteFault(stored->values, "Custom", e.record.custom));
+    note(DwordFault(stored->values, "Index", static_cast<uint32_t>(e.index)));
+    note(ByteFault(stored->values, "Rotation", e.record.rotation));
+    faults.push_back(std::move(fault));
+  }
+  return faults;
+}
+
+LONG PageSizeStoreC::WriteEntries(const std::vector<EntryC>& entries) {
+  std::vector<registry::KeyValues> keys;
+  keys.reserve(entries.size());
+  for (const EntryC& e : entries) {
+    if (e.name.empty()) return ERROR_INVALID_PARAMETER;
+    keys.push_back({e.name, ValuesOf(e.twin.empty() ? nullptr : e.twin.c_str(), e.width, e.length, e.record, e.index)});
+  }
+  return registry::SetSubkeysWithValues(HKEY_CURRENT_USER, m_Path, keys);
 }
 
 bool PageSizeStoreC::ReadEntry(const std::string& name, int32_t* index, std::string* twin) const {

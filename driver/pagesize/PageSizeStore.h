@@ -42,6 +42,13 @@ class PageSizeStoreC {
   bool ReadEntry(const std::string& name, int32_t* index, std::string* twin) const;
   // The stored spelling of a name (compared ignoring case), empty when absent.
   std::string StoredName(const std::string& name) const;
+  // What keeps each entry from holding exactly the values given ("no \"Width\"", "\"Width\" is 0",
+  // ...; "missing" for an entry not stored), in one read of the store; empty where it holds them.
+  // A stored twin is not compared.
+  std::vector<std::string> Faults(const std::vector<EntryC>& entries) const;
+  // Writes the entries (their twins when given) in one change of the store: all or none. 87 for
+  // an empty name, else the registry's error.
+  platform::LONG WriteEntries(const std::vector<EntryC>& entries);
   // Index -1 appends (the number of subkeys). 87 for an empty name, else the registry's error.
   platform::LONG WriteEntry(const std::string& name, const char* twin, uint32_t width, uint32_t length,
                             const RecordC& record, int32_t index);

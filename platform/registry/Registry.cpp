@@ -619,6 +619,57 @@ LONG SetValues(HKEY key, std::string_view subKey, std::span<const NamedValue> va
   });
 }
 
+LONG SetSubkeysWithValues(HKEY key, std::string_view subKey, std::span<const KeyValues> keys) {
+  for (const KeyValues& child : keys) {
+    if (child.name.empty() || child.name.find('\\') != std::string::npos) return ERROR_INVALID_PARAMETER;
+    for (const NamedValue& value : child.values) {
+      if (value.bytes.size() > UINT32_MAX) return ERROR_INVALID_PARAMETER;
+    }
+  }
+  if (keys.empty()) return ERROR_SUCCESS;
+  std::lock_guard guard(g_mutex);
+  Handle handle;
+  Key* at = nullptr;
+  Store* current = nullptr;
+  if (const LONG rc = FindKey(key, 0, handle, at, &current); rc != ERROR_SUCCESS) return rc;
+  const std::vector<std::string> base = Join(handle.path, std::string(subKey).c_str());
+  std::vector<std::string> path = base;
+  path.emplace_back();
+  for (const KeyValues& child : keys) {
+    path.back() = child.name;
+    if (!WithinLimits(path)) return ERROR_INVALID_PARAMETER;
+  }
+  // Nothing new: the file stays as it is.
+  if (NothingToWrite(handle.root)) {
+    const bool same = std::all_of(keys.begin(), keys.end(), [&](const KeyValues& child) {
+      path.back() = child.name;
+      Key* now = current->Find(path);
+      return now && std::all_of(child.values.begin(), child.values.end(), [&](const NamedValue& value) {
+               const Value* old = now->FindValue(value.name);
+               return old && old->type == value.type && old->data == value.bytes;
+             });
+    });
+    if (same) return ERROR_SUCCESS;
+  }
+  return UpdateStore(handle.root, [&](Store& store, uint32_t& changes) {
+    if (!store.Find(handle.path)) return ERROR_KEY_DELETED;
+    if (!store.Find(base)) ++changes;
+    Key* parent = &store.root;
+    for (const std::string& part : base) parent = &parent->Child(part);
+    for (const KeyValues& child : keys) {
+      if (!parent->Find(child.name)) ++changes;  // the key's creation is a write of its own
+      Key& target = parent->Child(child.name);
+      for (const NamedValue& value : child.values) {
+        const Value* old = target.FindValue(value.name);
+        if (old && old->type == value.type && old->data == value.bytes) continue;
+        target.SetValue(value.name, value.type, value.bytes);
+        ++changes;
+      }
+    }
+    return ERROR_SUCCESS;
+  });
+}
+
 std::optional<std::string> GetString(HKEY key, std::string_view subKey, std::string_view name) {
   ValueData value;
   if (GetValue(key, subKey, name, value) != ERROR_SUCCESS || value.type != REG_SZ) return std::nullopt;

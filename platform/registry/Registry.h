@@ -137,6 +137,9 @@ LONG GetSubkeysWithValues(HKEY key, std::string_view subKey, std::vector<KeyValu
 // needs KEY_SET_VALUE) and sets the values in the order given, in one change of the store: all of
 // them or, on an error, none. The store ends as the same calls one by one would leave it.
 LONG SetValues(HKEY key, std::string_view subKey, std::span<const NamedValue> values);
+// SetValues for several subkeys of `subKey` below `key` (each one level down, made when missing),
+// in one change of the store: one rewrite of the file for all of them, or, on an error, none.
+LONG SetSubkeysWithValues(HKEY key, std::string_view subKey, std::span<const KeyValues> keys);
 
 // A REG_SZ value up to its first zero; nullopt when absent or of another type.
 std::optional<std::string> GetString(HKEY key, std::string_view subKey, std::string_view name);

@@ -1,6 +1,7 @@
 #include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -491,6 +492,73 @@ TEST_F(Registry, SubkeysAreReadWithTheirValuesInOneCall) {
   EXPECT_EQ(keys[1].values[0].bytes, "\2\0\0\0"s);
   EXPECT_TRUE(keys[2].values.empty());
   EXPECT_EQ(registry::GetSubkeysWithValues(HKEY_CURRENT_USER, "Software\\None", keys), ERROR_FILE_NOT_FOUND);
+}
+
+// Several subkeys set in one call: the store is rewritten once and ends as the calls one subkey at
+// a time leave it; a refused call writes none of them.
+TEST_F(Registry, SubkeysSetTogetherAreOneRewrite) {
+  const fs::path file = folders::RegistryDir() / "HKEY_CURRENT_USER";
+  ASSERT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\Batch\\B", std::vector<registry::NamedValue>{{"w", REG_SZ, "old"s}}),
+            ERROR_SUCCESS);
+  ASSERT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\Single\\B", std::vector<registry::NamedValue>{{"w", REG_SZ, "old"s}}),
+            ERROR_SUCCESS);
+  const std::vector<registry::KeyValues> keys = {
+      {"A", {{"w", REG_DWORD, "\1\0\0\0"s}, {"n", REG_SZ, "x"s}}},
+      {"b", {{"w", REG_DWORD, "\2\0\0\0"s}}},
+      {"C", {}},
+  };
+  for (const registry::KeyValues& key : keys) {
+    ASSERT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\Single\\" + key.name, key.values), ERROR_SUCCESS);
+  }
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Each rewrite renames a file of a name of its own onto the store.
+  inotify_add_watch(watch, folders::RegistryDir().c_str(), IN_MOVED_FROM);
+  const auto rewrites = [&] {
+    int n = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && std::string_view(event->name).starts_with("HKEY_CURRENT_USER.")) ++n;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return n;
+  };
+  ASSERT_EQ(registry::SetSubkeysWithValues(HKEY_CURRENT_USER, "Software\\Batch", keys), ERROR_SUCCESS);
+  EXPECT_EQ(rewrites(), 1);
+  std::vector<registry::KeyValues> batch, single;
+  ASSERT_EQ(registry::GetSubkeysWithValues(HKEY_CURRENT_USER, "Software\\Batch", batch), ERROR_SUCCESS);
+  ASSERT_EQ(registry::GetSubkeysWithValues(HKEY_CURRENT_USER, "Software\\Single", single), ERROR_SUCCESS);
+  ASSERT_EQ(batch.size(), 3u);
+  ASSERT_EQ(batch.size(), single.size());
+  for (size_t i = 0; i < batch.size(); ++i) {
+    EXPECT_EQ(batch[i].name, single[i].name);
+    ASSERT_EQ(batch[i].values.size(), single[i].values.size()) << batch[i].name;
+    for (size_t k = 0; k < batch[i].values.size(); ++k) {
+      EXPECT_EQ(batch[i].values[k].name, single[i].values[k].name);
+      EXPECT_EQ(batch[i].values[k].type, single[i].values[k].type);
+      EXPECT_EQ(batch[i].values[k].bytes, single[i].values[k].bytes);
+    }
+  }
+  // The same again: nothing to write.
+  ASSERT_EQ(registry::SetSubkeysWithValues(HKEY_CURRENT_USER, "Software\\Batch", keys), ERROR_SUCCESS);
+  EXPECT_EQ(rewrites(), 0);
+  const std::string before = ReadFile(file);
+  std::vector<registry::KeyValues> refused = keys;
+  refused[0].values[0].bytes = "\x09\0\0\0"s;
+  refused.push_back({"x\\y", {{"w", REG_SZ, "z"s}}});
+  EXPECT_EQ(registry::SetSubkeysWithValues(HKEY_CURRENT_USER, "Software\\Batch", refused), ERROR_INVALID_PARAMETER);
+  refused.back().name = std::string(300, 'n');
+  EXPECT_EQ(registry::SetSubkeysWithValues(HKEY_CURRENT_USER, "Software\\Batch", refused), ERROR_INVALID_PARAMETER);
+  refused.pop_back();
+  registry::SetRootReadOnly(HKEY_CURRENT_USER, true);
+  EXPECT_EQ(registry::SetSubkeysWithValues(HKEY_CURRENT_USER, "Software\\Batch", refused), ERROR_ACCESS_DENIED);
+  registry::SetRootReadOnly(HKEY_CURRENT_USER, false);
+  EXPECT_EQ(rewrites(), 0);
+  EXPECT_EQ(ReadFile(file), before);
+  close(watch);
 }
 
 TEST_F(Registry, AStoreRewrittenInPlaceAtTheSameSizeIsReadAgain) {
