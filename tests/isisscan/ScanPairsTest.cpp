@@ -4,14 +4,15 @@
 // defaults, and the text direction. A fault that each option alone hides shows in a pair.
 //
 // The tray is a punched A5 letter lying 9 degrees askew (fed upside down and 3 degrees askew where
-// the text direction is asked, so that the direction has a page to turn), with the colour test sheet behind it where
-// dropout is asked and a blank sheet with show-through last where blank skip is. Each page is
-// judged by the registration marks on its sheet: its size against the sheet (or the window), its
-// angle within 0.1 degree of where the options put it, the sheet's number read where it should be,
-// its holes filled with the paper around them where hole removal is on, and its tone (paper, print,
-// sheet and backing levels) against the same options without the second one: the same where the
-// second option is no tone, moved the way a tone option moves it where it is one. A pair the driver
-// refuses by design (dropout in colour) is refused when it is set, with no sheet fed.
+// the text direction is asked, so that the direction has a page to turn), with the colour test
+// sheet behind it where dropout is asked and a blank sheet with show-through last where blank skip
+// is. Each page is judged by the registration marks on its sheet: its size against the sheet (or
+// the window), its angle within 0.1 degree of where the options put it, the sheet's number read
+// where it should be, its holes filled with the paper around them where hole removal is on, and its
+// tone (paper, print, sheet and backing levels) against the same options without the second one:
+// the same where the second option is no tone, moved the way a tone option moves it where it is
+// one. Pairs the driver refuses by design (dropout in colour, a margin with deskew, a fixed turn
+// with the text direction) are refused when they are set, with no sheet fed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -611,7 +612,8 @@ TEST_P(ScanPairs, EachPageHasItsSizeAngleToneAndHoles) {
   for (size_t i = 0; i < pages.size(); ++i) {
     const ExpectedPage& page = pages[i];
     const TraySheet& sheet = tray[page.sheet];
-    SCOPED_TRACE("page " + std::to_string(i + 1) + ": " + sheet.description + ", window " + std::to_string(page.window));
+    SCOPED_TRACE("page " + std::to_string(i + 1) + ": " + sheet.description + ", window " +
+                 std::to_string(page.window));
     const ReadBack& file = after.files[i];
     ASSERT_TRUE(file.ok) << file.problem;
     EXPECT_EQ(file.samplesPerPixel, row.mode == "colour" ? 3u : 1u);
@@ -624,8 +626,8 @@ TEST_P(ScanPairs, EachPageHasItsSizeAngleToneAndHoles) {
       return p.sheet == page.sheet && p.window == std::min(page.window, Has(reference, Option::kTwoWindows) ? 2 : 1);
     });
     ASSERT_NE(same, referencePages.end());
-    const PageFigures ref =
-        Measure(before.files[size_t(same - referencePages.begin())], sheet, *truths[page.sheet], number, reference, false);
+    const ReadBack& withoutIt = before.files[size_t(same - referencePages.begin())];
+    const PageFigures ref = Measure(withoutIt, sheet, *truths[page.sheet], number, reference, false);
     if (!ref.located) {
       ADD_FAILURE() << "the page without " << RowOf(row.Added()).name << " shows no marks where they belong";
       continue;
