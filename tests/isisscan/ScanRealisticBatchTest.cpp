@@ -32,6 +32,7 @@
 #include "tests/isisscan/CommandLine.h"
 #include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessScanner.h"
+#include "tests/isisscan/MarkFit.h"
 #include "tests/simulator/SimulatorProgram.h"
 #include "tests/support/SheetMarksFinder.h"
 #include "tests/support/TestSysroot.h"
@@ -99,45 +100,9 @@ constexpr Stages kAllButHoles{true, true, true, false};
 
 // ---- what a file shows ----
 
-// A file's levels as one gray (a colour's luma, as the truth renders gray), paper beyond its edges.
-struct FileGray {
-  const scantest::ReadBack& file;
-  int operator()(double x, double y) const {
-    if (x < 0 || y < 0 || x >= file.width || y >= file.length) return 255;
-    const auto px = static_cast<uint32_t>(x), py = static_cast<uint32_t>(y);
-    if (file.samplesPerPixel < 3) return file.At(px, py);
-    return (299 * file.At(px, py, 0) + 587 * file.At(px, py, 1) + 114 * file.At(px, py, 2) + 500) / 1000;
-  }
-};
-
-// q = [a -b; b a] p + t: a turn, a scale near one and a move, fitted to point pairs by least squares.
-struct Similarity {
-  double a = 1, b = 0, tx = 0, ty = 0;
-  PointF operator()(PointF p) const { return {a * p.x - b * p.y + tx, b * p.x + a * p.y + ty}; }
-  double Degrees() const { return std::atan2(b, a) * 180 / M_PI; }
-  double Scale() const { return std::hypot(a, b); }
-};
-
-Similarity Fit(const std::vector<PointF>& from, const std::vector<PointF>& to) {
-  PointF cf{0, 0}, ct{0, 0};
-  const double n = static_cast<double>(from.size());
-  for (size_t i = 0; i < from.size(); ++i) {
-    cf = {cf.x + from[i].x / n, cf.y + from[i].y / n};
-    ct = {ct.x + to[i].x / n, ct.y + to[i].y / n};
-  }
-  double sa = 0, sb = 0, ss = 0;
-  for (size_t i = 0; i < from.size(); ++i) {
-    const double px = from[i].x - cf.x, py = from[i].y - cf.y, qx = to[i].x - ct.x, qy = to[i].y - ct.y;
-    sa += px * qx + py * qy;
-    sb += px * qy - py * qx;
-    ss += px * px + py * py;
-  }
-  Similarity s{sa / ss, sb / ss, 0, 0};
-  const PointF moved = s(cf);
-  s.tx = ct.x - moved.x;
-  s.ty = ct.y - moved.y;
-  return s;
-}
+using scantest::FileGray;
+using scantest::Fit;
+using scantest::Similarity;
 
 // Where a side of a sheet should come out: the page truth at the scan's resolution, and how the
 // stages that ran move it into the file.
