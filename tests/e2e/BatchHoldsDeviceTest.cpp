@@ -1,0 +1,72 @@
+// The driver's batch keeps the device from its first sheet to its end, scanned page by page too:
+// the service tool, started between two of the batch's pages against the same simulated M-470,
+// gets none of the batch's sheets, and the batch delivers every side of every sheet.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/host/IsisScanRun.h"
+#include "tests/simulator/SimulatorProgram.h"
+#include "tests/support/TestSysroot.h"
+#include "tests/svctool/app/ToolInstall.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSheets = 8;
+// Each sheet takes the device this long to feed: the tool comes in while the batch runs.
+constexpr int kFeedPaceMs = 700;
+
+std::string PageName(int side) {
+  char name[32];
+  std::snprintf(name, sizeof name, "page-%03d.png", side);
+  return name;
+}
+
+TEST(BatchHoldsDevice, APageByPageBatchKeepsItsSheetsFromTheServiceToolsTestScan) {
+  m470test::TestSysroot root;
+  svctest::InstalledTool tool{root};
+  tool.SetAccessCodes({{5, "NARWHALS"}});
+  const fs::path out = root.Root() / "scans";
+  const fs::path toolOut = root.Root() / "tool";
+  fs::create_directory(out);
+  fs::create_directory(toolOut);
+
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  ASSERT_EQ(simtest::RunSimulator({"--load=text,sheets=" + std::to_string(kSheets) + ",paper=a6",
+                                   "--feed-pace=" + std::to_string(kFeedPaceMs)})
+                .exitCode,
+            0);
+
+  isistest::IsisScanProcess scan({"--set", "ScanAhead=0", "--duplex", "--mode", "gray", "--resolution", "150",
+                                  "--page-size", "A6", "--output", (out / "page-%03d.png").string()});
+  ASSERT_TRUE(scan.Started());
+  // Until the second sheet's sides are written: the batch is between two pages (a guard, not a
+  // measure).
+  for (int i = 0; i < 3000 && !fs::exists(out / PageName(4)); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(out / PageName(4))) << scan.Stop().out;
+
+  // The tool meets the device in use: whether it gives up waiting or comes in after the batch, it
+  // scans none of the batch's sheets.
+  const svctest::ToolRun tested =
+      tool.Run({"-c", "test-scan", "--mode", "0", "--output", toolOut.string()}, "narwhals\n");
+  EXPECT_NE(tested.exitCode, 0) << tested.output << tested.errors;
+  EXPECT_FALSE(fs::exists(toolOut / "testscan.bmp")) << tested.output << tested.errors;
+
+  const isistest::ProgramRun scanned = scan.Finish(600);
+  EXPECT_EQ(scanned.exitCode, 0) << scanned.out;
+  EXPECT_TRUE(isistest::Has(scanned, std::to_string(2 * kSheets) + " sides")) << scanned.out;
+  for (int side = 1; side <= 2 * kSheets; ++side) EXPECT_TRUE(fs::is_regular_file(out / PageName(side))) << side;
+  EXPECT_EQ(simulator.Stop(), 0);
+}
+
+}  // namespace
