@@ -60,6 +60,8 @@ TEST(BatchHoldsDevice, APageByPageBatchKeepsItsSheetsFromTheServiceToolsTestScan
   const svctest::ToolRun tested =
       tool.Run({"-c", "test-scan", "--mode", "0", "--output", toolOut.string()}, "narwhals\n");
   EXPECT_NE(tested.exitCode, 0) << tested.output << tested.errors;
+  const bool afterTheBatch = tested.errors == "BriskoTool: No page was found in the feeder.\n";
+  EXPECT_TRUE(afterTheBatch || tested.errors == "BriskoTool: No Devices Found.\n") << tested.errors;
   EXPECT_FALSE(fs::exists(toolOut / "testscan.bmp")) << tested.output << tested.errors;
 
   const isistest::ProgramRun scanned = scan.Finish(600);
