@@ -1,6 +1,7 @@
 // The driver's batch keeps the device from its first sheet to its end, scanned page by page too:
 // the service tool, started between two of the batch's pages against the same simulated M-470,
-// gets none of the batch's sheets, and the batch delivers every side of every sheet.
+// gets none of the batch's sheets, and the batch delivers every side of every sheet. A batch whose
+// scanner counted more sheets than reached it is not reported as done.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 constexpr int kSheets = 8;
 // Each sheet takes the device this long to feed: the tool comes in while the batch runs.
 constexpr int kFeedPaceMs = 700;
+constexpr int kExitError = 3;  // isis-scan: the driver or the device reported an error
 
 std::string PageName(int side) {
   char name[32];
@@ -68,6 +70,38 @@ TEST(BatchHoldsDevice, APageByPageBatchKeepsItsSheetsFromTheServiceToolsTestScan
   EXPECT_EQ(scanned.exitCode, 0) << scanned.out;
   EXPECT_TRUE(isistest::Has(scanned, std::to_string(2 * kSheets) + " sides")) << scanned.out;
   for (int side = 1; side <= 2 * kSheets; ++side) EXPECT_TRUE(fs::is_regular_file(out / PageName(side))) << side;
+  EXPECT_EQ(simulator.Stop(), 0);
+}
+
+TEST(BatchHoldsDevice, ABatchTheScannerFedMoreSheetsInThanReachedItEndsInAnError) {
+  m470test::TestSysroot root;
+  root.InstallStage();
+  const fs::path out = root.Root() / "scans";
+  fs::create_directory(out);
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  ASSERT_EQ(simtest::RunSimulator({"--load=text,sheets=3,paper=a6", "--feed-pace=500",
+                                   "--service-data=PaperSupply=1000,TotalCountCopy=1000"})
+                .exitCode,
+            0);
+  isistest::IsisScanProcess scan({"--set", "ScanAhead=0", "--mode", "gray", "--resolution", "150", "--page-size", "A6",
+                                  "--output", (out / "page-%03d.png").string()});
+  ASSERT_TRUE(scan.Started());
+  for (int i = 0; i < 3000 && !fs::exists(out / PageName(1)); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(out / PageName(1))) << scan.Stop().out;
+  // The device counts sheets that never reached the batch, as when a program that does not wait
+  // for the device feeds one of its own.
+  ASSERT_EQ(simtest::RunSimulator({"--service-data=PaperSupply=1100,TotalCountCopy=1100"}).exitCode, 0);
+
+  const isistest::ProgramRun scanned = scan.Finish(600);
+  EXPECT_EQ(scanned.exitCode, kExitError) << scanned.out;
+  // The count set meanwhile replaced the sheets fed before it: some 100 are missing.
+  EXPECT_TRUE(isistest::Has(scanned, "isis-scan: the scanner fed ")) << scanned.out;
+  EXPECT_TRUE(isistest::Has(scanned, " sheets that did not reach the batch")) << scanned.out;
+  EXPECT_TRUE(isistest::Has(scanned, "3 sides, ")) << scanned.out;
+  EXPECT_TRUE(isistest::Has(scanned, "the batch ended: a sheet is missing")) << scanned.out;
   EXPECT_EQ(simulator.Stop(), 0);
 }
 
