@@ -90,6 +90,8 @@ ScsiOutcome Device::Execute(Session& session, std::span<const uint8_t> cdb, wire
   } else if (m_HardwareError && !spec->answeredWhenNotReady) {
     result = wire::MakeSense(wire::kSenseHardwareError, *m_HardwareError);
     m_HardwareError.reset();
+  } else if (Result path = PaperPathRefusal(cdb)) {
+    result = path;
   } else {
     const Request request{.session = session, .cdb = cdb, .dataOut = dataOut,
                           .room = room.first(std::min<size_t>(room.size(), dataInCapacity)), .placed = &outcome.placed};

@@ -322,6 +322,14 @@ class Device {
   // The boot loader takes only its own commands, the firmware none of the flash commands: the
   // refusal, or nothing when the command may run.
   Result RefusedInThisMode(std::span<const uint8_t> cdb) const;
+  // What the paper path answers a command that moves paper or asks whether it may (TEST UNIT READY,
+  // SCAN, READ of image data): the cover open, or a sheet a scan fed stuck at the jam; nothing
+  // otherwise, and nothing for any other command (the service tool's mechanics see the cover in
+  // the status word).
+  Result PaperPathRefusal(std::span<const uint8_t> cdb) const;
+  // A scan's read that would feed the next sheet while a jam is set: the sheet stops at the jam and
+  // stays in the tray (the operator clears it and lays it back).
+  Result JamAtFeed();
   // Power-up (made, plugged in, back from a reset): RAM starts again, and the firmware header (or a
   // revision set from outside) decides what runs.
   void PowerUp();
@@ -439,6 +447,8 @@ class Device {
   std::deque<ReceivedCommand> m_Received;
   scan::Feeder m_Feeder;
   PaperPath m_PaperPath;
+  // A sheet a scan fed stopped at the jam; cleared with the jam.
+  bool m_ScanSheetJammed = false;
   HeldInputs m_HeldInputs;
 
   // The service tool's blocks.

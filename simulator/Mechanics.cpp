@@ -26,6 +26,14 @@ constexpr uint32_t kLedSize = 5;
 constexpr uint32_t kStatusMax = 4;
 constexpr uint8_t kJogRun = 0x11;
 constexpr uint8_t kJogStop = 0x12;
+// The commands that need the paper path, and what it answers them.
+constexpr uint8_t kTestUnitReady = 0x00;
+constexpr uint8_t kScan = 0x1B;
+constexpr uint8_t kRead10 = 0x28;
+constexpr size_t kReadDataType = 2;
+constexpr uint8_t kDataTypeImage = 0x00;
+constexpr uint16_t kPaperJamSense = 0x8000;
+constexpr uint16_t kCoverOpenSense = 0x8001;
 
 std::optional<wire::SenseData> BadField() { return wire::MakeSense(wire::kSenseIllegalRequest, wire::kInvalidFieldInCdb); }
 std::optional<wire::SenseData> ShortData() {
@@ -104,6 +112,22 @@ void Device::OpenCoverAfterMotorReads(uint32_t reads) {
 void Device::SetPaperJam(int step) {
   std::lock_guard g(m_Lock);
   m_PaperPath.State().jamAt = step;
+  if (step < 0) m_ScanSheetJammed = false;
+}
+
+Device::Result Device::PaperPathRefusal(std::span<const uint8_t> cdb) const {
+  const uint8_t opcode = cdb[0];
+  const bool readsImage = opcode == kRead10 && cdb.size() > kReadDataType && cdb[kReadDataType] == kDataTypeImage;
+  if (opcode != kTestUnitReady && opcode != kScan && !readsImage) return std::nullopt;
+  if (m_PaperPath.State().coverOpen) return wire::MakeSense(wire::kSenseMediumError, kCoverOpenSense);
+  if (m_ScanSheetJammed) return wire::MakeSense(wire::kSenseMediumError, kPaperJamSense);
+  return std::nullopt;
+}
+
+Device::Result Device::JamAtFeed() {
+  if (m_PaperPath.State().jamAt < 0 || !m_Feeder.FeedsNextRead()) return std::nullopt;
+  m_ScanSheetJammed = true;
+  return wire::MakeSense(wire::kSenseMediumError, kPaperJamSense);
 }
 
 void Device::HoldInput(HeldInput input, uint32_t forMs) {

@@ -259,6 +259,7 @@ void OxaDriverC::EndDriver() {
   WriteTraceLog("EndDriver Start");
   EndMaintenanceWatch(*this);
   OxaDeviceUnlock();
+  ReleaseBatchHold();
   if (std::exchange(m_CountedOpen, false)) --OpenDriverInstances();
 
   pM->m_Ending.store(true);

@@ -331,6 +331,8 @@ struct DriverMembersC {
   // The hold of the device while a page is loaded.
   CCritSec m_PageHoldSection;
   bool m_PageHold = false;
+  // The hold of the device for the batch (under the same section).
+  bool m_BatchHold = false;
 
   // The driver's "General" registry key, open while the driver is started.
   std::unique_ptr<CRegistryKey> m_GeneralKey;

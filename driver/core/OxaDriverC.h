@@ -372,6 +372,12 @@ class OxaDriverC : public OxaDriverBaseC {
   // The hold of the device while a page is loaded: taken at most once, given back once.
   void OxaDeviceLock();
   void OxaDeviceUnlock();
+  // The hold of the device from a batch's first scan to its end, whatever the scan-ahead setting:
+  // page by page, nobody else may feed a sheet between two of the batch's pages. Given back when
+  // the batch ends (an error, the empty feeder, the end of a scanned-ahead batch), when the
+  // application ends or clears the scan, and when the driver ends. Neither throws.
+  void HoldDeviceForBatch();
+  void ReleaseBatchHold();
 
   // ---- Scan-area geometry (ScanAreaGeometry.cpp, PageRect.cpp) ----
   // The page in inches: image width, image length, device width, device length. The common class
@@ -523,6 +529,7 @@ class OxaDriverC : public OxaDriverBaseC {
   // The application's requests; a stop while the batch finishes is skipped.
   void SetScanCancel() override;
   void SetScanStop() override;
+  void AbortScan() override;
   // Whether a scan callback runs now (any bit of the busy word).
   bool IsScanCallbackBusy() const;
 

@@ -180,3 +180,34 @@ void OxaDriverC::OxaDeviceUnlock() {
   pM->m_PageHold = false;
   StiDevice().Release();
 }
+
+void OxaDriverC::HoldDeviceForBatch() {
+  if (!IsDriverStarted() || !IsDeviceOpen() || pM->m_Ending.load()) return;
+  CCritSecLock lock(pM->m_PageHoldSection);
+  if (pM->m_BatchHold) return;
+  try {
+    StiDevice().AddRef();
+  } catch (int32_t code) {
+    // The scan's own reference holds the device meanwhile; its commands meet the failure.
+    WriteTraceLogF("HoldDeviceForBatch throw %d", code);
+    return;
+  } catch (...) {
+    WriteTraceLog("HoldDeviceForBatch failed");
+    return;
+  }
+  WriteTraceLog("HoldDeviceForBatch");
+  pM->m_BatchHold = true;
+}
+
+void OxaDriverC::ReleaseBatchHold() {
+  CCritSecLock lock(pM->m_PageHoldSection);
+  if (!pM->m_BatchHold) return;
+  pM->m_BatchHold = false;
+  WriteTraceLog("ReleaseBatchHold");
+  try {
+    StiDevice().Release();
+  } catch (...) {
+    // A device that cannot be unlocked any more is unlocked when it closes.
+    WriteTraceLog("ReleaseBatchHold failed");
+  }
+}

@@ -28,6 +28,9 @@ void OxaDriverC::ScanPages(int32_t pages, int32_t startMode) {
   SetLogThreadName("SCAN    ");
   WriteTraceLog("ScanPages Start");
   OxaDeviceUnlock();
+  // Page by page, each sheet is a scan of its own: the device stays the batch's between them, as it
+  // does through a batch scanned ahead, so that no other program feeds one of its sheets.
+  HoldDeviceForBatch();
   WaitTestUnitReady(-1, -1);
   if (TagLong(*this, "ScanAhead") != 0) s.m_StopKeyLatch[0] = false;
   m_StopArgument = startMode;
@@ -46,6 +49,9 @@ void OxaDriverC::ScanPages(int32_t pages, int32_t startMode) {
   }
   s.m_WindowsPerSheet = windows;
   auto finish = [&](bool failed) {
+    // A scan that ends in an error (the empty feeder too) ends the batch; so does the end of a
+    // batch scanned ahead.
+    if (failed || m_ContinuousRun) ReleaseBatchHold();
     s.m_PageLoopRunning = false;
     m_ContinuousRun = false;
     RestoreDocumentPlace(*this, s.m_lDocumentPlace);
@@ -75,6 +81,8 @@ bool OxaDriverC::ScanPageLoaded(int32_t flags) {
   bool locked = false;
   auto fail = [&] {
     if (locked) OxaDeviceUnlock();
+    // A page start refused before any scan runs ends the batch for the application.
+    if (!s.m_PageLoopRunning) ReleaseBatchHold();
     if (!s.m_PageLoopRunning) RestoreDocumentPlace(*this, documentPlace);
     s.m_PageLoadedRunning = false;
     s.m_CallbackBusy.fetch_and(~kBusyPageLoaded, std::memory_order_acq_rel);

@@ -350,6 +350,15 @@ void OxaDriverC::ScanCancelBody(int32_t argument) {
   IsisThrow(ZIZ_ERR_CANCEL);
 }
 
+void OxaDriverC::AbortScan() {
+  // The application ended or cleared the scan: the batch is over, also between two pages.
+  struct Release {
+    OxaDriverC& driver;
+    ~Release() { driver.ReleaseBatchHold(); }
+  } release{*this};
+  SDKDriverBaseC::AbortScan();
+}
+
 void OxaDriverC::SetScanCancel() {
   WriteTraceLog("Set ScanCancel Start");
   SDKDriverBaseC::SetScanCancel();

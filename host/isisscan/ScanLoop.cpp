@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "host/isis/runtime/Dv1.h"
 #include "host/isisscan/PageFile.h"
@@ -40,6 +41,7 @@ enum : uint16_t {
   kYieldProc = 1299,
   kLastPageSide = 1791,  // passed down with each page: the side it delivered
   kFeedCount = 1830,     // passed down with each page: its sheet's feed count
+  kScannerTotalCounter = 1847,  // the device's own count of the sheets it ever fed
 };
 constexpr int32_t kScanTypeDuplex = 4;
 // The length travels in the low 16 bits of argument 1.
@@ -241,6 +243,23 @@ const char* ModeText(const PageImage& page) {
   return page.bitsPerSample == 1 ? "black and white" : "gray";
 }
 
+// The sheets the device fed during the batch against those the driver fed for it: a sheet another
+// program had the device feed is missing from the batch, which then is not complete. Either count
+// unknown (or the device's count reset meanwhile), nothing is claimed.
+struct FeedCounts {
+  int64_t device = -1;
+  int64_t driver = -1;
+};
+
+FeedCounts ReadFeedCounts(isis::IsisHost& host) {
+  return {Long(host, kScannerTotalCounter, -1), Long(host, kFeedCount, -1)};
+}
+
+int64_t SheetsNotReceived(const FeedCounts& before, const FeedCounts& after) {
+  if (before.device < 0 || before.driver < 0 || after.device < before.device || after.driver < before.driver) return 0;
+  return std::max<int64_t>(0, (after.device - before.device) - (after.driver - before.driver));
+}
+
 // The driver calls it while it waits for the scanner: a stop asked for (Ctrl-C) ends the wait.
 int32_t YieldToStop() { return g_StopRequested ? ZIZ_ERR_CANCEL : 0; }
 
@@ -283,6 +302,7 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
   const char* ending = "the feeder is empty";
   bool started = false;  // a page was asked for: the driver may be scanning ahead
   SideLabels labels(duplex, Long(host, kFeedCount, 0));
+  const FeedCounts fedBefore = ReadFeedCounts(host);
   host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kYieldProc), reinterpret_cast<intptr_t>(&YieldToStop));
   ForwardedPageTags forwarded(host);
   // Scanning ahead, the driver feeds sheets before their sides are asked for: a name that would be
@@ -459,6 +479,16 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
     std::fflush(stdout);
     if (afterSide) afterSide(number);
     pageData = std::move(page.data);
+  }
+  if (summary.exit == kExitOk && summary.sides > 0 && ending == std::string_view("the feeder is empty")) {
+    if (const int64_t lost = SheetsNotReceived(fedBefore, ReadFeedCounts(host)); lost > 0) {
+      std::fprintf(stderr,
+                   "isis-scan: the scanner fed %lld %s that did not reach the batch (another program may have "
+                   "scanned %s); the batch is not complete\n",
+                   static_cast<long long>(lost), lost == 1 ? "sheet" : "sheets", lost == 1 ? "it" : "them");
+      summary.exit = kExitError;
+      ending = "a sheet is missing";
+    }
   }
   host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kYieldProc), 0);
   summary.seconds = std::chrono::duration<double>(Clock::now() - batchStart).count();

@@ -53,6 +53,7 @@ std::optional<Device::Result> Device::ReadScanData(const Request& r, std::vector
   switch (type) {
     case kDataTypeImage: {
       if (m_CalibrationPending) return ReadCalibrationLines(length, dataIn);
+      if (Result jammed = JamAtFeed()) return jammed;
       const uint32_t fed = m_Feeder.PagesFed();
       Result result = m_Feeder.ReadImage(length, dataIn, r.room, *r.placed);
       if (m_Feeder.PagesFed() != fed) {

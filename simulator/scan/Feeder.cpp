@@ -132,14 +132,20 @@ std::shared_ptr<const pages::PageGenerator> Feeder::Render(const pages::PageSpec
   return page;
 }
 
+bool Feeder::CountReached() const {
+  const wire::ScanModeFields& mode = m_Settings.mode;
+  return (!mode.batch && m_Page >= 1) || (mode.maximumDocuments != 0 && m_Page >= mode.maximumDocuments);
+}
+
+bool Feeder::FeedsNextRead() const { return m_Running && !m_InPage && !m_Stopped && !m_Tray.empty() && !CountReached(); }
+
 bool Feeder::FeedNext(std::optional<wire::SenseData>& refusal) {
   if (!m_Running) {
     refusal = wire::MakeSense(wire::kSenseIllegalRequest, kCommandSequence);
     return false;
   }
   const wire::ScanModeFields& mode = m_Settings.mode;
-  const bool countReached = (!mode.batch && m_Page >= 1) || (mode.maximumDocuments != 0 && m_Page >= mode.maximumDocuments);
-  if (m_Stopped || m_Tray.empty() || countReached) {
+  if (m_Stopped || m_Tray.empty() || CountReached()) {
     m_Running = false;
     refusal = wire::MakeSense(m_Settings.toolBatch ? wire::kSenseIllegalRequest : wire::kSenseMediumError,
                               kMediumNotPresent);

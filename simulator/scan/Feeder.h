@@ -112,6 +112,8 @@ class Feeder {
   // OBJECT POSITION unload: the sheet under the head leaves, the batch ends.
   void Unload();
   bool Running() const { return m_Running; }
+  // The next READ of image data takes a sheet from the tray.
+  bool FeedsNextRead() const;
   uint32_t PagesFed() const { return m_Page; }
 
   // READ image of `length` bytes: the data delivered, and a sense when the READ does not end GOOD.
@@ -131,6 +133,7 @@ class Feeder {
 
  private:
   bool FeedNext(std::optional<wire::SenseData>& refusal);
+  bool CountReached() const;
   std::shared_ptr<const pages::PageGenerator> Render(const pages::PageSpec& spec);
   const pages::PageGenerator* ResultSource() const;
 

@@ -1,0 +1,108 @@
+// The driver's batch keeps the device from its first sheet to its end, scanned page by page too:
+// the service tool, started between two of the batch's pages against the same simulated M-470,
+// gets none of the batch's sheets, and the batch delivers every side of every sheet. A batch whose
+// scanner counted more sheets than reached it is not reported as done.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/host/IsisScanRun.h"
+#include "tests/simulator/SimulatorProgram.h"
+#include "tests/support/TestSysroot.h"
+#include "tests/svctool/app/ToolInstall.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSheets = 8;
+// Each sheet takes the device this long to feed: the tool comes in while the batch runs.
+constexpr int kFeedPaceMs = 700;
+constexpr int kExitError = 3;  // isis-scan: the driver or the device reported an error
+
+std::string PageName(int side) {
+  char name[32];
+  std::snprintf(name, sizeof name, "page-%03d.png", side);
+  return name;
+}
+
+TEST(BatchHoldsDevice, APageByPageBatchKeepsItsSheetsFromTheServiceToolsTestScan) {
+  m470test::TestSysroot root;
+  svctest::InstalledTool tool{root};
+  tool.SetAccessCodes({{5, "NARWHALS"}});
+  const fs::path out = root.Root() / "scans";
+  const fs::path toolOut = root.Root() / "tool";
+  fs::create_directory(out);
+  fs::create_directory(toolOut);
+
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  ASSERT_EQ(simtest::RunSimulator({"--load=text,sheets=" + std::to_string(kSheets) + ",paper=a6",
+                                   "--feed-pace=" + std::to_string(kFeedPaceMs)})
+                .exitCode,
+            0);
+
+  isistest::IsisScanProcess scan({"--set", "ScanAhead=0", "--duplex", "--mode", "gray", "--resolution", "150",
+                                  "--page-size", "A6", "--output", (out / "page-%03d.png").string()});
+  ASSERT_TRUE(scan.Started());
+  // Until the second sheet's sides are written: the batch is between two pages (a guard, not a
+  // measure).
+  for (int i = 0; i < 3000 && !fs::exists(out / PageName(4)); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(out / PageName(4))) << scan.Stop().out;
+
+  // The tool meets the device in use: whether it gives up waiting or comes in after the batch, it
+  // scans none of the batch's sheets.
+  const svctest::ToolRun tested =
+      tool.Run({"-c", "test-scan", "--mode", "0", "--output", toolOut.string()}, "narwhals\n");
+  EXPECT_NE(tested.exitCode, 0) << tested.output << tested.errors;
+  const bool afterTheBatch = tested.errors == "BriskoTool: No page was found in the feeder.\n";
+  EXPECT_TRUE(afterTheBatch || tested.errors == "BriskoTool: No Devices Found.\n") << tested.errors;
+  EXPECT_FALSE(fs::exists(toolOut / "testscan.bmp")) << tested.output << tested.errors;
+
+  const isistest::ProgramRun scanned = scan.Finish(600);
+  EXPECT_EQ(scanned.exitCode, 0) << scanned.out;
+  EXPECT_TRUE(isistest::Has(scanned, std::to_string(2 * kSheets) + " sides")) << scanned.out;
+  for (int side = 1; side <= 2 * kSheets; ++side) EXPECT_TRUE(fs::is_regular_file(out / PageName(side))) << side;
+  EXPECT_EQ(simulator.Stop(), 0);
+}
+
+TEST(BatchHoldsDevice, ABatchTheScannerFedMoreSheetsInThanReachedItEndsInAnError) {
+  m470test::TestSysroot root;
+  root.InstallStage();
+  const fs::path out = root.Root() / "scans";
+  fs::create_directory(out);
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  ASSERT_EQ(simtest::RunSimulator({"--load=text,sheets=3,paper=a6", "--feed-pace=500",
+                                   "--service-data=PaperSupply=1000,TotalCountCopy=1000"})
+                .exitCode,
+            0);
+  isistest::IsisScanProcess scan({"--set", "ScanAhead=0", "--mode", "gray", "--resolution", "150", "--page-size", "A6",
+                                  "--output", (out / "page-%03d.png").string()});
+  ASSERT_TRUE(scan.Started());
+  for (int i = 0; i < 3000 && !fs::exists(out / PageName(1)); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(out / PageName(1))) << scan.Stop().out;
+  // The device counts sheets that never reached the batch, as when a program that does not wait
+  // for the device feeds one of its own.
+  ASSERT_EQ(simtest::RunSimulator({"--service-data=PaperSupply=1100,TotalCountCopy=1100"}).exitCode, 0);
+
+  const isistest::ProgramRun scanned = scan.Finish(600);
+  EXPECT_EQ(scanned.exitCode, kExitError) << scanned.out;
+  // The count set meanwhile replaced the sheets fed before it: some 100 are missing.
+  EXPECT_TRUE(isistest::Has(scanned, "isis-scan: the scanner fed ")) << scanned.out;
+  EXPECT_TRUE(isistest::Has(scanned, " sheets that did not reach the batch")) << scanned.out;
+  EXPECT_TRUE(isistest::Has(scanned, "3 sides, ")) << scanned.out;
+  EXPECT_TRUE(isistest::Has(scanned, "the batch ended: a sheet is missing")) << scanned.out;
+  EXPECT_EQ(simulator.Stop(), 0);
+}
+
+}  // namespace
