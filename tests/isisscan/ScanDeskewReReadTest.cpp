@@ -43,6 +43,22 @@ struct ReReadGray {
   }
 };
 
+// The dark pixels along each edge of the page (left, right, top, bottom): the backing where the
+// page reaches past the sheet.
+std::vector<uint32_t> BackingAlongEdges(const scantest::ReadBack& page) {
+  const ReReadGray gray{page};
+  std::vector<uint32_t> dark(4, 0);
+  for (uint32_t y = 0; y < page.length; ++y) {
+    dark[0] += gray(0, y) < m470test::kMarkDark;
+    dark[1] += gray(page.width - 1, y) < m470test::kMarkDark;
+  }
+  for (uint32_t x = 0; x < page.width; ++x) {
+    dark[2] += gray(x, 0) < m470test::kMarkDark;
+    dark[3] += gray(x, page.length - 1) < m470test::kMarkDark;
+  }
+  return dark;
+}
+
 enum class ReRead { kHoleRemoval, kSecondWindow };
 
 struct ReReadCase {
@@ -84,7 +100,8 @@ class ScanDeskewReRead : public scantest::InProcessScanner, public ::testing::Wi
 
 // The four marks of the deskewed page of the sheet read once lie where the sheet's corners put
 // them (the sheet upright at the page's origin); each page read again shows them within 2 pixels
-// of there, at the same size.
+// of there, at the same size, and no more of the backing along its edges (a page a pixel off
+// shows the backing as a line along the edge it moved from).
 TEST_P(ScanDeskewReRead, ThePageReadAgainIsTheDeskewedPageOfTheSheetReadOnce) {
   const ReReadCase& c = GetParam();
   std::vector<std::string> once = {"--simplex", "--set", "WindowCountFront=1", "--set", "1891=0"};
@@ -126,6 +143,12 @@ TEST_P(ScanDeskewReRead, ThePageReadAgainIsTheDeskewedPageOfTheSheetReadOnce) {
     ASSERT_TRUE(page.ok) << page.problem;
     EXPECT_NEAR(page.width, reference[0].width, 2);
     EXPECT_NEAR(page.length, reference[0].length, 2);
+    const std::vector<uint32_t> once = BackingAlongEdges(reference[0]), again = BackingAlongEdges(page);
+    const char* const edges[] = {"left", "right", "top", "bottom"};
+    for (size_t e = 0; e < 4; ++e) {
+      const uint32_t along = e < 2 ? page.length : page.width;
+      EXPECT_LE(again[e], once[e] + along / 50) << "the backing along the " << edges[e] << " edge";
+    }
     for (const PointF& mark : marks) {
       const auto found = m470test::SearchMark(ReReadGray{page}, mark, 15 * kPxPerMm, kPxPerMm);
       ASSERT_TRUE(found.has_value()) << "the mark at (" << mark.x << ", " << mark.y << ") is not on the page";
