@@ -66,8 +66,8 @@ bool OxaDriverC::ImageRotDeskewProccess(bool send) {
     }
     // The device measures across its whole width, and down from the first line it read: the page
     // starts at the window's left edge (and at the document cut from it). A kept sheet read again
-    // starts at the re-scan window's origin, which lies that far into the first window: across, the
-    // first window's own left edge comes first. The corners are in the device's unit, not in pixels.
+    // starts where the re-scan window lies in the first window, and across, the first window
+    // starts at its own left edge of the device's width. The corners are in the device's unit.
     const SentWindowC& window = m.m_ScanSetup.m_LastWindow;
     const WindowRectC& first = m.m_ScanSetup.m_SavedWindow[m.m_ReadingBackSide ? 1 : 0];
     const int64_t unit = GetBaseUnit();
