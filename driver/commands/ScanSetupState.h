@@ -115,6 +115,10 @@ struct ScanSetupStateC {
   std::array<WindowSizeC, 2> m_WindowSize{};
   // Each side's window outside the re-sampling pass; the pass stays inside it.
   std::array<WindowRectC, 2> m_SavedWindow{};
+  // Their resolutions (dots per inch, across and down): the device cuts a page read again out of
+  // the first at whole pixels of these.
+  std::array<int32_t, 2> m_SavedXResolution{};
+  std::array<int32_t, 2> m_SavedYResolution{};
   // Each side's window in pixels at the scan resolution.
   std::array<WindowPlaceC, 2> m_WindowPixels{};
 

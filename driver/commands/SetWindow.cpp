@@ -220,6 +220,8 @@ class WindowBuilder {
       }
     } else {
       s.m_SavedWindow[side] = {.Left = w.Left, .Top = w.Top, .Right = w.Left + width, .Bottom = w.Top + length};
+      s.m_SavedXResolution[side] = xres;
+      s.m_SavedYResolution[side] = yres;
     }
   }
 

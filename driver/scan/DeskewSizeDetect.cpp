@@ -66,13 +66,15 @@ bool OxaDriverC::ImageRotDeskewProccess(bool send) {
     }
     // The device measures across its whole width, and down from the first line it read: the page
     // starts at the window's left edge (and at the document cut from it). A kept sheet read again
-    // starts at the re-scan window's origin; the corners are in the device's unit, not in pixels.
+    // starts where the re-scan window lies in the first window, and across, the first window
+    // starts at its own left edge of the device's width. The corners are in the device's unit.
     const SentWindowC& window = m.m_ScanSetup.m_LastWindow;
+    const WindowRectC& first = m.m_ScanSetup.m_SavedWindow[m.m_ReadingBackSide ? 1 : 0];
     const int64_t unit = GetBaseUnit();
     const auto inUnits = [&](const SDKRatC& inches) {
       return inches.m_Den != 0 ? static_cast<int32_t>(int64_t{inches.m_Num} * unit / inches.m_Den) : 0;
     };
-    const int32_t offsetX = full ? inUnits(m.m_DeskewOffsetRatioX) : m.m_DeskewOffsetX + window.Left;
+    const int32_t offsetX = full ? first.Left + inUnits(m.m_DeskewOffsetRatioX) : m.m_DeskewOffsetX + window.Left;
     const int32_t offsetY = full ? inUnits(m.m_DeskewOffsetRatioY) : m.m_DeskewOffsetY;
     record = ParseDeskewSizeDetectData(data);
     for (DeskewPoint* corner : {&record.leftTop, &record.rightTop, &record.leftBottom, &record.rightBottom}) {

@@ -74,13 +74,22 @@ class ReSamplingPassC {
 };
 
 // The device measures a kept sheet's corners on the page it read first, in its unit; a page read
-// again starts where the re-scan window lies in that page, which deskew takes off the corners.
+// again starts where the re-scan window lies in that page, which deskew takes off the corners. The
+// device cuts it out of the first page at whole pixels of that page: the part of a pixel it does
+// not move the page by is no part of the offset.
 void KeepReScanOrigin(DriverMembersC& m, int32_t side, int64_t unit) {
-  const SentWindowC& sent = m.m_ScanSetup.m_LastWindow;
-  const WindowRectC& first = m.m_ScanSetup.m_SavedWindow[side == 0 ? 0 : 1];
+  const ScanSetupStateC& s = m.m_ScanSetup;
+  const size_t k = side == 0 ? 0 : 1;
+  const SentWindowC& sent = s.m_LastWindow;
+  const WindowRectC& first = s.m_SavedWindow[k];
   if (unit <= 0) return;
-  m.m_DeskewOffsetRatioX = SDKRatC(static_cast<long>(std::max(0, sent.Left - first.Left)), static_cast<long>(unit));
-  m.m_DeskewOffsetRatioY = SDKRatC(static_cast<long>(std::max(0, sent.Top - first.Top)), static_cast<long>(unit));
+  const auto inches = [&](int32_t shift, int32_t dpi) {
+    const int64_t units = std::max(0, shift);
+    if (dpi <= 0) return SDKRatC(static_cast<long>(units), static_cast<long>(unit));
+    return SDKRatC(static_cast<long>(units * dpi / unit), static_cast<long>(dpi));
+  };
+  m.m_DeskewOffsetRatioX = inches(sent.Left - first.Left, s.m_SavedXResolution[k]);
+  m.m_DeskewOffsetRatioY = inches(sent.Top - first.Top, s.m_SavedYResolution[k]);
 }
 
 }  // namespace
