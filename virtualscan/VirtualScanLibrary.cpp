@@ -5,10 +5,12 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "virtualscan/VSDriverInformation.h"
 #include "virtualscan/VsError.h"
@@ -167,6 +169,22 @@ VS_EXPORT int32_t IsSimulationMode() {
   return GuardBool([] {
     const auto scanner = GetInstance();
     return scanner && scanner->IsSimulationMode() != 0;
+  });
+}
+
+// The words of the last error that has some (a setting outside its range), cut to the buffer; the
+// length written without its terminating zero, 0 for none.
+VS_EXPORT int32_t GetErrorText(char* buffer, uint32_t size) {
+  if (!buffer || size == 0) return 0;
+  buffer[0] = '\0';
+  return GuardCommand([&] {
+    const auto scanner = GetInstance();
+    if (!scanner) return 0;
+    const std::string text = scanner->GetErrorText();
+    const size_t length = std::min<size_t>(text.size(), size - 1);
+    std::copy_n(text.data(), length, buffer);
+    buffer[length] = '\0';
+    return static_cast<int32_t>(length);
   });
 }
 

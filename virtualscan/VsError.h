@@ -9,6 +9,7 @@
 enum : int32_t {
   kVsOk = 0,
   kVsRefused = -1,            // missing device callback or refused request
+  kVsBadSetting = -4995,      // a registry setting outside its range; the error text names it
   kVsInvalid = -4996,         // invalid or unsupported command, or a failed internal step
   kVsUnexpected = -4997,      // an exception that was not a code
   kVsNullPointer = -4998,

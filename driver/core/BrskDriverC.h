@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,9 @@ class BrskDriverC : public OxaDriverC {
 
   // ---- Virtual scanner binding (BrskVirtualScan.cpp) ----
   // Loads "<maker folder>/<module>/OxaVS.dll", binds its 13 entry points (-4702, -4703), creates and
-  // reserves the virtual scanner with the driver's callbacks (-4523 when refused).
+  // reserves the virtual scanner with the driver's callbacks. A refused set-up fails with the code
+  // of the device command that failed last in it (not ready, a hardware error, the connection
+  // lost), else -4523.
   void InitVirtualScan() override;
   void TermVirtualScan() override;
   // While the routing flag is set, each executor hands its block to the virtual scanner and turns
@@ -51,6 +54,8 @@ class BrskDriverC : public OxaDriverC {
   void ExecWrite(const SDKCmdC* cdb, const uint8_t* buffer, uint32_t length) override;
   void ExecWrite(const SDKCmdC* cdb, const SDKCmdC* data, uint32_t length) override;
   void ExecWrite(const uint8_t* cdb, const uint8_t* buffer, uint32_t length) override;
+  // The virtual scanner's words for a setting it refused, kept from its report.
+  bool GetVirtualScannerErrorText(int32_t code, char* buffer, size_t size) override;
   // Returns for 0 and for a sense that maps to no error; throws the driver's code otherwise.
   void CheckVirtualScanResult(int32_t result);
   // A failed device command of the virtual scanner: its sense goes to the virtual scanner.
@@ -219,11 +224,20 @@ class BrskDriverC : public OxaDriverC {
   // Reads and logs the device's diagnostic once for a hardware problem; `running` keeps the rule
   // from re-entering itself on its path.
   void DiagnoseHardwareProblem(int32_t code, std::atomic<bool>& running);
+  // Keeps the virtual scanner's words for the setting it refused and throws its code.
+  [[noreturn]] void KeepBadSettingAndThrow();
 
   // Destroyed before the common class: the library is freed with the driver.
   OxaVSDllC m_VirtualScan;
   // A virtual scanner made and not yet destroyed (a driver that goes without its end).
   bool m_VirtualScanCreated = false;
+  // The code of the last device command the virtual scanner ran through the callbacks (0: it
+  // succeeded): a set-up the virtual scanner refuses right after a failed command failed for it.
+  std::atomic<int32_t> m_LastDeviceAnswer{0};
+  // The last code the virtual scanner reported, and its words for a refused setting.
+  std::atomic<int32_t> m_LastVirtualScannerError{0};
+  std::mutex m_VsErrorTextLock;
+  std::string m_VsErrorText;
   // The device's colour lattice, read at the first download after the driver opens.
   std::array<uint32_t, kLatticePoints> m_ColorLattice{};
   bool m_LatticeLoaded = false;

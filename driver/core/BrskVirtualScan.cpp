@@ -1,6 +1,7 @@
 // The model's binding to the virtual scanner: every command block goes to the virtual scanner,
 // whose own device commands come back through the driver's three callbacks to the device.
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -24,6 +25,8 @@ constexpr uint8_t kReadOpcode = 0x28;
 constexpr uint8_t kDataTypeReadiness = 0x9C;
 constexpr size_t kDataTypeByte = 2;
 constexpr int32_t kVsDeviceError = -4999;
+// A virtual-scanner setting outside its range: the virtual scanner has words that name it.
+constexpr int32_t kVsBadSetting = -4995;
 
 // One re-entry flag per path of the hardware-problem rule, process-wide.
 std::atomic<bool> g_ResultRuleRunning{false};
@@ -52,7 +55,9 @@ int32_t Answer(Run&& run) {
 
 int32_t BrskDriverC::DeviceWrite(const uint8_t* cdb, const uint8_t* data, uint32_t length, void* context) {
   auto* driver = static_cast<BrskDriverC*>(context);
-  return Answer([&] { driver->OxaDriverC::ExecWrite(cdb, data, length); });
+  const int32_t answer = Answer([&] { driver->OxaDriverC::ExecWrite(cdb, data, length); });
+  driver->m_LastDeviceAnswer.store(answer);
+  return answer;
 }
 
 int32_t BrskDriverC::DeviceRead(const uint8_t* cdb, uint8_t* data, uint32_t length, void* context) {
@@ -62,16 +67,21 @@ int32_t BrskDriverC::DeviceRead(const uint8_t* cdb, uint8_t* data, uint32_t leng
     WriteTraceLog("DeviceRead: readiness poll after the cancel");
     return ZIZ_ERR_CANCEL;
   }
-  return Answer([&] { driver->OxaDriverC::ExecRead(cdb, data, length); });
+  const int32_t answer = Answer([&] { driver->OxaDriverC::ExecRead(cdb, data, length); });
+  driver->m_LastDeviceAnswer.store(answer);
+  return answer;
 }
 
 int32_t BrskDriverC::DeviceNoData(const uint8_t* cdb, uint32_t cdbLength, void* context) {
   auto* driver = static_cast<BrskDriverC*>(context);
-  return Answer([&] { driver->OxaDriverC::ExecNone(cdb, cdbLength); });
+  const int32_t answer = Answer([&] { driver->OxaDriverC::ExecNone(cdb, cdbLength); });
+  driver->m_LastDeviceAnswer.store(answer);
+  return answer;
 }
 
 int32_t BrskDriverC::VirtualScannerError(int32_t code, void* user) {
   WriteTraceLogF("Error %d occurred in VirtualScanner", code);
+  if (user) static_cast<BrskDriverC*>(user)->m_LastVirtualScannerError.store(code);
   if (code == kVsOutOfMemory) {
     DumpMemoryMapToTrace(user ? static_cast<BrskDriverC*>(user)->PanelLog() : nullptr);
   }
@@ -98,9 +108,20 @@ void BrskDriverC::InitVirtualScan() {
       .context = this,
       .maxTransferBytes = pM->m_MaxTransferBytes,
   };
-  if (m_VirtualScan.SetDriverInformation(&information) == 0) refuse(32);
-  if (m_VirtualScan.ReserveScanner() == 0) refuse(35);
+  m_LastDeviceAnswer.store(0);
+  m_LastVirtualScannerError.store(0);
+  // Told before the set-up, so that a setting the set-up refuses reaches the start's error.
   m_VirtualScan.SetNotifyErrorInfo(&BrskDriverC::VirtualScannerError, this);
+  if (m_VirtualScan.SetDriverInformation(&information) == 0) {
+    if (m_LastVirtualScannerError.load() == kVsBadSetting) KeepBadSettingAndThrow();
+    // The device's own answer says more than "unknown": not ready, a hardware problem, gone.
+    const int32_t answer = m_LastDeviceAnswer.load();
+    if (answer == 0 || answer == ZIZ_ERR_CANCEL) refuse(32);
+    DiagnoseHardwareProblem(answer, g_ResultRuleRunning);
+    WriteTraceLogF("BrskVirtualScan.cpp(32) : the device answered %d", answer);
+    IsisThrow(answer);
+  }
+  if (m_VirtualScan.ReserveScanner() == 0) refuse(35);
   m_VirtualScan.SetSimulationMode(StiDevice().IsSimulated() ? 1 : 0);
 }
 
@@ -118,9 +139,28 @@ void BrskDriverC::DiagnoseHardwareProblem(int32_t code, std::atomic<bool>& runni
   running.store(false);
 }
 
+void BrskDriverC::KeepBadSettingAndThrow() {
+  std::string text = m_VirtualScan.GetErrorText();
+  WriteTraceLogF("VirtualScanner refuses a setting: %s", text.c_str());
+  {
+    std::lock_guard lock(m_VsErrorTextLock);
+    m_VsErrorText = std::move(text);
+  }
+  IsisThrow(kVsBadSetting);
+}
+
+bool BrskDriverC::GetVirtualScannerErrorText(int32_t code, char* buffer, size_t size) {
+  if (code != kVsBadSetting || !buffer || size == 0) return false;
+  std::lock_guard lock(m_VsErrorTextLock);
+  if (m_VsErrorText.empty()) return false;
+  std::snprintf(buffer, size, "%s", m_VsErrorText.c_str());
+  return true;
+}
+
 void BrskDriverC::CheckVirtualScanResult(int32_t result) {
   if (result == 0) return;
   if (result == kVsOutOfMemory) IsisThrow(ZIZ_ERR_NOMEM);
+  if (result == kVsBadSetting) KeepBadSettingAndThrow();
   if (result != kVsDeviceError) {
     pM->m_ReSampling.Clear();
     DiagnoseHardwareProblem(result, g_ResultRuleRunning);

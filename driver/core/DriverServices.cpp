@@ -64,6 +64,7 @@ void OxaDriverC::GetErrorText(int32_t code, char* buffer, size_t size) {
   const int32_t plain =
       (code >= -65536 && code <= -1) ? code : static_cast<int16_t>(static_cast<uint32_t>(code) >> 16);
   if (plain == kImprinterError && GetImprinterErrorText(buffer, size)) return;
+  if (GetVirtualScannerErrorText(plain, buffer, size)) return;
   if (plain == kHardwareProblem && pM->m_HardwareDiagnostic > 0) {
     char text[kHardwareTextBytes];
     GetHardwareErrorText(pM->m_HardwareDiagnostic, text);

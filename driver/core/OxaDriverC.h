@@ -164,6 +164,8 @@ class OxaDriverC : public OxaDriverBaseC {
   void GetErrorText(int32_t code, char* buffer, size_t size);
   // The imprinter's own text of its error; false when there is none.
   virtual bool GetImprinterErrorText(char* buffer, size_t size);
+  // The virtual scanner's own words for a code it reported (a setting it refuses); false for none.
+  virtual bool GetVirtualScannerErrorText(int32_t, char*, size_t) { return false; }
   // A message box with the error's text; the caption defaults to the driver's title.
   int32_t ShowErrorBox(platform::ui::HWND window, int32_t code, const char* caption, uint32_t type);
   // The maker's colour dialog for a custom colour and its range (driver/dialogs/ColorDialog.cpp):

@@ -1,5 +1,7 @@
 #include "driver/core/OxaVSDllC.h"
 
+#include <algorithm>
+
 #include "driver/core/TraceLog.h"
 #include "host/isis/IsisAbi.h"
 
@@ -33,6 +35,7 @@ bool OxaVSDllC::BindExports() {
   m_IsSimulationMode = isSimulation;
   m_ReleaseScanner = release;
   m_ReserveScanner = reserve;
+  m_GetErrorText = GetProc<int32_t(char*, uint32_t)>("GetErrorText", false);
   m_ExecWrite = execWrite;
   return true;
 }
@@ -78,3 +81,10 @@ int32_t OxaVSDllC::IsSimulationMode() const { return m_IsSimulationMode ? m_IsSi
 int32_t OxaVSDllC::ReleaseScanner() const { return m_ReleaseScanner ? m_ReleaseScanner() : 0; }
 
 int32_t OxaVSDllC::ReserveScanner() const { return m_ReserveScanner ? m_ReserveScanner() : 0; }
+
+std::string OxaVSDllC::GetErrorText() const {
+  if (!m_GetErrorText) return {};
+  char text[512] = {};
+  const int32_t length = m_GetErrorText(text, sizeof text);
+  return length > 0 ? std::string(text, std::min<size_t>(static_cast<size_t>(length), sizeof text - 1)) : std::string();
+}

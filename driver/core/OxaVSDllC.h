@@ -3,6 +3,7 @@
 // point is required; the forwarders answer as an unbound library would when the binding failed.
 
 #include <cstdint>
+#include <string>
 
 #include "driver/OxaClassLib/CDllHolder.h"
 #include "virtualscan/VSDriverInformation.h"
@@ -30,6 +31,9 @@ class OxaVSDllC final : public CDllHolder {
   int32_t IsSimulationMode() const;
   int32_t ReleaseScanner() const;
   int32_t ReserveScanner() const;
+  // The words of the virtual scanner's last error that has some; empty for none, or for a library
+  // without the optional export "GetErrorText".
+  std::string GetErrorText() const;
 
  private:
   int32_t (*m_ExecWrite)(const uint8_t*, const uint8_t*, uint32_t) = nullptr;
@@ -45,4 +49,5 @@ class OxaVSDllC final : public CDllHolder {
   int32_t (*m_IsSimulationMode)() = nullptr;
   int32_t (*m_ReleaseScanner)() = nullptr;
   int32_t (*m_ReserveScanner)() = nullptr;
+  int32_t (*m_GetErrorText)(char*, uint32_t) = nullptr;
 };

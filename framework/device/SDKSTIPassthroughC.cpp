@@ -109,7 +109,8 @@ void SDKSTIPassthroughC::SelectDevice(std::string_view name) {
       break;
     }
   }
-  if (!chosen) IsisThrow(ERR_BAD_ARGUMENT);
+  // A device the service cannot reach is a lost connection, as a command that got no answer is.
+  if (!chosen) IsisThrow(sti.DeviceUnreachable() ? int32_t{ERR_DEVICE_PENDING} : int32_t{ERR_BAD_ARGUMENT});
   sti.SetDeviceName(chosen->internalName);
   sti.OpenDevice();
   if (!sti.IsOpen()) IsisThrow(ERR_DEVICE_BUSY);

@@ -23,7 +23,8 @@ ScsiIoTypeSTI::ScsiIoTypeSTI() {
   m_Image = image;
   uint32_t count = 0;
   const StiDeviceInformation* list = nullptr;
-  if (m_Image->GetDeviceList(STI_DEVICE_TYPE_ALL, 0, &count, &list) != wire::kStiOk || !list) return;
+  m_ListResult = m_Image->GetDeviceList(STI_DEVICE_TYPE_ALL, 0, &count, &list);
+  if (m_ListResult != wire::kStiOk || !list) return;
   for (uint32_t i = 0; i < count; ++i) {
     m_Records.push_back({std::string(list[i].description, strnlen(list[i].description, STI_MAX_NAME)),
                          std::string(list[i].internalName, strnlen(list[i].internalName, STI_MAX_NAME))});

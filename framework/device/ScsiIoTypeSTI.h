@@ -36,6 +36,9 @@ class ScsiIoTypeSTI {
   ScsiIoTypeSTI& operator=(const ScsiIoTypeSTI&) = delete;
 
   bool HasService() const { return m_Image != nullptr; }
+  // The service is there but its device does not answer it (the connection to the device is lost):
+  // nothing is recorded, and that is no missing name.
+  bool DeviceUnreachable() const { return m_ListResult == wire::kStiErrNotConnected; }
   const std::vector<SDKStiDeviceRecord>& GetRecords() const { return m_Records; }
 
   void SetDeviceName(std::string_view internalName);
@@ -71,6 +74,7 @@ class ScsiIoTypeSTI {
   IStillImageW* m_Image = nullptr;
   IStiDevice* m_Device = nullptr;
   std::vector<SDKStiDeviceRecord> m_Records;
+  wire::StiResult m_ListResult = wire::kStiOk;
   std::string m_Name;
   bool m_NameChanged = false;
   bool m_Selected = false;

@@ -143,6 +143,7 @@ struct UntoldCode {
   const char* text;
 };
 constexpr UntoldCode kUntoldCodes[] = {
+    {.code = -4995, .text = "A setting of the virtual scanner in the registry is outside its range."},
     {.code = -4996, .text = "The virtual scanner refused an invalid or unsupported command."},
     {.code = -4997, .text = "The virtual scanner failed unexpectedly."},
     {.code = -4998, .text = "The virtual scanner was given no data."},

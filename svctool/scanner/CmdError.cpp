@@ -19,8 +19,9 @@ constexpr uint8_t kMediumError = 3;
 constexpr uint8_t kHardwareError = 4;
 constexpr uint8_t kIllegalRequest = 5;
 
-// The device's texts, spelling included.
+// The device's texts, spelling included; the write error's is ours (the device has none).
 constexpr SenseText kSenseTexts[] = {
+    {kMediumError, 0x0C00, "The scanner could not write its memory (write error)."},
     {kMediumError, 0x3A00, "No page was found in the feeder."},
     {kMediumError, 0x6000, "Lamp was over."},
     {kMediumError, 0x8000, "Paper jammed in scanner; clear paper and continue."},

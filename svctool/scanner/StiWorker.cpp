@@ -377,5 +377,6 @@ wire::StiResult ExecuteScsi(CStiWorker& worker, IStiDevice* device, std::span<co
     const StiResult senseResult = ExecuteScsi(worker, device, kRequestSenseCdb, fetched, kSenseDataSize, nullptr, false);
     if (StiSucceeded(senseResult)) std::copy_n(fetched, kSenseDataSize, sense);
   }
-  return kStiErrFail;
+  // A transport that failed (the device gone) says so: the caller tells it from a device's refusal.
+  return StiSucceeded(escaped) ? kStiErrFail : escaped;
 }

@@ -169,7 +169,8 @@ StiFlatBuffers MakeStiFlatBuffers(std::span<const uint8_t> cdb, wire::StiDirecti
 
 // Runs one command through the device's escape on the worker thread. The status block decides: on
 // success kStiOk; otherwise REQUEST SENSE runs once into `sense` (14 bytes; zeros when it fails
-// too) and the result is kStiErrFail. A data-in reply shorter than asked delivers what came and
+// too) and the result is kStiErrFail, or the escape's own failure when the escape itself failed
+// (kStiErrNotConnected: the device is gone). A data-in reply shorter than asked delivers what came and
 // fails as a short transfer: `sense` then says so (ILI, the bytes missing as the residue).
 wire::StiResult ExecuteScsi(CStiWorker& worker, IStiDevice* device, std::span<const uint8_t> cdb, uint8_t* data,
                             uint32_t length, uint8_t* sense, bool dataOut);

@@ -5,6 +5,9 @@
 namespace {
 constexpr const char kStiPrefix[] = "STI\\";
 constexpr size_t kStiPrefixLength = sizeof kStiPrefix - 1;
+constexpr const char* kConnectionLost =
+    "The connection to the scanner was lost (its cable pulled or the scanner switched off); nothing more reached it.";
+constexpr const char* kNoAnswer = "The scanner did not answer the command in time; the connection to it may be lost.";
 }  // namespace
 
 // Closing here, not only releasing the instance: a device left open would keep its lock until the
@@ -119,11 +122,16 @@ uint32_t CSTIIF::GetDeviceStatus() {
 template <class F>
 void CSTIIF::RunCommand(F&& execute) {
   uint8_t sense[CCmdError::kSenseSize] = {};
+  wire::StiResult result = wire::kStiErrNotConnected;
   {
     std::lock_guard g(m_CommandLock);
-    if (m_Device && wire::StiSucceeded(execute(*m_Device))) return;
+    if (m_Device) result = execute(*m_Device);
+    if (wire::StiSucceeded(result)) return;
     if (m_Device) m_Device->GetSense(sense, sizeof sense);
   }
+  // Without an answer there is no sense to read: zeros would only say "Unknown error."
+  if (result == wire::kStiErrNotConnected || result == wire::kStiErrNoDevice) throw CCmdError(kConnectionLost);
+  if (result == wire::kStiErrTimeout) throw CCmdError(kNoAnswer);
   throw CCmdError(sense, sizeof sense);
 }
 

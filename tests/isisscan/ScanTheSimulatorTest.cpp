@@ -992,4 +992,85 @@ TEST_F(ScanOverSocket, AFaultAtTheSecondSheetKeepsThePagesBeforeIt) {
   }
 }
 
+// A start the device refuses says what the device said, with the code the same condition has
+// within a batch, and feeds no sheet: a device off line, a hardware error at the first command
+// (the virtual scanner's TEST UNIT READY), and the simulator program gone with its socket left
+// behind (the scanner no longer answers the still-image service).
+TEST_F(ScanOverSocket, AStartTheDeviceRefusesSaysWhatTheDeviceSaid) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> fault;  // m470-simulator options; none: the program is killed
+    const char* said;
+  };
+  const Case cases[] = {
+      {"not ready", {"--not-ready"}, "start: failed, error -4400: "},
+      {"hardware error", {"--hardware-error=8001,123"}, "start: failed, error -4431: "},
+      {"gone", {}, "start: failed, error -4556: The scanner did not answer a command; the connection to it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(m_Simulator.Start({"--load=text,sheets=2,paper=a6"}));
+    if (c.fault.empty()) {
+      m_Simulator.Kill();
+    } else {
+      ASSERT_EQ(simtest::RunSimulator(c.fault).exitCode, 0);
+    }
+    const isistest::ProgramRun run = isistest::RunIsisScan(
+        {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o", (m_Out / "page-%03d.tif").string()});
+    EXPECT_EQ(run.exitCode, isisscan::kExitError) << run.out;
+    EXPECT_TRUE(isistest::Has(run, c.said)) << run.out;
+    EXPECT_FALSE(isistest::Has(run, "Unknown error")) << run.out;
+    EXPECT_TRUE(Names(m_Out).empty());
+    if (c.fault.empty()) continue;
+    EXPECT_NE(simtest::RunSimulator({"--status"}).output.find("sheets=2"), std::string::npos) << "no sheet fed";
+    EXPECT_EQ(m_Simulator.Stop(), 0);
+  }
+}
+
+// A virtual-scanner setting far outside its range (a damaged or mistyped registry value) stops the
+// start before any sheet moves, and the message names the setting, its key, its value and its
+// range (within the 127 characters of an application's error text); with the value gone a batch
+// works again.
+TEST_F(ScanOverSocket, AVirtualScannerSettingOutsideItsRangeIsNamedWithItsRange) {
+  struct Case {
+    const char* key;  // below the virtual scanner's own key
+    const char* name;
+    uint32_t value;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"General", "AdjustScanLine", 0xFFFFFFFF,
+       "error -4995: Virtual scanner setting AdjustScanLine (key OxaVS\\General) is 4294967295; it must be 0 to 256."},
+      {"General", "LightTargetRate", 0,
+       "error -4995: Virtual scanner setting LightTargetRate (key OxaVS\\General) is 0; it must be 1 to 100."},
+      {"Filter", "ShadingTarget.Feeder.Gray", 0xFFFFFFFF,
+       "error -4995: Virtual scanner setting ShadingTarget.Feeder.Gray (key OxaVS\\Filter) is 4294967295; it must be 0 "
+       "to 65535."},
+  };
+  using namespace platform;
+  ASSERT_TRUE(m_Simulator.Start({"--load=text,sheets=2,paper=a6"}));
+  const std::vector<std::string> args = {"--mode", "gray", "--resolution", "150", "--page-size", "A6", "-o",
+                                         (m_Out / "page-%03d.tif").string()};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("Software\\Tarvo Electronics Inc.\\OxaVScan\\OxaVS\\") + c.key;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, c.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.value), sizeof c.value),
+              ERROR_SUCCESS);
+    const isistest::ProgramRun refused = isistest::RunIsisScan(args);
+    EXPECT_EQ(refused.exitCode, isisscan::kExitError) << refused.out;
+    EXPECT_TRUE(isistest::Has(refused, c.said)) << refused.out;
+    EXPECT_TRUE(Names(m_Out).empty());
+    EXPECT_NE(simtest::RunSimulator({"--status"}).output.find("sheets=2"), std::string::npos) << "no sheet fed";
+    ASSERT_EQ(RegDeleteValueA(key, c.name), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  const isistest::ProgramRun works = isistest::RunIsisScan(args);
+  EXPECT_EQ(works.exitCode, isisscan::kExitOk) << works.out;
+  EXPECT_EQ(Names(m_Out).size(), 2u);
+}
+
 }  // namespace

@@ -53,6 +53,18 @@ TEST(RegistryValueTable, NamesAreUniquePerKeyAndFallbacksEndInADefault) {
   EXPECT_EQ(FindVsRegistryValue(Filter, "AdjustScanLine"), nullptr);
 }
 
+// A row's default (and its 300 dpi default) lies in its range: a missing value is never refused.
+TEST(RegistryValueTable, DefaultsLieInTheirRanges) {
+  for (const VsRegistryValue& row : VsRegistryValues()) {
+    EXPECT_LE(row.lowest, row.highest) << row.name;
+    if (row.fallback == nullptr) {
+      EXPECT_GE(row.standard, row.lowest) << row.name;
+      EXPECT_LE(row.standard, row.highest) << row.name;
+    }
+    if (row.standardAt300dpi) EXPECT_LE(*row.standardAt300dpi, row.highest) << row.name;
+  }
+}
+
 TEST_F(RegistryValues, MissingValuesTakeTheirDefaults) {
   struct Case {
     VsRegistryKey key;

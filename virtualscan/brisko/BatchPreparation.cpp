@@ -12,6 +12,8 @@
 #include "virtualscan/filter/OxaBriskoFilter.h"
 #include "virtualscan/log/COxaLog.h"
 #include "virtualscan/pipeline/DriverProcess.h"
+#include "virtualscan/settings/OxaRegistry.h"
+#include "virtualscan/settings/RegistryValues.h"
 
 namespace {
 
@@ -86,6 +88,19 @@ int32_t COxaVSBrisko::PrepareScanSettings() {
 }
 
 int32_t COxaVSBrisko::PrepareBatch() {
+  // A setting far outside its range would fail deep in the adjustment as an "invalid command": it is
+  // named before the device moves.
+  {
+    COxaRegistry filter;
+    filter.OpenExisting(VsRegistryKeyPath(VsRegistryKey::Filter, OwnModuleTitle()));
+    std::string problem = VsRegistryRangeProblem(m_GeneralKey, filter);
+    if (!problem.empty()) {
+      Log().WriteLine(problem.c_str());
+      SetErrorText(std::move(problem));
+      return NotifyError(kVsBadSetting);
+    }
+    SetErrorText({});
+  }
   if (const int32_t result = LoadLightCurveData(); result != 0) return result;
   if (const int32_t result = AdjustImageSensor(); result != 0) return result;
   if (!m_qEditedImage) return kVsUnexpected;

@@ -6,6 +6,7 @@
 #include "platform/time/Clock.h"
 #include "virtualscan/brisko/OxaVSBrisko.h"
 #include "virtualscan/cdb/ScanPages.h"
+#include "virtualscan/cdb/SensePage.h"
 #include "virtualscan/log/COxaLog.h"
 #include "virtualscan/pipeline/DriverProcess.h"
 
@@ -26,7 +27,13 @@ COxaBriskoDriverProcess* COxaVSBrisko::BriskoStage() const {
 }
 
 bool COxaVSBrisko::SetScannerReady() {
-  SendTestUnitReady();
+  // A device that reports a hardware fault is not brought to its ready state by the commands after
+  // it: the set-up ends with that answer. Not ready or a reset is what the next commands wait out.
+  if (SendTestUnitReady() != 0 && LastFailureHadSense() &&
+      GetSensePage(SCANNER).GetDataContent(SenseField::SenseKey) == wire::kSenseHardwareError) {
+    Log().WriteLine("COxaVSBrisko::SetScannerReady() the device reports a hardware error");
+    return false;
+  }
   SendObjectPosition();
   Log().WriteLine("COxaVSBrisko::SetScannerReady() successfully end");
   return true;

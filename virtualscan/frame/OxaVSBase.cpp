@@ -30,6 +30,16 @@ void COxaVSBase::SetNotifyErrorInfo(VSNotifyCallback function, void* user) {
   m_NotifyUser = user;
 }
 
+void COxaVSBase::SetErrorText(std::string text) {
+  std::lock_guard lock(m_ErrorTextLock);
+  m_ErrorText = std::move(text);
+}
+
+std::string COxaVSBase::GetErrorText() {
+  std::lock_guard lock(m_ErrorTextLock);
+  return m_ErrorText;
+}
+
 int32_t COxaVSBase::NotifyError(int32_t code) {
   VSNotifyCallback function;
   void* user;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "virtualscan/VSDriverInformation.h"
 #include "virtualscan/cdb/SensePage.h"
@@ -42,6 +43,10 @@ class COxaVSBase {
   void SetSimulationMode(int32_t flag) { m_SimulationMode = flag; }
   int32_t IsSimulationMode() const { return m_SimulationMode; }
 
+  // The words of the last error that has some (a setting outside its range); empty for none.
+  void SetErrorText(std::string text);
+  std::string GetErrorText();
+
   // Copies of the sense pages (DRIVER or SCANNER).
   COxaRequestSenseData GetSensePage(uint32_t which);
   void SetSensePage(uint32_t which, const COxaRequestSenseData& page);
@@ -59,5 +64,7 @@ class COxaVSBase {
   std::mutex m_NotifyLock;
   VSNotifyCallback m_NotifyFunction = nullptr;
   void* m_NotifyUser = nullptr;
+  std::mutex m_ErrorTextLock;
+  std::string m_ErrorText;
   int32_t m_SimulationMode = 0;
 };

@@ -1,6 +1,7 @@
 #include "virtualscan/settings/RegistryValues.h"
 
 #include <array>
+#include <cstdio>
 #include <strings.h>
 
 #include "virtualscan/settings/OxaRegistry.h"
@@ -14,6 +15,12 @@ constexpr uint32_t kShadingRed = 4281;
 constexpr uint32_t kShadingGreen = 4365;
 constexpr uint32_t kShadingBlue = 4362;
 constexpr uint32_t kUnitMatrixOne = 1024;
+// Ranges: the adjustment scan's lines, LED powers and levels of the device's 16-bit registers,
+// sensor targets of its 12-bit samples. Waits and time spans have none: a long one is a choice.
+constexpr uint32_t kMostAdjustLines = 256;
+constexpr uint32_t kMostLedPower = 0xFFFF;
+constexpr uint32_t kMostSensorLevel = 0xFFF;
+constexpr uint32_t kMostShadingTarget = 0xFFFF;
 
 constexpr VsRegistryValue kValues[] = {
     {.key = Module, .name = "WriteLog"},
@@ -30,43 +37,67 @@ constexpr VsRegistryValue kValues[] = {
     {.key = General, .name = "CancelLightCurveAdj"},
     {.key = General, .name = "ShadingDebug"},
     {.key = General, .name = "ShadingFromFile"},
-    {.key = General, .name = "AdjustScanLine", .standard = 8},
+    {.key = General, .name = "AdjustScanLine", .standard = 8, .highest = kMostAdjustLines},
     {.key = General, .name = "ReAdjustmentTimeSpan", .standard = 300},
-    {.key = General, .name = "FeederReferenceDarkPower", .standard = 200},
-    {.key = General, .name = "LightTargetRate", .standard = 75},
-    {.key = General, .name = "FeederReferencePower", .standard = 1000, .standardAt300dpi = 500},
-    {.key = General, .name = "DebugLightPower"},
-    {.key = General, .name = "DebugLightPowerStep", .standard = 1},
-    {.key = General, .name = "FeederReferencePower.Color.Red", .standard = 3000, .standardAt300dpi = 1500},
-    {.key = General, .name = "FeederReferencePower.Color.Green", .standard = 5000, .standardAt300dpi = 1500},
-    {.key = General, .name = "FeederReferencePower.Color.Blue", .standard = 5000, .standardAt300dpi = 1500},
-    {.key = General, .name = "FeederReferencePower.Color.Red.Op", .fallback = "FeederReferencePower.Color.Red"},
-    {.key = General, .name = "FeederReferencePower.Color.Green.Op", .fallback = "FeederReferencePower.Color.Green"},
-    {.key = General, .name = "FeederReferencePower.Color.Blue.Op", .fallback = "FeederReferencePower.Color.Blue"},
-    {.key = General, .name = "FeederReferencePower.Gray", .fallback = "FeederReferencePower"},
-    {.key = General, .name = "FeederReferencePower.Gray.Op", .fallback = "FeederReferencePower.Gray"},
-    {.key = General, .name = "OffsetAdjTarget", .standard = 96},
-    {.key = General, .name = "OffsetAdjTarget.Feeder", .fallback = "OffsetAdjTarget"},
-    {.key = General, .name = "OffsetAdjTarget.Flatbed", .fallback = "OffsetAdjTarget"},
-    {.key = General, .name = "OffsetAdjTarget.Flatbed.Color", .fallback = "OffsetAdjTarget.Flatbed"},
-    {.key = General, .name = "OffsetAdjTarget.Flatbed.Color.Red", .fallback = "OffsetAdjTarget.Flatbed.Color"},
-    {.key = General, .name = "OffsetAdjTarget.Flatbed.Color.Green", .fallback = "OffsetAdjTarget.Flatbed.Color"},
-    {.key = General, .name = "OffsetAdjTarget.Flatbed.Color.Blue", .fallback = "OffsetAdjTarget.Flatbed.Color"},
-    {.key = General, .name = "OffsetAdjTarget.Flatbed.Gray", .fallback = "OffsetAdjTarget.Flatbed"},
-    {.key = General, .name = "OffsetAdjTarget.Flatbed.Gray.Odd", .fallback = "OffsetAdjTarget.Flatbed.Gray"},
-    {.key = General, .name = "OffsetAdjTarget.Flatbed.Gray.Even", .fallback = "OffsetAdjTarget.Flatbed.Gray"},
-    {.key = General, .name = "GainAdjTarget", .standard = 2730},
-    {.key = General, .name = "GainAdjTarget.Feeder", .fallback = "GainAdjTarget"},
-    {.key = General, .name = "GainAdjTarget.Feeder.Color", .fallback = "GainAdjTarget.Feeder"},
-    {.key = General, .name = "GainAdjTarget.Feeder.Gray", .fallback = "GainAdjTarget.Feeder"},
-    {.key = General, .name = "GainAdjTarget.Flatbed", .fallback = "GainAdjTarget"},
-    {.key = General, .name = "GainAdjTarget.Flatbed.Color", .fallback = "GainAdjTarget.Flatbed"},
-    {.key = General, .name = "GainAdjTarget.Flatbed.Color.Red", .fallback = "GainAdjTarget.Flatbed.Color"},
-    {.key = General, .name = "GainAdjTarget.Flatbed.Color.Green", .fallback = "GainAdjTarget.Flatbed.Color"},
-    {.key = General, .name = "GainAdjTarget.Flatbed.Color.Blue", .fallback = "GainAdjTarget.Flatbed.Color"},
-    {.key = General, .name = "GainAdjTarget.Flatbed.Gray", .fallback = "GainAdjTarget.Flatbed"},
-    {.key = General, .name = "GainAdjTarget.Flatbed.Gray.Odd", .fallback = "GainAdjTarget.Flatbed.Gray"},
-    {.key = General, .name = "GainAdjTarget.Flatbed.Gray.Even", .fallback = "GainAdjTarget.Flatbed.Gray"},
+    {.key = General, .name = "FeederReferenceDarkPower", .standard = 200, .highest = kMostLedPower},
+    {.key = General, .name = "LightTargetRate", .standard = 75, .lowest = 1, .highest = 100},
+    {.key = General, .name = "FeederReferencePower", .standard = 1000, .standardAt300dpi = 500,
+     .highest = kMostLedPower},
+    {.key = General, .name = "DebugLightPower", .highest = kMostLedPower},
+    {.key = General, .name = "DebugLightPowerStep", .standard = 1, .highest = kMostLedPower},
+    {.key = General, .name = "FeederReferencePower.Color.Red", .standard = 3000, .standardAt300dpi = 1500,
+     .highest = kMostLedPower},
+    {.key = General, .name = "FeederReferencePower.Color.Green", .standard = 5000, .standardAt300dpi = 1500,
+     .highest = kMostLedPower},
+    {.key = General, .name = "FeederReferencePower.Color.Blue", .standard = 5000, .standardAt300dpi = 1500,
+     .highest = kMostLedPower},
+    {.key = General, .name = "FeederReferencePower.Color.Red.Op", .fallback = "FeederReferencePower.Color.Red",
+     .highest = kMostLedPower},
+    {.key = General, .name = "FeederReferencePower.Color.Green.Op", .fallback = "FeederReferencePower.Color.Green",
+     .highest = kMostLedPower},
+    {.key = General, .name = "FeederReferencePower.Color.Blue.Op", .fallback = "FeederReferencePower.Color.Blue",
+     .highest = kMostLedPower},
+    {.key = General, .name = "FeederReferencePower.Gray", .fallback = "FeederReferencePower", .highest = kMostLedPower},
+    {.key = General, .name = "FeederReferencePower.Gray.Op", .fallback = "FeederReferencePower.Gray",
+     .highest = kMostLedPower},
+    {.key = General, .name = "OffsetAdjTarget", .standard = 96, .highest = kMostSensorLevel},
+    {.key = General, .name = "OffsetAdjTarget.Feeder", .fallback = "OffsetAdjTarget", .highest = kMostSensorLevel},
+    {.key = General, .name = "OffsetAdjTarget.Flatbed", .fallback = "OffsetAdjTarget", .highest = kMostSensorLevel},
+    {.key = General, .name = "OffsetAdjTarget.Flatbed.Color", .fallback = "OffsetAdjTarget.Flatbed",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "OffsetAdjTarget.Flatbed.Color.Red", .fallback = "OffsetAdjTarget.Flatbed.Color",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "OffsetAdjTarget.Flatbed.Color.Green", .fallback = "OffsetAdjTarget.Flatbed.Color",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "OffsetAdjTarget.Flatbed.Color.Blue", .fallback = "OffsetAdjTarget.Flatbed.Color",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "OffsetAdjTarget.Flatbed.Gray", .fallback = "OffsetAdjTarget.Flatbed",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "OffsetAdjTarget.Flatbed.Gray.Odd", .fallback = "OffsetAdjTarget.Flatbed.Gray",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "OffsetAdjTarget.Flatbed.Gray.Even", .fallback = "OffsetAdjTarget.Flatbed.Gray",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "GainAdjTarget", .standard = 2730, .highest = kMostSensorLevel},
+    {.key = General, .name = "GainAdjTarget.Feeder", .fallback = "GainAdjTarget", .highest = kMostSensorLevel},
+    {.key = General, .name = "GainAdjTarget.Feeder.Color", .fallback = "GainAdjTarget.Feeder",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "GainAdjTarget.Feeder.Gray", .fallback = "GainAdjTarget.Feeder",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "GainAdjTarget.Flatbed", .fallback = "GainAdjTarget", .highest = kMostSensorLevel},
+    {.key = General, .name = "GainAdjTarget.Flatbed.Color", .fallback = "GainAdjTarget.Flatbed",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "GainAdjTarget.Flatbed.Color.Red", .fallback = "GainAdjTarget.Flatbed.Color",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "GainAdjTarget.Flatbed.Color.Green", .fallback = "GainAdjTarget.Flatbed.Color",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "GainAdjTarget.Flatbed.Color.Blue", .fallback = "GainAdjTarget.Flatbed.Color",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "GainAdjTarget.Flatbed.Gray", .fallback = "GainAdjTarget.Flatbed",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "GainAdjTarget.Flatbed.Gray.Odd", .fallback = "GainAdjTarget.Flatbed.Gray",
+     .highest = kMostSensorLevel},
+    {.key = General, .name = "GainAdjTarget.Flatbed.Gray.Even", .fallback = "GainAdjTarget.Flatbed.Gray",
+     .highest = kMostSensorLevel},
     {.key = General, .name = "TraceAnaproData"},
 
     {.key = Filter, .name = "DebugFilteringImage"},
@@ -79,14 +110,14 @@ constexpr VsRegistryValue kValues[] = {
     {.key = Filter, .name = "CancelColorGap"},
     {.key = Filter, .name = "CancelCutOff"},
     {.key = Filter, .name = "CancelNewResCon"},
-    {.key = Filter, .name = "ShadingTarget.Flatbed.Gray", .standard = kShadingGray},
-    {.key = Filter, .name = "ShadingTarget.Flatbed.Red", .standard = kShadingRed},
-    {.key = Filter, .name = "ShadingTarget.Flatbed.Green", .standard = kShadingGreen},
-    {.key = Filter, .name = "ShadingTarget.Flatbed.Blue", .standard = kShadingBlue},
-    {.key = Filter, .name = "ShadingTarget.Feeder.Gray", .standard = kShadingGray},
-    {.key = Filter, .name = "ShadingTarget.Feeder.Red", .standard = kShadingRed},
-    {.key = Filter, .name = "ShadingTarget.Feeder.Green", .standard = kShadingGreen},
-    {.key = Filter, .name = "ShadingTarget.Feeder.Blue", .standard = kShadingBlue},
+    {.key = Filter, .name = "ShadingTarget.Flatbed.Gray", .standard = kShadingGray, .highest = kMostShadingTarget},
+    {.key = Filter, .name = "ShadingTarget.Flatbed.Red", .standard = kShadingRed, .highest = kMostShadingTarget},
+    {.key = Filter, .name = "ShadingTarget.Flatbed.Green", .standard = kShadingGreen, .highest = kMostShadingTarget},
+    {.key = Filter, .name = "ShadingTarget.Flatbed.Blue", .standard = kShadingBlue, .highest = kMostShadingTarget},
+    {.key = Filter, .name = "ShadingTarget.Feeder.Gray", .standard = kShadingGray, .highest = kMostShadingTarget},
+    {.key = Filter, .name = "ShadingTarget.Feeder.Red", .standard = kShadingRed, .highest = kMostShadingTarget},
+    {.key = Filter, .name = "ShadingTarget.Feeder.Green", .standard = kShadingGreen, .highest = kMostShadingTarget},
+    {.key = Filter, .name = "ShadingTarget.Feeder.Blue", .standard = kShadingBlue, .highest = kMostShadingTarget},
     {.key = Filter, .name = "ShadingDebug"},
     {.key = Filter, .name = "CustomSRGB"},
     {.key = Filter, .name = "FeederSRGB00", .standard = kUnitMatrixOne},
@@ -160,4 +191,22 @@ uint32_t ReadVsRegistryValue(const COxaRegistry& registry, VsRegistryKey key, st
                              uint32_t resolution) {
   const VsRegistryValue* row = FindVsRegistryValue(key, name);
   return row == nullptr ? 0 : ReadVsRegistryValue(registry, *row, resolution);
+}
+
+std::string VsRegistryRangeProblem(const COxaRegistry& general, const COxaRegistry& filter) {
+  for (const VsRegistryValue& row : kValues) {
+    if (row.lowest == 0 && row.highest == UINT32_MAX) continue;
+    const COxaRegistry* key = row.key == General ? &general : row.key == Filter ? &filter : nullptr;
+    if (key == nullptr) continue;
+    // Only a value that is there can be wrong: the defaults lie in their ranges.
+    const uint32_t value = key->GetDWord(row.name, row.lowest);
+    if (value >= row.lowest && value <= row.highest) continue;
+    // Short enough for an application's error text (127 characters): the key by its last parts.
+    const std::string where = OwnModuleTitle().append(VsRegistrySubkey(row.key));
+    char text[256];
+    std::snprintf(text, sizeof text, "Virtual scanner setting %s (key %s) is %u; it must be %u to %u.", row.name,
+                  where.c_str(), value, row.lowest, row.highest);
+    return text;
+  }
+  return {};
 }

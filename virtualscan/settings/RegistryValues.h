@@ -20,6 +20,9 @@ struct VsRegistryValue {
   uint32_t standard = 0;
   const char* fallback = nullptr;
   std::optional<uint32_t> standardAt300dpi = std::nullopt;
+  // The values the setting may take; one outside them stops the batch before the device moves.
+  uint32_t lowest = 0;
+  uint32_t highest = UINT32_MAX;
 };
 
 // The subkey after the module key: "", "\General" or "\Filter".
@@ -34,6 +37,10 @@ const VsRegistryValue* FindVsRegistryValue(VsRegistryKey key, std::string_view n
 // The value from the open key of its row, resolving a missing value through its fallbacks to the
 // default; `resolution` picks the 300 dpi defaults.
 uint32_t ReadVsRegistryValue(const COxaRegistry& registry, const VsRegistryValue& row, uint32_t resolution = 0);
+// The first setting of the open keys (the "\General" and "\Filter" keys) outside its range, as a
+// sentence that names it, its key (module title and subkey), its value and its range; empty when all
+// are in range.
+std::string VsRegistryRangeProblem(const COxaRegistry& general, const COxaRegistry& filter);
 // The same by name; an unknown name reads 0.
 uint32_t ReadVsRegistryValue(const COxaRegistry& registry, VsRegistryKey key, std::string_view name,
                              uint32_t resolution = 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "svctool/common/AppProfile.h"
 #include "tests/simulator/SimulatorProgram.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class FirmwareCommand : public ::testing::Test {
  protected:
@@ -124,6 +126,27 @@ TEST_F(FirmwareCommand, ADownloadCutShortIsTakenAgainAndWithAutoResetTheDeviceRu
   simtest::SimulatorProgram restarted;
   ASSERT_TRUE(restarted.Start());
   EXPECT_EQ(Revision(), "2.10");
+}
+
+// A download that ends half-way says why, never "Unknown error.": a flash write the device refuses
+// is a write error, and a scanner whose cable is pulled is a lost connection.
+TEST_F(FirmwareCommand, ADownloadThatEndsHalfWaySaysWhetherTheWriteFailedOrTheConnectionWasLost) {
+  const std::string file = File("new.mot", fwtest::FirmwareText("2.10", 5000));
+  {
+    simtest::SimulatorProgram simulator;
+    ASSERT_TRUE(simulator.Start({"--revision=B100", "--flash-fault=error:3"}));
+    const svctest::ToolRun run = m_Tool.Run({"-c", "firmware", file, "--yes"}, "narwhals\n");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_THAT(run.errors, HasSubstr("The scanner could not write its memory (write error)."));
+    EXPECT_THAT(run.errors, Not(HasSubstr("Unknown error")));
+  }
+  // The cable comes out half-way through a flash write.
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--revision=B100", "--flash-fault=unplug:2"}));
+  const svctest::ToolRun run = m_Tool.Run({"-c", "firmware", file, "--yes"}, "narwhals\n");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_THAT(run.errors, HasSubstr("BriskoTool: The connection to the scanner was lost")) << run.output;
+  EXPECT_THAT(run.errors, Not(HasSubstr("Unknown error")));
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST_F(FirmwareDownload, AFailedWriteOrADifferenceOnReadingBackStopsTheDownload)
   };
   const Case cases[] = {
       // The second piece fails: nothing after it.
-      {m470sim::FlashFault::Kind::Error, "Unknown error. 3-12-0", {0x10010000}, 0},
+      {m470sim::FlashFault::Kind::Error, "The scanner could not write its memory (write error).", {0x10010000}, 0},
       // The second piece is lost: every block is written, the read-back stops at that piece.
       {m470sim::FlashFault::Kind::Drop, "Data Compare Error", {0x10010000, 0x10200000}, 2},
   };

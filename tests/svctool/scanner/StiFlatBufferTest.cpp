@@ -154,11 +154,12 @@ TEST_F(StiCommand, AFailedCommandFetchesItsSenseOnce) {
   EXPECT_EQ(sense[2] & 0x0F, 5);
   EXPECT_EQ(sense[12], 0x26);
 
-  // A device that is gone fails its REQUEST SENSE too: one failure, zero sense, no third escape.
+  // A device that is gone fails its REQUEST SENSE too: one failure that says the device is gone (not
+  // a refusal with a sense), zero sense, no third escape.
   device.requests.clear();
   ASSERT_TRUE(m_Simulator->SetPlugged(false));
   std::fill(std::begin(sense), std::end(sense), 0xFF);
-  EXPECT_EQ(ExecuteScsi(m_Worker, &device, unitReady, nullptr, 0, sense, false), wire::kStiErrFail);
+  EXPECT_EQ(ExecuteScsi(m_Worker, &device, unitReady, nullptr, 0, sense, false), wire::kStiErrNotConnected);
   EXPECT_EQ(device.requests.size(), 2u);
   EXPECT_TRUE(std::all_of(std::begin(sense), std::end(sense), [](uint8_t b) { return b == 0; }));
 }
