@@ -42,9 +42,9 @@ TEST(FirmwareBlocks, BlocksAreWholeAndInFlashOrderWithGapsErased) {
       {"a record that spans two blocks is copied partly into each",
        Record(3, 0x1002FFFE, {1, 2, 3, 4}),
        {{0x10020000, 0x10000, {{0xFFFE, 1}, {0xFFFF, 2}, {0, 0xFF}}}, {0x10030000, 0x10000, {{0, 3}, {1, 4}, {2, 0xFF}}}}},
-      {"later records overwrite earlier ones at the same address",
-       Record(3, 0x10050000, {1, 1}) + Record(3, 0x10050001, {2}),
-       {{0x10050000, 0x10000, {{0, 1}, {1, 2}}}}},
+      {"records side by side fill one block",
+       Record(3, 0x10050000, {1}) + Record(3, 0x10050001, {2}),
+       {{0x10050000, 0x10000, {{0, 1}, {1, 2}, {2, 0xFF}}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,6 +84,8 @@ TEST(FirmwareBlocks, AFileThatIsNotWhollyGoodIsRefusedWithItsReason) {
        "data at 0x11000000 lies outside"},
       {"data between the memories", Record(1, 0x7FFF, {1, 2}), "data at 0x00007FFF lies outside"},
       {"no data at all", "", "holds no data"},
+      {"two records writing the same address", Record(3, 0x10050000, {1, 1}) + Record(3, 0x10050001, {2}),
+       "lines 2 and 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
