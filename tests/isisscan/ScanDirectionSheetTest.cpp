@@ -58,6 +58,11 @@ std::vector<Case> AllCases() {
       cases.push_back({.mode = mode, .turn = turn, .variant = "OneWindow", .args = {}});
       cases.push_back({.mode = mode, .turn = turn, .variant = "TwoWindows", .args = {}, .twoWindows = true});
       cases.push_back({.mode = mode, .turn = turn, .variant = "Brightness80", .args = {"--brightness", "80"}});
+      cases.push_back({.mode = mode, .turn = turn, .variant = "Brightness50", .args = {"--brightness", "50"}});
+      cases.push_back({.mode = mode, .turn = turn, .variant = "Brightness200", .args = {"--brightness", "200"}});
+      cases.push_back({.mode = mode, .turn = turn, .variant = "HoleRemoval", .args = {"--set", "1891=1"}});
+      cases.push_back({.mode = mode, .turn = turn, .variant = "HoleRemovalTwoWindows", .args = {"--set", "1891=1"},
+                       .twoWindows = true});
     }
   }
   return cases;
