@@ -54,6 +54,13 @@ void OxaDriverC::GetRotationAngleOr(int32_t* angle, bool useDetection, int32_t d
   }
 }
 
+int32_t OxaDriverC::DirectionTurn() {
+  int32_t angle = 0;
+  GetRotationAngle(&angle, true);
+  if (pM->m_Direction.Recognised && angle % 180 != 0 && !TagOn(*this, "TagAutoSize")) angle = 0;
+  return angle;
+}
+
 void OxaDriverC::ImageTerritoryPLUS_Ex(PlusArea& area, const PageScanRect& page, int32_t resolution,
                                        int32_t secondResolution, bool unrotated) {
   area.fill(0);
