@@ -101,13 +101,28 @@ std::array<PointF, 4> ExpectedMarks(const Case& c) {
   return marks;
 }
 
+// The page's gray, its levels stretched to its own darkest and lightest: a page the user's
+// brightness made lighter or darker shows its marks as dark as the finder looks for.
 struct PageGray {
   const scantest::ReadBack& file;
-  int operator()(double x, double y) const {
-    if (x < 0 || y < 0 || x >= file.width || y >= file.length) return 255;
-    const auto px = static_cast<uint32_t>(x), py = static_cast<uint32_t>(y);
+  int low = 0, high = 255;
+  explicit PageGray(const scantest::ReadBack& page) : file(page) {
+    int darkest = 255, lightest = 0;
+    for (uint32_t y = 0; y < file.length; ++y) {
+      for (uint32_t x = 0; x < file.width; ++x) {
+        const int v = Raw(x, y);
+        darkest = std::min(darkest, v), lightest = std::max(lightest, v);
+      }
+    }
+    if (lightest > darkest) low = darkest, high = lightest;
+  }
+  int Raw(uint32_t px, uint32_t py) const {
     if (file.samplesPerPixel < 3) return file.At(px, py);
     return (299 * file.At(px, py, 0) + 587 * file.At(px, py, 1) + 114 * file.At(px, py, 2) + 500) / 1000;
+  }
+  int operator()(double x, double y) const {
+    if (x < 0 || y < 0 || x >= file.width || y >= file.length) return 255;
+    return (Raw(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) - low) * 255 / (high - low);
   }
 };
 
@@ -116,7 +131,7 @@ struct PageGray {
 // down): the sheet's own number only when the document is upright.
 uint32_t NumberAsItLies(const scantest::ReadBack& page, const std::array<PointF, 4>& expected, int turn,
                         std::string& problem) {
-  const PageGray gray{page};
+  const PageGray gray(page);
   std::array<PointF, 4> found{};
   for (size_t k = 0; k < 4; ++k) {
     const auto mark = m470test::SearchMark(gray, expected[k], 15 * kPxPerMm, kPxPerMm);
