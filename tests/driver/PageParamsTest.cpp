@@ -136,8 +136,10 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   Set("Margin", 1);
   Set("Marginmm", 5);
   // A page turned a quarter (by its recognised direction: a turned scan orientation is refused while
-  // the page steps cannot turn a page).
+  // the page steps cannot turn a page); the page is cut to its sheet, as only such a page is turned
+  // a quarter by its direction.
   Set("RecognizeDirection", 1);
+  Set("TagAutoSize", 1);
   M().m_Direction = {.Valid = 1, .Recognised = 1, .Angle = 270};
   M().m_DeskewInfo[0] = DESKEW_INFO{};
   M().m_DeskewInfo[0].isPrecise = 1;
@@ -238,6 +240,30 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   EXPECT_EQ(tip.NegaPosiPolarity, 1);
   EXPECT_EQ(tip.lpDeskewInfo, deskew);
   EXPECT_FALSE(tip.IsScaled());
+}
+
+// The turn the record asks for a recognised direction: the sheet's turn back, where a quarter turns
+// only a page cut to its sheet (a fixed window keeps its shape and only reports the direction).
+TEST_F(PageParamsTest, TheRecordTurnsByTheRecognisedDirectionAQuarterOnlyWithAutomaticSize) {
+  struct Case {
+    const char* name;
+    int32_t recognised, autoSize, turn;
+  };
+  const Case cases[] = {{"upside down in a window", 180, 0, 180},
+                        {"a quarter in a window", 270, 0, 0},
+                        {"a quarter cut to the sheet", 270, 1, 90},
+                        {"the other quarter cut to the sheet", 90, 1, 270}};
+  Set("RecognizeDirection", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set("TagAutoSize", c.autoSize);
+    M().m_Direction = {.Valid = 1, .Recognised = 1, .Angle = c.recognised};
+    m_Driver.ScanForwardTags(0);
+    PageRecordPtr record = TakeRecord(Queued());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->RotationAngle, c.turn);
+    EXPECT_EQ(record->ScannerState & SS_RECOGNIZE_DIRECTION, 0u) << "the page pass does not judge the sheet again";
+  }
 }
 
 TEST_F(PageParamsTest, TransferModeOneSendsBiLevelUncompressedAndGreyAsJpeg) {
