@@ -57,7 +57,10 @@ void OxaDriverC::GetRotationAngleOr(int32_t* angle, bool useDetection, int32_t d
 int32_t OxaDriverC::DirectionTurn() {
   int32_t angle = 0;
   GetRotationAngle(&angle, true);
-  if (pM->m_Direction.Recognised && angle % 180 != 0 && !TagOn(*this, "TagAutoSize")) angle = 0;
+  // The page pass cuts the page to its sheet itself (and may turn it a quarter) only with automatic
+  // size and deskew; the device's own cut keeps the window's orientation, as the pass reads it.
+  const bool cutByPass = TagOn(*this, "TagAutoSize") && TagOn(*this, "OxaDeskew");
+  if (pM->m_Direction.Recognised && angle % 180 != 0 && !cutByPass) angle = 0;
   return angle;
 }
 
