@@ -392,6 +392,10 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual void GetRotationAngle(int32_t* angle, bool useDetection);
   // The page flow's rule: the recognised direction, else the OxaScanOrientation tag, else `def`.
   void GetRotationAngleOr(int32_t* angle, bool useDetection, int32_t def);
+  // The turn the page pass gives a page while the text direction is recognised: the sheet's
+  // recognised turn, where a quarter turn turns only a page the pass cuts to its sheet (otherwise
+  // the page keeps its shape and the direction is only reported, as when the pass judges it).
+  int32_t DirectionTurn();
   // What the geometry steps read, for the side (0 front, 1 back) at r and s with the margin in mm.
   ScanAreaInputs MakeScanAreaInputs(const PageScanRect& page, const VendorInquiryInfo& info, int32_t side,
                                     int32_t resolution, int32_t secondResolution, int32_t marginMm);

@@ -308,9 +308,7 @@ PageRecordPtr BrskDriverC::MakePageParameterRecord() {
   }
   r->JpegThaw = compression;
   if (TagOn(*this, "RecognizeDirection")) {
-    int32_t angle = 0;
-    GetRotationAngle(&angle, true);
-    r->RotationAngle = angle;
+    r->RotationAngle = DirectionTurn();
   } else {
     r->RotationAngle = TagLong(*this, "OxaScanOrientation") * 90 - 90;
   }
@@ -475,7 +473,7 @@ void BrskDriverC::FillPageParams(TIP& tip, bool unrotated, int32_t resolution, b
   tip.Contrast2 = TagLong(*this, "TextEnhanceContrast");
   tip.PagePackingMode = GetPagePackingMode();
   if (TagOn(*this, "RecognizeDirection")) {
-    GetRotationAngle(&tip.RotationAngle, true);
+    tip.RotationAngle = DirectionTurn();
   } else {
     tip.RotationAngle = TagLong(*this, "OxaScanOrientation") * 90 - 90;
   }
@@ -505,8 +503,10 @@ void OxaDriverC::UpdatePageScannerState(int32_t kind, bool textEnhancementOverri
   if (m.m_ScanStateFlags[kStateNoShadingCopy] || !m.m_ShadingTables) state |= SS_SHADING_OFF;
   if (m.m_ScanStateFlags[kStateNoGammaCopy] || !m.m_GammaTables[side] || deliveredBits == 1) state |= SS_GAMMA_OFF;
   state |= SS_EDGE_OFF;
-  // The page pass finds the text direction on the page itself.
-  if (TagOn(*this, "RecognizeDirection")) state |= SS_RECOGNIZE_DIRECTION;
+  // The page pass finds the text direction on the page itself, unless the sheet's re-scan has
+  // judged it already: then the page record's turn carries that judgement, and the pass judging
+  // again (on another image) could turn the page otherwise than its size was announced.
+  if (TagOn(*this, "RecognizeDirection") && !m.m_Direction.Valid) state |= SS_RECOGNIZE_DIRECTION;
   m.m_PageScannerState = state;
   m.m_PageScannerState2 = state2;
 }

@@ -3,6 +3,7 @@
 // application was told, turned upright by its text direction, and turned by the fixed rotation.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -95,6 +96,30 @@ ImagePtr KeptImage(std::vector<uint8_t>& store, int32_t width, int32_t height, i
   std::memset(store.data(), 0, static_cast<size_t>(size));
   return std::make_unique<CImageInfo>(width, static_cast<int32_t>(sync), height, bps, 1, 0, store.data(),
                                       static_cast<uint32_t>(size));
+}
+
+// The page's levels stretched over the whole range, from the level below which the darkest 1% lie
+// to the one above which the lightest 1% lie: the user's brightness and contrast moved the page's
+// tone, and the text is told from the paper at the page's own middle, as at the device's tone.
+void StretchLevels(CImageInfo& gray) {
+  std::array<uint64_t, 256> counts{};
+  const int32_t width = gray.Width(), height = gray.Height();
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* line = gray.GetPtr() + int64_t{y} * gray.LinePitch();
+    for (int32_t x = 0; x < width; ++x) ++counts[line[x]];
+  }
+  const uint64_t total = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0));
+  const uint64_t tail = total / 100;
+  int32_t low = 0, high = 255;
+  for (uint64_t seen = 0; low < 255 && (seen += counts[low]) <= tail;) ++low;
+  for (uint64_t seen = 0; high > 0 && (seen += counts[high]) <= tail;) --high;
+  if (high - low < 16) return;  // a page of one tone: nothing to stretch
+  std::array<uint8_t, 256> map{};
+  for (int32_t v = 0; v < 256; ++v) map[v] = static_cast<uint8_t>(std::clamp((v - low) * 255 / (high - low), 0, 255));
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* line = gray.GetPtr() + int64_t{y} * gray.LinePitch();
+    for (int32_t x = 0; x < width; ++x) line[x] = map[line[x]];
+  }
 }
 
 int32_t DirectionTagValue(int32_t angle) {
@@ -242,14 +267,21 @@ int32_t OxaDriverC::RunDirectionRecognition(const CImageInfo& image, int32_t* an
     DirectionScratch& scratch = ThreadDirectionScratch();
     if (view.Bps() != 1) {
       if (view.Bps() != 8 || (view.Spp() != 1 && view.Spp() != 3)) OXA_THROW(ZIZ_ERR_SOFTWARE);
-      CImageInfo* levels = &view;
+      // The binariser reads one sample: colour goes through gray first; gray is copied, as its
+      // levels are stretched next.
+      gray = KeptImage(scratch.gray, view.Width(), view.Height(), 8);
       if (view.Spp() == 3) {
-        // The binariser reads one sample: colour goes through gray first.
-        gray = KeptImage(scratch.gray, view.Width(), view.Height(), 8);
         CToGrayFilter toGray;
         if (toGray.Process(*gray, view) != 0) OXA_THROW(ZIZ_ERR_SOFTWARE);
-        levels = gray.get();
+      } else {
+        const size_t row = static_cast<size_t>(view.Width());
+        for (int32_t y = 0; y < view.Height(); ++y) {
+          std::memcpy(gray->GetPtr() + int64_t{y} * gray->LinePitch(), view.GetPtr() + int64_t{y} * view.LinePitch(),
+                      row);
+        }
       }
+      StretchLevels(*gray);
+      CImageInfo* levels = gray.get();
       bits = KeptImage(scratch.bits, view.Width(), view.Height(), 1);
       bits->SetResolution(view.XRes(), view.YRes());
       CBinalise binariser(0, 128, -1);

@@ -54,6 +54,16 @@ void OxaDriverC::GetRotationAngleOr(int32_t* angle, bool useDetection, int32_t d
   }
 }
 
+int32_t OxaDriverC::DirectionTurn() {
+  int32_t angle = 0;
+  GetRotationAngle(&angle, true);
+  // The page pass cuts the page to its sheet itself (and may turn it a quarter) only with automatic
+  // size and deskew; the device's own cut keeps the window's orientation, as the pass reads it.
+  const bool cutByPass = TagOn(*this, "TagAutoSize") && TagOn(*this, "OxaDeskew");
+  if (pM->m_Direction.Recognised && angle % 180 != 0 && !cutByPass) angle = 0;
+  return angle;
+}
+
 void OxaDriverC::ImageTerritoryPLUS_Ex(PlusArea& area, const PageScanRect& page, int32_t resolution,
                                        int32_t secondResolution, bool unrotated) {
   area.fill(0);

@@ -76,6 +76,30 @@ int32_t Scatter(const std::vector<int32_t>& at, const std::vector<int32_t>& valu
   return MedianOf(scratch);
 }
 
+// How many neighbouring lines share their end, within `slack` once the slant the ends share is
+// taken out (the median of the slopes between pairs): flush text has nearly every neighbour on
+// its edge, also in columns or blocks of their own, where a ragged end has few.
+int32_t AlignedNeighbours(const std::vector<int32_t>& at, const std::vector<int32_t>& values, int32_t slack,
+                          std::vector<double>& slopes) {
+  slopes.clear();
+  for (size_t i = 0; i < values.size(); ++i) {
+    for (size_t j = i + 1; j < values.size(); ++j) {
+      if (at[j] != at[i]) slopes.push_back(double(values[j] - values[i]) / double(at[j] - at[i]));
+    }
+  }
+  double slope = 0;
+  if (!slopes.empty()) {
+    std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
+    slope = slopes[slopes.size() / 2];
+  }
+  int32_t aligned = 0;
+  for (size_t i = 1; i < values.size(); ++i) {
+    const double step = double(values[i] - values[i - 1]) - slope * double(at[i] - at[i - 1]);
+    if (std::abs(step) <= slack) ++aligned;
+  }
+  return aligned;
+}
+
 // A copy of the page's bits in `work`, each line's pad bits clear.
 struct Bits {
   uint8_t* data;
@@ -189,12 +213,22 @@ int32_t Recognize(const VashelImage& im, Work& work, int32_t* direction) {
     work.end.push_back(last);
   }
   if (work.start.size() < 3) return kVashelNotRecognised;
-  const int32_t startScatter = Scatter(work.at, work.start, work.slopes, work.scratch);
-  const int32_t endScatter = Scatter(work.at, work.end, work.slopes, work.scratch);
-  // One side must be clearly the aligned one.
   const int32_t slack = std::max(2, im.resolution / 100);
-  if (std::abs(startScatter - endScatter) < slack) return kVashelNotRecognised;
-  const bool startAligned = startScatter < endScatter;
+  // The edge most neighbouring lines share is where they begin; when neither is clearly it, the
+  // edge whose positions scatter less.
+  const int32_t startNeighbours = AlignedNeighbours(work.at, work.start, slack, work.slopes);
+  const int32_t endNeighbours = AlignedNeighbours(work.at, work.end, slack, work.slopes);
+  const int32_t clearly = std::max<int32_t>(2, static_cast<int32_t>(work.start.size()) / 5);
+  bool startAligned;
+  if (std::abs(startNeighbours - endNeighbours) >= clearly) {
+    startAligned = startNeighbours > endNeighbours;
+  } else {
+    const int32_t startScatter = Scatter(work.at, work.start, work.slopes, work.scratch);
+    const int32_t endScatter = Scatter(work.at, work.end, work.slopes, work.scratch);
+    // One side must be clearly the aligned one.
+    if (std::abs(startScatter - endScatter) < slack) return kVashelNotRecognised;
+    startAligned = startScatter < endScatter;
+  }
   if (horizontal) {
     *direction = startAligned ? 0 : 180;
   } else {

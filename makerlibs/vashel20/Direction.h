@@ -9,10 +9,13 @@
 // empty gaps: the axis with more such runs is the one across the lines. Runs much thicker or
 // thinner than the median run are not text lines (pictures, rules, marks) and are left out.
 // Left-to-right text is set flush at its start and ragged at its end, so of the two ends of the
-// lines the one whose positions scatter less is where the lines begin (the median absolute
-// deviation from a straight edge fitted through them, so a sheet lying a few degrees turned keeps
-// its flush edge): the left for an upright page, the right for one upside down, the top for a page
-// turned a quarter clockwise (it takes 270 to right it), the bottom for one turned the other way.
+// lines the one that more neighbouring lines share is where the lines begin (once the slant their
+// ends share is taken out, so a sheet lying a few degrees turned keeps its flush edge; a page of
+// columns, blocks and tables has its starts on several edges, each shared by its neighbours). When
+// neither end is clearly shared more, the end whose positions scatter less from one straight edge
+// (the median absolute deviation) is the start: the left for an upright page, the right for one
+// upside down, the top for a page turned a quarter clockwise (it takes 270 to right it), the bottom
+// for one turned the other way.
 // Justified text, fewer than three lines or no clear alignment are not recognised.
 //
 // Results: 0 recognised (the direction written), 1 not recognised (direction 0), 2 a record that

@@ -135,10 +135,10 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   Set("Contrast", 5);
   Set("Margin", 1);
   Set("Marginmm", 5);
-  // A page turned a quarter (by its recognised direction: a turned scan orientation is refused while
-  // the page steps cannot turn a page).
+  // A page turned upside down by its recognised direction (a turned scan orientation is refused
+  // while the page steps cannot turn a page; a quarter turns only a page the pass cuts to its sheet).
   Set("RecognizeDirection", 1);
-  M().m_Direction = {.Valid = 1, .Recognised = 1, .Angle = 270};
+  M().m_Direction = {.Valid = 1, .Recognised = 1, .Angle = 180};
   M().m_DeskewInfo[0] = DESKEW_INFO{};
   M().m_DeskewInfo[0].isPrecise = 1;
   M().m_DeskewInfo[0].leftTop = {100, 200};
@@ -215,7 +215,7 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   EXPECT_EQ(r.BorderMarginMM, 5);
   EXPECT_EQ(r.Compression, 1);
   EXPECT_EQ(r.JpegThaw, 1) << "the true compression";
-  EXPECT_EQ(r.RotationAngle, 90);
+  EXPECT_EQ(r.RotationAngle, 180);
   ASSERT_NE(r.lpDeskewInfo, nullptr);
   // Re-sampled with type 2: dx = -10 - 1 x 40 / 2 = -30, dy = -20 - 40 x 1 / 4 = -30.
   EXPECT_EQ(r.lpDeskewInfo->leftTop.x, 70);
@@ -234,10 +234,37 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   EXPECT_EQ(tip.Brightness, 140);
   EXPECT_EQ(tip.Margin, 5 * 300 * 10 / 254);
   EXPECT_EQ(tip.BorderMode, 3);
-  EXPECT_EQ(tip.RotationAngle, 90);
+  EXPECT_EQ(tip.RotationAngle, 180);
   EXPECT_EQ(tip.NegaPosiPolarity, 1);
   EXPECT_EQ(tip.lpDeskewInfo, deskew);
   EXPECT_FALSE(tip.IsScaled());
+}
+
+// The turn the record asks for a recognised direction: the sheet's turn back, where a quarter turns
+// only a page the page pass cuts to its sheet (automatic size with deskew), as when the pass judges
+// the direction itself; otherwise the page keeps its shape and the direction is only reported.
+TEST_F(PageParamsTest, TheRecordTurnsByTheRecognisedDirectionAQuarterOnlyWithAutomaticSize) {
+  struct Case {
+    const char* name;
+    int32_t recognised, autoSize, deskew, turn;
+  };
+  const Case cases[] = {{"upside down in a window", 180, 0, 0, 180},
+                        {"a quarter in a window", 270, 0, 0, 0},
+                        {"a quarter cut by the device", 270, 1, 0, 0},
+                        {"a quarter cut to the sheet", 270, 1, 1, 90},
+                        {"the other quarter cut to the sheet", 90, 1, 1, 270}};
+  Set("RecognizeDirection", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set("TagAutoSize", c.autoSize);
+    Set("OxaDeskew", c.deskew);
+    M().m_Direction = {.Valid = 1, .Recognised = 1, .Angle = c.recognised};
+    m_Driver.ScanForwardTags(0);
+    PageRecordPtr record = TakeRecord(Queued());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->RotationAngle, c.turn);
+    EXPECT_EQ(record->ScannerState & SS_RECOGNIZE_DIRECTION, 0u) << "the page pass does not judge the sheet again";
+  }
 }
 
 TEST_F(PageParamsTest, TransferModeOneSendsBiLevelUncompressedAndGreyAsJpeg) {

@@ -283,14 +283,16 @@ TEST_F(RotationLibraries, QuendlTurnsTheSheetUprightAboutTheCentres) {
 }
 
 // A text page cut from the rendered sheet, 1-bit with a set bit black, turned clockwise by k.
-Raster TextPage(uint32_t dpi, int32_t k) {
+Raster TextPage(uint32_t dpi, int32_t k, DocumentKind kind = DocumentKind::Text) {
   PageSpec spec;
   spec.xres = spec.yres = dpi;
   spec.paperWidthMm = 150;
   spec.paperLengthMm = 200;
   spec.offsetXmm = 25;
   spec.offsetYmm = 25;
-  spec.document.kind = DocumentKind::Text;
+  spec.document.kind = kind;
+  // The article on A5 paper with the registration marks in its corners, as the simulator feeds it.
+  if (kind == DocumentKind::Article) spec.paperWidthMm = 148, spec.paperLengthMm = 210, spec.marks = true;
   const PageGenerator page(spec);
   const PageTruth& t = page.Truth();
   const std::vector<uint8_t> rendered = page.RenderPage();
@@ -312,33 +314,38 @@ Raster TextPage(uint32_t dpi, int32_t k) {
   return r;
 }
 
+// Plain text, and an article: a heading, a column beside a picture and a table whose rows end on
+// one edge, where the lines' starts lie on two edges.
 TEST_F(RotationLibraries, TextPagesInFourOrientationsAreRecognised) {
   auto recognise = Bind<VashelRecognizeFn>("vashel20.dll", "OcrRecognizeDirection");
   ASSERT_TRUE(recognise);
-  for (uint32_t dpi : {200u, 300u}) {
-    for (int32_t k : {0, 90, 180, 270}) {
-      SCOPED_TRACE(std::to_string(dpi) + " dpi, turned " + std::to_string(k));
-      Raster page = TextPage(dpi, k);
-      VashelImage image{page.bytes.data(), page.pitch, page.width, page.height, int32_t(dpi)};
-      int32_t direction = -1;
-      ASSERT_EQ(recognise(&image, &direction), kVashelRecognised);
-      EXPECT_EQ(direction, (360 - k) % 360);
-      // On the dark backing, the sheet not cut to its paper, it reads the same: 8 mm of ink around
-      // the sheet and more below it.
-      const int32_t band = int32_t(8 * dpi / 25.4) / 8 * 8;
-      Raster backed = Empty(page.width + 2 * band, page.height + 4 * band, 1);
-      std::fill(backed.bytes.begin(), backed.bytes.end(), 0xFF);
-      for (int32_t y = 0; y < page.height; ++y) {
-        for (int32_t x = 0; x < page.width; ++x) {
-          const bool ink = (page.Line(y)[x >> 3] >> (7 - (x & 7))) & 1;
-          const int32_t u = x + band;
-          if (!ink) backed.Line(y + band)[u >> 3] &= uint8_t(~(0x80 >> (u & 7)));
+  for (const DocumentKind kind : {DocumentKind::Text, DocumentKind::Article}) {
+    for (uint32_t dpi : {150u, 200u, 300u}) {
+      for (int32_t k : {0, 90, 180, 270}) {
+        SCOPED_TRACE(std::string(kind == DocumentKind::Text ? "text, " : "article, ") + std::to_string(dpi) +
+                     " dpi, turned " + std::to_string(k));
+        Raster page = TextPage(dpi, k, kind);
+        VashelImage image{page.bytes.data(), page.pitch, page.width, page.height, int32_t(dpi)};
+        int32_t direction = -1;
+        ASSERT_EQ(recognise(&image, &direction), kVashelRecognised);
+        EXPECT_EQ(direction, (360 - k) % 360);
+        // On the dark backing, the sheet not cut to its paper, it reads the same: 8 mm of ink around
+        // the sheet and more below it.
+        const int32_t band = int32_t(8 * dpi / 25.4) / 8 * 8;
+        Raster backed = Empty(page.width + 2 * band, page.height + 4 * band, 1);
+        std::fill(backed.bytes.begin(), backed.bytes.end(), 0xFF);
+        for (int32_t y = 0; y < page.height; ++y) {
+          for (int32_t x = 0; x < page.width; ++x) {
+            const bool ink = (page.Line(y)[x >> 3] >> (7 - (x & 7))) & 1;
+            const int32_t u = x + band;
+            if (!ink) backed.Line(y + band)[u >> 3] &= uint8_t(~(0x80 >> (u & 7)));
+          }
         }
+        VashelImage onBacking{backed.bytes.data(), backed.pitch, backed.width, backed.height, int32_t(dpi)};
+        direction = -1;
+        ASSERT_EQ(recognise(&onBacking, &direction), kVashelRecognised);
+        EXPECT_EQ(direction, (360 - k) % 360);
       }
-      VashelImage onBacking{backed.bytes.data(), backed.pitch, backed.width, backed.height, int32_t(dpi)};
-      direction = -1;
-      ASSERT_EQ(recognise(&onBacking, &direction), kVashelRecognised);
-      EXPECT_EQ(direction, (360 - k) % 360);
     }
   }
 }
