@@ -275,9 +275,11 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
       }
       break;
     }
-    // The sheet is gone: the device starts the next one, which it measures anew (its corners and
-    // size, not the dropped sheet's).
-    SetScanState(0, kScanStateNextSheet);
+    // The sheet is gone; the next one is measured anew (its corners and size, not the dropped
+    // sheet's). Without BATCH the device's scan ended with the sheet: the next needs its own SCAN.
+    // In BATCH the device goes on to the next sheet and may have read it already: a new SCAN
+    // would start a new batch and lose it.
+    if (!m.m_ScanSetup.m_LastBatchBit) SetScanState(0, kScanStateNextSheet);
     for (const int32_t k : {0, 1}) {
       m.m_DeskewInfo[k] = DESKEW_INFO{};
       m.m_PageState[k].ClearInfo();
