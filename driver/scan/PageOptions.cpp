@@ -245,8 +245,16 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
       try {
         // A dropped sheet took its page record with it.
         StartPageScan(type, false);
-        // The last sheet was read to its end: without scan-ahead the next one needs its own SCAN.
+        // The last sheet was read to its end: without scan-ahead the next one needs its own SCAN;
+        // in BATCH with a count of sheets, so does the sheet after the count (a dropped sheet
+        // took a place in it, so that its last page is not the engine's).
         if (s.m_BlankSkipSheetRead && TagLong(*this, "ScanAhead") == 0) SetScanState(0, kScanStateNextSheet);
+        const ScanSetupStateC& batch = m.m_ScanSetup;
+        if (batch.m_LastBatchBit && batch.m_BatchCount > 0 && batch.m_SheetsReadInBatch >= batch.m_BatchCount) {
+          // The new batch feeds no sheet past the engine's last page: a sheet fed is read ahead.
+          m.m_ScanSetup.m_BatchPagesLeft = s.m_ScanAheadMaxPages;
+          SetScanState(0, kScanStateNextSheet);
+        }
         if (!IsScanStateSet(kScanStateConditionsSet) && !IsScanStateSet(kScanStatePageProcessing)) StartSheetScan();
         ReadPageToBuffers(kWholePageMode);
       } catch (int32_t code) {
