@@ -99,6 +99,8 @@ struct ScanSetupStateC {
   // The sheets the driver has read to their end since the last SCAN: in BATCH with a count, the
   // device's batch is over once they reach it.
   int32_t m_SheetsReadInBatch = 0;
+  // A sheet blank on both sides was dropped from the batch since its SCAN.
+  bool m_SheetDroppedInBatch = false;
   // The pages the engine still wants when a counted batch is started again within its run (a
   // dropped sheet took a place in the last one); 0: the tag's count.
   int32_t m_BatchPagesLeft = 0;
