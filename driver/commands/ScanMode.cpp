@@ -3,6 +3,7 @@
 #include "driver/commands/ScanMode.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "driver/commands/ScanSetupState.h"
 #include "driver/commands/ScanSetupTags.h"
@@ -81,7 +82,10 @@ int32_t BrskDriverC::DefineScanMode(int32_t batch, int32_t samplesPerPixel, int3
   mode.Set(DefineScanModeData::AUTO_SIZE, Flag(TagLong(*this, "TagAutoSize") != 0 && !detected));
   mode.Set(DefineScanModeData::MF, Flag(TagLong(*this, "ManualFeedEx") == 1));
   bool batchBit = pass ? s.m_LastBatchBit : batch != 0;
-  if (!pass) s.m_ScanAheadMaxPages = TagLong(*this, "ScanAheadMaxPages");
+  if (!pass) {
+    s.m_ScanAheadMaxPages =
+        s.m_BatchPagesLeft > 0 ? std::exchange(s.m_BatchPagesLeft, 0) : TagLong(*this, "ScanAheadMaxPages");
+  }
   int32_t count = s.m_ScanAheadMaxPages;
   if (TagLong(*this, "TagPreScan") != 0) {
     count = 1;

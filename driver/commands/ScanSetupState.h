@@ -96,6 +96,14 @@ struct ScanSetupStateC {
   // The scan-ahead page limit at batch start, and the count per sheet last sent.
   int32_t m_ScanAheadMaxPages = 0;
   int32_t m_BatchCount = 0;
+  // The sheets the driver has read to their end since the last SCAN: in BATCH with a count, the
+  // device's batch is over once they reach it.
+  int32_t m_SheetsReadInBatch = 0;
+  // A sheet blank on both sides was dropped from the batch since its SCAN.
+  bool m_SheetDroppedInBatch = false;
+  // The pages the engine still wants when a counted batch is started again within its run (a
+  // dropped sheet took a place in the last one); 0: the tag's count.
+  int32_t m_BatchPagesLeft = 0;
   // A second separation state: 2 is reset after a page carried the separation.
   int32_t m_SecondSeparation = 0;
   // Drop-out colours and colour emphasis kept per window (else window 1 serves every window).

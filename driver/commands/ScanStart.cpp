@@ -59,6 +59,8 @@ int32_t OxaDriverC::Scan(bool duplex, bool) {
   const uint32_t count = duplex ? 2 : 1;
   cdb.Set(ScanCDB::TransferLength, count);
   ExecWrite(&cdb, static_cast<const SDKCmdC*>(&windows), count);
+  pM->m_ScanSetup.m_SheetsReadInBatch = 0;
+  pM->m_ScanSetup.m_SheetDroppedInBatch = false;
   WriteTraceLog("Scan command end");
   return 0;
 }
@@ -141,6 +143,8 @@ int32_t BrskDriverC::Scan(bool duplex, bool front) {
   }
   cdb.Set(ScanCDB::TransferLength, count);
   ExecWrite(&cdb, static_cast<const SDKCmdC*>(&windows), count);
+  pM->m_ScanSetup.m_SheetsReadInBatch = 0;
+  pM->m_ScanSetup.m_SheetDroppedInBatch = false;
   if (front) {
     WriteTraceLog("ReSampling Front Counter Clear");
     pM->m_ReSamplingCounters[kSideFront] = 0;

@@ -245,8 +245,17 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
       try {
         // A dropped sheet took its page record with it.
         StartPageScan(type, false);
-        // The last sheet was read to its end: without scan-ahead the next one needs its own SCAN.
+        // The last sheet was read to its end: without scan-ahead the next one needs its own SCAN;
+        // in BATCH with a count of sheets, so does the sheet after the count when a dropped sheet
+        // took a place in it (its last page is then not the engine's).
         if (s.m_BlankSkipSheetRead && TagLong(*this, "ScanAhead") == 0) SetScanState(0, kScanStateNextSheet);
+        const ScanSetupStateC& batch = m.m_ScanSetup;
+        if (batch.m_LastBatchBit && batch.m_SheetDroppedInBatch && batch.m_BatchCount > 0 &&
+            batch.m_SheetsReadInBatch >= batch.m_BatchCount) {
+          // The new batch feeds no sheet past the engine's last page: a sheet fed is read ahead.
+          m.m_ScanSetup.m_BatchPagesLeft = s.m_ScanAheadMaxPages;
+          SetScanState(0, kScanStateNextSheet);
+        }
         if (!IsScanStateSet(kScanStateConditionsSet) && !IsScanStateSet(kScanStatePageProcessing)) StartSheetScan();
         ReadPageToBuffers(kWholePageMode);
       } catch (int32_t code) {
@@ -275,9 +284,12 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
       }
       break;
     }
-    // The sheet is gone: the device starts the next one, which it measures anew (its corners and
-    // size, not the dropped sheet's).
-    SetScanState(0, kScanStateNextSheet);
+    // The sheet is gone; the next one is measured anew (its corners and size, not the dropped
+    // sheet's). Without BATCH the device's scan ended with the sheet: the next needs its own SCAN.
+    // In BATCH the device goes on to the next sheet and may have read it already: a new SCAN
+    // would start a new batch and lose it.
+    if (!m.m_ScanSetup.m_LastBatchBit) SetScanState(0, kScanStateNextSheet);
+    m.m_ScanSetup.m_SheetDroppedInBatch = true;
     for (const int32_t k : {0, 1}) {
       m.m_DeskewInfo[k] = DESKEW_INFO{};
       m.m_PageState[k].ClearInfo();

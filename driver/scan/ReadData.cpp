@@ -161,6 +161,7 @@ void OxaDriverC::CountSideRead() {
   // A side whose sheet is not counted yet (a front whose back follows, a sheet the device keeps
   // until it drops it) belongs to the sheet the count reaches next.
   pM->m_SideSheet[pM->m_Spine.m_bFrontSide ? 0 : 1] = after > before ? after : before + 1;
+  if (after > before) ++pM->m_ScanSetup.m_SheetsReadInBatch;
 }
 
 void OxaDriverC::PatchJpegPageSize(SDKMsgDataBaseC& message) {

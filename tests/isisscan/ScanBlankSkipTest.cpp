@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/isis/IsisAbi.h"
 #include "host/isisscan/ScanLoop.h"
 #include "host/isisscan/ScanOptions.h"
 #include "host/isisscan/Settings.h"
@@ -421,5 +422,65 @@ const SideWindowRow kSideWindowRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(, SideWindows, ::testing::ValuesIn(kSideWindowRows),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// The page counters count every sheet fed and every side read, blank or not, page by page or with
+// the device scanning ahead, in batches of any count; a sheet blank on both sides goes whole and
+// the sheets after it come.
+struct CountedRow {
+  const char* what;
+  std::vector<const char*> sheets;
+  bool duplex;
+  bool scanAhead;
+  size_t files;
+  int32_t sides, feeds;  // the counters' steps over the batch
+  int32_t aheadPages = 0;  // ScanAheadMaxPages: the pages of a batch scanned ahead, 0 all
+};
+
+void PrintTo(const CountedRow& row, std::ostream* out) { *out << row.what; }
+
+class ScanBlankSkipCounters : public ScanBlankSkip, public ::testing::WithParamInterface<CountedRow> {
+ protected:
+  int32_t Counter(uint16_t number) {
+    int32_t value = -1;
+    EXPECT_GE(m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(number), reinterpret_cast<intptr_t>(&value)), 0);
+    return value;
+  }
+};
+
+TEST_P(ScanBlankSkipCounters, EverySheetFedAndEverySideReadIsCounted) {
+  constexpr uint16_t kScannedPageCount = 1829;
+  constexpr uint16_t kFeedCount = 1830;
+  const CountedRow& row = GetParam();
+  for (const char* sheet : row.sheets) Load(sheet);
+  const int32_t sidesBefore = Counter(kScannedPageCount);
+  const int32_t feedsBefore = Counter(kFeedCount);
+  const isisscan::BatchSummary summary =
+      Scan({"--mode", "gray", "--resolution", "150", row.duplex ? "--duplex" : "--simplex", "--set", "5440=1", "--set",
+            row.scanAhead ? "1293=1" : "1293=0", "--set", "1404=" + std::to_string(row.aheadPages), "-o",
+            (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  EXPECT_EQ(Files().size(), row.files);
+  EXPECT_EQ(Counter(kScannedPageCount) - sidesBefore, row.sides);
+  EXPECT_EQ(Counter(kFeedCount) - feedsBefore, row.feeds);
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+const std::vector<const char*> kTwoSidedTray = {"blank,back=text", "text", "text,back=blank", "blank", "blank,back=text"};
+const std::vector<const char*> kOneSidedTray = {"text", "blank", "blank", "text,paper=a5", "blank"};
+// A dropped sheet takes a place in a batch of a count: the batch's last page is not the engine's.
+const std::vector<const char*> kCountedTray = {"text,back=text", "blank", "text,back=text", "blank",
+                                               "text,back=text", "text,back=text"};
+const std::vector<const char*> kOneSidedCountedTray = {"text", "blank", "blank", "text,paper=a5", "blank", "text", "text"};
+
+INSTANTIATE_TEST_SUITE_P(
+    , ScanBlankSkipCounters,
+    ::testing::Values(CountedRow{"TwoSidedPageByPage", kTwoSidedTray, true, false, 4, 10, 5},
+                      CountedRow{"TwoSidedScanningAhead", kTwoSidedTray, true, true, 4, 10, 5},
+                      CountedRow{"OneSidedPageByPage", kOneSidedTray, false, false, 2, 5, 5},
+                      CountedRow{"OneSidedScanningAhead", kOneSidedTray, false, true, 2, 5, 5},
+                      CountedRow{"TwoSidedFourPagesABatch", kCountedTray, true, true, 8, 12, 6, 4},
+                      CountedRow{"TwoSidedTwoPagesABatch", kCountedTray, true, true, 8, 12, 6, 2},
+                      CountedRow{"OneSidedTwoPagesABatch", kOneSidedCountedTray, false, true, 4, 7, 7, 2}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -3,7 +3,8 @@
 // A skipped blank side moves the sides of the sheets after it: a file's place in the batch no longer
 // tells its sheet or side. Sheets with registration marks print their number on both sides, and a
 // sheet fed at an angle lies at the opposite angle on its back: by them each file shows which sheet
-// and side it is, and its label must say the same.
+// and side it is, and its label must say the same. A sheet blank on both sides goes whole; the
+// device scanning ahead has read the sheets after it already, and they come all the same.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,6 +49,9 @@ struct TrayRow {
   std::vector<std::string> sheets;
   bool scanAhead;
   std::vector<Side> files;  // what each file is, in the order written
+  const char* mode = "gray";
+  bool duplex = true;
+  std::vector<std::string> options = {};
 };
 
 // The first tray: the first sheet's back and the second's front are blank, so the second sheet's
@@ -68,13 +72,64 @@ const std::vector<Side> kBackFirstFiles = {{1, true, Shows::kNothing},
                                            {3, true, Shows::kNumberAndSide},
                                            {4, true, Shows::kNothing}};
 
+// The third: the fourth sheet is blank on both sides and goes whole; the last sheet's back follows.
+const std::vector<std::string> kWhollyBlank = {"blank,back=text", "text,marks,skew=3,paper=a5",
+                                               "text,marks,skew=3,paper=a5", "blank", "blank,back=text"};
+const std::vector<Side> kWhollyBlankFiles = {{1, true, Shows::kNothing},
+                                             {2, false, Shows::kNumberAndSide},
+                                             {3, false, Shows::kNumberAndSide},
+                                             {5, true, Shows::kNothing}};
+// The fourth: wholly blank sheets first, two in a row and last.
+const std::vector<std::string> kBlankRuns = {"blank",          "text,back=text,marks,skew=3,paper=a5",
+                                             "blank,sheets=2", "blank,back=text",
+                                             "text,marks",     "blank"};
+const std::vector<Side> kBlankRunsFiles = {{2, false, Shows::kNumberAndSide},
+                                           {2, true, Shows::kNumberAndSide},
+                                           {5, true, Shows::kNothing},
+                                           {6, false, Shows::kNumber}};
+// One-sided: a blank sheet is always wholly blank.
+const std::vector<std::string> kOneSided = {"text,marks", "blank", "blank", "text,marks,paper=a5", "blank"};
+const std::vector<Side> kOneSidedFiles = {{1, false, Shows::kNumber}, {4, false, Shows::kNumber}};
+// Hole removal keeps a blank sheet on the device until both its sides are judged.
+const std::vector<std::string> kHoleRemoval = {"blank", "text,marks,skew=3,paper=a5", "blank,sheets=2",
+                                               "blank,back=text"};
+const std::vector<Side> kHoleRemovalFiles = {{2, false, Shows::kNumberAndSide}, {5, true, Shows::kNothing}};
+
 void PrintTo(const TrayRow& row, std::ostream* out) { *out << row.name; }
+
+const std::vector<std::string> kHoleRemovalOn = {"--set", "1891=1"};
 
 const TrayRow kRows[] = {
     {.name = "MovedByOnePageByPage", .sheets = kMovedByOne, .scanAhead = false, .files = kMovedByOneFiles},
     {.name = "MovedByOneScanningAhead", .sheets = kMovedByOne, .scanAhead = true, .files = kMovedByOneFiles},
     {.name = "BackFirstPageByPage", .sheets = kBackFirst, .scanAhead = false, .files = kBackFirstFiles},
     {.name = "BackFirstScanningAhead", .sheets = kBackFirst, .scanAhead = true, .files = kBackFirstFiles},
+    {.name = "WhollyBlankPageByPage", .sheets = kWhollyBlank, .scanAhead = false, .files = kWhollyBlankFiles},
+    {.name = "WhollyBlankScanningAhead", .sheets = kWhollyBlank, .scanAhead = true, .files = kWhollyBlankFiles},
+    {.name = "WhollyBlankScanningAheadColour",
+     .sheets = kWhollyBlank,
+     .scanAhead = true,
+     .files = kWhollyBlankFiles,
+     .mode = "colour"},
+    {.name = "WhollyBlankScanningAheadBw",
+     .sheets = kWhollyBlank,
+     .scanAhead = true,
+     .files = kWhollyBlankFiles,
+     .mode = "bw"},
+    {.name = "BlankRunsPageByPage", .sheets = kBlankRuns, .scanAhead = false, .files = kBlankRunsFiles},
+    {.name = "BlankRunsScanningAhead", .sheets = kBlankRuns, .scanAhead = true, .files = kBlankRunsFiles},
+    {.name = "OneSidedPageByPage", .sheets = kOneSided, .scanAhead = false, .files = kOneSidedFiles, .duplex = false},
+    {.name = "OneSidedScanningAhead", .sheets = kOneSided, .scanAhead = true, .files = kOneSidedFiles, .duplex = false},
+    {.name = "HoleRemovalPageByPage",
+     .sheets = kHoleRemoval,
+     .scanAhead = false,
+     .files = kHoleRemovalFiles,
+     .options = kHoleRemovalOn},
+    {.name = "HoleRemovalScanningAhead",
+     .sheets = kHoleRemoval,
+     .scanAhead = true,
+     .files = kHoleRemovalFiles,
+     .options = kHoleRemovalOn},
 };
 
 // A file's levels, paper beyond its edges.
@@ -159,9 +214,21 @@ TEST_P(ScanSideLabels, EachFileIsLabelledWithTheSheetAndSideItShows) {
   std::vector<std::string> loads{"--clear-tray"};
   for (const std::string& sheet : row.sheets) loads.push_back("--load=" + sheet);
   ASSERT_EQ(simtest::RunSimulator(loads).exitCode, 0);
-  const isistest::ProgramRun run = isistest::RunIsisScan(
-      {"--duplex", "--mode", "gray", "--resolution", "150", "--set", "5440=1", "--set", "1403=1", "--set",
-       row.scanAhead ? "1293=1" : "1293=0", "-o", (m_Out / "page-%03d.png").string()});
+  std::vector<std::string> args = {row.duplex ? "--duplex" : "--simplex",
+                                   "--mode",
+                                   row.mode,
+                                   "--resolution",
+                                   "150",
+                                   "--set",
+                                   "5440=1",
+                                   "--set",
+                                   "1403=1",
+                                   "--set",
+                                   row.scanAhead ? "1293=1" : "1293=0",
+                                   "-o",
+                                   (m_Out / "page-%03d.png").string()};
+  args.insert(args.end(), row.options.begin(), row.options.end());
+  const isistest::ProgramRun run = isistest::RunIsisScan(args);
   ASSERT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
   const std::vector<std::string> names = scantest::Names(m_Out);
   const std::vector<Label> labels = Labels(run.out);
