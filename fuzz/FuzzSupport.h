@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "tests/support/TestSysroot.h"
 
 namespace fuzz {
@@ -45,9 +47,15 @@ class Input {
   size_t m_Pos = 0;
 };
 
-// A fresh emulated machine for the whole run (M470_SYSROOT points at it), removed at exit.
+// A fresh emulated machine for the whole run (M470_SYSROOT points at it), removed at exit. It lies
+// in memory where the machine has a tmpfs and no TMPDIR is asked for: the targets that write stores
+// and files replace them at every input, which a file system on disk makes several times slower.
 inline m470test::TestSysroot& Sysroot() {
-  static m470test::TestSysroot root;
+  static m470test::TestSysroot root = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    if ((!tmp || !*tmp) && access("/dev/shm", W_OK | X_OK) == 0) setenv("TMPDIR", "/dev/shm", 1);
+    return m470test::TestSysroot();
+  }();
   return root;
 }
 

@@ -585,11 +585,50 @@ def ledadjustment():
     write("ledadjustment", "nul_and_high_bytes", b"Gain Green\n\x00\xff7\n")
 
 
+def bmpfile():
+    """BMP files of every depth the reader takes, and a few it refuses."""
+    def bmp(width, height, bits, palette, rows, top_down=False, info_size=40, colours=None, offset=None):
+        row_bytes = (width * bits + 31) // 32 * 4
+        table = b"".join(bytes([c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, 0]) for c in palette)
+        pixels = b"".join(bytes(r) + bytes(row_bytes - len(r)) for r in rows)
+        info = (u32(info_size) + u32(width) + u32((-height if top_down else height) & 0xFFFFFFFF) + u16(1) +
+                u16(bits) + u32(0) + u32(len(pixels)) + u32(2835) + u32(2835) +
+                u32(len(palette) if colours is None else colours) + u32(0))
+        info += bytes(info_size - len(info))
+        start = 14 + len(info) + len(table) if offset is None else offset
+        body = info + table
+        body += bytes(max(0, start - 14 - len(body)))
+        return b"BM" + u32(14 + len(body) + len(pixels)) + u32(0) + u32(start) + body + pixels
+
+    red, green, blue, white = 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF
+    write("bmpfile", "depth1", bmp(9, 2, 1, [red, blue], [[0b01000000, 0x80], [0b10100000, 0]]))
+    write("bmpfile", "depth4", bmp(3, 2, 4, [white, red, green, blue], [[0x12, 0x30], [0x33, 0x10]]))
+    write("bmpfile", "depth8_short_table", bmp(3, 2, 8, [white, red], [[1, 2, 3], [3, 3, 1]]))
+    write("bmpfile", "depth24", bmp(3, 2, 24, [], [[0, 0, 255, 0, 255, 0, 255, 0, 0], [255, 0, 0] * 3]))
+    write("bmpfile", "depth32_top_down_v5", bmp(2, 2, 32, [], [[1, 2, 3, 4] * 2, [5, 6, 7, 8] * 2], True, 124))
+    write("bmpfile", "v4_gap_before_pixels", bmp(2, 1, 24, [], [[9] * 6], info_size=108, offset=200))
+    write("bmpfile", "truncated_pixels", bmp(4, 4, 24, [], [[7] * 12] * 4)[:-5])
+    write("bmpfile", "table_too_long", bmp(2, 1, 1, [red, blue], [[0xC0]], colours=3))
+
+
+def capturescript():
+    """The simulator's capture scripts: captures of per-side, per-plane 12-bit levels."""
+    write("capturescript", "two_captures",
+          "# two captures\ncapture\nfront 10 20\r\nback green 4095  # the back's green plane\n\ncapture\nfront 7\n")
+    write("capturescript", "every_plane",
+          "capture\nfront red 100 200 300\nfront green 1\nfront blue 4095 0\nback 50\t60\n")
+    write("capturescript", "tabs_and_comments", "\t# header\ncapture\t\nback\tred\t0 4095 0\n#capture\n")
+    write("capturescript", "levels_first", "front 10\ncapture\n")
+    write("capturescript", "out_of_range", "capture\nfront 4096\nback -1\n")
+    write("capturescript", "no_levels", "capture\nback red\n")
+    write("capturescript", "many_captures", "capture\nfront 1\n" * 40 + "capture\nback 2 3 4\n")
+
+
 def main():
     for make in (jobpipes, simescape, stiescape, simstate, protoserver, protoclient, tagfile, setscan, profilebuffer,
                  profile, registry, locfile, rattext, wire_, jpegrepair, datapath, lightadj, gammafile, ditherfile,
                  presetfile, lightcurve, picture, traysheets, vspages, wirepages, messengerblock, accesscodes, srecord,
-                 versionrecord, toolloc, hextext, ledadjustment):
+                 versionrecord, toolloc, hextext, ledadjustment, bmpfile, capturescript):
         make()
     return 0
 

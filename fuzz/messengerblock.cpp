@@ -45,11 +45,35 @@ struct Messenger {
       ui::RegisterDialogScript(dialog, script);
     }
   }
+  ~Messenger() {
+    if (!thread.joinable()) return;
+    shutDown(nullptr, nullptr, "", 1);
+    clock.Advance(300);
+    thread.join();
+  }
+  // The messenger runs from one input to the next, as it runs for a user: each input is one tick
+  // of its timer. An input that tells it to end ends it; the next one starts it again.
+  void Tick(bool endsAtOnce) {
+    if (!thread.joinable()) {
+      thread = std::thread([this] { run(nullptr, nullptr, "", 1); });
+      fuzz::Check(clock.AwaitWaiters(1));
+    }
+    clock.Advance(300);
+    if (endsAtOnce) {
+      thread.join();
+    } else {
+      fuzz::Check(clock.AwaitWaiters(1));
+    }
+  }
+
   platform::library::Library library;
   MessengerEntryPoint* run = nullptr;
   MessengerEntryPoint* shutDown = nullptr;
   platform::memory::SharedMemory block;
   std::vector<std::pair<std::string, std::string>> shown;
+  platform::VirtualClock clock;
+  platform::ScopedClock scoped{clock};
+  std::thread thread;
 };
 
 // The product name as a reader may take it: up to a NUL within its 36 bytes, else none.
@@ -69,18 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(messenger.block.Write(0, bytes));
   messenger.shown.clear();
 
-  platform::VirtualClock clock;
-  platform::ScopedClock scoped(clock);
-  std::thread thread([&] { messenger.run(nullptr, nullptr, "", 1); });
-  fuzz::Check(clock.AwaitWaiters(1));
   const bool endsAtOnce = wire::LoadLE32(bytes.data() + 56) == 1;
-  clock.Advance(300);
-  if (!endsAtOnce) {
-    fuzz::Check(clock.AwaitWaiters(1));
-    messenger.shutDown(nullptr, nullptr, "", 1);
-    clock.Advance(300);
-  }
-  thread.join();
+  messenger.Tick(endsAtOnce);
+  fuzz::Check(messenger.thread.joinable() == !endsAtOnce);
 
   const bool present = wire::LoadLE32(bytes.data() + 4) == 1;
   const bool rollerDue = present && wire::LoadLE32(bytes.data() + 12) == 1 &&

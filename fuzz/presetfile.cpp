@@ -38,18 +38,18 @@ void Write(const fs::path& path, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Sysroot();
   static PresetDriverC driver;
-  static const bool ready = [] {
+  // The driver stays up, and the preset of its defaults, which no input changes, is saved once.
+  static const fs::path folder = [] {
     driver.InitTags();
-    return true;
+    const fs::path presets = driver.GetPresetFolder();
+    fs::create_directories(presets);
+    driver.m_NewName.SetAscii("Saved");
+    fuzz::Check(driver.SavePreset(0) == 0);
+    return presets;
   }();
-  (void)ready;
   driver.SetTagDefault(0);  // every input from the same settings
 
-  const fs::path folder = driver.GetPresetFolder();
-  fs::create_directories(folder);
   Write(folder / "Fuzz.IDP", data, size);
-  driver.m_NewName.SetAscii("Saved");
-  fuzz::Check(driver.SavePreset(0) == 0);
 
   driver.m_Select.SetAscii("Fuzz");
   const int32_t loaded = driver.LoadPreset();

@@ -10,6 +10,7 @@
 //         blocks are then refused exactly when a byte lies outside both memories or none is there,
 //         else they are whole flash blocks holding what the last record wrote, 0xFF elsewhere.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -62,6 +63,31 @@ void ReadText(std::string_view text) {
   }
 }
 
+// Checks that `data`, the image of [address, address + length), holds what the last record wrote
+// there and 0xFF elsewhere; the count of written bytes inside. Whole runs at a time: a download's
+// blocks are 64 KiB each.
+size_t CheckImage(const std::map<uint32_t, uint8_t>& flash, uint32_t address, const uint8_t* data, size_t length) {
+  static const std::vector<uint8_t> erased(CSolRFlash::kBlockSize, 0xFF);
+  const uint64_t end = address + length;
+  uint64_t at = address;
+  size_t held = 0;
+  const auto erasedUpTo = [&](uint64_t to) {
+    while (at < to) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(to - at, erased.size()));
+      fuzz::Check(std::memcmp(data + (at - address), erased.data(), n) == 0);
+      at += n;
+    }
+  };
+  for (auto it = flash.lower_bound(static_cast<uint32_t>(address)); it != flash.end() && it->first < end; ++it) {
+    erasedUpTo(it->first);
+    fuzz::Check(data[it->first - address] == it->second);
+    at = uint64_t{it->first} + 1;
+    ++held;
+  }
+  erasedUpTo(end);
+  return held;
+}
+
 bool InFlash(uint32_t address) {
   return (address >= CSolRFlash::kBase && address - CSolRFlash::kBase < CSolRFlash::kBlockCount * CSolRFlash::kBlockSize) ||
          (address >= CBriskoSubFlash::kAddress && address - CBriskoSubFlash::kAddress < CBriskoSubFlash::kSize);
@@ -87,11 +113,7 @@ void CheckDownloadBlocks(const std::string& text, const std::map<uint32_t, uint8
     // Main blocks in address order, the sub flash's last.
     fuzz::Check(isSub ? block.get() == job.Blocks().back().get() : block->GetAddress() >= previous);
     previous = block->GetAddress();
-    for (size_t i = 0; i < block->GetLength(); ++i) {
-      const auto at = flash.find(static_cast<uint32_t>(block->GetAddress() + i));
-      fuzz::Check(block->GetData()[i] == (at == flash.end() ? 0xFF : at->second));
-      if (at != flash.end()) ++held;
-    }
+    held += CheckImage(flash, block->GetAddress(), block->GetData(), block->GetLength());
   }
   fuzz::Check(held == flash.size());
 }
@@ -165,10 +187,7 @@ void RoundTrip(fuzz::Input& in) {
     CopyOverlap(block, *r);
   }
   fuzz::Check(covered > 0);
-  for (size_t i = 0; i < block.GetLength(); ++i) {
-    const auto at = flash.find(static_cast<uint32_t>(low + i));
-    fuzz::Check(block.GetData()[i] == (at == flash.end() ? 0xFF : at->second));
-  }
+  fuzz::Check(CheckImage(flash, static_cast<uint32_t>(low), block.GetData(), block.GetLength()) == flash.size());
 }
 
 }  // namespace

@@ -1,13 +1,43 @@
 // Tag files are written by users and other programs: the installed driver, opened and started by
 // an ISIS application, restores any file's section, and saves and restores again after it.
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fuzz/FuzzSupport.h"
 #include "host/isis/app/IsisHost.h"
 #include "host/isis/runtime/Dv1.h"
 
 namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// The lines of a saved section by tag name (the text before '='), in the file's order.
+std::vector<std::pair<std::string, std::string>> TagLines(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t equals = line.find('=');
+    if (equals != std::string_view::npos) lines.emplace_back(line.substr(0, equals), line);
+  }
+  return lines;
+}
 
 struct Session {
   Session() {
@@ -17,6 +47,9 @@ struct Session {
     fuzz::Check(host.Open() >= 0);
     fuzz::Check(host.LinkNextModule() == 0);
     fuzz::Check(host.Send(ZIZ_DRV_SDRIVER) >= 0);
+    fuzz::Check(host.Send(ZIZ_TAG_SET_DEFAULT, 0) >= 0);
+    defaults = Saved();
+    fuzz::Check(!defaults.empty());
   }
   ~Session() {
     host.Unload();
@@ -25,8 +58,52 @@ struct Session {
   int32_t Send(uint32_t message, const char* section, const std::string& file) {
     return host.Send(message, reinterpret_cast<intptr_t>(section), reinterpret_cast<intptr_t>(file.c_str()));
   }
+  // Every tag of the section as the driver saves it now.
+  std::string Saved() {
+    std::error_code ec;
+    std::filesystem::remove(state, ec);
+    return Send(ZIZ_TAG_SAVE_FILE, "Scan", state) == 0 ? ReadFile(state) : std::string();
+  }
+  // Back to the defaults, as every input starts: the tags an input changed are restored from the
+  // defaults' own saved lines, which costs a fraction of resetting every tag; where that does not
+  // give the defaults again, every tag is reset.
+  void Reset() {
+    std::string now = Saved();
+    if (now == defaults) return;
+    const auto before = TagLines(defaults);
+    const auto after = TagLines(now);
+    std::map<std::string_view, std::string_view> changed;
+    for (const auto& [name, line] : after) changed.emplace(name, line);
+    std::string restore = "[Scan]\n";
+    for (const auto& [name, line] : before) {
+      const auto at = changed.find(name);
+      if (at == changed.end() || at->second != line) restore.append(line).append("\n");
+      if (at != changed.end()) changed.erase(at);
+    }
+    // A tag of one value saves no length: one that holds more now is given its one value back.
+    for (auto it = changed.begin(); it != changed.end();) {
+      if (!it->first.ends_with(".Length")) {
+        ++it;
+        continue;
+      }
+      restore.append(it->first).append("=1\n");
+      it = changed.erase(it);
+    }
+    if (changed.empty()) {
+      WriteFile(back, restore);
+      Send(ZIZ_TAG_RESTORE_FILE, "Scan", back);
+      now = Saved();
+    }
+    if (now != defaults) {
+      host.Send(ZIZ_TAG_SET_DEFAULT, 0);
+      fuzz::Check(Saved() == defaults);
+    }
+  }
 
   isis::IsisHost host;
+  const std::string state = (fuzz::Sysroot().Root() / "state.ini").string();
+  const std::string back = (fuzz::Sysroot().Root() / "defaults.ini").string();
+  std::string defaults;
 };
 
 }  // namespace
@@ -34,11 +111,10 @@ struct Session {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Session session;
   const std::string file = (fuzz::Sysroot().Root() / "tags.ini").string();
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                 static_cast<std::streamsize>(size));
-  session.host.Send(ZIZ_TAG_SET_DEFAULT, 0);  // every input from the same tags
+  WriteFile(file, std::string_view(reinterpret_cast<const char*>(data), size));
   session.Send(ZIZ_TAG_RESTORE_FILE, "Scan", file);
   const std::string saved = (fuzz::Sysroot().Root() / "saved.ini").string();
   if (session.Send(ZIZ_TAG_SAVE_FILE, "Scan", saved) == 0) session.Send(ZIZ_TAG_RESTORE_FILE, "Scan", saved);
+  session.Reset();  // every input from the same tags
   return 0;
 }

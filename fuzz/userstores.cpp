@@ -7,12 +7,14 @@
 // Input: u8 entry count, then per entry u8 name length, the name, u8 value mask, u8 type bits and
 // six u32 values; then u8 count, u8 rational, and the preference text.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "driver/pagesize/PageSizeStore.h"
 #include "driver/preferences/UserPreferenceStore.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/folders/Folders.h"
 #include "platform/registry/Registry.h"
 
 using namespace platform;
@@ -22,28 +24,27 @@ namespace {
 constexpr const char* kPath = "Software\\Tarvo Electronics Inc.\\Fuzz\\PageSize";
 constexpr const char* kValueNames[] = {"Width", "Length", "Units", "Custom", "Index", "Rotation", "VsPageSize"};
 
-void Put(HKEY key, const char* name, uint32_t value, bool wrongType, fuzz::Input& input) {
-  const BYTE bytes[4] = {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
+// One value as anything may have left it: of its own type and size, or of another.
+registry::NamedValue Value(const char* name, uint32_t value, bool wrongType, fuzz::Input& input) {
+  const char bytes[4] = {char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
   const std::string_view text = input.Text(input.U8() % 64);
   const bool binary = std::string_view(name) == "Custom" || std::string_view(name) == "Rotation";
   const bool sz = std::string_view(name) == "VsPageSize";
-  if (sz) {
-    RegSetValueExA(key, name, 0, wrongType ? REG_DWORD : REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
-                   static_cast<DWORD>(text.size()));
-  } else if (binary) {
-    RegSetValueExA(key, name, 0, wrongType ? REG_DWORD : REG_BINARY, bytes, wrongType ? 4 : value % 3);
-  } else {
-    RegSetValueExA(key, name, 0, wrongType ? REG_BINARY : REG_DWORD, bytes, wrongType ? value % 5 : 4);
-  }
+  if (sz) return {name, wrongType ? REG_DWORD : REG_SZ, std::string(text)};
+  if (binary) return {name, wrongType ? REG_DWORD : REG_BINARY, std::string(bytes, wrongType ? 4 : value % 3)};
+  return {name, wrongType ? REG_BINARY : REG_DWORD, std::string(bytes, wrongType ? value % 5 : 4)};
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::Sysroot();
+  // Nothing but this target writes the user's store: each input starts from none, one file gone
+  // instead of a key deleted at a time.
+  static const std::filesystem::path userStore = (fuzz::Sysroot(), platform::folders::RegistryDir() / "HKEY_CURRENT_USER");
+  std::error_code ec;
+  std::filesystem::remove(userStore, ec);
   fuzz::Input input(data, size);
   pagesize::PageSizeStoreC store(kPath);
-  store.Reset();
   const int entries = input.U8() % 12;
   for (int e = 0; e < entries; ++e) {
     std::string name(input.Text(input.U8() % 40));
@@ -51,16 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (name.empty()) name = "e" + std::to_string(e);
     const uint8_t mask = input.U8();
     const uint8_t wrong = input.U8();
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(kPath) + "\\" + name).c_str(), 0, nullptr, 0, KEY_WRITE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
-      continue;
-    }
+    // An entry's key with its values in one write of the store, as the calls one by one leave it.
+    std::vector<registry::NamedValue> values;
     for (int v = 0; v < 7; ++v) {
       const uint32_t value = input.U32();
-      if (mask & (1u << v)) Put(key, kValueNames[v], value, (wrong >> v) & 1, input);
+      if (mask & (1u << v)) values.push_back(Value(kValueNames[v], value, (wrong >> v) & 1, input));
     }
-    RegCloseKey(key);
+    registry::SetValues(HKEY_CURRENT_USER, std::string(kPath) + "\\" + name, values);
   }
   const std::vector<pagesize::EntryC> read = store.Read();
   for (const pagesize::EntryC& e : read) fuzz::Check(e.width != 0 && e.length != 0);
