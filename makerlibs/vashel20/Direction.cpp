@@ -51,11 +51,9 @@ int32_t MedianOf(std::vector<int32_t>& v) {
   return v[v.size() / 2];
 }
 
-// How far the lines' ends stray from the straight edge they would share when aligned: the
-// median absolute deviation from the edge fitted through them (Theil-Sen, the median of the slopes
-// between pairs), so that a sheet lying a little turned keeps its aligned edge.
-int32_t Scatter(const std::vector<int32_t>& at, const std::vector<int32_t>& values, std::vector<double>& slopes,
-                std::vector<int32_t>& scratch) {
+// The slant the values share along `at`: the median of the slopes between pairs (Theil-Sen),
+// which a few lines out of their edge do not move.
+double MedianSlope(const std::vector<int32_t>& at, const std::vector<int32_t>& values, std::vector<double>& slopes) {
   slopes.clear();
   for (size_t i = 0; i < values.size(); ++i) {
     for (size_t j = i + 1; j < values.size(); ++j) {
@@ -67,6 +65,15 @@ int32_t Scatter(const std::vector<int32_t>& at, const std::vector<int32_t>& valu
     std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
     slope = slopes[slopes.size() / 2];
   }
+  return slope;
+}
+
+// How far the lines' ends stray from the straight edge they would share when aligned: the
+// median absolute deviation from the edge fitted through them (Theil-Sen, the median of the slopes
+// between pairs), so that a sheet lying a little turned keeps its aligned edge.
+int32_t Scatter(const std::vector<int32_t>& at, const std::vector<int32_t>& values, std::vector<double>& slopes,
+                std::vector<int32_t>& scratch) {
+  const double slope = MedianSlope(at, values, slopes);
   scratch.resize(values.size());
   for (size_t i = 0; i < values.size(); ++i) {
     scratch[i] = values[i] - static_cast<int32_t>(slope * double(at[i] - at[0]));
@@ -81,17 +88,7 @@ int32_t Scatter(const std::vector<int32_t>& at, const std::vector<int32_t>& valu
 // its edge, also in columns or blocks of their own, where a ragged end has few.
 int32_t AlignedNeighbours(const std::vector<int32_t>& at, const std::vector<int32_t>& values, int32_t slack,
                           std::vector<double>& slopes) {
-  slopes.clear();
-  for (size_t i = 0; i < values.size(); ++i) {
-    for (size_t j = i + 1; j < values.size(); ++j) {
-      if (at[j] != at[i]) slopes.push_back(double(values[j] - values[i]) / double(at[j] - at[i]));
-    }
-  }
-  double slope = 0;
-  if (!slopes.empty()) {
-    std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
-    slope = slopes[slopes.size() / 2];
-  }
+  const double slope = MedianSlope(at, values, slopes);
   int32_t aligned = 0;
   for (size_t i = 1; i < values.size(); ++i) {
     const double step = double(values[i] - values[i - 1]) - slope * double(at[i] - at[i - 1]);

@@ -3,15 +3,19 @@
 // levels as one gray, and the turn, scale and move that carry the page truth's points onto the
 // file, fitted to the marks found.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "simulator/pages/Documents.h"
+#include "simulator/pages/PageGenerator.h"
 #include "tests/isisscan/ImageReaders.h"
 
 namespace scantest {
 
+using m470sim::pages::PageGenerator;
+using m470sim::pages::PageTruth;
 using m470sim::pages::PointF;
 
 // A file's levels as one gray (a colour's luma, as the truth renders gray), paper beyond its edges.
@@ -52,6 +56,32 @@ inline Similarity Fit(const std::vector<PointF>& from, const std::vector<PointF>
   s.tx = ct.x - moved.x;
   s.ty = ct.y - moved.y;
   return s;
+}
+
+// The truth's plain paper (0) and plain print (1), -1 elsewhere: pixels whose rendered 3 x 3
+// neighbourhood lies wholly on their side of the ink level, well away from it. Edges, which
+// resampling and the fit of the marks move by a fraction of a pixel, and mid-tones within reach of
+// the level say nothing about the print being kept.
+inline std::vector<int8_t> PlainTruth(const PageGenerator& page, const std::vector<uint8_t>& levels) {
+  constexpr int kPlain = 24;
+  const PageTruth& t = page.Truth();
+  const uint32_t w = page.Width(), h = page.Length();
+  std::vector<int8_t> plain(size_t{w} * h, -1);
+  for (uint32_t y = 1; y + 1 < h; ++y) {
+    for (uint32_t x = 1; x + 1 < w; ++x) {
+      int lo = 255, hi = 0;
+      for (uint32_t j = y - 1; j <= y + 1; ++j) {
+        for (uint32_t i = x - 1; i <= x + 1; ++i) {
+          lo = std::min<int>(lo, levels[size_t{j} * w + i]);
+          hi = std::max<int>(hi, levels[size_t{j} * w + i]);
+        }
+      }
+      const bool ink = t.ink[size_t{y} * w + x] != 0;
+      if (ink && hi <= t.inkLevel - kPlain) plain[size_t{y} * w + x] = 1;
+      if (!ink && lo >= t.inkLevel + kPlain) plain[size_t{y} * w + x] = 0;
+    }
+  }
+  return plain;
 }
 
 }  // namespace scantest

@@ -44,6 +44,7 @@ using m470sim::pages::PageSpec;
 using m470sim::pages::PageTruth;
 using m470sim::pages::PointF;
 using scantest::FileGray;
+using scantest::PlainTruth;
 using scantest::ReadBack;
 using scantest::Similarity;
 
@@ -280,30 +281,6 @@ struct PageFigures {
   Tone tone;
   double red = -1, green = -1, patchPaper = -1;  // the colour test sheet's patches and paper above them
 };
-
-// The truth's plain paper (0) and plain print (1), -1 elsewhere: pixels whose rendered 3 x 3
-// neighbourhood lies wholly on their side of the ink level, well away from it.
-std::vector<int8_t> PlainTruth(const PageGenerator& page, const std::vector<uint8_t>& levels) {
-  constexpr int kPlain = 24;
-  const PageTruth& t = page.Truth();
-  const uint32_t w = page.Width(), h = page.Length();
-  std::vector<int8_t> plain(size_t{w} * h, -1);
-  for (uint32_t y = 1; y + 1 < h; ++y) {
-    for (uint32_t x = 1; x + 1 < w; ++x) {
-      int lo = 255, hi = 0;
-      for (uint32_t j = y - 1; j <= y + 1; ++j) {
-        for (uint32_t i = x - 1; i <= x + 1; ++i) {
-          lo = std::min<int>(lo, levels[size_t{j} * w + i]);
-          hi = std::max<int>(hi, levels[size_t{j} * w + i]);
-        }
-      }
-      const bool ink = t.ink[size_t{y} * w + x] != 0;
-      if (ink && hi <= t.inkLevel - kPlain) plain[size_t{y} * w + x] = 1;
-      if (!ink && lo >= t.inkLevel + kPlain) plain[size_t{y} * w + x] = 0;
-    }
-  }
-  return plain;
-}
 
 // A sheet of the tray as the simulator draws it, with its plain paper and print: drawn once for the
 // pages of both scans.

@@ -102,6 +102,7 @@ constexpr Stages kAllButHoles{true, true, true, false};
 
 using scantest::FileGray;
 using scantest::Fit;
+using scantest::PlainTruth;
 using scantest::Similarity;
 
 // Where a side of a sheet should come out: the page truth at the scan's resolution, and how the
@@ -276,31 +277,12 @@ class RealisticBatch {
       }
     }
 
-    // The print elsewhere, judged where the truth is plain: a pixel whose rendered 3 x 3
-    // neighbourhood lies wholly on the mask's side of the ink level, kPlain levels or more away.
-    // Edges, which resampling and the fit of the marks move by a fraction of a pixel, and mid-tones
-    // within reach of the level say nothing about the print being kept. The file's levels are set
-    // against the truth's by a straight line fitted over those pixels (the device's tone is its
-    // own); a 1-bit page is black or white.
-    constexpr int kPlain = 24;
+    // The print elsewhere, judged where the truth is plain. The file's levels are set against the
+    // truth's by a straight line fitted over those pixels (the device's tone is its own); a 1-bit
+    // page is black or white.
     const std::vector<uint8_t> levels = page.RenderPage();
+    const std::vector<int8_t> plain = PlainTruth(page, levels);
     const uint32_t w = page.Width(), h = page.Length();
-    // -1: not plain; 0: paper; 1: ink.
-    std::vector<int8_t> plain(size_t{w} * h, -1);
-    for (uint32_t y = 1; y + 1 < h; ++y) {
-      for (uint32_t x = 1; x + 1 < w; ++x) {
-        int lo = 255, hi = 0;
-        for (uint32_t j = y - 1; j <= y + 1; ++j) {
-          for (uint32_t i = x - 1; i <= x + 1; ++i) {
-            lo = std::min<int>(lo, levels[size_t{j} * w + i]);
-            hi = std::max<int>(hi, levels[size_t{j} * w + i]);
-          }
-        }
-        const bool ink = t.ink[size_t{y} * w + x] != 0;
-        if (ink && hi <= t.inkLevel - kPlain) plain[size_t{y} * w + x] = 1;
-        if (!ink && lo >= t.inkLevel + kPlain) plain[size_t{y} * w + x] = 0;
-      }
-    }
     const Similarity toTruth = Fit(found, t.marks);
     const double margin = 3 + pxPerMm;
     // The truth pixel a file pixel shows, or nothing near the paper's edges and the holes.
