@@ -169,11 +169,11 @@ TEST_F(AdjustCommand, AllAdjustmentRunsItsThreeNumberedStepsAndTheDeviceRestarts
   EXPECT_THAT(run.output, HasSubstr("MessageBox [470Tool] Completed -> IDOK"));
   EXPECT_THAT(run.output, HasSubstr("All Adjustment completed.\n"));
   EXPECT_NE(CurveStamp(), stampBefore) << "the light adjustment wrote its curve";
-  // The sheet's bar at row 354 and its trailing edge 115 rows before the image's end give
-  // (100 - 2 x 115, 2 x 354 - 100) (RegistAndDFD.ARegistrationSheetGivesThePairItsEdgesImply).
+  // The sheet's bar at row 236 and its trailing edge 114 rows before the image's end give
+  // (100 - 2 x 114, 2 x 236 - 100) (RegistAndDFD.ARegistrationSheetGivesThePairItsEdgesImply).
   const std::array<uint16_t, 2> pair = m470sim::StateStore(m470sim::StateStore::DefaultPath()).Load().registration;
-  EXPECT_NEAR(static_cast<int16_t>(pair[0]), -130, 2);
-  EXPECT_NEAR(static_cast<int16_t>(pair[1]), 608, 2);
+  EXPECT_NEAR(static_cast<int16_t>(pair[0]), -128, 2);
+  EXPECT_NEAR(static_cast<int16_t>(pair[1]), 372, 2);
   // The administrator is not told.
   EXPECT_EQ(simtest::RunSimulator({"--load=text"}).exitCode, 0);
   EXPECT_EQ(simtest::RunSimulator({"--load=white-plate"}).exitCode, 0);

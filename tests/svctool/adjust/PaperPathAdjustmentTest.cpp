@@ -210,10 +210,10 @@ TEST_F(RegistAndDFD, ARegistrationSheetGivesThePairItsEdgesImply) {
   scanner.SetResistData(5, 6);
   ASSERT_TRUE(simtest::RunOption(*m_Simulator, "--load", "regist-chart"));
   scanner.RegistAdjustment();
-  const PageSpec placed;  // where the feeder lays a sheet of the tray on the image
+  // A tray sheet lies with its leading edge on the reading line, the image's row 0.
   constexpr double kRowsPerMm = 300 / 25.4;
-  const double top = (placed.offsetYmm + kRegistBarTopMm) * kRowsPerMm;
-  const double trailing = (placed.offsetYmm + 297.0) * kRowsPerMm;  // an A4 sheet
+  const double top = kRegistBarTopMm * kRowsPerMm;
+  const double trailing = 297.0 * kRowsPerMm;  // an A4 sheet
   const double rows = std::ceil(trailing + kLeadOutMm * kRowsPerMm);
   const double bottom = rows - std::ceil(trailing) - 4;
   const std::array<uint16_t, 2> pair = m_Simulator->GetDevice().Registration(false);
