@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(driver.ListPresets(100).size() == 3);
 
   // The same bytes imported from outside: a new preset, then refused as one that exists.
-  const fs::path outside = platform::folders::TempDir() / "Imported.IDP";
+  static const fs::path outside = platform::folders::TempDir() / "Imported.IDP";
   Write(outside, data, size);
   fuzz::Check(driver.ImportPresetFile(outside.c_str()) == 0);
   fuzz::Check(driver.ImportPresetFile(outside.c_str()) == ERR_PRESET_IMPORT);

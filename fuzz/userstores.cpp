@@ -8,6 +8,7 @@
 // six u32 values; then u8 count, u8 rational, and the preference text.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/folders/Folders.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryStore.h"
 
 using namespace platform;
 
@@ -38,13 +40,15 @@ registry::NamedValue Value(const char* name, uint32_t value, bool wrongType, fuz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Nothing but this target writes the user's store: each input starts from none, one file gone
-  // instead of a key deleted at a time.
-  static const std::filesystem::path userStore = (fuzz::Sysroot(), platform::folders::RegistryDir() / "HKEY_CURRENT_USER");
-  std::error_code ec;
-  std::filesystem::remove(userStore, ec);
+  // Nothing but this target writes the user's store: each input replaces the whole file with the
+  // entries it holds, as a writer would have left them, in one write instead of one per entry.
+  static const std::filesystem::path userStore = [] {
+    fuzz::Sysroot();
+    std::filesystem::create_directories(platform::folders::RegistryDir());
+    return platform::folders::RegistryDir() / "HKEY_CURRENT_USER";
+  }();
   fuzz::Input input(data, size);
-  pagesize::PageSizeStoreC store(kPath);
+  registry::Store written;
   const int entries = input.U8() % 12;
   for (int e = 0; e < entries; ++e) {
     std::string name(input.Text(input.U8() % 40));
@@ -52,14 +56,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (name.empty()) name = "e" + std::to_string(e);
     const uint8_t mask = input.U8();
     const uint8_t wrong = input.U8();
-    // An entry's key with its values in one write of the store, as the calls one by one leave it.
-    std::vector<registry::NamedValue> values;
+    // An entry's key with its values, as the registry's calls one by one would leave it.
+    // The registry's calls take a C string: a name ends at its first NUL.
+    const std::vector<std::string> path = registry::SplitPath((std::string(kPath) + "\\" + name).c_str());
+    registry::Key* key = registry::WithinLimits(path) ? &written.root : nullptr;
+    for (size_t p = 0; key && p < path.size(); ++p) key = &key->Child(path[p]);
     for (int v = 0; v < 7; ++v) {
       const uint32_t value = input.U32();
-      if (mask & (1u << v)) values.push_back(Value(kValueNames[v], value, (wrong >> v) & 1, input));
+      if (!(mask & (1u << v))) continue;
+      registry::NamedValue named = Value(kValueNames[v], value, (wrong >> v) & 1, input);
+      if (key) key->SetValue(named.name, named.type, std::move(named.bytes));
     }
-    registry::SetValues(HKEY_CURRENT_USER, std::string(kPath) + "\\" + name, values);
   }
+  {
+    // A new file each time, never the one the registry holds open: its stamp tells the change.
+    static const std::filesystem::path next = std::filesystem::path(userStore) += ".next";
+    const std::string text = registry::SerializeStore(written);
+    std::ofstream(next, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::filesystem::rename(next, userStore);
+  }
+  pagesize::PageSizeStoreC store(kPath);
   const std::vector<pagesize::EntryC> read = store.Read();
   for (const pagesize::EntryC& e : read) fuzz::Check(e.width != 0 && e.length != 0);
   const std::vector<pagesize::EntryC> again = store.Read();

@@ -14,11 +14,16 @@ std::string SDKModuleNameFromPath(std::string_view path) {
 }
 
 std::string SDKGetModuleName() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&SDKModuleNameFromPath), &info) == 0 || !info.dli_fname || !*info.dli_fname) {
-    IsisThrow(ZIZ_ERR_SOFTWARE);
-  }
-  return SDKModuleNameFromPath(info.dli_fname);
+  // The module's file does not change while it is loaded: look it up once, not at every preset,
+  // dialog or setting that names it.
+  static const std::string name = [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&SDKModuleNameFromPath), &info) == 0 || !info.dli_fname || !*info.dli_fname) {
+      IsisThrow(ZIZ_ERR_SOFTWARE);
+    }
+    return SDKModuleNameFromPath(info.dli_fname);
+  }();
+  return name;
 }
 
 void SDKGetModuleName(char* buffer, std::size_t size) {

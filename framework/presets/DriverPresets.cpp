@@ -87,11 +87,19 @@ std::vector<std::pair<std::string, std::string>> PresetEntries(const std::string
 // ---- Names, folders and files ----
 
 std::string SDKDriverBaseC::GetPresetFolder() {
-  fs::path folder = platform::folders::CommonAppData() / "ISIS Drivers" / "Presets" / SDKGetModuleName();
+  // Joined as text: every preset call asks for the folder, and none of the names holds a separator.
+  std::string folder = platform::folders::CommonAppData().string();
+  const auto join = [&folder](std::string_view name) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    folder += name;
+  };
+  join("ISIS Drivers/Presets");
+  join(SDKGetModuleName());
   SDKTagBaseC* scannerId = FindTag(ISIS_TAG_SCANNER_ID);
   const std::string id = scannerId ? Text(scannerId) : std::string();
   // The ScannerID comes from the application: it names one folder and no other place.
-  return (folder / (id.empty() ? "Model " + std::to_string(GetCapsSet()) : SafeProfileName(id))).string();
+  join(id.empty() ? "Model " + std::to_string(GetCapsSet()) : SafeProfileName(id));
+  return folder;
 }
 
 std::string SDKDriverBaseC::MakePresetFileName(const char* name) { return SDKPresetFileName(name ? name : ""); }

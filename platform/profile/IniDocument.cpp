@@ -1,5 +1,7 @@
 #include "platform/profile/IniDocument.h"
 
+#include <algorithm>
+
 namespace platform::profile {
 
 namespace {
@@ -48,6 +50,7 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
   }
   const size_t firstBreak = bytes.find('\n');
   doc.m_Crlf = firstBreak == std::string_view::npos || (firstBreak > 0 && bytes[firstBreak - 1] == '\r');
+  doc.m_Lines.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   while (!bytes.empty()) {
     const size_t nl = bytes.find('\n');
     std::string_view text = bytes.substr(0, nl);

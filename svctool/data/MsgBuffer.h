@@ -35,6 +35,8 @@ class CMsgBuffer : public CMessage {
   void Append(std::span<const uint8_t> bytes);
   void Append(const CMsgBuffer& other) { Append(other.Bytes()); }
   void Fill(uint8_t value);
+  // Size := n, every byte `value`: each byte written once.
+  void Assign(size_t n, uint8_t value) { m_Bytes.assign(n, value); }
   // Removes the first n bytes (all when n is larger).
   void RemoveFront(size_t n);
   // Hands the bytes over without copying them; the buffer is empty afterwards.

@@ -99,8 +99,7 @@ void CAddressData::SetData(uint32_t address, const uint8_t* data, size_t length)
   if (data) {
     m_Data.SetData(data, length);
   } else {
-    m_Data.SetSize(length);
-    m_Data.Fill(0xFF);
+    m_Data.Assign(length, 0xFF);
   }
   m_Converted = data != nullptr && length != 0;
 }

@@ -69,6 +69,15 @@ void CFirmLoadJob::Build(CAddressDataList& records, const CFlashMap* main, const
   }
 
   const auto fill = [&](uint32_t address, uint32_t size) {
+    // Most of the 256 main blocks get no data: build (and erase to 0xFF) only those that do.
+    const uint64_t end = uint64_t{address} + size;
+    bool any = false;
+    for (const auto& record : records) {
+      record->ConvertData();
+      any |= record->GetLength() != 0 && record->GetAddress() < end &&
+             uint64_t{record->GetAddress()} + record->GetLength() > address;
+    }
+    if (!any) return;
     auto block = std::make_unique<CAddressData>(address, nullptr, size);
     uint64_t covered = 0;
     for (auto it = records.begin(); it != records.end();) {
