@@ -54,6 +54,13 @@ struct SentWindowC {
   int32_t Rotation = 0;
 };
 
+// The tone a side's window asked of the device.
+struct WindowToneC {
+  int32_t Brightness = 0;   // 0 counts as the middle, 128
+  int32_t Contrast = 0;     // device value 1..255, 0 counts as the middle
+  int32_t Composition = 0;  // image composition of the window
+};
+
 // The size of one side's window as the device delivers it.
 struct WindowSizeC {
   int32_t Pixels = 0;
@@ -121,6 +128,8 @@ struct ScanSetupStateC {
   std::array<int32_t, 2> m_Rotation{};
   int32_t m_LastRotation = 0;
   std::array<WindowSizeC, 2> m_WindowSize{};
+  // Each side's tone as last sent: the device's tone curve of the pages it delivers.
+  std::array<WindowToneC, 2> m_WindowTone{};
   // Each side's window outside the re-sampling pass; the pass stays inside it.
   std::array<WindowRectC, 2> m_SavedWindow{};
   // Their resolutions (dots per inch, across and down): the device cuts a page read again out of

@@ -377,6 +377,9 @@ class WindowBuilder {
     sent.Width = get(SetWindowData::WindowWidth);
     sent.Length = get(SetWindowData::WindowLength);
     sent.WindowId = get(SetWindowData::WindowIdentifier);
+    s.m_WindowTone[side] = {.Brightness = get(SetWindowData::Brightness),
+                            .Contrast = get(SetWindowData::Contrast),
+                            .Composition = sent.Composition};
     const int32_t unit = d.GetBaseUnit();
     int32_t width = sent.Width;
     int32_t length = sent.Length;

@@ -34,8 +34,8 @@ constexpr int32_t kBrightestBacking = 150;
 constexpr int64_t kBandBytes = 0x100000;
 // Under the shortest sheet the device takes (53.9 mm), with room for its blurred edges.
 constexpr int64_t kLeastSheetMm = 40;
-// The blank test's level: a page pixel darker than this is ink.
-constexpr uint32_t kInkLevel = 128;
+
+uint32_t InkLevel(const KeptPageLayoutC& layout) { return static_cast<uint32_t>(std::clamp(layout.inkLevel, 1, 255)); }
 
 enum class Format { Gray, GrayTurned, Colour, ColourPlanes, BitsInkSet, BitsInkClear };
 
@@ -98,24 +98,25 @@ class LineReader {
 
 // Adds each pixel's level and whether it is ink into its column's counters.
 template <Format F>
-void AddLine(const uint8_t* line, int64_t from, int64_t width, uint32_t* sums, uint32_t* inks) {
+void AddLine(const uint8_t* line, int64_t from, int64_t width, uint32_t inkLevel, uint32_t* sums, uint32_t* inks) {
   for (int64_t x = from; x < width; ++x) {
     sums[x] += Level<F>(line, x, width);
-    inks[x] += Lightness<F>(line, x, width) < kInkLevel ? 1u : 0u;
+    inks[x] += Lightness<F>(line, x, width) < inkLevel ? 1u : 0u;
   }
 }
 
 // Gray lines 16 pixels a step; the line's end in the plain form.
 template <Format F>
-__attribute__((target("avx2"))) int64_t AddGrayLineAvx2(const uint8_t* line, int64_t width, uint32_t* sums,
-                                                        uint32_t* inks) {
-  static_assert(kInkLevel == 128, "ink is a clear top bit");
+__attribute__((target("avx2"))) int64_t AddGrayLineAvx2(const uint8_t* line, int64_t width, uint32_t inkLevel,
+                                                        uint32_t* sums, uint32_t* inks) {
   const __m128i turn = _mm_set1_epi8(F == Format::GrayTurned ? -1 : 0);
   const __m128i one = _mm_set1_epi8(1);
+  // Below the level (1..255) is at most the level less one.
+  const __m128i highestInk = _mm_set1_epi8(static_cast<char>(inkLevel - 1));
   int64_t x = 0;
   for (; x + 16 <= width; x += 16) {
     const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)), turn);
-    const __m128i ink = _mm_andnot_si128(_mm_and_si128(_mm_srli_epi16(v, 7), one), one);
+    const __m128i ink = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, highestInk), v), one);
     for (int half = 0; half < 2; ++half) {
       const __m128i vs = half == 0 ? v : _mm_srli_si128(v, 8);
       const __m128i is = half == 0 ? ink : _mm_srli_si128(ink, 8);
@@ -149,18 +150,18 @@ __attribute__((target("avx2"))) int64_t AddBitLineAvx2(const uint8_t* line, int6
 }
 
 // Colour lines side by side 16 pixels a step, the three samples of each pulled apart from 48 bytes.
-__attribute__((target("avx2"))) int64_t AddColourLineAvx2(const uint8_t* line, int64_t width, uint32_t* sums,
-                                                          uint32_t* inks) {
+__attribute__((target("avx2"))) int64_t AddColourLineAvx2(const uint8_t* line, int64_t width, uint32_t inkLevel,
+                                                          uint32_t* sums, uint32_t* inks) {
   const platform::vector::RgbSplitter split;
   const __m256i wr = _mm256_set1_epi16(77), wg = _mm256_set1_epi16(150), wb = _mm256_set1_epi16(29);
-  const __m256i inkBelow = _mm256_set1_epi16(static_cast<int16_t>(kInkLevel << 8));
+  const __m256i inkBelow = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(inkLevel << 8)));
   int64_t x = 0;
   for (; x + 16 <= width; x += 16) {
     const uint8_t* p = line + 3 * x;
     __m128i samples[3];
     split.Split(p, samples);
     const __m128i level = _mm_max_epu8(_mm_max_epu8(samples[0], samples[1]), samples[2]);
-    // 77 r + 150 g + 29 b fits 16 bits unsigned (at most 65280); below 128 << 8 is ink.
+    // 77 r + 150 g + 29 b fits 16 bits unsigned (at most 65280); below the level << 8 is ink.
     const __m256i weighted = _mm256_add_epi16(
         _mm256_add_epi16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[0]), wr),
                          _mm256_mullo_epi16(_mm256_cvtepu8_epi16(samples[1]), wg)),
@@ -191,6 +192,7 @@ void Reduce(LineReader& reader, const KeptPageLayoutC& layout, int64_t lines, Bl
   work.columnInks.resize(static_cast<size_t>(sourceWidth));
   uint32_t* const sums = work.columnSums.data();
   uint32_t* const inks = work.columnInks.data();
+  const uint32_t inkLevel = InkLevel(layout);
   for (int64_t ty = 0; ty < h; ++ty) {
     const Span rows = Covered(ty, layout.yResolution, lines);
     std::fill(sums, sums + sourceWidth, 0u);
@@ -199,13 +201,13 @@ void Reduce(LineReader& reader, const KeptPageLayoutC& layout, int64_t lines, Bl
       const uint8_t* line = reader.Line(y);
       int64_t done = 0;
       if constexpr (F == Format::Gray || F == Format::GrayTurned) {
-        if (kAvx2) done = AddGrayLineAvx2<F>(line, sourceWidth, sums, inks);
+        if (kAvx2) done = AddGrayLineAvx2<F>(line, sourceWidth, inkLevel, sums, inks);
       } else if constexpr (F == Format::Colour) {
-        if (kAvx2) done = AddColourLineAvx2(line, sourceWidth, sums, inks);
+        if (kAvx2) done = AddColourLineAvx2(line, sourceWidth, inkLevel, sums, inks);
       } else if constexpr (F == Format::BitsInkSet || F == Format::BitsInkClear) {
         if (kAvx2) done = AddBitLineAvx2<F>(line, sourceWidth, sums, inks);
       }
-      AddLine<F>(line, done, sourceWidth, sums, inks);
+      AddLine<F>(line, done, sourceWidth, inkLevel, sums, inks);
     }
     uint8_t* out = work.gray.data() + ty * w;
     uint8_t* share = work.ink.data() + ty * w;
@@ -226,6 +228,7 @@ void Reduce(LineReader& reader, const KeptPageLayoutC& layout, int64_t lines, Bl
 template <Format F>
 void ReducePlain(LineReader& reader, const KeptPageLayoutC& layout, int64_t lines, BlankImageWorkC& work) {
   const int64_t w = work.width, h = work.height, sourceWidth = layout.width;
+  const uint32_t inkLevel = InkLevel(layout);
   for (int64_t ty = 0; ty < h; ++ty) {
     const Span rows = Covered(ty, layout.yResolution, lines);
     std::fill(work.sums.begin(), work.sums.end(), 0u);
@@ -239,7 +242,7 @@ void ReducePlain(LineReader& reader, const KeptPageLayoutC& layout, int64_t line
         const int64_t to = from + work.columnPixels[static_cast<size_t>(tx)];
         for (int64_t x = from; x < to; ++x) {
           sum += Level<F>(line, x, sourceWidth);
-          ink += Lightness<F>(line, x, sourceWidth) < kInkLevel ? 1u : 0u;
+          ink += Lightness<F>(line, x, sourceWidth) < inkLevel ? 1u : 0u;
         }
         work.sums[static_cast<size_t>(tx)] += sum;
         work.inks[static_cast<size_t>(tx)] += ink;

@@ -19,6 +19,8 @@ struct KeptPageLayoutC {
   bool planes = false;       // colour lines as three planes
   bool whiteIsZero = false;  // photometric 0
   int32_t xResolution = 0, yResolution = 0;
+  // A page pixel darker than this (1..255) is ink; the device's tone curve moves it.
+  int32_t inkLevel = 128;
 };
 
 struct BlankImageWorkC {

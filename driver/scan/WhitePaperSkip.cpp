@@ -1,6 +1,7 @@
 // The blank test of a sheet read whole into the page buffers: its dark dots against the slice's
 // threshold. A blank sheet is thrown away on the device (when it keeps the sheet) and in the
 // driver; a sheet that is not blank stays in its buffer, rewound, for delivery.
+#include <array>
 #include <functional>
 
 #include "driver/OxaClassLib/CImageInfo.h"
@@ -11,6 +12,7 @@
 #include "driver/core/TraceLog.h"
 #include "driver/imagelibs/ImgDeleteHole.h"
 #include "driver/scan/BlankSkipImage.h"
+#include "driver/scan/BlankSkipLevel.h"
 #include "driver/scan/ScanSpineState.h"
 #include "framework/SDKErrors.h"
 #include "framework/tags/SDKTagBaseC.h"
@@ -86,6 +88,18 @@ bool OxaDriverC::IsKeptSideBlank(int32_t side, bool rawLines) {
   }
   layout.xResolution = dpi(page.XResolution);
   layout.yResolution = dpi(page.YResolution);
+  // The device made the page with the window's tone: the ink level moves with it, else brightness
+  // alone would make print paper, or contrast paper print.
+  if (layout.bitsPerSample == 8) {
+    const std::array<WindowToneC, 2>& tones = m.m_ScanSetup.m_WindowTone;
+    // The back of a two-sided sheet read with the front's window has no window of its own.
+    const WindowToneC& tone = side == 1 && tones[1].Brightness == 0 && tones[1].Composition == 0 ? tones[0] : tones[side];
+    layout.inkLevel = BlankLevelUnderTone(kBlankLevel, tone, layout.samplesPerPixel);
+    if (layout.inkLevel != kBlankLevel) {
+      WriteTraceLogF("WhitePaperSkip: ink below %d under the window's brightness %d and contrast %d", layout.inkLevel,
+                     static_cast<int>(tone.Brightness), static_cast<int>(tone.Contrast));
+    }
+  }
   BlankImageWorkC& work = s.m_BlankSkipParams.Work;
   BlankImageResult made = BlankImageResult::Unreadable;
   // With hole removal on, the punched holes of the delivered page are filled with paper: the test

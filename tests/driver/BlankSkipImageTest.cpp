@@ -132,30 +132,38 @@ TEST(BlankSkipImage, TheReductionEqualsItsPlainFormInEveryLayout) {
   std::mt19937 random(17);
   for (const Case& c : layouts) {
     for (const int32_t width : {1, 15, 16, 17, 50, 301}) {
-      for (const auto& [xres, yres] : {std::pair{100, 100}, std::pair{300, 300}, std::pair{333, 150}, std::pair{60, 250}}) {
-        KeptPageLayoutC l;
-        l.width = width;
-        l.bitsPerSample = c.bits;
-        l.samplesPerPixel = c.samples;
-        l.planes = c.planes;
-        l.whiteIsZero = c.whiteIsZero;
-        l.xResolution = xres;
-        l.yResolution = yres;
-        l.lineBytes = (int64_t{width} * c.bits * c.samples + 7) / 8 + 1;
-        std::vector<uint8_t> bytes(static_cast<size_t>(l.lineBytes) * 41);
-        for (uint8_t& b : bytes) {
-          const uint32_t r = random() % 6;
-          b = r == 0 ? 127 : r == 1 ? 128 : r == 2 ? 255 : static_cast<uint8_t>(random());
+      for (const auto& [xres, yres] :
+           {std::pair{100, 100}, std::pair{300, 300}, std::pair{333, 150}, std::pair{60, 250}}) {
+        // The ink level as brightness and contrast move it, 1..255.
+        for (const int32_t inkLevel : {128, 1, 97, 231, 255}) {
+          KeptPageLayoutC l;
+          l.inkLevel = inkLevel;
+          l.width = width;
+          l.bitsPerSample = c.bits;
+          l.samplesPerPixel = c.samples;
+          l.planes = c.planes;
+          l.whiteIsZero = c.whiteIsZero;
+          l.xResolution = xres;
+          l.yResolution = yres;
+          l.lineBytes = (int64_t{width} * c.bits * c.samples + 7) / 8 + 1;
+          std::vector<uint8_t> bytes(static_cast<size_t>(l.lineBytes) * 41);
+          for (uint8_t& b : bytes) {
+            const uint32_t r = random() % 6;
+            b = r == 0   ? static_cast<uint8_t>(inkLevel - 1)
+                : r == 1 ? static_cast<uint8_t>(inkLevel)
+                : r == 2 ? 255
+                         : static_cast<uint8_t>(random());
+          }
+          CLargeBuffer kept;
+          kept.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+          BlankImageWorkC plain, rows;
+          ASSERT_EQ(ReduceForBlankTest(kept, l, plain, true), BlankImageResult::Made);
+          ASSERT_EQ(ReduceForBlankTest(kept, l, rows, false), BlankImageResult::Made);
+          ASSERT_EQ(rows.gray, plain.gray) << c.bits << " bits x " << c.samples << ", width " << width << ", " << xres
+                                           << " x " << yres << " dpi, ink below " << inkLevel;
+          ASSERT_EQ(rows.ink, plain.ink) << c.bits << " bits x " << c.samples << ", width " << width << ", " << xres
+                                         << " x " << yres << " dpi, ink below " << inkLevel;
         }
-        CLargeBuffer kept;
-        kept.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        BlankImageWorkC plain, rows;
-        ASSERT_EQ(ReduceForBlankTest(kept, l, plain, true), BlankImageResult::Made);
-        ASSERT_EQ(ReduceForBlankTest(kept, l, rows, false), BlankImageResult::Made);
-        ASSERT_EQ(rows.gray, plain.gray) << c.bits << " bits x " << c.samples << ", width " << width << ", " << xres
-                                         << " x " << yres << " dpi";
-        ASSERT_EQ(rows.ink, plain.ink) << c.bits << " bits x " << c.samples << ", width " << width << ", " << xres
-                                       << " x " << yres << " dpi";
       }
     }
   }

@@ -4,6 +4,7 @@
 // judges each side of a two-sided sheet on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -484,3 +485,62 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
+
+// ---- The user's tone ----
+
+// Brightness and contrast move the page's tones, not what is on the sheet: a printed letter is kept
+// and a blank sheet showing its back's print through is dropped at any brightness and contrast.
+struct ToneRow {
+  const char* mode;
+  const char* brightness;
+  const char* contrast;
+};
+
+// The share of a side's pixels well darker than its paper, over its text: the paper is the most
+// common tone there, whatever brightness and contrast made of it.
+double Ink(const scantest::ReadBack& back) {
+  const double px = back.yResolution / 25.4;
+  std::vector<size_t> tones(256);
+  std::vector<uint32_t> seen;
+  for (auto y = static_cast<uint32_t>(40 * px); y < 180 * px && y < back.length; ++y) {
+    for (uint32_t x = static_cast<uint32_t>(25 * px); x < back.width - 25 * px; ++x) {
+      const uint32_t v = back.samplesPerPixel == 1 ? back.At(x, y) : back.At(x, y, 1);
+      ++tones[v];
+      seen.push_back(v);
+    }
+  }
+  if (seen.empty()) return 0.0;
+  const auto paper = static_cast<int>(std::max_element(tones.begin(), tones.end()) - tones.begin());
+  size_t ink = 0;
+  for (const uint32_t tone : seen) ink += static_cast<int>(tone) < paper - 40;
+  return double(ink) / double(seen.size());
+}
+
+class ScanBlankSkipTone : public ScanBlankSkip, public ::testing::WithParamInterface<ToneRow> {};
+
+TEST_P(ScanBlankSkipTone, ExactlyTheLettersComeOut) {
+  for (const char* sheet : {"letter,marks,paper=a5,skew=-9,holes=3:left:6", "blank,back=letter,through=5", "letter"}) {
+    Load(sheet);
+  }
+  const isisscan::BatchSummary summary =
+      Scan({"--mode", GetParam().mode, "--brightness", GetParam().brightness, "--contrast", GetParam().contrast,
+            "--simplex", "--set", "5440=1", "-o", (m_Out / "page-%03d.png").string()});
+  EXPECT_EQ(summary.exit, isisscan::kExitOk);
+  const std::vector<scantest::ReadBack> files = Files();
+  ASSERT_EQ(files.size(), 2u);
+  for (const auto& file : files) EXPECT_GT(Ink(file), 0.005) << "a side without print";
+  EXPECT_EQ(Device().SheetsInTray(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ScanBlankSkipTone,
+                         ::testing::Values(ToneRow{"gray", "50", "4"}, ToneRow{"gray", "128", "4"},
+                                           ToneRow{"gray", "200", "4"}, ToneRow{"gray", "230", "4"},
+                                           ToneRow{"gray", "230", "1"}, ToneRow{"gray", "200", "7"},
+                                           ToneRow{"gray", "50", "7"}, ToneRow{"colour", "50", "4"},
+                                           ToneRow{"colour", "128", "4"}, ToneRow{"colour", "200", "4"},
+                                           ToneRow{"colour", "230", "4"}, ToneRow{"colour", "200", "1"},
+                                           ToneRow{"colour", "128", "7"}, ToneRow{"bw", "50", "4"},
+                                           ToneRow{"bw", "200", "4"}, ToneRow{"bw", "230", "4"}),
+                         [](const auto& info) {
+                           return std::string(info.param.mode) + info.param.brightness + "c" + info.param.contrast;
+                         });
