@@ -415,7 +415,14 @@ void OxaDriverC::FinishPageSide(bool withTags) {
           UpdateScannerState(0, kStatePageBits);
           settleSizes();
           resetDirection();
-          if (!m.m_PageProcessingRequest) UpdateScannerState(0, kAllStateBits);
+          if (m.m_Spine.m_bScanAhead) {
+            // The device's batch goes on to the next sheet, which it may have read already: a new
+            // SCAN would start a new batch and lose it. The next sheet is kept as this one was.
+            m.m_PageProcessingRequest = 1;
+            m.m_LastSide = 1;
+          } else if (!m.m_PageProcessingRequest) {
+            UpdateScannerState(0, kAllStateBits);
+          }
         }
       } else if (!m.m_PageProcessingRequest) {
         UpdateScannerState(0, kAllStateBits);
