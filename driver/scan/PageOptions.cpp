@@ -322,7 +322,7 @@ void OxaDriverC::BlankSkipKeptSheet(int32_t type) {
       m.m_PageState[k].ClearInfo();
     }
     if (IsScanCancelRequested()) IsisThrow(ZIZ_ERR_CANCEL);
-    if (m.m_ScanSetup.m_LastBatchBit) {
+    if (KeptSheetBatchGoesOn()) {
       // In BATCH the device goes on to the next sheet, which it may have read already, and keeps
       // it as it kept this one: the next re-scan reads it. A new SCAN would start a new batch and
       // lose it.

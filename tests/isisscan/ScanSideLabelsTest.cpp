@@ -319,6 +319,7 @@ constexpr int kBackDpi = 150;
 struct WindowsRow {
   const char* name;
   bool scanAhead, duplex, blankSkip;
+  int aheadPages = 0;  // the pages of each of the device's batches; 0: no count
 };
 
 void PrintTo(const WindowsRow& row, std::ostream* out) { *out << row.name; }
@@ -328,6 +329,9 @@ const WindowsRow kWindowsRows[] = {
     {"AheadOneSided", true, false, false},             {"AheadTwoSided", true, true, false},
     {"PageByPageOneSidedSkip", false, false, true},    {"PageByPageTwoSidedSkip", false, true, true},
     {"AheadOneSidedSkip", true, false, true},          {"AheadTwoSidedSkip", true, true, true},
+    // Counted batches: the device's batch ends after a sheet, and the next sheet starts another.
+    {"AheadCountedOneSided", true, false, false, 2},   {"AheadCountedTwoSided", true, true, false, 2},
+    {"AheadCountedOneSidedSkip", true, false, true, 2}, {"AheadCountedTwoSidedSkip", true, true, true, 2},
 };
 
 struct WindowFile {
@@ -385,6 +389,7 @@ TEST_P(ScanWindowsAhead, EverySheetGivesEachWindowsFileAndTheBatchIsComplete) {
   args.insert(args.end(), {"--set", "Window=1", "--set", row.scanAhead ? "1293=1" : "1293=0", "-o",
                            (m_Out / "page-%03d.png").string()});
   if (row.blankSkip) args.insert(args.end(), {"--set", "5440=1"});
+  if (row.aheadPages > 0) args.insert(args.end(), {"--set", "ScanAheadMaxPages=" + std::to_string(row.aheadPages)});
   const isistest::ProgramRun run = isistest::RunIsisScan(args);
   EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
   const std::vector<WindowFile> expected = ExpectedWindowFiles(row);
