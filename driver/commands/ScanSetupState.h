@@ -106,6 +106,9 @@ struct ScanSetupStateC {
   // The sheets the driver has read to their end since the last SCAN: in BATCH with a count, the
   // device's batch is over once they reach it.
   int32_t m_SheetsReadInBatch = 0;
+  // The sheets kept for re-reading that the device dropped since the last SCAN (read to their end
+  // or skipped blank): in BATCH with a count, the device's batch is over once they reach it.
+  int32_t m_KeptSheetsInBatch = 0;
   // A sheet blank on both sides was dropped from the batch since its SCAN.
   bool m_SheetDroppedInBatch = false;
   // The pages the engine still wants when a counted batch is started again within its run (a

@@ -60,6 +60,7 @@ int32_t OxaDriverC::Scan(bool duplex, bool) {
   cdb.Set(ScanCDB::TransferLength, count);
   ExecWrite(&cdb, static_cast<const SDKCmdC*>(&windows), count);
   pM->m_ScanSetup.m_SheetsReadInBatch = 0;
+  pM->m_ScanSetup.m_KeptSheetsInBatch = 0;
   pM->m_ScanSetup.m_SheetDroppedInBatch = false;
   WriteTraceLog("Scan command end");
   return 0;
@@ -144,6 +145,7 @@ int32_t BrskDriverC::Scan(bool duplex, bool front) {
   cdb.Set(ScanCDB::TransferLength, count);
   ExecWrite(&cdb, static_cast<const SDKCmdC*>(&windows), count);
   pM->m_ScanSetup.m_SheetsReadInBatch = 0;
+  pM->m_ScanSetup.m_KeptSheetsInBatch = 0;
   pM->m_ScanSetup.m_SheetDroppedInBatch = false;
   if (front) {
     WriteTraceLog("ReSampling Front Counter Clear");

@@ -468,6 +468,9 @@ class OxaDriverC : public OxaDriverBaseC {
   // The largest X and Y resolutions of every window.
   void GetMaxResolutions(std::array<int32_t, 2>& record);
   bool IsLastSide();
+  // Counts a kept sheet the device dropped; true while the device's batch goes on to the next
+  // sheet (scanning ahead, its count not reached), which the next re-scan then reads.
+  bool KeptSheetBatchGoesOn();
   bool IsFrontBackSameCondition();
   // The current window's image parameters, and the heaviest of all windows of the page.
   void GetHeavistImageOne(HEAVY_IMAGE& image);

@@ -134,6 +134,13 @@ bool OxaDriverC::IsLastSide() {
   return TagLong(*this, "ReverseScanType") != 0 ? front : !front;
 }
 
+bool OxaDriverC::KeptSheetBatchGoesOn() {
+  ScanSetupStateC& batch = pM->m_ScanSetup;
+  if (!batch.m_LastBatchBit) return false;
+  ++batch.m_KeptSheetsInBatch;
+  return batch.m_BatchCount <= 0 || batch.m_KeptSheetsInBatch < batch.m_BatchCount;
+}
+
 bool OxaDriverC::IsFrontBackSameCondition() {
   if (TagOn(*this, "TagAutoSize") || TagOn(*this, "RecognizeDirection") || IsMultiWindowSelected()) return false;
   if (!IsDuplexScan(*this)) return true;
@@ -404,6 +411,11 @@ void OxaDriverC::FinishPageSide(bool withTags) {
       m.m_PageStart = 0;
       resetDirection();
       if (last) {
+        // A one-sided kept sheet ends with its side: after its batch's count the next sheet needs
+        // its own SCAN.
+        if (m.m_ScanSetup.m_LastBatchBit && !m.m_LastSide && !duplex && !KeptSheetBatchGoesOn()) {
+          UpdateScannerState(0, kAllStateBits);
+        }
         if (m.m_LastSide) {
           m.m_LastSide = 0;
           if (deleteHole || spread) ReSamplingEnd(fr);
@@ -415,7 +427,14 @@ void OxaDriverC::FinishPageSide(bool withTags) {
           UpdateScannerState(0, kStatePageBits);
           settleSizes();
           resetDirection();
-          if (!m.m_PageProcessingRequest) UpdateScannerState(0, kAllStateBits);
+          if (KeptSheetBatchGoesOn()) {
+            // The device's batch goes on to the next sheet, which it may have read already: a new
+            // SCAN would start a new batch and lose it. The next sheet is kept as this one was.
+            m.m_PageProcessingRequest = 1;
+            m.m_LastSide = 1;
+          } else if (!m.m_PageProcessingRequest) {
+            UpdateScannerState(0, kAllStateBits);
+          }
         }
       } else if (!m.m_PageProcessingRequest) {
         UpdateScannerState(0, kAllStateBits);

@@ -317,13 +317,19 @@ void OxaDriverC::BlankSkipKeptSheet(int32_t type) {
     } else {
       DropKeptSide(s.m_bFrontSide);
     }
-    SetScanState(0, kScanStateNextSheet);
-    m.m_ReSampling.Clear();
+    // In BATCH the device goes on to the next sheet, which it may have read already, and keeps it
+    // as it kept this one: the next re-scan reads it. A new SCAN would start a new batch and lose it.
+    const bool batchGoesOn = KeptSheetBatchGoesOn();
+    if (!batchGoesOn) {
+      SetScanState(0, kScanStateNextSheet);
+      m.m_ReSampling.Clear();
+    }
     for (const int32_t k : {0, 1}) {
       m.m_DeskewInfo[k] = DESKEW_INFO{};
       m.m_PageState[k].ClearInfo();
     }
     if (IsScanCancelRequested()) IsisThrow(ZIZ_ERR_CANCEL);
+    if (batchGoesOn) continue;
     try {
       StartFeed(false, false, false);
       StartPageScan(type, false);

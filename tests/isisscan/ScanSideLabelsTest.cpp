@@ -290,3 +290,129 @@ TEST(SideLabels, WhatTheDriverPassesDownOrElseThePagesPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Two front windows and a back window, scanning ahead or page by page ----
+//
+// The device keeps each sheet for its second window and reads it again; scanning ahead it has read
+// the next sheets already. Every sheet still gives one file per window of each side read, in order,
+// and a sheet blank on both sides goes whole.
+
+struct TraySheet {
+  const char* load;
+  bool frontInk, backInk;
+};
+
+// Marked sheets show their number on each side with text.
+const TraySheet kWindowTray[] = {
+    {"text,back=text,marks,paper=a6", true, true},
+    {"blank,paper=a6", false, false},
+    {"text,marks,paper=a6", true, false},
+    {"blank,paper=a6,sheets=2", false, false},
+    {"text,back=text,marks,paper=a6", true, true},
+};
+// The resolution each window is read at: front windows 1 and 2, back window 1.
+constexpr int kFrontDpi[] = {150, 200};
+constexpr int kBackDpi = 150;
+
+struct WindowsRow {
+  const char* name;
+  bool scanAhead, duplex, blankSkip;
+  int aheadPages = 0;  // the pages of each of the device's batches; 0: no count
+};
+
+void PrintTo(const WindowsRow& row, std::ostream* out) { *out << row.name; }
+
+const WindowsRow kWindowsRows[] = {
+    {"PageByPageOneSided", false, false, false},       {"PageByPageTwoSided", false, true, false},
+    {"AheadOneSided", true, false, false},             {"AheadTwoSided", true, true, false},
+    {"PageByPageOneSidedSkip", false, false, true},    {"PageByPageTwoSidedSkip", false, true, true},
+    {"AheadOneSidedSkip", true, false, true},          {"AheadTwoSidedSkip", true, true, true},
+    // Counted batches: the device's batch ends after a sheet, and the next sheet starts another.
+    {"AheadCountedOneSided", true, false, false, 2},   {"AheadCountedTwoSided", true, true, false, 2},
+    {"AheadCountedOneSidedSkip", true, false, true, 2}, {"AheadCountedTwoSidedSkip", true, true, true, 2},
+};
+
+struct WindowFile {
+  uint32_t sheet;
+  bool back;
+  int dpi;
+  bool ink;
+};
+
+// What the batch must give: each sheet kept, its front windows, then its back window.
+std::vector<WindowFile> ExpectedWindowFiles(const WindowsRow& row) {
+  std::vector<WindowFile> files;
+  uint32_t sheet = 0;
+  for (const TraySheet& load : kWindowTray) {
+    const uint32_t copies = std::string(load.load).find("sheets=2") != std::string::npos ? 2 : 1;
+    for (uint32_t k = 0; k < copies; ++k) {
+      ++sheet;
+      const bool blank = !load.frontInk && (!row.duplex || !load.backInk);
+      if (row.blankSkip && blank) continue;
+      for (const int dpi : kFrontDpi) files.push_back({sheet, false, dpi, load.frontInk});
+      if (row.duplex) files.push_back({sheet, true, kBackDpi, load.backInk});
+    }
+  }
+  return files;
+}
+
+class ScanWindowsAhead : public ::testing::TestWithParam<WindowsRow> {
+ protected:
+  void SetUp() override {
+    m_Root.InstallStage();
+    m_Out = m_Root.Root() / "out";
+    fs::create_directory(m_Out);
+  }
+  m470test::TestSysroot m_Root;
+  fs::path m_Out;
+  simtest::SimulatorProgram m_Simulator;
+};
+
+TEST_P(ScanWindowsAhead, EverySheetGivesEachWindowsFileAndTheBatchIsComplete) {
+  const WindowsRow& row = GetParam();
+  ASSERT_TRUE(m_Simulator.Start());
+  std::vector<std::string> loads{"--clear-tray"};
+  for (const TraySheet& sheet : kWindowTray) loads.push_back(std::string("--load=") + sheet.load);
+  ASSERT_EQ(simtest::RunSimulator(loads).exitCode, 0);
+  std::vector<std::string> args = {row.duplex ? "--duplex" : "--simplex", "--page-size", "A6", "--set",
+                                   "WindowCountFront=2"};
+  if (row.duplex) args.insert(args.end(), {"--set", "WindowCountBack=1"});
+  auto window = [&](int number, int dpi) {
+    args.insert(args.end(), {"--set", "Window=" + std::to_string(number), "--mode", "gray", "--resolution",
+                             std::to_string(dpi)});
+  };
+  window(1, kFrontDpi[0]);
+  window(2, kFrontDpi[1]);
+  if (row.duplex) window(-1, kBackDpi);
+  args.insert(args.end(), {"--set", "Window=1", "--set", row.scanAhead ? "1293=1" : "1293=0", "-o",
+                           (m_Out / "page-%03d.png").string()});
+  if (row.blankSkip) args.insert(args.end(), {"--set", "5440=1"});
+  if (row.aheadPages > 0) args.insert(args.end(), {"--set", "ScanAheadMaxPages=" + std::to_string(row.aheadPages)});
+  const isistest::ProgramRun run = isistest::RunIsisScan(args);
+  EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
+  const std::vector<WindowFile> expected = ExpectedWindowFiles(row);
+  const std::vector<std::string> names = scantest::Names(m_Out);
+  const std::vector<Label> labels = Labels(run.out);
+  ASSERT_EQ(names.size(), expected.size()) << run.out;
+  ASSERT_EQ(labels.size(), expected.size()) << run.out;
+  for (size_t k = 0; k < expected.size(); ++k) {
+    SCOPED_TRACE(names[k]);
+    const WindowFile& truth = expected[k];
+    EXPECT_EQ(labels[k].sheet, truth.sheet);
+    EXPECT_EQ(labels[k].side, truth.back ? "back" : "front");
+    const scantest::ReadBack file = scantest::ReadImage(m_Out / names[k]);
+    ASSERT_TRUE(file.ok) << file.problem;
+    EXPECT_NEAR(file.xResolution, truth.dpi, 0.5) << "the window the file is of";
+    if (!truth.ink) continue;
+    const std::optional<Shown> shown = ShownBy(file);
+    ASSERT_TRUE(shown.has_value()) << "no marks found";
+    EXPECT_EQ(shown->number, truth.sheet) << "the sheet the page shows";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, ScanWindowsAhead, ::testing::ValuesIn(kWindowsRows),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
