@@ -10,45 +10,21 @@
 namespace {
 
 constexpr double kInverse2_2 = 0.45454545454545453;
-constexpr double kInverse1_2 = 0.8333333333333334;
 
 uint8_t Entry(double v) { return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); }
 
-double BrightnessShift(uint32_t b) { return (static_cast<double>(b) - 128.0) * 128.0 / 127.0; }
-
-const GammaLevelValues& Level(uint32_t level) { return kGammaLevels[std::clamp<uint32_t>(level, 1, 7)]; }
-
 }  // namespace
 
-uint32_t GammaLevel(uint32_t contrast) {
-  if (contrast == 0) return 4;
-  return std::clamp<uint32_t>(7 * contrast / 255 + 1, 1, 7);
-}
-
-uint32_t GammaBrightness(uint32_t brightness) { return brightness == 0 ? 128 : std::min<uint32_t>(brightness, 255); }
-
 void BuildGammaT1(GammaTable& table, uint32_t brightness, uint32_t level) {
-  const GammaLevelValues& l = Level(level);
-  for (int i = 0; i < 256; ++i) {
-    const double x = i / 255.0;
-    table[i] = Entry(std::pow(x, kInverse2_2) * l.k1 * 345 - 55 + BrightnessShift(brightness) + l.o1);
-  }
+  for (int i = 0; i < 256; ++i) table[i] = Entry(wire::ToneT1(i / 255.0, brightness, level));
 }
 
 void BuildGammaT2(GammaTable& table, uint32_t brightness, uint32_t level) {
-  const GammaLevelValues& l = Level(level);
-  for (int i = 0; i < 256; ++i) {
-    const double x = i / 255.0;
-    table[i] = Entry(std::pow(x, kInverse1_2) * l.k2 * 290 + BrightnessShift(brightness) + 8 + l.o2);
-  }
+  for (int i = 0; i < 256; ++i) table[i] = Entry(wire::ToneT2(i / 255.0, brightness, level));
 }
 
 void BuildGammaT3(GammaTable& table, uint32_t level) {
-  const GammaLevelValues& l = Level(level);
-  for (int i = 0; i < 256; ++i) {
-    const double x = i / 255.0;
-    table[i] = Entry(std::pow(x, 1.0 / l.g3) * 280 + l.o3);
-  }
+  for (int i = 0; i < 256; ++i) table[i] = Entry(wire::ToneT3(i / 255.0, level));
 }
 
 void BuildInternalGamma(GammaTable& table, const GammaChoice& choice) {
