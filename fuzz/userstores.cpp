@@ -78,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pagesize::PageSizeStoreC store(kPath);
   const std::vector<pagesize::EntryC> read = store.Read();
   for (const pagesize::EntryC& e : read) fuzz::Check(e.width != 0 && e.length != 0);
+  const std::vector<pagesize::EntryC> again = store.Read();
+  fuzz::Check(again.size() == read.size());
+  for (size_t k = 0; k < read.size(); ++k) fuzz::Check(again[k].name == read[k].name);
   const bool indexed = std::all_of(read.begin(), read.end(), [](const pagesize::EntryC& e) { return e.index >= 0; });
   for (size_t k = 1; indexed && k < read.size(); ++k) {
     const bool customBefore = read[k - 1].record.custom != 0 && read[k].record.custom == 0;
