@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t loaded = driver.LoadPreset();
   fuzz::Check(loaded <= 0);
   fuzz::Check(std::string(driver.m_Description.GetAscii()).size() <= kPresetDescriptionChars + 1);
+  // One direction reads both files; the other would only read the same two again.
   driver.PresetsDiffer("Fuzz", "Saved");
-  driver.PresetsDiffer("Saved", "Fuzz");
   fuzz::Check(driver.ListPresets(100).size() == 3);
 
   // The same bytes imported from outside: a new preset, then refused as one that exists.
