@@ -196,7 +196,8 @@ std::vector<Label> Labels(const std::string& out) {
   return labels;
 }
 
-class ScanSideLabels : public ::testing::TestWithParam<TrayRow> {
+// A sysroot with the installed stage, an output folder and the simulator program behind the socket.
+class SimulatorBatch : public ::testing::Test {
  protected:
   void SetUp() override {
     m_Root.InstallStage();
@@ -207,6 +208,8 @@ class ScanSideLabels : public ::testing::TestWithParam<TrayRow> {
   fs::path m_Out;
   simtest::SimulatorProgram m_Simulator;
 };
+
+class ScanSideLabels : public SimulatorBatch, public ::testing::WithParamInterface<TrayRow> {};
 
 TEST_P(ScanSideLabels, EachFileIsLabelledWithTheSheetAndSideItShows) {
   const TrayRow& row = GetParam();
@@ -358,17 +361,7 @@ std::vector<WindowFile> ExpectedWindowFiles(const WindowsRow& row) {
   return files;
 }
 
-class ScanWindowsAhead : public ::testing::TestWithParam<WindowsRow> {
- protected:
-  void SetUp() override {
-    m_Root.InstallStage();
-    m_Out = m_Root.Root() / "out";
-    fs::create_directory(m_Out);
-  }
-  m470test::TestSysroot m_Root;
-  fs::path m_Out;
-  simtest::SimulatorProgram m_Simulator;
-};
+class ScanWindowsAhead : public SimulatorBatch, public ::testing::WithParamInterface<WindowsRow> {};
 
 TEST_P(ScanWindowsAhead, EverySheetGivesEachWindowsFileAndTheBatchIsComplete) {
   const WindowsRow& row = GetParam();
