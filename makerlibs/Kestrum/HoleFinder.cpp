@@ -563,6 +563,20 @@ int32_t FillCutHoles(const View& v, int32_t level, const Limits& l, Confirmed co
   return filled;
 }
 
+// Opens the dark pixels of s.box (w x h) by a square of side 2k + 1: worn across into s.opened (a
+// pixel stays when the span about it is dark), then down back into the box, moved up by k rows.
+void OpenBox(Scratch& s, int32_t w, int32_t h, int32_t k) {
+  const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+  s.opened.assign(size, 0);
+  for (int32_t y = 0; y < h; ++y) WearAcross(&s.box[static_cast<size_t>(y) * w], w, k, &s.opened[static_cast<size_t>(y) * w]);
+  std::fill(s.box.begin(), s.box.end(), 0);
+  s.columnRuns.assign(static_cast<size_t>(w), 0);
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* out = y >= k ? &s.box[static_cast<size_t>(y - k) * w] : nullptr;
+    WearDown(&s.opened[static_cast<size_t>(y) * w], w, 2 * k + 1, s.columnRuns.data(), out);
+  }
+}
+
 // A hole whose edge touches print (a picture, a rule) is one dark area with it, which no hole's
 // shape fits. Such an area is opened within its box: worn away by l.neck and grown back, where hole
 // and print meet goes and the hole stands alone (a hole only touching the print; one cut into it
@@ -589,7 +603,7 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
   for (size_t i = 0; i < n; ++i) {
     s.groupRuns[static_cast<size_t>(s.stack[static_cast<size_t>(s.runs[i].parent)]++)] = static_cast<int32_t>(i);
   }
-  const int32_t k = l.neck, span = 2 * k + 1;
+  const int32_t k = l.neck;
   // A hole lies within l.edge of the paper's edge: only bands that wide and a hole's length more
   // are looked at. A piece at a band's inner side may be cut by it, and is no hole.
   const int32_t reach = l.edge + l.longMax;
@@ -611,16 +625,7 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
     const bool cut[4] = {cutLeft, cutRight, cutTop, cutBottom};
     filled += FillCutHoles(v, level, l, confirmed, s, bx0, by0, w, h, cut);
     if (discsOnly) return;
-    // Worn across: a pixel stays when the span about it is dark.
-    s.opened.assign(size, 0);
-    for (int32_t y = 0; y < h; ++y) WearAcross(&s.box[static_cast<size_t>(y) * w], w, k, &s.opened[static_cast<size_t>(y) * w]);
-    // Then down, back into the box.
-    std::fill(s.box.begin(), s.box.end(), 0);
-    s.columnRuns.assign(static_cast<size_t>(w), 0);
-    for (int32_t y = 0; y < h; ++y) {
-      uint8_t* out = y >= k ? &s.box[static_cast<size_t>(y - k) * w] : nullptr;
-      WearDown(&s.opened[static_cast<size_t>(y) * w], w, span, s.columnRuns.data(), out);
-    }
+    OpenBox(s, w, h, k);
     // The pieces left, one at a time.
     for (size_t start = 0; start < size; ++start) {
       const void* next = std::memchr(&s.box[start], 1, size - start);
@@ -764,20 +769,11 @@ int32_t FillHolesInPrint(const View& v, int32_t level, const Limits& l, Confirme
     box.pixels = v.pixels + by0 * v.pitch + (v.bits == 24 && v.order == 0 ? 3 * bx0 : bx0);
     box.width = bx1 - bx0, box.height = by1 - by0;
     // Below the split, opened by l.neck: the picture's own dark grain goes, a hole stays.
-    const int32_t w = box.width, h = box.height, k = l.neck, span = 2 * k + 1;
+    const int32_t w = box.width, h = box.height, k = l.neck;
     const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
     in.box.assign(size, 0);
-    in.opened.assign(size, 0);
-    for (int32_t y = 0; y < h; ++y) {
-      DarkLine(box, y, split, &in.box[static_cast<size_t>(y) * w]);
-      WearAcross(&in.box[static_cast<size_t>(y) * w], w, k, &in.opened[static_cast<size_t>(y) * w]);
-    }
-    std::fill(in.box.begin(), in.box.end(), 0);
-    in.columnRuns.assign(static_cast<size_t>(w), 0);
-    for (int32_t y = 0; y < h; ++y) {
-      uint8_t* out = y >= k ? &in.box[static_cast<size_t>(y - k) * w] : nullptr;
-      WearDown(&in.opened[static_cast<size_t>(y) * w], w, span, in.columnRuns.data(), out);
-    }
+    for (int32_t y = 0; y < h; ++y) DarkLine(box, y, split, &in.box[static_cast<size_t>(y) * w]);
+    OpenBox(in, w, h, k);
     for (size_t start = 0; start < size; ++start) {
       const void* next = std::memchr(&in.box[start], 1, size - start);
       if (!next) break;

@@ -19,6 +19,7 @@
 #include "tests/isisscan/CommandLine.h"
 #include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessScanner.h"
+#include "tests/isisscan/MarkFit.h"
 #include "tests/support/SheetMarksFinder.h"
 
 namespace {
@@ -32,13 +33,7 @@ using m470sim::pages::PointF;
 // Below this a pixel reads as ink or backing: a black-and-white page's black, a gray page's dark.
 constexpr int kDark = 128;
 
-struct FileGray {
-  const scantest::ReadBack& file;
-  int operator()(double x, double y) const {
-    if (x < 0 || y < 0 || x >= file.width || y >= file.length) return 255;
-    return file.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-  }
-};
+using scantest::FileGray;
 
 // The dark pixels of the page's first and last line and first and last column.
 struct EdgeDarks {
