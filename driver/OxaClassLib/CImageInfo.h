@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "driver/OxaClassLib/ImageInfo.h"
+#include "makerlibs/records/ImageInfo.h"
 
 class CImageInfo {
  public:

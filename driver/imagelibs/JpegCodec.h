@@ -17,7 +17,7 @@
 #include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/OxaClassLib/CLargeBuffer.h"
 #include "driver/OxaClassLib/DeskewInfo.h"
-#include "driver/OxaClassLib/ImageInfo.h"
+#include "makerlibs/records/ImageInfo.h"
 #include "makerlibs/oxajpgdc/OxaJpgDC.h"
 
 class COxaJpgDC : public virtual CDllHolder {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/OxaClassLib/ImageInfo.h"
+#include "makerlibs/records/ImageInfo.h"
 #include "driver/imagelibs/OxaCFilter.h"
 #include "makerlibs/roruz/RorUz.h"
 #include "makerlibs/roruz/RorUzFilters.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "driver/OxaClassLib/ImageInfo.h"
+#include "makerlibs/records/ImageInfo.h"
 #include "driver/imagelibs/OxaCFilter.h"
 #include "makerlibs/lumlib32/LumLib32.h"
 #include "makerlibs/mirvane/MirvaneEx.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "driver/OxaClassLib/ImageInfo.h"
+#include "makerlibs/records/ImageInfo.h"
 #include "driver/OxaClassLib/Tip.h"
 #include "driver/scan/ScanSpineState.h"
 

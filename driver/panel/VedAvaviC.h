@@ -20,7 +20,7 @@
 #include <mutex>
 #include <string>
 
-#include "driver/panel/PanelRecords.h"
+#include "makerlibs/records/PanelRecords.h"
 #include "platform/library/Library.h"
 
 class OxaDriverC;

@@ -3,7 +3,7 @@
 
 #include "driver/core/OxaDriverC.h"
 #include "driver/panel/VedAvaviLogC.h"
-#include "driver/tags/TagSymbolTable.h"
+#include "host/isis/TagSymbolTable.h"
 #include "driver/tags/TagSymbols.h"
 #include "framework/tags/SDKTextBuffers.h"
 

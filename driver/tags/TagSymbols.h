@@ -3,6 +3,6 @@
 
 #include <span>
 
-#include "driver/tags/TagSymbolTable.h"
+#include "host/isis/TagSymbolTable.h"
 
 std::span<const TagSymbolC> TagSymbolTable();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/tags/TagSymbolTable.h"
+#include "host/isis/TagSymbolTable.h"
 #include "host/isis/runtime/Dv1.h"
 
 namespace isisscan {

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "driver/OxaClassLib/ImageInfo.h"
+#include "makerlibs/records/ImageInfo.h"
 
 namespace oxajpgdc {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/panel/PanelRecords.h"
+#include "makerlibs/records/PanelRecords.h"
 
 namespace vedavavi {
 

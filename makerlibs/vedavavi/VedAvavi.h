@@ -8,7 +8,7 @@
 // which waits for the pre-scan the panel runs. Every record that comes in is checked (its size field
 // first, counts bounded); callbacks are called only when set.
 //
-// The records are the driver's (driver/panel/PanelRecords.h). The pre-scan's callback:
+// The records it shares with the driver are in makerlibs/records/PanelRecords.h. The pre-scan's callback:
 //   int32_t callback(void* driver, int32_t event, intptr_t word, int32_t* result, intptr_t argument)
 // with the events 1001 read the page, 1002 filter it (word: the address of the image record
 // PrescanImage, size field first, that the driver fills), 1003 the view's timer (result: a key word
@@ -22,8 +22,8 @@
 
 #include <cstdint>
 
-#include "driver/OxaClassLib/ImageInfo.h"
-#include "driver/panel/PanelRecords.h"
+#include "makerlibs/records/ImageInfo.h"
+#include "makerlibs/records/PanelRecords.h"
 
 #define VEDAVAVI_EXPORT extern "C" __attribute__((visibility("default")))
 
