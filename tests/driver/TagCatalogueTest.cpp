@@ -16,6 +16,7 @@
 #include "driver/tags/CatalogueTagC.h"
 #include "driver/tags/TagCatalogueC.h"
 #include "driver/tags/TagRow.h"
+#include "host/isis/OxaTagNames.h"
 #include "host/isis/runtime/Dv1.h"
 #include "tests/support/TestSysroot.h"
 
@@ -577,6 +578,17 @@ TEST_F(TagCatalogueTest, NamesAreUniqueWithoutRegardToCaseAndNumbersUnique) {
     if (row->number != 0) {
       EXPECT_TRUE(numbers.insert(row->number).second) << row->name;
     }
+  }
+}
+
+// An application names the tags from the maker's header; it must name them as the driver does.
+TEST_F(TagCatalogueTest, TheNamesApplicationsKnowAreTheCataloguesInItsOrder) {
+  const auto& rows = TagCatalogueRows();
+  ASSERT_EQ(std::size(kOxaTagNames), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i]->name);
+    EXPECT_STREQ(kOxaTagNames[i].name, rows[i]->name);
+    EXPECT_EQ(kOxaTagNames[i].number, rows[i]->number);
   }
 }
 
