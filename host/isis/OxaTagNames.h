@@ -1,8 +1,9 @@
 #pragma once
 // The names of the driver's tags as its applications know them from the maker's headers: every tag
-// the driver declares, in its declaration order, with its ISIS number. Number 0: the tag has none
-// and no ISIS message reaches it (the driver's own code and dialogs use it by name). ManualTimeout
-// and Group3Options carry their number only on a device whose features give it. Data only: an
+// the driver declares, in its declaration order, with the ISIS number an application reaches it by
+// (ManualFeedEx's is 4193, which the driver turns into its own 2140). Number 0: the tag has none and
+// no ISIS message reaches it (the driver's own code and dialogs use it by name). ManualTimeout and
+// Group3Options carry their number only on a device whose features give it. Data only: an
 // application includes it without the driver.
 
 #include <cstdint>
@@ -88,7 +89,7 @@ inline constexpr const OxaTagNameC kOxaTagNames[] = {
     {.number = 2177, .name = "TwainDocumentPlace"},
     {.number = 0, .name = "ScanningSide"},
     {.number = 0, .name = "ScanAheadEx"},
-    {.number = 2140, .name = "ManualFeedEx"},
+    {.number = 4193, .name = "ManualFeedEx"},
     {.number = 0, .name = "ManualFeedDlg"},
     {.number = 0, .name = "FeedOption"},
     {.number = 0, .name = "NotSeparateButton"},

@@ -581,14 +581,19 @@ TEST_F(TagCatalogueTest, NamesAreUniqueWithoutRegardToCaseAndNumbersUnique) {
   }
 }
 
-// An application names the tags from the maker's header; it must name them as the driver does.
+// An application names the tags from the maker's header; it must name them as the driver does, and
+// its number for a tag must reach that tag through the driver's message handler.
 TEST_F(TagCatalogueTest, TheNamesApplicationsKnowAreTheCataloguesInItsOrder) {
+  BrskDriverC driver;
   const auto& rows = TagCatalogueRows();
   ASSERT_EQ(std::size(kOxaTagNames), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i]->name);
     EXPECT_STREQ(kOxaTagNames[i].name, rows[i]->name);
-    EXPECT_EQ(kOxaTagNames[i].number, rows[i]->number);
+    intptr_t reached = kOxaTagNames[i].number;
+    int32_t result = 0;
+    EXPECT_TRUE(driver.RemapTagNumber(ZIZ_TAG_GET_LONG, &reached, &result));
+    EXPECT_EQ(reached, rows[i]->number);
   }
 }
 
