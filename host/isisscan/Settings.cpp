@@ -160,8 +160,12 @@ struct Taken {
 std::optional<Taken> Apply(isis::IsisHost& host, const TagSetting& s, bool verbose) {
   const std::optional<uint16_t> number = TagNumber(s.tag);
   if (!number) {
-    // The maker names some of its tags only in saved settings, without their numbers: those are
-    // set by number.
+    if (const char* name = NumberlessTagName(s.tag)) {
+      const std::string why = std::string(name) + " has no number, and an application reaches a tag by its number only";
+      if (verbose) std::printf("set %s: refused, %s\n", s.tag.c_str(), why.c_str());
+      else std::fprintf(stderr, "isis-scan: %s: refused, %s\n", s.option.c_str(), why.c_str());
+      return std::nullopt;
+    }
     if (verbose) std::printf("set %s: unknown tag (give its number, as --list shows it)\n", s.tag.c_str());
     else std::fprintf(stderr, "isis-scan: %s: unknown tag \"%s\" (give its number, as --list shows it)\n",
                       s.option.c_str(), s.tag.c_str());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/isis/OxaTagNames.h"
 #include "host/isis/TagSymbolTable.h"
 #include "host/isis/runtime/Dv1.h"
 
@@ -19,33 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Names of the ISIS tags an application knows by number (the interface has no name message).
-struct TagName {
-  uint16_t number;
-  const char* name;
-};
-constexpr TagName kTagNames[] = {
-    {256, "ImageWidth"},         {257, "ImageLength"},        {258, "BitsPerSample"},
-    {259, "Compression"},        {262, "PhotoMetric"},        {266, "FillOrder"},
-    {275, "ScanOrientation"},    {276, "DataOrientation"},    {277, "SamplesPerPixel"},
-    {282, "XResolution"},        {283, "YResolution"},        {284, "PlanarConfiguration"},
-    {286, "XPosition"},          {287, "YPosition"},          {292, "Group3Options"},
-    {296, "Units"},              {320, "ColorMap"},           {1280, "Dither"},
-    {1281, "Contrast"},          {1282, "Brightness"},        {1283, "Feeder"},
-    {1284, "MaxPages"},          {1285, "MaxTime"},           {1287, "Bufsize"},
-    {1288, "Bell"},              {1290, "ScannerID"},         {1292, "KFactor"},
-    {1293, "ScanAhead"},         {1294, "PageSize"},          {1298, "MoreSettings"},
-    {1299, "YieldProc"},         {1300, "ScanType"},          {1301, "ScanAheadPages"},
-    {1404, "ScanAheadMaxPages"}, {1447, "DetectJobSep"},      {1448, "JobSepDetected"},
-    {1536, "Configurations"},    {1537, "Config_1"},          {1538, "DefaultPageSize"},
-    {1680, "ExtendedDialog"},    {1681, "PreviewCallback"},   {1690, "Window"},
-    {1702, "ManualTimeout"},     {1707, "WindowCountBack"},   {1708, "WindowCountFront"},
-    {1709, "SubWindow"},         {1711, "SubWindowCount"},    {4159, "ColorReductMethod"},
-    {5361, "NopageTimeout"},     {5363, "TwainScanMode"},     {5371, "ModeLimit"},
-    {5373, "PreviewResolution"}, {5374, "UseOldAffects"},     {5411, "PreviewMode"},
-    {5412, "ScanBitsPerPixel"},  {5632, "DisableTimer"},
-};
-
 // The most choices a list prints.
 constexpr int kMaxListed = 24;
 
@@ -53,11 +27,18 @@ constexpr int kMaxListed = 24;
 constexpr const char* kMakerPrefixes[] = {"TAG_OXA_", "TAG_VORN_DRIVER_"};
 
 const char* NameOf(uint16_t number) {
-  for (const TagName& t : kTagNames) {
+  for (const OxaTagNameC& t : kOxaTagNames) {
     if (t.number == number) return t.name;
   }
   for (const TagSymbolC& t : kTagSymbols) {
     if (t.number == number) return t.symbol;
+  }
+  return nullptr;
+}
+
+const OxaTagNameC* CatalogueEntry(const std::string& tag) {
+  for (const OxaTagNameC& t : kOxaTagNames) {
+    if (strcasecmp(t.name, tag.c_str()) == 0) return &t;
   }
   return nullptr;
 }
@@ -231,10 +212,14 @@ std::optional<uint16_t> TagNumber(const std::string& tag) {
   char* end = nullptr;
   const long number = std::strtol(tag.c_str(), &end, 10);
   if (end && *end == '\0' && number > 0 && number <= 0xFFFF) return static_cast<uint16_t>(number);
-  for (const TagName& t : kTagNames) {
-    if (strcasecmp(t.name, tag.c_str()) == 0) return t.number;
-  }
+  const OxaTagNameC* entry = CatalogueEntry(tag);
+  if (entry && entry->number != 0) return entry->number;
   return MakerTagNumber(tag);
+}
+
+const char* NumberlessTagName(const std::string& tag) {
+  const OxaTagNameC* entry = CatalogueEntry(tag);
+  return entry && entry->number == 0 ? entry->name : nullptr;
 }
 
 bool LoadDriver(isis::IsisHost& host, const fs::path& driver, bool verbose) {
@@ -292,11 +277,21 @@ void PrintTags(isis::IsisHost& host) {
     return;
   }
   std::printf("tags: %d\n", count);
+  std::vector<uint16_t> listed;
   for (int32_t i = 0; i < count; ++i) {
     int32_t number = 0;
     if (host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(0, static_cast<uint16_t>(i)), Ptr(&number)) < 0) break;
+    listed.push_back(static_cast<uint16_t>(number));
     PrintTag(host, static_cast<uint16_t>(number));
   }
+  // The rest of the driver's tags have no number here (none at all, or none on this device): the
+  // interface reaches a tag by number only, so they are named and no more.
+  std::vector<const char*> numberless;
+  for (const OxaTagNameC& t : kOxaTagNames) {
+    if (std::find(listed.begin(), listed.end(), t.number) == listed.end()) numberless.push_back(t.name);
+  }
+  std::printf("tags without a number: %zu (no ISIS message reads or sets them)\n", numberless.size());
+  for (const char* name : numberless) std::printf("  %s\n", name);
 }
 
 // The driver's version text: its string resource 128, asked as the text of error value -128.

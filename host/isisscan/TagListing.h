@@ -14,7 +14,10 @@ namespace isisscan {
 
 // "-4401 (text)": an error result with the runtime's text.
 std::string Describe(int32_t result);
+// A tag's number from its number, its name (in any case) or the maker's symbol for it.
 std::optional<uint16_t> TagNumber(const std::string& tag);
+// The driver's own name of a tag that has no number (the interface cannot reach it), else null.
+const char* NumberlessTagName(const std::string& tag);
 // The tag's value as --list shows it: the number (or text in quotes), then its label when it has one.
 std::string ShownValue(isis::IsisHost& host, uint16_t number);
 // The tag's value as the driver writes it (ZIZ_TAG_GET_ASCII): a label where it has one.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/isis/OxaTagNames.h"
 #include "tests/host/IsisScanRun.h"
 #include "tests/support/TestSysroot.h"
 
@@ -131,7 +132,54 @@ TEST(IsisScanTags, SetsTheMakersTagsByTheirSymbols) {
   EXPECT_TRUE(Has(run, "set TAG_OXA_PRESCANMODE = \"2\": done, reads 2")) << run.out;
   EXPECT_TRUE(Has(run, "set prescanmode = \"3\": done, reads 3")) << run.out;
   EXPECT_TRUE(Has(run, "set TAG_OXA_NOSUCHTAG: unknown tag")) << run.out;
-  EXPECT_TRUE(Has(run, "tag 1806 TAG_OXA_PRESCANMODE (long) = 3")) << run.out;
+  EXPECT_TRUE(Has(run, "tag 1806 PrescanMode (long) = 3")) << run.out;
+}
+
+// Every tag the driver declares is listed by the name the maker's header gives it: one with a
+// number on its own line with its value, one without among the tags no message reaches.
+TEST(IsisScanTags, ListsEveryTagOfTheDriverByItsName) {
+  m470test::TestSysroot root;
+  root.InstallStage();
+  const ProgramRun run = RunIsisScan({"--list"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  const size_t numberless = run.out.find("\ntags without a number: ");
+  ASSERT_NE(numberless, std::string::npos) << run.out;
+  const std::string listed = run.out.substr(0, numberless);
+  const std::string unlisted = run.out.substr(numberless);
+  size_t byNumber = 0;
+  for (const OxaTagNameC& tag : kOxaTagNames) {
+    SCOPED_TRACE(tag.name);
+    const std::string line = "\ntag " + std::to_string(tag.number) + " " + tag.name + " (";
+    if (listed.find(line) != std::string::npos) {
+      ++byNumber;
+    } else {
+      EXPECT_NE(unlisted.find("\n  " + std::string(tag.name) + "\n"), std::string::npos) << run.out;
+    }
+  }
+  EXPECT_EQ(byNumber, 169u);
+  EXPECT_TRUE(Has(run, "\ntags without a number: 125 ")) << run.out;
+}
+
+// A tag's name from the maker's header sets it; one that has no number is refused saying so.
+TEST(IsisScanTags, SetsTheMakersTagsByTheirNames) {
+  m470test::TestSysroot root;
+  root.InstallStage();
+  const ProgramRun run = RunIsisScan({"--list", "--set", "OxaDeskew=1", "--set", "tagautosize=1",
+                                      "--set", "FilterTextEnhancedEx=1", "--set", "TagDeleteHole=1"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_TRUE(Has(run, "set OxaDeskew = \"1\": done, reads 1")) << run.out;
+  EXPECT_TRUE(Has(run, "set tagautosize = \"1\": done, reads 1")) << run.out;
+  EXPECT_TRUE(Has(run, "set FilterTextEnhancedEx = \"1\": done, reads 1")) << run.out;
+  EXPECT_TRUE(Has(run, "tag 4176 OxaDeskew (long) = 1\n")) << run.out;
+  EXPECT_TRUE(Has(run, "tag 1403 TagAutoSize (long) = 1")) << run.out;
+  EXPECT_TRUE(Has(run, "tag 4880 FilterTextEnhancedEx (long) = 1\n")) << run.out;
+
+  const ProgramRun numberless = RunIsisScan({"--list", "--set", "filtertextenhanced=1"});
+  EXPECT_EQ(numberless.exitCode, 2) << numberless.out;
+  EXPECT_TRUE(Has(numberless, "set filtertextenhanced: refused, FilterTextEnhanced has no number, and an "
+                              "application reaches a tag by its number only\n"))
+      << numberless.out;
+  EXPECT_TRUE(Has(numberless, "close: 0")) << numberless.out;
 }
 
 }  // namespace
