@@ -14,7 +14,8 @@ namespace isisscan {
 
 // "-4401 (text)": an error result with the runtime's text.
 std::string Describe(int32_t result);
-// A tag's number from its number, its name (in any case) or the maker's symbol for it.
+// A tag's number from its number, its name (in any case) or the maker's symbol for it, whole or
+// without its prefix; where a short symbol is also a name (MARGIN, Margin), the name wins.
 std::optional<uint16_t> TagNumber(const std::string& tag);
 // The driver's own name of a tag that has no number (the interface cannot reach it), else null.
 const char* NumberlessTagName(const std::string& tag);
