@@ -161,7 +161,7 @@ std::optional<Taken> Apply(isis::IsisHost& host, const TagSetting& s, bool verbo
   const std::optional<uint16_t> number = TagNumber(s.tag);
   if (!number) {
     if (const char* name = NumberlessTagName(s.tag)) {
-      const std::string why = std::string(name) + " has no number, and an application reaches a tag by its number only";
+      const std::string why = std::string(name) + " has no number, and the tag messages name a tag by its number";
       if (verbose) std::printf("set %s: refused, %s\n", s.tag.c_str(), why.c_str());
       else std::fprintf(stderr, "isis-scan: %s: refused, %s\n", s.option.c_str(), why.c_str());
       return std::nullopt;

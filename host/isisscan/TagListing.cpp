@@ -285,12 +285,12 @@ void PrintTags(isis::IsisHost& host) {
     PrintTag(host, static_cast<uint16_t>(number));
   }
   // The rest of the driver's tags have no number here (none at all, or none on this device): the
-  // interface reaches a tag by number only, so they are named and no more.
+  // tag messages name a tag by its number, so these are named and no more.
   std::vector<const char*> numberless;
   for (const OxaTagNameC& t : kOxaTagNames) {
     if (std::find(listed.begin(), listed.end(), t.number) == listed.end()) numberless.push_back(t.name);
   }
-  std::printf("tags without a number: %zu (no ISIS message reads or sets them)\n", numberless.size());
+  std::printf("tags without a number: %zu (the tag messages cannot name them)\n", numberless.size());
   for (const char* name : numberless) std::printf("  %s\n", name);
 }
 

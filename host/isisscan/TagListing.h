@@ -17,7 +17,7 @@ std::string Describe(int32_t result);
 // A tag's number from its number, its name (in any case) or the maker's symbol for it, whole or
 // without its prefix; where a short symbol is also a name (MARGIN, Margin), the name wins.
 std::optional<uint16_t> TagNumber(const std::string& tag);
-// The driver's own name of a tag that has no number (the interface cannot reach it), else null.
+// The driver's own name of a tag that has no number (the tag messages cannot name it), else null.
 const char* NumberlessTagName(const std::string& tag);
 // The tag's value as --list shows it: the number (or text in quotes), then its label when it has one.
 std::string ShownValue(isis::IsisHost& host, uint16_t number);

@@ -136,7 +136,7 @@ TEST(IsisScanTags, SetsTheMakersTagsByTheirSymbols) {
 }
 
 // Every tag the driver declares is listed by the name the maker's header gives it: one with a
-// number on its own line with its value, one without among the tags no message reaches.
+// number on its own line with its value, one without among the tags the messages cannot name.
 TEST(IsisScanTags, ListsEveryTagOfTheDriverByItsName) {
   m470test::TestSysroot root;
   root.InstallStage();
@@ -176,8 +176,8 @@ TEST(IsisScanTags, SetsTheMakersTagsByTheirNames) {
 
   const ProgramRun numberless = RunIsisScan({"--list", "--set", "filtertextenhanced=1"});
   EXPECT_EQ(numberless.exitCode, 2) << numberless.out;
-  EXPECT_TRUE(Has(numberless, "set filtertextenhanced: refused, FilterTextEnhanced has no number, and an "
-                              "application reaches a tag by its number only\n"))
+  EXPECT_TRUE(Has(numberless, "set filtertextenhanced: refused, FilterTextEnhanced has no number, and the tag "
+                              "messages name a tag by its number\n"))
       << numberless.out;
   EXPECT_TRUE(Has(numberless, "close: 0")) << numberless.out;
 }
