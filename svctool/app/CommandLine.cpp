@@ -444,7 +444,7 @@ int RunFirmware(std::span<const std::string_view> args) {
     job.Prepare(std::string(file), &main, &sub);
   } catch (const CCmdError& error) {
     std::fprintf(stderr, "BriskoTool: %s\n", error.GetErrorText().c_str());
-    return kExitDeviceError;
+    return kExitBadFile;
   }
   std::printf("File: %s\nSize: %" PRIu64 " bytes\nBlocks (%zu, %" PRIu64 " bytes):\n%s", std::string(file).c_str(),
               job.FileBytes(), job.Blocks().size(), job.JobBytes(), job.DescribeTargets().c_str());

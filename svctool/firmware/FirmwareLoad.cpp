@@ -99,6 +99,13 @@ void CFirmLoadJob::Build(CAddressDataList& records, const CFlashMap* main, const
   for (uint32_t index = 0; main->GetBlockSize(index) != 0; ++index) fill(main->GetBlockAddress(index), main->GetBlockSize(index));
   fill(sub->GetBlockAddress(0), sub->GetBlockSize(0));
   if (m_Blocks.empty()) throw CCmdError(m_Path.string() + " holds no data for the scanner's flash memory.");
+  // A file cut short at a line end must not reach the flash: it would leave the boot loader.
+  try {
+    records.RequireEnd(m_Path.string());
+  } catch (const CCmdError&) {
+    m_Blocks.clear();
+    throw;
+  }
 }
 
 uint64_t CFirmLoadJob::JobBytes() const {

@@ -86,6 +86,8 @@ TEST(FirmwareBlocks, AFileThatIsNotWhollyGoodIsRefusedWithItsReason) {
       {"no data at all", "", "holds no data"},
       {"two records writing the same address", Record(3, 0x10050000, {1, 1}) + Record(3, 0x10050001, {2}),
        "lines 2 and 3"},
+      {"data after the end record", Record(3, 0x10050000, {1}) + "S70500000000FA\r\n" + Record(3, 0x10060000, {2}),
+       "line 4 follows the end record"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,6 +17,8 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+constexpr int kFileRefused = 10;
+
 class FirmwareCommand : public ::testing::Test {
  protected:
   FirmwareCommand() { m_Tool.SetAccessCodes({{1, "OCTOPUSES"}, {3, "WALRUSES"}, {5, "NARWHALS"}}); }
@@ -57,11 +59,17 @@ TEST_F(FirmwareCommand, AFileThatIsNotWhollyGoodOrALevelThatMayNotLoadReachesNot
     int exitCode;
     const char* text;
   };
+  // A whole file cut short at a line end: every line it keeps is well formed.
+  std::string cut = fwtest::FirmwareText("2.10", 5000);
+  cut.resize(cut.rfind("\r\n", cut.size() - 3) + 2);
+  cut.resize(cut.rfind("\r\n", cut.size() - 3) + 2);
   const Case cases[] = {
-      {"bad checksum", {File("sum.mot", "S00600004844521B\r\n" + badChecksum + "\r\n")}, "octopuses\n", 1, "line 2"},
-      {"outside the flash", {File("far.mot", fwtest::Records(0x20000000, {1}))}, "octopuses\n", 1, "lies outside"},
-      {"no data", {File("none.mot", "S00600004844521B\r\nS70500000000FA\r\n")}, "octopuses\n", 1, "holds no data"},
-      {"missing file", {(m_Root.Root() / "missing.mot").string()}, "octopuses\n", 1, "missing.mot"},
+      {"bad checksum", {File("sum.mot", "S00600004844521B\r\n" + badChecksum + "\r\n")}, "octopuses\n", kFileRefused, "line 2"},
+      {"outside the flash", {File("far.mot", fwtest::Records(0x20000000, {1}))}, "octopuses\n", kFileRefused, "lies outside"},
+      {"no data", {File("none.mot", "S00600004844521B\r\nS70500000000FA\r\n")}, "octopuses\n", kFileRefused, "holds no data"},
+      {"missing file", {(m_Root.Root() / "missing.mot").string()}, "octopuses\n", kFileRefused, "missing.mot"},
+      {"cut short at a line end", {File("cut.mot", cut), "--yes"}, "octopuses\n", kFileRefused,
+       "cut.mot: has no end record (S7, S8 or S9): the file is incomplete"},
       {"the checker's level", {good, "--yes"}, "walruses\n", 5, "not allowed at the checker level"},
       {"not confirmed", {good}, "octopuses\nn\n", 6, ""},
       {"no answer", {good}, "octopuses\n", 6, ""},
