@@ -66,6 +66,19 @@ void CFirmLoadJob::Build(CAddressDataList& records, const CFlashMap* main, const
                     m_Path.string().c_str(), record->GetLineNumber(), record->GetAddress());
       throw CCmdError(std::string(text));
     }
+    // Written over, the light curve would be lost, and the light adjustment would later write its
+    // curve over the firmware.
+    const uint64_t start = record->GetAddress(), end = start + record->GetLength();
+    if (start < uint64_t{CSolRFlash::kAdjustDataAddress} + CSolRFlash::kAdjustDataMax &&
+        end > CSolRFlash::kAdjustDataAddress) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "%s (line %u): data at 0x%08X lies in the adjustment data (0x%08X-0x%08X), which keeps the "
+                    "scanner's light curve: no firmware is written there.",
+                    m_Path.string().c_str(), record->GetLineNumber(), record->GetAddress(),
+                    CSolRFlash::kAdjustDataAddress, CSolRFlash::kAdjustDataAddress + CSolRFlash::kAdjustDataMax - 1);
+      throw CCmdError(std::string(text));
+    }
   }
 
   const auto fill = [&](uint32_t address, uint32_t size) {

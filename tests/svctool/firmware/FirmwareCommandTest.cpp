@@ -68,6 +68,8 @@ TEST_F(FirmwareCommand, AFileThatIsNotWhollyGoodOrALevelThatMayNotLoadReachesNot
       {"outside the flash", {File("far.mot", fwtest::Records(0x20000000, {1}))}, "octopuses\n", kFileRefused, "lies outside"},
       {"no data", {File("none.mot", "S00600004844521B\r\nS70500000000FA\r\n")}, "octopuses\n", kFileRefused, "holds no data"},
       {"missing file", {(m_Root.Root() / "missing.mot").string()}, "octopuses\n", kFileRefused, "missing.mot"},
+      {"the light curve's block", {File("curve.mot", fwtest::FirmwareText("2.10", 100, fwtest::Records(0x10080000, {1})))},
+       "octopuses\n", kFileRefused, "lies in the adjustment data"},
       {"cut short at a line end", {File("cut.mot", cut), "--yes"}, "octopuses\n", kFileRefused,
        "cut.mot: has no end record (S7, S8 or S9): the file is incomplete"},
       {"the checker's level", {good, "--yes"}, "walruses\n", 5, "not allowed at the checker level"},
