@@ -34,6 +34,7 @@
 #include "svctool/firmware/FirmwareLoad.h"
 #include "svctool/scan/TestScanJob.h"
 #include "svctool/scanner/TestCommands.h"
+#include "svctool/ui/WaitDeviceArrival.h"
 
 namespace brisko {
 
@@ -384,16 +385,26 @@ int RunChecked(const std::string& words, std::span<const CommandKey> needs,
   if (const std::optional<int> refused = Admit(app, words, needs)) return *refused;
   std::string out;
   int code = kExitDone;
+  bool ranFirmware = false;
+  std::string said;
   try {
     if (!app.ConnectDevice()) {
       std::fprintf(stderr, "BriskoTool: No Devices Found.\n");
       return kExitNoDevice;
     }
     app.Reserve();
+    ranFirmware = !app.GetScanner().IsBootMode();
     body(app.GetScanner(), out);
   } catch (const CCmdError& error) {
-    std::fprintf(stderr, "BriskoTool: %s\n", error.GetErrorText().c_str());
+    said = error.GetErrorText();
+    std::fprintf(stderr, "BriskoTool: %s\n", said.c_str());
     code = kExitDeviceError;
+  }
+  // A command that reset the device is done only when the device runs its firmware again.
+  if (ranFirmware && app.GetScanner().IsBootMode()) {
+    const std::string boot = brisko::BootLoaderAfterResetText(app.GetScanner());
+    if (boot != said) std::fprintf(stderr, "BriskoTool: %s\n", boot.c_str());
+    code = kExitBootLoader;
   }
   app.Finish();
   std::fputs(out.c_str(), stdout);
@@ -459,6 +470,7 @@ int RunFirmware(std::span<const std::string_view> args) {
   std::fflush(stdout);
   int code = kExitDone;
   bool writing = false;
+  bool resetting = false;
   try {
     if (!app.ConnectDevice()) {
       std::fprintf(stderr, "BriskoTool: No Devices Found.\n");
@@ -476,6 +488,7 @@ int RunFirmware(std::span<const std::string_view> args) {
     GetProfileArchiveLong(autoReset, CFirmLoadDialog::kCaption, "AutoReset", 0);
     if (autoReset.Value() != 0) {
       CScannerBrisko& scanner = app.GetScanner();
+      resetting = true;
       RunDialogsHeadless(
           [&scanner] {
             WaitDeviceReset(nullptr, scanner);
@@ -488,6 +501,10 @@ int RunFirmware(std::span<const std::string_view> args) {
     }
   } catch (const CCmdError& error) {
     std::fprintf(stderr, "BriskoTool: %s\n", error.GetErrorText().c_str());
+    if (resetting && app.GetScanner().IsBootMode()) {
+      app.Finish();
+      return kExitBootLoader;
+    }
     if (writing) {
       std::fprintf(stderr, "BriskoTool: the firmware was not written whole; the scanner's boot loader takes the "
                            "same download again.\n");

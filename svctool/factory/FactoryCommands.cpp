@@ -70,6 +70,7 @@ void RunFactoryStepLine(CScanner& scanner, int step, const std::string& serial, 
       if (arrival.DoModal() != ui::IDOK) {
         throw CCmdError(std::string("The serial number was written, but the scanner did not come back after its reset."));
       }
+      if (const std::string boot = BootLoaderAfterResetText(scanner); !boot.empty()) throw CCmdError(boot);
       scanner.ReserveUnit();
       std::string stored = scanner.GetSerialNumber();
       // As a terminal may show it.

@@ -159,4 +159,28 @@ TEST_F(FirmwareCommand, ADownloadThatEndsHalfWaySaysWhetherTheWriteFailedOrTheCo
   EXPECT_THAT(run.errors, Not(HasSubstr("Unknown error")));
 }
 
+// A file whose records are all sound but whose image does not give the header's sum is written and
+// read back whole; after the reset the device's boot loader keeps running, and the tool says so.
+TEST_F(FirmwareCommand, WithAutoResetADeviceThatComesBackInItsBootLoaderIsAFailure) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--reenumerate-ms=500"}));
+  ASSERT_TRUE(GetToolProfile().WriteProfileInt("Firm Load", "AutoReset", 1));
+  const std::vector<uint8_t> image = fwtest::Image("2.10", 5000);
+  std::vector<uint8_t> firmware = m470sim::MakeFirmwareHeader("2.10", image);
+  firmware.insert(firmware.end(), image.begin(), image.end());
+  firmware[m470sim::kFirmwareHeaderSize] ^= 0x01;  // one bit of the image
+  const std::string file = File("bad-sum.mot", "S00600004844521B\r\n" +
+                                                   fwtest::Records(m470sim::kFirmwareHeaderAddress, firmware) +
+                                                   "S70500000000FA\r\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "firmware", file, "--yes"}, "narwhals\n");
+  EXPECT_EQ(run.exitCode, 11) << run.errors << run.output;
+  EXPECT_THAT(run.output, HasSubstr("Compare data completed.\n"));
+  EXPECT_THAT(run.errors, HasSubstr("BriskoTool: The scanner came back in its boot loader (revision B100) after its "
+                                    "reset: its firmware does not run. Load the firmware again.\n"));
+  EXPECT_THAT(run.output, Not(HasSubstr("Revision:")));
+  EXPECT_THAT(m_Tool.Run({"-c", "info"}, "octopuses\n").output, HasSubstr("Mode: boot loader"));
+  EXPECT_EQ(simulator.Stop(), 0);
+  fwtest::ForgetFlash();
+}
+
 }  // namespace
