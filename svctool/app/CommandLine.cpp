@@ -30,6 +30,7 @@
 #include "svctool/common/ToolLog.h"
 #include "svctool/data/ServiceData.h"
 #include "svctool/factory/FactoryCommands.h"
+#include "svctool/factory/FactorySteps.h"
 #include "svctool/firmware/FirmLoadDialog.h"
 #include "svctool/firmware/FirmwareLoad.h"
 #include "svctool/scan/TestScanJob.h"
@@ -605,15 +606,21 @@ constexpr uint16_t kFactoryStepButtons[] = {1029, 1311, 1317, 1319};
 
 int RunFactoryStep(std::string_view words, int step, const std::string& serial) {
   const CommandKey needs[] = {{kApplication, kRunFactoryTool}, {kFactoryDialog, kFactoryStepButtons[step - 1]}};
-  return RunChecked(std::string(words), needs, [step, &serial](CScannerBrisko& scanner, std::string& out) {
-    if (step != 2) RequireFirmware(scanner);
-    RunDialogsHeadless(
-        [&] {
-          RunFactoryStepLine(scanner, step, serial, out);
-          return 0;
-        },
-        stdout);
-  });
+  bool withinSpec = true;
+  const int code =
+      RunChecked(std::string(words), needs, [step, &serial, &withinSpec](CScannerBrisko& scanner, std::string& out) {
+        if (step != 2) RequireFirmware(scanner);
+        RunDialogsHeadless(
+            [&] {
+              withinSpec = RunFactoryStepLine(scanner, step, serial, out);
+              return 0;
+            },
+            stdout);
+      });
+  if (code != kExitDone || withinSpec) return code;
+  std::fprintf(stderr, "BriskoTool: the speed is out of spec (%.1f to %.1f pages a minute).\n", kSpeedLowest,
+               kSpeedHighest);
+  return kExitCheckFailed;
 }
 
 int RunFactoryStepCommand(std::span<const std::string_view> args) {

@@ -47,7 +47,7 @@ bool RunFactoryAllAdjustment(CAdjustmentStepHost& host, CScanner& scanner) {
   return clear.DoModal() == ui::IDOK;
 }
 
-void RunFactoryStepLine(CScanner& scanner, int step, const std::string& serial, std::string& out) {
+bool RunFactoryStepLine(CScanner& scanner, int step, const std::string& serial, std::string& out) {
   switch (step) {
     case 1: {
       HeadlessSteps host;
@@ -82,13 +82,19 @@ void RunFactoryStepLine(CScanner& scanner, int step, const std::string& serial, 
     }
     case 4: {
       const SpeedMeasurement measured = MeasureSpeed(scanner);
+      // An empty feeder measures nothing: no speed to judge.
+      if (measured.pages == 0) throw CCmdError(std::string("No page was found in the feeder."));
       out += "Count: " + measured.count + "\n";
       out += "Speed: " + measured.speed + " ppm\n";
-      if (!SpeedWithinLimits(measured.speed)) out += std::string(kSpeedOutsideText) + "\n";
+      if (!SpeedWithinLimits(measured.speed)) {
+        out += std::string(kSpeedOutsideText) + "\n";
+        return false;
+      }
       break;
     }
     default: throw CCmdError(std::string("No such step."));
   }
+  return true;
 }
 
 }  // namespace brisko
