@@ -187,6 +187,21 @@ TEST_F(ToolProgram, InfoShowsTheDeviceLineAndABootLoaderHasNoSerialAndNoCount) {
   }
 }
 
+// A key file the technician left readable by others is not used, and the terminal says why.
+TEST_F(ToolProgram, AKeyFileOthersMayReadIsRefusedWithItsModeOnStandardError) {
+  m_Tool.SetKeyFile("octopuses\n");
+  const std::filesystem::path key = m_Tool.Folder() / "BriskoTool.KEY";
+  std::filesystem::permissions(key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                        std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  const svctest::ToolRun run = m_Tool.Run({"-c", "info"});
+  EXPECT_EQ(run.exitCode, 3) << run.errors;
+  EXPECT_THAT(run.errors, HasSubstr("BriskoTool: the key file " + key.string() +
+                                    " is not used: its group or others may read it (mode 0644; only its owner may: "
+                                    "chmod 600)\n"));
+  EXPECT_THAT(run.errors, HasSubstr("BriskoTool: the access code was refused\n"));
+  EXPECT_THAT(run.errors, Not(HasSubstr("octopuses")));
+}
+
 TEST_F(ToolProgram, TheRollerAndPadCountsRestartFromTheTotal) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--service-data=PaperSupply=5000,RollerBaseCount=1000,PadBaseCount=2000"}));
