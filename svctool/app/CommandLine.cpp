@@ -360,6 +360,23 @@ bool Allowed(int32_t level, std::span<const CommandKey> needs) {
   return true;
 }
 
+// Connects; a device another program holds is waited for, and the terminal is told so at once.
+// False, with the reason on standard error, when no device could be had.
+bool ConnectOrSay(CBriskoToolApp& app) {
+  app.GetScanner().SetBusyNotice([] {
+    std::fprintf(stderr, "BriskoTool: the scanner is in use by another program; waiting for it (at most %u s).\n",
+                 CSTIIF::kLockTimeoutMs / 1000);
+  });
+  if (app.ConnectDevice()) return true;
+  if (app.GetScanner().GaveUpBusy()) {
+    std::fprintf(stderr, "BriskoTool: the scanner stayed in use by another program for %u s; nothing reached it.\n",
+                 CSTIIF::kLockTimeoutMs / 1000);
+  } else {
+    std::fprintf(stderr, "BriskoTool: No Devices Found.\n");
+  }
+  return false;
+}
+
 // Logs in and checks the user's level against the command's rows: an exit code when the command
 // may not run.
 std::optional<int> Admit(CBriskoToolApp& app, const std::string& words, std::span<const CommandKey> needs) {
@@ -389,10 +406,7 @@ int RunChecked(const std::string& words, std::span<const CommandKey> needs,
   bool ranFirmware = false;
   std::string said;
   try {
-    if (!app.ConnectDevice()) {
-      std::fprintf(stderr, "BriskoTool: No Devices Found.\n");
-      return kExitNoDevice;
-    }
+    if (!ConnectOrSay(app)) return kExitNoDevice;
     app.Reserve();
     ranFirmware = !app.GetScanner().IsBootMode();
     body(app.GetScanner(), out);
@@ -473,10 +487,7 @@ int RunFirmware(std::span<const std::string_view> args) {
   bool writing = false;
   bool resetting = false;
   try {
-    if (!app.ConnectDevice()) {
-      std::fprintf(stderr, "BriskoTool: No Devices Found.\n");
-      return kExitNoDevice;
-    }
+    if (!ConnectOrSay(app)) return kExitNoDevice;
     app.Reserve();
     WriteToolLog("Firmware download of %s.\n", std::string(file).c_str());
     job.EnterBootLoader(app.GetScanner());

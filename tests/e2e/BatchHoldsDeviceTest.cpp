@@ -64,8 +64,13 @@ TEST(BatchHoldsDevice, APageByPageBatchKeepsItsSheetsFromTheServiceToolsTestScan
   const svctest::ToolRun tested =
       tool.Run({"-c", "test-scan", "--mode", "0", "--output", toolOut.string()}, "narwhals\n");
   EXPECT_NE(tested.exitCode, 0) << tested.output << tested.errors;
-  const bool afterTheBatch = tested.errors == "BriskoTool: No page was found in the feeder.\n";
-  EXPECT_TRUE(afterTheBatch || tested.errors == "BriskoTool: No Devices Found.\n") << tested.errors;
+  // Told at once that it waits, and then what became of it.
+  const std::string busy = "BriskoTool: the scanner is in use by another program; waiting for it (at most 60 s).\n";
+  const bool afterTheBatch = tested.errors == busy + "BriskoTool: No page was found in the feeder.\n";
+  EXPECT_TRUE(afterTheBatch ||
+              tested.errors == busy + "BriskoTool: the scanner stayed in use by another program for 60 s; nothing "
+                                      "reached it.\n")
+      << tested.errors;
   EXPECT_FALSE(fs::exists(toolOut / "testscan.bmp")) << tested.output << tested.errors;
 
   const isistest::ProgramRun scanned = scan.Finish(600);
@@ -102,8 +107,12 @@ TEST(BatchHoldsDevice, AFirmwareDownloadStartedDuringAPageByPageBatchWaitsForIts
   // The download waits for the device: it either comes in once the batch has let the device go or
   // gives up; it never resets the device under the batch.
   const svctest::ToolRun loaded = tool.Run({"-c", "firmware", file.string(), "--yes"}, "narwhals\n");
+  const std::string busy = "BriskoTool: the scanner is in use by another program; waiting for it (at most 60 s).\n";
+  EXPECT_TRUE(loaded.errors.starts_with(busy)) << loaded.errors;
   const bool afterTheBatch = loaded.exitCode == 0;
-  EXPECT_TRUE(afterTheBatch || loaded.errors == "BriskoTool: No Devices Found.\n") << loaded.errors;
+  EXPECT_TRUE(afterTheBatch || loaded.errors == busy + "BriskoTool: the scanner stayed in use by another program for "
+                                                       "60 s; nothing reached it.\n")
+      << loaded.errors;
 
   const isistest::ProgramRun scanned = scan.Finish(600);
   EXPECT_EQ(scanned.exitCode, 0) << scanned.out;
