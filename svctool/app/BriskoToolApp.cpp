@@ -1,5 +1,7 @@
 #include "svctool/app/BriskoToolApp.h"
 
+#include <cstdio>
+
 #include "platform/folders/Folders.h"
 #include "platform/registry/Registry.h"
 #include "svctool/app/AccessLevel.h"
@@ -54,6 +56,8 @@ int32_t CBriskoToolApp::LogIn(int input, std::string& problem) {
           },
       .input = m_Prompt ? -1 : input,
       .ask = m_Prompt,
+      // The technician put the file there to log in with it: say at once why it is not used.
+      .notice = [](const std::string& text) { std::fprintf(stderr, "BriskoTool: %s\n", text.c_str()); },
   };
   m_UserLevel = brisko::LogIn(*codes, sources, m_Delay);
   brisko::SetCurrentUserLevel(m_UserLevel);

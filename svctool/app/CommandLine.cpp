@@ -30,10 +30,12 @@
 #include "svctool/common/ToolLog.h"
 #include "svctool/data/ServiceData.h"
 #include "svctool/factory/FactoryCommands.h"
+#include "svctool/factory/FactorySteps.h"
 #include "svctool/firmware/FirmLoadDialog.h"
 #include "svctool/firmware/FirmwareLoad.h"
 #include "svctool/scan/TestScanJob.h"
 #include "svctool/scanner/TestCommands.h"
+#include "svctool/ui/WaitDeviceArrival.h"
 
 namespace brisko {
 
@@ -358,6 +360,23 @@ bool Allowed(int32_t level, std::span<const CommandKey> needs) {
   return true;
 }
 
+// Connects; a device another program holds is waited for, and the terminal is told so at once.
+// False, with the reason on standard error, when no device could be had.
+bool ConnectOrSay(CBriskoToolApp& app) {
+  app.GetScanner().SetBusyNotice([] {
+    std::fprintf(stderr, "BriskoTool: the scanner is in use by another program; waiting for it (at most %u s).\n",
+                 CSTIIF::kLockTimeoutMs / 1000);
+  });
+  if (app.ConnectDevice()) return true;
+  if (app.GetScanner().GaveUpBusy()) {
+    std::fprintf(stderr, "BriskoTool: the scanner stayed in use by another program for %u s; nothing reached it.\n",
+                 CSTIIF::kLockTimeoutMs / 1000);
+  } else {
+    std::fprintf(stderr, "BriskoTool: No Devices Found.\n");
+  }
+  return false;
+}
+
 // Logs in and checks the user's level against the command's rows: an exit code when the command
 // may not run.
 std::optional<int> Admit(CBriskoToolApp& app, const std::string& words, std::span<const CommandKey> needs) {
@@ -384,16 +403,23 @@ int RunChecked(const std::string& words, std::span<const CommandKey> needs,
   if (const std::optional<int> refused = Admit(app, words, needs)) return *refused;
   std::string out;
   int code = kExitDone;
+  bool ranFirmware = false;
+  std::string said;
   try {
-    if (!app.ConnectDevice()) {
-      std::fprintf(stderr, "BriskoTool: No Devices Found.\n");
-      return kExitNoDevice;
-    }
+    if (!ConnectOrSay(app)) return kExitNoDevice;
     app.Reserve();
+    ranFirmware = !app.GetScanner().IsBootMode();
     body(app.GetScanner(), out);
   } catch (const CCmdError& error) {
-    std::fprintf(stderr, "BriskoTool: %s\n", error.GetErrorText().c_str());
+    said = error.GetErrorText();
+    std::fprintf(stderr, "BriskoTool: %s\n", said.c_str());
     code = kExitDeviceError;
+  }
+  // A command that reset the device is done only when the device runs its firmware again.
+  if (ranFirmware && app.GetScanner().IsBootMode()) {
+    const std::string boot = brisko::BootLoaderAfterResetText(app.GetScanner());
+    if (boot != said) std::fprintf(stderr, "BriskoTool: %s\n", boot.c_str());
+    code = kExitBootLoader;
   }
   app.Finish();
   std::fputs(out.c_str(), stdout);
@@ -444,7 +470,7 @@ int RunFirmware(std::span<const std::string_view> args) {
     job.Prepare(std::string(file), &main, &sub);
   } catch (const CCmdError& error) {
     std::fprintf(stderr, "BriskoTool: %s\n", error.GetErrorText().c_str());
-    return kExitDeviceError;
+    return kExitBadFile;
   }
   std::printf("File: %s\nSize: %" PRIu64 " bytes\nBlocks (%zu, %" PRIu64 " bytes):\n%s", std::string(file).c_str(),
               job.FileBytes(), job.Blocks().size(), job.JobBytes(), job.DescribeTargets().c_str());
@@ -459,11 +485,9 @@ int RunFirmware(std::span<const std::string_view> args) {
   std::fflush(stdout);
   int code = kExitDone;
   bool writing = false;
+  bool resetting = false;
   try {
-    if (!app.ConnectDevice()) {
-      std::fprintf(stderr, "BriskoTool: No Devices Found.\n");
-      return kExitNoDevice;
-    }
+    if (!ConnectOrSay(app)) return kExitNoDevice;
     app.Reserve();
     WriteToolLog("Firmware download of %s.\n", std::string(file).c_str());
     job.EnterBootLoader(app.GetScanner());
@@ -476,6 +500,7 @@ int RunFirmware(std::span<const std::string_view> args) {
     GetProfileArchiveLong(autoReset, CFirmLoadDialog::kCaption, "AutoReset", 0);
     if (autoReset.Value() != 0) {
       CScannerBrisko& scanner = app.GetScanner();
+      resetting = true;
       RunDialogsHeadless(
           [&scanner] {
             WaitDeviceReset(nullptr, scanner);
@@ -488,6 +513,10 @@ int RunFirmware(std::span<const std::string_view> args) {
     }
   } catch (const CCmdError& error) {
     std::fprintf(stderr, "BriskoTool: %s\n", error.GetErrorText().c_str());
+    if (resetting && app.GetScanner().IsBootMode()) {
+      app.Finish();
+      return kExitBootLoader;
+    }
     if (writing) {
       std::fprintf(stderr, "BriskoTool: the firmware was not written whole; the scanner's boot loader takes the "
                            "same download again.\n");
@@ -588,15 +617,21 @@ constexpr uint16_t kFactoryStepButtons[] = {1029, 1311, 1317, 1319};
 
 int RunFactoryStep(std::string_view words, int step, const std::string& serial) {
   const CommandKey needs[] = {{kApplication, kRunFactoryTool}, {kFactoryDialog, kFactoryStepButtons[step - 1]}};
-  return RunChecked(std::string(words), needs, [step, &serial](CScannerBrisko& scanner, std::string& out) {
-    if (step != 2) RequireFirmware(scanner);
-    RunDialogsHeadless(
-        [&] {
-          RunFactoryStepLine(scanner, step, serial, out);
-          return 0;
-        },
-        stdout);
-  });
+  bool withinSpec = true;
+  const int code =
+      RunChecked(std::string(words), needs, [step, &serial, &withinSpec](CScannerBrisko& scanner, std::string& out) {
+        if (step != 2) RequireFirmware(scanner);
+        RunDialogsHeadless(
+            [&] {
+              withinSpec = RunFactoryStepLine(scanner, step, serial, out);
+              return 0;
+            },
+            stdout);
+      });
+  if (code != kExitDone || withinSpec) return code;
+  std::fprintf(stderr, "BriskoTool: the speed is out of spec (%.1f to %.1f pages a minute).\n", kSpeedLowest,
+               kSpeedHighest);
+  return kExitCheckFailed;
 }
 
 int RunFactoryStepCommand(std::span<const std::string_view> args) {

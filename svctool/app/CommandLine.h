@@ -21,6 +21,8 @@ enum ExitCode : int {
   kExitCheckFailed = 7,  // the inspection ran and a check failed
   kExitNoWindows = 8,    // started for its windows where none can be shown (the cause is said)
   kExitNotSet = 9,       // --set-code: the code or the access file refused, nothing changed
+  kExitBadFile = 10,     // the command's input file refused (the reason is said), nothing was sent
+  kExitBootLoader = 11,  // after a reset the scanner came back in its boot loader: its firmware does not run
 };
 
 // A main dialog's button run without its window at a user's level; false when refused or failed.

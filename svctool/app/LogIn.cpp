@@ -1,6 +1,9 @@
 #include "svctool/app/LogIn.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 #include <sodium.h>
@@ -36,6 +39,14 @@ std::optional<std::string> ReadKeyFileCandidate(const std::filesystem::path& key
     return std::nullopt;
   }
   std::string& text = *file.text;
+  // It holds a code in the clear: a copy others could read is no longer a secret.
+  if ((file.mode & (S_IRGRP | S_IROTH)) != 0) {
+    sodium_memzero(text.data(), text.size());
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(file.mode));
+    problem = std::string("its group or others may read it (mode ") + mode + "; only its owner may: chmod 600)";
+    return std::nullopt;
+  }
   const size_t end = text.find('\n');
   std::string line = text.substr(0, end);
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -71,7 +82,9 @@ int32_t LogIn(const AccessCodes& codes, const LogInSources& sources, WrongCodeDe
     if (auto line = ReadKeyFileCandidate(sources.keyFile, problem)) {
       candidate.text = std::move(*line);
     } else if (!problem.empty()) {
-      WriteToolLog("The key file %s is not used: %s.\n", sources.keyFile.c_str(), problem.c_str());
+      const std::string text = "the key file " + sources.keyFile.string() + " is not used: " + problem;
+      WriteToolLog("%s.\n", text.c_str());
+      if (sources.notice) sources.notice(text);
     }
     if (const int32_t level = attempt("key file", candidate.text)) return level;
   }

@@ -37,6 +37,8 @@ struct LogInSources {
   // Asks the user (the password dialog) after the sources above, again after every wrong code;
   // nothing when the user gave up. Null: not asked (then `input` is read once).
   std::function<std::optional<std::string>()> ask;
+  // Told why a source that is there was not used (a key file refused); null: only logged.
+  std::function<void(const std::string&)> notice;
 };
 
 // The level reached, 0 when no source gave a code. Each wrong code is logged by its source and

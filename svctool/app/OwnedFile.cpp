@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace brisko {
@@ -16,7 +17,9 @@ bool OwnedAndClosed(const struct stat& st, std::string& problem) {
   if (st.st_uid != geteuid() && st.st_uid != 0) {
     problem = "it belongs to another user";
   } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    problem = "its group or others may write it";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    problem = std::string("its group or others may write it (mode ") + mode + ")";
   } else {
     return true;
   }

@@ -16,8 +16,15 @@ void CResultSet::RemoveLocked(const std::string& prefix) {
 
 void CResultSet::Record(const std::string& prefix, std::string_view value) {
   std::lock_guard lock(m_Lock);
-  RemoveLocked(prefix);
-  m_Entries.push_back(prefix + std::string(kResultKey) + std::string(value));
+  const std::string own = prefix + std::string(kResultKey);
+  // A failed check keeps its failed parts: they say what failed (which channel, which input).
+  const bool failed = value == kResultNG;
+  std::erase_if(m_Entries, [&](const std::string& entry) {
+    if (!entry.starts_with(prefix)) return false;
+    const bool part = entry.size() > prefix.size() && entry[prefix.size()] == '.' && !entry.starts_with(own);
+    return !(failed && part && entry.ends_with(std::string("=") + std::string(kResultNG)));
+  });
+  m_Entries.push_back(own + std::string(value));
 }
 
 void CResultSet::RemovePrefixed(const std::string& prefix) {

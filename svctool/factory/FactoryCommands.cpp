@@ -47,7 +47,7 @@ bool RunFactoryAllAdjustment(CAdjustmentStepHost& host, CScanner& scanner) {
   return clear.DoModal() == ui::IDOK;
 }
 
-void RunFactoryStepLine(CScanner& scanner, int step, const std::string& serial, std::string& out) {
+bool RunFactoryStepLine(CScanner& scanner, int step, const std::string& serial, std::string& out) {
   switch (step) {
     case 1: {
       HeadlessSteps host;
@@ -70,6 +70,7 @@ void RunFactoryStepLine(CScanner& scanner, int step, const std::string& serial, 
       if (arrival.DoModal() != ui::IDOK) {
         throw CCmdError(std::string("The serial number was written, but the scanner did not come back after its reset."));
       }
+      if (const std::string boot = BootLoaderAfterResetText(scanner); !boot.empty()) throw CCmdError(boot);
       scanner.ReserveUnit();
       std::string stored = scanner.GetSerialNumber();
       // As a terminal may show it.
@@ -81,13 +82,19 @@ void RunFactoryStepLine(CScanner& scanner, int step, const std::string& serial, 
     }
     case 4: {
       const SpeedMeasurement measured = MeasureSpeed(scanner);
+      // An empty feeder measures nothing: no speed to judge.
+      if (measured.pages == 0) throw CCmdError(std::string("No page was found in the feeder."));
       out += "Count: " + measured.count + "\n";
       out += "Speed: " + measured.speed + " ppm\n";
-      if (!SpeedWithinLimits(measured.speed)) out += std::string(kSpeedOutsideText) + "\n";
+      if (!SpeedWithinLimits(measured.speed)) {
+        out += std::string(kSpeedOutsideText) + "\n";
+        return false;
+      }
       break;
     }
     default: throw CCmdError(std::string("No such step."));
   }
+  return true;
 }
 
 }  // namespace brisko

@@ -16,7 +16,8 @@ bool RunFactoryAllAdjustment(CAdjustmentStepHost& host, CScanner& scanner);
 
 // Step `step` (1-4) headless on the connected scanner; what the step shows goes to `out` as lines.
 // Step 3 writes `serial`. A device error passes on as CCmdError; a step that ended early without
-// one is reported as CCmdError with what happened.
-void RunFactoryStepLine(CScanner& scanner, int step, const std::string& serial, std::string& out);
+// one is reported as CCmdError with what happened, and so is a speed batch that counted no page.
+// False when the step ran and its result is out of spec (the speed).
+bool RunFactoryStepLine(CScanner& scanner, int step, const std::string& serial, std::string& out);
 
 }  // namespace brisko

@@ -52,11 +52,24 @@ void RefuseOverlaps(std::string_view name, std::vector<Span>& spans) {
   }
 }
 
+// The address field of a record already checked as well formed (S5 and S6 hold their count there).
+uint32_t RecordAddress(std::string_view line) {
+  const size_t digits = line[1] == '6' || line[1] == '8' ? 6 : line[1] == '7' ? 8 : 4;
+  uint32_t value = 0;
+  for (const char c : line.substr(4, digits)) {
+    const int d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    value = value << 4 | static_cast<uint32_t>(d);
+  }
+  return value;
+}
+
 }  // namespace
 
 uint64_t CAddressDataList::ReadText(std::string_view text, std::string_view name) {
   List records;
   std::vector<Span> spans;
+  Ends ends;
+  uint32_t dataRecords = 0;
   uint64_t total = 0;
   size_t lineNumber = 0;
   while (!text.empty()) {
@@ -65,9 +78,12 @@ uint64_t CAddressDataList::ReadText(std::string_view text, std::string_view name
     if (line.empty()) continue;
     if (line.size() > kMaxLineLength) RefuseLine(name, lineNumber, "is too long for an S-record");
     if (records.size() == kMaxRecords) Refuse(name, "has more records than any firmware");
+    if (ends.endType != 0 && ends.lineAfterEnd == 0) ends.lineAfterEnd = lineNumber;
     auto record = std::make_unique<CAddressDataEx>();
     record->SetLineNumber(static_cast<uint32_t>(lineNumber));
     if (record->Parse(line)) {
+      ++dataRecords;
+      ends.widestData = std::max(ends.widestData, line[1] - '0');
       try {
         record->ConvertData();
       } catch (const CCmdError& e) {
@@ -77,12 +93,41 @@ uint64_t CAddressDataList::ReadText(std::string_view text, std::string_view name
       spans.push_back({record->GetAddress(), uint64_t{record->GetAddress()} + record->GetLength(), lineNumber});
     } else if (const char* fault = CheckOtherRecordLine(line)) {
       RefuseLine(name, lineNumber, fault);
+    } else if (line[1] >= '7') {
+      if (ends.endType == 0) {
+        ends.endType = line[1] - '0';
+        ends.endLine = lineNumber;
+      }
+    } else if (line[1] == '5' || line[1] == '6') {
+      if (ends.countLine == 0) {
+        ends.countLine = lineNumber;
+        ends.counted = RecordAddress(line);
+        ends.dataBeforeCount = dataRecords;
+      }
     }
     records.push_back(std::move(record));
   }
   RefuseOverlaps(name, spans);
   m_Records.splice(m_Records.end(), records);
+  m_Ends = ends;
   return total;
+}
+
+void CAddressDataList::RequireEnd(std::string_view name) const {
+  const Ends& e = m_Ends;
+  if (e.endType == 0) Refuse(name, "has no end record (S7, S8 or S9): the file is incomplete");
+  if (e.lineAfterEnd != 0) RefuseLine(name, e.lineAfterEnd, "follows the end record");
+  // S3 data end with S7, S2 with S8, S1 with S9.
+  if (e.widestData != 0 && e.endType != 10 - e.widestData) {
+    RefuseLine(name, e.endLine,
+               "is an S" + std::to_string(e.endType) + " end record; data records of type S" +
+                   std::to_string(e.widestData) + " end with S" + std::to_string(10 - e.widestData));
+  }
+  if (e.countLine != 0 && e.counted != e.dataBeforeCount) {
+    RefuseLine(name, e.countLine,
+               "counts " + std::to_string(e.counted) + " data records, but " + std::to_string(e.dataBeforeCount) +
+                   " come before it: the file is incomplete");
+  }
 }
 
 uint64_t CAddressDataList::ReadFile(const std::filesystem::path& path) {

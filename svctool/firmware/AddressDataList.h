@@ -38,6 +38,12 @@ class CAddressDataList {
   // The same for a file's text already in memory; `name` is used in error texts.
   uint64_t ReadText(std::string_view text, std::string_view name);
 
+  // A file that goes into the flash must say where it ends: the end record (S7, S8 or S9, of the
+  // data records' widest address) as its last record, and a record count (S5, S6), where there is
+  // one, equal to the data records before it. A file cut short at a line end is otherwise well
+  // formed. Checks the last file read; throws CCmdError naming the file and the line.
+  void RequireEnd(std::string_view name) const;
+
   void AddTail(std::unique_ptr<CAddressData> record) { m_Records.push_back(std::move(record)); }
   // Removes the record at a position and deletes it; the position after it.
   Position RemoveRecordAt(Position position) { return m_Records.erase(position); }
@@ -51,5 +57,17 @@ class CAddressDataList {
   List::const_iterator end() const { return m_Records.end(); }
 
  private:
+  // What the last file read says of its own end.
+  struct Ends {
+    int widestData = 0;       // 1, 2 or 3: the widest data record type; 0 without data
+    int endType = 0;          // 7, 8 or 9; 0 without an end record
+    size_t endLine = 0;
+    size_t lineAfterEnd = 0;  // the first record after the end record
+    size_t countLine = 0;     // an S5 or S6 record, 0 without one
+    uint32_t counted = 0;     // the count it gives
+    uint32_t dataBeforeCount = 0;
+  };
+
   List m_Records;
+  Ends m_Ends;
 };

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr uint32_t kAdjustDataAddress = 0x10080000;
-constexpr size_t kAdjustDataMax = 0x80000;
+constexpr uint32_t kAdjustDataAddress = CSolRFlash::kAdjustDataAddress;
+constexpr size_t kAdjustDataMax = CSolRFlash::kAdjustDataMax;
 constexpr int64_t kBootModeSettleMs = 2000;
 constexpr int64_t kReadBackDelayMs = 500;
 

@@ -279,6 +279,10 @@ void WaitDeviceReset(ui::HWND owner, CScanner& scanner) {
     throw CCmdError(
         "The scanner did not come back after the reset. Switch it off and on again: it then runs the new firmware.");
   }
+  if (const std::string boot = BootLoaderAfterResetText(scanner); !boot.empty()) {
+    WriteToolLog("%s\n", boot.c_str());
+    throw CCmdError(boot);
+  }
   scanner.ReserveUnit();
   WriteToolLog("The scanner is back with firmware %s.\n", scanner.GetFirmwareRevision().c_str());
 }

@@ -66,6 +66,19 @@ void CFirmLoadJob::Build(CAddressDataList& records, const CFlashMap* main, const
                     m_Path.string().c_str(), record->GetLineNumber(), record->GetAddress());
       throw CCmdError(std::string(text));
     }
+    // Written over, the light curve would be lost, and the light adjustment would later write its
+    // curve over the firmware.
+    const uint64_t start = record->GetAddress(), end = start + record->GetLength();
+    if (start < uint64_t{CSolRFlash::kAdjustDataAddress} + CSolRFlash::kAdjustDataMax &&
+        end > CSolRFlash::kAdjustDataAddress) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "%s (line %u): data at 0x%08X lies in the adjustment data (0x%08X-0x%08X), which keeps the "
+                    "scanner's light curve: no firmware is written there.",
+                    m_Path.string().c_str(), record->GetLineNumber(), record->GetAddress(),
+                    CSolRFlash::kAdjustDataAddress, CSolRFlash::kAdjustDataAddress + CSolRFlash::kAdjustDataMax - 1);
+      throw CCmdError(std::string(text));
+    }
   }
 
   const auto fill = [&](uint32_t address, uint32_t size) {
@@ -99,6 +112,13 @@ void CFirmLoadJob::Build(CAddressDataList& records, const CFlashMap* main, const
   for (uint32_t index = 0; main->GetBlockSize(index) != 0; ++index) fill(main->GetBlockAddress(index), main->GetBlockSize(index));
   fill(sub->GetBlockAddress(0), sub->GetBlockSize(0));
   if (m_Blocks.empty()) throw CCmdError(m_Path.string() + " holds no data for the scanner's flash memory.");
+  // A file cut short at a line end must not reach the flash: it would leave the boot loader.
+  try {
+    records.RequireEnd(m_Path.string());
+  } catch (const CCmdError&) {
+    m_Blocks.clear();
+    throw;
+  }
 }
 
 uint64_t CFirmLoadJob::JobBytes() const {

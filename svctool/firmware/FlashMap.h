@@ -32,6 +32,9 @@ class CSolRFlash final : public CFlashMap {
   static constexpr uint32_t kBlockCount = 256;
   static constexpr uint32_t kBlockSize = 0x10000;
   static constexpr uint32_t kFirstEraseBlock = 6;
+  // The adjustment data (the light curve) live in blocks 8 to 15: data, not firmware.
+  static constexpr uint32_t kAdjustDataAddress = 0x10080000;
+  static constexpr uint32_t kAdjustDataMax = 0x80000;
 
   uint32_t GetBlockAddress(uint32_t index) const override {
     if (index >= m_BlockCount) throw CCmdError("The main flash has no such block.");

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,6 +56,10 @@ class CScanner : public CSetting, public CCommandObject {
   // A failure of the identifying INQUIRY is thrown on.
   int Connect(uint32_t flags = 0);
   int ConnectTo(const std::vector<std::string>& names);
+  // Told at once when the device is held by another program and the connection waits for it.
+  void SetBusyNotice(std::function<void()> notice) { m_Sti.SetBusyNotice(std::move(notice)); }
+  // Whether the last connection gave up because another program held the device all the wait.
+  bool GaveUpBusy() const { return m_Sti.GaveUpBusy(); }
   void InitializeDevice(uint32_t flags);
   // Candidates: "STI\" + the beginning of a still-image friendly name ("STI\TARVO M-470 USB"),
   // or "ASPI\" + the beginning of the INQUIRY vendor and product fields.

@@ -63,7 +63,17 @@ int CSTIIF::Open() {
       SetDeviceName(candidate);
     }
   }
-  if (!m_Device || m_Device->LockDevice(kLockTimeoutMs) != wire::kStiOk) {
+  m_GaveUpBusy = false;
+  // A lock that is held answers "locked" or, once its wait is over, "timeout".
+  const auto held = [](wire::StiResult r) { return r == wire::kStiErrLocked || r == wire::kStiErrTimeout; };
+  wire::StiResult locked = m_Device ? m_Device->LockDevice(0) : wire::kStiErrNoDevice;
+  if (held(locked)) {
+    // Another program holds it: whoever waits is told now, not after the whole wait.
+    if (m_BusyNotice) m_BusyNotice();
+    locked = m_Device->LockDevice(kLockTimeoutMs);
+    m_GaveUpBusy = held(locked);
+  }
+  if (locked != wire::kStiOk) {
     Close();
     return 0;
   }

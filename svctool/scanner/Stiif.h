@@ -3,6 +3,7 @@
 // name, opens and locks it (60 s at most), and runs command blocks through escape 1.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "svctool/scanner/CommandObject.h"
@@ -35,6 +36,10 @@ class CSTIIF : public CCommandObject, public CLibrary {
 
   bool IsOpen() const { return m_Device != nullptr; }
   bool IsLocked() const { return m_Locked; }
+  // Called at once when the device is found held by another program, before the wait for it.
+  void SetBusyNotice(std::function<void()> notice) { m_BusyNotice = std::move(notice); }
+  // Whether the last Open gave up because another program held the device all the wait.
+  bool GaveUpBusy() const { return m_GaveUpBusy; }
 
  private:
   // The first listed device (in list order) matching a candidate (in candidate order): its
@@ -47,6 +52,8 @@ class CSTIIF : public CCommandObject, public CLibrary {
   CStiInstance* m_Instance = nullptr;
   CStiDevice* m_Device = nullptr;
   bool m_Locked = false;
+  bool m_GaveUpBusy = false;
+  std::function<void()> m_BusyNotice;
   // One command and its sense at a time: the device keeps one set of sense data per handle, and
   // threads of the tool share the handle.
   std::mutex m_CommandLock;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/MessageBox.h"
 #include "svctool/adjust/PlateAdjustment.h"
+#include "svctool/app/BriskoToolApp.h"
 #include "svctool/scanner/Scanner.h"
 #include "svctool/ui/AdjustmentDlg.h"
 #include "svctool/ui/WaitDeviceArrival.h"
@@ -48,7 +49,12 @@ bool RunLightAdjustment(CAdjustmentStepHost& host) {
   if (result != 0) return false;
   CWaitDeviceArrival arrival(host.Window());
   arrival.SetText("Wait!\nA little more.");
-  return arrival.DoModal() == ui::IDOK;
+  if (arrival.DoModal() != ui::IDOK) return false;
+  if (const std::string boot = BootLoaderAfterResetText(GetScanner()); !boot.empty()) {
+    ui::MessageBoxA(host.Window(), boot.c_str(), CBriskoToolApp::kAppName, ui::MB_OK);
+    return false;
+  }
+  return true;
 }
 
 bool RunAllAdjustmentSteps(CAdjustmentStepHost& host) {

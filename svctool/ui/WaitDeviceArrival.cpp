@@ -118,6 +118,16 @@ bool CWaitDeviceArrival::OnDeviceChange(platform::UINT eventType, platform::LPAR
   return true;
 }
 
+std::string BootLoaderAfterResetText(const CScanner& scanner) {
+  if (!scanner.IsBootMode()) return {};
+  std::string revision = scanner.GetFirmwareRevision();
+  for (char& c : revision) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  return "The scanner came back in its boot loader (revision " + revision +
+         ") after its reset: its firmware does not run. Load the firmware again.";
+}
+
 void CWaitDeviceArrival::OnReconnect() {
   int connected = 0;
   try {

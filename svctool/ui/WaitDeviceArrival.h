@@ -57,4 +57,8 @@ class CWaitDeviceArrival : public CToolDialog {
   platform::ui::HDEVNOTIFY m_Notification = nullptr;
 };
 
+// After a reset the device should run its firmware; one that came back in its boot loader (its
+// image torn or written over) cannot scan. The text that says so; empty while the firmware runs.
+std::string BootLoaderAfterResetText(const CScanner& scanner);
+
 }  // namespace brisko

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "tests/simulator/SimulatorProgram.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/svctool/app/ToolInstall.h"
+#include "tests/svctool/firmware/FirmwareFiles.h"
 
 namespace {
 
@@ -62,8 +64,13 @@ TEST(BatchHoldsDevice, APageByPageBatchKeepsItsSheetsFromTheServiceToolsTestScan
   const svctest::ToolRun tested =
       tool.Run({"-c", "test-scan", "--mode", "0", "--output", toolOut.string()}, "narwhals\n");
   EXPECT_NE(tested.exitCode, 0) << tested.output << tested.errors;
-  const bool afterTheBatch = tested.errors == "BriskoTool: No page was found in the feeder.\n";
-  EXPECT_TRUE(afterTheBatch || tested.errors == "BriskoTool: No Devices Found.\n") << tested.errors;
+  // Told at once that it waits, and then what became of it.
+  const std::string busy = "BriskoTool: the scanner is in use by another program; waiting for it (at most 60 s).\n";
+  const bool afterTheBatch = tested.errors == busy + "BriskoTool: No page was found in the feeder.\n";
+  EXPECT_TRUE(afterTheBatch ||
+              tested.errors == busy + "BriskoTool: the scanner stayed in use by another program for 60 s; nothing "
+                                      "reached it.\n")
+      << tested.errors;
   EXPECT_FALSE(fs::exists(toolOut / "testscan.bmp")) << tested.output << tested.errors;
 
   const isistest::ProgramRun scanned = scan.Finish(600);
@@ -71,6 +78,48 @@ TEST(BatchHoldsDevice, APageByPageBatchKeepsItsSheetsFromTheServiceToolsTestScan
   EXPECT_TRUE(isistest::Has(scanned, std::to_string(2 * kSheets) + " sides")) << scanned.out;
   for (int side = 1; side <= 2 * kSheets; ++side) EXPECT_TRUE(fs::is_regular_file(out / PageName(side))) << side;
   EXPECT_EQ(simulator.Stop(), 0);
+}
+
+TEST(BatchHoldsDevice, AFirmwareDownloadStartedDuringAPageByPageBatchWaitsForItsEnd) {
+  m470test::TestSysroot root;
+  svctest::InstalledTool tool{root};
+  tool.SetAccessCodes({{5, "NARWHALS"}});
+  const fs::path out = root.Root() / "scans";
+  fs::create_directory(out);
+  const fs::path file = root.Root() / "new.mot";
+  std::ofstream(file, std::ios::binary) << fwtest::FirmwareText("2.10", 5000);
+
+  fwtest::ForgetFlash();
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  ASSERT_EQ(simtest::RunSimulator({"--load=text,sheets=" + std::to_string(kSheets) + ",paper=a6",
+                                   "--feed-pace=" + std::to_string(kFeedPaceMs)})
+                .exitCode,
+            0);
+  isistest::IsisScanProcess scan({"--set", "ScanAhead=0", "--duplex", "--mode", "gray", "--resolution", "150",
+                                  "--page-size", "A6", "--output", (out / "page-%03d.png").string()});
+  ASSERT_TRUE(scan.Started());
+  for (int i = 0; i < 3000 && !fs::exists(out / PageName(4)); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(out / PageName(4))) << scan.Stop().out;
+
+  // The download waits for the device: it either comes in once the batch has let the device go or
+  // gives up; it never resets the device under the batch.
+  const svctest::ToolRun loaded = tool.Run({"-c", "firmware", file.string(), "--yes"}, "narwhals\n");
+  const std::string busy = "BriskoTool: the scanner is in use by another program; waiting for it (at most 60 s).\n";
+  EXPECT_TRUE(loaded.errors.starts_with(busy)) << loaded.errors;
+  const bool afterTheBatch = loaded.exitCode == 0;
+  EXPECT_TRUE(afterTheBatch || loaded.errors == busy + "BriskoTool: the scanner stayed in use by another program for "
+                                                       "60 s; nothing reached it.\n")
+      << loaded.errors;
+
+  const isistest::ProgramRun scanned = scan.Finish(600);
+  EXPECT_EQ(scanned.exitCode, 0) << scanned.out;
+  EXPECT_TRUE(isistest::Has(scanned, std::to_string(2 * kSheets) + " sides")) << scanned.out;
+  for (int side = 1; side <= 2 * kSheets; ++side) EXPECT_TRUE(fs::is_regular_file(out / PageName(side))) << side;
+  EXPECT_EQ(simulator.Stop(), 0);
+  fwtest::ForgetFlash();
 }
 
 TEST(BatchHoldsDevice, ABatchTheScannerFedMoreSheetsInThanReachedItEndsInAnError) {

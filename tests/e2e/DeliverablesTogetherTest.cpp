@@ -98,10 +98,13 @@ TEST(DeliverablesTogether, TheDriverHoldsTheDeviceThroughItsBatchAndTheOthersMee
   for (int i = 0; i < 2000 && !Has(Received(), "1B"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(Has(Received(), "1B")) << scan.Stop().out;
 
-  // The service tool waits its minute for the device and gives up; it sent the device nothing.
+  // The service tool says at once that it waits, waits its minute for the device and gives up
+  // saying why; it sent the device nothing.
   const svctest::ToolRun refused = tool.Run({"-c", "info"}, "octopuses\n");
   EXPECT_EQ(refused.exitCode, 4) << refused.errors;
-  EXPECT_EQ(refused.errors, "BriskoTool: No Devices Found.\n");
+  EXPECT_EQ(refused.errors,
+            "BriskoTool: the scanner is in use by another program; waiting for it (at most 60 s).\n"
+            "BriskoTool: the scanner stayed in use by another program for 60 s; nothing reached it.\n");
   EXPECT_EQ(refused.output, "");
   EXPECT_FALSE(Has(Received(), "16")) << "the tool reserved the device in the driver's batch";
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/folders/Folders.h"
+#include "simulator/Flash.h"
 #include "simulator/StateStore.h"
 #include "tests/host/IsisScanRun.h"
 #include "tests/simulator/SimulatorProgram.h"
@@ -199,6 +200,36 @@ TEST_F(AdjustCommand, AllAdjustmentEndsAtTheFirstStepThatFails) {
   EXPECT_EQ(CurveStamp(), stampBefore);
   const svctest::ToolRun list = m_Tool.Run({"--commands"});
   EXPECT_THAT(list.output, HasSubstr("adjust all "));
+}
+
+// The firmware image in the flash no longer gives its header's sum (a bit flipped where the device
+// keeps it): the device runs until the light adjustment restarts it, and then comes back in its
+// boot loader. All Adjustment is then not done, whatever its steps measured.
+TEST_F(AdjustCommand, AllAdjustmentWhoseDeviceComesBackInItsBootLoaderFails) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(
+      simulator.Start({"--sensor=physical", "--reenumerate-ms=300", "--load=regist-chart", "--load=white-plate"}));
+  {
+    // The flash file keeps every byte inverted; the image starts behind the 16-byte header.
+    std::fstream flash(m470sim::SimFlash::PathBeside(m470sim::StateStore::DefaultPath()),
+                       std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(flash.is_open());
+    const std::streamoff at = m470sim::kFirmwareHeaderAddress - m470sim::kFlashMainBase + 16 + 100;
+    flash.seekg(at);
+    char byte = 0;
+    ASSERT_TRUE(flash.get(byte));
+    flash.seekp(at);
+    flash.put(static_cast<char>(byte ^ 0x04));
+  }
+  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopuses\n");
+  EXPECT_EQ(run.exitCode, 11) << run.errors << run.output;
+  EXPECT_THAT(run.output, HasSubstr("No.3\\n\\nWait!\\nA minute to complete for Light Adjustment."));
+  EXPECT_THAT(run.output, HasSubstr("The scanner came back in its boot loader (revision B100) after its reset"));
+  EXPECT_THAT(run.errors, HasSubstr("BriskoTool: The scanner came back in its boot loader (revision B100)"));
+  EXPECT_THAT(run.output, Not(HasSubstr("Completed")));
+  EXPECT_THAT(run.output, Not(HasSubstr("All Adjustment completed.")));
+  EXPECT_EQ(simulator.Stop(), 0);
+  std::filesystem::remove(m470sim::SimFlash::PathBeside(m470sim::StateStore::DefaultPath()));
 }
 
 }  // namespace

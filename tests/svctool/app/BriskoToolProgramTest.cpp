@@ -187,6 +187,21 @@ TEST_F(ToolProgram, InfoShowsTheDeviceLineAndABootLoaderHasNoSerialAndNoCount) {
   }
 }
 
+// A key file the technician left readable by others is not used, and the terminal says why.
+TEST_F(ToolProgram, AKeyFileOthersMayReadIsRefusedWithItsModeOnStandardError) {
+  m_Tool.SetKeyFile("octopuses\n");
+  const std::filesystem::path key = m_Tool.Folder() / "BriskoTool.KEY";
+  std::filesystem::permissions(key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                        std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  const svctest::ToolRun run = m_Tool.Run({"-c", "info"});
+  EXPECT_EQ(run.exitCode, 3) << run.errors;
+  EXPECT_THAT(run.errors, HasSubstr("BriskoTool: the key file " + key.string() +
+                                    " is not used: its group or others may read it (mode 0644; only its owner may: "
+                                    "chmod 600)\n"));
+  EXPECT_THAT(run.errors, HasSubstr("BriskoTool: the access code was refused\n"));
+  EXPECT_THAT(run.errors, Not(HasSubstr("octopuses")));
+}
+
 TEST_F(ToolProgram, TheRollerAndPadCountsRestartFromTheTotal) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--service-data=PaperSupply=5000,RollerBaseCount=1000,PadBaseCount=2000"}));
@@ -264,19 +279,41 @@ TEST_F(ToolProgram, TheCommandRunsReservedAndTheDeviceIsReleasedAndDrainedAfterI
 namespace {
 
 // The factory tool's steps from the command line: `speed` (step 4) counts the pages of the speed
-// batch and gives the pages per minute; only the factory level runs them.
+// batch and gives the pages per minute; only the factory level runs them. A speed out of spec or a
+// batch without pages is a failure.
 TEST(ToolProgramFactory, SpeedCountsTheBatchsPagesAtTheFactoryLevelOnly) {
   m470test::TestSysroot root;
   svctest::InstalledTool tool{root};
   tool.SetAccessCodes({{4, "PUFFLING"}, {3, "WALRUSES"}});
   simtest::SimulatorProgram simulator;
-  ASSERT_TRUE(simulator.Start({"--load=blank,sheets=3,paper=card"}));
+  // Two sheets, 2 s each: about 30 pages a minute.
+  ASSERT_TRUE(simulator.Start({"--load=blank,sheets=2,paper=card", "--feed-pace=2000"}));
   svctest::ToolRun run = tool.Run({"-c", "speed"}, "walruses\n");
   EXPECT_EQ(run.exitCode, 5) << run.errors;
   run = tool.Run({"-c", "speed"}, "puffling\n");
-  EXPECT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_THAT(run.output, HasSubstr("Count: 3\n"));
+  EXPECT_EQ(run.exitCode, 0) << run.errors << run.output;
+  EXPECT_THAT(run.output, HasSubstr("Count: 2\n"));
   EXPECT_THAT(run.output, ::testing::ContainsRegex("Speed: [0-9]+\\.[0-9]{6} ppm\n"));
+  EXPECT_THAT(run.output, Not(HasSubstr("Out of spec!")));
+
+  // Without a pace the simulated feeder is far faster than any scanner.
+  ASSERT_EQ(simtest::RunSimulator({"--feed-pace=0"}).exitCode, 0);
+  for (const char* words : {"speed", "factory-step 4"}) {
+    SCOPED_TRACE(words);
+    ASSERT_EQ(simtest::RunSimulator({"--load=blank,sheets=3,paper=card"}).exitCode, 0);
+    run = tool.Run(std::string(words) == "speed" ? std::vector<std::string>{"-c", "speed"}
+                                                  : std::vector<std::string>{"-c", "factory-step", "4"},
+                   "puffling\n");
+    EXPECT_EQ(run.exitCode, 7) << run.errors << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Count: 3\n"));
+    EXPECT_THAT(run.output, HasSubstr("Out of spec!\n"));
+    EXPECT_THAT(run.errors, HasSubstr("BriskoTool: the speed is out of spec (1.0 to 40.0 pages a minute).\n"));
+  }
+  ASSERT_EQ(simtest::RunSimulator({"--clear-tray"}).exitCode, 0);
+  run = tool.Run({"-c", "speed"}, "puffling\n");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_EQ(run.errors, "BriskoTool: No page was found in the feeder.\n");
+  EXPECT_THAT(run.output, Not(HasSubstr("Speed:")));
   const struct {
     std::vector<std::string> args;
   } usage[] = {{{"-c", "factory-step"}}, {{"-c", "factory-step", "5"}}, {{"-c", "factory-step", "3"}},

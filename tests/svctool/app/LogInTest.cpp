@@ -104,6 +104,7 @@ TEST_F(LogInSession, AnUnusableOrEmptySourceMovesOnWithoutWaiting) {
     std::string profile;
     std::string typed;
     int32_t level;
+    const char* notice = nullptr;  // why the key file there was not used
   };
   using fs::perms;
   const Case cases[] = {
@@ -114,13 +115,19 @@ TEST_F(LogInSession, AnUnusableOrEmptySourceMovesOnWithoutWaiting) {
        kLevelChecker},
       {"a key file others may write",
        [](const fs::path& p) { svctest::WriteFile(p, "OCTOPUS\n", perms::owner_read | perms::owner_write | perms::others_write); },
-       "", "octopus", kLevelService},
+       "", "octopus", kLevelService, "its group or others may write it (mode 0602)"},
+      {"a key file others may read",
+       [](const fs::path& p) { svctest::WriteFile(p, "OCTOPUS\n", perms::owner_read | perms::owner_write | perms::others_read); },
+       "", "walrus", kLevelChecker, "its group or others may read it (mode 0604; only its owner may: chmod 600)"},
+      {"a key file its group may read",
+       [](const fs::path& p) { svctest::WriteFile(p, "OCTOPUS\n", perms::owner_read | perms::group_read); },
+       "", "", kLevelNone, "its group or others may read it (mode 0440"},
       {"a key file that is a link",
        [](const fs::path& p) {
          svctest::WriteFile(p.string() + ".real", "OCTOPUS\n");
          fs::create_symlink(p.string() + ".real", p);
        },
-       "", "walrus\n", kLevelChecker},
+       "", "walrus\n", kLevelChecker, "it is a symbolic link"},
       {"nothing anywhere", [](const fs::path&) {}, "", "", kLevelNone},
   };
   for (const Case& c : cases) {
@@ -129,10 +136,22 @@ TEST_F(LogInSession, AnUnusableOrEmptySourceMovesOnWithoutWaiting) {
     c.keyFile(m_KeyFile);
     TypedInput typed(c.typed);
     const std::string profile = c.profile;
-    const LogInSources sources{.keyFile = m_KeyFile, .profileKey = [&] { return profile; }, .input = typed.Fd(), .ask = nullptr};
+    std::vector<std::string> notices;
+    const LogInSources sources{.keyFile = m_KeyFile,
+                               .profileKey = [&] { return profile; },
+                               .input = typed.Fd(),
+                               .ask = nullptr,
+                               .notice = [&](const std::string& text) { notices.push_back(text); }};
     WrongCodeDelay delay;
     EXPECT_EQ(LogIn(m_Codes, sources, delay), c.level);
     EXPECT_EQ(delay.NextMs(), 1000);  // no code was wrong
+    if (c.notice) {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices[0].rfind("the key file " + m_KeyFile.string() + " is not used: ", 0), 0u) << notices[0];
+      EXPECT_NE(notices[0].find(c.notice), std::string::npos) << notices[0];
+    } else {
+      EXPECT_TRUE(notices.empty());
+    }
   }
 }
 

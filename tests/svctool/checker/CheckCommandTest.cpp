@@ -61,6 +61,19 @@ TEST_F(CheckCommand, PrintsEachResultAndTheVerdictAndFailsOnNG) {
   }
 }
 
+// Dead columns of one channel fail the CMOS check: the result names the channel and the LED lit,
+// as the page's results box does.
+TEST_F(CheckCommand, AFailedCmosCheckNamesTheChannelThatFailed) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--modules=MAIN:0100,FPGA:0102", "--sensor=physical", "--cmos-fault=back-green:0:2000"}));
+  const svctest::ToolRun run = m_Tool.Run({"-c", "check"}, "walruses\ny\n");
+  EXPECT_EQ(run.exitCode, 7) << run.errors;
+  EXPECT_THAT(run.output, HasSubstr("CMOS Check.Back Green LED Response test - Back Green data.result=NG\n"));
+  EXPECT_THAT(run.output, HasSubstr("CMOS Check.result=NG\n"));
+  EXPECT_THAT(run.output, ::testing::Not(HasSubstr("Front Red data.result=NG")));
+  EXPECT_EQ(simulator.Stop(), 0);
+}
+
 // With --sensors the keys and sensors come first: nobody operating them at the scanner fails
 // their second phase after its time, naming every input, and the other checks still run.
 TEST_F(CheckCommand, TheSensorsComeFirstWithTheirTimeAndAreNamedWhenNotOperated) {

@@ -272,6 +272,14 @@ TEST(ResultSet, APageResultReplacesItsOwnEntriesOnlyAndNGFailsTheWhole) {
   results.Record("Sensor Check", "OK");
   EXPECT_EQ(results.Entries(), (std::vector<std::string>{"Motor Check.result=OK", "Sensor Check.result=OK"}));
   EXPECT_TRUE(results.AllPassed());
+  // A failed check keeps the parts that failed, which say why, and drops those that passed.
+  results.Record("Motor Check.Fast", "NG");
+  results.Record("Motor Check.Slow", "OK");
+  results.Record("Motor Check", "NG");
+  EXPECT_EQ(results.Entries(), (std::vector<std::string>{"Sensor Check.result=OK", "Motor Check.Fast.result=NG",
+                                                         "Motor Check.result=NG"}));
+  results.Record("Motor Check", "OK");
+  EXPECT_EQ(results.Entries(), (std::vector<std::string>{"Sensor Check.result=OK", "Motor Check.result=OK"}));
   results.RemovePrefixed("");
   EXPECT_EQ(results.Entries().size(), 2u) << "an empty name removes nothing";
   results.RemovePrefixed("Motor Check");
@@ -316,10 +324,10 @@ TEST_F(CheckerWizardTest, SkipWhileCheckingRecordsNGAndMovesOnAndFinishShowsOnly
                         })
                         .Click(IDC_FINISH));
   EXPECT_EQ(sheet.DoWizard(), 1);
-  // The check's own part went with its page result.
-  EXPECT_EQ(results.Entries(),
-            (std::vector<std::string>{"Sensor Check.result=NG", "Firmware Version Check.result=OK"}));
-  EXPECT_EQ(box, "Sensor Check.result=NG\nFirmware Version Check.result=OK\n");
+  // The check's failed part stays with its failed page result: it says what failed.
+  EXPECT_EQ(results.Entries(), (std::vector<std::string>{"Sensor Check.Sensor Off check.result=NG",
+                                                         "Sensor Check.result=NG", "Firmware Version Check.result=OK"}));
+  EXPECT_EQ(box, "Sensor Check.Sensor Off check.result=NG\nSensor Check.result=NG\nFirmware Version Check.result=OK\n");
   EXPECT_EQ(verdict, Verdict("NG!"));
   EXPECT_EQ(buttons, (std::vector<Buttons>{{false, false, false}, {false, false, true}}));
 }
@@ -622,9 +630,10 @@ TEST_F(CheckerWizardTest, TheCmosPageFailsAChannelFromMoreThanItsShareOfColumnsO
   const Run most = run(allowed);
   EXPECT_EQ(most.entries, std::vector<std::string>{"CMOS Check.result=OK"});
   EXPECT_EQ(most.backGreen, std::to_string(allowed) + " / " + std::to_string(n) + "\r");
-  // One column more fails; the page result replaces the channel's own.
+  // One column more fails; the failed channel stays beside the page result.
   const Run failed = run(allowed + 1);
-  EXPECT_EQ(failed.entries, std::vector<std::string>{"CMOS Check.result=NG"});
+  EXPECT_EQ(failed.entries, (std::vector<std::string>{"CMOS Check.Back Green LED Response test - Back Green data.result=NG",
+                                                      "CMOS Check.result=NG"}));
   EXPECT_EQ(failed.backGreen, std::to_string(allowed + 1) + " / " + std::to_string(n) + "\r");
   ASSERT_EQ(failed.data.size(), n + 1);
   // A dead column reads below the lit channel's lowest white (1600) in the fourth field.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -180,6 +181,73 @@ TEST_F(FirmwareFile, LastLineWithoutItsEndIsRead) {
   EXPECT_EQ(m_List.ReadFile(Write("cut.mot", text)), 3u);
   // Cut inside a record, the last line no longer checks.
   EXPECT_NE(Refusal(Write("torn.mot", text.substr(0, text.size() - 3))).find("line 2 "), std::string::npos);
+}
+
+// A record without data (S5 to S9): its address field holds `value`.
+std::string Marker(int type, uint32_t value) {
+  static constexpr int kAddressBytes[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
+  const int bytes = kAddressBytes[type];
+  unsigned sum = static_cast<unsigned>(bytes + 1);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "S%d%02X", type, bytes + 1);
+  std::string line = hex;
+  for (int i = bytes - 1; i >= 0; --i) {
+    const unsigned b = value >> (8 * i) & 0xFF;
+    sum += b;
+    std::snprintf(hex, sizeof hex, "%02X", b);
+    line += hex;
+  }
+  std::snprintf(hex, sizeof hex, "%02X", ~sum & 0xFF);
+  return line + hex;
+}
+
+// What goes into the flash says where it ends; a file cut short at a line end is otherwise whole.
+TEST_F(FirmwareFile, AFileForTheFlashEndsWithTheEndRecordOfItsAddressesAndAMatchingCount) {
+  const std::vector<uint8_t> two{1, 2};
+  const std::string s1 = srec::RecordLine(1, 0x100, two) + "\n";
+  const std::string s2 = srec::RecordLine(2, 0x20000, two) + "\n";
+  const std::string s3a = srec::RecordLine(3, 0x10000000, two) + "\n";
+  const std::string s3b = srec::RecordLine(3, 0x10000002, two) + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* refusal;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {"S3 data ending with S7", "S00600004844521B\n" + s3a + s3b + Marker(7, 0x10000000) + "\n", nullptr},
+      {"S2 data ending with S8", s2 + Marker(8, 0) + "\n", nullptr},
+      {"S1 data ending with S9", s1 + Marker(9, 0) + "\n", nullptr},
+      {"a count that matches", s3a + s3b + Marker(5, 2) + "\n" + Marker(7, 0) + "\n", nullptr},
+      {"a 24-bit count that matches", s3a + Marker(6, 1) + "\n" + Marker(7, 0) + "\n", nullptr},
+      {"blank lines after the end", s3a + Marker(7, 0) + "\n\n\r\n", nullptr},
+      {"the widest address decides", s1 + s3a + Marker(7, 0) + "\n", nullptr},
+      {"no end record", "S00600004844521B\n" + s3a + s3b, "x.mot: has no end record (S7, S8 or S9): the file is incomplete"},
+      {"nothing but data", s1, "has no end record"},
+      {"an empty file", "", "has no end record"},
+      {"S3 data ending with S9", s3a + Marker(9, 0) + "\n",
+       "x.mot: line 2 is an S9 end record; data records of type S3 end with S7"},
+      {"S1 data ending with S7", s1 + Marker(7, 0) + "\n", "line 2 is an S7 end record; data records of type S1 end with S9"},
+      {"data after the end", s3a + Marker(7, 0) + "\n" + s3b, "x.mot: line 3 follows the end record"},
+      {"two end records", s3a + Marker(7, 0) + "\n" + Marker(7, 0) + "\n", "line 3 follows the end record"},
+      {"a count of fewer records", s3a + s3b + Marker(5, 1) + "\n" + Marker(7, 0) + "\n",
+       "x.mot: line 3 counts 1 data records, but 2 come before it: the file is incomplete"},
+      {"a count of more records", s3a + Marker(5, 3) + "\n" + Marker(7, 0) + "\n", "line 2 counts 3 data records, but 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CAddressDataList list;
+    list.ReadText(c.text, "x.mot");
+    if (!c.refusal) {
+      EXPECT_NO_THROW(list.RequireEnd("x.mot"));
+      continue;
+    }
+    try {
+      list.RequireEnd("x.mot");
+      ADD_FAILURE() << "taken";
+    } catch (const CCmdError& error) {
+      EXPECT_NE(error.GetErrorText().find(c.refusal), std::string::npos) << error.GetErrorText();
+    }
+  }
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ TEST(FirmwareBlocks, BlocksAreWholeAndInFlashOrderWithGapsErased) {
       {"a record that spans two blocks is copied partly into each",
        Record(3, 0x1002FFFE, {1, 2, 3, 4}),
        {{0x10020000, 0x10000, {{0xFFFE, 1}, {0xFFFF, 2}, {0, 0xFF}}}, {0x10030000, 0x10000, {{0, 3}, {1, 4}, {2, 0xFF}}}}},
+      {"the blocks on both sides of the adjustment data",
+       Record(3, 0x1007FFFF, {1}) + Record(3, 0x10100000, {2}),
+       {{0x10070000, 0x10000, {{0xFFFF, 1}}}, {0x10100000, 0x10000, {{0, 2}}}}},
       {"records side by side fill one block",
        Record(3, 0x10050000, {1}) + Record(3, 0x10050001, {2}),
        {{0x10050000, 0x10000, {{0, 1}, {1, 2}, {2, 0xFF}}}}},
@@ -86,6 +89,11 @@ TEST(FirmwareBlocks, AFileThatIsNotWhollyGoodIsRefusedWithItsReason) {
       {"no data at all", "", "holds no data"},
       {"two records writing the same address", Record(3, 0x10050000, {1, 1}) + Record(3, 0x10050001, {2}),
        "lines 2 and 3"},
+      {"data reaching into the adjustment data", Record(3, 0x1007FFFF, {1, 2}),
+       "data at 0x1007FFFF lies in the adjustment data (0x10080000-0x100FFFFF)"},
+      {"data at its last byte", Record(3, 0x100FFFFF, {1}), "lies in the adjustment data"},
+      {"data after the end record", Record(3, 0x10050000, {1}) + "S70500000000FA\r\n" + Record(3, 0x10060000, {2}),
+       "line 4 follows the end record"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,6 +17,8 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+constexpr int kFileRefused = 10;
+
 class FirmwareCommand : public ::testing::Test {
  protected:
   FirmwareCommand() { m_Tool.SetAccessCodes({{1, "OCTOPUSES"}, {3, "WALRUSES"}, {5, "NARWHALS"}}); }
@@ -57,11 +59,19 @@ TEST_F(FirmwareCommand, AFileThatIsNotWhollyGoodOrALevelThatMayNotLoadReachesNot
     int exitCode;
     const char* text;
   };
+  // A whole file cut short at a line end: every line it keeps is well formed.
+  std::string cut = fwtest::FirmwareText("2.10", 5000);
+  cut.resize(cut.rfind("\r\n", cut.size() - 3) + 2);
+  cut.resize(cut.rfind("\r\n", cut.size() - 3) + 2);
   const Case cases[] = {
-      {"bad checksum", {File("sum.mot", "S00600004844521B\r\n" + badChecksum + "\r\n")}, "octopuses\n", 1, "line 2"},
-      {"outside the flash", {File("far.mot", fwtest::Records(0x20000000, {1}))}, "octopuses\n", 1, "lies outside"},
-      {"no data", {File("none.mot", "S00600004844521B\r\nS70500000000FA\r\n")}, "octopuses\n", 1, "holds no data"},
-      {"missing file", {(m_Root.Root() / "missing.mot").string()}, "octopuses\n", 1, "missing.mot"},
+      {"bad checksum", {File("sum.mot", "S00600004844521B\r\n" + badChecksum + "\r\n")}, "octopuses\n", kFileRefused, "line 2"},
+      {"outside the flash", {File("far.mot", fwtest::Records(0x20000000, {1}))}, "octopuses\n", kFileRefused, "lies outside"},
+      {"no data", {File("none.mot", "S00600004844521B\r\nS70500000000FA\r\n")}, "octopuses\n", kFileRefused, "holds no data"},
+      {"missing file", {(m_Root.Root() / "missing.mot").string()}, "octopuses\n", kFileRefused, "missing.mot"},
+      {"the light curve's block", {File("curve.mot", fwtest::FirmwareText("2.10", 100, fwtest::Records(0x10080000, {1})))},
+       "octopuses\n", kFileRefused, "lies in the adjustment data"},
+      {"cut short at a line end", {File("cut.mot", cut), "--yes"}, "octopuses\n", kFileRefused,
+       "cut.mot: has no end record (S7, S8 or S9): the file is incomplete"},
       {"the checker's level", {good, "--yes"}, "walruses\n", 5, "not allowed at the checker level"},
       {"not confirmed", {good}, "octopuses\nn\n", 6, ""},
       {"no answer", {good}, "octopuses\n", 6, ""},
@@ -147,6 +157,30 @@ TEST_F(FirmwareCommand, ADownloadThatEndsHalfWaySaysWhetherTheWriteFailedOrTheCo
   EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_THAT(run.errors, HasSubstr("BriskoTool: The connection to the scanner was lost")) << run.output;
   EXPECT_THAT(run.errors, Not(HasSubstr("Unknown error")));
+}
+
+// A file whose records are all sound but whose image does not give the header's sum is written and
+// read back whole; after the reset the device's boot loader keeps running, and the tool says so.
+TEST_F(FirmwareCommand, WithAutoResetADeviceThatComesBackInItsBootLoaderIsAFailure) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--reenumerate-ms=500"}));
+  ASSERT_TRUE(GetToolProfile().WriteProfileInt("Firm Load", "AutoReset", 1));
+  const std::vector<uint8_t> image = fwtest::Image("2.10", 5000);
+  std::vector<uint8_t> firmware = m470sim::MakeFirmwareHeader("2.10", image);
+  firmware.insert(firmware.end(), image.begin(), image.end());
+  firmware[m470sim::kFirmwareHeaderSize] ^= 0x01;  // one bit of the image
+  const std::string file = File("bad-sum.mot", "S00600004844521B\r\n" +
+                                                   fwtest::Records(m470sim::kFirmwareHeaderAddress, firmware) +
+                                                   "S70500000000FA\r\n");
+  const svctest::ToolRun run = m_Tool.Run({"-c", "firmware", file, "--yes"}, "narwhals\n");
+  EXPECT_EQ(run.exitCode, 11) << run.errors << run.output;
+  EXPECT_THAT(run.output, HasSubstr("Compare data completed.\n"));
+  EXPECT_THAT(run.errors, HasSubstr("BriskoTool: The scanner came back in its boot loader (revision B100) after its "
+                                    "reset: its firmware does not run. Load the firmware again.\n"));
+  EXPECT_THAT(run.output, Not(HasSubstr("Revision:")));
+  EXPECT_THAT(m_Tool.Run({"-c", "info"}, "octopuses\n").output, HasSubstr("Mode: boot loader"));
+  EXPECT_EQ(simulator.Stop(), 0);
+  fwtest::ForgetFlash();
 }
 
 }  // namespace
