@@ -153,7 +153,12 @@ void ResizePixelsLocked(State&, Window& w) {
   w.pixelHeight = height;
   if (!w.pixels.empty()) w.retiredPixels.push_back(std::move(w.pixels));
   w.pixels = {};
-  w.pixels.assign(size_t(std::max(width, 1)) * size_t(std::max(height, 1)), 0xFF000000u);
+  // Black, one whole row at a time.
+  const size_t columns = size_t(std::max(width, 1));
+  const size_t rows = size_t(std::max(height, 1));
+  const std::vector<uint32_t> row(columns, 0xFF000000u);
+  w.pixels.reserve(columns * rows);
+  for (size_t y = 0; y < rows; ++y) w.pixels.insert(w.pixels.end(), row.begin(), row.end());
 }
 
 bool NeedsPaintLocked(const Window& w) { return !Empty(w.update) || w.internalPaint || w.frameDirty; }
