@@ -219,7 +219,7 @@ std::string ValidUtf8(std::string_view text) {
 
 // A layout of one line in the font, with the font's underline and strike-out, and underlined
 // mnemonics at the given byte offsets.
-PangoLayout* LineLayout(Font& font, const std::string& text, const std::vector<size_t>& underlined = {}) {
+PangoLayout* LineLayout(Font& font, std::string_view text, const std::vector<size_t>& underlined = {}) {
   PangoLayout* layout = pango_layout_new(TheFonts().context);
   pango_layout_set_font_description(layout, DescriptionOf(font));
   pango_layout_set_single_paragraph_mode(layout, TRUE);
@@ -254,17 +254,17 @@ class LineCache {
     PangoLayout* layout;  // a new reference
     int width;
   };
-  Line Get(Font& font, const std::string& text, const std::vector<size_t>& underlined) {
+  Line Get(Font& font, std::string_view text, const std::vector<size_t>& underlined) {
     if (text.size() > kMaxCachedText) {
       PangoLayout* layout = LineLayout(font, text, underlined);
       return Line{layout, LayoutWidth(layout)};
     }
-    std::string key = KeyText(font, text, underlined);
-    auto found = m_Lines.find(key);
+    KeyText(font, text, underlined);
+    auto found = m_Lines.find(m_Key);
     if (found == m_Lines.end()) {
       if (m_Lines.size() >= kCapacity) DropOldest();
       PangoLayout* layout = LineLayout(font, text, underlined);
-      found = m_Lines.emplace(std::move(key), Entry{layout, LayoutWidth(layout), {}}).first;
+      found = m_Lines.emplace(m_Key, Entry{layout, LayoutWidth(layout), {}}).first;
       m_Ages.push_front(&found->first);
       found->second.age = m_Ages.begin();
     } else {
@@ -283,12 +283,13 @@ class LineCache {
     std::list<const std::string*>::iterator age;
   };
 
-  // The face's fields, the mnemonics' count and offsets, then the text: each part of fixed size
-  // but the last, so different lines never share a key.
-  static std::string KeyText(const Font& font, const std::string& text, const std::vector<size_t>& underlined) {
+  // Into m_Key (kept, so that a look-up allocates nothing): the face's fields, the mnemonics'
+  // count and offsets, then the text, each part of fixed size but the last, so different lines
+  // never share a key.
+  void KeyText(const Font& font, std::string_view text, const std::vector<size_t>& underlined) {
     const FaceKey f = KeyOf(font.log);
-    std::string key;
-    key.reserve(32 + underlined.size() * sizeof(size_t) + text.size());
+    std::string& key = m_Key;
+    key.clear();
     const auto append = [&key](const auto& value) {
       key.append(reinterpret_cast<const char*>(&value), sizeof value);
     };
@@ -301,7 +302,6 @@ class LineCache {
     append(underlined.size());
     for (size_t at : underlined) append(at);
     key += text;
-    return key;
   }
   void DropOldest() {
     const std::string* oldest = m_Ages.back();
@@ -313,9 +313,10 @@ class LineCache {
 
   std::unordered_map<std::string, Entry> m_Lines;
   std::list<const std::string*> m_Ages;  // newest first
+  std::string m_Key;
 };
 
-LineCache::Line CachedLine(Font& font, const std::string& text, const std::vector<size_t>& underlined = {}) {
+LineCache::Line CachedLine(Font& font, std::string_view text, const std::vector<size_t>& underlined = {}) {
   static auto* cache = new LineCache;
   std::lock_guard lock(Lock());
   return cache->Get(font, text, underlined);
@@ -418,7 +419,8 @@ const TEXTMETRICA& MetricsOf(Font& font) {
 
 int TextWidth(Font& font, const std::string& text) {
   if (text.empty()) return 0;
-  const LineCache::Line line = CachedLine(font, ValidUtf8(text));
+  const bool valid = g_utf8_validate(text.data(), gssize(text.size()), nullptr);
+  const LineCache::Line line = valid ? CachedLine(font, text) : CachedLine(font, ValidUtf8(text));
   g_object_unref(line.layout);
   return line.width;
 }
