@@ -186,6 +186,29 @@ TEST(GdiShapes, FocusRectangleIsEveryOtherPixelInverted) {
   EXPECT_EQ(c.CountNot(kWhite), 0);
 }
 
+TEST(GdiShapes, FocusRectanglesOfAnyWidthAndPlaceInvertTheirOutlineOnly) {
+  // Every left edge within eight pixels and widths around eight and sixteen: the outline's pixels
+  // on the device's checkerboard, nothing inside or beside it.
+  for (int left = 0; left < 10; ++left)
+    for (int width : {1, 2, 3, 7, 8, 9, 15, 16, 17, 30}) {
+      Canvas c(48, 5);
+      RECT r{left, 0, left + width, 5};
+      DrawFocusRect(c.dc(), &r);
+      std::string expected;
+      for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 48; ++x) {
+          const bool outline = x >= left && x < left + width &&
+                               (y == 0 || y == 4 || x == left || x == left + width - 1);
+          expected += outline && (x + y) % 2 == 0 ? '#' : '.';
+        }
+        expected += '\n';
+      }
+      EXPECT_EQ(c.Picture(kBlack, 0, 0, 48, 5), expected) << "left " << left << " width " << width;
+      DrawFocusRect(c.dc(), &r);
+      EXPECT_EQ(c.CountNot(kWhite), 0);
+    }
+}
+
 TEST(GdiShapes, ClipAndViewportOrigin) {
   Canvas c(10, 10);
   SetViewportOrgEx(c.dc(), 2, 3, nullptr);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/gdi/FontFiles.h"
 #include "tests/ui/GdiTestSupport.h"
@@ -338,6 +339,86 @@ TEST(GdiText, UnderlineStrikeOutAndItalicChangeTheInkOnly) {
 namespace {
 
 using namespace gditest;
+
+// The pixels of a canvas, to compare two drawings.
+std::vector<COLORREF> CanvasPixels(const Canvas& c) {
+  std::vector<COLORREF> out;
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x) out.push_back(c.At(x, y));
+  return out;
+}
+
+std::vector<COLORREF> DrawnInBox(HFONT font, const char* text, UINT format = DT_LEFT) {
+  Canvas c(160, 24);
+  SelectObject(c.dc(), font);
+  SetBkMode(c.dc(), TRANSPARENT);
+  RECT r{2, 2, 158, 22};
+  DrawTextA(c.dc(), text, -1, &r, format);
+  SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+  return CanvasPixels(c);
+}
+
+TEST(GdiText, FontsMadeAgainMeasureAndDrawAsTheFirst) {
+  // A font made, used and deleted, then the same and other fonts made in its place (its handle may
+  // come back): each measures and draws as its own LOGFONT says.
+  Canvas c(10, 10);
+  struct Measured {
+    SIZE extent;
+    TEXTMETRICA metrics;
+    std::vector<COLORREF> pixels;
+  };
+  const auto measure = [&](int height, int weight, BYTE underline) {
+    HFONT f = CreateFontA(height, 0, 0, 0, weight, 0, underline, 0, 0, 0, 0, 0, 0, "MS Shell Dlg");
+    SelectObject(c.dc(), f);
+    Measured m{Extent(c.dc(), "Replace the rollers"), {}, DrawnInBox(f, "&Replace the rollers")};
+    GetTextMetricsA(c.dc(), &m.metrics);
+    SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+    EXPECT_TRUE(DeleteObject(f));
+    return m;
+  };
+  const Measured first = measure(-11, FW_NORMAL, 0);
+  const Measured bold = measure(-11, FW_BOLD, 0);
+  const Measured tall = measure(-20, FW_NORMAL, 0);
+  const Measured underlined = measure(-11, FW_NORMAL, 1);
+  const Measured again = measure(-11, FW_NORMAL, 0);
+  EXPECT_GT(bold.extent.cx, first.extent.cx);
+  EXPECT_GT(tall.extent.cx, first.extent.cx);
+  EXPECT_GT(tall.metrics.tmHeight, first.metrics.tmHeight);
+  EXPECT_EQ(bold.metrics.tmWeight, FW_BOLD);
+  EXPECT_EQ(underlined.metrics.tmUnderlined, 1);
+  EXPECT_EQ(underlined.extent.cx, first.extent.cx);
+  EXPECT_NE(underlined.pixels, first.pixels);
+  EXPECT_EQ(again.extent.cx, first.extent.cx);
+  EXPECT_EQ(again.metrics.tmHeight, first.metrics.tmHeight);
+  EXPECT_EQ(again.metrics.tmAveCharWidth, first.metrics.tmAveCharWidth);
+  EXPECT_EQ(again.metrics.tmWeight, first.metrics.tmWeight);
+  EXPECT_EQ(again.metrics.tmUnderlined, 0);
+  EXPECT_EQ(again.pixels, first.pixels);
+}
+
+TEST(GdiText, ManyTextsLeaveEarlierOnesMeasuredAndDrawnAlike) {
+  // Thousands of different texts between two uses of one text, with and without its mnemonic.
+  Canvas c(10, 10);
+  HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Shell Dlg");
+  SelectObject(c.dc(), font);
+  const SIZE before = Extent(c.dc(), "Do not show this message again.");
+  const std::vector<COLORREF> plain = DrawnInBox(font, "&Do not show this message again.", DT_NOPREFIX);
+  const std::vector<COLORREF> mnemonic = DrawnInBox(font, "&Do not show this message again.");
+  EXPECT_NE(plain, mnemonic);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = "text " + std::to_string(i);
+    EXPECT_GT(Extent(c.dc(), text).cx, 0);
+    if (i % 100 == 0) DrawnInBox(font, ("&" + text).c_str());
+  }
+  EXPECT_EQ(Extent(c.dc(), "Do not show this message again.").cx, before.cx);
+  EXPECT_EQ(DrawnInBox(font, "&Do not show this message again.", DT_NOPREFIX), plain);
+  EXPECT_EQ(DrawnInBox(font, "&Do not show this message again."), mnemonic);
+  // Texts longer than any line a dialog shows are measured each time.
+  const std::string half(3000, 'x');
+  EXPECT_GT(Extent(c.dc(), half + half).cx, Extent(c.dc(), half).cx);
+  SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+}
 
 TEST(GdiText, ThreadsMeasureAndDrawTheSameAsOne) {
   Canvas c(10, 10);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -124,6 +125,31 @@ TEST_F(WindowPaintTest, ARectanglePaintedThroughBeginPaintLandsInThePngAtItsPlac
   // The frame: the active caption's colour above the client area.
   EXPECT_EQ(at(POINT{100, 10}), Pixel(GetSysColor(COLOR_ACTIVECAPTION)));
   DestroyWindow(top);
+}
+
+TEST_F(WindowPaintTest, AWindowMadeAfterOthersWentShowsNoneOfTheirPixels) {
+  // A window shown, painted, resized and gone, then one of its size that is never shown: the new
+  // window's pixels are black, of its own size.
+  for (const auto& [w, h] : {std::pair{200, 150}, std::pair{180, 120}, std::pair{200, 150}, std::pair{120, 90}}) {
+    const HWND shown = Painter(nullptr, kGreen, WS_VISIBLE, 40, 30, w - 10, h - 10);
+    Pump();
+    SetWindowPos(shown, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    int width = 0;
+    int height = 0;
+    const auto painted = Render(shown, &width, &height);
+    ASSERT_EQ(width, w);
+    EXPECT_EQ(painted[size_t(height / 2) * size_t(width) + size_t(width / 2)], Pixel(kGreen));
+    DestroyWindow(shown);
+
+    const HWND hidden = Painter(nullptr, kBlue, 0, 40, 30, w, h);
+    const auto px = Render(hidden, &width, &height);
+    ASSERT_EQ(width, w);
+    ASSERT_EQ(height, h);
+    ASSERT_EQ(px.size(), size_t(w) * size_t(h));
+    EXPECT_EQ(std::count(px.begin(), px.end(), 0xFF000000u), std::ptrdiff_t(px.size())) << w << "x" << h;
+    DestroyWindow(hidden);
+  }
 }
 
 TEST_F(WindowPaintTest, AParentThatClipsChildrenLeavesThemAlone) {

@@ -85,8 +85,19 @@ void MixUnderMask(const Target& target, const uint8_t* mask, int maskStride, REC
     for (int y = r.top; y < r.bottom; ++y) {
       const uint8_t* m = mask + size_t(y - maskRect.top) * maskStride - maskRect.left;
       uint32_t* row = target.view.pixels + size_t(y) * (target.view.stride / 4);
-      for (int x = r.left; x < r.right; ++x)
+      for (int x = r.left; x < r.right;) {
+        // Masks of outlines are mostly empty: eight mask bytes at a time where none is set.
+        if (r.right - x >= 8) {
+          uint64_t word;
+          std::memcpy(&word, m + x, sizeof word);
+          if ((word & 0x8080808080808080ull) == 0) {
+            x += 8;
+            continue;
+          }
+        }
         if (m[x] >= 0x80) row[x] = (MixBits(colour, row[x], mix) & 0xFFFFFFu) | (row[x] & 0xFF000000u);
+        ++x;
+      }
     }
   }
 }

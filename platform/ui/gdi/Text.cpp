@@ -14,7 +14,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <list>
+#include <map>
+#include <optional>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 #include "platform/ui/UiTrace.h"
 #include "platform/ui/gdi/Canvas.h"
@@ -152,11 +157,54 @@ double EmPixels(const LOGFONTA& log) {
   return cell > 0 ? std::round(log.lfHeight * kProbe / cell) : double(log.lfHeight);
 }
 
-PangoFontDescription* DescriptionOf(Font& font) {
-  if (font.description == nullptr) {
-    font.description = BaseDescription(font.log);
-    pango_font_description_set_absolute_size(font.description, EmPixels(font.log) * PANGO_SCALE);
+// What of a LOGFONT decides a font's description, metrics and line attributes: fonts made again
+// and again with the same LOGFONT (a dialog's font, at each showing) share all three.
+struct FaceKey {
+  Face face;
+  LONG height;
+  LONG weight;
+  BYTE italic;
+  BYTE underline;
+  BYTE strikeOut;
+  auto Tied() const { return std::tie(face, height, weight, italic, underline, strikeOut); }
+  bool operator<(const FaceKey& o) const { return Tied() < o.Tied(); }
+};
+
+FaceKey KeyOf(const LOGFONTA& log) {
+  return FaceKey{FaceOf(log), log.lfHeight, log.lfWeight, log.lfItalic, log.lfUnderline, log.lfStrikeOut};
+}
+
+struct SharedFace {
+  PangoFontDescription* description = nullptr;
+  std::optional<TEXTMETRICA> metrics;
+};
+
+// Callers hold the GDI lock. A program makes a handful of faces; many more are dropped at once
+// (each font keeps its own copy of what it took).
+constexpr size_t kMaxSharedFaces = 256;
+std::map<FaceKey, SharedFace>& SharedFaces() {
+  static auto* faces = new std::map<FaceKey, SharedFace>;
+  return *faces;
+}
+
+SharedFace& SharedFaceOf(const LOGFONTA& log) {
+  auto& faces = SharedFaces();
+  const FaceKey key = KeyOf(log);
+  auto found = faces.find(key);
+  if (found != faces.end()) return found->second;
+  if (faces.size() >= kMaxSharedFaces) {
+    for (auto& [k, face] : faces) pango_font_description_free(face.description);
+    faces.clear();
   }
+  SharedFace face;
+  face.description = BaseDescription(log);
+  pango_font_description_set_absolute_size(face.description, EmPixels(log) * PANGO_SCALE);
+  return faces.emplace(key, face).first->second;
+}
+
+PangoFontDescription* DescriptionOf(Font& font) {
+  std::lock_guard lock(Lock());
+  if (font.description == nullptr) font.description = pango_font_description_copy(SharedFaceOf(font.log).description);
   return font.description;
 }
 
@@ -171,7 +219,7 @@ std::string ValidUtf8(std::string_view text) {
 
 // A layout of one line in the font, with the font's underline and strike-out, and underlined
 // mnemonics at the given byte offsets.
-PangoLayout* LineLayout(Font& font, const std::string& text, const std::vector<size_t>& underlined = {}) {
+PangoLayout* LineLayout(Font& font, std::string_view text, const std::vector<size_t>& underlined = {}) {
   PangoLayout* layout = pango_layout_new(TheFonts().context);
   pango_layout_set_font_description(layout, DescriptionOf(font));
   pango_layout_set_single_paragraph_mode(layout, TRUE);
@@ -197,6 +245,83 @@ int LayoutWidth(PangoLayout* layout) {
   return logical.width;
 }
 
+// Lines laid out lately, by face, mnemonics and text, least recently used dropped first: a dialog
+// measures and draws the same few texts at each showing, and word wrapping measures every prefix
+// of a line. Callers hold the GDI lock; a layout handed out is the caller's own reference.
+class LineCache {
+ public:
+  struct Line {
+    PangoLayout* layout;  // a new reference
+    int width;
+  };
+  Line Get(Font& font, std::string_view text, const std::vector<size_t>& underlined) {
+    if (text.size() > kMaxCachedText) {
+      PangoLayout* layout = LineLayout(font, text, underlined);
+      return Line{layout, LayoutWidth(layout)};
+    }
+    KeyText(font, text, underlined);
+    auto found = m_Lines.find(m_Key);
+    if (found == m_Lines.end()) {
+      if (m_Lines.size() >= kCapacity) DropOldest();
+      PangoLayout* layout = LineLayout(font, text, underlined);
+      found = m_Lines.emplace(m_Key, Entry{layout, LayoutWidth(layout), {}}).first;
+      m_Ages.push_front(&found->first);
+      found->second.age = m_Ages.begin();
+    } else {
+      m_Ages.splice(m_Ages.begin(), m_Ages, found->second.age);
+    }
+    g_object_ref(found->second.layout);
+    return Line{found->second.layout, found->second.width};
+  }
+
+ private:
+  static constexpr size_t kCapacity = 512;
+  static constexpr size_t kMaxCachedText = 1024;
+  struct Entry {
+    PangoLayout* layout;
+    int width;
+    std::list<const std::string*>::iterator age;
+  };
+
+  // Into m_Key (kept, so that a look-up allocates nothing): the face's fields, the mnemonics'
+  // count and offsets, then the text, each part of fixed size but the last, so different lines
+  // never share a key.
+  void KeyText(const Font& font, std::string_view text, const std::vector<size_t>& underlined) {
+    const FaceKey f = KeyOf(font.log);
+    std::string& key = m_Key;
+    key.clear();
+    const auto append = [&key](const auto& value) {
+      key.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    append(f.face);
+    append(f.height);
+    append(f.weight);
+    append(f.italic);
+    append(f.underline);
+    append(f.strikeOut);
+    append(underlined.size());
+    for (size_t at : underlined) append(at);
+    key += text;
+  }
+  void DropOldest() {
+    const std::string* oldest = m_Ages.back();
+    m_Ages.pop_back();
+    auto found = m_Lines.find(*oldest);
+    g_object_unref(found->second.layout);
+    m_Lines.erase(found);
+  }
+
+  std::unordered_map<std::string, Entry> m_Lines;
+  std::list<const std::string*> m_Ages;  // newest first
+  std::string m_Key;
+};
+
+LineCache::Line CachedLine(Font& font, std::string_view text, const std::vector<size_t>& underlined = {}) {
+  static auto* cache = new LineCache;
+  std::lock_guard lock(Lock());
+  return cache->Get(font, text, underlined);
+}
+
 std::string FileOfDescription(const PangoFontDescription* description) {
   Fonts& fonts = TheFonts();
   PangoFont* font = pango_font_map_load_font(fonts.map, fonts.context, description);
@@ -213,7 +338,7 @@ std::string FileOfDescription(const PangoFontDescription* description) {
 // Draws one line with its cell's top-left at (x, top) in logical coordinates.
 void ShowLine(Dc& dc, cairo_t* cr, Font& font, const std::string& text, double x, double top,
               const std::vector<size_t>& underlined = {}) {
-  PangoLayout* layout = LineLayout(font, text, underlined);
+  PangoLayout* layout = CachedLine(font, text, underlined).layout;
   const double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
   cairo_save(cr);
   SetColour(cr, dc.state.textColour);
@@ -261,7 +386,12 @@ Font::~Font() {
 Font* SelectedFont(Dc& dc) { return GetFont(dc.state.font); }
 
 const TEXTMETRICA& MetricsOf(Font& font) {
+  std::lock_guard lock(Lock());
   if (font.metrics) return *font.metrics;
+  if (const SharedFace& shared = SharedFaceOf(font.log); shared.metrics) {
+    font.metrics = shared.metrics;
+    return *font.metrics;
+  }
   PangoFontMetrics* pm = pango_context_get_metrics(TheFonts().context, DescriptionOf(font), nullptr);
   TEXTMETRICA m;
   m.tmAscent = LONG(std::lround(double(pango_font_metrics_get_ascent(pm)) / PANGO_SCALE));
@@ -283,15 +413,16 @@ const TEXTMETRICA& MetricsOf(Font& font) {
   m.tmPitchAndFamily = BYTE((face == Face::Mono ? 0x06 | 0x30 : 0x07 | (face == Face::Serif ? 0x10 : 0x20)));
   m.tmCharSet = ANSI_CHARSET;
   font.metrics = m;
+  SharedFaceOf(font.log).metrics = m;
   return *font.metrics;
 }
 
 int TextWidth(Font& font, const std::string& text) {
   if (text.empty()) return 0;
-  PangoLayout* layout = LineLayout(font, ValidUtf8(text));
-  const int width = LayoutWidth(layout);
-  g_object_unref(layout);
-  return width;
+  const bool valid = g_utf8_validate(text.data(), gssize(text.size()), nullptr);
+  const LineCache::Line line = valid ? CachedLine(font, text) : CachedLine(font, ValidUtf8(text));
+  g_object_unref(line.layout);
+  return line.width;
 }
 
 std::string FontFileOf(HFONT font) {

@@ -26,6 +26,27 @@ struct DcRecord {
 std::mutex g_dcLock;
 std::map<HDC, DcRecord> g_dcs;
 
+// Pixels of windows gone, kept for the next ones: a dialog shown again and again takes the memory
+// it had instead of fresh pages each time. Few and not large, so little stays held.
+constexpr size_t kKeptBuffers = 4;
+constexpr size_t kMaxKeptPixels = size_t(1) << 21;
+std::mutex g_keptLock;
+std::vector<std::vector<uint32_t>> g_kept;
+
+// A kept buffer that holds n pixels without wasting much; empty when there is none.
+std::vector<uint32_t> TakeKept(size_t n) {
+  std::lock_guard g(g_keptLock);
+  auto best = g_kept.end();
+  for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
+    if (it->capacity() >= n && it->capacity() / 2 <= n && (best == g_kept.end() || it->capacity() < best->capacity()))
+      best = it;
+  }
+  if (best == g_kept.end()) return {};
+  std::vector<uint32_t> out = std::move(*best);
+  g_kept.erase(best);
+  return out;
+}
+
 RECT Intersect(const RECT& a, const RECT& b) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
   if (r.right < r.left) r.right = r.left;
@@ -152,8 +173,13 @@ void ResizePixelsLocked(State&, Window& w) {
   w.pixelWidth = width;
   w.pixelHeight = height;
   if (!w.pixels.empty()) w.retiredPixels.push_back(std::move(w.pixels));
-  w.pixels = {};
-  w.pixels.assign(size_t(std::max(width, 1)) * size_t(std::max(height, 1)), 0xFF000000u);
+  // Black, one whole row at a time.
+  const size_t columns = size_t(std::max(width, 1));
+  const size_t rows = size_t(std::max(height, 1));
+  const std::vector<uint32_t> row(columns, 0xFF000000u);
+  w.pixels = TakeKept(columns * rows);
+  w.pixels.reserve(columns * rows);
+  for (size_t y = 0; y < rows; ++y) w.pixels.insert(w.pixels.end(), row.begin(), row.end());
 }
 
 bool NeedsPaintLocked(const Window& w) { return !Empty(w.update) || w.internalPaint || w.frameDirty; }
@@ -395,7 +421,19 @@ void ReleaseRetiredPixels(HWND topLevel) {
   }
   State& s = GetState();
   std::lock_guard g(s.lock);
-  if (Window* t = FindLocked(s, topLevel)) t->retiredPixels.clear();
+  if (Window* t = FindLocked(s, topLevel)) {
+    for (std::vector<uint32_t>& pixels : t->retiredPixels) KeepPixels(std::move(pixels));
+    t->retiredPixels.clear();
+  }
+}
+
+void KeepPixels(std::vector<uint32_t>&& pixels) {
+  if (pixels.capacity() == 0 || pixels.capacity() > kMaxKeptPixels) return;
+  std::vector<uint32_t> kept = std::move(pixels);
+  kept.clear();
+  std::lock_guard g(g_keptLock);
+  if (g_kept.size() >= kKeptBuffers) g_kept.erase(g_kept.begin());
+  g_kept.push_back(std::move(kept));
 }
 
 void DeleteDcsOf(HWND topLevel) {

@@ -79,6 +79,9 @@ void FreeTree(HWND handle) {
   }
   w->cls->windows--;
   if (w->systemMenu) window::FreeSystemMenu(w->systemMenu);
+  // Its DCs are gone and the backend has forgotten it.
+  window::KeepPixels(std::move(w->pixels));
+  for (std::vector<uint32_t>& pixels : w->retiredPixels) window::KeepPixels(std::move(pixels));
   window::FreeWindowLocked(s, handle);
 }
 

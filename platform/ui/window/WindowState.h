@@ -243,6 +243,8 @@ void PresentPending(HWND topLevel);
 // Frees replaced pixels no DC draws on any more; deletes the DCs still drawing on a window's
 // pixels when the window goes.
 void ReleaseRetiredPixels(HWND topLevel);
+// Pixels nothing draws on or shows any more, kept for a window made later.
+void KeepPixels(std::vector<uint32_t>&& pixels);
 void DeleteDcsOf(HWND topLevel);
 
 // Calls.
