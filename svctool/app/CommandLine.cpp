@@ -303,7 +303,8 @@ void PrintUsage(FILE* to) {
       "Exit codes: 0 done, 1 device error, 2 usage, 3 access code refused, 4 no device,\n"
       "5 not allowed at this access level, 6 not confirmed (nothing sent), 7 a check failed,\n"
       "8 no window can be shown (started without a command; the cause is said), 9 --set-code did\n"
-      "not set the code.\n",
+      "not set the code, 10 the firmware file refused (nothing sent), 11 the scanner came back in\n"
+      "its boot loader after a reset.\n",
       to);
 }
 
