@@ -27,7 +27,7 @@ void CBriskoToolApp::OpenToolLog() {
   m_Scanner.m_WriteLog = static_cast<uint32_t>(m_WriteLog.Value());
   if (m_WriteLog.Value() == 0) return;
   // The private temporary folder: a fixed name in a shared one could be planted as a link.
-  ResetToolLog((platform::folders::TempDir() / kLogFileName).string());
+  ContinueToolLog((platform::folders::TempDir() / kLogFileName).string());
 }
 
 std::filesystem::path CBriskoToolApp::InstallFolder() {

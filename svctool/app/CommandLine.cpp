@@ -303,7 +303,8 @@ void PrintUsage(FILE* to) {
       "Exit codes: 0 done, 1 device error, 2 usage, 3 access code refused, 4 no device,\n"
       "5 not allowed at this access level, 6 not confirmed (nothing sent), 7 a check failed,\n"
       "8 no window can be shown (started without a command; the cause is said), 9 --set-code did\n"
-      "not set the code.\n",
+      "not set the code, 10 the firmware file refused (nothing sent), 11 the scanner came back in\n"
+      "its boot loader after a reset.\n",
       to);
 }
 
@@ -328,19 +329,29 @@ constexpr std::string_view kCheckHelp =
 constexpr uint32_t kCheckSensorSecondsMax = 3600;
 constexpr CommandKey kCheckNeeds[] = {{kApplication, kRunCheckerWizard}};
 
-void PrintCommands() {
-  for (const LineCommand& command : kLineCommands) {
-    std::printf("%-16s %.*s\n", Words(command).c_str(), static_cast<int>(command.help.size()), command.help.data());
+bool Allowed(int32_t level, std::span<const CommandKey> needs);
+
+// One line of --commands: the words, what the command does, and the access levels that may run it.
+void PrintCommand(std::string_view words, std::string_view help, std::span<const CommandKey> needs) {
+  std::string levels;
+  for (const int32_t level : {kLevelService, kLevelChecker, kLevelFactory, kLevelAdministrator}) {
+    if (!Allowed(level, needs)) continue;
+    levels += levels.empty() ? " [levels: " : ", ";
+    levels += LevelName(level);
   }
+  levels += levels.empty() ? " [levels: none]" : "]";
+  std::printf("%-16s %.*s%s\n", std::string(words).c_str(), static_cast<int>(help.size()), help.data(),
+              levels.c_str());
+}
+
+void PrintCommands() {
+  for (const LineCommand& command : kLineCommands) PrintCommand(Words(command), command.help, command.needs);
   const LineCommand& firmware = kFirmwareCommand;
-  std::printf("%-16s %.*s\n", Words(firmware).c_str(), static_cast<int>(firmware.help.size()), firmware.help.data());
-  std::printf("%-16s %.*s\n", std::string(kTestScanWords).c_str(), static_cast<int>(kTestScanHelp.size()),
-              kTestScanHelp.data());
-  std::printf("%-16s %.*s\n", std::string(kCaptureWords).c_str(), static_cast<int>(kCaptureHelp.size()),
-              kCaptureHelp.data());
+  PrintCommand(Words(firmware), firmware.help, firmware.needs);
+  PrintCommand(kTestScanWords, kTestScanHelp, kTestScanNeeds);
+  PrintCommand(kCaptureWords, kCaptureHelp, kTestScanNeeds);
   PrintFactoryCommands();
-  std::printf("%-16s %.*s\n", std::string(kCheckWords).c_str(), static_cast<int>(kCheckHelp.size()),
-              kCheckHelp.data());
+  PrintCommand(kCheckWords, kCheckHelp, kCheckNeeds);
 }
 
 const LineCommand* FindLineCommand(std::span<const std::string_view> words) {
@@ -600,6 +611,11 @@ int RunCapture(std::span<const std::string_view> options) {
   }
   return RunChecked(std::string(kCaptureWords), kTestScanNeeds, [&file](CScannerBrisko& scanner, std::string& out) {
     RequireFirmware(scanner);
+    // The bitmaps beside the capture are for the window that shows them; a command leaves only
+    // the file it was asked for.
+    struct Cleanup {
+      ~Cleanup() { CScanner::RemoveCaptureTemporaries(); }
+    } cleanup;
     scanner.CaptureAdjustImage(file);
     out += "Wrote: " + file.string() + "\n";
   });
@@ -645,9 +661,11 @@ int RunFactoryStepCommand(std::span<const std::string_view> args) {
 }
 
 void PrintFactoryCommands() {
-  std::printf("%-16s %.*s\n", std::string(kFactoryStepWords).c_str(), static_cast<int>(kFactoryStepHelp.size()),
-              kFactoryStepHelp.data());
-  std::printf("%-16s %.*s\n", std::string(kSpeedWords).c_str(), static_cast<int>(kSpeedHelp.size()), kSpeedHelp.data());
+  // Every step needs the factory tool; the steps' buttons are all the factory level's.
+  const CommandKey needs[] = {{kApplication, kRunFactoryTool}, {kFactoryDialog, kFactoryStepButtons[0]}};
+  PrintCommand(kFactoryStepWords, kFactoryStepHelp, needs);
+  const CommandKey speed[] = {{kApplication, kRunFactoryTool}, {kFactoryDialog, kFactoryStepButtons[3]}};
+  PrintCommand(kSpeedWords, kSpeedHelp, speed);
 }
 
 // Each line of a text (CR LF or LF ended) printable, at once (an operator follows them).

@@ -1,9 +1,11 @@
 #include "svctool/common/ToolLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -24,6 +26,16 @@ std::string& ToolLogFile() {
   return path;
 }
 
+// Guarded by ToolLogLock(); 0: the file grows without a limit.
+size_t& ToolLogLimit() {
+  static size_t limit = 0;
+  return limit;
+}
+
+int OpenForAppend(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
 // Appends under the lock, which the caller holds. One write per entry, so a reader never sees the
 // prefix of an entry without its text.
 void AppendLocked(std::string_view text) {
@@ -35,8 +47,18 @@ void AppendLocked(std::string_view text) {
   std::string entry = ToolLogPrefix(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                     local.tm_min, local.tm_sec, milliseconds, platform::CurrentThreadId());
   entry.append(text);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = OpenForAppend(path);
   if (fd < 0) return;
+  struct stat st {};
+  const size_t limit = ToolLogLimit();
+  if (limit != 0 && ::fstat(fd, &st) == 0 && st.st_size > 0 &&
+      static_cast<uint64_t>(st.st_size) + entry.size() > limit) {
+    // The full log becomes the one old log kept; a new one starts.
+    ::close(fd);
+    ::rename(path.c_str(), (path + ".1").c_str());
+    fd = OpenForAppend(path);
+    if (fd < 0) return;
+  }
   const char* data = entry.data();
   size_t left = entry.size();
   while (left > 0) {
@@ -54,7 +76,14 @@ void AppendLocked(std::string_view text) {
 void ResetToolLog(std::string_view path) {
   std::lock_guard lock(ToolLogLock());
   ToolLogFile() = std::string(path);
+  ToolLogLimit() = 0;
   if (!path.empty()) ::unlink(ToolLogFile().c_str());
+}
+
+void ContinueToolLog(std::string_view path, size_t limitBytes) {
+  std::lock_guard lock(ToolLogLock());
+  ToolLogFile() = std::string(path);
+  ToolLogLimit() = limitBytes;
 }
 
 std::string ToolLogPath() {

@@ -7,12 +7,18 @@
 // keeps the entries of different threads whole. Texts of any length are written whole.
 
 #include <cstdarg>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // Makes `path` the log file and deletes what an earlier run left there. The log is off (every
 // write does nothing) until this is called with a non-empty path.
 void ResetToolLog(std::string_view path);
+// Makes `path` the log file and keeps what earlier runs wrote there, so their refusals are not
+// lost: entries are appended, and once the file would pass `limitBytes` it becomes `path` + ".1"
+// (replacing the one kept before) and a new file starts.
+inline constexpr size_t kToolLogLimitBytes = size_t{4} << 20;
+void ContinueToolLog(std::string_view path, size_t limitBytes = kToolLogLimitBytes);
 // The log file's path; empty while the log is off.
 std::string ToolLogPath();
 

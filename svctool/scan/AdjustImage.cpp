@@ -63,6 +63,13 @@ std::span<const uint8_t> AsBytes(const std::vector<uint16_t>& words) {
 
 }  // namespace
 
+void CScanner::RemoveCaptureTemporaries() {
+  std::error_code ignored;
+  for (const char* name : {"shading.bmp", "nama.bmp", "nama.tif"}) {
+    std::filesystem::remove(platform::folders::TempDir() / name, ignored);
+  }
+}
+
 void CScanner::CaptureAdjustImage(const std::filesystem::path& shadingPath) {
   const CAppProfile& profile = GetToolProfile();
   const int32_t scanLength = profile.GetProfileInt(kScannerSection, "Scan Length", 0);

@@ -363,6 +363,8 @@ class CScanner : public CSetting, public CCommandObject {
   // the TIFF at shadingPath (unless "GetShadingImage" is 0); bitmaps and "nama.tif" go into the
   // private temporary folder. A flatbed setting is refused with the box "not line order".
   void CaptureAdjustImage(const std::filesystem::path& shadingPath);
+  // Removes the bitmaps and the raw image a capture leaves in the private temporary folder.
+  static void RemoveCaptureTemporaries();
   // ---- Device memory in bytes and words (ScannerMemory.cpp) ----
   // One 3B or 3C of the word's length; words big-endian, as the device keeps them.
   uint8_t ReadMemoryByte(uint32_t address);

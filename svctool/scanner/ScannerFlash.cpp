@@ -55,7 +55,8 @@ void CScanner::WriteFlashImage(const CAddressData& image) {
     const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(kFlashPieceMax, total - done));
     const uint32_t address = image.GetAddress() + static_cast<uint32_t>(done);
     ExecuteOut(FlashCdb(kFlashWrite, address, piece), image.GetData() + done, piece);
-    ReportStatus(PieceText("Write Flash :", "write", address, done, total));
+    // The bytes done with this piece: a report of the bytes before it says 0 for every single piece.
+    ReportStatus(PieceText("Write Flash :", "write", address, done + piece, total));
     done += piece;
   }
 }
@@ -66,7 +67,8 @@ void CScanner::ReadFlashImage(CAddressData& image) {
     const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(kFlashPieceMax, total - done));
     const uint32_t address = image.GetAddress() + static_cast<uint32_t>(done);
     ExecuteIn(FlashCdb(kFlashRead, address, piece), image.GetData() + done, piece);
-    ReportStatus(PieceText("Read Flash :", "read", address, done, total));
+    // The bytes done with this piece: a report of the bytes before it says 0 for every single piece.
+    ReportStatus(PieceText("Read Flash :", "read", address, done + piece, total));
     done += piece;
   }
 }

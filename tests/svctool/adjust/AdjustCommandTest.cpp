@@ -163,9 +163,9 @@ TEST_F(AdjustCommand, AllAdjustmentRunsItsThreeNumberedStepsAndTheDeviceRestarts
   ASSERT_FALSE(stampBefore.empty());
   const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopuses\n");
   ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
-  EXPECT_THAT(run.output, HasSubstr("No.1\\n\\nRegistSensorAdjustment"));
-  EXPECT_THAT(run.output, HasSubstr("No.3\\n\\nWait!\\nA minute to complete for Light Adjustment."));
-  EXPECT_THAT(run.output, HasSubstr("Wait!\\nA little more."));
+  EXPECT_THAT(run.output, HasSubstr("No.1\n\nRegistSensorAdjustment"));
+  EXPECT_THAT(run.output, HasSubstr("No.3\n\nWait!\nA minute to complete for Light Adjustment."));
+  EXPECT_THAT(run.output, HasSubstr("Wait!\nA little more."));
   EXPECT_LT(run.output.find("No.1"), run.output.find("No.3"));
   EXPECT_THAT(run.output, HasSubstr("MessageBox [470Tool] Completed -> IDOK"));
   EXPECT_THAT(run.output, HasSubstr("All Adjustment completed.\n"));
@@ -192,7 +192,7 @@ TEST_F(AdjustCommand, AllAdjustmentEndsAtTheFirstStepThatFails) {
   const std::string stampBefore = CurveStamp();
   const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopuses\n");
   EXPECT_EQ(run.exitCode, 1) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("No.1\\n\\nRegistSensorAdjustment"));
+  EXPECT_THAT(run.output, HasSubstr("No.1\n\nRegistSensorAdjustment"));
   EXPECT_THAT(run.output, HasSubstr("MessageBox [470Tool] "));
   EXPECT_THAT(run.output, Not(HasSubstr("No.3")));
   EXPECT_THAT(run.output, Not(HasSubstr("Completed")));
@@ -223,7 +223,7 @@ TEST_F(AdjustCommand, AllAdjustmentWhoseDeviceComesBackInItsBootLoaderFails) {
   }
   const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "all"}, "octopuses\n");
   EXPECT_EQ(run.exitCode, 11) << run.errors << run.output;
-  EXPECT_THAT(run.output, HasSubstr("No.3\\n\\nWait!\\nA minute to complete for Light Adjustment."));
+  EXPECT_THAT(run.output, HasSubstr("No.3\n\nWait!\nA minute to complete for Light Adjustment."));
   EXPECT_THAT(run.output, HasSubstr("The scanner came back in its boot loader (revision B100) after its reset"));
   EXPECT_THAT(run.errors, HasSubstr("BriskoTool: The scanner came back in its boot loader (revision B100)"));
   EXPECT_THAT(run.output, Not(HasSubstr("Completed")));

@@ -63,6 +63,17 @@ TEST_F(ToolProgram, AWrongCommandLineIsAUsageErrorBeforeAnyLogIn) {
   for (const char* command : {"info ", "counters ", "reset roller ", "reset pad "}) {
     EXPECT_THAT(list.output, HasSubstr(command));
   }
+  // Each command says who may run it, as the log-in would judge.
+  for (const char* line :
+       {"info             the device line: product, revision, serial number and total count [levels: service, "
+        "checker, factory, administrator]\n",
+        "counters         the counters of the service data [levels: service, administrator]\n",
+        "check            [--sensors SECONDS]", "the verdict [levels: checker]\n",
+        "speed            the factory tool's step 4: the speed batch's page count and pages per minute [levels: "
+        "factory]\n",
+        "capture          FILE.tif: the raw adjustment image, its TIFF written as FILE.tif [levels: administrator]\n"}) {
+    EXPECT_THAT(list.output, HasSubstr(line));
+  }
 }
 
 // Started for its windows where none can be shown, whatever the cause, it says why before any

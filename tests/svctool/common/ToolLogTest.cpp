@@ -153,6 +153,37 @@ TEST_F(ToolLog, ResetDeletesTheOldFileAndEntriesAppend) {
       << "a line appended as it is";
 }
 
+// As the tool opens its log: what earlier runs wrote stays, and a log that would pass its limit
+// becomes the one old log kept while a new one starts.
+TEST_F(ToolLog, ALogContinuedKeepsEarlierRunsAndOneOldLogPastItsLimit) {
+  WriteToolLog("first run\n");
+  ContinueToolLog(m_Path.string(), 200);
+  WriteToolLog("second run\n");
+  std::string all = ReadWhole(m_Path);
+  EXPECT_NE(all.find(") : first run\r\n"), std::string::npos);
+  EXPECT_NE(all.find(") : second run\r\n"), std::string::npos);
+  const fs::path old = m_Path.string() + ".1";
+  EXPECT_FALSE(fs::exists(old));
+
+  // Each entry is a 45-character prefix and its text: the third no longer fits in 200 bytes.
+  WriteToolLog("third entry %s\n", std::string(60, 'x').c_str());
+  EXPECT_EQ(ReadWhole(old), all) << "the full log, whole";
+  all = ReadWhole(m_Path);
+  EXPECT_NE(all.find(") : third entry x"), std::string::npos);
+  EXPECT_EQ(all.find("second run"), std::string::npos);
+  WriteToolLog("fourth entry %s\n", std::string(60, 'y').c_str());
+  WriteToolLog("fifth entry %s\n", std::string(60, 'z').c_str());
+  // About 120 bytes each: every entry now starts a log of its own.
+  EXPECT_NE(ReadWhole(old).find("fourth entry"), std::string::npos) << "one old log: the last full one";
+  EXPECT_EQ(ReadWhole(old).find("third entry"), std::string::npos);
+  EXPECT_NE(ReadWhole(m_Path).find("fifth entry"), std::string::npos);
+  EXPECT_LE(fs::file_size(m_Path), 200u);
+  // An entry larger than the limit is still written whole, in a file of its own.
+  WriteToolLog("%s\n", std::string(300, 'w').c_str());
+  EXPECT_NE(ReadWhole(m_Path).find(std::string(300, 'w') + "\r\n"), std::string::npos);
+  EXPECT_EQ(ReadWhole(m_Path).find("fifth"), std::string::npos);
+}
+
 TEST_F(ToolLog, OffWritesNoFile) {
   ResetToolLog("");
   EXPECT_EQ(ToolLogPath(), "");

@@ -232,12 +232,12 @@ TEST_F(FirmwareDownload, FlashImagesGoInPiecesWithTheirProgressTextsAndTheChecks
   std::vector<std::string> texts;
   while (auto message = reports.Get(false)) texts.push_back(static_cast<CMessageString&>(*message).GetText());
   EXPECT_EQ(texts, (std::vector<std::string>{
-                       "Write Flash :addres 0x10400000 , write 0/2500[byte]",
-                       "Write Flash :addres 0x10400400 , write 1024/2500[byte]",
-                       "Write Flash :addres 0x10400800 , write 2048/2500[byte]",
-                       "Read Flash :addres 0x10400000 , read 0/2500[byte]",
-                       "Read Flash :addres 0x10400400 , read 1024/2500[byte]",
-                       "Read Flash :addres 0x10400800 , read 2048/2500[byte]",
+                       "Write Flash :addres 0x10400000 , write 1024/2500[byte]",
+                       "Write Flash :addres 0x10400400 , write 2048/2500[byte]",
+                       "Write Flash :addres 0x10400800 , write 2500/2500[byte]",
+                       "Read Flash :addres 0x10400000 , read 1024/2500[byte]",
+                       "Read Flash :addres 0x10400400 , read 2048/2500[byte]",
+                       "Read Flash :addres 0x10400800 , read 2500/2500[byte]",
                    }));
 
   uint32_t sum = 0;

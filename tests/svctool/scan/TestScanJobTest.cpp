@@ -12,6 +12,7 @@
 #include <set>
 
 #include "host/sti/Sti.h"
+#include "platform/folders/Folders.h"
 #include "simulator/Simulator.h"
 #include "simulator/scan/TraySheets.h"
 #include "tests/simulator/SimulatorProgram.h"
@@ -151,6 +152,9 @@ TEST_F(TestScanCommand, CaptureWritesItsTiffWhereTheUserNamesIt) {
   in.read(magic, 4);
   EXPECT_TRUE(std::string(magic, 4) == std::string("II*\0", 4) || std::string(magic, 4) == std::string("MM\0*", 4));
   EXPECT_EQ(folder.Names(), std::set<std::string>{"raw.tif"}) << "the other files go to the private folder";
+  for (const char* name : {"shading.bmp", "nama.bmp", "nama.tif"}) {
+    EXPECT_FALSE(fs::exists(platform::folders::TempDir() / name)) << name << ": no capture is left behind";
+  }
 
   fs::create_symlink(folder.Path(), folder.Path() / "link");
   fs::create_symlink(tiff, folder.Path() / "linked.tif");
