@@ -494,6 +494,8 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual int32_t ReSamplingEnd(bool front);
   void CountPage(bool sheet, bool feed);
   void CountPageAfterRead(bool sheet, bool feed);
+  // A side the device drops (DISCARD) counts as one side read; its sheet is fed once.
+  void CountDroppedSide(bool front);
   // At the end of a side read from the device: counts it and notes the feed count of its sheet.
   void CountSideRead();
   void SetPageOffsets(bool apply, bool direct);
