@@ -607,6 +607,7 @@ class OxaDriverC : public OxaDriverBaseC {
   // The next portion of a kept side; its byte count (0 when nothing is left).
   uint32_t MessageFromPageBuffer(int32_t side, std::unique_ptr<SDKMsgDataBaseC>& message);
   [[noreturn]] void EndSideFromBuffer(bool front, bool back);
+  // The end of a side's processing (code 0), or of a blank sheet the device dropped (code 600).
   void PageProcessingDone(int32_t code);
   // The model's interleave kind of duplex data (1 line pairs, 2 alternating bytes, 4 one side),
   // its duplex mode (0 to 7) and large-transfer switch.
