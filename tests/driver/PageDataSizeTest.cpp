@@ -16,8 +16,9 @@ using Bytes = std::vector<uint8_t>;
 
 // The size the reference page is read in.
 constexpr int32_t kUsualRequest = 32 * 1024;
-// Two sheets alike: the first is the reference, the second is read in the size under test.
-constexpr const char kSheets[] = "text,paper=a6,sheets=1";
+// One sheet, the same each time it is loaded: the first loaded is the reference, the second is
+// read in the size under test.
+constexpr const char kSheet[] = "text,paper=a6";
 
 struct SizeRow {
   const char* name;
@@ -65,14 +66,14 @@ class PageDataSize : public ::testing::TestWithParam<SizeRow>, public drivertest
 
 TEST_P(PageDataSize, EveryAnswerFillsTheBufferAndThePageArrivesWhole) {
   const SizeRow& row = GetParam();
-  Load(kSheets);
-  Load(kSheets);
+  Load(kSheet);
+  Load(kSheet);
 
   const ReadPage reference = Read(kUsualRequest, 10000);
   ASSERT_FALSE(reference.answers.empty());
   ASSERT_EQ(IsisErrorCode(reference.answers.back()), ZIZ_ERR_ENDZONE);
   // Large enough that the larger requests take more than one answer.
-  ASSERT_GT(reference.bytes.size(), 262144u * 1.5);
+  ASSERT_GT(reference.bytes.size(), 262144u * 3 / 2);
 
   const size_t limit = reference.bytes.size() / static_cast<size_t>(row.size) + 3;
   const ReadPage page = Read(row.size, limit);
