@@ -494,6 +494,8 @@ class OxaDriverC : public OxaDriverBaseC {
   virtual int32_t ReSamplingEnd(bool front);
   void CountPage(bool sheet, bool feed);
   void CountPageAfterRead(bool sheet, bool feed);
+  // A side the device drops (DISCARD) counts as one side read; its sheet is fed once.
+  void CountDroppedSide(bool front);
   // At the end of a side read from the device: counts it and notes the feed count of its sheet.
   void CountSideRead();
   void SetPageOffsets(bool apply, bool direct);
@@ -605,6 +607,7 @@ class OxaDriverC : public OxaDriverBaseC {
   // The next portion of a kept side; its byte count (0 when nothing is left).
   uint32_t MessageFromPageBuffer(int32_t side, std::unique_ptr<SDKMsgDataBaseC>& message);
   [[noreturn]] void EndSideFromBuffer(bool front, bool back);
+  // The end of a side's processing (code 0), or of a blank sheet the device dropped (code 600).
   void PageProcessingDone(int32_t code);
   // The model's interleave kind of duplex data (1 line pairs, 2 alternating bytes, 4 one side),
   // its duplex mode (0 to 7) and large-transfer switch.

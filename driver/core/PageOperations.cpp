@@ -297,7 +297,7 @@ int32_t OxaDriverC::ReSamplingEnd(bool front) {
   pM->m_ReSamplingCounters[side] = 0;
   WriteTraceLog(front ? "ReSampling Front Counter Clear" : "ReSampling Back Counter Clear");
   UpdateScannerState(0, kStateReSampling);
-  CountPage(true, true);
+  CountDroppedSide(front);
   WriteTraceLog("ReSamplingEnd End");
   return 0;
 }
@@ -501,6 +501,13 @@ void OxaDriverC::CountPage(bool sheet, bool feed) {
   const bool oneLine = GetDuplexReadMode() == kReadModeOneLine;
   if (sheet) AddToCounter(*this, "TagScannedPageCount", oneLine || !duplex || TagOn(*this, "TagSpreadSize") ? 1 : 2);
   if (feed && !(duplex && oneLine && !pM->m_ReadingBackSide)) AddToCounter(*this, "TagFeedCount", 1);
+}
+
+void OxaDriverC::CountDroppedSide(bool front) {
+  // Each DISCARD drops one side, in any read mode and whichever side is being read when it goes:
+  // a two-sided sheet dropped side by side is fed once, counted with its back.
+  AddToCounter(*this, "TagScannedPageCount", 1);
+  if (!IsDuplexScan(*this) || !front) AddToCounter(*this, "TagFeedCount", 1);
 }
 
 void OxaDriverC::CountPageAfterRead(bool sheet, bool feed) {

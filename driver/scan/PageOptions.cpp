@@ -290,10 +290,7 @@ void OxaDriverC::BlankSkipFunction(int32_t type) {
     // would start a new batch and lose it.
     if (!m.m_ScanSetup.m_LastBatchBit) SetScanState(0, kScanStateNextSheet);
     m.m_ScanSetup.m_SheetDroppedInBatch = true;
-    for (const int32_t k : {0, 1}) {
-      m.m_DeskewInfo[k] = DESKEW_INFO{};
-      m.m_PageState[k].ClearInfo();
-    }
+    PageProcessingDone(kNoticeBlankSkipCode);
   }
   m.m_BlankSkip[side].Done = 1;
 }
@@ -324,10 +321,7 @@ void OxaDriverC::BlankSkipKeptSheet(int32_t type) {
       SetScanState(0, kScanStateNextSheet);
       m.m_ReSampling.Clear();
     }
-    for (const int32_t k : {0, 1}) {
-      m.m_DeskewInfo[k] = DESKEW_INFO{};
-      m.m_PageState[k].ClearInfo();
-    }
+    PageProcessingDone(kNoticeBlankSkipCode);
     if (IsScanCancelRequested()) IsisThrow(ZIZ_ERR_CANCEL);
     if (batchGoesOn) continue;
     try {

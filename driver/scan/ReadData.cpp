@@ -22,6 +22,8 @@ constexpr int32_t kCompressionNone = 0;
 constexpr int32_t kCompressionJpeg = 6;
 constexpr int32_t kInterleaveOneSide = 4;
 constexpr int32_t kReadPageFrontOnly = 1;
+// The re-sampling stage of a blank sheet dropped (the blank-skip notice's code).
+constexpr int32_t kStageBlankSheetDropped = 600;
 
 }  // namespace
 
@@ -279,9 +281,24 @@ void OxaDriverC::ScanReadDataBody(int32_t argument) {
 }
 
 void OxaDriverC::PageProcessingDone(int32_t code) {
-  if (code != 0) return;
   ScanSpineC& s = pM->m_Spine;
   SideFlagsC& sides = pM->m_PageProcessingSides;
+  if (code == kStageBlankSheetDropped) {
+    // The next sheet takes the dropped one's place: it is measured anew, its corners, size and
+    // direction its own.
+    if (s.m_bFrontSide) {
+      sides.ClearFront();
+    } else {
+      sides.ClearBack();
+    }
+    for (const int32_t k : {0, 1}) {
+      pM->m_DeskewInfo[k] = DESKEW_INFO{};
+      pM->m_PageState[k].ClearInfo();
+    }
+    pM->m_Direction.Clear();
+    return;
+  }
+  if (code != 0) return;
   const int32_t window = TagLong(*this, "Window");
   const bool front = s.m_bFrontSide;
   const int32_t sideWindows = front ? FrontWindows(*this) : BackWindows(*this);

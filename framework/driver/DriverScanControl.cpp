@@ -47,7 +47,9 @@ int32_t SDKDriverBaseC::OnStartPage(const SDKMessage&) {
 }
 
 int32_t SDKDriverBaseC::OnData(const SDKMessage& m) {
-  return ReadPageData(reinterpret_cast<void*>(m.arg2), static_cast<uint16_t>(m.arg1));
+  const int32_t length = IsisDataLength(m.arg1);
+  if (length < 0) IsisThrow(ERR_BAD_ARGUMENT);
+  return ReadPageData(reinterpret_cast<void*>(m.arg2), length);
 }
 
 int32_t SDKDriverBaseC::OnForward(const SDKMessage& m) {

@@ -100,8 +100,9 @@ int32_t SDKMiniFilterProc(void* instance, uint32_t message, intptr_t arg1, intpt
             SDKMiniContext* context = ContextOf(instance);
             if (!context || !context->output) break;
             const auto* bytes = reinterpret_cast<const uint8_t*>(arg2);
-            uint32_t length = static_cast<uint16_t>(arg1);
-            if (length && !bytes) IsisThrow(ERR_BAD_ARGUMENT);
+            const int32_t asked = IsisDataLength(arg1);
+            if (asked < 0 || (asked && !bytes)) IsisThrow(ERR_BAD_ARGUMENT);
+            auto length = static_cast<uint32_t>(asked);
             while (length > 0) {
               const uint32_t n = std::min(length, kSDKMiniDataItemBytes);
               std::unique_ptr<SDKMsgDataBaseC> item = std::make_unique<SDKMsgDataC<kSDKMiniDataItemBytes>>();

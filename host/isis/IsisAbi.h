@@ -81,6 +81,14 @@ constexpr intptr_t IsisTagArgument(uint16_t number, uint16_t high = 0) {
   return static_cast<intptr_t>((static_cast<uint32_t>(high) << 16) | number);
 }
 
+// The byte count that argument 1 of ZIZ_DRV_DATA asks for: all of it, not its low half, so that a
+// buffer of 64 KiB or more is filled. One answer reports at most INT32_MAX bytes, so a larger
+// request is served that far; -1 for a negative count.
+constexpr int32_t IsisDataLength(intptr_t arg1) {
+  if (arg1 < 0) return -1;
+  return arg1 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(arg1);
+}
+
 // The buffer that ZIZ_DRV_GET_STRING fills: at least this many bytes.
 inline constexpr std::size_t ISIS_STRING_SIZE = 128;
 
@@ -179,7 +187,7 @@ enum : uint32_t {
   // Data and scanning.
   ZIZ_DRV_NDATA = 1536,
   ZIZ_DRV_SDATA = 1537,
-  ZIZ_DRV_DATA = 1538,       // low half of argument 1: the length; argument 2: the buffer
+  ZIZ_DRV_DATA = 1538,       // argument 1: the length (IsisDataLength); argument 2: the buffer
   ZIZ_DRV_FORWARD = 1539,
   ZIZ_DRV_STACK = 1540,      // argument 2: an int32 that receives the feeder state (0, 1, 2)
   ZIZ_DRV_SCANAHEADCLEAR = 1542,

@@ -8,31 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "driver/core/BrskDriverC.h"
 #include "driver/tags/TagNumbers.h"
-#include "framework/entry/SDKEntry.h"
-#include "framework/entry/SDKInstanceBlock.h"
-#include "host/isis/IsisAbi.h"
-#include "host/isis/runtime/Dv1.h"
-#include "host/sti/Sti.h"
-#include "simulator/Simulator.h"
-#include "simulator/scan/TraySheets.h"
-#include "tests/driver/DriverTestSupport.h"
+#include "tests/driver/EntryScanSession.h"
 
 namespace {
-
-template <class T>
-intptr_t Ptr(T* p) {
-  return reinterpret_cast<intptr_t>(p);
-}
-
-SDKDriverBaseC* MakeDriver() { return new BrskDriverC(); }
-int32_t ApplicationModule(void*, uint32_t, intptr_t, intptr_t) { return 0; }
 
 // A page as the application's next module learns it: the side and the sheet passed down with it.
 struct PageSheet {
@@ -101,53 +83,65 @@ const CounterRow kRows[] = {
      .pages = {{0, 1}, {0, 1}, {1, 1}, {0, 2}, {0, 2}, {1, 2}},
      .feeds = 2,
      .sides = 4},
+    // A blank sheet the device keeps for a second image is dropped whole: one sheet, its sides.
+    {.name = "OneSidedTwoWindowsBlankSheetSkipped",
+     .tray = {"text,paper=a6", "blank,paper=a6", "text,paper=a6"},
+     .settings = {{ISIS_TAG_WINDOW_COUNT_FRONT, 2}, {TAG_BLANK_SKIP, 1}},
+     .pages = {{0, 1}, {0, 1}, {0, 3}, {0, 3}},
+     .feeds = 3,
+     .sides = 3},
+    {.name = "TwoSidedTwoFrontWindowsBlankSheetSkipped",
+     .tray = {"text,back=text,paper=a6", "blank,paper=a6", "text,back=text,paper=a6"},
+     .settings = {{ISIS_TAG_SCAN_TYPE, kDuplex}, {ISIS_TAG_WINDOW_COUNT_FRONT, 2}, {TAG_BLANK_SKIP, 1}},
+     .pages = {{0, 1}, {0, 1}, {1, 1}, {0, 3}, {0, 3}, {1, 3}},
+     .feeds = 3,
+     .sides = 6},
+    // Hole removal keeps each sheet for a second look at both its sides; the application asked
+    // for one side of each.
+    {.name = "OneSidedHolesRemoved",
+     .tray = {"text,paper=a6,holes=2,sheets=2"},
+     .settings = {{TAG_DELETE_HOLE, 1}},
+     .pages = {{0, 1}, {0, 2}},
+     .feeds = 2,
+     .sides = 2},
+    {.name = "OneSidedHolesRemovedBlankSheetSkipped",
+     .tray = {"text,paper=a6,holes=2", "blank,paper=a6,holes=2", "text,paper=a6,holes=2"},
+     .settings = {{TAG_DELETE_HOLE, 1}, {TAG_BLANK_SKIP, 1}},
+     .pages = {{0, 1}, {0, 3}},
+     .feeds = 3,
+     .sides = 3},
+    {.name = "TwoSidedHolesRemoved",
+     .tray = {"text,back=text,paper=a6,holes=2,sheets=2"},
+     .settings = {{ISIS_TAG_SCAN_TYPE, kDuplex}, {TAG_DELETE_HOLE, 1}},
+     .pages = {{0, 1}, {1, 1}, {0, 2}, {1, 2}},
+     .feeds = 2,
+     .sides = 4},
+    {.name = "TwoSidedHolesRemovedBlankSheetSkipped",
+     .tray = {"text,back=text,paper=a6,holes=2", "blank,paper=a6,holes=2", "text,back=text,paper=a6,holes=2"},
+     .settings = {{ISIS_TAG_SCAN_TYPE, kDuplex}, {TAG_DELETE_HOLE, 1}, {TAG_BLANK_SKIP, 1}},
+     .pages = {{0, 1}, {1, 1}, {0, 3}, {1, 3}},
+     .feeds = 3,
+     .sides = 6},
 };
 
-class PageCounters : public ::testing::TestWithParam<CounterRow> {
+class PageCounters : public ::testing::TestWithParam<CounterRow>, public drivertest::EntryScanSession {
  protected:
-  void SetUp() override {
-    Dv1HostReset();
-    drivertest::PrepareDriverSysroot(m_Root);
-    m_Simulator = std::make_unique<m470sim::Simulator>();
-    StiHostSetAccess(m_Simulator.get());
-    ASSERT_GE(SDKDriverEntry(nullptr, ZIZ_DRV_NDRIVER, 0, Ptr(&m_Caller), &MakeDriver), 0);
-    ASSERT_EQ(Send(ZIZ_DRV_SET_ERROR, 7), 0);
-    ASSERT_EQ(Send(ZIZ_DRV_SETNEXT, Ptr(&m_Next)), 0);
-    ASSERT_GE(Send(ZIZ_DRV_SDRIVER), 0);
-  }
-  void TearDown() override {
-    if (m_Caller.instance) SDKDriverEntry(m_Caller.instance, ZIZ_DRV_EDRIVER, 0, 0, &MakeDriver);
-    StiHostSetAccess(nullptr);
-    Dv1HostReset();
-  }
-  int32_t Send(uint32_t message, intptr_t arg1 = 0, intptr_t arg2 = 0) {
-    return SDKDriverEntry(m_Caller.instance, message, arg1, arg2, &MakeDriver);
-  }
-  int32_t GetLong(uint16_t tag) {
-    int32_t value = -1;
-    return Send(ZIZ_TAG_GET_LONG, IsisTagArgument(tag), Ptr(&value)) < 0 ? -1 : value;
-  }
-  void Load(const std::string& description) {
-    const auto sheets = m470sim::scan::ParseTraySheets(description, 1);
-    ASSERT_TRUE(sheets.has_value()) << description;
-    for (const auto& sheet : *sheets) m_Simulator->GetDevice().LoadSheet(sheet);
-  }
+  void SetUp() override { Open(); }
+  void TearDown() override { Close(); }
+
   // Every page until the feeder is empty, as the application reads it.
   std::vector<PageSheet> ScanBatch() {
     std::vector<PageSheet> pages;
     std::vector<uint8_t> chunk(60 * 1024);
     for (;;) {
-      {
-        const std::lock_guard lock(m_ForwardedLock);
-        m_Forwarded.clear();
-      }
+      ClearForwarded();
       const int32_t started = Send(ZIZ_DRV_SPAGE);
       if (started < 0) {
         EXPECT_EQ(IsisErrorCode(started), ZIZ_ERR_NOPAGE);
         break;
       }
       int32_t n = 0;
-      while ((n = Send(ZIZ_DRV_DATA, static_cast<intptr_t>(chunk.size()), Ptr(chunk.data()))) > 0) {
+      while ((n = Send(ZIZ_DRV_DATA, static_cast<intptr_t>(chunk.size()), drivertest::Ptr(chunk.data()))) > 0) {
       }
       EXPECT_EQ(IsisErrorCode(n), ZIZ_ERR_ENDZONE);
       pages.push_back({Forwarded(TAG_LAST_PAGE_SIDE), Forwarded(TAG_FEED_COUNT)});
@@ -155,30 +149,6 @@ class PageCounters : public ::testing::TestWithParam<CounterRow> {
     }
     return pages;
   }
-
-  m470test::TestSysroot m_Root;
-  std::unique_ptr<m470sim::Simulator> m_Simulator;
-
- private:
-  // The page tags the driver passes on, as the application's next module takes them.
-  static int32_t Forward(void* self, uint32_t message, intptr_t arg1, intptr_t arg2) {
-    auto* const fixture = static_cast<PageCounters*>(self);
-    if (message == ZIZ_TAG_SET_LONG) {
-      const std::lock_guard lock(fixture->m_ForwardedLock);
-      fixture->m_Forwarded[static_cast<uint16_t>(arg1 & 0xFFFF)] = static_cast<int32_t>(arg2);
-    }
-    return 0;
-  }
-  int32_t Forwarded(uint16_t tag) {
-    const std::lock_guard lock(m_ForwardedLock);
-    const auto it = m_Forwarded.find(tag);
-    return it == m_Forwarded.end() ? -1 : it->second;
-  }
-
-  SDKPipeLink m_Caller{&ApplicationModule, 0, nullptr, 0};
-  std::mutex m_ForwardedLock;
-  std::map<uint16_t, int32_t> m_Forwarded;
-  SDKPipeLink m_Next{&Forward, 0, this, 0};
 };
 
 TEST_P(PageCounters, CountTheSheetsFedAndTheSidesReadAndNameEachPagesSheet) {

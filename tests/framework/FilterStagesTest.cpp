@@ -123,23 +123,41 @@ TEST_F(MiniModule, EachRunsModuleWritesIntoItsOwnQueue) {
   EXPECT_TRUE(m_Out[0].IsEmpty() && m_Out[1].IsEmpty());
 }
 
-TEST_F(MiniModule, DataIsCutIntoItemsOfAtMost4096Bytes) {
+TEST_F(MiniModule, DataOfAnyLengthIsCutIntoItemsOfAtMost4096Bytes) {
   SDKMiniContext context{.output = &m_Out[0]};
   SDKMiniFilterProc(&m_Instance[0], ZIZ_DRV_SDRIVER, 0, reinterpret_cast<intptr_t>(&context));
-  std::vector<uint8_t> bytes(10000);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13);
-  SDKMiniFilterProc(&m_Instance[0], ZIZ_DRV_DATA, 10000, reinterpret_cast<intptr_t>(bytes.data()));
-  std::vector<uint32_t> sizes;
-  std::vector<uint8_t> joined;
-  while (!m_Out[0].IsEmpty()) {
-    std::unique_ptr<SDKMsgC> item = m_Out[0].Get(1, {}, 0);
-    const SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
-    ASSERT_NE(data, nullptr);
-    sizes.push_back(data->GetSize());
-    joined.insert(joined.end(), data->GetData(), data->GetData() + data->GetSize());
+  const struct {
+    uint32_t length;
+    std::vector<uint32_t> sizes;
+  } cases[] = {
+      {10000, {4096, 4096, 1808}},
+      {65536, std::vector<uint32_t>(16, 4096)},
+      {70000, [] {
+         std::vector<uint32_t> sizes(17, 4096);
+         sizes.push_back(368);
+         return sizes;
+       }()},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes(c.length);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + i / 251);
+    SDKMiniFilterProc(&m_Instance[0], ZIZ_DRV_DATA, c.length, reinterpret_cast<intptr_t>(bytes.data()));
+    std::vector<uint32_t> sizes;
+    std::vector<uint8_t> joined;
+    while (!m_Out[0].IsEmpty()) {
+      std::unique_ptr<SDKMsgC> item = m_Out[0].Get(1, {}, 0);
+      const SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
+      ASSERT_NE(data, nullptr);
+      sizes.push_back(data->GetSize());
+      joined.insert(joined.end(), data->GetData(), data->GetData() + data->GetSize());
+    }
+    EXPECT_EQ(sizes, c.sizes) << c.length;
+    EXPECT_TRUE(joined == bytes) << c.length;
   }
-  EXPECT_EQ(sizes, (std::vector<uint32_t>{4096, 4096, 1808}));
-  EXPECT_EQ(joined, bytes);
+  // A negative length is refused and makes no item.
+  uint8_t byte = 0;
+  EXPECT_LT(SDKMiniFilterProc(&m_Instance[0], ZIZ_DRV_DATA, -1, reinterpret_cast<intptr_t>(&byte)), 0);
+  EXPECT_TRUE(m_Out[0].IsEmpty());
   // The driver's instance handle, answered without passing down.
   void* handle = nullptr;
   EXPECT_EQ(SDKMiniFilterProc(&m_Instance[0], ZIZ_DRV_MODULE_INSTANCE, 0, reinterpret_cast<intptr_t>(&handle)), 0);
