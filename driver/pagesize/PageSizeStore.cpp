@@ -17,11 +17,6 @@ namespace pagesize {
 
 namespace {
 
-LONG SetDword(HKEY key, const char* name, uint32_t value) {
-  const BYTE bytes[4] = {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
-  return RegSetValueExA(key, name, 0, REG_DWORD, bytes, 4);
-}
-
 registry::NamedValue Dword(const char* name, uint32_t value) {
   const char bytes[4] = {char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
   return {name, REG_DWORD, std::string(bytes, 4)};
@@ -127,6 +122,26 @@ std::string ByteFault(const std::vector<registry::NamedValue>& values, const cha
   return quoted + " is " + std::to_string(*value) + ", not " + std::to_string(wanted);
 }
 
+// The changes that move every entry whose Index is above `above` by `delta`, but `except`, from one
+// read of the store; an entry deleted earlier in the same batch is passed over.
+void AddRenumbering(const std::string& path, int32_t above, const std::string& except, int32_t delta,
+                    std::vector<registry::Change>& changes) {
+  std::vector<registry::KeyValues> keys;
+  if (registry::GetSubkeysWithValues(HKEY_CURRENT_USER, path, keys) != ERROR_SUCCESS) return;
+  for (const registry::KeyValues& key : keys) {
+    if (key.name.size() > kMaxNameLength) continue;
+    if (!except.empty() && strcasecmp(key.name.c_str(), except.c_str()) == 0) continue;
+    const auto index = DwordOf(key.values, "Index");
+    if (!index || static_cast<int32_t>(*index) <= above) continue;
+    changes.push_back({registry::Change::Kind::kSetValue, key.name,
+                       Dword("Index", static_cast<uint32_t>(static_cast<int32_t>(*index) + delta))});
+  }
+}
+
+registry::Change NoTwin(const std::string& name) {
+  return {registry::Change::Kind::kDeleteValue, name, {"VsPageSize", REG_NONE, {}}};
+}
+
 }  // namespace
 
 std::vector<EntryC> PageSizeStoreC::Read() const {
@@ -225,22 +240,6 @@ LONG PageSizeStoreC::WriteEntry(const std::string& name, const char* twin, uint3
   return WriteValues(HKEY_CURRENT_USER, SubPath(m_Path, name), twin, width, length, record, index);
 }
 
-LONG PageSizeStoreC::Renumber(int32_t above, const std::string& except, int32_t delta) const {
-  KeyC store;
-  if (store.Open(m_Path, KEY_READ) != ERROR_SUCCESS) return ERROR_SUCCESS;
-  LONG result = ERROR_SUCCESS;
-  for (const std::string& name : userstore::SubkeyNames(store.Get(), kMaxNameLength)) {
-    if (!except.empty() && strcasecmp(name.c_str(), except.c_str()) == 0) continue;
-    KeyC key;
-    if (key.Open(SubPath(m_Path, name), KEY_READ | KEY_WRITE) != ERROR_SUCCESS) continue;
-    const auto index = userstore::ReadDword(key.Get(), "Index");
-    if (!index || static_cast<int32_t>(*index) <= above) continue;
-    const LONG error = SetDword(key.Get(), "Index", static_cast<uint32_t>(static_cast<int32_t>(*index) + delta));
-    if (error != ERROR_SUCCESS && result == ERROR_SUCCESS) result = error;
-  }
-  return result;
-}
-
 LONG PageSizeStoreC::ReplaceEntry(const std::string& name, uint32_t width, uint32_t length, const RecordC& record) {
   if (name.empty()) return ERROR_INVALID_PARAMETER;
   const std::string stored = StoredName(name);
@@ -269,8 +268,12 @@ LONG PageSizeStoreC::ReplaceEntry(const std::string& name, uint32_t width, uint3
       return error;
     }
   }
-  if (before.index >= 0) Renumber(before.index, name, -1);
-  if (!before.twin.empty()) SetTwinName(before.twin, nullptr);
+  // The later entries move up and the twin forgets the old entry in one write; that write failing
+  // leaves the new entry written, as each of its parts failing alone would.
+  std::vector<registry::Change> after;
+  if (before.index >= 0) AddRenumbering(m_Path, before.index, name, -1, after);
+  if (!before.twin.empty()) after.push_back(NoTwin(before.twin));
+  registry::ApplyChanges(HKEY_CURRENT_USER, m_Path, after);
   return ERROR_SUCCESS;
 }
 
@@ -280,12 +283,12 @@ LONG PageSizeStoreC::Delete(const std::string& name, int32_t* deletedIndex) {
   if (!ReadEntry(name, &index, &twin)) index = 0;
   if (index < 0) index = 0;
   if (deletedIndex) *deletedIndex = index;
-  const LONG error =
-      name.empty() ? ERROR_INVALID_PARAMETER : RegDeleteKeyA(HKEY_CURRENT_USER, SubPath(m_Path, name).c_str());
-  if (error != ERROR_SUCCESS) return error;
-  Renumber(index, std::string(), -1);
-  if (!twin.empty()) SetTwinName(twin, nullptr);
-  return ERROR_SUCCESS;
+  if (name.empty()) return ERROR_INVALID_PARAMETER;
+  // One write: a reader never sees the entry gone and the later ones not yet moved up.
+  std::vector<registry::Change> changes = {{registry::Change::Kind::kDeleteKey, name, {}}};
+  AddRenumbering(m_Path, index, std::string(), -1, changes);
+  if (!twin.empty()) changes.push_back(NoTwin(twin));
+  return registry::ApplyChanges(HKEY_CURRENT_USER, m_Path, changes);
 }
 
 LONG PageSizeStoreC::Reset() {

@@ -66,7 +66,6 @@ class PageSizeStoreC {
   uint32_t Count() const;
 
  private:
-  platform::LONG Renumber(int32_t above, const std::string& except, int32_t delta) const;
   std::string m_Path;
 };
 

@@ -62,10 +62,13 @@ std::optional<FileStamp> StampOf(const fs::path& path) {
 }
 
 // Parsed files, so that a reader of a large file (setscan.ini) does not parse it again for every
-// value; an entry is used only while the file's stamp is the one it was read under.
+// value. A settled entry is used while the file's stamp is the one it was read under; a file
+// changed in the last second is read again, and its parse reused only for the very same bytes.
 struct CachedDocument {
   FileStamp stamp;
   std::shared_ptr<const IniDocument> doc;
+  bool settled = false;
+  std::string text;  // what an unsettled entry was parsed from
   uint64_t used = 0;
 };
 constexpr size_t kCachedDocuments = 16;
@@ -74,40 +77,55 @@ std::map<std::string, CachedDocument> g_cache;
 uint64_t g_useCount = 0;
 std::atomic<uint64_t> g_parses{0};
 
-void Remember(const fs::path& path, const FileStamp& stamp, std::shared_ptr<const IniDocument> doc) {
-  std::lock_guard guard(g_cacheMutex);
-  if (g_cache.size() >= kCachedDocuments && !g_cache.contains(path.string())) {
-    g_cache.erase(std::min_element(g_cache.begin(), g_cache.end(),
-                                   [](const auto& a, const auto& b) { return a.second.used < b.second.used; }));
-  }
-  g_cache[path.string()] = CachedDocument{stamp, std::move(doc), ++g_useCount};
-}
-
 // File times move in clock ticks: a file changed within the tick it was read in may change again
-// without a new stamp, so only a file older than this is kept.
+// without a new stamp, so only a file older than this is known by its stamp.
 constexpr int64_t kSettledNanoseconds = 1'000'000'000;
 
 int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
+// Caller holds g_cacheMutex.
+void Remember(const std::string& path, CachedDocument entry) {
+  if (g_cache.size() >= kCachedDocuments && !g_cache.contains(path)) {
+    g_cache.erase(std::min_element(g_cache.begin(), g_cache.end(),
+                                   [](const auto& a, const auto& b) { return a.second.used < b.second.used; }));
+  }
+  entry.used = ++g_useCount;
+  g_cache[path] = std::move(entry);
+}
+
 std::shared_ptr<const IniDocument> Load(const fs::path& file) {
   const fs::path path = ProfilePath(file);
+  const std::string& key = path.native();
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   // Taken before the read: a file replaced in between is read again next time, never kept stale.
   const std::optional<FileStamp> stamp = StampOf(path);
+  const bool settled = stamp && Nanoseconds(stamp->mtime) < Nanoseconds(now) - kSettledNanoseconds;
   if (stamp) {
     std::lock_guard guard(g_cacheMutex);
-    const auto it = g_cache.find(path.string());
-    if (it != g_cache.end() && it->second.stamp == *stamp) {
+    const auto it = g_cache.find(key);
+    if (it != g_cache.end() && it->second.settled && it->second.stamp == *stamp) {
       it->second.used = ++g_useCount;
       return it->second.doc;
     }
   }
   std::string text;
-  ReadWholeFile(path, text);
+  const bool whole = ReadWholeFile(path, text) == ReadResult::Ok;
+  if (stamp && whole) {
+    std::lock_guard guard(g_cacheMutex);
+    const auto it = g_cache.find(key);
+    if (it != g_cache.end() && !it->second.settled && it->second.text == text) {
+      std::shared_ptr<const IniDocument> doc = it->second.doc;
+      Remember(key, CachedDocument{*stamp, doc, settled, settled ? std::string() : std::move(text)});
+      return doc;
+    }
+  }
   auto doc = std::make_shared<const IniDocument>(IniDocument::Parse(text));
   ++g_parses;
-  if (stamp && Nanoseconds(stamp->mtime) < Nanoseconds(now) - kSettledNanoseconds) Remember(path, *stamp, doc);
+  if (stamp && (settled || whole)) {
+    std::lock_guard guard(g_cacheMutex);
+    Remember(key, CachedDocument{*stamp, doc, settled, settled ? std::string() : std::move(text)});
+  }
   return doc;
 }
 

@@ -11,8 +11,9 @@
 // Names and values that could not be read back (line breaks anywhere, '=' or a leading '[' or ';'
 // in a key, ']' in a section name) are refused: the write fails and the file stays as it was.
 // A file is parsed once and kept while its stamp (device, inode, size, modification and change
-// times) stays the same; a file changed in the last second is parsed again on every read, since
-// a change within one tick of the file clock may leave the stamp as it was.
+// times) stays the same; a file changed in the last second is read again on every read, since a
+// change within one tick of the file clock may leave the stamp as it was, and parsed again when
+// its bytes differ from the last parse.
 
 #include <filesystem>
 #include <optional>

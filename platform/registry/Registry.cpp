@@ -670,6 +670,58 @@ LONG SetSubkeysWithValues(HKEY key, std::string_view subKey, std::span<const Key
   });
 }
 
+LONG ApplyChanges(HKEY key, std::string_view subKey, std::span<const Change> changes) {
+  for (const Change& change : changes) {
+    if (change.value.bytes.size() > UINT32_MAX) return ERROR_INVALID_PARAMETER;
+  }
+  if (changes.empty()) return ERROR_SUCCESS;
+  std::lock_guard guard(g_mutex);
+  Handle handle;
+  Key* at = nullptr;
+  if (const LONG rc = FindKey(key, 0, handle, at); rc != ERROR_SUCCESS) return rc;
+  const std::vector<std::string> base = Join(handle.path, std::string(subKey).c_str());
+  std::vector<std::vector<std::string>> paths;
+  paths.reserve(changes.size());
+  for (const Change& change : changes) {
+    paths.push_back(Join(base, change.subKey.c_str()));
+    if (change.kind == Change::Kind::kDeleteKey && paths.back().empty()) return ERROR_ACCESS_DENIED;  // a root
+  }
+  return UpdateStore(handle.root, [&](Store& store, uint32_t& count) {
+    if (!store.Find(handle.path)) return ERROR_KEY_DELETED;
+    for (size_t k = 0; k < changes.size(); ++k) {
+      const Change& change = changes[k];
+      const std::vector<std::string>& path = paths[k];
+      switch (change.kind) {
+        case Change::Kind::kDeleteKey: {
+          const std::vector<std::string> parentPath(path.begin(), path.end() - 1);
+          Key* parent = store.Find(parentPath);
+          Key* victim = parent ? parent->Find(path.back()) : nullptr;
+          if (!victim) return ERROR_FILE_NOT_FOUND;
+          if (!victim->subkeys.empty()) return ERROR_ACCESS_DENIED;
+          parent->subkeys.erase(parent->subkeys.find(path.back()));
+          ++count;
+          break;
+        }
+        case Change::Kind::kSetValue: {
+          Key* target = store.Find(path);
+          if (!target) break;
+          const Value* old = target->FindValue(change.value.name);
+          if (old && old->type == change.value.type && old->data == change.value.bytes) break;
+          target->SetValue(change.value.name, change.value.type, change.value.bytes);
+          ++count;
+          break;
+        }
+        case Change::Kind::kDeleteValue: {
+          Key* target = store.Find(path);
+          if (target && target->DeleteValue(change.value.name)) ++count;
+          break;
+        }
+      }
+    }
+    return ERROR_SUCCESS;
+  });
+}
+
 std::optional<std::string> GetString(HKEY key, std::string_view subKey, std::string_view name) {
   ValueData value;
   if (GetValue(key, subKey, name, value) != ERROR_SUCCESS || value.type != REG_SZ) return std::nullopt;

@@ -141,6 +141,21 @@ LONG SetValues(HKEY key, std::string_view subKey, std::span<const NamedValue> va
 // in one change of the store: one rewrite of the file for all of them, or, on an error, none.
 LONG SetSubkeysWithValues(HKEY key, std::string_view subKey, std::span<const KeyValues> keys);
 
+// One change of a batch, at `subKey` below the batch's key (a C string: it ends at its first zero).
+struct Change {
+  enum class Kind { kDeleteKey, kSetValue, kDeleteValue };
+  Kind kind = Kind::kSetValue;
+  std::string subKey;
+  NamedValue value;  // only its name for kDeleteValue; unused for kDeleteKey
+};
+// The changes in order, in one change of the store: one rewrite of the file for all of them, or,
+// on an error, none. A key to delete must exist and have no subkeys (else ERROR_FILE_NOT_FOUND or
+// ERROR_ACCESS_DENIED, as RegDeleteKeyA). A value is set or deleted only where its key (for a
+// deletion, the value) exists at that point of the batch; elsewhere that change is passed over, as
+// a call on a handle of a key since deleted would fail and be ignored. The store ends as the same
+// calls one by one would leave it.
+LONG ApplyChanges(HKEY key, std::string_view subKey, std::span<const Change> changes);
+
 // A REG_SZ value up to its first zero; nullopt when absent or of another type.
 std::optional<std::string> GetString(HKEY key, std::string_view subKey, std::string_view name);
 // A REG_DWORD of 4 bytes / a REG_QWORD of 8 bytes; nullopt when absent or of another type or size.

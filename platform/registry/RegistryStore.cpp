@@ -121,17 +121,43 @@ bool ParseValueLine(std::string_view s, Key& key) {
   return true;
 }
 
+// The keys of the last key line read, by their parts as written: the keys of a store come sorted,
+// so the next line mostly shares its start and only the rest is looked up.
+struct KeyChain {
+  struct Link {
+    std::string_view part;  // escaped, in the store's text
+    Key* key;
+  };
+  std::vector<Link> links;
+  std::vector<std::string_view> parts;  // scratch
+  std::vector<std::string> names;       // scratch
+};
+
 // key <name>\<name>...; null when the line is bad, so that its values are skipped too.
-Key* ParseKeyLine(std::string_view s, Key& root) {
-  std::vector<std::string> path = SplitPath(s);
-  for (std::string& part : path) {
-    std::string name;
-    if (!Unescape(part, name)) return nullptr;
-    part = std::move(name);
+Key* ParseKeyLine(std::string_view s, Key& root, KeyChain& chain) {
+  std::vector<std::string_view>& parts = chain.parts;
+  parts.clear();
+  while (!s.empty()) {
+    const size_t sep = s.find('\\');
+    if (sep != 0) parts.push_back(s.substr(0, sep));
+    if (sep == std::string_view::npos) break;
+    s.remove_prefix(sep + 1);
   }
-  if (!WithinLimits(path)) return nullptr;
-  Key* key = &root;
-  for (const std::string& part : path) key = &key->Child(part);
+  if (parts.size() > kMaxKeyDepth) return nullptr;
+  size_t same = 0;
+  while (same < parts.size() && same < chain.links.size() && chain.links[same].part == parts[same]) ++same;
+  // The new parts are checked before any key is made.
+  chain.names.resize(parts.size() - same);
+  for (size_t k = same; k < parts.size(); ++k) {
+    std::string& name = chain.names[k - same];
+    if (!Unescape(parts[k], name) || name.size() > kMaxKeyNameLength) return nullptr;
+  }
+  chain.links.resize(same);
+  Key* key = same ? chain.links[same - 1].key : &root;
+  for (size_t k = same; k < parts.size(); ++k) {
+    key = &key->Child(chain.names[k - same]);
+    chain.links.push_back({parts[k], key});
+  }
   return key;
 }
 
@@ -244,6 +270,7 @@ Store ParseStore(std::string_view text) {
   Key* current = &store.root;
   Key* keeper = &store.root;  // the last key read: lines not understood stay with it
   bool first = true;
+  KeyChain chain;
   while (!text.empty()) {
     const size_t nl = text.find('\n');
     const std::string_view raw = text.substr(0, nl);
@@ -261,7 +288,7 @@ Store ParseStore(std::string_view text) {
     } else if (line == "key") {
       current = keeper = &store.root;
     } else if (ConsumePrefix(line, "key ")) {
-      current = ParseKeyLine(line, store.root);
+      current = ParseKeyLine(line, store.root, chain);
       understood = current != nullptr;
       if (current) keeper = current;
     } else if (ConsumePrefix(line, "value ")) {

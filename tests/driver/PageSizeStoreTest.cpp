@@ -11,6 +11,7 @@
 #include "host/isis/runtime/Dv1.h"
 #include "platform/registry/Registry.h"
 #include "tests/driver/StartedDriverSession.h"
+#include "tests/support/StoreRewrites.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
@@ -100,6 +101,26 @@ TEST_F(PageSizeStore, DeletingTheThirdOfFiveMovesTheLaterOnesUpAndClearsItsTwin)
   m_Store.ReadEntry("S4", nullptr, &twin);
   EXPECT_EQ(twin, "");
   EXPECT_NE(m_Store.Delete("S2"), 0) << "gone already";
+}
+
+// A reader of the store never sees an entry gone and the later ones not yet moved up, nor a
+// twin that names it: the deletion, the renumbering and the twin are one rewrite of the store.
+TEST_F(PageSizeStore, ADeleteIsOneRewriteOfTheStore) {
+  for (int k = 0; k < 6; ++k) m_Store.WriteEntry("S" + std::to_string(k), nullptr, 1, 1, {}, k);
+  m_Store.WriteEntry("S1", "S5", 1, 1, {}, 1);
+  m_Store.SetTwinName("S5", "S1");
+  m470test::StoreRewrites rewrites;
+  ASSERT_TRUE(rewrites.Watching());
+  ASSERT_EQ(m_Store.Delete("s1"), 0);
+  EXPECT_EQ(rewrites.Count(), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"S0", "S2", "S3", "S4", "S5"}));
+  for (int k : {2, 3, 4, 5}) EXPECT_EQ(Index("S" + std::to_string(k)), k - 1);
+  EXPECT_EQ(Value("S5", "VsPageSize").type, REG_NONE) << "the twin forgot the deleted entry";
+  // Refused: nothing moves.
+  registry::SetRootReadOnly(HKEY_CURRENT_USER, true);
+  EXPECT_EQ(m_Store.Delete("S2"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(rewrites.Count(), 0);
+  EXPECT_EQ(Index("S3"), 2);
 }
 
 TEST_F(PageSizeStore, ReplacingTakesTheNewSpellingAndTheLastPlaceOrKeepsTheOldOnAFailedWrite) {

@@ -308,3 +308,18 @@ TEST_F(Profile, AFileChangedJustNowIsReadAgain) {
     EXPECT_EQ(Read("S", "k"), std::to_string(i % 10));
   }
 }
+
+// A file changed just now is read at every use, but parsed again only when its bytes changed.
+TEST_F(Profile, AFileChangedJustNowIsParsedAgainOnlyForOtherBytes) {
+  Put("[S]\nk=1\n");
+  const uint64_t before = profile::ParsedFiles();
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Read("S", "k"), "1");
+  EXPECT_EQ(profile::ParsedFiles() - before, 1u);
+  Put("[S]\nk=2\n");  // the same size, in place, likely within the same tick
+  EXPECT_EQ(Read("S", "k"), "2");
+  EXPECT_EQ(profile::ParsedFiles() - before, 2u);
+  Put("[S]\nk=1\n");
+  EXPECT_EQ(Read("S", "k"), "1");
+  fs::remove(folders::WindowsDir() / "test.ini");
+  EXPECT_EQ(Read("S", "k"), "DEF");
+}

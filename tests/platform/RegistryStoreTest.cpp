@@ -89,6 +89,34 @@ TEST(RegistryStore, LinesNotUnderstoodAreKeptAsTheyWere) {
   EXPECT_EQ(SerializeStore(ParseStore(written)), written);
 }
 
+// Key lines are read one after another, each below the keys its parts name, whatever the line
+// before it named: deeper, shallower, another branch, another spelling, or a line that was bad.
+TEST(RegistryStore, EachKeyLineFindsItsOwnKeys) {
+  Store store = ParseStore(
+      "key A\\B\\C\nvalue \"v\" 4 dword:1\n"
+      "key A\\D\nvalue \"v\" 4 dword:2\n"
+      "key A\\B\\E\nvalue \"v\" 4 dword:3\n"
+      "key A\\B%G\nvalue \"lost\" 4 dword:9\n"
+      "key a\\b\\c\\F\nvalue \"v\" 4 dword:4\n"
+      "key A\\b\nvalue \"v\" 4 dword:5\n"
+      "key X\nvalue \"v\" 4 dword:6\n"
+      "key A\\\\B\\\\\\C\nvalue \"w\" 4 dword:7\n");
+  const struct {
+    std::vector<std::string> path;
+    size_t values;
+  } expected[] = {
+      {{"A", "B", "C"}, 2}, {{"A", "D"}, 1}, {{"A", "B", "E"}, 1}, {{"A", "B", "C", "F"}, 1}, {{"A", "B"}, 1}, {{"X"}, 1},
+  };
+  for (const auto& e : expected) {
+    const Key* key = store.Find(e.path);
+    ASSERT_NE(key, nullptr) << e.path.back();
+    EXPECT_EQ(key->values.size(), e.values) << e.path.back();
+  }
+  EXPECT_EQ(store.Find({"A"})->subkeys.size(), 2u);
+  EXPECT_EQ(store.Find({"A", "B"})->subkeys.size(), 2u);
+  EXPECT_EQ(store.root.subkeys.size(), 2u);
+}
+
 TEST(RegistryStore, AStoreOfAnotherFormatIsMarked) {
   struct Case {
     const char* what;

@@ -1,7 +1,6 @@
 #include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "platform/debug/DebugOutput.h"
 #include "platform/folders/Folders.h"
+#include "tests/support/StoreRewrites.h"
 #include "tests/support/TestSysroot.h"
 
 namespace fs = std::filesystem;
@@ -510,22 +510,9 @@ TEST_F(Registry, SubkeysSetTogetherAreOneRewrite) {
   for (const registry::KeyValues& key : keys) {
     ASSERT_EQ(registry::SetValues(HKEY_CURRENT_USER, "Software\\Single\\" + key.name, key.values), ERROR_SUCCESS);
   }
-  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  // Each rewrite renames a file of a name of its own onto the store.
-  inotify_add_watch(watch, folders::RegistryDir().c_str(), IN_MOVED_FROM);
-  const auto rewrites = [&] {
-    int n = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && std::string_view(event->name).starts_with("HKEY_CURRENT_USER.")) ++n;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    return n;
-  };
+  m470test::StoreRewrites watch;
+  ASSERT_TRUE(watch.Watching());
+  const auto rewrites = [&] { return watch.Count(); };
   ASSERT_EQ(registry::SetSubkeysWithValues(HKEY_CURRENT_USER, "Software\\Batch", keys), ERROR_SUCCESS);
   EXPECT_EQ(rewrites(), 1);
   std::vector<registry::KeyValues> batch, single;
@@ -558,7 +545,94 @@ TEST_F(Registry, SubkeysSetTogetherAreOneRewrite) {
   registry::SetRootReadOnly(HKEY_CURRENT_USER, false);
   EXPECT_EQ(rewrites(), 0);
   EXPECT_EQ(ReadFile(file), before);
-  close(watch);
+}
+
+// Deletions and value changes of several subkeys in one call: one rewrite, the store as the calls
+// one by one leave it (a change on a key that is gone by then passed over, as that call's failure
+// would be ignored); a refused deletion writes none of them.
+TEST_F(Registry, ChangesAppliedTogetherAreOneRewrite) {
+  const fs::path file = folders::RegistryDir() / "HKEY_CURRENT_USER";
+  for (const char* base : {"Software\\Batch", "Software\\Single"}) {
+    for (const char* name : {"a", "b", "c", "d\\e"}) {
+      ASSERT_EQ(registry::SetValues(HKEY_CURRENT_USER, std::string(base) + "\\" + name,
+                                    std::vector<registry::NamedValue>{{"Index", REG_DWORD, "\1\0\0\0"s}, {"Twin", REG_SZ, "x"s}}),
+                ERROR_SUCCESS);
+    }
+  }
+  using Kind = registry::Change::Kind;
+  const std::vector<registry::Change> changes = {
+      {Kind::kDeleteKey, "B", {}},
+      {Kind::kSetValue, "a", {"Index", REG_DWORD, "\0\0\0\0"s}},
+      {Kind::kSetValue, "b", {"Index", REG_DWORD, "\0\0\0\0"s}},  // deleted just before
+      {Kind::kSetValue, "C", {"New", REG_BINARY, "\7"s}},
+      {Kind::kSetValue, "none", {"Index", REG_DWORD, "\0\0\0\0"s}},
+      {Kind::kDeleteValue, "c", {"twin", REG_NONE, {}}},
+      {Kind::kDeleteValue, "a", {"Missing", REG_NONE, {}}},
+      {Kind::kDeleteKey, "d\\E", {}},
+  };
+  // The same by the calls one by one, their failures ignored.
+  HKEY single = Create(HKEY_CURRENT_USER, "Software\\Single");
+  for (const registry::Change& change : changes) {
+    if (change.kind == Kind::kDeleteKey) {
+      ASSERT_EQ(RegDeleteKeyA(single, change.subKey.c_str()), ERROR_SUCCESS);
+      continue;
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(single, change.subKey.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) continue;
+    if (change.kind == Kind::kSetValue) {
+      Set(key, change.value.name.c_str(), change.value.type, change.value.bytes);
+    } else {
+      RegDeleteValueA(key, change.value.name.c_str());
+    }
+    RegCloseKey(key);
+  }
+  RegCloseKey(single);
+
+  m470test::StoreRewrites watch;
+  ASSERT_TRUE(watch.Watching());
+  const uint64_t generation = registry::ParseGeneration(ReadFile(file));
+  ASSERT_EQ(registry::ApplyChanges(HKEY_CURRENT_USER, "Software\\Batch", changes), ERROR_SUCCESS);
+  EXPECT_EQ(watch.Count(), 1);
+  EXPECT_EQ(registry::ParseGeneration(ReadFile(file)) - generation, 5u) << "each change counted as a write";
+  const auto tree = [](const std::string& base) {
+    std::string text;
+    std::vector<registry::KeyValues> keys;
+    EXPECT_EQ(registry::GetSubkeysWithValues(HKEY_CURRENT_USER, base, keys), ERROR_SUCCESS);
+    for (const registry::KeyValues& key : keys) {
+      text += key.name + ":";
+      for (const registry::NamedValue& v : key.values) text += " " + v.name + "=" + std::to_string(v.type) + "/" + v.bytes;
+      std::vector<registry::KeyValues> below;
+      registry::GetSubkeysWithValues(HKEY_CURRENT_USER, base + "\\" + key.name, below);
+      text += " [" + std::to_string(below.size()) + "]\n";
+    }
+    return text;
+  };
+  EXPECT_EQ(tree("Software\\Batch"), tree("Software\\Single"));
+  EXPECT_EQ(tree("Software\\Batch"), "a: Index=4/\0\0\0\0 Twin=1/x [0]\nc: Index=4/\1\0\0\0 New=3/\7 [0]\nd: [0]\n"s);
+
+  // A deletion that cannot be done refuses the whole batch: the changes before it are not written.
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Batch\\d\\f"));
+  watch.Count();
+  const std::string before = ReadFile(file);
+  const struct {
+    const char* what;
+    const char* subKey;
+    std::vector<registry::Change> changes;
+    LONG result;
+  } refused[] = {
+      {"a missing key", "Software\\Batch",
+       {{Kind::kSetValue, "a", {"Index", REG_DWORD, "\5\0\0\0"s}}, {Kind::kDeleteKey, "b", {}}}, ERROR_FILE_NOT_FOUND},
+      {"a key with subkeys", "Software\\Batch",
+       {{Kind::kDeleteValue, "a", {"Twin", REG_NONE, {}}}, {Kind::kDeleteKey, "d", {}}}, ERROR_ACCESS_DENIED},
+      {"a root", "", {{Kind::kSetValue, "Software\\Batch\\a", {"Index", REG_DWORD, "\5\0\0\0"s}}, {Kind::kDeleteKey, "", {}}},
+       ERROR_ACCESS_DENIED},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(registry::ApplyChanges(HKEY_CURRENT_USER, c.subKey, c.changes), c.result);
+  }
+  EXPECT_EQ(watch.Count(), 0);
+  EXPECT_EQ(ReadFile(file), before);
 }
 
 TEST_F(Registry, AStoreRewrittenInPlaceAtTheSameSizeIsReadAgain) {
