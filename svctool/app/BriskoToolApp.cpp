@@ -42,6 +42,7 @@ int32_t CBriskoToolApp::LogIn(int input, std::string& problem) {
     WriteToolLog("%s\n", problem.c_str());
     return brisko::kLevelNone;
   }
+  brisko::CodeFailures failures(brisko::CodeFailures::DefaultFile());
   const brisko::LogInSources sources{
       .keyFile = brisko::KeyFilePath(GetModuleFilePath()),
       .profileKey =
@@ -58,6 +59,7 @@ int32_t CBriskoToolApp::LogIn(int input, std::string& problem) {
       .ask = m_Prompt,
       // The technician put the file there to log in with it: say at once why it is not used.
       .notice = [](const std::string& text) { std::fprintf(stderr, "BriskoTool: %s\n", text.c_str()); },
+      .failures = &failures,
   };
   m_UserLevel = brisko::LogIn(*codes, sources, m_Delay);
   brisko::SetCurrentUserLevel(m_UserLevel);

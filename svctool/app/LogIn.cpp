@@ -61,18 +61,44 @@ int64_t WrongCodeDelay::NextMs() {
 }
 
 int32_t LogIn(const AccessCodes& codes, const LogInSources& sources, WrongCodeDelay& delay) {
+  bool lockedOut = false;
   // Checks one source's candidate; an empty one only moves on to the next source.
   const auto attempt = [&](const char* source, const std::string& candidate) -> int32_t {
-    if (candidate.empty()) return kLevelNone;
+    if (candidate.empty() || lockedOut) return kLevelNone;
+    CodeFailures* shared = sources.failures;
+    std::string problem;
+    if (shared && !shared->Begin(problem)) {
+      WriteToolLog("The record of wrong access codes cannot be used (%s); this process waits alone.\n",
+                   problem.c_str());
+      shared = nullptr;
+    }
+    if (shared) {
+      if (const int64_t left = shared->LockedOutMs(CodeFailures::WallMs()); left > 0) {
+        lockedOut = true;
+        shared->End();
+        const std::string text = std::to_string(CodeFailures::kLimit) +
+                                 " wrong access codes in a row: no code is checked for another " +
+                                 std::to_string((left + 59'999) / 60'000) + " minute(s)";
+        WriteToolLog("%s.\n", text.c_str());
+        if (sources.notice) sources.notice(text);
+        return kLevelNone;
+      }
+    }
     const int32_t level = MatchAccessCode(codes, candidate);
     if (level != kLevelNone) {
+      if (shared) {
+        shared->Right();
+        shared->End();
+      }
       WriteToolLog("Log-in at the %s level (access code from the %s).\n", std::string(LevelName(level)).c_str(),
                    source);
       return level;
     }
-    const int64_t wait = delay.NextMs();
+    // The wait is served while this user's other processes wait for their turn.
+    const int64_t wait = shared ? shared->Wrong(CodeFailures::WallMs()) : delay.NextMs();
     WriteToolLog("An access code from the %s was refused; waiting %lld ms.\n", source, static_cast<long long>(wait));
     platform::GetClock().SleepMs(wait);
+    if (shared) shared->End();
     return kLevelNone;
   };
 

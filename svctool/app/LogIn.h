@@ -10,6 +10,7 @@
 #include <string>
 
 #include "svctool/app/AccessCodes.h"
+#include "svctool/app/CodeFailures.h"
 
 namespace brisko {
 
@@ -37,8 +38,12 @@ struct LogInSources {
   // Asks the user (the password dialog) after the sources above, again after every wrong code;
   // nothing when the user gave up. Null: not asked (then `input` is read once).
   std::function<std::optional<std::string>()> ask;
-  // Told why a source that is there was not used (a key file refused); null: only logged.
+  // Told why a source that is there was not used (a key file refused), and of a lock-out; null:
+  // only logged.
   std::function<void(const std::string&)> notice;
+  // The user's wrong codes shared with the user's other processes; null: this process's own
+  // delay only.
+  CodeFailures* failures = nullptr;
 };
 
 // The level reached, 0 when no source gave a code. Each wrong code is logged by its source and

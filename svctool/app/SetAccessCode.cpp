@@ -64,7 +64,8 @@ std::optional<PresentFile> ReadPresentFile(int folder, const std::filesystem::pa
   }
   present.text = std::move(*file.text);
   present.codes = std::move(*codes);
-  present.owner = FileOwner{.owner = file.owner, .group = file.group, .mode = file.mode};
+  // The codes are owner-only whatever mode an earlier file had: their hashes are worth guessing at.
+  present.owner = FileOwner{.owner = file.owner, .group = file.group, .mode = 0600};
   return present;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "platform/folders/Folders.h"
 #include "svctool/common/AppProfile.h"
 #include "tests/simulator/SimulatorProgram.h"
+#include "svctool/app/CodeFailures.h"
 #include "svctool/app/CommandLine.h"
 #include "tests/support/NoWindows.h"
 #include "tests/support/TestSysroot.h"
@@ -211,6 +213,37 @@ TEST_F(ToolProgram, AKeyFileOthersMayReadIsRefusedWithItsModeOnStandardError) {
                                     "chmod 600)\n"));
   EXPECT_THAT(run.errors, HasSubstr("BriskoTool: the access code was refused\n"));
   EXPECT_THAT(run.errors, Not(HasSubstr("octopuses")));
+}
+
+// Wrong codes are counted for the user, not for one process: the next process waits the longer
+// wait, and after ten in a row even the right code is refused for a quarter of an hour.
+TEST_F(ToolProgram, WrongCodesCountAcrossProcessesAndTenInARowLockOut) {
+  const std::filesystem::path record = brisko::CodeFailures::DefaultFile();
+  ASSERT_TRUE(GetToolProfile().WriteProfileInt("General", "WRITELOG", 1));
+  EXPECT_EQ(m_Tool.Run({"-c", "info"}, "wrong-one\n").exitCode, 3);
+  EXPECT_EQ(m_Tool.Run({"-c", "info"}, "wrong-two\n").exitCode, 3);
+  EXPECT_THAT(ToolLog(), HasSubstr("An access code from the input was refused; waiting 2000 ms."));
+  struct stat st {};
+  ASSERT_EQ(stat(record.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // Eight more, as parallel or later processes would have left them.
+  std::ofstream(record, std::ios::trunc) << "10 " << brisko::CodeFailures::WallMs() << "\n";
+  const svctest::ToolRun locked = m_Tool.Run({"-c", "info"}, "octopuses\n");
+  EXPECT_EQ(locked.exitCode, 3) << locked.errors;
+  EXPECT_THAT(locked.errors, HasSubstr("BriskoTool: 10 wrong access codes in a row: no code is checked for another 15 "
+                                       "minute(s)\n"));
+  // A quarter of an hour later the right code logs in and starts the count again.
+  std::ofstream(record, std::ios::trunc) << "10 " << brisko::CodeFailures::WallMs() - brisko::CodeFailures::kLockOutMs
+                                        << "\n";
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  const svctest::ToolRun later = m_Tool.Run({"-c", "info"}, "octopuses\n");
+  EXPECT_EQ(later.exitCode, 0) << later.errors;
+  std::ifstream in(record);
+  std::string count;
+  in >> count;
+  EXPECT_EQ(count, "0");
 }
 
 TEST_F(ToolProgram, TheRollerAndPadCountsRestartFromTheTotal) {

@@ -117,7 +117,7 @@ TEST_F(SetCode, ASecondLevelKeepsTheFirstAndANewCodeReplacesTheOld) {
   EXPECT_EQ(Entries(), WithAccessFile());
 }
 
-TEST_F(SetCode, EveryOtherLineAndTheFilesModeStayAsTheyWere) {
+TEST_F(SetCode, EveryOtherLineStaysAsItWasAndTheFileBecomesOwnerOnly) {
   const std::string checker = "3 " + svctest::CheapHash("WALRUSES");
   const std::string service = "1 " + svctest::CheapHash("OCTOPUSES");
   const std::string before = "# kept\r\n" + checker + "\r\n\n5 " + svctest::CheapHash("NARWHALS") + "\n" + service +
@@ -131,7 +131,8 @@ TEST_F(SetCode, EveryOtherLineAndTheFilesModeStayAsTheyWere) {
   const std::string head = "# kept\r\n" + checker + "\r\n\n5 $argon2id$";
   ASSERT_EQ(after.substr(0, head.size()), head);
   EXPECT_EQ(after.substr(after.find('\n', head.size())), "\n" + service + "\n");
-  EXPECT_EQ(Mode(), 0640u);
+  // The hashes are worth guessing at: whatever the old mode, only the owner may read them now.
+  EXPECT_EQ(Mode(), 0600u);
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start());
   EXPECT_EQ(Counters("dugongs1"), 0);
