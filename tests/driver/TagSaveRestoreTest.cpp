@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/core/TagSaveRestore.h"
@@ -115,7 +116,7 @@ TEST_F(TagRestoreCallback, ARestoreResetsTheAreaOnceAfterTheResolutions) {
   window->SetLong(0, 1);
   width->SetRat(0, SDKRatC(4));
   window->SetLong(0, 0);
-  const Answers answers{{"XResolution(1)", "200"}, {"XResolution(-1)", "400"}};
+  Answers answers{{"XResolution(1)", "200"}, {"XResolution(-1)", "400"}};
   const uint64_t before = SDKAreaResetCount();
   ASSERT_EQ(Driver().TagRestoreFileEx(&AnswerKey, &answers, 0), 0);
   EXPECT_EQ(SDKAreaResetCount() - before, 1u);
@@ -123,8 +124,10 @@ TEST_F(TagRestoreCallback, ARestoreResetsTheAreaOnceAfterTheResolutions) {
     SCOPED_TRACE(w);
     window->SetLong(0, w);
     EXPECT_EQ(width->GetRat(0), width->GetRatDefault(0));
-    if (w == 1) EXPECT_EQ(static_cast<long>(x->GetRat(0)), 200);
-    if (w == -1) EXPECT_EQ(static_cast<long>(x->GetRat(0)), 400);
+  }
+  for (const auto& [w, dpi] : {std::pair{1, 200L}, std::pair{-1, 400L}}) {
+    window->SetLong(0, w);
+    EXPECT_EQ(static_cast<long>(x->GetRat(0)), dpi);
   }
   window->SetLong(0, 0);
 }
