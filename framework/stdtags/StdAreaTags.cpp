@@ -9,7 +9,6 @@
 #include <string>
 
 #include "framework/SDKErrors.h"
-#include "framework/driver/AreaResetHold.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/settings/Setscan.h"
 #include "framework/values/PackRational16.h"
@@ -219,8 +218,6 @@ void SDKStdXResolutionC::SetRat(int32_t i, const SDKRatC& value) {
     ~Clear() { flag = false; }
   } clear{m_Setting};
   if (IsAvailable() && !Offered(GetChoices(), value)) IsisThrow(ERR_BAD_ARGUMENT);
-  // YResolution's own reset and this one come to one.
-  SDKAreaResetHoldC hold(Driver());
   SDKTagRatC::SetRat(i, value);
   if (SDKTagBaseC* y = Tag(kYResolution)) y->SetRat(i, value);
   if (LongOf(kUseOldAffects, 0) != 0) Driver().ResetAreaTags();
