@@ -66,9 +66,10 @@ struct Session {
   }
   // Back to the defaults, as every input starts: the tags an input changed are restored from the
   // defaults' own saved lines, which costs a fraction of resetting every tag; where that does not
-  // give the defaults again, every tag is reset.
-  void Reset() {
-    std::string now = Saved();
+  // give the defaults again, every tag is reset. `guess` is what the tags are likely to hold (the
+  // section saved last): its changes are restored before the tags are read back at all.
+  void Reset(std::string guess) {
+    std::string now = guess == defaults ? Saved() : std::move(guess);
     if (now == defaults) return;
     const auto before = TagLines(defaults);
     const auto after = TagLines(now);
@@ -114,7 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile(file, std::string_view(reinterpret_cast<const char*>(data), size));
   session.Send(ZIZ_TAG_RESTORE_FILE, "Scan", file);
   const std::string saved = (fuzz::Sysroot().Root() / "saved.ini").string();
-  if (session.Send(ZIZ_TAG_SAVE_FILE, "Scan", saved) == 0) session.Send(ZIZ_TAG_RESTORE_FILE, "Scan", saved);
-  session.Reset();  // every input from the same tags
+  std::string guess;
+  std::error_code ec;
+  std::filesystem::remove(saved, ec);  // compared as Saved() writes it
+  if (session.Send(ZIZ_TAG_SAVE_FILE, "Scan", saved) == 0) {
+    guess = ReadFile(saved);
+    session.Send(ZIZ_TAG_RESTORE_FILE, "Scan", saved);
+  }
+  session.Reset(std::move(guess));  // every input from the same tags
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "driver/dialogs/PixProfileC.h"
 #include "driver/tags/behaviours/SourceBehaviours.h"
 #include "framework/dialogs/SDKModuleName.h"
+#include "framework/driver/AreaResetHold.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "platform/folders/Folders.h"
 #include "platform/process/HostProgram.h"
@@ -273,13 +274,17 @@ int32_t OxaDriverC::TagRestoreFileEx(SDKTagReadFunc read, void* context, intptr_
   const int32_t rotated = rotation ? rotation->GetLong(0) : 0;
   SetToItself(*this, "PanelType");
   SetToItself(*this, "PanelMode");
-  for (const char* name : {"XResolution", "YResolution"}) {
-    SDKTagBaseC* const resolution = FindTagByName(name);
-    if (!resolution) continue;
-    for (int32_t window = -pM->m_MaxBackWindows; window <= pM->m_MaxFrontWindows; ++window) {
-      if (window == 0) continue;
-      WindowGuardC guard(*this, window);
-      resolution->SetRat(0, resolution->GetRat(0));
+  {
+    // Each resolution set of a window resets the area: one reset after them all comes to the same.
+    SDKAreaResetHoldC areaReset(*this);
+    for (const char* name : {"XResolution", "YResolution"}) {
+      SDKTagBaseC* const resolution = FindTagByName(name);
+      if (!resolution) continue;
+      for (int32_t window = -pM->m_MaxBackWindows; window <= pM->m_MaxFrontWindows; ++window) {
+        if (window == 0) continue;
+        WindowGuardC guard(*this, window);
+        resolution->SetRat(0, resolution->GetRat(0));
+      }
     }
   }
   for (const char* name : {"TwainScanModeEx", "TagSpreadSize", "DocumentPlace"}) SetToItself(*this, name);

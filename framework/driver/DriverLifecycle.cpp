@@ -2,10 +2,14 @@
 // these bodies from its own.
 #include <strings.h>
 
+#include <atomic>
+#include <utility>
+
 #include "framework/SDKErrors.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/dialogs/SDKPropertySheet.h"
 #include "framework/device/SDKDevC.h"
+#include "framework/driver/AreaResetHold.h"
 #include "framework/driver/SDKDriverBaseC.h"
 #include "framework/tags/SDKLocaleScopeC.h"
 #include "framework/driver/SDKVersionText.h"
@@ -192,7 +196,39 @@ void SDKDriverBaseC::RequireChoice(SDKTagBaseC* tag, int32_t value) {
   if (!SDKStdOffers(choices, value)) IsisThrow(ERR_BAD_ARGUMENT);
 }
 
+namespace {
+// The driver whose area resets this thread holds, and whether one was asked for meanwhile.
+thread_local SDKDriverBaseC* t_AreaResetHeld = nullptr;
+thread_local bool t_AreaResetPending = false;
+std::atomic<uint64_t> g_AreaResets{0};
+}  // namespace
+
+SDKAreaResetHoldC::SDKAreaResetHoldC(SDKDriverBaseC& driver)
+    : m_Driver(t_AreaResetHeld ? nullptr : &driver) {
+  if (!m_Driver) return;
+  t_AreaResetHeld = m_Driver;
+  t_AreaResetPending = false;
+}
+
+SDKAreaResetHoldC::~SDKAreaResetHoldC() {
+  if (!m_Driver) return;
+  t_AreaResetHeld = nullptr;
+  if (!std::exchange(t_AreaResetPending, false)) return;
+  try {
+    m_Driver->ResetAreaTags();
+  } catch (...) {
+    // A reset failing half way keeps what it reached, as one done at once would.
+  }
+}
+
+uint64_t SDKAreaResetCount() noexcept { return g_AreaResets.load(std::memory_order_relaxed); }
+
 void SDKDriverBaseC::ResetAreaTags() {
+  if (t_AreaResetHeld == this) {
+    t_AreaResetPending = true;
+    return;
+  }
+  g_AreaResets.fetch_add(1, std::memory_order_relaxed);
   using enum SDKStdTagId;
   for (SDKStdTagId id : {kXPositionInch, kYPositionInch, kImageWidthInch, kImageLengthInch}) {
     if (SDKTagBaseC* tag = StdTag(id)) tag->ResetAllToDefault();

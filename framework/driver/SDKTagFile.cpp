@@ -1,6 +1,6 @@
 #include "framework/driver/SDKTagFile.h"
 
-#include <strings.h>
+#include <algorithm>
 
 #include "platform/profile/Profile.h"
 
@@ -15,6 +15,25 @@ bool SDKTagFileWriterC::WriteSection(const std::string& file, const std::string&
   return platform::profile::WriteSection(file, section, m_Entries);
 }
 
+namespace {
+
+// A name as strcasecmp compares it: up to its first zero, ASCII letters in lower case.
+std::string Folded(std::string_view name) {
+  std::string folded(name.substr(0, name.find('\0')));
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+bool NameBefore(const std::pair<std::string, std::string>& entry, const std::string& name) {
+  return entry.first < name;
+}
+
+}  // namespace
+
+// The entries are kept by folded name, each name's last value only: a restore asks for every
+// element of every tag, and a saved section holds as many names.
 void SDKTagFileReaderC::Load(const std::string& file, const std::string& section) {
   m_Entries.clear();
   const auto lines = platform::profile::ReadSection(file, section);
@@ -22,14 +41,18 @@ void SDKTagFileReaderC::Load(const std::string& file, const std::string& section
   for (const std::string& line : *lines) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    m_Entries.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    m_Entries.emplace_back(Folded(std::string_view(line).substr(0, eq)), line.substr(eq + 1));
   }
+  // Stable: of equal names the last in the file stays.
+  std::stable_sort(m_Entries.begin(), m_Entries.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto last = std::unique(m_Entries.rbegin(), m_Entries.rend(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; });
+  m_Entries.erase(m_Entries.begin(), last.base());
 }
 
 const std::string* SDKTagFileReaderC::Find(std::string_view name) const {
-  const std::string key(name);
-  for (auto it = m_Entries.rbegin(); it != m_Entries.rend(); ++it) {
-    if (strcasecmp(it->first.c_str(), key.c_str()) == 0) return &it->second;
-  }
-  return nullptr;
+  const std::string key = Folded(name);
+  const auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), key, NameBefore);
+  return it != m_Entries.end() && it->first == key ? &it->second : nullptr;
 }

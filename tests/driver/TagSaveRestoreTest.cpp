@@ -2,10 +2,13 @@
 // asked, and a key's window index selects only a window the driver has.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/core/TagSaveRestore.h"
+#include "framework/driver/AreaResetHold.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "tests/driver/PanelTestSupport.h"
 
@@ -23,6 +26,18 @@ int32_t Answer(void* context, const char* key, const char*, char* buffer, int32_
   asked->keys.emplace_back(key);
   const int32_t n = std::min<int32_t>(static_cast<int32_t>(asked->value.size()), size - 1);
   std::memcpy(buffer, asked->value.data(), static_cast<size_t>(n));
+  buffer[n] = '\0';
+  return n;
+}
+
+// Answers from a table of keys; a key not in it is not in the file.
+using Answers = std::map<std::string, std::string>;
+int32_t AnswerKey(void* context, const char* key, const char*, char* buffer, int32_t size, intptr_t) {
+  const auto* const answers = static_cast<const Answers*>(context);
+  const auto it = answers->find(key);
+  const std::string value = it == answers->end() ? std::string() : it->second;
+  const int32_t n = std::min<int32_t>(static_cast<int32_t>(value.size()), size - 1);
+  std::memcpy(buffer, value.data(), static_cast<size_t>(n));
   buffer[n] = '\0';
   return n;
 }
@@ -90,6 +105,44 @@ TEST_F(TagRestoreCallback, AKeysIndexSelectsOnlyAWindowTheDriverHas) {
   std::vector<int32_t> expected = before;
   expected[0] = 99;
   EXPECT_EQ(ManualBrightness(), expected);
+}
+
+// A restore sets both resolutions of every window again, each of which resets the area: the area
+// is reset once, after them all, and holds the defaults of the restored resolutions.
+TEST_F(TagRestoreCallback, ARestoreResetsTheAreaOnceAfterTheResolutions) {
+  SDKTagBaseC* const window = Driver().FindTagByName("Window");
+  SDKTagBaseC* const width = Driver().FindTagByName("ImageWidthInch");
+  SDKTagBaseC* const x = Driver().FindTagByName("XResolution");
+  window->SetLong(0, 1);
+  width->SetRat(0, SDKRatC(4));
+  window->SetLong(0, 0);
+  Answers answers{{"XResolution(1)", "200"}, {"XResolution(-1)", "400"}};
+  const uint64_t before = SDKAreaResetCount();
+  ASSERT_EQ(Driver().TagRestoreFileEx(&AnswerKey, &answers, 0), 0);
+  EXPECT_EQ(SDKAreaResetCount() - before, 1u);
+  for (int32_t w : {-2, -1, 1, 2}) {
+    SCOPED_TRACE(w);
+    window->SetLong(0, w);
+    EXPECT_EQ(width->GetRat(0), width->GetRatDefault(0));
+  }
+  for (const auto& [w, dpi] : {std::pair{1, 200L}, std::pair{-1, 400L}}) {
+    window->SetLong(0, w);
+    EXPECT_EQ(static_cast<long>(x->GetRat(0)), dpi);
+  }
+  window->SetLong(0, 0);
+}
+
+// Setting XResolution sets YResolution as well; the area resets once for the two.
+TEST_F(TagRestoreCallback, AResolutionSetResetsTheAreaOnce) {
+  SDKTagBaseC* const window = Driver().FindTagByName("Window");
+  SDKTagBaseC* const width = Driver().FindTagByName("ImageWidthInch");
+  window->SetLong(0, 1);
+  width->SetRat(0, SDKRatC(4));
+  const uint64_t before = SDKAreaResetCount();
+  Driver().FindTagByName("XResolution")->SetRat(0, SDKRatC(300));
+  EXPECT_EQ(SDKAreaResetCount() - before, 1u);
+  EXPECT_EQ(width->GetRat(0), width->GetRatDefault(0));
+  window->SetLong(0, 0);
 }
 
 TEST(TagKeys, KeysNameTheirTagElementAndLength) {

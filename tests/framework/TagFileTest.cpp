@@ -51,6 +51,9 @@ TEST_F(TagFile, ReaderFindsTheLastValueOfAName) {
   EXPECT_EQ(*reader.Find("Text"), "a=b");
   EXPECT_EQ(reader.Find("NoValue"), nullptr);
   EXPECT_EQ(reader.Find("X"), nullptr);
+  EXPECT_EQ(*reader.Find(std::string_view("text\0more", 9)), "a=b") << "a name ends at a zero";
+  EXPECT_EQ(reader.Find("Brightness"), nullptr);
+  EXPECT_EQ(reader.Find("Brightness(1)="), nullptr);
   reader.Load(file, "Missing");
   EXPECT_EQ(reader.Find("Brightness(1)"), nullptr);
   reader.Load(File("none.ini"), "Scan");
