@@ -115,7 +115,10 @@ Device::Result Device::Inquiry(const Request& r, std::vector<uint8_t>& dataIn) {
   if (!vital && page == 0) {
     Answer(dataIn, StandardInquiry(m_Revision, m_Options.product), allocation);
   } else if (vital && page == kVendorPageCode) {
-    Answer(dataIn, VendorPage({}, m_Revision), allocation);
+    // A device with an imprinter head attached reports the imprinter installed.
+    OpticalLimits limits;
+    limits.imprinter = m_ImprinterHead;
+    Answer(dataIn, VendorPage(limits, m_Revision), allocation);
   } else {
     return IllegalField();
   }

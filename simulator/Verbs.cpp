@@ -824,7 +824,7 @@ constexpr Verb kVerbs[] = {
      .encode = EncodeFirmwareModules, .handle = SetFirmwareModules, .print = nullptr},
     {.option = "--imprinter", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::SetImprinter, .argument = "=none|head|head+16v",
-     .help = "what the imprinter status reports: no head, a head without its 16 V, or both",
+     .help = "what the imprinter reports: no head, a head without its 16 V, or both (a head also in the vendor page)",
      .encode = EncodeImprinter, .handle = SetImprinter, .print = nullptr},
     {.option = "--revision", .value = VerbValue::Required, .scope = VerbScope::Setting,
      .request = VerbRequest::SetRevision, .argument = "=TEXT",

@@ -111,7 +111,7 @@ class BrskDriverC : public OxaDriverC {
   // ---- Settings sheet and page tag forwarding (PageParams.cpp) ----
   using OxaDriverC::GetDialogName;
   // The sheet's tab names joined by "|", then "," and the translated caption "Properties for %1";
-  // the sheet flag becomes 1 except for kind 2, which leaves it.
+  // the sheet flag becomes 1 for every kind, since each text is a page list.
   void GetDialogName(int32_t kind, std::string& text, int32_t& sheetFlag);
   void GetDialogName(int32_t kind, std::string& text, int32_t& sheetFlag, uint32_t& options) override;
   // The settings sheet's button ids, ended by 0.

@@ -224,10 +224,14 @@ void OxaDriverC::StartDriver() {
     if (restore != 0 && !file.empty()) TagRestoreFile(module, file.c_str());
 
     pM->m_PendingSides.Reset();
+    bool imprinter = false;
     try {
-      GetVendorInquiry(false);
+      imprinter = GetVendorInquiry(false).Imprinter != 0;
     } catch (int32_t) {
     }
+    // The Others page's option group: the simulated device has every option, a scanner the
+    // imprinter it reports.
+    pM->m_OptionFlag = StiDevice().IsSimulated() || imprinter ? 1 : 0;
   } catch (...) {
     if (Panel()) DestroyScanPanel();
     SetDriverStarted(false);

@@ -132,10 +132,10 @@ void PageRecordDelete::operator()(PageParameterRecord* record) const {
 
 SheetTabList GetSheetTabList(int32_t kind) {
   switch (kind) {
-    case 0: return {kTabsBasic, 4, true};
-    case 1: return {kTabsZentrix, 4, true};
-    case 2: return {kTabsTwain, 4, false};
-    default: return {kTabsCommon, 3, true};
+    case 0: return {kTabsBasic, 4};
+    case 1: return {kTabsZentrix, 4};
+    case 2: return {kTabsTwain, 4};
+    default: return {kTabsCommon, 3};
   }
 }
 
@@ -149,11 +149,10 @@ void BrskDriverC::GetDialogName(int32_t kind, std::string& text, int32_t& sheetF
   }
   text += ',';
   text += SDKTranslateText(this, "Properties for %1");
-  if (tabs.SetsSheetFlag) sheetFlag = 1;
+  sheetFlag = 1;
 }
 
 void BrskDriverC::GetDialogName(int32_t kind, std::string& text, int32_t& sheetFlag, uint32_t& /*options*/) {
-  sheetFlag = 0;
   GetDialogName(kind, text, sheetFlag);
 }
 

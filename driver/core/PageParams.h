@@ -78,11 +78,10 @@ class PageRecordMsgC final : public PointerRecordMsgC {
 void ReleasePageShadingRecord(void* record);
 void ReleasePageGammaRecord(GammaDataRecord* record);
 
-// The settings sheet's tab list for a dialog kind and whether the sheet flag is set (kind 2, the
-// TWAIN bridge, leaves the caller's flag).
+// The settings sheet's tab list for a dialog kind. Every kind's list is a sheet's page list, the
+// TWAIN bridge's (kind 2) too: shown as one dialog template it would find no such template.
 struct SheetTabList {
   const char* const* Names;
   int32_t Count;
-  bool SetsSheetFlag;
 };
 SheetTabList GetSheetTabList(int32_t kind);

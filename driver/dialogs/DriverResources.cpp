@@ -168,6 +168,7 @@ void M470RegisterResources(HINSTANCE module) {
   M470RegisterSettingsSheet(module);
   M470RegisterPageSizeDialog(module);
   M470RegisterPreferenceDialog(module);
+  M470RegisterBatchSepDialog(module);
   for (const StringRow& row : kStrings) AddString(module, row.id, row.text);
   AddIcon(module, "MAINICON", MainIcon());
 }

@@ -117,3 +117,12 @@ enum : int {
   kFilterSettingBack = 1133,
   kSheetColorEffect = 1134,
 };
+
+// The batch-separation dialog "EXTENDEDBATCHSEPDIALOG" an application asks for (TwainBatchsepDlg):
+// its feeding and batch-separation boxes.
+enum : int {
+  kBatchSepFeeding = 1140,
+  kBatchSepPartition = 1141,
+};
+// The batch-separation dialog's template and its start callback.
+void M470RegisterBatchSepDialog(platform::ui::HINSTANCE module);

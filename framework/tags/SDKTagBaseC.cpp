@@ -42,7 +42,14 @@ bool SDKTagBaseC::ReadsWindowOne() const {
 bool SDKTagBaseC::IsLockedForWindow() const {
   if (m_HasWindowDimension) return false;
   const SDKTagBaseC* const window = WindowTag();
-  return window && window->GetLong(0) != 0;
+  if (!window) return false;
+  // Before a device is connected the Window tag holds no values (the device-selection dialog asks
+  // this of its own tags then): no window is selected, so nothing is locked.
+  try {
+    return window->GetLong(0) != 0;
+  } catch (int) {
+    return false;
+  }
 }
 
 SDKChoicePtrC SDKTagBaseC::GetChoices() const { return SDKChoicePtrC(); }

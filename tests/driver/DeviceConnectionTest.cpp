@@ -249,4 +249,18 @@ TEST_F(CommandTest, RestartReconnectsOnceAfterTheScannerComesBack) {
   Driver().EndDriver();
 }
 
+TEST_F(CommandTest, TheOptionGroupFollowsTheImprinterTheScannerReports) {
+  for (const bool head : {false, true}) {
+    SCOPED_TRACE(head);
+    Sim().GetDevice().SetImprinter(head, false);
+    ForgetVendorInquiry();  // the page is kept for the process: read it from this device
+    m_Driver = std::make_unique<cmdtest::BenchDriverC>();
+    Driver().NewDriver();
+    drivertest::StartLikeDivOrod(Driver());
+    EXPECT_EQ(Driver().GetVendorInquiry(false).Imprinter, head ? 1u : 0u);
+    EXPECT_EQ(Members().m_OptionFlag, head ? 1 : 0);
+    Driver().EndDriver();
+  }
+}
+
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(PageParamsTest, SheetTabsPerDialogKind) {
       {2,
        "TAB_TWAIN_BASIC_SETTING|TAB_BRIGHTNESS_SETTING|TAB_TWAIN_IMAGEPROCESSING_SETTING|TAB_TWAIN_OTHERS_SETTING,"
        "Properties for %1",
-       7},
+       1},
       {9, "TAB_BRIGHTNESS_SETTING|TAB_IMAGEPROCESSING_SETTING|TAB_OTHERS_SETTING,Properties for %1", 1},
   };
   for (const Case& c : cases) {
@@ -91,6 +91,12 @@ TEST_F(PageParamsTest, SheetTabsPerDialogKind) {
     m_Driver.GetDialogName(c.kind, text, flag);
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(flag, c.flag);
+    // The form the framework calls starts from a cleared flag: a page list still says it is a sheet.
+    int32_t sheet = 0;
+    uint32_t options = 0;
+    m_Driver.GetDialogName(c.kind, text, sheet, options);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(sheet, 1);
   }
   EXPECT_EQ(m_Driver.GetDialogName(0), "SETDIALOG") << "the framework's dialog names stay";
 }

@@ -178,6 +178,13 @@ TEST_F(TagValidation, TagsWithoutWindowDimensionAreLockedWhileAWindowIsSelected)
   EXPECT_FALSE(perWindow.ReadsWindowOne());
 }
 
+TEST_F(TagValidation, NothingIsLockedForAWindowBeforeTheWindowTagHasValues) {
+  // The device-selection dialog asks this before a device is connected, when only its own tags
+  // have values.
+  TestLongTagC global(&m_Driver, "Mode", 101, LongChoices::List({1, 2}, 1));
+  EXPECT_FALSE(global.IsLockedForWindow());
+}
+
 TEST_F(TagValidation, TheScanThreadKeepsACachedValueUntilAnyTagChanges) {
   TestLongTagC cached(&m_Driver, "Mode", 101, LongChoices::List({1, 2, 4}, 2));
   TestLongTagC plain(&m_Driver, "Depth", 106, LongChoices::Any(8));

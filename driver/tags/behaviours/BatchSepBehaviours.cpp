@@ -160,6 +160,8 @@ void TwainBatchsepDlgBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t va
     if (length <= kMaxTitle) m_Title.assign(request->title, length);
   }
   WriteTraceLog("TwainBatchsepDlg: EXTENDEDBATCHSEPDIALOG requested");
+  // The dialog's own failures are shown to the person in its error box; the request was taken.
+  tag.Driver().DoDialog(m_Owner, kDialogName, 0);
 }
 
 bool TwainBatchsepDlgBehaviourC::LastRequest(platform::ui::HWND* owner, std::string* title) const {

@@ -65,11 +65,14 @@ struct ExtendedBatchSepRequest {
   uint32_t unused;
 };
 
-// TwainBatchsepDlg (2171): an application's request for the batch-separation dialog.
+// TwainBatchsepDlg (2171): an application's request for the batch-separation dialog, shown at once
+// (OK keeps what it set, Cancel takes it back).
 class TwainBatchsepDlgBehaviourC final : public TagBehaviourC {
  public:
   static constexpr uint32_t kRequestSize = 16;
   static constexpr size_t kMaxTitle = 1024;
+  // The dialog a request shows, modal over its owner.
+  static constexpr const char* kDialogName = "EXTENDEDBATCHSEPDIALOG";
 
   uint32_t Slots() const override { return kSetLong; }
   void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;

@@ -246,7 +246,7 @@ HWND CreateDialogParamA(HINSTANCE module, const char* name, HWND owner, DLGPROC 
     if (!dialog) {
       Trace("CreateDialog: no template \"" + OneLine(TemplateKey(name)) + "\" in module \"" +
             OneLine(ModuleName(module)) + "\"");
-      SetLastError(ERROR_FILE_NOT_FOUND);
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
       return nullptr;
     }
     return CreateDialogFromTemplate(module, *dialog, TemplateKey(name), owner, proc, param, true);

@@ -111,7 +111,7 @@ INT_PTR DialogBoxParamA(HINSTANCE module, const char* name, HWND owner, DLGPROC 
     if (!dialog) {
       Trace("DialogBox: no template \"" + OneLine(TemplateKey(name)) + "\" in module \"" +
             OneLine(ModuleName(module)) + "\"");
-      SetLastError(ERROR_FILE_NOT_FOUND);
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
       return -1;
     }
     HWND hwnd = CreateDialogFromTemplate(module, *dialog, TemplateKey(name), owner, proc, param, false);

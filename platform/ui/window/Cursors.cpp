@@ -17,7 +17,6 @@ namespace platform::ui {
 
 namespace {
 
-constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 constexpr uintptr_t kCursorHandleBase = 0x00100000;
 constexpr int kIconSize = 32;
 
