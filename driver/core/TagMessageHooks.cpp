@@ -267,6 +267,8 @@ bool TagSetLong(MessageHookCall& call) {
   if (t == TAG_FILTER_TEXT_ENHANCED_MODE && !IsTextEnhancedModeOffered(driver, value)) {
     return RefuseTextEnhancedMode(call, value);
   }
+  // The application takes batch separation, whether or not this device offers it.
+  if (t == ISIS_TAG_DETECT_JOB_SEP && value != 0) driver.HookSetBatchSepApp(true);
   if (!MapsValue(t) && !CarriesAddress(t) && RefuseUnoffered(call, t, value)) return false;
   switch (t) {
     case ISIS_TAG_IMAGE_WIDTH:
@@ -300,9 +302,6 @@ bool TagSetLong(MessageHookCall& call) {
       driver.GetTag(t + kBackOfFront)->SetLong(window, value);
       return true;
     }
-    case ISIS_TAG_DETECT_JOB_SEP:
-      if (value != 0) driver.HookSetBatchSepApp(true);
-      return true;
     case ISIS_TAG_WINDOW_COUNT_BACK:
     case ISIS_TAG_WINDOW_COUNT_FRONT: {
       const WindowCountTag count = FindWindowCount(driver, t);
