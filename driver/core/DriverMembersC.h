@@ -227,14 +227,6 @@ struct PairAccumulatorC {
   }
 };
 
-// Width and length limits of a page.
-struct PageSizeRangeC {
-  SDKRatC m_MinWidth;
-  SDKRatC m_MaxWidth;
-  SDKRatC m_MinLength;
-  SDKRatC m_MaxLength;
-};
-
 // Automatic brightness of one image type: offered or not, and its range.
 struct AutoBrightnessC {
   uint8_t Enabled = 0;
@@ -289,7 +281,6 @@ struct DriverMembersC {
 
   // Every command of a model with this flag goes to the virtual scanner.
   std::atomic<bool> UseVirtualScanner{false};
-  PageSizeRangeC m_PageSizeRange;
   CCritSec m_Sections[3];
   TIP m_NowImageParameter{};
   TIP m_LastImageParameter{};

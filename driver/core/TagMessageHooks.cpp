@@ -13,10 +13,12 @@
 #include "driver/core/TraceLog.h"
 #include "driver/core/UnbuiltOptions.h"
 #include "driver/tags/CatalogueTagC.h"
+#include "driver/tags/OfferedValue.h"
 #include "driver/tags/TagNumbers.h"
 #include "driver/tags/behaviours/SourceBehaviours.h"
 #include "driver/tags/behaviours/TextEnhanceBehaviours.h"
 #include "driver/tags/behaviours/WindowBehaviours.h"
+#include "framework/entry/SDKInstanceBlock.h"
 #include "framework/stdtags/StdAreaTags.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "framework/tags/SDKTextBuffers.h"
@@ -117,6 +119,30 @@ int32_t SpreadSize(OxaDriverC& driver, bool width, int32_t window) {
   const int32_t factor = (width ? across : along) ? 2 : 1;
   const bool measureWidth = IsRotatePage(driver) ? !width : width;
   return factor * ComputedImageSize(driver, measureWidth, window);
+}
+
+// Tags whose written value the hook changes before it is stored: judged once changed.
+bool MapsValue(uint16_t t) {
+  return t == ISIS_TAG_IMAGE_WIDTH || t == ISIS_TAG_IMAGE_LENGTH || t == ISIS_TAG_DATA_ORIENTATION ||
+         t == TAG_CROP_DETECT;
+}
+
+// Tags whose value is the address of an application's record or function, not a choice.
+bool CarriesAddress(uint16_t t) {
+  return t == TAG_EXTENDED_TAG || t == TAG_CUSTOM_DIALOG || t == TAG_TWAIN_BATCHSEP_DLG ||
+         t == ISIS_TAG_YIELD_PROC || t == ISIS_TAG_PREVIEW_CALLBACK;
+}
+
+// A value outside the tag's choices would be stored and read back as another: refused, with
+// nothing changed. A tag of another module is passed on.
+bool RefuseUnoffered(MessageHookCall& call, uint16_t t, int32_t value) {
+  // The restricted instance takes no set at all: the framework answers for it.
+  if (call.block && call.block->state == SDK_INSTANCE_STATE_RESTRICTED) return false;
+  SDKTagBaseC* const tag = call.driver.FindTag(t);
+  if (!tag || IsOfferedLong(*tag, value)) return false;
+  WriteTraceLogF("ZIZ_TAG_SET_LONG %u = %d: refused, not among the tag's choices", t, value);
+  *call.result = IsisErrorResult(ERR_BAD_ARGUMENT, call.driver.GetModuleId());
+  return true;
 }
 
 }  // namespace
@@ -241,6 +267,9 @@ bool TagSetLong(MessageHookCall& call) {
   if (t == TAG_FILTER_TEXT_ENHANCED_MODE && !IsTextEnhancedModeOffered(driver, value)) {
     return RefuseTextEnhancedMode(call, value);
   }
+  // The application takes batch separation, whether or not this device offers it.
+  if (t == ISIS_TAG_DETECT_JOB_SEP && value != 0) driver.HookSetBatchSepApp(true);
+  if (!MapsValue(t) && !CarriesAddress(t) && RefuseUnoffered(call, t, value)) return false;
   switch (t) {
     case ISIS_TAG_IMAGE_WIDTH:
     case ISIS_TAG_IMAGE_LENGTH: {
@@ -250,12 +279,17 @@ bool TagSetLong(MessageHookCall& call) {
       const double dpi = resolution.m_Den != 0 ? static_cast<double>(resolution.m_Num) / resolution.m_Den : 0.0;
       const auto margin =
           static_cast<int64_t>(std::lround(LongOf(driver, "Marginmm") * dpi / kMillimetresPerInch));
-      *call.arg2 = static_cast<intptr_t>(static_cast<int32_t>(value - 2 * margin));
+      const auto inner = static_cast<int32_t>(value - 2 * margin);
+      if (RefuseUnoffered(call, t, inner)) return false;
+      *call.arg2 = static_cast<intptr_t>(inner);
       return true;
     }
-    case ISIS_TAG_DATA_ORIENTATION:
-      *call.arg2 = driver.ConvertOrientationValue(value, 1);
+    case ISIS_TAG_DATA_ORIENTATION: {
+      const int32_t converted = driver.ConvertOrientationValue(value, 1);
+      if (RefuseUnoffered(call, t, converted)) return false;
+      *call.arg2 = converted;
       return true;
+    }
     case ISIS_TAG_SCAN_TYPE:
       ScanTypeBehaviourC::SetLongKeepManual(driver, window, value);
       *call.result = 0;
@@ -268,9 +302,6 @@ bool TagSetLong(MessageHookCall& call) {
       driver.GetTag(t + kBackOfFront)->SetLong(window, value);
       return true;
     }
-    case ISIS_TAG_DETECT_JOB_SEP:
-      if (value != 0) driver.HookSetBatchSepApp(true);
-      return true;
     case ISIS_TAG_WINDOW_COUNT_BACK:
     case ISIS_TAG_WINDOW_COUNT_FRONT: {
       const WindowCountTag count = FindWindowCount(driver, t);
@@ -281,9 +312,12 @@ bool TagSetLong(MessageHookCall& call) {
       *call.result = 0;
       return false;
     }
-    case TAG_CROP_DETECT:
-      if (value == 1) *call.arg2 = kCropDetectOn;
+    case TAG_CROP_DETECT: {
+      const int32_t mapped = value == 1 ? kCropDetectOn : value;
+      if (RefuseUnoffered(call, t, mapped)) return false;
+      *call.arg2 = mapped;
       return true;
+    }
     case TAG_SCANNER_PANEL_COUNTER:
     case TAG_SCANNER_TOTAL_COUNTER: {
       SDKTagBaseC* const tag = driver.FindTag(t);

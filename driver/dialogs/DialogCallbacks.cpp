@@ -121,9 +121,14 @@ void GrowPageSizeList(OxaDriverC& driver, HWND dialog) {
   SetWindowPos(list, nullptr, r.left, r.top, r.right - r.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// CONFIGUREDIALOG's DefaultPageSize text, from its start to its next start.
-std::string& SavedDefaultPageSize() {
-  static std::string saved;
+// CONFIGUREDIALOG's DefaultPageSize text, from its start to its exit, with the driver it belongs
+// to: a dialog cancelled before it started (or another driver's) has nothing to put back.
+struct SavedPageSizeC {
+  const SDKDriverBaseC* driver = nullptr;
+  std::string text;
+};
+SavedPageSizeC& SavedDefaultPageSize() {
+  static SavedPageSizeC saved;
   return saved;
 }
 
@@ -164,7 +169,7 @@ int32_t RunStart(const DialogRow& row, SDKDriverBaseC* base, HWND window) {
   GrowPageSizeList(driver, window);
   if (row.savesDefaultPageSize) {
     SDKTagBaseC* tag = driver.FindTagByName("DefaultPageSize");
-    if (tag) IsisGuard([&] { SavedDefaultPageSize() = tag->GetAscii(); });
+    if (tag) IsisGuard([&] { SavedDefaultPageSize() = {.driver = base, .text = tag->GetAscii()}; });
   }
   if (row.settingsWindow) driver.SetDialogWindow(window);
   if (row.sideBrightnessOnStart) IsisGuard([&] { driver.ApplySideBrightnessToWindows(); });
@@ -186,6 +191,7 @@ int32_t RunExit(const DialogRow& row, SDKDriverBaseC* base, HWND window) {
   if (row.exitCheck && CheckScanSettingsOnExit(driver)) return ZIZ_ERR_CANCEL;
   Log(row, "exit");
   driver.OpenDialogs().Unregister(Handle(window), row.kind);
+  if (row.savesDefaultPageSize) SavedDefaultPageSize() = {};
   if (row.sideBrightnessOnExit) {
     // What the sliders show must reach the windows, else the dialog stays.
     const int32_t error = IsisGuard([&] { driver.ApplySideBrightnessToWindows(); });
@@ -199,8 +205,9 @@ int32_t RunExitCancel(const DialogRow& row, SDKDriverBaseC* base, HWND window) {
   Log(row, "exitcancel");
   driver.OpenDialogs().Unregister(Handle(window), row.kind);
   if (row.savesDefaultPageSize) {
+    const SavedPageSizeC saved = std::exchange(SavedDefaultPageSize(), {});
     SDKTagBaseC* tag = driver.FindTagByName("DefaultPageSize");
-    if (tag) IsisGuard([&] { tag->SetAscii(SavedDefaultPageSize().c_str()); });
+    if (tag && saved.driver == base) IsisGuard([&] { tag->SetAscii(saved.text.c_str()); });
   }
   return 0;
 }

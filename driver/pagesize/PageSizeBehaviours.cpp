@@ -148,11 +148,28 @@ void PageSizeBehaviourC::Reload(const CatalogueTagI& tag) {
   LoadTable(tag);
 }
 
+namespace {
+
+// The kit's list with the wanted size as its default where the list has it.
+SDKChoicePtrC KitChoices(const CatalogueTagI& tag, const std::string& wanted) {
+  const SDKChoicePtrC kit = tag.BaseChoices();
+  const auto* list = dynamic_cast<const SDKChoiceListAsciiC*>(kit.Get());
+  const int32_t n = list ? list->GetCount() : 0;
+  for (int32_t k = 0; k < n; ++k) {
+    if (wanted != list->GetAscii(k)) continue;
+    auto entries = std::make_unique<SDKAsciiChoiceItemC[]>(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) entries[static_cast<size_t>(i)] = list->GetItem(i);
+    auto set = std::make_unique<SDKChoiceListAsciiC>(n, entries.get(), entries[static_cast<size_t>(k)], nullptr);
+    set->SetOwnsArray(true);
+    entries.release();
+    return SDKChoicePtrC(set.release());
+  }
+  return tag.BaseChoices();
+}
+
+}  // namespace
+
 SDKChoicePtrC PageSizeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
-  // The store belongs to a scanner: until the device is open the kit's list stands.
-  if (!tag.Driver().IsDeviceOpen()) return tag.BaseChoices();
-  const std::vector<pagesize::EntryC> table = Table(tag);
-  if (table.empty()) return tag.BaseChoices();
   OxaDriverC& driver = tag.Driver();
   std::string wanted;
   if (driver.IsTwainMode()) {
@@ -160,6 +177,11 @@ SDKChoicePtrC PageSizeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   } else if (SDKTagBaseC* def = tag.Find("DefaultPageSize")) {
     wanted = def->GetAscii();
   }
+  // The store belongs to a scanner: until the device is open the kit's list stands, with the
+  // same default.
+  if (!driver.IsDeviceOpen()) return KitChoices(tag, wanted);
+  const std::vector<pagesize::EntryC> table = Table(tag);
+  if (table.empty()) return KitChoices(tag, wanted);
   const size_t n = table.size();
   auto entries = std::make_unique<SDKAsciiChoiceItemC[]>(n);
   // The default size, else the model's, else the first.
@@ -343,9 +365,26 @@ int32_t PageSizeBehaviourC::GetMaxCount() {
 
 // ---- DefaultPageSize ----
 
+// Before the device is open: the one size the settings files name, else the language's.
+SDKChoicePtrC DefaultPageSizeBehaviourC::FallbackChoices(const CatalogueTagI& tag) const {
+  const std::string name = GetSetscanString(SDKGetModuleName().c_str(), "DefaultPageSize",
+                                            pagesize::LanguageDefaultPageSize(Dv1GetLanguage()));
+  auto entries = std::make_unique<SDKAsciiChoiceItemC[]>(1);
+  entries[0] = SDKAsciiChoiceItemC(name.c_str(), 0, 0);
+  for (const SDKAsciiChoiceItemC& size : tag.Driver().Features().m_PageSizes) {
+    if (name == size.m_Text.Get()) entries[0] = SDKAsciiChoiceItemC(name.c_str(), size.m_Value1, size.m_Value2);
+  }
+  auto set = std::make_unique<SDKChoiceListAsciiC>(1, entries.get(), entries[0], nullptr);
+  set->SetOwnsArray(true);
+  entries.release();
+  set->ApplyModifications(tag.ChoiceManager());
+  return SDKChoicePtrC(set.release());
+}
+
 SDKChoicePtrC DefaultPageSizeBehaviourC::GetChoices(const CatalogueTagI& tag) const {
   OxaDriverC& driver = tag.Driver();
-  PageSizeBehaviourC* sizes = driver.IsDeviceOpen() ? FindPageSizeBehaviour(tag) : nullptr;
+  if (!driver.IsDeviceOpen()) return FallbackChoices(tag);
+  PageSizeBehaviourC* sizes = FindPageSizeBehaviour(tag);
   std::vector<pagesize::EntryC> table;
   if (sizes) {
     CatalogueTagI* pageSize = nullptr;

@@ -78,6 +78,9 @@ class DefaultPageSizeBehaviourC final : public TagBehaviourC {
   SDKChoicePtrC GetChoices(const CatalogueTagI& tag) const override;
   void SetAscii(CatalogueTagI& tag, const char* text) override;
   const char* GetDisabledAscii(const CatalogueTagI& tag) const override;
+
+ private:
+  SDKChoicePtrC FallbackChoices(const CatalogueTagI& tag) const;
 };
 
 class AddPageSizeEnabledBehaviourC final : public TagBehaviourC {

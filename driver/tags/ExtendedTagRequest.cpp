@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/core/OxaDriverC.h"
+#include "driver/tags/OfferedValue.h"
 #include "framework/SDKErrors.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "framework/tags/SDKTextBuffers.h"
@@ -69,7 +70,13 @@ void SetAscii(const RequestC& r) {
   const char* const text = r.Out<const char>();
   r.Tag()->SetAscii(std::string(text, strnlen(text, kMaxRequestText)).c_str());
 }
-void SetLong(const RequestC& r) { r.Tag()->SetLong(r.high, static_cast<int32_t>(r.record.data)); }
+// A value the tag does not offer would read back as another: refused, nothing changes.
+void SetLong(const RequestC& r) {
+  SDKTagBaseC* const tag = r.Tag();
+  const auto value = static_cast<int32_t>(r.record.data);
+  if (!IsOfferedLong(*tag, value)) IsisThrow(ERR_BAD_ARGUMENT);
+  tag->SetLong(r.high, value);
+}
 void SetRational(const RequestC& r) { r.Tag()->SetRat(r.high, r.TakeRat()); }
 void SetLength(const RequestC& r) { r.Tag()->SetValueCount(static_cast<int32_t>(r.record.data)); }
 void GetLongDefault(const RequestC& r) { *r.Out<int32_t>() = r.Tag()->GetLongDefault(r.high); }

@@ -497,16 +497,23 @@ TEST_F(MessageHooks, SettingATagHasItsSideEffects) {
   EXPECT_EQ(Driver().GetTag(TAG_GAMMA_RED_BACK)->GetLong(5), 77);
   EXPECT_EQ(Driver().GetTag(TAG_GAMMA_RED_FRONT)->GetLong(5), 77);
 
-  ASSERT_EQ(SetLong(ISIS_TAG_DETECT_JOB_SEP, 1), 0);
+  // This model offers no job separation: refused, and the application is still known to take it.
+  EXPECT_EQ(IsisErrorCode(SetLong(ISIS_TAG_DETECT_JOB_SEP, 1)), ERR_BAD_ARGUMENT);
   EXPECT_TRUE(State().m_BatchSepApp);
 
-  ASSERT_GE(SetLong(ISIS_TAG_TWAIN_SCAN_MODE, 2), 0);
-  EXPECT_EQ(State().m_TwainScanMode, 2);
   SetLong(5400, 1);
   EXPECT_TRUE(State().m_Tag5400Seen);
 
   ASSERT_GE(SetLong(TAG_SCANNER_TOTAL_COUNTER, 12), 0);
   EXPECT_TRUE(Driver().Called("Counter ScannerTotalCounter 12"));
+
+  // The TWAIN scan mode offers 1 beside 0 under the TWAIN bridge; a mode it does not offer is
+  // refused and not kept.
+  Driver().EnterTwainMode();
+  ASSERT_GE(SetLong(ISIS_TAG_TWAIN_SCAN_MODE, 1), 0);
+  EXPECT_EQ(State().m_TwainScanMode, 1);
+  EXPECT_EQ(IsisErrorCode(SetLong(ISIS_TAG_TWAIN_SCAN_MODE, 2)), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(State().m_TwainScanMode, 1);
 }
 
 TEST_F(MessageHooks, ExtendedTagNeedsARequestRecord) {

@@ -95,7 +95,8 @@ TEST_F(PanelTest, TheApplicationLibraryIsAskedOnceAndHearsOfBatchSeparation) {
   EXPECT_THAT(app.Calls(), ElementsAre("GetApplicationInformationA 0 588", "SetBatchSepApp 1"));
   Start(Driver());
   const intptr_t detectJobSep = IsisTagArgument(ISIS_TAG_DETECT_JOB_SEP);
-  ASSERT_GE(Driver().HandleMessage(nullptr, ZIZ_TAG_SET_LONG, detectJobSep, 1), 0);
+  // Refused on this model, which offers no job separation; the library hears of it all the same.
+  Driver().HandleMessage(nullptr, ZIZ_TAG_SET_LONG, detectJobSep, 1);
   const auto calls = app.Calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetBatchSepApp 1"), 2);
   Driver().HookSetMultiStreamApp(true);

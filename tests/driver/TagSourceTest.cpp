@@ -155,7 +155,7 @@ TEST_F(SourceTags, SettingOneViewRewritesTheOthers) {
       // ScanType 4 on a duplex feeder: DocumentPlace 2, ScanningSide 1.
       {.tag = "ScanType", .value = 4, .scanType = 4, .readPage = 2, .scanSide = 2, .blankSkip = 0,
        .documentPlace = 2, .scanningSide = 1},
-      // 5 is not offered: nothing changes.
+      // 5 is not offered: refused, nothing changes.
       {.tag = "ScanType", .value = 5, .scanType = 4, .readPage = 2, .scanSide = 2, .blankSkip = 0,
        .documentPlace = 2, .scanningSide = 1},
       {.tag = "ScanType", .value = 3, .scanType = 3, .readPage = 0, .scanSide = 0, .blankSkip = 0,
@@ -186,7 +186,12 @@ TEST_F(SourceTags, SettingOneViewRewritesTheOthers) {
   for (const ViewCase& c : cases) {
     SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.value));
     if (std::string(c.tag) == "ScanType") {
-      EXPECT_GE(SetLong(ISIS_TAG_SCAN_TYPE, c.value), 0);
+      const int32_t answer = SetLong(ISIS_TAG_SCAN_TYPE, c.value);
+      if (c.value == 5) {
+        EXPECT_EQ(IsisErrorCode(answer), ERR_BAD_ARGUMENT);
+      } else {
+        EXPECT_GE(answer, 0);
+      }
     } else {
       Set(c.tag, c.value);
     }
@@ -334,8 +339,9 @@ TEST_F(SourceTags, TheTwainViewsWriteDocumentPlace) {
   EXPECT_EQ(GetLong(TAG_TWAIN_DOCUMENT_PLACE), 2);
   ASSERT_GE(SetLong(TAG_TWAIN_DOCUMENT_PLACE, 2), 0);
   EXPECT_EQ(Long("DocumentPlace"), 2);
-  ASSERT_GE(SetLong(TAG_TWAIN_SCAN_TYPE_AUTO, 1), 0);
-  EXPECT_EQ(Long("DocumentPlace"), 0);
+  // The automatic choice needs both sources: refused, the feeder stays.
+  EXPECT_EQ(IsisErrorCode(SetLong(TAG_TWAIN_SCAN_TYPE_AUTO, 1)), ERR_BAD_ARGUMENT);
+  EXPECT_EQ(Long("DocumentPlace"), 2);
   ASSERT_GE(SetLong(TAG_TWAIN_SCAN_TYPE_AUTO, 0), 0);
   EXPECT_EQ(Long("DocumentPlace"), 2);
 }

@@ -171,8 +171,6 @@ TEST_F(DriverScan, EverySheetGetsItsFeedConditionsAndScanInOrder) {
   const std::vector<Case> cases = {
       {"simplex", kSimplex, {kObjectPosition, kSetWindow, kDefineScanMode, kInquiry, kReserveUnit, kScan}},
       {"duplex", kDuplex, {kObjectPosition, kSetWindow, kSetWindow, kDefineScanMode, kInquiry, kReserveUnit, kScan}},
-      {"back then front", kBackThenFront,
-       {kObjectPosition, kSetWindow, kSetWindow, kDefineScanMode, kInquiry, kReserveUnit, kScan}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,6 +186,9 @@ TEST_F(DriverScan, EverySheetGetsItsFeedConditionsAndScanInOrder) {
     EXPECT_THAT(Operations({kSetWindow, kDefineScanMode, kObjectPosition, kInquiry, kReserveUnit, kScan}),
                 ElementsAreArray(expected));
   }
+  // This model offers no back-then-front order: refused, the scan type stays.
+  EXPECT_EQ(SetLong(kTagScanType, kBackThenFront), Err(ERR_BAD_ARGUMENT));
+  EXPECT_EQ(GetLong(kTagScanType), kDuplex);
 }
 
 TEST_F(DriverScan, EachSideArrivesWholeAndEndsWithEndOfZone) {
@@ -386,17 +387,18 @@ TEST_F(DriverScan, PageOptionsThisDriverCannotCarryOutLeaveEverySheetAsRead) {
     const char* what;
     uint16_t tag;
     int32_t value;
+    int32_t answer;      // of the set
     int32_t reads;       // what the tag reads once set
     int32_t afterwards;  // what the tag reads after the batch
   };
   const Case cases[] = {
-      // The pre-scan switch is offered beside a scan panel only.
-      {"pre-scan without a scan panel: not offered", kTagPreScan, 1, 0, 0},
-      {"jam-less feeding", kTagFeederJamless, 1, 1, 1},
+      // The pre-scan switch is offered beside a scan panel only: refused.
+      {"pre-scan without a scan panel: not offered", kTagPreScan, 1, Err(ERR_BAD_ARGUMENT), 0, 0},
+      {"jam-less feeding", kTagFeederJamless, 1, 0, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(SetLong(c.tag, c.value), 0);
+    ASSERT_EQ(SetLong(c.tag, c.value), c.answer);
     ASSERT_EQ(GetLong(c.tag), c.reads);
     const int32_t sideBytes = Stack(2, 37);
     for (int32_t sheet = 0; sheet < 2; ++sheet) {

@@ -194,7 +194,8 @@ TEST_F(TagFormatAreaSession, TheBridgesNamedQualitiesBecomeTheJpegFactor) {
 
 TEST_F(TagFormatAreaSession, CompressionStaysUncompressedWhateverTheModeOrSpreadSize) {
   for (int32_t spread : {0, 1}) {
-    ASSERT_EQ(SetLong(kTagSpreadSize, spread), 0);
+    // This model offers no spread size: asked for, it is refused and stays off.
+    ASSERT_EQ(SetLong(kTagSpreadSize, spread), spread == 0 ? 0 : Err(ERR_BAD_ARGUMENT));
     for (int32_t samples : {1, 3}) {
       SCOPED_TRACE(std::to_string(spread) + " " + std::to_string(samples));
       ASSERT_EQ(SetLong(ISIS_TAG_SAMPLES_PER_PIXEL, samples), 0);

@@ -101,31 +101,30 @@ const Step kScript[] = {
     {"Window 0", ZIZ_TAG_SET_LONG, ISIS_TAG_WINDOW, 0, In::kLong, 0},
     {"Window 0 reads window 1", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "33"},
 
-    // Values outside the choices: limited to a range's ends.
-    {"above the range", ZIZ_TAG_SET_LONG, ISIS_TAG_CONTRAST, 0, In::kLong, 999},
-    {"the last value", ZIZ_TAG_GET_LONG, ISIS_TAG_CONTRAST, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "7"},
-    {"below the manual range", ZIZ_TAG_SET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kLong, -100},
-    {"the first manual value", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1"},
+    // Values outside the choices: refused, and the value stays.
+    {"above the range", ZIZ_TAG_SET_LONG, ISIS_TAG_CONTRAST, 0, In::kLong, 999, 1, nullptr, Out::kNone, E(ERR_BAD_ARGUMENT)},
+    {"the value before", ZIZ_TAG_GET_LONG, ISIS_TAG_CONTRAST, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
+    {"below the manual range", ZIZ_TAG_SET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kLong, -100, 1, nullptr, Out::kNone, E(ERR_BAD_ARGUMENT)},
+    {"the manual value before", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "33"},
     {"a preset", ZIZ_TAG_SET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kLong, -2},
     {"its level", ZIZ_TAG_GET_LONG, ISIS_TAG_BRIGHTNESS, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "160"},
-    // A list: a value it does not list is kept but reads as the list's default (ScanType below),
-    // except a resolution, which would scan at the default without a word: refused, it stays; a
-    // label sets its value.
+    // A list: a value it does not list is refused and the value stays; a label sets its value.
     {"resolution not listed", ZIZ_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kRat, 325, 1, nullptr, Out::kNone, E(ERR_BAD_ARGUMENT)},
     {"stays", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "200/1"},
     {"rational 600/2", ZIZ_TAG_SET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kRat, 600, 2},
     {"is listed", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_XRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "300/1"},
     {"Y follows X", ZIZ_TAG_GET_RATIONAL, ISIS_TAG_YRESOLUTION, 0, In::kNone, 0, 1, nullptr, Out::kRat, 0, "300/1"},
-    {"not listed", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 2},
-    {"read as the default", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
+    {"not listed", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 2, 1, nullptr, Out::kNone, E(ERR_BAD_ARGUMENT)},
+    {"it stays", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
     {"by label", ZIZ_TAG_SET_ASCII, ISIS_TAG_SCAN_TYPE, 0, In::kText, 0, 1, "Duplex"},
     {"the labelled value", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
     {"text list", ZIZ_TAG_SET_ASCII, kPageSize, 0, In::kText, 0, 1, "A4 - 210 x 297 mm"},
     {"listed text", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "A4 - 210 x 297 mm"},
     {"unlisted text", ZIZ_TAG_SET_ASCII, kPageSize, 0, In::kText, 0, 1, "B5"},
     {"reads as the default", ZIZ_TAG_GET_ASCII, kPageSize, 64, In::kNone, 0, 1, nullptr, Out::kText, 0, "Letter - 8.5 x 11 in"},
-    // An unavailable tag reads its disabled value and ignores sets; sets of 1792-1898 stay in the driver.
-    {"unavailable", ZIZ_TAG_SET_LONG, kPlanarConfiguration, 0, In::kLong, 2},
+    // An unavailable tag reads its disabled value and offers it alone: another value is refused;
+    // sets of 1792-1898 stay in the driver.
+    {"unavailable", ZIZ_TAG_SET_LONG, kPlanarConfiguration, 0, In::kLong, 2, 1, nullptr, Out::kNone, E(ERR_BAD_ARGUMENT)},
     {"disabled value", ZIZ_TAG_GET_LONG, kPlanarConfiguration, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "1"},
 
     // Choices.
@@ -180,7 +179,7 @@ const Step kScript[] = {
     {"counted", ZIZ_TAG_GET_LENGTH, ISIS_TAG_SCAN_TYPE, 0, In::kNone, 0, 1, nullptr, Out::kLong, 0, "3"},
     {"third value set", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 2, In::kLong, 4},
     {"third value read", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 2, In::kNone, 0, 1, nullptr, Out::kLong, 0, "4"},
-    {"an unlisted value", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kLong, 1},
+    {"an unlisted value", ZIZ_TAG_SET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kLong, 1, 1, nullptr, Out::kNone, E(ERR_BAD_ARGUMENT)},
     {"second value read", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 1, In::kNone, 0, 1, nullptr, Out::kLong, 0, "0"},
     {"no fourth value", ZIZ_TAG_GET_LONG, ISIS_TAG_SCAN_TYPE, 3, In::kNone, 0, 1, nullptr, Out::kLong, E(ERR_BAD_ARGUMENT)},
     {"one value again", ZIZ_TAG_SET_LENGTH, ISIS_TAG_SCAN_TYPE, 0, In::kLong, 1},

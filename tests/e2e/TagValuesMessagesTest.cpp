@@ -21,9 +21,9 @@ class TagValuesMessages : public DriverSession {
   }
 };
 
-// A scan type the device does not offer is not kept: what reads is what is saved.
+// A scan type the device does not offer is refused and not kept: what reads is what is saved.
 TEST_F(TagValuesMessages, AScanTypeTheDeviceDoesNotOfferIsNotKept) {
-  ASSERT_EQ(SetLong(ISIS_TAG_SCAN_TYPE, 99), 0);
+  ASSERT_EQ(SetLong(ISIS_TAG_SCAN_TYPE, 99), Err(ERR_BAD_ARGUMENT));
   EXPECT_EQ(GetLong(ISIS_TAG_SCAN_TYPE), 0);
   EXPECT_EQ(GetText(ISIS_TAG_SCAN_TYPE), "Automatic");
   ASSERT_EQ(Save(), 0);
