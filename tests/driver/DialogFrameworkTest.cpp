@@ -301,6 +301,37 @@ TEST_F(DialogFramework, ColourTextsAreNamesSystemColoursHexOrDecimal) {
   for (const Case& c : cases) EXPECT_EQ(SDKCustCtrlC::ParseColor(c.text), c.colour) << c.text;
 }
 
+// The properties of a control text: white space counts only inside a value, so it may stand on
+// either side of '='; a character out of place ends the reading, keeping what was read.
+TEST(ControlProperties, AttributesAreReadAsTheTextSpellsThem) {
+  struct BareControlC final : SDKCustCtrlC {
+    BareControlC() : SDKCustCtrlC(nullptr) {}
+    void Refresh(int32_t) override {}
+  };
+  struct Case {
+    const char* text;
+    std::vector<std::pair<std::string, std::string>> read;
+  };
+  const Case cases[] = {
+      {"A<?xml?><properties ticks='5' label=\"1\"/>", {{"ticks", "5"}, {"label", "1"}}},
+      {"A<?xml?><properties ticks ='5' label= \"1\"/>", {{"ticks", "5"}, {"label", "1"}}},
+      {"A<?xml?><properties \tticks\n=\n'5'  label  =  '1' />", {{"ticks", "5"}, {"label", "1"}}},
+      {"A<?xml?><properties ticks='a b' x='/>=\"'/>", {{"ticks", "a b"}, {"x", "/>=\""}}},
+      {"A<?xml?><properties ticks='5' ='1' label='2'/>", {{"ticks", "5"}}},
+      {"A<?xml?><properties ticks='5' label=1/>", {{"ticks", "5"}}},
+      {"A<?xml?><properties ticks='5'>", {}},
+      {"A<properties ticks='5'/>", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    BareControlC control;
+    EXPECT_EQ(control.ParseProperties(c.text), !c.read.empty());
+    std::vector<std::pair<std::string, std::string>> read;
+    for (const SDKCustCtrlC::SDKControlProperty& p : control.Properties().Items()) read.emplace_back(p.name, p.value);
+    EXPECT_EQ(read, c.read);
+  }
+}
+
 TEST_F(DialogFramework, PropertiesColourTheControl) {
   AddDialog("COLOURS",
             {Control("SDKCheckBox",
