@@ -776,6 +776,30 @@ TEST_F(ModelessDialog, ApplyKeepsTheValuesAndCancelTakesBackOnlyWhatFollowed) {
   EXPECT_EQ(m_Driver->GetControlClassUses(), 0);
 }
 
+// Two drivers in one process, each with its modeless dialog open: the other's closing first
+// leaves this driver's dialog to take its own end steps when it closes.
+TEST_F(ModelessDialog, EachDriversDialogEndsAsItsOwnWhenAnotherClosedFirst) {
+  BrskDriverC other;
+  {
+    SDKTagBusyScopeC busy(&other);
+    for (int32_t k = 0; k < other.GetTagCount(); ++k) other.GetTagEntry(k).m_Tag->InitValues();
+    other.ResetAllTags();
+  }
+  other.NumberTags();
+  ASSERT_EQ(m_Driver->DoModelessDialog(nullptr, "MODELESS", &m_Request, 0), 0);
+  SDKModelessDlgRequest second{};
+  ASSERT_EQ(other.DoModelessDialog(nullptr, "MODELESS", &second, 0), 0);
+  ASSERT_NE(second.window, nullptr);
+  ASSERT_TRUE(IsWindow(m_Request.window)) << "another driver's dialog leaves this one open";
+  DestroyWindow(second.window);
+  EXPECT_EQ(other.ModelessScope(), nullptr);
+  Calls::log.clear();
+  DestroyWindow(m_Request.window);
+  EXPECT_EQ(Calls::log, (std::vector<std::string>{"exitcancel"}));
+  EXPECT_EQ(m_Driver->ModelessScope(), nullptr);
+  EXPECT_EQ(m_Driver->GetControlClassUses(), 0);
+}
+
 TEST_F(ModelessDialog, ANegativeApplyEndsTheDialogAndRestores) {
   Calls::okAnswer = -1;
   ASSERT_EQ(m_Driver->DoModelessDialog(nullptr, "MODELESS", &m_Request, 0), 0);
