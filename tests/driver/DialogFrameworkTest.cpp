@@ -800,6 +800,33 @@ TEST_F(ModelessDialog, EachDriversDialogEndsAsItsOwnWhenAnotherClosedFirst) {
   EXPECT_EQ(m_Driver->GetControlClassUses(), 0);
 }
 
+// Text changed in one driver's edit is stored when that edit loses the focus, even when another
+// driver's edit has stored its own text in between.
+TEST_F(ModelessDialog, EachDriversEditKeepsItsOwnChangedText) {
+  BrskDriverC other;
+  {
+    SDKTagBusyScopeC busy(&other);
+    for (int32_t k = 0; k < other.GetTagCount(); ++k) other.GetTagEntry(k).m_Tag->InitValues();
+    other.ResetAllTags();
+  }
+  other.NumberTags();
+  AddDialog("MODELESSEDIT", {Control("SDKEdit", "YResolution", kFirst, 10, 10, 80, 12, kTab),
+                             Control("SDKCheckBox", "OxaDeskew,1,Deskew", kOther, 10, 30, 80, 12, kTab)});
+  ASSERT_EQ(m_Driver->DoModelessDialog(nullptr, "MODELESSEDIT", &m_Request, 0), 0);
+  SDKModelessDlgRequest second{};
+  ASSERT_EQ(other.DoModelessDialog(nullptr, "MODELESSEDIT", &second, 0), 0);
+  const std::string before = Text("YResolution");
+  ASSERT_NE(before, "300");
+  SetFocus(Inner(second.window, kFirst));
+  SetWindowTextA(Inner(m_Request.window, kFirst), "300");  // typed into this driver's edit
+  SetFocus(GetDlgItem(second.window, kOther));             // the other edit stores its own text
+  EXPECT_EQ(Text("YResolution"), before) << "not stored before the edit loses the focus";
+  SetFocus(Inner(m_Request.window, kFirst));
+  SetFocus(GetDlgItem(m_Request.window, kOther));
+  EXPECT_EQ(Text("YResolution"), "300");
+  DestroyWindow(second.window);
+}
+
 TEST_F(ModelessDialog, ANegativeApplyEndsTheDialogAndRestores) {
   Calls::okAnswer = -1;
   ASSERT_EQ(m_Driver->DoModelessDialog(nullptr, "MODELESS", &m_Request, 0), 0);
