@@ -88,8 +88,15 @@ DWORD CFileObj::Tell() { return Seek(0, FILE_CURRENT); }
 DWORD CFileObj::Seek(LONG distance, DWORD method) {
   const int whence = Whence(method);
   if (!IsOpen() || whence < 0) return INVALID_SET_FILE_POINTER;
+  const off_t from = lseek(m_Fd, 0, SEEK_CUR);
   const off_t at = lseek(m_Fd, distance, whence);
   if (at < 0) return INVALID_SET_FILE_POINTER;
+  // A position the 32-bit answer cannot hold would come back as a smaller one: refused, and the
+  // file pointer stays where it was.
+  if (static_cast<uint64_t>(at) >= INVALID_SET_FILE_POINTER) {
+    if (from >= 0) lseek(m_Fd, from, SEEK_SET);
+    return INVALID_SET_FILE_POINTER;
+  }
   return static_cast<DWORD>(at);
 }
 

@@ -59,7 +59,8 @@ class CFileObj {
   virtual platform::DWORD Read(void* buffer, platform::DWORD n);
   virtual platform::DWORD Write(const void* buffer, platform::DWORD n);
   virtual platform::DWORD Tell();
-  // The new position (low 32 bits), or INVALID_SET_FILE_POINTER.
+  // The new position; INVALID_SET_FILE_POINTER when it fails or would lie at 4 GiB or beyond (the
+  // pointer then stays).
   virtual platform::DWORD Seek(platform::LONG distance, platform::DWORD method);
   virtual platform::BOOL SetEnd();
   // Removes `length` bytes at `offset` (relative to `method`) and returns the new position (the

@@ -176,13 +176,16 @@ bool SDKCustCtrlC::ParseProperties(const char* text) {
   if (element == std::string::npos) return false;
   const size_t slash = all.rfind('/');
   if (slash == std::string::npos || slash < element || slash + 1 >= all.size() || all[slash + 1] != '>') return false;
-  // Attributes: name = 'value' or "value", separated by white space; anything out of place ends.
+  // Attributes: name = 'value' or "value", separated by white space, which counts only inside a
+  // value (`name = 'v'` reads as `name='v'`); anything out of place ends.
   std::string name;
   size_t i = element + 12;
+  const auto skipSpace = [&] {
+    while (i < all.size() && std::isspace(static_cast<unsigned char>(all[i]))) ++i;
+  };
   while (i < all.size()) {
     const char c = all[i];
     if (std::isspace(static_cast<unsigned char>(c))) {
-      if (!name.empty()) break;  // white space inside a name
       ++i;
       continue;
     }
@@ -194,6 +197,7 @@ bool SDKCustCtrlC::ParseProperties(const char* text) {
     if (c == '=') {
       if (name.empty()) break;
       ++i;
+      skipSpace();
       if (i >= all.size() || (all[i] != '"' && all[i] != '\'')) break;
       const char quote = all[i];
       const size_t end = all.find(quote, i + 1);

@@ -1,6 +1,7 @@
 // The procedures of the driver's dialogs: caption rules, the Window tag kept for the dialog, the
 // hooks, Enter on a control that handles it, and commands dispatched to the framework controls.
 #include <cstring>
+#include <utility>
 
 #include "framework/SDKErrors.h"
 #include "framework/SDKExport.h"
@@ -24,11 +25,6 @@ namespace {
 
 constexpr int kCaptionSize = 100;
 
-// The message the modal procedure saw last: Enter sends DM_GETDEFID right before its IDOK.
-UINT g_PreviousMessage = 0;
-// The modeless dialog: open, and its end steps done.
-bool g_ModelessOpen = false;
-bool g_ModelessEnded = false;
 
 bool IsWithin(HWND dialog, HWND window) {
   if (!window) return false;
@@ -217,8 +213,9 @@ INT_PTR ModalMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UI
 }  // namespace
 
 SDK_EXPORT INT_PTR SDKDialogFunc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  const UINT previous = g_PreviousMessage;
-  g_PreviousMessage = message;
+  // Each dialog keeps its own: another driver's dialog in between is no message of this one.
+  SDKDlgParamsC* const own = message == WM_INITDIALOG ? reinterpret_cast<SDKDlgParamsC*>(lParam) : ParamsOf(dialog);
+  const UINT previous = own ? std::exchange(own->m_PreviousMessage, message) : 0;
   try {
     return ModalMessage(dialog, message, wParam, lParam, previous);
   } catch (int code) {
@@ -273,6 +270,7 @@ INT_PTR ModelessMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
   if (message == WM_INITDIALOG) {
     auto* params = reinterpret_cast<SDKModelessDlgParamsC*>(lParam);
     SDKDriverBaseC* driver = params->m_Driver;
+    params->m_Ended = false;
     SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(params));
     params->m_Window = dialog;
     SDKLocaleScopeC scope(driver);
@@ -282,12 +280,12 @@ INT_PTR ModelessMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     SaveWindowTags(driver);
     params->m_SavedWindowLevels = 1;
     SDKCallNamedHook(params->m_Name.c_str(), "start", driver, dialog);
-    g_ModelessOpen = true;
+    params->m_Open = true;
     RecordSize(dialog, params);
     driver->UpdateDialogs(1);
     ShowWindow(dialog, SW_SHOW);
     BringWindowToTop(dialog);
-    g_ModelessEnded = false;
+    params->m_Ended = false;
     return 1;
   }
   auto* params = dynamic_cast<SDKModelessDlgParamsC*>(ParamsOf(dialog));
@@ -307,7 +305,7 @@ INT_PTR ModelessMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         SaveModelessLevels(driver, params);
         const int32_t answer = request && request->onOk ? request->onOk(request) : 0;
         if (answer < 0) {
-          g_ModelessEnded = true;
+          params->m_Ended = true;
           EndModelessDialog(driver, params, true);
           DestroyWindow(dialog);
           return 1;
@@ -325,7 +323,7 @@ INT_PTR ModelessMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
           driver->ModelessScope() = std::make_shared<SDKLocaleScopeC>(driver);
           return 1;
         }
-        g_ModelessEnded = true;
+        params->m_Ended = true;
         DestroyWindow(dialog);
         return 1;
       }
@@ -335,12 +333,12 @@ INT_PTR ModelessMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
     case WM_CLOSE:
     case WM_QUIT:
-      if (g_ModelessOpen && !g_ModelessEnded) {
-        g_ModelessEnded = true;
+      if (params->m_Open && !params->m_Ended) {
+        params->m_Ended = true;
         EndModelessDialog(driver, params, false);
       }
       if (message == WM_DESTROY) {
-        g_ModelessOpen = false;
+        params->m_Open = false;
         ForgetModelessWindow(driver, params, dialog);
       }
       return 0;
@@ -360,8 +358,8 @@ INT_PTR SDKModelessDialogFunc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     if (!params) return 1;
     SDKDriverBaseC* driver = params->m_Driver;
     SDKShowErrorBox(driver, code);
-    if (!g_ModelessEnded) {
-      g_ModelessEnded = true;
+    if (!params->m_Ended) {
+      params->m_Ended = true;
       EndModelessDialog(driver, params, false);
     }
     HWND target = params->m_Request && params->m_Request->window ? params->m_Request->window : dialog;

@@ -50,6 +50,8 @@ class SDKDlgParamsC {
   int32_t m_KeepWindow = 1;  // Window and SubWindow saved for the dialog and put back after it
   void* m_SheetHeader = nullptr;
   int32_t m_PageIndex = 0;
+  // The message the dialog's procedure saw last: Enter sends DM_GETDEFID right before its IDOK.
+  platform::UINT m_PreviousMessage = 0;
 };
 
 // The driver's one modeless dialog.
@@ -61,6 +63,9 @@ class SDKModelessDlgParamsC : public SDKDlgParamsC {
   int32_t m_SavedWindowLevels = 0;
   bool m_HoldsClasses = false;  // the dialog counts as a user of the control classes
   platform::ui::HWND m_Window = nullptr;  // the open dialog, null when none
+  // The dialog is open, and its end steps are done; each driver's dialog keeps its own.
+  bool m_Open = false;
+  bool m_Ended = false;
 };
 
 // The procedure of every modal driver dialog (param: its SDKDlgParamsC).

@@ -21,17 +21,16 @@ using namespace platform::ui;
 
 namespace {
 
-// Shared by every edit control: text was typed since the last store.
-bool g_EditChanged = false;
-bool g_SettingText = false;  // the control itself is writing the field
+// The control itself is writing the field (on this thread).
+thread_local bool t_SettingText = false;
 
 constexpr int kMaxEditText = 256;
 constexpr int kMaxSpinText = 32;
 
 void SetEditText(HWND edit, const char* text) {
-  g_SettingText = true;
+  t_SettingText = true;
   SetWindowTextA(edit, text);
-  g_SettingText = false;
+  t_SettingText = false;
 }
 
 std::string Field(const std::string& text) { return text.substr(0, text.find('<')); }
@@ -197,7 +196,7 @@ void SDKEditC::StoreText() {
   if (!m_Tag) return;
   char text[kMaxEditText + 1] = {};
   GetWindowTextA(m_Inner, text, sizeof text);
-  g_EditChanged = false;
+  if (m_Driver) m_Driver->DialogControlState().m_EditChanged = false;
   Guarded([&] { m_Tag->SetText(text, static_cast<int32_t>(m_Mask)); });
   UpdateAll(0);
 }
@@ -323,13 +322,13 @@ LRESULT SDKEditC::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           ApplyLimit();
           return 0;
         case EN_CHANGE:
-          if (!g_SettingText) g_EditChanged = true;
+          if (!t_SettingText && m_Driver) m_Driver->DialogControlState().m_EditChanged = true;
           return 0;
         case EN_KILLFOCUS:
-          if (g_EditChanged) StoreText();
+          if (m_Driver && m_Driver->DialogControlState().m_EditChanged) StoreText();
           return 0;
         case EN_UPDATE:
-          if (!g_SettingText && m_Second == "1" && GetFocus() == m_Inner) StoreText();
+          if (!t_SettingText && m_Second == "1" && GetFocus() == m_Inner) StoreText();
           return 0;
         default:
           return 0;

@@ -18,6 +18,7 @@
 #include "framework/tags/SDKTagLongC.h"
 #include "framework/tags/SDKTagRatC.h"
 #include "framework/tags/SDKTextBuffers.h"
+#include "framework/tags/SDKWindowCursorC.h"
 
 // What the application passes is what the tags' save format calls.
 
@@ -285,16 +286,9 @@ void SDKDriverBaseC::SetFrontAndBack(SDKTagBaseC* tag, const std::function<void(
     if (dimension.m_Tag == window && dimension.m_First <= -1) hasBack = true;
   }
   if (!hasBack) return;
+  // The back window is written from this thread's own cursor: other threads keep their window.
+  const SDKWindowCursorC cursor(this);
   window->SetLong(0, -1);
-  struct BackToFront {
-    SDKTagBaseC* window;
-    ~BackToFront() {
-      try {
-        window->SetLong(0, 1);
-      } catch (...) {
-      }
-    }
-  } restore{window};
   set();
 }
 

@@ -292,6 +292,12 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   // The modeless dialog's parameters (made by the first one) and the locale scope it holds.
   std::shared_ptr<SDKModelessDlgParamsC>& ModelessParams() noexcept { return m_ModelessParams; }
   std::shared_ptr<SDKLocaleScopeC>& ModelessScope() noexcept { return m_ModelessScope; }
+  // State of this driver's dialog controls (UI thread only): text typed in its edit controls since
+  // the last store. Two drivers in one process keep theirs apart.
+  struct DialogControlStateC {
+    bool m_EditChanged = false;
+  };
+  DialogControlStateC& DialogControlState() noexcept { return m_DialogControlState; }
   // Message 292 and 297.
   int32_t ShowAreaDialog(platform::ui::HWND parent, uint32_t options);
   int32_t ShowWiaDialog(platform::ui::HWND parent, SDKModelessDlgRequest* request);
@@ -662,6 +668,7 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   int32_t m_ControlClassUses = 0;
   std::shared_ptr<SDKModelessDlgParamsC> m_ModelessParams;
   std::shared_ptr<SDKLocaleScopeC> m_ModelessScope;
+  DialogControlStateC m_DialogControlState;
   std::shared_ptr<SDKHelpC> m_Help;
   int32_t m_SheetButtons[8] = {};
   std::atomic<bool> m_PanelChangedFlag{false};

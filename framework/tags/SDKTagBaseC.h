@@ -16,6 +16,7 @@
 
 #include "framework/choices/SDKChoicePtrC.h"
 #include "framework/tags/SDKTagIteratorC.h"
+#include "framework/tags/SDKWindowCursorC.h"
 #include "framework/values/SDKRatC.h"
 
 class SDKTagRegistryC;
@@ -180,7 +181,8 @@ class SDKTagBaseC {
   void BuildDimensions();
   void SetSubWindowFlag(bool on) noexcept { m_SubWindowFlag = on; }
 
-  // Runs `access` with Window set to `window`, restoring Window's previous value on every path.
+  // Runs `access` with Window set to `window` on this thread's own window cursor; other threads
+  // and the caller afterwards read the window they had.
   template <class F>
   decltype(auto) WithWindow(int32_t window, F&& access);
   // Writes through `write` at window 1 and then window -1; an error propagates at once, Window is
@@ -241,20 +243,9 @@ class SDKTagBaseC {
 
 template <class F>
 decltype(auto) SDKTagBaseC::WithWindow(int32_t window, F&& access) {
-  SDKTagBaseC* const windowTag = WindowTag();
-  struct Restore {
-    SDKTagBaseC* tag;
-    int32_t value;
-    ~Restore() {
-      if (!tag) return;
-      try {
-        tag->SetLong(0, value);
-      } catch (...) {
-        // The Window tag refusing its own previous value leaves nothing to restore.
-      }
-    }
-  } restore{windowTag, windowTag ? windowTag->GetLong(0) : 0};
-  if (windowTag) windowTag->SetLong(0, window);
+  // The cursor ends with this call, and with it every move made inside.
+  const SDKWindowCursorC cursor(m_Registry);
+  if (SDKTagBaseC* const windowTag = WindowTag()) windowTag->SetLong(0, window);
   return access();
 }
 

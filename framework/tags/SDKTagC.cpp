@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 
 #include "framework/SDKErrors.h"
 #include "framework/tags/SDKTagRegistryC.h"
+#include "framework/tags/SDKWindowCursorC.h"
 
 namespace {
 [[noreturn]] void Refuse() { IsisThrow(ERR_BAD_ARGUMENT); }
@@ -151,11 +153,25 @@ void SDKTagC<T>::SetValueCount(int32_t n) {
 
 template <class T>
 const T& SDKTagC<T>::StoredValue(int32_t i) const {
+  if constexpr (std::is_same_v<T, SDKLongC>) {
+    if (i == 0) {
+      if (const SDKLongC* const own = SDKWindowCursorC::Find(this)) return *own;
+    }
+  }
   return CurrentElement().At(i);
 }
 
 template <class T>
 void SDKTagC<T>::StoreValue(int32_t i, const T& value) {
+  if constexpr (std::is_same_v<T, SDKLongC>) {
+    // A window this thread moves to for itself: no other thread reads it, and no value changes.
+    if (i == 0) {
+      if (SDKLongC* const own = SDKWindowCursorC::Find(this)) {
+        *own = value;
+        return;
+      }
+    }
+  }
   CurrentElement().At(i) = value;
   Changed();
 }

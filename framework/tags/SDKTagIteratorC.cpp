@@ -8,6 +8,7 @@
 #include "framework/SDKErrors.h"
 #include "framework/tags/SDKTagRegistryC.h"
 #include "framework/tags/SDKTagBaseC.h"
+#include "framework/tags/SDKWindowCursorC.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void SDKTagIteratorC::Pinned(const std::function<void()>& access) {
   const int32_t m = std::min(m_Tag->GetDimensionCount(), std::min(m_Mode, SDKTagBaseC::kMaxDimensions));
   // The scan thread's cached values stay on: they are kept per window, and moving another dimension
   // tag stores a value, which ends them.
+  const SDKWindowCursorC cursor(m_Tag->GetRegistry());
   SavedTagsC saved;
   for (int32_t k = 0; k < m; ++k) saved.Save(m_Tag->GetDimensionEntry(k).m_Tag);
   if (m_Tag->HasSubWindowFlag() && m_Tag->GetSubWindowTag()) saved.Save(m_Tag->GetSubWindowTag());
@@ -103,6 +105,7 @@ void SDKTagIteratorC::Walk(const std::function<void()>& visit) {
     visit();
     return;
   }
+  const SDKWindowCursorC cursor(m_Tag->GetRegistry());
   SavedTagsC saved;
   SDKTagBaseC* tags[SDKTagBaseC::kMaxDimensions];
   std::vector<int32_t> values[SDKTagBaseC::kMaxDimensions];

@@ -3,7 +3,8 @@
 // choice values) or reads one element with the first dimensions pinned, and always puts the
 // dimension tags back to their values, also when an operation fails.
 //
-// Dimension tags are shared (Window, SubWindow): an accessor is used on one thread at a time.
+// The Window and SubWindow tags move on the calling thread's own window cursor
+// (SDKWindowCursorC): other threads keep reading their own window meanwhile.
 
 #include <cstdint>
 #include <functional>

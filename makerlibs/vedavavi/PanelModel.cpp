@@ -39,9 +39,13 @@ void PanelModel::MarkChanged(int32_t item) {
 }
 
 bool PanelModel::CurrentDriver(DriverLink* out) {
-  if (drivers.empty()) return false;
-  *out = drivers.back();
-  return true;
+  for (const DriverLink& link : drivers) {
+    if (link.driver == served) {
+      *out = link;
+      return true;
+    }
+  }
+  return false;
 }
 
 int32_t TakeItem(const PanelItemRecord* record) {

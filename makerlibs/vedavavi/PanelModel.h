@@ -48,7 +48,11 @@ class PanelModel {
   int32_t lastAnswer = 0;
   bool startPressed = false;  // the last key was Start
   bool settingsKept = false;  // the driver keeps its settings from before the user's changes
-  std::vector<DriverLink> drivers;  // the last one is served
+  std::vector<DriverLink> drivers;  // every driver that gave its scanner information
+  // The driver the panel serves: the one that registered last when the panel was made, or the
+  // first to register after that when none had; null once it takes its information back. Another
+  // driver registering later does not take the panel's requests over.
+  void* served = nullptr;
   std::string normalDialog = "NORMALDIALOG";
   std::string prescanDialog = "PRESCANDIALOG";
   int32_t language = 1033;
@@ -59,6 +63,7 @@ class PanelModel {
 
   // A change of the user's: recorded once for the next collection.
   void MarkChanged(int32_t item);
+  // The served driver's link; false when it has none.
   bool CurrentDriver(DriverLink* out);
 };
 

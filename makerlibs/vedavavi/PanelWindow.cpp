@@ -847,6 +847,7 @@ VEDAVAVI_EXPORT intptr_t CreatePanelExA(const char* name, uint32_t flags) {
   }
   {
     std::lock_guard model(Model().lock);
+    Model().served = Model().drivers.empty() ? nullptr : Model().drivers.back().driver;
     Model().createFlags = flags;
     Model().keys = 0;
     Model().state = 0;
@@ -1088,11 +1089,13 @@ VEDAVAVI_EXPORT int32_t SetScannerInfoW(const ScannerInfoRecord* record) {
   auto& drivers = Model().drivers;
   std::erase_if(drivers, [&](const DriverLink& d) { return d.driver == link.driver; });
   drivers.push_back(link);
+  if (!Model().served) Model().served = link.driver;
   return 1;
 }
 
 VEDAVAVI_EXPORT int32_t DeleteScannerInfo(void* driver) {
   std::lock_guard guard(Model().lock);
+  if (Model().served == driver) Model().served = nullptr;
   return std::erase_if(Model().drivers, [&](const DriverLink& d) { return d.driver == driver; }) ? 1 : 0;
 }
 

@@ -301,6 +301,37 @@ TEST_F(DialogFramework, ColourTextsAreNamesSystemColoursHexOrDecimal) {
   for (const Case& c : cases) EXPECT_EQ(SDKCustCtrlC::ParseColor(c.text), c.colour) << c.text;
 }
 
+// The properties of a control text: white space counts only inside a value, so it may stand on
+// either side of '='; a character out of place ends the reading, keeping what was read.
+TEST(ControlProperties, AttributesAreReadAsTheTextSpellsThem) {
+  struct BareControlC final : SDKCustCtrlC {
+    BareControlC() : SDKCustCtrlC(nullptr) {}
+    void Refresh(int32_t) override {}
+  };
+  struct Case {
+    const char* text;
+    std::vector<std::pair<std::string, std::string>> read;
+  };
+  const Case cases[] = {
+      {"A<?xml?><properties ticks='5' label=\"1\"/>", {{"ticks", "5"}, {"label", "1"}}},
+      {"A<?xml?><properties ticks ='5' label= \"1\"/>", {{"ticks", "5"}, {"label", "1"}}},
+      {"A<?xml?><properties \tticks\n=\n'5'  label  =  '1' />", {{"ticks", "5"}, {"label", "1"}}},
+      {"A<?xml?><properties ticks='a b' x='/>=\"'/>", {{"ticks", "a b"}, {"x", "/>=\""}}},
+      {"A<?xml?><properties ticks='5' ='1' label='2'/>", {{"ticks", "5"}}},
+      {"A<?xml?><properties ticks='5' label=1/>", {{"ticks", "5"}}},
+      {"A<?xml?><properties ticks='5'>", {}},
+      {"A<properties ticks='5'/>", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    BareControlC control;
+    EXPECT_EQ(control.ParseProperties(c.text), !c.read.empty());
+    std::vector<std::pair<std::string, std::string>> read;
+    for (const SDKCustCtrlC::SDKControlProperty& p : control.Properties().Items()) read.emplace_back(p.name, p.value);
+    EXPECT_EQ(read, c.read);
+  }
+}
+
 TEST_F(DialogFramework, PropertiesColourTheControl) {
   AddDialog("COLOURS",
             {Control("SDKCheckBox",
@@ -743,6 +774,57 @@ TEST_F(ModelessDialog, ApplyKeepsTheValuesAndCancelTakesBackOnlyWhatFollowed) {
   EXPECT_EQ(Text("OxaDeskew"), "1") << "the applied value stays";
   EXPECT_EQ(m_Request.window, nullptr);
   EXPECT_EQ(m_Driver->GetControlClassUses(), 0);
+}
+
+// Two drivers in one process, each with its modeless dialog open: the other's closing first
+// leaves this driver's dialog to take its own end steps when it closes.
+TEST_F(ModelessDialog, EachDriversDialogEndsAsItsOwnWhenAnotherClosedFirst) {
+  BrskDriverC other;
+  {
+    SDKTagBusyScopeC busy(&other);
+    for (int32_t k = 0; k < other.GetTagCount(); ++k) other.GetTagEntry(k).m_Tag->InitValues();
+    other.ResetAllTags();
+  }
+  other.NumberTags();
+  ASSERT_EQ(m_Driver->DoModelessDialog(nullptr, "MODELESS", &m_Request, 0), 0);
+  SDKModelessDlgRequest second{};
+  ASSERT_EQ(other.DoModelessDialog(nullptr, "MODELESS", &second, 0), 0);
+  ASSERT_NE(second.window, nullptr);
+  ASSERT_TRUE(IsWindow(m_Request.window)) << "another driver's dialog leaves this one open";
+  DestroyWindow(second.window);
+  EXPECT_EQ(other.ModelessScope(), nullptr);
+  Calls::log.clear();
+  DestroyWindow(m_Request.window);
+  EXPECT_EQ(Calls::log, (std::vector<std::string>{"exitcancel"}));
+  EXPECT_EQ(m_Driver->ModelessScope(), nullptr);
+  EXPECT_EQ(m_Driver->GetControlClassUses(), 0);
+}
+
+// Text changed in one driver's edit is stored when that edit loses the focus, even when another
+// driver's edit has stored its own text in between.
+TEST_F(ModelessDialog, EachDriversEditKeepsItsOwnChangedText) {
+  BrskDriverC other;
+  {
+    SDKTagBusyScopeC busy(&other);
+    for (int32_t k = 0; k < other.GetTagCount(); ++k) other.GetTagEntry(k).m_Tag->InitValues();
+    other.ResetAllTags();
+  }
+  other.NumberTags();
+  AddDialog("MODELESSEDIT", {Control("SDKEdit", "YResolution", kFirst, 10, 10, 80, 12, kTab),
+                             Control("SDKCheckBox", "OxaDeskew,1,Deskew", kOther, 10, 30, 80, 12, kTab)});
+  ASSERT_EQ(m_Driver->DoModelessDialog(nullptr, "MODELESSEDIT", &m_Request, 0), 0);
+  SDKModelessDlgRequest second{};
+  ASSERT_EQ(other.DoModelessDialog(nullptr, "MODELESSEDIT", &second, 0), 0);
+  const std::string before = Text("YResolution");
+  ASSERT_NE(before, "300");
+  SetFocus(Inner(second.window, kFirst));
+  SetWindowTextA(Inner(m_Request.window, kFirst), "300");  // typed into this driver's edit
+  SetFocus(GetDlgItem(second.window, kOther));             // the other edit stores its own text
+  EXPECT_EQ(Text("YResolution"), before) << "not stored before the edit loses the focus";
+  SetFocus(Inner(m_Request.window, kFirst));
+  SetFocus(GetDlgItem(m_Request.window, kOther));
+  EXPECT_EQ(Text("YResolution"), "300");
+  DestroyWindow(second.window);
 }
 
 TEST_F(ModelessDialog, ANegativeApplyEndsTheDialogAndRestores) {

@@ -161,6 +161,29 @@ TEST_F(ScanPanelLibraryTest, AScriptMovesTheBrightnessAndTheDriverFollows) {
   EXPECT_EQ(Tag("BrightnessManual"), lowest + 2);
 }
 
+// A second driver that opens and gives the library its scanner information while the first one's
+// panel is up (its own panel cannot be made then): the panel's requests still reach the first.
+TEST_F(ScanPanelLibraryTest, ThePanelsRequestsReachTheDriverThatMadeItWhenAnotherRegistersLater) {
+  int32_t lowest = -1;
+  const auto meeting = ScriptThePanel("NORMALDIALOG", DialogScript()
+                                                          .Click(vedavavi::kBrightnessValue)
+                                                          .Key(VK_HOME)
+                                                          .Key(VK_RIGHT)
+                                                          .Call([&](HWND panel) {
+                                                            lowest = static_cast<int32_t>(SendDlgItemMessageA(
+                                                                panel, vedavavi::kBrightnessValue, TBM_GETRANGEMIN, 0, 0));
+                                                          }));
+  StartWithPanel();
+  BrskDriverC other;
+  other.NewDriver();
+  ASSERT_NE(other.Panel(), nullptr);
+  other.Panel()->SetScannerInfo();
+  meeting->Open();
+  ASSERT_TRUE(meeting->WaitDone());
+  ASSERT_GE(lowest, 1);
+  EXPECT_EQ(Tag("BrightnessManual"), lowest + 1);
+}
+
 struct KeyCase {
   const char* name;
   std::vector<int> clicks;  // on the panel, while the driver tells it that it waits for a sheet

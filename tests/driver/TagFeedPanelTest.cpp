@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -31,9 +32,11 @@ class ButtonModelC final : public SeparationButtonModelC {
     });
     probe.join();
     lockHeldOnRead.push_back(!taken);
+    if (failRead) throw std::bad_alloc();
     BrskDriverC::ReadOperationPanel(state);
   }
   std::vector<bool> lockHeldOnRead;
+  bool failRead = false;
 };
 
 class NotSeparateButtonTest : public PanelTest {
@@ -88,6 +91,19 @@ TEST_F(NotSeparateButtonTest, TheKeyGoesToThePanelPageAndTheScanModeUnderThePane
   ASSERT_EQ(cleared.size(), 1u);
   EXPECT_EQ(cleared[0].at(1) & kPanelJobKeyMF, 0);
   EXPECT_FALSE(ScanModeMF());
+}
+
+// A panel read that fails in a way other than a device error (memory) is ignored like one: the
+// value stays stored, the set does not fail, and the panel lock is free again.
+TEST_F(NotSeparateButtonTest, AnyErrorOfThePanelWriteLeavesTheValueStored) {
+  SDKTagBaseC& key = Tag("NotSeparateButton");
+  m_Model->failRead = true;
+  EXPECT_NO_THROW(key.SetLong(0, 1));
+  m_Model->failRead = false;
+  EXPECT_EQ(key.GetLong(0), 1);
+  EXPECT_TRUE(PanelSends().empty());
+  ASSERT_TRUE(m_Driver->Members()->m_PanelSection.TryEnter());
+  m_Driver->Members()->m_PanelSection.Leave();
 }
 
 TEST_F(NotSeparateButtonTest, TwoKeyReadsWithinASecondReadThePanelOnce) {

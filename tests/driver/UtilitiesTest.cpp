@@ -173,6 +173,37 @@ TEST_F(UtilitiesTest, FileObject) {
   EXPECT_TRUE(reader.OpenPath((root.Root() / "link.bin").c_str())) << "reading through a link is fine";
 }
 
+// A position at 4 GiB or beyond has no 32-bit answer: the move is refused and the pointer stays,
+// so a caller never writes over the start of the file thinking it is at the end.
+TEST_F(UtilitiesTest, FileObjectRefusesAPositionBeyondFourGiB) {
+  const fs::path path = root.Root() / "large.bin";
+  CFileObj file;
+  ASSERT_TRUE(file.OpenPath(path.c_str()));
+  ASSERT_EQ(file.Write("0123456789", 10), 10u);
+  ASSERT_EQ(truncate(path.c_str(), (off_t{1} << 32) + 10), 0) << "a sparse file past 4 GiB";
+  struct Case {
+    LONG distance;
+    DWORD method;
+    DWORD answer;
+    DWORD after;  // Tell afterwards
+  };
+  const Case cases[] = {
+      {0, FILE_END, INVALID_SET_FILE_POINTER, 10},
+      {-10, FILE_END, INVALID_SET_FILE_POINTER, 10},
+      {-12, FILE_END, 0xFFFFFFFEu, 0xFFFFFFFEu},
+      {1, FILE_CURRENT, INVALID_SET_FILE_POINTER, 0xFFFFFFFEu},
+      {4, FILE_BEGIN, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.distance << " from " << c.method);
+    EXPECT_EQ(file.Seek(c.distance, c.method), c.answer);
+    EXPECT_EQ(file.Tell(), c.after);
+  }
+  char four[2] = {};
+  EXPECT_EQ(file.Read(four, 1), 1u);
+  EXPECT_EQ(four[0], '4');
+}
+
 // Whatever is planted at a file's name is not opened: a link when the file is to be written (in
 // every way a file may be opened for writing), a FIFO (which would wait for a peer for ever), a
 // folder.

@@ -157,6 +157,59 @@ TEST_F(TagStorage, AtReadsOneWindowAndPutsWindowBack) {
   EXPECT_EQ(flat.At(-1).GetLongAt(), 4);  // nothing to pin
 }
 
+// Another thread reads window -1 through an accessor and holds it there while this thread reads:
+// each sees its own window, and the shown value at Window 0 (both) is window 1's.
+TEST_F(TagStorage, EachThreadReadsItsOwnWindowWhileAnotherReadsElsewhere) {
+  TestLongTagC length(&m_Driver, "ImageLength", 257, LongChoices::Any(0), {"Window"});
+  m_Driver.InitTags();
+  const std::pair<int32_t, int32_t> values[] = {{-1, 200}, {0, 300}, {1, 100}};
+  for (const auto& [w, v] : values) {
+    m_Driver.m_Window.SetLong(0, w);
+    length.SetLong(0, v);
+  }
+
+  struct Case {
+    int32_t window;    // this thread's window
+    int32_t pinned;    // the window the other thread holds meanwhile
+    int32_t direct;    // what GetLong reads here
+    int32_t shown;     // what an application is shown here
+  };
+  const Case cases[] = {{1, -1, 100, 100}, {0, -1, 300, 100}, {-1, 1, 200, 200}, {0, 1, 300, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "window " << c.window << ", other thread at " << c.pinned);
+    m_Driver.m_Window.SetLong(0, c.window);
+    std::promise<void> holding;
+    std::promise<void> released;
+    std::shared_future<void> release = released.get_future().share();
+    int32_t otherSaw[3] = {};
+    std::thread other([&] {
+      length.At(c.pinned).Walk([&] {
+        otherSaw[0] = m_Driver.m_Window.GetLong(0);
+        holding.set_value();
+        release.wait();
+        otherSaw[1] = length.GetLong(0);
+        otherSaw[2] = m_Driver.m_Window.GetLong(0);
+      });
+    });
+    holding.get_future().wait();
+    const int32_t window = m_Driver.m_Window.GetLong(0);
+    const int32_t direct = length.GetLong(0);
+    const int32_t shown = length.GetShownLong(0);
+    // This thread reading another window moves nothing the other thread reads either.
+    const int32_t otherWindow = length.At(-c.pinned).GetLongAt();
+    released.set_value();
+    other.join();
+    EXPECT_EQ(window, c.window);
+    EXPECT_EQ(direct, c.direct);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(otherWindow, c.pinned == 1 ? 200 : 100);
+    EXPECT_EQ(otherSaw[0], c.pinned);
+    EXPECT_EQ(otherSaw[1], c.pinned == 1 ? 100 : 200);
+    EXPECT_EQ(otherSaw[2], c.pinned);
+    EXPECT_EQ(m_Driver.m_Window.GetLong(0), c.window);
+  }
+}
+
 // A tag over dimensions A (2 choices) and B (3 choices, with a gap): the walk visits 6 elements,
 // B turning fastest, and leaves both where they were.
 class TagWalk : public testing::Test {

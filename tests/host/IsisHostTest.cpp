@@ -139,6 +139,26 @@ TEST_F(FakeDriverTest, TheNextModuleRecordsAndAnswersAsScripted) {
   EXPECT_TRUE(m_Host.Next().Messages().empty());
 }
 
+// A long batch passes many messages down the pipe: the next module counts them all but keeps
+// only the latest, so an application's memory does not grow with the batch.
+TEST(NextModuleTest, KeepsTheLatestMessagesAndCountsEveryOne) {
+  isis::NextModule next;
+  const size_t total = 3 * isis::NextModule::kKeptMessages + 5;
+  for (size_t k = 0; k < total; ++k) {
+    const uint32_t message = k % 3 == 0 ? ZIZ_TAG_SET_LONG : ZIZ_DRV_SETNEXT;
+    EXPECT_EQ(isis::NextModule::MessageFunc(&next, message, static_cast<intptr_t>(k), 0), 0);
+  }
+  const auto kept = next.Messages();
+  ASSERT_EQ(kept.size(), isis::NextModule::kKeptMessages);
+  EXPECT_EQ(kept.front().arg1, static_cast<intptr_t>(total - isis::NextModule::kKeptMessages));
+  EXPECT_EQ(kept.back().arg1, static_cast<intptr_t>(total - 1));
+  EXPECT_EQ(next.Count(ZIZ_TAG_SET_LONG), (total + 2) / 3);
+  EXPECT_EQ(next.Count(ZIZ_DRV_SETNEXT), total - (total + 2) / 3);
+  next.Clear();
+  EXPECT_TRUE(next.Messages().empty());
+  EXPECT_EQ(next.Count(ZIZ_TAG_SET_LONG), 0u);
+}
+
 TEST_F(FakeDriverTest, ErrorResultsNameTheDriverModule) {
   ASSERT_EQ(m_Host.Open(), 0);
   const int32_t result = m_Host.Send(kFakeFail, ERR_TAG_NOT_FOUND);

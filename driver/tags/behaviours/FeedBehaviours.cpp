@@ -54,8 +54,8 @@ bool SingleKeyValue(const CatalogueTagI& tag, int32_t* value) {
 }
 
 // The operator panel's MF key and the device's not-separated feeding, as the key's value says.
-// The state is read, changed and sent back under the panel lock; device errors leave the tag's
-// value as it is.
+// The state is read, changed and sent back under the panel lock; any error leaves the tag's value
+// as it is.
 void WriteKeyToDevice(OxaDriverC& driver, int32_t value) {
   CCritSecLock lock(driver.Members()->m_PanelSection);
   try {
@@ -66,6 +66,9 @@ void WriteKeyToDevice(OxaDriverC& driver, int32_t value) {
     driver.SetManualFeedMode(value == 1 ? 1 : 0, false);
   } catch (int32_t code) {
     WriteTraceLogF("NotSeparateButton: panel not written (%d)", code);
+  } catch (...) {
+    // Memory or the system failing is no reason to refuse a value that is stored already.
+    WriteTraceLog("NotSeparateButton: panel not written");
   }
 }
 

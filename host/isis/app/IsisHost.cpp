@@ -23,19 +23,19 @@ void NextModule::SetHandler(Handler handler) {
 
 std::vector<NextModule::Message> NextModule::Messages() const {
   std::lock_guard lock(m_Mutex);
-  return m_Messages;
+  return {m_Messages.begin(), m_Messages.end()};
 }
 
 size_t NextModule::Count(uint32_t message) const {
   std::lock_guard lock(m_Mutex);
-  size_t n = 0;
-  for (const Message& m : m_Messages) n += m.message == message;
-  return n;
+  const auto it = m_Counts.find(message);
+  return it == m_Counts.end() ? 0 : it->second;
 }
 
 void NextModule::Clear() {
   std::lock_guard lock(m_Mutex);
   m_Messages.clear();
+  m_Counts.clear();
   m_Answers.clear();
   m_Handler = nullptr;
 }
@@ -51,7 +51,9 @@ int32_t NextModule::Receive(const Message& message) {
   Handler handler;
   {
     std::lock_guard lock(m_Mutex);
+    if (m_Messages.size() >= kKeptMessages) m_Messages.pop_front();
     m_Messages.push_back(message);
+    ++m_Counts[message.message];
     handler = m_Handler;
   }
   // The handler runs unlocked: it may send messages back into the pipe.

@@ -4,6 +4,7 @@
 // module after the driver in the pipe.
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,9 +17,10 @@
 
 namespace isis {
 
-// The module after the driver in the pipe. It records every message that reaches it and answers
-// as a test scripts it: the handler first (when it gives an answer), then the answer set for the
-// message id, else 0. Messages may arrive on any thread.
+// The module after the driver in the pipe. It counts every message that reaches it, keeps the
+// latest kKeptMessages of them (an application's long batch must not grow it without end) and
+// answers as a test scripts it: the handler first (when it gives an answer), then the answer set
+// for the message id, else 0. Messages may arrive on any thread.
 class NextModule {
  public:
   struct Message {
@@ -27,10 +29,13 @@ class NextModule {
     intptr_t arg2;
   };
   using Handler = std::function<std::optional<int32_t>(const Message&)>;
+  static constexpr size_t kKeptMessages = 4096;
 
   void SetAnswer(uint32_t message, int32_t result);
   void SetHandler(Handler handler);
+  // The kept messages, oldest first.
   std::vector<Message> Messages() const;
+  // How many messages with this id arrived since the last Clear, kept or not.
   size_t Count(uint32_t message) const;
   // Forgets the recorded messages, the answers and the handler.
   void Clear();
@@ -43,7 +48,8 @@ class NextModule {
   int32_t Receive(const Message& message);
 
   mutable std::mutex m_Mutex;
-  std::vector<Message> m_Messages;
+  std::deque<Message> m_Messages;
+  std::map<uint32_t, size_t> m_Counts;
   std::map<uint32_t, int32_t> m_Answers;
   Handler m_Handler;
 };
