@@ -100,6 +100,7 @@ std::optional<std::vector<ReceivedCommand>> Control::Received() {
   if (count > kReceivedLogMax) return std::nullopt;
   std::vector<ReceivedCommand> commands;
   for (uint32_t i = 0; i < count && r.Ok(); ++i) commands.push_back(proto::ReadReceived(r));
+  r.U32();  // the older commands not kept
   if (!r.Done()) return std::nullopt;
   return commands;
 }

@@ -121,7 +121,10 @@ void Device::Log(std::span<const uint8_t> cdb, wire::StiDirection direction, uin
     entry.senseKey = outcome.sense->senseKey;
     entry.senseCode = outcome.sense->Code();
   }
-  if (m_Received.size() >= kReceivedLogMax) m_Received.pop_front();
+  if (m_Received.size() >= kReceivedLogMax) {
+    m_Received.pop_front();
+    ++m_ReceivedDropped;
+  }
   m_Received.push_back(std::move(entry));
 }
 
@@ -217,14 +220,16 @@ DeviceStatus Device::Status() {
   return s;
 }
 
-std::vector<ReceivedCommand> Device::Received() {
+std::vector<ReceivedCommand> Device::Received(uint32_t* dropped) {
   std::lock_guard g(m_Lock);
+  if (dropped) *dropped = m_ReceivedDropped;
   return {m_Received.begin(), m_Received.end()};
 }
 
 void Device::ClearReceived() {
   std::lock_guard g(m_Lock);
   m_Received.clear();
+  m_ReceivedDropped = 0;
 }
 
 uint32_t Device::StatusWord() const {

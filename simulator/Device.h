@@ -193,7 +193,9 @@ class Device {
   static constexpr uint32_t kFlashWindowSize = 0x01000000;
   std::array<uint8_t, kWorkRamSize> WorkRamContents();
   DeviceStatus Status();
-  std::vector<ReceivedCommand> Received();
+  // The newest kReceivedLogMax commands received since the last clearing; `dropped`: how many
+  // older ones the log no longer holds.
+  std::vector<ReceivedCommand> Received(uint32_t* dropped = nullptr);
 
   // ---- Colour lattice and CHECK SCAN SIZE (Lattice.cpp) ----
   // The lattice point (i, j, k), 0..8 each: 0x00BBGGRR as the sensor reports it.
@@ -445,6 +447,7 @@ class Device {
   std::vector<std::vector<uint8_t>> m_SpareDataIn;
   uint32_t m_Commands = 0;
   std::deque<ReceivedCommand> m_Received;
+  uint32_t m_ReceivedDropped = 0;
   scan::Feeder m_Feeder;
   PaperPath m_PaperPath;
   // A sheet a scan fed stopped at the jam; cleared with the jam.

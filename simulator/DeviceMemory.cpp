@@ -17,14 +17,14 @@ namespace m470sim {
 
 namespace {
 
-constexpr uint16_t kAddressOutOfRange = 0x2100;
-
 // Whether [address, address + length) lies inside [base, base + size).
 bool Inside(uint32_t address, uint32_t length, uint32_t base, uint32_t size) {
   return address >= base && address - base <= size && length <= size - (address - base);
 }
 
-std::optional<wire::SenseData> OutOfRange() { return wire::MakeSense(wire::kSenseIllegalRequest, kAddressOutOfRange); }
+std::optional<wire::SenseData> MemoryOutOfRange() {
+  return wire::MakeSense(wire::kSenseIllegalRequest, wire::kAddressOutOfRange);
+}
 
 }  // namespace
 
@@ -44,13 +44,13 @@ Device::Result Device::ReadDeviceMemory(const Request& r, std::vector<uint8_t>& 
   }
   if (Inside(address, length, kFlashWindowAddress, kFlashWindowSize)) return ReadFlashWindow(r, dataIn);
   if (auto frontEnd = FrontEndMemory(r, dataIn)) return *frontEnd;
-  return OutOfRange();
+  return MemoryOutOfRange();
 }
 
 Device::Result Device::WriteDeviceMemory(const Request& r, std::vector<uint8_t>&) {
   const uint32_t address = wire::LoadBE32(&r.cdb[2]);
   const uint32_t length = wire::LoadBE24(&r.cdb[6]);
-  if (!Inside(address, length, kWorkRamAddress, kWorkRamSize)) return OutOfRange();
+  if (!Inside(address, length, kWorkRamAddress, kWorkRamSize)) return MemoryOutOfRange();
   if (r.dataOut.size() < length) return wire::MakeSense(wire::kSenseIllegalRequest, wire::kParameterListLength);
   std::copy_n(r.dataOut.begin(), length, m_WorkRam.begin() + (address - kWorkRamAddress));
   return std::nullopt;
@@ -63,7 +63,7 @@ Device::Result Device::ReadFlashWindow(const Request& r, std::vector<uint8_t>& d
   dataIn.assign(length, 0);
   if (!ReadFlashBytes(*m_Flash, address, dataIn.data(), length)) {
     dataIn.clear();
-    return OutOfRange();
+    return MemoryOutOfRange();
   }
   if (Inside(address, length, sensor::kLightCurveAddress, sensor::kLightCurveSize)) ++m_LightCurveReads;
   return std::nullopt;

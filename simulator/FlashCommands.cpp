@@ -14,7 +14,6 @@ using wire::kSenseIllegalRequest;
 using wire::MakeSense;
 
 constexpr uint16_t kCommandSequenceError = 0x2C00;
-constexpr uint16_t kAddressOutOfRange = 0x2100;
 constexpr uint16_t kWriteError = 0x0C00;
 // The boot loader's revision: the tool recognises a boot loader by its 'B'.
 constexpr const char* kBootLoaderRevision = "B100";
@@ -28,7 +27,7 @@ constexpr uint8_t kSubInitialize = 0xFC;
 constexpr uint32_t kChecksumBlockSize = 12;
 
 std::optional<wire::SenseData> SequenceError() { return MakeSense(kSenseIllegalRequest, kCommandSequenceError); }
-std::optional<wire::SenseData> OutOfRange() { return MakeSense(kSenseIllegalRequest, kAddressOutOfRange); }
+std::optional<wire::SenseData> OutOfRange() { return MakeSense(kSenseIllegalRequest, wire::kAddressOutOfRange); }
 
 bool IsFlashOpcode(uint8_t opcode) { return opcode == 0x2C || opcode == 0x2D || opcode == 0x2E; }
 

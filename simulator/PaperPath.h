@@ -53,7 +53,8 @@ class PaperPath {
   static constexpr uint32_t kStopKey = 0x40000000;      // s0 0x40: a stop press waits
   static constexpr uint32_t kPaperPresent = 0x01000000;  // s0 0x01: paper over the feed sensor
   static constexpr uint32_t kRegistration = 0x02000000;  // s0 0x02
-  static constexpr uint32_t kCoverOpenS0 = 0x04000000;   // s0 0x04
+  // The cover's own bit, the one a cover held open shows (HeldInputs.h); s0 0x04 is the door.
+  static constexpr uint32_t kCoverOpenS0 = 0x08000000;   // s0 0x08
   static constexpr uint32_t kPowerSwitch = 0x00800000;   // s1 0x80: the on/off switch held (HeldInputs.h)
   static constexpr uint32_t kSheetAtSensor = 0x00000100; // s2 0x01
   static constexpr uint32_t kCoverOpenS3 = 0x00000004;   // s3 0x04

@@ -492,10 +492,12 @@ bool PrintStatus(proto::Reader& r, std::string& text) {
 
 bool Received(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
   if (!r.Done()) return false;
-  const std::vector<ReceivedCommand> received = t.device.Received();
+  uint32_t dropped = 0;
+  const std::vector<ReceivedCommand> received = t.device.Received(&dropped);
   Ok(reply, true);
   reply.U32(static_cast<uint32_t>(received.size()));
   for (const ReceivedCommand& c : received) proto::WriteReceived(reply, c);
+  reply.U32(dropped);
   return true;
 }
 
@@ -503,14 +505,23 @@ bool PrintReceived(proto::Reader& r, std::string& text) {
   static constexpr const char* kDirections[] = {"none", "in", "out", "sense-length"};
   const uint32_t count = r.U32();
   if (count > kReceivedLogMax) return false;
+  std::string commands;
   for (uint32_t i = 0; i < count && r.Ok(); ++i) {
     const ReceivedCommand c = proto::ReadReceived(r);
-    for (uint8_t b : c.cdb) Append(text, "%02X ", b);
-    Append(text, "dir=%s len=%u status=%u", c.direction < 4 ? kDirections[c.direction] : "?", c.dataLength, c.status);
-    if (c.status == wire::kStiStatusError) Append(text, " sense=%X/%04X", c.senseKey, c.senseCode);
-    text += '\n';
+    for (uint8_t b : c.cdb) Append(commands, "%02X ", b);
+    Append(commands, "dir=%s len=%u status=%u", c.direction < 4 ? kDirections[c.direction] : "?", c.dataLength,
+           c.status);
+    if (c.status == wire::kStiStatusError) Append(commands, " sense=%X/%04X", c.senseKey, c.senseCode);
+    commands += '\n';
   }
-  return r.Done();
+  const uint32_t dropped = r.U32();
+  if (!r.Done()) return false;
+  // Whoever reads the list must not take it for all there was.
+  if (dropped > 0) {
+    Append(text, "(%u earlier commands not kept: the device keeps the last %zu)\n", dropped, kReceivedLogMax);
+  }
+  text += commands;
+  return true;
 }
 
 bool ClearReceived(VerbTarget& t, proto::Reader& r, proto::Writer& reply) {
@@ -905,7 +916,8 @@ constexpr Verb kVerbs[] = {
              "not yet fed), sensor-sheets= those of --load-sheets",
      .encode = NoValue, .handle = Status, .print = PrintStatus},
     {.option = "--received", .value = VerbValue::None, .scope = VerbScope::Running,
-     .request = VerbRequest::Received, .argument = "", .help = "print the commands the device received",
+     .request = VerbRequest::Received, .argument = "", .help = "print the commands the device received (the newest 512; it says how many older ones\n"
+             "it no longer keeps)",
      .encode = NoValue, .handle = Received, .print = PrintReceived},
     {.option = "--clear-received", .value = VerbValue::None, .scope = VerbScope::Running,
      .request = VerbRequest::ClearReceived, .argument = "", .help = "forget the commands the device received",

@@ -30,7 +30,7 @@ enum class VerbRequest : uint8_t {
   InjectHardwareError = 20,  // u16 code, u32 diagnostic
   SetBusy = 21,              // u8 bits
   Status = 22,               // -> status fields
-  Received = 23,             // -> u32 count, count x command
+  Received = 23,             // -> u32 count, count x command, u32 older commands not kept
   ClearReceived = 24,
   Stop = 25,                 // the simulator program stops after the reply
   InjectSense = 26,          // u8 key, u16 ASC/ASCQ, u8 ILI, u32 information (residue)

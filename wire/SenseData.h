@@ -68,6 +68,8 @@ enum : uint8_t {
 inline constexpr uint16_t kParameterListLength = 0x1A00;
 inline constexpr uint16_t kInvalidFieldInCdb = 0x2400;
 inline constexpr uint16_t kInvalidFieldInParameters = 0x2600;
+// An address or range outside the device's memory.
+inline constexpr uint16_t kAddressOutOfRange = 0x2100;
 
 struct SenseData {
   bool valid = false;

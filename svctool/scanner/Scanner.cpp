@@ -70,7 +70,11 @@ int CScanner::Connect(uint32_t flags) {
 }
 
 int CScanner::ConnectTo(const std::vector<std::string>& names) {
-  m_Candidates.insert(m_Candidates.end(), names.begin(), names.end());
+  // A name already listed matches nothing new (the first match wins): callers that connect on
+  // every arrival would otherwise grow the list without end.
+  for (const std::string& name : names) {
+    if (std::find(m_Candidates.begin(), m_Candidates.end(), name) == m_Candidates.end()) m_Candidates.push_back(name);
+  }
   return Connect(0);
 }
 

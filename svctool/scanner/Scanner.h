@@ -55,6 +55,7 @@ class CScanner : public CSetting, public CCommandObject {
   // 1 when a transport found a candidate device and it was identified; 0 when neither found one.
   // A failure of the identifying INQUIRY is thrown on.
   int Connect(uint32_t flags = 0);
+  // Adds the names not yet among the candidates, in their order, then connects with flags 0.
   int ConnectTo(const std::vector<std::string>& names);
   // Told at once when the device is held by another program and the connection waits for it.
   void SetBusyNotice(std::function<void()> notice) { m_Sti.SetBusyNotice(std::move(notice)); }

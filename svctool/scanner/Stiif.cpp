@@ -1,5 +1,8 @@
 #include "svctool/scanner/Stiif.h"
 
+#include <algorithm>
+
+#include "platform/time/Clock.h"
 #include "svctool/scanner/CmdError.h"
 
 namespace {
@@ -70,7 +73,15 @@ int CSTIIF::Open() {
   if (held(locked)) {
     // Another program holds it: whoever waits is told now, not after the whole wait.
     if (m_BusyNotice) m_BusyNotice();
-    locked = m_Device->LockDevice(kLockTimeoutMs);
+    // The wait is short tries on the caller's thread: one long lock call would hold the one
+    // still-image thread, and with it every command and release of the holder, when the holder is
+    // another scanner object of this process.
+    platform::Clock& clock = platform::GetClock();
+    const uint64_t deadline = clock.NowMs() + kLockTimeoutMs;
+    for (uint64_t now = clock.NowMs(); held(locked) && now < deadline; now = clock.NowMs()) {
+      clock.SleepMs(static_cast<int64_t>(std::min<uint64_t>(kLockRetryMs, deadline - now)));
+      locked = m_Device->LockDevice(0);
+    }
     m_GaveUpBusy = held(locked);
   }
   if (locked != wire::kStiOk) {

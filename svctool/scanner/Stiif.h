@@ -13,6 +13,8 @@
 class CSTIIF : public CCommandObject, public CLibrary {
  public:
   static constexpr uint32_t kLockTimeoutMs = 60000;
+  // How often a device held by another is tried again during that wait.
+  static constexpr uint32_t kLockRetryMs = 250;
 
   CSTIIF() = default;
   // Closes an open device (unlocked and released) and gives back the instance reference.

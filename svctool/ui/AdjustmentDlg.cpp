@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/time/Clock.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Static.h"
@@ -19,6 +20,7 @@
 #include "svctool/scanner/Scanner.h"
 #include "svctool/ui/ToolModule.h"
 #include "svctool/ui/ToolTemplates.h"
+#include "svctool/ui/WaitDeviceArrival.h"
 
 namespace ui = platform::ui;
 
@@ -160,7 +162,12 @@ int32_t CAdjustmentDlg::RunAdjustments() {
       return 0;
     }
     if (m_bRegistAdjust != 0) m_Scanner.RegistAdjustment();
-    if (m_bPlateLightAdjust != 0) adjust::DokotaiAdjustment(m_Scanner);
+    if (m_bPlateLightAdjust != 0) {
+      adjust::DokotaiAdjustment(m_Scanner);
+      // The curve's download leaves the device in its boot loader, which keeps no counters: a
+      // step after it needs the firmware back.
+      if (m_bClearCounters != 0) RestartDevice();
+    }
     if (m_bClearCounters != 0) m_Scanner.ClearCounters();
     return 1;
   } catch (const CCmdError& e) {
@@ -174,6 +181,27 @@ int32_t CAdjustmentDlg::RunAdjustments() {
   m_ErrorText = std::move(error);
   m_Error = true;
   return 0;
+}
+
+void CAdjustmentDlg::RestartDevice() {
+  // As the arrival wait does, without its window: the restart, the first try after it, then one
+  // try after another until the limit.
+  m_Scanner.Reselect();
+  m_Scanner.Close();
+  platform::Clock& clock = platform::GetClock();
+  const uint64_t limit = clock.NowMs() + CWaitDeviceArrival::kLimitMs;
+  clock.SleepMs(CWaitDeviceArrival::kFirstAttemptMs);
+  for (;;) {
+    try {
+      if (m_Scanner.Connect(0) != 0) break;
+    } catch (const CCmdError& error) {
+      WriteToolLog("Reconnecting: %s\n", error.GetErrorText().c_str());
+    }
+    if (clock.NowMs() >= limit) throw CCmdError(std::string(kNotBack));
+    clock.SleepMs(CWaitDeviceArrival::kAfterArrivalMs);
+  }
+  if (const std::string boot = BootLoaderAfterResetText(m_Scanner); !boot.empty()) throw CCmdError(boot);
+  m_Scanner.ReserveUnit();
 }
 
 int32_t CAdjustmentDlg::Fail(std::string text) {

@@ -41,6 +41,8 @@ class CAdjustmentDlg : public CToolDialog {
   static constexpr const char* kJam = " Not Paper or Jam Error or Too Short.";
   static constexpr const char* kDFDFault = "DFD Adjustment Fault.";
   static constexpr const char* kDFDNotReached = "NG   %d";
+  static constexpr const char* kNotBack =
+      "The scanner did not come back after the light adjustment's restart; the counters were not cleared.";
 
   // Runs on the worker with `m_pWorkArg`; reports progress through the scanner's report queue.
   using WorkFunction = int32_t (*)(void* arg);
@@ -85,6 +87,9 @@ class CAdjustmentDlg : public CToolDialog {
   int32_t FeedThrough();
   int32_t AdjustDoubleFeed();
   int32_t Fail(std::string text);
+  // Restarts the device and connects again once it is back; CCmdError when it does not come
+  // back within the arrival wait's limit or comes back in its boot loader.
+  void RestartDevice();
   void ResetMotors();
   void StopMotors();
   void OnTimeOut();

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "simulator/Client.h"
+#include "simulator/Control.h"
 #include "simulator/Server.h"
 #include "simulator/Simulator.h"
 #include "tests/simulator/SimHost.h"
@@ -72,6 +73,36 @@ TEST(SimulatorProgramTest, ServesSeveralProcessesAndKeepsServiceDataAcrossAResta
   const wire::ServiceDataPage bank0(In(*port, ReadCdb(wire::kDataTypeServiceData, 0, 128), 128).data);
   EXPECT_EQ(bank0.Get(wire::ServiceField::PaperSupply), 777u);
   EXPECT_EQ(restarted.Stop(), 0);
+}
+
+// The device keeps only its newest commands; the listing says how many older ones it dropped, so
+// that nobody takes it for everything the device received.
+TEST(SimulatorProgramTest, TheReceivedCommandsSayHowManyOlderOnesAreNoLongerKept) {
+  m470test::TestSysroot sysroot;
+  SimulatorProgram program;
+  ASSERT_TRUE(program.Start());
+  Client client;
+  auto port = client.Open(m470sim::kInternalName);
+  ASSERT_TRUE(port);
+  struct Case {
+    size_t commands;
+    const char* note;  // empty: none
+  };
+  const Case cases[] = {
+      {m470sim::kReceivedLogMax, ""},
+      {m470sim::kReceivedLogMax + 88, "(88 earlier commands not kept: the device keeps the last 512)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    ASSERT_EQ(RunSimulator({"--clear-received"}).exitCode, 0);
+    for (size_t i = 0; i < c.commands; ++i) ASSERT_EQ(None(*port, {0, 0, 0, 0, 0, 0}).status, kStiStatusGood);
+    const RunResult received = RunSimulator({"--received"});
+    EXPECT_EQ(received.exitCode, 0);
+    const std::string& out = received.output;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::ptrdiff_t(m470sim::kReceivedLogMax) + (*c.note ? 1 : 0));
+    EXPECT_TRUE(out.starts_with(*c.note ? c.note : "00 00 00 00 00 00 dir=none")) << out.substr(0, 200);
+  }
+  EXPECT_EQ(program.Stop(), 0);
 }
 
 TEST(SimulatorProgramTest, UsageHelpAndMissingServer) {

@@ -22,6 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kArrivalNames[] = {"STI\\TARVO TX-6620C USB", "STI\\TARVO   TX-6620C        ",
+                                         "STI\\TARVO Sol-R   "};
+
 class FactoryWindow : public FactoryTest {
  protected:
   // The pictures' bitmaps: control, bitmap shown.
@@ -199,6 +202,35 @@ TEST_F(FactoryWindow, AnArrivingDeviceIsConnectedWithTheOtherModelsNames) {
     }
     EXPECT_EQ(readsLater > 0, expected == D::kMonitored);
   }
+}
+
+// Every arrival tries the line's other models, yet the tool's names list them once: arrivals of
+// a day on the line do not make each connection walk a longer list.
+TEST_F(FactoryWindow, ArrivalsListTheOtherModelsNamesOnce) {
+  const std::vector<std::string> started = Scanner().DeviceNames();
+  D dialog(Scanner());
+  std::vector<std::string> names;
+  std::vector<int> states;
+  DialogScript script;
+  NextPictures(script, dialog);
+  for (int arrival = 0; arrival < 3; ++arrival) {
+    script.Call([&](HWND) { Device().SetPlugged(false); })
+        .Wait(1000)  // the device list is looked at
+        .Call([&](HWND) {
+          // A model no name fits: the tool keeps looking, and the next arrival tries again.
+          m470sim::DeviceOptions options;
+          options.friendlyName = "TARVO Sol-R USB";
+          StartDevice(std::move(options));
+        })
+        .Wait(platform::ui::kDeviceWatchPeriodMs)
+        .Call([&](HWND) { states.push_back(dialog.ConnectionState()); });
+  }
+  script.Call([&](HWND) { names = Scanner().DeviceNames(); });
+  EXPECT_EQ(Run(dialog, std::move(script)), IDCANCEL);
+  std::vector<std::string> expected = started;
+  for (const char* name : kArrivalNames) expected.push_back(name);
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(states, (std::vector<int>{D::kNoDevice, D::kNoDevice, D::kNoDevice}));
 }
 
 // A device unplugged while a step runs is left to the step; once the step has ended, the tool

@@ -1,6 +1,7 @@
 // Connecting the tool's scanner object to the simulated M-470 and identifying it.
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/time/Clock.h"
@@ -220,6 +221,38 @@ TEST_F(ScannerConnect, ASecondToolWaitsAMinuteForTheDeviceAndThenFindsNone) {
   EXPECT_EQ(result.load(), 0);
   // The first tool still has the device.
   EXPECT_NO_THROW(first.TestUnitReady());
+}
+
+// Two scanner objects of one process: while the second waits for the device, the first goes on
+// with its commands and lets the device go, and the second then has it at its next try, long
+// before its minute is up.
+TEST_F(ScannerConnect, WhileASecondScannerWaitsTheFirstWorksOnAndHandsTheDeviceOver) {
+  StartDevice();
+  platform::VirtualClock clock;
+  platform::ScopedClock scoped(clock);
+  CScanner first;
+  Connect(first);
+  CScanner second;
+  second.AddDeviceName(kM470Candidate);
+  std::atomic<int> result{-1};
+  std::thread other([&] { result = second.Connect(0); });
+  ASSERT_TRUE(clock.AwaitWaiters(1));
+  std::atomic<bool> released{false};
+  std::thread holder([&] {
+    first.TestUnitReady();
+    first.Close();
+    released = true;
+  });
+  // Real time only bounds a failure: released comes at once when nothing blocks the first.
+  for (int i = 0; i < 1000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool releasedWhileWaiting = released;
+  clock.Advance(CSTIIF::kLockTimeoutMs);
+  other.join();
+  holder.join();
+  EXPECT_TRUE(releasedWhileWaiting) << "the first scanner's commands waited behind the second's wait";
+  ASSERT_EQ(result.load(), 1);
+  EXPECT_FALSE(second.GaveUpBusy());
+  EXPECT_NO_THROW(second.TestUnitReady());
 }
 
 TEST_F(ScannerConnect, AClosedToolLeavesTheDeviceToTheNext) {

@@ -92,6 +92,19 @@ TEST_F(SensorReadings, TheInspectionsInputsShowAtTheirBitsWhileTheyAreHeld) {
   EXPECT_EQ(m_Scanner.ReadSensorStatus(), 0u);
 }
 
+// An open cover shows where the inspection and the factory tool look for it, at the cover's bit,
+// as a cover held open does; never as an open door.
+TEST_F(SensorReadings, AnOpenCoverShowsAtTheCoversBitNotTheDoors) {
+  constexpr uint32_t kInputs = 0x8F800000;
+  Device().SetCoverOpen(true);
+  EXPECT_EQ(m_Scanner.ReadSensorStatus() & kInputs, 1u << 27);
+  Device().HoldInput(m470sim::HeldInput::Cover, 1000);
+  EXPECT_EQ(m_Scanner.ReadSensorStatus() & kInputs, 1u << 27);
+  Device().SetCoverOpen(false);
+  m_Clock.Advance(1000);
+  EXPECT_EQ(m_Scanner.ReadSensorStatus(), 0u);
+}
+
 TEST_F(SensorReadings, TheOtherKeysShowNextToTheStartKey) {
   using m470sim::HeldInput;
   Device().HoldInput(HeldInput::Stop, 10);

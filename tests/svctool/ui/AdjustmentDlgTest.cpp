@@ -486,7 +486,8 @@ TEST_F(FlagModePaperPath, ACoverOpenedInTheMiddleOfAWaitStopsThePickMotorThenThe
 // The light adjustment by white plate and the counters' clearing. A plate that cannot be fed is a
 // device error: the run ends with IDCANCEL and the counters, flagged after it, keep their counts.
 // A plate in the tray leaves the device a curve of a new stamp (and in its boot loader, for the
-// restart its callers wait for: the last case).
+// restart its callers wait for: the last case); with the counters flagged after it, the device
+// is restarted and back on its firmware before they are cleared.
 TEST_F(FlagModePaperPath, ThePlateLightAdjustmentAndTheCountersClearing) {
   struct Case {
     const char* what;
@@ -499,6 +500,7 @@ TEST_F(FlagModePaperPath, ThePlateLightAdjustmentAndTheCountersClearing) {
   const Case cases[] = {
       {"an empty tray", 1, 1, false, IDCANCEL, false, 5},
       {"the counters alone", 0, 1, false, IDOK, false, 0},
+      {"a plate in the tray and the counters", 1, 1, true, IDOK, true, 0},
       {"a plate in the tray", 1, 0, true, IDOK, true, 5},
   };
   for (const Case& c : cases) {
@@ -523,7 +525,7 @@ TEST_F(FlagModePaperPath, ThePlateLightAdjustmentAndTheCountersClearing) {
       EXPECT_EQ(boxes, std::vector<std::string>{std::string(kBox) + "No paper -> IDOK"});
     }
     EXPECT_FALSE(Device().PlateInPath()) << "no plate is left in the path";
-    if (!c.newCurve) {
+    if (!c.newCurve || c.clear != 0) {
       const wire::ServiceDataPage after(m_Scanner->ReadServiceDataBank(0));
       EXPECT_EQ(after.Get(wire::ServiceField::JamCountP02), c.jams);
     }
