@@ -26,6 +26,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "tests/e2e/DialogSession.h"
+#include "tests/e2e/DriverXvfbSession.h"
 #include "tests/support/GoldenPictures.h"
 #include "tests/support/Xvfb.h"
 
@@ -567,28 +568,13 @@ TEST_F(AreaDialog, TheDropperExportPicksThroughTheApplicationUntilTheRightButton
 
 // A person opens the dialog through DivOrod 292, drags the front window with the mouse and presses
 // Enter: the tags keep what the same drag stored headless.
-class AreaDialogXvfb : public m470test::XvfbTest {
+class AreaDialogXvfb : public DriverXvfbSession {
  protected:
-  void TearDown() override {
-    if (m_Loaded) m_Host.Unload();
-    Dv1HostReset();
-    m470test::XvfbTest::TearDown();
-  }
   // The driver loaded and started, the application's picture registered, and the front window a
   // quarter of the page in from its corner, half the page large.
   void OpenDriver() {
-    Dv1HostReset();
-    m_Root.InstallStage();
-    ASSERT_EQ(m_Host.Load(), 0) << m_Host.LastError();
-    m_Loaded = true;
-    ASSERT_GE(m_Host.Open(), 0);
-    ASSERT_EQ(m_Host.LinkNextModule(), 0);
-    // The device chosen before: the driver starts without asking for one in a window of its own.
-    const auto setscan = platform::folders::AppData() / "ISIS Drivers" / "setscan.ini";
-    std::filesystem::create_directories(setscan.parent_path());
-    ASSERT_TRUE(platform::profile::WriteString(setscan, "M470", "Model", "Tarvo M-470"));
-    ASSERT_TRUE(platform::profile::WriteString(setscan, "M470", "Connection", "None"));
-    ASSERT_GE(m_Host.Send(ZIZ_DRV_SDRIVER), 0);
+    OpenWithChosenDevice();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(m_Host.Send(ZIZ_DRV_STATUS_CALLBACK, Ptr(&PictureCallback), Ptr(&m_Picture)), 0);
     ASSERT_EQ(SetLong(ISIS_TAG_UNITS, 1), 0);
     ASSERT_EQ(SetLong(ISIS_TAG_WINDOW, 1), 0);
@@ -598,12 +584,6 @@ class AreaDialogXvfb : public m470test::XvfbTest {
     ASSERT_EQ(SetLong(ISIS_TAG_XPOSITION, fullWidth / 4), 0);
     ASSERT_EQ(SetLong(ISIS_TAG_YPOSITION, fullLength / 4), 0);
   }
-  int32_t GetLong(uint16_t tag) {
-    int32_t value = -12345;
-    const int32_t result = m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(tag), Ptr(&value));
-    return result < 0 ? result : value;
-  }
-  int32_t SetLong(uint16_t tag, int32_t value) { return m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(tag), value); }
   int32_t StoredX() {
     SetLong(ISIS_TAG_WINDOW, 1);
     return GetLong(ISIS_TAG_XPOSITION);
@@ -628,9 +608,6 @@ class AreaDialogXvfb : public m470test::XvfbTest {
     return d;
   }
 
-  m470test::TestSysroot m_Root;
-  isis::IsisHost m_Host;
-  bool m_Loaded = false;
   Picture m_Picture;
 };
 

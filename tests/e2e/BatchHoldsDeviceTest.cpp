@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/host/IsisScanRun.h"
 #include "tests/simulator/SimulatorProgram.h"
@@ -33,93 +35,78 @@ std::string PageName(int side) {
   return name;
 }
 
-TEST(BatchHoldsDevice, APageByPageBatchKeepsItsSheetsFromTheServiceToolsTestScan) {
-  m470test::TestSysroot root;
-  svctest::InstalledTool tool{root};
-  tool.SetAccessCodes({{5, "NARWHALS"}});
-  const fs::path out = root.Root() / "scans";
-  const fs::path toolOut = root.Root() / "tool";
-  fs::create_directory(out);
-  fs::create_directory(toolOut);
-
-  simtest::SimulatorProgram simulator;
-  ASSERT_TRUE(simulator.Start());
-  ASSERT_EQ(simtest::RunSimulator({"--load=text,sheets=" + std::to_string(kSheets) + ",paper=a6",
-                                   "--feed-pace=" + std::to_string(kFeedPaceMs)})
-                .exitCode,
-            0);
-
-  isistest::IsisScanProcess scan({"--set", "ScanAhead=0", "--duplex", "--mode", "gray", "--resolution", "150",
-                                  "--page-size", "A6", "--output", (out / "page-%03d.png").string()});
-  ASSERT_TRUE(scan.Started());
-  // Until the second sheet's sides are written: the batch is between two pages (a guard, not a
-  // measure).
-  for (int i = 0; i < 3000 && !fs::exists(out / PageName(4)); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// A page-by-page duplex batch of kSheets paced sheets against the simulator program, stopped
+// between two pages (the second sheet's sides written) when the test begins; the service tool is
+// installed beside it.
+class PageByPageBatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Tool.SetAccessCodes({{5, "NARWHALS"}});
+    fs::create_directory(m_Out);
+    // The simulated device starts with the flash of a new one.
+    fwtest::ForgetFlash();
+    ASSERT_TRUE(m_Simulator.Start());
+    ASSERT_EQ(simtest::RunSimulator({"--load=text,sheets=" + std::to_string(kSheets) + ",paper=a6",
+                                     "--feed-pace=" + std::to_string(kFeedPaceMs)})
+                  .exitCode,
+              0);
+    m_Scan.emplace(std::vector<std::string>{"--set", "ScanAhead=0", "--duplex", "--mode", "gray", "--resolution",
+                                            "150", "--page-size", "A6", "--output",
+                                            (m_Out / "page-%03d.png").string()});
+    ASSERT_TRUE(m_Scan->Started());
+    // Until the second sheet's sides are written (a guard, not a measure).
+    for (int i = 0; i < 3000 && !fs::exists(m_Out / PageName(4)); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(m_Out / PageName(4))) << m_Scan->Stop().out;
   }
-  ASSERT_TRUE(fs::exists(out / PageName(4))) << scan.Stop().out;
+  void TearDown() override { fwtest::ForgetFlash(); }
 
+  // The batch ends as done with every side of every sheet.
+  void ExpectEverySide() {
+    const isistest::ProgramRun scanned = m_Scan->Finish(600);
+    EXPECT_EQ(scanned.exitCode, 0) << scanned.out;
+    EXPECT_TRUE(isistest::Has(scanned, std::to_string(2 * kSheets) + " sides")) << scanned.out;
+    for (int side = 1; side <= 2 * kSheets; ++side) EXPECT_TRUE(fs::is_regular_file(m_Out / PageName(side))) << side;
+    EXPECT_EQ(m_Simulator.Stop(), 0);
+  }
+
+  // The tool says at once that it waits for the device.
+  static constexpr const char* kBusy =
+      "BriskoTool: the scanner is in use by another program; waiting for it (at most 60 s).\n";
+  static constexpr const char* kGaveUp =
+      "BriskoTool: the scanner stayed in use by another program for 60 s; nothing reached it.\n";
+
+  m470test::TestSysroot m_Root;
+  svctest::InstalledTool m_Tool{m_Root};
+  const fs::path m_Out = m_Root.Root() / "scans";
+  simtest::SimulatorProgram m_Simulator;
+  std::optional<isistest::IsisScanProcess> m_Scan;  // started once the simulator serves
+};
+
+TEST_F(PageByPageBatch, KeepsItsSheetsFromTheServiceToolsTestScan) {
+  const fs::path toolOut = m_Root.Root() / "tool";
+  fs::create_directory(toolOut);
   // The tool meets the device in use: whether it gives up waiting or comes in after the batch, it
   // scans none of the batch's sheets.
   const svctest::ToolRun tested =
-      tool.Run({"-c", "test-scan", "--mode", "0", "--output", toolOut.string()}, "narwhals\n");
+      m_Tool.Run({"-c", "test-scan", "--mode", "0", "--output", toolOut.string()}, "narwhals\n");
   EXPECT_NE(tested.exitCode, 0) << tested.output << tested.errors;
-  // Told at once that it waits, and then what became of it.
-  const std::string busy = "BriskoTool: the scanner is in use by another program; waiting for it (at most 60 s).\n";
-  const bool afterTheBatch = tested.errors == busy + "BriskoTool: No page was found in the feeder.\n";
-  EXPECT_TRUE(afterTheBatch ||
-              tested.errors == busy + "BriskoTool: the scanner stayed in use by another program for 60 s; nothing "
-                                      "reached it.\n")
-      << tested.errors;
+  const bool afterTheBatch = tested.errors == std::string(kBusy) + "BriskoTool: No page was found in the feeder.\n";
+  EXPECT_TRUE(afterTheBatch || tested.errors == std::string(kBusy) + kGaveUp) << tested.errors;
   EXPECT_FALSE(fs::exists(toolOut / "testscan.bmp")) << tested.output << tested.errors;
-
-  const isistest::ProgramRun scanned = scan.Finish(600);
-  EXPECT_EQ(scanned.exitCode, 0) << scanned.out;
-  EXPECT_TRUE(isistest::Has(scanned, std::to_string(2 * kSheets) + " sides")) << scanned.out;
-  for (int side = 1; side <= 2 * kSheets; ++side) EXPECT_TRUE(fs::is_regular_file(out / PageName(side))) << side;
-  EXPECT_EQ(simulator.Stop(), 0);
+  ExpectEverySide();
 }
 
-TEST(BatchHoldsDevice, AFirmwareDownloadStartedDuringAPageByPageBatchWaitsForItsEnd) {
-  m470test::TestSysroot root;
-  svctest::InstalledTool tool{root};
-  tool.SetAccessCodes({{5, "NARWHALS"}});
-  const fs::path out = root.Root() / "scans";
-  fs::create_directory(out);
-  const fs::path file = root.Root() / "new.mot";
+TEST_F(PageByPageBatch, AFirmwareDownloadStartedMeanwhileWaitsForItsEnd) {
+  const fs::path file = m_Root.Root() / "new.mot";
   std::ofstream(file, std::ios::binary) << fwtest::FirmwareText("2.10", 5000);
-
-  fwtest::ForgetFlash();
-  simtest::SimulatorProgram simulator;
-  ASSERT_TRUE(simulator.Start());
-  ASSERT_EQ(simtest::RunSimulator({"--load=text,sheets=" + std::to_string(kSheets) + ",paper=a6",
-                                   "--feed-pace=" + std::to_string(kFeedPaceMs)})
-                .exitCode,
-            0);
-  isistest::IsisScanProcess scan({"--set", "ScanAhead=0", "--duplex", "--mode", "gray", "--resolution", "150",
-                                  "--page-size", "A6", "--output", (out / "page-%03d.png").string()});
-  ASSERT_TRUE(scan.Started());
-  for (int i = 0; i < 3000 && !fs::exists(out / PageName(4)); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(fs::exists(out / PageName(4))) << scan.Stop().out;
-
   // The download waits for the device: it either comes in once the batch has let the device go or
   // gives up; it never resets the device under the batch.
-  const svctest::ToolRun loaded = tool.Run({"-c", "firmware", file.string(), "--yes"}, "narwhals\n");
-  const std::string busy = "BriskoTool: the scanner is in use by another program; waiting for it (at most 60 s).\n";
-  EXPECT_TRUE(loaded.errors.starts_with(busy)) << loaded.errors;
-  const bool afterTheBatch = loaded.exitCode == 0;
-  EXPECT_TRUE(afterTheBatch || loaded.errors == busy + "BriskoTool: the scanner stayed in use by another program for "
-                                                       "60 s; nothing reached it.\n")
-      << loaded.errors;
-
-  const isistest::ProgramRun scanned = scan.Finish(600);
-  EXPECT_EQ(scanned.exitCode, 0) << scanned.out;
-  EXPECT_TRUE(isistest::Has(scanned, std::to_string(2 * kSheets) + " sides")) << scanned.out;
-  for (int side = 1; side <= 2 * kSheets; ++side) EXPECT_TRUE(fs::is_regular_file(out / PageName(side))) << side;
-  EXPECT_EQ(simulator.Stop(), 0);
-  fwtest::ForgetFlash();
+  const svctest::ToolRun loaded = m_Tool.Run({"-c", "firmware", file.string(), "--yes"}, "narwhals\n");
+  EXPECT_TRUE(loaded.errors.starts_with(kBusy)) << loaded.errors;
+  EXPECT_TRUE(loaded.exitCode == 0 || loaded.errors == std::string(kBusy) + kGaveUp) << loaded.errors;
+  ExpectEverySide();
 }
 
 TEST(BatchHoldsDevice, ABatchTheScannerFedMoreSheetsInThanReachedItEndsInAnError) {

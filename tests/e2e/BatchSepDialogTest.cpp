@@ -22,6 +22,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "tests/e2e/DialogSession.h"
+#include "tests/e2e/DriverXvfbSession.h"
 #include "tests/support/GoldenPictures.h"
 #include "tests/support/Xvfb.h"
 
@@ -121,36 +122,9 @@ TEST_F(BatchSepDialog, TheDialogLooksAsItsGolden) {
 
 // ---- a real window under Xvfb ----
 
-class BatchSepDialogXvfb : public m470test::XvfbTest {
+class BatchSepDialogXvfb : public DriverXvfbSession {
  protected:
-  void TearDown() override {
-    if (m_Loaded) m_Host.Unload();
-    Dv1HostReset();
-    m470test::XvfbTest::TearDown();
-  }
-  void OpenDriver() {
-    Dv1HostReset();
-    m_Root.InstallStage();
-    ASSERT_EQ(m_Host.Load(), 0) << m_Host.LastError();
-    m_Loaded = true;
-    ASSERT_GE(m_Host.Open(), 0);
-    ASSERT_EQ(m_Host.LinkNextModule(), 0);
-    // The device chosen before: the driver starts without asking for one in a window of its own.
-    const auto setscan = platform::folders::AppData() / "ISIS Drivers" / "setscan.ini";
-    std::filesystem::create_directories(setscan.parent_path());
-    ASSERT_TRUE(platform::profile::WriteString(setscan, "M470", "Model", "Tarvo M-470"));
-    ASSERT_TRUE(platform::profile::WriteString(setscan, "M470", "Connection", "None"));
-    ASSERT_GE(m_Host.Send(ZIZ_DRV_SDRIVER), 0);
-  }
-  int32_t GetLong(uint16_t tag) {
-    int32_t value = -12345;
-    const int32_t result = m_Host.Send(ZIZ_TAG_GET_LONG, IsisTagArgument(tag), Ptr(&value));
-    return result < 0 ? result : value;
-  }
-
-  m470test::TestSysroot m_Root;
-  isis::IsisHost m_Host;
-  bool m_Loaded = false;
+  void OpenDriver() { OpenWithChosenDevice(); }
 };
 
 TEST_F(BatchSepDialogXvfb, APersonPicksAutomaticFeedingByKeysAndEnterKeepsIt) {

@@ -22,6 +22,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ComboBox.h"
 #include "tests/e2e/DialogSession.h"
+#include "tests/e2e/DriverXvfbSession.h"
 #include "tests/support/Xvfb.h"
 
 namespace e2e {
@@ -93,30 +94,13 @@ TEST_F(FirstStartChooser, TheChooserComesAloneWithTheScannersAndThePickIsConnect
 
 // ---- the same in a real window under Xvfb ----
 
-class FirstStartChooserXvfb : public m470test::XvfbTest {
+class FirstStartChooserXvfb : public DriverXvfbSession {
  protected:
-  void TearDown() override {
-    if (m_Loaded) m_Host.Unload();
-    Dv1HostReset();
-    m470test::XvfbTest::TearDown();
-  }
-  void OpenFresh() {
-    Dv1HostReset();
-    m_Root.InstallStage();
-    ASSERT_EQ(m_Host.Load(), 0) << m_Host.LastError();
-    m_Loaded = true;
-    ASSERT_GE(m_Host.Open(), 0);
-    ASSERT_EQ(m_Host.LinkNextModule(), 0);
-  }
   std::string Config1() {
     char text[256] = "";
     const int32_t result = m_Host.Send(ZIZ_TAG_GET_ASCII, IsisTagArgument(ISIS_TAG_CONFIG_1, sizeof text), Ptr(text));
     return result < 0 ? "error " + std::to_string(result) : text;
   }
-
-  m470test::TestSysroot m_Root;
-  isis::IsisHost m_Host;
-  bool m_Loaded = false;
 };
 
 TEST_F(FirstStartChooserXvfb, APersonSeesTheChooserFirstAndEnterConnectsItsScanner) {
