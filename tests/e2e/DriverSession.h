@@ -69,6 +69,23 @@ class DriverSession : public ::testing::Test {
     return function;
   }
 
+  // The numbers of the tags the driver lists (tag 0's elements), in its order; a tag's type.
+  std::vector<uint16_t> NumberedTags() {
+    std::vector<uint16_t> numbers;
+    int32_t count = 0;
+    EXPECT_EQ(Send(ZIZ_TAG_GET_LENGTH, IsisTagArgument(0), Ptr(&count)), 0);
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t number = 0;
+      EXPECT_EQ(Send(ZIZ_TAG_GET_LONG, IsisTagArgument(0, static_cast<uint16_t>(i)), Ptr(&number)), 0);
+      numbers.push_back(static_cast<uint16_t>(number));
+    }
+    return numbers;
+  }
+  int16_t Type(uint16_t tag) {
+    int16_t type = 0;
+    EXPECT_EQ(Send(ZIZ_TAG_GET_TYPE, IsisTagArgument(tag), Ptr(&type)), 0);
+    return type;
+  }
   int32_t GetLong(uint16_t tag, uint16_t index = 0) {
     int32_t value = -12345;
     const int32_t result = Send(ZIZ_TAG_GET_LONG, IsisTagArgument(tag, index), Ptr(&value));

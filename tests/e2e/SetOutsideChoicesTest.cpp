@@ -60,22 +60,6 @@ struct ReadC {
 
 class SetOutsideChoices : public DriverSession {
  protected:
-  std::vector<uint16_t> NumberedTags() {
-    std::vector<uint16_t> numbers;
-    int32_t count = 0;
-    EXPECT_EQ(Send(ZIZ_TAG_GET_LENGTH, IsisTagArgument(0), Ptr(&count)), 0);
-    for (int32_t i = 0; i < count; ++i) {
-      int32_t number = 0;
-      EXPECT_EQ(Send(ZIZ_TAG_GET_LONG, IsisTagArgument(0, static_cast<uint16_t>(i)), Ptr(&number)), 0);
-      numbers.push_back(static_cast<uint16_t>(number));
-    }
-    return numbers;
-  }
-  int16_t Type(uint16_t tag) {
-    int16_t type = 0;
-    EXPECT_EQ(Send(ZIZ_TAG_GET_TYPE, IsisTagArgument(tag), Ptr(&type)), 0);
-    return type;
-  }
   uint32_t Flags(uint16_t tag) {
     uint32_t flags = 0;
     EXPECT_EQ(Send(ZIZ_CHOICE_GET_FLAGS, IsisTagArgument(tag), Ptr(&flags)), 0);

@@ -30,22 +30,6 @@ constexpr uint16_t kNoReadBack[] = {2172, 320, kExtendedTag, 1889, kScannerConne
 
 class TagCatalogueSession : public DriverSession {
  protected:
-  std::vector<uint16_t> NumberedTags() {
-    std::vector<uint16_t> numbers;
-    int32_t count = 0;
-    EXPECT_EQ(Send(ZIZ_TAG_GET_LENGTH, IsisTagArgument(0), Ptr(&count)), 0);
-    for (int32_t i = 0; i < count; ++i) {
-      int32_t number = 0;
-      EXPECT_EQ(Send(ZIZ_TAG_GET_LONG, IsisTagArgument(0, static_cast<uint16_t>(i)), Ptr(&number)), 0);
-      numbers.push_back(static_cast<uint16_t>(number));
-    }
-    return numbers;
-  }
-  int16_t Type(uint16_t tag) {
-    int16_t type = 0;
-    EXPECT_EQ(Send(ZIZ_TAG_GET_TYPE, IsisTagArgument(tag), Ptr(&type)), 0);
-    return type;
-  }
   int32_t SetLongPointer(ExtendedTagRequest* request) {
     return Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kExtendedTag), Ptr(request));
   }
