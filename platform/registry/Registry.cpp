@@ -183,6 +183,17 @@ bool StillCurrent(const fs::path& path, const CachedStore& cached) {
   return n > 0 && registry::ParseGeneration(std::string_view(head, static_cast<size_t>(n))) == was.generation;
 }
 
+// Deletes the key at `path` (not a root) when it has no subkeys.
+LONG DeleteLeafKey(Store& store, const std::vector<std::string>& path) {
+  const std::vector<std::string> parentPath(path.begin(), path.end() - 1);
+  Key* parent = store.Find(parentPath);
+  Key* victim = parent ? parent->Find(path.back()) : nullptr;
+  if (!victim) return ERROR_FILE_NOT_FOUND;
+  if (!victim->subkeys.empty()) return ERROR_ACCESS_DENIED;
+  parent->subkeys.erase(parent->subkeys.find(path.back()));
+  return ERROR_SUCCESS;
+}
+
 // Locked read-modify-write of a root's store. `change` edits the fresh store and counts the changes
 // it made; only then is the file rewritten, its generation counting each change as a write of its
 // own would have. Caller holds g_mutex.
@@ -480,14 +491,9 @@ LONG RegDeleteKeyA(HKEY hkey, const char* subKey) {
   const std::vector<std::string> path = Join(handle.path, subKey);
   if (path.empty()) return ERROR_ACCESS_DENIED;  // a root
   return UpdateStore(handle.root, [&](Store& store, uint32_t& changes) {
-    const std::vector<std::string> parentPath(path.begin(), path.end() - 1);
-    Key* parent = store.Find(parentPath);
-    Key* victim = parent ? parent->Find(path.back()) : nullptr;
-    if (!victim) return ERROR_FILE_NOT_FOUND;
-    if (!victim->subkeys.empty()) return ERROR_ACCESS_DENIED;
-    parent->subkeys.erase(parent->subkeys.find(path.back()));
-    changes = 1;
-    return ERROR_SUCCESS;
+    const LONG rc = DeleteLeafKey(store, path);
+    if (rc == ERROR_SUCCESS) changes = 1;
+    return rc;
   });
 }
 
@@ -693,12 +699,7 @@ LONG ApplyChanges(HKEY key, std::string_view subKey, std::span<const Change> cha
       const std::vector<std::string>& path = paths[k];
       switch (change.kind) {
         case Change::Kind::kDeleteKey: {
-          const std::vector<std::string> parentPath(path.begin(), path.end() - 1);
-          Key* parent = store.Find(parentPath);
-          Key* victim = parent ? parent->Find(path.back()) : nullptr;
-          if (!victim) return ERROR_FILE_NOT_FOUND;
-          if (!victim->subkeys.empty()) return ERROR_ACCESS_DENIED;
-          parent->subkeys.erase(parent->subkeys.find(path.back()));
+          if (const LONG rc = DeleteLeafKey(store, path); rc != ERROR_SUCCESS) return rc;
           ++count;
           break;
         }
