@@ -692,7 +692,7 @@ LONG ApplyChanges(HKEY key, std::string_view subKey, std::span<const Change> cha
     paths.push_back(Join(base, change.subKey.c_str()));
     if (change.kind == Change::Kind::kDeleteKey && paths.back().empty()) return ERROR_ACCESS_DENIED;  // a root
   }
-  return UpdateStore(handle.root, [&](Store& store, uint32_t& count) {
+  return UpdateStore(handle.root, [&](Store& store, uint32_t& count) -> LONG {
     if (!store.Find(handle.path)) return ERROR_KEY_DELETED;
     for (size_t k = 0; k < changes.size(); ++k) {
       const Change& change = changes[k];
