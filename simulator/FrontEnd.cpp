@@ -26,8 +26,8 @@
 //                                                   lights about what its dimmest target (gray
 //                                                   red) asks
 //   byte 3 / 23       channel gain (FrontAndFBRed / BackAndFBBlueGrayEven)
-//                                                -> the side's channel amplifier,
-//                                                   335 / (335 - k) (SensorModel.h)
+//                                                -> the side's channel trim,
+//                                                   (335 - g) / (335 - k) (SensorModel.h)
 // The tool's channel offsets (FrontAndFBRed ...) are not in the block: they never reach the device.
 
 #include <algorithm>

@@ -48,7 +48,10 @@ void SensorModel::Expose(uint32_t side, uint32_t planes, uint32_t px, uint32_t x
   }
   const wire::AdjustSide& reg = side == 0 ? m_Adjust.front : m_Adjust.back;
   const double g = std::min<double>(reg.gain, kGainLimit);
-  const double channel = kChannelScale / (kChannelScale - m_ChannelGain[side == 0 ? 0 : 1]);
+  // The channel gain trims the amplification relative to the gain register's own value, so that a
+  // tool sending the same value in both (its lamp adjustment) gets the register's amplification.
+  const double channel = (kChannelScale - std::min<double>(reg.gain, kChannelScale - 1.0)) /
+                         (kChannelScale - m_ChannelGain[side == 0 ? 0 : 1]);
   const double amplify = 79.0 / (79.0 - g) * channel * m_Faults.gainPercent / 100.0;
   const double offset = kOffsetStep * (static_cast<double>(reg.offset) - kOffsetZero) + m_Faults.darkShift;
   const double lamp = m_Faults.lampPercent / 100.0;
