@@ -25,8 +25,10 @@
 //                                                   colour and the power search's start level (200)
 //                                                   lights about what its dimmest target (gray
 //                                                   red) asks
-// The tool's channel gains and offsets (FrontAndFBRed ...) are not in the block: they never reach
-// the device.
+//   byte 3 / 23       channel gain (FrontAndFBRed / BackAndFBBlueGrayEven)
+//                                                -> the side's channel trim,
+//                                                   (335 - g) / (335 - k) (SensorModel.h)
+// The tool's channel offsets (FrontAndFBRed ...) are not in the block: they never reach the device.
 
 #include <algorithm>
 
@@ -56,6 +58,7 @@ struct BlockSide {
 };
 constexpr BlockSide kFrontBlock{.gain = 0, .offset = 4, .leds = 8};
 constexpr BlockSide kBackBlock{.gain = 20, .offset = 24, .leds = 28};
+constexpr size_t kFrontChannelGain = 3, kBackChannelGain = 23;
 
 std::optional<wire::SenseData> BadField() { return wire::MakeSense(wire::kSenseIllegalRequest, wire::kInvalidFieldInCdb); }
 
@@ -74,6 +77,7 @@ void Device::ApplyToolAdjustData() {
   side(kFrontBlock, fields.front);
   side(kBackBlock, fields.back);
   m_Sensor.SetAdjust(fields);
+  m_Sensor.SetChannelGains({m_ToolAdjustData[kFrontChannelGain], m_ToolAdjustData[kBackChannelGain]});
 }
 
 std::optional<Device::Result> Device::FrontEndService(const Request& r, std::vector<uint8_t>& dataIn) {

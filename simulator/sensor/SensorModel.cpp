@@ -9,6 +9,8 @@ namespace {
 
 constexpr double kGainLimit = 78.0;
 constexpr double kOffsetZero = 128.0;
+// The channel amplifier's scale: the tool's gain search assumes amplification 1 / (335 - k).
+constexpr double kChannelScale = 335.0;
 
 // A repeatable value in -1..1 for a column: the sensor's chips differ, smoothly within a chip.
 double Variation(uint32_t seed, uint32_t side, uint32_t channel, uint32_t x) {
@@ -46,7 +48,11 @@ void SensorModel::Expose(uint32_t side, uint32_t planes, uint32_t px, uint32_t x
   }
   const wire::AdjustSide& reg = side == 0 ? m_Adjust.front : m_Adjust.back;
   const double g = std::min<double>(reg.gain, kGainLimit);
-  const double amplify = 79.0 / (79.0 - g) * m_Faults.gainPercent / 100.0;
+  // The channel gain trims the amplification relative to the gain register's own value, so that a
+  // tool sending the same value in both (its lamp adjustment) gets the register's amplification.
+  const double channel = (kChannelScale - std::min<double>(reg.gain, kChannelScale - 1.0)) /
+                         (kChannelScale - m_ChannelGain[side == 0 ? 0 : 1]);
+  const double amplify = 79.0 / (79.0 - g) * channel * m_Faults.gainPercent / 100.0;
   const double offset = kOffsetStep * (static_cast<double>(reg.offset) - kOffsetZero) + m_Faults.darkShift;
   const double lamp = m_Faults.lampPercent / 100.0;
   // LED fields: red, green, blue, then the opposite red, green, blue.

@@ -4,6 +4,10 @@
 // Per side s, colour channel c and column x (12-bit levels, clamped to 0..4095):
 //   raw = A(g) x (dark(x) + kOffsetStep x (offset - 128) + light)
 //   A(g) = 79 / (79 - g)                       gain register g (78 at most)
+//   x C(k) = (335 - g) / (335 - k)             the tool's channel gain k (0..255), a trim on
+//                                              the register: unity when k = g (the tool's lamp
+//                                              adjustment sends both alike) and for the virtual
+//                                              scanner, whose page has no channel gain (k := g)
 //   light = resp_c(x) x P_c x reflectance      colour window: the channel's own LED pair
 //   light = sum over c of resp_c(x) x P_c x r  gray window: all three pairs light together, or
 //                                              the pairs a drop-out or emphasis colour leaves lit
@@ -87,8 +91,15 @@ class SensorModel {
   // A physical sensor's columns that no longer answer their LED (nothing: all answer).
   void SetDeadColumns(std::optional<DeadColumns> dead) { m_Dead = dead; }
   const std::optional<DeadColumns>& Dead() const { return m_Dead; }
-  // The registers of SET ADJUST DATA.
-  void SetAdjust(const wire::AdjustFields& fields) { m_Adjust = fields; }
+  // The registers of SET ADJUST DATA; the channel gains follow the gain registers (unity trim).
+  void SetAdjust(const wire::AdjustFields& fields) {
+    m_Adjust = fields;
+    m_ChannelGain = {fields.front.gain, fields.back.gain};
+  }
+  // The service tool's channel gain of each side (front, back), which its adjust block carries
+  // beside the gain register.
+  void SetChannelGains(const std::array<uint8_t, 2>& gains) { m_ChannelGain = gains; }
+  const std::array<uint8_t, 2>& ChannelGains() const { return m_ChannelGain; }
   const wire::AdjustFields& Adjust() const { return m_Adjust; }
 
   // Turns one side's line of reflectance levels (planes x px values, full scale 255 for 8-bit and 4095 for 12-bit streams) into raw
@@ -111,6 +122,7 @@ class SensorModel {
   std::optional<DeadColumns> m_Dead;
   wire::AdjustFields m_Adjust{.front = {.gain = 0, .offset = 128, .leds = {}},
                               .back = {.gain = 0, .offset = 128, .leds = {}}};
+  std::array<uint8_t, 2> m_ChannelGain{};
   // Columns of both sides for the last width asked; rebuilt when the width changes.
   mutable std::vector<Column> m_Columns;
   mutable uint32_t m_ColumnsPx = 0;

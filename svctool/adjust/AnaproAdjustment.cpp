@@ -166,6 +166,9 @@ void CScanner::GainAdjustment(int32_t a, int32_t b) {
   const int32_t target = GetGainTargetLevel();
   std::array<int32_t, 3> gains = {a, a, a};
   std::array<bool, 3> done{};
+  // A channel whose last recomputation asked more than the gain can give.
+  std::array<bool, 3> capped{};
+  const int64_t limit = std::min<int64_t>(b, kRegisterMax);
   bool first = true;
   const auto maximum = [](const CSumBuf& part) { return part.GetMax(); };
   CSumBuf sums;
@@ -181,14 +184,21 @@ void CScanner::GainAdjustment(int32_t a, int32_t b) {
       if (done[c]) continue;
       if (!first && gains[c] >= a && gains[c] <= b) done[c] = true;
       const int64_t m = maxima[c];
+      capped[c] = false;
       if (m >= kSaturated) continue;
       const int64_t next = kGainFormula - ((kGainFormula - int64_t{gains[c]}) * m * kGainFormula / target) / kGainFormula;
+      capped[c] = next > limit;
       // A gain is one register byte: never wrapped into another value.
       gains[c] = static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(b, next), 0, kRegisterMax));
     }
     first = false;
   }
   if (!(done[0] && done[1] && done[2])) ThrowLocalised("Adjustment failed.");
+  // Ended at the limit short of the target: the white level stays below what the checks expect.
+  if (capped[0] || capped[1] || capped[2]) {
+    WriteToolLog("Gain Adjustment at its limit (%d) below the target (%d)\n", static_cast<int>(limit), target);
+    ThrowLocalised("Adjustment failed.");
+  }
   if (mode != 2) setGain().FrontAndFBRed = static_cast<uint8_t>(gains[0]);
   setGain().BackAndFBBlueGrayEven = static_cast<uint8_t>(gains[1]);
   if (mode != 0) setGain().FBGreenGrayOdd = static_cast<uint8_t>(gains[2]);

@@ -106,6 +106,28 @@ void CScanner::SensorAdjustment() {
   AnaproAdjustment();
   ReportLocalised(*this, "Bit Adjustment...");
   BitAdjustment();
+  KeepSensorAdjustment();
+}
+
+void CScanner::KeepSensorAdjustment() {
+  gain[kGroupGray] = gain[kGroupAdjusted];
+  offset[kGroupGray] = offset[kGroupAdjusted];
+  // The gray pair's YG levels are not the adjustment's: they stay as the device had them.
+  const uint8_t ygFront = led[kLedGray].front.YG, ygBack = led[kLedGray].back.YG;
+  led[kLedGray] = led[kLedAdjusted];
+  led[kLedGray].front.YG = ygFront;
+  led[kLedGray].back.YG = ygBack;
+  WriteLightAdjMode();
+  setGain() = gain[kGroupAdjusted];
+  setOffset() = offset[kGroupAdjusted];
+  led[kLedCurrent] = led[kLedAdjusted];
+  WriteAdjustData(static_cast<const CSetting*>(this));
+}
+
+void CScanner::TakeKeptSensorAdjustment() {
+  gain[kGroupAdjusted] = gain[kGroupGray];
+  offset[kGroupAdjusted] = offset[kGroupGray];
+  led[kLedAdjusted] = led[kLedGray];
 }
 
 void CScanner::LEDAdjustment() {

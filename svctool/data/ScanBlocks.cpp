@@ -102,12 +102,12 @@ std::array<uint8_t, kAdjustDataSize> MakeAdjustData(const CSetting& s) {
   const tagADJGROUP& o = s.offset[kGroupCurrent];
   const tagLEDRECORD& front = s.led[kLedCurrent].front;
   const tagLEDRECORD& back = s.led[kLedCurrent].back;
-  b[0] = g.FrontPara1, b[1] = g.FrontPara2, b[2] = g.FrontPara3;
+  b[0] = g.FrontPara1, b[1] = g.FrontPara2, b[2] = g.FrontPara3, b[3] = g.FrontAndFBRed;
   b[4] = o.FrontPara1, b[5] = o.FrontPara2, b[6] = o.FrontPara3;
   wire::StoreBE16(&b[8], front.Red);
   wire::StoreBE16(&b[10], front.Green);
   wire::StoreBE16(&b[12], front.Blue);
-  b[20] = g.BackPara1, b[21] = g.BackPara2, b[22] = g.BackPara3;
+  b[20] = g.BackPara1, b[21] = g.BackPara2, b[22] = g.BackPara3, b[23] = g.BackAndFBBlueGrayEven;
   b[24] = o.BackPara1, b[25] = o.BackPara2, b[26] = o.BackPara3;
   wire::StoreBE16(&b[28], back.Red);
   wire::StoreBE16(&b[30], back.Green);
@@ -118,12 +118,12 @@ std::array<uint8_t, kAdjustDataSize> MakeAdjustData(const CSetting& s) {
 void ApplyAdjustData(CSetting& s, std::span<const uint8_t, kAdjustDataSize> b) {
   tagADJGROUP& g = s.setGain();
   tagADJGROUP& o = s.setOffset();
-  g.FrontPara1 = b[0], g.FrontPara2 = b[1], g.FrontPara3 = b[2];
+  g.FrontPara1 = b[0], g.FrontPara2 = b[1], g.FrontPara3 = b[2], g.FrontAndFBRed = b[3];
   o.FrontPara1 = b[4], o.FrontPara2 = b[5], o.FrontPara3 = b[6];
   s.setLEDFront().Red = wire::LoadBE16(&b[8]);
   s.setLEDFront().Green = wire::LoadBE16(&b[10]);
   s.setLEDFront().Blue = wire::LoadBE16(&b[12]);
-  g.BackPara1 = b[20], g.BackPara2 = b[21], g.BackPara3 = b[22];
+  g.BackPara1 = b[20], g.BackPara2 = b[21], g.BackPara3 = b[22], g.BackAndFBBlueGrayEven = b[23];
   o.BackPara1 = b[24], o.BackPara2 = b[25], o.BackPara3 = b[26];
   s.setLEDBack().Red = wire::LoadBE16(&b[28]);
   s.setLEDBack().Green = wire::LoadBE16(&b[30]);

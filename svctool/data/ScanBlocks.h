@@ -31,7 +31,8 @@ std::array<uint8_t, kScanModePageSize> MakeFilterScanModePage(const CSetting& se
 // With leaveImprinterClear the imprinter byte stays 0 whatever the setting says.
 std::array<uint8_t, kScanModePageSize> MakeAddScanModePage(const CSetting& setting, bool leaveImprinterClear);
 std::array<uint8_t, kImprinterPageSize> MakeImprinterScanModePage(const CSetting& setting);
-// The current gains' and offsets' Para bytes and the current LED levels.
+// The current gains' and offsets' Para bytes, the front and back channel gains (bytes 3 and 23,
+// so that the gain searches' captures are made at the gains they try) and the current LED levels.
 std::array<uint8_t, kAdjustDataSize> MakeAdjustData(const CSetting& setting);
 // The same fields from a block read back.
 void ApplyAdjustData(CSetting& setting, std::span<const uint8_t, kAdjustDataSize> block);

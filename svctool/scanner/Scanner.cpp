@@ -108,6 +108,7 @@ void CScanner::InitializeDevice(uint32_t flags) {
     ApplyDeviceInfo(page.data(), page.size());
     try {
       ApplyLightAdjBlock(ReadLightAdjMode(), *this);
+      TakeKeptSensorAdjustment();
     } catch (const CCmdError&) {
       ApplyLightAdjDefaults(m_ToolSettings, *this);
     }

@@ -286,8 +286,14 @@ class CScanner : public CSetting, public CCommandObject {
   // ---- Sensor adjustments and checks (svctool/adjust/) ----
   // Each works on the current setting and leaves it as its last step prepared it; a failing
   // command's CCmdError passes on, a failed adjustment or check throws its own.
-  // The whole sequence: batch bit cleared, LEDs, front end, level check.
+  // The whole sequence: batch bit cleared, LEDs, front end, level check; when every step passed,
+  // its results are kept in the device (KeepSensorAdjustment).
   void SensorAdjustment();
+  // The adjusted LED levels, gains and offsets become the gray mode's, written into the device's
+  // light-adjustment block and its adjust data, so that the next connection starts from them.
+  void KeepSensorAdjustment();
+  // The gray mode's values, as read from the device's light-adjustment block, as the adjusted ones.
+  void TakeKeptSensorAdjustment();
   // Every LED's power to its share of the saturation level; nothing for a flatbed.
   void LEDAdjustment();
   // The power search of one LED of each side (at most 32 captures).
@@ -308,7 +314,8 @@ class CScanner : public CSetting, public CCommandObject {
   void OffsetAdjustment(int32_t start);
   void GainAdjustmentStep();
   // Repeated captures until every active channel's gain lies in [minimum, maximum]; after
-  // kGainPassesMax captures without that, "Adjustment failed.".
+  // kGainPassesMax captures without that, or when a channel ends at the maximum still short of
+  // its target, "Adjustment failed.".
   void GainAdjustment(int32_t minimum, int32_t maximum);
   static constexpr int kGainPassesMax = 32;
   // The white level the gains aim at: 3685 for the feeder, 4000 otherwise.

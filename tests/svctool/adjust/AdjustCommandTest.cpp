@@ -7,14 +7,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/folders/Folders.h"
 #include "simulator/Flash.h"
 #include "simulator/StateStore.h"
+#include "svctool/common/AppProfile.h"
 #include "tests/host/IsisScanRun.h"
 #include "tests/simulator/SimulatorProgram.h"
 #include "tests/support/TestSysroot.h"
@@ -29,6 +32,14 @@ class AdjustCommand : public ::testing::Test {
  protected:
   AdjustCommand() { m_Tool.SetAccessCodes({{1, "OCTOPUSES"}, {5, "NARWHALS"}}); }
 
+  // Gray LED targets at 120 % of the saturation rate: at the default 80 % the simulated sensor's
+  // gray white level lies further below the gain target than the gains can amplify.
+  static void BrighterGrayTargets() {
+    for (const char* key : {"SensorSaturateRateGrayFront", "SensorSaturateRateGrayBack"}) {
+      ASSERT_TRUE(GetToolProfile().WriteProfileInt("Scanner", key, 120));
+    }
+  }
+
   m470test::TestSysroot m_Root;
   svctest::InstalledTool m_Tool{m_Root};
 };
@@ -36,6 +47,7 @@ class AdjustCommand : public ::testing::Test {
 TEST_F(AdjustCommand, OnlyTheAdministratorAdjustsTheSensors) {
   simtest::SimulatorProgram simulator;
   ASSERT_TRUE(simulator.Start({"--sensor=physical"}));
+  BrighterGrayTargets();
   for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
            {"adjust", "sensor"}, {"adjust", "led"}, {"adjust", "anapro"}, {"adjust", "bit"}, {"sensor-check"}}) {
     std::vector<std::string> args{"-c"};
@@ -53,17 +65,87 @@ TEST_F(AdjustCommand, OnlyTheAdministratorAdjustsTheSensors) {
   EXPECT_EQ(m_Tool.Run({"-c", "sensor-check"}, "narwhals\n").exitCode, 0);
 }
 
-TEST_F(AdjustCommand, AScriptedFrontEndGivesTheOffsetsWorkedOutByHand) {
-  const auto script = m_Root.Root() / "levels.txt";
-  std::ofstream(script) << "capture\nfront 250\nback 100\n";
+// The front-end adjustment against scripted captures: the dark capture of the offset step, the
+// gain search's captures, the dark capture of the second offset step. A white level at the target
+// keeps the starting gain (35); one far below the target drives the gain to its limit (255) short
+// of the target, which is a failure and nothing is printed as adjusted.
+TEST_F(AdjustCommand, AScriptedFrontEndGivesTheGainsAndOffsetsWorkedOutByHand) {
+  struct Case {
+    const char* name;
+    const char* script;
+    int exitCode;
+    const char* said;
+  };
+  const Case cases[] = {
+      // (335 - 35) x (250 - 10) x 2000 / 2743650 = 52 to the front; the back lies in its window.
+      {"at the target",
+       "capture\nfront 250\nback 100\ncapture\nfront 3685\nback 3685\ncapture\nfront 3685\nback 3685\n"
+       "capture\nfront 250\nback 100\n",
+       0, "Gain: front or FB red 35, back or FB blue/gray even 35, FB green/gray odd 35\nOffset: front or FB "
+          "red 52, back or FB blue/gray even 10, FB green/gray odd 0\n"},
+      {"far below the target", "capture\nfront 250\nback 100\n", 1, "Adjustment failed."},
+  };
+  for (const Case& c : cases) {
+    const auto script = m_Root.Root() / "levels.txt";
+    std::ofstream(script) << c.script;
+    simtest::SimulatorProgram simulator;
+    ASSERT_TRUE(simulator.Start({"--capture-script=" + script.string()})) << c.name;
+    const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "anapro"}, "narwhals\n");
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.name << run.errors;
+    EXPECT_THAT(run.output + run.errors, HasSubstr(c.said)) << c.name;
+    if (c.exitCode != 0) EXPECT_THAT(run.output, Not(HasSubstr("Gain: front"))) << c.name;
+  }
+}
+
+// The front side's LED levels in the simulator's sensor state: the registers last set.
+std::string FrontLeds() {
+  const simtest::RunResult state = simtest::RunSimulator({"--sensor-state"});
+  const size_t at = state.output.find("front gain=");
+  const size_t leds = state.output.find("leds=", at == std::string::npos ? state.output.size() : at);
+  if (leds == std::string::npos) return {};
+  return state.output.substr(leds + 5, state.output.find('\n', leds) - leds - 5);
+}
+
+int PrintedFrontGain(const std::string& output) {
+  const std::string key = "Gain: front or FB red ";
+  const size_t at = output.find(key);
+  return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + key.size());
+}
+
+// The gain search on the physical sensor finds gains that bring the white level to its target below
+// their limit, and what the sensor adjustment found stays in the device, where the next run of the
+// tool (its level check) starts from it.
+TEST_F(AdjustCommand, TheSensorAdjustmentConvergesAndTheNextCommandStartsFromItsResults) {
   simtest::SimulatorProgram simulator;
-  ASSERT_TRUE(simulator.Start({"--capture-script=" + script.string()}));
-  const svctest::ToolRun run = m_Tool.Run({"-c", "adjust", "anapro"}, "narwhals\n");
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  // The gains end at 255 (the levels are far below the target); the second offset step then
-  // gives (335 - 255) x (250 - 10) x 2000 / 2743650 = 13 to the front, the back lies in its window.
-  EXPECT_THAT(run.output, HasSubstr("Gain: front or FB red 255, back or FB blue/gray even 255"));
-  EXPECT_THAT(run.output, HasSubstr("Offset: front or FB red 13, back or FB blue/gray even 10"));
+  ASSERT_TRUE(simulator.Start({"--sensor=physical"}));
+  BrighterGrayTargets();
+  const svctest::ToolRun adjust = m_Tool.Run({"-c", "adjust", "sensor"}, "narwhals\n");
+  ASSERT_EQ(adjust.exitCode, 0) << adjust.errors;
+  const int gain = PrintedFrontGain(adjust.output);
+  EXPECT_GT(gain, 35);
+  EXPECT_LT(gain, 255) << "the search ends at the target, not at its limit\n" << adjust.output;
+
+  const std::string leds = FrontLeds();
+  EXPECT_FALSE(leds.empty());
+  EXPECT_FALSE(leds.starts_with("0,0,0")) << "the adjusted LED levels are in the device: " << leds;
+
+  const svctest::ToolRun bit = m_Tool.Run({"-c", "adjust", "bit"}, "narwhals\n");
+  EXPECT_EQ(bit.exitCode, 0) << bit.errors;
+  EXPECT_THAT(bit.output, HasSubstr("Black and white levels within their windows."));
+  EXPECT_EQ(FrontLeds(), leds) << "the level check's white capture lit the kept levels";
+}
+
+// A sensor whose lamps give too little light: the LEDs end at full power and the gains at their
+// limit short of the target, and the adjustment fails there, before its level check.
+TEST_F(AdjustCommand, AGainSearchEndingAtItsLimitFailsTheSensorAdjustment) {
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start({"--sensor=physical", "--lamp-ageing=1"}));
+  const svctest::ToolRun adjust = m_Tool.Run({"-c", "adjust", "sensor"}, "narwhals\n");
+  EXPECT_EQ(adjust.exitCode, 1);
+  EXPECT_THAT(adjust.output, HasSubstr("Gain Adjustment...\n"));
+  EXPECT_THAT(adjust.output, Not(HasSubstr("Bit Adjustment...")));
+  EXPECT_THAT(adjust.errors, HasSubstr("Adjustment failed."));
+  EXPECT_THAT(adjust.output, Not(HasSubstr("Sensor adjustment completed.")));
 }
 
 TEST_F(AdjustCommand, AFailedCheckEndsWithItsMessageAfterTheStepsItReported) {
@@ -72,10 +154,9 @@ TEST_F(AdjustCommand, AFailedCheckEndsWithItsMessageAfterTheStepsItReported) {
   const svctest::ToolRun check = m_Tool.Run({"-c", "sensor-check"}, "narwhals\n");
   EXPECT_EQ(check.exitCode, 1);
   EXPECT_THAT(check.errors, HasSubstr("Back Image sensor connect check error."));
-  const svctest::ToolRun adjust = m_Tool.Run({"-c", "adjust", "sensor"}, "narwhals\n");
-  EXPECT_EQ(adjust.exitCode, 1);
-  EXPECT_THAT(adjust.output, HasSubstr("Bit Adjustment...\n"));
-  EXPECT_THAT(adjust.errors, HasSubstr("White Level Error - Front"));
+  const svctest::ToolRun bit = m_Tool.Run({"-c", "adjust", "bit"}, "narwhals\n");
+  EXPECT_EQ(bit.exitCode, 1);
+  EXPECT_THAT(bit.errors, HasSubstr("White Level Error - Front"));
 }
 
 // The light curve's stamp in the device's flash, as the simulator reports it.

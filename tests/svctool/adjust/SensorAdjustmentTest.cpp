@@ -9,6 +9,7 @@
 #include <string>
 
 #include "svctool/adjust/AdjustSupport.h"
+#include "svctool/common/AppProfile.h"
 #include "svctool/loc/Localisation.h"
 #include "svctool/scanner/Scanner.h"
 #include "tests/simulator/VerbOption.h"
@@ -47,9 +48,14 @@ class SensorAdjustment : public ScanTest {
     return n;
   }
   // How far (percent, as the power search measures it) each side's level lies from its target
-  // with only one adjusted LED colour lit.
+  // with only one adjusted LED colour lit, at the channel gains the search captured with (the
+  // default gain 1) and above the dark level at those gains.
   static std::array<int64_t, 2> Deviation(CScanner& s, uint16_t tagLEDRECORD::*colour, std::array<int32_t, 2> targets) {
+    s.setGain().FrontAndFBRed = s.setGain().BackAndFBBlueGrayEven = 1;
     s.ClearLEDs();
+    s.sideCode = 253;
+    int32_t darkFront = 0, darkBack = 0;
+    s.MeasureDarkLevel(s.setOffset().FrontAndFBRed, s.setOffset().BackAndFBBlueGrayEven, darkFront, darkBack);
     s.setLEDFront().*colour = s.led[kLedAdjusted].front.*colour;
     s.setLEDBack().*colour = s.led[kLedAdjusted].back.*colour;
     s.sideCode = 253;
@@ -68,6 +74,12 @@ TEST_F(SensorAdjustment, EverySideEndsWithinItsTargetRange) {
   for (const bool colour : {true, false}) {
     SCOPED_TRACE(colour ? "colour" : "gray");
     CScanner& scanner = OnSensor(colour);
+    // Gray aims its LEDs at 120 % of the saturation rate: at the default 80 % the sensor's gray
+    // white lies further below the gain target than the gains can amplify.
+    constexpr int32_t kGrayRate = 120;
+    for (const char* key : {"SensorSaturateRateGrayFront", "SensorSaturateRateGrayBack"}) {
+      ASSERT_TRUE(GetToolProfile().WriteProfileInt("Scanner", key, kGrayRate));
+    }
     scanner.SensorAdjustment();
     EXPECT_EQ(scanner.composition, colour ? 5 : 2);
     EXPECT_EQ(scanner.samplesPerPixel, colour ? 3 : 1);
@@ -77,7 +89,7 @@ TEST_F(SensorAdjustment, EverySideEndsWithinItsTargetRange) {
     std::array<int32_t, 2> share{}, red{};
     for (int i = 0; i < 2; ++i) {
       share[size_t(i)] = colour ? static_cast<int32_t>(100.0 * saturation[i] / 100 * 0.5)
-                                : static_cast<int32_t>(80.0 * saturation[i] / 100 * 0.5 / 3);
+                                : static_cast<int32_t>(double{kGrayRate} * saturation[i] / 100 * 0.5 / 3);
       red[size_t(i)] = colour ? share[size_t(i)] : share[size_t(i)] / 3;
     }
     const int32_t range = 3;
@@ -120,9 +132,9 @@ TEST_F(SensorAdjustment, AWornSensorFailsTheCheckThatSeesItsFault) {
       {"--lamp-ageing", "3", &CScanner::BitAdjustment, "White Level Error - Front"},
       // The dark level drifted below 0: black columns of 0.
       {"--sensor-drift", "dark:-500", &CScanner::BitAdjustment, "Black Level Error - Front"},
-      // The amplifier gives more than asked: white lies above the gain target yet below full
-      // scale at every gain, and the gain search never settles.
-      {"--sensor-drift", "gain:187", &CScanner::AnaproAdjustment, "Adjustment failed."},
+      // Too little light for the gains: the white stays below the gain target at the highest
+      // gain.
+      {"--lamp-ageing", "30", &CScanner::AnaproAdjustment, "Adjustment failed."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.option) + "=" + c.value);

@@ -228,6 +228,9 @@ TEST_F(AdjustImage, TheShadingImageHoldsTheExpandedLinesTheDeviceSent) {
   again.SetWidth(again.GetMaxWidth());
   again.SetLength(6);
   again.setLEDFront() = again.setLEDBack() = {1800, 1800, 1800, 0, 0, 0, 0, 0};
+  // The capture's gains and offsets: the adjusted ones.
+  again.setGain() = again.gain[kGroupAdjusted];
+  again.setOffset() = again.offset[kGroupAdjusted];
   again.WriteAdjustData(static_cast<const CSetting*>(nullptr));
   m_Simulator->GetDevice().LoadSheet(strip);
   const Bytes sent = DeviceSends(again);

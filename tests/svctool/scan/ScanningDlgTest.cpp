@@ -303,7 +303,8 @@ TEST_F(TestScanPage, ReferenceModesReadBeforeTheirPage) {
     if (c.mode == brisko::kFixedValuesThenScan) {
       const auto adjust = m_Simulator->GetDevice().ToolAdjustDataBlock();
       const Bytes front(adjust.begin(), adjust.begin() + 14);
-      EXPECT_EQ(front, (Bytes{0, 0, 0, 0, 157, 132, 85, 0, 0x01, 0x22, 0x01, 0x97, 0x00, 0xE8}));
+      // Byte 3: the channel gain the fixed values leave as it was ("Gain Default", 15).
+      EXPECT_EQ(front, (Bytes{0, 0, 0, 15, 157, 132, 85, 0, 0x01, 0x22, 0x01, 0x97, 0x00, 0xE8}));
       EXPECT_EQ(Bytes(adjust.begin() + 20, adjust.begin() + 34), front);
     }
     for (const auto& entry : fs::directory_iterator(m_Folder)) fs::remove(entry.path());
