@@ -19,10 +19,6 @@ constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kSlowInterval = 10000;
 constexpr uint32_t kDisableTimerTag = 5632;
 
-bool g_TickRunning = false;
-bool g_SlowMode = false;
-bool g_ErrorBoxOpen = false;
-
 }  // namespace
 
 void SDKTimerC::ParseText(const char* text) { m_Interval = static_cast<uint32_t>(std::strtoul(text ? text : "0", nullptr, 10)); }
@@ -30,22 +26,23 @@ void SDKTimerC::ParseText(const char* text) { m_Interval = static_cast<uint32_t>
 void SDKTimerC::AfterCreate() { SetTimer(m_Window, kTimerId, m_Interval, nullptr); }
 
 void SDKTimerC::Tick() {
-  if (g_TickRunning) return;
+  auto& state = m_Driver->DialogControlState();
+  if (state.m_TickRunning) return;
   SDKTagBaseC* disable = m_Driver->FindTag(kDisableTimerTag);
   if (m_Driver->IsScanThreadRunning() || (disable && disable->GetLong(0) != 0)) {
-    if (!g_SlowMode) {
-      g_SlowMode = true;
+    if (!state.m_TimerSlow) {
+      state.m_TimerSlow = true;
       SetTimer(m_Window, kTimerId, kSlowInterval, nullptr);
     }
     return;
   }
-  if (g_SlowMode) {
-    g_SlowMode = false;
+  if (state.m_TimerSlow) {
+    state.m_TimerSlow = false;
     SetTimer(m_Window, kTimerId, m_Interval, nullptr);
     return;
   }
-  if (g_ErrorBoxOpen) return;
-  g_TickRunning = true;
+  if (state.m_TimerErrorBoxOpen) return;
+  state.m_TickRunning = true;
   KillTimer(m_Window, kTimerId);
   try {
     {
@@ -59,15 +56,15 @@ void SDKTimerC::Tick() {
       m_Driver->UpdateDialogs(1);
       m_Driver->SetTimerRefresh(false);
     }
-    g_TickRunning = false;
+    state.m_TickRunning = false;
     SetTimer(m_Window, kTimerId, m_Interval, nullptr);
   } catch (int code) {
     m_Driver->SetTimerRefresh(false);
-    g_TickRunning = false;
+    state.m_TickRunning = false;
     SetTimer(m_Window, kTimerId, m_Interval, nullptr);
-    g_ErrorBoxOpen = true;
+    state.m_TimerErrorBoxOpen = true;
     ShowError(code);
-    g_ErrorBoxOpen = false;
+    state.m_TimerErrorBoxOpen = false;
   }
 }
 

@@ -293,9 +293,13 @@ class SDKDriverBaseC : public SDKTagRegistryC {
   std::shared_ptr<SDKModelessDlgParamsC>& ModelessParams() noexcept { return m_ModelessParams; }
   std::shared_ptr<SDKLocaleScopeC>& ModelessScope() noexcept { return m_ModelessScope; }
   // State of this driver's dialog controls (UI thread only): text typed in its edit controls since
-  // the last store. Two drivers in one process keep theirs apart.
+  // the last store, and its panel poll timer's flags (a poll running, the slow interval while it
+  // scans, the poll's error box open). Two drivers in one process keep theirs apart.
   struct DialogControlStateC {
     bool m_EditChanged = false;
+    bool m_TickRunning = false;
+    bool m_TimerSlow = false;
+    bool m_TimerErrorBoxOpen = false;
   };
   DialogControlStateC& DialogControlState() noexcept { return m_DialogControlState; }
   // Message 292 and 297.

@@ -83,6 +83,37 @@ TEST_F(DialogFrameworkMore, TheTimersPollRunsAsTheDriversWorkingThreadAndGivesIt
   EXPECT_EQ(workingAfter, (std::vector<bool>{false, false}));
 }
 
+TEST_F(DialogFrameworkMore, TwoDriversTimersKeepTheirOwnPace) {
+  // A second driver in the process whose dialog polls slowly (DisableTimer set) while this driver's
+  // dialog stands: this driver's poll keeps its second, the other's its ten.
+  WatchedDriver other;
+  {
+    SDKTagBusyScopeC busy(&other);
+    for (int32_t k = 0; k < other.GetTagCount(); ++k) other.GetTagEntry(k).m_Tag->InitValues();
+    other.ResetAllTags();
+  }
+  other.NumberTags();
+  other.GetTagByName("DisableTimer")->SetLong(0, 1);
+  AddDialog("OWNPACE", {Control("SDKTimer", "1000", kFirst, 0, 0, 1, 1, 0)});
+  AddDialogTemplate(other.GetResourceModule(), "OTHERPACE",
+                    dlgtest::Dialog("Other", 200, 120,
+                                    {Control("SDKTimer", "1000", kFirst, 0, 0, 1, 1, 0),
+                                     Control("BUTTON", "Cancel", IDCANCEL, 145, 100, 50, 14, kTab)}));
+  std::vector<size_t> polls;
+  const auto note = [&](HWND) { polls.push_back(m_Driver->m_ReadAsWorkingThread.size()); };
+  RegisterDialogScript("OTHERPACE", DialogScript().Wait(1000).Click(IDCANCEL));
+  Run("OWNPACE", DialogScript()
+                     .Wait(1000).Call(note)
+                     .Call([&](HWND) { other.DoDialog(nullptr, "OTHERPACE", 0); })
+                     .Wait(1000).Call(note)
+                     .Wait(1000).Call(note)
+                     .Click(IDCANCEL));
+  EXPECT_TRUE(other.m_ReadAsWorkingThread.empty());
+  ASSERT_EQ(polls.size(), 3u);
+  EXPECT_EQ(polls[1], polls[0] + 2) << "a poll in the other dialog's second and one in the next";
+  EXPECT_EQ(polls[2], polls[1] + 1);
+}
+
 TEST_F(DialogFrameworkMore, AScanStartsReadDoesNotTakeAChangeFromTheDialogs) {
   PanelAppliesAChange();
   m_Driver->ScanReadPanel();  // no dialog asked: the change stays for the next dialog poll
