@@ -162,6 +162,13 @@ intptr_t VedAvaviC::CreatePanel(const char* templateName, int32_t state) {
   if (!m_Driver || !m_Driver->IsDriverStarted() || (!m_CreatePanelExA && !m_CreatePanelA)) return 0;
   if (m_Panel != 0 && DestroyPanel() == 0) return 0;
   const char* name = templateName ? templateName : m_Name.c_str();
+  // The library gives a new panel to the driver that registered last: this one, even when another
+  // driver registered after it.
+  if (m_SetScannerInfoW) {
+    const ScannerInfoRecord record = MakeScannerInfoRecord();
+    m_SetScannerInfoW(&record);
+    m_ScannerInfoSent = true;
+  }
   g_Creating.store(true);
   m_Panel = m_CreatePanelExA ? m_CreatePanelExA(name, m_CreateFlags) : m_CreatePanelA(name);
   g_Creating.store(false);

@@ -184,6 +184,35 @@ TEST_F(ScanPanelLibraryTest, ThePanelsRequestsReachTheDriverThatMadeItWhenAnothe
   EXPECT_EQ(Tag("BrightnessManual"), lowest + 1);
 }
 
+// The first driver closes its panel, another registers, and the first makes its panel again: the
+// new panel serves the driver that made it.
+TEST_F(ScanPanelLibraryTest, APanelMadeAgainServesItsMakerAfterAnotherRegistered) {
+  Start(Driver());
+  ASSERT_NE(PanelWindow(), nullptr);
+  ASSERT_TRUE(Driver().DestroyScanPanel());
+  ASSERT_EQ(PanelWindow(), nullptr);
+  int32_t lowest = -1;
+  const auto meeting = ScriptThePanel("NORMALDIALOG", DialogScript()
+                                                          .Click(vedavavi::kBrightnessValue)
+                                                          .Key(VK_HOME)
+                                                          .Key(VK_RIGHT)
+                                                          .Call([&](HWND panel) {
+                                                            lowest = static_cast<int32_t>(SendDlgItemMessageA(
+                                                                panel, vedavavi::kBrightnessValue, TBM_GETRANGEMIN, 0, 0));
+                                                          }));
+  BrskDriverC other;
+  other.NewDriver();
+  ASSERT_NE(other.Panel(), nullptr);
+  other.Panel()->SetScannerInfo();
+  ASSERT_TRUE(Driver().CreateScanPanel(0));
+  ASSERT_NE(PanelWindow(), nullptr);
+  Driver().ShowScanPanel(1, false);
+  meeting->Open();
+  ASSERT_TRUE(meeting->WaitDone());
+  ASSERT_GE(lowest, 1);
+  EXPECT_EQ(Tag("BrightnessManual"), lowest + 1);
+}
+
 struct KeyCase {
   const char* name;
   std::vector<int> clicks;  // on the panel, while the driver tells it that it waits for a sheet
