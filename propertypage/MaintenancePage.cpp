@@ -141,8 +141,7 @@ void ResetCounter(HWND page, bool roller) {
         }
         const uint32_t total = bank.Get(ServiceField::PaperSupply);
         const uint32_t now = CurrentTime();
-        bank.Set(roller ? ServiceField::RollerBaseCount : ServiceField::PadBaseCount, total);
-        bank.Set(roller ? ServiceField::RollerResetTime : ServiceField::PadResetTime, now);
+        bank.RecordReplacement(roller ? wire::ReplacedPart::Roller : wire::ReplacedPart::Pad, now);
         bank.Set(ServiceField::ThirdReplacementCount, total);
         bank.Set(ServiceField::FurtherCounter, now);
         try {

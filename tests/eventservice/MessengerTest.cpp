@@ -38,6 +38,7 @@
 #include "tests/eventservice/PluginHost.h"
 #include "tests/support/GoldenPictures.h"
 #include "tests/support/NoWindows.h"
+#include "tests/svctool/app/ToolInstall.h"
 
 extern char** environ;
 
@@ -200,6 +201,32 @@ TEST_F(MessengerTest, TickAndOkSilenceTheWarningUntilTheNextReplacement) {
   Arrive(100000, 2222);
   EXPECT_EQ(RunMessenger(1), 0);
   EXPECT_EQ(m_Shown.size(), 1u);
+}
+
+// A reset made with the service tool is a replacement as the property page's is: the pad warning a
+// person silenced comes back once the new pad is due.
+TEST_F(MessengerTest, AServiceToolResetBringsASilencedWarningBackWhenTheNewPartIsDue) {
+  svctest::InstalledTool tool(m_Sysroot);
+  tool.SetAccessCodes({{1, "OCTOPUSES"}});
+  AnswerWith(svc::kPadDialog, Answer::TickAndOk);
+  Arrive(0, 0, 10000, 1111);
+  EXPECT_EQ(RunMessenger(1), 0);
+  ASSERT_EQ(m_Shown.size(), 1u);
+  ASSERT_EQ(Settings().padTime, 1111u);
+
+  const svctest::ToolRun reset = tool.Run({"-c", "reset", "pad"}, "octopuses\n");
+  ASSERT_EQ(reset.exitCode, 0) << reset.errors;
+  EXPECT_NE(reset.output.find("Pad Count: 0\n"), std::string::npos) << reset.output;
+  // The new pad is due: ten thousand more sheets.
+  ASSERT_EQ(simtest::RunSimulator({"--service-data=PaperSupply=" + std::to_string(kTotal + 10000)}).exitCode, 0);
+  m_Shown.clear();
+  ASSERT_EQ(m_Arrival(m_Device.get()), 1);
+  EXPECT_EQ(m_Block.Get(svc::CounterField::PadCount), 10000);
+  EXPECT_NE(m_Block.Get(svc::CounterField::PadResetTime), 1111) << "the reset recorded its time";
+  EXPECT_EQ(m_Block.Get(svc::CounterField::RollerResetTime), 0) << "the roller's replacement stays";
+  EXPECT_EQ(RunMessenger(1), 0);
+  ASSERT_EQ(m_Shown.size(), 1u) << "the warning of the new pad";
+  EXPECT_EQ(m_Shown[0].dialog, svc::kPadDialog);
 }
 
 TEST_F(MessengerTest, TickAndEscKeepTheFlagButNotTheTime) {
