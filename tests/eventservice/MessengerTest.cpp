@@ -455,6 +455,29 @@ TEST_F(MessengerTest, LogOnStartsTheMessengerAndSkipsWhatIsNoProgramPath) {
   platform::registry::SetString(run, "Old style", "rundll32.exe M470SVC.dll,EntryPointUserMessage");
   platform::registry::SetString(run, "A folder", m_Sysroot.Root().string());
   platform::registry::SetString(run, "Gone", (m_Sysroot.Root() / "no-such-program").string());
+  // Programs that would run as the user but that others may change: each leaves a mark if started.
+  struct Loose {
+    const char* name;
+    fs::perms folderMode;
+    fs::perms mode;
+  };
+  const fs::perms closed = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+  const Loose loose[] = {{"Loose", closed, fs::perms::all}, {"Open folder", fs::perms::all, closed}};
+  std::vector<fs::path> marks;
+  std::vector<std::string> folders;
+  for (const Loose& l : loose) {
+    const fs::path folder = m_Sysroot.Root() / (std::string("run-") + std::to_string(marks.size()));
+    const fs::path mark = folder.string() + ".ran";
+    fs::create_directories(folder);
+    const fs::path script = folder / "entry.sh";
+    std::ofstream(script) << "#!/bin/sh\necho ran > '" << mark.string() << "'\n";
+    fs::permissions(script, l.mode);
+    fs::permissions(folder, l.folderMode);
+    platform::registry::SetString(run, l.name, script.string());
+    marks.push_back(mark);
+    folders.push_back(fs::canonical(folder).string());
+  }
   platform::RegCloseKey(run);
 
   // Its output goes to a file: the programs it starts keep what they inherit.
@@ -476,12 +499,19 @@ TEST_F(MessengerTest, LogOnStartsTheMessengerAndSkipsWhatIsNoProgramPath) {
   EXPECT_NE(said.find("skipped \"Old style\": not an absolute path"), std::string::npos) << said;
   EXPECT_NE(said.find("skipped \"A folder\": not an executable file"), std::string::npos) << said;
   EXPECT_NE(said.find("skipped \"Gone\": not an executable file"), std::string::npos) << said;
+  EXPECT_NE(said.find("skipped \"Loose\": its group or others may write it (mode 0777)"), std::string::npos) << said;
+  EXPECT_NE(said.find("skipped \"Open folder\": its folder " + folders[1] + ": its group or others may write it (mode "
+                      "0777)"),
+            std::string::npos)
+      << said;
+  for (const Loose& l : loose) EXPECT_EQ(said.find(std::string("started \"") + l.name), std::string::npos) << said;
 
   // The messenger it started runs until it is asked to end.
   EXPECT_TRUE(WaitForMessengerLock(true));
   Program shutdown(Messenger(), {"--shutdown"});
   EXPECT_EQ(shutdown.Finish(), 0);
   EXPECT_TRUE(WaitForMessengerLock(false));
+  for (const fs::path& mark : marks) EXPECT_FALSE(fs::exists(mark)) << mark << " was started";
 }
 
 }  // namespace
