@@ -8,9 +8,9 @@
 #include <ctime>
 #include <string>
 
-#include "eventservice/scsi/StiEscapeScsi.h"
 #include "host/propsheet/PropertyPageAbi.h"
 #include "host/sti/Sti.h"
+#include "host/sti/scsi/StiEscapeScsi.h"
 #include "platform/debug/DebugOutput.h"
 #include "platform/process/OsVersion.h"
 #include "platform/time/Clock.h"
@@ -34,8 +34,8 @@ using namespace platform::ui;
 using wire::ServiceDataPage;
 using wire::ServiceField;
 using wire::StiDirection;
-using svc::StiEscapeScsi;
-using svc::StiScsiFailure;
+using sti::StiEscapeScsi;
+using sti::StiScsiFailure;
 
 constexpr uint32_t kLockTimeoutMs = 60000;
 constexpr uint32_t kEscapeAskMode = 2;
