@@ -1,7 +1,8 @@
 # The tree's layers as a check: a folder includes only its own headers and those of the folders
 # beneath it, so that no maker's library, application or stand-in reaches into the driver and the
-# driver stays free to change. A folder without a rule of its own may include anything but the
-# driver. Runs as a test:
+# driver stays free to change. No deliverable includes another's folder: what two of them share
+# lives beneath both (platform/, wire/, host/). A folder without a rule of its own may include
+# anything but the driver. Runs as a test:
 #   cmake -DM470_SOURCE_DIR=<the tree> -P cmake/CheckLayers.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -24,8 +25,13 @@ set(below_host platform/ wire/ simulator/)
 set(below_virtualscan platform/ wire/ makerlibs/ host/isis/)
 # The record that binds the virtual scanner to the driver is the virtual scanner's.
 set(below_driver platform/ wire/ makerlibs/ framework/ host/isis/ virtualscan/VSDriverInformation.h)
-set(ruled platform wire simulator makerlibs framework host virtualscan driver)
-set(unruled svctool eventservice propertypage)
+# The service tool, the event plug-in and the property page: each on the platform, the device's
+# byte layouts and the stand-ins of what loads it or reaches the device for it.
+set(below_svctool platform/ wire/ host/sti/)
+set(below_eventservice platform/ wire/ host/sti/ host/eventsvc/)
+set(below_propertypage platform/ wire/ host/sti/ host/propsheet/)
+set(ruled platform wire simulator makerlibs framework host virtualscan driver svctool eventservice propertypage)
+set(unruled "")
 
 set(faults "")
 foreach(folder IN LISTS ruled unruled)

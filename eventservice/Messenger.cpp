@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "eventservice/Localized.h"
 #include "eventservice/RunEntry.h"
 #include "eventservice/SharedCounters.h"
 #include "eventservice/SvcRegKey.h"
 #include "platform/folders/Folders.h"
 #include "platform/process/Process.h"
+#include "platform/text/Localized.h"
 #include "platform/time/Clock.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"

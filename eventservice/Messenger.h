@@ -9,9 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/Localized.h"
 #include "platform/ui/UiTypes.h"
 
 namespace svc {
+
+// The messenger's texts and dialogs in the user's language, by the platform's reader.
+using platform::text::kEnglishUs;
+using platform::text::LoadLocalizedString;
+using platform::text::ShowLocalizedDialog;
+using platform::text::UserDefaultUiLanguage;
 
 inline constexpr const char* kMessengerKey = "Software\\Tarvo Electronics Inc.\\M470SVC";
 inline constexpr const char* kMessengerClass = "M470Service";

@@ -17,8 +17,8 @@
 #include "eventservice/RunEntry.h"
 #include "eventservice/ServiceTrace.h"
 #include "eventservice/SharedCounters.h"
-#include "eventservice/scsi/StiEscapeScsi.h"
 #include "host/eventsvc/EventServiceAbi.h"
+#include "host/sti/scsi/StiEscapeScsi.h"
 #include "platform/registry/Registry.h"
 #include "wire/Bytes.h"
 #include "wire/PanelPage.h"
@@ -31,6 +31,8 @@ namespace svc {
 namespace {
 
 using platform::HKEY;
+using sti::StiEscapeScsi;
+using sti::StiScsiFailure;
 using platform::HKEY_LOCAL_MACHINE;
 
 constexpr uint32_t kDefaultRollerThreshold = 100000;

@@ -8,9 +8,9 @@
 #include <ctime>
 #include <string>
 
-#include "eventservice/scsi/StiEscapeScsi.h"
 #include "host/propsheet/PropertyPageAbi.h"
 #include "host/sti/Sti.h"
+#include "host/sti/scsi/StiEscapeScsi.h"
 #include "platform/debug/DebugOutput.h"
 #include "platform/process/OsVersion.h"
 #include "platform/time/Clock.h"
@@ -34,8 +34,8 @@ using namespace platform::ui;
 using wire::ServiceDataPage;
 using wire::ServiceField;
 using wire::StiDirection;
-using svc::StiEscapeScsi;
-using svc::StiScsiFailure;
+using sti::StiEscapeScsi;
+using sti::StiScsiFailure;
 
 constexpr uint32_t kLockTimeoutMs = 60000;
 constexpr uint32_t kEscapeAskMode = 2;
@@ -141,8 +141,7 @@ void ResetCounter(HWND page, bool roller) {
         }
         const uint32_t total = bank.Get(ServiceField::PaperSupply);
         const uint32_t now = CurrentTime();
-        bank.Set(roller ? ServiceField::RollerBaseCount : ServiceField::PadBaseCount, total);
-        bank.Set(roller ? ServiceField::RollerResetTime : ServiceField::PadResetTime, now);
+        bank.RecordReplacement(roller ? wire::ReplacedPart::Roller : wire::ReplacedPart::Pad, now);
         bank.Set(ServiceField::ThirdReplacementCount, total);
         bank.Set(ServiceField::FurtherCounter, now);
         try {

@@ -42,6 +42,12 @@ uint32_t ServiceDataPage::CountSinceBase(ServiceField base) const {
   return since <= total ? total - since : 0;
 }
 
+void ServiceDataPage::RecordReplacement(ReplacedPart part, uint32_t time) {
+  const bool roller = part == ReplacedPart::Roller;
+  Set(roller ? ServiceField::RollerBaseCount : ServiceField::PadBaseCount, Get(ServiceField::PaperSupply));
+  Set(roller ? ServiceField::RollerResetTime : ServiceField::PadResetTime, time);
+}
+
 int32_t ServiceDataPage::PlausibleVendorValue(int index) const {
   const int32_t value = GetSigned(index == 0 ? ServiceField::RollerBaseCount : ServiceField::RollerResetTime);
   // Compare in 64 bits: the magnitude of INT32_MIN does not fit 32.

@@ -80,6 +80,9 @@ inline constexpr ServiceFieldSpec kServiceFields[] = {
 
 const ServiceFieldSpec& GetServiceFieldSpec(ServiceField field);
 
+// The parts whose replacement the page records.
+enum class ReplacedPart : uint8_t { Roller, Pad };
+
 class ServiceDataPage {
  public:
   static constexpr size_t kSize = 128;
@@ -120,6 +123,11 @@ class ServiceDataPage {
   // or PadBaseCount), or 0 when the base is above the total, which a reset or replaced device's
   // counters give.
   uint32_t CountSinceBase(ServiceField base) const;
+
+  // A part replaced at `time` (seconds since 1970, low 32 bits): its base count becomes the total
+  // and its reset time `time`. Every reset records both, whoever makes it: the messenger tells a
+  // new replacement by its time.
+  void RecordReplacement(ReplacedPart part, uint32_t time);
 
   // One of the driver's two vendor values (0: bytes 68-71, 1: bytes 72-75) as the driver reports
   // it: 0 when its magnitude exceeds the limit.

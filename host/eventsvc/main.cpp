@@ -6,7 +6,9 @@
 //   m470-eventsvc [--ready-fd=N]
 //
 // Lines on standard output: "arrival NAME", "removal NAME", "event SCAN_TO_PC", "launch PATH",
-// "launch failed PATH". SIGTERM or SIGINT ends it; the plug-in is unloaded first.
+// "launch failed PATH", "launch refused PATH: WHY". The registered program is started only when it
+// and its folder belong to the service's user or root and nobody else may write them: it runs as
+// the service's user. SIGTERM or SIGINT ends it; the plug-in is unloaded first.
 
 #include <poll.h>
 #include <signal.h>
@@ -24,6 +26,7 @@
 
 #include "host/eventsvc/EventServiceAbi.h"
 #include "host/sti/Sti.h"
+#include "platform/files/OwnedFile.h"
 #include "platform/folders/Folders.h"
 #include "platform/library/Library.h"
 #include "platform/net/Socket.h"
@@ -80,9 +83,14 @@ void Launch(const std::string& device) {
   const std::string key = std::string(kStiDeviceKey) + "\\" + kStiScanButtonKey;
   const auto program = platform::registry::GetString(platform::HKEY_LOCAL_MACHINE, key, kStiLaunchValue);
   if (!program || program->empty()) return;
+  const platform::files::OwnedProgram checked = platform::files::CheckOwnedProgram(*program);
+  if (!checked.path) {
+    Say("launch refused %s", *program + ": " + checked.problem);
+    return;
+  }
   platform::process::SpawnOptions options;
   options.environment.emplace_back(STI_LAUNCH_DEVICE_VARIABLE, device);
-  auto started = platform::process::Process::Spawn(*program, {}, options);
+  auto started = platform::process::Process::Spawn(*checked.path, {}, options);
   if (!started) {
     Say("launch failed %s", *program);
     return;

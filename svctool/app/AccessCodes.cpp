@@ -7,9 +7,12 @@
 
 #include "platform/text/Lines.h"
 #include "svctool/app/AccessLevel.h"
-#include "svctool/app/OwnedFile.h"
+#include "platform/files/OwnedFile.h"
 
 namespace brisko {
+
+using platform::files::OwnedFileText;
+using platform::files::ReadOwnedFile;
 
 namespace {
 

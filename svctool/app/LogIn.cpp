@@ -11,11 +11,14 @@
 #include "platform/time/Clock.h"
 #include "svctool/app/AccessLevel.h"
 #include "svctool/app/HiddenLine.h"
-#include "svctool/app/OwnedFile.h"
+#include "platform/files/OwnedFile.h"
 #include "svctool/common/ModulePath.h"
 #include "svctool/common/ToolLog.h"
 
 namespace brisko {
+
+using platform::files::OwnedFileText;
+using platform::files::ReadOwnedFile;
 
 namespace {
 

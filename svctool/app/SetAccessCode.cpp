@@ -15,9 +15,15 @@
 #include "svctool/app/BriskoToolApp.h"
 #include "svctool/app/CommandLine.h"
 #include "svctool/app/HiddenLine.h"
-#include "svctool/app/OwnedFile.h"
+#include "platform/files/OwnedFile.h"
 
 namespace brisko {
+
+using platform::files::FileOwner;
+using platform::files::OwnedFileText;
+using platform::files::ReadOwnedFileAt;
+using platform::files::OpenOwnedFolder;
+using platform::files::ReplaceOwnedFileAt;
 
 namespace {
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
+
+#include "platform/time/Clock.h"
 
 namespace {
 
@@ -25,6 +28,14 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
+// Seconds since 1970 by the process clock, low 32 bits: the time a reset records.
+uint32_t ReplacementTime() {
+  std::tm local{};
+  int ms = 0;
+  platform::GetClock().LocalTime(&local, &ms);
+  return static_cast<uint32_t>(static_cast<int64_t>(std::mktime(&local)));
+}
+
 }  // namespace
 
 int64_t CServiceData::GetRollerCount() const {
@@ -33,9 +44,9 @@ int64_t CServiceData::GetRollerCount() const {
 
 int64_t CServiceData::GetPadCount() const { return int64_t{GetTotalCount()} - m_Page.Get(ServiceField::PadBaseCount); }
 
-void CServiceData::ResetRollerCount() { m_Page.Set(ServiceField::RollerBaseCount, GetTotalCount()); }
+void CServiceData::ResetRollerCount() { m_Page.RecordReplacement(wire::ReplacedPart::Roller, ReplacementTime()); }
 
-void CServiceData::ResetPadCount() { m_Page.Set(ServiceField::PadBaseCount, GetTotalCount()); }
+void CServiceData::ResetPadCount() { m_Page.RecordReplacement(wire::ReplacedPart::Pad, ReplacementTime()); }
 
 void CServiceData::ClearCounters() {
   for (ServiceField field : kClearedCounters) m_Page.Set(field, 0);

@@ -26,7 +26,8 @@ class CServiceData {
   // replacement (negative when the replacement's total is the larger, as after a counter clear).
   int64_t GetRollerCount() const;
   int64_t GetPadCount() const;
-  // The current total becomes the count at the last roller / pad replacement.
+  // The current total becomes the count at the last roller / pad replacement and the process
+  // clock's time (seconds since 1970) its time, as the property page's reset records them.
   void ResetRollerCount();
   void ResetPadCount();
   // Zeroes the total, its copy, the three jam counts and the replacement counts and times; the

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "eventservice/Localized.h"
+#include "platform/text/Localized.h"
 #include "platform/ui/MessageBox.h"
 #include "svctool/app/AccessLevel.h"
 #include "svctool/app/BriskoToolApp.h"
@@ -28,7 +28,7 @@ intptr_t RunMainDialog(CBriskoToolApp& app) {
 }
 
 int RunToolWindows() {
-  SetLocLanguage(svc::UserDefaultUiLanguage());
+  SetLocLanguage(platform::text::UserDefaultUiLanguage());
   CBriskoToolApp app;
   app.OpenToolLog();
   app.SetPasswordPrompt([]() -> std::optional<std::string> {

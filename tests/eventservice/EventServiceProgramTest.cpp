@@ -2,8 +2,13 @@
 // polls it, a press of the start button starts m470-jobapp, which asks the job over the pipes.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eventservice/SharedCounters.h"
@@ -68,6 +73,101 @@ TEST(EventServiceProgram, AButtonPressStartsTheJobApplicationWhichGetsTheJob) {
   EXPECT_EQ(again.Terminate(), 0);
   // What it printed to its end: no launch after the event.
   EXPECT_FALSE(again.WaitForLine("launch " + program)) << Joined(again.Lines());
+}
+
+// A program the button may start: a script that leaves a mark when it runs.
+std::filesystem::path MarkingScript(const std::filesystem::path& folder, std::filesystem::perms folderMode,
+                                    std::filesystem::perms mode, const std::filesystem::path& mark) {
+  namespace fs = std::filesystem;
+  fs::create_directories(folder);
+  const fs::path script = folder / "job.sh";
+  std::ofstream(script) << "#!/bin/sh\necho ran > '" << mark.string() << "'\n";
+  fs::permissions(script, mode);
+  fs::permissions(folder, folderMode);
+  return script;
+}
+
+bool WaitForFile(const std::filesystem::path& path) {
+  const auto end = std::chrono::steady_clock::now() + RunningProgram::kGuard;
+  while (!std::filesystem::exists(path)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The registered program runs as the service's user: it is started only when it and its folder
+// belong to that user or root and nobody else may write them; otherwise the service says why.
+TEST(EventServiceProgram, TheButtonStartsOnlyAProgramItsOwnerAloneControls) {
+  namespace fs = std::filesystem;
+  using fs::perms;
+  m470test::TestSysroot sysroot;
+  sysroot.InstallStage();
+  simtest::SimulatorProgram simulator;
+  ASSERT_TRUE(simulator.Start());
+  // Every press is reported, so each case takes one.
+  platform::HKEY settings = nullptr;
+  ASSERT_EQ(platform::RegCreateKeyExA(platform::HKEY_LOCAL_MACHINE, "SOFTWARE\\Tarvo Electronics Inc.\\M470CSVC", 0,
+                                      nullptr, 0, platform::KEY_ALL_ACCESS, nullptr, &settings, nullptr),
+            platform::ERROR_SUCCESS);
+  ASSERT_EQ(platform::registry::SetDword(settings, "ignore_count", 0), platform::ERROR_SUCCESS);
+  platform::RegCloseKey(settings);
+
+  const perms closed = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                       perms::others_exec;
+  struct Case {
+    const char* name;
+    perms folderMode;
+    perms mode;
+    bool otherOwner;  // the script belongs to another user (only a test run by root can make one)
+    bool viaOpenLink;  // registered as a link in a folder everybody may write
+    const char* why;  // empty: started
+  };
+  const Case cases[] = {
+      {"loose", closed, perms::all, false, false, "its group or others may write it (mode 0777)"},
+      {"group", closed, closed | perms::group_write, false, false, "its group or others may write it (mode 0775)"},
+      {"open folder", perms::all, closed, false, false, "its group or others may write it (mode 0777)"},
+      {"other owner", closed, closed, true, false, "it belongs to another user"},
+      {"open link", closed, closed, false, true, "its group or others may write it (mode 0777)"},
+      {"sound", closed, closed, false, false, ""},
+  };
+  RunningProgram service;
+  ASSERT_TRUE(service.Start(sysroot.Root() / "bin" / "m470-eventsvc", {}));
+  ASSERT_TRUE(service.WaitForLine(std::string("arrival ") + m470sim::kInternalName)) << Joined(service.Lines());
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.otherOwner && geteuid() != 0) continue;
+    const fs::path folder = sysroot.Root() / ("job" + std::to_string(index));
+    const fs::path mark = sysroot.Root() / ("ran" + std::to_string(index));
+    ++index;
+    const fs::path script = MarkingScript(folder, c.folderMode, c.mode, mark);
+    if (c.otherOwner) ASSERT_EQ(chown(script.c_str(), 65534, 65534), 0);
+    fs::path registered = script;
+    if (c.viaOpenLink) {
+      const fs::path open = folder.string() + "-links";
+      fs::create_directories(open);
+      fs::permissions(open, perms::all);
+      registered = open / "job";
+      fs::create_symlink(script, registered);
+    }
+    ASSERT_TRUE(RegisterJobApplication(registered));
+    ASSERT_EQ(simtest::RunSimulator({"--press-button"}).exitCode, 0);
+    ASSERT_TRUE(service.WaitForLine("event SCAN_TO_PC")) << Joined(service.Lines());
+    if (*c.why == '\0') {
+      EXPECT_TRUE(service.WaitForLine("launch " + registered.string())) << Joined(service.Lines());
+      EXPECT_TRUE(WaitForFile(mark)) << "the program ran";
+      continue;
+    }
+    // The folder refused, by its own path.
+    std::string refusedFolder;
+    if (c.viaOpenLink) refusedFolder = "its folder " + fs::canonical(registered.parent_path()).string() + ": ";
+    if (c.folderMode == perms::all) refusedFolder = "its folder " + fs::canonical(folder).string() + ": ";
+    EXPECT_TRUE(service.WaitForLine("launch refused " + registered.string() + ": " + refusedFolder + c.why))
+        << Joined(service.Lines());
+    EXPECT_FALSE(fs::exists(mark)) << "the program never ran";
+  }
+  EXPECT_EQ(service.Terminate(), 0);
 }
 
 }  // namespace

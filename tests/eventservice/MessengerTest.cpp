@@ -38,6 +38,7 @@
 #include "tests/eventservice/PluginHost.h"
 #include "tests/support/GoldenPictures.h"
 #include "tests/support/NoWindows.h"
+#include "tests/svctool/app/ToolInstall.h"
 
 extern char** environ;
 
@@ -200,6 +201,32 @@ TEST_F(MessengerTest, TickAndOkSilenceTheWarningUntilTheNextReplacement) {
   Arrive(100000, 2222);
   EXPECT_EQ(RunMessenger(1), 0);
   EXPECT_EQ(m_Shown.size(), 1u);
+}
+
+// A reset made with the service tool is a replacement as the property page's is: the pad warning a
+// person silenced comes back once the new pad is due.
+TEST_F(MessengerTest, AServiceToolResetBringsASilencedWarningBackWhenTheNewPartIsDue) {
+  svctest::InstalledTool tool(m_Sysroot);
+  tool.SetAccessCodes({{1, "OCTOPUSES"}});
+  AnswerWith(svc::kPadDialog, Answer::TickAndOk);
+  Arrive(0, 0, 10000, 1111);
+  EXPECT_EQ(RunMessenger(1), 0);
+  ASSERT_EQ(m_Shown.size(), 1u);
+  ASSERT_EQ(Settings().padTime, 1111u);
+
+  const svctest::ToolRun reset = tool.Run({"-c", "reset", "pad"}, "octopuses\n");
+  ASSERT_EQ(reset.exitCode, 0) << reset.errors;
+  EXPECT_NE(reset.output.find("Pad Count: 0\n"), std::string::npos) << reset.output;
+  // The new pad is due: ten thousand more sheets.
+  ASSERT_EQ(simtest::RunSimulator({"--service-data=PaperSupply=" + std::to_string(kTotal + 10000)}).exitCode, 0);
+  m_Shown.clear();
+  ASSERT_EQ(m_Arrival(m_Device.get()), 1);
+  EXPECT_EQ(m_Block.Get(svc::CounterField::PadCount), 10000);
+  EXPECT_NE(m_Block.Get(svc::CounterField::PadResetTime), 1111) << "the reset recorded its time";
+  EXPECT_EQ(m_Block.Get(svc::CounterField::RollerResetTime), 0) << "the roller's replacement stays";
+  EXPECT_EQ(RunMessenger(1), 0);
+  ASSERT_EQ(m_Shown.size(), 1u) << "the warning of the new pad";
+  EXPECT_EQ(m_Shown[0].dialog, svc::kPadDialog);
 }
 
 TEST_F(MessengerTest, TickAndEscKeepTheFlagButNotTheTime) {
@@ -428,6 +455,29 @@ TEST_F(MessengerTest, LogOnStartsTheMessengerAndSkipsWhatIsNoProgramPath) {
   platform::registry::SetString(run, "Old style", "rundll32.exe M470SVC.dll,EntryPointUserMessage");
   platform::registry::SetString(run, "A folder", m_Sysroot.Root().string());
   platform::registry::SetString(run, "Gone", (m_Sysroot.Root() / "no-such-program").string());
+  // Programs that would run as the user but that others may change: each leaves a mark if started.
+  struct Loose {
+    const char* name;
+    fs::perms folderMode;
+    fs::perms mode;
+  };
+  const fs::perms closed = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+  const Loose loose[] = {{"Loose", closed, fs::perms::all}, {"Open folder", fs::perms::all, closed}};
+  std::vector<fs::path> marks;
+  std::vector<std::string> folders;
+  for (const Loose& l : loose) {
+    const fs::path folder = m_Sysroot.Root() / (std::string("run-") + std::to_string(marks.size()));
+    const fs::path mark = folder.string() + ".ran";
+    fs::create_directories(folder);
+    const fs::path script = folder / "entry.sh";
+    std::ofstream(script) << "#!/bin/sh\necho ran > '" << mark.string() << "'\n";
+    fs::permissions(script, l.mode);
+    fs::permissions(folder, l.folderMode);
+    platform::registry::SetString(run, l.name, script.string());
+    marks.push_back(mark);
+    folders.push_back(fs::canonical(folder).string());
+  }
   platform::RegCloseKey(run);
 
   // Its output goes to a file: the programs it starts keep what they inherit.
@@ -449,12 +499,19 @@ TEST_F(MessengerTest, LogOnStartsTheMessengerAndSkipsWhatIsNoProgramPath) {
   EXPECT_NE(said.find("skipped \"Old style\": not an absolute path"), std::string::npos) << said;
   EXPECT_NE(said.find("skipped \"A folder\": not an executable file"), std::string::npos) << said;
   EXPECT_NE(said.find("skipped \"Gone\": not an executable file"), std::string::npos) << said;
+  EXPECT_NE(said.find("skipped \"Loose\": its group or others may write it (mode 0777)"), std::string::npos) << said;
+  EXPECT_NE(said.find("skipped \"Open folder\": its folder " + folders[1] + ": its group or others may write it (mode "
+                      "0777)"),
+            std::string::npos)
+      << said;
+  for (const Loose& l : loose) EXPECT_EQ(said.find(std::string("started \"") + l.name), std::string::npos) << said;
 
   // The messenger it started runs until it is asked to end.
   EXPECT_TRUE(WaitForMessengerLock(true));
   Program shutdown(Messenger(), {"--shutdown"});
   EXPECT_EQ(shutdown.Finish(), 0);
   EXPECT_TRUE(WaitForMessengerLock(false));
+  for (const fs::path& mark : marks) EXPECT_FALSE(fs::exists(mark)) << mark << " was started";
 }
 
 }  // namespace

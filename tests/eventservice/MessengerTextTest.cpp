@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "eventservice/Localized.h"
 #include "eventservice/Messenger.h"
+#include "platform/text/Localized.h"
 #include "platform/ui/Resources.h"
 
 namespace {
@@ -21,21 +21,21 @@ struct LookupCase {
 
 TEST(MessengerText, AStringIsLookedUpExactlyThenByPrimaryLanguageThenInEnglish) {
   const ui::HINSTANCE module = ui::RegisterModule("MessengerTextTest");
-  ui::AddString(module, 7, "english", svc::kEnglishUs);
+  ui::AddString(module, 7, "english", platform::text::kEnglishUs);
   ui::AddString(module, 7, "deutsch", 1031);
   ui::AddString(module, 7, "schweiz", 2055);
-  ui::AddString(module, 8, "", svc::kEnglishUs);
-  ui::AddString(module, 9, std::string(1022, 'x'), svc::kEnglishUs);
+  ui::AddString(module, 8, "", platform::text::kEnglishUs);
+  ui::AddString(module, 9, std::string(1022, 'x'), platform::text::kEnglishUs);
   const LookupCase cases[] = {
       {1033, "english"}, {2057, "english"}, {1041, "english"}, {1031, "deutsch"},
       {2055, "schweiz"}, {3079, "deutsch"}, {0, "english"},
   };
   for (const LookupCase& c : cases) {
-    EXPECT_EQ(svc::LoadLocalizedString(module, 7, c.language), c.expected) << c.language;
+    EXPECT_EQ(platform::text::LoadLocalizedString(module, 7, c.language), c.expected) << c.language;
   }
-  EXPECT_EQ(svc::LoadLocalizedString(module, 8, 1033), std::nullopt) << "an empty text is no text";
-  EXPECT_EQ(svc::LoadLocalizedString(module, 9, 1033), std::nullopt) << "a text too long for 1024 bytes";
-  EXPECT_EQ(svc::LoadLocalizedString(module, 10, 1033), std::nullopt);
+  EXPECT_EQ(platform::text::LoadLocalizedString(module, 8, 1033), std::nullopt) << "an empty text is no text";
+  EXPECT_EQ(platform::text::LoadLocalizedString(module, 9, 1033), std::nullopt) << "a text too long for 1024 bytes";
+  EXPECT_EQ(platform::text::LoadLocalizedString(module, 10, 1033), std::nullopt);
 }
 
 struct LocaleCase {
@@ -58,7 +58,7 @@ TEST(MessengerText, TheUserLanguageComesFromTheLocale) {
     } else {
       unsetenv("LANG");
     }
-    EXPECT_EQ(svc::UserDefaultUiLanguage(), c.language) << (c.lang ? c.lang : "(unset)");
+    EXPECT_EQ(platform::text::UserDefaultUiLanguage(), c.language) << (c.lang ? c.lang : "(unset)");
   }
   if (old) {
     setenv("LANG", previous.c_str(), 1);

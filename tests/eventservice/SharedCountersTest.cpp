@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "eventservice/SharedCounters.h"
-#include "eventservice/scsi/StiEscapeScsi.h"
+#include "host/sti/scsi/StiEscapeScsi.h"
 #include "wire/ServiceDataPage.h"
 #include "platform/registry/Registry.h"
 #include "tests/eventservice/PluginHost.h"
@@ -86,7 +86,7 @@ TEST_F(CountersBlock, ServiceDataThatNamesNoFieldOrNoValueIsRefusedWhole) {
   EXPECT_EQ(simtest::RunSimulator({"--service-data=RollerResetTime=-1,PaperSupply=9"}).exitCode, 0);
   wire::ServiceDataPage bank0;
   const uint8_t readBank0[10] = {0x28, 0, 0x8C, 0, 0, 0, 0, 0, 0x80, 0};
-  svc::StiEscapeScsi(m_Device.get(), readBank0, bank0.Bytes(), wire::StiDirection::In);
+  sti::StiEscapeScsi(m_Device.get(), readBank0, bank0.Bytes(), wire::StiDirection::In);
   EXPECT_EQ(bank0.Get(wire::ServiceField::PaperSupply), 9u);
   EXPECT_EQ(bank0.GetSigned(wire::ServiceField::RollerResetTime), -1);
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "eventservice/scsi/StiEscapeScsi.h"
+#include "host/sti/scsi/StiEscapeScsi.h"
 #include "tests/eventservice/PluginHost.h"
 
 namespace {
@@ -41,10 +41,10 @@ TEST_F(ScsiEscape, ACommandReadsItsDataInBuffersOfTheServiceSize) {
   WatchedDevice device(m_Device.get());
   ASSERT_TRUE(m_Control.SetJobDigit(8));
   std::array<uint8_t, 8> page{};
-  svc::StiEscapeScsi(&device, kReadPanel, page, wire::StiDirection::In);
+  sti::StiEscapeScsi(&device, kReadPanel, page, wire::StiDirection::In);
   EXPECT_EQ(page[3], 8);
-  EXPECT_EQ(svc::LastStiScsiStatus().head[0], 1) << "the status word";
-  svc::StiEscapeScsi(&device, kTestUnitReady, {}, wire::StiDirection::None);
+  EXPECT_EQ(sti::LastStiScsiStatus().head[0], 1) << "the status word";
+  sti::StiEscapeScsi(&device, kTestUnitReady, {}, wire::StiDirection::None);
   ASSERT_EQ(device.sizes.size(), 2u);
   EXPECT_EQ(device.sizes[0], std::make_pair(28u, 76u));
   EXPECT_EQ(device.sizes[1], std::make_pair(28u, 72u));
@@ -55,9 +55,9 @@ TEST_F(ScsiEscape, AFailedCommandAsksForItsSenseOnceAndThrowsFour) {
   ASSERT_TRUE(m_Control.InjectSense(5, 0x2400));
   std::array<uint8_t, 8> page{};
   try {
-    svc::StiEscapeScsi(&device, kReadPanel, page, wire::StiDirection::In);
+    sti::StiEscapeScsi(&device, kReadPanel, page, wire::StiDirection::In);
     ADD_FAILURE() << "no throw";
-  } catch (const svc::StiScsiFailure& failure) {
+  } catch (const sti::StiScsiFailure& failure) {
     EXPECT_EQ(failure.code, 4);
   }
   EXPECT_EQ(device.opcodes, (std::vector<uint8_t>{0x28, 0x03}));
@@ -69,15 +69,15 @@ TEST_F(ScsiEscape, AFailingRequestSenseDoesNotRecurseAndTheCallerGetsFour) {
   ASSERT_TRUE(m_Control.SetPlugged(false));
   std::array<uint8_t, 8> page{};
   try {
-    svc::StiEscapeScsi(&device, kReadPanel, page, wire::StiDirection::In);
+    sti::StiEscapeScsi(&device, kReadPanel, page, wire::StiDirection::In);
     ADD_FAILURE() << "no throw";
-  } catch (const svc::StiScsiFailure& failure) {
+  } catch (const sti::StiScsiFailure& failure) {
     EXPECT_EQ(failure.code, 4);
   }
   EXPECT_EQ(device.opcodes, (std::vector<uint8_t>{0x28, 0x03}));
   // And the next command fails the same way, not short of its own REQUEST SENSE.
   device.opcodes.clear();
-  EXPECT_THROW(svc::StiEscapeScsi(&device, kTestUnitReady, {}, wire::StiDirection::None), svc::StiScsiFailure);
+  EXPECT_THROW(sti::StiEscapeScsi(&device, kTestUnitReady, {}, wire::StiDirection::None), sti::StiScsiFailure);
   EXPECT_EQ(device.opcodes, (std::vector<uint8_t>{0x00, 0x03}));
 }
 

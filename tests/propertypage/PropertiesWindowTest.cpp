@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "eventservice/scsi/StiEscapeScsi.h"
+#include "host/sti/scsi/StiEscapeScsi.h"
 #include "platform/process/Process.h"
 #include "platform/time/Clock.h"
 #include "tests/propertypage/PageHost.h"
@@ -52,9 +52,9 @@ bool ReadBank0(wire::ServiceDataPage* bank) {
     constexpr uint8_t kRead[10] = {0x28, 0x00, 0x8C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00};
     if (device->LockDevice(60000) == wire::kStiOk) {
       try {
-        svc::StiEscapeScsi(device, kRead, bank->Bytes(), wire::StiDirection::In);
+        sti::StiEscapeScsi(device, kRead, bank->Bytes(), wire::StiDirection::In);
         read = true;
-      } catch (const svc::StiScsiFailure&) {
+      } catch (const sti::StiScsiFailure&) {
       }
       device->UnLockDevice();
     }

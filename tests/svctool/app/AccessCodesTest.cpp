@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "svctool/app/AccessCodes.h"
-#include "svctool/app/OwnedFile.h"
+#include "platform/files/OwnedFile.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/svctool/app/ToolInstall.h"
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/time/Clock.h"
+
 namespace {
 
 // A bank-0 page whose every byte is distinct from zero.
@@ -43,12 +45,20 @@ TEST(ServiceData, RollerAndPadCountsFollowTheirReset) {
   EXPECT_EQ(d.GetRollerCount(), 10000);
   EXPECT_EQ(d.GetPadCount(), 1000);
 
+  d.Page().Set(wire::ServiceField::PadResetTime, 77);
+  platform::VirtualClock clock(1'000'000, 1'700'000'000);
+  platform::ScopedClock scoped(clock);
   d.ResetRollerCount();
   EXPECT_EQ(At(d, 68), 12000u);
+  EXPECT_EQ(At(d, 72), 1'700'000'000u) << "the reset's time, as the property page records it";
+  EXPECT_EQ(At(d, 80), 77u) << "the pad's replacement stays";
   EXPECT_EQ(d.GetRollerCount(), 0);
   EXPECT_EQ(d.GetPadCount(), 1000);
+  clock.Advance(5000);
   d.ResetPadCount();
   EXPECT_EQ(At(d, 76), 12000u);
+  EXPECT_EQ(At(d, 80), 1'700'000'005u);
+  EXPECT_EQ(At(d, 72), 1'700'000'000u);
   EXPECT_EQ(d.GetPadCount(), 0);
 
   d.Page().Set(wire::ServiceField::PaperSupply, 0);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/time/Clock.h"
 #include "svctool/service/CountersDlg.h"
 #include "svctool/service/ServiceDialogs.h"
 #include "tests/svctool/service/ServiceDialogTest.h"
@@ -75,12 +76,17 @@ TEST_F(CountersDialog, AResetMakesTheTotalTheReplacementBaseAndShowsZero) {
   struct Case {
     int button;
     ServiceField base;
+    ServiceField time;
     int shownZero;
     int keptText;
     const char* kept;
   };
-  const Case cases[] = {{10, ServiceField::RollerBaseCount, kRollerText, kPadText, "3000"},
-                        {1165, ServiceField::PadBaseCount, kPadText, kRollerText, "4000"}};
+  const Case cases[] = {
+      {10, ServiceField::RollerBaseCount, ServiceField::RollerResetTime, kRollerText, kPadText, "3000"},
+      {1165, ServiceField::PadBaseCount, ServiceField::PadResetTime, kPadText, kRollerText, "4000"}};
+  // The reset's time is the process clock's.
+  platform::VirtualClock clock(1'000'000, 1'700'000'000);
+  platform::ScopedClock scoped(clock);
   for (const Case& c : cases) {
     const wire::ServiceDataPage before = Bank(0);
     std::string opened, zero, kept;
@@ -98,6 +104,7 @@ TEST_F(CountersDialog, AResetMakesTheTotalTheReplacementBaseAndShowsZero) {
     EXPECT_EQ(kept, c.kept);
     wire::ServiceDataPage expected = before;
     expected.Set(c.base, 5000);
+    expected.Set(c.time, 1'700'000'000);
     EXPECT_EQ(Bank(0).Bytes(), expected.Bytes());
     WriteBank(0, before);
   }

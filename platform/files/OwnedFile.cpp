@@ -1,14 +1,16 @@
-#include "svctool/app/OwnedFile.h"
+#include "platform/files/OwnedFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-namespace brisko {
+namespace platform::files {
 
 namespace {
 
@@ -160,4 +162,57 @@ bool ReplaceOwnedFileAt(int folder, const char* name, std::string_view text, con
   return true;
 }
 
-}  // namespace brisko
+namespace {
+
+// Whether the folder `folder` (links resolved) is of this user or root and closed to others.
+bool FolderOwnedAndClosed(const std::filesystem::path& folder, std::string& problem) {
+  std::string why;
+  const int fd = OpenOwnedFolder(folder, why);
+  if (fd < 0) {
+    problem = "its folder " + folder.string() + ": " + why;
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
+}  // namespace
+
+OwnedProgram CheckOwnedProgram(const std::filesystem::path& path) {
+  OwnedProgram result;
+  if (!path.is_absolute()) {
+    result.problem = "it is not an absolute path";
+    return result;
+  }
+  char resolved[PATH_MAX];
+  if (!realpath(path.c_str(), resolved)) {
+    result.problem = std::strerror(errno);
+    return result;
+  }
+  const std::filesystem::path program(resolved);
+  struct stat named {};
+  // A link's own folder decides where it points: it must be as closed as the program's.
+  if (lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+    char linkFolder[PATH_MAX];
+    if (!realpath(path.parent_path().c_str(), linkFolder)) {
+      result.problem = std::strerror(errno);
+      return result;
+    }
+    if (!FolderOwnedAndClosed(linkFolder, result.problem)) return result;
+  }
+  if (!FolderOwnedAndClosed(program.parent_path(), result.problem)) return result;
+  const int fd = open(program.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    result.problem = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    result.problem = "it is not a regular file";
+  } else if (OwnedAndClosed(st, result.problem) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
+    result.problem = "it is not executable";
+  }
+  if (fd >= 0) close(fd);
+  if (result.problem.empty()) result.path = program;
+  return result;
+}
+
+}  // namespace platform::files

@@ -1,8 +1,10 @@
 #pragma once
-// The small files that grant access (the access codes, the key file): only a regular file, not
-// reached through a symbolic link, owned by this user or root and writable by nobody else is read,
-// so no other local user can plant or change what it says. The access codes are replaced the same
-// way round: in a folder of this user or root that nobody else may write, whole or not at all.
+// Files whose content grants something: only what belongs to this user or root and nobody else may
+// write is taken, so no other local user can plant or change it. The small files that grant access
+// (the access codes, the key file) are read so: a regular file, not reached through a symbolic
+// link; they are replaced the same way round: in a folder of this user or root that nobody else
+// may write, whole or not at all. A program started on someone's behalf (the scan button's
+// program, a log-on entry) is checked so with its folder before it is started.
 
 #include <sys/types.h>
 
@@ -12,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace brisko {
+namespace platform::files {
 
 struct OwnedFileText {
   std::optional<std::string> text;  // the content; nothing when missing or refused
@@ -46,4 +48,16 @@ struct FileOwner {
 bool ReplaceOwnedFileAt(int folder, const char* name, std::string_view text, const std::optional<FileOwner>& keep,
                         std::string& problem);
 
-}  // namespace brisko
+// A program checked before it is started.
+struct OwnedProgram {
+  std::optional<std::filesystem::path> path;  // the file to start, links resolved; nothing when refused
+  std::string problem;                        // why it was refused, in words
+};
+
+// The program `path` names, when it is an absolute path to a regular file that may be executed and
+// the file, its folder and (when `path` is a link) the folder holding the link belong to this user
+// or root and nobody else may write them. Start the returned path: a link changed after the check
+// cannot redirect the start.
+OwnedProgram CheckOwnedProgram(const std::filesystem::path& path);
+
+}  // namespace platform::files

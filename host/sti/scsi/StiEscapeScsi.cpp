@@ -1,4 +1,4 @@
-#include "eventservice/scsi/StiEscapeScsi.h"
+#include "host/sti/scsi/StiEscapeScsi.h"
 
 #include <algorithm>
 #include <new>
@@ -6,7 +6,7 @@
 
 #include "wire/Bytes.h"
 
-namespace svc {
+namespace sti {
 
 namespace {
 
@@ -72,4 +72,4 @@ void StiEscapeScsi(IStiDevice* device, std::span<const uint8_t> cdb, std::span<u
 
 const StiScsiStatus& LastStiScsiStatus() { return t_LastStatus; }
 
-}  // namespace svc
+}  // namespace sti

@@ -1,14 +1,15 @@
 #pragma once
-// Texts and dialogs of the messenger in the user's language: a resource is looked up for the exact
-// language, then for its primary language with the default sublanguage, then for US English; the
-// messenger carries English only, so every language ends at English.
+// Texts and dialogs of a module in the user's language: a resource is looked up for the exact
+// language, then for its primary language with the default sublanguage, then for US English. The
+// user's language comes from the locale of the environment. The event plug-in's messenger and the
+// service tool both read their texts so.
 
 #include <optional>
 #include <string>
 
 #include "platform/ui/UiTypes.h"
 
-namespace svc {
+namespace platform::text {
 
 inline constexpr platform::WORD kEnglishUs = 1033;
 
@@ -36,4 +37,4 @@ platform::ui::INT_PTR ShowLocalizedDialog(platform::ui::HINSTANCE module, const 
 std::optional<std::string> LoadLocalizedString(platform::ui::HINSTANCE module, platform::UINT id,
                                                platform::WORD language);
 
-}  // namespace svc
+}  // namespace platform::text

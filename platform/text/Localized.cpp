@@ -1,4 +1,4 @@
-#include "eventservice/Localized.h"
+#include "platform/text/Localized.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -7,7 +7,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Resources.h"
 
-namespace svc {
+namespace platform::text {
 
 namespace ui = platform::ui;
 
@@ -99,4 +99,4 @@ std::optional<std::string> LoadLocalizedString(ui::HINSTANCE module, platform::U
   return text;
 }
 
-}  // namespace svc
+}  // namespace platform::text

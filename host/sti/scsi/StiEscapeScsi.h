@@ -12,7 +12,7 @@
 #include "host/sti/Sti.h"
 #include "wire/StiEscape.h"
 
-namespace svc {
+namespace sti {
 
 // What a failed command throws: the code is always 4.
 struct StiScsiFailure {
@@ -30,4 +30,4 @@ void StiEscapeScsi(IStiDevice* device, std::span<const uint8_t> cdb, std::span<u
                    wire::StiDirection direction);
 const StiScsiStatus& LastStiScsiStatus();
 
-}  // namespace svc
+}  // namespace sti
