@@ -7,7 +7,7 @@
 # the same machine builds from the cache.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/packages.sh cmake ninja-build g++ clang libclang-rt-14-dev ccache libgtest-dev libgmock-dev libbenchmark-dev libjpeg-dev libtiff-dev libpng-dev libdeflate-dev libgdk-pixbuf2.0-bin lld pkg-config libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libsdl2-dev xvfb xdotool x11-apps netpbm libsodium-dev procps
+scripts/packages.sh cmake ninja-build g++ clang libclang-rt-14-dev ccache libgtest-dev libgmock-dev libbenchmark-dev libjpeg-dev libtiff-dev libpng-dev libdeflate-dev libgdk-pixbuf2.0-bin lld pkg-config libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core libsdl2-dev xvfb xdotool x11-apps x11-utils netpbm libsodium-dev procps
 
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
