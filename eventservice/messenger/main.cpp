@@ -27,8 +27,8 @@ constexpr const char* kUsage =
     "  --shutdown  ask every messenger to end\n"
     "Exit status: 0 ended, 183 a messenger already runs for this user (with --display: it did not\n"
     "end when asked), 1 the plug-in cannot be loaded (or --display with M470_UI=headless), 2 usage,\n"
-    "8 no window can be shown (the cause is said; nothing runs). With M470_UI=headless the messenger runs and its warnings answer with\n"
-    "their defaults.\n";
+    "8 no window can be shown (the cause is said; nothing runs). With M470_UI=headless the\n"
+    "messenger runs and its warnings answer with their defaults.\n";
 
 }  // namespace
 
