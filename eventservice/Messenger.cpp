@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "eventservice/RunEntry.h"
@@ -35,9 +34,9 @@ constexpr platform::UINT kMessengerTimer = 1;
 constexpr platform::UINT kMessengerPeriodMs = 300;
 constexpr platform::UINT kDialogTimer = 1;
 constexpr platform::UINT kDialogPeriodMs = 100;
-constexpr int64_t kDisplayGraceMs = 2000;
-// Ticks of its own window after which a displaying process takes back a request nobody obeyed.
-constexpr int kUnansweredTicks = 2;
+// How many messenger periods a displaying process waits for the user's messenger to end before it
+// gives up: one that obeys ends within a period or two.
+constexpr int kTakeOverPeriods = 40;
 constexpr size_t kMaxNameInText = 35;
 
 constexpr const char* kRollerText =
@@ -111,15 +110,10 @@ struct MessengerState {
   SharedCounters block;
   CSvcRegKey key;
   std::atomic<int> busy[2] = {0, 0};
+  // As stored in the user's key: each dialog changes only its own part's pair, which its check
+  // then writes back.
   uint32_t dontShow[2] = {0, 0};
   uint64_t acknowledged[2] = {0, 0};
-  // A shutdown request this process made itself (to end the others), and how many of its own
-  // window's ticks have seen it unanswered.
-  std::atomic<bool> ownRequest{false};
-  int ownRequestTicks = 0;
-  // A displaying process goes on as the user's messenger: it takes the lock once the others are gone.
-  bool wantsLock = false;
-  UserLock displayLock;
 };
 
 MessengerState& State() {
@@ -171,10 +165,7 @@ void RegisterResources(ui::HINSTANCE module) {
   for (const EnglishString& s : kEnglishStrings) ui::AddString(module, s.id, s.text, kEnglishUs);
 }
 
-// The request of another process (this one's own is for the others).
-bool ShutdownRequested() {
-  return Block().Get(CounterField::ShutdownRequest) == 1 && !State().ownRequest.load();
-}
+bool ShutdownRequested() { return Block().Get(CounterField::ShutdownRequest) == 1; }
 
 void SetText(ui::HWND window, int id, platform::UINT stringId, const char* untranslated, platform::WORD language) {
   const std::optional<std::string> format = LoadLocalizedString(MessengerModule(), stringId, language);
@@ -212,8 +203,10 @@ ui::INT_PTR WarningDialog(WarningIndex which, ui::HWND dialog, platform::UINT me
           state.dontShow[which] = ui::IsDlgButtonChecked(dialog, kDontShowBox) == ui::BST_CHECKED ? 1 : 0;
           return 1;
         case ui::IDOK:
-          for (const WarningIndex w : {kRoller, kPad}) {
-            if (state.dontShow[w]) state.acknowledged[w] = static_cast<uint64_t>(Block().Get(kWarnings[w].resetTime));
+          // Only the replacement this dialog warned of is acknowledged: the other part's warning
+          // may be for a replacement the person has not seen yet.
+          if (state.dontShow[which]) {
+            state.acknowledged[which] = static_cast<uint64_t>(Block().Get(kWarnings[which].resetTime));
           }
           ui::EndDialog(dialog, 1);
           return 1;
@@ -240,6 +233,8 @@ void Check(WarningIndex which, ui::HWND owner) {
   MessengerState& state = State();
   const Warning& w = kWarnings[which];
   SharedCounters& block = Block();
+  // A messenger told to end shows no new warning.
+  if (ShutdownRequested()) return;
   if (state.busy[which].load() != 0 || block.Get(CounterField::DevicePresent) != 1 || block.Get(w.pending) != 1) return;
   if (block.Get(w.count) < block.Get(w.threshold)) return;
   if (state.dontShow[which] && static_cast<uint64_t>(block.Get(w.resetTime)) == state.acknowledged[which]) return;
@@ -258,43 +253,18 @@ void RunChecks(ui::HWND owner) {
   Check(kPad, owner);
 }
 
-// Whether this window's tick should end the messenger.
-bool TickEnds() {
-  MessengerState& state = State();
-  const bool set = Block().Get(CounterField::ShutdownRequest) == 1;
-  if (!state.ownRequest.load()) return set;
-  if (!set) {
-    // Another messenger obeyed our request.
-    state.ownRequest.store(false);
-    state.ownRequestTicks = 0;
-  } else if (++state.ownRequestTicks >= kUnansweredTicks) {
-    // Nobody else runs to obey it: the request is taken back so that no later messenger ends at once.
-    Block().Set(CounterField::ShutdownRequest, 0);
-    state.ownRequest.store(false);
-    state.ownRequestTicks = 0;
-  }
-  return false;
-}
-
-void TakeLockWhenFree() {
-  MessengerState& state = State();
-  if (!state.wantsLock || state.ownRequest.load()) return;
-  if (state.displayLock.Take() == 0) state.wantsLock = false;
-}
-
 ui::LRESULT MessengerWindowProc(ui::HWND window, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
   switch (message) {
     case ui::WM_CREATE:
       ui::SetTimer(window, kMessengerTimer, kMessengerPeriodMs, nullptr);
       break;
     case platform::WM_TIMER:
-      if (TickEnds()) {
+      if (ShutdownRequested()) {
         ui::DestroyWindow(window);
         Block().Set(CounterField::ShutdownRequest, 0);
         // A messenger told to end shows no new warning.
         return 0;
       }
-      TakeLockWhenFree();
       RunChecks(nullptr);
       break;
     case ui::WM_ENDSESSION:
@@ -333,6 +303,48 @@ void LoadSettings(MessengerState& state) {
     state.dontShow[w] = state.key.ReadDword(kWarnings[w].flagValue, 0) != 0 ? 1 : 0;
     state.acknowledged[w] = state.key.ReadQword(kWarnings[w].timeValue, 0);
   }
+}
+
+// Takes the user's lock from a running messenger: asks it to end and waits until it has. 0 when
+// held, kMessengerAlreadyRuns when the holder does not end, -1 when the lock cannot be had.
+int TakeOver(UserLock& lock) {
+  for (int period = 0;; ++period) {
+    const int held = lock.Take();
+    if (held != kMessengerAlreadyRuns || period == kTakeOverPeriods) return held;
+    // Asked again each period: a messenger started meanwhile takes the lock and clears the request.
+    Block().Set(CounterField::ShutdownRequest, 1);
+    platform::GetClock().SleepMs(kMessengerPeriodMs);
+  }
+}
+
+// The user's messenger, from its lock to the end of its window; `displayNow` shows the warnings
+// first, after ending the messenger that runs. Nothing is shown before the lock is held, so only
+// one messenger of the user ever shows warnings or obeys a request.
+int32_t RunMessenger(ui::HWND owner, bool displayNow) {
+  UserLock lock;
+  const int held = displayNow ? TakeOver(lock) : lock.Take();
+  if (held == kMessengerAlreadyRuns) return kMessengerAlreadyRuns;
+  if (held != 0) return 0;
+  // No messenger ran while the lock was free: a request found now was for one that has ended (or
+  // for none), and would end this one at its first tick.
+  Block().Set(CounterField::ShutdownRequest, 0);
+  MessengerState& state = State();
+  if (const platform::LONG error = state.key.Create(platform::HKEY_CURRENT_USER, kMessengerKey); error != platform::ERROR_SUCCESS) {
+    return error;
+  }
+  // The displayed warnings too honour, and write back, what the user answered before.
+  LoadSettings(state);
+  if (displayNow) {
+    SharedCounters& block = Block();
+    block.Set(CounterField::DevicePresent, 1);
+    block.Set(CounterField::RollerPending, 1);
+    block.Set(CounterField::PadPending, 1);
+    RunChecks(owner);
+  }
+  bool created = false;
+  const int32_t result = RunMessengerWindow(owner, &created);
+  state.key.Close();
+  return displayNow ? 0 : result;
 }
 
 }  // namespace
@@ -375,51 +387,11 @@ std::string FormatWithName(std::string_view format, std::string_view untranslate
   return text;
 }
 
-int32_t RunUserMessage(ui::HWND owner) {
-  UserLock lock;
-  const int held = lock.Take();
-  if (held == kMessengerAlreadyRuns) return kMessengerAlreadyRuns;
-  if (held != 0) return 0;
-  MessengerState& state = State();
-  if (const platform::LONG error = state.key.Create(platform::HKEY_CURRENT_USER, kMessengerKey); error != platform::ERROR_SUCCESS) {
-    return error;
-  }
-  LoadSettings(state);
-  bool created = false;
-  const int32_t result = RunMessengerWindow(owner, &created);
-  state.key.Close();
-  return result;
-}
+int32_t RunUserMessage(ui::HWND owner) { return RunMessenger(owner, false); }
 
-int32_t RunUserMessageDisplay(ui::HWND owner) {
-  MessengerState& state = State();
-  SharedCounters& block = Block();
-  block.Set(CounterField::DevicePresent, 1);
-  block.Set(CounterField::RollerPending, 1);
-  block.Set(CounterField::PadPending, 1);
-  // The user's answers in these dialogs are kept, though the warnings show whatever was answered before.
-  state.key.Create(platform::HKEY_CURRENT_USER, kMessengerKey);
-  std::thread others([&state] {
-    platform::GetClock().SleepMs(kDisplayGraceMs);
-    state.ownRequest.store(true);
-    Block().Set(CounterField::ShutdownRequest, 1);
-  });
-  RunChecks(owner);
-  state.wantsLock = true;
-  bool created = false;
-  RunMessengerWindow(owner, &created);
-  others.join();
-  state.wantsLock = false;
-  state.displayLock.Release();
-  state.key.Close();
-  return 0;
-}
+int32_t RunUserMessageDisplay(ui::HWND owner) { return RunMessenger(owner, true); }
 
-void RequestMessengerShutdown() {
-  // Meant for every messenger, this process's own too.
-  State().ownRequest.store(false);
-  Block().Set(CounterField::ShutdownRequest, 1);
-}
+void RequestMessengerShutdown() { Block().Set(CounterField::ShutdownRequest, 1); }
 
 int32_t InstallAndStartMessenger() {
   InstallMessengerRunEntry();

@@ -5,7 +5,9 @@
 //
 //   EntryPointUserMessage          the messenger: runs until asked to end; 183 when one already runs
 //                                  for this user
-//   EntryPointUserMessageDisplay   shows the warnings now and asks the other messengers to end
+//   EntryPointUserMessageDisplay   ends the user's messenger and takes its lock, then shows the
+//                                  warnings and goes on as the messenger; 183 when the one that runs
+//                                  does not end
 //   EntryPointUserMessageShutDown  asks every messenger to end
 //   EntryPointInst                 writes the log-on entry and starts a messenger; 0 when it cannot
 

@@ -3,7 +3,7 @@
 // its messenger exports; nothing from outside names a library or an export.
 //
 //   m470-messenger              the messenger (exit 183 when one already runs for this user)
-//   m470-messenger --display    shows the warnings now and ends the other messengers
+//   m470-messenger --display    ends the user's messenger, takes its place and shows the warnings now
 //   m470-messenger --shutdown   asks every messenger to end
 //
 // Where no window can be shown (other than with M470_UI=headless) it says why and ends with 8.
@@ -23,12 +23,12 @@ constexpr const char* kUsage =
     "usage: m470-messenger [--display | --shutdown]\n"
     "Runs the scanner's maintenance-warning messenger on this desktop.\n"
     "  (none)      the messenger (exit 183 when one already runs for this user)\n"
-    "  --display   show the warnings now and end the other messengers\n"
+    "  --display   end the messenger that runs, take its place and show the warnings now\n"
     "  --shutdown  ask every messenger to end\n"
-    "Exit status: 0 ended, 183 a messenger already runs for this user, 1 the plug-in cannot be\n"
-    "loaded (or --display with M470_UI=headless), 2 usage, 8 no window can be shown (the cause is\n"
-    "said; nothing runs). With M470_UI=headless the messenger runs and its warnings answer with\n"
-    "their defaults.\n";
+    "Exit status: 0 ended, 183 a messenger already runs for this user (with --display: it did not\n"
+    "end when asked), 1 the plug-in cannot be loaded (or --display with M470_UI=headless), 2 usage,\n"
+    "8 no window can be shown (the cause is said; nothing runs). With M470_UI=headless the\n"
+    "messenger runs and its warnings answer with their defaults.\n";
 
 }  // namespace
 

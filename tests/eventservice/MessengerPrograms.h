@@ -52,6 +52,13 @@ class Program {
     }
   }
   bool Started() const { return m_Pid > 0; }
+  // Its exit code when it has ended; nullopt while it runs.
+  std::optional<int> Exited() {
+    int status = 0;
+    if (m_Pid <= 0 || waitpid(m_Pid, &status, WNOHANG) != m_Pid) return std::nullopt;
+    m_Pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
   // Its exit code once it ended; nullopt when it did not end within the guard.
   std::optional<int> Finish() {
     const auto end = std::chrono::steady_clock::now() + kGuard;

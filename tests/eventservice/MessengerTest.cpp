@@ -62,6 +62,19 @@ struct UserSettings {
   std::optional<platform::QWORD> padTime;
 };
 
+void Store(const UserSettings& settings) {
+  platform::HKEY key = nullptr;
+  ASSERT_EQ(platform::RegCreateKeyExA(platform::HKEY_CURRENT_USER, svc::kMessengerKey, 0, nullptr, 0,
+                                      platform::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            platform::ERROR_SUCCESS);
+  using namespace platform::registry;
+  if (settings.rollerFlag) EXPECT_EQ(SetDword(key, "Not display any more Roller", *settings.rollerFlag), 0);
+  if (settings.rollerTime) EXPECT_EQ(SetQword(key, "Roller Reset Time", *settings.rollerTime), 0);
+  if (settings.padFlag) EXPECT_EQ(SetDword(key, "Not display any more Pad", *settings.padFlag), 0);
+  if (settings.padTime) EXPECT_EQ(SetQword(key, "Pad Reset Time", *settings.padTime), 0);
+  platform::RegCloseKey(key);
+}
+
 UserSettings Settings() {
   using namespace platform::registry;
   return {GetDword(platform::HKEY_CURRENT_USER, svc::kMessengerKey, "Not display any more Roller"),
@@ -129,12 +142,13 @@ class MessengerTest : public PluginHost {
     ui::RegisterDialogScript(dialog, script);
   }
 
-  // Runs the messenger for `ticks` of its timer, then asks it to end; its result.
-  int32_t RunMessenger(int ticks) {
+  // Runs the messenger (or the display) for `ticks` of its timer, then asks it to end; its result.
+  int32_t RunMessenger(int ticks, MessengerEntryPoint* entry = nullptr) {
+    if (!entry) entry = m_UserMessage;
     platform::VirtualClock clock;
     platform::ScopedClock scoped(clock);
     int32_t result = -1;
-    std::thread messenger([&] { result = m_UserMessage(nullptr, nullptr, "", 1); });
+    std::thread messenger([&] { result = entry(nullptr, nullptr, "", 1); });
     for (int i = 0; i < ticks; ++i) {
       EXPECT_TRUE(clock.AwaitWaiters(1)) << "the messenger waits for its timer";
       clock.Advance(300);
@@ -152,6 +166,13 @@ class MessengerTest : public PluginHost {
   MessengerEntryPoint* m_ShutDown = nullptr;
   std::vector<Shown> m_Shown;
 };
+
+// The dialogs shown, in order.
+std::vector<std::string> Dialogs(const std::vector<Shown>& shown) {
+  std::vector<std::string> dialogs;
+  for (const Shown& s : shown) dialogs.push_back(s.dialog);
+  return dialogs;
+}
 
 struct ThresholdCase {
   uint32_t rollerCount;
@@ -245,6 +266,49 @@ TEST_F(MessengerTest, TickAndEscKeepTheFlagButNotTheTime) {
   EXPECT_TRUE(m_Shown[0].ticked) << "its box shows the flag kept";
 }
 
+// A pad silenced, then replaced (a new reset time at the next arrival) while the roller warning is
+// answered: the new pad is warned of when it is due, though the person never saw its warning.
+TEST_F(MessengerTest, EachWarningIsAcknowledgedOnlyByItsOwnDialog) {
+  AnswerWith(svc::kPadDialog, Answer::TickAndOk);
+  AnswerWith(svc::kRollerDialog, Answer::Ok);
+  platform::VirtualClock clock;
+  platform::ScopedClock scoped(clock);
+  int32_t result = -1;
+  std::thread messenger([&] { result = m_UserMessage(nullptr, nullptr, "", 1); });
+  const auto tick = [&] {
+    EXPECT_TRUE(clock.AwaitWaiters(1)) << "the messenger waits for its timer";
+    clock.Advance(300);
+    EXPECT_TRUE(clock.AwaitWaiters(1)) << "the messenger is done with its tick";
+  };
+  Arrive(0, 5, 10000, 1);
+  tick();
+  const UserSettings silenced = Settings();
+  EXPECT_EQ(silenced.padFlag, 1u);
+  EXPECT_EQ(silenced.padTime, 1u);
+
+  // The pad replaced and its counter reset; the roller due.
+  Arrive(100000, 5, 0, 2);
+  tick();
+  const UserSettings afterRoller = Settings();
+  EXPECT_EQ(afterRoller.padFlag, 1u);
+  EXPECT_EQ(afterRoller.padTime, 1u) << "the roller's OK acknowledged no pad replacement";
+
+  // The new pad due.
+  AnswerWith(svc::kPadDialog, Answer::Ok);
+  Arrive(0, 5, 10000, 2);
+  tick();
+  m_ShutDown(nullptr, nullptr, "", 1);
+  clock.Advance(300);
+  messenger.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Dialogs(m_Shown), (std::vector<std::string>{svc::kPadDialog, svc::kRollerDialog, svc::kPadDialog}));
+  const UserSettings kept = Settings();
+  EXPECT_EQ(kept.padFlag, 1u);
+  EXPECT_EQ(kept.padTime, 2u) << "the new replacement is acknowledged by its own dialog";
+  EXPECT_EQ(kept.rollerFlag, 0u);
+  EXPECT_EQ(kept.rollerTime, 0u);
+}
+
 TEST_F(MessengerTest, TheWarningIsShownOncePerArrival) {
   AnswerWith(svc::kRollerDialog, Answer::Ok);
   Arrive(100000, 1111);
@@ -291,7 +355,7 @@ TEST_F(MessengerTest, ASecondMessengerOfTheUserEndsAt183) {
   EXPECT_EQ(result, 0);
 }
 
-TEST_F(MessengerTest, DisplayShowsBothWarningsAndEndsTheOtherMessenger) {
+TEST_F(MessengerTest, DisplayEndsTheOtherMessengerThenShowsBothWarnings) {
   Arrive(100000, 1, 10000, 2);
   // The other messenger, a program of its own that shows its roller warning meanwhile.
   Program other(Messenger(), {});
@@ -304,20 +368,18 @@ TEST_F(MessengerTest, DisplayShowsBothWarningsAndEndsTheOtherMessenger) {
   platform::ScopedClock scoped(clock);
   int32_t result = -1;
   std::thread display([&] { result = m_Display(nullptr, nullptr, "", 1); });
-  // Its own window waits for its timer, the request for its two seconds.
-  ASSERT_TRUE(clock.AwaitWaiters(2));
-  clock.Advance(2000);
+  // It asks the other to end and waits, showing nothing, until the other is gone.
+  ASSERT_TRUE(clock.AwaitWaiters(1));
   EXPECT_EQ(other.Finish(), 0) << "the other messenger ended at the request";
-  EXPECT_FALSE(MessengerLockHeld());
-  std::vector<std::string> dialogs;
-  for (const Shown& s : m_Shown) dialogs.push_back(s.dialog);
-  EXPECT_EQ(dialogs, (std::vector<std::string>{svc::kRollerDialog, svc::kPadDialog}));
+  EXPECT_TRUE(m_Shown.empty());
+  clock.Advance(300);
 
-  // The displaying process goes on as the user's messenger until it is asked to end.
+  // Then it shows both warnings and goes on as the user's messenger until it is asked to end.
   EXPECT_TRUE(clock.AwaitWaiters(1));
+  EXPECT_EQ(Dialogs(m_Shown), (std::vector<std::string>{svc::kRollerDialog, svc::kPadDialog}));
+  EXPECT_TRUE(MessengerLockHeld());
   clock.Advance(300);
   EXPECT_TRUE(clock.AwaitWaiters(1));
-  EXPECT_TRUE(MessengerLockHeld());
   Program another(Messenger(), {});
   EXPECT_EQ(another.Finish(), svc::kMessengerAlreadyRuns);
   m_ShutDown(nullptr, nullptr, "", 1);
@@ -325,6 +387,54 @@ TEST_F(MessengerTest, DisplayShowsBothWarningsAndEndsTheOtherMessenger) {
   display.join();
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(MessengerLockHeld());
+}
+
+// While the display's first warning is up it is already the user's one messenger.
+TEST_F(MessengerTest, DisplayHoldsTheUsersLockBeforeItShowsAWarning) {
+  Arrive(100000, 1);
+  bool held = false;
+  std::optional<int> second;
+  ui::DialogScript script;
+  script.Call([&](ui::HWND) {
+    held = MessengerLockHeld();
+    Program program(Messenger(), {});
+    second = program.Finish();
+  });
+  script.Click(ui::IDOK);
+  ui::RegisterDialogScript(svc::kRollerDialog, script);
+  EXPECT_EQ(RunMessenger(1, m_Display), 0);
+  EXPECT_TRUE(held);
+  EXPECT_EQ(second, svc::kMessengerAlreadyRuns);
+}
+
+// What the user answered before holds for the warnings shown now, and is written back unchanged.
+TEST_F(MessengerTest, DisplayHonoursAndKeepsTheUsersAnswers) {
+  // The pad silenced for its current replacement; the roller's box ticked but its warning closed
+  // with Esc (the flag without a time).
+  Store({.rollerFlag = 1, .rollerTime = 0, .padFlag = 1, .padTime = 2});
+  Arrive(100000, 1, 10000, 2);
+  AnswerWith(svc::kRollerDialog, Answer::Ok);
+  AnswerWith(svc::kPadDialog, Answer::Ok);
+  EXPECT_EQ(RunMessenger(1, m_Display), 0);
+  ASSERT_EQ(Dialogs(m_Shown), std::vector<std::string>{svc::kRollerDialog});
+  EXPECT_TRUE(m_Shown[0].ticked) << "its box shows the flag kept";
+  const UserSettings kept = Settings();
+  EXPECT_EQ(kept.padFlag, 1u);
+  EXPECT_EQ(kept.padTime, 2u);
+  EXPECT_EQ(kept.rollerFlag, 1u);
+  EXPECT_EQ(kept.rollerTime, 1u) << "OK with the box ticked acknowledges the roller's replacement";
+}
+
+// A request made while no messenger runs is for none: the next messenger runs on and warns.
+TEST_F(MessengerTest, AShutdownWithNoMessengerRunningEndsNoLaterOne) {
+  ASSERT_FALSE(MessengerLockHeld());
+  Program shutdown(Messenger(), {"--shutdown"});
+  EXPECT_EQ(shutdown.Finish(), 0);
+  AnswerWith(svc::kRollerDialog, Answer::Ok);
+  Arrive(100000, 1);
+  EXPECT_EQ(RunMessenger(2), 0);
+  EXPECT_EQ(Dialogs(m_Shown), std::vector<std::string>{svc::kRollerDialog});
+  EXPECT_EQ(m_Block.Get(svc::CounterField::ShutdownRequest), 0) << "the messenger that obeyed cleared the request";
 }
 
 TEST_F(MessengerTest, TheWarningsLookAsTheirGoldens) {
