@@ -325,7 +325,7 @@ class TagWindowCounts : public tagtest::StartedTags {
 
 TEST_F(TagWindowCounts, ALimitWithinTheChoicesBoundsTheWindowsInUse) {
   Front().SetLongWithLimit(FrontTag(), 0, 2);
-  EXPECT_EQ(Front().Limit(), 2);
+  EXPECT_EQ(Front().Limit(FrontTag()), 2);
   EXPECT_EQ(Front().CountUsedWindows(FrontTag()), 2);
   // Windows detecting the page type (offered while they scan colour) count once.
   ChooseModelCaps();
@@ -333,9 +333,9 @@ TEST_F(TagWindowCounts, ALimitWithinTheChoicesBoundsTheWindowsInUse) {
   Tag("DetectPageType")->SetLong(0, 1);
   EXPECT_EQ(Front().CountUsedWindows(FrontTag()), 1);
   Front().SetLongWithLimit(FrontTag(), 0, 5);
-  EXPECT_EQ(Front().Limit(), 2);
+  EXPECT_EQ(Front().Limit(FrontTag()), 2);
   Tag("WindowCountFront")->ResetAllToDefault();
-  EXPECT_EQ(Front().Limit(), 1);
+  EXPECT_EQ(Front().Limit(FrontTag()), 1);
   EXPECT_EQ(Window()->GetLong(0), 0);
 }
 
