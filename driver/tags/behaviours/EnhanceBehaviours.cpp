@@ -324,14 +324,15 @@ void RecognizeDirectionBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_
 void CustomDialogBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value) {
   // The tag's value holds 32 bits; the request's whole address came with the message.
   const uintptr_t pending = tag.Members().m_EnhancePanel.m_PendingCustomDialog.exchange(0);
-  const auto* const request =
-      pending != 0 && static_cast<int32_t>(pending) == value ? reinterpret_cast<const CustomDialogRequest*>(pending)
-                                                             : nullptr;
-  if (!request && value == 0) {
+  const void* const address =
+      pending != 0 && static_cast<int32_t>(pending) == value ? reinterpret_cast<const void*>(pending) : nullptr;
+  if (!address && value == 0) {
     m_Result = 0;
     return;
   }
-  if (!request || request->size != kCustomDialogRequestSize || request->kind != kCustomDialogDropOut) {
+  CustomDialogRequest read;
+  const CustomDialogRequest* const request = address && ReadCustomDialogRequest(address, read) ? &read : nullptr;
+  if (!request || request->kind != kCustomDialogDropOut) {
     m_Result = kErrBadRequest;
     return;
   }
