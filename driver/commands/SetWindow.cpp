@@ -79,6 +79,10 @@ int32_t WindowLineBytes(int32_t pixels, int32_t bitsPerPixel, int32_t compositio
   return bytes & ~1;
 }
 
+int64_t WindowTransferLineBytes(int32_t pixels, int32_t bitsPerPixel) {
+  return (int64_t{pixels} * bitsPerPixel + 7) / 8;
+}
+
 // ---- MODE SELECT ----
 
 // The device answers every position in the unit it was told last: the member block keeps it.

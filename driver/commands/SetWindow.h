@@ -106,6 +106,8 @@ static_assert(SetWindowDataSimple::kLength == kWindowDataLength);
 int32_t ContrastStepToDevice(int32_t step);
 // An ASC brightness step 1..steps as the device's byte 1..255.
 int32_t AscStepToDevice(int32_t step, int32_t steps);
-// Bytes of one line the device delivers: whole bytes plus one for 1 bit, else the samples plus
-// one, then down to an even count.
+// Bytes of one line of a window's buffer: whole bytes plus one for 1 bit, else the samples plus
+// one, then down to an even count. Not the device's line: see WindowTransferLineBytes.
 int32_t WindowLineBytes(int32_t pixels, int32_t bitsPerPixel, int32_t composition);
+// Bytes of one line as the device sends a window's data: packed to whole bytes, unrounded.
+int64_t WindowTransferLineBytes(int32_t pixels, int32_t bitsPerPixel);

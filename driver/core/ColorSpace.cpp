@@ -1,5 +1,8 @@
 #include "driver/core/ColorSpace.h"
 
+#include <memory>
+#include <mutex>
+
 #include "driver/OxaClassLib/ClassLibTrace.h"
 #include "driver/OxaClassLib/SharedFilesLoader.h"
 
@@ -19,9 +22,32 @@ uint32_t DialogColorLibrary::HSVtoRGB(int32_t hue, int32_t saturation, int32_t v
   return m_HSVtoRGB(hue, saturation, value);
 }
 
+namespace {
+
+struct DialogLibraryHolder {
+  std::mutex lock;
+  std::unique_ptr<const DialogColorLibrary> library;
+};
+
+// Never destroyed: its library is freed by the last driver's close, never from an exit handler.
+DialogLibraryHolder& Holder() {
+  static DialogLibraryHolder* const holder = new DialogLibraryHolder();
+  return *holder;
+}
+
+}  // namespace
+
 const DialogColorLibrary& DialogLibrary() {
-  static const DialogColorLibrary library;
-  return library;
+  DialogLibraryHolder& holder = Holder();
+  std::lock_guard g(holder.lock);
+  if (!holder.library) holder.library = std::make_unique<const DialogColorLibrary>();
+  return *holder.library;
+}
+
+void FreeDialogLibrary() {
+  DialogLibraryHolder& holder = Holder();
+  std::lock_guard g(holder.lock);
+  holder.library.reset();
 }
 
 void CallColorRGBtoHSV(uint32_t colour, int32_t& hue, int32_t& saturation, int32_t& value) {

@@ -1,7 +1,8 @@
 #pragma once
 // Colour-space conversion for the colour lattice through the maker's dialog library "derizi.dll"
-// (its exports and their ranges: makerlibs/derizi/ColorConversion.h). The library is loaded once,
-// by the shared-files loader, and kept; a missing library or export is -4538 at each call.
+// (its exports and their ranges: makerlibs/derizi/ColorConversion.h). The library is loaded at
+// its first use, by the shared-files loader, and kept until the last driver closes; a missing
+// library or export is -4538 at each call.
 
 #include <cstdint>
 
@@ -30,8 +31,10 @@ class DialogColorLibrary {
   HSVtoRGBFn* m_HSVtoRGB = nullptr;
 };
 
-// The process's dialog library, loaded at its first use.
+// The process's dialog library, loaded at its first use; valid until FreeDialogLibrary.
 const DialogColorLibrary& DialogLibrary();
+// Lets go of the library, as the last driver's close does; the next use loads it again.
+void FreeDialogLibrary();
 
 void CallColorRGBtoHSV(uint32_t colour, int32_t& hue, int32_t& saturation, int32_t& value);
 uint32_t CallColorHSVtoRGB(int32_t hue, int32_t saturation, int32_t value);

@@ -4,7 +4,6 @@
 
 #include "driver/core/BrskDriverC.h"
 #include "driver/core/DriverListC.h"
-#include "driver/core/SupportLibrary.h"
 #include "driver/core/TraceLog.h"
 #include "driver/dialogs/PixProfileC.h"
 #include "framework/driver/SDKDriverFactory.h"
@@ -21,15 +20,11 @@ struct ModuleObjects {
     PixProfile();
     LogClockStart();
     OpenDriverInstances().store(0);
-    // Made now, the trace log's and the support library's own state outlive this object, so the
-    // unload below still finds them.
-    CloseTraceLog();
-    FreeSupportLibrary();
-  }
-  ~ModuleObjects() {
-    FreeSupportLibrary();
+    // Made now, the trace log's own state outlives this object, so the unload below still finds
+    // it. The libraries the drivers load are not freed here: the last driver to close frees them.
     CloseTraceLog();
   }
+  ~ModuleObjects() { CloseTraceLog(); }
 } g_ModuleObjects;
 
 }  // namespace

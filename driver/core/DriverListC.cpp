@@ -9,10 +9,11 @@ void DriverListC::Add(OxaDriverC* driver) {
   m_Drivers.push_back(driver);
 }
 
-void DriverListC::Remove(OxaDriverC* driver) {
+int32_t DriverListC::Remove(OxaDriverC* driver) {
   std::lock_guard<std::mutex> lock(m_Lock);
   auto found = std::find(m_Drivers.begin(), m_Drivers.end(), driver);
   if (found != m_Drivers.end()) m_Drivers.erase(found);
+  return static_cast<int32_t>(m_Drivers.size());
 }
 
 OxaDriverC* DriverListC::FindByTimerId(platform::TimerId id) const {

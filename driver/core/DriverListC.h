@@ -18,8 +18,8 @@ class DriverListC {
 
   // At the tail.
   void Add(OxaDriverC* driver);
-  // A driver that is not in the list changes nothing.
-  void Remove(OxaDriverC* driver);
+  // A driver that is not in the list changes nothing. The number of drivers left.
+  int32_t Remove(OxaDriverC* driver);
   // The first driver whose member block holds the timer id, or null.
   OxaDriverC* FindByTimerId(platform::TimerId id) const;
   int32_t Count() const;

@@ -5,7 +5,9 @@
 
 #include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/OxaClassLib/SharedFilesLoader.h"
+#include "driver/core/ColorSpace.h"
 #include "driver/core/DriverListC.h"
+#include "driver/core/SupportLibrary.h"
 #include "driver/core/TraceLog.h"
 #include "driver/dialogs/DialogExports.h"
 #include "driver/dialogs/PixProfileC.h"
@@ -129,7 +131,12 @@ OxaDriverC::~OxaDriverC() {
   if (m_CountedOpen) --OpenDriverInstances();
   pM->m_pPageFrontImageBuffer.reset();
   pM->m_pPageBackImageBuffer.reset();
-  DriverListC::Instance().Remove(this);
+  if (DriverListC::Instance().Remove(this) == 0) {
+    // The libraries the drivers share go with the last of them: the driver library itself stays
+    // mapped, and a library freed later, from an exit handler, took the process down with it.
+    FreeSupportLibrary();
+    FreeDialogLibrary();
+  }
   pM->m_ControlLibrary.Free();
   ClearLogThreadName();
   pM.reset();

@@ -17,9 +17,10 @@ struct SupportHolder {
   platform::library::Library module;
 };
 
+// Never destroyed: its library is freed by the last driver's close, never from an exit handler.
 SupportHolder& Holder() {
-  static SupportHolder holder;
-  return holder;
+  static SupportHolder* const holder = new SupportHolder();
+  return *holder;
 }
 
 }  // namespace

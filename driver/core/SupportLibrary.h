@@ -32,5 +32,5 @@ void SaveSupportRecord(SupportRecord& record);
 void RestoreSupportRecord(SupportRecord& record);
 // The library's answer; 1 without it.
 int32_t IsMultiStartChecked();
-// Lets go of the library, as the driver library's unload does.
+// Lets go of the library, as the last driver's close does. A later install loads it again.
 void FreeSupportLibrary();

@@ -264,8 +264,10 @@ bool OxaDriverC::RecordOfReScan(PageImageBufferC& buffer, int32_t side, int32_t 
   const SentWindowC& sent = setup.m_LastWindow;
   const WindowSizeC& size = setup.m_WindowSize[static_cast<size_t>(side)];
   const uint64_t total = buffer.Buffer().GetSize();
-  if (sent.CompressionType != 0 || size.Pixels <= 0 || size.BytesPerLine <= 0 || total > UINT32_MAX ||
-      total < static_cast<uint64_t>(size.BytesPerLine)) {
+  // The device's lines are packed to whole bytes; the window's buffer rounds them further.
+  const int64_t lineBytes = WindowTransferLineBytes(size.Pixels, sent.BitsPerPixel);
+  if (sent.CompressionType != 0 || size.Pixels <= 0 || lineBytes <= 0 || lineBytes > size.BytesPerLine ||
+      total > UINT32_MAX || total < static_cast<uint64_t>(lineBytes)) {
     WriteTraceLog("MultiScanMain: the re-scanned image has no raw lines; not kept");
     return false;
   }
@@ -288,8 +290,8 @@ bool OxaDriverC::RecordOfReScan(PageImageBufferC& buffer, int32_t side, int32_t 
   record.PlanarConfiguration = 1;
   record.Compression = 0;
   record.ImageWidth = size.Pixels;
-  record.TransferWidthSync = size.BytesPerLine;
-  record.ImageLength = static_cast<int32_t>(total / static_cast<uint64_t>(size.BytesPerLine));
+  record.TransferWidthSync = static_cast<int32_t>(lineBytes);
+  record.ImageLength = static_cast<int32_t>(total / static_cast<uint64_t>(lineBytes));
   record.XResolution = {sent.XResolution, 1};
   record.YResolution = {sent.YResolution, 1};
   return true;
@@ -311,7 +313,7 @@ std::unique_ptr<CImageInfo> OxaDriverC::ImageOfReScan(PageImageBufferC& buffer, 
   // The device sends a window's lines packed to whole bytes, as a page's; the window's own line
   // length is rounded up further for its buffer (a 1-bit line of 850 pixels comes in 107 bytes,
   // not 108).
-  const int64_t lineBytes = (int64_t{size.Pixels} * sent.BitsPerPixel + 7) / 8;
+  const int64_t lineBytes = WindowTransferLineBytes(size.Pixels, sent.BitsPerPixel);
   if (lineBytes <= 0 || lineBytes > size.BytesPerLine) {
     WriteTraceLog("MultiScanMain: the re-scanned image has no raw lines; not kept");
     return nullptr;

@@ -629,6 +629,53 @@ TEST_F(MessageHooks, SingleWindowModelsAndDevicesWithoutPageTypeAnswerOneChoice)
   }
 }
 
+// What the application reads back is the count in use, however it came: its own set, a dialog's
+// count box or drawn window (the tag's own setter), or the saved values put back.
+TEST_F(MessageHooks, WindowCountsChangedInsideTheDriverAreWhatTheApplicationReads) {
+  ASSERT_EQ(Driver().Members()->m_MaxFrontWindows, 2);
+  ASSERT_EQ(Driver().Members()->m_MaxBackWindows, 2);
+  const auto inside = [](int32_t front, int32_t back) {
+    return [=](MessageHooks& t) {
+      t.Tag("WindowCountFront")->SetLong(0, front);
+      t.Tag("WindowCountBack")->SetLong(0, back);
+    };
+  };
+  const auto application = [](int32_t front, int32_t back) {
+    return [=](MessageHooks& t) {
+      ASSERT_EQ(t.SetLong(ISIS_TAG_WINDOW_COUNT_FRONT, front), 0);
+      ASSERT_EQ(t.SetLong(ISIS_TAG_WINDOW_COUNT_BACK, back), 0);
+    };
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::function<void(MessageHooks&)>> steps;
+    int32_t front;
+    int32_t back;
+  };
+  const Case cases[] = {
+      {"the application's own counts", {application(2, 2)}, 2, 2},
+      {"a dialog raises them", {inside(2, 2)}, 2, 2},
+      {"a dialog lowers what the application set", {application(2, 2), inside(1, 1)}, 1, 1},
+      {"saved values put back lower them",
+       {[](MessageHooks& t) { ASSERT_EQ(t.Send(ZIZ_TAG_SAVE_VALUE, IsisTagArgument(0)), 0); }, application(2, 2),
+        [](MessageHooks& t) { ASSERT_EQ(t.Send(ZIZ_TAG_RESTORE_VALUE, IsisTagArgument(0)), 0); }},
+       1, 1},
+      {"saved values put back raise them",
+       {application(2, 1), [](MessageHooks& t) { ASSERT_EQ(t.Send(ZIZ_TAG_SAVE_VALUE, IsisTagArgument(0)), 0); },
+        application(1, 2), [](MessageHooks& t) { ASSERT_EQ(t.Send(ZIZ_TAG_RESTORE_VALUE, IsisTagArgument(0)), 0); }},
+       2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Send(ZIZ_TAG_SET_DEFAULT, IsisTagArgument(0)), 0);
+    ASSERT_EQ(GetLong(ISIS_TAG_WINDOW_COUNT_FRONT), 1);
+    for (const auto& step : c.steps) step(*this);
+    EXPECT_EQ(Tag("WindowCountFront")->GetLong(0), c.front);
+    EXPECT_EQ(GetLong(ISIS_TAG_WINDOW_COUNT_FRONT), c.front);
+    EXPECT_EQ(GetLong(ISIS_TAG_WINDOW_COUNT_BACK), c.back);
+  }
+}
+
 TEST_F(MessageHooks, ScannerConnectedAsksTheDevice) {
   EXPECT_EQ(GetLong(TAG_SCANNER_CONNECTED), 1);
 }

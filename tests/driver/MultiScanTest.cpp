@@ -386,6 +386,50 @@ TEST_F(MultiScan, ABarcodeReScanTakesItsConditionsFromTheOptionsSection) {
   }
 }
 
+// A 1-bit re-scan whose lines are an odd number of bytes: the device packs them to whole bytes,
+// while the window's buffer rounds its lines to even bytes. The entry's image has every line the
+// device sent, each starting where the device started it.
+class MultiScanOddWidth : public MultiScan, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(MultiScanOddWidth, ABiLevelReScanIsReadAtTheDevicesLineLength) {
+  const int32_t dpi = GetParam();
+  constexpr int32_t kSideBytes = 200000;
+  Set("BitsPerSample", 1);
+  Set("SamplesPerPixel", 1);
+  ASSERT_EQ(m470test::ThrownCode([&] { Driver().FindTagByName("ImageWidthInch")->SetRat(0, SDKRatC(827, 100)); }), 0);  // A4
+  DuplexSheetKept();
+  auto holder = std::make_unique<CMultiScanList>();
+  const MultiScanParam barcode = MakeMultiScanRequest(dpi);
+  holder->AddRequest(&barcode, 1691);
+  CMultiScanList* const list = holder.get();
+  ASSERT_EQ(m470test::ThrownCode([&] { EXPECT_TRUE(Driver().MultiScanMain(holder, false)); }), 0);
+  std::unique_ptr<CMultiScanList> owned(list);
+  for (auto& item : Queued()) (void)item;
+
+  const WindowSizeC& size = Members().m_ScanSetup.m_WindowSize[0];
+  const int32_t packed = (size.Pixels + 7) / 8;
+  ASSERT_EQ(packed % 2, 1) << "an odd line length at " << dpi << " dpi (" << size.Pixels << " pixels)";
+  ASSERT_EQ(size.BytesPerLine, packed + 1) << "the window's buffer rounds it up";
+  const CImageInfo* const image = owned->GetImage(1691, 0);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Width(), size.Pixels);
+  EXPECT_EQ(image->Height(), kSideBytes / packed);
+  // The scripted device's bytes of the sheet's front at each offset; a line's last byte keeps only
+  // its pixels' bits.
+  const auto sent = [](int32_t offset) { return static_cast<uint8_t>(offset * 7 + offset / 251); };
+  const auto* const bytes = image->GetPtr();
+  ASSERT_NE(bytes, nullptr);
+  int32_t wrong = 0;
+  for (int32_t line = 0; line < image->Height(); ++line) {
+    for (int32_t k = 0; k + 1 < packed; ++k) {
+      if (bytes[int64_t{line} * image->Sync() + k] != sent(line * packed + k)) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "bytes not where the device sent them";
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, MultiScanOddWidth, ::testing::Values(150, 200, 300));
+
 TEST_F(MultiScan, TheBlankLineOfABiLevelPageIsOneZeroedLineOfWholeWords) {
   ScriptVendorWindow();
   Set("BitsPerSample", 1);

@@ -3,10 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
 #include "driver/OxaClassLib/SharedFilesLoader.h"
+#include "driver/core/OxaDriverC.h"
 #include "driver/core/SupportLibrary.h"
 #include "driver/dialogs/PixProfileC.h"
 #include "platform/folders/Folders.h"
+#include "framework/driver/SDKDriverFactory.h"
+#include "host/isis/runtime/Dv1.h"
 #include "platform/profile/Profile.h"
 #include "tests/driver/MakerLibraryFixture.h"
 #include "tests/support/TestSysroot.h"
@@ -83,6 +92,50 @@ TEST_F(SupportLibraryTest, LibraryWithoutTheHandlerIsNotKept) {
   PixProfileC settings;
   EXPECT_EQ(InstallExceptionHandler(settings), 0);
   EXPECT_EQ(IsMultiStartChecked(), 1) << "a kept library would answer 0";
+}
+
+// Whether the file is mapped into this process.
+bool Mapped(const std::filesystem::path& file) {
+  std::ifstream maps("/proc/self/maps");
+  const std::string name = file.string();
+  for (std::string line; std::getline(maps, line);) {
+    if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0) return true;
+  }
+  return false;
+}
+
+// A driver made by the module's factory loads the support library and, at its first colour
+// conversion, the dialog library; its close frees both. 0, or the step that went wrong.
+int OpenUseAndClose() {
+  Dv1HostReset();
+  m470test::TestSysroot root;
+  root.InstallStage();
+  platform::folders::EnsureDir(platform::folders::WindowsDir());
+  if (!platform::profile::WriteString("setscan.ini", "Options", "ExceptionHandler", "1")) return 10;
+  // Copies of their own, so that the mapped files are this driver's.
+  const std::filesystem::path support = drivertest::PlaceMakerLibrary(FIXTURE_SUPPORT, "parvex.dll");
+  const std::filesystem::path staged = std::filesystem::canonical(
+      platform::folders::SharedFiles() / platform::library::SharedObjectName("derizi.dll"));
+  const std::filesystem::path dialog = drivertest::PlaceMakerLibrary(staged.c_str(), "derizi.dll");
+  {
+    std::unique_ptr<SDKDriverBaseC> driver(CreateDriverObject());
+    auto* const model = dynamic_cast<OxaDriverC*>(driver.get());
+    if (!model) return 11;
+    if (model->DropOutHueColour(0) != 0x0000FFu) return 12;  // full red
+    if (!Mapped(support)) return 13;
+    if (!Mapped(dialog)) return 14;
+  }
+  if (Mapped(support)) return 15;
+  if (Mapped(dialog)) return 16;
+  Dv1HostReset();
+  return 0;
+}
+
+// Nothing is left for the exit handlers to free: a fresh process opens, uses and closes a driver
+// and ends through its exit handlers, under the sanitizers when the build has them.
+TEST(DriverLibraries, TheLibrariesADriverLoadedGoWithItsCloseAndTheProcessEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(OpenUseAndClose()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

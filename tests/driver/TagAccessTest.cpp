@@ -325,7 +325,7 @@ class TagWindowCounts : public tagtest::StartedTags {
 
 TEST_F(TagWindowCounts, ALimitWithinTheChoicesBoundsTheWindowsInUse) {
   Front().SetLongWithLimit(FrontTag(), 0, 2);
-  EXPECT_EQ(Front().Limit(), 2);
+  EXPECT_EQ(Front().Limit(FrontTag()), 2);
   EXPECT_EQ(Front().CountUsedWindows(FrontTag()), 2);
   // Windows detecting the page type (offered while they scan colour) count once.
   ChooseModelCaps();
@@ -333,10 +333,28 @@ TEST_F(TagWindowCounts, ALimitWithinTheChoicesBoundsTheWindowsInUse) {
   Tag("DetectPageType")->SetLong(0, 1);
   EXPECT_EQ(Front().CountUsedWindows(FrontTag()), 1);
   Front().SetLongWithLimit(FrontTag(), 0, 5);
-  EXPECT_EQ(Front().Limit(), 2);
+  EXPECT_EQ(Front().Limit(FrontTag()), 2);
   Tag("WindowCountFront")->ResetAllToDefault();
-  EXPECT_EQ(Front().Limit(), 1);
+  EXPECT_EQ(Front().Limit(FrontTag()), 1);
   EXPECT_EQ(Window()->GetLong(0), 0);
+}
+
+// The scan area is one value shared by every window: a dialog's area controls are locked while a
+// single window is selected, and an area set with one window selected is every window's.
+TEST_F(TagWindowCounts, TheScanAreaIsOneValueForEveryWindow) {
+  for (const char* name : {"XPositionInch", "YPositionInch", "ImageWidthInch", "ImageLengthInch"}) {
+    for (int32_t w : {-2, -1, 0, 1, 2}) {
+      Window()->SetLong(0, w);
+      EXPECT_EQ(Tag(name)->IsLockedForWindow(), w != 0) << name << " in window " << w;
+    }
+  }
+  Window()->SetLong(0, 1);
+  Tag("XPositionInch")->SetRat(0, SDKRatC(1, 2));
+  for (int32_t w : {-2, -1, 0, 2}) {
+    Window()->SetLong(0, w);
+    EXPECT_EQ(Tag("XPositionInch")->GetRat(0), SDKRatC(1, 2)) << w;
+  }
+  Window()->SetLong(0, 0);
 }
 
 TEST_F(TagWindowCounts, SideBrightnessIsCopiedIntoEveryWindowAndBack) {

@@ -1,7 +1,9 @@
 // Saving and restoring the tags through an application's callbacks, through DivOrod: what the
 // driver sets again through the tags' setters, what it re-applies afterwards, and the per-host
 // settings file it hands the TWAIN bridge.
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -156,29 +158,59 @@ TEST_F(UnstartedSaveRestore, NothingIsAskedBeforeTheStart) {
   EXPECT_TRUE(m_Double.asked.empty());
 }
 
-// The CustomDialog request is checked, never probed: a record of the wrong size answers -4408 on
-// the next read; a null request clears the result.
-TEST_F(TagSaveRestore, ACustomDialogRequestOfTheWrongSizeIsRefused) {
+// The CustomDialog request is checked, never probed, and read no further than the size it gives:
+// each record lies at the very end of a readable page, with nothing readable behind it. The size
+// names the layout: 20 the declared one of 32-bit words, 32 the one with a pointer-wide owner;
+// any other size, or another kind, answers -4408 on the next read. A null request clears the
+// result; a good request on a device without custom dropout colours changes nothing.
+TEST_F(TagSaveRestore, ACustomDialogRequestIsReadByTheLayoutItsSizeNames) {
   constexpr uint16_t kCustomDialog = 1883;
-  struct Request {
+  struct Declared {
+    uint32_t size, owner, initial, kind, spare;
+  };
+  struct Wide {
     uint32_t size;
     void* owner;
-    uint32_t initial;
-    uint32_t kind;
-    uint32_t spare;
-  } request{.size = 16, .owner = nullptr, .initial = 0, .kind = 1, .spare = 0};
-  ASSERT_EQ(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kCustomDialog), Ptr(&request)), 0);
-  EXPECT_EQ(GetLong(kCustomDialog), -4408);
-  request.size = 20;
-  request.kind = 2;
-  ASSERT_EQ(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kCustomDialog), Ptr(&request)), 0);
-  EXPECT_EQ(GetLong(kCustomDialog), -4408);
-  ASSERT_EQ(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kCustomDialog), 0), 0);
-  EXPECT_EQ(GetLong(kCustomDialog), 0);
-  // The colour dialog's request on a device without custom dropout colours changes nothing.
-  request.kind = 1;
-  ASSERT_EQ(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kCustomDialog), Ptr(&request)), 0);
-  EXPECT_EQ(GetLong(kCustomDialog), 0);
+    uint32_t initial, kind, spare;
+  };
+  static_assert(sizeof(Declared) == 20 && sizeof(Wide) == 32);
+  const long page = sysconf(_SC_PAGESIZE);
+  auto* const pages = static_cast<uint8_t*>(mmap(nullptr, 2 * static_cast<size_t>(page), PROT_READ | PROT_WRITE,
+                                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(mprotect(pages + page, static_cast<size_t>(page), PROT_NONE), 0);
+  uint8_t* const pageEnd = pages + page;
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> record;
+    int32_t result;
+  };
+  const auto bytes = [](const auto& record) {
+    std::vector<uint8_t> out(sizeof record);
+    std::memcpy(out.data(), &record, sizeof record);
+    return out;
+  };
+  const Case cases[] = {
+      {"declared, colour dialog", bytes(Declared{.size = 20, .owner = 0, .initial = 0xFF, .kind = 1, .spare = 0}), 0},
+      {"declared, another kind", bytes(Declared{.size = 20, .owner = 0, .initial = 0, .kind = 2, .spare = 0}), -4408},
+      {"sixteen bytes", std::vector<uint8_t>{16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, -4408},
+      {"wide, colour dialog", bytes(Wide{.size = 32, .owner = nullptr, .initial = 0xFF, .kind = 1, .spare = 0}), 0},
+      {"wide, another kind", bytes(Wide{.size = 32, .owner = nullptr, .initial = 0, .kind = 2, .spare = 0}), -4408},
+      // Its words read as the declared layout: the kind is the owner's high half.
+      {"wide, giving the declared size", bytes(Wide{.size = 20, .owner = nullptr, .initial = 0, .kind = 1, .spare = 0}),
+       -4408},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kCustomDialog), 0), 0);
+    ASSERT_EQ(GetLong(kCustomDialog), 0);
+    uint8_t* const at = pageEnd - c.record.size();
+    std::memcpy(at, c.record.data(), c.record.size());
+    ASSERT_EQ(Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kCustomDialog), Ptr(at)), 0);
+    EXPECT_EQ(GetLong(kCustomDialog), c.result);
+  }
+  munmap(pages, 2 * static_cast<size_t>(page));
 }
 
 }  // namespace

@@ -82,24 +82,6 @@ void StoreWithNotice(CatalogueTagI& tag, int32_t i, int32_t value) {
   if (tag.BaseGetLong(i) != before) tag.Driver().Tags().Notices().ClearPreferenceSelection();
 }
 
-void SetDataOrientationCode(OxaDriverC& driver, int32_t code) {
-  int32_t orientation = 1;
-  switch (code) {
-    case 2:
-      orientation = 4;
-      break;
-    case 3:
-      orientation = 3;
-      break;
-    case 4:
-      orientation = 2;
-      break;
-    default:
-      break;
-  }
-  if (SDKTagBaseC* const tag = driver.FindTagByName("DataOrientation")) tag->SetLong(0, orientation);
-}
-
 // ---- Edge emphasis ----
 
 bool EdgeEmphasisBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
@@ -326,13 +308,13 @@ bool RecognizeDirectionBehaviourC::IsAvailable(const CatalogueTagI& tag) const {
 
 void RecognizeDirectionBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {
   const int32_t before = tag.BaseGetLong(i);
-  if (before == 0 && value == 1) SetDataOrientationCode(tag.Driver(), EnhanceSwitches(tag).m_RecognizedDirectionCode);
+  if (before == 0 && value == 1) tag.Driver().SetDataOrientationCode(EnhanceSwitches(tag).m_RecognizedDirectionCode);
   tag.BaseSetLong(i, value);
   if (before == 1 && value == 0) {
     // The code the dialogs chose, as stored: the tag reads DataOrientation, which still holds the
     // recognised direction.
     const auto* scan = dynamic_cast<const CatalogueTagI*>(tag.Driver().FindTagByName("OxaScanOrientation"));
-    SetDataOrientationCode(tag.Driver(), scan ? scan->BaseGetLong(0) : 1);
+    tag.Driver().SetDataOrientationCode(scan ? scan->BaseGetLong(0) : 1);
   }
   if (tag.BaseGetLong(i) != before) tag.Driver().Tags().Notices().ClearPreferenceSelection();
 }
@@ -342,14 +324,15 @@ void RecognizeDirectionBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_
 void CustomDialogBehaviourC::SetLong(CatalogueTagI& tag, int32_t, int32_t value) {
   // The tag's value holds 32 bits; the request's whole address came with the message.
   const uintptr_t pending = tag.Members().m_EnhancePanel.m_PendingCustomDialog.exchange(0);
-  const auto* const request =
-      pending != 0 && static_cast<int32_t>(pending) == value ? reinterpret_cast<const CustomDialogRequest*>(pending)
-                                                             : nullptr;
-  if (!request && value == 0) {
+  const void* const address =
+      pending != 0 && static_cast<int32_t>(pending) == value ? reinterpret_cast<const void*>(pending) : nullptr;
+  if (!address && value == 0) {
     m_Result = 0;
     return;
   }
-  if (!request || request->size != kCustomDialogRequestSize || request->kind != kCustomDialogDropOut) {
+  CustomDialogRequest read;
+  const CustomDialogRequest* const request = address && ReadCustomDialogRequest(address, read) ? &read : nullptr;
+  if (!request || request->kind != kCustomDialogDropOut) {
     m_Result = kErrBadRequest;
     return;
   }

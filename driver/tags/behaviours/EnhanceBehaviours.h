@@ -17,8 +17,6 @@ class OxaDriverC;
 bool IsBasicDialogOpen(const CatalogueTagI& tag);
 // Stores the value and, when it changed, clears the preference selection.
 void StoreWithNotice(CatalogueTagI& tag, int32_t i, int32_t value);
-// DataOrientation from an orientation code: 2 gives 4, 3 gives 3, 4 gives 2, any other 1.
-void SetDataOrientationCode(OxaDriverC& driver, int32_t code);
 
 class EdgeEmphasisBehaviourC final : public TagBehaviourC {
  public:

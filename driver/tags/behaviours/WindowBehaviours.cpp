@@ -45,15 +45,15 @@ void WindowCountBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value
   tag.BaseSetLong(i, value);
 }
 
-bool WindowCountBehaviourC::ResetAllToDefault(CatalogueTagI& tag) {
-  m_Limit = 1;
-  return tag.BaseResetAll();
-}
+bool WindowCountBehaviourC::ResetAllToDefault(CatalogueTagI& tag) { return tag.BaseResetAll(); }
 
 void WindowCountBehaviourC::SetLongWithLimit(CatalogueTagI& tag, int32_t i, int32_t value) {
   if (tag.Members().m_SingleWindow) return;
-  if (value > 0 && value <= Largest(tag)) m_Limit = value;
   SetLong(tag, i, value);
+}
+
+int32_t WindowCountBehaviourC::Limit(const CatalogueTagI& tag) const {
+  return std::clamp(tag.BaseGetLong(0), 1, std::max(1, Largest(tag)));
 }
 
 int32_t WindowCountBehaviourC::CountUsedWindows(CatalogueTagI& tag) {
@@ -79,7 +79,7 @@ int32_t WindowCountBehaviourC::CountUsedWindows(CatalogueTagI& tag) {
     throw;
   }
   window->SetLong(0, saved);
-  return std::min(count, m_Limit);
+  return std::min(count, Limit(tag));
 }
 
 void WindowIndexedTagsBehaviourC::SetLong(CatalogueTagI& tag, int32_t i, int32_t value) {

@@ -23,16 +23,18 @@ class WindowCountBehaviourC final : public TagBehaviourC {
   void SetLong(CatalogueTagI& tag, int32_t i, int32_t value) override;
   bool ResetAllToDefault(CatalogueTagI& tag) override;
 
-  // The driver's pre-hook and the scan set-up: a value within the choices also becomes the limit.
+  // The driver's pre-hook and the scan set-up: nothing on a single-window model.
   void SetLongWithLimit(CatalogueTagI& tag, int32_t i, int32_t value);
-  // Windows of the side in use: a window detecting the page type counts only once.
+  // Windows of the side in use: a window detecting the page type counts only once; at most the
+  // limit.
   int32_t CountUsedWindows(CatalogueTagI& tag);
-  int32_t Limit() const noexcept { return m_Limit; }
+  // The stored count within the choices. It is the value itself, not a copy beside it, so that
+  // every writer (a dialog's count box or drawn window, saved values put back, a reset) moves it.
+  int32_t Limit(const CatalogueTagI& tag) const;
 
  private:
   int32_t Largest(const CatalogueTagI& tag) const;
   bool m_Back;
-  int32_t m_Limit = 1;
 };
 
 // WindowIndexedTags: the numbers of the window-indexed tags, built once per connection start.
