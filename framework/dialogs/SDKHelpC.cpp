@@ -32,7 +32,6 @@ namespace {
 constexpr size_t kFirstKindTableSize = 27;
 constexpr size_t kLargestKindTable = 1023;
 constexpr uint32_t kEnglishUs = 1033;
-constexpr const char* kHelpIdProp = "SDKHelp.ContextId";
 constexpr const char* kPanelClass = "SDKDialogPanel";
 constexpr DWORD kHelpWmHelp = 0x000C;       // HELP_WM_HELP
 constexpr DWORD kHelpContextMenu = 0x000A;  // HELP_CONTEXTMENU
@@ -59,12 +58,11 @@ bool HelpIsStaticOrGroup(HWND window) {
 
 }  // namespace
 
-DWORD SDKGetContextHelpId(HWND window) {
-  return window ? DWORD(reinterpret_cast<uintptr_t>(GetPropA(window, kHelpIdProp))) : 0;
-}
+// The window system's own, so that the help ids a dialog template gives its controls count too.
+DWORD SDKGetContextHelpId(HWND window) { return window ? GetWindowContextHelpId(window) : 0; }
 
 void SDKSetContextHelpId(HWND window, DWORD id) {
-  if (window) SetPropA(window, kHelpIdProp, reinterpret_cast<void*>(uintptr_t{id}));
+  if (window) SetWindowContextHelpId(window, id);
 }
 
 SDKHelpC::SDKHelpC() { BuildKinds(); }

@@ -179,6 +179,7 @@ struct MEASUREITEMSTRUCT {
   uintptr_t itemData = 0;
 };
 
+enum : int { HELPINFO_WINDOW = 0x0001, HELPINFO_MENUITEM = 0x0002 };
 struct HELPINFO {
   UINT cbSize = sizeof(HELPINFO);
   int iContextType = 0;

@@ -454,6 +454,10 @@ std::string GetWindowTextString(HWND window);  // the whole text, for code of ou
 BOOL SetPropA(HWND window, const char* name, void* data);
 void* GetPropA(HWND window, const char* name);
 void* RemovePropA(HWND window, const char* name);
+// The help topic of a window: a dialog gives each control its template item's, and F1 hands the
+// focus window's to WM_HELP in HELPINFO::dwContextId. 0: none.
+BOOL SetWindowContextHelpId(HWND window, DWORD id);
+DWORD GetWindowContextHelpId(HWND window);
 
 // The tree.
 HWND GetParent(HWND window);  // the parent of a child, the owner of a top-level window

@@ -49,7 +49,7 @@ class CBriskoToolApp {
   // are missing or refused).
   int32_t LogIn(int input, std::string& problem);
   // Where the windows are, the password dialog asks in place of `input` (see LogInSources::ask).
-  void SetPasswordPrompt(std::function<std::optional<std::string>()> prompt) { m_Prompt = std::move(prompt); }
+  void SetPasswordPrompt(std::function<int32_t(brisko::PasswordCheck&)> prompt) { m_Prompt = std::move(prompt); }
 
   // Connects to the first device of the level's names that is there; false when none is.
   bool ConnectDevice();
@@ -65,5 +65,5 @@ class CBriskoToolApp {
   brisko::WrongCodeDelay m_Delay;
   int32_t m_UserLevel = 0;
   bool m_Connected = false;
-  std::function<std::optional<std::string>()> m_Prompt;
+  std::function<int32_t(brisko::PasswordCheck&)> m_Prompt;
 };

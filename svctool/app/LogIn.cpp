@@ -63,12 +63,26 @@ int64_t WrongCodeDelay::NextMs() {
   return wait;
 }
 
-int32_t LogIn(const AccessCodes& codes, const LogInSources& sources, WrongCodeDelay& delay) {
-  bool lockedOut = false;
-  // Checks one source's candidate; an empty one only moves on to the next source.
-  const auto attempt = [&](const char* source, const std::string& candidate) -> int32_t {
-    if (candidate.empty() || lockedOut) return kLevelNone;
-    CodeFailures* shared = sources.failures;
+namespace {
+
+// The check of one candidate after another. A wrong code keeps the user's turn until its wait is
+// served, so that the user's other processes wait as well.
+class Attempts : public PasswordCheck {
+ public:
+  Attempts(const AccessCodes& codes, const LogInSources& sources, WrongCodeDelay& delay)
+      : m_Codes(codes), m_Sources(sources), m_Delay(delay) {}
+  ~Attempts() override { Waited(); }
+
+  // The candidate of `source` checked; a wrong code's wait is the caller's to serve.
+  CodeVerdict Try(const char* source, const std::string& candidate) {
+    CodeVerdict verdict;
+    if (m_LockedOut) {
+      verdict.refusal = m_LockOut;
+      return verdict;
+    }
+    if (candidate.empty()) return verdict;
+    Waited();
+    CodeFailures* shared = m_Sources.failures;
     std::string problem;
     if (shared && !shared->Begin(problem)) {
       WriteToolLog("The record of wrong access codes cannot be used (%s); this process waits alone.\n",
@@ -77,34 +91,67 @@ int32_t LogIn(const AccessCodes& codes, const LogInSources& sources, WrongCodeDe
     }
     if (shared) {
       if (const int64_t left = shared->LockedOutMs(CodeFailures::WallMs()); left > 0) {
-        lockedOut = true;
+        m_LockedOut = true;
         shared->End();
-        const std::string text = std::to_string(CodeFailures::kLimit) +
-                                 " wrong access codes in a row: no code is checked for another " +
-                                 std::to_string((left + 59'999) / 60'000) + " minute(s)";
-        WriteToolLog("%s.\n", text.c_str());
-        if (sources.notice) sources.notice(text);
-        return kLevelNone;
+        m_LockOut = std::to_string(CodeFailures::kLimit) + " wrong access codes in a row: no code is checked for another " +
+                    std::to_string((left + 59'999) / 60'000) + " minute(s)";
+        WriteToolLog("%s.\n", m_LockOut.c_str());
+        if (m_Sources.notice) m_Sources.notice(m_LockOut);
+        verdict.refusal = m_LockOut;
+        return verdict;
       }
     }
-    const int32_t level = MatchAccessCode(codes, candidate);
-    if (level != kLevelNone) {
+    verdict.level = MatchAccessCode(m_Codes, candidate);
+    if (verdict.level != kLevelNone) {
+      m_Granted = verdict.level;
       if (shared) {
         shared->Right();
         shared->End();
       }
-      WriteToolLog("Log-in at the %s level (access code from the %s).\n", std::string(LevelName(level)).c_str(),
-                   source);
-      return level;
+      WriteToolLog("Log-in at the %s level (access code from the %s).\n",
+                   std::string(LevelName(verdict.level)).c_str(), source);
+      return verdict;
     }
-    // The wait is served while this user's other processes wait for their turn.
-    const int64_t wait = shared ? shared->Wrong(CodeFailures::WallMs()) : delay.NextMs();
-    WriteToolLog("An access code from the %s was refused; waiting %lld ms.\n", source, static_cast<long long>(wait));
-    platform::GetClock().SleepMs(wait);
-    if (shared) shared->End();
-    return kLevelNone;
-  };
+    verdict.waitMs = shared ? shared->Wrong(CodeFailures::WallMs()) : m_Delay.NextMs();
+    WriteToolLog("An access code from the %s was refused; waiting %lld ms.\n", source,
+                 static_cast<long long>(verdict.waitMs));
+    m_Turn = shared;
+    return verdict;
+  }
 
+  // The candidate checked and, when wrong, its wait served here; the level, 0 when refused.
+  int32_t TryAndWait(const char* source, const std::string& candidate) {
+    const CodeVerdict verdict = Try(source, candidate);
+    if (verdict.waitMs > 0) platform::GetClock().SleepMs(verdict.waitMs);
+    Waited();
+    return verdict.level;
+  }
+
+  CodeVerdict Check(const std::string& code) override {
+    Candidate candidate{code};
+    return Try("password dialog", candidate.text);
+  }
+  // The level a checked code reached; only that one logs in.
+  int32_t Granted() const { return m_Granted; }
+  void Waited() override {
+    if (m_Turn) m_Turn->End();
+    m_Turn = nullptr;
+  }
+
+ private:
+  const AccessCodes& m_Codes;
+  const LogInSources& m_Sources;
+  WrongCodeDelay& m_Delay;
+  bool m_LockedOut = false;
+  std::string m_LockOut;
+  CodeFailures* m_Turn = nullptr;  // held while a wrong code's wait is served
+  int32_t m_Granted = kLevelNone;
+};
+
+}  // namespace
+
+int32_t LogIn(const AccessCodes& codes, const LogInSources& sources, WrongCodeDelay& delay) {
+  Attempts attempts(codes, sources, delay);
   if (!sources.keyFile.empty()) {
     std::string problem;
     Candidate candidate;
@@ -115,26 +162,22 @@ int32_t LogIn(const AccessCodes& codes, const LogInSources& sources, WrongCodeDe
       WriteToolLog("%s.\n", text.c_str());
       if (sources.notice) sources.notice(text);
     }
-    if (const int32_t level = attempt("key file", candidate.text)) return level;
+    if (const int32_t level = attempts.TryAndWait("key file", candidate.text)) return level;
   }
   if (sources.profileKey) {
     Candidate candidate{sources.profileKey()};
-    if (const int32_t level = attempt("profile", candidate.text)) return level;
+    if (const int32_t level = attempts.TryAndWait("profile", candidate.text)) return level;
   }
   if (sources.ask) {
-    for (;;) {
-      Candidate candidate;
-      std::optional<std::string> entered = sources.ask();
-      if (!entered) return kLevelNone;
-      candidate.text = std::move(*entered);
-      if (const int32_t level = attempt("password dialog", candidate.text)) return level;
-    }
+    const int32_t level = sources.ask(attempts);
+    attempts.Waited();
+    return level != kLevelNone ? attempts.Granted() : kLevelNone;
   }
   if (sources.input >= 0) {
     Candidate candidate;
     // A line longer than any code is still read to its end, and matches none.
     if (ReadHiddenLine(sources.input, "Access code: ", kCandidateMax, candidate.text)) {
-      if (const int32_t level = attempt("input", candidate.text)) return level;
+      if (const int32_t level = attempts.TryAndWait("input", candidate.text)) return level;
     }
   }
   return kLevelNone;

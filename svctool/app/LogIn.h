@@ -31,13 +31,31 @@ class WrongCodeDelay {
   int64_t m_NextMs = 1000;
 };
 
+// What one typed code gave.
+struct CodeVerdict {
+  int32_t level = 0;     // the level reached; 0: refused
+  int64_t waitMs = 0;    // refused: the wait before the next code is checked
+  std::string refusal;   // refused with no wait (locked out): why; no code is checked any more
+};
+
+// The codes typed into a window that stays open while the user tries again: the window serves the
+// wait after a wrong code on its own timer, so that it can say so meanwhile, and calls Waited()
+// once the wait has passed or the user gave up.
+class PasswordCheck {
+ public:
+  virtual ~PasswordCheck() = default;
+  virtual CodeVerdict Check(const std::string& code) = 0;
+  virtual void Waited() = 0;
+};
+
 struct LogInSources {
   std::filesystem::path keyFile;            // empty: no key file
   std::function<std::string()> profileKey;  // the profile's "Key"; null: none
   int input = -1;                           // where the user types a line; -1: nobody to ask
-  // Asks the user (the password dialog) after the sources above, again after every wrong code;
-  // nothing when the user gave up. Null: not asked (then `input` is read once).
-  std::function<std::optional<std::string>()> ask;
+  // Asks the user (the password dialog) after the sources above: every code entered goes through
+  // the check it is handed, until one is taken; the level reached, 0 when the user gave up. Null:
+  // not asked (then `input` is read once).
+  std::function<int32_t(PasswordCheck&)> ask;
   // Told why a source that is there was not used (a key file refused), and of a lock-out; null:
   // only logged.
   std::function<void(const std::string&)> notice;

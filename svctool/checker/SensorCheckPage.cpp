@@ -37,6 +37,8 @@ CPspSensorCheckDlg::CPspSensorCheckDlg(CResultSet& results, CScanner& scanner)
       const int x = 153 + static_cast<int>(i) * 38;
       own.push_back(ToolItem("STATIC", "", input.mark, x + 2, 60, 22, 10, ui::SS_BITMAP));
       own.push_back(ToolItem("STATIC", "", input.picture, x, 74, 22, 26, ui::SS_BITMAP));
+      // Which input a picture shows, also for a checker who does not know the shapes.
+      own.push_back(ToolItem("STATIC", SensorLabel(input.setBitmap), ui::IDC_STATIC, x - 7, 90, 36, 16, ui::SS_CENTER));
     }
   }
   AddCheckPageTemplate({kTemplate, "Sensor Check", false, true}, std::move(own));

@@ -224,7 +224,9 @@ void CFirmLoadDialog::OnTimer() {
   m_LoadThread.join();
   if (m_LoadResult != 0) {
     // The restart runs before the dialog ends, so that its result says whether the device is back.
-    const bool back = m_AutoReset.Value() == 0 || ResetIntoNewFirmware();
+    const bool reset = m_AutoReset.Value() != 0;
+    const bool back = !reset || ResetIntoNewFirmware();
+    if (back) ShowDone(reset);
     EndDialog(back ? ui::IDOK : ui::IDCANCEL);
     return;
   }
@@ -256,6 +258,23 @@ void CFirmLoadDialog::OnOK() {
 
 void CFirmLoadDialog::OnCancel() {
   if (!m_LoadThread.joinable()) CToolDialog::OnCancel();
+}
+
+// The same lines as the command line's after a good download.
+void CFirmLoadDialog::ShowDone(bool reset) {
+  std::string text = GetLocString("Write data completed.") + "\n" + GetLocString("Compare data completed.") + "\n";
+  if (reset) {
+    std::string revision = m_Scanner.GetFirmwareRevision();
+    // The device's bytes, shown as text.
+    for (char& c : revision) {
+      if (c < 0x20 || c > 0x7E) c = '?';
+    }
+    text += GetLocString("Revision:") + " " + revision;
+  } else {
+    text += GetLocString("The scanner runs its boot loader until it is switched off and on.");
+  }
+  WriteToolLog("Firmware download done.\n");
+  ui::MessageBoxA(m_hWnd, text.c_str(), GetLocString(kCaption).c_str(), ui::MB_OK | ui::MB_ICONINFORMATION);
 }
 
 bool CFirmLoadDialog::ResetIntoNewFirmware() {

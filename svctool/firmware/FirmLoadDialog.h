@@ -3,7 +3,7 @@
 // is checked whole and the download confirmed (file, size, target blocks) before the device is
 // restarted into its boot loader. A load thread then writes and reads back every block while a
 // 100 ms timer shows the progress of both phases. The dialog ends with IDOK after a download that
-// was written and compared, with IDCANCEL when one failed (the error shown), and with IDOK when
+// was written and compared (a box says so, with the revision after Auto Reset), with IDCANCEL when one failed (the error shown), and with IDOK when
 // nothing was sent (no file chosen, the download not confirmed). With Auto Reset a good download
 // is followed by the device's restart into the new firmware before the dialog ends; a device that
 // does not come back ends it with IDCANCEL.
@@ -67,6 +67,8 @@ class CFirmLoadDialog : public CToolDialog {
   // Auto Reset: WaitDeviceReset on the dialog's scanner; false, after saying so, when the device
   // did not come back.
   bool ResetIntoNewFirmware();
+  // Says the download is done and, after Auto Reset, names the revision the device now runs.
+  void ShowDone(bool reset);
   void ShowError(const std::string& text, const char* caption);
 
   CScanner& m_Scanner;

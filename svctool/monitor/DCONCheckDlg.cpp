@@ -59,7 +59,10 @@ constexpr platform::DWORD kDropList = platform::DWORD{ui::CBS_DROPDOWNLIST} | ui
 ui::DialogTemplate CheckTemplate() {
   std::vector<ui::DialogItem> items;
   for (size_t i = 0; i < kPictures.size(); ++i) {
-    items.push_back(Item("STATIC", "", kPictures[i].control, 14 + static_cast<int>(i) * 54, 10, 16, 16, ui::SS_BITMAP));
+    const int x = 14 + static_cast<int>(i) * 54;
+    items.push_back(Item("STATIC", "", kPictures[i].control, x, 10, 16, 16, ui::SS_BITMAP));
+    // The lamp's input by name.
+    items.push_back(Item("STATIC", SensorLabel(kPictures[i].setBitmap), ui::IDC_STATIC, x - 12, 28, 40, 8, ui::SS_CENTER));
   }
   const MotorControls& f = kFeedMotor;
   items.push_back(Item("BUTTON", "&Start", f.startStop, 16, 54, 48, 14, kPush));

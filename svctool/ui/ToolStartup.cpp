@@ -31,11 +31,9 @@ int RunToolWindows() {
   SetLocLanguage(platform::text::UserDefaultUiLanguage());
   CBriskoToolApp app;
   app.OpenToolLog();
-  app.SetPasswordPrompt([]() -> std::optional<std::string> {
+  app.SetPasswordPrompt([](PasswordCheck& check) {
     CPasswordDialog dialog;
-    std::string entered;
-    if (dialog.GetPassword(entered) != ui::IDOK) return std::nullopt;
-    return entered;
+    return dialog.AskUntilTaken(check);
   });
   std::string problem;
   const int32_t level = app.LogIn(-1, problem);

@@ -193,6 +193,7 @@ HWND CreateDialogFromTemplate(HINSTANCE module, const DialogTemplate& dialog, co
     return nullptr;
   }
   AttachDialogState(hwnd, state);
+  SetWindowContextHelpId(hwnd, dialog.helpId);
   SetWindowLongPtrA(hwnd, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
   SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
 
@@ -214,6 +215,8 @@ HWND CreateDialogFromTemplate(HINSTANCE module, const DialogTemplate& dialog, co
       DestroyWindow(hwnd);
       return nullptr;
     }
+    // Context help finds the control's topic by it.
+    SetWindowContextHelpId(control, item.helpId);
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     if (!state->defId && (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)) state->defId = item.id;
   }

@@ -138,6 +138,18 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
       case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(handle, WM_CLOSE, 0, 0);
         return 0;
+      case WM_KEYDOWN:
+        // F1 asks for the help of the window with the focus; WM_HELP bubbles up to whoever answers.
+        if (wParam == WPARAM(VK_F1) && !(GetKeyState(VK_SHIFT) & 0x8000) && !(GetKeyState(VK_CONTROL) & 0x8000)) {
+          HELPINFO info;
+          info.iContextType = HELPINFO_WINDOW;
+          info.iCtrlId = GetDlgCtrlID(handle);
+          info.hItemHandle = handle;
+          info.dwContextId = GetWindowContextHelpId(handle);
+          GetCursorPos(&info.MousePos);
+          SendMessageA(handle, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+        }
+        return 0;
       case WM_SYSKEYDOWN:
         if (wParam == WPARAM(VK_F1 + 3) && (GetKeyState(VK_MENU) & 0x8000)) {
           const HWND top = GetAncestor(handle, GA_ROOT);

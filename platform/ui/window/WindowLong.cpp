@@ -294,4 +294,19 @@ void* RemovePropA(HWND handle, const char* name) {
   });
 }
 
+// Kept as a property, so that the window's other data stays as it is.
+constexpr const char* kContextHelpProperty = "SysContextHelpId";
+
+BOOL SetWindowContextHelpId(HWND handle, DWORD id) {
+  if (id == 0) {
+    RemovePropA(handle, kContextHelpProperty);
+    return IsWindow(handle);
+  }
+  return SetPropA(handle, kContextHelpProperty, reinterpret_cast<void*>(uintptr_t{id}));
+}
+
+DWORD GetWindowContextHelpId(HWND handle) {
+  return DWORD(reinterpret_cast<uintptr_t>(GetPropA(handle, kContextHelpProperty)));
+}
+
 }  // namespace platform::ui

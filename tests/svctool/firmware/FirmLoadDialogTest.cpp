@@ -283,6 +283,35 @@ TEST_F(FirmLoadDialogTest, ADeviceThatDoesNotComeBackAfterAutoResetEndsTheDialog
   EXPECT_EQ(SinceReset().size(), 1u) << "the reset, and nothing after it reached the device";
 }
 
+// The person learns that the download is done, and with Auto Reset which revision now runs, in
+// the lines the command line prints.
+TEST_F(FirmLoadDialogTest, AGoodDownloadSaysItIsDoneAndNamesTheNewRevision) {
+  struct Case {
+    const char* name;
+    int autoReset;
+    const char* last;
+  };
+  for (const Case c : {Case{"with Auto Reset", 1, "Revision: 4.02"},
+                       Case{"without", 0, "The scanner runs its boot loader until it is switched off and on."}}) {
+    SCOPED_TRACE(c.name);
+    m_Boxes.clear();
+    StartDevice();
+    ASSERT_TRUE(GetToolProfile().WriteProfileInt("Firm Load", "AutoReset", c.autoReset));
+    QueueFileDialogAnswer(FileDialogResult::Select({File("new.mot", fwtest::FirmwareText("4.02", 3000))}));
+    CFirmLoadDialog dialog(nullptr, m_Scanner, 5);
+    QueueDialogScript(RunToTheEnd(dialog));
+    uint64_t waitStart = 0;
+    if (c.autoReset != 0) QueueDialogScript(ArrivalScript(waitStart));
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_FALSE(m_Boxes.empty());
+    EXPECT_EQ(m_Boxes.back().caption, "Firm Load");
+    EXPECT_EQ(m_Boxes.back().text,
+              std::string("Write data completed.\nCompare data completed.\n") + c.last);
+    m_Scanner.Close();
+    m_Scanner.ClearDeviceNames();
+  }
+}
+
 TEST_F(FirmLoadDialogTest, AFailedDownloadEndsWithCancelAndItsError) {
   struct Case {
     const char* name;

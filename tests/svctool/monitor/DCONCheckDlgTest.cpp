@@ -8,6 +8,7 @@
 #include "svctool/monitor/DCONCheckDlg.h"
 #include "svctool/service/PaperPathDialogs.h"
 #include "svctool/ui/BriskoToolDlg.h"
+#include "svctool/ui/ToolBitmaps.h"
 #include "tests/svctool/monitor/MonitorTest.h"
 
 namespace monitortest {
@@ -255,6 +256,55 @@ TEST_F(DconCheck, TheMainDialogOpensItAndItOpensTheFeedSensorAdjustment) {
   }
   EXPECT_EQ(checks, 2);
   EXPECT_EQ(feedSensor, 1) << "the service level's button is hidden";
+}
+
+// The pixels of a bitmap of the tool's module, row by row.
+std::vector<COLORREF> PixelsOf(int id) {
+  std::vector<COLORREF> pixels;
+  const HBITMAP bitmap = brisko::LoadToolBitmap(id);
+  BITMAP size{};
+  if (bitmap == nullptr || GetObjectA(bitmap, sizeof size, &size) == 0) return pixels;
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  for (int y = 0; y < size.bmHeight; ++y) {
+    for (int x = 0; x < size.bmWidth; ++x) pixels.push_back(GetPixel(dc, x, y));
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return pixels;
+}
+
+// A checker tells the six inputs apart by their pictures, set or clear, and by the names beside them.
+TEST_F(DconCheck, EachInputHasItsOwnPicturesAndItsName) {
+  std::vector<std::pair<int, std::vector<COLORREF>>> pictures;
+  for (const auto& picture : CDCONCheckDlg::Pictures()) {
+    for (const int id : {picture.setBitmap, picture.clearBitmap}) pictures.emplace_back(id, PixelsOf(id));
+  }
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    ASSERT_FALSE(pictures[i].second.empty()) << "no bitmap " << pictures[i].first;
+    for (size_t j = i + 1; j < pictures.size(); ++j) {
+      EXPECT_TRUE(pictures[i].second != pictures[j].second)
+          << "bitmaps " << pictures[i].first << " and " << pictures[j].first << " look the same";
+    }
+  }
+  // Under each lamp, in the dialog, the name of its input.
+  CDCONCheckDlg dialog(Scanner(), brisko::kLevelService);
+  std::vector<std::string> names;
+  DialogScript script;
+  script.Call([&](HWND d) {
+    for (const auto& picture : CDCONCheckDlg::Pictures()) {
+      RECT lamp{};
+      GetWindowRect(GetDlgItem(d, picture.control), &lamp);
+      POINT below{(lamp.left + lamp.right) / 2, lamp.bottom + 6};
+      ScreenToClient(d, &below);
+      names.push_back(GetWindowTextString(ChildWindowFromPoint(d, below)));
+    }
+  });
+  script.Click(CDCONCheckDlg::kClose);
+  EXPECT_EQ(Run(dialog, script), IDCANCEL);
+  // 1024, 1025, 1023, 1250, 1318, 1026
+  EXPECT_EQ(names, (std::vector<std::string>{"Reg. sensor", "Feed sensor", "Door", "Key", "Cover", "Switch"}));
 }
 
 TEST_F(DconCheck, LooksAsItsGolden) {

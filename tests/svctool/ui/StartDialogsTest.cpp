@@ -1,9 +1,7 @@
 // The start-up's dialogs (password, device chooser), the about box, and the command line's switch
 // that runs the dialogs headless with their texts as output lines.
 
-#include <atomic>
 #include <cstdio>
-#include <thread>
 
 #include "svctool/app/LogIn.h"
 #include "tests/svctool/app/ToolInstall.h"
@@ -133,49 +131,94 @@ TEST_F(StartDialogs, OnTheCommandLineDialogTextsAndBoxesBecomeOutputLines) {
 namespace toolwindows {
 namespace {
 
-// The log-in with the password dialog in place of typed input: after a wrong code it waits, then
-// asks again, until a code is taken or the dialog is cancelled.
-TEST_F(StartDialogs, ThePasswordDialogAsksAgainAfterEachWrongCode) {
+// The log-in with the password dialog in place of typed input: after a wrong code the dialog stays,
+// says the code was wrong and counts down the wait (no code is taken meanwhile), then asks again,
+// until a code is taken or the dialog is cancelled.
+TEST_F(StartDialogs, ThePasswordDialogStaysAfterAWrongCodeAndShowsTheWait) {
   std::string problem;
   const auto codes = brisko::ParseAccessCodes(svctest::AccessFileText({{1, "OCTOPUS"}, {3, "WALRUS"}}), problem);
   ASSERT_TRUE(codes) << problem;
+  // What the person sees after each step of the script.
+  struct Seen {
+    std::string answer;
+    bool editEnabled;
+    bool okEnabled;
+    std::string edit;
+  };
+  const auto look = [](std::vector<Seen>& seen) {
+    return [&seen](HWND d) {
+      seen.push_back({GetWindowTextString(GetDlgItem(d, CPasswordDialog::kAnswer)),
+                      IsWindowEnabled(GetDlgItem(d, CPasswordDialog::kEdit)) != 0,
+                      IsWindowEnabled(GetDlgItem(d, IDOK)) != 0,
+                      GetWindowTextString(GetDlgItem(d, CPasswordDialog::kEdit))});
+    };
+  };
   struct Case {
-    std::vector<DialogScript> entries;
+    const char* what;
+    bool cancel;
     int32_t level;
-    uint64_t waitedMs;
   };
-  const Case cases[] = {
-      {{DialogScript().Type("squid").Key(VK_RETURN), DialogScript().Type("walrus").Key(VK_RETURN)},
-       brisko::kLevelChecker, 1000},
-      {{DialogScript().Type("squid").Key(VK_RETURN), DialogScript().Type("eel").Key(VK_RETURN),
-        DialogScript().Click(IDCANCEL)},
-       brisko::kLevelNone, 3000},
-  };
-  for (const Case& c : cases) {
-    for (const DialogScript& entry : c.entries) QueueDialogScript(entry);
+  for (const Case& c : {Case{"the right code after the wait", false, brisko::kLevelChecker},
+                        Case{"cancelled during the second wait", true, brisko::kLevelNone}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<Seen> seen;
+    const std::string waiting = RenderPath("password-waiting.png");
+    const std::string again = RenderPath("password-again.png");
+    uint64_t start = 0;
+    DialogScript script;
+    script.Call([&](HWND) { start = m_Clock.NowMs(); })
+        .Type("squid")
+        .Key(VK_RETURN)
+        .Call(look(seen))
+        .Render(waiting)
+        // Enter during the wait takes nothing.
+        .Type("walrus")
+        .Key(VK_RETURN)
+        .Call(look(seen))
+        .Wait(999)
+        .Call(look(seen))
+        .Wait(1)
+        .Call(look(seen))
+        .Render(again);
+    if (c.cancel) {
+      script.Type("eel").Key(VK_RETURN).Call(look(seen)).Wait(1000).Call(look(seen)).Click(IDCANCEL);
+    } else {
+      script.Type("walrus").Key(VK_RETURN);
+    }
+    QueueDialogScript(script);
     int asked = 0;
-    const brisko::LogInSources sources{.keyFile = {}, .profileKey = nullptr, .input = -1, .ask = [&]() -> std::optional<std::string> {
+    const brisko::LogInSources sources{.keyFile = {},
+                                       .profileKey = nullptr,
+                                       .input = -1,
+                                       .ask = [&](brisko::PasswordCheck& check) {
                                          ++asked;
                                          CPasswordDialog dialog;
-                                         std::string entered;
-                                         if (dialog.GetPassword(entered) != IDOK) return std::nullopt;
-                                         return entered;
+                                         return dialog.AskUntilTaken(check);
                                        }};
     brisko::WrongCodeDelay delay;
-    // The waits after wrong codes pass on virtual time, moved on by a second thread.
-    std::atomic<bool> done{false};
-    std::thread clockHand([&] {
-      while (!done) {
-        if (m_Clock.AwaitWaiters(1, 200)) m_Clock.Advance(1000);
-      }
-    });
-    const uint64_t start = m_Clock.NowMs();
-    const int32_t level = brisko::LogIn(*codes, sources, delay);
-    done = true;
-    clockHand.join();
-    EXPECT_EQ(level, c.level);
-    EXPECT_EQ(asked, static_cast<int>(c.entries.size()));
-    EXPECT_EQ(m_Clock.NowMs() - start, c.waitedMs) << "1 s after the first wrong code, 2 s after the second";
+    EXPECT_EQ(brisko::LogIn(*codes, sources, delay), c.level);
+    EXPECT_EQ(asked, 1) << "one dialog, open all along";
+    std::vector<Seen> expected = {
+        {"Wrong access code. Wait 1 s.", false, false, ""},
+        {"Wrong access code. Wait 1 s.", false, false, ""},
+        {"Wrong access code. Wait 1 s.", false, false, ""},
+        {"Wrong access code. Enter it again.", true, true, ""},
+    };
+    if (c.cancel) {
+      expected.push_back({"Wrong access code. Wait 2 s.", false, false, ""});
+      expected.push_back({"Wrong access code. Wait 1 s.", false, false, ""});
+    }
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(seen[i].answer, expected[i].answer);
+      EXPECT_EQ(seen[i].editEnabled, expected[i].editEnabled);
+      EXPECT_EQ(seen[i].okEnabled, expected[i].okEnabled);
+      EXPECT_EQ(seen[i].edit, expected[i].edit) << "the code never stays in the window";
+    }
+    if (!c.cancel) EXPECT_EQ(m_Clock.NowMs() - start, 1000u) << "the wait after one wrong code";
+    ExpectGolden(waiting, "password-waiting.png");
+    ExpectGolden(again, "password-again.png");
   }
 }
 
