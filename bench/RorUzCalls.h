@@ -18,6 +18,11 @@ class RorUzCalls {
   bool Ok(int32_t result, const char* what) { return Record(result == kRorUzOk, what, result); }
   // Calls that return non-zero on success (DetectWidth, DetectWaku, EraseBackPage).
   bool NonZero(int32_t result, const char* what) { return Record(result != 0, what, result); }
+  // A result that is not what the page holds: a figure of a wrong answer measures nothing either.
+  bool Right(bool right, const std::string& what) {
+    if (!right && m_Failure.empty()) m_Failure = what;
+    return right;
+  }
   bool Failed() const { return !m_Failure.empty(); }
   // Fails the benchmark with the first failure; true when there was none.
   bool Report(benchmark::State& state) const {

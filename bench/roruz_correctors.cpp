@@ -3,9 +3,12 @@
 // 256 lines as the filter chains feed them: colour gap, moire reduction (to half the resolution,
 // and 300 to 200 dpi), show-through erasing, custom-colour drop-out, gamma, edge emphasis and
 // binarisation (slice and halftone). "x copy" sets each against a memcpy of the same page in the
-// same run; "MB/s" counts the bytes of the source page.
+// same run; "MB/s" counts the bytes of the source page. The moire reduction's lines are counted
+// against the page's length at the new resolution: a page that comes out short measured nothing,
+// and "lines over" shows lines made past it.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -135,6 +138,7 @@ void ReduceMoireTo(benchmark::State& state, bool colour, uint32_t to) {
   const Page& page = PageAt(Dpi(state), colour);
   std::vector<uint8_t> out(page.bytes.size());
   std::vector<uint8_t> padded(size_t{page.LineBytes()} * (kPieceLines + 64));
+  double overLength = 0;
   Run(state, page, [&](std::vector<uint8_t>& bytes, bench::RorUzCalls& calls) {
     RorUzMoireRecord r{};
     r.Size = sizeof r;
@@ -146,6 +150,7 @@ void ReduceMoireTo(benchmark::State& state, bool colour, uint32_t to) {
     r.DstLength = page.length * to / page.dpi;
     r.Phase = kMoireStart;
     if (!calls.Ok(ReduceMoire(nullptr, nullptr, &r), "ReduceMoire (start)")) return;
+    uint64_t produced = 0;
     for (uint32_t y = 0; y < page.length; y += kPieceLines) {
       const uint32_t n = std::min(kPieceLines, page.length - y);
       const bool last = y + n == page.length;
@@ -161,10 +166,20 @@ void ReduceMoireTo(benchmark::State& state, bool colour, uint32_t to) {
       RorUzImageInfo dst =
           Describe(out.data(), r.DstWidth, r.DstLength * piece.Height / r.SrcLength + 5, 8, page.spp, to);
       if (!calls.Ok(ReduceMoire(&dst, &piece, &r), "ReduceMoire")) break;
+      produced += dst.Height;
+    }
+    if (!calls.Failed()) {
+      char text[128];
+      std::snprintf(text, sizeof text, "ReduceMoire made %llu lines of a page of %u",
+                    static_cast<unsigned long long>(produced), r.DstLength);
+      calls.Right(produced >= r.DstLength, text);
+      overLength = static_cast<double>(produced) - r.DstLength;
     }
     r.Phase = kMoireRelease;
     calls.Ok(ReduceMoire(nullptr, nullptr, &r), "ReduceMoire (release)");
   });
+  // Lines made past the length the record asks for (where the length does not divide evenly).
+  state.counters["lines over"] = overLength;
 }
 
 void BM_ReduceMoireToHalf(benchmark::State& state) { ReduceMoireTo(state, true, Dpi(state) / 2); }

@@ -3,11 +3,15 @@
 // page, colour or gray on the colour page, the paper of each piece on the gray page, all fed in
 // pieces of 256 lines as the filter feeds them. "x copy" sets each against a memcpy of the same
 // page in the same run; "held KiB" is what the detector keeps between pieces (heap growth while
-// its session is open) and "held lines" the same in lines of the page.
+// its session is open) and "held lines" the same in lines of the page. Every answer is checked
+// against the page's known one (slant and size against where the sheet was laid, colour lines
+// found on the colour page): a wrong answer fails the benchmark.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -30,8 +34,31 @@ constexpr uint32_t kPieceLines = 256;
 struct Page {
   uint32_t width = 0, length = 0, dpi = 0, bytesPerPixel = 0;
   std::vector<uint8_t> bytes;
+  m470sim::pages::PageTruth truth;  // where the sheet lies on the page
   size_t LineBytes() const { return size_t{width} * bytesPerPixel; }
 };
+
+// The tolerances of the library's own tests of slant and size.
+constexpr double kAngleTolerance = 0.05;  // degrees
+constexpr int32_t kSizeTolerance = 2;      // pixels
+
+// The slant's angle in degrees (its vector runs along the sheet's top edge).
+double AngleOf(const RorUzPoint& slant) { return std::atan2(double(slant.y), double(slant.x)) * 180 / M_PI; }
+
+bool SlantAndSizeRight(const RorUzSlantRecord& r, const Page& page, bench::RorUzCalls& calls) {
+  const m470sim::pages::PageTruth& t = page.truth;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "DetectSlantAndSizeEx found %.3f degrees, %d x %d at (%d, %d); the sheet lies at %.3f degrees, "
+                "%d x %d at (%d, %d)",
+                AngleOf(r.FrontSlant), r.Front.width, r.Front.height, r.Front.left, r.Front.top, t.angleDegrees,
+                t.width, t.height, t.left, t.top);
+  const bool right = std::abs(AngleOf(r.FrontSlant) - t.angleDegrees) <= kAngleTolerance &&
+                     std::abs(r.Front.width - t.width) <= kSizeTolerance &&
+                     std::abs(r.Front.height - t.height) <= kSizeTolerance &&
+                     std::abs(r.Front.left - t.left) <= kSizeTolerance && std::abs(r.Front.top - t.top) <= kSizeTolerance;
+  return calls.Right(right, text);
+}
 
 const Page& PageAt(uint32_t dpi, bool colour) {
   static std::map<std::pair<uint32_t, bool>, std::unique_ptr<Page>> pages;
@@ -49,6 +76,7 @@ const Page& PageAt(uint32_t dpi, bool colour) {
     slot->dpi = dpi;
     slot->bytesPerPixel = colour ? 3 : 1;
     slot->bytes = generator.RenderPage();
+    slot->truth = generator.Truth();
   }
   return *slot;
 }
@@ -104,8 +132,9 @@ void BM_DetectSlantAndSize(benchmark::State& state) {
         held = std::max(held, HeapInUse() - before);
       }
       r.Phase = kSlantCompute;
-      if (!calls.Failed()) calls.Ok(DetectSlantAndSizeEx(nullptr, &r), "DetectSlantAndSizeEx (compute)");
-      benchmark::DoNotOptimize(r.FrontSlant);
+      if (!calls.Failed() && calls.Ok(DetectSlantAndSizeEx(nullptr, &r), "DetectSlantAndSizeEx (compute)")) {
+        SlantAndSizeRight(r, page, calls);
+      }
     }
     r.Phase = kSlantRelease;
     calls.Ok(DetectSlantAndSizeEx(nullptr, &r), "DetectSlantAndSizeEx (release)");
@@ -131,7 +160,8 @@ void BM_IsColorImage(benchmark::State& state) {
         held = std::max(held, HeapInUse() - before);
       }
     }
-    benchmark::DoNotOptimize(r.ColorLines);
+    // The patches and the wedge's colour lines: a colour page found gray measured nothing.
+    if (!calls.Failed()) calls.Right(r.ColorLines > 0, "IsColorImage found no colour lines on the colour page");
     r.Phase = kColorRelease;
     calls.Ok(IsColorImage(nullptr, &r), "IsColorImage (release)");
     return held;

@@ -281,12 +281,17 @@ void BM_ChainPerStep(benchmark::State& state, PageKind kind) {
   const std::vector<Step>& steps = Steps();
   std::vector<double> stepSeconds(steps.size());
   std::vector<uint64_t> stepAllocations(steps.size()), stepGiven(steps.size());
+  // One back raster for every piece, as the edit stage's memory is kept from piece to piece: a
+  // fresh one would time the first touch of its pages.
+  COxaImageRaster back;
   for (auto _ : state) {
     for (uint32_t p = 0; p <= fx->pieces; ++p) {
       const VSImageStatus status = p == 0 ? FIRST_IMAGE : p == fx->pieces ? LAST_IMAGE : MIDLE_IMAGE;
-      std::array<std::unique_ptr<COxaImageRaster>, 2> sides{p == fx->pieces ? std::make_unique<COxaImageRaster>()
-                                                                            : Piece(*fx, p),
-                                                            std::make_unique<COxaImageRaster>()};
+      const std::unique_ptr<COxaImageRaster> front =
+          p == fx->pieces ? std::make_unique<COxaImageRaster>() : Piece(*fx, p);
+      // The call that ends the page hands in no lines: an empty back.
+      COxaImageRaster none;
+      const std::array<COxaImageRaster*, 2> sides{front.get(), p == fx->pieces ? &none : &back};
       if (p < fx->pieces) given[kind.duplex ? "Separate" : "ArrayCollect"] += sides[FRONT]->GetSize();
       double t = bench::ThreadSeconds();
       const bool ordered = p == fx->pieces || (kind.duplex ? filter.Separate(*sides[FRONT], *sides[BACK])
@@ -352,13 +357,15 @@ void BM_ChainFilter(benchmark::State& state, PageKind kind) {
   COxaBriskoFilter filter(&fx->setting);
   LoadShading(filter, kind, fx->width);
   filter.ResetBatch();
+  COxaImageRaster kept;  // the back of every piece, as above
   for (auto _ : state) {
     const uint64_t before = g_Allocations.load();
     const double start = bench::ThreadSeconds();
     for (uint32_t p = 0; p <= fx->pieces; ++p) {
       const VSImageStatus status = p == 0 ? FIRST_IMAGE : p == fx->pieces ? LAST_IMAGE : MIDLE_IMAGE;
       auto front = p == fx->pieces ? std::make_unique<COxaImageRaster>() : Piece(*fx, p);
-      COxaImageRaster back;
+      COxaImageRaster none;
+      COxaImageRaster& back = p == fx->pieces ? none : kept;
       bool done = true;
       if (kind.duplex) {
         if (p < fx->pieces) done = filter.Separate(*front, back);

@@ -4,13 +4,17 @@
 // brings data, and the process's peak resident memory. Every command's result is checked: a side ends
 // only on a short READ (the sense's ILI with the residue), any other failure fails the benchmark,
 // and only the bytes that arrived count. The sheets are the simulator's article, turned by 4 degrees.
-// The simulator renders the sheets as it goes in this process, so its cost is part of every figure
-// ("cpu ms/side", beside memcpy of a side's bytes in the READs' pieces, "copy ms/side"). The virtual scanner
-// finds the image library in a private sysroot with the build's install tree linked in.
+// The simulator renders the sheets as it goes in this process, in the threads that call the device:
+// the CPU time spent inside the device's commands is counted apart ("simulator ms/side"), and
+// "cpu ms/side" is the rest of the process, the virtual scanner's (beside memcpy of a side's bytes
+// in the READs' pieces, "copy ms/side"). "pages/min" is sheets a minute of wall time, the
+// simulator's rendering included. The virtual scanner finds the image library in a private sysroot
+// with the build's install tree linked in.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -39,17 +43,23 @@ class Driver {
   VSDriverInformation Information() {
     return {.write = &Write, .read = &Read, .noData = &None, .context = this, .maxTransferBytes = kMaxTransfer};
   }
+  // CPU seconds the calling threads spent inside the device's commands so far.
+  double DeviceSeconds() const { return static_cast<double>(m_DeviceNanoseconds.load()) * 1e-9; }
 
  private:
   int32_t Run(const uint8_t* cdb, wire::StiDirection direction, std::span<const uint8_t> out, uint8_t* in,
               uint32_t length) {
     const COxaVS::Opcode* row = COxaVS::FindOpcode(cdb[0]);
+    double started = bench::ThreadSeconds();
     const auto outcome = m_Device.Execute(m_Session, {cdb, row ? row->cdbLength : 10u}, direction, out,
                                           direction == wire::StiDirection::In ? length : 0);
+    Count(started);
     if (in) std::copy_n(outcome.dataIn.begin(), std::min<size_t>(outcome.dataIn.size(), length), in);
     if (outcome.status == wire::kStiStatusGood) return 0;
     const uint8_t requestSense[] = {0x03, 0, 0, 0, wire::kSenseDataSize, 0};
+    started = bench::ThreadSeconds();
     const auto sense = m_Device.Execute(m_Session, requestSense, wire::StiDirection::In, {}, wire::kSenseDataSize);
+    Count(started);
     m_Vs.SetSenseData(sense.dataIn.data(), static_cast<uint32_t>(sense.dataIn.size()));
     const auto decoded = wire::DecodeSense(sense.dataIn);
     return decoded && decoded->ili ? -4700 : -4411;
@@ -64,9 +74,14 @@ class Driver {
     return static_cast<Driver*>(c)->Run(cdb, wire::StiDirection::None, {}, nullptr, 0);
   }
 
+  void Count(double started) {
+    m_DeviceNanoseconds += static_cast<int64_t>((bench::ThreadSeconds() - started) * 1e9);
+  }
+
   m470sim::Device& m_Device;
   COxaVSBrisko& m_Vs;
   m470sim::Session m_Session;
+  std::atomic<int64_t> m_DeviceNanoseconds{0};  // the scan thread and this one both call the device
 };
 
 // Why a command failed: the sense the virtual scanner keeps for the driver, fetched as the driver
@@ -136,7 +151,8 @@ void Pages(benchmark::State& state, uint8_t composition, uint16_t resolution, bo
   const uint8_t scan[6] = {0x1B, 0, 0, 0, static_cast<uint8_t>(duplex ? 2 : 1), 0};
   double firstData = 0;
   uint64_t bytes = 0, pages = 0, sides = 0;
-  const double cpuStart = bench::ProcessSeconds();
+  const double cpuStart = bench::ProcessSeconds(), deviceStart = driver.DeviceSeconds();
+  const auto wallStart = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (uint32_t i = 0; i < kPagesPerBatch; ++i) sim.GetDevice().LoadSheet({.front = sheet, .back = sheet});
     const auto start = std::chrono::steady_clock::now();
@@ -180,18 +196,21 @@ void Pages(benchmark::State& state, uint8_t composition, uint16_t resolution, bo
     }
     pages += kPagesPerBatch;
   }
-  const double cpu = bench::ProcessSeconds() - cpuStart;
+  const double cpu = bench::ProcessSeconds() - cpuStart, device = driver.DeviceSeconds() - deviceStart;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   if (sides > 0) {
-    // The process's CPU holds the simulator's too (its rendering of every side).
     const size_t sideBytes = static_cast<size_t>(bytes / sides);
     const double copy = bench::MemcpyOutOfCache(sideBytes, kMaxTransfer);
-    state.counters["cpu ms/side"] = cpu / static_cast<double>(sides) * 1e3;
+    const double scanner = std::max(0.0, cpu - device) / static_cast<double>(sides);
+    state.counters["cpu ms/side"] = scanner * 1e3;
+    state.counters["simulator ms/side"] = device / static_cast<double>(sides) * 1e3;
     state.counters["copy ms/side"] = copy * 1e3;
-    state.counters["x copy"] = cpu / static_cast<double>(sides) / copy;
+    state.counters["x copy"] = scanner / copy;
   }
-  state.counters["pages/min"] = benchmark::Counter(static_cast<double>(pages) * 60, benchmark::Counter::kIsRate);
+  // Worked out here: a counter marked as a rate is shown per second.
+  if (wall > 0) state.counters["pages/min"] = static_cast<double>(pages) * 60 / wall;
   state.counters["first READ ms"] = firstData / std::max<double>(1, static_cast<double>(state.iterations()));
   state.counters["peak MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
   state.SetBytesProcessed(static_cast<int64_t>(bytes));

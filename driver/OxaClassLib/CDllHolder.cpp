@@ -2,6 +2,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 #include "driver/OxaClassLib/ClassLibTrace.h"
 #include "driver/OxaClassLib/SharedFilesLoader.h"
@@ -15,6 +17,16 @@ namespace {
 void Report(const char* text) {
   OxaClassLib::WriteTrace(text);
   ui::MessageBoxA(nullptr, text, nullptr, ui::MB_OK | ui::MB_TOPMOST);
+}
+
+// A second reference on each library a wrapper asked to keep: it stays loaded while the driver is.
+struct KeptLibraries {
+  std::mutex lock;
+  std::vector<library::Library> held;
+};
+KeptLibraries& Kept() {
+  static KeptLibraries kept;
+  return kept;
 }
 
 }  // namespace
@@ -53,6 +65,18 @@ uintptr_t CDllHolder::Load(const char* name) {
   }
   OxaClassLib::WriteTraceF("LoadLibrary(\"%s\") return 0x%08" PRIxPTR, name, m_Module.Handle());
   return m_Module.Handle();
+}
+
+void CDllHolder::KeepLoadedForTheDriversLife() {
+  if (!m_Module.Loaded()) return;
+  KeptLibraries& kept = Kept();
+  std::lock_guard g(kept.lock);
+  for (const library::Library& held : kept.held) {
+    if (held.Handle() == m_Module.Handle()) return;
+  }
+  // The same file again: the loader counts one more reference to the module already mapped.
+  library::Library again = LoadSharedFilesDll(m_Module.Path().string());
+  if (again.Loaded()) kept.held.push_back(std::move(again));
 }
 
 void* CDllHolder::GetProc(const char* exportName, bool required) {

@@ -35,6 +35,12 @@ class CDllHolder {
   uintptr_t GetModule() const { return m_Module.Handle(); }
   const platform::library::Library& Module() const { return m_Module; }
 
+ protected:
+  // Keeps the held library loaded until the driver goes, for a wrapper made again for every side:
+  // loading it again costs the loader's mapping and relocations, and the library's state kept for
+  // the next page (its working memory) would go with it.
+  void KeepLoadedForTheDriversLife();
+
  private:
   platform::library::Library m_Module;
 };

@@ -74,6 +74,8 @@ CImageRotate::CImageRotate(OxaDriverC* driver) : m_Driver(driver) {
   m_Torvix2 = GetProc("fnTorvix2", false);
   m_Torvix3 = GetProc("fnTorvix3", false);
   m_PaperSize = GetProc("fnGetPaperSize", false);
+  // Made for every side.
+  KeepLoadedForTheDriversLife();
 }
 
 bool CImageRotate::SetInfo(const DESKEW_INFO& record, int32_t resolution, int32_t fitMode) {

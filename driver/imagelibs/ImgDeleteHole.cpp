@@ -10,6 +10,8 @@ CImgDeleteHole::CImgDeleteHole(int32_t xResolution, int32_t yResolution)
   Bind();
   m_Hole1 = GetProc<KestrumDeleteHole1Fn>("ImgDeleteHole1");
   m_Hole2 = GetProc<KestrumDeleteHole2Fn>("ImgDeleteHole2");
+  // Made for every side: the library keeps its working memory from page to page.
+  KeepLoadedForTheDriversLife();
 }
 
 MultiScanParam CImgDeleteHole::GetMultiScanParam() {

@@ -2,6 +2,7 @@
 // libraries: generated sheets on the dark backing come out upright and of their size, and the
 // step's failure rules hold.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "driver/pipeline/PipelineStages.h"
 #include "driver/pipeline/RotateImage.h"
 #include "framework/queue/SDKMsgC.h"
+#include "platform/folders/Folders.h"
 #include "simulator/pages/PageGenerator.h"
 #include "tests/driver/PipelineTestSupport.h"
 
@@ -259,6 +261,22 @@ TEST_F(SkewStages, TheCornerRecordGivesThePaperUprightAtItsSize) {
     EXPECT_EQ(tip.ImageLength, out->Height());
     EXPECT_EQ(DarkOnOutline(*out, out->Width(), out->Height(), 3), 0);
   }
+}
+
+// Loading the library again for every side costs the loader's mapping and relocations each time.
+TEST_F(SkewStages, TheRotationLibraryStaysLoadedFromOneSideToTheNext) {
+  Sheet sheet = MakeSheet(3, 8);
+  Page(*sheet.image, SS_SKEW_CORRECT | SS_AUTO_SIZE, SS2_IMAGE_ROT);
+  m_Record = Record(sheet.truth);
+  tip.lpDeskewInfo = &m_Record;
+  auto out = driver.FLTSkewCorrection(std::move(sheet.image), &tip, kPageFlags, nullptr);
+  tip.lpDeskewInfo = nullptr;
+  ASSERT_NE(out, nullptr);
+  ASSERT_TRUE(tip.IsSkewCorrect());
+  const std::string library = (platform::folders::SharedFiles() / "libTorvix.so").string();
+  void* held = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(held, nullptr) << library << " was unloaded after the side";
+  if (held) dlclose(held);
 }
 
 TEST_F(SkewStages, TheCornerRecordWithoutAutomaticSizeKeepsTheWindowWithTheSheetAtItsOrigin) {

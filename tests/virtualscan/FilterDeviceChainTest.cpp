@@ -64,6 +64,38 @@ TEST_F(DeviceChain, TwelveBitLinesAreWidenedAndMirrored) {
   EXPECT_EQ(raw->Info().Sync, 2u);
 }
 
+// The front half of each line is compacted in place over the lines before it: every line of a
+// piece, of widths the vector kernel takes whole and in part, with and without padding.
+TEST_F(DeviceChain, EveryLineOfATwoSidedPieceSplitsAsItsOwn) {
+  struct Case {
+    uint32_t pixels, sync, lines;
+  };
+  const Case cases[] = {{6, 6, 5}, {6, 8, 5}, {128, 128, 7}, {130, 136, 9}, {1000, 1000, 4}, {998, 1024, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pixels) + " pixels, " + std::to_string(c.sync) + " bytes a line");
+    Narrow(c.pixels / 2);
+    std::vector<uint8_t> bytes(size_t{c.sync} * c.lines);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / c.sync * 13);
+    auto both = Raster(Info(c.pixels, c.lines, 8, 1, PIXEL_ORDER, c.sync), bytes);
+    COxaImageRaster back;
+    COxaBriskoFilter filter(&m_Setting);
+    ASSERT_TRUE(filter.Separate(*both, back));
+    const uint32_t half = c.pixels / 2, sync = c.sync / 2;
+    ASSERT_EQ(both->Info().Sync, sync);
+    ASSERT_EQ(back.Info().Sync, sync);
+    const std::vector<uint8_t> front = Bytes(*both), rear = Bytes(back);
+    ASSERT_GE(front.size(), size_t{sync} * c.lines);
+    ASSERT_GE(rear.size(), size_t{sync} * c.lines);
+    for (uint32_t y = 0; y < c.lines; ++y) {
+      const uint8_t* line = bytes.data() + size_t{y} * c.sync;
+      for (uint32_t i = 0; i < half; ++i) {
+        ASSERT_EQ(front[size_t{y} * sync + half - 1 - i], line[2 * i]) << "line " << y << ", pair " << i;
+        ASSERT_EQ(rear[size_t{y} * sync + i], line[2 * i + 1]) << "line " << y << ", pair " << i;
+      }
+    }
+  }
+}
+
 TEST_F(DeviceChain, TwoSidedPiecesSplitWithOnlyTheFrontMirrored) {
   Narrow(3);
   COxaBriskoFilter filter(&m_Setting);

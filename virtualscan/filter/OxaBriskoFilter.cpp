@@ -118,17 +118,19 @@ bool COxaBriskoFilter::SeparatePiece(COxaImageRaster& image, COxaImageRaster& ba
     side.Sync = sync;
     side.Size = static_cast<uint32_t>(rows * sync);
     if (image.GetSize() != 0 && (!Holds(image, rows, info.Sync) || info.Width > info.Sync)) return false;
-    if (!back.SetSize(side.Size)) return false;
+    // Uncleared where the halves fill whole lines.
+    if (!(half == sync ? back.SetSizeForFill(side.Size) : back.SetSize(side.Size))) return false;
     back.MutableInfo() = side;
     back.SetBlankSpace(image.IsBlankSpace());
     if (side.Size != 0) {
-      if (m_SeparateLine.size() < info.Sync) m_SeparateLine.resize(info.Sync);
       uint8_t* bytes = image.GetBuffer();
       uint8_t* backBytes = back.GetBuffer();
-      for (uint64_t r = 0; r < rows; ++r) {
-        std::memcpy(m_SeparateLine.data(), bytes + r * info.Sync, info.Sync);
-        SeparateLine8(bytes + r * sync, backBytes + r * sync, m_SeparateLine.data(), half * 2);
-      }
+      // The front is compacted in place: only the first line's front half lies over its own
+      // source line, every later one over lines already taken apart.
+      if (m_SeparateLine.size() < info.Sync) m_SeparateLine.resize(info.Sync);
+      std::memcpy(m_SeparateLine.data(), bytes, info.Sync);
+      SeparateLine8(bytes, backBytes, m_SeparateLine.data(), half * 2);
+      for (uint64_t r = 1; r < rows; ++r) SeparateLine8(bytes + r * sync, backBytes + r * sync, bytes + r * info.Sync, half * 2);
     }
     image.MutableInfo() = side;
     if (!image.AllocateImage()) return false;

@@ -24,19 +24,17 @@ bool COxaImageRaster::ClipHorizontal(uint32_t x, uint32_t w) {
     return AllocateImage();
   }
   if (bitsPerPixel == 24 && m_Info.Order == PIXEL_ORDER) {
+    // Cut and packed in one pass: each kept part goes straight to its packed place.
     const uint64_t keep = uint64_t{w} * 3, start = uint64_t{x} * 3;
     if (start + keep > m_Info.Sync) return false;
-    if (m_Info.Height) {
+    if (m_Info.Height && (start != 0 || keep != m_Info.Sync)) {
       uint8_t* image = CheckedImage(m_Info.Height, m_Info.Sync);
       if (!image) return false;
-      if (start) {
-        for (uint64_t r = 0; r < m_Info.Height; ++r) {
-          std::memmove(image + r * m_Info.Sync, image + r * m_Info.Sync + start, keep);
-        }
-      }
+      for (uint64_t r = 0; r < m_Info.Height; ++r) std::memmove(image + r * keep, image + r * m_Info.Sync + start, keep);
     }
     m_Info.Width = w;
-    return PackLines();
+    m_Info.Sync = static_cast<uint32_t>(keep);
+    return AllocateImage();
   }
   return true;
 }
