@@ -147,12 +147,6 @@ unsigned KeyCharacter(int vk, bool shift, bool control) {
   }
 }
 
-HWND TargetOfPointLocked(State& s, ThreadQueue& q, POINT point) {
-  const HWND h = window::WindowFromPointLocked(s, point, 0);
-  const Window* w = window::FindLocked(s, h);
-  return w && w->threadId == q.threadId ? h : nullptr;
-}
-
 bool IsButtonDown(UINT m) { return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN; }
 
 // Mouse input to its window and final message. False to drop it.
@@ -170,17 +164,13 @@ bool CookMouse(window::StateLock& lk, State& s, ThreadQueue& q, QueuedMessage& m
     return true;
   }
   if (!target) {
-    target = TargetOfPointLocked(s, q, point);
-    if (!target) return false;
     lk.unlock();
-    for (;;) {
-      hit = static_cast<int>(SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(WORD(point.x), WORD(point.y))));
-      if (hit != HTTRANSPARENT) break;
-      const HWND parent = GetAncestor(target, GA_PARENT);
-      if (!parent || parent == GetDesktopWindow()) break;
-      target = parent;
-    }
+    const window::HitTarget at = window::HitTestAtPoint(point);
     lk.lock();
+    target = at.window;
+    hit = at.hit;
+    const Window* under = window::FindLocked(s, target);
+    if (!under || under->threadId != q.threadId) return false;
   }
   Window* w = window::FindLocked(s, target);
   if (!w) return false;
