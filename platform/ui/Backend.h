@@ -35,6 +35,11 @@ class DisplayBackend {
   // The window system painted `dirty` (window coordinates) of the window's pixels.
   virtual void Present(HWND window, const PixelView& pixels, const RECT& dirty) = 0;
 
+  // The window system made a top-level window active (on its thread): the display gives it the
+  // keyboard, as the desktop gives it to the window Windows activates (the owner again when a
+  // modal dialog or a popup ends).
+  virtual void TopLevelActivated(HWND) {}
+
   virtual void SetCursorShape(HCURSOR) {}
   virtual void Beep() {}
   // The screen's size and work area (the backend knows the real one).

@@ -1,0 +1,156 @@
+// A person (xdotool) at real windows under Xvfb, each test with the person's steps in a line:
+// a click inside a group box reaches the control under the pointer, the keys come back to the
+// owner when a dialog or a drop-down list ends, and a box with a long text fits the screen and
+// Escape answers it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/ui/Backend.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/ComboBox.h"
+#include "tests/support/Xvfb.h"
+#include "tests/ui/DialogTestSupport.h"
+
+namespace platform::ui {
+namespace {
+
+constexpr const char* kPanel = "Xvfb panel";
+constexpr int kGroup = 100;
+constexpr int kCheck = 101;
+constexpr int kCombo = 102;
+
+// As many dialogs list them: the group box first, so above its controls in the Z order.
+DialogTemplate PanelTemplate() {
+  return dlgtest::Dialog(kPanel, 200, 120,
+                         {
+                             dlgtest::Control("BUTTON", "Options", kGroup, 7, 7, 150, 60, BS_GROUPBOX),
+                             dlgtest::Control("BUTTON", "&Duplex", kCheck, 15, 20, 60, 12,
+                                              BS_AUTOCHECKBOX | WS_TABSTOP),
+                             dlgtest::Control("COMBOBOX", "", kCombo, 15, 38, 80, 60,
+                                              DWORD{CBS_DROPDOWNLIST} | WS_VSCROLL | WS_TABSTOP),
+                         });
+}
+
+INT_PTR QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE_ : FALSE_; }
+
+POINT CentreOf(HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+class XvfbPersonTest : public m470test::XvfbTest {
+ protected:
+  void TearDown() override {
+    if (m_Panel) DestroyWindow(m_Panel);
+    m470test::XvfbTest::TearDown();
+  }
+
+  void Idle() override {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (m_Panel && IsDialogMessageA(m_Panel, &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+
+  // The panel shown and active, its list at its first item.
+  bool ShowPanel() {
+    m_Panel = CreateDialogIndirectParamA(nullptr, PanelTemplate(), nullptr, QuietProc, 0);
+    if (!m_Panel) return false;
+    for (const char* text : {"100 dpi", "200 dpi", "300 dpi", "600 dpi"}) {
+      SendDlgItemMessageA(m_Panel, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    }
+    SendDlgItemMessageA(m_Panel, kCombo, CB_SETCURSEL, 0, 0);
+    ShowWindow(m_Panel, SW_SHOW);
+    if (!m470test::XWaitForWindow(kPanel)) return false;
+    return WaitUntil([&] { return GetActiveWindow() == m_Panel; });
+  }
+
+  LRESULT Combo(UINT message) { return SendDlgItemMessageA(m_Panel, kCombo, message, 0, 0); }
+
+  HWND m_Panel = nullptr;
+};
+
+// The person clicks "Duplex", which lies inside the group box "Options": it is checked.
+TEST_F(XvfbPersonTest, AClickInsideAGroupBoxReachesTheControl) {
+  if (!UnderXvfb()) return;
+  ASSERT_STREQ(Backend().Name(), "sdl");
+  ASSERT_TRUE(ShowPanel());
+  const POINT check = CentreOf(GetDlgItem(m_Panel, kCheck));
+  ASSERT_TRUE(m470test::XClick(check.x, check.y));
+  EXPECT_TRUE(WaitUntil([&] { return IsDlgButtonChecked(m_Panel, kCheck) == BST_CHECKED; }))
+      << "the click went to the group box's parent";
+}
+
+// With the list focused, a dialog owned by the panel opens and closes; the person presses Down:
+// the list takes the key.
+TEST_F(XvfbPersonTest, TheKeysComeBackToTheOwnerWhenADialogEnds) {
+  if (!UnderXvfb()) return;
+  ASSERT_TRUE(ShowPanel());
+  SetFocus(GetDlgItem(m_Panel, kCombo));
+  HWND question = CreateDialogIndirectParamA(
+      nullptr, dlgtest::Dialog("Xvfb question", 120, 50, {dlgtest::Control("BUTTON", "OK", IDOK, 35, 20, 50, 14, 0)}),
+      m_Panel, QuietProc, 0);
+  ASSERT_NE(question, nullptr);
+  ShowWindow(question, SW_SHOW);
+  ASSERT_NE(m470test::XWaitForWindow("Xvfb question"), 0u);
+  ASSERT_TRUE(WaitUntil([&] { return GetActiveWindow() == question; }));
+  DestroyWindow(question);
+  ASSERT_TRUE(WaitUntil([&] { return GetActiveWindow() == m_Panel; }));
+  ASSERT_TRUE(m470test::XKey("Down"));
+  EXPECT_TRUE(WaitUntil([&] { return Combo(CB_GETCURSEL) == 1; })) << "the key reached no window";
+}
+
+// The person opens the drop-down list, clicks its third item, then presses Down: the list took
+// the pick, closed, and the key moves the selection on.
+TEST_F(XvfbPersonTest, TheKeysComeBackToTheOwnerWhenADropListCloses) {
+  if (!UnderXvfb()) return;
+  ASSERT_TRUE(ShowPanel());
+  const POINT combo = CentreOf(GetDlgItem(m_Panel, kCombo));
+  ASSERT_TRUE(m470test::XClick(combo.x, combo.y));
+  ASSERT_TRUE(WaitUntil([&] { return Combo(CB_GETDROPPEDSTATE) != 0; }));
+  // The list opens below the box, a border around its items.
+  RECT field{};
+  GetWindowRect(GetDlgItem(m_Panel, kCombo), &field);
+  const int itemHeight = int(Combo(CB_GETITEMHEIGHT));
+  ASSERT_TRUE(m470test::XClick(combo.x, field.bottom + 1 + itemHeight * 2 + itemHeight / 2));
+  ASSERT_TRUE(WaitUntil([&] { return Combo(CB_GETDROPPEDSTATE) == 0; }));
+  ASSERT_EQ(Combo(CB_GETCURSEL), 2);
+  ASSERT_TRUE(m470test::XKey("Down"));
+  EXPECT_TRUE(WaitUntil([&] { return Combo(CB_GETCURSEL) == 3; })) << "the key reached no window";
+}
+
+// A question listing 97 blocks on a 1,024-pixel screen: the person sees the whole box, Yes and No
+// included, and presses Escape: the answer is No.
+TEST_F(XvfbPersonTest, ALongYesNoBoxFitsTheScreenAndEscapeAnswersNo) {
+  if (!UnderXvfb()) return;
+  ASSERT_TRUE(ShowPanel());
+  std::string text = "Blocks:\n";
+  for (int i = 0; i < 97; ++i) text += "Block " + std::to_string(i) + "\n";
+  text += "Write this firmware into the scanner?";
+  RECT shown{};
+  bool found = false;
+  std::thread person([&] {
+    const unsigned long box = m470test::XWaitForWindow("Xvfb firmware");
+    found = box != 0 && m470test::XWindowRect(box, &shown);
+    if (box) m470test::XKey("Escape");
+  });
+  const int answer = MessageBoxA(m_Panel, text.c_str(), "Xvfb firmware", MB_YESNO | MB_ICONQUESTION);
+  person.join();
+  EXPECT_EQ(answer, IDNO);
+  ASSERT_TRUE(found) << "the box never showed";
+  EXPECT_GE(shown.top, 0);
+  EXPECT_LE(shown.bottom, 1024) << "the box runs off the screen";
+  EXPECT_GT(shown.bottom - shown.top, 300);
+}
+
+}  // namespace
+}  // namespace platform::ui
