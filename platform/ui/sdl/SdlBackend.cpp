@@ -237,10 +237,11 @@ class SdlBackend final : public DisplayBackend {
     Wake();
   }
 
-  void TopLevelActivated(HWND window) override {
+  void TopLevelActivated(HWND window, bool byProgram) override {
     {
       std::lock_guard lock(m_Lock);
       m_Active = window;
+      if (!byProgram) return;
       auto it = m_Windows.find(window);
       if (it == m_Windows.end()) return;
       it->second->wantsKeyboard = true;

@@ -41,8 +41,7 @@ HWND SetFocusWindow(HWND handle) {
   return old;
 }
 
-// `byProgram`: not the display's own doing (a click, a window the display focused), so the display
-// is told.
+// `byProgram`: not the display's own doing (a click, a window the display focused).
 HWND Activate(HWND handle, bool click, bool byProgram = true) {
   State& s = GetState();
   HWND old;
@@ -74,9 +73,9 @@ HWND Activate(HWND handle, bool click, bool byProgram = true) {
     {
       std::lock_guard g(s.lock);
       const Window* w = window::FindLocked(s, handle);
-      shown = byProgram && w && w->backendKnown && !w->messageOnly;
+      shown = w && w->backendKnown && !w->messageOnly;
     }
-    if (shown) Backend().TopLevelActivated(handle);
+    if (shown) Backend().TopLevelActivated(handle, byProgram);
     SendMessageA(handle, WM_NCACTIVATE, TRUE_, 0);
     SendMessageA(handle, WM_ACTIVATE, MAKEWPARAM(click ? WA_CLICKACTIVE : WA_ACTIVE, IsIconic(handle) ? 1 : 0),
                  reinterpret_cast<LPARAM>(IsWindow(old) ? old : nullptr));
