@@ -1,7 +1,7 @@
 // A person (xdotool) at real windows under Xvfb, each test with the person's steps in a line:
-// a click inside a group box reaches the control under the pointer, the keys come back to the
-// owner when a dialog or a drop-down list ends, and a box with a long text fits the screen and
-// Escape answers it.
+// a click inside a group box reaches the control under the pointer, a child moved off a sibling
+// leaves the sibling whole on the screen, the keys come back to the owner when a dialog or a
+// drop-down list ends, and a box with a long text fits the screen and Escape answers it.
 
 #include <gtest/gtest.h>
 
@@ -88,6 +88,59 @@ TEST_F(XvfbPersonTest, AClickInsideAGroupBoxReachesTheControl) {
   ASSERT_TRUE(m470test::XClick(check.x, check.y));
   EXPECT_TRUE(WaitUntil([&] { return IsDlgButtonChecked(m_Panel, kCheck) == BST_CHECKED; }))
       << "the click went to the group box's parent";
+}
+
+// Fills its client area with the colour in its user data.
+LRESULT FillProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrA(window, GWLP_USERDATA)));
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    EndPaint(window, &paint);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND Filled(HWND parent, COLORREF colour, int x, int y, int width, int height, const char* title = "") {
+  static const bool registered = [] {
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = FillProc;
+    wc.lpszClassName = "XvfbFill";
+    return RegisterClassExA(&wc) != 0;
+  }();
+  if (!registered) return nullptr;
+  const DWORD style = parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+  HWND w = CreateWindowExA(0, "XvfbFill", title, style, x, y, width, height, parent,
+                           parent ? reinterpret_cast<HMENU>(uintptr_t(1)) : nullptr, nullptr, nullptr);
+  if (w) SetWindowLongPtrA(w, GWLP_USERDATA, LONG_PTR(colour));
+  return w;
+}
+
+// A yellow child lies over part of a green one; the program moves it away: the screen shows the
+// green child whole, where they overlapped and beside it.
+TEST_F(XvfbPersonTest, AChildMovedOffASiblingLeavesItWholeOnTheScreen) {
+  if (!UnderXvfb()) return;
+  HWND top = Filled(nullptr, RGB(0, 0, 255), 200, 150, 260, 200, "Xvfb siblings");
+  ASSERT_NE(top, nullptr);
+  HWND moving = Filled(top, RGB(200, 200, 0), 60, 50, 50, 40);
+  HWND beneath = Filled(top, RGB(0, 255, 0), 20, 20, 100, 80);
+  ShowWindow(top, SW_SHOW);
+  ASSERT_NE(m470test::XWaitForWindow("Xvfb siblings"), 0u);
+  MoveWindow(moving, 150, 110, 50, 40, TRUE_);
+  RECT whole{};
+  GetWindowRect(beneath, &whole);
+  // The green child as the screen should show it.
+  m470test::RgbImage green;
+  green.width = whole.right - whole.left;
+  green.height = whole.bottom - whole.top;
+  green.pixels.assign(size_t(green.width) * size_t(green.height), 0x00FF00u);
+  EXPECT_TRUE(ExpectScreen(whole, green)) << "part of the green child stays unpainted";
+  DestroyWindow(top);
 }
 
 // With the list focused, a dialog owned by the panel opens and closes; the person presses Down:
