@@ -131,6 +131,7 @@ TEST_F(XvfbPersonTest, AChildMovedOffASiblingLeavesItWholeOnTheScreen) {
   HWND beneath = Filled(top, RGB(0, 255, 0), 20, 20, 100, 80);
   ShowWindow(top, SW_SHOW);
   ASSERT_NE(m470test::XWaitForWindow("Xvfb siblings"), 0u);
+  Idle();  // painted as first shown
   MoveWindow(moving, 150, 110, 50, 40, TRUE_);
   RECT whole{};
   GetWindowRect(beneath, &whole);
