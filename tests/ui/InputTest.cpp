@@ -320,6 +320,28 @@ TEST_F(InputTest, ATransparentSiblingPassesTheClickToTheSiblingBeneath) {
   }
 }
 
+// The person went to another program: the active window hears it goes inactive and loses the
+// focus; coming back activates it again.
+TEST_F(InputTest, GoingToAnotherProgramDeactivatesTheWindow) {
+  SetFocus(m_Child);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), m_Top);
+  MessageLog::Get().Clear();
+  InputDeactivate();
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  const auto activate = MessageLog::Get().Of(WM_ACTIVATE);
+  ASSERT_EQ(activate.size(), 1u);
+  EXPECT_EQ(activate[0].window, m_Top);
+  EXPECT_EQ(LOWORD(activate[0].wParam), WA_INACTIVE);
+  EXPECT_EQ(MessageLog::Get().Of(WM_KILLFOCUS).size(), 1u);
+  InputActivate(m_Top);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), m_Top);
+}
+
 TEST_F(InputTest, AnAcceleratorTurnsAKeyIntoACommand) {
   const ACCEL entries[] = {{.fVirt = FVIRTKEY | FCONTROL, .key = 'S', .cmd = 4001}};
   const HACCEL table = CreateAcceleratorTableA(entries, 1);

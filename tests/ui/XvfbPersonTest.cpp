@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <csignal>
 #include <string>
 #include <thread>
 
@@ -14,6 +17,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ComboBox.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Xvfb.h"
 #include "tests/ui/DialogTestSupport.h"
 
@@ -180,6 +184,35 @@ TEST_F(XvfbPersonTest, TheKeysComeBackToTheOwnerWhenADropListCloses) {
   ASSERT_EQ(Combo(CB_GETCURSEL), 2);
   ASSERT_TRUE(m470test::XKey("Down"));
   EXPECT_TRUE(WaitUntil([&] { return Combo(CB_GETCURSEL) == 3; })) << "the key reached no window";
+}
+
+// Another program's window is on the screen; the person opens the drop-down list, then clicks
+// that program's window, which the window manager focuses: the list closes unpicked.
+TEST_F(XvfbPersonTest, ADropListClosesWhenThePersonGoesToAnotherProgram) {
+  if (!UnderXvfb()) return;
+  const std::string other = m470test::FindTool("xmessage");
+  if (other.empty()) GTEST_SKIP() << "no xmessage to stand for another program";
+  const pid_t program = m470test::SpawnTied(other, {other, "-geometry", "+900+700", "Another program"}, {});
+  ASSERT_GT(program, 0);
+  struct EndsWithTheTest {
+    pid_t pid;
+    ~EndsWithTheTest() {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } ends{program};
+  const unsigned long otherWindow = m470test::XWaitForWindow("xmessage");
+  ASSERT_NE(otherWindow, 0u);
+  ASSERT_TRUE(ShowPanel());
+  const POINT combo = CentreOf(GetDlgItem(m_Panel, kCombo));
+  ASSERT_TRUE(m470test::XClick(combo.x, combo.y));
+  ASSERT_TRUE(WaitUntil([&] { return Combo(CB_GETDROPPEDSTATE) != 0; }));
+  RECT at{};
+  ASSERT_TRUE(m470test::XWindowRect(otherWindow, &at));
+  ASSERT_TRUE(m470test::XClick((at.left + at.right) / 2, at.top + 5));
+  ASSERT_TRUE(m470test::XFocusWindow(otherWindow));
+  EXPECT_TRUE(WaitUntil([&] { return Combo(CB_GETDROPPEDSTATE) == 0; })) << "the list stays open";
+  EXPECT_EQ(Combo(CB_GETCURSEL), 0);
 }
 
 // A question listing 97 blocks on a 1,024-pixel screen: the person sees the whole box, Yes and No

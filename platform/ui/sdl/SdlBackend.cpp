@@ -611,6 +611,10 @@ class SdlBackend final : public DisplayBackend {
             // (SDL does without a window manager), which is no activation.
             if (!popup) InputActivate(hwnd);
             return;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            // To none of the program's windows: the person went to another program.
+            if (SDL_GetKeyboardFocus() == nullptr) InputDeactivate();
+            return;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED: Repaint(event.window.windowID); return;
           default: return;

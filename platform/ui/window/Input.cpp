@@ -293,7 +293,7 @@ bool CookInputLocked(window::StateLock& lk, State& s, ThreadQueue& q, uint64_t s
     case InputKind::Activate: {
       const HWND top = m.msg.hwnd;
       lk.unlock();
-      if (IsWindow(top)) ActivateFromInput(top, false);
+      if (!top || IsWindow(top)) ActivateFromInput(top, false);
       lk.lock();
       keep = false;
       break;
@@ -390,6 +390,20 @@ void InputActivate(HWND topLevel) {
     s.foreground = window::RootLocked(s, topLevel);
     QueuedMessage m;
     m.msg.hwnd = s.foreground;
+    m.input = InputKind::Activate;
+    window::PostInputLocked(s, *w->queue, std::move(m));
+  });
+}
+
+void InputDeactivate() {
+  window::GuardCall([&] {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    Window* w = window::FindLocked(s, s.foreground);
+    if (!w || !w->queue) return;
+    s.foreground = nullptr;
+    QueuedMessage m;
+    m.msg.hwnd = nullptr;
     m.input = InputKind::Activate;
     window::PostInputLocked(s, *w->queue, std::move(m));
   });
