@@ -35,6 +35,12 @@ class DisplayBackend {
   // The window system painted `dirty` (window coordinates) of the window's pixels.
   virtual void Present(HWND window, const PixelView& pixels, const RECT& dirty) = 0;
 
+  // The window system made a top-level window active (on its thread). When the program did so
+  // (`byProgram`; not a click or a window the display focused), the display gives it the keyboard,
+  // as the desktop gives it to the window Windows activates (the owner again when a modal dialog
+  // ends); a window that held the keyboard and goes gives it to the active window.
+  virtual void TopLevelActivated(HWND, bool /*byProgram*/) {}
+
   virtual void SetCursorShape(HCURSOR) {}
   virtual void Beep() {}
   // The screen's size and work area (the backend knows the real one).

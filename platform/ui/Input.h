@@ -28,5 +28,8 @@ void InputText(const char* utf8);
 void InputClose(HWND topLevel);
 // The user brought a top-level window to the front.
 void InputActivate(HWND topLevel);
+// The user took the keyboard to another program: the active window goes inactive and the focus
+// goes (a dropped list closes, as on Windows when a person clicks another program).
+void InputDeactivate();
 
 }  // namespace platform::ui

@@ -80,6 +80,10 @@ void ResetMessageBoxScript() {
 }
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+  return MessageBoxA(owner, text, caption, type, LongText::Scroll);
+}
+
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type, LongText longText) {
   MessageBoxCall call{owner, text ? text : "", caption ? caption : "Error", type};
   const std::vector<int> buttons = MessageBoxButtons(type);
   const std::string head = "MessageBox [" + OneLine(call.caption) + "] " + OneLine(call.text) + " -> ";
@@ -109,7 +113,7 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
   if (!scripted) {
     // A person (or a script registered for this box) answers in a real modal box; else no one can.
     try {
-      scripted = ShowMessageBoxDialog(owner, call.text, call.caption, type);
+      scripted = ShowMessageBoxDialog(owner, call.text, call.caption, type, longText);
     } catch (...) {
       scripted.reset();
     }

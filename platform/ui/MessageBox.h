@@ -64,9 +64,16 @@ enum : int {
   IDCONTINUE = 11,
 };
 
+// What a box does with a text taller than the work area leaves it: the box never grows past the
+// work area, so either all of the text shows in a pane that scrolls (the default), or the text is
+// cut to the lines that fit and a last line says how many were left out.
+enum class LongText { Scroll, Summarise };
+
 // Shows (headless: answers) a box. A null caption shows "Error", as the system's boxes do; a null
-// text is empty. Returns 0 for a type without buttons (the bits of MB_TYPEMASK above 6).
+// text is empty. Returns 0 for a type without buttons (the bits of MB_TYPEMASK above 6). Escape
+// answers Cancel, or OK where OK is the only button, or No in a Yes/No box.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type, LongText longText);
 
 // The buttons of a box type in order (empty for an unknown type) and the default answer.
 std::vector<int> MessageBoxButtons(UINT type);

@@ -27,7 +27,9 @@ constexpr uint16_t kOpenedBy = 1027;
 ui::DialogTemplate MechaTemplate() {
   constexpr platform::DWORD push = ui::WS_TABSTOP | ui::BS_PUSHBUTTON;
   std::vector<ui::DialogItem> items = {
+      ToolItem("BUTTON", "Main Motor", ui::IDC_STATIC, 7, 7, 213, 36, ui::BS_GROUPBOX),
       ToolItem("BUTTON", "&Start", CMotorDlg::kMainMotor, 19, 21, 60, 14, push),
+      ToolItem("BUTTON", "&Jog Motor", ui::IDC_STATIC, 7, 50, 213, 56, ui::BS_GROUPBOX),
       ToolItem("SCROLLBAR", "", CMotorDlg::kJogBar, 19, 66, 140, 10, ui::SBS_HORZ | ui::WS_TABSTOP),
       ToolItem("STATIC", "", CMotorDlg::kJogSpeed, 167, 67, 40, 8, ui::SS_LEFT),
       ToolItem("BUTTON", "S&top", CMotorDlg::kJogStop, 19, 84, 60, 14, push),
@@ -35,9 +37,6 @@ ui::DialogTemplate MechaTemplate() {
       ToolItem("BUTTON", "Shu&tter On", CMotorDlg::kShutter, 19, 138, 80, 14, push),
       ToolItem("BUTTON", "Cl&utch On", CMotorDlg::kClutch, 19, 158, 80, 14, push),
       ToolItem("BUTTON", "&Close", CMotorDlg::kClose, 170, 186, 50, 14, push),
-      // After the controls, so that the controls take the clicks.
-      ToolItem("BUTTON", "Main Motor", ui::IDC_STATIC, 7, 7, 213, 36, ui::BS_GROUPBOX),
-      ToolItem("BUTTON", "&Jog Motor", ui::IDC_STATIC, 7, 50, 213, 56, ui::BS_GROUPBOX),
   };
   return ToolDialogTemplate("Mecha", 227, 207, kToolDialogStyle, std::move(items));
 }

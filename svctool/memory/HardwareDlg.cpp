@@ -56,13 +56,12 @@ ui::DialogTemplate Template() {
     d.items.push_back(Item("EDIT", "", r.valueEdit, 138, y, valueWidth, 12, ui::WS_BORDER | ui::WS_TABSTOP | ui::ES_AUTOHSCROLL));
     d.items.push_back(Item("STATIC", "h", ui::IDC_STATIC, 140 + valueWidth, y + 2, 8, 8, 0));
   };
-  row(kRows[0], 16, 20);
-  for (int i = 1; i <= 4; ++i) row(kRows[i], 50 + (i - 1) * 16, 28);
-  for (int i = 5; i <= 8; ++i) row(kRows[i], 132 + (i - 5) * 16, 44);
-  // After the rows, so that they lie over their rows' controls and leave the clicks to them.
   group("&BYTE", 4, 1);
+  row(kRows[0], 16, 20);
   group("&WORD", 38, 4);
+  for (int i = 1; i <= 4; ++i) row(kRows[i], 50 + (i - 1) * 16, 28);
   group("&DWORD", 120, 4);
+  for (int i = 5; i <= 8; ++i) row(kRows[i], 132 + (i - 5) * 16, 44);
   d.items.push_back(Item("BUTTON", "&Memory...", CHardwareDlg::kMemoryButton, 212, 8, 50, 14, ui::WS_TABSTOP));
   d.items.push_back(Item("BUTTON", "OK", ui::IDOK, 212, 28, 50, 14, ui::WS_TABSTOP | ui::BS_DEFPUSHBUTTON));
   d.items.push_back(Item("BUTTON", "&Close", ui::IDCANCEL, 212, 46, 50, 14, ui::WS_TABSTOP));

@@ -65,6 +65,7 @@ ui::DialogTemplate CheckTemplate() {
     items.push_back(Item("STATIC", SensorLabel(kPictures[i].setBitmap), ui::IDC_STATIC, x - 12, 28, 40, 8, ui::SS_CENTER));
   }
   const MotorControls& f = kFeedMotor;
+  items.push_back(Item("BUTTON", "Feed Motor", ui::IDC_STATIC, 8, 40, 160, 72, ui::BS_GROUPBOX));
   items.push_back(Item("BUTTON", "&Start", f.startStop, 16, 54, 48, 14, kPush));
   items.push_back(Item("COMBOBOX", "", f.speed, 70, 54, 40, 80, kDropList));
   items.push_back(Item("COMBOBOX", "", f.colour, 116, 54, 44, 60, kDropList));
@@ -72,30 +73,28 @@ ui::DialogTemplate CheckTemplate() {
   items.push_back(HiddenItem("BUTTON", "Gray(&Z)", f.colourButton, 16, 90, 48, 14, kPush));
   items.push_back(HiddenItem("BUTTON", "Reverse(&V)", f.directionButton, 70, 90, 48, 14, kPush));
   const MotorControls& s = kSeparationMotor;
+  items.push_back(HiddenItem("BUTTON", "Separation Motor", ui::IDC_STATIC, 8, 118, 160, 72, ui::BS_GROUPBOX));
   items.push_back(HiddenItem("BUTTON", "S&tart", s.startStop, 16, 132, 48, 14, kPush));
   items.push_back(HiddenItem("COMBOBOX", "", s.speed, 70, 132, 40, 80, kDropList));
   items.push_back(HiddenItem("COMBOBOX", "", s.colour, 116, 132, 44, 60, kDropList));
   items.push_back(HiddenItem("COMBOBOX", "", s.direction, 70, 150, 40, 60, kDropList));
   items.push_back(HiddenItem("BUTTON", "Gr&ay", s.colourButton, 16, 168, 48, 14, kPush));
   items.push_back(HiddenItem("BUTTON", "Reverse(&Y)", s.directionButton, 70, 168, 48, 14, kPush));
+  items.push_back(Item("BUTTON", "&LED", ui::IDC_STATIC, 176, 40, 156, 44, ui::BS_GROUPBOX));
   items.push_back(Item("BUTTON", "&R", CDCONCheckDlg::kRed, 186, 54, 30, 10, kCheck));
   items.push_back(Item("BUTTON", "&G", CDCONCheckDlg::kGreen, 222, 54, 30, 10, kCheck));
   items.push_back(Item("BUTTON", "&B", CDCONCheckDlg::kBlue, 258, 54, 30, 10, kCheck));
   items.push_back(Item("BUTTON", "Fr&ont", CDCONCheckDlg::kFront, 186, 68, 40, 10, kCheck));
   items.push_back(Item("BUTTON", "Bac&k", CDCONCheckDlg::kBack, 234, 68, 40, 10, kCheck));
+  items.push_back(HiddenItem("BUTTON", "Double Feed Detection", ui::IDC_STATIC, 176, 90, 156, 32, ui::BS_GROUPBOX));
   items.push_back(HiddenItem("BUTTON", "&USS...", CDCONCheckDlg::kUSS, 186, 102, 60, 14, kPush));
   items.push_back(HiddenItem("BUTTON", "&DFD Setting", CDCONCheckDlg::kDFDSetting, 252, 102, 60, 14, kPush));
+  items.push_back(HiddenItem("BUTTON", "Feed Sensor Adjustment", ui::IDC_STATIC, 176, 128, 156, 32, ui::BS_GROUPBOX));
   items.push_back(HiddenItem("EDIT", "", CDCONCheckDlg::kFeedSensorEdit, 186, 140, 60, 13,
                              ui::WS_BORDER | ui::ES_AUTOHSCROLL));
   items.push_back(HiddenItem("BUTTON", "&Feed Sensor", CDCONCheckDlg::kFeedSensor, 252, 140, 60, 14, kPush));
   items.push_back(HiddenItem("BUTTON", "ADCon...", CDCONCheckDlg::kADCon, 186, 188, 60, 14, kPush));
   items.push_back(Item("BUTTON", "&Close", CDCONCheckDlg::kClose, 282, 188, 50, 14, kPush));
-  // After the controls, so that the controls take the clicks.
-  items.push_back(Item("BUTTON", "Feed Motor", ui::IDC_STATIC, 8, 40, 160, 72, ui::BS_GROUPBOX));
-  items.push_back(HiddenItem("BUTTON", "Separation Motor", ui::IDC_STATIC, 8, 118, 160, 72, ui::BS_GROUPBOX));
-  items.push_back(Item("BUTTON", "&LED", ui::IDC_STATIC, 176, 40, 156, 44, ui::BS_GROUPBOX));
-  items.push_back(HiddenItem("BUTTON", "Double Feed Detection", ui::IDC_STATIC, 176, 90, 156, 32, ui::BS_GROUPBOX));
-  items.push_back(HiddenItem("BUTTON", "Feed Sensor Adjustment", ui::IDC_STATIC, 176, 128, 156, 32, ui::BS_GROUPBOX));
   return ModalDialog(CDCONCheckDlg::kCaption, 340, 210, std::move(items));
 }
 

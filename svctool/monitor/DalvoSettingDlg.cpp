@@ -66,9 +66,13 @@ ui::DialogTemplate SettingTemplate() {
   const platform::DWORD radio = ui::BS_AUTORADIOBUTTON | ui::WS_TABSTOP;
   const platform::DWORD list = platform::DWORD{ui::CBS_DROPDOWNLIST} | ui::CBS_SORT | ui::WS_VSCROLL | ui::WS_TABSTOP;
   std::vector<ui::DialogItem> items = {
+      ToolItem("BUTTON", "&Color", ui::IDC_STATIC, 7, 7, 90, 42, ui::BS_GROUPBOX),
       ToolItem("BUTTON", "C&olor", D::kColour, 15, 20, 70, 10, radio | ui::WS_GROUP),
       ToolItem("BUTTON", "Gra&y", D::kGray, 15, 33, 70, 10, radio),
-      ToolItem("COMBOBOX", "", D::kResolutionList, 108, 21, 80, 60, list | ui::WS_GROUP),
+      // Each frame ends the group before it, so that the arrow keys stay among its radio buttons.
+      ToolItem("BUTTON", "Resolution", ui::IDC_STATIC, 101, 7, 94, 42, ui::BS_GROUPBOX | ui::WS_GROUP),
+      ToolItem("COMBOBOX", "", D::kResolutionList, 108, 21, 80, 60, list),
+      ToolItem("BUTTON", "Scanning Side", ui::IDC_STATIC, 199, 7, 92, 42, ui::BS_GROUPBOX),
       ToolItem("COMBOBOX", "", D::kSideList, 206, 21, 80, 60, list),
       ToolItem("BUTTON", "&All Adjust...", D::kAllAdjust, 7, 58, 90, 14, push),
       ToolItem("BUTTON", "&Shading Adjust...", D::kShadingAdjust, 7, 76, 90, 14, push),
@@ -79,6 +83,7 @@ ui::DialogTemplate SettingTemplate() {
       ToolItem("BUTTON", "TestScan2", D::kTestScan2, 103, 76, 90, 14, push),
       ToolItem("STATIC", "Scan by 8bits", ui::IDC_STATIC, 199, 79, 80, 8, ui::SS_LEFT),
       ToolItem("BUTTON", "&Anapro", D::kAnapro, 103, 94, 90, 14, push | ui::WS_DISABLED),
+      ToolItem("BUTTON", "shading option", ui::IDC_STATIC, 7, 153, 284, 58, ui::BS_GROUPBOX | ui::WS_GROUP),
       ToolItem("BUTTON", "no option", D::kNoOption, 15, 166, 120, 10, radio | ui::WS_GROUP),
       ToolItem("BUTTON", "scan with shading", D::kScanWithShading, 15, 180, 120, 10, radio),
       ToolItem("BUTTON", "only get shading data", D::kOnlyShadingData, 15, 194, 120, 10, radio),
@@ -86,11 +91,6 @@ ui::DialogTemplate SettingTemplate() {
       ToolItem("BUTTON", "Tencho", D::kTencho, 150, 180, 120, 10, radio),
       ToolItem("BUTTON", "OK", ui::IDOK, 184, 246, 50, 14, push | ui::BS_DEFPUSHBUTTON | ui::WS_GROUP),
       ToolItem("BUTTON", "Cancel", ui::IDCANCEL, 241, 246, 50, 14, push),
-      // After the controls, so that the controls take the clicks.
-      ToolItem("BUTTON", "&Color", ui::IDC_STATIC, 7, 7, 90, 42, ui::BS_GROUPBOX),
-      ToolItem("BUTTON", "Resolution", ui::IDC_STATIC, 101, 7, 94, 42, ui::BS_GROUPBOX),
-      ToolItem("BUTTON", "Scanning Side", ui::IDC_STATIC, 199, 7, 92, 42, ui::BS_GROUPBOX),
-      ToolItem("BUTTON", "shading option", ui::IDC_STATIC, 7, 153, 284, 58, ui::BS_GROUPBOX),
   };
   return ToolDialogTemplate("Dalvo Setting", 298, 267, kToolDialogStyle, std::move(items));
 }

@@ -116,12 +116,13 @@ ui::DialogTemplate MonitorTemplate() {
     AddBarRow(items, kGainOffsetBars[i], 7, 166 + static_cast<int>(i) * 12, 56, 120);
   }
   for (size_t i = 0; i < kLedBars.size(); ++i) {
+    if (i == 0) items.push_back(ToolItem("BUTTON", "LED", ui::IDC_STATIC, 216, 158, 210, 80, ui::BS_GROUPBOX));
+    if (i == 6) {
+      items.push_back(ToolItem("BUTTON", "Opposite LED", ui::IDC_STATIC, 216, 240, 210, 80, ui::BS_GROUPBOX));
+    }
     const int y = (i < 6 ? 170 : 252) + static_cast<int>(i % 6) * 11;
     AddBarRow(items, kLedBars[i], 222, y, 46, 100);
   }
-  // After the rows, so that the rows take the clicks.
-  items.push_back(ToolItem("BUTTON", "LED", ui::IDC_STATIC, 216, 158, 210, 80, ui::BS_GROUPBOX));
-  items.push_back(ToolItem("BUTTON", "Opposite LED", ui::IDC_STATIC, 216, 240, 210, 80, ui::BS_GROUPBOX));
   return ToolDialogTemplate("CMOS Monitor", 433, 327, kToolDialogStyle & ~ui::DS_CENTER, std::move(items));
 }
 

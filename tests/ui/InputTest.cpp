@@ -7,6 +7,7 @@
 #include "platform/time/Clock.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/KeyState.h"
+#include "platform/ui/controls/Button.h"
 #include "tests/ui/WindowTestSupport.h"
 
 namespace {
@@ -278,6 +279,67 @@ TEST_F(InputTest, ADisabledWindowGetsNoClick) {
   Pump();
   EXPECT_TRUE(MessageLog::Get().Of(WM_LBUTTONDOWN).empty());
   EXPECT_TRUE(MessageLog::Get().Of(WM_LBUTTONUP).empty());
+}
+
+// Siblings are asked in Z order: a window answering HTTRANSPARENT (a group box, a plain label)
+// passes the point to the sibling beneath it, not to its parent; a disabled child gives it to its
+// parent.
+TEST_F(InputTest, ATransparentSiblingPassesTheClickToTheSiblingBeneath) {
+  // As a dialog template lists them: the frame and the label first, so above the controls.
+  CreateWindowExA(0, "BUTTON", "Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 130, 5, 160, 120, m_Top,
+                  reinterpret_cast<HMENU>(uintptr_t(50)), nullptr, nullptr);
+  CreateWindowExA(0, "STATIC", "Label", WS_CHILD | WS_VISIBLE, 140, 20, 80, 30, m_Top,
+                  reinterpret_cast<HMENU>(uintptr_t(51)), nullptr, nullptr);
+  const HWND inside = Child(m_Top, 52, 140, 20, 60, 30);
+  const HWND disabled = Child(m_Top, 53, 140, 60, 60, 30, WS_VISIBLE | WS_DISABLED);
+  Child(m_Top, 54, 140, 60, 60, 30);  // beneath the disabled one
+  Pump();
+  struct Case {
+    HWND window;  // clicked in its client area
+    POINT at;
+    HWND expected;
+  };
+  const Case cases[] = {
+      {inside, {5, 5}, inside},      // under the frame and the label
+      {inside, {55, 25}, inside},    // under the frame only
+      {disabled, {5, 5}, m_Top},     // a disabled control: its parent, not the window beneath
+      {m_Top, {270, 100}, m_Top},    // the frame alone
+  };
+  for (const Case& c : cases) {
+    POINT p = c.at;
+    ClientToScreen(c.window, &p);
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+    MessageLog::Get().Clear();
+    InputMouseButton(p, MouseButton::Left, true);
+    InputMouseButton(p, MouseButton::Left, false);
+    Pump();
+    const auto down = MessageLog::Get().Of(WM_LBUTTONDOWN);
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(down[0].window, c.expected);
+    EXPECT_EQ(WindowFromPoint(p), c.expected);
+  }
+}
+
+// The person went to another program: the active window hears it goes inactive and loses the
+// focus; coming back activates it again.
+TEST_F(InputTest, GoingToAnotherProgramDeactivatesTheWindow) {
+  SetFocus(m_Child);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), m_Top);
+  MessageLog::Get().Clear();
+  InputDeactivate();
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(GetForegroundWindow(), nullptr);
+  const auto activate = MessageLog::Get().Of(WM_ACTIVATE);
+  ASSERT_EQ(activate.size(), 1u);
+  EXPECT_EQ(activate[0].window, m_Top);
+  EXPECT_EQ(LOWORD(activate[0].wParam), WA_INACTIVE);
+  EXPECT_EQ(MessageLog::Get().Of(WM_KILLFOCUS).size(), 1u);
+  InputActivate(m_Top);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), m_Top);
 }
 
 TEST_F(InputTest, AnAcceleratorTurnsAKeyIntoACommand) {

@@ -65,11 +65,71 @@ TEST_F(ToolkitDialogsTest, AMessageBoxIsADialogWithItsButtonsAndDefault) {
   EXPECT_TRUE(Traced("MessageBox [Scan] The paper jammed. -> IDNO"));
 }
 
-TEST_F(ToolkitDialogsTest, EscapeDoesNothingInABoxWithoutCancel) {
-  // Yes/No has no Cancel: Escape is ignored, the script runs out, and the box answers its default.
+TEST_F(ToolkitDialogsTest, EscapeAnswersAYesNoBoxAsNo) {
   RegisterDialogScript("Scan", DialogScript().Key(VK_ESCAPE));
-  EXPECT_EQ(MessageBoxA(owner, "Replace?", "Scan", MB_YESNO), IDYES);
-  EXPECT_TRUE(Traced("MessageBox [Scan] Replace? -> IDYES (the box ended without an answer)"));
+  EXPECT_EQ(MessageBoxA(owner, "Replace?", "Scan", MB_YESNO), IDNO);
+  EXPECT_TRUE(Traced("MessageBox [Scan] Replace? -> IDNO"));
+}
+
+// A text of a hundred lines in a box on a 1,024-pixel screen: the box, its Yes and No included,
+// stays within the work area; all of the text is there in a pane that scrolls, or, when the
+// caller chooses, the lines that fit and one saying how many were left out.
+TEST_F(ToolkitDialogsTest, ABoxWithALongTextStaysWithinTheWorkArea) {
+  std::string text = "Blocks:\n";
+  for (int i = 0; i < 97; ++i) text += "Block " + std::to_string(i) + ": 0x" + std::to_string(10000 + i) + "\n";
+  text += "Write this firmware into the scanner?";
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  ASSERT_LE(work.bottom - work.top, 1024);
+  auto within = [&](HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return IsWindowVisible(w) && r.left >= work.left && r.top >= work.top && r.right <= work.right &&
+           r.bottom <= work.bottom && r.bottom > r.top;
+  };
+  for (const LongText how : {LongText::Scroll, LongText::Summarise}) {
+    SCOPED_TRACE(how == LongText::Scroll ? "scroll" : "summarise");
+    bool fits = false;
+    std::vector<std::string> shown;
+    RegisterDialogScript("Firm Load", DialogScript()
+                                          .Call([&](HWND box) {
+                                            fits = within(box) && within(GetDlgItem(box, IDYES)) &&
+                                                   within(GetDlgItem(box, IDNO));
+                                            for (HWND w = GetWindow(box, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+                                              if (!IsWindowVisible(w)) continue;
+                                              char cls[16] = {};
+                                              GetClassNameA(w, cls, sizeof cls);
+                                              if (std::string(cls) == "ListBox") {
+                                                const int n = int(SendMessageA(w, LB_GETCOUNT, 0, 0));
+                                                for (int i = 0; i < n; ++i) {
+                                                  char line[128] = {};
+                                                  SendMessageA(w, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(line));
+                                                  shown.emplace_back(line);
+                                                }
+                                              } else if (std::string(cls) == "Static") {
+                                                shown.push_back(GetWindowTextString(w));
+                                              }
+                                            }
+                                          })
+                                          .Key(VK_ESCAPE));
+    EXPECT_EQ(MessageBoxA(owner, text.c_str(), "Firm Load", MB_YESNO | MB_ICONQUESTION, how), IDNO);
+    EXPECT_TRUE(fits);
+    ASSERT_FALSE(shown.empty());
+    if (how == LongText::Scroll) {
+      ASSERT_EQ(shown.size(), 99u + 1u) << "the icon, then every line";
+      EXPECT_EQ(shown[1], "Blocks:");
+      EXPECT_EQ(shown.back(), "Write this firmware into the scanner?");
+    } else {
+      const std::string& cut = shown.back();
+      EXPECT_EQ(cut.rfind("Blocks:\nBlock 0: 0x10000\n", 0), 0u) << cut;
+      const size_t said = cut.rfind('(');
+      ASSERT_NE(said, std::string::npos) << cut;
+      const int left = std::stoi(cut.substr(said + 1));
+      const size_t kept = size_t(std::count(cut.begin(), cut.end(), '\n'));
+      EXPECT_EQ(kept + size_t(left), 99u) << "every line shows or is counted";
+      EXPECT_EQ(cut.substr(cut.find(' ', said)), " more lines not shown)");
+    }
+  }
 }
 
 TEST_F(ToolkitDialogsTest, AScriptedAnswerStillComesFirstAndAWorkerThreadNeverWaits) {

@@ -191,6 +191,32 @@ TEST_F(WindowPaintTest, AParentThatDoesNotClipChildrenHasThemPaintAgainOnTop) {
   DestroyWindow(top);
 }
 
+// A child moved off a sibling it covered: the sibling shows again where they overlapped, whether
+// the parent and the siblings clip or not.
+TEST_F(WindowPaintTest, AChildMovedAwayUncoversTheSiblingBeneath) {
+  constexpr COLORREF kYellow = RGB(200, 200, 0);
+  for (const DWORD parentStyle : {DWORD(0), DWORD(WS_CLIPCHILDREN)}) {
+    for (const DWORD siblingStyle : {DWORD(0), DWORD(WS_CLIPSIBLINGS)}) {
+      SCOPED_TRACE(testing::Message() << std::hex << parentStyle << " " << siblingStyle);
+      const HWND top = Painter(nullptr, kBlue, WS_VISIBLE | parentStyle, 0, 0, 240, 180);
+      // The first child is on top of the second, as a dialog's first control is.
+      const HWND moving = Painter(top, kYellow, WS_VISIBLE | siblingStyle, 60, 50, 50, 40);
+      const HWND beneath = Painter(top, kGreen, WS_VISIBLE | siblingStyle, 20, 20, 100, 80);
+      Pump();
+      MoveWindow(moving, 150, 110, 50, 40, TRUE_);
+      Pump();
+      int width = 0;
+      int height = 0;
+      const auto px = Render(top, &width, &height);
+      auto at = [&](POINT p) { return px[size_t(p.y) * size_t(width) + size_t(p.x)]; };
+      EXPECT_EQ(at(InTopLevel(top, beneath, 60, 50)), Pixel(kGreen)) << "where they overlapped";
+      EXPECT_EQ(at(InTopLevel(top, beneath, 90, 70)), Pixel(kGreen));
+      EXPECT_EQ(at(InTopLevel(top, moving, 30, 30)), Pixel(kYellow));
+      DestroyWindow(top);
+    }
+  }
+}
+
 TEST_F(WindowPaintTest, AChildDcIsClippedToTheChild) {
   const HWND top = Painter(nullptr, kBlue, WS_VISIBLE, 0, 0, 200, 150);
   const HWND child = Painter(top, kGreen, WS_VISIBLE, 60, 50, 50, 40);

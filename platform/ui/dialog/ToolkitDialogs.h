@@ -17,7 +17,9 @@ DialogItem ToolkitItem(ATOM atom, int id, DWORD style, std::string text = {}, RE
 DialogItem ToolkitItem(const char* className, int id, DWORD style, std::string text = {}, RECT rect = {});
 
 // The button pressed (IDOK ...), -1 when the box failed or its script ended without an answer.
-std::optional<int> ShowMessageBoxDialog(HWND owner, const std::string& text, const std::string& caption, UINT type);
+enum class LongText;
+std::optional<int> ShowMessageBoxDialog(HWND owner, const std::string& text, const std::string& caption, UINT type,
+                                        LongText longText);
 
 // The path chosen in the toolkit's open or save dialog; nullopt when no one can answer, an empty
 // path when the person cancelled.

@@ -138,6 +138,7 @@ struct TopLevel {
   std::string title;
   bool destroyed = false;
   bool pending = false;  // in the backend's pending list
+  bool wantsKeyboard = false;  // the window system activated it
   // The last presented pixels, opaque ARGB32 rows of `width` pixels.
   std::vector<uint32_t> pixels;
   int width = 0;
@@ -231,6 +232,19 @@ class SdlBackend final : public DisplayBackend {
       top.rect = rect;
       top.visible = visible;
       top.title = title;
+      MarkPending(it->second);
+    }
+    Wake();
+  }
+
+  void TopLevelActivated(HWND window, bool byProgram) override {
+    {
+      std::lock_guard lock(m_Lock);
+      m_Active = window;
+      if (!byProgram) return;
+      auto it = m_Windows.find(window);
+      if (it == m_Windows.end()) return;
+      it->second->wantsKeyboard = true;
       MarkPending(it->second);
     }
     Wake();
@@ -399,15 +413,19 @@ class SdlBackend final : public DisplayBackend {
     if (top.destroyed) {
       lock.unlock();
       if (top.window) {
+        const bool hadKeyboard = HasKeyboard(top.window);
         m_Shown.erase(SDL_GetWindowID(top.window));
         SDL_DestroyWindow(top.window);
         top.window = nullptr;
+        if (hadKeyboard) KeyboardToActive();
       }
       return;
     }
     const RECT rect = top.rect;
     const bool visible = top.visible;
     const std::string title = top.title;
+    const bool wantsKeyboard = top.wantsKeyboard;
+    top.wantsKeyboard = false;
     lock.unlock();
 
     bool repaintAll = false;
@@ -437,16 +455,42 @@ class SdlBackend final : public DisplayBackend {
       SDL_SetWindowTitle(top.window, title.c_str());
       top.shownTitle = title;
     }
+    bool justShown = false;
     if (visible && !top.shown) {
+      justShown = true;
       SDL_ShowWindow(top.window);
       if (!top.popup) SDL_RaiseWindow(top.window);
       top.shown = true;
       repaintAll = true;
     } else if (!visible && top.shown) {
+      const bool hadKeyboard = HasKeyboard(top.window);
       SDL_HideWindow(top.window);
       top.shown = false;
+      // The display would leave the keyboard nowhere (no window manager) or with some other
+      // program: it goes back to the window the window system has active.
+      if (hadKeyboard) KeyboardToActive();
     }
+    // A window shown just now has the keyboard from its showing.
+    if (wantsKeyboard && !justShown && top.shown && !top.popup) GiveKeyboard(top.window);
     Blit(top, repaintAll);
+  }
+
+  static bool HasKeyboard(SDL_Window* window) { return SDL_GetKeyboardFocus() == window; }
+
+  static void GiveKeyboard(SDL_Window* window) {
+    if (SDL_GetKeyboardFocus() == window) return;
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
+  }
+
+  void KeyboardToActive() {
+    std::shared_ptr<TopLevel> active;
+    {
+      std::lock_guard lock(m_Lock);
+      auto it = m_Windows.find(m_Active);
+      if (it != m_Windows.end()) active = it->second;
+    }
+    if (active && active->window && active->shown && !active->popup) GiveKeyboard(active->window);
   }
 
   // Copies the window's dirty pixels (all of them after a change of size or a show) to its SDL
@@ -567,6 +611,10 @@ class SdlBackend final : public DisplayBackend {
             // (SDL does without a window manager), which is no activation.
             if (!popup) InputActivate(hwnd);
             return;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            // To none of the program's windows: the person went to another program.
+            if (SDL_GetKeyboardFocus() == nullptr) InputDeactivate();
+            return;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED: Repaint(event.window.windowID); return;
           default: return;
@@ -592,6 +640,7 @@ class SdlBackend final : public DisplayBackend {
   std::vector<std::shared_ptr<TopLevel>> m_Pending;
   RECT m_Screen{0, 0, 1280, 1024};
   RECT m_WorkArea{0, 0, 1280, 1024};
+  HWND m_Active = nullptr;  // the window the window system activated last
 
   std::mutex m_StopLock;
   std::atomic<bool> m_Quit{false};

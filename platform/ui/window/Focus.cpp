@@ -41,7 +41,8 @@ HWND SetFocusWindow(HWND handle) {
   return old;
 }
 
-HWND Activate(HWND handle, bool click) {
+// `byProgram`: not the display's own doing (a click, a window the display focused).
+HWND Activate(HWND handle, bool click, bool byProgram = true) {
   State& s = GetState();
   HWND old;
   {
@@ -68,6 +69,13 @@ HWND Activate(HWND handle, bool click) {
   }
   if (GetActiveWindow() != handle) return old;
   if (handle) {
+    bool shown = false;
+    {
+      std::lock_guard g(s.lock);
+      const Window* w = window::FindLocked(s, handle);
+      shown = w && w->backendKnown && !w->messageOnly;
+    }
+    if (shown) Backend().TopLevelActivated(handle, byProgram);
     SendMessageA(handle, WM_NCACTIVATE, TRUE_, 0);
     SendMessageA(handle, WM_ACTIVATE, MAKEWPARAM(click ? WA_CLICKACTIVE : WA_ACTIVE, IsIconic(handle) ? 1 : 0),
                  reinterpret_cast<LPARAM>(IsWindow(old) ? old : nullptr));
@@ -89,7 +97,7 @@ HWND Activate(HWND handle, bool click) {
 
 namespace window {
 
-void ActivateFromInput(HWND topLevel, bool click) { Activate(topLevel, click); }
+void ActivateFromInput(HWND topLevel, bool click) { Activate(topLevel, click, false); }
 
 void OnWindowHidden(HWND handle) {
   State& s = GetState();

@@ -33,38 +33,65 @@ void Restack(std::vector<HWND>& list, HWND handle, HWND after) {
 
 bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
-// The deepest visible, enabled window at a screen point below `handle`, or `handle` itself.
-HWND DescendLocked(State& s, HWND handle, POINT screen) {
-  for (;;) {
-    Window* w = window::FindLocked(s, handle);
-    if (!w) return nullptr;
-    HWND next = nullptr;
-    for (const HWND c : w->children) {
-      const Window* cw = window::FindLocked(s, c);
-      if (!cw || !(cw->style & WS_VISIBLE)) continue;
-      if (!Contains(window::WindowRectOnScreenLocked(s, *cw), screen)) continue;
-      if (cw->style & WS_DISABLED) break;  // a disabled child: its parent gets the point
-      next = c;
-      break;
-    }
-    if (!next) return handle;
-    handle = next;
+// The windows at a screen point below `handle`, in the order the desktop asks them: a child's
+// own children before it, a child before the siblings beneath it in Z order, the parent last, so
+// that a child answering HTTRANSPARENT (a group box over its controls) hands the point to the
+// window beneath it. A disabled child ends the search: its parent gets the point.
+void CollectAtPointLocked(State& s, HWND handle, POINT screen, std::vector<HWND>* out) {
+  const Window* w = window::FindLocked(s, handle);
+  if (!w) return;
+  for (const HWND c : w->children) {
+    const Window* cw = window::FindLocked(s, c);
+    if (!cw || !(cw->style & WS_VISIBLE)) continue;
+    if (!Contains(window::WindowRectOnScreenLocked(s, *cw), screen)) continue;
+    if (cw->style & WS_DISABLED) break;
+    CollectAtPointLocked(s, c, screen, out);
   }
+  out->push_back(handle);
 }
 
 }  // namespace
 
 namespace window {
 
-HWND WindowFromPointLocked(State& s, POINT screen, DWORD threadId) {
+std::vector<HWND> WindowsAtPointLocked(State& s, POINT screen, DWORD threadId) {
+  std::vector<HWND> found;
   for (const HWND t : s.topLevels) {
     const Window* w = FindLocked(s, t);
     if (!w || w->messageOnly || !(w->style & WS_VISIBLE)) continue;
     if (threadId && w->threadId != threadId) continue;
     if (!Contains(w->window, screen)) continue;
-    return DescendLocked(s, t, screen);
+    CollectAtPointLocked(s, t, screen, &found);
+    break;
   }
-  return nullptr;
+  return found;
+}
+
+HWND WindowFromPointLocked(State& s, POINT screen, DWORD threadId) {
+  const std::vector<HWND> found = WindowsAtPointLocked(s, screen, threadId);
+  return found.empty() ? nullptr : found.front();
+}
+
+HitTarget HitTestAtPoint(POINT screen) {
+  std::vector<HWND> found;
+  {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    found = WindowsAtPointLocked(s, screen, 0);
+  }
+  HitTarget result{.window = found.empty() ? nullptr : found.front(), .hit = HTCLIENT};
+  const DWORD self = GetCurrentThreadId();
+  for (const HWND candidate : found) {
+    result.window = candidate;
+    // A window of another thread is not asked; it takes the point.
+    if (GetWindowThreadProcessId(candidate, nullptr) != self) {
+      result.hit = HTCLIENT;
+      break;
+    }
+    result.hit = static_cast<int>(SendMessageA(candidate, WM_NCHITTEST, 0, MAKELPARAM(WORD(screen.x), WORD(screen.y))));
+    if (result.hit != HTTRANSPARENT) break;
+  }
+  return result;
 }
 
 }  // namespace window
@@ -267,9 +294,7 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
 
 HWND WindowFromPoint(POINT point) {
   return window::GuardCall<HWND>(nullptr, [&]() -> HWND {
-    State& s = GetState();
-    std::lock_guard g(s.lock);
-    return window::WindowFromPointLocked(s, point, 0);
+    return window::HitTestAtPoint(point).window;
   });
 }
 

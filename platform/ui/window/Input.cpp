@@ -147,12 +147,6 @@ unsigned KeyCharacter(int vk, bool shift, bool control) {
   }
 }
 
-HWND TargetOfPointLocked(State& s, ThreadQueue& q, POINT point) {
-  const HWND h = window::WindowFromPointLocked(s, point, 0);
-  const Window* w = window::FindLocked(s, h);
-  return w && w->threadId == q.threadId ? h : nullptr;
-}
-
 bool IsButtonDown(UINT m) { return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN; }
 
 // Mouse input to its window and final message. False to drop it.
@@ -170,17 +164,13 @@ bool CookMouse(window::StateLock& lk, State& s, ThreadQueue& q, QueuedMessage& m
     return true;
   }
   if (!target) {
-    target = TargetOfPointLocked(s, q, point);
-    if (!target) return false;
     lk.unlock();
-    for (;;) {
-      hit = static_cast<int>(SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(WORD(point.x), WORD(point.y))));
-      if (hit != HTTRANSPARENT) break;
-      const HWND parent = GetAncestor(target, GA_PARENT);
-      if (!parent || parent == GetDesktopWindow()) break;
-      target = parent;
-    }
+    const window::HitTarget at = window::HitTestAtPoint(point);
     lk.lock();
+    target = at.window;
+    hit = at.hit;
+    const Window* under = window::FindLocked(s, target);
+    if (!under || under->threadId != q.threadId) return false;
   }
   Window* w = window::FindLocked(s, target);
   if (!w) return false;
@@ -303,7 +293,7 @@ bool CookInputLocked(window::StateLock& lk, State& s, ThreadQueue& q, uint64_t s
     case InputKind::Activate: {
       const HWND top = m.msg.hwnd;
       lk.unlock();
-      if (IsWindow(top)) ActivateFromInput(top, false);
+      if (!top || IsWindow(top)) ActivateFromInput(top, false);
       lk.lock();
       keep = false;
       break;
@@ -400,6 +390,20 @@ void InputActivate(HWND topLevel) {
     s.foreground = window::RootLocked(s, topLevel);
     QueuedMessage m;
     m.msg.hwnd = s.foreground;
+    m.input = InputKind::Activate;
+    window::PostInputLocked(s, *w->queue, std::move(m));
+  });
+}
+
+void InputDeactivate() {
+  window::GuardCall([&] {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    Window* w = window::FindLocked(s, s.foreground);
+    if (!w || !w->queue) return;
+    s.foreground = nullptr;
+    QueuedMessage m;
+    m.msg.hwnd = nullptr;
     m.input = InputKind::Activate;
     window::PostInputLocked(s, *w->queue, std::move(m));
   });

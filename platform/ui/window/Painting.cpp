@@ -203,12 +203,15 @@ void InvalidateLocked(State& s, Window& w, const RECT* clientRect, bool erase, b
                                     std::max(w.update.right, r.right), std::max(w.update.bottom, r.bottom)};
   w.updateErase = w.updateErase || erase;
   if (w.queue) PostQueueChangedLocked(*w.queue);
-  // A parent that paints over its children has them paint again on top.
-  if (!children && (w.style & WS_CLIPCHILDREN)) return;
+  // A parent that paints over its children has them paint again on top, wherever its update
+  // rectangle (grown to hold every part invalidated before) reaches.
+  const bool clipsChildren = (w.style & WS_CLIPCHILDREN) != 0;
+  if (!children && clipsChildren) return;
+  const RECT reach = clipsChildren ? r : w.update;
   for (const HWND c : w.children) {
     Window* cw = FindLocked(s, c);
     if (!cw || !(cw->style & WS_VISIBLE)) continue;
-    const RECT overlap = Intersect(r, cw->window);
+    const RECT overlap = Intersect(reach, cw->window);
     if (Empty(overlap)) continue;
     const RECT inChild = Offset(overlap, -cw->client.left, -cw->client.top);
     InvalidateLocked(s, *cw, &inChild, erase, children);

@@ -228,6 +228,14 @@ bool VisibleLocked(State& s, const Window& w);                           // it a
 void CollectSubtreeLocked(State& s, HWND root, std::vector<HWND>* out);  // preorder
 
 HWND WindowFromPointLocked(State& s, POINT screen, DWORD threadId);  // threadId 0: any thread
+std::vector<HWND> WindowsAtPointLocked(State& s, POINT screen, DWORD threadId);  // in hit-test order
+// The window a point goes to, asking this thread's windows with WM_NCHITTEST in hit-test order
+// (lock not held): HTTRANSPARENT passes the point on to the window beneath.
+struct HitTarget {
+  HWND window = nullptr;
+  int hit = HTCLIENT;
+};
+HitTarget HitTestAtPoint(POINT screen);
 
 // The non-client frame.
 RECT ClientFromWindow(const RECT& window, DWORD style, DWORD exStyle);

@@ -235,6 +235,35 @@ TEST_F(FactorySteps, TheMotorStepSendsTheMotorChecksCommands) {
   EXPECT_EQ(Device().Mechanics().pick.speed, 0);
 }
 
+// The person's mouse: a click in the new serial number puts the caret there, and a click on
+// "2: Motor" and on "4: Measure Speed", inside the group box listed before them, runs the step.
+TEST_F(FactorySteps, ThePersonsClicksReachTheStepsInsideTheirGroupBox) {
+  RegisterDialogScript("Adjustment", DialogScript()
+                                         .Call([](HWND d) {
+                                           FinishWorkerOnTheClock<brisko::CAdjustmentDlg>(d);
+                                         })
+                                         .Wait(brisko::CAdjustmentDlg::kPollMs));
+  Device().ClearTray();
+  bool serialFocused = false;
+  bool motorMarked = false;
+  bool speedMarked = false;
+  D dialog(Scanner());
+  EXPECT_EQ(Run(dialog, DialogScript()
+                            .Click(D::kNewSerial)
+                            .Call([&](HWND d) { serialFocused = GetFocus() == GetDlgItem(d, D::kNewSerial); })
+                            .Click(D::kMotor)
+                            .Call([&](HWND d) {
+                              motorMarked = Shown(d, D::kDoneMarks[1]);
+                              QueueDialogScript(WaitingDialog());
+                            })
+                            .Click(D::kMeasureSpeed)
+                            .Call([&](HWND d) { speedMarked = Shown(d, D::kDoneMarks[3]); })),
+            IDCANCEL);
+  EXPECT_TRUE(serialFocused);
+  EXPECT_TRUE(motorMarked);
+  EXPECT_TRUE(speedMarked);
+}
+
 // Step 1: All Adjustment's registration sensor (No.1), automatic registration (No.2) and light
 // adjustment (No.3), then the counters cleared; its mark replaces the one of an earlier run.
 TEST_F(FactorySteps, AllAdjustmentRunsTheNumberedStepsThenClearsTheCounters) {
