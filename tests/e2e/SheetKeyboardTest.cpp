@@ -1,0 +1,163 @@
+// The driver's settings sheet (DivOrod message 288) in a real window under Xvfb, used by a person
+// with the keyboard: Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp switch pages and never
+// reach the focused control; the tab strip comes before the page's controls in the tab order, and
+// a click on a tab leaves the focus on the strip, where the arrow keys switch pages.
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/Backend.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/PropertySheet.h"
+#include "platform/ui/Script.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/controls/TabControl.h"
+#include "tests/e2e/DriverXvfbSession.h"
+#include "tests/support/Xvfb.h"
+
+namespace e2e {
+namespace {
+
+using namespace platform;
+using namespace platform::ui;
+
+constexpr uint32_t kShowSettings = 288;
+
+class SheetKeyboardXvfb : public DriverXvfbSession {
+ protected:
+  void SetUp() override {
+    DriverXvfbSession::SetUp();
+    SetMessageBoxScript([this](const MessageBoxCall& call) -> std::optional<int> {
+      m_Boxes.push_back(call.caption + ": " + call.text);
+      return std::nullopt;
+    });
+  }
+  void TearDown() override {
+    ResetMessageBoxScript();
+    DriverXvfbSession::TearDown();
+  }
+  std::string GetText(uint16_t tag) {
+    char text[256] = "";
+    const int32_t result = m_Host.Send(ZIZ_TAG_GET_ASCII, IsisTagArgument(tag, sizeof text), Ptr(text));
+    return result < 0 ? "error " + std::to_string(result) : text;
+  }
+  // The sheet's title, by which the person finds its window.
+  std::string Caption() {
+    const std::string config = GetText(ISIS_TAG_CONFIG_1);
+    const std::string device = config == "no devices found" ? GetText(ISIS_TAG_SCANNER_ID) + " <Simulated>" : config;
+    return "Properties for " + device;
+  }
+  // The person's keys, one xdotool key name after the other, on the sheet's window.
+  int32_t RunSheetWithKeys(const std::vector<std::string>& keys, const POINT* clickFirstTab = nullptr) {
+    const std::string caption = Caption();
+    bool shown = false;
+    std::thread person([&] {
+      const unsigned long window = m470test::XWaitForWindow(caption, 60);
+      if (!window) return;
+      shown = true;
+      m470test::XFocusWindow(window);
+      RECT at{};
+      for (const std::string& key : keys) {
+        if (key == "click" && clickFirstTab && m470test::XWindowRect(window, &at)) {
+          m470test::XClick(at.left + clickFirstTab->x, at.top + clickFirstTab->y);
+        } else {
+          m470test::XKey(key);
+        }
+      }
+    });
+    const int32_t result = m_Host.Send(kShowSettings, 0, 0);
+    person.join();
+    EXPECT_TRUE(shown) << "the sheet \"" << caption << "\" never showed";
+    return result;
+  }
+
+  std::vector<std::string> m_Boxes;
+};
+
+TEST_F(SheetKeyboardXvfb, CtrlKeysSwitchPagesAndNeverChangeTheFocusedSetting) {
+  if (!UnderXvfb()) return;
+  ASSERT_STREQ(Backend().Name(), "sdl");
+  struct Case {
+    const char* forward;
+    const char* back;
+  };
+  const Case cases[] = {{.forward = "ctrl+Next", .back = "ctrl+Prior"}, {.forward = "ctrl+Tab", .back = "ctrl+shift+Tab"}};
+  OpenWithChosenDevice();
+  ASSERT_FALSE(HasFatalFailure());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.forward);
+    const std::string resolution = GetText(ISIS_TAG_XRESOLUTION);
+    const int32_t brightness = GetLong(ISIS_TAG_BRIGHTNESS);
+    // Resolution focused on the first page; forward to Brightness, its slider to the far right,
+    // forward and back again, the slider to the far left, back to the first page, and OK.
+    const int32_t result =
+        RunSheetWithKeys({"alt+r", c.forward, "End", c.forward, c.back, "Home", c.back, "Return"});
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(GetText(ISIS_TAG_XRESOLUTION), resolution) << "a key meant for the sheet reached the Resolution box";
+    EXPECT_LT(GetLong(ISIS_TAG_BRIGHTNESS), brightness) << "Home reached the Brightness slider";
+    // The next sheet opens where this one ended: put the slider back for the next case.
+    ASSERT_EQ(SetLong(ISIS_TAG_BRIGHTNESS, brightness), 0);
+  }
+  EXPECT_TRUE(m_Boxes.empty()) << testing::PrintToString(m_Boxes);
+}
+
+TEST_F(SheetKeyboardXvfb, TheTabStripComesFirstAndKeepsTheFocusAfterAClick) {
+  if (!InXvfbProcess()) {
+    // Headless, where the first tab lies in the sheet's window.
+    SetHeadless();
+    OpenWithChosenDevice();
+    ASSERT_FALSE(HasFatalFailure());
+    POINT tab{};
+    RegisterDialogScript(Caption(), DialogScript()
+                                        .Call([&](HWND d) {
+                                          HWND strip = reinterpret_cast<HWND>(SendMessageA(d, PSM_GETTABCONTROL, 0, 0));
+                                          ASSERT_NE(strip, nullptr);
+                                          RECT item{}, window{};
+                                          SendMessageA(strip, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+                                          MapWindowPoints(strip, nullptr, reinterpret_cast<POINT*>(&item), 2);
+                                          GetWindowRect(d, &window);
+                                          tab = {(item.left + item.right) / 2 - window.left,
+                                                 (item.top + item.bottom) / 2 - window.top};
+                                        })
+                                        .Click(IDCANCEL));
+    ASSERT_EQ(m_Host.Send(kShowSettings, 0, 0), 0);
+    ResetDialogScripts();
+    ASSERT_GT(tab.x, 0);
+    std::ofstream(SharedFile("tab.txt")) << tab.x << ' ' << tab.y << '\n';
+  }
+  if (!UnderXvfb()) return;
+  ASSERT_STREQ(Backend().Name(), "sdl");
+  POINT tab{};
+  std::ifstream(SharedFile("tab.txt")) >> tab.x >> tab.y;
+  ASSERT_GT(tab.x, 0);
+  OpenWithChosenDevice();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string resolution = GetText(ISIS_TAG_XRESOLUTION);
+  const int32_t bits = GetLong(ISIS_TAG_BITS_PER_SAMPLE);
+  const int32_t brightness = GetLong(ISIS_TAG_BRIGHTNESS);
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      // Shift+Tab from the first control of the page reaches the strip; Right shows Brightness,
+      // Tab enters the page at its slider.
+      {.name = "shift+Tab", .keys = {"shift+Tab", "Right", "Tab", "End", "Return"}},
+      // After a click on the first tab, Right shows Brightness with the focus still on the strip.
+      {.name = "click", .keys = {"ctrl+Tab", "ctrl+Tab", "click", "Right", "Tab", "End", "Return"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SetLong(ISIS_TAG_BRIGHTNESS, brightness), 0);
+    EXPECT_EQ(RunSheetWithKeys(c.keys, &tab), 0);
+    EXPECT_GT(GetLong(ISIS_TAG_BRIGHTNESS), brightness) << "End reached the Brightness slider";
+    EXPECT_EQ(GetText(ISIS_TAG_XRESOLUTION), resolution);
+    EXPECT_EQ(GetLong(ISIS_TAG_BITS_PER_SAMPLE), bits) << "an arrow key reached the Mode box";
+  }
+  EXPECT_TRUE(m_Boxes.empty()) << testing::PrintToString(m_Boxes);
+}
+
+}  // namespace
+}  // namespace e2e
