@@ -346,9 +346,9 @@ TEST_F(ScanPanelTest, TheLabelRequestAnswersTheControlsLabel) {
   char label[kPanelLabelChars] = {};
   ASSERT_TRUE(Driver().CreateScanPanel(0));
   ASSERT_EQ(Request(22, 1004, label), 0);
-  EXPECT_STREQ(label, "Brightness (Alt+B)");
+  EXPECT_STREQ(label, "&Brightness (Alt+B)");
   ASSERT_EQ(Request(22, 1015, label), 0);
-  EXPECT_STREQ(label, "Prescan (Alt+N)");
+  EXPECT_STREQ(label, "Presca&n (Alt+N)");
   EXPECT_EQ(Request(22, 1003, label), kPanelErrNoLabel);
   EXPECT_EQ(Request(22, 1004, nullptr), kPanelErrBadValue);
 }
