@@ -1,7 +1,9 @@
 // The driver's settings sheet (DivOrod message 288) in a real window under Xvfb, used by a person
 // with the keyboard: Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp switch pages and never
 // reach the focused control; the tab strip comes before the page's controls in the tab order, and
-// a click on a tab leaves the focus on the strip, where the arrow keys switch pages.
+// a click on a tab leaves the focus on the strip, where the arrow keys switch pages. The Scan Wait
+// dialog opens with the focus away from Help, and Help without a help file says so.
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/PropertySheet.h"
 #include "platform/ui/Script.h"
+#include "platform/ui/UiTrace.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/TabControl.h"
 #include "tests/e2e/DriverXvfbSession.h"
@@ -25,7 +28,7 @@ using namespace platform::ui;
 
 constexpr uint32_t kShowSettings = 288;
 
-class SheetKeyboardXvfb : public DriverXvfbSession {
+class SettingsSheetXvfb : public DriverXvfbSession {
  protected:
   void SetUp() override {
     DriverXvfbSession::SetUp();
@@ -51,6 +54,14 @@ class SheetKeyboardXvfb : public DriverXvfbSession {
   }
   // The person's keys, one xdotool key name after the other, on the sheet's window.
   int32_t RunSheetWithKeys(const std::vector<std::string>& keys, const POINT* clickFirstTab = nullptr) {
+    return RunSheetWithSteps({{.keys = keys}}, clickFirstTab);
+  }
+  // Keys given once a window of the title shows (the sheet's when empty).
+  struct Step {
+    std::string window;
+    std::vector<std::string> keys;
+  };
+  int32_t RunSheetWithSteps(const std::vector<Step>& steps, const POINT* clickFirstTab = nullptr) {
     const std::string caption = Caption();
     bool shown = false;
     std::thread person([&] {
@@ -59,11 +70,21 @@ class SheetKeyboardXvfb : public DriverXvfbSession {
       shown = true;
       m470test::XFocusWindow(window);
       RECT at{};
-      for (const std::string& key : keys) {
-        if (key == "click" && clickFirstTab && m470test::XWindowRect(window, &at)) {
-          m470test::XClick(at.left + clickFirstTab->x, at.top + clickFirstTab->y);
-        } else {
-          m470test::XKey(key);
+      for (const Step& step : steps) {
+        if (!step.window.empty()) {
+          const unsigned long other = m470test::XWaitForWindow(step.window, 60);
+          if (!other) {
+            ADD_FAILURE() << "the window \"" << step.window << "\" never showed";
+            for (int i = 0; i < 3; ++i) m470test::XKey("Escape");
+            return;
+          }
+        }
+        for (const std::string& key : step.keys) {
+          if (key == "click" && clickFirstTab && m470test::XWindowRect(window, &at)) {
+            m470test::XClick(at.left + clickFirstTab->x, at.top + clickFirstTab->y);
+          } else {
+            m470test::XKey(key);
+          }
         }
       }
     });
@@ -76,7 +97,7 @@ class SheetKeyboardXvfb : public DriverXvfbSession {
   std::vector<std::string> m_Boxes;
 };
 
-TEST_F(SheetKeyboardXvfb, CtrlKeysSwitchPagesAndNeverChangeTheFocusedSetting) {
+TEST_F(SettingsSheetXvfb, CtrlKeysSwitchPagesAndNeverChangeTheFocusedSetting) {
   if (!UnderXvfb()) return;
   ASSERT_STREQ(Backend().Name(), "sdl");
   struct Case {
@@ -103,7 +124,7 @@ TEST_F(SheetKeyboardXvfb, CtrlKeysSwitchPagesAndNeverChangeTheFocusedSetting) {
   EXPECT_TRUE(m_Boxes.empty()) << testing::PrintToString(m_Boxes);
 }
 
-TEST_F(SheetKeyboardXvfb, TheTabStripComesFirstAndKeepsTheFocusAfterAClick) {
+TEST_F(SettingsSheetXvfb, TheTabStripComesFirstAndKeepsTheFocusAfterAClick) {
   if (!InXvfbProcess()) {
     // Headless, where the first tab lies in the sheet's window.
     SetHeadless();
@@ -157,6 +178,72 @@ TEST_F(SheetKeyboardXvfb, TheTabStripComesFirstAndKeepsTheFocusAfterAClick) {
     EXPECT_EQ(GetLong(ISIS_TAG_BITS_PER_SAMPLE), bits) << "an arrow key reached the Mode box";
   }
   EXPECT_TRUE(m_Boxes.empty()) << testing::PrintToString(m_Boxes);
+}
+
+// Whether a window of exactly this title is shown, as a person's tool sees it.
+bool Shown(const std::string& title) {
+  return m470test::RunTools({{"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}}).ok;
+}
+
+// The Scan Wait dialog (Others page, "Scan &wait...") with manual feeding, where its slider is
+// disabled: Enter presses OK, not Help; Help (Alt+H) without a help file installed says so.
+TEST_F(SettingsSheetXvfb, ScanWaitOpensAwayFromHelpAndHelpWithoutAFileSaysSo) {
+  if (!UnderXvfb()) return;
+  ASSERT_STREQ(Backend().Name(), "sdl");
+  OpenWithChosenDevice();
+  ASSERT_FALSE(HasFatalFailure());
+  int helpShown = 0;
+  SetTraceSink([&](std::string_view line) {
+    if (line.starts_with("Help [")) ++helpShown;
+  });
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // in the dialog
+    const char* box;                // the box they open, answered with Enter
+  };
+  const Case cases[] = {{.name = "Enter", .keys = {"Return"}, .box = nullptr},
+                        {.name = "Alt+H", .keys = {"alt+h"}, .box = "Help"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    helpShown = 0;
+    m_Boxes.clear();
+    const std::string caption = Caption();
+    std::thread person([&] {
+      const unsigned long sheet = m470test::XWaitForWindow(caption, 60);
+      if (!sheet) return;
+      m470test::XFocusWindow(sheet);
+      for (const char* key : {"ctrl+Tab", "ctrl+Tab", "ctrl+Tab", "alt+w"}) m470test::XKey(key);
+      const unsigned long dialog = m470test::XWaitForWindow("Scan Wait", 60);
+      if (!dialog) return;
+      for (const std::string& key : c.keys) m470test::XKey(key);
+      if (c.box) {
+        if (const unsigned long box = m470test::XWaitForWindow(c.box, 60)) {
+          m470test::XFocusWindow(box);
+          m470test::XKey("Return");
+        }
+      }
+      // The dialog ends by Enter, or by Escape when it is still there; then the sheet by Escape.
+      for (int i = 0; i < 100 && Shown("Scan Wait"); ++i) {
+        if (i == 20 || i == 99) {
+          m470test::XFocusWindow(dialog);
+          m470test::XKey("Escape");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      m470test::XFocusWindow(sheet);
+      m470test::XKey("Escape");
+    });
+    EXPECT_EQ(m_Host.Send(kShowSettings, 0, 0), 0);
+    person.join();
+    if (c.box) {
+      ASSERT_EQ(m_Boxes.size(), 1u) << testing::PrintToString(m_Boxes);
+      EXPECT_NE(m_Boxes[0].find("is not installed"), std::string::npos) << m_Boxes[0];
+    } else {
+      EXPECT_EQ(helpShown, 0) << "Enter pressed Help";
+      EXPECT_TRUE(m_Boxes.empty()) << testing::PrintToString(m_Boxes);
+    }
+  }
+  SetTraceSink(nullptr);
 }
 
 }  // namespace
