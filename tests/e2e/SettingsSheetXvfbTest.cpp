@@ -3,6 +3,7 @@
 // reach the focused control; the tab strip comes before the page's controls in the tab order, and
 // a click on a tab leaves the focus on the strip, where the arrow keys switch pages. The Scan Wait
 // dialog opens with the focus away from Help, and Help without a help file says so.
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -16,7 +17,10 @@
 #include "platform/ui/Script.h"
 #include "platform/ui/UiTrace.h"
 #include "platform/ui/Window.h"
+#include "driver/dialogs/DriverResources.h"
+#include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/TabControl.h"
+#include "platform/ui/gdi/Gdi.h"
 #include "tests/e2e/DriverXvfbSession.h"
 #include "tests/support/Xvfb.h"
 
@@ -27,6 +31,7 @@ using namespace platform;
 using namespace platform::ui;
 
 constexpr uint32_t kShowSettings = 288;
+constexpr uint32_t kAreaDialog = 292;
 
 class SettingsSheetXvfb : public DriverXvfbSession {
  protected:
@@ -244,6 +249,54 @@ TEST_F(SettingsSheetXvfb, ScanWaitOpensAwayFromHelpAndHelpWithoutAFileSaysSo) {
     }
   }
   SetTraceSink(nullptr);
+}
+
+// An application opens the area dialog (DivOrod 292) over its window near the screen's corner: the
+// dialog opens centred on that window, kept on the screen, and its page-size list drops as wide as
+// its longest item. The person looks, then presses Escape.
+TEST_F(SettingsSheetXvfb, TheAreaDialogOpensOnItsOwnerWithItsPageSizesShownWhole) {
+  if (!UnderXvfb()) return;
+  ASSERT_STREQ(Backend().Name(), "sdl");
+  OpenWithChosenDevice();
+  ASSERT_FALSE(HasFatalFailure());
+  HWND application = CreateWindowExA(0, "STATIC", "Application", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 10, 10,
+                                     700, 560, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(application, nullptr);
+  RECT owner{}, areaAt{};
+  GetWindowRect(application, &owner);
+  int dropped = 0, widest = 0;
+  std::thread person([&] {
+    const unsigned long area = m470test::XWaitForWindow("Scan Area", 60);
+    if (!area) return;
+    m470test::XWindowRect(area, &areaAt);
+    // What the page-size list drops to, read back, and what its longest item needs.
+    if (HWND d = FindWindowA(nullptr, "Scan Area")) {
+      HWND combo = GetWindow(GetDlgItem(d, kAreaPageSize), GW_CHILD);
+      dropped = int(SendMessageA(combo, CB_GETDROPPEDWIDTH, 0, 0));
+      HDC dc = GetDC(combo);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(combo, WM_GETFONT, 0, 0)));
+      for (LRESULT k = 0, n = SendMessageA(combo, CB_GETCOUNT, 0, 0); k < n; ++k) {
+        char item[256] = {};
+        SendMessageA(combo, CB_GETLBTEXT, WPARAM(k), reinterpret_cast<LPARAM>(item));
+        SIZE size{};
+        GetTextExtentPoint32A(dc, item, int(std::string(item).size()), &size);
+        widest = std::max<int>(widest, size.cx);
+      }
+      SelectObject(dc, old);
+      ReleaseDC(combo, dc);
+    }
+    m470test::XFocusWindow(area);
+    m470test::XKey("Escape");
+  });
+  EXPECT_EQ(m_Host.Send(kAreaDialog, reinterpret_cast<intptr_t>(application), 0), 0);
+  person.join();
+  DestroyWindow(application);
+  ASSERT_GT(areaAt.right, areaAt.left) << "the area dialog never showed";
+  EXPECT_NEAR((areaAt.left + areaAt.right) / 2, (owner.left + owner.right) / 2, 1) << "centred on its owner";
+  EXPECT_NEAR((areaAt.top + areaAt.bottom) / 2, (owner.top + owner.bottom) / 2, 1) << "centred on its owner";
+  EXPECT_GT(widest, 0);
+  EXPECT_GE(dropped, widest) << "the page-size list cuts its longest item";
+  EXPECT_TRUE(m_Boxes.empty()) << testing::PrintToString(m_Boxes);
 }
 
 }  // namespace
