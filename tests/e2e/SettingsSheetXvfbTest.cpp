@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,7 +254,7 @@ TEST_F(SettingsSheetXvfb, ScanWaitOpensAwayFromHelpAndHelpWithoutAFileSaysSo) {
 
 // An application opens the area dialog (DivOrod 292) over its window near the screen's corner: the
 // dialog opens centred on that window, kept on the screen, and its page-size list drops as wide as
-// its longest item. The person looks, then presses Escape.
+// its longest item, and its "Window :" list names each window. The person looks, then presses Escape.
 TEST_F(SettingsSheetXvfb, TheAreaDialogOpensOnItsOwnerWithItsPageSizesShownWhole) {
   if (!UnderXvfb()) return;
   ASSERT_STREQ(Backend().Name(), "sdl");
@@ -265,6 +266,7 @@ TEST_F(SettingsSheetXvfb, TheAreaDialogOpensOnItsOwnerWithItsPageSizesShownWhole
   RECT owner{}, areaAt{};
   GetWindowRect(application, &owner);
   int dropped = 0, widest = 0;
+  std::vector<std::string> windows;
   std::thread person([&] {
     const unsigned long area = m470test::XWaitForWindow("Scan Area", 60);
     if (!area) return;
@@ -284,6 +286,12 @@ TEST_F(SettingsSheetXvfb, TheAreaDialogOpensOnItsOwnerWithItsPageSizesShownWhole
       }
       SelectObject(dc, old);
       ReleaseDC(combo, dc);
+      HWND windowList = GetWindow(GetDlgItem(d, kAreaWindow), GW_CHILD);
+      for (LRESULT k = 0, n = SendMessageA(windowList, CB_GETCOUNT, 0, 0); k < n; ++k) {
+        char item[256] = {};
+        SendMessageA(windowList, CB_GETLBTEXT, WPARAM(k), reinterpret_cast<LPARAM>(item));
+        windows.push_back(item);
+      }
     }
     m470test::XFocusWindow(area);
     m470test::XKey("Escape");
@@ -296,6 +304,11 @@ TEST_F(SettingsSheetXvfb, TheAreaDialogOpensOnItsOwnerWithItsPageSizesShownWhole
   EXPECT_NEAR((areaAt.top + areaAt.bottom) / 2, (owner.top + owner.bottom) / 2, 1) << "centred on its owner";
   EXPECT_GT(widest, 0);
   EXPECT_GE(dropped, widest) << "the page-size list cuts its longest item";
+  // The "Window :" list names each window, every one its own.
+  EXPECT_GT(windows.size(), 1u);
+  for (const std::string& w : windows) EXPECT_NE(w.find_first_not_of(' '), std::string::npos) << "a blank window";
+  EXPECT_EQ(std::set<std::string>(windows.begin(), windows.end()).size(), windows.size())
+      << testing::PrintToString(windows);
   EXPECT_TRUE(m_Boxes.empty()) << testing::PrintToString(m_Boxes);
 }
 
