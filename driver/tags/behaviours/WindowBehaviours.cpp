@@ -29,8 +29,10 @@ SDKChoicePtrC WindowBehaviourC::GetChoices(const CatalogueTagI& tag) const {
 
 const char* WindowBehaviourC::GetChoiceText(const CatalogueTagI& tag, int32_t k, int32_t) const {
   SDKChoicePtrC choices = GetChoices(tag);
-  const int32_t value = choices->GetCount() > k && k >= 0 ? choices->GetLong(k) : 0;
   SDKDriverBaseC* driver = &tag.Driver();
+  // The names the framework's own Window tag gives; its one window is the front.
+  if (choices->GetCount() <= 1) return SDKStdTranslate(driver, "Front");
+  const int32_t value = choices->GetCount() > k && k >= 0 ? choices->GetLong(k) : 0;
   static thread_local char text[64];
   switch (value) {
     case -1:
