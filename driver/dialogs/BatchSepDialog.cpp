@@ -9,6 +9,7 @@
 #include "driver/tags/behaviours/BatchSepBehaviours.h"
 #include "framework/dialogs/SDKNamedHooks.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/Button.h"

@@ -11,6 +11,7 @@
 #include "driver/core/TraceLog.h"
 #include "driver/dialogs/DialogCallbacks.h"
 #include "driver/dialogs/DialogDecoration.h"
+#include "driver/dialogs/DialogFit.h"
 #include "framework/SDKErrors.h"
 #include "framework/dialogs/SDKNamedHooks.h"
 #include "framework/tags/SDKTagBaseC.h"
@@ -50,14 +51,20 @@ struct DialogRow {
   bool statusIcons = false;
   bool sliders = false;
   bool startOnly = false;
+  // Opens on its owner with its lists dropping as wide as their items.
+  bool fitOnOwner = false;
 };
 
 constexpr DialogRow kRows[] = {
-    {.name = "AREADIALOG", .kind = 2},
-    {.name = "TAB_SCANAREA_SETTING", .kind = 2},
+    {.name = "AREADIALOG", .kind = 2, .fitOnOwner = true},
+    {.name = "TAB_SCANAREA_SETTING", .kind = 2, .fitOnOwner = true},
     {.name = "CONFIGUREDIALOG", .kind = 3, .savesDefaultPageSize = true},
     {.name = "EXTENDEDDIALOG", .kind = 4, .settingsWindow = true, .sideBrightnessOnExit = true, .ownOkLabel = true},
-    {.name = "EXTENDEDAREADIALOG", .kind = 5, .hidePreviewWithoutScan = true, .sideBrightnessOnStart = true},
+    {.name = "EXTENDEDAREADIALOG",
+     .kind = 5,
+     .hidePreviewWithoutScan = true,
+     .sideBrightnessOnStart = true,
+     .fitOnOwner = true},
     {.name = "EXTENDEDMOREDIALOG", .kind = 6},
     {.name = "MOREDIALOGEX", .kind = 8},
     {.name = "MOREDIALOG", .kind = 7, .settingsWindow = true, .sideBrightnessOnExit = true},
@@ -178,6 +185,10 @@ int32_t RunStart(const DialogRow& row, SDKDriverBaseC* base, HWND window) {
   if (row.fitPictures) m470dialogs::FitPictureStatics(window);
   if (row.sheet) SheetSteps(row, driver, window);
   if (row.optionControl) m470dialogs::PlaceOptionControl(driver, window);
+  if (row.fitOnOwner) {
+    m470dialogs::FitDropListsToItems(window);
+    m470dialogs::PlaceOnOwner(window);
+  }
   if (row.okLabel || row.ownOkLabel) {
     IsisGuard([&] { driver.CreateScanPanel(0); });
     HWND owner = row.sheet ? GetParent(window) : window;

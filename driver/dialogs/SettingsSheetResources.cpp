@@ -147,12 +147,13 @@ const M470DialogRow kSheetDialogs[] = {
          {
              {.cls = "SDKHSlider", .text = "TagScanWait,10", .id = kSheetScanWaitSlider, .x = 10, .y = 8, .cx = 200,
               .cy = 18, .style = kTab},
-             {.cls = "SDKPushFunc", .text = "SDKHelpFunc,&Help", .id = kSheetHelpFunc, .x = 10, .y = 39, .cx = 50,
-              .cy = 14, .style = kTab},
              {.cls = "BUTTON", .text = "OK", .id = IDOK, .x = 106, .y = 39, .cx = 50, .cy = 14,
               .style = kTab | BS_DEFPUSHBUTTON},
              {.cls = "BUTTON", .text = "Cancel", .id = IDCANCEL, .x = 160, .y = 39, .cx = 50, .cy = 14,
               .style = kTab | BS_PUSHBUTTON},
+             // Help last in the tab order: with the slider disabled the focus goes to OK, not Help.
+             {.cls = "SDKPushFunc", .text = "SDKHelpFunc,&Help", .id = kSheetHelpFunc, .x = 10, .y = 39, .cx = 50,
+              .cy = 14, .style = kTab},
          }},
     {.name = "TAB_AUTOCOLOR_SETTING",
      .caption = "Page Type",

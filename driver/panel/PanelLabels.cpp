@@ -84,17 +84,25 @@ void BuildAltLabel(const char* text, const char* format, char* output, size_t si
   std::string key = t.substr(amp + 1, keyLength);
   if (keyLength == 1) key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
   const size_t close = amp + 1 + keyLength;
+  // The '&' stays in the label, so that the window shows the key and the dialog manager takes it:
+  // before its letter in the word, or before the key in the format when the word had it apart.
   std::string label;
+  bool keyInFormat = false;
   if (amp > 0 && t[amp - 1] == '(' && close < t.size() && t[close] == ')') {
     label = t.substr(0, amp - 1) + t.substr(close + 1);
+    keyInFormat = true;
   } else {
-    label = t.substr(0, amp) + t.substr(amp + 1);
+    label = t;
   }
   if (!label.empty() && label.back() == ':') label.pop_back();
   while (!label.empty() && label.back() == ' ') label.pop_back();
-  // The format is a translated text: only its first "%s" is filled, nothing is formatted.
-  std::string suffix = format ? format : "";
-  if (const size_t at = suffix.find("%s"); at != std::string::npos) suffix.replace(at, 2, key);
+  // The format is a translated text: only its first "%s" is filled, nothing is formatted; an '&' of
+  // its own is shown as it is.
+  std::string suffix;
+  for (const char* f = format ? format : ""; *f; ++f) suffix += *f == '&' ? std::string("&&") : std::string(1, *f);
+  if (const size_t at = suffix.find("%s"); at != std::string::npos) {
+    suffix.replace(at, 2, keyInFormat ? "&" + key : key);
+  }
   CopyCut(label + " " + suffix, output, size);
 }
 

@@ -16,9 +16,10 @@ inline constexpr int32_t kPanelStatusLine = 1026;
 // The text in the UI language (the English text when there is no translation).
 std::string TranslatePanelText(const char* text);
 
-// "&Brightness :" with the format "(Alt+%s)" gives "Brightness (Alt+B)": the accelerator (the last
-// '&' not doubled) goes, written in parentheses after the word ("Prescan(&N)") they go with it, a
-// trailing ':' and blanks go, and the format is appended with the key in upper case. A text
+// "&Brightness :" with the format "(Alt+%s)" gives "&Brightness (Alt+B)": the accelerator (the
+// last '&' not doubled) stays where it is, a trailing ':' and blanks go, and the format is appended
+// with the key in upper case. An accelerator written in parentheses after the word ("Prescan(&N)")
+// goes with them, and its '&' marks the key in the format instead ("Prescan (Alt+&N)"). A text
 // without an accelerator stays as it is. The result is cut to fit output (size with the zero).
 void BuildAltLabel(const char* text, const char* format, char* output, size_t size);
 

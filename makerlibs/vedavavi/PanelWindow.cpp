@@ -72,23 +72,26 @@ struct ItemRow {
 constexpr DWORD kChild = WS_VISIBLE | WS_CHILD;
 constexpr DWORD kTab = WS_TABSTOP;
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
+// A label the driver gives a key ("&Brightness (Alt+B)"): its '&' marks the key, which takes the
+// person to the control after it.
+constexpr DWORD kKeyLabel = SS_LEFT;
 
 // Each group's frame follows the controls it frames: the first child at a point takes the mouse, and
 // a frame lets the mouse through only to the panel.
 constexpr ItemRow kPanelItems[] = {
-    {kAtomStatic, nullptr, kBrightnessValue + kLabelOffset, "Brightness", 10, 12, 120, 8, kLabel},
+    {kAtomStatic, nullptr, kBrightnessValue + kLabelOffset, "Brightness", 10, 12, 120, 8, kKeyLabel},
     {0, TRACKBAR_CLASSA, kBrightnessValue, "", 8, 22, 140, 14, kTab | TBS_NOTICKS},
     {kAtomStatic, nullptr, kBrightness, "", 152, 24, 38, 8, kLabel},
     {kAtomButton, nullptr, kBrightnessManual, "Manual", 10, 38, 60, 10, kTab | BS_AUTORADIOBUTTON | WS_GROUP},
     {kAtomButton, nullptr, kBrightnessAuto, "Automatic", 80, 38, 60, 10, BS_AUTORADIOBUTTON},
     {kAtomButton, nullptr, kBrightnessValue + kLabelOffset + 1, "Brightness", 4, 2, 192, 50, BS_GROUPBOX | WS_GROUP},
-    {kAtomStatic, nullptr, kContrastValue + kLabelOffset, "Contrast", 10, 64, 120, 8, kLabel},
+    {kAtomStatic, nullptr, kContrastValue + kLabelOffset, "Contrast", 10, 64, 120, 8, kKeyLabel},
     {0, TRACKBAR_CLASSA, kContrastValue, "", 8, 74, 140, 14, kTab | TBS_NOTICKS | WS_GROUP},
     {kAtomStatic, nullptr, kContrast, "", 152, 76, 38, 8, kLabel},
     {kAtomButton, nullptr, kContrastManual, "Manual", 10, 90, 60, 10, kTab | BS_AUTORADIOBUTTON | WS_GROUP},
     {kAtomButton, nullptr, kContrastAuto, "Automatic", 80, 90, 60, 10, BS_AUTORADIOBUTTON},
     {kAtomButton, nullptr, kContrastValue + kLabelOffset + 1, "Contrast", 4, 54, 192, 50, BS_GROUPBOX | WS_GROUP},
-    {kAtomStatic, nullptr, kScanSide + kLabelOffset, "Scanning Side", 6, 110, 70, 8, kLabel},
+    {kAtomStatic, nullptr, kScanSide + kLabelOffset, "Scanning Side", 6, 110, 70, 8, kKeyLabel},
     {kAtomComboBox, nullptr, kScanSide, "", 80, 108, 116, 80, kTab | CBS_DROPDOWNLIST | WS_VSCROLL | WS_GROUP},
     {kAtomStatic, nullptr, kPageSize + kLabelOffset, "Page Size", 6, 126, 70, 8, kLabel},
     {kAtomComboBox, nullptr, kPageSize, "", 80, 124, 116, 80, kTab | CBS_DROPDOWNLIST | WS_VSCROLL},

@@ -428,7 +428,7 @@ TEST_F(DialogFramework, ComboFiltersListTheChoicesThatDivideOrAreMultiples) {
       {.text = "%0%XResolution", .items = {"100 dpi", "1200 dpi"}},
       {.text = "XResolution%0", .items = {"100 dpi", "1200 dpi"}},
       // Nor does a choice of 0, a multiple of everything: -2 and 2 of -2..2 alone.
-      {.text = "Window%2", .items = {" ", " "}},
+      {.text = "Window%2", .items = {"Back Window 2", "Front Window 2"}},
       {.text = "XResolution", .items = {"100 dpi", "200 dpi", "300 dpi", "400 dpi", "500 dpi", "600 dpi", "700 dpi",
                                         "800 dpi", "900 dpi", "1000 dpi", "1100 dpi", "1200 dpi"}},
   };

@@ -31,18 +31,19 @@ struct AltLabelCase {
 
 TEST(PanelLabels, TheAcceleratorBecomesTheFormatBehindTheWord) {
   const AltLabelCase cases[] = {
-      {.Text = "&Brightness :", .Format = "(Alt+%s)", .Size = 64, .Expected = "Brightness (Alt+B)"},
-      {.Text = "Ba&tch Separation", .Format = "(Alt+%s)", .Size = 64, .Expected = "Batch Separation (Alt+T)"},
-      {.Text = "Prescan(&N)", .Format = "(Alt+%s)", .Size = 64, .Expected = "Prescan (Alt+N)"},
-      {.Text = "Prescan (&n) :", .Format = "(Alt+%s)", .Size = 64, .Expected = "Prescan (Alt+N)"},
+      {.Text = "&Brightness :", .Format = "(Alt+%s)", .Size = 64, .Expected = "&Brightness (Alt+B)"},
+      {.Text = "Ba&tch Separation", .Format = "(Alt+%s)", .Size = 64, .Expected = "Ba&tch Separation (Alt+T)"},
+      {.Text = "Prescan(&N)", .Format = "(Alt+%s)", .Size = 64, .Expected = "Prescan (Alt+&N)"},
+      {.Text = "Prescan (&n) :", .Format = "(Alt+%s)", .Size = 64, .Expected = "Prescan (Alt+&N)"},
       {.Text = "Prescan", .Format = "(Alt+%s)", .Size = 64, .Expected = "Prescan"},
       {.Text = "Save && go", .Format = "(Alt+%s)", .Size = 64, .Expected = "Save && go"},
       {.Text = "Last&", .Format = "(Alt+%s)", .Size = 64, .Expected = "Last&"},
-      {.Text = "&Brightness :", .Format = "(%n%d %s)", .Size = 64, .Expected = "Brightness (%n%d B)"},
-      {.Text = "&Brightness :", .Format = "(Alt+%s)", .Size = 8, .Expected = "Brightn"},
+      {.Text = "&Brightness :", .Format = "(%n%d %s)", .Size = 64, .Expected = "&Brightness (%n%d B)"},
+      {.Text = "&Brightness :", .Format = "(Alt+%s)", .Size = 8, .Expected = "&Bright"},
       {.Text = "\xC3\xA9t&\xC3\xA9", .Format = "(Alt+%s)", .Size = 64,
-       .Expected = "\xC3\xA9t\xC3\xA9 (Alt+\xC3\xA9)"},
+       .Expected = "\xC3\xA9t&\xC3\xA9 (Alt+\xC3\xA9)"},
       {.Text = "\xC3\xA9t\xC3\xA9", .Format = "", .Size = 2, .Expected = ""},
+      {.Text = "&Save :", .Format = "(Alt+%s) & more", .Size = 64, .Expected = "&Save (Alt+S) && more"},
   };
   for (const AltLabelCase& c : cases) {
     char out[64];
@@ -346,9 +347,9 @@ TEST_F(ScanPanelTest, TheLabelRequestAnswersTheControlsLabel) {
   char label[kPanelLabelChars] = {};
   ASSERT_TRUE(Driver().CreateScanPanel(0));
   ASSERT_EQ(Request(22, 1004, label), 0);
-  EXPECT_STREQ(label, "Brightness (Alt+B)");
+  EXPECT_STREQ(label, "&Brightness (Alt+B)");
   ASSERT_EQ(Request(22, 1015, label), 0);
-  EXPECT_STREQ(label, "Prescan (Alt+N)");
+  EXPECT_STREQ(label, "Presca&n (Alt+N)");
   EXPECT_EQ(Request(22, 1003, label), kPanelErrNoLabel);
   EXPECT_EQ(Request(22, 1004, nullptr), kPanelErrBadValue);
 }

@@ -101,7 +101,7 @@ TEST_F(ScanPanelLibraryTest, TheStartedDriverMakesThePanelWithItsValuesAndLabels
   ASSERT_NE(Driver().Panel()->SetPanelState(4, false), 0);
   meeting->Open();
   ASSERT_TRUE(meeting->WaitDone());
-  EXPECT_EQ(label, "Brightness (Alt+B)") << "the driver's label of request 22";
+  EXPECT_EQ(label, "&Brightness (Alt+B)") << "the driver's label of request 22, its key marked";
   EXPECT_EQ(status, "Waiting for user operation...") << "the driver's status line";
   EXPECT_EQ(startName, "Start~button") << "the driver's caption";
   EXPECT_EQ(slider, Tag("BrightnessManual"));

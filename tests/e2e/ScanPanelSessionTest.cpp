@@ -3,14 +3,19 @@
 // started driver makes the panel, and the panel shows the settings the driver pushed.
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "makerlibs/vedavavi/VedAvavi.h"
 #include "platform/folders/Folders.h"
 #include "platform/library/Library.h"
 #include "tests/driver/MakerLibraryFixture.h"
+#include "platform/ui/Backend.h"
+#include "platform/ui/Window.h"
 #include "tests/e2e/DialogSession.h"
+#include "tests/e2e/DriverXvfbSession.h"
 #include "tests/support/GoldenPictures.h"
 #include "tests/support/ScriptMeeting.h"
+#include "tests/support/Xvfb.h"
 
 namespace e2e {
 namespace {
@@ -48,6 +53,91 @@ TEST_F(ScanPanelSession, TheStartedDriverMakesThePanelAndShowsWhatItPushes) {
   ASSERT_TRUE(m_Meeting->WaitDone());
   const std::string difference = m470test::CompareWithGolden(m_Rendered, "vedavavi-scan-panel.png");
   EXPECT_EQ(difference, "");
+}
+
+// ---- The panel in a real window under Xvfb ----
+
+constexpr uint16_t kScanSideTag = ISIS_TAG_SCAN_TYPE;
+constexpr uint16_t kPrescanTag = 1807;
+
+class ScanPanelXvfb : public DriverXvfbSession {
+ protected:
+  // The driver started with the maker's panel library in its place: the started driver makes the
+  // panel, shown here as while it waits for the person.
+  HWND OpenWithPanel() {
+    Dv1HostReset();
+    m_Root.InstallStage();
+    drivertest::PlaceMakerLibrary(FIXTURE_VEDAVAVI, "vedavavi.dll");
+    EXPECT_EQ(m_Host.Load(), 0) << m_Host.LastError();
+    m_Loaded = true;
+    EXPECT_GE(m_Host.Open(), 0);
+    EXPECT_EQ(m_Host.LinkNextModule(), 0);
+    // The device chosen before, so that the driver asks for none.
+    const auto setscan = platform::folders::AppData() / "ISIS Drivers" / "setscan.ini";
+    std::filesystem::create_directories(setscan.parent_path());
+    EXPECT_TRUE(platform::profile::WriteString(setscan, "M470", "Model", "Tarvo M-470"));
+    EXPECT_TRUE(platform::profile::WriteString(setscan, "M470", "Connection", "None"));
+    EXPECT_GE(m_Host.Send(ZIZ_DRV_SDRIVER), 0);
+    platform::library::LoadResult loaded = platform::library::Library::Load("Shared Files", "vedavavi.dll");
+    if (!loaded) {
+      ADD_FAILURE() << loaded.Error();
+      return nullptr;
+    }
+    m_Library = std::make_unique<platform::library::Library>(loaded.Take());
+    auto* window = m_Library->Resolve<intptr_t(int32_t)>("GetWindowHandle");
+    auto* show = m_Library->Resolve<int32_t(intptr_t, int32_t)>("ShowPanel");
+    if (!window || !show || !window(1)) {
+      ADD_FAILURE() << "the started driver made no panel";
+      return nullptr;
+    }
+    show(window(1), 1);
+    return reinterpret_cast<HWND>(window(1));
+  }
+  void TearDown() override {
+    DriverXvfbSession::TearDown();
+    m_Library.reset();
+  }
+  // The panel's thread sends to the driver's windows on this thread: they are answered while the
+  // test waits.
+  void Idle() override {
+    platform::ui::MSG msg{};
+    while (platform::ui::PeekMessageA(&msg, nullptr, 0, 0, platform::ui::PM_REMOVE)) {
+      platform::ui::TranslateMessage(&msg);
+      platform::ui::DispatchMessageA(&msg);
+    }
+  }
+  std::unique_ptr<platform::library::Library> m_Library;
+};
+
+TEST_F(ScanPanelXvfb, EachAltKeyOfTheLabelsReachesItsControl) {
+  if (!UnderXvfb()) return;
+  ASSERT_STREQ(platform::ui::Backend().Name(), "sdl");
+  HWND panel = OpenWithPanel();
+  ASSERT_NE(panel, nullptr);
+  const std::string title = platform::ui::GetWindowTextString(panel);
+  const int32_t brightness = GetLong(ISIS_TAG_BRIGHTNESS), contrast = GetLong(ISIS_TAG_CONTRAST);
+  const int32_t side = GetLong(kScanSideTag), prescan = GetLong(kPrescanTag);
+  ASSERT_GE(brightness, 0);
+  ASSERT_GE(contrast, 0);
+  // The person: Alt+C and End (contrast to the right), Alt+B and Home (brightness to the left),
+  // Alt+S and End (the last scanning side), Alt+N (prescan switched).
+  std::thread person([&] {
+    const unsigned long window = m470test::XWaitForWindow(title, 60);
+    if (!window) {
+      ADD_FAILURE() << "the panel \"" << title << "\" never showed";
+      return;
+    }
+    m470test::XFocusWindow(window);
+    for (const char* key : {"alt+c", "End", "alt+b", "Home", "alt+s", "End", "alt+n"}) m470test::XKey(key);
+  });
+  EXPECT_TRUE(WaitUntil([&] {
+    return GetLong(ISIS_TAG_CONTRAST) > contrast && GetLong(ISIS_TAG_BRIGHTNESS) < brightness &&
+           GetLong(kPrescanTag) != prescan;
+  })) << "contrast " << GetLong(ISIS_TAG_CONTRAST) << " (was " << contrast << "), brightness "
+      << GetLong(ISIS_TAG_BRIGHTNESS) << " (was " << brightness << "), prescan " << GetLong(kPrescanTag) << " (was "
+      << prescan << ")";
+  person.join();
+  EXPECT_NE(GetLong(kScanSideTag), side) << "Alt+S and End chose another scanning side";
 }
 
 }  // namespace

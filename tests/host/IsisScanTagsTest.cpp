@@ -36,7 +36,7 @@ TEST(IsisScanTags, PrintsEveryTagWithItsValueAndChoices) {
       "tags: 169",
       "tag 1537 Config_1 (text) = \"Tarvo M-470 on STI - 0000\"",
       "tag 1290 ScannerID (text) = \"Tarvo M-470\"\n    choices: any value",
-      "tag 1690 Window (long) = 0 \" \"\n    choices: range -2 .. 2 step 1 (5 values)",
+      "tag 1690 Window (long) = 0 \"Both\"\n    choices: range -2 .. 2 step 1 (5 values)",
       "tag 1300 ScanType (long) = 0 \"Automatic\"\n    choices: list 0 \"Automatic\", 3 \"Feeder\", 4 \"Duplex\"\n",
       "tag 1283 Feeder (long) = 136904709\n",
       "tag 1282 Brightness (long) = 128\n    choices: range -3 .. 255 step 1 (259 values)",

@@ -10,6 +10,7 @@
 #include "driver/tags/ExtendedTagRequest.h"
 #include "framework/choices/SDKChoiceOneC.h"
 #include "framework/choices/SDKChoiceRangeC.h"
+#include "framework/stdtags/SDKStdTagC.h"
 
 namespace {
 // Capability 11100, the driver's numeric capability word; bit 7 offers several windows.
@@ -24,6 +25,27 @@ SDKChoicePtrC WindowBehaviourC::GetChoices(const CatalogueTagI& tag) const {
                                                 SDKRatC(1), SDKRatC(0), 1, tag.ChoiceManager());
   }
   return SDKChoicePtrC::Make<SDKChoiceOneLongC>(0);
+}
+
+const char* WindowBehaviourC::GetChoiceText(const CatalogueTagI& tag, int32_t k, int32_t) const {
+  SDKChoicePtrC choices = GetChoices(tag);
+  SDKDriverBaseC* driver = &tag.Driver();
+  // The names the framework's own Window tag gives; its one window is the front.
+  if (choices->GetCount() <= 1) return SDKStdTranslate(driver, "Front");
+  const int32_t value = choices->GetCount() > k && k >= 0 ? choices->GetLong(k) : 0;
+  static thread_local char text[64];
+  switch (value) {
+    case -1:
+      return SDKStdTranslate(driver, "Back");
+    case 0:
+      return SDKStdTranslate(driver, "Both");
+    case 1:
+      return SDKStdTranslate(driver, "Front");
+    default:
+      break;
+  }
+  if (value < -1) return SDKStdFillNumbers(text, sizeof text, SDKStdTranslate(driver, "Back Window %d"), {-long(value)});
+  return SDKStdFillNumbers(text, sizeof text, SDKStdTranslate(driver, "Front Window %d"), {long(value)});
 }
 
 int32_t WindowCountBehaviourC::Largest(const CatalogueTagI& tag) const {

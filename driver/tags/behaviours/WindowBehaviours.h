@@ -5,12 +5,13 @@
 
 class OxaDriverC;
 
-// Window: a range over the device's windows (back windows negative), every choice text a blank.
+// Window: a range over the device's windows (back windows negative), each choice named by its window.
 class WindowBehaviourC final : public TagBehaviourC {
  public:
   uint32_t Slots() const override { return kChoices | kChoiceText; }
   SDKChoicePtrC GetChoices(const CatalogueTagI& tag) const override;
-  const char* GetChoiceText(const CatalogueTagI&, int32_t, int32_t) const override { return " "; }
+  // The window each choice stands for, so that a list of them can be told apart.
+  const char* GetChoiceText(const CatalogueTagI& tag, int32_t k, int32_t mask) const override;
 };
 
 // WindowCountFront and WindowCountBack: how many windows of a side the application uses.

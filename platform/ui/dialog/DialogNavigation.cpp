@@ -160,6 +160,10 @@ BOOL IsDialogMessageA(HWND dialogIn, MSG* msg) {
     HWND focusBefore = GetFocus();
     switch (msg->message) {
       case WM_KEYDOWN: {
+        if (const std::shared_ptr<DialogState> state = FindDialogState(dialog);
+            state && state->ownKeys && state->ownKeys(dialog, *msg)) {
+          return TRUE_;
+        }
         const LRESULT code = SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
         if (code & DLGC_WANTMESSAGE) break;
         switch (msg->wParam) {

@@ -30,6 +30,9 @@ struct DialogState {
   std::atomic<bool> ended = false;  // EndDialog may come from another thread's code
   std::atomic<INT_PTR> result = 0;
   std::string templateName;  // the name a script is registered under ("#n" for a number)
+  // Keys the dialog itself takes before its controls see them (a property sheet's page keys):
+  // true when the key was the dialog's.
+  bool (*ownKeys)(HWND dialog, const MSG& msg) = nullptr;
 };
 
 // The state of a dialog made by the dialog manager; null for any other window. The state stays

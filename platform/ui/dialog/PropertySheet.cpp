@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <vector>
 
+#include "platform/ui/KeyState.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/UiTrace.h"
@@ -139,6 +141,9 @@ bool SetCurrent(HWND sheet, Sheet& s, int index, int direction, bool askCurrent)
   }
   if (index < 0 || size_t(index) >= s.pages.size()) return false;
   HWND now = s.pages[size_t(index)].hwnd;
+  // A person on the tab strip stays there, so the arrow keys go on choosing pages; asked before the
+  // old page goes, as hiding it moves a focus it held.
+  const bool onStrip = s.tab && GetFocus() == s.tab;
   if (old && old != now) ShowWindow(old, SW_HIDE);
   s.current = index;
   if (s.tab) SendMessageA(s.tab, TCM_SETCURSEL, WPARAM(index), 0);
@@ -146,7 +151,58 @@ bool SetCurrent(HWND sheet, Sheet& s, int index, int direction, bool askCurrent)
   const RECT area = PageArea(sheet, s);
   SetWindowPos(now, nullptr, area.left, area.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(now, SW_SHOW);
-  if (HWND first = GetNextDlgTabItem(now, nullptr, FALSE_)) SetDialogFocus(sheet, first);
+  if (!onStrip) {
+    if (HWND first = GetNextDlgTabItem(now, nullptr, FALSE_)) SetDialogFocus(sheet, first);
+  }
+  return true;
+}
+
+// The sheet's tab order: the tab strip, then the current page's controls, then the buttons.
+std::vector<HWND> SheetTabOrder(HWND sheet, const Sheet& s) {
+  std::vector<HWND> order;
+  HWND first = GetNextDlgTabItem(sheet, nullptr, FALSE_);
+  for (HWND w = first; w && order.size() < 4096; w = GetNextDlgTabItem(sheet, w, FALSE_)) {
+    if (!order.empty() && w == first) break;
+    if (std::find(order.begin(), order.end(), w) != order.end()) break;
+    order.push_back(w);
+  }
+  const auto tab = std::find(order.begin(), order.end(), s.tab);
+  HWND page = CurrentPage(s);
+  if (tab == order.end() || !page) return order;
+  order.erase(tab);
+  const auto inPage = std::find_if(order.begin(), order.end(), [&](HWND w) { return IsChild(page, w) != 0; });
+  order.insert(inPage, s.tab);
+  return order;
+}
+
+HWND NextTabStop(HWND sheet, const Sheet& s, bool previous) {
+  const std::vector<HWND> order = SheetTabOrder(sheet, s);
+  if (order.empty()) return nullptr;
+  const int n = int(order.size());
+  int at = -1;
+  // A window inside a control (a combo's edit) counts as that control.
+  for (HWND w = GetFocus(); w && at < 0 && w != sheet; w = GetParent(w)) {
+    const auto found = std::find(order.begin(), order.end(), w);
+    if (found != order.end()) at = int(found - order.begin());
+  }
+  if (at < 0) return order[size_t(previous ? n - 1 : 0)];
+  return order[size_t(((at + (previous ? -1 : 1)) % n + n) % n)];
+}
+
+// Ctrl+Tab and Ctrl+PageDown go to the next page, Ctrl+Shift+Tab and Ctrl+PageUp to the one before,
+// round the end; no control on the page sees them.
+bool SheetKeys(HWND sheet, const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || !(GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000)) return false;
+  int step = 0;
+  if (msg.wParam == VK_TAB) step = (GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1;
+  if (msg.wParam == VK_NEXT) step = 1;
+  if (msg.wParam == VK_PRIOR) step = -1;
+  if (step == 0) return false;
+  Sheet* sp = SheetOf(sheet);
+  if (!sp || !sp->tab) return false;
+  Sheet& s = *sp;
+  const int n = int(s.pages.size());
+  if (n > 1 && s.current >= 0) SetCurrent(sheet, s, ((s.current + step) % n + n) % n, 0, true);
   return true;
 }
 
@@ -311,6 +367,7 @@ INT_PTR SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
       SendMessageA(s.tab, TCM_INSERTITEMA, WPARAM(&p - s.pages.data()), reinterpret_cast<LPARAM>(&item));
     }
     LayOut(sheet, s);
+    if (const std::shared_ptr<DialogState> state = FindDialogState(sheet)) state->ownKeys = SheetKeys;
     if (HWND apply = GetDlgItem(sheet, IDAPPLY)) EnableWindow(apply, FALSE_);
     if (s.wizard()) SetWizardButtons(sheet, DWORD(PSWIZB_NEXT) | ((s.flags & PSH_WIZARDHASFINISH) ? DWORD(PSWIZB_FINISH) : 0));
     return FALSE_;
@@ -347,6 +404,10 @@ INT_PTR SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
           return FALSE_;
       }
       return TRUE_;
+    case WM_NEXTDLGCTL:
+      if (lParam || !s.tab) return FALSE_;
+      if (HWND target = NextTabStop(sheet, s, wParam != 0)) SetDialogFocus(sheet, target);
+      break;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lParam);
       if (!header || header->hwndFrom != s.tab) return FALSE_;

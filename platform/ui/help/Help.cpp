@@ -6,6 +6,7 @@
 
 #include "platform/process/Process.h"
 #include "platform/ui/Backend.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/UiTrace.h"
 
 namespace platform::ui {
@@ -49,6 +50,12 @@ int ShowHelpRequest(const HelpRequest& request) {
   if (sink) {
     sink(request);
     return 1;
+  }
+  // As the desktop's help does: a file that is not there is said so, rather than nothing shown.
+  if (request.file.empty() || !std::filesystem::is_regular_file(request.file)) {
+    MessageBoxA(request.owner, ("The help file \"" + request.file + "\" is not installed.").c_str(), "Help",
+                MB_OK | MB_ICONINFORMATION);
+    return 0;
   }
   if (IsHeadless()) return 0;
   return OpenWithViewer(request.file);
