@@ -64,14 +64,24 @@ function(m470_folder_library target dir)
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# Names paths a test program reads at run time through m470test::FixturePath:
+# m470_test_fixtures(<program> NAME path [NAME path ...]); paths may be generator expressions.
+function(m470_test_fixtures target)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    set_property(TARGET ${target} APPEND PROPERTY M470_TEST_FIXTURES "${name}=${path}")
+  endwhile()
+endfunction()
+
 # One GoogleTest executable per test folder. Where a folder has enough files to pay for it, the
 # GoogleTest and GoogleMock headers are compiled once for the folder (a precompiled header).
 # CTest runs each program in parts (GoogleTest's shards, about M470_TESTS_PER_SHARD tests each), so
 # that the tests share a few process starts and the parts spread over the cores; the program's
 # main (tests/support/TestMain.cpp) keeps a time limit per test, and GTEST_BRIEF keeps the output of
 # a failed part to its failures. A single test runs as `<program> --gtest_filter=Suite.Name`.
-# Paths of the build stay out of the compile lines (tests find the stage through tests/support), so
-# that another clone's build takes its compiles from the compiler cache.
+# Paths of the build stay out of the compile lines (tests find the stage and their fixtures through
+# tests/support/TestFixtures.h), so that another clone's build takes its compiles from the cache.
 set(M470_TEST_PCH_MIN_FILES 6)
 # The test programs' own code (assertions, fixtures, expected values) takes most of the build's
 # compile time and little of the tests' run time, which goes to the libraries they drive: it is
@@ -95,6 +105,12 @@ function(m470_test_folder target)
   endif()
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE m470_testsupport GTest::gtest GTest::gmock ${ARGN})
+  # The paths the program finds at run time (tests/support/TestFixtures.h): the stage, and what
+  # m470_test_fixtures names.
+  m470_test_fixtures(${target} M470_STAGE_DIR "${M470_STAGE_DIR}")
+  file(GENERATE OUTPUT "$<TARGET_FILE:${target}>.fixtures"
+    CONTENT "$<JOIN:$<TARGET_GENEX_EVAL:${target},$<TARGET_PROPERTY:${target},M470_TEST_FIXTURES>>,\n>\n"
+    TARGET ${target})
   if(M470_TEST_OPTIMIZE)
     target_compile_options(${target} PRIVATE ${M470_TEST_OPTIMIZE})
   endif()

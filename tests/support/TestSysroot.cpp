@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/TestFixtures.h"
+
 namespace fs = std::filesystem;
 
 namespace m470test {
@@ -27,7 +29,7 @@ void Mirror(const fs::path& from, const fs::path& to) {
 
 fs::path TestSysroot::StageDir() {
   if (const char* env = std::getenv("M470_STAGE_DIR"); env && *env) return env;
-  return M470_STAGE_DIR;
+  return FixturePath("M470_STAGE_DIR");
 }
 
 TestSysroot::TestSysroot() {
