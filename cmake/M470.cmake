@@ -433,6 +433,54 @@ function(m470_unity_target target)
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${alone})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+  m470_alone_check(${target} "${pool}")
+endfunction()
+
+# A file that compiles only after a batch-mate's includes would break the day the batches change.
+# The target m470_check_alone reads each batched file of the test programs on its own, as a syntax
+# check with the program's own precompiled GoogleTest headers (about a fifth of the time compiling
+# them takes); m470_check_alone_all also reads every batched library file, which have no such
+# header and cost several times more. Syntax checks make no object file, so they run whenever asked.
+function(m470_alone_check target pool)
+  set(check ${target}_alone)
+  add_library(${check} OBJECT EXCLUDE_FROM_ALL ${pool})
+  set_target_properties(${check} PROPERTIES M470_NO_UNITY ON CXX_COMPILER_LAUNCHER "" C_COMPILER_LAUNCHER "")
+  # The program's compile settings as its own compiles see them, with those its libraries give.
+  foreach(prop COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES)
+    set_property(TARGET ${check} PROPERTY ${prop} "$<TARGET_PROPERTY:${target},${prop}>")
+  endforeach()
+  # A program's code is position-independent as a program's (-fPIE), which its header must match.
+  get_target_property(type ${target} TYPE)
+  get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
+  if(type STREQUAL "EXECUTABLE")
+    set_target_properties(${check} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    if(pic)
+      target_compile_options(${check} PRIVATE -fPIE)
+    endif()
+  endif()
+  get_target_property(pch ${target} PRECOMPILE_HEADERS)
+  if(pch)
+    target_precompile_headers(${check} REUSE_FROM ${target})
+  endif()
+  target_compile_options(${check} PRIVATE -fsyntax-only)
+  # Headers the program's build generates are there before the check reads them.
+  add_dependencies(${check} ${target})
+  if(NOT TARGET m470_check_alone)
+    add_custom_target(m470_check_alone)
+    add_custom_target(m470_check_alone_all)
+    add_dependencies(m470_check_alone_all m470_check_alone)
+  endif()
+  set(tests FALSE)
+  foreach(src IN LISTS pool)
+    if(src MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
+      set(tests TRUE)
+    endif()
+  endforeach()
+  if(tests)
+    add_dependencies(m470_check_alone ${check})
+  else()
+    add_dependencies(m470_check_alone_all ${check})
+  endif()
 endfunction()
 
 # Batches every target of a directory and its subdirectories; called at the end of the top-level
