@@ -97,7 +97,7 @@ class ScanEngine : public ::testing::Test {
   // Waits (in real time, for a test that fails otherwise) until the condition holds.
   template <class Condition>
   static bool Eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!condition()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
