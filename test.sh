@@ -51,6 +51,9 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEB
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DM470_SANITIZE=ON -DM470_BENCH=OFF \
   -DM470_TEST_OPTIMIZE=-O0 -DM470_TEST_FOLDERS_EXCLUDED="isisscan;readme" "${launcher[@]}" >/dev/null
 cmake --build build/asan -j "$jobs"
+# Each batched file of the test programs read on its own: a file that builds only after a batch-mate's
+# includes is caught here, not the day the batches change.
+cmake --build build/asan --target m470_check_alone -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan-fonts.supp" \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure

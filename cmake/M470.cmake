@@ -64,14 +64,24 @@ function(m470_folder_library target dir)
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
 endfunction()
 
+# Names paths a test program reads at run time through m470test::FixturePath:
+# m470_test_fixtures(<program> NAME path [NAME path ...]); paths may be generator expressions.
+function(m470_test_fixtures target)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    set_property(TARGET ${target} APPEND PROPERTY M470_TEST_FIXTURES "${name}=${path}")
+  endwhile()
+endfunction()
+
 # One GoogleTest executable per test folder. Where a folder has enough files to pay for it, the
 # GoogleTest and GoogleMock headers are compiled once for the folder (a precompiled header).
 # CTest runs each program in parts (GoogleTest's shards, about M470_TESTS_PER_SHARD tests each), so
 # that the tests share a few process starts and the parts spread over the cores; the program's
 # main (tests/support/TestMain.cpp) keeps a time limit per test, and GTEST_BRIEF keeps the output of
 # a failed part to its failures. A single test runs as `<program> --gtest_filter=Suite.Name`.
-# Paths of the build stay out of the compile lines (tests find the stage through tests/support), so
-# that another clone's build takes its compiles from the compiler cache.
+# Paths of the build stay out of the compile lines (tests find the stage and their fixtures through
+# tests/support/TestFixtures.h), so that another clone's build takes its compiles from the cache.
 set(M470_TEST_PCH_MIN_FILES 6)
 # The test programs' own code (assertions, fixtures, expected values) takes most of the build's
 # compile time and little of the tests' run time, which goes to the libraries they drive: it is
@@ -95,6 +105,12 @@ function(m470_test_folder target)
   endif()
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE m470_testsupport GTest::gtest GTest::gmock ${ARGN})
+  # The paths the program finds at run time (tests/support/TestFixtures.h): the stage, and what
+  # m470_test_fixtures names.
+  m470_test_fixtures(${target} M470_STAGE_DIR "${M470_STAGE_DIR}")
+  file(GENERATE OUTPUT "$<TARGET_FILE:${target}>.fixtures"
+    CONTENT "$<JOIN:$<TARGET_GENEX_EVAL:${target},$<TARGET_PROPERTY:${target},M470_TEST_FIXTURES>>,\n>\n"
+    TARGET ${target})
   if(M470_TEST_OPTIMIZE)
     target_compile_options(${target} PRIVATE ${M470_TEST_OPTIMIZE})
   endif()
@@ -417,6 +433,54 @@ function(m470_unity_target target)
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${alone})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+  m470_alone_check(${target} "${pool}")
+endfunction()
+
+# A file that compiles only after a batch-mate's includes would break the day the batches change.
+# The target m470_check_alone reads each batched file of the test programs on its own, as a syntax
+# check with the program's own precompiled GoogleTest headers (about a fifth of the time compiling
+# them takes); m470_check_alone_all also reads every batched library file, which have no such
+# header and cost several times more. Syntax checks make no object file, so they run whenever asked.
+function(m470_alone_check target pool)
+  set(check ${target}_alone)
+  add_library(${check} OBJECT EXCLUDE_FROM_ALL ${pool})
+  set_target_properties(${check} PROPERTIES M470_NO_UNITY ON CXX_COMPILER_LAUNCHER "" C_COMPILER_LAUNCHER "")
+  # The program's compile settings as its own compiles see them, with those its libraries give.
+  foreach(prop COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES)
+    set_property(TARGET ${check} PROPERTY ${prop} "$<TARGET_PROPERTY:${target},${prop}>")
+  endforeach()
+  # A program's code is position-independent as a program's (-fPIE), which its header must match.
+  get_target_property(type ${target} TYPE)
+  get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
+  if(type STREQUAL "EXECUTABLE")
+    set_target_properties(${check} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    if(pic)
+      target_compile_options(${check} PRIVATE -fPIE)
+    endif()
+  endif()
+  get_target_property(pch ${target} PRECOMPILE_HEADERS)
+  if(pch)
+    target_precompile_headers(${check} REUSE_FROM ${target})
+  endif()
+  target_compile_options(${check} PRIVATE -fsyntax-only)
+  # Headers the program's build generates are there before the check reads them.
+  add_dependencies(${check} ${target})
+  if(NOT TARGET m470_check_alone)
+    add_custom_target(m470_check_alone)
+    add_custom_target(m470_check_alone_all)
+    add_dependencies(m470_check_alone_all m470_check_alone)
+  endif()
+  set(tests FALSE)
+  foreach(src IN LISTS pool)
+    if(src MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
+      set(tests TRUE)
+    endif()
+  endforeach()
+  if(tests)
+    add_dependencies(m470_check_alone ${check})
+  else()
+    add_dependencies(m470_check_alone_all ${check})
+  endif()
 endfunction()
 
 # Batches every target of a directory and its subdirectories; called at the end of the top-level

@@ -73,6 +73,7 @@ std::map<uintptr_t, Handle> g_handles;
 uintptr_t g_nextHandle = uintptr_t{1} << 32;  // far from the root values, never reused
 std::map<std::string, CachedStore> g_cache;   // by store file path
 std::atomic<bool> g_readOnly[kRootCount];
+std::atomic<uint64_t> g_valueReads{0};
 
 fs::path StorePath(Root root) { return folders::RegistryDir() / kRootFiles[root]; }
 
@@ -437,6 +438,7 @@ LONG RegCloseKey(HKEY hkey) {
 }
 
 LONG RegQueryValueExA(HKEY hkey, const char* name, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
+  g_valueReads.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard guard(g_mutex);
   Handle handle;
   Key* key = nullptr;
@@ -509,6 +511,7 @@ LONG RegEnumKeyExA(HKEY hkey, DWORD index, char* name, DWORD* nameSize, DWORD*, 
 
 LONG RegEnumValueA(HKEY hkey, DWORD index, char* name, DWORD* nameSize, DWORD*, DWORD* type, BYTE* data,
                    DWORD* dataSize) {
+  g_valueReads.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard guard(g_mutex);
   Handle handle;
   Key* key = nullptr;
@@ -554,7 +557,10 @@ LONG RegFlushKey(HKEY hkey) {
 
 namespace registry {
 
+uint64_t ValueReads() { return g_valueReads.load(std::memory_order_relaxed); }
+
 LONG GetValue(HKEY key, std::string_view subKey, std::string_view name, ValueData& out) {
+  g_valueReads.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard guard(g_mutex);
   Key* at = nullptr;
   if (const LONG rc = FindSubkey(key, subKey, at); rc != ERROR_SUCCESS) return rc;
@@ -567,6 +573,7 @@ LONG GetValue(HKEY key, std::string_view subKey, std::string_view name, ValueDat
 
 LONG GetValues(HKEY key, std::string_view subKey, std::vector<NamedValue>& out) {
   out.clear();
+  g_valueReads.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard guard(g_mutex);
   Key* at = nullptr;
   if (const LONG rc = FindSubkey(key, subKey, at); rc != ERROR_SUCCESS) return rc;
@@ -576,6 +583,7 @@ LONG GetValues(HKEY key, std::string_view subKey, std::vector<NamedValue>& out) 
 
 LONG GetSubkeysWithValues(HKEY key, std::string_view subKey, std::vector<KeyValues>& out) {
   out.clear();
+  g_valueReads.fetch_add(1, std::memory_order_relaxed);
   std::lock_guard guard(g_mutex);
   Key* at = nullptr;
   if (const LONG rc = FindSubkey(key, subKey, at); rc != ERROR_SUCCESS) return rc;

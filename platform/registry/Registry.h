@@ -115,6 +115,11 @@ struct ValueData {
   std::string bytes;
 };
 
+// How many reads of values this process made (RegQueryValueExA, RegEnumValueA and the reads
+// below): each one takes the store's lock and checks the store file, so a path that runs often
+// (a page's pieces) reads its values once beforehand; this lets a caller check that it does.
+uint64_t ValueReads();
+
 // Reads a value of `subKey` below `key` (subKey may be empty), in the manner of RegGetValue.
 LONG GetValue(HKEY key, std::string_view subKey, std::string_view name, ValueData& out);
 struct NamedValue {

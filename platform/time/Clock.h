@@ -92,8 +92,9 @@ class VirtualClock final : public Clock {
 
   void Advance(uint64_t ms);
   // Blocks (in real time, up to realTimeoutMs) until at least n threads wait on this clock.
-  // Returns false on time-out.
-  bool AwaitWaiters(int n, int realTimeoutMs = 10'000);
+  // Returns false on time-out. The default is far above any honest wait, also on a machine whose
+  // every core is busy: a guard against a hang, not a measure.
+  bool AwaitWaiters(int n, int realTimeoutMs = 120'000);
   int Waiters();
 
  protected:

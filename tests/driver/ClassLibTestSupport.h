@@ -126,7 +126,7 @@ inline PausedRun RunWithVirtualPauses(const std::function<void()>& work) {
     if (!clock.AwaitWaiters(1, 20)) continue;
     // One millisecond short of the pause the worker must still wait; then it goes on.
     clock.Advance(OxaClassLib::kMemoryRetryPauseMs - 1);
-    if (!clock.AwaitWaiters(1, 10'000)) run.exactPauses = false;
+    if (!clock.AwaitWaiters(1)) run.exactPauses = false;
     clock.Advance(1);
     ++run.pauses;
   }

@@ -10,6 +10,7 @@
 #include "tests/driver/MakerLibraryFixture.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/support/ThrownCode.h"
+#include "tests/support/TestFixtures.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(ColorSpaceTest, MissingLibraryThrows4538) {
 }
 
 TEST_F(ColorSpaceTest, LibraryWithoutTheExportsThrows4538) {
-  drivertest::PlaceMakerLibrary(FIXTURE_WITH_EXPORT, "derizi.dll");
+  drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_WITH_EXPORT").c_str(), "derizi.dll");
   DialogColorLibrary library;
   int32_t h, s, v;
   EXPECT_EQ(ThrownCode([&] { library.RGBtoHSV(Rgb(1, 2, 3), h, s, v); }), -4538);

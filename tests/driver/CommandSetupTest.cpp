@@ -26,6 +26,7 @@
 #include "tests/driver/SleepLogClock.h"
 #include "wire/ScanSettingsPages.h"
 #include "wire/VendorInquiryPage.h"
+#include "tests/support/TestFixtures.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ class SetupCommands : public cmdtest::CommandTest {
  protected:
   void SetUp() override {
     const fs::path folder = platform::folders::InstallRoot() / SDKGetModuleName();
-    fs::copy_file(FIXTURE_SCRIPTED_VS, folder / "libOxaVS.so", fs::copy_options::overwrite_existing);
+    fs::copy_file(m470test::FixturePath("FIXTURE_SCRIPTED_VS"), folder / "libOxaVS.so",
+                  fs::copy_options::overwrite_existing);
     Driver().NewDriver();
     drivertest::StartLikeDivOrod(Driver());
     ASSERT_TRUE(Members().UseVirtualScanner.load());

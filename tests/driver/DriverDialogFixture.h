@@ -13,6 +13,7 @@
 #include "framework/dialogs/SDKControls.h"
 #include "framework/dialogs/SDKDialogs.h"
 #include "framework/tags/SDKTagBaseC.h"
+#include "framework/tags/SDKTagRegistryC.h"
 #include "host/isis/runtime/Dv1.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/controls/Button.h"

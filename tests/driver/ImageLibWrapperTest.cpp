@@ -21,6 +21,7 @@
 #include "tests/driver/MakerLibraryFixture.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/support/ThrownCode.h"
+#include "tests/support/TestFixtures.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ struct RecordedCall {
 class ImageLibWrapperTest : public ::testing::Test {
  protected:
   ImageLibWrapperTest() {
-    const std::string placed = drivertest::PlaceMakerLibrary(FIXTURE_RECORDING_RORUZ, "RORUZ.DLL").string();
+    const std::string placed =
+        drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_RECORDING_RORUZ").c_str(), "RORUZ.DLL").string();
     // Held open by the test as well, so the recorder's state outlives each wrapper.
     m_Handle = dlopen(placed.c_str(), RTLD_NOW);
     EXPECT_NE(m_Handle, nullptr);
@@ -231,7 +233,7 @@ TEST(MultiScanParamTest, DefaultKeepsEveryScanSettingAndARequestSetsItsResolutio
 TEST(ImageLibWrapperLoadTest, MissingLibraryAndMissingExportFailWithTheLoadersCodes) {
   m470test::TestSysroot root;
   EXPECT_EQ(m470test::ThrownCode([] { CMedian median; }), -4702);
-  drivertest::PlaceMakerLibrary(FIXTURE_NO_EXPORT, "RORUZ.DLL");
+  drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_NO_EXPORT").c_str(), "RORUZ.DLL");
   EXPECT_EQ(m470test::ThrownCode([] { CEdge edge(3); }), -4703);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/driver/ClassLibTestSupport.h"
 #include "tests/support/TestSysroot.h"
+#include "tests/support/TestFixtures.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -52,7 +53,7 @@ class LoaderTest : public ::testing::Test {
     return g_reports;
   }
   // Places a fixture library as "lib<name>.so" in a folder below the install root.
-  static fs::path Place(const char* fixture, const fs::path& folder, const std::string& name) {
+  static fs::path Place(const std::string& fixture, const fs::path& folder, const std::string& name) {
     const fs::path dir = platform::folders::InstallRoot() / folder;
     fs::create_directories(dir);
     const fs::path at = dir / ("lib" + name + ".so");
@@ -92,7 +93,7 @@ class FixtureHolder : public CDllHolder {
 }  // namespace
 
 TEST_F(LoaderTest, ProgramFilesFolderIsFoundThroughTheRegistry) {
-  const fs::path placed = Place(FIXTURE_WITH_EXPORT, "Shared Files", "RORUZ");
+  const fs::path placed = Place(m470test::FixturePath("FIXTURE_WITH_EXPORT"), "Shared Files", "RORUZ");
   library::Library lib = LoadSharedFilesDll("RORUZ.DLL");
   ASSERT_TRUE(lib.Loaded());
   EXPECT_EQ(lib.Path(), placed);
@@ -103,8 +104,8 @@ TEST_F(LoaderTest, ProgramFilesFolderIsFoundThroughTheRegistry) {
 }
 
 TEST_F(LoaderTest, ValueNamedAfterTheLibraryComesFirst) {
-  const fs::path chosen = Place(FIXTURE_WITH_EXPORT, "Other", "RORUZ");
-  Place(FIXTURE_WITH_EXPORT, "Shared Files", "RORUZ");
+  const fs::path chosen = Place(m470test::FixturePath("FIXTURE_WITH_EXPORT"), "Other", "RORUZ");
+  Place(m470test::FixturePath("FIXTURE_WITH_EXPORT"), "Shared Files", "RORUZ");
   SetSharedFilesValue("RORUZ.DLL", Windows(chosen.parent_path() / "RORUZ.DLL"));
   library::Library lib = LoadSharedFilesDll("RORUZ.DLL");
   ASSERT_TRUE(lib.Loaded());
@@ -113,7 +114,7 @@ TEST_F(LoaderTest, ValueNamedAfterTheLibraryComesFirst) {
 }
 
 TEST_F(LoaderTest, DefaultFolderOfTheKeyComesNext) {
-  const fs::path folder = Place(FIXTURE_WITH_EXPORT, "Library", "dasker").parent_path();
+  const fs::path folder = Place(m470test::FixturePath("FIXTURE_WITH_EXPORT"), "Library", "dasker").parent_path();
   SetSharedFilesValue(nullptr, Windows(folder));
   SetSharedFilesValue("other.dll", "ignored");
   library::Library lib = LoadSharedFilesDll("dasker.dll");
@@ -125,10 +126,10 @@ TEST_F(LoaderTest, PathsOutsideTheInstallTreeAreNeverFollowed) {
   // The same library in a place that the registry names but that is not ours.
   const fs::path outside = root.Root() / "Windows";
   fs::create_directories(outside);
-  fs::create_symlink(FIXTURE_WITH_EXPORT, outside / "libquendl.so");
+  fs::create_symlink(m470test::FixturePath("FIXTURE_WITH_EXPORT"), outside / "libquendl.so");
   SetSharedFilesValue("quendl.dll", Windows(outside / "quendl.dll"));
   SetSharedFilesValue(nullptr, Windows(outside));
-  const fs::path inside = Place(FIXTURE_WITH_EXPORT, "Shared Files", "quendl");
+  const fs::path inside = Place(m470test::FixturePath("FIXTURE_WITH_EXPORT"), "Shared Files", "quendl");
 
   library::Library lib = LoadSharedFilesDll("quendl.dll");
   ASSERT_TRUE(lib.Loaded());
@@ -146,11 +147,11 @@ TEST_F(LoaderTest, PathsOutsideTheInstallTreeAreNeverFollowed) {
 }
 
 TEST_F(LoaderTest, AFullPathIsTriedOnceAndNothingElse) {
-  Place(FIXTURE_WITH_EXPORT, "Shared Files", "lib");
+  Place(m470test::FixturePath("FIXTURE_WITH_EXPORT"), "Shared Files", "lib");
   EXPECT_FALSE(LoadSharedFilesDll("C:\\x\\lib.dll").Loaded());
   EXPECT_EQ(Reports(), std::vector<std::string>{"Failed to load \"C:\\x\\lib.dll\". Error 5"});
 
-  const fs::path placed = Place(FIXTURE_WITH_EXPORT, "M470", "OxaVS");
+  const fs::path placed = Place(m470test::FixturePath("FIXTURE_WITH_EXPORT"), "M470", "OxaVS");
   const std::string path = Windows(placed.parent_path()) + "\\OxaVS.dll";
   library::Library lib = LoadSharedFilesDll(path);
   ASSERT_TRUE(lib.Loaded());
@@ -162,8 +163,8 @@ TEST_F(LoaderTest, AFullPathIsTriedOnceAndNothingElse) {
 }
 
 TEST_F(LoaderTest, ExpandableStringsAreNotUsedAndTheSearchGoesOn) {
-  const fs::path chosen = Place(FIXTURE_WITH_EXPORT, "Other", "Kestrum");
-  const fs::path fallback = Place(FIXTURE_WITH_EXPORT, "Shared Files", "Kestrum");
+  const fs::path chosen = Place(m470test::FixturePath("FIXTURE_WITH_EXPORT"), "Other", "Kestrum");
+  const fs::path fallback = Place(m470test::FixturePath("FIXTURE_WITH_EXPORT"), "Shared Files", "Kestrum");
   SetSharedFilesValue("Kestrum.dll", Windows(chosen.parent_path() / "Kestrum.dll"), REG_EXPAND_SZ);
   char buffer[260];
   EXPECT_EQ(ReadSharedFilesKey(buffer, "SOFTWARE\\Tarvo Electronics Inc.\\Shared Files", "Kestrum.dll", 260), -1);
@@ -174,7 +175,7 @@ TEST_F(LoaderTest, ExpandableStringsAreNotUsedAndTheSearchGoesOn) {
 
 TEST_F(LoaderTest, TheSharedFilesKeyIsOnlyEverRead) {
   registry::SetRootReadOnly(HKEY_LOCAL_MACHINE, true);
-  const fs::path placed = Place(FIXTURE_WITH_EXPORT, "Shared Files", "Torvix");
+  const fs::path placed = Place(m470test::FixturePath("FIXTURE_WITH_EXPORT"), "Shared Files", "Torvix");
   char buffer[260];
   EXPECT_EQ(ReadSharedFilesKey(buffer, "SOFTWARE\\Tarvo Electronics Inc.\\Shared Files", nullptr, 260),
             ERROR_PATH_NOT_FOUND);
@@ -205,7 +206,7 @@ TEST_F(LoaderTest, NothingFoundIsReportedForEveryPlaceTried) {
 }
 
 TEST_F(LoaderTest, HolderLoadsOnceResolvesAndFreesWithTraceLines) {
-  Place(FIXTURE_WITH_EXPORT, "Shared Files", "lumlib32");
+  Place(m470test::FixturePath("FIXTURE_WITH_EXPORT"), "Shared Files", "lumlib32");
   LineCapture trace(LineCapture::Trace);
   uintptr_t handle = 0;
   {
@@ -229,7 +230,7 @@ TEST_F(LoaderTest, HolderLoadsOnceResolvesAndFreesWithTraceLines) {
 }
 
 TEST_F(LoaderTest, MissingLibraryAndMissingExportGiveTheirCodesAndTexts) {
-  Place(FIXTURE_NO_EXPORT, "Shared Files", "Mirvane_Ex");
+  Place(m470test::FixturePath("FIXTURE_NO_EXPORT"), "Shared Files", "Mirvane_Ex");
   BoxCapture boxes;
   LineCapture trace(LineCapture::Trace);
 

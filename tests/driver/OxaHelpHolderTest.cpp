@@ -13,6 +13,7 @@
 #include "platform/ui/Help.h"
 #include "tests/driver/MakerLibraryFixture.h"
 #include "tests/support/TestSysroot.h"
+#include "tests/support/TestFixtures.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(OxaHelpHolder, WithoutTheLibraryTheSystemsHelpShowsTheRequest) {
 }
 
 TEST_F(OxaHelpHolder, ALibraryWithoutTheExportsShowsNothing) {
-  drivertest::PlaceMakerLibrary(FIXTURE_WITH_EXPORT, "oxahelp.dll");
+  drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_WITH_EXPORT").c_str(), "oxahelp.dll");
   COxaHelp help;
   ASSERT_TRUE(help.IsLoaded());
   help.SetLanguageID(1041);

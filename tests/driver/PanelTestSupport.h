@@ -13,6 +13,7 @@
 #include "tests/driver/CommandTestSupport.h"
 #include "tests/driver/MakerLibraryFixture.h"
 #include "wire/PanelPage.h"
+#include "tests/support/TestFixtures.h"
 
 namespace paneltest {
 
@@ -88,7 +89,6 @@ class PanelTest : public cmdtest::CommandTest {
   platform::ScopedClock m_ScopedClock{m_Clock};
 };
 
-#ifdef FIXTURE_RECORDING_PANEL
 // A recording fixture placed under a maker's library name, and the calls it recorded.
 class RecordingLibrary {
  public:
@@ -126,8 +126,7 @@ class PanelLibraryTest : public PanelTest {
     return Script<int32_t(int32_t, intptr_t, void*)>("ScriptRequest")(type, value, reply);
   }
 
-  RecordingLibrary m_Recording{FIXTURE_RECORDING_PANEL, VedAvaviC::kLibraryName};
+  RecordingLibrary m_Recording{m470test::FixturePath("FIXTURE_RECORDING_PANEL").c_str(), VedAvaviC::kLibraryName};
 };
-#endif
 
 }  // namespace paneltest

@@ -10,6 +10,7 @@
 #include "driver/panel/VedAvaviLogC.h"
 #include "host/isis/IsisAbi.h"
 #include "tests/driver/PanelTestSupport.h"
+#include "tests/support/TestFixtures.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST(MemoryMap, TheOwnMapIsCutAtItsLimitAndStopsWhenTheWriterSaysSo) {
 }
 
 TEST_F(PanelTest, TheApplicationLibraryIsAskedOnceAndHearsOfBatchSeparation) {
-  RecordingLibrary app(FIXTURE_RECORDING_APPINFO, ApplicationInfoC::kLibraryName);
+  RecordingLibrary app(m470test::FixturePath("FIXTURE_RECORDING_APPINFO").c_str(), ApplicationInfoC::kLibraryName);
   {
     ApplicationInfoC info;
     EXPECT_EQ(info.Result(), 3);

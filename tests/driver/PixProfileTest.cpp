@@ -13,6 +13,7 @@
 #include "platform/profile/Profile.h"
 #include "tests/driver/MakerLibraryFixture.h"
 #include "tests/support/TestSysroot.h"
+#include "tests/support/TestFixtures.h"
 
 namespace fs = std::filesystem;
 namespace profile = platform::profile;
@@ -44,7 +45,7 @@ TEST_F(PixProfileTest, WithoutTheLibraryValuesLiveInSetscanIni) {
 }
 
 TEST_F(PixProfileTest, LibraryWithAllFunctionsKeepsTheValuesItself) {
-  drivertest::PlaceMakerLibrary(FIXTURE_PANEL_ALL, "vedavavi.dll");
+  drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_PANEL_ALL").c_str(), "vedavavi.dll");
   PixProfileC settings;
   ASSERT_TRUE(settings.IsLibraryLoaded());
   settings.WriteString("M470", "CustomPageSizeMaxCount", "35");
@@ -60,7 +61,7 @@ TEST_F(PixProfileTest, LibraryWithAllFunctionsKeepsTheValuesItself) {
 }
 
 TEST_F(PixProfileTest, LibraryWithOnlyTheIntegerReaderMixesTheStores) {
-  drivertest::PlaceMakerLibrary(FIXTURE_PANEL_INT_ONLY, "vedavavi.dll");
+  drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_PANEL_INT_ONLY").c_str(), "vedavavi.dll");
   PixProfileC settings;
   ASSERT_TRUE(settings.IsLibraryLoaded());
   EXPECT_EQ(settings.GetInt("Panel", "Known", 0), 4242);
@@ -76,8 +77,9 @@ TEST_F(PixProfileTest, LibraryWithOnlyTheIntegerReaderMixesTheStores) {
 TEST_F(PixProfileTest, LibraryOutsideTheInstallTreeIsNotLoaded) {
   // The same library beside the process or in the current folder is never searched.
   const fs::path outside = root.Root() / "vedavavi.dll";
-  fs::copy_file(FIXTURE_PANEL_ALL, outside);
-  fs::copy_file(FIXTURE_PANEL_ALL, root.Root() / platform::library::SharedObjectName("vedavavi.dll"));
+  fs::copy_file(m470test::FixturePath("FIXTURE_PANEL_ALL"), outside);
+  fs::copy_file(m470test::FixturePath("FIXTURE_PANEL_ALL"),
+                root.Root() / platform::library::SharedObjectName("vedavavi.dll"));
   PixProfileC settings;
   EXPECT_FALSE(settings.IsLibraryLoaded());
 }
@@ -85,13 +87,15 @@ TEST_F(PixProfileTest, LibraryOutsideTheInstallTreeIsNotLoaded) {
 // Texts are cut to the buffer in both stores; an empty buffer reads nothing and is not written.
 struct CutCase {
   const char* name;
-  const char* fixture;  // null: no panel library
+  const char* fixture;  // the fixture's name; null: no panel library
 };
 
 class PixProfileCutTest : public PixProfileTest, public ::testing::WithParamInterface<CutCase> {};
 
 TEST_P(PixProfileCutTest, TextsAreCutToTheBuffer) {
-  if (GetParam().fixture) drivertest::PlaceMakerLibrary(GetParam().fixture, "vedavavi.dll");
+  if (GetParam().fixture) {
+    drivertest::PlaceMakerLibrary(m470test::FixturePath(GetParam().fixture).c_str(), "vedavavi.dll");
+  }
   PixProfileC settings;
   settings.WriteString("Options", "Long", "abcdefghij");
 
@@ -112,11 +116,11 @@ TEST_P(PixProfileCutTest, TextsAreCutToTheBuffer) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, PixProfileCutTest,
                          ::testing::Values(CutCase{.name = "File", .fixture = nullptr},
-                                           CutCase{.name = "Library", .fixture = FIXTURE_PANEL_ALL}),
+                                           CutCase{.name = "Library", .fixture = "FIXTURE_PANEL_ALL"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PixProfileTest, LibraryTextWithoutEndIsEndedInsideTheBuffer) {
-  drivertest::PlaceMakerLibrary(FIXTURE_PANEL_ALL, "vedavavi.dll");
+  drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_PANEL_ALL").c_str(), "vedavavi.dll");
   PixProfileC settings;
   char text[8];
   std::memset(text, '#', sizeof text);

@@ -28,6 +28,7 @@
 #include "platform/ui/controls/Trackbar.h"
 #include "tests/driver/PanelTestSupport.h"
 #include "tests/support/ScriptMeeting.h"
+#include "tests/support/TestFixtures.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class ScanPanelLibraryTest : public PanelTest {
  protected:
   ScanPanelLibraryTest() {
     ResetDialogScripts();
-    drivertest::PlaceMakerLibrary(FIXTURE_VEDAVAVI, VedAvaviC::kLibraryName);
+    drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_VEDAVAVI").c_str(), VedAvaviC::kLibraryName);
   }
   ~ScanPanelLibraryTest() override {
     m_Driver.reset();

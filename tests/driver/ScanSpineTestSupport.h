@@ -10,6 +10,7 @@
 
 #include "tests/driver/CommandTestSupport.h"
 #include "wire/VendorInquiryPage.h"
+#include "tests/support/TestFixtures.h"
 
 namespace spinetest {
 
@@ -51,7 +52,7 @@ class ScanSpine : public cmdtest::CommandTest {
     const fs::path folder = platform::folders::InstallRoot() / SDKGetModuleName();
     // Never written through: the installed name may be a link into the build's stage.
     fs::remove(folder / "libOxaVS.so");
-    fs::copy_file(FIXTURE_SCRIPTED_VS, folder / "libOxaVS.so");
+    fs::copy_file(m470test::FixturePath("FIXTURE_SCRIPTED_VS"), folder / "libOxaVS.so");
     Driver().NewDriver();
     drivertest::StartLikeDivOrod(Driver());
     ASSERT_TRUE(Members().UseVirtualScanner.load());

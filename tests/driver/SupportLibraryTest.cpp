@@ -19,6 +19,7 @@
 #include "platform/profile/Profile.h"
 #include "tests/driver/MakerLibraryFixture.h"
 #include "tests/support/TestSysroot.h"
+#include "tests/support/TestFixtures.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST_F(SupportLibraryTest, WithoutTheLibraryEverythingIsSilent) {
 }
 
 TEST_F(SupportLibraryTest, LibraryIsLoadedOnlyWhenTheSettingAsks) {
-  drivertest::PlaceMakerLibrary(FIXTURE_SUPPORT, "parvex.dll");
+  drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_SUPPORT").c_str(), "parvex.dll");
   PixProfileC settings;
   EXPECT_EQ(InstallExceptionHandler(settings), 0) << "setting absent";
   AskForHandler("0");
@@ -57,7 +58,7 @@ TEST_F(SupportLibraryTest, LibraryIsLoadedOnlyWhenTheSettingAsks) {
 }
 
 TEST_F(SupportLibraryTest, InstalledLibraryKeepsTheRecordAndAnswersTheCheck) {
-  drivertest::PlaceMakerLibrary(FIXTURE_SUPPORT, "parvex.dll");
+  drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_SUPPORT").c_str(), "parvex.dll");
   AskForHandler("1");
   PixProfileC settings;
   ASSERT_EQ(InstallExceptionHandler(settings), 1);
@@ -87,7 +88,7 @@ TEST_F(SupportLibraryTest, InstalledLibraryKeepsTheRecordAndAnswersTheCheck) {
 }
 
 TEST_F(SupportLibraryTest, LibraryWithoutTheHandlerIsNotKept) {
-  drivertest::PlaceMakerLibrary(FIXTURE_SUPPORT_NO_HANDLER, "parvex.dll");
+  drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_SUPPORT_NO_HANDLER").c_str(), "parvex.dll");
   AskForHandler("1");
   PixProfileC settings;
   EXPECT_EQ(InstallExceptionHandler(settings), 0);

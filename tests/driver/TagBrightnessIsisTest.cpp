@@ -12,6 +12,7 @@
 #include "driver/core/BrskDriverC.h"
 #include "framework/entry/SDKEntry.h"
 #include "framework/entry/SDKInstanceBlock.h"
+#include "framework/tags/SDKTagBaseC.h"
 #include "host/isis/IsisAbi.h"
 #include "host/isis/runtime/Dv1.h"
 #include "tests/driver/DriverTestSupport.h"

@@ -93,7 +93,6 @@ TEST_F(TagPanel, TheStartButtonColourFollowsTheStartLED) {
   EXPECT_EQ(Read("StartButtonColor"), 1);
 }
 
-#ifdef FIXTURE_RECORDING_PANEL
 class TagScanPanel : public PanelLibraryTest {
  protected:
   void TearDown() override { Driver().EndDriver(); }
@@ -119,6 +118,5 @@ TEST_F(TagScanPanel, PanelModeAlwaysShowsTheScanPanel) {
                          [](const std::string& c) { return c.rfind("ShowPanel", 0) == 0 && c.ends_with(" 0"); }),
             hidden.end());
 }
-#endif
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "driver/tags/behaviours/TextEnhanceBehaviours.h"
 #include "framework/dialogs/SDKPropertySheet.h"
 #include "host/isis/IsisAbi.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Script.h"
 #include "platform/ui/Window.h"
 #include "tests/driver/StartedDriverSession.h"

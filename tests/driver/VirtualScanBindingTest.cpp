@@ -14,6 +14,7 @@
 #include "platform/lock/DeviceLock.h"
 #include "tests/driver/CommandTestSupport.h"
 #include "tests/support/ThrownCode.h"
+#include "tests/support/TestFixtures.h"
 
 namespace {
 
@@ -66,12 +67,12 @@ TEST_F(CommandTest, ADeviceConditionReachesTheVirtualScannerAndComesBackAsItsCod
 // A scripted virtual scanner in the module's install folder.
 class ScriptedVirtualScan : public CommandTest {
  protected:
-  void SetUp() override { Place(FIXTURE_SCRIPTED_VS); }
+  void SetUp() override { Place(m470test::FixturePath("FIXTURE_SCRIPTED_VS")); }
   void TearDown() override {
     if (m_Handle) dlclose(m_Handle);
   }
 
-  static void Place(const char* fixture) {
+  static void Place(const std::string& fixture) {
     fs::copy_file(fixture, ModuleVirtualScanner(), fs::copy_options::overwrite_existing);
   }
   // The placed library as the driver loaded it.
@@ -145,7 +146,8 @@ TEST_F(ScriptedVirtualScan, RunningOutOfMemoryPutsTheProcessesMemoryMapIntoTheTr
 }
 
 TEST_F(CommandTest, ALibraryWithoutAnExportOrNoLibraryIsRefused) {
-  fs::copy_file(FIXTURE_SCRIPTED_VS_INCOMPLETE, ModuleVirtualScanner(), fs::copy_options::overwrite_existing);
+  fs::copy_file(m470test::FixturePath("FIXTURE_SCRIPTED_VS_INCOMPLETE"), ModuleVirtualScanner(),
+                fs::copy_options::overwrite_existing);
   Driver().NewDriver();
   EXPECT_EQ(m470test::ThrownCode([&] { Driver().StartDriver(); }), -4703);
   // The failed start took the device; its end gives it back.

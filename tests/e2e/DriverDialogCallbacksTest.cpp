@@ -22,6 +22,7 @@
 #include "platform/ui/PropertySheet.h"
 #include "tests/e2e/DialogSession.h"
 #include "tests/support/GoldenPictures.h"
+#include "tests/support/TestFixtures.h"
 
 namespace e2e {
 namespace {
@@ -68,9 +69,10 @@ bool AwaitEnd(pid_t pid) {
 class DialogCallbacks : public DialogSession {
  protected:
   void BeforeLoad() override {
-    fs::copy_file(FIXTURE_VEDAVAVI, folders::SharedFiles() / library::SharedObjectName("vedavavi.dll"));
-    fs::copy_file(FIXTURE_OUTSIDE_PROGRAM, Adjustment(), fs::copy_options::overwrite_existing);
-    fs::copy_file(FIXTURE_OUTSIDE_PROGRAM, folders::SharedFiles() / "utility.exe");
+    fs::copy_file(m470test::FixturePath("FIXTURE_VEDAVAVI"),
+                  folders::SharedFiles() / library::SharedObjectName("vedavavi.dll"));
+    fs::copy_file(m470test::FixturePath("FIXTURE_OUTSIDE_PROGRAM"), Adjustment(), fs::copy_options::overwrite_existing);
+    fs::copy_file(m470test::FixturePath("FIXTURE_OUTSIDE_PROGRAM"), folders::SharedFiles() / "utility.exe");
   }
   static fs::path Adjustment() { return folders::ProgramFiles() / "Tarvo Electronics" / "M470" / "shading.exe"; }
   std::string Caption() {

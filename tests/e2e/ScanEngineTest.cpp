@@ -15,6 +15,7 @@
 #include "platform/time/Clock.h"
 #include "tests/e2e/fixtures/EngineScript.h"
 #include "tests/support/TestSysroot.h"
+#include "tests/support/TestFixtures.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ class ScanEngine : public ::testing::Test {
  protected:
   void SetUp() override {
     Dv1HostReset();
-    ASSERT_EQ(m_Host.Load(FIXTURE_ENGINE_DRIVER), 0) << m_Host.LastError();
-    m_Library = dlopen(FIXTURE_ENGINE_DRIVER, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_EQ(m_Host.Load(m470test::FixturePath("FIXTURE_ENGINE_DRIVER")), 0) << m_Host.LastError();
+    m_Library = dlopen(m470test::FixturePath("FIXTURE_ENGINE_DRIVER").c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(m_Library, nullptr);
     m_SetScript = reinterpret_cast<EngineSetScriptFunc>(dlsym(m_Library, "EngineSetScript"));
     m_GetCounts = reinterpret_cast<EngineGetCountsFunc>(dlsym(m_Library, "EngineGetCounts"));
@@ -96,7 +97,7 @@ class ScanEngine : public ::testing::Test {
   // Waits (in real time, for a test that fails otherwise) until the condition holds.
   template <class Condition>
   static bool Eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!condition()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -15,6 +15,7 @@
 #include "tests/e2e/DriverXvfbSession.h"
 #include "tests/support/GoldenPictures.h"
 #include "tests/support/ScriptMeeting.h"
+#include "tests/support/TestFixtures.h"
 #include "tests/support/Xvfb.h"
 
 namespace e2e {
@@ -26,7 +27,7 @@ using platform::ui::HWND;
 class ScanPanelSession : public DialogSession {
  protected:
   void BeforeLoad() override {
-    drivertest::PlaceMakerLibrary(FIXTURE_VEDAVAVI, "vedavavi.dll");
+    drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_VEDAVAVI").c_str(), "vedavavi.dll");
     DialogScript script;
     script.Call([meeting = m_Meeting](HWND) { meeting->WaitOpenAnsweringSends(); });
     script.Render(m_Rendered);

@@ -11,6 +11,7 @@
 #include "platform/folders/Folders.h"
 #include "tests/e2e/DriverSession.h"
 #include "wire/VendorInquiryPage.h"
+#include "tests/support/TestFixtures.h"
 
 namespace e2e {
 
@@ -25,7 +26,7 @@ class ScriptedVsSession : public DriverSession {
     const std::filesystem::path vs = platform::folders::InstallRoot() / "M470" / "libOxaVS.so";
     // The installed library is a link into the build's stage: the link goes, the stage stays.
     std::filesystem::remove(vs);
-    std::filesystem::copy_file(FIXTURE_SCRIPTED_VS, vs);
+    std::filesystem::copy_file(m470test::FixturePath("FIXTURE_SCRIPTED_VS"), vs);
     BeforeStart();
     // Loaded here first, the library is the one the driver binds: the device's limits are
     // scripted before the start reads them.

@@ -26,7 +26,7 @@ extern char** environ;
 namespace svctest {
 
 // Far above any honest wait: a guard against a hang, not a measure.
-inline constexpr auto kGuard = std::chrono::seconds(30);
+inline constexpr auto kGuard = std::chrono::minutes(2);
 
 // A program of the sysroot, started directly. Given `said`, its standard output and error go to
 // that file (a file: what it starts inherits them and may outlive it).

@@ -29,9 +29,10 @@ struct AbortFlag {
     return self->answer.load();
   }
   SDKAbortCallback Callback() { return {&AbortFlag::Proc, this}; }
-  // Whether the callback was called n times, waiting up to 10 s of real time.
+  // Whether the callback was called n times, waiting up to two minutes of real time (a guard
+  // against a hang).
   bool AwaitCalls(int n) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (calls < n) {
       if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::yield();

@@ -28,8 +28,9 @@ class Background {
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
 
-  // Whether fn has returned, waiting up to realMs of real time.
-  bool Finished(int realMs = 10'000) {
+  // Whether fn has returned, waiting up to realMs of real time (by default a guard against a hang
+  // that a loaded machine never reaches).
+  bool Finished(int realMs = 120'000) {
     return m_Future.wait_for(std::chrono::milliseconds(realMs)) == std::future_status::ready;
   }
 

@@ -15,6 +15,7 @@
 #include "tests/framework/StdTagTestDriver.h"
 #include "tests/framework/TagTestDriver.h"
 #include "tests/framework/fixtures/SubPipeModules.h"
+#include "tests/support/TestFixtures.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ class CountingFilter final : public CFilter {
 class SubPipe : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_Library = dlopen(SUBPIPE_MODULES_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    m_Library = dlopen(m470test::FixturePath("SUBPIPE_MODULES_LIBRARY").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(m_Library, nullptr) << dlerror();
     auto runtime = reinterpret_cast<SubPipeFixtureRuntimeFn>(dlsym(m_Library, "SubPipeFixtureRuntime"));
     auto images = reinterpret_cast<SubPipeFixtureImagesFn>(dlsym(m_Library, "SubPipeFixtureImages"));

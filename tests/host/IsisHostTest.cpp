@@ -8,6 +8,7 @@
 #include "host/isis/runtime/Dv1.h"
 #include "tests/host/fixtures/FakeDriver.h"
 #include "tests/support/TestSysroot.h"
+#include "tests/support/TestFixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +55,7 @@ TEST_F(IsisHostTest, LoadFailures) {
       {isis::IsisHost::DefaultDriverPath(), ERR_LIBRARY_MISSING, "libM470.so"},  // nothing installed
       {m_Root.Root() / "nothing.so", ERR_LIBRARY_MISSING, "nothing.so"},
       {m_Root.Root() / "text.so", ERR_EXPORT_MISSING, "text.so"},
-      {FIXTURE_NO_DIVOROD, ERR_EXPORT_MISSING, "DivOrod"},
+      {m470test::FixturePath("FIXTURE_NO_DIVOROD"), ERR_EXPORT_MISSING, "DivOrod"},
   };
   for (const Case& c : cases) {
     isis::IsisHost host;
@@ -70,8 +71,8 @@ class FakeDriverTest : public IsisHostTest {
  protected:
   void SetUp() override {
     IsisHostTest::SetUp();
-    ASSERT_EQ(m_Host.Load(FIXTURE_FAKE_DRIVER), 0) << m_Host.LastError();
-    m_Library = dlopen(FIXTURE_FAKE_DRIVER, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_EQ(m_Host.Load(m470test::FixturePath("FIXTURE_FAKE_DRIVER")), 0) << m_Host.LastError();
+    m_Library = dlopen(m470test::FixturePath("FIXTURE_FAKE_DRIVER").c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(m_Library, nullptr);
     m_Script = reinterpret_cast<FakeDriverScriptFunc>(dlsym(m_Library, "FakeDriverScript"));
     ASSERT_NE(m_Script, nullptr);
@@ -190,7 +191,7 @@ TEST_F(FakeDriverTest, FailedOpens) {
 
 TEST_F(FakeDriverTest, UnloadClosesTheOpenInstance) {
   ASSERT_EQ(m_Host.Open(), 0);
-  EXPECT_EQ(m_Host.Load(FIXTURE_FAKE_DRIVER), ERR_BAD_ARGUMENT);  // already loaded
+  EXPECT_EQ(m_Host.Load(m470test::FixturePath("FIXTURE_FAKE_DRIVER")), ERR_BAD_ARGUMENT);  // already loaded
   m_Host.Unload();
   EXPECT_FALSE(m_Host.IsLoaded());
   EXPECT_EQ(Dv1HostInstanceCount(), 0);

@@ -30,6 +30,7 @@
 #include "tests/isisscan/ImageReaders.h"
 #include "tests/isisscan/InProcessScanner.h"
 #include "tests/support/GoldenPictures.h"
+#include "tests/support/TestFixtures.h"
 #include "wire/SenseData.h"
 
 namespace {
@@ -73,7 +74,7 @@ class ScanPrescan : public scantest::InProcessScanner {
     m_Simulator = std::make_unique<m470sim::Simulator>();
     StiHostSetAccess(m_Simulator.get());
     // The panel library where an installed system has it, before the driver is loaded.
-    drivertest::PlaceMakerLibrary(FIXTURE_VEDAVAVI, "vedavavi.dll");
+    drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_VEDAVAVI").c_str(), "vedavavi.dll");
     scantest::OpenAndStart(m_Host);
     // A small gray page: the view and the scan work on it whole.
     ASSERT_GE(m_Host.Send(ZIZ_TAG_SET_LONG, IsisTagArgument(kBitsPerSample, 0), 8), 0);

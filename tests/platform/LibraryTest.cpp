@@ -7,6 +7,7 @@
 
 #include "platform/folders/Folders.h"
 #include "tests/support/TestSysroot.h"
+#include "tests/support/TestFixtures.h"
 
 namespace fs = std::filesystem;
 using platform::library::Library;
@@ -29,7 +30,9 @@ class LibraryTest : public ::testing::Test {
     Place(root.Root() / "Program Files" / "libOutside.so");
   }
 
-  static void Place(const fs::path& at) { fs::create_symlink(M470_PLATFORM_FIXTURE_LIBRARY, at); }
+  static void Place(const fs::path& at) {
+    fs::create_symlink(m470test::FixturePath("M470_PLATFORM_FIXTURE_LIBRARY"), at);
+  }
 
   m470test::TestSysroot root;
   fs::path shared;

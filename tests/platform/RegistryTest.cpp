@@ -11,6 +11,7 @@
 
 #include "platform/debug/DebugOutput.h"
 #include "platform/folders/Folders.h"
+#include "platform/registry/RegistryStore.h"
 #include "tests/support/StoreRewrites.h"
 #include "tests/support/TestSysroot.h"
 

@@ -47,7 +47,7 @@ class TimerTest : public ::testing::Test {
   void AdvanceUntilTicks(uint64_t ms, size_t total) {
     m_Clock.Advance(ms);
     std::unique_lock lk(m_Lock);
-    ASSERT_TRUE(m_Ticked.wait_for(lk, std::chrono::seconds(10), [&] { return m_Ticks.size() >= total; }))
+    ASSERT_TRUE(m_Ticked.wait_for(lk, std::chrono::minutes(2), [&] { return m_Ticks.size() >= total; }))
         << "only " << m_Ticks.size() << " of " << total << " ticks";
   }
 

@@ -14,6 +14,7 @@
 #include "platform/process/OsVersion.h"
 #include "platform/registry/Registry.h"
 #include "tests/propertypage/PageHost.h"
+#include "tests/support/TestFixtures.h"
 
 namespace cpltest {
 namespace {
@@ -64,7 +65,8 @@ class Windows2000PathTest : public PageHost, public ::testing::WithParamInterfac
                             : placement == Placement::InsideByRegistry ? platform::folders::InstallRoot() / "Access"
                                                                        : m_Sysroot.Root() / "elsewhere";
     fs::create_directories(folder);
-    fs::copy_file(TEST_VELGRIN, folder / "libVelgrin.so", fs::copy_options::overwrite_existing);
+    fs::copy_file(m470test::FixturePath("TEST_VELGRIN"), folder / "libVelgrin.so",
+                  fs::copy_options::overwrite_existing);
     if (placement != Placement::SharedFiles) {
       platform::HKEY key = nullptr;
       ASSERT_EQ(platform::RegCreateKeyExA(platform::HKEY_LOCAL_MACHINE, "SOFTWARE\\Tarvo Electronics Inc.\\Shared Files", 0,
@@ -112,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Access, Windows2000PathTest, ::testing::ValuesIn(kCases
 
 TEST_F(PageHost, OnThisMachineThePageNeitherAsksForAccessNorTakesTheMutex) {
   fs::create_directories(platform::folders::SharedFiles());
-  fs::copy_file(TEST_VELGRIN, platform::folders::SharedFiles() / "libVelgrin.so");
+  fs::copy_file(m470test::FixturePath("TEST_VELGRIN"), platform::folders::SharedFiles() / "libVelgrin.so");
   bool held = true;
   PageView view;
   Show(DialogScript()

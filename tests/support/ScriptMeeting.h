@@ -14,6 +14,9 @@
 namespace m470test {
 
 struct ScriptMeeting {
+  // Far above any honest wait, also on a machine whose every core is busy.
+  static constexpr auto kGuard = std::chrono::minutes(2);
+
   std::mutex lock;
   std::condition_variable changed;
   bool open = false;
@@ -31,12 +34,12 @@ struct ScriptMeeting {
   }
   bool WaitOpen() {
     std::unique_lock guard(lock);
-    return changed.wait_for(guard, std::chrono::seconds(20), [this] { return open; });
+    return changed.wait_for(guard, kGuard, [this] { return open; });
   }
   // WaitOpen on a window's thread whose windows other threads write to (the driver writes into the
   // scan panel and waits for it): their messages are answered while the script waits.
   bool WaitOpenAnsweringSends() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + kGuard;
     std::unique_lock guard(lock);
     while (!open) {
       if (std::chrono::steady_clock::now() > until) return false;
@@ -50,7 +53,7 @@ struct ScriptMeeting {
   }
   bool WaitDone() {
     std::unique_lock guard(lock);
-    return changed.wait_for(guard, std::chrono::seconds(20), [this] { return done; });
+    return changed.wait_for(guard, kGuard, [this] { return done; });
   }
 };
 

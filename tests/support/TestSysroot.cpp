@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "tests/support/TestFixtures.h"
+
 namespace fs = std::filesystem;
 
 namespace m470test {
@@ -27,7 +29,12 @@ void Mirror(const fs::path& from, const fs::path& to) {
 
 fs::path TestSysroot::StageDir() {
   if (const char* env = std::getenv("M470_STAGE_DIR"); env && *env) return env;
+#ifdef M470_STAGE_DIR
+  // The fuzz programs, which have no list of paths beside them.
   return M470_STAGE_DIR;
+#else
+  return FixturePath("M470_STAGE_DIR");
+#endif
 }
 
 TestSysroot::TestSysroot() {

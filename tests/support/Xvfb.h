@@ -83,8 +83,9 @@ bool XType(const std::string& text);
 bool XKey(const std::string& keys);
 // Gives an X window the keyboard focus, as a window manager does when a person picks a window.
 bool XFocusWindow(unsigned long window);
-// Waits until a window with exactly this title is mapped; its X window id, 0 after the time-out.
-unsigned long XWaitForWindow(const std::string& title, int timeoutSeconds = 30);
+// Waits until a window with exactly this title is mapped; its X window id, 0 after the time-out
+// (by default a guard against a hang that a loaded machine's honest wait never reaches).
+unsigned long XWaitForWindow(const std::string& title, int timeoutSeconds = 120);
 // Where an X window lies on the screen (screen coordinates), as a person's tool sees it: for a
 // window of another process, whose window-system handle the test does not have.
 bool XWindowRect(unsigned long window, platform::ui::RECT* rect);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "virtualscan/VSDriverInformation.h"
+#include "tests/support/TestFixtures.h"
 
 namespace vstest {
 
@@ -30,7 +31,7 @@ struct VsExports {
 class VsLibrary {
  public:
   VsLibrary() {
-    m_Handle = dlopen(VS_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+    m_Handle = dlopen(m470test::FixturePath("VS_LIBRARY_FILE").c_str(), RTLD_NOW | RTLD_LOCAL);
     EXPECT_NE(m_Handle, nullptr) << dlerror();
     if (!m_Handle) return;
     Bind(m_Vs.ExecWrite, "ExecWrite");

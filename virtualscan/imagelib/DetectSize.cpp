@@ -17,7 +17,9 @@ std::atomic<uint32_t> g_DumpCounter{0};
 
 COxaDetectSize::COxaDetectSize() {
   Reset();
-  m_FilterKey.Open(VsRegistryKeyPath(VsRegistryKey::Filter, OwnModuleTitle()));
+  COxaRegistry filterKey;
+  filterKey.Open(VsRegistryKeyPath(VsRegistryKey::Filter, OwnModuleTitle()));
+  m_Dump = filterKey.GetDWord("DetectSize", 0) != 0;
 }
 
 void COxaDetectSize::Reset() {
@@ -39,7 +41,7 @@ bool COxaDetectSize::BindFunctions() {
 bool COxaDetectSize::DetectSize(COxaImageRaster& piece, uint32_t parameter) {
   if (m_DetectWidth == nullptr) return false;
   const RorUzImageInfo info = LibraryImageInfo(piece);
-  if (m_FilterKey.GetDWord("DetectSize", 0) != 0) {
+  if (m_Dump) {
     char name[32];
     std::snprintf(name, sizeof name, "detect%02u.bmp", g_DumpCounter.fetch_add(1));
     COxaImageRaster::WriteBitmap(name, piece);

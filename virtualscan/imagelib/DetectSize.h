@@ -30,6 +30,7 @@ class COxaDetectSize : public CRorUzBase {
   void Reset();
 
   RorUzDetectWidthFn* m_DetectWidth = nullptr;
-  COxaRegistry m_FilterKey;
+  // The "\Filter" DWORD "DetectSize", read when the detector is made: its pieces read no registry.
+  bool m_Dump = false;
   uint32_t m_ulx, m_uly, m_rulx, m_widest, m_length, m_tmpLength, m_XRes, m_YRes;
 };

@@ -41,7 +41,9 @@ COxaDetectSlantAndSize::COxaDetectSlantAndSize() {
   m_Record.Size = sizeof m_Record;
   m_Record.Kind = kRecordKind;
   m_Record.Format = kRecordFormat;
-  m_FilterKey.Open(VsRegistryKeyPath(VsRegistryKey::Filter, OwnModuleTitle()));
+  COxaRegistry filterKey;
+  filterKey.Open(VsRegistryKeyPath(VsRegistryKey::Filter, OwnModuleTitle()));
+  m_Dump = filterKey.GetDWord("DetectSlantAndSize", 0) != 0;
 }
 
 COxaDetectSlantAndSize::~COxaDetectSlantAndSize() { Release(); }
@@ -89,7 +91,7 @@ bool COxaDetectSlantAndSize::Init(const VSImageInfo& page, RorUzPoint first, Ror
 }
 
 void COxaDetectSlantAndSize::Dump(COxaImageRaster& piece, const char* suffix) {
-  if (m_FilterKey.GetDWord("DetectSlantAndSize", 0) == 0) return;
+  if (!m_Dump) return;
   std::atomic<uint32_t>& counter = suffix[0] == '\0' ? g_DumpOne : suffix[1] == 'f' ? g_DumpFront : g_DumpBack;
   char name[64];
   std::snprintf(name, sizeof name, "detectslantandsize%02u%s.bmp", counter.fetch_add(1), suffix);

@@ -72,7 +72,9 @@ class COxaDetectSlantAndSize : public CRorUzBase {
                      RorUzPoint& slant) const;
 
   RorUzDetectSlantAndSizeExFn* m_DetectSlantAndSizeEx = nullptr;
-  COxaRegistry m_FilterKey;
+  // The "\Filter" DWORD "DetectSlantAndSize", read when the detector is made: its pieces read no
+  // registry.
+  bool m_Dump = false;
   RorUzSlantRecord m_Record{};
   uint32_t m_XRes = 0, m_YRes = 0;
 };

@@ -147,6 +147,14 @@ class COxaVSNuv : public COxaVS, public COxaSetting {
   std::atomic<bool> m_Unloading{false};
   // The scan thread's: the device stayed not ready after the last page it read (also across batches).
   bool m_NotReadyForNextRead = false;
+  // The scan thread's "\General" values, read when a batch starts: a registry read costs more than
+  // a piece's work, so no piece reads one.
+  struct BatchValues {
+    bool rawScannerBinary = false;  // "DebugScannerRawBinary"
+    bool rawScanImage = false;      // "RawScanImage"
+    uint32_t nextReadyLimitMs = 0;  // "ScannerNextReadyTimeLimit"
+  };
+  BatchValues m_BatchValues;
 
   std::mutex m_InquiryLock;
   std::map<uint8_t, COxaCdbData> m_InquiryData;  // vital-product answers by page code

@@ -25,6 +25,7 @@ COxaDriverProcess::COxaDriverProcess(COxaSetting& setting, COxaVSBase& scanner, 
       m_Scanner(scanner),
       m_ResamplingFilter(std::move(resamplingFilter)) {
   m_FilterKey.Open(GetVScanKeyName() + "\\Filter");
+  m_DumpReads = m_FilterKey.GetDWord("DebugVSRawBinary", 0) != 0;
   m_ImageRaster.SetType(rst::LISTBUFFER);
   m_ImageRaster.SetTypeFixed(true);
   for (COxaImageRaster& buffer : m_ImageBuffer) buffer.SetType(rst::LISTBUFFER);
@@ -172,7 +173,7 @@ int32_t COxaDriverProcess::raw_ReadImage(uint8_t* data, uint32_t len) {
   }
   const uint32_t read = m_ImageRaster.Extract(data, len);
   Log().Write("COxaDriverProcess::raw_ReadImage, ReadSize : %d, DataLen : %d", read, len);
-  if (m_FilterKey.GetDWord("DebugVSRawBinary", 0) != 0) WriteNumberedDump("DebugVSRawBinary", ".rusk", data, read);
+  if (m_DumpReads) WriteNumberedDump("DebugVSRawBinary", ".rusk", data, read);
   if (read == len) return 0;
   COxaRequestSenseData sense;
   if (!sense.SetInformationBytes(len - read)) {

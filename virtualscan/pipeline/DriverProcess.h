@@ -86,6 +86,8 @@ class COxaDriverProcess : private vsdetail::NullQueueHolder, public COxaProcess 
   COxaSetting& m_ScanSetting;
   COxaVSBase& m_Scanner;
   COxaRegistry m_FilterKey;
+  // "DebugVSRawBinary", read once: the process lives for one batch, and its READs read no registry.
+  bool m_DumpReads = false;
   COxaStoreImage m_ImageRaster;
   std::array<COxaStoreImage, 2> m_ResamplingImageRaster;
   std::array<COxaImageRaster, 2> m_ImageBuffer;

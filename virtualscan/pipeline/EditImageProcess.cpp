@@ -46,6 +46,12 @@ void COxaEditImageProcess::SendInnerError() {
   if (!Forward(std::move(error))) Log().WriteLine("m_PushQueue.Push error (SendInnerError)");
 }
 
+void COxaEditImageProcess::OnBatchStart(OxaMsgPtr msg) {
+  m_DebugImage = DebugValue("DebugImage") != 0;
+  m_DebugDuplexImage = DebugValue("DebugDuplexImage") != 0;
+  Forward(std::move(msg));
+}
+
 void COxaEditImageProcess::OnImageStart(OxaMsgPtr msg) {
   if (m_FilterObject) {
     m_FilterObject->ResetBatch();
@@ -93,8 +99,8 @@ bool COxaEditImageProcess::PushPieceImage(OxaMsgPtr& msg) {
   }
   m_ImageStatus = MIDLE_IMAGE;
   if (raster->GetSize() == 0) return true;  // the filter holds these lines back for now
-  if (DebugValue("DebugDuplexImage") != 0) AppendDebug(m_DebugFront, *raster);
-  if (DebugValue("DebugImage") != 0) AppendDebug(m_DebugPage, *raster);
+  if (m_DebugDuplexImage) AppendDebug(m_DebugFront, *raster);
+  if (m_DebugImage) AppendDebug(m_DebugPage, *raster);
   image->Reset(std::move(raster));
   return Forward(std::move(msg));
 }
@@ -123,10 +129,10 @@ bool COxaEditImageProcess::FlushSide(VSSide side, const char* failure) {
     SendInnerError();
     return false;
   }
-  if (DebugValue("DebugImage") != 0 && side == m_Side) AppendDebug(m_DebugPage, *piece);
+  if (m_DebugImage && side == m_Side) AppendDebug(m_DebugPage, *piece);
   if (side == BACK) {
-    if (!m_DebugBack.GetSize() && DebugValue("DebugDuplexImage") != 0) AppendDebug(m_DebugBack, *piece);
-  } else if (DebugValue("DebugDuplexImage") != 0) {
+    if (!m_DebugBack.GetSize() && m_DebugDuplexImage) AppendDebug(m_DebugBack, *piece);
+  } else if (m_DebugDuplexImage) {
     AppendDebug(m_DebugFront, *piece);
   }
   if (!Forward(std::make_unique<COxaImgMsg>(OXA_MSG_IMAGE, std::move(piece)))) {
@@ -399,7 +405,7 @@ bool COxaEditComplexedImageProcess::PushBackImageAndInformation() {
     auto back = std::make_unique<COxaImageRaster>();
     back->Attach(m_BackImage);
     m_BackImage.SetType(rst::LISTBUFFER);
-    if (DebugValue("DebugDuplexImage") != 0) {
+    if (m_DebugDuplexImage) {
       COxaImageRaster copy(*back);
       WriteDebug(copy, "DebugBackImage%03d.bmp", "DebugDuplexImage", true);
     }

@@ -56,12 +56,17 @@ class COxaEditImageProcess : public COxaProcess {
   bool WaitForMeasurements();
   void ReleaseMeasurements();
   uint32_t DebugValue(const char* name) const { return m_GeneralKey.GetDWord(name, 0); }
+  // Reads the debug switches the pieces obey: once a batch, as a registry read costs more than a
+  // piece's work.
+  void OnBatchStart(OxaMsgPtr msg) override;
   void AppendDebug(COxaImageRaster& target, COxaImageRaster& piece);
   void WriteDebug(COxaImageRaster& image, const char* pattern, const char* counter, bool advance);
 
   std::unique_ptr<COxaFilter> m_FilterObject;
   COxaRegistry m_GeneralKey;
   COxaImageRaster m_DebugFront, m_DebugBack, m_DebugPage;
+  bool m_DebugImage = false;        // "DebugImage" was set when the batch started
+  bool m_DebugDuplexImage = false;  // "DebugDuplexImage" was set when the batch started
   std::unique_ptr<COxaReadData> m_PaperSizeResult;
   std::unique_ptr<COxaReadData> m_MarginResult;
 };

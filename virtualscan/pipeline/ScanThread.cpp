@@ -89,6 +89,9 @@ void COxaVSNuv::ScanImageThread() {
 }
 
 void COxaVSNuv::ScanPage() {
+  m_BatchValues = {.rawScannerBinary = m_GeneralKey.GetDWord("DebugScannerRawBinary", 0) != 0,
+                   .rawScanImage = m_GeneralKey.GetDWord("RawScanImage", 0) != 0,
+                   .nextReadyLimitMs = m_GeneralKey.GetDWord("ScannerNextReadyTimeLimit", kNextReadyLimitMs)};
   if (!PushScan(std::make_unique<COxaMsg>(OXA_MSG_BATCH_START))) {
     InternalError("error :m_qScanImage.Push(new COxaMsg(OXA_MSG_BATCH_START))");
   }
@@ -159,7 +162,7 @@ void COxaVSNuv::ReadImageProcess() {
       return;
     }
     const int32_t result = ExecReadImage(*raster);
-    if (m_GeneralKey.GetDWord("DebugScannerRawBinary", 0) != 0) DumpRawScannerBinary(*raster);
+    if (m_BatchValues.rawScannerBinary) DumpRawScannerBinary(*raster);
     if (result == 0) {
       total += raster->GetSize();
       if (!ImageData(first, raster)) InternalError("Kipro Trace :ImageData(ImageRaster, isImageStart) error");
@@ -218,7 +221,7 @@ COxaVSNuv::NextRead COxaVSNuv::IsScannerReadyToNextRead(int32_t& failure) {
   Log().Write("Transfer Length is %d", cdb.GetTransferLength());
   COxaReadData data;
   if (!data.SetSize(cdb.GetTransferLength())) InternalError("data.setSize failed!");
-  const uint32_t limit = m_GeneralKey.GetDWord("ScannerNextReadyTimeLimit", kNextReadyLimitMs);
+  const uint32_t limit = m_BatchValues.nextReadyLimitMs;
   platform::Clock& clock = platform::GetClock();
   const uint64_t start = clock.NowMs();
   // The polls keep their spacing by sleeping between them, not by spinning. The driver answers a
@@ -267,7 +270,7 @@ bool COxaVSNuv::ImageDataStart() {
     Log().WriteLine("m_qScanImage.Push(new COxaImgMsg(OXA_MSG_IMAGE_START) error");
     return false;
   }
-  if (m_GeneralKey.GetDWord("RawScanImage", 0) != 0) {
+  if (m_BatchValues.rawScanImage) {
     std::tm local{};
     int ms = 0;
     platform::GetClock().LocalTime(&local, &ms);
@@ -284,7 +287,7 @@ bool COxaVSNuv::ImageData(bool& first, std::unique_ptr<COxaImageRaster>& raster)
     if (!ImageDataStart()) return false;
     first = false;
   }
-  if (m_GeneralKey.GetDWord("RawScanImage", 0) != 0) Log().AppendRawImage(*raster);
+  if (m_BatchValues.rawScanImage) Log().AppendRawImage(*raster);
   if (!PushScan(std::make_unique<COxaImgMsg>(OXA_MSG_IMAGE, std::move(raster)))) {
     Log().WriteLine("Kipro Trace :m_qScanImage.Push((COxaMsg *)ImgMsg.Detach()) error");
     return false;
@@ -298,7 +301,7 @@ bool COxaVSNuv::ImageDataEnd(uint64_t total, std::unique_ptr<COxaImageRaster>& r
   // A residue larger than the raster is the device's mistake: nothing of this raster was delivered.
   if (residue < size) {
     raster->SetHeightFromSize(size - residue);
-    if (m_GeneralKey.GetDWord("RawScanImage", 0) != 0) Log().AppendRawImage(*raster);
+    if (m_BatchValues.rawScanImage) Log().AppendRawImage(*raster);
     total += raster->GetSize();
     if (raster->GetSize() != 0 && !PushScan(std::make_unique<COxaImgMsg>(OXA_MSG_IMAGE, std::move(raster)))) {
       return false;

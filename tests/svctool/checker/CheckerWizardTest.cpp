@@ -109,9 +109,10 @@ class CheckerWizardTest : public ServiceDialogTest {
     Connect();
   }
 
-  // The window thread's messages handled until `done` holds (at most ten seconds of real time).
+  // The window thread's messages handled until `done` holds (at most two minutes of real time: a
+  // guard against a hang, which a loaded machine's honest wait never reaches).
   static bool PumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     for (;;) {
       Pump();
       if (done()) return true;

@@ -178,14 +178,24 @@ TEST_F(FactoryWindow, AnArrivingDeviceIsConnectedWithTheOtherModelsNames) {
           stateLater = dialog.ConnectionState();
           Device().ClearReceived();
         });
-    // The monitor's next read, when it runs again.
+    // The monitor's next read, when it runs again: a tick of its timer shows what it read and asks
+    // for the next, which comes on the monitor's own thread in real time (the ticks are virtual
+    // and pass at once, however long a loaded machine keeps that thread waiting).
     script
         .Call([&](HWND) {
           while (dialog.MonitorRunning() && dialog.PendingUpdates() <= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
+        })
+        .Wait(D::kSensorMs)
+        .Call([&](HWND) {
+          const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+          while (dialog.MonitorRunning() && SensorReads() == 0 && std::chrono::steady_clock::now() < guard) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          readsLater = SensorReads();
         });
-    // Its timer's ticks, given time enough on a loaded machine: any read counts.
+    // Further ticks: a monitor that should not run would read in them.
     for (int tick = 0; tick < 30; ++tick) {
       script.Wait(D::kSensorMs).Call([&](HWND) { readsLater = std::max(readsLater, SensorReads()); });
     }

@@ -244,7 +244,10 @@ TEST_F(ScannerConnect, WhileASecondScannerWaitsTheFirstWorksOnAndHandsTheDeviceO
     released = true;
   });
   // Real time only bounds a failure: released comes at once when nothing blocks the first.
-  for (int i = 0; i < 1000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!released && std::chrono::steady_clock::now() < guard) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   const bool releasedWhileWaiting = released;
   clock.Advance(CSTIIF::kLockTimeoutMs);
   other.join();
