@@ -9,6 +9,7 @@
 
 #include "tests/driver/MakerLibraryFixture.h"
 #include "tests/support/TestSysroot.h"
+#include "tests/support/TestFixtures.h"
 
 namespace {
 
@@ -27,10 +28,10 @@ TEST(MakerLibraryFixture, PlacingOverAStagedLinkReplacesTheLinkAndLeavesTheStage
   fs::create_directories(at.parent_path());
   fs::create_symlink(staged, at);
 
-  EXPECT_EQ(drivertest::PlaceMakerLibrary(FIXTURE_WITH_EXPORT, "derizi.dll"), at);
+  EXPECT_EQ(drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_WITH_EXPORT").c_str(), "derizi.dll"), at);
   EXPECT_EQ(Contents(staged), "the staged library");
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status(at)));
-  EXPECT_EQ(Contents(at), Contents(FIXTURE_WITH_EXPORT));
+  EXPECT_EQ(Contents(at), Contents(m470test::FixturePath("FIXTURE_WITH_EXPORT").c_str()));
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ int OpenUseAndClose() {
   platform::folders::EnsureDir(platform::folders::WindowsDir());
   if (!platform::profile::WriteString("setscan.ini", "Options", "ExceptionHandler", "1")) return 10;
   // Copies of their own, so that the mapped files are this driver's.
-  const std::filesystem::path support = drivertest::PlaceMakerLibrary(FIXTURE_SUPPORT, "parvex.dll");
+  const std::filesystem::path support = drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_SUPPORT").c_str(), "parvex.dll");
   const std::filesystem::path staged = std::filesystem::canonical(
       platform::folders::SharedFiles() / platform::library::SharedObjectName("derizi.dll"));
   const std::filesystem::path dialog = drivertest::PlaceMakerLibrary(staged.c_str(), "derizi.dll");

@@ -68,7 +68,7 @@ class ScanPanelXvfb : public DriverXvfbSession {
   HWND OpenWithPanel() {
     Dv1HostReset();
     m_Root.InstallStage();
-    drivertest::PlaceMakerLibrary(FIXTURE_VEDAVAVI, "vedavavi.dll");
+    drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_VEDAVAVI").c_str(), "vedavavi.dll");
     EXPECT_EQ(m_Host.Load(), 0) << m_Host.LastError();
     m_Loaded = true;
     EXPECT_GE(m_Host.Open(), 0);
