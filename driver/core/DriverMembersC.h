@@ -613,9 +613,9 @@ struct DriverMembersC {
   int32_t m_BorderMarginMax = 0;
   int32_t m_BorderMarginDefault = 0;
   // Margin feature and mode (2: no margin), area switch, low-resolution flag (below 400 dpi), and
-  // the transfer value (1 and, on this model, 2 withdraw JPEG compression). The scan carries the
-  // margin around the page on this model, so the feature is on.
-  uint8_t m_MarginSupported = 1;
+  // the transfer value (1 and, on this model, 2 withdraw JPEG compression). This model offers no
+  // margin around the page, so the feature is off and the margin tags read their disabled values.
+  uint8_t m_MarginSupported = 0;
   int32_t m_MarginMode = 0;
   uint8_t m_AreaSupported = 1;
   uint8_t m_LowResolution = 0;

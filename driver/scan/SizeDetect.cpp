@@ -52,6 +52,20 @@ SizeAreaC ParseSizeDetectData(const uint8_t (&data)[kSizeDetectDataLength]) {
   return {word(0), word(1), word(2), word(3)};
 }
 
+SizeAreaC WidenWithinReference(const SizeAreaC& area, const SizeAreaC& reference, int64_t margin) {
+  const int64_t x = std::max<int64_t>(0, area.X - margin);
+  const int64_t y = std::max<int64_t>(reference.Y, area.Y - margin);
+  int64_t width = area.Width + 2 * margin;
+  const int64_t right = int64_t{reference.X} + reference.Width;
+  if (x + width > right) width = right - x;
+  int64_t length = area.Length + 2 * margin;
+  const int64_t bottom = int64_t{reference.Y} + reference.Length;
+  if (y + length > bottom) length = bottom - y;
+  width = width / kWidthStep * kWidthStep;
+  if (width <= 0) width = kWidthStep;
+  return {static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(width), static_cast<int32_t>(length)};
+}
+
 namespace {
 
 SizeAreaC ReadSizeArea(OxaDriverC& driver, uint16_t identification) {
@@ -113,17 +127,12 @@ DetectedSizeC OxaDriverC::SizeDetect(bool front) {
   usable(reference, __LINE__);
 
   const int64_t margin = int64_t{TagLong(*this, "Marginmm")} * base * 10 / 254;
-  const int64_t x = std::max<int64_t>(0, area.X - margin);
-  const int64_t y = std::max<int64_t>(reference.Y, area.Y - margin);
-  int64_t width = area.Width + 2 * margin;
-  const int64_t right = int64_t{reference.X} + reference.Width;
-  if (x + width > right) width = right - x;
-  int64_t length = area.Length + 2 * margin;
-  const int64_t bottom = int64_t{reference.Y} + reference.Length;
-  if (y + length > bottom) length = bottom - y;
-  width = width / kWidthStep * kWidthStep;
-  if (width <= 0) width = kWidthStep;
-  if (length <= 0) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_SOFTWARE);
+  const SizeAreaC widened = WidenWithinReference(area, reference, margin);
+  if (widened.Length <= 0) TraceAndThrow(kUnit, __LINE__, ZIZ_ERR_SOFTWARE);
+  const int64_t x = widened.X;
+  const int64_t y = widened.Y;
+  const int64_t width = widened.Width;
+  const int64_t length = widened.Length;
 
   m.m_DetectedRect[front ? 0 : 1] = {static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x + width),
                                      static_cast<int32_t>(y + length)};

@@ -27,3 +27,7 @@ struct SizeAreaC {
 
 std::array<uint8_t, 10> SizeDetectCdb(uint16_t identification);
 SizeAreaC ParseSizeDetectData(const uint8_t (&data)[kSizeDetectDataLength]);
+// The document's area widened by a margin (in the report's unit) on every side and bounded by the
+// reference area, its width cut to whole steps of 12 (at least one step). A length of 0 or less
+// leaves nothing of the document within the reference area.
+SizeAreaC WidenWithinReference(const SizeAreaC& area, const SizeAreaC& reference, int64_t margin);

@@ -528,14 +528,31 @@ TEST_F(MessageHooks, ExtendedTagNeedsARequestRecord) {
   EXPECT_EQ(Driver().Members()->m_PendingExtendedRequest.load(), 0u);
 }
 
-TEST_F(MessageHooks, ImageWidthSetLosesTheMarginOnBothSides) {
-  ASSERT_EQ(SetLong(5316, 1), 0);  // Margin on
-  ASSERT_EQ(SetLong(TAG_MARGIN_MM, 5), 0);
+TEST_F(MessageHooks, TheM470OffersNoMarginSoASetOfOneIsRefusedAndTheWidthIsKept) {
+  struct Case {
+    uint16_t tag;
+    int32_t value;
+    bool refused;
+  };
+  // Each tag offers its disabled value alone, which a set may still give.
+  const Case cases[] = {
+      {.tag = TAG_MARGIN, .value = 1, .refused = true},
+      {.tag = TAG_MARGIN_MM, .value = 5, .refused = true},
+      {.tag = TAG_MARGIN_MM, .value = -10, .refused = true},
+      {.tag = TAG_MARGIN, .value = 0, .refused = false},
+      {.tag = TAG_MARGIN_MM, .value = 0, .refused = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tag << "=" << c.value);
+    EXPECT_EQ(SetLong(c.tag, c.value), c.refused ? ErrorWithModule(ERR_BAD_ARGUMENT, kModule) : 0);
+    EXPECT_EQ(GetLong(TAG_MARGIN), 0);
+    EXPECT_EQ(GetLong(TAG_MARGIN_MM), 0);
+  }
   IsisRational dpi{300, 1};
   ASSERT_EQ(Send(ZIZ_TAG_SET_RATIONAL, IsisTagArgument(ISIS_TAG_XRESOLUTION), Ptr(&dpi)), 0);
-  // 5 mm at 300 dpi: 59 pixels.
+  // No margin is taken off either side.
   ASSERT_EQ(SetLong(ISIS_TAG_IMAGE_WIDTH, 2000), 0);
-  EXPECT_EQ(Driver().GetTag(ISIS_TAG_IMAGE_WIDTH)->GetLong(0), 2000 - 118);
+  EXPECT_EQ(Driver().GetTag(ISIS_TAG_IMAGE_WIDTH)->GetLong(0), 2000);
 }
 
 TEST_F(MessageHooks, ImageWidthAndLengthAreComputed) {

@@ -139,8 +139,6 @@ TEST_F(PageParamsTest, AFilteredPageSendsItsSixImageTagsAndNoRecord) {
 TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   Set("Brightness", 140);
   Set("Contrast", 5);
-  Set("Margin", 1);
-  Set("Marginmm", 5);
   // A page turned upside down by its recognised direction (a turned scan orientation is refused
   // while the page steps cannot turn a page; a quarter turns only a page the pass cuts to its sheet).
   Set("RecognizeDirection", 1);
@@ -169,8 +167,8 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   m_Driver.GetScanRect(&rect, 0, false);
   PlusArea window{}, area{};
   m_Driver.ImageTerritoryPLUS_Ex(window, rect, 0, 0, false);
-  // The device's window grows by the margin, as the page the application is told of does.
-  m_Driver.ImageTerritoryPLUS_Margin(area, rect, 5, 0, 0, 0);
+  // The M-470 offers no margin: the page the application is told of is the window without one.
+  m_Driver.ImageTerritoryPLUS_Margin(area, rect, 0, 0, 0, 0);
   ASSERT_GT(area[kImageWidthPLUS], 0);
 
   // Word by word, in the record's order (pointer words by what they point to).
@@ -184,9 +182,9 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   EXPECT_EQ(r.DetectBarcodeInfo, 0);
   EXPECT_EQ(r.OcrStrPointer, nullptr);
   EXPECT_EQ(r.NegaPosiPolarity, 1);
-  // The page's state words as the state rule made them for this page: Margin is on.
+  // The page's state words as the state rule made them for this page: Margin is off.
   EXPECT_EQ(r.ScannerState, M().m_PageScannerState);
-  EXPECT_NE(r.ScannerState & (1u << 8), 0u);
+  EXPECT_EQ(r.ScannerState & (1u << 8), 0u);
   EXPECT_EQ(r.ScannerState2, M().m_PageScannerState2);
   EXPECT_EQ(r.Brightness, 140);
   EXPECT_EQ(r.Contrast, 5);
@@ -194,7 +192,7 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   EXPECT_EQ(r.TrueImageLength, window[kImageLengthPLUS]);
   EXPECT_EQ(r.TrueBitsPerSample, 1);
   EXPECT_EQ(r.TrueSamplesPerPixel, 1);
-  EXPECT_EQ(r.Margin, 5 * 300 * 10 / 254);
+  EXPECT_EQ(r.Margin, 0);
   EXPECT_EQ(r.EdgeEmphasisIntensity, Tag("EdgeEmphasisIntensity")->GetLong(0));
   EXPECT_EQ(r.PhotometricInterpretation, m_Driver.GetPagePhotometric());
   EXPECT_EQ(r.TransferWidthSync, (area[kImageWidthPLUS] + 7) / 8);
@@ -218,7 +216,7 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   EXPECT_EQ(r.ImageLengthPercentage.Numerator, 1);
   EXPECT_EQ(r.ImageLengthPercentage.Denominator, 1);
   EXPECT_EQ(r.BorderMode, 3);
-  EXPECT_EQ(r.BorderMarginMM, 5);
+  EXPECT_EQ(r.BorderMarginMM, 0);
   EXPECT_EQ(r.Compression, 1);
   EXPECT_EQ(r.JpegThaw, 1) << "the true compression";
   EXPECT_EQ(r.RotationAngle, 180);
@@ -238,7 +236,7 @@ TEST_F(PageParamsTest, TheRecordFollowsTheImageTagsWordByWordAndFillsTheTip) {
   EXPECT_EQ(tip.ImageWidth % 4, 0);
   EXPECT_EQ(tip.TransferWidthSync, (area[kImageWidthPLUS] + 7) / 8);
   EXPECT_EQ(tip.Brightness, 140);
-  EXPECT_EQ(tip.Margin, 5 * 300 * 10 / 254);
+  EXPECT_EQ(tip.Margin, 0);
   EXPECT_EQ(tip.BorderMode, 3);
   EXPECT_EQ(tip.RotationAngle, 180);
   EXPECT_EQ(tip.NegaPosiPolarity, 1);

@@ -45,13 +45,6 @@ class SizeDetectTest : public cmdtest::CommandTest {
     window.Length = 16800;
   }
 
-  void SetMargin(int32_t millimetres) {
-    D().FindTagByName("Margin")->SetLong(0, 1);
-    SDKTagBaseC* margin = D().FindTagByName("Marginmm");
-    margin->SetLong(0, millimetres);
-    ASSERT_EQ(margin->GetLong(0), millimetres);
-  }
-
   // SizeDetect on a thread of its own while this one moves virtual time on; the code it threw.
   int32_t Detect(DetectedSizeC* out = nullptr) {
     platform::VirtualClock clock;
@@ -114,31 +107,41 @@ TEST_F(SizeDetectTest, TheDocumentIsPolledUntilMeasuredThenBoundedByTheReference
   EXPECT_EQ(size.ReferenceWidth, SDKRatC(2350, 300));
 }
 
-TEST_F(SizeDetectTest, TheMarginWidensTheDocumentWithinTheReferenceArea) {
+TEST(SizeDetectArea, TheMarginWidensTheDocumentWithinTheReferenceArea) {
   struct Case {
     const char* what;
-    int32_t marginMm;
-    m470sim::PaperArea detected;
-    DetectedRectC rect;
+    int64_t margin;
+    SizeAreaC detected;
+    SizeAreaC widened;
   };
-  // Marginmm 2 at 300 an inch is 23 units on every side; the reference area is the device's
-  // window, 2552 x 4200.
+  // In units of 1/300 inch (2 mm is 23 of them); the reference area is the device's window.
+  const SizeAreaC reference{0, 0, 2552, 4200};
   const Case cases[] = {
-      {"a sheet at the left edge starts at 0", 2, {20, 100, 4700, 2300}, {0, 27, 2388, 27 + 1196}},
-      {"the right edge stops at the reference", 2, {1000, 0, 4100, 2300}, {477, 0, 477 + 2064, 1196}},
-      {"a width of 5 becomes 12", 0, {600, 0, 10, 2300}, {300, 0, 312, 1150}},
+      {"a sheet at the left edge starts at 0", 23, {10, 50, 2350, 1150}, {0, 27, 2388, 1196}},
+      {"the right edge stops at the reference", 23, {500, 0, 2050, 1150}, {477, 0, 2064, 1196}},
+      {"the bottom stops at the reference", 23, {0, 4000, 1200, 300}, {0, 3977, 1236, 223}},
+      {"a width of 5 becomes 12", 0, {300, 0, 5, 1150}, {300, 0, 12, 1150}},
+      {"a document below the reference keeps no length", 0, {0, 4300, 100, 100}, {0, 4300, 96, -100}},
   };
   for (const Case& c : cases) {
-    SetMargin(c.marginMm);
-    m470sim::SizeResult result;
-    result.detected = c.detected;
-    ASSERT_TRUE(Sim().SetSizeResult(result));
-    ASSERT_EQ(Detect(), 0) << c.what;
-    EXPECT_EQ(Rect().Left, c.rect.Left) << c.what;
-    EXPECT_EQ(Rect().Top, c.rect.Top) << c.what;
-    EXPECT_EQ(Rect().Right, c.rect.Right) << c.what;
-    EXPECT_EQ(Rect().Bottom, c.rect.Bottom) << c.what;
+    EXPECT_EQ(WidenWithinReference(c.detected, reference, c.margin), c.widened) << c.what;
   }
+}
+
+TEST_F(SizeDetectTest, AMarginAskedForIsNotKeptAndWidensNothing) {
+  // The model offers no margin: Margin and Marginmm keep their disabled values.
+  D().FindTagByName("Margin")->SetLong(0, 1);
+  D().FindTagByName("Marginmm")->SetLong(0, 2);
+  EXPECT_EQ(D().FindTagByName("Margin")->GetLong(0), 0);
+  EXPECT_EQ(D().FindTagByName("Marginmm")->GetLong(0), 0);
+  m470sim::SizeResult result;
+  result.detected = {20, 100, 4700, 2300};
+  ASSERT_TRUE(Sim().SetSizeResult(result));
+  ASSERT_EQ(Detect(), 0);
+  EXPECT_EQ(Rect().Left, 10);
+  EXPECT_EQ(Rect().Top, 50);
+  EXPECT_EQ(Rect().Right, 10 + 2340);
+  EXPECT_EQ(Rect().Bottom, 50 + 1150);
 }
 
 TEST_F(SizeDetectTest, ADocumentNeverMeasuredIsTheWindowsOwnExtent) {

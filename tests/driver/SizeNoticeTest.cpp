@@ -139,14 +139,14 @@ TEST_F(SizeNoticeTest, DocumentSizeLimitsAndTheLengthWithMargins) {
   EXPECT_EQ(width[1], m_Driver.Features().m_AreaLimits.m_MaxWidth.m_Inches);
   EXPECT_EQ(length[1], m_Driver.Features().m_AreaLimits.m_MaxLength.m_Inches);
 
-  Set("Margin", 1);
-  Set("Marginmm", 0);
+  // The M-470 offers no margin: a margin asked for is not kept and adds nothing to the length.
+  Tag("Margin")->SetLong(0, 1);
+  Tag("Marginmm")->SetLong(0, 5);
+  EXPECT_EQ(Tag("Margin")->GetLong(0), 0);
+  EXPECT_EQ(Tag("Marginmm")->GetLong(0), 0);
   SDKRatC withMargins;
   m_Driver.GetMaxLengthWithMargins(withMargins);
   EXPECT_EQ(withMargins, length[1]) << "the device is not open: the driver's own maximum";
-  Set("Marginmm", 5);
-  m_Driver.GetMaxLengthWithMargins(withMargins);
-  EXPECT_EQ(withMargins, length[1] + SDKRatC(100, 254));
   int32_t filterWidth = 0, filterLength = 0;
   m_Driver.GetFilterLimits(&filterWidth, &filterLength);
   EXPECT_EQ(filterWidth, 2000);

@@ -355,9 +355,11 @@ TEST_F(TagFormat, AMarginReadsInTheUsersUnit) {
     Dv1SetLanguage(c.language);
     EXPECT_STREQ(MarginText(Catalogue("Marginmm"), c.millimetres), c.text);
   }
-  // The choices of both margin tags read the same way.
+  // The choices of both margin tags read the same way (all of them while availability is ignored,
+  // as when settings are saved: the M-470 offers no margin).
   units->SetLong(0, 2);
   Dv1SetLanguage(1033);
+  SDKTagBusyScopeC busy(m_Driver.get());
   EXPECT_STREQ(Tag("MarginLengthEx")->GetChoiceText(0, 0), "-1.0cm");
   EXPECT_STREQ(Tag("MarginLengthEx")->GetChoiceText(20, 0), "1.0cm");
 }

@@ -137,8 +137,10 @@ TEST_F(TagRules, UnavailableTagsReadTheirDisabledValueOfferItAloneAndIgnoreWrite
 }
 
 TEST_F(TagRules, AvailabilityFollowsTheTagsItNames) {
+  // The M-470 offers no margin: Margin stays off, and with it Marginmm and its view.
   Tag("Margin")->SetLong(0, 1);
-  EXPECT_TRUE(Tag("Marginmm")->IsAvailable());
+  EXPECT_EQ(Tag("Margin")->GetLong(0), 0);
+  for (const char* name : {"Margin", "Marginmm", "MarginLengthEx"}) EXPECT_FALSE(Tag(name)->IsAvailable()) << name;
   Tag("Gamma")->SetLong(0, 1);
   EXPECT_TRUE(Tag("GammaFactor")->IsAvailable());
   EXPECT_FALSE(Tag("GammaOpenDialogEnabled")->IsAvailable());
@@ -161,14 +163,11 @@ TEST_F(TagRules, AvailabilityFollowsTheTagsItNames) {
 }
 
 TEST_F(TagRules, ViewsReadAndWriteTheTagTheyShow) {
+  // The margin's view writes nothing on the M-470, which offers no margin.
   Tag("MarginLengthEx")->SetLong(0, -3);
-  EXPECT_EQ(Tag("Margin")->GetLong(0), 1);
-  EXPECT_EQ(Tag("Marginmm")->GetLong(0), -3);
-  EXPECT_EQ(Tag("MarginLengthEx")->GetLong(0), -3);
-  Tag("MarginLengthEx")->SetLong(0, 0);
   EXPECT_EQ(Tag("Margin")->GetLong(0), 0);
-  Tag("Margin")->SetLong(0, 1);
-  EXPECT_EQ(Tag("Marginmm")->GetLong(0), -3);
+  EXPECT_EQ(Tag("Marginmm")->GetLong(0), 0);
+  EXPECT_EQ(Tag("MarginLengthEx")->GetLong(0), 0);
 
   OfferBatchPartition();
   Tag("AutoNewFile")->SetLong(0, 2);

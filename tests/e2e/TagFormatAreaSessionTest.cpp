@@ -126,7 +126,8 @@ const std::vector<LongExpectation> kStarted = {
      .choices = "G:0..100/1/75"},
     // Without the feature: the disabled value alone.
     {.number = kTransferMode, .name = "TransferMode", .value = 0, .def = 0, .choices = "L:0/0"},
-    {.number = kMargin, .name = "Margin", .value = 0, .def = 0, .choices = "L:0,1/0"},
+    // The M-470 offers no margin: its disabled value alone.
+    {.number = kMargin, .name = "Margin", .value = 0, .def = 0, .choices = "L:0/0"},
     // Only while Margin is on.
     {.number = kMarginmm, .name = "Marginmm", .value = 0, .def = 0, .choices = "L:0/0", .texts = {"0.00\""}},
     {.number = kOptionUnit, .name = "OptionUnit", .value = 0, .def = 0, .choices = "Y"},

@@ -36,12 +36,10 @@ namespace fs = std::filesystem;
 // The virtual scanner's filter key, as the driver loads it (libOxaVS.so).
 constexpr const char* kFilterKey = "Software\\Tarvo Electronics Inc.\\OxaVScan\\OxaVS\\Filter";
 
-// A 90 x 130 mm sheet cut to its size with a margin of 5 mm of backing around it (the device reads
-// from above the sheet's leading edge only for automatic size); the middle 60 mm of its width are
-// measured.
-constexpr double kMarginMm = 5;
-constexpr double kRegTopMm = kMarginMm, kRegBottomMm = kMarginMm + 130, kRegLeftMm = kMarginMm + 15,
-                 kRegRightMm = kMarginMm + 75;
+// A 90 x 130 mm sheet centred in an A6 window (105 x 148 mm) that starts at its leading edge, so
+// the backing shows below its trailing edge; the middle 60 mm of its width are measured there.
+constexpr double kSideMm = (105 - 90) / 2.0;
+constexpr double kRegBottomMm = 130, kRegLeftMm = kSideMm + 15, kRegRightMm = kSideMm + 75;
 constexpr double kEdgeSpanMm = 1.5;  // each side of an edge that the measure takes in
 
 void SetCancelColorGap(uint32_t value) {
@@ -88,8 +86,7 @@ class ColourRegistration : public scantest::InProcessScanner {
     const fs::path folder = m_Out / name;
     fs::create_directory(folder);
     std::vector<std::string> args = {"isis-scan",     "--mode", "colour", "--resolution", std::to_string(dpi),
-                                     duplex ? "--duplex" : "--simplex", "--set", "1403=1", "--set", "5316=1",
-                                     "--set", "5317=" + std::to_string(int(kMarginMm)), "-o",
+                                     duplex ? "--duplex" : "--simplex", "--page-size", "A6", "-o",
                                      (folder / "page-%d.png").string()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -117,9 +114,8 @@ class ColourRegistration : public scantest::InProcessScanner {
 
 };
 
-// Red's and blue's offsets from green, in lines of the file, averaged over the sheet's top edge
-// (backing to paper) and bottom edge (paper to backing): the tone curve bends each edge's profile,
-// which moves the measure one way on a rising edge and the other way on a falling one.
+// Red's and blue's offsets from green, in lines of the file, at the sheet's trailing edge (paper to
+// backing).
 struct Offsets {
   double red, blue;
 };
@@ -128,13 +124,10 @@ Offsets Measure(const scantest::ReadBack& image, double dpi) {
   const auto px = [dpi](double mm) { return static_cast<uint32_t>(std::lround(mm * dpi / 25.4)); };
   const uint32_t x0 = px(kRegLeftMm), x1 = px(kRegRightMm);
   Offsets o{};
-  for (const double edgeMm : {kRegTopMm, kRegBottomMm}) {
-    const uint32_t y0 = px(edgeMm - kEdgeSpanMm), y1 = px(edgeMm + kEdgeSpanMm);
-    const bool darkAbove = edgeMm == kRegTopMm;
-    const double green = EdgeLine(image, 1, y0, y1, x0, x1, darkAbove);
-    o.red += (EdgeLine(image, 0, y0, y1, x0, x1, darkAbove) - green) / 2;
-    o.blue += (EdgeLine(image, 2, y0, y1, x0, x1, darkAbove) - green) / 2;
-  }
+  const uint32_t y0 = px(kRegBottomMm - kEdgeSpanMm), y1 = px(kRegBottomMm + kEdgeSpanMm);
+  const double green = EdgeLine(image, 1, y0, y1, x0, x1, false);
+  o.red = EdgeLine(image, 0, y0, y1, x0, x1, false) - green;
+  o.blue = EdgeLine(image, 2, y0, y1, x0, x1, false) - green;
   return o;
 }
 
@@ -146,30 +139,33 @@ TEST_F(ColourRegistration, RedAndBlueLieOnGreenWithTheCorrectionAndAThirdOfALine
   const Case cases[] = {{200, false}, {300, true}, {600, false}};
   int run = 0;
   for (const Case& c : cases) {
-    for (const uint32_t cancel : {0u, 1u}) {
-      SCOPED_TRACE(std::to_string(c.dpi) + " dpi" + (c.duplex ? " duplex" : " simplex") +
-                   (cancel ? ", correction off" : ", correction on"));
-      SetCancelColorGap(cancel);
-      const std::vector<scantest::ReadBack> sides = Scan(c.dpi, c.duplex, std::to_string(++run));
-      ASSERT_EQ(sides.size(), c.duplex ? 2u : 1u);
-      // The lag in lines of the file: the device's lines, converted to the resolution asked for.
-      const double deviceDpi = DeviceLinesPerInch();
-      ASSERT_GT(deviceDpi, 0);
-      const double lag = m470sim::sensor::kColourLagLines[1] * c.dpi / deviceDpi;
-      for (size_t side = 0; side < sides.size(); ++side) {
-        SCOPED_TRACE(side == 0 ? "front" : "back");
-        ASSERT_TRUE(sides[side].ok);
-        const Offsets o = Measure(sides[side], c.dpi);
-        if (cancel == 0) {
-          EXPECT_NEAR(o.red, 0, 0.05);
-          EXPECT_NEAR(o.blue, 0, 0.05);
-        } else {
-          // Red shows the sheet a third of a line before green, blue a third after; the device's
-          // sRGB correction mixes a fifth of green into red and a little of red and blue into green.
-          EXPECT_NEAR(o.red, 0.72 * lag, 0.15 * lag);
-          EXPECT_NEAR(o.blue, -lag, 0.15 * lag);
-        }
-      }
+    SCOPED_TRACE(std::to_string(c.dpi) + " dpi" + (c.duplex ? " duplex" : " simplex"));
+    SetCancelColorGap(0);
+    const std::vector<scantest::ReadBack> corrected = Scan(c.dpi, c.duplex, std::to_string(++run));
+    SetCancelColorGap(1);
+    const std::vector<scantest::ReadBack> raw = Scan(c.dpi, c.duplex, std::to_string(++run));
+    ASSERT_EQ(corrected.size(), c.duplex ? 2u : 1u);
+    ASSERT_EQ(raw.size(), corrected.size());
+    // The lag in lines of the file: the device's lines, converted to the resolution asked for.
+    const double deviceDpi = DeviceLinesPerInch();
+    ASSERT_GT(deviceDpi, 0);
+    const double lag = m470sim::sensor::kColourLagLines[1] * c.dpi / deviceDpi;
+    for (size_t side = 0; side < corrected.size(); ++side) {
+      SCOPED_TRACE(side == 0 ? "front" : "back");
+      ASSERT_TRUE(corrected[side].ok);
+      ASSERT_TRUE(raw[side].ok);
+      // The tone curve bends the falling edge's profile, which moves its measure by up to a tenth
+      // of a line and scales the lag a little (a rising edge would move it the other way, but
+      // without a margin the window shows no backing above the sheet).
+      const Offsets on = Measure(corrected[side], c.dpi);
+      const Offsets off = Measure(raw[side], c.dpi);
+      EXPECT_NEAR(on.red, 0, 0.1);
+      EXPECT_NEAR(on.blue, 0, 0.1);
+      // Without the correction red shows the sheet a third of a line before green, blue a third
+      // after; the device's sRGB correction mixes a fifth of green into red and a little of red
+      // and blue into green.
+      EXPECT_NEAR(off.red - on.red, 0.72 * lag, 0.25 * lag);
+      EXPECT_NEAR(off.blue - on.blue, -lag, 0.25 * lag);
     }
   }
   SetCancelColorGap(0);

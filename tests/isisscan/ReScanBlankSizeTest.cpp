@@ -1,6 +1,6 @@
 // A sheet the device keeps for several images, with blank-page skip and automatic size: the blank
-// test's whole read of the side (at 100 dpi) tells where the page lies, widened by the margin at
-// that resolution, and the window's area follows it at the window's resolution.
+// test's whole read of the side (at 100 dpi) tells where the page lies, and the window's area
+// follows it at the window's resolution.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,38 +14,25 @@
 
 namespace {
 
-struct MarginRow {
-  int32_t mm;
-  // The A5 page the blank test finds at 100 dpi (584 x 829 pixels), each edge moved out by
-  // mm x 100 x 10 / 254 pixels, brought to 150 dpi.
-  int32_t width;
-  int32_t length;
-};
-
-class ReScanBlankSize : public scantest::InProcessScanner, public ::testing::WithParamInterface<MarginRow> {};
+using ReScanBlankSize = scantest::InProcessScanner;
 
 // The page delivered is measured, not the tags after it: the driver reads ahead for the second
 // window's image meanwhile, and the first window's area tags are its own again by then.
-TEST_P(ReScanBlankSize, TheKeptSheetsAreaComesFromTheBlankTestsImageWidenedByTheMargin) {
+TEST_F(ReScanBlankSize, TheKeptSheetsAreaComesFromTheBlankTestsImage) {
   Load("text,paper=a5");
   // Two front windows: the device keeps the sheet and reads it again for each image.
   const auto options = scantest::ParseCommandLine(
       {"--page-size", "Letter", "--set", "WindowCountFront=2", "--set", "Window=1", "--mode", "gray", "--resolution",
        "150", "--set", "Window=2", "--mode", "gray", "--resolution", "150", "--set", "Window=1", "--set", "5440=1",
-       "--set", "1403=1", "--set", "5316=1", "--set", "5317=" + std::to_string(GetParam().mm), "--pages", "1", "-o",
-       (m_Out / "page-%03d.tif").string()});
+       "--set", "1403=1", "--pages", "1", "-o", (m_Out / "page-%03d.tif").string()});
   ASSERT_TRUE(options.has_value());
   ASSERT_TRUE(isisscan::ApplySettings(m_Host, options->settings, false));
   const isisscan::BatchSummary summary = isisscan::ScanBatch(m_Host, *options);
   ASSERT_EQ(summary.sides, 1u);
   const scantest::ReadBack page = scantest::ReadImage(m_Out / "page-001.tif");
-  EXPECT_EQ(static_cast<int32_t>(page.width), GetParam().width);
-  EXPECT_EQ(static_cast<int32_t>(page.length), GetParam().length);
+  // The A5 page the blank test finds at 100 dpi (584 x 829 pixels), brought to 150 dpi.
+  EXPECT_EQ(page.width, 876u);
+  EXPECT_EQ(page.length, 1243u);
 }
-
-INSTANTIATE_TEST_SUITE_P(, ReScanBlankSize,
-                         ::testing::Values(MarginRow{.mm = 0, .width = 876, .length = 1243},
-                                           MarginRow{.mm = 5, .width = 933, .length = 1300}),
-                         [](const auto& info) { return "Margin" + std::to_string(info.param.mm) + "mm"; });
 
 }  // namespace

@@ -75,6 +75,7 @@ struct Side {
 enum class Outcome {
   Works,           // the device and the stages give it
   WorksOrRefused,  // works, or is refused at set time until its stage is built
+  Refused,         // the model does not offer it: refused at set time
 };
 
 struct OptionRow {
@@ -107,28 +108,20 @@ const OptionRow kRows[] = {
            EXPECT_NEAR(s.LengthMm(), kSheetLengthMm, 3);
          },
      .pending = nullptr},
+    // The M-470 offers no margin, with or without automatic size.
     {.name = "AutomaticSizeWithAMargin",
      .args = {"--mode", "gray", "--set", "1403=1", "--set", "5316=1", "--set", "5317=5"},
      .tray = "text,paper=90x130",
-     .outcome = Outcome::WorksOrRefused,
-     .sides = 1,
-     .check =
-         [](const Side& s) {
-           EXPECT_NEAR(s.WidthMm(), kSheetWidthMm + 10, 3);
-           EXPECT_NEAR(s.LengthMm(), kSheetLengthMm + 10, 3);
-         },
+     .outcome = Outcome::Refused,
+     .sides = 0,
+     .check = nullptr,
      .pending = nullptr},
     {.name = "MarginWithoutAutomaticSize",
      .args = {"--mode", "gray", "--set", "5316=1", "--set", "5317=5"},
      .tray = "text,paper=90x130",
-     .outcome = Outcome::WorksOrRefused,
-     .sides = 1,
-     .check =
-         [](const Side& s) {
-           // 5 mm of margin on every side of the window.
-           EXPECT_NEAR(s.WidthMm(), kWindowWidthMm + 10, 1.5);
-           EXPECT_NEAR(s.LengthMm(), kWindowLengthMm + 10, 1.5);
-         },
+     .outcome = Outcome::Refused,
+     .sides = 0,
+     .check = nullptr,
      .pending = nullptr},
     {.name = "Deskew",
      .args = {"--mode", "gray", "--set", "4176=1"},
@@ -231,7 +224,7 @@ class SimulatedScanner : public ::testing::Test {
 class ScanWithOption : public SimulatedScanner, public ::testing::WithParamInterface<OptionRow> {};
 
 // One option (or resolution) on the sheets given: works with what `check` wants of each side, or,
-// where allowed, is refused at set time without a sheet fed.
+// where allowed or the model does not offer it, is refused at set time without a sheet fed.
 void ScanAndJudge(const fs::path& folder, const std::vector<std::string>& args, const char* tray,
                   Outcome outcome, uint32_t sides, const std::function<void(const Side&)>& check) {
   fs::create_directories(folder);
@@ -244,7 +237,8 @@ void ScanAndJudge(const fs::path& folder, const std::vector<std::string>& args, 
   std::vector<std::string> command = args;
   command.insert(command.end(), {"--page-size", "A6", "-o", (folder / "page-%03d.tif").string()});
   const isistest::ProgramRun run = isistest::RunIsisScan(command);
-  if (run.exitCode == isisscan::kExitUsage && outcome == Outcome::WorksOrRefused) {
+  if (outcome == Outcome::Refused || (run.exitCode == isisscan::kExitUsage && outcome == Outcome::WorksOrRefused)) {
+    EXPECT_EQ(run.exitCode, isisscan::kExitUsage) << run.out;
     EXPECT_TRUE(isistest::Has(run, "refused")) << run.out;
     EXPECT_EQ(simtest::RunSimulator({"--load=blank"}).output, unfed) << "a sheet was fed";
     EXPECT_TRUE(scantest::Names(folder).empty());

@@ -1,5 +1,5 @@
 // Every pair of the options a user combines, in each image mode, through isis-scan against the
-// simulated M-470 program: a quarter and a half turn, automatic size, deskew, a margin, hole
+// simulated M-470 program: a quarter and a half turn, automatic size, deskew, hole
 // removal, blank skip, a second window, red dropout, brightness and contrast away from their
 // defaults, and the text direction. A fault that each option alone hides shows in a pair.
 //
@@ -11,8 +11,8 @@
 // where it should be, its holes filled with the paper around them where hole removal is on, and its
 // tone (paper, print, sheet and backing levels) against the same options without the second one:
 // the same where the second option is no tone, moved the way a tone option moves it where it is
-// one. Pairs the driver refuses by design (dropout in colour, a margin with deskew, a fixed turn
-// with the text direction) are refused when they are set, with no sheet fed.
+// one. Pairs the driver refuses by design (dropout in colour, a fixed turn with the text
+// direction) are refused when they are set, with no sheet fed. The M-470 offers no margin.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,9 +50,9 @@ using scantest::Similarity;
 
 constexpr uint32_t kDpi = 150;
 constexpr double kPxPerMm = kDpi / 25.4;
-// The A4 window the pages are scanned in, and the margin asked around it or the paper; the
-// feeder's width (8.5 inches), beyond which no window reaches.
-constexpr double kWindowWidthMm = 210, kWindowLengthMm = 297, kMarginMm = 5, kFeederWidthMm = 215.9;
+// The A4 window the pages are scanned in; the feeder's width (8.5 inches), beyond which no window
+// reaches.
+constexpr double kWindowWidthMm = 210, kWindowLengthMm = 297, kFeederWidthMm = 215.9;
 // The colour test sheet's red and green patches, from its left-top corner.
 constexpr double kRedXMm = 32.5, kGreenXMm = 60.5, kPatchYMm = 27.5, kPatchPaperYMm = 15;
 
@@ -63,7 +63,6 @@ enum class Option : uint8_t {
   kHalfTurn,
   kAutoSize,
   kDeskew,
-  kMargin,
   kHoleRemoval,
   kBlankSkip,
   kTwoWindows,
@@ -86,7 +85,6 @@ const OptionRow kOptions[] = {
     {.option = Option::kHalfTurn, .name = "HalfTurn", .args = {"--set", "DataOrientation=3"}, .tone = false},
     {.option = Option::kAutoSize, .name = "AutoSize", .args = {"--set", "1403=1"}, .tone = false},
     {.option = Option::kDeskew, .name = "Deskew", .args = {"--set", "4176=1"}, .tone = false},
-    {.option = Option::kMargin, .name = "Margin", .args = {"--set", "5316=1", "--set", "5317=5"}, .tone = false},
     {.option = Option::kHoleRemoval, .name = "HoleRemoval", .args = {"--set", "1891=1"}, .tone = false},
     {.option = Option::kBlankSkip, .name = "BlankSkip", .args = {"--set", "5440=1"}, .tone = false},
     {.option = Option::kTwoWindows, .name = "TwoWindows", .args = {}, .tone = false},
@@ -121,9 +119,6 @@ struct Refusal {
 
 const Refusal kRefusals[] = {
     {.mode = "colour", .options = Bit(Option::kDropout), .why = "a dropout colour has no meaning in colour"},
-    {.mode = nullptr,
-     .options = Bit(Option::kDeskew) | Bit(Option::kMargin),
-     .why = "the margin is not offered while deskew is on"},
     {.mode = nullptr,
      .options = Bit(Option::kQuarterTurn) | Bit(Option::kTextDirection),
      .why = "the text direction sets the page's orientation itself"},
@@ -208,27 +203,24 @@ struct Placement {
   bool deskew = false;
   // Without deskew: the truth's image point at the page's left-top corner before the turn.
   PointF origin{0, 0};
-  double margin = 0;  // pixels
   PointF size{0, 0};  // before the turn
   int turn = 0;       // clockwise degrees
 };
 
 Placement PlacementOf(Options set, const PageGenerator& page) {
   const PageTruth& t = page.Truth();
-  Placement p{.deskew = Has(set, Option::kDeskew), .margin = Has(set, Option::kMargin) ? kMarginMm * kPxPerMm : 0.0};
-  const double m = p.margin;
+  Placement p{.deskew = Has(set, Option::kDeskew)};
   if (Has(set, Option::kAutoSize) && p.deskew) {
-    // The paper upright, with the margin around it.
-    p.size = {t.paperWidth + 2 * m, t.paperLength + 2 * m};
+    // The paper upright.
+    p.size = {t.paperWidth, t.paperLength};
   } else if (Has(set, Option::kAutoSize)) {
-    // The area the paper covers, widened by the margin.
-    p.origin = {t.left - m, t.top - m};
-    p.size = {t.width + 2 * m, t.height + 2 * m};
+    // The area the paper covers.
+    p.origin = {t.left, t.top};
+    p.size = {t.width, t.height};
   } else {
-    // The window, with the margin on every side, as wide as the feeder at most.
-    p.origin = {-m, -m};
-    p.size = {std::min(std::round(kWindowWidthMm * kPxPerMm) + 2 * m, std::round(kFeederWidthMm * kPxPerMm)),
-              std::round(kWindowLengthMm * kPxPerMm) + 2 * m};
+    // The window, as wide as the feeder at most.
+    p.size = {std::min(std::round(kWindowWidthMm * kPxPerMm), std::round(kFeederWidthMm * kPxPerMm)),
+              std::round(kWindowLengthMm * kPxPerMm)};
   }
   // The text direction turns the page upright and takes the place of a fixed turn.
   if (Has(set, Option::kTextDirection)) {
@@ -247,7 +239,7 @@ PointF Placed(const PageTruth& t, const Placement& p, PointF at, uint32_t fileWi
   if (p.deskew) {
     const double a = t.angleDegrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
     const double dx = at.x - t.leftTop.x, dy = at.y - t.leftTop.y;
-    q = {dx * c + dy * s + p.margin, -dx * s + dy * c + p.margin};
+    q = {dx * c + dy * s, -dx * s + dy * c};
   }
   // The page before the turn, as wide as the file is long after a quarter turn.
   const bool quarter = p.turn % 180 != 0;
@@ -374,7 +366,7 @@ PageFigures Measure(const ReadBack& file, const TraySheet& sheet, const SheetTru
     const double allowance = std::atan(0.6 / across) * 180 / M_PI;
     EXPECT_LT(std::fabs(angle), 0.1 + allowance) << "the page is turned " << angle << " degrees from where it belongs";
     if (Has(set, Option::kAutoSize)) {
-      // Cut to the paper (or the area it covers), with the margin around it.
+      // Cut to the paper (or the area it covers).
       for (size_t k = 0; k < found.size(); ++k) {
         EXPECT_LE(std::hypot(found[k].x - wanted[k].x, found[k].y - wanted[k].y), 3)
             << "mark " << k << " at (" << found[k].x << ", " << found[k].y << "), not (" << wanted[k].x << ", "

@@ -681,12 +681,11 @@ TEST_F(ScanInProcess, TextEnhancedModesTheModelDoesNotOfferAreRefusedWhenSet) {
   EXPECT_EQ(summary.sides, 1u);
 }
 
-// A margin around the page: the device scans it and the file holds what the driver announced, the
-// page widened by Marginmm x dpi x 10 / 254 (cut) on each side (narrowed for a negative margin).
-// The A6 sheet lies centred in the A6 area, so with a positive margin the backing shows left of it.
-TEST_F(ScanInProcess, AMarginWidensThePageTheDeviceScans) {
+// The M-470 offers no margin: a margin asked for is refused when it is set, and the page scanned
+// after it is the A6 area alone.
+TEST_F(ScanInProcess, AMarginIsRefusedAndThePageIsScannedWithoutOne) {
   constexpr int kDpi = 150;
-  const int32_t a6Width = 620, a6Length = 874;  // the A6 area at 150 dpi, as the driver cuts it
+  const uint32_t a6Width = 620, a6Length = 874;  // the A6 area at 150 dpi, as the driver cuts it
   int run = 0;
   for (const int32_t mm : {5, -3}) {
     SCOPED_TRACE(mm);
@@ -694,27 +693,19 @@ TEST_F(ScanInProcess, AMarginWidensThePageTheDeviceScans) {
     fs::create_directory(folder);
     Device().ClearTray();
     Load("text,paper=a6");
-    const int32_t margin = mm * kDpi * 10 / 254;
-    const BatchSummary summary =
-        Scan({"--mode", "gray", "--resolution", std::to_string(kDpi), "--page-size", "A6", "--set", "5316=1", "--set",
-              "5317=" + std::to_string(mm), "-o", (folder / "page-%03d.png").string()});
+    const std::vector<std::string> page = {"--mode", "gray", "--resolution", std::to_string(kDpi), "--page-size", "A6",
+                                           "-o", (folder / "page-%03d.png").string()};
+    std::vector<std::string> withMargin = page;
+    withMargin.insert(withMargin.begin(), {"--set", "5316=1", "--set", "5317=" + std::to_string(mm)});
+    EXPECT_FALSE(isisscan::ApplySettings(m_Host, Options(withMargin).settings, false));
+    EXPECT_TRUE(Names(folder).empty());
+    const BatchSummary summary = Scan(page);
     ASSERT_EQ(summary.exit, isisscan::kExitOk);
     ASSERT_EQ(summary.sides, 1u);
     const scantest::ReadBack back = scantest::ReadImage(folder / "page-001.png");
     ASSERT_TRUE(back.ok) << back.problem;
-    EXPECT_EQ(back.width, static_cast<uint32_t>(a6Width + 2 * margin));
-    EXPECT_EQ(back.length, static_cast<uint32_t>(a6Length + 2 * margin));
-    if (margin <= 0) continue;
-    // Along the middle line: backing for the margin, then the sheet.
-    const uint32_t y = back.length / 2;
-    auto mean = [&](uint32_t x0, uint32_t x1) {
-      double sum = 0;
-      for (uint32_t x = x0; x < x1; ++x) sum += back.At(x, y);
-      return sum / (x1 - x0);
-    };
-    const double backing = mean(0, static_cast<uint32_t>(margin) - 4);
-    const double paper = mean(static_cast<uint32_t>(margin) + 4, static_cast<uint32_t>(margin) + 12);
-    EXPECT_GT(paper - backing, 30) << "backing " << backing << ", paper " << paper;
+    EXPECT_EQ(back.width, a6Width);
+    EXPECT_EQ(back.length, a6Length);
   }
 }
 
