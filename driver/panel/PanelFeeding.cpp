@@ -74,10 +74,12 @@ uint32_t OxaDriverC::WaitPanelFeeding(int32_t state, int32_t period) {
   VedAvaviC* panel = Panel();
   if (!panel) return kPanelKeyStop;
   PanelStateC& p = pM->m_Panel;
+  p.m_WaitStoppedByPerson.store(false);
   // A Stop pressed while the last sheet was scanned was taken from the panel by the page's stop
   // check: it ends this wait, or the batch would wait for a key already pressed.
   const bool stoppedDuringPage = m_StopAfterPage.exchange(false);
   if (IsScanStopRequested() || pM->m_Spine.m_StopPending.load() || stoppedDuringPage) {
+    p.m_WaitStoppedByPerson.store(!IsScanStopRequested() && !IsScanCancelRequested());
     // The cancel request stays: the batch then ends as cancelled, not as an ordinary end.
     SetScanStopRequest(false);
     return kPanelKeyStop;
@@ -104,6 +106,10 @@ uint32_t OxaDriverC::WaitPanelFeeding(int32_t state, int32_t period) {
   p.m_Waiting.store(false);
   if (p.m_PanelOptions.load() & kOptionsHideAfterWait) ShowScanPanel(kShowHidden, false);
   uint32_t flags = result < 0 ? kPanelKeyStop : static_cast<uint32_t>(result);
+  // A stop the application or the driver asked for is theirs; the application's yield that
+  // aborted the wait leaves its own cancel to report.
+  p.m_WaitStoppedByPerson.store(result >= 0 && (flags & kPanelKeyStop) && !IsScanStopRequested() &&
+                                !IsScanCancelRequested() && !IsDriverTerminated() && !IsDriverEnding());
   if (flags & kPanelKeyStart) {
     SetPanelState(state, 0);
     p.m_SeparationRequested.store(CheckJobSeparation(&flags));

@@ -63,6 +63,9 @@ struct PanelStateC {
   // The feeding wait runs; Start asked for a separation the driver allowed.
   std::atomic<bool> m_Waiting{false};
   std::atomic<bool> m_SeparationRequested{false};
+  // The last feeding wait ended on the person's Stop, not on the application's or the driver's
+  // request: the batch then ends as the person's cancel.
+  std::atomic<bool> m_WaitStoppedByPerson{false};
   // ShowScanPanel keeps the panel clear of the cursor also outside TWAIN mode.
   std::atomic<bool> m_PlaceByCursor{true};
   // Off while tags that feed the panel write each other.

@@ -163,6 +163,7 @@ int32_t OxaDriverC::ScanErrProc(int32_t type, int32_t code) {
   NotifyPanelFeedWait(separation);
   uint32_t keys = 0;
   int32_t result = kErrRetry;
+  bool waited = false;
   if (s.m_OutOfPaperLatch) {
     s.m_OutOfPaperLatch = false;
     keys = kPanelStopKey;
@@ -179,6 +180,7 @@ int32_t OxaDriverC::ScanErrProc(int32_t type, int32_t code) {
     // Whether the panel applies a change during the wait; a change from before stays flagged.
     const bool changedBefore = pM->m_Panel.m_PanelChanged.exchange(false);
     keys = WaitPanelFeeding(2, 500);
+    waited = true;
     const bool changedDuring = pM->m_Panel.m_PanelChanged.load();
     if (changedBefore) pM->m_Panel.m_PanelChanged.store(true);
     pM->m_PageState[0] = PageStateC{};
@@ -199,7 +201,9 @@ int32_t OxaDriverC::ScanErrProc(int32_t type, int32_t code) {
       WriteTraceLog("m_NoPageTimer.SetTime()");
       pM->m_NoPageTimer.Arm();
     }
-    IsisThrow(ZIZ_ERR_NOPAGE);
+    // The person's Stop ends the batch as their cancel: an empty feeder would tell the application
+    // that nothing was laid in, not that the person chose to stop.
+    IsisThrow(waited && pM->m_Panel.m_WaitStoppedByPerson.load() ? ZIZ_ERR_CANCEL : ZIZ_ERR_NOPAGE);
   }
   if (StiDevice().IsSimulated()) ++s.m_SimulatedRetries;
   WriteTraceLogF("###########   ScanErrProc     TagBatchPartition  -->>  %d   :   DetectJobSep  -->>  %d",

@@ -256,7 +256,8 @@ int32_t OxaDriverC::StartFeed(bool waitForPanel, bool modeSelectFirst, bool keep
     NotifyPanelFeedWait(separation);
     const uint32_t keys = WaitPanelFeeding(2, 100);
     NotifyPanelFeedWait(false);
-    if (keys & kPanelStopKey) IsisThrow(ZIZ_ERR_NOPAGE);
+    // The person's Stop is their cancel, not an empty feeder.
+    if (keys & kPanelStopKey) IsisThrow(pM->m_Panel.m_WaitStoppedByPerson.load() ? ZIZ_ERR_CANCEL : ZIZ_ERR_NOPAGE);
     (void)code;
   }
   return 0;

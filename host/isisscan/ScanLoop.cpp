@@ -261,6 +261,9 @@ int64_t SheetsNotReceived(const FeedCounts& before, const FeedCounts& after) {
   return std::max<int64_t>(0, (after.device - before.device) - (after.driver - before.driver));
 }
 
+constexpr const char* kStopped = "Stop was pressed at the scanner";
+constexpr const char* kStoppedNothingScanned = "Stop was pressed at the scanner, nothing scanned";
+
 // The driver calls it while it waits for the scanner: a stop asked for (Ctrl-C) ends the wait.
 int32_t YieldToStop() { return g_StopRequested ? ZIZ_ERR_CANCEL : 0; }
 
@@ -350,6 +353,17 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
       const int32_t code = IsisErrorCode(pageStarted);
       if (code == ZIZ_ERR_CANCEL && g_StopRequested) {
         CancelBatch(host, started, summary, ending);
+        break;
+      }
+      // A cancel this program did not ask for is the person's Stop at the scanner: after sheets it
+      // is how a hand-fed batch ends; before any, the batch is called off.
+      if (code == ZIZ_ERR_CANCEL) {
+        if (summary.sides == 0) {
+          summary.exit = kExitCancelled;
+          ending = kStoppedNothingScanned;
+        } else {
+          ending = kStopped;
+        }
         break;
       }
       if (code == ZIZ_ERR_NOPAGE) {
@@ -481,7 +495,8 @@ BatchSummary ScanBatch(isis::IsisHost& host, const ScanOptions& options,
     if (afterSide) afterSide(number);
     pageData = std::move(page.data);
   }
-  if (summary.exit == kExitOk && summary.sides > 0 && ending == std::string_view("the feeder is empty")) {
+  if (summary.exit == kExitOk && summary.sides > 0 &&
+      (ending == std::string_view("the feeder is empty") || ending == std::string_view(kStopped))) {
     if (const int64_t lost = SheetsNotReceived(fedBefore, ReadFeedCounts(host)); lost > 0) {
       std::fprintf(stderr,
                    "isis-scan: the scanner fed %lld %s that did not reach the batch (another program may have "

@@ -22,7 +22,7 @@ enum ExitCode : int {
   kExitError = 3,        // the driver or the device reported an error
   kExitEmptyFeeder = 4,  // nothing to scan
   kExitOutput = 5,       // a page could not be written
-  kExitCancelled = 6,    // the user cancelled the batch (SIGINT, SIGTERM)
+  kExitCancelled = 6,    // the user cancelled the batch (SIGINT, SIGTERM, or Stop at the scanner)
   kExitNoWindows = 8,    // the settings sheet could not be shown: no window (nothing scanned)
 };
 

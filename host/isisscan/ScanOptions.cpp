@@ -192,7 +192,9 @@ void PrintScanUsage(std::FILE* out) {
                "(Ctrl-C) or the settings sheet was cancelled (nothing scanned), 8 no window could be\n"
                "shown for the settings sheet (the cause is printed; nothing scanned), 1 no driver,\n"
                "2 bad usage or a setting the driver does not take.\n"
-               "Pages written before an error stay complete on disk.\n",
+               "Pages written before an error stay complete on disk. Stop pressed at the scanner while\n"
+               "it waits for a sheet ends the batch: normally (0) after a sheet, as cancelled (6)\n"
+               "before any.\n",
                isis::IsisHost::DefaultDriverPath().c_str());
 }
 

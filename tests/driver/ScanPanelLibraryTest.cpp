@@ -232,6 +232,8 @@ TEST_P(ScanPanelKeyTest, TheFeedingWaitEndsWithThePanelsButton) {
   meeting->Open();
   ASSERT_TRUE(meeting->WaitDone());
   EXPECT_EQ(Driver().WaitPanelFeeding(2, 100) & kPanelKeyMask, GetParam().result);
+  EXPECT_EQ(Driver().Members()->m_Panel.m_WaitStoppedByPerson.load(), GetParam().result == kPanelKeyStop)
+      << "only the person's Stop ends the batch as their cancel";
   EXPECT_EQ(Driver().Members()->m_ScannerSeparation.Get(), GetParam().separation);
   EXPECT_FALSE(Driver().IsScanStopRequested());
   EXPECT_FALSE(Sim().GetDevice().Status().startLED) << "the start LED is lit only while waiting";
@@ -270,6 +272,8 @@ TEST_F(ScanPanelLibraryTest, AStopPendingBeforeTheWaitEndsItAtOnceAndIsTakenBack
   Driver().SetScanStop();
   EXPECT_EQ(Driver().WaitPanelFeeding(2, 100), kPanelKeyStop);
   EXPECT_FALSE(Driver().IsScanStopRequested());
+  EXPECT_FALSE(Driver().Members()->m_Panel.m_WaitStoppedByPerson.load())
+      << "the application's stop ends the batch as an ordinary end, not as the person's cancel";
 }
 
 // A Stop the page's check took from the scanner while the last sheet was scanned, in a batch the

@@ -115,6 +115,8 @@ TEST_F(ScanPanelFeed, EachSheetLaidInWaitsForStartAndStopEndsTheBatch) {
   RegisterDialogScript("NORMALDIALOG", person);
   const scantest::InProcessDevice::Run run = m_Device.RunIsisScan(GrayPages(out));
   EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
+  EXPECT_NE(run.out.find("2 sides, "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("; the batch ended: Stop was pressed at the scanner\n"), std::string::npos) << run.out;
   EXPECT_EQ(scantest::Names(out).size(), 2u) << run.out;
   EXPECT_EQ(m_Device.Device().SheetsInTray(), 0u);
   EXPECT_EQ(m470test::CompareWithGolden(waiting, "vedavavi-scan-panel-waiting.png"), "");
@@ -178,6 +180,35 @@ TEST_F(ScanPanelFeed, AStopPressedWhileTheSheetIsScannedEndsTheBatchAfterIt) {
   const scantest::InProcessDevice::Run run = m_Device.RunIsisScan(GrayPages(out));
   EXPECT_EQ(run.exitCode, isisscan::kExitOk) << run.out;
   EXPECT_EQ(scantest::Names(out).size(), 1u) << run.out;
+}
+
+// Stop pressed while the panel waits for the batch's first sheet on an empty tray: the person
+// ended the batch, which is said as such, not as an empty feeder; the next batch scans as usual.
+TEST_F(ScanPanelFeed, AStopBeforeTheFirstSheetIsThePersonsStopNotAnEmptyFeeder) {
+  const fs::path out = m_Device.Root() / "out";
+  fs::create_directory(out);
+  DialogScript person;
+  UntilWaiting(person, true).Click(vedavavi::kStop);
+  RegisterDialogScript("NORMALDIALOG", person);
+  const scantest::InProcessDevice::Run stopped = m_Device.RunIsisScan(GrayPages(out));
+  EXPECT_EQ(stopped.exitCode, isisscan::kExitCancelled) << stopped.out;
+  EXPECT_NE(stopped.out.find("the batch ended: Stop was pressed at the scanner, nothing scanned\n"), std::string::npos)
+      << stopped.out;
+  EXPECT_EQ(stopped.out.find("the feeder is empty"), std::string::npos) << stopped.out;
+  EXPECT_EQ(scantest::Names(out).size(), 0u) << stopped.out;
+
+  const auto sheet = m470sim::scan::ParseTraySheets(kSheet, 1);
+  ASSERT_TRUE(sheet && sheet->size() == 1);
+  DialogScript next;
+  UntilWaiting(next, true).Call([this, &sheet](HWND) { m_Device.Device().LoadSheet(sheet->front()); });
+  next.Click(vedavavi::kStart);
+  UntilWaiting(next, false);
+  UntilWaiting(next, true).Click(vedavavi::kStop);
+  RegisterDialogScript("NORMALDIALOG", next);
+  const scantest::InProcessDevice::Run scanned = m_Device.RunIsisScan(GrayPages(out));
+  EXPECT_EQ(scanned.exitCode, isisscan::kExitOk) << scanned.out;
+  EXPECT_EQ(scantest::Names(out).size(), 1u) << scanned.out;
+  EXPECT_EQ(m_Device.Device().SheetsInTray(), 0u);
 }
 
 // The application's cancel (isis-scan's Ctrl-C) while the panel waits for a sheet ends the wait and
@@ -264,7 +295,7 @@ TEST_F(ScanPanelFeedXvfb, APersonPressesStartOnTheRealPanelAndTheSheetIsScanned)
     const fs::path out = device.Root() / "out";
     fs::create_directory(out);
     const scantest::InProcessDevice::Run run = device.RunIsisScan(GrayPages(out));
-    ASSERT_EQ(run.exitCode, isisscan::kExitEmptyFeeder) << "Stop before any sheet: " << run.out;
+    ASSERT_EQ(run.exitCode, isisscan::kExitCancelled) << "Stop before any sheet: " << run.out;
     const std::string prefix = "Properties for ";
     ASSERT_TRUE(caption.starts_with(prefix)) << caption;
     std::ofstream places(SharedFile("places.txt"));
