@@ -72,6 +72,13 @@ class ScanPanelLibraryTest : public PanelTest {
 
   HWND PanelWindow() { return reinterpret_cast<HWND>(Driver().Panel()->GetWindowHandle(1)); }
 
+  // The person moves the panel's brightness to one step above its lowest, noted in `lowest`.
+  static DialogScript BrightnessOneAboveLowest(int32_t* lowest) {
+    return DialogScript().Click(vedavavi::kBrightnessValue).Key(VK_HOME).Key(VK_RIGHT).Call([lowest](HWND panel) {
+      *lowest = static_cast<int32_t>(SendDlgItemMessageA(panel, vedavavi::kBrightnessValue, TBM_GETRANGEMIN, 0, 0));
+    });
+  }
+
   int32_t Tag(const char* name) {
     SDKTagBaseC* tag = Driver().FindTagByName(name);
     return tag ? tag->GetLong(0) : -12345;
@@ -119,15 +126,7 @@ class ScanPanelSettingsTest : public ScanPanelLibraryTest, public ::testing::Wit
 
 TEST_P(ScanPanelSettingsTest, StartKeepsTheUsersChangeAndStopTakesItBack) {
   int32_t lowest = -1;
-  const auto meeting = ScriptThePanel("NORMALDIALOG", DialogScript()
-                                                          .Click(vedavavi::kBrightnessValue)
-                                                          .Key(VK_HOME)
-                                                          .Key(VK_RIGHT)
-                                                          .Call([&](HWND panel) {
-                                                            lowest = static_cast<int32_t>(SendDlgItemMessageA(
-                                                                panel, vedavavi::kBrightnessValue, TBM_GETRANGEMIN, 0, 0));
-                                                          })
-                                                          .Click(GetParam().button));
+  const auto meeting = ScriptThePanel("NORMALDIALOG", BrightnessOneAboveLowest(&lowest).Click(GetParam().button));
   StartWithPanel();
   const int32_t before = Tag("BrightnessManual");
   ASSERT_NE(before, 1) << "the change must be one";
@@ -166,14 +165,7 @@ TEST_F(ScanPanelLibraryTest, AScriptMovesTheBrightnessAndTheDriverFollows) {
 // panel is up (its own panel cannot be made then): the panel's requests still reach the first.
 TEST_F(ScanPanelLibraryTest, ThePanelsRequestsReachTheDriverThatMadeItWhenAnotherRegistersLater) {
   int32_t lowest = -1;
-  const auto meeting = ScriptThePanel("NORMALDIALOG", DialogScript()
-                                                          .Click(vedavavi::kBrightnessValue)
-                                                          .Key(VK_HOME)
-                                                          .Key(VK_RIGHT)
-                                                          .Call([&](HWND panel) {
-                                                            lowest = static_cast<int32_t>(SendDlgItemMessageA(
-                                                                panel, vedavavi::kBrightnessValue, TBM_GETRANGEMIN, 0, 0));
-                                                          }));
+  const auto meeting = ScriptThePanel("NORMALDIALOG", BrightnessOneAboveLowest(&lowest));
   StartWithPanel();
   BrskDriverC other;
   other.NewDriver();
@@ -193,14 +185,7 @@ TEST_F(ScanPanelLibraryTest, APanelMadeAgainServesItsMakerAfterAnotherRegistered
   ASSERT_TRUE(Driver().DestroyScanPanel());
   ASSERT_EQ(PanelWindow(), nullptr);
   int32_t lowest = -1;
-  const auto meeting = ScriptThePanel("NORMALDIALOG", DialogScript()
-                                                          .Click(vedavavi::kBrightnessValue)
-                                                          .Key(VK_HOME)
-                                                          .Key(VK_RIGHT)
-                                                          .Call([&](HWND panel) {
-                                                            lowest = static_cast<int32_t>(SendDlgItemMessageA(
-                                                                panel, vedavavi::kBrightnessValue, TBM_GETRANGEMIN, 0, 0));
-                                                          }));
+  const auto meeting = ScriptThePanel("NORMALDIALOG", BrightnessOneAboveLowest(&lowest));
   BrskDriverC other;
   other.NewDriver();
   ASSERT_NE(other.Panel(), nullptr);
