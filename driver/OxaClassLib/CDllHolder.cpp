@@ -19,14 +19,15 @@ void Report(const char* text) {
   ui::MessageBoxA(nullptr, text, nullptr, ui::MB_OK | ui::MB_TOPMOST);
 }
 
-// A second reference on each library a wrapper asked to keep: it stays loaded while the driver is.
+// A second reference on each library a wrapper asked to keep: it stays loaded until the last driver
+// closes. Never destroyed: a library freed from an exit handler can take the process down.
 struct KeptLibraries {
   std::mutex lock;
   std::vector<library::Library> held;
 };
 KeptLibraries& Kept() {
-  static KeptLibraries kept;
-  return kept;
+  static KeptLibraries* const kept = new KeptLibraries();
+  return *kept;
 }
 
 }  // namespace
@@ -77,6 +78,15 @@ void CDllHolder::KeepLoadedForTheDriversLife() {
   // The same file again: the loader counts one more reference to the module already mapped.
   library::Library again = LoadSharedFilesDll(m_Module.Path().string());
   if (again.Loaded()) kept.held.push_back(std::move(again));
+}
+
+void FreeKeptLibraries() {
+  std::vector<library::Library> going;
+  {
+    KeptLibraries& kept = Kept();
+    std::lock_guard g(kept.lock);
+    going.swap(kept.held);
+  }
 }
 
 void* CDllHolder::GetProc(const char* exportName, bool required) {

@@ -36,7 +36,7 @@ class CDllHolder {
   const platform::library::Library& Module() const { return m_Module; }
 
  protected:
-  // Keeps the held library loaded until the driver goes, for a wrapper made again for every side:
+  // Keeps the held library loaded until the last driver closes (FreeKeptLibraries), for a wrapper made again for every side:
   // loading it again costs the loader's mapping and relocations, and the library's state kept for
   // the next page (its working memory) would go with it.
   void KeepLoadedForTheDriversLife();
@@ -44,6 +44,9 @@ class CDllHolder {
  private:
   platform::library::Library m_Module;
 };
+
+// Gives back the references the wrappers kept; the last driver's close calls it.
+void FreeKeptLibraries();
 
 // The text of a Windows code as the holder's messages show it ("" for an unknown code).
 const char* LoadErrorText(platform::DWORD code);

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "driver/OxaClassLib/CDllHolder.h"
 #include "driver/OxaClassLib/CImageInfo.h"
 #include "driver/OxaClassLib/SharedFilesLoader.h"
 #include "driver/core/ColorSpace.h"
@@ -136,6 +137,7 @@ OxaDriverC::~OxaDriverC() {
     // mapped, and a library freed later, from an exit handler, took the process down with it.
     FreeSupportLibrary();
     FreeDialogLibrary();
+    FreeKeptLibraries();
   }
   pM->m_ControlLibrary.Free();
   ClearLogThreadName();
