@@ -235,6 +235,15 @@ class SkewStages : public ::testing::Test, public PipelineFixture {
     }
     return values;
   }
+  // The sheet's side turned upright by its corner record with automatic size, as the page flow runs it.
+  OxaDriverC::ImagePtr CornerRecordSide(Sheet& sheet) {
+    Page(*sheet.image, SS_SKEW_CORRECT | SS_AUTO_SIZE, SS2_IMAGE_ROT);
+    m_Record = Record(sheet.truth);
+    tip.lpDeskewInfo = &m_Record;
+    OxaDriverC::ImagePtr out = driver.FLTSkewCorrection(std::move(sheet.image), &tip, kPageFlags, nullptr);
+    tip.lpDeskewInfo = nullptr;
+    return out;
+  }
   DESKEW_INFO m_Record;
 };
 
@@ -248,11 +257,7 @@ TEST_F(SkewStages, TheCornerRecordGivesThePaperUprightAtItsSize) {
   for (const AngleCase& c : kAngles) {
     SCOPED_TRACE(std::to_string(c.degrees) + " degrees, " + std::to_string(c.bits) + " bits");
     Sheet sheet = MakeSheet(c.degrees, c.bits);
-    Page(*sheet.image, SS_SKEW_CORRECT | SS_AUTO_SIZE, SS2_IMAGE_ROT);
-    m_Record = Record(sheet.truth);
-    tip.lpDeskewInfo = &m_Record;
-    auto out = driver.FLTSkewCorrection(std::move(sheet.image), &tip, kPageFlags, nullptr);
-    tip.lpDeskewInfo = nullptr;
+    auto out = CornerRecordSide(sheet);
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(tip.IsSkewCorrect());
     EXPECT_NEAR(out->Width(), sheet.truth.paperWidth, 3);
@@ -266,11 +271,7 @@ TEST_F(SkewStages, TheCornerRecordGivesThePaperUprightAtItsSize) {
 // Loading the library again for every side costs the loader's mapping and relocations each time.
 TEST_F(SkewStages, TheRotationLibraryStaysLoadedFromOneSideToTheNext) {
   Sheet sheet = MakeSheet(3, 8);
-  Page(*sheet.image, SS_SKEW_CORRECT | SS_AUTO_SIZE, SS2_IMAGE_ROT);
-  m_Record = Record(sheet.truth);
-  tip.lpDeskewInfo = &m_Record;
-  auto out = driver.FLTSkewCorrection(std::move(sheet.image), &tip, kPageFlags, nullptr);
-  tip.lpDeskewInfo = nullptr;
+  auto out = CornerRecordSide(sheet);
   ASSERT_NE(out, nullptr);
   ASSERT_TRUE(tip.IsSkewCorrect());
   const std::string library = (platform::folders::SharedFiles() / "libTorvix.so").string();
