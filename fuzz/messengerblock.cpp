@@ -51,13 +51,16 @@ struct Messenger {
     clock.Advance(300);
     thread.join();
   }
-  // The messenger runs from one input to the next, as it runs for a user: each input is one tick
-  // of its timer. An input that tells it to end ends it; the next one starts it again.
+  // The messenger runs from one input to the next, as it runs for a user: each input is written
+  // while it waits and is one tick of its timer. An input that tells it to end ends it; the next
+  // one starts it again before its block is written (a messenger that starts clears a request to
+  // end, which was for one that has ended).
+  void Start() {
+    if (thread.joinable()) return;
+    thread = std::thread([this] { run(nullptr, nullptr, "", 1); });
+    fuzz::Check(clock.AwaitWaiters(1));
+  }
   void Tick(bool endsAtOnce) {
-    if (!thread.joinable()) {
-      thread = std::thread([this] { run(nullptr, nullptr, "", 1); });
-      fuzz::Check(clock.AwaitWaiters(1));
-    }
     clock.Advance(300);
     if (endsAtOnce) {
       thread.join();
@@ -90,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Messenger messenger;
   std::array<uint8_t, svc::kSharedCountersSize> bytes{};
   std::memcpy(bytes.data(), data, std::min(size, bytes.size()));
+  messenger.Start();
   fuzz::Check(messenger.block.Write(0, bytes));
   messenger.shown.clear();
 
