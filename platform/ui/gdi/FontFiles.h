@@ -28,6 +28,9 @@ struct TabledFont {
   TEXTMETRICA metrics;
 };
 std::vector<TabledFont> TabledFonts();
+// Whether the process has brought up its fonts (fontconfig's set of font files, Pango's font map):
+// a diagnostic.
+bool FontsBroughtUp();
 bool MeasuredMetrics(HFONT font, TEXTMETRICA* metrics);
 
 }  // namespace platform::ui::gdi

@@ -11,6 +11,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -95,8 +96,11 @@ struct Fonts {
 };
 
 // Made once and kept for the process's life: Pango and fontconfig cache what they load.
+std::atomic<bool> g_fontsUp{false};
+
 Fonts& TheFonts() {
   static Fonts* fonts = [] {
+    g_fontsUp.store(true);
     auto* f = new Fonts;
     f->config = FcConfigCreate();
     FcConfigParseAndLoadFromMemory(f->config, reinterpret_cast<const FcChar8*>(kFontConfigXml), FcFalse);
@@ -507,6 +511,8 @@ std::string FontFileOf(HFONT font) {
 }
 
 PangoFontMap* SharedFontMap() { return TheFonts().map; }
+
+bool FontsBroughtUp() { return g_fontsUp.load(); }
 
 std::vector<TabledFont> TabledFonts() {
   std::vector<TabledFont> fonts;
