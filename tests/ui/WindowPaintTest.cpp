@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/gdi/SurfaceDc.h"
 #include "platform/ui/window/Render.h"
