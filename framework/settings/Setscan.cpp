@@ -22,7 +22,9 @@ constexpr const char kWindowsFile[] = "setscan.ini";
 constexpr int kProbeA = 203;
 constexpr int kProbeB = 175;
 
-std::string SetscanIn(fs::path (*folder)()) {
+// Reads leave the folder as it is: a driver reads hundreds of keys while it starts, and a missing
+// folder only means a missing file.
+std::string SetscanIn(fs::path (*folder)(), bool create) {
   fs::path base;
   try {
     base = folder();
@@ -30,13 +32,18 @@ std::string SetscanIn(fs::path (*folder)()) {
     base = platform::folders::WindowsDir() / "tressel";
   }
   const fs::path dir = base / "ISIS Drivers";
-  try {
-    platform::folders::EnsureDir(dir);
-  } catch (const std::exception&) {
-    // Reads then find no file; writes fail as quietly.
+  if (create) {
+    try {
+      platform::folders::EnsureDir(dir);
+    } catch (const std::exception&) {
+      // Writes then fail as quietly.
+    }
   }
   return (dir / "setscan.ini").string();
 }
+
+std::string UserFileToRead() { return SetscanIn(&platform::folders::AppData, false); }
+std::string CommonFileToRead() { return SetscanIn(&platform::folders::CommonAppData, false); }
 
 // A key of one file; nullopt when the file lacks it or holds the not-found mark there.
 std::optional<std::string> ReadFrom(const std::string& file, const char* section, const char* key) {
@@ -61,14 +68,14 @@ bool ReadIntFrom(const std::string& file, const char* section, const char* key, 
 
 }  // namespace
 
-std::string GetUserSetscanPath() { return SetscanIn(&platform::folders::AppData); }
+std::string GetUserSetscanPath() { return SetscanIn(&platform::folders::AppData, true); }
 
-std::string GetCommonSetscanPath() { return SetscanIn(&platform::folders::CommonAppData); }
+std::string GetCommonSetscanPath() { return SetscanIn(&platform::folders::CommonAppData, true); }
 
 std::string GetSetscanString(const char* section, const char* key, const char* def) {
   if (!section || !key) return def ? def : "";
-  if (auto text = ReadFrom(GetUserSetscanPath(), section, key)) return *text;
-  if (auto text = ReadFrom(GetCommonSetscanPath(), section, key)) return *text;
+  if (auto text = ReadFrom(UserFileToRead(), section, key)) return *text;
+  if (auto text = ReadFrom(CommonFileToRead(), section, key)) return *text;
   return platform::profile::ReadString(kWindowsFile, section, key).value_or(def ? def : "");
 }
 
@@ -83,7 +90,7 @@ std::size_t GetSetscanString(const char* section, const char* key, const char* d
 
 int GetSetscanInt(const char* section, const char* key, int def) {
   int value = 0;
-  if (ReadIntFrom(GetUserSetscanPath(), section, key, value) || ReadIntFrom(GetCommonSetscanPath(), section, key, value)) {
+  if (ReadIntFrom(UserFileToRead(), section, key, value) || ReadIntFrom(CommonFileToRead(), section, key, value)) {
     return value;
   }
   return static_cast<int>(platform::GetPrivateProfileIntA(section, key, def, kWindowsFile));

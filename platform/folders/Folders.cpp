@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -62,14 +64,39 @@ fs::path RegistryDir() { return Sysroot() / "registry"; }
 fs::path TempDir() { return PrivateDir(LocalAppData() / "Temp"); }
 fs::path RunDir() { return PrivateDir(Sysroot() / "run"); }
 
-std::string UserName() {
+namespace {
+
+std::string LookUpUserName(uid_t uid) {
   std::string name;
-  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) name = pw->pw_name;
-  if (name.empty()) name = "uid" + std::to_string(geteuid());
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> text(4096);
+  while (getpwuid_r(uid, &entry, text.data(), text.size(), &found) == ERANGE && text.size() < (size_t(1) << 20)) {
+    text.resize(text.size() * 2);
+  }
+  if (found && found->pw_name) name = found->pw_name;
+  if (name.empty()) name = "uid" + std::to_string(uid);
   for (char& c : name) {
     if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
   }
-  if (name == "." || name == "..") name = "uid" + std::to_string(geteuid());
+  if (name == "." || name == "..") name = "uid" + std::to_string(uid);
+  return name;
+}
+
+}  // namespace
+
+std::string UserName() {
+  // Every path below the user's folders asks, hundreds of times while a driver starts; the user
+  // database is read once per user the process runs as.
+  static std::mutex lock;
+  static uid_t known = 0;
+  static std::string name;
+  const uid_t uid = geteuid();
+  std::lock_guard guard(lock);
+  if (name.empty() || known != uid) {
+    name = LookUpUserName(uid);
+    known = uid;
+  }
   return name;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <ctime>
 #include <cstring>
@@ -55,9 +56,12 @@ struct FileStamp {
   }
 };
 
-std::optional<FileStamp> StampOf(const fs::path& path) {
+// `missing` says whether the file is known not to exist.
+std::optional<FileStamp> StampOf(const fs::path& path, bool* missing) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const int result = ::stat(path.c_str(), &st);
+  *missing = result != 0 && (errno == ENOENT || errno == ENOTDIR);
+  if (result != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
@@ -99,7 +103,13 @@ std::shared_ptr<const IniDocument> Load(const fs::path& file) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   // Taken before the read: a file replaced in between is read again next time, never kept stale.
-  const std::optional<FileStamp> stamp = StampOf(path);
+  bool missing = false;
+  const std::optional<FileStamp> stamp = StampOf(path, &missing);
+  if (missing) {
+    // Most keys a driver reads while it starts are looked for in files that do not exist.
+    static const auto* const empty = new std::shared_ptr<const IniDocument>(std::make_shared<const IniDocument>());
+    return *empty;
+  }
   const bool settled = stamp && Nanoseconds(stamp->mtime) < Nanoseconds(now) - kSettledNanoseconds;
   if (stamp) {
     std::lock_guard guard(g_cacheMutex);

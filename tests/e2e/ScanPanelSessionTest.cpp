@@ -1,6 +1,7 @@
 // The maker's scan panel library in an application's session: placed in the shared-files folder,
 // it is loaded by the driver the application opens through DivOrod with the simulated M-470, the
 // started driver makes the panel, and the panel shows the settings the driver pushed.
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,6 +12,8 @@
 #include "tests/driver/MakerLibraryFixture.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/gdi/FontFiles.h"
+#include "platform/ui/window/Render.h"
 #include "tests/e2e/DialogSession.h"
 #include "tests/e2e/DriverXvfbSession.h"
 #include "tests/support/GoldenPictures.h"
@@ -54,6 +57,42 @@ TEST_F(ScanPanelSession, TheStartedDriverMakesThePanelAndShowsWhatItPushes) {
   ASSERT_TRUE(m_Meeting->WaitDone());
   const std::string difference = m470test::CompareWithGolden(m_Rendered, "vedavavi-scan-panel.png");
   EXPECT_EQ(difference, "");
+}
+
+// An application opens the driver with the panel library in its place and starts it (the driver
+// makes the panel, hidden), then starts a page with nothing in the feeder. 0, or the step that went
+// wrong.
+int StartWithAnEmptyFeeder() {
+  Dv1HostReset();
+  m470test::TestSysroot root;
+  root.InstallStage();
+  drivertest::PlaceMakerLibrary(m470test::FixturePath("FIXTURE_VEDAVAVI").c_str(), "vedavavi.dll");
+  platform::ui::SetHeadless();
+  {
+    isis::IsisHost host;
+    if (host.Load() != 0) return 1;
+    if (host.Open() < 0) return 2;
+    if (host.LinkNextModule() != 0) return 3;
+    if (host.Send(ZIZ_DRV_SDRIVER) < 0) return 4;
+    platform::library::LoadResult loaded = platform::library::Library::Load("Shared Files", "vedavavi.dll");
+    if (!loaded) return 5;
+    platform::library::Library library = loaded.Take();
+    auto* window = library.Resolve<intptr_t(int32_t)>("GetWindowHandle");
+    if (!window || window(1) == 0) return 6;
+    if (host.Send(ZIZ_DRV_SPAGE) != IsisErrorResult(ZIZ_ERR_NOPAGE, isis::IsisHost::kDriverModuleId)) return 7;
+    // The panel that was never shown needed neither the font machinery nor pixels.
+    if (platform::ui::gdi::FontsBroughtUp()) return 8;
+    if (platform::ui::WindowPixelsMade() != 0) return 9;
+    host.Unload();
+  }
+  Dv1HostReset();
+  return 0;
+}
+
+// A fresh process, as a program that scans meets it.
+TEST(ScanPanelStart, AHiddenPanelAndAnEmptyFeederBringUpNoFontsAndNoWindowPixels) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(StartWithAnEmptyFeeder()), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- The panel in a real window under Xvfb ----

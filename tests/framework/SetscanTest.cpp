@@ -114,6 +114,23 @@ TEST_F(Setscan, WritesGoToTheUsersFileAndWinFromThen) {
   EXPECT_FALSE(fs::exists(windows));
 }
 
+// A driver reads hundreds of keys while it starts: reads do no work on folders.
+TEST(SetscanReads, LeaveTheFoldersAsTheyAre) {
+  m470test::TestSysroot root;
+  const fs::path userDir = platform::folders::AppData() / "ISIS Drivers";
+  const fs::path commonDir = platform::folders::CommonAppData() / "ISIS Drivers";
+  EXPECT_EQ(GetSetscanString("M470", "Model", "none"), "none");
+  char buffer[8];
+  EXPECT_EQ(GetSetscanString("M470", "Model", "none", buffer, sizeof buffer), 4u);
+  EXPECT_EQ(GetSetscanInt("M470", "Level", 3), 3);
+  EXPECT_FALSE(fs::exists(userDir));
+  EXPECT_FALSE(fs::exists(commonDir));
+  // The first write makes the user's folder, and reads find the key there.
+  WriteSetscanString("M470", "Model", "written");
+  EXPECT_TRUE(fs::is_directory(userDir));
+  EXPECT_EQ(GetSetscanString("M470", "Model", "none"), "written");
+}
+
 TEST_F(Setscan, PathsFollowTheSysroot) {
   const std::string first = GetUserSetscanPath();
   m470test::TestSysroot other;

@@ -301,6 +301,24 @@ TEST_F(Profile, ASettledFileIsParsedOnceAndEveryChangeIsSeen) {
   EXPECT_EQ(Read("Scanner", "WriteLog"), "DEF");
 }
 
+// Most keys a driver reads while it starts are looked for in files that do not exist: such a read
+// parses nothing, and the file is seen as soon as it is there.
+TEST_F(Profile, AMissingFileIsNeitherOpenedNorParsed) {
+  const uint64_t before = profile::ParsedFiles();
+  for (const char* name : {"test.ini", "Nowhere/test.ini"}) {
+    const fs::path path = folders::WindowsDir() / name;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(profile::ReadString(path, "S", "k"), std::nullopt);
+    EXPECT_TRUE(profile::ReadSectionNames(path).empty());
+    char buf[16];
+    EXPECT_EQ(GetPrivateProfileIntA("S", "k", 5, path.c_str()), 5u);
+    EXPECT_EQ(GetPrivateProfileStringA("S", "k", "DEF", buf, sizeof buf, path.c_str()), 3u);
+  }
+  EXPECT_EQ(profile::ParsedFiles(), before);
+  Put("[S]\nk=1\n");
+  EXPECT_EQ(Read("S", "k"), "1");
+  EXPECT_EQ(profile::ParsedFiles() - before, 1u);
+}
+
 // Within the tick of the file clock a change may keep the stamp: such a file is never kept.
 TEST_F(Profile, AFileChangedJustNowIsReadAgain) {
   for (int i = 0; i < 20; ++i) {

@@ -62,6 +62,58 @@ TEST(GdiText, TheGuiFontMeasures) {
   EXPECT_EQ(lf.lfHeight, -11);
 }
 
+// The usual fonts of dialogs and controls take their metrics from a table: each row is what
+// measuring the font gives; the same font otherwise (slanted, larger) is measured.
+TEST(GdiText, TabledMetricsAreWhatTheFontsMeasure) {
+  const std::vector<gdi::TabledFont> fonts = gdi::TabledFonts();
+  ASSERT_FALSE(fonts.empty());
+  const auto expectSame = [](const TEXTMETRICA& a, const TEXTMETRICA& b) {
+    EXPECT_EQ(a.tmHeight, b.tmHeight);
+    EXPECT_EQ(a.tmAscent, b.tmAscent);
+    EXPECT_EQ(a.tmDescent, b.tmDescent);
+    EXPECT_EQ(a.tmInternalLeading, b.tmInternalLeading);
+    EXPECT_EQ(a.tmExternalLeading, b.tmExternalLeading);
+    EXPECT_EQ(a.tmAveCharWidth, b.tmAveCharWidth);
+    EXPECT_EQ(a.tmMaxCharWidth, b.tmMaxCharWidth);
+    EXPECT_EQ(a.tmWeight, b.tmWeight);
+    EXPECT_EQ(a.tmPitchAndFamily, b.tmPitchAndFamily);
+  };
+  for (const gdi::TabledFont& row : fonts) {
+    SCOPED_TRACE(std::string(row.log.lfFaceName) + " " + std::to_string(row.log.lfHeight) + " " +
+                 std::to_string(row.log.lfWeight));
+    const HFONT font = CreateFontIndirectA(&row.log);
+    TEXTMETRICA measured;
+    ASSERT_TRUE(gdi::MeasuredMetrics(font, &measured));
+    EXPECT_EQ(row.metrics.tmAscent, measured.tmAscent);
+    EXPECT_EQ(row.metrics.tmDescent, measured.tmDescent);
+    EXPECT_EQ(row.metrics.tmInternalLeading, measured.tmInternalLeading);
+    EXPECT_EQ(row.metrics.tmAveCharWidth, measured.tmAveCharWidth);
+    EXPECT_EQ(row.metrics.tmMaxCharWidth, measured.tmMaxCharWidth);
+    // What a DC says of the font, and the average width as the alphabet's.
+    Canvas c(10, 10);
+    SelectObject(c.dc(), font);
+    TEXTMETRICA said;
+    ASSERT_TRUE(GetTextMetricsA(c.dc(), &said));
+    expectSame(said, measured);
+    const SIZE alphabet = Extent(c.dc(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(said.tmAveCharWidth, (alphabet.cx / 26 + 1) / 2);
+    // Slanted or larger: measured, as they differ.
+    for (const auto& [italic, grow] : {std::pair{1, 0}, std::pair{0, 1}}) {
+      LOGFONTA other = row.log;
+      other.lfItalic = BYTE(italic);
+      other.lfHeight += row.log.lfHeight < 0 ? -grow : grow;
+      const HFONT changed = CreateFontIndirectA(&other);
+      SelectObject(c.dc(), changed);
+      ASSERT_TRUE(GetTextMetricsA(c.dc(), &said));
+      ASSERT_TRUE(gdi::MeasuredMetrics(changed, &measured));
+      expectSame(said, measured);
+      SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+      DeleteObject(changed);
+    }
+    DeleteObject(font);
+  }
+}
+
 TEST(GdiText, BoldIsWiderAndFixedPitchIsFixed) {
   Canvas c(10, 10);
   HFONT normal = Font("MS Sans Serif", -11);

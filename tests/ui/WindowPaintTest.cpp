@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/ui/Dialog.h"
+#include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/gdi/SurfaceDc.h"
 #include "platform/ui/window/Render.h"
@@ -150,6 +153,60 @@ TEST_F(WindowPaintTest, AWindowMadeAfterOthersWentShowsNoneOfTheirPixels) {
     EXPECT_EQ(std::count(px.begin(), px.end(), 0xFF000000u), std::ptrdiff_t(px.size())) << w << "x" << h;
     DestroyWindow(hidden);
   }
+}
+
+// A hidden window (a program's panel that may never be shown) holds no pixels: they are made black
+// when the window is first drawn on or shown, and show what was painted.
+TEST_F(WindowPaintTest, AHiddenWindowMakesItsPixelsOnlyWhenDrawnOnOrShown) {
+  const uint64_t before = WindowPixelsMade();
+  const HWND top = Painter(nullptr, kBlue, 0, 40, 30, 200, 150);
+  Painter(top, kGreen, WS_VISIBLE, 20, 10, 50, 40);
+  SetWindowPos(top, nullptr, 0, 0, 220, 160, SWP_NOMOVE | SWP_NOZORDER);
+  DialogTemplate panel;
+  panel.caption = "Hidden";
+  panel.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_3DLOOK;
+  panel.rect = RECT{0, 0, 200, 100};
+  for (const auto& [cls, id] : {std::pair{"STATIC", 11}, std::pair{"BUTTON", 12}, std::pair{"COMBOBOX", 13}}) {
+    DialogItem item;
+    item.className = cls;
+    item.text = "Text";
+    item.id = id;
+    item.rect = RECT{10, 10 + 20 * (id - 11), 100, 22 + 20 * (id - 11)};
+    item.style = WS_CHILD | WS_VISIBLE | (id == 13 ? DWORD(CBS_DROPDOWNLIST) : DWORD(0));
+    panel.items.push_back(item);
+  }
+  const HWND dialog = CreateDialogIndirectParamA(nullptr, panel, nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  SetDlgItemTextA(dialog, 11, "Changed");
+  Pump();
+  EXPECT_EQ(WindowPixelsMade(), before);
+
+  ShowWindow(top, SW_SHOWNA);
+  Pump();
+  EXPECT_EQ(WindowPixelsMade(), before + 1);
+  int width = 0;
+  int height = 0;
+  const auto px = Render(top, &width, &height);
+  ASSERT_EQ(width, 220);
+  ASSERT_EQ(height, 160);
+  EXPECT_EQ(px[size_t(InTopLevel(top, top, 150, 100).y) * size_t(width) + size_t(InTopLevel(top, top, 150, 100).x)],
+            Pixel(kBlue));
+
+  // A DC on the hidden dialog draws on pixels made for it, black around what it drew.
+  HDC dc = GetDC(dialog);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(WindowPixelsMade(), before + 2);
+  RECT square{0, 0, 4, 4};
+  HBRUSH red = CreateSolidBrush(kRed);
+  FillRect(dc, &square, red);
+  DeleteObject(red);
+  ReleaseDC(dialog, dc);
+  const POINT origin = InTopLevel(dialog, dialog, 0, 0);
+  const auto drawn = Render(dialog, &width, &height);
+  EXPECT_EQ(drawn[size_t(origin.y) * size_t(width) + size_t(origin.x)], Pixel(kRed));
+  EXPECT_EQ(WindowPixelsMade(), before + 2);
+  DestroyWindow(dialog);
+  DestroyWindow(top);
 }
 
 TEST_F(WindowPaintTest, AParentThatClipsChildrenLeavesThemAlone) {

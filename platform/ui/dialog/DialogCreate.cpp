@@ -119,17 +119,16 @@ std::string TemplateKey(const char* name) {
 }
 
 void FontBaseUnits(HFONT font, int* x, int* y) {
-  // What Windows measures: the average width of the 52 letters, rounded, and the cell height.
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  // What Windows measures: the average width of the 52 letters, rounded (the font's average
+  // character width is derived so), and the cell height.
   *x = 8;
   *y = 16;
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return;
   HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
-  SIZE extent{};
   TEXTMETRICA metrics{};
-  if (GetTextExtentPoint32A(dc, kLetters, 52, &extent) && GetTextMetricsA(dc, &metrics) && extent.cx > 0) {
-    *x = (extent.cx / 26 + 1) / 2;
+  if (GetTextMetricsA(dc, &metrics) && metrics.tmMaxCharWidth > 0) {
+    *x = metrics.tmAveCharWidth;
     *y = metrics.tmHeight;
   }
   if (old) SelectObject(dc, old);

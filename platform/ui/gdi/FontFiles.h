@@ -4,6 +4,7 @@
 // its own on the same faces.
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/gdi/Gdi.h"
 
@@ -18,5 +19,18 @@ std::string FontFileForFamily(const char* family);
 // The Pango font map of that set-up (the process keeps it). Pango's objects made from it are not
 // shared between threads: a caller on another thread makes its own context and layouts.
 PangoFontMap* SharedFontMap();
+
+// The metrics of the fonts dialogs and controls are mostly made with come from a table, as the
+// DejaVu faces measure them, so that a dialog that is made but not shown (a scan panel) brings up
+// no font machinery: the table's fonts, and what measuring them gives, for a check of the table.
+struct TabledFont {
+  LOGFONTA log;
+  TEXTMETRICA metrics;
+};
+std::vector<TabledFont> TabledFonts();
+// Whether the process has brought up its fonts (fontconfig's set of font files, Pango's font map):
+// a diagnostic.
+bool FontsBroughtUp();
+bool MeasuredMetrics(HFONT font, TEXTMETRICA* metrics);
 
 }  // namespace platform::ui::gdi

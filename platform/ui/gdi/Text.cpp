@@ -11,7 +11,9 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <list>
@@ -94,8 +96,11 @@ struct Fonts {
 };
 
 // Made once and kept for the process's life: Pango and fontconfig cache what they load.
+std::atomic<bool> g_fontsUp{false};
+
 Fonts& TheFonts() {
   static Fonts* fonts = [] {
+    g_fontsUp.store(true);
     auto* f = new Fonts;
     f->config = FcConfigCreate();
     FcConfigParseAndLoadFromMemory(f->config, reinterpret_cast<const FcChar8*>(kFontConfigXml), FcFalse);
@@ -132,6 +137,40 @@ Fonts& TheFonts() {
     return f;
   }();
   return *fonts;
+}
+
+// What measuring gives for the fonts dialogs and controls are mostly made with (a test measures
+// each row): a dialog that is made but not shown, such as a scan panel, brings up no fonts.
+struct MetricsRow {
+  const char* face;
+  LONG height;
+  LONG weight;
+  LONG ascent;
+  LONG descent;
+  LONG internalLeading;
+  LONG aveCharWidth;
+  LONG maxCharWidth;
+};
+constexpr MetricsRow kTabledMetrics[] = {
+    // 8 points, the dialogs' usual font and the GUI font
+    {.face = "MS Sans Serif", .height = -11, .weight = FW_NORMAL, .ascent = 10, .descent = 3, .internalLeading = 2,
+     .aveCharWidth = 7, .maxCharWidth = 11},
+    {.face = "MS Sans Serif", .height = -11, .weight = FW_BOLD, .ascent = 10, .descent = 3, .internalLeading = 2,
+     .aveCharWidth = 8, .maxCharWidth = 12},
+    // the system font
+    {.face = "System", .height = 16, .weight = FW_BOLD, .ascent = 13, .descent = 3, .internalLeading = 2,
+     .aveCharWidth = 10, .maxCharWidth = 15},
+};
+
+bool DejaVuInstalled() {
+  static const bool found = [] {
+    for (const char* dir : kFontDirs) {
+      std::error_code error;
+      if (std::filesystem::is_regular_file(std::string(dir) + "/" + kFontFiles[0], error)) return true;
+    }
+    return false;
+  }();
+  return found;
 }
 
 PangoFontDescription* BaseDescription(const LOGFONTA& log) {
@@ -385,13 +424,34 @@ Font::~Font() {
 
 Font* SelectedFont(Dc& dc) { return GetFont(dc.state.font); }
 
-const TEXTMETRICA& MetricsOf(Font& font) {
-  std::lock_guard lock(Lock());
-  if (font.metrics) return *font.metrics;
-  if (const SharedFace& shared = SharedFaceOf(font.log); shared.metrics) {
-    font.metrics = shared.metrics;
-    return *font.metrics;
+namespace {
+
+// The metrics the table holds for the font; nullopt for a font not in it, or without the DejaVu
+// files it was measured on.
+std::optional<TEXTMETRICA> TabledMetrics(const LOGFONTA& log) {
+  if (log.lfItalic || log.lfUnderline || log.lfStrikeOut) return std::nullopt;
+  const LONG weight = log.lfWeight == FW_DONTCARE ? FW_NORMAL : log.lfWeight;
+  for (const MetricsRow& row : kTabledMetrics) {
+    LOGFONTA rowLog{};
+    std::snprintf(rowLog.lfFaceName, sizeof rowLog.lfFaceName, "%s", row.face);
+    if (FaceOf(rowLog) != FaceOf(log) || row.height != log.lfHeight || row.weight != weight) continue;
+    if (!DejaVuInstalled()) return std::nullopt;
+    TEXTMETRICA m;
+    m.tmAscent = row.ascent;
+    m.tmDescent = row.descent;
+    m.tmHeight = row.ascent + row.descent;
+    m.tmInternalLeading = row.internalLeading;
+    m.tmExternalLeading = 0;
+    m.tmAveCharWidth = row.aveCharWidth;
+    m.tmMaxCharWidth = row.maxCharWidth;
+    return m;
   }
+  return std::nullopt;
+}
+
+// What Pango measures of the font (its size, ascent, descent and letter widths); the rest follows
+// from the font's description. Callers hold the GDI lock.
+TEXTMETRICA Measured(Font& font) {
   PangoFontMetrics* pm = pango_context_get_metrics(TheFonts().context, DescriptionOf(font), nullptr);
   TEXTMETRICA m;
   m.tmAscent = LONG(std::lround(double(pango_font_metrics_get_ascent(pm)) / PANGO_SCALE));
@@ -404,14 +464,32 @@ const TEXTMETRICA& MetricsOf(Font& font) {
   const int alphabet = TextWidth(font, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   m.tmAveCharWidth = (alphabet / 26 + 1) / 2;
   m.tmMaxCharWidth = std::max(TextWidth(font, "W"), TextWidth(font, "M"));
-  m.tmWeight = font.log.lfWeight == FW_DONTCARE ? FW_NORMAL : font.log.lfWeight;
-  m.tmItalic = font.log.lfItalic;
-  m.tmUnderlined = font.log.lfUnderline;
-  m.tmStruckOut = font.log.lfStrikeOut;
+  return m;
+}
+
+void Describe(const LOGFONTA& log, TEXTMETRICA& m) {
+  m.tmWeight = log.lfWeight == FW_DONTCARE ? FW_NORMAL : log.lfWeight;
+  m.tmItalic = log.lfItalic;
+  m.tmUnderlined = log.lfUnderline;
+  m.tmStruckOut = log.lfStrikeOut;
   // TMPF_FIXED_PITCH set means variable pitch; outline (vector, TrueType) faces.
-  const Face face = FaceOf(font.log);
+  const Face face = FaceOf(log);
   m.tmPitchAndFamily = BYTE((face == Face::Mono ? 0x06 | 0x30 : 0x07 | (face == Face::Serif ? 0x10 : 0x20)));
   m.tmCharSet = ANSI_CHARSET;
+}
+
+}  // namespace
+
+const TEXTMETRICA& MetricsOf(Font& font) {
+  std::lock_guard lock(Lock());
+  if (font.metrics) return *font.metrics;
+  if (const SharedFace& shared = SharedFaceOf(font.log); shared.metrics) {
+    font.metrics = shared.metrics;
+    return *font.metrics;
+  }
+  const std::optional<TEXTMETRICA> tabled = TabledMetrics(font.log);
+  TEXTMETRICA m = tabled ? *tabled : Measured(font);
+  Describe(font.log, m);
   font.metrics = m;
   SharedFaceOf(font.log).metrics = m;
   return *font.metrics;
@@ -433,6 +511,37 @@ std::string FontFileOf(HFONT font) {
 }
 
 PangoFontMap* SharedFontMap() { return TheFonts().map; }
+
+bool FontsBroughtUp() { return g_fontsUp.load(); }
+
+std::vector<TabledFont> TabledFonts() {
+  std::vector<TabledFont> fonts;
+  for (const MetricsRow& row : kTabledMetrics) {
+    TabledFont font;
+    font.log.lfHeight = row.height;
+    font.log.lfWeight = row.weight;
+    std::snprintf(font.log.lfFaceName, sizeof font.log.lfFaceName, "%s", row.face);
+    font.metrics.tmAscent = row.ascent;
+    font.metrics.tmDescent = row.descent;
+    font.metrics.tmHeight = row.ascent + row.descent;
+    font.metrics.tmInternalLeading = row.internalLeading;
+    font.metrics.tmAveCharWidth = row.aveCharWidth;
+    font.metrics.tmMaxCharWidth = row.maxCharWidth;
+    fonts.push_back(font);
+  }
+  return fonts;
+}
+
+bool MeasuredMetrics(HFONT font, TEXTMETRICA* metrics) {
+  return Guarded<bool>(false, [&]() -> bool {
+    Font* f = GetFont(font);
+    if (f == nullptr || metrics == nullptr) return false;
+    std::lock_guard lock(Lock());
+    *metrics = Measured(*f);
+    Describe(f->log, *metrics);
+    return true;
+  });
+}
 
 std::string FontFileForFamily(const char* family) {
   return Guarded<std::string>(std::string(), [&]() -> std::string {

@@ -181,7 +181,7 @@ bool RenderWindowPng(HWND topLevel, const char* path) {
     window::State& s = window::GetState();
     std::lock_guard g(s.lock);
     const window::Window* w = window::FindOrFailLocked(s, topLevel);
-    if (!w || w->parent || w->pixels.empty() || w->threadId != GetCurrentThreadId()) {
+    if (!w || w->parent || (w->pixels.empty() && !w->pixelsDue) || w->threadId != GetCurrentThreadId()) {
       errno = EINVAL;
       return false;
     }
@@ -191,12 +191,12 @@ bool RenderWindowPng(HWND topLevel, const char* path) {
   {
     window::State& s = window::GetState();
     std::lock_guard g(s.lock);
-    const window::Window* w = window::FindLocked(s, topLevel);
+    window::Window* w = window::FindLocked(s, topLevel);
     if (!w) {
       errno = EINVAL;
       return false;
     }
-    view = PixelView{const_cast<uint32_t*>(w->pixels.data()), w->pixelWidth, w->pixelHeight, w->pixelWidth * 4};
+    view = PixelView{window::PixelsLocked(*w), w->pixelWidth, w->pixelHeight, w->pixelWidth * 4};
   }
   return WritePixelsPng(view, path);
 }

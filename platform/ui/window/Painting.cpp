@@ -2,10 +2,12 @@
 // top-level windows that every DC of a window draws on, clipped to the window.
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "platform/ui/Backend.h"
 #include "platform/ui/gdi/Gdi.h"
+#include "platform/ui/window/Render.h"
 #include "platform/ui/window/WindowState.h"
 
 namespace platform::ui {
@@ -32,6 +34,8 @@ constexpr size_t kKeptBuffers = 4;
 constexpr size_t kMaxKeptPixels = size_t(1) << 21;
 std::mutex g_keptLock;
 std::vector<std::vector<uint32_t>> g_kept;
+
+std::atomic<uint64_t> g_pixelsMade{0};
 
 // A kept buffer that holds n pixels without wasting much; empty when there is none.
 std::vector<uint32_t> TakeKept(size_t n) {
@@ -83,7 +87,7 @@ HDC MakeWindowDc(HWND handle, bool wholeWindow, const RECT* clientClip) {
     if (!w) return nullptr;
     const HWND top = window::RootLocked(s, handle);
     Window* t = window::FindLocked(s, top);
-    if (!t || t->pixels.empty()) return nullptr;
+    if (!t || !window::PixelsLocked(*t)) return nullptr;
     const POINT topOrigin{t->window.left, t->window.top};
     const RECT onScreen = window::WindowRectOnScreenLocked(s, *w);
     const POINT clientOnScreen = window::ClientOriginOnScreenLocked(s, *w);
@@ -137,7 +141,7 @@ void PresentRect(HWND top, const RECT& dirty) {
   {
     std::lock_guard g(s.lock);
     Window* t = window::FindLocked(s, top);
-    if (!t || t->pixels.empty() || !t->backendKnown) return;
+    if (!t || !t->backendKnown || !window::PixelsLocked(*t)) return;
     view = PixelView{t->pixels.data(), t->pixelWidth, t->pixelHeight, t->pixelWidth * 4};
   }
   Backend().Present(top, view, dirty);
@@ -169,17 +173,27 @@ namespace window {
 void ResizePixelsLocked(State&, Window& w) {
   const int width = std::max<LONG>(0, w.window.right - w.window.left);
   const int height = std::max<LONG>(0, w.window.bottom - w.window.top);
-  if (width == w.pixelWidth && height == w.pixelHeight && !w.pixels.empty()) return;
+  if (width == w.pixelWidth && height == w.pixelHeight && (!w.pixels.empty() || w.pixelsDue)) return;
   w.pixelWidth = width;
   w.pixelHeight = height;
   if (!w.pixels.empty()) w.retiredPixels.push_back(std::move(w.pixels));
-  // Black, one whole row at a time.
-  const size_t columns = size_t(std::max(width, 1));
-  const size_t rows = size_t(std::max(height, 1));
-  const std::vector<uint32_t> row(columns, 0xFF000000u);
-  w.pixels = TakeKept(columns * rows);
-  w.pixels.reserve(columns * rows);
-  for (size_t y = 0; y < rows; ++y) w.pixels.insert(w.pixels.end(), row.begin(), row.end());
+  w.pixels = {};
+  w.pixelsDue = true;
+}
+
+uint32_t* PixelsLocked(Window& w) {
+  if (w.pixelsDue) {
+    w.pixelsDue = false;
+    g_pixelsMade.fetch_add(1, std::memory_order_relaxed);
+    // Black, one whole row at a time.
+    const size_t columns = size_t(std::max(w.pixelWidth, 1));
+    const size_t rows = size_t(std::max(w.pixelHeight, 1));
+    const std::vector<uint32_t> row(columns, 0xFF000000u);
+    w.pixels = TakeKept(columns * rows);
+    w.pixels.reserve(columns * rows);
+    for (size_t y = 0; y < rows; ++y) w.pixels.insert(w.pixels.end(), row.begin(), row.end());
+  }
+  return w.pixels.empty() ? nullptr : w.pixels.data();
 }
 
 bool NeedsPaintLocked(const Window& w) { return !Empty(w.update) || w.internalPaint || w.frameDirty; }
@@ -469,5 +483,7 @@ void PresentPending(HWND topLevel) {
 }
 
 }  // namespace window
+
+uint64_t WindowPixelsMade() { return g_pixelsMade.load(std::memory_order_relaxed); }
 
 }  // namespace platform::ui

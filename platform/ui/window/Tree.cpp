@@ -95,6 +95,7 @@ HWND SetParent(HWND handle, HWND parent) {
         p->children.insert(p->children.begin(), handle);
         if (!w->pixels.empty()) w->retiredPixels.push_back(std::move(w->pixels));
         w->pixels = {};
+        w->pixelsDue = false;
         w->pixelWidth = w->pixelHeight = 0;
         window::InvalidateLocked(s, *p, nullptr, true, true);
       } else {

@@ -91,9 +91,12 @@ struct Window {
   bool backendKnown = false;  // TopLevelCreated was told
   HMENU systemMenu = nullptr;
   // Top-level windows own the pixels of themselves and their children: BGRA, the window's size.
+  // They are made (black) when first drawn or shown: a window that stays hidden never needs them
+  // (PixelsLocked).
   std::vector<uint32_t> pixels;
   int pixelWidth = 0;
   int pixelHeight = 0;
+  bool pixelsDue = false;  // the window has a size but its pixels are not made yet
   // Pixels replaced by a resize, kept while a DC or the backend may still look at them.
   std::vector<std::vector<uint32_t>> retiredPixels;
   bool beganPaint = false;  // BeginPaint was called since the last WM_PAINT was dispatched
@@ -247,6 +250,8 @@ void InvalidateLocked(State& s, Window& w, const RECT* clientRect, bool erase, b
 void InvalidateFrameLocked(State& s, Window& w);
 bool NeedsPaintLocked(const Window& w);
 void ResizePixelsLocked(State& s, Window& w);
+// The top-level window's pixels, made when due; null for a window that has none.
+uint32_t* PixelsLocked(Window& w);
 void PresentPending(HWND topLevel);
 // Frees replaced pixels no DC draws on any more; deletes the DCs still drawing on a window's
 // pixels when the window goes.
