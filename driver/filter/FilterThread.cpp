@@ -15,6 +15,7 @@
 #include "driver/filter/FilterMessages.h"
 #include "driver/imagelibs/AddonImageParams.h"
 #include "framework/SDKErrors.h"
+#include "framework/datapath/SDKDataPathTags.h"
 #include "framework/queue/SDKQueueC.h"
 #include "platform/time/Clock.h"
 
@@ -37,7 +38,9 @@ int64_t InputLineBytes(const TIP& tip) {
 }
 
 // Whole lines of page data as an image of the delivered format; null when memory is short.
-std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, const uint8_t* bytes, int64_t lineBytes, int32_t lines) {
+// `inverted`: the lines are the inverse of the page's photometric.
+std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, bool inverted, const uint8_t* bytes, int64_t lineBytes,
+                                      int32_t lines) {
   const bool planes = tip.SamplesPerPixel == 3 && tip.PlanarConfiguration == 2;
   const int64_t sync = planes ? lineBytes / 3 : lineBytes;
   // A page whose lines come narrower than the width it was announced with (the device's transfer
@@ -62,7 +65,7 @@ std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, const uint8_t* bytes, int6
   std::memset(piece->GetPtr() + copied, 0, piece->GetSize() - copied + spare);
   // The mark alone: the lines come in that polarity, and inverting what the copy overwrites
   // would be a wasted pass.
-  piece->MarkWhiteIsZero(tip.PhotometricInterpretation == 0);
+  piece->MarkWhiteIsZero((tip.PhotometricInterpretation == 0) != inverted);
   std::memcpy(piece->GetPtr(), bytes, copied);
   piece->SetResolution(tip.XResolution.Denominator ? tip.XResolution.Numerator / tip.XResolution.Denominator : 0,
                        tip.YResolution.Denominator ? tip.YResolution.Numerator / tip.YResolution.Denominator : 0);
@@ -150,6 +153,7 @@ bool FilterThreadC::TakeItem(std::unique_ptr<SDKMsgC>& item) {
     // is ended here.
     if (m_InPage && m_WindowOpen) EndPage();
     m_WindowOpen = true;
+    m_DataInverted = false;
     ++m_Windows;
   }
   if (m_InPage && SDKMsgAsError(m)) EndPage();
@@ -158,6 +162,10 @@ bool FilterThreadC::TakeItem(std::unique_ptr<SDKMsgC>& item) {
     return true;
   }
   if (m_InPage) {
+    if (IsLongTag(m, sdktag::kPolarityLeft)) {
+      m_DataInverted = SDKMsgAsTagLong(m)->GetValue() != 0;
+      return true;
+    }
     const TipTake take = AbsorbTag(*m, m_Tip);
     if (take.stored && !take.forward) return true;
     if (IsDataMsg(m)) {
@@ -226,7 +234,7 @@ void FilterThreadC::ProcessLines(const uint8_t* bytes, uint32_t size) {
   const int64_t lineBytes = InputLineBytes(m_Tip);
   const int64_t lines = size / lineBytes;
   if (lines <= 0) return;
-  std::unique_ptr<CImageInfo> piece = MakePiece(m_Tip, bytes, lineBytes, static_cast<int32_t>(lines));
+  std::unique_ptr<CImageInfo> piece = MakePiece(m_Tip, m_DataInverted, bytes, lineBytes, static_cast<int32_t>(lines));
   if (!piece) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
   m_Tip.LinesReceived += piece->Height();
   piece = m_Pipeline.Pre(std::move(piece), m_Tip);
@@ -282,7 +290,8 @@ void FilterThreadC::FinishPage() {
     m_WholePage = true;
   } else if (!m_Partial.empty()) {
     // The last line came incomplete: it is completed with white paper and kept.
-    m_Partial.resize(static_cast<size_t>(InputLineBytes(m_Tip)), WhiteByte(m_Tip.PhotometricInterpretation));
+    const uint8_t white = WhiteByte(m_Tip.PhotometricInterpretation) ^ (m_DataInverted ? 0xFF : 0x00);
+    m_Partial.resize(static_cast<size_t>(InputLineBytes(m_Tip)), white);
     std::vector<uint8_t> last = std::move(m_Partial);
     m_Partial.clear();
     ProcessLines(last.data(), static_cast<uint32_t>(last.size()));
@@ -351,6 +360,7 @@ void FilterThreadC::EndPage() {
   m_ParametersSent = false;
   m_WholePage = false;
   m_JpegPage = false;
+  m_DataInverted = false;
   if (hadPage) PutExtraQueueFromExtInfoQueue();
 }
 
