@@ -42,12 +42,15 @@ int64_t InputLineBytes(const TIP& tip) {
 std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, bool inverted, const uint8_t* bytes, int64_t lineBytes,
                                       int32_t lines) {
   const bool planes = tip.SamplesPerPixel == 3 && tip.PlanarConfiguration == 2;
-  const int64_t sync = planes ? lineBytes / 3 : lineBytes;
+  const int64_t delivered = planes ? lineBytes / 3 : lineBytes;
+  // Lines of whole words, as the stages after the clip want them: a piece realigned there would be
+  // copied once more, into fresh memory.
+  const int64_t sync = planes ? delivered : (delivered + 3) / 4 * 4;
   // A page whose lines come narrower than the width it was announced with (the device's transfer
   // width of a measured sheet) holds the pixels its lines hold, no more.
   const int64_t samples = planes ? 1 : tip.SamplesPerPixel;
   const int64_t bits = int64_t{tip.BitsPerSample} * samples;
-  const int64_t fits = bits > 0 ? sync * 8 / bits : 0;
+  const int64_t fits = bits > 0 ? delivered * 8 / bits : 0;
   const auto width = static_cast<int32_t>(std::min<int64_t>(tip.ImageWidth, fits));
   const int32_t order = planes ? 1 : 0;
   auto piece = std::make_unique<CImageInfo>();
@@ -58,15 +61,25 @@ std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, bool inverted, const uint8
   } catch (...) {
     return nullptr;
   }
-  const size_t copied = static_cast<size_t>(lineBytes) * lines;
+  const int64_t pitch = planes ? lineBytes : sync;
+  const size_t copied = static_cast<size_t>(pitch) * lines;
   if (!piece->GetPtr() || piece->GetSize() < copied) return nullptr;
-  // What the lines do not cover (the spare line below) reads as zeros, as in a cleared buffer.
+  // What the lines do not cover (the spare line below, the end of each line) reads as zeros, as in
+  // a cleared buffer.
   const size_t spare = static_cast<size_t>(sync) * (order == 1 ? tip.SamplesPerPixel : 1);
   std::memset(piece->GetPtr() + copied, 0, piece->GetSize() - copied + spare);
   // The mark alone: the lines come in that polarity, and inverting what the copy overwrites
   // would be a wasted pass.
   piece->MarkWhiteIsZero((tip.PhotometricInterpretation == 0) != inverted);
-  std::memcpy(piece->GetPtr(), bytes, copied);
+  if (pitch == lineBytes) {
+    std::memcpy(piece->GetPtr(), bytes, copied);
+  } else {
+    for (int32_t y = 0; y < lines; ++y) {
+      uint8_t* const line = piece->GetPtr() + pitch * y;
+      std::memcpy(line, bytes + lineBytes * y, static_cast<size_t>(lineBytes));
+      std::memset(line + lineBytes, 0, static_cast<size_t>(pitch - lineBytes));
+    }
+  }
   piece->SetResolution(tip.XResolution.Denominator ? tip.XResolution.Numerator / tip.XResolution.Denominator : 0,
                        tip.YResolution.Denominator ? tip.YResolution.Numerator / tip.YResolution.Denominator : 0);
   return piece;
