@@ -635,6 +635,39 @@ TEST(SendImageTest, AnImageOfAnotherKindIsRefusedAndSmallMessagesSplitTheLines) 
   EXPECT_EQ(sizes, (std::vector<uint32_t>{8192, 6808}));
 }
 
+// Gray inverted on its way out: every byte of every line, whatever the lengths of the lines and of
+// the messages that split them.
+TEST(SendImageTest, GrayInvertedOnItsWayOutIsInvertedInEveryByte) {
+  for (const int32_t width : {1, 15, 16, 17, 1001}) {
+    for (const uint32_t message : {kSendMessage8K, kSendMessage1M}) {
+      SCOPED_TRACE(std::to_string(width) + " pixels, messages of " + std::to_string(message));
+      FilterDriver driver;
+      driver.ExtraQueue().SetLimit(SDKMaxByteQueueC::kNoLimit);
+      FilterOutputC out(driver, driver.ExtraQueue());
+      TIP tip{};
+      tip.PhotometricInterpretation = 0;
+      tip.SamplesPerPixel = 1;
+      const int32_t lines = 37;
+      CImageInfo image(width, (width + 3) / 4 * 4, lines, 8, 1, 0);
+      std::vector<uint8_t> want;
+      for (int32_t y = 0; y < lines; ++y) {
+        uint8_t* line = image.GetPtr() + image.LinePitch() * y;
+        for (int32_t x = 0; x < image.Sync(); ++x) line[x] = static_cast<uint8_t>(x * 31 + y * 7);
+        for (int32_t x = 0; x < width; ++x) want.push_back(static_cast<uint8_t>(~line[x]));
+      }
+      EXPECT_EQ(SendImage(image, tip, out, message), static_cast<int64_t>(want.size()));
+      std::vector<uint8_t> sent;
+      while (!driver.ExtraQueue().IsEmpty()) {
+        std::unique_ptr<SDKMsgC> item = driver.ExtraQueue().Get(1, {}, 0);
+        const SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
+        ASSERT_NE(data, nullptr);
+        sent.insert(sent.end(), data->GetData(), data->GetData() + data->GetSize());
+      }
+      EXPECT_EQ(sent, want);
+    }
+  }
+}
+
 TEST(SendImageTest, TheParametersTellTheLayoutThatIsSent) {
   struct Case {
     const char* what;
