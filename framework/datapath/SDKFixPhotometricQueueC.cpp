@@ -34,6 +34,11 @@ std::unique_ptr<SDKMsgC> SDKFixPhotometricQueueC::Get(int32_t timeoutMs, SDKAbor
       case ItemRole::kWindowStart:
         m_WindowStarted = true;
         break;
+      // The taker's word is for the window it goes ahead of: any other window's gray is inverted here.
+      case ItemRole::kWindowDone:
+      case ItemRole::kBatchSeparator:
+        m_LeaveToTaker = false;
+        break;
       case ItemRole::kTagLong: {
         const SDKMsgTagLongC* tag = datapath::AsTagLong(item.get());
         switch (tag->GetTag()) {

@@ -4,7 +4,7 @@
 // the image has more than one sample per pixel, a tag 262 with the delivered interpretation goes
 // ahead of the window's first data item.
 //
-// Tag 30789 = 1 (consumed) says the window's taker inverts gray itself: gray of more than one bit
+// Tag 30789 = 1 (consumed), ahead of a window, says its taker inverts gray itself: gray of more than one bit
 // that would be inverted passes as the device sent it, announced with the photometric it will
 // have and a tag 30790 = 1 ahead of the data, so that it is inverted once, not back and forth.
 

@@ -147,7 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LeftCase{"ColourStillConverted", 1, 3, 8, 0, true, {"tag 262=2"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DataPathPhotometricLeftWindows, TheTakersWordHoldsUntilItChanges) {
+// The taker's word is for the window it goes ahead of: a window without it, or with a 0, is
+// converted here.
+TEST(DataPathPhotometricLeftWindows, TheTakersWordHoldsForTheNextWindowOnly) {
   Chain chain;
   Script()
       .Tag(30789, 1)
@@ -160,15 +162,20 @@ TEST(DataPathPhotometricLeftWindows, TheTakersWordHoldsUntilItChanges) {
       .Tag(262, 1)
       .Data({0x01})
       .WindowDone()
+      .Tag(30789, 1)
+      .WindowStart()
+      .Tag(262, 1)
+      .Data({0x02})
+      .WindowDone()
       .Tag(30789, 0)
       .WindowStart()
       .Tag(262, 1)
-      .Data({0x01})
+      .Data({0x03})
       .WindowDone()
       .ScanDone()
       .PutInto(chain);
   const dptest::Taken taken = Drain(chain);
-  EXPECT_THAT(taken.data, ElementsAre(Bytes{0x00, 0x0F, 0xF0, 0xFF}, Bytes{0x01}, Bytes{0xFE}));
+  EXPECT_THAT(taken.data, ElementsAre(Bytes{0x00, 0x0F, 0xF0, 0xFF}, Bytes{0xFE}, Bytes{0x02}, Bytes{0xFC}));
 }
 
 TEST(DataPathPhotometricKernel, InvertsEveryByteOfAnyLength) {
