@@ -15,6 +15,7 @@
 #include "driver/filter/FilterMessages.h"
 #include "driver/imagelibs/AddonImageParams.h"
 #include "framework/SDKErrors.h"
+#include "framework/datapath/SDKDataPathTags.h"
 #include "framework/queue/SDKQueueC.h"
 #include "platform/time/Clock.h"
 
@@ -37,14 +38,19 @@ int64_t InputLineBytes(const TIP& tip) {
 }
 
 // Whole lines of page data as an image of the delivered format; null when memory is short.
-std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, const uint8_t* bytes, int64_t lineBytes, int32_t lines) {
+// `inverted`: the lines are the inverse of the page's photometric.
+std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, bool inverted, const uint8_t* bytes, int64_t lineBytes,
+                                      int32_t lines) {
   const bool planes = tip.SamplesPerPixel == 3 && tip.PlanarConfiguration == 2;
-  const int64_t sync = planes ? lineBytes / 3 : lineBytes;
+  const int64_t delivered = planes ? lineBytes / 3 : lineBytes;
+  // Lines of whole words, as the stages after the clip want them: a piece realigned there would be
+  // copied once more, into fresh memory.
+  const int64_t sync = planes ? delivered : (delivered + 3) / 4 * 4;
   // A page whose lines come narrower than the width it was announced with (the device's transfer
   // width of a measured sheet) holds the pixels its lines hold, no more.
   const int64_t samples = planes ? 1 : tip.SamplesPerPixel;
   const int64_t bits = int64_t{tip.BitsPerSample} * samples;
-  const int64_t fits = bits > 0 ? sync * 8 / bits : 0;
+  const int64_t fits = bits > 0 ? delivered * 8 / bits : 0;
   const auto width = static_cast<int32_t>(std::min<int64_t>(tip.ImageWidth, fits));
   const int32_t order = planes ? 1 : 0;
   auto piece = std::make_unique<CImageInfo>();
@@ -55,15 +61,25 @@ std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, const uint8_t* bytes, int6
   } catch (...) {
     return nullptr;
   }
-  const size_t copied = static_cast<size_t>(lineBytes) * lines;
+  const int64_t pitch = planes ? lineBytes : sync;
+  const size_t copied = static_cast<size_t>(pitch) * lines;
   if (!piece->GetPtr() || piece->GetSize() < copied) return nullptr;
-  // What the lines do not cover (the spare line below) reads as zeros, as in a cleared buffer.
+  // What the lines do not cover (the spare line below, the end of each line) reads as zeros, as in
+  // a cleared buffer.
   const size_t spare = static_cast<size_t>(sync) * (order == 1 ? tip.SamplesPerPixel : 1);
   std::memset(piece->GetPtr() + copied, 0, piece->GetSize() - copied + spare);
   // The mark alone: the lines come in that polarity, and inverting what the copy overwrites
   // would be a wasted pass.
-  piece->MarkWhiteIsZero(tip.PhotometricInterpretation == 0);
-  std::memcpy(piece->GetPtr(), bytes, copied);
+  piece->MarkWhiteIsZero((tip.PhotometricInterpretation == 0) != inverted);
+  if (pitch == lineBytes) {
+    std::memcpy(piece->GetPtr(), bytes, copied);
+  } else {
+    for (int32_t y = 0; y < lines; ++y) {
+      uint8_t* const line = piece->GetPtr() + pitch * y;
+      std::memcpy(line, bytes + lineBytes * y, static_cast<size_t>(lineBytes));
+      std::memset(line + lineBytes, 0, static_cast<size_t>(pitch - lineBytes));
+    }
+  }
   piece->SetResolution(tip.XResolution.Denominator ? tip.XResolution.Numerator / tip.XResolution.Denominator : 0,
                        tip.YResolution.Denominator ? tip.YResolution.Numerator / tip.YResolution.Denominator : 0);
   return piece;
@@ -150,6 +166,7 @@ bool FilterThreadC::TakeItem(std::unique_ptr<SDKMsgC>& item) {
     // is ended here.
     if (m_InPage && m_WindowOpen) EndPage();
     m_WindowOpen = true;
+    m_DataInverted = false;
     ++m_Windows;
   }
   if (m_InPage && SDKMsgAsError(m)) EndPage();
@@ -158,6 +175,10 @@ bool FilterThreadC::TakeItem(std::unique_ptr<SDKMsgC>& item) {
     return true;
   }
   if (m_InPage) {
+    if (IsLongTag(m, sdktag::kPolarityLeft)) {
+      m_DataInverted = SDKMsgAsTagLong(m)->GetValue() != 0;
+      return true;
+    }
     const TipTake take = AbsorbTag(*m, m_Tip);
     if (take.stored && !take.forward) return true;
     if (IsDataMsg(m)) {
@@ -226,7 +247,7 @@ void FilterThreadC::ProcessLines(const uint8_t* bytes, uint32_t size) {
   const int64_t lineBytes = InputLineBytes(m_Tip);
   const int64_t lines = size / lineBytes;
   if (lines <= 0) return;
-  std::unique_ptr<CImageInfo> piece = MakePiece(m_Tip, bytes, lineBytes, static_cast<int32_t>(lines));
+  std::unique_ptr<CImageInfo> piece = MakePiece(m_Tip, m_DataInverted, bytes, lineBytes, static_cast<int32_t>(lines));
   if (!piece) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
   m_Tip.LinesReceived += piece->Height();
   piece = m_Pipeline.Pre(std::move(piece), m_Tip);
@@ -282,7 +303,8 @@ void FilterThreadC::FinishPage() {
     m_WholePage = true;
   } else if (!m_Partial.empty()) {
     // The last line came incomplete: it is completed with white paper and kept.
-    m_Partial.resize(static_cast<size_t>(InputLineBytes(m_Tip)), WhiteByte(m_Tip.PhotometricInterpretation));
+    const uint8_t white = WhiteByte(m_Tip.PhotometricInterpretation) ^ (m_DataInverted ? 0xFF : 0x00);
+    m_Partial.resize(static_cast<size_t>(InputLineBytes(m_Tip)), white);
     std::vector<uint8_t> last = std::move(m_Partial);
     m_Partial.clear();
     ProcessLines(last.data(), static_cast<uint32_t>(last.size()));
@@ -351,6 +373,7 @@ void FilterThreadC::EndPage() {
   m_ParametersSent = false;
   m_WholePage = false;
   m_JpegPage = false;
+  m_DataInverted = false;
   if (hadPage) PutExtraQueueFromExtInfoQueue();
 }
 

@@ -2,7 +2,8 @@
 // The driver's filter thread: between the scan queue and the application's output queue it takes
 // each page's image tags into the page's TIP, runs the page's data through the filter pipeline
 // band by band or as a whole page, and sends the result with its parameter tags in data messages.
-// Pages the scan flow did not mark for processing (tag 2099) pass through untouched.
+// Pages the scan flow did not mark for processing (tag 2099) pass through untouched; the gray of
+// those it processes comes as the device sent it (tag 30790) and is inverted only when sent.
 //
 // Ending: the end of the stack (scan done, or an error other than a batch separator) goes on to the
 // output last. On an error the thread marks itself failed (so that the scan thread's next put is
@@ -80,6 +81,9 @@ class FilterThreadC {
   bool m_WholePage = false;
   bool m_JpegPage = false;
   bool m_PipelineBegun = false;
+  // The data path left the window's gray as the device sent it, the inverse of its photometric:
+  // the pipeline takes it so, and sending the page turns it once.
+  bool m_DataInverted = false;
   int32_t m_Windows = 0;
   int64_t m_BytesSent = 0;
 };

@@ -10,7 +10,6 @@
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
 #include "framework/SDKErrors.h"
-#include "framework/datapath/DataPathKernels.h"
 
 namespace {
 
@@ -27,6 +26,20 @@ enum : int32_t {
   kTagSamplesPerPixel = 277,
   kTagPlanarConfiguration = 284,
 };
+
+// The bytes of `from`, every bit inverted, in one pass: inverting the copy after it is made would
+// read and write the message a second time.
+void CopyInverted(uint8_t* to, const uint8_t* from, size_t n) {
+  using Block = uint8_t __attribute__((vector_size(16)));
+  size_t i = 0;
+  for (; i + sizeof(Block) <= n; i += sizeof(Block)) {
+    Block b;
+    std::memcpy(&b, from + i, sizeof b);
+    b = ~b;
+    std::memcpy(to + i, &b, sizeof b);
+  }
+  for (; i < n; ++i) to[i] = static_cast<uint8_t>(~from[i]);
+}
 
 std::unique_ptr<SDKMsgDataBaseC> NewMessage(uint32_t bytes) {
   switch (bytes) {
@@ -47,8 +60,11 @@ class MessageWriter {
       const size_t room = m_Capacity - m_Used;
       const size_t take = std::min(room, n);
       uint8_t* const target = m_Message->GetData() + m_Used;
-      std::memcpy(target, bytes, take);
-      if (invert) datapath::InvertBytes(target, take);
+      if (invert) {
+        CopyInverted(target, bytes, take);
+      } else {
+        std::memcpy(target, bytes, take);
+      }
       m_Used += static_cast<uint32_t>(take);
       bytes += take;
       n -= take;

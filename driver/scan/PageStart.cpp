@@ -17,6 +17,7 @@
 #include "driver/scan/ReSamplingDecision.h"
 #include "driver/scan/ScanSpineState.h"
 #include "framework/SDKErrors.h"
+#include "framework/datapath/SDKDataPathTags.h"
 #include "framework/device/SDKDevC.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "platform/time/Clock.h"
@@ -65,7 +66,11 @@ void OxaDriverC::ScanPageStartBody(int32_t argument) {
   WriteTraceLog("ScanPageStart  ScanPageInitialize");
   // A page finished on the scan thread (a folded sheet's merge) is not filtered again.
   const bool finished = pM->m_PageImageState.ImageFilterDone;
-  QueueTag(*this, kTagProcessThisPage, s.m_PatchCode || IsAutoColorTransfer() || finished ? 0 : 1);
+  const bool filtered = !(s.m_PatchCode || IsAutoColorTransfer() || finished);
+  QueueTag(*this, kTagProcessThisPage, filtered ? 1 : 0);
+  // The filter stage works on gray as the device sends it and inverts it once on its way out; a
+  // page it passes untouched is inverted by the data path.
+  QueueTag(*this, sdktag::kPolarityToTaker, filtered && ScanOptions().firstCustomStage ? 1 : 0);
   if (StiDevice().IsSimulated()) {
     if (platform::ui::GetAsyncKeyState(platform::ui::VK_SHIFT) < 0) IsisThrow(ZIZ_ERR_NOPAGE);
     if (platform::ui::GetAsyncKeyState(platform::ui::VK_MENU) < 0) IsisThrow(kErrPaperJam);

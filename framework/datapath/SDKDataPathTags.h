@@ -22,6 +22,12 @@ inline constexpr int32_t kSkipPage = 30781;        // 1: discard the current pag
 inline constexpr int32_t kMirror = 30783;
 inline constexpr int32_t kOutputWidth = 30784;     // pixels; 0: unchanged
 inline constexpr int32_t kFixJPEG = 30787;
+// 1: the next window's taker turns gray data to the photometric announced itself, so the
+// photometric stage leaves them as the device sent them (consumed; for that window only).
+inline constexpr int32_t kPolarityToTaker = 30789;
+// Ahead of a window's first data, from the photometric stage: 1 when the data are the inverse of
+// the photometric announced, left for the taker to turn.
+inline constexpr int32_t kPolarityLeft = 30790;
 inline constexpr int32_t kLineAlignment = 41055;   // bytes per line of the device data are a multiple of it
 
 // Values

@@ -3,6 +3,10 @@
 // application with white as zero, uncompressed colour as RGB. Where the data are inverted, or
 // the image has more than one sample per pixel, a tag 262 with the delivered interpretation goes
 // ahead of the window's first data item.
+//
+// Tag 30789 = 1 (consumed), ahead of a window, says its taker inverts gray itself: gray of more than one bit
+// that would be inverted passes as the device sent it, announced with the photometric it will
+// have and a tag 30790 = 1 ahead of the data, so that it is inverted once, not back and forth.
 
 #include "framework/datapath/SDKFixLineOrderQueueC.h"
 
@@ -21,4 +25,6 @@ class SDKFixPhotometricQueueC : public SDKFixLineOrderQueueC {
   intptr_t m_Photometric = 0;
   intptr_t m_Compression = 1;
   intptr_t m_SamplesPerPixel = 1;
+  intptr_t m_BitsPerSample = 1;
+  bool m_LeaveToTaker = false;
 };

@@ -40,6 +40,15 @@ class TestPipeline final : public FilterPipelineC {
     const size_t spare = static_cast<size_t>(image->Sync()) * (image->Order() == 1 ? image->Spp() : 1);
     const uint8_t* below = image->GetPtr() + image->GetSize();
     cleanSpareLines += std::all_of(below, below + spare, [](uint8_t b) { return b == 0; }) ? 1 : 0;
+    // Lines of whole words, the bytes behind the last pixel zero.
+    const int64_t used = (int64_t{image->Width()} * image->Bps() * (image->Order() == 1 ? 1 : image->Spp()) + 7) / 8;
+    bool clean = image->Sync() % 4 == 0;
+    for (int32_t y = 0; clean && y < image->Height(); ++y) {
+      const uint8_t* line = image->GetPtr() + image->LinePitch() * y;
+      clean = std::all_of(line + used, line + image->Sync(), [](uint8_t b) { return b == 0; });
+    }
+    wordLines += clean ? 1 : 0;
+    blackIsZeroPieces += image->IsWhiteIsZero() ? 0 : 1;
     ++pieces;
     return image;
   }
@@ -66,6 +75,8 @@ class TestPipeline final : public FilterPipelineC {
   int32_t begins = 0;
   int32_t pieces = 0;
   int32_t cleanSpareLines = 0;
+  int32_t wordLines = 0;
+  int32_t blackIsZeroPieces = 0;
   int32_t ends = 0;
   int32_t blocks = 0;
   int32_t pages = 0;
@@ -624,6 +635,39 @@ TEST(SendImageTest, AnImageOfAnotherKindIsRefusedAndSmallMessagesSplitTheLines) 
   EXPECT_EQ(sizes, (std::vector<uint32_t>{8192, 6808}));
 }
 
+// Gray inverted on its way out: every byte of every line, whatever the lengths of the lines and of
+// the messages that split them.
+TEST(SendImageTest, GrayInvertedOnItsWayOutIsInvertedInEveryByte) {
+  for (const int32_t width : {1, 15, 16, 17, 1001}) {
+    for (const uint32_t message : {kSendMessage8K, kSendMessage1M}) {
+      SCOPED_TRACE(std::to_string(width) + " pixels, messages of " + std::to_string(message));
+      FilterDriver driver;
+      driver.ExtraQueue().SetLimit(SDKMaxByteQueueC::kNoLimit);
+      FilterOutputC out(driver, driver.ExtraQueue());
+      TIP tip{};
+      tip.PhotometricInterpretation = 0;
+      tip.SamplesPerPixel = 1;
+      const int32_t lines = 37;
+      CImageInfo image(width, (width + 3) / 4 * 4, lines, 8, 1, 0);
+      std::vector<uint8_t> want;
+      for (int32_t y = 0; y < lines; ++y) {
+        uint8_t* line = image.GetPtr() + image.LinePitch() * y;
+        for (int32_t x = 0; x < image.Sync(); ++x) line[x] = static_cast<uint8_t>(x * 31 + y * 7);
+        for (int32_t x = 0; x < width; ++x) want.push_back(static_cast<uint8_t>(~line[x]));
+      }
+      EXPECT_EQ(SendImage(image, tip, out, message), static_cast<int64_t>(want.size()));
+      std::vector<uint8_t> sent;
+      while (!driver.ExtraQueue().IsEmpty()) {
+        std::unique_ptr<SDKMsgC> item = driver.ExtraQueue().Get(1, {}, 0);
+        const SDKMsgDataBaseC* data = SDKMsgAsData(item.get());
+        ASSERT_NE(data, nullptr);
+        sent.insert(sent.end(), data->GetData(), data->GetData() + data->GetSize());
+      }
+      EXPECT_EQ(sent, want);
+    }
+  }
+}
+
 TEST(SendImageTest, TheParametersTellTheLayoutThatIsSent) {
   struct Case {
     const char* what;
@@ -790,6 +834,50 @@ TEST_F(FilterThreadTest, PiecesMadeInReusedMemoryHoldOnlyTheirOwnBytes) {
     EXPECT_GT(m_Pipeline.pieces, 0);
     EXPECT_EQ(m_Pipeline.cleanSpareLines, m_Pipeline.pieces);
   }
+}
+
+// A line of an odd number of bytes is made a line of whole words as the piece is made, so that the
+// clip stage has nothing to realign; the pixels leave as they came.
+TEST_F(FilterThreadTest, PiecesHoldLinesOfWholeWordsWithZerosBehindThePixels) {
+  const PageSpec pages[] = {{.width = 1001, .length = 300, .chunk = 50000},
+                            {.width = 1002, .length = 30, .bps = 1, .photometric = 0},
+                            {.width = 333, .length = 40, .spp = 3, .photometric = 2}};
+  for (const PageSpec& page : pages) {
+    SCOPED_TRACE(page.width);
+    m_Pipeline.pieces = m_Pipeline.wordLines = 0;
+    m_Data.clear();
+    Queue(PageItems(page));
+    Queue(std::make_unique<SDKMsgScanDoneC>());
+    Run();
+    Output();
+    EXPECT_EQ(m_Data, PageBytes(page));
+    EXPECT_GT(m_Pipeline.pieces, 0);
+    EXPECT_EQ(m_Pipeline.wordLines, m_Pipeline.pieces);
+  }
+}
+
+// Gray the data path left as the device sent it (black is zero, announced white-is-zero, tag 30790)
+// is taken as it is: the pieces are black-is-zero, and the page is inverted once, when it is sent
+// in the photometric announced. The tag goes no further.
+TEST_F(FilterThreadTest, GrayLeftAsTheDeviceSentItIsInvertedOnlyWhenSent) {
+  const PageSpec page{.width = 64, .length = 50, .photometric = 0, .chunk = 1000};
+  std::vector<std::unique_ptr<SDKMsgC>> items = PageItems(page);
+  // Ahead of the first data, where the data path puts it.
+  const auto firstData = std::find_if(items.begin(), items.end(), [](const auto& item) { return IsDataMsg(item.get()); });
+  items.insert(firstData, Long(30790, 1));
+  Queue(std::move(items));
+  Queue(PageItems(page));  // the next page comes as announced again
+  Queue(std::make_unique<SDKMsgScanDoneC>());
+  Run();
+  const std::vector<std::string> out = Output();
+  EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& e) { return e.rfind("tag 30790", 0) == 0; }), 0);
+  std::vector<uint8_t> want = PageBytes(page);
+  for (uint8_t& b : want) b = static_cast<uint8_t>(~b);
+  const std::vector<uint8_t> again = PageBytes(page);
+  want.insert(want.end(), again.begin(), again.end());
+  EXPECT_EQ(m_Data, want);
+  EXPECT_GT(m_Pipeline.blackIsZeroPieces, 0);
+  EXPECT_EQ(m_Pipeline.blackIsZeroPieces, m_Pipeline.pieces / 2);
 }
 
 }  // namespace

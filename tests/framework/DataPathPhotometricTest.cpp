@@ -98,6 +98,86 @@ TEST(DataPathPhotometricWindows, EachWindowDecidesAgain) {
   EXPECT_THAT(taken.data[1], ElementsAre(0x00, 0x0F));
 }
 
+// A taker that inverts gray itself on its way out gets it as the device sent it, told so ahead of
+// the data; what it cannot take (bilevel, colour) is converted as before, and so is every window
+// after the taker gives the work back.
+struct LeftCase {
+  const char* name;
+  intptr_t leave, samplesPerPixel, bitsPerSample, photometric;
+  bool inverted;
+  std::vector<std::string> tags;  // what the stage puts ahead of the data
+};
+
+void PrintTo(const LeftCase& c, std::ostream* out) { *out << c.name; }
+
+class DataPathPhotometricLeft : public ::testing::TestWithParam<LeftCase> {};
+
+TEST_P(DataPathPhotometricLeft, GrayForATakerThatInvertsPassesAsSent) {
+  const LeftCase& c = GetParam();
+  const Bytes page = dptest::RandomBytes(3 * 64, 5);
+  Chain chain;
+  Script()
+      .Tag(30789, c.leave)
+      .WindowStart()
+      .Format(64, c.bitsPerSample, c.samplesPerPixel)
+      .Tag(262, c.photometric)
+      .Pieces(page, {7, 100})
+      .WindowDone()
+      .ScanDone()
+      .PutInto(chain);
+  const dptest::Taken taken = Drain(chain);
+  std::vector<std::string> expected = {"window start",
+                                       "tag 277=" + std::to_string(c.samplesPerPixel),
+                                       "tag 258=" + std::to_string(c.bitsPerSample),
+                                       "tag 259=1",
+                                       "tag 256=64",
+                                       "tag 262=" + std::to_string(c.photometric)};
+  expected.insert(expected.end(), c.tags.begin(), c.tags.end());
+  for (std::string e : {"data", "window done", "scan done"}) expected.push_back(e);
+  EXPECT_THAT(taken.events, ElementsAreArray(expected));
+  EXPECT_THAT(taken.data, ElementsAre(c.inverted ? Inverted(page) : page));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataPathPhotometricLeft,
+    ::testing::Values(LeftCase{"GrayLeft", 1, 1, 8, 1, false, {"tag 262=0", "tag 30790=1"}},
+                      LeftCase{"GrayNotLeft", 0, 1, 8, 1, true, {"tag 262=0"}},
+                      LeftCase{"GrayWhiteIsZeroLeft", 1, 1, 8, 0, false, {}},
+                      LeftCase{"BilevelStillInverted", 1, 1, 1, 1, true, {"tag 262=0"}},
+                      LeftCase{"ColourStillConverted", 1, 3, 8, 0, true, {"tag 262=2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The taker's word is for the window it goes ahead of: a window without it, or with a 0, is
+// converted here.
+TEST(DataPathPhotometricLeftWindows, TheTakersWordHoldsForTheNextWindowOnly) {
+  Chain chain;
+  Script()
+      .Tag(30789, 1)
+      .WindowStart()
+      .Format(4, 8, 1)
+      .Tag(262, 1)
+      .Data({0x00, 0x0F, 0xF0, 0xFF})
+      .WindowDone()
+      .WindowStart()
+      .Tag(262, 1)
+      .Data({0x01})
+      .WindowDone()
+      .Tag(30789, 1)
+      .WindowStart()
+      .Tag(262, 1)
+      .Data({0x02})
+      .WindowDone()
+      .Tag(30789, 0)
+      .WindowStart()
+      .Tag(262, 1)
+      .Data({0x03})
+      .WindowDone()
+      .ScanDone()
+      .PutInto(chain);
+  const dptest::Taken taken = Drain(chain);
+  EXPECT_THAT(taken.data, ElementsAre(Bytes{0x00, 0x0F, 0xF0, 0xFF}, Bytes{0xFE}, Bytes{0x02}, Bytes{0xFC}));
+}
+
 TEST(DataPathPhotometricKernel, InvertsEveryByteOfAnyLength) {
   dptest::ForEachKernelLevel([&] {
     for (size_t n : {0, 1, 7, 8, 9, 31, 32, 33, 100}) {
