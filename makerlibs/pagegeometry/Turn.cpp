@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pagegeometry {
 
@@ -143,12 +144,19 @@ __attribute__((target("avx2"))) int64_t InnerAvx2(const uint8_t* base, int64_t l
   const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFFll), round = _mm256_set1_epi64x(int64_t{1} << 31);
   const __m256i next = _mm256_set1_epi32(step);
   const auto* below = reinterpret_cast<const int*>(base + linePitch);
-  alignas(32) uint32_t values[Samples][8];
+  // Interleaved destinations take the samples of a run of pixels as they lie in the lanes.
+  const bool packed = dstep == Samples;
+  const __m256i threeBytes = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                              0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i oneByte = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                           0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   int64_t k = 0;
   for (; k + 8 <= n; k += 8) {
     const __m256i fx = _mm256_and_si256(vx, low16), fy = _mm256_and_si256(vy, low16);
+    // The column's bytes by shift and add: the step is the pixel's samples (interleaved sources).
+    const __m256i ix = _mm256_srli_epi32(vx, kShift);
     __m256i offset = _mm256_mullo_epi32(_mm256_srli_epi32(vy, kShift), pitch);
-    offset = _mm256_add_epi32(offset, _mm256_mullo_epi32(_mm256_srli_epi32(vx, kShift), next));
+    offset = _mm256_add_epi32(offset, Samples == 3 ? _mm256_add_epi32(ix, _mm256_slli_epi32(ix, 1)) : ix);
     // The next lines' source lies a line or two further down: fetched now, since its short runs
     // along many lines start no stream the hardware would fetch ahead.
     _mm_prefetch(reinterpret_cast<const char*>(base + _mm256_cvtsi256_si32(offset) + 2 * linePitch), _MM_HINT_T0);
@@ -161,6 +169,7 @@ __attribute__((target("avx2"))) int64_t InnerAvx2(const uint8_t* base, int64_t l
       a1 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), right, 1);
       b1 = _mm256_i32gather_epi32(below, right, 1);
     }
+    __m256i values[Samples];
     for (int c = 0; c < Samples; ++c) {
       const __m256i shift = _mm256_set1_epi64x(8 * c);
       const __m256i q0 = _mm256_and_si256(_mm256_srl_epi32(a0, _mm256_castsi256_si128(shift)), byte);
@@ -178,11 +187,35 @@ __attribute__((target("avx2"))) int64_t InnerAvx2(const uint8_t* base, int64_t l
           _mm256_add_epi64(_mm256_slli_epi64(_mm256_srli_epi64(top, 32), kShift),
                            _mm256_mul_epi32(_mm256_srli_epi64(d, 32), _mm256_srli_epi64(fy, 32))),
           round);
-      const __m256i value = _mm256_or_si256(_mm256_srli_epi64(even, 32), _mm256_and_si256(odd, _mm256_slli_epi64(low32, 32)));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(values[c]), value);
+      values[c] = _mm256_or_si256(_mm256_srli_epi64(even, 32), _mm256_and_si256(odd, _mm256_slli_epi64(low32, 32)));
     }
-    for (int i = 0; i < 8; ++i, to += dstep) {
-      for (int c = 0; c < Samples; ++c) to[c * dplane] = static_cast<uint8_t>(values[c][i]);
+    if (packed) {
+      // Each lane's value is a byte: the pixels' samples side by side, four pixels to a half, and
+      // the 8 x Samples bytes written in three stores that stay inside the run (the first half's
+      // spare bytes are written over by the second half).
+      __m256i joined = values[0];
+      if constexpr (Samples == 3) {
+        joined = _mm256_or_si256(joined, _mm256_or_si256(_mm256_slli_epi32(values[1], 8), _mm256_slli_epi32(values[2], 16)));
+      }
+      const __m256i together = _mm256_shuffle_epi8(joined, Samples == 3 ? threeBytes : oneByte);
+      const __m128i first = _mm256_castsi256_si128(together), second = _mm256_extracti128_si256(together, 1);
+      if constexpr (Samples == 3) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), first);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 12), second);
+        const auto last = static_cast<uint32_t>(_mm_extract_epi32(second, 2));
+        std::memcpy(to + 20, &last, sizeof last);
+      } else {
+        const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(first)), high = static_cast<uint32_t>(_mm_cvtsi128_si32(second));
+        std::memcpy(to, &low, sizeof low);
+        std::memcpy(to + 4, &high, sizeof high);
+      }
+      to += 8 * dstep;
+    } else {
+      alignas(32) uint32_t spread[Samples][8];
+      for (int c = 0; c < Samples; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(spread[c]), values[c]);
+      for (int i = 0; i < 8; ++i, to += dstep) {
+        for (int c = 0; c < Samples; ++c) to[c * dplane] = static_cast<uint8_t>(spread[c][i]);
+      }
     }
     vx = _mm256_add_epi32(vx, stepX);
     vy = _mm256_add_epi32(vy, stepY);
