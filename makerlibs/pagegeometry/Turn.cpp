@@ -138,7 +138,8 @@ __attribute__((target("avx2"))) int64_t InnerAvx2(const uint8_t* base, int64_t l
                                                   int64_t dplane, int64_t n, int64_t px, int64_t py, int64_t ax,
                                                   int64_t ay) {
   // The pixel of each lane; the order is its own inverse, so it also puts the lanes back.
-  const __m256i order = Samples == 3 ? _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7) : _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i order =
+      Samples == 3 ? _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7) : _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i lanes = order;
   __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(px)),
                                 _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(ax))));
@@ -221,7 +222,8 @@ __attribute__((target("avx2"))) int64_t InnerAvx2(const uint8_t* base, int64_t l
       // spare bytes are written over by the second half).
       __m256i joined = values[0];
       if constexpr (Samples == 3) {
-        joined = _mm256_or_si256(joined, _mm256_or_si256(_mm256_slli_epi32(values[1], 8), _mm256_slli_epi32(values[2], 16)));
+        const __m256i others = _mm256_or_si256(_mm256_slli_epi32(values[1], 8), _mm256_slli_epi32(values[2], 16));
+        joined = _mm256_or_si256(joined, others);
         joined = _mm256_permutevar8x32_epi32(joined, order);
       }
       const __m256i together = _mm256_shuffle_epi8(joined, Samples == 3 ? threeBytes : oneByte);
@@ -232,7 +234,8 @@ __attribute__((target("avx2"))) int64_t InnerAvx2(const uint8_t* base, int64_t l
         const auto last = static_cast<uint32_t>(_mm_extract_epi32(second, 2));
         std::memcpy(to + 20, &last, sizeof last);
       } else {
-        const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(first)), high = static_cast<uint32_t>(_mm_cvtsi128_si32(second));
+        const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(first));
+        const auto high = static_cast<uint32_t>(_mm_cvtsi128_si32(second));
         std::memcpy(to, &low, sizeof low);
         std::memcpy(to + 4, &high, sizeof high);
       }
