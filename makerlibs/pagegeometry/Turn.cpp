@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pagegeometry {
 
@@ -124,14 +125,22 @@ Run Both(const Run& a, const Run& b) {
 }
 
 // Eight destination pixels at a time along an inner run, the neighbours gathered: k from 0 while
-// eight more fit in n, each pixel as the scalar inner loop computes it (the 64-bit sums in two
-// halves of even and odd lanes). Returns the pixels done. The walk must stay below 2^31 in 16.16
-// and every gathered dword inside the source (the caller keeps a line below the lower neighbours).
+// eight more fit in n, each pixel as the scalar inner loop computes it (its 64-bit sum split so
+// that every part fits a 32-bit lane). Returns the pixels done. The walk must stay below 2^31 in 16.16
+// and every gathered word inside the source (the caller keeps a line below the lower neighbours).
+//
+// Colour pixels are gathered as eight bytes, the pixel and its right neighbour in one read, four
+// pixels to a gather; the samples are then pulled out within each half of the register, which
+// leaves the pixels in the lanes in the order 0, 1, 4, 5, 2, 3, 6, 7. The walk is laid out in that
+// order, and the pixels are put back in their own order when they are written.
 template <int Samples>
-__attribute__((target("avx2"))) int64_t InnerAvx2(const uint8_t* base, int64_t linePitch, int step, uint8_t* to,
-                                                  int dstep, int64_t dplane, int64_t n, int64_t px, int64_t py,
-                                                  int64_t ax, int64_t ay) {
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+__attribute__((target("avx2"))) int64_t InnerAvx2(const uint8_t* base, int64_t linePitch, uint8_t* to, int dstep,
+                                                  int64_t dplane, int64_t n, int64_t px, int64_t py, int64_t ax,
+                                                  int64_t ay) {
+  // The pixel of each lane; the order is its own inverse, so it also puts the lanes back.
+  const __m256i order =
+      Samples == 3 ? _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7) : _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i lanes = order;
   __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(px)),
                                 _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(ax))));
   __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(py)),
@@ -140,49 +149,105 @@ __attribute__((target("avx2"))) int64_t InnerAvx2(const uint8_t* base, int64_t l
   const __m256i stepY = _mm256_set1_epi32(static_cast<int32_t>(8 * ay));
   const __m256i low16 = _mm256_set1_epi32(0xFFFF), byte = _mm256_set1_epi32(0xFF);
   const __m256i pitch = _mm256_set1_epi32(static_cast<int32_t>(linePitch));
-  const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFFll), round = _mm256_set1_epi64x(int64_t{1} << 31);
-  const __m256i next = _mm256_set1_epi32(step);
+  const __m256i half = _mm256_set1_epi32(1 << (kShift - 1));
   const auto* below = reinterpret_cast<const int*>(base + linePitch);
-  alignas(32) uint32_t values[Samples][8];
+  // Interleaved destinations take the samples of a run of pixels as they lie in the lanes.
+  const bool packed = dstep == Samples;
+  const __m256i threeBytes = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                              0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i oneByte = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                           0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  // Sample c of each half's two pixels and of their right neighbours, as dwords.
+  __m256i picks[3];
+  for (int c = 0; c < 3; ++c) {
+    const auto b = static_cast<char>(c);
+    picks[c] = _mm256_setr_epi8(b, -1, -1, -1, 8 + b, -1, -1, -1, 3 + b, -1, -1, -1, 11 + b, -1, -1, -1,  //
+                                b, -1, -1, -1, 8 + b, -1, -1, -1, 3 + b, -1, -1, -1, 11 + b, -1, -1, -1);
+  }
   int64_t k = 0;
   for (; k + 8 <= n; k += 8) {
     const __m256i fx = _mm256_and_si256(vx, low16), fy = _mm256_and_si256(vy, low16);
+    // The column's bytes by shift and add: the step is the pixel's samples (interleaved sources).
+    const __m256i ix = _mm256_srli_epi32(vx, kShift);
     __m256i offset = _mm256_mullo_epi32(_mm256_srli_epi32(vy, kShift), pitch);
-    offset = _mm256_add_epi32(offset, _mm256_mullo_epi32(_mm256_srli_epi32(vx, kShift), next));
+    offset = _mm256_add_epi32(offset, Samples == 3 ? _mm256_add_epi32(ix, _mm256_slli_epi32(ix, 1)) : ix);
     // The next lines' source lies a line or two further down: fetched now, since its short runs
     // along many lines start no stream the hardware would fetch ahead.
     _mm_prefetch(reinterpret_cast<const char*>(base + _mm256_cvtsi256_si32(offset) + 2 * linePitch), _MM_HINT_T0);
-    const __m256i a0 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offset, 1);
-    const __m256i b0 = _mm256_i32gather_epi32(below, offset, 1);
-    // One-sample pixels: the right neighbour is the next byte of the same dword.
-    __m256i a1 = _mm256_srli_epi32(a0, 8), b1 = _mm256_srli_epi32(b0, 8);
-    if constexpr (Samples != 1) {
-      const __m256i right = _mm256_add_epi32(offset, next);
-      a1 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), right, 1);
-      b1 = _mm256_i32gather_epi32(below, right, 1);
+    __m256i a0, b0, a1, b1;
+    if constexpr (Samples == 1) {
+      a0 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offset, 1);
+      b0 = _mm256_i32gather_epi32(below, offset, 1);
+      // The right neighbour is the next byte of the same dword.
+      a1 = _mm256_srli_epi32(a0, 8), b1 = _mm256_srli_epi32(b0, 8);
+    } else {
+      // Pixels 0-3 and 4-7, each read as its six bytes and two more.
+      const __m256i byPixel = _mm256_permutevar8x32_epi32(offset, order);
+      const __m128i firstFour = _mm256_castsi256_si128(byPixel), lastFour = _mm256_extracti128_si256(byPixel, 1);
+      const auto* line = reinterpret_cast<const long long*>(base);
+      const auto* lower = reinterpret_cast<const long long*>(base + linePitch);
+      a0 = _mm256_i32gather_epi64(line, firstFour, 1);
+      a1 = _mm256_i32gather_epi64(line, lastFour, 1);
+      b0 = _mm256_i32gather_epi64(lower, firstFour, 1);
+      b1 = _mm256_i32gather_epi64(lower, lastFour, 1);
     }
+    __m256i values[Samples];
     for (int c = 0; c < Samples; ++c) {
-      const __m256i shift = _mm256_set1_epi64x(8 * c);
-      const __m256i q0 = _mm256_and_si256(_mm256_srl_epi32(a0, _mm256_castsi256_si128(shift)), byte);
-      const __m256i q1 = _mm256_and_si256(_mm256_srl_epi32(a1, _mm256_castsi256_si128(shift)), byte);
-      const __m256i q2 = _mm256_and_si256(_mm256_srl_epi32(b0, _mm256_castsi256_si128(shift)), byte);
-      const __m256i q3 = _mm256_and_si256(_mm256_srl_epi32(b1, _mm256_castsi256_si128(shift)), byte);
+      __m256i q0, q1, q2, q3;
+      if constexpr (Samples == 1) {
+        q0 = _mm256_and_si256(a0, byte), q1 = _mm256_and_si256(a1, byte);
+        q2 = _mm256_and_si256(b0, byte), q3 = _mm256_and_si256(b1, byte);
+      } else {
+        const __m256i pick = picks[c];
+        const __m256i topFirst = _mm256_shuffle_epi8(a0, pick), topLast = _mm256_shuffle_epi8(a1, pick);
+        const __m256i bottomFirst = _mm256_shuffle_epi8(b0, pick), bottomLast = _mm256_shuffle_epi8(b1, pick);
+        q0 = _mm256_unpacklo_epi64(topFirst, topLast), q1 = _mm256_unpackhi_epi64(topFirst, topLast);
+        q2 = _mm256_unpacklo_epi64(bottomFirst, bottomLast), q3 = _mm256_unpackhi_epi64(bottomFirst, bottomLast);
+      }
       const __m256i top = _mm256_add_epi32(_mm256_slli_epi32(q0, kShift), _mm256_mullo_epi32(_mm256_sub_epi32(q1, q0), fx));
       const __m256i bottom =
           _mm256_add_epi32(_mm256_slli_epi32(q2, kShift), _mm256_mullo_epi32(_mm256_sub_epi32(q3, q2), fx));
+      // (top 2^16 + d fy + 2^31) >> 32 in 32-bit lanes: with top = tH 2^16 + tL, d = dH 2^16 + dL
+      // (dH signed, tL and dL below 2^16) it is tH + (tL + dH fy + 2^15 + (dL fy >> 16)) >> 16, as
+      // the low 16 bits of dL fy never carry into the sum's upper part.
       const __m256i d = _mm256_sub_epi32(bottom, top);
-      const __m256i even = _mm256_add_epi64(_mm256_add_epi64(_mm256_slli_epi64(_mm256_and_si256(top, low32), kShift),
-                                                             _mm256_mul_epi32(d, fy)),
-                                            round);
-      const __m256i odd = _mm256_add_epi64(
-          _mm256_add_epi64(_mm256_slli_epi64(_mm256_srli_epi64(top, 32), kShift),
-                           _mm256_mul_epi32(_mm256_srli_epi64(d, 32), _mm256_srli_epi64(fy, 32))),
-          round);
-      const __m256i value = _mm256_or_si256(_mm256_srli_epi64(even, 32), _mm256_and_si256(odd, _mm256_slli_epi64(low32, 32)));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(values[c]), value);
+      const __m256i sum = _mm256_add_epi32(
+          _mm256_add_epi32(_mm256_and_si256(top, low16), _mm256_mullo_epi32(_mm256_srai_epi32(d, kShift), fy)),
+          _mm256_add_epi32(half, _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(d, low16), fy), kShift)));
+      values[c] = _mm256_add_epi32(_mm256_srli_epi32(top, kShift), _mm256_srai_epi32(sum, kShift));
     }
-    for (int i = 0; i < 8; ++i, to += dstep) {
-      for (int c = 0; c < Samples; ++c) to[c * dplane] = static_cast<uint8_t>(values[c][i]);
+    if (packed) {
+      // Each lane's value is a byte: the pixels' samples side by side, four pixels to a half, and
+      // the 8 x Samples bytes written in three stores that stay inside the run (the first half's
+      // spare bytes are written over by the second half).
+      __m256i joined = values[0];
+      if constexpr (Samples == 3) {
+        const __m256i others = _mm256_or_si256(_mm256_slli_epi32(values[1], 8), _mm256_slli_epi32(values[2], 16));
+        joined = _mm256_or_si256(joined, others);
+        joined = _mm256_permutevar8x32_epi32(joined, order);
+      }
+      const __m256i together = _mm256_shuffle_epi8(joined, Samples == 3 ? threeBytes : oneByte);
+      const __m128i first = _mm256_castsi256_si128(together), second = _mm256_extracti128_si256(together, 1);
+      if constexpr (Samples == 3) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), first);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 12), second);
+        const auto last = static_cast<uint32_t>(_mm_extract_epi32(second, 2));
+        std::memcpy(to + 20, &last, sizeof last);
+      } else {
+        const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(first));
+        const auto high = static_cast<uint32_t>(_mm_cvtsi128_si32(second));
+        std::memcpy(to, &low, sizeof low);
+        std::memcpy(to + 4, &high, sizeof high);
+      }
+      to += 8 * dstep;
+    } else {
+      alignas(32) uint32_t spread[Samples][8];
+      for (int c = 0; c < Samples; ++c) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(spread[c]), _mm256_permutevar8x32_epi32(values[c], order));
+      }
+      for (int i = 0; i < 8; ++i, to += dstep) {
+        for (int c = 0; c < Samples; ++c) to[c * dplane] = static_cast<uint8_t>(spread[c][i]);
+      }
     }
     vx = _mm256_add_epi32(vx, stepX);
     vy = _mm256_add_epi32(vy, stepY);
@@ -223,11 +288,12 @@ void ResampleMultiFast(const Raster& src, const Raster& dst, const Frame& f, int
     uint8_t* to = out + (x0 + inner.first) * l.dstep;
     int64_t k = inner.first;
     if (vectors) {
-      // The lines whose lower neighbours are not the source's last: a gathered dword reads up to
-      // three bytes past a pixel, which the next line holds.
+      // The lines whose lower neighbours are not the source's last: a gathered word reads up to
+      // three bytes past a gray pixel and two past a colour pixel's right neighbour, which the
+      // next line holds.
       const Run gathered = Both(inner, Within(py0, ay, 0, int64_t{src.height - 2} << kShift, n));
       if (gathered.first == inner.first && gathered.end > gathered.first) {
-        const int64_t done = InnerAvx2<Samples>(src.data, linePitch, l.step, to, l.dstep, l.dplane,
+        const int64_t done = InnerAvx2<Samples>(src.data, linePitch, to, l.dstep, l.dplane,
                                                 gathered.end - gathered.first, px, py, ax, ay);
         k += done, px += done * ax, py += done * ay, to += done * l.dstep;
       }

@@ -39,14 +39,17 @@ Image MakeImage(int32_t w, int32_t h, int32_t bits, int32_t pad, std::mt19937* r
   return image;
 }
 
-// Both forms into destinations that start alike (the kernels keep what lies outside the source).
-void ExpectSameTurn(const Raster& source, int32_t dw, int32_t dh, const Frame& frame, const std::string& what) {
-  Image plain = MakeImage(dw, dh, source.bits, 1, nullptr), kernel = MakeImage(dw, dh, source.bits, 1, nullptr);
+// Both forms into destinations that start alike (the kernels keep what lies outside the source),
+// of the source's depth unless another is named (colour side by side and in planes mix).
+void ExpectSameTurn(const Raster& source, int32_t dw, int32_t dh, const Frame& frame, const std::string& what,
+                    int32_t destinationBits = 0) {
+  const int32_t bits = destinationBits ? destinationBits : source.bits;
+  Image plain = MakeImage(dw, dh, bits, 1, nullptr), kernel = MakeImage(dw, dh, bits, 1, nullptr);
   ASSERT_TRUE(pagegeometry::ResamplePlain(source, plain.raster, frame, 0, 0, dw, dh)) << what;
   ASSERT_TRUE(pagegeometry::Resample(source, kernel.raster, frame, 0, 0, dw, dh)) << what;
   ASSERT_EQ(kernel.bytes, plain.bytes) << what;
   // A window inside the destination, starting at an odd column and line.
-  Image plainPart = MakeImage(dw, dh, source.bits, 1, nullptr), kernelPart = MakeImage(dw, dh, source.bits, 1, nullptr);
+  Image plainPart = MakeImage(dw, dh, bits, 1, nullptr), kernelPart = MakeImage(dw, dh, bits, 1, nullptr);
   ASSERT_TRUE(pagegeometry::ResamplePlain(source, plainPart.raster, frame, 3, 1, dw - 2, dh));
   ASSERT_TRUE(pagegeometry::Resample(source, kernelPart.raster, frame, 3, 1, dw - 2, dh));
   ASSERT_EQ(kernelPart.bytes, plainPart.bytes) << what << ", window";
@@ -75,6 +78,26 @@ TEST(TurnKernel, EqualsThePlainFormOnRandomRastersOfOddWidths) {
                        "bits " + std::to_string(bits) + ", width " + std::to_string(width) + ", trial " +
                            std::to_string(trial));
       }
+    }
+  }
+}
+
+// Colour side by side turned into planes and back: the kernels write each sample to its own
+// plane, or read each from its own.
+TEST(TurnKernel, EqualsThePlainFormBetweenColourSideBySideAndInPlanes) {
+  std::mt19937 random(471);
+  std::uniform_real_distribution<double> degrees(-12, 12), shift(-9, 9);
+  const int32_t pairs[][2] = {{24, kPlanarColour}, {kPlanarColour, 24}};
+  for (const auto& pair : pairs) {
+    for (int32_t width = 9; width <= 61; width += 4) {
+      const int32_t height = 3 + static_cast<int32_t>(random() % 29);
+      Image source = MakeImage(width, height, pair[0], static_cast<int32_t>(random() % 5), &random);
+      const Frame frame = pagegeometry::TurnAbout({width / 2.0 + shift(random), height / 2.0 + shift(random)},
+                                                  {width / 2.0, height / 2.0}, degrees(random));
+      ExpectSameTurn(source.raster, width + 7, height + 5, frame,
+                     "bits " + std::to_string(pair[0]) + " to " + std::to_string(pair[1]) + ", width " +
+                         std::to_string(width),
+                     pair[1]);
     }
   }
 }
