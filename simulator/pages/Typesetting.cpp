@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/ui/gdi/FontFiles.h"
+#include "simulator/pages/InkLine.h"
 
 namespace m470sim::pages {
 
@@ -127,25 +128,10 @@ void Typesetter::Ink(Sheet& sheet, uint8_t inkLevel, bool keepMask) {
   if (mask) sheet.ink.assign(size_t{w} * h, 0);
   uint32_t x0 = w, y0 = h, x1 = 0, y1 = 0;
   for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* a = coverage + stride * y;
-    uint8_t* p = sheet.rgba.data() + 4 * size_t{w} * y;
     uint8_t* ink = mask ? sheet.ink.data() + size_t{w} * y : nullptr;
-    for (uint32_t x = 0; x < w; ++x) {
-      // Most of the plane is bare: eight bytes of no coverage are passed at once.
-      if (x % 8 == 0 && x + 8 <= w) {
-        uint64_t eight;
-        std::memcpy(&eight, a + x, sizeof eight);
-        if (eight == 0) {
-          x += 7;
-          continue;
-        }
-      }
-      if (a[x] == 0) continue;
-      for (int k = 0; k < 3; ++k) p[4 * x + k] = static_cast<uint8_t>(p[4 * x + k] - (p[4 * x + k] - inkLevel) * a[x] / 255);
-      if (keepMask && a[x] >= 128) {
-        if (ink) ink[x] = 1;
-        x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
-      }
+    const InkSpan span = InkLine(coverage + stride * y, sheet.rgba.data() + 4 * size_t{w} * y, w, inkLevel, ink);
+    if (keepMask && span.first < span.last) {
+      x0 = std::min(x0, span.first), x1 = std::max(x1, span.last), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
     }
   }
   if (keepMask) sheet.textArea = x1 > x0 ? Area{x0, y0, x1, y1} : Area{0, 0, 0, 0};

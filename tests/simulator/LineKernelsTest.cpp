@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "simulator/pages/InkLine.h"
 #include "simulator/pages/LineFormats.h"
 #include "simulator/pages/SensorNoise.h"
 #include "simulator/scan/StreamOrder.h"
@@ -152,6 +154,49 @@ TEST(LineKernels, MirroredStreamOrderEqualsItsPlainForm) {
     MirrorFrontBesideBack(front.data(), back.data(), width, out.data());
     MirrorFrontBesideBackPlain(front.data(), back.data(), width, plain.data());
     EXPECT_EQ(out, plain) << width << " samples of each side";
+  }
+}
+
+// Glyph coverage laid on a row as ink: every level under every coverage, for the documents' ink
+// and the ends of the range, and rows of bare, partly and wholly covered stretches at every width
+// around the step, with and without the mask.
+TEST(LineKernels, InkEqualsItsPlainForm) {
+  constexpr uint8_t kLevels[] = {25, 0, 255, 128};
+  std::vector<uint8_t> every(256 * 256), rgba(4 * every.size());
+  for (size_t i = 0; i < every.size(); ++i) {
+    every[i] = static_cast<uint8_t>(i >> 8);
+    for (size_t k = 0; k < 4; ++k) rgba[4 * i + k] = static_cast<uint8_t>(i + 85 * k);
+  }
+  for (const uint8_t level : kLevels) {
+    std::vector<uint8_t> vector = rgba, plain = rgba;
+    const InkSpan a = InkLine(every.data(), vector.data(), static_cast<uint32_t>(every.size()), level, nullptr);
+    const InkSpan b = InkLinePlain(every.data(), plain.data(), static_cast<uint32_t>(every.size()), level, nullptr);
+    ASSERT_EQ(vector, plain) << "level " << int{level};
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_EQ(a.last, b.last);
+  }
+  std::mt19937 random(11);
+  for (const uint32_t width : Widths()) {
+    for (int round = 0; round < 4; ++round) {
+      std::vector<uint8_t> coverage(width);
+      // Stretches of bare paper and of glyphs, a few pixels to a few steps long.
+      for (uint32_t x = 0; x < width;) {
+        const uint32_t run = std::min<uint32_t>(width - x, 1 + random() % 20);
+        const bool bare = random() % 2 == 0;
+        for (uint32_t i = 0; i < run; ++i, ++x) {
+          coverage[x] = bare ? 0 : static_cast<uint8_t>(random() % 3 == 0 ? 255 * (random() % 2) : random());
+        }
+      }
+      const std::vector<uint8_t> row = Levels(4 * size_t{width}, random);
+      std::vector<uint8_t> vector = row, plain = row, vectorInk(width, 7), plainInk(width, 7);
+      const uint8_t level = kLevels[round];
+      const InkSpan a = InkLine(coverage.data(), vector.data(), width, level, round % 2 ? vectorInk.data() : nullptr);
+      const InkSpan b = InkLinePlain(coverage.data(), plain.data(), width, level, round % 2 ? plainInk.data() : nullptr);
+      ASSERT_EQ(vector, plain) << width << " pixels, level " << int{level};
+      ASSERT_EQ(vectorInk, plainInk) << width << " pixels";
+      EXPECT_EQ(a.first, b.first) << width << " pixels";
+      EXPECT_EQ(a.last, b.last) << width << " pixels";
+    }
   }
 }
 
