@@ -11,6 +11,7 @@
 
 #include "simulator/pages/InkLine.h"
 #include "simulator/pages/LineFormats.h"
+#include "simulator/pages/PhotoLine.h"
 #include "simulator/pages/SensorNoise.h"
 #include "simulator/scan/StreamOrder.h"
 
@@ -197,6 +198,37 @@ TEST(LineKernels, InkEqualsItsPlainForm) {
       EXPECT_EQ(a.first, b.first) << width << " pixels";
       EXPECT_EQ(a.last, b.last) << width << " pixels";
     }
+  }
+}
+
+// A photograph's line of sky and grained ground, with the ground at the ends of the range (the
+// grain saturates), on lines far apart, and its shading onto the sheet with shades from none to
+// full light.
+TEST(LineKernels, PhotographLinesEqualTheirPlainForms) {
+  const PhotoRow kRows[] = {{.sky = {90, 120, 200}, .ground = {80, 100, 50}, .seed = 1, .y = 0},
+                            {.sky = {0, 0, 0}, .ground = {5, 250, 10}, .seed = 99, .y = 700},
+                            {.sky = {255, 255, 255}, .ground = {0, 255, 255}, .seed = 7, .y = 70000},
+                            {.sky = {205, 212, 222}, .ground = {20, 25, 15}, .seed = 0xfeed, .y = 3}};
+  std::mt19937 random(17);
+  for (const PhotoRow& row : kRows) {
+    for (const uint32_t width : Widths()) {
+      // Skylines above, at and below the line.
+      std::vector<uint32_t> skyline(width);
+      for (uint32_t& s : skyline) s = row.y + static_cast<uint32_t>(random() % 3) - (row.y > 0 ? 1 : 0);
+      std::vector<uint8_t> vector(4 * size_t{width}, 7), plain = vector;
+      SkyAndGroundLine(skyline.data(), width, row, vector.data());
+      SkyAndGroundLinePlain(skyline.data(), width, row, plain.data());
+      ASSERT_EQ(vector, plain) << width << " pixels, line " << row.y;
+    }
+  }
+  for (const uint32_t width : Widths()) {
+    std::vector<uint16_t> shade(width);
+    for (uint16_t& s : shade) s = static_cast<uint16_t>(random() % 4 == 0 ? 256 * (random() % 2) : random() % 257);
+    const std::vector<uint8_t> line = Levels(4 * size_t{width}, random);
+    std::vector<uint8_t> vector(4 * size_t{width}, 7), plain = vector;
+    ShadeLine(line.data(), shade.data(), width, vector.data());
+    ShadeLinePlain(line.data(), shade.data(), width, plain.data());
+    ASSERT_EQ(vector, plain) << width << " pixels";
   }
 }
 
