@@ -160,21 +160,27 @@ TEST(LineKernels, MirroredStreamOrderEqualsItsPlainForm) {
 
 // Glyph coverage laid on a row as ink: every level under every coverage, for the documents' ink
 // and the ends of the range, and rows of bare, partly and wholly covered stretches at every width
-// around the step, with and without the mask.
-TEST(LineKernels, InkEqualsItsPlainForm) {
+// around the step, with and without the mask. The coverage is used up either way.
+TEST(LineKernels, InkEqualsItsPlainFormAndUsesTheCoverageUp) {
   constexpr uint8_t kLevels[] = {25, 0, 255, 128};
   std::vector<uint8_t> every(256 * 256), rgba(4 * every.size());
   for (size_t i = 0; i < every.size(); ++i) {
     every[i] = static_cast<uint8_t>(i >> 8);
     for (size_t k = 0; k < 4; ++k) rgba[4 * i + k] = static_cast<uint8_t>(i + 85 * k);
   }
+  const auto bare = [](const std::vector<uint8_t>& coverage) {
+    return std::all_of(coverage.begin(), coverage.end(), [](uint8_t a) { return a == 0; });
+  };
   for (const uint8_t level : kLevels) {
-    std::vector<uint8_t> vector = rgba, plain = rgba;
-    const InkSpan a = InkLine(every.data(), vector.data(), static_cast<uint32_t>(every.size()), level, nullptr);
-    const InkSpan b = InkLinePlain(every.data(), plain.data(), static_cast<uint32_t>(every.size()), level, nullptr);
+    std::vector<uint8_t> vector = rgba, plain = rgba, vectorCoverage = every, plainCoverage = every;
+    const auto n = static_cast<uint32_t>(every.size());
+    const InkSpan a = InkLine(vectorCoverage.data(), vector.data(), n, level, nullptr);
+    const InkSpan b = InkLinePlain(plainCoverage.data(), plain.data(), n, level, nullptr);
     ASSERT_EQ(vector, plain) << "level " << int{level};
     EXPECT_EQ(a.first, b.first);
     EXPECT_EQ(a.last, b.last);
+    EXPECT_TRUE(bare(vectorCoverage));
+    EXPECT_TRUE(bare(plainCoverage));
   }
   std::mt19937 random(11);
   for (const uint32_t width : Widths()) {
@@ -182,21 +188,26 @@ TEST(LineKernels, InkEqualsItsPlainForm) {
       std::vector<uint8_t> coverage(width);
       // Stretches of bare paper and of glyphs, a few pixels to a few steps long.
       for (uint32_t x = 0; x < width;) {
-        const uint32_t run = std::min<uint32_t>(width - x, 1 + random() % 20);
-        const bool bare = random() % 2 == 0;
+        const uint32_t run = std::min<uint32_t>(width - x, 1 + random() % (round < 2 ? 20 : 80));
+        const bool bareRun = random() % 2 == 0;
         for (uint32_t i = 0; i < run; ++i, ++x) {
-          coverage[x] = bare ? 0 : static_cast<uint8_t>(random() % 3 == 0 ? 255 * (random() % 2) : random());
+          coverage[x] = bareRun ? 0 : static_cast<uint8_t>(random() % 3 == 0 ? 255 * (random() % 2) : random());
         }
       }
       const std::vector<uint8_t> row = Levels(4 * size_t{width}, random);
       std::vector<uint8_t> vector = row, plain = row, vectorInk(width, 7), plainInk(width, 7);
+      std::vector<uint8_t> vectorCoverage = coverage, plainCoverage = coverage;
       const uint8_t level = kLevels[round];
-      const InkSpan a = InkLine(coverage.data(), vector.data(), width, level, round % 2 ? vectorInk.data() : nullptr);
-      const InkSpan b = InkLinePlain(coverage.data(), plain.data(), width, level, round % 2 ? plainInk.data() : nullptr);
+      uint8_t* const vectorMask = round % 2 ? vectorInk.data() : nullptr;
+      uint8_t* const plainMask = round % 2 ? plainInk.data() : nullptr;
+      const InkSpan a = InkLine(vectorCoverage.data(), vector.data(), width, level, vectorMask);
+      const InkSpan b = InkLinePlain(plainCoverage.data(), plain.data(), width, level, plainMask);
       ASSERT_EQ(vector, plain) << width << " pixels, level " << int{level};
       ASSERT_EQ(vectorInk, plainInk) << width << " pixels";
       EXPECT_EQ(a.first, b.first) << width << " pixels";
       EXPECT_EQ(a.last, b.last) << width << " pixels";
+      EXPECT_TRUE(bare(vectorCoverage)) << width << " pixels";
+      EXPECT_TRUE(bare(plainCoverage)) << width << " pixels";
     }
   }
 }

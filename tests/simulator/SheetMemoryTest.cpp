@@ -44,11 +44,14 @@ std::vector<SheetPixels> TakeEveryKeptBlock(size_t size) {
   return held;
 }
 
-// A sheet drawn into the memory of others (their print still in it) is the sheet drawn fresh:
-// the documents with photographs, typeset text and strokes.
+// A sheet drawn into the memory of others (their print still in it, their text set on the plane
+// before) is the sheet drawn fresh: the documents with photographs, typeset text and strokes.
 TEST(SheetMemory, ASheetDrawnIntoMemoryAnotherLeftIsTheSheetDrawnFresh) {
   for (const DocumentKind kind : {DocumentKind::Article, DocumentKind::Letter, DocumentKind::Text}) {
-    const PageSpec spec = Side(kind, 21), other = Side(DocumentKind::Cover, 22);
+    const PageSpec spec = Side(kind, 21);
+    PageSpec smaller = Side(DocumentKind::Letter, 24);
+    smaller.paperWidthMm = 148, smaller.paperLengthMm = 210;
+    const PageSpec others[] = {Side(DocumentKind::Cover, 22), Side(DocumentKind::Article, 23), smaller};
     std::vector<uint8_t> fresh;
     {
       const std::vector<SheetPixels> held = TakeEveryKeptBlock(4 * 827 * 1169);
@@ -56,8 +59,8 @@ TEST(SheetMemory, ASheetDrawnIntoMemoryAnotherLeftIsTheSheetDrawnFresh) {
       fresh = PageGenerator(spec).RenderPage();
       ASSERT_GT(SheetPixels::BlocksMade(), made) << "drawn into fresh memory";
     }
-    // The other sheet takes the memory left and leaves its own print in it.
-    PageGenerator(other).RenderPage();
+    // The others take the memory left and leave their own print in it.
+    for (const PageSpec& other : others) PageGenerator(other).RenderPage();
     const uint64_t made = SheetPixels::BlocksMade();
     const std::vector<uint8_t> reused = PageGenerator(spec).RenderPage();
     EXPECT_EQ(SheetPixels::BlocksMade(), made) << "drawn into memory kept";
