@@ -109,4 +109,35 @@ TEST(SheetMemory, NewSheetsInABatchAfterBatchAreDrawnWithoutFreshMemory) {
   EXPECT_EQ(SheetPixels::BlocksMade(), made);
 }
 
+// A batch of new sheets read at length: the device keeps drawn sheets for a sheet read again, no
+// more than both sides of an A4 sheet at 300 dpi and one more side, so that the memory of a sheet
+// that went serves the next one from the batch's first sheets on.
+TEST(SheetMemory, TheDeviceKeepsNoMoreDrawnSheetsThanASheetReadAgainNeeds) {
+  m470sim::scan::BatchSettings settings;
+  settings.window.xResolution = settings.window.yResolution = 150;
+  settings.window.width = static_cast<uint32_t>(8.5 * kMud);
+  settings.window.length = static_cast<uint32_t>(14.0 * kMud);
+  settings.window.composition = wire::kCompositionGray;
+  settings.window.bitsPerPixel = 8;
+  settings.mode.batch = true;
+  settings.mode.autoSize = true;
+  settings.mode.scanSide = 2;
+  settings.mud = kMud;
+  m470sim::scan::Feeder feeder;
+  const auto sheets = m470sim::scan::ParseTraySheets("blank,back=blank,sheets=10", 5000);
+  ASSERT_TRUE(sheets.has_value());
+  for (const auto& sheet : *sheets) feeder.Load(sheet);
+  feeder.Start(settings);
+  std::vector<uint8_t> data;
+  const size_t a4At300 = size_t{4} * 2480 * 3508;
+  EXPECT_GE(m470sim::scan::Feeder::kKeptSheetBytes, 3 * a4At300);
+  EXPECT_LT(m470sim::scan::Feeder::kKeptSheetBytes, 4 * a4At300);
+  for (size_t sheet = 0; sheet < sheets->size(); ++sheet) {
+    ASSERT_TRUE(ReadSide(feeder, data)) << "sheet " << sheet;
+    EXPECT_LE(feeder.KeptSheetBytes(), m470sim::scan::Feeder::kKeptSheetBytes) << "sheet " << sheet;
+  }
+  // Both sides of the sheet just read are still there.
+  EXPECT_GE(feeder.KeptSheetBytes(), size_t{2} * 4 * 1240 * 1754);
+}
+
 }  // namespace
