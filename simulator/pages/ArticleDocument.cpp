@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "simulator/pages/Canvas.h"
+#include "simulator/pages/PhotoLine.h"
 #include "simulator/pages/Typesetting.h"
 
 namespace m470sim::pages {
@@ -54,56 +55,40 @@ void DrawPhoto(Sheet& sheet, const Area& area, uint64_t seed, double darkFrom) {
   // A building: dark, with lit windows, its hard edges against the sky.
   const double bx0 = 0.55 + 0.2 * unit(18), bx1 = bx0 + 0.12 + 0.08 * unit(19), btop = horizon - 0.15 - 0.1 * unit(20);
   // What depends on the column alone is worked out once, and what depends on the line alone once
-  // a line: the pixels themselves only choose and add.
-  struct Column {
-    uint32_t skyline;  // the first line of ground
-    uint16_t shade;    // 256: full light
-    uint8_t building;  // 0 none, 1 wall, 2 a column of windows
-  };
-  std::vector<Column> columns(w);
+  // a line: the pixels themselves only choose and add, whole lines at a time (PhotoLine.h).
+  std::vector<uint32_t> skyline(w);  // the first line of ground
+  std::vector<uint16_t> shades(w);   // 256: full light
+  std::vector<uint8_t> building(w);  // 0 none, 1 wall, 2 a column of windows
   for (uint32_t x = 0; x < w; ++x) {
     const double u = (x + 0.5) / w;
     const double sky = horizon + 0.06 * std::sin(2 * M_PI * (f1 * u + p1)) + 0.03 * std::sin(2 * M_PI * (f2 * u + p2));
     const double shade =
         u <= darkFrom ? 1.0 : std::max(0.12, 1.0 - 0.88 * std::min(1.0, 1.6 * (u - darkFrom) / (1 - darkFrom)));
     const bool inBuilding = u >= bx0 && u < bx1;
-    columns[x] = {static_cast<uint32_t>(std::clamp(sky * h, 0.0, double(h))), static_cast<uint16_t>(shade * 256),
-                  static_cast<uint8_t>(!inBuilding ? 0 : std::fmod((u - bx0) * 60, 1.0) < 0.4 ? 2 : 1)};
+    skyline[x] = static_cast<uint32_t>(std::clamp(sky * h, 0.0, double(h)));
+    shades[x] = static_cast<uint16_t>(shade * 256);
+    building[x] = static_cast<uint8_t>(!inBuilding ? 0 : std::fmod((u - bx0) * 60, 1.0) < 0.4 ? 2 : 1);
   }
   const auto buildingTop = static_cast<uint32_t>(std::clamp(btop * h, 0.0, double(h)));
   const auto buildingFoot = static_cast<uint32_t>(std::clamp((horizon + 0.12) * h, 0.0, double(h)));
   // The building stands in one run of columns.
   uint32_t buildingFrom = w, buildingTo = 0;
   for (uint32_t x = 0; x < w; ++x) {
-    if (columns[x].building != 0) buildingFrom = std::min(buildingFrom, x), buildingTo = x + 1;
+    if (building[x] != 0) buildingFrom = std::min(buildingFrom, x), buildingTo = x + 1;
   }
+  const auto put = [](uint8_t* p, Rgb c) { p[0] = c.r, p[1] = c.g, p[2] = c.b; };
   // A line is laid out in colours, back to front, then shaded onto the sheet.
-  std::vector<Rgb> line(w);
+  std::vector<uint8_t> line(4 * size_t{w});
   for (uint32_t y = 0; y < h; ++y) {
     const double v = (y + 0.5) / h;
     const Rgb skyRow = Mix(skyTop, skyLow, std::min(1.0, v / (horizon + 0.09)));
     const Rgb groundRow = Mix(ground, deep, 0.6 * std::clamp((v - horizon) / (1 - horizon), 0.0, 1.0));
     const bool windowRow = std::fmod((v - btop) * 40, 1.0) < 0.5;
-    // One hash gives the texture of four neighbouring pixels; the sky has none.
-    uint64_t grain = 0;
-    uint32_t grainGroup = UINT32_MAX;
-    for (uint32_t x = 0; x < w; ++x) {
-      if (y < columns[x].skyline) {
-        line[x] = skyRow;
-        continue;
-      }
-      if (x / 4 != grainGroup) {
-        grainGroup = x / 4;
-        grain = Hash(seed, grainGroup + (uint64_t{y} << 24), 0x7e);
-      }
-      const int noise = static_cast<int>((grain >> (16 * (x % 4))) & 0x1F) - 16;
-      line[x] = Rgb{static_cast<uint8_t>(std::clamp(groundRow.r + noise, 0, 255)),
-                    static_cast<uint8_t>(std::clamp(groundRow.g + noise, 0, 255)),
-                    static_cast<uint8_t>(std::clamp(groundRow.b + noise / 2, 0, 255))};
-    }
+    SkyAndGroundLine(skyline.data(), w, PhotoRow{.sky = skyRow, .ground = groundRow, .seed = seed, .y = y},
+                     line.data());
     if (y >= buildingTop && y < buildingFoot) {
       for (uint32_t x = buildingFrom; x < buildingTo; ++x) {
-        if (columns[x].building != 0) line[x] = columns[x].building == 2 && windowRow ? kWindow : kWall;
+        if (building[x] != 0) put(&line[4 * size_t{x}], building[x] == 2 && windowRow ? kWindow : kWall);
       }
     }
     // The shapes over it, each on its span of this line.
@@ -112,16 +97,9 @@ void DrawPhoto(Sheet& sheet, const Area& area, uint64_t seed, double darkFrom) {
       const double half = dv * dv < r * r ? std::sqrt(r * r - dv * dv) : -1;
       const auto from = static_cast<uint32_t>(std::clamp(sh.cx * w - half, 0.0, double(w)));
       const uint32_t to = half < 0 ? 0 : static_cast<uint32_t>(std::clamp(sh.cx * w + half, 0.0, double(w)));
-      for (uint32_t x = from; x < to; ++x) line[x] = sh.colour;
+      for (uint32_t x = from; x < to; ++x) put(&line[4 * size_t{x}], sh.colour);
     }
-    uint8_t* q = sheet.rgba.data() + 4 * (size_t{sheet.width} * (y0 + y) + x0);
-    for (uint32_t x = 0; x < w; ++x, q += 4) {
-      const uint32_t shade = columns[x].shade;
-      q[0] = static_cast<uint8_t>(line[x].r * shade >> 8);
-      q[1] = static_cast<uint8_t>(line[x].g * shade >> 8);
-      q[2] = static_cast<uint8_t>(line[x].b * shade >> 8);
-      q[3] = kCovered;
-    }
+    ShadeLine(line.data(), shades.data(), w, sheet.rgba.data() + 4 * (size_t{sheet.width} * (y0 + y) + x0));
   }
   sheet.colorAreas.push_back(Area{x0, y0, x1, y1});
 }

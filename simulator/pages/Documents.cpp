@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -212,6 +213,8 @@ struct Spares {
   // not reach are never touched and cost nothing.
   size_t largest = 0;
 };
+std::atomic<uint64_t> blocksMade{0};
+
 Spares& TheSpares() {
   static Spares* spares = new Spares;
   return *spares;
@@ -252,8 +255,11 @@ void SheetBytesRelease::operator()(uint8_t* bytes) const {
   }
 }
 
+uint64_t SheetPixels::BlocksMade() { return blocksMade.load(); }
+
 SheetPixels::Bytes SheetPixels::Allocate(size_t size) {
   if (size < kSmallestKept) return Bytes(new uint8_t[size], SheetBytesRelease{});
+  blocksMade.fetch_add(1);
   // Mapped one huge page over and cut to whole huge pages on a huge page's boundary.
   const size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
   void* raw = mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -88,6 +88,9 @@ class SheetPixels {
   const uint8_t* data() const { return m_Bytes.get(); }
   size_t size() const { return m_Size; }
 
+  // How many blocks of sheet memory were made fresh so far (the kept ones serve the rest).
+  static uint64_t BlocksMade();
+
   using Bytes = std::unique_ptr<uint8_t[], SheetBytesRelease>;
 
  private:

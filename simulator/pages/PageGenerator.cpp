@@ -409,28 +409,26 @@ void PageGenerator::AddNoise(uint32_t y, uint8_t* rgb) const {
   AddNoiseLine(rgb, m_Width, m_Spec.seed, y, m_Spec.noise);
 }
 
-void PageGenerator::ShiftChannels(uint32_t y, Rows& rows) const {
-  const size_t n = 3 * size_t{m_Width};
-  uint8_t* rgb = rows.rgb.data();
-  SampleLine(y + 1, rgb + n);
-  ShiftChannelsLine(rgb, rgb + n, m_Width, m_Spec.channelShiftLines);
+void PageGenerator::ShiftChannels(uint32_t y, uint8_t* rgb, uint8_t* next) const {
+  SampleLine(y + 1, next);
+  ShiftChannelsLine(rgb, next, m_Width, m_Spec.channelShiftLines);
 }
 
 void PageGenerator::RenderLine(uint32_t y, uint8_t* out, Rows& rows, bool sampled) const {
   const PageSpec& s = m_Spec;
-  uint8_t* rgb = rows.rgb.data();
+  const size_t n = 3 * size_t{m_Width};
   if (s.format == PixelFormat::Gray8 && s.lamps == sensor::kAllLamps && !Shifted()) {
     // Gray straight from the sheet's levels and the noise, the noisy colours never stored.
+    uint8_t* rgb = rows.rgb.data();
     SampleSheet(y, rgb);
     NoisyGrayLine(rgb, m_Width, s.seed, y, s.noise, out);
     return;
   }
-  if (sampled) {
-    std::memcpy(rgb, rgb + 3 * size_t{m_Width}, 3 * size_t{m_Width});
-  } else {
-    SampleLine(y, rgb);
-  }
-  if (Shifted()) ShiftChannels(y, rows);
+  // The line sampled with the last one is where it was sampled: the two halves change places.
+  if (sampled) rows.current = n - rows.current;
+  uint8_t* rgb = rows.rgb.data() + rows.current;
+  if (!sampled) SampleLine(y, rgb);
+  if (Shifted()) ShiftChannels(y, rgb, rows.rgb.data() + (n - rows.current));
   const uint8_t* src = rgb;
   const uint32_t w = m_Width;
   if (s.lamps != sensor::kAllLamps) {
@@ -474,6 +472,7 @@ void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out) co
 void PageGenerator::RenderLines(uint32_t first, uint32_t count, uint8_t* out, Rows& rows) const {
   // Room for the next line too, which a shifted channel is blended with.
   if (rows.rgb.size() < 6 * size_t{m_Width}) rows.rgb.resize(6 * size_t{m_Width});
+  rows.current = 0;
   const size_t lineBytes = LineBytes();
   // A shifted line blends the next one in: that one, sampled once, serves as the next line too.
   for (uint32_t i = 0; i < count && first + i < m_Length; ++i) {

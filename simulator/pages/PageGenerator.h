@@ -136,6 +136,9 @@ class PageGenerator {
   // of samples (a shifted channel blends the next one in).
   struct Rows {
     std::vector<uint8_t> rgb;
+    // Where the line being rendered starts in rgb: 0 or one line's bytes. The next line's
+    // samples, taken for the shift, become the following line's where they lie.
+    size_t current = 0;
   };
 
   // Lines [first, first + count) into out (count x LineBytes() bytes); lines past the end are
@@ -166,7 +169,7 @@ class PageGenerator {
   // A pixel at (u, v) mm from the sheet's centre, weighted by ramp, over the backing at p.
   void SamplePixel(double u, double v, double ramp, uint8_t* p) const;
   void AddNoise(uint32_t y, uint8_t* rgb) const;
-  void ShiftChannels(uint32_t y, Rows& rows) const;
+  void ShiftChannels(uint32_t y, uint8_t* rgb, uint8_t* next) const;
   bool Shifted() const { return m_Spec.channelShiftLines != std::array<double, 3>{0.0, 0.0, 0.0}; }
   void MapColumns();
 

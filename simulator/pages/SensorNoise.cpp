@@ -12,44 +12,21 @@ namespace m470sim::pages {
 
 namespace {
 
-// Hash's constants: it is seed K0 ^ (a + A) K1 ^ (b + B) K2, then two rounds of shift and multiply.
-constexpr uint64_t kSeedFactor = 0x9E3779B97F4A7C15ull;
-constexpr uint64_t kA = 0x632BE59BD9B4E019ull, kAFactor = 0xBF58476D1CE4E5B9ull;
-constexpr uint64_t kB = 0x8CB92BA72F3D8DD7ull, kBFactor = 0x94D049BB133111EBull;
-constexpr uint64_t kRound1 = 0xBF58476D1CE4E5B9ull, kRound2 = 0x94D049BB133111EBull;
-
-// The low 64 bits of x times a constant, four lanes: AVX2 multiplies 32 by 32 bits.
-__attribute__((target("avx2"), always_inline)) inline __m256i Multiply64(__m256i x, uint64_t factor) {
-  const __m256i low = _mm256_set1_epi64x(static_cast<int64_t>(factor & 0xFFFFFFFFu));
-  const __m256i high = _mm256_set1_epi64x(static_cast<int64_t>(factor >> 32));
-  const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), low), _mm256_mul_epu32(x, high));
-  return _mm256_add_epi64(_mm256_mul_epu32(x, low), _mm256_slli_epi64(cross, 32));
-}
-
 // The noise's levels of a line sixteen pixels a step: from 0 to 2 noise in sixteen-bit lanes,
 // pixel by pixel in order.
 class NoiseLevels {
  public:
   __attribute__((target("avx2"))) NoiseLevels(uint64_t seed, uint32_t y, uint8_t noise)
-      // (a + A) K1 for the four hashes of a step, a = x / 4; it grows by 4 K1 a step.
-      : m_Column(_mm256_set_epi64x(static_cast<int64_t>((3 + kA) * kAFactor), static_cast<int64_t>((2 + kA) * kAFactor),
-                                   static_cast<int64_t>((1 + kA) * kAFactor), static_cast<int64_t>(kA * kAFactor))),
-        m_Stride(_mm256_set1_epi64x(static_cast<int64_t>(4 * kAFactor))),
-        m_Line(_mm256_set1_epi64x(static_cast<int64_t>(seed * kSeedFactor ^ (y + kB) * kBFactor))),
-        m_Steps(_mm256_set1_epi16(static_cast<int16_t>(2 * noise + 1))) {}
+      : m_Hashes(seed, 0, y), m_Steps(_mm256_set1_epi16(static_cast<int16_t>(2 * noise + 1))) {}
 
   __attribute__((target("avx2"), always_inline)) __m256i Next() {
-    __m256i z = _mm256_xor_si256(m_Column, m_Line);
-    m_Column = _mm256_add_epi64(m_Column, m_Stride);
-    z = Multiply64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 30)), kRound1);
-    z = Multiply64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 27)), kRound2);
-    z = _mm256_xor_si256(z, _mm256_srli_epi64(z, 31));
     // Sixteen-bit piece i of hash j is pixel 4 j + i's.
-    return _mm256_mulhi_epu16(z, m_Steps);
+    return _mm256_mulhi_epu16(m_Hashes.Next(), m_Steps);
   }
 
  private:
-  __m256i m_Column, m_Stride, m_Line, m_Steps;
+  HashLanes m_Hashes;
+  __m256i m_Steps;
 };
 
 // Sixteen pixels a step; returns the pixels done.

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/ui/gdi/FontFiles.h"
+#include "simulator/pages/InkLine.h"
 
 namespace m470sim::pages {
 
@@ -31,6 +32,19 @@ constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
 std::mutex& FontMapLock() {
   static std::mutex lock;
   return lock;
+}
+
+// The plane text is set on, kept from sheet to sheet under the font map's lock. Laying it on a
+// sheet as ink leaves it clear (InkLine.h), so the next sheet's text goes on it without a pass
+// to clear it; a plane left with coverage (no ink laid) is cleared when next taken. Never
+// destroyed: a sheet may be set while the program ends.
+struct KeptPlane {
+  SheetPixels bytes;
+  bool clear = false;  // every byte zero
+};
+KeptPlane& ThePlane() {
+  static KeptPlane* plane = new KeptPlane;
+  return *plane;
 }
 
 }  // namespace
@@ -61,9 +75,15 @@ Typesetter::Typesetter(uint32_t width, uint32_t length, uint32_t xres, uint32_t 
     : m_Hold(FontMapLock()), m_WidthPt(width * 72.0 / xres), m_LengthPt(length * 72.0 / yres) {
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, static_cast<int>(width));
   if (stride <= 0 || length > INT32_MAX) throw std::runtime_error("text: no plane for the sheet");
-  m_Plane = SheetPixels(static_cast<size_t>(stride) * length);
-  std::memset(m_Plane.data(), 0, m_Plane.size());
-  m_Surface = cairo_image_surface_create_for_data(m_Plane.data(), CAIRO_FORMAT_A8, static_cast<int>(width),
+  const size_t size = static_cast<size_t>(stride) * length;
+  KeptPlane& plane = ThePlane();
+  if (plane.bytes.size() < size) {
+    plane.bytes = SheetPixels(size);
+    plane.clear = false;
+  }
+  if (!plane.clear) std::memset(plane.bytes.data(), 0, plane.bytes.size());
+  plane.clear = false;
+  m_Surface = cairo_image_surface_create_for_data(plane.bytes.data(), CAIRO_FORMAT_A8, static_cast<int>(width),
                                                   static_cast<int>(length), stride);
   if (cairo_surface_status(m_Surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(m_Surface);
@@ -120,34 +140,25 @@ void Typesetter::Rule(double x, double y, double width, double height) {
 void Typesetter::Ink(Sheet& sheet, uint8_t inkLevel, bool keepMask) {
   cairo_surface_flush(m_Surface);
   const uint32_t w = sheet.width, h = sheet.length;
-  const uint8_t* coverage = cairo_image_surface_get_data(m_Surface);
+  uint8_t* coverage = cairo_image_surface_get_data(m_Surface);
   const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(m_Surface));
   // The text area is kept for any sheet that asks, the mask only for one drawn with it.
   const bool mask = keepMask && sheet.inkMask;
   if (mask) sheet.ink.assign(size_t{w} * h, 0);
   uint32_t x0 = w, y0 = h, x1 = 0, y1 = 0;
   for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* a = coverage + stride * y;
-    uint8_t* p = sheet.rgba.data() + 4 * size_t{w} * y;
     uint8_t* ink = mask ? sheet.ink.data() + size_t{w} * y : nullptr;
-    for (uint32_t x = 0; x < w; ++x) {
-      // Most of the plane is bare: eight bytes of no coverage are passed at once.
-      if (x % 8 == 0 && x + 8 <= w) {
-        uint64_t eight;
-        std::memcpy(&eight, a + x, sizeof eight);
-        if (eight == 0) {
-          x += 7;
-          continue;
-        }
-      }
-      if (a[x] == 0) continue;
-      for (int k = 0; k < 3; ++k) p[4 * x + k] = static_cast<uint8_t>(p[4 * x + k] - (p[4 * x + k] - inkLevel) * a[x] / 255);
-      if (keepMask && a[x] >= 128) {
-        if (ink) ink[x] = 1;
-        x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
-      }
+    const InkSpan span = InkLine(coverage + stride * y, sheet.rgba.data() + 4 * size_t{w} * y, w, inkLevel, ink);
+    if (keepMask && span.first < span.last) {
+      x0 = std::min(x0, span.first), x1 = std::max(x1, span.last), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
     }
   }
+  // Bytes past a row's pixels are never drawn; cleared all the same, the plane is then wholly clear.
+  if (stride > w) {
+    for (uint32_t y = 0; y < h; ++y) std::memset(coverage + stride * y + w, 0, stride - w);
+  }
+  ThePlane().clear = static_cast<int>(w) == cairo_image_surface_get_width(m_Surface) &&
+                     static_cast<int>(h) == cairo_image_surface_get_height(m_Surface);
   if (keepMask) sheet.textArea = x1 > x0 ? Area{x0, y0, x1, y1} : Area{0, 0, 0, 0};
 }
 

@@ -45,8 +45,6 @@ class Typesetter {
 
  private:
   std::unique_lock<std::mutex> m_Hold;
-  // The plane's memory, kept from sheet to sheet as the sheets' own is.
-  SheetPixels m_Plane;
   cairo_surface_t* m_Surface = nullptr;
   cairo_t* m_Cairo = nullptr;
   PangoContext* m_Context = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // What the simulator's vector line kernels share: whether the processor has them, sixteen
-// interleaved pixels as planes, their gray, and the sensor noise's hashes sixteen pixels a step.
+// interleaved pixels as planes, their gray, and the hashes (Documents.h) of a run of neighbouring
+// numbers four at a step, which give the sensor's noise and a photograph's grain.
 // Each kernel that uses them has a plain form that is its reference.
 
 #include <immintrin.h>
@@ -57,5 +58,43 @@ __attribute__((target("avx2"), always_inline)) inline __m128i Gray16(__m256i r, 
   const __m256i words = Thousandths(low, high);
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0xD8));
 }
+
+// Hash's constants: it is seed K0 ^ (a + A) K1 ^ (b + B) K2, then two rounds of shift and multiply.
+inline constexpr uint64_t kHashSeedFactor = 0x9E3779B97F4A7C15ull;
+inline constexpr uint64_t kHashA = 0x632BE59BD9B4E019ull, kHashAFactor = 0xBF58476D1CE4E5B9ull;
+inline constexpr uint64_t kHashB = 0x8CB92BA72F3D8DD7ull, kHashBFactor = 0x94D049BB133111EBull;
+inline constexpr uint64_t kHashRound1 = 0xBF58476D1CE4E5B9ull, kHashRound2 = 0x94D049BB133111EBull;
+
+// The low 64 bits of x times a constant, four lanes: AVX2 multiplies 32 by 32 bits.
+__attribute__((target("avx2"), always_inline)) inline __m256i Multiply64(__m256i x, uint64_t factor) {
+  const __m256i low = _mm256_set1_epi64x(static_cast<int64_t>(factor & 0xFFFFFFFFu));
+  const __m256i high = _mm256_set1_epi64x(static_cast<int64_t>(factor >> 32));
+  const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), low), _mm256_mul_epu32(x, high));
+  return _mm256_add_epi64(_mm256_mul_epu32(x, low), _mm256_slli_epi64(cross, 32));
+}
+
+// Hash(seed, a, b) for a = first, first + 1, ... four at a step, in the four 64-bit lanes.
+class HashLanes {
+ public:
+  __attribute__((target("avx2"))) HashLanes(uint64_t seed, uint64_t first, uint64_t b)
+      // (a + A) K1 for the four hashes of a step; it grows by 4 K1 a step.
+      : m_Column(_mm256_set_epi64x(static_cast<int64_t>((first + 3 + kHashA) * kHashAFactor),
+                                   static_cast<int64_t>((first + 2 + kHashA) * kHashAFactor),
+                                   static_cast<int64_t>((first + 1 + kHashA) * kHashAFactor),
+                                   static_cast<int64_t>((first + kHashA) * kHashAFactor))),
+        m_Stride(_mm256_set1_epi64x(static_cast<int64_t>(4 * kHashAFactor))),
+        m_Line(_mm256_set1_epi64x(static_cast<int64_t>(seed * kHashSeedFactor ^ (b + kHashB) * kHashBFactor))) {}
+
+  __attribute__((target("avx2"), always_inline)) __m256i Next() {
+    __m256i z = _mm256_xor_si256(m_Column, m_Line);
+    m_Column = _mm256_add_epi64(m_Column, m_Stride);
+    z = Multiply64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 30)), kHashRound1);
+    z = Multiply64(_mm256_xor_si256(z, _mm256_srli_epi64(z, 27)), kHashRound2);
+    return _mm256_xor_si256(z, _mm256_srli_epi64(z, 31));
+  }
+
+ private:
+  __m256i m_Column, m_Stride, m_Line;
+};
 
 }  // namespace m470sim::pages

@@ -18,9 +18,6 @@ constexpr uint16_t kDoubleFeed = 0x8101;
 constexpr uint16_t kMotorFault = 0x8001;
 constexpr uint16_t kNotReadyCause = 0x0400;
 constexpr int64_t kMicrometresPerInch = 25400;
-// Drawn sheets are kept within a budget of their memory, so that a tray read again (a batch scanned
-// twice, a re-scan) draws each document once: both sides of four A4 sheets at 300 dpi and one more.
-constexpr size_t kRenderedBytes = size_t{320} << 20;
 constexpr size_t kRenderedMost = 16;
 constexpr double kMillimetresPerInch = 25.4;
 constexpr uint8_t kBackOnly = 1;
@@ -113,23 +110,24 @@ std::shared_ptr<const pages::PageGenerator> Feeder::Render(const pages::PageSpec
   const double pixelsAcross = spec.paperWidthMm * spec.xres / kMillimetresPerInch;
   const double pixelsDown = spec.paperLengthMm * spec.yres / kMillimetresPerInch;
   const auto needed = static_cast<size_t>(std::max(0.0, 4 * pixelsAcross * pixelsDown));
-  const auto keptBytes = [this] {
-    std::vector<const pages::Sheet*> counted;
-    size_t bytes = 0;
-    for (const auto& page : m_Rendered) {
-      const pages::Sheet* sheet = page->DrawnSheet().get();
-      if (std::find(counted.begin(), counted.end(), sheet) != counted.end()) continue;
-      counted.push_back(sheet);
-      bytes += page->SheetBytes();
-    }
-    return bytes;
-  };
-  while (!m_Rendered.empty() && (m_Rendered.size() >= kRenderedMost || keptBytes() + needed > kRenderedBytes)) {
+  while (!m_Rendered.empty() && (m_Rendered.size() >= kRenderedMost || KeptSheetBytes() + needed > kKeptSheetBytes)) {
     m_Rendered.pop_back();
   }
   auto page = std::make_shared<const pages::PageGenerator>(spec);
   m_Rendered.push_front(page);
   return page;
+}
+
+size_t Feeder::KeptSheetBytes() const {
+  std::vector<const pages::Sheet*> counted;
+  size_t bytes = 0;
+  for (const auto& page : m_Rendered) {
+    const pages::Sheet* sheet = page->DrawnSheet().get();
+    if (std::find(counted.begin(), counted.end(), sheet) != counted.end()) continue;
+    counted.push_back(sheet);
+    bytes += page->SheetBytes();
+  }
+  return bytes;
 }
 
 bool Feeder::CountReached() const {

@@ -82,6 +82,11 @@ class Feeder {
  public:
   static constexpr uint32_t kResultPageSize = 16;
   static constexpr uint32_t kLengthUnknown = 0xFFFFFFFF;
+  // Drawn sheets are kept within a budget of their memory, so that a sheet read again (after a
+  // jam, through another window, gray after colour) is not drawn again: both sides of an A4 sheet
+  // at 300 dpi and one more side. Beyond it the memory of a sheet that went serves the next one:
+  // a larger budget only made the first sheets of a batch take fresh memory, and kept it.
+  static constexpr size_t kKeptSheetBytes = size_t{110} << 20;
 
   void Load(const Sheet& sheet) { m_Tray.push_back(sheet); }
   size_t Count() const { return m_Tray.size(); }
@@ -130,6 +135,8 @@ class Feeder {
   std::optional<std::array<uint8_t, kResultPageSize>> ResultPage(uint16_t qualifier);
   // A panel read closes the result reads of a side.
   void PanelRead();
+  // The memory of the drawn sheets kept for pages read again (a sheet two pages share counts once).
+  size_t KeptSheetBytes() const;
 
  private:
   bool FeedNext(std::optional<wire::SenseData>& refusal);

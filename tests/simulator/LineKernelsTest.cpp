@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "simulator/pages/InkLine.h"
 #include "simulator/pages/LineFormats.h"
+#include "simulator/pages/PhotoLine.h"
 #include "simulator/pages/SensorNoise.h"
 #include "simulator/scan/StreamOrder.h"
 
@@ -152,6 +155,91 @@ TEST(LineKernels, MirroredStreamOrderEqualsItsPlainForm) {
     MirrorFrontBesideBack(front.data(), back.data(), width, out.data());
     MirrorFrontBesideBackPlain(front.data(), back.data(), width, plain.data());
     EXPECT_EQ(out, plain) << width << " samples of each side";
+  }
+}
+
+// Glyph coverage laid on a row as ink: every level under every coverage, for the documents' ink
+// and the ends of the range, and rows of bare, partly and wholly covered stretches at every width
+// around the step, with and without the mask. The coverage is used up either way.
+TEST(LineKernels, InkEqualsItsPlainFormAndUsesTheCoverageUp) {
+  constexpr uint8_t kLevels[] = {25, 0, 255, 128};
+  std::vector<uint8_t> every(256 * 256), rgba(4 * every.size());
+  for (size_t i = 0; i < every.size(); ++i) {
+    every[i] = static_cast<uint8_t>(i >> 8);
+    for (size_t k = 0; k < 4; ++k) rgba[4 * i + k] = static_cast<uint8_t>(i + 85 * k);
+  }
+  const auto bare = [](const std::vector<uint8_t>& coverage) {
+    return std::all_of(coverage.begin(), coverage.end(), [](uint8_t a) { return a == 0; });
+  };
+  for (const uint8_t level : kLevels) {
+    std::vector<uint8_t> vector = rgba, plain = rgba, vectorCoverage = every, plainCoverage = every;
+    const auto n = static_cast<uint32_t>(every.size());
+    const InkSpan a = InkLine(vectorCoverage.data(), vector.data(), n, level, nullptr);
+    const InkSpan b = InkLinePlain(plainCoverage.data(), plain.data(), n, level, nullptr);
+    ASSERT_EQ(vector, plain) << "level " << int{level};
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_EQ(a.last, b.last);
+    EXPECT_TRUE(bare(vectorCoverage));
+    EXPECT_TRUE(bare(plainCoverage));
+  }
+  std::mt19937 random(11);
+  for (const uint32_t width : Widths()) {
+    for (int round = 0; round < 4; ++round) {
+      std::vector<uint8_t> coverage(width);
+      // Stretches of bare paper and of glyphs, a few pixels to a few steps long.
+      for (uint32_t x = 0; x < width;) {
+        const uint32_t run = std::min<uint32_t>(width - x, 1 + random() % (round < 2 ? 20 : 80));
+        const bool bareRun = random() % 2 == 0;
+        for (uint32_t i = 0; i < run; ++i, ++x) {
+          coverage[x] = bareRun ? 0 : static_cast<uint8_t>(random() % 3 == 0 ? 255 * (random() % 2) : random());
+        }
+      }
+      const std::vector<uint8_t> row = Levels(4 * size_t{width}, random);
+      std::vector<uint8_t> vector = row, plain = row, vectorInk(width, 7), plainInk(width, 7);
+      std::vector<uint8_t> vectorCoverage = coverage, plainCoverage = coverage;
+      const uint8_t level = kLevels[round];
+      uint8_t* const vectorMask = round % 2 ? vectorInk.data() : nullptr;
+      uint8_t* const plainMask = round % 2 ? plainInk.data() : nullptr;
+      const InkSpan a = InkLine(vectorCoverage.data(), vector.data(), width, level, vectorMask);
+      const InkSpan b = InkLinePlain(plainCoverage.data(), plain.data(), width, level, plainMask);
+      ASSERT_EQ(vector, plain) << width << " pixels, level " << int{level};
+      ASSERT_EQ(vectorInk, plainInk) << width << " pixels";
+      EXPECT_EQ(a.first, b.first) << width << " pixels";
+      EXPECT_EQ(a.last, b.last) << width << " pixels";
+      EXPECT_TRUE(bare(vectorCoverage)) << width << " pixels";
+      EXPECT_TRUE(bare(plainCoverage)) << width << " pixels";
+    }
+  }
+}
+
+// A photograph's line of sky and grained ground, with the ground at the ends of the range (the
+// grain saturates), on lines far apart, and its shading onto the sheet with shades from none to
+// full light.
+TEST(LineKernels, PhotographLinesEqualTheirPlainForms) {
+  const PhotoRow kRows[] = {{.sky = {90, 120, 200}, .ground = {80, 100, 50}, .seed = 1, .y = 0},
+                            {.sky = {0, 0, 0}, .ground = {5, 250, 10}, .seed = 99, .y = 700},
+                            {.sky = {255, 255, 255}, .ground = {0, 255, 255}, .seed = 7, .y = 70000},
+                            {.sky = {205, 212, 222}, .ground = {20, 25, 15}, .seed = 0xfeed, .y = 3}};
+  std::mt19937 random(17);
+  for (const PhotoRow& row : kRows) {
+    for (const uint32_t width : Widths()) {
+      // Skylines above, at and below the line.
+      std::vector<uint32_t> skyline(width);
+      for (uint32_t& s : skyline) s = row.y + static_cast<uint32_t>(random() % 3) - (row.y > 0 ? 1 : 0);
+      std::vector<uint8_t> vector(4 * size_t{width}, 7), plain = vector;
+      SkyAndGroundLine(skyline.data(), width, row, vector.data());
+      SkyAndGroundLinePlain(skyline.data(), width, row, plain.data());
+      ASSERT_EQ(vector, plain) << width << " pixels, line " << row.y;
+    }
+  }
+  for (const uint32_t width : Widths()) {
+    std::vector<uint16_t> shade(width);
+    for (uint16_t& s : shade) s = static_cast<uint16_t>(random() % 4 == 0 ? 256 * (random() % 2) : random() % 257);
+    const std::vector<uint8_t> line = Levels(4 * size_t{width}, random);
+    std::vector<uint8_t> vector(4 * size_t{width}, 7), plain = vector;
+    ShadeLine(line.data(), shade.data(), width, vector.data());
+    ShadeLinePlain(line.data(), shade.data(), width, plain.data());
+    ASSERT_EQ(vector, plain) << width << " pixels";
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -129,6 +130,33 @@ TEST(PageGenerator, ShiftedColoursAreTheSameInBandsAsLineByLine) {
   for (uint32_t y = 0; y < page.Length(); ++y) {
     page.RenderLines(y, 1, line.data());
     ASSERT_EQ(0, std::memcmp(line.data(), whole.data() + size_t{y} * line.size(), line.size())) << "line " << y;
+  }
+}
+
+// A reader keeps its working rows from band to band and from page to page, as the device's sides
+// do: bands of odd lengths from two shifted pages of other widths give each page's bytes.
+TEST(PageGenerator, ShiftedBandsThatShareWorkingRowsGiveEachPagesBytes) {
+  PageSpec narrow = Small(DocumentKind::ColorPatches, 1.5);
+  narrow.format = PixelFormat::Rgb8LineOrder;
+  narrow.channelShiftLines = {0.0, 0.33, 0.67};
+  PageSpec wide = narrow;
+  wide.imageWidth = 1000;
+  wide.format = PixelFormat::Rgb8;
+  const PageGenerator pages[] = {PageGenerator(narrow), PageGenerator(wide)};
+  const std::vector<uint8_t> whole[] = {pages[0].RenderPage(), pages[1].RenderPage()};
+  PageGenerator::Rows rows;
+  uint32_t next[] = {0, 0};
+  for (uint32_t turn = 0, count = 3; next[0] < pages[0].Length() || next[1] < pages[1].Length(); ++turn) {
+    const uint32_t p = turn % 2;
+    const PageGenerator& page = pages[p];
+    if (next[p] >= page.Length()) continue;
+    count = count % 7 + 2;
+    const uint32_t lines = std::min(count, page.Length() - next[p]);
+    std::vector<uint8_t> band(size_t{lines} * page.LineBytes());
+    page.RenderLines(next[p], lines, band.data(), rows);
+    ASSERT_EQ(0, std::memcmp(band.data(), whole[p].data() + size_t{next[p]} * page.LineBytes(), band.size()))
+        << "page " << p << ", lines from " << next[p];
+    next[p] += lines;
   }
 }
 
