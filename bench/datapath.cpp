@@ -35,6 +35,10 @@ struct PageFormat {
   intptr_t compression = sdktag::kCompressionNone;
   std::vector<std::pair<int32_t, intptr_t>> options = {};  // the stage switches
 
+  // Bytes of one line as the application receives it: chunky, without padding. (Not for the
+  // stages that change the format, such as the palette.)
+  size_t OutLineBytes() const { return static_cast<size_t>((width * bits * samples + 7) / 8); }
+
   // Bytes of one device line (line-planar: the three plane lines).
   size_t LineBytes() const {
     auto align = [&](size_t n) { return alignment > 1 ? (n + alignment - 1) / alignment * alignment : n; };
@@ -107,22 +111,36 @@ void PutScannedPage(SDKQueueC& queue, const PageFormat& f, const std::vector<uin
 
 // Takes one window into strips as the application's data messages do (ReadPageData): the chain
 // may write converted lines straight into the strip, the rest is copied from the items taken;
-// returns the bytes delivered, and in *written those the chain wrote into the strip itself.
-size_t TakePage(SDKFixJPEGQueueC& chain, std::vector<uint8_t>& strip, size_t* written = nullptr) {
+// returns the bytes delivered, and in *written those the chain wrote into the strip itself. An
+// error or the end of the scan instead of the window done, or a Get that brings nothing, is
+// recorded in *failure (the page ends there).
+size_t TakePage(SDKFixJPEGQueueC& chain, std::vector<uint8_t>& strip, size_t* written = nullptr,
+                std::string* failure = nullptr) {
   size_t delivered = 0, fill = 0;
+  auto fail = [&](std::string why) {
+    if (failure && failure->empty()) *failure = std::move(why);
+    return delivered;
+  };
   for (;;) {
     SDKTakerBuffer rest{.data = strip.data() + fill, .room = strip.size() - fill};
     std::unique_ptr<SDKMsgC> item = chain.GetInto(rest, -1, nullptr, 16);
     fill = (fill + rest.filled) % strip.size();
     delivered += rest.filled;
     if (written) *written += rest.filled;
-    if (!item) continue;
+    if (!item) {
+      if (rest.filled == 0) return fail("a Get without a wait brought nothing");
+      continue;
+    }
     if (item->GetType() == SDK_MSG_WINDOW_DONE) {
       chain.PageTaken();
       benchmark::DoNotOptimize(strip.data());
       benchmark::ClobberMemory();
       return delivered;
     }
+    if (const SDKMsgErrorC* error = SDKMsgAsError(item.get())) {
+      return fail("error " + std::to_string(error->GetCode()) + " instead of the window done");
+    }
+    if (item->GetType() == SDK_MSG_SCAN_DONE) return fail("scan done instead of the window done");
     if (const SDKMsgDataBaseC* data = SDKMsgAsData(item.get())) {
       const uint8_t* p = data->GetData();
       for (size_t left = data->GetSize(); left;) {
@@ -174,16 +192,23 @@ void BM_Stage(benchmark::State& state, const PageFormat& format) {
   std::vector<uint8_t> strip(kStrip);
   size_t delivered = 0;
   double seconds = 0;
+  std::string failure;
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(buffer->GetData(), page.data(), page.size());  // in-place stages change it
     PutSharedPage(chain, format, buffer, itemBytes);
     state.ResumeTiming();
     const double start = bench::ThreadSeconds();
-    delivered = TakePage(chain, strip);
+    delivered = TakePage(chain, strip, nullptr, &failure);
     seconds += bench::ThreadSeconds() - start;
+    if (failure.empty() && delivered == 0) failure = "the page brought no data";
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      break;
+    }
   }
   buffer->Release();
+  if (!failure.empty()) return;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
   state.counters["out/in"] = static_cast<double>(delivered) / static_cast<double>(page.size());
   ReportAgainstMemcpy(state, seconds, page.size(), itemBytes);
@@ -203,7 +228,11 @@ class Producer {
               if (m_Pages == 0) return;
               --m_Pages;
             }
-            PutScannedPage(chain, format, page);
+            try {
+              PutScannedPage(chain, format, page);
+            } catch (...) {
+              return;  // the taker gave up (AbortProducers)
+            }
           }
         }) {}
   ~Producer() {
@@ -237,25 +266,41 @@ void BM_Page(benchmark::State& state, const PageFormat& format) {
   chain.SetLimit(2048 * 1024);
   chain.SetMaxPages(5);
   std::vector<uint8_t> strip(kStrip);
-  size_t delivered = 0, written = 0;
+  const size_t expected = format.OutLineBytes() * 3508;
+  size_t delivered = 0, written = 0, deliveredAll = 0;
   double seconds = 0;
   bench::Switches switches;
+  std::string failure;
   {
     Producer producer(chain, format, page);
     producer.PutPage();  // a first page warms the pools and the caches
-    TakePage(chain, strip);
+    TakePage(chain, strip, nullptr, &failure);
+    if (!failure.empty()) state.SkipWithError(failure.c_str());
     for (auto _ : state) {
       const double start = bench::ProcessSeconds();
       const bench::Switches switchesBefore = bench::ContextSwitches();
       producer.PutPage();
-      delivered = TakePage(chain, strip, &written);
+      delivered = TakePage(chain, strip, &written, &failure);
       switches += bench::ContextSwitches() - switchesBefore;
       seconds += bench::ProcessSeconds() - start;
       state.SetIterationTime(bench::ProcessSeconds() - start);
+      deliveredAll += delivered;
+      if (failure.empty() && delivered != expected) {
+        failure = "a page brought " + std::to_string(delivered) + " bytes, not " + std::to_string(expected);
+      }
+      if (!failure.empty()) {
+        state.SkipWithError(failure.c_str());
+        break;
+      }
     }
+    if (!failure.empty()) chain.AbortProducers();  // a producer waiting for room goes
   }
+  if (!failure.empty()) return;
   const double iterations = static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  // The bytes that arrived, as the device's bytes they came from: the rate compares with the
+  // stage figures.
+  state.SetBytesProcessed(static_cast<int64_t>(static_cast<double>(deliveredAll) / static_cast<double>(expected) *
+                                               static_cast<double>(page.size())));
   state.counters["MB out"] = static_cast<double>(delivered) / 1e6;
   // The share of the page the chain wrote straight into the strips (no copy from an item).
   state.counters["into strip"] = static_cast<double>(written) / iterations / static_cast<double>(delivered);

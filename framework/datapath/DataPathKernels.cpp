@@ -36,6 +36,15 @@ constexpr std::array<uint8_t, 256> kReverse1 = ReverseTable(1);
 constexpr std::array<uint8_t, 256> kReverse2 = ReverseTable(2);
 constexpr std::array<uint8_t, 256> kReverse4 = ReverseTable(4);
 
+// SpreadBits3 of every byte: a lookup per plane byte instead of a loop over its bits.
+constexpr std::array<uint32_t, 256> MakeSpread3() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t b = 0; b < 256; ++b) table[b] = SpreadBits3(b);
+  return table;
+}
+
+constexpr std::array<uint32_t, 256> kSpread3 = MakeSpread3();
+
 constexpr std::array<uint8_t, 4096> MakeIndex12() {
   std::array<uint8_t, 4096> table{};
   for (uint32_t c = 0; c < 4096; ++c) table[c] = static_cast<uint8_t>(36 * kCube6[c >> 8] + 6 * kCube6[(c >> 4) & 15] + kCube6[c & 15]);
@@ -112,7 +121,7 @@ void Interleave4(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n,
 
 void Interleave1(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n, uint8_t* out) {
   for (size_t i = 0; i < n; ++i, out += 3) {
-    const uint32_t v = SpreadBits3(r[i]) << 2 | SpreadBits3(g[i]) << 1 | SpreadBits3(b[i]);
+    const uint32_t v = kSpread3[r[i]] << 2 | kSpread3[g[i]] << 1 | kSpread3[b[i]];
     out[0] = static_cast<uint8_t>(v >> 16);
     out[1] = static_cast<uint8_t>(v >> 8);
     out[2] = static_cast<uint8_t>(v);
@@ -249,7 +258,7 @@ void InterleavePlanes(uint32_t bits, const uint8_t* r, const uint8_t* g, const u
     if (const uint32_t rest = width % 8) {
       // The first rest pixels of the last byte of each plane: 3 x rest bits, high first.
       const uint32_t keep = 0xFF00u >> rest;
-      const uint32_t v = SpreadBits3(r[whole] & keep) << 2 | SpreadBits3(g[whole] & keep) << 1 | SpreadBits3(b[whole] & keep);
+      const uint32_t v = kSpread3[r[whole] & keep] << 2 | kSpread3[g[whole] & keep] << 1 | kSpread3[b[whole] & keep];
       uint8_t* o = out + 3 * whole;
       const size_t bytes = (3 * rest + 7) / 8;
       for (size_t j = 0; j < bytes; ++j) o[j] = static_cast<uint8_t>(v >> (16 - 8 * j));

@@ -26,29 +26,25 @@ namespace {
 
 using Mask = std::array<uint8_t, 16>;
 
-// Output vector j of three interleaved 16-byte planes, from plane c.
-constexpr std::array<std::array<Mask, 3>, 3> InterleaveMasks() {
-  std::array<std::array<Mask, 3>, 3> m{};
+// Interleaving three 16-byte planes: in the 48 output bytes, byte 16j + t comes from plane
+// (j + t) % 3, so each plane has exactly one byte for each position t across the three output
+// vectors. One shuffle per plane puts that byte at t (kInterleaveRotate[c]); output vector j then
+// picks, at each t, the plane whose turn it is (kInterleavePick[j][c] is 0xFF where plane c's).
+// Three shuffles and a few selects per 48 bytes, instead of a shuffle per plane and vector.
+struct InterleaveTables {
+  Mask rotate[3];
+  Mask pick[3][3];
+};
+constexpr InterleaveTables MakeInterleaveTables() {
+  InterleaveTables m{};
+  for (int c = 0; c < 3; ++c)
+    for (int t = 0; t < 16; ++t) {
+      const int j = ((c - t) % 3 + 3) % 3;  // the output vector where plane c owns position t
+      m.rotate[c][t] = static_cast<uint8_t>((16 * j + t) / 3);
+    }
   for (int j = 0; j < 3; ++j)
     for (int c = 0; c < 3; ++c)
-      for (int t = 0; t < 16; ++t) {
-        const int q = 16 * j + t;
-        m[j][c][t] = static_cast<uint8_t>(q % 3 == c ? q / 3 : 0x80);
-      }
-  return m;
-}
-
-// The same for 32 pixels in 256-bit registers: lane k of output vector j reads a source whose
-// lanes hold pixels from base[j][k] (the low half twice, both halves, the high half twice).
-constexpr int kLaneBase[3][2] = {{0, 0}, {0, 16}, {16, 16}};
-constexpr std::array<std::array<std::array<uint8_t, 32>, 3>, 3> InterleaveMasks256() {
-  std::array<std::array<std::array<uint8_t, 32>, 3>, 3> m{};
-  for (int j = 0; j < 3; ++j)
-    for (int c = 0; c < 3; ++c)
-      for (int t = 0; t < 32; ++t) {
-        const int q = 32 * j + t;
-        m[j][c][t] = static_cast<uint8_t>(q % 3 == c ? q / 3 - kLaneBase[j][t / 16] : 0x80);
-      }
+      for (int t = 0; t < 16; ++t) m.pick[j][c][t] = (j + t) % 3 == c ? 0xFF : 0x00;
   return m;
 }
 
@@ -105,8 +101,7 @@ constexpr CubeTables MakeCubeTables() {
   return t;
 }
 
-alignas(16) constexpr auto kInterleave = InterleaveMasks();
-alignas(32) constexpr auto kInterleave256 = InterleaveMasks256();
+alignas(16) constexpr InterleaveTables kInterleave = MakeInterleaveTables();
 alignas(16) constexpr auto kDeinterleave = DeinterleaveMasks();
 alignas(16) constexpr auto kReversePixels = ReversePixelMasks();
 alignas(16) constexpr SpreadTables kSpread = MakeSpreadTables();
@@ -128,12 +123,17 @@ M470_SSSE3 inline __m128i HighNibbles(__m128i v) { return _mm_and_si128(_mm_srli
 M470_SSSE3 inline __m128i LowNibbles(__m128i v) { return _mm_and_si128(v, _mm_set1_epi8(0x0F)); }
 
 // Three byte vectors to 48 chunky bytes.
+M470_SSSE3 inline __m128i Pick3(__m128i x, __m128i y, __m128i z, const Mask (&pick)[3]) {
+  return _mm_or_si128(_mm_or_si128(_mm_and_si128(x, Table(pick[0])), _mm_and_si128(y, Table(pick[1]))),
+                      _mm_and_si128(z, Table(pick[2])));
+}
 M470_SSSE3 inline void StoreInterleaved(uint8_t* out, __m128i x, __m128i y, __m128i z) {
-  for (int j = 0; j < 3; ++j) {
-    const __m128i v = _mm_or_si128(_mm_or_si128(Shuffle(x, kInterleave[j][0]), Shuffle(y, kInterleave[j][1])),
-                                   Shuffle(z, kInterleave[j][2]));
-    Store(out + 16 * j, v);
-  }
+  x = Shuffle(x, kInterleave.rotate[0]);
+  y = Shuffle(y, kInterleave.rotate[1]);
+  z = Shuffle(z, kInterleave.rotate[2]);
+  Store(out, Pick3(x, y, z, kInterleave.pick[0]));
+  Store(out + 16, Pick3(x, y, z, kInterleave.pick[1]));
+  Store(out + 32, Pick3(x, y, z, kInterleave.pick[2]));
 }
 
 // 48 chunky bytes to their three byte planes.
@@ -321,21 +321,22 @@ M470_AVX2 inline __m256i Lookup256(const Mask& table, __m256i nibbles) { return 
 M470_AVX2 inline __m256i HighNibbles256(__m256i v) { return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F)); }
 M470_AVX2 inline __m256i LowNibbles256(__m256i v) { return _mm256_and_si256(v, _mm256_set1_epi8(0x0F)); }
 
-// Three vectors of 32 bytes to 96 chunky bytes.
+// Three vectors of 32 bytes to 96 chunky bytes: each lane interleaves its 16 pixels as the
+// SSSE3 form does (with byte blends for the picks); the low lanes hold output bytes 0-47, the
+// high lanes 48-95.
+M470_AVX2 inline __m256i Pick3Avx2(__m256i x, __m256i y, __m256i z, const Mask (&pick)[3]) {
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(x, y, Table256(pick[1])), z, Table256(pick[2]));
+}
 M470_AVX2 inline void StoreInterleaved256(uint8_t* out, __m256i x, __m256i y, __m256i z) {
-  const __m256i planes[3] = {x, y, z};
-  for (int j = 0; j < 3; ++j) {
-    __m256i v = _mm256_setzero_si256();
-    for (int c = 0; c < 3; ++c) {
-      // The lanes each output vector reads: low half twice, as loaded, high half twice.
-      const __m256i src = j == 0   ? _mm256_permute2x128_si256(planes[c], planes[c], 0x00)
-                          : j == 1 ? planes[c]
-                                   : _mm256_permute2x128_si256(planes[c], planes[c], 0x11);
-      const __m256i mask = _mm256_load_si256(reinterpret_cast<const __m256i*>(kInterleave256[j][c].data()));
-      v = _mm256_or_si256(v, _mm256_shuffle_epi8(src, mask));
-    }
-    Store256(out + 32 * j, v);
-  }
+  x = _mm256_shuffle_epi8(x, Table256(kInterleave.rotate[0]));
+  y = _mm256_shuffle_epi8(y, Table256(kInterleave.rotate[1]));
+  z = _mm256_shuffle_epi8(z, Table256(kInterleave.rotate[2]));
+  const __m256i o0 = Pick3Avx2(x, y, z, kInterleave.pick[0]);
+  const __m256i o1 = Pick3Avx2(x, y, z, kInterleave.pick[1]);
+  const __m256i o2 = Pick3Avx2(x, y, z, kInterleave.pick[2]);
+  Store256(out, _mm256_permute2x128_si256(o0, o1, 0x20));
+  Store256(out + 32, _mm256_blend_epi32(o2, o0, 0xF0));
+  Store256(out + 64, _mm256_permute2x128_si256(o1, o2, 0x31));
 }
 
 M470_AVX2 void InvertAvx2(uint8_t* bytes, size_t n) {

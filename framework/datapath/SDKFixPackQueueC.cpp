@@ -57,6 +57,7 @@ void SDKFixPackQueueC::DropLine() {
   m_HeldAt = 0;
   m_Lines.Forget();
   m_Line = nullptr;
+  m_SplitAt = m_SplitEnd = 0;
   m_Plane = 0;
   m_Packer.Reset();
 }
@@ -72,16 +73,37 @@ void SDKFixPackQueueC::InterleaveLine(const uint8_t* in) {
   auto interleave = [&](uint8_t* line) {
     datapath::InterleavePlanes(m_Bits, in, in + planeBytes, in + 2 * planeBytes, m_Width, line);
   };
-  if (m_Taker && m_Taker->room - m_Taker->filled >= m_OutLineBytes) {
+  if (!m_Taker) {
+    interleave(m_Out.Slot(m_OutLineBytes, m_Ready));
+    m_Out.Commit(m_OutLineBytes, m_Ready, m_OutLineBytes);
+    return;
+  }
+  const size_t room = m_Taker->room - m_Taker->filled;
+  if (room >= m_OutLineBytes) {
     interleave(m_Taker->data + m_Taker->filled);
     m_Taker->filled += m_OutLineBytes;
     return;
   }
-  interleave(m_Out.Slot(m_OutLineBytes, m_Ready));
-  m_Out.Commit(m_OutLineBytes, m_Ready, m_OutLineBytes);
-  // A line the taker has no room for goes out now, in an item of its own, for the taker to
-  // read next.
-  if (m_Taker) m_Out.Flush(m_Ready);
+  // The taker's buffer takes what fits; the rest waits for the next Get (the taker is full, so
+  // no more lines are taken now).
+  if (m_Split.size() < m_OutLineBytes) m_Split.resize(m_OutLineBytes);
+  interleave(m_Split.data());
+  std::memcpy(m_Taker->data + m_Taker->filled, m_Split.data(), room);
+  m_Taker->filled += room;
+  m_SplitAt = room;
+  m_SplitEnd = m_OutLineBytes;
+}
+
+void SDKFixPackQueueC::DeliverSplitLine() {
+  const size_t n = m_SplitEnd - m_SplitAt;
+  if (m_Taker && m_Taker->room - m_Taker->filled >= n) {
+    std::memcpy(m_Taker->data + m_Taker->filled, m_Split.data() + m_SplitAt, n);
+    m_Taker->filled += n;
+  } else {
+    m_Out.Write(m_Split.data() + m_SplitAt, n, m_Ready);
+    m_Out.Flush(m_Ready);
+  }
+  m_SplitAt = m_SplitEnd = 0;
 }
 
 void SDKFixPackQueueC::InterleaveHeld() {
@@ -157,6 +179,8 @@ void SDKFixPackQueueC::EndScan() {
 
 std::unique_ptr<SDKMsgC> SDKFixPackQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
   const size_t filledBefore = m_Taker ? m_Taker->filled : 0;
+  // The rest of a line begun in the last taker's buffer comes before anything else.
+  if (m_SplitAt < m_SplitEnd) DeliverSplitLine();
   // Lines already in an output item go first, however few, so that the next ones can go to the
   // taker.
   if (m_Taker && m_Ready.IsEmpty()) m_Out.Flush(m_Ready);

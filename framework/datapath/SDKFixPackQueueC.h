@@ -11,7 +11,11 @@
 //
 // Where the stages after this one pass data on, the outermost stage may lend it the taker's
 // buffer for one Get: the line kernel then writes whole lines straight into it, and a line that
-// does not fit goes out in an item of its own. The rest of the input item waits for the next Get.
+// does not fit fills the buffer; the rest of that line goes first into the next buffer lent (or
+// out in an item of its own when there is none or it is too small), before anything else. The
+// rest of the input item waits for the next Get.
+
+#include <vector>
 
 #include "framework/datapath/DataPathItems.h"
 #include "framework/datapath/DataPathStage.h"
@@ -32,8 +36,7 @@ class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
 
  protected:
   // Whether lines could go straight into a taker's buffer of room bytes now: converting through
-  // the line kernel and no converted item waiting. With room for less than a line, the next line
-  // goes out alone, so that the taker is soon back at the start of a strip.
+  // the line kernel and no converted item waiting.
   bool AcceptsTakerBuffer(size_t room) const;
   // The buffer the next Get writes into; null: none.
   void LendTakerBuffer(SDKTakerBuffer* buffer) { m_Taker = buffer; }
@@ -50,6 +53,8 @@ class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
   // Interleaves the lines of the held input item while the taker's buffer (if any) takes them.
   void InterleaveHeld();
   void InterleaveLine(const uint8_t* in);
+  // The rest of a line begun in a taker's buffer goes into this one, or out in an item.
+  void DeliverSplitLine();
   // The window ends: the lines converted so far go out, an unfinished line is dropped.
   void EndWindow();
   void DropLine();
@@ -75,5 +80,7 @@ class SDKFixPackQueueC : public SDKFixPhotometricQueueC {
   SDKTakerBuffer* m_Taker = nullptr;
   bool m_ClearLines = false;
   uint8_t* m_Line = nullptr;  // the output line being filled, inside the output item
+  std::vector<uint8_t> m_Split;  // a line begun in a taker's buffer; kept for the next line
+  size_t m_SplitAt = 0, m_SplitEnd = 0;  // its bytes still to deliver
   datapath::OutputFiller m_Out;
 };

@@ -24,7 +24,12 @@ void SDKMaxByteQueueC::Put(std::unique_ptr<SDKMsgC> item) {
     ++m_DataItems;
   }
   Append(std::move(item));
-  if (OverBudget()) AwaitProducerTurn(lk, [this] { return AtLowWater(); });
+  const bool over = OverBudget();
+  lk.unlock();
+  WakeTaker();
+  if (!over) return;
+  lk.lock();
+  AwaitProducerTurn(lk, [this] { return AtLowWater(); });
 }
 
 std::unique_ptr<SDKMsgC> SDKMaxByteQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {

@@ -28,8 +28,9 @@ void SDKQueueC::Append(std::unique_ptr<SDKMsgC> item) {
     m_Head = raw;
   }
   m_Tail = raw;
-  platform::GetClock().NotifyOne(m_NotEmpty);
 }
+
+void SDKQueueC::WakeTaker() { platform::GetClock().NotifyOne(m_NotEmpty); }
 
 std::unique_ptr<SDKMsgC> SDKQueueC::GetInto(SDKTakerBuffer&, int32_t timeoutMs, SDKAbortCallback abort,
                                             int32_t reserved) {
@@ -47,8 +48,11 @@ std::unique_ptr<SDKMsgC> SDKQueueC::TakeHead() {
 
 void SDKQueueC::Put(std::unique_ptr<SDKMsgC> item) {
   if (!item) IsisThrow(ZIZ_ERR_NOMEM);
-  std::lock_guard lk(m_Lock);
-  Append(std::move(item));
+  {
+    std::lock_guard lk(m_Lock);
+    Append(std::move(item));
+  }
+  WakeTaker();
 }
 
 bool SDKQueueC::IsEmpty() const {

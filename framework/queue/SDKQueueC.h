@@ -58,9 +58,12 @@ class SDKQueueC {
   virtual bool IsEmpty() const;
 
  protected:
-  // Both with m_Lock held. Append wakes a waiting taker.
+  // Both with m_Lock held.
   void Append(std::unique_ptr<SDKMsgC> item);
   std::unique_ptr<SDKMsgC> TakeHead();
+  // Wakes a taker waiting for an item; after Append, with m_Lock released: a taker woken on the
+  // producer's core runs at once, and would find the lock still held and sleep again.
+  void WakeTaker();
 
   mutable std::mutex m_Lock;
 

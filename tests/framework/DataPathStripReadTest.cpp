@@ -94,7 +94,7 @@ TEST_P(DataPathStripRead, StripsCarryTheBytesAndEventsOfTheItemsWhateverTheCuts)
       const dptest::Taken got = DrainInStrips(chain, strip, &counts);
       ASSERT_EQ(got.events, want.events);
       ASSERT_EQ(got.data, want.data);
-      if (!c.direct || strip < out) {
+      if (!c.direct) {
         EXPECT_EQ(counts.written, 0u);
       }
       written = written || counts.written > 0;
@@ -136,6 +136,32 @@ TEST(DataPathStripReadShare, AColourPageInStripsOfWholeLinesIsWrittenStraightInt
   EXPECT_EQ(got.data[0].size(), c.lines * c.OutLineBytes());
   EXPECT_EQ(counts.copied, 8 * c.OutLineBytes());
   EXPECT_EQ(counts.written, (c.lines - 8) * c.OutLineBytes());
+}
+
+// Strips that end inside a line take the part that fits; the rest of the line opens the next
+// strip. So only the first item of the page is copied, whatever the strip's size.
+TEST(DataPathStripReadShare, AColourPageInStripsCuttingItsLinesIsWrittenStraightIntoThem) {
+  const PageCase c{.name = "A4", .width = 2480, .bits = 8, .samples = 3, .alignment = 1, .lines = 200};
+  const Bytes page = dptest::RandomBytes(c.InLineBytes() * c.lines, 7);
+  Chain reference;
+  Script whole;
+  PageStart(whole, c).Chunks(page, 65536).WindowDone().ScanDone();
+  whole.PutInto(reference);
+  const dptest::Taken want = Drain(reference);
+  for (size_t strip : {size_t{65536}, 3 * c.OutLineBytes() + 5, c.OutLineBytes() + 1}) {
+    SCOPED_TRACE("strips of " + std::to_string(strip));
+    Chain chain;
+    Script s;
+    PageStart(s, c).Chunks(page, 65536).WindowDone().ScanDone();
+    s.PutInto(chain);
+    StripCounts counts;
+    const dptest::Taken got = DrainInStrips(chain, strip, &counts);
+    ASSERT_EQ(got.events, want.events);
+    ASSERT_EQ(got.data, want.data);
+    // The first 64 KB item holds eight whole lines.
+    EXPECT_EQ(counts.copied, 8 * c.OutLineBytes());
+    EXPECT_EQ(counts.written, (c.lines - 8) * c.OutLineBytes());
+  }
 }
 
 // An error ends the page: what reached the strips before it are whole lines of the page, in order.

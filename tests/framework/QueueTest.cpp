@@ -4,8 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <functional>
+#include <mutex>
 #include <ostream>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "framework/SDKErrors.h"
@@ -451,6 +456,95 @@ TEST_F(QueueTest, WindowStartsCountPagesAndPageTakenUncountsThem) {
   EXPECT_EQ(queue.GetPageCount(), 2);
   queue.ResetPageCount();
   EXPECT_EQ(queue.GetPageCount(), 0);
+}
+
+// A clock in real time that looks, at every wake of a taker, whether the queue's lock is free: a
+// taker woken on the producer's core runs at once, and finding the lock held it sleeps again.
+class WakeProbeClock : public platform::Clock {
+ public:
+  uint64_t NowMs() override { return m_Real.NowMs(); }
+  uint64_t HighResCounter() override { return m_Real.HighResCounter(); }
+  uint64_t HighResFrequency() override { return m_Real.HighResFrequency(); }
+  void LocalTime(std::tm* out, int* milliseconds) override { m_Real.LocalTime(out, milliseconds); }
+  void NotifyOne(std::condition_variable& cv) override {
+    ++wakes;
+    if (lockFree && !lockFree()) ++wakesUnderLock;
+    cv.notify_one();
+  }
+  void NotifyAll(std::condition_variable& cv) override { cv.notify_all(); }
+
+  std::function<bool()> lockFree;
+  std::atomic<int> wakes{0}, wakesUnderLock{0};
+
+ protected:
+  bool WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, uint64_t deadlineMs) override {
+    if (deadlineMs == UINT64_MAX) {
+      cv.wait(lk);
+    } else if (deadlineMs > NowMs()) {
+      cv.wait_for(lk, std::chrono::milliseconds(deadlineMs - NowMs()));
+    }
+    return true;
+  }
+
+ private:
+  platform::RealClock m_Real;
+};
+
+// Whether another thread can take the queue's lock now.
+template <class Queue>
+class Probed : public Queue {
+ public:
+  bool LockFree() {
+    bool free = false;
+    std::thread([&] {
+      if (this->m_Lock.try_lock()) {
+        free = true;
+        this->m_Lock.unlock();
+      }
+    }).join();
+    return free;
+  }
+};
+
+template <class Queue>
+void ExpectWakesWithTheLockFree(Queue& queue, uint32_t limit, int items) {
+  WakeProbeClock clock;
+  clock.lockFree = [&] { return queue.LockFree(); };
+  platform::ScopedClock use(clock);
+  if constexpr (std::is_base_of_v<SDKMaxByteQueueC, Queue>) queue.SetLimit(limit);
+  {
+    // Over the budget the producer waits; the taker's gets release it.
+    Background producer([&] {
+      for (int i = 0; i < items; ++i) queue.Put(Data(8192));
+    });
+    for (int i = 0; i < items; ++i) ASSERT_EQ(queue.Get(-1, nullptr, 0)->GetType(), SDK_MSG_DATA);
+    ASSERT_TRUE(producer.Finished());
+  }
+  EXPECT_EQ(clock.wakes, items);
+  EXPECT_EQ(clock.wakesUnderLock, 0);
+}
+
+TEST(QueueWakeTest, APutWakesTheTakerWithTheLockReleased) {
+  {
+    SCOPED_TRACE("plain queue");
+    Probed<SDKQueueC> queue;
+    ExpectWakesWithTheLockFree(queue, 0, 3);
+  }
+  {
+    SCOPED_TRACE("within the budget");
+    Probed<SDKMaxByteQueueC> queue;
+    ExpectWakesWithTheLockFree(queue, SDKMaxByteQueueC::kNoLimit, 3);
+  }
+  {
+    SCOPED_TRACE("over the budget");
+    Probed<SDKMaxByteQueueC> queue;
+    ExpectWakesWithTheLockFree(queue, 8192, 3);
+  }
+  {
+    SCOPED_TRACE("scan queue");
+    Probed<SDKScanQueueC> queue;
+    ExpectWakesWithTheLockFree(queue, 8192, 3);
+  }
 }
 
 }  // namespace
