@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "driver/tags/TagNumbers.h"
 #include "fuzz/FuzzSupport.h"
 #include "host/isis/app/IsisHost.h"
 #include "host/isis/runtime/Dv1.h"
+#include "simulator/Control.h"
 
 namespace {
 
@@ -50,6 +52,14 @@ struct Session {
     fuzz::Check(host.Send(ZIZ_TAG_SET_DEFAULT, 0) >= 0);
     defaults = Saved();
     fuzz::Check(!defaults.empty());
+    // The device keeps a record of the last commands it received. Until the record is full, each
+    // input leaves the entries of its commands behind, which the leak detection takes for a leak
+    // and checks the whole heap for, at every input: the scanner's total counter, asked of the
+    // device at every read, fills the record before the first input.
+    for (size_t k = 0; k < m470sim::kReceivedLogMax; ++k) {
+      int32_t counter = 0;
+      host.Send(ZIZ_TAG_GET_LONG, TAG_SCANNER_TOTAL_COUNTER, reinterpret_cast<intptr_t>(&counter));
+    }
   }
   ~Session() {
     host.Unload();

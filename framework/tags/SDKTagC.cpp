@@ -11,6 +11,12 @@
 
 namespace {
 [[noreturn]] void Refuse() { IsisThrow(ERR_BAD_ARGUMENT); }
+
+// Whether a stored value is the one already there, as its readers would see it: a rational by its
+// own terms (1/2 and 2/4 are written differently), a text by its null state and characters.
+bool SameStored(const SDKLongC& a, const SDKLongC& b) noexcept { return int32_t(a) == int32_t(b); }
+bool SameStored(const SDKRatC& a, const SDKRatC& b) noexcept { return a.m_Num == b.m_Num && a.m_Den == b.m_Den; }
+bool SameStored(const SDKAsciiC& a, const SDKAsciiC& b) noexcept { return a.IsNull() == b.IsNull() && a == b; }
 }  // namespace
 
 template <class T>
@@ -172,7 +178,11 @@ void SDKTagC<T>::StoreValue(int32_t i, const T& value) {
       }
     }
   }
-  CurrentElement().At(i) = value;
+  T& stored = CurrentElement().At(i);
+  // A value stored again changes nothing that was worked out from it: the settings a restore or a
+  // re-validation sets to themselves keep what was worked out from the tags.
+  if (SameStored(stored, value)) return;
+  stored = value;
   Changed();
 }
 

@@ -2,6 +2,7 @@
 // the element accessor.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 #include <utility>
@@ -95,6 +96,52 @@ TEST_F(TagStorage, SavedSetsHoldEveryElementAndText) {
   EXPECT_STREQ(tag.GetAscii(), "");
   m_Driver.m_Window.SetLong(0, -1);
   EXPECT_STREQ(tag.GetAscii(), "back");
+}
+
+// What is worked out from the tags is kept while no value changes: a value stored again over
+// itself counts no change, one written differently does (2/4 is saved as written, not as 1/2).
+TEST_F(TagStorage, OnlyAStoredValueThatDiffersCountsAChange) {
+  TestLongTagC mode(&m_Driver, "Mode", 101, LongChoices::Any(1), {"Window"});
+  TestRatTagC ratio(&m_Driver, "Ratio", 102);
+  TestAsciiTagC note(&m_Driver, "Note", 104);
+  m_Driver.InitTags();
+  mode.SetLong(0, 5);
+  ratio.SetRat(0, SDKRatC::Raw(1, 2));
+  note.SetAscii("text");
+  struct Step {
+    const char* what;
+    std::function<void()> store;
+    bool changes;
+  };
+  const Step steps[] = {
+      {.what = "the same long", .store = [&] { mode.SetLong(0, 5); }, .changes = false},
+      {.what = "another long", .store = [&] { mode.SetLong(0, 6); }, .changes = true},
+      {.what = "the same long at another window",
+       .store =
+           [&] {
+             m_Driver.m_Window.SetLong(0, 1);
+             mode.SetLong(0, 6);
+             m_Driver.m_Window.SetLong(0, 0);
+           },
+       .changes = true},
+      {.what = "the same rational", .store = [&] { ratio.SetRat(0, SDKRatC::Raw(1, 2)); }, .changes = false},
+      {.what = "an equal rational written otherwise",
+       .store = [&] { ratio.SetRat(0, SDKRatC::Raw(2, 4)); },
+       .changes = true},
+      {.what = "the same text", .store = [&] { note.SetAscii("text"); }, .changes = false},
+      {.what = "another text", .store = [&] { note.SetAscii("Text"); }, .changes = true},
+      {.what = "no text", .store = [&] { note.SetAscii(nullptr); }, .changes = true},
+      {.what = "no text again", .store = [&] { note.SetAscii(nullptr); }, .changes = false},
+      {.what = "an empty text after none", .store = [&] { note.SetAscii(""); }, .changes = true},
+  };
+  for (const Step& step : steps) {
+    const uint64_t before = m_Driver.ValueGeneration();
+    step.store();
+    EXPECT_EQ(m_Driver.ValueGeneration() != before, step.changes) << step.what;
+  }
+  EXPECT_EQ(mode.GetLong(0), 6);
+  EXPECT_EQ(ratio.StoredValue(0).m_Den, 4);
+  EXPECT_STREQ(note.GetAscii(), "");
 }
 
 // The scan thread reads the copy made at the scan's start; the application keeps its live values.
