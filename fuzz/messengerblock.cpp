@@ -89,6 +89,13 @@ std::string Name(const std::array<uint8_t, svc::kSharedCountersSize>& bytes) {
 
 }  // namespace
 
+// Fontconfig, which lays out the warning's text, keeps its caches for the whole process and holds
+// them through encoded offsets the leak checker cannot follow: at exit they look lost. Said here so
+// that the target runs clean with the default leak checking, as a person would run it.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Messenger messenger;
   std::array<uint8_t, svc::kSharedCountersSize> bytes{};
