@@ -219,13 +219,14 @@ namespace {
 
 // Moves a kept piece's pages to `to` in a fresh mapping of ours, huge page by huge page where the
 // piece spans mappings. A step that cannot move gives its pages back and leaves fresh pages (zeros)
-// in their place.
-void MovePiece(const Piece& piece, uint8_t* to, bool zeroed) {
+// in their place; false when not even those could be had (the place may then lie unmapped).
+bool MovePiece(const Piece& piece, uint8_t* to, bool zeroed) {
   const int moveFlags = MREMAP_MAYMOVE | MREMAP_FIXED;
   if (mremap(piece.block, piece.bytes, piece.bytes, moveFlags, to) != MAP_FAILED) {
     if (zeroed) std::memset(to, 0, piece.bytes);
-    return;
+    return true;
   }
+  bool whole = true;
   for (size_t at = 0; at < piece.bytes; at += kHugePageBytes) {
     if (mremap(piece.block + at, kHugePageBytes, kHugePageBytes, moveFlags, to + at) != MAP_FAILED) {
       if (zeroed) std::memset(to + at, 0, kHugePageBytes);
@@ -233,9 +234,14 @@ void MovePiece(const Piece& piece, uint8_t* to, bool zeroed) {
     }
     // A failed move may have unmapped the place it was to go to.
     munmap(piece.block + at, kHugePageBytes);
-    mmap(to + at, kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED;
+    if (mmap(to + at, kHugePageBytes, PROT_READ | PROT_WRITE, flags, -1, 0) == MAP_FAILED) {
+      whole = false;
+      continue;
+    }
     madvise(to + at, kHugePageBytes, MADV_HUGEPAGE);
   }
+  return whole;
 }
 
 // A block of `needed` (whole huge pages) made of kept pieces as far as they go, the rest fresh;
@@ -251,9 +257,14 @@ uint8_t* JoinKeptPieces(size_t needed, bool zeroed) {
     return nullptr;
   }
   size_t at = 0;
+  bool whole = true;
   for (size_t i = 0; i < count; ++i) {
-    MovePiece(pieces[i], block + at, zeroed);
+    whole = MovePiece(pieces[i], block + at, zeroed) && whole;
     at += pieces[i].bytes;
+  }
+  if (!whole) {
+    munmap(block, needed);
+    return nullptr;
   }
   return block;
 }
