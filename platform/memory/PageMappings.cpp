@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +32,12 @@ constexpr size_t kKeptMappings = 64;
 #endif
 constexpr size_t kKeptBytesLimit = size_t{256} << 20;
 
+struct Piece {
+  uint8_t* block;
+  size_t bytes;
+};
+constexpr size_t kMaxPieces = 16;
+
 class MappingCache {
  public:
   // A kept mapping of at least `bytes` and not much more, or null.
@@ -46,6 +53,35 @@ class MappingCache {
       }
     }
     return nullptr;
+  }
+
+  // Takes kept whole huge pages, up to `bytes`, for a request no kept block fits: the largest
+  // blocks first, a block's first part when less is needed (its rest stays kept). Kept memory of
+  // other sizes would otherwise lie beside fresh memory. The number of pieces taken.
+  size_t TakePieces(size_t bytes, std::array<Piece, kMaxPieces>& pieces) {
+    std::lock_guard g(m_Lock);
+    size_t count = 0, taken = 0;
+    while (taken < bytes && count < pieces.size()) {
+      Kept* largest = nullptr;
+      for (Kept& k : m_Kept) {
+        if (k.block && k.bytes % kHugePageBytes == 0 && reinterpret_cast<uintptr_t>(k.block) % kHugePageBytes == 0 &&
+            (!largest || k.bytes > largest->bytes)) {
+          largest = &k;
+        }
+      }
+      if (!largest) break;
+      const size_t part = std::min(largest->bytes, bytes - taken);
+      pieces[count++] = Piece{largest->block, part};
+      m_Total -= part;
+      if (part == largest->bytes) {
+        *largest = Kept{};
+      } else {
+        largest->block += part;
+        largest->bytes -= part;
+      }
+      taken += part;
+    }
+    return count;
   }
 
   // False when the mapping is not kept: the caller unmaps it.
@@ -179,6 +215,62 @@ void AdviseHugePages(void* block, size_t bytes) {
   madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+namespace {
+
+// Moves a kept piece's pages to `to` in a fresh mapping of ours, huge page by huge page where the
+// piece spans mappings. A step that cannot move gives its pages back and leaves fresh pages (zeros)
+// in their place; false when not even those could be had (the place may then lie unmapped).
+bool MovePiece(const Piece& piece, uint8_t* to, bool zeroed) {
+  const int moveFlags = MREMAP_MAYMOVE | MREMAP_FIXED;
+  if (mremap(piece.block, piece.bytes, piece.bytes, moveFlags, to) != MAP_FAILED) {
+    if (zeroed) std::memset(to, 0, piece.bytes);
+    return true;
+  }
+  bool whole = true;
+  for (size_t at = 0; at < piece.bytes; at += kHugePageBytes) {
+    if (mremap(piece.block + at, kHugePageBytes, kHugePageBytes, moveFlags, to + at) != MAP_FAILED) {
+      if (zeroed) std::memset(to + at, 0, kHugePageBytes);
+      continue;
+    }
+    // A failed move may have unmapped the place it was to go to.
+    munmap(piece.block + at, kHugePageBytes);
+    const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED;
+    if (mmap(to + at, kHugePageBytes, PROT_READ | PROT_WRITE, flags, -1, 0) == MAP_FAILED) {
+      whole = false;
+      continue;
+    }
+    madvise(to + at, kHugePageBytes, MADV_HUGEPAGE);
+  }
+  return whole;
+}
+
+// A block of `needed` (whole huge pages) made of kept pieces as far as they go, the rest fresh;
+// null when nothing of that kind is kept.
+uint8_t* JoinKeptPieces(size_t needed, bool zeroed) {
+  if (needed % kHugePageBytes != 0 || Mappings().Total() == 0) return nullptr;
+  std::array<Piece, kMaxPieces> pieces{};
+  const size_t count = Mappings().TakePieces(needed, pieces);
+  if (count == 0) return nullptr;
+  auto* block = static_cast<uint8_t*>(MapFresh(needed, false));
+  if (!block) {
+    for (size_t i = 0; i < count; ++i) UnmapPages(pieces[i].block, pieces[i].bytes);
+    return nullptr;
+  }
+  size_t at = 0;
+  bool whole = true;
+  for (size_t i = 0; i < count; ++i) {
+    whole = MovePiece(pieces[i], block + at, zeroed) && whole;
+    at += pieces[i].bytes;
+  }
+  if (!whole) {
+    munmap(block, needed);
+    return nullptr;
+  }
+  return block;
+}
+
+}  // namespace
+
 void* MapPages(size_t bytes, bool zeroed, size_t* mapped) {
   if (bytes == 0 || bytes > SIZE_MAX / 2) return nullptr;
   const size_t needed = MappedSize(bytes);
@@ -189,6 +281,10 @@ void* MapPages(size_t bytes, bool zeroed, size_t* mapped) {
     // from 1.5 MiB on, since a block is taken only within a quarter of the request).
     if (!mapped && kept > needed) munmap(block + needed, kept - needed);
     if (mapped) *mapped = kept;
+    return block;
+  }
+  if (uint8_t* block = JoinKeptPieces(needed, zeroed)) {
+    if (mapped) *mapped = needed;
     return block;
   }
   void* p = MapFresh(needed, false);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cstdint>
 #include <vector>
@@ -76,6 +77,64 @@ TEST(PageAllocator, AValueAskedForIsWrittenOverOldBytesAndSmallBuffersComeFromTh
   EXPECT_EQ(KeptMappingBytes(), 0u);
   EXPECT_TRUE(All(copy, 1));
   TrimKeptMappings();
+}
+
+// Page buffers of other sizes than the ones kept (a smaller crop, a turned page, a longer sheet)
+// take the memory already touched, whole huge pages of it, rather than fresh memory beside the kept
+// blocks: a part of a larger kept block, or kept blocks joined. What a request leaves of a block
+// stays kept, and a block asked for zeroed reads as zeros.
+TEST(PageAllocator, ARequestOfAnotherSizeTakesKeptHugePagesInsteadOfFreshMemory) {
+#if M470_ADDRESS_SANITIZER
+  GTEST_SKIP() << "sanitizer builds keep no mappings";
+#endif
+  using platform::memory::kHugePageBytes;
+  using platform::memory::MapPages;
+  using platform::memory::UnmapPages;
+  struct Case {
+    std::vector<size_t> freed;  // blocks touched and given back
+    size_t asked;
+    bool zeroed;
+    size_t keptAfter;
+  };
+  const Case cases[] = {
+      {.freed = {2 * kHugePageBytes}, .asked = kHugePageBytes, .zeroed = false, .keptAfter = kHugePageBytes},
+      {.freed = {5 * kHugePageBytes}, .asked = 2 * kHugePageBytes, .zeroed = true, .keptAfter = 3 * kHugePageBytes},
+      {.freed = {2 * kHugePageBytes, 2 * kHugePageBytes}, .asked = 4 * kHugePageBytes, .zeroed = false, .keptAfter = 0},
+      {.freed = {kHugePageBytes, 3 * kHugePageBytes}, .asked = 6 * kHugePageBytes, .zeroed = true, .keptAfter = 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    TrimKeptMappings();
+    std::vector<uint8_t*> freed;
+    for (size_t bytes : c.freed) {
+      freed.push_back(static_cast<uint8_t*>(MapPages(bytes, false, nullptr)));
+      ASSERT_NE(freed.back(), nullptr);
+      std::memset(freed.back(), 0xA5, bytes);
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < freed.size(); ++i) {
+      UnmapPages(freed[i], c.freed[i]);
+      kept += c.freed[i];
+    }
+    ASSERT_EQ(KeptMappingBytes(), kept);
+    size_t mapped = 0;
+    auto* block = static_cast<uint8_t*>(MapPages(c.asked, c.zeroed, &mapped));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(mapped, c.asked);
+    EXPECT_EQ(KeptMappingBytes(), c.keptAfter);
+    // Reused bytes show: the kept memory is what the request got, as far as it went.
+    const size_t reused = std::min(kept, c.asked);
+    const uint8_t expected = c.zeroed ? 0 : 0xA5;
+    size_t wrong = 0;
+    for (size_t i = 0; i < reused; ++i) wrong += block[i] != expected;
+    for (size_t i = reused; i < c.asked; ++i) wrong += block[i] != 0;
+    EXPECT_EQ(wrong, 0u);
+    std::memset(block, 0x3C, c.asked);
+    UnmapPages(block, mapped);
+    EXPECT_EQ(KeptMappingBytes(), c.keptAfter + c.asked);
+  }
+  TrimKeptMappings();
+  EXPECT_EQ(KeptMappingBytes(), 0u);
 }
 
 }  // namespace
