@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/driver/EntryScanSession.h"
+#include "tests/support/PatchSheet.h"
 
 namespace {
 
@@ -24,22 +25,8 @@ constexpr uint16_t kTagGamma = 1295;
 constexpr uint16_t kTagGammaGrayFront = 1387;
 constexpr uint16_t kTagDeskew = 4176;
 constexpr int32_t kDpi = 150;
-// The patches' levels on the sheet, left to right.
-constexpr int kPatches = 5;
-constexpr uint8_t kSheetLevels[kPatches] = {255, 192, 128, 64, 0};
-
-fs::path WritePatches(const fs::path& folder) {
-  constexpr uint32_t kWidth = 500, kHeight = 200;
-  const fs::path file = folder / "patches.pgm";
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) return {};
-  std::fprintf(out, "P5\n%u %u\n255\n", kWidth, kHeight);
-  for (uint32_t y = 0; y < kHeight; ++y) {
-    for (uint32_t x = 0; x < kWidth; ++x) std::fputc(kSheetLevels[x * kPatches / kWidth], out);
-  }
-  std::fclose(out);
-  return file;
-}
+using m470test::kPatches;
+using m470test::WritePatches;
 
 enum class Tone { kNone, kBrighter, kDarker, kMoreContrast, kSquareCurve, kWholePage };
 

@@ -15,6 +15,7 @@
 #include "tests/host/IsisScanRun.h"
 #include "tests/isisscan/ImageReaders.h"
 #include "tests/simulator/SimulatorProgram.h"
+#include "tests/support/PatchSheet.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
@@ -22,21 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kDpi = 150;
-constexpr int kPatches = 5;
-constexpr uint8_t kSheetLevels[kPatches] = {255, 192, 128, 64, 0};
-
-fs::path WritePatches(const fs::path& folder) {
-  constexpr uint32_t kWidth = 500, kHeight = 200;
-  const fs::path file = folder / "patches.pgm";
-  std::FILE* out = std::fopen(file.c_str(), "wb");
-  if (!out) return {};
-  std::fprintf(out, "P5\n%u %u\n255\n", kWidth, kHeight);
-  for (uint32_t y = 0; y < kHeight; ++y) {
-    for (uint32_t x = 0; x < kWidth; ++x) std::fputc(kSheetLevels[x * kPatches / kWidth], out);
-  }
-  std::fclose(out);
-  return file;
-}
+using m470test::kPatches;
+using m470test::WritePatches;
 
 struct LevelRow {
   const char* name;
