@@ -45,6 +45,16 @@ void StiWriteGuard(std::span<uint8_t> buffer) {
   for (size_t offset = 256; offset + 256 < buffer.size(); offset += 512) buffer[offset] = kStiGuardByte;
 }
 
+StiScsiCommand StiCommandFor(std::span<const uint8_t> cdb, StiDirection direction, uint32_t dataLength) {
+  StiScsiCommand command;
+  command.direction = direction;
+  const size_t length = std::min(cdb.size(), kStiCdbMax);
+  std::copy_n(cdb.begin(), length, command.cdb.begin());
+  command.cdbLength = static_cast<uint16_t>(length);
+  command.dataLength = dataLength;
+  return command;
+}
+
 bool StiEncodeRequest(const StiScsiCommand& command, std::span<const uint8_t> dataOut, std::span<uint8_t> request) {
   if (command.cdbLength > kStiCdbMax || command.dataLength > kStiMaxDataLength) return false;
   const bool out = command.direction == StiDirection::Out;

@@ -94,6 +94,9 @@ struct StiScsiCommand {
   uint32_t dataLength = 0;
 };
 
+// The command for a CDB (at most 10 bytes; a longer one is cut) moving `dataLength` bytes.
+StiScsiCommand StiCommandFor(std::span<const uint8_t> cdb, StiDirection direction, uint32_t dataLength);
+
 // Writes the header, and for data out the data bytes, into a request buffer. Bytes past what the
 // fields cover stay as they are (zeros or guard bytes). False, writing nothing, when the command
 // is inconsistent (command length above 10, data out whose size is not the data length) or the

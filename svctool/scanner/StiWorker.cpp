@@ -309,11 +309,7 @@ StiFlatBuffers MakeStiFlatBuffers(std::span<const uint8_t> cdb, wire::StiDirecti
   if (direction == StiDirection::None) length = 0;
   buffers.request.assign(StiRequestSize(StiSizing::Service, direction, length), 0);
   buffers.reply.assign(StiReplySize(StiSizing::Service, direction, length), 0);
-  StiScsiCommand command;
-  command.direction = direction;
-  std::copy(cdb.begin(), cdb.end(), command.cdb.begin());
-  command.cdbLength = static_cast<uint16_t>(cdb.size());
-  command.dataLength = length;
+  const StiScsiCommand command = StiCommandFor(cdb, direction, length);
   const std::span<const uint8_t> out =
       direction == StiDirection::Out ? std::span<const uint8_t>(dataOut, length) : std::span<const uint8_t>();
   if (!StiEncodeRequest(command, out, buffers.request)) return {};

@@ -28,11 +28,7 @@ bool SendOnce(IStiDevice* device, std::span<const uint8_t> cdb, std::span<uint8_
   const uint32_t length = static_cast<uint32_t>(data.size());
   std::vector<uint8_t> request(StiRequestSize(StiSizing::Service, direction, length), 0);
   std::vector<uint8_t> reply(StiReplySize(StiSizing::Service, direction, length), 0);
-  StiScsiCommand command;
-  command.direction = direction;
-  std::copy(cdb.begin(), cdb.end(), command.cdb.begin());
-  command.cdbLength = static_cast<uint16_t>(cdb.size());
-  command.dataLength = length;
+  const StiScsiCommand command = StiCommandFor(cdb, direction, length);
   const std::span<const uint8_t> out =
       direction == StiDirection::Out ? std::span<const uint8_t>(data) : std::span<const uint8_t>();
   if (!StiEncodeRequest(command, out, request)) return false;
