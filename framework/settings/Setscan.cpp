@@ -1,8 +1,10 @@
 #include "framework/settings/Setscan.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -42,11 +44,42 @@ std::string SetscanIn(fs::path (*folder)(), bool create) {
   return (dir / "setscan.ini").string();
 }
 
-std::string UserFileToRead() { return SetscanIn(&platform::folders::AppData, false); }
-std::string CommonFileToRead() { return SetscanIn(&platform::folders::CommonAppData, false); }
+// The files a read looks in. A driver reads hundreds of keys while it starts and their paths are
+// built of many parts, so they are built again only when what places the sysroot and the user's
+// folder changes: its variables and the user the process runs as.
+struct FilesToReadC {
+  std::string key;
+  fs::path user, common, windows;
+};
+
+std::string PlacementKey() {
+  std::string key;
+  for (const char* name : {"M470_SYSROOT", "XDG_DATA_HOME", "HOME"}) {
+    const char* value = std::getenv(name);
+    key += value ? "=" : "-";
+    if (value) key += value;
+    key += '\0';
+  }
+  key += std::to_string(getuid());
+  key += ':';
+  key += std::to_string(geteuid());
+  return key;
+}
+
+const FilesToReadC& FilesToRead() {
+  thread_local FilesToReadC files;
+  std::string key = PlacementKey();
+  if (files.key.empty() || files.key != key) {
+    files.user = SetscanIn(&platform::folders::AppData, false);
+    files.common = SetscanIn(&platform::folders::CommonAppData, false);
+    files.windows = platform::profile::ProfilePath(kWindowsFile);
+    files.key = std::move(key);
+  }
+  return files;
+}
 
 // A key of one file; nullopt when the file lacks it or holds the not-found mark there.
-std::optional<std::string> ReadFrom(const std::string& file, const char* section, const char* key) {
+std::optional<std::string> ReadFrom(const fs::path& file, const char* section, const char* key) {
   std::optional<std::string> text = platform::profile::ReadString(file, section, key);
   if (text && strcasecmp(text->c_str(), kSetscanNotFound) == 0) return std::nullopt;
   return text;
@@ -74,9 +107,10 @@ std::string GetCommonSetscanPath() { return SetscanIn(&platform::folders::Common
 
 std::string GetSetscanString(const char* section, const char* key, const char* def) {
   if (!section || !key) return def ? def : "";
-  if (auto text = ReadFrom(UserFileToRead(), section, key)) return *text;
-  if (auto text = ReadFrom(CommonFileToRead(), section, key)) return *text;
-  return platform::profile::ReadString(kWindowsFile, section, key).value_or(def ? def : "");
+  const FilesToReadC& files = FilesToRead();
+  if (auto text = ReadFrom(files.user, section, key)) return *text;
+  if (auto text = ReadFrom(files.common, section, key)) return *text;
+  return platform::profile::ReadString(files.windows, section, key).value_or(def ? def : "");
 }
 
 std::size_t GetSetscanString(const char* section, const char* key, const char* def, char* buffer, std::size_t size) {
@@ -90,7 +124,8 @@ std::size_t GetSetscanString(const char* section, const char* key, const char* d
 
 int GetSetscanInt(const char* section, const char* key, int def) {
   int value = 0;
-  if (ReadIntFrom(UserFileToRead(), section, key, value) || ReadIntFrom(CommonFileToRead(), section, key, value)) {
+  const FilesToReadC& files = FilesToRead();
+  if (ReadIntFrom(files.user.native(), section, key, value) || ReadIntFrom(files.common.native(), section, key, value)) {
     return value;
   }
   return static_cast<int>(platform::GetPrivateProfileIntA(section, key, def, kWindowsFile));

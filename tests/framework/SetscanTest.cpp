@@ -64,6 +64,31 @@ TEST_F(Setscan, ReadsFromTheFirstFileThatHoldsTheKey) {
   }
 }
 
+// The files' places are kept between reads: a read after the sysroot moved must still look in the
+// new one, and in the old one again once it is back.
+TEST_F(Setscan, ReadsFollowTheSysrootFromReadToRead) {
+  Put(user, "Model", "first");
+  Put(windows, "Old", "first windows");
+  EXPECT_EQ(GetSetscanString("M470", "Model", "default"), "first");
+  EXPECT_EQ(GetSetscanInt("M470", "Count", 7), 7);
+  {
+    m470test::TestSysroot other;
+    EXPECT_EQ(GetSetscanString("M470", "Model", "default"), "default");
+    EXPECT_EQ(GetSetscanString("M470", "Old", "default"), "default");
+    const fs::path otherUser = platform::folders::AppData() / "ISIS Drivers" / "setscan.ini";
+    ASSERT_NE(otherUser, fs::path(user));
+    Put(otherUser, "Model", "second");
+    Put(otherUser, "Count", "12");
+    Put(platform::folders::WindowsDir() / "setscan.ini", "Old", "second windows");
+    EXPECT_EQ(GetSetscanString("M470", "Model", "default"), "second");
+    EXPECT_EQ(GetSetscanString("M470", "Old", "default"), "second windows");
+    EXPECT_EQ(GetSetscanInt("M470", "Count", 7), 12);
+  }
+  EXPECT_EQ(GetSetscanString("M470", "Model", "default"), "first");
+  EXPECT_EQ(GetSetscanString("M470", "Old", "default"), "first windows");
+  EXPECT_EQ(GetSetscanInt("M470", "Count", 7), 7);
+}
+
 TEST_F(Setscan, BufferFormFollowsIniSemantics) {
   Put(user, "Connection", "STI - 0001");
   char buffer[5] = "xxxx";
