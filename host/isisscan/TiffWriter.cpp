@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/isisscan/PageWriters.h"
+#include "host/isisscan/TiffLibrary.h"
 
 namespace isisscan {
 
@@ -36,11 +37,12 @@ void OnTiffError(const char* module, const char* format, va_list args) {
 // A TIFF on `fd` described as `page` in strips of `rowsPerStrip` lines, its fields set.
 std::unique_ptr<TIFF, TiffStream::Closer> StartTiff(int fd, const PageImage& page, uint32_t length, uint32_t rowsPerStrip) {
   t_tiffError.clear();
-  TIFFSetErrorHandler(OnTiffError);
-  TIFFSetWarningHandler(nullptr);
+  const TiffLibrary& lib = Tiff();
+  lib.SetErrorHandler(OnTiffError);
+  lib.SetWarningHandler(nullptr);
   const int own = dup(fd);
   if (own < 0) Fail("cannot write the TIFF file");
-  std::unique_ptr<TIFF, TiffStream::Closer> tiff(TIFFFdOpen(own, "page", "w"));
+  std::unique_ptr<TIFF, TiffStream::Closer> tiff(lib.FdOpen(own, "page", "w"));
   if (!tiff) {
     close(own);
     Fail("cannot start the TIFF file");
@@ -48,27 +50,27 @@ std::unique_ptr<TIFF, TiffStream::Closer> StartTiff(int fd, const PageImage& pag
   TIFF* t = tiff.get();
   int32_t photometric = page.photometric;
   if (page.Jpeg() && page.samplesPerPixel == 3) photometric = PHOTOMETRIC_YCBCR;
-  bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, page.width) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, length) &&
-            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, page.bitsPerSample) &&
-            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, page.samplesPerPixel) &&
-            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric) &&
-            TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip) &&
-            TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+  bool ok = lib.SetField(t, TIFFTAG_IMAGEWIDTH, page.width) && lib.SetField(t, TIFFTAG_IMAGELENGTH, length) &&
+            lib.SetField(t, TIFFTAG_BITSPERSAMPLE, page.bitsPerSample) &&
+            lib.SetField(t, TIFFTAG_SAMPLESPERPIXEL, page.samplesPerPixel) &&
+            lib.SetField(t, TIFFTAG_PHOTOMETRIC, photometric) &&
+            lib.SetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+            lib.SetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip) &&
+            lib.SetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
   if (page.xResolution > 0 && page.yResolution > 0) {
-    ok = ok && TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
-         TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(page.xResolution)) &&
-         TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(page.yResolution));
+    ok = ok && lib.SetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
+         lib.SetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(page.xResolution)) &&
+         lib.SetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(page.yResolution));
   }
   if (page.Jpeg()) {
     // The stream goes in untouched: libtiff's JPEG codec is not asked to encode.
-    ok = ok && TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    ok = ok && lib.SetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
     if (ok && photometric == PHOTOMETRIC_YCBCR) {
       const auto [h, v] = JpegSubsampling(page);
-      ok = TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, h, v);
+      ok = lib.SetField(t, TIFFTAG_YCBCRSUBSAMPLING, h, v);
     }
   } else {
-    ok = ok && TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    ok = ok && lib.SetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
   }
   if (!ok) Fail("cannot describe the TIFF page");
   return tiff;
@@ -86,7 +88,7 @@ void WriteTiff(int fd, const PageImage& page) {
   std::unique_ptr<TIFF, TiffStream::Closer> tiff = StartTiff(fd, page, page.length, rowsPerStrip);
   TIFF* t = tiff.get();
   if (jpeg) {
-    if (TIFFWriteRawStrip(t, 0, const_cast<uint8_t*>(page.data.data()), static_cast<tmsize_t>(page.data.size())) < 0) {
+    if (Tiff().WriteRawStrip(t, 0, const_cast<uint8_t*>(page.data.data()), static_cast<tmsize_t>(page.data.size())) < 0) {
       Fail("cannot write the TIFF page");
     }
   } else {
@@ -94,12 +96,12 @@ void WriteTiff(int fd, const PageImage& page) {
     uint32_t strip = 0;
     for (uint64_t at = 0; at < page.data.size(); at += stripBytes, ++strip) {
       const uint64_t n = std::min<uint64_t>(stripBytes, page.data.size() - at);
-      if (TIFFWriteEncodedStrip(t, strip, const_cast<uint8_t*>(page.data.data() + at), static_cast<tmsize_t>(n)) < 0) {
+      if (Tiff().WriteEncodedStrip(t, strip, const_cast<uint8_t*>(page.data.data() + at), static_cast<tmsize_t>(n)) < 0) {
         Fail("cannot write the TIFF page");
       }
     }
   }
-  if (!TIFFFlush(t)) Fail("cannot finish the TIFF file");
+  if (!Tiff().Flush(t)) Fail("cannot finish the TIFF file");
 }
 
 bool TiffStream::Takes(const PageImage& page) {
@@ -111,7 +113,7 @@ bool TiffStream::Takes(const PageImage& page) {
   return !PageProblem(form, form.LineBytes());
 }
 
-void TiffStream::Closer::operator()(TIFF* tiff) const { TIFFClose(tiff); }
+void TiffStream::Closer::operator()(TIFF* tiff) const { Tiff().Close(tiff); }
 
 TiffStream::TiffStream(int fd, const PageImage& page, std::vector<uint8_t>& memory, size_t delivery)
     : m_Memory(memory),
@@ -149,7 +151,7 @@ void TiffStream::Arrived(size_t n) {
 }
 
 void TiffStream::WriteStrip(const uint8_t* bytes, uint64_t n) {
-  if (TIFFWriteEncodedStrip(m_Tiff.get(), m_Strips, const_cast<uint8_t*>(bytes), static_cast<tmsize_t>(n)) < 0) {
+  if (Tiff().WriteEncodedStrip(m_Tiff.get(), m_Strips, const_cast<uint8_t*>(bytes), static_cast<tmsize_t>(n)) < 0) {
     Fail("cannot write the TIFF page");
   }
   ++m_Strips;
@@ -160,8 +162,8 @@ void TiffStream::Finish(uint32_t length) {
   if (length == 0 || m_Bytes != lineBytes * length) throw std::logic_error("the page ends inside a line");
   if (m_End > m_Start) WriteStrip(m_Memory.data() + m_Start, m_End - m_Start);
   m_Start = m_End = 0;
-  if (!TIFFSetField(m_Tiff.get(), TIFFTAG_IMAGELENGTH, length)) Fail("cannot describe the TIFF page");
-  if (!TIFFFlush(m_Tiff.get())) Fail("cannot finish the TIFF file");
+  if (!Tiff().SetField(m_Tiff.get(), TIFFTAG_IMAGELENGTH, length)) Fail("cannot describe the TIFF page");
+  if (!Tiff().Flush(m_Tiff.get())) Fail("cannot finish the TIFF file");
 }
 
 }  // namespace isisscan
