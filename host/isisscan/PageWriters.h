@@ -15,6 +15,7 @@
 
 #include "host/isisscan/PageImage.h"
 #include "host/isisscan/ScanOptions.h"
+#include "host/isisscan/TiffFile.h"
 
 struct tiff;  // libtiff's TIFF
 
@@ -45,6 +46,8 @@ class TiffStream {
   // `n` bytes were put at Room(); each strip filled goes to the file.
   void Arrived(size_t n);
   uint64_t Bytes() const { return m_Bytes; }
+  // System calls that wrote to the file so far.
+  uint32_t FileWrites() const { return m_File.Writes(); }
   // The page ends: the bytes that arrived are `length` whole lines.
   void Finish(uint32_t length);
 
@@ -58,6 +61,8 @@ class TiffStream {
   std::vector<uint8_t>& m_Memory;
   const uint32_t m_Rows;
   const uint64_t m_StripBytes;
+  size_t m_Delivery = 1;
+  TiffFile m_File;  // outlives the stream over it
   std::unique_ptr<::tiff, Closer> m_Tiff;
   uint64_t m_Start = 0;  // the first byte not yet written
   uint64_t m_End = 0;    // behind the last byte arrived

@@ -35,9 +35,8 @@ Loaded Load() {
   TiffLibrary& f = loaded.functions;
   resolve(f.SetErrorHandler, "TIFFSetErrorHandler");
   resolve(f.SetWarningHandler, "TIFFSetWarningHandler");
-  resolve(f.FdOpen, "TIFFFdOpen");
+  resolve(f.ClientOpen, "TIFFClientOpen");
   resolve(f.SetField, "TIFFSetField");
-  resolve(f.WriteEncodedStrip, "TIFFWriteEncodedStrip");
   resolve(f.WriteRawStrip, "TIFFWriteRawStrip");
   resolve(f.Flush, "TIFFFlush");
   resolve(f.Close, "TIFFClose");

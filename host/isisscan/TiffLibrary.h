@@ -10,9 +10,9 @@ namespace isisscan {
 struct TiffLibrary {
   TIFFErrorHandler (*SetErrorHandler)(TIFFErrorHandler);
   TIFFErrorHandler (*SetWarningHandler)(TIFFErrorHandler);
-  TIFF* (*FdOpen)(int, const char*, const char*);
+  TIFF* (*ClientOpen)(const char*, const char*, thandle_t, TIFFReadWriteProc, TIFFReadWriteProc, TIFFSeekProc,
+                      TIFFCloseProc, TIFFSizeProc, TIFFMapFileProc, TIFFUnmapFileProc);
   int (*SetField)(TIFF*, uint32_t, ...);
-  tmsize_t (*WriteEncodedStrip)(TIFF*, uint32_t, void*, tmsize_t);
   tmsize_t (*WriteRawStrip)(TIFF*, uint32_t, void*, tmsize_t);
   int (*Flush)(TIFF*);
   void (*Close)(TIFF*);

@@ -7,7 +7,9 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
@@ -312,6 +314,96 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"BlackAndWhiteLongerThanAnnounced", 1001, 600, 1, 1, isisscan::kPhotometricMinIsWhite, 550, 1000},
         StreamCase{"GrayMinIsWhiteALineAtATime", 4000, 40, 1, 8, isisscan::kPhotometricMinIsWhite, 40, 4000}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+// System calls of this process that wrote, as the kernel counts them.
+uint64_t WriteCalls() {
+  std::FILE* io = std::fopen("/proc/self/io", "r");
+  if (!io) return 0;
+  char line[128];
+  uint64_t calls = 0;
+  while (std::fgets(line, sizeof line, io)) {
+    if (std::sscanf(line, "syscw: %llu", reinterpret_cast<unsigned long long*>(&calls)) == 1) break;
+  }
+  std::fclose(io);
+  return calls;
+}
+
+// A gray page of several megabytes, delivered as the driver delivers it, reaches the file in a few
+// large writes, whole pages as well as streamed ones: not a write (and a seek) for every strip.
+TEST(TiffStream, APageGoesToTheFileInFewLargeWrites) {
+  if (!fs::exists("/proc/self/io")) GTEST_SKIP() << "the kernel counts no write calls here";
+  m470test::TestSysroot root;
+  const PageImage page = TestPage(2480, 1200, 1, 8, isisscan::kPhotometricMinIsBlack);
+  // A write per 256 KB and a few for the header and directory, where there was one per 64 KB strip.
+  const uint64_t most = page.data.size() / (256 * 1024) + 8;
+  PageImage announced = page;
+  announced.data.clear();
+  std::vector<uint8_t> strip;
+  constexpr size_t kDelivery = 60 * 1024;
+  {
+    isisscan::PageFile out(root.Root() / "streamed.tif", false);
+    const uint64_t before = WriteCalls();
+    isisscan::TiffStream stream(out.Fd(), announced, strip, kDelivery);
+    for (size_t at = 0; at < page.data.size();) {
+      size_t room = 0;
+      uint8_t* to = stream.Room(room);
+      const size_t n = std::min({room, kDelivery, page.data.size() - at});
+      std::memcpy(to, page.data.data() + at, n);
+      stream.Arrived(n);
+      at += n;
+    }
+    stream.Finish(page.length);
+    EXPECT_LE(WriteCalls() - before, most);
+    out.Commit();
+  }
+  {
+    isisscan::PageFile out(root.Root() / "whole.tif", false);
+    const uint64_t before = WriteCalls();
+    isisscan::WriteTiff(out.Fd(), page);
+    EXPECT_LE(WriteCalls() - before, most);
+    out.Commit();
+  }
+  const scantest::ReadBack a = scantest::ReadTiff(root.Root() / "streamed.tif");
+  const scantest::ReadBack b = scantest::ReadTiff(root.Root() / "whole.tif");
+  ASSERT_TRUE(a.ok) << a.problem;
+  ASSERT_TRUE(b.ok) << b.problem;
+  EXPECT_EQ(a.length, page.length);
+  EXPECT_EQ(a.pixels, b.pixels);
+}
+
+// A file that takes no more bytes fails the page with the system's words, whole or streamed.
+TEST(TiffStream, AFullDeviceFailsThePage) {
+  const int full = open("/dev/full", O_RDWR | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  const PageImage page = TestPage(2480, 400, 1, 8, isisscan::kPhotometricMinIsBlack);
+  try {
+    isisscan::WriteTiff(full, page);
+    ADD_FAILURE() << "the whole page was written to a full device";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("TIFF"), std::string::npos) << e.what();
+  }
+  PageImage announced = page;
+  announced.data.clear();
+  std::vector<uint8_t> strip;
+  bool failed = false;
+  try {
+    isisscan::TiffStream stream(full, announced, strip, 4096);
+    for (size_t at = 0; at < page.data.size();) {
+      size_t room = 0;
+      uint8_t* to = stream.Room(room);
+      const size_t n = std::min<size_t>({room, 4096, page.data.size() - at});
+      std::memcpy(to, page.data.data() + at, n);
+      stream.Arrived(n);
+      at += n;
+    }
+    stream.Finish(page.length);
+  } catch (const std::runtime_error& e) {
+    failed = true;
+    EXPECT_NE(std::string(e.what()).find("TIFF"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(failed) << "the streamed page was written to a full device";
+  close(full);
+}
 
 TEST(TiffStream, TakesOnlyLinesOfWholeBytesItCanWrite) {
   struct Row {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/Sanitizers.h"
+#include "platform/memory/PageMappings.h"
 #include "tests/virtualscan/FilterFixtures.h"
 #include "tests/virtualscan/FilterKeySupport.h"
 #include "virtualscan/VsError.h"
@@ -64,8 +66,8 @@ TEST_F(DeviceChain, TwelveBitLinesAreWidenedAndMirrored) {
   EXPECT_EQ(raw->Info().Sync, 2u);
 }
 
-// The front half of each line is compacted in place over the lines before it: every line of a
-// piece, of widths the vector kernel takes whole and in part, with and without padding.
+// Every line of a piece, of widths the vector kernel takes whole and in part, with padding (the
+// front compacted in place over the lines before it) and without (each side in a block of its own).
 TEST_F(DeviceChain, EveryLineOfATwoSidedPieceSplitsAsItsOwn) {
   struct Case {
     uint32_t pixels, sync, lines;
@@ -94,6 +96,37 @@ TEST_F(DeviceChain, EveryLineOfATwoSidedPieceSplitsAsItsOwn) {
       }
     }
   }
+}
+
+// A piece as large as the device's transfers: the sides go on in blocks of their own size and the
+// device's block is given back at once, for the next piece to read into.
+TEST_F(DeviceChain, SplittingAPieceGivesTheDevicesBlockBack) {
+#if M470_ADDRESS_SANITIZER
+  GTEST_SKIP() << "sanitizer builds keep no mappings";
+#endif
+  constexpr uint32_t kPixels = 2 * 2480, kLines = 300;
+  Narrow(kPixels / 2);
+  std::vector<uint8_t> bytes(size_t{kPixels} * kLines);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 5 + i / kPixels);
+  platform::memory::TrimKeptMappings(0);
+  auto both = Raster(Info(kPixels, kLines, 8, 1, PIXEL_ORDER, kPixels), bytes);
+  COxaImageRaster back;
+  COxaBriskoFilter filter(&m_Setting);
+  ASSERT_TRUE(filter.Separate(*both, back));
+  using platform::memory::HugePageRequest, platform::memory::MappedSize;
+  EXPECT_EQ(platform::memory::KeptMappingBytes(), MappedSize(HugePageRequest(bytes.size())));
+  const uint32_t half = kPixels / 2;
+  const std::vector<uint8_t> front = Bytes(*both), rear = Bytes(back);
+  ASSERT_EQ(front.size(), size_t{half} * kLines);
+  ASSERT_EQ(rear.size(), size_t{half} * kLines);
+  for (uint32_t y : {0u, 1u, kLines / 2, kLines - 1}) {
+    const uint8_t* line = bytes.data() + size_t{y} * kPixels;
+    for (uint32_t i = 0; i < half; ++i) {
+      ASSERT_EQ(front[size_t{y} * half + half - 1 - i], line[2 * i]) << "line " << y << ", pair " << i;
+      ASSERT_EQ(rear[size_t{y} * half + i], line[2 * i + 1]) << "line " << y << ", pair " << i;
+    }
+  }
+  platform::memory::TrimKeptMappings(0);
 }
 
 TEST_F(DeviceChain, TwoSidedPiecesSplitWithOnlyTheFrontMirrored) {

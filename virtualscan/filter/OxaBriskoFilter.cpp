@@ -117,9 +117,28 @@ bool COxaBriskoFilter::SeparatePiece(COxaImageRaster& image, COxaImageRaster& ba
     side.Width = half;
     side.Sync = sync;
     side.Size = static_cast<uint32_t>(rows * sync);
-    if (image.GetSize() != 0 && (!Holds(image, rows, info.Sync) || info.Width > info.Sync)) return false;
-    // Uncleared where the halves fill whole lines.
-    if (!(half == sync ? back.SetSizeForFill(side.Size) : back.SetSize(side.Size))) return false;
+    if ((image.GetSize() != 0 || side.Size != 0) && (!Holds(image, rows, info.Sync) || info.Width > info.Sync)) {
+      return false;
+    }
+    if (half == sync && side.Size != 0) {
+      // Both halves fill whole lines: each side gets a block of its own size, uncleared, and the
+      // device's block goes back at once. Compacting the front in place would keep the device's
+      // block (twice the side's size) with the side, so that every piece needs fresh memory.
+      COxaImageRaster front;
+      if (!front.SetSizeForFill(side.Size) || !back.SetSizeForFill(side.Size)) return false;
+      front.MutableInfo() = side;
+      back.MutableInfo() = side;
+      front.SetBlankSpace(image.IsBlankSpace());
+      back.SetBlankSpace(image.IsBlankSpace());
+      const uint8_t* src = image.GetBuffer();
+      uint8_t* f = front.GetBuffer();
+      uint8_t* b = back.GetBuffer();
+      for (uint64_t r = 0; r < rows; ++r) SeparateLine8(f + r * sync, b + r * sync, src + r * info.Sync, half * 2);
+      if (!image.Attach(front)) return false;
+      return SideWidths(image, back, half);
+    }
+    // Cleared where the halves leave the ends of the lines.
+    if (!back.SetSize(side.Size)) return false;
     back.MutableInfo() = side;
     back.SetBlankSpace(image.IsBlankSpace());
     if (side.Size != 0) {
@@ -165,11 +184,15 @@ bool COxaBriskoFilter::SeparatePiece(COxaImageRaster& image, COxaImageRaster& ba
   } else {
     return false;
   }
+  return SideWidths(image, back, half);
+}
+
+bool COxaBriskoFilter::SideWidths(COxaImageRaster& front, COxaImageRaster& back, uint32_t half) const {
   const uint32_t frontWidth = m_Setting->GetImageWidth(SCANNER, FRONT);
   const uint32_t backWidth = m_Setting->GetImageWidth(SCANNER, BACK);
   // A window wider than the half line the device sent has no samples for its right part.
   if (frontWidth > half || backWidth > half) return false;
-  image.MutableInfo().Width = frontWidth;
+  front.MutableInfo().Width = frontWidth;
   back.MutableInfo().Width = backWidth;
   return true;
 }

@@ -81,6 +81,8 @@ class COxaBriskoFilter : public COxaNuvFilter {
   // The device's pixel order undone, without the guard of the entry points.
   bool CollectPiece(COxaImageRaster& image);
   bool SeparatePiece(COxaImageRaster& image, COxaImageRaster& back);
+  // Each side's width from the window; false when the half line the device sent is narrower.
+  bool SideWidths(COxaImageRaster& front, COxaImageRaster& back, uint32_t half) const;
   void CalcBackGrouundAvarageLevel(COxaImageRaster& raster, uint32_t side, std::array<uint16_t, 4>& levels);
   bool SpecialChain(COxaImageRaster& image, VSImageStatus status, VSSide side);
   bool SlantDuplex(COxaImageRaster& front, COxaImageRaster& back, VSImageStatus status);
