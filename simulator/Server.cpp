@@ -20,6 +20,11 @@ using proto::Type;
 // Connections that read large pieces at once are few: the scan thread's and the application's.
 constexpr size_t kSpareFrames = 2;
 
+// Room in the socket for a whole reply of image data (the system caps it at its own limit): with
+// the default the reply goes out in some twenty sends, each waiting for the client to drain the
+// last and waking it.
+constexpr int kSendBufferBytes = 8 << 20;
+
 int Milliseconds(std::chrono::milliseconds time) {
   return static_cast<int>(std::clamp<int64_t>(time.count(), 0, INT32_MAX));
 }
@@ -107,6 +112,9 @@ void Server::Run() {
 void Server::Accept() {
   net::Fd fd(accept4(m_Listen.Get(), nullptr, nullptr, SOCK_CLOEXEC));
   if (!fd.Valid() || !net::PeerIsSameUser(fd.Get())) return;
+  // Advice only: a smaller buffer still delivers every reply, in more sends.
+  const int sendBuffer = kSendBufferBytes;
+  (void)setsockopt(fd.Get(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
   Connection& connection = m_Connections.emplace_back();
   connection.fd = fd.Release();
   connection.lastActive.store(Clock::now().time_since_epoch().count());
