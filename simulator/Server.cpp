@@ -224,23 +224,39 @@ bool Server::Handle(Connection& connection, const proto::Message& request, std::
       }
       return Reply(fd, request.type, proto::Writer().I32(result));
     }
-    case Type::Escape: {
+    case Type::ReplyRoom: {
+      if (!r.Done()) return false;
+      // A second room would leave the first one's client reading the wrong memory.
+      if (connection.room.Valid()) return Reply(fd, request.type, proto::Writer().I32(wire::kStiErrInvalidArg));
+      connection.room = proto::ReplyRoom::Make(proto::kReplyRoomBytes);
+      if (!connection.room.Valid()) return Reply(fd, request.type, proto::Writer().I32(wire::kStiErrOutOfMemory));
+      const bool sent = proto::SendWithFile(fd, request.type | proto::kReply, proto::Writer().I32(wire::kStiOk).Payload(),
+                                            connection.room.File(), net::After(m_Limits.ioTimeout));
+      connection.room.DropFile();
+      return sent;
+    }
+    case Type::Escape:
+    case Type::EscapeInRoom: {
+      const bool inRoom = static_cast<Type>(request.type) == Type::EscapeInRoom;
       const uint32_t code = r.U32();
       const uint32_t outSize = r.U32();
       const auto in = r.Bytes();
       if (!r.Done() || outSize > proto::kMaxFrame - 1024) return false;
-      // i32 result, u32 length, the bytes out: written in place, the device's bytes where they go.
+      if (inRoom && outSize > connection.room.Bytes().size()) return false;
+      // i32 result, u32 length, the bytes out: written in place, the device's bytes where they go
+      // (in the room, the fields alone are sent).
       constexpr size_t kFields = 8;
-      if (connection.reply.Room() < kFields + outSize) RoomFromSpare(connection, kFields + outSize);
-      const std::span<uint8_t> payload = connection.reply.Payload(kFields + outSize);
+      const size_t carried = inRoom ? 0 : outSize;
+      if (connection.reply.Room() < kFields + carried) RoomFromSpare(connection, kFields + carried);
+      const std::span<uint8_t> payload = connection.reply.Payload(kFields + carried);
       // The device writes every byte it returns (Access.h), so an earlier reply's cannot show.
-      const std::span<uint8_t> out = payload.subspan(kFields);
+      const std::span<uint8_t> out = inRoom ? connection.room.Bytes().first(outSize) : payload.subspan(kFields);
       EscapeResult result{wire::kStiErrNoDevice, 0};
       if (port) result = port->Escape(code, in, out);
       const uint32_t returned = std::min<uint32_t>(result.returned, outSize);
       wire::StoreLE32(payload.data(), static_cast<uint32_t>(result.result));
       wire::StoreLE32(payload.data() + 4, returned);
-      return connection.reply.Send(fd, request.type | proto::kReply, kFields + returned,
+      return connection.reply.Send(fd, request.type | proto::kReply, kFields + (inRoom ? 0 : returned),
                                    net::After(m_Limits.ioTimeout));
     }
   }
