@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "simulator/ReplyRoom.h"
 #include "wire/Bytes.h"
 
 namespace m470sim {
@@ -20,9 +21,14 @@ std::optional<proto::Message> Exchange(int fd, uint8_t type, std::span<const uin
   return reply;
 }
 
+// Replies from this size on come through the reply room: below it the socket's copies cost less
+// than the room's pages the reply would touch.
+constexpr size_t kRoomLeast = 64 * 1024;
+
 class ClientPort final : public Port {
  public:
-  ClientPort(net::Fd fd, std::chrono::milliseconds replyTimeout) : m_Fd(std::move(fd)), m_ReplyTimeout(replyTimeout) {}
+  ClientPort(net::Fd fd, std::chrono::milliseconds replyTimeout, proto::ReplyRoom room)
+      : m_Fd(std::move(fd)), m_ReplyTimeout(replyTimeout), m_Room(std::move(room)) {}
 
   EscapeResult Escape(uint32_t code, std::span<const uint8_t> in, std::span<uint8_t> out) override {
     return Exchange(code, in, out, {}, false);
@@ -52,13 +58,14 @@ class ClientPort final : public Port {
     wire::StoreLE32(request.data() + 4, static_cast<uint32_t>(outSize));
     wire::StoreLE32(request.data() + 8, static_cast<uint32_t>(in.size()));
     if (!in.empty()) std::memcpy(request.data() + kFields, in.data(), in.size());
-    const auto type = static_cast<uint8_t>(Type::Escape);
+    const bool inRoom = m_Room.Valid() && outSize >= kRoomLeast && outSize <= m_Room.Bytes().size();
+    const auto type = static_cast<uint8_t>(inRoom ? Type::EscapeInRoom : Type::Escape);
     const net::Deadline deadline = net::After(m_ReplyTimeout);
     bool timedOut = false;
     int32_t result = 0;
     uint32_t returned = 0;
     if (m_Request.Send(m_Fd.Get(), type, kFields + in.size(), deadline, &timedOut) &&
-        ReceiveReply(type, head, data, exact, result, returned, deadline, &timedOut)) {
+        ReceiveReply(type, inRoom, head, data, exact, result, returned, deadline, &timedOut)) {
       return {result, returned};
     }
     // A broken exchange leaves the connection out of step: the device is gone for this port.
@@ -69,19 +76,28 @@ class ClientPort final : public Port {
   // The reply's bytes go straight where the caller wants them: no message of their own, no
   // clearing, no second copy. False when the frame is not the escape's reply or its bytes would
   // not fit.
-  bool ReceiveReply(uint8_t type, std::span<uint8_t> head, std::span<uint8_t> data, bool exact, int32_t& result,
-                    uint32_t& returned, net::Deadline deadline, bool* timedOut) {
+  bool ReceiveReply(uint8_t type, bool inRoom, std::span<uint8_t> head, std::span<uint8_t> data, bool exact,
+                    int32_t& result, uint32_t& returned, net::Deadline deadline, bool* timedOut) {
     // u32 frame length, u8 type, i32 result, u32 length of the bytes.
     uint8_t frame[13];
     if (!net::ReadAll(m_Fd.Get(), frame, deadline, timedOut)) return false;
     const uint32_t length = wire::LoadLE32(frame);
     const uint32_t bytes = wire::LoadLE32(frame + 9);
     if (frame[4] != (type | proto::kReply) || length > proto::kMaxFrame || bytes > head.size() + data.size() ||
-        length != 1 + 8 + uint64_t{bytes}) {
+        length != 1 + 8 + (inRoom ? 0 : uint64_t{bytes})) {
       return false;
     }
     result = static_cast<int32_t>(wire::LoadLE32(frame + 5));
     returned = bytes;
+    if (inRoom) {
+      // The bytes wait in the room: one that is not placed costs nothing to pass over.
+      if (exact && (!wire::StiSucceeded(result) || bytes != head.size() + data.size())) return true;
+      const uint8_t* from = m_Room.Bytes().data();
+      const size_t first = std::min<size_t>(bytes, head.size());
+      if (first > 0) std::memcpy(head.data(), from, first);
+      if (bytes > first) std::memcpy(data.data(), from + first, bytes - first);
+      return true;
+    }
     if (exact && (!wire::StiSucceeded(result) || bytes != head.size() + data.size())) return Drop(bytes, deadline, timedOut);
     const size_t first = std::min<size_t>(bytes, head.size());
     if (first > 0 && !net::ReadAll(m_Fd.Get(), head.first(first), deadline, timedOut)) return false;
@@ -104,6 +120,7 @@ class ClientPort final : public Port {
   net::Fd m_Fd;
   const std::chrono::milliseconds m_ReplyTimeout;
   proto::Frame m_Request;
+  const proto::ReplyRoom m_Room;  // invalid: every reply comes through the socket
 };
 
 }  // namespace
@@ -182,7 +199,21 @@ std::unique_ptr<Port> Client::Open(const std::string& internalName) {
   const int32_t result = r.I32();
   if (!r.Done()) ThrowUnreachable(false);
   if (result != wire::kStiOk) return nullptr;
-  return std::make_unique<ClientPort>(std::move(fd), m_ReplyTimeout);
+  // Large replies come through shared memory where the server makes it; without, through the socket.
+  const auto roomType = static_cast<uint8_t>(Type::ReplyRoom);
+  const net::Deadline deadline = net::After(m_ReplyTimeout);
+  if (!proto::Send(fd.Get(), roomType, {}, deadline, &timedOut)) ThrowUnreachable(timedOut);
+  proto::Message answer;
+  net::Fd file;
+  if (!proto::ReceiveWithFile(fd.Get(), answer, file, deadline, &timedOut) || answer.type != (roomType | proto::kReply)) {
+    ThrowUnreachable(timedOut);
+  }
+  proto::Reader roomReply(answer.payload);
+  const int32_t granted = roomReply.I32();
+  if (!roomReply.Done()) ThrowUnreachable(false);
+  proto::ReplyRoom room;
+  if (granted == wire::kStiOk) room = proto::ReplyRoom::Adopt(std::move(file), proto::kReplyRoomBytes);
+  return std::make_unique<ClientPort>(std::move(fd), m_ReplyTimeout, std::move(room));
 }
 
 }  // namespace m470sim

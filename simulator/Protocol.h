@@ -28,12 +28,20 @@ enum class Type : uint8_t {
   Devices = 1,  // -> u8 count, count x (text internal name, text friendly name)
   Open = 2,     // text internal name -> i32 result
   Escape = 3,   // u32 code, u32 out size, bytes in -> i32 result, bytes out (the bytes returned)
+  // (nothing) -> i32 result; with kStiOk the frame carries the connection's reply room
+  // (ReplyRoom.h), a file of kReplyRoomBytes. A connection gets one room.
+  ReplyRoom = 4,
+  // As Escape, the bytes out written to the reply room -> i32 result, u32 length of the bytes
+  // there; without a room that holds the out size the connection ends.
+  EscapeInRoom = 5,
 };
 inline constexpr uint8_t kFirstVerb = 16;
 inline constexpr uint8_t kReply = 0x80;
 inline constexpr size_t kMaxText = 255;
 // Room for the largest escape and its header.
 inline constexpr uint32_t kMaxFrame = wire::kStiMaxDataLength + 64 * 1024;
+// The reply room holds the largest escape a client sends.
+inline constexpr size_t kReplyRoomBytes = wire::kStiMaxDataLength + 1024;
 
 struct Message {
   uint8_t type = 0;

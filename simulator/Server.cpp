@@ -20,6 +20,11 @@ using proto::Type;
 // Connections that read large pieces at once are few: the scan thread's and the application's.
 constexpr size_t kSpareFrames = 2;
 
+// Room in the socket for a whole reply of image data (the system caps it at its own limit): with
+// the default the reply goes out in some twenty sends, each waiting for the client to drain the
+// last and waking it.
+constexpr int kSendBufferBytes = 8 << 20;
+
 int Milliseconds(std::chrono::milliseconds time) {
   return static_cast<int>(std::clamp<int64_t>(time.count(), 0, INT32_MAX));
 }
@@ -107,6 +112,9 @@ void Server::Run() {
 void Server::Accept() {
   net::Fd fd(accept4(m_Listen.Get(), nullptr, nullptr, SOCK_CLOEXEC));
   if (!fd.Valid() || !net::PeerIsSameUser(fd.Get())) return;
+  // Advice only: a smaller buffer still delivers every reply, in more sends.
+  const int sendBuffer = kSendBufferBytes;
+  (void)setsockopt(fd.Get(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
   Connection& connection = m_Connections.emplace_back();
   connection.fd = fd.Release();
   connection.lastActive.store(Clock::now().time_since_epoch().count());
@@ -216,23 +224,39 @@ bool Server::Handle(Connection& connection, const proto::Message& request, std::
       }
       return Reply(fd, request.type, proto::Writer().I32(result));
     }
-    case Type::Escape: {
+    case Type::ReplyRoom: {
+      if (!r.Done()) return false;
+      // A second room would leave the first one's client reading the wrong memory.
+      if (connection.room.Valid()) return Reply(fd, request.type, proto::Writer().I32(wire::kStiErrInvalidArg));
+      connection.room = proto::ReplyRoom::Make(proto::kReplyRoomBytes);
+      if (!connection.room.Valid()) return Reply(fd, request.type, proto::Writer().I32(wire::kStiErrOutOfMemory));
+      const bool sent = proto::SendWithFile(fd, request.type | proto::kReply, proto::Writer().I32(wire::kStiOk).Payload(),
+                                            connection.room.File(), net::After(m_Limits.ioTimeout));
+      connection.room.DropFile();
+      return sent;
+    }
+    case Type::Escape:
+    case Type::EscapeInRoom: {
+      const bool inRoom = static_cast<Type>(request.type) == Type::EscapeInRoom;
       const uint32_t code = r.U32();
       const uint32_t outSize = r.U32();
       const auto in = r.Bytes();
       if (!r.Done() || outSize > proto::kMaxFrame - 1024) return false;
-      // i32 result, u32 length, the bytes out: written in place, the device's bytes where they go.
+      if (inRoom && outSize > connection.room.Bytes().size()) return false;
+      // i32 result, u32 length, the bytes out: written in place, the device's bytes where they go
+      // (in the room, the fields alone are sent).
       constexpr size_t kFields = 8;
-      if (connection.reply.Room() < kFields + outSize) RoomFromSpare(connection, kFields + outSize);
-      const std::span<uint8_t> payload = connection.reply.Payload(kFields + outSize);
+      const size_t carried = inRoom ? 0 : outSize;
+      if (connection.reply.Room() < kFields + carried) RoomFromSpare(connection, kFields + carried);
+      const std::span<uint8_t> payload = connection.reply.Payload(kFields + carried);
       // The device writes every byte it returns (Access.h), so an earlier reply's cannot show.
-      const std::span<uint8_t> out = payload.subspan(kFields);
+      const std::span<uint8_t> out = inRoom ? connection.room.Bytes().first(outSize) : payload.subspan(kFields);
       EscapeResult result{wire::kStiErrNoDevice, 0};
       if (port) result = port->Escape(code, in, out);
       const uint32_t returned = std::min<uint32_t>(result.returned, outSize);
       wire::StoreLE32(payload.data(), static_cast<uint32_t>(result.result));
       wire::StoreLE32(payload.data() + 4, returned);
-      return connection.reply.Send(fd, request.type | proto::kReply, kFields + returned,
+      return connection.reply.Send(fd, request.type | proto::kReply, kFields + (inRoom ? 0 : returned),
                                    net::After(m_Limits.ioTimeout));
     }
   }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "simulator/Protocol.h"
+#include "simulator/ReplyRoom.h"
 #include "simulator/Simulator.h"
 #include "simulator/Socket.h"
 
@@ -63,6 +64,7 @@ class Server {
     std::atomic<bool> hasDevice{false};
     std::atomic<Clock::rep> lastActive{0};  // end of the last request
     proto::Frame reply;  // the memory of its escape replies, reused
+    proto::ReplyRoom room;  // shared with the client once it asks for it
   };
 
   void Accept();

@@ -10,6 +10,8 @@
 
 #include "platform/time/Clock.h"
 
+#include "simulator/Client.h"
+#include "simulator/Server.h"
 #include "simulator/Simulator.h"
 #include "simulator/StateStore.h"
 #include "simulator/scan/RawLines.h"
@@ -369,6 +371,59 @@ TEST_F(SimulatorScanningTest, ASheetReadAgainComesOutAsTheFirstTime) {
     EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), stream.begin()));
     Start({.composition = c.composition});
     EXPECT_EQ(ReadPage(7777, &residue), stream);
+  }
+}
+
+// The same device served by the simulator program's socket to a client in another role, as a
+// scan through the still-image stand-in reads it.
+class ServedScanningTest : public SimulatorScanningTest {
+ protected:
+  ServedScanningTest() {
+    EXPECT_EQ(m_Server.Listen(), 0);
+    m_Thread = std::thread([this] { m_Server.Run(); });
+    m_Port = m_Client.Open(m470sim::kInternalName);
+    EXPECT_TRUE(m_Port);
+  }
+  ~ServedScanningTest() override {
+    m_Port.reset();
+    m_Server.RequestStop();
+    m_Thread.join();
+  }
+
+  m470sim::Server m_Server{m_Sim};
+  m470sim::Client m_Client;
+  std::thread m_Thread;
+};
+
+// Small READs come back through the socket, large ones through the memory the server shares with
+// the client: either way, and in pieces of any size, the page is its stream, sheet after sheet.
+TEST_F(ServedScanningTest, APageComesOutTheSameInPiecesOfAnySize) {
+  struct Case {
+    const char* what;
+    uint8_t composition;
+    PixelFormat format;
+    uint32_t piece;
+  };
+  const Case cases[] = {{"gray, small pieces", wire::kCompositionGray, PixelFormat::Gray8, 7777},
+                        {"gray, large pieces", wire::kCompositionGray, PixelFormat::Gray8, 300000},
+                        {"colour, small pieces", wire::kCompositionColor, PixelFormat::Rgb8LineOrder, 50000},
+                        {"colour, large pieces", wire::kCompositionColor, PixelFormat::Rgb8LineOrder, 1000003},
+                        {"colour, one piece past the end", wire::kCompositionColor, PixelFormat::Rgb8LineOrder,
+                         6u << 20}};
+  uint64_t seed = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PageSpec sheet = SmallSheet(++seed);
+    const std::vector<uint8_t> want = Expected(sheet, c.format);
+    std::vector<uint8_t> stream(want.size());
+    for (size_t row = 0; row < want.size() / kPx300; ++row) {
+      for (uint32_t i = 0; i < kPx300; ++i) stream[row * kPx300 + i] = want[row * kPx300 + kPx300 - 1 - i];
+    }
+    device().LoadSheet({.front = sheet, .back = {}});
+    Start({.composition = c.composition, .maximumDocuments = 1});
+    uint32_t residue = 0;
+    EXPECT_EQ(ReadPage(c.piece, &residue), stream);
+    EXPECT_EQ(residue, c.piece - stream.size() % c.piece);
   }
 }
 

@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 
 #include "simulator/Client.h"
+#include "simulator/ReplyRoom.h"
 #include "simulator/Server.h"
 #include "simulator/Simulator.h"
 #include "tests/simulator/SimHost.h"
@@ -185,6 +189,8 @@ TEST_F(ServedSimulator, BadMessagesEndOnlyTheirConnection) {
       {4, 0, 0, 0, 2, 0x10, 0, 'x'},             // text longer than sent
       {4, 0, 0, 0, 2, 1, 0, 0},                  // text with a zero byte
       {5, 0, 0, 0, 1, 0, 0, 0, 0},               // devices request with a payload
+      {2, 0, 0, 0, 4, 0},                        // reply room request with a payload
+      {13, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},  // escape into a reply room it has not got
   };
   for (size_t i = 0; i < bad.size(); ++i) {
     m470sim::net::Fd fd = Raw();
@@ -217,6 +223,84 @@ TEST_F(ServedSimulator, EscapesNeedAnOpenedDeviceAndOneDevicePerConnection) {
     m470sim::proto::Reader answer(reply->payload);
     EXPECT_EQ(answer.I32(), expected);
   }
+}
+
+// A connection gets one reply room: a sealed file of the room's size that an escape's bytes are
+// written to, its answer carrying their length alone. A second room is refused.
+TEST_F(ServedSimulator, AConnectionGetsOneReplyRoomAndAnEscapeAnswersInIt) {
+  using m470sim::proto::Type;
+  m470sim::net::Fd fd = Raw();
+  m470sim::proto::Writer open;
+  open.Text(m470sim::kInternalName);
+  ASSERT_TRUE(m470sim::proto::Send(fd.Get(), static_cast<uint8_t>(Type::Open), open.Payload()));
+  ASSERT_TRUE(m470sim::proto::Receive(fd.Get()));
+
+  const auto askRoom = [&](m470sim::net::Fd& file) {
+    EXPECT_TRUE(m470sim::proto::Send(fd.Get(), static_cast<uint8_t>(Type::ReplyRoom), {}));
+    m470sim::proto::Message reply;
+    EXPECT_TRUE(m470sim::proto::ReceiveWithFile(fd.Get(), reply, file));
+    EXPECT_EQ(reply.type, static_cast<uint8_t>(Type::ReplyRoom) | m470sim::proto::kReply);
+    m470sim::proto::Reader r(reply.payload);
+    const int32_t result = r.I32();
+    EXPECT_TRUE(r.Done());
+    return result;
+  };
+  m470sim::net::Fd file;
+  ASSERT_EQ(askRoom(file), wire::kStiOk);
+  ASSERT_TRUE(file.Valid());
+  EXPECT_EQ(fcntl(file.Get(), F_GET_SEALS) & (F_SEAL_SHRINK | F_SEAL_GROW), F_SEAL_SHRINK | F_SEAL_GROW);
+  const m470sim::proto::ReplyRoom room =
+      m470sim::proto::ReplyRoom::Adopt(std::move(file), m470sim::proto::kReplyRoomBytes);
+  ASSERT_TRUE(room.Valid());
+
+  m470sim::net::Fd second;
+  EXPECT_EQ(askRoom(second), wire::kStiErrInvalidArg);
+  EXPECT_FALSE(second.Valid());
+
+  // The device's status word through the socket, then in the room: the same word.
+  m470sim::proto::Writer escape;
+  std::vector<uint8_t> none;
+  escape.U32(wire::kStiEscapeDeviceStatus).U32(4).Bytes(none);
+  ASSERT_TRUE(m470sim::proto::Send(fd.Get(), static_cast<uint8_t>(Type::Escape), escape.Payload()));
+  const auto inFrame = m470sim::proto::Receive(fd.Get());
+  ASSERT_TRUE(inFrame);
+  m470sim::proto::Reader framed(inFrame->payload);
+  EXPECT_EQ(framed.I32(), wire::kStiOk);
+  const std::span<const uint8_t> word = framed.Bytes();
+  ASSERT_EQ(word.size(), 4u);
+  ASSERT_TRUE(m470sim::proto::Send(fd.Get(), static_cast<uint8_t>(Type::EscapeInRoom), escape.Payload()));
+  const auto reply = m470sim::proto::Receive(fd.Get());
+  ASSERT_TRUE(reply);
+  m470sim::proto::Reader r(reply->payload);
+  EXPECT_EQ(r.I32(), wire::kStiOk);
+  EXPECT_EQ(r.U32(), 4u);
+  EXPECT_TRUE(r.Done()) << "the bytes are not in the frame";
+  EXPECT_EQ(wire::LoadLE32(room.Bytes().data()), wire::LoadLE32(word.data()));
+}
+
+// A file handed over that could shrink under its reader, or is smaller than the room, is no room.
+TEST(SimulatorReplyRoom, OnlyASealedFileOfTheRoomsSizeIsTakenAsARoom) {
+  const auto memoryFile = [](size_t size, unsigned seals) {
+    m470sim::net::Fd file(memfd_create("room-test", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    EXPECT_TRUE(file.Valid());
+    EXPECT_EQ(ftruncate(file.Get(), static_cast<off_t>(size)), 0);
+    if (seals != 0) EXPECT_EQ(fcntl(file.Get(), F_ADD_SEALS, seals), 0);
+    return file;
+  };
+  constexpr size_t kSize = 1 << 20;
+  struct Case {
+    const char* what;
+    size_t size;
+    unsigned seals;
+    bool taken;
+  };
+  for (const Case c : {Case{"sealed", kSize, F_SEAL_SHRINK | F_SEAL_GROW, true},
+                       Case{"unsealed", kSize, 0, false},
+                       Case{"sealed against growing only", kSize, F_SEAL_GROW, false},
+                       Case{"too small", kSize / 2, F_SEAL_SHRINK, false}}) {
+    EXPECT_EQ(m470sim::proto::ReplyRoom::Adopt(memoryFile(c.size, c.seals), kSize).Valid(), c.taken) << c.what;
+  }
+  EXPECT_FALSE(m470sim::proto::ReplyRoom::Adopt(m470sim::net::Fd(), kSize).Valid()) << "no file";
 }
 
 TEST_F(ServedSimulator, ASecondServerIsRefused) {
