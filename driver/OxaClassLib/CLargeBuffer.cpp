@@ -116,7 +116,7 @@ void CLargeBuffer::WriteMemoryLocked(const uint8_t* data, uint32_t n, uint64_t e
     });
     if (m_lpPointer && m_Total > 0) {
       // Attached bytes move into the stream's own memory before it grows.
-      if (!m_Region.CommitTo(m_Total)) {
+      if (!m_Region.CommitTo(m_Total, ReservedRegion::Contents::Any)) {
         m_Region.Release();
         OXA_THROW(ZIZ_ERR_NOMEM);
       }
@@ -125,7 +125,8 @@ void CLargeBuffer::WriteMemoryLocked(const uint8_t* data, uint32_t n, uint64_t e
     m_lpPointer = m_Region.Base();
     m_Reserved = true;
   }
-  if (!m_Region.CommitTo(end)) OXA_THROW(ZIZ_ERR_NOMEM);
+  // Committed bytes past the end are never read: a gap is cleared below.
+  if (!m_Region.CommitTo(end, ReservedRegion::Contents::Any)) OXA_THROW(ZIZ_ERR_NOMEM);
   if (m_dwOffset > m_Total) std::memset(m_lpPointer + m_Total, 0, m_dwOffset - m_Total);
   std::memcpy(m_lpPointer + m_dwOffset, data, n);
 }
@@ -197,8 +198,12 @@ void CLargeBuffer::SetEnd() {
 
 void CLargeBuffer::Truncate() {
   std::lock_guard g(m_Lock);
-  // The committed pages stay for the next page's data: faulting a page's worth in afresh costs
-  // far more than writing over touched memory. A gap written past the end is cleared anyway.
+  // The committed pages are not given to the system: faulting a page's worth in afresh costs far
+  // more than writing over touched memory. A small region keeps them for the next page's data; a
+  // page-sized one lends them to the process's other page buffers until the next page takes kept
+  // pages again, since it would otherwise hold a page's worth idle beside them. A gap written past
+  // the end is cleared anyway.
+  if (m_Reserved) m_Region.GiveBack();
   if (!m_Reserved) m_lpPointer = nullptr;
   if (m_Fd >= 0 && ftruncate(m_Fd, 0) != 0) {
     // The file keeps stale bytes; the next spill overwrites and cuts it.

@@ -52,7 +52,8 @@ class CLargeBuffer {
   // the end leaves the stream as it is.
   void SetEnd();
   // Empties the file, size 0, memory mode; the position stays. The memory already committed is
-  // kept for the next data (it goes with the object).
+  // kept for the next data: by the object (it goes with it), or from 2 MiB on in the process's kept
+  // page memory, from which the next data takes pages again.
   void Truncate();
   // Uses the caller's `size` bytes as the stream's content (never freed here): position 0,
   // memory mode. A write beyond them moves the stream into memory of its own first.

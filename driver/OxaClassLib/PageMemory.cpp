@@ -95,14 +95,19 @@ bool ReservedRegion::Reserve(size_t bytes) {
   return true;
 }
 
-bool ReservedRegion::CommitTo(size_t end) {
+bool ReservedRegion::CommitTo(size_t end, Contents contents) {
   if (!m_Base || end > m_Size) return false;
   if (end <= m_Committed) return true;
   // A region of huge pages opens whole huge pages, so that each faults in once.
-  const size_t unit = m_Size >= platform::memory::kHugePageBytes ? platform::memory::kHugePageBytes : PageSize();
+  const bool huge = m_Size >= platform::memory::kHugePageBytes;
+  const size_t unit = huge ? platform::memory::kHugePageBytes : PageSize();
   const size_t to = std::min(RoundUp(end, unit), m_Size);
   if (AllocationRefused(MemoryRequest::Commit, to - m_Committed)) return false;
-  if (mprotect(m_Base + m_Committed, to - m_Committed, PROT_READ | PROT_WRITE) != 0) return false;
+  // Kept pages first: touched already, and not left beside the region while it takes fresh ones.
+  if (huge && contents == Contents::Any) {
+    m_Committed += platform::memory::MoveKeptPagesTo(m_Base + m_Committed, to - m_Committed);
+  }
+  if (m_Committed < to && mprotect(m_Base + m_Committed, to - m_Committed, PROT_READ | PROT_WRITE) != 0) return false;
   m_Committed = to;
   return true;
 }
@@ -111,6 +116,13 @@ void ReservedRegion::Decommit() {
   if (!m_Base || m_Committed == 0) return;
   // Fresh zero pages on the next commit, and the memory goes back to the system now.
   madvise(m_Base, m_Committed, MADV_DONTNEED);
+  mprotect(m_Base, m_Committed, PROT_NONE);
+  m_Committed = 0;
+}
+
+void ReservedRegion::GiveBack() {
+  if (!m_Base || m_Committed == 0 || m_Size < platform::memory::kHugePageBytes) return;
+  if (!platform::memory::KeepPagesOf(m_Base, m_Committed)) return;
   mprotect(m_Base, m_Committed, PROT_NONE);
   m_Committed = 0;
 }

@@ -26,7 +26,8 @@ void* AllocateImageBuffer(size_t bytes, bool virtualMemory, bool zeroed = true);
 void FreeImageBuffer(void* buffer);
 
 // Address space reserved without access; Commit makes a range readable and writable (new pages
-// read as zeros), Decommit gives every page back while keeping the reservation.
+// read as zeros, unless the owner lets them hold old bytes), Decommit gives every page back while
+// keeping the reservation.
 class ReservedRegion {
  public:
   ReservedRegion() = default;
@@ -37,10 +38,17 @@ class ReservedRegion {
   // Reserves `bytes` (rounded up to whole pages, from 2 MiB on to whole huge pages); false on
   // failure. Releases an earlier region.
   bool Reserve(size_t bytes);
+  // What newly committed pages hold: zeros, or (for an owner that writes before it reads) any bytes,
+  // so that a region of huge pages can take pages kept in the process instead of fresh ones.
+  enum class Contents { Zeros, Any };
   // Commits the pages of [0, end) that are not committed yet (in a region of huge pages, whole huge
   // pages); false beyond the region or on failure.
-  bool CommitTo(size_t end);
+  bool CommitTo(size_t end, Contents contents = Contents::Zeros);
   void Decommit();
+  // A region of huge pages hands its committed pages to the process's kept page memory (other page
+  // buffers use them until the next CommitTo takes kept pages again) and is then committed to 0; a
+  // smaller region, or one whose pages cannot move, stays committed as it is.
+  void GiveBack();
   void Release();
 
   uint8_t* Base() const { return m_Base; }

@@ -51,6 +51,26 @@ Scratch g_Work;
 // The pass inside one dark area (FillHolesInPrint) has its own runs and areas.
 Scratch g_Inner;
 
+// Room for n elements. A vector that must grow takes twice its room at least: pages differ a little
+// in their runs and boxes, and a block a few bytes larger each time would be fresh memory each
+// time, faulted in page by page.
+template <class V>
+void Room(V& v, size_t n) {
+  if (v.capacity() < n) v.reserve(std::max(n, v.capacity() * 2));
+}
+
+// The work areas indexed by run: sized with the runs' own room, so that they grow only when the
+// runs do (the runs double), not for every page with a few more runs than the last.
+void RunRoom(Scratch& s) {
+  const size_t n = s.runs.capacity() + 1;
+  Room(s.areas, n);
+  Room(s.areaOf, n);
+  Room(s.candidateOf, n);
+  Room(s.groupStart, n);
+  Room(s.groupRuns, n);
+  Room(s.stack, n);
+}
+
 int32_t Root(std::vector<Run>& runs, int32_t i) {
   while (runs[i].parent != i) {
     runs[i].parent = runs[runs[i].parent].parent;
@@ -159,6 +179,7 @@ void FindRuns(const View& v, int32_t level, Scratch& s) {
 // The areas in the order of their first runs; each run's area by its root (a run before any it is
 // joined to).
 void MeasureAreas(const View& v, Scratch& s) {
+  RunRoom(s);
   s.areas.clear();
   s.areaOf.resize(s.runs.size());
   for (size_t i = 0; i < s.runs.size(); ++i) {
@@ -346,6 +367,8 @@ bool FillHole(const View& v, const Area& a, Paint paint, int32_t grow, int32_t p
   const int32_t bx0 = std::max(0, a.x0 - margin), by0 = std::max(0, a.y0 - margin);
   const int32_t bx1 = std::min(v.width, a.x1 + margin), by1 = std::min(v.height, a.y1 + margin);
   const int32_t bw = bx1 - bx0, bh = by1 - by0;
+  Room(s.mask, static_cast<size_t>(bw) * bh);
+  Room(s.grown, static_cast<size_t>(bw) * bh);
   s.mask.assign(static_cast<size_t>(bw) * bh, 0);
   s.grown.assign(static_cast<size_t>(bw) * bh, 0);
   paint([&](int32_t x, int32_t y, int32_t n) {
@@ -567,6 +590,7 @@ int32_t FillCutHoles(const View& v, int32_t level, const Limits& l, Confirmed co
 // pixel stays when the span about it is dark), then down back into the box, moved up by k rows.
 void OpenBox(Scratch& s, int32_t w, int32_t h, int32_t k) {
   const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+  Room(s.opened, size);
   s.opened.assign(size, 0);
   for (int32_t y = 0; y < h; ++y) WearAcross(&s.box[static_cast<size_t>(y) * w], w, k, &s.opened[static_cast<size_t>(y) * w]);
   std::fill(s.box.begin(), s.box.end(), 0);
@@ -615,6 +639,7 @@ int32_t FillJoinedHoles(const View& v, int32_t level, const Limits& l, Confirmed
     if (w < l.shortMin || h < l.shortMin) return;
     const bool cutLeft = bx0 > a.x0, cutRight = bx1 < a.x1, cutTop = by0 > a.y0, cutBottom = by1 < a.y1;
     const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+    Room(s.box, size);
     s.box.assign(size, 0);
     for (int32_t g = s.groupStart[i]; g < s.groupStart[i + 1]; ++g) {
       const Run& r = s.runs[static_cast<size_t>(s.groupRuns[static_cast<size_t>(g)])];
@@ -771,6 +796,7 @@ int32_t FillHolesInPrint(const View& v, int32_t level, const Limits& l, Confirme
     // Below the split, opened by l.neck: the picture's own dark grain goes, a hole stays.
     const int32_t w = box.width, h = box.height, k = l.neck;
     const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+    Room(in.box, size);
     in.box.assign(size, 0);
     for (int32_t y = 0; y < h; ++y) DarkLine(box, y, split, &in.box[static_cast<size_t>(y) * w]);
     OpenBox(in, w, h, k);

@@ -269,7 +269,56 @@ uint8_t* JoinKeptPieces(size_t needed, bool zeroed) {
   return block;
 }
 
+bool HugeAligned(const void* at, size_t bytes) {
+  return reinterpret_cast<uintptr_t>(at) % kHugePageBytes == 0 && bytes % kHugePageBytes == 0;
+}
+
 }  // namespace
+
+size_t MoveKeptPagesTo(void* at, size_t bytes) {
+  if (!at || bytes == 0 || !HugeAligned(at, bytes) || Mappings().Total() == 0) return 0;
+  auto* to = static_cast<uint8_t*>(at);
+  std::array<Piece, kMaxPieces> pieces{};
+  const size_t count = Mappings().TakePieces(bytes, pieces);
+  size_t placed = 0;
+  bool failed = false;
+  for (size_t i = 0; i < count; ++i) {
+    const Piece& piece = pieces[i];
+    if (failed) {
+      UnmapPages(piece.block, piece.bytes);
+    } else if (MovePiece(piece, to + placed, false)) {
+      placed += piece.bytes;
+    } else {
+      // Its place may lie unmapped: it is reserved again, so that the range stays the caller's and
+      // holds one run of placed pages from its start.
+      failed = true;
+      mmap(to + placed, piece.bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+    }
+  }
+  return placed;
+}
+
+bool KeepPagesOf(void* block, size_t bytes) {
+  if (!block || bytes == 0 || !HugeAligned(block, bytes) || kKeptMappings == 0) return false;
+  auto* from = static_cast<uint8_t*>(block);
+  auto* spot = static_cast<uint8_t*>(MapFresh(bytes, true));
+  if (!spot) return false;
+  // The pages move, the range stays mapped: no other mapping can take its place meanwhile. A range
+  // of several mappings (pages placed from kept pieces) moves one huge page at a time.
+  const int flags = MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP;
+  size_t moved = 0;
+  if (mremap(from, bytes, bytes, flags, spot) != MAP_FAILED) {
+    moved = bytes;
+  } else {
+    while (moved < bytes &&
+           mremap(from + moved, kHugePageBytes, kHugePageBytes, flags, spot + moved) != MAP_FAILED) {
+      moved += kHugePageBytes;
+    }
+  }
+  if (moved < bytes) munmap(spot + moved, bytes - moved);
+  if (moved > 0) UnmapPages(spot, moved);
+  return moved == bytes;
+}
 
 void* MapPages(size_t bytes, bool zeroed, size_t* mapped) {
   if (bytes == 0 || bytes > SIZE_MAX / 2) return nullptr;

@@ -27,6 +27,15 @@ size_t MappedSize(size_t bytes);
 void* MapFresh(size_t bytes, bool reserveOnly);
 // Advises the huge page aligned part of a block of the caller's (a heap block of a page's size).
 void AdviseHugePages(void* block, size_t bytes);
+// For a reservation of the caller's that is committed as it fills (both arguments on huge page
+// boundaries): MoveKeptPagesTo puts kept huge pages in place of [at, at + bytes) from its start, as
+// far as they go, holding whatever bytes they held, and returns the bytes so placed (the rest of
+// the range is left as it was). KeepPagesOf moves the pages of [block, block + bytes) to the kept
+// mappings and leaves the range mapped, readable and empty (zeros on the next touch); false when
+// they could not all be moved (the range then still holds every byte it did not give away: pages
+// that moved read as zeros, the others as before).
+size_t MoveKeptPagesTo(void* at, size_t bytes);
+bool KeepPagesOf(void* block, size_t bytes);
 // Gives kept blocks back to the system, the longest kept first, until at most `keep` bytes are
 // kept (0: all of them, as a closed driver holds no page memory).
 void TrimKeptMappings(size_t keep = 0);

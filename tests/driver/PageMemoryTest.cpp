@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "driver/OxaClassLib/CLargeBuffer.h"
 #include "platform/Sanitizers.h"
 #include "platform/memory/PageMappings.h"
 
@@ -13,6 +15,9 @@ namespace {
 
 using OxaClassLib::AllocateImageBuffer;
 using OxaClassLib::FreeImageBuffer;
+using OxaClassLib::ReservedRegion;
+using platform::memory::KeptMappingBytes;
+using platform::memory::kHugePageBytes;
 
 bool AllZero(const void* buffer, size_t bytes) {
   const auto* p = static_cast<const uint8_t*>(buffer);
@@ -91,6 +96,118 @@ TEST(PageMemory, ATrimToABudgetKeepsTheLatestMappingsForTheNextPage) {
   FreeImageBuffer(again);
   platform::memory::TrimKeptMappings();
   EXPECT_EQ(platform::memory::KeptMappingBytes(), 0u);
+}
+
+// `bytes` of a pattern that differs from line to line and from seed to seed.
+std::vector<uint8_t> Pattern(size_t bytes, uint8_t seed) {
+  std::vector<uint8_t> line(4093);
+  for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<uint8_t>(i * 7 + seed);
+  std::vector<uint8_t> out(bytes);
+  for (size_t at = 0; at < bytes; at += line.size()) {
+    std::memcpy(out.data() + at, line.data(), std::min(line.size(), bytes - at));
+    ++line[at / line.size() % line.size()];
+  }
+  return out;
+}
+
+// Huge pages touched, filled with `value` and given back to the kept mappings, each on its own.
+void KeepTouchedHugePages(size_t count, uint8_t value) {
+  std::vector<void*> blocks;
+  for (size_t i = 0; i < count; ++i) {
+    blocks.push_back(platform::memory::MapPages(kHugePageBytes, false, nullptr));
+    ASSERT_NE(blocks.back(), nullptr);
+    std::memset(blocks.back(), value, kHugePageBytes);
+  }
+  for (void* block : blocks) platform::memory::UnmapPages(block, kHugePageBytes);
+}
+
+// A region of huge pages whose owner lets new pages hold any bytes takes kept pages, touched
+// already, instead of fresh ones beside them; one that asks for zeros gets zeros and leaves the
+// kept pages. A small region never takes them.
+TEST(PageMemory, ARegionCommitsKeptPagesOnlyWhenItsOwnerTakesAnyBytes) {
+#if M470_ADDRESS_SANITIZER
+  GTEST_SKIP() << "sanitizer builds keep no mappings";
+#endif
+  struct Case {
+    size_t reserved;
+    size_t end;  // committed to
+    ReservedRegion::Contents contents;
+    size_t keptPagesTaken;
+  };
+  const Case cases[] = {
+      {.reserved = 8 * kHugePageBytes, .end = 3 * kHugePageBytes - 5, .contents = ReservedRegion::Contents::Any,
+       .keptPagesTaken = 3},
+      {.reserved = 8 * kHugePageBytes, .end = 8 * kHugePageBytes, .contents = ReservedRegion::Contents::Any,
+       .keptPagesTaken = 4},  // all there are: the rest is fresh
+      {.reserved = 8 * kHugePageBytes, .end = 2 * kHugePageBytes, .contents = ReservedRegion::Contents::Zeros,
+       .keptPagesTaken = 0},
+      {.reserved = kHugePageBytes / 2, .end = 4096, .contents = ReservedRegion::Contents::Any, .keptPagesTaken = 0},
+  };
+  constexpr size_t kKeptPages = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    platform::memory::TrimKeptMappings();
+    KeepTouchedHugePages(kKeptPages, 0xA5);
+    ASSERT_EQ(KeptMappingBytes(), kKeptPages * kHugePageBytes);
+    ReservedRegion region;
+    ASSERT_TRUE(region.Reserve(c.reserved));
+    ASSERT_TRUE(region.CommitTo(c.end, c.contents));
+    EXPECT_EQ(KeptMappingBytes(), (kKeptPages - c.keptPagesTaken) * kHugePageBytes);
+    // Kept pages show their old bytes, the rest reads as zeros; all of it is writable.
+    const uint8_t* base = region.Base();
+    const size_t reused = c.keptPagesTaken * kHugePageBytes;
+    size_t wrong = 0;
+    for (size_t i = 0; i < c.end; ++i) wrong += base[i] != (i < reused ? 0xA5 : 0);
+    EXPECT_EQ(wrong, 0u);
+    std::memset(region.Base(), 0x3C, region.Committed());
+  }
+  platform::memory::TrimKeptMappings();
+}
+
+// A side read whole into a page-sized stream: once delivered (truncated) its pages serve the
+// process's other page buffers, and the next side takes kept pages again rather than fresh
+// memory. What the streams hold stays theirs, and a gap before the next side reads as zeros.
+TEST(PageMemory, APageStreamLendsItsPagesBetweenSidesAndTakesKeptPagesForTheNext) {
+#if M470_ADDRESS_SANITIZER
+  GTEST_SKIP() << "sanitizer builds keep no mappings";
+#endif
+  platform::memory::TrimKeptMappings();
+  constexpr uint32_t kSide = 29'000'000;  // a colour A4 side read across the device's width
+  constexpr uint32_t kImage = 26'108'880;  // the side's page after the filter
+  const std::vector<uint8_t> side = Pattern(kSide, 1);
+  CLargeBuffer stream;
+  stream.SetBufferSize(64 << 20);
+  stream.Write(side.data(), kSide);
+  const size_t committed = stream.CommittedBytes();
+  ASSERT_GE(committed, kSide);
+  EXPECT_EQ(KeptMappingBytes(), 0u);
+  stream.SetPointer(0, nullptr, 0);
+  std::vector<uint8_t> read(kSide);
+  stream.Read(read.data(), kSide);
+  EXPECT_EQ(std::memcmp(read.data(), side.data(), kSide), 0);
+
+  stream.Truncate();
+  EXPECT_EQ(stream.CommittedBytes(), 0u);
+  EXPECT_EQ(KeptMappingBytes(), committed);
+  // The filter's page takes the stream's pages, not fresh ones.
+  void* image = AllocateImageBuffer(kImage, true, false);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(KeptMappingBytes(), 0u);
+  std::memset(image, 0x11, kImage);
+  FreeImageBuffer(image);
+  ASSERT_EQ(KeptMappingBytes(), committed);
+
+  constexpr uint32_t kGap = 4096;
+  const std::vector<uint8_t> next = Pattern(kSide, 2);
+  stream.SetPointer(kGap, nullptr, 0);
+  stream.Write(next.data(), kSide - kGap);
+  EXPECT_EQ(stream.CommittedBytes(), committed);
+  EXPECT_EQ(KeptMappingBytes(), 0u);
+  stream.SetPointer(0, nullptr, 0);
+  stream.Read(read.data(), kSide);
+  EXPECT_TRUE(AllZero(read.data(), kGap));
+  EXPECT_EQ(std::memcmp(read.data() + kGap, next.data(), kSide - kGap), 0);
+  platform::memory::TrimKeptMappings();
 }
 
 }  // namespace
