@@ -52,6 +52,12 @@ const TagFileCase kCases[] = {
     {.name = "area",
      .text = "[Scan]\nPageSize=Custom\nImageWidthInch(1)(0)=5\nImageLengthInch(1)(0)=7\nXPositionInch(1)(0)=1/2\n"
              "YPositionInch(1)(0)=1\nXPositionInch(0)(0)=1\nImageWidthInch(-1)(0)=4\n"},
+    {.name = "page_size_alone", .text = "[Scan]\nPageSize=Nonsense\n"},
+    {.name = "page_size_lower_case", .text = "[Scan]\npagesize=a4 - 210 x 297 mm\n"},
+    {.name = "area_without_old_affects",
+     .text = "[Scan]\nUseOldAffects=0\nPageSize=Custom\nImageWidthInch=4\nImageLengthInch=6\nYPositionInch=1\n"},
+    {.name = "resolutions_without_old_affects",
+     .text = "[Scan]\nUseOldAffects=0\nXResolution(1)=300\nXResolution(-1)=250\nYResolution(2)=150\nImageWidthInch=5\n"},
     {.name = "duplicates",
      .text = "[Scan]\nBrightnessManual(1)=40\nBrightnessManual(1)=60\nbrightnessmanual(-1)=70\n[Other]\n"
              "PageSize=Legal - 8.5 x 14 in\n[scan]\nScanType=4\n"},
