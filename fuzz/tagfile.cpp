@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,7 @@ struct Session {
     fuzz::Check(host.Send(ZIZ_TAG_SET_DEFAULT, 0) >= 0);
     defaults = Saved();
     fuzz::Check(!defaults.empty());
+    for (const auto& [name, line] : TagLines(defaults)) defaultLines.emplace(line);
     // The device keeps a record of the last commands it received. Until the record is full, each
     // input leaves the entries of its commands behind, which the leak detection takes for a leak
     // and checks the whole heap for, at every input: the scanner's total counter, asked of the
@@ -74,12 +76,20 @@ struct Session {
     std::filesystem::remove(state, ec);
     return Send(ZIZ_TAG_SAVE_FILE, "Scan", state) == 0 ? ReadFile(state) : std::string();
   }
+  // The lines of a saved section that the defaults' section does not hold as they are.
+  std::string NotDefault(std::string_view text) const {
+    std::string lines = "[Scan]\n";
+    for (const auto& [name, line] : TagLines(text)) {
+      if (!defaultLines.contains(line)) lines.append(line).append("\n");
+    }
+    return lines;
+  }
   // Back to the defaults, as every input starts: the tags an input changed are restored from the
   // defaults' own saved lines, which costs a fraction of resetting every tag; where that does not
-  // give the defaults again, every tag is reset. `guess` is what the tags are likely to hold (the
-  // section saved last): its changes are restored before the tags are read back at all.
-  void Reset(std::string guess) {
-    std::string now = guess == defaults ? Saved() : std::move(guess);
+  // give the defaults again, every tag is reset. `now` is what the tags hold (the section saved
+  // last), or empty when that is not known.
+  void Reset(std::string now) {
+    if (now.empty()) now = Saved();
     if (now == defaults) return;
     const auto before = TagLines(defaults);
     const auto after = TagLines(now);
@@ -115,6 +125,7 @@ struct Session {
   const std::string state = (fuzz::Sysroot().Root() / "state.ini").string();
   const std::string back = (fuzz::Sysroot().Root() / "defaults.ini").string();
   std::string defaults;
+  std::set<std::string, std::less<>> defaultLines;
 };
 
 }  // namespace
@@ -125,13 +136,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile(file, std::string_view(reinterpret_cast<const char*>(data), size));
   session.Send(ZIZ_TAG_RESTORE_FILE, "Scan", file);
   const std::string saved = (fuzz::Sysroot().Root() / "saved.ini").string();
-  std::string guess;
+  std::string now;
   std::error_code ec;
   std::filesystem::remove(saved, ec);  // compared as Saved() writes it
   if (session.Send(ZIZ_TAG_SAVE_FILE, "Scan", saved) == 0) {
-    guess = ReadFile(saved);
-    session.Send(ZIZ_TAG_RESTORE_FILE, "Scan", saved);
+    now = ReadFile(saved);
+    // What the driver wrote is read back: the lines the input changed (the others the defaults'
+    // restores read), which leave the tags as saved, or tell the reset to look.
+    if (now != session.defaults) {
+      WriteFile(saved, session.NotDefault(now));
+      if (session.Send(ZIZ_TAG_RESTORE_FILE, "Scan", saved) != 0) now.clear();
+    }
   }
-  session.Reset(std::move(guess));  // every input from the same tags
+  session.Reset(std::move(now));  // every input from the same tags
   return 0;
 }

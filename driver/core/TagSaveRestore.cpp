@@ -21,6 +21,7 @@
 #include "driver/tags/behaviours/SourceBehaviours.h"
 #include "framework/dialogs/SDKModuleName.h"
 #include "framework/driver/AreaResetHold.h"
+#include "framework/driver/SectionRestoreWalk.h"
 #include "framework/tags/SDKTagBaseC.h"
 #include "platform/folders/Folders.h"
 #include "platform/process/HostProgram.h"
@@ -95,6 +96,16 @@ void RefreshPageArea(OxaDriverC& driver) {
 
 void SetToItself(OxaDriverC& driver, const char* name) {
   if (SDKTagBaseC* const tag = driver.FindTagByName(name)) tag->SetLong(0, tag->GetLong(0));
+}
+
+// The area tag refreshes the page area at its first element whether the key is there or not.
+bool ActsWithoutKey(const SDKTagBaseC& tag) {
+  const char* const name = tag.GetName();
+  if (!name) return true;
+  for (const AppliedTag& entry : kAppliedTags) {
+    if (entry.apply == Apply::kArea && strcasecmp(entry.name, name) == 0) return true;
+  }
+  return false;
 }
 
 // Context of the framework's walks: the application's callback behind the driver's.
@@ -262,6 +273,7 @@ int32_t OxaDriverC::TagRestoreFileEx(SDKTagReadFunc read, void* context, intptr_
   int32_t result = 0;
   {
     CCritSecLock lock(m_Section);
+    const SDKSectionRestoreAlsoC also(&ActsWithoutKey);
     result = SDKDriverBaseC::TagRestoreFileEx(&RestoreThrough, &through, user);
   }
   // A restored ScanType is written through to DocumentPlace and ScanningSide, which the file may

@@ -2,7 +2,7 @@
 #include "framework/tags/SDKTagIteratorC.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <vector>
 
 #include "framework/SDKErrors.h"
@@ -144,9 +144,11 @@ std::string SDKTagIteratorC::ElementKey() const {
   std::string key = m_Tag->GetName();
   const int32_t n = m_Tag->GetDimensionCount();
   for (int32_t k = 0; k < n; ++k) {
-    char part[16];
-    std::snprintf(part, sizeof part, "(%d)", static_cast<int>(m_Tag->GetDimensionEntry(k).m_Tag->GetLong(0)));
-    key += part;
+    char part[16] = "(";
+    const std::to_chars_result end =
+        std::to_chars(part + 1, part + sizeof part - 1, m_Tag->GetDimensionEntry(k).m_Tag->GetLong(0));
+    *end.ptr = ')';
+    key.append(part, end.ptr + 1);
   }
   return key;
 }

@@ -1,5 +1,6 @@
 // The tag save format: every element as key=value texts (tag files, presets).
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <new>
 #include <string>
@@ -18,14 +19,21 @@ constexpr int32_t kMaxReadSize = 16 * 1024 * 1024;
 
 // The values stored in the tag, past any override of a catalogue class; a tag without storage of
 // its type is read and written through its operations.
+// Decimal digits as printf's %ld writes them; a value list can hold thousands.
+void AppendNumber(std::string& text, long value) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, end.ptr);
+}
+
 std::string LongValues(SDKTagBaseC* tag, int32_t n) {
   const auto* stored = dynamic_cast<const SDKTagC<SDKLongC>*>(tag);
   std::string text;
-  char number[16];
+  text.reserve(static_cast<size_t>(std::max(n, 1)) * 4);
   for (int32_t i = 0; i < n; ++i) {
     const long v = stored ? static_cast<int32_t>(stored->StoredValue(i)) : tag->GetLong(i);
-    std::snprintf(number, sizeof number, i == 0 ? "%ld" : " %ld", v);
-    text += number;
+    if (i > 0) text += ' ';
+    AppendNumber(text, v);
   }
   return text;
 }
@@ -33,7 +41,6 @@ std::string LongValues(SDKTagBaseC* tag, int32_t n) {
 std::string RatValues(SDKTagBaseC* tag, int32_t n) {
   const auto* stored = dynamic_cast<const SDKTagC<SDKRatC>*>(tag);
   std::string text;
-  char number[32];
   for (int32_t i = 0; i < n; ++i) {
     SDKRatC r;
     if (stored) {
@@ -42,12 +49,11 @@ std::string RatValues(SDKTagBaseC* tag, int32_t n) {
       tag->GetRat(i).CopyTo(r);
     }
     if (i > 0) text += ' ';
-    if (r.m_Den == 1) {
-      std::snprintf(number, sizeof number, "%ld", static_cast<long>(r.m_Num));
-    } else {
-      std::snprintf(number, sizeof number, "%ld/%ld", static_cast<long>(r.m_Num), static_cast<long>(r.m_Den));
+    AppendNumber(text, static_cast<long>(r.m_Num));
+    if (r.m_Den != 1) {
+      text += '/';
+      AppendNumber(text, static_cast<long>(r.m_Den));
     }
-    text += number;
   }
   return text;
 }
