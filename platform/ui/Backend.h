@@ -6,14 +6,16 @@
 // backend runs.
 //
 // Two backends: headless (the default in tests and without a display: nothing is shown, a script
-// drives input, any window renders to PNG) and real windows (one SDL2 window per top-level window on
-// the X11 or Wayland display the environment names, never SDL's invisible offscreen one; a library
-// loaded only when chosen). The choice, made once per process at the first window:
-// M470_UI=headless or M470_UI=sdl when set; else headless when the program asked for it
-// (SetHeadless) or when neither DISPLAY nor WAYLAND_DISPLAY is set; else real windows, falling back
-// to headless (with a trace line saying why) when the library or the display cannot be opened.
-// The choice keeps why it went headless (WhyHeadless), so that a program which must show a window
-// tells a person the cause instead of answering as if the person had cancelled.
+// drives input, any window renders to PNG; a window there gets its paint messages as it goes but
+// draws nothing until its pixels are first asked for, a DC on it or a render, when it paints all of
+// itself) and real windows (one SDL2 window per top-level window on the X11 or Wayland display the
+// environment names, never SDL's invisible offscreen one; a library loaded only when chosen).
+// The choice, made once per process at the first window: M470_UI=headless or M470_UI=sdl when set;
+// else headless when the program asked for it (SetHeadless) or when neither DISPLAY nor
+// WAYLAND_DISPLAY is set; else real windows, falling back to headless (with a trace line saying
+// why) when the library or the display cannot be opened. The choice keeps why it went headless
+// (WhyHeadless), so that a program which must show a window tells a person the cause instead of
+// answering as if the person had cancelled.
 
 #include <string>
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -246,6 +247,152 @@ TEST_F(WindowPaintTest, AParentThatDoesNotClipChildrenHasThemPaintAgainOnTop) {
   auto at = [&](POINT p) { return px[size_t(p.y) * size_t(width) + size_t(p.x)]; };
   EXPECT_EQ(at(InTopLevel(top, child, 30, 30)), Pixel(kGreen));
   DestroyWindow(top);
+}
+
+// Headless, nothing shows a window: it paints as it goes but draws nothing until its pixels are
+// first asked for; then all of it paints again, parent first, before the DC that asks is handed out.
+TEST_F(WindowPaintTest, AHeadlessWindowPaintsAllOfItselfWhenItsPixelsAreFirstAskedFor) {
+  const HWND top = Painter(nullptr, kBlue, WS_VISIBLE, 40, 30, 200, 150);
+  const HWND child = Painter(top, kGreen, WS_VISIBLE, 20, 10, 50, 40);
+  Pump();
+  const std::vector<std::pair<HWND, UINT>> expected = {{top, WM_PAINT}, {child, WM_PAINT}};
+  EXPECT_EQ(MessageLog::Get().Only({WM_PAINT}), expected);
+  MessageLog::Get().Clear();
+  HDC dc = GetDC(child);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(MessageLog::Get().Only({WM_PAINT}), expected);
+  EXPECT_EQ(GetPixel(dc, 2, 3), kRed);
+  EXPECT_EQ(GetPixel(dc, 30, 30), kGreen);
+  ReleaseDC(child, dc);
+  // Once looked at, it draws as it goes.
+  MessageLog::Get().Clear();
+  dc = GetDC(top);
+  EXPECT_TRUE(MessageLog::Get().Of(WM_PAINT).empty());
+  ReleaseDC(top, dc);
+  SetWindowLongPtrA(child, GWLP_USERDATA, LONG_PTR(kBlue));
+  InvalidateRect(child, nullptr, TRUE_);
+  Pump();
+  dc = GetDC(child);
+  EXPECT_TRUE(MessageLog::Get().Only({WM_PAINT}) == (std::vector<std::pair<HWND, UINT>>{{child, WM_PAINT}}));
+  EXPECT_EQ(GetPixel(dc, 30, 30), kBlue);
+  ReleaseDC(child, dc);
+  DestroyWindow(top);
+}
+
+// Whatever happened to a window before its pixels were asked for, they are those it has when it
+// paints as it goes, read as a PNG or through a DC.
+TEST_F(WindowPaintTest, AHeadlessWindowThatHeldItsPaintingShowsWhatPaintingAsItGoesShows) {
+  struct Case {
+    const char* name;
+    std::function<HWND()> make;       // the top-level window, shown
+    std::function<void(HWND)> later;  // what happens to it after the first pump
+  };
+  const auto sampleDialog = [] {
+    DialogTemplate t;
+    t.caption = "Held";
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_MODALFRAME | WS_VISIBLE;
+    t.rect = RECT{0, 0, 200, 100};
+    const struct {
+      const char* cls;
+      const char* text;
+      int id;
+      DWORD style;
+    } items[] = {{"STATIC", "Some text\nover two lines", 11, SS_LEFT},
+                 {"BUTTON", "&Check me", 12, DWORD(BS_AUTOCHECKBOX | WS_TABSTOP)},
+                 {"BUTTON", "OK", IDOK, DWORD(BS_DEFPUSHBUTTON | WS_TABSTOP)}};
+    int top = 10;
+    for (const auto& i : items) {
+      DialogItem item;
+      item.className = i.cls;
+      item.text = i.text;
+      item.id = i.id;
+      item.rect = RECT{10, top, 150, top + 20};
+      top += 25;
+      item.style = WS_CHILD | WS_VISIBLE | i.style;
+      t.items.push_back(item);
+    }
+    return CreateDialogIndirectParamA(nullptr, t, nullptr, nullptr, 0);
+  };
+  const Case cases[] = {
+      {"a parent and its child",
+       [] {
+         const HWND top = Painter(nullptr, kBlue, WS_VISIBLE, 40, 30, 200, 150);
+         Painter(top, kGreen, WS_VISIBLE, 20, 10, 50, 40);
+         return top;
+       },
+       [](HWND) {}},
+      {"a parent that clips its children, repainted in another colour",
+       [] {
+         const HWND top = Painter(nullptr, kBlue, WS_VISIBLE | WS_CLIPCHILDREN, 40, 30, 200, 150);
+         Painter(top, kGreen, WS_VISIBLE, 60, 50, 50, 40);
+         return top;
+       },
+       [](HWND top) {
+         SetWindowLongPtrA(top, GWLP_USERDATA, LONG_PTR(kRed));
+         InvalidateRect(top, nullptr, TRUE_);
+       }},
+      {"a child moved off its sibling",
+       [] {
+         const HWND top = Painter(nullptr, kBlue, WS_VISIBLE, 40, 30, 200, 150);
+         Painter(top, kGreen, WS_VISIBLE, 20, 20, 60, 60);
+         SetWindowLongPtrA(Painter(top, kRed, WS_VISIBLE, 50, 50, 60, 60), GWLP_ID, 2);
+         return top;
+       },
+       [](HWND top) { SetWindowPos(GetDlgItem(top, 2), nullptr, 120, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }},
+      {"a dialog", sampleDialog, [](HWND) {}},
+      {"a dialog whose text and box change",
+       sampleDialog,
+       [](HWND d) {
+         SetDlgItemTextA(d, 11, "Other text");
+         CheckDlgButton(d, 12, BST_CHECKED);
+         SetWindowTextA(d, "Held, then changed");
+       }},
+  };
+  // The pixels of the case's window, painted as it goes or held, read as a PNG or through a DC.
+  const auto pixels = [&](const Case& c, bool held, bool throughDc) {
+    SetHeadlessPaintHeld(held);
+    const HWND top = c.make();
+    SetHeadlessPaintHeld(true);
+    EXPECT_NE(top, nullptr) << c.name;
+    Pump();
+    c.later(top);
+    Pump();
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> px;
+    if (throughDc) {
+      RECT r;
+      GetWindowRect(top, &r);
+      width = r.right - r.left;
+      height = r.bottom - r.top;
+      HDC dc = GetWindowDC(top);
+      EXPECT_NE(dc, nullptr) << c.name;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) px.push_back(Pixel(GetPixel(dc, x, y)));
+      }
+      ReleaseDC(top, dc);
+    } else {
+      px = Render(top, &width, &height);
+    }
+    DestroyWindow(top);
+    Pump();
+    EXPECT_GT(width, 0);
+    return std::pair{px, width};
+  };
+  for (const Case& c : cases) {
+    for (const bool throughDc : {false, true}) {
+      const auto [asItGoes, width] = pixels(c, false, throughDc);
+      const auto [held, heldWidth] = pixels(c, true, throughDc);
+      ASSERT_EQ(width, heldWidth) << c.name;
+      ASSERT_EQ(held.size(), asItGoes.size()) << c.name;
+      const auto differs = std::mismatch(held.begin(), held.end(), asItGoes.begin());
+      EXPECT_TRUE(differs.first == held.end())
+          << c.name << (throughDc ? " (DC)" : " (PNG)") << ": first differing pixel at x "
+          << (differs.first - held.begin()) % width << ", y " << (differs.first - held.begin()) / width;
+      // Not all black: something was painted.
+      EXPECT_NE(std::count(held.begin(), held.end(), 0xFF000000u), std::ptrdiff_t(held.size())) << c.name;
+    }
+  }
 }
 
 // A child moved off a sibling it covered: the sibling shows again where they overlapped, whether

@@ -186,6 +186,7 @@ bool RenderWindowPng(HWND topLevel, const char* path) {
       return false;
     }
   }
+  window::PaintHeldBeforeLooking(topLevel);
   UpdateWindow(topLevel);
   PixelView view;
   {

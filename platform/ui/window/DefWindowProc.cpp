@@ -95,7 +95,7 @@ LRESULT DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) 
       }
       case WM_NCHITTEST: return window::DefaultHitTest(handle, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       case WM_NCPAINT: {
-        HDC dc = GetWindowDC(handle);
+        HDC dc = window::FrameDc(handle);
         if (!dc) return 0;
         window::DrawFrame(handle, dc);
         ReleaseDC(handle, dc);

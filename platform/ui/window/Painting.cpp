@@ -36,6 +36,7 @@ std::mutex g_keptLock;
 std::vector<std::vector<uint32_t>> g_kept;
 
 std::atomic<uint64_t> g_pixelsMade{0};
+std::atomic<bool> g_holdHeadlessPaint{true};
 
 // A kept buffer that holds n pixels without wasting much; empty when there is none.
 std::vector<uint32_t> TakeKept(size_t n) {
@@ -101,6 +102,8 @@ HDC MakeWindowDc(HWND handle, bool wholeWindow, const RECT* clientClip) {
       if (clientClip) area = Intersect(area, Offset(*clientClip, origin.x, origin.y));
     }
     area = Intersect(area, RECT{0, 0, t->pixelWidth, t->pixelHeight});
+    // Held, it draws nowhere: it paints all again when first looked at.
+    if (t->paintHeld) area = RECT{};
     for (const Window* a = w->parent ? window::FindLocked(s, w->parent) : nullptr; a;
          a = a->parent ? window::FindLocked(s, a->parent) : nullptr) {
       const POINT ao = window::ClientOriginOnScreenLocked(s, *a);
@@ -169,6 +172,27 @@ bool ReleaseWindowDc(HDC dc) {
 }  // namespace
 
 namespace window {
+
+bool HoldsPaintWhenMade() { return g_holdHeadlessPaint.load(std::memory_order_relaxed) && IsHeadless(); }
+
+void PaintHeldBeforeLooking(HWND handle) {
+  HWND top = nullptr;
+  bool ownThread = false;
+  {
+    State& s = GetState();
+    std::lock_guard g(s.lock);
+    top = RootLocked(s, handle);
+    Window* t = FindLocked(s, top);
+    if (!t || !t->paintHeld) return;
+    t->paintHeld = false;
+    ownThread = t->threadId == GetCurrentThreadId();
+    InvalidateLocked(s, *t, nullptr, true, true);
+    InvalidateFrameLocked(s, *t);
+  }
+  if (ownThread) UpdateWindow(top);
+}
+
+HDC FrameDc(HWND handle) { return MakeWindowDc(handle, true, nullptr); }
 
 void ResizePixelsLocked(State&, Window& w) {
   const int width = std::max<LONG>(0, w.window.right - w.window.left);
@@ -394,6 +418,7 @@ HDC GetDC(HWND handle) {
       }
       return dc;
     }
+    window::PaintHeldBeforeLooking(handle);
     return MakeWindowDc(handle, false, nullptr);
   });
 }
@@ -401,6 +426,7 @@ HDC GetDC(HWND handle) {
 HDC GetWindowDC(HWND handle) {
   return window::GuardCall<HDC>(nullptr, [&]() -> HDC {
     if (!handle) return GetDC(nullptr);
+    window::PaintHeldBeforeLooking(handle);
     return MakeWindowDc(handle, true, nullptr);
   });
 }
@@ -485,5 +511,7 @@ void PresentPending(HWND topLevel) {
 }  // namespace window
 
 uint64_t WindowPixelsMade() { return g_pixelsMade.load(std::memory_order_relaxed); }
+
+void SetHeadlessPaintHeld(bool held) { g_holdHeadlessPaint.store(held, std::memory_order_relaxed); }
 
 }  // namespace platform::ui

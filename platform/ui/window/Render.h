@@ -16,4 +16,8 @@ bool RenderWindowPng(HWND topLevel, const char* path);
 // its buffer when it is first drawn on or shown, so one that stays hidden and undrawn makes none.
 uint64_t WindowPixelsMade();
 
+// Whether top-level windows made from now on under the headless backend hold their painting until
+// their pixels are asked for (the default), or paint as they go, as they do on a display.
+void SetHeadlessPaintHeld(bool held);
+
 }  // namespace platform::ui

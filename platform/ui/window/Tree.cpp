@@ -92,6 +92,7 @@ HWND SetParent(HWND handle, HWND parent) {
       if (p) {
         leftTop = w->backendKnown;
         w->backendKnown = false;
+        w->paintHeld = false;
         p->children.insert(p->children.begin(), handle);
         if (!w->pixels.empty()) w->retiredPixels.push_back(std::move(w->pixels));
         w->pixels = {};

@@ -222,6 +222,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* text, DWO
       }
     }
     if (!child && !messageOnly) {
+      const bool held = window::HoldsPaintWhenMade();
       RECT r;
       {
         std::lock_guard g(s.lock);
@@ -229,6 +230,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* text, DWO
         if (!w) return nullptr;
         r = w->window;
         w->backendKnown = true;
+        w->paintHeld = held;
       }
       Backend().TopLevelCreated(handle, r, text && !IS_INTRESOURCE(text) ? text : "");
     }

@@ -89,6 +89,10 @@ struct Window {
   bool destroying = false;
   bool messageOnly = false;
   bool backendKnown = false;  // TopLevelCreated was told
+  // Headless, nothing shows a window's pixels: a top-level window made there and its children
+  // paint as they go, but draw nothing, until its pixels are first asked for (a DC on it, a
+  // render); then all of it paints again, before the first look.
+  bool paintHeld = false;
   HMENU systemMenu = nullptr;
   // Top-level windows own the pixels of themselves and their children: BGRA, the window's size.
   // They are made (black) when first drawn or shown: a window that stays hidden never needs them
@@ -259,6 +263,14 @@ void ReleaseRetiredPixels(HWND topLevel);
 // Pixels nothing draws on or shows any more, kept for a window made later.
 void KeepPixels(std::vector<uint32_t>&& pixels);
 void DeleteDcsOf(HWND topLevel);
+// Whether a top-level window made now holds its painting (headless, unless turned off).
+bool HoldsPaintWhenMade();
+// Before a DC or a render looks at the pixels of `handle`'s top-level window: a window that held its
+// painting paints all of itself now (on its own thread; another thread's look has it paint as soon
+// as its thread takes messages).
+void PaintHeldBeforeLooking(HWND handle);
+// The DC WM_NCPAINT draws the frame on: painting, not a look at the pixels.
+HDC FrameDc(HWND handle);
 
 // Calls.
 LRESULT SendDirect(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
