@@ -1,7 +1,7 @@
 #pragma once
-// Real text on a sheet: Pango on Cairo in the DejaVu faces, through the window system's own font
-// set-up (platform/ui/gdi), so that the glyphs are the same on every machine. The text and any
-// rules are drawn as coverage on a plane the size of the sheet, then laid on the sheet as ink:
+// Real text on a sheet: a text plane of the window system's (platform/ui/gdi/TextPlane.h: the DejaVu
+// faces through its own font set-up), so that the glyphs are the same on every machine. The text and
+// any rules are drawn as coverage on a plane the size of the sheet, then laid on the sheet as ink:
 // anti-aliased glyphs blend over what the sheet already shows, and a sheet pixel covered half or
 // more is ink in the sheet's mask.
 //
@@ -13,11 +13,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/ui/gdi/TextPlane.h"
 #include "simulator/pages/Documents.h"
-
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
-typedef struct _PangoContext PangoContext;
 
 namespace m470sim::pages {
 
@@ -45,9 +42,9 @@ class Typesetter {
 
  private:
   std::unique_lock<std::mutex> m_Hold;
-  cairo_surface_t* m_Surface = nullptr;
-  cairo_t* m_Cairo = nullptr;
-  PangoContext* m_Context = nullptr;
+  std::unique_ptr<platform::ui::TextPlane> m_Plane;
+  size_t m_Stride = 0;
+  uint32_t m_Width = 0, m_Length = 0;
   double m_WidthPt, m_LengthPt;
 };
 

@@ -2,6 +2,7 @@
 // it is loaded by the driver the application opens through DivOrod with the simulated M-470, the
 // started driver makes the panel, and the panel shows the settings the driver pushed.
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -59,10 +60,31 @@ TEST_F(ScanPanelSession, TheStartedDriverMakesThePanelAndShowsWhatItPushes) {
   EXPECT_EQ(difference, "");
 }
 
+// The painting and font libraries: a process that draws nothing maps none of them.
+constexpr const char* kPaintingLibraries[] = {"libm470_ui_paint.so", "libcairo.so", "libpango-1.0.so",
+                                              "libpangocairo-1.0.so", "libpangoft2-1.0.so", "libfontconfig.so",
+                                              "libfreetype.so", "libharfbuzz.so"};
+
+// The first painting library the process maps; empty when none (or the map cannot be read).
+std::string MappedPaintingLibrary() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    const size_t slash = line.rfind('/');
+    if (slash == std::string::npos) continue;
+    const std::string name = line.substr(slash + 1);
+    for (const char* library : kPaintingLibraries)
+      if (name.rfind(library, 0) == 0) return name;
+  }
+  return {};
+}
+
 // An application opens the driver with the panel library in its place and starts it (the driver
 // makes the panel, hidden), then starts a page with nothing in the feeder. 0, or the step that went
 // wrong.
 int StartWithAnEmptyFeeder() {
+  // Nor at the program's start, the platform library loaded: else the check below checks nothing.
+  if (!MappedPaintingLibrary().empty()) return 20;
   Dv1HostReset();
   m470test::TestSysroot root;
   root.InstallStage();
@@ -83,6 +105,8 @@ int StartWithAnEmptyFeeder() {
     // The panel that was never shown needed neither the font machinery nor pixels.
     if (platform::ui::gdi::FontsBroughtUp()) return 8;
     if (platform::ui::WindowPixelsMade() != 0) return 9;
+    // Nor the painting library, nor the libraries it draws with.
+    if (!MappedPaintingLibrary().empty()) return 10;
     host.Unload();
   }
   Dv1HostReset();
@@ -90,7 +114,7 @@ int StartWithAnEmptyFeeder() {
 }
 
 // A fresh process, as a program that scans meets it.
-TEST(ScanPanelStart, AHiddenPanelAndAnEmptyFeederBringUpNoFontsAndNoWindowPixels) {
+TEST(ScanPanelStart, AHiddenPanelAndAnEmptyFeederBringUpNoFontsNoWindowPixelsAndNoPaintingLibrary) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(StartWithAnEmptyFeeder()), ::testing::ExitedWithCode(0), "");
 }

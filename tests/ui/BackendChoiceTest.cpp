@@ -3,15 +3,11 @@
 // keeps why it went headless, one cause and one sentence, each made here by a real environment and
 // real files: a display nobody serves, a window library that is missing or needs an absent SDL.
 
-#include <elf.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +16,7 @@
 #include "platform/ui/UiTrace.h"
 #include "platform/ui/window/BackendChoice.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ElfNeeds.h"
 #include "tests/support/TestSysroot.h"
 
 namespace {
@@ -85,44 +82,6 @@ TEST(BackendChoiceTest, TheTestsRunHeadless) {
 
 fs::path StagedWindowLibrary() { return m470test::TestSysroot::StageDir() / "lib" / "libm470_ui_sdl.so"; }
 
-// A copy of the window library that needs an SDL no machine has: its need of libSDL2-2.0.so.0
-// renamed to libSDL2-2.0.so.9 in the copy's dynamic string table, so that the real loader fails on
-// it as on a machine without SDL2. False when the library has no such need.
-bool CopyNeedingAbsentSdl(const fs::path& from, const fs::path& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Elf64_Ehdr header{};
-  if (bytes.size() < sizeof header) return false;
-  std::memcpy(&header, bytes.data(), sizeof header);
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return false;
-  const auto section = [&](size_t index, Elf64_Shdr* out) {
-    const size_t at = header.e_shoff + index * header.e_shentsize;
-    if (index >= header.e_shnum || at + sizeof *out > bytes.size()) return false;
-    std::memcpy(out, bytes.data() + at, sizeof *out);
-    return true;
-  };
-  const std::string wanted = "libSDL2-2.0.so.0";
-  bool patched = false;
-  for (size_t i = 0; i < header.e_shnum; ++i) {
-    Elf64_Shdr dynamic{}, strings{};
-    if (!section(i, &dynamic) || dynamic.sh_type != SHT_DYNAMIC || !section(dynamic.sh_link, &strings)) continue;
-    const size_t end = dynamic.sh_offset + dynamic.sh_size;
-    for (size_t at = dynamic.sh_offset; at + sizeof(Elf64_Dyn) <= end; at += sizeof(Elf64_Dyn)) {
-      Elf64_Dyn entry{};
-      if (at + sizeof entry > bytes.size()) return false;
-      std::memcpy(&entry, bytes.data() + at, sizeof entry);
-      const size_t name = strings.sh_offset + entry.d_un.d_val;
-      if (entry.d_tag != DT_NEEDED || name + wanted.size() >= bytes.size()) continue;
-      if (bytes.compare(name, wanted.size() + 1, wanted.c_str(), wanted.size() + 1) != 0) continue;
-      bytes[name + wanted.size() - 1] = '9';
-      patched = true;
-    }
-  }
-  std::ofstream(to, std::ios::binary) << bytes;
-  fs::permissions(to, fs::perms::owner_all);
-  return patched;
-}
-
 struct EnvironmentCase {
   const char* name;
   const char* m470Ui;   // null: unset
@@ -175,7 +134,7 @@ TEST(BackendChoiceTest, EachCauseIsSaidInOneSentence) {
   const fs::path missing = root.Root() / "lib" / "libm470_ui_sdl.so";
   const fs::path needsSdl = root.Root() / "broken" / "libm470_ui_sdl.so";
   fs::create_directories(needsSdl.parent_path());
-  ASSERT_TRUE(CopyNeedingAbsentSdl(StagedWindowLibrary(), needsSdl)) << "the window library needs no libSDL2-2.0.so.0";
+  ASSERT_TRUE(m470test::CopyNeedingAbsent(StagedWindowLibrary(), needsSdl, "libSDL2-2.0.so.0")) << "the window library needs no libSDL2-2.0.so.0";
 
   using L = EnvironmentCase::Library;
   const EnvironmentCase cases[] = {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/ui/gdi/Canvas.h"
 #include "platform/ui/gdi/Dib.h"
+#include "platform/ui/gdi/GdiTable.h"
 
 namespace platform::ui::gdi {
 

@@ -12,6 +12,8 @@ typedef struct _PangoFontMap PangoFontMap;
 
 namespace platform::ui::gdi {
 
+// These come from the painting library (PaintTable.h), loaded by the first call: empty, null or
+// false when it cannot be loaded.
 // The file of the face a font is drawn with; empty for a bad handle.
 std::string FontFileOf(HFONT font);
 // The file Pango picks for a family name asked for as it is, past our table of Windows faces.
@@ -29,7 +31,7 @@ struct TabledFont {
 };
 std::vector<TabledFont> TabledFonts();
 // Whether the process has brought up its fonts (fontconfig's set of font files, Pango's font map):
-// a diagnostic.
+// a diagnostic, which loads nothing.
 bool FontsBroughtUp();
 bool MeasuredMetrics(HFONT font, TEXTMETRICA* metrics);
 

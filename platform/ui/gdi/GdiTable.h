@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,11 @@ std::recursive_mutex& Lock();
 // The last error of the calling thread (the window system's).
 void Fail(DWORD error);
 
+// Thrown where a font must be measured and the painting library cannot be loaded (PaintTable.h).
+struct NoPainting : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // The one error boundary of every exported call: holds the lock, runs the body, and turns an
 // exception into the call's failure value and last error.
 template <class R, class F>
@@ -135,6 +141,8 @@ R Guarded(R failure, F&& body) {
     return body();
   } catch (const std::bad_alloc&) {
     Fail(ERROR_NOT_ENOUGH_MEMORY);
+  } catch (const NoPainting&) {
+    Fail(ERROR_MOD_NOT_FOUND);
   } catch (...) {
     Fail(ERROR_INVALID_PARAMETER);
   }
@@ -218,9 +226,9 @@ Brush* BrushArgument(HBRUSH brush);
 COLORREF PenColour(const Dc& dc, const Pen& pen);
 COLORREF BrushColour(const Dc& dc, const Brush& brush);
 
-// Text (Text.cpp): the font's metrics and the width of a line, in pixels.
+// Fonts (Fonts.cpp): the font's metrics in pixels, from the table or measured by the painting
+// library (NoPainting when it cannot be loaded).
 const TEXTMETRICA& MetricsOf(Font& font);
-int TextWidth(Font& font, const std::string& text);
 Font* SelectedFont(Dc& dc);
 
 }  // namespace platform::ui::gdi

@@ -24,10 +24,14 @@
 #include <unordered_map>
 
 #include "platform/ui/UiTrace.h"
-#include "platform/ui/gdi/Canvas.h"
+#include "platform/ui/gdi/Faces.h"
 #include "platform/ui/gdi/FontFiles.h"
+#include "platform/ui/paint/Canvas.h"
+#include "platform/ui/paint/Paint.h"
 
-namespace platform::ui::gdi {
+namespace platform::ui::paint {
+
+using namespace gdi;
 
 namespace {
 
@@ -44,50 +48,6 @@ constexpr const char* kFontConfigXml = R"(<?xml version="1.0"?>
   </match>
 </fontconfig>
 )";
-
-constexpr const char* kFontDirs[] = {
-    "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu",      "/usr/share/fonts/TTF",
-    "/usr/share/fonts/truetype",        "/usr/local/share/fonts/dejavu", "/usr/local/share/fonts",
-};
-constexpr const char* kFontFiles[] = {
-    "DejaVuSans.ttf",          "DejaVuSans-Bold.ttf",         "DejaVuSans-Oblique.ttf",
-    "DejaVuSans-BoldOblique.ttf", "DejaVuSansMono.ttf",       "DejaVuSansMono-Bold.ttf",
-    "DejaVuSansMono-Oblique.ttf", "DejaVuSansMono-BoldOblique.ttf", "DejaVuSerif.ttf",
-    "DejaVuSerif-Bold.ttf",    "DejaVuSerif-Italic.ttf",      "DejaVuSerif-BoldItalic.ttf",
-};
-
-enum class Face { Sans, Mono, Serif };
-constexpr const char* FamilyName(Face f) {
-  return f == Face::Mono ? "DejaVu Sans Mono" : f == Face::Serif ? "DejaVu Serif" : "DejaVu Sans";
-}
-
-struct FaceRow {
-  const char* name;
-  Face face;
-};
-// Windows faces the programs ask for, and the DejaVu face each becomes.
-constexpr FaceRow kFaces[] = {
-    {.name = "MS Sans Serif", .face = Face::Sans},   {.name = "MS Shell Dlg", .face = Face::Sans},
-    {.name = "MS Shell Dlg 2", .face = Face::Sans},  {.name = "Tahoma", .face = Face::Sans},
-    {.name = "Arial", .face = Face::Sans},           {.name = "Segoe UI", .face = Face::Sans},
-    {.name = "Microsoft Sans Serif", .face = Face::Sans}, {.name = "System", .face = Face::Sans},
-    {.name = "Verdana", .face = Face::Sans},         {.name = "MS UI Gothic", .face = Face::Sans},
-    {.name = "DejaVu Sans", .face = Face::Sans},     {.name = "FixedSys", .face = Face::Mono},
-    {.name = "Courier New", .face = Face::Mono},     {.name = "Courier", .face = Face::Mono},
-    {.name = "Terminal", .face = Face::Mono},        {.name = "Lucida Console", .face = Face::Mono},
-    {.name = "Consolas", .face = Face::Mono},        {.name = "DejaVu Sans Mono", .face = Face::Mono},
-    {.name = "Times New Roman", .face = Face::Serif}, {.name = "MS Serif", .face = Face::Serif},
-    {.name = "Times", .face = Face::Serif},          {.name = "DejaVu Serif", .face = Face::Serif},
-};
-
-Face FaceOf(const LOGFONTA& log) {
-  if ((log.lfPitchAndFamily & 0x3) == FIXED_PITCH) return Face::Mono;
-  for (const FaceRow& row : kFaces)
-    if (strcasecmp(row.name, log.lfFaceName) == 0) return row.face;
-  if ((log.lfPitchAndFamily & 0xF0) == 0x30) return Face::Mono;   // FF_MODERN
-  if ((log.lfPitchAndFamily & 0xF0) == 0x10) return Face::Serif;  // FF_ROMAN
-  return Face::Sans;
-}
 
 struct Fonts {
   FcConfig* config = nullptr;
@@ -137,40 +97,6 @@ Fonts& TheFonts() {
     return f;
   }();
   return *fonts;
-}
-
-// What measuring gives for the fonts dialogs and controls are mostly made with (a test measures
-// each row): a dialog that is made but not shown, such as a scan panel, brings up no fonts.
-struct MetricsRow {
-  const char* face;
-  LONG height;
-  LONG weight;
-  LONG ascent;
-  LONG descent;
-  LONG internalLeading;
-  LONG aveCharWidth;
-  LONG maxCharWidth;
-};
-constexpr MetricsRow kTabledMetrics[] = {
-    // 8 points, the dialogs' usual font and the GUI font
-    {.face = "MS Sans Serif", .height = -11, .weight = FW_NORMAL, .ascent = 10, .descent = 3, .internalLeading = 2,
-     .aveCharWidth = 7, .maxCharWidth = 11},
-    {.face = "MS Sans Serif", .height = -11, .weight = FW_BOLD, .ascent = 10, .descent = 3, .internalLeading = 2,
-     .aveCharWidth = 8, .maxCharWidth = 12},
-    // the system font
-    {.face = "System", .height = 16, .weight = FW_BOLD, .ascent = 13, .descent = 3, .internalLeading = 2,
-     .aveCharWidth = 10, .maxCharWidth = 15},
-};
-
-bool DejaVuInstalled() {
-  static const bool found = [] {
-    for (const char* dir : kFontDirs) {
-      std::error_code error;
-      if (std::filesystem::is_regular_file(std::string(dir) + "/" + kFontFiles[0], error)) return true;
-    }
-    return false;
-  }();
-  return found;
 }
 
 PangoFontDescription* BaseDescription(const LOGFONTA& log) {
@@ -418,36 +344,7 @@ POINT AlignedCell(const Dc& dc, const TEXTMETRICA& m, int x, int y, int width) {
 
 }  // namespace
 
-Font::~Font() {
-  if (description != nullptr) pango_font_description_free(description);
-}
-
-Font* SelectedFont(Dc& dc) { return GetFont(dc.state.font); }
-
 namespace {
-
-// The metrics the table holds for the font; nullopt for a font not in it, or without the DejaVu
-// files it was measured on.
-std::optional<TEXTMETRICA> TabledMetrics(const LOGFONTA& log) {
-  if (log.lfItalic || log.lfUnderline || log.lfStrikeOut) return std::nullopt;
-  const LONG weight = log.lfWeight == FW_DONTCARE ? FW_NORMAL : log.lfWeight;
-  for (const MetricsRow& row : kTabledMetrics) {
-    LOGFONTA rowLog{};
-    std::snprintf(rowLog.lfFaceName, sizeof rowLog.lfFaceName, "%s", row.face);
-    if (FaceOf(rowLog) != FaceOf(log) || row.height != log.lfHeight || row.weight != weight) continue;
-    if (!DejaVuInstalled()) return std::nullopt;
-    TEXTMETRICA m;
-    m.tmAscent = row.ascent;
-    m.tmDescent = row.descent;
-    m.tmHeight = row.ascent + row.descent;
-    m.tmInternalLeading = row.internalLeading;
-    m.tmExternalLeading = 0;
-    m.tmAveCharWidth = row.aveCharWidth;
-    m.tmMaxCharWidth = row.maxCharWidth;
-    return m;
-  }
-  return std::nullopt;
-}
 
 // What Pango measures of the font (its size, ascent, descent and letter widths); the rest follows
 // from the font's description. Callers hold the GDI lock.
@@ -467,33 +364,20 @@ TEXTMETRICA Measured(Font& font) {
   return m;
 }
 
-void Describe(const LOGFONTA& log, TEXTMETRICA& m) {
-  m.tmWeight = log.lfWeight == FW_DONTCARE ? FW_NORMAL : log.lfWeight;
-  m.tmItalic = log.lfItalic;
-  m.tmUnderlined = log.lfUnderline;
-  m.tmStruckOut = log.lfStrikeOut;
-  // TMPF_FIXED_PITCH set means variable pitch; outline (vector, TrueType) faces.
-  const Face face = FaceOf(log);
-  m.tmPitchAndFamily = BYTE((face == Face::Mono ? 0x06 | 0x30 : 0x07 | (face == Face::Serif ? 0x10 : 0x20)));
-  m.tmCharSet = ANSI_CHARSET;
-}
-
 }  // namespace
 
-const TEXTMETRICA& MetricsOf(Font& font) {
+TEXTMETRICA FaceMetrics(Font& font) {
   std::lock_guard lock(Lock());
-  if (font.metrics) return *font.metrics;
-  if (const SharedFace& shared = SharedFaceOf(font.log); shared.metrics) {
-    font.metrics = shared.metrics;
-    return *font.metrics;
-  }
-  const std::optional<TEXTMETRICA> tabled = TabledMetrics(font.log);
-  TEXTMETRICA m = tabled ? *tabled : Measured(font);
+  if (const SharedFace& shared = SharedFaceOf(font.log); shared.metrics) return *shared.metrics;
+  TEXTMETRICA m = Measured(font);
   Describe(font.log, m);
-  font.metrics = m;
   SharedFaceOf(font.log).metrics = m;
-  return *font.metrics;
+  return m;
 }
+
+void FreeDescription(PangoFontDescription* description) { pango_font_description_free(description); }
+
+bool FontsUp() { return g_fontsUp.load(); }
 
 int TextWidth(Font& font, const std::string& text) {
   if (text.empty()) return 0;
@@ -511,26 +395,6 @@ std::string FontFileOf(HFONT font) {
 }
 
 PangoFontMap* SharedFontMap() { return TheFonts().map; }
-
-bool FontsBroughtUp() { return g_fontsUp.load(); }
-
-std::vector<TabledFont> TabledFonts() {
-  std::vector<TabledFont> fonts;
-  for (const MetricsRow& row : kTabledMetrics) {
-    TabledFont font;
-    font.log.lfHeight = row.height;
-    font.log.lfWeight = row.weight;
-    std::snprintf(font.log.lfFaceName, sizeof font.log.lfFaceName, "%s", row.face);
-    font.metrics.tmAscent = row.ascent;
-    font.metrics.tmDescent = row.descent;
-    font.metrics.tmHeight = row.ascent + row.descent;
-    font.metrics.tmInternalLeading = row.internalLeading;
-    font.metrics.tmAveCharWidth = row.aveCharWidth;
-    font.metrics.tmMaxCharWidth = row.maxCharWidth;
-    fonts.push_back(font);
-  }
-  return fonts;
-}
 
 bool MeasuredMetrics(HFONT font, TEXTMETRICA* metrics) {
   return Guarded<bool>(false, [&]() -> bool {
@@ -689,11 +553,6 @@ void ShowTabbedLine(Dc& dc, cairo_t* cr, Font& font, const TextLine& line, doubl
 
 }  // namespace
 
-}  // namespace platform::ui::gdi
-
-namespace platform::ui {
-
-using namespace gdi;
 
 BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size) {
   return Guarded<BOOL>(FALSE_, [&]() -> BOOL {
@@ -705,18 +564,6 @@ BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size) {
     Font& font = *SelectedFont(*d);
     size->cx = TextWidth(font, std::string(TextArg(text, length)));
     size->cy = MetricsOf(font).tmHeight;
-    return TRUE_;
-  });
-}
-
-BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
-  return Guarded<BOOL>(FALSE_, [&]() -> BOOL {
-    Dc* d = GetDc(dc);
-    if (d == nullptr || metrics == nullptr) {
-      Fail(ERROR_INVALID_HANDLE);
-      return FALSE_;
-    }
-    *metrics = MetricsOf(*SelectedFont(*d));
     return TRUE_;
   });
 }
@@ -764,14 +611,6 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
     for (const auto& [piece, at] : pieces) ShowLine(*d, cr, font, piece, cell.x + at, cell.y);
     return TRUE_;
   });
-}
-
-BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
-  if (length < 0) {
-    Fail(ERROR_INVALID_PARAMETER);
-    return FALSE_;
-  }
-  return ExtTextOutA(dc, x, y, 0, nullptr, text, UINT(length), nullptr);
 }
 
 int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
@@ -859,4 +698,4 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
   });
 }
 
-}  // namespace platform::ui
+}  // namespace platform::ui::paint

@@ -10,8 +10,11 @@
 #include <functional>
 
 #include "platform/ui/gdi/GdiTable.h"
+#include "platform/ui/gdi/Rows.h"
 
-namespace platform::ui::gdi {
+namespace platform::ui::paint {
+
+using namespace gdi;
 
 using PathFn = std::function<void(cairo_t*)>;
 // Draws a pen's part of a shape. `copy`: on the pixels, setting its own colours (a styled pen's
@@ -49,30 +52,8 @@ void SetColour(cairo_t* cr, COLORREF colour);
 // a pixel the pen wins, and a mix mode combines each pixel once.
 void PaintShape(Dc& dc, int mix, const PathFn& fill, const Brush* brush, const StrokeFn& stroke, COLORREF penColour);
 
-// The pixels of a logical rectangle that the DC may draw, row by row: fn(row, left, right, y) with
-// the row's first pixel at `row`, columns [left, right) and row y in pixels.
-template <class Fn>
-void ForEachRow(Dc& dc, const RECT& logical, Fn&& fn) {
-  Target target;
-  if (!TargetOf(dc, &target)) return;
-  const int64_t dx = int64_t(target.origin.x) + dc.state.viewport.x;
-  const int64_t dy = int64_t(target.origin.y) + dc.state.viewport.y;
-  const RECT r = Normalised(logical);
-  const RECT pixels = RectOf(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
-  for (const RECT& clip : target.clip) {
-    const RECT c = Intersect(clip, pixels);
-    for (int y = c.top; y < c.bottom; ++y) fn(target.view.pixels + size_t(y) * (target.view.stride / 4), c.left, c.right, y);
-  }
-}
-
-// A brush's pixel at a device position (patterns start at the device's origin).
-uint32_t BrushPixelAt(const Dc& dc, const Brush& brush, int x, int y);
-
-// Combines the pixels under a mask with a colour by a mix mode, row by row.
-void MixUnderMask(const Target& target, const uint8_t* mask, int maskStride, RECT maskRect, uint32_t colour, int mix);
-
 // A brush as a Cairo source in the DC (a pattern brush repeats from the DC's origin). False for a
 // hollow brush.
 bool SetBrushSource(cairo_t* cr, Dc& dc, const Brush& brush, POINT offset);
 
-}  // namespace platform::ui::gdi
+}  // namespace platform::ui::paint

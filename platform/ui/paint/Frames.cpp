@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/gdi/Canvas.h"
+#include "platform/ui/paint/Canvas.h"
+#include "platform/ui/paint/Paint.h"
 
-namespace platform::ui::gdi {
+namespace platform::ui::paint {
+
+using namespace gdi;
 
 namespace {
 
@@ -163,11 +166,6 @@ void CloseCross(cairo_t* cr, const RECT& r, COLORREF colour, int size) {
 
 }  // namespace
 
-}  // namespace platform::ui::gdi
-
-namespace platform::ui {
-
-using namespace gdi;
 
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags) {
   return Guarded<BOOL>(FALSE_, [&]() -> BOOL {
@@ -281,6 +279,4 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT st
   });
 }
 
-BOOL DrawIcon(HDC dc, int x, int y, HICON icon) { return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
-
-}  // namespace platform::ui
+}  // namespace platform::ui::paint

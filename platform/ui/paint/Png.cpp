@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "platform/ui/gdi/GdiTable.h"
+#include "platform/ui/paint/Paint.h"
 
-namespace platform::ui::gdi {
+namespace platform::ui::paint {
+
+using namespace gdi;
 
 namespace {
 
@@ -75,11 +78,6 @@ bool WritePng(const PixelView& view, bool alpha, const char* path) {
 
 }  // namespace
 
-}  // namespace platform::ui::gdi
-
-namespace platform::ui {
-
-using namespace gdi;
 
 bool WritePixelsPng(const PixelView& view, const char* path) {
   try {
@@ -142,4 +140,4 @@ bool ReadPngPixels(const char* path, std::vector<uint32_t>* pixels, int* width, 
   return true;
 }
 
-}  // namespace platform::ui
+}  // namespace platform::ui::paint

@@ -1,0 +1,49 @@
+// Copies of shared libraries that need a library no machine has.
+
+#include "tests/support/ElfNeeds.h"
+
+#include <elf.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace m470test {
+
+namespace fs = std::filesystem;
+
+bool CopyNeedingAbsent(const fs::path& from, const fs::path& to, const std::string& wanted) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Elf64_Ehdr header{};
+  if (bytes.size() < sizeof header) return false;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return false;
+  const auto section = [&](size_t index, Elf64_Shdr* out) {
+    const size_t at = header.e_shoff + index * header.e_shentsize;
+    if (index >= header.e_shnum || at + sizeof *out > bytes.size()) return false;
+    std::memcpy(out, bytes.data() + at, sizeof *out);
+    return true;
+  };
+  bool patched = false;
+  for (size_t i = 0; i < header.e_shnum; ++i) {
+    Elf64_Shdr dynamic{}, strings{};
+    if (!section(i, &dynamic) || dynamic.sh_type != SHT_DYNAMIC || !section(dynamic.sh_link, &strings)) continue;
+    const size_t end = dynamic.sh_offset + dynamic.sh_size;
+    for (size_t at = dynamic.sh_offset; at + sizeof(Elf64_Dyn) <= end; at += sizeof(Elf64_Dyn)) {
+      Elf64_Dyn entry{};
+      if (at + sizeof entry > bytes.size()) return false;
+      std::memcpy(&entry, bytes.data() + at, sizeof entry);
+      const size_t name = strings.sh_offset + entry.d_un.d_val;
+      if (entry.d_tag != DT_NEEDED || name + wanted.size() >= bytes.size()) continue;
+      if (bytes.compare(name, wanted.size() + 1, wanted.c_str(), wanted.size() + 1) != 0) continue;
+      bytes[name + wanted.size() - 1] = '9';
+      patched = true;
+    }
+  }
+  std::ofstream(to, std::ios::binary) << bytes;
+  fs::permissions(to, fs::perms::owner_all);
+  return patched;
+}
+
+}  // namespace m470test
