@@ -35,11 +35,16 @@ void SDKMaxByteQueueC::Put(std::unique_ptr<SDKMsgC> item) {
 std::unique_ptr<SDKMsgC> SDKMaxByteQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
   std::unique_ptr<SDKMsgC> item = SDKQueueC::Get(timeoutMs, abort, reserved);
   if (const SDKMsgDataBaseC* data = SDKMsgAsData(item.get())) {
-    std::lock_guard lk(m_Lock);
-    const bool wasHigh = !AtLowWater();
-    m_BytesHeld -= data->GetSize();
-    --m_DataItems;
-    if (wasHigh && AtLowWater()) platform::GetClock().NotifyAll(m_Producers);
+    bool wake;
+    {
+      std::lock_guard lk(m_Lock);
+      const bool wasHigh = !AtLowWater();
+      m_BytesHeld -= data->GetSize();
+      --m_DataItems;
+      wake = wasHigh && AtLowWater();
+    }
+    // After the unlock: a producer woken on this core would find the lock held and sleep again.
+    if (wake) platform::GetClock().NotifyAll(m_Producers);
   }
   return item;
 }

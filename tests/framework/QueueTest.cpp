@@ -471,10 +471,15 @@ class WakeProbeClock : public platform::Clock {
     if (lockFree && !lockFree()) ++wakesUnderLock;
     cv.notify_one();
   }
-  void NotifyAll(std::condition_variable& cv) override { cv.notify_all(); }
+  void NotifyAll(std::condition_variable& cv) override {
+    ++producerWakes;
+    if (lockFree && !lockFree()) ++producerWakesUnderLock;
+    cv.notify_all();
+  }
 
   std::function<bool()> lockFree;
   std::atomic<int> wakes{0}, wakesUnderLock{0};
+  std::atomic<int> producerWakes{0}, producerWakesUnderLock{0};
 
  protected:
   bool WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, uint64_t deadlineMs) override {
@@ -509,9 +514,9 @@ class Probed : public Queue {
 template <class Queue>
 void ExpectWakesWithTheLockFree(Queue& queue, uint32_t limit, int items) {
   WakeProbeClock clock;
-  clock.lockFree = [&] { return queue.LockFree(); };
   platform::ScopedClock use(clock);
   if constexpr (std::is_base_of_v<SDKMaxByteQueueC, Queue>) queue.SetLimit(limit);
+  clock.lockFree = [&] { return queue.LockFree(); };
   {
     // Over the budget the producer waits; the taker's gets release it.
     Background producer([&] {
@@ -522,6 +527,7 @@ void ExpectWakesWithTheLockFree(Queue& queue, uint32_t limit, int items) {
   }
   EXPECT_EQ(clock.wakes, items);
   EXPECT_EQ(clock.wakesUnderLock, 0);
+  EXPECT_EQ(clock.producerWakesUnderLock, 0);
 }
 
 TEST(QueueWakeTest, APutWakesTheTakerWithTheLockReleased) {
@@ -545,6 +551,28 @@ TEST(QueueWakeTest, APutWakesTheTakerWithTheLockReleased) {
     Probed<SDKScanQueueC> queue;
     ExpectWakesWithTheLockFree(queue, 8192, 3);
   }
+}
+
+TEST(QueueWakeTest, ATakeOrAPageTakenWakesTheProducerWithTheLockReleased) {
+  Probed<SDKScanQueueC> queue;
+  WakeProbeClock clock;
+  platform::ScopedClock use(clock);
+  queue.SetLimit(8192);
+  queue.SetMaxPages(1);
+  clock.lockFree = [&] { return queue.LockFree(); };
+  {
+    // Over the budget, then at the window done without a page slot, the producer waits.
+    Background producer([&] {
+      for (int i = 0; i < 3; ++i) queue.Put(Data(8192));
+      queue.Put(std::make_unique<SDKMsgWindowDoneC>());
+    });
+    int32_t type = 0;
+    while (type != SDK_MSG_WINDOW_DONE) type = queue.Get(-1, nullptr, 0)->GetType();
+    queue.PageTaken();
+    ASSERT_TRUE(producer.Finished());
+  }
+  EXPECT_GT(clock.producerWakes, 0);
+  EXPECT_EQ(clock.producerWakesUnderLock, 0);
 }
 
 }  // namespace
