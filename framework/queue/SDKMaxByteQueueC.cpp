@@ -25,8 +25,16 @@ void SDKMaxByteQueueC::Put(std::unique_ptr<SDKMsgC> item) {
   }
   Append(std::move(item));
   const bool over = OverBudget();
+  bool wake = true;
+  if (m_TakerBatch != 0) {
+    // The first data item after another kind wakes a taker whose sleep may be unbounded; from
+    // then on it sleeps bounded, and data below the batch may wait for the next put.
+    if (data) wake = !m_Streaming || over || m_BytesHeld >= m_TakerBatch;
+    m_Streaming = data != nullptr;
+    m_TakerPollMs = m_Streaming ? kHeldDataPollMs : platform::kInfinite;
+  }
   lk.unlock();
-  WakeTaker();
+  if (wake) WakeTaker();
   if (!over) return;
   lk.lock();
   AwaitProducerTurn(lk, [this] { return AtLowWater(); });
@@ -35,11 +43,16 @@ void SDKMaxByteQueueC::Put(std::unique_ptr<SDKMsgC> item) {
 std::unique_ptr<SDKMsgC> SDKMaxByteQueueC::Get(int32_t timeoutMs, SDKAbortCallback abort, int32_t reserved) {
   std::unique_ptr<SDKMsgC> item = SDKQueueC::Get(timeoutMs, abort, reserved);
   if (const SDKMsgDataBaseC* data = SDKMsgAsData(item.get())) {
-    std::lock_guard lk(m_Lock);
-    const bool wasHigh = !AtLowWater();
-    m_BytesHeld -= data->GetSize();
-    --m_DataItems;
-    if (wasHigh && AtLowWater()) platform::GetClock().NotifyAll(m_Producers);
+    bool wake;
+    {
+      std::lock_guard lk(m_Lock);
+      const bool wasHigh = !AtLowWater();
+      m_BytesHeld -= data->GetSize();
+      --m_DataItems;
+      wake = wasHigh && AtLowWater();
+    }
+    // After the unlock: a producer woken on this core would find the lock held and sleep again.
+    if (wake) platform::GetClock().NotifyAll(m_Producers);
   }
   return item;
 }
@@ -53,6 +66,23 @@ void SDKMaxByteQueueC::SetLimit(uint32_t bytes) {
 uint32_t SDKMaxByteQueueC::GetLimit() const {
   std::lock_guard lk(m_Lock);
   return m_Limit;
+}
+
+void SDKMaxByteQueueC::SetTakerBatch(uint32_t bytes) {
+  bool mayHold;
+  {
+    std::lock_guard lk(m_Lock);
+    mayHold = m_Streaming;
+    m_TakerBatch = bytes;
+    m_Streaming = false;
+    m_TakerPollMs = platform::kInfinite;
+  }
+  if (mayHold) WakeTaker();  // nothing queued stays held back under the new batch
+}
+
+uint32_t SDKMaxByteQueueC::GetTakerBatch() const {
+  std::lock_guard lk(m_Lock);
+  return m_TakerBatch;
 }
 
 uint64_t SDKMaxByteQueueC::GetBytesHeld() const {

@@ -3,6 +3,13 @@
 // queue over budget waits until enough data is taken (it overshoots by at most its own item):
 // until half the limit is left, or a single item within the limit. So a producer ahead of its
 // taker sleeps once per half budget, not once per item.
+//
+// The same holds for the taker with a taker batch set: a taker that emptied the queue and sleeps
+// is woken by a data item only once the queued data reaches the batch, so that it takes several
+// items per wake. Any other item (a page's start or end, a tag, an error, the end of the scan),
+// the first data item after one, and a put that leaves its producer waiting for the budget wake
+// it at once; data held back below the batch while its producer is busy elsewhere waits at most
+// kHeldDataPollMs, the longest a taker then sleeps.
 
 #include <condition_variable>
 #include <cstdint>
@@ -26,6 +33,11 @@ class SDKMaxByteQueueC : public SDKQueueC {
   void SetLimit(uint32_t bytes);
   uint32_t GetLimit() const;
   uint64_t GetBytesHeld() const;
+
+  static constexpr int64_t kHeldDataPollMs = 2;
+  // Data bytes that wake a sleeping taker; 0 (the initial batch): every item wakes it.
+  void SetTakerBatch(uint32_t bytes);
+  uint32_t GetTakerBatch() const;
 
   // Ends every producer wait, now and until ResumeProducers: a producer that waits or would wait
   // for the budget (or, in SDKScanQueueC, for a page) throws code after its item was queued.
@@ -51,6 +63,8 @@ class SDKMaxByteQueueC : public SDKQueueC {
   uint64_t m_BytesHeld = 0;
   uint32_t m_DataItems = 0;
   int32_t m_AbortCode = 0;  // non-zero while producers are aborted
+  uint32_t m_TakerBatch = 0;
+  bool m_Streaming = false;  // the last item put was data: a sleeping taker waits bounded
 };
 
 template <class Ready>

@@ -72,6 +72,7 @@ std::unique_ptr<SDKMsgC> SDKQueueC::Get(int32_t timeoutMs, SDKAbortCallback abor
     if (std::unique_ptr<SDKMsgC> item = TakeHead()) return item;
 
     int64_t waitMs = abort ? kAbortPollMs : platform::kInfinite;
+    if (m_TakerPollMs >= 0) waitMs = waitMs < 0 ? m_TakerPollMs : std::min(waitMs, m_TakerPollMs);
     if (timeoutMs > 0) {
       const uint32_t now = clock.TickCount();
       uint32_t elapsed = now - start;

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "framework/queue/SDKMsgC.h"
+#include "platform/time/Clock.h"
 
 // The abort callback that waits for items poll: a negative answer ends the wait with that code.
 using SDKAbortProc = int32_t (*)(void* context);
@@ -66,6 +67,9 @@ class SDKQueueC {
   void WakeTaker();
 
   mutable std::mutex m_Lock;
+  // Under m_Lock: the longest a taker sleeps on an empty queue (kInfinite: until woken). A queue
+  // that may hold back the wake for data it queues bounds it, so such data never waits for ever.
+  int64_t m_TakerPollMs = platform::kInfinite;
 
  private:
   std::condition_variable m_NotEmpty;

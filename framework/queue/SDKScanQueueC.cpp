@@ -22,9 +22,11 @@ void SDKScanQueueC::SetMaxPages(int32_t n) {
 
 void SDKScanQueueC::PageTaken() {
   m_PageCount.fetch_sub(1, std::memory_order_acq_rel);
-  std::lock_guard lk(m_Lock);
-  if (m_PageSlots < m_MaxPages) {
+  {
+    std::lock_guard lk(m_Lock);
+    if (m_PageSlots >= m_MaxPages) return;
     ++m_PageSlots;
-    platform::GetClock().NotifyAll(m_Producers);
   }
+  // After the unlock, as in Get.
+  platform::GetClock().NotifyAll(m_Producers);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The scan queue: a byte-budget queue that also limits how many finished pages may wait in it.
 // A window start counts a page; after putting a window done the producer waits for a free page
-// slot, which the taker gives back with PageTaken.
+// slot, which the taker gives back with PageTaken. Its taker, faster than the device's reads,
+// is woken in batches of kTakerBatch data bytes (see SDKMaxByteQueueC), not after every item.
 
 #include <atomic>
 #include <cstdint>
@@ -10,6 +11,11 @@
 
 class SDKScanQueueC : public SDKMaxByteQueueC {
  public:
+  // A quarter of the default 2 MB budget.
+  static constexpr uint32_t kTakerBatch = 512 * 1024;
+
+  SDKScanQueueC() { SetTakerBatch(kTakerBatch); }
+
   void Put(std::unique_ptr<SDKMsgC> item) override;
 
   // n - 1 finished pages pass without waiting; the n-th waits for a PageTaken. Below 1 counts as

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -471,10 +472,15 @@ class WakeProbeClock : public platform::Clock {
     if (lockFree && !lockFree()) ++wakesUnderLock;
     cv.notify_one();
   }
-  void NotifyAll(std::condition_variable& cv) override { cv.notify_all(); }
+  void NotifyAll(std::condition_variable& cv) override {
+    ++producerWakes;
+    if (lockFree && !lockFree()) ++producerWakesUnderLock;
+    cv.notify_all();
+  }
 
   std::function<bool()> lockFree;
   std::atomic<int> wakes{0}, wakesUnderLock{0};
+  std::atomic<int> producerWakes{0}, producerWakesUnderLock{0};
 
  protected:
   bool WaitUntil(std::unique_lock<std::mutex>& lk, std::condition_variable& cv, uint64_t deadlineMs) override {
@@ -509,9 +515,13 @@ class Probed : public Queue {
 template <class Queue>
 void ExpectWakesWithTheLockFree(Queue& queue, uint32_t limit, int items) {
   WakeProbeClock clock;
-  clock.lockFree = [&] { return queue.LockFree(); };
   platform::ScopedClock use(clock);
-  if constexpr (std::is_base_of_v<SDKMaxByteQueueC, Queue>) queue.SetLimit(limit);
+  if constexpr (std::is_base_of_v<SDKMaxByteQueueC, Queue>) {
+    queue.SetLimit(limit);
+    // The scan queue's batches would save wakes; here every put wakes, so each is probed.
+    queue.SetTakerBatch(0);
+  }
+  clock.lockFree = [&] { return queue.LockFree(); };
   {
     // Over the budget the producer waits; the taker's gets release it.
     Background producer([&] {
@@ -522,6 +532,7 @@ void ExpectWakesWithTheLockFree(Queue& queue, uint32_t limit, int items) {
   }
   EXPECT_EQ(clock.wakes, items);
   EXPECT_EQ(clock.wakesUnderLock, 0);
+  EXPECT_EQ(clock.producerWakesUnderLock, 0);
 }
 
 TEST(QueueWakeTest, APutWakesTheTakerWithTheLockReleased) {
@@ -545,6 +556,237 @@ TEST(QueueWakeTest, APutWakesTheTakerWithTheLockReleased) {
     Probed<SDKScanQueueC> queue;
     ExpectWakesWithTheLockFree(queue, 8192, 3);
   }
+}
+
+TEST(QueueWakeTest, ATakeOrAPageTakenWakesTheProducerWithTheLockReleased) {
+  Probed<SDKScanQueueC> queue;
+  WakeProbeClock clock;
+  platform::ScopedClock use(clock);
+  queue.SetLimit(8192);
+  queue.SetMaxPages(1);
+  clock.lockFree = [&] { return queue.LockFree(); };
+  {
+    // Over the budget, then at the window done without a page slot, the producer waits.
+    Background producer([&] {
+      for (int i = 0; i < 3; ++i) queue.Put(Data(8192));
+      queue.Put(std::make_unique<SDKMsgWindowDoneC>());
+    });
+    int32_t type = 0;
+    while (type != SDK_MSG_WINDOW_DONE) type = queue.Get(-1, nullptr, 0)->GetType();
+    queue.PageTaken();
+    ASSERT_TRUE(producer.Finished());
+  }
+  EXPECT_GT(clock.producerWakes, 0);
+  EXPECT_EQ(clock.producerWakesUnderLock, 0);
+}
+
+// Which puts wake a taker of the scan queue, one put at a time on one thread (a take between
+// puts as a taker that emptied the queue). Ops: S window start, t tag, d 64 KB of data, E window
+// done, X scan done, r error, T one take. Wakes, one per put: W wakes, . holds the data back, O
+// wakes because the producer must wait for the budget (aborted producers throw instead).
+struct TakerWakeCase {
+  const char* name;
+  uint32_t limit;
+  uint32_t batch;
+  const char* ops;
+  const char* wakes;
+};
+
+void PrintTo(const TakerWakeCase& c, std::ostream* os) { *os << c.name; }
+
+class TakerWakeTest : public ::testing::TestWithParam<TakerWakeCase> {};
+
+TEST_P(TakerWakeTest, DataWakesTheTakerOnlyInBatchesEverythingElseAtOnce) {
+  const TakerWakeCase& c = GetParam();
+  WakeProbeClock clock;
+  platform::ScopedClock use(clock);
+  SDKScanQueueC queue;
+  EXPECT_EQ(queue.GetTakerBatch(), SDKScanQueueC::kTakerBatch);
+  queue.SetLimit(c.limit);
+  queue.SetTakerBatch(c.batch);
+  queue.SetMaxPages(5);
+  queue.AbortProducers(ZIZ_ERR_CANCEL);
+  std::string wakes;
+  int puts = 0, taken = 0;
+  for (const char* op = c.ops; *op; ++op) {
+    if (*op == ' ') continue;
+    if (*op == 'T') {
+      ASSERT_NE(queue.Get(1, nullptr, 0), nullptr);
+      ++taken;
+      continue;
+    }
+    std::unique_ptr<SDKMsgC> item;
+    switch (*op) {
+      case 'S': item = std::make_unique<SDKMsgWindowStartC>(1); break;
+      case 't': item = std::make_unique<SDKMsgTagLongC>(1, 1); break;
+      case 'd': item = Data(65536); break;
+      case 'E': item = std::make_unique<SDKMsgWindowDoneC>(); break;
+      case 'X': item = std::make_unique<SDKMsgScanDoneC>(); break;
+      case 'r': item = std::make_unique<SDKMsgErrorC>(ZIZ_ERR_SOFTWARE); break;
+      default: FAIL() << "op " << *op;
+    }
+    const int before = clock.wakes;
+    bool waited = false;
+    try {
+      queue.Put(std::move(item));
+    } catch (int32_t) {
+      waited = true;
+    }
+    ++puts;
+    wakes += clock.wakes == before ? '.' : waited ? 'O' : 'W';
+  }
+  EXPECT_EQ(wakes, c.wakes);
+  // Nothing is lost or reordered by the holding back.
+  int left = 0;
+  while (queue.Get(1, nullptr, 0)) ++left;
+  EXPECT_EQ(taken + left, puts);
+}
+
+// The cases count 64 KB items to a batch of four.
+constexpr uint32_t kBatch = 4 * 65536;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TakerWakeTest,
+    ::testing::Values(
+        TakerWakeCase{"firstDataOfAPageWakesTheRestWaitsForTheBatch", SDKMaxByteQueueC::kNoLimit, kBatch,
+                      "S t d T T T d d d d d", "WWW...WW"},
+        TakerWakeCase{"thePagesEndWakesAtOnce", SDKMaxByteQueueC::kNoLimit, kBatch, "S d T T d E", "WW.W"},
+        TakerWakeCase{"theScansEndAndAnErrorWakeAtOnce", SDKMaxByteQueueC::kNoLimit, kBatch, "S d T T d X T d r",
+                      "WW.WWW"},
+        TakerWakeCase{"aTagMidPageWakesAndSoDoesTheDataAfterIt", SDKMaxByteQueueC::kNoLimit, kBatch,
+                      "S d T T d t d d", "WW.WW."},
+        TakerWakeCase{"aFullQueueBelowTheBatchWakes", 100'000, kBatch, "S d T T d d", "WW.O"},
+        TakerWakeCase{"limitZeroWakesAtEveryData", 0, kBatch, "S d T T d", "WOO"},
+        TakerWakeCase{"batchZeroWakesAtEveryPut", SDKMaxByteQueueC::kNoLimit, 0, "S d d d d E", "WWWWWW"}),
+    [](const ::testing::TestParamInfo<TakerWakeCase>& info) { return std::string(info.param.name); });
+
+// A taker that waits for the scan queue in virtual time: it takes every item until the window done,
+// the scan done or an error; what it took, in order, as the ops of TakerWakeCase.
+class BatchedTakerTest : public QueueTest {
+ protected:
+  static char Op(const SDKMsgC& item) {
+    switch (item.GetType()) {
+      case SDK_MSG_WINDOW_START: return 'S';
+      case SDK_MSG_DATA: return 'd';
+      case SDK_MSG_WINDOW_DONE: return 'E';
+      case SDK_MSG_SCAN_DONE: return 'X';
+      case SDK_MSG_ERROR: return 'r';
+      default: return '?';
+    }
+  }
+  static void Put(SDKScanQueueC& queue, const char* ops) {
+    for (const char* op = ops; *op; ++op) {
+      switch (*op) {
+        case 'S': queue.Put(std::make_unique<SDKMsgWindowStartC>(1)); break;
+        case 'd': queue.Put(Data(65536)); break;
+        case 'E': queue.Put(std::make_unique<SDKMsgWindowDoneC>()); break;
+        case 'X': queue.Put(std::make_unique<SDKMsgScanDoneC>()); break;
+        case 'r': queue.Put(std::make_unique<SDKMsgErrorC>(ZIZ_ERR_SOFTWARE)); break;
+      }
+    }
+  }
+};
+
+// The producer puts a whole page or ends it: the taker gets every item in order without waiting
+// for time to pass, also when the budget stops the producer with less than a batch queued.
+struct EndingCase {
+  const char* name;
+  uint32_t limit;
+  const char* ops;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchedTakerEndingTest : public BatchedTakerTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(BatchedTakerEndingTest, TheTakerGetsEveryItemInOrderWithoutTimePassing) {
+  const EndingCase& c = GetParam();
+  SDKScanQueueC queue;
+  queue.SetLimit(c.limit);
+  queue.SetMaxPages(5);
+  const uint64_t start = Now();
+  Background producer([&] { Put(queue, c.ops); }, [&] { queue.AbortProducers(); });
+  std::string got;
+  while (got.empty() || std::string("EXr").find(got.back()) == std::string::npos) {
+    std::unique_ptr<SDKMsgC> item = queue.Get(-1, nullptr, 0);
+    ASSERT_NE(item, nullptr);
+    got += Op(*item);
+  }
+  ASSERT_TRUE(producer.Finished());
+  EXPECT_EQ(got, c.ops);
+  EXPECT_EQ(Now(), start);
+  EXPECT_TRUE(queue.IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, BatchedTakerEndingTest,
+    ::testing::Values(EndingCase{"windowDone", SDKMaxByteQueueC::kNoLimit, "SdddE"},
+                      EndingCase{"scanDone", SDKMaxByteQueueC::kNoLimit, "SddX"},
+                      EndingCase{"error", SDKMaxByteQueueC::kNoLimit, "Sdr"},
+                      EndingCase{"fullQueueBelowTheBatch", 100'000, "SddddddE"},
+                      EndingCase{"limitZero", 0, "SdddE"},
+                      EndingCase{"limitOneItem", 65536, "SddddddE"}),
+    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+// A producer that stops mid-page (waiting on its device) with less than a batch queued: the
+// taker still gets that data, in real time (a virtual clock's advance would wake it anyway).
+TEST(BatchedTakerRealTimeTest, DataHeldBackWhenTheProducerStopsMidPageStillArrives) {
+  SDKScanQueueC queue;
+  queue.SetLimit(SDKMaxByteQueueC::kNoLimit);
+  queue.SetMaxPages(5);
+  queue.Put(std::make_unique<SDKMsgWindowStartC>(1));
+  queue.Put(Data(65536));
+  ASSERT_EQ(queue.Get(-1, nullptr, 0)->GetType(), SDK_MSG_WINDOW_START);
+  ASSERT_EQ(queue.Get(-1, nullptr, 0)->GetType(), SDK_MSG_DATA);
+  std::atomic<bool> waiting{false};
+  std::unique_ptr<SDKMsgC> got;
+  Background taker(
+      [&] {
+        waiting = true;
+        got = queue.Get(-1, nullptr, 0);
+      },
+      [&] { queue.Put(std::make_unique<SDKMsgScanDoneC>()); });
+  while (!waiting) std::this_thread::yield();
+  // Time to fall asleep; the checks hold whether or not it did.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  queue.Put(Data(1000));  // below the batch; the producer puts nothing more
+  ASSERT_TRUE(taker.Finished());
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->GetType(), SDK_MSG_DATA);
+}
+
+// A cancel while the taker waits mid-page with data held back: the cancel is thrown, the data
+// stays queued for the next take.
+TEST_F(BatchedTakerTest, ACancelWhileTheTakerWaitsMidPageLeavesTheHeldDataQueued) {
+  SDKScanQueueC queue;
+  queue.SetLimit(SDKMaxByteQueueC::kNoLimit);
+  queue.SetMaxPages(5);
+  Put(queue, "Sd");
+  ASSERT_EQ(queue.Get(-1, nullptr, 0)->GetType(), SDK_MSG_WINDOW_START);
+  ASSERT_EQ(queue.Get(-1, nullptr, 0)->GetType(), SDK_MSG_DATA);
+  AbortFlag abort;
+  int32_t thrown = 0;
+  Background taker(
+      [&] {
+        try {
+          queue.Get(-1, abort.Callback(), 0);
+        } catch (int32_t code) {
+          thrown = code;
+        }
+      },
+      [&] { abort.answer = ZIZ_ERR_CANCEL; });
+  ASSERT_TRUE(m_Clock.AwaitWaiters(1));
+  abort.answer = ZIZ_ERR_CANCEL;
+  Put(queue, "d");  // held back below the batch
+  m_Clock.Advance(SDKMaxByteQueueC::kHeldDataPollMs);
+  ASSERT_TRUE(taker.Finished());
+  EXPECT_EQ(thrown, ZIZ_ERR_CANCEL);
+  EXPECT_EQ(queue.GetBytesHeld(), 65536u);
+  abort.answer = 0;
+  std::unique_ptr<SDKMsgC> held = queue.Get(-1, abort.Callback(), 0);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->GetType(), SDK_MSG_DATA);
+  EXPECT_EQ(queue.GetBytesHeld(), 0u);
 }
 
 }  // namespace
