@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/WinTypes.h"
 #include "platform/ui/UiTrace.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/gdi/Gdi.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace platform::ui;
+using platform::ERROR_MOD_NOT_FOUND;
 namespace fs = std::filesystem;
 
 fs::path StagedLibrary(const char* name) { return m470test::TestSysroot::StageDir() / "lib" / name; }

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/controls/Button.h"
 #include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/Static.h"
 #include "platform/ui/gdi/Gdi.h"
 #include "platform/ui/gdi/SurfaceDc.h"
 #include "platform/ui/window/Render.h"
