@@ -56,3 +56,9 @@ const std::string* SDKTagFileReaderC::Find(std::string_view name) const {
   const auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), key, NameBefore);
   return it != m_Entries.end() && it->first == key ? &it->second : nullptr;
 }
+
+bool SDKTagFileReaderC::HoldsPrefix(std::string_view prefix) const {
+  const std::string key = Folded(prefix);
+  const auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), key, NameBefore);
+  return it != m_Entries.end() && it->first.compare(0, key.size(), key) == 0;
+}

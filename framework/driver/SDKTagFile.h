@@ -29,6 +29,8 @@ class SDKTagFileReaderC {
   // The value of a name, compared without regard to case; of a name given twice the last value.
   // Null when absent.
   const std::string* Find(std::string_view name) const;
+  // Whether some name begins with `prefix`, compared as Find compares.
+  bool HoldsPrefix(std::string_view prefix) const;
 
  private:
   std::vector<std::pair<std::string, std::string>> m_Entries;
