@@ -1,6 +1,7 @@
 #include "framework/queue/SDKQueueC.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -469,16 +470,16 @@ class WakeProbeClock : public platform::Clock {
   void LocalTime(std::tm* out, int* milliseconds) override { m_Real.LocalTime(out, milliseconds); }
   void NotifyOne(std::condition_variable& cv) override {
     ++wakes;
-    if (lockFree && !lockFree()) ++wakesUnderLock;
+    if (notHeldHere && !notHeldHere()) ++wakesUnderLock;
     cv.notify_one();
   }
   void NotifyAll(std::condition_variable& cv) override {
     ++producerWakes;
-    if (lockFree && !lockFree()) ++producerWakesUnderLock;
+    if (notHeldHere && !notHeldHere()) ++producerWakesUnderLock;
     cv.notify_all();
   }
 
-  std::function<bool()> lockFree;
+  std::function<bool()> notHeldHere;
   std::atomic<int> wakes{0}, wakesUnderLock{0};
   std::atomic<int> producerWakes{0}, producerWakesUnderLock{0};
 
@@ -496,19 +497,13 @@ class WakeProbeClock : public platform::Clock {
   platform::RealClock m_Real;
 };
 
-// Whether another thread can take the queue's lock now.
+// Whether the calling thread holds the queue's lock. Asked of the mutex's owner rather than by
+// a try_lock from another thread, which also fails while the other side holds the lock briefly.
 template <class Queue>
 class Probed : public Queue {
  public:
-  bool LockFree() {
-    bool free = false;
-    std::thread([&] {
-      if (this->m_Lock.try_lock()) {
-        free = true;
-        this->m_Lock.unlock();
-      }
-    }).join();
-    return free;
+  bool NotHeldHere() {
+    return this->m_Lock.native_handle()->__data.__owner != static_cast<int>(::gettid());
   }
 };
 
@@ -521,7 +516,7 @@ void ExpectWakesWithTheLockFree(Queue& queue, uint32_t limit, int items) {
     // The scan queue's batches would save wakes; here every put wakes, so each is probed.
     queue.SetTakerBatch(0);
   }
-  clock.lockFree = [&] { return queue.LockFree(); };
+  clock.notHeldHere = [&] { return queue.NotHeldHere(); };
   {
     // Over the budget the producer waits; the taker's gets release it.
     Background producer([&] {
@@ -564,7 +559,7 @@ TEST(QueueWakeTest, ATakeOrAPageTakenWakesTheProducerWithTheLockReleased) {
   platform::ScopedClock use(clock);
   queue.SetLimit(8192);
   queue.SetMaxPages(1);
-  clock.lockFree = [&] { return queue.LockFree(); };
+  clock.notHeldHere = [&] { return queue.NotHeldHere(); };
   {
     // Over the budget, then at the window done without a page slot, the producer waits.
     Background producer([&] {
