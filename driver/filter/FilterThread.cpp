@@ -16,6 +16,7 @@
 #include "driver/imagelibs/AddonImageParams.h"
 #include "framework/SDKErrors.h"
 #include "framework/datapath/SDKDataPathTags.h"
+#include "framework/queue/SDKMsgBufferC.h"
 #include "framework/queue/SDKQueueC.h"
 #include "platform/time/Clock.h"
 
@@ -37,53 +38,130 @@ int64_t InputLineBytes(const TIP& tip) {
   return (int64_t{tip.ImageWidth} * tip.BitsPerSample * samples + 7) / 8 * planes;
 }
 
-// Whole lines of page data as an image of the delivered format; null when memory is short.
-// `inverted`: the lines are the inverse of the page's photometric.
-std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, bool inverted, const uint8_t* bytes, int64_t lineBytes,
-                                      int32_t lines) {
+// The shape of a piece of whole lines of page data in the delivered format.
+struct PieceForm {
+  int32_t width = 0;
+  int64_t sync = 0;    // bytes of a (plane) line in the piece
+  int64_t pitch = 0;   // bytes from one line to the next
+  int64_t spare = 0;   // bytes of the spare line below the lines
+  int32_t order = 0;
+};
+
+PieceForm FormOf(const TIP& tip, int64_t lineBytes) {
+  PieceForm form;
   const bool planes = tip.SamplesPerPixel == 3 && tip.PlanarConfiguration == 2;
   const int64_t delivered = planes ? lineBytes / 3 : lineBytes;
   // Lines of whole words, as the stages after the clip want them: a piece realigned there would be
   // copied once more, into fresh memory.
-  const int64_t sync = planes ? delivered : (delivered + 3) / 4 * 4;
+  form.sync = planes ? delivered : (delivered + 3) / 4 * 4;
   // A page whose lines come narrower than the width it was announced with (the device's transfer
   // width of a measured sheet) holds the pixels its lines hold, no more.
   const int64_t samples = planes ? 1 : tip.SamplesPerPixel;
   const int64_t bits = int64_t{tip.BitsPerSample} * samples;
   const int64_t fits = bits > 0 ? delivered * 8 / bits : 0;
-  const auto width = static_cast<int32_t>(std::min<int64_t>(tip.ImageWidth, fits));
-  const int32_t order = planes ? 1 : 0;
+  form.width = static_cast<int32_t>(std::min<int64_t>(tip.ImageWidth, fits));
+  form.order = planes ? 1 : 0;
+  form.pitch = planes ? lineBytes : form.sync;
+  form.spare = form.sync * (form.order == 1 ? tip.SamplesPerPixel : 1);
+  return form;
+}
+
+void Finish(CImageInfo& piece, const TIP& tip, bool inverted) {
+  // The mark alone: the lines come in that polarity, and inverting them would be a wasted pass.
+  piece.MarkWhiteIsZero((tip.PhotometricInterpretation == 0) != inverted);
+  piece.SetResolution(tip.XResolution.Denominator ? tip.XResolution.Numerator / tip.XResolution.Denominator : 0,
+                      tip.YResolution.Denominator ? tip.YResolution.Numerator / tip.YResolution.Denominator : 0);
+}
+
+// Whole lines of page data as an image of the delivered format; null when memory is short.
+// `inverted`: the lines are the inverse of the page's photometric.
+std::unique_ptr<CImageInfo> MakePiece(const TIP& tip, bool inverted, const uint8_t* bytes, int64_t lineBytes,
+                                      int32_t lines) {
+  const PieceForm form = FormOf(tip, lineBytes);
   auto piece = std::make_unique<CImageInfo>();
   try {
     // Uncleared: the delivered lines cover nearly all of it, and clearing a page's worth per piece
     // costs as much as the copy.
-    piece->Create(width, static_cast<int32_t>(sync), lines, tip.BitsPerSample, tip.SamplesPerPixel, order, false);
+    piece->Create(form.width, static_cast<int32_t>(form.sync), lines, tip.BitsPerSample, tip.SamplesPerPixel,
+                  form.order, false);
   } catch (...) {
     return nullptr;
   }
-  const int64_t pitch = planes ? lineBytes : sync;
-  const size_t copied = static_cast<size_t>(pitch) * lines;
+  const size_t copied = static_cast<size_t>(form.pitch) * lines;
   if (!piece->GetPtr() || piece->GetSize() < copied) return nullptr;
   // What the lines do not cover (the spare line below, the end of each line) reads as zeros, as in
   // a cleared buffer.
-  const size_t spare = static_cast<size_t>(sync) * (order == 1 ? tip.SamplesPerPixel : 1);
-  std::memset(piece->GetPtr() + copied, 0, piece->GetSize() - copied + spare);
-  // The mark alone: the lines come in that polarity, and inverting what the copy overwrites
-  // would be a wasted pass.
-  piece->MarkWhiteIsZero((tip.PhotometricInterpretation == 0) != inverted);
-  if (pitch == lineBytes) {
+  std::memset(piece->GetPtr() + copied, 0, piece->GetSize() - copied + static_cast<size_t>(form.spare));
+  if (form.pitch == lineBytes) {
     std::memcpy(piece->GetPtr(), bytes, copied);
   } else {
     for (int32_t y = 0; y < lines; ++y) {
-      uint8_t* const line = piece->GetPtr() + pitch * y;
+      uint8_t* const line = piece->GetPtr() + form.pitch * y;
       std::memcpy(line, bytes + lineBytes * y, static_cast<size_t>(lineBytes));
-      std::memset(line + lineBytes, 0, static_cast<size_t>(pitch - lineBytes));
+      std::memset(line + lineBytes, 0, static_cast<size_t>(form.pitch - lineBytes));
     }
   }
-  piece->SetResolution(tip.XResolution.Denominator ? tip.XResolution.Numerator / tip.XResolution.Denominator : 0,
-                       tip.YResolution.Denominator ? tip.YResolution.Numerator / tip.YResolution.Denominator : 0);
+  Finish(*piece, tip, inverted);
   return piece;
 }
+
+// A piece over the lines where they lie in a data item's memory, which it keeps while it lives.
+class SharedPieceC final : public CImageInfo {
+ public:
+  SharedPieceC(SDKMsgBufferC& shared, const PieceForm& form, const TIP& tip, uint8_t* bytes, int32_t lines)
+      : CImageInfo(form.width, static_cast<int32_t>(form.sync), lines, tip.BitsPerSample, tip.SamplesPerPixel,
+                   form.order, bytes, static_cast<uint32_t>(form.pitch * lines)),
+        m_Shared(shared) {
+    m_Shared.AddRef();
+  }
+  ~SharedPieceC() override { m_Shared.Release(); }
+
+ private:
+  SDKMsgBufferC& m_Shared;
+};
+
+// The lines as a piece that shares the item's memory, when they lie there as a piece holds them and
+// a spare line fits behind them (it is cleared, as a piece's own is); null otherwise. `lines` lie at
+// `bytes` inside `shared`.
+std::unique_ptr<CImageInfo> SharePiece(const TIP& tip, bool inverted, SDKMsgBufferC& shared, uint8_t* bytes,
+                                       int64_t lineBytes, int32_t lines) {
+  const PieceForm form = FormOf(tip, lineBytes);
+  if (form.pitch != lineBytes || lines <= 0) return nullptr;
+  const int64_t used = form.pitch * lines;
+  const int64_t at = bytes - shared.GetData();
+  if (at < 0 || used > UINT32_MAX || at + used + form.spare > int64_t{shared.GetSize()}) return nullptr;
+  std::unique_ptr<CImageInfo> piece;
+  try {
+    piece = std::make_unique<SharedPieceC>(shared, form, tip, bytes, lines);
+  } catch (...) {
+    return nullptr;
+  }
+  std::memset(bytes + used, 0, static_cast<size_t>(form.spare));
+  Finish(*piece, tip, inverted);
+  return piece;
+}
+
+void ReleaseDataItem(void* item, uint8_t*) { delete static_cast<SDKMsgDataBaseC*>(item); }
+
+// One reference to a shared buffer, given back when it goes.
+class SharedBytes {
+ public:
+  SharedBytes() = default;
+  SharedBytes(const SharedBytes&) = delete;
+  SharedBytes& operator=(const SharedBytes&) = delete;
+  ~SharedBytes() { Reset(nullptr); }
+  // Takes over the caller's reference.
+  void Reset(SDKMsgBufferC* buffer) {
+    if (m_Buffer) m_Buffer->Release();
+    m_Buffer = buffer;
+  }
+  SDKMsgBufferC* get() const { return m_Buffer; }
+  SDKMsgBufferC& operator*() const { return *m_Buffer; }
+  explicit operator bool() const { return m_Buffer != nullptr; }
+
+ private:
+  SDKMsgBufferC* m_Buffer = nullptr;
+};
 
 int64_t ElapsedMs(uint64_t start, uint64_t stop) {
   const uint64_t frequency = platform::GetClock().HighResFrequency();
@@ -239,15 +317,28 @@ void FilterThreadC::OnData(std::unique_ptr<SDKMsgC> item) {
     }
   }
   const uint32_t whole = static_cast<uint32_t>(size / lineBytes * lineBytes);
-  if (whole > 0) ProcessLines(bytes, whole);
+  // The start of a line kept before the lines' piece may take the memory behind them.
   m_Partial.insert(m_Partial.end(), bytes + whole, bytes + size);
+  if (whole > 0) ProcessLines(bytes, whole, std::move(data));
 }
 
-void FilterThreadC::ProcessLines(const uint8_t* bytes, uint32_t size) {
+void FilterThreadC::ProcessLines(const uint8_t* bytes, uint32_t size, std::unique_ptr<SDKMsgDataBaseC> item) {
   const int64_t lineBytes = InputLineBytes(m_Tip);
   const int64_t lines = size / lineBytes;
   if (lines <= 0) return;
-  std::unique_ptr<CImageInfo> piece = MakePiece(m_Tip, m_DataInverted, bytes, lineBytes, static_cast<int32_t>(lines));
+  // The lines stay where the item holds them, when they can; the items sent for them share them.
+  SharedBytes shared;
+  std::unique_ptr<CImageInfo> piece;
+  if (item && !item->GetBuffer()) {
+    uint8_t* const start = item->GetData();
+    const uint32_t capacity = item->GetCapacity();
+    shared.Reset(SDKMsgBufferC::CreateExternal(start, capacity, ReleaseDataItem, item.get()));
+    if (shared) {
+      item.release();
+      piece = SharePiece(m_Tip, m_DataInverted, *shared, start + (bytes - start), lineBytes, static_cast<int32_t>(lines));
+    }
+  }
+  if (!piece) piece = MakePiece(m_Tip, m_DataInverted, bytes, lineBytes, static_cast<int32_t>(lines));
   if (!piece) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
   m_Tip.LinesReceived += piece->Height();
   piece = m_Pipeline.Pre(std::move(piece), m_Tip);
@@ -258,7 +349,7 @@ void FilterThreadC::ProcessLines(const uint8_t* bytes, uint32_t size) {
   }
   piece = m_Pipeline.Block(std::move(piece), m_Tip, MultiScanList());
   if (!piece) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
-  SendBand(std::move(piece));
+  SendBand(std::move(piece), shared.get());
 }
 
 int32_t FilterThreadC::LinesOwed() const {
@@ -267,7 +358,7 @@ int32_t FilterThreadC::LinesOwed() const {
   return static_cast<int32_t>(std::max<int64_t>(0, m_Tip.ImageLength - sent - held));
 }
 
-void FilterThreadC::SendBand(std::unique_ptr<CImageInfo> band) {
+void FilterThreadC::SendBand(std::unique_ptr<CImageInfo> band, SDKMsgBufferC* shared) {
   if (band->Height() <= 0) return;
   if (m_Tip.ImageLength > 0) {
     const int32_t owed = LinesOwed();
@@ -278,7 +369,8 @@ void FilterThreadC::SendBand(std::unique_ptr<CImageInfo> band) {
     if (!m_Collector.Append(*band, m_Tip.ImageLength)) TraceAndThrow(kUnit, kPageLine, ZIZ_ERR_NOMEM);
     return;
   }
-  m_BytesSent += SendImage(*band, m_Tip, m_Out);
+  const int64_t sent = shared ? SendImageShared(*band, m_Tip, m_Out, *shared) : -1;
+  m_BytesSent += sent >= 0 ? sent : SendImage(*band, m_Tip, m_Out);
   m_Tip.LinesSent += band->Height();
 }
 

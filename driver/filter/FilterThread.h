@@ -25,6 +25,8 @@
 class OxaDriverC;
 class SDKQueueC;
 class SDKMsgC;
+class SDKMsgBufferC;
+class SDKMsgDataBaseC;
 
 // Whether the page needs a whole-page stage, so that it is processed whole.
 bool NeedsWholePage(const CTIP& tip);
@@ -44,8 +46,10 @@ class FilterThreadC {
   bool TakeItem(std::unique_ptr<SDKMsgC>& item);
   void StartPageData();
   void OnData(std::unique_ptr<SDKMsgC> item);
-  void ProcessLines(const uint8_t* bytes, uint32_t size);
-  void SendBand(std::unique_ptr<CImageInfo> band);
+  // `item`, when given, holds the lines: the piece may keep them there instead of copying them.
+  void ProcessLines(const uint8_t* bytes, uint32_t size, std::unique_ptr<SDKMsgDataBaseC> item = nullptr);
+  // `shared`: the memory the band's lines may lie in, which the items sent for them may share.
+  void SendBand(std::unique_ptr<CImageInfo> band, SDKMsgBufferC* shared = nullptr);
   void FinishPage();
   void EndPage();
   void ThreadProcessInitialize();

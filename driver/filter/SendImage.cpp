@@ -10,6 +10,7 @@
 #include "driver/core/OxaDriverC.h"
 #include "driver/core/TraceLog.h"
 #include "framework/SDKErrors.h"
+#include "framework/queue/SDKMsgBufferC.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ void CopyInverted(uint8_t* to, const uint8_t* from, size_t n) {
   }
   for (; i < n; ++i) to[i] = static_cast<uint8_t>(~from[i]);
 }
+
+void InvertInPlace(uint8_t* bytes, size_t n) { CopyInverted(bytes, bytes, n); }
 
 std::unique_ptr<SDKMsgDataBaseC> NewMessage(uint32_t bytes) {
   switch (bytes) {
@@ -147,6 +150,39 @@ int32_t DeliveredWidth(const CTIP& tip) {
 // not the rounding's padding.
 int32_t DeliveredLength(const CTIP& tip) {
   return tip.IsRotated90() ? Packed(tip.AddScaleWidth, tip.ImageWidth) : tip.ImageLength;
+}
+
+int64_t SendImageShared(CImageInfo& image, const TIP& tip, FilterOutputC& out, SDKMsgBufferC& shared,
+                        uint32_t messageBytes) {
+  const int32_t width = image.Width();
+  const int32_t height = image.Height();
+  const int32_t bps = image.Bps();
+  const int32_t spp = image.Spp();
+  if (!IsSendable(bps, spp) || height <= 0 || width <= 0 || !image.GetPtr()) return -1;
+  const int64_t planeLine = spp == 3 ? width * int64_t{bps / 8} : (int64_t{width} * bps + 7) / 8;
+  const int64_t lineBytes = planeLine * (spp == 3 ? 3 : 1);
+  const bool reorders = spp == 3 && (image.Order() == 1 || !SendsInterleaved(tip));
+  if (reorders || image.LinePitch() != lineBytes) return -1;
+  const int64_t bytes = lineBytes * height;
+  const uint8_t* const base = shared.GetData();
+  uint8_t* const first = image.GetPtr();
+  if (first < base || bytes > int64_t{image.GetSize()} || first - base > int64_t{shared.GetSize()} - bytes) return -1;
+  if (spp == 1 && (OutputPhotometric(tip) == 0) != image.IsWhiteIsZero()) {
+    InvertInPlace(first, static_cast<size_t>(bytes));
+    image.MarkWhiteIsZero(!image.IsWhiteIsZero());
+  }
+  // Cut as the messages SendImage fills would be: full ones, the last one shorter.
+  const uint32_t capacity = messageBytes == kSendMessage8K || messageBytes == kSendMessage64K ? messageBytes : kSendMessage1M;
+  const auto offset = static_cast<uint32_t>(first - base);
+  for (int64_t at = 0; at < bytes;) {
+    const auto n = static_cast<uint32_t>(std::min<int64_t>(capacity, bytes - at));
+    std::unique_ptr<SDKMsgDataVarC> item = SDKMsgDataVarC::Create(0);
+    if (!item) TraceAndThrow(kUnit, kNoMessageLine, ZIZ_ERR_NOMEM);
+    item->AttachBuffer(&shared, offset + static_cast<uint32_t>(at), n);
+    out.Put(std::move(item), kUnit, kDataLine);
+    at += n;
+  }
+  return bytes;
 }
 
 int64_t SendImage(const CImageInfo& image, const TIP& tip, FilterOutputC& out, uint32_t messageBytes) {

@@ -15,6 +15,7 @@
 #include "framework/queue/SDKMsgC.h"
 
 class OxaDriverC;
+class SDKMsgBufferC;
 class SDKQueueC;
 
 // The filter thread's output queue, reached through the driver's traced hand-off. Every put
@@ -48,6 +49,13 @@ void SendImageParameters(const CTIP& tip, FilterOutputC& out);
 // Sends every line of the image in messages of `messageBytes` (one of the sizes above); returns
 // the bytes sent. ZIZ_ERR_NOMEM when a message cannot be had.
 int64_t SendImage(const CImageInfo& image, const TIP& tip, FilterOutputC& out, uint32_t messageBytes = kSendMessage1M);
+
+// SendImage without a copy, for an image whose lines lie packed one after another inside `shared`
+// and need no re-ordering: the data items refer to those bytes (cut as SendImage cuts them), and
+// one-sample lines the application wants the other way round are inverted where they lie, so the
+// image is changed. -1 (nothing sent) for an image that does not qualify.
+int64_t SendImageShared(CImageInfo& image, const TIP& tip, FilterOutputC& out, SDKMsgBufferC& shared,
+                        uint32_t messageBytes = kSendMessage1M);
 
 // The byte of white paper for a photometric interpretation: 0x00 where white is zero (0), 0xFF for
 // black-is-zero (1) and RGB (2).
