@@ -21,6 +21,7 @@
 #include "driver/imagelibs/AddonImageParams.h"
 #include "driver/pipeline/ShadingRecord.h"
 #include "driver/scan/DeskewSizeDetect.h"
+#include "tests/driver/PipelineTestSupport.h"
 #include "host/isis/runtime/Dv1.h"
 #include "tests/support/TestSysroot.h"
 #include "tests/support/ThrownCode.h"
@@ -878,6 +879,130 @@ TEST_F(FilterThreadTest, GrayLeftAsTheDeviceSentItIsInvertedOnlyWhenSent) {
   EXPECT_EQ(m_Data, want);
   EXPECT_GT(m_Pipeline.blackIsZeroPieces, 0);
   EXPECT_EQ(m_Pipeline.blackIsZeroPieces, m_Pipeline.pieces / 2);
+}
+
+// ---- A plain page through the driver's own pipeline ----
+
+// Pages as the scan thread queues them: whole lines in 1 MB data items that have room behind
+// their lines, or (`exact`) in items holding just their bytes.
+class PlainPagePathTest : public ::testing::Test, public pipelinetest::PipelineFixture {
+ protected:
+  PlainPagePathTest() {
+    Dv1HostReset();
+    driver.ExtraQueue().SetLimit(SDKMaxByteQueueC::kNoLimit);
+  }
+  ~PlainPagePathTest() override { Dv1HostReset(); }
+
+  struct Result {
+    std::vector<std::string> items;
+    std::vector<uint8_t> data;
+    int32_t pageBuffers = 0;  // image buffers asked for
+    int32_t sharedItems = 0;  // data items whose bytes lie in memory they share
+    int32_t dataItems = 0;
+  };
+
+  Result Run(const PageSpec& page, bool polarityLeft, bool exact) {
+    SDKMaxByteQueueC input;
+    input.SetLimit(SDKMaxByteQueueC::kNoLimit);
+    for (std::unique_ptr<SDKMsgC>& item : PageItems(page)) {
+      if (IsDataMsg(item.get())) {
+        if (polarityLeft) input.Put(Long(sdktag::kPolarityLeft, 1));
+        polarityLeft = false;
+        if (!exact) item = Roomy(*SDKMsgAsData(item.get()));
+      }
+      input.Put(std::move(item));
+    }
+    input.Put(std::make_unique<SDKMsgScanDoneC>());
+    auto requests = std::make_shared<int32_t>(0);
+    OxaClassLib::SetAllocationFailureHook([requests](OxaClassLib::MemoryRequest request, size_t) {
+      if (request == OxaClassLib::MemoryRequest::VirtualPages) ++*requests;
+      return false;
+    });
+    DriverFilterPipelineC pipeline(driver);
+    FilterThreadC(driver, input, driver.ExtraQueue(), pipeline).Run();
+    OxaClassLib::SetAllocationFailureHook(nullptr);
+    Result r;
+    r.pageBuffers = *requests;
+    while (!driver.ExtraQueue().IsEmpty()) {
+      std::unique_ptr<SDKMsgC> item = driver.ExtraQueue().Get(1, {}, 0);
+      if (const SDKMsgDataBaseC* d = SDKMsgAsData(item.get())) {
+        r.data.insert(r.data.end(), d->GetData(), d->GetData() + d->GetSize());
+        ++r.dataItems;
+        r.sharedItems += d->GetBuffer() ? 1 : 0;
+      }
+      r.items.push_back(Describe(*item));
+    }
+    return r;
+  }
+
+  static std::unique_ptr<SDKMsgC> Roomy(const SDKMsgDataBaseC& from) {
+    auto item = std::make_unique<SDKMsgDataC<kSendMessage1M>>();
+    std::memcpy(item->GetData(), from.GetData(), from.GetSize());
+    item->SetSize(from.GetSize());
+    return item;
+  }
+};
+
+// The lines stay in the items they came in: no image buffer is asked for, the items the
+// application gets share those bytes, and gray the device sent the other way round is inverted
+// where it lies. What the application receives, item by item, is what copies of the lines give.
+TEST_F(PlainPagePathTest, LinesStayInTheItemsTheyCameInAndReachTheApplicationUnchanged) {
+  enum Kept { kAll, kSome, kNone };
+  constexpr uint32_t kPlain = SS_GAMMA_OFF | SS_EDGE_OFF;  // no stage of the driver's works on the lines
+  struct Case {
+    const char* what;
+    PageSpec page;
+    bool polarityLeft;
+    Kept kept;
+  };
+  const Case cases[] = {
+      {"gray, black is zero", {.width = 1000, .length = 700, .chunk = 200 * 1000, .state = kPlain}, false, kAll},
+      {"gray, white is zero", {.width = 1000, .length = 700, .photometric = 0, .chunk = 200 * 1000, .state = kPlain},
+       false, kAll},
+      {"gray as the device sent it",
+       {.width = 1000, .length = 700, .photometric = 0, .chunk = 200 * 1000, .state = kPlain}, true, kAll},
+      {"colour, pixels", {.width = 400, .length = 300, .spp = 3, .photometric = 2, .chunk = 120 * 1200, .state = kPlain},
+       false, kAll},
+      {"1-bit", {.width = 1600, .length = 300, .bps = 1, .photometric = 0, .chunk = 100 * 200, .state = kPlain}, false,
+       kAll},
+      // A line split between two items is put together in a copy; the lines around it stay.
+      {"gray, lines split between items", {.width = 1000, .length = 700, .chunk = 65536, .state = kPlain}, false, kSome},
+      // Lines a piece pads to whole words, and planes the application wants as pixels, are copied.
+      {"gray, odd width", {.width = 999, .length = 300, .chunk = 100 * 999, .state = kPlain}, false, kNone},
+      {"colour, planes",
+       {.width = 400, .length = 300, .spp = 3, .photometric = 2, .planar = 2, .chunk = 120 * 1200, .state = kPlain},
+       false, kNone},
+      // Stages that work on the bands: what they give the application is the same either way.
+      {"gray, gamma and edges", {.width = 1000, .length = 700, .chunk = 200 * 1000}, false, kSome},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result copied = Run(c.page, c.polarityLeft, true);
+    const Result kept = Run(c.page, c.polarityLeft, false);
+    if (c.page.state == kPlain) EXPECT_EQ(copied.data.size(), PageBytes(c.page).size());
+    EXPECT_EQ(kept.items, copied.items);
+    EXPECT_EQ(kept.data, copied.data);
+    EXPECT_GT(copied.pageBuffers, 0);
+    EXPECT_EQ(copied.sharedItems, 0);
+    switch (c.kept) {
+      case kAll:
+        EXPECT_EQ(kept.pageBuffers, 0);
+        EXPECT_EQ(kept.sharedItems, kept.dataItems);
+        break;
+      case kSome:
+        EXPECT_LT(kept.pageBuffers, copied.pageBuffers);
+        EXPECT_GT(kept.sharedItems, 0);
+        break;
+      case kNone:
+        EXPECT_EQ(kept.sharedItems, 0);
+        break;
+    }
+  }
+  // Inverted once: the device's gray left as it came reaches the application as announced.
+  const PageSpec gray{.width = 1000, .length = 700, .photometric = 0, .chunk = 200 * 1000, .state = kPlain};
+  std::vector<uint8_t> inverted = Run(gray, false, false).data;
+  for (uint8_t& b : inverted) b = static_cast<uint8_t>(~b);
+  EXPECT_EQ(Run(gray, true, false).data, inverted);
 }
 
 }  // namespace
