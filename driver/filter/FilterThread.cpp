@@ -126,7 +126,8 @@ class SharedPieceC final : public CImageInfo {
 std::unique_ptr<CImageInfo> SharePiece(const TIP& tip, bool inverted, SDKMsgBufferC& shared, uint8_t* bytes,
                                        int64_t lineBytes, int32_t lines) {
   const PieceForm form = FormOf(tip, lineBytes);
-  if (form.pitch != lineBytes || lines <= 0) return nullptr;
+  // Lines that start on whole words, as in a piece's own buffer.
+  if (form.pitch != lineBytes || lines <= 0 || reinterpret_cast<uintptr_t>(bytes) % 4 != 0) return nullptr;
   const int64_t used = form.pitch * lines;
   const int64_t at = bytes - shared.GetData();
   if (at < 0 || used > UINT32_MAX || at + used + form.spare > int64_t{shared.GetSize()}) return nullptr;
