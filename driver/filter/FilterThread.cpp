@@ -336,7 +336,8 @@ void FilterThreadC::ProcessLines(const uint8_t* bytes, uint32_t size, std::uniqu
     shared.Reset(SDKMsgBufferC::CreateExternal(start, capacity, ReleaseDataItem, item.get()));
     if (shared) {
       item.release();
-      piece = SharePiece(m_Tip, m_DataInverted, *shared, start + (bytes - start), lineBytes, static_cast<int32_t>(lines));
+      piece = SharePiece(m_Tip, m_DataInverted, *shared, start + (bytes - start), lineBytes,
+                         static_cast<int32_t>(lines));
     }
   }
   if (!piece) piece = MakePiece(m_Tip, m_DataInverted, bytes, lineBytes, static_cast<int32_t>(lines));

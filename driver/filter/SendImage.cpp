@@ -164,23 +164,28 @@ int64_t SendImageShared(CImageInfo& image, const TIP& tip, FilterOutputC& out, S
   const bool reorders = spp == 3 && (image.Order() == 1 || !SendsInterleaved(tip));
   if (reorders || image.LinePitch() != lineBytes) return -1;
   const int64_t bytes = lineBytes * height;
-  const uint8_t* const base = shared.GetData();
+  // The band may be a stage's own image anywhere in memory: only lines inside the shared bytes qualify.
+  const auto base = reinterpret_cast<uintptr_t>(shared.GetData());
   uint8_t* const first = image.GetPtr();
-  if (first < base || bytes > int64_t{image.GetSize()} || first - base > int64_t{shared.GetSize()} - bytes) return -1;
+  const auto at = reinterpret_cast<uintptr_t>(first);
+  if (at < base || bytes > int64_t{image.GetSize()} || at - base + static_cast<uint64_t>(bytes) > shared.GetSize()) {
+    return -1;
+  }
   if (spp == 1 && (OutputPhotometric(tip) == 0) != image.IsWhiteIsZero()) {
     InvertInPlace(first, static_cast<size_t>(bytes));
     image.MarkWhiteIsZero(!image.IsWhiteIsZero());
   }
   // Cut as the messages SendImage fills would be: full ones, the last one shorter.
-  const uint32_t capacity = messageBytes == kSendMessage8K || messageBytes == kSendMessage64K ? messageBytes : kSendMessage1M;
-  const auto offset = static_cast<uint32_t>(first - base);
-  for (int64_t at = 0; at < bytes;) {
-    const auto n = static_cast<uint32_t>(std::min<int64_t>(capacity, bytes - at));
+  const uint32_t capacity =
+      messageBytes == kSendMessage8K || messageBytes == kSendMessage64K ? messageBytes : kSendMessage1M;
+  const auto offset = static_cast<uint32_t>(at - base);
+  for (int64_t done = 0; done < bytes;) {
+    const auto n = static_cast<uint32_t>(std::min<int64_t>(capacity, bytes - done));
     std::unique_ptr<SDKMsgDataVarC> item = SDKMsgDataVarC::Create(0);
     if (!item) TraceAndThrow(kUnit, kNoMessageLine, ZIZ_ERR_NOMEM);
-    item->AttachBuffer(&shared, offset + static_cast<uint32_t>(at), n);
+    item->AttachBuffer(&shared, offset + static_cast<uint32_t>(done), n);
     out.Put(std::move(item), kUnit, kDataLine);
-    at += n;
+    done += n;
   }
   return bytes;
 }
