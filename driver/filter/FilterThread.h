@@ -4,6 +4,8 @@
 // band by band or as a whole page, and sends the result with its parameter tags in data messages.
 // Pages the scan flow did not mark for processing (tag 2099) pass through untouched; the gray of
 // those it processes comes as the device sent it (tag 30790) and is inverted only when sent.
+// In band mode the lines stay in the data item they came in wherever the item has room for the
+// piece's spare line: the band then goes out in items that share those bytes, not in copies.
 //
 // Ending: the end of the stack (scan done, or an error other than a batch separator) goes on to the
 // output last. On an error the thread marks itself failed (so that the scan thread's next put is
