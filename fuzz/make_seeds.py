@@ -536,6 +536,9 @@ def srecord():
     # Folded into the flash memories: a record across two main blocks, one in the sub flash.
     write("srecord", "blocks_in_flash", b"\x01" + block(3, 0x0001FFF0, range(40), True) + block(1, 0x7FF8, [3] * 8, True) +
           block(2, 0x10, [4] * 4, True))
+    # Only 16-bit addresses (the file ends with S9), and a record in the main flash's adjustment data.
+    write("srecord", "blocks_sub_flash_only", b"\x01" + block(1, 0x0100, range(8), True) + block(1, 0x0200, [7] * 3, True))
+    write("srecord", "blocks_in_adjustment_data", b"\x01" + block(3, 0x0008FFF8, range(16), True))
 def toolloc():
     """The service tool's localisation files: UTF-16LE lines, a language table, translation blocks."""
     def loc(lines, end="\r\n", bom=True):

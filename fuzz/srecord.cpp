@@ -7,8 +7,9 @@
 //         and read back, every record holds the block's bytes, and a flash block built from the
 //         records holds what the last record over each address wrote. `where` odd folds the
 //         address into a flash memory (S3 the main flash, S1/S2 the sub flash); the download's
-//         blocks are then refused exactly when a byte lies outside both memories or none is there,
-//         else they are whole flash blocks holding what the last record wrote, 0xFF elsewhere.
+//         blocks are then refused exactly when a byte lies outside both memories or in the
+//         adjustment data, or none is there, else they are whole flash blocks holding what the last
+//         record wrote, 0xFF elsewhere. The file ends with the end record of its widest addresses.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -93,10 +94,17 @@ bool InFlash(uint32_t address) {
          (address >= CBriskoSubFlash::kAddress && address - CBriskoSubFlash::kAddress < CBriskoSubFlash::kSize);
 }
 
+// The adjustment data keep the scanner's light curve: no firmware is written there.
+bool InAdjustmentData(uint32_t address) {
+  return address >= CSolRFlash::kAdjustDataAddress && address - CSolRFlash::kAdjustDataAddress < CSolRFlash::kAdjustDataMax;
+}
+
 void CheckDownloadBlocks(const std::string& text, const std::map<uint32_t, uint8_t>& flash) {
   const CSolRFlash main;
   const CBriskoSubFlash sub;
-  const bool refused = flash.empty() || std::any_of(flash.begin(), flash.end(), [](const auto& b) { return !InFlash(b.first); });
+  const bool refused = flash.empty() || std::any_of(flash.begin(), flash.end(), [](const auto& b) {
+                         return !InFlash(b.first) || InAdjustmentData(b.first);
+                       });
   CFirmLoadJob job;
   try {
     job.PrepareText(text, "blocks.mot", &main, &sub);
@@ -143,7 +151,12 @@ void RoundTrip(fuzz::Input& in) {
     text += srec::RecordLine(b.type, b.address, b.bytes) + (blocks.size() % 2 ? "\r\n" : "\n");
     blocks.push_back(std::move(b));
   }
-  text += "S70500000000FA\n";
+  // The end record of the widest address among the data: S3 data end with S7, S2 with S8, S1 with S9.
+  int widest = 3;
+  if (!blocks.empty()) {
+    widest = std::max_element(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.type < b.type; })->type;
+  }
+  text += widest == 3 ? "S70500000000FA\n" : widest == 2 ? "S804000000FB\n" : "S9030000FC\n";
 
   // Every line is written well: only two records writing one byte refuse the file.
   std::map<uint32_t, uint8_t> flash;
