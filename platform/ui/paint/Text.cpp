@@ -19,6 +19,7 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -657,6 +658,20 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
         begin = end + ((t[end] == '\r' && end + 1 < t.size() && t[end + 1] == '\n') ? 2 : 1);
       }
     }
+    const int height = int(lines.size()) * m.tmHeight;
+    int top = box.top;
+    if (single && (format & DT_VCENTER))
+      top = box.top + (int(box.bottom - box.top) - height) / 2;
+    else if (single && (format & DT_BOTTOM))
+      top = box.bottom - height;
+    const int drawn = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top - box.top + height : height;
+    // What is drawn nowhere needs no widths: the answer depends on the number of lines only. A
+    // window whose painting is held paints through such DCs, a dialog's statics at every show.
+    std::optional<Canvas> canvas;
+    if (!(format & DT_CALCRECT)) {
+      canvas.emplace(*d);
+      if (canvas->cr() == nullptr) return drawn;
+    }
     if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS))
       for (TextLine& l : lines) Ellipsise(font, &l, boxWidth, (format & DT_PATH_ELLIPSIS) != 0);
     int widest = 0;
@@ -664,37 +679,28 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
       l.width = MeasureLine(font, l.text, tabs);
       widest = std::max(widest, l.width);
     }
-    const int height = int(lines.size()) * m.tmHeight;
     if (format & DT_CALCRECT) {
       rect->right = box.left + widest;
       rect->bottom = box.top + height;
       return height;
     }
-    int top = box.top;
-    if (single && (format & DT_VCENTER))
-      top = box.top + (int(box.bottom - box.top) - height) / 2;
-    else if (single && (format & DT_BOTTOM))
-      top = box.bottom - height;
-    Canvas canvas(*d);
-    cairo_t* cr = canvas.cr();
-    if (cr != nullptr) {
-      if (!(format & DT_NOCLIP)) {
-        cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
-        cairo_clip(cr);
-      }
-      int y = top;
-      for (const TextLine& l : lines) {
-        int x = box.left;
-        if (format & DT_CENTER)
-          x = box.left + (boxWidth - l.width) / 2;
-        else if (format & DT_RIGHT)
-          x = box.right - l.width;
-        if (d->state.bkMode == OPAQUE && l.width > 0) FillBackground(*d, cr, x, y, l.width, m.tmHeight);
-        ShowTabbedLine(*d, cr, font, l, x, y, tabs);
-        y += m.tmHeight;
-      }
+    cairo_t* cr = canvas->cr();
+    if (!(format & DT_NOCLIP)) {
+      cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+      cairo_clip(cr);
     }
-    return (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top - box.top + height : height;
+    int y = top;
+    for (const TextLine& l : lines) {
+      int x = box.left;
+      if (format & DT_CENTER)
+        x = box.left + (boxWidth - l.width) / 2;
+      else if (format & DT_RIGHT)
+        x = box.right - l.width;
+      if (d->state.bkMode == OPAQUE && l.width > 0) FillBackground(*d, cr, x, y, l.width, m.tmHeight);
+      ShowTabbedLine(*d, cr, font, l, x, y, tabs);
+      y += m.tmHeight;
+    }
+    return drawn;
   });
 }
 
