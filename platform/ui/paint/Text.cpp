@@ -380,7 +380,7 @@ void FreeDescription(PangoFontDescription* description) { pango_font_description
 
 bool FontsUp() { return g_fontsUp.load(); }
 
-int TextWidth(Font& font, const std::string& text) {
+int TextWidth(Font& font, std::string_view text) {
   if (text.empty()) return 0;
   const bool valid = g_utf8_validate(text.data(), gssize(text.size()), nullptr);
   const LineCache::Line line = valid ? CachedLine(font, text) : CachedLine(font, ValidUtf8(text));
@@ -442,15 +442,15 @@ TextLine WithoutPrefixes(std::string_view in, bool underline) {
 }
 
 // Width of a line; with tabs expanded, tab stops every eight average characters.
-int MeasureLine(Font& font, const std::string& text, bool tabs) {
-  if (!tabs || text.find('\t') == std::string::npos) return TextWidth(font, text);
+int MeasureLine(Font& font, std::string_view text, bool tabs) {
+  if (!tabs || text.find('\t') == std::string_view::npos) return TextWidth(font, text);
   const int stop = std::max<LONG>(1, MetricsOf(font).tmAveCharWidth * 8);
   int x = 0;
   size_t start = 0;
   while (true) {
     const size_t tab = text.find('\t', start);
     x += TextWidth(font, text.substr(start, tab - start));
-    if (tab == std::string::npos) break;
+    if (tab == std::string_view::npos) break;
     x = (x / stop + 1) * stop;
     start = tab + 1;
   }
@@ -465,13 +465,15 @@ void Underlined(std::vector<size_t>* out, const std::vector<size_t>& from, size_
 // Splits a line at spaces to fit a width; a word longer than the width is cut between characters.
 void WrapLine(Font& font, const TextLine& line, int width, bool tabs, std::vector<TextLine>* out) {
   const std::string& t = line.text;
+  // Measured as views of the line: wrapping measures every prefix, each a copy otherwise.
+  const std::string_view view(t);
   size_t begin = 0;
   while (true) {
     if (begin >= t.size()) {
       if (begin == 0) out->push_back(TextLine{});
       return;
     }
-    if (MeasureLine(font, t.substr(begin), tabs) <= width) {
+    if (MeasureLine(font, view.substr(begin), tabs) <= width) {
       TextLine l{t.substr(begin), {}, 0};
       Underlined(&l.underlined, line.underlined, begin, t.size());
       out->push_back(std::move(l));
@@ -480,7 +482,7 @@ void WrapLine(Font& font, const TextLine& line, int width, bool tabs, std::vecto
     // The longest run of words that fits.
     size_t end = std::string::npos;
     for (size_t space = t.find(' ', begin); space != std::string::npos; space = t.find(' ', space + 1)) {
-      if (MeasureLine(font, t.substr(begin, space - begin), tabs) > width) break;
+      if (MeasureLine(font, view.substr(begin, space - begin), tabs) > width) break;
       end = space;
     }
     size_t next;
@@ -490,7 +492,7 @@ void WrapLine(Font& font, const TextLine& line, int width, bool tabs, std::vecto
       do {
         end = size_t(g_utf8_next_char(t.data() + end) - t.data());
       } while (end < t.size() &&
-               MeasureLine(font, t.substr(begin, size_t(g_utf8_next_char(t.data() + end) - t.data()) - begin),
+               MeasureLine(font, view.substr(begin, size_t(g_utf8_next_char(t.data() + end) - t.data()) - begin),
                            tabs) <= width);
       next = end;
     } else {
