@@ -225,6 +225,49 @@ TEST(GdiText, DrawTextCalcRectAndWordBreak) {
   EXPECT_EQ(DrawTextA(c.dc(), "one\ntwo\r\nthree", -1, &lines, DT_CALCRECT), 3 * tm.tmHeight);
 }
 
+// A DC that draws nowhere (a held window's paint DC, a clip made empty) answers DrawText as one
+// that draws: the height, centred and bottom lines included, and CALCRECT's rectangle.
+TEST(GdiText, DrawTextAnswersTheSameWhereItDrawsNothing) {
+  struct Case {
+    const char* text;
+    UINT format;
+    RECT box;
+  };
+  const Case cases[] = {
+      {.text = "Attention!", .format = DT_SINGLELINE, .box = {0, 0, 200, 40}},
+      {.text = "Attention!", .format = DT_SINGLELINE | DT_VCENTER, .box = {0, 0, 200, 40}},
+      {.text = "Attention!", .format = DT_SINGLELINE | DT_BOTTOM | DT_RIGHT, .box = {0, 0, 200, 40}},
+      {.text = "one\ntwo\r\nthree", .format = DT_LEFT, .box = {0, 0, 200, 100}},
+      {.text = "To maintain maximum performance,\ncurrent rollers should be replaced now.",
+       .format = DT_WORDBREAK, .box = {0, 0, 90, 100}},
+      {.text = "A&ab\tc words that wrap at a narrow width", .format = DT_WORDBREAK | DT_EXPANDTABS | DT_CENTER,
+       .box = {5, 5, 60, 100}},
+      {.text = "/home/user/scans/batch/page0001.tif", .format = DT_SINGLELINE | DT_PATH_ELLIPSIS, .box = {0, 0, 70, 20}},
+      {.text = "A very long caption that will not fit", .format = DT_SINGLELINE | DT_END_ELLIPSIS | DT_VCENTER,
+       .box = {0, 0, 60, 30}},
+      {.text = "", .format = DT_WORDBREAK, .box = {0, 0, 60, 30}},
+      {.text = "wrapped when measured", .format = DT_CALCRECT | DT_WORDBREAK, .box = {0, 0, 50, 0}},
+      {.text = "measured", .format = DT_CALCRECT | DT_SINGLELINE | DT_END_ELLIPSIS, .box = {0, 0, 30, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " format " + std::to_string(c.format));
+    Canvas drawn(200, 100);
+    Canvas nowhere(200, 100);
+    for (HDC dc : {drawn.dc(), nowhere.dc()}) SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    ASSERT_EQ(IntersectClipRect(nowhere.dc(), 0, 0, 0, 0), NULLREGION);
+    RECT a = c.box;
+    RECT b = c.box;
+    const int height = DrawTextA(drawn.dc(), c.text, -1, &a, c.format);
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(DrawTextA(nowhere.dc(), c.text, -1, &b, c.format), height);
+    EXPECT_EQ(b.left, a.left);
+    EXPECT_EQ(b.top, a.top);
+    EXPECT_EQ(b.right, a.right);
+    EXPECT_EQ(b.bottom, a.bottom);
+    EXPECT_EQ(nowhere.CountNot(RGB(255, 255, 255)), 0);
+  }
+}
+
 TEST(GdiText, PrefixesAreDroppedAndUnderlined) {
   Canvas c(100, 20);
   SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));

@@ -42,7 +42,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
 int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format);
 BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size);
 // The width of a line in pixels.
-int TextWidth(Font& font, const std::string& text);
+int TextWidth(Font& font, std::string_view text);
 TEXTMETRICA FaceMetrics(Font& font);
 void FreeDescription(PangoFontDescription* description);
 bool FontsUp();

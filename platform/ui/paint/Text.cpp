@@ -19,6 +19,7 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -379,7 +380,7 @@ void FreeDescription(PangoFontDescription* description) { pango_font_description
 
 bool FontsUp() { return g_fontsUp.load(); }
 
-int TextWidth(Font& font, const std::string& text) {
+int TextWidth(Font& font, std::string_view text) {
   if (text.empty()) return 0;
   const bool valid = g_utf8_validate(text.data(), gssize(text.size()), nullptr);
   const LineCache::Line line = valid ? CachedLine(font, text) : CachedLine(font, ValidUtf8(text));
@@ -441,15 +442,15 @@ TextLine WithoutPrefixes(std::string_view in, bool underline) {
 }
 
 // Width of a line; with tabs expanded, tab stops every eight average characters.
-int MeasureLine(Font& font, const std::string& text, bool tabs) {
-  if (!tabs || text.find('\t') == std::string::npos) return TextWidth(font, text);
+int MeasureLine(Font& font, std::string_view text, bool tabs) {
+  if (!tabs || text.find('\t') == std::string_view::npos) return TextWidth(font, text);
   const int stop = std::max<LONG>(1, MetricsOf(font).tmAveCharWidth * 8);
   int x = 0;
   size_t start = 0;
   while (true) {
     const size_t tab = text.find('\t', start);
     x += TextWidth(font, text.substr(start, tab - start));
-    if (tab == std::string::npos) break;
+    if (tab == std::string_view::npos) break;
     x = (x / stop + 1) * stop;
     start = tab + 1;
   }
@@ -464,13 +465,15 @@ void Underlined(std::vector<size_t>* out, const std::vector<size_t>& from, size_
 // Splits a line at spaces to fit a width; a word longer than the width is cut between characters.
 void WrapLine(Font& font, const TextLine& line, int width, bool tabs, std::vector<TextLine>* out) {
   const std::string& t = line.text;
+  // Measured as views of the line: wrapping measures every prefix, each a copy otherwise.
+  const std::string_view view(t);
   size_t begin = 0;
   while (true) {
     if (begin >= t.size()) {
       if (begin == 0) out->push_back(TextLine{});
       return;
     }
-    if (MeasureLine(font, t.substr(begin), tabs) <= width) {
+    if (MeasureLine(font, view.substr(begin), tabs) <= width) {
       TextLine l{t.substr(begin), {}, 0};
       Underlined(&l.underlined, line.underlined, begin, t.size());
       out->push_back(std::move(l));
@@ -479,7 +482,7 @@ void WrapLine(Font& font, const TextLine& line, int width, bool tabs, std::vecto
     // The longest run of words that fits.
     size_t end = std::string::npos;
     for (size_t space = t.find(' ', begin); space != std::string::npos; space = t.find(' ', space + 1)) {
-      if (MeasureLine(font, t.substr(begin, space - begin), tabs) > width) break;
+      if (MeasureLine(font, view.substr(begin, space - begin), tabs) > width) break;
       end = space;
     }
     size_t next;
@@ -489,7 +492,7 @@ void WrapLine(Font& font, const TextLine& line, int width, bool tabs, std::vecto
       do {
         end = size_t(g_utf8_next_char(t.data() + end) - t.data());
       } while (end < t.size() &&
-               MeasureLine(font, t.substr(begin, size_t(g_utf8_next_char(t.data() + end) - t.data()) - begin),
+               MeasureLine(font, view.substr(begin, size_t(g_utf8_next_char(t.data() + end) - t.data()) - begin),
                            tabs) <= width);
       next = end;
     } else {
@@ -657,6 +660,20 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
         begin = end + ((t[end] == '\r' && end + 1 < t.size() && t[end + 1] == '\n') ? 2 : 1);
       }
     }
+    const int height = int(lines.size()) * m.tmHeight;
+    int top = box.top;
+    if (single && (format & DT_VCENTER))
+      top = box.top + (int(box.bottom - box.top) - height) / 2;
+    else if (single && (format & DT_BOTTOM))
+      top = box.bottom - height;
+    const int drawn = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top - box.top + height : height;
+    // What is drawn nowhere needs no widths: the answer depends on the number of lines only. A
+    // window whose painting is held paints through such DCs, a dialog's statics at every show.
+    std::optional<Canvas> canvas;
+    if (!(format & DT_CALCRECT)) {
+      canvas.emplace(*d);
+      if (canvas->cr() == nullptr) return drawn;
+    }
     if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS))
       for (TextLine& l : lines) Ellipsise(font, &l, boxWidth, (format & DT_PATH_ELLIPSIS) != 0);
     int widest = 0;
@@ -664,37 +681,28 @@ int DrawTextA(HDC dc, const char* text, int length, RECT* rect, UINT format) {
       l.width = MeasureLine(font, l.text, tabs);
       widest = std::max(widest, l.width);
     }
-    const int height = int(lines.size()) * m.tmHeight;
     if (format & DT_CALCRECT) {
       rect->right = box.left + widest;
       rect->bottom = box.top + height;
       return height;
     }
-    int top = box.top;
-    if (single && (format & DT_VCENTER))
-      top = box.top + (int(box.bottom - box.top) - height) / 2;
-    else if (single && (format & DT_BOTTOM))
-      top = box.bottom - height;
-    Canvas canvas(*d);
-    cairo_t* cr = canvas.cr();
-    if (cr != nullptr) {
-      if (!(format & DT_NOCLIP)) {
-        cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
-        cairo_clip(cr);
-      }
-      int y = top;
-      for (const TextLine& l : lines) {
-        int x = box.left;
-        if (format & DT_CENTER)
-          x = box.left + (boxWidth - l.width) / 2;
-        else if (format & DT_RIGHT)
-          x = box.right - l.width;
-        if (d->state.bkMode == OPAQUE && l.width > 0) FillBackground(*d, cr, x, y, l.width, m.tmHeight);
-        ShowTabbedLine(*d, cr, font, l, x, y, tabs);
-        y += m.tmHeight;
-      }
+    cairo_t* cr = canvas->cr();
+    if (!(format & DT_NOCLIP)) {
+      cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+      cairo_clip(cr);
     }
-    return (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top - box.top + height : height;
+    int y = top;
+    for (const TextLine& l : lines) {
+      int x = box.left;
+      if (format & DT_CENTER)
+        x = box.left + (boxWidth - l.width) / 2;
+      else if (format & DT_RIGHT)
+        x = box.right - l.width;
+      if (d->state.bkMode == OPAQUE && l.width > 0) FillBackground(*d, cr, x, y, l.width, m.tmHeight);
+      ShowTabbedLine(*d, cr, font, l, x, y, tabs);
+      y += m.tmHeight;
+    }
+    return drawn;
   });
 }
 
