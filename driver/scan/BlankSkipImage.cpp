@@ -183,6 +183,16 @@ __attribute__((target("avx2"))) int64_t AddColourLineAvx2(const uint8_t* line, i
 
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 
+// Division by a pixel count n as a multiplication: (x * Reciprocal(n)) >> 32 is x / n for every x
+// up to 257 n (all that n levels or ink shares reach) while n is below kLargestReciprocal: the
+// factor overshoots 2^32 / n by at most 1, so the quotient overshoots x / n by at most 257 n / 2^32,
+// less than the 1 / n by which x / n stays below the next whole number. Larger counts divide (0).
+constexpr uint32_t kLargestReciprocal = 4000;
+uint64_t Reciprocal(uint32_t n) { return n > 0 && n < kLargestReciprocal ? (uint64_t{1} << 32) / n + 1 : 0; }
+inline uint32_t Divided(uint32_t x, uint32_t n, uint64_t reciprocal) {
+  return reciprocal ? static_cast<uint32_t>((x * reciprocal) >> 32) : x / n;
+}
+
 // Every source line is added into per-column counters, whole rows at a time; the 100-dpi pixels
 // then take their columns' counts.
 template <Format F>
@@ -193,6 +203,11 @@ void Reduce(LineReader& reader, const KeptPageLayoutC& layout, int64_t lines, Bl
   uint32_t* const sums = work.columnSums.data();
   uint32_t* const inks = work.columnInks.data();
   const uint32_t inkLevel = InkLevel(layout);
+  // The 100-dpi pixels' divisors as factors, made again only when a row covers another number of
+  // lines (two divisions a pixel cost more than the rest of the row).
+  work.reciprocals.resize(static_cast<size_t>(w));
+  uint64_t* const reciprocals = work.reciprocals.data();
+  uint32_t reciprocalRows = 0;
   for (int64_t ty = 0; ty < h; ++ty) {
     const Span rows = Covered(ty, layout.yResolution, lines);
     std::fill(sums, sums + sourceWidth, 0u);
@@ -212,14 +227,20 @@ void Reduce(LineReader& reader, const KeptPageLayoutC& layout, int64_t lines, Bl
     uint8_t* out = work.gray.data() + ty * w;
     uint8_t* share = work.ink.data() + ty * w;
     const uint32_t rowCount = static_cast<uint32_t>(rows.to - rows.from);
+    if (rowCount != reciprocalRows) {
+      for (int64_t tx = 0; tx < w; ++tx) {
+        reciprocals[tx] = Reciprocal(rowCount * static_cast<uint32_t>(work.columnPixels[static_cast<size_t>(tx)]));
+      }
+      reciprocalRows = rowCount;
+    }
     for (int64_t tx = 0; tx < w; ++tx) {
       const int64_t from = work.columnOf[static_cast<size_t>(tx)];
       const int64_t to = from + work.columnPixels[static_cast<size_t>(tx)];
       uint32_t sum = 0, ink = 0;
       for (int64_t x = from; x < to; ++x) sum += sums[x], ink += inks[x];
       const uint32_t n = rowCount * static_cast<uint32_t>(work.columnPixels[static_cast<size_t>(tx)]);
-      out[tx] = static_cast<uint8_t>(sum / n);
-      share[tx] = static_cast<uint8_t>((ink * 255u + n / 2) / n);
+      out[tx] = static_cast<uint8_t>(Divided(sum, n, reciprocals[tx]));
+      share[tx] = static_cast<uint8_t>(Divided(ink * 255u + n / 2, n, reciprocals[tx]));
     }
   }
 }

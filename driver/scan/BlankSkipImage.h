@@ -33,6 +33,7 @@ struct BlankImageWorkC {
   std::vector<uint32_t> sums, inks;
   std::vector<uint32_t> columnSums, columnInks;  // per source column
   std::vector<int32_t> columnOf, columnPixels;
+  std::vector<uint64_t> reciprocals;  // per 100-dpi column, for the pixel counts of the row made
   std::vector<int32_t> first, last;
 };
 

@@ -30,6 +30,7 @@ struct Scratch {
   std::vector<Area> areas;
   std::vector<int32_t> areaOf;  // per root run, its index in areas
   std::vector<uint8_t> dark;
+  std::vector<int32_t> edges;  // of one line's runs
   std::vector<int32_t> left, right;  // the paper of each line; right < left: none
   std::vector<int32_t> candidateOf;
   std::vector<uint8_t> candidateFilled;
@@ -128,31 +129,19 @@ bool ShowsBacking(const View& v, double x, double y, double scale, bool mirrored
 void FindRuns(const View& v, int32_t level, Scratch& s) {
   s.runs.clear();
   s.dark.resize(static_cast<size_t>(v.width) + 8);
+  s.edges.resize(static_cast<size_t>(v.width) + 1);
   s.left.assign(static_cast<size_t>(v.height), 0);
   s.right.assign(static_cast<size_t>(v.height), v.width - 1);
   uint8_t* dark = s.dark.data();
+  int32_t* edges = s.edges.data();
   size_t previous = 0, previousEnd = 0;
   for (int32_t y = 0; y < v.height; ++y) {
     DarkLine(v, y, level, dark);
-    std::memset(dark + v.width, 0, 8);
     const size_t begin = s.runs.size();
-    int32_t x = 0;
-    while (x < v.width) {
-      // Whole words of paper at a time.
-      uint64_t word;
-      std::memcpy(&word, dark + x, 8);
-      if (word == 0) {
-        x += 8;
-        continue;
-      }
-      if (!dark[x]) {
-        ++x;
-        continue;
-      }
-      const int32_t start = x;
-      x = OnesEnd(dark, x, v.width);
+    const int32_t count = RunEdges(dark, v.width, edges);
+    for (int32_t i = 0; i + 1 < count; i += 2) {
       const auto index = static_cast<int32_t>(s.runs.size());
-      s.runs.push_back(Run{y, start, x, index});
+      s.runs.push_back(Run{y, edges[i], edges[i + 1], index});
     }
     const size_t end = s.runs.size();
     // The paper of the line: between the backing that reaches its two ends.

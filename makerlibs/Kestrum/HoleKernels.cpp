@@ -101,6 +101,41 @@ void DarkOfBitsPlain(const uint8_t* line, int32_t w, uint8_t* dark) {
   for (int32_t x = 0; x < w; ++x) dark[x] = (line[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
+int32_t RunEdges(const uint8_t* line, int32_t w, int32_t* edges) {
+  int32_t n = 0, x = 0;
+  uint64_t before = 0;  // 1 when the byte before the step is not 0
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 64 <= w; x += 64) {
+    uint64_t set = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x + 16 * k));
+      const auto zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+      set |= uint64_t{~zeros & 0xFFFFu} << (16 * k);
+    }
+    // A bit where a byte differs from the one before it is an edge.
+    for (uint64_t changes = set ^ ((set << 1) | before); changes != 0; changes &= changes - 1) {
+      edges[n++] = x + __builtin_ctzll(changes);
+    }
+    before = set >> 63;
+  }
+  bool inside = before != 0;
+  for (; x < w; ++x) {
+    if ((line[x] != 0) != inside) edges[n++] = x, inside = !inside;
+  }
+  if (inside) edges[n++] = w;
+  return n;
+}
+
+int32_t RunEdgesPlain(const uint8_t* line, int32_t w, int32_t* edges) {
+  int32_t n = 0;
+  bool inside = false;
+  for (int32_t x = 0; x < w; ++x) {
+    if ((line[x] != 0) != inside) edges[n++] = x, inside = !inside;
+  }
+  if (inside) edges[n++] = w;
+  return n;
+}
+
 int32_t OnesEnd(const uint8_t* line, int32_t from, int32_t to) {
   constexpr uint64_t kLowBits = 0x0101010101010101ull;
   while (from + 8 <= to) {

@@ -24,6 +24,12 @@ void DarkOfColourPlain(const uint8_t* line, int32_t w, int64_t planeBytes, int32
 void DarkOfBits(const uint8_t* line, int32_t w, uint8_t* dark);
 void DarkOfBitsPlain(const uint8_t* line, int32_t w, uint8_t* dark);
 
+// The runs of bytes other than 0 in a line of w bytes, as their edges in order: each run's first
+// index, then one past its last (w for a run that reaches the end). Room for w + 1 edges; returns
+// their count. 64 bytes a step, or with the plain form one at a time.
+int32_t RunEdges(const uint8_t* line, int32_t w, int32_t* edges);
+int32_t RunEdgesPlain(const uint8_t* line, int32_t w, int32_t* edges);
+
 // The first index of [from, to) whose byte is not 1, or `to`.
 int32_t OnesEnd(const uint8_t* line, int32_t from, int32_t to);
 

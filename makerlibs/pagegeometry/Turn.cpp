@@ -257,6 +257,115 @@ __attribute__((target("avx2"))) int64_t InnerAvx2(const uint8_t* base, int64_t l
 
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 
+// Sixteen destination pixels at a time along an inner run whose source points march to the right
+// (a sheet turned by a few degrees): their pixels and right neighbours lie in one window of 64
+// bytes of each of two or three lines, so the window is loaded whole and each lane's samples are
+// picked out of it, where a gather would read every pixel on its own. The lanes compute exactly as
+// InnerAvx2 does. A group whose points span more lines or bytes than a window holds goes to
+// InnerAvx2. Returns the pixels done; the caller's constraints are InnerAvx2's (a window is loaded
+// under a mask and reads no byte outside the pixels picked).
+template <int Samples>
+__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2,avx2"))) int64_t InnerWindow(
+    const uint8_t* base, int64_t linePitch, uint8_t* to, int dstep, int64_t dplane, int64_t n, int64_t px, int64_t py,
+    int64_t ax, int64_t ay) {
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i stepX = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(static_cast<int32_t>(ax)));
+  const __m512i stepY = _mm512_mullo_epi32(lanes, _mm512_set1_epi32(static_cast<int32_t>(ay)));
+  const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+  const __m512i half = _mm512_set1_epi32(1 << (kShift - 1));
+  // Byte 0 of each dword takes the pixel's sample, byte 2 its right neighbour's.
+  const __m512i pairOffsets = _mm512_set1_epi32(Samples << 16);
+  constexpr __mmask64 kPairBytes = 0x5555555555555555ull;
+  const bool packed = dstep == Samples;
+  // The first three bytes of each dword, side by side: 48 bytes of sixteen colour pixels.
+  const __m512i threeBytes = _mm512_set_epi8(
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+      62, 61, 60, 58, 57, 56, 54, 53, 52, 50, 49, 48, 46, 45, 44, 42,  //
+      41, 40, 38, 37, 36, 34, 33, 32, 30, 29, 28, 26, 25, 24, 22, 21,  //
+      20, 18, 17, 16, 14, 13, 12, 10, 9, 8, 6, 5, 4, 2, 1, 0);
+  constexpr int64_t kSpan = 64;  // bytes of a window
+  constexpr int64_t kAhead = 96;  // pixels between a group and the one whose lines are fetched
+  int64_t k = 0;
+  while (k + 16 <= n) {
+    const int64_t lastX = px + 15 * ax, lastY = py + 15 * ay;
+    const int64_t firstColumn = px >> kShift, lastColumn = lastX >> kShift;
+    const int64_t topLine = std::min(py, lastY) >> kShift, bottomLine = std::max(py, lastY) >> kShift;
+    const int64_t bytes = (lastColumn - firstColumn + 2) * Samples;
+    if (bottomLine - topLine > 1 || bytes > kSpan || lastColumn < firstColumn) {
+      const int64_t done = InnerAvx2<Samples>(base, linePitch, to, dstep, dplane, 16, px, py, ax, ay);
+      if (done != 16) return k;
+      k += 16, px += 16 * ax, py += 16 * ay, to += 16 * dstep;
+      continue;
+    }
+    const __mmask64 window = bytes == kSpan ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
+    const uint8_t* at = base + topLine * linePitch + firstColumn * Samples;
+    {
+      // The lower lines of a group further on: each line of the destination reaches a line of the
+      // source the one before it did not, a short run at a time, which no hardware stream finds.
+      const int64_t aheadX = (px + kAhead * ax) >> kShift, aheadY = (py + kAhead * ay) >> kShift;
+      const uintptr_t ahead = reinterpret_cast<uintptr_t>(base) + static_cast<uintptr_t>((aheadY + 1) * linePitch +
+                                                                                         aheadX * Samples);
+      _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + static_cast<uintptr_t>(linePitch)), _MM_HINT_T0);
+    }
+    const __m512i lineA = _mm512_maskz_loadu_epi8(window, at);
+    const __m512i lineB = _mm512_maskz_loadu_epi8(window, at + linePitch);
+    // The third line only when the group steps down (or up) one.
+    const __m512i lineC =
+        bottomLine > topLine ? _mm512_maskz_loadu_epi8(window, at + 2 * linePitch) : _mm512_setzero_si512();
+    const __m512i vx = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(px)), stepX);
+    const __m512i vy = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(py)), stepY);
+    const __m512i fx = _mm512_and_si512(vx, low16), fy = _mm512_and_si512(vy, low16);
+    const __m512i column =
+        _mm512_sub_epi32(_mm512_srli_epi32(vx, kShift), _mm512_set1_epi32(static_cast<int32_t>(firstColumn)));
+    const __m512i down =
+        _mm512_sub_epi32(_mm512_srli_epi32(vy, kShift), _mm512_set1_epi32(static_cast<int32_t>(topLine)));
+    // Index into the two windows (upper line 0..63, lower line 64..127) of the lane's pixel.
+    const __m512i at0 = _mm512_add_epi32(Samples == 3 ? _mm512_add_epi32(column, _mm512_slli_epi32(column, 1)) : column,
+                                         _mm512_slli_epi32(down, 6));
+    const __m512i pairs = _mm512_add_epi32(_mm512_add_epi32(at0, _mm512_slli_epi32(at0, 16)), pairOffsets);
+    __m512i values[Samples];
+#pragma GCC unroll 3
+    for (int c = 0; c < Samples; ++c) {
+      const __m512i index = _mm512_add_epi32(pairs, _mm512_set1_epi32(c | (c << 16)));
+      const __m512i topPair = _mm512_maskz_permutex2var_epi8(kPairBytes, lineA, index, lineB);
+      const __m512i bottomPair = _mm512_maskz_permutex2var_epi8(kPairBytes, lineB, index, lineC);
+      const __m512i q0 = _mm512_and_si512(topPair, low16), q1 = _mm512_srli_epi32(topPair, 16);
+      const __m512i q2 = _mm512_and_si512(bottomPair, low16), q3 = _mm512_srli_epi32(bottomPair, 16);
+      const __m512i top = _mm512_add_epi32(_mm512_slli_epi32(q0, kShift), _mm512_mullo_epi32(_mm512_sub_epi32(q1, q0), fx));
+      const __m512i bottom =
+          _mm512_add_epi32(_mm512_slli_epi32(q2, kShift), _mm512_mullo_epi32(_mm512_sub_epi32(q3, q2), fx));
+      const __m512i d = _mm512_sub_epi32(bottom, top);
+      const __m512i sum = _mm512_add_epi32(
+          _mm512_add_epi32(_mm512_and_si512(top, low16), _mm512_mullo_epi32(_mm512_srai_epi32(d, kShift), fy)),
+          _mm512_add_epi32(half, _mm512_srli_epi32(_mm512_mullo_epi32(_mm512_and_si512(d, low16), fy), kShift)));
+      values[c] = _mm512_add_epi32(_mm512_srli_epi32(top, kShift), _mm512_srai_epi32(sum, kShift));
+    }
+    if (packed && Samples == 3) {
+      const __m512i joined = _mm512_or_si512(
+          values[0], _mm512_or_si512(_mm512_slli_epi32(values[1], 8), _mm512_slli_epi32(values[2], 16)));
+      const __m512i together = _mm512_permutexvar_epi8(threeBytes, joined);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm512_castsi512_si256(together));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32), _mm512_extracti32x4_epi32(together, 2));
+    } else if (packed) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm512_cvtepi32_epi8(values[0]));
+    } else {
+      alignas(16) uint8_t spread[Samples][16];
+      for (int c = 0; c < Samples; ++c) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(spread[c]), _mm512_cvtepi32_epi8(values[c]));
+      }
+      for (int i = 0; i < 16; ++i) {
+        for (int c = 0; c < Samples; ++c) to[i * dstep + c * dplane] = spread[c][i];
+      }
+    }
+    k += 16, px += 16 * ax, py += 16 * ay, to += 16 * dstep;
+  }
+  return k;
+}
+
+const bool kWindows = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+
 // Where a point and its right and lower neighbours all lie in the source, the four pixels are
 // read without a test; the points nearer the edges go through the plain pixel. The exact integer
 // identity a(1 - f) + b f = a + (b - a) f halves the multiplications.
@@ -293,8 +402,13 @@ void ResampleMultiFast(const Raster& src, const Raster& dst, const Frame& f, int
       // next line holds.
       const Run gathered = Both(inner, Within(py0, ay, 0, int64_t{src.height - 2} << kShift, n));
       if (gathered.first == inner.first && gathered.end > gathered.first) {
-        const int64_t done = InnerAvx2<Samples>(src.data, linePitch, to, l.dstep, l.dplane,
-                                                gathered.end - gathered.first, px, py, ax, ay);
+        const int64_t count = gathered.end - gathered.first;
+        if (kWindows && ax > 0) {
+          const int64_t done = InnerWindow<Samples>(src.data, linePitch, to, l.dstep, l.dplane, count, px, py, ax, ay);
+          k += done, px += done * ax, py += done * ay, to += done * l.dstep;
+        }
+        const int64_t done = InnerAvx2<Samples>(src.data, linePitch, to, l.dstep, l.dplane, gathered.end - k, px, py,
+                                                ax, ay);
         k += done, px += done * ax, py += done * ay, to += done * l.dstep;
       }
     }

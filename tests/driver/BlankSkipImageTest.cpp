@@ -121,7 +121,9 @@ TEST(BlankSkipImage, OnlyWhatLiesOnTheSheetIsLeftToCount) {
 }
 
 // The 100-dpi levels and ink shares made whole rows at a time are those made a pixel at a time, in
-// every layout, at widths around the vector steps and resolutions that cover uneven spans.
+// every layout, at widths around the vector steps and resolutions that cover uneven spans, and so
+// many pixels that each 100-dpi pixel's count is near or past what a division by multiplication
+// holds.
 TEST(BlankSkipImage, TheReductionEqualsItsPlainFormInEveryLayout) {
   struct Case {
     int32_t bits, samples;
@@ -133,7 +135,8 @@ TEST(BlankSkipImage, TheReductionEqualsItsPlainFormInEveryLayout) {
   for (const Case& c : layouts) {
     for (const int32_t width : {1, 15, 16, 17, 50, 301}) {
       for (const auto& [xres, yres] :
-           {std::pair{100, 100}, std::pair{300, 300}, std::pair{333, 150}, std::pair{60, 250}}) {
+           {std::pair{100, 100}, std::pair{300, 300}, std::pair{333, 150}, std::pair{60, 250}, std::pair{1200, 1200},
+            std::pair{4800, 2400}, std::pair{30000, 20000}}) {
         // The ink level as brightness and contrast move it, 1..255.
         for (const int32_t inkLevel : {128, 1, 97, 231, 255}) {
           KeptPageLayoutC l;

@@ -1,8 +1,8 @@
 // The hole finder's row kernels give what their plain forms give. The pieces of a mask taken as
 // row runs: the same pieces in the same order, the same boxes and pixel counts, the same pixels and
 // the same mask left behind, over widths around the word length and masks from sparse to nearly
-// full. The dark pixels of gray, colour and 1-bit lines, the ends of runs, the mask worn away
-// across and down and its columns' depths, at every width.
+// full. The dark pixels of gray, colour and 1-bit lines, the ends of runs, a line's runs, the mask
+// worn away across and down and its columns' depths, at every width.
 
 #include <gtest/gtest.h>
 
@@ -99,6 +99,35 @@ TEST(HoleKernels, DarkPixelsAndRunEndsEqualThePlainFormsInEveryFormat) {
         int32_t end = from;
         while (end < to && mask[static_cast<size_t>(end)] == 1) ++end;
         ASSERT_EQ(kestrum::OnesEnd(mask.data(), from, to), end) << "width " << w << ", " << from << " to " << to;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A line's runs found 64 bytes a step, as the hole finder finds them on every line of the page:
+// the edges of the plain form, at widths around and past the step, from lines with no run to lines
+// that change at every byte, with runs that cross the steps and reach the line's ends.
+TEST(HoleKernels, RunEdgesEqualThePlainForm) {
+  std::mt19937 random(4919);
+  for (int32_t w = 0; w <= 200; ++w) {
+    for (const uint32_t percent : {0u, 3u, 50u, 97u, 100u}) {
+      for (const uint32_t change : {1u, 5u, 40u}) {
+        // Runs that start and end with the given chance at each byte: long stretches or every byte.
+        std::vector<uint8_t> line(static_cast<size_t>(w) + 1, 7);
+        bool on = random() % 100 < percent;
+        for (int32_t x = 0; x < w; ++x) {
+          if (random() % change == 0) on = random() % 100 < percent;
+          line[static_cast<size_t>(x)] = on ? static_cast<uint8_t>(1 + random() % 2 * 254) : 0;
+        }
+        std::vector<int32_t> edges(static_cast<size_t>(w) + 1, -1), plain(static_cast<size_t>(w) + 1, -1);
+        const int32_t n = kestrum::RunEdges(line.data(), w, edges.data());
+        const int32_t plainN = kestrum::RunEdgesPlain(line.data(), w, plain.data());
+        ASSERT_EQ(n, plainN) << "width " << w << ", " << percent << " %, change " << change;
+        ASSERT_EQ(edges, plain) << "width " << w << ", " << percent << " %, change " << change;
       }
     }
   }

@@ -1,5 +1,6 @@
 // The sheet turn's line kernels give the plain pixel-by-pixel form's bytes: on turned pages of the
-// page generator (straightened by their true corners, as the rotation library does) and on small
+// page generator (straightened by their true corners, as the rotation library does, at angles that
+// step through the source lines slowly and fast, at equal and unequal resolutions) and on small
 // random rasters of odd widths under frames that reach past every edge, in every depth.
 
 #include <gtest/gtest.h>
@@ -107,6 +108,7 @@ struct PageCase {
   m470sim::pages::PixelFormat format;
   int32_t bits;
   double angle;
+  uint32_t xres = 100, yres = 100;
 };
 
 TEST(TurnKernel, EqualsThePlainFormOnATurnedArticle) {
@@ -116,11 +118,26 @@ TEST(TurnKernel, EqualsThePlainFormOnATurnedArticle) {
       {"colour at -7 degrees", PixelFormat::Rgb8, 24, -7},
       {"colour in planes at 2 degrees", PixelFormat::Rgb8LineOrder, kPlanarColour, 2},
       {"1 bit at 9 degrees", PixelFormat::Gray8, 1, 9},
+      // A few degrees, as a sheet comes through the feeder: the runs along a line step down a
+      // source line now and then, up or down, and a steeper turn steps more often than a window
+      // of sixteen pixels spans.
+      {"colour at 0.4 degrees", PixelFormat::Rgb8, 24, 0.4},
+      {"colour at -1.5 degrees", PixelFormat::Rgb8, 24, -1.5},
+      {"colour at 3.3 degrees", PixelFormat::Rgb8, 24, 3.3},
+      {"colour at -4.5 degrees", PixelFormat::Rgb8, 24, -4.5},
+      {"gray at -0.7 degrees", PixelFormat::Gray8, 8, -0.7},
+      {"gray at 2.5 degrees", PixelFormat::Gray8, 8, 2.5},
+      {"gray at -8 degrees", PixelFormat::Gray8, 8, -8},
+      // Another resolution across than down: the steps along a line are not a pixel long.
+      {"colour at 2 degrees, 150 x 100 dpi", PixelFormat::Rgb8, 24, 2, 150, 100},
+      {"colour at -1 degree, 100 x 200 dpi", PixelFormat::Rgb8, 24, -1, 100, 200},
+      {"gray at 1.2 degrees, 100 x 150 dpi", PixelFormat::Gray8, 8, 1.2, 100, 150},
   };
   for (const PageCase& c : cases) {
     m470sim::pages::PageSpec spec;
     spec.document.kind = m470sim::pages::DocumentKind::Article;
-    spec.xres = spec.yres = 100;
+    spec.xres = c.xres;
+    spec.yres = c.yres;
     spec.angleDegrees = c.angle;
     spec.imageWidth = 1001;  // an odd width
     spec.offsetXmm = 25;
